@@ -1,0 +1,14 @@
+// Program entry of the game.
+#include "win/platform.h"
+#include "win/windows.h"
+
+#include <cstdio>
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int)
+{
+    const PlatformOptions& options = GetPlatformOptions();
+    std::printf("Kolvane: started with the %s backend, command line \"%s\"\n",
+                PlatformBackendName(options.backend), lpCmdLine ? lpCmdLine : "");
+    std::printf("Kolvane: no screens are built yet; quitting with exit code 0\n");
+    return 0;
+}

@@ -1,0 +1,151 @@
+#include "win/platform.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+PlatformOptions g_platformOptions;
+
+bool ParseBackendName(const std::string& name, PlatformBackend* pBackend)
+{
+    if (name == "sdl") { *pBackend = PlatformBackend::Sdl; return true; }
+    if (name == "headless") { *pBackend = PlatformBackend::Headless; return true; }
+    return false;
+}
+
+// "--name=value" or "--name": true when the word is this switch; *pValue gets
+// the text after '=' (empty without one) and *pHasValue tells which form it was.
+bool MatchSwitch(const char* word, const char* name, std::string* pValue, bool* pHasValue)
+{
+    size_t n = std::strlen(name);
+    if (std::strncmp(word, name, n) != 0) return false;
+    if (word[n] == '\0') { pValue->clear(); *pHasValue = false; return true; }
+    if (word[n] == '=') { *pValue = word + n + 1; *pHasValue = true; return true; }
+    return false;
+}
+
+bool ParseStep(const std::string& text, uint32_t* pStep)
+{
+    if (text.empty() || text.size() > 6) return false;
+    uint32_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + uint32_t(c - '0');
+    }
+    if (value == 0 || value > 100000) return false;
+    *pStep = value;
+    return true;
+}
+
+bool ApplyVirtualClock(const std::string& value, bool hasValue, PlatformOptions* pOptions, std::string* pError)
+{
+    pOptions->virtualClock = true;
+    if (hasValue && !ParseStep(value, &pOptions->virtualStepMs)) {
+        *pError = "--virtual-clock takes a step in milliseconds from 1 to 100000, not \"" + value + "\"";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<std::string> ParsePlatformSwitches(int argc, const char* const* argv,
+                                                 PlatformOptions* pOptions, std::string* pError)
+{
+    PlatformOptions options;
+    std::string error;
+
+    // The environment first, so that a switch on the command line wins.
+    if (const char* env = std::getenv("KOLVANE_BACKEND"); env && *env) {
+        if (!ParseBackendName(env, &options.backend)) {
+            *pError = std::string("KOLVANE_BACKEND must be \"sdl\" or \"headless\", not \"") + env + "\"";
+            return std::nullopt;
+        }
+    }
+    if (const char* env = std::getenv("KOLVANE_INPUT_SCRIPT"); env && *env) options.inputScript = env;
+    if (const char* env = std::getenv("KOLVANE_SOUND_OUT"); env && *env) options.soundOut = env;
+    if (const char* env = std::getenv("KOLVANE_VIRTUAL_CLOCK"); env && *env) {
+        std::string value = env;
+        bool hasValue = value != "1";
+        if (!ApplyVirtualClock(value, hasValue, &options, pError)) {
+            *pError = "KOLVANE_VIRTUAL_CLOCK: " + *pError;
+            return std::nullopt;
+        }
+    }
+
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i) {
+        const char* word = argv[i];
+        if (std::strncmp(word, "--", 2) != 0) {
+            if (!commandLine.empty()) commandLine += ' ';
+            commandLine += word;
+            continue;
+        }
+        std::string value;
+        bool hasValue = false;
+        if (MatchSwitch(word, "--headless", &value, &hasValue) && !hasValue) {
+            options.backend = PlatformBackend::Headless;
+        } else if (MatchSwitch(word, "--backend", &value, &hasValue)) {
+            if (!hasValue || !ParseBackendName(value, &options.backend)) {
+                *pError = "--backend must be --backend=sdl or --backend=headless";
+                return std::nullopt;
+            }
+        } else if (MatchSwitch(word, "--input-script", &value, &hasValue)) {
+            if (!hasValue || value.empty()) { *pError = "--input-script needs a file: --input-script=FILE"; return std::nullopt; }
+            options.inputScript = value;
+        } else if (MatchSwitch(word, "--sound-out", &value, &hasValue)) {
+            if (!hasValue || value.empty()) { *pError = "--sound-out needs a file: --sound-out=FILE.wav"; return std::nullopt; }
+            options.soundOut = value;
+        } else if (MatchSwitch(word, "--virtual-clock", &value, &hasValue)) {
+            if (!ApplyVirtualClock(value, hasValue, &options, pError)) return std::nullopt;
+        } else {
+            *pError = std::string("unknown switch \"") + word +
+                      "\" (the platform's switches are --headless, --backend=, --input-script=, --virtual-clock[=MS], --sound-out=)";
+            return std::nullopt;
+        }
+    }
+    *pOptions = options;
+    return commandLine;
+}
+
+bool PlatformHasDisplay()
+{
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
+const PlatformOptions& GetPlatformOptions() { return g_platformOptions; }
+
+std::optional<std::string> PlatformStartup(int argc, const char* const* argv, std::string* pError)
+{
+    PlatformOptions options;
+    auto commandLine = ParsePlatformSwitches(argc, argv, &options, pError);
+    if (!commandLine) return std::nullopt;
+    if (options.backend == PlatformBackend::Sdl && !PlatformHasDisplay())
+        options.backend = PlatformBackend::Headless;
+    g_platformOptions = options;
+    return commandLine;
+}
+
+void PlatformShutdown() {}
+
+int ExitCodeToProcessStatus(uint32_t dwExitCode)
+{
+    if (dwExitCode == 0 || dwExitCode == 19000) return 0;
+    if (dwExitCode >= 19065 && dwExitCode <= 19069) return int(dwExitCode - 19000);
+    if (dwExitCode < 65) return int(dwExitCode);
+    return 1;
+}
+
+uint32_t ProcessStatusToExitCode(int nStatus)
+{
+    if (nStatus >= 65 && nStatus <= 69) return uint32_t(nStatus + 19000);
+    return uint32_t(nStatus);
+}
+
+const char* PlatformBackendName(PlatformBackend backend)
+{
+    return backend == PlatformBackend::Headless ? "headless" : "sdl";
+}

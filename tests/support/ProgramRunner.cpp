@@ -1,0 +1,122 @@
+#include "ProgramRunner.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <signal.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Slurp(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+fs::path MakeRunFolder()
+{
+    fs::path base = fs::temp_directory_path();
+    std::string pattern = (base / "kolvane-run-XXXXXX").string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (!mkdtemp(buffer.data())) return base / "kolvane-run-failed";
+    return fs::path(buffer.data());
+}
+
+} // namespace
+
+fs::path GameFolder()
+{
+    if (const char* dir = std::getenv("KOLVANE_GAME_DIR"); dir && *dir) return dir;
+    return KOLVANE_PROGRAM_DIR;
+}
+
+std::vector<fs::path> ProgramRun::FilesWithExtension(const std::string& ext) const
+{
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (const auto& entry : fs::recursive_directory_iterator(folder, ec))
+        if (entry.is_regular_file() && entry.path().extension() == ext) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string ProgramRun::ReadFile(const std::string& name) const { return Slurp(folder / name); }
+
+ProgramRun RunProgram(const ProgramRunOptions& options)
+{
+    ProgramRun run;
+    run.folder = MakeRunFolder();
+    run.configHome = run.folder / "config";
+    fs::create_directories(run.configHome);
+
+    std::vector<std::string> words;
+    words.push_back((GameFolder() / options.program).string());
+    if (options.headless) words.push_back("--headless");
+    if (!options.script.empty()) {
+        std::ofstream(run.folder / "input.txt") << options.script;
+        words.push_back("--input-script=" + (run.folder / "input.txt").string());
+    }
+    if (options.virtualStepMs) words.push_back("--virtual-clock=" + std::to_string(options.virtualStepMs));
+    if (!options.soundOut.empty()) words.push_back("--sound-out=" + (run.folder / options.soundOut).string());
+    for (const auto& arg : options.args) words.push_back(arg);
+
+    fs::path outPath = run.folder / "stdout.txt";
+    fs::path errPath = run.folder / "stderr.txt";
+
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(run.folder.c_str()) != 0) _exit(126);
+        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || err < 0) _exit(126);
+        dup2(out, 1);
+        dup2(err, 2);
+        int in = open("/dev/null", O_RDONLY);
+        if (in >= 0) dup2(in, 0);
+        setenv("XDG_CONFIG_HOME", run.configHome.c_str(), 1);
+        for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
+        std::vector<char*> argv;
+        for (auto& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        std::fprintf(stderr, "cannot start %s: %s\n", argv[0], std::strerror(errno));
+        _exit(127);
+    }
+    if (pid < 0) {
+        run.err = std::string("fork failed: ") + std::strerror(errno);
+        return run;
+    }
+
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+    int wstatus = 0;
+    for (;;) {
+        pid_t done = waitpid(pid, &wstatus, WNOHANG);
+        if (done == pid) break;
+        if (done < 0 && errno != EINTR) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            run.timedOut = true;
+            kill(pid, SIGKILL);
+            waitpid(pid, &wstatus, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
+    else if (WIFSIGNALED(wstatus)) run.signal = WTERMSIG(wstatus);
+    run.out = Slurp(outPath);
+    run.err = Slurp(errPath);
+    return run;
+}

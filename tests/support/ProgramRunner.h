@@ -1,0 +1,39 @@
+// Runs one of the real programs headless, with a script of timed input events and
+// the virtual clock, in a fresh folder of its own, and hands back what it did.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+struct ProgramRunOptions {
+    std::string program = "kolvane";          // a program of the game folder
+    std::vector<std::string> args;            // the game's own command line words
+    std::string script;                       // input script text; empty for none
+    unsigned virtualStepMs = 10;              // 0 runs on the real clock
+    bool headless = true;
+    std::string soundOut;                     // file name inside the run folder, or empty
+    std::map<std::string, std::string> env;   // extra environment
+    int timeoutSeconds = 120;
+};
+
+struct ProgramRun {
+    int status = -1;          // process exit status; -1 when killed by a signal
+    int signal = 0;           // the signal that ended it, or 0
+    bool timedOut = false;
+    std::string out;          // standard output
+    std::string err;          // standard error (the trace)
+    std::filesystem::path folder;   // the folder it ran in: screenshots and other files
+    std::filesystem::path configHome; // its per-user settings folder
+
+    // Files the run left in its folder with the given extension (".bmp", ".png").
+    std::vector<std::filesystem::path> FilesWithExtension(const std::string& ext) const;
+    // Text of a file in the run folder; empty when it is not there.
+    std::string ReadFile(const std::string& name) const;
+};
+
+// The folder the build lays the programs and the starter data out in.
+std::filesystem::path GameFolder();
+
+ProgramRun RunProgram(const ProgramRunOptions& options);
