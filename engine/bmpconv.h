@@ -227,6 +227,10 @@ void FillColorEntries(DibColor* pTable, int first, int end, BYTE colour, BYTE co
 
 // Reads a BMP and puts it into the view's pixels, converting, palettising as needed.
 int LoadBitmapIntoView(CBitmapStream& stream, SurfaceDib target);
+// LoadBitmapIntoView with a trace on failure; rows stay in file order.
+BOOL SetBitmapOntoView(CBitmapStream& stream, SurfaceDib* pView);
+// The picture resized to the view (converted when the sizes agree) and turned upright.
+BOOL StretchBitmapOntoView(CBitmapStream& stream, SurfaceDib* pView);
 // The alpha of every target pixel from the red channel of a second BMP (the "a.bmp").
 // Parts of the alpha picture outside the target are left out.
 BOOL SetAlphaBitsOntoView(CBitmapStream& stream, SurfaceDib* pTarget);
