@@ -102,6 +102,13 @@ int64_t CBitmapFileStream::Tell()
     return int64_t(::lseek(m_fd, 0, SEEK_CUR));
 }
 
+int64_t CBitmapFileStream::Size()
+{
+    struct stat st;
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0) return -1;
+    return int64_t(st.st_size);
+}
+
 int32_t CBitmapMemoryStream::Read(void* pBuffer, uint32_t count)
 {
     if (m_position >= int64_t(m_size)) return 0;

@@ -117,6 +117,8 @@ public:
     virtual int32_t Read(void* pBuffer, uint32_t count) = 0;
     virtual bool Seek(int64_t position) = 0;
     virtual int64_t Tell() = 0;
+    // Total length in bytes, or -1 when unknown.
+    virtual int64_t Size() = 0;
 };
 
 // Reads from a file opened by path (read only).
@@ -130,6 +132,7 @@ public:
     int32_t Read(void* pBuffer, uint32_t count) override;
     bool Seek(int64_t position) override;
     int64_t Tell() override;
+    int64_t Size() override;
 
 private:
     int m_fd = -1;
@@ -142,6 +145,7 @@ public:
     int32_t Read(void* pBuffer, uint32_t count) override;
     bool Seek(int64_t position) override;
     int64_t Tell() override { return m_position; }
+    int64_t Size() override { return int64_t(m_size); }
 
 private:
     const BYTE* m_pData;
