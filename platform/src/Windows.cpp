@@ -35,7 +35,7 @@ HWND g_focus = nullptr;
 constexpr int kBorder = 3;
 constexpr int kCaption = 19;
 
-HWND__* Desktop()
+HWND__* DesktopHandle()
 {
     static HWND__ desktop;
     static bool once = [] {
@@ -44,6 +44,13 @@ HWND__* Desktop()
         return true;
     }();
     (void)once;
+    return &desktop;
+}
+
+// The desktop window with the backend's current screen size.
+HWND__* Desktop()
+{
+    HWND__& desktop = *DesktopHandle();
     int w = 0, h = 0;
     Backend().DesktopSize(&w, &h);
     desktop.rect = {0, 0, w, h};
@@ -85,7 +92,7 @@ void UpdateClientSize(HWND hwnd)
 
 bool Valid(HWND hwnd)
 {
-    if (hwnd && (hwnd == Desktop() || IsLiveWindow(hwnd))) return true;
+    if (hwnd && (hwnd == DesktopHandle() || IsLiveWindow(hwnd))) return true;
     SetLastError(1400); // invalid window handle
     return false;
 }
@@ -118,7 +125,7 @@ POINT ClientOrigin(HWND hwnd)
 {
     POINT p = {0, 0};
     std::lock_guard<std::recursive_mutex> lock(g_windowLock);
-    for (HWND w = hwnd; w && w != Desktop(); w = w->parent) {
+    for (HWND w = hwnd; w && w != DesktopHandle(); w = w->parent) {
         RECT frame;
         FrameOf(w->style, w->exStyle, FALSE, &frame);
         p.x += w->rect.left + frame.left;
@@ -270,20 +277,20 @@ BOOL DestroyWindow(HWND hWnd)
     return TRUE;
 }
 
-BOOL IsWindow(HWND hWnd) { return hWnd && (hWnd == Desktop() || IsLiveWindow(hWnd)) ? TRUE : FALSE; }
+BOOL IsWindow(HWND hWnd) { return hWnd && (hWnd == DesktopHandle() || IsLiveWindow(hWnd)) ? TRUE : FALSE; }
 
 BOOL IsWindowVisible(HWND hWnd)
 {
     if (!IsWindow(hWnd)) return FALSE;
     std::lock_guard<std::recursive_mutex> lock(g_windowLock);
-    for (HWND w = hWnd; w && w != Desktop(); w = (w->style & WS_CHILD) ? w->parent : nullptr)
+    for (HWND w = hWnd; w && w != DesktopHandle(); w = (w->style & WS_CHILD) ? w->parent : nullptr)
         if (!w->visible) return FALSE;
     return TRUE;
 }
 
 BOOL ShowWindow(HWND hWnd, int nCmdShow)
 {
-    if (!Valid(hWnd) || hWnd == Desktop()) return FALSE;
+    if (!Valid(hWnd) || hWnd == DesktopHandle()) return FALSE;
     bool was = hWnd->visible;
     bool now = nCmdShow != SW_HIDE;
     bool first = now && !hWnd->shownOnce;
@@ -420,7 +427,7 @@ BOOL AdjustWindowRect(LPRECT lpRect, DWORD dwStyle, BOOL bMenu) { return AdjustW
 
 BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags)
 {
-    if (!Valid(hWnd) || hWnd == Desktop()) return FALSE;
+    if (!Valid(hWnd) || hWnd == DesktopHandle()) return FALSE;
     WINDOWPOS pos = {hWnd, hWndInsertAfter, X, Y, cx, cy, uFlags};
     if (uFlags & SWP_NOMOVE) { pos.x = hWnd->rect.left; pos.y = hWnd->rect.top; }
     if (uFlags & SWP_NOSIZE) { pos.cx = hWnd->rect.right - hWnd->rect.left; pos.cy = hWnd->rect.bottom - hWnd->rect.top; }
