@@ -2,6 +2,7 @@
 // the flip chain and presentation.
 #include "DDrawTestSupport.h"
 
+#include <future>
 #include <string>
 #include <thread>
 
@@ -298,7 +299,7 @@ TEST_F(FullScreenTest, TwoThreadsOnDifferentSurfaces)
             RECT r = {LONG(i % 600), LONG(i % 440), LONG(i % 600 + 32), LONG(i % 440 + 32)};
             HRESULT a = saveUnder->Blt(nullptr, m_primary, &r, DDBLT_WAIT, nullptr);
             HRESULT b = cursor->Blt(nullptr, saveUnder, nullptr, DDBLT_WAIT, nullptr);
-            EXPECT_TRUE(a == DD_OK || a == DDERR_SURFACEBUSY);
+            EXPECT_EQ(a, DD_OK);
             EXPECT_EQ(b, DD_OK);
         }
     });
@@ -307,12 +308,40 @@ TEST_F(FullScreenTest, TwoThreadsOnDifferentSurfaces)
     for (int i = 0; i < 50; ++i) {
         fx.dwFillColor = DWORD(i);
         EXPECT_EQ(m_back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
-        HRESULT hr = m_primary->Flip(nullptr, DDFLIP_WAIT);
-        EXPECT_TRUE(hr == DD_OK || hr == DDERR_SURFACEBUSY);
+        EXPECT_EQ(m_primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
     }
     mouse.join();
     saveUnder->Release();
     cursor->Release();
+}
+
+// A surface locked by another thread: calls with a wait flag wait for the
+// unlock, calls without one answer at once.
+TEST_F(FullScreenTest, WaitFlagsWaitForAnotherThreadsLock)
+{
+    CreateFlipChain();
+    std::promise<void> locked, go;
+    std::thread other([&] {
+        DDSURFACEDESC d = {};
+        d.dwSize = sizeof d;
+        ASSERT_EQ(m_back->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
+        locked.set_value();
+        go.get_future().wait();
+        static_cast<BYTE*>(d.lpSurface)[0] = 0x77;
+        EXPECT_EQ(m_back->Unlock(nullptr), DD_OK);
+    });
+    locked.get_future().wait();
+    DDSURFACEDESC d = {};
+    d.dwSize = sizeof d;
+    EXPECT_EQ(m_back->Lock(nullptr, &d, 0, nullptr), DDERR_WASSTILLDRAWING);
+    EXPECT_EQ(m_primary->Flip(nullptr, 0), DDERR_SURFACEBUSY);
+    DDBLTFX fx = {};
+    fx.dwSize = sizeof fx;
+    EXPECT_EQ(m_back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DDERR_SURFACEBUSY);
+    go.set_value();
+    EXPECT_EQ(m_primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+    other.join();
+    EXPECT_EQ(DDrawTest_Pixel(m_primary), 0x77u) << "the flip came after the other thread's write";
 }
 
 } // namespace
