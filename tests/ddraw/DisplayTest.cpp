@@ -109,6 +109,9 @@ TEST(DeviceDescription, DefaultIsOneCardWith16BitModes)
     KvDeviceDescription d = KvGetDeviceDescription();
     ASSERT_EQ(d.cards.size(), 1u);
     EXPECT_TRUE(d.cards[0].caps.dwCaps & DDCAPS_3D);
+    // Blits between video and system memory both ways, so system-memory surfaces live on the card's object.
+    EXPECT_TRUE(d.cards[0].caps.dwVSBCaps & DDCAPS_CANBLTSYSMEM);
+    EXPECT_TRUE(d.cards[0].caps.dwSSBCaps & DDCAPS_CANBLTSYSMEM);
     ASSERT_EQ(d.cards[0].d3dDevices.size(), 1u);
     for (const KvDisplayMode& m : d.cards[0].modes) {
         EXPECT_EQ(m.dwBitCount, 16u);
@@ -234,7 +237,14 @@ TEST_F(FullScreenTest, CooperativeLevels)
     ASSERT_EQ(m_dd->SetCooperativeLevel(m_hwnd, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
     IDirectDraw* other = nullptr;
     ASSERT_EQ(DirectDrawCreate(nullptr, &other, nullptr), DD_OK);
-    EXPECT_EQ(other->SetCooperativeLevel(m_hwnd, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DDERR_EXCLUSIVEMODEALREADYSET);
+    HWND otherWindow = reinterpret_cast<HWND>(0x5678);
+    EXPECT_EQ(other->SetCooperativeLevel(otherWindow, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DDERR_EXCLUSIVEMODEALREADYSET);
+    // A second object on the same window (the emulation object) shares the display.
+    IDirectDraw* emulation = nullptr;
+    ASSERT_EQ(DirectDrawCreate(nullptr, &emulation, nullptr), DD_OK);
+    ASSERT_EQ(emulation->SetCooperativeLevel(m_hwnd, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
+    EXPECT_EQ(emulation->SetDisplayMode(1024, 768, 16), DD_OK);
+    emulation->Release();
     ASSERT_EQ(other->SetCooperativeLevel(nullptr, DDSCL_NORMAL), DD_OK);
     EXPECT_EQ(other->SetDisplayMode(800, 600, 16), DDERR_NOEXCLUSIVEMODE);
     ASSERT_EQ(m_dd->SetDisplayMode(800, 600, 16), DD_OK);

@@ -201,6 +201,7 @@ public:
     HRESULT RestoreAllSurfaces() override;
 
     int Card() const { return m_nCard; }
+    HWND Window() const { return m_hwnd; }
     bool Valid() const { return m_dwMagic == kMagic; }
     static CDirectDraw* From(IDirectDraw* dd);
 
@@ -225,7 +226,8 @@ struct DisplayState {
     KvDeviceDescription description;
     bool described = false;
     KvDisplayMode mode;             // the mode in force
-    CDirectDraw* exclusiveOwner = nullptr;
+    // The objects in the exclusive level; several may share it on one window.
+    std::vector<CDirectDraw*> exclusive;
     std::vector<CSurface*> surfaces;
     std::vector<DWORD> videoUsed;   // per card
     KvDirectDrawInterfaceProvider ddProvider = nullptr;
