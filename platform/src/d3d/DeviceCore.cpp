@@ -259,7 +259,7 @@ bool DeviceCore::SetRenderState(uint32_t state, uint32_t value)
     if (state == 0 || state >= 256) return false;
     m_renderStates[state] = value;
     switch (state) {
-    case rs::TextureHandle: m_pTextures[0] = value ? LookupTexture(value) : nullptr; break;
+    case rs::TextureHandle: m_pTextures[0] = nullptr; break; // resolved per call by handle
     case rs::TextureAddress:
         m_renderStates[rs::TextureAddressU] = m_renderStates[rs::TextureAddressV] = value;
         break;
@@ -293,10 +293,16 @@ bool DeviceCore::SetTexture(uint32_t stage, TextureObject* p)
 {
     if (stage >= 2) return false;
     m_pTextures[stage] = p;
+    if (stage == 0) m_renderStates[rs::TextureHandle] = 0;
     return true;
 }
 
-TextureObject* DeviceCore::GetTexture(uint32_t stage) const { return stage < 2 ? m_pTextures[stage] : nullptr; }
+TextureObject* DeviceCore::GetTexture(uint32_t stage) const
+{
+    if (stage == 0 && !m_pTextures[0] && m_renderStates[rs::TextureHandle])
+        return LookupTexture(m_renderStates[rs::TextureHandle]);
+    return stage < 2 ? m_pTextures[stage] : nullptr;
+}
 
 bool DeviceCore::SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value)
 {
@@ -345,6 +351,7 @@ bool DeviceCore::BeginFrame(Frame& f, ViewportObject* pViewport)
     }
     for (int i = 0; i < 2; ++i) {
         TextureObject* t = m_pTextures[i];
+        if (i == 0 && !t && m_renderStates[rs::TextureHandle]) t = LookupTexture(m_renderStates[rs::TextureHandle]);
         if (t && t->pSource && t->pSource->LockPixels(&f.tex[i])) {
             f.bTex[i] = true;
             f.pTexSource[i] = t->pSource;
