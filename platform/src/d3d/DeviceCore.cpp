@@ -222,8 +222,8 @@ bool DeviceCore::GetMatrix(uint32_t h, Mat4* pOut) const
 
 bool DeviceCore::DeleteMatrix(uint32_t h)
 {
-    for (uint32_t& bound : m_transformHandle)
-        if (bound == h) bound = 0;
+    for (uint32_t i = 0; i < 3; ++i)
+        if (m_transformHandle[i] == h) BindTransform(i + 1, 0); // keeps the last value
     return m_matrices.erase(h) != 0;
 }
 
