@@ -608,12 +608,13 @@ Status DeviceCore::Draw(uint32_t primType, const VertexStreams& streams, uint32_
     static thread_local std::vector<ClipVertex> clip;
     static thread_local std::vector<ScreenVertex> screen;
     static thread_local std::vector<uint8_t> useClip;
+    static thread_local std::vector<uint8_t> done;
     clip.resize(nVertices);
     screen.resize(nVertices);
     useClip.assign(nVertices, streams.IsTransformed() ? 0 : 1);
     bool bLight = !(dwFlags & 0x10);
     bool bExtents = !(dwFlags & 0x08);
-    for (uint32_t i = 0; i < nVertices; ++i) {
+    auto process = [&](uint32_t i) {
         SourceVertex v;
         streams.Fetch(i, &v);
         if (streams.IsTransformed()) {
@@ -624,6 +625,19 @@ Status DeviceCore::Draw(uint32_t primType, const VertexStreams& streams, uint32_
             screen[i] = m_processor.ToScreen(clip[i]);
             if (bExtents) TrackVertex(clip[i], screen[i]);
         }
+    };
+    if (pIndices) {
+        // Only the vertices the indices reach, each once, in index order.
+        done.assign(nVertices, 0);
+        for (uint32_t k = 0; k < nIndices; ++k) {
+            uint32_t i = pIndices[k];
+            if (!done[i]) {
+                done[i] = 1;
+                process(i);
+            }
+        }
+    } else {
+        for (uint32_t i = 0; i < nVertices; ++i) process(i);
     }
     Status st = Assemble(primType, nVertices, pIndices, nIndices, clip, screen, useClip);
     EndFrame(f);
