@@ -698,6 +698,7 @@ void Rasterizer::FillTriangle(const ScreenVertex* pv[3], const Clip& clip)
     else eShort.Init(X[m], Y[m], X[b], Y[b], yStart);
 
     const bool bFast = !st.bForceGeneric && FastPathApplies(ctx);
+    const int nCoords = ctx.bTex1 ? 4 : 2;
     for (int32_t y = yStart; y < yEnd; ++y) {
         if (bUpper && y >= yMid) {
             bUpper = false;
@@ -736,7 +737,7 @@ void Rasterizer::FillTriangle(const ScreenVertex* pv[3], const Clip& clip)
             double px = pxFirst + double(k);
             double w = tw + px * tdw;
             double inv = w != 0.0 ? 1.0 / w : 0.0;
-            for (int i = 0; i < 4; ++i) out[i] = TexelFixed((ta[i] + px * tda[i]) * inv);
+            for (int i = 0; i < nCoords; ++i) out[i] = TexelFixed((ta[i] + px * tda[i]) * inv);
         };
         if (bTex) {
             tw = gw.a0 + py * gw.dy;
@@ -888,6 +889,10 @@ void Rasterizer::ClearTarget(int32_t left, int32_t top, int32_t right, int32_t b
     uint32_t raw = EncodePixel(m_target.format, argb);
     for (int32_t y = top; y < bottom; ++y) {
         uint8_t* p = m_target.pBits + intptr_t(y) * m_target.nPitch + intptr_t(left) * bpp;
+        if (bpp == 2 && (reinterpret_cast<uintptr_t>(p) & 1) == 0) {
+            std::fill_n(reinterpret_cast<uint16_t*>(p), std::max(0, right - left), uint16_t(raw));
+            continue;
+        }
         for (int32_t x = left; x < right; ++x, p += bpp) WriteRaw(p, bpp, raw);
     }
 }
