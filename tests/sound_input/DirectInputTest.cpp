@@ -306,3 +306,24 @@ TEST_F(Input, TheMouseBufferHoldsSixteenRecords)
     ASSERT_EQ(records.size(), 16u);
     EXPECT_EQ(records.back().dwTimeStamp, 9u);
 }
+
+TEST_F(Input, NewInputSignalsTheNotificationEvent)
+{
+    LPDIRECTINPUTDEVICE p = nullptr;
+    ASSERT_EQ(m_pDI->CreateDevice(GUID_SysMouse, &p, nullptr), DI_OK);
+    m_devices.push_back(p);
+    HANDLE hEvent = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    ASSERT_NE(hEvent, nullptr);
+    ASSERT_EQ(p->SetEventNotification(hEvent), DI_OK);
+    ASSERT_EQ(p->SetDataFormat(&c_dfDIMouse), DI_OK);
+    ASSERT_EQ(p->Acquire(), DI_OK);
+    EXPECT_EQ(p->SetEventNotification(nullptr), DIERR_ACQUIRED);
+    EXPECT_EQ(WaitForSingleObject(hEvent, 0), DWORD(WAIT_TIMEOUT));
+    DirectInputDeliver(Move(3, 0, 1));
+    EXPECT_EQ(WaitForSingleObject(hEvent, 0), DWORD(WAIT_OBJECT_0));
+    EXPECT_EQ(WaitForSingleObject(hEvent, 0), DWORD(WAIT_TIMEOUT));  // auto-reset
+    DirectInputDeliver(Key(true, DIK_A, 2));                          // not the mouse's
+    EXPECT_EQ(WaitForSingleObject(hEvent, 0), DWORD(WAIT_TIMEOUT));
+    p->Unacquire();
+    CloseHandle(hEvent);
+}
