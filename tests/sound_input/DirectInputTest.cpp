@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -326,4 +328,27 @@ TEST_F(Input, NewInputSignalsTheNotificationEvent)
     EXPECT_EQ(WaitForSingleObject(hEvent, 0), DWORD(WAIT_TIMEOUT));
     p->Unacquire();
     CloseHandle(hEvent);
+}
+
+TEST_F(Input, TheKeyboardThreadReadsTheStateWhileEventsArrive)
+{
+    // The keyboard thread polls the immediate state while the main thread delivers
+    // events and reads the buffer; every read succeeds and sees whole bytes.
+    auto* p = Keyboard();
+    std::atomic<bool> stop{false};
+    std::atomic<int> failures{0};
+    std::thread keyboardThread([&] {
+        BYTE keys[256];
+        while (!stop) {
+            if (p->GetDeviceState(256, keys) != DI_OK) ++failures;
+            if (keys[DIK_LEFT] != 0 && keys[DIK_LEFT] != 0x80) ++failures;
+        }
+    });
+    for (uint32_t i = 0; i < 2000; ++i) {
+        DirectInputDeliver(Key(i % 2 == 0, DIK_LEFT, i));
+        if (i % 20 == 0) ReadAll(p);
+    }
+    stop = true;
+    keyboardThread.join();
+    EXPECT_EQ(failures, 0);
 }
