@@ -47,7 +47,8 @@ protected:
         std::filesystem::create_directories(m_folder);
         ASSERT_EQ(CoCreateInstance(CLSID_DirectMusicLoader, nullptr, CLSCTX_INPROC, IID_IDirectMusicLoader,
                                    reinterpret_cast<void**>(&m_pLoader)), S_OK);
-        std::wstring folder = Wide(m_folder.string());
+        // Written the game's way, with a backslash at the end.
+        std::wstring folder = Wide(m_folder.string()) + L"\\";
         ASSERT_EQ(m_pLoader->SetSearchDirectory(GUID_DirectMusicAllTypes, folder.data(), FALSE), S_OK);
         ASSERT_EQ(CoCreateInstance(CLSID_DirectMusicPerformance, nullptr, CLSCTX_INPROC, IID_IDirectMusicPerformance,
                                    reinterpret_cast<void**>(&m_pPerformance)), S_OK);
