@@ -1,5 +1,6 @@
 #include "win/backend.h"
 #include "win/dinput.h"
+#include "win/platform.h"
 
 #include <gtest/gtest.h>
 
@@ -351,4 +352,29 @@ TEST_F(Input, TheKeyboardThreadReadsTheStateWhileEventsArrive)
     stop = true;
     keyboardThread.join();
     EXPECT_EQ(failures, 0);
+}
+
+TEST_F(Input, KeysOfTheInputScriptArriveWithTheirTimes)
+{
+    PlatformUseBackend(PlatformBackend::Headless);
+    PlatformSetVirtualClock(10);
+    PlatformSetVirtualTime(1000);
+    std::string error;
+    ASSERT_TRUE(PlatformSetInputScriptText("1100 keydown VK_LEFT\n1250 keyup VK_LEFT\n1300 keydown A\n", &error))
+        << error;
+    auto* p = Keyboard();
+    for (int pass = 0; pass < 40; ++pass) {
+        PlatformAdvanceClock(10);
+        PlatformPumpEvents();
+    }
+    std::vector<DIDEVICEOBJECTDATA> records = ReadAll(p);
+    ASSERT_EQ(records.size(), 3u);
+    struct Expected { DWORD code; DWORD data; DWORD time; };
+    const Expected expected[] = {{DIK_LEFT, 0x80, 1100}, {DIK_LEFT, 0, 1250}, {DIK_A, 0x80, 1300}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(records[i].dwOfs, expected[i].code) << i;
+        EXPECT_EQ(records[i].dwData, expected[i].data) << i;
+        EXPECT_EQ(records[i].dwTimeStamp, expected[i].time) << i;
+    }
+    PlatformSetVirtualClock(0);
 }
