@@ -260,6 +260,12 @@ TEST_F(Music, ThePlayersSetUpSucceedsWithoutAnyComposedContent)
     ASSERT_EQ(Load(CLSID_DirectMusicCollection, "theme.dls", IID_IDirectMusicCollection,
                    reinterpret_cast<void**>(&pCollection)), S_OK);
     pCollection->Release();
+    // Released at once, the collection stays in the loader's cache for the style.
+    IDirectMusicCollection* pAgain = nullptr;
+    ASSERT_EQ(Load(CLSID_DirectMusicCollection, "THEME.DLS", IID_IDirectMusicCollection,
+                   reinterpret_cast<void**>(&pAgain)), S_OK);
+    EXPECT_EQ(pAgain, pCollection);
+    pAgain->Release();
     IDirectMusicStyle* pStyle = nullptr;
     ASSERT_EQ(Load(CLSID_DirectMusicStyle, "theme.sty", IID_IDirectMusicStyle, reinterpret_cast<void**>(&pStyle)), S_OK);
     IDirectMusicBand* pBand = nullptr;
