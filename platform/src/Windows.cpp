@@ -24,8 +24,10 @@ struct WindowClass {
 std::recursive_mutex g_windowLock;
 std::vector<WindowClass> g_classes;
 ATOM g_nextAtom = 0xC000;
-std::set<HWND> g_live;
-std::vector<HWND> g_destroyed; // kept, so a stale handle never names a new window
+// Kept for the whole run (never freed, never reused), so a stale handle never names
+// a new window.
+std::set<HWND>& g_live = *new std::set<HWND>;
+std::vector<HWND>& g_destroyed = *new std::vector<HWND>;
 HWND g_mainWindow = nullptr;
 HWND g_focus = nullptr;
 

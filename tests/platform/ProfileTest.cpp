@@ -191,6 +191,9 @@ TEST(Registry, ExePathNamesTheGameUnlessTheFileSaysOtherwise)
     std::vector<char> data(size);
     ASSERT_EQ(RegQueryValueExA(key, "exepath", nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size), ERROR_SUCCESS);
     EXPECT_EQ(std::string(data.data()), expected);
+    // The launchers test that ExePath names something: the game program does.
+    TempFolders::Write(folders.game / "kolvane", "program");
+    EXPECT_NE(GetFileAttributesA(data.data()), INVALID_FILE_ATTRIBUTES);
     DWORD small = 4;
     EXPECT_EQ(RegQueryValueExA(key, "ExePath", nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &small), ERROR_MORE_DATA);
     EXPECT_EQ(small, expected.size() + 1);

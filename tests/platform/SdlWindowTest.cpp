@@ -116,6 +116,41 @@ LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
+// Opens the window, presents the picture and captures the display until the
+// picture shows; "" on success, else what went wrong.
+std::string ShowAndCapture(const std::string& xwd, const std::string& displayName)
+{
+    PlatformUseBackend(PlatformBackend::Sdl);
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = Proc;
+    wc.lpszClassName = "_Window_test";
+    RegisterClassA(&wc);
+    HWND hwnd = CreateWindowExA(0, "_Window_test", "Kolvane", WS_POPUP, 0, 0, 160, 120, nullptr, nullptr, nullptr, nullptr);
+    if (!hwnd) return "no window";
+    ShowWindow(hwnd, SW_SHOW);
+
+    // Four quadrants of 40x30 in an 80x60 picture: the window shows each at twice the size.
+    const uint32_t colours[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+    std::vector<uint32_t> picture(80 * 60);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 80; ++x) picture[size_t(y) * 80 + x] = colours[(y >= 30) * 2 + (x >= 40)];
+
+    std::map<uint32_t, int> counts;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        BackendPresent(picture.data(), 80, 60, 80);
+        usleep(50000);
+        if (!CountColours(xwd, displayName, &counts)) return "xwd could not capture the display";
+        if (counts[0xFF0000] == 80 * 60 && counts[0x00FF00] == 80 * 60 && counts[0x0000FF] == 80 * 60 &&
+            counts[0xFFFFFF] == 80 * 60)
+            return "";
+    }
+    return "red " + std::to_string(counts[0xFF0000]) + ", green " + std::to_string(counts[0x00FF00]) + ", blue " +
+           std::to_string(counts[0x0000FF]) + ", white " + std::to_string(counts[0xFFFFFF]) +
+           " pixels on the display; 4800 of each expected";
+}
+
 } // namespace
 
 TEST(SdlWindow, ShowsThePresentedPictureScaledUnderXvfb)
@@ -126,38 +161,30 @@ TEST(SdlWindow, ShowsThePresentedPictureScaledUnderXvfb)
                         "the window backend is not tested here";
     VirtualDisplay display;
     ASSERT_TRUE(display.Start(xvfb)) << "Xvfb did not start";
-    setenv("DISPLAY", display.name.c_str(), 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    unsetenv("WAYLAND_DISPLAY");
 
-    PlatformUseBackend(PlatformBackend::Sdl);
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = Proc;
-    wc.lpszClassName = "_Window_test";
-    RegisterClassA(&wc);
-    HWND hwnd = CreateWindowExA(0, "_Window_test", "Kolvane", WS_POPUP, 0, 0, 160, 120, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(hwnd, nullptr);
-    ShowWindow(hwnd, SW_SHOW);
-
-    // Four quadrants of 40x30 in an 80x60 picture: the window shows each at twice the size.
-    const uint32_t colours[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
-    std::vector<uint32_t> picture(80 * 60);
-    for (int y = 0; y < 60; ++y)
-        for (int x = 0; x < 80; ++x) picture[size_t(y) * 80 + x] = colours[(y >= 30) * 2 + (x >= 40)];
-
-    std::map<uint32_t, int> counts;
-    bool shown = false;
-    for (int attempt = 0; attempt < 100 && !shown; ++attempt) {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-        BackendPresent(picture.data(), 80, 60, 80);
-        usleep(50000);
-        ASSERT_TRUE(CountColours(xwd, display.name, &counts)) << "xwd could not capture the display";
-        shown = counts[0xFF0000] == 80 * 60 && counts[0x00FF00] == 80 * 60 && counts[0x0000FF] == 80 * 60 &&
-                counts[0xFFFFFF] == 80 * 60;
+    // The window runs in a child process, so the display libraries' start-up
+    // allocations stay out of this process's leak check.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(fds[0]);
+        setenv("DISPLAY", display.name.c_str(), 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        unsetenv("WAYLAND_DISPLAY");
+        display.pid = -1; // the parent stops the display
+        std::string result = ShowAndCapture(xwd, display.name);
+        PlatformUseBackend(PlatformBackend::Headless);
+        (void)!write(fds[1], result.data(), result.size());
+        _exit(result.empty() ? 0 : 1);
     }
-    EXPECT_TRUE(shown) << "red " << counts[0xFF0000] << ", green " << counts[0x00FF00] << ", blue "
-                       << counts[0x0000FF] << ", white " << counts[0xFFFFFF] << " pixels on the display";
-    DestroyWindow(hwnd);
-    PlatformUseBackend(PlatformBackend::Headless);
+    close(fds[1]);
+    std::string report;
+    char buffer[256];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, size_t(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << report;
 }
