@@ -1207,3 +1207,12 @@ int lstrcmpiA(LPCSTR lpString1, LPCSTR lpString2);
 // Formats at most 1024 characters, as the old call did.
 int wsprintfA(LPSTR lpOut, LPCSTR lpFmt, ...) __attribute__((format(printf, 2, 3)));
 #define wsprintf wsprintfA
+
+// ---- Objects made by class id ----------------------------------------------------
+#define CLSCTX_INPROC_SERVER 0x1
+#define CLSCTX_INPROC_HANDLER 0x2
+#define CLSCTX_INPROC (CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER)
+#define CLSCTX_ALL 0x17
+#define REGDB_E_CLASSNOTREG ((HRESULT)0x80040154u)
+#define CLASS_E_NOAGGREGATION ((HRESULT)0x80040110u)
+HRESULT WINAPI CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pOuter, DWORD dwClsContext, REFIID riid, LPVOID* ppv);
