@@ -40,6 +40,7 @@ DWORD g_dwDisplayWidth = 0;
 DWORD g_dwDisplayHeight = 0;
 DWORD g_dwDisplayBPP = 0;
 FitMainWindowFn g_pfnFitMainWindow = nullptr;
+HRESULT g_hrLastDisplayResult = 0;
 
 namespace {
 

@@ -63,6 +63,8 @@ extern FitMainWindowFn g_pfnFitMainWindow;
 
 // The Direct3D depth buffer depth chosen with the device (0: none).
 extern DWORD g_dwZBufferBitDepth;
+// Result of the display calls that nothing tests (the overlay texture, the format list).
+extern HRESULT g_hrLastDisplayResult;
 
 // ---- Display set-up --------------------------------------------------------------
 LPDIRECTDRAW CreateDirectDrawForCard(int32_t* pCard, int32_t* pDevice);

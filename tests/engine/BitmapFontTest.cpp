@@ -58,7 +58,7 @@ protected:
     {
         m_nSurfaces = KvLiveSurfaceCount();
         g_EngineConfig = CEngineConfig();
-        g_EngineConfig.Device = 1;
+        g_EngineConfig.Device = 3;
         ASSERT_EQ(InitDirectDraw(), 1);
         const std::vector<uint8_t> tiny = TinyFont().Write();
         std::vector<uint8_t> noSpace = tiny;

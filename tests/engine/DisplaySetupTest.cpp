@@ -65,6 +65,10 @@ TEST_F(DisplaySetupTest, ModeListKeepsUsableModesAndTheCurrentIndex)
 
 TEST_F(DisplaySetupTest, MissingHardwareFallsBackToTheFirstDisplayAndRgb)
 {
+    KvDeviceDescription d = KvDefaultDeviceDescription();
+    d.cards[0].d3dDevices[0].kind = KvD3DDeviceKind::Ramp;
+    d.cards[0].d3dDevices[0].hardware = false;
+    KvSetDeviceDescription(d);
     g_EngineConfig.Card = 0;
     ASSERT_EQ(InitDirectDraw(), 1);
     EXPECT_EQ(g_EngineConfig.Card, 0);
@@ -138,6 +142,7 @@ TEST_F(DisplaySetupTest, SortsModesByPixelCountKeepingTheCurrentOne)
 {
     KvDeviceDescription d = KvDefaultDeviceDescription();
     d.cards[0] = Card({{1024, 768, 16}, {640, 480, 16}, {800, 600, 16}, {640, 480, 32}});
+    d.cards[0].d3dDevices[0].dwDeviceRenderBitDepth = DDBD_16 | DDBD_32;
     KvSetDeviceDescription(d);
     ASSERT_EQ(InitDirectDraw(), 1);
     ASSERT_EQ(g_nDisplayModes, 4);
