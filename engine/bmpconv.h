@@ -74,9 +74,7 @@ public:
     explicit CBitmapError(const std::string& text) : std::runtime_error(text) {}
 };
 
-// Trace lines of the bitmap code (printf-style). They go nowhere until a sink is installed.
-typedef void (*BitmapTraceSink)(const char* pszLine);
-void SetBitmapTraceSink(BitmapTraceSink sink);
+// Trace lines of the bitmap code (printf-style), written through the engine trace.
 void BitmapTrace(const char* pszFormat, ...) __attribute__((format(printf, 1, 2)));
 
 // ---- Pixel layouts ------------------------------------------------------------------
@@ -250,3 +248,28 @@ BOOL StretchBitmapOntoView(CBitmapStream& stream, SurfaceDib* pView);
 BOOL SetAlphaBitsOntoView(CBitmapStream& stream, SurfaceDib* pTarget);
 // Name of the alpha picture of a bitmap: everything from the last '.' becomes "a.bmp".
 std::string AlphaBitmapName(const std::string& bitmapName);
+
+// ---- Views of surfaces ---------------------------------------------------------------------
+
+// Locks the surface and describes its memory; the surface stays locked until ReleaseDIB.
+// After a failed lock the view has no header or no pixels, which every routine here refuses.
+SurfaceDib GetDIB(IDirectDrawSurface* pdds);
+// Unlocks, frees the header and clears the view (the surface field stays).
+void ReleaseDIB(IDirectDrawSurface* pdds, SurfaceDib* pView);
+// The header of a view of the surface (lock, describe, unlock); true on success.
+bool MakeDIBHeaderFromSurface(IDirectDrawSurface* pdds, SurfaceDib* pView);
+// DirectDraw palette order (red, green, blue, flags) and colour-table order (blue, green, red).
+void PaletteEntriesToColorTable(const PALETTEENTRY* pEntries, DibColor* pColors);
+void ColorTableToPaletteEntries(const DibColor* pColors, PALETTEENTRY* pEntries, BYTE flags);
+
+// A BMP onto a surface view; palette views also set the surface's palette. Rows stay in
+// file order. The HFILE forms read at the handle's position (0 or -1 gives false).
+BOOL SetBitmapOntoSurface(HFILE hFile, SurfaceDib* pView);
+BOOL SetBitmapOntoSurface(const char* pszPath, SurfaceDib* pView);
+// A BMP resized to the view and turned upright.
+BOOL StretchBitmapOntoSurface(HFILE hFile, SurfaceDib* pView);
+BOOL StretchBitmapOntoSurface(const char* pszPath, SurfaceDib* pView);
+// The alpha of the view from the red channel of a second BMP.
+BOOL SetAlphaBitsOntoSurface(HFILE hFile, SurfaceDib* pView);
+BOOL SetAlphaBitsOntoSurface(const char* pszPath, SurfaceDib* pView);
+int LoadBitmapIntoView(const char* pszPath, SurfaceDib target);
