@@ -75,7 +75,8 @@ TEST(StarterLibraries, TheLibrariesTheGameOpensHoldWhatItLooksFor)
     const Case cases[] = {
         {"mm.QBL", "gtext.txt"},     {"mm.QBL", "lang.dat"},    {"data0.QBL", "pushbut.wav"},
         {"data0.QBL", "FntMM.QFT"},  {"data0.QBL", "Font15.QFT"}, {"models.QBL", "mbplate.a3d"},
-        {"textures.QBL", nullptr},
+        {"data0.QBL", "wndmm.bmp"},  {"data0.QBL", "cursarrw.bmp"}, {"textures.QBL", "mb01.bmp"},
+        {"textures.QBL", "SKY.BMP"},
     };
     for (const Case& c : cases) {
         fs::path path = fs::path(KOLVANE_GAME_FOLDER) / c.library;
