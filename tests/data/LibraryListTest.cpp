@@ -74,7 +74,7 @@ TEST(StarterLibraries, TheLibrariesTheGameOpensHoldWhatItLooksFor)
     // that the front end reads.
     const Case cases[] = {
         {"mm.QBL", "gtext.txt"},     {"mm.QBL", "lang.dat"},    {"data0.QBL", "pushbut.wav"},
-        {"data0.QBL", "FntMM.QFT"},  {"data0.QBL", "Font15.QFT"}, {"models.QBL", "mbplate.a3d"},
+        {"data0.QBL", "FntMM.QFT"},  {"data0.QBL", "Font15.QFT"}, {"models.QBL", "mainloop.a3d"}, {"models.QBL", "mainb3 2.a3d"},
         {"data0.QBL", "wndmm.bmp"},  {"data0.QBL", "cursarrw.bmp"}, {"textures.QBL", "mb01.bmp"},
         {"textures.QBL", "SKY.BMP"},
     };

@@ -3,6 +3,9 @@
 #include <array>
 #include <map>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 namespace picmake {
 
 namespace {
@@ -257,22 +260,22 @@ Canvas ResourceCursor(uint32_t colour, bool drop)
 // ---- Menu backgrounds -------------------------------------------------------------
 // A calm picture in the house colours: a gradient, a fine survey grid, a glow
 // and a darker rim, tinted per screen.
-Canvas Backdrop(uint32_t tint, int seed)
+Canvas Backdrop(uint32_t tint, int seed, int width, int height)
 {
-    const int size = 256;
-    Canvas c(size, size, 0);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            float fx = float(x) / size, fy = float(y) / size;
+    Canvas c(width, height, 0);
+    const int size = width;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            float fx = float(x) / float(width), fy = float(y) / float(height);
             uint32_t base = Mix(Rgb(14, 20, 36), Rgb(30, 44, 72), 1 - fy);
             base = Mix(base, tint, 0.18f + 0.1f * std::sin(fx * 3.1f + float(seed)));
             // glow towards the upper middle
             float glow = std::exp(-((fx - 0.5f) * (fx - 0.5f) * 6 + (fy - 0.3f) * (fy - 0.3f) * 10));
             base = Mix(base, Mix(tint, PALE, 0.3f), glow * 0.35f);
             // survey grid
-            if (x % 32 == 0 || y % 32 == 0)
+            if (x % (size / 8) == 0 || y % (size / 8) == 0)
                 base = Mix(base, BRASS, 0.18f);
-            else if (x % 8 == 0 || y % 8 == 0)
+            else if (x % (size / 32) == 0 || y % (size / 32) == 0)
                 base = Mix(base, NAVY_LIGHT, 0.12f);
             // darker rim
             float rim = std::max(std::fabs(fx - 0.5f), std::fabs(fy - 0.5f)) * 2;
@@ -281,15 +284,68 @@ Canvas Backdrop(uint32_t tint, int seed)
         }
     // contour lines of an imagined landscape, fading out towards the top
     const float sd = float(seed);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            float fx = float(x) / size, fy = float(y) / size;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            float fx = float(x) / float(width), fy = float(y) / float(height);
             float h = std::sin(fx * 5.3f + sd) * std::cos(fy * 4.1f - sd * 0.7f) +
                       0.6f * std::sin(fx * 9.7f - fy * 6.2f + sd * 1.3f) + 0.35f * std::cos(fx * 15.1f + fy * 13.3f + sd);
             float band = h * 6.0f - std::floor(h * 6.0f);
             if (band < 0.06f)
                 c.Set(x, y, Mix(c.Get(x, y), Mix(tint, BRASS, 0.6f), 0.55f * fy));
         }
+    return c;
+}
+
+// ---- Text ---------------------------------------------------------------------------
+// Draws a line of text centred on (cx, cy), blended by the glyphs' coverage.
+void DrawText(Canvas& c, FT_Face face, const std::string& text, int pixels, int cx, int cy, uint32_t colour)
+{
+    if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixels)))
+        return;
+    int width = 0;
+    for (char ch : text)
+        if (!FT_Load_Char(face, FT_ULong(uint8_t(ch)), FT_LOAD_DEFAULT))
+            width += int(face->glyph->advance.x >> 6);
+    const int ascent = int(face->size->metrics.ascender >> 6), descent = int(-face->size->metrics.descender >> 6);
+    int pen = cx - width / 2, baseline = cy + (ascent - descent) / 2;
+    for (char ch : text) {
+        if (FT_Load_Char(face, FT_ULong(uint8_t(ch)), FT_LOAD_RENDER))
+            continue;
+        const FT_Bitmap& bm = face->glyph->bitmap;
+        for (unsigned y = 0; y < bm.rows; ++y)
+            for (unsigned x = 0; x < bm.width; ++x) {
+                float a = float(bm.buffer[y * unsigned(bm.pitch) + x]) / 255.0f;
+                if (a > 0)
+                    c.Blend(pen + face->glyph->bitmap_left + int(x), baseline - face->glyph->bitmap_top + int(y), colour, a);
+            }
+        pen += int(face->glyph->advance.x >> 6);
+    }
+}
+
+// A button face for one place of a menu: a brass-rimmed plate with its label.
+void DrawLabelCell(Canvas& c, FT_Face face, int place, const char* label, uint32_t tint)
+{
+    const int x0 = MenuAtlas::CellLeft(place), y0 = MenuAtlas::CellTop(place);
+    const int w = MenuAtlas::CELL_WIDTH, h = MenuAtlas::CELL_HEIGHT;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            c.Set(x0 + x, y0 + y, Mix(Mix(NAVY_LIGHT, tint, 0.35f), NAVY_DARK, float(y) / float(h)));
+    c.Bevel(x0, y0, x0 + w, y0 + h, BRASS, BRASS_DARK, 3);
+    c.Bevel(x0 + 3, y0 + 3, x0 + w - 3, y0 + h - 3, NAVY_DARK, NAVY_LIGHT, 1);
+    if (label && *label) {
+        DrawText(c, face, label, 30, x0 + w / 2 + 2, y0 + h / 2 + 2, Rgb(0, 0, 0));
+        DrawText(c, face, label, 30, x0 + w / 2, y0 + h / 2, PALE);
+    }
+}
+
+// The backdrop of a menu over the top of the atlas, its six labels below.
+Canvas MenuBackground(FT_Face face, uint32_t tint, int seed, const std::array<const char*, 6>& labels)
+{
+    Canvas c(MenuAtlas::SIZE, MenuAtlas::SIZE, 0);
+    Canvas back = Backdrop(tint, seed, MenuAtlas::SIZE, MenuAtlas::BACKDROP_HEIGHT);
+    c.Paste(back, 0, 0);
+    for (int place = 1; place <= 6; ++place)
+        DrawLabelCell(c, face, place, labels[size_t(place - 1)], tint);
     return c;
 }
 
@@ -381,22 +437,49 @@ std::vector<Picture> MakeInterfacePictures()
     return out;
 }
 
-std::vector<Picture> MakeTexturePictures()
+std::vector<Picture> MakeTexturePictures(const std::string& fontPath, std::string& error)
 {
     std::vector<Picture> out;
+    FT_Library library;
+    FT_Face face;
+    if (FT_Init_FreeType(&library)) {
+        error = "cannot start FreeType";
+        return out;
+    }
+    if (FT_New_Face(library, fontPath.c_str(), 0, &face)) {
+        FT_Done_FreeType(library);
+        error = "cannot open the font " + fontPath;
+        return out;
+    }
+    // The labels of each menu's six places, as the front end's menus offer them.
     const struct {
         const char* name;
         uint32_t tint;
-    } backdrops[] = {
-        {"mb01.bmp", Rgb(40, 80, 150)},     {"gamefor.bmp", Rgb(40, 120, 110)}, {"gamefor2.bmp", Rgb(50, 110, 140)},
-        {"playsty.bmp", Rgb(110, 90, 150)}, {"tourn.bmp", Rgb(150, 110, 40)},  {"options2.bmp", Rgb(80, 90, 110)},
-        {"MultiPl.bmp", Rgb(40, 100, 160)}, {"bootcamp.bmp", Rgb(90, 110, 50)}, {"prot.bmp", Rgb(60, 90, 140)},
-        {"replay.bmp", Rgb(100, 70, 120)},  {"advan2.bmp", Rgb(120, 80, 60)},  {"brief.bmp", Rgb(70, 100, 90)},
+        std::array<const char*, 6> labels;
+    } menus[] = {
+        {"mb01.bmp", Rgb(40, 80, 150), {nullptr, nullptr, "Multi Player", "Options", "Replay", "Exit"}},
+        {"gamefor.bmp", Rgb(40, 120, 110), {"Practice", "Boot Camp", "Maneuvrs", "Tournament", "World Ladder", "Back"}},
+        {"gamefor2.bmp", Rgb(50, 110, 140), {nullptr, nullptr, "Boot Camp", "World Ladder", "Back", nullptr}},
+        {"playsty.bmp", Rgb(110, 90, 150), {nullptr, "Skirmish", "Full Strategy", "Back", nullptr, nullptr}},
+        {"tourn.bmp", Rgb(150, 110, 40), {"New", "Continue", "Ladder", "Team Info", "Draw", "Back"}},
+        {"options2.bmp", Rgb(80, 90, 110), {nullptr, "Audio Visual", "Key Config.", "Credits", "Back", nullptr}},
+        {"MultiPl.bmp", Rgb(40, 100, 160), {nullptr, "Join", nullptr, nullptr, "Back", nullptr}},
+        {"bootcamp.bmp", Rgb(90, 110, 50), {nullptr, "New", "Continue", "Back", nullptr, nullptr}},
+        {"prot.bmp", Rgb(60, 90, 140), {"TCP/IP", "IPX", "Modem", "Serial", "Back", nullptr}},
     };
     int seed = 0;
+    for (const auto& m : menus)
+        out.push_back({m.name, MenuBackground(face, m.tint, seed++, m.labels)});
+    // Backdrops of the screens with controls of their own.
+    const struct {
+        const char* name;
+        uint32_t tint;
+    } backdrops[] = {{"replay.bmp", Rgb(100, 70, 120)}, {"advan2.bmp", Rgb(120, 80, 60)}, {"brief.bmp", Rgb(70, 100, 90)}};
     for (const auto& b : backdrops)
-        out.push_back({b.name, Backdrop(b.tint, seed++)});
+        out.push_back({b.name, Backdrop(b.tint, seed++, 256, 256)});
     out.push_back({"SKY.BMP", CloudAtlas()});
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
     return out;
 }
 
