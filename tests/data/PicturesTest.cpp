@@ -69,12 +69,22 @@ TEST(Pictures, InterfacePicturesHaveTheSizesTheToolkitAndTheMouseEngineCutThemBy
 
 TEST(Pictures, MenuBackgroundsAndTheSkyAreSquareTextures)
 {
-    for (const char* name : {"mb01.bmp", "gamefor.bmp", "gamefor2.bmp", "playsty.bmp", "tourn.bmp", "options2.bmp",
-                             "MultiPl.bmp", "bootcamp.bmp", "prot.bmp", "SKY.BMP"}) {
-        BmpSize size = ReadBmpSize(fs::path(KOLVANE_STARTER_DIR) / "textures" / name);
-        EXPECT_TRUE(size.ok) << name;
-        EXPECT_EQ(size.width, 256) << name;
-        EXPECT_EQ(size.height, 256) << name;
+    struct Case {
+        const char* name;
+        int32_t size;
+    };
+    // Button-menu backgrounds are 512 x 512 atlases (backdrop and six label cells);
+    // plain backdrops and the cloud atlas are 256 x 256.
+    const Case cases[] = {
+        {"mb01.bmp", 512},   {"gamefor.bmp", 512}, {"gamefor2.bmp", 512}, {"playsty.bmp", 512},
+        {"tourn.bmp", 512},  {"options2.bmp", 512}, {"MultiPl.bmp", 512}, {"bootcamp.bmp", 512},
+        {"prot.bmp", 512},   {"replay.bmp", 256},   {"advan2.bmp", 256},  {"SKY.BMP", 256},
+    };
+    for (const Case& c : cases) {
+        BmpSize size = ReadBmpSize(fs::path(KOLVANE_STARTER_DIR) / "textures" / c.name);
+        EXPECT_TRUE(size.ok) << c.name;
+        EXPECT_EQ(size.width, c.size) << c.name;
+        EXPECT_EQ(size.height, c.size) << c.name;
     }
 }
 
