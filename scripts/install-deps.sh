@@ -15,6 +15,7 @@ packages=(
   googletest libgtest-dev libgmock-dev       # tests
   libbenchmark-dev                           # benchmarks
   xvfb x11-apps                              # window tests under a virtual X display
+  espeak-ng                                  # spoken cues of the starter data
 )
 
 missing=()

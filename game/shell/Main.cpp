@@ -1,8 +1,12 @@
 // Program entry of the game.
+#include "shell/ExceptionReporter.h"
 #include "win/platform.h"
 #include "win/windows.h"
 
 #include <cstdio>
+
+// Installed before the program's entry runs and removed after it returns.
+CExceptionReporter g_ExceptionReporter;
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int)
 {

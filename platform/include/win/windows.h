@@ -172,3 +172,12 @@ typedef IUnknown* LPUNKNOWN;
 
 // The game's entry point, called by the program's thin main.
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow);
+
+// ---- Objects made by class id ----------------------------------------------------
+#define CLSCTX_INPROC_SERVER 0x1
+#define CLSCTX_INPROC_HANDLER 0x2
+#define CLSCTX_INPROC (CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER)
+#define CLSCTX_ALL 0x17
+#define REGDB_E_CLASSNOTREG ((HRESULT)0x80040154u)
+#define CLASS_E_NOAGGREGATION ((HRESULT)0x80040110u)
+HRESULT WINAPI CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pOuter, DWORD dwClsContext, REFIID riid, LPVOID* ppv);

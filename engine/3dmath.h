@@ -1,0 +1,95 @@
+// Vectors, matrices and quaternions of the engine, the float-to-integer conversion
+// every module uses, and the triangle tests of the ground plane (X-Z, Y is height).
+#pragma once
+
+#include <cstdint>
+
+struct Vec3 {
+    float x, y, z;
+    Vec3() : x(0.0f), y(0.0f), z(0.0f) {}
+    Vec3(float fx, float fy, float fz) : x(fx), y(fy), z(fz) {}
+};
+static_assert(sizeof(Vec3) == 12);
+
+inline Vec3 operator+(const Vec3& a, const Vec3& b) { return Vec3(a.x + b.x, a.y + b.y, a.z + b.z); }
+inline Vec3 operator-(const Vec3& a, const Vec3& b) { return Vec3(a.x - b.x, a.y - b.y, a.z - b.z); }
+inline Vec3 operator-(const Vec3& v) { return Vec3(-v.x, -v.y, -v.z); }
+inline Vec3 operator*(const Vec3& v, float s) { return Vec3(v.x * s, v.y * s, v.z * s); }
+inline Vec3 operator/(const Vec3& v, float s) { return Vec3(v.x / s, v.y / s, v.z / s); }
+inline float DotProduct(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// Sixteen floats row by row in the Direct3D order; points are row vectors (p x M),
+// the fourth row holds the translation, and in A x B the matrix A applies first.
+struct C3DMatrix {
+    float _11, _12, _13, _14;
+    float _21, _22, _23, _24;
+    float _31, _32, _33, _34;
+    float _41, _42, _43, _44;
+
+    C3DMatrix() { Init(1); }
+    explicit C3DMatrix(int bIdentity) { Init(bIdentity); }
+    void Init(int bIdentity);
+    // Element (row, column), both counted from 0.
+    float& m(int row, int col) { return (&_11)[row * 4 + col]; }
+    float m(int row, int col) const { return (&_11)[row * 4 + col]; }
+};
+static_assert(sizeof(C3DMatrix) == 64);
+
+// Rotations as unit quaternions, scalar part first.
+struct Quaternion {
+    float w, x, y, z;
+    Quaternion() : w(1.0f), x(0.0f), y(0.0f), z(0.0f) {}
+    Quaternion(float fw, float fx, float fy, float fz) : w(fw), x(fx), y(fy), z(fz) {}
+};
+static_assert(sizeof(Quaternion) == 16);
+
+// One vertex of the transformed, lit, single-texture vertex format of the 2D overlays.
+struct ScreenVertex {
+    float x, y, z, rhw;
+    uint32_t diffuse;
+    float tu, tv;
+    ScreenVertex() : x(0), y(0), z(0), rhw(1.0f), diffuse(0), tu(0), tv(0) {}
+    ScreenVertex(float fx, float fy, float fz, float frhw, uint32_t dwDiffuse, float ftu, float ftv)
+        : x(fx), y(fy), z(fz), rhw(frhw), diffuse(dwDiffuse), tu(ftu), tv(ftv) {}
+};
+static_assert(sizeof(ScreenVertex) == 28);
+
+// Truncates toward zero and leaves the thread's rounding mode at "toward zero".
+// NaN and values outside the 32-bit range give -2147483648.
+int32_t FloatToInt(float f);
+
+Vec3* VectorAdd(Vec3* out, const Vec3* a, const Vec3* b);
+Vec3* VectorSubtract(Vec3* out, const Vec3* a, const Vec3* b);
+Vec3* VectorNegate(Vec3* out, const Vec3* v);
+Vec3* VectorDivide(Vec3* out, const Vec3* v, float s);
+Vec3* VectorTransform(Vec3* out, const Vec3* v, const C3DMatrix* m);
+void MatrixMultiplyVector(Vec3* out, const C3DMatrix* m, const Vec3* v);
+float AngleBetweenVectors(const Vec3* a, const Vec3* b);
+const float* Clamp(const float* lo, const float* hi, const float* value);
+
+C3DMatrix* MatrixIdentity(C3DMatrix* m);
+// Affine product A x B; out may be A or B. Safe on several threads at once.
+C3DMatrix* MatrixMultiply(C3DMatrix* out, const C3DMatrix* a, const C3DMatrix* b);
+// General inverse by Gauss-Jordan elimination; null (dst untouched) when singular.
+C3DMatrix* MatrixInverse(C3DMatrix* dst, const C3DMatrix* src);
+
+float QuaternionDot(const Quaternion* a, const Quaternion* b);
+C3DMatrix* QuaternionToMatrix(C3DMatrix* m, float w, float x, float y, float z);
+Quaternion* MatrixToQuaternion(Quaternion* q, const C3DMatrix* m);
+Quaternion* QuaternionSlerp(Quaternion* out, const Quaternion* q0, const Quaternion* q1, float t);
+
+bool PointInTriangleXZ(float x, float z, const Vec3* a, const Vec3* b, const Vec3* c);
+float InterpolateTriangleHeight(float x, float z, const Vec3* a, const Vec3* b, const Vec3* c);
+Vec3* MidpointOnTriangle(Vec3* out, const Vec3* a, const Vec3* b, const Vec3* c, const Vec3* p, const Vec3* q);
+
+// Depth of the depth buffer at a pixel as a fraction of its largest value (0 without one).
+// The depth buffer is reached through a hook the device layer installs.
+float ReadZBufferDepth(int x, int y);
+struct ZBufferAccess {
+    // Locks the depth buffer for reading: pointer, pitch in bytes; returns 0 on success
+    // or the failing result code.
+    int32_t (*pfnLock)(const uint8_t** ppBits, int32_t* pPitch);
+    int32_t (*pfnUnlock)();
+    uint32_t dwBitDepth;
+};
+void SetZBufferAccess(const ZBufferAccess* pAccess);
