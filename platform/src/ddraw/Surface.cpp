@@ -309,11 +309,7 @@ HRESULT CSurface::BltFast(DWORD x, DWORD y, LPDIRECTDRAWSURFACE srcSurface, LPRE
     if (right > int64_t(m_dwWidth) || bottom > int64_t(m_dwHeight)) return DDERR_INVALIDRECT;
     RECT d = {LONG(x), LONG(y), LONG(right), LONG(bottom)};
     DWORD flags = (trans & DDBLTFAST_WAIT) ? DDBLT_WAIT : 0u;
-    if (trans & DDBLTFAST_SRCCOLORKEY) {
-        std::lock_guard<std::mutex> lock(src->m_lock);
-        if (!src->m_bHasSrcKey) return DDERR_NOCOLORKEY;
-        flags |= DDBLT_KEYSRC;
-    }
+    if (trans & DDBLTFAST_SRCCOLORKEY) flags |= DDBLT_KEYSRC;   // as Blt: without a key, a plain copy
     return Blt(&d, srcSurface, &s, flags, nullptr);
 }
 
