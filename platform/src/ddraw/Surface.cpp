@@ -290,8 +290,11 @@ HRESULT CSurface::BltOnce(LPRECT destRect, LPDIRECTDRAWSURFACE srcSurface, LPREC
         temp.resize(size_t(rowBytes) * size_t(s.bottom - s.top));
         for (LONG y = s.top; y < s.bottom; ++y)
             std::memcpy(temp.data() + size_t(y - s.top) * size_t(rowBytes), m_pBits + ptrdiff_t(y) * m_lPitch, size_t(rowBytes));
-        sv.bits = temp.data() - ptrdiff_t(s.top) * rowBytes;
+        sv.bits = temp.data();
         sv.pitch = rowBytes;
+        sv.height = int(s.bottom - s.top);
+        s.bottom -= s.top;
+        s.top = 0;
     }
     StretchCopy(dv, d, sv, s, useKey, key.dwColorSpaceLowValue, key.dwColorSpaceHighValue);
     if (IsPrimary()) PresentLocked();
