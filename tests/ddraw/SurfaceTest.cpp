@@ -158,6 +158,14 @@ TEST_F(DDrawTest, OverlappingBlitWithinOneSurface)
     ASSERT_EQ(s->Blt(&to, s, &from, DDBLT_WAIT, nullptr), DD_OK);
     const DWORD expected[6] = {1, 2, 1, 2, 3, 4};
     for (int x = 0; x < 6; ++x) EXPECT_EQ(Pixel(s, x, 0), expected[x]) << x;
+
+    // Rows 1-2 stretched over rows 1-4 of the same surface read the rows as they were.
+    IDirectDrawSurface* t = Plain(1, 5, KvPixelFormat565());
+    for (int y = 0; y < 5; ++y) SetPixelRaw(t, 0, y, DWORD(10 + y));
+    RECT rows = {0, 1, 1, 3}, stretched = {0, 1, 1, 5};
+    ASSERT_EQ(t->Blt(&stretched, t, &rows, DDBLT_WAIT, nullptr), DD_OK);
+    const DWORD column[5] = {10, 11, 11, 12, 12};
+    for (int y = 0; y < 5; ++y) EXPECT_EQ(Pixel(t, 0, y), column[y]) << y;
 }
 
 // Rectangles outside a surface are refused with the platform's error; nothing is written.
@@ -468,6 +476,36 @@ TEST(DDErrorNames, NamesAndValues)
     EXPECT_STREQ(DDErrorName(DDERR_WASSTILLDRAWING), "DDERR_WASSTILLDRAWING");
     EXPECT_STREQ(DDErrorName(E_FAIL), "DDERR_GENERIC");
     EXPECT_EQ(DDErrorName(0x12345678), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// What presentation hands the backend: 0x00RRGGBB, channels widened by shifting.
+TEST(Presentation, ConversionTo32Bits)
+{
+    struct Case { const char* name; DDPIXELFORMAT format; DWORD pixel; uint32_t expected; };
+    const Case cases[] = {
+        {"565 white", KvPixelFormat565(), 0xFFFF, 0x00F8FCF8},
+        {"565 green", KvPixelFormat565(), 0x07E0, 0x0000FC00},
+        {"555", KvPixelFormat555(), 0x7C1F, 0x00F800F8},
+        {"888", KvPixelFormat888(), 0x123456, 0x00123456},
+        {"x888 ignores the top byte", KvPixelFormatRgb(32, 0xFF0000, 0xFF00, 0xFF), 0xAB123456, 0x00123456},
+        {"palette", KvPixelFormatPalette8(), 2, 0x00102030},
+    };
+    PALETTEENTRY palette[256] = {};
+    palette[2] = {0x10, 0x20, 0x30, 0};
+    for (const Case& c : cases) {
+        BYTE row[4] = {BYTE(c.pixel), BYTE(c.pixel >> 8), BYTE(c.pixel >> 16), BYTE(c.pixel >> 24)};
+        uint32_t out = 0xDEADBEEF;
+        KvConvertTo32(row, 4, c.format, palette, 1, 1, &out, 1);
+        EXPECT_EQ(out, c.expected) << c.name;
+    }
+    BYTE index = 2;
+    uint32_t out = 0xDEADBEEF;
+    KvConvertTo32(&index, 4, KvPixelFormatPalette8(), nullptr, 1, 1, &out, 1);
+    EXPECT_EQ(out, 0u) << "a palette picture without a palette is black";
 }
 
 } // namespace

@@ -95,8 +95,15 @@ SizedFace* Face(const GdiFont* font)
     }
     sized.face = probe;
     sized.ppem = ppem;
-    sized.ascent = int((int64_t(winAscent) * ppem + upem - 1) / upem);
-    sized.descent = int((int64_t(winDescent) * ppem + upem - 1) / upem);
+    if (font->height > 0) {
+        // The cell is exactly the height asked for.
+        const int cell = std::max(winAscent + winDescent, 1);
+        sized.ascent = int((int64_t(winAscent) * font->height + cell / 2) / cell);
+        sized.descent = font->height - sized.ascent;
+    } else {
+        sized.ascent = int((int64_t(winAscent) * ppem + upem / 2) / upem);
+        sized.descent = int((int64_t(winDescent) * ppem + upem / 2) / upem);
+    }
     return &sized;
 }
 
