@@ -437,11 +437,21 @@ static inline void ShadePixel(PixelContext& ctx, int32_t x, int32_t y, const Pix
 // no blending, alpha test, specular or second stage, depth LESSEQUAL (or none),
 // and no texture or a 5-6-5 texture with power-of-two sides and wrapping. It
 // computes exactly what ShadePixel computes for the same inputs.
+// 1 source alpha over the destination, 2 additive, 0 none or any other blend.
+static int FastBlendKind(const RasterState& st)
+{
+    if (!st.bAlphaBlend) return 0;
+    if (st.srcBlend == BlendSrcAlpha && st.destBlend == BlendInvSrcAlpha) return 1;
+    if (st.srcBlend == BlendBothSrcAlpha) return 1;
+    if (st.srcBlend == BlendOne && st.destBlend == BlendOne) return 2;
+    return 0;
+}
+
 static bool FastPathApplies(const PixelContext& ctx)
 {
     const RasterState& st = *ctx.pState;
-    if (ctx.format != PixelFormat::R5G6B5 || st.bAlphaBlend || st.bAlphaTest || st.bSpecular || ctx.bTex1)
-        return false;
+    if (ctx.format != PixelFormat::R5G6B5 || st.bAlphaTest || st.bSpecular || ctx.bTex1) return false;
+    if (st.bAlphaBlend && FastBlendKind(st) == 0) return false;
     if (ctx.pDepth && st.zFunc != CmpLessEqual) return false;
     if (ctx.bTex0) {
         const Sampler& s = ctx.tex[0];
@@ -454,7 +464,7 @@ static bool FastPathApplies(const PixelContext& ctx)
 
 static inline uint32_t Texel565(const uint16_t* p) { return DecodeFast(PixelFormat::R5G6B5, *p); }
 
-template <bool kTex, bool kLinear, bool kFog, bool kDepth, bool kModulate>
+template <bool kTex, bool kLinear, bool kFog, bool kDepth, bool kModulate, int kBlend>
 static void FastSpan565(PixelContext& ctx, int32_t x, int32_t y, int32_t len, const uint32_t* acc0,
                         const uint32_t* step, int64_t z, int64_t zStep, int32_t zBias, const int64_t* tc0,
                         const int64_t* tStep)
@@ -521,6 +531,14 @@ static void FastSpan565(PixelContext& ctx, int32_t x, int32_t y, int32_t len, co
             cg = Mul255(cg, fv8) + Mul255(ctx.fogG, nf);
             cb = Mul255(cb, fv8) + Mul255(ctx.fogB, nf);
         }
+        if constexpr (kBlend != 0) {
+            uint32_t d = DecodeFast(PixelFormat::R5G6B5, pDst[i]);
+            uint32_t dr8 = (d >> 16) & 0xFF, dg8 = (d >> 8) & 0xFF, db8 = d & 0xFF;
+            uint32_t sf = kBlend == 1 ? ca : 255, df = kBlend == 1 ? 255 - ca : 255;
+            cr = std::min(255u, Mul255(cr, sf) + Mul255(dr8, df));
+            cg = std::min(255u, Mul255(cg, sf) + Mul255(dg8, df));
+            cb = std::min(255u, Mul255(cb, sf) + Mul255(db8, df));
+        }
         pDst[i] = uint16_t((cr >> 3) << 11 | (cg >> 2) << 5 | (cb >> 3));
         if (kDepth && bZWrite) pZ[i] = uint16_t(zv);
         ++written;
@@ -531,43 +549,107 @@ static void FastSpan565(PixelContext& ctx, int32_t x, int32_t y, int32_t len, co
 
 using FastSpanFn = void (*)(PixelContext&, int32_t, int32_t, int32_t, const uint32_t*, const uint32_t*, int64_t, int64_t,
                             int32_t, const int64_t*, const int64_t*);
-static FastSpanFn PickFastSpan(bool bTex, bool bLinear, bool bFog, bool bDepth, bool bModulate)
+static FastSpanFn PickFastSpan(bool bTex, bool bLinear, bool bFog, bool bDepth, bool bModulate, int nBlend)
 {
-    static const FastSpanFn table[32] = {
-        &FastSpan565<false, false, false, false, false>,
-        &FastSpan565<false, false, false, false, true>,
-        &FastSpan565<false, false, false, true, false>,
-        &FastSpan565<false, false, false, true, true>,
-        &FastSpan565<false, false, true, false, false>,
-        &FastSpan565<false, false, true, false, true>,
-        &FastSpan565<false, false, true, true, false>,
-        &FastSpan565<false, false, true, true, true>,
-        &FastSpan565<false, true, false, false, false>,
-        &FastSpan565<false, true, false, false, true>,
-        &FastSpan565<false, true, false, true, false>,
-        &FastSpan565<false, true, false, true, true>,
-        &FastSpan565<false, true, true, false, false>,
-        &FastSpan565<false, true, true, false, true>,
-        &FastSpan565<false, true, true, true, false>,
-        &FastSpan565<false, true, true, true, true>,
-        &FastSpan565<true, false, false, false, false>,
-        &FastSpan565<true, false, false, false, true>,
-        &FastSpan565<true, false, false, true, false>,
-        &FastSpan565<true, false, false, true, true>,
-        &FastSpan565<true, false, true, false, false>,
-        &FastSpan565<true, false, true, false, true>,
-        &FastSpan565<true, false, true, true, false>,
-        &FastSpan565<true, false, true, true, true>,
-        &FastSpan565<true, true, false, false, false>,
-        &FastSpan565<true, true, false, false, true>,
-        &FastSpan565<true, true, false, true, false>,
-        &FastSpan565<true, true, false, true, true>,
-        &FastSpan565<true, true, true, false, false>,
-        &FastSpan565<true, true, true, false, true>,
-        &FastSpan565<true, true, true, true, false>,
-        &FastSpan565<true, true, true, true, true>,
+    static const FastSpanFn table[96] = {
+        &FastSpan565<false, false, false, false, false, 0>,
+        &FastSpan565<false, false, false, false, true, 0>,
+        &FastSpan565<false, false, false, true, false, 0>,
+        &FastSpan565<false, false, false, true, true, 0>,
+        &FastSpan565<false, false, true, false, false, 0>,
+        &FastSpan565<false, false, true, false, true, 0>,
+        &FastSpan565<false, false, true, true, false, 0>,
+        &FastSpan565<false, false, true, true, true, 0>,
+        &FastSpan565<false, true, false, false, false, 0>,
+        &FastSpan565<false, true, false, false, true, 0>,
+        &FastSpan565<false, true, false, true, false, 0>,
+        &FastSpan565<false, true, false, true, true, 0>,
+        &FastSpan565<false, true, true, false, false, 0>,
+        &FastSpan565<false, true, true, false, true, 0>,
+        &FastSpan565<false, true, true, true, false, 0>,
+        &FastSpan565<false, true, true, true, true, 0>,
+        &FastSpan565<true, false, false, false, false, 0>,
+        &FastSpan565<true, false, false, false, true, 0>,
+        &FastSpan565<true, false, false, true, false, 0>,
+        &FastSpan565<true, false, false, true, true, 0>,
+        &FastSpan565<true, false, true, false, false, 0>,
+        &FastSpan565<true, false, true, false, true, 0>,
+        &FastSpan565<true, false, true, true, false, 0>,
+        &FastSpan565<true, false, true, true, true, 0>,
+        &FastSpan565<true, true, false, false, false, 0>,
+        &FastSpan565<true, true, false, false, true, 0>,
+        &FastSpan565<true, true, false, true, false, 0>,
+        &FastSpan565<true, true, false, true, true, 0>,
+        &FastSpan565<true, true, true, false, false, 0>,
+        &FastSpan565<true, true, true, false, true, 0>,
+        &FastSpan565<true, true, true, true, false, 0>,
+        &FastSpan565<true, true, true, true, true, 0>,
+        &FastSpan565<false, false, false, false, false, 1>,
+        &FastSpan565<false, false, false, false, true, 1>,
+        &FastSpan565<false, false, false, true, false, 1>,
+        &FastSpan565<false, false, false, true, true, 1>,
+        &FastSpan565<false, false, true, false, false, 1>,
+        &FastSpan565<false, false, true, false, true, 1>,
+        &FastSpan565<false, false, true, true, false, 1>,
+        &FastSpan565<false, false, true, true, true, 1>,
+        &FastSpan565<false, true, false, false, false, 1>,
+        &FastSpan565<false, true, false, false, true, 1>,
+        &FastSpan565<false, true, false, true, false, 1>,
+        &FastSpan565<false, true, false, true, true, 1>,
+        &FastSpan565<false, true, true, false, false, 1>,
+        &FastSpan565<false, true, true, false, true, 1>,
+        &FastSpan565<false, true, true, true, false, 1>,
+        &FastSpan565<false, true, true, true, true, 1>,
+        &FastSpan565<true, false, false, false, false, 1>,
+        &FastSpan565<true, false, false, false, true, 1>,
+        &FastSpan565<true, false, false, true, false, 1>,
+        &FastSpan565<true, false, false, true, true, 1>,
+        &FastSpan565<true, false, true, false, false, 1>,
+        &FastSpan565<true, false, true, false, true, 1>,
+        &FastSpan565<true, false, true, true, false, 1>,
+        &FastSpan565<true, false, true, true, true, 1>,
+        &FastSpan565<true, true, false, false, false, 1>,
+        &FastSpan565<true, true, false, false, true, 1>,
+        &FastSpan565<true, true, false, true, false, 1>,
+        &FastSpan565<true, true, false, true, true, 1>,
+        &FastSpan565<true, true, true, false, false, 1>,
+        &FastSpan565<true, true, true, false, true, 1>,
+        &FastSpan565<true, true, true, true, false, 1>,
+        &FastSpan565<true, true, true, true, true, 1>,
+        &FastSpan565<false, false, false, false, false, 2>,
+        &FastSpan565<false, false, false, false, true, 2>,
+        &FastSpan565<false, false, false, true, false, 2>,
+        &FastSpan565<false, false, false, true, true, 2>,
+        &FastSpan565<false, false, true, false, false, 2>,
+        &FastSpan565<false, false, true, false, true, 2>,
+        &FastSpan565<false, false, true, true, false, 2>,
+        &FastSpan565<false, false, true, true, true, 2>,
+        &FastSpan565<false, true, false, false, false, 2>,
+        &FastSpan565<false, true, false, false, true, 2>,
+        &FastSpan565<false, true, false, true, false, 2>,
+        &FastSpan565<false, true, false, true, true, 2>,
+        &FastSpan565<false, true, true, false, false, 2>,
+        &FastSpan565<false, true, true, false, true, 2>,
+        &FastSpan565<false, true, true, true, false, 2>,
+        &FastSpan565<false, true, true, true, true, 2>,
+        &FastSpan565<true, false, false, false, false, 2>,
+        &FastSpan565<true, false, false, false, true, 2>,
+        &FastSpan565<true, false, false, true, false, 2>,
+        &FastSpan565<true, false, false, true, true, 2>,
+        &FastSpan565<true, false, true, false, false, 2>,
+        &FastSpan565<true, false, true, false, true, 2>,
+        &FastSpan565<true, false, true, true, false, 2>,
+        &FastSpan565<true, false, true, true, true, 2>,
+        &FastSpan565<true, true, false, false, false, 2>,
+        &FastSpan565<true, true, false, false, true, 2>,
+        &FastSpan565<true, true, false, true, false, 2>,
+        &FastSpan565<true, true, false, true, true, 2>,
+        &FastSpan565<true, true, true, false, false, 2>,
+        &FastSpan565<true, true, true, false, true, 2>,
+        &FastSpan565<true, true, true, true, false, 2>,
+        &FastSpan565<true, true, true, true, true, 2>,
     };
-    return table[(bTex ? 16 : 0) | (bLinear ? 8 : 0) | (bFog ? 4 : 0) | (bDepth ? 2 : 0) | (bModulate ? 1 : 0)];
+    return table[nBlend * 32 + ((bTex ? 16 : 0) | (bLinear ? 8 : 0) | (bFog ? 4 : 0) | (bDepth ? 2 : 0) | (bModulate ? 1 : 0))];
 }
 
 } // namespace
@@ -750,7 +832,7 @@ void Rasterizer::FillTriangle(const ScreenVertex* pv[3], const Clip& clip)
     const bool bFast = !st.bForceGeneric && FastPathApplies(ctx);
     const int nCoords = ctx.bTex1 ? 4 : 2;
     const FastSpanFn fast = bFast ? PickFastSpan(bTex, bTex && ctx.tex[0].bLinear, st.bFog, ctx.pDepth != nullptr,
-                                                 st.texBlend == TexModulate)
+                                                 st.texBlend == TexModulate, FastBlendKind(st))
                                   : nullptr;
     for (int32_t y = yStart; y < yEnd; ++y) {
         if (bUpper && y >= yMid) {
