@@ -404,11 +404,17 @@ TEST(RasterFastPath, MatchesTheGeneralCode)
     tex.pixels.nHeight = 8;
     tex.pixels.format = PixelFormat::R5G6B5;
     tex.bColorKey = true;
-    struct Case { bool linear, key, fog, textured, depth; uint8_t blend; };
+    struct Case { bool linear, key, fog, textured, depth; uint8_t blend, src, dest; };
     const Case cases[] = {
-        {false, false, false, true, true, TexModulate}, {true, false, true, true, true, TexModulate},
-        {false, true, true, true, true, TexDecal},      {true, true, false, true, false, TexDecalAlpha},
-        {false, false, true, false, true, TexModulate}, {true, false, true, true, true, TexModulateAlpha},
+        {false, false, false, true, true, TexModulate, 0, 0},
+        {true, false, true, true, true, TexModulate, 0, 0},
+        {false, true, true, true, true, TexDecal, 0, 0},
+        {true, true, false, true, false, TexDecalAlpha, 0, 0},
+        {false, false, true, false, true, TexModulate, 0, 0},
+        {true, false, true, true, true, TexModulateAlpha, 0, 0},
+        {false, false, false, false, false, TexModulate, BlendSrcAlpha, BlendInvSrcAlpha},
+        {true, false, true, true, true, TexModulate, BlendOne, BlendOne},
+        {false, true, false, true, true, TexModulateAlpha, BlendBothSrcAlpha, BlendZero},
     };
     for (const Case& c : cases) {
         std::vector<uint16_t> out[2], depth[2];
@@ -427,6 +433,9 @@ TEST(RasterFastPath, MatchesTheGeneralCode)
             s.dwFogColor = 0x80406080u;
             s.texBlend = c.blend;
             s.nZBias = 1;
+            s.bAlphaBlend = c.src != 0;
+            s.srcBlend = c.src ? c.src : uint8_t(BlendOne);
+            s.destBlend = c.dest ? c.dest : uint8_t(BlendZero);
             s.pTexture[0] = c.textured ? &tex : nullptr;
             r.SetState(s);
             uint32_t seed = 99;

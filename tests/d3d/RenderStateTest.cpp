@@ -104,3 +104,27 @@ TEST_F(D3DTest, SecondTextureStage)
     EXPECT_EQ(op, DWORD(D3DTOP_MODULATE));
     EXPECT_EQ(m_dev3->SetTextureStageState(2, D3DTSS_COLOROP, D3DTOP_MODULATE), DDERR_INVALIDPARAMS);
 }
+
+TEST_F(D3DTest, VerticesWithoutSpecularAreNotFoggedAndDrawsNeedAViewport)
+{
+    m_dev3->SetRenderState(D3DRENDERSTATE_ZENABLE, FALSE);
+    m_dev3->SetRenderState(D3DRENDERSTATE_FOGENABLE, TRUE);
+    m_dev3->SetRenderState(D3DRENDERSTATE_FOGCOLOR, 0x800000FFu);
+    struct Screen { float x, y, z, rhw; D3DCOLOR c; };
+    Screen v[3] = {{0, 0, 0.5f, 1, 0xFFFF0000u}, {64, 0, 0.5f, 1, 0xFFFF0000u}, {0, 48, 0.5f, 1, 0xFFFF0000u}};
+    ASSERT_EQ(m_dev3->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_XYZRHW | D3DFVF_DIFFUSE, v, 3, 0), D3D_OK);
+    EXPECT_EQ(Pixel(4, 4), 0xF800u);
+
+    IDirect3DViewport3* unset = nullptr;
+    ASSERT_EQ(m_d3d3->CreateViewport(&unset, nullptr), D3D_OK);
+    ASSERT_EQ(m_dev3->AddViewport(unset), D3D_OK);
+    ASSERT_EQ(m_dev3->SetCurrentViewport(unset), D3D_OK);
+    EXPECT_EQ(m_dev3->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_XYZRHW | D3DFVF_DIFFUSE, v, 3, 0),
+              D3DERR_NOCURRENTVIEWPORT);
+    ASSERT_EQ(m_dev3->DeleteViewport(unset), D3D_OK);
+    IDirect3DViewport3* current = nullptr;
+    EXPECT_EQ(m_dev3->GetCurrentViewport(&current), D3DERR_NOCURRENTVIEWPORT);
+    EXPECT_EQ(m_dev3->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_XYZRHW | D3DFVF_DIFFUSE, v, 3, 0),
+              D3DERR_NOCURRENTVIEWPORT);
+    unset->Release();
+}

@@ -22,7 +22,7 @@ KvDeviceDescription TwoCards()
     KvDeviceDescription d = KvDefaultDeviceDescription();
     d.cards[0].caps.dwCaps &= ~DDCAPS_3D;
     d.cards[0].d3dDevices.clear();
-    d.cards[0].modes = {{640, 480, 8}, {640, 480, 16}, {2048, 1536, 16}};
+    d.cards[0].modes = {{640, 480, 8}, {640, 480, 16, 24}, {2048, 1536, 16}};
     KvDisplayCard addOn = KvDefaultDeviceDescription().cards[0];
     addOn.bPrimaryDisplay = false;
     addOn.guid = CardGuid(1);
@@ -51,7 +51,8 @@ BOOL CollectDrivers(GUID* guid, LPSTR description, LPSTR, LPVOID context)
 HRESULT CollectModes(LPDDSURFACEDESC desc, LPVOID context)
 {
     auto* modes = static_cast<std::vector<KvDisplayMode>*>(context);
-    modes->push_back({desc->dwWidth, desc->dwHeight, desc->ddpfPixelFormat.dwRGBBitCount});
+    DWORD z = (desc->dwFlags & DDSD_ZBUFFERBITDEPTH) ? desc->dwZBufferBitDepth : 0;
+    modes->push_back({desc->dwWidth, desc->dwHeight, desc->ddpfPixelFormat.dwRGBBitCount, z});
     return DDENUMRET_OK;
 }
 
@@ -93,6 +94,8 @@ TEST(DeviceDescription, DriversComeFromTheDescription)
     ASSERT_EQ(primary->EnumDisplayModes(0, static_cast<LPDDSURFACEDESC>(nullptr), &modes, CollectModes), DD_OK);
     ASSERT_EQ(modes.size(), 3u);
     EXPECT_EQ(modes[0].dwBitCount, 8u);
+    EXPECT_EQ(modes[0].dwZBufferBitDepth, 0u);
+    EXPECT_EQ(modes[1].dwZBufferBitDepth, 24u);
     EXPECT_EQ(modes[2].dwWidth, 2048u);
     primary->Release();
 

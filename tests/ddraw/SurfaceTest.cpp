@@ -158,6 +158,14 @@ TEST_F(DDrawTest, OverlappingBlitWithinOneSurface)
     ASSERT_EQ(s->Blt(&to, s, &from, DDBLT_WAIT, nullptr), DD_OK);
     const DWORD expected[6] = {1, 2, 1, 2, 3, 4};
     for (int x = 0; x < 6; ++x) EXPECT_EQ(Pixel(s, x, 0), expected[x]) << x;
+
+    // Rows 1-2 stretched over rows 1-4 of the same surface read the rows as they were.
+    IDirectDrawSurface* t = Plain(1, 5, KvPixelFormat565());
+    for (int y = 0; y < 5; ++y) SetPixelRaw(t, 0, y, DWORD(10 + y));
+    RECT rows = {0, 1, 1, 3}, stretched = {0, 1, 1, 5};
+    ASSERT_EQ(t->Blt(&stretched, t, &rows, DDBLT_WAIT, nullptr), DD_OK);
+    const DWORD column[5] = {10, 11, 11, 12, 12};
+    for (int y = 0; y < 5; ++y) EXPECT_EQ(Pixel(t, 0, y), column[y]) << y;
 }
 
 // Rectangles outside a surface are refused with the platform's error; nothing is written.

@@ -13,6 +13,7 @@ struct KvDisplayMode {
     DWORD dwWidth = 640;
     DWORD dwHeight = 480;
     DWORD dwBitCount = 16;
+    DWORD dwZBufferBitDepth = 0;   // reported with the mode when not 0
 };
 
 // The kind of a 3D device; Direct3D maps it to the device's GUID (Other uses

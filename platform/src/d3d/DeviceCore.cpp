@@ -598,6 +598,7 @@ Status DeviceCore::Draw(uint32_t primType, const VertexStreams& streams, uint32_
     if (nVertices > kMaxCallCount || nIndices > kMaxCallCount) return Status::InvalidParams;
     if (pIndices && !IndicesInRange(pIndices, nIndices, nVertices)) return Status::InvalidParams;
     if (!pIndices && nIndices) return Status::InvalidParams;
+    if (!HasViewport()) return Status::NoViewport;
     if (nVertices == 0) return Status::Ok;
     FloatModeGuard guard;
     Frame f;
@@ -681,6 +682,7 @@ Status DeviceCore::ProcessVertices(uint32_t dwOp, VertexBufferData& dest, uint32
     if (uint64_t(nSrc) + nCount > src.nCount || uint64_t(nDest) + nCount > dest.nCount)
         return Status::InvalidParams;
     if (!(dwOp & 1)) return Status::Unsupported;
+    if (!HasViewport()) return Status::NoViewport;
     FloatModeGuard guard;
     BuildGeometry(m_pViewport);
     VertexStreams streams;
@@ -717,6 +719,7 @@ Status DeviceCore::DrawBuffer(uint32_t primType, const VertexBufferData& vb, uin
         return Draw(primType, streams, nVertices, pIndices, nIndices, dwFlags);
     // Screen vertices that ProcessVertices made keep their clip-space twins,
     // so primitives crossing the view volume are clipped properly.
+    if (!HasViewport()) return Status::NoViewport;
     if (nVertices == 0) return Status::Ok;
     FloatModeGuard guard;
     Frame f;
@@ -854,6 +857,10 @@ Status DeviceCore::Execute(const uint8_t* pData, uint32_t nSize, uint32_t nVerte
             uint32_t need = opcode == op::Triangle ? 8 : 4;
             if (count && size < need) { result = Status::InvalidParams; break; }
             if (count == 0) break;
+            if (!pViewport->bParamsSet) {
+                result = Status::NoViewport;
+                break;
+            }
             Frame f;
             if (!BeginFrame(f, pViewport)) {
                 EndFrame(f);

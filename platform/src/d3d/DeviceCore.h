@@ -122,6 +122,7 @@ public:
 
     void SetCurrentViewport(ViewportObject* p) { m_pViewport = p; }
     ViewportObject* CurrentViewport() const { return m_pViewport; }
+    bool HasViewport() const { return m_pViewport && m_pViewport->bParamsSet; }
 
     void SetClipStatus(const ClipStatusData& s) { m_clipStatus = s; }
     const ClipStatusData& GetClipStatus() const { return m_clipStatus; }

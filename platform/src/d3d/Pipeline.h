@@ -56,7 +56,7 @@ struct SourceVertex {
     bool bHasNormal = false;
     float nx = 0, ny = 0, nz = 0;
     uint32_t diffuse = 0xFFFFFFFFu;
-    uint32_t specular = 0;
+    uint32_t specular = 0xFF000000u; // without one: no highlight, and a fog value of "no fog"
     float tex[2][2] = {{0, 0}, {0, 0}};
 };
 

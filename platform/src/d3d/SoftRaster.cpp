@@ -148,8 +148,8 @@ static inline uint32_t Mul255(uint32_t a, uint32_t b)
 // A float to an integer with saturation; NaN gives lo.
 static inline int64_t SatToInt64(double v, double lo, double hi)
 {
-    if (!(v >= lo)) return int64_t(lo);
-    if (!(v <= hi)) return int64_t(hi);
+    v = v >= lo ? v : lo; // NaN gives lo
+    v = v <= hi ? v : hi;
     return int64_t(v);
 }
 
@@ -437,11 +437,21 @@ static inline void ShadePixel(PixelContext& ctx, int32_t x, int32_t y, const Pix
 // no blending, alpha test, specular or second stage, depth LESSEQUAL (or none),
 // and no texture or a 5-6-5 texture with power-of-two sides and wrapping. It
 // computes exactly what ShadePixel computes for the same inputs.
+// 1 source alpha over the destination, 2 additive, 0 none or any other blend.
+static int FastBlendKind(const RasterState& st)
+{
+    if (!st.bAlphaBlend) return 0;
+    if (st.srcBlend == BlendSrcAlpha && st.destBlend == BlendInvSrcAlpha) return 1;
+    if (st.srcBlend == BlendBothSrcAlpha) return 1;
+    if (st.srcBlend == BlendOne && st.destBlend == BlendOne) return 2;
+    return 0;
+}
+
 static bool FastPathApplies(const PixelContext& ctx)
 {
     const RasterState& st = *ctx.pState;
-    if (ctx.format != PixelFormat::R5G6B5 || st.bAlphaBlend || st.bAlphaTest || st.bSpecular || ctx.bTex1)
-        return false;
+    if (ctx.format != PixelFormat::R5G6B5 || st.bAlphaTest || st.bSpecular || ctx.bTex1) return false;
+    if (st.bAlphaBlend && FastBlendKind(st) == 0) return false;
     if (ctx.pDepth && st.zFunc != CmpLessEqual) return false;
     if (ctx.bTex0) {
         const Sampler& s = ctx.tex[0];
@@ -454,14 +464,16 @@ static bool FastPathApplies(const PixelContext& ctx)
 
 static inline uint32_t Texel565(const uint16_t* p) { return DecodeFast(PixelFormat::R5G6B5, *p); }
 
+template <bool kTex, bool kLinear, bool kFog, bool kDepth, bool kModulate, int kBlend>
 static void FastSpan565(PixelContext& ctx, int32_t x, int32_t y, int32_t len, const uint32_t* acc0,
                         const uint32_t* step, int64_t z, int64_t zStep, int32_t zBias, const int64_t* tc0,
-                        const int64_t* tStep, bool bTex)
+                        const int64_t* tStep)
 {
+    constexpr bool bTex = kTex;
     const RasterState& st = *ctx.pState;
     uint16_t* pDst = reinterpret_cast<uint16_t*>(ctx.pTarget + intptr_t(y) * ctx.nTargetPitch) + x;
-    uint16_t* pZ = ctx.pDepth ? reinterpret_cast<uint16_t*>(ctx.pDepth + intptr_t(y) * ctx.nDepthPitch) + x : nullptr;
-    const bool bZWrite = st.bZWrite, bFog = st.bFog;
+    uint16_t* pZ = kDepth ? reinterpret_cast<uint16_t*>(ctx.pDepth + intptr_t(y) * ctx.nDepthPitch) + x : nullptr;
+    const bool bZWrite = st.bZWrite;
     const uint8_t mode = st.texBlend;
     uint32_t r = acc0[0], g = acc0[1], b = acc0[2], a = acc0[3], f = acc0[7];
     const uint32_t dr = step[0], dg = step[1], db = step[2], da = step[3], df = step[7];
@@ -471,16 +483,16 @@ static void FastSpan565(PixelContext& ctx, int32_t x, int32_t y, int32_t len, co
     const uint16_t* tex = bTex ? reinterpret_cast<const uint16_t*>(smp.pBits) : nullptr;
     const int32_t texPitch = smp.nPitch / 2;
     const int64_t maskU = smp.nWidth - 1, maskV = smp.nHeight - 1;
-    const bool bLinear = smp.bLinear, bKey = bTex && smp.bKey;
+    const bool bKey = bTex && smp.bKey;
     const uint32_t keyLow = bKey ? smp.pView->dwKeyLow : 0, keyHigh = bKey ? smp.pView->dwKeyHigh : 0;
     uint64_t written = 0;
     for (int32_t i = 0; i < len; ++i, r += dr, g += dg, b += db, a += da, f += df, z += zStep, u += du, v += dv) {
         uint32_t zv = DepthOf(z, zBias);
-        if (pZ && !(zv <= pZ[i])) continue;
+        if (kDepth && !(zv <= pZ[i])) continue;
         uint32_t cr = uint32_t(Channel(r)), cg = uint32_t(Channel(g)), cb = uint32_t(Channel(b)), ca = uint32_t(Channel(a));
-        if (bTex) {
+        if constexpr (kTex) {
             uint32_t t;
-            if (!bLinear) {
+            if constexpr (!kLinear) {
                 uint32_t raw = tex[((v >> 16) & maskV) * texPitch + ((u >> 16) & maskU)];
                 if (bKey && raw >= keyLow && raw <= keyHigh) continue;
                 t = DecodeFast(PixelFormat::R5G6B5, raw);
@@ -505,19 +517,139 @@ static void FastSpan565(PixelContext& ctx, int32_t x, int32_t y, int32_t len, co
                     t |= ((c + 32768) >> 16) << shift;
                 }
             }
-            TextureBlend(mode, false, t, cr, cg, cb, ca);
+            if constexpr (kModulate) {
+                cr = Mul255(cr, (t >> 16) & 0xFF);
+                cg = Mul255(cg, (t >> 8) & 0xFF);
+                cb = Mul255(cb, t & 0xFF);
+            } else {
+                TextureBlend(mode, false, t, cr, cg, cb, ca);
+            }
         }
-        if (bFog) {
+        if constexpr (kFog) {
             uint32_t fv8 = uint32_t(Channel(f)), nf = 255 - fv8;
             cr = Mul255(cr, fv8) + Mul255(ctx.fogR, nf);
             cg = Mul255(cg, fv8) + Mul255(ctx.fogG, nf);
             cb = Mul255(cb, fv8) + Mul255(ctx.fogB, nf);
         }
+        if constexpr (kBlend != 0) {
+            uint32_t d = DecodeFast(PixelFormat::R5G6B5, pDst[i]);
+            uint32_t dr8 = (d >> 16) & 0xFF, dg8 = (d >> 8) & 0xFF, db8 = d & 0xFF;
+            uint32_t sf = kBlend == 1 ? ca : 255, df = kBlend == 1 ? 255 - ca : 255;
+            cr = std::min(255u, Mul255(cr, sf) + Mul255(dr8, df));
+            cg = std::min(255u, Mul255(cg, sf) + Mul255(dg8, df));
+            cb = std::min(255u, Mul255(cb, sf) + Mul255(db8, df));
+        }
         pDst[i] = uint16_t((cr >> 3) << 11 | (cg >> 2) << 5 | (cb >> 3));
-        if (pZ && bZWrite) pZ[i] = uint16_t(zv);
+        if (kDepth && bZWrite) pZ[i] = uint16_t(zv);
         ++written;
     }
     *ctx.pCounter += written;
+}
+
+
+using FastSpanFn = void (*)(PixelContext&, int32_t, int32_t, int32_t, const uint32_t*, const uint32_t*, int64_t, int64_t,
+                            int32_t, const int64_t*, const int64_t*);
+static FastSpanFn PickFastSpan(bool bTex, bool bLinear, bool bFog, bool bDepth, bool bModulate, int nBlend)
+{
+    static const FastSpanFn table[96] = {
+        &FastSpan565<false, false, false, false, false, 0>,
+        &FastSpan565<false, false, false, false, true, 0>,
+        &FastSpan565<false, false, false, true, false, 0>,
+        &FastSpan565<false, false, false, true, true, 0>,
+        &FastSpan565<false, false, true, false, false, 0>,
+        &FastSpan565<false, false, true, false, true, 0>,
+        &FastSpan565<false, false, true, true, false, 0>,
+        &FastSpan565<false, false, true, true, true, 0>,
+        &FastSpan565<false, true, false, false, false, 0>,
+        &FastSpan565<false, true, false, false, true, 0>,
+        &FastSpan565<false, true, false, true, false, 0>,
+        &FastSpan565<false, true, false, true, true, 0>,
+        &FastSpan565<false, true, true, false, false, 0>,
+        &FastSpan565<false, true, true, false, true, 0>,
+        &FastSpan565<false, true, true, true, false, 0>,
+        &FastSpan565<false, true, true, true, true, 0>,
+        &FastSpan565<true, false, false, false, false, 0>,
+        &FastSpan565<true, false, false, false, true, 0>,
+        &FastSpan565<true, false, false, true, false, 0>,
+        &FastSpan565<true, false, false, true, true, 0>,
+        &FastSpan565<true, false, true, false, false, 0>,
+        &FastSpan565<true, false, true, false, true, 0>,
+        &FastSpan565<true, false, true, true, false, 0>,
+        &FastSpan565<true, false, true, true, true, 0>,
+        &FastSpan565<true, true, false, false, false, 0>,
+        &FastSpan565<true, true, false, false, true, 0>,
+        &FastSpan565<true, true, false, true, false, 0>,
+        &FastSpan565<true, true, false, true, true, 0>,
+        &FastSpan565<true, true, true, false, false, 0>,
+        &FastSpan565<true, true, true, false, true, 0>,
+        &FastSpan565<true, true, true, true, false, 0>,
+        &FastSpan565<true, true, true, true, true, 0>,
+        &FastSpan565<false, false, false, false, false, 1>,
+        &FastSpan565<false, false, false, false, true, 1>,
+        &FastSpan565<false, false, false, true, false, 1>,
+        &FastSpan565<false, false, false, true, true, 1>,
+        &FastSpan565<false, false, true, false, false, 1>,
+        &FastSpan565<false, false, true, false, true, 1>,
+        &FastSpan565<false, false, true, true, false, 1>,
+        &FastSpan565<false, false, true, true, true, 1>,
+        &FastSpan565<false, true, false, false, false, 1>,
+        &FastSpan565<false, true, false, false, true, 1>,
+        &FastSpan565<false, true, false, true, false, 1>,
+        &FastSpan565<false, true, false, true, true, 1>,
+        &FastSpan565<false, true, true, false, false, 1>,
+        &FastSpan565<false, true, true, false, true, 1>,
+        &FastSpan565<false, true, true, true, false, 1>,
+        &FastSpan565<false, true, true, true, true, 1>,
+        &FastSpan565<true, false, false, false, false, 1>,
+        &FastSpan565<true, false, false, false, true, 1>,
+        &FastSpan565<true, false, false, true, false, 1>,
+        &FastSpan565<true, false, false, true, true, 1>,
+        &FastSpan565<true, false, true, false, false, 1>,
+        &FastSpan565<true, false, true, false, true, 1>,
+        &FastSpan565<true, false, true, true, false, 1>,
+        &FastSpan565<true, false, true, true, true, 1>,
+        &FastSpan565<true, true, false, false, false, 1>,
+        &FastSpan565<true, true, false, false, true, 1>,
+        &FastSpan565<true, true, false, true, false, 1>,
+        &FastSpan565<true, true, false, true, true, 1>,
+        &FastSpan565<true, true, true, false, false, 1>,
+        &FastSpan565<true, true, true, false, true, 1>,
+        &FastSpan565<true, true, true, true, false, 1>,
+        &FastSpan565<true, true, true, true, true, 1>,
+        &FastSpan565<false, false, false, false, false, 2>,
+        &FastSpan565<false, false, false, false, true, 2>,
+        &FastSpan565<false, false, false, true, false, 2>,
+        &FastSpan565<false, false, false, true, true, 2>,
+        &FastSpan565<false, false, true, false, false, 2>,
+        &FastSpan565<false, false, true, false, true, 2>,
+        &FastSpan565<false, false, true, true, false, 2>,
+        &FastSpan565<false, false, true, true, true, 2>,
+        &FastSpan565<false, true, false, false, false, 2>,
+        &FastSpan565<false, true, false, false, true, 2>,
+        &FastSpan565<false, true, false, true, false, 2>,
+        &FastSpan565<false, true, false, true, true, 2>,
+        &FastSpan565<false, true, true, false, false, 2>,
+        &FastSpan565<false, true, true, false, true, 2>,
+        &FastSpan565<false, true, true, true, false, 2>,
+        &FastSpan565<false, true, true, true, true, 2>,
+        &FastSpan565<true, false, false, false, false, 2>,
+        &FastSpan565<true, false, false, false, true, 2>,
+        &FastSpan565<true, false, false, true, false, 2>,
+        &FastSpan565<true, false, false, true, true, 2>,
+        &FastSpan565<true, false, true, false, false, 2>,
+        &FastSpan565<true, false, true, false, true, 2>,
+        &FastSpan565<true, false, true, true, false, 2>,
+        &FastSpan565<true, false, true, true, true, 2>,
+        &FastSpan565<true, true, false, false, false, 2>,
+        &FastSpan565<true, true, false, false, true, 2>,
+        &FastSpan565<true, true, false, true, false, 2>,
+        &FastSpan565<true, true, false, true, true, 2>,
+        &FastSpan565<true, true, true, false, false, 2>,
+        &FastSpan565<true, true, true, false, true, 2>,
+        &FastSpan565<true, true, true, true, false, 2>,
+        &FastSpan565<true, true, true, true, true, 2>,
+    };
+    return table[nBlend * 32 + ((bTex ? 16 : 0) | (bLinear ? 8 : 0) | (bFog ? 4 : 0) | (bDepth ? 2 : 0) | (bModulate ? 1 : 0))];
 }
 
 } // namespace
@@ -699,6 +831,9 @@ void Rasterizer::FillTriangle(const ScreenVertex* pv[3], const Clip& clip)
 
     const bool bFast = !st.bForceGeneric && FastPathApplies(ctx);
     const int nCoords = ctx.bTex1 ? 4 : 2;
+    const FastSpanFn fast = bFast ? PickFastSpan(bTex, bTex && ctx.tex[0].bLinear, st.bFog, ctx.pDepth != nullptr,
+                                                 st.texBlend == TexModulate, FastBlendKind(st))
+                                  : nullptr;
     for (int32_t y = yStart; y < yEnd; ++y) {
         if (bUpper && y >= yMid) {
             bUpper = false;
@@ -759,12 +894,15 @@ void Rasterizer::FillTriangle(const ScreenVertex* pv[3], const Clip& clip)
                 int32_t target = (k + kSub < n) ? k + kSub : n - 1;
                 if (target > k) {
                     exactAt(target, next);
-                    for (int i = 0; i < 4; ++i) tStep[i] = (next[i] - tc[i]) / (target - k);
+                    static constexpr double kRecip[kSub + 1] = {0.0, 1.0, 1.0 / 2, 1.0 / 3, 1.0 / 4,
+                                                                1.0 / 5, 1.0 / 6, 1.0 / 7, 1.0 / 8};
+                    const double inv = kRecip[target - k];
+                    for (int i = 0; i < nCoords; ++i) tStep[i] = int64_t(double(next[i] - tc[i]) * inv);
                     bNext = target == k + len;
                 }
             }
             if (bFast) {
-                FastSpan565(ctx, x, y, len, acc, step, zAcc, zStep, zBias, tc, tStep, bTex);
+                fast(ctx, x, y, len, acc, step, zAcc, zStep, zBias, tc, tStep);
                 for (int i = 0; i < 8; ++i) acc[i] += step[i] * uint32_t(len);
                 zAcc += zStep * len;
                 for (int i = 0; i < 4; ++i) tc[i] += tStep[i] * len;

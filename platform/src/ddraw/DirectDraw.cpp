@@ -175,13 +175,16 @@ void FillModeDesc(DESC* d, const KvDisplayMode& m)
 {
     std::memset(d, 0, sizeof(DESC));
     d->dwSize = sizeof(DESC);
-    d->dwFlags = DDSD_WIDTH | DDSD_HEIGHT | DDSD_PITCH | DDSD_PIXELFORMAT | DDSD_REFRESHRATE;
+    d->dwFlags = DDSD_WIDTH | DDSD_HEIGHT | DDSD_PITCH | DDSD_PIXELFORMAT;
     d->dwWidth = m.dwWidth;
     d->dwHeight = m.dwHeight;
     d->lPitch = NaturalPitch(m.dwWidth, int(m.dwBitCount));
     d->ddpfPixelFormat = DisplayFormat(m.dwBitCount);
     d->ddpfPixelFormat.dwRGBBitCount = m.dwBitCount;
-    d->dwRefreshRate = 60;
+    if (m.dwZBufferBitDepth) {
+        d->dwFlags |= DDSD_ZBUFFERBITDEPTH;
+        d->dwZBufferBitDepth = m.dwZBufferBitDepth;
+    }
 }
 
 } // namespace

@@ -290,8 +290,11 @@ HRESULT CSurface::BltOnce(LPRECT destRect, LPDIRECTDRAWSURFACE srcSurface, LPREC
         temp.resize(size_t(rowBytes) * size_t(s.bottom - s.top));
         for (LONG y = s.top; y < s.bottom; ++y)
             std::memcpy(temp.data() + size_t(y - s.top) * size_t(rowBytes), m_pBits + ptrdiff_t(y) * m_lPitch, size_t(rowBytes));
-        sv.bits = temp.data() - ptrdiff_t(s.top) * rowBytes;
+        sv.bits = temp.data();
         sv.pitch = rowBytes;
+        sv.height = int(s.bottom - s.top);
+        s.bottom -= s.top;
+        s.top = 0;
     }
     StretchCopy(dv, d, sv, s, useKey, key.dwColorSpaceLowValue, key.dwColorSpaceHighValue);
     if (IsPrimary()) PresentLocked();
@@ -309,11 +312,7 @@ HRESULT CSurface::BltFast(DWORD x, DWORD y, LPDIRECTDRAWSURFACE srcSurface, LPRE
     if (right > int64_t(m_dwWidth) || bottom > int64_t(m_dwHeight)) return DDERR_INVALIDRECT;
     RECT d = {LONG(x), LONG(y), LONG(right), LONG(bottom)};
     DWORD flags = (trans & DDBLTFAST_WAIT) ? DDBLT_WAIT : 0u;
-    if (trans & DDBLTFAST_SRCCOLORKEY) {
-        std::lock_guard<std::mutex> lock(src->m_lock);
-        if (!src->m_bHasSrcKey) return DDERR_NOCOLORKEY;
-        flags |= DDBLT_KEYSRC;
-    }
+    if (trans & DDBLTFAST_SRCCOLORKEY) flags |= DDBLT_KEYSRC;   // as Blt: without a key, a plain copy
     return Blt(&d, srcSurface, &s, flags, nullptr);
 }
 
