@@ -135,6 +135,9 @@ BOOL PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax
     if (InRange(WM_PAINT, wMsgFilterMin, wMsgFilterMax)) {
         if (HWND paint = WindowToPaint(hWnd == reinterpret_cast<HWND>(intptr_t(-1)) ? nullptr : hWnd)) {
             *lpMsg = {paint, WM_PAINT, 0, 0, now, CursorNow()};
+            // Painting comes only when nothing else waits: the pass goes by, so that a
+            // window that never validates cannot stop the virtual clock.
+            if (remove) ClockMainLoopPass();
             return TRUE;
         }
     }

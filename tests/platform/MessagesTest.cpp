@@ -409,3 +409,27 @@ TEST(Threads, StartWaitAndExitCode)
     CloseHandle(thread);
     CloseHandle(started);
 }
+
+TEST(VirtualClock, AWindowThatNeverValidatesDoesNotStopTime)
+{
+    PlatformUseBackend(PlatformBackend::Headless);
+    PlatformSetVirtualClock(10);
+    PlatformSetVirtualTime(0);
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        return m == WM_PAINT ? 0 : DefWindowProcA(h, m, w, l);
+    };
+    wc.lpszClassName = "_Lazy_painter";
+    RegisterClassA(&wc);
+    HWND hwnd = CreateWindowExA(0, "_Lazy_painter", "", WS_POPUP | WS_VISIBLE, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    MSG msg;
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+        EXPECT_EQ(msg.message, UINT(WM_PAINT));
+        DispatchMessageA(&msg);
+    }
+    EXPECT_EQ(timeGetTime(), 100u);
+    DestroyWindow(hwnd);
+    PlatformSetVirtualClock(0);
+}

@@ -139,6 +139,13 @@ TEST(Settings, WritingKeepsWhatItDoesNotTouch)
     EXPECT_EQ(GetPrivateProfileStringA("Sounds", "Big", "", buffer, sizeof buffer, file), 10u);
 }
 
+TEST(Settings, AByteOrderMarkIsNoPartOfTheFirstLine)
+{
+    TempFolders folders;
+    TempFolders::Write(folders.game / "data" / "bom.ini", "\xEF\xBB\xBF[Config]\nWidth=800\n");
+    EXPECT_EQ(GetPrivateProfileIntA("Config", "Width", 0, "data\\bom.ini"), 800u);
+}
+
 TEST(Settings, BareNamesLiveInTheUserFolderAndAreCreatedOnTheFirstWrite)
 {
     TempFolders folders;
