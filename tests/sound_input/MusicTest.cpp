@@ -291,3 +291,21 @@ TEST_F(Music, ThePlayersSetUpSucceedsWithoutAnyComposedContent)
     void* pUnknown = nullptr;
     EXPECT_EQ(CoCreateInstance(IID_IDirectMusic, nullptr, CLSCTX_INPROC, IID_IUnknown, &pUnknown), REGDB_E_CLASSNOTREG);
 }
+
+TEST(MusicLoopLength, LoopsTooShortOrTooLongToPlayAreRefused)
+{
+    struct Case { const char* what; std::vector<uint8_t> image; bool ok; const char* reason; };
+    const Case cases[] = {
+        {"one frame at 100000 Hz", WaveFile(Format(1, 8, 100000), {0x80}), false, "too short"},
+        {"15 minutes at 100 Hz", WaveFile(Format(1, 8, 100), std::vector<uint8_t>(90000, 0x80)), true, ""},
+        {"a little more", WaveFile(Format(1, 8, 100), std::vector<uint8_t>(90001, 0x80)), false, "15 minutes"},
+    };
+    for (const Case& c : cases) {
+        MusicLoop loop;
+        std::string error;
+        EXPECT_EQ(MakeMusicLoop(c.image.data(), c.image.size(), MusicLoopTiming{}, &loop, &error), c.ok) << c.what;
+        if (!c.ok) {
+            EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+        }
+    }
+}

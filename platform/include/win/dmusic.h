@@ -92,7 +92,6 @@ static_assert(sizeof(DMUS_PORTPARAMS) == 32, "port parameters are 32 bytes");
 extern const GUID GUID_PerfMasterVolume;
 extern const GUID GUID_PerfAutoDownload;
 extern const GUID GUID_Disable_Auto_Download;
-extern const GUID GUID_Enable_Auto_Download;
 extern const GUID GUID_DirectMusicAllTypes;
 extern const GUID GUID_Synth_Default;
 

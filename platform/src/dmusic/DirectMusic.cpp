@@ -26,10 +26,9 @@ constexpr GUID MakeGuid(BYTE b)
 
 } // namespace
 
-// The auto-download switches keep the platform's documented ids: segment data
-// names them.
+// The switch that turns a segment's automatic band download off keeps the
+// platform's documented id.
 const GUID GUID_Disable_Auto_Download = {0xD2AC28AA, 0xB39B, 0x11D1, {0x87, 0x04, 0x00, 0x60, 0x08, 0x93, 0xB1, 0xBD}};
-const GUID GUID_Enable_Auto_Download = {0xD2AC28A9, 0xB39B, 0x11D1, {0x87, 0x04, 0x00, 0x60, 0x08, 0x93, 0xB1, 0xBD}};
 const GUID GUID_PerfMasterVolume = MakeGuid(0x01);
 const GUID GUID_PerfAutoDownload = MakeGuid(0x02);
 const GUID GUID_DirectMusicAllTypes = MakeGuid(0x03);

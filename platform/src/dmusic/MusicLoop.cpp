@@ -28,6 +28,8 @@ namespace {
 
 // Loops larger than this are refused rather than read into memory.
 constexpr uintmax_t kMaxLoopFileBytes = 64u * 1024u * 1024u;
+// Nor is a loop played that lasts longer than this at the output rate.
+constexpr uint64_t kMaxLoopFrames = uint64_t(kMixerRate) * 60u * 15u;
 
 std::string Lower(std::string text)
 {
@@ -103,8 +105,12 @@ bool MakeMusicLoop(const uint8_t* image, size_t size, const MusicLoopTiming& tim
     const SampleFormat& f = wave.format;
     const uint32_t nInFrames = wave.nDataBytes / uint32_t(f.BlockAlign());
     const uint64_t nOutFrames = uint64_t(nInFrames) * kMixerRate / f.nRate;
-    if (nOutFrames == 0 || nOutFrames > 0x7FFFFFFF / 2) {
-        *pError = "the loop is too short or too long to play";
+    if (nOutFrames == 0) {
+        *pError = "the loop is too short to play";
+        return false;
+    }
+    if (nOutFrames > kMaxLoopFrames) {
+        *pError = "the loop lasts longer than 15 minutes";
         return false;
     }
     auto sample = [&](uint32_t frame, int channel) -> int32_t {
