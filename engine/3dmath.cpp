@@ -3,6 +3,7 @@
 
 #include "3derr.h"
 
+
 #include <cfenv>
 #include <climits>
 #include <cmath>
@@ -277,38 +278,3 @@ Vec3* MidpointOnTriangle(Vec3* out, const Vec3* a, const Vec3* b, const Vec3* c,
     return out;
 }
 
-namespace {
-ZBufferAccess g_ZBufferAccess = {nullptr, nullptr, 0};
-}
-
-void SetZBufferAccess(const ZBufferAccess* pAccess)
-{
-    if (pAccess)
-        g_ZBufferAccess = *pAccess;
-    else
-        g_ZBufferAccess = ZBufferAccess{nullptr, nullptr, 0};
-}
-
-float ReadZBufferDepth(int x, int y)
-{
-    const ZBufferAccess acc = g_ZBufferAccess;
-    const uint32_t bits = acc.dwBitDepth;
-    if (!acc.pfnLock || bits == 0 || bits > 32 || (bits % 8) != 0)
-        return 0.0f;
-    const uint8_t* pBits = nullptr;
-    int32_t pitch = 0;
-    const int32_t hr = acc.pfnLock(&pBits, &pitch);
-    if (hr != 0 || !pBits) {
-        ReportDDError(hr, "3dmath.cpp", 525);
-        return 0.0f;
-    }
-    uint32_t value = 0;
-    const uint8_t* p = pBits + static_cast<intptr_t>(y) * pitch + static_cast<intptr_t>(x) * (bits / 8);
-    for (uint32_t i = 0; i < bits / 8; ++i)
-        value |= static_cast<uint32_t>(p[i]) << (8 * i);
-    const int32_t hrUnlock = acc.pfnUnlock ? acc.pfnUnlock() : 0;
-    if (hrUnlock != 0)
-        ReportDDError(hrUnlock, "3dmath.cpp", 525);
-    const uint32_t mask = bits == 32 ? 0xFFFFFFFFu : ((1u << bits) - 1u);
-    return static_cast<float>(value & mask) / static_cast<float>(mask);
-}

@@ -82,14 +82,6 @@ bool PointInTriangleXZ(float x, float z, const Vec3* a, const Vec3* b, const Vec
 float InterpolateTriangleHeight(float x, float z, const Vec3* a, const Vec3* b, const Vec3* c);
 Vec3* MidpointOnTriangle(Vec3* out, const Vec3* a, const Vec3* b, const Vec3* c, const Vec3* p, const Vec3* q);
 
-// Depth of the depth buffer at a pixel as a fraction of its largest value (0 without one).
-// The depth buffer is reached through a hook the device layer installs.
+// Depth of the depth buffer g_lpZBuffer at a pixel as a fraction of its largest value
+// (0 without a depth buffer or when it cannot be read).
 float ReadZBufferDepth(int x, int y);
-struct ZBufferAccess {
-    // Locks the depth buffer for reading: pointer, pitch in bytes; returns 0 on success
-    // or the failing result code.
-    int32_t (*pfnLock)(const uint8_t** ppBits, int32_t* pPitch);
-    int32_t (*pfnUnlock)();
-    uint32_t dwBitDepth;
-};
-void SetZBufferAccess(const ZBufferAccess* pAccess);

@@ -1,4 +1,5 @@
 // BMP files onto views: conversion, palette reduction, resizing and alpha pictures.
+#include "3dmath.h"
 #include "PixelCodec.h"
 
 #include <cstdlib>
@@ -178,4 +179,43 @@ std::string AlphaBitmapName(const std::string& bitmapName)
     size_t dot = bitmapName.rfind('.');
     if (dot == std::string::npos) return bitmapName;
     return bitmapName.substr(0, dot) + "a.bmp";
+}
+
+void BlendBitmapOverBackground(SurfaceDib* pPicture, SurfaceDib* pMask, SurfaceDib* pBackground, int x, int y)
+{
+    if (!pPicture || !pMask || !pBackground || !UsableView(*pPicture) || !UsableView(*pMask) ||
+        !UsableView(*pBackground))
+        return;
+    PixelLayout layout = GetDibLayout(pPicture->pbmi);
+    if (layout == PixelLayout::None || layout == PixelLayout::L4444) return;
+    // The mask and the background are read in the picture's layout; only the parts that
+    // lie inside both are blended.
+    if (GetDibLayout(pMask->pbmi) != layout || GetDibLayout(pBackground->pbmi) != layout) return;
+    LONG width = pPicture->pbmi->bmiHeader.biWidth, height = pPicture->GetHeight();
+    if (pMask->pbmi->bmiHeader.biWidth < width) width = pMask->pbmi->bmiHeader.biWidth;
+    if (pMask->GetHeight() < height) height = pMask->GetHeight();
+    LONG bw = pBackground->pbmi->bmiHeader.biWidth, bh = pBackground->GetHeight();
+    LONG picPitch = ViewPitch(*pPicture), maskPitch = ViewPitch(*pMask), backPitch = ViewPitch(*pBackground);
+    BYTE* pic = static_cast<BYTE*>(pPicture->pvBits);
+    const BYTE* mask = static_cast<const BYTE*>(pMask->pvBits);
+    const BYTE* back = static_cast<const BYTE*>(pBackground->pvBits);
+    WithLayout(layout, [&]<PixelLayout L>() {
+        using C = Codec<L>;
+        for (LONG py = 0; py < height; ++py) {
+            LONG by = y + py;
+            if (by < 0 || by >= bh) continue;
+            for (LONG px = 0; px < width; ++px) {
+                LONG bx = x + px;
+                if (bx < 0 || bx >= bw) continue;
+                BYTE* p = pic + size_t(py) * size_t(picPitch) + px * C::kSize;
+                float a = float(C::Read(mask + size_t(py) * size_t(maskPitch) + px * C::kSize).r) / 255.0f;
+                Rgba f = C::Read(p);
+                Rgba b = C::Read(back + size_t(by) * size_t(backPitch) + bx * C::kSize);
+                int r = FloatToInt(float(b.r) * (1.0f - a) + float(f.r) * a);
+                int g = FloatToInt(float(b.g) * (1.0f - a) + float(f.g) * a);
+                int bl = FloatToInt(float(b.b) * (1.0f - a) + float(f.b) * a);
+                C::WriteRgb(p, r, g, bl);
+            }
+        }
+    });
 }

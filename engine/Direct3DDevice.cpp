@@ -1,4 +1,5 @@
 // Direct3D device choice, the 3D device on the back buffer and the texture formats.
+#include "3dmath.h"
 #include "Direct3DDevice.h"
 
 #include "3derr.h"
@@ -493,4 +494,31 @@ int ChooseTextureFormats()
     TraceFormat(g_AlphaTextureFormat, "alpha blending");
     g_ErrorContext.SetMessage(CErrorContext::MSG_NONE, kFile, 2360);
     return 1;
+}
+
+float ReadZBufferDepth(int x, int y)
+{
+    const DWORD bits = g_dwZBufferBitDepth;
+    if (!g_lpZBuffer || bits == 0 || bits > 32 || (bits % 8) != 0 || x < 0 || y < 0)
+        return 0.0f;
+    DDSURFACEDESC ddsd;
+    std::memset(&ddsd, 0, sizeof(ddsd));
+    ddsd.dwSize = sizeof(ddsd);
+    HRESULT hr = g_lpZBuffer->Lock(nullptr, &ddsd, DDLOCK_WAIT | DDLOCK_READONLY, nullptr);
+    if (hr != DD_OK) {
+        ReportDDError(hr, "3dmath.cpp", 525);
+        return 0.0f;
+    }
+    uint32_t value = 0;
+    if (static_cast<DWORD>(x) < ddsd.dwWidth && static_cast<DWORD>(y) < ddsd.dwHeight && ddsd.lpSurface) {
+        const BYTE* p = static_cast<const BYTE*>(ddsd.lpSurface) + static_cast<intptr_t>(y) * ddsd.lPitch
+            + static_cast<intptr_t>(x) * (bits / 8);
+        for (DWORD i = 0; i < bits / 8; ++i)
+            value |= static_cast<uint32_t>(p[i]) << (8 * i);
+    }
+    hr = g_lpZBuffer->Unlock(nullptr);
+    if (hr != DD_OK)
+        ReportDDError(hr, "3dmath.cpp", 525);
+    const uint32_t mask = bits == 32 ? 0xFFFFFFFFu : ((1u << bits) - 1u);
+    return static_cast<float>(value & mask) / static_cast<float>(mask);
 }

@@ -7,6 +7,9 @@
 #include "win/windows.h"
 
 #include <cctype>
+#include <string>
+#include <strings.h>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -263,7 +266,13 @@ char* AppendPath(char* pszPath, const char* pszName)
 
 char* GetDataFolder(char* pszBuffer)
 {
-    if (!g_szDataFolder[0]) {
+    // Built once from the program's file name (again only if that name changes, as it
+    // does when tests move the game folder).
+    static char s_szModule[260] = "";
+    char szModule[260] = "";
+    GetModuleFileNameA(nullptr, szModule, sizeof(szModule));
+    if (!g_szDataFolder[0] || std::strcmp(szModule, s_szModule) != 0) {
+        Copy(s_szModule, sizeof(s_szModule), szModule);
         char szFolder[260];
         ProgramFolder(szFolder);
         // The program folder ends in "\" here; without one the data folder is relative.
@@ -346,4 +355,48 @@ bool OpenDataLibraries()
         return false;
     }
     return true;
+}
+
+const char* ResolveDataFilePath(const char* pszName)
+{
+    thread_local char s_szPath[260];
+    char szData[260];
+    GetDataFolder(szData);
+    std::string name = pszName ? pszName : "";
+    for (char& c : name)
+        if (c == '/')
+            c = '\\';
+    // Split into components; "." parts go, ".." or a drive anywhere makes the name suspect.
+    std::vector<std::string> parts;
+    bool bSuspect = name.find(':') != std::string::npos;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find('\\', start);
+        if (end == std::string::npos)
+            end = name.size();
+        const std::string part = name.substr(start, end - start);
+        if (part == "..")
+            bSuspect = true;
+        else if (!part.empty() && part != ".")
+            parts.push_back(part);
+        start = end + 1;
+    }
+    std::string result;
+    const size_t dataLen = std::strlen(szData);
+    if (!bSuspect && name.size() > dataLen && strncasecmp(name.c_str(), szData, dataLen) == 0) {
+        result = name; // already a path inside the data folder
+    } else if (!bSuspect && !name.empty() && name[0] != '\\') {
+        result = szData; // a plain name or a relative path below the data folder
+        for (size_t i = 0; i < parts.size(); ++i)
+            result += (i ? "\\" : "") + parts[i];
+    } else {
+        // Another folder, a drive or "..": only the plain file name counts.
+        std::string plain = parts.empty() ? std::string() : parts.back();
+        const size_t colon = plain.rfind(':');
+        if (colon != std::string::npos)
+            plain = plain.substr(colon + 1);
+        result = std::string(szData) + plain;
+    }
+    Copy(s_szPath, sizeof(s_szPath), result.c_str());
+    return s_szPath;
 }

@@ -54,6 +54,12 @@ char* GetVoiceSetLibraryPath(char* pszBuffer);
 char* AppendLibraryExtension(char* pszPath);
 void EnsureTrailingBackslash(char* pszPath);
 void MakeAbsolutePath(char* pszPath);
+// The path of a data file by its name, always inside the data folder: a plain name
+// is joined to the data folder; a path already inside the data folder stays; a relative
+// path without ".." stays below the data folder; anything else (another folder, a
+// drive, "..") is reduced to its plain file name inside the data folder. The result
+// lies in a per-thread buffer of 260 characters that the next call overwrites.
+const char* ResolveDataFilePath(const char* pszName);
 int32_t WriteProfileInt(const char* pszSection, const char* pszKey, int nValue, const char* pszFile);
 
 // Opens the three global data libraries from the settings (nothing to do when the game

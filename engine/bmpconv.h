@@ -248,6 +248,8 @@ BOOL StretchBitmapOntoView(CBitmapStream& stream, SurfaceDib* pView);
 BOOL SetAlphaBitsOntoView(CBitmapStream& stream, SurfaceDib* pTarget);
 // Name of the alpha picture of a bitmap: everything from the last '.' becomes "a.bmp".
 std::string AlphaBitmapName(const std::string& bitmapName);
+// Blends the picture over the background at (x, y) by the mask's red channel, in place.
+void BlendBitmapOverBackground(SurfaceDib* pPicture, SurfaceDib* pMask, SurfaceDib* pBackground, int x, int y);
 
 // ---- Views of surfaces ---------------------------------------------------------------------
 
@@ -273,3 +275,14 @@ BOOL StretchBitmapOntoSurface(const char* pszPath, SurfaceDib* pView);
 BOOL SetAlphaBitsOntoSurface(HFILE hFile, SurfaceDib* pView);
 BOOL SetAlphaBitsOntoSurface(const char* pszPath, SurfaceDib* pView);
 int LoadBitmapIntoView(const char* pszPath, SurfaceDib target);
+
+// The same services under the names the texture code uses.
+inline SurfaceDib GetDIB(SurfaceDib* pOut, IDirectDrawSurface* pdds)
+{
+    *pOut = GetDIB(pdds);
+    return *pOut;
+}
+inline bool ReadBitmapIntoDIB(HFILE hFile, SurfaceDib* pView) { return SetBitmapOntoSurface(hFile, pView) != FALSE; }
+inline bool ReadBitmapAlphaIntoDIB(HFILE hFile, SurfaceDib* pView) { return SetAlphaBitsOntoSurface(hFile, pView) != FALSE; }
+inline bool BuildCommonPalette(SurfaceDib* pFirst, SurfaceDib* pSecond) { return ShareCommonPalette(pFirst, pSecond) != 0; }
+inline bool RemapDIBToColorTable(SurfaceDib* pView, const DibColor* pTable) { return RemapToPalette(pView, pTable) != 0; }

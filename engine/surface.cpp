@@ -3,6 +3,7 @@
 
 #include "3derr.h"
 #include "directx.h"
+#include "ddutil.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,7 +11,6 @@
 CSurface g_PrimarySurface;
 CSurface g_BackSurface;
 DDPIXELFORMAT* g_pSurfacePixelFormat = nullptr;
-CRestorableSurface::ReloadFn CRestorableSurface::s_pfnReload = nullptr;
 
 namespace {
 
@@ -322,8 +322,8 @@ BOOL CRestorableSurface::Restore()
         return TRUE;
     if (m_lpSurface->Restore() != DD_OK)
         return FALSE;
-    if (m_pszFileName && s_pfnReload)
-        return s_pfnReload(m_lpSurface, m_pszFileName);
+    if (m_pszFileName)
+        return ReloadRestorableBitmap(m_lpSurface, m_pszFileName);
     return TRUE;
 }
 

@@ -34,6 +34,20 @@ public:
     BOOL SetColorKey(COLORREF color);
     BOOL SetColorKeyRGB(BYTE r, BYTE g, BYTE b);
 
+    // Pictures: a resource id below 0xFFFF or a bitmap name, from the data library when
+    // the settings read from libraries, else from the data folder. Bitmaps wider than the
+    // screen are scaled to its width.
+    BOOL LoadBitmap(const char* pszName);
+    BOOL LoadBitmapOfSize(const char* pszName, int nWidth, int nHeight);
+    // The same from the texture library only (nothing without ReadFromLibrary).
+    BOOL LoadTextureBitmap(const char* pszName);
+    BOOL LoadTextureBitmapOfSize(const char* pszName, int nWidth, int nHeight);
+    // In-place smoothing, and resizing into a new surface; each fails (and keeps the old
+    // picture) when a surface cannot be locked or the new one cannot be made.
+    BOOL Smooth();
+    BOOL Resize(int nWidth, int nHeight);
+    BOOL ResizeKeyed(int nWidth, int nHeight, COLORREF key);
+
     LPDIRECTDRAWSURFACE m_lpSurface = nullptr;
 };
 
@@ -50,6 +64,8 @@ extern CSurface g_BackSurface;
 // While set, every surface made here takes this pixel format.
 extern DDPIXELFORMAT* g_pSurfacePixelFormat;
 
+// Fills a surface with a bitmap (a resource of that name, else that file); true on success.
+bool ReloadRestorableBitmap(LPDIRECTDRAWSURFACE pSurface, const char* pszName);
 DWORD MapRGBToSurface(LPDIRECTDRAWSURFACE pSurface, COLORREF color);
 DWORD MapRGBToPixelFormat(const DDPIXELFORMAT& format, COLORREF color);
 void CopySurfaceRect(LPDIRECTDRAWSURFACE pDest, RECT* pDestRect, LPDIRECTDRAWSURFACE pSource, RECT* pSourceRect);
@@ -61,6 +77,9 @@ public:
     CRestorableSurface(const CRestorableSurface&) = delete;
     CRestorableSurface& operator=(const CRestorableSurface&) = delete;
 
+    // A surface holding the bitmap (a resource of that name, else the file) at its own
+    // size; the name is kept for reloading after a loss.
+    BOOL LoadBitmapFile(const char* pszName, int nIgnored = 0);
     // A blank off-screen surface (in system memory when the display asks for it).
     BOOL Create(int nWidth, int nHeight, int nIgnored = 0);
     void Attach(LPDIRECTDRAWSURFACE pSurface);
@@ -74,9 +93,4 @@ public:
     LPDIRECTDRAWSURFACE m_lpSurface = nullptr;
     int32_t m_bInVideoMemory = 0;
     char* m_pszFileName = nullptr;
-
-    // Reloads the remembered bitmap into the surface after a loss; installed by the
-    // bitmap code. Without it a restored surface keeps undefined contents.
-    typedef BOOL (*ReloadFn)(LPDIRECTDRAWSURFACE pSurface, const char* pszFileName);
-    static ReloadFn s_pfnReload;
 };

@@ -143,3 +143,21 @@ TEST(BitmapLoad, AlphaPictureNames)
     EXPECT_EQ(AlphaBitmapName("tree"), "tree");
     EXPECT_EQ(AlphaBitmapName("a.b.bmp"), "a.ba.bmp");
 }
+
+TEST(BitmapLoad, BlendTakesTheMaskRed)
+{
+    OwnedView pic(2, 1, 24), mask(2, 1, 24), back(4, 2, 24);
+    pic.Set24(0, 0, 0xFFFFFF);
+    pic.Set24(1, 0, 0xFFFFFF);
+    mask.Set24(0, 0, 0x000000); // red 0: the background's colour
+    mask.Set24(1, 0, 0xFF0000); // red 255: the picture's
+    back.Set24(2, 1, 0x102030);
+    back.Set24(3, 1, 0x405060);
+    BlendBitmapOverBackground(&pic.view, &mask.view, &back.view, 2, 1);
+    EXPECT_EQ(pic.Get24(0, 0), 0x102030u);
+    EXPECT_EQ(pic.Get24(1, 0), 0xFFFFFFu);
+    // A picture hanging over the background's edge leaves the outside part alone.
+    pic.Set24(1, 0, 0x777777);
+    BlendBitmapOverBackground(&pic.view, &mask.view, &back.view, 3, 1);
+    EXPECT_EQ(pic.Get24(1, 0), 0x777777u);
+}

@@ -1,3 +1,4 @@
+#include "3dmath.h"
 #include "Direct3DDevice.h"
 #include "EngineConfig.h"
 #include "TraceCapture.h"
@@ -79,6 +80,13 @@ TEST_F(Direct3DChoiceTest, DefaultMachineStartsWithTheHardwareDevice)
     EXPECT_TRUE(HasLine("Using 16-bit (RGBA5650) for transparent textures"));
     EXPECT_TRUE(HasLine("Using 16-bit (RGBA4444) for alpha blending"));
     EXPECT_TRUE(HasLine("Hardware Acceleration *"));
+    // The depth buffer reads as a fraction of its largest value.
+    KvSurfaceMemory z;
+    ASSERT_TRUE(KvGetSurfaceMemory(g_lpZBuffer, &z));
+    z.pBits[z.lPitch * 2 + 3 * 2] = 0x00;
+    z.pBits[z.lPitch * 2 + 3 * 2 + 1] = 0x80;
+    EXPECT_FLOAT_EQ(ReadZBufferDepth(3, 2), 32768.0f / 65535.0f);
+    EXPECT_EQ(ReadZBufferDepth(5000, 2), 0.0f);
     // A second mode set keeps one device and one set of surfaces.
     const int live = KvLiveSurfaceCount();
     ASSERT_EQ(SetCurrentMode(), 1);

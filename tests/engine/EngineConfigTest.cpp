@@ -246,3 +246,25 @@ TEST_F(EngineConfigTest, OpensTheThreeLibrariesOrSaysWhichFailed)
     EXPECT_TRUE(OpenDataLibraries());
     EXPECT_FALSE(g_TextureLibrary.IsOpen());
 }
+
+TEST_F(EngineConfigTest, DataFilePathsStayInsideTheDataFolder)
+{
+    const std::string data = m_strGame + "data\\";
+    struct Case {
+        std::string name, expected;
+    } cases[] = {
+        {"smoke.bmp", data + "smoke.bmp"},
+        {"logos\\eagle.bmp", data + "logos\\eagle.bmp"},
+        {"logos/eagle.bmp", data + "logos\\eagle.bmp"},
+        {".\\camos\\c1.bmp", data + "camos\\c1.bmp"},
+        {data + "camos\\c1.bmp", data + "camos\\c1.bmp"},
+        {"..\\..\\etc\\passwd", data + "passwd"},
+        {"logos\\..\\..\\x.bmp", data + "x.bmp"},
+        {"c:\\windows\\win.ini", data + "win.ini"},
+        {"\\etc\\shadow", data + "shadow"},
+        {"d:evil.bmp", data + "evil.bmp"},
+        {"", data},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(std::string(ResolveDataFilePath(c.name.c_str())), c.expected) << c.name;
+}

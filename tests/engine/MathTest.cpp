@@ -172,22 +172,6 @@ TEST(Clamp, NaNGivesLow)
     EXPECT_EQ(Clamp(&lo, &hi, &big), &hi);
 }
 
-TEST(ZBuffer, ReadsTheDepthAsAFraction)
-{
-    static uint8_t bits[2 * 4] = {0, 0, 0xFF, 0xFF, 0, 0x80, 0, 0};
-    EXPECT_EQ(ReadZBufferDepth(0, 0), 0.0f) << "no depth buffer";
-    ZBufferAccess acc{[](const uint8_t** pp, int32_t* pitch) {
-                          *pp = bits;
-                          *pitch = 4;
-                          return int32_t(0);
-                      },
-                      []() { return int32_t(0); }, 16};
-    SetZBufferAccess(&acc);
-    EXPECT_EQ(ReadZBufferDepth(1, 0), 1.0f);
-    EXPECT_FLOAT_EQ(ReadZBufferDepth(0, 1), 32768.0f / 65535.0f);
-    SetZBufferAccess(nullptr);
-}
-
 TEST(Bezier, QuadraticCubicAndGeneralAgree)
 {
     const Vec3 line[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
