@@ -3,6 +3,7 @@
 
 #include "3derr.h"
 #include "bmpconv.h"
+#include "directx.h"
 
 #include <cstring>
 
@@ -227,4 +228,53 @@ HRESULT ReloadBitmapIntoSurface(IDirectDrawSurface* pdds, const char* pszBitmap)
     if (hr != DD_OK) OutputDebugStringA("ddcopybitmap failed\n");
     DeleteObject(hbm);
     return hr;
+}
+
+IDirectDrawSurface* CreatePlainSurface(int width, int height, DWORD caps)
+{
+    if (!g_lpDD || width < 1 || height < 1) {
+        EngineTrace("Could not create a %dx%d surface", width, height);
+        return nullptr;
+    }
+    DDSURFACEDESC ddsd = {};
+    ddsd.dwSize = sizeof ddsd;
+    ddsd.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
+    ddsd.ddsCaps.dwCaps = g_bSysMemSurfacesOnly ? (DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY)
+                                                : (caps | DDSCAPS_OFFSCREENPLAIN);
+    ddsd.dwWidth = DWORD(width);
+    ddsd.dwHeight = DWORD(height);
+    IDirectDrawSurface* pdds = nullptr;
+    if (g_lpDD->CreateSurface(&ddsd, &pdds, nullptr) != DD_OK) {
+        EngineTrace("Could not create a %dx%d surface", width, height);
+        return nullptr;
+    }
+    return pdds;
+}
+
+IDirectDrawSurface* CreateSurfaceFromBitmap(const char* pszBitmap, int width, int height, DWORD caps)
+{
+    HBITMAP hbm = static_cast<HBITMAP>(LoadImageA(GetModuleHandleA(nullptr), pszBitmap, IMAGE_BITMAP, width, height, LR_CREATEDIBSECTION));
+    if (!hbm) hbm = static_cast<HBITMAP>(LoadImageA(nullptr, pszBitmap, IMAGE_BITMAP, width, height, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+    if (!hbm) return nullptr;
+    BITMAP bm = {};
+    GetObjectA(hbm, sizeof bm, &bm);
+    IDirectDrawSurface* pdds = CreatePlainSurface(bm.bmWidth, bm.bmHeight, caps);
+    if (!pdds) {
+        EngineTrace("Could not create surface using %s", pszBitmap);
+    } else {
+        CopyBitmapToSurface(pdds, hbm, 0, 0, 0, 0);
+    }
+    DeleteObject(hbm);
+    return pdds;
+}
+
+IDirectDrawPalette* LoadBitmapPalette(const char* pszBitmap)
+{
+    if (!g_lpDD) return nullptr;
+    PALETTEENTRY entries[256];
+    LoadBitmapPaletteEntries(entries, pszBitmap);
+    for (PALETTEENTRY& e : entries) e.peFlags = 0x40; // read-only for the 3D device
+    IDirectDrawPalette* pPal = nullptr;
+    if (g_lpDD->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, entries, &pPal, nullptr) != DD_OK) return nullptr;
+    return pPal;
 }

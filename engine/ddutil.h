@@ -22,3 +22,10 @@ HRESULT LoadBitmapPaletteEntries(PALETTEENTRY* pEntries, const char* pszBitmap);
 HRESULT CopyBitmapToSurface(IDirectDrawSurface* pdds, HBITMAP hbm, int x, int y, int dx, int dy);
 // Loads the bitmap (resource, else file) and copies it onto the surface.
 HRESULT ReloadBitmapIntoSurface(IDirectDrawSurface* pdds, const char* pszBitmap);
+// An off-screen plain surface on g_lpDD (in system memory when g_bSysMemSurfacesOnly is
+// set); null and a trace when it cannot be made.
+IDirectDrawSurface* CreatePlainSurface(int width, int height, DWORD caps);
+// A plain surface holding the bitmap (resource, else file) at the given size (0: natural).
+IDirectDrawSurface* CreateSurfaceFromBitmap(const char* pszBitmap, int width, int height, DWORD caps);
+// A 256-entry palette on g_lpDD from LoadBitmapPaletteEntries, entries read-only for 3D.
+IDirectDrawPalette* LoadBitmapPalette(const char* pszBitmap);

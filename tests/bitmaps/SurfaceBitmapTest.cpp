@@ -3,6 +3,7 @@
 #include "BitmapTestSupport.h"
 #include "DebugStream.h"
 #include "ddutil.h"
+#include "directx.h"
 
 #include "win/ddlayer.h"
 #include "win/devicedesc.h"
@@ -303,4 +304,43 @@ TEST_F(SurfaceBitmap, BitmapFilesReloadIntoSurfaces)
     ASSERT_EQ(ReloadBitmapIntoSurface(s, path.c_str()), DD_OK);
     EXPECT_EQ(Raw(s, 3, 3), 0x07E0u);
     EXPECT_EQ(ReloadBitmapIntoSurface(s, dir.File("missing.bmp").c_str()), E_FAIL);
+}
+
+TEST_F(SurfaceBitmap, PlainSurfacesAndPalettesOnTheDisplayObject)
+{
+    g_lpDD = m_dd;
+    IDirectDrawSurface* s = CreatePlainSurface(8, 4, DDSCAPS_SYSTEMMEMORY);
+    ASSERT_NE(s, nullptr);
+    m_surfaces.push_back(s);
+    DDSURFACEDESC d = {};
+    d.dwSize = sizeof d;
+    s->GetSurfaceDesc(&d);
+    EXPECT_EQ(d.dwWidth, 8u);
+    EXPECT_EQ(d.ddsCaps.dwCaps & DDSCAPS_OFFSCREENPLAIN, DDSCAPS_OFFSCREENPLAIN);
+    SetEngineTraceSink(Capture);
+    EXPECT_EQ(CreatePlainSurface(0, 4, 0), nullptr);
+    ASSERT_FALSE(g_lines.empty());
+    EXPECT_EQ(g_lines.back(), "Could not create a 0x4 surface");
+
+    OwnedView pic(3, 2, 24);
+    pic.Set24(2, 1, 0xFF0000);
+    TempFolder dir;
+    std::string path = dir.File("logo.bmp");
+    ASSERT_TRUE(SaveBitmapFile(path.c_str(), pic.view));
+    IDirectDrawSurface* fromBitmap = CreateSurfaceFromBitmap(path.c_str(), 0, 0, DDSCAPS_SYSTEMMEMORY);
+    ASSERT_NE(fromBitmap, nullptr);
+    m_surfaces.push_back(fromBitmap);
+    fromBitmap->GetSurfaceDesc(&d);
+    EXPECT_EQ(d.dwWidth, 3u);
+    EXPECT_EQ(d.dwHeight, 2u);
+    EXPECT_EQ(CreateSurfaceFromBitmap(dir.File("none.bmp").c_str(), 0, 0, 0), nullptr);
+
+    IDirectDrawPalette* pal = LoadBitmapPalette(nullptr);
+    ASSERT_NE(pal, nullptr);
+    PALETTEENTRY entries[256];
+    pal->GetEntries(0, 0, 256, entries);
+    EXPECT_EQ(entries[255].peBlue, 255);
+    EXPECT_EQ(entries[7].peFlags, 0x40);
+    pal->Release();
+    g_lpDD = nullptr;
 }
