@@ -3,10 +3,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -26,17 +22,7 @@ SurfaceDib MakePicture()
 std::vector<uint8_t> MakeFileBytes()
 {
     SurfaceDib pic = MakePicture();
-    char path[] = "/tmp/kvbenchXXXXXX";
-    int fd = mkstemp(path);
-    std::vector<uint8_t> bytes;
-    if (fd >= 0) {
-        WriteBitmapFile(fd, pic);
-        off_t size = lseek(fd, 0, SEEK_END);
-        bytes.resize(size_t(size));
-        if (pread(fd, bytes.data(), bytes.size(), 0) != ssize_t(size)) bytes.clear();
-        close(fd);
-        unlink(path);
-    }
+    std::vector<uint8_t> bytes = EncodeBitmapFile(pic);
     pic.Free();
     return bytes;
 }

@@ -160,6 +160,14 @@ std::string ResolveCase(const std::string& base, const std::vector<std::string>&
             }
             closedir(dir);
         }
+        // Programs carry no ".exe" here: "Kolvane.exe" names the program "kolvane".
+        if (found.empty() && &part == &parts.back() && part.size() > 4 && EqualNoCase(part.substr(part.size() - 4), ".exe")) {
+            std::string bare = part.substr(0, part.size() - 4);
+            std::vector<std::string> one{bare};
+            std::string candidate = ResolveCase(path.empty() ? "/" : path, one);
+            struct stat bst;
+            if (stat(candidate.c_str(), &bst) == 0 && S_ISREG(bst.st_mode)) return candidate;
+        }
         if (found.empty()) {
             searching = false;
             path = exact;

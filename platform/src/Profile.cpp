@@ -110,6 +110,7 @@ bool IniFile::Load(const std::string& hostPath)
     if (in.bad()) return Fail(ERROR_READ_FAULT);
     m_bExisted = true;
     std::string text = all.str();
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3); // a byte-order mark some editors write
     if (text.find("\r\n") != std::string::npos) m_newline = "\r\n";
     size_t pos = 0;
     while (pos < text.size()) {

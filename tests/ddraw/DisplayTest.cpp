@@ -2,6 +2,7 @@
 // the flip chain and presentation.
 #include "DDrawTestSupport.h"
 
+#include <future>
 #include <string>
 #include <thread>
 
@@ -108,6 +109,9 @@ TEST(DeviceDescription, DefaultIsOneCardWith16BitModes)
     KvDeviceDescription d = KvGetDeviceDescription();
     ASSERT_EQ(d.cards.size(), 1u);
     EXPECT_TRUE(d.cards[0].caps.dwCaps & DDCAPS_3D);
+    // Blits between video and system memory both ways, so system-memory surfaces live on the card's object.
+    EXPECT_TRUE(d.cards[0].caps.dwVSBCaps & DDCAPS_CANBLTSYSMEM);
+    EXPECT_TRUE(d.cards[0].caps.dwSSBCaps & DDCAPS_CANBLTSYSMEM);
     ASSERT_EQ(d.cards[0].d3dDevices.size(), 1u);
     for (const KvDisplayMode& m : d.cards[0].modes) {
         EXPECT_EQ(m.dwBitCount, 16u);
@@ -233,7 +237,14 @@ TEST_F(FullScreenTest, CooperativeLevels)
     ASSERT_EQ(m_dd->SetCooperativeLevel(m_hwnd, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
     IDirectDraw* other = nullptr;
     ASSERT_EQ(DirectDrawCreate(nullptr, &other, nullptr), DD_OK);
-    EXPECT_EQ(other->SetCooperativeLevel(m_hwnd, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DDERR_EXCLUSIVEMODEALREADYSET);
+    HWND otherWindow = reinterpret_cast<HWND>(0x5678);
+    EXPECT_EQ(other->SetCooperativeLevel(otherWindow, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DDERR_EXCLUSIVEMODEALREADYSET);
+    // A second object on the same window (the emulation object) shares the display.
+    IDirectDraw* emulation = nullptr;
+    ASSERT_EQ(DirectDrawCreate(nullptr, &emulation, nullptr), DD_OK);
+    ASSERT_EQ(emulation->SetCooperativeLevel(m_hwnd, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
+    EXPECT_EQ(emulation->SetDisplayMode(1024, 768, 16), DD_OK);
+    emulation->Release();
     ASSERT_EQ(other->SetCooperativeLevel(nullptr, DDSCL_NORMAL), DD_OK);
     EXPECT_EQ(other->SetDisplayMode(800, 600, 16), DDERR_NOEXCLUSIVEMODE);
     ASSERT_EQ(m_dd->SetDisplayMode(800, 600, 16), DD_OK);
@@ -298,7 +309,7 @@ TEST_F(FullScreenTest, TwoThreadsOnDifferentSurfaces)
             RECT r = {LONG(i % 600), LONG(i % 440), LONG(i % 600 + 32), LONG(i % 440 + 32)};
             HRESULT a = saveUnder->Blt(nullptr, m_primary, &r, DDBLT_WAIT, nullptr);
             HRESULT b = cursor->Blt(nullptr, saveUnder, nullptr, DDBLT_WAIT, nullptr);
-            EXPECT_TRUE(a == DD_OK || a == DDERR_SURFACEBUSY);
+            EXPECT_EQ(a, DD_OK);
             EXPECT_EQ(b, DD_OK);
         }
     });
@@ -307,12 +318,40 @@ TEST_F(FullScreenTest, TwoThreadsOnDifferentSurfaces)
     for (int i = 0; i < 50; ++i) {
         fx.dwFillColor = DWORD(i);
         EXPECT_EQ(m_back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
-        HRESULT hr = m_primary->Flip(nullptr, DDFLIP_WAIT);
-        EXPECT_TRUE(hr == DD_OK || hr == DDERR_SURFACEBUSY);
+        EXPECT_EQ(m_primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
     }
     mouse.join();
     saveUnder->Release();
     cursor->Release();
+}
+
+// A surface locked by another thread: calls with a wait flag wait for the
+// unlock, calls without one answer at once.
+TEST_F(FullScreenTest, WaitFlagsWaitForAnotherThreadsLock)
+{
+    CreateFlipChain();
+    std::promise<void> locked, go;
+    std::thread other([&] {
+        DDSURFACEDESC d = {};
+        d.dwSize = sizeof d;
+        ASSERT_EQ(m_back->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
+        locked.set_value();
+        go.get_future().wait();
+        static_cast<BYTE*>(d.lpSurface)[0] = 0x77;
+        EXPECT_EQ(m_back->Unlock(nullptr), DD_OK);
+    });
+    locked.get_future().wait();
+    DDSURFACEDESC d = {};
+    d.dwSize = sizeof d;
+    EXPECT_EQ(m_back->Lock(nullptr, &d, 0, nullptr), DDERR_WASSTILLDRAWING);
+    EXPECT_EQ(m_primary->Flip(nullptr, 0), DDERR_SURFACEBUSY);
+    DDBLTFX fx = {};
+    fx.dwSize = sizeof fx;
+    EXPECT_EQ(m_back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DDERR_SURFACEBUSY);
+    go.set_value();
+    EXPECT_EQ(m_primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+    other.join();
+    EXPECT_EQ(DDrawTest_Pixel(m_primary), 0x77u) << "the flip came after the other thread's write";
 }
 
 } // namespace

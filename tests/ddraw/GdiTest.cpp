@@ -50,9 +50,10 @@ TEST_F(GdiTest, SetPixelAndGetPixelFollowTheChannelRule)
         {"565 low bits dropped", KvPixelFormat565(), RGB(7, 3, 7), 0x0000, RGB(0, 0, 0)},
         {"555 green", KvPixelFormat555(), RGB(0, 255, 0), 0x03E0, RGB(0, 248, 0)},
         {"555 mixed", KvPixelFormat555(), RGB(0x84, 0x42, 0x21), (16u << 10) | (8u << 5) | 4u, RGB(0x80, 0x40, 0x20)},
+        {"1555 green", KvPixelFormat1555(), RGB(0, 255, 0), 0x03E0, RGB(0, 248, 0)},
         {"888", KvPixelFormat888(), RGB(1, 2, 3), 0x010203, RGB(1, 2, 3)},
-        {"8888", KvPixelFormat8888(), RGB(0xAB, 0xCD, 0xEF), 0xFFABCDEF, RGB(0xAB, 0xCD, 0xEF)},
-        {"4444", KvPixelFormat4444(), RGB(0xFF, 0x80, 0x10), 0xFF81, RGB(0xF0, 0x80, 0x10)},
+        {"8888", KvPixelFormat8888(), RGB(0xAB, 0xCD, 0xEF), 0x00ABCDEF, RGB(0xAB, 0xCD, 0xEF)},
+        {"4444", KvPixelFormat4444(), RGB(0xFF, 0x80, 0x10), 0x0F81, RGB(0xF0, 0x80, 0x10)},
     };
     for (const Case& c : cases) {
         IDirectDrawSurface* s = nullptr;
@@ -62,6 +63,25 @@ TEST_F(GdiTest, SetPixelAndGetPixelFollowTheChannelRule)
         EXPECT_EQ(GetPixel(hdc, 1, 1), c.readBack) << c.name;
         EXPECT_EQ(SetPixel(hdc, 2, 0, c.colour), CLR_INVALID) << c.name;
         EXPECT_EQ(GetPixel(hdc, -1, 0), CLR_INVALID) << c.name;
+    }
+}
+
+// Reading a pixel and writing the colour back restores it: the remembered
+// pixel (0, 0) of a colour-key probe is put back this way.
+TEST_F(GdiTest, GetPixelThenSetPixelRestoresEveryPixel)
+{
+    for (const DDPIXELFORMAT& format : {KvPixelFormat565(), KvPixelFormat555()}) {
+        IDirectDrawSurface* s = Plain(256, 256, format);
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x) SetPixelRaw(s, x, y, DWORD(y * 256 + x) & (format.dwGBitMask == 0x07E0 ? 0xFFFFu : 0x7FFFu));
+        HDC hdc = nullptr;
+        ASSERT_EQ(s->GetDC(&hdc), DD_OK);
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x) SetPixel(hdc, x, y, GetPixel(hdc, x, y));
+        ASSERT_EQ(s->ReleaseDC(hdc), DD_OK);
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x)
+                ASSERT_EQ(Pixel(s, x, y), DWORD(y * 256 + x) & (format.dwGBitMask == 0x07E0 ? 0xFFFFu : 0x7FFFu));
     }
 }
 

@@ -471,3 +471,33 @@ TEST(DDErrorNames, NamesAndValues)
 }
 
 } // namespace
+
+namespace {
+
+// What presentation hands the backend: 0x00RRGGBB, channels widened by shifting.
+TEST(Presentation, ConversionTo32Bits)
+{
+    struct Case { const char* name; DDPIXELFORMAT format; DWORD pixel; uint32_t expected; };
+    const Case cases[] = {
+        {"565 white", KvPixelFormat565(), 0xFFFF, 0x00F8FCF8},
+        {"565 green", KvPixelFormat565(), 0x07E0, 0x0000FC00},
+        {"555", KvPixelFormat555(), 0x7C1F, 0x00F800F8},
+        {"888", KvPixelFormat888(), 0x123456, 0x00123456},
+        {"x888 ignores the top byte", KvPixelFormatRgb(32, 0xFF0000, 0xFF00, 0xFF), 0xAB123456, 0x00123456},
+        {"palette", KvPixelFormatPalette8(), 2, 0x00102030},
+    };
+    PALETTEENTRY palette[256] = {};
+    palette[2] = {0x10, 0x20, 0x30, 0};
+    for (const Case& c : cases) {
+        BYTE row[4] = {BYTE(c.pixel), BYTE(c.pixel >> 8), BYTE(c.pixel >> 16), BYTE(c.pixel >> 24)};
+        uint32_t out = 0xDEADBEEF;
+        KvConvertTo32(row, 4, c.format, palette, 1, 1, &out, 1);
+        EXPECT_EQ(out, c.expected) << c.name;
+    }
+    BYTE index = 2;
+    uint32_t out = 0xDEADBEEF;
+    KvConvertTo32(&index, 4, KvPixelFormatPalette8(), nullptr, 1, 1, &out, 1);
+    EXPECT_EQ(out, 0u) << "a palette picture without a palette is black";
+}
+
+} // namespace

@@ -42,6 +42,7 @@ TEST(PathMapping, GamePathsLandInTheirFolders)
     TempFolders::Write(folders.game / "data" / "kolvane.ini", "x");
     TempFolders::Write(folders.game / "Mixed" / "Foo", "exact");
     TempFolders::Write(folders.game / "Mixed" / "FOO", "upper");
+    TempFolders::Write(folders.game / "kolvane", "program");
     std::string g = folders.game.string(), u = folders.user.string();
     struct Case {
         std::string gamePath;
@@ -55,6 +56,8 @@ TEST(PathMapping, GamePathsLandInTheirFolders)
         {"C:\\resources\\Soft Device Soft Driver\\root", u + "/resources/Soft Device Soft Driver/root"},
         {"Mixed\\Foo", g + "/Mixed/Foo"},   // the exact name wins
         {"Mixed\\foo", g + "/Mixed/FOO"},   // else the first match in byte order
+        {"Kolvane.exe", g + "/kolvane"},      // programs have no ".exe" here
+        {"Setup.exe", g + "/Setup.exe"},
         {TempFolders::GamePath(folders.game) + "\\DATA\\kolvane.INI", g + "/data/kolvane.ini"},
     };
     for (const auto& c : cases) {

@@ -139,6 +139,13 @@ TEST(Settings, WritingKeepsWhatItDoesNotTouch)
     EXPECT_EQ(GetPrivateProfileStringA("Sounds", "Big", "", buffer, sizeof buffer, file), 10u);
 }
 
+TEST(Settings, AByteOrderMarkIsNoPartOfTheFirstLine)
+{
+    TempFolders folders;
+    TempFolders::Write(folders.game / "data" / "bom.ini", "\xEF\xBB\xBF[Config]\nWidth=800\n");
+    EXPECT_EQ(GetPrivateProfileIntA("Config", "Width", 0, "data\\bom.ini"), 800u);
+}
+
 TEST(Settings, BareNamesLiveInTheUserFolderAndAreCreatedOnTheFirstWrite)
 {
     TempFolders folders;
@@ -191,6 +198,9 @@ TEST(Registry, ExePathNamesTheGameUnlessTheFileSaysOtherwise)
     std::vector<char> data(size);
     ASSERT_EQ(RegQueryValueExA(key, "exepath", nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size), ERROR_SUCCESS);
     EXPECT_EQ(std::string(data.data()), expected);
+    // The launchers test that ExePath names something: the game program does.
+    TempFolders::Write(folders.game / "kolvane", "program");
+    EXPECT_NE(GetFileAttributesA(data.data()), INVALID_FILE_ATTRIBUTES);
     DWORD small = 4;
     EXPECT_EQ(RegQueryValueExA(key, "ExePath", nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &small), ERROR_MORE_DATA);
     EXPECT_EQ(small, expected.size() + 1);

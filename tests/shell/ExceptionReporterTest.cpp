@@ -36,8 +36,9 @@ int CrashChild(const fs::path& folder)
     pid_t pid = fork();
     if (pid == 0) {
         CExceptionReporter reporter((folder / "kolvane").c_str());
-        volatile int* bad = reinterpret_cast<volatile int*>(uintptr_t(0x10));
-        *bad = 1;
+        // An address the compiler cannot see through, so the fault really happens.
+        volatile uintptr_t address = 0x10;
+        *reinterpret_cast<volatile int*>(uintptr_t(address)) = 1;
         _exit(0);
     }
     int status = 0;

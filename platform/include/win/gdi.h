@@ -192,7 +192,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object);
 BOOL DeleteObject(HGDIOBJ object);
 HGDIOBJ GetStockObject(int index);
 int GetObjectA(HGDIOBJ object, int size, LPVOID buffer);
-#define GetObject GetObjectA
+inline int GetObject(HGDIOBJ object, int size, LPVOID buffer) { return GetObjectA(object, size, buffer); }
 DWORD GetObjectType(HGDIOBJ object);
 
 HPEN CreatePen(int style, int width, COLORREF colour);
@@ -207,8 +207,9 @@ int GetBkMode(HDC hdc);
 
 // ---- Painting (everything is clipped to the picture) ------------------------------------------
 // SetPixel writes the colour narrowed to the picture's format (the top bits of
-// each channel; the nearest entry of a palette) and returns the colour the
-// pixel then shows; GetPixel widens the pixel by shifting (no bit replication).
+// each channel; the nearest entry of a palette; alpha bits 0, as for all
+// painting) and returns the colour the pixel then shows; GetPixel widens the
+// pixel by shifting (no bit replication).
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF colour);
 BOOL SetPixelV(HDC hdc, int x, int y, COLORREF colour);
 COLORREF GetPixel(HDC hdc, int x, int y);
@@ -240,9 +241,11 @@ int GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITM
 #define LR_DEFAULTCOLOR 0x0000u
 #define LR_LOADFROMFILE 0x0010u
 #define LR_CREATEDIBSECTION 0x2000u
+#ifndef MAKEINTRESOURCEA
 #define MAKEINTRESOURCEA(id) ((LPSTR)(uintptr_t)(WORD)(id))
 #define MAKEINTRESOURCE MAKEINTRESOURCEA
 #define IS_INTRESOURCE(p) (((uintptr_t)(p) >> 16) == 0)
+#endif
 #define RT_BITMAP MAKEINTRESOURCE(2)
 
 // The program's bitmap resources: a BMP file image (starting "BM") or a packed
@@ -254,9 +257,12 @@ void KvClearBitmapResources();
 // A bitmap resource (or with LR_LOADFROMFILE a BMP file) as a DIB section,
 // stretched to cx x cy when they are not 0.
 HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UINT flags);
-#define LoadImage LoadImageA
+inline HANDLE LoadImage(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UINT flags)
+{
+    return LoadImageA(instance, name, type, cx, cy, flags);
+}
 HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type);
-#define FindResource FindResourceA
+inline HRSRC FindResource(HMODULE module, LPCSTR name, LPCSTR type) { return FindResourceA(module, name, type); }
 HGLOBAL LoadResource(HMODULE module, HRSRC resource);
 LPVOID LockResource(HGLOBAL data);
 DWORD SizeofResource(HMODULE module, HRSRC resource);
@@ -266,14 +272,26 @@ DWORD SizeofResource(HMODULE module, HRSRC resource);
 HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
                   DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
                   DWORD quality, DWORD pitchAndFamily, LPCSTR face);
-#define CreateFont CreateFontA
+inline HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                        DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
+                        DWORD quality, DWORD pitchAndFamily, LPCSTR face)
+{
+    return CreateFontA(height, width, escapement, orientation, weight, italic, underline, strikeOut, charSet,
+                       outPrecision, clipPrecision, quality, pitchAndFamily, face);
+}
 // (x, y) is the top left of the text's cell. Options ETO_OPAQUE (fill rect
 // with the background colour) and ETO_CLIPPED (clip to rect).
 BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count, const INT* dx);
-#define ExtTextOut ExtTextOutA
+inline BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count, const INT* dx)
+{
+    return ExtTextOutA(hdc, x, y, options, rect, text, count, dx);
+}
 BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int count);
-#define TextOut TextOutA
+inline BOOL TextOut(HDC hdc, int x, int y, LPCSTR text, int count) { return TextOutA(hdc, x, y, text, count); }
 BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int count, LPSIZE size);
-#define GetTextExtentPoint32 GetTextExtentPoint32A
+inline BOOL GetTextExtentPoint32(HDC hdc, LPCSTR text, int count, LPSIZE size)
+{
+    return GetTextExtentPoint32A(hdc, text, count, size);
+}
 BOOL GetTextMetricsA(HDC hdc, LPTEXTMETRICA metrics);
-#define GetTextMetrics GetTextMetricsA
+inline BOOL GetTextMetrics(HDC hdc, LPTEXTMETRICA metrics) { return GetTextMetricsA(hdc, metrics); }

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace kv {
@@ -135,6 +136,12 @@ private:
     template <typename DESC> void FillDesc(DESC* desc, bool withPointer);
     template <typename DESC> HRESULT LockImpl(LPRECT rect, DESC* desc, DWORD flags);
     HRESULT GetAttachedImpl(DWORD caps, LPDIRECTDRAWSURFACE* ppSurface);
+    HRESULT BltOnce(LPRECT destRect, LPDIRECTDRAWSURFACE src, LPRECT srcRect, DWORD flags, LPDDBLTFX fx);
+    HRESULT FlipOnce(LPDIRECTDRAWSURFACE target, DWORD flags);
+    // Locked or with its DC out; by another thread than the caller's.
+    bool Busy() const { return m_nLocks > 0 || m_hdc != nullptr; }
+    bool BusyElsewhere() const { return Busy() && m_busyThread != std::this_thread::get_id(); }
+    void MarkBusy() { if (!Busy()) m_busyThread = std::this_thread::get_id(); }
     PixelView ViewLocked(PALETTEENTRY* paletteCopy);
     void PresentLocked();
     bool HasClipper();
@@ -155,6 +162,7 @@ private:
     std::atomic<bool> m_bLost{false};
     int m_nLocks = 0;
     HDC m_hdc = nullptr;
+    std::thread::id m_busyThread;   // the thread that locked it or took its DC
     bool m_bHasSrcKey = false, m_bHasDestKey = false;
     DDCOLORKEY m_srcKey = {}, m_destKey = {};
     CPalette* m_pPalette = nullptr;
@@ -193,6 +201,7 @@ public:
     HRESULT RestoreAllSurfaces() override;
 
     int Card() const { return m_nCard; }
+    HWND Window() const { return m_hwnd; }
     bool Valid() const { return m_dwMagic == kMagic; }
     static CDirectDraw* From(IDirectDraw* dd);
 
@@ -217,7 +226,8 @@ struct DisplayState {
     KvDeviceDescription description;
     bool described = false;
     KvDisplayMode mode;             // the mode in force
-    CDirectDraw* exclusiveOwner = nullptr;
+    // The objects in the exclusive level; several may share it on one window.
+    std::vector<CDirectDraw*> exclusive;
     std::vector<CSurface*> surfaces;
     std::vector<DWORD> videoUsed;   // per card
     KvDirectDrawInterfaceProvider ddProvider = nullptr;

@@ -53,7 +53,7 @@ DDCAPS KvDefaultDriverCaps(DWORD videoMemory)
                        DDSCAPS_TEXTURE | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY | DDSCAPS_ZBUFFER | DDSCAPS_MIPMAP |
                        DDSCAPS_LOCALVIDMEM;
     c.ddsOldCaps.dwCaps = c.ddsCaps.dwCaps;
-    c.dwSVBCaps = c.dwVSBCaps = c.dwSSBCaps = blits;
+    c.dwSVBCaps = c.dwVSBCaps = c.dwSSBCaps = blits | DDCAPS_CANBLTSYSMEM;
     c.dwSVBCKeyCaps = c.dwVSBCKeyCaps = c.dwSSBCKeyCaps = DDCKEYCAPS_SRCBLT;
     return c;
 }

@@ -192,7 +192,7 @@ CDirectDraw::~CDirectDraw()
 {
     DisplayState& d = Display();
     std::lock_guard<std::mutex> lock(d.lock);
-    if (d.exclusiveOwner == this) d.exclusiveOwner = nullptr;
+    std::erase(d.exclusive, this);
     if (m_bModeSet) SetModeLocked(DescriptionLocked().desktop);
     m_dwMagic = 0;
 }
@@ -521,11 +521,15 @@ HRESULT CDirectDraw::SetCooperativeLevel(HWND hwnd, DWORD flags)
     if (exclusive && !hwnd) return DDERR_INVALIDPARAMS;
     std::lock_guard<std::mutex> lock(Display().lock);
     DisplayState& d = Display();
+    std::erase(d.exclusive, this);
     if (exclusive) {
-        if (d.exclusiveOwner && d.exclusiveOwner != this) return DDERR_EXCLUSIVEMODEALREADYSET;
-        d.exclusiveOwner = this;
-    } else if (d.exclusiveOwner == this) {
-        d.exclusiveOwner = nullptr;
+        // Another application's window may not take the display; objects of the
+        // same window (the chosen card's and the emulation object) share it.
+        if (!d.exclusive.empty() && d.exclusive.front()->Window() != hwnd) {
+            if (m_dwCoopFlags & DDSCL_EXCLUSIVE) m_dwCoopFlags = 0;
+            return DDERR_EXCLUSIVEMODEALREADYSET;
+        }
+        d.exclusive.push_back(this);
     }
     m_dwCoopFlags = flags;
     m_hwnd = hwnd;
@@ -539,7 +543,8 @@ HRESULT CDirectDraw::SetDisplayMode(DWORD width, DWORD height, DWORD bpp, DWORD,
     const KvDisplayCard* card = CardLocked(m_nCard);
     if (!card) return DDERR_INVALIDOBJECT;
     if (m_dwCoopFlags == 0) return DDERR_NOCOOPERATIVELEVELSET;
-    if (d.exclusiveOwner && d.exclusiveOwner != this) return DDERR_NOEXCLUSIVEMODE;
+    if (!d.exclusive.empty() && std::find(d.exclusive.begin(), d.exclusive.end(), this) == d.exclusive.end())
+        return DDERR_NOEXCLUSIVEMODE;
     auto it = std::find_if(card->modes.begin(), card->modes.end(), [&](const KvDisplayMode& m) {
         return m.dwWidth == width && m.dwHeight == height && m.dwBitCount == bpp;
     });

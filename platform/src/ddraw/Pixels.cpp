@@ -107,6 +107,11 @@ void CopyRows(const PixelView& dst, const RECT& d, const PixelView& src, const R
     const int w = int(d.right - d.left), h = int(d.bottom - d.top);
     const int sw = int(s.right - s.left), sh = int(s.bottom - s.top);
     const bool stretch = (w != sw || h != sh);
+    std::vector<int> columns;
+    if (stretch) {
+        columns.resize(size_t(w));
+        for (int x = 0; x < w; ++x) columns[size_t(x)] = int((int64_t(x) * sw) / w);
+    }
     for (int y = 0; y < h; ++y) {
         int sy = stretch ? int(s.top) + int((int64_t(y) * sh) / h) : int(s.top) + y;
         const T* in = reinterpret_cast<const T*>(src.Row(sy)) + s.left;
@@ -119,9 +124,13 @@ void CopyRows(const PixelView& dst, const RECT& d, const PixelView& src, const R
                 if (DWORD(v) < lo || DWORD(v) > hi) out[x] = v;
             }
         } else {
-            for (int x = 0; x < w; ++x) {
-                T v = in[(int64_t(x) * sw) / w];
-                if (!useKey || DWORD(v) < lo || DWORD(v) > hi) out[x] = v;
+            if (!useKey) {
+                for (int x = 0; x < w; ++x) out[x] = in[columns[size_t(x)]];
+            } else {
+                for (int x = 0; x < w; ++x) {
+                    T v = in[columns[size_t(x)]];
+                    if (DWORD(v) < lo || DWORD(v) > hi) out[x] = v;
+                }
             }
         }
     }

@@ -10,6 +10,21 @@ namespace kv {
 
 namespace {
 
+// A surface another thread has locked: calls with a wait flag try again.
+constexpr HRESULT kBusyElsewhere = MAKE_HRESULT(1, 0x876, 0xFFF);
+
+template <typename F>
+HRESULT WaitWhileBusy(bool wait, F call)
+{
+    HRESULT hr = call();
+    while (hr == kBusyElsewhere) {
+        if (!wait) return DDERR_SURFACEBUSY;
+        std::this_thread::yield();
+        hr = call();
+    }
+    return hr;
+}
+
 bool RectInside(const RECT& r, LONG width, LONG height)
 {
     return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= width && r.bottom <= height;
@@ -192,13 +207,19 @@ HRESULT CSurface::GetAttachedSurface(LPDDSCAPS2 caps, LPDIRECTDRAWSURFACE* ppSur
 // ---- Blits --------------------------------------------------------------------------
 HRESULT CSurface::Blt(LPRECT destRect, LPDIRECTDRAWSURFACE srcSurface, LPRECT srcRect, DWORD flags, LPDDBLTFX fx)
 {
+    return WaitWhileBusy((flags & DDBLT_WAIT) != 0, [&] { return BltOnce(destRect, srcSurface, srcRect, flags, fx); });
+}
+
+HRESULT CSurface::BltOnce(LPRECT destRect, LPDIRECTDRAWSURFACE srcSurface, LPRECT srcRect, DWORD flags, LPDDBLTFX fx)
+{
     const RECT whole = {0, 0, LONG(m_dwWidth), LONG(m_dwHeight)};
     if (flags & (DDBLT_COLORFILL | DDBLT_DEPTHFILL)) {
         if (!fx || fx->dwSize != sizeof(DDBLTFX)) return DDERR_INVALIDPARAMS;
         if ((flags & DDBLT_DEPTHFILL) && !m_layout.zbuffer) return DDERR_INVALIDPARAMS;
         std::lock_guard<std::mutex> lock(m_lock);
         if (m_bLost) return DDERR_SURFACELOST;
-        if (m_nLocks || m_hdc) return DDERR_SURFACEBUSY;
+        if (BusyElsewhere()) return kBusyElsewhere;
+        if (Busy()) return DDERR_SURFACEBUSY;
         RECT r = destRect ? *destRect : whole;
         if (!RectInside(r, whole.right, whole.bottom)) {
             if (!HasClipper()) return DDERR_INVALIDRECT;
@@ -227,7 +248,8 @@ HRESULT CSurface::Blt(LPRECT destRect, LPDIRECTDRAWSURFACE srcSurface, LPRECT sr
     else std::lock(lockDst, lockSrc);
 
     if (m_bLost || src->m_bLost) return DDERR_SURFACELOST;
-    if (m_nLocks || m_hdc || src->m_nLocks || src->m_hdc) return DDERR_SURFACEBUSY;
+    if (BusyElsewhere() || src->BusyElsewhere()) return kBusyElsewhere;
+    if (Busy() || src->Busy()) return DDERR_SURFACEBUSY;
     if (m_layout.zbuffer != src->m_layout.zbuffer) return DDERR_INVALIDPARAMS;
 
     RECT s = srcRect ? *srcRect : RECT{0, 0, LONG(src->m_dwWidth), LONG(src->m_dwHeight)};
@@ -286,7 +308,7 @@ HRESULT CSurface::BltFast(DWORD x, DWORD y, LPDIRECTDRAWSURFACE srcSurface, LPRE
     int64_t right = int64_t(x) + (int64_t(s.right) - s.left), bottom = int64_t(y) + (int64_t(s.bottom) - s.top);
     if (right > int64_t(m_dwWidth) || bottom > int64_t(m_dwHeight)) return DDERR_INVALIDRECT;
     RECT d = {LONG(x), LONG(y), LONG(right), LONG(bottom)};
-    DWORD flags = DDBLT_WAIT;
+    DWORD flags = (trans & DDBLTFAST_WAIT) ? DDBLT_WAIT : 0u;
     if (trans & DDBLTFAST_SRCCOLORKEY) {
         std::lock_guard<std::mutex> lock(src->m_lock);
         if (!src->m_bHasSrcKey) return DDERR_NOCOLORKEY;
@@ -295,14 +317,20 @@ HRESULT CSurface::BltFast(DWORD x, DWORD y, LPDIRECTDRAWSURFACE srcSurface, LPRE
     return Blt(&d, srcSurface, &s, flags, nullptr);
 }
 
-HRESULT CSurface::Flip(LPDIRECTDRAWSURFACE target, DWORD)
+HRESULT CSurface::Flip(LPDIRECTDRAWSURFACE target, DWORD flags)
+{
+    return WaitWhileBusy((flags & DDFLIP_WAIT) != 0, [&] { return FlipOnce(target, flags); });
+}
+
+HRESULT CSurface::FlipOnce(LPDIRECTDRAWSURFACE target, DWORD)
 {
     if (!(m_dwCaps & DDSCAPS_FLIP) || !m_pImplicit || !(m_dwCaps & DDSCAPS_FRONTBUFFER)) return DDERR_NOTFLIPPABLE;
     CSurface* back = m_pImplicit;
     if (target && From(target) != back) return DDERR_INVALIDPARAMS;
     std::scoped_lock lock(m_lock, back->m_lock);
     if (m_bLost || back->m_bLost) return DDERR_SURFACELOST;
-    if (m_nLocks || m_hdc || back->m_nLocks || back->m_hdc) return DDERR_SURFACEBUSY;
+    if (BusyElsewhere() || back->BusyElsewhere()) return kBusyElsewhere;
+    if (Busy() || back->Busy()) return DDERR_SURFACEBUSY;
     // A true exchange: the back buffer then holds the picture that was shown.
     // The contents move, the memory stays, so pointers taken by renderers hold.
     const size_t bytes = size_t(m_lPitch) * m_dwHeight;
@@ -471,20 +499,30 @@ HRESULT CSurface::GetSurfaceDesc(LPDDSURFACEDESC2 desc)
 
 HRESULT CSurface::IsLost() { return m_bLost ? DDERR_SURFACELOST : DD_OK; }
 
+// Locks nest within one thread. A surface locked by another thread is waited
+// for with DDLOCK_WAIT, and answers DDERR_WASSTILLDRAWING without it.
 template <typename DESC>
-HRESULT CSurface::LockImpl(LPRECT rect, DESC* desc, DWORD)
+HRESULT CSurface::LockImpl(LPRECT rect, DESC* desc, DWORD flags)
 {
     if (!desc || desc->dwSize != sizeof(DESC)) return DDERR_INVALIDPARAMS;
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (m_bLost) return DDERR_SURFACELOST;
-    if (m_hdc) return DDERR_SURFACEBUSY;
-    if (rect && !RectInside(*rect, LONG(m_dwWidth), LONG(m_dwHeight))) return DDERR_INVALIDRECT;
-    FillDesc(desc, true);
-    if (rect) {
-        desc->lpSurface = m_pBits + ptrdiff_t(rect->top) * m_lPitch + (ptrdiff_t(rect->left) * m_layout.bitCount) / 8;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            if (m_bLost) return DDERR_SURFACELOST;
+            if (!BusyElsewhere()) {
+                if (m_hdc) return DDERR_SURFACEBUSY;
+                if (rect && !RectInside(*rect, LONG(m_dwWidth), LONG(m_dwHeight))) return DDERR_INVALIDRECT;
+                FillDesc(desc, true);
+                if (rect)
+                    desc->lpSurface = m_pBits + ptrdiff_t(rect->top) * m_lPitch + (ptrdiff_t(rect->left) * m_layout.bitCount) / 8;
+                MarkBusy();
+                ++m_nLocks;
+                return DD_OK;
+            }
+            if (!(flags & DDLOCK_WAIT)) return DDERR_WASSTILLDRAWING;
+        }
+        std::this_thread::yield();
     }
-    ++m_nLocks;
-    return DD_OK;
 }
 HRESULT CSurface::Lock(LPRECT rect, LPDDSURFACEDESC desc, DWORD flags, HANDLE) { return LockImpl(rect, desc, flags); }
 HRESULT CSurface::Lock(LPRECT rect, LPDDSURFACEDESC2 desc, DWORD flags, HANDLE) { return LockImpl(rect, desc, flags); }
@@ -541,6 +579,7 @@ HRESULT CSurface::GetDC(HDC* phdc)
     if (m_bLost) return DDERR_SURFACELOST;
     if (m_hdc) return DDERR_DCALREADYCREATED;
     if (m_nLocks) return DDERR_SURFACEBUSY;
+    MarkBusy();
     if (m_layout.zbuffer) return DDERR_CANTCREATEDC;
     PixelView v = ViewLocked(nullptr);
     if (m_layout.palettised && m_pPalette) {

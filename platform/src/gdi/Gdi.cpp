@@ -15,11 +15,13 @@ std::set<const void*>& Live()
     return *live;
 }
 
-// The colour of a pixel to write, in the target's format.
+// The colour of a pixel to write, in the target's format. Painting knows no
+// alpha: alpha bits are written 0, so a colour written and read back through
+// a lock matches pictures converted from formats without alpha.
 DWORD PixelOf(const PixelView& v, COLORREF colour)
 {
     uint32_t rgb = (uint32_t(GetRValue(colour)) << 16) | (uint32_t(GetGValue(colour)) << 8) | GetBValue(colour);
-    return RgbToPixel(rgb, 255, v.layout, v.palette, v.paletteSize);
+    return RgbToPixel(rgb, 0, v.layout, v.palette, v.paletteSize);
 }
 
 COLORREF ColourOf(const PixelView& v, DWORD pixel)

@@ -1,0 +1,938 @@
+#include "DeviceCore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace kvd3d {
+
+// ---- Render, light and stage state numbers ------------------------------------
+namespace rs {
+enum : uint32_t {
+    TextureHandle = 1, TextureAddress = 3, TexturePerspective = 4, ZEnable = 7, FillMode = 8, ShadeMode = 9,
+    ZWriteEnable = 14, AlphaTestEnable = 15, LastPixel = 16, TextureMag = 17, TextureMin = 18, SrcBlend = 19,
+    DestBlend = 20, TextureMapBlend = 21, CullMode = 22, ZFunc = 23, AlphaRef = 24, AlphaFunc = 25,
+    DitherEnable = 26, AlphaBlendEnable = 27, FogEnable = 28, SpecularEnable = 29, FogColor = 34,
+    FogTableMode = 35, FogTableStart = 36, FogTableEnd = 37, FogTableDensity = 38, ColorKeyEnable = 41,
+    TextureAddressU = 44, TextureAddressV = 45, ZBias = 47, TextureFactor = 60,
+};
+}
+namespace ls {
+enum : uint32_t { Material = 1, Ambient = 2, ColorModel = 3, FogMode = 4, FogStart = 5, FogEnd = 6,
+                  FogDensity = 7, ColorVertex = 8 };
+}
+namespace ts {
+enum : uint32_t { ColorOp = 1, ColorArg1 = 2, ColorArg2 = 3, AlphaOp = 4, Address = 12, AddressU = 13,
+                  AddressV = 14, MagFilter = 16, MinFilter = 17 };
+}
+
+static inline float FloatBits(uint32_t v)
+{
+    float f;
+    std::memcpy(&f, &v, 4);
+    return f;
+}
+static inline uint32_t BitsOfFloat(float f)
+{
+    uint32_t v;
+    std::memcpy(&v, &f, 4);
+    return v;
+}
+
+// ---- Vertex formats ------------------------------------------------------------------
+
+uint32_t FVFVertexSize(uint32_t dwFVF)
+{
+    uint32_t pos = dwFVF & 0x0E;
+    uint32_t size;
+    if (pos == 0x02) size = 12;
+    else if (pos == 0x04) size = 16;
+    else return 0;
+    if (dwFVF & 0x10) {
+        if (pos == 0x04) return 0; // screen vertices carry no normal
+        size += 12;
+    }
+    if (dwFVF & 0x20) size += 4;
+    if (dwFVF & 0x40) size += 4;
+    if (dwFVF & 0x80) size += 4;
+    uint32_t tex = (dwFVF >> 8) & 0xF;
+    if (tex > 8) return 0;
+    size += tex * 8;
+    return size;
+}
+
+bool VertexStreams::FromFVF(uint32_t dwFVF, const void* pVertices, VertexStreams* pOut)
+{
+    uint32_t stride = FVFVertexSize(dwFVF);
+    if (stride == 0 || !pVertices) return false;
+    VertexStreams s;
+    s.dwFVF = dwFVF;
+    const uint8_t* p = static_cast<const uint8_t*>(pVertices);
+    uint32_t off = 0;
+    s.pPosition = p;
+    s.nPositionStride = stride;
+    off += (dwFVF & 0x0E) == 0x04 ? 16 : 12;
+    if (dwFVF & 0x10) { s.pNormal = p + off; s.nNormalStride = stride; off += 12; }
+    if (dwFVF & 0x20) off += 4;
+    if (dwFVF & 0x40) { s.pDiffuse = p + off; s.nDiffuseStride = stride; off += 4; }
+    if (dwFVF & 0x80) { s.pSpecular = p + off; s.nSpecularStride = stride; off += 4; }
+    uint32_t tex = (dwFVF >> 8) & 0xF;
+    for (uint32_t i = 0; i < tex && i < 2; ++i) {
+        s.pTex[i] = p + off + i * 8;
+        s.nTexStride[i] = stride;
+    }
+    *pOut = s;
+    return true;
+}
+
+void VertexStreams::Fetch(uint32_t index, SourceVertex* pOut) const
+{
+    SourceVertex v;
+    const uint8_t* p = pPosition + size_t(index) * nPositionStride;
+    std::memcpy(&v.x, p, 4);
+    std::memcpy(&v.y, p + 4, 4);
+    std::memcpy(&v.z, p + 8, 4);
+    if (IsTransformed()) std::memcpy(&v.rhw, p + 12, 4);
+    if (pNormal) {
+        const uint8_t* n = pNormal + size_t(index) * nNormalStride;
+        v.bHasNormal = true;
+        std::memcpy(&v.nx, n, 4);
+        std::memcpy(&v.ny, n + 4, 4);
+        std::memcpy(&v.nz, n + 8, 4);
+    }
+    if (pDiffuse) std::memcpy(&v.diffuse, pDiffuse + size_t(index) * nDiffuseStride, 4);
+    if (pSpecular) std::memcpy(&v.specular, pSpecular + size_t(index) * nSpecularStride, 4);
+    for (int i = 0; i < 2; ++i)
+        if (pTex[i]) std::memcpy(v.tex[i], pTex[i] + size_t(index) * nTexStride[i], 8);
+    *pOut = v;
+}
+
+// ---- Handle registries -------------------------------------------------------------
+
+namespace {
+template <class T> struct Registry {
+    std::map<uint32_t, T*> items;
+    uint32_t next = 1;
+    uint32_t Add(T* p)
+    {
+        uint32_t h = next++;
+        if (next == 0) next = 1;
+        items[h] = p;
+        return h;
+    }
+    void Remove(uint32_t h) { items.erase(h); }
+    T* Find(uint32_t h) const
+    {
+        auto it = items.find(h);
+        return it == items.end() ? nullptr : it->second;
+    }
+};
+Registry<MaterialObject>& Materials()
+{
+    static Registry<MaterialObject> r;
+    return r;
+}
+Registry<TextureObject>& Textures()
+{
+    static Registry<TextureObject> r;
+    return r;
+}
+} // namespace
+
+uint32_t DeviceCore::RegisterMaterial(MaterialObject* p) { return Materials().Add(p); }
+void DeviceCore::UnregisterMaterial(uint32_t h) { Materials().Remove(h); }
+MaterialObject* DeviceCore::LookupMaterial(uint32_t h) { return Materials().Find(h); }
+uint32_t DeviceCore::RegisterTexture(TextureObject* p) { return Textures().Add(p); }
+void DeviceCore::UnregisterTexture(uint32_t h) { Textures().Remove(h); }
+TextureObject* DeviceCore::LookupTexture(uint32_t h) { return Textures().Find(h); }
+
+// ---- State -------------------------------------------------------------------------------
+
+DeviceCore::DeviceCore()
+{
+    for (Mat4& m : m_transform) m = Mat4::Identity();
+    std::fill(std::begin(m_renderStates), std::end(m_renderStates), 0u);
+    std::fill(std::begin(m_lightStates), std::end(m_lightStates), 0u);
+    std::memset(m_stageStates, 0, sizeof(m_stageStates));
+    uint32_t* r = m_renderStates;
+    r[rs::TextureAddress] = AddrWrap;
+    r[rs::TexturePerspective] = 1;
+    r[rs::FillMode] = 3;
+    r[rs::ShadeMode] = 2;
+    r[rs::ZWriteEnable] = 1;
+    r[rs::LastPixel] = 1;
+    r[rs::TextureMag] = 1;
+    r[rs::TextureMin] = 1;
+    r[rs::SrcBlend] = BlendOne;
+    r[rs::DestBlend] = BlendZero;
+    r[rs::TextureMapBlend] = TexModulate;
+    r[rs::CullMode] = 3;
+    r[rs::ZFunc] = CmpLessEqual;
+    r[rs::AlphaFunc] = CmpAlways;
+    r[rs::FogTableEnd] = BitsOfFloat(1.0f);
+    r[rs::FogTableDensity] = BitsOfFloat(1.0f);
+    r[rs::TextureAddressU] = AddrWrap;
+    r[rs::TextureAddressV] = AddrWrap;
+    r[rs::TextureFactor] = 0xFFFFFFFFu;
+    m_lightStates[ls::ColorModel] = 2;
+    m_lightStates[ls::FogEnd] = BitsOfFloat(1.0f);
+    m_lightStates[ls::FogDensity] = BitsOfFloat(1.0f);
+    m_lightStates[ls::ColorVertex] = 1;
+    for (int s = 0; s < 2; ++s) {
+        m_stageStates[s][ts::ColorOp] = s == 0 ? OpModulate : OpDisable;
+        m_stageStates[s][ts::AlphaOp] = s == 0 ? 2 : OpDisable;
+        m_stageStates[s][ts::ColorArg1] = 2; // texture
+        m_stageStates[s][ts::ColorArg2] = 1; // current
+        m_stageStates[s][ts::AddressU] = AddrWrap;
+        m_stageStates[s][ts::AddressV] = AddrWrap;
+        m_stageStates[s][ts::MagFilter] = 1;
+        m_stageStates[s][ts::MinFilter] = 1;
+    }
+}
+
+void DeviceCore::SetRenderTarget(PixelSource* pTarget, PixelSource* pDepth)
+{
+    m_pTarget = pTarget;
+    m_pDepth = pDepth;
+    m_renderStates[rs::ZEnable] = pDepth ? 1 : 0;
+}
+
+uint32_t DeviceCore::CreateMatrix()
+{
+    uint32_t h = m_nNextMatrix++;
+    m_matrices[h] = Mat4::Identity();
+    return h;
+}
+
+bool DeviceCore::SetMatrix(uint32_t h, const Mat4& m)
+{
+    auto it = m_matrices.find(h);
+    if (it == m_matrices.end()) return false;
+    it->second = m;
+    return true;
+}
+
+bool DeviceCore::GetMatrix(uint32_t h, Mat4* pOut) const
+{
+    auto it = m_matrices.find(h);
+    if (it == m_matrices.end()) return false;
+    *pOut = it->second;
+    return true;
+}
+
+bool DeviceCore::DeleteMatrix(uint32_t h)
+{
+    for (uint32_t i = 0; i < 3; ++i)
+        if (m_transformHandle[i] == h) BindTransform(i + 1, 0); // keeps the last value
+    return m_matrices.erase(h) != 0;
+}
+
+bool DeviceCore::SetTransform(uint32_t which, const Mat4& m)
+{
+    if (which < 1 || which > 3) return false;
+    uint32_t h = m_transformHandle[which - 1];
+    if (h && SetMatrix(h, m)) return true;
+    m_transform[which - 1] = m;
+    return true;
+}
+
+bool DeviceCore::GetTransform(uint32_t which, Mat4* pOut) const
+{
+    if (which < 1 || which > 3) return false;
+    uint32_t h = m_transformHandle[which - 1];
+    if (h && GetMatrix(h, pOut)) return true;
+    *pOut = m_transform[which - 1];
+    return true;
+}
+
+bool DeviceCore::BindTransform(uint32_t which, uint32_t h)
+{
+    if (which < 1 || which > 3) return false;
+    if (h != 0 && m_matrices.find(h) == m_matrices.end()) return false;
+    if (h == 0) GetTransform(which, &m_transform[which - 1]);
+    m_transformHandle[which - 1] = h;
+    return true;
+}
+
+bool DeviceCore::SetRenderState(uint32_t state, uint32_t value)
+{
+    if (state == 0 || state >= 256) return false;
+    m_renderStates[state] = value;
+    switch (state) {
+    case rs::TextureHandle: m_pTextures[0] = nullptr; break; // resolved per call by handle
+    case rs::TextureAddress:
+        m_renderStates[rs::TextureAddressU] = m_renderStates[rs::TextureAddressV] = value;
+        break;
+    default: break;
+    }
+    return true;
+}
+
+bool DeviceCore::GetRenderState(uint32_t state, uint32_t* pValue) const
+{
+    if (state == 0 || state >= 256 || !pValue) return false;
+    *pValue = m_renderStates[state];
+    return true;
+}
+
+bool DeviceCore::SetLightState(uint32_t state, uint32_t value)
+{
+    if (state == 0 || state > ls::ColorVertex) return false;
+    m_lightStates[state] = value;
+    return true;
+}
+
+bool DeviceCore::GetLightState(uint32_t state, uint32_t* pValue) const
+{
+    if (state == 0 || state > ls::ColorVertex || !pValue) return false;
+    *pValue = m_lightStates[state];
+    return true;
+}
+
+bool DeviceCore::SetTexture(uint32_t stage, TextureObject* p)
+{
+    if (stage >= 2) return false;
+    m_pTextures[stage] = p;
+    if (stage == 0) m_renderStates[rs::TextureHandle] = 0;
+    return true;
+}
+
+TextureObject* DeviceCore::GetTexture(uint32_t stage) const
+{
+    if (stage == 0 && !m_pTextures[0] && m_renderStates[rs::TextureHandle])
+        return LookupTexture(m_renderStates[rs::TextureHandle]);
+    return stage < 2 ? m_pTextures[stage] : nullptr;
+}
+
+bool DeviceCore::SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value)
+{
+    if (stage >= 2 || type == 0 || type >= 32) return false;
+    m_stageStates[stage][type] = value;
+    if (stage == 0) {
+        // The first stage's addressing and filters are the legacy render states.
+        switch (type) {
+        case ts::Address: m_renderStates[rs::TextureAddressU] = m_renderStates[rs::TextureAddressV] = value; break;
+        case ts::AddressU: m_renderStates[rs::TextureAddressU] = value; break;
+        case ts::AddressV: m_renderStates[rs::TextureAddressV] = value; break;
+        case ts::MagFilter: m_renderStates[rs::TextureMag] = value; break;
+        case ts::MinFilter: m_renderStates[rs::TextureMin] = value; break;
+        default: break;
+        }
+    }
+    return true;
+}
+
+bool DeviceCore::GetTextureStageState(uint32_t stage, uint32_t type, uint32_t* pValue) const
+{
+    if (stage >= 2 || type == 0 || type >= 32 || !pValue) return false;
+    *pValue = m_stageStates[stage][type];
+    return true;
+}
+
+// ---- Per-call set-up ----------------------------------------------------------------------
+
+struct DeviceCore::Frame {
+    TextureView target, depth, tex[2];
+    bool bTarget = false, bDepth = false, bTex[2] = {false, false};
+    PixelSource* pTexSource[2] = {nullptr, nullptr};
+    FloatModeGuard* pGuard = nullptr;
+};
+
+bool DeviceCore::BeginFrame(Frame& f, ViewportObject* pViewport)
+{
+    if (!m_pTarget || !m_pTarget->LockPixels(&f.target)) return false;
+    f.bTarget = true;
+    if (!f.target.pixels.IsValid()) return false;
+    if (m_pDepth && m_pDepth->LockPixels(&f.depth)) {
+        f.bDepth = true;
+        if (!(f.depth.pixels.pBits && f.depth.pixels.nWidth > 0 && f.depth.pixels.nHeight > 0 &&
+              f.depth.pixels.nPitch >= f.depth.pixels.nWidth * 2))
+            f.depth.pixels.pBits = nullptr;
+    }
+    for (int i = 0; i < 2; ++i) {
+        TextureObject* t = m_pTextures[i];
+        if (i == 0 && !t && m_renderStates[rs::TextureHandle]) t = LookupTexture(m_renderStates[rs::TextureHandle]);
+        if (t && t->pSource && t->pSource->LockPixels(&f.tex[i])) {
+            f.bTex[i] = true;
+            f.pTexSource[i] = t->pSource;
+            if (!f.tex[i].pixels.IsValid()) f.bTex[i] = false, t->pSource->UnlockPixels(), f.pTexSource[i] = nullptr;
+        }
+    }
+    BuildGeometry(pViewport);
+    BuildRasterState(f);
+    m_raster.SetTarget(f.target.pixels, (f.bDepth && f.depth.pixels.pBits) ? &f.depth.pixels : nullptr);
+    return true;
+}
+
+void DeviceCore::EndFrame(Frame& f)
+{
+    for (int i = 0; i < 2; ++i)
+        if (f.pTexSource[i]) f.pTexSource[i]->UnlockPixels();
+    if (f.bDepth) m_pDepth->UnlockPixels();
+    if (f.bTarget) m_pTarget->UnlockPixels();
+}
+
+void DeviceCore::BuildGeometry(ViewportObject* pViewport)
+{
+    GeometryState& g = m_geometry;
+    GetTransform(1, &g.world);
+    GetTransform(2, &g.view);
+    GetTransform(3, &g.projection);
+    g.lights.clear();
+    if (pViewport) {
+        g.viewport = pViewport->params;
+        for (LightObject* l : pViewport->lights)
+            if (l && l->params.bActive) g.lights.push_back(l->params);
+    } else {
+        g.viewport = ViewportParams{};
+    }
+    MaterialObject* mat = m_lightStates[ls::Material] ? LookupMaterial(m_lightStates[ls::Material]) : nullptr;
+    g.material = mat ? mat->params : MaterialParams{};
+    g.dwAmbient = m_lightStates[ls::Ambient];
+    g.bSpecular = m_renderStates[rs::SpecularEnable] != 0;
+    bool fog = m_renderStates[rs::FogEnable] != 0;
+    g.bTableFog = fog && m_renderStates[rs::FogTableMode] != 0;
+    g.tableStart = FloatBits(m_renderStates[rs::FogTableStart]);
+    g.tableEnd = FloatBits(m_renderStates[rs::FogTableEnd]);
+    g.bVertexFog = fog && !g.bTableFog && m_lightStates[ls::FogMode] != 0;
+    g.fogStart = FloatBits(m_lightStates[ls::FogStart]);
+    g.fogEnd = FloatBits(m_lightStates[ls::FogEnd]);
+    m_processor.Begin(g);
+}
+
+static inline bool IsLinearFilter(uint32_t v) { return v == 2 || v == 5 || v == 6; }
+
+void DeviceCore::BuildRasterState(Frame& f)
+{
+    const uint32_t* r = m_renderStates;
+    RasterState s;
+    s.bZEnable = r[rs::ZEnable] != 0;
+    s.bZWrite = r[rs::ZWriteEnable] != 0;
+    s.zFunc = uint8_t(std::clamp<uint32_t>(r[rs::ZFunc], 1, 8));
+    s.nZBias = int32_t(std::min<uint32_t>(r[rs::ZBias], 16));
+    s.bAlphaBlend = r[rs::AlphaBlendEnable] != 0;
+    s.srcBlend = uint8_t(std::clamp<uint32_t>(r[rs::SrcBlend], 1, 13));
+    s.destBlend = uint8_t(std::clamp<uint32_t>(r[rs::DestBlend], 1, 13));
+    s.bAlphaTest = r[rs::AlphaTestEnable] != 0;
+    s.alphaFunc = uint8_t(std::clamp<uint32_t>(r[rs::AlphaFunc], 1, 8));
+    s.alphaRef = uint8_t(std::min<uint32_t>(r[rs::AlphaRef], 255));
+    s.texBlend = uint8_t(std::clamp<uint32_t>(r[rs::TextureMapBlend], 1, 8));
+    s.bColorKey = r[rs::ColorKeyEnable] != 0;
+    s.bLinearMag = IsLinearFilter(r[rs::TextureMag]);
+    s.bLinearMin = IsLinearFilter(r[rs::TextureMin]);
+    s.addressU = uint8_t(std::clamp<uint32_t>(r[rs::TextureAddressU], 1, 4));
+    s.addressV = uint8_t(std::clamp<uint32_t>(r[rs::TextureAddressV], 1, 4));
+    s.bPerspective = r[rs::TexturePerspective] != 0;
+    s.bFlat = r[rs::ShadeMode] == 1;
+    s.bSpecular = r[rs::SpecularEnable] != 0;
+    s.bFog = r[rs::FogEnable] != 0;
+    s.dwFogColor = r[rs::FogColor];
+    s.bLastPixel = r[rs::LastPixel] != 0;
+    uint32_t op1 = m_stageStates[1][ts::ColorOp];
+    s.stage1Op = uint8_t(op1 >= 1 && op1 <= 7 ? op1 : uint32_t(OpDisable));
+    s.pTexture[0] = f.bTex[0] ? &f.tex[0] : nullptr;
+    s.pTexture[1] = f.bTex[1] ? &f.tex[1] : nullptr;
+    const ViewportParams& vp = m_geometry.viewport;
+    if (vp.width > 0 && vp.height > 0) {
+        s.clipLeft = vp.x;
+        s.clipTop = vp.y;
+        s.clipRight = int32_t(std::min<int64_t>(int64_t(vp.x) + vp.width, 1 << 30));
+        s.clipBottom = int32_t(std::min<int64_t>(int64_t(vp.y) + vp.height, 1 << 30));
+    }
+    m_raster.SetState(s);
+}
+
+// ---- Primitives ----------------------------------------------------------------------------
+
+void DeviceCore::TrackVertex(const ClipVertex& v, const ScreenVertex& s)
+{
+    ClipStatusData& cs = m_clipStatus;
+    uint32_t code = v.clip & 0xFFF;
+    cs.dwStatus |= code;
+    cs.dwStatus &= ~0x00FFF000u | (code << 12);
+    if (code == 0) cs.dwStatus &= ~0x01000000u;
+    if (!(v.w > 0.0f) || (v.clip & ClipFront)) return;
+    const ViewportParams& vp = m_geometry.viewport;
+    float x = std::clamp(s.x, float(vp.x), float(vp.x + vp.width));
+    float y = std::clamp(s.y, float(vp.y), float(vp.y + vp.height));
+    float z = std::clamp(s.z, 0.0f, 1.0f);
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
+    cs.minx = std::min(cs.minx, x);
+    cs.maxx = std::max(cs.maxx, x);
+    cs.miny = std::min(cs.miny, y);
+    cs.maxy = std::max(cs.maxy, y);
+    cs.minz = std::min(cs.minz, z);
+    cs.maxz = std::max(cs.maxz, z);
+}
+
+static double SignedArea(const ScreenVertex* pv, int n)
+{
+    double a = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const ScreenVertex& p = pv[i];
+        const ScreenVertex& q = pv[(i + 1) % n];
+        a += double(p.x) * double(q.y) - double(q.x) * double(p.y);
+    }
+    return a;
+}
+
+void DeviceCore::RasterPolygon(const ScreenVertex* pv, int n)
+{
+    if (n < 3) return;
+    double area = SignedArea(pv, n);
+    uint32_t cull = m_renderStates[rs::CullMode];
+    if (!std::isfinite(area)) return;
+    if (cull == 3 && area < 0.0) return;
+    if (cull == 2 && area > 0.0) return;
+    uint32_t fill = m_renderStates[rs::FillMode];
+    if (fill == 2) {
+        RasterState saved = m_raster.State();
+        RasterState s = saved;
+        s.bLastPixel = true;
+        m_raster.SetState(s);
+        for (int i = 0; i < n; ++i) m_raster.DrawLine(pv[i], pv[(i + 1) % n]);
+        m_raster.SetState(saved);
+        return;
+    }
+    if (fill == 1) {
+        for (int i = 0; i < n; ++i) m_raster.DrawPoint(pv[i]);
+        return;
+    }
+    for (int i = 1; i + 1 < n; ++i) m_raster.DrawTriangle(pv[0], pv[i], pv[i + 1]);
+}
+
+void DeviceCore::Triangle(const ClipVertex* c[3], const ScreenVertex* s[3], bool bClipSpace)
+{
+    if (!bClipSpace || ((c[0]->clip | c[1]->clip | c[2]->clip) == 0)) {
+        ScreenVertex v[3] = {*s[0], *s[1], *s[2]};
+        RasterPolygon(v, 3);
+        return;
+    }
+    if (c[0]->clip & c[1]->clip & c[2]->clip) return;
+    ClipVertex in[3] = {*c[0], *c[1], *c[2]}, out[16];
+    int n = ClipPolygon(in, 3, m_geometry.viewport, out);
+    if (n < 3) return;
+    ScreenVertex v[16];
+    for (int i = 0; i < n; ++i) v[i] = m_processor.ToScreen(out[i]);
+    RasterPolygon(v, n);
+}
+
+void DeviceCore::Line(const ClipVertex* c[2], const ScreenVertex* s[2], bool bClipSpace)
+{
+    if (!bClipSpace || ((c[0]->clip | c[1]->clip) == 0)) {
+        m_raster.DrawLine(*s[0], *s[1]);
+        return;
+    }
+    if (c[0]->clip & c[1]->clip) return;
+    ClipVertex out[2];
+    if (!ClipLine(*c[0], *c[1], m_geometry.viewport, out)) return;
+    m_raster.DrawLine(m_processor.ToScreen(out[0]), m_processor.ToScreen(out[1]));
+}
+
+void DeviceCore::Point(const ClipVertex* c, const ScreenVertex* s, bool bClipSpace)
+{
+    if (bClipSpace && c->clip) return;
+    m_raster.DrawPoint(*s);
+}
+
+Status DeviceCore::Assemble(uint32_t primType, uint32_t nVertices, const uint16_t* pIndices, uint32_t nIndices,
+                            const std::vector<ClipVertex>& clip, const std::vector<ScreenVertex>& screen,
+                            const std::vector<uint8_t>& useClip)
+{
+    uint32_t n = pIndices ? nIndices : nVertices;
+    auto at = [&](uint32_t i) -> uint32_t { return pIndices ? pIndices[i] : i; };
+    auto tri = [&](uint32_t a, uint32_t b, uint32_t c) {
+        const ClipVertex* cv[3] = {&clip[a], &clip[b], &clip[c]};
+        const ScreenVertex* sv[3] = {&screen[a], &screen[b], &screen[c]};
+        Triangle(cv, sv, useClip[a] && useClip[b] && useClip[c]);
+    };
+    auto line = [&](uint32_t a, uint32_t b) {
+        const ClipVertex* cv[2] = {&clip[a], &clip[b]};
+        const ScreenVertex* sv[2] = {&screen[a], &screen[b]};
+        Line(cv, sv, useClip[a] && useClip[b]);
+    };
+    switch (primType) {
+    case PrimPointList:
+        for (uint32_t i = 0; i < n; ++i) Point(&clip[at(i)], &screen[at(i)], useClip[at(i)] != 0);
+        break;
+    case PrimLineList:
+        for (uint32_t i = 0; i + 1 < n; i += 2) line(at(i), at(i + 1));
+        break;
+    case PrimLineStrip:
+        for (uint32_t i = 0; i + 1 < n; ++i) line(at(i), at(i + 1));
+        break;
+    case PrimTriangleList:
+        for (uint32_t i = 0; i + 2 < n; i += 3) tri(at(i), at(i + 1), at(i + 2));
+        break;
+    case PrimTriangleStrip:
+        for (uint32_t i = 0; i + 2 < n; ++i) {
+            if (i & 1) tri(at(i + 1), at(i), at(i + 2));
+            else tri(at(i), at(i + 1), at(i + 2));
+        }
+        break;
+    case PrimTriangleFan:
+        for (uint32_t i = 1; i + 1 < n; ++i) tri(at(0), at(i), at(i + 1));
+        break;
+    default: return Status::InvalidPrimitive;
+    }
+    return Status::Ok;
+}
+
+static bool ValidPrim(uint32_t t) { return t >= PrimPointList && t <= PrimTriangleFan; }
+
+static bool IndicesInRange(const uint16_t* p, uint32_t n, uint32_t limit)
+{
+    for (uint32_t i = 0; i < n; ++i)
+        if (p[i] >= limit) return false;
+    return true;
+}
+
+// The largest vertex or index count one call may carry.
+static constexpr uint32_t kMaxCallCount = 1u << 22;
+
+Status DeviceCore::Draw(uint32_t primType, const VertexStreams& streams, uint32_t nVertices,
+                        const uint16_t* pIndices, uint32_t nIndices, uint32_t dwFlags)
+{
+    if (!ValidPrim(primType)) return Status::InvalidPrimitive;
+    if (!streams.pPosition) return Status::InvalidVertexFormat;
+    if (nVertices > kMaxCallCount || nIndices > kMaxCallCount) return Status::InvalidParams;
+    if (pIndices && !IndicesInRange(pIndices, nIndices, nVertices)) return Status::InvalidParams;
+    if (!pIndices && nIndices) return Status::InvalidParams;
+    if (nVertices == 0) return Status::Ok;
+    FloatModeGuard guard;
+    Frame f;
+    if (!BeginFrame(f, m_pViewport)) {
+        EndFrame(f);
+        return Status::NoTarget;
+    }
+    static thread_local std::vector<ClipVertex> clip;
+    static thread_local std::vector<ScreenVertex> screen;
+    static thread_local std::vector<uint8_t> useClip;
+    static thread_local std::vector<uint8_t> done;
+    clip.resize(nVertices);
+    screen.resize(nVertices);
+    useClip.assign(nVertices, streams.IsTransformed() ? 0 : 1);
+    bool bLight = !(dwFlags & 0x10);
+    bool bExtents = !(dwFlags & 0x08);
+    auto process = [&](uint32_t i) {
+        SourceVertex v;
+        streams.Fetch(i, &v);
+        if (streams.IsTransformed()) {
+            m_processor.ScreenFromTL(v, &screen[i]);
+            clip[i] = ClipVertex{};
+        } else {
+            m_processor.Process(v, bLight, &clip[i]);
+            screen[i] = m_processor.ToScreen(clip[i]);
+            if (bExtents) TrackVertex(clip[i], screen[i]);
+        }
+    };
+    if (pIndices) {
+        // Only the vertices the indices reach, each once, in index order.
+        done.assign(nVertices, 0);
+        for (uint32_t k = 0; k < nIndices; ++k) {
+            uint32_t i = pIndices[k];
+            if (!done[i]) {
+                done[i] = 1;
+                process(i);
+            }
+        }
+    } else {
+        for (uint32_t i = 0; i < nVertices; ++i) process(i);
+    }
+    Status st = Assemble(primType, nVertices, pIndices, nIndices, clip, screen, useClip);
+    EndFrame(f);
+    return st;
+}
+
+static void WriteTLVertex(const VertexBufferData& dest, uint8_t* p, const ScreenVertex& s)
+{
+    auto pack = [](float a, float r, float g, float b) {
+        auto c = [](float v) { return uint32_t(v > 0.0f ? (v < 255.0f ? v : 255.0f) : 0.0f); };
+        return c(a) << 24 | c(r) << 16 | c(g) << 8 | c(b);
+    };
+    std::memcpy(p, &s.x, 4);
+    std::memcpy(p + 4, &s.y, 4);
+    std::memcpy(p + 8, &s.z, 4);
+    std::memcpy(p + 12, &s.rhw, 4);
+    uint32_t off = 16;
+    if (dest.dwFVF & 0x20) off += 4;
+    if (dest.dwFVF & 0x40) {
+        uint32_t c = pack(s.a, s.r, s.g, s.b);
+        std::memcpy(p + off, &c, 4);
+        off += 4;
+    }
+    if (dest.dwFVF & 0x80) {
+        uint32_t c = pack(s.fog, s.sr, s.sg, s.sb);
+        std::memcpy(p + off, &c, 4);
+        off += 4;
+    }
+    uint32_t tex = (dest.dwFVF >> 8) & 0xF;
+    const float uv[4] = {s.u0, s.v0, s.u1, s.v1};
+    for (uint32_t i = 0; i < tex; ++i) {
+        if (i < 2) std::memcpy(p + off, &uv[i * 2], 8);
+        off += 8;
+    }
+}
+
+Status DeviceCore::ProcessVertices(uint32_t dwOp, VertexBufferData& dest, uint32_t nDest,
+                                   const VertexBufferData& src, uint32_t nSrc, uint32_t nCount)
+{
+    if ((dest.dwFVF & 0x0E) != 0x04 || (src.dwFVF & 0x0E) != 0x02) return Status::InvalidVertexFormat;
+    if (uint64_t(nSrc) + nCount > src.nCount || uint64_t(nDest) + nCount > dest.nCount)
+        return Status::InvalidParams;
+    if (!(dwOp & 1)) return Status::Unsupported;
+    FloatModeGuard guard;
+    BuildGeometry(m_pViewport);
+    VertexStreams streams;
+    if (!VertexStreams::FromFVF(src.dwFVF, src.bytes.data(), &streams)) return Status::InvalidVertexFormat;
+    if (dest.clip.size() != dest.nCount) {
+        dest.clip.assign(dest.nCount, ClipVertex{});
+        dest.clipValid.assign(dest.nCount, 0);
+    }
+    bool bLight = (dwOp & 0x400) != 0;
+    for (uint32_t i = 0; i < nCount; ++i) {
+        SourceVertex v;
+        streams.Fetch(nSrc + i, &v);
+        ClipVertex c;
+        m_processor.Process(v, bLight, &c);
+        ScreenVertex s = m_processor.ToScreen(c);
+        if (dwOp & 0x0C) TrackVertex(c, s);
+        dest.clip[nDest + i] = c;
+        dest.clipValid[nDest + i] = 1;
+        WriteTLVertex(dest, dest.bytes.data() + size_t(nDest + i) * dest.nStride, s);
+    }
+    return Status::Ok;
+}
+
+Status DeviceCore::DrawBuffer(uint32_t primType, const VertexBufferData& vb, uint32_t nStart, uint32_t nVertices,
+                              const uint16_t* pIndices, uint32_t nIndices, uint32_t dwFlags)
+{
+    if (!ValidPrim(primType)) return Status::InvalidPrimitive;
+    if (uint64_t(nStart) + nVertices > vb.nCount) return Status::InvalidParams;
+    if (pIndices && !IndicesInRange(pIndices, nIndices, nVertices)) return Status::InvalidParams;
+    VertexStreams streams;
+    if (!VertexStreams::FromFVF(vb.dwFVF, vb.bytes.data() + size_t(nStart) * vb.nStride, &streams))
+        return Status::InvalidVertexFormat;
+    if (!streams.IsTransformed() || vb.clip.size() != vb.nCount)
+        return Draw(primType, streams, nVertices, pIndices, nIndices, dwFlags);
+    // Screen vertices that ProcessVertices made keep their clip-space twins,
+    // so primitives crossing the view volume are clipped properly.
+    if (nVertices == 0) return Status::Ok;
+    FloatModeGuard guard;
+    Frame f;
+    if (!BeginFrame(f, m_pViewport)) {
+        EndFrame(f);
+        return Status::NoTarget;
+    }
+    static thread_local std::vector<ClipVertex> clip;
+    static thread_local std::vector<ScreenVertex> screen;
+    static thread_local std::vector<uint8_t> useClip;
+    clip.resize(nVertices);
+    screen.resize(nVertices);
+    useClip.resize(nVertices);
+    for (uint32_t i = 0; i < nVertices; ++i) {
+        SourceVertex v;
+        streams.Fetch(i, &v);
+        m_processor.ScreenFromTL(v, &screen[i]);
+        useClip[i] = vb.clipValid[nStart + i];
+        clip[i] = vb.clip[nStart + i];
+    }
+    Status st = Assemble(primType, nVertices, pIndices, nIndices, clip, screen, useClip);
+    EndFrame(f);
+    return st;
+}
+
+// ---- Execute buffers -------------------------------------------------------------------------
+
+namespace op {
+enum : uint8_t { Point = 1, Line = 2, Triangle = 3, MatrixLoad = 4, MatrixMultiply = 5, StateTransform = 6,
+                 StateLight = 7, StateRender = 8, ProcessVertices = 9, TextureLoad = 10, Exit = 11,
+                 BranchForward = 12, Span = 13, SetStatus = 14 };
+}
+
+template <class T> static T ReadAt(const uint8_t* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof(T));
+    return v;
+}
+
+Status DeviceCore::Execute(const uint8_t* pData, uint32_t nSize, uint32_t nVertexOffset, uint32_t nVertexCount,
+                           uint32_t nInstructionOffset, uint32_t nInstructionLength, ViewportObject* pViewport)
+{
+    if (!pData) return Status::InvalidParams;
+    if (uint64_t(nVertexOffset) + uint64_t(nVertexCount) * 32 > nSize) return Status::InvalidParams;
+    if (uint64_t(nInstructionOffset) + nInstructionLength > nSize) return Status::InvalidParams;
+    if (!pViewport) return Status::NoViewport;
+    FloatModeGuard guard;
+    ViewportObject* pSaved = m_pViewport;
+    m_pViewport = pViewport;
+    std::vector<ClipVertex> clip(nVertexCount, ClipVertex{});
+    std::vector<ScreenVertex> screen(nVertexCount, ScreenVertex{});
+    std::vector<uint8_t> useClip(nVertexCount, 0);
+    std::vector<uint8_t> valid(nVertexCount, 0);
+    const uint8_t* pVerts = pData + nVertexOffset;
+    const uint8_t* p = pData + nInstructionOffset;
+    const uint8_t* pEnd = p + nInstructionLength;
+    Status result = Status::Ok;
+    bool bDone = false;
+    while (!bDone) {
+        if (pEnd - p < 4) { result = Status::InvalidParams; break; }
+        uint8_t opcode = p[0], size = p[1];
+        uint16_t count = ReadAt<uint16_t>(p + 2);
+        p += 4;
+        uint64_t bytes = uint64_t(size) * count;
+        if (bytes > uint64_t(pEnd - p)) { result = Status::InvalidParams; break; }
+        const uint8_t* rec = p;
+        p += bytes;
+        auto records = [&](uint32_t need) -> uint32_t { return size >= need ? count : 0u; };
+        switch (opcode) {
+        case op::Exit: bDone = true; break;
+        case op::StateRender:
+            for (uint32_t i = 0; i < records(8); ++i)
+                SetRenderState(ReadAt<uint32_t>(rec + i * size), ReadAt<uint32_t>(rec + i * size + 4));
+            break;
+        case op::StateLight:
+            for (uint32_t i = 0; i < records(8); ++i)
+                SetLightState(ReadAt<uint32_t>(rec + i * size), ReadAt<uint32_t>(rec + i * size + 4));
+            break;
+        case op::StateTransform:
+            for (uint32_t i = 0; i < records(8); ++i)
+                BindTransform(ReadAt<uint32_t>(rec + i * size), ReadAt<uint32_t>(rec + i * size + 4));
+            break;
+        case op::MatrixLoad:
+            for (uint32_t i = 0; i < records(8); ++i) {
+                Mat4 m;
+                if (GetMatrix(ReadAt<uint32_t>(rec + i * size + 4), &m))
+                    SetMatrix(ReadAt<uint32_t>(rec + i * size), m);
+            }
+            break;
+        case op::MatrixMultiply:
+            for (uint32_t i = 0; i < records(12); ++i) {
+                Mat4 a, b;
+                if (GetMatrix(ReadAt<uint32_t>(rec + i * size + 4), &a) &&
+                    GetMatrix(ReadAt<uint32_t>(rec + i * size + 8), &b))
+                    SetMatrix(ReadAt<uint32_t>(rec + i * size), Multiply(a, b));
+            }
+            break;
+        case op::ProcessVertices: {
+            BuildGeometry(pViewport);
+            for (uint32_t i = 0; i < records(16); ++i) {
+                uint32_t flags = ReadAt<uint32_t>(rec + i * size);
+                uint32_t start = ReadAt<uint16_t>(rec + i * size + 4);
+                uint32_t dest = ReadAt<uint16_t>(rec + i * size + 6);
+                uint32_t n = ReadAt<uint32_t>(rec + i * size + 8);
+                if (uint64_t(start) + n > nVertexCount || uint64_t(dest) + n > nVertexCount) {
+                    result = Status::InvalidParams;
+                    continue;
+                }
+                uint32_t kind = flags & 7;
+                VertexStreams streams;
+                uint32_t fvf = kind == 0 ? 0x112u : (kind == 1 ? 0x1E2u : 0x1C4u);
+                VertexStreams::FromFVF(fvf, pVerts, &streams);
+                for (uint32_t k = 0; k < n; ++k) {
+                    SourceVertex v;
+                    streams.Fetch(start + k, &v);
+                    uint32_t d = dest + k;
+                    if (kind == 2) {
+                        m_processor.ScreenFromTL(v, &screen[d]);
+                        useClip[d] = 0;
+                    } else {
+                        m_processor.Process(v, kind == 0, &clip[d]);
+                        screen[d] = m_processor.ToScreen(clip[d]);
+                        useClip[d] = 1;
+                        if (flags & 8) TrackVertex(clip[d], screen[d]);
+                    }
+                    valid[d] = 1;
+                }
+            }
+            break;
+        }
+        case op::Point:
+        case op::Line:
+        case op::Triangle: {
+            uint32_t need = opcode == op::Triangle ? 8 : 4;
+            if (count && size < need) { result = Status::InvalidParams; break; }
+            if (count == 0) break;
+            Frame f;
+            if (!BeginFrame(f, pViewport)) {
+                EndFrame(f);
+                result = Status::NoTarget;
+                break;
+            }
+            for (uint32_t i = 0; i < count; ++i) {
+                const uint8_t* r = rec + i * size;
+                if (opcode == op::Triangle) {
+                    uint32_t a = ReadAt<uint16_t>(r), b = ReadAt<uint16_t>(r + 2), c = ReadAt<uint16_t>(r + 4);
+                    if (a >= nVertexCount || b >= nVertexCount || c >= nVertexCount || !valid[a] || !valid[b] ||
+                        !valid[c]) {
+                        result = Status::InvalidParams;
+                        continue;
+                    }
+                    const ClipVertex* cv[3] = {&clip[a], &clip[b], &clip[c]};
+                    const ScreenVertex* sv[3] = {&screen[a], &screen[b], &screen[c]};
+                    Triangle(cv, sv, useClip[a] && useClip[b] && useClip[c]);
+                } else if (opcode == op::Line) {
+                    uint32_t a = ReadAt<uint16_t>(r), b = ReadAt<uint16_t>(r + 2);
+                    if (a >= nVertexCount || b >= nVertexCount || !valid[a] || !valid[b]) {
+                        result = Status::InvalidParams;
+                        continue;
+                    }
+                    const ClipVertex* cv[2] = {&clip[a], &clip[b]};
+                    const ScreenVertex* sv[2] = {&screen[a], &screen[b]};
+                    Line(cv, sv, useClip[a] && useClip[b]);
+                } else {
+                    uint32_t n = ReadAt<uint16_t>(r), first = ReadAt<uint16_t>(r + 2);
+                    for (uint32_t k = first; k < first + n && k < nVertexCount; ++k)
+                        if (valid[k]) Point(&clip[k], &screen[k], useClip[k] != 0);
+                }
+            }
+            EndFrame(f);
+            break;
+        }
+        case op::TextureLoad:
+        case op::Span:
+        case op::SetStatus:
+            break;
+        case op::BranchForward:
+        default:
+            // Branches are not written by the game; anything unknown ends the buffer.
+            result = Status::Unsupported;
+            bDone = true;
+            break;
+        }
+        if (p >= pEnd && !bDone) break; // ran off the end without EXIT
+    }
+    m_pViewport = pSaved ? pSaved : pViewport;
+    return result;
+}
+
+Status DeviceCore::Clear(ViewportObject* pViewport, const int32_t* pRects, uint32_t nRects, uint32_t dwFlags,
+                         uint32_t dwColor, float z)
+{
+    if (!pRects && nRects) return Status::InvalidParams;
+    FloatModeGuard guard;
+    Frame f;
+    if (!m_pTarget || !m_pTarget->LockPixels(&f.target)) return Status::NoTarget;
+    f.bTarget = true;
+    if (m_pDepth && m_pDepth->LockPixels(&f.depth)) f.bDepth = true;
+    bool bDepthOk = f.bDepth && f.depth.pixels.pBits && f.depth.pixels.nPitch >= f.depth.pixels.nWidth * 2;
+    m_raster.SetTarget(f.target.pixels, bDepthOk ? &f.depth.pixels : nullptr);
+    for (uint32_t i = 0; i < nRects; ++i) {
+        int32_t l = pRects[i * 4], t = pRects[i * 4 + 1], r = pRects[i * 4 + 2], b = pRects[i * 4 + 3];
+        if (pViewport && pViewport->bParamsSet) {
+            const ViewportParams& vp = pViewport->params;
+            l = std::max(l, vp.x);
+            t = std::max(t, vp.y);
+            r = int32_t(std::min<int64_t>(r, int64_t(vp.x) + vp.width));
+            b = int32_t(std::min<int64_t>(b, int64_t(vp.y) + vp.height));
+        }
+        if (l >= r || t >= b) continue;
+        if (dwFlags & 1) m_raster.ClearTarget(l, t, r, b, dwColor);
+        if ((dwFlags & 2) && bDepthOk) m_raster.ClearDepth(l, t, r, b, z);
+    }
+    EndFrame(f);
+    return Status::Ok;
+}
+
+} // namespace kvd3d

@@ -1,0 +1,180 @@
+// The state and drawing of one Direct3D device, shared by its three interface
+// versions: render, light and transform states, handles, the current
+// viewport, the clip status, and the draw paths (DrawPrimitive forms, vertex
+// buffers, ProcessVertices and execute buffers). Surfaces are reached through
+// PixelSource, so this code knows nothing of DirectDraw.
+#pragma once
+
+#include "Pipeline.h"
+#include "SoftRaster.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace kvd3d {
+
+// Results the core hands back; the interface layer maps them to HRESULTs.
+enum class Status { Ok, InvalidParams, InvalidVertexFormat, InvalidPrimitive, NoViewport, NoTarget,
+                    Unsupported };
+
+// Memory of a surface while it is locked for drawing or sampling.
+class PixelSource {
+public:
+    virtual ~PixelSource() = default;
+    virtual bool LockPixels(TextureView* pView) = 0;
+    virtual void UnlockPixels() = 0;
+};
+
+struct LightObject {
+    LightParams params;
+};
+
+struct MaterialObject {
+    MaterialParams params;
+    uint32_t dwRampSize = 0;
+};
+
+struct ViewportObject {
+    ViewportParams params;
+    bool bParamsSet = false;
+    std::vector<LightObject*> lights; // in the order added
+    uint32_t hBackground = 0;         // material handle of the clear colour
+};
+
+struct TextureObject {
+    PixelSource* pSource = nullptr;
+};
+
+// Where each vertex component sits: a pointer and a stride in bytes. A stride
+// of 0 gives every vertex the same value.
+struct VertexStreams {
+    uint32_t dwFVF = 0;
+    const uint8_t* pPosition = nullptr; uint32_t nPositionStride = 0;
+    const uint8_t* pNormal = nullptr; uint32_t nNormalStride = 0;
+    const uint8_t* pDiffuse = nullptr; uint32_t nDiffuseStride = 0;
+    const uint8_t* pSpecular = nullptr; uint32_t nSpecularStride = 0;
+    const uint8_t* pTex[2] = {nullptr, nullptr}; uint32_t nTexStride[2] = {0, 0};
+
+    // Interleaved vertices of a flexible format; false for formats we do not draw.
+    static bool FromFVF(uint32_t dwFVF, const void* pVertices, VertexStreams* pOut);
+    void Fetch(uint32_t index, SourceVertex* pOut) const;
+    bool IsTransformed() const { return (dwFVF & 0x0E) == 0x04; }
+};
+// Bytes of one vertex of a format, 0 for formats we do not draw.
+uint32_t FVFVertexSize(uint32_t dwFVF);
+
+enum PrimType : uint32_t { PrimPointList = 1, PrimLineList, PrimLineStrip, PrimTriangleList,
+                           PrimTriangleStrip, PrimTriangleFan };
+
+struct ClipStatusData {
+    uint32_t dwFlags = 0;
+    uint32_t dwStatus = 0x01FFF000u;
+    float minx = 0, maxx = 0, miny = 0, maxy = 0, minz = 0, maxz = 0;
+};
+
+// A vertex buffer's storage and, for a destination of ProcessVertices, the
+// clip-space vertices that go with its screen vertices.
+struct VertexBufferData {
+    uint32_t dwFVF = 0;
+    uint32_t nCount = 0;
+    uint32_t nStride = 0;
+    std::vector<uint8_t> bytes;
+    std::vector<ClipVertex> clip;     // per vertex, valid where bClipValid
+    std::vector<uint8_t> clipValid;
+};
+
+class DeviceCore {
+public:
+    DeviceCore();
+
+    void SetRenderTarget(PixelSource* pTarget, PixelSource* pDepth);
+    PixelSource* RenderTarget() const { return m_pTarget; }
+    PixelSource* DepthTarget() const { return m_pDepth; }
+
+    // Handles of materials and textures (shared by every device) and matrices.
+    static uint32_t RegisterMaterial(MaterialObject* p);
+    static void UnregisterMaterial(uint32_t handle);
+    static MaterialObject* LookupMaterial(uint32_t handle);
+    static uint32_t RegisterTexture(TextureObject* p);
+    static void UnregisterTexture(uint32_t handle);
+    static TextureObject* LookupTexture(uint32_t handle);
+
+    uint32_t CreateMatrix();
+    bool SetMatrix(uint32_t handle, const Mat4& m);
+    bool GetMatrix(uint32_t handle, Mat4* pOut) const;
+    bool DeleteMatrix(uint32_t handle);
+
+    // 1 world, 2 view, 3 projection.
+    bool SetTransform(uint32_t which, const Mat4& m);
+    bool GetTransform(uint32_t which, Mat4* pOut) const;
+    bool BindTransform(uint32_t which, uint32_t matrixHandle);
+
+    bool SetRenderState(uint32_t state, uint32_t value);
+    bool GetRenderState(uint32_t state, uint32_t* pValue) const;
+    bool SetLightState(uint32_t state, uint32_t value);
+    bool GetLightState(uint32_t state, uint32_t* pValue) const;
+    bool SetTexture(uint32_t stage, TextureObject* pTexture);
+    TextureObject* GetTexture(uint32_t stage) const;
+    bool SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value);
+    bool GetTextureStageState(uint32_t stage, uint32_t type, uint32_t* pValue) const;
+
+    void SetCurrentViewport(ViewportObject* p) { m_pViewport = p; }
+    ViewportObject* CurrentViewport() const { return m_pViewport; }
+
+    void SetClipStatus(const ClipStatusData& s) { m_clipStatus = s; }
+    const ClipStatusData& GetClipStatus() const { return m_clipStatus; }
+
+    // Draw flags: 4 no clipping asked, 8 no extents update, 0x10 no lighting.
+    Status Draw(uint32_t primType, const VertexStreams& streams, uint32_t nVertices,
+                const uint16_t* pIndices, uint32_t nIndices, uint32_t dwFlags);
+    Status DrawBuffer(uint32_t primType, const VertexBufferData& vb, uint32_t nStart, uint32_t nVertices,
+                      const uint16_t* pIndices, uint32_t nIndices, uint32_t dwFlags);
+    // op bits: 1 transform, 4 clip, 8 extents, 0x400 light.
+    Status ProcessVertices(uint32_t dwOp, VertexBufferData& dest, uint32_t nDest, const VertexBufferData& src,
+                           uint32_t nSrc, uint32_t nCount);
+    // Runs an execute buffer: vertices and instructions from the buffer's bytes.
+    Status Execute(const uint8_t* pData, uint32_t nSize, uint32_t nVertexOffset, uint32_t nVertexCount,
+                   uint32_t nInstructionOffset, uint32_t nInstructionLength, ViewportObject* pViewport);
+    // Clears rectangles of the current target (1 colour, 2 depth).
+    Status Clear(ViewportObject* pViewport, const int32_t* pRects, uint32_t nRects, uint32_t dwFlags,
+                 uint32_t dwColor, float z);
+
+    uint64_t PixelsWritten() const { return m_raster.m_nPixelsWritten; }
+
+private:
+    struct Frame; // locked target, depth and textures for one call
+    bool BeginFrame(Frame& f, ViewportObject* pViewport);
+    void EndFrame(Frame& f);
+    void BuildGeometry(ViewportObject* pViewport);
+    void BuildRasterState(Frame& f);
+    void TrackVertex(const ClipVertex& v, const ScreenVertex& s);
+    // One primitive from prepared vertices: screen form when bScreen, else clip form.
+    void Triangle(const ClipVertex* c[3], const ScreenVertex* s[3], bool bClipSpace);
+    void Line(const ClipVertex* c[2], const ScreenVertex* s[2], bool bClipSpace);
+    void Point(const ClipVertex* c, const ScreenVertex* s, bool bClipSpace);
+    void RasterPolygon(const ScreenVertex* pv, int n);
+    Status Assemble(uint32_t primType, uint32_t nVertices, const uint16_t* pIndices, uint32_t nIndices,
+                    const std::vector<ClipVertex>& clip, const std::vector<ScreenVertex>& screen,
+                    const std::vector<uint8_t>& useClip);
+
+    PixelSource* m_pTarget = nullptr;
+    PixelSource* m_pDepth = nullptr;
+    std::map<uint32_t, Mat4> m_matrices;
+    uint32_t m_nNextMatrix = 1;
+    Mat4 m_transform[3];
+    uint32_t m_transformHandle[3] = {0, 0, 0};
+    uint32_t m_renderStates[256];
+    uint32_t m_lightStates[16];
+    uint32_t m_stageStates[2][32];
+    TextureObject* m_pTextures[2] = {nullptr, nullptr};
+    ViewportObject* m_pViewport = nullptr;
+    ClipStatusData m_clipStatus;
+    GeometryState m_geometry;
+    VertexProcessor m_processor;
+    Rasterizer m_raster;
+    bool m_bTrackExtents = false;
+};
+
+} // namespace kvd3d

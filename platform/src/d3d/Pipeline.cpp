@@ -1,0 +1,359 @@
+#include "Pipeline.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kvd3d {
+
+Mat4 Mat4::Identity()
+{
+    Mat4 r{};
+    for (int i = 0; i < 4; ++i) r.m[i][i] = 1.0f;
+    return r;
+}
+
+Mat4 Multiply(const Mat4& a, const Mat4& b)
+{
+    Mat4 r{};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            float s = 0.0f;
+            for (int k = 0; k < 4; ++k) s += a.m[i][k] * b.m[k][j];
+            r.m[i][j] = s;
+        }
+    return r;
+}
+
+double StableCos(double x)
+{
+    if (!std::isfinite(x)) return 1.0;
+    const double twoPi = 6.283185307179586;
+    x = std::fabs(x);
+    x -= std::floor(x / twoPi) * twoPi; // 0..2pi
+    if (x > 3.141592653589793) x = twoPi - x; // 0..pi, cos symmetric
+    // Taylor series around 0 in x^2; 0..pi converges well with 14 terms.
+    double x2 = x * x, term = 1.0, sum = 1.0;
+    for (int n = 1; n < 15; ++n) {
+        term *= -x2 / double((2 * n - 1) * (2 * n));
+        sum += term;
+    }
+    return std::clamp(sum, -1.0, 1.0);
+}
+
+static inline float Clamp01(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
+
+// x^p for x in 0..1, with the power rounded to a whole number (deterministic).
+static inline float StablePow(float x, float p)
+{
+    if (!(p > 0.0f)) return 1.0f;
+    int n = int(std::min(p, 256.0f) + 0.5f);
+    float r = 1.0f, b = x;
+    while (n > 0) {
+        if (n & 1) r *= b;
+        b *= b;
+        n >>= 1;
+    }
+    return r;
+}
+
+void VertexProcessor::Begin(const GeometryState& state)
+{
+    m_pState = &state;
+    m_worldView = Multiply(state.world, state.view);
+    m_all = Multiply(m_worldView, state.projection);
+    // The eye in world space: the view matrix's translation taken back through
+    // its rotation (for specular highlights).
+    const Mat4& v = state.view;
+    for (int i = 0; i < 3; ++i)
+        m_eye[i] = -(v.m[3][0] * v.m[i][0] + v.m[3][1] * v.m[i][1] + v.m[3][2] * v.m[i][2]);
+    m_lights.clear();
+    for (const LightParams& l : state.lights) {
+        if (!l.bActive) continue;
+        PreparedLight p;
+        p.p = &l;
+        float dx = -l.direction[0], dy = -l.direction[1], dz = -l.direction[2];
+        float len = std::sqrt(dx * dx + dy * dy + dz * dz);
+        if (len > 0.0f) { dx /= len; dy /= len; dz /= len; }
+        p.dir[0] = dx; p.dir[1] = dy; p.dir[2] = dz;
+        p.cosHalfTheta = float(StableCos(double(l.theta) * 0.5));
+        p.cosHalfPhi = float(StableCos(double(l.phi) * 0.5));
+        m_lights.push_back(p);
+    }
+    const ViewportParams& vp = state.viewport;
+    m_sx = (vp.clipWidth != 0.0f) ? float(vp.width) / vp.clipWidth : 0.0f;
+    m_sy = (vp.clipHeight != 0.0f) ? float(vp.height) / vp.clipHeight : 0.0f;
+    m_ox = float(vp.x);
+    m_oy = float(vp.y);
+}
+
+static inline float FogFactor(float depth, float start, float end)
+{
+    if (!std::isfinite(depth)) return 0.0f;
+    if (end == start) return depth < end ? 1.0f : 0.0f;
+    return Clamp01((end - depth) / (end - start));
+}
+
+void VertexProcessor::Process(const SourceVertex& in, bool bLight, ClipVertex* pOut) const
+{
+    const GeometryState& st = *m_pState;
+    const Mat4& m = m_all;
+    float x = in.x, y = in.y, z = in.z;
+    pOut->x = x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0] + m.m[3][0];
+    pOut->y = x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + m.m[3][1];
+    pOut->z = x * m.m[0][2] + y * m.m[1][2] + z * m.m[2][2] + m.m[3][2];
+    pOut->w = x * m.m[0][3] + y * m.m[1][3] + z * m.m[2][3] + m.m[3][3];
+    const Mat4& wv = m_worldView;
+    float eyeZ = x * wv.m[0][2] + y * wv.m[1][2] + z * wv.m[2][2] + wv.m[3][2];
+
+    float spec[3] = {0, 0, 0};
+    if (bLight && in.bHasNormal) {
+        const Mat4& w = st.world;
+        float px = x * w.m[0][0] + y * w.m[1][0] + z * w.m[2][0] + w.m[3][0];
+        float py = x * w.m[0][1] + y * w.m[1][1] + z * w.m[2][1] + w.m[3][1];
+        float pz = x * w.m[0][2] + y * w.m[1][2] + z * w.m[2][2] + w.m[3][2];
+        float nx = in.nx * w.m[0][0] + in.ny * w.m[1][0] + in.nz * w.m[2][0];
+        float ny = in.nx * w.m[0][1] + in.ny * w.m[1][1] + in.nz * w.m[2][1];
+        float nz = in.nx * w.m[0][2] + in.ny * w.m[1][2] + in.nz * w.m[2][2];
+        float nl = std::sqrt(nx * nx + ny * ny + nz * nz);
+        if (nl > 0.0f) { nx /= nl; ny /= nl; nz /= nl; }
+        float diff[3] = {0, 0, 0};
+        for (const PreparedLight& pl : m_lights) {
+            const LightParams& l = *pl.p;
+            float lx, ly, lz, atten = 1.0f;
+            if (l.nType == LightDirectional) {
+                lx = pl.dir[0]; ly = pl.dir[1]; lz = pl.dir[2];
+            } else {
+                lx = l.position[0] - px; ly = l.position[1] - py; lz = l.position[2] - pz;
+                float d = std::sqrt(lx * lx + ly * ly + lz * lz);
+                if (l.nType != LightParallelPoint) {
+                    if (l.range > 0.0f && d > l.range) continue;
+                    // Attenuation over the distance normalised to the range:
+                    // full at the light, the constant term alone at the range.
+                    float dn = l.range > 0.0f ? (l.range - d) / l.range : 1.0f;
+                    atten = l.att0 + l.att1 * dn + l.att2 * dn * dn;
+                    if (!(atten > 0.0f)) continue;
+                }
+                if (d > 0.0f) { lx /= d; ly /= d; lz /= d; }
+                else { lx = nx; ly = ny; lz = nz; }
+                if (l.nType == LightSpot) {
+                    // Cosine between the spot's axis and the way to the vertex.
+                    float rho = lx * pl.dir[0] + ly * pl.dir[1] + lz * pl.dir[2];
+                    if (rho <= pl.cosHalfPhi) continue;
+                    if (rho < pl.cosHalfTheta) {
+                        float span = pl.cosHalfTheta - pl.cosHalfPhi;
+                        float s = span > 0.0f ? (rho - pl.cosHalfPhi) / span : 1.0f;
+                        atten *= (l.falloff == 1.0f) ? s : StablePow(s, l.falloff);
+                    }
+                }
+            }
+            float ndl = nx * lx + ny * ly + nz * lz;
+            if (ndl <= 0.0f) continue;
+            for (int c = 0; c < 3; ++c) diff[c] += l.color[c] * ndl * atten;
+            if (st.bSpecular && !l.bNoSpecular && st.material.power > 0.0f) {
+                float vx = m_eye[0] - px, vy = m_eye[1] - py, vz = m_eye[2] - pz;
+                float vl = std::sqrt(vx * vx + vy * vy + vz * vz);
+                if (vl > 0.0f) { vx /= vl; vy /= vl; vz /= vl; }
+                float hx = lx + vx, hy = ly + vy, hz = lz + vz;
+                float hl = std::sqrt(hx * hx + hy * hy + hz * hz);
+                if (hl > 0.0f) {
+                    float ndh = (nx * hx + ny * hy + nz * hz) / hl;
+                    if (ndh > 0.0f) {
+                        float s = StablePow(std::min(ndh, 1.0f), st.material.power) * atten;
+                        for (int c = 0; c < 3; ++c) spec[c] += l.color[c] * s;
+                    }
+                }
+            }
+        }
+        const MaterialParams& mat = st.material;
+        float amb[3] = {float((st.dwAmbient >> 16) & 0xFF) / 255.0f, float((st.dwAmbient >> 8) & 0xFF) / 255.0f,
+                        float(st.dwAmbient & 0xFF) / 255.0f};
+        float col[3];
+        for (int c = 0; c < 3; ++c) {
+            col[c] = Clamp01(mat.emissive[c] + amb[c] * mat.ambient[c] + diff[c] * mat.diffuse[c]);
+            spec[c] = Clamp01(spec[c] * mat.specular[c]);
+        }
+        pOut->r = col[0] * 255.0f;
+        pOut->g = col[1] * 255.0f;
+        pOut->b = col[2] * 255.0f;
+        pOut->a = Clamp01(mat.diffuse[3]) * 255.0f;
+        pOut->sr = spec[0] * 255.0f;
+        pOut->sg = spec[1] * 255.0f;
+        pOut->sb = spec[2] * 255.0f;
+        pOut->fog = 255.0f;
+    } else {
+        pOut->r = float((in.diffuse >> 16) & 0xFF);
+        pOut->g = float((in.diffuse >> 8) & 0xFF);
+        pOut->b = float(in.diffuse & 0xFF);
+        pOut->a = float(in.diffuse >> 24);
+        pOut->sr = float((in.specular >> 16) & 0xFF);
+        pOut->sg = float((in.specular >> 8) & 0xFF);
+        pOut->sb = float(in.specular & 0xFF);
+        pOut->fog = float(in.specular >> 24);
+    }
+    if (st.bTableFog) pOut->fog = FogFactor(eyeZ, st.tableStart, st.tableEnd) * 255.0f;
+    else if (st.bVertexFog) pOut->fog = FogFactor(eyeZ, st.fogStart, st.fogEnd) * 255.0f;
+    pOut->u0 = in.tex[0][0];
+    pOut->v0 = in.tex[0][1];
+    pOut->u1 = in.tex[1][0];
+    pOut->v1 = in.tex[1][1];
+
+    const ViewportParams& vp = st.viewport;
+    uint32_t code = 0;
+    float w = pOut->w;
+    if (!(pOut->x >= vp.clipX * w)) code |= ClipLeft;
+    if (!(pOut->x <= (vp.clipX + vp.clipWidth) * w)) code |= ClipRight;
+    if (!(pOut->y <= vp.clipY * w)) code |= ClipTop;
+    if (!(pOut->y >= (vp.clipY - vp.clipHeight) * w)) code |= ClipBottom;
+    if (!(pOut->z >= vp.minZ * w)) code |= ClipFront;
+    if (!(pOut->z <= vp.maxZ * w)) code |= ClipBack;
+    pOut->clip = code;
+}
+
+void VertexProcessor::ScreenFromTL(const SourceVertex& in, ScreenVertex* pOut) const
+{
+    const GeometryState& st = *m_pState;
+    pOut->x = in.x;
+    pOut->y = in.y;
+    pOut->z = in.z;
+    pOut->rhw = in.rhw;
+    pOut->r = float((in.diffuse >> 16) & 0xFF);
+    pOut->g = float((in.diffuse >> 8) & 0xFF);
+    pOut->b = float(in.diffuse & 0xFF);
+    pOut->a = float(in.diffuse >> 24);
+    pOut->sr = float((in.specular >> 16) & 0xFF);
+    pOut->sg = float((in.specular >> 8) & 0xFF);
+    pOut->sb = float(in.specular & 0xFF);
+    pOut->fog = float(in.specular >> 24);
+    if (st.bTableFog) {
+        // Eye depth back from w = 1/rhw through the projection.
+        const Mat4& p = st.projection;
+        float depth;
+        if (p.m[2][3] != 0.0f && in.rhw != 0.0f) depth = (1.0f / in.rhw - p.m[3][3]) / p.m[2][3];
+        else if (p.m[2][2] != 0.0f) depth = (in.z - p.m[3][2]) / p.m[2][2];
+        else depth = in.z;
+        pOut->fog = FogFactor(depth, st.tableStart, st.tableEnd) * 255.0f;
+    }
+    pOut->u0 = in.tex[0][0];
+    pOut->v0 = in.tex[0][1];
+    pOut->u1 = in.tex[1][0];
+    pOut->v1 = in.tex[1][1];
+}
+
+ScreenVertex VertexProcessor::ToScreen(const ClipVertex& v) const
+{
+    const ViewportParams& vp = m_pState->viewport;
+    ScreenVertex s;
+    float rhw = v.w != 0.0f ? 1.0f / v.w : 0.0f;
+    s.x = m_ox + (v.x * rhw - vp.clipX) * m_sx;
+    s.y = m_oy + (vp.clipY - v.y * rhw) * m_sy;
+    float zr = vp.maxZ - vp.minZ;
+    s.z = zr != 0.0f ? (v.z * rhw - vp.minZ) / zr : v.z * rhw;
+    s.rhw = rhw;
+    s.r = v.r; s.g = v.g; s.b = v.b; s.a = v.a;
+    s.sr = v.sr; s.sg = v.sg; s.sb = v.sb; s.fog = v.fog;
+    s.u0 = v.u0; s.v0 = v.v0; s.u1 = v.u1; s.v1 = v.v1;
+    return s;
+}
+
+// Coordinates beyond this are refused: float clipping of them would be noise.
+static constexpr float kMaxClipCoord = 1.0e7f;
+
+static inline bool Sane(const ClipVertex& v)
+{
+    return std::fabs(v.x) <= kMaxClipCoord && std::fabs(v.y) <= kMaxClipCoord && std::fabs(v.z) <= kMaxClipCoord &&
+           std::fabs(v.w) <= kMaxClipCoord; // false for NaN too
+}
+
+static inline ClipVertex Lerp(const ClipVertex& a, const ClipVertex& b, float t)
+{
+    ClipVertex r;
+    const float* pa = &a.x;
+    const float* pb = &b.x;
+    float* pr = &r.x;
+    for (int i = 0; i < 16; ++i) pr[i] = pa[i] + (pb[i] - pa[i]) * t;
+    r.clip = 0;
+    return r;
+}
+
+int ClipPolygon(const ClipVertex* pIn, int nIn, const ViewportParams& vp, ClipVertex* pOut)
+{
+    // Planes as (a, b, c, d): a x + b y + c z + d w >= 0 keeps a point. The x
+    // and y planes form a guard band three view volumes wide; the rasteriser's
+    // scissor cuts exactly at the viewport.
+    const float g = 1.0f;
+    const float xlo = vp.clipX - g * vp.clipWidth, xhi = vp.clipX + vp.clipWidth + g * vp.clipWidth;
+    const float yhi = vp.clipY + g * vp.clipHeight, ylo = vp.clipY - vp.clipHeight - g * vp.clipHeight;
+    const float planes[7][4] = {
+        {0, 0, 0, 1},              // w > 0 (with a small margin below)
+        {0, 0, 1, -vp.minZ},       // near
+        {0, 0, -1, vp.maxZ},       // far
+        {1, 0, 0, -xlo},           // left guard
+        {-1, 0, 0, xhi},           // right guard
+        {0, 1, 0, -ylo},           // bottom guard
+        {0, -1, 0, yhi},           // top guard
+    };
+    ClipVertex bufA[16], bufB[16];
+    int n = std::min(nIn, 16);
+    for (int i = 0; i < n; ++i) {
+        const ClipVertex& v = pIn[i];
+        if (!Sane(v)) return 0;
+        bufA[i] = v;
+    }
+    ClipVertex* src = bufA;
+    ClipVertex* dst = bufB;
+    for (int p = 0; p < 7 && n > 0; ++p) {
+        const float* pl = planes[p];
+        const float margin = (p == 0) ? 1.0e-6f : 0.0f;
+        auto dist = [&](const ClipVertex& v) {
+            return pl[0] * v.x + pl[1] * v.y + pl[2] * v.z + pl[3] * v.w - margin;
+        };
+        bool bAllIn = true;
+        for (int i = 0; i < n; ++i)
+            if (!(dist(src[i]) >= 0.0f)) { bAllIn = false; break; }
+        if (bAllIn) continue;
+        int m = 0;
+        for (int i = 0; i < n; ++i) {
+            const ClipVertex& a = src[i];
+            const ClipVertex& b = src[(i + 1) % n];
+            float da = dist(a), db = dist(b);
+            bool ina = da >= 0.0f, inb = db >= 0.0f;
+            if (ina && m < 16) dst[m++] = a;
+            if (ina != inb && m < 16) {
+                float t = da / (da - db);
+                dst[m++] = Lerp(a, b, t);
+            }
+        }
+        n = m;
+        std::swap(src, dst);
+    }
+    for (int i = 0; i < n; ++i) pOut[i] = src[i];
+    return n >= 3 ? n : 0;
+}
+
+bool ClipLine(const ClipVertex& a, const ClipVertex& b, const ViewportParams& vp, ClipVertex* pOut)
+{
+    const float g = 1.0f;
+    const float xlo = vp.clipX - g * vp.clipWidth, xhi = vp.clipX + vp.clipWidth + g * vp.clipWidth;
+    const float yhi = vp.clipY + g * vp.clipHeight, ylo = vp.clipY - vp.clipHeight - g * vp.clipHeight;
+    const float planes[7][4] = {
+        {0, 0, 0, 1}, {0, 0, 1, -vp.minZ}, {0, 0, -1, vp.maxZ}, {1, 0, 0, -xlo},
+        {-1, 0, 0, xhi}, {0, 1, 0, -ylo}, {0, -1, 0, yhi},
+    };
+    if (!Sane(a) || !Sane(b)) return false;
+    float t0 = 0.0f, t1 = 1.0f;
+    for (int p = 0; p < 7; ++p) {
+        const float* pl = planes[p];
+        const float margin = (p == 0) ? 1.0e-6f : 0.0f;
+        float da = pl[0] * a.x + pl[1] * a.y + pl[2] * a.z + pl[3] * a.w - margin;
+        float db = pl[0] * b.x + pl[1] * b.y + pl[2] * b.z + pl[3] * b.w - margin;
+        if (da < 0.0f && db < 0.0f) return false;
+        if (da < 0.0f) t0 = std::max(t0, da / (da - db));
+        else if (db < 0.0f) t1 = std::min(t1, da / (da - db));
+    }
+    if (t0 > t1) return false;
+    pOut[0] = t0 > 0.0f ? Lerp(a, b, t0) : a;
+    pOut[1] = t1 < 1.0f ? Lerp(a, b, t1) : b;
+    return true;
+}
+
+} // namespace kvd3d

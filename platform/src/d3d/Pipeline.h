@@ -1,0 +1,115 @@
+// The geometry half of the software renderer: transform with row vectors,
+// lighting, fog, clip codes, clipping against the view volume and the mapping
+// to screen space. Independent of the COM objects that drive it.
+#pragma once
+
+#include "SoftRaster.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace kvd3d {
+
+struct Mat4 {
+    float m[4][4];
+    static Mat4 Identity();
+};
+// a x b in the row-vector convention: a is applied first.
+Mat4 Multiply(const Mat4& a, const Mat4& b);
+
+// Deterministic cosine (our own series, not the C library's).
+double StableCos(double x);
+
+enum LightKind : int32_t { LightPoint = 1, LightSpot = 2, LightDirectional = 3, LightParallelPoint = 4 };
+
+struct LightParams {
+    int32_t nType = LightDirectional;
+    float color[4] = {1, 1, 1, 1};
+    float position[3] = {0, 0, 0};
+    float direction[3] = {0, 0, 1};
+    float range = 0, falloff = 1, att0 = 0, att1 = 0, att2 = 0, theta = 0, phi = 0;
+    bool bActive = true;
+    bool bNoSpecular = false;
+};
+
+struct MaterialParams {
+    float diffuse[4] = {1, 1, 1, 1};
+    float ambient[4] = {0, 0, 0, 0};
+    float specular[4] = {0, 0, 0, 0};
+    float emissive[4] = {0, 0, 0, 0};
+    float power = 0;
+};
+
+struct ViewportParams {
+    int32_t x = 0, y = 0, width = 0, height = 0;
+    float clipX = -1, clipY = 1, clipWidth = 2, clipHeight = 2, minZ = 0, maxZ = 1;
+};
+
+// Clip code bits, as the clip status reports them.
+enum : uint32_t {
+    ClipLeft = 1, ClipRight = 2, ClipTop = 4, ClipBottom = 8, ClipFront = 0x10, ClipBack = 0x20,
+};
+
+// A vertex as the application gives it, decoded from its format.
+struct SourceVertex {
+    float x = 0, y = 0, z = 0, rhw = 1;
+    bool bHasNormal = false;
+    float nx = 0, ny = 0, nz = 0;
+    uint32_t diffuse = 0xFFFFFFFFu;
+    uint32_t specular = 0;
+    float tex[2][2] = {{0, 0}, {0, 0}};
+};
+
+// A vertex in homogeneous clip space with its lit colours (0..255 floats).
+struct ClipVertex {
+    float x, y, z, w;
+    float r, g, b, a, sr, sg, sb, fog;
+    float u0, v0, u1, v1;
+    uint32_t clip; // clip code bits
+};
+
+struct GeometryState {
+    Mat4 world = Mat4::Identity(), view = Mat4::Identity(), projection = Mat4::Identity();
+    ViewportParams viewport;
+    std::vector<LightParams> lights; // the current viewport's active lights
+    MaterialParams material;
+    uint32_t dwAmbient = 0;       // ARGB
+    bool bSpecular = false;       // compute specular highlights
+    bool bVertexFog = false;      // fog factor from eye depth, linear
+    float fogStart = 0, fogEnd = 1;
+    bool bTableFog = false;       // fog factor from eye depth per vertex, linear
+    float tableStart = 0, tableEnd = 1;
+};
+
+// Transforms, lights and fogs vertices for one draw; set up once per call.
+class VertexProcessor {
+public:
+    void Begin(const GeometryState& state);
+    // bLight: compute colours from normals, material and lights.
+    void Process(const SourceVertex& in, bool bLight, ClipVertex* pOut) const;
+    // A pre-transformed (screen) vertex to the rasteriser's form.
+    void ScreenFromTL(const SourceVertex& in, ScreenVertex* pOut) const;
+    ScreenVertex ToScreen(const ClipVertex& v) const;
+    const GeometryState& State() const { return *m_pState; }
+
+private:
+    const GeometryState* m_pState = nullptr;
+    Mat4 m_worldView, m_all;
+    float m_eye[3] = {0, 0, 0};
+    struct PreparedLight {
+        const LightParams* p;
+        float dir[3];       // normalised direction toward the light, for directional lights
+        float cosHalfTheta, cosHalfPhi;
+    };
+    std::vector<PreparedLight> m_lights;
+    float m_sx = 0, m_sy = 0, m_ox = 0, m_oy = 0; // clip to screen
+};
+
+// Clips a convex polygon in clip space against the near and far planes and a
+// guard band around the view volume. Returns the vertex count of the result
+// (0 when nothing is left); pOut needs room for 16 vertices.
+int ClipPolygon(const ClipVertex* pIn, int nIn, const ViewportParams& vp, ClipVertex* pOut);
+// The same for a line; false when nothing is left.
+bool ClipLine(const ClipVertex& a, const ClipVertex& b, const ViewportParams& vp, ClipVertex* pOut);
+
+} // namespace kvd3d

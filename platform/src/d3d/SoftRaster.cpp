@@ -1,0 +1,914 @@
+#include "SoftRaster.h"
+
+#include <algorithm>
+#include <cfenv>
+#include <cmath>
+#include <cstring>
+
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#define KV_HAVE_MXCSR 1
+#endif
+
+namespace kvd3d {
+
+// ---- Pixel formats -----------------------------------------------------------
+
+int BytesPerPixel(PixelFormat format)
+{
+    switch (format) {
+    case PixelFormat::R5G6B5:
+    case PixelFormat::X1R5G5B5:
+    case PixelFormat::A1R5G5B5:
+    case PixelFormat::A4R4G4B4: return 2;
+    case PixelFormat::R8G8B8: return 3;
+    case PixelFormat::X8R8G8B8:
+    case PixelFormat::A8R8G8B8: return 4;
+    default: return 0;
+    }
+}
+
+bool FormatHasAlpha(PixelFormat format)
+{
+    return format == PixelFormat::A1R5G5B5 || format == PixelFormat::A4R4G4B4 ||
+           format == PixelFormat::A8R8G8B8;
+}
+
+static inline uint32_t Expand5(uint32_t v) { return (v << 3) | (v >> 2); }
+static inline uint32_t Expand6(uint32_t v) { return (v << 2) | (v >> 4); }
+static inline uint32_t Expand4(uint32_t v) { return (v << 4) | v; }
+
+static inline uint32_t DecodeFast(PixelFormat format, uint32_t p)
+{
+    switch (format) {
+    case PixelFormat::R5G6B5:
+        return 0xFF000000u | Expand5(p >> 11) << 16 | Expand6((p >> 5) & 63) << 8 | Expand5(p & 31);
+    case PixelFormat::X1R5G5B5:
+        return 0xFF000000u | Expand5((p >> 10) & 31) << 16 | Expand5((p >> 5) & 31) << 8 | Expand5(p & 31);
+    case PixelFormat::A1R5G5B5:
+        return ((p & 0x8000) ? 0xFF000000u : 0u) | Expand5((p >> 10) & 31) << 16 |
+               Expand5((p >> 5) & 31) << 8 | Expand5(p & 31);
+    case PixelFormat::A4R4G4B4:
+        return Expand4(p >> 12) << 24 | Expand4((p >> 8) & 15) << 16 | Expand4((p >> 4) & 15) << 8 |
+               Expand4(p & 15);
+    case PixelFormat::X8R8G8B8:
+    case PixelFormat::R8G8B8: return 0xFF000000u | (p & 0xFFFFFF);
+    case PixelFormat::A8R8G8B8: return p;
+    default: return 0xFF000000u;
+    }
+}
+
+uint32_t DecodePixel(PixelFormat format, uint32_t raw) { return DecodeFast(format, raw); }
+
+static inline uint32_t EncodeFast(PixelFormat format, uint32_t r, uint32_t g, uint32_t b, uint32_t a)
+{
+    switch (format) {
+    case PixelFormat::R5G6B5: return (r >> 3) << 11 | (g >> 2) << 5 | (b >> 3);
+    case PixelFormat::X1R5G5B5: return (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3);
+    case PixelFormat::A1R5G5B5: return (a >> 7) << 15 | (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3);
+    case PixelFormat::A4R4G4B4: return (a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | (b >> 4);
+    case PixelFormat::X8R8G8B8:
+    case PixelFormat::R8G8B8: return r << 16 | g << 8 | b;
+    case PixelFormat::A8R8G8B8: return a << 24 | r << 16 | g << 8 | b;
+    default: return 0;
+    }
+}
+
+uint32_t EncodePixel(PixelFormat format, uint32_t argb)
+{
+    return EncodeFast(format, (argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF, argb >> 24);
+}
+
+static inline uint32_t ReadRaw(const uint8_t* p, int bpp)
+{
+    switch (bpp) {
+    case 2: { uint16_t v; std::memcpy(&v, p, 2); return v; }
+    case 3: return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+    case 4: { uint32_t v; std::memcpy(&v, p, 4); return v; }
+    default: return 0;
+    }
+}
+
+static inline void WriteRaw(uint8_t* p, int bpp, uint32_t v)
+{
+    switch (bpp) {
+    case 2: { uint16_t w = uint16_t(v); std::memcpy(p, &w, 2); break; }
+    case 3: p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); p[2] = uint8_t(v >> 16); break;
+    case 4: std::memcpy(p, &v, 4); break;
+    default: break;
+    }
+}
+
+bool PixelBuffer::IsValid() const
+{
+    int bpp = BytesPerPixel(format);
+    return pBits && bpp > 0 && nWidth > 0 && nHeight > 0 && nPitch >= nWidth * bpp;
+}
+
+// ---- Floating-point mode -------------------------------------------------------
+
+FloatModeGuard::FloatModeGuard()
+{
+#ifdef KV_HAVE_MXCSR
+    m_nSaved = int(_mm_getcsr());
+    _mm_setcsr(0x1F80); // all exceptions masked, round to nearest, no flush to zero
+#else
+    m_nSaved = fegetround();
+    fesetround(FE_TONEAREST);
+#endif
+}
+
+FloatModeGuard::~FloatModeGuard()
+{
+#ifdef KV_HAVE_MXCSR
+    _mm_setcsr(uint32_t(m_nSaved));
+#else
+    fesetround(m_nSaved);
+#endif
+}
+
+// ---- Helpers ---------------------------------------------------------------------
+
+static inline int32_t Clamp255(int32_t v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+// A 16.16 colour value stepped in unsigned arithmetic to 0..255.
+static inline int32_t Channel(uint32_t acc) { return Clamp255(int32_t(acc) >> 16); }
+// A 15-bit-fraction depth less the bias to the 16-bit buffer's range.
+static inline uint32_t DepthOf(int64_t z, int32_t bias)
+{
+    int64_t v = (z >> 15) - bias;
+    return uint32_t(v < 0 ? 0 : (v > 65535 ? 65535 : v));
+}
+// a * b / 255, rounded, for a and b in 0..255.
+static inline uint32_t Mul255(uint32_t a, uint32_t b)
+{
+    uint32_t t = a * b + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+// A float to an integer with saturation; NaN gives lo.
+static inline int64_t SatToInt64(double v, double lo, double hi)
+{
+    if (!(v >= lo)) return int64_t(lo);
+    if (!(v <= hi)) return int64_t(hi);
+    return int64_t(v);
+}
+
+static inline int64_t FloorDiv(int64_t a, int64_t b) // b > 0
+{
+    int64_t q = a / b;
+    if ((a % b) != 0 && a < 0) --q;
+    return q;
+}
+
+static inline bool Finite(const ScreenVertex& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.rhw) &&
+           std::fabs(v.x) <= kMaxScreenCoord && std::fabs(v.y) <= kMaxScreenCoord;
+}
+
+static inline bool CompareDepth(uint8_t func, uint32_t z, uint32_t stored)
+{
+    switch (func) {
+    case CmpNever: return false;
+    case CmpLess: return z < stored;
+    case CmpEqual: return z == stored;
+    case CmpLessEqual: return z <= stored;
+    case CmpGreater: return z > stored;
+    case CmpNotEqual: return z != stored;
+    case CmpGreaterEqual: return z >= stored;
+    default: return true;
+    }
+}
+
+// ---- Texture sampling ---------------------------------------------------------------
+
+namespace {
+
+struct Sampler {
+    const TextureView* pView = nullptr;
+    const uint8_t* pBits = nullptr;
+    int32_t nPitch = 0, nWidth = 1, nHeight = 1, nBpp = 2;
+    PixelFormat format = PixelFormat::R5G6B5;
+    bool bPow2U = false, bPow2V = false;
+    bool bLinear = false, bKey = false, bHasAlpha = false;
+    uint8_t addressU = AddrWrap, addressV = AddrWrap;
+
+    bool Init(const TextureView* pTex, const RasterState& state, bool bKeyEnabled)
+    {
+        pView = pTex;
+        if (!pTex || !pTex->pixels.IsValid()) return false;
+        pBits = pTex->pixels.pBits;
+        nPitch = pTex->pixels.nPitch;
+        nWidth = pTex->pixels.nWidth;
+        nHeight = pTex->pixels.nHeight;
+        format = pTex->pixels.format;
+        nBpp = BytesPerPixel(format);
+        bPow2U = (nWidth & (nWidth - 1)) == 0;
+        bPow2V = (nHeight & (nHeight - 1)) == 0;
+        bLinear = state.bLinearMag || state.bLinearMin;
+        bKey = bKeyEnabled && pTex->bColorKey;
+        bHasAlpha = FormatHasAlpha(format);
+        addressU = state.addressU;
+        addressV = state.addressV;
+        return true;
+    }
+
+    static inline int32_t Address(int64_t t, int32_t size, bool bPow2, uint8_t mode)
+    {
+        switch (mode) {
+        case AddrMirror: {
+            int64_t period = int64_t(size) * 2;
+            int64_t m = t % period;
+            if (m < 0) m += period;
+            return int32_t(m < size ? m : period - 1 - m);
+        }
+        case AddrClamp:
+        case AddrBorder: return int32_t(t < 0 ? 0 : (t >= size ? size - 1 : t));
+        default:
+            if (bPow2) return int32_t(t & (size - 1));
+            {
+                int64_t m = t % size;
+                return int32_t(m < 0 ? m + size : m);
+            }
+        }
+    }
+
+    inline uint32_t Raw(int32_t x, int32_t y) const
+    {
+        return ReadRaw(pBits + intptr_t(y) * nPitch + intptr_t(x) * nBpp, nBpp);
+    }
+    inline bool Keyed(uint32_t raw) const { return raw >= pView->dwKeyLow && raw <= pView->dwKeyHigh; }
+
+    // u and v in texels (1.0 = one texel), 16.16 fixed. Returns false when the
+    // texel is keyed out.
+    inline bool Sample(int64_t fu, int64_t fv, uint32_t* pArgb) const
+    {
+        if (!bLinear) {
+            int32_t x = Address(fu >> 16, nWidth, bPow2U, addressU);
+            int32_t y = Address(fv >> 16, nHeight, bPow2V, addressV);
+            uint32_t raw = Raw(x, y);
+            if (bKey && Keyed(raw)) return false;
+            *pArgb = DecodeFast(format, raw);
+            return true;
+        }
+        if (bKey) {
+            uint32_t raw = Raw(Address(fu >> 16, nWidth, bPow2U, addressU),
+                               Address(fv >> 16, nHeight, bPow2V, addressV));
+            if (Keyed(raw)) return false;
+        }
+        fu -= 32768;
+        fv -= 32768;
+        int64_t tx = fu >> 16, ty = fv >> 16;
+        uint32_t wx = uint32_t(fu >> 8) & 0xFF, wy = uint32_t(fv >> 8) & 0xFF;
+        int32_t x0 = Address(tx, nWidth, bPow2U, addressU), x1 = Address(tx + 1, nWidth, bPow2U, addressU);
+        int32_t y0 = Address(ty, nHeight, bPow2V, addressV), y1 = Address(ty + 1, nHeight, bPow2V, addressV);
+        uint32_t c00 = DecodeFast(format, Raw(x0, y0)), c10 = DecodeFast(format, Raw(x1, y0));
+        uint32_t c01 = DecodeFast(format, Raw(x0, y1)), c11 = DecodeFast(format, Raw(x1, y1));
+        uint32_t w00 = (256 - wx) * (256 - wy), w10 = wx * (256 - wy), w01 = (256 - wx) * wy, w11 = wx * wy;
+        uint32_t out = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            uint32_t c = ((c00 >> shift) & 0xFF) * w00 + ((c10 >> shift) & 0xFF) * w10 +
+                         ((c01 >> shift) & 0xFF) * w01 + ((c11 >> shift) & 0xFF) * w11;
+            out |= ((c + 32768) >> 16) << shift;
+        }
+        *pArgb = out;
+        return true;
+    }
+};
+
+// Interpolated values at one pixel.
+struct PixelIn {
+    int32_t r, g, b, a, sr, sg, sb, fog; // 0..255
+    int64_t u0, v0, u1, v1;             // in texels, 16.16 fixed
+    uint32_t z;                          // 0..65535
+};
+
+struct PixelContext {
+    const RasterState* pState;
+    uint8_t* pTarget;
+    int32_t nTargetPitch;
+    int nBpp;
+    PixelFormat format;
+    uint8_t* pDepth;
+    int32_t nDepthPitch;
+    Sampler tex[2];
+    bool bTex0 = false, bTex1 = false;
+    uint32_t fogR, fogG, fogB;
+    uint64_t* pCounter;
+};
+
+static inline uint32_t BlendFactor(uint8_t f, uint32_t sc, uint32_t sa, uint32_t dc, uint32_t da)
+{
+    switch (f) {
+    case BlendZero: return 0;
+    case BlendOne: return 255;
+    case BlendSrcColor: return sc;
+    case BlendInvSrcColor: return 255 - sc;
+    case BlendSrcAlpha: return sa;
+    case BlendInvSrcAlpha: return 255 - sa;
+    case BlendDestAlpha: return da;
+    case BlendInvDestAlpha: return 255 - da;
+    case BlendDestColor: return dc;
+    case BlendInvDestColor: return 255 - dc;
+    case BlendSrcAlphaSat: return std::min(sa, 255 - da);
+    default: return 255;
+    }
+}
+
+static inline int64_t TexelFixed(double t)
+{
+    // Saturate far outside any texture; wrapping of huge coordinates is moot.
+    return SatToInt64(t * 65536.0, -1.0e13, 1.0e13);
+}
+
+// Stage 0: the texel (0xAARRGGBB) with the diffuse colour by the blend mode.
+__attribute__((always_inline)) static inline void TextureBlend(uint8_t mode, bool bTexAlpha, uint32_t t, uint32_t& r, uint32_t& g, uint32_t& b,
+                                uint32_t& a)
+{
+    uint32_t ta = t >> 24, tr = (t >> 16) & 0xFF, tg = (t >> 8) & 0xFF, tb = t & 0xFF;
+    switch (mode) {
+    case TexDecal:
+    case TexDecalMask:
+    case TexCopy: r = tr; g = tg; b = tb; a = ta; break;
+    case TexDecalAlpha:
+        r = Mul255(r, 255 - ta) + Mul255(tr, ta);
+        g = Mul255(g, 255 - ta) + Mul255(tg, ta);
+        b = Mul255(b, 255 - ta) + Mul255(tb, ta);
+        break;
+    case TexModulateAlpha:
+        r = Mul255(r, tr); g = Mul255(g, tg); b = Mul255(b, tb); a = Mul255(a, ta);
+        break;
+    case TexAdd:
+        r = std::min(255u, r + tr); g = std::min(255u, g + tg); b = std::min(255u, b + tb);
+        break;
+    default: // modulate: the texture's alpha when it has one
+        r = Mul255(r, tr); g = Mul255(g, tg); b = Mul255(b, tb);
+        if (bTexAlpha) a = ta;
+        break;
+    }
+}
+
+template <bool Textured>
+static inline void ShadePixel(PixelContext& ctx, int32_t x, int32_t y, const PixelIn& in)
+{
+    const RasterState& st = *ctx.pState;
+    uint16_t* pZ = nullptr;
+    uint32_t z = in.z;
+    if (ctx.pDepth) {
+        pZ = reinterpret_cast<uint16_t*>(ctx.pDepth + intptr_t(y) * ctx.nDepthPitch) + x;
+        if (!CompareDepth(st.zFunc, z, *pZ)) return;
+    }
+    uint32_t r = uint32_t(in.r), g = uint32_t(in.g), b = uint32_t(in.b), a = uint32_t(in.a);
+    if constexpr (Textured) {
+        if (ctx.bTex0) {
+            uint32_t t;
+            if (!ctx.tex[0].Sample(in.u0, in.v0, &t)) return;
+            TextureBlend(st.texBlend, ctx.tex[0].bHasAlpha, t, r, g, b, a);
+        }
+        if (ctx.bTex1) {
+            uint32_t t;
+            if (!ctx.tex[1].Sample(in.u1, in.v1, &t)) return;
+            uint32_t tr = (t >> 16) & 0xFF, tg = (t >> 8) & 0xFF, tb = t & 0xFF;
+            switch (st.stage1Op) {
+            case OpSelectArg1: r = tr; g = tg; b = tb; break;
+            case OpSelectArg2: break;
+            case OpModulate: r = Mul255(r, tr); g = Mul255(g, tg); b = Mul255(b, tb); break;
+            case OpModulate2x:
+            case OpModulate4x: {
+                uint32_t s = st.stage1Op == OpModulate2x ? 1 : 2;
+                r = std::min(255u, Mul255(r, tr) << s);
+                g = std::min(255u, Mul255(g, tg) << s);
+                b = std::min(255u, Mul255(b, tb) << s);
+                break;
+            }
+            case OpAdd:
+                r = std::min(255u, r + tr); g = std::min(255u, g + tg); b = std::min(255u, b + tb);
+                break;
+            default: break;
+            }
+        }
+    }
+    if (st.bSpecular) {
+        r = std::min(255u, r + uint32_t(in.sr));
+        g = std::min(255u, g + uint32_t(in.sg));
+        b = std::min(255u, b + uint32_t(in.sb));
+    }
+    if (st.bAlphaTest) {
+        uint32_t ref = st.alphaRef;
+        bool pass;
+        switch (st.alphaFunc) {
+        case CmpNever: pass = false; break;
+        case CmpLess: pass = a < ref; break;
+        case CmpEqual: pass = a == ref; break;
+        case CmpLessEqual: pass = a <= ref; break;
+        case CmpGreater: pass = a > ref; break;
+        case CmpNotEqual: pass = a != ref; break;
+        case CmpGreaterEqual: pass = a >= ref; break;
+        default: pass = true; break;
+        }
+        if (!pass) return;
+    }
+    if (st.bFog) {
+        uint32_t f = uint32_t(in.fog), nf = 255 - f;
+        r = Mul255(r, f) + Mul255(ctx.fogR, nf);
+        g = Mul255(g, f) + Mul255(ctx.fogG, nf);
+        b = Mul255(b, f) + Mul255(ctx.fogB, nf);
+    }
+    uint8_t* pPixel = ctx.pTarget + intptr_t(y) * ctx.nTargetPitch + intptr_t(x) * ctx.nBpp;
+    if (st.bAlphaBlend) {
+        uint32_t d = DecodeFast(ctx.format, ReadRaw(pPixel, ctx.nBpp));
+        uint32_t dr = (d >> 16) & 0xFF, dg = (d >> 8) & 0xFF, db = d & 0xFF, da = d >> 24;
+        uint8_t sf = st.srcBlend, df = st.destBlend;
+        if (sf == BlendBothSrcAlpha) { sf = BlendSrcAlpha; df = BlendInvSrcAlpha; }
+        else if (sf == BlendBothInvSrcAlpha) { sf = BlendInvSrcAlpha; df = BlendSrcAlpha; }
+        uint32_t nr = Mul255(r, BlendFactor(sf, r, a, dr, da)) + Mul255(dr, BlendFactor(df, r, a, dr, da));
+        uint32_t ng = Mul255(g, BlendFactor(sf, g, a, dg, da)) + Mul255(dg, BlendFactor(df, g, a, dg, da));
+        uint32_t nb = Mul255(b, BlendFactor(sf, b, a, db, da)) + Mul255(db, BlendFactor(df, b, a, db, da));
+        uint32_t na = Mul255(a, BlendFactor(sf, a, a, da, da)) + Mul255(da, BlendFactor(df, a, a, da, da));
+        r = std::min(255u, nr); g = std::min(255u, ng); b = std::min(255u, nb); a = std::min(255u, na);
+    }
+    WriteRaw(pPixel, ctx.nBpp, EncodeFast(ctx.format, r, g, b, a));
+    if (pZ && st.bZWrite) *pZ = uint16_t(z);
+    ++*ctx.pCounter;
+}
+
+
+// The common case of the landscape and the models, made fast: a 5-6-5 target,
+// no blending, alpha test, specular or second stage, depth LESSEQUAL (or none),
+// and no texture or a 5-6-5 texture with power-of-two sides and wrapping. It
+// computes exactly what ShadePixel computes for the same inputs.
+static bool FastPathApplies(const PixelContext& ctx)
+{
+    const RasterState& st = *ctx.pState;
+    if (ctx.format != PixelFormat::R5G6B5 || st.bAlphaBlend || st.bAlphaTest || st.bSpecular || ctx.bTex1)
+        return false;
+    if (ctx.pDepth && st.zFunc != CmpLessEqual) return false;
+    if (ctx.bTex0) {
+        const Sampler& s = ctx.tex[0];
+        if (s.format != PixelFormat::R5G6B5 || !s.bPow2U || !s.bPow2V || s.addressU != AddrWrap ||
+            s.addressV != AddrWrap || (s.nPitch & 1))
+            return false;
+    }
+    return true;
+}
+
+static inline uint32_t Texel565(const uint16_t* p) { return DecodeFast(PixelFormat::R5G6B5, *p); }
+
+static void FastSpan565(PixelContext& ctx, int32_t x, int32_t y, int32_t len, const uint32_t* acc0,
+                        const uint32_t* step, int64_t z, int64_t zStep, int32_t zBias, const int64_t* tc0,
+                        const int64_t* tStep, bool bTex)
+{
+    const RasterState& st = *ctx.pState;
+    uint16_t* pDst = reinterpret_cast<uint16_t*>(ctx.pTarget + intptr_t(y) * ctx.nTargetPitch) + x;
+    uint16_t* pZ = ctx.pDepth ? reinterpret_cast<uint16_t*>(ctx.pDepth + intptr_t(y) * ctx.nDepthPitch) + x : nullptr;
+    const bool bZWrite = st.bZWrite, bFog = st.bFog;
+    const uint8_t mode = st.texBlend;
+    uint32_t r = acc0[0], g = acc0[1], b = acc0[2], a = acc0[3], f = acc0[7];
+    const uint32_t dr = step[0], dg = step[1], db = step[2], da = step[3], df = step[7];
+    int64_t u = tc0[0], v = tc0[1];
+    const int64_t du = tStep[0], dv = tStep[1];
+    const Sampler& smp = ctx.tex[0];
+    const uint16_t* tex = bTex ? reinterpret_cast<const uint16_t*>(smp.pBits) : nullptr;
+    const int32_t texPitch = smp.nPitch / 2;
+    const int64_t maskU = smp.nWidth - 1, maskV = smp.nHeight - 1;
+    const bool bLinear = smp.bLinear, bKey = bTex && smp.bKey;
+    const uint32_t keyLow = bKey ? smp.pView->dwKeyLow : 0, keyHigh = bKey ? smp.pView->dwKeyHigh : 0;
+    uint64_t written = 0;
+    for (int32_t i = 0; i < len; ++i, r += dr, g += dg, b += db, a += da, f += df, z += zStep, u += du, v += dv) {
+        uint32_t zv = DepthOf(z, zBias);
+        if (pZ && !(zv <= pZ[i])) continue;
+        uint32_t cr = uint32_t(Channel(r)), cg = uint32_t(Channel(g)), cb = uint32_t(Channel(b)), ca = uint32_t(Channel(a));
+        if (bTex) {
+            uint32_t t;
+            if (!bLinear) {
+                uint32_t raw = tex[((v >> 16) & maskV) * texPitch + ((u >> 16) & maskU)];
+                if (bKey && raw >= keyLow && raw <= keyHigh) continue;
+                t = DecodeFast(PixelFormat::R5G6B5, raw);
+            } else {
+                if (bKey) {
+                    uint32_t raw = tex[((v >> 16) & maskV) * texPitch + ((u >> 16) & maskU)];
+                    if (raw >= keyLow && raw <= keyHigh) continue;
+                }
+                int64_t fu = u - 32768, fv = v - 32768;
+                int64_t tx = fu >> 16, ty = fv >> 16;
+                uint32_t wx = uint32_t(fu >> 8) & 0xFF, wy = uint32_t(fv >> 8) & 0xFF;
+                const uint16_t* row0 = tex + (ty & maskV) * texPitch;
+                const uint16_t* row1 = tex + ((ty + 1) & maskV) * texPitch;
+                int64_t x0 = tx & maskU, x1 = (tx + 1) & maskU;
+                uint32_t c00 = Texel565(row0 + x0), c10 = Texel565(row0 + x1);
+                uint32_t c01 = Texel565(row1 + x0), c11 = Texel565(row1 + x1);
+                uint32_t w00 = (256 - wx) * (256 - wy), w10 = wx * (256 - wy), w01 = (256 - wx) * wy, w11 = wx * wy;
+                t = 0;
+                for (int shift = 0; shift < 32; shift += 8) {
+                    uint32_t c = ((c00 >> shift) & 0xFF) * w00 + ((c10 >> shift) & 0xFF) * w10 +
+                                 ((c01 >> shift) & 0xFF) * w01 + ((c11 >> shift) & 0xFF) * w11;
+                    t |= ((c + 32768) >> 16) << shift;
+                }
+            }
+            TextureBlend(mode, false, t, cr, cg, cb, ca);
+        }
+        if (bFog) {
+            uint32_t fv8 = uint32_t(Channel(f)), nf = 255 - fv8;
+            cr = Mul255(cr, fv8) + Mul255(ctx.fogR, nf);
+            cg = Mul255(cg, fv8) + Mul255(ctx.fogG, nf);
+            cb = Mul255(cb, fv8) + Mul255(ctx.fogB, nf);
+        }
+        pDst[i] = uint16_t((cr >> 3) << 11 | (cg >> 2) << 5 | (cb >> 3));
+        if (pZ && bZWrite) pZ[i] = uint16_t(zv);
+        ++written;
+    }
+    *ctx.pCounter += written;
+}
+
+} // namespace
+
+// ---- Rasterizer ----------------------------------------------------------------------
+
+void Rasterizer::SetTarget(const PixelBuffer& target, const PixelBuffer* pDepth)
+{
+    m_target = target;
+    m_bHasDepth = pDepth && pDepth->pBits && pDepth->nWidth > 0 && pDepth->nHeight > 0 &&
+                  pDepth->nPitch >= pDepth->nWidth * 2;
+    if (m_bHasDepth) m_depth = *pDepth;
+}
+
+bool Rasterizer::EffectiveClip(Clip* pClip) const
+{
+    if (!m_target.IsValid()) return false;
+    int32_t w = m_target.nWidth, h = m_target.nHeight;
+    if (m_bHasDepth) {
+        w = std::min(w, m_depth.nWidth);
+        h = std::min(h, m_depth.nHeight);
+    }
+    pClip->left = std::max<int32_t>(0, m_state.clipLeft);
+    pClip->top = std::max<int32_t>(0, m_state.clipTop);
+    pClip->right = std::min<int32_t>(w, m_state.clipRight);
+    pClip->bottom = std::min<int32_t>(h, m_state.clipBottom);
+    return pClip->left < pClip->right && pClip->top < pClip->bottom;
+}
+
+static void InitContext(PixelContext& ctx, const RasterState& st, const PixelBuffer& target,
+                        const PixelBuffer* pDepth, uint64_t* pCounter, bool bTextured)
+{
+    ctx.pState = &st;
+    ctx.pTarget = target.pBits;
+    ctx.nTargetPitch = target.nPitch;
+    ctx.nBpp = BytesPerPixel(target.format);
+    ctx.format = target.format;
+    ctx.pDepth = (pDepth && st.bZEnable) ? pDepth->pBits : nullptr;
+    ctx.nDepthPitch = pDepth ? pDepth->nPitch : 0;
+    ctx.fogR = (st.dwFogColor >> 16) & 0xFF;
+    ctx.fogG = (st.dwFogColor >> 8) & 0xFF;
+    ctx.fogB = st.dwFogColor & 0xFF;
+    ctx.pCounter = pCounter;
+    ctx.bTex0 = bTextured && ctx.tex[0].Init(st.pTexture[0], st, st.bColorKey);
+    ctx.bTex1 = bTextured && ctx.bTex0 && st.stage1Op != OpDisable && st.stage1Op != OpSelectArg2 &&
+                ctx.tex[1].Init(st.pTexture[1], st, st.bColorKey);
+}
+
+static inline uint32_t DepthValue(double z, int32_t bias)
+{
+    int64_t v = SatToInt64(z * 65535.0 + 0.5, 0.0, 65535.0) - int64_t(bias);
+    return uint32_t(v < 0 ? 0 : v);
+}
+
+namespace {
+// Walks one edge from top to bottom, giving for each row the first pixel
+// column whose centre lies at or right of the edge, in exact integers.
+struct EdgeWalk {
+    int64_t q = 0, rem = 0, d = 1, sq = 0, sr = 0;
+    void Init(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int32_t row)
+    {
+        int64_t dy = y1 - y0, dx = x1 - x0;
+        if (dy <= 0) dy = 1; // never walked; keeps the arithmetic defined
+        int64_t yc = int64_t(row) * 16 + 8;
+        int64_t n = x0 * dy + (yc - y0) * dx - 8 * dy;
+        d = 16 * dy;
+        q = FloorDiv(n + d - 1, d);
+        rem = q * d - n;
+        int64_t s = 16 * dx;
+        sq = FloorDiv(s, d);
+        sr = s - sq * d;
+    }
+    inline void Step()
+    {
+        q += sq;
+        rem -= sr;
+        if (rem < 0) {
+            rem += d;
+            ++q;
+        }
+    }
+};
+
+struct Gradient {
+    double a0, dx, dy;
+};
+} // namespace
+
+template <bool Textured>
+void Rasterizer::FillTriangle(const ScreenVertex* pv[3], const Clip& clip)
+{
+    int64_t X[3], Y[3];
+    for (int i = 0; i < 3; ++i) {
+        X[i] = int64_t(std::floor(double(pv[i]->x) * 16.0 + 0.5));
+        Y[i] = int64_t(std::floor(double(pv[i]->y) * 16.0 + 0.5));
+    }
+    int64_t area2 = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+    if (area2 == 0) return;
+
+    // Rows covered: centres in [top, bottom).
+    int t = 0, m = 1, b = 2;
+    if (Y[m] < Y[t]) std::swap(m, t);
+    if (Y[b] < Y[t]) std::swap(b, t);
+    if (Y[b] < Y[m]) std::swap(b, m);
+    int32_t yTop = int32_t(FloorDiv(Y[t] - 8 + 15, 16));
+    int32_t yMid = int32_t(FloorDiv(Y[m] - 8 + 15, 16));
+    int32_t yBot = int32_t(FloorDiv(Y[b] - 8 + 15, 16));
+    int32_t yStart = std::max(yTop, clip.top), yEnd = std::min(yBot, clip.bottom);
+    if (yStart >= yEnd) return;
+    // Long edge t->b on the left when the middle vertex lies to its right.
+    int64_t cross = (X[b] - X[t]) * (Y[m] - Y[t]) - (X[m] - X[t]) * (Y[b] - Y[t]);
+    bool bLongLeft = cross < 0;
+
+    // Attribute planes, from the snapped positions.
+    const double x0 = double(X[0]) / 16.0, y0 = double(Y[0]) / 16.0;
+    const double e1x = double(X[1] - X[0]) / 16.0, e1y = double(Y[1] - Y[0]) / 16.0;
+    const double e2x = double(X[2] - X[0]) / 16.0, e2y = double(Y[2] - Y[0]) / 16.0;
+    const double inv = 256.0 / double(area2);
+    auto plane = [&](double a0, double a1, double a2) {
+        double d1 = a1 - a0, d2 = a2 - a0;
+        Gradient gr;
+        gr.a0 = a0;
+        gr.dx = (d1 * e2y - d2 * e1y) * inv;
+        gr.dy = (d2 * e1x - d1 * e2x) * inv;
+        if (!std::isfinite(gr.dx) || !std::isfinite(gr.dy)) gr.dx = gr.dy = 0.0;
+        return gr;
+    };
+    const RasterState& st = m_state;
+    const ScreenVertex& f = *pv[0]; // flat shading takes the first vertex
+    auto colour = [&](float ScreenVertex::*field) {
+        if (st.bFlat) return plane(f.*field, f.*field, f.*field);
+        return plane(pv[0]->*field, pv[1]->*field, pv[2]->*field);
+    };
+    Gradient gz = plane(pv[0]->z, pv[1]->z, pv[2]->z);
+    Gradient gc[8] = {colour(&ScreenVertex::r), colour(&ScreenVertex::g), colour(&ScreenVertex::b),
+                      colour(&ScreenVertex::a), colour(&ScreenVertex::sr), colour(&ScreenVertex::sg),
+                      colour(&ScreenVertex::sb), plane(pv[0]->fog, pv[1]->fog, pv[2]->fog)};
+
+    PixelContext ctx;
+    InitContext(ctx, st, m_target, m_bHasDepth ? &m_depth : nullptr, &m_nPixelsWritten, Textured);
+    const bool bTex = Textured && ctx.bTex0;
+    Gradient gw{}, gt[4]{};
+    if (bTex) {
+        // Perspective: interpolate 1/w and each coordinate over w; texel units.
+        double tw0 = ctx.tex[0].nWidth, th0 = ctx.tex[0].nHeight;
+        double tw1 = ctx.bTex1 ? ctx.tex[1].nWidth : 1.0, th1 = ctx.bTex1 ? ctx.tex[1].nHeight : 1.0;
+        double q[3];
+        for (int i = 0; i < 3; ++i) {
+            double rhw = pv[i]->rhw;
+            q[i] = (st.bPerspective && rhw > 0.0) ? rhw : 1.0;
+        }
+        if (!st.bPerspective || !(pv[0]->rhw > 0.0f && pv[1]->rhw > 0.0f && pv[2]->rhw > 0.0f))
+            q[0] = q[1] = q[2] = 1.0;
+        gw = plane(q[0], q[1], q[2]);
+        gt[0] = plane(pv[0]->u0 * tw0 * q[0], pv[1]->u0 * tw0 * q[1], pv[2]->u0 * tw0 * q[2]);
+        gt[1] = plane(pv[0]->v0 * th0 * q[0], pv[1]->v0 * th0 * q[1], pv[2]->v0 * th0 * q[2]);
+        gt[2] = plane(pv[0]->u1 * tw1 * q[0], pv[1]->u1 * tw1 * q[1], pv[2]->u1 * tw1 * q[2]);
+        gt[3] = plane(pv[0]->v1 * th1 * q[0], pv[1]->v1 * th1 * q[1], pv[2]->v1 * th1 * q[2]);
+    }
+
+    // Which of the eight colour values the state needs, and their steps.
+    int active[8], nActive = 0;
+    const bool bNeedAlpha = st.bAlphaBlend || st.bAlphaTest || FormatHasAlpha(ctx.format);
+    for (int i = 0; i < 8; ++i) {
+        bool need = i < 3 || (i == 3 && bNeedAlpha) || (i >= 4 && i < 7 && st.bSpecular) || (i == 7 && st.bFog);
+        if (need) active[nActive++] = i;
+    }
+    uint32_t step[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    for (int k = 0; k < nActive; ++k)
+        step[active[k]] = uint32_t(int32_t(SatToInt64(gc[active[k]].dx * 65536.0, -16777216.0, 16777216.0)));
+    constexpr double kZScale = 65535.0 * 32768.0, kZLimit = 1.0e15;
+    const int64_t zStep = SatToInt64(gz.dx * kZScale, -kZLimit, kZLimit);
+
+    EdgeWalk eLong, eShort;
+    eLong.Init(X[t], Y[t], X[b], Y[b], yStart);
+    bool bUpper = yStart < yMid;
+    if (bUpper) eShort.Init(X[t], Y[t], X[m], Y[m], yStart);
+    else eShort.Init(X[m], Y[m], X[b], Y[b], yStart);
+
+    const bool bFast = !st.bForceGeneric && FastPathApplies(ctx);
+    const int nCoords = ctx.bTex1 ? 4 : 2;
+    for (int32_t y = yStart; y < yEnd; ++y) {
+        if (bUpper && y >= yMid) {
+            bUpper = false;
+            eShort.Init(X[m], Y[m], X[b], Y[b], y);
+        }
+        int64_t xl = bLongLeft ? eLong.q : eShort.q;
+        int64_t xr = bLongLeft ? eShort.q : eLong.q;
+        eLong.Step();
+        eShort.Step();
+        if (xl < clip.left) xl = clip.left;
+        if (xr > clip.right) xr = clip.right;
+        if (xl >= xr) continue;
+        const int32_t n = int32_t(xr - xl);
+
+        // Each value starts from its plane at the first pixel centre and steps
+        // by the triangle's fixed-point gradient (unsigned, so wrapping is
+        // defined; values inside a triangle stay within its vertices' range).
+        const double py = double(y) + 0.5 - y0;
+        const double pxFirst = double(xl) + 0.5 - x0;
+        uint32_t acc[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+        for (int k = 0; k < nActive; ++k) {
+            int i = active[k];
+            double v = gc[i].a0 + py * gc[i].dy + pxFirst * gc[i].dx;
+            acc[i] = uint32_t(int32_t(SatToInt64(v * 65536.0, -1048576.0, 256.0 * 65536.0 + 1048576.0)));
+        }
+        double za = gz.a0 + py * gz.dy + pxFirst * gz.dx;
+        int64_t zAcc = SatToInt64(za * kZScale + 16384.0, -kZLimit, kZLimit);
+        const int32_t zBias = st.nZBias;
+
+        // Texture coordinates: exact (perspective) every kSub pixels and at the
+        // span's end, linear in between.
+        constexpr int32_t kSub = 8;
+        int64_t tc[4] = {0, 0, 0, 0}, tStep[4] = {0, 0, 0, 0};
+        double tw = 0, tdw = 0, ta[4] = {0, 0, 0, 0}, tda[4] = {0, 0, 0, 0};
+        auto exactAt = [&](int32_t k, int64_t* out) {
+            double px = pxFirst + double(k);
+            double w = tw + px * tdw;
+            double inv = w != 0.0 ? 1.0 / w : 0.0;
+            for (int i = 0; i < nCoords; ++i) out[i] = TexelFixed((ta[i] + px * tda[i]) * inv);
+        };
+        if (bTex) {
+            tw = gw.a0 + py * gw.dy;
+            tdw = gw.dx;
+            for (int i = 0; i < 4; ++i) {
+                ta[i] = gt[i].a0 + py * gt[i].dy;
+                tda[i] = gt[i].dx;
+            }
+            exactAt(0, tc);
+        }
+        PixelIn in;
+        in.u0 = in.v0 = in.u1 = in.v1 = 0;
+        int32_t x = int32_t(xl);
+        for (int32_t k = 0; k < n;) {
+            int32_t len = std::min(kSub, n - k);
+            int64_t next[4] = {0, 0, 0, 0};
+            bool bNext = false;
+            if (bTex) {
+                int32_t target = (k + kSub < n) ? k + kSub : n - 1;
+                if (target > k) {
+                    exactAt(target, next);
+                    for (int i = 0; i < 4; ++i) tStep[i] = (next[i] - tc[i]) / (target - k);
+                    bNext = target == k + len;
+                }
+            }
+            if (bFast) {
+                FastSpan565(ctx, x, y, len, acc, step, zAcc, zStep, zBias, tc, tStep, bTex);
+                for (int i = 0; i < 8; ++i) acc[i] += step[i] * uint32_t(len);
+                zAcc += zStep * len;
+                for (int i = 0; i < 4; ++i) tc[i] += tStep[i] * len;
+                x += len;
+            } else {
+                for (int32_t j = 0; j < len; ++j, ++x) {
+                    in.r = Channel(acc[0]); in.g = Channel(acc[1]); in.b = Channel(acc[2]); in.a = Channel(acc[3]);
+                    in.sr = Channel(acc[4]); in.sg = Channel(acc[5]); in.sb = Channel(acc[6]); in.fog = Channel(acc[7]);
+                    in.z = DepthOf(zAcc, zBias);
+                    in.u0 = tc[0]; in.v0 = tc[1]; in.u1 = tc[2]; in.v1 = tc[3];
+                    if (bTex) ShadePixel<true>(ctx, x, y, in);
+                    else ShadePixel<false>(ctx, x, y, in);
+                    for (int i = 0; i < 8; ++i) acc[i] += step[i];
+                    zAcc += zStep;
+                    for (int i = 0; i < 4; ++i) tc[i] += tStep[i];
+                }
+            }
+            if (bNext)
+                for (int i = 0; i < 4; ++i) tc[i] = next[i];
+            k += len;
+        }
+    }
+}
+
+void Rasterizer::DrawTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2)
+{
+    if (!Finite(v0) || !Finite(v1) || !Finite(v2)) return;
+    Clip clip;
+    if (!EffectiveClip(&clip)) return;
+    const ScreenVertex* pv[3] = {&v0, &v1, &v2};
+    if (m_state.pTexture[0]) FillTriangle<true>(pv, clip);
+    else FillTriangle<false>(pv, clip);
+}
+
+static PixelIn LerpPixel(const ScreenVertex& a, const ScreenVertex& b, double t, const RasterState& st,
+                         const PixelContext& ctx)
+{
+    auto lerp = [t](float x, float y) { return double(x) + (double(y) - double(x)) * t; };
+    const ScreenVertex& c = a; // flat lines take the first vertex's colours
+    bool flat = st.bFlat;
+    PixelIn in;
+    in.r = Clamp255(int32_t(SatToInt64(flat ? c.r : lerp(a.r, b.r), -1, 256)));
+    in.g = Clamp255(int32_t(SatToInt64(flat ? c.g : lerp(a.g, b.g), -1, 256)));
+    in.b = Clamp255(int32_t(SatToInt64(flat ? c.b : lerp(a.b, b.b), -1, 256)));
+    in.a = Clamp255(int32_t(SatToInt64(flat ? c.a : lerp(a.a, b.a), -1, 256)));
+    in.sr = Clamp255(int32_t(SatToInt64(flat ? c.sr : lerp(a.sr, b.sr), -1, 256)));
+    in.sg = Clamp255(int32_t(SatToInt64(flat ? c.sg : lerp(a.sg, b.sg), -1, 256)));
+    in.sb = Clamp255(int32_t(SatToInt64(flat ? c.sb : lerp(a.sb, b.sb), -1, 256)));
+    in.fog = Clamp255(int32_t(SatToInt64(lerp(a.fog, b.fog), -1, 256)));
+    in.z = DepthValue(lerp(a.z, b.z), 0);
+    int64_t zz = int64_t(in.z) - st.nZBias;
+    in.z = uint32_t(zz < 0 ? 0 : zz);
+    double qa = (st.bPerspective && a.rhw > 0 && b.rhw > 0) ? a.rhw : 1.0;
+    double qb = (st.bPerspective && a.rhw > 0 && b.rhw > 0) ? b.rhw : 1.0;
+    double q = qa + (qb - qa) * t;
+    auto persp = [&](float ta, float tb, double size) {
+        double v = (ta * qa + (tb * qb - ta * qa) * t) / q * size;
+        return TexelFixed(v);
+    };
+    in.u0 = persp(a.u0, b.u0, ctx.bTex0 ? ctx.tex[0].nWidth : 1);
+    in.v0 = persp(a.v0, b.v0, ctx.bTex0 ? ctx.tex[0].nHeight : 1);
+    in.u1 = persp(a.u1, b.u1, ctx.bTex1 ? ctx.tex[1].nWidth : 1);
+    in.v1 = persp(a.v1, b.v1, ctx.bTex1 ? ctx.tex[1].nHeight : 1);
+    return in;
+}
+
+void Rasterizer::DrawLine(const ScreenVertex& v0, const ScreenVertex& v1)
+{
+    if (!Finite(v0) || !Finite(v1)) return;
+    Clip clip;
+    if (!EffectiveClip(&clip)) return;
+    PixelContext ctx;
+    InitContext(ctx, m_state, m_target, m_bHasDepth ? &m_depth : nullptr, &m_nPixelsWritten,
+                m_state.pTexture[0] != nullptr);
+    // Snap to 1/16 pixel; step along the major axis one pixel at a time.
+    double ax = std::floor(double(v0.x) * 16.0 + 0.5) / 16.0, ay = std::floor(double(v0.y) * 16.0 + 0.5) / 16.0;
+    double bx = std::floor(double(v1.x) * 16.0 + 0.5) / 16.0, by = std::floor(double(v1.y) * 16.0 + 0.5) / 16.0;
+    double dx = bx - ax, dy = by - ay;
+    bool bXMajor = std::fabs(dx) >= std::fabs(dy);
+    double a0 = bXMajor ? ax : ay, a1 = bXMajor ? bx : by;
+    int64_t start = int64_t(std::floor(a0)), end = int64_t(std::floor(a1));
+    int64_t dir = end >= start ? 1 : -1;
+    int64_t count = (end - start) * dir + (m_state.bLastPixel ? 1 : 0);
+    if (a1 == a0) count = m_state.bLastPixel ? 1 : 0;
+    for (int64_t i = 0; i < count; ++i) {
+        int64_t major = start + i * dir;
+        double t = (a1 == a0) ? 0.0 : ((double(major) + 0.5) - a0) / (a1 - a0);
+        t = std::clamp(t, 0.0, 1.0);
+        double minor = bXMajor ? ay + dy * t : ax + dx * t;
+        int64_t px = bXMajor ? major : int64_t(std::floor(minor));
+        int64_t py = bXMajor ? int64_t(std::floor(minor)) : major;
+        if (px < clip.left || px >= clip.right || py < clip.top || py >= clip.bottom) continue;
+        PixelIn in = LerpPixel(v0, v1, t, m_state, ctx);
+        if (ctx.bTex0) ShadePixel<true>(ctx, int32_t(px), int32_t(py), in);
+        else ShadePixel<false>(ctx, int32_t(px), int32_t(py), in);
+    }
+}
+
+void Rasterizer::DrawPoint(const ScreenVertex& v)
+{
+    if (!Finite(v)) return;
+    Clip clip;
+    if (!EffectiveClip(&clip)) return;
+    int64_t px = int64_t(std::floor(double(v.x))), py = int64_t(std::floor(double(v.y)));
+    if (px < clip.left || px >= clip.right || py < clip.top || py >= clip.bottom) return;
+    PixelContext ctx;
+    InitContext(ctx, m_state, m_target, m_bHasDepth ? &m_depth : nullptr, &m_nPixelsWritten,
+                m_state.pTexture[0] != nullptr);
+    PixelIn in = LerpPixel(v, v, 0.0, m_state, ctx);
+    if (ctx.bTex0) ShadePixel<true>(ctx, int32_t(px), int32_t(py), in);
+    else ShadePixel<false>(ctx, int32_t(px), int32_t(py), in);
+}
+
+void Rasterizer::ClearTarget(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t argb)
+{
+    if (!m_target.IsValid()) return;
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, m_target.nWidth);
+    bottom = std::min(bottom, m_target.nHeight);
+    int bpp = BytesPerPixel(m_target.format);
+    uint32_t raw = EncodePixel(m_target.format, argb);
+    for (int32_t y = top; y < bottom; ++y) {
+        uint8_t* p = m_target.pBits + intptr_t(y) * m_target.nPitch + intptr_t(left) * bpp;
+        if (bpp == 2 && (reinterpret_cast<uintptr_t>(p) & 1) == 0) {
+            std::fill_n(reinterpret_cast<uint16_t*>(p), std::max(0, right - left), uint16_t(raw));
+            continue;
+        }
+        for (int32_t x = left; x < right; ++x, p += bpp) WriteRaw(p, bpp, raw);
+    }
+}
+
+void Rasterizer::ClearDepth(int32_t left, int32_t top, int32_t right, int32_t bottom, float z)
+{
+    if (!m_bHasDepth) return;
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, m_depth.nWidth);
+    bottom = std::min(bottom, m_depth.nHeight);
+    uint16_t value = uint16_t(DepthValue(z, 0));
+    for (int32_t y = top; y < bottom; ++y) {
+        uint16_t* p = reinterpret_cast<uint16_t*>(m_depth.pBits + intptr_t(y) * m_depth.nPitch);
+        std::fill(p + left, p + std::max(left, right), value);
+    }
+}
+
+} // namespace kvd3d

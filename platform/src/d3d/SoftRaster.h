@@ -1,0 +1,148 @@
+// The software rasteriser under Direct3D: triangles, lines and points in screen
+// space, drawn into a plain pixel buffer with a 16-bit depth buffer.
+//
+// Everything here is deterministic: edges are walked in exact integer arithmetic
+// on vertices snapped to 1/16 pixel, colours, depth and fog are stepped in fixed
+// point, and the few floating-point steps (texture coordinates) run in the same
+// order with the rounding mode pinned by the caller (see FloatModeGuard).
+#pragma once
+
+#include <cstdint>
+
+namespace kvd3d {
+
+enum class PixelFormat : uint8_t {
+    Unknown,
+    R5G6B5,
+    X1R5G5B5,
+    A1R5G5B5,
+    A4R4G4B4,
+    X8R8G8B8,
+    A8R8G8B8,
+    R8G8B8,
+};
+
+int BytesPerPixel(PixelFormat format);
+bool FormatHasAlpha(PixelFormat format);
+// Raw pixel value to 0xAARRGGBB (alpha 0xFF for formats without alpha).
+uint32_t DecodePixel(PixelFormat format, uint32_t raw);
+// 0xAARRGGBB to the raw pixel value (truncating each channel).
+uint32_t EncodePixel(PixelFormat format, uint32_t argb);
+
+// A rectangle of pixels in memory. The rasteriser never touches bytes outside
+// width x height.
+struct PixelBuffer {
+    uint8_t* pBits = nullptr;
+    int32_t nPitch = 0; // bytes from one row to the next
+    int32_t nWidth = 0;
+    int32_t nHeight = 0;
+    PixelFormat format = PixelFormat::Unknown;
+
+    bool IsValid() const;
+};
+
+// A texture as the sampler sees it.
+struct TextureView {
+    PixelBuffer pixels;         // format must be one of the decodable formats
+    bool bColorKey = false;     // raw texels in [dwKeyLow, dwKeyHigh] are transparent
+    uint32_t dwKeyLow = 0;
+    uint32_t dwKeyHigh = 0;
+};
+
+enum CompareFunc : uint8_t { CmpNever = 1, CmpLess, CmpEqual, CmpLessEqual, CmpGreater, CmpNotEqual,
+                             CmpGreaterEqual, CmpAlways };
+enum BlendFactor : uint8_t { BlendZero = 1, BlendOne, BlendSrcColor, BlendInvSrcColor, BlendSrcAlpha,
+                             BlendInvSrcAlpha, BlendDestAlpha, BlendInvDestAlpha, BlendDestColor,
+                             BlendInvDestColor, BlendSrcAlphaSat, BlendBothSrcAlpha, BlendBothInvSrcAlpha };
+enum TexBlend : uint8_t { TexDecal = 1, TexModulate, TexDecalAlpha, TexModulateAlpha, TexDecalMask,
+                          TexModulateMask, TexCopy, TexAdd };
+enum TexAddress : uint8_t { AddrWrap = 1, AddrMirror, AddrClamp, AddrBorder };
+// Operations of the second texture stage (the first follows the texture blend).
+enum StageOp : uint8_t { OpDisable = 1, OpSelectArg1, OpSelectArg2, OpModulate, OpModulate2x,
+                         OpModulate4x, OpAdd };
+
+struct RasterState {
+    bool bZEnable = true;
+    bool bZWrite = true;
+    uint8_t zFunc = CmpLessEqual;
+    int32_t nZBias = 0;          // 0..16, larger is nearer
+    bool bAlphaBlend = false;
+    uint8_t srcBlend = BlendOne;
+    uint8_t destBlend = BlendZero;
+    bool bAlphaTest = false;
+    uint8_t alphaFunc = CmpAlways;
+    uint8_t alphaRef = 0;
+    uint8_t texBlend = TexModulate;
+    bool bColorKey = false;
+    bool bLinearMag = false;
+    bool bLinearMin = false;
+    uint8_t addressU = AddrWrap;
+    uint8_t addressV = AddrWrap;
+    bool bPerspective = true;
+    bool bFlat = false;          // flat shading: colours of the first vertex
+    bool bSpecular = false;
+    bool bFog = false;           // blend toward dwFogColor by the vertices' fog value
+    uint32_t dwFogColor = 0;
+    bool bLastPixel = true;      // lines draw their last pixel
+    uint8_t stage1Op = OpDisable;
+    const TextureView* pTexture[2] = {nullptr, nullptr};
+    bool bForceGeneric = false;  // tests: skip the specialised span code
+    // Scissor in pixels, [left, right) x [top, bottom); clipped to the target too.
+    int32_t clipLeft = 0, clipTop = 0, clipRight = 1 << 30, clipBottom = 1 << 30;
+};
+
+// A vertex in screen space. Colours are 0..255 per channel, fog 0 (all fog)
+// to 255 (none).
+struct ScreenVertex {
+    float x, y, z, rhw;
+    float r, g, b, a;
+    float sr, sg, sb, fog;
+    float u0, v0, u1, v1;
+};
+
+// The largest screen coordinate accepted; primitives with a vertex beyond it,
+// or with a coordinate that is not a number, are refused.
+constexpr float kMaxScreenCoord = 1.0e6f;
+
+class Rasterizer {
+public:
+    // pDepth may be null (no depth test or write); it must be 16 bits a pixel.
+    void SetTarget(const PixelBuffer& target, const PixelBuffer* pDepth);
+    void SetState(const RasterState& state) { m_state = state; }
+    const RasterState& State() const { return m_state; }
+
+    void DrawTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2);
+    void DrawLine(const ScreenVertex& v0, const ScreenVertex& v1);
+    void DrawPoint(const ScreenVertex& v);
+
+    // Fills the rectangle (clipped to the target) with a colour and/or depth.
+    void ClearTarget(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t argb);
+    void ClearDepth(int32_t left, int32_t top, int32_t right, int32_t bottom, float z);
+
+    // Pixels written since the counter was last reset (for benchmarks).
+    uint64_t m_nPixelsWritten = 0;
+
+private:
+    struct Clip { int32_t left, top, right, bottom; };
+    bool EffectiveClip(Clip* pClip) const;
+    template <bool Textured> void FillTriangle(const ScreenVertex* pv[3], const Clip& clip);
+
+    PixelBuffer m_target;
+    PixelBuffer m_depth;
+    bool m_bHasDepth = false;
+    RasterState m_state;
+};
+
+// Pins the floating-point rounding mode to nearest for the lifetime of the
+// guard, so the renderer gives the same pixels whatever mode the caller runs in.
+class FloatModeGuard {
+public:
+    FloatModeGuard();
+    ~FloatModeGuard();
+    FloatModeGuard(const FloatModeGuard&) = delete;
+    FloatModeGuard& operator=(const FloatModeGuard&) = delete;
+private:
+    int m_nSaved;
+};
+
+} // namespace kvd3d

@@ -1,0 +1,453 @@
+// The rasteriser and the geometry pipeline on plain memory buffers.
+#include "Pipeline.h"
+#include "SoftRaster.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+using namespace kvd3d;
+
+namespace {
+
+// A 32-bit target with guard rows and columns around it, to catch stray writes.
+struct GuardedTarget {
+    static constexpr int kGuard = 8;
+    int32_t w, h, pitchPixels;
+    std::vector<uint32_t> mem;
+    std::vector<uint16_t> depthMem;
+    PixelBuffer target, depth;
+
+    GuardedTarget(int32_t width, int32_t height, PixelFormat fmt = PixelFormat::X8R8G8B8)
+        : w(width), h(height), pitchPixels(width + 2 * kGuard),
+          mem(size_t(pitchPixels) * (height + 2 * kGuard), 0xDEADBEEFu),
+          depthMem(size_t(pitchPixels) * (height + 2 * kGuard), 0xFFFF)
+    {
+        target.pBits = reinterpret_cast<uint8_t*>(&mem[size_t(kGuard) * pitchPixels + kGuard]);
+        target.nPitch = pitchPixels * 4;
+        target.nWidth = w;
+        target.nHeight = h;
+        target.format = fmt;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) At(x, y) = 0;
+        depth.pBits = reinterpret_cast<uint8_t*>(&depthMem[size_t(kGuard) * pitchPixels + kGuard]);
+        depth.nPitch = pitchPixels * 2;
+        depth.nWidth = w;
+        depth.nHeight = h;
+        depth.format = PixelFormat::R5G6B5;
+    }
+    uint32_t& At(int32_t x, int32_t y) { return mem[size_t(y + kGuard) * pitchPixels + x + kGuard]; }
+    bool GuardsIntact()
+    {
+        for (int32_t y = -kGuard; y < h + kGuard; ++y)
+            for (int32_t x = -kGuard; x < w + kGuard; ++x) {
+                bool inside = x >= 0 && y >= 0 && x < w && y < h;
+                if (!inside && mem[size_t(y + kGuard) * pitchPixels + x + kGuard] != 0xDEADBEEFu) return false;
+                if (!inside && depthMem[size_t(y + kGuard) * pitchPixels + x + kGuard] != 0xFFFF) return false;
+            }
+        return true;
+    }
+};
+
+ScreenVertex V(float x, float y, float z = 0.5f, uint32_t argb = 0xFF010101u)
+{
+    ScreenVertex v{};
+    v.x = x;
+    v.y = y;
+    v.z = z;
+    v.rhw = 1.0f;
+    v.a = float(argb >> 24);
+    v.r = float((argb >> 16) & 0xFF);
+    v.g = float((argb >> 8) & 0xFF);
+    v.b = float(argb & 0xFF);
+    v.fog = 255.0f;
+    return v;
+}
+
+// Additive blending of 1 counts how often each pixel is drawn.
+RasterState CountingState()
+{
+    RasterState s;
+    s.bZEnable = false;
+    s.bAlphaBlend = true;
+    s.srcBlend = BlendOne;
+    s.destBlend = BlendOne;
+    return s;
+}
+
+} // namespace
+
+// A mesh of jittered vertices over the whole target: every pixel is drawn
+// exactly once (no cracks, no double-drawn pixels on shared edges).
+TEST(RasterFillRule, SharedEdgesDrawEveryPixelOnce)
+{
+    GuardedTarget t(37, 29);
+    Rasterizer r;
+    r.SetTarget(t.target, nullptr);
+    r.SetState(CountingState());
+    const int nx = 7, ny = 6;
+    float px[nx + 1][ny + 1], py[nx + 1][ny + 1];
+    uint32_t seed = 12345;
+    auto jitter = [&]() {
+        seed = seed * 1103515245u + 12345u;
+        return float((seed >> 16) % 1000) / 1000.0f - 0.5f;
+    };
+    for (int i = 0; i <= nx; ++i)
+        for (int j = 0; j <= ny; ++j) {
+            px[i][j] = float(i) * 37.0f / nx + ((i > 0 && i < nx) ? jitter() * 3.0f : 0.0f);
+            py[i][j] = float(j) * 29.0f / ny + ((j > 0 && j < ny) ? jitter() * 3.0f : 0.0f);
+        }
+    for (int i = 0; i < nx; ++i)
+        for (int j = 0; j < ny; ++j) {
+            ScreenVertex a = V(px[i][j], py[i][j]), b = V(px[i + 1][j], py[i + 1][j]);
+            ScreenVertex c = V(px[i][j + 1], py[i][j + 1]), d = V(px[i + 1][j + 1], py[i + 1][j + 1]);
+            // Alternate the diagonal and the winding.
+            if ((i + j) & 1) {
+                r.DrawTriangle(a, b, d);
+                r.DrawTriangle(a, c, d);
+            } else {
+                r.DrawTriangle(a, b, c);
+                r.DrawTriangle(c, d, b);
+            }
+        }
+    for (int32_t y = 0; y < t.h; ++y)
+        for (int32_t x = 0; x < t.w; ++x) ASSERT_EQ(t.At(x, y), 0x00010101u) << "pixel " << x << "," << y;
+    EXPECT_TRUE(t.GuardsIntact());
+}
+
+// Pixels whose centres lie exactly on an edge belong to the triangle on the
+// edge's right (top-left rule).
+TEST(RasterFillRule, TopLeftRuleOnExactCentres)
+{
+    GuardedTarget t(8, 8);
+    Rasterizer r;
+    r.SetTarget(t.target, nullptr);
+    r.SetState(CountingState());
+    // A square from (0.5, 0.5) to (4.5, 4.5): centres on the left and top edges
+    // are in, those on the right and bottom edges are out.
+    r.DrawTriangle(V(0.5f, 0.5f), V(4.5f, 0.5f), V(4.5f, 4.5f));
+    r.DrawTriangle(V(0.5f, 0.5f), V(4.5f, 4.5f), V(0.5f, 4.5f));
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 8; ++x)
+            EXPECT_EQ(t.At(x, y), (x < 4 && y < 4) ? 0x00010101u : 0u) << x << "," << y;
+}
+
+TEST(RasterBadInput, NonFiniteAndHugeCoordinatesNeverWriteOutside)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case { float x0, y0, x1, y1, x2, y2; bool drawsSomething; };
+    const Case cases[] = {
+        {nan, 0, 10, 0, 0, 10, false},
+        {0, 0, inf, 0, 0, 10, false},
+        {0, 0, 10, -inf, 0, 10, false},
+        {-5.0e5f, -5.0e5f, 5.0e5f, -5.0e5f, 0, 5.0e5f, true},   // huge but inside the accepted range
+        {-1.0e9f, 0, 1.0e9f, 0, 0, 10, false},                    // beyond it: refused
+        {-100, -100, 200, -100, -100, 200, true},                 // clipped at every edge
+        {3, 3, 3, 3, 3, 3, false},                                // degenerate
+        {1.0e-30f, 0, 2.0e-30f, 1.0e-30f, 0, 3.0e-30f, false},    // sub-pixel
+    };
+    for (const Case& c : cases) {
+        GuardedTarget t(16, 12);
+        Rasterizer r;
+        r.SetTarget(t.target, &t.depth);
+        RasterState s;
+        r.SetState(s);
+        r.DrawTriangle(V(c.x0, c.y0), V(c.x1, c.y1), V(c.x2, c.y2));
+        EXPECT_EQ(r.m_nPixelsWritten > 0, c.drawsSomething) << c.x0 << " " << c.x1;
+        r.DrawLine(V(c.x0, c.y0), V(c.x1, c.y1));
+        r.DrawLine(V(c.x1, c.y1), V(c.x2, c.y2));
+        r.DrawPoint(V(c.x0, c.y0));
+        EXPECT_TRUE(t.GuardsIntact()) << c.x0 << " " << c.x1;
+    }
+}
+
+TEST(RasterDepth, CompareFunctionsAndBias)
+{
+    struct Case { uint8_t func; float z; int32_t bias; bool drawn; };
+    // The depth buffer holds 0.5 (32768 after rounding 0.5 * 65535).
+    const Case cases[] = {
+        {CmpLess, 0.4f, 0, true},       {CmpLess, 0.6f, 0, false},      {CmpLessEqual, 0.5f, 0, true},
+        {CmpLess, 0.5f, 0, false},      {CmpLess, 0.5f, 1, true},       {CmpGreater, 0.6f, 0, true},
+        {CmpGreater, 0.4f, 0, false},   {CmpEqual, 0.5f, 0, true},      {CmpNever, 0.1f, 0, false},
+        {CmpAlways, 0.9f, 0, true},     {CmpNotEqual, 0.5f, 0, false},  {CmpGreaterEqual, 0.5f, 0, true},
+    };
+    for (const Case& c : cases) {
+        GuardedTarget t(4, 4);
+        Rasterizer r;
+        r.SetTarget(t.target, &t.depth);
+        r.ClearDepth(0, 0, 4, 4, 0.5f);
+        RasterState s;
+        s.zFunc = c.func;
+        s.nZBias = c.bias;
+        r.SetState(s);
+        r.DrawTriangle(V(0, 0, c.z, 0xFFFFFFFF), V(4, 0, c.z, 0xFFFFFFFF), V(0, 4, c.z, 0xFFFFFFFF));
+        EXPECT_EQ(t.At(0, 0) != 0, c.drawn) << int(c.func) << " z " << c.z << " bias " << c.bias;
+    }
+}
+
+TEST(RasterDepth, WriteSwitchKeepsTheBuffer)
+{
+    GuardedTarget t(4, 4);
+    Rasterizer r;
+    r.SetTarget(t.target, &t.depth);
+    r.ClearDepth(0, 0, 4, 4, 1.0f);
+    RasterState s;
+    s.bZWrite = false;
+    r.SetState(s);
+    r.DrawTriangle(V(0, 0, 0.25f), V(4, 0, 0.25f), V(0, 4, 0.25f));
+    EXPECT_EQ(t.depth.pBits[0] | (t.depth.pBits[1] << 8), 0xFFFF);
+    s.bZWrite = true;
+    r.SetState(s);
+    r.DrawTriangle(V(0, 0, 0.25f), V(4, 0, 0.25f), V(0, 4, 0.25f));
+    EXPECT_EQ(t.depth.pBits[0] | (t.depth.pBits[1] << 8), 16384); // 0.25 * 65535 rounded
+}
+
+TEST(RasterBlend, FactorsOnOnePixel)
+{
+    // Destination (100, 100, 100), source (200, 50, 0) with alpha 128.
+    struct Case { uint8_t src, dest; uint32_t expected; };
+    const Case cases[] = {
+        {BlendOne, BlendZero, 0x00C83200u},
+        {BlendOne, BlendOne, 0x00FF9664u},
+        {BlendSrcAlpha, BlendInvSrcAlpha, 0x00964B32u},
+        {BlendZero, BlendOne, 0x00646464u},
+        {BlendOne, BlendInvDestColor, 0x00FF6F3Du},
+        {BlendInvSrcColor, BlendOne, 0x008F8C64u},
+        {BlendDestColor, BlendZero, 0x004E1400u},
+        {BlendBothSrcAlpha, BlendZero, 0x00964B32u},
+    };
+    for (const Case& c : cases) {
+        GuardedTarget t(2, 2);
+        Rasterizer r;
+        r.SetTarget(t.target, nullptr);
+        r.ClearTarget(0, 0, 2, 2, 0xFF646464u);
+        RasterState s;
+        s.bZEnable = false;
+        s.bAlphaBlend = true;
+        s.srcBlend = c.src;
+        s.destBlend = c.dest;
+        r.SetState(s);
+        r.DrawTriangle(V(0, 0, 0, 0x80C83200u), V(2, 0, 0, 0x80C83200u), V(0, 2, 0, 0x80C83200u));
+        EXPECT_EQ(t.At(0, 0) & 0xFFFFFF, c.expected) << int(c.src) << "/" << int(c.dest);
+    }
+}
+
+TEST(RasterTexture, AddressingModes)
+{
+    // A 4x1 texture of four colours; a one-pixel-high strip of 16 pixels maps u
+    // from -1 to 3 (nearest filtering).
+    uint32_t texels[4] = {0xFF000001u, 0xFF000002u, 0xFF000003u, 0xFF000004u};
+    TextureView tex;
+    tex.pixels.pBits = reinterpret_cast<uint8_t*>(texels);
+    tex.pixels.nPitch = 16;
+    tex.pixels.nWidth = 4;
+    tex.pixels.nHeight = 1;
+    tex.pixels.format = PixelFormat::A8R8G8B8;
+    struct Case { uint8_t mode; uint32_t expected[16]; };
+    const Case cases[] = {
+        {AddrWrap, {1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4}},
+        {AddrMirror, {4, 3, 2, 1, 1, 2, 3, 4, 4, 3, 2, 1, 1, 2, 3, 4}},
+        {AddrClamp, {1, 1, 1, 1, 1, 2, 3, 4, 4, 4, 4, 4, 4, 4, 4, 4}},
+    };
+    for (const Case& c : cases) {
+        GuardedTarget t(16, 1);
+        Rasterizer r;
+        r.SetTarget(t.target, nullptr);
+        RasterState s;
+        s.bZEnable = false;
+        s.texBlend = TexDecal;
+        s.addressU = c.mode;
+        s.pTexture[0] = &tex;
+        r.SetState(s);
+        ScreenVertex a = V(0, 0), b = V(16, 0), d = V(0, 1), e = V(16, 1);
+        a.u0 = d.u0 = -1.0f;
+        b.u0 = e.u0 = 3.0f;
+        r.DrawTriangle(a, b, d);
+        r.DrawTriangle(d, b, e);
+        for (int x = 0; x < 16; ++x) EXPECT_EQ(t.At(x, 0) & 0xFF, c.expected[x]) << int(c.mode) << " x " << x;
+    }
+}
+
+TEST(RasterTexture, ColourKeyCutsOutAndNullTextureDrawsDiffuse)
+{
+    uint16_t texels[2] = {0x0000, 0xF800}; // black (the key) and red, 5-6-5
+    TextureView tex;
+    tex.pixels.pBits = reinterpret_cast<uint8_t*>(texels);
+    tex.pixels.nPitch = 4;
+    tex.pixels.nWidth = 2;
+    tex.pixels.nHeight = 1;
+    tex.pixels.format = PixelFormat::R5G6B5;
+    tex.bColorKey = true;
+    GuardedTarget t(8, 1);
+    Rasterizer r;
+    r.SetTarget(t.target, nullptr);
+    r.ClearTarget(0, 0, 8, 1, 0xFF123456u);
+    RasterState s;
+    s.bZEnable = false;
+    s.bColorKey = true;
+    s.pTexture[0] = &tex;
+    r.SetState(s);
+    ScreenVertex a = V(0, 0, 0, 0xFFFFFFFF), b = V(8, 0, 0, 0xFFFFFFFF), d = V(0, 1, 0, 0xFFFFFFFF),
+                 e = V(8, 1, 0, 0xFFFFFFFF);
+    b.u0 = e.u0 = 1.0f;
+    r.DrawTriangle(a, b, d);
+    r.DrawTriangle(d, b, e);
+    EXPECT_EQ(t.At(0, 0), 0x00123456u); // keyed: untouched
+    EXPECT_EQ(t.At(7, 0), 0x00FF0000u);
+    s.pTexture[0] = nullptr;
+    r.SetState(s);
+    r.DrawTriangle(a, b, d);
+    EXPECT_EQ(t.At(0, 0), 0x00FFFFFFu);
+}
+
+TEST(RasterTexture, PerspectiveCorrectAcrossASpan)
+{
+    // One row, u from 0 at w = 1 to 1 at w = 3: the middle pixel is a quarter of
+    // the way through the texture, not a half.
+    uint32_t texels[8];
+    for (int i = 0; i < 8; ++i) texels[i] = 0xFF000000u | uint32_t(i);
+    TextureView tex;
+    tex.pixels.pBits = reinterpret_cast<uint8_t*>(texels);
+    tex.pixels.nPitch = 32;
+    tex.pixels.nWidth = 8;
+    tex.pixels.nHeight = 1;
+    tex.pixels.format = PixelFormat::A8R8G8B8;
+    GuardedTarget t(64, 1);
+    Rasterizer r;
+    r.SetTarget(t.target, nullptr);
+    RasterState s;
+    s.bZEnable = false;
+    s.texBlend = TexDecal;
+    s.addressU = AddrClamp;
+    s.pTexture[0] = &tex;
+    r.SetState(s);
+    ScreenVertex a = V(0, 0), b = V(64, 0), d = V(0, 1), e = V(64, 1);
+    a.rhw = d.rhw = 1.0f;
+    b.rhw = e.rhw = 1.0f / 3.0f;
+    b.u0 = e.u0 = 1.0f;
+    r.DrawTriangle(a, b, d);
+    r.DrawTriangle(d, b, e);
+    EXPECT_EQ(t.At(32, 0) & 0xFF, 2u); // u = 0.25 at the middle: texel 2
+    EXPECT_EQ(t.At(0, 0) & 0xFF, 0u);
+    EXPECT_EQ(t.At(63, 0) & 0xFF, 7u);
+}
+
+TEST(RasterLines, LastPixelSwitchAndClipping)
+{
+    GuardedTarget t(10, 10);
+    Rasterizer r;
+    r.SetTarget(t.target, nullptr);
+    RasterState s = CountingState();
+    s.bLastPixel = false;
+    r.SetState(s);
+    r.DrawLine(V(1.5f, 1.5f), V(5.5f, 1.5f)); // pixels 1..4
+    r.DrawLine(V(5.5f, 1.5f), V(5.5f, 6.5f)); // pixels (5,1)..(5,5): the joint drawn once
+    for (int x = 0; x < 10; ++x) EXPECT_EQ(t.At(x, 1), (x >= 1 && x <= 5) ? 0x00010101u : 0u) << x;
+    EXPECT_EQ(t.At(5, 5), 0x00010101u);
+    EXPECT_EQ(t.At(5, 6), 0u);
+    s.bLastPixel = true;
+    r.SetState(s);
+    r.DrawLine(V(-50.0f, 8.5f), V(50.0f, 8.5f));
+    for (int x = 0; x < 10; ++x) EXPECT_EQ(t.At(x, 8), 0x00010101u);
+    EXPECT_TRUE(t.GuardsIntact());
+}
+
+TEST(Pipeline, ClipPolygonKeepsWhatIsInFrontOfTheNearPlane)
+{
+    ViewportParams vp;
+    vp.width = 100;
+    vp.height = 100;
+    ClipVertex in[3] = {};
+    // w = z here; one vertex behind the eye.
+    float pts[3][4] = {{0, 0, 0.5f, 1}, {0.5f, 0, 0.5f, 1}, {0, 0.5f, -1.0f, -1.0f}};
+    for (int i = 0; i < 3; ++i) {
+        in[i].x = pts[i][0];
+        in[i].y = pts[i][1];
+        in[i].z = pts[i][2];
+        in[i].w = pts[i][3];
+    }
+    ClipVertex out[16];
+    int n = ClipPolygon(in, 3, vp, out);
+    ASSERT_EQ(n, 4);
+    for (int i = 0; i < n; ++i) {
+        EXPECT_GE(out[i].z, -1e-6f);
+        EXPECT_GT(out[i].w, 0.0f);
+    }
+    in[0].x = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(ClipPolygon(in, 3, vp, out), 0);
+}
+
+TEST(Pipeline, StableCosMatchesKnownValues)
+{
+    EXPECT_DOUBLE_EQ(StableCos(0.0), 1.0);
+    EXPECT_NEAR(StableCos(3.141592653589793 / 3.0), 0.5, 1e-12);
+    EXPECT_NEAR(StableCos(3.141592653589793), -1.0, 1e-12);
+    EXPECT_NEAR(StableCos(-7.0), std::cos(7.0), 1e-12);
+    EXPECT_DOUBLE_EQ(StableCos(std::numeric_limits<double>::quiet_NaN()), 1.0);
+}
+
+// The specialised span code gives exactly the pixels of the general code.
+TEST(RasterFastPath, MatchesTheGeneralCode)
+{
+    uint16_t texels[16 * 8];
+    for (int i = 0; i < 16 * 8; ++i) texels[i] = uint16_t((i * 2654435761u) >> 16);
+    texels[5] = 0x0000;
+    texels[17] = 0x0000;
+    TextureView tex;
+    tex.pixels.pBits = reinterpret_cast<uint8_t*>(texels);
+    tex.pixels.nPitch = 32;
+    tex.pixels.nWidth = 16;
+    tex.pixels.nHeight = 8;
+    tex.pixels.format = PixelFormat::R5G6B5;
+    tex.bColorKey = true;
+    struct Case { bool linear, key, fog, textured, depth; uint8_t blend; };
+    const Case cases[] = {
+        {false, false, false, true, true, TexModulate}, {true, false, true, true, true, TexModulate},
+        {false, true, true, true, true, TexDecal},      {true, true, false, true, false, TexDecalAlpha},
+        {false, false, true, false, true, TexModulate}, {true, false, true, true, true, TexModulateAlpha},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint16_t> out[2], depth[2];
+        for (int pass = 0; pass < 2; ++pass) {
+            out[pass].assign(48 * 40, 0x1234);
+            depth[pass].assign(48 * 40, 0xC000);
+            PixelBuffer target{reinterpret_cast<uint8_t*>(out[pass].data()), 96, 48, 40, PixelFormat::R5G6B5};
+            PixelBuffer zb{reinterpret_cast<uint8_t*>(depth[pass].data()), 96, 48, 40, PixelFormat::R5G6B5};
+            Rasterizer r;
+            r.SetTarget(target, c.depth ? &zb : nullptr);
+            RasterState s;
+            s.bForceGeneric = pass == 1;
+            s.bLinearMag = c.linear;
+            s.bColorKey = c.key;
+            s.bFog = c.fog;
+            s.dwFogColor = 0x80406080u;
+            s.texBlend = c.blend;
+            s.nZBias = 1;
+            s.pTexture[0] = c.textured ? &tex : nullptr;
+            r.SetState(s);
+            uint32_t seed = 99;
+            auto rnd = [&](float lo, float hi) {
+                seed = seed * 1664525u + 1013904223u;
+                return lo + (hi - lo) * float(seed >> 8) / 16777216.0f;
+            };
+            for (int i = 0; i < 20; ++i) {
+                ScreenVertex v[3];
+                for (ScreenVertex& p : v) {
+                    p = V(rnd(-5, 53), rnd(-5, 45), rnd(0, 1), 0xFF000000u);
+                    p.r = rnd(0, 255); p.g = rnd(0, 255); p.b = rnd(0, 255); p.a = rnd(0, 255);
+                    p.fog = rnd(0, 255);
+                    p.rhw = rnd(0.1f, 2.0f);
+                    p.u0 = rnd(-2, 3);
+                    p.v0 = rnd(-2, 3);
+                }
+                r.DrawTriangle(v[0], v[1], v[2]);
+            }
+        }
+        EXPECT_TRUE(out[0] == out[1]) << c.linear << c.key << c.fog << c.textured << c.depth;
+        EXPECT_TRUE(depth[0] == depth[1]);
+    }
+}
