@@ -346,3 +346,24 @@ TEST(Settings, TheGameFolderStartsWithTheDefaultSettings)
 }
 
 } // namespace
+
+#include "dmusic/MusicLoop.h"
+
+namespace {
+
+TEST(Music, ThePlayersLoaderTakesEveryLoopOfTheTheme)
+{
+    auto themes = KeyValues(Read(GAME / "music" / "kvmusic.ini"));
+    for (int i = 1; i <= 4; ++i) {
+        std::string name = themes["Template" + std::to_string(i)];
+        bool missing = false;
+        std::string error;
+        auto loop = LoadMusicLoop(GAME / "music", name, &missing, &error);
+        ASSERT_TRUE(loop) << name << ": " << (missing ? "missing" : error);
+        EXPECT_EQ(loop->nTempo, 96u);
+        EXPECT_EQ(loop->nBeatsPerMeasure, 4u);
+        EXPECT_EQ(loop->nFrames % loop->MeasureFrames(), 0u) << name << " does not end on a measure";
+    }
+}
+
+} // namespace
