@@ -4,6 +4,7 @@
 #include "BackendImpl.h"
 #include "LayerInternal.h"
 #include "WindowInternal.h"
+#include "win/dinput.h"
 #include "win/platform.h"
 
 #include <array>
@@ -420,6 +421,8 @@ void InjectMouseWheel(int delta)
 void InjectActivate(bool active)
 {
     if (g_active.exchange(active) == active) return;
+    // Foreground input devices are lost with the focus.
+    DirectInputSetFocus(active);
     if (HWND main = MainWindow()) SendMessageA(main, WM_ACTIVATEAPP, active ? TRUE : FALSE, 0);
 }
 
