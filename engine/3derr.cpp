@@ -1,6 +1,8 @@
 // Error reporters, error texts, the error context of display set-up and ThrowError.
 #include "3derr.h"
 
+#include "win/windows.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -441,12 +443,17 @@ ErrorMessageBoxFn g_pfnMessageBox = nullptr;
 
 void TraceV(const char* pszFormat, va_list args)
 {
-    EngineTraceSink sink = g_pfnTraceSink.load(std::memory_order_acquire);
-    if (!sink)
-        return;
     char szLine[1024];
     std::vsnprintf(szLine, sizeof(szLine), pszFormat, args);
-    sink(szLine);
+    if (EngineTraceSink sink = g_pfnTraceSink.load(std::memory_order_acquire)) {
+        sink(szLine);
+        return;
+    }
+    // Without a sink of its own the trace goes to the debugger output, which the
+    // platform shows only when tracing is switched on.
+    char szOut[1026];
+    std::snprintf(szOut, sizeof(szOut), "%s\n", szLine);
+    OutputDebugStringA(szOut);
 }
 
 void TraceLine(const char* pszFormat, ...) __attribute__((format(printf, 1, 2)));
@@ -520,11 +527,13 @@ HRESULT_T ReportDIError(HRESULT_T hr, const char* pszFile, int nLine)
 
 int32_t ReportSystemError(const char* pszFile, int nLine)
 {
-    const int err = errno;
-    char szText[256];
-    CopyText(szText, sizeof(szText), std::strerror(err));
+    const DWORD err = GetLastError();
+    char szText[256] = "";
+    if (!FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, err, 0, szText,
+                        sizeof(szText), nullptr))
+        std::snprintf(szText, sizeof(szText), "error %u", static_cast<unsigned>(err));
     TraceLine("%s(%d) : System Error: %s", pszFile, nLine, szText);
-    return err;
+    return static_cast<int32_t>(err);
 }
 
 const char* GetDirectXErrorText(HRESULT_T hr)
@@ -672,11 +681,10 @@ int CErrorContext::Report() const
 
     char szBox[2048];
     std::snprintf(szBox, sizeof(szBox), "%s\n%s.\nFile: %s\nLine: %d", pszHeading, m_szText, m_szFile, m_nLine);
-    const unsigned int kIconError = 0x10; // MB_ICONERROR
     if (g_pfnMessageBox)
-        return g_pfnMessageBox(kIconError, szBox);
+        return g_pfnMessageBox(MB_ICONERROR, szBox);
     std::fprintf(stderr, "Kolvane: %s\n", szBox);
-    return 1;
+    return IDOK;
 }
 
 const char* GetErrorContextText() { return g_ErrorContext.m_szText; }

@@ -26,8 +26,9 @@ const char* GetDIErrorName(HRESULT_T hr);
 // descriptions, then Direct3D names; 1 is "general error").
 const char* GetDirectXErrorText(HRESULT_T hr);
 
-// The engine's trace. It writes nothing unless a sink is installed (tests and the
-// developer console install one); the sink receives one finished line at a time.
+// The engine's trace. It goes to the debugger output (shown only when the platform's
+// tracing is on) unless a sink is installed (tests and the developer console install
+// one); the sink receives one finished line at a time.
 typedef void (*EngineTraceSink)(const char* pszLine);
 void EngineTrace(const char* pszFormat, ...) __attribute__((format(printf, 1, 2)));
 void SetEngineTraceSink(EngineTraceSink pfnSink);
@@ -38,7 +39,7 @@ EngineTraceSink GetEngineTraceSink();
 void DebugPrintf(const char* pszFormat, ...) __attribute__((format(printf, 1, 2)));
 
 // Message box used by the start-up error report; the toolkit installs its own.
-// The default writes the text to stderr and answers 1 (OK).
+// Without one the text goes to stderr and the answer is OK.
 typedef int (*ErrorMessageBoxFn)(unsigned int uType, const char* pszText);
 void SetErrorMessageBox(ErrorMessageBoxFn pfn);
 

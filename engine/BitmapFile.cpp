@@ -1,13 +1,12 @@
 // BMP files: reading from a stream positioned at the start of a picture, writing, flipping.
 #include "bmpconv.h"
 
+#include "win/platform.h"
+
+#include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 static_assert(std::endian::native == std::endian::little, "BMP records are stored as they lie in memory");
 
@@ -48,65 +47,47 @@ bool ValidBitCount(int bits)
     return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
 }
 
-bool WriteAll(int fd, const void* pData, size_t count)
-{
-    const BYTE* p = static_cast<const BYTE*>(pData);
-    while (count > 0) {
-        ssize_t n = ::write(fd, p, count);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        count -= size_t(n);
-    }
-    return true;
-}
-
 } // namespace
 
 // ---- Streams ------------------------------------------------------------------------------
 
-CBitmapFileStream::CBitmapFileStream(const char* pszPath)
+int32_t CBitmapHandleStream::Read(void* pBuffer, uint32_t count)
 {
-    if (pszPath) m_fd = ::open(pszPath, O_RDONLY | O_CLOEXEC);
+    if (m_hFile == HFILE_ERROR || m_hFile == 0) return -1;
+    UINT n = _lread(m_hFile, pBuffer, count);
+    if (n == UINT(HFILE_ERROR)) return -1;
+    return int32_t(n);
+}
+
+bool CBitmapHandleStream::Seek(int64_t position)
+{
+    if (m_hFile == HFILE_ERROR || m_hFile == 0 || position < 0 || position > INT32_MAX) return false;
+    return _llseek(m_hFile, LONG(position), 0) == LONG(position);
+}
+
+int64_t CBitmapHandleStream::Tell()
+{
+    if (m_hFile == HFILE_ERROR || m_hFile == 0) return -1;
+    return _llseek(m_hFile, 0, 1);
+}
+
+int64_t CBitmapHandleStream::Size()
+{
+    int64_t here = Tell();
+    if (here < 0) return -1;
+    LONG end = _llseek(m_hFile, 0, 2);
+    _llseek(m_hFile, LONG(here), 0);
+    return end < 0 ? -1 : int64_t(end);
+}
+
+CBitmapFileStream::CBitmapFileStream(const char* pszPath) : CBitmapHandleStream(HFILE_ERROR)
+{
+    if (pszPath && *pszPath) m_hFile = _lopen(pszPath, OF_READ);
 }
 
 CBitmapFileStream::~CBitmapFileStream()
 {
-    if (m_fd >= 0) ::close(m_fd);
-}
-
-int32_t CBitmapFileStream::Read(void* pBuffer, uint32_t count)
-{
-    if (m_fd < 0) return -1;
-    BYTE* p = static_cast<BYTE*>(pBuffer);
-    uint32_t done = 0;
-    while (done < count) {
-        ssize_t n = ::read(m_fd, p + done, count - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return -1;
-        if (n == 0) break;
-        done += uint32_t(n);
-    }
-    return int32_t(done);
-}
-
-bool CBitmapFileStream::Seek(int64_t position)
-{
-    if (m_fd < 0 || position < 0) return false;
-    return ::lseek(m_fd, off_t(position), SEEK_SET) == off_t(position);
-}
-
-int64_t CBitmapFileStream::Tell()
-{
-    if (m_fd < 0) return -1;
-    return int64_t(::lseek(m_fd, 0, SEEK_CUR));
-}
-
-int64_t CBitmapFileStream::Size()
-{
-    struct stat st;
-    if (m_fd < 0 || ::fstat(m_fd, &st) != 0) return -1;
-    return int64_t(st.st_size);
+    if (m_hFile != HFILE_ERROR) _lclose(m_hFile);
 }
 
 int32_t CBitmapMemoryStream::Read(void* pBuffer, uint32_t count)
@@ -142,6 +123,13 @@ bool ReadBitmapSize(CBitmapStream& stream, LONG* pWidth, LONG* pHeight)
     *pWidth = header.biWidth;
     *pHeight = LONG(height < 0 ? (-height > INT32_MAX ? INT32_MAX : -height) : height);
     return true;
+}
+
+bool ReadBitmapSize(HFILE hFile, LONG* pWidth, LONG* pHeight)
+{
+    if (hFile == HFILE_ERROR || hFile == 0) return false;
+    CBitmapHandleStream stream(hFile);
+    return ReadBitmapSize(stream, pWidth, pHeight);
 }
 
 bool ReadBitmapSizeAt(const char* pszPath, int64_t offset, LONG* pWidth, LONG* pHeight)
@@ -248,6 +236,13 @@ bool ReadBitmapFile(CBitmapStream& stream, SurfaceDib* pView)
     return true;
 }
 
+bool ReadBitmapFile(HFILE hFile, SurfaceDib* pView)
+{
+    if (hFile == HFILE_ERROR || hFile == 0) throw CBitmapError("Not a valid Bitmap");
+    CBitmapHandleStream stream(hFile);
+    return ReadBitmapFile(stream, pView);
+}
+
 bool ReadBitmapFileAt(const char* pszPath, int64_t offset, SurfaceDib* pView)
 {
     CBitmapFileStream file(pszPath);
@@ -258,7 +253,7 @@ bool ReadBitmapFileAt(const char* pszPath, int64_t offset, SurfaceDib* pView)
 
 // ---- Writing ------------------------------------------------------------------------------
 
-bool WriteBitmapFile(int fd, const SurfaceDib& view)
+std::vector<BYTE> EncodeBitmapFile(const SurfaceDib& view)
 {
     if (!view.pbmi || !view.pvBits) throw CBitmapError("Failed to store bitmap. No picture");
     const DibInfoHeader& h = view.pbmi->bmiHeader;
@@ -270,6 +265,7 @@ bool WriteBitmapFile(int fd, const SurfaceDib& view)
     else colourWords = h.biCompression == kDibRgb ? 0 : 3;
     if (h.biCompression != kDibRgb && h.biCompression != kDibBitFields)
         throw CBitmapError("Failed to store bitmap. Compression is not allowed");
+    if (h.biBitCount >= 16 && h.biCompression == kDibBitFields) BitmapTrace("BI_BITFIELDS bitmap type read in");
 
     uint32_t rowBytes = uint32_t(DibRowBytes(h));
     uint32_t padded = uint32_t(DibPaddedRowBytes(h));
@@ -278,48 +274,38 @@ bool WriteBitmapFile(int fd, const SurfaceDib& view)
     if (pitch < rowBytes) throw CBitmapError("Failed to store bitmap. Pitch shorter than a row");
     uint32_t offBits = 54 + 4 * colourWords;
 
-    BYTE fileBytes[kFileHeaderBytes] = {};
-    PutWord(fileBytes, kBitmapType);
-    PutDword(fileBytes + 2, offBits + padded * rows);
-    PutDword(fileBytes + 10, offBits);
-    if (!WriteAll(fd, fileBytes, sizeof fileBytes))
-        throw CBitmapError("Failed to store bitmap. Could not write FILEHEADER");
-    if (!WriteAll(fd, &h, sizeof h)) throw CBitmapError("Failed to store bitmap. Could not store BITMAPINFOHEADER");
-    if (h.biBitCount >= 16 && h.biCompression == kDibBitFields) {
-        if (!WriteAll(fd, view.pbmi->bmiColors, 12))
-            throw CBitmapError("Failed to store bitmap. Could not write bitfield color mask");
-    } else if (h.biBitCount < 16) {
-        if (!WriteAll(fd, view.pbmi->bmiColors, 4 * colourWords))
-            throw CBitmapError("Failed to store bitmap. Could not write color table");
-    }
-
-    std::vector<BYTE> block(size_t(padded) * rows, 0);
+    std::vector<BYTE> file(size_t(offBits) + size_t(padded) * rows, 0);
+    PutWord(file.data(), kBitmapType);
+    PutDword(file.data() + 2, DWORD(file.size()));
+    PutDword(file.data() + 10, offBits);
+    std::memcpy(file.data() + kFileHeaderBytes, &h, sizeof h);
+    std::memcpy(file.data() + 54, view.pbmi->bmiColors, 4 * colourWords);
     const BYTE* src = static_cast<const BYTE*>(view.pvBits);
-    for (uint32_t y = 0; y < rows; ++y) std::memcpy(block.data() + size_t(y) * padded, src + size_t(y) * pitch, rowBytes);
-    if (!WriteAll(fd, block.data(), block.size())) throw CBitmapError("Failed to store bitmap. Could not write bits");
+    for (uint32_t y = 0; y < rows; ++y)
+        std::memcpy(file.data() + offBits + size_t(y) * padded, src + size_t(y) * pitch, rowBytes);
+    return file;
+}
+
+bool WriteBitmapFile(HFILE hFile, const SurfaceDib& view)
+{
+    std::vector<BYTE> file = EncodeBitmapFile(view);
+    if (hFile == HFILE_ERROR || hFile == 0) throw CBitmapError("Failed to store bitmap. Could not write FILEHEADER");
+    size_t done = 0;
+    while (done < file.size()) {
+        UINT chunk = UINT(std::min<size_t>(file.size() - done, 1u << 20));
+        UINT n = _lwrite(hFile, reinterpret_cast<LPCSTR>(file.data() + done), chunk);
+        if (n == UINT(HFILE_ERROR) || n == 0) throw CBitmapError("Failed to store bitmap. Could not write bits");
+        done += n;
+    }
     return true;
 }
 
 bool SaveBitmapFile(const char* pszPath, const SurfaceDib& view)
 {
     if (!pszPath || !*pszPath) return false;
-    // Written beside the target and renamed into place, so no reader sees half a picture.
-    std::string temp = std::string(pszPath) + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    ::fchmod(fd, 0644);
-    try {
-        WriteBitmapFile(fd, view);
-    } catch (...) {
-        ::close(fd);
-        ::unlink(temp.c_str());
-        throw;
-    }
-    if (::close(fd) != 0 || ::rename(temp.c_str(), pszPath) != 0) {
-        ::unlink(temp.c_str());
-        throw CBitmapError("Failed to store bitmap. Could not write bits");
-    }
-    return true;
+    std::vector<BYTE> file = EncodeBitmapFile(view);
+    // Written to a temporary file and renamed into place: no reader sees half a picture.
+    return PlatformReplaceFile(pszPath, file.data(), file.size());
 }
 
 bool FlipDIBVertically(SurfaceDib* pView)

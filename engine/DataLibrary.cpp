@@ -1,6 +1,8 @@
 // The data library reader and writer.
 #include "DataLibrary.h"
 
+#include "win/platform.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -70,6 +72,10 @@ std::FILE* OpenGameFileForReading(const char* pszPath)
     std::replace(path.begin(), path.end(), '\\', '/');
     if (std::FILE* f = std::fopen(path.c_str(), "rb"))
         return f;
+    std::string host;
+    if (PlatformMapPath(pszPath, &host))
+        if (std::FILE* f = std::fopen(host.c_str(), "rb"))
+            return f;
     // Look each component up without regard to case, as the old file system did.
     std::string resolved = path[0] == '/' ? "/" : "";
     size_t pos = path[0] == '/' ? 1 : 0;

@@ -4,6 +4,8 @@
 #include "3derr.h"
 #include "3dmath.h"
 
+#include "win/windows.h"
+
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -23,6 +25,8 @@ void OutputDebugText(const char* psz)
 {
     if (DebugOutputSink sink = g_pfnDebugSink.load(std::memory_order_acquire))
         sink(psz);
+    else
+        OutputDebugStringA(psz);
 }
 
 int DebugStreamPrintf(CDebugStream&, const char* pszFormat, ...)

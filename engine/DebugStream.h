@@ -29,7 +29,7 @@ extern int32_t g_hrLastError;
 // Formats into a buffer of 2048 characters (at most 2047 written) and writes it once.
 int DebugStreamPrintf(CDebugStream& stream, const char* pszFormat, ...) __attribute__((format(printf, 2, 3)));
 
-// Where the debugger output goes: nowhere unless a sink is installed.
+// Where the debugger output goes: the platform's debugger output unless a sink is installed.
 typedef void (*DebugOutputSink)(const char* psz);
 void SetDebugOutputSink(DebugOutputSink pfn);
 void OutputDebugText(const char* psz);

@@ -1,31 +1,22 @@
 // DIB views and the classification of their pixel layouts.
 #include "bmpconv.h"
 
-#include <atomic>
+#include "3derr.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-std::atomic<BitmapTraceSink> g_bitmapTraceSink{nullptr};
-}
-
-void SetBitmapTraceSink(BitmapTraceSink sink)
-{
-    g_bitmapTraceSink.store(sink);
-}
-
 void BitmapTrace(const char* pszFormat, ...)
 {
-    BitmapTraceSink sink = g_bitmapTraceSink.load();
-    if (!sink) return;
+    if (!GetEngineTraceSink()) return;
     char line[512];
     va_list args;
     va_start(args, pszFormat);
     std::vsnprintf(line, sizeof line, pszFormat, args);
     va_end(args);
-    sink(line);
+    EngineTrace("%s", line);
 }
 
 LONG SurfaceDib::GetHeight() const

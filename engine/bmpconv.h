@@ -7,14 +7,13 @@
 // the sign of biHeight.
 #pragma once
 
+#include "win/ddraw.h"
 #include "win/windows.h"
 
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-struct IDirectDrawSurface;
 
 // ---- DIB records (the layout of the platform's bitmap headers) ------------------------
 
@@ -75,9 +74,7 @@ public:
     explicit CBitmapError(const std::string& text) : std::runtime_error(text) {}
 };
 
-// Trace lines of the bitmap code (printf-style). They go nowhere until a sink is installed.
-typedef void (*BitmapTraceSink)(const char* pszLine);
-void SetBitmapTraceSink(BitmapTraceSink sink);
+// Trace lines of the bitmap code (printf-style), written through the engine trace.
 void BitmapTrace(const char* pszFormat, ...) __attribute__((format(printf, 1, 2)));
 
 // ---- Pixel layouts ------------------------------------------------------------------
@@ -121,21 +118,28 @@ public:
     virtual int64_t Size() = 0;
 };
 
-// Reads from a file opened by path (read only).
-class CBitmapFileStream : public CBitmapStream {
+// Reads from a file handle of the platform's simple file calls (_lopen), positioned at the
+// start of a picture (a loose file or a member of a data library).
+class CBitmapHandleStream : public CBitmapStream {
 public:
-    explicit CBitmapFileStream(const char* pszPath);
-    ~CBitmapFileStream() override;
-    CBitmapFileStream(const CBitmapFileStream&) = delete;
-    CBitmapFileStream& operator=(const CBitmapFileStream&) = delete;
-    bool IsOpen() const { return m_fd >= 0; }
+    explicit CBitmapHandleStream(HFILE hFile) : m_hFile(hFile) {}
     int32_t Read(void* pBuffer, uint32_t count) override;
     bool Seek(int64_t position) override;
     int64_t Tell() override;
     int64_t Size() override;
 
-private:
-    int m_fd = -1;
+protected:
+    HFILE m_hFile;
+};
+
+// Opens a file by one of the game's paths (read only) and closes it again.
+class CBitmapFileStream : public CBitmapHandleStream {
+public:
+    explicit CBitmapFileStream(const char* pszPath);
+    ~CBitmapFileStream() override;
+    CBitmapFileStream(const CBitmapFileStream&) = delete;
+    CBitmapFileStream& operator=(const CBitmapFileStream&) = delete;
+    bool IsOpen() const { return m_hFile != HFILE_ERROR; }
 };
 
 // Reads from bytes in memory (the caller keeps them alive).
@@ -159,15 +163,19 @@ constexpr uint32_t kMaxBitmapBytes = 128u * 1024u * 1024u;
 
 // Width and absolute height from the headers; the stream position is put back.
 bool ReadBitmapSize(CBitmapStream& stream, LONG* pWidth, LONG* pHeight);
+bool ReadBitmapSize(HFILE hFile, LONG* pWidth, LONG* pHeight);
 bool ReadBitmapSizeAt(const char* pszPath, int64_t offset, LONG* pWidth, LONG* pHeight);
 // Reads one BMP from the current position into a view that then owns its memory. Raises
 // CBitmapError for a damaged file; returns false for a compression it does not know.
 bool ReadBitmapFile(CBitmapStream& stream, SurfaceDib* pView);
+bool ReadBitmapFile(HFILE hFile, SurfaceDib* pView);
 bool ReadBitmapFileAt(const char* pszPath, int64_t offset, SurfaceDib* pView);
-// Writes one BMP (rows in memory order) into the file descriptor; raises CBitmapError.
-bool WriteBitmapFile(int fd, const SurfaceDib& view);
-// Writes the view as a BMP file at the path: false when the file cannot be made; raises
-// the writer's texts. The file appears complete or not at all.
+// The bytes of a BMP file of the view (rows in memory order); raises CBitmapError.
+std::vector<BYTE> EncodeBitmapFile(const SurfaceDib& view);
+// Writes one BMP at the handle's position; raises CBitmapError.
+bool WriteBitmapFile(HFILE hFile, const SurfaceDib& view);
+// Writes the view as a BMP file at one of the game's paths: false when the file cannot be
+// made; raises the encoder's texts. The file appears complete or not at all.
 bool SaveBitmapFile(const char* pszPath, const SurfaceDib& view);
 // Reverses the row order of a view in place.
 bool FlipDIBVertically(SurfaceDib* pView);
@@ -240,3 +248,28 @@ BOOL StretchBitmapOntoView(CBitmapStream& stream, SurfaceDib* pView);
 BOOL SetAlphaBitsOntoView(CBitmapStream& stream, SurfaceDib* pTarget);
 // Name of the alpha picture of a bitmap: everything from the last '.' becomes "a.bmp".
 std::string AlphaBitmapName(const std::string& bitmapName);
+
+// ---- Views of surfaces ---------------------------------------------------------------------
+
+// Locks the surface and describes its memory; the surface stays locked until ReleaseDIB.
+// After a failed lock the view has no header or no pixels, which every routine here refuses.
+SurfaceDib GetDIB(IDirectDrawSurface* pdds);
+// Unlocks, frees the header and clears the view (the surface field stays).
+void ReleaseDIB(IDirectDrawSurface* pdds, SurfaceDib* pView);
+// The header of a view of the surface (lock, describe, unlock); true on success.
+bool MakeDIBHeaderFromSurface(IDirectDrawSurface* pdds, SurfaceDib* pView);
+// DirectDraw palette order (red, green, blue, flags) and colour-table order (blue, green, red).
+void PaletteEntriesToColorTable(const PALETTEENTRY* pEntries, DibColor* pColors);
+void ColorTableToPaletteEntries(const DibColor* pColors, PALETTEENTRY* pEntries, BYTE flags);
+
+// A BMP onto a surface view; palette views also set the surface's palette. Rows stay in
+// file order. The HFILE forms read at the handle's position (0 or -1 gives false).
+BOOL SetBitmapOntoSurface(HFILE hFile, SurfaceDib* pView);
+BOOL SetBitmapOntoSurface(const char* pszPath, SurfaceDib* pView);
+// A BMP resized to the view and turned upright.
+BOOL StretchBitmapOntoSurface(HFILE hFile, SurfaceDib* pView);
+BOOL StretchBitmapOntoSurface(const char* pszPath, SurfaceDib* pView);
+// The alpha of the view from the red channel of a second BMP.
+BOOL SetAlphaBitsOntoSurface(HFILE hFile, SurfaceDib* pView);
+BOOL SetAlphaBitsOntoSurface(const char* pszPath, SurfaceDib* pView);
+int LoadBitmapIntoView(const char* pszPath, SurfaceDib target);

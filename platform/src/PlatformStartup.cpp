@@ -1,4 +1,5 @@
 #include "win/platform.h"
+#include "LayerInternal.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -125,11 +126,19 @@ std::optional<std::string> PlatformStartup(int argc, const char* const* argv, st
     if (!commandLine) return std::nullopt;
     if (options.backend == PlatformBackend::Sdl && !PlatformHasDisplay())
         options.backend = PlatformBackend::Headless;
+    kv::NoteMainThread();
+    if (!options.inputScript.empty() && !PlatformLoadInputScript(options.inputScript, pError)) return std::nullopt;
     g_platformOptions = options;
+    PlatformSetVirtualClock(options.virtualClock ? options.virtualStepMs : 0);
+    PlatformUseBackend(options.backend);
     return commandLine;
 }
 
-void PlatformShutdown() {}
+namespace kv {
+void ShutDownBackend();
+}
+
+void PlatformShutdown() { kv::ShutDownBackend(); }
 
 int ExitCodeToProcessStatus(uint32_t dwExitCode)
 {

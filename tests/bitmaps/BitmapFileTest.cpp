@@ -285,3 +285,25 @@ TEST(BitmapFile, PictureWriterStoresTopRowLast)
     EXPECT_EQ(v.Get24(0, 1), 0xFF0000u);
     EXPECT_FALSE(SavePictureAsBitmap(path.c_str(), 0, 2, pixels, 24));
 }
+
+TEST(BitmapFile, FilesAreFoundThroughTheGamesPathsAndHandles)
+{
+    OwnedView pic(3, 2, 8);
+    pic.Row(1)[2] = 77;
+    TempFolder dir;
+    ASSERT_TRUE(SaveBitmapFile(dir.File("Menu.BMP").c_str(), pic.view));
+    // Names are found without regard to case; a handle may sit inside a larger file.
+    std::string other = dir.path + "\\menu.bmp";
+    LONG w = 0, h = 0;
+    ASSERT_TRUE(ReadBitmapSizeAt(other.c_str(), 0, &w, &h));
+    EXPECT_EQ(w, 3);
+    HFILE file = _lopen(dir.File("MENU.bmp").c_str(), OF_READ);
+    ASSERT_NE(file, HFILE_ERROR);
+    OwnedView back;
+    EXPECT_TRUE(ReadBitmapSize(file, &w, &h));
+    EXPECT_TRUE(ReadBitmapFile(file, &back.view));
+    _lclose(file);
+    EXPECT_EQ(back.Row(1)[2], 77);
+    EXPECT_FALSE(ReadBitmapSize(HFILE_ERROR, &w, &h));
+    EXPECT_THROW(ReadBitmapFile(HFILE(0), &back.view), CBitmapError);
+}

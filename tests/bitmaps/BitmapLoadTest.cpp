@@ -1,3 +1,4 @@
+#include "3derr.h"
 #include "BitmapTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -62,9 +63,9 @@ TEST(BitmapLoad, PictureLargerThanItsViewIsRefusedAndTraced)
     std::memset(small->pvBits, 0x33, size_t(small->lPitch) * 4);
     CBitmapMemoryStream stream(file.data(), file.size());
     g_traces.clear();
-    SetBitmapTraceSink(Capture);
+    SetEngineTraceSink(Capture);
     EXPECT_FALSE(SetBitmapOntoView(stream, &small.view));
-    SetBitmapTraceSink(nullptr);
+    SetEngineTraceSink(nullptr);
     EXPECT_EQ(small.Row(0)[0], 0x33);
     ASSERT_EQ(g_traces.size(), 1u);
     EXPECT_EQ(g_traces[0], "Failed to set bitmap onto surface: Conversion failed");

@@ -389,3 +389,65 @@ TEST(Pipeline, StableCosMatchesKnownValues)
     EXPECT_NEAR(StableCos(-7.0), std::cos(7.0), 1e-12);
     EXPECT_DOUBLE_EQ(StableCos(std::numeric_limits<double>::quiet_NaN()), 1.0);
 }
+
+// The specialised span code gives exactly the pixels of the general code.
+TEST(RasterFastPath, MatchesTheGeneralCode)
+{
+    uint16_t texels[16 * 8];
+    for (int i = 0; i < 16 * 8; ++i) texels[i] = uint16_t((i * 2654435761u) >> 16);
+    texels[5] = 0x0000;
+    texels[17] = 0x0000;
+    TextureView tex;
+    tex.pixels.pBits = reinterpret_cast<uint8_t*>(texels);
+    tex.pixels.nPitch = 32;
+    tex.pixels.nWidth = 16;
+    tex.pixels.nHeight = 8;
+    tex.pixels.format = PixelFormat::R5G6B5;
+    tex.bColorKey = true;
+    struct Case { bool linear, key, fog, textured, depth; uint8_t blend; };
+    const Case cases[] = {
+        {false, false, false, true, true, TexModulate}, {true, false, true, true, true, TexModulate},
+        {false, true, true, true, true, TexDecal},      {true, true, false, true, false, TexDecalAlpha},
+        {false, false, true, false, true, TexModulate}, {true, false, true, true, true, TexModulateAlpha},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint16_t> out[2], depth[2];
+        for (int pass = 0; pass < 2; ++pass) {
+            out[pass].assign(48 * 40, 0x1234);
+            depth[pass].assign(48 * 40, 0xC000);
+            PixelBuffer target{reinterpret_cast<uint8_t*>(out[pass].data()), 96, 48, 40, PixelFormat::R5G6B5};
+            PixelBuffer zb{reinterpret_cast<uint8_t*>(depth[pass].data()), 96, 48, 40, PixelFormat::R5G6B5};
+            Rasterizer r;
+            r.SetTarget(target, c.depth ? &zb : nullptr);
+            RasterState s;
+            s.bForceGeneric = pass == 1;
+            s.bLinearMag = c.linear;
+            s.bColorKey = c.key;
+            s.bFog = c.fog;
+            s.dwFogColor = 0x80406080u;
+            s.texBlend = c.blend;
+            s.nZBias = 1;
+            s.pTexture[0] = c.textured ? &tex : nullptr;
+            r.SetState(s);
+            uint32_t seed = 99;
+            auto rnd = [&](float lo, float hi) {
+                seed = seed * 1664525u + 1013904223u;
+                return lo + (hi - lo) * float(seed >> 8) / 16777216.0f;
+            };
+            for (int i = 0; i < 20; ++i) {
+                ScreenVertex v[3];
+                for (ScreenVertex& p : v) {
+                    p = V(rnd(-5, 53), rnd(-5, 45), rnd(0, 1), 0xFF000000u);
+                    p.r = rnd(0, 255); p.g = rnd(0, 255); p.b = rnd(0, 255); p.a = rnd(0, 255);
+                    p.fog = rnd(0, 255);
+                    p.rhw = rnd(0.1f, 2.0f);
+                    p.u0 = rnd(-2, 3);
+                    p.v0 = rnd(-2, 3);
+                }
+                r.DrawTriangle(v[0], v[1], v[2]);
+            }
+        }
+        EXPECT_TRUE(out[0] == out[1]) << c.linear << c.key << c.fog << c.textured << c.depth;
+        EXPECT_TRUE(depth[0] == depth[1]);
+    }
+}

@@ -1,8 +1,11 @@
 #include "win/backend.h"
 #include "win/dinput.h"
+#include "win/platform.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -305,4 +308,73 @@ TEST_F(Input, TheMouseBufferHoldsSixteenRecords)
     EXPECT_EQ(hr, DI_BUFFEROVERFLOW);
     ASSERT_EQ(records.size(), 16u);
     EXPECT_EQ(records.back().dwTimeStamp, 9u);
+}
+
+TEST_F(Input, NewInputSignalsTheNotificationEvent)
+{
+    LPDIRECTINPUTDEVICE p = nullptr;
+    ASSERT_EQ(m_pDI->CreateDevice(GUID_SysMouse, &p, nullptr), DI_OK);
+    m_devices.push_back(p);
+    HANDLE hEvent = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    ASSERT_NE(hEvent, nullptr);
+    ASSERT_EQ(p->SetEventNotification(hEvent), DI_OK);
+    ASSERT_EQ(p->SetDataFormat(&c_dfDIMouse), DI_OK);
+    ASSERT_EQ(p->Acquire(), DI_OK);
+    EXPECT_EQ(p->SetEventNotification(nullptr), DIERR_ACQUIRED);
+    EXPECT_EQ(WaitForSingleObject(hEvent, 0), DWORD(WAIT_TIMEOUT));
+    DirectInputDeliver(Move(3, 0, 1));
+    EXPECT_EQ(WaitForSingleObject(hEvent, 0), DWORD(WAIT_OBJECT_0));
+    EXPECT_EQ(WaitForSingleObject(hEvent, 0), DWORD(WAIT_TIMEOUT));  // auto-reset
+    DirectInputDeliver(Key(true, DIK_A, 2));                          // not the mouse's
+    EXPECT_EQ(WaitForSingleObject(hEvent, 0), DWORD(WAIT_TIMEOUT));
+    p->Unacquire();
+    CloseHandle(hEvent);
+}
+
+TEST_F(Input, TheKeyboardThreadReadsTheStateWhileEventsArrive)
+{
+    // The keyboard thread polls the immediate state while the main thread delivers
+    // events and reads the buffer; every read succeeds and sees whole bytes.
+    auto* p = Keyboard();
+    std::atomic<bool> stop{false};
+    std::atomic<int> failures{0};
+    std::thread keyboardThread([&] {
+        BYTE keys[256];
+        while (!stop) {
+            if (p->GetDeviceState(256, keys) != DI_OK) ++failures;
+            if (keys[DIK_LEFT] != 0 && keys[DIK_LEFT] != 0x80) ++failures;
+        }
+    });
+    for (uint32_t i = 0; i < 2000; ++i) {
+        DirectInputDeliver(Key(i % 2 == 0, DIK_LEFT, i));
+        if (i % 20 == 0) ReadAll(p);
+    }
+    stop = true;
+    keyboardThread.join();
+    EXPECT_EQ(failures, 0);
+}
+
+TEST_F(Input, KeysOfTheInputScriptArriveWithTheirTimes)
+{
+    PlatformUseBackend(PlatformBackend::Headless);
+    PlatformSetVirtualClock(10);
+    PlatformSetVirtualTime(1000);
+    std::string error;
+    ASSERT_TRUE(PlatformSetInputScriptText("1100 keydown VK_LEFT\n1250 keyup VK_LEFT\n1300 keydown A\n", &error))
+        << error;
+    auto* p = Keyboard();
+    for (int pass = 0; pass < 40; ++pass) {
+        PlatformAdvanceClock(10);
+        PlatformPumpEvents();
+    }
+    std::vector<DIDEVICEOBJECTDATA> records = ReadAll(p);
+    ASSERT_EQ(records.size(), 3u);
+    struct Expected { DWORD code; DWORD data; DWORD time; };
+    const Expected expected[] = {{DIK_LEFT, 0x80, 1100}, {DIK_LEFT, 0, 1250}, {DIK_A, 0x80, 1300}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(records[i].dwOfs, expected[i].code) << i;
+        EXPECT_EQ(records[i].dwData, expected[i].data) << i;
+        EXPECT_EQ(records[i].dwTimeStamp, expected[i].time) << i;
+    }
+    PlatformSetVirtualClock(0);
 }

@@ -53,9 +53,9 @@ inline void Put32(std::vector<uint8_t>& out, uint32_t v)
 
 inline void PutChunk(std::vector<uint8_t>& out, const char* id, const std::vector<uint8_t>& body, uint32_t claimed)
 {
-    out.insert(out.end(), id, id + 4);
+    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(id[i]));
     Put32(out, claimed);
-    out.insert(out.end(), body.begin(), body.end());
+    for (uint8_t b : body) out.push_back(b);
     if (body.size() & 1) out.push_back(0);
 }
 

@@ -286,11 +286,13 @@ private:
         node.faces.push_back(f);
     }
 
-    // Corners in order around the quad; the winding is turned so that the front
+    // Corners in order around the quad, from the bottom left (texture corner u0,
+    // v1) over the top left (u0, v0); the winding is turned so that the front
     // faces the given outward direction (clockwise seen from the front).
-    void AddQuad(Node& node, Vec3 c0, Vec3 c1, Vec3 c2, Vec3 c3, Vec3 outward, int32_t material)
+    void AddQuad(Node& node, Vec3 c0, Vec3 c1, Vec3 c2, Vec3 c3, Vec3 outward, int32_t material,
+                 float u0 = 0, float v0 = 0, float u1 = 1, float v1 = 1)
     {
-        static const float uvs[4][2] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
+        const float uvs[4][2] = {{u0, v1}, {u0, v0}, {u1, v0}, {u1, v1}};
         Vec3 corners[4] = {c0, c1, c2, c3};
         int order[4] = {0, 1, 2, 3};
         Vec3 n = Cross(Sub(c1, c0), Sub(c2, c0));
@@ -318,13 +320,14 @@ private:
             Fail("a box needs three sizes above 0");
         auto at = [&](float sx, float sy, float sz) { return Vec3{c.x + sx * hx, c.y + sy * hy, c.z + sz * hz}; };
         // front (-z), back (+z), left (-x), right (+x), bottom (-y), top (+y); each
-        // listed from its top left corner around, as seen from outside.
-        AddQuad(node, at(-1, 1, -1), at(1, 1, -1), at(1, -1, -1), at(-1, -1, -1), {0, 0, -1}, material);
-        AddQuad(node, at(1, 1, 1), at(-1, 1, 1), at(-1, -1, 1), at(1, -1, 1), {0, 0, 1}, material);
-        AddQuad(node, at(-1, 1, 1), at(-1, 1, -1), at(-1, -1, -1), at(-1, -1, 1), {-1, 0, 0}, material);
-        AddQuad(node, at(1, 1, -1), at(1, 1, 1), at(1, -1, 1), at(1, -1, -1), {1, 0, 0}, material);
-        AddQuad(node, at(-1, -1, -1), at(1, -1, -1), at(1, -1, 1), at(-1, -1, 1), {0, -1, 0}, material);
-        AddQuad(node, at(-1, 1, 1), at(1, 1, 1), at(1, 1, -1), at(-1, 1, -1), {0, 1, 0}, material);
+        // from its bottom left corner clockwise, as seen from outside, so that a
+        // texture stands upright on the sides.
+        AddQuad(node, at(-1, -1, -1), at(-1, 1, -1), at(1, 1, -1), at(1, -1, -1), {0, 0, -1}, material);
+        AddQuad(node, at(1, -1, 1), at(1, 1, 1), at(-1, 1, 1), at(-1, -1, 1), {0, 0, 1}, material);
+        AddQuad(node, at(-1, -1, 1), at(-1, 1, 1), at(-1, 1, -1), at(-1, -1, -1), {-1, 0, 0}, material);
+        AddQuad(node, at(1, -1, -1), at(1, 1, -1), at(1, 1, 1), at(1, -1, 1), {1, 0, 0}, material);
+        AddQuad(node, at(-1, -1, 1), at(-1, -1, -1), at(1, -1, -1), at(1, -1, 1), {0, -1, 0}, material);
+        AddQuad(node, at(-1, 1, -1), at(-1, 1, 1), at(1, 1, 1), at(1, 1, -1), {0, 1, 0}, material);
     }
 
     void AddCylinder(Node& node, int32_t material, Vec3 c, float radius, float height, int sides)
@@ -498,7 +501,14 @@ private:
             for (Vec3& q : p)
                 q = Point("quad corner");
             Vec3 n = Cross(Sub(p[1], p[0]), Sub(p[2], p[0]));
-            AddQuad(node, p[0], p[1], p[2], p[3], n, m);
+            float uv[4] = {0, 0, 1, 1};
+            if (HasMore()) {
+                if (Lower(Next()) != "uv")
+                    Fail("a quad ends with its corners or with \"uv U0 V0 U1 V1\"");
+                for (float& f : uv)
+                    f = Float("texture coordinate");
+            }
+            AddQuad(node, p[0], p[1], p[2], p[3], n, m, uv[0], uv[1], uv[2], uv[3]);
         } else if (word == "cylinder") {
             int32_t m = MaterialIndex(NextWord("material"));
             Vec3 c = Point("cylinder centre");

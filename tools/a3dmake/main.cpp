@@ -1,5 +1,25 @@
 // a3dmake: turns a text description of a model into an A3D model file.
 //   a3dmake DESCRIPTION OUTPUT.a3d
+//
+// The description, one statement a line, "#" starts a comment, names with blanks
+// in double quotes:
+//   material NAME ... end        colour R G B, specular R G B, emissive R G B,
+//                                power N, ramp N, texture FILE (13 characters at
+//                                most), flags colorkey alpha playercolour animated
+//                                clampu clampv mirroru mirrorv decal doublesided
+//                                sharetexture zwrite additive playertexture or 0x..
+//   node [NAME] ... end          the first node is the root; nodes nest
+//     unlit | lod THRESHOLD | frame NUMBER PERIOD
+//     vertex X Y Z NX NY NZ U V  /  face A B C MATERIAL (corners clockwise from the front)
+//     quad MATERIAL X Y Z x4 [uv U0 V0 U1 V1]   corners from the bottom left, clockwise
+//     box MATERIAL CX CY CZ SX SY SZ  /  cylinder MATERIAL CX CY CZ RADIUS HEIGHT SIDES
+//     point NAME X Y Z
+//     light point|spot|directional|parallel [colour R G B] [alpha A] [position X Y Z]
+//           [direction X Y Z] [range R] [attenuation A0 A1 A2] [theta DEG] [phi DEG]
+//     matrix M11 .. M44
+//     key TIME [position X Y Z] [scale X Y Z] [rotation W X Y Z | turn AX AY AZ DEG]
+// Materials belong to the root; every face names one of them. Units are the
+// model's own (the menus use pixels of the 640 x 480 screen, y up, z away).
 #include "ModelDescription.h"
 #include "ToolFiles.h"
 

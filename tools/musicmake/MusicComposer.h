@@ -14,7 +14,7 @@ struct SegmentPlan {
     int intensity = 0;       // 0 calm .. 3 fierce
     int measures = 8;
     int beatsPerMeasure = 4;
-    float tempo = 96;        // beats a minute
+    int tempo = 96;          // beats a minute
 };
 
 struct StereoSamples {

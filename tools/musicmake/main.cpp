@@ -1,5 +1,6 @@
 // musicmake: makes the music of the starter data: for each segment of the theme
-// a wave loop and, beside it, a small text file with its tempo and measure length.
+// a wave loop "NAME.wav" and, beside it, "NAME.txt" with its tempo and measure
+// length, as the music player reads them for the segment "NAME.sgt".
 //   musicmake OUTPUT_FOLDER
 #include "MusicComposer.h"
 #include "ToolFiles.h"
@@ -7,7 +8,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <utility>
 
 namespace {
 
@@ -37,23 +37,10 @@ int main(int argc, char** argv)
             kvtool::EncodeWave({music.left, music.right}, musicmake::SAMPLE_RATE));
         if (failure.empty()) {
             char text[256];
-            std::snprintf(text, sizeof text,
-                          "# Music segment: a wave loop and its timing\nwave=%s\ntempo=%g\nbeats=%d\nmeasures=%d\n",
-                          wave.c_str(), double(plan.tempo), plan.beatsPerMeasure, plan.measures);
-            failure = kvtool::WriteFileAtomically(folder / (std::string(s.name) + ".sgt"), std::string(text));
+            std::snprintf(text, sizeof text, "# %s: %d measures, a seamless loop\ntempo %d\nmeasure %d\n",
+                          wave.c_str(), plan.measures, int(plan.tempo), plan.beatsPerMeasure);
+            failure = kvtool::WriteFileAtomically(folder / (std::string(s.name) + ".txt"), std::string(text));
         }
-        if (!failure.empty()) {
-            std::fprintf(stderr, "musicmake: %s\n", failure.c_str());
-            return 1;
-        }
-    }
-    // The theme's style and chord map: the player loads them before the segments.
-    const std::pair<const char*, const char*> extras[] = {
-        {"kolvane.sty", "# Style of the theme Kolvane\ntempo=96\nbeats=4\n"},
-        {"kolvane.cdm", "# Chord map of the theme Kolvane\nkey=A minor\nchords=Am F C G\n"},
-    };
-    for (const auto& [name, text] : extras) {
-        std::string failure = kvtool::WriteFileAtomically(folder / name, std::string(text));
         if (!failure.empty()) {
             std::fprintf(stderr, "musicmake: %s\n", failure.c_str());
             return 1;

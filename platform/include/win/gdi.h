@@ -241,9 +241,11 @@ int GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITM
 #define LR_DEFAULTCOLOR 0x0000u
 #define LR_LOADFROMFILE 0x0010u
 #define LR_CREATEDIBSECTION 0x2000u
+#ifndef MAKEINTRESOURCEA
 #define MAKEINTRESOURCEA(id) ((LPSTR)(uintptr_t)(WORD)(id))
 #define MAKEINTRESOURCE MAKEINTRESOURCEA
 #define IS_INTRESOURCE(p) (((uintptr_t)(p) >> 16) == 0)
+#endif
 #define RT_BITMAP MAKEINTRESOURCE(2)
 
 // The program's bitmap resources: a BMP file image (starting "BM") or a packed

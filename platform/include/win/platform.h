@@ -41,3 +41,55 @@ int ExitCodeToProcessStatus(uint32_t dwExitCode);
 uint32_t ProcessStatusToExitCode(int nStatus);
 
 const char* PlatformBackendName(PlatformBackend backend);
+
+// ---- Folders and paths ----------------------------------------------------------
+// The game folder: $KOLVANE_ROOT when set, else the folder of the running program.
+const std::string& PlatformGameFolder();
+// The per-user folder that stands in for the Windows folder (bare settings file
+// names, the registry file, the developer trace files and the drive-letter paths):
+// $XDG_CONFIG_HOME/kolvane, by default ~/.config/kolvane, created owner-only.
+const std::string& PlatformUserFolder();
+// Maps one of the game's paths onto the host's file system: backslashes become
+// slashes, a relative name lies in the current folder (the game folder at start),
+// a drive-letter path ("c:\trace2.txt") lies in the per-user folder, and each
+// existing name is found without regard to case. False (and a message in *pError
+// when given) for an empty name or a relative name that climbs out of its folder.
+bool PlatformMapPath(const char* gamePath, std::string* pHostPath, std::string* pError = nullptr);
+// A host path written the game's way (with backslashes).
+std::string PlatformGamePathOf(const std::string& hostPath);
+// Writes a whole file through a temporary file and a rename, so the old file stays
+// whole when anything fails. The path is one of the game's.
+bool PlatformReplaceFile(const char* gamePath, const void* pData, size_t cbData);
+// Sets the folders for tests (empty leaves one unchanged) and forgets the cached ones.
+void PlatformSetFoldersForTest(const std::string& gameFolder, const std::string& userFolder);
+
+// Opens an http or https address in the user's browser (xdg-open, or the program
+// named by $KOLVANE_BROWSER) with the address as one argument; false for any other
+// address or when the browser cannot be started.
+bool PlatformOpenWebAddress(const char* address);
+
+// ---- Clock ----------------------------------------------------------------------
+// Switches the virtual clock on (step > 0, in milliseconds per main-loop pass) or
+// off (0); PlatformStartup does this from --virtual-clock.
+void PlatformSetVirtualClock(uint32_t stepMs);
+// Sets the virtual clock's time (tests start it near the 32-bit wrap).
+void PlatformSetVirtualTime(uint32_t now);
+// Advances the virtual clock (the main loop's pass, a Sleep); a no-op on the real clock.
+void PlatformAdvanceClock(uint32_t ms);
+
+// ---- Backend and input -------------------------------------------------------------
+// Chooses the backend (PlatformStartup does it from the switches; tests call it).
+void PlatformUseBackend(PlatformBackend backend);
+// Loads a script of timed input events (the README's format). False with a message
+// naming the line when the script is unreadable or malformed.
+bool PlatformLoadInputScript(const std::string& path, std::string* pError);
+bool PlatformSetInputScriptText(const std::string& text, std::string* pError);
+// Lets the backend's events through to the window messages and the input sink now
+// (PeekMessage does this by itself).
+void PlatformPumpEvents();
+// Mouse messages posted by the backend (on by default); the game's mouse thread may
+// post its own instead.
+void PlatformSetBackendMouseMessages(bool bOn);
+// Tracing of OutputDebugString and of the layer's own notes (KOLVANE_TRACE=1).
+void PlatformSetTrace(bool bOn);
+bool PlatformTraceOn();

@@ -222,8 +222,8 @@ bool DeviceCore::GetMatrix(uint32_t h, Mat4* pOut) const
 
 bool DeviceCore::DeleteMatrix(uint32_t h)
 {
-    for (uint32_t& bound : m_transformHandle)
-        if (bound == h) bound = 0;
+    for (uint32_t i = 0; i < 3; ++i)
+        if (m_transformHandle[i] == h) BindTransform(i + 1, 0); // keeps the last value
     return m_matrices.erase(h) != 0;
 }
 
@@ -259,7 +259,7 @@ bool DeviceCore::SetRenderState(uint32_t state, uint32_t value)
     if (state == 0 || state >= 256) return false;
     m_renderStates[state] = value;
     switch (state) {
-    case rs::TextureHandle: m_pTextures[0] = value ? LookupTexture(value) : nullptr; break;
+    case rs::TextureHandle: m_pTextures[0] = nullptr; break; // resolved per call by handle
     case rs::TextureAddress:
         m_renderStates[rs::TextureAddressU] = m_renderStates[rs::TextureAddressV] = value;
         break;
@@ -293,10 +293,16 @@ bool DeviceCore::SetTexture(uint32_t stage, TextureObject* p)
 {
     if (stage >= 2) return false;
     m_pTextures[stage] = p;
+    if (stage == 0) m_renderStates[rs::TextureHandle] = 0;
     return true;
 }
 
-TextureObject* DeviceCore::GetTexture(uint32_t stage) const { return stage < 2 ? m_pTextures[stage] : nullptr; }
+TextureObject* DeviceCore::GetTexture(uint32_t stage) const
+{
+    if (stage == 0 && !m_pTextures[0] && m_renderStates[rs::TextureHandle])
+        return LookupTexture(m_renderStates[rs::TextureHandle]);
+    return stage < 2 ? m_pTextures[stage] : nullptr;
+}
 
 bool DeviceCore::SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value)
 {
@@ -345,6 +351,7 @@ bool DeviceCore::BeginFrame(Frame& f, ViewportObject* pViewport)
     }
     for (int i = 0; i < 2; ++i) {
         TextureObject* t = m_pTextures[i];
+        if (i == 0 && !t && m_renderStates[rs::TextureHandle]) t = LookupTexture(m_renderStates[rs::TextureHandle]);
         if (t && t->pSource && t->pSource->LockPixels(&f.tex[i])) {
             f.bTex[i] = true;
             f.pTexSource[i] = t->pSource;
@@ -601,12 +608,13 @@ Status DeviceCore::Draw(uint32_t primType, const VertexStreams& streams, uint32_
     static thread_local std::vector<ClipVertex> clip;
     static thread_local std::vector<ScreenVertex> screen;
     static thread_local std::vector<uint8_t> useClip;
+    static thread_local std::vector<uint8_t> done;
     clip.resize(nVertices);
     screen.resize(nVertices);
     useClip.assign(nVertices, streams.IsTransformed() ? 0 : 1);
     bool bLight = !(dwFlags & 0x10);
     bool bExtents = !(dwFlags & 0x08);
-    for (uint32_t i = 0; i < nVertices; ++i) {
+    auto process = [&](uint32_t i) {
         SourceVertex v;
         streams.Fetch(i, &v);
         if (streams.IsTransformed()) {
@@ -617,6 +625,19 @@ Status DeviceCore::Draw(uint32_t primType, const VertexStreams& streams, uint32_
             screen[i] = m_processor.ToScreen(clip[i]);
             if (bExtents) TrackVertex(clip[i], screen[i]);
         }
+    };
+    if (pIndices) {
+        // Only the vertices the indices reach, each once, in index order.
+        done.assign(nVertices, 0);
+        for (uint32_t k = 0; k < nIndices; ++k) {
+            uint32_t i = pIndices[k];
+            if (!done[i]) {
+                done[i] = 1;
+                process(i);
+            }
+        }
+    } else {
+        for (uint32_t i = 0; i < nVertices; ++i) process(i);
     }
     Status st = Assemble(primType, nVertices, pIndices, nIndices, clip, screen, useClip);
     EndFrame(f);

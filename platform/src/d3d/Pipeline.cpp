@@ -255,6 +255,15 @@ ScreenVertex VertexProcessor::ToScreen(const ClipVertex& v) const
     return s;
 }
 
+// Coordinates beyond this are refused: float clipping of them would be noise.
+static constexpr float kMaxClipCoord = 1.0e7f;
+
+static inline bool Sane(const ClipVertex& v)
+{
+    return std::fabs(v.x) <= kMaxClipCoord && std::fabs(v.y) <= kMaxClipCoord && std::fabs(v.z) <= kMaxClipCoord &&
+           std::fabs(v.w) <= kMaxClipCoord; // false for NaN too
+}
+
 static inline ClipVertex Lerp(const ClipVertex& a, const ClipVertex& b, float t)
 {
     ClipVertex r;
@@ -287,7 +296,7 @@ int ClipPolygon(const ClipVertex* pIn, int nIn, const ViewportParams& vp, ClipVe
     int n = std::min(nIn, 16);
     for (int i = 0; i < n; ++i) {
         const ClipVertex& v = pIn[i];
-        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z) || !std::isfinite(v.w)) return 0;
+        if (!Sane(v)) return 0;
         bufA[i] = v;
     }
     ClipVertex* src = bufA;
@@ -330,9 +339,7 @@ bool ClipLine(const ClipVertex& a, const ClipVertex& b, const ViewportParams& vp
         {0, 0, 0, 1}, {0, 0, 1, -vp.minZ}, {0, 0, -1, vp.maxZ}, {1, 0, 0, -xlo},
         {-1, 0, 0, xhi}, {0, 1, 0, -ylo}, {0, -1, 0, yhi},
     };
-    for (const ClipVertex* v : {&a, &b})
-        if (!std::isfinite(v->x) || !std::isfinite(v->y) || !std::isfinite(v->z) || !std::isfinite(v->w))
-            return false;
+    if (!Sane(a) || !Sane(b)) return false;
     float t0 = 0.0f, t1 = 1.0f;
     for (int p = 0; p < 7; ++p) {
         const float* pl = planes[p];

@@ -130,6 +130,14 @@ FloatModeGuard::~FloatModeGuard()
 // ---- Helpers ---------------------------------------------------------------------
 
 static inline int32_t Clamp255(int32_t v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+// A 16.16 colour value stepped in unsigned arithmetic to 0..255.
+static inline int32_t Channel(uint32_t acc) { return Clamp255(int32_t(acc) >> 16); }
+// A 15-bit-fraction depth less the bias to the 16-bit buffer's range.
+static inline uint32_t DepthOf(int64_t z, int32_t bias)
+{
+    int64_t v = (z >> 15) - bias;
+    return uint32_t(v < 0 ? 0 : (v > 65535 ? 65535 : v));
+}
 // a * b / 255, rounded, for a and b in 0..255.
 static inline uint32_t Mul255(uint32_t a, uint32_t b)
 {
@@ -271,7 +279,7 @@ struct Sampler {
 // Interpolated values at one pixel.
 struct PixelIn {
     int32_t r, g, b, a, sr, sg, sb, fog; // 0..255
-    float u0, v0, u1, v1;               // in texels
+    int64_t u0, v0, u1, v1;             // in texels, 16.16 fixed
     uint32_t z;                          // 0..65535
 };
 
@@ -307,10 +315,37 @@ static inline uint32_t BlendFactor(uint8_t f, uint32_t sc, uint32_t sa, uint32_t
     }
 }
 
-static inline int64_t TexelFixed(float t)
+static inline int64_t TexelFixed(double t)
 {
     // Saturate far outside any texture; wrapping of huge coordinates is moot.
-    return SatToInt64(double(t) * 65536.0, -1.0e15, 1.0e15);
+    return SatToInt64(t * 65536.0, -1.0e13, 1.0e13);
+}
+
+// Stage 0: the texel (0xAARRGGBB) with the diffuse colour by the blend mode.
+__attribute__((always_inline)) static inline void TextureBlend(uint8_t mode, bool bTexAlpha, uint32_t t, uint32_t& r, uint32_t& g, uint32_t& b,
+                                uint32_t& a)
+{
+    uint32_t ta = t >> 24, tr = (t >> 16) & 0xFF, tg = (t >> 8) & 0xFF, tb = t & 0xFF;
+    switch (mode) {
+    case TexDecal:
+    case TexDecalMask:
+    case TexCopy: r = tr; g = tg; b = tb; a = ta; break;
+    case TexDecalAlpha:
+        r = Mul255(r, 255 - ta) + Mul255(tr, ta);
+        g = Mul255(g, 255 - ta) + Mul255(tg, ta);
+        b = Mul255(b, 255 - ta) + Mul255(tb, ta);
+        break;
+    case TexModulateAlpha:
+        r = Mul255(r, tr); g = Mul255(g, tg); b = Mul255(b, tb); a = Mul255(a, ta);
+        break;
+    case TexAdd:
+        r = std::min(255u, r + tr); g = std::min(255u, g + tg); b = std::min(255u, b + tb);
+        break;
+    default: // modulate: the texture's alpha when it has one
+        r = Mul255(r, tr); g = Mul255(g, tg); b = Mul255(b, tb);
+        if (bTexAlpha) a = ta;
+        break;
+    }
 }
 
 template <bool Textured>
@@ -327,32 +362,12 @@ static inline void ShadePixel(PixelContext& ctx, int32_t x, int32_t y, const Pix
     if constexpr (Textured) {
         if (ctx.bTex0) {
             uint32_t t;
-            if (!ctx.tex[0].Sample(TexelFixed(in.u0), TexelFixed(in.v0), &t)) return;
-            uint32_t ta = t >> 24, tr = (t >> 16) & 0xFF, tg = (t >> 8) & 0xFF, tb = t & 0xFF;
-            switch (st.texBlend) {
-            case TexDecal:
-            case TexDecalMask:
-            case TexCopy: r = tr; g = tg; b = tb; a = ta; break;
-            case TexDecalAlpha:
-                r = Mul255(r, 255 - ta) + Mul255(tr, ta);
-                g = Mul255(g, 255 - ta) + Mul255(tg, ta);
-                b = Mul255(b, 255 - ta) + Mul255(tb, ta);
-                break;
-            case TexModulateAlpha:
-                r = Mul255(r, tr); g = Mul255(g, tg); b = Mul255(b, tb); a = Mul255(a, ta);
-                break;
-            case TexAdd:
-                r = std::min(255u, r + tr); g = std::min(255u, g + tg); b = std::min(255u, b + tb);
-                break;
-            default: // modulate: the texture's alpha when it has one
-                r = Mul255(r, tr); g = Mul255(g, tg); b = Mul255(b, tb);
-                if (ctx.tex[0].bHasAlpha) a = ta;
-                break;
-            }
+            if (!ctx.tex[0].Sample(in.u0, in.v0, &t)) return;
+            TextureBlend(st.texBlend, ctx.tex[0].bHasAlpha, t, r, g, b, a);
         }
         if (ctx.bTex1) {
             uint32_t t;
-            if (!ctx.tex[1].Sample(TexelFixed(in.u1), TexelFixed(in.v1), &t)) return;
+            if (!ctx.tex[1].Sample(in.u1, in.v1, &t)) return;
             uint32_t tr = (t >> 16) & 0xFF, tg = (t >> 8) & 0xFF, tb = t & 0xFF;
             switch (st.stage1Op) {
             case OpSelectArg1: r = tr; g = tg; b = tb; break;
@@ -415,6 +430,94 @@ static inline void ShadePixel(PixelContext& ctx, int32_t x, int32_t y, const Pix
     WriteRaw(pPixel, ctx.nBpp, EncodeFast(ctx.format, r, g, b, a));
     if (pZ && st.bZWrite) *pZ = uint16_t(z);
     ++*ctx.pCounter;
+}
+
+
+// The common case of the landscape and the models, made fast: a 5-6-5 target,
+// no blending, alpha test, specular or second stage, depth LESSEQUAL (or none),
+// and no texture or a 5-6-5 texture with power-of-two sides and wrapping. It
+// computes exactly what ShadePixel computes for the same inputs.
+static bool FastPathApplies(const PixelContext& ctx)
+{
+    const RasterState& st = *ctx.pState;
+    if (ctx.format != PixelFormat::R5G6B5 || st.bAlphaBlend || st.bAlphaTest || st.bSpecular || ctx.bTex1)
+        return false;
+    if (ctx.pDepth && st.zFunc != CmpLessEqual) return false;
+    if (ctx.bTex0) {
+        const Sampler& s = ctx.tex[0];
+        if (s.format != PixelFormat::R5G6B5 || !s.bPow2U || !s.bPow2V || s.addressU != AddrWrap ||
+            s.addressV != AddrWrap || (s.nPitch & 1))
+            return false;
+    }
+    return true;
+}
+
+static inline uint32_t Texel565(const uint16_t* p) { return DecodeFast(PixelFormat::R5G6B5, *p); }
+
+static void FastSpan565(PixelContext& ctx, int32_t x, int32_t y, int32_t len, const uint32_t* acc0,
+                        const uint32_t* step, int64_t z, int64_t zStep, int32_t zBias, const int64_t* tc0,
+                        const int64_t* tStep, bool bTex)
+{
+    const RasterState& st = *ctx.pState;
+    uint16_t* pDst = reinterpret_cast<uint16_t*>(ctx.pTarget + intptr_t(y) * ctx.nTargetPitch) + x;
+    uint16_t* pZ = ctx.pDepth ? reinterpret_cast<uint16_t*>(ctx.pDepth + intptr_t(y) * ctx.nDepthPitch) + x : nullptr;
+    const bool bZWrite = st.bZWrite, bFog = st.bFog;
+    const uint8_t mode = st.texBlend;
+    uint32_t r = acc0[0], g = acc0[1], b = acc0[2], a = acc0[3], f = acc0[7];
+    const uint32_t dr = step[0], dg = step[1], db = step[2], da = step[3], df = step[7];
+    int64_t u = tc0[0], v = tc0[1];
+    const int64_t du = tStep[0], dv = tStep[1];
+    const Sampler& smp = ctx.tex[0];
+    const uint16_t* tex = bTex ? reinterpret_cast<const uint16_t*>(smp.pBits) : nullptr;
+    const int32_t texPitch = smp.nPitch / 2;
+    const int64_t maskU = smp.nWidth - 1, maskV = smp.nHeight - 1;
+    const bool bLinear = smp.bLinear, bKey = bTex && smp.bKey;
+    const uint32_t keyLow = bKey ? smp.pView->dwKeyLow : 0, keyHigh = bKey ? smp.pView->dwKeyHigh : 0;
+    uint64_t written = 0;
+    for (int32_t i = 0; i < len; ++i, r += dr, g += dg, b += db, a += da, f += df, z += zStep, u += du, v += dv) {
+        uint32_t zv = DepthOf(z, zBias);
+        if (pZ && !(zv <= pZ[i])) continue;
+        uint32_t cr = uint32_t(Channel(r)), cg = uint32_t(Channel(g)), cb = uint32_t(Channel(b)), ca = uint32_t(Channel(a));
+        if (bTex) {
+            uint32_t t;
+            if (!bLinear) {
+                uint32_t raw = tex[((v >> 16) & maskV) * texPitch + ((u >> 16) & maskU)];
+                if (bKey && raw >= keyLow && raw <= keyHigh) continue;
+                t = DecodeFast(PixelFormat::R5G6B5, raw);
+            } else {
+                if (bKey) {
+                    uint32_t raw = tex[((v >> 16) & maskV) * texPitch + ((u >> 16) & maskU)];
+                    if (raw >= keyLow && raw <= keyHigh) continue;
+                }
+                int64_t fu = u - 32768, fv = v - 32768;
+                int64_t tx = fu >> 16, ty = fv >> 16;
+                uint32_t wx = uint32_t(fu >> 8) & 0xFF, wy = uint32_t(fv >> 8) & 0xFF;
+                const uint16_t* row0 = tex + (ty & maskV) * texPitch;
+                const uint16_t* row1 = tex + ((ty + 1) & maskV) * texPitch;
+                int64_t x0 = tx & maskU, x1 = (tx + 1) & maskU;
+                uint32_t c00 = Texel565(row0 + x0), c10 = Texel565(row0 + x1);
+                uint32_t c01 = Texel565(row1 + x0), c11 = Texel565(row1 + x1);
+                uint32_t w00 = (256 - wx) * (256 - wy), w10 = wx * (256 - wy), w01 = (256 - wx) * wy, w11 = wx * wy;
+                t = 0;
+                for (int shift = 0; shift < 32; shift += 8) {
+                    uint32_t c = ((c00 >> shift) & 0xFF) * w00 + ((c10 >> shift) & 0xFF) * w10 +
+                                 ((c01 >> shift) & 0xFF) * w01 + ((c11 >> shift) & 0xFF) * w11;
+                    t |= ((c + 32768) >> 16) << shift;
+                }
+            }
+            TextureBlend(mode, false, t, cr, cg, cb, ca);
+        }
+        if (bFog) {
+            uint32_t fv8 = uint32_t(Channel(f)), nf = 255 - fv8;
+            cr = Mul255(cr, fv8) + Mul255(ctx.fogR, nf);
+            cg = Mul255(cg, fv8) + Mul255(ctx.fogG, nf);
+            cb = Mul255(cb, fv8) + Mul255(ctx.fogB, nf);
+        }
+        pDst[i] = uint16_t((cr >> 3) << 11 | (cg >> 2) << 5 | (cb >> 3));
+        if (pZ && bZWrite) pZ[i] = uint16_t(zv);
+        ++written;
+    }
+    *ctx.pCounter += written;
 }
 
 } // namespace
@@ -575,12 +678,27 @@ void Rasterizer::FillTriangle(const ScreenVertex* pv[3], const Clip& clip)
         gt[3] = plane(pv[0]->v1 * th1 * q[0], pv[1]->v1 * th1 * q[1], pv[2]->v1 * th1 * q[2]);
     }
 
+    // Which of the eight colour values the state needs, and their steps.
+    int active[8], nActive = 0;
+    const bool bNeedAlpha = st.bAlphaBlend || st.bAlphaTest || FormatHasAlpha(ctx.format);
+    for (int i = 0; i < 8; ++i) {
+        bool need = i < 3 || (i == 3 && bNeedAlpha) || (i >= 4 && i < 7 && st.bSpecular) || (i == 7 && st.bFog);
+        if (need) active[nActive++] = i;
+    }
+    uint32_t step[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    for (int k = 0; k < nActive; ++k)
+        step[active[k]] = uint32_t(int32_t(SatToInt64(gc[active[k]].dx * 65536.0, -16777216.0, 16777216.0)));
+    constexpr double kZScale = 65535.0 * 32768.0, kZLimit = 1.0e15;
+    const int64_t zStep = SatToInt64(gz.dx * kZScale, -kZLimit, kZLimit);
+
     EdgeWalk eLong, eShort;
     eLong.Init(X[t], Y[t], X[b], Y[b], yStart);
     bool bUpper = yStart < yMid;
     if (bUpper) eShort.Init(X[t], Y[t], X[m], Y[m], yStart);
     else eShort.Init(X[m], Y[m], X[b], Y[b], yStart);
 
+    const bool bFast = !st.bForceGeneric && FastPathApplies(ctx);
+    const int nCoords = ctx.bTex1 ? 4 : 2;
     for (int32_t y = yStart; y < yEnd; ++y) {
         if (bUpper && y >= yMid) {
             bUpper = false;
@@ -593,55 +711,80 @@ void Rasterizer::FillTriangle(const ScreenVertex* pv[3], const Clip& clip)
         if (xl < clip.left) xl = clip.left;
         if (xr > clip.right) xr = clip.right;
         if (xl >= xr) continue;
+        const int32_t n = int32_t(xr - xl);
 
-        double px = double(xl) + 0.5 - x0, py = double(y) + 0.5 - y0;
-        int64_t acc[8], step[8];
-        for (int i = 0; i < 8; ++i) {
-            double v = gc[i].a0 + px * gc[i].dx + py * gc[i].dy;
-            acc[i] = SatToInt64(v * 65536.0, -1.0e12, 1.0e12);
-            step[i] = SatToInt64(gc[i].dx * 65536.0, -1.0e12, 1.0e12);
+        // Each value starts from its plane at the first pixel centre and steps
+        // by the triangle's fixed-point gradient (unsigned, so wrapping is
+        // defined; values inside a triangle stay within its vertices' range).
+        const double py = double(y) + 0.5 - y0;
+        const double pxFirst = double(xl) + 0.5 - x0;
+        uint32_t acc[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+        for (int k = 0; k < nActive; ++k) {
+            int i = active[k];
+            double v = gc[i].a0 + py * gc[i].dy + pxFirst * gc[i].dx;
+            acc[i] = uint32_t(int32_t(SatToInt64(v * 65536.0, -1048576.0, 256.0 * 65536.0 + 1048576.0)));
         }
-        double zv = gz.a0 + px * gz.dx + py * gz.dy;
-        int64_t zAcc = SatToInt64(zv * 65535.0 * 65536.0, -1.0e15, 1.0e15);
-        int64_t zStep = SatToInt64(gz.dx * 65535.0 * 65536.0, -1.0e15, 1.0e15);
-        const int64_t zBias = int64_t(st.nZBias) << 16;
+        double za = gz.a0 + py * gz.dy + pxFirst * gz.dx;
+        int64_t zAcc = SatToInt64(za * kZScale + 16384.0, -kZLimit, kZLimit);
+        const int32_t zBias = st.nZBias;
 
-        float w = 0, wStep = 0, tc[4] = {0, 0, 0, 0}, tStep[4] = {0, 0, 0, 0};
+        // Texture coordinates: exact (perspective) every kSub pixels and at the
+        // span's end, linear in between.
+        constexpr int32_t kSub = 8;
+        int64_t tc[4] = {0, 0, 0, 0}, tStep[4] = {0, 0, 0, 0};
+        double tw = 0, tdw = 0, ta[4] = {0, 0, 0, 0}, tda[4] = {0, 0, 0, 0};
+        auto exactAt = [&](int32_t k, int64_t* out) {
+            double px = pxFirst + double(k);
+            double w = tw + px * tdw;
+            double inv = w != 0.0 ? 1.0 / w : 0.0;
+            for (int i = 0; i < nCoords; ++i) out[i] = TexelFixed((ta[i] + px * tda[i]) * inv);
+        };
         if (bTex) {
-            w = float(gw.a0 + px * gw.dx + py * gw.dy);
-            wStep = float(gw.dx);
+            tw = gw.a0 + py * gw.dy;
+            tdw = gw.dx;
             for (int i = 0; i < 4; ++i) {
-                tc[i] = float(gt[i].a0 + px * gt[i].dx + py * gt[i].dy);
-                tStep[i] = float(gt[i].dx);
+                ta[i] = gt[i].a0 + py * gt[i].dy;
+                tda[i] = gt[i].dx;
             }
+            exactAt(0, tc);
         }
         PixelIn in;
-        in.u0 = in.v0 = in.u1 = in.v1 = 0.0f;
-        for (int32_t x = int32_t(xl); x < int32_t(xr); ++x) {
-            in.r = Clamp255(int32_t(acc[0] >> 16));
-            in.g = Clamp255(int32_t(acc[1] >> 16));
-            in.b = Clamp255(int32_t(acc[2] >> 16));
-            in.a = Clamp255(int32_t(acc[3] >> 16));
-            in.sr = Clamp255(int32_t(acc[4] >> 16));
-            in.sg = Clamp255(int32_t(acc[5] >> 16));
-            in.sb = Clamp255(int32_t(acc[6] >> 16));
-            in.fog = Clamp255(int32_t(acc[7] >> 16));
-            int64_t zz = ((zAcc + 32768) - zBias) >> 16;
-            in.z = uint32_t(zz < 0 ? 0 : (zz > 65535 ? 65535 : zz));
+        in.u0 = in.v0 = in.u1 = in.v1 = 0;
+        int32_t x = int32_t(xl);
+        for (int32_t k = 0; k < n;) {
+            int32_t len = std::min(kSub, n - k);
+            int64_t next[4] = {0, 0, 0, 0};
+            bool bNext = false;
             if (bTex) {
-                float rw = (w != 0.0f) ? 1.0f / w : 0.0f;
-                in.u0 = tc[0] * rw;
-                in.v0 = tc[1] * rw;
-                in.u1 = tc[2] * rw;
-                in.v1 = tc[3] * rw;
-                ShadePixel<true>(ctx, x, y, in);
-                w += wStep;
-                for (int i = 0; i < 4; ++i) tc[i] += tStep[i];
-            } else {
-                ShadePixel<false>(ctx, x, y, in);
+                int32_t target = (k + kSub < n) ? k + kSub : n - 1;
+                if (target > k) {
+                    exactAt(target, next);
+                    for (int i = 0; i < 4; ++i) tStep[i] = (next[i] - tc[i]) / (target - k);
+                    bNext = target == k + len;
+                }
             }
-            for (int i = 0; i < 8; ++i) acc[i] += step[i];
-            zAcc += zStep;
+            if (bFast) {
+                FastSpan565(ctx, x, y, len, acc, step, zAcc, zStep, zBias, tc, tStep, bTex);
+                for (int i = 0; i < 8; ++i) acc[i] += step[i] * uint32_t(len);
+                zAcc += zStep * len;
+                for (int i = 0; i < 4; ++i) tc[i] += tStep[i] * len;
+                x += len;
+            } else {
+                for (int32_t j = 0; j < len; ++j, ++x) {
+                    in.r = Channel(acc[0]); in.g = Channel(acc[1]); in.b = Channel(acc[2]); in.a = Channel(acc[3]);
+                    in.sr = Channel(acc[4]); in.sg = Channel(acc[5]); in.sb = Channel(acc[6]); in.fog = Channel(acc[7]);
+                    in.z = DepthOf(zAcc, zBias);
+                    in.u0 = tc[0]; in.v0 = tc[1]; in.u1 = tc[2]; in.v1 = tc[3];
+                    if (bTex) ShadePixel<true>(ctx, x, y, in);
+                    else ShadePixel<false>(ctx, x, y, in);
+                    for (int i = 0; i < 8; ++i) acc[i] += step[i];
+                    zAcc += zStep;
+                    for (int i = 0; i < 4; ++i) tc[i] += tStep[i];
+                }
+            }
+            if (bNext)
+                for (int i = 0; i < 4; ++i) tc[i] = next[i];
+            k += len;
         }
     }
 }
@@ -679,7 +822,7 @@ static PixelIn LerpPixel(const ScreenVertex& a, const ScreenVertex& b, double t,
     double q = qa + (qb - qa) * t;
     auto persp = [&](float ta, float tb, double size) {
         double v = (ta * qa + (tb * qb - ta * qa) * t) / q * size;
-        return float(v);
+        return TexelFixed(v);
     };
     in.u0 = persp(a.u0, b.u0, ctx.bTex0 ? ctx.tex[0].nWidth : 1);
     in.v0 = persp(a.v0, b.v0, ctx.bTex0 ? ctx.tex[0].nHeight : 1);
@@ -746,6 +889,10 @@ void Rasterizer::ClearTarget(int32_t left, int32_t top, int32_t right, int32_t b
     uint32_t raw = EncodePixel(m_target.format, argb);
     for (int32_t y = top; y < bottom; ++y) {
         uint8_t* p = m_target.pBits + intptr_t(y) * m_target.nPitch + intptr_t(left) * bpp;
+        if (bpp == 2 && (reinterpret_cast<uintptr_t>(p) & 1) == 0) {
+            std::fill_n(reinterpret_cast<uint16_t*>(p), std::max(0, right - left), uint16_t(raw));
+            continue;
+        }
         for (int32_t x = left; x < right; ++x, p += bpp) WriteRaw(p, bpp, raw);
     }
 }

@@ -29,8 +29,6 @@ constexpr DWORD kMaxBufferSize = 65536;
 // One notch of the mouse wheel, as the system counts it.
 constexpr LONG kWheelNotch = 120;
 
-void SignalNotification(HANDLE hEvent);
-
 class CInputDevice;
 
 // The shared input state: the devices, the keys and buttons as they are now, the
@@ -102,7 +100,7 @@ public:
             }
             m_records.push_back(record);
         }
-        SignalNotification(m_hEvent);
+        if (m_hEvent) SetEvent(m_hEvent);
     }
 
     // With the hub's lock held: the window lost the focus.
@@ -381,12 +379,6 @@ private:
     ~CDirectInput() = default;
     std::atomic<ULONG> m_nRefs{1};
 };
-
-void SignalNotification(HANDLE hEvent)
-{
-    if (!hEvent) return;
-    (void)hEvent;
-}
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "../dsound/Mixer.h"
 
 #include "win/dmusic.h"
+#include "win/platform.h"
 
 #include <algorithm>
 #include <atomic>
@@ -412,7 +413,7 @@ std::string Narrow(const WCHAR* text, size_t nMax)
     return out;
 }
 
-// A game path: backslashes become slashes.
+// A name inside the music folder: backslashes become slashes.
 std::string SlashPath(std::string path)
 {
     std::replace(path.begin(), path.end(), '\\', '/');
@@ -465,9 +466,13 @@ public:
     HRESULT SetSearchDirectory(REFGUID rguidClass, WCHAR* pwzPath, BOOL fClear) override
     {
         if (!pwzPath) return E_POINTER;
-        std::filesystem::path folder = SlashPath(Narrow(pwzPath, MAX_PATH));
+        // The folder is one of the game's paths.
+        std::string hostPath;
+        std::string gamePath = Narrow(pwzPath, MAX_PATH);
         std::error_code ec;
-        if (folder.empty() || !std::filesystem::is_directory(folder, ec)) return DMUS_E_LOADER_BADPATH;
+        if (!PlatformMapPath(gamePath.c_str(), &hostPath) || !std::filesystem::is_directory(hostPath, ec))
+            return DMUS_E_LOADER_BADPATH;
+        std::filesystem::path folder = hostPath;
         if (fClear) ClearCache(rguidClass);
         m_folder = folder;
         return S_OK;

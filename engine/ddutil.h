@@ -1,0 +1,24 @@
+// DirectDraw utilities: pixel values of colours on surfaces, colour keys, alpha from a key
+// colour, palettes from bitmaps, and bitmaps stretched onto surfaces through GDI.
+#pragma once
+
+#include "win/ddraw.h"
+#include "win/gdi.h"
+
+// The pixel value of a colour on the surface (pixel (0, 0) is borrowed and put back as it
+// was); CLR_INVALID as colour reads pixel (0, 0) as it is. CLR_INVALID when the surface
+// cannot be locked.
+DWORD MatchSurfaceColor(IDirectDrawSurface* pdds, COLORREF rgb);
+// The source-blit colour key of the surface set to the colour's pixel value.
+HRESULT SetSurfaceColorKey(IDirectDrawSurface* pdds, COLORREF rgb);
+// Alpha bits cleared on every pixel of the key colour and set on every other one. 0 on
+// success; E_UNEXPECTED without alpha bits; a failure when the surface cannot be locked or
+// the key colour cannot be found.
+HRESULT SetAlphaFromColorKey(IDirectDrawSurface* pdds, COLORREF rgb);
+// 256 palette entries: a 3-3-2 colour cube, or the colours of a palette bitmap (a resource
+// of the program, else a file). Returns 0.
+HRESULT LoadBitmapPaletteEntries(PALETTEENTRY* pEntries, const char* pszBitmap);
+// Stretches the rectangle of the bitmap (width and height 0: all of it) over the surface.
+HRESULT CopyBitmapToSurface(IDirectDrawSurface* pdds, HBITMAP hbm, int x, int y, int dx, int dy);
+// Loads the bitmap (resource, else file) and copies it onto the surface.
+HRESULT ReloadBitmapIntoSurface(IDirectDrawSurface* pdds, const char* pszBitmap);

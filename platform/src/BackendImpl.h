@@ -1,0 +1,69 @@
+// The inside of the backend seam: what the window backend (SDL) and the headless
+// backend each provide, and the shared picture, sound and input plumbing they use.
+#pragma once
+
+#include "win/backend.h"
+#include "win/windows.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kv {
+
+class BackendImpl {
+public:
+    virtual ~BackendImpl() = default;
+    virtual const char* Name() const = 0;
+    // False when the backend cannot run here (no display); the headless one stands in.
+    virtual bool Start() { return true; }
+    virtual void Shutdown() {}
+
+    // The program's main window (the first top-level window), by client size.
+    virtual void OpenWindow(const std::string& /*title*/, int /*width*/, int /*height*/) {}
+    virtual void SetTitle(const std::string& /*title*/) {}
+    virtual void SetClientSize(int /*width*/, int /*height*/) {}
+    virtual void ShowWindow(bool /*visible*/) {}
+    virtual void CloseWindow() {}
+
+    // A new picture was presented (any thread).
+    virtual void PictureChanged() {}
+    // Takes the events that arrived and feeds sound up to the clock's time; main thread.
+    virtual void Pump(uint32_t /*now*/) {}
+    // Shows a real box and returns true with the answer; false leaves the answer to
+    // the input script or the box's default button.
+    virtual bool ShowMessageBox(const std::string& /*text*/, const std::string& /*caption*/, UINT /*type*/,
+                                int* /*pAnswer*/) { return false; }
+    virtual void DesktopSize(int* pWidth, int* pHeight) { *pWidth = 1280; *pHeight = 1024; }
+    virtual void SetCursorVisible(bool /*visible*/) {}
+    virtual void WarpMouse(int /*x*/, int /*y*/) {}
+    virtual void AudioSourceChanged() {}
+};
+
+BackendImpl* CreateHeadlessBackend(const std::string& soundOut);
+BackendImpl* CreateSdlBackend();
+
+// The backend in force (headless until one is chosen).
+BackendImpl& Backend();
+
+// The picture last presented; false when none was. *pSerial counts presents.
+bool CopyLastPicture(std::vector<uint32_t>* pPixels, int* pWidth, int* pHeight, uint64_t* pSerial = nullptr);
+// Fills frames from the registered sound source, or with silence.
+void FillAudio(int16_t* frames, int frameCount);
+bool HasAudioSource();
+// Hands an event to the registered input sink.
+void FeedInputSink(const BackendInputEvent& event);
+
+// Writes 0x00RRGGBB pixels as a BMP or PNG file by the name's extension.
+bool WriteImageFile(const std::string& path, const uint32_t* pixels, int width, int height, std::string* pError);
+
+// Keys: the DirectInput scan code of an SDL scancode (0 when none), the virtual key of
+// a scan code, and the key state the messages leave behind.
+int VirtualKeyOfDik(uint32_t dik);
+
+// Mouse motion with the backend's own relative motion.
+void InjectMouseMotion(int x, int y, int dx, int dy);
+// A key with its auto-repeat flag (repeats are messages only).
+void InjectKeyEvent(int vk, bool down, uint32_t dik, bool repeat);
+
+} // namespace kv

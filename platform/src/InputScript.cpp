@@ -1,0 +1,217 @@
+// The script of timed input events for scripted runs (the README describes it).
+#include "BackendImpl.h"
+#include "LayerInternal.h"
+#include "win/platform.h"
+
+#include <deque>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+using namespace kv;
+
+namespace {
+
+struct ScriptEvent {
+    enum Kind { KeyDown, KeyUp, Key, Move, ButtonDown, ButtonUp, Click, Answer, Screenshot, Close } kind;
+    uint32_t time = 0;
+    int vk = 0;
+    int x = 0, y = 0;
+    int button = 0;
+    int answer = 0;
+    std::string file;
+    int line = 0;
+};
+
+std::mutex g_scriptLock;
+std::deque<ScriptEvent> g_events;
+std::deque<int> g_answers;
+bool g_playing = false;
+
+bool ParseNumber(const std::string& text, uint32_t max, uint32_t* pValue)
+{
+    if (text.empty() || text.size() > 10) return false;
+    uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + uint64_t(c - '0');
+    }
+    if (value > max) return false;
+    *pValue = uint32_t(value);
+    return true;
+}
+
+bool ParseScript(const std::string& text, const std::string& name, std::deque<ScriptEvent>* pEvents, std::string* pError)
+{
+    std::istringstream in(text);
+    std::string lineText;
+    int lineNumber = 0;
+    auto fail = [&](const std::string& why) {
+        *pError = "input script " + name + " line " + std::to_string(lineNumber) + ": " + why;
+        return false;
+    };
+    while (std::getline(in, lineText)) {
+        ++lineNumber;
+        size_t hash = lineText.find('#');
+        std::string content = Trim(hash == std::string::npos ? lineText : lineText.substr(0, hash));
+        if (content.empty()) continue;
+        std::istringstream words(content);
+        std::string timeText, verb;
+        words >> timeText >> verb;
+        ScriptEvent event;
+        event.line = lineNumber;
+        if (!ParseNumber(timeText, 0xFFFFFFFFu, &event.time)) return fail("\"" + timeText + "\" is no time in milliseconds");
+        if (verb.empty()) return fail("an event is missing after the time");
+        std::vector<std::string> args;
+        for (std::string w; words >> w;) args.push_back(w);
+        auto wantArgs = [&](size_t n) { return args.size() == n; };
+        auto position = [&]() {
+            uint32_t x = 0, y = 0;
+            if (!wantArgs(2) || !ParseNumber(args[0], 32767, &x) || !ParseNumber(args[1], 32767, &y)) return false;
+            event.x = int(x);
+            event.y = int(y);
+            return true;
+        };
+        if (EqualNoCase(verb, "keydown") || EqualNoCase(verb, "keyup") || EqualNoCase(verb, "key")) {
+            event.kind = EqualNoCase(verb, "keydown") ? ScriptEvent::KeyDown : EqualNoCase(verb, "keyup") ? ScriptEvent::KeyUp : ScriptEvent::Key;
+            if (!wantArgs(1)) return fail(verb + " takes one key");
+            event.vk = VirtualKeyFromName(args[0]);
+            if (!event.vk) return fail("unknown key \"" + args[0] + "\" (use a name such as VK_ESCAPE, a letter or a digit)");
+        } else if (EqualNoCase(verb, "move")) {
+            event.kind = ScriptEvent::Move;
+            if (!position()) return fail("move takes a position X Y");
+        } else if (EqualNoCase(verb, "click")) {
+            event.kind = ScriptEvent::Click;
+            if (!position()) return fail("click takes a position X Y");
+        } else if (EqualNoCase(verb, "lbuttondown") || EqualNoCase(verb, "lbuttonup") || EqualNoCase(verb, "rbuttondown") ||
+                   EqualNoCase(verb, "rbuttonup") || EqualNoCase(verb, "mbuttondown") || EqualNoCase(verb, "mbuttonup")) {
+            char which = char(std::tolower(static_cast<unsigned char>(verb[0])));
+            event.button = which == 'l' ? 0 : which == 'r' ? 1 : 2;
+            event.kind = EqualNoCase(verb.substr(7), "down") ? ScriptEvent::ButtonDown : ScriptEvent::ButtonUp;
+            if (!position()) return fail(verb + " takes a position X Y");
+        } else if (EqualNoCase(verb, "answer")) {
+            event.kind = ScriptEvent::Answer;
+            if (!wantArgs(1) || !(event.answer = AnswerFromName(args[0])))
+                return fail("answer takes one of IDOK, IDCANCEL, IDYES, IDNO, IDABORT, IDRETRY, IDIGNORE");
+        } else if (EqualNoCase(verb, "screenshot")) {
+            event.kind = ScriptEvent::Screenshot;
+            size_t at = content.find(verb) + verb.size();
+            event.file = Trim(content.substr(at));
+            if (event.file.empty()) return fail("screenshot takes a file name");
+        } else if (EqualNoCase(verb, "close")) {
+            event.kind = ScriptEvent::Close;
+            if (!wantArgs(0)) return fail("close takes nothing more");
+        } else {
+            return fail("unknown event \"" + verb + "\"");
+        }
+        pEvents->push_back(event);
+    }
+    return true;
+}
+
+void Play(const ScriptEvent& e)
+{
+    switch (e.kind) {
+    case ScriptEvent::KeyDown: InjectKey(e.vk, true); break;
+    case ScriptEvent::KeyUp: InjectKey(e.vk, false); break;
+    case ScriptEvent::Key: InjectKey(e.vk, true); InjectKey(e.vk, false); break;
+    case ScriptEvent::Move: InjectMouseMove(e.x, e.y); break;
+    case ScriptEvent::ButtonDown: InjectMouseButton(e.button, true, e.x, e.y); break;
+    case ScriptEvent::ButtonUp: InjectMouseButton(e.button, false, e.x, e.y); break;
+    case ScriptEvent::Click: InjectMouseButton(0, true, e.x, e.y); InjectMouseButton(0, false, e.x, e.y); break;
+    case ScriptEvent::Answer: {
+        std::lock_guard<std::mutex> lock(g_scriptLock);
+        g_answers.push_back(e.answer);
+        break;
+    }
+    case ScriptEvent::Screenshot: {
+        std::vector<uint32_t> pixels;
+        int w = 0, h = 0;
+        std::string error;
+        if (!CopyLastPicture(&pixels, &w, &h)) Note("screenshot %s: nothing has been presented yet", e.file.c_str());
+        else if (!WriteImageFile(e.file, pixels.data(), w, h, &error)) Note("screenshot %s: %s", e.file.c_str(), error.c_str());
+        else Note("screenshot %s written (%dx%d)", e.file.c_str(), w, h);
+        break;
+    }
+    case ScriptEvent::Close: InjectClose(); break;
+    }
+}
+
+} // namespace
+
+namespace kv {
+
+void PlayInputScript(uint32_t now)
+{
+    // Events run without the lock: they post messages and may take answers.
+    for (;;) {
+        ScriptEvent event;
+        {
+            std::lock_guard<std::mutex> lock(g_scriptLock);
+            if (g_playing || g_events.empty() || int32_t(now - g_events.front().time) < 0) return;
+            event = g_events.front();
+            g_events.pop_front();
+            g_playing = true;
+        }
+        Trace("input script line %d at %u", event.line, now);
+        Play(event);
+        std::lock_guard<std::mutex> lock(g_scriptLock);
+        g_playing = false;
+    }
+}
+
+int TakeScriptedAnswer()
+{
+    std::lock_guard<std::mutex> lock(g_scriptLock);
+    if (g_answers.empty()) return 0;
+    int answer = g_answers.front();
+    g_answers.pop_front();
+    return answer;
+}
+
+bool ScriptFinished()
+{
+    std::lock_guard<std::mutex> lock(g_scriptLock);
+    return g_events.empty();
+}
+
+} // namespace kv
+
+bool PlatformSetInputScriptText(const std::string& text, std::string* pError)
+{
+    std::deque<ScriptEvent> events;
+    std::string error;
+    if (!ParseScript(text, "(text)", &events, &error)) {
+        if (pError) *pError = error;
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(g_scriptLock);
+    g_events = std::move(events);
+    g_answers.clear();
+    return true;
+}
+
+bool PlatformLoadInputScript(const std::string& path, std::string* pError)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (pError) *pError = "cannot read the input script " + path;
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (text.str().size() > (64u << 20)) {
+        if (pError) *pError = "the input script " + path + " is too large";
+        return false;
+    }
+    std::deque<ScriptEvent> events;
+    std::string error;
+    if (!ParseScript(text.str(), path, &events, &error)) {
+        if (pError) *pError = error;
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(g_scriptLock);
+    g_events = std::move(events);
+    g_answers.clear();
+    return true;
+}

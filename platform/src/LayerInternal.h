@@ -1,0 +1,134 @@
+// What the layer's own files share: kernel objects behind HANDLEs, error codes,
+// the clock, tracing and the common input path of both backends.
+#pragma once
+
+#include "win/windows.h"
+
+#include <cstdarg>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kv {
+
+// ---- Kernel objects (files, find handles, mappings, events, threads, processes) ----
+struct KernelObject {
+    enum class Kind { File, Find, Mapping, Event, Thread, Process };
+    explicit KernelObject(Kind k) : kind(k) {}
+    virtual ~KernelObject() = default;
+    // Waitable objects answer true when signalled within the time-out (ms; INFINITE).
+    virtual bool Wait(DWORD /*timeoutMs*/) { return false; }
+    virtual bool IsWaitable() const { return false; }
+    // Called by CloseHandle before the object is deleted; false fails the close.
+    virtual bool Close() { return true; }
+    Kind kind;
+};
+
+// Registers a new object and returns its handle.
+HANDLE RegisterObject(KernelObject* pObject);
+// The object behind a live handle of the given kind, or null (ERROR_INVALID_HANDLE set).
+KernelObject* LookUpObject(HANDLE h, KernelObject::Kind kind);
+KernelObject* LookUpAnyObject(HANDLE h);
+template <class T>
+T* ObjectOf(HANDLE h, KernelObject::Kind kind) { return static_cast<T*>(LookUpObject(h, kind)); }
+
+// ---- Errors ------------------------------------------------------------------
+DWORD ErrorFromErrno(int err);
+// Sets the last error from errno and returns FALSE.
+BOOL FailWithErrno();
+BOOL Fail(DWORD error);
+
+// ---- Tracing --------------------------------------------------------------------
+void Trace(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Always printed (stderr): the layer's notes a tester must see (message boxes).
+void Note(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// ---- Clock -------------------------------------------------------------------------
+uint32_t ClockNow();
+bool ClockIsVirtual();
+uint32_t ClockStep();
+// One pass of the main loop found no message: the virtual clock takes its step.
+void ClockMainLoopPass();
+// The thread that runs the windows (the first to use them).
+bool IsMainThread();
+void NoteMainThread();
+
+// ---- Case-insensitive ASCII helpers -------------------------------------------------
+int CompareNoCase(const std::string& a, const std::string& b);
+bool EqualNoCase(const std::string& a, const std::string& b);
+std::string Trim(const std::string& s);
+bool WildcardMatchNoCase(const char* pattern, const char* name);
+
+// ---- Windows and input (common to both backends) --------------------------------------
+HWND MainWindow();
+// Posts the key message of a virtual key (and keeps the key state); dik is the
+// DirectInput scan code given to the input sink (0: derived from the key).
+void InjectKey(int vk, bool down, uint32_t dik = 0);
+void InjectMouseMove(int x, int y);
+void InjectMouseButton(int button, bool down, int x, int y);
+void InjectMouseWheel(int delta);
+void InjectActivate(bool active);
+void InjectClose();
+uint32_t VirtualKeyToDik(int vk);
+int VirtualKeyFromName(const std::string& name);
+int AnswerFromName(const std::string& name);
+
+// ---- Input script ------------------------------------------------------------------
+// Plays the script's events that are due at the clock's time.
+void PlayInputScript(uint32_t now);
+// The answer for the next message box, if the script gave one (IDOK ...), else 0.
+int TakeScriptedAnswer();
+bool ScriptFinished();
+
+} // namespace kv
+
+namespace kv {
+
+// ---- Files on the host -----------------------------------------------------------------
+// Replaces a file (host path) through a temporary file and a rename.
+bool ReplaceHostFile(const std::string& hostPath, const std::string& contents);
+
+// ---- Settings files (private-profile rules) ---------------------------------------------
+// One settings file in memory: its lines as they were, so that comments and lines
+// it does not understand survive a write.
+class IniFile {
+public:
+    // Reads the file; a missing file is an empty one. False when it exists but
+    // cannot be read (then nothing may be written over it).
+    bool Load(const std::string& hostPath);
+    bool Save() const;
+    bool Exists() const { return m_bExisted; }
+
+    std::vector<std::string> Sections() const;
+    std::vector<std::string> Keys(const std::string& section) const;
+    bool Get(const std::string& section, const std::string& key, std::string* pValue) const;
+    void Set(const std::string& section, const std::string& key, const std::string& value);
+    void DeleteKey(const std::string& section, const std::string& key);
+    void DeleteSection(const std::string& section);
+
+private:
+    struct Line {
+        std::string text;
+        enum Kind { Other, Section, Key } kind = Other;
+        std::string name;   // section or key name
+        std::string value;  // key value, unquoted
+        bool broken = false; // a section header without ']'
+    };
+    static Line Parse(const std::string& text);
+    // Index of the first line of the first matching section's header, or -1.
+    int FindSection(const std::string& section) const;
+    std::string m_hostPath;
+    std::vector<Line> m_lines;
+    std::string m_newline = "\n";
+    bool m_bExisted = false;
+};
+
+// The host path of a settings file name: a bare name lies in the per-user folder.
+bool MapSettingsFile(const char* name, std::string* pHostPath);
+
+} // namespace kv
+
+namespace kv {
+// Splits a command line into words as the old system did (quotes group words).
+std::vector<std::string> SplitCommandLine(const std::string& line);
+} // namespace kv

@@ -1,0 +1,231 @@
+// Whole scenes drawn through the Direct3D interfaces and compared exactly with
+// reference pictures.
+#include "D3DTestSupport.h"
+
+#include <cmath>
+
+namespace {
+
+// A small height field of n x n quads over x in [-8, 8], z in [0, 16].
+struct Terrain {
+    std::vector<D3DVERTEX> vertices;
+    std::vector<WORD> indices;
+    explicit Terrain(int n)
+    {
+        auto height = [](float x, float z) { return 1.2f * std::sin(x * 0.7f) * std::cos(z * 0.5f); };
+        for (int j = 0; j <= n; ++j)
+            for (int i = 0; i <= n; ++i) {
+                float x = -8.0f + 16.0f * float(i) / float(n), z = 16.0f * float(j) / float(n);
+                float y = height(x, z);
+                float dx = height(x + 0.1f, z) - height(x - 0.1f, z), dz = height(x, z + 0.1f) - height(x, z - 0.1f);
+                float nx = -dx / 0.2f, ny = 1.0f, nz = -dz / 0.2f;
+                float len = std::sqrt(nx * nx + ny * ny + nz * nz);
+                vertices.push_back({x, y, z, nx / len, ny / len, nz / len, x / 4.0f, z / 4.0f});
+            }
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                WORD a = WORD(j * (n + 1) + i), b = WORD(a + 1), c = WORD(a + n + 1), d = WORD(c + 1);
+                // Clockwise as seen from above and in front, so CCW culling keeps them.
+                indices.insert(indices.end(), {a, c, b, b, c, d});
+            }
+    }
+};
+
+uint32_t Checker565(DWORD x, DWORD y) { return ((x / 2 + y / 2) & 1) ? 0xF800u : 0xFFFFu; }
+
+} // namespace
+
+TEST_F(D3DTest, LitTexturedFoggedDepthTestedScene)
+{
+    ClearAll(0xFF6080C0u);
+    D3DMATRIX view = TiltedView(0.45f, 6.0f, 4.0f), world = Identity();
+    m_dev3->SetTransform(D3DTRANSFORMSTATE_VIEW, &view);
+    m_dev3->SetTransform(D3DTRANSFORMSTATE_WORLD, &world);
+    AddLight(m_viewport, D3DLIGHT_DIRECTIONAL, Colour(0.9f, 0.9f, 0.8f), {0, 0, 0}, {0.5f, -1.0f, 0.3f});
+    D3DMATERIALHANDLE hMat = 0;
+    MakeMaterial(Colour(1, 1, 1), Colour(1, 1, 1), &hMat);
+    m_dev3->SetLightState(D3DLIGHTSTATE_MATERIAL, hMat);
+    m_dev3->SetLightState(D3DLIGHTSTATE_AMBIENT, 0x00303030u);
+    float start = 8.0f, end = 20.0f;
+    m_dev3->SetRenderState(D3DRENDERSTATE_FOGENABLE, TRUE);
+    m_dev3->SetRenderState(D3DRENDERSTATE_FOGCOLOR, 0x80C8C8FFu);
+    m_dev3->SetLightState(D3DLIGHTSTATE_FOGMODE, D3DFOG_LINEAR);
+    m_dev3->SetLightState(D3DLIGHTSTATE_FOGSTART, FloatBits(start));
+    m_dev3->SetLightState(D3DLIGHTSTATE_FOGEND, FloatBits(end));
+    m_dev3->SetRenderState(D3DRENDERSTATE_TEXTUREMAG, D3DFILTER_LINEAR);
+    m_dev3->SetRenderState(D3DRENDERSTATE_TEXTUREMIN, D3DFILTER_LINEAR);
+    IDirect3DTexture2* tex = MakeTexture(8, 8, Checker565, KvPixelFormat565());
+    ASSERT_EQ(m_dev3->SetTexture(0, tex), D3D_OK);
+    Terrain t(8);
+    ASSERT_EQ(m_dev3->BeginScene(), D3D_OK);
+    ASSERT_EQ(m_dev3->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_VERTEX, t.vertices.data(),
+                                           DWORD(t.vertices.size()), t.indices.data(), DWORD(t.indices.size()), 0),
+              D3D_OK);
+    // An upright unlit wall through the hills: the depth test cuts it.
+    m_dev3->SetTexture(0, nullptr);
+    m_dev3->SetLightState(D3DLIGHTSTATE_MATERIAL, 0);
+    D3DLVERTEX wall[4] = {{-5, -1, 7, 0, 0xFF2040A0u, 0, 0, 0}, {-5, 1.2f, 7, 0, 0xFF2040A0u, 0, 0, 0},
+                          {5, -1, 7, 0, 0xFFA04020u, 0, 0, 0}, {5, 1.2f, 7, 0, 0xFFA04020u, 0, 0, 0}};
+    m_dev3->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    ASSERT_EQ(m_dev3->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_LVERTEX, wall, 4, 0), D3D_OK);
+    ASSERT_EQ(m_dev3->EndScene(), D3D_OK);
+    ExpectTarget("lit_textured_fogged");
+}
+
+TEST_F(D3DTest, AlphaAndAdditiveBlends)
+{
+    ClearAll(0xFF000000u);
+    m_dev3->SetRenderState(D3DRENDERSTATE_ZENABLE, FALSE);
+    m_dev3->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    D3DTLVERTEX back[4] = {TL(0, 0, 0.5f, 0xFF202080u), TL(64, 0, 0.5f, 0xFF208020u), TL(0, 48, 0.5f, 0xFF802020u),
+                           TL(64, 48, 0.5f, 0xFF808080u)};
+    ASSERT_EQ(m_dev3->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, back, 4, 0), D3D_OK);
+    struct Quad { float x, y; D3DCOLOR c; DWORD src, dest; };
+    const Quad quads[] = {
+        {4, 4, 0x80FF8000u, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
+        {24, 14, 0xFF0060FFu, D3DBLEND_ONE, D3DBLEND_ONE},
+        {40, 24, 0xFFFFFFFFu, D3DBLEND_ONE, D3DBLEND_INVDESTCOLOR},
+        {14, 28, 0xFF806040u, D3DBLEND_INVSRCCOLOR, D3DBLEND_ONE},
+    };
+    m_dev3->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+    for (const Quad& q : quads) {
+        m_dev3->SetRenderState(D3DRENDERSTATE_SRCBLEND, q.src);
+        m_dev3->SetRenderState(D3DRENDERSTATE_DESTBLEND, q.dest);
+        D3DTLVERTEX v[4] = {TL(q.x, q.y, 0.5f, q.c), TL(q.x + 22, q.y, 0.5f, q.c), TL(q.x + 22, q.y + 18, 0.5f, q.c),
+                            TL(q.x, q.y + 18, 0.5f, q.c)};
+        ASSERT_EQ(m_dev3->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DFVF_TLVERTEX, v, 4, 0), D3D_OK);
+    }
+    ExpectTarget("blends");
+}
+
+TEST_F(D3DTest, ColourKeyCutOutsAndModulateAlpha)
+{
+    ClearAll(0xFF305070u);
+    m_dev3->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    // A yellow ring on black: black is the key.
+    IDirect3DTexture2* ring = MakeTexture(16, 16, [](DWORD x, DWORD y) {
+        int dx = int(x) * 2 - 15, dy = int(y) * 2 - 15, d = dx * dx + dy * dy;
+        return (d > 60 && d < 200) ? 0xFFE0u : 0x0000u;
+    }, KvPixelFormat565());
+    IDirectDrawSurface* surf = nullptr;
+    ASSERT_EQ(ring->QueryInterface(IID_IDirectDrawSurface4, (void**)&surf), DD_OK);
+    DDCOLORKEY key = {0, 0};
+    ASSERT_EQ(surf->SetColorKey(DDCKEY_SRCBLT, &key), DD_OK);
+    surf->Release();
+    m_dev3->SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, TRUE);
+    m_dev3->SetTexture(0, ring);
+    D3DTLVERTEX q[4] = {TL(2, 2, 0.5f, 0xFFFFFFFFu, 0, 0), TL(30, 2, 0.5f, 0xFFFFFFFFu, 1, 0),
+                        TL(30, 30, 0.5f, 0xFFFFFFFFu, 1, 1), TL(2, 30, 0.5f, 0xFFFFFFFFu, 0, 1)};
+    ASSERT_EQ(m_dev3->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DFVF_TLVERTEX, q, 4, 0), D3D_OK);
+    // A 4-4-4-4 icon with 1-bit-like alpha, drawn MODULATEALPHA over SRCALPHA/INVSRCALPHA.
+    IDirect3DTexture2* icon = MakeTexture(8, 8, [](DWORD x, DWORD y) {
+        return ((x + y) & 2) ? 0xF0F4u : 0x0F00u;
+    }, KvPixelFormat4444());
+    m_dev3->SetTexture(0, icon);
+    m_dev3->SetRenderState(D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_MODULATEALPHA);
+    m_dev3->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+    m_dev3->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+    m_dev3->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    D3DTLVERTEX r[4] = {TL(34, 14, 0.5f, 0xFFFFC0C0u, 0, 0), TL(62, 14, 0.5f, 0xFFFFC0C0u, 1, 0),
+                        TL(62, 42, 0.5f, 0xFFFFC0C0u, 1, 1), TL(34, 42, 0.5f, 0xFFFFC0C0u, 0, 1)};
+    ASSERT_EQ(m_dev3->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DFVF_TLVERTEX, r, 4, 0), D3D_OK);
+    EXPECT_EQ(Pixel(16, 16), 0x328Eu); // the ring's hole shows the background
+    ExpectTarget("colour_key");
+}
+
+TEST_F(D3DTest, LinesAndWireframe)
+{
+    ClearAll(0xFF000000u);
+    m_dev3->SetRenderState(D3DRENDERSTATE_LASTPIXEL, FALSE);
+    D3DTLVERTEX strip[5] = {TL(4, 4, 0, 0xFFFF0000u), TL(40, 4, 0, 0xFF00FF00u), TL(40, 20, 0, 0xFF0000FFu),
+                            TL(4, 20, 0, 0xFFFFFF00u), TL(4, 4, 0, 0xFFFF0000u)};
+    ASSERT_EQ(m_dev3->DrawPrimitive(D3DPT_LINESTRIP, D3DFVF_TLVERTEX, strip, 5, 0), D3D_OK);
+    D3DTLVERTEX list[4] = {TL(44, 2, 0, 0xFFFFFFFFu), TL(62, 30, 0, 0xFF808080u), TL(62, 2, 0, 0xFF00FFFFu),
+                           TL(44, 46, 0, 0xFFFF00FFu)};
+    ASSERT_EQ(m_dev3->DrawPrimitive(D3DPT_LINELIST, D3DFVF_TLVERTEX, list, 4, 0), D3D_OK);
+    m_dev3->SetRenderState(D3DRENDERSTATE_FILLMODE, D3DFILL_WIREFRAME);
+    m_dev3->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    D3DTLVERTEX tri[3] = {TL(8, 26, 0, 0xFFFFFFFFu), TL(36, 30, 0, 0xFFFFFFFFu), TL(14, 45, 0, 0xFFFFFFFFu)};
+    ASSERT_EQ(m_dev3->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, tri, 3, 0), D3D_OK);
+    // The last pixel of the strip's closing segment is its first: drawn once.
+    EXPECT_EQ(Pixel(4, 4), 0xF800u);
+    ExpectTarget("lines");
+}
+
+TEST_F(D3DTest, ClippingAtEveryEdgeStaysInsideTheViewport)
+{
+    ClearAll(0xFF102030u);
+    IDirect3DViewport3* inner = MakeViewport(8, 6, 48, 36);
+    ASSERT_EQ(m_dev3->SetCurrentViewport(inner), D3D_OK);
+    D3DMATRIX p = Projection(1.0f, 100.0f, 1.0f / 1.3333334f), view = Identity(), world = Identity();
+    m_dev3->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &p);
+    m_dev3->SetTransform(D3DTRANSFORMSTATE_VIEW, &view);
+    m_dev3->SetTransform(D3DTRANSFORMSTATE_WORLD, &world);
+    m_dev3->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    D3DCLIPSTATUS cs = {D3DCLIPSTATUS_STATUS | D3DCLIPSTATUS_EXTENTS2, D3DSTATUS_DEFAULT, 2000, -2000, 2000, -2000, 0, 0};
+    ASSERT_EQ(m_dev3->SetClipStatus(&cs), D3D_OK);
+    // A star of long triangles from in front of the eye out past every edge, and
+    // one reaching behind the eye (through the near plane).
+    std::vector<D3DLVERTEX> v;
+    const D3DCOLOR colours[6] = {0xFFFF4040u, 0xFF40FF40u, 0xFF4040FFu, 0xFFFFFF40u, 0xFF40FFFFu, 0xFFFF40FFu};
+    for (int i = 0; i < 6; ++i) {
+        float a0 = float(i) * 1.0471976f, a1 = a0 + 0.5f;
+        v.push_back({0, 0, 5, 0, colours[i], 0, 0, 0});
+        v.push_back({30 * std::cos(a0), 30 * std::sin(a0), 5, 0, colours[i], 0, 0, 0});
+        v.push_back({30 * std::cos(a1), 30 * std::sin(a1), 5, 0, 0xFF000000u, 0, 0, 0});
+    }
+    v.push_back({-1, -1, 3, 0, 0xFFFFFFFFu, 0, 0, 0});
+    v.push_back({1, -1, 3, 0, 0xFFFFFFFFu, 0, 0, 0});
+    v.push_back({0, -1, -5, 0, 0xFF000000u, 0, 0, 0});
+    ASSERT_EQ(m_dev3->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, v.data(), DWORD(v.size()), 0), D3D_OK);
+    for (DWORD y = 0; y < kHeight; ++y)
+        for (DWORD x = 0; x < kWidth; ++x)
+            if (x < 8 || x >= 56 || y < 6 || y >= 42) {
+                ASSERT_EQ(Pixel(int(x), int(y)), 0x1106u) << x << "," << y;
+            }
+    ASSERT_EQ(m_dev3->GetClipStatus(&cs), D3D_OK);
+    DWORD clipped = D3DCLIP_LEFT | D3DCLIP_RIGHT | D3DCLIP_TOP | D3DCLIP_BOTTOM | D3DCLIP_FRONT;
+    EXPECT_EQ(cs.dwStatus & clipped, clipped);
+    EXPECT_EQ(cs.minx, 8.0f);
+    EXPECT_EQ(cs.maxx, 56.0f);
+    ExpectTarget("clip_edges");
+}
+
+TEST_F(D3DTest, TwoViewportsWithTheirOwnLights)
+{
+    ClearAll(0xFF000000u);
+    IDirect3DViewport3* left = MakeViewport(0, 0, 32, 48);
+    IDirect3DViewport3* right = MakeViewport(32, 0, 32, 48);
+    AddLight(left, D3DLIGHT_POINT, Colour(1, 0.2f, 0.2f), {-1, 1, 4}, {0, 0, 1}, 6.0f);
+    AddLight(right, D3DLIGHT_DIRECTIONAL, Colour(0.2f, 0.4f, 1), {0, 0, 0}, {1, -1, 1});
+    D3DMATERIALHANDLE hMat = 0;
+    MakeMaterial(Colour(1, 1, 1), Colour(0, 0, 0), &hMat);
+    m_dev3->SetLightState(D3DLIGHTSTATE_MATERIAL, hMat);
+    D3DMATRIX p = Projection(1.0f, 100.0f, (32.0f / 48.0f) / 1.3333334f), view = Identity(), world = Identity();
+    m_dev3->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &p);
+    m_dev3->SetTransform(D3DTRANSFORMSTATE_VIEW, &view);
+    m_dev3->SetTransform(D3DTRANSFORMSTATE_WORLD, &world);
+    // A wall facing the eye, finely divided so the point light's fall-off shows.
+    std::vector<D3DVERTEX> verts;
+    std::vector<WORD> idx;
+    const int n = 8;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i)
+            verts.push_back({-2.0f + 4.0f * float(i) / n, 3.0f - 6.0f * float(j) / n, 5.0f, 0, 0, -1, 0, 0});
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            WORD a = WORD(j * (n + 1) + i), b = WORD(a + 1), c = WORD(a + n + 1), d = WORD(c + 1);
+            idx.insert(idx.end(), {a, b, c, b, d, c});
+        }
+    for (IDirect3DViewport3* vp : {left, right}) {
+        ASSERT_EQ(m_dev3->SetCurrentViewport(vp), D3D_OK);
+        ASSERT_EQ(m_dev3->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_VERTEX, verts.data(), DWORD(verts.size()),
+                                               idx.data(), DWORD(idx.size()), 0),
+                  D3D_OK);
+    }
+    // Red on the left, blue on the right.
+    DWORD l = Pixel(12, 20), r = Pixel(48, 24);
+    EXPECT_GT(l >> 11, (l & 31u)) << std::hex << l;
+    EXPECT_GT(r & 31u, r >> 11) << std::hex << r;
+    ExpectTarget("two_viewports");
+}

@@ -1,0 +1,193 @@
+#include "Direct3DDevice.h"
+#include "EngineConfig.h"
+#include "TraceCapture.h"
+
+#include "win/ddlayer.h"
+#include "win/devicedesc.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+KvD3DDevice Device(KvD3DDeviceKind kind, bool hardware)
+{
+    KvD3DDevice d = KvDefaultDeviceDescription().cards[0].d3dDevices[0];
+    d.kind = kind;
+    d.hardware = hardware;
+    return d;
+}
+
+class Direct3DChoiceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_nSurfaces = KvLiveSurfaceCount();
+        g_EngineConfig = CEngineConfig();
+        g_EngineConfig.Device = 3;
+        g_EngineConfig.Width = 640;
+        g_EngineConfig.Height = 480;
+        g_EngineConfig.BitDepth = 16;
+        g_hwndMain = reinterpret_cast<HWND>(uintptr_t(0x4711));
+        g_bFullScreen = 1;
+    }
+    void TearDown() override
+    {
+        DoneDirectX();
+        EXPECT_EQ(KvLiveSurfaceCount(), m_nSurfaces);
+        KvResetDeviceDescription();
+        g_hwndMain = nullptr;
+        g_bFullScreen = 0;
+    }
+    // Start-up up to the texture formats on a machine with this one card.
+    bool StartWith(const KvDisplayCard& card)
+    {
+        KvDeviceDescription d = KvDefaultDeviceDescription();
+        d.cards = {card};
+        KvSetDeviceDescription(d);
+        int index = 0;
+        return InitDirectDraw() && SetCooperativeLevel() && FindDisplayMode(640, 480, 16, &index) && SetModeByIndex(index);
+    }
+    static int Kind() { return g_3DDeviceInfo.pDevice ? g_3DDeviceInfo.pDevice->nKind : -1; }
+    int m_nSurfaces = 0;
+};
+
+bool HasLine(const std::string& line)
+{
+    const auto& lines = TraceCapture::Lines();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+} // namespace
+
+TEST_F(Direct3DChoiceTest, DefaultMachineStartsWithTheHardwareDevice)
+{
+    TraceCapture trace;
+    ASSERT_TRUE(StartWith(KvDefaultDeviceDescription().cards[0])) << GetErrorContextText();
+    EXPECT_EQ(Kind(), 3);
+    EXPECT_TRUE(g_bHardwareRender);
+    EXPECT_TRUE(g_bUseFlip);
+    EXPECT_NE(g_lpD3DDevice3, nullptr);
+    EXPECT_NE(g_lpD3DDevice2, nullptr);
+    EXPECT_NE(g_lpD3DDevice, nullptr);
+    EXPECT_NE(g_lpZBuffer, nullptr);
+    EXPECT_NE(Ortho_Surface, nullptr);
+    EXPECT_EQ(g_nTexture16Layout, 5);
+    EXPECT_TRUE(HasLine("Using 16-bit (RGBA5650) for normal textures"));
+    EXPECT_TRUE(HasLine("Using 16-bit (RGBA5650) for transparent textures"));
+    EXPECT_TRUE(HasLine("Using 16-bit (RGBA4444) for alpha blending"));
+    EXPECT_TRUE(HasLine("Hardware Acceleration *"));
+    // A second mode set keeps one device and one set of surfaces.
+    const int live = KvLiveSurfaceCount();
+    ASSERT_EQ(SetCurrentMode(), 1);
+    EXPECT_EQ(KvLiveSurfaceCount(), live);
+}
+
+TEST_F(Direct3DChoiceTest, UnusableHardwareFallsBackToRamp)
+{
+    KvDisplayCard card = KvDefaultDeviceDescription().cards[0];
+    KvD3DDevice hal = Device(KvD3DDeviceKind::Hal, true);
+    hal.dwDevCaps = 0; // no texture memory of any kind
+    card.d3dDevices = {Device(KvD3DDeviceKind::Ramp, false), Device(KvD3DDeviceKind::Rgb, false), hal};
+    ASSERT_TRUE(StartWith(card)) << GetErrorContextText();
+    EXPECT_EQ(Kind(), 0);
+    EXPECT_FALSE(g_bHardwareRender) << "no hardware device is used";
+}
+
+TEST_F(Direct3DChoiceTest, FallbackIsAlwaysRamp)
+{
+    KvDisplayCard card = KvDefaultDeviceDescription().cards[0];
+    card.d3dDevices = {Device(KvD3DDeviceKind::Ramp, false), Device(KvD3DDeviceKind::Hal, true)};
+    g_EngineConfig.Device = 1;
+    g_EngineConfig.Card = 0;
+    KvDeviceDescription d = KvDefaultDeviceDescription();
+    d.cards = {card};
+    KvSetDeviceDescription(d);
+    ASSERT_EQ(InitDirectDraw(), 1);
+    EXPECT_EQ(Kind(), 0);
+
+    DoneDirectX();
+    card.d3dDevices = {Device(KvD3DDeviceKind::Hal, true)};
+    d.cards = {card};
+    KvSetDeviceDescription(d);
+    g_EngineConfig.Device = 1;
+    EXPECT_EQ(InitDirectDraw(), 0) << "neither an RGB nor a ramp device";
+    EXPECT_STREQ(GetErrorContextText(), "InitD3DDevice(). Cannot find any Direct3d devices! Requested type 1");
+}
+
+TEST_F(Direct3DChoiceTest, TextureFormatChoice)
+{
+    struct Case {
+        const char* what;
+        std::vector<DDPIXELFORMAT> formats;
+        DWORD textureCaps;
+        DWORD normalG, transparentA, alphaA;
+        int layout;
+    } cases[] = {
+        {"colour keys", {KvPixelFormat565(), KvPixelFormat1555(), KvPixelFormat4444()}, 0x0D, 0x07E0, 0, 0xF000, 5},
+        {"no colour keys", {KvPixelFormat555(), KvPixelFormat1555()}, 0x04, 0x03E0, 0x8000, 0x8000, 3},
+        {"no 16-bit RGB", {KvPixelFormat8888()}, 0x0D, 0xFF00, 0xFF000000, 0xFF000000, 0},
+    };
+    for (const Case& c : cases) {
+        TraceCapture trace;
+        KvDisplayCard card = KvDefaultDeviceDescription().cards[0];
+        card.d3dDevices[0].textureFormats = c.formats;
+        card.d3dDevices[0].dwTextureCaps = c.textureCaps;
+        ASSERT_TRUE(StartWith(card)) << c.what << ": " << GetErrorContextText();
+        EXPECT_EQ(g_NormalTextureFormat.ddpfPixelFormat.dwGBitMask, c.normalG) << c.what;
+        EXPECT_EQ(g_TransparentTextureFormat.ddpfPixelFormat.dwRGBAlphaBitMask, c.transparentA) << c.what;
+        EXPECT_EQ(g_AlphaTextureFormat.ddpfPixelFormat.dwRGBAlphaBitMask, c.alphaA) << c.what;
+        EXPECT_EQ(g_nTexture16Layout, c.layout) << c.what;
+        if (c.layout == 0) {
+            EXPECT_TRUE(HasLine("!! no suitable 16-bit texture format found"));
+        }
+        DoneDirectX();
+    }
+}
+
+TEST_F(Direct3DChoiceTest, SwitchesTurnOffTransparencyAndVertexFog)
+{
+    std::strcpy(g_EngineConfig.Defines, "FOGTABLE;FAILSRCKEY");
+    ASSERT_EQ(InitDirectDraw(), 1);
+    EXPECT_FALSE(g_bVertexFog);
+    EXPECT_FALSE(g_bTransparency);
+    EXPECT_TRUE(g_bAlphaTextures);
+}
+
+TEST_F(Direct3DChoiceTest, WantedAcceleratorOnASecondCard)
+{
+    KvDeviceDescription d = KvDefaultDeviceDescription();
+    KvDisplayCard primary = d.cards[0];
+    primary.caps.dwCaps &= ~DDCAPS_3D;
+    primary.d3dDevices = {Device(KvD3DDeviceKind::Ramp, false), Device(KvD3DDeviceKind::Rgb, false)};
+    KvDisplayCard accelerator = d.cards[0];
+    accelerator.bPrimaryDisplay = false;
+    accelerator.guid = GUID{0x12345678, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
+    accelerator.description = "Accelerator";
+    d.cards = {primary, accelerator};
+    KvSetDeviceDescription(d);
+    g_EngineConfig.Card = 2;
+    ASSERT_EQ(InitDirectDraw(), 1) << GetErrorContextText();
+    EXPECT_EQ(g_EngineConfig.Card, 1);
+    EXPECT_NE(g_lpDD1emu, g_lpDD1);
+    EXPECT_NE(g_lpDDemu, g_lpDD);
+    EXPECT_EQ(KvGetDirectDrawCard(g_lpDD1), 1);
+    EXPECT_EQ(KvGetDirectDrawCard(g_lpDD1emu), 0);
+    EXPECT_EQ(Kind(), 3);
+}
+
+TEST_F(Direct3DChoiceTest, ModesTheDeviceCannotUseAreLeftOut)
+{
+    KvDisplayCard card = KvDefaultDeviceDescription().cards[0];
+    card.modes = {{640, 480, 16}, {800, 600, 16}, {1024, 768, 16}, {800, 600, 32}};
+    card.dwVideoMemory = 3u * 1024u * 1024u; // 1024x768 with a back buffer and Z needs more
+    card.caps = KvDefaultDriverCaps(card.dwVideoMemory);
+    KvDeviceDescription d = KvDefaultDeviceDescription();
+    d.cards = {card};
+    KvSetDeviceDescription(d);
+    ASSERT_EQ(InitDirectDraw(), 1);
+    ASSERT_EQ(g_nDisplayModes, 2) << "not 1024x768 (memory) and not 32 bits (render depth)";
+    EXPECT_EQ(g_DisplayModes[1].nWidth, 800);
+}

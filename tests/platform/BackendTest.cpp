@@ -1,0 +1,135 @@
+#include "ProgramRunner.h"
+#include "TempFolders.h"
+#include "win/backend.h"
+#include "win/platform.h"
+#include "win/windows.h"
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A small picture with a distinct colour in every pixel, and a row pitch wider than it.
+constexpr int kW = 5, kH = 3, kPitch = 8;
+std::vector<uint32_t> TestPicture()
+{
+    std::vector<uint32_t> pixels(size_t(kPitch) * kH, 0xDEADBEEF);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) pixels[size_t(y) * kPitch + x] = uint32_t(x * 40) << 16 | uint32_t(y * 100) << 8 | 0x33;
+    return pixels;
+}
+
+uint32_t Expected(int x, int y) { return uint32_t(x * 40) << 16 | uint32_t(y * 100) << 8 | 0x33; }
+
+uint32_t Be32(const std::string& s, size_t at)
+{
+    return uint32_t(uint8_t(s[at])) << 24 | uint32_t(uint8_t(s[at + 1])) << 16 | uint32_t(uint8_t(s[at + 2])) << 8 | uint8_t(s[at + 3]);
+}
+uint32_t Le32(const std::string& s, size_t at)
+{
+    return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8 | uint32_t(uint8_t(s[at + 2])) << 16 | uint32_t(uint8_t(s[at + 3])) << 24;
+}
+
+} // namespace
+
+TEST(Screenshots, TheScriptWritesBmpAndPngOfTheLastPicture)
+{
+    TempFolders folders;
+    PlatformUseBackend(PlatformBackend::Headless);
+    PlatformSetVirtualClock(10);
+    PlatformSetVirtualTime(0);
+    fs::path bmp = folders.root / "shot.bmp", png = folders.root / "shot.PNG";
+    ASSERT_TRUE(PlatformSetInputScriptText("20 screenshot " + bmp.string() + "\n20 screenshot " + png.string() + "\n", nullptr));
+    std::vector<uint32_t> picture = TestPicture();
+    BackendPresent(picture.data(), kW, kH, kPitch);
+    MSG msg;
+    for (int i = 0; i < 3; ++i) PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
+    PlatformSetVirtualClock(0);
+
+    std::string b = TempFolders::Read(bmp);
+    ASSERT_GE(b.size(), 54u);
+    EXPECT_EQ(b.substr(0, 2), "BM");
+    EXPECT_EQ(Le32(b, 18), uint32_t(kW));
+    EXPECT_EQ(Le32(b, 22), uint32_t(kH));
+    uint32_t row = (kW * 3 + 3) & ~3u;
+    ASSERT_EQ(b.size(), 54u + row * kH);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            size_t at = 54 + size_t(kH - 1 - y) * row + size_t(x) * 3; // bottom-up rows, BGR
+            uint32_t p = uint32_t(uint8_t(b[at + 2])) << 16 | uint32_t(uint8_t(b[at + 1])) << 8 | uint8_t(b[at]);
+            EXPECT_EQ(p, Expected(x, y)) << x << "," << y;
+        }
+
+    std::string p = TempFolders::Read(png);
+    ASSERT_GE(p.size(), 8u + 25u);
+    EXPECT_EQ(p.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_EQ(p.substr(12, 4), "IHDR");
+    EXPECT_EQ(Be32(p, 16), uint32_t(kW));
+    EXPECT_EQ(Be32(p, 20), uint32_t(kH));
+    size_t idat = p.find("IDAT");
+    ASSERT_NE(idat, std::string::npos);
+    uint32_t length = Be32(p, idat - 4);
+    std::string raw(size_t(kH) * (kW * 3 + 1), '\0');
+    uLongf rawSize = uLongf(raw.size());
+    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(raw.data()), &rawSize, reinterpret_cast<const Bytef*>(p.data() + idat + 4), length), Z_OK);
+    ASSERT_EQ(rawSize, raw.size());
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            size_t at = size_t(y) * (kW * 3 + 1) + 1 + size_t(x) * 3;
+            uint32_t q = uint32_t(uint8_t(raw[at])) << 16 | uint32_t(uint8_t(raw[at + 1])) << 8 | uint8_t(raw[at + 2]);
+            EXPECT_EQ(q, Expected(x, y)) << x << "," << y;
+        }
+    EXPECT_TRUE(BackendSaveScreenshot((folders.root / "direct.bmp").c_str()));
+    EXPECT_FALSE(BackendSaveScreenshot((folders.root / "wrong.gif").c_str()));
+    EXPECT_FALSE(fs::exists(folders.root / "wrong.gif"));
+}
+
+// The headless backend pulls sound as the virtual clock advances and writes it out.
+TEST(HeadlessSound, PulledWithTheClockIntoTheWaveFile)
+{
+    TempFolders folders;
+    std::string wav = (folders.root / "out.wav").string();
+    std::string soundOut = "--sound-out=" + wav;
+    const char* argv[] = {"kolvane", "--headless", "--virtual-clock=10", soundOut.c_str()};
+    std::string error;
+    ASSERT_TRUE(PlatformStartup(4, argv, &error)) << error;
+    static int16_t counter;
+    counter = 0;
+    BackendSetAudioSource([](int16_t* frames, int count, void*) {
+        for (int i = 0; i < count; ++i) { frames[2 * i] = counter; frames[2 * i + 1] = int16_t(-counter); ++counter; }
+    }, nullptr);
+    MSG msg;
+    PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); // the clock the sound starts at
+    for (int i = 0; i < 100; ++i) PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
+    BackendSetAudioSource(nullptr, nullptr);
+    PlatformShutdown();
+    PlatformSetVirtualClock(0);
+
+    std::string data = TempFolders::Read(wav);
+    ASSERT_GE(data.size(), 44u);
+    EXPECT_EQ(data.substr(0, 4), "RIFF");
+    EXPECT_EQ(data.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(Le32(data, 24), 22050u);
+    uint32_t bytes = Le32(data, 40);
+    EXPECT_EQ(bytes, data.size() - 44);
+    EXPECT_EQ(Le32(data, 4), bytes + 36);
+    // Each pass pulls up to the clock, then the clock takes its 10 ms step: the
+    // first pull marks the start, the next hundred bring a second of sound.
+    EXPECT_EQ(bytes, 22050u * 4);
+    for (uint32_t i = 0; i < bytes / 4; i += 997) {
+        int16_t left = int16_t(uint16_t(uint8_t(data[44 + 4 * i])) | uint16_t(uint8_t(data[45 + 4 * i])) << 8);
+        EXPECT_EQ(left, int16_t(i));
+    }
+}
+
+TEST(HeadlessProgram, AMalformedInputScriptStopsTheProgramWithItsLine)
+{
+    ProgramRunOptions options;
+    options.script = "0 move 1 2\n100 jump 3 4\n";
+    ProgramRun run = RunProgram(options);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("line 2: unknown event \"jump\""), std::string::npos) << run.err;
+}

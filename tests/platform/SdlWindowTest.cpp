@@ -1,0 +1,190 @@
+// The window backend under a virtual X display: a window opens and shows the
+// presented picture scaled to it, as a capture of the display confirms.
+#include "win/backend.h"
+#include "win/platform.h"
+#include "win/windows.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <poll.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string FindProgram(const char* name)
+{
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path ? path : "/usr/bin:/bin");
+    for (std::string folder; std::getline(folders, folder, ':');)
+        if (!folder.empty() && access((folder + "/" + name).c_str(), X_OK) == 0) return folder + "/" + name;
+    return "";
+}
+
+// A virtual X display of our own, on a display number Xvfb picks.
+struct VirtualDisplay {
+    pid_t pid = -1;
+    std::string name;
+
+    bool Start(const std::string& xvfb)
+    {
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            std::string fd = std::to_string(fds[1]);
+            execl(xvfb.c_str(), xvfb.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+                  "-br", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        pollfd p = {fds[0], POLLIN, 0};
+        while (poll(&p, 1, 20000) > 0) {
+            char c;
+            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+            number += c;
+        }
+        close(fds[0]);
+        if (number.empty()) return false;
+        name = ":" + number;
+        return true;
+    }
+    ~VirtualDisplay()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+uint32_t Be32(const std::string& s, size_t at)
+{
+    return uint32_t(uint8_t(s[at])) << 24 | uint32_t(uint8_t(s[at + 1])) << 16 | uint32_t(uint8_t(s[at + 2])) << 8 | uint8_t(s[at + 3]);
+}
+
+// Counts the pixels of each colour (0xRRGGBB) in an xwd capture of the root window.
+bool CountColours(const std::string& xwd, const std::string& display, std::map<uint32_t, int>* pCounts)
+{
+    std::string file = (fs::temp_directory_path() / ("kvxwd-" + std::to_string(getpid()) + ".xwd")).string();
+    std::string command = xwd + " -root -silent -display " + display + " > " + file;
+    if (std::system(command.c_str()) != 0) return false;
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    fs::remove(file);
+    std::string d = all.str();
+    if (d.size() < 100) return false;
+    uint32_t headerSize = Be32(d, 0), width = Be32(d, 16), height = Be32(d, 20), byteOrder = Be32(d, 28);
+    uint32_t bitsPerPixel = Be32(d, 44), bytesPerLine = Be32(d, 48), ncolors = Be32(d, 76);
+    uint32_t redMask = Be32(d, 56), greenMask = Be32(d, 60), blueMask = Be32(d, 64);
+    size_t pixelBytes = bitsPerPixel / 8;
+    if (bitsPerPixel != 24 && bitsPerPixel != 32) return false;
+    size_t start = size_t(headerSize) + size_t(ncolors) * 12;
+    if (d.size() < start + size_t(bytesPerLine) * height) return false;
+    auto channel = [](uint32_t v, uint32_t mask) {
+        int shift = 0;
+        while (mask && !(mask & 1)) { mask >>= 1; ++shift; }
+        return (v >> shift) & 0xFF;
+    };
+    pCounts->clear();
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            size_t at = start + size_t(y) * bytesPerLine + size_t(x) * pixelBytes;
+            uint32_t v = 0;
+            for (size_t i = 0; i < pixelBytes; ++i) {
+                uint32_t byte = uint8_t(d[at + i]);
+                v |= byteOrder == 0 ? byte << (8 * i) : byte << (8 * (pixelBytes - 1 - i));
+            }
+            ++(*pCounts)[channel(v, redMask) << 16 | channel(v, greenMask) << 8 | channel(v, blueMask)];
+        }
+    return true;
+}
+
+LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+// Opens the window, presents the picture and captures the display until the
+// picture shows; "" on success, else what went wrong.
+std::string ShowAndCapture(const std::string& xwd, const std::string& displayName)
+{
+    PlatformUseBackend(PlatformBackend::Sdl);
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = Proc;
+    wc.lpszClassName = "_Window_test";
+    RegisterClassA(&wc);
+    HWND hwnd = CreateWindowExA(0, "_Window_test", "Kolvane", WS_POPUP, 0, 0, 160, 120, nullptr, nullptr, nullptr, nullptr);
+    if (!hwnd) return "no window";
+    ShowWindow(hwnd, SW_SHOW);
+
+    // Four quadrants of 40x30 in an 80x60 picture: the window shows each at twice the size.
+    const uint32_t colours[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+    std::vector<uint32_t> picture(80 * 60);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 80; ++x) picture[size_t(y) * 80 + x] = colours[(y >= 30) * 2 + (x >= 40)];
+
+    std::map<uint32_t, int> counts;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        BackendPresent(picture.data(), 80, 60, 80);
+        usleep(50000);
+        if (!CountColours(xwd, displayName, &counts)) return "xwd could not capture the display";
+        if (counts[0xFF0000] == 80 * 60 && counts[0x00FF00] == 80 * 60 && counts[0x0000FF] == 80 * 60 &&
+            counts[0xFFFFFF] == 80 * 60)
+            return "";
+    }
+    return "red " + std::to_string(counts[0xFF0000]) + ", green " + std::to_string(counts[0x00FF00]) + ", blue " +
+           std::to_string(counts[0x0000FF]) + ", white " + std::to_string(counts[0xFFFFFF]) +
+           " pixels on the display; 4800 of each expected";
+}
+
+} // namespace
+
+TEST(SdlWindow, ShowsThePresentedPictureScaledUnderXvfb)
+{
+    std::string xvfb = FindProgram("Xvfb"), xwd = FindProgram("xwd");
+    if (xvfb.empty() || xwd.empty())
+        GTEST_SKIP() << "Xvfb or xwd is not installed (scripts/install-deps.sh installs xvfb and x11-apps); "
+                        "the window backend is not tested here";
+    VirtualDisplay display;
+    ASSERT_TRUE(display.Start(xvfb)) << "Xvfb did not start";
+
+    // The window runs in a child process, so the display libraries' start-up
+    // allocations stay out of this process's leak check.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(fds[0]);
+        setenv("DISPLAY", display.name.c_str(), 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        unsetenv("WAYLAND_DISPLAY");
+        display.pid = -1; // the parent stops the display
+        std::string result = ShowAndCapture(xwd, display.name);
+        PlatformUseBackend(PlatformBackend::Headless);
+        (void)!write(fds[1], result.data(), result.size());
+        _exit(result.empty() ? 0 : 1);
+    }
+    close(fds[1]);
+    std::string report;
+    char buffer[256];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, size_t(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << report;
+}

@@ -1,0 +1,486 @@
+#include "Pictures.h"
+
+#include <array>
+#include <map>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+namespace picmake {
+
+namespace {
+
+// The house colours: deep navy panels, brass edges, pale text.
+const uint32_t NAVY = Rgb(20, 30, 52);
+const uint32_t NAVY_LIGHT = Rgb(52, 72, 108);
+const uint32_t NAVY_DARK = Rgb(8, 12, 24);
+const uint32_t BRASS = Rgb(206, 172, 96);
+const uint32_t BRASS_DARK = Rgb(120, 92, 40);
+const uint32_t PALE = Rgb(232, 232, 236);
+
+const std::map<char, std::array<const char*, 7>>& Glyphs()
+{
+    // Rows top to bottom, '#' set; 5 wide, 7 high.
+    static const std::map<char, std::array<const char*, 7>> glyphs = {
+        {'+', {".....", "..#..", "..#..", "#####", "..#..", "..#..", "....."}},
+        {'$', {"..#..", ".####", "#.#..", ".###.", "..#.#", "####.", "..#.."}},
+        {'B', {"####.", "#...#", "#...#", "####.", "#...#", "#...#", "####."}},
+        {'E', {"#####", "#....", "#....", "####.", "#....", "#....", "#####"}},
+        {'L', {"#....", "#....", "#....", "#....", "#....", "#....", "#####"}},
+        {'M', {"#...#", "##.##", "#.#.#", "#.#.#", "#...#", "#...#", "#...#"}},
+        {'P', {"####.", "#...#", "#...#", "####.", "#....", "#....", "#...."}},
+        {'R', {"####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"}},
+        {'T', {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."}},
+        {'W', {"#...#", "#...#", "#...#", "#.#.#", "#.#.#", "##.##", "#...#"}},
+        {'^', {".....", "..#..", ".###.", "#####", ".....", ".....", "....."}},
+        {'v', {".....", ".....", ".....", "#####", ".###.", "..#..", "....."}},
+    };
+    return glyphs;
+}
+
+} // namespace
+
+void DrawGlyph(Canvas& c, char glyph, int x, int y, uint32_t colour)
+{
+    auto found = Glyphs().find(glyph);
+    if (found == Glyphs().end())
+        return;
+    for (int row = 0; row < 7; ++row)
+        for (int col = 0; col < 5; ++col)
+            if (found->second[size_t(row)][col] == '#')
+                c.Set(x + col, y + row, colour);
+}
+
+namespace {
+
+// ---- Window frames -------------------------------------------------------------
+// A square picture cut into nine pieces: corners, edges and the centre.
+Canvas FramePicture(int size, int edge, uint32_t outer, uint32_t inner, uint32_t centre, bool brass)
+{
+    Canvas c(size, size, centre);
+    if (brass) {
+        c.Bevel(0, 0, size, size, BRASS, BRASS_DARK, 2);
+        c.Fill(2, 2, size - 2, 3, outer);
+        c.Bevel(2, 2, size - 2, size - 2, outer, NAVY_DARK, edge - 4);
+        c.Bevel(edge - 2, edge - 2, size - edge + 2, size - edge + 2, BRASS_DARK, BRASS, 1);
+        c.Bevel(edge - 1, edge - 1, size - edge + 1, size - edge + 1, NAVY_DARK, NAVY_LIGHT, 1);
+        // small rivets in the corners
+        for (int cx : {edge / 2, size - edge / 2 - 1})
+            for (int cy : {edge / 2, size - edge / 2 - 1}) {
+                c.Set(cx, cy, BRASS);
+                c.Set(cx + 1, cy, BRASS_DARK);
+            }
+    } else {
+        c.Bevel(0, 0, size, size, outer, inner, edge);
+    }
+    // a soft vertical shade over the centre
+    for (int y = edge; y < size - edge; ++y)
+        for (int x = edge; x < size - edge; ++x)
+            c.Set(x, y, Mix(centre, Scale(centre, 0.7f), float(y - edge) / float(size - 2 * edge)));
+    return c;
+}
+
+// ---- Toggle strips --------------------------------------------------------------
+// Five cells: unchecked, checked, pressed, pressed and checked, disabled and checked.
+Canvas ToggleStrip(int cw, int ch, bool round)
+{
+    Canvas c(cw * 5, ch, KEY_GREEN);
+    for (int cell = 0; cell < 5; ++cell) {
+        bool checked = cell == 1 || cell == 3 || cell == 4;
+        bool pressed = cell == 2 || cell == 3;
+        bool disabled = cell == 4;
+        uint32_t face = disabled ? Rgb(60, 64, 72) : (pressed ? NAVY_DARK : NAVY);
+        uint32_t rim = disabled ? Rgb(110, 110, 116) : BRASS;
+        uint32_t mark = disabled ? Rgb(140, 140, 146) : PALE;
+        int x0 = cell * cw;
+        int side = std::min(cw, ch) - 1;
+        int ox = x0 + (cw - side) / 2, oy = (ch - side) / 2;
+        if (round) {
+            float r = float(side) / 2.0f;
+            c.Disc(float(ox) + r, float(oy) + r, r, rim);
+            c.Disc(float(ox) + r, float(oy) + r, r - 1.2f, face);
+            if (checked)
+                c.Disc(float(ox) + r, float(oy) + r, r * 0.42f, mark);
+        } else {
+            c.Fill(ox, oy, ox + side, oy + side, face);
+            c.Bevel(ox, oy, ox + side, oy + side, pressed ? BRASS_DARK : rim, pressed ? rim : BRASS_DARK, 1);
+            if (checked) {
+                // a tick
+                for (int t = 0; t < 2; ++t) {
+                    c.Line(ox + 2, oy + side / 2 + t, ox + side / 2 - 1, oy + side - 3 + t, mark);
+                    c.Line(ox + side / 2 - 1, oy + side - 3 + t, ox + side - 3, oy + 2 + t, mark);
+                }
+            }
+        }
+    }
+    return c;
+}
+
+// ---- Buttons of scroll bars, track bars and combo boxes -----------------------------
+// Two cells side by side: normal and pressed.
+Canvas PartStrip(int w, int h, char glyph, bool menuStyle)
+{
+    Canvas c(w * 2, h, 0);
+    for (int cell = 0; cell < 2; ++cell) {
+        bool pressed = cell == 1;
+        int x0 = cell * w;
+        uint32_t face = menuStyle ? NAVY : Rgb(70, 76, 88);
+        uint32_t light = menuStyle ? BRASS : Rgb(150, 156, 170);
+        uint32_t dark = menuStyle ? BRASS_DARK : Rgb(30, 32, 40);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                c.Set(x0 + x, y, Mix(Scale(face, 1.25f), face, float(y) / float(h)));
+        c.Bevel(x0, 0, x0 + w, h, light, dark, 1, pressed);
+        if (glyph) {
+            int gx = x0 + (w - 5) / 2 + (pressed ? 1 : 0), gy = (h - 7) / 2 + (pressed ? 1 : 0) + 1;
+            DrawGlyph(c, glyph, gx, gy, PALE);
+        } else if (w >= 8) {
+            // grip lines of a thumb
+            for (int i = -1; i <= 1; ++i) {
+                int y = h / 2 + i * 3;
+                c.Line(x0 + 2, y, x0 + w - 3, y, dark);
+                c.Line(x0 + 2, y + 1, x0 + w - 3, y + 1, light);
+            }
+        }
+    }
+    return c;
+}
+
+// ---- Cursors ------------------------------------------------------------------------
+// Every frame 16 x 16, frames side by side, green transparent.
+Canvas ArrowCursor(int frames, float hotX, float hotY, uint32_t glow)
+{
+    Canvas c(16 * frames, 16, KEY_GREEN);
+    for (int f = 0; f < frames; ++f) {
+        Canvas one(16, 16, KEY_GREEN);
+        one.Polygon({{hotX, hotY}, {hotX, hotY + 13}, {hotX + 3.5f, hotY + 9.8f}, {hotX + 6, hotY + 14.5f},
+                     {hotX + 8, hotY + 13.5f}, {hotX + 5.6f, hotY + 9}, {hotX + 10, hotY + 9}},
+                    Mix(PALE, glow, float(f) / float(std::max(1, frames - 1)) * 0.5f));
+        one.Outline(one.Get(int(hotX) + 1, int(hotY) + 5), Rgb(0, 0, 0));
+        c.Paste(one, 16 * f, 0);
+    }
+    return c;
+}
+
+// A reticle around the hot spot, pulsing over its frames, with a sign beside it.
+Canvas ReticleCursor(int frames, int hx, int hy, uint32_t colour, char sign)
+{
+    Canvas c(16 * frames, 16, KEY_GREEN);
+    for (int f = 0; f < frames; ++f) {
+        int x0 = 16 * f;
+        int r = 5 + (f % 4 == 1 || f % 4 == 3 ? 1 : (f % 4 == 2 ? 2 : 0));
+        uint32_t col = Mix(colour, PALE, float(f % 4) * 0.12f);
+        for (int s : {-1, 1})
+            for (int t : {-1, 1}) {
+                int cx = x0 + hx + s * r, cy = hy + t * r;
+                c.Line(cx, cy, cx - s * 3, cy, col);
+                c.Line(cx, cy, cx, cy - t * 3, col);
+            }
+        c.Set(x0 + hx, hy, col);
+        if (sign) {
+            int gx = x0 + std::min(10, hx + 4), gy = std::min(8, hy + 2);
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (dx || dy)
+                        DrawGlyph(c, sign, gx + dx, gy + dy, Rgb(0, 0, 0));
+            DrawGlyph(c, sign, gx, gy, col);
+        }
+    }
+    return c;
+}
+
+Canvas CrossCursor(int frames)
+{
+    Canvas c(16 * frames, 16, KEY_GREEN);
+    for (int f = 0; f < frames; ++f) {
+        uint32_t col = Mix(Rgb(230, 40, 30), Rgb(255, 160, 140), float(f) * 0.2f);
+        for (int t = -1; t <= 1; ++t) {
+            c.Line(16 * f + 3, 3 + t, 16 * f + 12, 12 + t, col);
+            c.Line(16 * f + 12, 3 + t, 16 * f + 3, 12 + t, col);
+        }
+    }
+    return c;
+}
+
+// A large arrow pointing to one side of the screen, for scrolling the view.
+Canvas EdgeCursor(char direction)
+{
+    Canvas c(16, 16, KEY_GREEN);
+    std::vector<std::pair<float, float>> arrow = {{0, 8}, {7, 1}, {7, 5}, {15, 5}, {15, 11}, {7, 11}, {7, 15}};
+    for (auto& p : arrow) {
+        float x = p.first, y = p.second;
+        switch (direction) {
+        case '>': p = {16 - x, y}; break;
+        case '^': p = {y, x}; break;
+        case 'v': p = {y, 16 - x}; break;
+        default: break;
+        }
+    }
+    c.Polygon(arrow, BRASS);
+    c.Outline(BRASS, Rgb(0, 0, 0));
+    return c;
+}
+
+Canvas HandCursor(int frames, bool closed)
+{
+    Canvas c(16 * frames, 16, KEY_GREEN);
+    uint32_t skin = Rgb(236, 210, 176);
+    for (int f = 0; f < frames; ++f) {
+        Canvas one(16, 16, KEY_GREEN);
+        one.Fill(4, 7, 13, 14, skin);
+        one.Disc(8.5f, 13, 4.2f, skin);
+        if (!closed) {
+            for (int finger = 0; finger < 4; ++finger)
+                one.Fill(4 + finger * 2 + (finger > 1), 2 + (finger == 0 || finger == 3 ? 2 : 0) - (f % 2) * (finger % 2),
+                         5 + finger * 2 + (finger > 1), 8, skin);
+            one.Polygon({{4, 9}, {1, 6}, {2, 5}, {5, 8}}, skin);
+        } else {
+            one.Fill(4, 5, 13, 8, skin);
+        }
+        one.Outline(skin, Rgb(60, 40, 20));
+        c.Paste(one, 16 * f, 0);
+    }
+    return c;
+}
+
+Canvas ResourceCursor(uint32_t colour, bool drop)
+{
+    Canvas c(16, 16, KEY_GREEN);
+    if (drop) {
+        c.Polygon({{8, 1}, {12, 8}, {4, 8}}, colour);
+        c.Disc(8, 10, 4.2f, colour);
+    } else {
+        c.Polygon({{3, 9}, {6, 3}, {11, 4}, {14, 9}, {10, 14}, {5, 13}}, colour);
+    }
+    c.Outline(colour, Rgb(0, 0, 0));
+    c.Set(6, 7, Mix(colour, PALE, 0.6f));
+    return c;
+}
+
+// ---- Menu backgrounds -------------------------------------------------------------
+// A calm picture in the house colours: a gradient, a fine survey grid, a glow
+// and a darker rim, tinted per screen.
+Canvas Backdrop(uint32_t tint, int seed, int width, int height)
+{
+    Canvas c(width, height, 0);
+    const int size = width;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            float fx = float(x) / float(width), fy = float(y) / float(height);
+            uint32_t base = Mix(Rgb(14, 20, 36), Rgb(30, 44, 72), 1 - fy);
+            base = Mix(base, tint, 0.18f + 0.1f * std::sin(fx * 3.1f + float(seed)));
+            // glow towards the upper middle
+            float glow = std::exp(-((fx - 0.5f) * (fx - 0.5f) * 6 + (fy - 0.3f) * (fy - 0.3f) * 10));
+            base = Mix(base, Mix(tint, PALE, 0.3f), glow * 0.35f);
+            // survey grid
+            if (x % (size / 8) == 0 || y % (size / 8) == 0)
+                base = Mix(base, BRASS, 0.18f);
+            else if (x % (size / 32) == 0 || y % (size / 32) == 0)
+                base = Mix(base, NAVY_LIGHT, 0.12f);
+            // darker rim
+            float rim = std::max(std::fabs(fx - 0.5f), std::fabs(fy - 0.5f)) * 2;
+            base = Scale(base, 1.0f - 0.35f * rim * rim);
+            c.Set(x, y, base);
+        }
+    // contour lines of an imagined landscape, fading out towards the top
+    const float sd = float(seed);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            float fx = float(x) / float(width), fy = float(y) / float(height);
+            float h = std::sin(fx * 5.3f + sd) * std::cos(fy * 4.1f - sd * 0.7f) +
+                      0.6f * std::sin(fx * 9.7f - fy * 6.2f + sd * 1.3f) + 0.35f * std::cos(fx * 15.1f + fy * 13.3f + sd);
+            float band = h * 6.0f - std::floor(h * 6.0f);
+            if (band < 0.06f)
+                c.Set(x, y, Mix(c.Get(x, y), Mix(tint, BRASS, 0.6f), 0.55f * fy));
+        }
+    return c;
+}
+
+// ---- Text ---------------------------------------------------------------------------
+// Draws a line of text centred on (cx, cy), blended by the glyphs' coverage.
+void DrawText(Canvas& c, FT_Face face, const std::string& text, int pixels, int cx, int cy, uint32_t colour)
+{
+    if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixels)))
+        return;
+    int width = 0;
+    for (char ch : text)
+        if (!FT_Load_Char(face, FT_ULong(uint8_t(ch)), FT_LOAD_DEFAULT))
+            width += int(face->glyph->advance.x >> 6);
+    const int ascent = int(face->size->metrics.ascender >> 6), descent = int(-face->size->metrics.descender >> 6);
+    int pen = cx - width / 2, baseline = cy + (ascent - descent) / 2;
+    for (char ch : text) {
+        if (FT_Load_Char(face, FT_ULong(uint8_t(ch)), FT_LOAD_RENDER))
+            continue;
+        const FT_Bitmap& bm = face->glyph->bitmap;
+        for (unsigned y = 0; y < bm.rows; ++y)
+            for (unsigned x = 0; x < bm.width; ++x) {
+                float a = float(bm.buffer[y * unsigned(bm.pitch) + x]) / 255.0f;
+                if (a > 0)
+                    c.Blend(pen + face->glyph->bitmap_left + int(x), baseline - face->glyph->bitmap_top + int(y), colour, a);
+            }
+        pen += int(face->glyph->advance.x >> 6);
+    }
+}
+
+// A button face for one place of a menu: a brass-rimmed plate with its label.
+void DrawLabelCell(Canvas& c, FT_Face face, int place, const char* label, uint32_t tint)
+{
+    const int x0 = MenuAtlas::CellLeft(place), y0 = MenuAtlas::CellTop(place);
+    const int w = MenuAtlas::CELL_WIDTH, h = MenuAtlas::CELL_HEIGHT;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            c.Set(x0 + x, y0 + y, Mix(Mix(NAVY_LIGHT, tint, 0.35f), NAVY_DARK, float(y) / float(h)));
+    c.Bevel(x0, y0, x0 + w, y0 + h, BRASS, BRASS_DARK, 3);
+    c.Bevel(x0 + 3, y0 + 3, x0 + w - 3, y0 + h - 3, NAVY_DARK, NAVY_LIGHT, 1);
+    if (label && *label) {
+        DrawText(c, face, label, 30, x0 + w / 2 + 2, y0 + h / 2 + 2, Rgb(0, 0, 0));
+        DrawText(c, face, label, 30, x0 + w / 2, y0 + h / 2, PALE);
+    }
+}
+
+// The backdrop of a menu over the top of the atlas, its six labels below.
+Canvas MenuBackground(FT_Face face, uint32_t tint, int seed, const std::array<const char*, 6>& labels)
+{
+    Canvas c(MenuAtlas::SIZE, MenuAtlas::SIZE, 0);
+    Canvas back = Backdrop(tint, seed, MenuAtlas::SIZE, MenuAtlas::BACKDROP_HEIGHT);
+    c.Paste(back, 0, 0);
+    for (int place = 1; place <= 6; ++place)
+        DrawLabelCell(c, face, place, labels[size_t(place - 1)], tint);
+    return c;
+}
+
+// ---- Sky ---------------------------------------------------------------------------
+// A 4 x 4 atlas of soft clouds on black (black is transparent in textures).
+Canvas CloudAtlas()
+{
+    const int size = 256, cell = 64;
+    Canvas c(size, size, 0);
+    uint32_t state = 1998;
+    auto next = [&]() {
+        state = state * 1103515245u + 12345u;
+        return float((state >> 8) & 0xFFFF) / 65535.0f;
+    };
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 4; ++col) {
+            int puffs = 6 + int(next() * 5);
+            for (int p = 0; p < puffs; ++p) {
+                float cx = float(col * cell) + 14 + next() * 36, cy = float(row * cell) + 20 + next() * 24;
+                float r = 7 + next() * 9;
+                for (int y = int(cy - r); y <= int(cy + r); ++y)
+                    for (int x = int(cx - r); x <= int(cx + r); ++x) {
+                        if (x < col * cell + 1 || x >= (col + 1) * cell - 1 || y < row * cell + 1 || y >= (row + 1) * cell - 1)
+                            continue;
+                        float d = std::hypot(float(x) - cx, float(y) - cy) / r;
+                        if (d >= 1)
+                            continue;
+                        float v = (1 - d * d) * 230;
+                        uint32_t old = c.Get(x, y);
+                        int lum = std::min(255, int(float(old & 0xFF) + v * 0.6f));
+                        c.Set(x, y, Rgb(lum, lum, std::min(255, lum + 6)));
+                    }
+            }
+        }
+    return c;
+}
+
+} // namespace
+
+std::vector<Picture> MakeInterfacePictures()
+{
+    std::vector<Picture> out;
+    out.push_back({"wndmm.bmp", FramePicture(64, 8, NAVY_LIGHT, NAVY_DARK, NAVY, true)});
+    out.push_back({"wndgame.bmp", FramePicture(32, 4, Rgb(120, 128, 144), Rgb(24, 26, 34), Rgb(40, 46, 58), false)});
+    out.push_back({"wndtooltip.bmp", FramePicture(8, 1, BRASS, BRASS_DARK, Rgb(250, 244, 220), false)});
+    out.push_back({"wndblack.bmp", FramePicture(16, 4, Rgb(60, 60, 64), Rgb(20, 20, 22), Rgb(0, 0, 0), false)});
+    out.push_back({"checkbox.bmp", ToggleStrip(12, 11, false)});
+    out.push_back({"radiobtn.bmp", ToggleStrip(14, 13, true)});
+    out.push_back({"scrollup.bmp", PartStrip(16, 16, '^', false)});
+    out.push_back({"scrolldn.bmp", PartStrip(16, 16, 'v', false)});
+    out.push_back({"scrollbx.bmp", PartStrip(16, 16, 0, false)});
+    out.push_back({"trckbtn.bmp", PartStrip(8, 16, 0, false)});
+    out.push_back({"combobtn.bmp", PartStrip(16, 20, 'v', false)});
+    out.push_back({"mmscrollup.bmp", PartStrip(16, 16, '^', true)});
+    out.push_back({"mmscrolldn.bmp", PartStrip(16, 16, 'v', true)});
+    out.push_back({"mmscrollbx.bmp", PartStrip(16, 16, 0, true)});
+    out.push_back({"mmcombobtn.bmp", PartStrip(16, 32, 'v', true)});
+
+    // Cursors, by number: frames and hot spots as the mouse engine expects them.
+    const uint32_t green = Rgb(90, 230, 110), red = Rgb(240, 70, 60), amber = Rgb(250, 190, 60), blue = Rgb(120, 180, 255);
+    out.push_back({"cursarrw.bmp", ArrowCursor(4, 0, 0, amber)});
+    out.push_back({"curssel.bmp", ReticleCursor(4, 7, 7, green, 0)});
+    out.push_back({"cursx.bmp", CrossCursor(4)});
+    out.push_back({"cursleft.bmp", EdgeCursor('<')});
+    out.push_back({"cursrite.bmp", EdgeCursor('>')});
+    out.push_back({"cursup.bmp", EdgeCursor('^')});
+    out.push_back({"cursdn.bmp", EdgeCursor('v')});
+    out.push_back({"cursselenemy.bmp", ReticleCursor(4, 7, 7, red, 0)});
+    out.push_back({"curshndopen.bmp", HandCursor(4, false)});
+    out.push_back({"curshndclose.bmp", HandCursor(1, true)});
+    out.push_back({"curstrop.bmp", ReticleCursor(4, 7, 7, amber, 'T')});
+    out.push_back({"curstroppt.bmp", ReticleCursor(4, 7, 7, amber, 'P')});
+    out.push_back({"cursenter.bmp", ReticleCursor(4, 7, 7, blue, 'E')});
+    out.push_back({"curslink.bmp", ReticleCursor(4, 7, 7, blue, 'L')});
+    out.push_back({"cursaddw.bmp", ReticleCursor(4, 7, 7, green, 'W')});
+    out.push_back({"cursmovw.bmp", ReticleCursor(4, 7, 7, green, 'M')});
+    out.push_back({"cursaddp.bmp", ReticleCursor(4, 7, 7, green, '+')});
+    out.push_back({"cursselw.bmp", ReticleCursor(4, 5, 5, blue, 'W')});
+    out.push_back({"curssell.bmp", ReticleCursor(4, 5, 5, amber, '$')});
+    out.push_back({"cursaddr.bmp", ReticleCursor(4, 5, 5, green, 'R')});
+    out.push_back({"cursbuild.bmp", ReticleCursor(4, 6, 12, amber, 'B')});
+    out.push_back({"curspinb.bmp", ReticleCursor(4, 7, 8, blue, 'P')});
+    out.push_back({"cursoil.bmp", ResourceCursor(Rgb(40, 40, 48), true)});
+    out.push_back({"curscoal.bmp", ResourceCursor(Rgb(70, 70, 76), false)});
+    out.push_back({"cursphos.bmp", ResourceCursor(Rgb(120, 220, 140), false)});
+    out.push_back({"cursiron.bmp", ResourceCursor(Rgb(170, 90, 60), false)});
+    out.push_back({"cursrep.bmp", ReticleCursor(4, 7, 7, green, 'R')});
+    out.push_back({"curspoint.bmp", ArrowCursor(1, 5, 2, amber)});
+    return out;
+}
+
+std::vector<Picture> MakeTexturePictures(const std::string& fontPath, std::string& error)
+{
+    std::vector<Picture> out;
+    FT_Library library;
+    FT_Face face;
+    if (FT_Init_FreeType(&library)) {
+        error = "cannot start FreeType";
+        return out;
+    }
+    if (FT_New_Face(library, fontPath.c_str(), 0, &face)) {
+        FT_Done_FreeType(library);
+        error = "cannot open the font " + fontPath;
+        return out;
+    }
+    // The labels of each menu's six places, as the front end's menus offer them.
+    const struct {
+        const char* name;
+        uint32_t tint;
+        std::array<const char*, 6> labels;
+    } menus[] = {
+        {"mb01.bmp", Rgb(40, 80, 150), {nullptr, nullptr, "Multi Player", "Options", "Replay", "Exit"}},
+        {"gamefor.bmp", Rgb(40, 120, 110), {"Practice", "Boot Camp", "Maneuvrs", "Tournament", "World Ladder", "Back"}},
+        {"gamefor2.bmp", Rgb(50, 110, 140), {nullptr, nullptr, "Boot Camp", "World Ladder", "Back", nullptr}},
+        {"playsty.bmp", Rgb(110, 90, 150), {nullptr, "Skirmish", "Full Strategy", "Back", nullptr, nullptr}},
+        {"tourn.bmp", Rgb(150, 110, 40), {"New", "Continue", "Ladder", "Team Info", "Draw", "Back"}},
+        {"options2.bmp", Rgb(80, 90, 110), {nullptr, "Audio Visual", "Key Config.", "Credits", "Back", nullptr}},
+        {"MultiPl.bmp", Rgb(40, 100, 160), {nullptr, "Join", nullptr, nullptr, "Back", nullptr}},
+        {"bootcamp.bmp", Rgb(90, 110, 50), {nullptr, "New", "Continue", "Back", nullptr, nullptr}},
+        {"prot.bmp", Rgb(60, 90, 140), {"TCP/IP", "IPX", "Modem", "Serial", "Back", nullptr}},
+    };
+    int seed = 0;
+    for (const auto& m : menus)
+        out.push_back({m.name, MenuBackground(face, m.tint, seed++, m.labels)});
+    // Backdrops of the screens with controls of their own.
+    const struct {
+        const char* name;
+        uint32_t tint;
+    } backdrops[] = {{"replay.bmp", Rgb(100, 70, 120)}, {"advan2.bmp", Rgb(120, 80, 60)}, {"brief.bmp", Rgb(70, 100, 90)}};
+    for (const auto& b : backdrops)
+        out.push_back({b.name, Backdrop(b.tint, seed++, 256, 256)});
+    out.push_back({"SKY.BMP", CloudAtlas()});
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    return out;
+}
+
+} // namespace picmake

@@ -1,0 +1,37 @@
+// picmake: draws the pictures of the starter data and writes them as BMP files.
+//   picmake interface OUTPUT_FOLDER
+//   picmake textures OUTPUT_FOLDER FONT.ttf
+#include "Pictures.h"
+
+#include "bmpconv.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+int main(int argc, char** argv)
+{
+    const bool interface = argc == 3 && std::strcmp(argv[1], "interface") == 0;
+    const bool textures = argc == 4 && std::strcmp(argv[1], "textures") == 0;
+    if (!interface && !textures) {
+        std::fprintf(stderr, "usage: picmake interface OUTPUT_FOLDER | picmake textures OUTPUT_FOLDER FONT.ttf\n");
+        return 2;
+    }
+    const std::filesystem::path folder = argv[2];
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    std::string error;
+    auto pictures = interface ? picmake::MakeInterfacePictures() : picmake::MakeTexturePictures(argv[3], error);
+    if (!error.empty()) {
+        std::fprintf(stderr, "picmake: %s\n", error.c_str());
+        return 1;
+    }
+    for (const picmake::Picture& p : pictures) {
+        std::string path = (folder / p.name).string();
+        if (!SavePictureAsBitmap(path.c_str(), p.canvas.Width(), p.canvas.Height(), p.canvas.Pixels(), 24)) {
+            std::fprintf(stderr, "picmake: cannot write %s\n", path.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
