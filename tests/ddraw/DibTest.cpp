@@ -183,6 +183,9 @@ TEST(BitmapResources, LoadByIdAndNameStretched)
     ASSERT_NE(byId, nullptr);
     ASSERT_NE(byName, nullptr);
     EXPECT_EQ(LoadImage(nullptr, MAKEINTRESOURCE(131), IMAGE_BITMAP, 0, 0, 0), nullptr);
+    HANDLE byNumberName = LoadImage(nullptr, "#130", IMAGE_BITMAP, 0, 0, 0);
+    EXPECT_NE(byNumberName, nullptr);
+    DeleteObject(byNumberName);
     BITMAP bm = {};
     GetObject(byName, sizeof bm, &bm);
     EXPECT_EQ(bm.bmWidth, 4);

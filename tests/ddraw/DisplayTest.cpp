@@ -230,6 +230,10 @@ TEST_F(FullScreenTest, ModeChangeLosesSurfacesAndRestoreNeedsTheMode)
     EXPECT_EQ(m_back->IsLost(), DD_OK) << "the back buffer comes back with the primary";
     EXPECT_EQ(m_dd->SetDisplayMode(800, 601, 16), DDERR_INVALIDMODE);
     EXPECT_EQ(m_primary->IsLost(), DD_OK);
+    // A lost back buffer alone also comes back through the primary.
+    KvMarkSurfaceLost(m_back);
+    EXPECT_EQ(m_primary->Restore(), DD_OK);
+    EXPECT_EQ(m_back->IsLost(), DD_OK);
 }
 
 TEST_F(FullScreenTest, CooperativeLevels)

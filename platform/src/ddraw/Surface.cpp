@@ -540,8 +540,7 @@ HRESULT CSurface::Restore()
     HRESULT hr = DD_OK;
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        if (!m_bLost) return DD_OK;
-        if (IsPrimary() || (m_dwCaps & DDSCAPS_BACKBUFFER)) {
+        if (m_bLost && (IsPrimary() || (m_dwCaps & DDSCAPS_BACKBUFFER))) {
             KvDisplayMode mode;
             {
                 std::lock_guard<std::mutex> displayLock(Display().lock);

@@ -193,6 +193,12 @@ ResourceKey KeyOf(LPCSTR name)
     ResourceKey k;
     if (IS_INTRESOURCE(name)) {
         k.id = reinterpret_cast<uintptr_t>(name);
+    } else if (name[0] == '#' && name[1] >= '0' && name[1] <= '9' && std::strlen(name) <= 6) {
+        // "#130" names resource 130.
+        uintptr_t id = 0;
+        for (const char* p = name + 1; *p >= '0' && *p <= '9'; ++p) id = id * 10 + uintptr_t(*p - '0');
+        k.id = id <= 0xFFFF ? id : 0;
+        if (k.id == 0) k.name = name;
     } else {
         for (const char* p = name; *p; ++p) k.name += char(std::toupper(static_cast<unsigned char>(*p)));
     }
