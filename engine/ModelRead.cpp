@@ -103,6 +103,23 @@ private:
         return true;
     }
     bool Vec(Vec3& v) { return F32(v.x) && F32(v.y) && F32(v.z); }
+    // The first seven words of a material record (the record is packed, so its
+    // fields are filled one by one).
+    bool Words(CMaterialDesc& d)
+    {
+        uint32_t w[7];
+        for (uint32_t& x : w)
+            if (!U32(x))
+                return false;
+        d.m_dwColour = w[0];
+        d.m_dwSpecular = w[1];
+        d.m_dwEmissive = w[2];
+        d.m_dwPower = w[3];
+        d.m_dwRampSize = w[4];
+        d.m_dwMaterialFlags = w[5];
+        d.m_bTextured = w[6];
+        return true;
+    }
 
     bool Name(C3DModelData& node);
     bool Vertices(C3DModelData& node, int nVersion);
@@ -213,27 +230,30 @@ bool CModelReader::Material(CMaterialDesc& d, int nVersion)
 {
     d.Clear();
     if (nVersion >= 9) {
-        uint32_t* w = &d.m_dwColour;
-        for (int k = 0; k < 7; ++k)
-            if (!U32(w[k]))
-                return false;
+        if (!Words(d))
+            return false;
         if (!Bytes(d.m_szTexture, 14))
             return false;
         if (!std::memchr(d.m_szTexture, 0, 14))
             return Fail("Texture name is not terminated");
     } else if (nVersion >= 7) {
         uint8_t flags;
-        if (!U32(d.m_dwColour) || !U32(d.m_dwSpecular) || !U32(d.m_dwEmissive) || !U32(d.m_dwPower) ||
-            !U32(d.m_bTextured) || !Bytes(d.m_szTexture, 13) || !Bytes(&flags, 1) || !U32(d.m_dwRampSize))
+        uint32_t w[5], dwRamp;
+        if (!U32(w[0]) || !U32(w[1]) || !U32(w[2]) || !U32(w[3]) || !U32(w[4]) || !Bytes(d.m_szTexture, 13) ||
+            !Bytes(&flags, 1) || !U32(dwRamp))
             return false;
+        d.m_dwColour = w[0];
+        d.m_dwSpecular = w[1];
+        d.m_dwEmissive = w[2];
+        d.m_dwPower = w[3];
+        d.m_bTextured = w[4];
+        d.m_dwRampSize = dwRamp;
         if (!std::memchr(d.m_szTexture, 0, 13))
             return Fail("Texture name is not terminated");
         d.m_dwMaterialFlags = flags;
     } else if (nVersion >= 5) {
-        uint32_t* w = &d.m_dwColour;
-        for (int k = 0; k < 7; ++k)
-            if (!U32(w[k]))
-                return false;
+        if (!Words(d))
+            return false;
         if (!Bytes(d.m_szTexture, 6))
             return false;
         d.m_dwRampSize = d.m_bTextured ? 4 : 8;

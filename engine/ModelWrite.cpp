@@ -57,9 +57,13 @@ void WriteNode(CByteOut& out, const C3DModelData& node)
 
     out.I32(node.GetMaterialCount());
     for (const CMaterialDesc& d : node.m_MaterialDescs) {
-        const uint32_t* w = &d.m_dwColour;
-        for (int k = 0; k < 7; ++k)
-            out.U32(w[k]);
+        out.U32(d.m_dwColour);
+        out.U32(d.m_dwSpecular);
+        out.U32(d.m_dwEmissive);
+        out.U32(d.m_dwPower);
+        out.U32(d.m_dwRampSize);
+        out.U32(d.m_dwMaterialFlags);
+        out.U32(d.m_bTextured);
         char szTexture[14];
         std::memcpy(szTexture, d.m_szTexture, 14);
         szTexture[13] = 0;
