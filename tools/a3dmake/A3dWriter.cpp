@@ -1,7 +1,7 @@
-// Writes a model as an A3D file of version 11: the header "A3D" and the version
-// byte, then the root node record, which nests its children's records.
+// Writes a model as an A3D file of version 11 through the engine's own writer: the
+// description's tree becomes the engine's model nodes, which write themselves.
+#include "ModelData.h"
 #include "ModelDescription.h"
-#include "ToolFiles.h"
 
 #include <cstring>
 
@@ -9,105 +9,80 @@ namespace a3d {
 
 namespace {
 
-constexpr uint8_t FILE_VERSION = 11;
-
-void WriteMaterial(kvtool::ByteWriter& out, const Material& m)
+CMaterialDesc ToDesc(const Material& m)
 {
-    out.U32(m.colour);
-    out.U32(m.specular);
-    out.U32(m.emissive);
-    out.U32(m.power);
-    out.U32(m.rampSize);
-    out.U32(m.flags);
-    out.U32(m.texture.empty() ? 0 : 1);
-    out.FixedText(m.texture, 14);
+    CMaterialDesc d;
+    d.m_dwColour = m.colour;
+    d.m_dwSpecular = m.specular;
+    d.m_dwEmissive = m.emissive;
+    d.m_dwPower = m.power;
+    d.m_dwRampSize = m.rampSize;
+    d.m_dwMaterialFlags = m.flags;
+    d.m_bTextured = m.texture.empty() ? 0 : 1;
+    std::strncpy(d.m_szTexture, m.texture.c_str(), sizeof(d.m_szTexture) - 1);
+    return d;
 }
 
-void WriteLight(kvtool::ByteWriter& out, const Light& l)
+CLightDesc ToDesc(const Light& l)
 {
-    out.I32(l.type);
-    out.U32(l.colour);
-    for (float v : l.position)
-        out.F32(v);
-    for (float v : l.direction)
-        out.F32(v);
-    out.F32(l.range);
-    for (float v : l.attenuation)
-        out.F32(v);
-    out.F32(l.theta);
-    out.F32(l.phi);
+    CLightDesc d;
+    d.m_nType = l.type;
+    d.m_dwColour = l.colour;
+    d.m_vPosition = ::Vec3(l.position[0], l.position[1], l.position[2]);
+    d.m_vDirection = ::Vec3(l.direction[0], l.direction[1], l.direction[2]);
+    d.m_fRange = l.range;
+    d.m_fAttenuation0 = l.attenuation[0];
+    d.m_fAttenuation1 = l.attenuation[1];
+    d.m_fAttenuation2 = l.attenuation[2];
+    d.m_fTheta = l.theta;
+    d.m_fPhi = l.phi;
+    return d;
 }
 
-void WriteNode(kvtool::ByteWriter& out, const Node& node, const std::vector<Material>* materials)
+void ToNode(const Node& src, C3DModelData& dest)
 {
-    out.I32(int32_t(node.name.size()));
-    out.Bytes(node.name.data(), node.name.size());
-
-    out.I32(int32_t(node.vertices.size()));
-    for (const Vertex& v : node.vertices) {
-        out.F32(v.x); out.F32(v.y); out.F32(v.z);
-        out.F32(v.nx); out.F32(v.ny); out.F32(v.nz);
-        out.F32(v.tu); out.F32(v.tv);
+    dest.SetName(src.name.c_str());
+    for (const Vertex& v : src.vertices)
+        dest.m_Vertices.push_back(CModelVertex{v.x, v.y, v.z, v.nx, v.ny, v.nz, v.tu, v.tv});
+    for (const Face& f : src.faces) {
+        CModelFace face;
+        for (int c = 0; c < 3; ++c)
+            face.m_nCorner[c] = f.corner[c];
+        face.m_vNormal = ::Vec3(f.nx, f.ny, f.nz);
+        face.m_nMaterial = f.material;
+        dest.m_Faces.push_back(face);
     }
-
-    out.I32(int32_t(node.faces.size()));
-    for (const Face& f : node.faces) {
-        for (int32_t c : f.corner)
-            out.I32(c);
-        out.F32(f.nx); out.F32(f.ny); out.F32(f.nz);
-        out.I32(f.material);
+    for (const auto& child : src.children) {
+        auto node = std::make_unique<C3DModelData>();
+        node->m_pParent = &dest;
+        ToNode(*child, *node);
+        dest.m_Children.push_back(std::move(node));
     }
-
-    out.I32(int32_t(node.children.size()));
-    for (const auto& child : node.children)
-        WriteNode(out, *child, nullptr);
-
-    // Only the root carries materials: every face of every node indexes its list.
-    if (materials) {
-        out.I32(int32_t(materials->size()));
-        for (const Material& m : *materials)
-            WriteMaterial(out, m);
-    } else {
-        out.I32(0);
-    }
-
-    const uint32_t flags = node.FileFlags();
-    out.U32(flags);
-    if (flags & (NODE_LOD | NODE_FRAME)) {
-        out.I32(node.frame ? node.framePeriod : 0);
-        if (node.lod)
-            out.F32(node.lodThreshold);
+    dest.AddFlags(src.FileFlags());
+    if (dest.m_pSwitch) {
+        dest.m_pSwitch->m_nFramePeriod = src.frame ? src.framePeriod : 0;
+        if (src.lod)
+            dest.m_pSwitch->SetThreshold(src.lodThreshold);
         else
-            out.I32(node.frameNumber);
+            dest.m_pSwitch->m_dwValue = uint32_t(src.frameNumber);
     }
-    if (flags & NODE_POINTS) {
-        out.I32(int32_t(node.points.size()));
-        for (const NamedPoint& p : node.points) {
-            out.FixedText(p.name, 16);
-            out.F32(p.x); out.F32(p.y); out.F32(p.z);
-            out.FixedText("", 12);
-        }
+    for (const NamedPoint& p : src.points) {
+        CNamedPoint point{};
+        std::strncpy(point.m_szName, p.name.c_str(), sizeof(point.m_szName) - 1);
+        point.m_vPosition = ::Vec3(p.x, p.y, p.z);
+        dest.m_Points.push_back(point);
     }
-    if (flags & NODE_LIGHTS) {
-        out.I32(int32_t(node.lights.size()));
-        for (const Light& l : node.lights)
-            WriteLight(out, l);
-    }
-    if (flags & NODE_MATRIX) {
-        for (float v : node.matrix)
-            out.F32(v);
-    }
-    if (flags & NODE_KEYS) {
-        out.I32(int32_t(node.keys.size()));
-        for (const Key& k : node.keys) {
-            out.U32(k.time);
-            for (float v : k.position)
-                out.F32(v);
-            for (float v : k.scale)
-                out.F32(v);
-            for (float v : k.rotation)
-                out.F32(v);
-        }
+    for (const Light& l : src.lights)
+        dest.m_Lights.push_back(ToDesc(l));
+    if (dest.m_pMatrix)
+        std::memcpy(&dest.m_pMatrix->_11, src.matrix.data(), 64);
+    for (const Key& k : src.keys) {
+        CModelKey key;
+        key.m_dwTime = k.time;
+        key.m_vPosition = ::Vec3(k.position[0], k.position[1], k.position[2]);
+        key.m_vScale = ::Vec3(k.scale[0], k.scale[1], k.scale[2]);
+        key.m_qRotation = Quaternion(k.rotation[0], k.rotation[1], k.rotation[2], k.rotation[3]);
+        dest.m_Keys.push_back(key);
     }
 }
 
@@ -115,12 +90,13 @@ void WriteNode(kvtool::ByteWriter& out, const Node& node, const std::vector<Mate
 
 std::vector<uint8_t> WriteA3d(const Model& model)
 {
-    kvtool::ByteWriter out;
-    out.Bytes("A3D", 3);
-    out.U8(FILE_VERSION);
+    C3DModelData root;
     if (model.root)
-        WriteNode(out, *model.root, &model.materials);
-    return out.Data();
+        ToNode(*model.root, root);
+    // Only the root carries materials: every face of every node indexes its list.
+    for (const Material& m : model.materials)
+        root.m_MaterialDescs.push_back(ToDesc(m));
+    return root.Write();
 }
 
 } // namespace a3d
