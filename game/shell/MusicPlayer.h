@@ -39,7 +39,11 @@ public:
     bool IsRunning() const { return m_bRunning != 0; }
     bool HasSegment(int nIndex) const { return nIndex >= 0 && nIndex < 5 && m_apSegments[nIndex]; }
 
-    static int32_t LevelFromPercent(int nPercent) { return nPercent * 3000 / 100 - 3000; }
+    static int32_t LevelFromPercent(int nPercent)
+    {
+        nPercent = nPercent < 0 ? 0 : (nPercent > 100 ? 100 : nPercent);
+        return nPercent * 3000 / 100 - 3000;
+    }
     static int PercentFromLevel(int32_t lLevel) { return (lLevel + 3000) * 100 / 3000; }
 
     IDirectMusicLoader* m_pLoader = nullptr;

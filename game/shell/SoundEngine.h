@@ -59,7 +59,12 @@ public:
     void SetVoiceVolume(int nPercent);
     void SetSFXVolume(int nPercent);
 
-    static int32_t LevelFromPercent(int nPercent) { return nPercent * 5000 / 100 - 5000; }
+    // A percentage outside 0..100 (a damaged setting) counts as its nearest end.
+    static int32_t LevelFromPercent(int nPercent)
+    {
+        nPercent = nPercent < 0 ? 0 : (nPercent > 100 ? 100 : nPercent);
+        return nPercent * 5000 / 100 - 5000;
+    }
     static uint32_t PercentFromLevel(int32_t lLevel)
     {
         return static_cast<uint32_t>(lLevel + 5000) * 100u / 5000u;

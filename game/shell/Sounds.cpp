@@ -218,6 +218,12 @@ void CSound3D::Update()
     VectorTransform(&l, &m_vPos, &g_SoundListener.view);
     const double dx = l.x, dy = l.y, dz = l.z;
     const float d = static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
+    // Far beyond the range the quotient below is negative anyway; stop before the
+    // distance can overflow an integer.
+    if (!(d <= 2.0f * static_cast<float>(R) + 2.0f)) {
+        StopOrSuspend();
+        return;
+    }
     const int32_t D = static_cast<int32_t>(d);
     const int32_t p = (R - D) * 100 / R;
     if (p < 0) {

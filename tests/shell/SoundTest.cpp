@@ -165,6 +165,9 @@ TEST_F(PositionalTest, BeyondTheRangeStopsOrSuspends)
     EXPECT_TRUE(m_sound->IsOutOfRange() == false);
     EXPECT_FALSE(At(Vec3(0, 0, 1500)));
     EXPECT_TRUE(m_sound->IsFinished());
+    // A listener far away inside a huge range box: no integer overflow.
+    m_reg.m_nRange = 2000000000;
+    EXPECT_FALSE(At(Vec3(0, 0, 1e30f)));
 }
 
 TEST_F(PositionalTest, RowWithoutRangeDoesNotDivideByZero)
@@ -392,6 +395,11 @@ TEST_F(SoundEngineTest, LowSettingsSilenceTheirSounds)
     InitSound(0);
     EXPECT_EQ(PlaySoundEffect(47), nullptr);
     EXPECT_NE(PlaySoundEffect(0), nullptr);
+    DoneSound();
+
+    WriteIniString("Sounds", "VoiceVol", "400000000");  // damaged: the nearest end
+    InitSound(0);
+    EXPECT_EQ(g_SoundEngine.m_lVoiceLevel, 0);
     DoneSound();
 
     WriteIniInt("Sounds", "VoiceVol", 100);
