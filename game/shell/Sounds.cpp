@@ -175,8 +175,8 @@ void CSound3D::Follow(uint16_t oi)
 
 bool CSound3D::IsOutOfRange()
 {
-    const CRegistered3DSound* pReg = static_cast<const CRegistered3DSound*>(m_pRegistered);
-    if (!pReg || !(pReg->m_dwFlags & SF_3D)) return false;
+    const CRegistered3DSound* pReg = dynamic_cast<const CRegistered3DSound*>(m_pRegistered);
+    if (!pReg) return false;
     const float r = static_cast<float>(pReg->m_nRange);
     const Vec3& l = g_SoundListener.position;
     return !(m_vPos.x - r <= l.x && l.x <= m_vPos.x + r && m_vPos.z - r <= l.z && l.z <= m_vPos.z + r);
@@ -203,9 +203,7 @@ void CSound3D::Update()
     }
     // Only the table's positional rows carry a range; anything else plays at its
     // base volume straight ahead.
-    const CRegistered3DSound* pReg = (m_pRegistered && (m_pRegistered->m_dwFlags & SF_3D))
-                                         ? static_cast<const CRegistered3DSound*>(m_pRegistered)
-                                         : nullptr;
+    const CRegistered3DSound* pReg = dynamic_cast<const CRegistered3DSound*>(m_pRegistered);
     const int32_t R = pReg ? pReg->m_nRange : 0;
     if (R <= 0) {
         m_dwFlags |= SF_AUDIBLE;
