@@ -1,0 +1,118 @@
+#include "ShellTestFolder.h"
+#include "shell/TraceFile.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class TraceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const ShellTestFolders& f = ShellFolders();
+        for (const char* name : {"trace2.txt", "btrace.txt", "t.txt"}) std::filesystem::remove(f.user + "/" + name);
+    }
+    std::string User(const char* name) { return ShellFolders().user + "/" + name; }
+};
+
+}  // namespace
+
+TEST_F(TraceTest, TraceFileCreateAppendAndEmptyPath)
+{
+    CTraceFile file;
+    const std::string path = PlatformGamePathOf(User("t.txt"));
+    WriteHostFile(User("t.txt"), "old");
+
+    file.Open(path.c_str(), true);
+    ASSERT_TRUE(file.IsOpen());
+    EXPECT_STREQ(file.GetPath(), path.c_str());
+    _lwrite(file.GetHandle(), "+new", 4);
+    file.Close();
+    EXPECT_EQ(ReadHostFile(User("t.txt")), "old+new");
+    EXPECT_STREQ(file.GetPath(), "");
+
+    file.Open(path.c_str(), false);  // create truncates
+    ASSERT_TRUE(file.IsOpen());
+    file.Close();
+    EXPECT_EQ(ReadHostFile(User("t.txt")), "");
+
+    std::filesystem::remove(User("t.txt"));
+    file.Append(path.c_str());  // missing file: created
+    EXPECT_TRUE(file.IsOpen());
+    file.Close();
+    EXPECT_TRUE(std::filesystem::exists(User("t.txt")));
+
+    file.Open("", true);
+    EXPECT_FALSE(file.IsOpen());
+    file.Open(nullptr, false);
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(file.m_nLevel, 2);
+}
+
+TEST_F(TraceTest, BugTraceBuffersAndWritesOutPastTheLimit)
+{
+    CBugTrace log("c:\\trace2.txt", "c:\\btrace.txt");
+    log.m_bDebugger = false;
+    for (int i = 0; i < 100; ++i) log.Printf(1, "line %d", i);
+    EXPECT_EQ(log.m_Lines.size(), 100u);
+    log.Printf(2, "other category");  // not in the mask
+    EXPECT_EQ(log.m_Lines.size(), 100u);
+    log.Write(1, "the 101st");
+    EXPECT_TRUE(log.m_Lines.empty());
+    const std::string text = ReadHostFile(User("trace2.txt"));
+    EXPECT_EQ(text.substr(0, 11), "[0] line 0\n");
+    EXPECT_NE(text.find("[0] the 101st\n"), std::string::npos);
+
+    // Owner-only, and never written through a link.
+    struct stat st {};
+    ASSERT_EQ(stat(User("trace2.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(TraceTest, BugTraceFormattingAndSwitchingOff)
+{
+    CBugTrace log("c:\\trace2.txt", "c:\\btrace.txt");
+    log.m_bDebugger = false;
+    log.m_bNewline = false;
+    log.m_bPrefix = false;
+    log.Write(1, "ab");
+    log.PrintfDefault("%s", "cd");
+    log.Write(1, nullptr);
+    log.Flush();
+    EXPECT_EQ(ReadHostFile(User("trace2.txt")), "abcd");
+
+    log.m_bEnabled = false;
+    log.Printf(1, "ignored");
+    log.Flush();
+    log.Close();
+    EXPECT_EQ(ReadHostFile(User("trace2.txt")), "abcd");
+
+    // A very long line is cut at the format buffer, never past it.
+    CBugTrace big(nullptr, "c:\\btrace.txt");
+    big.m_bDebugger = false;
+    big.m_bPrefix = false;
+    const std::string huge(10000, 'z');
+    big.Printf(1, "%s", huge.c_str());
+    ASSERT_EQ(big.m_Lines.size(), 1u);
+    EXPECT_EQ(big.m_Lines.front().size(), 4095u);
+}
+
+TEST_F(TraceTest, LinkInPlaceOfTheLogIsNotFollowed)
+{
+    const std::string target = User("victim.txt");
+    WriteHostFile(target, "keep");
+    ASSERT_EQ(symlink(target.c_str(), User("trace2.txt").c_str()), 0);
+    {
+        CBugTrace log("c:\\trace2.txt", "c:\\btrace.txt");
+        log.m_bDebugger = false;
+        log.Write(1, "x");
+        log.Flush();  // the log cannot be opened: the fallback file takes the lines
+    }
+    EXPECT_EQ(ReadHostFile(target), "keep");
+    EXPECT_NE(ReadHostFile(User("btrace.txt")).find("x"), std::string::npos);
+    std::filesystem::remove(User("trace2.txt"));
+    std::filesystem::remove(target);
+}
