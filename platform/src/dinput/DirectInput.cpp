@@ -3,6 +3,7 @@
 // Every device's state sits behind one lock, so the keyboard thread may read the
 // immediate state while the main thread reads buffered records and the backend
 // delivers new events.
+#include "../ComObject.h"
 #include "win/backend.h"
 #include "win/dinput.h"
 
@@ -69,11 +70,11 @@ private:
     DWORD m_dwSequence = 0;
 };
 
-class CInputDevice final : public IDirectInputDevice {
+class CInputDevice final : public CComObject<IDirectInputDevice> {
 public:
     enum class Kind { Keyboard, Mouse };
 
-    explicit CInputDevice(Kind kind) : m_kind(kind)
+    explicit CInputDevice(Kind kind) : CComObject(IID_IDirectInputDevice), m_kind(kind)
     {
         std::lock_guard<std::mutex> lock(CInputHub::Get().Lock());
         CInputHub::Get().Add(this);
@@ -110,31 +111,6 @@ public:
         m_bAcquired = false;
         m_bLost = true;
         ClearBuffer();
-    }
-
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (!ppv) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDirectInputDevice) {
-            *ppv = static_cast<IDirectInputDevice*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_nRefs; }
-    ULONG Release() override
-    {
-        ULONG n = --m_nRefs;
-        if (n == 0) {
-            {
-                std::lock_guard<std::mutex> lock(CInputHub::Get().Lock());
-                CInputHub::Get().Remove(this);
-            }
-            delete this;
-        }
-        return n;
     }
 
     HRESULT SetDataFormat(LPCDIDATAFORMAT pFormat) override
@@ -256,7 +232,11 @@ public:
     }
 
 private:
-    ~CInputDevice() = default;
+    ~CInputDevice() override
+    {
+        std::lock_guard<std::mutex> lock(CInputHub::Get().Lock());
+        CInputHub::Get().Remove(this);
+    }
 
     static bool CheckDeviceHeader(LPCDIPROPHEADER pHeader)
     {
@@ -277,7 +257,6 @@ private:
         m_bOverflow = false;
     }
 
-    std::atomic<ULONG> m_nRefs{1};
     const Kind m_kind;
     bool m_bFormatSet = false;
     DWORD m_dwCoop = DISCL_NONEXCLUSIVE | DISCL_BACKGROUND;
@@ -343,26 +322,9 @@ void CInputHub::SetFocus(bool bFocused)
         for (CInputDevice* pDevice : m_devices) pDevice->LoseFocus();
 }
 
-class CDirectInput final : public IDirectInput {
+class CDirectInput final : public CComObject<IDirectInput> {
 public:
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (!ppv) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDirectInput) {
-            *ppv = static_cast<IDirectInput*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_nRefs; }
-    ULONG Release() override
-    {
-        ULONG n = --m_nRefs;
-        if (n == 0) delete this;
-        return n;
-    }
+    CDirectInput() : CComObject(IID_IDirectInput) {}
 
     HRESULT CreateDevice(REFGUID rguid, LPDIRECTINPUTDEVICE* ppDevice, LPUNKNOWN pOuter) override
     {
@@ -376,8 +338,7 @@ public:
     }
 
 private:
-    ~CDirectInput() = default;
-    std::atomic<ULONG> m_nRefs{1};
+    ~CDirectInput() override = default;
 };
 
 } // namespace

@@ -3,6 +3,8 @@
 // player handles on the way (styles, bands, chord maps, collections, the port).
 #include "MusicLoop.h"
 
+#include "../ComObject.h"
+
 #include "../dsound/Mixer.h"
 
 #include "win/dmusic.h"
@@ -58,64 +60,32 @@ const IID IID_IDirectMusicPort = MakeGuid(0x2A);
 
 namespace {
 
-// Reference counting and QueryInterface for an object with one interface.
-template <class Interface>
-class CMusicObject : public Interface {
-public:
-    explicit CMusicObject(const IID& iid) : m_iid(iid) {}
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (!ppv) return E_POINTER;
-        if (riid == IID_IUnknown || riid == m_iid) {
-            *ppv = static_cast<Interface*>(this);
-            this->AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_nRefs; }
-    ULONG Release() override
-    {
-        ULONG n = --m_nRefs;
-        if (n == 0) delete this;
-        return n;
-    }
-
-protected:
-    virtual ~CMusicObject() = default;
-
-private:
-    std::atomic<ULONG> m_nRefs{1};
-    const IID& m_iid;
-};
-
 // ---- Objects without content ------------------------------------------------------------------
-class CChordMap final : public CMusicObject<IDirectMusicChordMap> {
+class CChordMap final : public CComObject<IDirectMusicChordMap> {
 public:
-    CChordMap() : CMusicObject(IID_IDirectMusicChordMap) {}
+    CChordMap() : CComObject(IID_IDirectMusicChordMap) {}
 };
 
-class CCollection final : public CMusicObject<IDirectMusicCollection> {
+class CCollection final : public CComObject<IDirectMusicCollection> {
 public:
-    CCollection() : CMusicObject(IID_IDirectMusicCollection) {}
+    CCollection() : CComObject(IID_IDirectMusicCollection) {}
 };
 
-class CSegmentState final : public CMusicObject<IDirectMusicSegmentState> {
+class CSegmentState final : public CComObject<IDirectMusicSegmentState> {
 public:
-    CSegmentState() : CMusicObject(IID_IDirectMusicSegmentState) {}
+    CSegmentState() : CComObject(IID_IDirectMusicSegmentState) {}
 };
 
-class CBand final : public CMusicObject<IDirectMusicBand> {
+class CBand final : public CComObject<IDirectMusicBand> {
 public:
-    CBand() : CMusicObject(IID_IDirectMusicBand) {}
+    CBand() : CComObject(IID_IDirectMusicBand) {}
     HRESULT Download(IDirectMusicPerformance* pPerformance) override { return pPerformance ? S_OK : E_POINTER; }
     HRESULT Unload(IDirectMusicPerformance* pPerformance) override { return pPerformance ? S_OK : E_POINTER; }
 };
 
-class CStyle final : public CMusicObject<IDirectMusicStyle> {
+class CStyle final : public CComObject<IDirectMusicStyle> {
 public:
-    CStyle() : CMusicObject(IID_IDirectMusicStyle) {}
+    CStyle() : CComObject(IID_IDirectMusicStyle) {}
     // Every style has one band, "Default".
     HRESULT GetBand(WCHAR* pwszName, IDirectMusicBand** ppBand) override
     {
@@ -131,15 +101,15 @@ public:
     }
 };
 
-class CPort final : public CMusicObject<IDirectMusicPort> {
+class CPort final : public CComObject<IDirectMusicPort> {
 public:
-    CPort() : CMusicObject(IID_IDirectMusicPort) {}
+    CPort() : CComObject(IID_IDirectMusicPort) {}
     HRESULT Activate(BOOL) override { return S_OK; }
 };
 
-class CDirectMusic final : public CMusicObject<IDirectMusic> {
+class CDirectMusic final : public CComObject<IDirectMusic> {
 public:
-    CDirectMusic() : CMusicObject(IID_IDirectMusic) {}
+    CDirectMusic() : CComObject(IID_IDirectMusic) {}
     HRESULT CreatePort(REFCLSID rclsidPort, DMUS_PORTPARAMS* pPortParams, IDirectMusicPort** ppPort,
                        LPUNKNOWN pOuter) override
     {
@@ -159,10 +129,10 @@ public:
 // ---- Segments ------------------------------------------------------------------------------------
 std::atomic<uint64_t> g_nextSegmentId{1};
 
-class CSegment final : public CMusicObject<IDirectMusicSegment> {
+class CSegment final : public CComObject<IDirectMusicSegment> {
 public:
     explicit CSegment(std::shared_ptr<const MusicLoop> pLoop)
-        : CMusicObject(IID_IDirectMusicSegment), m_pLoop(std::move(pLoop)), m_nId(g_nextSegmentId++)
+        : CComObject(IID_IDirectMusicSegment), m_pLoop(std::move(pLoop)), m_nId(g_nextSegmentId++)
     {
     }
 
@@ -198,9 +168,9 @@ private:
     DWORD m_dwRepeats = 0;
 };
 
-class CComposer final : public CMusicObject<IDirectMusicComposer> {
+class CComposer final : public CComObject<IDirectMusicComposer> {
 public:
-    CComposer() : CMusicObject(IID_IDirectMusicComposer) {}
+    CComposer() : CComObject(IID_IDirectMusicComposer) {}
     // The composition of a loop is the loop itself.
     HRESULT ComposeSegmentFromTemplate(IDirectMusicStyle*, IDirectMusicSegment* pTemplate, WORD,
                                        IDirectMusicChordMap*, IDirectMusicSegment** ppSegment) override
@@ -215,9 +185,9 @@ public:
 };
 
 // ---- The performance ------------------------------------------------------------------------------
-class CPerformance final : public CMusicObject<IDirectMusicPerformance>, private IMixSource {
+class CPerformance final : public CComObject<IDirectMusicPerformance>, private IMixSource {
 public:
-    CPerformance() : CMusicObject(IID_IDirectMusicPerformance) {}
+    CPerformance() : CComObject(IID_IDirectMusicPerformance) {}
 
     HRESULT Init(IDirectMusic** ppDirectMusic, LPDIRECTSOUND, HWND) override
     {
@@ -426,9 +396,9 @@ std::string LowerAscii(std::string text)
     return text;
 }
 
-class CLoader final : public CMusicObject<IDirectMusicLoader> {
+class CLoader final : public CComObject<IDirectMusicLoader> {
 public:
-    CLoader() : CMusicObject(IID_IDirectMusicLoader) {}
+    CLoader() : CComObject(IID_IDirectMusicLoader) {}
 
     HRESULT GetObject(LPDMUS_OBJECTDESC pDesc, REFIID riid, void** ppv) override
     {

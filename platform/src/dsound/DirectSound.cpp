@@ -1,6 +1,7 @@
 // The DirectSound device and its buffers on the software mixer.
 #include "Mixer.h"
 
+#include "../ComObject.h"
 #include "win/dsound.h"
 
 #include <atomic>
@@ -15,14 +16,14 @@ namespace {
 
 constexpr DWORD kShortBufferDescSize = DWORD(offsetof(DSBUFFERDESC, guid3DAlgorithm));
 
-class CSoundBuffer final : public IDirectSoundBuffer {
+class CSoundBuffer final : public CComObject<IDirectSoundBuffer> {
 public:
     // A primary buffer: stands for the mixer's output.
-    explicit CSoundBuffer(DWORD dwFlags) : m_dwFlags(dwFlags), m_bPrimary(true) {}
+    explicit CSoundBuffer(DWORD dwFlags) : CComObject(IID_IDirectSoundBuffer), m_dwFlags(dwFlags), m_bPrimary(true) {}
 
     // A secondary buffer over samples of its own or shared with its original.
     CSoundBuffer(DWORD dwFlags, const SampleFormat& format, std::shared_ptr<SampleMemory> pMemory)
-        : m_dwFlags(dwFlags), m_bPrimary(false)
+        : CComObject(IID_IDirectSoundBuffer), m_dwFlags(dwFlags), m_bPrimary(false)
     {
         m_voice.pMemory = std::move(pMemory);
         m_voice.format = format;
@@ -40,31 +41,6 @@ public:
     }
 
     bool IsPrimary() const { return m_bPrimary; }
-
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (!ppv) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDirectSoundBuffer) {
-            *ppv = static_cast<IDirectSoundBuffer*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_nRefs; }
-    ULONG Release() override
-    {
-        ULONG n = --m_nRefs;
-        if (n == 0) {
-            if (!m_bPrimary) {
-                std::lock_guard<std::mutex> lock(CMixer::Get().Lock());
-                CMixer::Get().RemoveVoice(&m_voice);
-            }
-            delete this;
-        }
-        return n;
-    }
 
     HRESULT GetCaps(LPDSBCAPS pCaps) override
     {
@@ -261,41 +237,30 @@ public:
 
 private:
     // The duplicate: same samples and settings, its own play state, stopped at the start.
-    CSoundBuffer(const CSoundBuffer& original, std::nullptr_t) : m_dwFlags(original.m_dwFlags), m_bPrimary(false)
+    CSoundBuffer(const CSoundBuffer& original, std::nullptr_t)
+        : CComObject(IID_IDirectSoundBuffer), m_dwFlags(original.m_dwFlags), m_bPrimary(false)
     {
         m_voice = original.m_voice;
         m_voice.bPlaying = false;
         m_voice.bLooping = false;
         m_voice.nPosition = 0;
     }
-    ~CSoundBuffer() = default;
+    ~CSoundBuffer() override
+    {
+        if (!m_bPrimary) {
+            std::lock_guard<std::mutex> lock(CMixer::Get().Lock());
+            CMixer::Get().RemoveVoice(&m_voice);
+        }
+    }
 
-    std::atomic<ULONG> m_nRefs{1};
     DWORD m_dwFlags;
     bool m_bPrimary;
     MixVoice m_voice;
 };
 
-class CDirectSound final : public IDirectSound {
+class CDirectSound final : public CComObject<IDirectSound> {
 public:
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (!ppv) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDirectSound) {
-            *ppv = static_cast<IDirectSound*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_nRefs; }
-    ULONG Release() override
-    {
-        ULONG n = --m_nRefs;
-        if (n == 0) delete this;
-        return n;
-    }
+    CDirectSound() : CComObject(IID_IDirectSound) {}
 
     HRESULT CreateSoundBuffer(LPCDSBUFFERDESC pDesc, LPDIRECTSOUNDBUFFER* ppBuffer, LPUNKNOWN pOuter) override
     {
@@ -371,8 +336,7 @@ public:
     HRESULT Compact() override { return DS_OK; }
 
 private:
-    ~CDirectSound() = default;
-    std::atomic<ULONG> m_nRefs{1};
+    ~CDirectSound() override = default;
     DWORD m_dwLevel = 0;
 };
 
