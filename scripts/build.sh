@@ -10,7 +10,7 @@ while [[ $# -gt 0 ]]; do
 done
 cmake -S "$root" -B "$build" -G Ninja "${options[@]}" >/dev/null
 if [[ ${#targets[@]} -gt 0 ]]; then
-  cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}"
+  cmake --build "$build" --parallel "${KOLVANE_JOBS:-$(nproc)}" --target "${targets[@]}"
 else
-  cmake --build "$build" --parallel "$(nproc)"
+  cmake --build "$build" --parallel "${KOLVANE_JOBS:-$(nproc)}"
 fi
