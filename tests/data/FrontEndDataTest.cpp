@@ -52,13 +52,16 @@ const char* const BUTTON_MODELS[] = {
     "mainb1.a3d", "mainb1 2.a3d", "mainb2.a3d", "mainb2 2.a3d", "mainb3.a3d",  "mainb3 2.a3d",
     "mainb4.a3d", "mainb4 2.a3d", "mainb5.a3d", "mainb5 2.a3d", "mainb6.a3d",  "mainb6 2.a3d",
     "OK.a3d",     "OK 2.a3d",     "Back.a3d",   "Back 2.a3d",   "VisualB.a3d", "VisualB 2.a3d",
-    "AudioB.a3d", "AudioB 2.a3d",
+    "AudioB.a3d", "AudioB 2.a3d", "keycamera.a3d", "keycamera 2.a3d", "keygroup.a3d", "keygroup 2.a3d",
+    "keygeneral.a3d", "keygeneral 2.a3d",
 };
 const char* const INTRO_MODELS[] = {
     "mainintro.a3d",   "mainb1intro.a3d", "mainb2intro.a3d",  "mainb3intro.a3d", "mainb4intro.a3d", "mainb5intro.a3d",
     "mainb6intro.a3d", "avintro.a3d",     "advancedintro.a3d", "creditintro.a3d", "infointro.a3d",
+    "keyconfigurationintro.a3d",
 };
-const char* const LOOP_MODELS[] = {"mainloop.a3d", "avloop.a3d", "advancedloop.a3d", "creditloop.a3d", "infoloop.a3d"};
+const char* const LOOP_MODELS[] = {"mainloop.a3d",   "avloop.a3d",   "advancedloop.a3d",
+                                   "creditloop.a3d", "infoloop.a3d", "keyconfigurationloop.a3d"};
 // Shown still: the pointer, its marks and the plate of 3D labels.
 const char* const STILL_MODELS[] = {"reddot.a3d", "shot.a3d", "cell.a3d"};
 
@@ -152,7 +155,7 @@ TEST_F(FrontEndData, EveryFileTheFrontEndOpensByNameIsWhereItIsReadFrom)
          {"mb01.bmp", "gamefor.bmp", "gamefor2.bmp", "playsty.bmp", "tourn.bmp", "options2.bmp", "MultiPl.bmp",
           "prot.bmp", "bootcamp.bmp", "tmain1.bmp", "tmain2.bmp", "tmain3.bmp", "tmain4.bmp", "bc1.bmp", "bc2.bmp",
           "bc3.bmp", "bc4.bmp", "reg1.bmp", "reg2.bmp", "reg3.bmp", "reg4.bmp", "replay.bmp", "advan2.bmp",
-          "brief.bmp", "avback.bmp", "credits.bmp", "info.bmp", "mmbutton.bmp"}},
+          "brief.bmp", "avback.bmp", "credits.bmp", "info.bmp", "keycfg.bmp", "mmbutton.bmp"}},
     };
     for (const char* font : FONTS)
         places[2].names.push_back(std::string(font) + ".QFT");
@@ -274,9 +277,9 @@ TEST_F(FrontEndData, MenuModelsLieInsideTheMenuViewAndDrawWithTexturesOfTheLibra
 
 TEST_F(FrontEndData, ScreenButtonsCoverTheRectanglesTheirScreensGiveThem)
 {
-    // Screen rectangles: the options screen's fixed hit rectangles, and the places
-    // the OK and Back buttons are created for (left and right; the button places
-    // itself by its model).
+    // Screen rectangles: the options screen's fixed hit rectangles, the places the
+    // OK and Back buttons are created for (left and right; the button places itself
+    // by its model), and the key configuration screen's tabs.
     struct Case {
         const char* name;
         float left, top, right, bottom;
@@ -286,6 +289,9 @@ TEST_F(FrontEndData, ScreenButtonsCoverTheRectanglesTheirScreensGiveThem)
         {"AudioB.a3d", 4, 156, 107, 238},
         {"OK.a3d", 558, 432, 628, 462},
         {"Back.a3d", 452, 432, 522, 462},
+        {"keycamera.a3d", 334, 17, 408, 60},
+        {"keygroup.a3d", 422, 20, 497, 55},
+        {"keygeneral.a3d", 514, 24, 586, 57},
     };
     for (const Case& c : cases) {
         auto model = LoadModel(m_Models, c.name);

@@ -481,8 +481,12 @@ Canvas ScreenBackground(FT_Face face, uint32_t tint, int seed, const char* title
     for (const ScreenRect& r : panels)
         DrawBackdropPanel(c, r);
     DrawPlate(c, 0, ScreenAtlas::TITLE_TOP, ScreenAtlas::SIZE, ScreenAtlas::TITLE_HEIGHT, tint);
-    DrawShadowedText(c, face, title, 36, ScreenAtlas::SIZE / 2, ScreenAtlas::TITLE_TOP + ScreenAtlas::TITLE_HEIGHT / 2 - 2,
-                     PALE);
+    // as large as fits the middle 320 texels, 36 pixels at most
+    int pixels = 36;
+    while (pixels > 20 && TextWidth(face, title, pixels) > 300)
+        --pixels;
+    DrawShadowedText(c, face, title, pixels, ScreenAtlas::SIZE / 2,
+                     ScreenAtlas::TITLE_TOP + ScreenAtlas::TITLE_HEIGHT / 2 - 2, PALE);
     return c;
 }
 
@@ -566,6 +570,8 @@ Canvas ButtonFaces(FT_Face face)
     DrawButtonFace(c, face, ButtonAtlas::BACK, Rgb(150, 80, 60), 0);
     DrawButtonFace(c, face, ButtonAtlas::VISUAL, Rgb(40, 90, 170), 1);
     DrawButtonFace(c, face, ButtonAtlas::AUDIO, Rgb(120, 70, 160), 2);
+    for (const ButtonAtlas::Face& tab : {ButtonAtlas::CAMERA, ButtonAtlas::GROUPS, ButtonAtlas::GENERAL})
+        DrawButtonFace(c, face, tab, Rgb(60, 100, 140), 0);
     return c;
 }
 
@@ -738,6 +744,7 @@ std::vector<Picture> MakeTexturePictures(const std::string& fontPath, std::strin
         {"brief.bmp", Rgb(70, 100, 90), "Briefing Room", {{30, 100, 610, 420}}},
         {"credits.bmp", Rgb(70, 90, 130), "Credits", {}},
         {"info.bmp", Rgb(80, 100, 120), "Information", {{90, 140, 550, 410}}},
+        {"keycfg.bmp", Rgb(70, 110, 110), "Key Configuration", {{6, 76, 636, 444}}},
     };
     for (const auto& sc : screens) {
         Canvas c = ScreenBackground(face, sc.tint, seed++, sc.title, sc.panels);

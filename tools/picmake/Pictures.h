@@ -34,8 +34,9 @@ struct MenuAtlas {
 };
 
 // Where the backdrop of a screen with controls of its own (options, replays,
-// credits, information, advanced options) keeps its parts, in texels of its
-// 512 x 512. The models map the title and the extra cells one texel to one pixel.
+// credits, information, advanced options, key configuration) keeps its parts, in
+// texels of its 512 x 512. The models map the title and the extra cells one texel
+// to one pixel; the title's text stands in the middle 320 texels of its row.
 struct ScreenAtlas {
     static constexpr int SIZE = 512;
     static constexpr int BACKDROP_HEIGHT = 320;      // rows 0..319: the backdrop, stretched over 640 x 480
@@ -59,6 +60,10 @@ struct ButtonAtlas {
     static constexpr Face BACK = {"Back", 128, 0, 70, 30};
     static constexpr Face VISUAL = {"Visual", 0, 64, 97, 82};
     static constexpr Face AUDIO = {"Audio", 128, 64, 103, 82};
+    // the key configuration screen's tabs
+    static constexpr Face CAMERA = {"Camera", 0, 160, 74, 43};
+    static constexpr Face GROUPS = {"Groups", 80, 160, 75, 35};
+    static constexpr Face GENERAL = {"General", 160, 160, 72, 33};
 };
 
 } // namespace picmake
