@@ -69,8 +69,8 @@ public:
     bool LoadBitmap(CBitmapStream* pStream, const DDSURFACEDESC& desc, int nMemory);
     bool LoadBitmap(HFILE hFile, const DDSURFACEDESC& desc, int nMemory);
     bool LoadBitmapFile(const char* pszPath, const DDSURFACEDESC& desc, int nMemory);
-    // A driver-managed copy over a loaded source's pixel memory: the source's width in both
-    // directions, but never more rows than the source has.
+    // A driver-managed square copy of a loaded source (the source's width in both
+    // directions) with memory of its own; rows the source does not have are zero.
     bool CreateFrom(CTexture& src);
 
     // A source colour key of the colour (or, without colour-key support, an alpha channel
@@ -87,8 +87,11 @@ public:
     bool BltRemapped(RECT* prcDest, CTexture& src, RECT* prcSrc, DWORD dwFlags);
     bool BltCommonPalette(RECT* prcDest, CTexture& src, RECT* prcSrc, DWORD dwFlags);
 
-    // The on-disk cache: a file per texture name and pixel format.
-    bool LoadFromCache(const char* pszName, const DDSURFACEDESC& desc, int nMemory);
+    // The on-disk cache: a file per texture name and pixel format. A cache file older than
+    // the source it was made from (the bitmap file or the texture library, when named), or
+    // one that does not hold what its header promises, is deleted and counts as a miss.
+    bool LoadFromCache(const char* pszName, const DDSURFACEDESC& desc, int nMemory,
+                       const char* pszSourcePath = nullptr);
     void SaveToCache(const char* pszName);
     bool IsCached(const char* pszName);
 
@@ -98,20 +101,9 @@ public:
     DDSURFACEDESC* m_pddsd = nullptr;
     CTexture* m_pSource = nullptr;
     DWORD m_dwFlags = 0;
-
-private:
-    // Client memory (and its pitch) for the surface made by CreateFrom.
-    void* m_pClientMemory = nullptr;
-    LONG m_lClientPitch = 0;
 };
 
 // Creates a driver-managed texture surface from the description, over client memory when
 // given (with its pitch when lClientPitch is not 0).
 HRESULT CreateManagedTextureSurface(const DDSURFACEDESC& desc, IDirectDrawSurface** ppSurface, void* pClientMemory,
                                     LONG lClientPitch = 0);
-
-// The 108-byte header of a texture cache file, field by field (the description Lock
-// returned; the memory address field is written as 0).
-constexpr uint32_t kTextureCacheHeaderSize = 108;
-void EncodeTextureCacheHeader(const DDSURFACEDESC& desc, uint8_t (&header)[kTextureCacheHeaderSize]);
-void DecodeTextureCacheHeader(const uint8_t (&header)[kTextureCacheHeaderSize], DDSURFACEDESC* pDesc);
