@@ -220,6 +220,32 @@ void ClearSurfaces()
 
 } // namespace
 
+BOOL FindFirst3DDriver(GUID* pGuid, LPSTR, LPSTR, LPVOID pContext)
+{
+    if (!pGuid) return DDENUMRET_OK;
+    LPDIRECTDRAW pDD = nullptr;
+    HRESULT hr = DirectDrawCreate(pGuid, &pDD, nullptr);
+    if (hr != DD_OK || !pDD) {
+        ReportDDError(hr, kFile, 517);
+        return DDENUMRET_CANCEL;
+    }
+    DDCAPS caps = {}, hel = {};
+    caps.dwSize = sizeof(caps);
+    hel.dwSize = sizeof(hel);
+    hr = pDD->GetCaps(&caps, &hel);
+    if (hr != DD_OK) {
+        ReportDDError(hr, kFile, 526);
+        pDD->Release();
+        return DDENUMRET_CANCEL;
+    }
+    if (caps.dwCaps & DDCAPS_3D) {
+        *static_cast<LPDIRECTDRAW*>(pContext) = pDD;
+        return DDENUMRET_CANCEL;
+    }
+    pDD->Release();
+    return DDENUMRET_OK;
+}
+
 LPDIRECTDRAW CreateDirectDrawForCard(int32_t* pCard, int32_t* pDevice)
 {
     DriverSearch s{};

@@ -71,6 +71,10 @@ extern HRESULT g_hrLastDisplayResult;
 
 // ---- Display set-up --------------------------------------------------------------
 LPDIRECTDRAW CreateDirectDrawForCard(int32_t* pCard, int32_t* pDevice);
+// Driver enumeration callback that finds an add-on 3D card: passes over the primary
+// display; the first other driver with DDCAPS_3D is handed back through the context (an
+// LPDIRECTDRAW that then owns the object) and ends the enumeration.
+BOOL FindFirst3DDriver(GUID* pGuid, LPSTR pszDescription, LPSTR pszName, LPVOID pContext);
 int InitDirectDraw();
 int InitDirectDraw2D();
 int EnumerateDisplayModes();
