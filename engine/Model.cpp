@@ -15,8 +15,6 @@
 #include <new>
 
 std::list<C3DModel*> g_Models;
-int32_t g_nReusedVertices = 0;
-int32_t g_nDrawCalls = 0;
 uint8_t g_bUseTopdownTexture = 0;
 IDirect3DTexture2* g_pTopdownTexture = nullptr;
 

@@ -9,6 +9,7 @@
 #include "3DObject.h"
 #include "ExecuteBuffer.h"
 #include "Material.h"
+#include "StatsOverlay.h"
 #include "ModelData.h"
 
 #include "win/d3d.h"
@@ -93,8 +94,7 @@ private:
 };
 
 extern std::list<C3DModel*> g_Models;
-extern int32_t g_nReusedVertices;
-extern int32_t g_nDrawCalls;
+// g_nReusedVertices and g_nDrawCalls are the statistics overlay's counters.
 
 // Deletes every prepared top model, newest first (their children go with them).
 int CleanUpModels();

@@ -12,6 +12,7 @@
 #include "Material.h"
 #include "Model.h"
 #include "PerfCounters.h"
+#include "StatsOverlay.h"
 #include "Viewport.h"
 #include "directx.h"
 
@@ -28,9 +29,6 @@ C3DMatrix g_mIdentity(1);
 std::vector<C3DObject*> g_DeadObjects;
 uint8_t g_bViewsSwapped = 0;
 EffectsPassFn g_pfnDrawEffectLists = nullptr;
-FrameHookFn g_pfnStatsOverlayUpdate = nullptr;
-OverlayLifeFn g_pfnStatsOverlayCreate = nullptr;
-OverlayLifeFn g_pfnStatsOverlayRelease = nullptr;
 
 // ---- CBackground ------------------------------------------------------------------------
 
@@ -107,6 +105,7 @@ int InitRender()
     const float yon = float(g_EngineConfig.GetDefine("YON"));
     if (yon > 1.0f)
         g_fFarPlane = yon;
+    g_fYon = g_fFarPlane;
     delete g_pBackground;
     g_pBackground = new CBackground();
     g_pBackground->Create();
@@ -130,16 +129,16 @@ int InitRender()
     g_RenderStates.SetDither(g_EngineConfig.Dithering);
     g_RenderStates.SetAntialias(0);
     g_RenderStates.SetSpecular(0);
-    if (g_pfnStatsOverlayCreate)
-        g_pfnStatsOverlayCreate();
+    SetStatsViewAreaSource([](RECT* pArea) { *pArea = viewport[0].m_rcScreen; });
+    SetStatsCameraSource([](Vec3* pPosition) { g_DefaultCameras[0].GetPosition(pPosition); });
+    g_StatsOverlay.Create();
     return 1;
 }
 
 void DoneRender()
 {
     FreeAllMaterials();
-    if (g_pfnStatsOverlayRelease)
-        g_pfnStatsOverlayRelease();
+    g_StatsOverlay.Release();
     delete g_pBackground;
     g_pBackground = nullptr;
     for (CViewport& v : viewport)
@@ -233,8 +232,7 @@ int RenderFrame(DWORD dwTime)
             g_pRenderViewport = nullptr;
             g_bLightingChanged = 0;
             g_hrLastError = g_lpD3DDevice->EndScene();
-            if (g_pfnStatsOverlayUpdate)
-                g_pfnStatsOverlayUpdate(dwTime);
+            g_StatsOverlay.Update(dwTime);
             result = 1;
         }
     }

@@ -46,12 +46,6 @@ int Main_Viewport();
 int GetSecondViewIndex();
 void DeleteQueuedObjects();
 
-// Seams to the visual effects and the statistics overlay; without them nothing is drawn
-// after viewport 0 and nothing is counted.
+// Seam to the visual effects: their pass draws after viewport 0 (nothing without one).
 typedef void (*EffectsPassFn)(IDirect3DDevice3* pDevice);
 extern EffectsPassFn g_pfnDrawEffectLists;
-typedef void (*FrameHookFn)(DWORD dwTime);
-extern FrameHookFn g_pfnStatsOverlayUpdate;
-typedef void (*OverlayLifeFn)();
-extern OverlayLifeFn g_pfnStatsOverlayCreate;
-extern OverlayLifeFn g_pfnStatsOverlayRelease;
