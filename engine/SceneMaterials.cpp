@@ -43,13 +43,12 @@ void CreateFrameController(C3DObject* pNode)
 
 void DrawObjectBox(C3DObject* pNode)
 {
-    static CMaterial* s_pMaterial = nullptr;
-    if (!s_pMaterial) {
-        CMaterialDesc desc;
-        desc.m_dwColour = 0x00FF00;
-        s_pMaterial = new CMaterial();
-        s_pMaterial->Create(desc);
-    }
+    // The green material is looked up in the material table on every call: the table may
+    // have been freed (and the device changed) since the last box.
+    static CMaterial* s_pMaterial = new CMaterial();
+    CMaterialDesc desc;
+    desc.m_dwColour = 0x00FF00;
+    s_pMaterial->Create(desc);
     const Vec3& lo = pNode->aBox[0];
     const Vec3& hi = pNode->aBox[7];
     const D3DVERTEX v[4] = {

@@ -19,11 +19,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
+
 class SceneDeviceTest : public ::testing::Test {
 protected:
     // Sets up the display and, unless bRender is false, the render pass.
     void Start(int nWidth = 640, int nHeight = 480, bool bRender = true)
     {
+        // The program computes with rounding toward zero from start-up on.
+        std::fesetround(FE_TOWARDZERO);
         g_EngineConfig = CEngineConfig();
         g_EngineConfig.Device = 3;
         g_EngineConfig.Width = nWidth;

@@ -7,6 +7,7 @@
 #include "3DObject.h"
 #include "Material.h"
 #include "Model.h"
+#include "ModelAnim.h"
 #include "TextureCache.h"
 #include "bmpconv.h"
 
@@ -149,6 +150,44 @@ TEST_F(SceneRenderTest, PickFindsTheNearestNode)
     // Outside every rectangle: no hit.
     EXPECT_FALSE(viewport[0].Pick(&where, viewport[0].m_rcScreen.left + 1, viewport[0].m_rcScreen.top + 1, &hit));
     EXPECT_EQ(nullptr, hit);
+}
+
+const char* kArm = R"(
+material red
+    colour 220 40 40
+end
+material checks
+    colour 255 255 255
+    texture check.bmp
+end
+node base
+    box red 0 0 0 30 6 30
+    node arm
+        box checks 0 14 0 6 20 6
+        key 0    position -10 0 0
+        key 1000 position 10 0 0 turn 0 1 0 90
+    end
+end
+)";
+
+TEST_F(SceneRenderTest, KeyFramedChildInTwoViewports)
+{
+    Start();
+    C3DObject* node = Scene(kArm);
+    ASSERT_TRUE(node);
+    ASSERT_NE(nullptr, node->pModelAnim);
+    node->pModelAnim->Start(1000);
+    node->SetRenderCallback();   // the green box under the model
+    CViewport& second = viewport[2];
+    ASSERT_TRUE(second.Create(360, 240, 270, 230));
+    second.SetCamera(&g_DefaultCameras[2]);
+    second.m_pRoot = &m_Root;
+    second.m_bActive = 1;
+    g_DefaultCameras[2].LookAt(Vec3(0, 90, -20), Vec3(0, 0, 0));
+    ASSERT_EQ(1, RenderFrame(1500));
+    EXPECT_EQ(500u, node->GetAnimFrame());
+    ExpectScenePicture("key_frames_two_viewports", g_lpBackBuffer);
+    EXPECT_EQ(1, RenderFrame(1510)) << "an animated node asks for a new picture every frame";
 }
 
 } // namespace
