@@ -9,6 +9,7 @@
 #include "Model.h"
 #include "ModelAnim.h"
 #include "PerfCounters.h"
+#include "PlayerColour.h"
 #include "directx.h"
 
 #include <algorithm>
@@ -27,21 +28,19 @@ uint8_t g_bObjectDrawn = 0;
 CRenderContext g_PrerenderContext;
 CRenderContext g_RenderContext;
 CSpriteRenderer* g_pSpriteRenderer = nullptr;
-TextureSwapFn g_pfnApplyTextureSwaps = nullptr;
-TextureSwapFn g_pfnUndoTextureSwaps = nullptr;
 
 namespace {
 
 void ApplySwaps(C3DObject* node, int bRender)
 {
-    if (node->pPlayerColour && g_pfnApplyTextureSwaps)
-        g_pfnApplyTextureSwaps(node->pPlayerColour, node->pModel, bRender);
+    if (node->pPlayerColour)
+        node->pPlayerColour->ApplyTextureSwaps(node->pModel, bRender);
 }
 
 void UndoSwaps(C3DObject* node, int bRender)
 {
-    if (node->pPlayerColour && g_pfnUndoTextureSwaps)
-        g_pfnUndoTextureSwaps(node->pPlayerColour, node->pModel, bRender);
+    if (node->pPlayerColour)
+        node->pPlayerColour->UndoTextureSwaps(node->pModel, bRender);
 }
 
 float ClampUnit(float v) { return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v); }

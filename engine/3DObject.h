@@ -250,9 +250,3 @@ public:
     virtual void DrawSprite(CSpriteRecord* pRecord) = 0;
 };
 extern CSpriteRenderer* g_pSpriteRenderer;
-
-// Seam to the player colours: the texture swaps around a model's draw. Without a
-// player colour on the node nothing is swapped.
-typedef void (*TextureSwapFn)(CPlayerColour* pColour, C3DModel* pModel, int bRender);
-extern TextureSwapFn g_pfnApplyTextureSwaps;
-extern TextureSwapFn g_pfnUndoTextureSwaps;
