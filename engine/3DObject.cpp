@@ -83,7 +83,7 @@ void BuildRotation(C3DMatrix* m, float x, float y, float z, int nOrder)
 
 void AnglesFromMatrix(const C3DMatrix& m, CEuler* e)
 {
-    switch (e->order) {
+    switch (e->m_nOrder) {
     case 258:
         e->x = std::asin(ClampUnit(m._32));
         e->y = std::atan2(-m._31, m._33);
@@ -106,7 +106,11 @@ void AnglesFromMatrix(const C3DMatrix& m, CEuler* e)
 
 // ---- Construction and lifetime -----------------------------------------------------------
 
-C3DObject::C3DObject() : mWorld(1), mLocal(1) {}
+C3DObject::C3DObject() : mWorld(1), mLocal(1)
+{
+    eRot.m_nOrder = 513;
+    eWorldRot.m_nOrder = 513;
+}
 
 C3DObject::~C3DObject()
 {
@@ -299,7 +303,7 @@ void C3DObject::SetRotation(float x, float y, float z)
     eRot.x = x;
     eRot.y = y;
     eRot.z = z;
-    BuildRotation(&mLocal, x, y, z, eRot.order);
+    BuildRotation(&mLocal, x, y, z, eRot.m_nOrder);
     mLocal._14 = mLocal._24 = mLocal._34 = 0.0f;
     mLocal._41 = vPos.x;
     mLocal._42 = vPos.y;
@@ -310,11 +314,11 @@ void C3DObject::SetRotation(float x, float y, float z)
 
 void C3DObject::SetRotationOrder(int nOrder)
 {
-    if (nOrder != eRot.order) {
-        eRot.order = nOrder;
+    if (nOrder != eRot.m_nOrder) {
+        eRot.m_nOrder = nOrder;
         UpdateRotationFromMatrix();
     }
-    eWorldRot.order = nOrder;
+    eWorldRot.m_nOrder = nOrder;
 }
 
 static void PreRotate(C3DObject* n, const C3DMatrix& r)
@@ -405,7 +409,7 @@ void C3DObject::UpdateTransform(int bRecursive)
                 VectorTransform(&aWorldBox[i], &aBox[i], &mWorld);
         }
         vWorldPos = Vec3(mWorld._41, mWorld._42, mWorld._43);
-        eWorldRot.order = eRot.order;
+        eWorldRot.m_nOrder = eRot.m_nOrder;
         AnglesFromMatrix(mWorld, &eWorldRot);
     }
     if (bRecursive)
@@ -947,7 +951,7 @@ void C3DObject::Save(std::vector<uint8_t>& out) const
     PutF32(out, eRot.x);
     PutF32(out, eRot.y);
     PutF32(out, eRot.z);
-    PutU32(out, uint32_t(eRot.order));
+    PutU32(out, uint32_t(eRot.m_nOrder));
     PutU32(out, uint32_t(poly));
     PutU32(out, pModelAnim ? 1u : 0u);
     if (pModelAnim)
@@ -971,7 +975,7 @@ bool C3DObject::Load(const uint8_t* p, uint32_t dwLength, DWORD dwTime)
     eRot.x = GetF32(p + 16);
     eRot.y = GetF32(p + 20);
     eRot.z = GetF32(p + 24);
-    eRot.order = int32_t(GetU32(p + 28));
+    eRot.m_nOrder = int32_t(GetU32(p + 28));
     poly = int32_t(GetU32(p + 32));
     g_bSceneChanged = 1;
     dwFlags |= NODE_CHANGED | NODE_MOVED;

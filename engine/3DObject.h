@@ -10,6 +10,7 @@
 #pragma once
 
 #include "3dmath.h"
+#include "Spline.h"
 
 #include "win/d3d.h"
 #include "win/windows.h"
@@ -25,11 +26,7 @@ class CPlayerColour;
 class CTexture;
 class CCamera;
 
-// Three angles in radians and the order code they are applied in (258, 513, 528).
-struct CEuler {
-    float x = 0.0f, y = 0.0f, z = 0.0f;
-    int32_t order = 513;
-};
+// CEuler (three angles in radians and the order code 258, 513 or 528) is the tracks' own.
 
 enum : uint32_t {
     NODE_VISIBLE = 0x01,
@@ -105,6 +102,9 @@ public:
     // Transform.
     void SetPosition(float x, float y, float z);
     void Translate(float dx, float dy, float dz);
+    // The forms the key-frame tracks use.
+    void SetPosition(const Vec3& v) { SetPosition(v.x, v.y, v.z); }
+    void Translate(const Vec3& v) { Translate(v.x, v.y, v.z); }
     void SetRotation(float x, float y, float z);
     void SetRotationOrder(int nOrder);
     void RotateX(float a);

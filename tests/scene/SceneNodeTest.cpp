@@ -118,7 +118,7 @@ TEST_F(NodeTest, AnglesComeBackFromTheMatrix)
     EXPECT_NEAR(1.1f, n.eRot.z, 1e-4f);
     C3DObject m;
     m.SetPosition(1, 2, 3);
-    m.eRot.order = 528;
+    m.eRot.m_nOrder = 528;
     m.SetRotation(0.5f, 0.5f, 0.5f);
     EXPECT_EQ(1.0f, m.mLocal._11);
     EXPECT_EQ(0.0f, m.mLocal._12);
@@ -217,7 +217,7 @@ TEST_F(NodeTest, WorldAnglesFollowTheParent)
     child->SetPosition(0, 0, 10);
     const CEuler* e = child->GetWorldRotation();
     EXPECT_NEAR(0.75f, e->y, 1e-5f);
-    EXPECT_EQ(513, e->order);
+    EXPECT_EQ(513, e->m_nOrder);
     const Vec3* p = child->GetWorldPosition();
     EXPECT_NEAR(-10.0f * std::sin(0.5f), p->x, 1e-4f);
 }
