@@ -28,6 +28,8 @@ protected:
     {
         // The program computes with rounding toward zero from start-up on.
         std::fesetround(FE_TOWARDZERO);
+        m_nSurfaces = KvLiveSurfaceCount();
+        m_bStarted = true;
         g_EngineConfig = CEngineConfig();
         g_EngineConfig.Device = 3;
         g_EngineConfig.Width = nWidth;
@@ -61,6 +63,9 @@ protected:
         for (CSplineCamera& c : g_DefaultCameras)
             c.m_pNode = nullptr;
         DoneDirectX();
+        if (m_bStarted) {
+            EXPECT_EQ(m_nSurfaces, KvLiveSurfaceCount()) << "every surface released";
+        }
         KvResetDeviceDescription();
         g_hwndMain = nullptr;
         g_bFullScreen = 0;
@@ -72,4 +77,6 @@ protected:
         g_RenderStates = CRenderStates();
     }
     bool m_bRender = false;
+    bool m_bStarted = false;
+    int m_nSurfaces = 0;
 };

@@ -7,6 +7,7 @@
 #include "3DObject.h"
 #include "Material.h"
 #include "Model.h"
+#include "Sky.h"
 #include "ModelAnim.h"
 #include "TextureCache.h"
 #include "bmpconv.h"
@@ -188,6 +189,40 @@ TEST_F(SceneRenderTest, KeyFramedChildInTwoViewports)
     EXPECT_EQ(500u, node->GetAnimFrame());
     ExpectScenePicture("key_frames_two_viewports", g_lpBackBuffer);
     EXPECT_EQ(1, RenderFrame(1510)) << "an animated node asks for a new picture every frame";
+}
+
+TEST_F(SceneRenderTest, CloudsOverTheLandscape)
+{
+    // A 4 x 4 atlas of coloured cells; alpha from the red channel of its companion: solid in
+    // the middle of each cell, clear at its border.
+    std::vector<uint32_t> cells(64 * 64), alpha(64 * 64);
+    const uint32_t colours[4] = {0x00FFFFFFu, 0x00F0C080u, 0x0080C0F0u, 0x00C0F080u};
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            cells[size_t(y * 64 + x)] = colours[(x / 16 + y / 16) % 4];
+            const int cx = x % 16, cy = y % 16;
+            const bool inner = cx >= 3 && cx <= 12 && cy >= 3 && cy <= 12;
+            alpha[size_t(y * 64 + x)] = inner ? 0x00FF0000u : 0x00000000u;
+        }
+    ASSERT_TRUE(SavePictureAsBitmap(m_dir.Path("game/textures/SKY.BMP").c_str(), 64, 64, cells.data(), 24));
+    ASSERT_TRUE(SavePictureAsBitmap(m_dir.Path("game/textures/SKYa.bmp").c_str(), 64, 64, alpha.data(), 16));
+    m_bFog = 0;
+    Start();
+    C3DObject land;
+    land.aBox[0] = Vec3(-1000, 0, -1000);
+    land.aBox[7] = Vec3(1000, 0, 1000);
+    CSky* sky = new CSky();
+    sky->SetTexture("SKY.BMP");
+    sky->SetBounds(&land);
+    ASSERT_TRUE(sky->AddCloudKind(300.0f, 2000, 50.0f));
+    m_Root.Attach(sky, 1);
+    viewport[0].m_pRoot = &m_Root;
+    g_DefaultCameras[0].LookAt(Vec3(0, 0, -1200), Vec3(0, 300, 0));
+    m_Root.Show();
+    g_pSkyViewer = nullptr;
+    ASSERT_EQ(1, RenderFrame(5000));
+    ExpectScenePicture("clouds", g_lpBackBuffer);
+    g_pSkyViewer = nullptr;
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "win/d3d.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -123,6 +125,83 @@ TEST_F(ViewportTest, NodesQueuedTwiceAreDeletedOnce)
     DeleteQueuedObjects();
     EXPECT_TRUE(g_DeadObjects.empty());
     EXPECT_EQ(nullptr, root.pFirstChild);
+}
+
+std::vector<std::string>& Order()
+{
+    static std::vector<std::string> s;
+    return s;
+}
+
+// A root that notes when its viewport renders it.
+class NotingRoot : public C3DObject {
+public:
+    explicit NotingRoot(const char* pszName) : m_pszName(pszName) {}
+    int Render() override
+    {
+        Order().push_back(m_pszName);
+        return 1;
+    }
+    const char* m_pszName;
+};
+
+TEST_F(ViewportTest, SwappedViewsDrawTheMainViewLastAndEffectsFollowViewportZero)
+{
+    Start();
+    NotingRoot r0("v0"), r1("v1"), r2("v2");
+    ASSERT_TRUE(viewport[1].Create(0, 0, 100, 100));
+    ASSERT_TRUE(viewport[2].Create(100, 0, 100, 100));
+    CViewport* vps[3] = {&viewport[0], &viewport[1], &viewport[2]};
+    NotingRoot* roots[3] = {&r0, &r1, &r2};
+    for (int i = 0; i < 3; ++i) {
+        vps[i]->m_pRoot = roots[i];
+        vps[i]->SetCamera(&g_DefaultCameras[i]);
+        vps[i]->m_bActive = 1;
+    }
+    g_pfnDrawEffectLists = [](IDirect3DDevice3*) { Order().push_back("effects"); };
+    Order().clear();
+    g_bSceneChanged = 1;
+    ASSERT_EQ(1, RenderFrame(10));
+    EXPECT_EQ((std::vector<std::string>{"v0", "effects", "v1", "v2"}), Order());
+    Order().clear();
+    g_bViewsSwapped = 1;
+    EXPECT_EQ(2, Main_Viewport());
+    EXPECT_EQ(0, GetSecondViewIndex());
+    g_bSceneChanged = 1;
+    ASSERT_EQ(1, RenderFrame(20));
+    EXPECT_EQ((std::vector<std::string>{"v1", "v2", "v0", "effects"}), Order());
+    g_pfnDrawEffectLists = nullptr;
+    for (CViewport* v : vps)
+        v->m_pRoot = nullptr;
+}
+
+TEST_F(ViewportTest, WithoutFlippingEachRenderedViewportIsBlittedOnce)
+{
+    Start();
+    C3DObject root;
+    viewport[0].m_pRoot = &root;
+    root.Show();
+    g_bUseFlip = 0;
+    g_bFullScreen = 0;
+    // Mark the back buffer inside and outside the viewport.
+    KvSurfaceMemory back, front;
+    ASSERT_TRUE(KvGetSurfaceMemory(g_lpBackBuffer, &back));
+    ASSERT_TRUE(KvGetSurfaceMemory(g_lpPrimary, &front));
+    ASSERT_EQ(1, RenderFrame(10));
+    back.pBits[back.lPitch * 2 + 4] = 0x55;       // (2, 2): outside the viewport
+    back.pBits[back.lPitch * 100 + 200] = 0x66;   // (100, 100): inside
+    back.pBits[back.lPitch * 100 + 201] = 0x77;
+    EXPECT_EQ(1, PresentFrame());
+    EXPECT_EQ(0u, viewport[0].m_bPresent);
+    EXPECT_NE(0x55, front.pBits[front.lPitch * 2 + 4]);
+    EXPECT_EQ(0x66, front.pBits[front.lPitch * 100 + 200]);
+    // Nothing rendered since: nothing blitted.
+    back.pBits[back.lPitch * 100 + 200] = 0x11;
+    EXPECT_EQ(1, PresentFrame());
+    EXPECT_EQ(0x66, front.pBits[front.lPitch * 100 + 200]);
+    viewport[0].m_pRoot = nullptr;
+    g_bUseFlip = 1;
+    g_bFullScreen = 1;
 }
 
 class FarPlaneTest : public SceneDeviceTest {
