@@ -4,6 +4,7 @@
 #include "3DObject.h"
 #include "3derr.h"
 #include "Model.h"
+#include "Material.h"
 #include "ModelAnim.h"
 #include "Viewport.h"
 
@@ -218,6 +219,48 @@ TEST(ModelObject, ControllerScansKeyTimesAsSigned16Bit)
     EXPECT_EQ(nullptr, n2.pModelAnim);
     n2.SetModel(nullptr);
     delete still;
+}
+
+} // namespace
+
+namespace {
+
+TEST(FrameController, PeriodFromFramesPerSecondAndStepsByIt)
+{
+    CFrameAnimController c;
+    EXPECT_EQ(100, c.m_nPeriod);
+    c.SetFramesPerSecond(3);
+    EXPECT_EQ(333, c.m_nPeriod);
+    c.SetFramesPerSecond(0);
+    EXPECT_EQ(333, c.m_nPeriod) << "no frame rate keeps the period";
+    c.Init(0, 9, 2);
+    c.Start(0);
+    c.Update(1000);
+    EXPECT_EQ(3, c.m_nCurrent);
+    EXPECT_EQ(1, c.m_nRemainder);
+    // Without an animated material the controller binds to nothing.
+    CMaterial plain;
+    c.Bind(nullptr, &plain, 2);
+    EXPECT_EQ(nullptr, c.m_pMaterial);
+    c.ApplyFrame();
+}
+
+TEST(ModelController, FramePeriodOfZeroMovesNothing)
+{
+    const std::string text = std::string(kMaterial) + "node root\n  node f0\n    frame 0 100\n" + Triangles(1) +
+                             "  end\n  node f1\n    frame 1 100\n" + Triangles(1) + "  end\nend\n";
+    C3DModel* m = MakeModel(text);
+    ASSERT_TRUE(m);
+    // Version 9 files store the frame number as the period too: frame 0 gives period 0.
+    static_cast<C3DModel*>(m->m_Children[0].get())->m_pSwitch->m_nFramePeriod = 0;
+    C3DObject node;
+    node.SetModel(m);
+    ASSERT_NE(nullptr, node.pModelAnim);
+    node.pModelAnim->Start(0);
+    node.pModelAnim->Update(500);
+    EXPECT_EQ(0, node.pModelAnim->m_nCurrent);
+    node.SetModel(nullptr);
+    delete m;
 }
 
 } // namespace
