@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdarg>
 #include <cstring>
 
 namespace {
@@ -568,6 +569,18 @@ void DebugPrintf(const char* pszFormat, ...)
 void SetEngineTraceSink(EngineTraceSink pfnSink) { g_pfnTraceSink.store(pfnSink, std::memory_order_release); }
 EngineTraceSink GetEngineTraceSink() { return g_pfnTraceSink.load(std::memory_order_acquire); }
 void SetErrorMessageBox(ErrorMessageBoxFn pfn) { g_pfnMessageBox = pfn; }
+
+int EngineMessageBox(unsigned int uType, const char* pszFormat, ...)
+{
+    char szText[2048];
+    va_list args;
+    va_start(args, pszFormat);
+    std::vsnprintf(szText, sizeof szText, pszFormat, args);
+    va_end(args);
+    if (g_pfnMessageBox) return g_pfnMessageBox(uType, szText);
+    std::fprintf(stderr, "Kolvane: %s\n", szText);
+    return IDOK;
+}
 
 // ---- Error context -------------------------------------------------------------
 

@@ -42,6 +42,9 @@ void DebugPrintf(const char* pszFormat, ...) __attribute__((format(printf, 1, 2)
 // Without one the text goes to stderr and the answer is OK.
 typedef int (*ErrorMessageBoxFn)(unsigned int uType, const char* pszText);
 void SetErrorMessageBox(ErrorMessageBoxFn pfn);
+// A message box of the engine (warnings of the texture loader) through the same box:
+// printf-style text, the box's MB_ type; the button chosen.
+int EngineMessageBox(unsigned int uType, const char* pszFormat, ...) __attribute__((format(printf, 2, 3)));
 
 class CErrorContext {
 public:

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <strings.h>
 
 enum : uint32_t {
     MATF_COLORKEY = 0x4,
@@ -15,6 +16,11 @@ enum : uint32_t {
     MATF_MIRRORU = 0x400,
     MATF_MIRRORV = 0x800,
     MATF_DECAL = 0x1000,
+    MATF_DOUBLESIDED = 0x2000,
+    MATF_SHARETEXTURE = 0x4000,
+    MATF_ZWRITE = 0x8000,
+    MATF_ADDITIVE = 0x10000,
+    MATF_PLAYERTEXTURE = 0x20000,
 };
 
 #pragma pack(push, 1)
@@ -36,6 +42,30 @@ struct CMaterialDesc {
         m_dwSpecular = 0xFFFFFF;
         m_dwPower = 16;
         m_dwRampSize = 4;
+    }
+    // The texture name as a terminated string (the stored field need not hold a NUL).
+    void GetTextureName(char (&szName)[sizeof(m_szTexture) + 1]) const
+    {
+        std::memcpy(szName, m_szTexture, sizeof(m_szTexture));
+        szName[sizeof(m_szTexture)] = '\0';
+    }
+    // Two descriptions make the same material when their colours agree (or both take
+    // the player's colour) and both have no texture or the same texture name, compared
+    // without case. Specular, emissive, power, ramp size and other flags do not count.
+    bool Matches(const CMaterialDesc& other) const
+    {
+        const bool bPlayer = (m_dwMaterialFlags & MATF_PLAYERCOLOUR) != 0;
+        const bool bOtherPlayer = (other.m_dwMaterialFlags & MATF_PLAYERCOLOUR) != 0;
+        if (bPlayer != bOtherPlayer)
+            return false;
+        if (!bPlayer && (m_dwColour & 0xFFFFFF) != (other.m_dwColour & 0xFFFFFF))
+            return false;
+        if (!m_bTextured || !other.m_bTextured)
+            return !m_bTextured && !other.m_bTextured;
+        char szA[sizeof(m_szTexture) + 1], szB[sizeof(m_szTexture) + 1];
+        GetTextureName(szA);
+        other.GetTextureName(szB);
+        return strcasecmp(szA, szB) == 0;
     }
 };
 #pragma pack(pop)

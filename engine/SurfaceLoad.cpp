@@ -63,7 +63,7 @@ bool FillFromFile(LPDIRECTDRAWSURFACE pSurface, const char* pszName, CDataLibrar
             const void* p = pLibrary->ReadMember(pszName);
             if (p) {
                 CBitmapMemoryStream stream(p, pLibrary->GetCurrentSize());
-                ok = StretchBitmapOntoView(stream, &view);
+                ok = StretchBitmapOntoSurface(stream, &view);
             }
         } else {
             ok = StretchBitmapOntoSurface(bResolve ? ResolveDataFilePath(pszName) : pszName, &view);

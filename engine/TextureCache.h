@@ -4,6 +4,7 @@
 
 #include "win/ddraw.h"
 
+#include <cstdint>
 #include <string>
 
 // The pixel-format folder: "%d_%x" of the bit count and the green mask; a format with
@@ -20,3 +21,14 @@ std::string GetTextureCacheFileName(const char* pszName);
 // that library is open, the format folder and the file name, joined with "\".
 // False (path empty) when the name gives no cache file.
 bool GetTextureCachePath(const char* pszName, const DDSURFACEDESC& desc, std::string* pPath);
+
+// The 108-byte header of a cache file, field by field, little-endian: the description
+// that Lock returned when the file was written (the memory address is written as 0).
+constexpr uint32_t kTextureCacheHeaderSize = 108;
+void EncodeTextureCacheHeader(const DDSURFACEDESC& desc, uint8_t (&header)[kTextureCacheHeaderSize]);
+void DecodeTextureCacheHeader(const uint8_t (&header)[kTextureCacheHeaderSize], DDSURFACEDESC* pDesc);
+
+// Creates the folders of a cache path below the data folder that do not exist yet.
+bool CreateTextureCacheFolders(const std::string& path);
+// False when the source file exists and was written after the cache file.
+bool IsTextureCacheFileCurrent(const char* pszCachePath, const char* pszSourcePath);

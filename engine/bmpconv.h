@@ -268,7 +268,9 @@ void ColorTableToPaletteEntries(const DibColor* pColors, PALETTEENTRY* pEntries,
 // file order. The HFILE forms read at the handle's position (0 or -1 gives false).
 BOOL SetBitmapOntoSurface(HFILE hFile, SurfaceDib* pView);
 BOOL SetBitmapOntoSurface(const char* pszPath, SurfaceDib* pView);
-// A BMP resized to the view and turned upright.
+// A BMP resized to the view and turned upright, by way of a system-memory surface of the
+// picture's size (in the format surfaces are made in).
+BOOL StretchBitmapOntoSurface(CBitmapStream& stream, SurfaceDib* pView);
 BOOL StretchBitmapOntoSurface(HFILE hFile, SurfaceDib* pView);
 BOOL StretchBitmapOntoSurface(const char* pszPath, SurfaceDib* pView);
 // The alpha of the view from the red channel of a second BMP.

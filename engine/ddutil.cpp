@@ -3,9 +3,11 @@
 
 #include "3derr.h"
 #include "bmpconv.h"
+#include "Direct3DDevice.h"
 #include "directx.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -277,4 +279,202 @@ IDirectDrawPalette* LoadBitmapPalette(const char* pszBitmap)
     IDirectDrawPalette* pPal = nullptr;
     if (g_lpDD->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, entries, &pPal, nullptr) != DD_OK) return nullptr;
     return pPal;
+}
+
+namespace {
+
+const char* const kDDUtilFile = "ddutil";
+
+template <typename T>
+void ReleaseAndClear(T*& p)
+{
+    if (p) p->Release();
+    p = nullptr;
+}
+
+} // namespace
+
+HRESULT DDCopyDIBitmap(IDirectDrawSurface* pdds, DDSURFACEDESC* pDesc, const char* pszFile)
+{
+    if (!pdds || !pDesc || !pszFile) return 0;
+    const int bits = int(pDesc->ddpfPixelFormat.dwRGBBitCount);
+    HBITMAP hbm = static_cast<HBITMAP>(
+        LoadImageA(nullptr, pszFile, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | (bits < 16 ? LR_CREATEDIBSECTION : 0)));
+    if (!hbm) return 0;
+    HDC hdc = GetDC(nullptr);
+    if (pdds->Lock(nullptr, pDesc, DDLOCK_WAIT, nullptr) == DD_OK) {
+        struct {
+            BITMAPINFOHEADER header;
+            RGBQUAD colours[256];
+        } info = {};
+        const LONG width = LONG(pDesc->dwWidth);
+        const LONG height = LONG(pDesc->dwHeight);
+        info.header.biSize = sizeof(BITMAPINFOHEADER);
+        info.header.biWidth = width;
+        info.header.biHeight = height;
+        info.header.biPlanes = 1;
+        info.header.biBitCount = WORD(bits);
+        if (bits == 16) {
+            info.header.biCompression = BI_BITFIELDS;
+            DWORD* masks = reinterpret_cast<DWORD*>(info.colours);
+            masks[0] = pDesc->ddpfPixelFormat.dwRBitMask;
+            masks[1] = pDesc->ddpfPixelFormat.dwGBitMask;
+            masks[2] = pDesc->ddpfPixelFormat.dwBBitMask;
+        } else {
+            info.header.biCompression = BI_RGB;
+        }
+        // The rows come in the natural length; they are laid into the surface by its own
+        // pitch, never past its memory.
+        const size_t rowBytes = size_t(((int64_t(width) * bits + 31) / 32) * 4);
+        std::vector<BYTE> rows(rowBytes * size_t(height > 0 ? height : 0));
+        const int lines = height > 0 ? GetDIBits(hdc, hbm, 0, UINT(height), rows.data(),
+                                                 reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS)
+                                     : 0;
+        if (lines <= 0) {
+            OutputDebugStringA("did not GetDIBits() for DDCopyDIBitmap()\n");
+        } else {
+            BYTE* pDest = static_cast<BYTE*>(pDesc->lpSurface);
+            const size_t copy = std::min<size_t>(rowBytes, size_t(pDesc->lPitch > 0 ? pDesc->lPitch : 0));
+            for (int y = 0; y < lines && y < height; ++y)
+                std::memcpy(pDest + size_t(y) * size_t(pDesc->lPitch), rows.data() + size_t(y) * rowBytes, copy);
+        }
+        if (bits < 16 && lines > 0 && g_lpDD) {
+            PALETTEENTRY entries[256];
+            for (int i = 0; i < 256; ++i)
+                entries[i] = PALETTEENTRY{info.colours[i].rgbRed, info.colours[i].rgbGreen, info.colours[i].rgbBlue, 0};
+            IDirectDrawPalette* pPal = nullptr;
+            if (g_lpDD->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, entries, &pPal, nullptr) == DD_OK && pPal) {
+                pdds->SetPalette(pPal);
+                pPal->Release();
+            }
+        }
+        pdds->Unlock(pDesc->lpSurface);
+    }
+    ReleaseDC(nullptr, hdc);
+    DeleteObject(hbm);
+    return 0;
+}
+
+IDirectDrawSurface* LoadTextureSurface(IDirect3DTexture2** ppTexture, const char* pszBitmap,
+                                       const DDSURFACEDESC* pTemplate, DWORD dwFlags)
+{
+    if (!ppTexture || !pTemplate || !g_lpDD) return nullptr;
+    *ppTexture = nullptr;
+    LONG width = 0, height = 0;
+    if (pszBitmap) {
+        if (!ReadBitmapSizeAt(pszBitmap, 0, &width, &height)) return nullptr;
+    } else {
+        width = height = LONG(pTemplate->dwWidth);
+    }
+    if (width < 1 || height < 1 || width > kMaxBitmapSide || height > kMaxBitmapSide) return nullptr;
+    DDSURFACEDESC ddsd = *pTemplate;
+    ddsd.dwSize = sizeof ddsd;
+    ddsd.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT;
+    ddsd.ddsCaps.dwCaps = DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY;
+    ddsd.dwWidth = DWORD(width);
+    ddsd.dwHeight = DWORD(height);
+    const char* pszShown = pszBitmap ? pszBitmap : "";
+    if (!g_bHardwareRender) {
+        if (width != height)
+            EngineMessageBox(MB_ICONWARNING, "%s is not square! (%dx%d)", pszShown, int(width), int(height));
+        else if (width & (width - 1))
+            EngineMessageBox(MB_ICONWARNING, "%s is not a power of two wide! (%dx%d)", pszShown, int(width),
+                             int(height));
+    }
+
+    IDirectDrawSurface* pSystem = nullptr;
+    HRESULT hr = g_lpDD->CreateSurface(&ddsd, &pSystem, nullptr);
+    if (hr != DD_OK || !pSystem) {
+        ReportDDError(hr, kDDUtilFile, 68);
+        return nullptr;
+    }
+    if (pszBitmap) {
+        SurfaceDib view = GetDIB(pSystem);
+        const bool ok = view.pbmi && view.pvBits && SetBitmapOntoSurface(pszBitmap, &view);
+        ReleaseDIB(pSystem, &view);
+        if (!ok) {
+            pSystem->Release();
+            return nullptr;
+        }
+    }
+    if (dwFlags & kTextureKeyBlack) {
+        if (g_bTransparency) {
+            hr = SetSurfaceColorKey(pSystem, RGB(0, 0, 0));
+            if (hr != DD_OK) ReportDDError(hr, kDDUtilFile, 87);
+        } else {
+            SetAlphaFromColorKey(pSystem, RGB(0, 0, 0));
+        }
+    }
+    if ((dwFlags & kTextureAlphaFile) && pszBitmap) {
+        const std::string alphaName = AlphaBitmapName(pszBitmap);
+        SurfaceDib view = GetDIB(pSystem);
+        if (view.pbmi && view.pvBits && SetAlphaBitsOntoSurface(alphaName.c_str(), &view))
+            EngineTrace("Set alpha channel to %s OK", alphaName.c_str());
+        ReleaseDIB(pSystem, &view);
+    }
+    IDirect3DTexture2* pSystemTexture = nullptr;
+    hr = pSystem->QueryInterface(IID_IDirect3DTexture2, reinterpret_cast<void**>(&pSystemTexture));
+    if (hr != DD_OK || !pSystemTexture) {
+        ReportD3DError(hr, kDDUtilFile, 116);
+        pSystem->Release();
+        return nullptr;
+    }
+
+    ddsd.ddsCaps.dwCaps = DDSCAPS_TEXTURE | DDSCAPS_ALLOCONLOAD;
+    if (!g_bHardwareRender || (pTemplate->ddsCaps.dwCaps & DDSCAPS_SYSTEMMEMORY))
+        ddsd.ddsCaps.dwCaps |= DDSCAPS_SYSTEMMEMORY;
+    LPDIRECTDRAW2 pDD = g_lpDD;
+    for (;;) {
+        IDirectDrawSurface* pTexture = nullptr;
+        hr = pDD->CreateSurface(&ddsd, &pTexture, nullptr);
+        if (hr != DD_OK || !pTexture) {
+            ReportD3DError(hr, kDDUtilFile, 134);
+            ReleaseAndClear(pSystemTexture);
+            ReleaseAndClear(pSystem);
+            return nullptr;
+        }
+        const DWORD pf = ddsd.ddpfPixelFormat.dwFlags;
+        if (pf & (DDPF_PALETTEINDEXED8 | DDPF_PALETTEINDEXED4)) {
+            PALETTEENTRY entries[256] = {};
+            IDirectDrawPalette* pPal = nullptr;
+            const DWORD caps = (pf & DDPF_PALETTEINDEXED8) ? (DDPCAPS_8BIT | DDPCAPS_ALLOW256) : DDPCAPS_4BIT;
+            if (pDD->CreatePalette(caps, entries, &pPal, nullptr) == DD_OK && pPal) {
+                pTexture->SetPalette(pPal);
+                pPal->Release();
+            }
+        }
+        hr = pTexture->QueryInterface(IID_IDirect3DTexture2, reinterpret_cast<void**>(ppTexture));
+        if (hr != DD_OK || !*ppTexture) {
+            ReportD3DError(hr, kDDUtilFile, 156);
+            *ppTexture = nullptr;
+            ReleaseAndClear(pTexture);
+            ReleaseAndClear(pSystemTexture);
+            ReleaseAndClear(pSystem);
+            return nullptr;
+        }
+        hr = (*ppTexture)->Load(pSystemTexture);
+        if (hr == DD_OK) {
+            if ((dwFlags & kTextureKeyBlack) && g_bTransparency) {
+                DDCOLORKEY key = {};
+                HRESULT hrKey = pSystem->GetColorKey(DDCKEY_SRCBLT, &key);
+                if (hrKey == DD_OK) hrKey = pTexture->SetColorKey(DDCKEY_SRCBLT, &key);
+                if (hrKey != DD_OK) ReportDDError(hrKey, kDDUtilFile, 205);
+            }
+            ReleaseAndClear(pSystemTexture);
+            ReleaseAndClear(pSystem);
+            return pTexture;
+        }
+        ReleaseAndClear(*ppTexture);
+        ReleaseAndClear(pTexture);
+        if (ddsd.ddsCaps.dwCaps & DDSCAPS_SYSTEMMEMORY) {
+            if (pDD == g_lpDDemu || !g_lpDDemu) break;
+            pDD = g_lpDDemu;
+        } else {
+            ddsd.ddsCaps.dwCaps |= DDSCAPS_SYSTEMMEMORY;
+        }
+    }
+    ReportD3DError(hr, kDDUtilFile, 187);
+    ReleaseAndClear(pSystemTexture);
+    ReleaseAndClear(pSystem);
+    return nullptr;
 }

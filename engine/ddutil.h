@@ -29,3 +29,18 @@ IDirectDrawSurface* CreatePlainSurface(int width, int height, DWORD caps);
 IDirectDrawSurface* CreateSurfaceFromBitmap(const char* pszBitmap, int width, int height, DWORD caps);
 // A 256-entry palette on g_lpDD from LoadBitmapPaletteEntries, entries read-only for 3D.
 IDirectDrawPalette* LoadBitmapPalette(const char* pszBitmap);
+
+struct IDirect3DTexture2;
+// Copies a BMP file into the surface locked with the description: rows converted to the
+// description's format, bottom row first; palette formats get the file's colours as the
+// surface's palette. A bitmap whose width differs from the surface's is traced and left
+// out. Returns 0.
+HRESULT DDCopyDIBitmap(IDirectDrawSurface* pdds, DDSURFACEDESC* pDesc, const char* pszFile);
+// Texture-load flags of LoadTextureSurface.
+constexpr DWORD kTextureKeyBlack = 2;    // key the colour black
+constexpr DWORD kTextureAlphaFile = 4;   // alpha from the "a.bmp" picture beside the bitmap
+// A texture surface holding the BMP file (or, without a name, an empty square of the
+// template's width) in the template's pixel format, loaded through a system-memory
+// surface; its Direct3D texture in *ppTexture. Null when anything fails.
+IDirectDrawSurface* LoadTextureSurface(IDirect3DTexture2** ppTexture, const char* pszBitmap,
+                                       const DDSURFACEDESC* pTemplate, DWORD dwFlags);

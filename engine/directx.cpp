@@ -39,6 +39,7 @@ int32_t g_nCurrentMode = 0;
 DWORD g_dwDisplayWidth = 0;
 DWORD g_dwDisplayHeight = 0;
 DWORD g_dwDisplayBPP = 0;
+std::string g_DisplayDriverName;
 FitMainWindowFn g_pfnFitMainWindow = nullptr;
 HRESULT g_hrLastDisplayResult = 0;
 
@@ -67,11 +68,14 @@ struct DriverSearch {
     bool bFound;
     GUID guid;
     bool bFailed;
+    std::string chosenName;
+    std::string firstName;
 };
 
-BOOL DDEnumCallback(GUID* pGuid, LPSTR, LPSTR, LPVOID pContext)
+BOOL DDEnumCallback(GUID* pGuid, LPSTR pszDescription, LPSTR, LPVOID pContext)
 {
     DriverSearch* s = static_cast<DriverSearch*>(pContext);
+    if (s->nCounter == 0) s->firstName = pszDescription ? pszDescription : "";
     LPDIRECTDRAW pDD = nullptr;
     HRESULT hr = DirectDrawCreate(pGuid, &pDD, nullptr);
     if (hr != DD_OK || !pDD) {
@@ -100,6 +104,7 @@ BOOL DDEnumCallback(GUID* pGuid, LPSTR, LPSTR, LPVOID pContext)
         if (pGuid)
             s->guid = *pGuid;
         s->nChosen = s->nCounter;
+        s->chosenName = pszDescription ? pszDescription : "";
     }
     if (s->nCounter == s->nWanted && bQualifies) {
         pDD->Release();
@@ -215,9 +220,35 @@ void ClearSurfaces()
 
 } // namespace
 
+BOOL FindFirst3DDriver(GUID* pGuid, LPSTR, LPSTR, LPVOID pContext)
+{
+    if (!pGuid) return DDENUMRET_OK;
+    LPDIRECTDRAW pDD = nullptr;
+    HRESULT hr = DirectDrawCreate(pGuid, &pDD, nullptr);
+    if (hr != DD_OK || !pDD) {
+        ReportDDError(hr, kFile, 517);
+        return DDENUMRET_CANCEL;
+    }
+    DDCAPS caps = {}, hel = {};
+    caps.dwSize = sizeof(caps);
+    hel.dwSize = sizeof(hel);
+    hr = pDD->GetCaps(&caps, &hel);
+    if (hr != DD_OK) {
+        ReportDDError(hr, kFile, 526);
+        pDD->Release();
+        return DDENUMRET_CANCEL;
+    }
+    if (caps.dwCaps & DDCAPS_3D) {
+        *static_cast<LPDIRECTDRAW*>(pContext) = pDD;
+        return DDENUMRET_CANCEL;
+    }
+    pDD->Release();
+    return DDENUMRET_OK;
+}
+
 LPDIRECTDRAW CreateDirectDrawForCard(int32_t* pCard, int32_t* pDevice)
 {
-    DriverSearch s = {};
+    DriverSearch s{};
     s.nWanted = *pCard;
     s.nWantedKind = *pCard != 0 ? 3 : *pDevice;
     const HRESULT hr = DirectDrawEnumerateA(DDEnumCallback, &s);
@@ -227,7 +258,9 @@ LPDIRECTDRAW CreateDirectDrawForCard(int32_t* pCard, int32_t* pDevice)
     }
     if (s.bFound) {
         *pCard = s.nChosen;
+        g_DisplayDriverName = s.chosenName;
     } else {
+        g_DisplayDriverName = s.firstName;
         *pCard = 0;
         *pDevice = 1;
         s.bHasGuid = false;

@@ -9,6 +9,7 @@
 #include "win/windows.h"
 
 #include <cstdint>
+#include <string>
 
 // ---- DirectDraw objects and surfaces ------------------------------------------------
 extern LPDIRECTDRAW g_lpDD1;
@@ -54,6 +55,8 @@ extern int32_t g_nCurrentMode;
 extern DWORD g_dwDisplayWidth;
 extern DWORD g_dwDisplayHeight;
 extern DWORD g_dwDisplayBPP;
+// The description of the display driver the DirectDraw object was made on.
+extern std::string g_DisplayDriverName;
 
 // In a window the display takes the size of the main window's client area. The shell
 // installs the function that reads it and fits the window's frame around it (not
@@ -68,6 +71,10 @@ extern HRESULT g_hrLastDisplayResult;
 
 // ---- Display set-up --------------------------------------------------------------
 LPDIRECTDRAW CreateDirectDrawForCard(int32_t* pCard, int32_t* pDevice);
+// Driver enumeration callback that finds an add-on 3D card: passes over the primary
+// display; the first other driver with DDCAPS_3D is handed back through the context (an
+// LPDIRECTDRAW that then owns the object) and ends the enumeration.
+BOOL FindFirst3DDriver(GUID* pGuid, LPSTR pszDescription, LPSTR pszName, LPVOID pContext);
 int InitDirectDraw();
 int InitDirectDraw2D();
 int EnumerateDisplayModes();

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
+
 using namespace bmptest;
 
 namespace {
@@ -201,14 +204,36 @@ TEST_F(SurfaceBitmap, StretchedPicturesComeOutUpright)
     TempFolder dir;
     std::string path = dir.File("pic.bmp");
     ASSERT_TRUE(SaveBitmapFile(path.c_str(), pic.view));
+    // The picture passes through a system-memory surface made on the display's object.
+    IDirectDrawSurface* s = Plain(64, 64, k565Format);
+    SurfaceDib view = GetDIB(s);
+    EXPECT_FALSE(StretchBitmapOntoSurface(path.c_str(), &view)) << "no DirectDraw object to make it on";
+    ReleaseDIB(s, &view);
+    ASSERT_EQ(m_dd->QueryInterface(IID_IDirectDraw2, reinterpret_cast<void**>(&g_lpDD)), DD_OK);
+    g_lpDDemu = g_lpDD;
     for (DWORD side : {64u, 128u}) {
-        IDirectDrawSurface* s = Plain(side, side, k565Format);
-        SurfaceDib view = GetDIB(s);
+        s = Plain(side, side, k565Format);
+        const int nSurfaces = KvLiveSurfaceCount();
+        view = GetDIB(s);
         ASSERT_TRUE(StretchBitmapOntoSurface(path.c_str(), &view));
         ReleaseDIB(s, &view);
         EXPECT_EQ(Raw(s, 0, 0), 0xF800u) << side;          // top row red
         EXPECT_EQ(Raw(s, 0, int(side) - 1), 0x001Fu) << side; // bottom row blue
+        EXPECT_EQ(KvLiveSurfaceCount(), nSurfaces) << "the system-memory surface is gone again";
     }
+    // A header that claims more rows than the file holds makes no surface at all.
+    std::vector<BYTE> bytes = EncodeBitmapFile(pic.view);
+    const LONG huge = 16000;
+    std::memcpy(&bytes[14 + 8], &huge, 4);
+    std::string lying = dir.File("lying.bmp");
+    std::ofstream(lying, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    s = Plain(64, 64, k565Format);
+    view = GetDIB(s);
+    EXPECT_FALSE(StretchBitmapOntoSurface(lying.c_str(), &view));
+    ReleaseDIB(s, &view);
+    g_lpDD->Release();
+    g_lpDD = nullptr;
+    g_lpDDemu = nullptr;
 }
 
 TEST_F(SurfaceBitmap, AlphaPictureOntoASurface)

@@ -755,3 +755,5 @@ struct IDirect3DDevice3 : IUnknown {
 // ---- The layer's own switches ------------------------------------------------------------------------
 // Pixels the rasteriser has written since start-up (benchmarks read it).
 uint64_t KvD3DPixelsWritten();
+// Scenes begun (successful BeginScene calls of any device) since start-up.
+uint64_t KvD3DScenesBegun();

@@ -1191,6 +1191,18 @@ BOOL QueryPerformanceCounter(LARGE_INTEGER* lpPerformanceCount);
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* lpFrequency);
 void Sleep(DWORD dwMilliseconds);
 
+// ---- Processor ---------------------------------------------------------------------------
+#define PROCESSOR_INTEL_386 386
+#define PROCESSOR_INTEL_486 486
+#define PROCESSOR_INTEL_PENTIUM 586
+#define PROCESSOR_AMD_X8664 8664
+// What the game reads of the system description: the processor type, always x86-64.
+struct SYSTEM_INFO {
+    DWORD dwProcessorType;
+};
+typedef SYSTEM_INFO* LPSYSTEM_INFO;
+inline void GetSystemInfo(LPSYSTEM_INFO lpSystemInfo) { lpSystemInfo->dwProcessorType = PROCESSOR_AMD_X8664; }
+
 // ---- Small string helpers of the old system ----------------------------------------------
 int MulDiv(int nNumber, int nNumerator, int nDenominator);
 int lstrlenA(LPCSTR lpString);

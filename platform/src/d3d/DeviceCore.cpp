@@ -780,6 +780,9 @@ Status DeviceCore::Execute(const uint8_t* pData, uint32_t nSize, uint32_t nVerte
     Status result = Status::Ok;
     bool bDone = false;
     while (!bDone) {
+        // The EXIT opcode ends the stream on its own: writers put the single byte 11
+        // behind their last instruction.
+        if (pEnd - p >= 1 && p[0] == op::Exit) break;
         if (pEnd - p < 4) { result = Status::InvalidParams; break; }
         uint8_t opcode = p[0], size = p[1];
         uint16_t count = ReadAt<uint16_t>(p + 2);

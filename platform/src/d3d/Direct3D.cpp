@@ -43,6 +43,8 @@ KV_D3D_GUID(IID_IDirect3DHALDevice, 21);
 
 static std::atomic<uint64_t> g_nPixelsWritten{0};
 uint64_t KvD3DPixelsWritten() { return g_nPixelsWritten.load(); }
+static std::atomic<uint64_t> g_nScenesBegun{0};
+uint64_t KvD3DScenesBegun() { return g_nScenesBegun.load(); }
 
 namespace {
 
@@ -870,6 +872,7 @@ public:
     {
         if (m_bInScene) return D3DERR_SCENE_IN_SCENE;
         m_bInScene = true;
+        ++g_nScenesBegun;
         return D3D_OK;
     }
     HRESULT EndScene() override
