@@ -153,6 +153,7 @@ protected:
         g_hwndMain = CreateWindowExA(0, "KvGuiTest", "Kolvane", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr,
                                      nullptr, nullptr, nullptr);
         ASSERT_NE(g_hwndMain, nullptr);
+        ValidateRect(g_hwndMain, nullptr);
         KvResetDeviceDescription();
         g_EngineConfig = CEngineConfig();
         g_EngineConfig.Device = 3;
@@ -191,7 +192,7 @@ protected:
         DestroyWindow(g_hwndMain);
         g_hwndMain = nullptr;
         MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        while (PeekMessageA(&msg, nullptr, WM_NULL, WM_USER + 0x7000, PM_REMOVE)) {
         }
         PlatformSetInputScriptText("", nullptr);
         PlatformSetVirtualClock(0);
