@@ -82,11 +82,6 @@ protected:
             g_mainHeard.push_back(msg);
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
-    static void Script(const char* text)
-    {
-        std::string error;
-        ASSERT_TRUE(PlatformSetInputScriptText(text, &error)) << error;
-    }
 };
 
 } // namespace
@@ -176,8 +171,8 @@ TEST_F(DialogTest, TabWrapsAndShiftTabGoesBackInTheAssertionDialog)
     CScriptedDialog d;
     ASSERT_TRUE(d.CreateFromTemplateId(147));
     d.UseOwnMessageLoop();
-    Script("1100 key VK_TAB\n1200 key VK_TAB\n1300 key VK_TAB\n1400 keydown VK_SHIFT\n1450 key VK_TAB\n"
-           "1500 keyup VK_SHIFT\n1600 key VK_ESCAPE\n");
+    Script("100 key VK_TAB\n200 key VK_TAB\n300 key VK_TAB\n400 keydown VK_SHIFT\n450 key VK_TAB\n"
+           "500 keyup VK_SHIFT\n600 key VK_ESCAPE\n");
     bool pictured = false;
     d.onIdle = [&](CScriptedDialog& self, int) {
         if (!pictured) {
@@ -195,10 +190,11 @@ TEST_F(DialogTest, EnterPressesTheDefaultButtonOnKeyDownAndClicksItOnKeyUp)
     CScriptedDialog d;
     ASSERT_TRUE(d.CreateFromTemplate("keys"));
     d.UseOwnMessageLoop();
-    Script("1100 keydown VK_RETURN\n1300 keyup VK_RETURN\n");
+    const uint32_t start = timeGetTime();
+    Script("100 keydown VK_RETURN\n300 keyup VK_RETURN\n");
     bool pressedBetween = false;
     d.onIdle = [&](CScriptedDialog& self, int) {
-        if (timeGetTime() > 1150 && timeGetTime() < 1250)
+        if (timeGetTime() - start > 150 && timeGetTime() - start < 250)
             pressedBetween = pressedBetween || static_cast<CDDButton*>(self.GetDlgItem(1))->IsPressed();
     };
     EXPECT_EQ(d.DoModal(), IDOK);
@@ -214,7 +210,7 @@ TEST_F(DialogTest, EnterWithADisabledDefaultButtonClicksNothingAndEscapeEnds)
     ASSERT_TRUE(d.CreateFromTemplate("keys"));
     d.GetDlgItem(1)->SetStyle(d.GetDlgItem(1)->GetStyle() | WS_DISABLED);
     d.UseOwnMessageLoop();
-    Script("1100 key VK_RETURN\n1300 key VK_ESCAPE\n");
+    Script("100 key VK_RETURN\n300 key VK_ESCAPE\n");
     EXPECT_EQ(d.DoModal(), IDCANCEL);
     EXPECT_TRUE(d.clicked.empty());
     EXPECT_TRUE(g_mainHeard.empty()) << "keys of a modal dialog never reach the game";
@@ -225,7 +221,7 @@ TEST_F(DialogTest, AltWithALetterJumpsToTheAcceleratorAndNeverReachesTheGame)
     CScriptedDialog d;
     ASSERT_TRUE(d.CreateFromTemplate("keys"));
     d.UseOwnMessageLoop();
-    Script("1100 keydown VK_MENU\n1150 key X\n1200 key Q\n1250 keyup VK_MENU\n1400 key VK_ESCAPE\n");
+    Script("100 keydown VK_MENU\n150 key X\n200 key Q\n250 keyup VK_MENU\n400 key VK_ESCAPE\n");
     EXPECT_EQ(d.DoModal(), IDCANCEL);
     EXPECT_EQ(d.focus, (std::vector<int>{10, 11}));
     for (UINT m : g_mainHeard)
@@ -265,7 +261,7 @@ TEST_F(DialogTest, AQuitWhileTheOwnLoopRunsEndsItAndIsKeptForTheProgram)
     CScriptedDialog e;
     ASSERT_TRUE(e.CreateFromTemplate("keys"));
     e.UseOwnMessageLoop();
-    Script("1100 close\n");
+    Script("100 close\n");
     EXPECT_EQ(e.DoModal(), IDCANCEL);
     ASSERT_TRUE(PeekMessageA(&msg, g_hwndMain, WM_CLOSE, WM_CLOSE, PM_REMOVE));
 }
@@ -332,7 +328,7 @@ TEST_F(DialogTest, MainLoopAndChildModalRuns)
 {
     CScriptedDialog d;
     ASSERT_TRUE(d.CreateFromTemplate("plain"));
-    Script("1100 key VK_ESCAPE\n");
+    Script("100 key VK_ESCAPE\n");
     EXPECT_EQ(d.DoModal(), IDCANCEL) << "through the program's main loop";
     EXPECT_GT(d.passes, 0) << "the dialog had the idle turn";
 
@@ -344,7 +340,7 @@ TEST_F(DialogTest, MainLoopAndChildModalRuns)
     child->SetOwner(&owner);
     bool sawChild = false;
     owner.onIdle = [&](CScriptedDialog& self, int) { sawChild = sawChild || self.GetModalChild() == child; };
-    Script("1300 key VK_ESCAPE\n");
+    Script("300 key VK_ESCAPE\n");
     EXPECT_EQ(child->DoModal(), IDCANCEL);
     EXPECT_TRUE(sawChild) << "the owner keeps its idle turn while the child runs";
     EXPECT_EQ(owner.GetModalChild(), nullptr);

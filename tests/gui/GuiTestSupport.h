@@ -241,6 +241,25 @@ protected:
     // Posts keys and mouse events to the main window as the platform would.
     static void Post(UINT msg, WPARAM wParam, LPARAM lParam = 0) { PostMessageA(g_hwndMain, msg, wParam, lParam); }
     static LPARAM Point(int x, int y) { return static_cast<LPARAM>((static_cast<uint32_t>(y) << 16) | (x & 0xFFFF)); }
+    // Loads an input script whose times count from now.
+    static void Script(const std::string& text)
+    {
+        const uint32_t now = timeGetTime();
+        std::string shifted, line;
+        for (size_t i = 0; i <= text.size(); ++i) {
+            if (i < text.size() && text[i] != '\n') {
+                line.push_back(text[i]);
+                continue;
+            }
+            if (!line.empty()) {
+                const size_t sp = line.find(' ');
+                shifted += std::to_string(now + std::stoul(line.substr(0, sp))) + line.substr(sp) + "\n";
+            }
+            line.clear();
+        }
+        std::string error;
+        ASSERT_TRUE(PlatformSetInputScriptText(shifted, &error)) << error;
+    }
     std::string DataPath(const std::string& name) const { return m_dir.Path("game/data/" + name); }
 
     TempFolder m_dir;
