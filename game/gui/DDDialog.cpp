@@ -1,6 +1,8 @@
 // The toolkit's dialog.
 #include "DDDialog.h"
 
+#include "DDComboBox.h"
+#include "DDTabControl.h"
 #include "DialogTemplate.h"
 #include "ScreenBlits.h"
 #include "shell/ShellState.h"
@@ -21,8 +23,23 @@ bool ClassIs(const char* pszClass, const char* pszKnown)
     return strncasecmp(pszClass, pszKnown, std::strlen(pszKnown)) == 0;
 }
 
-// The controls of the value, list, tree and tab kinds (none yet: they show as unknown).
-CDDWindow* CreateRangeControl(int, const char*, const char*, const RECT*, uint32_t) { return nullptr; }
+// The controls of the value, list and tab kinds.
+CDDWindow* CreateRangeControl(int nId, const char* pszClass, const RECT* pRect, uint32_t dwStyle, int nDropped)
+{
+    if (ClassIs(pszClass, "ListBox"))
+        return new CDDListBox(pRect, nId, 128);
+    if (ClassIs(pszClass, "ComboBox"))
+        return new CDDComboBox(pRect, nDropped, nId, dwStyle);
+    if (ClassIs(pszClass, "ScrollBar"))
+        return new CDDScrollBar(pRect, nId, dwStyle);
+    if (ClassIs(pszClass, "msctls_progress32"))
+        return new CDDProgress(pRect, nId, dwStyle);
+    if (ClassIs(pszClass, "msctls_trackbar32"))
+        return new CDDTrackBar(pRect, nId, dwStyle);
+    if (ClassIs(pszClass, "SysTabControl32"))
+        return new CDDTabControl(pRect, nId, dwStyle);
+    return nullptr;
+}
 
 bool Usable(CDDWindow* w) { return w && !(w->m_dwStyle & WS_DISABLED) && (w->m_dwStyle & WS_VISIBLE); }
 
@@ -76,6 +93,9 @@ bool CDDDialog::BuildFromTemplate(const DDDialogTemplate* t, const char* pszWhic
     SetColors(0x000000, 0x1E0000);
     for (const DDTemplateControl& c : t->controls) {
         RECT r = t->ControlRect(c);
+        m_nDroppedHeight = r.bottom - r.top;
+        if (strncasecmp(c.strClass.c_str(), "ComboBox", 8) == 0)
+            r.bottom = r.top + t->ComboFieldHeight();
         r.left += 3;
         r.right += 3;
         r.top += 18;
@@ -143,7 +163,7 @@ CDDWindow* CDDDialog::CreateControl(int nId, const char* pszClass, const char* p
     }
     if (ClassIs(pszClass, "Edit"))
         return new CDDEdit(pRect, pszText, nId, 260);
-    if (CDDWindow* w = CreateRangeControl(nId, pszClass, pszText, pRect, dwStyle))
+    if (CDDWindow* w = CreateRangeControl(nId, pszClass, pRect, dwStyle, m_nDroppedHeight))
         return w;
     char caption[512];
     std::snprintf(caption, sizeof(caption), "%s**unk%s", pszText, pszClass);

@@ -61,6 +61,8 @@ public:
     void CheckDlgButton(int nId, int nState);
     int IsDlgButtonChecked(int nId);
     CDDWindow* GetNextTabItem(CDDWindow* pFrom, bool bBackwards);
+    // Sets the choice of a combo button anywhere below the dialog.
+    static void SetDlgItemCurSel(CDDDialog* pDialog, int nId, int nChoice, bool bRedraw);
 
     int32_t m_nResult = 0;
     int32_t m_nDefId = 1;
@@ -70,6 +72,8 @@ public:
     uint32_t m_dwFrameStyle = 0;
 
 protected:
+    // The height of the dropped list of the template control being made (combo boxes).
+    int32_t m_nDroppedHeight = 0;
     bool BuildFromTemplate(const struct DDDialogTemplate* pTemplate, const char* pszWhich);
     void RunOwnLoop();
     void RunMainLoop();

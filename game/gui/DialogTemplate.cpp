@@ -124,6 +124,12 @@ int DDDialogTemplate::UnitsToPixelsY(int units) const
     return MulDivRound(units, f ? f->nBaseY : 13, 8);
 }
 
+int DDDialogTemplate::ComboFieldHeight() const
+{
+    const FontUnits* f = FindFontUnits(strFont, nFontSize);
+    return (f ? f->nBaseY : 13) + 8;
+}
+
 SIZE DDDialogTemplate::ClientSize() const { return SIZE{UnitsToPixelsX(cx), UnitsToPixelsY(cy)}; }
 
 RECT DDDialogTemplate::ControlRect(const DDTemplateControl& c) const

@@ -39,6 +39,9 @@ struct DDDialogTemplate {
     int UnitsToPixelsY(int units) const;
     SIZE ClientSize() const;
     RECT ControlRect(const DDTemplateControl& control) const;
+    // The height of a combo box's selection field in this font (the template's height is
+    // that of the dropped list).
+    int ComboFieldHeight() const;
 };
 
 // Parses template text; false with a message naming the line when it is malformed.
