@@ -47,18 +47,18 @@ private:
 };
 
 // A font whose glyphs are boxes: letters 7 wide, others 5, the space 4; 10 rows high.
-inline std::vector<uint8_t> BoxFont(uint32_t colour)
+inline std::vector<uint8_t> BoxFont(uint32_t colour, int height = 10)
 {
     CGlyphFile f;
     f.m_nFirst = 10;
     f.m_nEnd = 128;
     f.m_nCount = f.m_nEnd - f.m_nFirst;
-    f.m_nHeight = 10;
+    f.m_nHeight = height;
     f.m_dwKey = 0x00FF00FF;
     for (int c = f.m_nFirst; c < f.m_nEnd; ++c) {
         CGlyphImage g;
         g.m_nWidth = c == ' ' ? 4 : ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) ? 7 : 5;
-        for (int y = 0; y < 10; ++y)
+        for (int y = 0; y < height; ++y)
             for (int x = 0; x < g.m_nWidth; ++x) {
                 const bool ink = c != ' ' && x >= 1 && x < g.m_nWidth - 1 && y >= 2 && y < 9 &&
                                  (x == 1 || y == 2 || y == 8 || x == g.m_nWidth - 2 || ((x + y + c) % 3 == 0));
@@ -175,7 +175,8 @@ protected:
         const std::vector<uint8_t> grey = BoxFont(0x00C0C0C0), dim = BoxFont(0x00606060);
         ASSERT_TRUE(WriteDataLibrary(m_dir.Path("fonts.QBL").c_str(),
                                      {{"FntMenu.QFT", grey}, {"FntGDI.QFT", grey}, {"FntGDIH.QFT", grey},
-                                      {"FntGDIG.QFT", dim}, {"Font25.QFT", grey}},
+                                      {"FntGDIG.QFT", dim}, {"Font25.QFT", grey},
+                                      {"FntHUD1.QFT", grey}, {"Tall.QFT", BoxFont(0x00C0C0C0, 16)}},
                                      nullptr));
         ASSERT_EQ(g_DataLibrary.Open(m_dir.Path("fonts.QBL").c_str()), 1);
         InitWindowToolkit();
@@ -225,6 +226,21 @@ protected:
         // A three-cell button strip (normal, pressed, disabled) of 40 x 20 cells.
         WritePicture(DataPath("strip3.bmp"), 120, 20, [](int x, int, int, int) -> uint32_t {
             return x < 40 ? 0x30A030 : x < 80 ? 0xA03030 : 0x3030A0;
+        });
+        // Slider and combo parts: a black key around a coloured box.
+        auto part = [](int x, int y, int w, int h) -> uint32_t {
+            return (x == 0 || y == 0 || x == w - 1 || y == h - 1) ? 0 : 0x808000;
+        };
+        WritePicture(DataPath("scrollup.bmp"), 16, 16, part);
+        WritePicture(DataPath("scrolldn.bmp"), 16, 16, part);
+        WritePicture(DataPath("scrollbx.bmp"), 16, 16, part);
+        WritePicture(DataPath("trckbtn.bmp"), 8, 16, part);
+        WritePicture(DataPath("combobtn.bmp"), 16, 16, part);
+        WritePicture(DataPath("wndtooltip.bmp"), 16, 16, [](int x, int y, int, int) -> uint32_t {
+            return (x == 0 || y == 0 || x == 15 || y == 15) ? 0xE0E0E0 : 0x303030;
+        });
+        WritePicture(DataPath("choices.bmp"), 160, 32, [](int x, int, int, int) -> uint32_t {
+            return 0x200000u * static_cast<uint32_t>(x / 32 + 1);
         });
         WritePicture(DataPath("strip2.bmp"), 80, 20, [](int x, int, int, int) -> uint32_t {
             return x < 40 ? 0x30A030 : 0xA03030;
