@@ -3,6 +3,7 @@
 
 #include "DDComboBox.h"
 #include "DDTabControl.h"
+#include "DDTreeView.h"
 #include "DialogTemplate.h"
 #include "ScreenBlits.h"
 #include "shell/ShellState.h"
@@ -36,6 +37,8 @@ CDDWindow* CreateRangeControl(int nId, const char* pszClass, const RECT* pRect, 
         return new CDDProgress(pRect, nId, dwStyle);
     if (ClassIs(pszClass, "msctls_trackbar32"))
         return new CDDTrackBar(pRect, nId, dwStyle);
+    if (ClassIs(pszClass, "SysTreeView32"))
+        return new CDDTreeView(pRect, nId, dwStyle);
     if (ClassIs(pszClass, "SysTabControl32"))
         return new CDDTabControl(pRect, nId, dwStyle);
     return nullptr;
