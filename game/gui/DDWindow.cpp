@@ -1,6 +1,7 @@
 // The toolkit's window base (source name "dd_gdi").
 #include "DDWindow.h"
 
+#include "MessageBox.h"
 #include "ScreenBlits.h"
 #include "shell/ShellState.h"
 #include "shell/TraceFile.h"
@@ -146,6 +147,7 @@ void InitWindowToolkit()
     }
     for (int i = 0; g_FrameStyles[i].pszBitmap; ++i)
         g_FrameStyles[i].Load();
+    InstallToolkitReporters();
 }
 
 void DoneWindowToolkit()
@@ -380,10 +382,9 @@ void CDDWindow::SetImage(const char* pszBitmap, int cx, int cy)
     m_Image.Release();
     if (!pszBitmap)
         return;
-    if (cx && cy)
-        m_Image.LoadBitmapOfSize(pszBitmap, cx, cy);
-    else
-        m_Image.LoadBitmap(pszBitmap);
+    const BOOL loaded = (cx && cy) ? m_Image.LoadBitmapOfSize(pszBitmap, cx, cy) : m_Image.LoadBitmap(pszBitmap);
+    if (!loaded)
+        m_Image.Release(); // a missing picture leaves no surface: the window draws its background
 }
 
 void CDDWindow::SetBackgroundImage(const char* pszBitmap, int cx, int cy)
@@ -391,10 +392,9 @@ void CDDWindow::SetBackgroundImage(const char* pszBitmap, int cx, int cy)
     m_Background.Release();
     if (!pszBitmap)
         return;
-    if (cx && cy)
-        m_Background.LoadBitmapOfSize(pszBitmap, cx, cy);
-    else
-        m_Background.LoadBitmap(pszBitmap);
+    const BOOL loaded = (cx && cy) ? m_Background.LoadBitmapOfSize(pszBitmap, cx, cy) : m_Background.LoadBitmap(pszBitmap);
+    if (!loaded)
+        m_Background.Release(); // a missing picture leaves no surface: the window draws its background
 }
 
 void CDDWindow::SetImageFromSurface(CSurface& source, int cx, int cy)

@@ -4,6 +4,7 @@
 #include "ProgramVersion.h"
 
 #include "3derr.h"
+#include "ModelData.h"
 #include "3dmath.h"
 #include "directx.h"
 
@@ -203,6 +204,25 @@ bool AssertionFailed(const char* pszExpression, const char* pszFile, int nLine)
         return false;
     }
     return result != IDRETRY;
+}
+
+// ---- the engine's reports ---------------------------------------------------------------------
+
+namespace {
+int EngineErrorBox(unsigned int uType, const char* pszText)
+{
+    return ShowMessageBox(g_hwndMain, uType, "%s", pszText ? pszText : "");
+}
+void ModelAssertion(const char* pszExpression, const char* pszSource, int nLine)
+{
+    AssertionFailed(pszExpression, pszSource, nLine);
+}
+} // namespace
+
+void InstallToolkitReporters()
+{
+    SetErrorMessageBox(EngineErrorBox);
+    SetModelAssertionHook(ModelAssertion);
 }
 
 // ---- version -----------------------------------------------------------------------------------

@@ -47,6 +47,9 @@ bool AssertionFailed(const char* pszExpression, const char* pszFile, int nLine);
 typedef void (*AssertAbortFn)();
 void SetAssertAbort(AssertAbortFn pfn);
 
+// Makes the engine's error boxes and the model reader's assertions use the toolkit's own.
+void InstallToolkitReporters();
+
 // The version bytes as the version resource held them: version[0] is the last number.
 bool GetProgramVersion(BYTE version[4]);
 // "v%d.%d.%d.%d" of the program's version, first number first.

@@ -265,3 +265,23 @@ TEST(HelpersTest, ColoursAndRecordArrays)
     EXPECT_EQ(teams, nullptr);
     EXPECT_EQ(count, 0);
 }
+
+TEST_F(MessageBoxTest, TheEnginesReportsUseTheToolkitBoxes)
+{
+    static std::string seen;
+    SetMessageBoxAnswer([](const char* text, UINT) {
+        seen = text;
+        return IDCANCEL;
+    });
+    CErrorContext context;
+    context.SetOperation("c:\\engine\\directx.cpp", 12, "%s", "Set 100% of the mode");
+    EXPECT_EQ(context.Report(), IDCANCEL);
+    EXPECT_NE(seen.find("Set 100% of the mode"), std::string::npos) << seen;
+}
+
+TEST_F(MessageBoxTest, WithoutTheToolkitFontTheSystemBoxAsks)
+{
+    DoneWindowToolkit();
+    Script("0 answer IDCANCEL\n");
+    EXPECT_EQ(ShowMessageBox(g_hwndMain, MB_OKCANCEL, "no font"), IDCANCEL);
+}

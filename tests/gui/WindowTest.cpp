@@ -226,3 +226,18 @@ TEST_F(WindowTest, InvalidateRedrawsOverlappingWindowsAtOrAboveTheKey)
     EXPECT_EQ(PixelAt(g_lpPrimary, 120, 120), 0x00F000u) << "b overlaps a and lies above it";
     EXPECT_EQ(PixelAt(g_lpPrimary, 170, 170), 0x000010u) << "the far window does not overlap";
 }
+
+TEST_F(WindowTest, MissingPicturesAndLostSurfaces)
+{
+    CProbe root("", 0, 0, 100, 100);
+    root.SetColors(0, 0x000080);
+    CDDStatic* pic = new CDDStatic(10, 10, 40, 40, "nothere.bmp", WS_VISIBLE | SS_BITMAP);
+    root.AddChild(pic);
+    EXPECT_EQ(pic->m_Image.m_lpSurface, nullptr);
+    root.Draw(true);
+    EXPECT_EQ(PixelAt(g_lpPrimary, 20, 20), 0x800000u) << "a missing picture leaves the background";
+    KvMarkSurfaceLost(root.m_Surface.m_lpSurface);
+    root.RestoreSurfaces();
+    root.Draw(true);
+    EXPECT_EQ(PixelAt(g_lpPrimary, 50, 50), 0x800000u) << "restored and drawn again";
+}
