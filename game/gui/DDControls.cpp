@@ -352,6 +352,9 @@ int CDDEdit::TextLength() const { return m_pszText ? static_cast<int>(std::strle
 
 int CDDEdit::MeasureRange(int nFrom, int nTo)
 {
+    const int len = TextLength();
+    nFrom = std::clamp(nFrom, 0, len);
+    nTo = std::clamp(nTo, 0, len);
     if (!m_pszText || nTo <= nFrom)
         return 0;
     SIZE s = {0, 0};
@@ -402,6 +405,14 @@ bool CDDEdit::SetCaret(int nPos)
     return ok;
 }
 
+void CDDEdit::ClampSelection()
+{
+    // The caption may have been replaced since the selection was made.
+    const int len = TextLength();
+    m_nSelStart = std::clamp(m_nSelStart, 0, len);
+    m_nSelEnd = std::clamp(m_nSelEnd, m_nSelStart, len);
+}
+
 void CDDEdit::ReplaceText(const std::string& text) { SetText(text.c_str()); }
 
 void CDDEdit::Changed()
@@ -418,6 +429,7 @@ int CDDEdit::InsertChar(int ch)
     if (ch < 32 || ch > 255)
         return 0;
     std::string text = m_pszText ? m_pszText : "";
+    ClampSelection();
     if (m_nSelStart != m_nSelEnd) {
         text.erase(static_cast<size_t>(m_nSelStart), static_cast<size_t>(m_nSelEnd - m_nSelStart));
         m_nCaret = m_nSelStart;
@@ -443,6 +455,7 @@ int CDDEdit::InsertChar(int ch)
 bool CDDEdit::DeleteChar(int nPos)
 {
     std::string text = m_pszText ? m_pszText : "";
+    ClampSelection();
     if (m_nSelStart != m_nSelEnd) {
         text.erase(static_cast<size_t>(m_nSelStart), static_cast<size_t>(m_nSelEnd - m_nSelStart));
         m_nCaret = m_nSelStart;

@@ -90,6 +90,7 @@ private:
     void MeasureSelection();
     int CharFromPixel(int x, bool bEnd);
     void ReplaceText(const std::string& text);
+    void ClampSelection();
     void Changed();
 };
 

@@ -195,3 +195,20 @@ TEST_F(ControlsTest, APassiveBitmapButtonIgnoresInputButDrawsItsCaption)
     root.Draw(true);
     EXPECT_EQ(PixelAt(g_lpPrimary, 11, 11), 0x30A030u & 0xF8FCF8u) << "the picture behind the caption";
 }
+
+TEST_F(ControlsTest, ASelectionLongerThanANewCaptionIsCut)
+{
+    CRecorder root;
+    CDDEdit* e = new CDDEdit(10, 10, 200, 30, "a long caption", 5, 260);
+    root.AddChild(e);
+    e->SetFocus(true);
+    e->SetSel(2, 12);
+    e->SetText("ab");
+    root.HandleMessage(WM_CHAR, 'Z', 0);
+    char text[16];
+    EXPECT_STREQ(e->GetText(text, sizeof(text)), "abZ");
+    e->SetSel(0, 3);
+    e->SetText("");
+    root.HandleMessage(WM_KEYDOWN, VK_DELETE, 0);
+    EXPECT_STREQ(e->GetText(text, sizeof(text)), "");
+}
