@@ -1,0 +1,16 @@
+# Writes a C++ source holding the text of every dialog template file of DIR (in name
+# order) as one string, so the templates are part of the program.
+file(GLOB files ${DIR}/*.dlg)
+list(SORT files)
+set(text "")
+foreach(f IN LISTS files)
+  file(READ ${f} content)
+  string(FIND "${content}" ")kvdlg" bad)
+  if(NOT bad EQUAL -1)
+    message(FATAL_ERROR "${f} holds the text )kvdlg, which ends the embedded string")
+  endif()
+  string(APPEND text "${content}\n")
+endforeach()
+file(WRITE ${OUTPUT}.tmp "// Generated from data/dialogs at build time; do not edit.\n#include \"gui/DialogTemplate.h\"\n\nconst char* const g_pszBuiltInDialogTemplates = R\"kvdlg(${text})kvdlg\";\n")
+file(COPY_FILE ${OUTPUT}.tmp ${OUTPUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUTPUT}.tmp)

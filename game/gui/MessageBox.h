@@ -1,0 +1,56 @@
+// Message boxes, the assertion report and the version text. A message box is a toolkit dialog
+// while the display is up and the system's box otherwise; either way it takes the platform's
+// MB_ type flags and answers with its ID result codes. The caption is the product name.
+#pragma once
+
+#include "DDDialog.h"
+
+#include "win/windows.h"
+
+class CDDMessageBox : public CDDDialog {
+public:
+    LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    // Ends the box as if OK had been pressed.
+    void Dismiss();
+};
+
+class CDDAssertDialog : public CDDDialog {
+public:
+    explicit CDDAssertDialog(const char* pszText);
+    LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    bool IsBuilt() const { return m_bBuilt; }
+
+private:
+    bool m_bBuilt = false;
+};
+
+// The format is the caller's own text; player or network text goes in as an argument ("%s").
+int ShowMessageBox(HWND hOwner, UINT uType, const char* pszFormat, ...) __attribute__((format(printf, 3, 4)));
+int RunMessageBox(const char* pszText, const char* pszCaption, UINT uType, int nWidth, int nHeight);
+int ShowSharedMessageBox(HWND hIgnored, UINT uType, const char* pszFormat, ...) __attribute__((format(printf, 3, 4)));
+int RunSharedMessageBox(const char* pszText, const char* pszCaption, UINT uType, int nWidth, int nHeight);
+extern CDDMessageBox* g_pSharedMessageBox;
+
+// Lays the box out (title, text, buttons) without running it; RunMessageBox uses it.
+void LayoutMessageBox(CDDMessageBox* pBox, const char* pszText, const char* pszCaption, UINT uType, int nWidth,
+                      int nHeight);
+
+// Tests and scripted runs: when set, every toolkit box first asks this function; a nonzero
+// answer is taken at once without showing the box.
+typedef int (*MessageBoxAnswerFn)(const char* pszText, UINT uType);
+void SetMessageBoxAnswer(MessageBoxAnswerFn pfn);
+
+// The report of a failed assertion: Ignore goes on (true), Debug goes on (false), Abort or
+// Escape end the program with exit code 3.
+bool AssertionFailed(const char* pszExpression, const char* pszFile, int nLine);
+// What ends the program on Abort (tests install their own).
+typedef void (*AssertAbortFn)();
+void SetAssertAbort(AssertAbortFn pfn);
+
+// Makes the engine's error boxes and the model reader's assertions use the toolkit's own.
+void InstallToolkitReporters();
+
+// The version bytes as the version resource held them: version[0] is the last number.
+bool GetProgramVersion(BYTE version[4]);
+// "v%d.%d.%d.%d" of the program's version, first number first.
+char* FormatVersionText(char* pszBuffer, int nSize);
