@@ -67,7 +67,7 @@ void ReportMissingScreen(const char* pszName)
     if (!g_ShellSeams.toolkit.pfnRunButtonMenu) {
         // Without the main menu there is nowhere to go back to: the program ends.
         EngineTrace("%s is not there yet, nor is the main menu: the program ends", pszName);
-        FrontEndCommand(FE_EXIT);
+        PostFrontEndCommand(FE_EXIT);
         return;
     }
     EngineTrace("%s is not there yet: back to the main menu", pszName);

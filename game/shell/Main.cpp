@@ -12,7 +12,6 @@
 #include "ShellServices.h"
 #include "directx.h"
 #include "keyboard.h"
-#include "shell/ExceptionReporter.h"
 #include "shell/GameText.h"
 #include "shell/MusicPlayer.h"
 #include "shell/SoundEngine.h"
@@ -28,9 +27,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-
-// Installed before the program's entry runs and removed after it returns.
-CExceptionReporter g_ExceptionReporter;
 
 int32_t g_nExitCode = 0;
 int32_t g_bNetworkPlay = 0;
