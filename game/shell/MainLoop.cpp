@@ -4,10 +4,12 @@
 #include "shell/ShellSeams.h"
 
 #include "3dmath.h"
+#include "Direct3DDevice.h"
 #include "directx.h"
 #include "keyboard.h"
 #include "shell/Euler.h"
 #include "shell/MusicPlayer.h"
+#include "shell/SelectionOverlay.h"
 #include "shell/SoundEngine.h"
 
 #include "win/ddraw.h"
@@ -162,7 +164,21 @@ void RunFrame(CDDWindow* pWindow)
     }
     const bool bQueue = g_ShellSeams.toolkit.pfnBlitQueueHasEntries && g_ShellSeams.toolkit.pfnBlitQueueHasEntries();
     if (bSkip && !bQueue) return;
-    if (g_ShellSeams.render.pfnDrawFrameOverlays) g_ShellSeams.render.pfnDrawFrameOverlays();
+    if (g_lpD3DDevice3) {
+        g_lpD3DDevice3->BeginScene();
+        g_lpD3DDevice3->SetRenderState(D3DRENDERSTATE_ZBIAS, 6);
+        // The markers of the frame, the tracked units and the unit icons.
+        if (g_ShellSeams.render.pfnDrawFrameOverlays) g_ShellSeams.render.pfnDrawFrameOverlays();
+        if (g_SelectionHooks.pfnPreviewAllowed && g_SelectionHooks.pfnPreviewAllowed()) {
+            RECT box = {};
+            bool bOther = false;
+            if (g_SelectionHooks.pfnGetBox) g_SelectionHooks.pfnGetBox(&box, &bOther);
+            DrawSelectionPreview(g_lpD3DDevice3, box.left, box.top, box.right, box.bottom);
+        }
+        DrawSelectionBoxOverlay(g_lpD3DDevice3);
+        if (g_ShellSeams.render.pfnDrawLookAtMarker) g_ShellSeams.render.pfnDrawLookAtMarker();
+        g_lpD3DDevice3->EndScene();
+    }
     if (g_nDisplayState != 1 && pWindow && g_ShellSeams.toolkit.pfnUpdate) g_ShellSeams.toolkit.pfnUpdate(pWindow);
     if (!bSkip) UpdateScreen();
     UpdateSound();
