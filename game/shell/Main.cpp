@@ -8,6 +8,7 @@
 #include "DebugStream.h"
 #include "Direct3DDevice.h"
 #include "EngineConfig.h"
+#include "ModelData.h"
 #include "MoviePlayer.h"
 #include "ShellServices.h"
 #include "directx.h"
@@ -80,6 +81,12 @@ bool ObjectPositionForSound(uint16_t oi, Vec3* pPosition)
     return g_ShellSeams.match.pfnGetObjectPosition && g_ShellSeams.match.pfnGetObjectPosition(oi, pPosition);
 }
 
+// A failed check of the model readers: traced, and reading goes on (never a blocking box).
+void ModelAssertion(const char* pszExpression, const char* pszSource, int nLine)
+{
+    EngineTrace("Assertion failed: %s (%s, %d)", pszExpression, pszSource, nLine);
+}
+
 int ReplaySpeedForSound() { return g_bPlayingReplay ? g_nReplaySpeed : 0; }
 
 int32_t SliceForSound() { return g_ShellSeams.match.pfnSlice ? g_ShellSeams.match.pfnSlice() : 0; }
@@ -108,6 +115,8 @@ void SetUpDisplayFailed(const char* pszText)
 void InstallShellHooks()
 {
     SetErrorMessageBox(ToolkitErrorBox);
+    SetModelAssertionHook(ModelAssertion);
+    SetTraceSliceSource(SliceForSound);
     g_pfnFitMainWindow = FitMainWindow;
     SoundWorldHooks hooks = GetSoundWorldHooks();
     hooks.pfnGetListener = ListenerForSound;
