@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -136,4 +138,31 @@ TEST(ProgramTour, TheHeadlessTourOfPlayShEnds)
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.signal, 0) << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
+}
+
+TEST(ProgramSound, AMenuSoundIsHeardInTheSoundOutput)
+{
+    auto run = [](bool bSound) {
+        ProgramRunOptions options = ProbeOptions();
+        options.soundOut = "out.wav";
+        options.env["KVPROBE_RESULTS"] = "103";
+        if (bSound) options.env["KVPROBE_SOUND"] = "0";  // the interface click
+        ProgramRun result = RunProgram(options);
+        EXPECT_EQ(result.status, 0) << result.err;
+        return result.ReadFile("out.wav");
+    };
+    const std::string quiet = run(false);
+    const std::string heard = run(true);
+    ASSERT_GT(heard.size(), 44u);
+    ASSERT_GT(quiet.size(), 44u);
+    auto loudest = [](const std::string& wav) {
+        int n = 0;
+        for (size_t i = 44; i + 1 < wav.size(); i += 2) {
+            int16_t v = int16_t(uint8_t(wav[i]) | uint8_t(wav[i + 1]) << 8);
+            n = std::max(n, std::abs(int(v)));
+        }
+        return n;
+    };
+    EXPECT_NE(heard, quiet);
+    EXPECT_GT(loudest(heard), loudest(quiet));
 }

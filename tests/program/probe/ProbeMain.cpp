@@ -2,9 +2,13 @@
 // whole-program tests can walk the front end: the 3D button menu answers from
 // KVPROBE_RESULTS (comma-separated results, then 2 for "back") and prints what it shows;
 // with KVPROBE_POST a menu posts that front-end command and stays open until the program
-// closes, as a real screen would; KVPROBE_FREE_MB describes the free space of the disk.
+// closes, as a real screen would; KVPROBE_FREE_MB describes the free space of the disk;
+// KVPROBE_SOUND plays that sound when a menu opens and lets half a second pass.
 #include "shell/Shell.h"
 #include "shell/ShellSeams.h"
+#include "shell/SoundEngine.h"
+
+#include "win/platform.h"
 
 #include "win/windows.h"
 
@@ -25,6 +29,14 @@ int ProbeButtonMenu(const char* pszBackground, const char* const apszLabels[6])
     for (int i = 0; i < 6; ++i) shown += std::string("|") + (apszLabels[i] ? apszLabels[i] : "-");
     std::printf("menu: %s\n", shown.c_str());
     std::fflush(stdout);
+    if (const char* pszSound = std::getenv("KVPROBE_SOUND")) {
+        // A menu sound, then half a second of the clock for the mixer.
+        PlaySoundEffect(std::atoi(pszSound));
+        for (int i = 0; i < 50; ++i) {
+            Sleep(10);
+            PlatformPumpEvents();
+        }
+    }
     if (const char* pszPost = std::getenv("KVPROBE_POST")) {
         PostFrontEndCommand(std::atoi(pszPost));
         BOOL bQuit = FALSE;
