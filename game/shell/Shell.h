@@ -188,9 +188,6 @@ std::string ReplaySizeLine(const char* pszName);
 bool DeleteReplay(const char* pszName);
 
 // ---- Screen capture and the recorded view -------------------------------------------------------
-// Writes the back buffer to "screenshots\capNNNNN.bmp" of the data folder; the name written, or
-// empty when nothing was written.
-std::string CaptureScreen();
 bool SetAlternateView(bool bOn);
 bool IsAlternateView();
 bool ToggleAlternateView();

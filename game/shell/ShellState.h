@@ -4,6 +4,8 @@
 
 #include "win/windows.h"
 
+#include <string>
+
 class CDDWindow;
 
 extern BOOL g_bQuitProgram;      // set when the main window closes; ends every message loop
@@ -22,3 +24,7 @@ void SetGameCursor(int nCursor);
 
 // True while a button menu of the multiplayer session code runs.
 bool IsNetMenuActive();
+
+// Saves the back buffer as "screenshots\capNNNNN.bmp" of the data folder (the menus' F11 and
+// the key map's capture action call it); the name written, or empty when nothing was written.
+std::string CaptureScreen();

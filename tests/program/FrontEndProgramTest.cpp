@@ -3,9 +3,12 @@
 // probe program's stand-in button menu while the 3D menus are not built).
 #include "ProgramRunner.h"
 
+#include <stdlib.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -165,4 +168,36 @@ TEST(ProgramSound, AMenuSoundIsHeardInTheSoundOutput)
     };
     EXPECT_NE(heard, quiet);
     EXPECT_GT(loudest(heard), loudest(quiet));
+}
+
+TEST(ProgramCapture, F11WritesNumberedScreenshots)
+{
+    // A game folder of its own (links to the starter data), so the pictures land there.
+    namespace fs = std::filesystem;
+    ProgramRunOptions options = ProbeOptions();
+    char tmpl[] = "/tmp/kvcaptureXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const fs::path root = tmpl;
+    for (const auto& entry : fs::directory_iterator(GameFolder())) {
+        if (entry.path().filename() == "data") continue;
+        fs::create_symlink(entry.path(), root / entry.path().filename());
+    }
+    fs::create_directory(root / "data");
+    for (const auto& entry : fs::directory_iterator(GameFolder() / "data"))
+        if (entry.path().filename() != "screenshots")
+            fs::create_symlink(entry.path(), root / "data" / entry.path().filename());
+    options.env["KOLVANE_ROOT"] = root.string();
+    // A switch skips the intro movie, which a key would end.
+    options.args = {"/SINGLE"};
+    options.env["KVPROBE_KEYS_MS"] = "1000";
+    options.env["KVPROBE_RESULTS"] = "2,2,103";
+    options.script = "200 key VK_F11\n400 key VK_F11\n";
+    ProgramRun run = RunProgram(options);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::exists(root / "data/screenshots/cap00001.bmp")) << run.out;
+    EXPECT_TRUE(fs::exists(root / "data/screenshots/cap00002.bmp")) << run.out;
+    EXPECT_FALSE(fs::exists(root / "data/screenshots/cap00003.bmp")) << run.out;
+    EXPECT_EQ(fs::file_size(root / "data/screenshots/cap00001.bmp"), 54u + 640u * 480u * 3u);
+    fs::remove_all(root);
 }

@@ -3,7 +3,8 @@
 // KVPROBE_RESULTS (comma-separated results, then 2 for "back") and prints what it shows;
 // with KVPROBE_POST a menu posts that front-end command and stays open until the program
 // closes, as a real screen would; KVPROBE_FREE_MB describes the free space of the disk;
-// KVPROBE_SOUND plays that sound when a menu opens and lets half a second pass.
+// KVPROBE_SOUND plays that sound when a menu opens and lets half a second pass;
+// KVPROBE_KEYS_MS keeps a menu open that long, capturing the screen on F11.
 #include "shell/Shell.h"
 #include "shell/ShellSeams.h"
 #include "shell/SoundEngine.h"
@@ -35,6 +36,21 @@ int ProbeButtonMenu(const char* pszBackground, const char* const apszLabels[6])
         for (int i = 0; i < 50; ++i) {
             Sleep(10);
             PlatformPumpEvents();
+        }
+    }
+    if (const char* pszKeys = std::getenv("KVPROBE_KEYS_MS")) {
+        // The menus' developer key: F11 captures the screen.
+        const DWORD dwEnd = timeGetTime() + DWORD(std::atoi(pszKeys));
+        while (timeGetTime() < dwEnd) {
+            MSG msg;
+            if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                Sleep(10);
+                continue;
+            }
+            if (msg.message == WM_KEYDOWN && msg.wParam == VK_F11) {
+                std::printf("captured: %s\n", CaptureScreen().c_str());
+                std::fflush(stdout);
+            }
         }
     }
     if (const char* pszPost = std::getenv("KVPROBE_POST")) {
