@@ -14,6 +14,7 @@
 #include "win/windows.h"
 
 #include <cstdio>
+#include <cstring>
 
 uint8_t g_bAltView = 0;
 
@@ -80,16 +81,67 @@ std::string CaptureScreen()
 
 bool IsAlternateView() { return g_bAltView != 0; }
 
+bool ParseCameraRecord(const uint8_t* pRecord, size_t cbRecord, CameraRecordValues* pValues)
+{
+    if (!pRecord || cbRecord < 16 || !pValues) return false;
+    auto word = [&](size_t at) {
+        uint32_t v;
+        std::memcpy(&v, pRecord + at, 4);
+        return v;
+    };
+    const uint32_t cbSize = word(4);
+    if (cbSize < 16 || cbSize > kCameraRecordSize || cbSize > cbRecord) return false;
+    CameraRecordValues values;
+    values.dwFlags = word(12);
+    size_t at = 16;
+    auto next = [&](float* pf) {
+        if (at + 4 > cbSize) return false;
+        const uint32_t v = word(at);
+        std::memcpy(pf, &v, 4);
+        at += 4;
+        return true;
+    };
+    if ((values.dwFlags & 1) && !next(&values.fPitch)) return false;
+    if ((values.dwFlags & 2) && !next(&values.fYaw)) return false;
+    if (values.dwFlags & 4)
+        for (float& f : values.afPosition)
+            if (!next(&f)) return false;
+    if ((values.dwFlags & 8) && !next(&values.fHeight)) return false;
+    if ((values.dwFlags & 16) && !next(&values.fDistance)) return false;
+    *pValues = values;
+    return true;
+}
+
+void ClearCameraRecord(uint8_t* pRecord)
+{
+    std::memset(pRecord, 0, kCameraRecordSize);
+    const uint32_t dwSize = 12;
+    std::memcpy(pRecord + 4, &dwSize, 4);
+}
+
 bool SetAlternateView(bool bOn)
 {
     if ((bOn ? 1 : 0) == g_bAltView || g_bRecordReplay) return g_bAltView != 0;
+    const InputHooks& in = g_ShellSeams.input;
+    char szText[600];
     if (bOn) {
-        if (g_ShellSeams.input.pfnApplyCameraRecord) g_ShellSeams.input.pfnApplyCameraRecord(nullptr);
-        if (g_ShellSeams.toolkit.pfnShowMessageBox == nullptr) EngineTrace("%s", GetGameText(895));
+        if (in.pfnEnterRecordedView) in.pfnEnterRecordedView();
+        uint8_t* pRecord = in.pfnReplayCameraRecord ? in.pfnReplayCameraRecord() : nullptr;
+        const int32_t nSlice = g_ShellSeams.match.pfnSlice ? g_ShellSeams.match.pfnSlice() : 0;
+        if (pRecord && nSlice == 0) {
+            ClearCameraRecord(pRecord);
+        } else if (pRecord) {
+            CameraRecordValues values;
+            if (ParseCameraRecord(pRecord, kCameraRecordSize, &values) && in.pfnApplyCameraRecord)
+                in.pfnApplyCameraRecord(&values);
+        }
+        std::snprintf(szText, sizeof(szText), "%s", GetGameText(895));
     } else {
-        EngineTrace("%s (%s)", GetGameText(896), GetGameText(1279));
-        if (g_ShellSeams.input.pfnJumpCameraToPlacement) g_ShellSeams.input.pfnJumpCameraToPlacement();
+        std::snprintf(szText, sizeof(szText), "%s (%s)", GetGameText(896), GetGameText(1279));
+        if (in.pfnJumpCameraToPlacement) in.pfnJumpCameraToPlacement();
     }
+    if (in.pfnShowScreenMessage) in.pfnShowScreenMessage(szText);
+    else EngineTrace("%s", szText);
     g_bAltView = g_bAltView ? 0 : 1;
     return g_bAltView != 0;
 }

@@ -188,6 +188,20 @@ std::string ReplaySizeLine(const char* pszName);
 bool DeleteReplay(const char* pszName);
 
 // ---- Screen capture and the recorded view -------------------------------------------------------
+// The parts of a replay's camera record (message type 68): a 12-byte header, a flags word,
+// then the floats of the parts whose bits are set, without gaps: bit 0 pitch, bit 1 yaw,
+// bit 2 position x, y, z, bit 3 height above ground, bit 4 distance.
+struct CameraRecordValues {
+    uint32_t dwFlags = 0;
+    float fPitch = 0.0f, fYaw = 0.0f;
+    float afPosition[3] = {0.0f, 0.0f, 0.0f};
+    float fHeight = 0.0f, fDistance = 0.0f;
+};
+constexpr size_t kCameraRecordSize = 44;
+// False when the record's size field or its parts do not fit the 44 bytes.
+bool ParseCameraRecord(const uint8_t* pRecord, size_t cbRecord, CameraRecordValues* pValues);
+// The empty record (type 0, size 12, sender 0, flags 0).
+void ClearCameraRecord(uint8_t* pRecord);
 bool SetAlternateView(bool bOn);
 bool IsAlternateView();
 bool ToggleAlternateView();

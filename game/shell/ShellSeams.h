@@ -110,9 +110,15 @@ struct InputHooks {
     int (*pfnGetMainViewIndex)() = nullptr;
     // The view handlers of the 3D views (message, x, y).
     void (*pfnViewMouse)(UINT uMsg, int x, int y) = nullptr;
-    // The main terrain camera: apply a recorded camera record (alternate view) or jump.
-    void (*pfnApplyCameraRecord)(const void* pRecord) = nullptr;
+    // The main terrain camera of the recorded view: chase and follow off and the local
+    // selection emptied; the parts of a camera record applied; a jump to its placement.
+    void (*pfnEnterRecordedView)() = nullptr;
+    void (*pfnApplyCameraRecord)(const struct CameraRecordValues* pValues) = nullptr;
     void (*pfnJumpCameraToPlacement)() = nullptr;
+    // The replay's current camera record (44 bytes, kept by the replay playback).
+    uint8_t* (*pfnReplayCameraRecord)() = nullptr;
+    // A screen message of the in-game interface.
+    void (*pfnShowScreenMessage)(const char* pszText) = nullptr;
     void (*pfnRunKeyConfigScreen)() = nullptr;
     // A net button menu of the session code is running.
     bool (*pfnIsNetMenuActive)() = nullptr;

@@ -8,6 +8,7 @@
 #include "bmpconv.h"
 #include "directx.h"
 #include "shell/Shell.h"
+#include "shell/ShellSeams.h"
 #include "surface.h"
 
 #include "win/devicedesc.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 TEST(SineWaves, SetIsTheMeanOfItsTerms)
@@ -143,4 +145,70 @@ TEST(ScreenCapture, NamesFillTheFirstGapAndThePictureIsUpright)
     g_hwndMain = nullptr;
     std::filesystem::remove(folders.game + "/3ZUDE.CFG");
     SetEngineConfigPath("");
+}
+
+namespace {
+uint8_t g_abRecord[kCameraRecordSize];
+CameraRecordValues g_Applied;
+int g_nApplied = 0;
+int32_t g_nSliceNow = 0;
+
+void PutWord(size_t at, uint32_t v) { std::memcpy(g_abRecord + at, &v, 4); }
+void PutFloat(size_t at, float f) { std::memcpy(g_abRecord + at, &f, 4); }
+} // namespace
+
+TEST(RecordedView, OnlyDuringPlaybackAndOnlyThePartsPresent)
+{
+    ResetShellSeams();
+    g_bAltView = 0;
+    g_nApplied = 0;
+    g_ShellSeams.input.pfnReplayCameraRecord = [] { return g_abRecord; };
+    g_ShellSeams.input.pfnApplyCameraRecord = [](const CameraRecordValues* p) {
+        g_Applied = *p;
+        ++g_nApplied;
+    };
+    g_ShellSeams.match.pfnSlice = [] { return g_nSliceNow; };
+    // Flags 4 and 16: position, then distance, right after the flags word.
+    std::memset(g_abRecord, 0, sizeof(g_abRecord));
+    PutWord(0, 68);
+    PutWord(4, 36);
+    PutWord(12, 4 | 16);
+    PutFloat(16, 1.0f);
+    PutFloat(20, 2.0f);
+    PutFloat(24, 3.0f);
+    PutFloat(28, 250.0f);
+
+    // A recording match: F3 changes nothing.
+    g_bRecordReplay = 1;
+    EXPECT_FALSE(ToggleAlternateView());
+    EXPECT_EQ(g_nApplied, 0);
+
+    g_bRecordReplay = 0;
+    g_nSliceNow = 5;
+    EXPECT_TRUE(ToggleAlternateView());
+    ASSERT_EQ(g_nApplied, 1);
+    EXPECT_EQ(g_Applied.dwFlags, 20u);
+    EXPECT_EQ(g_Applied.afPosition[2], 3.0f);
+    EXPECT_EQ(g_Applied.fDistance, 250.0f);
+    EXPECT_EQ(g_Applied.fHeight, 0.0f);
+    EXPECT_FALSE(ToggleAlternateView());
+
+    // Before the first slice the record is emptied instead.
+    g_nSliceNow = 0;
+    EXPECT_TRUE(ToggleAlternateView());
+    EXPECT_EQ(g_nApplied, 1);
+    uint32_t dwSize = 0, dwFlags = 1;
+    std::memcpy(&dwSize, g_abRecord + 4, 4);
+    std::memcpy(&dwFlags, g_abRecord + 12, 4);
+    EXPECT_EQ(dwSize, 12u);
+    EXPECT_EQ(dwFlags, 0u);
+    ToggleAlternateView();
+
+    // A record whose parts do not fit its size is not applied.
+    PutWord(4, 20);
+    PutWord(12, 31);
+    CameraRecordValues values;
+    EXPECT_FALSE(ParseCameraRecord(g_abRecord, sizeof(g_abRecord), &values));
+    g_bRecordReplay = 1;
+    ResetShellSeams();
 }
