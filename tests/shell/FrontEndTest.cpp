@@ -2,6 +2,7 @@
 // duties, run in-process against a window of the headless platform with stand-in hooks.
 #include "ShellTestFolder.h"
 
+#include "DataLibrary.h"
 #include "EngineConfig.h"
 #include "shell/Shell.h"
 #include "shell/ShellSeams.h"
@@ -11,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -339,4 +342,42 @@ TEST_F(FrontEndFixture, WindowedMoveIsClampedToTheWorkArea)
     EXPECT_EQ(pos.y, work.bottom - pos.cy);
     EXPECT_EQ(pos.cx, (work.right - work.left) + 100);
     g_bFullScreen = 0;
+}
+
+TEST(Language, LangDatOfTheMenuLibrary)
+{
+    const ShellTestFolders& folders = ShellFolders();
+    PlatformUseBackend(PlatformBackend::Headless);
+    const std::string library = folders.game + "/mm.QBL";
+    const std::string models = PlatformGamePathOf(folders.game + "/models");
+    std::snprintf(g_EngineConfig.Models, sizeof(g_EngineConfig.Models), "%s", models.c_str());
+    struct Case {
+        const char* pszLangDat;  // null: no member
+        int nNumber, def, l3;
+    } cases[] = {{"3", 3, 0, 1}, {"7\r\n", 7, 1, 0}, {nullptr, 0, 1, 0}};
+    for (const Case& c : cases) {
+        std::vector<DataLibraryMember> members;
+        if (c.pszLangDat) members.push_back({"lang.dat", std::vector<uint8_t>(c.pszLangDat, c.pszLangDat + std::strlen(c.pszLangDat))});
+        members.push_back({"gtext.txt", {'x', '\n'}});
+        ASSERT_TRUE(WriteDataLibrary(library.c_str(), members, nullptr));
+        SetLanguageFlags(0);
+        ReadLanguageSettings();
+        EXPECT_EQ(g_EngineConfig.CurrentLanguage, c.nNumber) << (c.pszLangDat ? c.pszLangDat : "none");
+        EXPECT_EQ(g_bLangDefault, c.def);
+        EXPECT_EQ(g_bLang3, c.l3);
+    }
+    // A member far longer than any number is read only as far as the buffer goes.
+    std::string huge = "4" + std::string(100000, ' ');
+    ASSERT_TRUE(WriteDataLibrary(library.c_str(),
+                                 {{"lang.dat", std::vector<uint8_t>(huge.begin(), huge.end())}}, nullptr));
+    ReadLanguageSettings();
+    EXPECT_EQ(g_bLang4, 1);
+    // A models folder without the letter "m" names no menu library: nothing changes.
+    std::snprintf(g_EngineConfig.Models, sizeof(g_EngineConfig.Models), "%s", ".\\data");
+    g_EngineConfig.CurrentLanguage = 9;
+    ReadLanguageSettings();
+    EXPECT_EQ(g_EngineConfig.CurrentLanguage, 9);
+    std::filesystem::remove(library);
+    g_EngineConfig = CEngineConfig();
+    SetLanguageFlags(0);
 }
