@@ -1,10 +1,14 @@
 // The game program: takes the platform layer's own switches off the command line,
 // runs the game's WinMain and leaves with the process status its exit code maps to.
+#include "shell/ExceptionReporter.h"
 #include "win/platform.h"
 #include "win/windows.h"
 
 #include <cstdio>
 #include <string>
+
+// Installed before the program's entry runs and removed after it returns.
+CExceptionReporter g_ExceptionReporter;
 
 int main(int argc, char** argv)
 {

@@ -1,18 +1,536 @@
-// Program entry of the game.
-#include "shell/ExceptionReporter.h"
-#include "win/platform.h"
+// Program entry of the game: start-up, the display set-ups of the front end and of a
+// match, and the shut-down when the main window goes.
+#include "shell/Shell.h"
+#include "shell/ShellSeams.h"
+
+#include "3derr.h"
+#include "DataLibrary.h"
+#include "DebugStream.h"
+#include "Direct3DDevice.h"
+#include "EngineConfig.h"
+#include "ModelData.h"
+#include "MoviePlayer.h"
+#include "ShellServices.h"
+#include "directx.h"
+#include "keyboard.h"
+#include "shell/GameText.h"
+#include "shell/MusicPlayer.h"
+#include "shell/SoundEngine.h"
+#include "shell/TraceFile.h"
+
+#include "win/d3d.h"
+#include "win/dinput.h"
+#include "win/gdi.h"
 #include "win/windows.h"
 
+#include <cfenv>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 
-// Installed before the program's entry runs and removed after it returns.
-CExceptionReporter g_ExceptionReporter;
+int32_t g_nExitCode = 0;
+int32_t g_bNetworkPlay = 0;
+int32_t g_bLobbyMode = 0;
+int32_t g_bRecordReplay = 0;
+int32_t g_bPlayingReplay = 0;
+int32_t g_bSystemCursor = 0;
+int32_t g_bTextureResolutionFull = 0;
+int32_t g_nScreenBitDepth = 0;
+int32_t g_bComponentLibraryOK = 1;
+int32_t g_bComponentLibraryChecked = 0;
+int32_t g_bLangDefault = 1;
+int32_t g_bLang3 = 0;
+int32_t g_bLang4 = 0;
+int32_t g_bLang6 = 0;
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int)
+namespace {
+
+const char* const kMainFile = "Main";
+const char* const kClassName = "_Kolvane_class32";
+const char* const kTitle = "Kolvane";
+HINSTANCE g_hInstance = nullptr;
+
+DiskFreeSpaceFn g_pfnDiskFreeSpace = nullptr;
+int32_t g_bMainWindowCleanedUp = 0;
+
+void RoundTowardZero() { std::fesetround(FE_TOWARDZERO); }
+
+void Debug(const char* psz) { OutputDebugText(psz); }
+
+// The shell's trace sink for the engine: one line at a time to the debugger output.
+void FitMainWindow(RECT* pClient)
 {
-    const PlatformOptions& options = GetPlatformOptions();
-    std::printf("Kolvane: started with the %s backend, command line \"%s\"\n",
-                PlatformBackendName(options.backend), lpCmdLine ? lpCmdLine : "");
-    std::printf("Kolvane: no screens are built yet; quitting with exit code 0\n");
-    return 0;
+    RECT rc = {};
+    if (g_hwndMain && GetClientRect(g_hwndMain, &rc) && rc.right > 0 && rc.bottom > 0) *pClient = rc;
+}
+
+int ToolkitErrorBox(unsigned int uType, const char* pszText)
+{
+    if (g_ShellSeams.toolkit.pfnShowMessageBox) return g_ShellSeams.toolkit.pfnShowMessageBox(pszText, uType);
+    return MessageBoxA(nullptr, pszText, kTitle, uType);
+}
+
+bool ListenerForSound(C3DMatrix* pView, Vec3* pPosition)
+{
+    return g_ShellSeams.render.pfnGetListener && g_ShellSeams.render.pfnGetListener(pView, pPosition);
+}
+
+bool ObjectPositionForSound(uint16_t oi, Vec3* pPosition)
+{
+    return g_ShellSeams.match.pfnGetObjectPosition && g_ShellSeams.match.pfnGetObjectPosition(oi, pPosition);
+}
+
+// A failed check of the model readers: traced, and reading goes on (never a blocking box).
+void ModelAssertion(const char* pszExpression, const char* pszSource, int nLine)
+{
+    EngineTrace("Assertion failed: %s (%s, %d)", pszExpression, pszSource, nLine);
+}
+
+int ReplaySpeedForSound() { return g_bPlayingReplay ? g_nReplaySpeed : 0; }
+
+int32_t SliceForSound() { return g_ShellSeams.match.pfnSlice ? g_ShellSeams.match.pfnSlice() : 0; }
+
+// The disk of the program: on this system the file system that holds the program's folder.
+bool ProgramDiskRoot(char* pszRoot, size_t cbRoot)
+{
+    char szPath[MAX_PATH] = "";
+    if (!GetModuleFileNameA(nullptr, szPath, sizeof(szPath))) return false;
+    char* pSlash = std::strrchr(szPath, '\\');
+    if (!pSlash) return false;
+    pSlash[1] = '\0';
+    std::snprintf(pszRoot, cbRoot, "%s", szPath);
+    return true;
+}
+
+void SetUpDisplayFailed(const char* pszText)
+{
+    EngineTrace("ERROR: %s", pszText);
+    MessageBoxA(nullptr, pszText, kTitle, MB_ICONERROR);
+    if (g_hwndMain) DestroyWindow(g_hwndMain);
+}
+
+} // namespace
+
+void InstallShellHooks()
+{
+    SetErrorMessageBox(ToolkitErrorBox);
+    SetModelAssertionHook(ModelAssertion);
+    SetTraceSliceSource(SliceForSound);
+    g_pfnFitMainWindow = FitMainWindow;
+    SoundWorldHooks hooks = GetSoundWorldHooks();
+    hooks.pfnGetListener = ListenerForSound;
+    hooks.pfnGetObjectPosition = ObjectPositionForSound;
+    hooks.pfnReplaySpeed = ReplaySpeedForSound;
+    hooks.pfnSlice = SliceForSound;
+    SetSoundWorldHooks(hooks);
+}
+
+void ResetShellState()
+{
+    g_nExitCode = 0;
+    g_bNetworkPlay = 0;
+    g_bLobbyMode = 0;
+    g_bRecordReplay = 0;
+    g_bPlayingReplay = 0;
+    g_bQuitProgram = 0;
+    g_bMainWindowCleanedUp = 0;
+    g_bAppActive = 0;
+    g_bScreenReady = 1;
+    g_bSurfacesLost = 0;
+    g_bGamePaused = 0;
+    g_nDisplayState = 0;
+    g_bMatchRunning = 0;
+    g_pMasterInterface = nullptr;
+    g_pBriefingRoomWnd = nullptr;
+    g_bDemoMode = 0;
+    g_nScreenWidth = 640;
+    g_nScreenHeight = 480;
+    g_bComponentLibraryOK = 1;
+    g_bComponentLibraryChecked = 0;
+    g_bLangDefault = 1;
+    g_bLang3 = g_bLang4 = g_bLang6 = 0;
+}
+
+CommandLineStart ReadCommandLineSwitches(const char* pszCommandLine)
+{
+    const char* psz = pszCommandLine ? pszCommandLine : "";
+    struct Row {
+        const char* pszSwitch;
+        CommandLineStart start;
+    };
+    static const Row kRows[] = {
+        {"/SINGLE", {19019, 0, 0, false}},   {"/TOURN", {19025, 0, 0, false}},
+        {"/MULTI", {19017, 1, 0, false}},    {"/BOOTCAMP", {19030, 0, 0, false}},
+        {"/LOBBY", {19060, 1, 1, false}},
+    };
+    for (const Row& row : kRows)
+        if (std::strstr(psz, row.pszSwitch)) return row.start;
+    return {19001, 0, 0, true};
+}
+
+uint64_t FreeMegabytes(DWORD dwSectorsPerCluster, DWORD dwBytesPerSector, DWORD dwFreeClusters)
+{
+    return uint64_t(dwSectorsPerCluster) * uint64_t(dwBytesPerSector) * uint64_t(dwFreeClusters) / (1u << 20);
+}
+
+void SetDiskFreeSpaceSource(DiskFreeSpaceFn pfn) { g_pfnDiskFreeSpace = pfn; }
+
+bool CheckDiskSpace()
+{
+    char szRoot[MAX_PATH] = "";
+    if (!ProgramDiskRoot(szRoot, sizeof(szRoot))) return false;
+    DWORD dwSectors = 0, dwBytes = 0, dwFree = 0, dwTotal = 0;
+    DiskFreeSpaceFn pfn = g_pfnDiskFreeSpace ? g_pfnDiskFreeSpace : GetDiskFreeSpaceA;
+    if (!pfn(szRoot, &dwSectors, &dwBytes, &dwFree, &dwTotal)) return false;
+    const uint64_t nMegabytes = FreeMegabytes(dwSectors, dwBytes, dwFree);
+    if (nMegabytes >= 80) return false;
+    char szText[256];
+    std::snprintf(szText, sizeof(szText),
+                  "Free disk space is: %d Megabytes.\r\n\r\nYou need a minimum of 80 Megabytes free to play Kolvane.",
+                  int(nMegabytes));
+    MessageBoxA(nullptr, szText, "Not enough disk space free", MB_ICONERROR);
+    return true;
+}
+
+bool RegisterMainWindowClass(HINSTANCE hInstance)
+{
+    WNDCLASSA wc = {};
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = MainWndProc;
+    wc.hInstance = hInstance;
+    wc.hIcon = LoadIconA(hInstance, MAKEINTRESOURCE(105));
+    wc.hCursor = nullptr;
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    wc.lpszMenuName = nullptr;
+    wc.lpszClassName = kClassName;
+    if (!RegisterClassA(&wc)) return false;
+    InitCommonControls();
+    ReadEngineConfig(&g_EngineConfig);
+    g_bTextureResolutionFull = g_EngineConfig.TextureResolution == 0;
+    return true;
+}
+
+void PlayIntroMovies(int nFlag)
+{
+    if (g_EngineConfig.GetDefine("NOVIDEO")) return;
+    for (int n = 0; n <= 9; ++n) {
+        char szName[32];
+        std::snprintf(szName, sizeof(szName), "MOV%d.AVI", n);
+        char szPath[MAX_PATH];
+        GetDataFolder(szPath);
+        AppendPath(szPath, szName);
+        if (GetFileAttributesA(szPath) == INVALID_FILE_ATTRIBUTES) continue;
+        PlayMovieFile(szPath, nFlag);
+        if (g_hwndMain) UpdateWindow(g_hwndMain);
+    }
+}
+
+bool InitApplication(HINSTANCE hInstance, int, bool bPlayIntro)
+{
+    if (g_ShellSeams.input.pfnCreateCameraController) g_ShellSeams.input.pfnCreateCameraController();
+    g_bFullScreen = g_EngineConfig.Fullscreen;
+    DWORD dwStyle = g_bFullScreen ? WS_POPUP : (WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX);
+    DWORD dwExStyle = g_bFullScreen ? WS_EX_TOPMOST : 0;
+    RECT rc = {0, 0, g_EngineConfig.Width, g_EngineConfig.Height};
+    AdjustWindowRect(&rc, dwStyle, FALSE);
+    g_hwndMain = CreateWindowExA(dwExStyle, kClassName, kTitle, dwStyle, rc.left, rc.top, rc.right - rc.left,
+                                 rc.bottom - rc.top, nullptr, nullptr, hInstance, nullptr);
+    if (!g_hwndMain) return false;
+    if (g_bFullScreen) {
+        ShowWindow(g_hwndMain, SW_SHOW);
+        if (bPlayIntro) PlayIntroMovies(1);
+    }
+    if (!SetUpDisplay()) return false;
+    ShowWindow(g_hwndMain, SW_SHOW);
+    const DWORD dwStart = timeGetTime();
+    InitSound(0);
+    EngineTrace("Time taken to init sounds is %.2f", double(timeGetTime() - dwStart) / 1000.0);
+    CreateMusicPlayer(g_hwndMain);
+    if (g_ShellSeams.render.pfnShowStatsOverlay) g_ShellSeams.render.pfnShowStatsOverlay(false);
+    return true;
+}
+
+void SetLanguageFlags(int nNumber)
+{
+    g_bLangDefault = g_bLang3 = g_bLang4 = g_bLang6 = 0;
+    switch (nNumber) {
+    case 1: case 2: case 5: break;
+    case 3: g_bLang3 = 1; break;
+    case 4: g_bLang4 = 1; break;
+    case 6: g_bLang6 = 1; break;
+    default: g_bLangDefault = 1; break;
+    }
+}
+
+void ReadLanguageSettings()
+{
+    char szLibrary[MAX_PATH];
+    if (!GetMenuLibraryPath(g_EngineConfig.Models, szLibrary, sizeof(szLibrary))) {
+        EngineTrace("Could not open mm.qbl in time zone check");
+        return;
+    }
+    CDataLibrary library;
+    if (!library.Open(szLibrary)) {
+        EngineTrace("Could not open mm.qbl in time zone check");
+        return;
+    }
+    int nNumber = 0;
+    if (library.Seek("lang.dat")) {
+        // The member's text, bounded by the buffer whatever size the member claims.
+        char szText[64] = "";
+        const uint32_t cbMember = library.GetCurrentSize();
+        const uint32_t cbRead = cbMember < sizeof(szText) - 1 ? cbMember : uint32_t(sizeof(szText) - 1);
+        const uint32_t cbGot = library.ReadCurrent(szText, cbRead);
+        szText[cbGot < sizeof(szText) ? cbGot : sizeof(szText) - 1] = '\0';
+        nNumber = std::atoi(szText);
+        SetLanguageFlags(nNumber);
+    }
+    library.Close();
+    g_EngineConfig.CurrentLanguage = nNumber;
+}
+
+void CheckComponentLibrary()
+{
+    if (g_bComponentLibraryChecked) return;
+    char szPath[MAX_PATH];
+    GetDataFolder(szPath);
+    AppendPath(szPath, "compnent.qbl");
+    // The packer stands in for a readability check: a file that packs to nothing counts as bad.
+    HANDLE hFile = CreateFileA(szPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                               nullptr);
+    DWORD cbSize = 0;
+    if (hFile != INVALID_HANDLE_VALUE) {
+        cbSize = GetFileSize(hFile, nullptr);
+        if (cbSize == INVALID_FILE_SIZE) cbSize = 0;
+        CloseHandle(hFile);
+    }
+    g_bComponentLibraryOK = cbSize != 0;
+    g_bComponentLibraryChecked = 1;
+}
+
+bool SetUpDisplay()
+{
+    try {
+        if (g_pMusicPlayer) g_pMusicPlayer->PlaySegment(0);
+        if (g_ShellSeams.render.pfnSetLoadMaterialTextures) g_ShellSeams.render.pfnSetLoadMaterialTextures(true);
+        SetWindowMode(640, 480, 16);
+        const char* pszError = nullptr;
+        int nMode = -1;
+        if (!OpenDataLibraries()) {
+            pszError = GetGameText(154);
+        } else if (g_EngineConfig.ReadFromLibrary) {
+            char szLibrary[MAX_PATH];
+            const bool bNamed = GetMenuLibraryPath(g_EngineConfig.Models, szLibrary, sizeof(szLibrary));
+            const bool bOpened = bNamed && (!g_ShellSeams.toolkit.pfnOpenMenuLibraries ||
+                                            g_ShellSeams.toolkit.pfnOpenMenuLibraries(szLibrary));
+            if (!bOpened) pszError = GetGameText(155);
+        }
+        if (!pszError && !InitDirectDraw()) pszError = GetGameText(156);
+        if (!pszError && !SetCooperativeLevel()) pszError = GetGameText(157);
+        if (!pszError && !FindDisplayMode(640, 480, 16, &nMode)) pszError = GetGameText(158);
+        if (!pszError && !SetModeByIndex(nMode)) pszError = GetGameText(159);
+        if (pszError) {
+            SetUpDisplayFailed(pszError);
+            return false;
+        }
+        if (!g_lpDI) {
+            HRESULT hr = DirectInputCreate(g_hInstance, 0x0700, &g_lpDI, nullptr);
+            if (hr != DI_OK) {
+                g_lpDI = nullptr;
+                ReportDIError(hr, kMainFile, __LINE__);
+                return false;
+            }
+        }
+        if (g_ShellSeams.toolkit.pfnInitWindowToolkit) g_ShellSeams.toolkit.pfnInitWindowToolkit();
+        g_bSystemCursor = g_EngineConfig.Mouse;
+        if (g_ShellSeams.input.pfnStartMouseEngine) g_ShellSeams.input.pfnStartMouseEngine();
+        if (g_ShellSeams.input.pfnInitCursors) g_ShellSeams.input.pfnInitCursors();
+        SetGameCursor(0);
+        if (g_ShellSeams.input.pfnAcquireMouse) g_ShellSeams.input.pfnAcquireMouse();
+        if (g_ShellSeams.input.pfnDrawSoftwareCursor) g_ShellSeams.input.pfnDrawSoftwareCursor();
+        if (g_ShellSeams.render.pfnShowStatsOverlay) g_ShellSeams.render.pfnShowStatsOverlay(false);
+        if (g_ShellSeams.toolkit.pfnLoadMenuFonts) g_ShellSeams.toolkit.pfnLoadMenuFonts();
+        // The developer log stops for the rest of the run once the front end is up.
+        g_BugTrace.m_bEnabled = false;
+        g_BugTrace.m_bPrefix = false;
+        if (g_ShellSeams.render.pfnInitRender) g_ShellSeams.render.pfnInitRender();
+        if (g_ShellSeams.render.pfnShowStatsOverlay) g_ShellSeams.render.pfnShowStatsOverlay(false);
+        if (g_ShellSeams.render.pfnCreateFirstViewport) g_ShellSeams.render.pfnCreateFirstViewport();
+        if (g_ShellSeams.render.pfnSetLoadMaterialTextures) g_ShellSeams.render.pfnSetLoadMaterialTextures(true);
+        return true;
+    } catch (...) {
+        g_ErrorContext.Report();
+        if (g_hwndMain) DestroyWindow(g_hwndMain);
+        return false;
+    }
+}
+
+bool SetUpGameDisplay()
+{
+    TearDownDisplay();
+    SetWindowMode(g_EngineConfig.Width, g_EngineConfig.Height, g_EngineConfig.BitDepth);
+    char szText[256];
+    const char* pszError = nullptr;
+    int nMode = -1;
+    if (!InitDirectDraw()) {
+        pszError = "Could not initialise DirectX";
+    } else if (!SetCooperativeLevel()) {
+        pszError = "Could not set the exclusive mode";
+    } else if (!FindDisplayMode(g_EngineConfig.Width, g_EngineConfig.Height, g_EngineConfig.BitDepth, &nMode)) {
+        std::snprintf(szText, sizeof(szText), "This card cannot handle %dx%dx%d video mode", int(g_EngineConfig.Width),
+                      int(g_EngineConfig.Height), int(g_EngineConfig.BitDepth));
+        pszError = szText;
+    } else if (!SetModeByIndex(nMode)) {
+        std::snprintf(szText, sizeof(szText), "Could not enter %dx%dx%d video mode", int(g_EngineConfig.Width),
+                      int(g_EngineConfig.Height), int(g_EngineConfig.BitDepth));
+        pszError = szText;
+    } else if (!OpenDataLibraries()) {
+        pszError = "failed to prepare use of libraries";
+    } else {
+        if (g_ShellSeams.toolkit.pfnInitWindowToolkit) g_ShellSeams.toolkit.pfnInitWindowToolkit();
+        if (g_ShellSeams.render.pfnInitRender && !g_ShellSeams.render.pfnInitRender())
+            pszError = "Failed to Init the renderer";
+    }
+    if (pszError) {
+        EngineTrace("ERROR: %s", pszError);
+        if (g_hwndMain) DestroyWindow(g_hwndMain);
+        MessageBoxA(nullptr, pszError, kTitle, MB_ICONERROR);
+        return false;
+    }
+    if (g_ShellSeams.render.pfnCreateFirstViewport) g_ShellSeams.render.pfnCreateFirstViewport();
+    InvalidateRect(g_hwndMain, nullptr, FALSE);
+    UpdateWindow(g_hwndMain);
+    if (g_ShellSeams.input.pfnStartMouseEngine) g_ShellSeams.input.pfnStartMouseEngine();
+    if (g_ShellSeams.input.pfnInitCursors) g_ShellSeams.input.pfnInitCursors();
+    g_Keyboard.Create();
+    if (g_ShellSeams.input.pfnAcquireMouse) g_ShellSeams.input.pfnAcquireMouse();
+    g_Keyboard.Acquire();
+    if (g_ShellSeams.input.pfnDrawSoftwareCursor) g_ShellSeams.input.pfnDrawSoftwareCursor();
+    if (g_ShellSeams.render.pfnShowStatsOverlay) g_ShellSeams.render.pfnShowStatsOverlay(false);
+    if (g_ShellSeams.input.pfnStartKeyboardThread) g_ShellSeams.input.pfnStartKeyboardThread();
+    RoundTowardZero();
+    return true;
+}
+
+void EvictTextures()
+{
+    if (!g_lpDD) return;
+    IDirect3D3* pDraw = nullptr;
+    HRESULT hr = g_lpDD->QueryInterface(IID_IDirect3D3, reinterpret_cast<void**>(&pDraw));
+    if (hr != DD_OK || !pDraw) {
+        ReportFailedCall(kMainFile, __LINE__, "g_lpDD->QueryInterface(IID_IDirect3D3, (void **)&Draw)", hr);
+        return;
+    }
+    pDraw->EvictManagedTextures();
+    pDraw->Release();
+    EngineTrace("Evicting Textures...");
+}
+
+void TearDownDisplay()
+{
+    if (g_ShellSeams.toolkit.pfnDoneWindowToolkit) g_ShellSeams.toolkit.pfnDoneWindowToolkit();
+    if (g_ShellSeams.toolkit.pfnFreeMenuFonts) g_ShellSeams.toolkit.pfnFreeMenuFonts();
+    if (g_ShellSeams.render.pfnDoneRender) g_ShellSeams.render.pfnDoneRender();
+    if (g_ShellSeams.input.pfnStopMouseEngine) g_ShellSeams.input.pfnStopMouseEngine();
+    EvictTextures();
+    DoneDirectX();
+    g_bSystemCursor = g_EngineConfig.Mouse;
+    g_bFullScreen = g_EngineConfig.Fullscreen;
+    CloseDataLibraries();
+    RoundTowardZero();
+}
+
+void ShutdownDisplay()
+{
+    if (g_ShellSeams.input.pfnStopKeyboardThread) g_ShellSeams.input.pfnStopKeyboardThread();
+    Debug("GDI...\n");
+    if (g_ShellSeams.toolkit.pfnDoneWindowToolkit) g_ShellSeams.toolkit.pfnDoneWindowToolkit();
+    if (g_ShellSeams.toolkit.pfnFreeMenuFonts) g_ShellSeams.toolkit.pfnFreeMenuFonts();
+    Debug("3d renderer...\n");
+    if (g_ShellSeams.render.pfnDoneRender) g_ShellSeams.render.pfnDoneRender();
+    Debug("mouse...\n");
+    if (g_ShellSeams.input.pfnStopMouseEngine) g_ShellSeams.input.pfnStopMouseEngine();
+    g_Keyboard.Release();
+    Debug("DirectX...\n");
+    EvictTextures();
+    DoneDirectX();
+    RoundTowardZero();
+}
+
+void CleanUp()
+{
+    Debug("(Cleaning up...\n");
+    if (g_lpDD && g_ShellSeams.toolkit.pfnShowWaitWindow) g_ShellSeams.toolkit.pfnShowWaitWindow(GetGameText(153));
+    Debug("ScreenBlits...\n");
+    if (g_ShellSeams.toolkit.pfnFreeBlitQueue) g_ShellSeams.toolkit.pfnFreeBlitQueue();
+    Debug("...Landscape, globals)\n");
+    if (g_ShellSeams.match.pfnFreeLevel) g_ShellSeams.match.pfnFreeLevel();
+    g_SoundEngine.DeleteAllSounds();
+    if (g_ShellSeams.render.pfnFreeDebrisTemplates) g_ShellSeams.render.pfnFreeDebrisTemplates();
+    if (g_ShellSeams.render.pfnCleanUpModelCache) g_ShellSeams.render.pfnCleanUpModelCache();
+    Debug("Unit Specs...\n");
+    if (g_ShellSeams.match.pfnFreeUnitSpecs) g_ShellSeams.match.pfnFreeUnitSpecs();
+    ShutdownDisplay();
+}
+
+void OnDestroyMainWindow()
+{
+    // WM_CLOSE and the WM_DESTROY that follows it both arrive here; the clean-up runs once.
+    if (g_bMainWindowCleanedUp) return;
+    g_bMainWindowCleanedUp = 1;
+    Debug("WM_DESTROYing...\n");
+    if (g_ShellSeams.net.pfnCloseMasterConnection) g_ShellSeams.net.pfnCloseMasterConnection();
+    Debug("keyboard...\n");
+    g_Keyboard.Release();
+    if (g_ShellSeams.input.pfnDeleteKeyMap) g_ShellSeams.input.pfnDeleteKeyMap();
+    Debug("sounds...\n");
+    DestroyMusicPlayer();
+    DoneSound();
+    CleanUp();
+    if (g_lpDI) {
+        g_lpDI->Release();
+        g_lpDI = nullptr;
+    }
+    if (g_ShellSeams.input.pfnDestroySelectionBox) g_ShellSeams.input.pfnDestroySelectionBox();
+    EngineTrace("Done\n");
+    if (g_ShellSeams.toolkit.pfnDeletePopupTextBoxGdi) g_ShellSeams.toolkit.pfnDeletePopupTextBoxGdi();
+}
+
+int32_t ExitCodeForCommand(int32_t nCommand)
+{
+    return (nCommand >= 19065 && nCommand <= 19069) ? nCommand : 0;
+}
+
+int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)
+{
+    RoundTowardZero();
+    g_hInstance = hInstance;
+    ResetShellState();
+    InstallShellHooks();
+    if (CheckDiskSpace()) return 0;
+    LoadGameText();
+    const CommandLineStart start = ReadCommandLineSwitches(lpCmdLine);
+    g_bNetworkPlay = start.bNetworkPlay;
+    g_bLobbyMode = start.bLobbyMode;
+    g_bRecordReplay = 1;
+    g_bPlayingReplay = 0;
+    if (!RegisterMainWindowClass(hInstance)) {
+        FreeGameText();
+        return 0;
+    }
+    if (!InitApplication(hInstance, nCmdShow, start.bPlayIntro)) {
+        FreeGameText();
+        return 0;
+    }
+    ReadLanguageSettings();
+    if (g_ShellSeams.net.pfnClearQueuedNetworkMessages) g_ShellSeams.net.pfnClearQueuedNetworkMessages();
+    g_bNetworkPlay = 0;
+    PostMessageA(g_hwndMain, WM_COMMAND, WPARAM(start.nCommand), 0);
+    RunMessageLoop(&g_bQuitProgram, &g_pMasterInterface);
+    if (g_hwndMain && IsWindow(g_hwndMain)) DestroyWindow(g_hwndMain);
+    g_hwndMain = nullptr;
+    UnregisterClassA(kClassName, hInstance);
+    FreeGameText();
+    return ExitCodeForCommand(g_nExitCode);
 }

@@ -4,10 +4,15 @@
 
 #include "win/windows.h"
 
+#include <string>
+
 class CDDWindow;
 
 extern BOOL g_bQuitProgram;      // set when the main window closes; ends every message loop
-extern BOOL g_bAppActive;        // last activation state seen by the main window
+extern BOOL g_bAppActive;        // last activation state seen by the main window (1 once the window
+                                 // is first shown); in full screen drawing follows it, windowed a
+                                 // program in the background still draws: test g_bScreenReady
+                                 // for whether drawing is allowed
 extern uint8_t g_bScreenReady;   // drawing to the screen is allowed (follows activation in full screen)
 
 // Runs the program's one message loop until *pbQuit or g_bQuitProgram is set. *ppWindow is the current
@@ -22,3 +27,7 @@ void SetGameCursor(int nCursor);
 
 // True while a button menu of the multiplayer session code runs.
 bool IsNetMenuActive();
+
+// Saves the back buffer as "screenshots\capNNNNN.bmp" of the data folder (the menus' F11 and
+// the key map's capture action call it); the name written, or empty when nothing was written.
+std::string CaptureScreen();

@@ -5,11 +5,13 @@
 TEST(HeadlessStart, GameStartsAndEndsWithZero)
 {
     ProgramRunOptions options;
+    options.env["KOLVANE_TRACE"] = "1";
     ProgramRun run = RunProgram(options);
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.signal, 0) << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("headless"), std::string::npos) << run.out;
+    // Without a switch the program opens the main menu first.
+    EXPECT_NE(run.err.find("Front-end command 19001"), std::string::npos) << run.err;
 }
 
 TEST(HeadlessStart, UnknownPlatformSwitchIsRefusedClearly)

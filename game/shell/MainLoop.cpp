@@ -1,0 +1,289 @@
+// The program's one message loop, the frame of a match, presenting the screen, the music
+// intensity, the camera shake and the smooth random curves it shares with the selection box.
+#include "shell/Shell.h"
+#include "shell/ShellSeams.h"
+
+#include "3dmath.h"
+#include "Direct3DDevice.h"
+#include "directx.h"
+#include "keyboard.h"
+#include "shell/Euler.h"
+#include "shell/MusicPlayer.h"
+#include "shell/SelectionOverlay.h"
+#include "shell/SoundEngine.h"
+
+#include "win/ddraw.h"
+#include "win/windows.h"
+
+#include <cmath>
+
+int32_t g_bMatchRunning = 0;
+CDDWindow* g_pMasterInterface = nullptr;
+int32_t g_nReplaySpeed = 0;
+DWORD g_dwReplayFrameDelay = 100;
+DWORD g_dwMusicHoldTime = 30000;
+uint8_t g_abMusicEvents[4] = {};
+uint8_t g_bCameraShake = 1;
+std::vector<ShakeSource> g_ShakeSources;
+
+namespace {
+
+// One message record, shared by the nested loops of modal dialogs.
+MSG g_Msg;
+
+DWORD g_dwMusicCheckTime = 0;
+DWORD g_dwMusicChangeTime = 0;
+
+DWORD g_dwLastDecay = 0;
+DWORD g_dwLastShake = 0;
+std::vector<SineWaveSet> g_ShakeWaves;
+
+uint32_t g_dwVisualSeed = 1;
+
+constexpr float kTwoPi = 6.2831854820251465f;
+
+bool QuitRequested(const BOOL* pbQuit) { return (pbQuit && *pbQuit) || g_bQuitProgram; }
+
+DWORD GameTime() { return g_ShellSeams.match.pfnGameTime ? g_ShellSeams.match.pfnGameTime() : 0; }
+
+float RandUnitForWaves() { return RandUnit(); }
+
+} // namespace
+
+// ---- Presentation randomness ------------------------------------------------------------
+
+int VisualRand()
+{
+    g_dwVisualSeed = g_dwVisualSeed * 214013u + 2531011u;
+    return int((g_dwVisualSeed >> 16) & 0x7FFF);
+}
+
+void SeedVisualRand(uint32_t dwSeed) { g_dwVisualSeed = dwSeed; }
+
+float RandUnit() { return float(VisualRand()) / 32767.0f; }
+
+// ---- Sine-wave sets ------------------------------------------------------------------------
+
+float SineWaveTerm::Evaluate(float t) const
+{
+    return fAmplitude * std::sin(std::fmod(fFrequency * t + fPhase, kTwoPi));
+}
+
+float SineWaveSet::Evaluate(float t) const
+{
+    if (terms.empty()) return 0.0f;
+    float fSum = 0.0f;
+    for (const SineWaveTerm& term : terms) fSum += term.Evaluate(t);
+    return fSum / float(terms.size());
+}
+
+void GenerateSineWaveSets(int nSets, int nTerms, std::vector<SineWaveSet>& out, float fFreqMin, float fFreqRange,
+                          RandomUnitFn pfnAmplitude, RandomUnitFn pfnPhase)
+{
+    for (int s = 0; s < nSets; ++s) {
+        SineWaveSet set;
+        for (int i = 0; i < nTerms; ++i) {
+            SineWaveTerm term;
+            term.fAmplitude = pfnAmplitude();
+            term.fFrequency = fFreqMin + float(VisualRand()) / 32767.0f * fFreqRange;
+            term.fPhase = pfnPhase() * 6.2831855f;
+            set.terms.push_back(term);
+        }
+        out.push_back(std::move(set));
+    }
+}
+
+// ---- Message loop ----------------------------------------------------------------------------
+
+void RunMessageLoop(BOOL* pbQuit, CDDWindow** ppWindow)
+{
+    while (!QuitRequested(pbQuit)) {
+        while (PeekMessageA(&g_Msg, nullptr, 0, 0, PM_REMOVE)) {
+            // A message taken just as a quit flag is set is dropped.
+            if (QuitRequested(pbQuit)) break;
+            CDDWindow* pWindow = ppWindow ? *ppWindow : nullptr;
+            if (g_Msg.message == WM_PAINT) {
+                UpdateWindow(g_hwndMain);
+                if (pWindow && g_ShellSeams.toolkit.pfnDraw) g_ShellSeams.toolkit.pfnDraw(pWindow, 1);
+            }
+            if (g_lpBackBuffer && g_lpBackBuffer->IsLost() == DDERR_SURFACELOST) g_bSurfacesLost = 1;
+            RestoreLostSurfaces();
+            TranslateMessage(&g_Msg);
+            if (pWindow && g_ShellSeams.toolkit.pfnHandleMessage &&
+                g_ShellSeams.toolkit.pfnHandleMessage(pWindow, g_Msg.message, g_Msg.wParam, g_Msg.lParam))
+                continue;
+            DispatchMessageA(&g_Msg);
+        }
+        if (g_bQuitProgram || g_bGamePaused) continue;
+        CDDWindow* pWindow = ppWindow ? *ppWindow : nullptr;
+        if (pWindow) {
+            if (g_ShellSeams.toolkit.pfnOnIdle) g_ShellSeams.toolkit.pfnOnIdle(pWindow);
+        } else if (g_ShellSeams.net.pfnPumpNetworkMessages) {
+            g_ShellSeams.net.pfnPumpNetworkMessages();
+        }
+        if (g_bMatchRunning && g_ShellSeams.match.pfnRunSimulation && g_ShellSeams.match.pfnRunSimulation()) {
+            UpdateMusicDetail();
+            RunFrame(g_pMasterInterface);
+        }
+    }
+}
+
+// ---- Frame ---------------------------------------------------------------------------------------
+
+HRESULT UpdateScreen()
+{
+    if (!g_bScreenReady) return 0;
+    const InputHooks& in = g_ShellSeams.input;
+    if (in.pfnHideSoftwareCursor) in.pfnHideSoftwareCursor();
+    HRESULT hr = g_ShellSeams.toolkit.pfnRunBlitQueue ? g_ShellSeams.toolkit.pfnRunBlitQueue() : 1;
+    if (g_ShellSeams.render.pfnPresentFrame) {
+        g_ShellSeams.render.pfnPresentFrame();
+    } else if (g_lpPrimary) {
+        // Without the scene renderer the back buffer is shown as it is.
+        if (g_bFullScreen && g_lpBackBuffer) g_lpPrimary->Flip(nullptr, DDFLIP_WAIT);
+        else if (g_lpBackBuffer) g_lpPrimary->Blt(nullptr, g_lpBackBuffer, nullptr, DDBLT_WAIT, nullptr);
+    }
+    if (in.pfnShowSoftwareCursor) in.pfnShowSoftwareCursor();
+    if (g_bUseFlip && g_ShellSeams.toolkit.pfnReplayBlitQueue) hr = g_ShellSeams.toolkit.pfnReplayBlitQueue();
+    return hr;
+}
+
+void RunFrame(CDDWindow* pWindow)
+{
+    if (!g_bScreenReady) return;
+    PollAndDispatchInput();
+    const DWORD dwNow = timeGetTime();
+    if (g_ShellSeams.render.pfnUpdateCameras) g_ShellSeams.render.pfnUpdateCameras(dwNow);
+    ApplyCameraShake();
+    if (g_ShellSeams.render.pfnAdvanceVertexAnimation) g_ShellSeams.render.pfnAdvanceVertexAnimation(dwNow);
+    const int32_t nSlice = g_ShellSeams.match.pfnSlice ? g_ShellSeams.match.pfnSlice() : 0;
+    const bool bSkip = g_bPlayingReplay && !g_bFullScreen && g_nReplaySpeed == 2 && nSlice % 20 != 0;
+    if (!bSkip) {
+        if (g_ShellSeams.render.pfnRenderFrame) g_ShellSeams.render.pfnRenderFrame(GameTime());
+        if (g_nReplaySpeed == 2) Sleep(g_dwReplayFrameDelay);
+    }
+    const bool bQueue = g_ShellSeams.toolkit.pfnBlitQueueHasEntries && g_ShellSeams.toolkit.pfnBlitQueueHasEntries();
+    if (bSkip && !bQueue) return;
+    if (g_lpD3DDevice3) {
+        g_lpD3DDevice3->BeginScene();
+        g_lpD3DDevice3->SetRenderState(D3DRENDERSTATE_ZBIAS, 6);
+        // The markers of the frame, the tracked units and the unit icons.
+        if (g_ShellSeams.render.pfnDrawFrameOverlays) g_ShellSeams.render.pfnDrawFrameOverlays();
+        if (g_SelectionHooks.pfnPreviewAllowed && g_SelectionHooks.pfnPreviewAllowed()) {
+            RECT box = {};
+            bool bOther = false;
+            if (g_SelectionHooks.pfnGetBox) g_SelectionHooks.pfnGetBox(&box, &bOther);
+            DrawSelectionPreview(g_lpD3DDevice3, box.left, box.top, box.right, box.bottom);
+        }
+        DrawSelectionBoxOverlay(g_lpD3DDevice3);
+        if (g_ShellSeams.render.pfnDrawLookAtMarker) g_ShellSeams.render.pfnDrawLookAtMarker();
+        g_lpD3DDevice3->EndScene();
+    }
+    if (g_nDisplayState != 1 && pWindow && g_ShellSeams.toolkit.pfnUpdate) g_ShellSeams.toolkit.pfnUpdate(pWindow);
+    if (!bSkip) UpdateScreen();
+    UpdateSound();
+}
+
+// ---- Music intensity -------------------------------------------------------------------------------
+
+void ResetMusicDetail()
+{
+    g_dwMusicCheckTime = 0;
+    g_dwMusicChangeTime = 0;
+    for (uint8_t& b : g_abMusicEvents) b = 0;
+}
+
+void UpdateMusicDetail()
+{
+    if (!g_pMusicPlayer) return;
+    const DWORD dwNow = GameTime();
+    if (dwNow - g_dwMusicCheckTime <= 1000) return;
+    g_dwMusicCheckTime = dwNow;
+    const int nWanted = g_abMusicEvents[1] ? 3 : (g_abMusicEvents[0] ? 2 : 1);
+    const int nCurrent = g_pMusicPlayer->GetCurrentSegment();
+    int nNew = nWanted;
+    if (nCurrent > nWanted) nNew = (dwNow - g_dwMusicChangeTime >= g_dwMusicHoldTime) ? nCurrent - 1 : nCurrent;
+    if (nNew != nCurrent) g_dwMusicChangeTime = dwNow;
+    g_pMusicPlayer->PlaySegment(uint16_t(nNew));
+    for (uint8_t& b : g_abMusicEvents) b = 0;
+}
+
+// ---- Camera shake ------------------------------------------------------------------------------------
+
+void AddShakeSource(const float afPosition[3], float fAmplitude)
+{
+    g_ShakeSources.push_back({{afPosition[0], afPosition[1], afPosition[2]}, fAmplitude});
+}
+
+void ResetCameraShake()
+{
+    g_ShakeSources.clear();
+    g_dwLastDecay = 0;
+    g_dwLastShake = 0;
+}
+
+bool ShakeCameraMatrix(C3DMatrix* pCamera, DWORD dwGameTime)
+{
+    if (!g_bCameraShake) {
+        g_ShakeSources.clear();
+        return false;
+    }
+    if (g_ShakeWaves.empty()) GenerateSineWaveSets(3, 20, g_ShakeWaves, 0.01f, 3.0f, RandUnitForWaves, RandUnitForWaves);
+    const float p[3] = {pCamera->_41, pCamera->_42, pCamera->_43};
+    float a[3] = {0.0f, 0.0f, 0.0f};
+    for (const ShakeSource& source : g_ShakeSources) {
+        const float d[3] = {p[0] - source.afPosition[0], p[1] - source.afPosition[1], p[2] - source.afPosition[2]};
+        const float fLength = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        // A source at the camera itself has no direction to push in.
+        if (!(fLength > 0.0f)) continue;
+        const float fPush = 1.5f * source.fAmplitude * 2.5f / (fLength * fLength);
+        for (int i = 0; i < 3; ++i) a[i] += d[i] / fLength * fPush;
+    }
+    const float fStrength = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+    float dir[3] = {0.0f, 0.0f, 0.0f};
+    if (fStrength > 0.0f)
+        for (int i = 0; i < 3; ++i) dir[i] = a[i] / fStrength;
+    if (dwGameTime - g_dwLastDecay > 100) {
+        std::vector<ShakeSource> kept;
+        for (ShakeSource source : g_ShakeSources) {
+            if (source.fAmplitude < 0.035f) continue;
+            source.fAmplitude *= 0.79f;
+            kept.push_back(source);
+        }
+        g_ShakeSources.swap(kept);
+        g_dwLastDecay = dwGameTime;
+    }
+    const float dt = float(int32_t(dwGameTime - g_dwLastShake));
+    g_dwLastShake = dwGameTime;
+    const float t = float(dwGameTime) * 1.3f / 1000.0f;
+    float fScale = fStrength * 0.7853982f / 0.04f;
+    if (fScale > 0.7853982f) fScale = 0.7853982f;
+    fScale *= 0.6f;
+    CEuler euler;
+    euler.order = CEuler::ORDER_513;
+    euler.FromMatrix(pCamera);
+    euler.a0 += g_ShakeWaves[0].Evaluate(t) * fScale;
+    euler.a1 += g_ShakeWaves[1].Evaluate(t) * fScale;
+    euler.a2 += g_ShakeWaves[2].Evaluate(t) * fScale;
+    C3DMatrix m;
+    euler.ToMatrix(&m);
+    m._41 = p[0] + dt * fStrength * dir[0];
+    m._42 = p[1] + dt * fStrength * dir[1];
+    m._43 = p[2] + dt * fStrength * dir[2];
+    *pCamera = m;
+    return true;
+}
+
+void ApplyCameraShake()
+{
+    C3DMatrix mCamera;
+    if (!g_bCameraShake) {
+        g_ShakeSources.clear();
+        return;
+    }
+    if (!g_ShellSeams.render.pfnGetMainCameraMatrix || !g_ShellSeams.render.pfnGetMainCameraMatrix(&mCamera)) return;
+    if (!ShakeCameraMatrix(&mCamera, GameTime())) return;
+    C3DMatrix mView = mCamera;
+    MatrixInverse(&mView, &mCamera);
+    if (g_ShellSeams.render.pfnSetMainCameraMatrices) g_ShellSeams.render.pfnSetMainCameraMatrices(&mCamera, &mView);
+}

@@ -1,0 +1,284 @@
+// The front-end menus the dispatcher opens for its own commands: main menu, replays,
+// game-for, play style, tournament, boot camp and options. Each runs modally and posts
+// the next front-end command when it closes.
+#include "shell/Shell.h"
+#include "shell/ShellSeams.h"
+
+#include "3derr.h"
+#include "EngineConfig.h"
+#include "shell/GameText.h"
+
+#include "win/windows.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+char g_szReplayName[260] = "Replay";
+
+namespace {
+
+bool HasButtonMenu() { return g_ShellSeams.toolkit.pfnRunButtonMenu != nullptr; }
+
+int ButtonMenu(const char* pszBackground, const char* a, const char* b, const char* c, const char* d, const char* e,
+               const char* f)
+{
+    const char* const apszLabels[6] = {a, b, c, d, e, f};
+    return g_ShellSeams.toolkit.pfnRunButtonMenu(pszBackground, apszLabels);
+}
+
+void ShowError(const char* pszText)
+{
+    if (g_ShellSeams.toolkit.pfnShowMessageBox) g_ShellSeams.toolkit.pfnShowMessageBox(pszText, MB_ICONERROR);
+    else EngineTrace("%s", pszText);
+}
+
+// The data folder's "replays" folder, created when missing.
+void ReplaysFolder(char* pszPath)
+{
+    GetDataFolder(pszPath);
+    AppendPath(pszPath, "replays");
+    const DWORD dwAttributes = GetFileAttributesA(pszPath);
+    if (dwAttributes == INVALID_FILE_ATTRIBUTES || !(dwAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        CreateDirectoryA(pszPath, nullptr);
+}
+
+bool ReplayFilePath(const char* pszName, char* pszPath, size_t cbPath)
+{
+    char szFolder[MAX_PATH];
+    GetDataFolder(szFolder);
+    const int n = std::snprintf(pszPath, cbPath, "%s\\replays\\%s.dat", szFolder, pszName);
+    return n > 0 && size_t(n) < cbPath;
+}
+
+bool bool_hook(bool (*pfn)()) { return pfn && pfn(); }
+
+} // namespace
+
+std::vector<std::string> ListReplays()
+{
+    std::vector<std::string> names;
+    char szPattern[MAX_PATH];
+    ReplaysFolder(szPattern);
+    AppendPath(szPattern, "*.dat");
+    WIN32_FIND_DATAA data;
+    HANDLE hFind = FindFirstFileA(szPattern, &data);
+    if (hFind == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        std::string name = data.cFileName;
+        const size_t dot = name.rfind('.');
+        if (dot != std::string::npos) name.resize(dot);
+        names.push_back(name);
+    } while (FindNextFileA(hFind, &data));
+    FindClose(hFind);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool ReplaysExist() { return !ListReplays().empty(); }
+
+std::string ReplaySizeLine(const char* pszName)
+{
+    char szPath[MAX_PATH];
+    if (!pszName || !ReplayFilePath(pszName, szPath, sizeof(szPath))) return {};
+    HANDLE hFile = CreateFileA(szPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                               nullptr);
+    if (hFile == INVALID_HANDLE_VALUE) return {};
+    DWORD dwHigh = 0;
+    const DWORD dwLow = GetFileSize(hFile, &dwHigh);
+    CloseHandle(hFile);
+    if (dwLow == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return {};
+    char szLine[400];
+    std::snprintf(szLine, sizeof(szLine), "%s: %lld Bytes", GetGameText(1004),
+                  static_cast<long long>((uint64_t(dwHigh) << 32) | dwLow));
+    return szLine;
+}
+
+bool DeleteReplay(const char* pszName)
+{
+    char szPath[MAX_PATH];
+    if (!pszName || !*pszName || !ReplayFilePath(pszName, szPath, sizeof(szPath))) return false;
+    if (GetFileAttributesA(szPath) == INVALID_FILE_ATTRIBUTES) return false;
+    if (!SetFileAttributesA(szPath, FILE_ATTRIBUTE_NORMAL)) return false;
+    return DeleteFileA(szPath) != FALSE;
+}
+
+void RunMainMenu()
+{
+    g_bNetworkPlay = 0;
+    if (g_ShellSeams.match.pfnNoMatchYet && !g_ShellSeams.match.pfnNoMatchYet() &&
+        g_ShellSeams.net.pfnClearQueuedNetworkMessages)
+        g_ShellSeams.net.pfnClearQueuedNetworkMessages();
+    if (!HasButtonMenu()) {
+        ReportMissingScreen("The main menu");
+        return;
+    }
+    if (g_ShellSeams.toolkit.pfnLoadMenuFonts) g_ShellSeams.toolkit.pfnLoadMenuFonts();
+    const bool bReplays = ReplaysExist();
+    const int nResult = bReplays ? ButtonMenu("mb01.bmp", "Multi Player", "Options", "Replay", "Exit", nullptr, nullptr)
+                                 : ButtonMenu("mb01.bmp", "Multi Player", "Options", "Exit", nullptr, nullptr, nullptr);
+    if (nResult == 101) {
+        g_bNetworkPlay = 1;
+        g_bPlayingReplay = 0;
+        CheckComponentLibrary();
+        if (!g_bComponentLibraryOK) ShowError(GetGameText(1437));
+        PostFrontEndCommand(19017);
+    } else if (nResult == 102) {
+        g_bPlayingReplay = 0;
+        PostFrontEndCommand(19016);
+    } else if (nResult == 103 && bReplays) {
+        PostFrontEndCommand(19009);
+    } else {
+        PostFrontEndCommand(FE_EXIT);
+    }
+}
+
+void RunReplaysScreen()
+{
+    if (!g_ShellSeams.toolkit.pfnRunReplaysScreen) {
+        ReportMissingScreen("The replays screen");
+        return;
+    }
+    if (g_ShellSeams.toolkit.pfnRunReplaysScreen() == 1) PostFrontEndCommand(19059);
+    else PostFrontEndCommand(FE_MAIN_MENU);
+}
+
+void RunGameForMenu()
+{
+    if (!HasButtonMenu()) {
+        ReportMissingScreen("The game-for menu");
+        return;
+    }
+    if (g_bNetworkPlay) {
+        const int n = ButtonMenu("gamefor.bmp", "Practice", nullptr, "Maneuvrs", nullptr, "World Ladder", "Back");
+        if (n == 101) { SetGameFormat(1); PostFrontEndCommand(19030); }
+        else if (n == 102) { SetGameFormat(2); PostFrontEndCommand(19020); }
+        else if (n == 103) PostFrontEndCommand(19024);
+        else PostFrontEndCommand(19056);
+    } else if (bool_hook(g_ShellSeams.screens.pfnHasCareer)) {
+        const int n = ButtonMenu("gamefor.bmp", nullptr, "Boot Camp", "Maneuvrs", "Tournament", "World Ladder", "Back");
+        if (n == 101) { SetGameFormat(1); PostFrontEndCommand(19030); }
+        else if (n == 102) { SetGameFormat(2); PostFrontEndCommand(19020); }
+        else if (n == 103) { SetGameFormat(3); PostFrontEndCommand(19025); }
+        else if (n == 104) PostFrontEndCommand(19024);
+        else PostFrontEndCommand(FE_MAIN_MENU);
+    } else {
+        const int n = ButtonMenu("gamefor2.bmp", nullptr, nullptr, "Boot Camp", "World Ladder", "Back", nullptr);
+        if (n == 101) { SetGameFormat(1); PostFrontEndCommand(19030); }
+        else if (n == 102) PostFrontEndCommand(19024);
+        else PostFrontEndCommand(g_bNetworkPlay ? 19056 : FE_MAIN_MENU);
+    }
+}
+
+void RunPlayStyleMenu()
+{
+    if (!HasButtonMenu()) {
+        ReportMissingScreen("The play-style menu");
+        return;
+    }
+    const int n = ButtonMenu("playsty.bmp", nullptr, "Skirmish", "Full Strategy", "Back", nullptr, nullptr);
+    if (n == 101 || n == 102) {
+        SetPlayStyle(n - 101);
+        if (n == 101 && g_ShellSeams.match.pfnApplySkirmishSettings) g_ShellSeams.match.pfnApplySkirmishSettings();
+        PostFrontEndCommand(GetGameFormat() == 1 ? 19022 : 19021);
+    } else {
+        PostFrontEndCommand(19019);
+    }
+}
+
+void RunTournamentMenu()
+{
+    if (!HasButtonMenu()) {
+        ReportMissingScreen("The tournament menu");
+        return;
+    }
+    const ScreenHooks& s = g_ShellSeams.screens;
+    if (bool_hook(s.pfnTournamentSaveExists)) {
+        const int n = ButtonMenu("tourn.bmp", "New", "Continue", "Ladder", "Team Info", "Draw", "Back");
+        switch (n) {
+        case 101: PostFrontEndCommand(19020); break;
+        case 102:
+            if (s.pfnSimulateOtherMatches) s.pfnSimulateOtherMatches();
+            if (bool_hook(s.pfnCheckTournamentRound)) {
+                if (g_ShellSeams.toolkit.pfnRunInfoScreen) g_ShellSeams.toolkit.pfnRunInfoScreen("", GetGameText(503));
+                PostFrontEndCommand(19025);
+            } else {
+                PostFrontEndCommand(19029);
+            }
+            break;
+        case 103: PostFrontEndCommand(19026); break;
+        case 104: PostFrontEndCommand(19027); break;
+        case 105: PostFrontEndCommand(19028); break;
+        default: PostFrontEndCommand(19019); break;
+        }
+    } else {
+        const int n = ButtonMenu("tourn.bmp", "New", "Back", nullptr, nullptr, nullptr, nullptr);
+        PostFrontEndCommand(n == 101 ? 19020 : 19019);
+    }
+}
+
+void RunBootCampMenu()
+{
+    if (!HasButtonMenu()) {
+        ReportMissingScreen("The boot camp menu");
+        return;
+    }
+    const ScreenHooks& s = g_ShellSeams.screens;
+    const bool bCanContinue = !bool_hook(s.pfnIsPlayerQualified) && bool_hook(s.pfnQualificationFileExists);
+    const char* const apszLabels[6] = {nullptr, "New", bCanContinue ? "Continue" : nullptr, "Back", nullptr, nullptr};
+    auto pfnMenu = g_ShellSeams.toolkit.pfnRunBootCampButtonMenu ? g_ShellSeams.toolkit.pfnRunBootCampButtonMenu
+                                                                 : g_ShellSeams.toolkit.pfnRunButtonMenu;
+    const int n = pfnMenu("bootcamp.bmp", apszLabels);
+    if (n == 101) {
+        if (bCanContinue && !AskRestartCareer()) {
+            PostFrontEndCommand(19030);
+            return;
+        }
+        if (s.pfnDeleteQualificationFiles) s.pfnDeleteQualificationFiles();
+        PostFrontEndCommand(19020);
+    } else if (n == 102 && bCanContinue) {
+        PostFrontEndCommand(19031);
+    } else {
+        PostFrontEndCommand(19019);
+    }
+}
+
+bool AskRestartCareer()
+{
+    // Without the question the career is kept, the careful answer.
+    return g_ShellSeams.toolkit.pfnAskRestartCareer && g_ShellSeams.toolkit.pfnAskRestartCareer() == 6;
+}
+
+void RunCreditsScreen()
+{
+    if (g_ShellSeams.toolkit.pfnRunCreditsScreen) g_ShellSeams.toolkit.pfnRunCreditsScreen();
+    else EngineTrace("The credits screen is not there yet");
+}
+
+void RunOptionsMenu()
+{
+    if (!HasButtonMenu()) {
+        ReportMissingScreen("The options menu");
+        return;
+    }
+    const int n = ButtonMenu("options2.bmp", nullptr, "Audio Visual", "Key Config.", "Credits", "Back", nullptr);
+    switch (n) {
+    case 101:
+        if (g_ShellSeams.toolkit.pfnRunOptionsScreen) g_ShellSeams.toolkit.pfnRunOptionsScreen();
+        else EngineTrace("The options screen is not there yet");
+        PostFrontEndCommand(19016);
+        break;
+    case 102:
+        if (g_ShellSeams.input.pfnRunKeyConfigScreen) g_ShellSeams.input.pfnRunKeyConfigScreen();
+        else EngineTrace("The key configuration screen is not there yet");
+        PostFrontEndCommand(19016);
+        break;
+    case 103:
+        RunCreditsScreen();
+        PostFrontEndCommand(19016);
+        break;
+    default: PostFrontEndCommand(FE_MAIN_MENU); break;
+    }
+}

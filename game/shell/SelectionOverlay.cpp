@@ -1,0 +1,167 @@
+// The selection preview markers and the translucent selection box of the 3D views.
+#include "shell/SelectionOverlay.h"
+#include "shell/Shell.h"
+
+#include "3derr.h"
+
+#include "win/ddraw.h"
+
+#include <cmath>
+#include <set>
+
+uint8_t g_bBoxHasForeign = 0;
+uint8_t g_bBoxHasOwn = 0;
+uint8_t g_bMarkerTextureFilled = 0;
+SelectionHooks g_SelectionHooks;
+
+namespace {
+
+const char* const kMainFile = "Main";
+
+// The blend of the box's outline: ONE with INVDESTCOLOR, so it shows on any background.
+DWORD _Src_Blend_Lines = 2;
+DWORD _Dest_Blend_Lines = 10;
+// The blend of the box's fill: additive.
+DWORD _Src_Blend_Fill = 2;
+DWORD _Dest_Blend_Fill = 2;
+
+std::vector<SineWaveSet> g_CornerWaves;  // four corners of three sets (red, green, blue)
+std::vector<uint16_t> g_PickList;
+
+struct BoxVertex {
+    float x, y, z, rhw;
+    uint32_t colour;
+    float u, v;
+};
+static_assert(sizeof(BoxVertex) == 28);
+
+constexpr DWORD kBoxVertexFormat = 0x144;  // XYZRHW | DIFFUSE | TEX1
+
+void Check(HRESULT hr, int nLine)
+{
+    if (hr != 0) ReportD3DError(hr, kMainFile, nLine);
+}
+
+int ClampChannel(int n) { return n < 0 ? 0 : (n > 255 ? 255 : n); }
+
+void FillMarkerTexture(IDirect3DTexture2* pTexture)
+{
+    g_bMarkerTextureFilled = 1;
+    IDirectDrawSurface4* pSurface = nullptr;
+    if (pTexture->QueryInterface(IID_IDirectDrawSurface4, reinterpret_cast<void**>(&pSurface)) != 0 || !pSurface)
+        return;
+    const int r = int(RandUnit() * 255.0f), g = int(RandUnit() * 255.0f), b = int(RandUnit() * 255.0f);
+    DDBLTFX fx = {};
+    fx.dwSize = sizeof(fx);
+    fx.dwFillColor = DWORD(r << 16 | g << 8 | b);
+    pSurface->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
+    pSurface->Release();
+}
+
+} // namespace
+
+uint32_t SelectionCornerColour(const SineWaveSet* pSets, float t, bool bOwn, bool bForeign)
+{
+    int c[3];
+    for (int i = 0; i < 3; ++i) c[i] = int(pSets[i].Evaluate(t) * 10.0f + 25.0f);
+    if (bOwn) c[1] += 10;
+    if (bForeign) c[0] += 10;
+    for (int& n : c) n = ClampChannel(n);
+    return uint32_t(c[0] << 16 | c[1] << 8 | c[2]);
+}
+
+void DrawSelectionPreview(IDirect3DDevice3* pDevice, int nLeft, int nTop, int nRight, int nBottom)
+{
+    const SelectionHooks& h = g_SelectionHooks;
+    if (h.pfnIsAltPending && h.pfnIsAltPending()) return;
+    auto valid = [&](uint16_t oi) { return oi != 0xFFFF && h.pfnIsValidObject && h.pfnIsValidObject(oi); };
+    std::set<uint16_t> objects;
+    RECT box = {nLeft, nTop, nRight, nBottom};
+    bool bOtherView = false;
+    const bool bDragging = h.pfnGetBox && h.pfnGetBox(&box, &bOtherView);
+    if (!bDragging) {
+        uint16_t oi = h.pfnHoveredObject ? h.pfnHoveredObject(0) : 0xFFFF;
+        if (!valid(oi)) oi = h.pfnHoveredObject ? h.pfnHoveredObject(1) : 0xFFFF;
+        if (valid(oi)) objects.insert(oi);
+    } else {
+        std::vector<uint16_t> found;
+        if (h.pfnObjectsInIconRect) h.pfnObjectsInIconRect(&box, &found);
+        objects.insert(found.begin(), found.end());
+        const bool bRightDrag = h.pfnIsRightDrag && h.pfnIsRightDrag();
+        if (!found.empty() && h.pfnTopDownMapShown && h.pfnTopDownMapShown() && bOtherView && !bRightDrag &&
+            h.pfnUnitsOnTopDownMap) {
+            found.clear();
+            h.pfnUnitsOnTopDownMap(&box, &found);
+            objects.insert(found.begin(), found.end());
+        }
+        if (!objects.empty() && h.pfnPickObjectsInBox) {
+            g_PickList.clear();
+            h.pfnPickObjectsInBox(&box, &g_PickList);
+            if (g_PickList.size() > 200) g_PickList.resize(200);
+            objects.insert(g_PickList.begin(), g_PickList.end());
+        }
+    }
+    g_bBoxHasForeign = 0;
+    g_bBoxHasOwn = 0;
+    if (objects.empty()) return;
+    std::vector<uint16_t> entries;
+    for (uint16_t oi : objects) {
+        if (!valid(oi)) continue;
+        if (h.pfnIsLocalPlayersObject && h.pfnIsLocalPlayersObject(oi)) g_bBoxHasOwn = 1;
+        else g_bBoxHasForeign = 1;
+        entries.push_back(oi);
+    }
+    if (h.pfnDrawSelectionMarkers) {
+        for (uint16_t oi : entries) h.pfnDrawSelectionMarkers(pDevice, oi, 1, 0.4f);
+        for (uint16_t oi : entries) h.pfnDrawSelectionMarkers(pDevice, oi, 0, 0.6f);
+    }
+    g_PickList.clear();
+}
+
+void DrawSelectionBoxOverlay(IDirect3DDevice3* pDevice)
+{
+    const SelectionHooks& h = g_SelectionHooks;
+    RECT box = {};
+    bool bOtherView = false;
+    if (!h.pfnGetBox || !h.pfnGetBox(&box, &bOtherView)) return;
+    if (h.pfnIsRightDrag && h.pfnIsRightDrag()) return;
+    if (g_CornerWaves.empty())
+        for (int corner = 0; corner < 4; ++corner) GenerateSineWaveSets(3, 10, g_CornerWaves, 0.2f, 10.0f, RandUnit, RandUnit);
+    const float t = std::fmod(float(timeGetTime()) / 1000.0f, 6.283185005187988f);
+    uint32_t adwColours[4];
+    for (int corner = 0; corner < 4; ++corner)
+        adwColours[corner] = SelectionCornerColour(&g_CornerWaves[size_t(corner) * 3], t, g_bBoxHasOwn, g_bBoxHasForeign);
+    IDirect3DTexture2* pTexture = h.pfnMarkerTexture ? h.pfnMarkerTexture() : nullptr;
+    if (pTexture && !g_bMarkerTextureFilled) FillMarkerTexture(pTexture);
+    DrawSelectionRect(pDevice, box.left, box.right, box.top, box.bottom, adwColours, pTexture, bOtherView);
+}
+
+void DrawSelectionRect(IDirect3DDevice3* pDevice, int nLeft, int nRight, int nTop, int nBottom,
+                       const uint32_t adwColours[4], IDirect3DTexture2* pTexture, bool bOtherView)
+{
+    if (!pDevice) return;
+    BoxVertex v[5] = {
+        {float(nLeft), float(nTop), 0.0f, 1.0f, adwColours[0], 0.0f, 1.0f},
+        {float(nRight), float(nTop), 0.0f, 1.0f, adwColours[1], 1.0f, 1.0f},
+        {float(nRight), float(nBottom), 0.0f, 1.0f, adwColours[2], 1.0f, 0.0f},
+        {float(nLeft), float(nBottom), 0.0f, 1.0f, adwColours[3], 0.0f, 0.0f},
+        {float(nLeft), float(nTop), 0.0f, 1.0f, adwColours[0], 0.0f, 1.0f},
+    };
+    Check(pDevice->SetLightState(D3DLIGHTSTATE_MATERIAL, 0), __LINE__);
+    Check(pDevice->SetRenderState(D3DRENDERSTATE_TEXTUREHANDLE, 0), __LINE__);
+    Check(pDevice->SetRenderState(D3DRENDERSTATE_FOGENABLE, FALSE), __LINE__);
+    Check(pDevice->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE), __LINE__);
+    Check(pDevice->SetTexture(0, pTexture), __LINE__);
+    Check(pDevice->SetTexture(1, pTexture), __LINE__);
+    Check(pDevice->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE), __LINE__);
+    Check(pDevice->SetRenderState(D3DRENDERSTATE_SRCBLEND, _Src_Blend_Fill), __LINE__);
+    Check(pDevice->SetRenderState(D3DRENDERSTATE_DESTBLEND, _Dest_Blend_Fill), __LINE__);
+    if (g_SelectionHooks.pfnSelectViewport) g_SelectionHooks.pfnSelectViewport(bOtherView);
+    Check(pDevice->DrawPrimitive(D3DPT_TRIANGLEFAN, kBoxVertexFormat, v, 4, 0), __LINE__);
+    Check(pDevice->SetRenderState(D3DRENDERSTATE_SRCBLEND, _Src_Blend_Lines), __LINE__);
+    Check(pDevice->SetRenderState(D3DRENDERSTATE_DESTBLEND, _Dest_Blend_Lines), __LINE__);
+    Check(pDevice->DrawPrimitive(D3DPT_LINESTRIP, kBoxVertexFormat, v, 5, 0), __LINE__);
+    Check(pDevice->SetRenderState(D3DRENDERSTATE_FOGENABLE, TRUE), __LINE__);
+    Check(pDevice->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE), __LINE__);
+    Check(pDevice->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, TRUE), __LINE__);
+}

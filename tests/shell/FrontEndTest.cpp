@@ -1,0 +1,383 @@
+// The shell's start-up rules, the front-end menus' results and the main window's small
+// duties, run in-process against a window of the headless platform with stand-in hooks.
+#include "ShellTestFolder.h"
+
+#include "DataLibrary.h"
+#include "EngineConfig.h"
+#include "shell/Shell.h"
+#include "shell/ShellSeams.h"
+
+#include "win/platform.h"
+#include "win/windows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+LRESULT CALLBACK PlainProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
+
+// A window of the headless platform that stands in for the main window, and the commands
+// posted to it.
+class FrontEndFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ShellFolders();
+        PlatformUseBackend(PlatformBackend::Headless);
+        static bool s_bRegistered = false;
+        if (!s_bRegistered) {
+            WNDCLASSA wc = {};
+            wc.lpfnWndProc = PlainProc;
+            wc.lpszClassName = "ShellTestWindow";
+            ASSERT_TRUE(RegisterClassA(&wc));
+            s_bRegistered = true;
+        }
+        g_hwndMain = CreateWindowExA(0, "ShellTestWindow", "t", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr, nullptr,
+                                     nullptr);
+        ASSERT_NE(g_hwndMain, nullptr);
+        ResetShellSeams();
+        ResetShellState();
+        Drain();
+        std::filesystem::remove_all(ShellFolders().data + "/replays");
+    }
+    void TearDown() override
+    {
+        Drain();
+        DestroyWindow(g_hwndMain);
+        g_hwndMain = nullptr;
+        ResetShellSeams();
+    }
+    // The posted front-end commands, WM_CLOSE as 0.
+    std::vector<int> Drain()
+    {
+        std::vector<int> ids;
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_COMMAND) ids.push_back(int(msg.wParam));
+            else if (msg.message == WM_CLOSE) ids.push_back(0);
+        }
+        return ids;
+    }
+};
+
+// The button menu of a test: records what it showed and answers the next result.
+struct MenuScript {
+    std::vector<int> results;
+    std::vector<std::string> shown;  // background and the given labels joined by "|"
+} g_Menu;
+
+int ScriptedButtonMenu(const char* pszBackground, const char* const apszLabels[6])
+{
+    std::string shown = pszBackground;
+    for (int i = 0; i < 6; ++i) shown += std::string("|") + (apszLabels[i] ? apszLabels[i] : "-");
+    g_Menu.shown.push_back(shown);
+    if (g_Menu.results.empty()) return 2;
+    int n = g_Menu.results.front();
+    g_Menu.results.erase(g_Menu.results.begin());
+    return n;
+}
+
+void UseMenu(std::vector<int> results)
+{
+    g_Menu = {};
+    g_Menu.results = std::move(results);
+    g_ShellSeams.toolkit.pfnRunButtonMenu = ScriptedButtonMenu;
+}
+
+} // namespace
+
+TEST(Switches, FirstCommandOfTheCommandLine)
+{
+    struct Case {
+        const char* pszLine;
+        int nCommand;
+        int bNetwork;
+        int bLobby;
+        bool bIntro;
+    } cases[] = {
+        {"/MULTI /SINGLE", 19019, 0, 0, false}, {"/TOURN", 19025, 0, 0, false},  {"/MULTI", 19017, 1, 0, false},
+        {"/BOOTCAMP", 19030, 0, 0, false},      {"/LOBBY", 19060, 1, 1, false},  {" /MENU", 19001, 0, 0, true},
+        {"/single", 19001, 0, 0, true},         {"", 19001, 0, 0, true},         {"x/TOURNAMENTy", 19025, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        CommandLineStart start = ReadCommandLineSwitches(c.pszLine);
+        EXPECT_EQ(start.nCommand, c.nCommand) << c.pszLine;
+        EXPECT_EQ(start.bNetworkPlay, c.bNetwork) << c.pszLine;
+        EXPECT_EQ(start.bLobbyMode, c.bLobby) << c.pszLine;
+        EXPECT_EQ(start.bPlayIntro, c.bIntro) << c.pszLine;
+    }
+    EXPECT_EQ(ReadCommandLineSwitches(nullptr).nCommand, 19001);
+}
+
+TEST(ExitCodes, OnlyTheRestartCodesPassThrough)
+{
+    EXPECT_EQ(ExitCodeForCommand(19000), 0);
+    EXPECT_EQ(ExitCodeForCommand(19064), 0);
+    for (int n = 19065; n <= 19069; ++n) EXPECT_EQ(ExitCodeForCommand(n), n);
+    EXPECT_EQ(ExitCodeForCommand(19070), 0);
+    EXPECT_EQ(ExitCodeForCommand(0), 0);
+}
+
+namespace {
+DWORD g_dwFakeFreeClusters = 0;
+BOOL g_bFakeDiskCallWorks = TRUE;
+BOOL FakeDisk(LPCSTR, LPDWORD pSectors, LPDWORD pBytes, LPDWORD pFree, LPDWORD pTotal)
+{
+    if (!g_bFakeDiskCallWorks) return FALSE;
+    *pSectors = 8;
+    *pBytes = 512;
+    *pFree = g_dwFakeFreeClusters;
+    *pTotal = 0xFFFFFFFFu;
+    return TRUE;
+}
+} // namespace
+
+TEST(DiskCheck, EightyMegabytesAreEnough)
+{
+    ShellFolders();
+    PlatformUseBackend(PlatformBackend::Headless);
+    SetDiskFreeSpaceSource(FakeDisk);
+    const DWORD kClustersPerMegabyte = 256;  // 8 x 512 bytes a cluster
+    g_bFakeDiskCallWorks = TRUE;
+    g_dwFakeFreeClusters = 80 * kClustersPerMegabyte;
+    EXPECT_FALSE(CheckDiskSpace());
+    g_dwFakeFreeClusters = 80 * kClustersPerMegabyte - 1;
+    EXPECT_TRUE(CheckDiskSpace());
+    g_dwFakeFreeClusters = 0xFFFFFFFFu;  // about 16 terabytes: no 32-bit overflow
+    EXPECT_FALSE(CheckDiskSpace());
+    g_bFakeDiskCallWorks = FALSE;
+    g_dwFakeFreeClusters = 0;
+    EXPECT_FALSE(CheckDiskSpace());
+    SetDiskFreeSpaceSource(nullptr);
+    EXPECT_EQ(FreeMegabytes(8, 512, 0xFFFFFFFFu), 16383ull * 1024ull + 1023ull);
+}
+
+TEST(Language, FlagsFromTheNumber)
+{
+    struct Case {
+        int n, def, l3, l4, l6;
+    } cases[] = {{0, 1, 0, 0, 0}, {1, 0, 0, 0, 0}, {2, 0, 0, 0, 0}, {5, 0, 0, 0, 0}, {3, 0, 1, 0, 0},
+                 {4, 0, 0, 1, 0}, {6, 0, 0, 0, 1}, {7, 1, 0, 0, 0}, {-1, 1, 0, 0, 0}};
+    for (const Case& c : cases) {
+        SetLanguageFlags(c.n);
+        EXPECT_EQ(g_bLangDefault, c.def) << c.n;
+        EXPECT_EQ(g_bLang3, c.l3) << c.n;
+        EXPECT_EQ(g_bLang4, c.l4) << c.n;
+        EXPECT_EQ(g_bLang6, c.l6) << c.n;
+    }
+}
+
+TEST_F(FrontEndFixture, MainMenuWithoutReplaysHasThreeButtons)
+{
+    struct Case {
+        int nResult;
+        int nPosted;
+    } cases[] = {{101, 19017}, {102, 19016}, {103, 19000}, {2, 19000}};
+    for (const Case& c : cases) {
+        UseMenu({c.nResult});
+        RunMainMenu();
+        ASSERT_EQ(g_Menu.shown.size(), 1u);
+        EXPECT_EQ(g_Menu.shown[0], "mb01.bmp|Multi Player|Options|Exit|-|-|-");
+        EXPECT_EQ(Drain(), std::vector<int>{c.nPosted}) << c.nResult;
+    }
+}
+
+TEST_F(FrontEndFixture, MainMenuWithReplaysOffersThem)
+{
+    std::filesystem::create_directories(ShellFolders().data + "/replays");
+    WriteHostFile(ShellFolders().data + "/replays/first.dat", "0123456789");
+    struct Case {
+        int nResult;
+        int nPosted;
+    } cases[] = {{103, 19009}, {104, 19000}, {2, 19000}};
+    for (const Case& c : cases) {
+        UseMenu({c.nResult});
+        RunMainMenu();
+        EXPECT_EQ(g_Menu.shown.at(0), "mb01.bmp|Multi Player|Options|Replay|Exit|-|-");
+        EXPECT_EQ(Drain(), std::vector<int>{c.nPosted}) << c.nResult;
+    }
+    EXPECT_EQ(ListReplays(), std::vector<std::string>{"first"});
+    EXPECT_NE(ReplaySizeLine("first").find(": 10 Bytes"), std::string::npos);
+    EXPECT_TRUE(DeleteReplay("first"));
+    EXPECT_FALSE(ReplaysExist());
+    EXPECT_EQ(ReplaySizeLine("first"), "");
+    EXPECT_FALSE(DeleteReplay("first"));
+}
+
+TEST_F(FrontEndFixture, MultiPlayerFromTheMainMenuSetsNetworkPlay)
+{
+    UseMenu({101});
+    RunMainMenu();
+    EXPECT_EQ(g_bNetworkPlay, 1);
+    EXPECT_EQ(Drain(), std::vector<int>{19017});
+}
+
+TEST_F(FrontEndFixture, GameForAndPlayStyleSetTheFormatAndStyle)
+{
+    UseMenu({101});
+    RunGameForMenu();  // no career: "Boot Camp" is the first given label
+    EXPECT_EQ(g_Menu.shown.at(0), "gamefor2.bmp|-|-|Boot Camp|World Ladder|Back|-");
+    EXPECT_EQ(GetGameFormat(), 1);
+    EXPECT_EQ(Drain(), std::vector<int>{19030});
+
+    static int s_nSkirmish = 0;
+    s_nSkirmish = 0;
+    g_ShellSeams.match.pfnApplySkirmishSettings = [] { ++s_nSkirmish; };
+    UseMenu({101});
+    RunPlayStyleMenu();
+    EXPECT_EQ(GetPlayStyle(), 0);
+    EXPECT_EQ(s_nSkirmish, 1);
+    EXPECT_EQ(Drain(), std::vector<int>{19022});  // boot camp goes straight to the player set-up
+
+    SetGameFormat(2);
+    UseMenu({102});
+    RunPlayStyleMenu();
+    EXPECT_EQ(GetPlayStyle(), 1);
+    EXPECT_EQ(s_nSkirmish, 1);  // "Full Strategy" leaves the settings alone
+    EXPECT_EQ(Drain(), std::vector<int>{19021});
+
+    UseMenu({2});
+    RunPlayStyleMenu();
+    EXPECT_EQ(Drain(), std::vector<int>{19019});
+}
+
+TEST_F(FrontEndFixture, OptionsMenuComesBackToItself)
+{
+    struct Case {
+        int nResult;
+        int nPosted;
+    } cases[] = {{101, 19016}, {102, 19016}, {103, 19016}, {104, 19001}, {2, 19001}};
+    for (const Case& c : cases) {
+        UseMenu({c.nResult});
+        RunOptionsMenu();
+        EXPECT_EQ(g_Menu.shown.at(0), "options2.bmp|-|Audio Visual|Key Config.|Credits|Back|-");
+        EXPECT_EQ(Drain(), std::vector<int>{c.nPosted}) << c.nResult;
+    }
+}
+
+TEST_F(FrontEndFixture, MissingScreenGoesBackToTheMainMenu)
+{
+    UseMenu({});
+    ReportMissingScreen("The world ladder screen");
+    EXPECT_EQ(Drain(), std::vector<int>{19001});
+}
+
+TEST_F(FrontEndFixture, WithoutTheMainMenuTheProgramEnds)
+{
+    RunMainMenu();
+    EXPECT_EQ(Drain(), std::vector<int>{19000});
+}
+
+TEST_F(FrontEndFixture, PowerRequestsAreRefusedAndOtherCommandsPassBy)
+{
+    EXPECT_EQ(MainWndProc(g_hwndMain, WM_POWERBROADCAST, 0, 0), LRESULT(BROADCAST_QUERY_DENY));
+    // 19100 is no front-end command: nothing is posted or stored.
+    MainWndProc(g_hwndMain, WM_COMMAND, 19100, 0);
+    EXPECT_EQ(g_nExitCode, 0);
+    EXPECT_TRUE(Drain().empty());
+}
+
+namespace {
+RECT g_rcView[4];
+bool g_abActive[4];
+bool GetView(int n, RECT* p)
+{
+    *p = g_rcView[n];
+    return true;
+}
+void SetView(int n, const RECT* p) { g_rcView[n] = *p; }
+bool GetActive(int n) { return g_abActive[n]; }
+void SetActive(int n, bool b) { g_abActive[n] = b; }
+} // namespace
+
+TEST_F(FrontEndFixture, DisplayStateToggledTwiceRestoresTheViews)
+{
+    g_ShellSeams.render.pfnGetViewRect = GetView;
+    g_ShellSeams.render.pfnSetViewRect = SetView;
+    g_ShellSeams.render.pfnGetViewportActive = GetActive;
+    g_ShellSeams.render.pfnSetViewportActive = SetActive;
+    g_rcView[0] = {10, 20, 300, 200};
+    g_abActive[1] = true;
+    g_abActive[2] = true;
+    g_abActive[3] = true;
+    ToggleDisplayState();
+    EXPECT_EQ(g_nDisplayState, 1);
+    EXPECT_EQ(g_rcView[0].right, g_nScreenWidth);
+    EXPECT_FALSE(g_abActive[1]);
+    EXPECT_TRUE(g_abActive[2]);
+    EXPECT_FALSE(g_abActive[3]);
+    ToggleDisplayState();
+    EXPECT_EQ(g_nDisplayState, 0);
+    EXPECT_EQ(g_rcView[0].left, 10);
+    EXPECT_EQ(g_rcView[0].bottom, 200);
+    EXPECT_TRUE(g_abActive[1]);
+    EXPECT_TRUE(g_abActive[3]);
+}
+
+TEST_F(FrontEndFixture, WindowedMoveIsClampedToTheWorkArea)
+{
+    g_bFullScreen = 0;
+    RECT work = {};
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+    WINDOWPOS pos = {};
+    pos.x = work.left - 50;
+    pos.y = work.bottom + 10;
+    pos.cx = 200;
+    pos.cy = 100;
+    ClampWindowToWorkArea(g_hwndMain, 0, &pos);
+    EXPECT_EQ(pos.x, work.left);
+    EXPECT_EQ(pos.y, work.bottom - 100);
+    // Larger than the work area: its size stays, its bottom-right corner sits on the work area's.
+    pos = {};
+    pos.cx = (work.right - work.left) + 100;
+    pos.cy = (work.bottom - work.top) + 100;
+    ClampWindowToWorkArea(g_hwndMain, 0, &pos);
+    EXPECT_EQ(pos.x, work.right - pos.cx);
+    EXPECT_EQ(pos.y, work.bottom - pos.cy);
+    EXPECT_EQ(pos.cx, (work.right - work.left) + 100);
+    g_bFullScreen = 0;
+}
+
+TEST(Language, LangDatOfTheMenuLibrary)
+{
+    const ShellTestFolders& folders = ShellFolders();
+    PlatformUseBackend(PlatformBackend::Headless);
+    const std::string library = folders.game + "/mm.QBL";
+    const std::string models = PlatformGamePathOf(folders.game + "/models");
+    std::snprintf(g_EngineConfig.Models, sizeof(g_EngineConfig.Models), "%s", models.c_str());
+    struct Case {
+        const char* pszLangDat;  // null: no member
+        int nNumber, def, l3;
+    } cases[] = {{"3", 3, 0, 1}, {"7\r\n", 7, 1, 0}, {nullptr, 0, 1, 0}};
+    for (const Case& c : cases) {
+        std::vector<DataLibraryMember> members;
+        if (c.pszLangDat) members.push_back({"lang.dat", std::vector<uint8_t>(c.pszLangDat, c.pszLangDat + std::strlen(c.pszLangDat))});
+        members.push_back({"gtext.txt", {'x', '\n'}});
+        ASSERT_TRUE(WriteDataLibrary(library.c_str(), members, nullptr));
+        SetLanguageFlags(0);
+        ReadLanguageSettings();
+        EXPECT_EQ(g_EngineConfig.CurrentLanguage, c.nNumber) << (c.pszLangDat ? c.pszLangDat : "none");
+        EXPECT_EQ(g_bLangDefault, c.def);
+        EXPECT_EQ(g_bLang3, c.l3);
+    }
+    // A member far longer than any number is read only as far as the buffer goes.
+    std::string huge = "4" + std::string(100000, ' ');
+    ASSERT_TRUE(WriteDataLibrary(library.c_str(),
+                                 {{"lang.dat", std::vector<uint8_t>(huge.begin(), huge.end())}}, nullptr));
+    ReadLanguageSettings();
+    EXPECT_EQ(g_bLang4, 1);
+    // A models folder without the letter "m" names no menu library: nothing changes.
+    std::snprintf(g_EngineConfig.Models, sizeof(g_EngineConfig.Models), "%s", ".\\data");
+    g_EngineConfig.CurrentLanguage = 9;
+    ReadLanguageSettings();
+    EXPECT_EQ(g_EngineConfig.CurrentLanguage, 9);
+    std::filesystem::remove(library);
+    g_EngineConfig = CEngineConfig();
+    SetLanguageFlags(0);
+}

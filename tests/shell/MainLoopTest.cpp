@@ -1,0 +1,176 @@
+// The main loop's message handling and idle turn, the music intensity of a match and the
+// activation of the full-screen program.
+#include "ShellTestFolder.h"
+
+#include "shell/GameText.h"
+#include "shell/MusicPlayer.h"
+#include "shell/Shell.h"
+#include "shell/ShellSeams.h"
+
+#include "win/platform.h"
+#include "win/windows.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+DWORD g_dwNow = 0;
+DWORD Now() { return g_dwNow; }
+
+int g_nHandled = 0;
+int g_nDispatched = 0;
+int g_nIdle = 0;
+int g_nPumped = 0;
+BOOL* g_pbQuit = nullptr;
+
+LRESULT CALLBACK CountingProc(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    if (m == WM_USER + 1) ++g_nDispatched;
+    return DefWindowProcA(h, m, w, l);
+}
+
+} // namespace
+
+TEST(MainLoop, WindowTakesMessagesFirstAndIdlesWhenTheQueueIsEmpty)
+{
+    ShellFolders();
+    PlatformUseBackend(PlatformBackend::Headless);
+    ResetShellSeams();
+    ResetShellState();
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = CountingProc;
+    wc.lpszClassName = "LoopTestWindow";
+    RegisterClassA(&wc);
+    HWND hwnd = CreateWindowExA(0, "LoopTestWindow", "t", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    g_hwndMain = hwnd;
+
+    g_nHandled = g_nDispatched = g_nIdle = g_nPumped = 0;
+    // The window takes every second message; the idle turn ends the loop after three passes.
+    g_ShellSeams.toolkit.pfnHandleMessage = [](CDDWindow*, UINT uMsg, WPARAM wParam, LPARAM) -> BOOL {
+        if (uMsg != WM_USER + 1) return FALSE;
+        ++g_nHandled;
+        return wParam % 2 == 0;
+    };
+    g_ShellSeams.toolkit.pfnOnIdle = [](CDDWindow*) {
+        if (++g_nIdle == 3) *g_pbQuit = TRUE;
+    };
+    g_ShellSeams.net.pfnPumpNetworkMessages = [] { ++g_nPumped; };
+    for (int i = 0; i < 4; ++i) PostMessageA(hwnd, WM_USER + 1, WPARAM(i), 0);
+    BOOL bQuit = FALSE;
+    g_pbQuit = &bQuit;
+    CDDWindow* pWindow = reinterpret_cast<CDDWindow*>(uintptr_t(0x10));
+    RunMessageLoop(&bQuit, &pWindow);
+    EXPECT_EQ(g_nHandled, 4);
+    EXPECT_EQ(g_nDispatched, 2);  // only those the window did not take
+    EXPECT_EQ(g_nIdle, 3);
+    EXPECT_EQ(g_nPumped, 0);
+
+    // Without a window the idle turn pumps the game connection.
+    bQuit = FALSE;
+    g_ShellSeams.net.pfnPumpNetworkMessages = [] {
+        if (++g_nPumped == 2) *g_pbQuit = TRUE;
+    };
+    CDDWindow* pNone = nullptr;
+    RunMessageLoop(&bQuit, &pNone);
+    EXPECT_EQ(g_nPumped, 2);
+
+    // The program's quit flag ends every loop, and a message taken then is dropped.
+    bQuit = FALSE;
+    g_bQuitProgram = TRUE;
+    PostMessageA(hwnd, WM_USER + 1, 1, 0);
+    g_nDispatched = 0;
+    RunMessageLoop(&bQuit, &pNone);
+    EXPECT_EQ(g_nDispatched, 0);
+    g_bQuitProgram = FALSE;
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    DestroyWindow(hwnd);
+    g_hwndMain = nullptr;
+    ResetShellSeams();
+}
+
+TEST(MainLoop, MusicRisesAtOnceAndFallsAStepEveryThirtySeconds)
+{
+    const ShellTestFolders& f = ShellFolders();
+    const std::string music = f.game + "/music";
+    std::filesystem::create_directories(music);
+    std::filesystem::remove(f.data + "/KOLVANE.INI");
+    WriteHostFile(music + "/kvmusic.ini", "[themes]\nnum=1\n[Theme1]\nName=One\nStyle=a.sty\nDLS=\nChord=a.cdm\nTemplate1=calm.sgt\n");
+    WriteHostFile(music + "/calm.wav", WaveFile(4410));
+    WriteHostFile(music + "/calm.txt", "tempo 120\nmeasure 1\n");
+    ResetShellSeams();
+    g_ShellSeams.match.pfnGameTime = Now;
+    CreateMusicPlayer(nullptr);
+    ASSERT_NE(g_pMusicPlayer, nullptr);
+    ResetMusicDetail();
+
+    struct Step {
+        DWORD dwNow;
+        uint8_t bMedium, bHigh;
+        int nSegment;
+    } steps[] = {
+        {1001, 0, 0, 1},   // the calm segment
+        {2002, 0, 1, 3},   // a high event: up at once
+        {2500, 1, 0, 3},   // within a second of the last check: not looked at
+        {3003, 0, 0, 3},   // held
+        {32001, 0, 0, 3},  // 29999 ms after the rise
+        {33003, 0, 0, 2},  // 31001 ms after the rise: one step down
+        {34004, 1, 0, 2},  // a medium event keeps it
+        {63002, 0, 0, 2},  // 29999 ms after the fall at 33003
+        {64004, 0, 0, 1},  // 31001 ms after it: down again
+    };
+    for (const Step& s : steps) {
+        g_dwNow = s.dwNow;
+        g_abMusicEvents[0] = s.bMedium;
+        g_abMusicEvents[1] = s.bHigh;
+        UpdateMusicDetail();
+        EXPECT_EQ(g_pMusicPlayer->GetCurrentSegment(), s.nSegment) << s.dwNow;
+    }
+    DestroyMusicPlayer();
+    std::filesystem::remove_all(music);
+    ResetShellSeams();
+}
+
+namespace {
+bool g_bBoxOpen = false;
+int g_nClosedWith = 0;
+} // namespace
+
+TEST(MainWindowState, DeactivatingWithAMessageBoxOpenPausesUntilActiveAgain)
+{
+    ResetShellSeams();
+    ResetShellState();
+    g_bFullScreen = 1;
+    g_bBoxOpen = true;
+    g_nClosedWith = 0;
+    g_ShellSeams.toolkit.pfnIsMessageBoxOpen = [] { return g_bBoxOpen; };
+    g_ShellSeams.toolkit.pfnCloseMessageBox = [](int n) {
+        g_nClosedWith = n;
+        g_bBoxOpen = false;
+    };
+    Activate(true);
+    EXPECT_EQ(g_bAppActive, 1);
+    EXPECT_EQ(g_bScreenReady, 1);
+    EXPECT_EQ(g_bSurfacesLost, 1);
+    Activate(false);
+    EXPECT_EQ(g_bAppActive, 0);
+    EXPECT_EQ(g_bScreenReady, 0);  // nothing is drawn while away
+    EXPECT_EQ(g_nClosedWith, 1);
+    EXPECT_EQ(g_bGamePaused, 1);
+    EXPECT_EQ(UpdateScreen(), 0);
+    Activate(true);
+    EXPECT_EQ(g_bGamePaused, 0);
+    EXPECT_EQ(g_bScreenReady, 1);
+
+    // Windowed, drawing stays allowed while the program is inactive.
+    g_bFullScreen = 0;
+    Activate(false);
+    EXPECT_EQ(g_bAppActive, 0);
+    EXPECT_EQ(g_bScreenReady, 1);
+    ResetShellSeams();
+    ResetShellState();
+}
