@@ -188,7 +188,11 @@ Quaternion* MatrixToQuaternion(Quaternion* q, const C3DMatrix* m)
 {
     const float t = m->_11 + m->_22 + m->_33 + 1.0f;
     Quaternion r;
-    if (t > 0.0f) {
+    // Near a half turn T is 4w^2, close to 0 and mostly rounding: dividing the tiny
+    // differences below by its root gives garbage, so such matrices take the branch of
+    // their largest diagonal element, as a non-positive trace does.
+    constexpr float kSmallestTrace = 1e-3f;
+    if (t > kSmallestTrace) {
         const float s = 0.5f / std::sqrt(t);
         r.w = 0.25f / s;
         r.x = (m->_32 - m->_23) * s;

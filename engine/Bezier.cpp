@@ -101,7 +101,9 @@ void CHeadingCurve::Init(float x0, float y0, float heading, float x1, float y1)
     m_fTanHeading = k;
     const float s = v / u;
     m_fSlope = s;
-    m_fA = (s * u + k * u - v) / (u * u * u);
+    // With 2v the cubic leaves with slope k and arrives at the end point (f(u) = v) with
+    // the slope s of the line to it; with v alone it would end halfway across.
+    m_fA = (s * u + k * u - 2.0f * v) / (u * u * u);
     m_fB = ((s - k) / u) * 0.5f - m_fA * u * 1.5f;
     m_fC = k;
 }

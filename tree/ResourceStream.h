@@ -33,7 +33,7 @@ inline int32_t ReadInt(std::istream& in)
     return int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
 }
 
-// L bytes when the stream is good and L is above 0, read in pieces so that a length
+// L bytes when the stream is good and L is above 0, read in chunks so that a length
 // larger than the file costs no more memory than the file holds; the text ends at the
 // first zero byte.
 inline std::string ReadTextBytes(std::istream& in, int32_t nLength)
@@ -41,11 +41,11 @@ inline std::string ReadTextBytes(std::istream& in, int32_t nLength)
     std::string bytes;
     if (!Good(in) || nLength <= 0) return bytes;
     size_t nLeft = size_t(nLength);
-    char piece[4096];
+    char chunk[4096];
     while (nLeft > 0) {
-        size_t n = nLeft < sizeof piece ? nLeft : sizeof piece;
-        in.read(piece, std::streamsize(n));
-        bytes.append(piece, size_t(in.gcount()));
+        size_t n = nLeft < sizeof chunk ? nLeft : sizeof chunk;
+        in.read(chunk, std::streamsize(n));
+        bytes.append(chunk, size_t(in.gcount()));
         if (size_t(in.gcount()) < n) break;
         nLeft -= n;
     }

@@ -336,6 +336,31 @@ TEST_F(DeviceResourcesTest, ManagerReadsTheRootFileOncePerDevice)
     second._Invalidate();
 }
 
+TEST_F(DeviceResourcesTest, ALookupFirstMakesTheSetEmptyAndTheRootFileIsNeverRead)
+{
+    std::string file;
+    Put32(file, 1);
+    PutNamedRecord(file, "sky", "skytex");
+    for (int i = 0; i < 5; ++i) Put32(file, 0);
+    const std::string host = RootFile();
+    std::filesystem::create_directories(std::filesystem::path(host).parent_path());
+    std::ofstream(host, std::ios::binary) << file;
+
+    tre::_Resource_Manager manager;
+    ASSERT_NE(manager._Surface(m_device, "menu"), nullptr);
+    EXPECT_EQ(manager._Restore(), S_OK);
+    ASSERT_NE(manager._Current_Set(), nullptr);
+    EXPECT_TRUE(manager._Current_Set()->_Textures.empty()) << "the set was made by the lookup";
+    EXPECT_EQ(manager._Current_Set()->_Surfaces2.size(), 1u);
+
+    tre::_Resource_Manager other;
+    EXPECT_EQ(other._Invalidate(), S_OK);
+    EXPECT_EQ(other._Restore(), S_OK);
+    EXPECT_TRUE(other._Current_Set()->_Textures.empty()) << "the set was made by the invalidation";
+    other._Invalidate();
+    manager._Invalidate();
+}
+
 TEST(ResourceManagerKey, GuidsAgreeingInTheirFirstFourBytesAreOneDevice)
 {
     GUID a = {0x11223344, 1, 2, {1, 2, 3, 4, 5, 6, 7, 8}};

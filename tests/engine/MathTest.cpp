@@ -102,6 +102,10 @@ TEST(Quaternion, MatrixRoundTripIncludingHalfTurns)
     const float h = std::sqrt(0.5f);
     const Quaternion cases[] = {
         {1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}, {h, h, 0, 0}, {h, 0, 0, -h}, {0.5f, 0.5f, 0.5f, 0.5f},
+        // Half turns about diagonal axes: rounding leaves a tiny positive trace.
+        {0, h, h, 0}, {0, 0, h, h}, {0, h, 0, -h}, {0, 0.6f, 0.8f, 0},
+        // Just short of a half turn.
+        {0.001f, std::sqrt(0.5f - 0.0000005f), std::sqrt(0.5f - 0.0000005f), 0},
     };
     for (const Quaternion& q : cases) {
         C3DMatrix m(1);
@@ -225,4 +229,22 @@ TEST(Bezier, HeadingCurve)
     EXPECT_FLOAT_EQ(c.m_fV, 0.01f);
     c.Evaluate(&x, &y, &h, 1.0f);
     EXPECT_FLOAT_EQ(y, 10.0f) << "the main axis is y";
+    EXPECT_NEAR(x, 0.01f, 1e-5f) << "and the curve arrives at the end point";
+
+    // Leaving at a heading, the curve arrives at the end point itself, heading along
+    // the line from the start to it.
+    struct Case {
+        float x0, y0, heading, x1, y1;
+    } cases[] = {{0, 0, 0.4f, 10, 4}, {5, -2, -0.3f, -15, 6}, {1, 1, 0.0f, 21, -9}};
+    for (const Case& k : cases) {
+        c.Init(k.x0, k.y0, k.heading, k.x1, k.y1);
+        c.Evaluate(&x, &y, &h, 0.0f);
+        EXPECT_FLOAT_EQ(x, k.x0);
+        EXPECT_FLOAT_EQ(y, k.y0);
+        EXPECT_NEAR(h, k.heading, 1e-5f);
+        c.Evaluate(&x, &y, &h, 1.0f);
+        EXPECT_NEAR(x, k.x1, 1e-4f);
+        EXPECT_NEAR(y, k.y1, 1e-4f);
+        EXPECT_NEAR(h, std::atan((k.y1 - k.y0) / (k.x1 - k.x0)), 1e-5f);
+    }
 }
