@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>
 #define KV_HAVE_MXCSR 1
@@ -291,6 +293,8 @@ struct PixelContext {
     PixelFormat format;
     uint8_t* pDepth;
     int32_t nDepthPitch;
+    const uint8_t* pTargetEnd; // one past the last byte of the target's memory
+    const uint8_t* pDepthEnd;
     Sampler tex[2];
     bool bTex0 = false, bTex1 = false;
     uint32_t fogR, fogG, fogB;
@@ -462,93 +466,219 @@ static bool FastPathApplies(const PixelContext& ctx)
     return true;
 }
 
-static inline uint32_t Texel565(const uint16_t* p) { return DecodeFast(PixelFormat::R5G6B5, *p); }
 
+// Eight pixels at a time in 16-bit lanes (SSE2). Every lane computes exactly
+// what ShadePixel computes for its pixel; lanes that fail the depth test, are
+// keyed out or lie beyond the span keep the pixel and depth they had.
+namespace simd {
+static inline __m128i Mul255(__m128i a, __m128i b) // a * b / 255 rounded, a and b in 0..255
+{
+    __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+// Eight 16.16 colour values from acc stepping by step, as Channel gives them.
+static inline __m128i Channels(uint32_t acc, uint32_t step)
+{
+    __m128i lo = _mm_setr_epi32(int32_t(acc), int32_t(acc + step), int32_t(acc + 2 * step), int32_t(acc + 3 * step));
+    __m128i hi = _mm_add_epi32(lo, _mm_set1_epi32(int32_t(4 * step)));
+    __m128i v = _mm_packs_epi32(_mm_srai_epi32(lo, 16), _mm_srai_epi32(hi, 16));
+    return _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), _mm_set1_epi16(255));
+}
+// Lanes set in a byte mask of 16-bit lanes.
+static inline uint32_t LaneCount(int bits)
+{
+    uint32_t v = uint32_t(bits) & 0x5555u;
+    v = (v & 0x3333u) + ((v >> 2) & 0x3333u);
+    v = (v & 0x0F0Fu) + ((v >> 4) & 0x0F0Fu);
+    return (v & 0xFFu) + (v >> 8);
+}
+static inline __m128i Min255(__m128i v) { return _mm_min_epi16(v, _mm_set1_epi16(255)); }
+// Unsigned 16-bit a <= b, all ones where true.
+static inline __m128i LessEqualU16(__m128i a, __m128i b)
+{
+    const __m128i bias = _mm_set1_epi16(int16_t(0x8000));
+    return _mm_xor_si128(_mm_cmpgt_epi16(_mm_xor_si128(a, bias), _mm_xor_si128(b, bias)), _mm_set1_epi16(-1));
+}
+static inline void Decode565(__m128i raw, __m128i* r, __m128i* g, __m128i* b)
+{
+    const __m128i m5 = _mm_set1_epi16(31), m6 = _mm_set1_epi16(63);
+    __m128i r5 = _mm_srli_epi16(raw, 11);
+    __m128i g6 = _mm_and_si128(_mm_srli_epi16(raw, 5), m6);
+    __m128i b5 = _mm_and_si128(raw, m5);
+    *r = _mm_or_si128(_mm_slli_epi16(r5, 3), _mm_srli_epi16(r5, 2));
+    *g = _mm_or_si128(_mm_slli_epi16(g6, 2), _mm_srli_epi16(g6, 4));
+    *b = _mm_or_si128(_mm_slli_epi16(b5, 3), _mm_srli_epi16(b5, 2));
+}
+} // namespace simd
+
+// Up to kBlock pixels of a span, eight at a time in 16-bit lanes (SSE2). Every
+// lane computes exactly what ShadePixel computes for its pixel; lanes that fail
+// the depth test, are keyed out or lie beyond the span keep the pixel and
+// depth they had. Texture coordinates come per group of eight: seg[j] holds
+// u, v and their steps for pixels 8j to 8j + 7.
 template <bool kTex, bool kLinear, bool kFog, bool kDepth, bool kModulate, int kBlend>
 static void FastSpan565(PixelContext& ctx, int32_t x, int32_t y, int32_t len, const uint32_t* acc0,
-                        const uint32_t* step, int64_t z, int64_t zStep, int32_t zBias, const int64_t* tc0,
-                        const int64_t* tStep)
+                        const uint32_t* step, int64_t z, int64_t zStep, int32_t zBias, const int64_t (*seg)[4])
 {
-    constexpr bool bTex = kTex;
     const RasterState& st = *ctx.pState;
     uint16_t* pDst = reinterpret_cast<uint16_t*>(ctx.pTarget + intptr_t(y) * ctx.nTargetPitch) + x;
     uint16_t* pZ = kDepth ? reinterpret_cast<uint16_t*>(ctx.pDepth + intptr_t(y) * ctx.nDepthPitch) + x : nullptr;
-    const bool bZWrite = st.bZWrite;
-    const uint8_t mode = st.texBlend;
-    uint32_t r = acc0[0], g = acc0[1], b = acc0[2], a = acc0[3], f = acc0[7];
-    const uint32_t dr = step[0], dg = step[1], db = step[2], da = step[3], df = step[7];
-    int64_t u = tc0[0], v = tc0[1];
-    const int64_t du = tStep[0], dv = tStep[1];
     const Sampler& smp = ctx.tex[0];
-    const uint16_t* tex = bTex ? reinterpret_cast<const uint16_t*>(smp.pBits) : nullptr;
-    const int32_t texPitch = smp.nPitch / 2;
+    const uint16_t* tex = kTex ? reinterpret_cast<const uint16_t*>(smp.pBits) : nullptr;
+    const int64_t texPitch = smp.nPitch / 2;
     const int64_t maskU = smp.nWidth - 1, maskV = smp.nHeight - 1;
-    const bool bKey = bTex && smp.bKey;
-    const uint32_t keyLow = bKey ? smp.pView->dwKeyLow : 0, keyHigh = bKey ? smp.pView->dwKeyHigh : 0;
+    const bool bKey = kTex && smp.bKey && smp.pView->dwKeyLow <= 0xFFFF;
+    const __m128i keyLo = _mm_set1_epi16(int16_t(bKey ? smp.pView->dwKeyLow : 0));
+    const __m128i keyHi = _mm_set1_epi16(int16_t(bKey ? std::min<uint32_t>(smp.pView->dwKeyHigh, 0xFFFF) : 0));
+    const bool bZOut = kDepth && st.bZWrite;
+    const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
     uint64_t written = 0;
-    for (int32_t i = 0; i < len; ++i, r += dr, g += dg, b += db, a += da, f += df, z += zStep, u += du, v += dv) {
-        uint32_t zv = DepthOf(z, zBias);
-        if (kDepth && !(zv <= pZ[i])) continue;
-        uint32_t cr = uint32_t(Channel(r)), cg = uint32_t(Channel(g)), cb = uint32_t(Channel(b)), ca = uint32_t(Channel(a));
+    // Eight 16-bit values from memory; past the end of the span only where the
+    // buffer goes on (the lanes beyond the span are never written back).
+    auto load8 = [](const uint16_t* p, int32_t n, const uint8_t* pEnd) {
+        if (n == 8 || reinterpret_cast<const uint8_t*>(p + 8) <= pEnd)
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        alignas(16) uint16_t t[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+        for (int32_t i = 0; i < n; ++i) t[i] = p[i];
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(t));
+    };
+    auto store8 = [](uint16_t* p, int32_t n, __m128i v) {
+        if (n == 8) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+            return;
+        }
+        alignas(16) uint16_t t[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(t), v);
+        for (int32_t i = 0; i < n; ++i) p[i] = t[i];
+    };
+    for (int32_t k = 0; k < len; k += 8) {
+        const int32_t n = std::min<int32_t>(8, len - k);
+        const int64_t zk = z + zStep * k;
+        __m128i mask = _mm_cmplt_epi16(lanes, _mm_set1_epi16(int16_t(n)));
+        __m128i zvec = _mm_setzero_si128(), zold = _mm_setzero_si128();
+        if constexpr (kDepth) {
+            zvec = _mm_setr_epi16(int16_t(DepthOf(zk, zBias)), int16_t(DepthOf(zk + zStep, zBias)),
+                                  int16_t(DepthOf(zk + zStep * 2, zBias)), int16_t(DepthOf(zk + zStep * 3, zBias)),
+                                  int16_t(DepthOf(zk + zStep * 4, zBias)), int16_t(DepthOf(zk + zStep * 5, zBias)),
+                                  int16_t(DepthOf(zk + zStep * 6, zBias)), int16_t(DepthOf(zk + zStep * 7, zBias)));
+            zold = load8(pZ + k, n, ctx.pDepthEnd);
+            mask = _mm_and_si128(mask, simd::LessEqualU16(zvec, zold));
+            if (_mm_movemask_epi8(mask) == 0) continue;
+        }
+        const __m128i dold = load8(pDst + k, n, ctx.pTargetEnd);
+        const uint32_t kk = uint32_t(k);
+        __m128i cr = simd::Channels(acc0[0] + step[0] * kk, step[0]);
+        __m128i cg = simd::Channels(acc0[1] + step[1] * kk, step[1]);
+        __m128i cb = simd::Channels(acc0[2] + step[2] * kk, step[2]);
+        __m128i ca = kBlend == 1 ? simd::Channels(acc0[3] + step[3] * kk, step[3]) : _mm_setzero_si128();
         if constexpr (kTex) {
-            uint32_t t;
-            if constexpr (!kLinear) {
-                uint32_t raw = tex[((v >> 16) & maskV) * texPitch + ((u >> 16) & maskU)];
-                if (bKey && raw >= keyLow && raw <= keyHigh) continue;
-                t = DecodeFast(PixelFormat::R5G6B5, raw);
-            } else {
+            const int64_t* sg = seg[k >> 3];
+            const int64_t u = sg[0], v = sg[1], du = sg[2], dv = sg[3];
+            auto at = [&](int i) {
+                return tex[(((v + dv * i) >> 16) & maskV) * texPitch + (((u + du * i) >> 16) & maskU)];
+            };
+            __m128i tr, tg, tb;
+            if (!kLinear || bKey) {
+                __m128i rawv = _mm_setr_epi16(int16_t(at(0)), int16_t(at(1)), int16_t(at(2)), int16_t(at(3)),
+                                              int16_t(at(4)), int16_t(at(5)), int16_t(at(6)), int16_t(at(7)));
                 if (bKey) {
-                    uint32_t raw = tex[((v >> 16) & maskV) * texPitch + ((u >> 16) & maskU)];
-                    if (raw >= keyLow && raw <= keyHigh) continue;
+                    __m128i keyed = _mm_and_si128(simd::LessEqualU16(keyLo, rawv), simd::LessEqualU16(rawv, keyHi));
+                    mask = _mm_andnot_si128(keyed, mask);
                 }
-                int64_t fu = u - 32768, fv = v - 32768;
-                int64_t tx = fu >> 16, ty = fv >> 16;
-                uint32_t wx = uint32_t(fu >> 8) & 0xFF, wy = uint32_t(fv >> 8) & 0xFF;
-                const uint16_t* row0 = tex + (ty & maskV) * texPitch;
-                const uint16_t* row1 = tex + ((ty + 1) & maskV) * texPitch;
-                int64_t x0 = tx & maskU, x1 = (tx + 1) & maskU;
-                uint32_t c00 = Texel565(row0 + x0), c10 = Texel565(row0 + x1);
-                uint32_t c01 = Texel565(row1 + x0), c11 = Texel565(row1 + x1);
-                uint32_t w00 = (256 - wx) * (256 - wy), w10 = wx * (256 - wy), w01 = (256 - wx) * wy, w11 = wx * wy;
-                t = 0;
-                for (int shift = 0; shift < 32; shift += 8) {
-                    uint32_t c = ((c00 >> shift) & 0xFF) * w00 + ((c10 >> shift) & 0xFF) * w10 +
-                                 ((c01 >> shift) & 0xFF) * w01 + ((c11 >> shift) & 0xFF) * w11;
-                    t |= ((c + 32768) >> 16) << shift;
+                if (!kLinear) simd::Decode565(rawv, &tr, &tg, &tb);
+            }
+            if constexpr (kLinear) {
+                alignas(16) uint16_t lr[8], lg[8], lb[8];
+                for (int i = 0; i < 8; ++i) {
+                    int64_t fu = u + du * i - 32768, fv = v + dv * i - 32768;
+                    int64_t tx = fu >> 16, ty = fv >> 16;
+                    uint32_t wx = uint32_t(fu >> 8) & 0xFF, wy = uint32_t(fv >> 8) & 0xFF;
+                    const uint16_t* row0 = tex + (ty & maskV) * texPitch;
+                    const uint16_t* row1 = tex + ((ty + 1) & maskV) * texPitch;
+                    int64_t x0 = tx & maskU, x1 = (tx + 1) & maskU;
+                    uint32_t c00 = DecodeFast(PixelFormat::R5G6B5, row0[x0]);
+                    uint32_t c10 = DecodeFast(PixelFormat::R5G6B5, row0[x1]);
+                    uint32_t c01 = DecodeFast(PixelFormat::R5G6B5, row1[x0]);
+                    uint32_t c11 = DecodeFast(PixelFormat::R5G6B5, row1[x1]);
+                    uint32_t w00 = (256 - wx) * (256 - wy), w10 = wx * (256 - wy), w01 = (256 - wx) * wy,
+                             w11 = wx * wy;
+                    auto mix = [&](int shift) {
+                        uint32_t c = ((c00 >> shift) & 0xFF) * w00 + ((c10 >> shift) & 0xFF) * w10 +
+                                     ((c01 >> shift) & 0xFF) * w01 + ((c11 >> shift) & 0xFF) * w11;
+                        return uint16_t((c + 32768) >> 16);
+                    };
+                    lr[i] = mix(16);
+                    lg[i] = mix(8);
+                    lb[i] = mix(0);
                 }
+                tr = _mm_load_si128(reinterpret_cast<const __m128i*>(lr));
+                tg = _mm_load_si128(reinterpret_cast<const __m128i*>(lg));
+                tb = _mm_load_si128(reinterpret_cast<const __m128i*>(lb));
             }
             if constexpr (kModulate) {
-                cr = Mul255(cr, (t >> 16) & 0xFF);
-                cg = Mul255(cg, (t >> 8) & 0xFF);
-                cb = Mul255(cb, t & 0xFF);
+                cr = simd::Mul255(cr, tr);
+                cg = simd::Mul255(cg, tg);
+                cb = simd::Mul255(cb, tb);
             } else {
-                TextureBlend(mode, false, t, cr, cg, cb, ca);
+                // A 5-6-5 texel is opaque: its alpha is 255.
+                const __m128i ta = _mm_set1_epi16(255);
+                switch (st.texBlend) {
+                case TexDecal:
+                case TexDecalMask:
+                case TexCopy: cr = tr; cg = tg; cb = tb; ca = ta; break;
+                case TexDecalAlpha: {
+                    __m128i ita = _mm_sub_epi16(_mm_set1_epi16(255), ta);
+                    cr = _mm_add_epi16(simd::Mul255(cr, ita), simd::Mul255(tr, ta));
+                    cg = _mm_add_epi16(simd::Mul255(cg, ita), simd::Mul255(tg, ta));
+                    cb = _mm_add_epi16(simd::Mul255(cb, ita), simd::Mul255(tb, ta));
+                    break;
+                }
+                case TexModulateAlpha:
+                    cr = simd::Mul255(cr, tr); cg = simd::Mul255(cg, tg); cb = simd::Mul255(cb, tb);
+                    ca = simd::Mul255(ca, ta);
+                    break;
+                case TexAdd:
+                    cr = simd::Min255(_mm_add_epi16(cr, tr));
+                    cg = simd::Min255(_mm_add_epi16(cg, tg));
+                    cb = simd::Min255(_mm_add_epi16(cb, tb));
+                    break;
+                default:
+                    cr = simd::Mul255(cr, tr); cg = simd::Mul255(cg, tg); cb = simd::Mul255(cb, tb);
+                    break;
+                }
             }
         }
         if constexpr (kFog) {
-            uint32_t fv8 = uint32_t(Channel(f)), nf = 255 - fv8;
-            cr = Mul255(cr, fv8) + Mul255(ctx.fogR, nf);
-            cg = Mul255(cg, fv8) + Mul255(ctx.fogG, nf);
-            cb = Mul255(cb, fv8) + Mul255(ctx.fogB, nf);
+            __m128i f = simd::Channels(acc0[7] + step[7] * kk, step[7]);
+            __m128i nf = _mm_sub_epi16(_mm_set1_epi16(255), f);
+            cr = _mm_add_epi16(simd::Mul255(cr, f), simd::Mul255(_mm_set1_epi16(int16_t(ctx.fogR)), nf));
+            cg = _mm_add_epi16(simd::Mul255(cg, f), simd::Mul255(_mm_set1_epi16(int16_t(ctx.fogG)), nf));
+            cb = _mm_add_epi16(simd::Mul255(cb, f), simd::Mul255(_mm_set1_epi16(int16_t(ctx.fogB)), nf));
         }
         if constexpr (kBlend != 0) {
-            uint32_t d = DecodeFast(PixelFormat::R5G6B5, pDst[i]);
-            uint32_t dr8 = (d >> 16) & 0xFF, dg8 = (d >> 8) & 0xFF, db8 = d & 0xFF;
-            uint32_t sf = kBlend == 1 ? ca : 255, df = kBlend == 1 ? 255 - ca : 255;
-            cr = std::min(255u, Mul255(cr, sf) + Mul255(dr8, df));
-            cg = std::min(255u, Mul255(cg, sf) + Mul255(dg8, df));
-            cb = std::min(255u, Mul255(cb, sf) + Mul255(db8, df));
+            __m128i dr, dg, db;
+            simd::Decode565(dold, &dr, &dg, &db);
+            __m128i sf = kBlend == 1 ? ca : _mm_set1_epi16(255);
+            __m128i df = kBlend == 1 ? _mm_sub_epi16(_mm_set1_epi16(255), ca) : _mm_set1_epi16(255);
+            cr = simd::Min255(_mm_add_epi16(simd::Mul255(cr, sf), simd::Mul255(dr, df)));
+            cg = simd::Min255(_mm_add_epi16(simd::Mul255(cg, sf), simd::Mul255(dg, df)));
+            cb = simd::Min255(_mm_add_epi16(simd::Mul255(cb, sf), simd::Mul255(db, df)));
         }
-        pDst[i] = uint16_t((cr >> 3) << 11 | (cg >> 2) << 5 | (cb >> 3));
-        if (kDepth && bZWrite) pZ[i] = uint16_t(zv);
-        ++written;
+        const int bits = _mm_movemask_epi8(mask);
+        if (bits == 0) continue;
+        __m128i px = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(cr, 3), 11),
+                                               _mm_slli_epi16(_mm_srli_epi16(cg, 2), 5)),
+                                  _mm_srli_epi16(cb, 3));
+        store8(pDst + k, n, _mm_or_si128(_mm_and_si128(mask, px), _mm_andnot_si128(mask, dold)));
+        if (bZOut) store8(pZ + k, n, _mm_or_si128(_mm_and_si128(mask, zvec), _mm_andnot_si128(mask, zold)));
+        written += simd::LaneCount(bits);
     }
     *ctx.pCounter += written;
 }
 
 
 using FastSpanFn = void (*)(PixelContext&, int32_t, int32_t, int32_t, const uint32_t*, const uint32_t*, int64_t, int64_t,
-                            int32_t, const int64_t*, const int64_t*);
+                            int32_t, const int64_t (*)[4]);
 static FastSpanFn PickFastSpan(bool bTex, bool bLinear, bool bFog, bool bDepth, bool bModulate, int nBlend)
 {
     static const FastSpanFn table[96] = {
@@ -689,6 +819,10 @@ static void InitContext(PixelContext& ctx, const RasterState& st, const PixelBuf
     ctx.format = target.format;
     ctx.pDepth = (pDepth && st.bZEnable) ? pDepth->pBits : nullptr;
     ctx.nDepthPitch = pDepth ? pDepth->nPitch : 0;
+    ctx.pTargetEnd = target.pBits + intptr_t(target.nHeight - 1) * target.nPitch +
+                     intptr_t(target.nWidth) * BytesPerPixel(target.format);
+    ctx.pDepthEnd = ctx.pDepth ? ctx.pDepth + intptr_t(pDepth->nHeight - 1) * pDepth->nPitch + intptr_t(pDepth->nWidth) * 2
+                               : nullptr;
     ctx.fogR = (st.dwFogColor >> 16) & 0xFF;
     ctx.fogG = (st.dwFogColor >> 8) & 0xFF;
     ctx.fogB = st.dwFogColor & 0xFF;
@@ -834,6 +968,147 @@ void Rasterizer::FillTriangle(const ScreenVertex* pv[3], const Clip& clip)
     const FastSpanFn fast = bFast ? PickFastSpan(bTex, bTex && ctx.tex[0].bLinear, st.bFog, ctx.pDepth != nullptr,
                                                  st.texBlend == TexModulate, FastBlendKind(st))
                                   : nullptr;
+    if (bFast) {
+        // The same values as the loop below, computed for whole rows and two at
+        // a time in double lanes (each lane does the scalar code's operations in
+        // its order): the exact texture coordinates at the start of each group
+        // of eight pixels and at the span's end, the steps between them, then
+        // the pixels in blocks.
+        constexpr double kZScale = 65535.0 * 32768.0, kZLimit = 1.0e15;
+        constexpr int32_t kBlock = 64;
+        static constexpr double kRecip[9] = {0.0, 1.0, 1.0 / 2, 1.0 / 3, 1.0 / 4, 1.0 / 5, 1.0 / 6, 1.0 / 7, 1.0 / 8};
+        const int32_t zBias = st.nZBias;
+        // Colour planes in pairs of lanes.
+        int lane[8];
+        int nLanes = 0;
+        for (int k = 0; k < nActive; ++k) lane[nLanes++] = active[k];
+        if (nLanes & 1) lane[nLanes] = lane[nLanes - 1], ++nLanes;
+        __m128d cA0[4], cDx[4], cDy[4];
+        for (int j = 0; j < nLanes; j += 2) {
+            const Gradient& p = gc[lane[j]];
+            const Gradient& q = gc[lane[j + 1]];
+            cA0[j / 2] = _mm_setr_pd(p.a0, q.a0);
+            cDx[j / 2] = _mm_setr_pd(p.dx, q.dx);
+            cDy[j / 2] = _mm_setr_pd(p.dy, q.dy);
+        }
+        const __m128d cScale = _mm_set1_pd(65536.0), cLo = _mm_set1_pd(-1048576.0),
+                      cHi = _mm_set1_pd(256.0 * 65536.0 + 1048576.0);
+        const __m128d tA0 = _mm_setr_pd(gt[0].a0, gt[1].a0), tDy = _mm_setr_pd(gt[0].dy, gt[1].dy);
+        const __m128d tDu = _mm_set1_pd(gt[0].dx), tDv = _mm_set1_pd(gt[1].dx), wDx = _mm_set1_pd(gw.dx);
+        const __m128d tLo = _mm_set1_pd(-1.0e13), tHi = _mm_set1_pd(1.0e13);
+        for (int32_t y = yStart; y < yEnd; ++y) {
+            if (bUpper && y >= yMid) {
+                bUpper = false;
+                eShort.Init(X[m], Y[m], X[b], Y[b], y);
+            }
+            int64_t xl = bLongLeft ? eLong.q : eShort.q;
+            int64_t xr = bLongLeft ? eShort.q : eLong.q;
+            eLong.Step();
+            eShort.Step();
+            if (xl < clip.left) xl = clip.left;
+            if (xr > clip.right) xr = clip.right;
+            if (xl >= xr) continue;
+            const int32_t n = int32_t(xr - xl);
+            if (y + 2 < yEnd) {
+                // The rows below come next: start fetching their pixels and depths.
+                _mm_prefetch(reinterpret_cast<const char*>(ctx.pTarget + intptr_t(y + 2) * ctx.nTargetPitch + xl * 2),
+                             _MM_HINT_T0);
+                if (ctx.pDepth)
+                    _mm_prefetch(reinterpret_cast<const char*>(ctx.pDepth + intptr_t(y + 2) * ctx.nDepthPitch + xl * 2),
+                                 _MM_HINT_T0);
+            }
+            const double py = double(y) + 0.5 - y0;
+            const double pxFirst = double(xl) + 0.5 - x0;
+            const __m128d vpy = _mm_set1_pd(py), vpx = _mm_set1_pd(pxFirst);
+            uint32_t acc[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+            for (int j = 0; j < nLanes; j += 2) {
+                __m128d v = _mm_add_pd(_mm_add_pd(cA0[j / 2], _mm_mul_pd(vpy, cDy[j / 2])), _mm_mul_pd(vpx, cDx[j / 2]));
+                v = _mm_min_pd(_mm_max_pd(_mm_mul_pd(v, cScale), cLo), cHi); // max: NaN gives the low end
+                __m128i iv = _mm_cvttpd_epi32(v);
+                acc[lane[j]] = uint32_t(_mm_cvtsi128_si32(iv));
+                acc[lane[j + 1]] = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(iv, 4)));
+            }
+            const double za = gz.a0 + py * gz.dy + pxFirst * gz.dx;
+            const int64_t zAcc = SatToInt64(za * kZScale + 16384.0, -kZLimit, kZLimit);
+            __m128d tuv = _mm_setzero_pd();
+            double tw = 0;
+            if (bTex) {
+                tw = gw.a0 + py * gw.dy;
+                tuv = _mm_add_pd(tA0, _mm_mul_pd(vpy, tDy));
+            }
+            const __m128d vtw = _mm_set1_pd(tw), vtu = _mm_unpacklo_pd(tuv, tuv), vtv = _mm_unpackhi_pd(tuv, tuv);
+            // Exact coordinates at pixels k0 and k1 of the span.
+            auto exact2 = [&](int32_t k0, int32_t k1, int64_t* u, int64_t* v) {
+                __m128d px = _mm_add_pd(vpx, _mm_setr_pd(double(k0), double(k1)));
+                __m128d w = _mm_add_pd(vtw, _mm_mul_pd(px, wDx));
+                __m128d inv = _mm_and_pd(_mm_div_pd(_mm_set1_pd(1.0), w), _mm_cmpneq_pd(w, _mm_setzero_pd()));
+                __m128d fu = _mm_mul_pd(_mm_mul_pd(_mm_add_pd(vtu, _mm_mul_pd(px, tDu)), inv), cScale);
+                __m128d fv = _mm_mul_pd(_mm_mul_pd(_mm_add_pd(vtv, _mm_mul_pd(px, tDv)), inv), cScale);
+                fu = _mm_min_pd(_mm_max_pd(fu, tLo), tHi);
+                fv = _mm_min_pd(_mm_max_pd(fv, tLo), tHi);
+                u[0] = _mm_cvttsd_si64(fu);
+                u[1] = _mm_cvttsd_si64(_mm_unpackhi_pd(fu, fu));
+                v[0] = _mm_cvttsd_si64(fv);
+                v[1] = _mm_cvttsd_si64(_mm_unpackhi_pd(fv, fv));
+            };
+            int64_t cur[2] = {0, 0}, lastStep[2] = {0, 0};
+            for (int32_t start = 0; start < n; start += kBlock) {
+                const int32_t len = std::min(kBlock, n - start);
+                int64_t seg[kBlock / 8][4];
+                if (bTex) {
+                    // The points this block needs (the span's first pixel, in the first block).
+                    int32_t pts[kBlock / 8 + 2];
+                    int np = 0;
+                    if (start == 0) pts[np++] = 0;
+                    for (int32_t k = start; k < start + len; k += 8) {
+                        const int32_t target = (k + 8 < n) ? k + 8 : n - 1;
+                        if (target > k) pts[np++] = target;
+                    }
+                    int64_t pu[kBlock / 8 + 2], pvv[kBlock / 8 + 2];
+                    for (int i = 0; i < np; i += 2) {
+                        int64_t u2[2], v2[2];
+                        exact2(pts[i], pts[i + 1 < np ? i + 1 : i], u2, v2);
+                        pu[i] = u2[0];
+                        pvv[i] = v2[0];
+                        if (i + 1 < np) {
+                            pu[i + 1] = u2[1];
+                            pvv[i + 1] = v2[1];
+                        }
+                    }
+                    int ip = 0;
+                    if (start == 0) {
+                        cur[0] = pu[0];
+                        cur[1] = pvv[0];
+                        ip = 1;
+                    }
+                    for (int32_t j = 0, k = start; k < start + len; ++j, k += 8) {
+                        const int32_t target = (k + 8 < n) ? k + 8 : n - 1;
+                        int64_t next[2] = {0, 0};
+                        if (target > k) {
+                            next[0] = pu[ip];
+                            next[1] = pvv[ip];
+                            ++ip;
+                            const double inv = kRecip[target - k];
+                            lastStep[0] = int64_t(double(next[0] - cur[0]) * inv);
+                            lastStep[1] = int64_t(double(next[1] - cur[1]) * inv);
+                        }
+                        seg[j][0] = cur[0];
+                        seg[j][1] = cur[1];
+                        seg[j][2] = lastStep[0];
+                        seg[j][3] = lastStep[1];
+                        if (target == k + 8) {
+                            cur[0] = next[0];
+                            cur[1] = next[1];
+                        }
+                    }
+                }
+                uint32_t accAt[8];
+                for (int i = 0; i < 8; ++i) accAt[i] = acc[i] + step[i] * uint32_t(start);
+                fast(ctx, int32_t(xl) + start, y, len, accAt, step, zAcc + zStep * start, zStep, zBias, seg);
+            }
+        }
+        return;
+    }
     for (int32_t y = yStart; y < yEnd; ++y) {
         if (bUpper && y >= yMid) {
             bUpper = false;
@@ -901,13 +1176,7 @@ void Rasterizer::FillTriangle(const ScreenVertex* pv[3], const Clip& clip)
                     bNext = target == k + len;
                 }
             }
-            if (bFast) {
-                fast(ctx, x, y, len, acc, step, zAcc, zStep, zBias, tc, tStep);
-                for (int i = 0; i < 8; ++i) acc[i] += step[i] * uint32_t(len);
-                zAcc += zStep * len;
-                for (int i = 0; i < 4; ++i) tc[i] += tStep[i] * len;
-                x += len;
-            } else {
+            {
                 for (int32_t j = 0; j < len; ++j, ++x) {
                     in.r = Channel(acc[0]); in.g = Channel(acc[1]); in.b = Channel(acc[2]); in.a = Channel(acc[3]);
                     in.sr = Channel(acc[4]); in.sg = Channel(acc[5]); in.sb = Channel(acc[6]); in.fog = Channel(acc[7]);
