@@ -295,6 +295,7 @@ struct PixelContext {
     int32_t nDepthPitch;
     const uint8_t* pTargetEnd; // one past the last byte of the target's memory
     const uint8_t* pDepthEnd;
+    __m128i stepOff[8][2];     // the fast spans' colour steps by lane
     Sampler tex[2];
     bool bTex0 = false, bTex1 = false;
     uint32_t fogR, fogG, fogB;
@@ -460,7 +461,7 @@ static bool FastPathApplies(const PixelContext& ctx)
     if (ctx.bTex0) {
         const Sampler& s = ctx.tex[0];
         if (s.format != PixelFormat::R5G6B5 || !s.bPow2U || !s.bPow2V || s.addressU != AddrWrap ||
-            s.addressV != AddrWrap || (s.nPitch & 1))
+            s.addressV != AddrWrap || (s.nPitch & 1) || s.nWidth > 65536 || s.nHeight > 65536)
             return false;
     }
     return true;
@@ -476,16 +477,23 @@ static inline __m128i Mul255(__m128i a, __m128i b) // a * b / 255 rounded, a and
     __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
     return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
 }
-// Eight 16.16 colour values from acc stepping by step, as Channel gives them.
-static inline __m128i Channels(uint32_t acc, uint32_t step)
+// Eight 16.16 colour values from acc stepping by step, as Channel gives them;
+// off holds 0, step, .. 3 step and 4 step .. 7 step.
+__attribute__((always_inline)) static inline __m128i Channels(uint32_t acc, const __m128i* off)
 {
-    __m128i lo = _mm_setr_epi32(int32_t(acc), int32_t(acc + step), int32_t(acc + 2 * step), int32_t(acc + 3 * step));
-    __m128i hi = _mm_add_epi32(lo, _mm_set1_epi32(int32_t(4 * step)));
+    const __m128i base = _mm_set1_epi32(int32_t(acc));
+    __m128i lo = _mm_add_epi32(base, off[0]);
+    __m128i hi = _mm_add_epi32(base, off[1]);
     __m128i v = _mm_packs_epi32(_mm_srai_epi32(lo, 16), _mm_srai_epi32(hi, 16));
     return _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), _mm_set1_epi16(255));
 }
+static inline void StepOffsets(uint32_t step, __m128i* off)
+{
+    off[0] = _mm_setr_epi32(0, int32_t(step), int32_t(step * 2), int32_t(step * 3));
+    off[1] = _mm_add_epi32(off[0], _mm_set1_epi32(int32_t(step * 4)));
+}
 // Lanes set in a byte mask of 16-bit lanes.
-static inline uint32_t LaneCount(int bits)
+__attribute__((always_inline)) static inline uint32_t LaneCount(int bits)
 {
     uint32_t v = uint32_t(bits) & 0x5555u;
     v = (v & 0x3333u) + ((v >> 2) & 0x3333u);
@@ -508,6 +516,37 @@ static inline void Decode565(__m128i raw, __m128i* r, __m128i* g, __m128i* b)
     *r = _mm_or_si128(_mm_slli_epi16(r5, 3), _mm_srli_epi16(r5, 2));
     *g = _mm_or_si128(_mm_slli_epi16(g6, 2), _mm_srli_epi16(g6, 4));
     *b = _mm_or_si128(_mm_slli_epi16(b5, 3), _mm_srli_epi16(b5, 2));
+}
+
+// The first n (1..8) lanes from f(0) .. f(n - 1); the others are zero.
+template <class F> __attribute__((always_inline)) static inline __m128i Gather(int32_t n, F f)
+{
+    __m128i v = _mm_setzero_si128();
+    switch (n) {
+    default: v = _mm_insert_epi16(v, f(7), 7); [[fallthrough]];
+    case 7: v = _mm_insert_epi16(v, f(6), 6); [[fallthrough]];
+    case 6: v = _mm_insert_epi16(v, f(5), 5); [[fallthrough]];
+    case 5: v = _mm_insert_epi16(v, f(4), 4); [[fallthrough]];
+    case 4: v = _mm_insert_epi16(v, f(3), 3); [[fallthrough]];
+    case 3: v = _mm_insert_epi16(v, f(2), 2); [[fallthrough]];
+    case 2: v = _mm_insert_epi16(v, f(1), 1); [[fallthrough]];
+    case 1: v = _mm_insert_epi16(v, f(0), 0); break;
+    }
+    return v;
+}
+// Stores the first n (1..8) lanes.
+__attribute__((always_inline)) static inline void StoreLanes(uint16_t* p, int32_t n, __m128i v)
+{
+    switch (n) {
+    default: _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); break;
+    case 7: p[6] = uint16_t(_mm_extract_epi16(v, 6)); [[fallthrough]];
+    case 6: p[5] = uint16_t(_mm_extract_epi16(v, 5)); [[fallthrough]];
+    case 5: p[4] = uint16_t(_mm_extract_epi16(v, 4)); [[fallthrough]];
+    case 4: p[3] = uint16_t(_mm_extract_epi16(v, 3)); [[fallthrough]];
+    case 3: p[2] = uint16_t(_mm_extract_epi16(v, 2)); [[fallthrough]];
+    case 2: p[1] = uint16_t(_mm_extract_epi16(v, 1)); [[fallthrough]];
+    case 1: p[0] = uint16_t(_mm_extract_epi16(v, 0)); break;
+    }
 }
 } // namespace simd
 
@@ -535,21 +574,12 @@ static void FastSpan565(PixelContext& ctx, int32_t x, int32_t y, int32_t len, co
     uint64_t written = 0;
     // Eight 16-bit values from memory; past the end of the span only where the
     // buffer goes on (the lanes beyond the span are never written back).
-    auto load8 = [](const uint16_t* p, int32_t n, const uint8_t* pEnd) {
+    // Eight 16-bit values from memory; past the end of the span only where the
+    // buffer goes on (the lanes beyond the span are never written back).
+    auto load8 = [](const uint16_t* p, int32_t n, const uint8_t* pEnd) __attribute__((always_inline)) {
         if (n == 8 || reinterpret_cast<const uint8_t*>(p + 8) <= pEnd)
             return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        alignas(16) uint16_t t[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-        for (int32_t i = 0; i < n; ++i) t[i] = p[i];
-        return _mm_load_si128(reinterpret_cast<const __m128i*>(t));
-    };
-    auto store8 = [](uint16_t* p, int32_t n, __m128i v) {
-        if (n == 8) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-            return;
-        }
-        alignas(16) uint16_t t[8];
-        _mm_store_si128(reinterpret_cast<__m128i*>(t), v);
-        for (int32_t i = 0; i < n; ++i) p[i] = t[i];
+        return simd::Gather(n, [p](int i) { return p[i]; });
     };
     for (int32_t k = 0; k < len; k += 8) {
         const int32_t n = std::min<int32_t>(8, len - k);
@@ -557,30 +587,31 @@ static void FastSpan565(PixelContext& ctx, int32_t x, int32_t y, int32_t len, co
         __m128i mask = _mm_cmplt_epi16(lanes, _mm_set1_epi16(int16_t(n)));
         __m128i zvec = _mm_setzero_si128(), zold = _mm_setzero_si128();
         if constexpr (kDepth) {
-            zvec = _mm_setr_epi16(int16_t(DepthOf(zk, zBias)), int16_t(DepthOf(zk + zStep, zBias)),
-                                  int16_t(DepthOf(zk + zStep * 2, zBias)), int16_t(DepthOf(zk + zStep * 3, zBias)),
-                                  int16_t(DepthOf(zk + zStep * 4, zBias)), int16_t(DepthOf(zk + zStep * 5, zBias)),
-                                  int16_t(DepthOf(zk + zStep * 6, zBias)), int16_t(DepthOf(zk + zStep * 7, zBias)));
+            zvec = simd::Gather(n, [&](int i) { return int(DepthOf(zk + zStep * i, zBias)); });
             zold = load8(pZ + k, n, ctx.pDepthEnd);
             mask = _mm_and_si128(mask, simd::LessEqualU16(zvec, zold));
             if (_mm_movemask_epi8(mask) == 0) continue;
         }
         const __m128i dold = load8(pDst + k, n, ctx.pTargetEnd);
         const uint32_t kk = uint32_t(k);
-        __m128i cr = simd::Channels(acc0[0] + step[0] * kk, step[0]);
-        __m128i cg = simd::Channels(acc0[1] + step[1] * kk, step[1]);
-        __m128i cb = simd::Channels(acc0[2] + step[2] * kk, step[2]);
-        __m128i ca = kBlend == 1 ? simd::Channels(acc0[3] + step[3] * kk, step[3]) : _mm_setzero_si128();
+        __m128i cr = simd::Channels(acc0[0] + step[0] * kk, ctx.stepOff[0]);
+        __m128i cg = simd::Channels(acc0[1] + step[1] * kk, ctx.stepOff[1]);
+        __m128i cb = simd::Channels(acc0[2] + step[2] * kk, ctx.stepOff[2]);
+        __m128i ca = kBlend == 1 ? simd::Channels(acc0[3] + step[3] * kk, ctx.stepOff[3]) : _mm_setzero_si128();
         if constexpr (kTex) {
             const int64_t* sg = seg[k >> 3];
             const int64_t u = sg[0], v = sg[1], du = sg[2], dv = sg[3];
+            // Texture sides are at most 65536, so the low 32 bits of the
+            // coordinates decide the texel.
+            const uint32_t u32 = uint32_t(u), v32 = uint32_t(v), du32 = uint32_t(du), dv32 = uint32_t(dv);
+            const uint32_t mU = uint32_t(maskU), mV = uint32_t(maskV);
             auto at = [&](int i) {
-                return tex[(((v + dv * i) >> 16) & maskV) * texPitch + (((u + du * i) >> 16) & maskU)];
+                return tex[intptr_t(((v32 + dv32 * uint32_t(i)) >> 16) & mV) * texPitch +
+                           (((u32 + du32 * uint32_t(i)) >> 16) & mU)];
             };
             __m128i tr, tg, tb;
             if (!kLinear || bKey) {
-                __m128i rawv = _mm_setr_epi16(int16_t(at(0)), int16_t(at(1)), int16_t(at(2)), int16_t(at(3)),
-                                              int16_t(at(4)), int16_t(at(5)), int16_t(at(6)), int16_t(at(7)));
+                __m128i rawv = simd::Gather(n, [&](int i) { return int(at(i)); });
                 if (bKey) {
                     __m128i keyed = _mm_and_si128(simd::LessEqualU16(keyLo, rawv), simd::LessEqualU16(rawv, keyHi));
                     mask = _mm_andnot_si128(keyed, mask);
@@ -588,8 +619,9 @@ static void FastSpan565(PixelContext& ctx, int32_t x, int32_t y, int32_t len, co
                 if (!kLinear) simd::Decode565(rawv, &tr, &tg, &tb);
             }
             if constexpr (kLinear) {
-                alignas(16) uint16_t lr[8], lg[8], lb[8];
-                for (int i = 0; i < 8; ++i) {
+                alignas(16) uint16_t lr[8] = {0, 0, 0, 0, 0, 0, 0, 0}, lg[8] = {0, 0, 0, 0, 0, 0, 0, 0},
+                                     lb[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+                for (int i = 0; i < n; ++i) {
                     int64_t fu = u + du * i - 32768, fv = v + dv * i - 32768;
                     int64_t tx = fu >> 16, ty = fv >> 16;
                     uint32_t wx = uint32_t(fu >> 8) & 0xFF, wy = uint32_t(fv >> 8) & 0xFF;
@@ -649,7 +681,7 @@ static void FastSpan565(PixelContext& ctx, int32_t x, int32_t y, int32_t len, co
             }
         }
         if constexpr (kFog) {
-            __m128i f = simd::Channels(acc0[7] + step[7] * kk, step[7]);
+            __m128i f = simd::Channels(acc0[7] + step[7] * kk, ctx.stepOff[7]);
             __m128i nf = _mm_sub_epi16(_mm_set1_epi16(255), f);
             cr = _mm_add_epi16(simd::Mul255(cr, f), simd::Mul255(_mm_set1_epi16(int16_t(ctx.fogR)), nf));
             cg = _mm_add_epi16(simd::Mul255(cg, f), simd::Mul255(_mm_set1_epi16(int16_t(ctx.fogG)), nf));
@@ -669,8 +701,8 @@ static void FastSpan565(PixelContext& ctx, int32_t x, int32_t y, int32_t len, co
         __m128i px = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(cr, 3), 11),
                                                _mm_slli_epi16(_mm_srli_epi16(cg, 2), 5)),
                                   _mm_srli_epi16(cb, 3));
-        store8(pDst + k, n, _mm_or_si128(_mm_and_si128(mask, px), _mm_andnot_si128(mask, dold)));
-        if (bZOut) store8(pZ + k, n, _mm_or_si128(_mm_and_si128(mask, zvec), _mm_andnot_si128(mask, zold)));
+        simd::StoreLanes(pDst + k, n, _mm_or_si128(_mm_and_si128(mask, px), _mm_andnot_si128(mask, dold)));
+        if (bZOut) simd::StoreLanes(pZ + k, n, _mm_or_si128(_mm_and_si128(mask, zvec), _mm_andnot_si128(mask, zold)));
         written += simd::LaneCount(bits);
     }
     *ctx.pCounter += written;
@@ -902,7 +934,7 @@ void Rasterizer::FillTriangle(const ScreenVertex* pv[3], const Clip& clip)
     const double e1x = double(X[1] - X[0]) / 16.0, e1y = double(Y[1] - Y[0]) / 16.0;
     const double e2x = double(X[2] - X[0]) / 16.0, e2y = double(Y[2] - Y[0]) / 16.0;
     const double inv = 256.0 / double(area2);
-    auto plane = [&](double a0, double a1, double a2) {
+    auto plane = [&](double a0, double a1, double a2) __attribute__((always_inline)) {
         double d1 = a1 - a0, d2 = a2 - a0;
         Gradient gr;
         gr.a0 = a0;
@@ -912,15 +944,26 @@ void Rasterizer::FillTriangle(const ScreenVertex* pv[3], const Clip& clip)
         return gr;
     };
     const RasterState& st = m_state;
-    const ScreenVertex& f = *pv[0]; // flat shading takes the first vertex
-    auto colour = [&](float ScreenVertex::*field) {
-        if (st.bFlat) return plane(f.*field, f.*field, f.*field);
-        return plane(pv[0]->*field, pv[1]->*field, pv[2]->*field);
-    };
     Gradient gz = plane(pv[0]->z, pv[1]->z, pv[2]->z);
-    Gradient gc[8] = {colour(&ScreenVertex::r), colour(&ScreenVertex::g), colour(&ScreenVertex::b),
-                      colour(&ScreenVertex::a), colour(&ScreenVertex::sr), colour(&ScreenVertex::sg),
-                      colour(&ScreenVertex::sb), plane(pv[0]->fog, pv[1]->fog, pv[2]->fog)};
+
+    // Which of the eight colour values the state needs, and their planes
+    // (flat shading takes the first vertex's colours).
+    int active[8], nActive = 0;
+    const bool bNeedAlpha = st.bAlphaBlend || st.bAlphaTest || FormatHasAlpha(m_target.format);
+    for (int i = 0; i < 8; ++i) {
+        bool need = i < 3 || (i == 3 && bNeedAlpha) || (i >= 4 && i < 7 && st.bSpecular) || (i == 7 && st.bFog);
+        if (need) active[nActive++] = i;
+    }
+    static constexpr float ScreenVertex::*kColour[8] = {&ScreenVertex::r,  &ScreenVertex::g,  &ScreenVertex::b,
+                                                        &ScreenVertex::a,  &ScreenVertex::sr, &ScreenVertex::sg,
+                                                        &ScreenVertex::sb, &ScreenVertex::fog};
+    Gradient gc[8] = {};
+    for (int k = 0; k < nActive; ++k) {
+        const int i = active[k];
+        const float ScreenVertex::*field = kColour[i];
+        if (st.bFlat && i != 7) gc[i] = plane(pv[0]->*field, pv[0]->*field, pv[0]->*field);
+        else gc[i] = plane(pv[0]->*field, pv[1]->*field, pv[2]->*field);
+    }
 
     PixelContext ctx;
     InitContext(ctx, st, m_target, m_bHasDepth ? &m_depth : nullptr, &m_nPixelsWritten, Textured);
@@ -940,17 +983,13 @@ void Rasterizer::FillTriangle(const ScreenVertex* pv[3], const Clip& clip)
         gw = plane(q[0], q[1], q[2]);
         gt[0] = plane(pv[0]->u0 * tw0 * q[0], pv[1]->u0 * tw0 * q[1], pv[2]->u0 * tw0 * q[2]);
         gt[1] = plane(pv[0]->v0 * th0 * q[0], pv[1]->v0 * th0 * q[1], pv[2]->v0 * th0 * q[2]);
-        gt[2] = plane(pv[0]->u1 * tw1 * q[0], pv[1]->u1 * tw1 * q[1], pv[2]->u1 * tw1 * q[2]);
-        gt[3] = plane(pv[0]->v1 * th1 * q[0], pv[1]->v1 * th1 * q[1], pv[2]->v1 * th1 * q[2]);
+        if (ctx.bTex1) {
+            gt[2] = plane(pv[0]->u1 * tw1 * q[0], pv[1]->u1 * tw1 * q[1], pv[2]->u1 * tw1 * q[2]);
+            gt[3] = plane(pv[0]->v1 * th1 * q[0], pv[1]->v1 * th1 * q[1], pv[2]->v1 * th1 * q[2]);
+        }
     }
 
-    // Which of the eight colour values the state needs, and their steps.
-    int active[8], nActive = 0;
-    const bool bNeedAlpha = st.bAlphaBlend || st.bAlphaTest || FormatHasAlpha(ctx.format);
-    for (int i = 0; i < 8; ++i) {
-        bool need = i < 3 || (i == 3 && bNeedAlpha) || (i >= 4 && i < 7 && st.bSpecular) || (i == 7 && st.bFog);
-        if (need) active[nActive++] = i;
-    }
+    // The colour values' steps.
     uint32_t step[8] = {0, 0, 0, 0, 0, 0, 0, 0};
     for (int k = 0; k < nActive; ++k)
         step[active[k]] = uint32_t(int32_t(SatToInt64(gc[active[k]].dx * 65536.0, -16777216.0, 16777216.0)));
@@ -969,6 +1008,7 @@ void Rasterizer::FillTriangle(const ScreenVertex* pv[3], const Clip& clip)
                                                  st.texBlend == TexModulate, FastBlendKind(st))
                                   : nullptr;
     if (bFast) {
+        for (int k = 0; k < nActive; ++k) simd::StepOffsets(step[active[k]], ctx.stepOff[active[k]]);
         // The same values as the loop below, computed for whole rows and two at
         // a time in double lanes (each lane does the scalar code's operations in
         // its order): the exact texture coordinates at the start of each group
@@ -1051,6 +1091,30 @@ void Rasterizer::FillTriangle(const ScreenVertex* pv[3], const Clip& clip)
                 v[0] = _mm_cvttsd_si64(fv);
                 v[1] = _mm_cvttsd_si64(_mm_unpackhi_pd(fv, fv));
             };
+            if (n <= 9) {
+                // One group of eight (and at nine a last pixel that starts a
+                // group of its own): the exact values at the first pixel and
+                // at pixel 8 or the last.
+                int64_t seg[2][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}};
+                if (bTex) {
+                    const int32_t target = n - 1 < 8 ? n - 1 : 8;
+                    int64_t u2[2], v2[2];
+                    exact2(0, target, u2, v2);
+                    seg[0][0] = u2[0];
+                    seg[0][1] = v2[0];
+                    if (target > 0) {
+                        const double inv = kRecip[target];
+                        seg[0][2] = int64_t(double(u2[1] - u2[0]) * inv);
+                        seg[0][3] = int64_t(double(v2[1] - v2[0]) * inv);
+                    }
+                    seg[1][0] = u2[1];
+                    seg[1][1] = v2[1];
+                    seg[1][2] = seg[0][2];
+                    seg[1][3] = seg[0][3];
+                }
+                fast(ctx, int32_t(xl), y, n, acc, step, zAcc, zStep, zBias, seg);
+                continue;
+            }
             int64_t cur[2] = {0, 0}, lastStep[2] = {0, 0};
             for (int32_t start = 0; start < n; start += kBlock) {
                 const int32_t len = std::min(kBlock, n - start);
@@ -1102,9 +1166,13 @@ void Rasterizer::FillTriangle(const ScreenVertex* pv[3], const Clip& clip)
                         }
                     }
                 }
-                uint32_t accAt[8];
-                for (int i = 0; i < 8; ++i) accAt[i] = acc[i] + step[i] * uint32_t(start);
-                fast(ctx, int32_t(xl) + start, y, len, accAt, step, zAcc + zStep * start, zStep, zBias, seg);
+                if (start == 0) {
+                    fast(ctx, int32_t(xl), y, len, acc, step, zAcc, zStep, zBias, seg);
+                } else {
+                    uint32_t accAt[8];
+                    for (int i = 0; i < 8; ++i) accAt[i] = acc[i] + step[i] * uint32_t(start);
+                    fast(ctx, int32_t(xl) + start, y, len, accAt, step, zAcc + zStep * start, zStep, zBias, seg);
+                }
             }
         }
         return;
@@ -1285,6 +1353,15 @@ void Rasterizer::DrawPoint(const ScreenVertex& v)
     else ShadePixel<false>(ctx, int32_t(px), int32_t(py), in);
 }
 
+// n 16-bit values, sixteen bytes at a time.
+static void Fill16(uint16_t* p, int32_t n, uint16_t value)
+{
+    const __m128i v = _mm_set1_epi16(int16_t(value));
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
+    for (; i < n; ++i) p[i] = value;
+}
+
 void Rasterizer::ClearTarget(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t argb)
 {
     if (!m_target.IsValid()) return;
@@ -1297,7 +1374,7 @@ void Rasterizer::ClearTarget(int32_t left, int32_t top, int32_t right, int32_t b
     for (int32_t y = top; y < bottom; ++y) {
         uint8_t* p = m_target.pBits + intptr_t(y) * m_target.nPitch + intptr_t(left) * bpp;
         if (bpp == 2 && (reinterpret_cast<uintptr_t>(p) & 1) == 0) {
-            std::fill_n(reinterpret_cast<uint16_t*>(p), std::max(0, right - left), uint16_t(raw));
+            Fill16(reinterpret_cast<uint16_t*>(p), std::max(0, right - left), uint16_t(raw));
             continue;
         }
         for (int32_t x = left; x < right; ++x, p += bpp) WriteRaw(p, bpp, raw);
@@ -1314,7 +1391,7 @@ void Rasterizer::ClearDepth(int32_t left, int32_t top, int32_t right, int32_t bo
     uint16_t value = uint16_t(DepthValue(z, 0));
     for (int32_t y = top; y < bottom; ++y) {
         uint16_t* p = reinterpret_cast<uint16_t*>(m_depth.pBits + intptr_t(y) * m_depth.nPitch);
-        std::fill(p + left, p + std::max(left, right), value);
+        Fill16(p + left, std::max(0, right - left), value);
     }
 }
 
