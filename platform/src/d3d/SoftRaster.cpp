@@ -26,6 +26,11 @@ int BytesPerPixel(PixelFormat format)
     case PixelFormat::R8G8B8: return 3;
     case PixelFormat::X8R8G8B8:
     case PixelFormat::A8R8G8B8: return 4;
+    case PixelFormat::P8:
+    case PixelFormat::P4: return 1;
+    case PixelFormat::Depth16: return 2;
+    case PixelFormat::Depth24: return 3;
+    case PixelFormat::Depth32: return 4;
     default: return 0;
     }
 }
@@ -84,6 +89,7 @@ uint32_t EncodePixel(PixelFormat format, uint32_t argb)
 static inline uint32_t ReadRaw(const uint8_t* p, int bpp)
 {
     switch (bpp) {
+    case 1: return p[0];
     case 2: { uint16_t v; std::memcpy(&v, p, 2); return v; }
     case 3: return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
     case 4: { uint32_t v; std::memcpy(&v, p, 4); return v; }
@@ -94,6 +100,7 @@ static inline uint32_t ReadRaw(const uint8_t* p, int bpp)
 static inline void WriteRaw(uint8_t* p, int bpp, uint32_t v)
 {
     switch (bpp) {
+    case 1: p[0] = uint8_t(v); break;
     case 2: { uint16_t w = uint16_t(v); std::memcpy(p, &w, 2); break; }
     case 3: p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); p[2] = uint8_t(v >> 16); break;
     case 4: std::memcpy(p, &v, 4); break;
@@ -104,7 +111,8 @@ static inline void WriteRaw(uint8_t* p, int bpp, uint32_t v)
 bool PixelBuffer::IsValid() const
 {
     int bpp = BytesPerPixel(format);
-    return pBits && bpp > 0 && nWidth > 0 && nHeight > 0 && nPitch >= nWidth * bpp;
+    int64_t rowBytes = format == PixelFormat::P4 ? (int64_t(nWidth) + 1) / 2 : int64_t(nWidth) * bpp;
+    return pBits && bpp > 0 && nWidth > 0 && nHeight > 0 && nPitch >= rowBytes;
 }
 
 // ---- Floating-point mode -------------------------------------------------------
@@ -135,6 +143,34 @@ static inline int32_t Clamp255(int32_t v) { return v < 0 ? 0 : (v > 255 ? 255 : 
 // A 16.16 colour value stepped in unsigned arithmetic to 0..255.
 static inline int32_t Channel(uint32_t acc) { return Clamp255(int32_t(acc) >> 16); }
 // A 15-bit-fraction depth less the bias to the 16-bit buffer's range.
+// How a depth buffer holds its values: depth 0..1 becomes 0..nMax, stepped
+// in fixed point with nShift fraction bits; a bias step of the 16-bit buffer
+// is nBiasScale steps of a deeper one.
+struct DepthLayout {
+    int nBytes = 2;
+    int32_t nShift = 15;
+    uint32_t nMax = 65535;
+    int64_t nBiasScale = 1;
+    double scale = 65535.0 * 32768.0;
+    double half = 16384.0;
+};
+static DepthLayout LayoutOfDepth(PixelFormat format)
+{
+    DepthLayout d;
+    if (format == PixelFormat::Depth24) {
+        d.nBytes = 3; d.nShift = 7; d.nMax = 0xFFFFFFu; d.nBiasScale = 256;
+        d.scale = 16777215.0 * 128.0; d.half = 64.0;
+    } else if (format == PixelFormat::Depth32) {
+        d.nBytes = 4; d.nShift = 1; d.nMax = 0xFFFFFFFFu; d.nBiasScale = 65536;
+        d.scale = 4294967295.0 * 2.0; d.half = 1.0;
+    }
+    return d;
+}
+static inline uint32_t DepthOfLayout(int64_t z, int32_t bias, const DepthLayout& d)
+{
+    int64_t v = (z >> d.nShift) - int64_t(bias) * d.nBiasScale;
+    return uint32_t(v < 0 ? 0 : (v > int64_t(d.nMax) ? int64_t(d.nMax) : v));
+}
 static inline uint32_t DepthOf(int64_t z, int32_t bias)
 {
     int64_t v = (z >> 15) - bias;
@@ -193,6 +229,8 @@ struct Sampler {
     PixelFormat format = PixelFormat::R5G6B5;
     bool bPow2U = false, bPow2V = false;
     bool bLinear = false, bKey = false, bHasAlpha = false;
+    const uint32_t* pPalette = nullptr; // palettised formats
+    bool bNibbles = false;              // 4 bits a texel
     uint8_t addressU = AddrWrap, addressV = AddrWrap;
 
     bool Init(const TextureView* pTex, const RasterState& state, bool bKeyEnabled)
@@ -210,6 +248,9 @@ struct Sampler {
         bLinear = state.bLinearMag || state.bLinearMin;
         bKey = bKeyEnabled && pTex->bColorKey;
         bHasAlpha = FormatHasAlpha(format);
+        pPalette = IsPalettised(format) ? pTex->palette : nullptr;
+        bNibbles = format == PixelFormat::P4;
+        if (IsDepthFormat(format)) return false;
         addressU = state.addressU;
         addressV = state.addressV;
         return true;
@@ -237,8 +278,13 @@ struct Sampler {
 
     inline uint32_t Raw(int32_t x, int32_t y) const
     {
+        if (bNibbles) {
+            uint8_t v = pBits[intptr_t(y) * nPitch + (x >> 1)];
+            return (x & 1) ? (v & 0x0Fu) : (v >> 4u);
+        }
         return ReadRaw(pBits + intptr_t(y) * nPitch + intptr_t(x) * nBpp, nBpp);
     }
+    inline uint32_t Decode(uint32_t raw) const { return pPalette ? pPalette[raw & 0xFF] : DecodeFast(format, raw); }
     inline bool Keyed(uint32_t raw) const { return raw >= pView->dwKeyLow && raw <= pView->dwKeyHigh; }
 
     // u and v in texels (1.0 = one texel), 16.16 fixed. Returns false when the
@@ -250,7 +296,7 @@ struct Sampler {
             int32_t y = Address(fv >> 16, nHeight, bPow2V, addressV);
             uint32_t raw = Raw(x, y);
             if (bKey && Keyed(raw)) return false;
-            *pArgb = DecodeFast(format, raw);
+            *pArgb = Decode(raw);
             return true;
         }
         if (bKey) {
@@ -264,8 +310,8 @@ struct Sampler {
         uint32_t wx = uint32_t(fu >> 8) & 0xFF, wy = uint32_t(fv >> 8) & 0xFF;
         int32_t x0 = Address(tx, nWidth, bPow2U, addressU), x1 = Address(tx + 1, nWidth, bPow2U, addressU);
         int32_t y0 = Address(ty, nHeight, bPow2V, addressV), y1 = Address(ty + 1, nHeight, bPow2V, addressV);
-        uint32_t c00 = DecodeFast(format, Raw(x0, y0)), c10 = DecodeFast(format, Raw(x1, y0));
-        uint32_t c01 = DecodeFast(format, Raw(x0, y1)), c11 = DecodeFast(format, Raw(x1, y1));
+        uint32_t c00 = Decode(Raw(x0, y0)), c10 = Decode(Raw(x1, y0));
+        uint32_t c01 = Decode(Raw(x0, y1)), c11 = Decode(Raw(x1, y1));
         uint32_t w00 = (256 - wx) * (256 - wy), w10 = wx * (256 - wy), w01 = (256 - wx) * wy, w11 = wx * wy;
         uint32_t out = 0;
         for (int shift = 0; shift < 32; shift += 8) {
@@ -293,6 +339,7 @@ struct PixelContext {
     PixelFormat format;
     uint8_t* pDepth;
     int32_t nDepthPitch;
+    DepthLayout depth;
     const uint8_t* pTargetEnd; // one past the last byte of the target's memory
     const uint8_t* pDepthEnd;
     __m128i stepOff[8][2];     // the fast spans' colour steps by lane
@@ -357,11 +404,11 @@ template <bool Textured>
 static inline void ShadePixel(PixelContext& ctx, int32_t x, int32_t y, const PixelIn& in)
 {
     const RasterState& st = *ctx.pState;
-    uint16_t* pZ = nullptr;
+    uint8_t* pZ = nullptr;
     uint32_t z = in.z;
     if (ctx.pDepth) {
-        pZ = reinterpret_cast<uint16_t*>(ctx.pDepth + intptr_t(y) * ctx.nDepthPitch) + x;
-        if (!CompareDepth(st.zFunc, z, *pZ)) return;
+        pZ = ctx.pDepth + intptr_t(y) * ctx.nDepthPitch + intptr_t(x) * ctx.depth.nBytes;
+        if (!CompareDepth(st.zFunc, z, ReadRaw(pZ, ctx.depth.nBytes))) return;
     }
     uint32_t r = uint32_t(in.r), g = uint32_t(in.g), b = uint32_t(in.b), a = uint32_t(in.a);
     if constexpr (Textured) {
@@ -433,7 +480,7 @@ static inline void ShadePixel(PixelContext& ctx, int32_t x, int32_t y, const Pix
         r = std::min(255u, nr); g = std::min(255u, ng); b = std::min(255u, nb); a = std::min(255u, na);
     }
     WriteRaw(pPixel, ctx.nBpp, EncodeFast(ctx.format, r, g, b, a));
-    if (pZ && st.bZWrite) *pZ = uint16_t(z);
+    if (pZ && st.bZWrite) WriteRaw(pZ, ctx.depth.nBytes, z);
     ++*ctx.pCounter;
 }
 
@@ -457,7 +504,7 @@ static bool FastPathApplies(const PixelContext& ctx)
     const RasterState& st = *ctx.pState;
     if (ctx.format != PixelFormat::R5G6B5 || st.bAlphaTest || st.bSpecular || ctx.bTex1) return false;
     if (st.bAlphaBlend && FastBlendKind(st) == 0) return false;
-    if (ctx.pDepth && st.zFunc != CmpLessEqual) return false;
+    if (ctx.pDepth && (st.zFunc != CmpLessEqual || ctx.depth.nBytes != 2)) return false;
     if (ctx.bTex0) {
         const Sampler& s = ctx.tex[0];
         if (s.format != PixelFormat::R5G6B5 || !s.bPow2U || !s.bPow2V || s.addressU != AddrWrap ||
@@ -821,14 +868,23 @@ static FastSpanFn PickFastSpan(bool bTex, bool bLinear, bool bFog, bool bDepth, 
 void Rasterizer::SetTarget(const PixelBuffer& target, const PixelBuffer* pDepth)
 {
     m_target = target;
-    m_bHasDepth = pDepth && pDepth->pBits && pDepth->nWidth > 0 && pDepth->nHeight > 0 &&
-                  pDepth->nPitch >= pDepth->nWidth * 2;
-    if (m_bHasDepth) m_depth = *pDepth;
+    m_bHasDepth = false;
+    if (pDepth) {
+        PixelBuffer d = *pDepth;
+        if (!IsDepthFormat(d.format)) d.format = BytesPerPixel(d.format) == 2 ? PixelFormat::Depth16 : PixelFormat::Unknown;
+        m_bHasDepth = d.IsValid();
+        if (m_bHasDepth) m_depth = d;
+    }
+}
+
+bool Rasterizer::TargetUsable() const
+{
+    return m_target.IsValid() && !IsPalettised(m_target.format) && !IsDepthFormat(m_target.format);
 }
 
 bool Rasterizer::EffectiveClip(Clip* pClip) const
 {
-    if (!m_target.IsValid()) return false;
+    if (!TargetUsable()) return false;
     int32_t w = m_target.nWidth, h = m_target.nHeight;
     if (m_bHasDepth) {
         w = std::min(w, m_depth.nWidth);
@@ -851,9 +907,11 @@ static void InitContext(PixelContext& ctx, const RasterState& st, const PixelBuf
     ctx.format = target.format;
     ctx.pDepth = (pDepth && st.bZEnable) ? pDepth->pBits : nullptr;
     ctx.nDepthPitch = pDepth ? pDepth->nPitch : 0;
+    ctx.depth = LayoutOfDepth(pDepth ? pDepth->format : PixelFormat::Depth16);
     ctx.pTargetEnd = target.pBits + intptr_t(target.nHeight - 1) * target.nPitch +
                      intptr_t(target.nWidth) * BytesPerPixel(target.format);
-    ctx.pDepthEnd = ctx.pDepth ? ctx.pDepth + intptr_t(pDepth->nHeight - 1) * pDepth->nPitch + intptr_t(pDepth->nWidth) * 2
+    ctx.pDepthEnd = ctx.pDepth ? ctx.pDepth + intptr_t(pDepth->nHeight - 1) * pDepth->nPitch +
+                                     intptr_t(pDepth->nWidth) * ctx.depth.nBytes
                                : nullptr;
     ctx.fogR = (st.dwFogColor >> 16) & 0xFF;
     ctx.fogG = (st.dwFogColor >> 8) & 0xFF;
@@ -864,9 +922,9 @@ static void InitContext(PixelContext& ctx, const RasterState& st, const PixelBuf
                 ctx.tex[1].Init(st.pTexture[1], st, st.bColorKey);
 }
 
-static inline uint32_t DepthValue(double z, int32_t bias)
+static inline uint32_t DepthValue(double z, int32_t bias, const DepthLayout& d = DepthLayout())
 {
-    int64_t v = SatToInt64(z * 65535.0 + 0.5, 0.0, 65535.0) - int64_t(bias);
+    int64_t v = SatToInt64(z * double(d.nMax) + 0.5, 0.0, double(d.nMax)) - int64_t(bias) * d.nBiasScale;
     return uint32_t(v < 0 ? 0 : v);
 }
 
@@ -993,7 +1051,8 @@ void Rasterizer::FillTriangle(const ScreenVertex* pv[3], const Clip& clip)
     uint32_t step[8] = {0, 0, 0, 0, 0, 0, 0, 0};
     for (int k = 0; k < nActive; ++k)
         step[active[k]] = uint32_t(int32_t(SatToInt64(gc[active[k]].dx * 65536.0, -16777216.0, 16777216.0)));
-    constexpr double kZScale = 65535.0 * 32768.0, kZLimit = 1.0e15;
+    constexpr double kZLimit = 1.0e15;
+    const double kZScale = ctx.depth.scale, kZHalf = ctx.depth.half;
     const int64_t zStep = SatToInt64(gz.dx * kZScale, -kZLimit, kZLimit);
 
     EdgeWalk eLong, eShort;
@@ -1014,7 +1073,6 @@ void Rasterizer::FillTriangle(const ScreenVertex* pv[3], const Clip& clip)
         // its order): the exact texture coordinates at the start of each group
         // of eight pixels and at the span's end, the steps between them, then
         // the pixels in blocks.
-        constexpr double kZScale = 65535.0 * 32768.0, kZLimit = 1.0e15;
         constexpr int32_t kBlock = 64;
         static constexpr double kRecip[9] = {0.0, 1.0, 1.0 / 2, 1.0 / 3, 1.0 / 4, 1.0 / 5, 1.0 / 6, 1.0 / 7, 1.0 / 8};
         const int32_t zBias = st.nZBias;
@@ -1069,7 +1127,7 @@ void Rasterizer::FillTriangle(const ScreenVertex* pv[3], const Clip& clip)
                 acc[lane[j + 1]] = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(iv, 4)));
             }
             const double za = gz.a0 + py * gz.dy + pxFirst * gz.dx;
-            const int64_t zAcc = SatToInt64(za * kZScale + 16384.0, -kZLimit, kZLimit);
+            const int64_t zAcc = SatToInt64(za * kZScale + kZHalf, -kZLimit, kZLimit);
             __m128d tuv = _mm_setzero_pd();
             double tw = 0;
             if (bTex) {
@@ -1203,7 +1261,7 @@ void Rasterizer::FillTriangle(const ScreenVertex* pv[3], const Clip& clip)
             acc[i] = uint32_t(int32_t(SatToInt64(v * 65536.0, -1048576.0, 256.0 * 65536.0 + 1048576.0)));
         }
         double za = gz.a0 + py * gz.dy + pxFirst * gz.dx;
-        int64_t zAcc = SatToInt64(za * kZScale + 16384.0, -kZLimit, kZLimit);
+        int64_t zAcc = SatToInt64(za * kZScale + kZHalf, -kZLimit, kZLimit);
         const int32_t zBias = st.nZBias;
 
         // Texture coordinates: exact (perspective) every kSub pixels and at the
@@ -1248,7 +1306,7 @@ void Rasterizer::FillTriangle(const ScreenVertex* pv[3], const Clip& clip)
                 for (int32_t j = 0; j < len; ++j, ++x) {
                     in.r = Channel(acc[0]); in.g = Channel(acc[1]); in.b = Channel(acc[2]); in.a = Channel(acc[3]);
                     in.sr = Channel(acc[4]); in.sg = Channel(acc[5]); in.sb = Channel(acc[6]); in.fog = Channel(acc[7]);
-                    in.z = DepthOf(zAcc, zBias);
+                    in.z = DepthOfLayout(zAcc, zBias, ctx.depth);
                     in.u0 = tc[0]; in.v0 = tc[1]; in.u1 = tc[2]; in.v1 = tc[3];
                     if (bTex) ShadePixel<true>(ctx, x, y, in);
                     else ShadePixel<false>(ctx, x, y, in);
@@ -1289,9 +1347,7 @@ static PixelIn LerpPixel(const ScreenVertex& a, const ScreenVertex& b, double t,
     in.sg = Clamp255(int32_t(SatToInt64(flat ? c.sg : lerp(a.sg, b.sg), -1, 256)));
     in.sb = Clamp255(int32_t(SatToInt64(flat ? c.sb : lerp(a.sb, b.sb), -1, 256)));
     in.fog = Clamp255(int32_t(SatToInt64(lerp(a.fog, b.fog), -1, 256)));
-    in.z = DepthValue(lerp(a.z, b.z), 0);
-    int64_t zz = int64_t(in.z) - st.nZBias;
-    in.z = uint32_t(zz < 0 ? 0 : zz);
+    in.z = DepthValue(lerp(a.z, b.z), st.nZBias, ctx.depth);
     double qa = (st.bPerspective && a.rhw > 0 && b.rhw > 0) ? a.rhw : 1.0;
     double qb = (st.bPerspective && a.rhw > 0 && b.rhw > 0) ? b.rhw : 1.0;
     double q = qa + (qb - qa) * t;
@@ -1364,7 +1420,7 @@ static void Fill16(uint16_t* p, int32_t n, uint16_t value)
 
 void Rasterizer::ClearTarget(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t argb)
 {
-    if (!m_target.IsValid()) return;
+    if (!TargetUsable()) return;
     left = std::max(left, 0);
     top = std::max(top, 0);
     right = std::min(right, m_target.nWidth);
@@ -1388,10 +1444,15 @@ void Rasterizer::ClearDepth(int32_t left, int32_t top, int32_t right, int32_t bo
     top = std::max(top, 0);
     right = std::min(right, m_depth.nWidth);
     bottom = std::min(bottom, m_depth.nHeight);
-    uint16_t value = uint16_t(DepthValue(z, 0));
+    const DepthLayout d = LayoutOfDepth(m_depth.format);
+    const uint32_t value = DepthValue(z, 0, d);
     for (int32_t y = top; y < bottom; ++y) {
-        uint16_t* p = reinterpret_cast<uint16_t*>(m_depth.pBits + intptr_t(y) * m_depth.nPitch);
-        Fill16(p + left, std::max(0, right - left), value);
+        uint8_t* p = m_depth.pBits + intptr_t(y) * m_depth.nPitch;
+        if (d.nBytes == 2) {
+            Fill16(reinterpret_cast<uint16_t*>(p) + left, std::max(0, right - left), uint16_t(value));
+            continue;
+        }
+        for (int32_t x = left; x < right; ++x) WriteRaw(p + intptr_t(x) * d.nBytes, d.nBytes, value);
     }
 }
 
