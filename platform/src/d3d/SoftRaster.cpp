@@ -581,6 +581,23 @@ template <class F> __attribute__((always_inline)) static inline __m128i Gather(i
     }
     return v;
 }
+// The 16-bit depths of eight pixels from z stepping by zStep, as DepthOf
+// gives them: the high part of z apart, the rest stays within 32-bit lanes
+// for any step below 2^27.
+__attribute__((always_inline)) static inline __m128i Depths16(int64_t z, int64_t zStep, int32_t bias)
+{
+    const int64_t hi = z >> 15;
+    const int32_t lo = int32_t(z - hi * 32768);
+    // z_i >> 15 is hi + ((lo + i zStep) >> 15); beyond +-200000 the sum saturates the same way.
+    const int64_t c = std::clamp<int64_t>(hi - bias, -200000, 200000);
+    const int32_t s = int32_t(zStep);
+    const __m128i t0 = _mm_setr_epi32(lo, lo + s, lo + 2 * s, lo + 3 * s);
+    const __m128i t1 = _mm_add_epi32(t0, _mm_set1_epi32(4 * s));
+    const __m128i base = _mm_set1_epi32(int32_t(c) - 32768);
+    const __m128i v = _mm_packs_epi32(_mm_add_epi32(_mm_srai_epi32(t0, 15), base),
+                                      _mm_add_epi32(_mm_srai_epi32(t1, 15), base));
+    return _mm_xor_si128(v, _mm_set1_epi16(int16_t(0x8000))); // back from the signed range: 0..65535
+}
 // Stores the first n (1..8) lanes.
 __attribute__((always_inline)) static inline void StoreLanes(uint16_t* p, int32_t n, __m128i v)
 {
@@ -628,13 +645,24 @@ static void FastSpan565(PixelContext& ctx, int32_t x, int32_t y, int32_t len, co
             return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         return simd::Gather(n, [p](int i) { return p[i]; });
     };
+    // Writes back all eight where load8 read all eight: the lanes beyond the
+    // span hold what was read from them.
+    auto store8 = [](uint16_t* p, int32_t n, __m128i v, const uint8_t* pEnd) __attribute__((always_inline)) {
+        if (n == 8 || reinterpret_cast<const uint8_t*>(p + 8) <= pEnd)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+        else
+            simd::StoreLanes(p, n, v);
+    };
     for (int32_t k = 0; k < len; k += 8) {
         const int32_t n = std::min<int32_t>(8, len - k);
         const int64_t zk = z + zStep * k;
         __m128i mask = _mm_cmplt_epi16(lanes, _mm_set1_epi16(int16_t(n)));
         __m128i zvec = _mm_setzero_si128(), zold = _mm_setzero_si128();
         if constexpr (kDepth) {
-            zvec = simd::Gather(n, [&](int i) { return int(DepthOf(zk + zStep * i, zBias)); });
+            if (zStep > -(int64_t(1) << 27) && zStep < (int64_t(1) << 27))
+                zvec = simd::Depths16(zk, zStep, zBias);
+            else
+                zvec = simd::Gather(n, [&](int i) { return int(DepthOf(zk + zStep * i, zBias)); });
             zold = load8(pZ + k, n, ctx.pDepthEnd);
             mask = _mm_and_si128(mask, simd::LessEqualU16(zvec, zold));
             if (_mm_movemask_epi8(mask) == 0) continue;
@@ -658,7 +686,9 @@ static void FastSpan565(PixelContext& ctx, int32_t x, int32_t y, int32_t len, co
             };
             __m128i tr, tg, tb;
             if (!kLinear || bKey) {
-                __m128i rawv = simd::Gather(n, [&](int i) { return int(at(i)); });
+                // All eight lanes (wrapping keeps them inside the texture).
+                __m128i rawv = _mm_setr_epi16(int16_t(at(0)), int16_t(at(1)), int16_t(at(2)), int16_t(at(3)),
+                                              int16_t(at(4)), int16_t(at(5)), int16_t(at(6)), int16_t(at(7)));
                 if (bKey) {
                     __m128i keyed = _mm_and_si128(simd::LessEqualU16(keyLo, rawv), simd::LessEqualU16(rawv, keyHi));
                     mask = _mm_andnot_si128(keyed, mask);
@@ -748,8 +778,8 @@ static void FastSpan565(PixelContext& ctx, int32_t x, int32_t y, int32_t len, co
         __m128i px = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(cr, 3), 11),
                                                _mm_slli_epi16(_mm_srli_epi16(cg, 2), 5)),
                                   _mm_srli_epi16(cb, 3));
-        simd::StoreLanes(pDst + k, n, _mm_or_si128(_mm_and_si128(mask, px), _mm_andnot_si128(mask, dold)));
-        if (bZOut) simd::StoreLanes(pZ + k, n, _mm_or_si128(_mm_and_si128(mask, zvec), _mm_andnot_si128(mask, zold)));
+        store8(pDst + k, n, _mm_or_si128(_mm_and_si128(mask, px), _mm_andnot_si128(mask, dold)), ctx.pTargetEnd);
+        if (bZOut) store8(pZ + k, n, _mm_or_si128(_mm_and_si128(mask, zvec), _mm_andnot_si128(mask, zold)), ctx.pDepthEnd);
         written += simd::LaneCount(bits);
     }
     *ctx.pCounter += written;
