@@ -138,11 +138,15 @@ public:
             pView->dwKeyLow = key.dwColorSpaceLowValue;
             pView->dwKeyHigh = std::max(key.dwColorSpaceLowValue, key.dwColorSpaceHighValue);
         }
-        if (IsPalettised(f)) ReadPalette(m_pSurface, f, pView->palette);
+        if (IsPalettised(f)) {
+            ReadPalette(m_pSurface, f, m_palette);
+            pView->pPalette = m_palette;
+        }
         return pView->pixels.IsValid();
     }
     void UnlockPixels() override {}
     IDirectDrawSurface* m_pSurface;
+    uint32_t m_palette[256] = {}; // the palette's colours while locked
 };
 
 // The Z-buffer attached to the render target, if any: 16, 24 or 32 bits.

@@ -248,7 +248,8 @@ struct Sampler {
         bLinear = state.bLinearMag || state.bLinearMin;
         bKey = bKeyEnabled && pTex->bColorKey;
         bHasAlpha = FormatHasAlpha(format);
-        pPalette = IsPalettised(format) ? pTex->palette : nullptr;
+        pPalette = IsPalettised(format) ? pTex->pPalette : nullptr;
+        if (IsPalettised(format) && !pPalette) return false;
         bNibbles = format == PixelFormat::P4;
         if (IsDepthFormat(format)) return false;
         addressU = state.addressU;
@@ -895,8 +896,29 @@ static FastSpanFn PickFastSpan(bool bTex, bool bLinear, bool bFog, bool bDepth, 
 
 // ---- Rasterizer ----------------------------------------------------------------------
 
+struct Rasterizer::StateCache {
+    bool bValid = false;
+    bool bClip = false;      // the clip rectangle is not empty
+    Clip clip;
+    PixelContext ctx;        // for triangles (textured when the state has a texture)
+    int active[8];           // the colour values the state needs
+    int nActive = 0;
+    bool bFast = false;
+    FastSpanFn fast = nullptr;
+};
+
+Rasterizer::Rasterizer() : m_pCache(std::make_unique<StateCache>()) {}
+Rasterizer::~Rasterizer() = default;
+
+void Rasterizer::SetState(const RasterState& state)
+{
+    m_state = state;
+    m_pCache->bValid = false;
+}
+
 void Rasterizer::SetTarget(const PixelBuffer& target, const PixelBuffer* pDepth)
 {
+    m_pCache->bValid = false;
     m_target = target;
     m_bHasDepth = false;
     if (pDepth) {
@@ -950,6 +972,30 @@ static void InitContext(PixelContext& ctx, const RasterState& st, const PixelBuf
     ctx.bTex0 = bTextured && ctx.tex[0].Init(st.pTexture[0], st, st.bColorKey);
     ctx.bTex1 = bTextured && ctx.bTex0 && st.stage1Op != OpDisable && st.stage1Op != OpSelectArg2 &&
                 ctx.tex[1].Init(st.pTexture[1], st, st.bColorKey);
+}
+
+Rasterizer::StateCache& Rasterizer::Cache()
+{
+    StateCache& c = *m_pCache;
+    if (c.bValid) return c;
+    c.bValid = true;
+    c.bClip = EffectiveClip(&c.clip);
+    const RasterState& st = m_state;
+    const bool bTextured = st.pTexture[0] != nullptr;
+    c.ctx = PixelContext();
+    InitContext(c.ctx, st, m_target, m_bHasDepth ? &m_depth : nullptr, &m_nPixelsWritten, bTextured);
+    c.nActive = 0;
+    const bool bNeedAlpha = st.bAlphaBlend || st.bAlphaTest || FormatHasAlpha(m_target.format);
+    for (int i = 0; i < 8; ++i) {
+        bool need = i < 3 || (i == 3 && bNeedAlpha) || (i >= 4 && i < 7 && st.bSpecular) || (i == 7 && st.bFog);
+        if (need) c.active[c.nActive++] = i;
+    }
+    const bool bTex = bTextured && c.ctx.bTex0;
+    c.bFast = !st.bForceGeneric && FastPathApplies(c.ctx);
+    c.fast = c.bFast ? PickFastSpan(bTex, bTex && c.ctx.tex[0].bLinear, st.bFog, c.ctx.pDepth != nullptr,
+                                    st.texBlend == TexModulate, FastBlendKind(st))
+                     : nullptr;
+    return c;
 }
 
 static inline uint32_t DepthValue(double z, int32_t bias, const DepthLayout& d = DepthLayout())
@@ -1034,14 +1080,11 @@ void Rasterizer::FillTriangle(const ScreenVertex* pv[3], const Clip& clip)
     const RasterState& st = m_state;
     Gradient gz = plane(pv[0]->z, pv[1]->z, pv[2]->z);
 
-    // Which of the eight colour values the state needs, and their planes
-    // (flat shading takes the first vertex's colours).
-    int active[8], nActive = 0;
-    const bool bNeedAlpha = st.bAlphaBlend || st.bAlphaTest || FormatHasAlpha(m_target.format);
-    for (int i = 0; i < 8; ++i) {
-        bool need = i < 3 || (i == 3 && bNeedAlpha) || (i >= 4 && i < 7 && st.bSpecular) || (i == 7 && st.bFog);
-        if (need) active[nActive++] = i;
-    }
+    // The colour values the state needs, and their planes (flat shading takes
+    // the first vertex's colours).
+    StateCache& cache = *m_pCache; // made valid by DrawTriangle
+    const int* active = cache.active;
+    const int nActive = cache.nActive;
     static constexpr float ScreenVertex::*kColour[8] = {&ScreenVertex::r,  &ScreenVertex::g,  &ScreenVertex::b,
                                                         &ScreenVertex::a,  &ScreenVertex::sr, &ScreenVertex::sg,
                                                         &ScreenVertex::sb, &ScreenVertex::fog};
@@ -1053,8 +1096,7 @@ void Rasterizer::FillTriangle(const ScreenVertex* pv[3], const Clip& clip)
         else gc[i] = plane(pv[0]->*field, pv[1]->*field, pv[2]->*field);
     }
 
-    PixelContext ctx;
-    InitContext(ctx, st, m_target, m_bHasDepth ? &m_depth : nullptr, &m_nPixelsWritten, Textured);
+    PixelContext& ctx = cache.ctx;
     const bool bTex = Textured && ctx.bTex0;
     Gradient gw{}, gt[4]{};
     if (bTex) {
@@ -1091,11 +1133,9 @@ void Rasterizer::FillTriangle(const ScreenVertex* pv[3], const Clip& clip)
     if (bUpper) eShort.Init(X[t], Y[t], X[m], Y[m], yStart);
     else eShort.Init(X[m], Y[m], X[b], Y[b], yStart);
 
-    const bool bFast = !st.bForceGeneric && FastPathApplies(ctx);
+    const bool bFast = cache.bFast;
     const int nCoords = ctx.bTex1 ? 4 : 2;
-    const FastSpanFn fast = bFast ? PickFastSpan(bTex, bTex && ctx.tex[0].bLinear, st.bFog, ctx.pDepth != nullptr,
-                                                 st.texBlend == TexModulate, FastBlendKind(st))
-                                  : nullptr;
+    const FastSpanFn fast = cache.fast;
     if (bFast) {
         for (int k = 0; k < nActive; ++k) simd::StepOffsets(step[active[k]], ctx.stepOff[active[k]]);
         // The same values as the loop below, computed for whole rows and two at
@@ -1355,11 +1395,11 @@ void Rasterizer::FillTriangle(const ScreenVertex* pv[3], const Clip& clip)
 void Rasterizer::DrawTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2)
 {
     if (!Finite(v0) || !Finite(v1) || !Finite(v2)) return;
-    Clip clip;
-    if (!EffectiveClip(&clip)) return;
+    const StateCache& c = Cache();
+    if (!c.bClip) return;
     const ScreenVertex* pv[3] = {&v0, &v1, &v2};
-    if (m_state.pTexture[0]) FillTriangle<true>(pv, clip);
-    else FillTriangle<false>(pv, clip);
+    if (m_state.pTexture[0]) FillTriangle<true>(pv, c.clip);
+    else FillTriangle<false>(pv, c.clip);
 }
 
 static PixelIn LerpPixel(const ScreenVertex& a, const ScreenVertex& b, double t, const RasterState& st,

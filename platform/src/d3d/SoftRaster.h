@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace kvd3d {
 
@@ -60,7 +61,7 @@ struct TextureView {
     bool bColorKey = false;     // raw texels in [dwKeyLow, dwKeyHigh] are transparent
     uint32_t dwKeyLow = 0;
     uint32_t dwKeyHigh = 0;
-    uint32_t palette[256] = {}; // 0xAARRGGBB of each index, for palettised formats
+    const uint32_t* pPalette = nullptr; // palettised formats: 0xAARRGGBB of each index (256)
 };
 
 enum CompareFunc : uint8_t { CmpNever = 1, CmpLess, CmpEqual, CmpLessEqual, CmpGreater, CmpNotEqual,
@@ -120,10 +121,15 @@ constexpr float kMaxScreenCoord = 1.0e6f;
 
 class Rasterizer {
 public:
+    Rasterizer();
+    ~Rasterizer();
+    Rasterizer(const Rasterizer&) = delete;
+    Rasterizer& operator=(const Rasterizer&) = delete;
+
     // pDepth may be null (no depth test or write); its format is Depth16,
     // Depth24 or Depth32 (R5G6B5 is taken as 16 bits of depth too).
     void SetTarget(const PixelBuffer& target, const PixelBuffer* pDepth);
-    void SetState(const RasterState& state) { m_state = state; }
+    void SetState(const RasterState& state);
     const RasterState& State() const { return m_state; }
 
     void DrawTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2);
@@ -143,10 +149,15 @@ private:
     bool TargetUsable() const;
     template <bool Textured> void FillTriangle(const ScreenVertex* pv[3], const Clip& clip);
 
+    // What triangles need of the state and the target, kept until either changes.
+    struct StateCache;
+    StateCache& Cache();
+
     PixelBuffer m_target;
     PixelBuffer m_depth;
     bool m_bHasDepth = false;
     RasterState m_state;
+    std::unique_ptr<StateCache> m_pCache;
 };
 
 // Pins the floating-point rounding mode to nearest for the lifetime of the
