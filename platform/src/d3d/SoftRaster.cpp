@@ -520,10 +520,12 @@ static bool FastPathApplies(const PixelContext& ctx)
 // what ShadePixel computes for its pixel; lanes that fail the depth test, are
 // keyed out or lie beyond the span keep the pixel and depth they had.
 namespace simd {
-static inline __m128i Mul255(__m128i a, __m128i b) // a * b / 255 rounded, a and b in 0..255
+// a * b / 255 rounded, a and b in 0..255: with t = a b + 128, (t + (t >> 8)) >> 8
+// equals (t * 257) >> 16 for every such t.
+static inline __m128i Mul255(__m128i a, __m128i b)
 {
     __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
-    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    return _mm_mulhi_epu16(t, _mm_set1_epi16(257));
 }
 // Eight 16.16 colour values from acc stepping by step, as Channel gives them;
 // off holds 0, step, .. 3 step and 4 step .. 7 step.
