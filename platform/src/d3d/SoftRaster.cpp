@@ -1179,14 +1179,6 @@ void Rasterizer::FillTriangle(const ScreenVertex* pv[3], const Clip& clip)
             if (xr > clip.right) xr = clip.right;
             if (xl >= xr) continue;
             const int32_t n = int32_t(xr - xl);
-            if (y + 2 < yEnd) {
-                // The rows below come next: start fetching their pixels and depths.
-                _mm_prefetch(reinterpret_cast<const char*>(ctx.pTarget + intptr_t(y + 2) * ctx.nTargetPitch + xl * 2),
-                             _MM_HINT_T0);
-                if (ctx.pDepth)
-                    _mm_prefetch(reinterpret_cast<const char*>(ctx.pDepth + intptr_t(y + 2) * ctx.nDepthPitch + xl * 2),
-                                 _MM_HINT_T0);
-            }
             const double py = double(y) + 0.5 - y0;
             const double pxFirst = double(xl) + 0.5 - x0;
             const __m128d vpy = _mm_set1_pd(py), vpx = _mm_set1_pd(pxFirst);
