@@ -460,3 +460,67 @@ TEST(RasterFastPath, MatchesTheGeneralCode)
         EXPECT_TRUE(depth[0] == depth[1]);
     }
 }
+
+// The fast 5-6-5 spans against the general code where their shortcuts end:
+// spans longer than one block, depths too steep for the vector lanes, and
+// spans that end at the last pixel of a buffer allocated to the byte.
+TEST(RasterFastPath, MatchesTheGeneralCodeOnLongSpansSteepDepthsAndBufferEnds)
+{
+    std::vector<uint16_t> texels(32 * 32);
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = uint16_t((i * 2654435761u) >> 13);
+    texels[40] = 0;
+    TextureView tex;
+    tex.pixels = {reinterpret_cast<uint8_t*>(texels.data()), 64, 32, 32, PixelFormat::R5G6B5};
+    tex.bColorKey = true;
+    struct Case { int32_t w, h; float size, zSpread; bool linear, key, fog; uint8_t blend; };
+    const Case cases[] = {
+        {150, 24, 400.0f, 0.3f, false, false, true, 0},  // rows of 150 pixels: three blocks
+        {150, 24, 400.0f, 0.3f, true, true, true, 1},
+        {23, 11, 6.0f, 1.0f, false, true, false, 0},     // depth across the whole range in a few pixels
+        {9, 5, 30.0f, 0.8f, true, false, true, 2},       // every span reaches the buffer's end
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " size " << c.size);
+        std::vector<uint16_t> out[2], depth[2];
+        for (int pass = 0; pass < 2; ++pass) {
+            out[pass].assign(size_t(c.w) * size_t(c.h), 0x4321);
+            depth[pass].assign(size_t(c.w) * size_t(c.h), 0xE000);
+            PixelBuffer target{reinterpret_cast<uint8_t*>(out[pass].data()), c.w * 2, c.w, c.h, PixelFormat::R5G6B5};
+            PixelBuffer zb{reinterpret_cast<uint8_t*>(depth[pass].data()), c.w * 2, c.w, c.h, PixelFormat::Depth16};
+            Rasterizer r;
+            r.SetTarget(target, &zb);
+            RasterState s;
+            s.bForceGeneric = pass == 1;
+            s.bLinearMag = c.linear;
+            s.bColorKey = c.key;
+            s.bFog = c.fog;
+            s.dwFogColor = 0x80203040u;
+            s.nZBias = 3;
+            s.bAlphaBlend = c.blend != 0;
+            s.srcBlend = c.blend == 1 ? uint8_t(BlendSrcAlpha) : uint8_t(BlendOne);
+            s.destBlend = c.blend == 1 ? uint8_t(BlendInvSrcAlpha) : (c.blend == 2 ? uint8_t(BlendOne) : uint8_t(BlendZero));
+            s.pTexture[0] = &tex;
+            r.SetState(s);
+            uint32_t seed = 7;
+            auto rnd = [&](float lo, float hi) {
+                seed = seed * 1664525u + 1013904223u;
+                return lo + (hi - lo) * float(seed >> 8) / 16777216.0f;
+            };
+            for (int i = 0; i < 40; ++i) {
+                ScreenVertex v[3];
+                const float cx = rnd(0, float(c.w)), cy = rnd(0, float(c.h)), z0 = rnd(0, 1 - c.zSpread);
+                for (ScreenVertex& p : v) {
+                    p = V(cx + rnd(-c.size, c.size), cy + rnd(-c.size, c.size), z0 + rnd(0, c.zSpread));
+                    p.r = rnd(0, 255); p.g = rnd(0, 255); p.b = rnd(0, 255); p.a = rnd(0, 255);
+                    p.fog = rnd(0, 255);
+                    p.rhw = rnd(0.2f, 2.0f);
+                    p.u0 = rnd(-4, 4);
+                    p.v0 = rnd(-4, 4);
+                }
+                r.DrawTriangle(v[0], v[1], v[2]);
+            }
+        }
+        EXPECT_TRUE(out[0] == out[1]);
+        EXPECT_TRUE(depth[0] == depth[1]);
+    }
+}

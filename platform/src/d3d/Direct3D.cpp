@@ -78,6 +78,8 @@ D3DMATRIX ToD3D(const Mat4& m)
 // A surface format the rasteriser can read or write.
 PixelFormat FormatOf(const DDPIXELFORMAT& pf)
 {
+    if (pf.dwFlags & DDPF_PALETTEINDEXED8) return PixelFormat::P8;
+    if (pf.dwFlags & DDPF_PALETTEINDEXED4) return PixelFormat::P4;
     if (!(pf.dwFlags & DDPF_RGB)) return PixelFormat::Unknown;
     bool alpha = (pf.dwFlags & DDPF_ALPHAPIXELS) != 0;
     switch (pf.dwRGBBitCount) {
@@ -99,7 +101,25 @@ PixelFormat FormatOf(const DDPIXELFORMAT& pf)
     }
 }
 
-// Colour memory of a surface: the render target or a texture.
+// The colours of a palettised surface's palette as 0xFFRRGGBB; entries
+// without a palette (or beyond a short one) stay black.
+void ReadPalette(IDirectDrawSurface* surface, PixelFormat format, uint32_t* pOut)
+{
+    std::fill(pOut, pOut + 256, 0xFF000000u);
+    IDirectDrawPalette* pal = nullptr;
+    if (FAILED(surface->GetPalette(&pal)) || !pal) return;
+    PALETTEENTRY entries[256] = {};
+    DWORD count = format == PixelFormat::P4 ? 16 : 256;
+    HRESULT hr = pal->GetEntries(0, 0, count, entries);
+    if (FAILED(hr) && count == 256) hr = pal->GetEntries(0, 0, count = 16, entries);
+    pal->Release();
+    if (FAILED(hr)) return;
+    for (DWORD i = 0; i < count; ++i)
+        pOut[i] = 0xFF000000u | uint32_t(entries[i].peRed) << 16 | uint32_t(entries[i].peGreen) << 8 | entries[i].peBlue;
+}
+
+// Colour memory of a surface: the render target or a texture (only textures
+// may be palettised; the rasteriser never draws into a palettised surface).
 class SurfaceColour final : public PixelSource {
 public:
     explicit SurfaceColour(IDirectDrawSurface* s) : m_pSurface(s) {}
@@ -120,13 +140,18 @@ public:
             pView->dwKeyLow = key.dwColorSpaceLowValue;
             pView->dwKeyHigh = std::max(key.dwColorSpaceLowValue, key.dwColorSpaceHighValue);
         }
+        if (IsPalettised(f)) {
+            ReadPalette(m_pSurface, f, m_palette);
+            pView->pPalette = m_palette;
+        }
         return pView->pixels.IsValid();
     }
     void UnlockPixels() override {}
     IDirectDrawSurface* m_pSurface;
+    uint32_t m_palette[256] = {}; // the palette's colours while locked
 };
 
-// The 16-bit Z-buffer attached to the render target, if any.
+// The Z-buffer attached to the render target, if any: 16, 24 or 32 bits.
 class SurfaceDepth final : public PixelSource {
 public:
     explicit SurfaceDepth(IDirectDrawSurface* target) : m_pTarget(target) {}
@@ -139,14 +164,20 @@ public:
         KvSurfaceMemory mem;
         bool ok = KvGetSurfaceMemory(z, &mem);
         z->Release(); // the target keeps it alive
-        if (!ok || !mem.pBits || !(mem.format.dwFlags & DDPF_ZBUFFER) || mem.format.dwZBufferBitDepth != 16)
-            return false;
+        if (!ok || !mem.pBits || !(mem.format.dwFlags & DDPF_ZBUFFER)) return false;
+        PixelFormat f;
+        switch (mem.format.dwZBufferBitDepth) {
+        case 16: f = PixelFormat::Depth16; break;
+        case 24: f = PixelFormat::Depth24; break;
+        case 32: f = PixelFormat::Depth32; break;
+        default: return false;
+        }
         pView->pixels.pBits = mem.pBits;
         pView->pixels.nPitch = mem.lPitch;
         pView->pixels.nWidth = int32_t(std::min<DWORD>(mem.dwWidth, 1u << 20));
         pView->pixels.nHeight = int32_t(std::min<DWORD>(mem.dwHeight, 1u << 20));
-        pView->pixels.format = PixelFormat::R5G6B5; // 16 bits a pixel
-        return true;
+        pView->pixels.format = f;
+        return pView->pixels.IsValid();
     }
     void UnlockPixels() override {}
     IDirectDrawSurface* m_pTarget;
@@ -468,16 +499,31 @@ private:
     }
     HRESULT LoadFrom(CTexture* src)
     {
-        // Copies the source surface's pixels when both have the same size and format.
+        // Copies the source surface's pixels when both have the same size and
+        // format, and a palettised source's colours into the palette of this one.
         TextureView from, to;
         if (!src->m_source.LockPixels(&from) || !m_source.LockPixels(&to)) return DDERR_INVALIDPARAMS;
         if (from.pixels.format != to.pixels.format || from.pixels.nWidth != to.pixels.nWidth ||
             from.pixels.nHeight != to.pixels.nHeight)
             return DDERR_INVALIDPARAMS;
-        int bpp = BytesPerPixel(to.pixels.format);
+        const PixelFormat f = to.pixels.format;
+        const size_t rowBytes = f == PixelFormat::P4 ? (size_t(to.pixels.nWidth) + 1) / 2
+                                                     : size_t(to.pixels.nWidth) * BytesPerPixel(f);
         for (int32_t y = 0; y < to.pixels.nHeight; ++y)
             std::memmove(to.pixels.pBits + intptr_t(y) * to.pixels.nPitch,
-                         from.pixels.pBits + intptr_t(y) * from.pixels.nPitch, size_t(to.pixels.nWidth) * bpp);
+                         from.pixels.pBits + intptr_t(y) * from.pixels.nPitch, rowBytes);
+        if (IsPalettised(f)) {
+            IDirectDrawPalette* pFrom = nullptr;
+            IDirectDrawPalette* pTo = nullptr;
+            if (SUCCEEDED(src->m_source.m_pSurface->GetPalette(&pFrom)) && pFrom &&
+                SUCCEEDED(m_source.m_pSurface->GetPalette(&pTo)) && pTo && pFrom != pTo) {
+                PALETTEENTRY entries[256] = {};
+                DWORD count = f == PixelFormat::P4 ? 16 : 256;
+                if (SUCCEEDED(pFrom->GetEntries(0, 0, count, entries))) pTo->SetEntries(0, 0, count, entries);
+            }
+            if (pFrom) pFrom->Release();
+            if (pTo) pTo->Release();
+        }
         return D3D_OK;
     }
     SurfaceColour m_source;

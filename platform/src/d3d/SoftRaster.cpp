@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>
 #define KV_HAVE_MXCSR 1
@@ -24,6 +26,11 @@ int BytesPerPixel(PixelFormat format)
     case PixelFormat::R8G8B8: return 3;
     case PixelFormat::X8R8G8B8:
     case PixelFormat::A8R8G8B8: return 4;
+    case PixelFormat::P8:
+    case PixelFormat::P4: return 1;
+    case PixelFormat::Depth16: return 2;
+    case PixelFormat::Depth24: return 3;
+    case PixelFormat::Depth32: return 4;
     default: return 0;
     }
 }
@@ -82,6 +89,7 @@ uint32_t EncodePixel(PixelFormat format, uint32_t argb)
 static inline uint32_t ReadRaw(const uint8_t* p, int bpp)
 {
     switch (bpp) {
+    case 1: return p[0];
     case 2: { uint16_t v; std::memcpy(&v, p, 2); return v; }
     case 3: return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
     case 4: { uint32_t v; std::memcpy(&v, p, 4); return v; }
@@ -92,6 +100,7 @@ static inline uint32_t ReadRaw(const uint8_t* p, int bpp)
 static inline void WriteRaw(uint8_t* p, int bpp, uint32_t v)
 {
     switch (bpp) {
+    case 1: p[0] = uint8_t(v); break;
     case 2: { uint16_t w = uint16_t(v); std::memcpy(p, &w, 2); break; }
     case 3: p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); p[2] = uint8_t(v >> 16); break;
     case 4: std::memcpy(p, &v, 4); break;
@@ -102,7 +111,8 @@ static inline void WriteRaw(uint8_t* p, int bpp, uint32_t v)
 bool PixelBuffer::IsValid() const
 {
     int bpp = BytesPerPixel(format);
-    return pBits && bpp > 0 && nWidth > 0 && nHeight > 0 && nPitch >= nWidth * bpp;
+    int64_t rowBytes = format == PixelFormat::P4 ? (int64_t(nWidth) + 1) / 2 : int64_t(nWidth) * bpp;
+    return pBits && bpp > 0 && nWidth > 0 && nHeight > 0 && nPitch >= rowBytes;
 }
 
 // ---- Floating-point mode -------------------------------------------------------
@@ -133,6 +143,34 @@ static inline int32_t Clamp255(int32_t v) { return v < 0 ? 0 : (v > 255 ? 255 : 
 // A 16.16 colour value stepped in unsigned arithmetic to 0..255.
 static inline int32_t Channel(uint32_t acc) { return Clamp255(int32_t(acc) >> 16); }
 // A 15-bit-fraction depth less the bias to the 16-bit buffer's range.
+// How a depth buffer holds its values: depth 0..1 becomes 0..nMax, stepped
+// in fixed point with nShift fraction bits; a bias step of the 16-bit buffer
+// is nBiasScale steps of a deeper one.
+struct DepthLayout {
+    int nBytes = 2;
+    int32_t nShift = 15;
+    uint32_t nMax = 65535;
+    int64_t nBiasScale = 1;
+    double scale = 65535.0 * 32768.0;
+    double half = 16384.0;
+};
+static DepthLayout LayoutOfDepth(PixelFormat format)
+{
+    DepthLayout d;
+    if (format == PixelFormat::Depth24) {
+        d.nBytes = 3; d.nShift = 7; d.nMax = 0xFFFFFFu; d.nBiasScale = 256;
+        d.scale = 16777215.0 * 128.0; d.half = 64.0;
+    } else if (format == PixelFormat::Depth32) {
+        d.nBytes = 4; d.nShift = 1; d.nMax = 0xFFFFFFFFu; d.nBiasScale = 65536;
+        d.scale = 4294967295.0 * 2.0; d.half = 1.0;
+    }
+    return d;
+}
+static inline uint32_t DepthOfLayout(int64_t z, int32_t bias, const DepthLayout& d)
+{
+    int64_t v = (z >> d.nShift) - int64_t(bias) * d.nBiasScale;
+    return uint32_t(v < 0 ? 0 : (v > int64_t(d.nMax) ? int64_t(d.nMax) : v));
+}
 static inline uint32_t DepthOf(int64_t z, int32_t bias)
 {
     int64_t v = (z >> 15) - bias;
@@ -191,6 +229,8 @@ struct Sampler {
     PixelFormat format = PixelFormat::R5G6B5;
     bool bPow2U = false, bPow2V = false;
     bool bLinear = false, bKey = false, bHasAlpha = false;
+    const uint32_t* pPalette = nullptr; // palettised formats
+    bool bNibbles = false;              // 4 bits a texel
     uint8_t addressU = AddrWrap, addressV = AddrWrap;
 
     bool Init(const TextureView* pTex, const RasterState& state, bool bKeyEnabled)
@@ -208,6 +248,10 @@ struct Sampler {
         bLinear = state.bLinearMag || state.bLinearMin;
         bKey = bKeyEnabled && pTex->bColorKey;
         bHasAlpha = FormatHasAlpha(format);
+        pPalette = IsPalettised(format) ? pTex->pPalette : nullptr;
+        if (IsPalettised(format) && !pPalette) return false;
+        bNibbles = format == PixelFormat::P4;
+        if (IsDepthFormat(format)) return false;
         addressU = state.addressU;
         addressV = state.addressV;
         return true;
@@ -235,8 +279,13 @@ struct Sampler {
 
     inline uint32_t Raw(int32_t x, int32_t y) const
     {
+        if (bNibbles) {
+            uint8_t v = pBits[intptr_t(y) * nPitch + (x >> 1)];
+            return (x & 1) ? (v & 0x0Fu) : (v >> 4u);
+        }
         return ReadRaw(pBits + intptr_t(y) * nPitch + intptr_t(x) * nBpp, nBpp);
     }
+    inline uint32_t Decode(uint32_t raw) const { return pPalette ? pPalette[raw & 0xFF] : DecodeFast(format, raw); }
     inline bool Keyed(uint32_t raw) const { return raw >= pView->dwKeyLow && raw <= pView->dwKeyHigh; }
 
     // u and v in texels (1.0 = one texel), 16.16 fixed. Returns false when the
@@ -248,7 +297,7 @@ struct Sampler {
             int32_t y = Address(fv >> 16, nHeight, bPow2V, addressV);
             uint32_t raw = Raw(x, y);
             if (bKey && Keyed(raw)) return false;
-            *pArgb = DecodeFast(format, raw);
+            *pArgb = Decode(raw);
             return true;
         }
         if (bKey) {
@@ -262,8 +311,8 @@ struct Sampler {
         uint32_t wx = uint32_t(fu >> 8) & 0xFF, wy = uint32_t(fv >> 8) & 0xFF;
         int32_t x0 = Address(tx, nWidth, bPow2U, addressU), x1 = Address(tx + 1, nWidth, bPow2U, addressU);
         int32_t y0 = Address(ty, nHeight, bPow2V, addressV), y1 = Address(ty + 1, nHeight, bPow2V, addressV);
-        uint32_t c00 = DecodeFast(format, Raw(x0, y0)), c10 = DecodeFast(format, Raw(x1, y0));
-        uint32_t c01 = DecodeFast(format, Raw(x0, y1)), c11 = DecodeFast(format, Raw(x1, y1));
+        uint32_t c00 = Decode(Raw(x0, y0)), c10 = Decode(Raw(x1, y0));
+        uint32_t c01 = Decode(Raw(x0, y1)), c11 = Decode(Raw(x1, y1));
         uint32_t w00 = (256 - wx) * (256 - wy), w10 = wx * (256 - wy), w01 = (256 - wx) * wy, w11 = wx * wy;
         uint32_t out = 0;
         for (int shift = 0; shift < 32; shift += 8) {
@@ -291,6 +340,10 @@ struct PixelContext {
     PixelFormat format;
     uint8_t* pDepth;
     int32_t nDepthPitch;
+    DepthLayout depth;
+    const uint8_t* pTargetEnd; // one past the last byte of the target's memory
+    const uint8_t* pDepthEnd;
+    __m128i stepOff[8][2];     // the fast spans' colour steps by lane
     Sampler tex[2];
     bool bTex0 = false, bTex1 = false;
     uint32_t fogR, fogG, fogB;
@@ -352,11 +405,11 @@ template <bool Textured>
 static inline void ShadePixel(PixelContext& ctx, int32_t x, int32_t y, const PixelIn& in)
 {
     const RasterState& st = *ctx.pState;
-    uint16_t* pZ = nullptr;
+    uint8_t* pZ = nullptr;
     uint32_t z = in.z;
     if (ctx.pDepth) {
-        pZ = reinterpret_cast<uint16_t*>(ctx.pDepth + intptr_t(y) * ctx.nDepthPitch) + x;
-        if (!CompareDepth(st.zFunc, z, *pZ)) return;
+        pZ = ctx.pDepth + intptr_t(y) * ctx.nDepthPitch + intptr_t(x) * ctx.depth.nBytes;
+        if (!CompareDepth(st.zFunc, z, ReadRaw(pZ, ctx.depth.nBytes))) return;
     }
     uint32_t r = uint32_t(in.r), g = uint32_t(in.g), b = uint32_t(in.b), a = uint32_t(in.a);
     if constexpr (Textured) {
@@ -428,7 +481,7 @@ static inline void ShadePixel(PixelContext& ctx, int32_t x, int32_t y, const Pix
         r = std::min(255u, nr); g = std::min(255u, ng); b = std::min(255u, nb); a = std::min(255u, na);
     }
     WriteRaw(pPixel, ctx.nBpp, EncodeFast(ctx.format, r, g, b, a));
-    if (pZ && st.bZWrite) *pZ = uint16_t(z);
+    if (pZ && st.bZWrite) WriteRaw(pZ, ctx.depth.nBytes, z);
     ++*ctx.pCounter;
 }
 
@@ -452,103 +505,292 @@ static bool FastPathApplies(const PixelContext& ctx)
     const RasterState& st = *ctx.pState;
     if (ctx.format != PixelFormat::R5G6B5 || st.bAlphaTest || st.bSpecular || ctx.bTex1) return false;
     if (st.bAlphaBlend && FastBlendKind(st) == 0) return false;
-    if (ctx.pDepth && st.zFunc != CmpLessEqual) return false;
+    if (ctx.pDepth && (st.zFunc != CmpLessEqual || ctx.depth.nBytes != 2)) return false;
     if (ctx.bTex0) {
         const Sampler& s = ctx.tex[0];
         if (s.format != PixelFormat::R5G6B5 || !s.bPow2U || !s.bPow2V || s.addressU != AddrWrap ||
-            s.addressV != AddrWrap || (s.nPitch & 1))
+            s.addressV != AddrWrap || (s.nPitch & 1) || s.nWidth > 65536 || s.nHeight > 65536)
             return false;
     }
     return true;
 }
 
-static inline uint32_t Texel565(const uint16_t* p) { return DecodeFast(PixelFormat::R5G6B5, *p); }
 
+// Eight pixels at a time in 16-bit lanes (SSE2). Every lane computes exactly
+// what ShadePixel computes for its pixel; lanes that fail the depth test, are
+// keyed out or lie beyond the span keep the pixel and depth they had.
+namespace simd {
+// a * b / 255 rounded, a and b in 0..255: with t = a b + 128, (t + (t >> 8)) >> 8
+// equals (t * 257) >> 16 for every such t.
+static inline __m128i Mul255(__m128i a, __m128i b)
+{
+    __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
+    return _mm_mulhi_epu16(t, _mm_set1_epi16(257));
+}
+// Eight 16.16 colour values from acc stepping by step, as Channel gives them;
+// off holds 0, step, .. 3 step and 4 step .. 7 step.
+__attribute__((always_inline)) static inline __m128i Channels(uint32_t acc, const __m128i* off)
+{
+    const __m128i base = _mm_set1_epi32(int32_t(acc));
+    __m128i lo = _mm_add_epi32(base, off[0]);
+    __m128i hi = _mm_add_epi32(base, off[1]);
+    __m128i v = _mm_packs_epi32(_mm_srai_epi32(lo, 16), _mm_srai_epi32(hi, 16));
+    return _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), _mm_set1_epi16(255));
+}
+static inline void StepOffsets(uint32_t step, __m128i* off)
+{
+    off[0] = _mm_setr_epi32(0, int32_t(step), int32_t(step * 2), int32_t(step * 3));
+    off[1] = _mm_add_epi32(off[0], _mm_set1_epi32(int32_t(step * 4)));
+}
+// Lanes set in a byte mask of 16-bit lanes.
+__attribute__((always_inline)) static inline uint32_t LaneCount(int bits)
+{
+    uint32_t v = uint32_t(bits) & 0x5555u;
+    v = (v & 0x3333u) + ((v >> 2) & 0x3333u);
+    v = (v & 0x0F0Fu) + ((v >> 4) & 0x0F0Fu);
+    return (v & 0xFFu) + (v >> 8);
+}
+static inline __m128i Min255(__m128i v) { return _mm_min_epi16(v, _mm_set1_epi16(255)); }
+// Unsigned 16-bit a <= b, all ones where true.
+static inline __m128i LessEqualU16(__m128i a, __m128i b)
+{
+    const __m128i bias = _mm_set1_epi16(int16_t(0x8000));
+    return _mm_xor_si128(_mm_cmpgt_epi16(_mm_xor_si128(a, bias), _mm_xor_si128(b, bias)), _mm_set1_epi16(-1));
+}
+static inline void Decode565(__m128i raw, __m128i* r, __m128i* g, __m128i* b)
+{
+    const __m128i m5 = _mm_set1_epi16(31), m6 = _mm_set1_epi16(63);
+    __m128i r5 = _mm_srli_epi16(raw, 11);
+    __m128i g6 = _mm_and_si128(_mm_srli_epi16(raw, 5), m6);
+    __m128i b5 = _mm_and_si128(raw, m5);
+    *r = _mm_or_si128(_mm_slli_epi16(r5, 3), _mm_srli_epi16(r5, 2));
+    *g = _mm_or_si128(_mm_slli_epi16(g6, 2), _mm_srli_epi16(g6, 4));
+    *b = _mm_or_si128(_mm_slli_epi16(b5, 3), _mm_srli_epi16(b5, 2));
+}
+
+// The first n (1..8) lanes from f(0) .. f(n - 1); the others are zero.
+template <class F> __attribute__((always_inline)) static inline __m128i Gather(int32_t n, F f)
+{
+    __m128i v = _mm_setzero_si128();
+    switch (n) {
+    default: v = _mm_insert_epi16(v, f(7), 7); [[fallthrough]];
+    case 7: v = _mm_insert_epi16(v, f(6), 6); [[fallthrough]];
+    case 6: v = _mm_insert_epi16(v, f(5), 5); [[fallthrough]];
+    case 5: v = _mm_insert_epi16(v, f(4), 4); [[fallthrough]];
+    case 4: v = _mm_insert_epi16(v, f(3), 3); [[fallthrough]];
+    case 3: v = _mm_insert_epi16(v, f(2), 2); [[fallthrough]];
+    case 2: v = _mm_insert_epi16(v, f(1), 1); [[fallthrough]];
+    case 1: v = _mm_insert_epi16(v, f(0), 0); break;
+    }
+    return v;
+}
+// The 16-bit depths of eight pixels from z stepping by zStep, as DepthOf
+// gives them: the high part of z apart, the rest stays within 32-bit lanes
+// for any step below 2^27.
+__attribute__((always_inline)) static inline __m128i Depths16(int64_t z, int64_t zStep, int32_t bias)
+{
+    const int64_t hi = z >> 15;
+    const int32_t lo = int32_t(z - hi * 32768);
+    // z_i >> 15 is hi + ((lo + i zStep) >> 15); beyond +-200000 the sum saturates the same way.
+    const int64_t c = std::clamp<int64_t>(hi - bias, -200000, 200000);
+    const int32_t s = int32_t(zStep);
+    const __m128i t0 = _mm_setr_epi32(lo, lo + s, lo + 2 * s, lo + 3 * s);
+    const __m128i t1 = _mm_add_epi32(t0, _mm_set1_epi32(4 * s));
+    const __m128i base = _mm_set1_epi32(int32_t(c) - 32768);
+    const __m128i v = _mm_packs_epi32(_mm_add_epi32(_mm_srai_epi32(t0, 15), base),
+                                      _mm_add_epi32(_mm_srai_epi32(t1, 15), base));
+    return _mm_xor_si128(v, _mm_set1_epi16(int16_t(0x8000))); // back from the signed range: 0..65535
+}
+// Stores the first n (1..8) lanes.
+__attribute__((always_inline)) static inline void StoreLanes(uint16_t* p, int32_t n, __m128i v)
+{
+    switch (n) {
+    default: _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); break;
+    case 7: p[6] = uint16_t(_mm_extract_epi16(v, 6)); [[fallthrough]];
+    case 6: p[5] = uint16_t(_mm_extract_epi16(v, 5)); [[fallthrough]];
+    case 5: p[4] = uint16_t(_mm_extract_epi16(v, 4)); [[fallthrough]];
+    case 4: p[3] = uint16_t(_mm_extract_epi16(v, 3)); [[fallthrough]];
+    case 3: p[2] = uint16_t(_mm_extract_epi16(v, 2)); [[fallthrough]];
+    case 2: p[1] = uint16_t(_mm_extract_epi16(v, 1)); [[fallthrough]];
+    case 1: p[0] = uint16_t(_mm_extract_epi16(v, 0)); break;
+    }
+}
+} // namespace simd
+
+// Up to kBlock pixels of a span, eight at a time in 16-bit lanes (SSE2). Every
+// lane computes exactly what ShadePixel computes for its pixel; lanes that fail
+// the depth test, are keyed out or lie beyond the span keep the pixel and
+// depth they had. Texture coordinates come per group of eight: seg[j] holds
+// u, v and their steps for pixels 8j to 8j + 7.
 template <bool kTex, bool kLinear, bool kFog, bool kDepth, bool kModulate, int kBlend>
 static void FastSpan565(PixelContext& ctx, int32_t x, int32_t y, int32_t len, const uint32_t* acc0,
-                        const uint32_t* step, int64_t z, int64_t zStep, int32_t zBias, const int64_t* tc0,
-                        const int64_t* tStep)
+                        const uint32_t* step, int64_t z, int64_t zStep, int32_t zBias, const int64_t (*seg)[4])
 {
-    constexpr bool bTex = kTex;
     const RasterState& st = *ctx.pState;
     uint16_t* pDst = reinterpret_cast<uint16_t*>(ctx.pTarget + intptr_t(y) * ctx.nTargetPitch) + x;
     uint16_t* pZ = kDepth ? reinterpret_cast<uint16_t*>(ctx.pDepth + intptr_t(y) * ctx.nDepthPitch) + x : nullptr;
-    const bool bZWrite = st.bZWrite;
-    const uint8_t mode = st.texBlend;
-    uint32_t r = acc0[0], g = acc0[1], b = acc0[2], a = acc0[3], f = acc0[7];
-    const uint32_t dr = step[0], dg = step[1], db = step[2], da = step[3], df = step[7];
-    int64_t u = tc0[0], v = tc0[1];
-    const int64_t du = tStep[0], dv = tStep[1];
     const Sampler& smp = ctx.tex[0];
-    const uint16_t* tex = bTex ? reinterpret_cast<const uint16_t*>(smp.pBits) : nullptr;
-    const int32_t texPitch = smp.nPitch / 2;
+    const uint16_t* tex = kTex ? reinterpret_cast<const uint16_t*>(smp.pBits) : nullptr;
+    const int64_t texPitch = smp.nPitch / 2;
     const int64_t maskU = smp.nWidth - 1, maskV = smp.nHeight - 1;
-    const bool bKey = bTex && smp.bKey;
-    const uint32_t keyLow = bKey ? smp.pView->dwKeyLow : 0, keyHigh = bKey ? smp.pView->dwKeyHigh : 0;
+    const bool bKey = kTex && smp.bKey && smp.pView->dwKeyLow <= 0xFFFF;
+    const __m128i keyLo = _mm_set1_epi16(int16_t(bKey ? smp.pView->dwKeyLow : 0));
+    const __m128i keyHi = _mm_set1_epi16(int16_t(bKey ? std::min<uint32_t>(smp.pView->dwKeyHigh, 0xFFFF) : 0));
+    const bool bZOut = kDepth && st.bZWrite;
+    const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
     uint64_t written = 0;
-    for (int32_t i = 0; i < len; ++i, r += dr, g += dg, b += db, a += da, f += df, z += zStep, u += du, v += dv) {
-        uint32_t zv = DepthOf(z, zBias);
-        if (kDepth && !(zv <= pZ[i])) continue;
-        uint32_t cr = uint32_t(Channel(r)), cg = uint32_t(Channel(g)), cb = uint32_t(Channel(b)), ca = uint32_t(Channel(a));
+    // Eight 16-bit values from memory; past the end of the span only where the
+    // buffer goes on (the lanes beyond the span are never written back).
+    // Eight 16-bit values from memory; past the end of the span only where the
+    // buffer goes on (the lanes beyond the span are never written back).
+    auto load8 = [](const uint16_t* p, int32_t n, const uint8_t* pEnd) __attribute__((always_inline)) {
+        if (n == 8 || reinterpret_cast<const uint8_t*>(p + 8) <= pEnd)
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        return simd::Gather(n, [p](int i) { return p[i]; });
+    };
+    // Writes back all eight where load8 read all eight: the lanes beyond the
+    // span hold what was read from them.
+    auto store8 = [](uint16_t* p, int32_t n, __m128i v, const uint8_t* pEnd) __attribute__((always_inline)) {
+        if (n == 8 || reinterpret_cast<const uint8_t*>(p + 8) <= pEnd)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+        else
+            simd::StoreLanes(p, n, v);
+    };
+    for (int32_t k = 0; k < len; k += 8) {
+        const int32_t n = std::min<int32_t>(8, len - k);
+        const int64_t zk = z + zStep * k;
+        __m128i mask = _mm_cmplt_epi16(lanes, _mm_set1_epi16(int16_t(n)));
+        __m128i zvec = _mm_setzero_si128(), zold = _mm_setzero_si128();
+        if constexpr (kDepth) {
+            if (zStep > -(int64_t(1) << 27) && zStep < (int64_t(1) << 27))
+                zvec = simd::Depths16(zk, zStep, zBias);
+            else
+                zvec = simd::Gather(n, [&](int i) { return int(DepthOf(zk + zStep * i, zBias)); });
+            zold = load8(pZ + k, n, ctx.pDepthEnd);
+            mask = _mm_and_si128(mask, simd::LessEqualU16(zvec, zold));
+            if (_mm_movemask_epi8(mask) == 0) continue;
+        }
+        const __m128i dold = load8(pDst + k, n, ctx.pTargetEnd);
+        const uint32_t kk = uint32_t(k);
+        __m128i cr = simd::Channels(acc0[0] + step[0] * kk, ctx.stepOff[0]);
+        __m128i cg = simd::Channels(acc0[1] + step[1] * kk, ctx.stepOff[1]);
+        __m128i cb = simd::Channels(acc0[2] + step[2] * kk, ctx.stepOff[2]);
+        __m128i ca = kBlend == 1 ? simd::Channels(acc0[3] + step[3] * kk, ctx.stepOff[3]) : _mm_setzero_si128();
         if constexpr (kTex) {
-            uint32_t t;
-            if constexpr (!kLinear) {
-                uint32_t raw = tex[((v >> 16) & maskV) * texPitch + ((u >> 16) & maskU)];
-                if (bKey && raw >= keyLow && raw <= keyHigh) continue;
-                t = DecodeFast(PixelFormat::R5G6B5, raw);
-            } else {
+            const int64_t* sg = seg[k >> 3];
+            const int64_t u = sg[0], v = sg[1], du = sg[2], dv = sg[3];
+            // Texture sides are at most 65536, so the low 32 bits of the
+            // coordinates decide the texel.
+            const uint32_t u32 = uint32_t(u), v32 = uint32_t(v), du32 = uint32_t(du), dv32 = uint32_t(dv);
+            const uint32_t mU = uint32_t(maskU), mV = uint32_t(maskV);
+            auto at = [&](int i) {
+                return tex[intptr_t(((v32 + dv32 * uint32_t(i)) >> 16) & mV) * texPitch +
+                           (((u32 + du32 * uint32_t(i)) >> 16) & mU)];
+            };
+            __m128i tr, tg, tb;
+            if (!kLinear || bKey) {
+                // All eight lanes (wrapping keeps them inside the texture).
+                __m128i rawv = _mm_setr_epi16(int16_t(at(0)), int16_t(at(1)), int16_t(at(2)), int16_t(at(3)),
+                                              int16_t(at(4)), int16_t(at(5)), int16_t(at(6)), int16_t(at(7)));
                 if (bKey) {
-                    uint32_t raw = tex[((v >> 16) & maskV) * texPitch + ((u >> 16) & maskU)];
-                    if (raw >= keyLow && raw <= keyHigh) continue;
+                    __m128i keyed = _mm_and_si128(simd::LessEqualU16(keyLo, rawv), simd::LessEqualU16(rawv, keyHi));
+                    mask = _mm_andnot_si128(keyed, mask);
                 }
-                int64_t fu = u - 32768, fv = v - 32768;
-                int64_t tx = fu >> 16, ty = fv >> 16;
-                uint32_t wx = uint32_t(fu >> 8) & 0xFF, wy = uint32_t(fv >> 8) & 0xFF;
-                const uint16_t* row0 = tex + (ty & maskV) * texPitch;
-                const uint16_t* row1 = tex + ((ty + 1) & maskV) * texPitch;
-                int64_t x0 = tx & maskU, x1 = (tx + 1) & maskU;
-                uint32_t c00 = Texel565(row0 + x0), c10 = Texel565(row0 + x1);
-                uint32_t c01 = Texel565(row1 + x0), c11 = Texel565(row1 + x1);
-                uint32_t w00 = (256 - wx) * (256 - wy), w10 = wx * (256 - wy), w01 = (256 - wx) * wy, w11 = wx * wy;
-                t = 0;
-                for (int shift = 0; shift < 32; shift += 8) {
-                    uint32_t c = ((c00 >> shift) & 0xFF) * w00 + ((c10 >> shift) & 0xFF) * w10 +
-                                 ((c01 >> shift) & 0xFF) * w01 + ((c11 >> shift) & 0xFF) * w11;
-                    t |= ((c + 32768) >> 16) << shift;
+                if (!kLinear) simd::Decode565(rawv, &tr, &tg, &tb);
+            }
+            if constexpr (kLinear) {
+                alignas(16) uint16_t lr[8] = {0, 0, 0, 0, 0, 0, 0, 0}, lg[8] = {0, 0, 0, 0, 0, 0, 0, 0},
+                                     lb[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+                for (int i = 0; i < n; ++i) {
+                    int64_t fu = u + du * i - 32768, fv = v + dv * i - 32768;
+                    int64_t tx = fu >> 16, ty = fv >> 16;
+                    uint32_t wx = uint32_t(fu >> 8) & 0xFF, wy = uint32_t(fv >> 8) & 0xFF;
+                    const uint16_t* row0 = tex + (ty & maskV) * texPitch;
+                    const uint16_t* row1 = tex + ((ty + 1) & maskV) * texPitch;
+                    int64_t x0 = tx & maskU, x1 = (tx + 1) & maskU;
+                    uint32_t c00 = DecodeFast(PixelFormat::R5G6B5, row0[x0]);
+                    uint32_t c10 = DecodeFast(PixelFormat::R5G6B5, row0[x1]);
+                    uint32_t c01 = DecodeFast(PixelFormat::R5G6B5, row1[x0]);
+                    uint32_t c11 = DecodeFast(PixelFormat::R5G6B5, row1[x1]);
+                    uint32_t w00 = (256 - wx) * (256 - wy), w10 = wx * (256 - wy), w01 = (256 - wx) * wy,
+                             w11 = wx * wy;
+                    auto mix = [&](int shift) {
+                        uint32_t c = ((c00 >> shift) & 0xFF) * w00 + ((c10 >> shift) & 0xFF) * w10 +
+                                     ((c01 >> shift) & 0xFF) * w01 + ((c11 >> shift) & 0xFF) * w11;
+                        return uint16_t((c + 32768) >> 16);
+                    };
+                    lr[i] = mix(16);
+                    lg[i] = mix(8);
+                    lb[i] = mix(0);
                 }
+                tr = _mm_load_si128(reinterpret_cast<const __m128i*>(lr));
+                tg = _mm_load_si128(reinterpret_cast<const __m128i*>(lg));
+                tb = _mm_load_si128(reinterpret_cast<const __m128i*>(lb));
             }
             if constexpr (kModulate) {
-                cr = Mul255(cr, (t >> 16) & 0xFF);
-                cg = Mul255(cg, (t >> 8) & 0xFF);
-                cb = Mul255(cb, t & 0xFF);
+                cr = simd::Mul255(cr, tr);
+                cg = simd::Mul255(cg, tg);
+                cb = simd::Mul255(cb, tb);
             } else {
-                TextureBlend(mode, false, t, cr, cg, cb, ca);
+                // A 5-6-5 texel is opaque: its alpha is 255.
+                const __m128i ta = _mm_set1_epi16(255);
+                switch (st.texBlend) {
+                case TexDecal:
+                case TexDecalMask:
+                case TexCopy: cr = tr; cg = tg; cb = tb; ca = ta; break;
+                case TexDecalAlpha: {
+                    __m128i ita = _mm_sub_epi16(_mm_set1_epi16(255), ta);
+                    cr = _mm_add_epi16(simd::Mul255(cr, ita), simd::Mul255(tr, ta));
+                    cg = _mm_add_epi16(simd::Mul255(cg, ita), simd::Mul255(tg, ta));
+                    cb = _mm_add_epi16(simd::Mul255(cb, ita), simd::Mul255(tb, ta));
+                    break;
+                }
+                case TexModulateAlpha:
+                    cr = simd::Mul255(cr, tr); cg = simd::Mul255(cg, tg); cb = simd::Mul255(cb, tb);
+                    ca = simd::Mul255(ca, ta);
+                    break;
+                case TexAdd:
+                    cr = simd::Min255(_mm_add_epi16(cr, tr));
+                    cg = simd::Min255(_mm_add_epi16(cg, tg));
+                    cb = simd::Min255(_mm_add_epi16(cb, tb));
+                    break;
+                default:
+                    cr = simd::Mul255(cr, tr); cg = simd::Mul255(cg, tg); cb = simd::Mul255(cb, tb);
+                    break;
+                }
             }
         }
         if constexpr (kFog) {
-            uint32_t fv8 = uint32_t(Channel(f)), nf = 255 - fv8;
-            cr = Mul255(cr, fv8) + Mul255(ctx.fogR, nf);
-            cg = Mul255(cg, fv8) + Mul255(ctx.fogG, nf);
-            cb = Mul255(cb, fv8) + Mul255(ctx.fogB, nf);
+            __m128i f = simd::Channels(acc0[7] + step[7] * kk, ctx.stepOff[7]);
+            __m128i nf = _mm_sub_epi16(_mm_set1_epi16(255), f);
+            cr = _mm_add_epi16(simd::Mul255(cr, f), simd::Mul255(_mm_set1_epi16(int16_t(ctx.fogR)), nf));
+            cg = _mm_add_epi16(simd::Mul255(cg, f), simd::Mul255(_mm_set1_epi16(int16_t(ctx.fogG)), nf));
+            cb = _mm_add_epi16(simd::Mul255(cb, f), simd::Mul255(_mm_set1_epi16(int16_t(ctx.fogB)), nf));
         }
         if constexpr (kBlend != 0) {
-            uint32_t d = DecodeFast(PixelFormat::R5G6B5, pDst[i]);
-            uint32_t dr8 = (d >> 16) & 0xFF, dg8 = (d >> 8) & 0xFF, db8 = d & 0xFF;
-            uint32_t sf = kBlend == 1 ? ca : 255, df = kBlend == 1 ? 255 - ca : 255;
-            cr = std::min(255u, Mul255(cr, sf) + Mul255(dr8, df));
-            cg = std::min(255u, Mul255(cg, sf) + Mul255(dg8, df));
-            cb = std::min(255u, Mul255(cb, sf) + Mul255(db8, df));
+            __m128i dr, dg, db;
+            simd::Decode565(dold, &dr, &dg, &db);
+            __m128i sf = kBlend == 1 ? ca : _mm_set1_epi16(255);
+            __m128i df = kBlend == 1 ? _mm_sub_epi16(_mm_set1_epi16(255), ca) : _mm_set1_epi16(255);
+            cr = simd::Min255(_mm_add_epi16(simd::Mul255(cr, sf), simd::Mul255(dr, df)));
+            cg = simd::Min255(_mm_add_epi16(simd::Mul255(cg, sf), simd::Mul255(dg, df)));
+            cb = simd::Min255(_mm_add_epi16(simd::Mul255(cb, sf), simd::Mul255(db, df)));
         }
-        pDst[i] = uint16_t((cr >> 3) << 11 | (cg >> 2) << 5 | (cb >> 3));
-        if (kDepth && bZWrite) pZ[i] = uint16_t(zv);
-        ++written;
+        const int bits = _mm_movemask_epi8(mask);
+        if (bits == 0) continue;
+        __m128i px = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(cr, 3), 11),
+                                               _mm_slli_epi16(_mm_srli_epi16(cg, 2), 5)),
+                                  _mm_srli_epi16(cb, 3));
+        store8(pDst + k, n, _mm_or_si128(_mm_and_si128(mask, px), _mm_andnot_si128(mask, dold)), ctx.pTargetEnd);
+        if (bZOut) store8(pZ + k, n, _mm_or_si128(_mm_and_si128(mask, zvec), _mm_andnot_si128(mask, zold)), ctx.pDepthEnd);
+        written += simd::LaneCount(bits);
     }
     *ctx.pCounter += written;
 }
 
 
 using FastSpanFn = void (*)(PixelContext&, int32_t, int32_t, int32_t, const uint32_t*, const uint32_t*, int64_t, int64_t,
-                            int32_t, const int64_t*, const int64_t*);
+                            int32_t, const int64_t (*)[4]);
 static FastSpanFn PickFastSpan(bool bTex, bool bLinear, bool bFog, bool bDepth, bool bModulate, int nBlend)
 {
     static const FastSpanFn table[96] = {
@@ -656,17 +898,47 @@ static FastSpanFn PickFastSpan(bool bTex, bool bLinear, bool bFog, bool bDepth, 
 
 // ---- Rasterizer ----------------------------------------------------------------------
 
+struct Rasterizer::StateCache {
+    bool bValid = false;
+    bool bClip = false;      // the clip rectangle is not empty
+    Clip clip;
+    PixelContext ctx;        // for triangles (textured when the state has a texture)
+    int active[8];           // the colour values the state needs
+    int nActive = 0;
+    bool bFast = false;
+    FastSpanFn fast = nullptr;
+};
+
+Rasterizer::Rasterizer() : m_pCache(std::make_unique<StateCache>()) {}
+Rasterizer::~Rasterizer() = default;
+
+void Rasterizer::SetState(const RasterState& state)
+{
+    m_state = state;
+    m_pCache->bValid = false;
+}
+
 void Rasterizer::SetTarget(const PixelBuffer& target, const PixelBuffer* pDepth)
 {
+    m_pCache->bValid = false;
     m_target = target;
-    m_bHasDepth = pDepth && pDepth->pBits && pDepth->nWidth > 0 && pDepth->nHeight > 0 &&
-                  pDepth->nPitch >= pDepth->nWidth * 2;
-    if (m_bHasDepth) m_depth = *pDepth;
+    m_bHasDepth = false;
+    if (pDepth) {
+        PixelBuffer d = *pDepth;
+        if (!IsDepthFormat(d.format)) d.format = BytesPerPixel(d.format) == 2 ? PixelFormat::Depth16 : PixelFormat::Unknown;
+        m_bHasDepth = d.IsValid();
+        if (m_bHasDepth) m_depth = d;
+    }
+}
+
+bool Rasterizer::TargetUsable() const
+{
+    return m_target.IsValid() && !IsPalettised(m_target.format) && !IsDepthFormat(m_target.format);
 }
 
 bool Rasterizer::EffectiveClip(Clip* pClip) const
 {
-    if (!m_target.IsValid()) return false;
+    if (!TargetUsable()) return false;
     int32_t w = m_target.nWidth, h = m_target.nHeight;
     if (m_bHasDepth) {
         w = std::min(w, m_depth.nWidth);
@@ -689,6 +961,12 @@ static void InitContext(PixelContext& ctx, const RasterState& st, const PixelBuf
     ctx.format = target.format;
     ctx.pDepth = (pDepth && st.bZEnable) ? pDepth->pBits : nullptr;
     ctx.nDepthPitch = pDepth ? pDepth->nPitch : 0;
+    ctx.depth = LayoutOfDepth(pDepth ? pDepth->format : PixelFormat::Depth16);
+    ctx.pTargetEnd = target.pBits + intptr_t(target.nHeight - 1) * target.nPitch +
+                     intptr_t(target.nWidth) * BytesPerPixel(target.format);
+    ctx.pDepthEnd = ctx.pDepth ? ctx.pDepth + intptr_t(pDepth->nHeight - 1) * pDepth->nPitch +
+                                     intptr_t(pDepth->nWidth) * ctx.depth.nBytes
+                               : nullptr;
     ctx.fogR = (st.dwFogColor >> 16) & 0xFF;
     ctx.fogG = (st.dwFogColor >> 8) & 0xFF;
     ctx.fogB = st.dwFogColor & 0xFF;
@@ -698,9 +976,33 @@ static void InitContext(PixelContext& ctx, const RasterState& st, const PixelBuf
                 ctx.tex[1].Init(st.pTexture[1], st, st.bColorKey);
 }
 
-static inline uint32_t DepthValue(double z, int32_t bias)
+Rasterizer::StateCache& Rasterizer::Cache()
 {
-    int64_t v = SatToInt64(z * 65535.0 + 0.5, 0.0, 65535.0) - int64_t(bias);
+    StateCache& c = *m_pCache;
+    if (c.bValid) return c;
+    c.bValid = true;
+    c.bClip = EffectiveClip(&c.clip);
+    const RasterState& st = m_state;
+    const bool bTextured = st.pTexture[0] != nullptr;
+    c.ctx = PixelContext();
+    InitContext(c.ctx, st, m_target, m_bHasDepth ? &m_depth : nullptr, &m_nPixelsWritten, bTextured);
+    c.nActive = 0;
+    const bool bNeedAlpha = st.bAlphaBlend || st.bAlphaTest || FormatHasAlpha(m_target.format);
+    for (int i = 0; i < 8; ++i) {
+        bool need = i < 3 || (i == 3 && bNeedAlpha) || (i >= 4 && i < 7 && st.bSpecular) || (i == 7 && st.bFog);
+        if (need) c.active[c.nActive++] = i;
+    }
+    const bool bTex = bTextured && c.ctx.bTex0;
+    c.bFast = !st.bForceGeneric && FastPathApplies(c.ctx);
+    c.fast = c.bFast ? PickFastSpan(bTex, bTex && c.ctx.tex[0].bLinear, st.bFog, c.ctx.pDepth != nullptr,
+                                    st.texBlend == TexModulate, FastBlendKind(st))
+                     : nullptr;
+    return c;
+}
+
+static inline uint32_t DepthValue(double z, int32_t bias, const DepthLayout& d = DepthLayout())
+{
+    int64_t v = SatToInt64(z * double(d.nMax) + 0.5, 0.0, double(d.nMax)) - int64_t(bias) * d.nBiasScale;
     return uint32_t(v < 0 ? 0 : v);
 }
 
@@ -768,7 +1070,7 @@ void Rasterizer::FillTriangle(const ScreenVertex* pv[3], const Clip& clip)
     const double e1x = double(X[1] - X[0]) / 16.0, e1y = double(Y[1] - Y[0]) / 16.0;
     const double e2x = double(X[2] - X[0]) / 16.0, e2y = double(Y[2] - Y[0]) / 16.0;
     const double inv = 256.0 / double(area2);
-    auto plane = [&](double a0, double a1, double a2) {
+    auto plane = [&](double a0, double a1, double a2) __attribute__((always_inline)) {
         double d1 = a1 - a0, d2 = a2 - a0;
         Gradient gr;
         gr.a0 = a0;
@@ -778,18 +1080,25 @@ void Rasterizer::FillTriangle(const ScreenVertex* pv[3], const Clip& clip)
         return gr;
     };
     const RasterState& st = m_state;
-    const ScreenVertex& f = *pv[0]; // flat shading takes the first vertex
-    auto colour = [&](float ScreenVertex::*field) {
-        if (st.bFlat) return plane(f.*field, f.*field, f.*field);
-        return plane(pv[0]->*field, pv[1]->*field, pv[2]->*field);
-    };
     Gradient gz = plane(pv[0]->z, pv[1]->z, pv[2]->z);
-    Gradient gc[8] = {colour(&ScreenVertex::r), colour(&ScreenVertex::g), colour(&ScreenVertex::b),
-                      colour(&ScreenVertex::a), colour(&ScreenVertex::sr), colour(&ScreenVertex::sg),
-                      colour(&ScreenVertex::sb), plane(pv[0]->fog, pv[1]->fog, pv[2]->fog)};
 
-    PixelContext ctx;
-    InitContext(ctx, st, m_target, m_bHasDepth ? &m_depth : nullptr, &m_nPixelsWritten, Textured);
+    // The colour values the state needs, and their planes (flat shading takes
+    // the first vertex's colours).
+    StateCache& cache = *m_pCache; // made valid by DrawTriangle
+    const int* active = cache.active;
+    const int nActive = cache.nActive;
+    static constexpr float ScreenVertex::*kColour[8] = {&ScreenVertex::r,  &ScreenVertex::g,  &ScreenVertex::b,
+                                                        &ScreenVertex::a,  &ScreenVertex::sr, &ScreenVertex::sg,
+                                                        &ScreenVertex::sb, &ScreenVertex::fog};
+    Gradient gc[8] = {};
+    for (int k = 0; k < nActive; ++k) {
+        const int i = active[k];
+        const float ScreenVertex::*field = kColour[i];
+        if (st.bFlat && i != 7) gc[i] = plane(pv[0]->*field, pv[0]->*field, pv[0]->*field);
+        else gc[i] = plane(pv[0]->*field, pv[1]->*field, pv[2]->*field);
+    }
+
+    PixelContext& ctx = cache.ctx;
     const bool bTex = Textured && ctx.bTex0;
     Gradient gw{}, gt[4]{};
     if (bTex) {
@@ -806,21 +1115,18 @@ void Rasterizer::FillTriangle(const ScreenVertex* pv[3], const Clip& clip)
         gw = plane(q[0], q[1], q[2]);
         gt[0] = plane(pv[0]->u0 * tw0 * q[0], pv[1]->u0 * tw0 * q[1], pv[2]->u0 * tw0 * q[2]);
         gt[1] = plane(pv[0]->v0 * th0 * q[0], pv[1]->v0 * th0 * q[1], pv[2]->v0 * th0 * q[2]);
-        gt[2] = plane(pv[0]->u1 * tw1 * q[0], pv[1]->u1 * tw1 * q[1], pv[2]->u1 * tw1 * q[2]);
-        gt[3] = plane(pv[0]->v1 * th1 * q[0], pv[1]->v1 * th1 * q[1], pv[2]->v1 * th1 * q[2]);
+        if (ctx.bTex1) {
+            gt[2] = plane(pv[0]->u1 * tw1 * q[0], pv[1]->u1 * tw1 * q[1], pv[2]->u1 * tw1 * q[2]);
+            gt[3] = plane(pv[0]->v1 * th1 * q[0], pv[1]->v1 * th1 * q[1], pv[2]->v1 * th1 * q[2]);
+        }
     }
 
-    // Which of the eight colour values the state needs, and their steps.
-    int active[8], nActive = 0;
-    const bool bNeedAlpha = st.bAlphaBlend || st.bAlphaTest || FormatHasAlpha(ctx.format);
-    for (int i = 0; i < 8; ++i) {
-        bool need = i < 3 || (i == 3 && bNeedAlpha) || (i >= 4 && i < 7 && st.bSpecular) || (i == 7 && st.bFog);
-        if (need) active[nActive++] = i;
-    }
+    // The colour values' steps.
     uint32_t step[8] = {0, 0, 0, 0, 0, 0, 0, 0};
     for (int k = 0; k < nActive; ++k)
         step[active[k]] = uint32_t(int32_t(SatToInt64(gc[active[k]].dx * 65536.0, -16777216.0, 16777216.0)));
-    constexpr double kZScale = 65535.0 * 32768.0, kZLimit = 1.0e15;
+    constexpr double kZLimit = 1.0e15;
+    const double kZScale = ctx.depth.scale, kZHalf = ctx.depth.half;
     const int64_t zStep = SatToInt64(gz.dx * kZScale, -kZLimit, kZLimit);
 
     EdgeWalk eLong, eShort;
@@ -829,11 +1135,170 @@ void Rasterizer::FillTriangle(const ScreenVertex* pv[3], const Clip& clip)
     if (bUpper) eShort.Init(X[t], Y[t], X[m], Y[m], yStart);
     else eShort.Init(X[m], Y[m], X[b], Y[b], yStart);
 
-    const bool bFast = !st.bForceGeneric && FastPathApplies(ctx);
+    const bool bFast = cache.bFast;
     const int nCoords = ctx.bTex1 ? 4 : 2;
-    const FastSpanFn fast = bFast ? PickFastSpan(bTex, bTex && ctx.tex[0].bLinear, st.bFog, ctx.pDepth != nullptr,
-                                                 st.texBlend == TexModulate, FastBlendKind(st))
-                                  : nullptr;
+    const FastSpanFn fast = cache.fast;
+    if (bFast) {
+        for (int k = 0; k < nActive; ++k) simd::StepOffsets(step[active[k]], ctx.stepOff[active[k]]);
+        // The same values as the loop below, computed for whole rows and two at
+        // a time in double lanes (each lane does the scalar code's operations in
+        // its order): the exact texture coordinates at the start of each group
+        // of eight pixels and at the span's end, the steps between them, then
+        // the pixels in blocks.
+        constexpr int32_t kBlock = 64;
+        static constexpr double kRecip[9] = {0.0, 1.0, 1.0 / 2, 1.0 / 3, 1.0 / 4, 1.0 / 5, 1.0 / 6, 1.0 / 7, 1.0 / 8};
+        const int32_t zBias = st.nZBias;
+        // Colour planes in pairs of lanes.
+        int lane[8];
+        int nLanes = 0;
+        for (int k = 0; k < nActive; ++k) lane[nLanes++] = active[k];
+        if (nLanes & 1) lane[nLanes] = lane[nLanes - 1], ++nLanes;
+        __m128d cA0[4], cDx[4], cDy[4];
+        for (int j = 0; j < nLanes; j += 2) {
+            const Gradient& p = gc[lane[j]];
+            const Gradient& q = gc[lane[j + 1]];
+            cA0[j / 2] = _mm_setr_pd(p.a0, q.a0);
+            cDx[j / 2] = _mm_setr_pd(p.dx, q.dx);
+            cDy[j / 2] = _mm_setr_pd(p.dy, q.dy);
+        }
+        const __m128d cScale = _mm_set1_pd(65536.0), cLo = _mm_set1_pd(-1048576.0),
+                      cHi = _mm_set1_pd(256.0 * 65536.0 + 1048576.0);
+        const __m128d tA0 = _mm_setr_pd(gt[0].a0, gt[1].a0), tDy = _mm_setr_pd(gt[0].dy, gt[1].dy);
+        const __m128d tDu = _mm_set1_pd(gt[0].dx), tDv = _mm_set1_pd(gt[1].dx), wDx = _mm_set1_pd(gw.dx);
+        const __m128d tLo = _mm_set1_pd(-1.0e13), tHi = _mm_set1_pd(1.0e13);
+        for (int32_t y = yStart; y < yEnd; ++y) {
+            if (bUpper && y >= yMid) {
+                bUpper = false;
+                eShort.Init(X[m], Y[m], X[b], Y[b], y);
+            }
+            int64_t xl = bLongLeft ? eLong.q : eShort.q;
+            int64_t xr = bLongLeft ? eShort.q : eLong.q;
+            eLong.Step();
+            eShort.Step();
+            if (xl < clip.left) xl = clip.left;
+            if (xr > clip.right) xr = clip.right;
+            if (xl >= xr) continue;
+            const int32_t n = int32_t(xr - xl);
+            const double py = double(y) + 0.5 - y0;
+            const double pxFirst = double(xl) + 0.5 - x0;
+            const __m128d vpy = _mm_set1_pd(py), vpx = _mm_set1_pd(pxFirst);
+            uint32_t acc[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+            for (int j = 0; j < nLanes; j += 2) {
+                __m128d v = _mm_add_pd(_mm_add_pd(cA0[j / 2], _mm_mul_pd(vpy, cDy[j / 2])), _mm_mul_pd(vpx, cDx[j / 2]));
+                v = _mm_min_pd(_mm_max_pd(_mm_mul_pd(v, cScale), cLo), cHi); // max: NaN gives the low end
+                __m128i iv = _mm_cvttpd_epi32(v);
+                acc[lane[j]] = uint32_t(_mm_cvtsi128_si32(iv));
+                acc[lane[j + 1]] = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(iv, 4)));
+            }
+            const double za = gz.a0 + py * gz.dy + pxFirst * gz.dx;
+            const int64_t zAcc = SatToInt64(za * kZScale + kZHalf, -kZLimit, kZLimit);
+            __m128d tuv = _mm_setzero_pd();
+            double tw = 0;
+            if (bTex) {
+                tw = gw.a0 + py * gw.dy;
+                tuv = _mm_add_pd(tA0, _mm_mul_pd(vpy, tDy));
+            }
+            const __m128d vtw = _mm_set1_pd(tw), vtu = _mm_unpacklo_pd(tuv, tuv), vtv = _mm_unpackhi_pd(tuv, tuv);
+            // Exact coordinates at pixels k0 and k1 of the span.
+            auto exact2 = [&](int32_t k0, int32_t k1, int64_t* u, int64_t* v) {
+                __m128d px = _mm_add_pd(vpx, _mm_setr_pd(double(k0), double(k1)));
+                __m128d w = _mm_add_pd(vtw, _mm_mul_pd(px, wDx));
+                __m128d inv = _mm_and_pd(_mm_div_pd(_mm_set1_pd(1.0), w), _mm_cmpneq_pd(w, _mm_setzero_pd()));
+                __m128d fu = _mm_mul_pd(_mm_mul_pd(_mm_add_pd(vtu, _mm_mul_pd(px, tDu)), inv), cScale);
+                __m128d fv = _mm_mul_pd(_mm_mul_pd(_mm_add_pd(vtv, _mm_mul_pd(px, tDv)), inv), cScale);
+                fu = _mm_min_pd(_mm_max_pd(fu, tLo), tHi);
+                fv = _mm_min_pd(_mm_max_pd(fv, tLo), tHi);
+                u[0] = _mm_cvttsd_si64(fu);
+                u[1] = _mm_cvttsd_si64(_mm_unpackhi_pd(fu, fu));
+                v[0] = _mm_cvttsd_si64(fv);
+                v[1] = _mm_cvttsd_si64(_mm_unpackhi_pd(fv, fv));
+            };
+            if (n <= 9) {
+                // One group of eight (and at nine a last pixel that starts a
+                // group of its own): the exact values at the first pixel and
+                // at pixel 8 or the last.
+                int64_t seg[2][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}};
+                if (bTex) {
+                    const int32_t target = n - 1 < 8 ? n - 1 : 8;
+                    int64_t u2[2], v2[2];
+                    exact2(0, target, u2, v2);
+                    seg[0][0] = u2[0];
+                    seg[0][1] = v2[0];
+                    if (target > 0) {
+                        const double inv = kRecip[target];
+                        seg[0][2] = int64_t(double(u2[1] - u2[0]) * inv);
+                        seg[0][3] = int64_t(double(v2[1] - v2[0]) * inv);
+                    }
+                    seg[1][0] = u2[1];
+                    seg[1][1] = v2[1];
+                    seg[1][2] = seg[0][2];
+                    seg[1][3] = seg[0][3];
+                }
+                fast(ctx, int32_t(xl), y, n, acc, step, zAcc, zStep, zBias, seg);
+                continue;
+            }
+            int64_t cur[2] = {0, 0}, lastStep[2] = {0, 0};
+            for (int32_t start = 0; start < n; start += kBlock) {
+                const int32_t len = std::min(kBlock, n - start);
+                int64_t seg[kBlock / 8][4];
+                if (bTex) {
+                    // The points this block needs (the span's first pixel, in the first block).
+                    int32_t pts[kBlock / 8 + 2];
+                    int np = 0;
+                    if (start == 0) pts[np++] = 0;
+                    for (int32_t k = start; k < start + len; k += 8) {
+                        const int32_t target = (k + 8 < n) ? k + 8 : n - 1;
+                        if (target > k) pts[np++] = target;
+                    }
+                    int64_t pu[kBlock / 8 + 2], pvv[kBlock / 8 + 2];
+                    for (int i = 0; i < np; i += 2) {
+                        int64_t u2[2], v2[2];
+                        exact2(pts[i], pts[i + 1 < np ? i + 1 : i], u2, v2);
+                        pu[i] = u2[0];
+                        pvv[i] = v2[0];
+                        if (i + 1 < np) {
+                            pu[i + 1] = u2[1];
+                            pvv[i + 1] = v2[1];
+                        }
+                    }
+                    int ip = 0;
+                    if (start == 0) {
+                        cur[0] = pu[0];
+                        cur[1] = pvv[0];
+                        ip = 1;
+                    }
+                    for (int32_t j = 0, k = start; k < start + len; ++j, k += 8) {
+                        const int32_t target = (k + 8 < n) ? k + 8 : n - 1;
+                        int64_t next[2] = {0, 0};
+                        if (target > k) {
+                            next[0] = pu[ip];
+                            next[1] = pvv[ip];
+                            ++ip;
+                            const double inv = kRecip[target - k];
+                            lastStep[0] = int64_t(double(next[0] - cur[0]) * inv);
+                            lastStep[1] = int64_t(double(next[1] - cur[1]) * inv);
+                        }
+                        seg[j][0] = cur[0];
+                        seg[j][1] = cur[1];
+                        seg[j][2] = lastStep[0];
+                        seg[j][3] = lastStep[1];
+                        if (target == k + 8) {
+                            cur[0] = next[0];
+                            cur[1] = next[1];
+                        }
+                    }
+                }
+                if (start == 0) {
+                    fast(ctx, int32_t(xl), y, len, acc, step, zAcc, zStep, zBias, seg);
+                } else {
+                    uint32_t accAt[8];
+                    for (int i = 0; i < 8; ++i) accAt[i] = acc[i] + step[i] * uint32_t(start);
+                    fast(ctx, int32_t(xl) + start, y, len, accAt, step, zAcc + zStep * start, zStep, zBias, seg);
+                }
+            }
+        }
+        return;
+    }
     for (int32_t y = yStart; y < yEnd; ++y) {
         if (bUpper && y >= yMid) {
             bUpper = false;
@@ -860,7 +1325,7 @@ void Rasterizer::FillTriangle(const ScreenVertex* pv[3], const Clip& clip)
             acc[i] = uint32_t(int32_t(SatToInt64(v * 65536.0, -1048576.0, 256.0 * 65536.0 + 1048576.0)));
         }
         double za = gz.a0 + py * gz.dy + pxFirst * gz.dx;
-        int64_t zAcc = SatToInt64(za * kZScale + 16384.0, -kZLimit, kZLimit);
+        int64_t zAcc = SatToInt64(za * kZScale + kZHalf, -kZLimit, kZLimit);
         const int32_t zBias = st.nZBias;
 
         // Texture coordinates: exact (perspective) every kSub pixels and at the
@@ -901,17 +1366,11 @@ void Rasterizer::FillTriangle(const ScreenVertex* pv[3], const Clip& clip)
                     bNext = target == k + len;
                 }
             }
-            if (bFast) {
-                fast(ctx, x, y, len, acc, step, zAcc, zStep, zBias, tc, tStep);
-                for (int i = 0; i < 8; ++i) acc[i] += step[i] * uint32_t(len);
-                zAcc += zStep * len;
-                for (int i = 0; i < 4; ++i) tc[i] += tStep[i] * len;
-                x += len;
-            } else {
+            {
                 for (int32_t j = 0; j < len; ++j, ++x) {
                     in.r = Channel(acc[0]); in.g = Channel(acc[1]); in.b = Channel(acc[2]); in.a = Channel(acc[3]);
                     in.sr = Channel(acc[4]); in.sg = Channel(acc[5]); in.sb = Channel(acc[6]); in.fog = Channel(acc[7]);
-                    in.z = DepthOf(zAcc, zBias);
+                    in.z = DepthOfLayout(zAcc, zBias, ctx.depth);
                     in.u0 = tc[0]; in.v0 = tc[1]; in.u1 = tc[2]; in.v1 = tc[3];
                     if (bTex) ShadePixel<true>(ctx, x, y, in);
                     else ShadePixel<false>(ctx, x, y, in);
@@ -930,11 +1389,11 @@ void Rasterizer::FillTriangle(const ScreenVertex* pv[3], const Clip& clip)
 void Rasterizer::DrawTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2)
 {
     if (!Finite(v0) || !Finite(v1) || !Finite(v2)) return;
-    Clip clip;
-    if (!EffectiveClip(&clip)) return;
+    const StateCache& c = Cache();
+    if (!c.bClip) return;
     const ScreenVertex* pv[3] = {&v0, &v1, &v2};
-    if (m_state.pTexture[0]) FillTriangle<true>(pv, clip);
-    else FillTriangle<false>(pv, clip);
+    if (m_state.pTexture[0]) FillTriangle<true>(pv, c.clip);
+    else FillTriangle<false>(pv, c.clip);
 }
 
 static PixelIn LerpPixel(const ScreenVertex& a, const ScreenVertex& b, double t, const RasterState& st,
@@ -952,9 +1411,7 @@ static PixelIn LerpPixel(const ScreenVertex& a, const ScreenVertex& b, double t,
     in.sg = Clamp255(int32_t(SatToInt64(flat ? c.sg : lerp(a.sg, b.sg), -1, 256)));
     in.sb = Clamp255(int32_t(SatToInt64(flat ? c.sb : lerp(a.sb, b.sb), -1, 256)));
     in.fog = Clamp255(int32_t(SatToInt64(lerp(a.fog, b.fog), -1, 256)));
-    in.z = DepthValue(lerp(a.z, b.z), 0);
-    int64_t zz = int64_t(in.z) - st.nZBias;
-    in.z = uint32_t(zz < 0 ? 0 : zz);
+    in.z = DepthValue(lerp(a.z, b.z), st.nZBias, ctx.depth);
     double qa = (st.bPerspective && a.rhw > 0 && b.rhw > 0) ? a.rhw : 1.0;
     double qb = (st.bPerspective && a.rhw > 0 && b.rhw > 0) ? b.rhw : 1.0;
     double q = qa + (qb - qa) * t;
@@ -1016,9 +1473,18 @@ void Rasterizer::DrawPoint(const ScreenVertex& v)
     else ShadePixel<false>(ctx, int32_t(px), int32_t(py), in);
 }
 
+// n 16-bit values, sixteen bytes at a time.
+static void Fill16(uint16_t* p, int32_t n, uint16_t value)
+{
+    const __m128i v = _mm_set1_epi16(int16_t(value));
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
+    for (; i < n; ++i) p[i] = value;
+}
+
 void Rasterizer::ClearTarget(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t argb)
 {
-    if (!m_target.IsValid()) return;
+    if (!TargetUsable()) return;
     left = std::max(left, 0);
     top = std::max(top, 0);
     right = std::min(right, m_target.nWidth);
@@ -1028,7 +1494,7 @@ void Rasterizer::ClearTarget(int32_t left, int32_t top, int32_t right, int32_t b
     for (int32_t y = top; y < bottom; ++y) {
         uint8_t* p = m_target.pBits + intptr_t(y) * m_target.nPitch + intptr_t(left) * bpp;
         if (bpp == 2 && (reinterpret_cast<uintptr_t>(p) & 1) == 0) {
-            std::fill_n(reinterpret_cast<uint16_t*>(p), std::max(0, right - left), uint16_t(raw));
+            Fill16(reinterpret_cast<uint16_t*>(p), std::max(0, right - left), uint16_t(raw));
             continue;
         }
         for (int32_t x = left; x < right; ++x, p += bpp) WriteRaw(p, bpp, raw);
@@ -1042,10 +1508,15 @@ void Rasterizer::ClearDepth(int32_t left, int32_t top, int32_t right, int32_t bo
     top = std::max(top, 0);
     right = std::min(right, m_depth.nWidth);
     bottom = std::min(bottom, m_depth.nHeight);
-    uint16_t value = uint16_t(DepthValue(z, 0));
+    const DepthLayout d = LayoutOfDepth(m_depth.format);
+    const uint32_t value = DepthValue(z, 0, d);
     for (int32_t y = top; y < bottom; ++y) {
-        uint16_t* p = reinterpret_cast<uint16_t*>(m_depth.pBits + intptr_t(y) * m_depth.nPitch);
-        std::fill(p + left, p + std::max(left, right), value);
+        uint8_t* p = m_depth.pBits + intptr_t(y) * m_depth.nPitch;
+        if (d.nBytes == 2) {
+            Fill16(reinterpret_cast<uint16_t*>(p) + left, std::max(0, right - left), uint16_t(value));
+            continue;
+        }
+        for (int32_t x = left; x < right; ++x) WriteRaw(p + intptr_t(x) * d.nBytes, d.nBytes, value);
     }
 }
 

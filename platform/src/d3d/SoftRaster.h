@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace kvd3d {
 
@@ -20,8 +21,21 @@ enum class PixelFormat : uint8_t {
     X8R8G8B8,
     A8R8G8B8,
     R8G8B8,
+    P8,          // 8-bit palette indices (textures only)
+    P4,          // 4-bit palette indices, the left pixel in the high half of a byte (textures only)
+    Depth16,     // depth buffers: 16, 24 or 32 bits a pixel
+    Depth24,
+    Depth32,
 };
 
+// Palettised formats are read through a palette; they are never drawn into.
+inline bool IsPalettised(PixelFormat f) { return f == PixelFormat::P8 || f == PixelFormat::P4; }
+inline bool IsDepthFormat(PixelFormat f)
+{
+    return f == PixelFormat::Depth16 || f == PixelFormat::Depth24 || f == PixelFormat::Depth32;
+}
+
+// Bytes a pixel (1 for 4-bit formats, whose rows hold two pixels a byte).
 int BytesPerPixel(PixelFormat format);
 bool FormatHasAlpha(PixelFormat format);
 // Raw pixel value to 0xAARRGGBB (alpha 0xFF for formats without alpha).
@@ -47,6 +61,7 @@ struct TextureView {
     bool bColorKey = false;     // raw texels in [dwKeyLow, dwKeyHigh] are transparent
     uint32_t dwKeyLow = 0;
     uint32_t dwKeyHigh = 0;
+    const uint32_t* pPalette = nullptr; // palettised formats: 0xAARRGGBB of each index (256)
 };
 
 enum CompareFunc : uint8_t { CmpNever = 1, CmpLess, CmpEqual, CmpLessEqual, CmpGreater, CmpNotEqual,
@@ -106,9 +121,15 @@ constexpr float kMaxScreenCoord = 1.0e6f;
 
 class Rasterizer {
 public:
-    // pDepth may be null (no depth test or write); it must be 16 bits a pixel.
+    Rasterizer();
+    ~Rasterizer();
+    Rasterizer(const Rasterizer&) = delete;
+    Rasterizer& operator=(const Rasterizer&) = delete;
+
+    // pDepth may be null (no depth test or write); its format is Depth16,
+    // Depth24 or Depth32 (R5G6B5 is taken as 16 bits of depth too).
     void SetTarget(const PixelBuffer& target, const PixelBuffer* pDepth);
-    void SetState(const RasterState& state) { m_state = state; }
+    void SetState(const RasterState& state);
     const RasterState& State() const { return m_state; }
 
     void DrawTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2);
@@ -125,12 +146,18 @@ public:
 private:
     struct Clip { int32_t left, top, right, bottom; };
     bool EffectiveClip(Clip* pClip) const;
+    bool TargetUsable() const;
     template <bool Textured> void FillTriangle(const ScreenVertex* pv[3], const Clip& clip);
+
+    // What triangles need of the state and the target, kept until either changes.
+    struct StateCache;
+    StateCache& Cache();
 
     PixelBuffer m_target;
     PixelBuffer m_depth;
     bool m_bHasDepth = false;
     RasterState m_state;
+    std::unique_ptr<StateCache> m_pCache;
 };
 
 // Pins the floating-point rounding mode to nearest for the lifetime of the
