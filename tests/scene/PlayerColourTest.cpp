@@ -81,11 +81,11 @@ TEST(PlayerColour, ApplyAndUndoGiveEveryMaterialItsSharedTextureBack)
     EXPECT_EQ(Tex(2), m.model->m_Materials[1].m_pCurrentTexture);
     EXPECT_EQ(Tex(3), m.model->m_Materials[2].m_pCurrentTexture) << "no pair: the shared texture stays";
     EXPECT_EQ(1u, p.m_SwapQueue.size());
-    EXPECT_EQ(0x0000FFu, m.model->m_MaterialDescs[3].m_dwColour) << "the player's colour";
+    EXPECT_EQ(0x0000FFu, uint32_t(m.model->m_MaterialDescs[3].m_dwColour)) << "the player's colour";
     p.UndoTextureSwaps(m.model, 1);
     EXPECT_TRUE(p.m_SwapQueue.empty());
     EXPECT_EQ(Tex(1), m.model->m_Materials[0].m_pCurrentTexture);
-    EXPECT_EQ(0x0000FFu, m.model->m_MaterialDescs[3].m_dwColour) << "colours are not undone";
+    EXPECT_EQ(0x0000FFu, uint32_t(m.model->m_MaterialDescs[3].m_dwColour)) << "colours are not undone";
 }
 
 TEST(PlayerColour, WithoutPlayerTexturesNothingHappens)
@@ -99,7 +99,7 @@ TEST(PlayerColour, WithoutPlayerTexturesNothingHappens)
     p.AddTextureSwap(&shared1, &mine1, d);
     EXPECT_TRUE(p.m_SwapList.empty());
     p.ApplyTextureSwaps(m.model, 0);
-    EXPECT_EQ(0x808080u, m.model->m_MaterialDescs[3].m_dwColour);
+    EXPECT_EQ(0x808080u, uint32_t(m.model->m_MaterialDescs[3].m_dwColour));
     EXPECT_EQ(p.m_SwapList.end(), p.FindTextureSwap(&shared1));
 }
 
