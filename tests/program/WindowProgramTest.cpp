@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <poll.h>
 #include <sstream>
 #include <string>
@@ -79,10 +81,18 @@ TEST(WindowProgram, StartsInAWindowAndReachesTheMainMenu)
     options.env["DISPLAY"] = display.name;
     options.env["SDL_AUDIODRIVER"] = "dummy";
     options.env["KVPROBE_RESULTS"] = "2,103";
+    // Under the sanitizers: the desktop's message bus library keeps a block for the life of
+    // the process, which is none of the game's.
+    const std::string suppressions = "/tmp/kvwindow-lsan-" + std::to_string(getpid()) + ".txt";
+    {
+        std::ofstream(suppressions) << "leak:libdbus-1.so\nleak:libubsan.so\n";
+    }
+    options.env["LSAN_OPTIONS"] = "suppressions=" + suppressions + ":print_suppressions=0";
     ProgramRun run = RunProgram(options);
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.signal, 0) << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("Activate: ON"), std::string::npos) << run.err;
     EXPECT_NE(run.out.find("menu: mb01.bmp|"), std::string::npos) << run.out;
+    std::remove(suppressions.c_str());
 }
