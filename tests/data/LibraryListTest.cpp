@@ -50,13 +50,15 @@ ListRun RunLister(const fs::path& library)
 
 TEST(StarterLibraries, EveryLibraryOfTheGameFolderPassesTheListersCheck)
 {
+    // the libraries beside the program and those of the data folder
     std::vector<fs::path> libraries;
-    for (const auto& entry : fs::directory_iterator(KOLVANE_GAME_FOLDER)) {
-        std::string ext = entry.path().extension().string();
-        if (ext == ".QBL" || ext == ".qbl")
-            libraries.push_back(entry.path());
-    }
-    EXPECT_GE(libraries.size(), 4u);
+    for (const fs::path& folder : {fs::path(KOLVANE_GAME_FOLDER), fs::path(KOLVANE_GAME_FOLDER) / "data"})
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            std::string ext = entry.path().extension().string();
+            if (ext == ".QBL" || ext == ".qbl")
+                libraries.push_back(entry.path());
+        }
+    EXPECT_GE(libraries.size(), 5u);
     for (const fs::path& library : libraries) {
         ListRun run = RunLister(library);
         EXPECT_EQ(run.status, 0) << library << "\n" << run.out;

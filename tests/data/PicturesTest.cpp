@@ -56,6 +56,8 @@ TEST(Pictures, InterfacePicturesHaveTheSizesTheToolkitAndTheMouseEngineCutThemBy
         // cursors: frames of 16 x 16 side by side
         {"cursarrw.bmp", 64, 16}, {"curssel.bmp", 64, 16}, {"cursleft.bmp", 16, 16}, {"curshndclose.bmp", 16, 16},
         {"cursbuild.bmp", 64, 16}, {"cursiron.bmp", 16, 16}, {"cursrep.bmp", 64, 16}, {"curspoint.bmp", 16, 16},
+        // the delete button of the replays screen, at its natural size
+        {"delfile.bmp", 28, 28},
     };
     for (const Case& c : cases) {
         for (const fs::path& folder : {fs::path(KOLVANE_STARTER_DIR) / "data0", fs::path(KOLVANE_GAME_FOLDER) / "data"}) {
@@ -73,12 +75,16 @@ TEST(Pictures, MenuBackgroundsAndTheSkyAreSquareTextures)
         const char* name;
         int32_t size;
     };
-    // Button-menu backgrounds are 512 x 512 atlases (backdrop and six label cells);
-    // plain backdrops and the cloud atlas are 256 x 256.
+    // Button-menu backgrounds are 512 x 512 atlases (backdrop and six label cells),
+    // and so are the backdrops of screens with controls (backdrop, title, cells of
+    // their own); the button faces and the cloud atlas are 256 x 256, the emblems
+    // 128 x 128.
     const Case cases[] = {
         {"mb01.bmp", 512},   {"gamefor.bmp", 512}, {"gamefor2.bmp", 512}, {"playsty.bmp", 512},
         {"tourn.bmp", 512},  {"options2.bmp", 512}, {"MultiPl.bmp", 512}, {"bootcamp.bmp", 512},
-        {"prot.bmp", 512},   {"replay.bmp", 256},   {"advan2.bmp", 256},  {"SKY.BMP", 256},
+        {"prot.bmp", 512},   {"replay.bmp", 512},   {"advan2.bmp", 512},  {"avback.bmp", 512},
+        {"credits.bmp", 512}, {"info.bmp", 512},   {"keycfg.bmp", 512},   {"mmbutton.bmp", 256}, {"SKY.BMP", 256},
+        {"tmain1.bmp", 128}, {"bc4.bmp", 128},     {"reg2.bmp", 128},
     };
     for (const Case& c : cases) {
         BmpSize size = ReadBmpSize(fs::path(KOLVANE_STARTER_DIR) / "textures" / c.name);

@@ -146,6 +146,23 @@ Canvas PartStrip(int w, int h, char glyph, bool menuStyle)
     return c;
 }
 
+// ---- The delete button of the replays screen: a red cross on a brass plate -------
+Canvas DeleteButton()
+{
+    const int size = 28;
+    Canvas c(size, size, NAVY);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            c.Set(x, y, Mix(NAVY_LIGHT, NAVY_DARK, float(y) / float(size)));
+    c.Bevel(0, 0, size, size, BRASS, BRASS_DARK, 2);
+    const uint32_t red = Rgb(230, 70, 56);
+    for (int t = -1; t <= 1; ++t) {
+        c.Line(7, 7 + t, 20, 20 + t, red);
+        c.Line(20, 7 + t, 7, 20 + t, red);
+    }
+    return c;
+}
+
 // ---- Cursors ------------------------------------------------------------------------
 // Every frame 16 x 16, frames side by side, green transparent.
 Canvas ArrowCursor(int frames, float hotX, float hotY, uint32_t glow)
@@ -297,29 +314,95 @@ Canvas Backdrop(uint32_t tint, int seed, int width, int height)
 }
 
 // ---- Text ---------------------------------------------------------------------------
-// Draws a line of text centred on (cx, cy), blended by the glyphs' coverage.
-void DrawText(Canvas& c, FT_Face face, const std::string& text, int pixels, int cx, int cy, uint32_t colour)
+int TextWidth(FT_Face face, const std::string& text, int pixels)
 {
     if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixels)))
-        return;
+        return 0;
     int width = 0;
     for (char ch : text)
         if (!FT_Load_Char(face, FT_ULong(uint8_t(ch)), FT_LOAD_DEFAULT))
             width += int(face->glyph->advance.x >> 6);
+    return width;
+}
+
+// Calls plot(x, y, coverage) for every pixel of a line of text whose pen starts at
+// x and whose middle is at cy.
+template <typename Plot>
+void RenderText(FT_Face face, const std::string& text, int pixels, int x, int cy, Plot plot)
+{
+    if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixels)))
+        return;
     const int ascent = int(face->size->metrics.ascender >> 6), descent = int(-face->size->metrics.descender >> 6);
-    int pen = cx - width / 2, baseline = cy + (ascent - descent) / 2;
+    int pen = x, baseline = cy + (ascent - descent) / 2;
     for (char ch : text) {
         if (FT_Load_Char(face, FT_ULong(uint8_t(ch)), FT_LOAD_RENDER))
             continue;
         const FT_Bitmap& bm = face->glyph->bitmap;
         for (unsigned y = 0; y < bm.rows; ++y)
-            for (unsigned x = 0; x < bm.width; ++x) {
-                float a = float(bm.buffer[y * unsigned(bm.pitch) + x]) / 255.0f;
+            for (unsigned gx = 0; gx < bm.width; ++gx) {
+                float a = float(bm.buffer[y * unsigned(bm.pitch) + gx]) / 255.0f;
                 if (a > 0)
-                    c.Blend(pen + face->glyph->bitmap_left + int(x), baseline - face->glyph->bitmap_top + int(y), colour, a);
+                    plot(pen + face->glyph->bitmap_left + int(gx), baseline - face->glyph->bitmap_top + int(y), a);
             }
         pen += int(face->glyph->advance.x >> 6);
     }
+}
+
+enum class Align { Left, Centre, Right };
+
+// Draws a line of text at x (its left end, middle or right end) centred on cy,
+// blended by the glyphs' coverage.
+void DrawTextAt(Canvas& c, FT_Face face, const std::string& text, int pixels, int x, int cy, uint32_t colour, Align align)
+{
+    int width = TextWidth(face, text, pixels);
+    int left = align == Align::Left ? x : (align == Align::Centre ? x - width / 2 : x - width);
+    RenderText(face, text, pixels, left, cy, [&](int px, int py, float a) { c.Blend(px, py, colour, a); });
+}
+
+void DrawText(Canvas& c, FT_Face face, const std::string& text, int pixels, int cx, int cy, uint32_t colour)
+{
+    DrawTextAt(c, face, text, pixels, cx, cy, colour, Align::Centre);
+}
+
+// Text with a dark shadow below and to the right.
+void DrawShadowedText(Canvas& c, FT_Face face, const std::string& text, int pixels, int x, int cy, uint32_t colour,
+                      Align align = Align::Centre)
+{
+    DrawTextAt(c, face, text, pixels, x + 2, cy + 2, Rgb(0, 0, 0), align);
+    DrawTextAt(c, face, text, pixels, x, cy, colour, align);
+}
+
+// Draws text for a picture that the screen shows stretched by (1 / sx, 1 / sy):
+// the text is rendered at its on-screen size and shrunk by averaging, so that it
+// looks upright once stretched. (cx, cy) is its centre in the picture.
+void DrawStretchedText(Canvas& c, FT_Face face, const std::string& text, int pixels, int cx, int cy, float sx, float sy,
+                       uint32_t colour)
+{
+    const int width = TextWidth(face, text, pixels) + 8, height = pixels * 2;
+    std::vector<float> cover(size_t(width) * size_t(height), 0.0f);
+    RenderText(face, text, pixels, 4, height / 2, [&](int px, int py, float a) {
+        if (px >= 0 && py >= 0 && px < width && py < height)
+            cover[size_t(py) * size_t(width) + size_t(px)] = a;
+    });
+    const int dw = int(float(width) * sx + 0.5f), dh = int(float(height) * sy + 0.5f);
+    for (int y = 0; y < dh; ++y)
+        for (int x = 0; x < dw; ++x) {
+            // the source rectangle of this picture pixel, averaged
+            const float x0 = float(x) / sx, x1 = float(x + 1) / sx, y0 = float(y) / sy, y1 = float(y + 1) / sy;
+            float sum = 0, area = 0;
+            for (int v = int(y0); v < int(std::ceil(y1)) && v < height; ++v)
+                for (int u = int(x0); u < int(std::ceil(x1)) && u < width; ++u) {
+                    float w = (std::min(x1, float(u + 1)) - std::max(x0, float(u))) *
+                              (std::min(y1, float(v + 1)) - std::max(y0, float(v)));
+                    sum += cover[size_t(v) * size_t(width) + size_t(u)] * w;
+                    area += w;
+                }
+            if (area > 0 && sum > 0) {
+                const int px = cx - dw / 2 + x, py = cy - dh / 2 + y;
+                c.Blend(px + 1, py + 1, Rgb(0, 0, 0), std::min(1.0f, sum / area) * 0.8f);
+                c.Blend(px, py, colour, std::min(1.0f, sum / area));
+            }
+        }
 }
 
 // A button face for one place of a menu: a brass-rimmed plate with its label.
@@ -338,14 +421,189 @@ void DrawLabelCell(Canvas& c, FT_Face face, int place, const char* label, uint32
     }
 }
 
-// The backdrop of a menu over the top of the atlas, its six labels below.
-Canvas MenuBackground(FT_Face face, uint32_t tint, int seed, const std::array<const char*, 6>& labels)
+// The backdrop is stretched over the 640 x 480 screen: these turn screen pixels
+// into its texels.
+constexpr float BACKDROP_X = 512.0f / 640.0f, BACKDROP_Y = 320.0f / 480.0f;
+
+// The backdrop of a menu over the top of the atlas, its six labels below. A title,
+// when given, stands in the screen's top band above the first button place in use.
+Canvas MenuBackground(FT_Face face, uint32_t tint, int seed, const std::array<const char*, 6>& labels,
+                      const char* title)
 {
     Canvas c(MenuAtlas::SIZE, MenuAtlas::SIZE, 0);
     Canvas back = Backdrop(tint, seed, MenuAtlas::SIZE, MenuAtlas::BACKDROP_HEIGHT);
     c.Paste(back, 0, 0);
+    if (title) {
+        // places 1 and 2 both free leave room for a large title, else the band
+        // above place 2 holds a smaller one
+        const bool large = !labels[0] && !labels[1];
+        const int screenY = large ? 100 : 70, pixels = large ? 64 : 40;
+        DrawStretchedText(c, face, title, pixels, MenuAtlas::SIZE / 2, int(float(screenY) * BACKDROP_Y), BACKDROP_X,
+                          BACKDROP_Y, Mix(PALE, BRASS, 0.35f));
+    }
     for (int place = 1; place <= 6; ++place)
         DrawLabelCell(c, face, place, labels[size_t(place - 1)], tint);
+    return c;
+}
+
+struct ScreenRect {
+    int left, top, right, bottom;
+};
+
+// A darker panel of the backdrop behind a screen's controls, given in screen pixels.
+void DrawBackdropPanel(Canvas& c, ScreenRect r)
+{
+    const int x0 = int(float(r.left) * BACKDROP_X), x1 = int(float(r.right) * BACKDROP_X);
+    const int y0 = int(float(r.top) * BACKDROP_Y), y1 = int(float(r.bottom) * BACKDROP_Y);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            c.Set(x, y, Mix(c.Get(x, y), NAVY_DARK, 0.72f));
+    c.Frame(x0, y0, x1, y1, BRASS_DARK);
+}
+
+// A plate of the house style: a navy gradient with a brass rule at its foot.
+void DrawPlate(Canvas& c, int x0, int y0, int w, int h, uint32_t tint)
+{
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            c.Set(x0 + x, y0 + y, Mix(Mix(NAVY, tint, 0.25f), NAVY_DARK, float(y) / float(h)));
+    c.Fill(x0, y0 + h - 2, x0 + w, y0 + h, BRASS_DARK);
+    c.Fill(x0, y0 + h - 3, x0 + w, y0 + h - 2, BRASS);
+}
+
+// The backdrop of a screen with controls of its own: the backdrop with darker
+// panels behind the controls, the title below it, and extra cells drawn by the caller.
+Canvas ScreenBackground(FT_Face face, uint32_t tint, int seed, const char* title, const std::vector<ScreenRect>& panels)
+{
+    Canvas c(ScreenAtlas::SIZE, ScreenAtlas::SIZE, NAVY_DARK);
+    Canvas back = Backdrop(tint, seed, ScreenAtlas::SIZE, ScreenAtlas::BACKDROP_HEIGHT);
+    c.Paste(back, 0, 0);
+    for (const ScreenRect& r : panels)
+        DrawBackdropPanel(c, r);
+    DrawPlate(c, 0, ScreenAtlas::TITLE_TOP, ScreenAtlas::SIZE, ScreenAtlas::TITLE_HEIGHT, tint);
+    // as large as fits the middle 320 texels, 36 pixels at most
+    int pixels = 36;
+    while (pixels > 20 && TextWidth(face, title, pixels) > 300)
+        --pixels;
+    DrawShadowedText(c, face, title, pixels, ScreenAtlas::SIZE / 2,
+                     ScreenAtlas::TITLE_TOP + ScreenAtlas::TITLE_HEIGHT / 2 - 2, PALE);
+    return c;
+}
+
+// The options screen's labels: the Visual page's in cells 0 to 4, the Audio
+// page's in cells 5 to 7, each right-aligned so that it ends beside its control.
+const char* const OPTION_LABELS[8] = {"Display device", "Display mode", "Texture detail", "Rendering",
+                                      "Effects",        "Effects volume", "Voice volume", "Music volume"};
+
+void DrawOptionLabels(Canvas& c, FT_Face face, uint32_t tint)
+{
+    for (int cell = 0; cell < 8; ++cell) {
+        const int x0 = ScreenAtlas::LabelLeft(cell), y0 = ScreenAtlas::LabelTop(cell);
+        DrawPlate(c, x0, y0, ScreenAtlas::LABEL_WIDTH, ScreenAtlas::LABEL_HEIGHT, tint);
+        DrawShadowedText(c, face, OPTION_LABELS[cell], 17, x0 + ScreenAtlas::LABEL_WIDTH - 10,
+                         y0 + ScreenAtlas::LABEL_HEIGHT / 2 - 1, PALE, Align::Right);
+    }
+}
+
+// The credits: a plate of text lines below the title.
+void DrawCredits(Canvas& c, FT_Face face, uint32_t tint)
+{
+    const int y0 = ScreenAtlas::EXTRA_TOP, h = ScreenAtlas::SIZE - ScreenAtlas::EXTRA_TOP;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < ScreenAtlas::SIZE; ++x)
+            c.Set(x, y0 + y, Mix(Mix(NAVY, tint, 0.2f), NAVY_DARK, float(y) / float(h)));
+    c.Bevel(0, y0, ScreenAtlas::SIZE, y0 + h, BRASS, BRASS_DARK, 2);
+    const struct {
+        const char* text;
+        int pixels;
+        uint32_t colour;
+    } lines[] = {
+        {"Kolvane", 26, Mix(PALE, BRASS, 0.4f)},
+        {"Written by the Kolvane team", 17, PALE},
+        {"Text in the Liberation fonts", 15, Rgb(190, 196, 210)},
+        {"Pictures, models, sounds and music made by our own tools", 14, Rgb(190, 196, 210)},
+    };
+    int y = y0 + 22;
+    for (const auto& line : lines) {
+        DrawShadowedText(c, face, line.text, line.pixels, ScreenAtlas::SIZE / 2, y, line.colour);
+        y += line.pixels + 12;
+    }
+}
+
+// ---- Buttons of the screens ------------------------------------------------------------
+void DrawButtonFace(Canvas& c, FT_Face face, const ButtonAtlas::Face& f, uint32_t tint, int icon)
+{
+    for (int y = 0; y < f.height; ++y)
+        for (int x = 0; x < f.width; ++x)
+            c.Set(f.left + x, f.top + y, Mix(Mix(NAVY_LIGHT, tint, 0.35f), NAVY_DARK, float(y) / float(f.height)));
+    c.Bevel(f.left, f.top, f.left + f.width, f.top + f.height, BRASS, BRASS_DARK, 2);
+    const float cx = float(f.left) + float(f.width) / 2;
+    if (icon == 1) {
+        // a screen on its stand
+        const float top = float(f.top) + 12;
+        c.Fill(int(cx) - 20, int(top), int(cx) + 20, int(top) + 28, BRASS);
+        c.Fill(int(cx) - 17, int(top) + 3, int(cx) + 17, int(top) + 25, Mix(tint, PALE, 0.25f));
+        c.Fill(int(cx) - 3, int(top) + 28, int(cx) + 3, int(top) + 33, BRASS_DARK);
+        c.Fill(int(cx) - 11, int(top) + 33, int(cx) + 11, int(top) + 35, BRASS);
+    } else if (icon == 2) {
+        // a loudspeaker with two waves
+        const float top = float(f.top) + 12, mid = top + 17;
+        c.Polygon({{cx - 18, mid - 6}, {cx - 10, mid - 6}, {cx - 1, mid - 15}, {cx - 1, mid + 15}, {cx - 10, mid + 6},
+                   {cx - 18, mid + 6}},
+                  BRASS);
+        for (float r : {9.0f, 16.0f})
+            for (int y = int(mid - r); y <= int(mid + r); ++y)
+                for (int x = int(cx); x <= int(cx + r + 2); ++x) {
+                    float d = std::hypot(float(x) + 0.5f - cx, float(y) + 0.5f - mid);
+                    if (d <= r && d > r - 2.5f && float(x) + 0.5f - cx > std::fabs(float(y) + 0.5f - mid) * 0.6f)
+                        c.Set(x, y, Mix(tint, PALE, 0.5f));
+                }
+    }
+    const int textY = icon ? f.top + f.height - 15 : f.top + f.height / 2 - 1;
+    DrawShadowedText(c, face, f.label, icon ? 16 : 17, int(cx), textY, PALE);
+}
+
+Canvas ButtonFaces(FT_Face face)
+{
+    Canvas c(ButtonAtlas::SIZE, ButtonAtlas::SIZE, NAVY_DARK);
+    DrawButtonFace(c, face, ButtonAtlas::OK, Rgb(60, 140, 80), 0);
+    DrawButtonFace(c, face, ButtonAtlas::BACK, Rgb(150, 80, 60), 0);
+    DrawButtonFace(c, face, ButtonAtlas::VISUAL, Rgb(40, 90, 170), 1);
+    DrawButtonFace(c, face, ButtonAtlas::AUDIO, Rgb(120, 70, 160), 2);
+    for (const ButtonAtlas::Face& tab : {ButtonAtlas::CAMERA, ButtonAtlas::GROUPS, ButtonAtlas::GENERAL})
+        DrawButtonFace(c, face, tab, Rgb(60, 100, 140), 0);
+    return c;
+}
+
+// ---- Emblems ---------------------------------------------------------------------------
+// The four emblems beside the main menu's buttons: a round badge with a star and
+// one to four marks. Menus that swap them ("tmain%d.bmp") show their own colours.
+Canvas Emblem(uint32_t tint, int marks, bool chevrons)
+{
+    const int size = 128;
+    Canvas c(size, size, NAVY_DARK);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            c.Set(x, y, Mix(NAVY_DARK, Mix(NAVY, tint, 0.2f), 1.0f - float(y) / float(size)));
+    const float cx = 64, cy = 58;
+    c.Disc(cx, cy, 46, BRASS_DARK);
+    c.Disc(cx, cy, 43, BRASS);
+    c.Disc(cx, cy, 39, Mix(tint, NAVY_DARK, 0.35f));
+    c.Ring(cx, cy, 33, 1.5f, Mix(tint, PALE, 0.35f));
+    std::vector<std::pair<float, float>> star;
+    for (int i = 0; i < 10; ++i) {
+        const float a = float(i) * 3.14159265f / 5 - 3.14159265f / 2, r = (i % 2) ? 10.0f : 25.0f;
+        star.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+    }
+    c.Polygon(star, PALE);
+    for (int m = 0; m < marks; ++m) {
+        const float x = cx + (float(m) - float(marks - 1) / 2) * 16, y = 114;
+        if (chevrons)
+            c.Polygon({{x - 7, y - 6}, {x, y - 1}, {x + 7, y - 6}, {x + 7, y - 2}, {x, y + 3}, {x - 7, y - 2}}, BRASS);
+        else
+            c.Disc(x, y - 2, 4.5f, BRASS);
+    }
+    c.Bevel(0, 0, size, size, BRASS, BRASS_DARK, 2);
     return c;
 }
 
@@ -403,6 +661,7 @@ std::vector<Picture> MakeInterfacePictures()
     out.push_back({"mmscrolldn.bmp", PartStrip(16, 16, 'v', true)});
     out.push_back({"mmscrollbx.bmp", PartStrip(16, 16, 0, true)});
     out.push_back({"mmcombobtn.bmp", PartStrip(16, 32, 'v', true)});
+    out.push_back({"delfile.bmp", DeleteButton()});
 
     // Cursors, by number: frames and hot spots as the mouse engine expects them.
     const uint32_t green = Rgb(90, 230, 110), red = Rgb(240, 70, 60), amber = Rgb(250, 190, 60), blue = Rgb(120, 180, 255);
@@ -456,27 +715,53 @@ std::vector<Picture> MakeTexturePictures(const std::string& fontPath, std::strin
         const char* name;
         uint32_t tint;
         std::array<const char*, 6> labels;
+        const char* title;
     } menus[] = {
-        {"mb01.bmp", Rgb(40, 80, 150), {nullptr, nullptr, "Multi Player", "Options", "Replay", "Exit"}},
-        {"gamefor.bmp", Rgb(40, 120, 110), {"Practice", "Boot Camp", "Maneuvrs", "Tournament", "World Ladder", "Back"}},
-        {"gamefor2.bmp", Rgb(50, 110, 140), {nullptr, nullptr, "Boot Camp", "World Ladder", "Back", nullptr}},
-        {"playsty.bmp", Rgb(110, 90, 150), {nullptr, "Skirmish", "Full Strategy", "Back", nullptr, nullptr}},
-        {"tourn.bmp", Rgb(150, 110, 40), {"New", "Continue", "Ladder", "Team Info", "Draw", "Back"}},
-        {"options2.bmp", Rgb(80, 90, 110), {nullptr, "Audio Visual", "Key Config.", "Credits", "Back", nullptr}},
-        {"MultiPl.bmp", Rgb(40, 100, 160), {nullptr, "Join", nullptr, nullptr, "Back", nullptr}},
-        {"bootcamp.bmp", Rgb(90, 110, 50), {nullptr, "New", "Continue", "Back", nullptr, nullptr}},
-        {"prot.bmp", Rgb(60, 90, 140), {"TCP/IP", "IPX", "Modem", "Serial", "Back", nullptr}},
+        {"mb01.bmp", Rgb(40, 80, 150), {nullptr, nullptr, "Multi Player", "Options", "Replay", "Exit"}, "KOLVANE"},
+        {"gamefor.bmp", Rgb(40, 120, 110), {"Practice", "Boot Camp", "Maneuvrs", "Tournament", "World Ladder", "Back"}, nullptr},
+        {"gamefor2.bmp", Rgb(50, 110, 140), {nullptr, nullptr, "Boot Camp", "World Ladder", "Back", nullptr}, "Single Player"},
+        {"playsty.bmp", Rgb(110, 90, 150), {nullptr, "Skirmish", "Full Strategy", "Back", nullptr, nullptr}, "Play Style"},
+        {"tourn.bmp", Rgb(150, 110, 40), {"New", "Continue", "Ladder", "Team Info", "Draw", "Back"}, nullptr},
+        {"options2.bmp", Rgb(80, 90, 110), {nullptr, "Audio Visual", "Key Config.", "Credits", "Back", nullptr}, "Options"},
+        {"MultiPl.bmp", Rgb(40, 100, 160), {nullptr, "Join", nullptr, nullptr, "Back", nullptr}, "Multi Player"},
+        {"bootcamp.bmp", Rgb(90, 110, 50), {nullptr, "New", "Continue", "Back", nullptr, nullptr}, "Boot Camp"},
+        {"prot.bmp", Rgb(60, 90, 140), {"TCP/IP", "IPX", "Modem", "Serial", "Back", nullptr}, nullptr},
     };
     int seed = 0;
     for (const auto& m : menus)
-        out.push_back({m.name, MenuBackground(face, m.tint, seed++, m.labels)});
-    // Backdrops of the screens with controls of their own.
+        out.push_back({m.name, MenuBackground(face, m.tint, seed++, m.labels, m.title)});
+    // Backdrops of the screens with controls of their own, with darker panels
+    // where their controls stand (screen pixels).
     const struct {
         const char* name;
         uint32_t tint;
-    } backdrops[] = {{"replay.bmp", Rgb(100, 70, 120)}, {"advan2.bmp", Rgb(120, 80, 60)}, {"brief.bmp", Rgb(70, 100, 90)}};
-    for (const auto& b : backdrops)
-        out.push_back({b.name, Backdrop(b.tint, seed++, 256, 256)});
+        const char* title;
+        std::vector<ScreenRect> panels;
+    } screens[] = {
+        {"avback.bmp", Rgb(60, 80, 120), "Options", {{222, 100, 636, 464}}},
+        {"replay.bmp", Rgb(100, 70, 120), "Replays", {{30, 105, 610, 396}}},
+        {"advan2.bmp", Rgb(120, 80, 60), "Advanced Options", {{30, 100, 610, 420}}},
+        {"brief.bmp", Rgb(70, 100, 90), "Briefing Room", {{30, 100, 610, 420}}},
+        {"credits.bmp", Rgb(70, 90, 130), "Credits", {}},
+        {"info.bmp", Rgb(80, 100, 120), "Information", {{90, 140, 550, 410}}},
+        {"keycfg.bmp", Rgb(70, 110, 110), "Key Configuration", {{6, 76, 636, 444}}},
+    };
+    for (const auto& sc : screens) {
+        Canvas c = ScreenBackground(face, sc.tint, seed++, sc.title, sc.panels);
+        if (std::string(sc.name) == "avback.bmp")
+            DrawOptionLabels(c, face, sc.tint);
+        if (std::string(sc.name) == "credits.bmp")
+            DrawCredits(c, face, sc.tint);
+        out.push_back({sc.name, c});
+    }
+    out.push_back({"mmbutton.bmp", ButtonFaces(face)});
+    // The main menu's emblems and the pictures that menus put in their place.
+    for (int i = 1; i <= 4; ++i) {
+        const uint32_t tints[4] = {Rgb(60, 110, 190), Rgb(180, 70, 60), Rgb(70, 150, 90), Rgb(200, 160, 60)};
+        out.push_back({"tmain" + std::to_string(i) + ".bmp", Emblem(tints[i - 1], i, false)});
+        out.push_back({"bc" + std::to_string(i) + ".bmp", Emblem(Mix(Rgb(110, 130, 60), tints[i - 1], 0.25f), i, true)});
+        out.push_back({"reg" + std::to_string(i) + ".bmp", Emblem(Mix(Rgb(50, 90, 160), tints[i - 1], 0.3f), i, false)});
+    }
     out.push_back({"SKY.BMP", CloudAtlas()});
     FT_Done_Face(face);
     FT_Done_FreeType(library);

@@ -33,4 +33,37 @@ struct MenuAtlas {
     static int CellTop(int place) { return BACKDROP_HEIGHT + ((place - 1) / 2) * CELL_HEIGHT; }
 };
 
+// Where the backdrop of a screen with controls of its own (options, replays,
+// credits, information, advanced options, key configuration) keeps its parts, in
+// texels of its 512 x 512. The models map the title and the extra cells one texel
+// to one pixel; the title's text stands in the middle 320 texels of its row.
+struct ScreenAtlas {
+    static constexpr int SIZE = 512;
+    static constexpr int BACKDROP_HEIGHT = 320;      // rows 0..319: the backdrop, stretched over 640 x 480
+    static constexpr int TITLE_TOP = 320, TITLE_HEIGHT = 64; // rows 320..383: the title, 512 wide
+    static constexpr int EXTRA_TOP = 384;            // rows 384..511: cells of the screen's own
+    // The options screen's labels: cells of 256 x 32, two columns of four rows.
+    static constexpr int LABEL_WIDTH = 256, LABEL_HEIGHT = 32;
+    static int LabelLeft(int cell) { return (cell / 4) * LABEL_WIDTH; }
+    static int LabelTop(int cell) { return EXTRA_TOP + (cell % 4) * LABEL_HEIGHT; }
+};
+
+// The faces of the screens' own 3D buttons in "mmbutton.bmp" (256 x 256): each
+// face is drawn at the size the button has on the screen.
+struct ButtonAtlas {
+    static constexpr int SIZE = 256;
+    struct Face {
+        const char* label;
+        int left, top, width, height;
+    };
+    static constexpr Face OK = {"OK", 0, 0, 70, 30};
+    static constexpr Face BACK = {"Back", 128, 0, 70, 30};
+    static constexpr Face VISUAL = {"Visual", 0, 64, 97, 82};
+    static constexpr Face AUDIO = {"Audio", 128, 64, 103, 82};
+    // the key configuration screen's tabs
+    static constexpr Face CAMERA = {"Camera", 0, 160, 74, 43};
+    static constexpr Face GROUPS = {"Groups", 80, 160, 75, 35};
+    static constexpr Face GENERAL = {"General", 160, 160, 72, 33};
+};
+
 } // namespace picmake
