@@ -6,8 +6,6 @@
 #include "DDDialog.h"
 #include "DDListBox.h"
 
-#define CBS_DROPDOWN 0x0002u
-#define CBS_DROPDOWNLIST 0x0003u
 
 class CDDComboBox;
 class CDDComboButton;

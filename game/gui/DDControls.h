@@ -7,13 +7,6 @@
 
 #include <string>
 
-// Style bits the controls interpret beyond those of the platform header.
-#define SS_CENTERIMAGE 0x00000200u
-#define BS_BITMAP 0x00000080u
-#define BS_NOTIFY 0x00004000u
-#define BN_HILITE 2
-#define BN_UNHILITE 3
-
 class CDDStatic : public CDDWindow {
 public:
     CDDStatic() = default;

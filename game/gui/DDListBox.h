@@ -5,8 +5,6 @@
 
 #include "RangeControls.h"
 
-#define LBS_NOTIFY 0x0001u
-#define LBS_SORT 0x0002u
 
 struct CDDListItem {
     char* pszText;

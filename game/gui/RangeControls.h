@@ -5,13 +5,6 @@
 
 #include "DDControls.h"
 
-#define SBS_VERT 0x0001u
-#define TBS_VERT 0x0002u
-#define TBM_GETTICPOS (WM_USER + 15)
-#define TBM_SETPAGESIZE (WM_USER + 21)
-#define TBM_GETPAGESIZE (WM_USER + 22)
-#define TBM_SETLINESIZE (WM_USER + 23)
-#define TBM_GETTHUMBLENGTH (WM_USER + 28)
 
 // The slider notification codes this toolkit sends (page up and down as 3 and 2, a drag as 4
 // while moving and 5 at the release).

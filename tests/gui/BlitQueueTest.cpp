@@ -141,3 +141,19 @@ TEST_F(BlitQueueTest, ClearingTheQueueDropsHeldReferences)
     EXPECT_EQ(GetScreenBlitCount(), 0);
     EXPECT_EQ(KvLiveSurfaceCount(), before);
 }
+
+TEST_F(BlitQueueTest, InAWindowTheCopyLandsAtTheClientAreasPlace)
+{
+    g_bFullScreen = 0;
+    ASSERT_TRUE(MoveWindow(g_hwndMain, 100, 50, 300, 200, FALSE));
+    POINT origin = {0, 0};
+    ClientToScreen(g_hwndMain, &origin);
+    QueueScreenBlit(&kDest, m_red.m_lpSurface, nullptr, DDBLT_WAIT, nullptr);
+    EXPECT_TRUE(RunScreenBlits());
+    EXPECT_EQ(PixelAt(g_lpPrimary, 10 + origin.x, 10 + origin.y), 0xF80000u);
+    EXPECT_EQ(PixelAt(g_lpPrimary, 19 + origin.x, 19 + origin.y), 0xF80000u);
+    EXPECT_EQ(PixelAt(g_lpPrimary, 10, 10), 0u) << "not at the window's own coordinates";
+    EXPECT_EQ(origin.x, 100);
+    EXPECT_EQ(origin.y, 50);
+    g_bFullScreen = 1;
+}

@@ -1,5 +1,6 @@
 #include "GuiTestSupport.h"
 
+#include "gui/DDComboBox.h"
 #include "gui/DDDialog.h"
 #include "gui/DialogTemplate.h"
 
@@ -20,6 +21,18 @@ control "Button" 1001 "One"   10 60  50 10 0x50000009
 control "Button" 1002 "Two"   70 60  50 10 0x50000009
 control "Button" 1003 "Three" 130 60 50 10 0x50000009
 control "Widget" 13 "thing"   10 80  50 10 0x50000000
+end
+dialog kinds "Kinds" 0 0 300 200 0x80C800C0 8 "MS Sans Serif"
+control "ListBox"           20 "" 5 5 80 40 0x50010001
+control "ComboBox"          21 "" 90 5 80 60 0x50010003
+control "ScrollBar"         22 "" 180 5 10 60 0x50000001
+control "msctls_progress32" 23 "" 5 70 80 10 0x50000000
+control "msctls_trackbar32" 24 "" 5 85 80 15 0x50010000
+control "SysTreeView32"     25 "" 90 70 80 60 0x50010007
+control "SysTabControl32"   26 "" 180 70 80 60 0x50000000
+control "Button" 27 "Push" 5 140 50 14 0x50011003
+control "Button" 28 "Check" 60 140 50 14 0x50010003
+control "Button" 29 "Group" 120 140 50 30 0x50000007
 end
 dialog plain "" 0 0 133 62 0x80C800C0 8 "MS Sans Serif"
 control "Static" 5 "x" 10 10 20 8 0x50000000
@@ -129,6 +142,27 @@ TEST_F(DialogTest, TemplateGeometryFollowsTheFontsBaseUnits)
     EXPECT_EQ(p.GetFirstChild()->GetId(), 5) << "no title: the first child is the first control";
     EXPECT_EQ(p.GetDlgItem(5)->m_rcWindow.left, 15 + 3);
     EXPECT_EQ(p.GetDlgItem(5)->m_rcWindow.top, 16 + 18);
+}
+
+TEST_F(DialogTest, EveryTemplateClassBecomesItsToolkitControl)
+{
+    CDDDialog d;
+    ASSERT_TRUE(d.CreateFromTemplate("kinds"));
+    const struct {
+        int id;
+        const char* kind;
+    } want[] = {{20, "ListBox"}, {21, "ComboBox"}, {22, "scrollbar"}, {23, "progress"}, {24, "trackbar"},
+                {25, "TreeView"}, {26, "TabControl"}, {27, "check"}, {28, "check"}, {29, "static"}};
+    for (const auto& w : want) {
+        CDDWindow* c = d.GetDlgItem(w.id);
+        ASSERT_NE(c, nullptr) << w.id;
+        EXPECT_TRUE(c->IsKindOf(w.kind)) << w.id << " " << w.kind;
+        EXPECT_TRUE(c->GetStyle() & WS_VISIBLE) << "the template's style is ORed in";
+    }
+    // The combo box's template height is its dropped list; the field is one line high.
+    CDDWindow* combo = d.GetDlgItem(21);
+    EXPECT_EQ(combo->m_rcWindow.bottom - combo->m_rcWindow.top, 21);
+    EXPECT_EQ(static_cast<CDDComboBox*>(combo)->GetDropDown()->m_rcClient.bottom, 98);
 }
 
 TEST_F(DialogTest, UnknownClassesAndMissingTemplatesNeverCrash)

@@ -78,6 +78,14 @@ TEST_F(TreeViewTest, InsertOrderParentsAndScrolling)
     tree->GetScrollBar()->SetPos(4);
     tree->Layout();
     EXPECT_STREQ(tree->GetDisplayList().front()->item.pszText, "item 4") << "the fifth row";
+    CDDTreeItem* last = tree->GetChildItem(tree->GetRootItem());
+    while (tree->GetNextSiblingItem(last))
+        last = tree->GetNextSiblingItem(last);
+    tree->GetScrollBar()->SetPos(0);
+    tree->EnsureVisible(last);
+    EXPECT_EQ(tree->GetDisplayList().back(), last) << "scrolled down until the last row shows";
+    tree->EnsureVisible(a);
+    EXPECT_EQ(tree->GetDisplayList().front(), a);
     TVITEM rec = {};
     char text[8];
     rec.mask = TVIF_TEXT | TVIF_CHILDREN | TVIF_PARAM;

@@ -274,6 +274,8 @@ typedef BYTE BOOLEAN;
 // ---- Control messages and notifications -------------------------------------------
 #define BN_CLICKED 0
 #define BN_DOUBLECLICKED 5
+#define BN_HILITE 2
+#define BN_UNHILITE 3
 #define EN_SETFOCUS 0x0100
 #define EN_KILLFOCUS 0x0200
 #define EN_CHANGE 0x0300
@@ -300,9 +302,16 @@ typedef BYTE BOOLEAN;
 #define NM_DBLCLK (NM_FIRST - 3)
 #define NM_RETURN (NM_FIRST - 4)
 #define NM_RCLICK (NM_FIRST - 5)
+#define NM_RDBLCLK (NM_FIRST - 6)
 #define TVN_FIRST (-400)
 #define TVN_SELCHANGING (TVN_FIRST - 1)
 #define TVN_SELCHANGED (TVN_FIRST - 2)
+#define TVN_ITEMEXPANDING (TVN_FIRST - 5)
+#define TVN_ITEMEXPANDED (TVN_FIRST - 6)
+#define TVN_BEGINDRAG (TVN_FIRST - 7)
+#define TVN_BEGINRDRAG (TVN_FIRST - 8)
+#define TVN_DELETEITEM (TVN_FIRST - 9)
+#define TVN_KEYDOWN (TVN_FIRST - 12)
 
 #define LB_ADDSTRING 0x0180
 #define LB_INSERTSTRING 0x0181
@@ -382,6 +391,11 @@ typedef BYTE BOOLEAN;
 #define TBM_SETRANGE (WM_USER + 6)
 #define TBM_SETRANGEMIN (WM_USER + 7)
 #define TBM_SETRANGEMAX (WM_USER + 8)
+#define TBM_GETTICPOS (WM_USER + 15)
+#define TBM_SETPAGESIZE (WM_USER + 21)
+#define TBM_GETPAGESIZE (WM_USER + 22)
+#define TBM_SETLINESIZE (WM_USER + 23)
+#define TBM_GETTHUMBLENGTH (WM_USER + 28)
 
 // Scroll bar and track bar codes (low word of wParam of WM_HSCROLL / WM_VSCROLL)
 #define SB_LINEUP 0
@@ -465,10 +479,19 @@ typedef NMHDR* LPNMHDR;
 #define BS_AUTORADIOBUTTON 0x00000009
 #define BS_OWNERDRAW 0x0000000B
 #define BS_PUSHLIKE 0x00001000
+#define BS_BITMAP 0x00000080
+#define BS_NOTIFY 0x00004000
 #define SS_LEFT 0x00000000
 #define SS_CENTER 0x00000001
 #define SS_RIGHT 0x00000002
 #define SS_BITMAP 0x0000000E
+#define SS_CENTERIMAGE 0x00000200
+#define SBS_VERT 0x0001
+#define TBS_VERT 0x0002
+#define LBS_NOTIFY 0x0001
+#define LBS_SORT 0x0002
+#define CBS_DROPDOWN 0x0002
+#define CBS_DROPDOWNLIST 0x0003
 
 #define CW_USEDEFAULT ((int)0x80000000)
 
