@@ -27,7 +27,7 @@ uint8_t g_bViewportChanged = 0;
 CPickRequest g_PickRequest;
 CViewport* g_pRenderViewport = nullptr;
 int32_t g_nTrianglesDrawn = 0;
-RECT g_rcScreenClient = {0, 0, 0, 0};
+RECT g_rcScreenClient = {0, 0, 640, 480};
 
 namespace {
 

@@ -1,5 +1,6 @@
 // Program entry of the game: start-up, the display set-ups of the front end and of a
 // match, and the shut-down when the main window goes.
+#include "gui/ToolkitShellHooks.h"
 #include "shell/Shell.h"
 #include "shell/ShellSeams.h"
 
@@ -508,6 +509,8 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow
     g_hInstance = hInstance;
     ResetShellState();
     InstallShellHooks();
+    InstallToolkitShellHooks();
+    InstallRenderShellHooks();
     if (CheckDiskSpace()) return 0;
     LoadGameText();
     const CommandLineStart start = ReadCommandLineSwitches(lpCmdLine);

@@ -138,10 +138,10 @@ HRESULT UpdateScreen()
     HRESULT hr = g_ShellSeams.toolkit.pfnRunBlitQueue ? g_ShellSeams.toolkit.pfnRunBlitQueue() : 1;
     if (g_ShellSeams.render.pfnPresentFrame) {
         g_ShellSeams.render.pfnPresentFrame();
-    } else if (g_lpPrimary) {
-        // Without the scene renderer the back buffer is shown as it is.
-        if (g_bFullScreen && g_lpBackBuffer) g_lpPrimary->Flip(nullptr, DDFLIP_WAIT);
-        else if (g_lpBackBuffer) g_lpPrimary->Blt(nullptr, g_lpBackBuffer, nullptr, DDBLT_WAIT, nullptr);
+    } else if (g_lpPrimary && g_bUseFlip && g_lpBackBuffer) {
+        // Without the scene renderer a flipping display still shows its back buffer; in blit mode
+        // the blit queue has already copied the windows to the screen.
+        g_lpPrimary->Flip(nullptr, DDFLIP_WAIT);
     }
     if (in.pfnShowSoftwareCursor) in.pfnShowSoftwareCursor();
     if (g_bUseFlip && g_ShellSeams.toolkit.pfnReplayBlitQueue) hr = g_ShellSeams.toolkit.pfnReplayBlitQueue();

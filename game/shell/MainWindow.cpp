@@ -19,7 +19,7 @@ BOOL g_bAppActive = 0;
 uint8_t g_bScreenReady = 1;
 uint8_t g_bSurfacesLost = 0;
 int32_t g_bGamePaused = 0;
-RECT g_rcScreenClient = {0, 0, 640, 480};
+// g_rcScreenClient (the client area on the screen) is the engine's: viewports blitted in a window use it.
 int32_t g_nDisplayState = 0;
 uint8_t g_bStatsOverlayOn = 0;
 CDDWindow* g_pBriefingRoomWnd = nullptr;

@@ -5,6 +5,7 @@
 // <name>.png into the current folder to look at.
 #pragma once
 
+#include "gui/ToolkitShellHooks.h"
 #include "gui/DDWindow.h"
 #include "gui/ScreenBlits.h"
 #include "shell/ShellState.h"
@@ -179,6 +180,7 @@ protected:
                                       {"FntHUD1.QFT", grey}, {"Tall.QFT", BoxFont(0x00C0C0C0, 16)}},
                                      nullptr));
         ASSERT_EQ(g_DataLibrary.Open(m_dir.Path("fonts.QBL").c_str()), 1);
+        InstallToolkitShellHooks();
         InitWindowToolkit();
         ClearBack();
         Commands().clear();

@@ -1,0 +1,106 @@
+#include "ToolkitShellHooks.h"
+
+#include "DDDialog.h"
+#include "DDWindow.h"
+#include "MessageBox.h"
+#include "ScreenBlits.h"
+#include "shell/ShellSeams.h"
+
+#include "Camera.h"
+#include "Model.h"
+#include "Render.h"
+#include "StatsOverlay.h"
+#include "Viewport.h"
+#include "directx.h"
+
+namespace {
+
+BOOL HandleWindowMessage(CDDWindow* pWindow, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    return pWindow->HandleMessage(uMsg, wParam, lParam) != 0;
+}
+
+void WindowIdle(CDDWindow* pWindow)
+{
+    if (CDDDialog* pDialog = dynamic_cast<CDDDialog*>(pWindow)) pDialog->OnIdle();
+}
+
+void DrawWindow(CDDWindow* pWindow, int nFlag) { pWindow->Draw(nFlag != 0); }
+
+void UpdateWindow(CDDWindow* pWindow) { pWindow->Update(); }
+
+LRESULT WindowProc(CDDWindow* pWindow, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    return pWindow->WndProc(uMsg, wParam, lParam);
+}
+
+HRESULT RunBlitQueue() { return RunScreenBlits() ? DD_OK : DDERR_GENERIC; }
+
+HRESULT ReplayBlitQueue() { return ReplayScreenBlits() ? DD_OK : DDERR_GENERIC; }
+
+int ShowToolkitMessageBox(const char* pszText, UINT uType)
+{
+    return ShowMessageBox(g_hwndMain, uType, "%s", pszText ? pszText : "");
+}
+
+bool IsSharedMessageBoxOpen() { return g_pSharedMessageBox != nullptr; }
+
+void CloseSharedMessageBox(int /*nButton*/)
+{
+    if (g_pSharedMessageBox) g_pSharedMessageBox->Dismiss();
+}
+
+bool StartRender() { return InitRender() != 0; }
+
+void RenderSceneFrame(DWORD dwGameTime) { RenderFrame(dwGameTime); }
+
+HRESULT PresentSceneFrame() { return PresentFrame() ? DD_OK : DDERR_GENERIC; }
+
+void CleanUpModelCache() { CleanUpModels(); }
+
+void ShowStatsOverlay(bool bShow)
+{
+    if (bShow)
+        g_StatsOverlay.Show();
+    else
+        g_StatsOverlay.Hide();
+}
+
+void CreateFirstViewport()
+{
+    // The first engine viewport: 20 x 20 in 640 x 480 units at the top left, engine camera 1.
+    if (viewport[0].Create(0, 0, 20, 20)) viewport[0].SetCamera(&g_DefaultCameras[1]);
+}
+
+} // namespace
+
+void InstallToolkitShellHooks()
+{
+    ToolkitHooks& hooks = g_ShellSeams.toolkit;
+    hooks.pfnHandleMessage = HandleWindowMessage;
+    hooks.pfnOnIdle = WindowIdle;
+    hooks.pfnDraw = DrawWindow;
+    hooks.pfnUpdate = UpdateWindow;
+    hooks.pfnWndProc = WindowProc;
+    hooks.pfnRunBlitQueue = RunBlitQueue;
+    hooks.pfnReplayBlitQueue = ReplayBlitQueue;
+    hooks.pfnBlitQueueHasEntries = HasQueuedBlits;
+    hooks.pfnFreeBlitQueue = ClearScreenBlits;
+    hooks.pfnShowMessageBox = ShowToolkitMessageBox;
+    hooks.pfnIsMessageBoxOpen = IsSharedMessageBoxOpen;
+    hooks.pfnCloseMessageBox = CloseSharedMessageBox;
+    hooks.pfnInitWindowToolkit = InitWindowToolkit;
+    hooks.pfnDoneWindowToolkit = DoneWindowToolkit;
+}
+
+void InstallRenderShellHooks()
+{
+    RenderHooks& hooks = g_ShellSeams.render;
+    hooks.pfnInitRender = StartRender;
+    hooks.pfnDoneRender = DoneRender;
+    hooks.pfnRenderFrame = RenderSceneFrame;
+    hooks.pfnPresentFrame = PresentSceneFrame;
+    hooks.pfnCleanUpModelCache = CleanUpModelCache;
+    hooks.pfnShowStatsOverlay = ShowStatsOverlay;
+    hooks.pfnCreateFirstViewport = CreateFirstViewport;
+}
