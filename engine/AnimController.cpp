@@ -1,5 +1,6 @@
 // Animation controllers.
 #include "AnimController.h"
+#include "RecordBytes.h"
 
 #include "3dmath.h"
 
@@ -109,21 +110,6 @@ void CAnimController::Update(uint32_t dwTime)
     if (bFinished)
         Stop();
 }
-
-namespace {
-
-void PutU32(std::vector<uint8_t>& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(uint8_t(v >> (8 * i)));
-}
-
-uint32_t GetU32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-} // namespace
 
 void CAnimController::Save(std::vector<uint8_t>& out) const
 {

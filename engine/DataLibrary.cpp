@@ -1,5 +1,6 @@
 // The data library reader and writer.
 #include "DataLibrary.h"
+#include "RecordBytes.h"
 
 #include "win/platform.h"
 
@@ -34,14 +35,6 @@ bool ReadU32(std::FILE* f, uint32_t* pValue)
     *pValue = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16)
         | (static_cast<uint32_t>(b[3]) << 24);
     return true;
-}
-
-void PutU32(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-    out.push_back(static_cast<uint8_t>(v >> 16));
-    out.push_back(static_cast<uint8_t>(v >> 24));
 }
 
 // Finds one path component in a folder without regard to case.

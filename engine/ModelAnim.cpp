@@ -1,26 +1,12 @@
 // The model and material animation controllers.
 #include "ModelAnim.h"
+#include "RecordBytes.h"
 
 #include "3DObject.h"
 #include "Model.h"
 
 #include <algorithm>
 #include <cstring>
-
-namespace {
-
-void PutU32(std::vector<uint8_t>& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(uint8_t(v >> (8 * i)));
-}
-
-uint32_t GetU32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-} // namespace
 
 // ---- CModelAnimController ---------------------------------------------------------------
 

@@ -1,5 +1,6 @@
 // Key-frame tracks.
 #include "Spline.h"
+#include "RecordBytes.h"
 
 #include "3derr.h"
 
@@ -183,32 +184,6 @@ int CSpline::Step(uint32_t dwNow, Vec3* pPos, CEuler* pRot)
 }
 
 namespace {
-
-void PutU32(std::vector<uint8_t>& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(uint8_t(v >> (8 * i)));
-}
-
-void PutF32(std::vector<uint8_t>& out, float f)
-{
-    uint32_t v;
-    std::memcpy(&v, &f, 4);
-    PutU32(out, v);
-}
-
-uint32_t GetU32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-float GetF32(const uint8_t* p)
-{
-    const uint32_t v = GetU32(p);
-    float f;
-    std::memcpy(&f, &v, 4);
-    return f;
-}
 
 constexpr uint32_t END_MARKER = 0xFFFFFFFF;
 constexpr uint32_t KEY_BYTES = 36;
