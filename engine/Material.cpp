@@ -1,5 +1,6 @@
 // Materials and the shared material table.
 #include "Material.h"
+#include "NamedTexture.h"
 
 #include "3derr.h"
 #include "DataLibrary.h"
@@ -458,10 +459,31 @@ void RemoveMaterial(CMaterial*, const CMaterialDesc* pDesc)
     g_Materials.erase(g_Materials.begin() + n);
 }
 
+namespace {
+
+// A throw-away material whose only content is the named bitmap's texture; the table keeps the
+// material, so the texture stays valid as long as the table does.
+IDirect3DTexture2* MakeNamedTextureMaterial(const char* pszBitmap, uint32_t dwFlags)
+{
+    CMaterialDesc desc;
+    desc.m_dwMaterialFlags = dwFlags;
+    std::snprintf(desc.m_szTexture, sizeof(desc.m_szTexture), "%s", pszBitmap ? pszBitmap : "");
+    desc.m_bTextured = 1;
+    desc.m_dwColour = 0xFFFFFF;
+    desc.m_dwSpecular = 0;
+    CMaterial material;
+    material.Create(desc);
+    return material.m_pCurrentTexture;
+}
+
+} // namespace
+
 int InitMaterials()
 {
     // Drops the entries without releasing their Direct3D objects.
     g_Materials.clear();
+    // Textures known only by their bitmap name are made through this table from now on.
+    SetNamedTextureMaterialMaker(MakeNamedTextureMaterial);
     return 1;
 }
 

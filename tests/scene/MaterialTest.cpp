@@ -3,6 +3,7 @@
 // texture cache written at its path and used on the next load, and missing textures.
 #include "DataLibrary.h"
 #include "Material.h"
+#include "NamedTexture.h"
 #include "RenderDeviceFixture.h"
 #include "TextureCache.h"
 #include "bmpconv.h"
@@ -503,4 +504,16 @@ TEST_F(MaterialTest, UntexturedMaterialsShareByColour)
     EXPECT_EQ(ma.m_pMaterial, mb.m_pMaterial);
     EXPECT_EQ(ma.m_pCurrentTexture, nullptr);
     EXPECT_NE(ma.m_pMaterial, mc.m_pMaterial);
+}
+
+TEST_F(MaterialTest, TexturesByBitmapNameComeFromTheTable)
+{
+    WriteBitmap("smoke.bmp", 4, 4, 0x808080, 0xFFFFFF);
+    IDirect3DTexture2* pFirst = LoadNamedTexture("smoke.bmp", false);
+    ASSERT_NE(pFirst, nullptr);
+    EXPECT_EQ(LoadTextureByName("SMOKE.BMP", false), pFirst) << "the table's equal material is reused";
+    ASSERT_EQ(g_Materials.size(), 1u);
+    EXPECT_EQ(g_Materials[0]->m_Desc.m_dwMaterialFlags, 0x2000u);
+    EXPECT_EQ(g_Materials[0]->m_Desc.m_dwSpecular, 0u);
+    EXPECT_EQ(g_EngineConfig.ReadFromLibrary, 0) << "found at once: the setting is left alone";
 }
