@@ -358,6 +358,8 @@ enum { SEG_HIGHLIGHT, SEG_PRESS, SEG_RELEASE, SEG_LEAVE };
 
 void C3DButton::AnimateHighlight()
 {
+    if (!m_pModel)
+        return;
     m_bHighlighted = 1;
     m_pModel->SetAnimMode(1, false);
     int c = m_pModel->GetCurrentFrame();
@@ -383,6 +385,8 @@ void C3DButton::AnimateHighlight()
 
 void C3DButton::AnimatePress()
 {
+    if (!m_pModel)
+        return;
     m_pModel->SetAnimMode(1, false);
     int c = m_pModel->GetCurrentFrame();
     if (c == m_aSegments[SEG_RELEASE][1])
@@ -401,6 +405,8 @@ void C3DButton::AnimatePress()
 
 void C3DButton::AnimateNormal()
 {
+    if (!m_pModel)
+        return;
     m_bHighlighted = 0;
     m_pModel->SetAnimMode(1, false);
     int c = m_pModel->GetCurrentFrame();
@@ -426,7 +432,7 @@ void C3DButton::ResetSelectionHighlight()
 
 void C3DButton::SetCheck(int nCheck)
 {
-    if (m_pModel->m_Models.size() < 2 || !m_pModel->m_Models[1])
+    if (!m_pModel || m_pModel->m_Models.size() < 2 || !m_pModel->m_Models[1])
         return;
     const int nIndex = nCheck ? 1 : 0;
     CDDCheckButton::SetCheck(nCheck);
@@ -444,6 +450,8 @@ void C3DButton::SetCheck(int nCheck)
 
 void C3DButton::Update()
 {
+    if (!m_pModel)
+        return;
     if (m_bChecked && (m_nId == 1607 || m_nId == 1608))
         AnimateHighlight();
     if (!m_bFixedRect) {
@@ -541,6 +549,8 @@ bool C3DStatic::IsKindOf(const char* pszTypeName) const
 
 void C3DStatic::Update()
 {
+    if (!m_pModel)
+        return;
     const bool bShow = (m_dwStyle & WS_VISIBLE) && m_pszText && m_pszText[0] && std::strcmp(m_pszText, " ") != 0;
     if (bShow)
         m_pModel->Show();
