@@ -100,6 +100,7 @@ private:
 // creator installed every description counts as made.
 typedef bool (*ModelMaterialCreator)(const CMaterialDesc& desc);
 void SetModelMaterialCreator(ModelMaterialCreator pfn);
+ModelMaterialCreator GetModelMaterialCreator();
 // Reports a failed version check of the layout readers (expression, source, line);
 // reading goes on afterwards.
 typedef void (*ModelAssertionHook)(const char* pszExpression, const char* pszSource, int nLine);

@@ -36,6 +36,7 @@ void Assertion(const char* pszExpression, const char* pszSource, int nLine)
 } // namespace
 
 void SetModelMaterialCreator(ModelMaterialCreator pfn) { g_pfnMaterialCreator = pfn; }
+ModelMaterialCreator GetModelMaterialCreator() { return g_pfnMaterialCreator; }
 void SetModelAssertionHook(ModelAssertionHook pfn) { g_pfnAssertionHook = pfn; }
 
 size_t CMemoryModelSource::ReadBytes(void* pDest, size_t nSize)

@@ -1,0 +1,274 @@
+#include "MenuScreen.h"
+
+#include "shell/ShellState.h"
+#include "shell/TraceFile.h"
+
+#include "EngineConfig.h"
+#include "Material.h"
+#include "ModelAnim.h"
+#include "Render.h"
+#include "TexturePool.h"
+#include "Viewport.h"
+#include "directx.h"
+
+#include "win/ddraw.h"
+#include "win/windows.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+std::vector<CMenuScreen*> g_MenuScreenStack;
+
+void LogTextureMemory(const char* pszLabel)
+{
+    DWORD dwTotal = 0, dwFree = 0;
+    if (g_lpDD) {
+        DDSCAPS caps = {};
+        caps.dwCaps = DDSCAPS_TEXTURE;
+        g_lpDD->GetAvailableVidMem(&caps, &dwTotal, &dwFree);
+    }
+    TracePrint(1, "Texture mem total=%d avail=%d, %s", int32_t(dwTotal), int32_t(dwFree), pszLabel ? pszLabel : "");
+}
+
+CMenuScreen::CMenuScreen()
+{
+    LogTextureMemory("before");
+    m_p3DWindow = new C3DWindow(0);
+    AddChild(m_p3DWindow);
+    m_dwState |= DDWS_NOBACKSAVE | DDWS_DEFERPRESENT;
+    SetRect(0, 0, 640, 480, true, true);
+    SetColors(COLORREF(-1), COLORREF(-1));
+}
+
+CMenuScreen::~CMenuScreen()
+{
+    for (auto* pList : {&m_IntroModels, &m_LoopModels, &m_OutroModels}) {
+        DestroyModelList(*pList);
+    }
+    m_TextureSubstitutions.clear();
+}
+
+CMenuModel* CMenuScreen::AddListModel(std::vector<CMenuModel*>& list, int nMode, const char* pszName)
+{
+    CMenuModel* pModel = new CMenuModel;
+    pModel->AddModel(&m_TextureSubstitutions, "%s", pszName);
+    pModel->SetAnimMode(nMode, false);
+    list.push_back(pModel);
+    return pModel;
+}
+
+#define MENU_FORMAT_NAME(buffer, format)                                                                          \
+    static char buffer[1024];                                                                                     \
+    va_list args;                                                                                                 \
+    va_start(args, format);                                                                                       \
+    std::vsnprintf(buffer, sizeof(buffer), format, args);                                                         \
+    va_end(args)
+
+CMenuModel* CMenuScreen::AddIntroModel(const char* pszFormat, ...)
+{
+    MENU_FORMAT_NAME(s_szName, pszFormat);
+    return AddListModel(m_IntroModels, 1, s_szName);
+}
+
+CMenuModel* CMenuScreen::AddLoopModel(const char* pszFormat, ...)
+{
+    MENU_FORMAT_NAME(s_szName, pszFormat);
+    return AddListModel(m_LoopModels, 2, s_szName);
+}
+
+CMenuModel* CMenuScreen::AddOutroModel(const char* pszFormat, ...)
+{
+    MENU_FORMAT_NAME(s_szName, pszFormat);
+    return AddListModel(m_OutroModels, 1, s_szName);
+}
+
+void CMenuScreen::LoadBackgroundModels(const char* pszPrefix)
+{
+    AddIntroModel("%sintro.a3d", pszPrefix)->SetAnimMode(1, true);
+    AddLoopModel("%sloop.a3d", pszPrefix)->SetAnimMode(2, false);
+    CMenuModel* pOutro = AddOutroModel("%sintro.a3d", pszPrefix);
+    // The intro backwards: its frame line, at most 1300 ms of it.
+    const int nEnd = int(std::min<DWORD>(pOutro->GetAnimationEnd(), 1300));
+    pOutro->SetFrameRange(0, nEnd);
+    pOutro->SetAnimMode(4, true);
+}
+
+C3DButton* CMenuScreen::AddTextButton(const char* pszModelName, int nId, int /*nLeft*/, int /*nRight*/)
+{
+    C3DButton* pButton = new C3DButton(nId, pszModelName, nullptr);
+    m_LoopModels.push_back(pButton->m_pModel);
+    AddChild(pButton);
+    return pButton;
+}
+
+C3DButton* CMenuScreen::AddOKButton(int) { return AddTextButton("OK", 1, 558, 628); }
+
+C3DButton* CMenuScreen::AddBackButton(int) { return AddTextButton("Back", 2, 452, 522); }
+
+void CMenuScreen::AddTextureSubstitution(const char* pszName, const char* pszReplacement)
+{
+    // Names longer than 12 characters do not fit a record and are refused.
+    if (!pszName || !pszReplacement || std::strlen(pszName) > 12 || std::strlen(pszReplacement) > 12)
+        return;
+    CTextureSubstitution entry;
+    std::strncpy(entry.m_szTexture, pszName, 12);
+    std::strncpy(entry.m_szReplacement, pszReplacement, 12);
+    for (CTextureSubstitution& s : m_TextureSubstitutions)
+        if (strcasecmp(s.m_szTexture, pszName) == 0) {
+            s = entry;
+            return;
+        }
+    m_TextureSubstitutions.push_back(entry);
+}
+
+void CMenuScreen::StartModelList(std::vector<CMenuModel*>& list, bool bOnlyLooping)
+{
+    g_dwMenuTime = timeGetTime();
+    auto looping = [](const CAnimController* c) {
+        return c && (c->m_dwMode == 2 || c->m_dwMode == 5 || c->m_dwMode == 7);
+    };
+    for (CMenuModel* pModel : list) {
+        if (!pModel)
+            continue;
+        static_cast<C3DGroup*>(m_p3DWindow)->Attach(pModel, 0);
+        if (!bOnlyLooping || looping(pModel->pModelAnim) || looping(pModel->pFrameAnim))
+            pModel->Animate();
+    }
+}
+
+bool CMenuScreen::IsModelListStopped(const std::vector<CMenuModel*>& list)
+{
+    for (const CMenuModel* pModel : list)
+        if (pModel && pModel->pModelAnim && pModel->pModelAnim->m_dwState != ANIM_STOPPED)
+            return false;
+    return true;
+}
+
+std::vector<CMenuModel*>& CMenuScreen::GetActiveModelList()
+{
+    if (m_nPhase == MENUPHASE_INTRO)
+        return m_IntroModels;
+    if (m_nPhase == MENUPHASE_RUNNING)
+        return m_LoopModels;
+    return m_OutroModels;
+}
+
+void CMenuScreen::DestroyModelList(std::vector<CMenuModel*>& list)
+{
+    for (CMenuModel*& pModel : list) {
+        if (!pModel)
+            continue;
+        // Widgets drawn by this model lose it with the list.
+        for (CDDWindow* c = m_pFirstChild; c; c = c->m_pNext) {
+            if (C3DButton* b = dynamic_cast<C3DButton*>(c); b && b->m_pModel == pModel)
+                b->m_pModel = nullptr;
+            if (C3DStatic* s = dynamic_cast<C3DStatic*>(c); s && s->m_pModel == pModel)
+                s->m_pModel = nullptr;
+        }
+        if (pModel->pParent)
+            pModel->pParent->Detach(pModel, 0);
+        pModel->Destroy();
+        delete pModel;
+        pModel = nullptr;
+    }
+    list.clear();
+}
+
+int CMenuScreen::DoModal()
+{
+    if (m_bHasRun)
+        return IDCANCEL;
+    m_bHasRun = 1;
+    g_MenuScreenStack.push_back(this);
+    DeferPresent();
+    g_dwMenuTime = timeGetTime();
+    if (g_MenuScreenStack.size() == 1)
+        LogTextureMemory("after allocation");
+    const uint32_t bView1 = viewport[1].m_bActive;
+    viewport[1].m_bActive = 0;
+    const bool bAnimate = g_EngineConfig.MenuAnimations != 0;
+    if (bAnimate) {
+        m_nPhase = MENUPHASE_INTRO;
+        StartModelList(m_IntroModels, false);
+        while (!IsModelListStopped(GetActiveModelList()) && !g_bQuitProgram)
+            PlayFrame();
+        DestroyModelList(m_IntroModels);
+    }
+    m_nPhase = MENUPHASE_RUNNING;
+    viewport[1].m_bActive = bView1;
+    StartModelList(m_LoopModels, true);
+    const int nResult = CDDDialog::DoModal();
+    g_MenuScreenStack.pop_back();
+    if (g_MenuScreenStack.empty())
+        g_MenuScreenStack.shrink_to_fit();
+    DestroyModelList(m_LoopModels);
+    viewport[1].m_bActive = 0;
+    if (bAnimate) {
+        StartModelList(m_OutroModels, false);
+        m_nPhase = MENUPHASE_OUTRO;
+        while (!IsModelListStopped(GetActiveModelList()) && !g_bQuitProgram)
+            PlayFrame();
+        DestroyModelList(m_OutroModels);
+    }
+    if (g_MenuScreenStack.empty()) {
+        FreeAllMaterials();
+        g_TexturePool.ReleaseAll();
+    }
+    return nResult;
+}
+
+void CMenuScreen::PlayFrame()
+{
+    // A frame of the intro or outro is a pass of the program's loop: nothing is taken (WM_CREATE
+    // is never posted), but the look at the queue lets a stepped clock go on.
+    MSG msg;
+    PeekMessageA(&msg, nullptr, WM_CREATE, WM_CREATE, PM_NOREMOVE);
+    OnIdle();
+}
+
+void CMenuScreen::OnIdle()
+{
+    // Session messages of the network connections are pumped here once the network exists.
+    if (!g_bAppActive)
+        return;
+    viewport[0].m_bChanged = 1;
+    viewport[1].m_bChanged = 1;
+    g_bSceneChanged = 1;
+    RenderFrame(g_dwMenuTime);
+    if (m_nPhase == MENUPHASE_RUNNING) {
+        Update();
+        BlitToScreen(true);
+    }
+    UpdateScreen();
+}
+
+LRESULT CMenuScreen::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (m_nPhase != MENUPHASE_RUNNING)
+        return 0;
+    return CDDDialog::HandleMessage(msg, wParam, lParam);
+}
+
+void CMenuScreen::Draw(bool bErase)
+{
+    if (m_nPhase == MENUPHASE_RUNNING)
+        CDDDialog::Draw(bErase);
+}
+
+LRESULT CMenuScreen::WndProc(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_KEYDOWN && wParam == VK_F11) {
+        CaptureScreen();
+        return 1;
+    }
+    if (msg == WM_KEYDOWN && wParam == VK_F12)
+        return 1;
+    return CDDDialog::DefDlgProc(msg, wParam, lParam);
+}
+
+void CMenuScreen::OnSystemMessage(void*, void*, uint32_t, uint32_t) {}
+
+void CMenuScreen::OnApplicationMessage(void*, void*, uint32_t, uint32_t) {}

@@ -1,0 +1,137 @@
+#include "GuiTestSupport.h"
+
+#include "gui/ButtonMenu.h"
+#include "gui/ProgramVersion.h"
+
+#include "EngineConfig.h"
+#include "Model.h"
+
+#include <cstring>
+#include <string>
+#include <utility>
+
+using namespace guitest;
+
+namespace {
+
+std::vector<uint8_t> PlateModel(uint32_t dwEnd)
+{
+    C3DModelData root;
+    CMaterialDesc mat;
+    mat.m_dwColour = 0xFFFFFF;
+    std::strncpy(mat.m_szTexture, "mb01.bmp", sizeof(mat.m_szTexture) - 1);
+    root.m_MaterialDescs.push_back(mat);
+    auto part = std::make_unique<C3DModelData>();
+    part->m_Vertices = {{-50, -50, 0, 0, 0, -1, 0, 0}, {-50, 50, 0, 0, 0, -1, 0, 1}, {50, 50, 0, 0, 0, -1, 1, 1}};
+    part->m_Faces = {{{0, 1, 2}, Vec3(0, 0, -1), 0}};
+    part->m_dwFlags |= MODELF_KEYS;
+    for (uint32_t t : {0u, dwEnd}) {
+        CModelKey k;
+        k.m_dwTime = t;
+        k.m_vScale = Vec3(1, 1, 1);
+        part->m_Keys.push_back(k);
+    }
+    part->m_pParent = &root;
+    root.m_Children.push_back(std::move(part));
+    return root.Write();
+}
+
+class CButtonMenuScreen : public CMainMenuScreen {
+public:
+    void OnIdle() override
+    {
+        if (GetPhase() == MENUPHASE_RUNNING && !placed) {
+            placed = true;
+            for (CDDWindow* c = m_pFirstChild; c; c = c->m_pNext)
+                if (C3DButton* b = dynamic_cast<C3DButton*>(c))
+                    b->SetHitRect(200, 100 + 50 * (b->GetId() - 101), 440, 140 + 50 * (b->GetId() - 101));
+        }
+        CMainMenuScreen::OnIdle();
+    }
+    bool placed = false;
+};
+
+class ButtonMenuTest : public GuiTest {
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        std::vector<DataLibraryMember> members = {{"mainintro.a3d", PlateModel(300)}, {"mainloop.a3d", PlateModel(900)}};
+        for (int i = 1; i <= 6; ++i) {
+            const std::string name = "mainb" + std::to_string(i);
+            members.push_back({name + ".a3d", PlateModel(666)});
+            members.push_back({name + " 2.a3d", PlateModel(666)});
+            members.push_back({name + "intro.a3d", PlateModel(200)});
+        }
+        ASSERT_TRUE(WriteDataLibrary(m_dir.Path("models.QBL").c_str(), members, nullptr));
+        ASSERT_EQ(g_ModelsLibrary.Open(m_dir.Path("models.QBL").c_str()), 1);
+        g_EngineConfig.MenuAnimations = 1;
+    }
+    void TearDown() override
+    {
+        g_ModelsLibrary.Close();
+        GuiTest::TearDown();
+    }
+};
+
+std::vector<std::pair<int, std::string>> Buttons(CDDWindow* pScreen)
+{
+    std::vector<std::pair<int, std::string>> out;
+    for (CDDWindow* c = pScreen->m_pFirstChild; c; c = c->m_pNext)
+        if (C3DButton* b = dynamic_cast<C3DButton*>(c))
+            out.emplace_back(b->GetId(), b->Text());
+    return out;
+}
+
+const CDDWindow* VersionLine(CDDWindow* pScreen)
+{
+    for (CDDWindow* c = pScreen->m_pFirstChild; c; c = c->m_pNext)
+        if (c->IsKindOf("static") && !c->IsKindOf("3d") && c->Text() && c->Text()[0] == 'v')
+            return c;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(ButtonMenuTest, PlacesInUseNumberTheButtonsWithoutGapsAndTheMainMenuShowsItsVersion)
+{
+    const char* const places[6] = {nullptr, nullptr, "Multi Player", "Options", "Replay", "Exit"};
+    CMainMenuScreen main;
+    main.Create("mb01.bmp", places);
+    EXPECT_EQ(Buttons(&main), (std::vector<std::pair<int, std::string>>{
+                                  {101, "mainb3"}, {102, "mainb4"}, {103, "mainb5"}, {104, "mainb6"}}));
+    EXPECT_EQ(main.m_IntroModels.size(), 5u) << "the background and one per place";
+    EXPECT_EQ(main.m_OutroModels.size(), 5u);
+    EXPECT_EQ(main.m_LoopModels.size(), 5u);
+    int v[4];
+    GetProgramVersion(v);
+    const CDDWindow* line = VersionLine(&main);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(std::string(line->Text()),
+              "v" + std::to_string(v[0]) + "." + std::to_string(v[1]) + "." + std::to_string(v[2]) + "." +
+                  std::to_string(v[3]));
+    char szName[15];
+    main.m_LoopModels[1]->pModel->m_MaterialDescs.at(0).GetTextureName(szName);
+    EXPECT_STREQ(szName, "mb01.bmp");
+
+    CMainMenuScreen other;
+    other.Create("gamefor.bmp", places);
+    EXPECT_EQ(VersionLine(&other), nullptr);
+    other.m_LoopModels[1]->pModel->m_MaterialDescs.at(0).GetTextureName(szName);
+    EXPECT_STREQ(szName, "gamefor.bmp") << "the caller's picture replaces the main menu's";
+}
+
+TEST_F(ButtonMenuTest, AClickReturnsItsIdAfterTheOutroAndEscapeGivesTwo)
+{
+    const char* const places[6] = {nullptr, nullptr, "a", "b", "c", "d"};
+    CButtonMenuScreen screen;
+    screen.Create("mb01.bmp", places);
+    Script("500 move 300 170\n600 click 300 170\n");
+    EXPECT_EQ(screen.DoModal(), 102);
+
+    // Keys pressed during the intro are dropped when the dialog starts: Escape comes after it.
+    Script("800 key VK_ESCAPE\n");
+    const char* const none[6] = {};
+    EXPECT_EQ(RunButtonMenu("mb01.bmp", none), IDCANCEL);
+    EXPECT_TRUE(g_MenuScreenStack.empty());
+}
