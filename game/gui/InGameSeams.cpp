@@ -9,3 +9,12 @@ void GetMainViewRect(RECT* pRect)
 }
 
 void (*g_pfnRemoveRulesNotice)(int nWindowId) = nullptr;
+
+void SetMainViewRect(const RECT* pRect)
+{
+    if (!pRect) return;
+    viewport[Main_Viewport()].SetRect(pRect->left, pRect->top, pRect->right - pRect->left,
+                                      pRect->bottom - pRect->top);
+}
+
+CDDWindow* g_pMinimapWindow = nullptr;

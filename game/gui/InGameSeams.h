@@ -11,3 +11,10 @@ void GetMainViewRect(RECT* pRect);
 // Called with the window id of a timed message panel when it is destroyed, so that the game
 // rules drop it from their list of notices; null while no game rules exist.
 extern void (*g_pfnRemoveRulesNotice)(int nWindowId);
+
+// Resizes the main view's viewport to the screen rectangle.
+void SetMainViewRect(const RECT* pRect);
+
+// The minimap window of the in-game interface while it exists, else null: the tool windows
+// reach down to its top.
+extern class CDDWindow* g_pMinimapWindow;
