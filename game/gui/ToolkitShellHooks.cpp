@@ -4,6 +4,7 @@
 #include "DDWindow.h"
 #include "MessageBox.h"
 #include "ScreenBlits.h"
+#include "ScreenMessage.h"
 #include "shell/ShellSeams.h"
 
 #include "Camera.h"
@@ -50,6 +51,8 @@ void CloseSharedMessageBox(int /*nButton*/)
     if (g_pSharedMessageBox) g_pSharedMessageBox->Dismiss();
 }
 
+void ShowInterfaceScreenMessage(const char* pszText) { ShowScreenMessage("%s", pszText ? pszText : ""); }
+
 bool StartRender() { return InitRender() != 0; }
 
 void RenderSceneFrame(DWORD dwGameTime) { RenderFrame(dwGameTime); }
@@ -91,6 +94,7 @@ void InstallToolkitShellHooks()
     hooks.pfnCloseMessageBox = CloseSharedMessageBox;
     hooks.pfnInitWindowToolkit = InitWindowToolkit;
     hooks.pfnDoneWindowToolkit = DoneWindowToolkit;
+    g_ShellSeams.input.pfnShowScreenMessage = ShowInterfaceScreenMessage;
 }
 
 void InstallRenderShellHooks()

@@ -1,0 +1,20 @@
+// Services of the in-game interface, the camera control and the game rules that the toolkit's
+// in-game panels use before their owners exist. Each is the smallest form the panels need; the
+// owners replace or fill them.
+#pragma once
+
+#include "win/windows.h"
+
+// The screen rectangle of the viewport that shows the main 3D view (viewport[Main_Viewport()]).
+void GetMainViewRect(RECT* pRect);
+
+// Called with the window id of a timed message panel when it is destroyed, so that the game
+// rules drop it from their list of notices; null while no game rules exist.
+extern void (*g_pfnRemoveRulesNotice)(int nWindowId);
+
+// Resizes the main view's viewport to the screen rectangle.
+void SetMainViewRect(const RECT* pRect);
+
+// The minimap window of the in-game interface while it exists, else null: the tool windows
+// reach down to its top.
+extern class CDDWindow* g_pMinimapWindow;
