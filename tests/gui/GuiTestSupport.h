@@ -5,6 +5,7 @@
 // <name>.png into the current folder to look at.
 #pragma once
 
+#include "Material.h"
 #include "gui/ToolkitShellHooks.h"
 #include "gui/DDWindow.h"
 #include "gui/ScreenBlits.h"
@@ -187,6 +188,8 @@ protected:
     }
     void TearDown() override
     {
+        // Materials a test's models made (a menu screen frees them itself when its stack empties).
+        FreeAllMaterials();
         DoneWindowToolkit();
         ClearScreenBlits();
         g_pCaptureWnd = nullptr;
