@@ -171,11 +171,30 @@ TEST(ProgramDiskCheck, TooLittleSpaceStopsBeforeTheWindow)
 TEST(ProgramTour, TheHeadlessTourOfPlayShEnds)
 {
     ProgramRunOptions options;
-    options.script = "3000 screenshot main-menu.png\n3500 close\n";
+    std::ifstream tour(std::string(KV_PROGRAM_TEST_DIR) + "/../../scripts/headless-tour.txt");
+    std::stringstream text;
+    text << tour.rdbuf();
+    options.script = text.str();
+    ASSERT_FALSE(options.script.empty());
     ProgramRun run = RunProgram(options);
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.signal, 0) << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(run.ReadFile("main-menu.png").empty());
+    EXPECT_FALSE(run.ReadFile("options-menu.png").empty());
+}
+
+TEST(ProgramTour, ClosingTheWindowWhileAMenuRunsEndsCleanly)
+{
+    // The menu's own loop ends first; the clean-up runs once it has let go of its models.
+    for (const char* pszScript : {"2600 close\n", "3500 close\n", "5000 close\n"}) {
+        ProgramRunOptions options;
+        options.script = pszScript;
+        ProgramRun run = RunProgram(options);
+        ASSERT_FALSE(run.timedOut);
+        EXPECT_EQ(run.signal, 0) << pszScript << run.err;
+        EXPECT_EQ(run.status, 0) << pszScript << run.err;
+    }
 }
 
 TEST(ProgramSound, AMenuSoundIsHeardInTheSoundOutput)
