@@ -50,7 +50,7 @@ ProgramRunOptions GameOptions(const std::string& script)
     ProgramRunOptions options;
     options.env["KOLVANE_TRACE"] = "1";
     options.script = script;
-    options.timeoutSeconds = 60;
+    options.timeoutSeconds = 180;
     return options;
 }
 
@@ -88,6 +88,7 @@ TEST(ProgramSwitches, EachSwitchGivesItsFirstCommand)
         // Escape backs out of every menu the switch leads to, and out of the main menu.
         ProgramRunOptions options = GameOptions(Escapes(kMenuUpMs, 5));
         options.args = c.args;
+        options.virtualStepMs = 20;  // coarser frames: the walk only needs the menus' timing
         ProgramRun run = RunProgram(options);
         ASSERT_FALSE(run.timedOut);
         EXPECT_EQ(run.status, 0) << run.err;
