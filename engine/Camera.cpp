@@ -25,12 +25,7 @@ void CCamera::Translate(float a, float b, float c)
     }
     // A move along the camera's own axes: the camera matrix becomes T(a, b, c) x camera, and
     // the world slides the other way in the view matrix's translation row.
-    const float x = a * m_mCamera._11 + b * m_mCamera._21 + c * m_mCamera._31;
-    const float y = a * m_mCamera._12 + b * m_mCamera._22 + c * m_mCamera._32;
-    const float z = a * m_mCamera._13 + b * m_mCamera._23 + c * m_mCamera._33;
-    m_mCamera._41 += x;
-    m_mCamera._42 += y;
-    m_mCamera._43 += z;
+    TranslateAlongAxes(m_mCamera, a, b, c);
     m_mView._41 -= a;
     m_mView._42 -= b;
     m_mView._43 -= c;
