@@ -263,13 +263,7 @@ TEST(ProgramMainMenu, TheMainMenuShowsTheStarterDataExactly)
     EXPECT_EQ(run.status, 0) << run.err;
     const std::string bmp = run.ReadFile("main-menu.bmp");
     ASSERT_EQ(bmp.size(), 54u + 640u * 480u * 3u) << run.err;
-    uint64_t h = 1469598103934665603ull;
-    for (size_t i = 54; i < bmp.size(); ++i) {
-        h ^= uint8_t(bmp[i]);
-        h *= 1099511628211ull;
-    }
-    char hash[32];
-    std::snprintf(hash, sizeof(hash), "%016llx", static_cast<unsigned long long>(h));
+    const std::string hash = BitmapPixelChecksum(bmp);
     const std::string refPath = std::string(KV_PROGRAM_TEST_DIR) + "/ref/main_menu.fnv";
     const char* update = std::getenv("KOLVANE_UPDATE_REFS");
     if (update && std::string(update) == "1") {
@@ -280,7 +274,7 @@ TEST(ProgramMainMenu, TheMainMenuShowsTheStarterDataExactly)
     std::ifstream in(refPath);
     std::string want;
     in >> want;
-    if (std::string(hash) != want) std::ofstream("main_menu.bmp", std::ios::binary) << bmp;
-    EXPECT_EQ(std::string(hash), want) << "the main menu differs from its reference (the picture it showed is in "
+    if (hash != want) std::ofstream("main_menu.bmp", std::ios::binary) << bmp;
+    EXPECT_EQ(hash, want) << "the main menu differs from its reference (the picture it showed is in "
                                           "main_menu.bmp of the test's folder; KOLVANE_UPDATE_REFS=1 rewrites the checksum)";
 }
