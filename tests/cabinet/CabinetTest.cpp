@@ -236,6 +236,21 @@ TEST(Cabinet, HandMadeUncompressedCabinet)
     EXPECT_TRUE(reader.ExtractToMemory(1, &bytes)); // lies in the unchecked block only
 }
 
+// A cabinet made by another writer of the format: 100000 bytes of text in four MSZIP
+// blocks with checksums.
+TEST(Cabinet, ReadsACabinetOfAnotherWriter)
+{
+    const char* data = std::getenv("KOLVANE_TEST_DATA");
+    ASSERT_NE(data, nullptr);
+    cab::CCabinetReader reader;
+    ASSERT_TRUE(reader.Open((std::string(data) + "/cabinet/fixtures/mszip-100000.cab").c_str())) << reader.LastError();
+    ASSERT_EQ(reader.Files().size(), 1u);
+    EXPECT_EQ(reader.Files()[0].strName, "mszip.bin");
+    Bytes expanded;
+    ASSERT_TRUE(reader.ExtractToMemory(0, &expanded)) << reader.LastError();
+    EXPECT_TRUE(expanded == Content(100000, false));
+}
+
 TEST(Cabinet, DamagedCabinetsAreRefusedAndLeaveNoFile)
 {
     TempDir dir;
