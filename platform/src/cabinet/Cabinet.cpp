@@ -246,17 +246,27 @@ struct CCabinetReader::Impl {
         }
 
         folders.resize(cFolders);
-        for (Folder& folder : folders) {
+        std::vector<uint32_t> starts(cFolders);
+        std::vector<uint16_t> counts(cFolders);
+        uint64_t cBlocksInAll = 0;
+        for (size_t f = 0; f < folders.size(); ++f) {
             uint8_t entry[kFolderBytes];
             if (!ReadAt(pos, entry, kFolderBytes)) return Fail("folder table runs past the cabinet");
             pos += kFolderBytes + cbReserveFolder;
-            uint32_t coffCabStart = Get32(entry);
-            uint16_t cBlocks = Get16(entry + 4);
-            folder.typeCompress = Get16(entry + 6);
+            starts[f] = Get32(entry);
+            counts[f] = Get16(entry + 4);
+            folders[f].typeCompress = Get16(entry + 6);
+            cBlocksInAll += counts[f];
+        }
+        // Every block has a header of its own: folders sharing their blocks cannot make
+        // the walk below longer than the cabinet.
+        if (cBlocksInAll * kDataBytes > cbCabinet) return Fail("more data blocks than the cabinet holds");
+        for (size_t f = 0; f < folders.size(); ++f) {
+            Folder& folder = folders[f];
+            folder.blocks.resize(counts[f]);
             // Walk the chain of data blocks: each must lie inside the cabinet.
-            uint64_t offset = coffCabStart;
-            folder.blocks.reserve(cBlocks);
-            for (uint32_t i = 0; i < cBlocks; ++i) {
+            uint64_t offset = starts[f];
+            for (size_t i = 0; i < folder.blocks.size(); ++i) {
                 uint8_t block[kDataBytes];
                 if (!ReadAt(offset, block, kDataBytes)) return Fail("a data block lies outside the cabinet");
                 uint16_t cbData = Get16(block + 4);
@@ -266,10 +276,10 @@ struct CCabinetReader::Impl {
                 if (cbUncomp > kBlockBytes) return Fail("a data block expands to more than 32 KiB");
                 if (cbUncomp == 0) {
                     // Only the last block of a folder continued in the next cabinet.
-                    if (i + 1 != cBlocks || !(flags & kFlagNextCabinet)) return Fail("an empty data block");
+                    if (i + 1 != folder.blocks.size() || !(flags & kFlagNextCabinet)) return Fail("an empty data block");
                     folder.bContinued = true;
                 }
-                folder.blocks.push_back(uint32_t(offset));
+                folder.blocks[i] = uint32_t(offset);
                 folder.cbExpanded += cbUncomp;
                 offset = next;
             }
@@ -386,6 +396,7 @@ bool CCabinetReader::IsOpen() const { return m_pImpl->fd >= 0 || m_pImpl->bInMem
 bool CCabinetReader::Open(const char* pszCabinetPath)
 {
     Close();
+    m_pImpl->error.clear();
     std::string host, why;
     if (!pszCabinetPath || !PlatformMapPath(pszCabinetPath, &host, &why)) return m_pImpl->Fail("bad cabinet path " + why);
     int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
@@ -407,6 +418,7 @@ bool CCabinetReader::Open(const char* pszCabinetPath)
 bool CCabinetReader::OpenMemory(const void* pData, size_t cbData)
 {
     Close();
+    m_pImpl->error.clear();
     if (!pData && cbData) return m_pImpl->Fail("no bytes");
     const uint8_t* p = static_cast<const uint8_t*>(pData);
     m_pImpl->memory.assign(p, p + cbData);
