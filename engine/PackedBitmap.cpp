@@ -1,15 +1,16 @@
 // Packed multi-frame bitmaps.
 #include "PackedBitmap.h"
 
-#include <atomic>
+#include "CabinetFile.h"
+#include "win/platform.h"
+#include "win/windows.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <unistd.h>
 
 namespace {
-
-std::atomic<CabinetExtractor> g_cabinetExtractor{nullptr};
 
 bool ValidBits(int bits)
 {
@@ -22,11 +23,6 @@ template <typename T> T* AllocateBlock(int64_t bytes)
 }
 
 } // namespace
-
-void SetCabinetExtractor(CabinetExtractor extractor)
-{
-    g_cabinetExtractor.store(extractor);
-}
 
 int64_t PackedFrameBytes(const DibInfoHeader& header)
 {
@@ -114,25 +110,21 @@ int LoadPackedBitmap(PackedBitmap* pRecord, const char* pszPath)
     if (std::memcmp(magic, "QDLB", 4) == 0) return ReadPackedBitmapFile(pRecord, pszPath);
     if (std::memcmp(magic, "MSCF", 4) != 0) return PACKED_NOT_PACKED;
 
-    // A cabinet is unpacked into a private folder of its own, whatever name it stores,
-    // and the folder goes with the call.
-    CabinetExtractor extract = g_cabinetExtractor.load();
-    if (!extract) return PACKED_CABINET_FAILED;
-    std::error_code ec;
-    std::string pattern = (std::filesystem::temp_directory_path(ec) / "kvpackXXXXXX").string();
-    if (ec || !::mkdtemp(pattern.data())) return PACKED_CABINET_FAILED;
-    std::filesystem::path folder = pattern;
-    std::string unpacked = folder.string();
+    // A cabinet is unpacked into a private folder of its own inside the temporary
+    // folder, and the folder and the file in it go with the call.
+    char temp[4096];
+    DWORD cchTemp = GetTempPathA(sizeof temp, temp);
+    std::string tempHost;
+    if (cchTemp == 0 || cchTemp >= sizeof temp || !PlatformMapPath(temp, &tempHost)) return PACKED_CABINET_FAILED;
+    std::string pattern = tempHost + "/kvpackXXXXXX";
+    if (!::mkdtemp(pattern.data())) return PACKED_CABINET_FAILED;
+    std::string unpacked = PlatformGamePathOf(pattern) + "\\";
     int result = PACKED_CABINET_FAILED;
-    if (extract(pszPath, &unpacked)) {
-        std::filesystem::path got = std::filesystem::weakly_canonical(unpacked, ec);
-        std::filesystem::path base = std::filesystem::weakly_canonical(folder, ec);
-        // Only a file inside the private folder is read.
-        if (!ec && got.parent_path() == base && std::filesystem::is_regular_file(std::filesystem::symlink_status(got, ec)))
-            result = ReadPackedBitmapFile(pRecord, got.c_str());
-        else
-            result = PACKED_NOT_PACKED;
+    if (ExtractCabinetFile(pszPath, &unpacked)) {
+        result = ReadPackedBitmapFile(pRecord, unpacked.c_str());
+        DeleteFileA(unpacked.c_str());
     }
-    std::filesystem::remove_all(folder, ec);
+    std::error_code ec;
+    std::filesystem::remove_all(pattern, ec);
     return result;
 }

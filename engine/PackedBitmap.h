@@ -4,7 +4,6 @@
 
 #include "bmpconv.h"
 
-#include <string>
 
 struct PackedBitmap {
     char szMagic[4];       // "QDLB"
@@ -40,9 +39,3 @@ int LoadPackedBitmap(PackedBitmap* pRecord, const char* pszPath);
 int ReadPackedBitmapFile(PackedBitmap* pRecord, const char* pszPath);
 int ReadPackedBitmapStream(PackedBitmap* pRecord, CBitmapStream& stream);
 void FreePackedBitmap(PackedBitmap* pRecord);
-
-// Unpacks the one file of a cabinet archive into a folder: in, the folder; out, the full
-// path of the unpacked file. Installed by the code that speaks cabinets; without it a
-// cabinet cannot be expanded.
-typedef bool (*CabinetExtractor)(const char* pszArchive, std::string* pPath);
-void SetCabinetExtractor(CabinetExtractor extractor);

@@ -1,8 +1,14 @@
 #include "BitmapTestSupport.h"
+#include "CabinetFile.h"
 #include "PackedBitmap.h"
+#include "win/cabinet.h"
+#include "win/platform.h"
+#include "win/windows.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 using namespace bmptest;
@@ -107,37 +113,41 @@ TEST(PackedBitmap, DamagedFilesGiveTwoAndLeaveNothing)
 
 namespace {
 
-std::string g_cabinetContent;
-bool g_extractOk = true;
-bool g_escape = false;
-
-// Stands in for the cabinet code: writes the prepared content into the folder it is given.
-bool FakeExtract(const char*, std::string* pPath)
+// Entries of the process's temporary folder, where cabinets are unpacked.
+std::vector<std::string> TempEntries()
 {
-    if (!g_extractOk) return false;
-    std::string out = g_escape ? *pPath + "/../escaped.qdl" : *pPath + "/inner.qdl";
-    std::vector<uint8_t> bytes(g_cabinetContent.begin(), g_cabinetContent.end());
-    WriteWholeFile(out, bytes);
-    *pPath = out;
-    return true;
+    char temp[4096];
+    DWORD cch = GetTempPathA(sizeof temp, temp);
+    std::string host;
+    std::vector<std::string> names;
+    if (cch == 0 || cch >= sizeof temp || !PlatformMapPath(temp, &host)) return names;
+    for (auto& e : std::filesystem::recursive_directory_iterator(host)) names.push_back(e.path().string());
+    return names;
 }
 
-size_t TempEntries()
+void ExpectSameRecord(const PackedBitmap& a, const PackedBitmap& b)
 {
-    size_t n = 0;
-    for (auto& e : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
-        if (e.path().filename().string().rfind("kvpack", 0) == 0) ++n;
-    return n;
+    ASSERT_EQ(std::memcmp(a.szMagic, b.szMagic, 4), 0);
+    EXPECT_EQ(a.dwValue, b.dwValue);
+    ASSERT_EQ(a.nFrames, b.nFrames);
+    EXPECT_EQ(a.dwKey, b.dwKey);
+    ASSERT_EQ(std::memcmp(&a.bmih, &b.bmih, sizeof a.bmih), 0);
+    int palette = PackedPaletteEntries(a.bmih);
+    ASSERT_EQ(a.pPalette != nullptr, b.pPalette != nullptr);
+    if (palette) {
+        EXPECT_EQ(std::memcmp(a.pPalette, b.pPalette, 4 * size_t(palette)), 0);
+    }
+    EXPECT_EQ(std::memcmp(a.pFrames, b.pFrames, 4 * size_t(a.nFrames)), 0);
+    EXPECT_EQ(std::memcmp(a.pPixels, b.pPixels, size_t(PackedFrameBytes(a.bmih) * a.nFrames)), 0);
 }
 
 } // namespace
 
-TEST(PackedBitmap, LoaderRecognisesPlainFilesAndCabinets)
+TEST(PackedBitmap, LoaderRecognisesPlainFiles)
 {
     TempFolder dir;
     BmpBytes plain = MakePacked(4, 4, 8, 2);
     WriteWholeFile(dir.File("plain.qdl"), plain.bytes);
-    WriteWholeFile(dir.File("cab.qdl"), {'M', 'S', 'C', 'F', 0, 0});
     WriteWholeFile(dir.File("other.qdl"), {'B', 'M', 0, 0, 0});
     WriteWholeFile(dir.File("tiny.qdl"), {'Q', 'D'});
     PackedGuard g;
@@ -146,27 +156,91 @@ TEST(PackedBitmap, LoaderRecognisesPlainFilesAndCabinets)
     EXPECT_EQ(LoadPackedBitmap(&g.record, dir.File("missing.qdl").c_str()), PACKED_CANNOT_OPEN);
     EXPECT_EQ(LoadPackedBitmap(&g.record, dir.File("other.qdl").c_str()), PACKED_NOT_PACKED);
     EXPECT_EQ(LoadPackedBitmap(&g.record, dir.File("tiny.qdl").c_str()), PACKED_NOT_PACKED);
+}
 
-    size_t before = TempEntries();
-    SetCabinetExtractor(nullptr);
-    EXPECT_EQ(LoadPackedBitmap(&g.record, dir.File("cab.qdl").c_str()), PACKED_CABINET_FAILED);
+TEST(PackedBitmap, CabinetWrappedFileGivesTheSameRecord)
+{
+    TempFolder dir;
+    std::vector<std::string> before = TempEntries();
+    // Several frames of 24 bits, large enough for more than one cabinet block.
+    for (BmpBytes plain : {MakePacked(10, 8, 8, 3), MakePacked(100, 60, 24, 4)}) {
+        WriteWholeFile(dir.File("anim.qdl"), plain.bytes);
+        cab::CabinetBuildParams params;
+        ASSERT_TRUE(cab::BuildCabinet(dir.File("anim.cab").c_str(), dir.File("anim.qdl").c_str(), "anim.qdl", params));
+        PackedGuard direct, wrapped;
+        ASSERT_EQ(LoadPackedBitmap(&direct.record, dir.File("anim.qdl").c_str()), PACKED_OK);
+        ASSERT_EQ(LoadPackedBitmap(&wrapped.record, dir.File("anim.cab").c_str()), PACKED_OK);
+        ExpectSameRecord(direct.record, wrapped.record);
+        EXPECT_EQ(TempEntries(), before); // the unpacked file went with the call
+    }
+}
 
-    SetCabinetExtractor(FakeExtract);
-    g_cabinetContent.assign(plain.bytes.begin(), plain.bytes.end());
-    EXPECT_EQ(LoadPackedBitmap(&g.record, dir.File("cab.qdl").c_str()), PACKED_OK);
-    EXPECT_EQ(g.record.nFrames, 2);
-    FreePackedBitmap(&g.record);
-    g_cabinetContent = "not a packed bitmap";
-    EXPECT_EQ(LoadPackedBitmap(&g.record, dir.File("cab.qdl").c_str()), PACKED_NOT_PACKED);
-    g_extractOk = false;
-    EXPECT_EQ(LoadPackedBitmap(&g.record, dir.File("cab.qdl").c_str()), PACKED_CABINET_FAILED);
-    g_extractOk = true;
-    // A stored name that leads out of the private folder is not read.
-    g_escape = true;
-    g_cabinetContent.assign(plain.bytes.begin(), plain.bytes.end());
-    EXPECT_EQ(LoadPackedBitmap(&g.record, dir.File("cab.qdl").c_str()), PACKED_NOT_PACKED);
-    g_escape = false;
-    std::filesystem::remove(std::filesystem::temp_directory_path() / "escaped.qdl");
-    SetCabinetExtractor(nullptr);
-    EXPECT_EQ(TempEntries(), before); // no temporary file or folder outlives a call
+TEST(PackedBitmap, CabinetsThatFailLeaveNoTemporaryFile)
+{
+    TempFolder dir;
+    std::vector<std::string> before = TempEntries();
+    BmpBytes plain = MakePacked(4, 4, 8, 2);
+    WriteWholeFile(dir.File("anim.qdl"), plain.bytes);
+    WriteWholeFile(dir.File("text.txt"), {'h', 'e', 'l', 'l', 'o'});
+    cab::CabinetBuildParams params;
+    ASSERT_TRUE(cab::BuildCabinet(dir.File("text.cab").c_str(), dir.File("text.txt").c_str(), "text.txt", params));
+    ASSERT_TRUE(cab::BuildCabinet(dir.File("good.cab").c_str(), dir.File("anim.qdl").c_str(), "anim.qdl", params));
+    std::vector<uint8_t> good = ReadWholeFile(dir.File("good.cab"));
+
+    // A cabinet holding something else: 2.
+    PackedGuard g;
+    EXPECT_EQ(LoadPackedBitmap(&g.record, dir.File("text.cab").c_str()), PACKED_NOT_PACKED);
+    EXPECT_EQ(g.record.pPixels, nullptr);
+
+    // Cabinets that cannot be expanded: 3.
+    struct Damage {
+        const char* what;
+        void (*apply)(std::vector<uint8_t>&);
+    };
+    const Damage cases[] = {
+        {"only the magic", [](std::vector<uint8_t>& b) { b.resize(6); }},
+        {"cut in the data", [](std::vector<uint8_t>& b) { b.resize(b.size() - 10); }},
+        {"bad checksum", [](std::vector<uint8_t>& b) { b[b.size() - 3] ^= 0x55; }},
+        {"name leading out", [](std::vector<uint8_t>& b) {
+             // "anim.qdl" becomes "../a.qdl": same length, so the layout holds.
+             auto at = std::search(b.begin(), b.end(), std::begin("anim.qdl"), std::end("anim.qdl") - 1);
+             std::memcpy(&*at, "../a.qdl", 8);
+         }},
+    };
+    for (const Damage& d : cases) {
+        std::vector<uint8_t> bytes = good;
+        d.apply(bytes);
+        WriteWholeFile(dir.File("bad.cab"), bytes);
+        EXPECT_EQ(LoadPackedBitmap(&g.record, dir.File("bad.cab").c_str()), PACKED_CABINET_FAILED) << d.what;
+        EXPECT_EQ(g.record.pPixels, nullptr) << d.what;
+    }
+    EXPECT_EQ(TempEntries(), before);
+}
+
+TEST(PackedBitmap, ExtractCabinetFileTakesAFolderOrAPathInIt)
+{
+    TempFolder dir;
+    std::filesystem::create_directories(dir.File("out"));
+    WriteWholeFile(dir.File("inner.qdl"), {'Q', 'D', 'L', 'B'});
+    cab::CabinetBuildParams params;
+    ASSERT_TRUE(cab::BuildCabinet(dir.File("x.cab").c_str(), dir.File("inner.qdl").c_str(), "inner.qdl", params));
+    const std::string expected = PlatformGamePathOf(dir.File("out/inner.qdl"));
+    for (std::string destination : {dir.File("out"), PlatformGamePathOf(dir.File("out")) + "\\",
+                                     dir.File("out/anything.tmp")}) {
+        SCOPED_TRACE(destination);
+        std::string path = destination;
+        ASSERT_TRUE(ExtractCabinetFile(dir.File("x.cab").c_str(), &path));
+        EXPECT_EQ(path, expected);
+        EXPECT_EQ(ReadWholeFile(dir.File("out/inner.qdl")), (std::vector<uint8_t>{'Q', 'D', 'L', 'B'}));
+        std::filesystem::remove(dir.File("out/inner.qdl"));
+    }
+    // Not a cabinet, or no such folder: false and the path as it was.
+    std::string path = dir.File("out");
+    EXPECT_FALSE(ExtractCabinetFile(dir.File("inner.qdl").c_str(), &path));
+    EXPECT_FALSE(ExtractCabinetFile(dir.File("missing.cab").c_str(), &path));
+    EXPECT_EQ(path, dir.File("out"));
+    path = dir.File("nowhere/");
+    EXPECT_FALSE(ExtractCabinetFile(dir.File("x.cab").c_str(), &path));
+    EXPECT_EQ(path, dir.File("nowhere/"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.File("out")));
 }

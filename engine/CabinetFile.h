@@ -1,0 +1,17 @@
+// Expanding a cabinet archive that carries one file, for the readers of files that may
+// arrive packed (the lobby's packed bitmaps).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Largest file a cabinet may expand to here.
+constexpr uint64_t kMaxCabinetFileBytes = 256u * 1024u * 1024u;
+
+// Expands the one file of the cabinet at pszArchive. *pPath in: a folder (an existing
+// folder, or a path ending in "\" or "/"), or a file path whose folder is meant; out: the
+// full path of the expanded file, which lies in that folder under the name stored in the
+// cabinet. False, *pPath unchanged and no file left, when the archive cannot be opened,
+// holds other than exactly one file, stores a name that is not a plain file name, or is
+// damaged.
+bool ExtractCabinetFile(const char* pszArchive, std::string* pPath);
