@@ -150,10 +150,19 @@ protected:
     static RECT ViewRect(int i) { return viewport[i].m_rcScreen; }
     static int LightsInView(int i)
     {
+        // Each light handed out carries a reference of its own.
         int n = 0;
         IDirect3DLight* l = nullptr;
-        while (viewport[i].m_pViewport && SUCCEEDED(viewport[i].m_pViewport->NextLight(l, &l, l ? D3DNEXT_NEXT : D3DNEXT_HEAD)) && l)
+        while (viewport[i].m_pViewport) {
+            IDirect3DLight* next = nullptr;
+            const HRESULT hr = viewport[i].m_pViewport->NextLight(l, &next, l ? D3DNEXT_NEXT : D3DNEXT_HEAD);
+            if (l)
+                l->Release();
+            if (FAILED(hr) || !next)
+                break;
+            l = next;
             ++n;
+        }
         return n;
     }
     // The 3D pass, then the windows over it, as a frame of the program draws them.
