@@ -286,16 +286,7 @@ void C3DObject::SetPosition(float x, float y, float z)
 
 void C3DObject::Translate(float dx, float dy, float dz)
 {
-    // T(d) x mLocal: the translation row grows by d x rotation.
-    const float tx = dx * mLocal._11 + dy * mLocal._21 + dz * mLocal._31;
-    const float ty = dx * mLocal._12 + dy * mLocal._22 + dz * mLocal._32;
-    const float tz = dx * mLocal._13 + dy * mLocal._23 + dz * mLocal._33;
-    mLocal._41 += tx;
-    mLocal._42 += ty;
-    mLocal._43 += tz;
-    vPos.x += tx;
-    vPos.y += ty;
-    vPos.z += tz;
+    vPos = vPos + TranslateAlongAxes(mLocal, dx, dy, dz);
     MarkLocalChange(this);
 }
 

@@ -35,6 +35,18 @@ struct C3DMatrix {
 };
 static_assert(sizeof(C3DMatrix) == 64);
 
+// m becomes T(dx, dy, dz) x m: a move along m's own axes. Returns the change of the
+// translation row (d x the rotation).
+inline Vec3 TranslateAlongAxes(C3DMatrix& m, float dx, float dy, float dz)
+{
+    const Vec3 t(dx * m._11 + dy * m._21 + dz * m._31, dx * m._12 + dy * m._22 + dz * m._32,
+                 dx * m._13 + dy * m._23 + dz * m._33);
+    m._41 += t.x;
+    m._42 += t.y;
+    m._43 += t.z;
+    return t;
+}
+
 // Rotations as unit quaternions, scalar part first.
 struct Quaternion {
     float w, x, y, z;

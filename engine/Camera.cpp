@@ -19,13 +19,18 @@ void CCamera::RebuildView()
 
 void CCamera::Translate(float a, float b, float c)
 {
-    if (a != 0.0f || b != 0.0f || c != 0.0f) {
-        m_mCamera._41 -= a;
-        m_mCamera._42 -= b;
-        m_mCamera._43 -= c;
-        m_bChanged = 1;
+    if (a == 0.0f && b == 0.0f && c == 0.0f) {
+        RebuildView();
+        return;
     }
-    RebuildView();
+    // A move along the camera's own axes: the camera matrix becomes T(a, b, c) x camera, and
+    // the world slides the other way in the view matrix's translation row.
+    TranslateAlongAxes(m_mCamera, a, b, c);
+    m_mView._41 -= a;
+    m_mView._42 -= b;
+    m_mView._43 -= c;
+    m_vPosition = Vec3(m_mCamera._41, m_mCamera._42, m_mCamera._43);
+    m_bChanged = 1;
 }
 
 void CCamera::SetCameraMatrix(const C3DMatrix& m)

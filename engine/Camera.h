@@ -20,8 +20,8 @@ public:
 
     // Copies the camera's world position.
     void GetPosition(Vec3* pOut) const;
-    // Moves the camera by (-a, -b, -c) in its world matrix, rebuilds the view matrix and
-    // marks the camera changed; (0, 0, 0) only rebuilds the view matrix.
+    // Moves the camera by (a, b, c) along its own axes (the view matrix's translation row
+    // loses (a, b, c)) and marks it changed; (0, 0, 0) only rebuilds the view matrix.
     void Translate(float a, float b, float c);
     // Places the camera: its world matrix becomes m; the view matrix is rebuilt and the
     // camera marked changed.

@@ -1,5 +1,6 @@
 #include "ToolkitShellHooks.h"
 
+#include "ButtonMenu.h"
 #include "DDDialog.h"
 #include "DDWindow.h"
 #include "MessageBox.h"
@@ -94,6 +95,8 @@ void InstallToolkitShellHooks()
     hooks.pfnCloseMessageBox = CloseSharedMessageBox;
     hooks.pfnInitWindowToolkit = InitWindowToolkit;
     hooks.pfnDoneWindowToolkit = DoneWindowToolkit;
+    // A test program's stand-in menu, set before the program starts, stays.
+    if (!hooks.pfnRunButtonMenu) hooks.pfnRunButtonMenu = RunButtonMenu;
     g_ShellSeams.input.pfnShowScreenMessage = ShowInterfaceScreenMessage;
 }
 

@@ -95,8 +95,18 @@ void GenerateSineWaveSets(int nSets, int nTerms, std::vector<SineWaveSet>& out, 
 
 // ---- Message loop ----------------------------------------------------------------------------
 
+namespace {
+int g_nMessageLoopDepth = 0;
+} // namespace
+
+int GetMessageLoopDepth() { return g_nMessageLoopDepth; }
+
 void RunMessageLoop(BOOL* pbQuit, CDDWindow** ppWindow)
 {
+    struct Depth {
+        Depth() { ++g_nMessageLoopDepth; }
+        ~Depth() { --g_nMessageLoopDepth; }
+    } depth;
     while (!QuitRequested(pbQuit)) {
         while (PeekMessageA(&g_Msg, nullptr, 0, 0, PM_REMOVE)) {
             // A message taken just as a quit flag is set is dropped.

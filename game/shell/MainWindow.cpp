@@ -228,7 +228,10 @@ LRESULT CALLBACK MainWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
     case WM_DESTROY:
     case WM_CLOSE:
         try {
-            OnDestroyMainWindow();
+            // A screen whose own loop runs inside the main one still holds its models and
+            // windows: it ends first (the quit flag ends every loop), and the clean-up runs
+            // when the window is destroyed after the outer loop.
+            if (uMsg == WM_DESTROY || GetMessageLoopDepth() <= 1) OnDestroyMainWindow();
             g_bQuitProgram = 1;
             PostQuitMessage(0);
         } catch (...) {

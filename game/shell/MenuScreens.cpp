@@ -117,8 +117,9 @@ void RunMainMenu()
     }
     if (g_ShellSeams.toolkit.pfnLoadMenuFonts) g_ShellSeams.toolkit.pfnLoadMenuFonts();
     const bool bReplays = ReplaysExist();
-    const int nResult = bReplays ? ButtonMenu("mb01.bmp", "Multi Player", "Options", "Replay", "Exit", nullptr, nullptr)
-                                 : ButtonMenu("mb01.bmp", "Multi Player", "Options", "Exit", nullptr, nullptr, nullptr);
+    // The places 3 to 6 of the button menu; without replays the "Replay" place stays empty.
+    const int nResult = ButtonMenu("mb01.bmp", nullptr, nullptr, "Multi Player", "Options", bReplays ? "Replay" : nullptr,
+                                   "Exit");
     if (nResult == 101) {
         g_bNetworkPlay = 1;
         g_bPlayingReplay = 0;

@@ -96,6 +96,9 @@ void EvictTextures();
 void ShutdownDisplay();
 void CleanUp();
 void OnDestroyMainWindow();
+// How many runs of the program's message loop are open: 1 in the outer loop, more while a
+// screen runs its own modal loop inside it.
+int GetMessageLoopDepth();
 void CheckComponentLibrary();
 // The process's exit code for a stored front-end command.
 int32_t ExitCodeForCommand(int32_t nCommand);

@@ -1,6 +1,7 @@
 // The game program's start-up and front end, headless: the command-line switches, the
-// exit codes the re-launcher reads, the disk check and walks through the menus (with the
-// probe program's stand-in button menu while the 3D menus are not built).
+// exit codes the re-launcher reads, the disk check and walks through the real 3D menus
+// with scripted clicks and keys. The probe program's stand-in menu serves where a test
+// needs what no menu can give yet (restart codes, a small disk).
 #include "ProgramRunner.h"
 
 #include <stdlib.h>
@@ -8,12 +9,50 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
+
+// The centres of the six button places of the 3D button menus, in screen pixels.
+constexpr int kPlaceX = 320;
+constexpr int kPlaceY[7] = {0, 70, 138, 206, 274, 342, 410};
+
+// The main menu is up at this time of the game's clock, after the intro movie and its own
+// intro; a menu opened by a switch (no movie) is up well before it too.
+constexpr int kMenuUpMs = 5000;
+// A menu that follows a choice is up this much later (the outro of one, the intro of the next).
+constexpr int kNextMenuMs = 3000;
+
+std::string Click(int nMs, int nPlace)
+{
+    return std::to_string(nMs) + " click " + std::to_string(kPlaceX) + " " + std::to_string(kPlaceY[nPlace]) + "\n";
+}
+
+std::string Key(int nMs, const char* pszKey) { return std::to_string(nMs) + " key " + pszKey + "\n"; }
+
+// Escape in each of the next nCount menus, then a close in case a screen stays open.
+std::string Escapes(int nFromMs, int nCount)
+{
+    std::string script;
+    for (int i = 0; i < nCount; ++i) script += Key(nFromMs + i * kNextMenuMs, "VK_ESCAPE");
+    return script + std::to_string(nFromMs + nCount * kNextMenuMs) + " close\n";
+}
+
+ProgramRunOptions GameOptions(const std::string& script)
+{
+    ProgramRunOptions options;
+    options.env["KOLVANE_TRACE"] = "1";
+    options.script = script;
+    options.timeoutSeconds = 180;
+    return options;
+}
 
 ProgramRunOptions ProbeOptions()
 {
@@ -46,16 +85,16 @@ TEST(ProgramSwitches, EachSwitchGivesItsFirstCommand)
         {{"/LOBBY"}, 19060},            {{"/single"}, 19001}, {{"/MENU"}, 19001}, {{}, 19001},
     };
     for (const Case& c : cases) {
-        ProgramRunOptions options;
+        // Escape backs out of every menu the switch leads to, and out of the main menu.
+        ProgramRunOptions options = GameOptions(Escapes(kMenuUpMs, 5));
         options.args = c.args;
-        options.env["KOLVANE_TRACE"] = "1";
+        options.virtualStepMs = 20;  // coarser frames: the walk only needs the menus' timing
         ProgramRun run = RunProgram(options);
         ASSERT_FALSE(run.timedOut);
         EXPECT_EQ(run.status, 0) << run.err;
         const std::vector<int> ids = Commands(run.err);
         ASSERT_FALSE(ids.empty()) << run.err;
         EXPECT_EQ(ids.front(), c.nFirst) << (c.args.empty() ? "" : c.args[0]);
-        // The screens that are not there yet end the program instead of spinning.
         EXPECT_EQ(ids.back(), 19000) << run.err;
     }
 }
@@ -73,16 +112,14 @@ TEST(ProgramExitCodes, RestartCodesLeaveAsTheirStatus)
         ASSERT_FALSE(run.timedOut);
         EXPECT_EQ(run.signal, 0) << run.err;
         EXPECT_EQ(run.status, c.nStatus) << c.pszPost << "\n" << run.err;
-        EXPECT_NE(run.out.find("menu: mb01.bmp|Multi Player|Options|"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("menu: mb01.bmp|-|-|Multi Player|Options|-|Exit"), std::string::npos) << run.out;
     }
 }
 
-TEST(ProgramMainMenu, ExitAndBackBothQuitWithZero)
+TEST(ProgramMainMenu, ExitAndEscapeBothQuitWithZero)
 {
-    for (const char* pszResult : {"103", "2"}) {
-        ProgramRunOptions options = ProbeOptions();
-        options.env["KVPROBE_RESULTS"] = pszResult;
-        ProgramRun run = RunProgram(options);
+    for (const std::string& script : {Click(kMenuUpMs, 6), Key(kMenuUpMs, "VK_ESCAPE")}) {
+        ProgramRun run = RunProgram(GameOptions(script));
         ASSERT_FALSE(run.timedOut);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(Commands(run.err), (std::vector<int>{19001, 19000})) << run.err;
@@ -91,23 +128,22 @@ TEST(ProgramMainMenu, ExitAndBackBothQuitWithZero)
 
 TEST(ProgramMainMenu, OptionsRoundTripAndAMissingScreen)
 {
-    ProgramRunOptions options = ProbeOptions();
-    // Options, then Credits (not built: the menu comes back), Back, then Exit.
-    options.env["KVPROBE_RESULTS"] = "102,103,104,103";
-    ProgramRun run = RunProgram(options);
+    // Options (place 4), then Key Config. (place 3; not built: the menu comes back), Back
+    // (place 5), then Exit (place 6) in the main menu.
+    const int t = kMenuUpMs;
+    ProgramRun run = RunProgram(GameOptions(Click(t, 4) + Click(t + kNextMenuMs, 3) + Click(t + 2 * kNextMenuMs, 5) +
+                                            Click(t + 3 * kNextMenuMs, 6)));
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Commands(run.err), (std::vector<int>{19001, 19016, 19016, 19001, 19000})) << run.err;
-    EXPECT_NE(run.out.find("menu: options2.bmp|-|Audio Visual|Key Config.|Credits|Back|-"), std::string::npos)
-        << run.out;
+    EXPECT_NE(run.err.find("The key configuration screen is not there yet"), std::string::npos) << run.err;
 }
 
 TEST(ProgramMainMenu, ScreenNotBuiltYetLeadsBackToTheMainMenu)
 {
-    ProgramRunOptions options = ProbeOptions();
+    // The game-for menu's "World Ladder" (place 4; not built yet), then Exit in the main menu.
+    ProgramRunOptions options = GameOptions(Click(kMenuUpMs, 4) + Click(kMenuUpMs + kNextMenuMs, 6));
     options.args = {"/SINGLE"};
-    // The game-for menu's "World Ladder" (not built yet), then Exit in the main menu.
-    options.env["KVPROBE_RESULTS"] = "102,103";
     ProgramRun run = RunProgram(options);
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0) << run.err;
@@ -136,20 +172,38 @@ TEST(ProgramDiskCheck, TooLittleSpaceStopsBeforeTheWindow)
 TEST(ProgramTour, TheHeadlessTourOfPlayShEnds)
 {
     ProgramRunOptions options;
-    options.script = "3000 screenshot main-menu.png\n3500 close\n";
+    std::ifstream tour(std::string(KV_PROGRAM_TEST_DIR) + "/../../scripts/headless-tour.txt");
+    std::stringstream text;
+    text << tour.rdbuf();
+    options.script = text.str();
+    ASSERT_FALSE(options.script.empty());
     ProgramRun run = RunProgram(options);
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.signal, 0) << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(run.ReadFile("main-menu.png").empty());
+    EXPECT_FALSE(run.ReadFile("options-menu.png").empty());
+}
+
+TEST(ProgramTour, ClosingTheWindowWhileAMenuRunsEndsCleanly)
+{
+    // The menu's own loop ends first; the clean-up runs once it has let go of its models.
+    for (const char* pszScript : {"2600 close\n", "3500 close\n", "5000 close\n"}) {
+        ProgramRunOptions options;
+        options.script = pszScript;
+        ProgramRun run = RunProgram(options);
+        ASSERT_FALSE(run.timedOut);
+        EXPECT_EQ(run.signal, 0) << pszScript << run.err;
+        EXPECT_EQ(run.status, 0) << pszScript << run.err;
+    }
 }
 
 TEST(ProgramSound, AMenuSoundIsHeardInTheSoundOutput)
 {
-    auto run = [](bool bSound) {
-        ProgramRunOptions options = ProbeOptions();
+    // Leaving the main menu with Escape is silent; a click on Exit plays the button's click.
+    auto run = [](bool bClick) {
+        ProgramRunOptions options = GameOptions(bClick ? Click(kMenuUpMs, 6) : Key(kMenuUpMs, "VK_ESCAPE"));
         options.soundOut = "out.wav";
-        options.env["KVPROBE_RESULTS"] = "103";
-        if (bSound) options.env["KVPROBE_SOUND"] = "0";  // the interface click
         ProgramRun result = RunProgram(options);
         EXPECT_EQ(result.status, 0) << result.err;
         return result.ReadFile("out.wav");
@@ -174,7 +228,7 @@ TEST(ProgramCapture, F11WritesNumberedScreenshots)
 {
     // A game folder of its own (links to the starter data), so the pictures land there.
     namespace fs = std::filesystem;
-    ProgramRunOptions options = ProbeOptions();
+    ProgramRunOptions options = GameOptions("");
     char tmpl[] = "/tmp/kvcaptureXXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     const fs::path root = tmpl;
@@ -187,11 +241,9 @@ TEST(ProgramCapture, F11WritesNumberedScreenshots)
         if (entry.path().filename() != "screenshots")
             fs::create_symlink(entry.path(), root / "data" / entry.path().filename());
     options.env["KOLVANE_ROOT"] = root.string();
-    // A switch skips the intro movie, which a key would end.
+    // A switch skips the intro movie: F11 twice in the game-for menu, then back out.
     options.args = {"/SINGLE"};
-    options.env["KVPROBE_KEYS_MS"] = "1000";
-    options.env["KVPROBE_RESULTS"] = "2,2,103";
-    options.script = "200 key VK_F11\n400 key VK_F11\n";
+    options.script = Key(kMenuUpMs, "VK_F11") + Key(kMenuUpMs + 500, "VK_F11") + Escapes(kMenuUpMs + 1000, 2);
     ProgramRun run = RunProgram(options);
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0) << run.err;
@@ -200,4 +252,29 @@ TEST(ProgramCapture, F11WritesNumberedScreenshots)
     EXPECT_FALSE(fs::exists(root / "data/screenshots/cap00003.bmp")) << run.out;
     EXPECT_EQ(fs::file_size(root / "data/screenshots/cap00001.bmp"), 54u + 640u * 480u * 3u);
     fs::remove_all(root);
+}
+
+TEST(ProgramMainMenu, TheMainMenuShowsTheStarterDataExactly)
+{
+    // The whole picture of the main menu once its intro has played, compared with a checksum
+    // kept in tests/program/ref (KOLVANE_UPDATE_REFS=1 rewrites it and keeps the picture).
+    ProgramRun run = RunProgram(GameOptions("5000 screenshot main-menu.bmp\n" + Key(kMenuUpMs + 500, "VK_ESCAPE")));
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string bmp = run.ReadFile("main-menu.bmp");
+    ASSERT_EQ(bmp.size(), 54u + 640u * 480u * 3u) << run.err;
+    const std::string hash = BitmapPixelChecksum(bmp);
+    const std::string refPath = std::string(KV_PROGRAM_TEST_DIR) + "/ref/main_menu.fnv";
+    const char* update = std::getenv("KOLVANE_UPDATE_REFS");
+    if (update && std::string(update) == "1") {
+        std::ofstream(refPath) << hash << "\n";
+        std::ofstream("main_menu.bmp", std::ios::binary) << bmp;
+        return;
+    }
+    std::ifstream in(refPath);
+    std::string want;
+    in >> want;
+    if (hash != want) std::ofstream("main_menu.bmp", std::ios::binary) << bmp;
+    EXPECT_EQ(hash, want) << "the main menu differs from its reference (the picture it showed is in "
+                                          "main_menu.bmp of the test's folder; KOLVANE_UPDATE_REFS=1 rewrites the checksum)";
 }

@@ -6,6 +6,8 @@ TEST(HeadlessStart, GameStartsAndEndsWithZero)
 {
     ProgramRunOptions options;
     options.env["KOLVANE_TRACE"] = "1";
+    // Escape leaves the main menu once the intro movie and the menu's intro have played.
+    options.script = "5000 key VK_ESCAPE\n8000 close\n";
     ProgramRun run = RunProgram(options);
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.signal, 0) << run.err;

@@ -1,5 +1,5 @@
 // The game in a real window under a virtual X display: it starts with the window
-// backend, sets its display up and reaches the main menu (the probe's stand-in).
+// backend, sets its display up and shows the main menu, the same picture as headless.
 #include "ProgramRunner.h"
 
 #include <gtest/gtest.h>
@@ -73,14 +73,12 @@ TEST(WindowProgram, StartsInAWindowAndReachesTheMainMenu)
     VirtualDisplay display;
     ASSERT_TRUE(display.Start(xvfb));
     ProgramRunOptions options;
-    options.program = KV_PROBE_PROGRAM;
     options.headless = false;
-    options.args = {"--backend=sdl", "/SINGLE"};
-    options.env["KOLVANE_ROOT"] = GameFolder().string();
+    options.args = {"--backend=sdl"};
     options.env["KOLVANE_TRACE"] = "1";
     options.env["DISPLAY"] = display.name;
     options.env["SDL_AUDIODRIVER"] = "dummy";
-    options.env["KVPROBE_RESULTS"] = "2,103";
+    options.script = "5000 screenshot window-menu.bmp\n5500 key VK_ESCAPE\n9000 close\n";
     // Under the sanitizers: the desktop's message bus library keeps a block for the life of
     // the process, which is none of the game's.
     const std::string suppressions = "/tmp/kvwindow-lsan-" + std::to_string(getpid()) + ".txt";
@@ -93,6 +91,13 @@ TEST(WindowProgram, StartsInAWindowAndReachesTheMainMenu)
     EXPECT_EQ(run.signal, 0) << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("Activate: ON"), std::string::npos) << run.err;
-    EXPECT_NE(run.out.find("menu: mb01.bmp|"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("Front-end command 19001"), std::string::npos) << run.err;
+    const std::string bmp = run.ReadFile("window-menu.bmp");
+    ASSERT_EQ(bmp.size(), 54u + 640u * 480u * 3u) << run.err;
+    const std::string hash = BitmapPixelChecksum(bmp);
+    std::ifstream in(std::string(KV_PROGRAM_TEST_DIR) + "/ref/main_menu.fnv");
+    std::string want;
+    in >> want;
+    EXPECT_EQ(hash, want) << "the window shows another picture than the headless main menu";
     std::remove(suppressions.c_str());
 }

@@ -183,7 +183,7 @@ TEST_F(FrontEndFixture, MainMenuWithoutReplaysHasThreeButtons)
         UseMenu({c.nResult});
         RunMainMenu();
         ASSERT_EQ(g_Menu.shown.size(), 1u);
-        EXPECT_EQ(g_Menu.shown[0], "mb01.bmp|Multi Player|Options|Exit|-|-|-");
+        EXPECT_EQ(g_Menu.shown[0], "mb01.bmp|-|-|Multi Player|Options|-|Exit");
         EXPECT_EQ(Drain(), std::vector<int>{c.nPosted}) << c.nResult;
     }
 }
@@ -199,7 +199,7 @@ TEST_F(FrontEndFixture, MainMenuWithReplaysOffersThem)
     for (const Case& c : cases) {
         UseMenu({c.nResult});
         RunMainMenu();
-        EXPECT_EQ(g_Menu.shown.at(0), "mb01.bmp|Multi Player|Options|Replay|Exit|-|-");
+        EXPECT_EQ(g_Menu.shown.at(0), "mb01.bmp|-|-|Multi Player|Options|Replay|Exit");
         EXPECT_EQ(Drain(), std::vector<int>{c.nPosted}) << c.nResult;
     }
     EXPECT_EQ(ListReplays(), std::vector<std::string>{"first"});

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -119,4 +121,17 @@ ProgramRun RunProgram(const ProgramRunOptions& options)
     run.out = Slurp(outPath);
     run.err = Slurp(errPath);
     return run;
+}
+
+std::string BitmapPixelChecksum(const std::string& bmp)
+{
+    if (bmp.size() < 54) return {};
+    uint64_t h = 1469598103934665603ull;
+    for (size_t i = 54; i < bmp.size(); ++i) {
+        h ^= uint8_t(bmp[i]);
+        h *= 1099511628211ull;
+    }
+    char hash[32];
+    std::snprintf(hash, sizeof(hash), "%016llx", static_cast<unsigned long long>(h));
+    return hash;
 }

@@ -37,3 +37,7 @@ struct ProgramRun {
 std::filesystem::path GameFolder();
 
 ProgramRun RunProgram(const ProgramRunOptions& options);
+
+// A 64-bit FNV-1a checksum, as 16 hex digits, of the pixel rows of a BMP file's contents (what
+// follows its 54-byte header); empty when the text is too short to be one.
+std::string BitmapPixelChecksum(const std::string& bmp);

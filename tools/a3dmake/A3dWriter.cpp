@@ -42,8 +42,10 @@ CLightDesc ToDesc(const Light& l)
 void ToNode(const Node& src, C3DModelData& dest)
 {
     dest.SetName(src.name.c_str());
+    // Descriptions measure v from the picture's top. A texture holds the rows of a bottom-up
+    // picture file in file order, its bottom row first, so the model stores 1 - v.
     for (const Vertex& v : src.vertices)
-        dest.m_Vertices.push_back(CModelVertex{v.x, v.y, v.z, v.nx, v.ny, v.nz, v.tu, v.tv});
+        dest.m_Vertices.push_back(CModelVertex{v.x, v.y, v.z, v.nx, v.ny, v.nz, v.tu, 1.0f - v.tv});
     for (const Face& f : src.faces) {
         CModelFace face;
         for (int c = 0; c < 3; ++c)

@@ -12,6 +12,7 @@
 //     unlit | lod THRESHOLD | frame NUMBER PERIOD
 //     vertex X Y Z NX NY NZ U V  /  face A B C MATERIAL (corners clockwise from the front)
 //     quad MATERIAL X Y Z x4 [uv U0 V0 U1 V1]   corners from the bottom left, clockwise
+//                                (U, V: 0 0 is the picture's top left, 1 1 its bottom right)
 //     box MATERIAL CX CY CZ SX SY SZ  /  cylinder MATERIAL CX CY CZ RADIUS HEIGHT SIDES
 //     point NAME X Y Z
 //     light point|spot|directional|parallel [colour R G B] [alpha A] [position X Y Z]
