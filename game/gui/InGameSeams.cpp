@@ -18,3 +18,6 @@ void SetMainViewRect(const RECT* pRect)
 }
 
 CDDWindow* g_pMinimapWindow = nullptr;
+
+uint8_t g_bBuildingInterface = 0;
+uint8_t g_bRenderingUnitIcon = 0;

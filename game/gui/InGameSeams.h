@@ -5,6 +5,8 @@
 
 #include "win/windows.h"
 
+#include <cstdint>
+
 // The screen rectangle of the viewport that shows the main 3D view (viewport[Main_Viewport()]).
 void GetMainViewRect(RECT* pRect);
 
@@ -18,3 +20,9 @@ void SetMainViewRect(const RECT* pRect);
 // The minimap window of the in-game interface while it exists, else null: the tool windows
 // reach down to its top.
 extern class CDDWindow* g_pMinimapWindow;
+
+// Set by the master interface around the construction of its preview window: a model shown
+// then is placed with the fixed scale of the preview's view.
+extern uint8_t g_bBuildingInterface;
+// Set by the unit-icon renderer around the render of an icon: preview backdrops do not draw.
+extern uint8_t g_bRenderingUnitIcon;

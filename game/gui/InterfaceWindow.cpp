@@ -2,6 +2,7 @@
 
 #include "InGameSeams.h"
 #include "MessagePanels.h"
+#include "ModelPreview.h"
 #include "ScreenMessage.h"
 #include "shell/Shell.h"
 #include "shell/ShellState.h"
@@ -114,6 +115,30 @@ void InterfaceToolWindow::CreateRightPanel(int nId, int nButtonId)
 {
     Init(168, 324, nId, nButtonId);
     MoveTo(g_nScreenWidth - (m_rcWindow.right - m_rcWindow.left), 0, true);
+    m_pModelPreview = nullptr;
+}
+
+void InterfaceToolWindow::CreateModelPreview(bool bActivate)
+{
+    DestroyModelPreview();
+    const POINT off = GetFrameOffset();
+    auto* preview = new CModelPreviewWnd(off.x, off.y + 215, off.x + 160, off.y + 215 + 93, -1);
+    AddChild(preview);
+    m_pModelPreview = preview;
+    SetColors(0, kDDTransparentKey);
+    SetColorKey(kDDTransparentKey);
+    if (IsShown() && bActivate) preview->Activate();
+}
+
+void InterfaceToolWindow::DestroyModelPreview()
+{
+    if (!m_pModelPreview)
+        return;
+    m_pModelPreview->SetModel(nullptr);
+    m_pModelPreview->Deactivate();
+    m_pModelPreview->Close();
+    m_pModelPreview = nullptr;
+    m_dwExStyle &= ~WS_EX_TRANSPARENT;
 }
 
 void InterfaceToolWindow::Show()
@@ -130,6 +155,7 @@ void InterfaceToolWindow::Show()
     GetMainViewRect(&view);
     view.right = GetScreenRect().left;
     SetMainViewRect(&view);
+    if (m_pModelPreview) m_pModelPreview->Activate();
 }
 
 void InterfaceToolWindow::Hide()
@@ -139,6 +165,7 @@ void InterfaceToolWindow::Hide()
     GetMainViewRect(&view);
     view.right = g_nScreenWidth;
     SetMainViewRect(&view);
+    if (m_pModelPreview) m_pModelPreview->Deactivate();
 }
 
 void InterfaceToolWindow::Refresh()

@@ -44,6 +44,8 @@ public:
 // Calls Refresh on every interface window of the tree, each window before its children.
 void UpdateInterfaceWindows(CDDWindow* pRoot);
 
+class CModelPreviewWnd;
+
 class InterfaceToolWindow : public InterfaceWindow {
 public:
     void Hide() override;
@@ -51,6 +53,13 @@ public:
     void Refresh() override;
     // 168 x 324 at the right edge of the screen.
     void CreateRightPanel(int nId, int nButtonId);
+    // A 160 x 93 model preview 215 pixels below the top of the client area; the window becomes
+    // colour-keyed so that the preview shows the 3D view behind it. Replaces an earlier preview.
+    void CreateModelPreview(bool bActivate);
+    void DestroyModelPreview();
+    CModelPreviewWnd* GetModelPreview() const { return m_pModelPreview; }
+
+    CModelPreviewWnd* m_pModelPreview = nullptr;
 };
 
 class InterfaceBtn : public CDDWindow {
