@@ -2,6 +2,7 @@
 
 #include "DDDialog.h"
 #include "DDWindow.h"
+#include "MenuScreen.h"
 #include "MessageBox.h"
 #include "ScreenBlits.h"
 #include "ScreenMessage.h"
@@ -94,6 +95,8 @@ void InstallToolkitShellHooks()
     hooks.pfnCloseMessageBox = CloseSharedMessageBox;
     hooks.pfnInitWindowToolkit = InitWindowToolkit;
     hooks.pfnDoneWindowToolkit = DoneWindowToolkit;
+    hooks.pfnLoadMenuFonts = LoadMenuFonts;
+    hooks.pfnFreeMenuFonts = FreeMenuFonts;
     g_ShellSeams.input.pfnShowScreenMessage = ShowInterfaceScreenMessage;
 }
 
