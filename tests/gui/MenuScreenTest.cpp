@@ -1,6 +1,7 @@
 #include "GuiTestSupport.h"
 
 #include "gui/MenuScreen.h"
+#include "gui/MessageBox.h"
 
 #include "BitmapFont.h"
 #include "Camera.h"
@@ -367,4 +368,36 @@ TEST_F(MenuScreenTest, AMissingMenuFontLeavesItsSlotEmptyAndDrawsNothing)
     target.Release();
     FreeMenuFonts();
     FreeMenuFonts();
+}
+
+TEST_F(MenuScreenTest, AMissingPointerModelIsAskedAboutOnceAndThePointerLeavesNoMarks)
+{
+    static std::string seen;
+    static int asked = 0;
+    seen.clear();
+    asked = 0;
+    SetMessageBoxAnswer([](const char* text, UINT uType) {
+        seen = text;
+        ++asked;
+        EXPECT_EQ(uType & 0xF, UINT(MB_OKCANCEL));
+        return IDOK;
+    });
+    std::filesystem::remove(m_dir.Path("models/shot.a3d"));
+    g_ModelsLibrary.Close();
+    SeedPresentationRandom(kPointerSeed);
+    g_fPointerSpeed = 0.0f;
+    {
+        CPointerScreen screen;
+        screen.EnablePointer();
+        screen.EnablePointer();
+        EXPECT_EQ(asked, 1) << "the pointer is made once";
+        EXPECT_EQ(seen, "Could not load model: shot.a3d");
+        EXPECT_EQ(screen.m_pShotModel, nullptr);
+        ASSERT_NE(screen.m_pPointerModel, nullptr) << "the pointer without its geometry still runs";
+        Script("3000 key VK_ESCAPE\n");
+        EXPECT_EQ(screen.DoModal(), IDCANCEL);
+        EXPECT_FALSE(screen.path.empty());
+        EXPECT_EQ(screen.Marks(), 0);
+    }
+    SetMessageBoxAnswer(nullptr);
 }
