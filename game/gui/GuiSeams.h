@@ -1,6 +1,7 @@
 // Services of other parts of the game that the toolkit uses before their owners exist: the
 // mouse-drag detector of the player input, the grow helper of surface arrays of the set-up
-// screens, and the game's model loader. Each is the smallest form the toolkit needs; the owners replace them.
+// screens, and the game's model loader. Each is the smallest form the toolkit needs; the owners
+// replace them.
 #pragma once
 
 #include "surface.h"
