@@ -1,8 +1,10 @@
 #include "ButtonMenu.h"
 
 #include "ProgramVersion.h"
+#include "shell/GameText.h"
 
 #include "BitmapFont.h"
+#include "EngineConfig.h"
 
 #include "win/windows.h"
 
@@ -14,6 +16,7 @@ void CMainMenuScreen::Create(const char* pszBackground, const char* const apszPl
 {
     AddTextureSubstitution("mb01.bmp", pszBackground ? pszBackground : "mb01.bmp");
     LoadBackgroundModels("main");
+    EnablePointer();
     int nInUse = 0;
     for (int i = 0; i < 6; ++i) {
         if (!apszPlaces || !apszPlaces[i])
@@ -33,6 +36,12 @@ void CMainMenuScreen::Create(const char* pszBackground, const char* const apszPl
         char szVersion[64];
         std::snprintf(szVersion, sizeof(szVersion), "v%d.%d.%d.%d", anVersion[0], anVersion[1], anVersion[2],
                       anVersion[3]);
+        // The language's mark from the text table, cut to the line's 63 characters.
+        const int nLanguage = g_EngineConfig.CurrentLanguage;
+        if (nLanguage == 1 || nLanguage == 2) {
+            const size_t n = std::strlen(szVersion);
+            std::snprintf(szVersion + n, sizeof(szVersion) - n, "%s", GetGameText(nLanguage == 1 ? 983 : 984));
+        }
         AddChild(new CDDStatic(0, 464, 640, 480, szVersion, WS_VISIBLE));
     }
 }

@@ -1,11 +1,15 @@
 #include "MenuScreen.h"
 
+#include "GuiSeams.h"
 #include "shell/ShellState.h"
 #include "shell/TraceFile.h"
 
+#include "BitmapFont.h"
 #include "EngineConfig.h"
 #include "Material.h"
+#include "Model.h"
 #include "ModelAnim.h"
+#include "PresentationRandom.h"
 #include "Render.h"
 #include "TexturePool.h"
 #include "Viewport.h"
@@ -15,12 +19,75 @@
 #include "win/windows.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
 
 std::vector<CMenuScreen*> g_MenuScreenStack;
+float g_fPointerSpeed = 0.0f;
+
+// ---- Menu fonts --------------------------------------------------------------------------------
+
+namespace {
+
+CBitmapFont* g_apMenuFonts[kMenuFontCount] = {};
+// The highlight font's extra reference: taken when it is loaded, kept by the first
+// FreeMenuFonts and let go by a FreeMenuFonts that finds the table empty or by the next load.
+CBitmapFont* g_pKeptHighlightFont = nullptr;
+
+void DropKeptHighlightFont()
+{
+    ReleaseBitmapFont(g_pKeptHighlightFont);
+    g_pKeptHighlightFont = nullptr;
+}
+
+// Drops the table's own reference of each font and empties the slots.
+void EmptyMenuFontTable()
+{
+    for (CBitmapFont*& pFont : g_apMenuFonts) {
+        ReleaseBitmapFont(pFont);
+        pFont = nullptr;
+    }
+}
+
+} // namespace
+
+void LoadMenuFonts()
+{
+    if (g_apMenuFonts[2])
+        return;
+    // Fonts of an earlier load whose "FntMM" was missing are let go, not lost.
+    EmptyMenuFontTable();
+    DropKeptHighlightFont();
+    g_apMenuFonts[2] = LoadBitmapFont("FntMM");
+    g_apMenuFonts[3] = LoadBitmapFont("FntMMH");
+    if (g_apMenuFonts[3]) {
+        AddRefBitmapFont(g_apMenuFonts[3]);
+        g_pKeptHighlightFont = g_apMenuFonts[3];
+    }
+    g_apMenuFonts[4] = LoadBitmapFont("Font15");
+    g_apMenuFonts[5] = LoadBitmapFont("Font25");
+}
+
+CBitmapFont* GetMenuFont(int nIndex)
+{
+    return nIndex >= 0 && nIndex < kMenuFontCount ? g_apMenuFonts[nIndex] : nullptr;
+}
+
+void FreeMenuFonts()
+{
+    bool bEmpty = true;
+    for (const CBitmapFont* pFont : g_apMenuFonts)
+        bEmpty = bEmpty && !pFont;
+    if (bEmpty)
+        DropKeptHighlightFont();
+    else
+        EmptyMenuFontTable();
+}
+
+// ---- Menu screens ------------------------------------------------------------------------------
 
 void LogTextureMemory(const char* pszLabel)
 {
@@ -48,6 +115,24 @@ CMenuScreen::~CMenuScreen()
     for (auto* pList : {&m_IntroModels, &m_LoopModels, &m_OutroModels}) {
         DestroyModelList(*pList);
     }
+    if (m_pShotModel) {
+        // The pointer's marks go before the model they draw.
+        C3DGroup* pScene = m_p3DWindow;
+        for (C3DObject* c = pScene->pFirstChild; c;) {
+            C3DObject* pNext = c->pNext;
+            if (c->pModel == m_pShotModel) {
+                pScene->Detach(c, 0);
+                delete c;
+            }
+            c = pNext;
+        }
+        delete m_pShotModel;
+        m_pShotModel = nullptr;
+    }
+    // An attached pointer belongs to the scene, which frees it with the background window.
+    if (m_pPointerModel && !m_pPointerModel->pParent)
+        delete m_pPointerModel;
+    m_pPointerModel = nullptr;
     m_TextureSubstitutions.clear();
 }
 
@@ -122,6 +207,72 @@ void CMenuScreen::AddTextureSubstitution(const char* pszName, const char* pszRep
             return;
         }
     m_TextureSubstitutions.push_back(entry);
+}
+
+void CMenuScreen::EnablePointer()
+{
+    if (m_bPointer)
+        return;
+    m_bPointer = 1;
+    m_pPointerModel = new CMenuModel;
+    m_pPointerModel->AddModel(nullptr, "%s", "reddot.a3d");
+    m_vPointerTarget = Vec3(0.0f, 0.0f, -400.0f);
+    m_pShotModel = new C3DModel;
+    if (!LoadGameModel(m_pShotModel, "shot.a3d")) {
+        // Without its model the pointer leaves no marks.
+        delete m_pShotModel;
+        m_pShotModel = nullptr;
+    }
+}
+
+void CMenuScreen::UpdatePointer()
+{
+    if (!m_bPointer || !m_pPointerModel)
+        return;
+    // Taken out and put back last, so that the pointer stays the scene's last child.
+    if (m_pPointerModel->pParent)
+        m_pPointerModel->pParent->Detach(m_pPointerModel, 0);
+    if (m_nPhase != MENUPHASE_RUNNING)
+        return;
+    C3DGroup* pScene = m_p3DWindow;
+    const float dt = float(double(timeGetTime() - g_dwMenuTime) / 1000.0);
+    const Vec3 pos = m_pPointerModel->vPos;
+    const Vec3 d(m_vPointerTarget.x - pos.x, m_vPointerTarget.y - pos.y, m_vPointerTarget.z - pos.z);
+    // A cheap distance: two steps of |p| + |q| - min(|p|, |q|) / 2.
+    const float a = std::fabs(d.x), b = std::fabs(d.z);
+    const float m = a + b - 0.5f * std::min(a, b);
+    const float c = std::fabs(d.y);
+    const float fDist = m + c - 0.5f * std::min(m, c);
+    if (fDist > 30.0f) {
+        g_fPointerSpeed = std::min(g_fPointerSpeed + 60.0f * dt, 240.0f);
+    } else {
+        g_fPointerSpeed -= 60.0f * dt;
+        if (!(g_fPointerSpeed > 0.4f))
+            g_fPointerSpeed = 0.4f;
+    }
+    const float vx = std::clamp(d.x, -g_fPointerSpeed, g_fPointerSpeed);
+    const float vy = std::clamp(d.y, -g_fPointerSpeed, g_fPointerSpeed);
+    const Vec3 next(pos.x + vx * dt, pos.y + vy * dt, m_vPointerTarget.z);
+    m_pPointerModel->SetPosition(next);
+    if (g_fPointerSpeed < 1.0f) {
+        // At rest: off to a new place anywhere over the screen.
+        m_vPointerTarget.x = float((PresentationRandom() / 32767.0 - 0.5) * 2.0 * 320.0);
+        m_vPointerTarget.y = float((PresentationRandom() / 32767.0 - 0.5) * 2.0 * 240.0);
+        g_fPointerSpeed = 1.0f;
+        if (PresentationRandom() < 5461) {
+            const float fAngle = float((PresentationRandom() / 32767.0 - 0.5) * 2.0 * 6.2831855);
+            // The marks stay until the background window goes.
+            if (m_pShotModel) {
+                C3DObject* pShot = new C3DObject;
+                pShot->Init(m_pShotModel, nullptr, 0x10000000);
+                pShot->Show();
+                pShot->SetPosition(next);
+                pShot->SetRotation(0.0f, 0.0f, fAngle);
+                pScene->Attach(pShot, 0);
+            }
+        }
+    }
+    pScene->Attach(m_pPointerModel, 0);
 }
 
 void CMenuScreen::StartModelList(std::vector<CMenuModel*>& list, bool bOnlyLooping)
@@ -234,6 +385,7 @@ void CMenuScreen::OnIdle()
     // Session messages of the network connections are pumped here once the network exists.
     if (!g_bAppActive)
         return;
+    UpdatePointer();
     viewport[0].m_bChanged = 1;
     viewport[1].m_bChanged = 1;
     g_bSceneChanged = 1;
@@ -249,6 +401,10 @@ LRESULT CMenuScreen::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (m_nPhase != MENUPHASE_RUNNING)
         return 0;
+    if (msg == WM_MOUSEMOVE && m_bPointer) {
+        m_vPointerTarget.x = float(int(LOWORD(lParam)) - 320);
+        m_vPointerTarget.y = float(240 - int(HIWORD(lParam)));
+    }
     return CDDDialog::HandleMessage(msg, wParam, lParam);
 }
 

@@ -6,8 +6,13 @@
 #include "DDDialog.h"
 #include "Menu3D.h"
 
+#include "3dmath.h"
+
 #include <cstdint>
 #include <vector>
+
+class CBitmapFont;
+class C3DModel;
 
 enum : int32_t {
     MENUPHASE_INTRO = 0,
@@ -35,6 +40,9 @@ public:
     C3DButton* AddOKButton(int nUnused = 0);
     C3DButton* AddBackButton(int nUnused = 0);
     void AddTextureSubstitution(const char* pszName, const char* pszReplacement);
+    // The wandering pointer of the background: "reddot.a3d" drifting to random places and
+    // now and then leaving a "shot.a3d" mark.
+    void EnablePointer();
     int DoModal();
     int GetPhase() const { return m_nPhase; }
 
@@ -44,6 +52,11 @@ public:
     std::vector<CMenuModel*> m_LoopModels;
     std::vector<CMenuModel*> m_OutroModels;
     int32_t m_nPhase = MENUPHASE_INTRO;
+    uint8_t m_bPointer = 0;
+    // Screen units from the centre (x to the right, y upwards) and the pointer's depth.
+    Vec3 m_vPointerTarget;
+    CMenuModel* m_pPointerModel = nullptr;
+    C3DModel* m_pShotModel = nullptr;
     // A screen runs once: its buttons keep pointers to the loop models it frees at the end.
     uint8_t m_bHasRun = 0;
 
@@ -53,11 +66,25 @@ protected:
     void DestroyModelList(std::vector<CMenuModel*>& list);
     std::vector<CMenuModel*>& GetActiveModelList();
     void PlayFrame();
+    void UpdatePointer();
     static bool IsModelListStopped(const std::vector<CMenuModel*>& list);
 };
 
 // The screens inside CMenuScreen::DoModal, oldest first.
 extern std::vector<CMenuScreen*> g_MenuScreenStack;
+// The pointer's current speed in screen units per second, shared by every screen.
+extern float g_fPointerSpeed;
+
+// The front end's menu fonts by slot: 2 "FntMM" (menu text), 3 "FntMMH" (highlighted menu
+// text), 4 "Font15" (small text), 5 "Font25" (titles); slots 0 and 1 stay empty. A font
+// that cannot be read leaves its slot empty, and drawing with an empty slot draws nothing.
+// Loading again while the fonts are loaded does nothing. "FntMMH" is held once more than
+// the others, so that one FreeMenuFonts leaves it loaded; a further FreeMenuFonts (or the
+// next load) lets go of it too.
+void LoadMenuFonts();
+CBitmapFont* GetMenuFont(int nIndex);
+void FreeMenuFonts();
+constexpr int kMenuFontCount = 6;
 
 // Writes the total and free texture memory with a label to the trace.
 void LogTextureMemory(const char* pszLabel);

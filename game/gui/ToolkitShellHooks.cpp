@@ -3,6 +3,7 @@
 #include "ButtonMenu.h"
 #include "DDDialog.h"
 #include "DDWindow.h"
+#include "MenuScreen.h"
 #include "MessageBox.h"
 #include "ScreenBlits.h"
 #include "ScreenMessage.h"
@@ -97,6 +98,8 @@ void InstallToolkitShellHooks()
     hooks.pfnDoneWindowToolkit = DoneWindowToolkit;
     // A test program's stand-in menu, set before the program starts, stays.
     if (!hooks.pfnRunButtonMenu) hooks.pfnRunButtonMenu = RunButtonMenu;
+    hooks.pfnLoadMenuFonts = LoadMenuFonts;
+    hooks.pfnFreeMenuFonts = FreeMenuFonts;
     g_ShellSeams.input.pfnShowScreenMessage = ShowInterfaceScreenMessage;
 }
 

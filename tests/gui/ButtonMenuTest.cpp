@@ -3,10 +3,13 @@
 #include "gui/ButtonMenu.h"
 #include "gui/ProgramVersion.h"
 
+#include "shell/GameText.h"
+
 #include "EngineConfig.h"
 #include "Model.h"
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <utility>
 
@@ -63,7 +66,14 @@ protected:
             members.push_back({name + " 2.a3d", PlateModel(666)});
             members.push_back({name + "intro.a3d", PlateModel(200)});
         }
+        // The wandering pointer: its model in the library, its marks' model in the models folder.
+        members.push_back({"reddot.a3d", PlateModel(0)});
         ASSERT_TRUE(WriteDataLibrary(m_dir.Path("models.QBL").c_str(), members, nullptr));
+        std::filesystem::create_directories(m_dir.Path("models"));
+        const std::vector<uint8_t> shot = PlateModel(0);
+        std::ofstream(m_dir.Path("models/shot.a3d"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(shot.data()), std::streamsize(shot.size()));
+        std::snprintf(g_EngineConfig.Models, sizeof(g_EngineConfig.Models), "%s/", m_dir.Path("models").c_str());
         ASSERT_EQ(g_ModelsLibrary.Open(m_dir.Path("models.QBL").c_str()), 1);
         g_EngineConfig.MenuAnimations = 1;
     }
@@ -114,6 +124,9 @@ TEST_F(ButtonMenuTest, PlacesInUseNumberTheButtonsWithoutGapsAndTheMainMenuShows
     main.m_LoopModels[1]->pModel->m_MaterialDescs.at(0).GetTextureName(szName);
     EXPECT_STREQ(szName, "mb01.bmp");
 
+    EXPECT_EQ(main.m_bPointer, 1) << "the main menu's background has the wandering pointer";
+    EXPECT_NE(main.m_pPointerModel, nullptr);
+
     CMainMenuScreen other;
     other.Create("gamefor.bmp", places);
     EXPECT_EQ(VersionLine(&other), nullptr);
@@ -134,4 +147,39 @@ TEST_F(ButtonMenuTest, AClickReturnsItsIdAfterTheOutroAndEscapeGivesTwo)
     const char* const none[6] = {};
     EXPECT_EQ(RunButtonMenu("mb01.bmp", none), IDCANCEL);
     EXPECT_TRUE(g_MenuScreenStack.empty());
+}
+
+TEST_F(ButtonMenuTest, TheVersionLineNamesTheLanguageOfTheLanguageFile)
+{
+    int v[4];
+    GetProgramVersion(v);
+    const std::string version =
+        "v" + std::to_string(v[0]) + "." + std::to_string(v[1]) + "." + std::to_string(v[2]) + "." + std::to_string(v[3]);
+    SetGameText(983, " (one)");
+    SetGameText(984, " (two)");
+    const std::string longText(80, 'x');
+    const struct {
+        int nLanguage;
+        const char* pszText984;
+        std::string want;
+    } cases[] = {
+        {0, nullptr, version},
+        {1, nullptr, version + " (one)"},
+        {2, nullptr, version + " (two)"},
+        {3, nullptr, version},
+        {-1, nullptr, version},
+        {2, longText.c_str(), (version + longText).substr(0, 63)},
+    };
+    const char* const places[6] = {"a", nullptr, nullptr, nullptr, nullptr, nullptr};
+    for (const auto& c : cases) {
+        if (c.pszText984)
+            SetGameText(984, c.pszText984);
+        g_EngineConfig.CurrentLanguage = c.nLanguage;
+        CMainMenuScreen main;
+        main.Create("MB01.BMP", places);
+        const CDDWindow* line = VersionLine(&main);
+        ASSERT_NE(line, nullptr) << c.nLanguage;
+        EXPECT_EQ(std::string(line->Text()), c.want) << "language " << c.nLanguage;
+    }
+    FreeGameText();
 }
