@@ -2,7 +2,9 @@
 
 #include "DDDialog.h"
 #include "DDWindow.h"
+#include "MenuFonts.h"
 #include "MessageBox.h"
+#include "OptionsScreen.h"
 #include "ScreenBlits.h"
 #include "ScreenMessage.h"
 #include "shell/ShellSeams.h"
@@ -94,6 +96,9 @@ void InstallToolkitShellHooks()
     hooks.pfnCloseMessageBox = CloseSharedMessageBox;
     hooks.pfnInitWindowToolkit = InitWindowToolkit;
     hooks.pfnDoneWindowToolkit = DoneWindowToolkit;
+    hooks.pfnLoadMenuFonts = LoadMenuFonts;
+    hooks.pfnFreeMenuFonts = FreeMenuFonts;
+    hooks.pfnRunOptionsScreen = RunOptionsScreen;
     g_ShellSeams.input.pfnShowScreenMessage = ShowInterfaceScreenMessage;
 }
 
