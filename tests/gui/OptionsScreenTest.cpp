@@ -355,6 +355,9 @@ TEST_F(OptionsScreenTest, TheVisualPageListsDevicesAndModesAndWritesTheChoiceToT
         CDDTrackBar* textures = dynamic_cast<CDDTrackBar*>(visual->GetDlgItem(IDC_OPT_TEXTURES));
         ASSERT_NE(textures, nullptr);
         EXPECT_EQ(textures->GetPos(), 2);
+        textures->SetPos(1);
+        DDSendMessage(visual, WM_HSCROLL, DDSB_LINEUP, reinterpret_cast<LPARAM>(textures));
+        EXPECT_EQ(g_EngineConfig.TextureResolution, 2);
         textures->SetPos(3);
         DDSendMessage(visual, WM_HSCROLL, DDSB_THUMBRELEASED, reinterpret_cast<LPARAM>(textures));
         EXPECT_EQ(g_EngineConfig.TextureResolution, 0);
