@@ -69,11 +69,9 @@ protected:
     {
         GuiTest::SetUp();
         std::fesetround(FE_TOWARDZERO);
-        // The render pass with the first viewport, as the program starts it.
+        // The render pass with its first viewport, as the program starts it.
         ASSERT_EQ(InitRender(), 1);
         m_bRender = true;
-        ASSERT_TRUE(viewport[0].Create(0, 0, 20, 20));
-        viewport[0].SetCamera(&g_DefaultCameras[1]);
         Lines().clear();
         SetEngineTraceSink([](const char* p) { Lines().push_back(p); });
         // The toolkit's fonts and the two menu fonts.
