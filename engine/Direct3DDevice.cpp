@@ -244,6 +244,11 @@ bool SelectDevice(int nIndex)
     return true;
 }
 
+HRESULT EnumD3DDevicesIntoList(LPDIRECT3D2 pD3D)
+{
+    return pD3D ? pD3D->EnumDevices(D3DEnumDeviceCallBack, nullptr) : DDERR_INVALIDPARAMS;
+}
+
 bool DirectDrawHasHardwareDevice(LPDIRECTDRAW pDD)
 {
     LPDIRECT3D3 pD3D = nullptr;

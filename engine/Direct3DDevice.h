@@ -56,5 +56,7 @@ bool IsHardwareDevice(const D3DDeviceEntry& entry);
 bool IsUsableDevice(const D3DDeviceEntry& entry);
 bool FindDevice(int32_t nKind, int* pIndex);
 bool SelectDevice(int nIndex);
+// Appends the devices that pD3D lists to the device list (the caller resets the count).
+HRESULT EnumD3DDevicesIntoList(LPDIRECT3D2 pD3D);
 int ChooseTextureFormats();
 void FindTexture16Layout();

@@ -362,6 +362,13 @@ int EnumerateDisplayModes()
     return 1;
 }
 
+HRESULT EnumDisplayModesIntoList(LPDIRECTDRAW pDD)
+{
+    if (!pDD)
+        return DDERR_INVALIDPARAMS;
+    return pDD->EnumDisplayModes(0, static_cast<LPDDSURFACEDESC>(nullptr), nullptr, DDEnumDisplayModesCallback);
+}
+
 void SortDisplayModes()
 {
     if (g_nDisplayModes <= 0)

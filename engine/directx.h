@@ -78,6 +78,9 @@ BOOL FindFirst3DDriver(GUID* pGuid, LPSTR pszDescription, LPSTR pszName, LPVOID 
 int InitDirectDraw();
 int InitDirectDraw2D();
 int EnumerateDisplayModes();
+// Appends the display modes of pDD to the mode list by the rules of EnumerateDisplayModes
+// (the caller resets the count and the current mode).
+HRESULT EnumDisplayModesIntoList(LPDIRECTDRAW pDD);
 void SortDisplayModes();
 int RestoreDisplaySurfaces();
 void DoneDirectX();

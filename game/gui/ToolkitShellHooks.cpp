@@ -5,6 +5,7 @@
 #include "DDWindow.h"
 #include "MenuScreen.h"
 #include "MessageBox.h"
+#include "OptionsScreen.h"
 #include "ScreenBlits.h"
 #include "ScreenMessage.h"
 #include "shell/ShellSeams.h"
@@ -100,6 +101,7 @@ void InstallToolkitShellHooks()
     if (!hooks.pfnRunButtonMenu) hooks.pfnRunButtonMenu = RunButtonMenu;
     hooks.pfnLoadMenuFonts = LoadMenuFonts;
     hooks.pfnFreeMenuFonts = FreeMenuFonts;
+    hooks.pfnRunOptionsScreen = RunOptionsScreen;
     g_ShellSeams.input.pfnShowScreenMessage = ShowInterfaceScreenMessage;
 }
 

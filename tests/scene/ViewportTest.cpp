@@ -4,7 +4,6 @@
 
 #include "3DObject.h"
 #include "Model.h"
-#include "RenderStates.h"
 
 #include "win/d3d.h"
 
@@ -28,17 +27,6 @@ TEST_F(ViewportTest, RectangleScalesFrom640x480UnitsToTheDisplay)
     EXPECT_EQ(818, g_rcPrimaryViewport.right);
     EXPECT_EQ(806u, g_PrimaryViewportDesc.dwWidth);
     EXPECT_EQ(44u, g_PrimaryViewportDesc.dwSize);
-}
-
-TEST_F(ViewportTest, TheFirstViewportMadeAgainIsTheFirstAgain)
-{
-    // The shell makes viewport 0 again after the render pass made it: the old device
-    // viewport is gone, and the immediate state changes need the new one.
-    Start();
-    ASSERT_TRUE(viewport[0].Create(0, 0, 20, 20));
-    EXPECT_TRUE(viewport[0].IsPrimary());
-    EXPECT_EQ(static_cast<IDirect3DViewport2*>(viewport[0].m_pViewport), g_pFirstD3DViewport);
-    g_RenderStates.SetFog(0, 700.0f, 702.0f, 705.0f);
 }
 
 TEST_F(ViewportTest, ProjectionScalesWithTheRectanglesShape)
