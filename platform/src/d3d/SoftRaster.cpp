@@ -195,9 +195,21 @@ static inline int64_t SatToInt64(double v, double lo, double hi)
 
 static inline int64_t FloorDiv(int64_t a, int64_t b) // b > 0
 {
+    if (a == int64_t(int32_t(a)) && b == int64_t(int32_t(b))) { // the common case, in cheaper 32-bit division
+        int32_t q32 = int32_t(a) / int32_t(b);
+        if ((int32_t(a) % int32_t(b)) != 0 && a < 0) --q32;
+        return q32;
+    }
     int64_t q = a / b;
     if ((a % b) != 0 && a < 0) --q;
     return q;
+}
+
+// floor(v) for |v| < 2^62, without a library call.
+static inline int64_t FloorToInt(double v)
+{
+    const int64_t i = int64_t(v);
+    return double(i) > v ? i - 1 : i;
 }
 
 static inline bool Finite(const ScreenVertex& v)
@@ -894,73 +906,102 @@ static void FastRows(PixelContext& ctx, const FastTriangle& t)
     const int64_t zStep = t.zStep;
     EdgeWalk eLong = t.eLong, eShort = t.eShort;
     bool bUpper = t.bUpper;
+    int32_t y = t.yStart;
     uint64_t written = 0;
-    for (int32_t y = t.yStart; y < t.yEnd; ++y) {
-        if (bUpper && y >= t.yMid) {
-            bUpper = false;
-            eShort.Init(t.xm, t.ym, t.xb, t.yb, y);
+    // One row's values at its first pixel, set up a row ahead of its pixels so
+    // that the long chains of arithmetic (the division above all) overlap the
+    // drawing of the row before.
+    struct Row {
+        int32_t y, xl, n;
+        uint32_t ar, ag, ab, aa, af;
+        int64_t zAcc;
+        __m128d vpx, vtw, vtu, vtv;
+        int64_t pu[2], pv[2]; // exact coordinates at the first pixel and at pixel 8 or the last
+    };
+    // Exact coordinates at pixels k0 and k1 of a row's span.
+    auto exact2 = [&](const Row& r, int32_t k0, int32_t k1, int64_t* u, int64_t* v) __attribute__((always_inline)) {
+        __m128d px = _mm_add_pd(r.vpx, _mm_setr_pd(double(k0), double(k1)));
+        __m128d w = _mm_add_pd(r.vtw, _mm_mul_pd(px, wDx));
+        __m128d inv = _mm_and_pd(_mm_div_pd(_mm_set1_pd(1.0), w), _mm_cmpneq_pd(w, _mm_setzero_pd()));
+        __m128d fu = _mm_mul_pd(_mm_mul_pd(_mm_add_pd(r.vtu, _mm_mul_pd(px, tDu)), inv), cScale);
+        __m128d fv = _mm_mul_pd(_mm_mul_pd(_mm_add_pd(r.vtv, _mm_mul_pd(px, tDv)), inv), cScale);
+        fu = _mm_min_pd(_mm_max_pd(fu, tLo), tHi);
+        fv = _mm_min_pd(_mm_max_pd(fv, tLo), tHi);
+        u[0] = _mm_cvttsd_si64(fu);
+        u[1] = _mm_cvttsd_si64(_mm_unpackhi_pd(fu, fu));
+        v[0] = _mm_cvttsd_si64(fv);
+        v[1] = _mm_cvttsd_si64(_mm_unpackhi_pd(fv, fv));
+    };
+    // The next row with pixels; false when none is left.
+    auto setUp = [&](Row& r) __attribute__((always_inline)) {
+        while (y < t.yEnd) {
+            const int32_t row = y++;
+            if (bUpper && row >= t.yMid) {
+                bUpper = false;
+                eShort.Init(t.xm, t.ym, t.xb, t.yb, row);
+            }
+            int64_t xl = t.bLongLeft ? eLong.q : eShort.q;
+            int64_t xr = t.bLongLeft ? eShort.q : eLong.q;
+            eLong.Step();
+            eShort.Step();
+            // Ask for the memory two rows ahead, where the edges are heading.
+            if (row + 2 < t.yEnd) {
+                const int64_t nl = t.bLongLeft ? eLong.q : eShort.q, nr = t.bLongLeft ? eShort.q : eLong.q;
+                PrefetchRow<kDepth>(ctx, row + 2, 2 * nl - xl, 2 * nr - xr - 1, t.clipLeft, t.clipRight);
+            }
+            if (xl < t.clipLeft) xl = t.clipLeft;
+            if (xr > t.clipRight) xr = t.clipRight;
+            if (xl >= xr) continue;
+            const int32_t n = int32_t(xr - xl);
+            r.y = row;
+            r.xl = int32_t(xl);
+            r.n = n;
+            const double py = double(row) + 0.5 - t.y0;
+            const double pxFirst = double(xl) + 0.5 - t.x0;
+            const __m128d vpy = _mm_set1_pd(py), vpx = _mm_set1_pd(pxFirst);
+            auto pair = [&](int j) __attribute__((always_inline)) {
+                __m128d val = _mm_add_pd(_mm_add_pd(t.cA0[j], _mm_mul_pd(vpy, t.cDy[j])), _mm_mul_pd(vpx, t.cDx[j]));
+                val = _mm_min_pd(_mm_max_pd(_mm_mul_pd(val, cScale), cLo), cHi); // max: NaN gives the low end
+                return _mm_cvttpd_epi32(val);
+            };
+            const __m128i p0 = pair(0), p1 = pair(1);
+            r.ar = uint32_t(_mm_cvtsi128_si32(p0));
+            r.ag = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(p0, 4)));
+            r.ab = uint32_t(_mm_cvtsi128_si32(p1));
+            const uint32_t ax = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(p1, 4)));
+            r.aa = kBlend == 1 ? ax : 0;
+            r.af = 0;
+            if constexpr (kFog) r.af = kBlend == 1 ? uint32_t(_mm_cvtsi128_si32(pair(2))) : ax;
+            const double za = t.gz.a0 + py * t.gz.dy + pxFirst * t.gz.dx;
+            r.zAcc = SatToInt64(za * t.zScale + t.zHalf, -kZLimit, kZLimit);
+            r.vpx = vpx;
+            if (kTex) {
+                const double tw = t.gw.a0 + py * t.gw.dy;
+                const __m128d tuv = _mm_add_pd(tA0, _mm_mul_pd(vpy, tDy));
+                r.vtw = _mm_set1_pd(tw);
+                r.vtu = _mm_unpacklo_pd(tuv, tuv);
+                r.vtv = _mm_unpackhi_pd(tuv, tuv);
+                exact2(r, 0, n - 1 < 8 ? n - 1 : 8, r.pu, r.pv);
+            }
+            return true;
         }
-        int64_t xl = t.bLongLeft ? eLong.q : eShort.q;
-        int64_t xr = t.bLongLeft ? eShort.q : eLong.q;
-        eLong.Step();
-        eShort.Step();
-        // Ask for the memory two rows ahead, where the edges are heading.
-        if (y + 2 < t.yEnd) {
-            const int64_t nl = t.bLongLeft ? eLong.q : eShort.q, nr = t.bLongLeft ? eShort.q : eLong.q;
-            PrefetchRow<kDepth>(ctx, y + 2, 2 * nl - xl, 2 * nr - xr - 1, t.clipLeft, t.clipRight);
-        }
-        if (xl < t.clipLeft) xl = t.clipLeft;
-        if (xr > t.clipRight) xr = t.clipRight;
-        if (xl >= xr) continue;
-        const int32_t n = int32_t(xr - xl);
-        const double py = double(y) + 0.5 - t.y0;
-        const double pxFirst = double(xl) + 0.5 - t.x0;
-        const __m128d vpy = _mm_set1_pd(py), vpx = _mm_set1_pd(pxFirst);
-        auto pair = [&](int j) __attribute__((always_inline)) {
-            __m128d val = _mm_add_pd(_mm_add_pd(t.cA0[j], _mm_mul_pd(vpy, t.cDy[j])), _mm_mul_pd(vpx, t.cDx[j]));
-            val = _mm_min_pd(_mm_max_pd(_mm_mul_pd(val, cScale), cLo), cHi); // max: NaN gives the low end
-            return _mm_cvttpd_epi32(val);
-        };
-        const __m128i p0 = pair(0), p1 = pair(1);
-        const uint32_t ar = uint32_t(_mm_cvtsi128_si32(p0)), ag = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(p0, 4)));
-        const uint32_t ab = uint32_t(_mm_cvtsi128_si32(p1)), ax = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(p1, 4)));
-        const uint32_t aa = kBlend == 1 ? ax : 0;
-        uint32_t af = 0;
-        if constexpr (kFog) af = kBlend == 1 ? uint32_t(_mm_cvtsi128_si32(pair(2))) : ax;
-        const double za = t.gz.a0 + py * t.gz.dy + pxFirst * t.gz.dx;
-        const int64_t zAcc = SatToInt64(za * t.zScale + t.zHalf, -kZLimit, kZLimit);
-        __m128d tuv = _mm_setzero_pd();
-        double tw = 0;
-        if (kTex) {
-            tw = t.gw.a0 + py * t.gw.dy;
-            tuv = _mm_add_pd(tA0, _mm_mul_pd(vpy, tDy));
-        }
-        const __m128d vtw = _mm_set1_pd(tw), vtu = _mm_unpacklo_pd(tuv, tuv), vtv = _mm_unpackhi_pd(tuv, tuv);
-        // Exact coordinates at pixels k0 and k1 of the span.
-        auto exact2 = [&](int32_t k0, int32_t k1, int64_t* u, int64_t* v) __attribute__((always_inline)) {
-            __m128d px = _mm_add_pd(vpx, _mm_setr_pd(double(k0), double(k1)));
-            __m128d w = _mm_add_pd(vtw, _mm_mul_pd(px, wDx));
-            __m128d inv = _mm_and_pd(_mm_div_pd(_mm_set1_pd(1.0), w), _mm_cmpneq_pd(w, _mm_setzero_pd()));
-            __m128d fu = _mm_mul_pd(_mm_mul_pd(_mm_add_pd(vtu, _mm_mul_pd(px, tDu)), inv), cScale);
-            __m128d fv = _mm_mul_pd(_mm_mul_pd(_mm_add_pd(vtv, _mm_mul_pd(px, tDv)), inv), cScale);
-            fu = _mm_min_pd(_mm_max_pd(fu, tLo), tHi);
-            fv = _mm_min_pd(_mm_max_pd(fv, tLo), tHi);
-            u[0] = _mm_cvttsd_si64(fu);
-            u[1] = _mm_cvttsd_si64(_mm_unpackhi_pd(fu, fu));
-            v[0] = _mm_cvttsd_si64(fv);
-            v[1] = _mm_cvttsd_si64(_mm_unpackhi_pd(fv, fv));
-        };
-        uint16_t* pDst = reinterpret_cast<uint16_t*>(ctx.pTarget + intptr_t(y) * ctx.nTargetPitch) + xl;
-        uint16_t* pZ = kDepth ? reinterpret_cast<uint16_t*>(ctx.pDepth + intptr_t(y) * ctx.nDepthPitch) + xl : nullptr;
-        // Group by group: each starts from the exact coordinates at its first
-        // pixel and steps toward those at pixel 8 or the span's last pixel;
-        // the exact points are computed two at a time as the groups need them.
+        return false;
+    };
+    // A row's pixels, group by group: each group starts from the exact
+    // coordinates at its first pixel and steps toward those at pixel 8 or the
+    // span's last pixel; the exact points past the first group are computed
+    // two at a time as the groups need them.
+    auto draw = [&](const Row& r) __attribute__((always_inline)) {
+        const int32_t n = r.n;
+        uint16_t* pDst = reinterpret_cast<uint16_t*>(ctx.pTarget + intptr_t(r.y) * ctx.nTargetPitch) + r.xl;
+        uint16_t* pZ = kDepth ? reinterpret_cast<uint16_t*>(ctx.pDepth + intptr_t(r.y) * ctx.nDepthPitch) + r.xl : nullptr;
         int64_t cu = 0, cv = 0, du = 0, dv = 0, pu[2] = {0, 0}, pv[2] = {0, 0};
         int next = 2; // the next unused point in pu, pv (2: none left)
         if (kTex) {
-            exact2(0, n - 1 < 8 ? n - 1 : 8, pu, pv);
-            cu = pu[0];
-            cv = pv[0];
+            cu = r.pu[0];
+            cv = r.pv[0];
+            pu[1] = r.pu[1];
+            pv[1] = r.pv[1];
             next = 1;
         }
         for (int32_t k = 0; k < n; k += 8) {
@@ -969,7 +1010,7 @@ static void FastRows(PixelContext& ctx, const FastTriangle& t)
                 const int32_t target = (k + 8 < n) ? k + 8 : n - 1;
                 if (target > k) {
                     if (next == 2) {
-                        exact2(target, target + 8 < n ? target + 8 : n - 1, pu, pv);
+                        exact2(r, target, target + 8 < n ? target + 8 : n - 1, pu, pv);
                         next = 0;
                     }
                     nu = pu[next];
@@ -981,13 +1022,23 @@ static void FastRows(PixelContext& ctx, const FastTriangle& t)
                 }
             }
             const uint32_t kk = uint32_t(k);
-            const int64_t zk = int64_t(uint64_t(zAcc) + uint64_t(zStep) * uint64_t(kk)); // wraps as the steps would
+            const int64_t zk = int64_t(uint64_t(r.zAcc) + uint64_t(zStep) * uint64_t(kk)); // wraps as the steps would
             written += FastGroup<kTex, kLinear, kFog, kDepth, kModulate, kBlend>(
-                ctx, t, pDst + k, kDepth ? pZ + k : nullptr, n - k < 8 ? n - k : 8, ar + t.stepR * kk,
-                ag + t.stepG * kk, ab + t.stepB * kk, aa + t.stepA * kk, af + t.stepF * kk, zk, cu, cv, du, dv);
+                ctx, t, pDst + k, kDepth ? pZ + k : nullptr, n - k < 8 ? n - k : 8, r.ar + t.stepR * kk,
+                r.ag + t.stepG * kk, r.ab + t.stepB * kk, r.aa + t.stepA * kk, r.af + t.stepF * kk, zk, cu, cv, du,
+                dv);
             cu = nu;
             cv = nv;
         }
+    };
+    Row rows[2];
+    int cur = 0;
+    bool bHave = setUp(rows[0]);
+    while (bHave) {
+        const bool bNext = setUp(rows[cur ^ 1]);
+        draw(rows[cur]);
+        cur ^= 1;
+        bHave = bNext;
     }
     *ctx.pCounter += written;
 }
@@ -1134,8 +1185,8 @@ void Rasterizer::FillTriangle(const ScreenVertex* pv[3], const Clip& clip)
 {
     int64_t X[3], Y[3];
     for (int i = 0; i < 3; ++i) {
-        X[i] = int64_t(std::floor(double(pv[i]->x) * 16.0 + 0.5));
-        Y[i] = int64_t(std::floor(double(pv[i]->y) * 16.0 + 0.5));
+        X[i] = FloorToInt(double(pv[i]->x) * 16.0 + 0.5); // the vertices are finite and within kMaxScreenCoord
+        Y[i] = FloorToInt(double(pv[i]->y) * 16.0 + 0.5);
     }
     int64_t area2 = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area2 == 0) return;
@@ -1189,7 +1240,7 @@ void Rasterizer::FillTriangle(const ScreenVertex* pv[3], const Clip& clip)
     static constexpr float ScreenVertex::*kColour[8] = {&ScreenVertex::r,  &ScreenVertex::g,  &ScreenVertex::b,
                                                         &ScreenVertex::a,  &ScreenVertex::sr, &ScreenVertex::sg,
                                                         &ScreenVertex::sb, &ScreenVertex::fog};
-    Gradient gc[8] = {};
+    Gradient gc[8]; // only the active ones are set
     for (int k = 0; k < nActive; ++k) {
         const int i = active[k];
         const float ScreenVertex::*field = kColour[i];
@@ -1199,7 +1250,10 @@ void Rasterizer::FillTriangle(const ScreenVertex* pv[3], const Clip& clip)
 
     PixelContext& ctx = cache.ctx;
     const bool bTex = Textured && ctx.bTex0;
-    Gradient gw{}, gt[4]{};
+    Gradient gw, gt[4]; // set below, field by field (cheaper than clearing the arrays)
+    const Gradient kNone{0.0, 0.0, 0.0};
+    if (!bTex) gw = gt[0] = gt[1] = kNone;
+    if (!bTex || !ctx.bTex1) gt[2] = gt[3] = kNone;
     if (bTex) {
         // Perspective: interpolate 1/w and each coordinate over w; texel units.
         double tw0 = ctx.tex[0].nWidth, th0 = ctx.tex[0].nHeight;
@@ -1254,7 +1308,8 @@ void Rasterizer::FillTriangle(const ScreenVertex* pv[3], const Clip& clip)
         ft.x0 = x0;
         ft.y0 = y0;
         const int second = cache.nFastBlend == 1 ? 3 : (st.bFog ? 7 : 2);
-        const int pairs[3][2] = {{0, 1}, {2, second}, {7, 7}};
+        const int third = st.bFog ? 7 : 2;
+        const int pairs[3][2] = {{0, 1}, {2, second}, {third, third}};
         for (int j = 0; j < 3; ++j) {
             const Gradient& p = gc[pairs[j][0]];
             const Gradient& q = gc[pairs[j][1]];
@@ -1457,6 +1512,7 @@ void Rasterizer::DrawPoint(const ScreenVertex& v)
     else ShadePixel<false>(ctx, int32_t(px), int32_t(py), in);
 }
 
+// n 16-bit values, sixteen bytes at a time.
 // n 16-bit values, sixteen bytes at a time.
 static void Fill16(uint16_t* p, int32_t n, uint16_t value)
 {
