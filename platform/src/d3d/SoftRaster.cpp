@@ -557,14 +557,6 @@ static inline void StepOffsets(uint32_t step, __m128i* off)
     off[0] = _mm_setr_epi32(0, int32_t(step), int32_t(step * 2), int32_t(step * 3));
     off[1] = _mm_add_epi32(off[0], _mm_set1_epi32(int32_t(step * 4)));
 }
-// Lanes set in a byte mask of 16-bit lanes.
-__attribute__((always_inline)) static inline uint32_t LaneCount(int bits)
-{
-    uint32_t v = uint32_t(bits) & 0x5555u;
-    v = (v & 0x3333u) + ((v >> 2) & 0x3333u);
-    v = (v & 0x0F0Fu) + ((v >> 4) & 0x0F0Fu);
-    return (v & 0xFFu) + (v >> 8);
-}
 static inline __m128i Min255(__m128i v) { return _mm_min_epi16(v, _mm_set1_epi16(255)); }
 // Unsigned 16-bit a <= b, all ones where true.
 static inline __m128i LessEqualU16(__m128i a, __m128i b)
@@ -601,16 +593,17 @@ template <class F> __attribute__((always_inline)) static inline __m128i Gather(i
 }
 // The 16-bit depths of eight pixels from z stepping by zStep, as DepthOf
 // gives them: the high part of z apart, the rest stays within 32-bit lanes
-// for any step below 2^27.
-__attribute__((always_inline)) static inline __m128i Depths16(int64_t z, int64_t zStep, int32_t bias)
+// for any step below 2^27. off holds 0, s, 2 s, 3 s and 4 s .. 7 s for the
+// low 32 bits s of zStep.
+__attribute__((always_inline)) static inline __m128i Depths16(int64_t z, const __m128i* off, int32_t bias)
 {
     const int64_t hi = z >> 15;
     const int32_t lo = int32_t(z - hi * 32768);
     // z_i >> 15 is hi + ((lo + i zStep) >> 15); beyond +-200000 the sum saturates the same way.
     const int64_t c = std::clamp<int64_t>(hi - bias, -200000, 200000);
-    const int32_t s = int32_t(zStep);
-    const __m128i t0 = _mm_setr_epi32(lo, lo + s, lo + 2 * s, lo + 3 * s);
-    const __m128i t1 = _mm_add_epi32(t0, _mm_set1_epi32(4 * s));
+    const __m128i l = _mm_set1_epi32(lo);
+    const __m128i t0 = _mm_add_epi32(l, off[0]);
+    const __m128i t1 = _mm_add_epi32(l, off[1]);
     const __m128i base = _mm_set1_epi32(int32_t(c) - 32768);
     const __m128i v = _mm_packs_epi32(_mm_add_epi32(_mm_srai_epi32(t0, 15), base),
                                       _mm_add_epi32(_mm_srai_epi32(t1, 15), base));
@@ -679,6 +672,7 @@ struct FastTriangle {
     Gradient gz{}, gw{}, gt[2]{};
     uint32_t stepR = 0, stepG = 0, stepB = 0, stepA = 0, stepF = 0;
     __m128i offR[2], offG[2], offB[2], offA[2], offF[2]; // the steps by lane, 0 .. 7 steps
+    __m128i offZ[2];  // the same for the low 32 bits of the depth step
     int64_t zStep = 0;
     double zScale = 0, zHalf = 0;
     int32_t zBias = 0;
@@ -688,9 +682,10 @@ struct FastTriangle {
 // computes exactly what ShadePixel computes for its pixel; lanes that fail the
 // depth test, are keyed out or lie beyond the span keep the pixel and depth
 // they had. The colour values, depth and texture coordinates are those of the
-// group's first pixel; u and v step by du and dv. Returns the pixels written.
+// group's first pixel; u and v step by du and dv. The pixels written are
+// counted in the 32-bit lanes of count.
 template <bool kTex, bool kLinear, bool kFog, bool kDepth, bool kModulate, int kBlend>
-__attribute__((always_inline)) static inline uint32_t FastGroup(const PixelContext& ctx, const FastTriangle& t,
+__attribute__((always_inline)) static inline void FastGroup(__m128i& count, const PixelContext& ctx, const FastTriangle& t,
                                                                 uint16_t* pDst, uint16_t* pZ, int32_t n, uint32_t ar,
                                                                 uint32_t ag, uint32_t ab, uint32_t aa, uint32_t af,
                                                                 int64_t zk, int64_t u, int64_t v, int64_t du, int64_t dv)
@@ -717,12 +712,12 @@ __attribute__((always_inline)) static inline uint32_t FastGroup(const PixelConte
     if constexpr (kDepth) {
         const int64_t zStep = t.zStep;
         if (zStep > -(int64_t(1) << 27) && zStep < (int64_t(1) << 27))
-            zvec = simd::Depths16(zk, zStep, t.zBias);
+            zvec = simd::Depths16(zk, t.offZ, t.zBias);
         else
             zvec = simd::Gather(n, [&](int i) { return int(DepthOf(zk + zStep * i, t.zBias)); });
         zold = load8(pZ, n, ctx.pDepthEnd);
         mask = _mm_and_si128(mask, simd::LessEqualU16(zvec, zold));
-        if (_mm_movemask_epi8(mask) == 0) return 0;
+        if (_mm_movemask_epi8(mask) == 0) return;
     }
     const __m128i dold = load8(pDst, n, ctx.pTargetEnd);
     __m128i cr = simd::Channels(ar, t.offR);
@@ -858,15 +853,14 @@ __attribute__((always_inline)) static inline uint32_t FastGroup(const PixelConte
         cg = simd::Min255(_mm_add_epi16(simd::Mul255(cg, sf), simd::Mul255(dg, df)));
         cb = simd::Min255(_mm_add_epi16(simd::Mul255(cb, sf), simd::Mul255(db, df)));
     }
-    const int bits = _mm_movemask_epi8(mask);
-    if (bits == 0) return 0;
+    if (_mm_movemask_epi8(mask) == 0) return;
     __m128i px = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(cr, 3), 11),
                                            _mm_slli_epi16(_mm_srli_epi16(cg, 2), 5)),
                               _mm_srli_epi16(cb, 3));
     store8(pDst, n, _mm_or_si128(_mm_and_si128(mask, px), _mm_andnot_si128(mask, dold)), ctx.pTargetEnd);
     if (kDepth && st.bZWrite)
         store8(pZ, n, _mm_or_si128(_mm_and_si128(mask, zvec), _mm_andnot_si128(mask, zold)), ctx.pDepthEnd);
-    return simd::LaneCount(bits);
+    count = _mm_sub_epi32(count, _mm_madd_epi16(mask, _mm_set1_epi16(1))); // each lane of mask is 0 or -1
 }
 
 // Prefetches the target's and the depth buffer's memory of one row from
@@ -894,7 +888,7 @@ __attribute__((always_inline)) static inline void PrefetchRow(const PixelContext
 // start of each group of eight pixels and at the span's end, with the steps
 // between them.
 template <bool kTex, bool kLinear, bool kFog, bool kDepth, bool kModulate, int kBlend>
-static void FastRows(PixelContext& ctx, const FastTriangle& t)
+__attribute__((always_inline)) static inline void FastRowsBody(PixelContext& ctx, const FastTriangle& t)
 {
     static constexpr double kRecip[9] = {0.0, 1.0, 1.0 / 2, 1.0 / 3, 1.0 / 4, 1.0 / 5, 1.0 / 6, 1.0 / 7, 1.0 / 8};
     constexpr double kZLimit = 1.0e15;
@@ -907,7 +901,7 @@ static void FastRows(PixelContext& ctx, const FastTriangle& t)
     EdgeWalk eLong = t.eLong, eShort = t.eShort;
     bool bUpper = t.bUpper;
     int32_t y = t.yStart;
-    uint64_t written = 0;
+    __m128i count = _mm_setzero_si128(); // pixels written, in four parts
     // One row's values at its first pixel, set up a row ahead of its pixels so
     // that the long chains of arithmetic (the division above all) overlap the
     // drawing of the row before.
@@ -1023,8 +1017,8 @@ static void FastRows(PixelContext& ctx, const FastTriangle& t)
             }
             const uint32_t kk = uint32_t(k);
             const int64_t zk = int64_t(uint64_t(r.zAcc) + uint64_t(zStep) * uint64_t(kk)); // wraps as the steps would
-            written += FastGroup<kTex, kLinear, kFog, kDepth, kModulate, kBlend>(
-                ctx, t, pDst + k, kDepth ? pZ + k : nullptr, n - k < 8 ? n - k : 8, r.ar + t.stepR * kk,
+            FastGroup<kTex, kLinear, kFog, kDepth, kModulate, kBlend>(
+                count, ctx, t, pDst + k, kDepth ? pZ + k : nullptr, n - k < 8 ? n - k : 8, r.ar + t.stepR * kk,
                 r.ag + t.stepG * kk, r.ab + t.stepB * kk, r.aa + t.stepA * kk, r.af + t.stepF * kk, zk, cu, cv, du,
                 dv);
             cu = nu;
@@ -1040,24 +1034,68 @@ static void FastRows(PixelContext& ctx, const FastTriangle& t)
         cur ^= 1;
         bHave = bNext;
     }
-    *ctx.pCounter += written;
+    alignas(16) uint32_t parts[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(parts), count);
+    *ctx.pCounter += uint64_t(parts[0]) + parts[1] + parts[2] + parts[3];
 }
+
+template <bool kTex, bool kLinear, bool kFog, bool kDepth, bool kModulate, int kBlend>
+static void FastRows(PixelContext& ctx, const FastTriangle& t)
+{
+    FastRowsBody<kTex, kLinear, kFog, kDepth, kModulate, kBlend>(ctx, t);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same code for processors with AVX2, chosen at run time: the same
+// operations (integer lanes, and double arithmetic without fused multiply-add),
+// so the same pixels, in fewer instructions.
+#define KV_HAVE_AVX2_ROWS 1
+template <bool kTex, bool kLinear, bool kFog, bool kDepth, bool kModulate, int kBlend>
+__attribute__((target("avx2"))) static void FastRowsAvx2(PixelContext& ctx, const FastTriangle& t)
+{
+    FastRowsBody<kTex, kLinear, kFog, kDepth, kModulate, kBlend>(ctx, t);
+}
+#endif
 
 using FastRowsFn = void (*)(PixelContext&, const FastTriangle&);
 
+// Index: blend kind times 32, then texture, linear, fog, depth, modulate bits;
+// without a texture the linear and modulate bits do not matter.
 template <size_t... I> static constexpr std::array<FastRowsFn, sizeof...(I)> FastRowsTable(std::index_sequence<I...>)
 {
-    // Index: blend kind times 32, then texture, linear, fog, depth, modulate
-    // bits; without a texture the linear and modulate bits do not matter.
     return {{&FastRows<(I & 16) != 0, (I & 16) != 0 && (I & 8) != 0, (I & 4) != 0, (I & 2) != 0,
                        (I & 16) != 0 && (I & 1) != 0, int(I / 32)>...}};
 }
-
-static FastRowsFn PickFastRows(bool bTex, bool bLinear, bool bFog, bool bDepth, bool bModulate, int nBlend)
+#ifdef KV_HAVE_AVX2_ROWS
+template <size_t... I> static constexpr std::array<FastRowsFn, sizeof...(I)> FastRowsAvx2Table(std::index_sequence<I...>)
 {
+    return {{&FastRowsAvx2<(I & 16) != 0, (I & 16) != 0 && (I & 8) != 0, (I & 4) != 0, (I & 2) != 0,
+                           (I & 16) != 0 && (I & 1) != 0, int(I / 32)>...}};
+}
+#endif
+
+// Whether the processor lets the fast rows use AVX2.
+static bool UseAvx2Rows()
+{
+#ifdef KV_HAVE_AVX2_ROWS
+    static const bool s_bUse = __builtin_cpu_supports("avx2");
+    return s_bUse;
+#else
+    return false;
+#endif
+}
+
+static FastRowsFn PickFastRows(bool bTex, bool bLinear, bool bFog, bool bDepth, bool bModulate, int nBlend,
+                               bool bPlain)
+{
+    const size_t i = size_t(nBlend * 32 + ((bTex ? 16 : 0) | (bLinear ? 8 : 0) | (bFog ? 4 : 0) | (bDepth ? 2 : 0) |
+                                          (bModulate ? 1 : 0)));
+#ifdef KV_HAVE_AVX2_ROWS
+    static constexpr std::array<FastRowsFn, 96> avx2 = FastRowsAvx2Table(std::make_index_sequence<96>());
+    if (!bPlain && UseAvx2Rows()) return avx2[i];
+#endif
     static constexpr std::array<FastRowsFn, 96> table = FastRowsTable(std::make_index_sequence<96>());
-    return table[size_t(nBlend * 32 + ((bTex ? 16 : 0) | (bLinear ? 8 : 0) | (bFog ? 4 : 0) | (bDepth ? 2 : 0) |
-                                      (bModulate ? 1 : 0)))];
+    return table[i];
 }
 
 } // namespace
@@ -1168,7 +1206,7 @@ Rasterizer::StateCache& Rasterizer::Cache()
         c.ctx.bTexIndex16 = int64_t(s0.nPitch / 2) * (s0.nHeight - 1) + s0.nWidth <= 65536;
     }
     c.fast = c.bFast ? PickFastRows(bTex, bTex && c.ctx.tex[0].bLinear, st.bFog, c.ctx.pDepth != nullptr,
-                                    st.texBlend == TexModulate, FastBlendKind(st))
+                                    st.texBlend == TexModulate, FastBlendKind(st), st.bPlainSimd)
                      : nullptr;
     return c;
 }
@@ -1331,6 +1369,7 @@ void Rasterizer::FillTriangle(const ScreenVertex* pv[3], const Clip& clip)
         simd::StepOffsets(step[2], ft.offB);
         simd::StepOffsets(step[3], ft.offA);
         simd::StepOffsets(step[7], ft.offF);
+        simd::StepOffsets(uint32_t(zStep), ft.offZ);
         ft.zStep = zStep;
         ft.zScale = kZScale;
         ft.zHalf = kZHalf;
