@@ -1,9 +1,11 @@
 #include "SoftRaster.h"
 
 #include <algorithm>
+#include <array>
 #include <cfenv>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include <emmintrin.h>
 
@@ -193,9 +195,21 @@ static inline int64_t SatToInt64(double v, double lo, double hi)
 
 static inline int64_t FloorDiv(int64_t a, int64_t b) // b > 0
 {
+    if (a == int64_t(int32_t(a)) && b == int64_t(int32_t(b))) { // the common case, in cheaper 32-bit division
+        int32_t q32 = int32_t(a) / int32_t(b);
+        if ((int32_t(a) % int32_t(b)) != 0 && a < 0) --q32;
+        return q32;
+    }
     int64_t q = a / b;
     if ((a % b) != 0 && a < 0) --q;
     return q;
+}
+
+// floor(v) for |v| < 2^62, without a library call.
+static inline int64_t FloorToInt(double v)
+{
+    const int64_t i = int64_t(v);
+    return double(i) > v ? i - 1 : i;
 }
 
 static inline bool Finite(const ScreenVertex& v)
@@ -343,9 +357,10 @@ struct PixelContext {
     DepthLayout depth;
     const uint8_t* pTargetEnd; // one past the last byte of the target's memory
     const uint8_t* pDepthEnd;
-    __m128i stepOff[8][2];     // the fast spans' colour steps by lane
     Sampler tex[2];
     bool bTex0 = false, bTex1 = false;
+    bool bFastKey = false;     // fast spans: the first texture's colour key applies
+    bool bTexIndex16 = false;  // fast spans: every texel index of the first texture fits 16 bits
     uint32_t fogR, fogG, fogB;
     uint64_t* pCounter;
 };
@@ -542,14 +557,6 @@ static inline void StepOffsets(uint32_t step, __m128i* off)
     off[0] = _mm_setr_epi32(0, int32_t(step), int32_t(step * 2), int32_t(step * 3));
     off[1] = _mm_add_epi32(off[0], _mm_set1_epi32(int32_t(step * 4)));
 }
-// Lanes set in a byte mask of 16-bit lanes.
-__attribute__((always_inline)) static inline uint32_t LaneCount(int bits)
-{
-    uint32_t v = uint32_t(bits) & 0x5555u;
-    v = (v & 0x3333u) + ((v >> 2) & 0x3333u);
-    v = (v & 0x0F0Fu) + ((v >> 4) & 0x0F0Fu);
-    return (v & 0xFFu) + (v >> 8);
-}
 static inline __m128i Min255(__m128i v) { return _mm_min_epi16(v, _mm_set1_epi16(255)); }
 // Unsigned 16-bit a <= b, all ones where true.
 static inline __m128i LessEqualU16(__m128i a, __m128i b)
@@ -586,16 +593,17 @@ template <class F> __attribute__((always_inline)) static inline __m128i Gather(i
 }
 // The 16-bit depths of eight pixels from z stepping by zStep, as DepthOf
 // gives them: the high part of z apart, the rest stays within 32-bit lanes
-// for any step below 2^27.
-__attribute__((always_inline)) static inline __m128i Depths16(int64_t z, int64_t zStep, int32_t bias)
+// for any step below 2^27. off holds 0, s, 2 s, 3 s and 4 s .. 7 s for the
+// low 32 bits s of zStep.
+__attribute__((always_inline)) static inline __m128i Depths16(int64_t z, const __m128i* off, int32_t bias)
 {
     const int64_t hi = z >> 15;
     const int32_t lo = int32_t(z - hi * 32768);
     // z_i >> 15 is hi + ((lo + i zStep) >> 15); beyond +-200000 the sum saturates the same way.
     const int64_t c = std::clamp<int64_t>(hi - bias, -200000, 200000);
-    const int32_t s = int32_t(zStep);
-    const __m128i t0 = _mm_setr_epi32(lo, lo + s, lo + 2 * s, lo + 3 * s);
-    const __m128i t1 = _mm_add_epi32(t0, _mm_set1_epi32(4 * s));
+    const __m128i l = _mm_set1_epi32(lo);
+    const __m128i t0 = _mm_add_epi32(l, off[0]);
+    const __m128i t1 = _mm_add_epi32(l, off[1]);
     const __m128i base = _mm_set1_epi32(int32_t(c) - 32768);
     const __m128i v = _mm_packs_epi32(_mm_add_epi32(_mm_srai_epi32(t0, 15), base),
                                       _mm_add_epi32(_mm_srai_epi32(t1, 15), base));
@@ -617,281 +625,477 @@ __attribute__((always_inline)) static inline void StoreLanes(uint16_t* p, int32_
 }
 } // namespace simd
 
-// Up to kBlock pixels of a span, eight at a time in 16-bit lanes (SSE2). Every
-// lane computes exactly what ShadePixel computes for its pixel; lanes that fail
-// the depth test, are keyed out or lie beyond the span keep the pixel and
-// depth they had. Texture coordinates come per group of eight: seg[j] holds
-// u, v and their steps for pixels 8j to 8j + 7.
+// Walks one edge from top to bottom, giving for each row the first pixel
+// column whose centre lies at or right of the edge, in exact integers.
+struct EdgeWalk {
+    int64_t q = 0, rem = 0, d = 1, sq = 0, sr = 0;
+    void Init(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int32_t row)
+    {
+        int64_t dy = y1 - y0, dx = x1 - x0;
+        if (dy <= 0) dy = 1; // never walked; keeps the arithmetic defined
+        int64_t yc = int64_t(row) * 16 + 8;
+        int64_t n = x0 * dy + (yc - y0) * dx - 8 * dy;
+        d = 16 * dy;
+        q = FloorDiv(n + d - 1, d);
+        rem = q * d - n;
+        int64_t s = 16 * dx;
+        sq = FloorDiv(s, d);
+        sr = s - sq * d;
+    }
+    inline void Step()
+    {
+        q += sq;
+        rem -= sr;
+        if (rem < 0) {
+            rem += d;
+            ++q;
+        }
+    }
+};
+
+struct Gradient {
+    double a0, dx, dy;
+};
+
+// A triangle set up for the fast rows: its edges, its rows and the planes of
+// its values, from the snapped vertices.
+struct FastTriangle {
+    EdgeWalk eLong, eShort;
+    bool bLongLeft = false, bUpper = false;
+    int32_t yStart = 0, yMid = 0, yEnd = 0;
+    int64_t xm = 0, ym = 0, xb = 0, yb = 0; // the middle and bottom vertices, 1/16 pixel
+    int32_t clipLeft = 0, clipRight = 0;
+    double x0 = 0, y0 = 0;
+    // Colour planes in pairs of double lanes: (r, g), (b, alpha when blending
+    // by source alpha, else fog) and (fog, fog) when both are needed.
+    __m128d cA0[3], cDx[3], cDy[3];
+    Gradient gz{}, gw{}, gt[2]{};
+    uint32_t stepR = 0, stepG = 0, stepB = 0, stepA = 0, stepF = 0;
+    __m128i offR[2], offG[2], offB[2], offA[2], offF[2]; // the steps by lane, 0 .. 7 steps
+    __m128i offZ[2];  // the same for the low 32 bits of the depth step
+    int64_t zStep = 0;
+    double zScale = 0, zHalf = 0;
+    int32_t zBias = 0;
+};
+
+// One group of up to eight pixels of a span in 16-bit lanes (SSE2). Every lane
+// computes exactly what ShadePixel computes for its pixel; lanes that fail the
+// depth test, are keyed out or lie beyond the span keep the pixel and depth
+// they had. The colour values, depth and texture coordinates are those of the
+// group's first pixel; u and v step by du and dv. The pixels written are
+// counted in the 32-bit lanes of count.
 template <bool kTex, bool kLinear, bool kFog, bool kDepth, bool kModulate, int kBlend>
-static void FastSpan565(PixelContext& ctx, int32_t x, int32_t y, int32_t len, const uint32_t* acc0,
-                        const uint32_t* step, int64_t z, int64_t zStep, int32_t zBias, const int64_t (*seg)[4])
+__attribute__((always_inline)) static inline void FastGroup(__m128i& count, const PixelContext& ctx, const FastTriangle& t,
+                                                                uint16_t* pDst, uint16_t* pZ, int32_t n, uint32_t ar,
+                                                                uint32_t ag, uint32_t ab, uint32_t aa, uint32_t af,
+                                                                int64_t zk, int64_t u, int64_t v, int64_t du, int64_t dv)
 {
     const RasterState& st = *ctx.pState;
-    uint16_t* pDst = reinterpret_cast<uint16_t*>(ctx.pTarget + intptr_t(y) * ctx.nTargetPitch) + x;
-    uint16_t* pZ = kDepth ? reinterpret_cast<uint16_t*>(ctx.pDepth + intptr_t(y) * ctx.nDepthPitch) + x : nullptr;
-    const Sampler& smp = ctx.tex[0];
-    const uint16_t* tex = kTex ? reinterpret_cast<const uint16_t*>(smp.pBits) : nullptr;
-    const int64_t texPitch = smp.nPitch / 2;
-    const int64_t maskU = smp.nWidth - 1, maskV = smp.nHeight - 1;
-    const bool bKey = kTex && smp.bKey && smp.pView->dwKeyLow <= 0xFFFF;
-    const __m128i keyLo = _mm_set1_epi16(int16_t(bKey ? smp.pView->dwKeyLow : 0));
-    const __m128i keyHi = _mm_set1_epi16(int16_t(bKey ? std::min<uint32_t>(smp.pView->dwKeyHigh, 0xFFFF) : 0));
-    const bool bZOut = kDepth && st.bZWrite;
     const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
-    uint64_t written = 0;
     // Eight 16-bit values from memory; past the end of the span only where the
     // buffer goes on (the lanes beyond the span are never written back).
-    // Eight 16-bit values from memory; past the end of the span only where the
-    // buffer goes on (the lanes beyond the span are never written back).
-    auto load8 = [](const uint16_t* p, int32_t n, const uint8_t* pEnd) __attribute__((always_inline)) {
-        if (n == 8 || reinterpret_cast<const uint8_t*>(p + 8) <= pEnd)
+    auto load8 = [](const uint16_t* p, int32_t m, const uint8_t* pEnd) __attribute__((always_inline)) {
+        if (m == 8 || reinterpret_cast<const uint8_t*>(p + 8) <= pEnd)
             return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        return simd::Gather(n, [p](int i) { return p[i]; });
+        return simd::Gather(m, [p](int i) { return p[i]; });
     };
     // Writes back all eight where load8 read all eight: the lanes beyond the
     // span hold what was read from them.
-    auto store8 = [](uint16_t* p, int32_t n, __m128i v, const uint8_t* pEnd) __attribute__((always_inline)) {
-        if (n == 8 || reinterpret_cast<const uint8_t*>(p + 8) <= pEnd)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+    auto store8 = [](uint16_t* p, int32_t m, __m128i val, const uint8_t* pEnd) __attribute__((always_inline)) {
+        if (m == 8 || reinterpret_cast<const uint8_t*>(p + 8) <= pEnd)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), val);
         else
-            simd::StoreLanes(p, n, v);
+            simd::StoreLanes(p, m, val);
     };
-    for (int32_t k = 0; k < len; k += 8) {
-        const int32_t n = std::min<int32_t>(8, len - k);
-        const int64_t zk = z + zStep * k;
-        __m128i mask = _mm_cmplt_epi16(lanes, _mm_set1_epi16(int16_t(n)));
-        __m128i zvec = _mm_setzero_si128(), zold = _mm_setzero_si128();
-        if constexpr (kDepth) {
-            if (zStep > -(int64_t(1) << 27) && zStep < (int64_t(1) << 27))
-                zvec = simd::Depths16(zk, zStep, zBias);
-            else
-                zvec = simd::Gather(n, [&](int i) { return int(DepthOf(zk + zStep * i, zBias)); });
-            zold = load8(pZ + k, n, ctx.pDepthEnd);
-            mask = _mm_and_si128(mask, simd::LessEqualU16(zvec, zold));
-            if (_mm_movemask_epi8(mask) == 0) continue;
-        }
-        const __m128i dold = load8(pDst + k, n, ctx.pTargetEnd);
-        const uint32_t kk = uint32_t(k);
-        __m128i cr = simd::Channels(acc0[0] + step[0] * kk, ctx.stepOff[0]);
-        __m128i cg = simd::Channels(acc0[1] + step[1] * kk, ctx.stepOff[1]);
-        __m128i cb = simd::Channels(acc0[2] + step[2] * kk, ctx.stepOff[2]);
-        __m128i ca = kBlend == 1 ? simd::Channels(acc0[3] + step[3] * kk, ctx.stepOff[3]) : _mm_setzero_si128();
-        if constexpr (kTex) {
-            const int64_t* sg = seg[k >> 3];
-            const int64_t u = sg[0], v = sg[1], du = sg[2], dv = sg[3];
-            // Texture sides are at most 65536, so the low 32 bits of the
-            // coordinates decide the texel.
-            const uint32_t u32 = uint32_t(u), v32 = uint32_t(v), du32 = uint32_t(du), dv32 = uint32_t(dv);
-            const uint32_t mU = uint32_t(maskU), mV = uint32_t(maskV);
-            auto at = [&](int i) {
-                return tex[intptr_t(((v32 + dv32 * uint32_t(i)) >> 16) & mV) * texPitch +
-                           (((u32 + du32 * uint32_t(i)) >> 16) & mU)];
-            };
-            __m128i tr, tg, tb;
-            if (!kLinear || bKey) {
-                // All eight lanes (wrapping keeps them inside the texture).
-                __m128i rawv = _mm_setr_epi16(int16_t(at(0)), int16_t(at(1)), int16_t(at(2)), int16_t(at(3)),
-                                              int16_t(at(4)), int16_t(at(5)), int16_t(at(6)), int16_t(at(7)));
-                if (bKey) {
-                    __m128i keyed = _mm_and_si128(simd::LessEqualU16(keyLo, rawv), simd::LessEqualU16(rawv, keyHi));
-                    mask = _mm_andnot_si128(keyed, mask);
-                }
-                if (!kLinear) simd::Decode565(rawv, &tr, &tg, &tb);
-            }
-            if constexpr (kLinear) {
-                alignas(16) uint16_t lr[8] = {0, 0, 0, 0, 0, 0, 0, 0}, lg[8] = {0, 0, 0, 0, 0, 0, 0, 0},
-                                     lb[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-                for (int i = 0; i < n; ++i) {
-                    int64_t fu = u + du * i - 32768, fv = v + dv * i - 32768;
-                    int64_t tx = fu >> 16, ty = fv >> 16;
-                    uint32_t wx = uint32_t(fu >> 8) & 0xFF, wy = uint32_t(fv >> 8) & 0xFF;
-                    const uint16_t* row0 = tex + (ty & maskV) * texPitch;
-                    const uint16_t* row1 = tex + ((ty + 1) & maskV) * texPitch;
-                    int64_t x0 = tx & maskU, x1 = (tx + 1) & maskU;
-                    uint32_t c00 = DecodeFast(PixelFormat::R5G6B5, row0[x0]);
-                    uint32_t c10 = DecodeFast(PixelFormat::R5G6B5, row0[x1]);
-                    uint32_t c01 = DecodeFast(PixelFormat::R5G6B5, row1[x0]);
-                    uint32_t c11 = DecodeFast(PixelFormat::R5G6B5, row1[x1]);
-                    uint32_t w00 = (256 - wx) * (256 - wy), w10 = wx * (256 - wy), w01 = (256 - wx) * wy,
-                             w11 = wx * wy;
-                    auto mix = [&](int shift) {
-                        uint32_t c = ((c00 >> shift) & 0xFF) * w00 + ((c10 >> shift) & 0xFF) * w10 +
-                                     ((c01 >> shift) & 0xFF) * w01 + ((c11 >> shift) & 0xFF) * w11;
-                        return uint16_t((c + 32768) >> 16);
-                    };
-                    lr[i] = mix(16);
-                    lg[i] = mix(8);
-                    lb[i] = mix(0);
-                }
-                tr = _mm_load_si128(reinterpret_cast<const __m128i*>(lr));
-                tg = _mm_load_si128(reinterpret_cast<const __m128i*>(lg));
-                tb = _mm_load_si128(reinterpret_cast<const __m128i*>(lb));
-            }
-            if constexpr (kModulate) {
-                cr = simd::Mul255(cr, tr);
-                cg = simd::Mul255(cg, tg);
-                cb = simd::Mul255(cb, tb);
-            } else {
-                // A 5-6-5 texel is opaque: its alpha is 255.
-                const __m128i ta = _mm_set1_epi16(255);
-                switch (st.texBlend) {
-                case TexDecal:
-                case TexDecalMask:
-                case TexCopy: cr = tr; cg = tg; cb = tb; ca = ta; break;
-                case TexDecalAlpha: {
-                    __m128i ita = _mm_sub_epi16(_mm_set1_epi16(255), ta);
-                    cr = _mm_add_epi16(simd::Mul255(cr, ita), simd::Mul255(tr, ta));
-                    cg = _mm_add_epi16(simd::Mul255(cg, ita), simd::Mul255(tg, ta));
-                    cb = _mm_add_epi16(simd::Mul255(cb, ita), simd::Mul255(tb, ta));
-                    break;
-                }
-                case TexModulateAlpha:
-                    cr = simd::Mul255(cr, tr); cg = simd::Mul255(cg, tg); cb = simd::Mul255(cb, tb);
-                    ca = simd::Mul255(ca, ta);
-                    break;
-                case TexAdd:
-                    cr = simd::Min255(_mm_add_epi16(cr, tr));
-                    cg = simd::Min255(_mm_add_epi16(cg, tg));
-                    cb = simd::Min255(_mm_add_epi16(cb, tb));
-                    break;
-                default:
-                    cr = simd::Mul255(cr, tr); cg = simd::Mul255(cg, tg); cb = simd::Mul255(cb, tb);
-                    break;
-                }
-            }
-        }
-        if constexpr (kFog) {
-            __m128i f = simd::Channels(acc0[7] + step[7] * kk, ctx.stepOff[7]);
-            __m128i nf = _mm_sub_epi16(_mm_set1_epi16(255), f);
-            cr = _mm_add_epi16(simd::Mul255(cr, f), simd::Mul255(_mm_set1_epi16(int16_t(ctx.fogR)), nf));
-            cg = _mm_add_epi16(simd::Mul255(cg, f), simd::Mul255(_mm_set1_epi16(int16_t(ctx.fogG)), nf));
-            cb = _mm_add_epi16(simd::Mul255(cb, f), simd::Mul255(_mm_set1_epi16(int16_t(ctx.fogB)), nf));
-        }
-        if constexpr (kBlend != 0) {
-            __m128i dr, dg, db;
-            simd::Decode565(dold, &dr, &dg, &db);
-            __m128i sf = kBlend == 1 ? ca : _mm_set1_epi16(255);
-            __m128i df = kBlend == 1 ? _mm_sub_epi16(_mm_set1_epi16(255), ca) : _mm_set1_epi16(255);
-            cr = simd::Min255(_mm_add_epi16(simd::Mul255(cr, sf), simd::Mul255(dr, df)));
-            cg = simd::Min255(_mm_add_epi16(simd::Mul255(cg, sf), simd::Mul255(dg, df)));
-            cb = simd::Min255(_mm_add_epi16(simd::Mul255(cb, sf), simd::Mul255(db, df)));
-        }
-        const int bits = _mm_movemask_epi8(mask);
-        if (bits == 0) continue;
-        __m128i px = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(cr, 3), 11),
-                                               _mm_slli_epi16(_mm_srli_epi16(cg, 2), 5)),
-                                  _mm_srli_epi16(cb, 3));
-        store8(pDst + k, n, _mm_or_si128(_mm_and_si128(mask, px), _mm_andnot_si128(mask, dold)), ctx.pTargetEnd);
-        if (bZOut) store8(pZ + k, n, _mm_or_si128(_mm_and_si128(mask, zvec), _mm_andnot_si128(mask, zold)), ctx.pDepthEnd);
-        written += simd::LaneCount(bits);
+    __m128i mask = _mm_cmplt_epi16(lanes, _mm_set1_epi16(int16_t(n)));
+    __m128i zvec = _mm_setzero_si128(), zold = _mm_setzero_si128();
+    if constexpr (kDepth) {
+        const int64_t zStep = t.zStep;
+        if (zStep > -(int64_t(1) << 27) && zStep < (int64_t(1) << 27))
+            zvec = simd::Depths16(zk, t.offZ, t.zBias);
+        else
+            zvec = simd::Gather(n, [&](int i) { return int(DepthOf(zk + zStep * i, t.zBias)); });
+        zold = load8(pZ, n, ctx.pDepthEnd);
+        mask = _mm_and_si128(mask, simd::LessEqualU16(zvec, zold));
+        if (_mm_movemask_epi8(mask) == 0) return;
     }
-    *ctx.pCounter += written;
+    const __m128i dold = load8(pDst, n, ctx.pTargetEnd);
+    __m128i cr = simd::Channels(ar, t.offR);
+    __m128i cg = simd::Channels(ag, t.offG);
+    __m128i cb = simd::Channels(ab, t.offB);
+    __m128i ca = kBlend == 1 ? simd::Channels(aa, t.offA) : _mm_setzero_si128();
+    if constexpr (kTex) {
+        const Sampler& smp = ctx.tex[0];
+        const uint16_t* tex = reinterpret_cast<const uint16_t*>(smp.pBits);
+        const bool bKey = ctx.bFastKey;
+        // Texture sides are at most 65536, so the low 32 bits of the
+        // coordinates decide the texel.
+        const uint32_t u32 = uint32_t(u), v32 = uint32_t(v), du32 = uint32_t(du), dv32 = uint32_t(dv);
+        __m128i tr, tg, tb;
+        if (!kLinear || bKey) {
+            // All eight lanes (wrapping keeps them inside the texture).
+            __m128i rawv;
+            if (ctx.bTexIndex16) {
+                // The texel indices in 16-bit lanes: u and v by lane in 32-bit
+                // lanes, their whole parts packed (exactly: they are the high
+                // halves), wrapped, and the row times the pitch added.
+                const __m128i u0 = _mm_add_epi32(_mm_set1_epi32(int32_t(u32)),
+                                                 _mm_setr_epi32(0, int32_t(du32), int32_t(du32 * 2), int32_t(du32 * 3)));
+                const __m128i u1 = _mm_add_epi32(u0, _mm_set1_epi32(int32_t(du32 * 4)));
+                const __m128i v0 = _mm_add_epi32(_mm_set1_epi32(int32_t(v32)),
+                                                 _mm_setr_epi32(0, int32_t(dv32), int32_t(dv32 * 2), int32_t(dv32 * 3)));
+                const __m128i v1 = _mm_add_epi32(v0, _mm_set1_epi32(int32_t(dv32 * 4)));
+                const __m128i tx = _mm_and_si128(_mm_packs_epi32(_mm_srai_epi32(u0, 16), _mm_srai_epi32(u1, 16)),
+                                                 _mm_set1_epi16(int16_t(smp.nWidth - 1)));
+                const __m128i ty = _mm_and_si128(_mm_packs_epi32(_mm_srai_epi32(v0, 16), _mm_srai_epi32(v1, 16)),
+                                                 _mm_set1_epi16(int16_t(smp.nHeight - 1)));
+                const __m128i id = _mm_add_epi16(_mm_mullo_epi16(ty, _mm_set1_epi16(int16_t(smp.nPitch / 2))), tx);
+                alignas(16) uint16_t idx[8];
+                _mm_store_si128(reinterpret_cast<__m128i*>(idx), id);
+                rawv = _mm_setr_epi16(int16_t(tex[idx[0]]), int16_t(tex[idx[1]]), int16_t(tex[idx[2]]),
+                                      int16_t(tex[idx[3]]), int16_t(tex[idx[4]]), int16_t(tex[idx[5]]),
+                                      int16_t(tex[idx[6]]), int16_t(tex[idx[7]]));
+            } else {
+                const int64_t texPitch = smp.nPitch / 2;
+                const uint32_t mU = uint32_t(smp.nWidth - 1), mV = uint32_t(smp.nHeight - 1);
+                auto at = [&](int i) {
+                    return tex[intptr_t(((v32 + dv32 * uint32_t(i)) >> 16) & mV) * texPitch +
+                               (((u32 + du32 * uint32_t(i)) >> 16) & mU)];
+                };
+                rawv = _mm_setr_epi16(int16_t(at(0)), int16_t(at(1)), int16_t(at(2)), int16_t(at(3)),
+                                      int16_t(at(4)), int16_t(at(5)), int16_t(at(6)), int16_t(at(7)));
+            }
+            if (bKey) {
+                const __m128i keyLo = _mm_set1_epi16(int16_t(smp.pView->dwKeyLow));
+                const __m128i keyHi = _mm_set1_epi16(int16_t(std::min<uint32_t>(smp.pView->dwKeyHigh, 0xFFFF)));
+                __m128i keyed = _mm_and_si128(simd::LessEqualU16(keyLo, rawv), simd::LessEqualU16(rawv, keyHi));
+                mask = _mm_andnot_si128(keyed, mask);
+            }
+            if (!kLinear) simd::Decode565(rawv, &tr, &tg, &tb);
+        }
+        if constexpr (kLinear) {
+            const int64_t texPitch = smp.nPitch / 2;
+            const int64_t maskU = smp.nWidth - 1, maskV = smp.nHeight - 1;
+            alignas(16) uint16_t lr[8] = {0, 0, 0, 0, 0, 0, 0, 0}, lg[8] = {0, 0, 0, 0, 0, 0, 0, 0},
+                                 lb[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+            for (int i = 0; i < n; ++i) {
+                int64_t fu = u + du * i - 32768, fv = v + dv * i - 32768;
+                int64_t tx = fu >> 16, ty = fv >> 16;
+                uint32_t wx = uint32_t(fu >> 8) & 0xFF, wy = uint32_t(fv >> 8) & 0xFF;
+                const uint16_t* row0 = tex + (ty & maskV) * texPitch;
+                const uint16_t* row1 = tex + ((ty + 1) & maskV) * texPitch;
+                int64_t x0 = tx & maskU, x1 = (tx + 1) & maskU;
+                uint32_t c00 = DecodeFast(PixelFormat::R5G6B5, row0[x0]);
+                uint32_t c10 = DecodeFast(PixelFormat::R5G6B5, row0[x1]);
+                uint32_t c01 = DecodeFast(PixelFormat::R5G6B5, row1[x0]);
+                uint32_t c11 = DecodeFast(PixelFormat::R5G6B5, row1[x1]);
+                uint32_t w00 = (256 - wx) * (256 - wy), w10 = wx * (256 - wy), w01 = (256 - wx) * wy,
+                         w11 = wx * wy;
+                auto mix = [&](int shift) {
+                    uint32_t c = ((c00 >> shift) & 0xFF) * w00 + ((c10 >> shift) & 0xFF) * w10 +
+                                 ((c01 >> shift) & 0xFF) * w01 + ((c11 >> shift) & 0xFF) * w11;
+                    return uint16_t((c + 32768) >> 16);
+                };
+                lr[i] = mix(16);
+                lg[i] = mix(8);
+                lb[i] = mix(0);
+            }
+            tr = _mm_load_si128(reinterpret_cast<const __m128i*>(lr));
+            tg = _mm_load_si128(reinterpret_cast<const __m128i*>(lg));
+            tb = _mm_load_si128(reinterpret_cast<const __m128i*>(lb));
+        }
+        if constexpr (kModulate) {
+            cr = simd::Mul255(cr, tr);
+            cg = simd::Mul255(cg, tg);
+            cb = simd::Mul255(cb, tb);
+        } else {
+            // A 5-6-5 texel is opaque: its alpha is 255.
+            const __m128i ta = _mm_set1_epi16(255);
+            switch (st.texBlend) {
+            case TexDecal:
+            case TexDecalMask:
+            case TexCopy: cr = tr; cg = tg; cb = tb; ca = ta; break;
+            case TexDecalAlpha: {
+                __m128i ita = _mm_sub_epi16(_mm_set1_epi16(255), ta);
+                cr = _mm_add_epi16(simd::Mul255(cr, ita), simd::Mul255(tr, ta));
+                cg = _mm_add_epi16(simd::Mul255(cg, ita), simd::Mul255(tg, ta));
+                cb = _mm_add_epi16(simd::Mul255(cb, ita), simd::Mul255(tb, ta));
+                break;
+            }
+            case TexModulateAlpha:
+                cr = simd::Mul255(cr, tr); cg = simd::Mul255(cg, tg); cb = simd::Mul255(cb, tb);
+                ca = simd::Mul255(ca, ta);
+                break;
+            case TexAdd:
+                cr = simd::Min255(_mm_add_epi16(cr, tr));
+                cg = simd::Min255(_mm_add_epi16(cg, tg));
+                cb = simd::Min255(_mm_add_epi16(cb, tb));
+                break;
+            default:
+                cr = simd::Mul255(cr, tr); cg = simd::Mul255(cg, tg); cb = simd::Mul255(cb, tb);
+                break;
+            }
+        }
+    }
+    if constexpr (kFog) {
+        __m128i f = simd::Channels(af, t.offF);
+        __m128i nf = _mm_sub_epi16(_mm_set1_epi16(255), f);
+        cr = _mm_add_epi16(simd::Mul255(cr, f), simd::Mul255(_mm_set1_epi16(int16_t(ctx.fogR)), nf));
+        cg = _mm_add_epi16(simd::Mul255(cg, f), simd::Mul255(_mm_set1_epi16(int16_t(ctx.fogG)), nf));
+        cb = _mm_add_epi16(simd::Mul255(cb, f), simd::Mul255(_mm_set1_epi16(int16_t(ctx.fogB)), nf));
+    }
+    if constexpr (kBlend != 0) {
+        __m128i dr, dg, db;
+        simd::Decode565(dold, &dr, &dg, &db);
+        __m128i sf = kBlend == 1 ? ca : _mm_set1_epi16(255);
+        __m128i df = kBlend == 1 ? _mm_sub_epi16(_mm_set1_epi16(255), ca) : _mm_set1_epi16(255);
+        cr = simd::Min255(_mm_add_epi16(simd::Mul255(cr, sf), simd::Mul255(dr, df)));
+        cg = simd::Min255(_mm_add_epi16(simd::Mul255(cg, sf), simd::Mul255(dg, df)));
+        cb = simd::Min255(_mm_add_epi16(simd::Mul255(cb, sf), simd::Mul255(db, df)));
+    }
+    if (_mm_movemask_epi8(mask) == 0) return;
+    __m128i px = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(cr, 3), 11),
+                                           _mm_slli_epi16(_mm_srli_epi16(cg, 2), 5)),
+                              _mm_srli_epi16(cb, 3));
+    store8(pDst, n, _mm_or_si128(_mm_and_si128(mask, px), _mm_andnot_si128(mask, dold)), ctx.pTargetEnd);
+    if (kDepth && st.bZWrite)
+        store8(pZ, n, _mm_or_si128(_mm_and_si128(mask, zvec), _mm_andnot_si128(mask, zold)), ctx.pDepthEnd);
+    count = _mm_sub_epi32(count, _mm_madd_epi16(mask, _mm_set1_epi16(1))); // each lane of mask is 0 or -1
 }
 
-
-using FastSpanFn = void (*)(PixelContext&, int32_t, int32_t, int32_t, const uint32_t*, const uint32_t*, int64_t, int64_t,
-                            int32_t, const int64_t (*)[4]);
-static FastSpanFn PickFastSpan(bool bTex, bool bLinear, bool bFog, bool bDepth, bool bModulate, int nBlend)
+// Prefetches the target's and the depth buffer's memory of one row from
+// column a to column b (clamped to the clip), which the caller will soon draw.
+template <bool kDepth>
+__attribute__((always_inline)) static inline void PrefetchRow(const PixelContext& ctx, int32_t row, int64_t a, int64_t b,
+                                                              int32_t left, int32_t right)
 {
-    static const FastSpanFn table[96] = {
-        &FastSpan565<false, false, false, false, false, 0>,
-        &FastSpan565<false, false, false, false, true, 0>,
-        &FastSpan565<false, false, false, true, false, 0>,
-        &FastSpan565<false, false, false, true, true, 0>,
-        &FastSpan565<false, false, true, false, false, 0>,
-        &FastSpan565<false, false, true, false, true, 0>,
-        &FastSpan565<false, false, true, true, false, 0>,
-        &FastSpan565<false, false, true, true, true, 0>,
-        &FastSpan565<false, true, false, false, false, 0>,
-        &FastSpan565<false, true, false, false, true, 0>,
-        &FastSpan565<false, true, false, true, false, 0>,
-        &FastSpan565<false, true, false, true, true, 0>,
-        &FastSpan565<false, true, true, false, false, 0>,
-        &FastSpan565<false, true, true, false, true, 0>,
-        &FastSpan565<false, true, true, true, false, 0>,
-        &FastSpan565<false, true, true, true, true, 0>,
-        &FastSpan565<true, false, false, false, false, 0>,
-        &FastSpan565<true, false, false, false, true, 0>,
-        &FastSpan565<true, false, false, true, false, 0>,
-        &FastSpan565<true, false, false, true, true, 0>,
-        &FastSpan565<true, false, true, false, false, 0>,
-        &FastSpan565<true, false, true, false, true, 0>,
-        &FastSpan565<true, false, true, true, false, 0>,
-        &FastSpan565<true, false, true, true, true, 0>,
-        &FastSpan565<true, true, false, false, false, 0>,
-        &FastSpan565<true, true, false, false, true, 0>,
-        &FastSpan565<true, true, false, true, false, 0>,
-        &FastSpan565<true, true, false, true, true, 0>,
-        &FastSpan565<true, true, true, false, false, 0>,
-        &FastSpan565<true, true, true, false, true, 0>,
-        &FastSpan565<true, true, true, true, false, 0>,
-        &FastSpan565<true, true, true, true, true, 0>,
-        &FastSpan565<false, false, false, false, false, 1>,
-        &FastSpan565<false, false, false, false, true, 1>,
-        &FastSpan565<false, false, false, true, false, 1>,
-        &FastSpan565<false, false, false, true, true, 1>,
-        &FastSpan565<false, false, true, false, false, 1>,
-        &FastSpan565<false, false, true, false, true, 1>,
-        &FastSpan565<false, false, true, true, false, 1>,
-        &FastSpan565<false, false, true, true, true, 1>,
-        &FastSpan565<false, true, false, false, false, 1>,
-        &FastSpan565<false, true, false, false, true, 1>,
-        &FastSpan565<false, true, false, true, false, 1>,
-        &FastSpan565<false, true, false, true, true, 1>,
-        &FastSpan565<false, true, true, false, false, 1>,
-        &FastSpan565<false, true, true, false, true, 1>,
-        &FastSpan565<false, true, true, true, false, 1>,
-        &FastSpan565<false, true, true, true, true, 1>,
-        &FastSpan565<true, false, false, false, false, 1>,
-        &FastSpan565<true, false, false, false, true, 1>,
-        &FastSpan565<true, false, false, true, false, 1>,
-        &FastSpan565<true, false, false, true, true, 1>,
-        &FastSpan565<true, false, true, false, false, 1>,
-        &FastSpan565<true, false, true, false, true, 1>,
-        &FastSpan565<true, false, true, true, false, 1>,
-        &FastSpan565<true, false, true, true, true, 1>,
-        &FastSpan565<true, true, false, false, false, 1>,
-        &FastSpan565<true, true, false, false, true, 1>,
-        &FastSpan565<true, true, false, true, false, 1>,
-        &FastSpan565<true, true, false, true, true, 1>,
-        &FastSpan565<true, true, true, false, false, 1>,
-        &FastSpan565<true, true, true, false, true, 1>,
-        &FastSpan565<true, true, true, true, false, 1>,
-        &FastSpan565<true, true, true, true, true, 1>,
-        &FastSpan565<false, false, false, false, false, 2>,
-        &FastSpan565<false, false, false, false, true, 2>,
-        &FastSpan565<false, false, false, true, false, 2>,
-        &FastSpan565<false, false, false, true, true, 2>,
-        &FastSpan565<false, false, true, false, false, 2>,
-        &FastSpan565<false, false, true, false, true, 2>,
-        &FastSpan565<false, false, true, true, false, 2>,
-        &FastSpan565<false, false, true, true, true, 2>,
-        &FastSpan565<false, true, false, false, false, 2>,
-        &FastSpan565<false, true, false, false, true, 2>,
-        &FastSpan565<false, true, false, true, false, 2>,
-        &FastSpan565<false, true, false, true, true, 2>,
-        &FastSpan565<false, true, true, false, false, 2>,
-        &FastSpan565<false, true, true, false, true, 2>,
-        &FastSpan565<false, true, true, true, false, 2>,
-        &FastSpan565<false, true, true, true, true, 2>,
-        &FastSpan565<true, false, false, false, false, 2>,
-        &FastSpan565<true, false, false, false, true, 2>,
-        &FastSpan565<true, false, false, true, false, 2>,
-        &FastSpan565<true, false, false, true, true, 2>,
-        &FastSpan565<true, false, true, false, false, 2>,
-        &FastSpan565<true, false, true, false, true, 2>,
-        &FastSpan565<true, false, true, true, false, 2>,
-        &FastSpan565<true, false, true, true, true, 2>,
-        &FastSpan565<true, true, false, false, false, 2>,
-        &FastSpan565<true, true, false, false, true, 2>,
-        &FastSpan565<true, true, false, true, false, 2>,
-        &FastSpan565<true, true, false, true, true, 2>,
-        &FastSpan565<true, true, true, false, false, 2>,
-        &FastSpan565<true, true, true, false, true, 2>,
-        &FastSpan565<true, true, true, true, false, 2>,
-        &FastSpan565<true, true, true, true, true, 2>,
+    a = a < left ? left : (a >= right ? right - 1 : a);
+    b = b < left ? left : (b >= right ? right - 1 : b);
+    const uint8_t* pT = ctx.pTarget + intptr_t(row) * ctx.nTargetPitch;
+    _mm_prefetch(reinterpret_cast<const char*>(pT + a * 2), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(pT + b * 2), _MM_HINT_T0);
+    if constexpr (kDepth) {
+        const uint8_t* pD = ctx.pDepth + intptr_t(row) * ctx.nDepthPitch;
+        _mm_prefetch(reinterpret_cast<const char*>(pD + a * 2), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(pD + b * 2), _MM_HINT_T0);
+    }
+}
+
+// The rows of a triangle in the fast case. The per-row values are those the
+// general loop computes, two at a time in double lanes (each lane does the
+// scalar code's operations in its order): the colour values and depth at the
+// first pixel centre, and the exact (perspective) texture coordinates at the
+// start of each group of eight pixels and at the span's end, with the steps
+// between them.
+template <bool kTex, bool kLinear, bool kFog, bool kDepth, bool kModulate, int kBlend>
+__attribute__((always_inline)) static inline void FastRowsBody(PixelContext& ctx, const FastTriangle& t)
+{
+    static constexpr double kRecip[9] = {0.0, 1.0, 1.0 / 2, 1.0 / 3, 1.0 / 4, 1.0 / 5, 1.0 / 6, 1.0 / 7, 1.0 / 8};
+    constexpr double kZLimit = 1.0e15;
+    const __m128d cScale = _mm_set1_pd(65536.0), cLo = _mm_set1_pd(-1048576.0),
+                  cHi = _mm_set1_pd(256.0 * 65536.0 + 1048576.0);
+    const __m128d tA0 = _mm_setr_pd(t.gt[0].a0, t.gt[1].a0), tDy = _mm_setr_pd(t.gt[0].dy, t.gt[1].dy);
+    const __m128d tDu = _mm_set1_pd(t.gt[0].dx), tDv = _mm_set1_pd(t.gt[1].dx), wDx = _mm_set1_pd(t.gw.dx);
+    const __m128d tLo = _mm_set1_pd(-1.0e13), tHi = _mm_set1_pd(1.0e13);
+    const int64_t zStep = t.zStep;
+    EdgeWalk eLong = t.eLong, eShort = t.eShort;
+    bool bUpper = t.bUpper;
+    int32_t y = t.yStart;
+    __m128i count = _mm_setzero_si128(); // pixels written, in four parts
+    // One row's values at its first pixel, set up a row ahead of its pixels so
+    // that the long chains of arithmetic (the division above all) overlap the
+    // drawing of the row before.
+    struct Row {
+        int32_t y, xl, n;
+        uint32_t ar, ag, ab, aa, af;
+        int64_t zAcc;
+        __m128d vpx, vtw, vtu, vtv;
+        int64_t pu[2], pv[2]; // exact coordinates at the first pixel and at pixel 8 or the last
     };
-    return table[nBlend * 32 + ((bTex ? 16 : 0) | (bLinear ? 8 : 0) | (bFog ? 4 : 0) | (bDepth ? 2 : 0) | (bModulate ? 1 : 0))];
+    // Exact coordinates at pixels k0 and k1 of a row's span.
+    auto exact2 = [&](const Row& r, int32_t k0, int32_t k1, int64_t* u, int64_t* v) __attribute__((always_inline)) {
+        __m128d px = _mm_add_pd(r.vpx, _mm_setr_pd(double(k0), double(k1)));
+        __m128d w = _mm_add_pd(r.vtw, _mm_mul_pd(px, wDx));
+        __m128d inv = _mm_and_pd(_mm_div_pd(_mm_set1_pd(1.0), w), _mm_cmpneq_pd(w, _mm_setzero_pd()));
+        __m128d fu = _mm_mul_pd(_mm_mul_pd(_mm_add_pd(r.vtu, _mm_mul_pd(px, tDu)), inv), cScale);
+        __m128d fv = _mm_mul_pd(_mm_mul_pd(_mm_add_pd(r.vtv, _mm_mul_pd(px, tDv)), inv), cScale);
+        fu = _mm_min_pd(_mm_max_pd(fu, tLo), tHi);
+        fv = _mm_min_pd(_mm_max_pd(fv, tLo), tHi);
+        u[0] = _mm_cvttsd_si64(fu);
+        u[1] = _mm_cvttsd_si64(_mm_unpackhi_pd(fu, fu));
+        v[0] = _mm_cvttsd_si64(fv);
+        v[1] = _mm_cvttsd_si64(_mm_unpackhi_pd(fv, fv));
+    };
+    // The next row with pixels; false when none is left.
+    auto setUp = [&](Row& r) __attribute__((always_inline)) {
+        while (y < t.yEnd) {
+            const int32_t row = y++;
+            if (bUpper && row >= t.yMid) {
+                bUpper = false;
+                eShort.Init(t.xm, t.ym, t.xb, t.yb, row);
+            }
+            int64_t xl = t.bLongLeft ? eLong.q : eShort.q;
+            int64_t xr = t.bLongLeft ? eShort.q : eLong.q;
+            eLong.Step();
+            eShort.Step();
+            // Ask for the memory two rows ahead, where the edges are heading.
+            if (row + 2 < t.yEnd) {
+                const int64_t nl = t.bLongLeft ? eLong.q : eShort.q, nr = t.bLongLeft ? eShort.q : eLong.q;
+                PrefetchRow<kDepth>(ctx, row + 2, 2 * nl - xl, 2 * nr - xr - 1, t.clipLeft, t.clipRight);
+            }
+            if (xl < t.clipLeft) xl = t.clipLeft;
+            if (xr > t.clipRight) xr = t.clipRight;
+            if (xl >= xr) continue;
+            const int32_t n = int32_t(xr - xl);
+            r.y = row;
+            r.xl = int32_t(xl);
+            r.n = n;
+            const double py = double(row) + 0.5 - t.y0;
+            const double pxFirst = double(xl) + 0.5 - t.x0;
+            const __m128d vpy = _mm_set1_pd(py), vpx = _mm_set1_pd(pxFirst);
+            auto pair = [&](int j) __attribute__((always_inline)) {
+                __m128d val = _mm_add_pd(_mm_add_pd(t.cA0[j], _mm_mul_pd(vpy, t.cDy[j])), _mm_mul_pd(vpx, t.cDx[j]));
+                val = _mm_min_pd(_mm_max_pd(_mm_mul_pd(val, cScale), cLo), cHi); // max: NaN gives the low end
+                return _mm_cvttpd_epi32(val);
+            };
+            const __m128i p0 = pair(0), p1 = pair(1);
+            r.ar = uint32_t(_mm_cvtsi128_si32(p0));
+            r.ag = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(p0, 4)));
+            r.ab = uint32_t(_mm_cvtsi128_si32(p1));
+            const uint32_t ax = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(p1, 4)));
+            r.aa = kBlend == 1 ? ax : 0;
+            r.af = 0;
+            if constexpr (kFog) r.af = kBlend == 1 ? uint32_t(_mm_cvtsi128_si32(pair(2))) : ax;
+            const double za = t.gz.a0 + py * t.gz.dy + pxFirst * t.gz.dx;
+            r.zAcc = SatToInt64(za * t.zScale + t.zHalf, -kZLimit, kZLimit);
+            r.vpx = vpx;
+            if (kTex) {
+                const double tw = t.gw.a0 + py * t.gw.dy;
+                const __m128d tuv = _mm_add_pd(tA0, _mm_mul_pd(vpy, tDy));
+                r.vtw = _mm_set1_pd(tw);
+                r.vtu = _mm_unpacklo_pd(tuv, tuv);
+                r.vtv = _mm_unpackhi_pd(tuv, tuv);
+                exact2(r, 0, n - 1 < 8 ? n - 1 : 8, r.pu, r.pv);
+            }
+            return true;
+        }
+        return false;
+    };
+    // A row's pixels, group by group: each group starts from the exact
+    // coordinates at its first pixel and steps toward those at pixel 8 or the
+    // span's last pixel; the exact points past the first group are computed
+    // two at a time as the groups need them.
+    auto draw = [&](const Row& r) __attribute__((always_inline)) {
+        const int32_t n = r.n;
+        uint16_t* pDst = reinterpret_cast<uint16_t*>(ctx.pTarget + intptr_t(r.y) * ctx.nTargetPitch) + r.xl;
+        uint16_t* pZ = kDepth ? reinterpret_cast<uint16_t*>(ctx.pDepth + intptr_t(r.y) * ctx.nDepthPitch) + r.xl : nullptr;
+        int64_t cu = 0, cv = 0, du = 0, dv = 0, pu[2] = {0, 0}, pv[2] = {0, 0};
+        int next = 2; // the next unused point in pu, pv (2: none left)
+        if (kTex) {
+            cu = r.pu[0];
+            cv = r.pv[0];
+            pu[1] = r.pu[1];
+            pv[1] = r.pv[1];
+            next = 1;
+        }
+        for (int32_t k = 0; k < n; k += 8) {
+            int64_t nu = cu, nv = cv;
+            if (kTex) {
+                const int32_t target = (k + 8 < n) ? k + 8 : n - 1;
+                if (target > k) {
+                    if (next == 2) {
+                        exact2(r, target, target + 8 < n ? target + 8 : n - 1, pu, pv);
+                        next = 0;
+                    }
+                    nu = pu[next];
+                    nv = pv[next];
+                    ++next;
+                    const double inv = kRecip[target - k];
+                    du = int64_t(double(nu - cu) * inv);
+                    dv = int64_t(double(nv - cv) * inv);
+                }
+            }
+            const uint32_t kk = uint32_t(k);
+            const int64_t zk = int64_t(uint64_t(r.zAcc) + uint64_t(zStep) * uint64_t(kk)); // wraps as the steps would
+            FastGroup<kTex, kLinear, kFog, kDepth, kModulate, kBlend>(
+                count, ctx, t, pDst + k, kDepth ? pZ + k : nullptr, n - k < 8 ? n - k : 8, r.ar + t.stepR * kk,
+                r.ag + t.stepG * kk, r.ab + t.stepB * kk, r.aa + t.stepA * kk, r.af + t.stepF * kk, zk, cu, cv, du,
+                dv);
+            cu = nu;
+            cv = nv;
+        }
+    };
+    Row rows[2];
+    int cur = 0;
+    bool bHave = setUp(rows[0]);
+    while (bHave) {
+        const bool bNext = setUp(rows[cur ^ 1]);
+        draw(rows[cur]);
+        cur ^= 1;
+        bHave = bNext;
+    }
+    alignas(16) uint32_t parts[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(parts), count);
+    *ctx.pCounter += uint64_t(parts[0]) + parts[1] + parts[2] + parts[3];
+}
+
+template <bool kTex, bool kLinear, bool kFog, bool kDepth, bool kModulate, int kBlend>
+static void FastRows(PixelContext& ctx, const FastTriangle& t)
+{
+    FastRowsBody<kTex, kLinear, kFog, kDepth, kModulate, kBlend>(ctx, t);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same code for processors with AVX2, chosen at run time: the same
+// operations (integer lanes, and double arithmetic without fused multiply-add),
+// so the same pixels, in fewer instructions.
+#define KV_HAVE_AVX2_ROWS 1
+template <bool kTex, bool kLinear, bool kFog, bool kDepth, bool kModulate, int kBlend>
+__attribute__((target("avx2"))) static void FastRowsAvx2(PixelContext& ctx, const FastTriangle& t)
+{
+    FastRowsBody<kTex, kLinear, kFog, kDepth, kModulate, kBlend>(ctx, t);
+}
+#endif
+
+using FastRowsFn = void (*)(PixelContext&, const FastTriangle&);
+
+// Index: blend kind times 32, then texture, linear, fog, depth, modulate bits;
+// without a texture the linear and modulate bits do not matter.
+template <size_t... I> static constexpr std::array<FastRowsFn, sizeof...(I)> FastRowsTable(std::index_sequence<I...>)
+{
+    return {{&FastRows<(I & 16) != 0, (I & 16) != 0 && (I & 8) != 0, (I & 4) != 0, (I & 2) != 0,
+                       (I & 16) != 0 && (I & 1) != 0, int(I / 32)>...}};
+}
+#ifdef KV_HAVE_AVX2_ROWS
+template <size_t... I> static constexpr std::array<FastRowsFn, sizeof...(I)> FastRowsAvx2Table(std::index_sequence<I...>)
+{
+    return {{&FastRowsAvx2<(I & 16) != 0, (I & 16) != 0 && (I & 8) != 0, (I & 4) != 0, (I & 2) != 0,
+                           (I & 16) != 0 && (I & 1) != 0, int(I / 32)>...}};
+}
+#endif
+
+// Whether the processor lets the fast rows use AVX2.
+static bool UseAvx2Rows()
+{
+#ifdef KV_HAVE_AVX2_ROWS
+    static const bool s_bUse = __builtin_cpu_supports("avx2");
+    return s_bUse;
+#else
+    return false;
+#endif
+}
+
+static FastRowsFn PickFastRows(bool bTex, bool bLinear, bool bFog, bool bDepth, bool bModulate, int nBlend,
+                               bool bPlain)
+{
+    const size_t i = size_t(nBlend * 32 + ((bTex ? 16 : 0) | (bLinear ? 8 : 0) | (bFog ? 4 : 0) | (bDepth ? 2 : 0) |
+                                          (bModulate ? 1 : 0)));
+#ifdef KV_HAVE_AVX2_ROWS
+    static constexpr std::array<FastRowsFn, 96> avx2 = FastRowsAvx2Table(std::make_index_sequence<96>());
+    if (!bPlain && UseAvx2Rows()) return avx2[i];
+#endif
+    static constexpr std::array<FastRowsFn, 96> table = FastRowsTable(std::make_index_sequence<96>());
+    return table[i];
 }
 
 } // namespace
@@ -906,7 +1110,8 @@ struct Rasterizer::StateCache {
     int active[8];           // the colour values the state needs
     int nActive = 0;
     bool bFast = false;
-    FastSpanFn fast = nullptr;
+    int nFastBlend = 0;
+    FastRowsFn fast = nullptr;
 };
 
 Rasterizer::Rasterizer() : m_pCache(std::make_unique<StateCache>()) {}
@@ -994,8 +1199,14 @@ Rasterizer::StateCache& Rasterizer::Cache()
     }
     const bool bTex = bTextured && c.ctx.bTex0;
     c.bFast = !st.bForceGeneric && FastPathApplies(c.ctx);
-    c.fast = c.bFast ? PickFastSpan(bTex, bTex && c.ctx.tex[0].bLinear, st.bFog, c.ctx.pDepth != nullptr,
-                                    st.texBlend == TexModulate, FastBlendKind(st))
+    c.nFastBlend = FastBlendKind(st);
+    if (c.bFast && bTex) {
+        const Sampler& s0 = c.ctx.tex[0];
+        c.ctx.bFastKey = s0.bKey && s0.pView->dwKeyLow <= 0xFFFF;
+        c.ctx.bTexIndex16 = int64_t(s0.nPitch / 2) * (s0.nHeight - 1) + s0.nWidth <= 65536;
+    }
+    c.fast = c.bFast ? PickFastRows(bTex, bTex && c.ctx.tex[0].bLinear, st.bFog, c.ctx.pDepth != nullptr,
+                                    st.texBlend == TexModulate, FastBlendKind(st), st.bPlainSimd)
                      : nullptr;
     return c;
 }
@@ -1006,47 +1217,14 @@ static inline uint32_t DepthValue(double z, int32_t bias, const DepthLayout& d =
     return uint32_t(v < 0 ? 0 : v);
 }
 
-namespace {
-// Walks one edge from top to bottom, giving for each row the first pixel
-// column whose centre lies at or right of the edge, in exact integers.
-struct EdgeWalk {
-    int64_t q = 0, rem = 0, d = 1, sq = 0, sr = 0;
-    void Init(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int32_t row)
-    {
-        int64_t dy = y1 - y0, dx = x1 - x0;
-        if (dy <= 0) dy = 1; // never walked; keeps the arithmetic defined
-        int64_t yc = int64_t(row) * 16 + 8;
-        int64_t n = x0 * dy + (yc - y0) * dx - 8 * dy;
-        d = 16 * dy;
-        q = FloorDiv(n + d - 1, d);
-        rem = q * d - n;
-        int64_t s = 16 * dx;
-        sq = FloorDiv(s, d);
-        sr = s - sq * d;
-    }
-    inline void Step()
-    {
-        q += sq;
-        rem -= sr;
-        if (rem < 0) {
-            rem += d;
-            ++q;
-        }
-    }
-};
-
-struct Gradient {
-    double a0, dx, dy;
-};
-} // namespace
 
 template <bool Textured>
 void Rasterizer::FillTriangle(const ScreenVertex* pv[3], const Clip& clip)
 {
     int64_t X[3], Y[3];
     for (int i = 0; i < 3; ++i) {
-        X[i] = int64_t(std::floor(double(pv[i]->x) * 16.0 + 0.5));
-        Y[i] = int64_t(std::floor(double(pv[i]->y) * 16.0 + 0.5));
+        X[i] = FloorToInt(double(pv[i]->x) * 16.0 + 0.5); // the vertices are finite and within kMaxScreenCoord
+        Y[i] = FloorToInt(double(pv[i]->y) * 16.0 + 0.5);
     }
     int64_t area2 = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area2 == 0) return;
@@ -1064,6 +1242,16 @@ void Rasterizer::FillTriangle(const ScreenVertex* pv[3], const Clip& clip)
     // Long edge t->b on the left when the middle vertex lies to its right.
     int64_t cross = (X[b] - X[t]) * (Y[m] - Y[t]) - (X[m] - X[t]) * (Y[b] - Y[t]);
     bool bLongLeft = cross < 0;
+
+    if (m_pCache->bFast) {
+        // The first rows' memory, near the top vertex, while the planes are set up.
+        const PixelContext& pc = m_pCache->ctx;
+        const int64_t xt = X[t] >> 4;
+        for (int32_t r = yStart; r < yEnd && r < yStart + 2; ++r) {
+            if (pc.pDepth) PrefetchRow<true>(pc, r, xt - 4, xt + 4, clip.left, clip.right);
+            else PrefetchRow<false>(pc, r, xt - 4, xt + 4, clip.left, clip.right);
+        }
+    }
 
     // Attribute planes, from the snapped positions.
     const double x0 = double(X[0]) / 16.0, y0 = double(Y[0]) / 16.0;
@@ -1090,7 +1278,7 @@ void Rasterizer::FillTriangle(const ScreenVertex* pv[3], const Clip& clip)
     static constexpr float ScreenVertex::*kColour[8] = {&ScreenVertex::r,  &ScreenVertex::g,  &ScreenVertex::b,
                                                         &ScreenVertex::a,  &ScreenVertex::sr, &ScreenVertex::sg,
                                                         &ScreenVertex::sb, &ScreenVertex::fog};
-    Gradient gc[8] = {};
+    Gradient gc[8]; // only the active ones are set
     for (int k = 0; k < nActive; ++k) {
         const int i = active[k];
         const float ScreenVertex::*field = kColour[i];
@@ -1100,7 +1288,10 @@ void Rasterizer::FillTriangle(const ScreenVertex* pv[3], const Clip& clip)
 
     PixelContext& ctx = cache.ctx;
     const bool bTex = Textured && ctx.bTex0;
-    Gradient gw{}, gt[4]{};
+    Gradient gw, gt[4]; // set below, field by field (cheaper than clearing the arrays)
+    const Gradient kNone{0.0, 0.0, 0.0};
+    if (!bTex) gw = gt[0] = gt[1] = kNone;
+    if (!bTex || !ctx.bTex1) gt[2] = gt[3] = kNone;
     if (bTex) {
         // Perspective: interpolate 1/w and each coordinate over w; texel units.
         double tw0 = ctx.tex[0].nWidth, th0 = ctx.tex[0].nHeight;
@@ -1137,166 +1328,53 @@ void Rasterizer::FillTriangle(const ScreenVertex* pv[3], const Clip& clip)
 
     const bool bFast = cache.bFast;
     const int nCoords = ctx.bTex1 ? 4 : 2;
-    const FastSpanFn fast = cache.fast;
     if (bFast) {
-        for (int k = 0; k < nActive; ++k) simd::StepOffsets(step[active[k]], ctx.stepOff[active[k]]);
-        // The same values as the loop below, computed for whole rows and two at
-        // a time in double lanes (each lane does the scalar code's operations in
-        // its order): the exact texture coordinates at the start of each group
-        // of eight pixels and at the span's end, the steps between them, then
-        // the pixels in blocks.
-        constexpr int32_t kBlock = 64;
-        static constexpr double kRecip[9] = {0.0, 1.0, 1.0 / 2, 1.0 / 3, 1.0 / 4, 1.0 / 5, 1.0 / 6, 1.0 / 7, 1.0 / 8};
-        const int32_t zBias = st.nZBias;
-        // Colour planes in pairs of lanes.
-        int lane[8];
-        int nLanes = 0;
-        for (int k = 0; k < nActive; ++k) lane[nLanes++] = active[k];
-        if (nLanes & 1) lane[nLanes] = lane[nLanes - 1], ++nLanes;
-        __m128d cA0[4], cDx[4], cDy[4];
-        for (int j = 0; j < nLanes; j += 2) {
-            const Gradient& p = gc[lane[j]];
-            const Gradient& q = gc[lane[j + 1]];
-            cA0[j / 2] = _mm_setr_pd(p.a0, q.a0);
-            cDx[j / 2] = _mm_setr_pd(p.dx, q.dx);
-            cDy[j / 2] = _mm_setr_pd(p.dy, q.dy);
+        FastTriangle ft;
+        ft.eLong = eLong;
+        ft.eShort = eShort;
+        ft.bLongLeft = bLongLeft;
+        ft.bUpper = bUpper;
+        ft.yStart = yStart;
+        ft.yMid = yMid;
+        ft.yEnd = yEnd;
+        ft.xm = X[m];
+        ft.ym = Y[m];
+        ft.xb = X[b];
+        ft.yb = Y[b];
+        ft.clipLeft = clip.left;
+        ft.clipRight = clip.right;
+        ft.x0 = x0;
+        ft.y0 = y0;
+        const int second = cache.nFastBlend == 1 ? 3 : (st.bFog ? 7 : 2);
+        const int third = st.bFog ? 7 : 2;
+        const int pairs[3][2] = {{0, 1}, {2, second}, {third, third}};
+        for (int j = 0; j < 3; ++j) {
+            const Gradient& p = gc[pairs[j][0]];
+            const Gradient& q = gc[pairs[j][1]];
+            ft.cA0[j] = _mm_setr_pd(p.a0, q.a0);
+            ft.cDx[j] = _mm_setr_pd(p.dx, q.dx);
+            ft.cDy[j] = _mm_setr_pd(p.dy, q.dy);
         }
-        const __m128d cScale = _mm_set1_pd(65536.0), cLo = _mm_set1_pd(-1048576.0),
-                      cHi = _mm_set1_pd(256.0 * 65536.0 + 1048576.0);
-        const __m128d tA0 = _mm_setr_pd(gt[0].a0, gt[1].a0), tDy = _mm_setr_pd(gt[0].dy, gt[1].dy);
-        const __m128d tDu = _mm_set1_pd(gt[0].dx), tDv = _mm_set1_pd(gt[1].dx), wDx = _mm_set1_pd(gw.dx);
-        const __m128d tLo = _mm_set1_pd(-1.0e13), tHi = _mm_set1_pd(1.0e13);
-        for (int32_t y = yStart; y < yEnd; ++y) {
-            if (bUpper && y >= yMid) {
-                bUpper = false;
-                eShort.Init(X[m], Y[m], X[b], Y[b], y);
-            }
-            int64_t xl = bLongLeft ? eLong.q : eShort.q;
-            int64_t xr = bLongLeft ? eShort.q : eLong.q;
-            eLong.Step();
-            eShort.Step();
-            if (xl < clip.left) xl = clip.left;
-            if (xr > clip.right) xr = clip.right;
-            if (xl >= xr) continue;
-            const int32_t n = int32_t(xr - xl);
-            const double py = double(y) + 0.5 - y0;
-            const double pxFirst = double(xl) + 0.5 - x0;
-            const __m128d vpy = _mm_set1_pd(py), vpx = _mm_set1_pd(pxFirst);
-            uint32_t acc[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-            for (int j = 0; j < nLanes; j += 2) {
-                __m128d v = _mm_add_pd(_mm_add_pd(cA0[j / 2], _mm_mul_pd(vpy, cDy[j / 2])), _mm_mul_pd(vpx, cDx[j / 2]));
-                v = _mm_min_pd(_mm_max_pd(_mm_mul_pd(v, cScale), cLo), cHi); // max: NaN gives the low end
-                __m128i iv = _mm_cvttpd_epi32(v);
-                acc[lane[j]] = uint32_t(_mm_cvtsi128_si32(iv));
-                acc[lane[j + 1]] = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(iv, 4)));
-            }
-            const double za = gz.a0 + py * gz.dy + pxFirst * gz.dx;
-            const int64_t zAcc = SatToInt64(za * kZScale + kZHalf, -kZLimit, kZLimit);
-            __m128d tuv = _mm_setzero_pd();
-            double tw = 0;
-            if (bTex) {
-                tw = gw.a0 + py * gw.dy;
-                tuv = _mm_add_pd(tA0, _mm_mul_pd(vpy, tDy));
-            }
-            const __m128d vtw = _mm_set1_pd(tw), vtu = _mm_unpacklo_pd(tuv, tuv), vtv = _mm_unpackhi_pd(tuv, tuv);
-            // Exact coordinates at pixels k0 and k1 of the span.
-            auto exact2 = [&](int32_t k0, int32_t k1, int64_t* u, int64_t* v) {
-                __m128d px = _mm_add_pd(vpx, _mm_setr_pd(double(k0), double(k1)));
-                __m128d w = _mm_add_pd(vtw, _mm_mul_pd(px, wDx));
-                __m128d inv = _mm_and_pd(_mm_div_pd(_mm_set1_pd(1.0), w), _mm_cmpneq_pd(w, _mm_setzero_pd()));
-                __m128d fu = _mm_mul_pd(_mm_mul_pd(_mm_add_pd(vtu, _mm_mul_pd(px, tDu)), inv), cScale);
-                __m128d fv = _mm_mul_pd(_mm_mul_pd(_mm_add_pd(vtv, _mm_mul_pd(px, tDv)), inv), cScale);
-                fu = _mm_min_pd(_mm_max_pd(fu, tLo), tHi);
-                fv = _mm_min_pd(_mm_max_pd(fv, tLo), tHi);
-                u[0] = _mm_cvttsd_si64(fu);
-                u[1] = _mm_cvttsd_si64(_mm_unpackhi_pd(fu, fu));
-                v[0] = _mm_cvttsd_si64(fv);
-                v[1] = _mm_cvttsd_si64(_mm_unpackhi_pd(fv, fv));
-            };
-            if (n <= 9) {
-                // One group of eight (and at nine a last pixel that starts a
-                // group of its own): the exact values at the first pixel and
-                // at pixel 8 or the last.
-                int64_t seg[2][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}};
-                if (bTex) {
-                    const int32_t target = n - 1 < 8 ? n - 1 : 8;
-                    int64_t u2[2], v2[2];
-                    exact2(0, target, u2, v2);
-                    seg[0][0] = u2[0];
-                    seg[0][1] = v2[0];
-                    if (target > 0) {
-                        const double inv = kRecip[target];
-                        seg[0][2] = int64_t(double(u2[1] - u2[0]) * inv);
-                        seg[0][3] = int64_t(double(v2[1] - v2[0]) * inv);
-                    }
-                    seg[1][0] = u2[1];
-                    seg[1][1] = v2[1];
-                    seg[1][2] = seg[0][2];
-                    seg[1][3] = seg[0][3];
-                }
-                fast(ctx, int32_t(xl), y, n, acc, step, zAcc, zStep, zBias, seg);
-                continue;
-            }
-            int64_t cur[2] = {0, 0}, lastStep[2] = {0, 0};
-            for (int32_t start = 0; start < n; start += kBlock) {
-                const int32_t len = std::min(kBlock, n - start);
-                int64_t seg[kBlock / 8][4];
-                if (bTex) {
-                    // The points this block needs (the span's first pixel, in the first block).
-                    int32_t pts[kBlock / 8 + 2];
-                    int np = 0;
-                    if (start == 0) pts[np++] = 0;
-                    for (int32_t k = start; k < start + len; k += 8) {
-                        const int32_t target = (k + 8 < n) ? k + 8 : n - 1;
-                        if (target > k) pts[np++] = target;
-                    }
-                    int64_t pu[kBlock / 8 + 2], pvv[kBlock / 8 + 2];
-                    for (int i = 0; i < np; i += 2) {
-                        int64_t u2[2], v2[2];
-                        exact2(pts[i], pts[i + 1 < np ? i + 1 : i], u2, v2);
-                        pu[i] = u2[0];
-                        pvv[i] = v2[0];
-                        if (i + 1 < np) {
-                            pu[i + 1] = u2[1];
-                            pvv[i + 1] = v2[1];
-                        }
-                    }
-                    int ip = 0;
-                    if (start == 0) {
-                        cur[0] = pu[0];
-                        cur[1] = pvv[0];
-                        ip = 1;
-                    }
-                    for (int32_t j = 0, k = start; k < start + len; ++j, k += 8) {
-                        const int32_t target = (k + 8 < n) ? k + 8 : n - 1;
-                        int64_t next[2] = {0, 0};
-                        if (target > k) {
-                            next[0] = pu[ip];
-                            next[1] = pvv[ip];
-                            ++ip;
-                            const double inv = kRecip[target - k];
-                            lastStep[0] = int64_t(double(next[0] - cur[0]) * inv);
-                            lastStep[1] = int64_t(double(next[1] - cur[1]) * inv);
-                        }
-                        seg[j][0] = cur[0];
-                        seg[j][1] = cur[1];
-                        seg[j][2] = lastStep[0];
-                        seg[j][3] = lastStep[1];
-                        if (target == k + 8) {
-                            cur[0] = next[0];
-                            cur[1] = next[1];
-                        }
-                    }
-                }
-                if (start == 0) {
-                    fast(ctx, int32_t(xl), y, len, acc, step, zAcc, zStep, zBias, seg);
-                } else {
-                    uint32_t accAt[8];
-                    for (int i = 0; i < 8; ++i) accAt[i] = acc[i] + step[i] * uint32_t(start);
-                    fast(ctx, int32_t(xl) + start, y, len, accAt, step, zAcc + zStep * start, zStep, zBias, seg);
-                }
-            }
-        }
+        ft.gz = gz;
+        ft.gw = gw;
+        ft.gt[0] = gt[0];
+        ft.gt[1] = gt[1];
+        ft.stepR = step[0];
+        ft.stepG = step[1];
+        ft.stepB = step[2];
+        ft.stepA = step[3];
+        ft.stepF = step[7];
+        simd::StepOffsets(step[0], ft.offR);
+        simd::StepOffsets(step[1], ft.offG);
+        simd::StepOffsets(step[2], ft.offB);
+        simd::StepOffsets(step[3], ft.offA);
+        simd::StepOffsets(step[7], ft.offF);
+        simd::StepOffsets(uint32_t(zStep), ft.offZ);
+        ft.zStep = zStep;
+        ft.zScale = kZScale;
+        ft.zHalf = kZHalf;
+        ft.zBias = st.nZBias;
+        cache.fast(ctx, ft);
         return;
     }
     for (int32_t y = yStart; y < yEnd; ++y) {
@@ -1473,6 +1551,7 @@ void Rasterizer::DrawPoint(const ScreenVertex& v)
     else ShadePixel<false>(ctx, int32_t(px), int32_t(py), in);
 }
 
+// n 16-bit values, sixteen bytes at a time.
 // n 16-bit values, sixteen bytes at a time.
 static void Fill16(uint16_t* p, int32_t n, uint16_t value)
 {

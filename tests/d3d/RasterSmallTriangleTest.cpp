@@ -1,0 +1,139 @@
+// The specialised 5-6-5 rows (plain SSE2, and AVX2 where the processor has it)
+// against the general per-pixel code, over a table of the small triangles a
+// landscape and its models are made of: every pixel, depth and count must be
+// the same.
+#include "SoftRaster.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+using namespace kvd3d;
+
+namespace {
+
+constexpr int32_t kW = 48, kH = 32;
+
+struct Shape {
+    const char* name;
+    float p[3][2]; // vertex offsets from the cell origin, in pixels
+};
+
+// Shapes chosen where the fast rows change how they work: one group of eight
+// or fewer pixels, nine (a second group of one), sixteen and seventeen, rows
+// of one pixel, sub-pixel slivers, and the both-halves split at the middle vertex.
+const Shape kShapes[] = {
+    {"landscape tile half", {{0.2f, 0.1f}, {4.3f, 0.4f}, {0.6f, 12.2f}}},
+    {"tile other half", {{4.3f, 0.4f}, {4.7f, 12.5f}, {0.6f, 12.2f}}},
+    {"sub-pixel", {{0.3f, 0.3f}, {0.9f, 0.4f}, {0.5f, 0.95f}}},
+    {"one row", {{0.0f, 0.2f}, {13.0f, 0.6f}, {6.0f, 0.9f}}},
+    {"nine wide", {{0.0f, 0.0f}, {9.0f, 0.0f}, {9.0f, 3.0f}}},
+    {"eight wide", {{0.5f, 0.0f}, {8.5f, 0.0f}, {0.5f, 4.0f}}},
+    {"sixteen and seventeen", {{0.0f, 0.0f}, {17.0f, 0.0f}, {16.0f, 5.0f}}},
+    {"tall sliver", {{0.5f, 0.0f}, {1.6f, 14.0f}, {0.4f, 13.0f}}},
+    {"middle vertex left", {{5.0f, 0.0f}, {0.2f, 6.3f}, {7.1f, 11.0f}}},
+    {"middle vertex right", {{2.0f, 0.0f}, {11.4f, 5.7f}, {3.3f, 10.0f}}},
+    {"wide", {{0.0f, 0.0f}, {40.0f, 3.0f}, {22.0f, 9.0f}}},
+};
+
+struct StateCase {
+    const char* name;
+    bool textured, linear, key, fog, depth, zWrite;
+    uint8_t texBlend, src, dest;
+    float zSpread; // depth difference across the triangle
+};
+
+const StateCase kStates[] = {
+    {"landscape", true, false, false, true, true, true, TexModulate, 0, 0, 0.01f},
+    {"model", true, false, false, false, true, true, TexModulate, 0, 0, 0.2f},
+    {"colour key decal", true, false, true, true, true, true, TexDecal, 0, 0, 0.05f},
+    {"linear source alpha", true, true, false, true, true, false, TexModulate, BlendSrcAlpha, BlendInvSrcAlpha, 0.1f},
+    {"additive", true, false, false, false, false, false, TexModulateAlpha, BlendOne, BlendOne, 0.0f},
+    {"untextured fogged", false, false, false, true, true, true, TexModulate, 0, 0, 0.3f},
+    {"steep depth", true, false, false, false, true, true, TexModulate, 0, 0, 0.4f}, // steep on the small shapes
+};
+
+struct Result {
+    std::vector<uint16_t> target, depth;
+    uint64_t written = 0;
+};
+
+// pass 0: the general code; 1: the fast rows without AVX2; 2: the fast rows
+// as the processor allows.
+Result Draw(const StateCase& sc, const Shape& shape, int pass)
+{
+    static uint16_t texels[16 * 16];
+    for (int i = 0; i < 16 * 16; ++i) texels[i] = uint16_t(i * 2654435761u >> 16);
+    texels[5] = texels[77] = 0; // keyed out
+    TextureView tex;
+    tex.pixels = PixelBuffer{reinterpret_cast<uint8_t*>(texels), 32, 16, 16, PixelFormat::R5G6B5};
+    tex.bColorKey = true;
+
+    Result res;
+    // Exactly sized buffers: spans reaching the last pixel must not read past them.
+    res.target.assign(size_t(kW) * kH, 0x5AA5);
+    res.depth.assign(size_t(kW) * kH, 0xC000);
+    PixelBuffer target{reinterpret_cast<uint8_t*>(res.target.data()), kW * 2, kW, kH, PixelFormat::R5G6B5};
+    PixelBuffer zb{reinterpret_cast<uint8_t*>(res.depth.data()), kW * 2, kW, kH, PixelFormat::Depth16};
+    Rasterizer r;
+    r.SetTarget(target, sc.depth ? &zb : nullptr);
+    RasterState s;
+    s.bForceGeneric = pass == 0;
+    s.bPlainSimd = pass == 1;
+    s.bLinearMag = sc.linear;
+    s.bColorKey = sc.key;
+    s.bFog = sc.fog;
+    s.dwFogColor = 0x00507090u;
+    s.bZWrite = sc.zWrite;
+    s.nZBias = 2;
+    s.texBlend = sc.texBlend;
+    s.bAlphaBlend = sc.src != 0;
+    s.srcBlend = sc.src ? sc.src : uint8_t(BlendOne);
+    s.destBlend = sc.dest ? sc.dest : uint8_t(BlendZero);
+    s.pTexture[0] = sc.textured ? &tex : nullptr;
+    r.SetState(s);
+
+    // The shape at a grid of sub-pixel positions, overlapping, and at the
+    // target's right and bottom edges.
+    int n = 0;
+    for (float oy = -2.0f; oy < float(kH); oy += 5.3125f)
+        for (float ox = -3.0f; ox < float(kW); ox += 6.1875f, ++n) {
+            ScreenVertex v[3];
+            for (int i = 0; i < 3; ++i) {
+                ScreenVertex& q = v[i];
+                q = ScreenVertex{};
+                q.x = ox + shape.p[i][0];
+                q.y = oy + shape.p[i][1];
+                q.z = 0.3f + 0.02f * float(n % 7) + sc.zSpread * float(i) / 3.0f;
+                q.rhw = 1.0f / (1.0f + 0.4f * float(i) + 0.05f * float(n % 5));
+                q.r = float((n * 37 + i * 90) % 256);
+                q.g = float((n * 53 + i * 60) % 256);
+                q.b = float((n * 71 + i * 120) % 256);
+                q.a = float((n * 29 + i * 80) % 256);
+                q.fog = float((n * 13 + i * 100) % 256);
+                q.u0 = 0.1f * float(n % 9) + 0.37f * float(i);
+                q.v0 = 0.2f * float(n % 4) + 0.61f * float(i == 2);
+            }
+            r.DrawTriangle(v[0], v[1], v[2]);
+        }
+    res.written = r.m_nPixelsWritten;
+    return res;
+}
+
+} // namespace
+
+TEST(RasterSmallTriangles, FastRowsMatchTheGeneralCode)
+{
+    for (const StateCase& sc : kStates)
+        for (const Shape& shape : kShapes) {
+            const Result ref = Draw(sc, shape, 0);
+            ASSERT_GT(ref.written, 0u) << sc.name << " / " << shape.name;
+            for (int pass = 1; pass < 3; ++pass) {
+                const Result got = Draw(sc, shape, pass);
+                EXPECT_TRUE(got.target == ref.target) << sc.name << " / " << shape.name << " pass " << pass;
+                EXPECT_TRUE(got.depth == ref.depth) << sc.name << " / " << shape.name << " pass " << pass;
+                EXPECT_EQ(got.written, ref.written) << sc.name << " / " << shape.name << " pass " << pass;
+            }
+        }
+}
