@@ -2,6 +2,7 @@
 
 #include "DDDialog.h"
 #include "DDWindow.h"
+#include "FrontEndScreens.h"
 #include "MessageBox.h"
 #include "ScreenBlits.h"
 #include "ScreenMessage.h"
@@ -95,6 +96,7 @@ void InstallToolkitShellHooks()
     hooks.pfnInitWindowToolkit = InitWindowToolkit;
     hooks.pfnDoneWindowToolkit = DoneWindowToolkit;
     g_ShellSeams.input.pfnShowScreenMessage = ShowInterfaceScreenMessage;
+    InstallFrontEndScreenHooks();
 }
 
 void InstallRenderShellHooks()
