@@ -177,6 +177,9 @@ void CViewport::Release()
             g_lpD3DDevice->DeleteViewport(m_pViewport);
         if (g_pCurrentD3DViewport == m_pViewport)
             g_pCurrentD3DViewport = nullptr;
+        // The first viewport carries the immediate state changes: a released one must not stay it.
+        if (g_pFirstD3DViewport == m_pViewport)
+            g_pFirstD3DViewport = nullptr;
         m_pViewport->Release();
         m_pViewport = nullptr;
     }
