@@ -3,6 +3,7 @@
 #include "ButtonMenu.h"
 #include "DDDialog.h"
 #include "DDWindow.h"
+#include "FrontEndScreens.h"
 #include "MenuScreen.h"
 #include "MessageBox.h"
 #include "OptionsScreen.h"
@@ -103,6 +104,7 @@ void InstallToolkitShellHooks()
     hooks.pfnFreeMenuFonts = FreeMenuFonts;
     hooks.pfnRunOptionsScreen = RunOptionsScreen;
     g_ShellSeams.input.pfnShowScreenMessage = ShowInterfaceScreenMessage;
+    InstallFrontEndScreenHooks();
 }
 
 void InstallRenderShellHooks()

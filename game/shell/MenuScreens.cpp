@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <sys/stat.h>
 
 char g_szReplayName[260] = "Replay";
@@ -46,6 +47,7 @@ void ReplaysFolder(char* pszPath)
 
 bool ReplayFilePath(const char* pszName, char* pszPath, size_t cbPath)
 {
+    if (!IsReplayName(pszName)) return false;
     char szFolder[MAX_PATH];
     GetDataFolder(szFolder);
     const int n = std::snprintf(pszPath, cbPath, "%s\\replays\\%s.dat", szFolder, pszName);
@@ -55,6 +57,17 @@ bool ReplayFilePath(const char* pszName, char* pszPath, size_t cbPath)
 bool bool_hook(bool (*pfn)()) { return pfn && pfn(); }
 
 } // namespace
+
+bool IsReplayName(const char* pszName)
+{
+    // A bare file name of the replays folder: no folder part, no climbing out, no drive.
+    if (!pszName || !*pszName || std::strcmp(pszName, ".") == 0 || std::strcmp(pszName, "..") == 0) return false;
+    for (const char* p = pszName; *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || c == '\\' || c == '/' || c == ':') return false;
+    }
+    return true;
+}
 
 std::vector<std::string> ListReplays()
 {
@@ -73,7 +86,11 @@ std::vector<std::string> ListReplays()
         names.push_back(name);
     } while (FindNextFileA(hFind, &data));
     FindClose(hFind);
-    std::sort(names.begin(), names.end());
+    // The order the replays list keeps (it sorts without regard to case).
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        const int n = strcasecmp(a.c_str(), b.c_str());
+        return n != 0 ? n < 0 : a < b;
+    });
     return names;
 }
 
@@ -99,7 +116,7 @@ std::string ReplaySizeLine(const char* pszName)
 bool DeleteReplay(const char* pszName)
 {
     char szPath[MAX_PATH];
-    if (!pszName || !*pszName || !ReplayFilePath(pszName, szPath, sizeof(szPath))) return false;
+    if (!ReplayFilePath(pszName, szPath, sizeof(szPath))) return false;
     if (GetFileAttributesA(szPath) == INVALID_FILE_ATTRIBUTES) return false;
     if (!SetFileAttributesA(szPath, FILE_ATTRIBUTE_NORMAL)) return false;
     return DeleteFileA(szPath) != FALSE;

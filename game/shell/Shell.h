@@ -183,7 +183,11 @@ void RunOptionsMenu();
 void RunCreditsScreen();
 bool AskRestartCareer();
 bool ReplaysExist();
-// The replay names (without ".dat") of the data folder's "replays", sorted.
+// True for a bare replay name: not empty, no folder separators, drive colon or control
+// characters, not "." or "..". Sizes and deletions take only such names.
+bool IsReplayName(const char* pszName);
+// The replay names (without ".dat") of the data folder's "replays", sorted without regard
+// to case.
 std::vector<std::string> ListReplays();
 // The size line of a replay ("%s: %ld Bytes" with text 1004), or empty when unreadable.
 std::string ReplaySizeLine(const char* pszName);
