@@ -124,11 +124,6 @@ void CReplaysScreen::DeleteChosenReplay()
     if (!pszChosen)
         return;
     const std::string name = pszChosen;
-    // A replay is gone for good once deleted: the player confirms it first.
-    if (ShowMessageBox(g_hwndMain, MB_YESNO | MB_ICONQUESTION, "%s \"%s\"?", GetGameText(981), name.c_str()) != IDYES) {
-        Draw(true);
-        return;
-    }
     if (!DeleteReplay(name.c_str()))
         EngineTrace("Could not delete the replay %s", name.c_str());
     FillList();

@@ -3,7 +3,7 @@
 #include "gui/DDListBox.h"
 #include "gui/FrontEndScreens.h"
 #include "gui/Hyperlink.h"
-#include "gui/MenuFonts.h"
+#include "gui/MenuScreen.h"
 #include "gui/MessageBox.h"
 #include "shell/GameText.h"
 #include "shell/Shell.h"
@@ -215,19 +215,16 @@ TEST_F(FrontEndScreensTest, WithoutReplaysTheScreenCannotBeConfirmedAndTheFolder
     EXPECT_EQ(screen.ChosenReplay(), nullptr);
 }
 
-TEST_F(FrontEndScreensTest, AReplayIsDeletedOnlyAfterTheQuestionIsAnsweredYes)
+TEST_F(FrontEndScreensTest, TheDeleteButtonDeletesTheChosenReplayAtOnce)
 {
     WriteReplay("first.dat", 3);
     WriteReplay("second.dat", 4);
-    g_answers = {IDNO, IDYES, IDYES, IDYES};
-    // The delete button at (40, 360)-(68, 388).
+    // The delete button at (40, 360)-(68, 388): the first click deletes "first", the next
+    // "second", the third finds nothing to delete.
     Script("100 click 54 374\n300 click 54 374\n500 click 54 374\n700 key VK_ESCAPE\n");
     CWatched<CReplaysScreen> screen;
     EXPECT_EQ(screen.DoModal(), IDCANCEL);
-    ASSERT_EQ(g_questions.size(), 3u) << "asked before every deletion, and not at all with nothing to delete";
-    EXPECT_EQ(g_questions[0], "Delete the chosen replay \"first\"?");
-    EXPECT_EQ(g_questions[1], "Delete the chosen replay \"first\"?") << "\"no\" kept it";
-    EXPECT_EQ(g_questions[2], "Delete the chosen replay \"second\"?");
+    EXPECT_TRUE(g_questions.empty()) << "no question before deleting";
     EXPECT_FALSE(std::filesystem::exists(ReplayPath("first.dat")));
     EXPECT_FALSE(std::filesystem::exists(ReplayPath("second.dat")));
     EXPECT_FALSE(Visible(screen.GetDlgItem(IDOK))) << "deleting the last replay takes the OK button away";
