@@ -85,7 +85,9 @@ TEST(WindowProgram, StartsInAWindowAndReachesTheMainMenu)
     {
         std::ofstream(suppressions) << "leak:libdbus-1.so\nleak:libubsan.so\n";
     }
-    options.env["LSAN_OPTIONS"] = "suppressions=" + suppressions + ":print_suppressions=0";
+    // The window system's driver libraries are loaded and unloaded during the run, so blocks
+    // they keep cannot be told apart by name: leaks are checked in the headless runs instead.
+    options.env["LSAN_OPTIONS"] = "suppressions=" + suppressions + ":print_suppressions=0:detect_leaks=0";
     ProgramRun run = RunProgram(options);
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.signal, 0) << run.err;
