@@ -258,7 +258,12 @@ TEST(ProgramMainMenu, TheMainMenuShowsTheStarterDataExactly)
 {
     // The whole picture of the main menu once its intro has played, compared with a checksum
     // kept in tests/program/ref (KOLVANE_UPDATE_REFS=1 rewrites it and keeps the picture).
-    ProgramRun run = RunProgram(GameOptions("5000 screenshot main-menu.bmp\n" + Key(kMenuUpMs + 500, "VK_ESCAPE")));
+    // The intro movie runs on its own timing: the main menu is reached from the game-for menu
+    // of a start without it, so that the picture is taken at the same moment of its loop.
+    ProgramRunOptions options = GameOptions(Key(kMenuUpMs, "VK_ESCAPE") + "7000 move 320 150\n9000 screenshot main-menu.bmp\n" +
+                                            Key(9500, "VK_ESCAPE"));
+    options.args = {"/SINGLE"};
+    ProgramRun run = RunProgram(options);
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0) << run.err;
     const std::string bmp = run.ReadFile("main-menu.bmp");

@@ -74,11 +74,12 @@ TEST(WindowProgram, StartsInAWindowAndReachesTheMainMenu)
     ASSERT_TRUE(display.Start(xvfb));
     ProgramRunOptions options;
     options.headless = false;
-    options.args = {"--backend=sdl"};
+    options.args = {"--backend=sdl", "/SINGLE"};
     options.env["KOLVANE_TRACE"] = "1";
     options.env["DISPLAY"] = display.name;
     options.env["SDL_AUDIODRIVER"] = "dummy";
-    options.script = "5000 screenshot window-menu.bmp\n5500 key VK_ESCAPE\n9000 close\n";
+    // From the game-for menu back to the main menu, as the headless picture test does.
+    options.script = "5000 key VK_ESCAPE\n7000 move 320 150\n9000 screenshot window-menu.bmp\n9500 key VK_ESCAPE\n13000 close\n";
     // Under the sanitizers: the desktop's message bus library keeps a block for the life of
     // the process, which is none of the game's.
     const std::string suppressions = "/tmp/kvwindow-lsan-" + std::to_string(getpid()) + ".txt";
