@@ -45,6 +45,28 @@ std::string Escapes(int nFromMs, int nCount)
     return script + std::to_string(nFromMs + nCount * kNextMenuMs) + " close\n";
 }
 
+// A game folder of the test's own in /tmp: links to the starter data, but its own copy of
+// "data/KOLVANE.INI" (the options screen writes it) and no screenshots.
+std::filesystem::path PrivateGameFolder()
+{
+    namespace fs = std::filesystem;
+    char tmpl[] = "/tmp/kvgameXXXXXX";
+    if (!mkdtemp(tmpl)) return {};
+    const fs::path root = tmpl;
+    for (const auto& entry : fs::directory_iterator(GameFolder())) {
+        if (entry.path().filename() == "data") continue;
+        fs::create_symlink(entry.path(), root / entry.path().filename());
+    }
+    fs::create_directory(root / "data");
+    for (const auto& entry : fs::directory_iterator(GameFolder() / "data")) {
+        const fs::path name = entry.path().filename();
+        if (name == "screenshots") continue;
+        if (name == "KOLVANE.INI") fs::copy_file(entry.path(), root / "data" / name);
+        else fs::create_symlink(entry.path(), root / "data" / name);
+    }
+    return root;
+}
+
 ProgramRunOptions GameOptions(const std::string& script)
 {
     ProgramRunOptions options;
@@ -139,6 +161,27 @@ TEST(ProgramMainMenu, OptionsRoundTripAndAMissingScreen)
     EXPECT_NE(run.err.find("The key configuration screen is not there yet"), std::string::npos) << run.err;
 }
 
+TEST(ProgramMainMenu, TheOptionsScreenOpensFromTheOptionsMenuAndComesBack)
+{
+    // Options (place 4), Audio Visual (place 2): the options screen; its OK, then Back (place 5)
+    // and Exit (place 6). The run keeps a game folder of its own: the screen writes its settings.
+    const std::filesystem::path root = PrivateGameFolder();
+    ASSERT_FALSE(root.empty());
+    const int t = kMenuUpMs;
+    ProgramRunOptions options = GameOptions(Click(t, 4) + Click(t + kNextMenuMs, 2) +
+                                            std::to_string(t + 2 * kNextMenuMs) + " screenshot options.bmp\n" +
+                                            std::to_string(t + 2 * kNextMenuMs + 500) + " click 593 447\n" +
+                                            Click(t + 4 * kNextMenuMs, 5) + Click(t + 5 * kNextMenuMs, 6));
+    options.env["KOLVANE_ROOT"] = root.string();
+    ProgramRun run = RunProgram(options);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Commands(run.err), (std::vector<int>{19001, 19016, 19016, 19001, 19000})) << run.err;
+    EXPECT_EQ(run.ReadFile("options.bmp").size(), 54u + 640u * 480u * 3u);
+    EXPECT_EQ(run.err.find("The options screen is not there yet"), std::string::npos) << run.err;
+    std::filesystem::remove_all(root);
+}
+
 TEST(ProgramMainMenu, ScreenNotBuiltYetLeadsBackToTheMainMenu)
 {
     // The game-for menu's "World Ladder" (place 4; not built yet), then Exit in the main menu.
@@ -226,20 +269,11 @@ TEST(ProgramSound, AMenuSoundIsHeardInTheSoundOutput)
 
 TEST(ProgramCapture, F11WritesNumberedScreenshots)
 {
-    // A game folder of its own (links to the starter data), so the pictures land there.
+    // A game folder of its own, so the pictures land there.
     namespace fs = std::filesystem;
     ProgramRunOptions options = GameOptions("");
-    char tmpl[] = "/tmp/kvcaptureXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const fs::path root = tmpl;
-    for (const auto& entry : fs::directory_iterator(GameFolder())) {
-        if (entry.path().filename() == "data") continue;
-        fs::create_symlink(entry.path(), root / entry.path().filename());
-    }
-    fs::create_directory(root / "data");
-    for (const auto& entry : fs::directory_iterator(GameFolder() / "data"))
-        if (entry.path().filename() != "screenshots")
-            fs::create_symlink(entry.path(), root / "data" / entry.path().filename());
+    const fs::path root = PrivateGameFolder();
+    ASSERT_FALSE(root.empty());
     options.env["KOLVANE_ROOT"] = root.string();
     // A switch skips the intro movie: F11 twice in the game-for menu, then back out.
     options.args = {"/SINGLE"};
