@@ -366,6 +366,18 @@ void BM_LandscapeOnly(benchmark::State& state)
 }
 BENCHMARK(BM_LandscapeOnly)->Unit(benchmark::kMillisecond);
 
+void BM_ModelsOnly(benchmark::State& state)
+{
+    Scene& s = TheScene();
+    uint64_t start = KvD3DPixelsWritten();
+    for (auto _ : state) {
+        s.Clear();
+        s.Models();
+    }
+    Report(state, KvD3DPixelsWritten() - start, double(kW * kH * 4), 4.0);
+}
+BENCHMARK(BM_ModelsOnly)->Unit(benchmark::kMillisecond);
+
 void BM_AlphaOverlay(benchmark::State& state)
 {
     Scene& s = TheScene();
