@@ -5,6 +5,7 @@
 #include "RangeControls.h"
 #include "shell/GameText.h"
 #include "shell/MusicPlayer.h"
+#include "shell/Shell.h"
 #include "shell/SoundEngine.h"
 
 #include "3derr.h"
@@ -18,8 +19,6 @@
 
 #include <cstring>
 #include <utility>
-
-int32_t g_bFullResolutionTextures = 1;
 
 namespace {
 
@@ -389,7 +388,7 @@ void CVisualOptionsPage::Apply()
             g_EngineConfig.Effects &= ~b.nBit;
     }
     g_EngineConfig.MenuAnimations = uint8_t(BoolOf(IsDlgButtonChecked(IDC_OPT_MENUANIM)));
-    g_bFullResolutionTextures = g_EngineConfig.TextureResolution == 0 ? 1 : 0;
+    g_bTextureResolutionFull = g_EngineConfig.TextureResolution == 0 ? 1 : 0;
 }
 
 // ---- Audio page --------------------------------------------------------------------------------

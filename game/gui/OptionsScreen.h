@@ -13,9 +13,6 @@
 #include <string>
 #include <vector>
 
-// 1 exactly when the engine setting "TextureResolution" is 0 (full-resolution textures).
-extern int32_t g_bFullResolutionTextures;
-
 // Control ids of the two pages.
 enum : int {
     IDC_OPT_DEVICE = 1101,

@@ -6,6 +6,7 @@
 #include "gui/RangeControls.h"
 #include "shell/GameText.h"
 #include "shell/MusicPlayer.h"
+#include "shell/Shell.h"
 #include "shell/ShellSeams.h"
 #include "shell/SoundEngine.h"
 
@@ -363,13 +364,13 @@ TEST_F(OptionsScreenTest, TheVisualPageListsDevicesAndModesAndWritesTheChoiceToT
         visual->CheckDlgButton(IDC_OPT_DEBRIS, 0);
         visual->CheckDlgButton(IDC_OPT_SHADOWS, 0);
         visual->CheckDlgButton(IDC_OPT_MENUANIM, 1);
-        g_bFullResolutionTextures = 0;
+        g_bTextureResolutionFull = 0;
 
         // Switching to the Audio page applies the Visual page.
         DDSendMessage(&screen, WM_COMMAND, 101, 0);
         EXPECT_EQ(g_EngineConfig.Smoothing, 1);
         EXPECT_EQ(g_EngineConfig.Effects, 0xFFFF & ~0x22);
-        EXPECT_EQ(g_bFullResolutionTextures, 1);
+        EXPECT_EQ(g_bTextureResolutionFull, 1);
         EXPECT_FALSE(visual->GetStyle() & WS_VISIBLE);
 
         DDSendMessage(&screen, WM_COMMAND, IDOK, 0);

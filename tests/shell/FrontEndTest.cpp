@@ -381,3 +381,20 @@ TEST(Language, LangDatOfTheMenuLibrary)
     g_EngineConfig = CEngineConfig();
     SetLanguageFlags(0);
 }
+
+TEST(StartUp, TextureDetailFlagFollowsTheSetting)
+{
+    ShellFolders();
+    PlatformUseBackend(PlatformBackend::Headless);
+    for (int32_t nResolution : {2, 0}) {
+        CEngineConfig config;
+        ReadEngineConfig(&config);
+        config.TextureResolution = nResolution;
+        WriteEngineConfig(&config);
+        g_bTextureResolutionFull = nResolution == 0 ? 0 : 1; // the opposite of what start-up must set
+        ASSERT_TRUE(RegisterMainWindowClass(nullptr));
+        EXPECT_EQ(g_bTextureResolutionFull, nResolution == 0 ? 1 : 0) << nResolution;
+        UnregisterClassA("_Kolvane_class32", nullptr);
+    }
+    g_EngineConfig = CEngineConfig();
+}
