@@ -19,24 +19,9 @@ namespace {
 
 std::vector<uint8_t> PlateModel(uint32_t dwEnd)
 {
-    C3DModelData root;
-    CMaterialDesc mat;
-    mat.m_dwColour = 0xFFFFFF;
-    std::strncpy(mat.m_szTexture, "mb01.bmp", sizeof(mat.m_szTexture) - 1);
-    root.m_MaterialDescs.push_back(mat);
-    auto part = std::make_unique<C3DModelData>();
-    part->m_Vertices = {{-50, -50, 0, 0, 0, -1, 0, 0}, {-50, 50, 0, 0, 0, -1, 0, 1}, {50, 50, 0, 0, 0, -1, 1, 1}};
-    part->m_Faces = {{{0, 1, 2}, Vec3(0, 0, -1), 0}};
-    part->m_dwFlags |= MODELF_KEYS;
-    for (uint32_t t : {0u, dwEnd}) {
-        CModelKey k;
-        k.m_dwTime = t;
-        k.m_vScale = Vec3(1, 1, 1);
-        part->m_Keys.push_back(k);
-    }
-    part->m_pParent = &root;
-    root.m_Children.push_back(std::move(part));
-    return root.Write();
+    return KeyedFanModel("mb01.bmp", false,
+                         {{-50, -50, 0, 0, 0, -1, 0, 0}, {-50, 50, 0, 0, 0, -1, 0, 1}, {50, 50, 0, 0, 0, -1, 1, 1}},
+                         {{0, 0.0f}, {dwEnd, 0.0f}});
 }
 
 class CButtonMenuScreen : public CMainMenuScreen {

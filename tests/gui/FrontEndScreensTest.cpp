@@ -25,25 +25,10 @@ namespace {
 // a keyed child that plays over [0, dwEnd] ms, drawn with one texture.
 std::vector<uint8_t> PlateModel(const char* pszTexture, float x0, float y0, float x1, float y1, uint32_t dwEnd)
 {
-    C3DModelData root;
-    CMaterialDesc mat;
-    mat.m_dwColour = 0xFFFFFF;
-    std::strncpy(mat.m_szTexture, pszTexture, sizeof(mat.m_szTexture) - 1);
-    root.m_MaterialDescs.push_back(mat);
-    auto part = std::make_unique<C3DModelData>();
-    part->m_Vertices = {{x0, y0, 0, 0, 0, -1, 0, 1}, {x0, y1, 0, 0, 0, -1, 0, 0}, {x1, y1, 0, 0, 0, -1, 1, 0},
-                        {x1, y0, 0, 0, 0, -1, 1, 1}};
-    part->m_Faces = {{{0, 1, 2}, Vec3(0, 0, -1), 0}, {{0, 2, 3}, Vec3(0, 0, -1), 0}};
-    part->m_dwFlags |= MODELF_KEYS;
-    for (uint32_t t : {0u, dwEnd}) {
-        CModelKey k;
-        k.m_dwTime = t;
-        k.m_vScale = Vec3(1, 1, 1);
-        part->m_Keys.push_back(k);
-    }
-    part->m_pParent = &root;
-    root.m_Children.push_back(std::move(part));
-    return root.Write();
+    return KeyedFanModel(pszTexture, false,
+                         {{x0, y0, 0, 0, 0, -1, 0, 1}, {x0, y1, 0, 0, 0, -1, 0, 0}, {x1, y1, 0, 0, 0, -1, 1, 0},
+                          {x1, y0, 0, 0, 0, -1, 1, 1}},
+                         {{0, 0.0f}, {dwEnd, 0.0f}});
 }
 
 // Answers of the toolkit's question boxes, in turn, and the questions asked.

@@ -14,6 +14,7 @@
 #include "DataLibrary.h"
 #include "EngineConfig.h"
 #include "GlyphFile.h"
+#include "ModelData.h"
 #include "bmpconv.h"
 #include "directx.h"
 
@@ -285,5 +286,33 @@ protected:
 
     TempFolder m_dir;
 };
+
+// A model as the menu data holds them: a root with one material and one keyed part whose
+// vertices make a fan of faces toward the viewer. Each key is a time and a shift along x.
+inline std::vector<uint8_t> KeyedFanModel(const char* pszTexture, bool bTextured, std::vector<CModelVertex> vertices,
+                                          const std::vector<std::pair<uint32_t, float>>& keys)
+{
+    C3DModelData root;
+    CMaterialDesc mat;
+    mat.m_dwColour = 0xFFFFFF;
+    if (bTextured) mat.m_bTextured = 1;
+    std::strncpy(mat.m_szTexture, pszTexture, sizeof(mat.m_szTexture) - 1);
+    root.m_MaterialDescs.push_back(mat);
+    auto part = std::make_unique<C3DModelData>();
+    part->m_Vertices = std::move(vertices);
+    for (size_t i = 2; i < part->m_Vertices.size(); ++i)
+        part->m_Faces.push_back({{0, int32_t(i - 1), int32_t(i)}, Vec3(0, 0, -1), 0});
+    part->m_dwFlags |= MODELF_KEYS;
+    for (const auto& [dwTime, fShift] : keys) {
+        CModelKey k;
+        k.m_dwTime = dwTime;
+        k.m_vPosition = Vec3(fShift, 0, 0);
+        k.m_vScale = Vec3(1, 1, 1);
+        part->m_Keys.push_back(k);
+    }
+    part->m_pParent = &root;
+    root.m_Children.push_back(std::move(part));
+    return root.Write();
+}
 
 } // namespace guitest

@@ -17,29 +17,12 @@ namespace {
 // key times are the segment ends of the frame line.
 std::vector<uint8_t> ButtonModel(const char* pszTexture, float fWidth)
 {
-    C3DModelData root;
-    CMaterialDesc mat;
-    mat.m_dwColour = 0xFFFFFF;
-    mat.m_bTextured = 1;
-    std::strncpy(mat.m_szTexture, pszTexture, sizeof(mat.m_szTexture) - 1);
-    root.m_MaterialDescs.push_back(mat);
-    auto face = std::make_unique<C3DModelData>();
-    face->m_Vertices = {{-fWidth, 140, -5, 0, 0, -1, 0, 0},
-                        {-fWidth, 200, -5, 0, 0, -1, 0, 1},
-                        {fWidth, 200, -5, 0, 0, -1, 1, 1},
-                        {fWidth, 140, -5, 0, 0, -1, 1, 0}};
-    face->m_Faces = {{{0, 1, 2}, Vec3(0, 0, -1), 0}, {{0, 2, 3}, Vec3(0, 0, -1), 0}};
-    face->m_dwFlags |= MODELF_KEYS;
-    for (uint32_t t : {0u, 166u, 333u, 500u, 666u}) {
-        CModelKey k;
-        k.m_dwTime = t;
-        k.m_vPosition = Vec3(t == 333 ? 3.0f : 0.0f, 0, 0);
-        k.m_vScale = Vec3(1, 1, 1);
-        face->m_Keys.push_back(k);
-    }
-    face->m_pParent = &root;
-    root.m_Children.push_back(std::move(face));
-    return root.Write();
+    return KeyedFanModel(pszTexture, true,
+                         {{-fWidth, 140, -5, 0, 0, -1, 0, 0},
+                          {-fWidth, 200, -5, 0, 0, -1, 0, 1},
+                          {fWidth, 200, -5, 0, 0, -1, 1, 1},
+                          {fWidth, 140, -5, 0, 0, -1, 1, 0}},
+                         {{0, 0.0f}, {166, 0.0f}, {333, 3.0f}, {500, 0.0f}, {666, 0.0f}});
 }
 
 // A parent that records the commands its children send as (id, sender).

@@ -25,24 +25,9 @@ namespace {
 // A model whose keyed child moves over [0, nEnd] ms, drawn with one texture.
 std::vector<uint8_t> KeyedModel(const char* pszTexture, uint32_t dwEnd)
 {
-    C3DModelData root;
-    CMaterialDesc mat;
-    mat.m_dwColour = 0xFFFFFF;
-    std::strncpy(mat.m_szTexture, pszTexture, sizeof(mat.m_szTexture) - 1);
-    root.m_MaterialDescs.push_back(mat);
-    auto part = std::make_unique<C3DModelData>();
-    part->m_Vertices = {{-50, -50, 0, 0, 0, -1, 0, 0}, {-50, 50, 0, 0, 0, -1, 0, 1}, {50, 50, 0, 0, 0, -1, 1, 1}};
-    part->m_Faces = {{{0, 1, 2}, Vec3(0, 0, -1), 0}};
-    part->m_dwFlags |= MODELF_KEYS;
-    for (uint32_t t : {0u, dwEnd / 2, dwEnd}) {
-        CModelKey k;
-        k.m_dwTime = t;
-        k.m_vScale = Vec3(1, 1, 1);
-        part->m_Keys.push_back(k);
-    }
-    part->m_pParent = &root;
-    root.m_Children.push_back(std::move(part));
-    return root.Write();
+    return KeyedFanModel(pszTexture, false,
+                         {{-50, -50, 0, 0, 0, -1, 0, 0}, {-50, 50, 0, 0, 0, -1, 0, 1}, {50, 50, 0, 0, 0, -1, 1, 1}},
+                         {{0, 0.0f}, {dwEnd / 2, 0.0f}, {dwEnd, 0.0f}});
 }
 
 // A screen that ends with the id of the command it receives and counts its frames by phase.
