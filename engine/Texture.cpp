@@ -455,82 +455,85 @@ bool CTexture::BltAndWait(RECT* prcDest, CTexture& src, RECT* prcSrc, DWORD dwFl
     return true;
 }
 
-bool CTexture::BltRemapped(RECT* prcDest, CTexture& src, RECT* prcSrc, DWORD dwFlags)
+namespace {
+
+// Blits a palettised source through a copy of it: prepare() matches the copy's colours to
+// the destination while both images are open, finish() runs on the copy before the blit.
+// Any other source is blitted as it is.
+template <class Prepare, class Finish>
+bool BltThroughCopy(CTexture& dest, RECT* prcDest, CTexture& src, RECT* prcSrc, DWORD dwFlags, Prepare prepare,
+                    Finish finish)
 {
     if (IsEmpty(prcDest) || IsEmpty(prcSrc))
         return true;
     if (!IsPalettized(src))
-        return BltAndWait(prcDest, src, prcSrc, dwFlags);
+        return dest.BltAndWait(prcDest, src, prcSrc, dwFlags);
     CTexture temp;
     if (!temp.CreateFrom(src)) {
         temp.Release();
         return false;
     }
     SurfaceDib tempView = GetDIB(temp.m_pSurface);
-    SurfaceDib thisView = m_pSurface ? GetDIB(m_pSurface) : SurfaceDib();
-    bool bOk = tempView.pbmi && tempView.pvBits && thisView.pbmi && thisView.pvBits;
-    if (bOk && thisView.pbmi->bmiHeader.biBitCount <= 8)
-        bOk = RemapDIBToColorTable(&tempView, thisView.pbmi->bmiColors);
+    SurfaceDib destView = dest.m_pSurface ? GetDIB(dest.m_pSurface) : SurfaceDib();
+    bool bOk = prepare(tempView, destView);
     ReleaseDIB(temp.m_pSurface, &tempView);
-    if (m_pSurface)
-        ReleaseDIB(m_pSurface, &thisView);
+    if (dest.m_pSurface)
+        ReleaseDIB(dest.m_pSurface, &destView);
     if (bOk) {
+        finish(temp);
         if (src.m_dwFlags & TEXF_COLORKEY)
             temp.SetColorKey(0);
-        bOk = BltAndWait(prcDest, temp, prcSrc, dwFlags);
+        bOk = dest.BltAndWait(prcDest, temp, prcSrc, dwFlags);
     }
     temp.Release();
     if (!bOk)
         return false;
-    m_dwFlags |= TEXF_REMAPPED;
+    dest.m_dwFlags |= TEXF_REMAPPED;
     return true;
+}
+
+} // namespace
+
+bool CTexture::BltRemapped(RECT* prcDest, CTexture& src, RECT* prcSrc, DWORD dwFlags)
+{
+    return BltThroughCopy(
+        *this, prcDest, src, prcSrc, dwFlags,
+        [](SurfaceDib& tempView, SurfaceDib& destView) {
+            if (!tempView.pbmi || !tempView.pvBits || !destView.pbmi || !destView.pvBits)
+                return false;
+            return destView.pbmi->bmiHeader.biBitCount > 8 ||
+                   RemapDIBToColorTable(&tempView, destView.pbmi->bmiColors);
+        },
+        [](CTexture&) {});
 }
 
 bool CTexture::BltCommonPalette(RECT* prcDest, CTexture& src, RECT* prcSrc, DWORD dwFlags)
 {
-    if (IsEmpty(prcDest) || IsEmpty(prcSrc))
-        return true;
-    if (!IsPalettized(src))
-        return BltAndWait(prcDest, src, prcSrc, dwFlags);
-    CTexture temp;
-    if (!temp.CreateFrom(src)) {
-        temp.Release();
-        return false;
-    }
-    SurfaceDib tempView = GetDIB(temp.m_pSurface);
-    SurfaceDib thisView = m_pSurface ? GetDIB(m_pSurface) : SurfaceDib();
-    bool bOk = false;
     PALETTEENTRY entries[256];
-    try {
-        if (!tempView.pbmi || !tempView.pvBits || !thisView.pbmi || !thisView.pvBits ||
-            !BuildCommonPalette(&tempView, &thisView))
-            throw "Failed to create a common palette";
-        ColorTableToPaletteEntries(tempView.pbmi->bmiColors, entries, 0);
-        bOk = true;
-    } catch (const char* pszWhy) {
-        EngineTrace("%s", pszWhy);
-    } catch (const std::exception&) {
-    }
-    ReleaseDIB(temp.m_pSurface, &tempView);
-    if (m_pSurface)
-        ReleaseDIB(m_pSurface, &thisView);
-    if (bOk) {
-        IDirectDrawPalette* pPalette = nullptr;
-        if (g_lpDD && g_lpDD->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, entries, &pPalette, nullptr) == DD_OK &&
-            pPalette) {
-            temp.m_pSurface->SetPalette(pPalette);
-            m_pSurface->SetPalette(pPalette);
-            pPalette->Release();
-        }
-        if (src.m_dwFlags & TEXF_COLORKEY)
-            temp.SetColorKey(0);
-        bOk = BltAndWait(prcDest, temp, prcSrc, dwFlags);
-    }
-    temp.Release();
-    if (!bOk)
-        return false;
-    m_dwFlags |= TEXF_REMAPPED;
-    return true;
+    return BltThroughCopy(
+        *this, prcDest, src, prcSrc, dwFlags,
+        [&entries](SurfaceDib& tempView, SurfaceDib& destView) {
+            try {
+                if (!tempView.pbmi || !tempView.pvBits || !destView.pbmi || !destView.pvBits ||
+                    !BuildCommonPalette(&tempView, &destView))
+                    throw "Failed to create a common palette";
+                ColorTableToPaletteEntries(tempView.pbmi->bmiColors, entries, 0);
+                return true;
+            } catch (const char* pszWhy) {
+                EngineTrace("%s", pszWhy);
+            } catch (const std::exception&) {
+            }
+            return false;
+        },
+        [this, &entries](CTexture& temp) {
+            IDirectDrawPalette* pPalette = nullptr;
+            if (g_lpDD && g_lpDD->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, entries, &pPalette, nullptr) == DD_OK &&
+                pPalette) {
+                temp.m_pSurface->SetPalette(pPalette);
+                m_pSurface->SetPalette(pPalette);
+                pPalette->Release();
+            }
+        });
 }
 
 // ---- The on-disk cache ------------------------------------------------------------------------------
