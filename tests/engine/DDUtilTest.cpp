@@ -1,6 +1,7 @@
 #include "3derr.h"
 #include "Direct3DDevice.h"
 #include "EngineConfig.h"
+#include "HeadlessDisplayFixture.h"
 #include "TempDir.h"
 #include "TraceCapture.h"
 #include "bmpconv.h"
@@ -20,21 +21,15 @@ namespace {
 
 std::vector<std::string> g_boxes;
 
-class DDUtilTest : public ::testing::Test {
+class DDUtilTest : public HeadlessDisplayTest {
 protected:
     void SetUp() override
     {
-        m_nSurfaces = KvLiveSurfaceCount();
+        HeadlessDisplayTest::SetUp();
         KvResetDeviceDescription();
         std::filesystem::create_directories(m_dir.Path("game"));
         PlatformSetFoldersForTest(m_dir.Path("game"), m_dir.Path("user"));
-        g_EngineConfig = CEngineConfig();
-        g_EngineConfig.Device = 3;
-        g_hwndMain = reinterpret_cast<HWND>(uintptr_t(0x4711));
-        g_bFullScreen = 1;
-        int index = 0;
-        ASSERT_TRUE(InitDirectDraw() && SetCooperativeLevel() && FindDisplayMode(640, 480, 16, &index) &&
-                    SetModeByIndex(index));
+        ASSERT_TRUE(StartDisplay());
         g_boxes.clear();
         SetErrorMessageBox([](unsigned int, const char* text) {
             g_boxes.push_back(text);
@@ -44,10 +39,7 @@ protected:
     void TearDown() override
     {
         SetErrorMessageBox(nullptr);
-        DoneDirectX();
-        EXPECT_EQ(KvLiveSurfaceCount(), m_nSurfaces);
-        g_hwndMain = nullptr;
-        g_bFullScreen = 0;
+        HeadlessDisplayTest::TearDown();
     }
     // A picture of w x h whose top row is red and the rest blue.
     std::string Picture(const std::string& name, int w, int h, uint32_t top = 0xFF0000, uint32_t rest = 0x0000FF,
@@ -76,7 +68,6 @@ protected:
         return m.format.dwRGBBitCount == 16 ? *reinterpret_cast<const uint16_t*>(p) : *reinterpret_cast<const uint32_t*>(p);
     }
     TempDir m_dir;
-    int m_nSurfaces = 0;
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "DeviceResources.h"
 #include "EngineConfig.h"
+#include "HeadlessDisplayFixture.h"
 #include "FakeDirect3D.h"
 #include "NamedTexture.h"
 #include "TempDir.h"
@@ -38,22 +39,16 @@ ULONG RefCount(IUnknown* p)
 }
 
 // A display with a 3D device, the selection the manager keys its sets by.
-class DeviceResourcesTest : public ::testing::Test {
+class DeviceResourcesTest : public HeadlessDisplayTest {
 protected:
     void SetUp() override
     {
-        m_nSurfaces = KvLiveSurfaceCount();
+        HeadlessDisplayTest::SetUp();
         KvResetDeviceDescription();
         std::filesystem::create_directories(m_dir.Path("game"));
         std::filesystem::create_directories(m_dir.Path("user"));
         PlatformSetFoldersForTest(m_dir.Path("game"), m_dir.Path("user"));
-        g_EngineConfig = CEngineConfig();
-        g_EngineConfig.Device = 3;
-        g_hwndMain = reinterpret_cast<HWND>(uintptr_t(0x4711));
-        g_bFullScreen = 1;
-        int index = 0;
-        ASSERT_TRUE(InitDirectDraw() && SetCooperativeLevel() && FindDisplayMode(640, 480, 16, &index) &&
-                    SetModeByIndex(index));
+        ASSERT_TRUE(StartDisplay());
         m_device.Set(g_lpD3DDevice3);
         m_pManager = std::make_unique<tre::_Resource_Manager>();
         m_pSavedManager = g_pResourceManager;
@@ -64,10 +59,7 @@ protected:
         g_pResourceManager = m_pSavedManager;
         m_pManager.reset();
         m_device.Release();
-        DoneDirectX();
-        EXPECT_EQ(KvLiveSurfaceCount(), m_nSurfaces);
-        g_hwndMain = nullptr;
-        g_bFullScreen = 0;
+        HeadlessDisplayTest::TearDown();
     }
     // The host path of the selected device's resource-root file.
     std::string RootFile()
@@ -83,7 +75,6 @@ protected:
     tre::_Device_Interface m_device;
     std::unique_ptr<tre::_Resource_Manager> m_pManager;
     tre::_Resource_Manager* m_pSavedManager = nullptr;
-    int m_nSurfaces = 0;
 };
 
 void Put32(std::string& s, uint32_t v)

@@ -1,6 +1,7 @@
 #include "3dmath.h"
 #include "Direct3DDevice.h"
 #include "EngineConfig.h"
+#include "HeadlessDisplayFixture.h"
 #include "TraceCapture.h"
 
 #include "win/ddlayer.h"
@@ -21,38 +22,17 @@ KvD3DDevice Device(KvD3DDeviceKind kind, bool hardware)
     return d;
 }
 
-class Direct3DChoiceTest : public ::testing::Test {
+class Direct3DChoiceTest : public HeadlessDisplayTest {
 protected:
-    void SetUp() override
-    {
-        m_nSurfaces = KvLiveSurfaceCount();
-        g_EngineConfig = CEngineConfig();
-        g_EngineConfig.Device = 3;
-        g_EngineConfig.Width = 640;
-        g_EngineConfig.Height = 480;
-        g_EngineConfig.BitDepth = 16;
-        g_hwndMain = reinterpret_cast<HWND>(uintptr_t(0x4711));
-        g_bFullScreen = 1;
-    }
-    void TearDown() override
-    {
-        DoneDirectX();
-        EXPECT_EQ(KvLiveSurfaceCount(), m_nSurfaces);
-        KvResetDeviceDescription();
-        g_hwndMain = nullptr;
-        g_bFullScreen = 0;
-    }
     // Start-up up to the texture formats on a machine with this one card.
     bool StartWith(const KvDisplayCard& card)
     {
         KvDeviceDescription d = KvDefaultDeviceDescription();
         d.cards = {card};
         KvSetDeviceDescription(d);
-        int index = 0;
-        return InitDirectDraw() && SetCooperativeLevel() && FindDisplayMode(640, 480, 16, &index) && SetModeByIndex(index);
+        return StartDisplay();
     }
     static int Kind() { return g_3DDeviceInfo.pDevice ? g_3DDeviceInfo.pDevice->nKind : -1; }
-    int m_nSurfaces = 0;
 };
 
 bool HasLine(const std::string& line)

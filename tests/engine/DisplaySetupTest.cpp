@@ -1,4 +1,5 @@
 #include "EngineConfig.h"
+#include "HeadlessDisplayFixture.h"
 #include "TraceCapture.h"
 #include "directx.h"
 
@@ -12,34 +13,14 @@
 namespace {
 
 // A display set-up over a described machine; everything is released afterwards.
-class DisplaySetupTest : public ::testing::Test {
+class DisplaySetupTest : public HeadlessDisplayTest {
 protected:
-    void SetUp() override
-    {
-        m_nSurfacesBefore = KvLiveSurfaceCount();
-        g_EngineConfig = CEngineConfig();
-        g_EngineConfig.Device = 3;
-        g_EngineConfig.Width = 640;
-        g_EngineConfig.Height = 480;
-        g_EngineConfig.BitDepth = 16;
-        g_hwndMain = reinterpret_cast<HWND>(uintptr_t(0x4711));
-        g_bFullScreen = 1;
-    }
-    void TearDown() override
-    {
-        DoneDirectX();
-        EXPECT_EQ(KvLiveSurfaceCount(), m_nSurfacesBefore) << "every surface released";
-        KvResetDeviceDescription();
-        g_hwndMain = nullptr;
-        g_bFullScreen = 0;
-    }
     static KvDisplayCard Card(std::vector<KvDisplayMode> modes)
     {
         KvDisplayCard c = KvDefaultDeviceDescription().cards[0];
         c.modes = std::move(modes);
         return c;
     }
-    int m_nSurfacesBefore = 0;
 };
 
 } // namespace

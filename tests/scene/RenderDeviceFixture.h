@@ -7,6 +7,7 @@
 #include "ExecuteBuffer.h"
 #include "directx.h"
 
+#include "../engine/HeadlessDisplayFixture.h"
 #include "../engine/TraceCapture.h"
 
 #include "win/ddlayer.h"
@@ -14,23 +15,13 @@
 
 #include <gtest/gtest.h>
 
-class RenderDeviceTest : public ::testing::Test {
+class RenderDeviceTest : public HeadlessDisplayTest {
 protected:
     void SetUp() override
     {
-        m_nSurfaces = KvLiveSurfaceCount();
-        g_EngineConfig = CEngineConfig();
-        g_EngineConfig.Device = 3;
-        g_EngineConfig.Width = 640;
-        g_EngineConfig.Height = 480;
-        g_EngineConfig.BitDepth = 16;
-        g_hwndMain = reinterpret_cast<HWND>(uintptr_t(0x4711));
-        g_bFullScreen = 1;
+        HeadlessDisplayTest::SetUp();
         KvSetDeviceDescription(Description());
-        int index = 0;
-        ASSERT_TRUE(InitDirectDraw() && SetCooperativeLevel() && FindDisplayMode(640, 480, 16, &index) &&
-                    SetModeByIndex(index))
-            << GetErrorContextText();
+        ASSERT_TRUE(StartDisplay()) << GetErrorContextText();
         ASSERT_NE(g_lpD3DDevice, nullptr);
         ASSERT_EQ(g_lpD3D->CreateViewport(&m_pViewport, nullptr), D3D_OK);
         ASSERT_EQ(g_lpD3DDevice2->AddViewport(m_pViewport), D3D_OK);
@@ -56,11 +47,7 @@ protected:
                 g_lpD3DDevice2->DeleteViewport(m_pViewport);
             m_pViewport->Release();
         }
-        DoneDirectX();
-        EXPECT_EQ(KvLiveSurfaceCount(), m_nSurfaces) << "every surface released";
-        KvResetDeviceDescription();
-        g_hwndMain = nullptr;
-        g_bFullScreen = 0;
+        HeadlessDisplayTest::TearDown();
     }
     // The machine the test runs on; tests replace it to reach other device paths.
     virtual KvDeviceDescription Description() { return KvDefaultDeviceDescription(); }
@@ -77,5 +64,4 @@ protected:
     }
 
     IDirect3DViewport2* m_pViewport = nullptr;
-    int m_nSurfaces = 0;
 };
