@@ -13,15 +13,8 @@ using namespace guitest;
 namespace {
 
 // A full-screen screen that records the commands and notifications of its controls.
-class CScreen : public CDDDialog {
+class CScreen : public CTestScreenBase {
 public:
-    CScreen()
-    {
-        SetRect(0, 0, 640, 480, true, false);
-        SetColors(0, 0x200000);
-        SetStyle(WS_VISIBLE);
-        m_dwState |= DDWS_MODAL;
-    }
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override
     {
         if (msg == WM_COMMAND)

@@ -7,6 +7,7 @@
 
 #include "Material.h"
 #include "gui/ToolkitShellHooks.h"
+#include "gui/DDDialog.h"
 #include "gui/DDWindow.h"
 #include "gui/ScreenBlits.h"
 #include "shell/ShellState.h"
@@ -314,5 +315,18 @@ inline std::vector<uint8_t> KeyedFanModel(const char* pszTexture, bool bTextured
     root.m_Children.push_back(std::move(part));
     return root.Write();
 }
+
+// A modal full-screen dialog on a dark red background, for tests to derive their recording
+// screens from.
+class CTestScreenBase : public CDDDialog {
+public:
+    CTestScreenBase()
+    {
+        SetRect(0, 0, 640, 480, true, false);
+        SetColors(0, 0x200000);
+        SetStyle(WS_VISIBLE);
+        m_dwState |= DDWS_MODAL;
+    }
+};
 
 } // namespace guitest

@@ -10,15 +10,8 @@ using namespace guitest;
 namespace {
 
 // A screen that records the tree's notifications (with the item's text) and can veto.
-class CScreen : public CDDDialog {
+class CScreen : public CTestScreenBase {
 public:
-    CScreen()
-    {
-        SetRect(0, 0, 640, 480, true, false);
-        SetColors(0, 0x200000);
-        SetStyle(WS_VISIBLE);
-        m_dwState |= DDWS_MODAL;
-    }
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override
     {
         if (msg == WM_NOTIFY) {
