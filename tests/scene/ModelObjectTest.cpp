@@ -8,7 +8,7 @@
 #include "ModelAnim.h"
 #include "Viewport.h"
 
-#include "../../tools/a3dmake/ModelDescription.h"
+#include "DescribedModel.h"
 
 #include <gtest/gtest.h>
 
@@ -18,21 +18,6 @@
 #include <vector>
 
 namespace {
-
-// A model from a description, loaded through the reader and prepared.
-C3DModel* MakeModel(const std::string& text)
-{
-    std::string error;
-    auto desc = a3d::ParseModelDescription(text, error);
-    EXPECT_TRUE(desc) << error;
-    if (!desc)
-        return nullptr;
-    const std::vector<uint8_t> bytes = a3d::WriteA3d(*desc);
-    CMemoryModelSource src(bytes.data(), bytes.size());
-    C3DModel* m = new C3DModel();
-    EXPECT_EQ(1, m->Load(&src)) << m->GetReadError();
-    return m;
-}
 
 // n triangles of material 0 in a node description.
 std::string Triangles(int n, const std::string& material = "grey")
@@ -71,7 +56,7 @@ TEST(ModelObject, LevelOfDetailFollowsTheThresholds)
     const std::string text = std::string(kMaterial) + "node root\n" + "  node fine\n    lod 100\n" + Triangles(1) +
                              "  end\n  node middle\n    lod 300\n" + Triangles(2) + "  end\n  node coarse\n    lod 1000\n" +
                              Triangles(3) + "  end\n  node empty\n    lod 2000\n  end\nend\n";
-    C3DModel* m = MakeModel(text);
+    C3DModel* m = LoadDescribedModel(text);
     ASSERT_TRUE(m);
     struct Case {
         float distance;
@@ -87,7 +72,7 @@ TEST(ModelObject, FrameChildrenDrawOnTheirFrameOnly)
     const std::string text = std::string(kMaterial) + "node root\n" + "  node f0\n    frame 0 100\n" + Triangles(1) +
                              "  end\n  node f1\n    frame 1 100\n" + Triangles(2) + "  end\n  node also0\n    frame 0 100\n" +
                              Triangles(4) + "  end\nend\n";
-    C3DModel* m = MakeModel(text);
+    C3DModel* m = LoadDescribedModel(text);
     ASSERT_TRUE(m);
     EXPECT_EQ(5, TrianglesDrawnAt(m, 0, 0));
     EXPECT_EQ(2, TrianglesDrawnAt(m, 0, 1));
@@ -118,7 +103,7 @@ TEST(ModelObject, KeyFramesPoseTheNode)
     SetEngineTraceSink([](const char* p) { s_pTraces->push_back(p); });
     const std::string text = std::string(kMaterial) + "node root\n  node arm\n" + Triangles(1) +
                              "    key 100 position 0 0 0\n    key 300 position 10 0 0 scale 2 2 2\n  end\nend\n";
-    C3DModel* m = MakeModel(text);
+    C3DModel* m = LoadDescribedModel(text);
     ASSERT_TRUE(m);
     C3DModel* arm = m->GetRenderChild(0);
     EXPECT_EQ(MODELSTATE_KEYS, m->m_dwModelState & MODELSTATE_KEYS) << "the root learns of its child's keys";
@@ -149,7 +134,7 @@ TEST(ModelObject, EqualKeyTimesHoldTheStartPose)
 {
     const std::string text = std::string(kMaterial) + "node root\n  node arm\n" + Triangles(1) +
                              "    key 100 position 1 0 0\n    key 150 position 9 0 0\n    key 200 position 3 0 0\n  end\nend\n";
-    C3DModel* m = MakeModel(text);
+    C3DModel* m = LoadDescribedModel(text);
     ASSERT_TRUE(m);
     m->GetRenderChild(0)->m_Keys[1].m_dwTime = 100;   // a damaged track: two keys at one time
     const C3DMatrix at = *C3DModel::GetAnimationMatrix(m->GetRenderChild(0), 100);
@@ -167,8 +152,8 @@ TEST(ModelObject, AddChildMovesMaterialsAndFaces)
         b += "material n" + std::to_string(i) + "\nend\n";
     a += "node root\n" + Triangles(1, "m0") + "end\n";
     b += "node child\n" + Triangles(1, "n0") + Triangles(1, "n1") + Triangles(1, "n2") + "end\n";
-    C3DModel* parent = MakeModel(a);
-    C3DModel* child = MakeModel(b);
+    C3DModel* parent = LoadDescribedModel(a);
+    C3DModel* child = LoadDescribedModel(b);
     ASSERT_TRUE(parent && child);
     const size_t registered = g_Models.size();
     parent->AddChild(child);
@@ -187,8 +172,8 @@ TEST(ModelObject, CleanUpDeletesPreparedTopModelsOnce)
     const size_t before = g_Models.size();
     const std::string text = std::string(kMaterial) + "node root\n" + Triangles(1) + "  node c\n" + Triangles(1) +
                              "  end\nend\n";
-    MakeModel(text);
-    MakeModel(text);
+    LoadDescribedModel(text);
+    LoadDescribedModel(text);
     C3DModel* unprepared = new C3DModel();
     EXPECT_EQ(before + 5, g_Models.size()) << "children are registered too";
     EXPECT_EQ(2, CleanUpModels());
@@ -201,7 +186,7 @@ TEST(ModelObject, ControllerScansKeyTimesAsSigned16Bit)
 {
     const std::string text = std::string(kMaterial) + "node root\n  node arm\n" + Triangles(1) +
                              "    key 0 position 0 0 0\n    key 40000 position 1 0 0\n  end\nend\n";
-    C3DModel* m = MakeModel(text);
+    C3DModel* m = LoadDescribedModel(text);
     ASSERT_TRUE(m);
     C3DObject node;
     node.SetModel(m);
@@ -213,7 +198,7 @@ TEST(ModelObject, ControllerScansKeyTimesAsSigned16Bit)
     delete m;
 
     // Nothing to play: no controller.
-    C3DModel* still = MakeModel(std::string(kMaterial) + "node root\n" + Triangles(1) + "end\n");
+    C3DModel* still = LoadDescribedModel(std::string(kMaterial) + "node root\n" + Triangles(1) + "end\n");
     C3DObject n2;
     n2.SetModel(still);
     EXPECT_EQ(nullptr, n2.pModelAnim);
@@ -249,7 +234,7 @@ TEST(ModelController, FramePeriodOfZeroMovesNothing)
 {
     const std::string text = std::string(kMaterial) + "node root\n  node f0\n    frame 0 100\n" + Triangles(1) +
                              "  end\n  node f1\n    frame 1 100\n" + Triangles(1) + "  end\nend\n";
-    C3DModel* m = MakeModel(text);
+    C3DModel* m = LoadDescribedModel(text);
     ASSERT_TRUE(m);
     // Version 9 files store the frame number as the period too: frame 0 gives period 0.
     static_cast<C3DModel*>(m->m_Children[0].get())->m_pSwitch->m_nFramePeriod = 0;

@@ -13,7 +13,7 @@
 #include "bmpconv.h"
 
 #include "../engine/TempDir.h"
-#include "../../tools/a3dmake/ModelDescription.h"
+#include "DescribedModel.h"
 
 #include "win/platform.h"
 
@@ -27,20 +27,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-C3DModel* LoadDescribed(const std::string& text)
-{
-    std::string error;
-    auto desc = a3d::ParseModelDescription(text, error);
-    EXPECT_TRUE(desc) << error;
-    if (!desc)
-        return nullptr;
-    const std::vector<uint8_t> bytes = a3d::WriteA3d(*desc);
-    CMemoryModelSource src(bytes.data(), bytes.size());
-    C3DModel* m = new C3DModel();
-    EXPECT_EQ(1, m->Load(&src)) << m->GetReadError();
-    return m;
-}
 
 const char* kCube = R"(
 material checks
@@ -92,7 +78,7 @@ protected:
     // The cube on a root, the first camera looking at it from above and in front.
     C3DObject* Scene(const char* pszModel = kCube)
     {
-        m_pModel = LoadDescribed(pszModel);
+        m_pModel = LoadDescribedModel(pszModel);
         if (!m_pModel)
             return nullptr;
         C3DObject* node = new C3DObject();
