@@ -309,7 +309,7 @@ CSound* CSoundEngine::Play(int nId)
     return pSound;
 }
 
-CSound* CSoundEngine::Play3D(int nId, const Vec3* pPos)
+CSound3D* CSoundEngine::NewPositionalSound(int nId) const
 {
     if (PercentFromLevel(m_lSFXLevel) < 20 && IsEffectSound(nId)) return nullptr;
     CRegisteredSound* pReg = GetRegisteredSound(static_cast<unsigned int>(nId));
@@ -320,6 +320,13 @@ CSound* CSoundEngine::Play3D(int nId, const Vec3* pPos)
         return nullptr;
     }
     pSound->SetVolume(-5000);
+    return pSound;
+}
+
+CSound* CSoundEngine::Play3D(int nId, const Vec3* pPos)
+{
+    CSound3D* pSound = NewPositionalSound(nId);
+    if (!pSound) return nullptr;
     if (pPos) pSound->SetPosition(pPos);
     return AddSound(pSound);
 }
@@ -329,15 +336,8 @@ CSound* CSoundEngine::PlayAtObject(int nId, uint16_t oi)
     if (oi == 0xFFFF) return nullptr;
     Vec3 pos;
     if (!g_Hooks.pfnGetObjectPosition || !g_Hooks.pfnGetObjectPosition(oi, &pos)) return nullptr;
-    if (PercentFromLevel(m_lSFXLevel) < 20 && IsEffectSound(nId)) return nullptr;
-    CRegisteredSound* pReg = GetRegisteredSound(static_cast<unsigned int>(nId));
-    if (!pReg) return nullptr;
-    auto* pSound = new CSound3D();
-    if (!pSound->Attach(pReg)) {
-        delete pSound;
-        return nullptr;
-    }
-    pSound->SetVolume(-5000);
+    CSound3D* pSound = NewPositionalSound(nId);
+    if (!pSound) return nullptr;
     pSound->Follow(oi);
     return AddSound(pSound);
 }

@@ -56,6 +56,9 @@ public:
     CSound* Play(int nId);
     CSound* Play3D(int nId, const Vec3* pPos);
     CSound* PlayAtObject(int nId, uint16_t oi);
+    // A new positional sound of the id at -5000, not yet mixed; null when the id is unknown,
+    // or when it is an effect and effects are turned down below a fifth.
+    CSound3D* NewPositionalSound(int nId) const;
     void SetVoiceVolume(int nPercent);
     void SetSFXVolume(int nPercent);
 
