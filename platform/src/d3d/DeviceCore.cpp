@@ -87,24 +87,24 @@ bool VertexStreams::FromFVF(uint32_t dwFVF, const void* pVertices, VertexStreams
 
 void VertexStreams::Fetch(uint32_t index, SourceVertex* pOut) const
 {
-    SourceVertex v;
+    // Straight into the caller's vertex: a local copy would be read back
+    // before its stores settle.
+    SourceVertex& v = *pOut;
     const uint8_t* p = pPosition + size_t(index) * nPositionStride;
-    std::memcpy(&v.x, p, 4);
-    std::memcpy(&v.y, p + 4, 4);
-    std::memcpy(&v.z, p + 8, 4);
+    std::memcpy(&v.x, p, 12);
+    v.rhw = 1.0f;
     if (IsTransformed()) std::memcpy(&v.rhw, p + 12, 4);
-    if (pNormal) {
-        const uint8_t* n = pNormal + size_t(index) * nNormalStride;
-        v.bHasNormal = true;
-        std::memcpy(&v.nx, n, 4);
-        std::memcpy(&v.ny, n + 4, 4);
-        std::memcpy(&v.nz, n + 8, 4);
-    }
+    v.bHasNormal = pNormal != nullptr;
+    if (pNormal) std::memcpy(&v.nx, pNormal + size_t(index) * nNormalStride, 12);
+    else v.nx = v.ny = v.nz = 0.0f;
+    v.diffuse = 0xFFFFFFFFu;
     if (pDiffuse) std::memcpy(&v.diffuse, pDiffuse + size_t(index) * nDiffuseStride, 4);
+    v.specular = 0xFF000000u;
     if (pSpecular) std::memcpy(&v.specular, pSpecular + size_t(index) * nSpecularStride, 4);
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < 2; ++i) {
         if (pTex[i]) std::memcpy(v.tex[i], pTex[i] + size_t(index) * nTexStride[i], 8);
-    *pOut = v;
+        else v.tex[i][0] = v.tex[i][1] = 0.0f;
+    }
 }
 
 // ---- Handle registries -------------------------------------------------------------
@@ -465,18 +465,18 @@ void DeviceCore::TrackVertex(const ClipVertex& v, const ScreenVertex& s)
     cs.maxz = std::max(cs.maxz, z);
 }
 
-static double SignedArea(const ScreenVertex* pv, int n)
+static double SignedArea(const ScreenVertex* const* pv, int n)
 {
     double a = 0.0;
     for (int i = 0; i < n; ++i) {
-        const ScreenVertex& p = pv[i];
-        const ScreenVertex& q = pv[(i + 1) % n];
+        const ScreenVertex& p = *pv[i];
+        const ScreenVertex& q = *pv[(i + 1) % n];
         a += double(p.x) * double(q.y) - double(q.x) * double(p.y);
     }
     return a;
 }
 
-void DeviceCore::RasterPolygon(const ScreenVertex* pv, int n)
+void DeviceCore::RasterPolygon(const ScreenVertex* const* pv, int n)
 {
     if (n < 3) return;
     double area = SignedArea(pv, n);
@@ -490,22 +490,21 @@ void DeviceCore::RasterPolygon(const ScreenVertex* pv, int n)
         RasterState s = saved;
         s.bLastPixel = true;
         m_raster.SetState(s);
-        for (int i = 0; i < n; ++i) m_raster.DrawLine(pv[i], pv[(i + 1) % n]);
+        for (int i = 0; i < n; ++i) m_raster.DrawLine(*pv[i], *pv[(i + 1) % n]);
         m_raster.SetState(saved);
         return;
     }
     if (fill == 1) {
-        for (int i = 0; i < n; ++i) m_raster.DrawPoint(pv[i]);
+        for (int i = 0; i < n; ++i) m_raster.DrawPoint(*pv[i]);
         return;
     }
-    for (int i = 1; i + 1 < n; ++i) m_raster.DrawTriangle(pv[0], pv[i], pv[i + 1]);
+    for (int i = 1; i + 1 < n; ++i) m_raster.DrawTriangle(*pv[0], *pv[i], *pv[i + 1]);
 }
 
 void DeviceCore::Triangle(const ClipVertex* c[3], const ScreenVertex* s[3], bool bClipSpace)
 {
     if (!bClipSpace || ((c[0]->clip | c[1]->clip | c[2]->clip) == 0)) {
-        ScreenVertex v[3] = {*s[0], *s[1], *s[2]};
-        RasterPolygon(v, 3);
+        RasterPolygon(s, 3);
         return;
     }
     if (c[0]->clip & c[1]->clip & c[2]->clip) return;
@@ -513,8 +512,12 @@ void DeviceCore::Triangle(const ClipVertex* c[3], const ScreenVertex* s[3], bool
     int n = ClipPolygon(in, 3, m_geometry.viewport, out);
     if (n < 3) return;
     ScreenVertex v[16];
-    for (int i = 0; i < n; ++i) v[i] = m_processor.ToScreen(out[i]);
-    RasterPolygon(v, n);
+    const ScreenVertex* pv[16];
+    for (int i = 0; i < n; ++i) {
+        v[i] = m_processor.ToScreen(out[i]);
+        pv[i] = &v[i];
+    }
+    RasterPolygon(pv, n);
 }
 
 void DeviceCore::Line(const ClipVertex* c[2], const ScreenVertex* s[2], bool bClipSpace)
@@ -536,24 +539,25 @@ void DeviceCore::Point(const ClipVertex* c, const ScreenVertex* s, bool bClipSpa
 }
 
 Status DeviceCore::Assemble(uint32_t primType, uint32_t nVertices, const uint16_t* pIndices, uint32_t nIndices,
-                            const std::vector<ClipVertex>& clip, const std::vector<ScreenVertex>& screen,
-                            const std::vector<uint8_t>& useClip)
+                            const ClipVertex* clip, const ScreenVertex* screen, const uint8_t* pUseClip,
+                            bool bUseClip)
 {
     uint32_t n = pIndices ? nIndices : nVertices;
     auto at = [&](uint32_t i) -> uint32_t { return pIndices ? pIndices[i] : i; };
+    auto useClipAt = [&](uint32_t i) { return pUseClip ? pUseClip[i] != 0 : bUseClip; };
     auto tri = [&](uint32_t a, uint32_t b, uint32_t c) {
         const ClipVertex* cv[3] = {&clip[a], &clip[b], &clip[c]};
         const ScreenVertex* sv[3] = {&screen[a], &screen[b], &screen[c]};
-        Triangle(cv, sv, useClip[a] && useClip[b] && useClip[c]);
+        Triangle(cv, sv, useClipAt(a) && useClipAt(b) && useClipAt(c));
     };
     auto line = [&](uint32_t a, uint32_t b) {
         const ClipVertex* cv[2] = {&clip[a], &clip[b]};
         const ScreenVertex* sv[2] = {&screen[a], &screen[b]};
-        Line(cv, sv, useClip[a] && useClip[b]);
+        Line(cv, sv, useClipAt(a) && useClipAt(b));
     };
     switch (primType) {
     case PrimPointList:
-        for (uint32_t i = 0; i < n; ++i) Point(&clip[at(i)], &screen[at(i)], useClip[at(i)] != 0);
+        for (uint32_t i = 0; i < n; ++i) Point(&clip[at(i)], &screen[at(i)], useClipAt(at(i)));
         break;
     case PrimLineList:
         for (uint32_t i = 0; i + 1 < n; i += 2) line(at(i), at(i + 1));
@@ -587,6 +591,49 @@ static bool IndicesInRange(const uint16_t* p, uint32_t n, uint32_t limit)
     return true;
 }
 
+// Transforms, lights and maps n vertices, four at a time where the state
+// allows: src[k] is the source index of the k-th, dest(k, &clip, &screen)
+// names where its results go.
+template <class Dest>
+static void TransformVertices(const VertexProcessor& proc, const VertexStreams& streams, const uint32_t* src,
+                              uint32_t n, bool bLight, Dest dest)
+{
+    ClipVertex* pClip[4];
+    ScreenVertex* pScreen[4];
+    uint32_t k = 0;
+    if (proc.CanBatch()) {
+        for (; k + 4 <= n; k += 4) {
+            for (uint32_t j = 0; j < 4; ++j) dest(k + j, &pClip[j], &pScreen[j]);
+            proc.Process4(streams, src + k, bLight, pClip, pScreen);
+        }
+        if (k < n) {
+            // The last few: the spare lanes repeat the last vertex into scratch space.
+            ClipVertex spareClip[3];
+            ScreenVertex spareScreen[3];
+            uint32_t index[4];
+            for (uint32_t j = 0; j < 4; ++j) {
+                if (k + j < n) {
+                    index[j] = src[k + j];
+                    dest(k + j, &pClip[j], &pScreen[j]);
+                } else {
+                    index[j] = src[n - 1];
+                    pClip[j] = &spareClip[j - 1];
+                    pScreen[j] = &spareScreen[j - 1];
+                }
+            }
+            proc.Process4(streams, index, bLight, pClip, pScreen);
+        }
+        return;
+    }
+    SourceVertex v;
+    for (; k < n; ++k) {
+        dest(k, &pClip[0], &pScreen[0]);
+        streams.Fetch(src[k], &v);
+        proc.Process(v, bLight, pClip[0]);
+        *pScreen[0] = proc.ToScreen(*pClip[0]);
+    }
+}
+
 // The largest vertex or index count one call may carry.
 static constexpr uint32_t kMaxCallCount = 1u << 22;
 
@@ -608,25 +655,11 @@ Status DeviceCore::Draw(uint32_t primType, const VertexStreams& streams, uint32_
     }
     static thread_local std::vector<ClipVertex> clip;
     static thread_local std::vector<ScreenVertex> screen;
-    static thread_local std::vector<uint8_t> useClip;
+    static thread_local std::vector<uint32_t> order;
     static thread_local std::vector<uint8_t> done;
     clip.resize(nVertices);
     screen.resize(nVertices);
-    useClip.assign(nVertices, streams.IsTransformed() ? 0 : 1);
-    bool bLight = !(dwFlags & 0x10);
-    bool bExtents = !(dwFlags & 0x08);
-    auto process = [&](uint32_t i) {
-        SourceVertex v;
-        streams.Fetch(i, &v);
-        if (streams.IsTransformed()) {
-            m_processor.ScreenFromTL(v, &screen[i]);
-            clip[i] = ClipVertex{};
-        } else {
-            m_processor.Process(v, bLight, &clip[i]);
-            screen[i] = m_processor.ToScreen(clip[i]);
-            if (bExtents) TrackVertex(clip[i], screen[i]);
-        }
-    };
+    order.clear();
     if (pIndices) {
         // Only the vertices the indices reach, each once, in index order.
         done.assign(nVertices, 0);
@@ -634,13 +667,34 @@ Status DeviceCore::Draw(uint32_t primType, const VertexStreams& streams, uint32_
             uint32_t i = pIndices[k];
             if (!done[i]) {
                 done[i] = 1;
-                process(i);
+                order.push_back(i);
             }
         }
     } else {
-        for (uint32_t i = 0; i < nVertices; ++i) process(i);
+        order.resize(nVertices);
+        for (uint32_t i = 0; i < nVertices; ++i) order[i] = i;
     }
-    Status st = Assemble(primType, nVertices, pIndices, nIndices, clip, screen, useClip);
+    const bool bTransformed = streams.IsTransformed();
+    if (bTransformed) {
+        // Screen vertices only: their clip-space form is never read.
+        SourceVertex v;
+        for (uint32_t i : order) {
+            streams.Fetch(i, &v);
+            m_processor.ScreenFromTL(v, &screen[i]);
+        }
+    } else {
+        bool bLight = !(dwFlags & 0x10);
+        ClipVertex* pClip = clip.data();
+        ScreenVertex* pScreen = screen.data();
+        TransformVertices(m_processor, streams, order.data(), uint32_t(order.size()), bLight,
+                          [&](uint32_t k, ClipVertex** ppClip, ScreenVertex** ppScreen) {
+                              *ppClip = pClip + order[k];
+                              *ppScreen = pScreen + order[k];
+                          });
+        if (!(dwFlags & 0x08))
+            for (uint32_t i : order) TrackVertex(clip[i], screen[i]);
+    }
+    Status st = Assemble(primType, nVertices, pIndices, nIndices, clip.data(), screen.data(), nullptr, !bTransformed);
     EndFrame(f);
     return st;
 }
@@ -692,16 +746,22 @@ Status DeviceCore::ProcessVertices(uint32_t dwOp, VertexBufferData& dest, uint32
         dest.clipValid.assign(dest.nCount, 0);
     }
     bool bLight = (dwOp & 0x400) != 0;
+    static thread_local std::vector<uint32_t> order;
+    static thread_local std::vector<ScreenVertex> screen;
+    order.resize(nCount);
+    screen.resize(nCount);
+    for (uint32_t i = 0; i < nCount; ++i) order[i] = nSrc + i;
+    ClipVertex* pClip = dest.clip.data() + nDest;
+    ScreenVertex* pScreen = screen.data();
+    TransformVertices(m_processor, streams, order.data(), nCount, bLight,
+                      [&](uint32_t k, ClipVertex** ppClip, ScreenVertex** ppScreen) {
+                          *ppClip = pClip + k;
+                          *ppScreen = pScreen + k;
+                      });
     for (uint32_t i = 0; i < nCount; ++i) {
-        SourceVertex v;
-        streams.Fetch(nSrc + i, &v);
-        ClipVertex c;
-        m_processor.Process(v, bLight, &c);
-        ScreenVertex s = m_processor.ToScreen(c);
-        if (dwOp & 0x0C) TrackVertex(c, s);
-        dest.clip[nDest + i] = c;
+        if (dwOp & 0x0C) TrackVertex(pClip[i], pScreen[i]);
         dest.clipValid[nDest + i] = 1;
-        WriteTLVertex(dest, dest.bytes.data() + size_t(nDest + i) * dest.nStride, s);
+        WriteTLVertex(dest, dest.bytes.data() + size_t(nDest + i) * dest.nStride, pScreen[i]);
     }
     return Status::Ok;
 }
@@ -727,20 +787,15 @@ Status DeviceCore::DrawBuffer(uint32_t primType, const VertexBufferData& vb, uin
         EndFrame(f);
         return Status::NoTarget;
     }
-    static thread_local std::vector<ClipVertex> clip;
     static thread_local std::vector<ScreenVertex> screen;
-    static thread_local std::vector<uint8_t> useClip;
-    clip.resize(nVertices);
     screen.resize(nVertices);
-    useClip.resize(nVertices);
+    SourceVertex v;
     for (uint32_t i = 0; i < nVertices; ++i) {
-        SourceVertex v;
         streams.Fetch(i, &v);
         m_processor.ScreenFromTL(v, &screen[i]);
-        useClip[i] = vb.clipValid[nStart + i];
-        clip[i] = vb.clip[nStart + i];
     }
-    Status st = Assemble(primType, nVertices, pIndices, nIndices, clip, screen, useClip);
+    Status st = Assemble(primType, nVertices, pIndices, nIndices, vb.clip.data() + nStart, screen.data(),
+                         vb.clipValid.data() + nStart, false);
     EndFrame(f);
     return st;
 }

@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
 
 namespace kvd3d {
 
@@ -67,6 +73,7 @@ void VertexProcessor::Begin(const GeometryState& state)
     for (int i = 0; i < 3; ++i)
         m_eye[i] = -(v.m[3][0] * v.m[i][0] + v.m[3][1] * v.m[i][1] + v.m[3][2] * v.m[i][2]);
     m_lights.clear();
+    bool bAllDirectional = true, bAnySpecular = false;
     for (const LightParams& l : state.lights) {
         if (!l.bActive) continue;
         PreparedLight p;
@@ -75,8 +82,14 @@ void VertexProcessor::Begin(const GeometryState& state)
         float len = std::sqrt(dx * dx + dy * dy + dz * dz);
         if (len > 0.0f) { dx /= len; dy /= len; dz /= len; }
         p.dir[0] = dx; p.dir[1] = dy; p.dir[2] = dz;
-        p.cosHalfTheta = float(StableCos(double(l.theta) * 0.5));
-        p.cosHalfPhi = float(StableCos(double(l.phi) * 0.5));
+        // The cone is read by spot lights alone.
+        p.cosHalfTheta = p.cosHalfPhi = 0.0f;
+        if (l.nType == LightSpot) {
+            p.cosHalfTheta = float(StableCos(double(l.theta) * 0.5));
+            p.cosHalfPhi = float(StableCos(double(l.phi) * 0.5));
+        }
+        if (l.nType != LightDirectional) bAllDirectional = false;
+        if (!l.bNoSpecular) bAnySpecular = true;
         m_lights.push_back(p);
     }
     const ViewportParams& vp = state.viewport;
@@ -84,13 +97,34 @@ void VertexProcessor::Begin(const GeometryState& state)
     m_sy = (vp.clipHeight != 0.0f) ? float(vp.height) / vp.clipHeight : 0.0f;
     m_ox = float(vp.x);
     m_oy = float(vp.y);
+    m_zRange = vp.maxZ - vp.minZ;
+    m_clipRight = vp.clipX + vp.clipWidth;
+    m_clipBottom = vp.clipY - vp.clipHeight;
+
+    // What lighting adds the same to every vertex of the call.
+    const MaterialParams& mat = state.material;
+    const uint32_t a = state.dwAmbient;
+    const float amb[3] = {float((a >> 16) & 0xFF) / 255.0f, float((a >> 8) & 0xFF) / 255.0f, float(a & 0xFF) / 255.0f};
+    for (int c = 0; c < 3; ++c) m_ambientBase[c] = mat.emissive[c] + amb[c] * mat.ambient[c];
+    m_alpha = Clamp01(mat.diffuse[3]) * 255.0f;
+    m_fogSpan = state.bTableFog ? state.tableEnd - state.tableStart : state.fogEnd - state.fogStart;
+
+    const bool bSpecularLit = state.bSpecular && state.material.power > 0.0f && bAnySpecular;
+#if defined(__SSE2__)
+    m_bBatch = bAllDirectional && !bSpecularLit;
+#else
+    (void)bAllDirectional;
+    (void)bSpecularLit;
+    m_bBatch = false;
+#endif
 }
 
-static inline float FogFactor(float depth, float start, float end)
+// span: end - start, worked out once per call.
+static inline float FogFactor(float depth, float start, float end, float span)
 {
     if (!std::isfinite(depth)) return 0.0f;
     if (end == start) return depth < end ? 1.0f : 0.0f;
-    return Clamp01((end - depth) / (end - start));
+    return Clamp01((end - depth) / span);
 }
 
 void VertexProcessor::Process(const SourceVertex& in, bool bLight, ClipVertex* pOut) const
@@ -165,17 +199,15 @@ void VertexProcessor::Process(const SourceVertex& in, bool bLight, ClipVertex* p
             }
         }
         const MaterialParams& mat = st.material;
-        float amb[3] = {float((st.dwAmbient >> 16) & 0xFF) / 255.0f, float((st.dwAmbient >> 8) & 0xFF) / 255.0f,
-                        float(st.dwAmbient & 0xFF) / 255.0f};
         float col[3];
         for (int c = 0; c < 3; ++c) {
-            col[c] = Clamp01(mat.emissive[c] + amb[c] * mat.ambient[c] + diff[c] * mat.diffuse[c]);
+            col[c] = Clamp01(m_ambientBase[c] + diff[c] * mat.diffuse[c]);
             spec[c] = Clamp01(spec[c] * mat.specular[c]);
         }
         pOut->r = col[0] * 255.0f;
         pOut->g = col[1] * 255.0f;
         pOut->b = col[2] * 255.0f;
-        pOut->a = Clamp01(mat.diffuse[3]) * 255.0f;
+        pOut->a = m_alpha;
         pOut->sr = spec[0] * 255.0f;
         pOut->sg = spec[1] * 255.0f;
         pOut->sb = spec[2] * 255.0f;
@@ -190,8 +222,8 @@ void VertexProcessor::Process(const SourceVertex& in, bool bLight, ClipVertex* p
         pOut->sb = float(in.specular & 0xFF);
         pOut->fog = float(in.specular >> 24);
     }
-    if (st.bTableFog) pOut->fog = FogFactor(eyeZ, st.tableStart, st.tableEnd) * 255.0f;
-    else if (st.bVertexFog) pOut->fog = FogFactor(eyeZ, st.fogStart, st.fogEnd) * 255.0f;
+    if (st.bTableFog) pOut->fog = FogFactor(eyeZ, st.tableStart, st.tableEnd, m_fogSpan) * 255.0f;
+    else if (st.bVertexFog) pOut->fog = FogFactor(eyeZ, st.fogStart, st.fogEnd, m_fogSpan) * 255.0f;
     pOut->u0 = in.tex[0][0];
     pOut->v0 = in.tex[0][1];
     pOut->u1 = in.tex[1][0];
@@ -201,9 +233,9 @@ void VertexProcessor::Process(const SourceVertex& in, bool bLight, ClipVertex* p
     uint32_t code = 0;
     float w = pOut->w;
     if (!(pOut->x >= vp.clipX * w)) code |= ClipLeft;
-    if (!(pOut->x <= (vp.clipX + vp.clipWidth) * w)) code |= ClipRight;
+    if (!(pOut->x <= m_clipRight * w)) code |= ClipRight;
     if (!(pOut->y <= vp.clipY * w)) code |= ClipTop;
-    if (!(pOut->y >= (vp.clipY - vp.clipHeight) * w)) code |= ClipBottom;
+    if (!(pOut->y >= m_clipBottom * w)) code |= ClipBottom;
     if (!(pOut->z >= vp.minZ * w)) code |= ClipFront;
     if (!(pOut->z <= vp.maxZ * w)) code |= ClipBack;
     pOut->clip = code;
@@ -231,7 +263,7 @@ void VertexProcessor::ScreenFromTL(const SourceVertex& in, ScreenVertex* pOut) c
         if (p.m[2][3] != 0.0f && in.rhw != 0.0f) depth = (1.0f / in.rhw - p.m[3][3]) / p.m[2][3];
         else if (p.m[2][2] != 0.0f) depth = (in.z - p.m[3][2]) / p.m[2][2];
         else depth = in.z;
-        pOut->fog = FogFactor(depth, st.tableStart, st.tableEnd) * 255.0f;
+        pOut->fog = FogFactor(depth, st.tableStart, st.tableEnd, m_fogSpan) * 255.0f;
     }
     pOut->u0 = in.tex[0][0];
     pOut->v0 = in.tex[0][1];
@@ -246,13 +278,208 @@ ScreenVertex VertexProcessor::ToScreen(const ClipVertex& v) const
     float rhw = v.w != 0.0f ? 1.0f / v.w : 0.0f;
     s.x = m_ox + (v.x * rhw - vp.clipX) * m_sx;
     s.y = m_oy + (vp.clipY - v.y * rhw) * m_sy;
-    float zr = vp.maxZ - vp.minZ;
+    const float zr = m_zRange;
     s.z = zr != 0.0f ? (v.z * rhw - vp.minZ) / zr : v.z * rhw;
     s.rhw = rhw;
     s.r = v.r; s.g = v.g; s.b = v.b; s.a = v.a;
     s.sr = v.sr; s.sg = v.sg; s.sb = v.sb; s.fog = v.fog;
     s.u0 = v.u0; s.v0 = v.v0; s.u1 = v.u1; s.v1 = v.v1;
     return s;
+}
+
+#if defined(__SSE2__)
+namespace {
+struct Quad {
+    __m128 a, b, c, d;
+};
+// Four rows of four floats to four columns and back (the same shuffle both ways).
+inline Quad Transpose(__m128 r0, __m128 r1, __m128 r2, __m128 r3)
+{
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    return {r0, r1, r2, r3};
+}
+inline void Store4(const Quad& q, float* p0, float* p1, float* p2, float* p3)
+{
+    Quad t = Transpose(q.a, q.b, q.c, q.d);
+    _mm_storeu_ps(p0, t.a);
+    _mm_storeu_ps(p1, t.b);
+    _mm_storeu_ps(p2, t.c);
+    _mm_storeu_ps(p3, t.d);
+}
+// The float at offset off of each of four vertices.
+inline __m128 Load1(const uint8_t* p)
+{
+    float f;
+    std::memcpy(&f, p, 4);
+    return _mm_set_ss(f);
+}
+inline __m128 Gather(const uint8_t* const p[4], int off)
+{
+    const __m128 ab = _mm_unpacklo_ps(Load1(p[0] + off), Load1(p[1] + off));
+    const __m128 cd = _mm_unpacklo_ps(Load1(p[2] + off), Load1(p[3] + off));
+    return _mm_movelh_ps(ab, cd);
+}
+// Packed colours of four vertices, or the default where the format has none.
+inline __m128i GatherColour(const uint8_t* p, uint32_t stride, const uint32_t index[4], uint32_t dwDefault)
+{
+    if (!p) return _mm_set1_epi32(int(dwDefault));
+    uint32_t c[4];
+    for (int k = 0; k < 4; ++k) std::memcpy(&c[k], p + size_t(index[k]) * stride, 4);
+    return _mm_set_epi32(int(c[3]), int(c[2]), int(c[1]), int(c[0]));
+}
+inline __m128 Select(__m128 mask, __m128 yes, __m128 no)
+{
+    return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
+}
+// v > 0 ? (v < 1 ? v : 1) : 0, as Clamp01 (not a number gives 0).
+inline __m128 Clamp01x4(__m128 v)
+{
+    return _mm_and_ps(_mm_cmpgt_ps(v, _mm_setzero_ps()), _mm_min_ps(v, _mm_set1_ps(1.0f)));
+}
+// x m[0][j] + y m[1][j] + z m[2][j] + m[3][j], summed left to right.
+inline __m128 Row(__m128 x, __m128 y, __m128 z, const float (&m)[4][4], int j)
+{
+    __m128 s = _mm_add_ps(_mm_mul_ps(x, _mm_set1_ps(m[0][j])), _mm_mul_ps(y, _mm_set1_ps(m[1][j])));
+    s = _mm_add_ps(s, _mm_mul_ps(z, _mm_set1_ps(m[2][j])));
+    return _mm_add_ps(s, _mm_set1_ps(m[3][j]));
+}
+inline __m128 Dir(__m128 x, __m128 y, __m128 z, const float (&m)[4][4], int j)
+{
+    __m128 s = _mm_add_ps(_mm_mul_ps(x, _mm_set1_ps(m[0][j])), _mm_mul_ps(y, _mm_set1_ps(m[1][j])));
+    return _mm_add_ps(s, _mm_mul_ps(z, _mm_set1_ps(m[2][j])));
+}
+// A byte of packed colours as a float 0..255.
+inline __m128 Channel(__m128i c, int shift)
+{
+    return _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(c, shift), _mm_set1_epi32(0xFF)));
+}
+inline __m128 FogFactor4(__m128 depth, float start, float end, float span)
+{
+    const __m128 finite = _mm_cmple_ps(_mm_and_ps(depth, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF))),
+                                       _mm_set1_ps(3.4028234663852886e38f));
+    __m128 f;
+    if (end == start) f = _mm_and_ps(_mm_cmplt_ps(depth, _mm_set1_ps(end)), _mm_set1_ps(1.0f));
+    else f = Clamp01x4(_mm_div_ps(_mm_sub_ps(_mm_set1_ps(end), depth), _mm_set1_ps(span)));
+    return _mm_and_ps(finite, f);
+}
+inline __m128 ClipBit(__m128 mask, uint32_t bit) { return _mm_and_ps(mask, _mm_castsi128_ps(_mm_set1_epi32(int(bit)))); }
+} // namespace
+#endif
+
+void VertexProcessor::Process4(const VertexStreams& streams, const uint32_t index[4], bool bLight,
+                               ClipVertex* const pClip[4], ScreenVertex* const pScreen[4]) const
+{
+#if defined(__SSE2__)
+    if (!m_bBatch) {
+        for (int k = 0; k < 4; ++k) {
+            SourceVertex v;
+            streams.Fetch(index[k], &v);
+            Process(v, bLight, pClip[k]);
+            *pScreen[k] = ToScreen(*pClip[k]);
+        }
+        return;
+    }
+    const bool bLit = bLight && streams.pNormal;
+    const GeometryState& st = *m_pState;
+    const uint8_t* pv[4];
+    for (int k = 0; k < 4; ++k) pv[k] = streams.pPosition + size_t(index[k]) * streams.nPositionStride;
+    const __m128 x = Gather(pv, 0), y = Gather(pv, 4), z = Gather(pv, 8);
+    const Mat4& m = m_all;
+    Quad clip;
+    clip.a = Row(x, y, z, m.m, 0);
+    clip.b = Row(x, y, z, m.m, 1);
+    clip.c = Row(x, y, z, m.m, 2);
+    clip.d = Row(x, y, z, m.m, 3);
+    const __m128 eyeZ = Row(x, y, z, m_worldView.m, 2);
+
+    Quad colour, extra;
+    if (bLit) {
+        const Mat4& w = st.world;
+        const uint8_t* pn[4];
+        for (int k = 0; k < 4; ++k) pn[k] = streams.pNormal + size_t(index[k]) * streams.nNormalStride;
+        const __m128 inx = Gather(pn, 0), iny = Gather(pn, 4), inz = Gather(pn, 8);
+        __m128 nx = Dir(inx, iny, inz, w.m, 0);
+        __m128 ny = Dir(inx, iny, inz, w.m, 1);
+        __m128 nz = Dir(inx, iny, inz, w.m, 2);
+        const __m128 nl = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, nx), _mm_mul_ps(ny, ny)), _mm_mul_ps(nz, nz)));
+        const __m128 nonZero = _mm_cmpgt_ps(nl, _mm_setzero_ps());
+        nx = Select(nonZero, _mm_div_ps(nx, nl), nx);
+        ny = Select(nonZero, _mm_div_ps(ny, nl), ny);
+        nz = Select(nonZero, _mm_div_ps(nz, nl), nz);
+        __m128 diff[3] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+        for (const PreparedLight& pl : m_lights) {
+            // Directional lights only here: the direction is the call's, the attenuation 1.
+            __m128 ndl = _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, _mm_set1_ps(pl.dir[0])), _mm_mul_ps(ny, _mm_set1_ps(pl.dir[1]))),
+                                    _mm_mul_ps(nz, _mm_set1_ps(pl.dir[2])));
+            const __m128 lit = _mm_cmpnle_ps(ndl, _mm_setzero_ps());
+            for (int c = 0; c < 3; ++c) {
+                __m128 add = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(pl.p->color[c]), ndl), _mm_set1_ps(1.0f));
+                diff[c] = Select(lit, _mm_add_ps(diff[c], add), diff[c]);
+            }
+        }
+        const MaterialParams& mat = st.material;
+        __m128 col[3];
+        for (int c = 0; c < 3; ++c)
+            col[c] = _mm_mul_ps(Clamp01x4(_mm_add_ps(_mm_set1_ps(m_ambientBase[c]),
+                                                     _mm_mul_ps(diff[c], _mm_set1_ps(mat.diffuse[c])))),
+                                _mm_set1_ps(255.0f));
+        colour = {col[0], col[1], col[2], _mm_set1_ps(m_alpha)};
+        extra = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_set1_ps(255.0f)};
+    } else {
+        const __m128i d = GatherColour(streams.pDiffuse, streams.nDiffuseStride, index, 0xFFFFFFFFu);
+        const __m128i s = GatherColour(streams.pSpecular, streams.nSpecularStride, index, 0xFF000000u);
+        colour = {Channel(d, 16), Channel(d, 8), Channel(d, 0), Channel(d, 24)};
+        extra = {Channel(s, 16), Channel(s, 8), Channel(s, 0), Channel(s, 24)};
+    }
+    if (st.bTableFog)
+        extra.d = _mm_mul_ps(FogFactor4(eyeZ, st.tableStart, st.tableEnd, m_fogSpan), _mm_set1_ps(255.0f));
+    else if (st.bVertexFog)
+        extra.d = _mm_mul_ps(FogFactor4(eyeZ, st.fogStart, st.fogEnd, m_fogSpan), _mm_set1_ps(255.0f));
+
+    const ViewportParams& vp = st.viewport;
+    const __m128 w = clip.d;
+    __m128 code = ClipBit(_mm_cmpnge_ps(clip.a, _mm_mul_ps(_mm_set1_ps(vp.clipX), w)), ClipLeft);
+    code = _mm_or_ps(code, ClipBit(_mm_cmpnle_ps(clip.a, _mm_mul_ps(_mm_set1_ps(m_clipRight), w)), ClipRight));
+    code = _mm_or_ps(code, ClipBit(_mm_cmpnle_ps(clip.b, _mm_mul_ps(_mm_set1_ps(vp.clipY), w)), ClipTop));
+    code = _mm_or_ps(code, ClipBit(_mm_cmpnge_ps(clip.b, _mm_mul_ps(_mm_set1_ps(m_clipBottom), w)), ClipBottom));
+    code = _mm_or_ps(code, ClipBit(_mm_cmpnge_ps(clip.c, _mm_mul_ps(_mm_set1_ps(vp.minZ), w)), ClipFront));
+    code = _mm_or_ps(code, ClipBit(_mm_cmpnle_ps(clip.c, _mm_mul_ps(_mm_set1_ps(vp.maxZ), w)), ClipBack));
+    alignas(16) uint32_t codes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(codes), _mm_castps_si128(code));
+
+    // To the screen, as ToScreen.
+    const __m128 rhw = _mm_and_ps(_mm_cmpneq_ps(w, _mm_setzero_ps()), _mm_div_ps(_mm_set1_ps(1.0f), w));
+    Quad scr;
+    scr.a = _mm_add_ps(_mm_set1_ps(m_ox),
+                       _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(clip.a, rhw), _mm_set1_ps(vp.clipX)), _mm_set1_ps(m_sx)));
+    scr.b = _mm_add_ps(_mm_set1_ps(m_oy),
+                       _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(vp.clipY), _mm_mul_ps(clip.b, rhw)), _mm_set1_ps(m_sy)));
+    const __m128 zw = _mm_mul_ps(clip.c, rhw);
+    scr.c = m_zRange != 0.0f ? _mm_div_ps(_mm_sub_ps(zw, _mm_set1_ps(vp.minZ)), _mm_set1_ps(m_zRange)) : zw;
+    scr.d = rhw;
+
+    Store4(clip, &pClip[0]->x, &pClip[1]->x, &pClip[2]->x, &pClip[3]->x);
+    Store4(colour, &pClip[0]->r, &pClip[1]->r, &pClip[2]->r, &pClip[3]->r);
+    Store4(extra, &pClip[0]->sr, &pClip[1]->sr, &pClip[2]->sr, &pClip[3]->sr);
+    Store4(scr, &pScreen[0]->x, &pScreen[1]->x, &pScreen[2]->x, &pScreen[3]->x);
+    Store4(colour, &pScreen[0]->r, &pScreen[1]->r, &pScreen[2]->r, &pScreen[3]->r);
+    Store4(extra, &pScreen[0]->sr, &pScreen[1]->sr, &pScreen[2]->sr, &pScreen[3]->sr);
+    for (int k = 0; k < 4; ++k) {
+        float uv[4] = {0, 0, 0, 0};
+        for (int t = 0; t < 2; ++t)
+            if (streams.pTex[t]) std::memcpy(uv + 2 * t, streams.pTex[t] + size_t(index[k]) * streams.nTexStride[t], 8);
+        std::memcpy(&pClip[k]->u0, uv, 16);
+        std::memcpy(&pScreen[k]->u0, uv, 16);
+        pClip[k]->clip = codes[k];
+    }
+#else
+    for (int k = 0; k < 4; ++k) {
+        SourceVertex v;
+        streams.Fetch(index[k], &v);
+        Process(v, bLight, pClip[k]);
+        *pScreen[k] = ToScreen(*pClip[k]);
+    }
+#endif
 }
 
 // Coordinates beyond this are refused: float clipping of them would be noise.

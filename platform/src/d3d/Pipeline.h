@@ -60,6 +60,22 @@ struct SourceVertex {
     float tex[2][2] = {{0, 0}, {0, 0}};
 };
 
+// Where each vertex component sits: a pointer and a stride in bytes. A stride
+// of 0 gives every vertex the same value.
+struct VertexStreams {
+    uint32_t dwFVF = 0;
+    const uint8_t* pPosition = nullptr; uint32_t nPositionStride = 0;
+    const uint8_t* pNormal = nullptr; uint32_t nNormalStride = 0;
+    const uint8_t* pDiffuse = nullptr; uint32_t nDiffuseStride = 0;
+    const uint8_t* pSpecular = nullptr; uint32_t nSpecularStride = 0;
+    const uint8_t* pTex[2] = {nullptr, nullptr}; uint32_t nTexStride[2] = {0, 0};
+
+    // Interleaved vertices of a flexible format; false for formats we do not draw.
+    static bool FromFVF(uint32_t dwFVF, const void* pVertices, VertexStreams* pOut);
+    void Fetch(uint32_t index, SourceVertex* pOut) const;
+    bool IsTransformed() const { return (dwFVF & 0x0E) == 0x04; }
+};
+
 // A vertex in homogeneous clip space with its lit colours (0..255 floats).
 struct ClipVertex {
     float x, y, z, w;
@@ -92,6 +108,16 @@ public:
     ScreenVertex ToScreen(const ClipVertex& v) const;
     const GeometryState& State() const { return *m_pState; }
 
+    // Whether Process4 serves this call's state: every light directional and
+    // no specular highlight (the usual case), on processors with four-lane
+    // floating point. Other states take Process one vertex at a time.
+    bool CanBatch() const { return m_bBatch; }
+    // Four vertices at once, each lane doing Process's operations in its
+    // order, then ToScreen: the same bits as the one-at-a-time path.
+    // The vertices are read straight from the streams (not transformed ones).
+    void Process4(const VertexStreams& streams, const uint32_t index[4], bool bLight, ClipVertex* const pClip[4],
+                  ScreenVertex* const pScreen[4]) const;
+
 private:
     const GeometryState* m_pState = nullptr;
     Mat4 m_worldView, m_all;
@@ -103,6 +129,12 @@ private:
     };
     std::vector<PreparedLight> m_lights;
     float m_sx = 0, m_sy = 0, m_ox = 0, m_oy = 0; // clip to screen
+    float m_zRange = 1;                              // maxZ - minZ of the viewport
+    float m_clipRight = 0, m_clipBottom = 0;         // clipX + clipWidth, clipY - clipHeight
+    float m_ambientBase[3] = {0, 0, 0};              // emissive + ambient light x material ambient
+    float m_alpha = 255;                             // lit alpha: the material's diffuse alpha
+    float m_fogSpan = 1;                             // end - start of the fog in use
+    bool m_bBatch = false;
 };
 
 // Clips a convex polygon in clip space against the near and far planes and a
