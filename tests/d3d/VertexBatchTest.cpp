@@ -182,31 +182,97 @@ TEST(VertexBatch, FourLanesGiveTheBitsOfOneAtATime)
         std::vector<uint8_t> bytes = MakeVertices(c.fvf, kCount);
         VertexStreams streams;
         ASSERT_TRUE(VertexStreams::FromFVF(c.fvf, bytes.data(), &streams));
-        // Groups of four in a scrambled order, with a repeat.
+        // A scrambled order with repeats, and a count that leaves spare lanes.
         std::vector<uint32_t> order;
         for (uint32_t i = 0; i < kCount; ++i) order.push_back((i * 11) % kCount);
         order.push_back(2);
         order.push_back(0);
-        order.push_back(2);
-        for (size_t k = 0; k + 4 <= order.size(); k += 4) {
-            ClipVertex clip[4];
-            ScreenVertex screen[4];
-            ClipVertex* pc[4] = {&clip[0], &clip[1], &clip[2], &clip[3]};
-            ScreenVertex* ps[4] = {&screen[0], &screen[1], &screen[2], &screen[3]};
-            proc.Process4(streams, &order[k], c.bLight, pc, ps);
-            for (int j = 0; j < 4; ++j) {
-                SourceVertex v;
-                streams.Fetch(order[k + j], &v);
-                ClipVertex want;
-                proc.Process(v, c.bLight, &want);
-                ScreenVertex wantScreen = proc.ToScreen(want);
-                SCOPED_TRACE("vertex " + std::to_string(order[k + j]));
-                EXPECT_EQ(clip[j].clip, want.clip);
-                EXPECT_EQ(Diff(&clip[j].x, &want.x, 16), "");
-                EXPECT_EQ(Diff(&screen[j].x, &wantScreen.x, 16), "");
+        const uint32_t n = uint32_t(order.size());
+        std::vector<ClipVertex> clip(n);
+        std::vector<ScreenVertex> screen(n);
+        proc.ProcessMany(streams, order.data(), nullptr, n, c.bLight, clip.data(), screen.data());
+        // And scattered to the vertices' own places, as a draw does.
+        std::vector<ClipVertex> clipAt(kCount);
+        std::vector<ScreenVertex> screenAt(kCount);
+        proc.ProcessMany(streams, order.data(), order.data(), kCount, c.bLight, clipAt.data(), screenAt.data());
+        for (uint32_t k = 0; k < n; ++k) {
+            SourceVertex v;
+            streams.Fetch(order[k], &v);
+            ClipVertex want;
+            proc.Process(v, c.bLight, &want);
+            ScreenVertex wantScreen = proc.ToScreen(want);
+            SCOPED_TRACE("vertex " + std::to_string(order[k]));
+            EXPECT_EQ(clip[k].clip, want.clip);
+            EXPECT_EQ(Diff(&clip[k].x, &want.x, 16), "");
+            EXPECT_EQ(Diff(&screen[k].x, &wantScreen.x, 16), "");
+            if (k < kCount) {
+                EXPECT_EQ(clipAt[order[k]].clip, want.clip);
+                EXPECT_EQ(Diff(&clipAt[order[k]].x, &want.x, 16), "");
+                EXPECT_EQ(Diff(&screenAt[order[k]].x, &wantScreen.x, 16), "");
             }
         }
     }
+}
+
+TEST(VertexBatch, ScreenVerticesStraightFromTheStreamsMatchTheGeneralPath)
+{
+    const uint32_t kXYZRHW = 0x004;
+    const uint32_t formats[] = {kXYZRHW | kDiffuse | kSpecular | kTex1, kXYZRHW | kDiffuse | kTex1, kXYZRHW | kTex2,
+                                kXYZRHW | kReserved | kSpecular, kXYZRHW};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    FloatModeGuard guard;
+    for (uint32_t fvf : formats)
+        for (int fog = 0; fog < 3; ++fog) {
+            SCOPED_TRACE("format " + std::to_string(fvf) + " fog " + std::to_string(fog));
+            Case c = {"", kXYZ, false, 0, fog == 2 ? 2 : 0, false};
+            GeometryState g = MakeState(c);
+            g.bTableFog = fog != 0;
+            if (fog == 1) g.tableEnd = g.tableStart; // a table without a span
+            VertexProcessor proc;
+            proc.Begin(g);
+            const uint32_t kCount = 23, stride = FVFVertexSize(fvf);
+            std::vector<uint8_t> bytes(size_t(stride) * kCount);
+            Sequence seq;
+            for (uint32_t i = 0; i < kCount; ++i) {
+                uint8_t* p = bytes.data() + size_t(i) * stride;
+                float pos[4] = {seq.Next(-50, 700), seq.Next(-50, 500), seq.Next(-0.5f, 1.5f), seq.Next(0.001f, 2)};
+                if (i == 0) pos[3] = 0;     // no depth to take back
+                if (i == 1) pos[3] = nan;
+                if (i == 2) pos[0] = nan, pos[2] = nan;
+                if (i == 3) pos[3] = -1;
+                std::memcpy(p, pos, 16);
+                for (uint32_t off = 16; off < stride; off += 4) {
+                    uint32_t bits = seq.Bits();
+                    if (off >= 16 + 4 * uint32_t((fvf & kReserved) != 0) + 4 * uint32_t((fvf & kDiffuse) != 0) +
+                                   4 * uint32_t((fvf & kSpecular) != 0)) {
+                        float f = seq.Next(-3, 3);
+                        std::memcpy(&bits, &f, 4);
+                    }
+                    std::memcpy(p + off, &bits, 4);
+                }
+            }
+            VertexStreams streams;
+            ASSERT_TRUE(VertexStreams::FromFVF(fvf, bytes.data(), &streams));
+            std::vector<ScreenVertex> got(kCount - 3);
+            proc.ScreenMany(streams, 3, kCount - 3, got.data());
+            for (uint32_t k = 0; k + 3 < kCount; ++k) {
+                SourceVertex v;
+                streams.Fetch(k + 3, &v);
+                ScreenVertex want;
+                proc.ScreenFromTL(v, &want);
+                SCOPED_TRACE("vertex " + std::to_string(k + 3));
+                EXPECT_EQ(Diff(&got[k].x, &want.x, 16), "");
+            }
+            got.resize(3);
+            proc.ScreenMany(streams, 0, 3, got.data());
+            for (uint32_t k = 0; k < 3; ++k) {
+                SourceVertex v;
+                streams.Fetch(k, &v);
+                ScreenVertex want;
+                proc.ScreenFromTL(v, &want);
+                EXPECT_EQ(Diff(&got[k].x, &want.x, 16), "");
+            }
+        }
 }
 
 TEST(VertexBatch, ClipCodesReachEveryPlane)

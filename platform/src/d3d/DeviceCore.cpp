@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kvd3d {
 
 // ---- Render, light and stage state numbers ------------------------------------
@@ -444,7 +448,7 @@ void DeviceCore::BuildRasterState(Frame& f)
 
 // ---- Primitives ----------------------------------------------------------------------------
 
-void DeviceCore::TrackVertex(const ClipVertex& v, const ScreenVertex& s)
+inline void DeviceCore::TrackVertex(const ClipVertex& v, const ScreenVertex& s)
 {
     ClipStatusData& cs = m_clipStatus;
     uint32_t code = v.clip & 0xFFF;
@@ -591,49 +595,6 @@ static bool IndicesInRange(const uint16_t* p, uint32_t n, uint32_t limit)
     return true;
 }
 
-// Transforms, lights and maps n vertices, four at a time where the state
-// allows: src[k] is the source index of the k-th, dest(k, &clip, &screen)
-// names where its results go.
-template <class Dest>
-static void TransformVertices(const VertexProcessor& proc, const VertexStreams& streams, const uint32_t* src,
-                              uint32_t n, bool bLight, Dest dest)
-{
-    ClipVertex* pClip[4];
-    ScreenVertex* pScreen[4];
-    uint32_t k = 0;
-    if (proc.CanBatch()) {
-        for (; k + 4 <= n; k += 4) {
-            for (uint32_t j = 0; j < 4; ++j) dest(k + j, &pClip[j], &pScreen[j]);
-            proc.Process4(streams, src + k, bLight, pClip, pScreen);
-        }
-        if (k < n) {
-            // The last few: the spare lanes repeat the last vertex into scratch space.
-            ClipVertex spareClip[3];
-            ScreenVertex spareScreen[3];
-            uint32_t index[4];
-            for (uint32_t j = 0; j < 4; ++j) {
-                if (k + j < n) {
-                    index[j] = src[k + j];
-                    dest(k + j, &pClip[j], &pScreen[j]);
-                } else {
-                    index[j] = src[n - 1];
-                    pClip[j] = &spareClip[j - 1];
-                    pScreen[j] = &spareScreen[j - 1];
-                }
-            }
-            proc.Process4(streams, index, bLight, pClip, pScreen);
-        }
-        return;
-    }
-    SourceVertex v;
-    for (; k < n; ++k) {
-        dest(k, &pClip[0], &pScreen[0]);
-        streams.Fetch(src[k], &v);
-        proc.Process(v, bLight, pClip[0]);
-        *pScreen[0] = proc.ToScreen(*pClip[0]);
-    }
-}
-
 // The largest vertex or index count one call may carry.
 static constexpr uint32_t kMaxCallCount = 1u << 22;
 
@@ -677,20 +638,14 @@ Status DeviceCore::Draw(uint32_t primType, const VertexStreams& streams, uint32_
     const bool bTransformed = streams.IsTransformed();
     if (bTransformed) {
         // Screen vertices only: their clip-space form is never read.
-        SourceVertex v;
-        for (uint32_t i : order) {
-            streams.Fetch(i, &v);
-            m_processor.ScreenFromTL(v, &screen[i]);
-        }
+        if (pIndices)
+            for (uint32_t i : order) m_processor.ScreenMany(streams, i, 1, &screen[i]);
+        else
+            m_processor.ScreenMany(streams, 0, nVertices, screen.data());
     } else {
         bool bLight = !(dwFlags & 0x10);
-        ClipVertex* pClip = clip.data();
-        ScreenVertex* pScreen = screen.data();
-        TransformVertices(m_processor, streams, order.data(), uint32_t(order.size()), bLight,
-                          [&](uint32_t k, ClipVertex** ppClip, ScreenVertex** ppScreen) {
-                              *ppClip = pClip + order[k];
-                              *ppScreen = pScreen + order[k];
-                          });
+        m_processor.ProcessMany(streams, order.data(), order.data(), uint32_t(order.size()), bLight, clip.data(),
+                                screen.data());
         if (!(dwFlags & 0x08))
             for (uint32_t i : order) TrackVertex(clip[i], screen[i]);
     }
@@ -699,12 +654,27 @@ Status DeviceCore::Draw(uint32_t primType, const VertexStreams& streams, uint32_
     return st;
 }
 
+#if defined(__SSE2__)
+// Four channels from p[0..3] (red, green, blue, then alpha or fog) clamped to
+// 0..255, truncated and packed as 0xAARRGGBB.
+static inline uint32_t PackChannels(const float* p)
+{
+    const __m128 v = _mm_loadu_ps(p);
+    const __m128 c = _mm_and_ps(_mm_cmpgt_ps(v, _mm_setzero_ps()), _mm_min_ps(v, _mm_set1_ps(255.0f)));
+    const __m128i i = _mm_shuffle_epi32(_mm_cvttps_epi32(c), _MM_SHUFFLE(3, 0, 1, 2)); // b g r a
+    const __m128i w = _mm_packs_epi32(i, i);
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
+}
+#else
+static inline uint32_t PackChannels(const float* p)
+{
+    auto c = [](float v) { return uint32_t(v > 0.0f ? (v < 255.0f ? v : 255.0f) : 0.0f); };
+    return c(p[3]) << 24 | c(p[0]) << 16 | c(p[1]) << 8 | c(p[2]);
+}
+#endif
+
 static void WriteTLVertex(const VertexBufferData& dest, uint8_t* p, const ScreenVertex& s)
 {
-    auto pack = [](float a, float r, float g, float b) {
-        auto c = [](float v) { return uint32_t(v > 0.0f ? (v < 255.0f ? v : 255.0f) : 0.0f); };
-        return c(a) << 24 | c(r) << 16 | c(g) << 8 | c(b);
-    };
     std::memcpy(p, &s.x, 4);
     std::memcpy(p + 4, &s.y, 4);
     std::memcpy(p + 8, &s.z, 4);
@@ -712,12 +682,12 @@ static void WriteTLVertex(const VertexBufferData& dest, uint8_t* p, const Screen
     uint32_t off = 16;
     if (dest.dwFVF & 0x20) off += 4;
     if (dest.dwFVF & 0x40) {
-        uint32_t c = pack(s.a, s.r, s.g, s.b);
+        uint32_t c = PackChannels(&s.r);
         std::memcpy(p + off, &c, 4);
         off += 4;
     }
     if (dest.dwFVF & 0x80) {
-        uint32_t c = pack(s.fog, s.sr, s.sg, s.sb);
+        uint32_t c = PackChannels(&s.sr);
         std::memcpy(p + off, &c, 4);
         off += 4;
     }
@@ -753,11 +723,7 @@ Status DeviceCore::ProcessVertices(uint32_t dwOp, VertexBufferData& dest, uint32
     for (uint32_t i = 0; i < nCount; ++i) order[i] = nSrc + i;
     ClipVertex* pClip = dest.clip.data() + nDest;
     ScreenVertex* pScreen = screen.data();
-    TransformVertices(m_processor, streams, order.data(), nCount, bLight,
-                      [&](uint32_t k, ClipVertex** ppClip, ScreenVertex** ppScreen) {
-                          *ppClip = pClip + k;
-                          *ppScreen = pScreen + k;
-                      });
+    m_processor.ProcessMany(streams, order.data(), nullptr, nCount, bLight, pClip, pScreen);
     for (uint32_t i = 0; i < nCount; ++i) {
         if (dwOp & 0x0C) TrackVertex(pClip[i], pScreen[i]);
         dest.clipValid[nDest + i] = 1;
@@ -789,11 +755,7 @@ Status DeviceCore::DrawBuffer(uint32_t primType, const VertexBufferData& vb, uin
     }
     static thread_local std::vector<ScreenVertex> screen;
     screen.resize(nVertices);
-    SourceVertex v;
-    for (uint32_t i = 0; i < nVertices; ++i) {
-        streams.Fetch(i, &v);
-        m_processor.ScreenFromTL(v, &screen[i]);
-    }
+    m_processor.ScreenMany(streams, 0, nVertices, screen.data());
     Status st = Assemble(primType, nVertices, pIndices, nIndices, vb.clip.data() + nStart, screen.data(),
                          vb.clipValid.data() + nStart, false);
     EndFrame(f);

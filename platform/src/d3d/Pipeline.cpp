@@ -337,16 +337,16 @@ inline __m128 Clamp01x4(__m128 v)
     return _mm_and_ps(_mm_cmpgt_ps(v, _mm_setzero_ps()), _mm_min_ps(v, _mm_set1_ps(1.0f)));
 }
 // x m[0][j] + y m[1][j] + z m[2][j] + m[3][j], summed left to right.
-inline __m128 Row(__m128 x, __m128 y, __m128 z, const float (&m)[4][4], int j)
+inline __m128 Row(__m128 x, __m128 y, __m128 z, const __m128 (&m)[4][4], int j)
 {
-    __m128 s = _mm_add_ps(_mm_mul_ps(x, _mm_set1_ps(m[0][j])), _mm_mul_ps(y, _mm_set1_ps(m[1][j])));
-    s = _mm_add_ps(s, _mm_mul_ps(z, _mm_set1_ps(m[2][j])));
-    return _mm_add_ps(s, _mm_set1_ps(m[3][j]));
+    __m128 s = _mm_add_ps(_mm_mul_ps(x, m[0][j]), _mm_mul_ps(y, m[1][j]));
+    s = _mm_add_ps(s, _mm_mul_ps(z, m[2][j]));
+    return _mm_add_ps(s, m[3][j]);
 }
-inline __m128 Dir(__m128 x, __m128 y, __m128 z, const float (&m)[4][4], int j)
+inline __m128 Dir(__m128 x, __m128 y, __m128 z, const __m128 (&m)[3][3], int j)
 {
-    __m128 s = _mm_add_ps(_mm_mul_ps(x, _mm_set1_ps(m[0][j])), _mm_mul_ps(y, _mm_set1_ps(m[1][j])));
-    return _mm_add_ps(s, _mm_mul_ps(z, _mm_set1_ps(m[2][j])));
+    __m128 s = _mm_add_ps(_mm_mul_ps(x, m[0][j]), _mm_mul_ps(y, m[1][j]));
+    return _mm_add_ps(s, _mm_mul_ps(z, m[2][j]));
 }
 // A byte of packed colours as a float 0..255.
 inline __m128 Channel(__m128i c, int shift)
@@ -366,118 +366,216 @@ inline __m128 ClipBit(__m128 mask, uint32_t bit) { return _mm_and_ps(mask, _mm_c
 } // namespace
 #endif
 
-void VertexProcessor::Process4(const VertexStreams& streams, const uint32_t index[4], bool bLight,
-                               ClipVertex* const pClip[4], ScreenVertex* const pScreen[4]) const
+void VertexProcessor::ProcessMany(const VertexStreams& streams, const uint32_t* pSource, const uint32_t* pDest,
+                                  uint32_t n, bool bLight, ClipVertex* pClip, ScreenVertex* pScreen) const
 {
+    uint32_t k = 0;
 #if defined(__SSE2__)
-    if (!m_bBatch) {
-        for (int k = 0; k < 4; ++k) {
-            SourceVertex v;
-            streams.Fetch(index[k], &v);
-            Process(v, bLight, pClip[k]);
-            *pScreen[k] = ToScreen(*pClip[k]);
+    if (m_bBatch && n > 0) {
+        const GeometryState& st = *m_pState;
+        const ViewportParams& vp = st.viewport;
+        const bool bLit = bLight && streams.pNormal;
+        // The call's constants, one per lane.
+        __m128 all[4][4], eye[4], world[3][3];
+        for (int i = 0; i < 4; ++i) {
+            for (int j = 0; j < 4; ++j) all[i][j] = _mm_set1_ps(m_all.m[i][j]);
+            eye[i] = _mm_set1_ps(m_worldView.m[i][2]);
+        }
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) world[i][j] = _mm_set1_ps(st.world.m[i][j]);
+        constexpr int kLanesLights = 8;
+        __m128 lightDir[kLanesLights][3], lightColour[kLanesLights][3];
+        const int nLights = int(std::min<size_t>(m_lights.size(), kLanesLights));
+        for (int l = 0; l < nLights; ++l)
+            for (int c = 0; c < 3; ++c) {
+                lightDir[l][c] = _mm_set1_ps(m_lights[size_t(l)].dir[c]);
+                lightColour[l][c] = _mm_set1_ps(m_lights[size_t(l)].p->color[c]);
+            }
+        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), c255 = _mm_set1_ps(255.0f);
+        const __m128 ambientBase[3] = {_mm_set1_ps(m_ambientBase[0]), _mm_set1_ps(m_ambientBase[1]),
+                                       _mm_set1_ps(m_ambientBase[2])};
+        const __m128 matDiffuse[3] = {_mm_set1_ps(st.material.diffuse[0]), _mm_set1_ps(st.material.diffuse[1]),
+                                      _mm_set1_ps(st.material.diffuse[2])};
+        const __m128 clipX = _mm_set1_ps(vp.clipX), clipRight = _mm_set1_ps(m_clipRight);
+        const __m128 clipY = _mm_set1_ps(vp.clipY), clipBottom = _mm_set1_ps(m_clipBottom);
+        const __m128 minZ = _mm_set1_ps(vp.minZ), maxZ = _mm_set1_ps(vp.maxZ);
+        const __m128 ox = _mm_set1_ps(m_ox), oy = _mm_set1_ps(m_oy), sx = _mm_set1_ps(m_sx), sy = _mm_set1_ps(m_sy);
+        const __m128 zRange = _mm_set1_ps(m_zRange);
+
+        auto four = [&](const uint32_t index[4], ClipVertex* const oc[4], ScreenVertex* const os[4]) {
+            const uint8_t* pv[4];
+            for (int j = 0; j < 4; ++j) pv[j] = streams.pPosition + size_t(index[j]) * streams.nPositionStride;
+            const __m128 x = Gather(pv, 0), y = Gather(pv, 4), z = Gather(pv, 8);
+            Quad clip;
+            clip.a = Row(x, y, z, all, 0);
+            clip.b = Row(x, y, z, all, 1);
+            clip.c = Row(x, y, z, all, 2);
+            clip.d = Row(x, y, z, all, 3);
+            const __m128 eyeZ = _mm_add_ps(
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, eye[0]), _mm_mul_ps(y, eye[1])), _mm_mul_ps(z, eye[2])), eye[3]);
+
+            Quad colour, extra;
+            if (bLit) {
+                const uint8_t* pn[4];
+                for (int j = 0; j < 4; ++j) pn[j] = streams.pNormal + size_t(index[j]) * streams.nNormalStride;
+                const __m128 inx = Gather(pn, 0), iny = Gather(pn, 4), inz = Gather(pn, 8);
+                __m128 nx = Dir(inx, iny, inz, world, 0);
+                __m128 ny = Dir(inx, iny, inz, world, 1);
+                __m128 nz = Dir(inx, iny, inz, world, 2);
+                const __m128 nl =
+                    _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, nx), _mm_mul_ps(ny, ny)), _mm_mul_ps(nz, nz)));
+                const __m128 nonZero = _mm_cmpgt_ps(nl, zero);
+                nx = Select(nonZero, _mm_div_ps(nx, nl), nx);
+                ny = Select(nonZero, _mm_div_ps(ny, nl), ny);
+                nz = Select(nonZero, _mm_div_ps(nz, nl), nz);
+                __m128 diff[3] = {zero, zero, zero};
+                for (size_t l = 0; l < m_lights.size(); ++l) {
+                    // Directional lights only here: the direction is the call's, the attenuation 1.
+                    const bool bPrepared = l < size_t(kLanesLights);
+                    __m128 d[3], col[3];
+                    for (int c = 0; c < 3; ++c) {
+                        d[c] = bPrepared ? lightDir[l][c] : _mm_set1_ps(m_lights[l].dir[c]);
+                        col[c] = bPrepared ? lightColour[l][c] : _mm_set1_ps(m_lights[l].p->color[c]);
+                    }
+                    const __m128 ndl =
+                        _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, d[0]), _mm_mul_ps(ny, d[1])), _mm_mul_ps(nz, d[2]));
+                    const __m128 lit = _mm_cmpnle_ps(ndl, zero);
+                    for (int c = 0; c < 3; ++c)
+                        diff[c] = Select(lit, _mm_add_ps(diff[c], _mm_mul_ps(_mm_mul_ps(col[c], ndl), one)), diff[c]);
+                }
+                __m128 col[3];
+                for (int c = 0; c < 3; ++c)
+                    col[c] = _mm_mul_ps(Clamp01x4(_mm_add_ps(ambientBase[c], _mm_mul_ps(diff[c], matDiffuse[c]))), c255);
+                colour = {col[0], col[1], col[2], _mm_set1_ps(m_alpha)};
+                extra = {zero, zero, zero, c255};
+            } else {
+                const __m128i d = GatherColour(streams.pDiffuse, streams.nDiffuseStride, index, 0xFFFFFFFFu);
+                const __m128i sp = GatherColour(streams.pSpecular, streams.nSpecularStride, index, 0xFF000000u);
+                colour = {Channel(d, 16), Channel(d, 8), Channel(d, 0), Channel(d, 24)};
+                extra = {Channel(sp, 16), Channel(sp, 8), Channel(sp, 0), Channel(sp, 24)};
+            }
+            if (st.bTableFog)
+                extra.d = _mm_mul_ps(FogFactor4(eyeZ, st.tableStart, st.tableEnd, m_fogSpan), c255);
+            else if (st.bVertexFog)
+                extra.d = _mm_mul_ps(FogFactor4(eyeZ, st.fogStart, st.fogEnd, m_fogSpan), c255);
+
+            const __m128 w = clip.d;
+            __m128 code = ClipBit(_mm_cmpnge_ps(clip.a, _mm_mul_ps(clipX, w)), ClipLeft);
+            code = _mm_or_ps(code, ClipBit(_mm_cmpnle_ps(clip.a, _mm_mul_ps(clipRight, w)), ClipRight));
+            code = _mm_or_ps(code, ClipBit(_mm_cmpnle_ps(clip.b, _mm_mul_ps(clipY, w)), ClipTop));
+            code = _mm_or_ps(code, ClipBit(_mm_cmpnge_ps(clip.b, _mm_mul_ps(clipBottom, w)), ClipBottom));
+            code = _mm_or_ps(code, ClipBit(_mm_cmpnge_ps(clip.c, _mm_mul_ps(minZ, w)), ClipFront));
+            code = _mm_or_ps(code, ClipBit(_mm_cmpnle_ps(clip.c, _mm_mul_ps(maxZ, w)), ClipBack));
+            alignas(16) uint32_t codes[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(codes), _mm_castps_si128(code));
+
+            // To the screen, as ToScreen.
+            const __m128 rhw = _mm_and_ps(_mm_cmpneq_ps(w, zero), _mm_div_ps(one, w));
+            Quad scr;
+            scr.a = _mm_add_ps(ox, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(clip.a, rhw), clipX), sx));
+            scr.b = _mm_add_ps(oy, _mm_mul_ps(_mm_sub_ps(clipY, _mm_mul_ps(clip.b, rhw)), sy));
+            const __m128 zw = _mm_mul_ps(clip.c, rhw);
+            scr.c = m_zRange != 0.0f ? _mm_div_ps(_mm_sub_ps(zw, minZ), zRange) : zw;
+            scr.d = rhw;
+
+            Store4(clip, &oc[0]->x, &oc[1]->x, &oc[2]->x, &oc[3]->x);
+            Store4(colour, &oc[0]->r, &oc[1]->r, &oc[2]->r, &oc[3]->r);
+            Store4(extra, &oc[0]->sr, &oc[1]->sr, &oc[2]->sr, &oc[3]->sr);
+            Store4(scr, &os[0]->x, &os[1]->x, &os[2]->x, &os[3]->x);
+            Store4(colour, &os[0]->r, &os[1]->r, &os[2]->r, &os[3]->r);
+            Store4(extra, &os[0]->sr, &os[1]->sr, &os[2]->sr, &os[3]->sr);
+            for (int j = 0; j < 4; ++j) {
+                float uv[4] = {0, 0, 0, 0};
+                for (int t = 0; t < 2; ++t)
+                    if (streams.pTex[t])
+                        std::memcpy(uv + 2 * t, streams.pTex[t] + size_t(index[j]) * streams.nTexStride[t], 8);
+                std::memcpy(&oc[j]->u0, uv, 16);
+                std::memcpy(&os[j]->u0, uv, 16);
+                oc[j]->clip = codes[j];
+            }
+        };
+
+        ClipVertex* oc[4];
+        ScreenVertex* os[4];
+        for (; k + 4 <= n; k += 4) {
+            for (uint32_t j = 0; j < 4; ++j) {
+                const uint32_t d = pDest ? pDest[k + j] : k + j;
+                oc[j] = pClip + d;
+                os[j] = pScreen + d;
+            }
+            four(pSource + k, oc, os);
+        }
+        if (k < n) {
+            // The last few: the spare lanes repeat the last vertex into scratch space.
+            ClipVertex spareClip[3];
+            ScreenVertex spareScreen[3];
+            uint32_t index[4];
+            for (uint32_t j = 0; j < 4; ++j) {
+                if (k + j < n) {
+                    const uint32_t d = pDest ? pDest[k + j] : k + j;
+                    index[j] = pSource[k + j];
+                    oc[j] = pClip + d;
+                    os[j] = pScreen + d;
+                } else {
+                    index[j] = pSource[n - 1];
+                    oc[j] = &spareClip[j - 1];
+                    os[j] = &spareScreen[j - 1];
+                }
+            }
+            four(index, oc, os);
         }
         return;
     }
-    const bool bLit = bLight && streams.pNormal;
-    const GeometryState& st = *m_pState;
-    const uint8_t* pv[4];
-    for (int k = 0; k < 4; ++k) pv[k] = streams.pPosition + size_t(index[k]) * streams.nPositionStride;
-    const __m128 x = Gather(pv, 0), y = Gather(pv, 4), z = Gather(pv, 8);
-    const Mat4& m = m_all;
-    Quad clip;
-    clip.a = Row(x, y, z, m.m, 0);
-    clip.b = Row(x, y, z, m.m, 1);
-    clip.c = Row(x, y, z, m.m, 2);
-    clip.d = Row(x, y, z, m.m, 3);
-    const __m128 eyeZ = Row(x, y, z, m_worldView.m, 2);
-
-    Quad colour, extra;
-    if (bLit) {
-        const Mat4& w = st.world;
-        const uint8_t* pn[4];
-        for (int k = 0; k < 4; ++k) pn[k] = streams.pNormal + size_t(index[k]) * streams.nNormalStride;
-        const __m128 inx = Gather(pn, 0), iny = Gather(pn, 4), inz = Gather(pn, 8);
-        __m128 nx = Dir(inx, iny, inz, w.m, 0);
-        __m128 ny = Dir(inx, iny, inz, w.m, 1);
-        __m128 nz = Dir(inx, iny, inz, w.m, 2);
-        const __m128 nl = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, nx), _mm_mul_ps(ny, ny)), _mm_mul_ps(nz, nz)));
-        const __m128 nonZero = _mm_cmpgt_ps(nl, _mm_setzero_ps());
-        nx = Select(nonZero, _mm_div_ps(nx, nl), nx);
-        ny = Select(nonZero, _mm_div_ps(ny, nl), ny);
-        nz = Select(nonZero, _mm_div_ps(nz, nl), nz);
-        __m128 diff[3] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
-        for (const PreparedLight& pl : m_lights) {
-            // Directional lights only here: the direction is the call's, the attenuation 1.
-            __m128 ndl = _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, _mm_set1_ps(pl.dir[0])), _mm_mul_ps(ny, _mm_set1_ps(pl.dir[1]))),
-                                    _mm_mul_ps(nz, _mm_set1_ps(pl.dir[2])));
-            const __m128 lit = _mm_cmpnle_ps(ndl, _mm_setzero_ps());
-            for (int c = 0; c < 3; ++c) {
-                __m128 add = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(pl.p->color[c]), ndl), _mm_set1_ps(1.0f));
-                diff[c] = Select(lit, _mm_add_ps(diff[c], add), diff[c]);
-            }
-        }
-        const MaterialParams& mat = st.material;
-        __m128 col[3];
-        for (int c = 0; c < 3; ++c)
-            col[c] = _mm_mul_ps(Clamp01x4(_mm_add_ps(_mm_set1_ps(m_ambientBase[c]),
-                                                     _mm_mul_ps(diff[c], _mm_set1_ps(mat.diffuse[c])))),
-                                _mm_set1_ps(255.0f));
-        colour = {col[0], col[1], col[2], _mm_set1_ps(m_alpha)};
-        extra = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_set1_ps(255.0f)};
-    } else {
-        const __m128i d = GatherColour(streams.pDiffuse, streams.nDiffuseStride, index, 0xFFFFFFFFu);
-        const __m128i s = GatherColour(streams.pSpecular, streams.nSpecularStride, index, 0xFF000000u);
-        colour = {Channel(d, 16), Channel(d, 8), Channel(d, 0), Channel(d, 24)};
-        extra = {Channel(s, 16), Channel(s, 8), Channel(s, 0), Channel(s, 24)};
+#endif
+    SourceVertex v;
+    for (; k < n; ++k) {
+        const uint32_t d = pDest ? pDest[k] : k;
+        streams.Fetch(pSource[k], &v);
+        Process(v, bLight, pClip + d);
+        pScreen[d] = ToScreen(pClip[d]);
     }
-    if (st.bTableFog)
-        extra.d = _mm_mul_ps(FogFactor4(eyeZ, st.tableStart, st.tableEnd, m_fogSpan), _mm_set1_ps(255.0f));
-    else if (st.bVertexFog)
-        extra.d = _mm_mul_ps(FogFactor4(eyeZ, st.fogStart, st.fogEnd, m_fogSpan), _mm_set1_ps(255.0f));
+}
 
-    const ViewportParams& vp = st.viewport;
-    const __m128 w = clip.d;
-    __m128 code = ClipBit(_mm_cmpnge_ps(clip.a, _mm_mul_ps(_mm_set1_ps(vp.clipX), w)), ClipLeft);
-    code = _mm_or_ps(code, ClipBit(_mm_cmpnle_ps(clip.a, _mm_mul_ps(_mm_set1_ps(m_clipRight), w)), ClipRight));
-    code = _mm_or_ps(code, ClipBit(_mm_cmpnle_ps(clip.b, _mm_mul_ps(_mm_set1_ps(vp.clipY), w)), ClipTop));
-    code = _mm_or_ps(code, ClipBit(_mm_cmpnge_ps(clip.b, _mm_mul_ps(_mm_set1_ps(m_clipBottom), w)), ClipBottom));
-    code = _mm_or_ps(code, ClipBit(_mm_cmpnge_ps(clip.c, _mm_mul_ps(_mm_set1_ps(vp.minZ), w)), ClipFront));
-    code = _mm_or_ps(code, ClipBit(_mm_cmpnle_ps(clip.c, _mm_mul_ps(_mm_set1_ps(vp.maxZ), w)), ClipBack));
-    alignas(16) uint32_t codes[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(codes), _mm_castps_si128(code));
-
-    // To the screen, as ToScreen.
-    const __m128 rhw = _mm_and_ps(_mm_cmpneq_ps(w, _mm_setzero_ps()), _mm_div_ps(_mm_set1_ps(1.0f), w));
-    Quad scr;
-    scr.a = _mm_add_ps(_mm_set1_ps(m_ox),
-                       _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(clip.a, rhw), _mm_set1_ps(vp.clipX)), _mm_set1_ps(m_sx)));
-    scr.b = _mm_add_ps(_mm_set1_ps(m_oy),
-                       _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(vp.clipY), _mm_mul_ps(clip.b, rhw)), _mm_set1_ps(m_sy)));
-    const __m128 zw = _mm_mul_ps(clip.c, rhw);
-    scr.c = m_zRange != 0.0f ? _mm_div_ps(_mm_sub_ps(zw, _mm_set1_ps(vp.minZ)), _mm_set1_ps(m_zRange)) : zw;
-    scr.d = rhw;
-
-    Store4(clip, &pClip[0]->x, &pClip[1]->x, &pClip[2]->x, &pClip[3]->x);
-    Store4(colour, &pClip[0]->r, &pClip[1]->r, &pClip[2]->r, &pClip[3]->r);
-    Store4(extra, &pClip[0]->sr, &pClip[1]->sr, &pClip[2]->sr, &pClip[3]->sr);
-    Store4(scr, &pScreen[0]->x, &pScreen[1]->x, &pScreen[2]->x, &pScreen[3]->x);
-    Store4(colour, &pScreen[0]->r, &pScreen[1]->r, &pScreen[2]->r, &pScreen[3]->r);
-    Store4(extra, &pScreen[0]->sr, &pScreen[1]->sr, &pScreen[2]->sr, &pScreen[3]->sr);
-    for (int k = 0; k < 4; ++k) {
+void VertexProcessor::ScreenMany(const VertexStreams& streams, uint32_t nFirst, uint32_t n, ScreenVertex* pOut) const
+{
+#if defined(__SSE2__)
+    const GeometryState& st = *m_pState;
+    const __m128i zero = _mm_setzero_si128();
+    // 0xAARRGGBB to (r, g, b, a) as floats 0..255.
+    auto channels = [&](uint32_t c) {
+        __m128i v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(c)), zero), zero); // b g r a
+        return _mm_cvtepi32_ps(_mm_shuffle_epi32(v, _MM_SHUFFLE(3, 0, 1, 2)));
+    };
+    for (uint32_t k = 0; k < n; ++k) {
+        const size_t i = size_t(nFirst) + k;
+        ScreenVertex* o = pOut + k;
+        float pos[4];
+        std::memcpy(pos, streams.pPosition + i * streams.nPositionStride, 16);
+        _mm_storeu_ps(&o->x, _mm_loadu_ps(pos));
+        uint32_t diffuse = 0xFFFFFFFFu, specular = 0xFF000000u;
+        if (streams.pDiffuse) std::memcpy(&diffuse, streams.pDiffuse + i * streams.nDiffuseStride, 4);
+        if (streams.pSpecular) std::memcpy(&specular, streams.pSpecular + i * streams.nSpecularStride, 4);
+        _mm_storeu_ps(&o->r, channels(diffuse));
+        _mm_storeu_ps(&o->sr, channels(specular));
+        if (st.bTableFog) {
+            // As ScreenFromTL.
+            const Mat4& p = st.projection;
+            float depth;
+            if (p.m[2][3] != 0.0f && pos[3] != 0.0f) depth = (1.0f / pos[3] - p.m[3][3]) / p.m[2][3];
+            else if (p.m[2][2] != 0.0f) depth = (pos[2] - p.m[3][2]) / p.m[2][2];
+            else depth = pos[2];
+            o->fog = FogFactor(depth, st.tableStart, st.tableEnd, m_fogSpan) * 255.0f;
+        }
         float uv[4] = {0, 0, 0, 0};
         for (int t = 0; t < 2; ++t)
-            if (streams.pTex[t]) std::memcpy(uv + 2 * t, streams.pTex[t] + size_t(index[k]) * streams.nTexStride[t], 8);
-        std::memcpy(&pClip[k]->u0, uv, 16);
-        std::memcpy(&pScreen[k]->u0, uv, 16);
-        pClip[k]->clip = codes[k];
+            if (streams.pTex[t]) std::memcpy(uv + 2 * t, streams.pTex[t] + i * streams.nTexStride[t], 8);
+        std::memcpy(&o->u0, uv, 16);
     }
 #else
-    for (int k = 0; k < 4; ++k) {
-        SourceVertex v;
-        streams.Fetch(index[k], &v);
-        Process(v, bLight, pClip[k]);
-        *pScreen[k] = ToScreen(*pClip[k]);
+    SourceVertex v;
+    for (uint32_t k = 0; k < n; ++k) {
+        streams.Fetch(nFirst + k, &v);
+        ScreenFromTL(v, pOut + k);
     }
 #endif
 }

@@ -108,15 +108,20 @@ public:
     ScreenVertex ToScreen(const ClipVertex& v) const;
     const GeometryState& State() const { return *m_pState; }
 
-    // Whether Process4 serves this call's state: every light directional and
-    // no specular highlight (the usual case), on processors with four-lane
-    // floating point. Other states take Process one vertex at a time.
+    // Whether ProcessMany runs four vertices at once for this call's state:
+    // every light directional and no specular highlight (the usual case), on
+    // processors with four-lane floating point.
     bool CanBatch() const { return m_bBatch; }
-    // Four vertices at once, each lane doing Process's operations in its
-    // order, then ToScreen: the same bits as the one-at-a-time path.
-    // The vertices are read straight from the streams (not transformed ones).
-    void Process4(const VertexStreams& streams, const uint32_t index[4], bool bLight, ClipVertex* const pClip[4],
-                  ScreenVertex* const pScreen[4]) const;
+    // Process then ToScreen for n vertices read straight from the streams
+    // (not transformed ones): the k-th from source index pSource[k], its
+    // results to pClip[d] and pScreen[d] with d = pDest ? pDest[k] : k. Four
+    // at a time where CanBatch, each lane doing Process's operations in its
+    // order: the same bits either way.
+    void ProcessMany(const VertexStreams& streams, const uint32_t* pSource, const uint32_t* pDest, uint32_t n,
+                     bool bLight, ClipVertex* pClip, ScreenVertex* pScreen) const;
+    // ScreenFromTL for the n pre-transformed vertices from nFirst on, read
+    // straight from the streams into pOut[0..n).
+    void ScreenMany(const VertexStreams& streams, uint32_t nFirst, uint32_t n, ScreenVertex* pOut) const;
 
 private:
     const GeometryState* m_pState = nullptr;
