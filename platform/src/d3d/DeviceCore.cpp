@@ -512,6 +512,12 @@ void DeviceCore::Triangle(const ClipVertex* c[3], const ScreenVertex* s[3], bool
         return;
     }
     if (c[0]->clip & c[1]->clip & c[2]->clip) return;
+    ClippedTriangle(c);
+}
+
+// Kept apart so the common unclipped triangle needs no room for the clipped polygon.
+__attribute__((noinline)) void DeviceCore::ClippedTriangle(const ClipVertex* c[3])
+{
     ClipVertex in[3] = {*c[0], *c[1], *c[2]}, out[16];
     int n = ClipPolygon(in, 3, m_geometry.viewport, out);
     if (n < 3) return;
@@ -604,7 +610,22 @@ Status DeviceCore::Draw(uint32_t primType, const VertexStreams& streams, uint32_
     if (!ValidPrim(primType)) return Status::InvalidPrimitive;
     if (!streams.pPosition) return Status::InvalidVertexFormat;
     if (nVertices > kMaxCallCount || nIndices > kMaxCallCount) return Status::InvalidParams;
-    if (pIndices && !IndicesInRange(pIndices, nIndices, nVertices)) return Status::InvalidParams;
+    // The vertices the indices reach, each once, in index order; any index
+    // out of range refuses the call.
+    static thread_local std::vector<uint32_t> order;
+    static thread_local std::vector<uint8_t> done;
+    order.clear();
+    if (pIndices) {
+        done.assign(nVertices, 0);
+        for (uint32_t k = 0; k < nIndices; ++k) {
+            uint32_t i = pIndices[k];
+            if (i >= nVertices) return Status::InvalidParams;
+            if (!done[i]) {
+                done[i] = 1;
+                order.push_back(i);
+            }
+        }
+    }
     if (!pIndices && nIndices) return Status::InvalidParams;
     if (!HasViewport()) return Status::NoViewport;
     if (nVertices == 0) return Status::Ok;
@@ -616,22 +637,9 @@ Status DeviceCore::Draw(uint32_t primType, const VertexStreams& streams, uint32_
     }
     static thread_local std::vector<ClipVertex> clip;
     static thread_local std::vector<ScreenVertex> screen;
-    static thread_local std::vector<uint32_t> order;
-    static thread_local std::vector<uint8_t> done;
     clip.resize(nVertices);
     screen.resize(nVertices);
-    order.clear();
-    if (pIndices) {
-        // Only the vertices the indices reach, each once, in index order.
-        done.assign(nVertices, 0);
-        for (uint32_t k = 0; k < nIndices; ++k) {
-            uint32_t i = pIndices[k];
-            if (!done[i]) {
-                done[i] = 1;
-                order.push_back(i);
-            }
-        }
-    } else {
+    if (!pIndices) {
         order.resize(nVertices);
         for (uint32_t i = 0; i < nVertices; ++i) order[i] = i;
     }
@@ -673,30 +681,33 @@ static inline uint32_t PackChannels(const float* p)
 }
 #endif
 
-static void WriteTLVertex(const VertexBufferData& dest, uint8_t* p, const ScreenVertex& s)
+// Where the parts of a screen vertex sit in a vertex buffer's format (-1: absent).
+struct TLLayout {
+    int32_t diffuse = -1, specular = -1;
+    uint32_t nTexOffset = 0, nTex = 0;
+    explicit TLLayout(uint32_t dwFVF)
+    {
+        uint32_t off = 16;
+        if (dwFVF & 0x20) off += 4;
+        if (dwFVF & 0x40) diffuse = int32_t(off), off += 4;
+        if (dwFVF & 0x80) specular = int32_t(off), off += 4;
+        nTexOffset = off;
+        nTex = std::min<uint32_t>((dwFVF >> 8) & 0xF, 2); // the rest are left as they are
+    }
+};
+
+static inline void WriteTLVertex(const TLLayout& layout, uint8_t* p, const ScreenVertex& s)
 {
-    std::memcpy(p, &s.x, 4);
-    std::memcpy(p + 4, &s.y, 4);
-    std::memcpy(p + 8, &s.z, 4);
-    std::memcpy(p + 12, &s.rhw, 4);
-    uint32_t off = 16;
-    if (dest.dwFVF & 0x20) off += 4;
-    if (dest.dwFVF & 0x40) {
+    std::memcpy(p, &s.x, 16);
+    if (layout.diffuse >= 0) {
         uint32_t c = PackChannels(&s.r);
-        std::memcpy(p + off, &c, 4);
-        off += 4;
+        std::memcpy(p + layout.diffuse, &c, 4);
     }
-    if (dest.dwFVF & 0x80) {
+    if (layout.specular >= 0) {
         uint32_t c = PackChannels(&s.sr);
-        std::memcpy(p + off, &c, 4);
-        off += 4;
+        std::memcpy(p + layout.specular, &c, 4);
     }
-    uint32_t tex = (dest.dwFVF >> 8) & 0xF;
-    const float uv[4] = {s.u0, s.v0, s.u1, s.v1};
-    for (uint32_t i = 0; i < tex; ++i) {
-        if (i < 2) std::memcpy(p + off, &uv[i * 2], 8);
-        off += 8;
-    }
+    if (layout.nTex) std::memcpy(p + layout.nTexOffset, &s.u0, 8 * size_t(layout.nTex));
 }
 
 Status DeviceCore::ProcessVertices(uint32_t dwOp, VertexBufferData& dest, uint32_t nDest,
@@ -724,11 +735,12 @@ Status DeviceCore::ProcessVertices(uint32_t dwOp, VertexBufferData& dest, uint32
     ClipVertex* pClip = dest.clip.data() + nDest;
     ScreenVertex* pScreen = screen.data();
     m_processor.ProcessMany(streams, order.data(), nullptr, nCount, bLight, pClip, pScreen);
-    for (uint32_t i = 0; i < nCount; ++i) {
-        if (dwOp & 0x0C) TrackVertex(pClip[i], pScreen[i]);
-        dest.clipValid[nDest + i] = 1;
-        WriteTLVertex(dest, dest.bytes.data() + size_t(nDest + i) * dest.nStride, pScreen[i]);
-    }
+    if (dwOp & 0x0C)
+        for (uint32_t i = 0; i < nCount; ++i) TrackVertex(pClip[i], pScreen[i]);
+    const TLLayout layout(dest.dwFVF);
+    uint8_t* pBytes = dest.bytes.data() + size_t(nDest) * dest.nStride;
+    for (uint32_t i = 0; i < nCount; ++i) WriteTLVertex(layout, pBytes + size_t(i) * dest.nStride, pScreen[i]);
+    std::fill_n(dest.clipValid.begin() + nDest, nCount, uint8_t(1));
     return Status::Ok;
 }
 

@@ -138,6 +138,7 @@ private:
     void TrackVertex(const ClipVertex& v, const ScreenVertex& s);
     // One primitive from prepared vertices: screen form when bScreen, else clip form.
     void Triangle(const ClipVertex* c[3], const ScreenVertex* s[3], bool bClipSpace);
+    void ClippedTriangle(const ClipVertex* c[3]);
     void Line(const ClipVertex* c[2], const ScreenVertex* s[2], bool bClipSpace);
     void Point(const ClipVertex* c, const ScreenVertex* s, bool bClipSpace);
     void RasterPolygon(const ScreenVertex* const* pv, int n);
