@@ -174,41 +174,44 @@ TEST(VertexBatch, FourLanesGiveTheBitsOfOneAtATime)
     const uint32_t kCount = 37;
     FloatModeGuard guard;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        GeometryState g = MakeState(c);
-        VertexProcessor proc;
-        proc.Begin(g);
-        ASSERT_TRUE(proc.CanBatch());
-        std::vector<uint8_t> bytes = MakeVertices(c.fvf, kCount);
-        VertexStreams streams;
-        ASSERT_TRUE(VertexStreams::FromFVF(c.fvf, bytes.data(), &streams));
-        // A scrambled order with repeats, and a count that leaves spare lanes.
-        std::vector<uint32_t> order;
-        for (uint32_t i = 0; i < kCount; ++i) order.push_back((i * 11) % kCount);
-        order.push_back(2);
-        order.push_back(0);
-        const uint32_t n = uint32_t(order.size());
-        std::vector<ClipVertex> clip(n);
-        std::vector<ScreenVertex> screen(n);
-        proc.ProcessMany(streams, order.data(), nullptr, n, c.bLight, clip.data(), screen.data());
-        // And scattered to the vertices' own places, as a draw does.
-        std::vector<ClipVertex> clipAt(kCount);
-        std::vector<ScreenVertex> screenAt(kCount);
-        proc.ProcessMany(streams, order.data(), order.data(), kCount, c.bLight, clipAt.data(), screenAt.data());
-        for (uint32_t k = 0; k < n; ++k) {
-            SourceVertex v;
-            streams.Fetch(order[k], &v);
-            ClipVertex want;
-            proc.Process(v, c.bLight, &want);
-            ScreenVertex wantScreen = proc.ToScreen(want);
-            SCOPED_TRACE("vertex " + std::to_string(order[k]));
-            EXPECT_EQ(clip[k].clip, want.clip);
-            EXPECT_EQ(Diff(&clip[k].x, &want.x, 16), "");
-            EXPECT_EQ(Diff(&screen[k].x, &wantScreen.x, 16), "");
-            if (k < kCount) {
-                EXPECT_EQ(clipAt[order[k]].clip, want.clip);
-                EXPECT_EQ(Diff(&clipAt[order[k]].x, &want.x, 16), "");
-                EXPECT_EQ(Diff(&screenAt[order[k]].x, &wantScreen.x, 16), "");
+        for (bool bPlain : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (bPlain ? ", without AVX" : ""));
+            GeometryState g = MakeState(c);
+            g.bPlainSimd = bPlain;
+            VertexProcessor proc;
+            proc.Begin(g);
+            ASSERT_TRUE(proc.CanBatch());
+            std::vector<uint8_t> bytes = MakeVertices(c.fvf, kCount);
+            VertexStreams streams;
+            ASSERT_TRUE(VertexStreams::FromFVF(c.fvf, bytes.data(), &streams));
+            // A scrambled order with repeats, and a count that leaves spare lanes.
+            std::vector<uint32_t> order;
+            for (uint32_t i = 0; i < kCount; ++i) order.push_back((i * 11) % kCount);
+            order.push_back(2);
+            order.push_back(0);
+            const uint32_t n = uint32_t(order.size());
+            std::vector<ClipVertex> clip(n);
+            std::vector<ScreenVertex> screen(n);
+            proc.ProcessMany(streams, order.data(), nullptr, n, c.bLight, clip.data(), screen.data());
+            // And scattered to the vertices' own places, as a draw does.
+            std::vector<ClipVertex> clipAt(kCount);
+            std::vector<ScreenVertex> screenAt(kCount);
+            proc.ProcessMany(streams, order.data(), order.data(), kCount, c.bLight, clipAt.data(), screenAt.data());
+            for (uint32_t k = 0; k < n; ++k) {
+                SourceVertex v;
+                streams.Fetch(order[k], &v);
+                ClipVertex want;
+                proc.Process(v, c.bLight, &want);
+                ScreenVertex wantScreen = proc.ToScreen(want);
+                SCOPED_TRACE("vertex " + std::to_string(order[k]));
+                EXPECT_EQ(clip[k].clip, want.clip);
+                EXPECT_EQ(Diff(&clip[k].x, &want.x, 16), "");
+                EXPECT_EQ(Diff(&screen[k].x, &wantScreen.x, 16), "");
+                if (k < kCount) {
+                    EXPECT_EQ(clipAt[order[k]].clip, want.clip);
+                    EXPECT_EQ(Diff(&clipAt[order[k]].x, &want.x, 16), "");
+                    EXPECT_EQ(Diff(&screenAt[order[k]].x, &wantScreen.x, 16), "");
+                }
             }
         }
     }

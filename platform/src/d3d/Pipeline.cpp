@@ -288,17 +288,18 @@ ScreenVertex VertexProcessor::ToScreen(const ClipVertex& v) const
 }
 
 #if defined(__SSE2__)
+#define KV_LANES __attribute__((always_inline))
 namespace {
 struct Quad {
     __m128 a, b, c, d;
 };
 // Four rows of four floats to four columns and back (the same shuffle both ways).
-inline Quad Transpose(__m128 r0, __m128 r1, __m128 r2, __m128 r3)
+KV_LANES inline Quad Transpose(__m128 r0, __m128 r1, __m128 r2, __m128 r3)
 {
     _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
     return {r0, r1, r2, r3};
 }
-inline void Store4(const Quad& q, float* p0, float* p1, float* p2, float* p3)
+KV_LANES inline void Store4(const Quad& q, float* p0, float* p1, float* p2, float* p3)
 {
     Quad t = Transpose(q.a, q.b, q.c, q.d);
     _mm_storeu_ps(p0, t.a);
@@ -307,53 +308,53 @@ inline void Store4(const Quad& q, float* p0, float* p1, float* p2, float* p3)
     _mm_storeu_ps(p3, t.d);
 }
 // The float at offset off of each of four vertices.
-inline __m128 Load1(const uint8_t* p)
+KV_LANES inline __m128 Load1(const uint8_t* p)
 {
     float f;
     std::memcpy(&f, p, 4);
     return _mm_set_ss(f);
 }
-inline __m128 Gather(const uint8_t* const p[4], int off)
+KV_LANES inline __m128 Gather(const uint8_t* const p[4], int off)
 {
     const __m128 ab = _mm_unpacklo_ps(Load1(p[0] + off), Load1(p[1] + off));
     const __m128 cd = _mm_unpacklo_ps(Load1(p[2] + off), Load1(p[3] + off));
     return _mm_movelh_ps(ab, cd);
 }
 // Packed colours of four vertices, or the default where the format has none.
-inline __m128i GatherColour(const uint8_t* p, uint32_t stride, const uint32_t index[4], uint32_t dwDefault)
+KV_LANES inline __m128i GatherColour(const uint8_t* p, uint32_t stride, const uint32_t index[4], uint32_t dwDefault)
 {
     if (!p) return _mm_set1_epi32(int(dwDefault));
     uint32_t c[4];
     for (int k = 0; k < 4; ++k) std::memcpy(&c[k], p + size_t(index[k]) * stride, 4);
     return _mm_set_epi32(int(c[3]), int(c[2]), int(c[1]), int(c[0]));
 }
-inline __m128 Select(__m128 mask, __m128 yes, __m128 no)
+KV_LANES inline __m128 Select(__m128 mask, __m128 yes, __m128 no)
 {
     return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
 }
 // v > 0 ? (v < 1 ? v : 1) : 0, as Clamp01 (not a number gives 0).
-inline __m128 Clamp01x4(__m128 v)
+KV_LANES inline __m128 Clamp01x4(__m128 v)
 {
     return _mm_and_ps(_mm_cmpgt_ps(v, _mm_setzero_ps()), _mm_min_ps(v, _mm_set1_ps(1.0f)));
 }
 // x m[0][j] + y m[1][j] + z m[2][j] + m[3][j], summed left to right.
-inline __m128 Row(__m128 x, __m128 y, __m128 z, const __m128 (&m)[4][4], int j)
+KV_LANES inline __m128 Row(__m128 x, __m128 y, __m128 z, const __m128 (&m)[4][4], int j)
 {
     __m128 s = _mm_add_ps(_mm_mul_ps(x, m[0][j]), _mm_mul_ps(y, m[1][j]));
     s = _mm_add_ps(s, _mm_mul_ps(z, m[2][j]));
     return _mm_add_ps(s, m[3][j]);
 }
-inline __m128 Dir(__m128 x, __m128 y, __m128 z, const __m128 (&m)[3][3], int j)
+KV_LANES inline __m128 Dir(__m128 x, __m128 y, __m128 z, const __m128 (&m)[3][3], int j)
 {
     __m128 s = _mm_add_ps(_mm_mul_ps(x, m[0][j]), _mm_mul_ps(y, m[1][j]));
     return _mm_add_ps(s, _mm_mul_ps(z, m[2][j]));
 }
 // A byte of packed colours as a float 0..255.
-inline __m128 Channel(__m128i c, int shift)
+KV_LANES inline __m128 Channel(__m128i c, int shift)
 {
     return _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(c, shift), _mm_set1_epi32(0xFF)));
 }
-inline __m128 FogFactor4(__m128 depth, float start, float end, float span)
+KV_LANES inline __m128 FogFactor4(__m128 depth, float start, float end, float span)
 {
     const __m128 finite = _mm_cmple_ps(_mm_and_ps(depth, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF))),
                                        _mm_set1_ps(3.4028234663852886e38f));
@@ -362,16 +363,17 @@ inline __m128 FogFactor4(__m128 depth, float start, float end, float span)
     else f = Clamp01x4(_mm_div_ps(_mm_sub_ps(_mm_set1_ps(end), depth), _mm_set1_ps(span)));
     return _mm_and_ps(finite, f);
 }
-inline __m128 ClipBit(__m128 mask, uint32_t bit) { return _mm_and_ps(mask, _mm_castsi128_ps(_mm_set1_epi32(int(bit)))); }
+KV_LANES inline __m128 ClipBit(__m128 mask, uint32_t bit) { return _mm_and_ps(mask, _mm_castsi128_ps(_mm_set1_epi32(int(bit)))); }
 } // namespace
 #endif
 
-void VertexProcessor::ProcessMany(const VertexStreams& streams, const uint32_t* pSource, const uint32_t* pDest,
-                                  uint32_t n, bool bLight, ClipVertex* pClip, ScreenVertex* pScreen) const
+#if defined(__SSE2__)
+KV_LANES inline void VertexProcessor::Batch(const VertexStreams& streams, const uint32_t* pSource,
+                                            const uint32_t* pDest, uint32_t n, bool bLight, ClipVertex* pClip,
+                                            ScreenVertex* pScreen) const
 {
     uint32_t k = 0;
-#if defined(__SSE2__)
-    if (m_bBatch && n > 0) {
+    {
         const GeometryState& st = *m_pState;
         const ViewportParams& vp = st.viewport;
         const bool bLit = bLight && streams.pNormal;
@@ -402,7 +404,7 @@ void VertexProcessor::ProcessMany(const VertexStreams& streams, const uint32_t* 
         const __m128 ox = _mm_set1_ps(m_ox), oy = _mm_set1_ps(m_oy), sx = _mm_set1_ps(m_sx), sy = _mm_set1_ps(m_sy);
         const __m128 zRange = _mm_set1_ps(m_zRange);
 
-        auto four = [&](const uint32_t index[4], ClipVertex* const oc[4], ScreenVertex* const os[4]) {
+        auto four = [&](const uint32_t index[4], ClipVertex* const oc[4], ScreenVertex* const os[4]) KV_LANES {
             const uint8_t* pv[4];
             for (int j = 0; j < 4; ++j) pv[j] = streams.pPosition + size_t(index[j]) * streams.nPositionStride;
             const __m128 x = Gather(pv, 0), y = Gather(pv, 4), z = Gather(pv, 8);
@@ -524,11 +526,53 @@ void VertexProcessor::ProcessMany(const VertexStreams& streams, const uint32_t* 
             }
             four(index, oc, os);
         }
+    }
+}
+
+// The lanes' code compiled twice: as it is, and for processors with AVX,
+// whose three-operand forms of the same instructions save register copies.
+// The operations and so the results are the same.
+struct BatchKernel {
+    static void Plain(const VertexProcessor& p, const VertexStreams& s, const uint32_t* pSource,
+                      const uint32_t* pDest, uint32_t n, bool bLight, ClipVertex* pClip, ScreenVertex* pScreen)
+    {
+        p.Batch(s, pSource, pDest, n, bLight, pClip, pScreen);
+    }
+#if defined(__x86_64__) && defined(__GNUC__)
+    __attribute__((target("avx"))) static void Avx(const VertexProcessor& p, const VertexStreams& s,
+                                                   const uint32_t* pSource, const uint32_t* pDest, uint32_t n,
+                                                   bool bLight, ClipVertex* pClip, ScreenVertex* pScreen)
+    {
+        p.Batch(s, pSource, pDest, n, bLight, pClip, pScreen);
+    }
+    static bool UseAvx()
+    {
+        static const bool s_bAvx = __builtin_cpu_supports("avx");
+        return s_bAvx;
+    }
+#else
+    static bool UseAvx() { return false; }
+#endif
+};
+#endif
+
+void VertexProcessor::ProcessMany(const VertexStreams& streams, const uint32_t* pSource, const uint32_t* pDest,
+                                  uint32_t n, bool bLight, ClipVertex* pClip, ScreenVertex* pScreen) const
+{
+#if defined(__SSE2__)
+    if (m_bBatch && n > 0) {
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (!m_pState->bPlainSimd && BatchKernel::UseAvx()) {
+            BatchKernel::Avx(*this, streams, pSource, pDest, n, bLight, pClip, pScreen);
+            return;
+        }
+#endif
+        BatchKernel::Plain(*this, streams, pSource, pDest, n, bLight, pClip, pScreen);
         return;
     }
 #endif
     SourceVertex v;
-    for (; k < n; ++k) {
+    for (uint32_t k = 0; k < n; ++k) {
         const uint32_t d = pDest ? pDest[k] : k;
         streams.Fetch(pSource[k], &v);
         Process(v, bLight, pClip + d);

@@ -95,6 +95,7 @@ struct GeometryState {
     float fogStart = 0, fogEnd = 1;
     bool bTableFog = false;       // fog factor from eye depth per vertex, linear
     float tableStart = 0, tableEnd = 1;
+    bool bPlainSimd = false;      // tests: the four-lane code without AVX even where the processor has it
 };
 
 // Transforms, lights and fogs vertices for one draw; set up once per call.
@@ -124,6 +125,11 @@ public:
     void ScreenMany(const VertexStreams& streams, uint32_t nFirst, uint32_t n, ScreenVertex* pOut) const;
 
 private:
+    friend struct BatchKernel;
+    // ProcessMany's four-lane path.
+    void Batch(const VertexStreams& streams, const uint32_t* pSource, const uint32_t* pDest, uint32_t n,
+               bool bLight, ClipVertex* pClip, ScreenVertex* pScreen) const;
+
     const GeometryState* m_pState = nullptr;
     Mat4 m_worldView, m_all;
     float m_eye[3] = {0, 0, 0};
