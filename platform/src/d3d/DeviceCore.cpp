@@ -448,25 +448,35 @@ void DeviceCore::BuildRasterState(Frame& f)
 
 // ---- Primitives ----------------------------------------------------------------------------
 
-inline void DeviceCore::TrackVertex(const ClipVertex& v, const ScreenVertex& s)
+void DeviceCore::TrackVertices(const ClipVertex* clip, const ScreenVertex* screen, const uint32_t* pIndex,
+                               uint32_t n)
 {
-    ClipStatusData& cs = m_clipStatus;
-    uint32_t code = v.clip & 0xFFF;
-    cs.dwStatus |= code;
-    cs.dwStatus &= ~0x00FFF000u | (code << 12);
-    if (code == 0) cs.dwStatus &= ~0x01000000u;
-    if (!(v.w > 0.0f) || (v.clip & ClipFront)) return;
+    // On a copy, so the running values stay in registers.
+    ClipStatusData cs = m_clipStatus;
     const ViewportParams& vp = m_geometry.viewport;
-    float x = std::clamp(s.x, float(vp.x), float(vp.x + vp.width));
-    float y = std::clamp(s.y, float(vp.y), float(vp.y + vp.height));
-    float z = std::clamp(s.z, 0.0f, 1.0f);
-    if (!std::isfinite(x) || !std::isfinite(y)) return;
-    cs.minx = std::min(cs.minx, x);
-    cs.maxx = std::max(cs.maxx, x);
-    cs.miny = std::min(cs.miny, y);
-    cs.maxy = std::max(cs.maxy, y);
-    cs.minz = std::min(cs.minz, z);
-    cs.maxz = std::max(cs.maxz, z);
+    const float left = float(vp.x), right = float(vp.x + vp.width);
+    const float top = float(vp.y), bottom = float(vp.y + vp.height);
+    for (uint32_t k = 0; k < n; ++k) {
+        const uint32_t i = pIndex ? pIndex[k] : k;
+        const ClipVertex& v = clip[i];
+        const ScreenVertex& s = screen[i];
+        uint32_t code = v.clip & 0xFFF;
+        cs.dwStatus |= code;
+        cs.dwStatus &= ~0x00FFF000u | (code << 12);
+        if (code == 0) cs.dwStatus &= ~0x01000000u;
+        if (!(v.w > 0.0f) || (v.clip & ClipFront)) continue;
+        float x = std::clamp(s.x, left, right);
+        float y = std::clamp(s.y, top, bottom);
+        float z = std::clamp(s.z, 0.0f, 1.0f);
+        if (!std::isfinite(x) || !std::isfinite(y)) continue;
+        cs.minx = std::min(cs.minx, x);
+        cs.maxx = std::max(cs.maxx, x);
+        cs.miny = std::min(cs.miny, y);
+        cs.maxy = std::max(cs.maxy, y);
+        cs.minz = std::min(cs.minz, z);
+        cs.maxz = std::max(cs.maxz, z);
+    }
+    m_clipStatus = cs;
 }
 
 static double SignedArea(const ScreenVertex* const* pv, int n)
@@ -617,14 +627,19 @@ Status DeviceCore::Draw(uint32_t primType, const VertexStreams& streams, uint32_
     order.clear();
     if (pIndices) {
         done.assign(nVertices, 0);
+        order.resize(std::min(nIndices, nVertices));
+        uint8_t* pDone = done.data();
+        uint32_t* pOrder = order.data();
+        uint32_t m = 0;
         for (uint32_t k = 0; k < nIndices; ++k) {
             uint32_t i = pIndices[k];
             if (i >= nVertices) return Status::InvalidParams;
-            if (!done[i]) {
-                done[i] = 1;
-                order.push_back(i);
+            if (!pDone[i]) {
+                pDone[i] = 1;
+                pOrder[m++] = i;
             }
         }
+        order.resize(m);
     }
     if (!pIndices && nIndices) return Status::InvalidParams;
     if (!HasViewport()) return Status::NoViewport;
@@ -654,8 +669,7 @@ Status DeviceCore::Draw(uint32_t primType, const VertexStreams& streams, uint32_
         bool bLight = !(dwFlags & 0x10);
         m_processor.ProcessMany(streams, order.data(), order.data(), uint32_t(order.size()), bLight, clip.data(),
                                 screen.data());
-        if (!(dwFlags & 0x08))
-            for (uint32_t i : order) TrackVertex(clip[i], screen[i]);
+        if (!(dwFlags & 0x08)) TrackVertices(clip.data(), screen.data(), order.data(), uint32_t(order.size()));
     }
     Status st = Assemble(primType, nVertices, pIndices, nIndices, clip.data(), screen.data(), nullptr, !bTransformed);
     EndFrame(f);
@@ -735,8 +749,7 @@ Status DeviceCore::ProcessVertices(uint32_t dwOp, VertexBufferData& dest, uint32
     ClipVertex* pClip = dest.clip.data() + nDest;
     ScreenVertex* pScreen = screen.data();
     m_processor.ProcessMany(streams, order.data(), nullptr, nCount, bLight, pClip, pScreen);
-    if (dwOp & 0x0C)
-        for (uint32_t i = 0; i < nCount; ++i) TrackVertex(pClip[i], pScreen[i]);
+    if (dwOp & 0x0C) TrackVertices(pClip, pScreen, nullptr, nCount);
     const TLLayout layout(dest.dwFVF);
     uint8_t* pBytes = dest.bytes.data() + size_t(nDest) * dest.nStride;
     for (uint32_t i = 0; i < nCount; ++i) WriteTLVertex(layout, pBytes + size_t(i) * dest.nStride, pScreen[i]);
@@ -876,7 +889,7 @@ Status DeviceCore::Execute(const uint8_t* pData, uint32_t nSize, uint32_t nVerte
                         m_processor.Process(v, kind == 0, &clip[d]);
                         screen[d] = m_processor.ToScreen(clip[d]);
                         useClip[d] = 1;
-                        if (flags & 8) TrackVertex(clip[d], screen[d]);
+                        if (flags & 8) TrackVertices(&clip[d], &screen[d], nullptr, 1);
                     }
                     valid[d] = 1;
                 }

@@ -135,7 +135,8 @@ private:
     void EndFrame(Frame& f);
     void BuildGeometry(ViewportObject* pViewport);
     void BuildRasterState(Frame& f);
-    void TrackVertex(const ClipVertex& v, const ScreenVertex& s);
+    // The clip status over vertices: the k-th is clip[i], screen[i] with i = pIndex ? pIndex[k] : k.
+    void TrackVertices(const ClipVertex* clip, const ScreenVertex* screen, const uint32_t* pIndex, uint32_t n);
     // One primitive from prepared vertices: screen form when bScreen, else clip form.
     void Triangle(const ClipVertex* c[3], const ScreenVertex* s[3], bool bClipSpace);
     void ClippedTriangle(const ClipVertex* c[3]);
