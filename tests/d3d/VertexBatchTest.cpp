@@ -323,3 +323,39 @@ TEST(VertexBatch, OtherLightsAndHighlightsTakeTheOneVertexPath)
 }
 
 } // namespace
+
+namespace {
+
+TEST(VertexBatch, ANewMatrixIsTakenUpByTheNextCall)
+{
+    // The processor keeps the matrix products between calls with the same
+    // matrices; any change to one of them must reach the vertices.
+    Case c = {"", kXYZ | kNormal | kTex1, true, 1, 1, false};
+    GeometryState g = MakeState(c);
+    std::vector<uint8_t> bytes = MakeVertices(c.fvf, 8);
+    VertexStreams streams;
+    ASSERT_TRUE(VertexStreams::FromFVF(c.fvf, bytes.data(), &streams));
+    const uint32_t order[4] = {4, 5, 6, 7};
+    FloatModeGuard guard;
+    VertexProcessor kept;
+    kept.Begin(g);
+    for (int change = 0; change < 4; ++change) {
+        SCOPED_TRACE(change);
+        if (change == 1) g.world.m[3][0] += 1.0f;
+        if (change == 2) g.view.m[3][2] = -g.view.m[3][2];
+        if (change == 3) g.projection.m[0][0] *= 2.0f;
+        kept.Begin(g);
+        VertexProcessor fresh;
+        fresh.Begin(g);
+        ClipVertex a[4], b[4];
+        ScreenVertex sa[4], sb[4];
+        kept.ProcessMany(streams, order, nullptr, 4, true, a, sa);
+        fresh.ProcessMany(streams, order, nullptr, 4, true, b, sb);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(Diff(&a[k].x, &b[k].x, 16), "");
+            EXPECT_EQ(Diff(&sa[k].x, &sb[k].x, 16), "");
+        }
+    }
+}
+
+} // namespace

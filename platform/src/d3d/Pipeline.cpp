@@ -65,8 +65,18 @@ static inline float StablePow(float x, float p)
 void VertexProcessor::Begin(const GeometryState& state)
 {
     m_pState = &state;
-    m_worldView = Multiply(state.world, state.view);
-    m_all = Multiply(m_worldView, state.projection);
+    // Draws in a row mostly keep their matrices: the products are kept while
+    // the three are the same bits.
+    if (!m_bProducts || std::memcmp(&m_products[0], &state.world, sizeof(Mat4)) != 0 ||
+        std::memcmp(&m_products[1], &state.view, sizeof(Mat4)) != 0 ||
+        std::memcmp(&m_products[2], &state.projection, sizeof(Mat4)) != 0) {
+        m_worldView = Multiply(state.world, state.view);
+        m_all = Multiply(m_worldView, state.projection);
+        m_products[0] = state.world;
+        m_products[1] = state.view;
+        m_products[2] = state.projection;
+        m_bProducts = true;
+    }
     // The eye in world space: the view matrix's translation taken back through
     // its rotation (for specular highlights).
     const Mat4& v = state.view;

@@ -132,6 +132,8 @@ private:
 
     const GeometryState* m_pState = nullptr;
     Mat4 m_worldView, m_all;
+    Mat4 m_products[3];       // world, view and projection of m_worldView and m_all
+    bool m_bProducts = false;
     float m_eye[3] = {0, 0, 0};
     struct PreparedLight {
         const LightParams* p;
