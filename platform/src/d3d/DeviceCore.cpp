@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kvd3d {
 
 // ---- Render, light and stage state numbers ------------------------------------
@@ -87,24 +91,24 @@ bool VertexStreams::FromFVF(uint32_t dwFVF, const void* pVertices, VertexStreams
 
 void VertexStreams::Fetch(uint32_t index, SourceVertex* pOut) const
 {
-    SourceVertex v;
+    // Straight into the caller's vertex: a local copy would be read back
+    // before its stores settle.
+    SourceVertex& v = *pOut;
     const uint8_t* p = pPosition + size_t(index) * nPositionStride;
-    std::memcpy(&v.x, p, 4);
-    std::memcpy(&v.y, p + 4, 4);
-    std::memcpy(&v.z, p + 8, 4);
+    std::memcpy(&v.x, p, 12);
+    v.rhw = 1.0f;
     if (IsTransformed()) std::memcpy(&v.rhw, p + 12, 4);
-    if (pNormal) {
-        const uint8_t* n = pNormal + size_t(index) * nNormalStride;
-        v.bHasNormal = true;
-        std::memcpy(&v.nx, n, 4);
-        std::memcpy(&v.ny, n + 4, 4);
-        std::memcpy(&v.nz, n + 8, 4);
-    }
+    v.bHasNormal = pNormal != nullptr;
+    if (pNormal) std::memcpy(&v.nx, pNormal + size_t(index) * nNormalStride, 12);
+    else v.nx = v.ny = v.nz = 0.0f;
+    v.diffuse = 0xFFFFFFFFu;
     if (pDiffuse) std::memcpy(&v.diffuse, pDiffuse + size_t(index) * nDiffuseStride, 4);
+    v.specular = 0xFF000000u;
     if (pSpecular) std::memcpy(&v.specular, pSpecular + size_t(index) * nSpecularStride, 4);
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < 2; ++i) {
         if (pTex[i]) std::memcpy(v.tex[i], pTex[i] + size_t(index) * nTexStride[i], 8);
-    *pOut = v;
+        else v.tex[i][0] = v.tex[i][1] = 0.0f;
+    }
 }
 
 // ---- Handle registries -------------------------------------------------------------
@@ -444,39 +448,49 @@ void DeviceCore::BuildRasterState(Frame& f)
 
 // ---- Primitives ----------------------------------------------------------------------------
 
-void DeviceCore::TrackVertex(const ClipVertex& v, const ScreenVertex& s)
+void DeviceCore::TrackVertices(const ClipVertex* clip, const ScreenVertex* screen, const uint32_t* pIndex,
+                               uint32_t n)
 {
-    ClipStatusData& cs = m_clipStatus;
-    uint32_t code = v.clip & 0xFFF;
-    cs.dwStatus |= code;
-    cs.dwStatus &= ~0x00FFF000u | (code << 12);
-    if (code == 0) cs.dwStatus &= ~0x01000000u;
-    if (!(v.w > 0.0f) || (v.clip & ClipFront)) return;
+    // On a copy, so the running values stay in registers.
+    ClipStatusData cs = m_clipStatus;
     const ViewportParams& vp = m_geometry.viewport;
-    float x = std::clamp(s.x, float(vp.x), float(vp.x + vp.width));
-    float y = std::clamp(s.y, float(vp.y), float(vp.y + vp.height));
-    float z = std::clamp(s.z, 0.0f, 1.0f);
-    if (!std::isfinite(x) || !std::isfinite(y)) return;
-    cs.minx = std::min(cs.minx, x);
-    cs.maxx = std::max(cs.maxx, x);
-    cs.miny = std::min(cs.miny, y);
-    cs.maxy = std::max(cs.maxy, y);
-    cs.minz = std::min(cs.minz, z);
-    cs.maxz = std::max(cs.maxz, z);
+    const float left = float(vp.x), right = float(vp.x + vp.width);
+    const float top = float(vp.y), bottom = float(vp.y + vp.height);
+    for (uint32_t k = 0; k < n; ++k) {
+        const uint32_t i = pIndex ? pIndex[k] : k;
+        const ClipVertex& v = clip[i];
+        const ScreenVertex& s = screen[i];
+        uint32_t code = v.clip & 0xFFF;
+        cs.dwStatus |= code;
+        cs.dwStatus &= ~0x00FFF000u | (code << 12);
+        if (code == 0) cs.dwStatus &= ~0x01000000u;
+        if (!(v.w > 0.0f) || (v.clip & ClipFront)) continue;
+        float x = std::clamp(s.x, left, right);
+        float y = std::clamp(s.y, top, bottom);
+        float z = std::clamp(s.z, 0.0f, 1.0f);
+        if (!std::isfinite(x) || !std::isfinite(y)) continue;
+        cs.minx = std::min(cs.minx, x);
+        cs.maxx = std::max(cs.maxx, x);
+        cs.miny = std::min(cs.miny, y);
+        cs.maxy = std::max(cs.maxy, y);
+        cs.minz = std::min(cs.minz, z);
+        cs.maxz = std::max(cs.maxz, z);
+    }
+    m_clipStatus = cs;
 }
 
-static double SignedArea(const ScreenVertex* pv, int n)
+static double SignedArea(const ScreenVertex* const* pv, int n)
 {
     double a = 0.0;
     for (int i = 0; i < n; ++i) {
-        const ScreenVertex& p = pv[i];
-        const ScreenVertex& q = pv[(i + 1) % n];
+        const ScreenVertex& p = *pv[i];
+        const ScreenVertex& q = *pv[(i + 1) % n];
         a += double(p.x) * double(q.y) - double(q.x) * double(p.y);
     }
     return a;
 }
 
-void DeviceCore::RasterPolygon(const ScreenVertex* pv, int n)
+void DeviceCore::RasterPolygon(const ScreenVertex* const* pv, int n)
 {
     if (n < 3) return;
     double area = SignedArea(pv, n);
@@ -490,31 +504,40 @@ void DeviceCore::RasterPolygon(const ScreenVertex* pv, int n)
         RasterState s = saved;
         s.bLastPixel = true;
         m_raster.SetState(s);
-        for (int i = 0; i < n; ++i) m_raster.DrawLine(pv[i], pv[(i + 1) % n]);
+        for (int i = 0; i < n; ++i) m_raster.DrawLine(*pv[i], *pv[(i + 1) % n]);
         m_raster.SetState(saved);
         return;
     }
     if (fill == 1) {
-        for (int i = 0; i < n; ++i) m_raster.DrawPoint(pv[i]);
+        for (int i = 0; i < n; ++i) m_raster.DrawPoint(*pv[i]);
         return;
     }
-    for (int i = 1; i + 1 < n; ++i) m_raster.DrawTriangle(pv[0], pv[i], pv[i + 1]);
+    for (int i = 1; i + 1 < n; ++i) m_raster.DrawTriangle(*pv[0], *pv[i], *pv[i + 1]);
 }
 
 void DeviceCore::Triangle(const ClipVertex* c[3], const ScreenVertex* s[3], bool bClipSpace)
 {
     if (!bClipSpace || ((c[0]->clip | c[1]->clip | c[2]->clip) == 0)) {
-        ScreenVertex v[3] = {*s[0], *s[1], *s[2]};
-        RasterPolygon(v, 3);
+        RasterPolygon(s, 3);
         return;
     }
     if (c[0]->clip & c[1]->clip & c[2]->clip) return;
+    ClippedTriangle(c);
+}
+
+// Kept apart so the common unclipped triangle needs no room for the clipped polygon.
+__attribute__((noinline)) void DeviceCore::ClippedTriangle(const ClipVertex* c[3])
+{
     ClipVertex in[3] = {*c[0], *c[1], *c[2]}, out[16];
     int n = ClipPolygon(in, 3, m_geometry.viewport, out);
     if (n < 3) return;
     ScreenVertex v[16];
-    for (int i = 0; i < n; ++i) v[i] = m_processor.ToScreen(out[i]);
-    RasterPolygon(v, n);
+    const ScreenVertex* pv[16];
+    for (int i = 0; i < n; ++i) {
+        v[i] = m_processor.ToScreen(out[i]);
+        pv[i] = &v[i];
+    }
+    RasterPolygon(pv, n);
 }
 
 void DeviceCore::Line(const ClipVertex* c[2], const ScreenVertex* s[2], bool bClipSpace)
@@ -536,24 +559,25 @@ void DeviceCore::Point(const ClipVertex* c, const ScreenVertex* s, bool bClipSpa
 }
 
 Status DeviceCore::Assemble(uint32_t primType, uint32_t nVertices, const uint16_t* pIndices, uint32_t nIndices,
-                            const std::vector<ClipVertex>& clip, const std::vector<ScreenVertex>& screen,
-                            const std::vector<uint8_t>& useClip)
+                            const ClipVertex* clip, const ScreenVertex* screen, const uint8_t* pUseClip,
+                            bool bUseClip)
 {
     uint32_t n = pIndices ? nIndices : nVertices;
     auto at = [&](uint32_t i) -> uint32_t { return pIndices ? pIndices[i] : i; };
+    auto useClipAt = [&](uint32_t i) { return pUseClip ? pUseClip[i] != 0 : bUseClip; };
     auto tri = [&](uint32_t a, uint32_t b, uint32_t c) {
         const ClipVertex* cv[3] = {&clip[a], &clip[b], &clip[c]};
         const ScreenVertex* sv[3] = {&screen[a], &screen[b], &screen[c]};
-        Triangle(cv, sv, useClip[a] && useClip[b] && useClip[c]);
+        Triangle(cv, sv, useClipAt(a) && useClipAt(b) && useClipAt(c));
     };
     auto line = [&](uint32_t a, uint32_t b) {
         const ClipVertex* cv[2] = {&clip[a], &clip[b]};
         const ScreenVertex* sv[2] = {&screen[a], &screen[b]};
-        Line(cv, sv, useClip[a] && useClip[b]);
+        Line(cv, sv, useClipAt(a) && useClipAt(b));
     };
     switch (primType) {
     case PrimPointList:
-        for (uint32_t i = 0; i < n; ++i) Point(&clip[at(i)], &screen[at(i)], useClip[at(i)] != 0);
+        for (uint32_t i = 0; i < n; ++i) Point(&clip[at(i)], &screen[at(i)], useClipAt(at(i)));
         break;
     case PrimLineList:
         for (uint32_t i = 0; i + 1 < n; i += 2) line(at(i), at(i + 1));
@@ -596,7 +620,27 @@ Status DeviceCore::Draw(uint32_t primType, const VertexStreams& streams, uint32_
     if (!ValidPrim(primType)) return Status::InvalidPrimitive;
     if (!streams.pPosition) return Status::InvalidVertexFormat;
     if (nVertices > kMaxCallCount || nIndices > kMaxCallCount) return Status::InvalidParams;
-    if (pIndices && !IndicesInRange(pIndices, nIndices, nVertices)) return Status::InvalidParams;
+    // The vertices the indices reach, each once, in index order; any index
+    // out of range refuses the call.
+    static thread_local std::vector<uint32_t> order;
+    static thread_local std::vector<uint8_t> done;
+    order.clear();
+    if (pIndices) {
+        done.assign(nVertices, 0);
+        order.resize(std::min(nIndices, nVertices));
+        uint8_t* pDone = done.data();
+        uint32_t* pOrder = order.data();
+        uint32_t m = 0;
+        for (uint32_t k = 0; k < nIndices; ++k) {
+            uint32_t i = pIndices[k];
+            if (i >= nVertices) return Status::InvalidParams;
+            if (!pDone[i]) {
+                pDone[i] = 1;
+                pOrder[m++] = i;
+            }
+        }
+        order.resize(m);
+    }
     if (!pIndices && nIndices) return Status::InvalidParams;
     if (!HasViewport()) return Status::NoViewport;
     if (nVertices == 0) return Status::Ok;
@@ -608,71 +652,76 @@ Status DeviceCore::Draw(uint32_t primType, const VertexStreams& streams, uint32_
     }
     static thread_local std::vector<ClipVertex> clip;
     static thread_local std::vector<ScreenVertex> screen;
-    static thread_local std::vector<uint8_t> useClip;
-    static thread_local std::vector<uint8_t> done;
     clip.resize(nVertices);
     screen.resize(nVertices);
-    useClip.assign(nVertices, streams.IsTransformed() ? 0 : 1);
-    bool bLight = !(dwFlags & 0x10);
-    bool bExtents = !(dwFlags & 0x08);
-    auto process = [&](uint32_t i) {
-        SourceVertex v;
-        streams.Fetch(i, &v);
-        if (streams.IsTransformed()) {
-            m_processor.ScreenFromTL(v, &screen[i]);
-            clip[i] = ClipVertex{};
-        } else {
-            m_processor.Process(v, bLight, &clip[i]);
-            screen[i] = m_processor.ToScreen(clip[i]);
-            if (bExtents) TrackVertex(clip[i], screen[i]);
-        }
-    };
-    if (pIndices) {
-        // Only the vertices the indices reach, each once, in index order.
-        done.assign(nVertices, 0);
-        for (uint32_t k = 0; k < nIndices; ++k) {
-            uint32_t i = pIndices[k];
-            if (!done[i]) {
-                done[i] = 1;
-                process(i);
-            }
-        }
-    } else {
-        for (uint32_t i = 0; i < nVertices; ++i) process(i);
+    if (!pIndices) {
+        order.resize(nVertices);
+        for (uint32_t i = 0; i < nVertices; ++i) order[i] = i;
     }
-    Status st = Assemble(primType, nVertices, pIndices, nIndices, clip, screen, useClip);
+    const bool bTransformed = streams.IsTransformed();
+    if (bTransformed) {
+        // Screen vertices only: their clip-space form is never read.
+        if (pIndices)
+            for (uint32_t i : order) m_processor.ScreenMany(streams, i, 1, &screen[i]);
+        else
+            m_processor.ScreenMany(streams, 0, nVertices, screen.data());
+    } else {
+        bool bLight = !(dwFlags & 0x10);
+        m_processor.ProcessMany(streams, order.data(), order.data(), uint32_t(order.size()), bLight, clip.data(),
+                                screen.data());
+        if (!(dwFlags & 0x08)) TrackVertices(clip.data(), screen.data(), order.data(), uint32_t(order.size()));
+    }
+    Status st = Assemble(primType, nVertices, pIndices, nIndices, clip.data(), screen.data(), nullptr, !bTransformed);
     EndFrame(f);
     return st;
 }
 
-static void WriteTLVertex(const VertexBufferData& dest, uint8_t* p, const ScreenVertex& s)
+#if defined(__SSE2__)
+// Four channels from p[0..3] (red, green, blue, then alpha or fog) clamped to
+// 0..255, truncated and packed as 0xAARRGGBB.
+static inline uint32_t PackChannels(const float* p)
 {
-    auto pack = [](float a, float r, float g, float b) {
-        auto c = [](float v) { return uint32_t(v > 0.0f ? (v < 255.0f ? v : 255.0f) : 0.0f); };
-        return c(a) << 24 | c(r) << 16 | c(g) << 8 | c(b);
-    };
-    std::memcpy(p, &s.x, 4);
-    std::memcpy(p + 4, &s.y, 4);
-    std::memcpy(p + 8, &s.z, 4);
-    std::memcpy(p + 12, &s.rhw, 4);
-    uint32_t off = 16;
-    if (dest.dwFVF & 0x20) off += 4;
-    if (dest.dwFVF & 0x40) {
-        uint32_t c = pack(s.a, s.r, s.g, s.b);
-        std::memcpy(p + off, &c, 4);
-        off += 4;
+    const __m128 v = _mm_loadu_ps(p);
+    const __m128 c = _mm_and_ps(_mm_cmpgt_ps(v, _mm_setzero_ps()), _mm_min_ps(v, _mm_set1_ps(255.0f)));
+    const __m128i i = _mm_shuffle_epi32(_mm_cvttps_epi32(c), _MM_SHUFFLE(3, 0, 1, 2)); // b g r a
+    const __m128i w = _mm_packs_epi32(i, i);
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
+}
+#else
+static inline uint32_t PackChannels(const float* p)
+{
+    auto c = [](float v) { return uint32_t(v > 0.0f ? (v < 255.0f ? v : 255.0f) : 0.0f); };
+    return c(p[3]) << 24 | c(p[0]) << 16 | c(p[1]) << 8 | c(p[2]);
+}
+#endif
+
+// Where the parts of a screen vertex sit in a vertex buffer's format (-1: absent).
+struct TLLayout {
+    int32_t diffuse = -1, specular = -1;
+    uint32_t nTexOffset = 0, nTex = 0;
+    explicit TLLayout(uint32_t dwFVF)
+    {
+        uint32_t off = 16;
+        if (dwFVF & 0x20) off += 4;
+        if (dwFVF & 0x40) diffuse = int32_t(off), off += 4;
+        if (dwFVF & 0x80) specular = int32_t(off), off += 4;
+        nTexOffset = off;
+        nTex = std::min<uint32_t>((dwFVF >> 8) & 0xF, 2); // the rest are left as they are
     }
-    if (dest.dwFVF & 0x80) {
-        uint32_t c = pack(s.fog, s.sr, s.sg, s.sb);
-        std::memcpy(p + off, &c, 4);
-        off += 4;
+};
+
+static inline void WriteTLVertex(const TLLayout& layout, uint8_t* p, const ScreenVertex& s)
+{
+    std::memcpy(p, &s.x, 16);
+    if (layout.diffuse >= 0) {
+        uint32_t c = PackChannels(&s.r);
+        std::memcpy(p + layout.diffuse, &c, 4);
     }
-    uint32_t tex = (dest.dwFVF >> 8) & 0xF;
-    const float uv[4] = {s.u0, s.v0, s.u1, s.v1};
-    for (uint32_t i = 0; i < tex; ++i) {
-        if (i < 2) std::memcpy(p + off, &uv[i * 2], 8);
-        off += 8;
+    if (layout.specular >= 0) {
+        uint32_t c = PackChannels(&s.sr);
+        std::memcpy(p + layout.specular, &c, 4);
     }
+    if (layout.nTex) std::memcpy(p + layout.nTexOffset, &s.u0, 8 * size_t(layout.nTex));
 }
 
 Status DeviceCore::ProcessVertices(uint32_t dwOp, VertexBufferData& dest, uint32_t nDest,
@@ -692,17 +741,19 @@ Status DeviceCore::ProcessVertices(uint32_t dwOp, VertexBufferData& dest, uint32
         dest.clipValid.assign(dest.nCount, 0);
     }
     bool bLight = (dwOp & 0x400) != 0;
-    for (uint32_t i = 0; i < nCount; ++i) {
-        SourceVertex v;
-        streams.Fetch(nSrc + i, &v);
-        ClipVertex c;
-        m_processor.Process(v, bLight, &c);
-        ScreenVertex s = m_processor.ToScreen(c);
-        if (dwOp & 0x0C) TrackVertex(c, s);
-        dest.clip[nDest + i] = c;
-        dest.clipValid[nDest + i] = 1;
-        WriteTLVertex(dest, dest.bytes.data() + size_t(nDest + i) * dest.nStride, s);
-    }
+    static thread_local std::vector<uint32_t> order;
+    static thread_local std::vector<ScreenVertex> screen;
+    order.resize(nCount);
+    screen.resize(nCount);
+    for (uint32_t i = 0; i < nCount; ++i) order[i] = nSrc + i;
+    ClipVertex* pClip = dest.clip.data() + nDest;
+    ScreenVertex* pScreen = screen.data();
+    m_processor.ProcessMany(streams, order.data(), nullptr, nCount, bLight, pClip, pScreen);
+    if (dwOp & 0x0C) TrackVertices(pClip, pScreen, nullptr, nCount);
+    const TLLayout layout(dest.dwFVF);
+    uint8_t* pBytes = dest.bytes.data() + size_t(nDest) * dest.nStride;
+    for (uint32_t i = 0; i < nCount; ++i) WriteTLVertex(layout, pBytes + size_t(i) * dest.nStride, pScreen[i]);
+    std::fill_n(dest.clipValid.begin() + nDest, nCount, uint8_t(1));
     return Status::Ok;
 }
 
@@ -727,20 +778,11 @@ Status DeviceCore::DrawBuffer(uint32_t primType, const VertexBufferData& vb, uin
         EndFrame(f);
         return Status::NoTarget;
     }
-    static thread_local std::vector<ClipVertex> clip;
     static thread_local std::vector<ScreenVertex> screen;
-    static thread_local std::vector<uint8_t> useClip;
-    clip.resize(nVertices);
     screen.resize(nVertices);
-    useClip.resize(nVertices);
-    for (uint32_t i = 0; i < nVertices; ++i) {
-        SourceVertex v;
-        streams.Fetch(i, &v);
-        m_processor.ScreenFromTL(v, &screen[i]);
-        useClip[i] = vb.clipValid[nStart + i];
-        clip[i] = vb.clip[nStart + i];
-    }
-    Status st = Assemble(primType, nVertices, pIndices, nIndices, clip, screen, useClip);
+    m_processor.ScreenMany(streams, 0, nVertices, screen.data());
+    Status st = Assemble(primType, nVertices, pIndices, nIndices, vb.clip.data() + nStart, screen.data(),
+                         vb.clipValid.data() + nStart, false);
     EndFrame(f);
     return st;
 }
@@ -847,7 +889,7 @@ Status DeviceCore::Execute(const uint8_t* pData, uint32_t nSize, uint32_t nVerte
                         m_processor.Process(v, kind == 0, &clip[d]);
                         screen[d] = m_processor.ToScreen(clip[d]);
                         useClip[d] = 1;
-                        if (flags & 8) TrackVertex(clip[d], screen[d]);
+                        if (flags & 8) TrackVertices(&clip[d], &screen[d], nullptr, 1);
                     }
                     valid[d] = 1;
                 }

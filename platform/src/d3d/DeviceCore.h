@@ -47,21 +47,6 @@ struct TextureObject {
     PixelSource* pSource = nullptr;
 };
 
-// Where each vertex component sits: a pointer and a stride in bytes. A stride
-// of 0 gives every vertex the same value.
-struct VertexStreams {
-    uint32_t dwFVF = 0;
-    const uint8_t* pPosition = nullptr; uint32_t nPositionStride = 0;
-    const uint8_t* pNormal = nullptr; uint32_t nNormalStride = 0;
-    const uint8_t* pDiffuse = nullptr; uint32_t nDiffuseStride = 0;
-    const uint8_t* pSpecular = nullptr; uint32_t nSpecularStride = 0;
-    const uint8_t* pTex[2] = {nullptr, nullptr}; uint32_t nTexStride[2] = {0, 0};
-
-    // Interleaved vertices of a flexible format; false for formats we do not draw.
-    static bool FromFVF(uint32_t dwFVF, const void* pVertices, VertexStreams* pOut);
-    void Fetch(uint32_t index, SourceVertex* pOut) const;
-    bool IsTransformed() const { return (dwFVF & 0x0E) == 0x04; }
-};
 // Bytes of one vertex of a format, 0 for formats we do not draw.
 uint32_t FVFVertexSize(uint32_t dwFVF);
 
@@ -150,15 +135,18 @@ private:
     void EndFrame(Frame& f);
     void BuildGeometry(ViewportObject* pViewport);
     void BuildRasterState(Frame& f);
-    void TrackVertex(const ClipVertex& v, const ScreenVertex& s);
+    // The clip status over vertices: the k-th is clip[i], screen[i] with i = pIndex ? pIndex[k] : k.
+    void TrackVertices(const ClipVertex* clip, const ScreenVertex* screen, const uint32_t* pIndex, uint32_t n);
     // One primitive from prepared vertices: screen form when bScreen, else clip form.
     void Triangle(const ClipVertex* c[3], const ScreenVertex* s[3], bool bClipSpace);
+    void ClippedTriangle(const ClipVertex* c[3]);
     void Line(const ClipVertex* c[2], const ScreenVertex* s[2], bool bClipSpace);
     void Point(const ClipVertex* c, const ScreenVertex* s, bool bClipSpace);
-    void RasterPolygon(const ScreenVertex* pv, int n);
+    void RasterPolygon(const ScreenVertex* const* pv, int n);
+    // pUseClip: per vertex, whether its clip-space form is valid; null gives
+    // every vertex bUseClip.
     Status Assemble(uint32_t primType, uint32_t nVertices, const uint16_t* pIndices, uint32_t nIndices,
-                    const std::vector<ClipVertex>& clip, const std::vector<ScreenVertex>& screen,
-                    const std::vector<uint8_t>& useClip);
+                    const ClipVertex* clip, const ScreenVertex* screen, const uint8_t* pUseClip, bool bUseClip);
 
     PixelSource* m_pTarget = nullptr;
     PixelSource* m_pDepth = nullptr;

@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
 
 namespace kvd3d {
 
@@ -59,14 +65,25 @@ static inline float StablePow(float x, float p)
 void VertexProcessor::Begin(const GeometryState& state)
 {
     m_pState = &state;
-    m_worldView = Multiply(state.world, state.view);
-    m_all = Multiply(m_worldView, state.projection);
+    // Draws in a row mostly keep their matrices: the products are kept while
+    // the three are the same bits.
+    if (!m_bProducts || std::memcmp(&m_products[0], &state.world, sizeof(Mat4)) != 0 ||
+        std::memcmp(&m_products[1], &state.view, sizeof(Mat4)) != 0 ||
+        std::memcmp(&m_products[2], &state.projection, sizeof(Mat4)) != 0) {
+        m_worldView = Multiply(state.world, state.view);
+        m_all = Multiply(m_worldView, state.projection);
+        m_products[0] = state.world;
+        m_products[1] = state.view;
+        m_products[2] = state.projection;
+        m_bProducts = true;
+    }
     // The eye in world space: the view matrix's translation taken back through
     // its rotation (for specular highlights).
     const Mat4& v = state.view;
     for (int i = 0; i < 3; ++i)
         m_eye[i] = -(v.m[3][0] * v.m[i][0] + v.m[3][1] * v.m[i][1] + v.m[3][2] * v.m[i][2]);
     m_lights.clear();
+    bool bAllDirectional = true, bAnySpecular = false;
     for (const LightParams& l : state.lights) {
         if (!l.bActive) continue;
         PreparedLight p;
@@ -75,8 +92,14 @@ void VertexProcessor::Begin(const GeometryState& state)
         float len = std::sqrt(dx * dx + dy * dy + dz * dz);
         if (len > 0.0f) { dx /= len; dy /= len; dz /= len; }
         p.dir[0] = dx; p.dir[1] = dy; p.dir[2] = dz;
-        p.cosHalfTheta = float(StableCos(double(l.theta) * 0.5));
-        p.cosHalfPhi = float(StableCos(double(l.phi) * 0.5));
+        // The cone is read by spot lights alone.
+        p.cosHalfTheta = p.cosHalfPhi = 0.0f;
+        if (l.nType == LightSpot) {
+            p.cosHalfTheta = float(StableCos(double(l.theta) * 0.5));
+            p.cosHalfPhi = float(StableCos(double(l.phi) * 0.5));
+        }
+        if (l.nType != LightDirectional) bAllDirectional = false;
+        if (!l.bNoSpecular) bAnySpecular = true;
         m_lights.push_back(p);
     }
     const ViewportParams& vp = state.viewport;
@@ -84,13 +107,34 @@ void VertexProcessor::Begin(const GeometryState& state)
     m_sy = (vp.clipHeight != 0.0f) ? float(vp.height) / vp.clipHeight : 0.0f;
     m_ox = float(vp.x);
     m_oy = float(vp.y);
+    m_zRange = vp.maxZ - vp.minZ;
+    m_clipRight = vp.clipX + vp.clipWidth;
+    m_clipBottom = vp.clipY - vp.clipHeight;
+
+    // What lighting adds the same to every vertex of the call.
+    const MaterialParams& mat = state.material;
+    const uint32_t a = state.dwAmbient;
+    const float amb[3] = {float((a >> 16) & 0xFF) / 255.0f, float((a >> 8) & 0xFF) / 255.0f, float(a & 0xFF) / 255.0f};
+    for (int c = 0; c < 3; ++c) m_ambientBase[c] = mat.emissive[c] + amb[c] * mat.ambient[c];
+    m_alpha = Clamp01(mat.diffuse[3]) * 255.0f;
+    m_fogSpan = state.bTableFog ? state.tableEnd - state.tableStart : state.fogEnd - state.fogStart;
+
+    const bool bSpecularLit = state.bSpecular && state.material.power > 0.0f && bAnySpecular;
+#if defined(__SSE2__)
+    m_bBatch = bAllDirectional && !bSpecularLit;
+#else
+    (void)bAllDirectional;
+    (void)bSpecularLit;
+    m_bBatch = false;
+#endif
 }
 
-static inline float FogFactor(float depth, float start, float end)
+// span: end - start, worked out once per call.
+static inline float FogFactor(float depth, float start, float end, float span)
 {
     if (!std::isfinite(depth)) return 0.0f;
     if (end == start) return depth < end ? 1.0f : 0.0f;
-    return Clamp01((end - depth) / (end - start));
+    return Clamp01((end - depth) / span);
 }
 
 void VertexProcessor::Process(const SourceVertex& in, bool bLight, ClipVertex* pOut) const
@@ -165,17 +209,15 @@ void VertexProcessor::Process(const SourceVertex& in, bool bLight, ClipVertex* p
             }
         }
         const MaterialParams& mat = st.material;
-        float amb[3] = {float((st.dwAmbient >> 16) & 0xFF) / 255.0f, float((st.dwAmbient >> 8) & 0xFF) / 255.0f,
-                        float(st.dwAmbient & 0xFF) / 255.0f};
         float col[3];
         for (int c = 0; c < 3; ++c) {
-            col[c] = Clamp01(mat.emissive[c] + amb[c] * mat.ambient[c] + diff[c] * mat.diffuse[c]);
+            col[c] = Clamp01(m_ambientBase[c] + diff[c] * mat.diffuse[c]);
             spec[c] = Clamp01(spec[c] * mat.specular[c]);
         }
         pOut->r = col[0] * 255.0f;
         pOut->g = col[1] * 255.0f;
         pOut->b = col[2] * 255.0f;
-        pOut->a = Clamp01(mat.diffuse[3]) * 255.0f;
+        pOut->a = m_alpha;
         pOut->sr = spec[0] * 255.0f;
         pOut->sg = spec[1] * 255.0f;
         pOut->sb = spec[2] * 255.0f;
@@ -190,8 +232,8 @@ void VertexProcessor::Process(const SourceVertex& in, bool bLight, ClipVertex* p
         pOut->sb = float(in.specular & 0xFF);
         pOut->fog = float(in.specular >> 24);
     }
-    if (st.bTableFog) pOut->fog = FogFactor(eyeZ, st.tableStart, st.tableEnd) * 255.0f;
-    else if (st.bVertexFog) pOut->fog = FogFactor(eyeZ, st.fogStart, st.fogEnd) * 255.0f;
+    if (st.bTableFog) pOut->fog = FogFactor(eyeZ, st.tableStart, st.tableEnd, m_fogSpan) * 255.0f;
+    else if (st.bVertexFog) pOut->fog = FogFactor(eyeZ, st.fogStart, st.fogEnd, m_fogSpan) * 255.0f;
     pOut->u0 = in.tex[0][0];
     pOut->v0 = in.tex[0][1];
     pOut->u1 = in.tex[1][0];
@@ -201,9 +243,9 @@ void VertexProcessor::Process(const SourceVertex& in, bool bLight, ClipVertex* p
     uint32_t code = 0;
     float w = pOut->w;
     if (!(pOut->x >= vp.clipX * w)) code |= ClipLeft;
-    if (!(pOut->x <= (vp.clipX + vp.clipWidth) * w)) code |= ClipRight;
+    if (!(pOut->x <= m_clipRight * w)) code |= ClipRight;
     if (!(pOut->y <= vp.clipY * w)) code |= ClipTop;
-    if (!(pOut->y >= (vp.clipY - vp.clipHeight) * w)) code |= ClipBottom;
+    if (!(pOut->y >= m_clipBottom * w)) code |= ClipBottom;
     if (!(pOut->z >= vp.minZ * w)) code |= ClipFront;
     if (!(pOut->z <= vp.maxZ * w)) code |= ClipBack;
     pOut->clip = code;
@@ -231,7 +273,7 @@ void VertexProcessor::ScreenFromTL(const SourceVertex& in, ScreenVertex* pOut) c
         if (p.m[2][3] != 0.0f && in.rhw != 0.0f) depth = (1.0f / in.rhw - p.m[3][3]) / p.m[2][3];
         else if (p.m[2][2] != 0.0f) depth = (in.z - p.m[3][2]) / p.m[2][2];
         else depth = in.z;
-        pOut->fog = FogFactor(depth, st.tableStart, st.tableEnd) * 255.0f;
+        pOut->fog = FogFactor(depth, st.tableStart, st.tableEnd, m_fogSpan) * 255.0f;
     }
     pOut->u0 = in.tex[0][0];
     pOut->v0 = in.tex[0][1];
@@ -246,13 +288,350 @@ ScreenVertex VertexProcessor::ToScreen(const ClipVertex& v) const
     float rhw = v.w != 0.0f ? 1.0f / v.w : 0.0f;
     s.x = m_ox + (v.x * rhw - vp.clipX) * m_sx;
     s.y = m_oy + (vp.clipY - v.y * rhw) * m_sy;
-    float zr = vp.maxZ - vp.minZ;
+    const float zr = m_zRange;
     s.z = zr != 0.0f ? (v.z * rhw - vp.minZ) / zr : v.z * rhw;
     s.rhw = rhw;
     s.r = v.r; s.g = v.g; s.b = v.b; s.a = v.a;
     s.sr = v.sr; s.sg = v.sg; s.sb = v.sb; s.fog = v.fog;
     s.u0 = v.u0; s.v0 = v.v0; s.u1 = v.u1; s.v1 = v.v1;
     return s;
+}
+
+#if defined(__SSE2__)
+#define KV_LANES __attribute__((always_inline))
+namespace {
+struct Quad {
+    __m128 a, b, c, d;
+};
+// Four rows of four floats to four columns and back (the same shuffle both ways).
+KV_LANES inline Quad Transpose(__m128 r0, __m128 r1, __m128 r2, __m128 r3)
+{
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    return {r0, r1, r2, r3};
+}
+KV_LANES inline void Store4(const Quad& q, float* p0, float* p1, float* p2, float* p3)
+{
+    Quad t = Transpose(q.a, q.b, q.c, q.d);
+    _mm_storeu_ps(p0, t.a);
+    _mm_storeu_ps(p1, t.b);
+    _mm_storeu_ps(p2, t.c);
+    _mm_storeu_ps(p3, t.d);
+}
+// The float at offset off of each of four vertices.
+KV_LANES inline __m128 Load1(const uint8_t* p)
+{
+    float f;
+    std::memcpy(&f, p, 4);
+    return _mm_set_ss(f);
+}
+KV_LANES inline __m128 Gather(const uint8_t* const p[4], int off)
+{
+    const __m128 ab = _mm_unpacklo_ps(Load1(p[0] + off), Load1(p[1] + off));
+    const __m128 cd = _mm_unpacklo_ps(Load1(p[2] + off), Load1(p[3] + off));
+    return _mm_movelh_ps(ab, cd);
+}
+// Packed colours of four vertices, or the default where the format has none.
+KV_LANES inline __m128i GatherColour(const uint8_t* p, uint32_t stride, const uint32_t index[4], uint32_t dwDefault)
+{
+    if (!p) return _mm_set1_epi32(int(dwDefault));
+    uint32_t c[4];
+    for (int k = 0; k < 4; ++k) std::memcpy(&c[k], p + size_t(index[k]) * stride, 4);
+    return _mm_set_epi32(int(c[3]), int(c[2]), int(c[1]), int(c[0]));
+}
+KV_LANES inline __m128 Select(__m128 mask, __m128 yes, __m128 no)
+{
+    return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
+}
+// v > 0 ? (v < 1 ? v : 1) : 0, as Clamp01 (not a number gives 0).
+KV_LANES inline __m128 Clamp01x4(__m128 v)
+{
+    return _mm_and_ps(_mm_cmpgt_ps(v, _mm_setzero_ps()), _mm_min_ps(v, _mm_set1_ps(1.0f)));
+}
+// x m[0][j] + y m[1][j] + z m[2][j] + m[3][j], summed left to right.
+KV_LANES inline __m128 Row(__m128 x, __m128 y, __m128 z, const __m128 (&m)[4][4], int j)
+{
+    __m128 s = _mm_add_ps(_mm_mul_ps(x, m[0][j]), _mm_mul_ps(y, m[1][j]));
+    s = _mm_add_ps(s, _mm_mul_ps(z, m[2][j]));
+    return _mm_add_ps(s, m[3][j]);
+}
+KV_LANES inline __m128 Dir(__m128 x, __m128 y, __m128 z, const __m128 (&m)[3][3], int j)
+{
+    __m128 s = _mm_add_ps(_mm_mul_ps(x, m[0][j]), _mm_mul_ps(y, m[1][j]));
+    return _mm_add_ps(s, _mm_mul_ps(z, m[2][j]));
+}
+// A byte of packed colours as a float 0..255.
+KV_LANES inline __m128 Channel(__m128i c, int shift)
+{
+    return _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(c, shift), _mm_set1_epi32(0xFF)));
+}
+KV_LANES inline __m128 FogFactor4(__m128 depth, float start, float end, float span)
+{
+    const __m128 finite = _mm_cmple_ps(_mm_and_ps(depth, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF))),
+                                       _mm_set1_ps(3.4028234663852886e38f));
+    __m128 f;
+    if (end == start) f = _mm_and_ps(_mm_cmplt_ps(depth, _mm_set1_ps(end)), _mm_set1_ps(1.0f));
+    else f = Clamp01x4(_mm_div_ps(_mm_sub_ps(_mm_set1_ps(end), depth), _mm_set1_ps(span)));
+    return _mm_and_ps(finite, f);
+}
+KV_LANES inline __m128 ClipBit(__m128 mask, uint32_t bit) { return _mm_and_ps(mask, _mm_castsi128_ps(_mm_set1_epi32(int(bit)))); }
+} // namespace
+#endif
+
+#if defined(__SSE2__)
+KV_LANES inline void VertexProcessor::Batch(const VertexStreams& streams, const uint32_t* pSource,
+                                            const uint32_t* pDest, uint32_t n, bool bLight, ClipVertex* pClip,
+                                            ScreenVertex* pScreen) const
+{
+    uint32_t k = 0;
+    {
+        const GeometryState& st = *m_pState;
+        const ViewportParams& vp = st.viewport;
+        const bool bLit = bLight && streams.pNormal;
+        // The call's constants, one per lane.
+        __m128 all[4][4], eye[4], world[3][3];
+        for (int i = 0; i < 4; ++i) {
+            for (int j = 0; j < 4; ++j) all[i][j] = _mm_set1_ps(m_all.m[i][j]);
+            eye[i] = _mm_set1_ps(m_worldView.m[i][2]);
+        }
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) world[i][j] = _mm_set1_ps(st.world.m[i][j]);
+        constexpr int kLanesLights = 8;
+        __m128 lightDir[kLanesLights][3], lightColour[kLanesLights][3];
+        const int nLights = int(std::min<size_t>(m_lights.size(), kLanesLights));
+        for (int l = 0; l < nLights; ++l)
+            for (int c = 0; c < 3; ++c) {
+                lightDir[l][c] = _mm_set1_ps(m_lights[size_t(l)].dir[c]);
+                lightColour[l][c] = _mm_set1_ps(m_lights[size_t(l)].p->color[c]);
+            }
+        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), c255 = _mm_set1_ps(255.0f);
+        const __m128 ambientBase[3] = {_mm_set1_ps(m_ambientBase[0]), _mm_set1_ps(m_ambientBase[1]),
+                                       _mm_set1_ps(m_ambientBase[2])};
+        const __m128 matDiffuse[3] = {_mm_set1_ps(st.material.diffuse[0]), _mm_set1_ps(st.material.diffuse[1]),
+                                      _mm_set1_ps(st.material.diffuse[2])};
+        const __m128 clipX = _mm_set1_ps(vp.clipX), clipRight = _mm_set1_ps(m_clipRight);
+        const __m128 clipY = _mm_set1_ps(vp.clipY), clipBottom = _mm_set1_ps(m_clipBottom);
+        const __m128 minZ = _mm_set1_ps(vp.minZ), maxZ = _mm_set1_ps(vp.maxZ);
+        const __m128 ox = _mm_set1_ps(m_ox), oy = _mm_set1_ps(m_oy), sx = _mm_set1_ps(m_sx), sy = _mm_set1_ps(m_sy);
+        const __m128 zRange = _mm_set1_ps(m_zRange);
+
+        auto four = [&](const uint32_t index[4], ClipVertex* const oc[4], ScreenVertex* const os[4]) KV_LANES {
+            const uint8_t* pv[4];
+            for (int j = 0; j < 4; ++j) pv[j] = streams.pPosition + size_t(index[j]) * streams.nPositionStride;
+            const __m128 x = Gather(pv, 0), y = Gather(pv, 4), z = Gather(pv, 8);
+            Quad clip;
+            clip.a = Row(x, y, z, all, 0);
+            clip.b = Row(x, y, z, all, 1);
+            clip.c = Row(x, y, z, all, 2);
+            clip.d = Row(x, y, z, all, 3);
+            const __m128 eyeZ = _mm_add_ps(
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, eye[0]), _mm_mul_ps(y, eye[1])), _mm_mul_ps(z, eye[2])), eye[3]);
+
+            Quad colour, extra;
+            if (bLit) {
+                const uint8_t* pn[4];
+                for (int j = 0; j < 4; ++j) pn[j] = streams.pNormal + size_t(index[j]) * streams.nNormalStride;
+                const __m128 inx = Gather(pn, 0), iny = Gather(pn, 4), inz = Gather(pn, 8);
+                __m128 nx = Dir(inx, iny, inz, world, 0);
+                __m128 ny = Dir(inx, iny, inz, world, 1);
+                __m128 nz = Dir(inx, iny, inz, world, 2);
+                const __m128 nl =
+                    _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, nx), _mm_mul_ps(ny, ny)), _mm_mul_ps(nz, nz)));
+                const __m128 nonZero = _mm_cmpgt_ps(nl, zero);
+                nx = Select(nonZero, _mm_div_ps(nx, nl), nx);
+                ny = Select(nonZero, _mm_div_ps(ny, nl), ny);
+                nz = Select(nonZero, _mm_div_ps(nz, nl), nz);
+                __m128 diff[3] = {zero, zero, zero};
+                for (size_t l = 0; l < m_lights.size(); ++l) {
+                    // Directional lights only here: the direction is the call's, the attenuation 1.
+                    const bool bPrepared = l < size_t(kLanesLights);
+                    __m128 d[3], col[3];
+                    for (int c = 0; c < 3; ++c) {
+                        d[c] = bPrepared ? lightDir[l][c] : _mm_set1_ps(m_lights[l].dir[c]);
+                        col[c] = bPrepared ? lightColour[l][c] : _mm_set1_ps(m_lights[l].p->color[c]);
+                    }
+                    const __m128 ndl =
+                        _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, d[0]), _mm_mul_ps(ny, d[1])), _mm_mul_ps(nz, d[2]));
+                    const __m128 lit = _mm_cmpnle_ps(ndl, zero);
+                    for (int c = 0; c < 3; ++c)
+                        diff[c] = Select(lit, _mm_add_ps(diff[c], _mm_mul_ps(_mm_mul_ps(col[c], ndl), one)), diff[c]);
+                }
+                __m128 col[3];
+                for (int c = 0; c < 3; ++c)
+                    col[c] = _mm_mul_ps(Clamp01x4(_mm_add_ps(ambientBase[c], _mm_mul_ps(diff[c], matDiffuse[c]))), c255);
+                colour = {col[0], col[1], col[2], _mm_set1_ps(m_alpha)};
+                extra = {zero, zero, zero, c255};
+            } else {
+                const __m128i d = GatherColour(streams.pDiffuse, streams.nDiffuseStride, index, 0xFFFFFFFFu);
+                const __m128i sp = GatherColour(streams.pSpecular, streams.nSpecularStride, index, 0xFF000000u);
+                colour = {Channel(d, 16), Channel(d, 8), Channel(d, 0), Channel(d, 24)};
+                extra = {Channel(sp, 16), Channel(sp, 8), Channel(sp, 0), Channel(sp, 24)};
+            }
+            if (st.bTableFog)
+                extra.d = _mm_mul_ps(FogFactor4(eyeZ, st.tableStart, st.tableEnd, m_fogSpan), c255);
+            else if (st.bVertexFog)
+                extra.d = _mm_mul_ps(FogFactor4(eyeZ, st.fogStart, st.fogEnd, m_fogSpan), c255);
+
+            const __m128 w = clip.d;
+            __m128 code = ClipBit(_mm_cmpnge_ps(clip.a, _mm_mul_ps(clipX, w)), ClipLeft);
+            code = _mm_or_ps(code, ClipBit(_mm_cmpnle_ps(clip.a, _mm_mul_ps(clipRight, w)), ClipRight));
+            code = _mm_or_ps(code, ClipBit(_mm_cmpnle_ps(clip.b, _mm_mul_ps(clipY, w)), ClipTop));
+            code = _mm_or_ps(code, ClipBit(_mm_cmpnge_ps(clip.b, _mm_mul_ps(clipBottom, w)), ClipBottom));
+            code = _mm_or_ps(code, ClipBit(_mm_cmpnge_ps(clip.c, _mm_mul_ps(minZ, w)), ClipFront));
+            code = _mm_or_ps(code, ClipBit(_mm_cmpnle_ps(clip.c, _mm_mul_ps(maxZ, w)), ClipBack));
+            alignas(16) uint32_t codes[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(codes), _mm_castps_si128(code));
+
+            // To the screen, as ToScreen.
+            const __m128 rhw = _mm_and_ps(_mm_cmpneq_ps(w, zero), _mm_div_ps(one, w));
+            Quad scr;
+            scr.a = _mm_add_ps(ox, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(clip.a, rhw), clipX), sx));
+            scr.b = _mm_add_ps(oy, _mm_mul_ps(_mm_sub_ps(clipY, _mm_mul_ps(clip.b, rhw)), sy));
+            const __m128 zw = _mm_mul_ps(clip.c, rhw);
+            scr.c = m_zRange != 0.0f ? _mm_div_ps(_mm_sub_ps(zw, minZ), zRange) : zw;
+            scr.d = rhw;
+
+            Store4(clip, &oc[0]->x, &oc[1]->x, &oc[2]->x, &oc[3]->x);
+            Store4(colour, &oc[0]->r, &oc[1]->r, &oc[2]->r, &oc[3]->r);
+            Store4(extra, &oc[0]->sr, &oc[1]->sr, &oc[2]->sr, &oc[3]->sr);
+            Store4(scr, &os[0]->x, &os[1]->x, &os[2]->x, &os[3]->x);
+            Store4(colour, &os[0]->r, &os[1]->r, &os[2]->r, &os[3]->r);
+            Store4(extra, &os[0]->sr, &os[1]->sr, &os[2]->sr, &os[3]->sr);
+            for (int j = 0; j < 4; ++j) {
+                float uv[4] = {0, 0, 0, 0};
+                for (int t = 0; t < 2; ++t)
+                    if (streams.pTex[t])
+                        std::memcpy(uv + 2 * t, streams.pTex[t] + size_t(index[j]) * streams.nTexStride[t], 8);
+                std::memcpy(&oc[j]->u0, uv, 16);
+                std::memcpy(&os[j]->u0, uv, 16);
+                oc[j]->clip = codes[j];
+            }
+        };
+
+        ClipVertex* oc[4];
+        ScreenVertex* os[4];
+        for (; k + 4 <= n; k += 4) {
+            for (uint32_t j = 0; j < 4; ++j) {
+                const uint32_t d = pDest ? pDest[k + j] : k + j;
+                oc[j] = pClip + d;
+                os[j] = pScreen + d;
+            }
+            four(pSource + k, oc, os);
+        }
+        if (k < n) {
+            // The last few: the spare lanes repeat the last vertex into scratch space.
+            ClipVertex spareClip[3];
+            ScreenVertex spareScreen[3];
+            uint32_t index[4];
+            for (uint32_t j = 0; j < 4; ++j) {
+                if (k + j < n) {
+                    const uint32_t d = pDest ? pDest[k + j] : k + j;
+                    index[j] = pSource[k + j];
+                    oc[j] = pClip + d;
+                    os[j] = pScreen + d;
+                } else {
+                    index[j] = pSource[n - 1];
+                    oc[j] = &spareClip[j - 1];
+                    os[j] = &spareScreen[j - 1];
+                }
+            }
+            four(index, oc, os);
+        }
+    }
+}
+
+// The lanes' code compiled twice: as it is, and for processors with AVX,
+// whose three-operand forms of the same instructions save register copies.
+// The operations and so the results are the same.
+struct BatchKernel {
+    static void Plain(const VertexProcessor& p, const VertexStreams& s, const uint32_t* pSource,
+                      const uint32_t* pDest, uint32_t n, bool bLight, ClipVertex* pClip, ScreenVertex* pScreen)
+    {
+        p.Batch(s, pSource, pDest, n, bLight, pClip, pScreen);
+    }
+#if defined(__x86_64__) && defined(__GNUC__)
+    __attribute__((target("avx"))) static void Avx(const VertexProcessor& p, const VertexStreams& s,
+                                                   const uint32_t* pSource, const uint32_t* pDest, uint32_t n,
+                                                   bool bLight, ClipVertex* pClip, ScreenVertex* pScreen)
+    {
+        p.Batch(s, pSource, pDest, n, bLight, pClip, pScreen);
+    }
+    static bool UseAvx()
+    {
+        static const bool s_bAvx = __builtin_cpu_supports("avx");
+        return s_bAvx;
+    }
+#else
+    static bool UseAvx() { return false; }
+#endif
+};
+#endif
+
+void VertexProcessor::ProcessMany(const VertexStreams& streams, const uint32_t* pSource, const uint32_t* pDest,
+                                  uint32_t n, bool bLight, ClipVertex* pClip, ScreenVertex* pScreen) const
+{
+#if defined(__SSE2__)
+    if (m_bBatch && n > 0) {
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (!m_pState->bPlainSimd && BatchKernel::UseAvx()) {
+            BatchKernel::Avx(*this, streams, pSource, pDest, n, bLight, pClip, pScreen);
+            return;
+        }
+#endif
+        BatchKernel::Plain(*this, streams, pSource, pDest, n, bLight, pClip, pScreen);
+        return;
+    }
+#endif
+    SourceVertex v;
+    for (uint32_t k = 0; k < n; ++k) {
+        const uint32_t d = pDest ? pDest[k] : k;
+        streams.Fetch(pSource[k], &v);
+        Process(v, bLight, pClip + d);
+        pScreen[d] = ToScreen(pClip[d]);
+    }
+}
+
+void VertexProcessor::ScreenMany(const VertexStreams& streams, uint32_t nFirst, uint32_t n, ScreenVertex* pOut) const
+{
+#if defined(__SSE2__)
+    const GeometryState& st = *m_pState;
+    const __m128i zero = _mm_setzero_si128();
+    // 0xAARRGGBB to (r, g, b, a) as floats 0..255.
+    auto channels = [&](uint32_t c) {
+        __m128i v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(c)), zero), zero); // b g r a
+        return _mm_cvtepi32_ps(_mm_shuffle_epi32(v, _MM_SHUFFLE(3, 0, 1, 2)));
+    };
+    for (uint32_t k = 0; k < n; ++k) {
+        const size_t i = size_t(nFirst) + k;
+        ScreenVertex* o = pOut + k;
+        float pos[4];
+        std::memcpy(pos, streams.pPosition + i * streams.nPositionStride, 16);
+        _mm_storeu_ps(&o->x, _mm_loadu_ps(pos));
+        uint32_t diffuse = 0xFFFFFFFFu, specular = 0xFF000000u;
+        if (streams.pDiffuse) std::memcpy(&diffuse, streams.pDiffuse + i * streams.nDiffuseStride, 4);
+        if (streams.pSpecular) std::memcpy(&specular, streams.pSpecular + i * streams.nSpecularStride, 4);
+        _mm_storeu_ps(&o->r, channels(diffuse));
+        _mm_storeu_ps(&o->sr, channels(specular));
+        if (st.bTableFog) {
+            // As ScreenFromTL.
+            const Mat4& p = st.projection;
+            float depth;
+            if (p.m[2][3] != 0.0f && pos[3] != 0.0f) depth = (1.0f / pos[3] - p.m[3][3]) / p.m[2][3];
+            else if (p.m[2][2] != 0.0f) depth = (pos[2] - p.m[3][2]) / p.m[2][2];
+            else depth = pos[2];
+            o->fog = FogFactor(depth, st.tableStart, st.tableEnd, m_fogSpan) * 255.0f;
+        }
+        float uv[4] = {0, 0, 0, 0};
+        for (int t = 0; t < 2; ++t)
+            if (streams.pTex[t]) std::memcpy(uv + 2 * t, streams.pTex[t] + i * streams.nTexStride[t], 8);
+        std::memcpy(&o->u0, uv, 16);
+    }
+#else
+    SourceVertex v;
+    for (uint32_t k = 0; k < n; ++k) {
+        streams.Fetch(nFirst + k, &v);
+        ScreenFromTL(v, pOut + k);
+    }
+#endif
 }
 
 // Coordinates beyond this are refused: float clipping of them would be noise.

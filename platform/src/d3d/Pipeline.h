@@ -60,6 +60,22 @@ struct SourceVertex {
     float tex[2][2] = {{0, 0}, {0, 0}};
 };
 
+// Where each vertex component sits: a pointer and a stride in bytes. A stride
+// of 0 gives every vertex the same value.
+struct VertexStreams {
+    uint32_t dwFVF = 0;
+    const uint8_t* pPosition = nullptr; uint32_t nPositionStride = 0;
+    const uint8_t* pNormal = nullptr; uint32_t nNormalStride = 0;
+    const uint8_t* pDiffuse = nullptr; uint32_t nDiffuseStride = 0;
+    const uint8_t* pSpecular = nullptr; uint32_t nSpecularStride = 0;
+    const uint8_t* pTex[2] = {nullptr, nullptr}; uint32_t nTexStride[2] = {0, 0};
+
+    // Interleaved vertices of a flexible format; false for formats we do not draw.
+    static bool FromFVF(uint32_t dwFVF, const void* pVertices, VertexStreams* pOut);
+    void Fetch(uint32_t index, SourceVertex* pOut) const;
+    bool IsTransformed() const { return (dwFVF & 0x0E) == 0x04; }
+};
+
 // A vertex in homogeneous clip space with its lit colours (0..255 floats).
 struct ClipVertex {
     float x, y, z, w;
@@ -79,6 +95,7 @@ struct GeometryState {
     float fogStart = 0, fogEnd = 1;
     bool bTableFog = false;       // fog factor from eye depth per vertex, linear
     float tableStart = 0, tableEnd = 1;
+    bool bPlainSimd = false;      // tests: the four-lane code without AVX even where the processor has it
 };
 
 // Transforms, lights and fogs vertices for one draw; set up once per call.
@@ -92,9 +109,31 @@ public:
     ScreenVertex ToScreen(const ClipVertex& v) const;
     const GeometryState& State() const { return *m_pState; }
 
+    // Whether ProcessMany runs four vertices at once for this call's state:
+    // every light directional and no specular highlight (the usual case), on
+    // processors with four-lane floating point.
+    bool CanBatch() const { return m_bBatch; }
+    // Process then ToScreen for n vertices read straight from the streams
+    // (not transformed ones): the k-th from source index pSource[k], its
+    // results to pClip[d] and pScreen[d] with d = pDest ? pDest[k] : k. Four
+    // at a time where CanBatch, each lane doing Process's operations in its
+    // order: the same bits either way.
+    void ProcessMany(const VertexStreams& streams, const uint32_t* pSource, const uint32_t* pDest, uint32_t n,
+                     bool bLight, ClipVertex* pClip, ScreenVertex* pScreen) const;
+    // ScreenFromTL for the n pre-transformed vertices from nFirst on, read
+    // straight from the streams into pOut[0..n).
+    void ScreenMany(const VertexStreams& streams, uint32_t nFirst, uint32_t n, ScreenVertex* pOut) const;
+
 private:
+    friend struct BatchKernel;
+    // ProcessMany's four-lane path.
+    void Batch(const VertexStreams& streams, const uint32_t* pSource, const uint32_t* pDest, uint32_t n,
+               bool bLight, ClipVertex* pClip, ScreenVertex* pScreen) const;
+
     const GeometryState* m_pState = nullptr;
     Mat4 m_worldView, m_all;
+    Mat4 m_products[3];       // world, view and projection of m_worldView and m_all
+    bool m_bProducts = false;
     float m_eye[3] = {0, 0, 0};
     struct PreparedLight {
         const LightParams* p;
@@ -103,6 +142,12 @@ private:
     };
     std::vector<PreparedLight> m_lights;
     float m_sx = 0, m_sy = 0, m_ox = 0, m_oy = 0; // clip to screen
+    float m_zRange = 1;                              // maxZ - minZ of the viewport
+    float m_clipRight = 0, m_clipBottom = 0;         // clipX + clipWidth, clipY - clipHeight
+    float m_ambientBase[3] = {0, 0, 0};              // emissive + ambient light x material ambient
+    float m_alpha = 255;                             // lit alpha: the material's diffuse alpha
+    float m_fogSpan = 1;                             // end - start of the fog in use
+    bool m_bBatch = false;
 };
 
 // Clips a convex polygon in clip space against the near and far planes and a
