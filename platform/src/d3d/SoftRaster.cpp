@@ -1115,6 +1115,7 @@ struct Rasterizer::StateCache {
     int nFastBlend = 0;
     bool bFastAlpha = false; // the fast rows' triangles need the alpha plane
     bool bFastFog = false;   // and the fog plane
+    bool bAvx2 = false;      // the fast set-up runs in its AVX2 build
     FastRowsFn fast = nullptr;
 };
 
@@ -1205,6 +1206,7 @@ Rasterizer::StateCache& Rasterizer::Cache()
     c.bFast = !st.bForceGeneric && FastPathApplies(c.ctx);
     c.nFastBlend = FastBlendKind(st);
     c.bFastAlpha = bNeedAlpha;
+    c.bAvx2 = c.bFast && !st.bPlainSimd && UseAvx2Rows();
     c.bFastFog = st.bFog;
     if (c.bFast && bTex) {
         const Sampler& s0 = c.ctx.tex[0];
@@ -1245,7 +1247,7 @@ struct Rasterizer::Snapped {
     bool bLongLeft;     // the long edge (top to bottom) is the left one
 };
 
-template <bool Textured>
+template <bool Textured, bool kFogOnly>
 __attribute__((always_inline)) inline void Rasterizer::FastSetUp(const ScreenVertex* pv[3], const Snapped& sn,
                                                                   const Clip& clip)
 {
@@ -1323,7 +1325,7 @@ __attribute__((always_inline)) inline void Rasterizer::FastSetUp(const ScreenVer
     };
     // Flat shading takes the first vertex's colours (but each vertex's fog).
     const ScreenVertex* cv[3] = {pv[0], st.bFlat ? pv[0] : pv[1], st.bFlat ? pv[0] : pv[2]};
-    const bool bAlpha = cache.bFastAlpha, bFog = cache.bFastFog;
+    const bool bAlpha = kFogOnly ? false : cache.bFastAlpha, bFog = kFogOnly ? true : cache.bFastFog;
     // (r, g); (b, alpha or fog or b); (fog, fog) when both alpha and fog are needed.
     __m128d rgDx, rgDy, bxDx, bxDy, ffDx = _mm_setzero_pd(), ffDy = _mm_setzero_pd(), ffA0 = _mm_setzero_pd();
     const __m128d rgA0 = LoadTwo(&cv[0]->r);
@@ -1440,6 +1442,22 @@ __attribute__((always_inline)) inline void Rasterizer::FastSetUp(const ScreenVer
 template <bool Textured>
 void Rasterizer::FillTriangle(const ScreenVertex* pv[3], const Clip& clip)
 {
+    FillTriangleBody<Textured>(pv, clip);
+}
+
+#ifdef KV_HAVE_AVX2_ROWS
+struct Rasterizer::Avx2Fill {
+    template <bool Textured>
+    __attribute__((target("avx2"))) static void Fill(Rasterizer& r, const ScreenVertex* pv[3], const Clip& clip)
+    {
+        r.FillTriangleBody<Textured>(pv, clip);
+    }
+};
+#endif
+
+template <bool Textured>
+__attribute__((always_inline)) inline void Rasterizer::FillTriangleBody(const ScreenVertex* pv[3], const Clip& clip)
+{
     Snapped sn;
     int64_t* X = sn.X;
     int64_t* Y = sn.Y;
@@ -1477,8 +1495,12 @@ void Rasterizer::FillTriangle(const ScreenVertex* pv[3], const Clip& clip)
     const int64_t cross = (X[b] - X[t]) * (Y[m] - Y[t]) - (X[m] - X[t]) * (Y[b] - Y[t]);
     sn.bLongLeft = cross < 0;
 
-    if (m_pCache->bFast) FastSetUp<Textured>(pv, sn, clip);
-    else GeneralTriangle<Textured>(pv, sn, clip);
+    if (m_pCache->bFast) {
+        if (m_pCache->bFastFog && !m_pCache->bFastAlpha) FastSetUp<Textured, true>(pv, sn, clip);
+        else FastSetUp<Textured, false>(pv, sn, clip);
+    } else {
+        GeneralTriangle<Textured>(pv, sn, clip);
+    }
 }
 
 template <bool Textured>
@@ -1659,6 +1681,13 @@ void Rasterizer::DrawTriangle(const ScreenVertex& v0, const ScreenVertex& v1, co
     const StateCache& c = Cache();
     if (!c.bClip) return;
     const ScreenVertex* pv[3] = {&v0, &v1, &v2};
+#ifdef KV_HAVE_AVX2_ROWS
+    if (c.bAvx2) {
+        if (m_state.pTexture[0]) Avx2Fill::Fill<true>(*this, pv, c.clip);
+        else Avx2Fill::Fill<false>(*this, pv, c.clip);
+        return;
+    }
+#endif
     if (m_state.pTexture[0]) FillTriangle<true>(pv, c.clip);
     else FillTriangle<false>(pv, c.clip);
 }
