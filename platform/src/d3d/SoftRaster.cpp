@@ -1117,6 +1117,7 @@ struct Rasterizer::StateCache {
     bool bFastFog = false;   // and the fog plane
     bool bAvx2 = false;      // the fast set-up runs in its AVX2 build
     FastRowsFn fast = nullptr;
+    FastTriangle ft;         // for the fast rows: what the state decides is set here, the rest by each triangle
 };
 
 Rasterizer::Rasterizer() : m_pCache(std::make_unique<StateCache>()) {}
@@ -1216,6 +1217,11 @@ Rasterizer::StateCache& Rasterizer::Cache()
     c.fast = c.bFast ? PickFastRows(bTex, bTex && c.ctx.tex[0].bLinear, st.bFog, c.ctx.pDepth != nullptr,
                                     st.texBlend == TexModulate, FastBlendKind(st), st.bPlainSimd)
                      : nullptr;
+    c.ft.clipLeft = c.clip.left;
+    c.ft.clipRight = c.clip.right;
+    c.ft.zScale = c.ctx.depth.scale;
+    c.ft.zHalf = c.ctx.depth.half;
+    c.ft.zBias = st.nZBias;
     return c;
 }
 
@@ -1291,7 +1297,7 @@ __attribute__((always_inline)) inline void Rasterizer::FastSetUp(const ScreenVer
         }
     }
     const RasterState& st = m_state;
-    FastTriangle ft;
+    FastTriangle& ft = cache.ft;
     ft.eLong.Init(X[t], Y[t], X[b], Y[b], yStart);
     ft.bUpper = yStart < yMid;
     if (ft.bUpper) ft.eShort.Init(X[t], Y[t], X[m], Y[m], yStart);
@@ -1304,8 +1310,6 @@ __attribute__((always_inline)) inline void Rasterizer::FastSetUp(const ScreenVer
     ft.ym = Y[m];
     ft.xb = X[b];
     ft.yb = Y[b];
-    ft.clipLeft = clip.left;
-    ft.clipRight = clip.right;
 
     // The attribute planes two at a time, each lane doing the general code's
     // operations in its order (a plane whose gradient is not finite is flat).
@@ -1433,9 +1437,6 @@ __attribute__((always_inline)) inline void Rasterizer::FastSetUp(const ScreenVer
     offsets(_mm_set1_epi32(int32_t(ft.stepF)), ft.offF);
     offsets(_mm_set1_epi32(int32_t(uint32_t(zStep))), ft.offZ);
     ft.zStep = zStep;
-    ft.zScale = ctx.depth.scale;
-    ft.zHalf = ctx.depth.half;
-    ft.zBias = st.nZBias;
     cache.fast(ctx, ft);
 }
 
@@ -1479,9 +1480,10 @@ __attribute__((always_inline)) inline void Rasterizer::FillTriangleBody(const Sc
     // Rows covered: centres in [top, bottom), the first row at or below the
     // top vertex's centre line: floor((y - 8 + 15) / 16).
     int t = 0, m = 1, b = 2;
-    if (Y[m] < Y[t]) std::swap(m, t);
-    if (Y[b] < Y[t]) std::swap(b, t);
-    if (Y[b] < Y[m]) std::swap(b, m);
+    bool bOdd = false; // (t, m, b) is an odd permutation of (0, 1, 2)
+    if (Y[m] < Y[t]) std::swap(m, t), bOdd = !bOdd;
+    if (Y[b] < Y[t]) std::swap(b, t), bOdd = !bOdd;
+    if (Y[b] < Y[m]) std::swap(b, m), bOdd = !bOdd;
     const int32_t yTop = int32_t((Y[t] + 7) >> 4);
     const int32_t yBot = int32_t((Y[b] + 7) >> 4);
     sn.yMid = int32_t((Y[m] + 7) >> 4);
@@ -1491,9 +1493,10 @@ __attribute__((always_inline)) inline void Rasterizer::FillTriangleBody(const Sc
     sn.t = t;
     sn.m = m;
     sn.b = b;
-    // Long edge t->b on the left when the middle vertex lies to its right.
-    const int64_t cross = (X[b] - X[t]) * (Y[m] - Y[t]) - (X[m] - X[t]) * (Y[b] - Y[t]);
-    sn.bLongLeft = cross < 0;
+    // Long edge t->b on the left when the middle vertex lies to its right:
+    // when (X[b] - X[t]) (Y[m] - Y[t]) - (X[m] - X[t]) (Y[b] - Y[t]) < 0, which
+    // is minus the area times the sign of the permutation.
+    sn.bLongLeft = bOdd ? sn.area2 < 0 : sn.area2 > 0;
 
     if (m_pCache->bFast) {
         if (m_pCache->bFastFog && !m_pCache->bFastAlpha) FastSetUp<Textured, true>(pv, sn, clip);
