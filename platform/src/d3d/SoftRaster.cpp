@@ -638,10 +638,18 @@ struct EdgeWalk {
         int64_t yc = int64_t(row) * 16 + 8;
         int64_t n = x0 * dy + (yc - y0) * dx - 8 * dy;
         d = 16 * dy;
-        q = FloorDiv(n + d - 1, d);
+        const int64_t a = n + d - 1, s = 16 * dx;
+        if (a == int32_t(a) && s == int32_t(s) && d == int32_t(d)) {
+            // The common case in 32-bit division; the divisor is positive, so
+            // the floor is one less where the remainder is negative.
+            const int32_t a32 = int32_t(a), s32 = int32_t(s), d32 = int32_t(d);
+            q = (a32 / d32) - int32_t(a32 % d32 < 0);
+            sq = (s32 / d32) - int32_t(s32 % d32 < 0);
+        } else {
+            q = FloorDiv(a, d);
+            sq = FloorDiv(s, d);
+        }
         rem = q * d - n;
-        int64_t s = 16 * dx;
-        sq = FloorDiv(s, d);
         sr = s - sq * d;
     }
     inline void Step()
@@ -1352,12 +1360,12 @@ __attribute__((always_inline)) inline void Rasterizer::FastSetUp(const ScreenVer
     ft.cDx[0] = rgDx;
     ft.cDy[0] = rgDy;
     // The pairs the rows take: (b, alpha when blending by source alpha, else
-    // fog, else b) and (fog or b, the same).
+    // fog, else b) and (fog, fog), or (b, b) without fog.
     if (cache.nFastBlend == 1 || (bFog && !bAlpha)) {
         ft.cA0[1] = bxA0;
         ft.cDx[1] = bxDx;
         ft.cDy[1] = bxDy;
-    } else if (bFog) { // (b, fog) from the second lanes' first and the third
+    } else if (bFog) { // b from the second pair, fog from the third
         ft.cA0[1] = _mm_unpacklo_pd(bxA0, ffA0);
         ft.cDx[1] = _mm_unpacklo_pd(bxDx, ffDx);
         ft.cDy[1] = _mm_unpacklo_pd(bxDy, ffDy);
