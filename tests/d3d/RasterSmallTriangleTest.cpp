@@ -18,6 +18,7 @@ constexpr int32_t kW = 48, kH = 32;
 struct Shape {
     const char* name;
     float p[3][2]; // vertex offsets from the cell origin, in pixels
+    bool bEmpty = false; // draws nothing anywhere
 };
 
 // Shapes chosen where the fast rows change how they work: one group of eight
@@ -35,6 +36,13 @@ const Shape kShapes[] = {
     {"middle vertex left", {{5.0f, 0.0f}, {0.2f, 6.3f}, {7.1f, 11.0f}}},
     {"middle vertex right", {{2.0f, 0.0f}, {11.4f, 5.7f}, {3.3f, 10.0f}}},
     {"wide", {{0.0f, 0.0f}, {40.0f, 3.0f}, {22.0f, 9.0f}}},
+    // Thinner than the gap between two columns of pixel centres at most of
+    // the positions, so that the set-up gives up on them early, but not all.
+    {"sliver between centres", {{0.55f, 0.0f}, {1.45f, 0.3f}, {1.0f, 9.0f}}},
+    {"hairline", {{2.45f, 0.0f}, {2.6f, 0.0f}, {2.52f, 11.0f}}},
+    {"huge hairline", {{1.55f, -900000.0f}, {1.6f, -900000.0f}, {1.58f, 900000.0f}}},
+    {"huge", {{-900000.0f, 0.3f}, {900000.0f, 2.7f}, {1.0f, 900000.0f}}},
+    {"zero area once snapped", {{0.0f, 0.0f}, {5.0f, 5.0f}, {10.01f, 10.0f}}, true},
 };
 
 struct StateCase {
@@ -128,7 +136,8 @@ TEST(RasterSmallTriangles, FastRowsMatchTheGeneralCode)
     for (const StateCase& sc : kStates)
         for (const Shape& shape : kShapes) {
             const Result ref = Draw(sc, shape, 0);
-            ASSERT_GT(ref.written, 0u) << sc.name << " / " << shape.name;
+            if (shape.bEmpty) EXPECT_EQ(ref.written, 0u) << sc.name << " / " << shape.name;
+            else ASSERT_GT(ref.written, 0u) << sc.name << " / " << shape.name;
             for (int pass = 1; pass < 3; ++pass) {
                 const Result got = Draw(sc, shape, pass);
                 EXPECT_TRUE(got.target == ref.target) << sc.name << " / " << shape.name << " pass " << pass;

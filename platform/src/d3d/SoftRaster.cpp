@@ -212,10 +212,12 @@ static inline int64_t FloorToInt(double v)
     return double(i) > v ? i - 1 : i;
 }
 
+// x and y within kMaxScreenCoord, z and rhw finite (a NaN fails every test).
 static inline bool Finite(const ScreenVertex& v)
 {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.rhw) &&
-           std::fabs(v.x) <= kMaxScreenCoord && std::fabs(v.y) <= kMaxScreenCoord;
+    const __m128 a = _mm_and_ps(_mm_loadu_ps(&v.x), _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+    const __m128 limit = _mm_setr_ps(kMaxScreenCoord, kMaxScreenCoord, 3.40282347e38f, 3.40282347e38f);
+    return _mm_movemask_ps(_mm_cmple_ps(a, limit)) == 0xF;
 }
 
 static inline bool CompareDepth(uint8_t func, uint32_t z, uint32_t stored)
@@ -636,10 +638,18 @@ struct EdgeWalk {
         int64_t yc = int64_t(row) * 16 + 8;
         int64_t n = x0 * dy + (yc - y0) * dx - 8 * dy;
         d = 16 * dy;
-        q = FloorDiv(n + d - 1, d);
+        const int64_t a = n + d - 1, s = 16 * dx;
+        if (a == int32_t(a) && s == int32_t(s) && d == int32_t(d)) {
+            // The common case in 32-bit division; the divisor is positive, so
+            // the floor is one less where the remainder is negative.
+            const int32_t a32 = int32_t(a), s32 = int32_t(s), d32 = int32_t(d);
+            q = (a32 / d32) - int32_t(a32 % d32 < 0);
+            sq = (s32 / d32) - int32_t(s32 % d32 < 0);
+        } else {
+            q = FloorDiv(a, d);
+            sq = FloorDiv(s, d);
+        }
         rem = q * d - n;
-        int64_t s = 16 * dx;
-        sq = FloorDiv(s, d);
         sr = s - sq * d;
     }
     inline void Step()
@@ -1111,7 +1121,11 @@ struct Rasterizer::StateCache {
     int nActive = 0;
     bool bFast = false;
     int nFastBlend = 0;
+    bool bFastAlpha = false; // the fast rows' triangles need the alpha plane
+    bool bFastFog = false;   // and the fog plane
+    bool bAvx2 = false;      // the fast set-up runs in its AVX2 build
     FastRowsFn fast = nullptr;
+    FastTriangle ft;         // for the fast rows: what the state decides is set here, the rest by each triangle
 };
 
 Rasterizer::Rasterizer() : m_pCache(std::make_unique<StateCache>()) {}
@@ -1200,6 +1214,9 @@ Rasterizer::StateCache& Rasterizer::Cache()
     const bool bTex = bTextured && c.ctx.bTex0;
     c.bFast = !st.bForceGeneric && FastPathApplies(c.ctx);
     c.nFastBlend = FastBlendKind(st);
+    c.bFastAlpha = bNeedAlpha;
+    c.bAvx2 = c.bFast && !st.bPlainSimd && UseAvx2Rows();
+    c.bFastFog = st.bFog;
     if (c.bFast && bTex) {
         const Sampler& s0 = c.ctx.tex[0];
         c.ctx.bFastKey = s0.bKey && s0.pView->dwKeyLow <= 0xFFFF;
@@ -1208,6 +1225,11 @@ Rasterizer::StateCache& Rasterizer::Cache()
     c.fast = c.bFast ? PickFastRows(bTex, bTex && c.ctx.tex[0].bLinear, st.bFog, c.ctx.pDepth != nullptr,
                                     st.texBlend == TexModulate, FastBlendKind(st), st.bPlainSimd)
                      : nullptr;
+    c.ft.clipLeft = c.clip.left;
+    c.ft.clipRight = c.clip.right;
+    c.ft.zScale = c.ctx.depth.scale;
+    c.ft.zHalf = c.ctx.depth.half;
+    c.ft.zBias = st.nZBias;
     return c;
 }
 
@@ -1218,40 +1240,290 @@ static inline uint32_t DepthValue(double z, int32_t bias, const DepthLayout& d =
 }
 
 
+namespace {
+// Two floats next to each other in memory as two doubles.
+inline __m128d LoadTwo(const float* p)
+{
+    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+}
+inline __m128d Two(float a, float b) { return _mm_setr_pd(double(a), double(b)); }
+inline double Low(__m128d v) { return _mm_cvtsd_f64(v); }
+inline double High(__m128d v) { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
+inline Gradient LowGradient(__m128d a0, __m128d dx, __m128d dy) { return Gradient{Low(a0), Low(dx), Low(dy)}; }
+inline Gradient HighGradient(__m128d a0, __m128d dx, __m128d dy) { return Gradient{High(a0), High(dx), High(dy)}; }
+} // namespace
+
+struct Rasterizer::Snapped {
+    int64_t X[3], Y[3]; // 1/16 pixel
+    int64_t area2;      // twice the signed area, in 1/256 pixel
+    int t, m, b;        // the top, middle and bottom vertex
+    int32_t yStart, yMid, yEnd;
+    bool bLongLeft;     // the long edge (top to bottom) is the left one
+};
+
+template <bool Textured, bool kFogOnly>
+__attribute__((always_inline)) inline void Rasterizer::FastSetUp(const ScreenVertex* pv[3], const Snapped& sn,
+                                                                  const Clip& clip)
+{
+    StateCache& cache = *m_pCache;
+    PixelContext& ctx = cache.ctx;
+    const int64_t* X = sn.X;
+    const int64_t* Y = sn.Y;
+    const int t = sn.t, m = sn.m, b = sn.b;
+    const int32_t yStart = sn.yStart, yMid = sn.yMid, yEnd = sn.yEnd;
+    // No pixel centre between the leftmost and the rightmost vertex (a sliver
+    // between two columns of centres), or none inside the clip: nothing to draw.
+    // The columns a row covers start at the first centre at or right of its
+    // left edge and end before the first at or right of its right edge, and
+    // both edges lie between the leftmost and the rightmost vertex.
+    {
+        const int64_t xMin = std::min(X[0], std::min(X[1], X[2])), xMax = std::max(X[0], std::max(X[1], X[2]));
+        const int64_t cMin = (xMin + 7) >> 4, cMax = (xMax + 7) >> 4;
+        if (cMin >= cMax || cMax <= clip.left || cMin >= clip.right) return;
+    }
+    {
+        // The first two rows' memory near the top vertex, while the planes are set up.
+        const int64_t xt = X[t] >> 4;
+        const int64_t xa = std::clamp<int64_t>(xt - 4, clip.left, clip.right - 1);
+        const int64_t xb = std::clamp<int64_t>(xt + 4, clip.left, clip.right - 1);
+        const bool bTwo = yStart + 1 < yEnd;
+        const uint8_t* pT = ctx.pTarget + intptr_t(yStart) * ctx.nTargetPitch;
+        _mm_prefetch(reinterpret_cast<const char*>(pT + xa * 2), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(pT + xb * 2), _MM_HINT_T0);
+        if (bTwo) {
+            _mm_prefetch(reinterpret_cast<const char*>(pT + ctx.nTargetPitch + xa * 2), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(pT + ctx.nTargetPitch + xb * 2), _MM_HINT_T0);
+        }
+        if (ctx.pDepth) {
+            const uint8_t* pD = ctx.pDepth + intptr_t(yStart) * ctx.nDepthPitch;
+            _mm_prefetch(reinterpret_cast<const char*>(pD + xa * 2), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(pD + xb * 2), _MM_HINT_T0);
+            if (bTwo) {
+                _mm_prefetch(reinterpret_cast<const char*>(pD + ctx.nDepthPitch + xa * 2), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(pD + ctx.nDepthPitch + xb * 2), _MM_HINT_T0);
+            }
+        }
+    }
+    const RasterState& st = m_state;
+    FastTriangle& ft = cache.ft;
+    ft.eLong.Init(X[t], Y[t], X[b], Y[b], yStart);
+    ft.bUpper = yStart < yMid;
+    if (ft.bUpper) ft.eShort.Init(X[t], Y[t], X[m], Y[m], yStart);
+    else ft.eShort.Init(X[m], Y[m], X[b], Y[b], yStart);
+    ft.bLongLeft = sn.bLongLeft;
+    ft.yStart = yStart;
+    ft.yMid = yMid;
+    ft.yEnd = yEnd;
+    ft.xm = X[m];
+    ft.ym = Y[m];
+    ft.xb = X[b];
+    ft.yb = Y[b];
+
+    // The attribute planes two at a time, each lane doing the general code's
+    // operations in its order (a plane whose gradient is not finite is flat).
+    const double x0 = double(X[0]) / 16.0, y0 = double(Y[0]) / 16.0;
+    const double e1x = double(X[1] - X[0]) / 16.0, e1y = double(Y[1] - Y[0]) / 16.0;
+    const double e2x = double(X[2] - X[0]) / 16.0, e2y = double(Y[2] - Y[0]) / 16.0;
+    const __m128d vInv = _mm_set1_pd(256.0 / double(sn.area2));
+    const __m128d vE1x = _mm_set1_pd(e1x), vE1y = _mm_set1_pd(e1y), vE2x = _mm_set1_pd(e2x), vE2y = _mm_set1_pd(e2y);
+    const __m128d vAbs = _mm_castsi128_pd(_mm_set1_epi64x(INT64_MAX)), vMax = _mm_set1_pd(1.7976931348623157e308);
+    auto plane2 = [&](__m128d a0, __m128d a1, __m128d a2, __m128d& dx, __m128d& dy) __attribute__((always_inline)) {
+        const __m128d d1 = _mm_sub_pd(a1, a0), d2 = _mm_sub_pd(a2, a0);
+        dx = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d1, vE2y), _mm_mul_pd(d2, vE1y)), vInv);
+        dy = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d2, vE1x), _mm_mul_pd(d1, vE2x)), vInv);
+        const __m128d ok = _mm_and_pd(_mm_cmple_pd(_mm_and_pd(dx, vAbs), vMax), _mm_cmple_pd(_mm_and_pd(dy, vAbs), vMax));
+        dx = _mm_and_pd(dx, ok);
+        dy = _mm_and_pd(dy, ok);
+    };
+    // Flat shading takes the first vertex's colours (but each vertex's fog).
+    const ScreenVertex* cv[3] = {pv[0], st.bFlat ? pv[0] : pv[1], st.bFlat ? pv[0] : pv[2]};
+    const bool bAlpha = kFogOnly ? false : cache.bFastAlpha, bFog = kFogOnly ? true : cache.bFastFog;
+    // (r, g); (b, alpha or fog or b); (fog, fog) when both alpha and fog are needed.
+    __m128d rgDx, rgDy, bxDx, bxDy, ffDx = _mm_setzero_pd(), ffDy = _mm_setzero_pd(), ffA0 = _mm_setzero_pd();
+    const __m128d rgA0 = LoadTwo(&cv[0]->r);
+    plane2(rgA0, LoadTwo(&cv[1]->r), LoadTwo(&cv[2]->r), rgDx, rgDy);
+    __m128d bx[3];
+    if (bAlpha) {
+        for (int i = 0; i < 3; ++i) bx[i] = LoadTwo(&cv[i]->b);
+    } else if (bFog) {
+        for (int i = 0; i < 3; ++i) bx[i] = Two(cv[i]->b, pv[i]->fog);
+    } else {
+        for (int i = 0; i < 3; ++i) bx[i] = _mm_set1_pd(double(cv[i]->b));
+    }
+    const __m128d bxA0 = bx[0];
+    plane2(bx[0], bx[1], bx[2], bxDx, bxDy);
+    if (bAlpha && bFog) {
+        ffA0 = _mm_set1_pd(double(pv[0]->fog));
+        plane2(ffA0, _mm_set1_pd(double(pv[1]->fog)), _mm_set1_pd(double(pv[2]->fog)), ffDx, ffDy);
+    }
+    ft.cA0[0] = rgA0;
+    ft.cDx[0] = rgDx;
+    ft.cDy[0] = rgDy;
+    // The pairs the rows take: (b, alpha when blending by source alpha, else
+    // fog, else b) and (fog, fog), or (b, b) without fog.
+    if (cache.nFastBlend == 1 || (bFog && !bAlpha)) {
+        ft.cA0[1] = bxA0;
+        ft.cDx[1] = bxDx;
+        ft.cDy[1] = bxDy;
+    } else if (bFog) { // b from the second pair, fog from the third
+        ft.cA0[1] = _mm_unpacklo_pd(bxA0, ffA0);
+        ft.cDx[1] = _mm_unpacklo_pd(bxDx, ffDx);
+        ft.cDy[1] = _mm_unpacklo_pd(bxDy, ffDy);
+    } else {
+        ft.cA0[1] = _mm_unpacklo_pd(bxA0, bxA0);
+        ft.cDx[1] = _mm_unpacklo_pd(bxDx, bxDx);
+        ft.cDy[1] = _mm_unpacklo_pd(bxDy, bxDy);
+    }
+    if (bFog && bAlpha) {
+        ft.cA0[2] = ffA0;
+        ft.cDx[2] = ffDx;
+        ft.cDy[2] = ffDy;
+    } else if (bFog) {
+        ft.cA0[2] = _mm_unpackhi_pd(bxA0, bxA0);
+        ft.cDx[2] = _mm_unpackhi_pd(bxDx, bxDx);
+        ft.cDy[2] = _mm_unpackhi_pd(bxDy, bxDy);
+    } else {
+        ft.cA0[2] = _mm_unpacklo_pd(bxA0, bxA0);
+        ft.cDx[2] = _mm_unpacklo_pd(bxDx, bxDx);
+        ft.cDy[2] = _mm_unpacklo_pd(bxDy, bxDy);
+    }
+    // The colour values' steps in 16.16, two at a time.
+    const __m128d vScale = _mm_set1_pd(65536.0), vLo = _mm_set1_pd(-16777216.0), vHi = _mm_set1_pd(16777216.0);
+    auto steps2 = [&](__m128d dx) __attribute__((always_inline)) {
+        return _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(_mm_mul_pd(dx, vScale), vLo), vHi)); // max: NaN gives the low end
+    };
+    const __m128i sRG = steps2(rgDx), sBX = steps2(bxDx);
+    ft.stepR = uint32_t(_mm_cvtsi128_si32(sRG));
+    ft.stepG = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(sRG, 4)));
+    ft.stepB = uint32_t(_mm_cvtsi128_si32(sBX));
+    const uint32_t stepX = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(sBX, 4)));
+    ft.stepA = bAlpha ? stepX : 0;
+    ft.stepF = !bFog ? 0 : (bAlpha ? uint32_t(_mm_cvtsi128_si32(steps2(ffDx))) : stepX);
+
+    // Depth with 1/w, and the texture coordinates (over w, in texels).
+    const bool bTex = Textured && ctx.bTex0;
+    __m128d zwDx, zwDy;
+    __m128d zwA0;
+    if (bTex) {
+        const bool bPersp = st.bPerspective && pv[0]->rhw > 0.0f && pv[1]->rhw > 0.0f && pv[2]->rhw > 0.0f;
+        __m128d zw[3], q[3];
+        for (int i = 0; i < 3; ++i) {
+            zw[i] = bPersp ? LoadTwo(&pv[i]->z) : Two(pv[i]->z, 1.0f);
+            q[i] = _mm_unpackhi_pd(zw[i], zw[i]);
+        }
+        zwA0 = zw[0];
+        plane2(zw[0], zw[1], zw[2], zwDx, zwDy);
+        const __m128d size = _mm_setr_pd(double(ctx.tex[0].nWidth), double(ctx.tex[0].nHeight));
+        __m128d uv[3];
+        for (int i = 0; i < 3; ++i) uv[i] = _mm_mul_pd(_mm_mul_pd(LoadTwo(&pv[i]->u0), size), q[i]);
+        __m128d uvDx, uvDy;
+        plane2(uv[0], uv[1], uv[2], uvDx, uvDy);
+        ft.gw = HighGradient(zwA0, zwDx, zwDy);
+        ft.gt[0] = LowGradient(uv[0], uvDx, uvDy);
+        ft.gt[1] = HighGradient(uv[0], uvDx, uvDy);
+    } else {
+        zwA0 = _mm_set1_pd(double(pv[0]->z));
+        plane2(zwA0, _mm_set1_pd(double(pv[1]->z)), _mm_set1_pd(double(pv[2]->z)), zwDx, zwDy);
+        ft.gw = ft.gt[0] = ft.gt[1] = Gradient{0.0, 0.0, 0.0};
+    }
+    ft.gz = LowGradient(zwA0, zwDx, zwDy);
+    ft.x0 = x0;
+    ft.y0 = y0;
+    constexpr double kZLimit = 1.0e15;
+    const int64_t zStep = SatToInt64(ft.gz.dx * ctx.depth.scale, -kZLimit, kZLimit);
+    // The steps by lane, 0 .. 7 steps, from a step in every lane.
+    auto offsets = [](__m128i step, __m128i* off) __attribute__((always_inline)) {
+        const __m128i odd = _mm_setr_epi32(0, -1, 0, -1), high = _mm_setr_epi32(0, 0, -1, -1);
+        off[0] = _mm_add_epi32(_mm_and_si128(step, odd), _mm_and_si128(_mm_slli_epi32(step, 1), high));
+        off[1] = _mm_add_epi32(off[0], _mm_slli_epi32(step, 2));
+    };
+    const __m128i sRGBX = _mm_unpacklo_epi64(sRG, sBX);
+    offsets(_mm_shuffle_epi32(sRGBX, _MM_SHUFFLE(0, 0, 0, 0)), ft.offR);
+    offsets(_mm_shuffle_epi32(sRGBX, _MM_SHUFFLE(1, 1, 1, 1)), ft.offG);
+    offsets(_mm_shuffle_epi32(sRGBX, _MM_SHUFFLE(2, 2, 2, 2)), ft.offB);
+    offsets(_mm_set1_epi32(int32_t(ft.stepA)), ft.offA);
+    offsets(_mm_set1_epi32(int32_t(ft.stepF)), ft.offF);
+    offsets(_mm_set1_epi32(int32_t(uint32_t(zStep))), ft.offZ);
+    ft.zStep = zStep;
+    cache.fast(ctx, ft);
+}
+
 template <bool Textured>
 void Rasterizer::FillTriangle(const ScreenVertex* pv[3], const Clip& clip)
 {
-    int64_t X[3], Y[3];
-    for (int i = 0; i < 3; ++i) {
-        X[i] = FloorToInt(double(pv[i]->x) * 16.0 + 0.5); // the vertices are finite and within kMaxScreenCoord
-        Y[i] = FloorToInt(double(pv[i]->y) * 16.0 + 0.5);
-    }
-    int64_t area2 = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
-    if (area2 == 0) return;
+    FillTriangleBody<Textured>(pv, clip);
+}
 
-    // Rows covered: centres in [top, bottom).
+#ifdef KV_HAVE_AVX2_ROWS
+struct Rasterizer::Avx2Fill {
+    template <bool Textured>
+    __attribute__((target("avx2"))) static void Fill(Rasterizer& r, const ScreenVertex* pv[3], const Clip& clip)
+    {
+        r.FillTriangleBody<Textured>(pv, clip);
+    }
+};
+#endif
+
+template <bool Textured>
+__attribute__((always_inline)) inline void Rasterizer::FillTriangleBody(const ScreenVertex* pv[3], const Clip& clip)
+{
+    Snapped sn;
+    int64_t* X = sn.X;
+    int64_t* Y = sn.Y;
+    // floor(16 x + 1/2) and the same of y, two at a time: the vertices are
+    // finite and within kMaxScreenCoord, so 32 bits hold the results.
+    const __m128d k16 = _mm_set1_pd(16.0), kHalf = _mm_set1_pd(0.5);
+    for (int i = 0; i < 3; ++i) {
+        const __m128d v = _mm_add_pd(_mm_mul_pd(LoadTwo(&pv[i]->x), k16), kHalf);
+        const __m128i q = _mm_cvttpd_epi32(v);
+        // Less one where the truncation went up.
+        const __m128d up = _mm_cmpgt_pd(_mm_cvtepi32_pd(q), v);
+        const __m128i f = _mm_add_epi32(q, _mm_shuffle_epi32(_mm_castpd_si128(up), _MM_SHUFFLE(3, 3, 2, 0)));
+        X[i] = _mm_cvtsi128_si32(f);
+        Y[i] = _mm_cvtsi128_si32(_mm_srli_si128(f, 4));
+    }
+    sn.area2 = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+    if (sn.area2 == 0) return;
+
+    // Rows covered: centres in [top, bottom), the first row at or below the
+    // top vertex's centre line: floor((y - 8 + 15) / 16).
     int t = 0, m = 1, b = 2;
-    if (Y[m] < Y[t]) std::swap(m, t);
-    if (Y[b] < Y[t]) std::swap(b, t);
-    if (Y[b] < Y[m]) std::swap(b, m);
-    int32_t yTop = int32_t(FloorDiv(Y[t] - 8 + 15, 16));
-    int32_t yMid = int32_t(FloorDiv(Y[m] - 8 + 15, 16));
-    int32_t yBot = int32_t(FloorDiv(Y[b] - 8 + 15, 16));
-    int32_t yStart = std::max(yTop, clip.top), yEnd = std::min(yBot, clip.bottom);
-    if (yStart >= yEnd) return;
-    // Long edge t->b on the left when the middle vertex lies to its right.
-    int64_t cross = (X[b] - X[t]) * (Y[m] - Y[t]) - (X[m] - X[t]) * (Y[b] - Y[t]);
-    bool bLongLeft = cross < 0;
+    bool bOdd = false; // (t, m, b) is an odd permutation of (0, 1, 2)
+    if (Y[m] < Y[t]) std::swap(m, t), bOdd = !bOdd;
+    if (Y[b] < Y[t]) std::swap(b, t), bOdd = !bOdd;
+    if (Y[b] < Y[m]) std::swap(b, m), bOdd = !bOdd;
+    const int32_t yTop = int32_t((Y[t] + 7) >> 4);
+    const int32_t yBot = int32_t((Y[b] + 7) >> 4);
+    sn.yMid = int32_t((Y[m] + 7) >> 4);
+    sn.yStart = std::max(yTop, clip.top);
+    sn.yEnd = std::min(yBot, clip.bottom);
+    if (sn.yStart >= sn.yEnd) return;
+    sn.t = t;
+    sn.m = m;
+    sn.b = b;
+    // Long edge t->b on the left when the middle vertex lies to its right:
+    // when (X[b] - X[t]) (Y[m] - Y[t]) - (X[m] - X[t]) (Y[b] - Y[t]) < 0, which
+    // is minus the area times the sign of the permutation.
+    sn.bLongLeft = bOdd ? sn.area2 < 0 : sn.area2 > 0;
 
     if (m_pCache->bFast) {
-        // The first rows' memory, near the top vertex, while the planes are set up.
-        const PixelContext& pc = m_pCache->ctx;
-        const int64_t xt = X[t] >> 4;
-        for (int32_t r = yStart; r < yEnd && r < yStart + 2; ++r) {
-            if (pc.pDepth) PrefetchRow<true>(pc, r, xt - 4, xt + 4, clip.left, clip.right);
-            else PrefetchRow<false>(pc, r, xt - 4, xt + 4, clip.left, clip.right);
-        }
+        if (m_pCache->bFastFog && !m_pCache->bFastAlpha) FastSetUp<Textured, true>(pv, sn, clip);
+        else FastSetUp<Textured, false>(pv, sn, clip);
+    } else {
+        GeneralTriangle<Textured>(pv, sn, clip);
     }
+}
+
+template <bool Textured>
+__attribute__((noinline)) void Rasterizer::GeneralTriangle(const ScreenVertex* pv[3], const Snapped& sn,
+                                                           const Clip& clip)
+{
+    const int64_t* X = sn.X;
+    const int64_t* Y = sn.Y;
+    const int t = sn.t, m = sn.m, b = sn.b;
+    const int32_t yStart = sn.yStart, yMid = sn.yMid, yEnd = sn.yEnd;
+    const bool bLongLeft = sn.bLongLeft;
+    const int64_t area2 = sn.area2;
 
     // Attribute planes, from the snapped positions.
     const double x0 = double(X[0]) / 16.0, y0 = double(Y[0]) / 16.0;
@@ -1326,57 +1598,7 @@ void Rasterizer::FillTriangle(const ScreenVertex* pv[3], const Clip& clip)
     if (bUpper) eShort.Init(X[t], Y[t], X[m], Y[m], yStart);
     else eShort.Init(X[m], Y[m], X[b], Y[b], yStart);
 
-    const bool bFast = cache.bFast;
     const int nCoords = ctx.bTex1 ? 4 : 2;
-    if (bFast) {
-        FastTriangle ft;
-        ft.eLong = eLong;
-        ft.eShort = eShort;
-        ft.bLongLeft = bLongLeft;
-        ft.bUpper = bUpper;
-        ft.yStart = yStart;
-        ft.yMid = yMid;
-        ft.yEnd = yEnd;
-        ft.xm = X[m];
-        ft.ym = Y[m];
-        ft.xb = X[b];
-        ft.yb = Y[b];
-        ft.clipLeft = clip.left;
-        ft.clipRight = clip.right;
-        ft.x0 = x0;
-        ft.y0 = y0;
-        const int second = cache.nFastBlend == 1 ? 3 : (st.bFog ? 7 : 2);
-        const int third = st.bFog ? 7 : 2;
-        const int pairs[3][2] = {{0, 1}, {2, second}, {third, third}};
-        for (int j = 0; j < 3; ++j) {
-            const Gradient& p = gc[pairs[j][0]];
-            const Gradient& q = gc[pairs[j][1]];
-            ft.cA0[j] = _mm_setr_pd(p.a0, q.a0);
-            ft.cDx[j] = _mm_setr_pd(p.dx, q.dx);
-            ft.cDy[j] = _mm_setr_pd(p.dy, q.dy);
-        }
-        ft.gz = gz;
-        ft.gw = gw;
-        ft.gt[0] = gt[0];
-        ft.gt[1] = gt[1];
-        ft.stepR = step[0];
-        ft.stepG = step[1];
-        ft.stepB = step[2];
-        ft.stepA = step[3];
-        ft.stepF = step[7];
-        simd::StepOffsets(step[0], ft.offR);
-        simd::StepOffsets(step[1], ft.offG);
-        simd::StepOffsets(step[2], ft.offB);
-        simd::StepOffsets(step[3], ft.offA);
-        simd::StepOffsets(step[7], ft.offF);
-        simd::StepOffsets(uint32_t(zStep), ft.offZ);
-        ft.zStep = zStep;
-        ft.zScale = kZScale;
-        ft.zHalf = kZHalf;
-        ft.zBias = st.nZBias;
-        cache.fast(ctx, ft);
-        return;
-    }
     for (int32_t y = yStart; y < yEnd; ++y) {
         if (bUpper && y >= yMid) {
             bUpper = false;
@@ -1470,6 +1692,13 @@ void Rasterizer::DrawTriangle(const ScreenVertex& v0, const ScreenVertex& v1, co
     const StateCache& c = Cache();
     if (!c.bClip) return;
     const ScreenVertex* pv[3] = {&v0, &v1, &v2};
+#ifdef KV_HAVE_AVX2_ROWS
+    if (c.bAvx2) {
+        if (m_state.pTexture[0]) Avx2Fill::Fill<true>(*this, pv, c.clip);
+        else Avx2Fill::Fill<false>(*this, pv, c.clip);
+        return;
+    }
+#endif
     if (m_state.pTexture[0]) FillTriangle<true>(pv, c.clip);
     else FillTriangle<false>(pv, c.clip);
 }

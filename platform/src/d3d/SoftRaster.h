@@ -149,6 +149,17 @@ private:
     bool EffectiveClip(Clip* pClip) const;
     bool TargetUsable() const;
     template <bool Textured> void FillTriangle(const ScreenVertex* pv[3], const Clip& clip);
+    template <bool Textured> void FillTriangleBody(const ScreenVertex* pv[3], const Clip& clip);
+    // The same for processors with AVX2 (the same operations, other encodings).
+    struct Avx2Fill;
+    // A triangle's vertices snapped to 1/16 pixel and ordered by height, with
+    // the rows it covers.
+    struct Snapped;
+    // The set-up for the specialised rows, and the general code.
+    // kFogOnly: the state needs fog but no alpha (the common case, made a constant).
+    template <bool Textured, bool kFogOnly>
+    void FastSetUp(const ScreenVertex* pv[3], const Snapped& sn, const Clip& clip);
+    template <bool Textured> void GeneralTriangle(const ScreenVertex* pv[3], const Snapped& sn, const Clip& clip);
 
     // What triangles need of the state and the target, kept until either changes.
     struct StateCache;
