@@ -980,6 +980,15 @@ __attribute__((always_inline)) static inline void FastRowsBody(PixelContext& ctx
         v[0] = _mm_cvttsd_si64(fv);
         v[1] = _mm_cvttsd_si64(_mm_unpackhi_pd(fv, fv));
     };
+    // EdgeWalk::Step without a branch (whether the remainder runs out is
+    // anybody's guess from row to row).
+    auto step = [](EdgeWalk& e) __attribute__((always_inline)) {
+        e.q += e.sq;
+        e.rem -= e.sr;
+        const int64_t m = e.rem >> 63; // -1 where the remainder ran out
+        e.rem += e.d & m;
+        e.q -= m;
+    };
     // The next row with pixels; false when none is left.
     auto setUp = [&](Row& r) __attribute__((always_inline)) {
         while (y < t.yEnd) {
@@ -990,8 +999,8 @@ __attribute__((always_inline)) static inline void FastRowsBody(PixelContext& ctx
             }
             int64_t xl = t.bLongLeft ? eLong.q : eShort.q;
             int64_t xr = t.bLongLeft ? eShort.q : eLong.q;
-            eLong.Step();
-            eShort.Step();
+            step(eLong);
+            step(eShort);
             if (xl < t.clipLeft) xl = t.clipLeft;
             if (xr > t.clipRight) xr = t.clipRight;
             if (xl >= xr) continue;
