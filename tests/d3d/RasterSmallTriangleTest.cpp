@@ -43,6 +43,13 @@ const Shape kShapes[] = {
     {"huge hairline", {{1.55f, -900000.0f}, {1.6f, -900000.0f}, {1.58f, 900000.0f}}},
     {"huge", {{-900000.0f, 0.3f}, {900000.0f, 2.7f}, {1.0f, 900000.0f}}},
     {"zero area once snapped", {{0.0f, 0.0f}, {5.0f, 5.0f}, {10.01f, 10.0f}}, true},
+    // Narrow rows go two to a group: rows of up to four pixels, an odd number
+    // of them, and rows of four and five pixels side by side.
+    {"narrow rows, even count", {{0.2f, 0.0f}, {3.9f, 0.3f}, {1.7f, 8.0f}}},
+    {"narrow rows, odd count", {{0.0f, 0.1f}, {3.5f, 0.2f}, {2.2f, 7.0f}}},
+    {"four and five wide", {{0.0f, 0.0f}, {5.0f, 0.0f}, {4.0f, 9.0f}}},
+    {"four wide columns", {{0.5f, 0.0f}, {4.5f, 0.0f}, {4.5f, 6.0f}}},
+    {"widening from one", {{3.0f, 0.0f}, {0.0f, 11.0f}, {9.0f, 11.0f}}},
 };
 
 struct StateCase {

@@ -544,13 +544,12 @@ static inline __m128i Mul255(__m128i a, __m128i b)
     __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
     return _mm_mulhi_epu16(t, _mm_set1_epi16(257));
 }
-// Eight 16.16 colour values from acc stepping by step, as Channel gives them;
-// off holds 0, step, .. 3 step and 4 step .. 7 step.
-__attribute__((always_inline)) static inline __m128i Channels(uint32_t acc, const __m128i* off)
+// Eight 16.16 colour values as Channel gives them: lanes 0-3 from acc0 plus
+// off0, lanes 4-7 from acc1 plus off1 (a span's steps by lane).
+__attribute__((always_inline)) static inline __m128i Channels(uint32_t acc0, __m128i off0, uint32_t acc1, __m128i off1)
 {
-    const __m128i base = _mm_set1_epi32(int32_t(acc));
-    __m128i lo = _mm_add_epi32(base, off[0]);
-    __m128i hi = _mm_add_epi32(base, off[1]);
+    __m128i lo = _mm_add_epi32(_mm_set1_epi32(int32_t(acc0)), off0);
+    __m128i hi = _mm_add_epi32(_mm_set1_epi32(int32_t(acc1)), off1);
     __m128i v = _mm_packs_epi32(_mm_srai_epi32(lo, 16), _mm_srai_epi32(hi, 16));
     return _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), _mm_set1_epi16(255));
 }
@@ -593,22 +592,22 @@ template <class F> __attribute__((always_inline)) static inline __m128i Gather(i
     }
     return v;
 }
-// The 16-bit depths of eight pixels from z stepping by zStep, as DepthOf
-// gives them: the high part of z apart, the rest stays within 32-bit lanes
-// for any step below 2^27. off holds 0, s, 2 s, 3 s and 4 s .. 7 s for the
-// low 32 bits s of zStep.
-__attribute__((always_inline)) static inline __m128i Depths16(int64_t z, const __m128i* off, int32_t bias)
+// The 16-bit depths of eight pixels, as DepthOf gives them: lanes 0-3 from z0
+// stepping by zStep, lanes 4-7 from z1. The high part of z apart, the rest
+// stays within 32-bit lanes for any step below 2^27; off0 and off1 hold the
+// low 32 bits of the steps by lane (0, s, 2 s, 3 s and 4 s .. 7 s, or 0 .. 3 s).
+__attribute__((always_inline)) static inline __m128i Depths16(int64_t z0, __m128i off0, int64_t z1, __m128i off1,
+                                                              int32_t bias)
 {
-    const int64_t hi = z >> 15;
-    const int32_t lo = int32_t(z - hi * 32768);
     // z_i >> 15 is hi + ((lo + i zStep) >> 15); beyond +-200000 the sum saturates the same way.
-    const int64_t c = std::clamp<int64_t>(hi - bias, -200000, 200000);
-    const __m128i l = _mm_set1_epi32(lo);
-    const __m128i t0 = _mm_add_epi32(l, off[0]);
-    const __m128i t1 = _mm_add_epi32(l, off[1]);
-    const __m128i base = _mm_set1_epi32(int32_t(c) - 32768);
-    const __m128i v = _mm_packs_epi32(_mm_add_epi32(_mm_srai_epi32(t0, 15), base),
-                                      _mm_add_epi32(_mm_srai_epi32(t1, 15), base));
+    auto part = [bias](int64_t z, __m128i off) __attribute__((always_inline)) {
+        const int64_t hi = z >> 15;
+        const int32_t lo = int32_t(z - hi * 32768);
+        const int64_t c = std::clamp<int64_t>(hi - bias, -200000, 200000);
+        const __m128i t = _mm_srai_epi32(_mm_add_epi32(_mm_set1_epi32(lo), off), 15);
+        return _mm_add_epi32(t, _mm_set1_epi32(int32_t(c) - 32768));
+    };
+    const __m128i v = _mm_packs_epi32(part(z0, off0), part(z1, off1));
     return _mm_xor_si128(v, _mm_set1_epi16(int16_t(0x8000))); // back from the signed range: 0..65535
 }
 // Stores the first n (1..8) lanes.
@@ -688,26 +687,50 @@ struct FastTriangle {
     int32_t zBias = 0;
 };
 
-// One group of up to eight pixels of a span in 16-bit lanes (SSE2). Every lane
-// computes exactly what ShadePixel computes for its pixel; lanes that fail the
-// depth test, are keyed out or lie beyond the span keep the pixel and depth
-// they had. The colour values, depth and texture coordinates are those of the
-// group's first pixel; u and v step by du and dv. The pixels written are
-// counted in the 32-bit lanes of count.
-template <bool kTex, bool kLinear, bool kFog, bool kDepth, bool kModulate, int kBlend>
+// Where a group's pixels lie and the values at its first pixel: the colour
+// values, the depth and the texture coordinates, which step by du and dv.
+struct GroupSpan {
+    uint16_t* pDst;
+    uint16_t* pZ;
+    int32_t n; // pixels, 1..8 (1..4 for each half of a pair)
+    uint32_t ar, ag, ab, aa, af;
+    int64_t z, u, v, du, dv;
+};
+
+// One group of up to eight pixels in 16-bit lanes (SSE2): up to eight of one
+// span, or (kPair) up to four of span a in lanes 0-3 and up to four of span b
+// in lanes 4-7. Every lane computes exactly what ShadePixel computes for its
+// pixel; lanes that fail the depth test, are keyed out or lie beyond the span
+// keep the pixel and depth they had. The pixels written are counted in the
+// 32-bit lanes of count.
+template <bool kTex, bool kLinear, bool kFog, bool kDepth, bool kModulate, int kBlend, bool kPair = false>
 __attribute__((always_inline)) static inline void FastGroup(__m128i& count, const PixelContext& ctx, const FastTriangle& t,
-                                                                uint16_t* pDst, uint16_t* pZ, int32_t n, uint32_t ar,
-                                                                uint32_t ag, uint32_t ab, uint32_t aa, uint32_t af,
-                                                                int64_t zk, int64_t u, int64_t v, int64_t du, int64_t dv)
+                                                            const GroupSpan& a, const GroupSpan& b)
 {
     const RasterState& st = *ctx.pState;
-    const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    const int32_t n = a.n;
+    uint16_t* const pDst = a.pDst;
+    uint16_t* const pZ = a.pZ;
+    const int64_t u = a.u, v = a.v, du = a.du, dv = a.dv;
+    // Lanes 4-7: the first span's pixels 4-7, or the second span's 0-3.
+    auto off1 = [](const __m128i* off) __attribute__((always_inline)) { return kPair ? off[0] : off[1]; };
     // Eight 16-bit values from memory; past the end of the span only where the
     // buffer goes on (the lanes beyond the span are never written back).
     auto load8 = [](const uint16_t* p, int32_t m, const uint8_t* pEnd) __attribute__((always_inline)) {
         if (m == 8 || reinterpret_cast<const uint8_t*>(p + 8) <= pEnd)
             return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         return simd::Gather(m, [p](int i) { return p[i]; });
+    };
+    // The same for four values into the low lanes.
+    auto load4 = [](const uint16_t* p, int32_t m, const uint8_t* pEnd) __attribute__((always_inline)) {
+        if (reinterpret_cast<const uint8_t*>(p + 4) <= pEnd)
+            return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+        return simd::Gather(m, [p](int i) { return p[i]; });
+    };
+    // A group's values from memory: eight of one span, or four of each.
+    auto load = [&](const uint16_t* pa, const uint16_t* pb, const uint8_t* pEnd) __attribute__((always_inline)) {
+        if constexpr (kPair) return _mm_unpacklo_epi64(load4(pa, a.n, pEnd), load4(pb, b.n, pEnd));
+        else return load8(pa, a.n, pEnd);
     };
     // Writes back all eight where load8 read all eight: the lanes beyond the
     // span hold what was read from them.
@@ -717,23 +740,46 @@ __attribute__((always_inline)) static inline void FastGroup(__m128i& count, cons
         else
             simd::StoreLanes(p, m, val);
     };
-    __m128i mask = _mm_cmplt_epi16(lanes, _mm_set1_epi16(int16_t(n)));
+    auto store4 = [](uint16_t* p, int32_t m, __m128i val, const uint8_t* pEnd) __attribute__((always_inline)) {
+        if (reinterpret_cast<const uint8_t*>(p + 4) <= pEnd)
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p), val);
+        else
+            simd::StoreLanes(p, m, val);
+    };
+    auto store = [&](uint16_t* pa, uint16_t* pb, __m128i val, const uint8_t* pEnd) __attribute__((always_inline)) {
+        if constexpr (kPair) {
+            store4(pa, a.n, val, pEnd);
+            store4(pb, b.n, _mm_unpackhi_epi64(val, val), pEnd);
+        } else {
+            store8(pa, a.n, val, pEnd);
+        }
+    };
+    __m128i mask = kPair ? _mm_cmplt_epi16(_mm_setr_epi16(0, 1, 2, 3, 0, 1, 2, 3),
+                                           _mm_unpacklo_epi64(_mm_set1_epi16(int16_t(a.n)), _mm_set1_epi16(int16_t(b.n))))
+                         : _mm_cmplt_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), _mm_set1_epi16(int16_t(n)));
     __m128i zvec = _mm_setzero_si128(), zold = _mm_setzero_si128();
     if constexpr (kDepth) {
         const int64_t zStep = t.zStep;
         if (zStep > -(int64_t(1) << 27) && zStep < (int64_t(1) << 27))
-            zvec = simd::Depths16(zk, t.offZ, t.zBias);
+            zvec = simd::Depths16(a.z, t.offZ[0], kPair ? b.z : a.z, off1(t.offZ), t.zBias);
+        else if constexpr (kPair)
+            zvec = _mm_unpacklo_epi64(
+                simd::Gather(a.n, [&](int i) { return int(DepthOf(a.z + zStep * i, t.zBias)); }),
+                simd::Gather(b.n, [&](int i) { return int(DepthOf(b.z + zStep * i, t.zBias)); }));
         else
-            zvec = simd::Gather(n, [&](int i) { return int(DepthOf(zk + zStep * i, t.zBias)); });
-        zold = load8(pZ, n, ctx.pDepthEnd);
+            zvec = simd::Gather(n, [&](int i) { return int(DepthOf(a.z + zStep * i, t.zBias)); });
+        zold = load(pZ, b.pZ, ctx.pDepthEnd);
         mask = _mm_and_si128(mask, simd::LessEqualU16(zvec, zold));
         if (_mm_movemask_epi8(mask) == 0) return;
     }
-    const __m128i dold = load8(pDst, n, ctx.pTargetEnd);
-    __m128i cr = simd::Channels(ar, t.offR);
-    __m128i cg = simd::Channels(ag, t.offG);
-    __m128i cb = simd::Channels(ab, t.offB);
-    __m128i ca = kBlend == 1 ? simd::Channels(aa, t.offA) : _mm_setzero_si128();
+    const __m128i dold = load(pDst, b.pDst, ctx.pTargetEnd);
+    auto channels = [&](uint32_t GroupSpan::*acc, const __m128i* off) __attribute__((always_inline)) {
+        return simd::Channels(a.*acc, off[0], kPair ? b.*acc : a.*acc, off1(off));
+    };
+    __m128i cr = channels(&GroupSpan::ar, t.offR);
+    __m128i cg = channels(&GroupSpan::ag, t.offG);
+    __m128i cb = channels(&GroupSpan::ab, t.offB);
+    __m128i ca = kBlend == 1 ? channels(&GroupSpan::aa, t.offA) : _mm_setzero_si128();
     if constexpr (kTex) {
         const Sampler& smp = ctx.tex[0];
         const uint16_t* tex = reinterpret_cast<const uint16_t*>(smp.pBits);
@@ -749,12 +795,15 @@ __attribute__((always_inline)) static inline void FastGroup(__m128i& count, cons
                 // The texel indices in 16-bit lanes: u and v by lane in 32-bit
                 // lanes, their whole parts packed (exactly: they are the high
                 // halves), wrapped, and the row times the pitch added.
-                const __m128i u0 = _mm_add_epi32(_mm_set1_epi32(int32_t(u32)),
-                                                 _mm_setr_epi32(0, int32_t(du32), int32_t(du32 * 2), int32_t(du32 * 3)));
-                const __m128i u1 = _mm_add_epi32(u0, _mm_set1_epi32(int32_t(du32 * 4)));
-                const __m128i v0 = _mm_add_epi32(_mm_set1_epi32(int32_t(v32)),
-                                                 _mm_setr_epi32(0, int32_t(dv32), int32_t(dv32 * 2), int32_t(dv32 * 3)));
-                const __m128i v1 = _mm_add_epi32(v0, _mm_set1_epi32(int32_t(dv32 * 4)));
+                auto steps4 = [](uint32_t c, uint32_t d) __attribute__((always_inline)) {
+                    return _mm_add_epi32(_mm_set1_epi32(int32_t(c)),
+                                         _mm_setr_epi32(0, int32_t(d), int32_t(d * 2), int32_t(d * 3)));
+                };
+                const __m128i u0 = steps4(u32, du32), v0 = steps4(v32, dv32);
+                const __m128i u1 = kPair ? steps4(uint32_t(b.u), uint32_t(b.du))
+                                         : _mm_add_epi32(u0, _mm_set1_epi32(int32_t(du32 * 4)));
+                const __m128i v1 = kPair ? steps4(uint32_t(b.v), uint32_t(b.dv))
+                                         : _mm_add_epi32(v0, _mm_set1_epi32(int32_t(dv32 * 4)));
                 const __m128i tx = _mm_and_si128(_mm_packs_epi32(_mm_srai_epi32(u0, 16), _mm_srai_epi32(u1, 16)),
                                                  _mm_set1_epi16(int16_t(smp.nWidth - 1)));
                 const __m128i ty = _mm_and_si128(_mm_packs_epi32(_mm_srai_epi32(v0, 16), _mm_srai_epi32(v1, 16)),
@@ -768,9 +817,11 @@ __attribute__((always_inline)) static inline void FastGroup(__m128i& count, cons
             } else {
                 const int64_t texPitch = smp.nPitch / 2;
                 const uint32_t mU = uint32_t(smp.nWidth - 1), mV = uint32_t(smp.nHeight - 1);
-                auto at = [&](int i) {
-                    return tex[intptr_t(((v32 + dv32 * uint32_t(i)) >> 16) & mV) * texPitch +
-                               (((u32 + du32 * uint32_t(i)) >> 16) & mU)];
+                auto at = [&](int l) {
+                    const GroupSpan& s = kPair && l >= 4 ? b : a;
+                    const uint32_t i = uint32_t(kPair ? l & 3 : l);
+                    return tex[intptr_t(((uint32_t(s.v) + uint32_t(s.dv) * i) >> 16) & mV) * texPitch +
+                               (((uint32_t(s.u) + uint32_t(s.du) * i) >> 16) & mU)];
                 };
                 rawv = _mm_setr_epi16(int16_t(at(0)), int16_t(at(1)), int16_t(at(2)), int16_t(at(3)),
                                       int16_t(at(4)), int16_t(at(5)), int16_t(at(6)), int16_t(at(7)));
@@ -788,8 +839,11 @@ __attribute__((always_inline)) static inline void FastGroup(__m128i& count, cons
             const int64_t maskU = smp.nWidth - 1, maskV = smp.nHeight - 1;
             alignas(16) uint16_t lr[8] = {0, 0, 0, 0, 0, 0, 0, 0}, lg[8] = {0, 0, 0, 0, 0, 0, 0, 0},
                                  lb[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-            for (int i = 0; i < n; ++i) {
-                int64_t fu = u + du * i - 32768, fv = v + dv * i - 32768;
+            for (int l = 0; l < 8; ++l) {
+                const GroupSpan& s = kPair && l >= 4 ? b : a;
+                const int i = kPair ? l & 3 : l;
+                if (i >= s.n) continue;
+                int64_t fu = s.u + s.du * i - 32768, fv = s.v + s.dv * i - 32768;
                 int64_t tx = fu >> 16, ty = fv >> 16;
                 uint32_t wx = uint32_t(fu >> 8) & 0xFF, wy = uint32_t(fv >> 8) & 0xFF;
                 const uint16_t* row0 = tex + (ty & maskV) * texPitch;
@@ -806,9 +860,9 @@ __attribute__((always_inline)) static inline void FastGroup(__m128i& count, cons
                                  ((c01 >> shift) & 0xFF) * w01 + ((c11 >> shift) & 0xFF) * w11;
                     return uint16_t((c + 32768) >> 16);
                 };
-                lr[i] = mix(16);
-                lg[i] = mix(8);
-                lb[i] = mix(0);
+                lr[l] = mix(16);
+                lg[l] = mix(8);
+                lb[l] = mix(0);
             }
             tr = _mm_load_si128(reinterpret_cast<const __m128i*>(lr));
             tg = _mm_load_si128(reinterpret_cast<const __m128i*>(lg));
@@ -848,7 +902,7 @@ __attribute__((always_inline)) static inline void FastGroup(__m128i& count, cons
         }
     }
     if constexpr (kFog) {
-        __m128i f = simd::Channels(af, t.offF);
+        __m128i f = channels(&GroupSpan::af, t.offF);
         __m128i nf = _mm_sub_epi16(_mm_set1_epi16(255), f);
         cr = _mm_add_epi16(simd::Mul255(cr, f), simd::Mul255(_mm_set1_epi16(int16_t(ctx.fogR)), nf));
         cg = _mm_add_epi16(simd::Mul255(cg, f), simd::Mul255(_mm_set1_epi16(int16_t(ctx.fogG)), nf));
@@ -867,9 +921,9 @@ __attribute__((always_inline)) static inline void FastGroup(__m128i& count, cons
     __m128i px = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(cr, 3), 11),
                                            _mm_slli_epi16(_mm_srli_epi16(cg, 2), 5)),
                               _mm_srli_epi16(cb, 3));
-    store8(pDst, n, _mm_or_si128(_mm_and_si128(mask, px), _mm_andnot_si128(mask, dold)), ctx.pTargetEnd);
+    store(pDst, b.pDst, _mm_or_si128(_mm_and_si128(mask, px), _mm_andnot_si128(mask, dold)), ctx.pTargetEnd);
     if (kDepth && st.bZWrite)
-        store8(pZ, n, _mm_or_si128(_mm_and_si128(mask, zvec), _mm_andnot_si128(mask, zold)), ctx.pDepthEnd);
+        store(pZ, b.pZ, _mm_or_si128(_mm_and_si128(mask, zvec), _mm_andnot_si128(mask, zold)), ctx.pDepthEnd);
     count = _mm_sub_epi32(count, _mm_madd_epi16(mask, _mm_set1_epi16(1))); // each lane of mask is 0 or -1
 }
 
@@ -936,6 +990,15 @@ __attribute__((always_inline)) static inline void FastRowsBody(PixelContext& ctx
         v[0] = _mm_cvttsd_si64(fv);
         v[1] = _mm_cvttsd_si64(_mm_unpackhi_pd(fv, fv));
     };
+    // EdgeWalk::Step without a branch (whether the remainder runs out is
+    // anybody's guess from row to row).
+    auto step = [](EdgeWalk& e) __attribute__((always_inline)) {
+        e.q += e.sq;
+        e.rem -= e.sr;
+        const int64_t m = e.rem >> 63; // -1 where the remainder ran out
+        e.rem += e.d & m;
+        e.q -= m;
+    };
     // The next row with pixels; false when none is left.
     auto setUp = [&](Row& r) __attribute__((always_inline)) {
         while (y < t.yEnd) {
@@ -946,13 +1009,8 @@ __attribute__((always_inline)) static inline void FastRowsBody(PixelContext& ctx
             }
             int64_t xl = t.bLongLeft ? eLong.q : eShort.q;
             int64_t xr = t.bLongLeft ? eShort.q : eLong.q;
-            eLong.Step();
-            eShort.Step();
-            // Ask for the memory two rows ahead, where the edges are heading.
-            if (row + 2 < t.yEnd) {
-                const int64_t nl = t.bLongLeft ? eLong.q : eShort.q, nr = t.bLongLeft ? eShort.q : eLong.q;
-                PrefetchRow<kDepth>(ctx, row + 2, 2 * nl - xl, 2 * nr - xr - 1, t.clipLeft, t.clipRight);
-            }
+            step(eLong);
+            step(eShort);
             if (xl < t.clipLeft) xl = t.clipLeft;
             if (xr > t.clipRight) xr = t.clipRight;
             if (xl >= xr) continue;
@@ -1027,22 +1085,50 @@ __attribute__((always_inline)) static inline void FastRowsBody(PixelContext& ctx
             }
             const uint32_t kk = uint32_t(k);
             const int64_t zk = int64_t(uint64_t(r.zAcc) + uint64_t(zStep) * uint64_t(kk)); // wraps as the steps would
-            FastGroup<kTex, kLinear, kFog, kDepth, kModulate, kBlend>(
-                count, ctx, t, pDst + k, kDepth ? pZ + k : nullptr, n - k < 8 ? n - k : 8, r.ar + t.stepR * kk,
-                r.ag + t.stepG * kk, r.ab + t.stepB * kk, r.aa + t.stepA * kk, r.af + t.stepF * kk, zk, cu, cv, du,
-                dv);
+            const GroupSpan g{pDst + k, kDepth ? pZ + k : nullptr, n - k < 8 ? n - k : 8, r.ar + t.stepR * kk,
+                              r.ag + t.stepG * kk, r.ab + t.stepB * kk, r.aa + t.stepA * kk, r.af + t.stepF * kk,
+                              zk, cu, cv, du, dv};
+            FastGroup<kTex, kLinear, kFog, kDepth, kModulate, kBlend>(count, ctx, t, g, g);
             cu = nu;
             cv = nv;
         }
     };
-    Row rows[2];
-    int cur = 0;
-    bool bHave = setUp(rows[0]);
-    while (bHave) {
-        const bool bNext = setUp(rows[cur ^ 1]);
-        draw(rows[cur]);
-        cur ^= 1;
-        bHave = bNext;
+    // Two rows of at most four pixels each share a group: lanes 0-3 the first,
+    // lanes 4-7 the second.
+    auto narrow = [&](const Row& r) __attribute__((always_inline)) {
+        int64_t du = 0, dv = 0;
+        if (kTex && r.n > 1) {
+            const double inv = kRecip[r.n - 1];
+            du = int64_t(double(r.pu[1] - r.pu[0]) * inv);
+            dv = int64_t(double(r.pv[1] - r.pv[0]) * inv);
+        }
+        return GroupSpan{reinterpret_cast<uint16_t*>(ctx.pTarget + intptr_t(r.y) * ctx.nTargetPitch) + r.xl,
+                         kDepth ? reinterpret_cast<uint16_t*>(ctx.pDepth + intptr_t(r.y) * ctx.nDepthPitch) + r.xl
+                                : nullptr,
+                         r.n, r.ar, r.ag, r.ab, r.aa, r.af, r.zAcc, kTex ? r.pu[0] : 0, kTex ? r.pv[0] : 0, du, dv};
+    };
+    // Rows set up and not yet drawn: rows[head & 3] .. rows[(tail - 1) & 3].
+    // Each row is set up two rows ahead of its drawing, so that the long
+    // chains of arithmetic overlap the drawing of the rows before.
+    Row rows[4];
+    uint32_t head = 0, tail = 0;
+    bool bMore = true;
+    for (;;) {
+        if (bMore && tail - head < 3) {
+            bMore = setUp(rows[tail & 3]);
+            if (bMore) ++tail;
+            continue;
+        }
+        if (tail == head) break;
+        const Row& r = rows[head & 3];
+        const Row& r1 = rows[(head + 1) & 3];
+        if (tail - head >= 2 && r.n <= 4 && r1.n <= 4) {
+            FastGroup<kTex, kLinear, kFog, kDepth, kModulate, kBlend, true>(count, ctx, t, narrow(r), narrow(r1));
+            head += 2;
+        } else {
+            draw(r);
+            ++head;
+        }
     }
     alignas(16) uint32_t parts[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(parts), count);
