@@ -1445,34 +1445,28 @@ __attribute__((always_inline)) inline void Rasterizer::FastSetUp(const ScreenVer
     ft.cA0[0] = rgA0;
     ft.cDx[0] = rgDx;
     ft.cDy[0] = rgDy;
+    // Pair j of the rows: pick(b pair, fog pair) alike for the start value and both steps.
+    auto setPair = [&](int j, auto pick) __attribute__((always_inline)) {
+        ft.cA0[j] = pick(bxA0, ffA0);
+        ft.cDx[j] = pick(bxDx, ffDx);
+        ft.cDy[j] = pick(bxDy, ffDy);
+    };
+    auto bAndNext = [](__m128d b, __m128d) { return b; };                 // (b, alpha or fog)
+    auto bTwice = [](__m128d b, __m128d) { return _mm_unpacklo_pd(b, b); }; // (b, b)
     // The pairs the rows take: (b, alpha when blending by source alpha, else
     // fog, else b) and (fog, fog), or (b, b) without fog.
-    if (cache.nFastBlend == 1 || (bFog && !bAlpha)) {
-        ft.cA0[1] = bxA0;
-        ft.cDx[1] = bxDx;
-        ft.cDy[1] = bxDy;
-    } else if (bFog) { // b from the second pair, fog from the third
-        ft.cA0[1] = _mm_unpacklo_pd(bxA0, ffA0);
-        ft.cDx[1] = _mm_unpacklo_pd(bxDx, ffDx);
-        ft.cDy[1] = _mm_unpacklo_pd(bxDy, ffDy);
-    } else {
-        ft.cA0[1] = _mm_unpacklo_pd(bxA0, bxA0);
-        ft.cDx[1] = _mm_unpacklo_pd(bxDx, bxDx);
-        ft.cDy[1] = _mm_unpacklo_pd(bxDy, bxDy);
-    }
-    if (bFog && bAlpha) {
-        ft.cA0[2] = ffA0;
-        ft.cDx[2] = ffDx;
-        ft.cDy[2] = ffDy;
-    } else if (bFog) {
-        ft.cA0[2] = _mm_unpackhi_pd(bxA0, bxA0);
-        ft.cDx[2] = _mm_unpackhi_pd(bxDx, bxDx);
-        ft.cDy[2] = _mm_unpackhi_pd(bxDy, bxDy);
-    } else {
-        ft.cA0[2] = _mm_unpacklo_pd(bxA0, bxA0);
-        ft.cDx[2] = _mm_unpacklo_pd(bxDx, bxDx);
-        ft.cDy[2] = _mm_unpacklo_pd(bxDy, bxDy);
-    }
+    if (cache.nFastBlend == 1 || (bFog && !bAlpha))
+        setPair(1, bAndNext);
+    else if (bFog) // b from the second pair, fog from the third
+        setPair(1, [](__m128d b, __m128d f) { return _mm_unpacklo_pd(b, f); });
+    else
+        setPair(1, bTwice);
+    if (bFog && bAlpha)
+        setPair(2, [](__m128d, __m128d f) { return f; });
+    else if (bFog)
+        setPair(2, [](__m128d b, __m128d) { return _mm_unpackhi_pd(b, b); });
+    else
+        setPair(2, bTwice);
     // The colour values' steps in 16.16, two at a time.
     const __m128d vScale = _mm_set1_pd(65536.0), vLo = _mm_set1_pd(-16777216.0), vHi = _mm_set1_pd(16777216.0);
     auto steps2 = [&](__m128d dx) __attribute__((always_inline)) {
