@@ -927,18 +927,14 @@ __attribute__((always_inline)) static inline void FastGroup(__m128i& count, cons
     count = _mm_sub_epi32(count, _mm_madd_epi16(mask, _mm_set1_epi16(1))); // each lane of mask is 0 or -1
 }
 
-// Prefetches the target's and the depth buffer's memory of one row from
-// column a to column b (clamped to the clip), which the caller will soon draw.
-template <bool kDepth>
-__attribute__((always_inline)) static inline void PrefetchRow(const PixelContext& ctx, int32_t row, int64_t a, int64_t b,
-                                                              int32_t left, int32_t right)
+// Prefetches the target's and the depth buffer's memory of one row at
+// columns a and b, which the caller will soon draw.
+__attribute__((always_inline)) static inline void PrefetchRow(const PixelContext& ctx, int32_t row, int64_t a, int64_t b)
 {
-    a = a < left ? left : (a >= right ? right - 1 : a);
-    b = b < left ? left : (b >= right ? right - 1 : b);
     const uint8_t* pT = ctx.pTarget + intptr_t(row) * ctx.nTargetPitch;
     _mm_prefetch(reinterpret_cast<const char*>(pT + a * 2), _MM_HINT_T0);
     _mm_prefetch(reinterpret_cast<const char*>(pT + b * 2), _MM_HINT_T0);
-    if constexpr (kDepth) {
+    if (ctx.pDepth) {
         const uint8_t* pD = ctx.pDepth + intptr_t(row) * ctx.nDepthPitch;
         _mm_prefetch(reinterpret_cast<const char*>(pD + a * 2), _MM_HINT_T0);
         _mm_prefetch(reinterpret_cast<const char*>(pD + b * 2), _MM_HINT_T0);
@@ -1372,23 +1368,8 @@ __attribute__((always_inline)) inline void Rasterizer::FastSetUp(const ScreenVer
         const int64_t xt = X[t] >> 4;
         const int64_t xa = std::clamp<int64_t>(xt - 4, clip.left, clip.right - 1);
         const int64_t xb = std::clamp<int64_t>(xt + 4, clip.left, clip.right - 1);
-        const bool bTwo = yStart + 1 < yEnd;
-        const uint8_t* pT = ctx.pTarget + intptr_t(yStart) * ctx.nTargetPitch;
-        _mm_prefetch(reinterpret_cast<const char*>(pT + xa * 2), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(pT + xb * 2), _MM_HINT_T0);
-        if (bTwo) {
-            _mm_prefetch(reinterpret_cast<const char*>(pT + ctx.nTargetPitch + xa * 2), _MM_HINT_T0);
-            _mm_prefetch(reinterpret_cast<const char*>(pT + ctx.nTargetPitch + xb * 2), _MM_HINT_T0);
-        }
-        if (ctx.pDepth) {
-            const uint8_t* pD = ctx.pDepth + intptr_t(yStart) * ctx.nDepthPitch;
-            _mm_prefetch(reinterpret_cast<const char*>(pD + xa * 2), _MM_HINT_T0);
-            _mm_prefetch(reinterpret_cast<const char*>(pD + xb * 2), _MM_HINT_T0);
-            if (bTwo) {
-                _mm_prefetch(reinterpret_cast<const char*>(pD + ctx.nDepthPitch + xa * 2), _MM_HINT_T0);
-                _mm_prefetch(reinterpret_cast<const char*>(pD + ctx.nDepthPitch + xb * 2), _MM_HINT_T0);
-            }
-        }
+        PrefetchRow(ctx, yStart, xa, xb);
+        if (yStart + 1 < yEnd) PrefetchRow(ctx, yStart + 1, xa, xb);
     }
     const RasterState& st = m_state;
     FastTriangle& ft = cache.ft;
