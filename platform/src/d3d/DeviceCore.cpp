@@ -105,10 +105,7 @@ void VertexStreams::Fetch(uint32_t index, SourceVertex* pOut) const
     if (pDiffuse) std::memcpy(&v.diffuse, pDiffuse + size_t(index) * nDiffuseStride, 4);
     v.specular = 0xFF000000u;
     if (pSpecular) std::memcpy(&v.specular, pSpecular + size_t(index) * nSpecularStride, 4);
-    for (int i = 0; i < 2; ++i) {
-        if (pTex[i]) std::memcpy(v.tex[i], pTex[i] + size_t(index) * nTexStride[i], 8);
-        else v.tex[i][0] = v.tex[i][1] = 0.0f;
-    }
+    FetchTexCoords(index, &v.tex[0][0]);
 }
 
 // ---- Handle registries -------------------------------------------------------------

@@ -251,6 +251,14 @@ void VertexProcessor::Process(const SourceVertex& in, bool bLight, ClipVertex* p
     pOut->clip = code;
 }
 
+// The eye depth of a screen vertex, back from w = 1/rhw (or from z) through the projection.
+static inline float EyeDepthOfScreen(const Mat4& p, float z, float rhw)
+{
+    if (p.m[2][3] != 0.0f && rhw != 0.0f) return (1.0f / rhw - p.m[3][3]) / p.m[2][3];
+    if (p.m[2][2] != 0.0f) return (z - p.m[3][2]) / p.m[2][2];
+    return z;
+}
+
 void VertexProcessor::ScreenFromTL(const SourceVertex& in, ScreenVertex* pOut) const
 {
     const GeometryState& st = *m_pState;
@@ -267,13 +275,8 @@ void VertexProcessor::ScreenFromTL(const SourceVertex& in, ScreenVertex* pOut) c
     pOut->sb = float(in.specular & 0xFF);
     pOut->fog = float(in.specular >> 24);
     if (st.bTableFog) {
-        // Eye depth back from w = 1/rhw through the projection.
-        const Mat4& p = st.projection;
-        float depth;
-        if (p.m[2][3] != 0.0f && in.rhw != 0.0f) depth = (1.0f / in.rhw - p.m[3][3]) / p.m[2][3];
-        else if (p.m[2][2] != 0.0f) depth = (in.z - p.m[3][2]) / p.m[2][2];
-        else depth = in.z;
-        pOut->fog = FogFactor(depth, st.tableStart, st.tableEnd, m_fogSpan) * 255.0f;
+        pOut->fog = FogFactor(EyeDepthOfScreen(st.projection, in.z, in.rhw), st.tableStart, st.tableEnd, m_fogSpan) *
+                    255.0f;
     }
     pOut->u0 = in.tex[0][0];
     pOut->v0 = in.tex[0][1];
@@ -497,10 +500,8 @@ KV_LANES inline void VertexProcessor::Batch(const VertexStreams& streams, const 
             Store4(colour, &os[0]->r, &os[1]->r, &os[2]->r, &os[3]->r);
             Store4(extra, &os[0]->sr, &os[1]->sr, &os[2]->sr, &os[3]->sr);
             for (int j = 0; j < 4; ++j) {
-                float uv[4] = {0, 0, 0, 0};
-                for (int t = 0; t < 2; ++t)
-                    if (streams.pTex[t])
-                        std::memcpy(uv + 2 * t, streams.pTex[t] + size_t(index[j]) * streams.nTexStride[t], 8);
+                float uv[4];
+                streams.FetchTexCoords(index[j], uv);
                 std::memcpy(&oc[j]->u0, uv, 16);
                 std::memcpy(&os[j]->u0, uv, 16);
                 oc[j]->clip = codes[j];
@@ -612,18 +613,10 @@ void VertexProcessor::ScreenMany(const VertexStreams& streams, uint32_t nFirst, 
         _mm_storeu_ps(&o->r, channels(diffuse));
         _mm_storeu_ps(&o->sr, channels(specular));
         if (st.bTableFog) {
-            // As ScreenFromTL.
-            const Mat4& p = st.projection;
-            float depth;
-            if (p.m[2][3] != 0.0f && pos[3] != 0.0f) depth = (1.0f / pos[3] - p.m[3][3]) / p.m[2][3];
-            else if (p.m[2][2] != 0.0f) depth = (pos[2] - p.m[3][2]) / p.m[2][2];
-            else depth = pos[2];
-            o->fog = FogFactor(depth, st.tableStart, st.tableEnd, m_fogSpan) * 255.0f;
+            o->fog = FogFactor(EyeDepthOfScreen(st.projection, pos[2], pos[3]), st.tableStart, st.tableEnd, m_fogSpan) *
+                     255.0f;
         }
-        float uv[4] = {0, 0, 0, 0};
-        for (int t = 0; t < 2; ++t)
-            if (streams.pTex[t]) std::memcpy(uv + 2 * t, streams.pTex[t] + i * streams.nTexStride[t], 8);
-        std::memcpy(&o->u0, uv, 16);
+        streams.FetchTexCoords(uint32_t(i), &o->u0);
     }
 #else
     SourceVertex v;

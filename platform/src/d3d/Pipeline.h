@@ -6,6 +6,7 @@
 #include "SoftRaster.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace kvd3d {
@@ -73,6 +74,14 @@ struct VertexStreams {
     // Interleaved vertices of a flexible format; false for formats we do not draw.
     static bool FromFVF(uint32_t dwFVF, const void* pVertices, VertexStreams* pOut);
     void Fetch(uint32_t index, SourceVertex* pOut) const;
+    // The two texture coordinate pairs of a vertex as uv[0..3] (0 where the format has none).
+    void FetchTexCoords(uint32_t index, float* uv) const
+    {
+        for (int i = 0; i < 2; ++i) {
+            if (pTex[i]) std::memcpy(uv + 2 * i, pTex[i] + size_t(index) * nTexStride[i], 8);
+            else uv[2 * i] = uv[2 * i + 1] = 0.0f;
+        }
+    }
     bool IsTransformed() const { return (dwFVF & 0x0E) == 0x04; }
 };
 

@@ -553,11 +553,6 @@ __attribute__((always_inline)) static inline __m128i Channels(uint32_t acc0, __m
     __m128i v = _mm_packs_epi32(_mm_srai_epi32(lo, 16), _mm_srai_epi32(hi, 16));
     return _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), _mm_set1_epi16(255));
 }
-static inline void StepOffsets(uint32_t step, __m128i* off)
-{
-    off[0] = _mm_setr_epi32(0, int32_t(step), int32_t(step * 2), int32_t(step * 3));
-    off[1] = _mm_add_epi32(off[0], _mm_set1_epi32(int32_t(step * 4)));
-}
 static inline __m128i Min255(__m128i v) { return _mm_min_epi16(v, _mm_set1_epi16(255)); }
 // Unsigned 16-bit a <= b, all ones where true.
 static inline __m128i LessEqualU16(__m128i a, __m128i b)
@@ -651,14 +646,15 @@ struct EdgeWalk {
         rem = q * d - n;
         sr = s - sq * d;
     }
+    // Without a branch: whether the remainder runs out is anybody's guess
+    // from row to row.
     inline void Step()
     {
         q += sq;
         rem -= sr;
-        if (rem < 0) {
-            rem += d;
-            ++q;
-        }
+        const int64_t m = rem >> 63; // -1 where the remainder ran out
+        rem += d & m;
+        q -= m;
     }
 };
 
@@ -986,15 +982,6 @@ __attribute__((always_inline)) static inline void FastRowsBody(PixelContext& ctx
         v[0] = _mm_cvttsd_si64(fv);
         v[1] = _mm_cvttsd_si64(_mm_unpackhi_pd(fv, fv));
     };
-    // EdgeWalk::Step without a branch (whether the remainder runs out is
-    // anybody's guess from row to row).
-    auto step = [](EdgeWalk& e) __attribute__((always_inline)) {
-        e.q += e.sq;
-        e.rem -= e.sr;
-        const int64_t m = e.rem >> 63; // -1 where the remainder ran out
-        e.rem += e.d & m;
-        e.q -= m;
-    };
     // The next row with pixels; false when none is left.
     auto setUp = [&](Row& r) __attribute__((always_inline)) {
         while (y < t.yEnd) {
@@ -1005,8 +992,8 @@ __attribute__((always_inline)) static inline void FastRowsBody(PixelContext& ctx
             }
             int64_t xl = t.bLongLeft ? eLong.q : eShort.q;
             int64_t xr = t.bLongLeft ? eShort.q : eLong.q;
-            step(eLong);
-            step(eShort);
+            eLong.Step();
+            eShort.Step();
             if (xl < t.clipLeft) xl = t.clipLeft;
             if (xr > t.clipRight) xr = t.clipRight;
             if (xl >= xr) continue;
