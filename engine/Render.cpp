@@ -13,6 +13,7 @@
 #include "Model.h"
 #include "PerfCounters.h"
 #include "StatsOverlay.h"
+#include "TexturePool.h"
 #include "Viewport.h"
 #include "directx.h"
 
@@ -204,6 +205,7 @@ int RenderFrame(DWORD dwTime)
         if (any) {
             g_pCurrentCamera = &g_DefaultCameras[0];
             g_pCurrentProjection = &viewport[0].m_mProjection;
+            g_TexturePool.Update();
             for (int i = 0; i < 4; ++i)
                 if (need[i])
                     viewport[i].Prerender();

@@ -13,6 +13,7 @@ CTexturePool::~CTexturePool()
 
 void CTexturePool::Update()
 {
+    ++m_nUpdates;
     if (!IsActive())
         return;
 }

@@ -4,6 +4,7 @@
 
 #include "3DObject.h"
 #include "Model.h"
+#include "TexturePool.h"
 
 #include "win/d3d.h"
 
@@ -111,6 +112,23 @@ TEST_F(ViewportTest, NothingChangedMeansNoSceneButTheGovernorStillCounts)
     g_DefaultCameras[0].Translate(0, 0, 1);
     EXPECT_EQ(1, RenderFrame(300));
     EXPECT_EQ(scenes + 1, KvD3DScenesBegun());
+    viewport[0].m_pRoot = nullptr;
+}
+
+TEST_F(ViewportTest, TheTexturePoolIsUpdatedOnceForEveryRenderedFrame)
+{
+    Start();
+    C3DObject root;
+    viewport[0].m_pRoot = &root;
+    root.Show();
+    const uint32_t updates = g_TexturePool.GetUpdateCount();
+    ASSERT_EQ(1, RenderFrame(100));
+    EXPECT_EQ(updates + 1, g_TexturePool.GetUpdateCount());
+    EXPECT_EQ(0, RenderFrame(200));
+    EXPECT_EQ(updates + 1, g_TexturePool.GetUpdateCount()) << "no frame, no update";
+    g_DefaultCameras[0].Translate(0, 0, 1);
+    ASSERT_EQ(1, RenderFrame(300));
+    EXPECT_EQ(updates + 2, g_TexturePool.GetUpdateCount());
     viewport[0].m_pRoot = nullptr;
 }
 
