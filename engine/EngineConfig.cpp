@@ -168,6 +168,7 @@ bool ReadEngineConfig(CEngineConfig* p)
     p->TextureResolution = ReadInt("TextureResolution", 0, szFile);
     p->Effects = ReadInt("Effects", 0xFFFF, szFile);
     p->MenuAnimations = ReadBool("MenuAnimations", 1, szFile);
+    p->Profiling = ReadBool("Profiling", 0, szFile);
     return true;
 }
 

@@ -37,6 +37,9 @@ public:
     char Defines[512];
     int32_t TextureResolution;
     int32_t Effects;
+    // Key "Profiling", for developers: the render pass's timing counters run and their
+    // report goes to the screen and the trace every frame. Never written back.
+    uint8_t Profiling;
 };
 
 extern CEngineConfig g_EngineConfig;

@@ -110,6 +110,10 @@ std::vector<std::string> CollectProfileReport()
 void DrawProfileReport()
 {
     const std::vector<std::string> lines = CollectProfileReport();
+    std::string strTrace = "Profile (ms):";
+    for (const std::string& line : lines)
+        strTrace += "  " + line;
+    DebugStreamPrintf(g_DebugStream, "%s\n", strTrace.c_str());
     const Vec3 black(0, 0, 0);
     for (size_t i = 0; i < lines.size() && i < 16; ++i) {
         const Vec3 colour(kColours[i][0], kColours[i][1], kColours[i][2]);

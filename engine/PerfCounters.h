@@ -1,6 +1,7 @@
 // Named timing counters read from the high-resolution performance counter, and a
-// once-a-frame text report of the milliseconds each gathered. Nothing in the engine
-// starts a counter; the stop points accumulate only while profiling is switched on.
+// once-a-frame text report of the milliseconds each gathered, drawn on the back buffer
+// and written to the trace. The render pass times its prerender and render passes; the
+// counters move only while profiling is switched on (the engine settings' "Profiling").
 #pragma once
 
 #include "win/ddraw.h"
@@ -18,6 +19,7 @@ enum {
     PROFILE_RENDER = 1,
     PROFILE_GET_TRANSFORM_MATRIX = 5,
     PROFILE_LANDSCAPE_PRERENDER = 10,
+    PROFILE_PRE_AND_RENDER = 14,
     PROFILE_COUNTERS = 15,
 };
 
@@ -37,11 +39,11 @@ extern uint8_t g_bProfileDisplay;
 
 void RegisterProfileCounters();
 void SetProfiling(uint8_t bEnable, uint8_t bSecond, uint8_t bDisplay);
-// Starts counter i (the developer console's way in; nothing in the engine calls it).
 void StartProfileCounter(int i);
 void StopProfileCounter(int i);
 // The report's lines: "%s %4.1f" of each counter and "__Total"; the counters are cleared.
 std::vector<std::string> CollectProfileReport();
+// Draws the report on the back buffer and writes it to the trace in one line.
 void DrawProfileReport();
 HRESULT DrawSurfaceText(IDirectDrawSurface* pSurface, HFONT hFont, int x, int y, const char* pszText,
                         const Vec3* pBackground, const Vec3* pText);

@@ -95,6 +95,7 @@ int GetSecondViewIndex() { return g_bViewsSwapped ? 0 : 2; }
 int InitRender()
 {
     RegisterProfileCounters();
+    SetProfiling(g_EngineConfig.Profiling, 0, g_EngineConfig.Profiling);
     if (!InitMaterials())
         return 0;
     g_RenderSettings.nShadeMode = 2;
@@ -206,15 +207,20 @@ int RenderFrame(DWORD dwTime)
             g_pCurrentCamera = &g_DefaultCameras[0];
             g_pCurrentProjection = &viewport[0].m_mProjection;
             g_TexturePool.Update();
+            StartProfileCounter(PROFILE_PRE_AND_RENDER);
+            StartProfileCounter(PROFILE_PRERENDER);
             for (int i = 0; i < 4; ++i)
                 if (need[i])
                     viewport[i].Prerender();
+            StopProfileCounter(PROFILE_PRERENDER);
             g_hrLastError = g_lpD3DDevice->BeginScene();
             if (viewport[1].m_bActive)
                 viewport[1].Clear();
             if (g_pBackground)
                 g_pBackground->Draw();
             static const int kOrder[2][3] = {{0, 1, 2}, {1, 2, 0}};
+            // The report follows viewport 0, so the render counters time the pass up to it.
+            StartProfileCounter(PROFILE_RENDER);
             for (int i : kOrder[g_bViewsSwapped ? 1 : 0]) {
                 CViewport& v = viewport[i];
                 if (!v.m_bActive)
@@ -226,6 +232,8 @@ int RenderFrame(DWORD dwTime)
                     v.Clear();
                 v.Render();
                 if (i == 0) {
+                    StopProfileCounter(PROFILE_RENDER);
+                    StopProfileCounter(PROFILE_PRE_AND_RENDER);
                     DrawFrameOverlays();
                     if (g_bProfileDisplay)
                         DrawProfileReport();

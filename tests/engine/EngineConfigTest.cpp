@@ -100,6 +100,18 @@ TEST_F(EngineConfigTest, FoldersAndDefines)
     EXPECT_EQ(c.FindDefine(item, "NOVIDEO"), nullptr);
 }
 
+TEST_F(EngineConfigTest, ProfilingKeyIsReadAndLeftAloneByWriting)
+{
+    CEngineConfig c;
+    ReadEngineConfig(&c);
+    EXPECT_EQ(c.Profiling, 0);
+    WriteText(m_dir.Path("user/3ZUDE.INI"), "[Config]\nProfiling=1\n");
+    ReadEngineConfig(&c);
+    EXPECT_EQ(c.Profiling, 1);
+    WriteEngineConfig(&c);
+    EXPECT_NE(ReadText(m_dir.Path("user/3ZUDE.INI")).find("Profiling=1"), std::string::npos);
+}
+
 TEST_F(EngineConfigTest, WriteThenReadKeepsTheRecord)
 {
     WriteText(m_dir.Path("user/3ZUDE.INI"), "[Config]\nHardware=1\nProfileNum=3\nFog=0\nOther=keep\n");

@@ -1,6 +1,11 @@
 // Profiling counters: fifteen named counters that only accumulate while profiling is on,
-// and a report that clears them.
+// a report that clears them, and the engine setting that switches them on with the
+// report in the trace.
 #include "PerfCounters.h"
+#include "SceneDevice.h"
+
+#include "3DObject.h"
+#include "../engine/TraceCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -72,5 +77,48 @@ TEST(ProfileCounters, ReportListsEveryCounterAndATotalThenClears)
         EXPECT_EQ(0, c.m_bRunning);
     }
 }
+
+} // namespace
+
+namespace {
+
+// The engine settings' "Profiling" key as the render pass sees it, off and on.
+class ProfilingSwitchTest : public SceneDeviceTest, public ::testing::WithParamInterface<uint8_t> {
+protected:
+    void ConfigureEngine(CEngineConfig& c) override { c.Profiling = GetParam(); }
+    void TearDown() override
+    {
+        viewport[0].m_pRoot = nullptr;
+        SceneDeviceTest::TearDown();
+        SetProfiling(0, 0, 0);
+    }
+};
+
+TEST_P(ProfilingSwitchTest, TheSettingSwitchesCountersAndTheirReportInTheTrace)
+{
+    const uint8_t on = GetParam();
+    Start();
+    EXPECT_EQ(on, g_bProfiling);
+    EXPECT_EQ(on, g_bProfileDisplay);
+    TraceCapture trace;
+    C3DObject root;
+    root.Show();
+    viewport[0].m_pRoot = &root;
+    ASSERT_EQ(1, RenderFrame(100));
+    const std::string& text = TraceCapture::Debug();
+    const size_t at = text.find("Profile (ms):  __Prerender ");
+    if (!on) {
+        EXPECT_EQ(std::string::npos, at) << text;
+        return;
+    }
+    ASSERT_NE(std::string::npos, at) << text;
+    const std::string line = text.substr(at, text.find('\n', at) - at);
+    EXPECT_NE(std::string::npos, line.find("  __Pre_and_Render ")) << line;
+    EXPECT_NE(std::string::npos, line.find("  __Total ")) << line;
+    for (const CProfileCounter& c : g_ProfileCounters)
+        EXPECT_EQ(0, c.m_qwAccumulated) << "cleared by the report";
+}
+
+INSTANTIATE_TEST_SUITE_P(OffAndOn, ProfilingSwitchTest, ::testing::Values(uint8_t(0), uint8_t(1)));
 
 } // namespace
