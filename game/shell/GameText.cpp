@@ -12,6 +12,23 @@ namespace {
 
 const char kBlank[] = " ";
 
+// Kept in step with the starter text table.
+struct BuiltInText {
+    int nIndex;
+    const char* pszText;
+};
+const BuiltInText kBuiltInTexts[] = {
+    {154, "Could not open the data libraries."},
+    {155, "Could not open the menu library."},
+};
+
+bool IsBlank(const char* psz)
+{
+    for (; *psz; ++psz)
+        if (*psz != ' ') return false;
+    return true;
+}
+
 void CopyText(char* pszOut, size_t cbOut, const char* pszIn)
 {
     std::snprintf(pszOut, cbOut, "%s", pszIn);
@@ -74,6 +91,15 @@ const char* GetGameText(int nIndex)
 {
     if (nIndex < 0 || nIndex >= kGameTextCount || !g_GameText[nIndex]) return kBlank;
     return g_GameText[nIndex];
+}
+
+const char* GetGameTextOrBuiltIn(int nIndex)
+{
+    const char* pszText = GetGameText(nIndex);
+    if (!IsBlank(pszText)) return pszText;
+    for (const BuiltInText& builtIn : kBuiltInTexts)
+        if (builtIn.nIndex == nIndex) return builtIn.pszText;
+    return pszText;
 }
 
 int LoadGameText()

@@ -27,6 +27,10 @@ void SetGameText(int nIndex, const char* pszText);
 void FreeGameText();
 // The entry, or " " for an index outside the table or an entry not loaded.
 const char* GetGameText(int nIndex);
+// The entry, or its built-in English wording when the table gives only blanks for it:
+// the messages that report a missing or damaged library (the menu library holds the
+// table itself) must read even then. Entries without a built-in wording as GetGameText.
+const char* GetGameTextOrBuiltIn(int nIndex);
 
 const char* GetIniPath();
 const char* ReadIniString(const char* pszSection, const char* pszKey, const char* pszDefault);

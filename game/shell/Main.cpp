@@ -104,6 +104,17 @@ bool ProgramDiskRoot(char* pszRoot, size_t cbRoot)
     return true;
 }
 
+// The menu library into the toolkit's readers; without them it is still opened once, so a
+// missing or damaged library stops the start all the same.
+bool OpenMenuLibraries(const char* pszLibrary)
+{
+    if (g_ShellSeams.toolkit.pfnOpenMenuLibraries) return g_ShellSeams.toolkit.pfnOpenMenuLibraries(pszLibrary);
+    CDataLibrary library;
+    const bool bOpened = library.Open(pszLibrary);
+    library.Close();
+    return bOpened;
+}
+
 void SetUpDisplayFailed(const char* pszText)
 {
     EngineTrace("ERROR: %s", pszText);
@@ -319,13 +330,11 @@ bool SetUpDisplay()
         const char* pszError = nullptr;
         int nMode = -1;
         if (!OpenDataLibraries()) {
-            pszError = GetGameText(154);
+            pszError = GetGameTextOrBuiltIn(154);
         } else if (g_EngineConfig.ReadFromLibrary) {
             char szLibrary[MAX_PATH];
             const bool bNamed = GetMenuLibraryPath(g_EngineConfig.Models, szLibrary, sizeof(szLibrary));
-            const bool bOpened = bNamed && (!g_ShellSeams.toolkit.pfnOpenMenuLibraries ||
-                                            g_ShellSeams.toolkit.pfnOpenMenuLibraries(szLibrary));
-            if (!bOpened) pszError = GetGameText(155);
+            if (!bNamed || !OpenMenuLibraries(szLibrary)) pszError = GetGameTextOrBuiltIn(155);
         }
         if (!pszError && !InitDirectDraw()) pszError = GetGameText(156);
         if (!pszError && !SetCooperativeLevel()) pszError = GetGameText(157);
@@ -518,13 +527,10 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow
     g_bLobbyMode = start.bLobbyMode;
     g_bRecordReplay = 1;
     g_bPlayingReplay = 0;
-    if (!RegisterMainWindowClass(hInstance)) {
+    // A start that fails has said why; its exit code tells a script or the re-launcher.
+    if (!RegisterMainWindowClass(hInstance) || !InitApplication(hInstance, nCmdShow, start.bPlayIntro)) {
         FreeGameText();
-        return 0;
-    }
-    if (!InitApplication(hInstance, nCmdShow, start.bPlayIntro)) {
-        FreeGameText();
-        return 0;
+        return kExitStartFailed;
     }
     ReadLanguageSettings();
     if (g_ShellSeams.net.pfnClearQueuedNetworkMessages) g_ShellSeams.net.pfnClearQueuedNetworkMessages();

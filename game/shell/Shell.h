@@ -102,6 +102,9 @@ int GetMessageLoopDepth();
 void CheckComponentLibrary();
 // The process's exit code for a stored front-end command.
 int32_t ExitCodeForCommand(int32_t nCommand);
+// The exit code of a start that failed (a missing or damaged library, no display device):
+// never 0, which a quit gives.
+constexpr int kExitStartFailed = 1;
 // Installs the shell's hooks into the engine and the sound engine.
 void InstallShellHooks();
 // Clears the program's state to its start values (WinMain does it first).

@@ -91,6 +91,26 @@ TEST_F(GameTextTest, MissingMemberOrLibraryStillFillsEveryEntry)
     EXPECT_STREQ(GetGameText(1500), " ");
 }
 
+TEST_F(GameTextTest, LibraryMessagesHaveBuiltInWordingWhenTheTableIsBlank)
+{
+    std::filesystem::remove(m_strLibrary);
+    EXPECT_EQ(LoadGameText(), 0);
+    EXPECT_STREQ(GetGameTextOrBuiltIn(154), "Could not open the data libraries.");
+    EXPECT_STREQ(GetGameTextOrBuiltIn(155), "Could not open the menu library.");
+    EXPECT_STREQ(GetGameTextOrBuiltIn(156), " ") << "no built-in wording";
+    FreeGameText();
+    EXPECT_STREQ(GetGameTextOrBuiltIn(155), "Could not open the menu library.") << "table freed";
+
+    // The table's own wording wins; an entry of spaces or an empty one counts as blank.
+    std::string text;
+    for (int i = 0; i < 154; ++i) text += "x\n";
+    text += "\nTable wording\n";
+    WriteLibrary(&text);
+    EXPECT_EQ(LoadGameText(), 1);
+    EXPECT_STREQ(GetGameTextOrBuiltIn(154), "Could not open the data libraries.");
+    EXPECT_STREQ(GetGameTextOrBuiltIn(155), "Table wording");
+}
+
 TEST_F(GameTextTest, ModelsFolderWithoutLetterMNamesNoLibrary)
 {
     const std::string text = "A\n";
