@@ -1,7 +1,7 @@
 // Meshes in Direct3D's flexible vertex format: the vertices kept per element (positions,
 // normals, colours, texture coordinates) beside one interleaved byte list in the order
 // the device expects for the format flags; an indexed mesh adds a primitive type and an
-// index list. Also the ellipsoid generator the cameras draw their markers with.
+// index list. Also the ellipsoid generator the cameras use.
 #pragma once
 
 #include "3dmath.h"
