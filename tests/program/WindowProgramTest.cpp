@@ -132,3 +132,24 @@ TEST(WindowProgram, ThePointerIsVisibleOverTheGame)
     EXPECT_GE(nOverWindow, 10) << "the game's window was not under the pointer long enough to tell";
     EXPECT_EQ(nHidden, 0) << "of " << nOverWindow << " looks at the pointer over the game's window";
 }
+
+TEST(WindowProgram, AMissingSoundDeviceIsOneLine)
+{
+    // The virtual display has no sound card: the sound library's own complaints stay out of
+    // the trace, which says in one line that there is no sound device.
+    const std::string xvfb = FindProgram("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+    VirtualDisplay display;
+    ASSERT_TRUE(display.Start(xvfb));
+    WindowRunSuppressions suppressions;
+    ProgramRunOptions options = WindowRun(display, suppressions);
+    options.env["SDL_AUDIODRIVER"] = "alsa";
+    options.script = "3000 close\n";
+    ProgramRun run = RunProgram(options);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find("ALSA lib"), std::string::npos) << run.err;
+    const size_t line = run.err.find("no sound device");
+    if (line == std::string::npos) GTEST_SKIP() << "this machine has a sound device";
+    EXPECT_EQ(run.err.find("no sound device", line + 1), std::string::npos) << run.err;
+}
