@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 namespace {
@@ -37,6 +38,11 @@ TEST(ProgramMovie, AMovieOfEndlessFramesEndsOnItsOwnOrWhenAsked)
 {
     const fs::path root = PrivateGameFolder();
     ASSERT_FALSE(root.empty());
+    // The folder goes however the test ends.
+    const std::unique_ptr<const fs::path, void (*)(const fs::path*)> removeRoot(&root, [](const fs::path* p) {
+        std::error_code ignored;
+        fs::remove_all(*p, ignored);
+    });
     fs::remove(root / "data" / "MOV0.AVI");
     const std::vector<uint8_t> movie = EndlessMovie();
     ASSERT_LT(movie.size(), 2500u);
@@ -74,5 +80,4 @@ TEST(ProgramMovie, AMovieOfEndlessFramesEndsOnItsOwnOrWhenAsked)
             EXPECT_EQ(MiddleIsRed(shot), c.bRedAtShot) << c.what;
         }
     }
-    fs::remove_all(root);
 }
