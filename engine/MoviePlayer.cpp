@@ -14,9 +14,17 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
+
+// The video codecs our movies are made with: uncompressed frames (the starter data), Indeo
+// Video 5 (the old intro movies) and motion JPEG.
+constexpr const char* kMovieCodecs = "rawvideo,indeo5,mjpeg";
+
+// No frame stays on the screen longer than this, whatever times the file gives its frames.
+constexpr int64_t kLongestFrameMs = 1000;
 
 // The keys that end an intro movie: Return, Escape, Space, Q and F1 to F24.
 std::vector<int32_t> MovieStopKeys()
@@ -45,7 +53,18 @@ struct Decoder {
     }
     bool Open(const std::string& path)
     {
-        if (avformat_open_input(&pFormat, path.c_str(), nullptr, nullptr) != 0)
+        // Only the AVI container, read from a plain file, and only the video codecs of our
+        // movies reach the decoder: a hostile file cannot wake any other part of it.
+        const AVInputFormat* avi = av_find_input_format("avi");
+        if (!avi)
+            return false;
+        AVDictionary* options = nullptr;
+        av_dict_set(&options, "protocol_whitelist", "file", 0);
+        av_dict_set(&options, "format_whitelist", "avi", 0);
+        av_dict_set(&options, "codec_whitelist", kMovieCodecs, 0);
+        const int opened = avformat_open_input(&pFormat, path.c_str(), avi, &options);
+        av_dict_free(&options);
+        if (opened != 0)
             return false;
         if (avformat_find_stream_info(pFormat, nullptr) < 0)
             return false;
@@ -57,7 +76,12 @@ struct Decoder {
         if (!codec || par->width <= 0 || par->height <= 0 || par->width > 4096 || par->height > 4096)
             return false;
         pCodec = avcodec_alloc_context3(codec);
-        if (!pCodec || avcodec_parameters_to_context(pCodec, par) < 0 || avcodec_open2(pCodec, codec, nullptr) < 0)
+        if (!pCodec || avcodec_parameters_to_context(pCodec, par) < 0)
+            return false;
+        av_dict_set(&options, "codec_whitelist", kMovieCodecs, 0);
+        const int ready = avcodec_open2(pCodec, codec, &options);
+        av_dict_free(&options);
+        if (ready < 0)
             return false;
         pFrame = av_frame_alloc();
         pPacket = av_packet_alloc();
@@ -84,15 +108,19 @@ struct Decoder {
             av_packet_unref(pPacket);
         }
     }
-    // Seconds from the start of the movie to the current frame.
-    double FrameTime() const
+    // Milliseconds from the start of the movie to the current frame; -1 when it has no time.
+    int64_t FrameTimeMs() const
     {
         const int64_t pts = pFrame->best_effort_timestamp;
         if (pts == AV_NOPTS_VALUE)
-            return -1.0;
-        const AVRational tb = pFormat->streams[nStream]->time_base;
-        const int64_t start = pFormat->streams[nStream]->start_time == AV_NOPTS_VALUE ? 0 : pFormat->streams[nStream]->start_time;
-        return static_cast<double>(pts - start) * tb.num / tb.den;
+            return -1;
+        const AVStream* st = pFormat->streams[nStream];
+        const int64_t start = st->start_time == AV_NOPTS_VALUE ? 0 : st->start_time;
+        int64_t ticks = 0;
+        if (st->time_base.num <= 0 || st->time_base.den <= 0 || __builtin_sub_overflow(pts, start, &ticks))
+            return -1;
+        const int64_t ms = av_rescale_q(ticks, st->time_base, AVRational{1, 1000});
+        return ms == INT64_MIN ? -1 : ms;
     }
 };
 
@@ -146,6 +174,23 @@ bool CMoviePlayer::IsStopKey(WPARAM key) const
         return true;
     for (int32_t i = 0; i < m_nStopKeys; ++i)
         if (static_cast<WPARAM>(m_pStopKeys[i]) == key)
+            return true;
+    return false;
+}
+
+bool CMoviePlayer::StopRequested()
+{
+    MSG msg;
+    // A request to close the program ends the movie and stays queued for the game.
+    if (PeekMessageA(&msg, nullptr, WM_CLOSE, WM_CLOSE, PM_NOREMOVE) || PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE))
+        return true;
+    if (m_nStopKeys == 0)
+        return false;
+    if (PeekMessageA(&msg, m_hwndOwner, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE) && IsStopKey(msg.wParam))
+        return true;
+    // A click ends a movie that keys may end.
+    for (UINT press : {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN})
+        if (PeekMessageA(&msg, m_hwndOwner, press, press, PM_REMOVE))
             return true;
     return false;
 }
@@ -208,25 +253,27 @@ int CMoviePlayer::Play(const char* pszFileName)
 
         m_nState = 2;
         bool bStopped = false, bBroken = target == AV_PIX_FMT_NONE;
-        const DWORD dwStart = timeGetTime();
+        // Frames are shown by the game's clock: each at its own time from the start, but
+        // never later than the longest time one frame may stay after the frame before it.
+        DWORD dwShown = timeGetTime();
+        int64_t nShownMs = 0;
         while (!bStopped && !bBroken && dec.NextFrame()) {
-            // Wait for the frame's time, watching the owner's key messages meanwhile.
-            const double t = dec.FrameTime();
+            const int64_t t = dec.FrameTimeMs();
+            const int64_t wait = t < 0 ? 0 : std::clamp<int64_t>(t - nShownMs, 0, kLongestFrameMs);
             for (;;) {
-                MSG msg;
-                if (m_nStopKeys != 0 && PeekMessageA(&msg, m_hwndOwner, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)
-                    && IsStopKey(msg.wParam)) {
+                if (StopRequested()) {
                     bStopped = true;
                     break;
                 }
-                if (t < 0 || static_cast<double>(timeGetTime() - dwStart) >= t * 1000.0)
+                if (static_cast<int64_t>(timeGetTime() - dwShown) >= wait)
                     break;
-                if (m_nStopKeys == 0)
-                    PlatformPumpEvents();
                 Sleep(1);
             }
             if (bStopped)
                 break;
+            dwShown += static_cast<DWORD>(wait);
+            if (t >= 0)
+                nShownMs = t;
             dec.pScale = sws_getCachedContext(dec.pScale, dec.pFrame->width, dec.pFrame->height,
                                               static_cast<AVPixelFormat>(dec.pFrame->format), w, h, target, SWS_POINT,
                                               nullptr, nullptr, nullptr);

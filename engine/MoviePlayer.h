@@ -1,6 +1,7 @@
 // The intro movie player: decodes a video file (AVI and the old codecs it may carry)
 // with FFmpeg and shows it centred on the primary surface of the movie's own display,
-// doubled when there is room, until it ends or one of the chosen keys ends it.
+// doubled when there is room, until it ends, one of the chosen keys or a click ends it, or
+// the program is asked to close.
 #pragma once
 
 #include "win/ddraw.h"
@@ -32,6 +33,8 @@ public:
 
 private:
     bool IsStopKey(WPARAM key) const;
+    // True when a stop key, a click or a request to close the program has come.
+    bool StopRequested();
     LPDIRECTDRAW m_pDD = nullptr;
 };
 

@@ -64,13 +64,24 @@ void RefreshGameScreen()
     if (g_bMatchRunning) RunFrame(g_pMasterInterface);
 }
 
+// The cursor the window shows: none while the cursor is hidden or the game draws its own,
+// the game's choice among the system cursors, and the host's arrow while nothing else
+// shows one.
+HCURSOR WindowCursor()
+{
+    if (g_nGameCursor < 0) return nullptr;
+    if (g_bSystemCursor && g_hGameCursor) return g_hGameCursor;
+    if (!g_bSystemCursor && g_ShellSeams.input.pfnDrawSoftwareCursor) return nullptr;
+    return LoadCursorA(nullptr, IDC_ARROW);
+}
+
 } // namespace
 
 void SetGameCursor(int nCursor)
 {
     g_nGameCursor = nCursor;
     if (g_ShellSeams.input.pfnSelectCursor) g_hGameCursor = g_ShellSeams.input.pfnSelectCursor(nCursor);
-    if (g_bSystemCursor && g_hwndMain) SetCursor(nCursor < 0 ? nullptr : g_hGameCursor);
+    if (g_hwndMain) SetCursor(WindowCursor());
 }
 
 bool IsNetMenuActive() { return g_ShellSeams.input.pfnIsNetMenuActive && g_ShellSeams.input.pfnIsNetMenuActive(); }
@@ -256,12 +267,8 @@ LRESULT CALLBACK MainWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
         Activate(wParam != 0);
         return 0;
     case WM_SETCURSOR:
-        if (g_bSystemCursor) {
-            ShowCursor(TRUE);
-            SetCursor(g_hGameCursor);
-        } else {
-            SetCursor(nullptr);
-        }
+        if (g_bSystemCursor) ShowCursor(TRUE);
+        SetCursor(WindowCursor());
         return 0;
     case WM_WINDOWPOSCHANGING:
         ClampWindowToWorkArea(hWnd, wParam, reinterpret_cast<WINDOWPOS*>(lParam));

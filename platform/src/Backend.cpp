@@ -93,6 +93,8 @@ void BackendPresent(const uint32_t* pixels, int width, int height, int pitchInPi
     Backend().PictureChanged();
 }
 
+void BackendWaitForVerticalBlank() { Backend().WaitForVerticalBlank(); }
+
 bool BackendSaveScreenshot(const char* path)
 {
     if (!path) return false;

@@ -28,6 +28,8 @@ public:
 
     // A new picture was presented (any thread).
     virtual void PictureChanged() {}
+    // Waits for the display's next vertical blank, where there is a display.
+    virtual void WaitForVerticalBlank() {}
     // Takes the events that arrived and feeds sound up to the clock's time; main thread.
     virtual void Pump(uint32_t /*now*/) {}
     // Shows a real box and returns true with the answer; false leaves the answer to

@@ -21,20 +21,22 @@ extern "C" {
 
 namespace {
 
-// A small MJPEG movie in an AVI: frames of one colour each, 10 frames a second.
-bool WriteTestMovie(const std::string& path, int width, int height, int frames)
+// A small movie (MJPEG in an AVI unless told otherwise): frames of one colour each, 10 frames
+// a second.
+bool WriteTestMovie(const std::string& path, int width, int height, int frames, AVCodecID codecId = AV_CODEC_ID_MJPEG,
+                    const char* container = "avi")
 {
     AVFormatContext* fmt = nullptr;
-    if (avformat_alloc_output_context2(&fmt, nullptr, "avi", path.c_str()) < 0)
+    if (avformat_alloc_output_context2(&fmt, nullptr, container, path.c_str()) < 0)
         return false;
-    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
+    const AVCodec* codec = avcodec_find_encoder(codecId);
     AVStream* st = codec ? avformat_new_stream(fmt, nullptr) : nullptr;
     AVCodecContext* c = codec ? avcodec_alloc_context3(codec) : nullptr;
     bool ok = st && c;
     if (ok) {
         c->width = width;
         c->height = height;
-        c->pix_fmt = AV_PIX_FMT_YUVJ420P;
+        c->pix_fmt = codecId == AV_CODEC_ID_MJPEG ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
         c->time_base = AVRational{1, 10};
         c->framerate = AVRational{10, 1};
         ok = avcodec_open2(c, codec, nullptr) >= 0 && avcodec_parameters_from_context(st->codecpar, c) >= 0;
@@ -156,6 +158,60 @@ TEST_F(MovieTest, StopKeysEndTheMovieAndOtherKeysAreConsumed)
     PostMessageA(g_hwndMain, WM_KEYDOWN, VK_ESCAPE, 0);
     EXPECT_EQ(noKeys.Play(m_strMovie.c_str()), 1);
     EXPECT_TRUE(PeekMessageA(&msg, g_hwndMain, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) << "keys stay queued";
+}
+
+TEST_F(MovieTest, AClickOrARequestToCloseEndsTheMovie)
+{
+    struct Case {
+        const char* what;
+        int32_t nKeys;
+        UINT message;
+        bool bStaysQueued;
+    };
+    const int32_t keys[] = {13, 27, 32, 81};
+    const Case cases[] = {
+        {"a left click", 4, WM_LBUTTONDOWN, false},
+        {"a right click", -1, WM_RBUTTONDOWN, false},
+        {"closing the window", 4, WM_CLOSE, true},
+        {"closing the window, no stop keys", 0, WM_CLOSE, true},
+    };
+    for (const Case& c : cases) {
+        CMoviePlayer player;
+        ASSERT_EQ(player.Init(g_hwndMain, c.nKeys, c.nKeys > 0 ? keys : nullptr), 1);
+        PostMessageA(g_hwndMain, c.message, 0, 0);
+        EXPECT_EQ(player.Play(m_strMovie.c_str()), 0) << c.what;
+        MSG msg;
+        EXPECT_EQ(PeekMessageA(&msg, g_hwndMain, c.message, c.message, PM_REMOVE) != FALSE, c.bStaysQueued) << c.what;
+    }
+    CMoviePlayer noKeys;
+    noKeys.Init(g_hwndMain, 0, nullptr);
+    PostMessageA(g_hwndMain, WM_LBUTTONDOWN, 0, 0);
+    EXPECT_EQ(noKeys.Play(m_strMovie.c_str()), 1) << "a movie no key ends plays on through a click";
+    FlushKeyMessages();
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+}
+
+TEST_F(MovieTest, OnlyTheAviContainerAndOurMovieCodecsAreOpened)
+{
+    struct Case {
+        const char* name;
+        AVCodecID codec;
+        const char* container;
+        int nPlayed;
+    };
+    const Case cases[] = {
+        {"mjpeg.avi", AV_CODEC_ID_MJPEG, "avi", 1},
+        {"ffv1.avi", AV_CODEC_ID_FFV1, "avi", 0},           // a codec none of our movies uses
+        {"mjpeg-in-nut.avi", AV_CODEC_ID_MJPEG, "nut", 0},  // another container under an AVI name
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(WriteTestMovie(m_dir.Path(c.name), 64, 48, 2, c.codec, c.container)) << c.name;
+        CMoviePlayer player;
+        player.Init(g_hwndMain, 0, nullptr);
+        EXPECT_EQ(player.Play(m_dir.Path(c.name).c_str()), c.nPlayed) << c.name;
+    }
 }
 
 // The colour of a pixel of the last presented picture (through a screenshot file).

@@ -45,28 +45,6 @@ std::string Escapes(int nFromMs, int nCount)
     return script + std::to_string(nFromMs + nCount * kNextMenuMs) + " close\n";
 }
 
-// A game folder of the test's own in /tmp: links to the starter data, but its own copy of
-// "data/KOLVANE.INI" (the options screen writes it) and no screenshots.
-std::filesystem::path PrivateGameFolder()
-{
-    namespace fs = std::filesystem;
-    char tmpl[] = "/tmp/kvgameXXXXXX";
-    if (!mkdtemp(tmpl)) return {};
-    const fs::path root = tmpl;
-    for (const auto& entry : fs::directory_iterator(GameFolder())) {
-        if (entry.path().filename() == "data") continue;
-        fs::create_symlink(entry.path(), root / entry.path().filename());
-    }
-    fs::create_directory(root / "data");
-    for (const auto& entry : fs::directory_iterator(GameFolder() / "data")) {
-        const fs::path name = entry.path().filename();
-        if (name == "screenshots") continue;
-        if (name == "KOLVANE.INI") fs::copy_file(entry.path(), root / "data" / name);
-        else fs::create_symlink(entry.path(), root / "data" / name);
-    }
-    return root;
-}
-
 ProgramRunOptions GameOptions(const std::string& script)
 {
     ProgramRunOptions options;

@@ -135,3 +135,22 @@ std::string BitmapPixelChecksum(const std::string& bmp)
     std::snprintf(hash, sizeof(hash), "%016llx", static_cast<unsigned long long>(h));
     return hash;
 }
+
+std::filesystem::path PrivateGameFolder()
+{
+    char tmpl[] = "/tmp/kvgameXXXXXX";
+    if (!mkdtemp(tmpl)) return {};
+    const fs::path root = tmpl;
+    for (const auto& entry : fs::directory_iterator(GameFolder())) {
+        if (entry.path().filename() == "data") continue;
+        fs::create_symlink(entry.path(), root / entry.path().filename());
+    }
+    fs::create_directory(root / "data");
+    for (const auto& entry : fs::directory_iterator(GameFolder() / "data")) {
+        const fs::path name = entry.path().filename();
+        if (name == "screenshots") continue;
+        if (name == "KOLVANE.INI") fs::copy_file(entry.path(), root / "data" / name);
+        else fs::create_symlink(entry.path(), root / "data" / name);
+    }
+    return root;
+}

@@ -38,6 +38,11 @@ std::filesystem::path GameFolder();
 
 ProgramRun RunProgram(const ProgramRunOptions& options);
 
+// A game folder of the test's own in /tmp: links to the game folder's programs and starter
+// data, but its own copy of "data/KOLVANE.INI" (the options screen writes it) and no
+// screenshots. Empty when it cannot be made; the test removes it.
+std::filesystem::path PrivateGameFolder();
+
 // A 64-bit FNV-1a checksum, as 16 hex digits, of the pixel rows of a BMP file's contents (what
 // follows its 54-byte header); empty when the text is too short to be one.
 std::string BitmapPixelChecksum(const std::string& bmp);

@@ -1,6 +1,8 @@
 #include "AviWriter.h"
 #include "ToolFiles.h"
 
+#include <algorithm>
+
 namespace avimake {
 
 namespace {
@@ -28,17 +30,19 @@ void Close(kvtool::ByteWriter& out, size_t sizeAt)
 
 } // namespace
 
-std::vector<uint8_t> WriteAvi(uint32_t width, uint32_t height, uint32_t fps, const std::vector<Frame>& frames)
+std::vector<uint8_t> WriteAvi(uint32_t width, uint32_t height, uint32_t fps, const std::vector<Frame>& frames, uint32_t scale)
 {
     const uint32_t stride = (width * 3 + 3) & ~3u;
     const uint32_t frameSize = stride * height;
+    const uint64_t usPerFrame = fps ? std::min<uint64_t>(1000000ull * scale / fps, UINT32_MAX) : 0;
+    const uint64_t bytesPerSecond = scale ? std::min<uint64_t>(uint64_t(frameSize) * fps / scale, UINT32_MAX) : 0;
     kvtool::ByteWriter out;
     size_t riff = Open(out, "RIFF", "AVI ");
 
     size_t hdrl = Open(out, "LIST", "hdrl");
     size_t avih = Open(out, "avih");
-    out.U32(1000000 / fps);                 // microseconds a frame
-    out.U32(frameSize * fps);               // bytes a second at most
+    out.U32(uint32_t(usPerFrame));          // microseconds a frame
+    out.U32(uint32_t(bytesPerSecond));      // bytes a second at most
     out.U32(0);                             // padding granularity
     out.U32(AVIF_HASINDEX);
     out.U32(uint32_t(frames.size()));
@@ -59,8 +63,8 @@ std::vector<uint8_t> WriteAvi(uint32_t width, uint32_t height, uint32_t fps, con
     out.U16(0);                             // priority
     out.U16(0);                             // language
     out.U32(0);                             // initial frames
-    out.U32(1);                             // scale
-    out.U32(fps);                           // rate: fps frames every second
+    out.U32(scale);                         // scale
+    out.U32(fps);                           // rate: fps frames every scale seconds
     out.U32(0);                             // start
     out.U32(uint32_t(frames.size()));       // length in frames
     out.U32(frameSize);

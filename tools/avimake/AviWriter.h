@@ -12,6 +12,8 @@ struct Frame {
     std::vector<uint8_t> rgb;
 };
 
-std::vector<uint8_t> WriteAvi(uint32_t width, uint32_t height, uint32_t framesPerSecond, const std::vector<Frame>& frames);
+// The frames follow one another at `rate` frames every `scale` seconds.
+std::vector<uint8_t> WriteAvi(uint32_t width, uint32_t height, uint32_t rate, const std::vector<Frame>& frames,
+                              uint32_t scale = 1);
 
 } // namespace avimake

@@ -7,7 +7,10 @@
 
 #include <SDL.h>
 
+#include <dlfcn.h>
+
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -62,6 +65,23 @@ uint32_t DikOfScancode(SDL_Scancode scancode)
 
 void AudioCallback(void*, Uint8* stream, int len) { FillAudio(reinterpret_cast<int16_t*>(stream), len / 4); }
 
+// The refresh rate assumed where the display names none.
+constexpr int kDefaultRefreshHz = 60;
+
+// The sound library under SDL writes its own complaints to the standard error while SDL looks
+// for a device; the one line that says no device was found is ours, so the library's error
+// hook gets a handler that says nothing.
+void QuietAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void* QuietenAlsa()
+{
+    void* library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return nullptr;
+    using SetHandler = int (*)(void (*)(const char*, int, const char*, int, const char*, ...));
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(library, "snd_lib_error_set_handler"))) set(QuietAlsaError);
+    return library;
+}
+
 class SdlBackend : public BackendImpl {
 public:
     ~SdlBackend() override { Shutdown(); }
@@ -87,6 +107,8 @@ public:
         }
         CloseWindow();
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | (m_audioInit ? SDL_INIT_AUDIO : 0));
+        if (m_alsa) dlclose(m_alsa);
+        m_alsa = nullptr;
         m_started = false;
     }
 
@@ -203,6 +225,22 @@ public:
         if (m_started) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
     }
 
+    void WaitForVerticalBlank() override
+    {
+        // Scripted runs on the virtual clock are not held back.
+        if (!m_window || ClockIsVirtual()) return;
+        SDL_DisplayMode mode;
+        int hz = SDL_GetWindowDisplayMode(m_window, &mode) == 0 ? mode.refresh_rate : 0;
+        if (hz <= 0 || hz > 1000) hz = kDefaultRefreshHz;
+        using Clock = std::chrono::steady_clock;
+        const Clock::duration period = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / hz;
+        const Clock::time_point now = Clock::now();
+        // Blanks come one period apart; the wait ends at the first one after now.
+        if (m_nextBlank == Clock::time_point{}) m_nextBlank = now + period;
+        else if (m_nextBlank <= now) m_nextBlank += ((now - m_nextBlank) / period + 1) * period;
+        std::this_thread::sleep_until(m_nextBlank);
+    }
+
     void WarpMouse(int x, int y) override
     {
         if (!m_window) return;
@@ -215,6 +253,7 @@ public:
     {
         if (m_audio || !HasAudioSource()) return;
         if (!m_audioInit) {
+            if (!m_alsa) m_alsa = QuietenAlsa();
             if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
                 Note("no sound device: %s", SDL_GetError());
                 return;
@@ -309,6 +348,8 @@ private:
     uint64_t m_serial = 0;
     std::atomic<bool> m_dirty{false};
     SDL_AudioDeviceID m_audio = 0;
+    void* m_alsa = nullptr;
+    std::chrono::steady_clock::time_point m_nextBlank{};
 };
 
 } // namespace

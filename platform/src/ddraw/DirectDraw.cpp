@@ -1,5 +1,6 @@
 // DirectDraw objects, driver enumeration, display modes, palettes, clippers.
 #include "DDObjects.h"
+#include "win/backend.h"
 
 #include <algorithm>
 #include <cstring>
@@ -557,7 +558,11 @@ HRESULT CDirectDraw::SetDisplayMode(DWORD width, DWORD height, DWORD bpp, DWORD,
     return DD_OK;
 }
 
-HRESULT CDirectDraw::WaitForVerticalBlank(DWORD, HANDLE) { return DD_OK; }
+HRESULT CDirectDraw::WaitForVerticalBlank(DWORD, HANDLE)
+{
+    BackendWaitForVerticalBlank();
+    return DD_OK;
+}
 
 HRESULT CDirectDraw::RestoreAllSurfaces()
 {

@@ -318,6 +318,8 @@ HRESULT CSurface::BltFast(DWORD x, DWORD y, LPDIRECTDRAWSURFACE srcSurface, LPRE
 
 HRESULT CSurface::Flip(LPDIRECTDRAWSURFACE target, DWORD flags)
 {
+    // The exchange happens at the display's vertical blank.
+    if ((m_dwCaps & DDSCAPS_FLIP) && m_pImplicit) BackendWaitForVerticalBlank();
     return WaitWhileBusy((flags & DDFLIP_WAIT) != 0, [&] { return FlipOnce(target, flags); });
 }
 
