@@ -344,7 +344,7 @@ int CMenuScreen::DoModal()
     if (bAnimate) {
         m_nPhase = MENUPHASE_INTRO;
         StartModelList(m_IntroModels, false);
-        while (!IsModelListStopped(GetActiveModelList()) && !g_bQuitProgram)
+        while (PhaseGoesOn())
             PlayFrame();
         DestroyModelList(m_IntroModels);
     }
@@ -360,7 +360,7 @@ int CMenuScreen::DoModal()
     if (bAnimate) {
         StartModelList(m_OutroModels, false);
         m_nPhase = MENUPHASE_OUTRO;
-        while (!IsModelListStopped(GetActiveModelList()) && !g_bQuitProgram)
+        while (PhaseGoesOn())
             PlayFrame();
         DestroyModelList(m_OutroModels);
     }
@@ -371,13 +371,25 @@ int CMenuScreen::DoModal()
     return nResult;
 }
 
+bool CMenuScreen::PhaseGoesOn()
+{
+    if (g_bQuitProgram || IsModelListStopped(GetActiveModelList()))
+        return false;
+    // The intro and outro take no message, but a request to close the program ends them at
+    // once and stays in the queue for the message loop that follows. The look at the queue is
+    // also a pass of the program's loop, which lets a stepped clock go on.
+    MSG msg;
+    return !PeekMessageA(&msg, nullptr, WM_CLOSE, WM_QUIT, PM_NOREMOVE);
+}
+
 void CMenuScreen::PlayFrame()
 {
-    // A frame of the intro or outro is a pass of the program's loop: nothing is taken (WM_CREATE
-    // is never posted), but the look at the queue lets a stepped clock go on.
-    MSG msg;
-    PeekMessageA(&msg, nullptr, WM_CREATE, WM_CREATE, PM_NOREMOVE);
     OnIdle();
+    // While the program is not the active one nothing is drawn and the models stand still:
+    // the frame waits a little instead of spinning, and the activation comes with the next look
+    // at the queue.
+    if (!g_bAppActive)
+        Sleep(kInactiveFrameMs);
 }
 
 void CMenuScreen::OnIdle()

@@ -65,7 +65,11 @@ protected:
     void StartModelList(std::vector<CMenuModel*>& list, bool bOnlyLooping);
     void DestroyModelList(std::vector<CMenuModel*>& list);
     std::vector<CMenuModel*>& GetActiveModelList();
+    // The intro or outro goes on: its models still play and no quit or close request waits.
+    bool PhaseGoesOn();
     void PlayFrame();
+    // The pause of an intro or outro frame while the program is not active.
+    static constexpr DWORD kInactiveFrameMs = 10;
     void UpdatePointer();
     static bool IsModelListStopped(const std::vector<CMenuModel*>& list);
 };

@@ -73,6 +73,15 @@ void ShowStatsOverlay(bool bShow)
         g_StatsOverlay.Hide();
 }
 
+// The sound listener stands where the main engine camera stands, in the menus and in a match.
+bool MainCameraListener(C3DMatrix* pView, Vec3* pPosition)
+{
+    const CCamera& camera = g_DefaultCameras[0];
+    *pView = camera.GetViewMatrix();
+    camera.GetPosition(pPosition);
+    return true;
+}
+
 void CreateFirstViewport()
 {
     // The first engine viewport: 20 x 20 in 640 x 480 units at the top left, engine camera 1.
@@ -117,4 +126,5 @@ void InstallRenderShellHooks()
     hooks.pfnCleanUpModelCache = CleanUpModelCache;
     hooks.pfnShowStatsOverlay = ShowStatsOverlay;
     hooks.pfnCreateFirstViewport = CreateFirstViewport;
+    hooks.pfnGetListener = MainCameraListener;
 }

@@ -131,9 +131,14 @@ void RunMessageLoop(BOOL* pbQuit, CDDWindow** ppWindow)
         } else if (g_ShellSeams.net.pfnPumpNetworkMessages) {
             g_ShellSeams.net.pfnPumpNetworkMessages();
         }
-        if (g_bMatchRunning && g_ShellSeams.match.pfnRunSimulation && g_ShellSeams.match.pfnRunSimulation()) {
-            UpdateMusicDetail();
-            RunFrame(g_pMasterInterface);
+        if (g_bMatchRunning) {
+            if (g_ShellSeams.match.pfnRunSimulation && g_ShellSeams.match.pfnRunSimulation()) {
+                UpdateMusicDetail();
+                RunFrame(g_pMasterInterface);
+            }
+        } else {
+            // Outside a match no frame runs: the menus' sounds are placed and freed here.
+            UpdateSound();
         }
     }
 }

@@ -364,7 +364,15 @@ void DoneSound()
 
 void UpdateSound()
 {
-    g_SoundEngine.Update();
+    // A list too long to walk ends this update only: the finished sounds met before the
+    // guard tripped are gone, so the updates that follow work the rest of the list off.
+    try {
+        g_SoundEngine.Update();
+    } catch (const char* pszWhat) {
+        EngineTrace("!!! %s in UpdateSound()\n", pszWhat);
+    } catch (...) {
+        EngineTrace("*** EXCEPTION in UpdateSound()\n");
+    }
 }
 
 CSound* PlaySoundEffect(int nId)

@@ -13,7 +13,7 @@ using namespace kv;
 namespace {
 
 struct ScriptEvent {
-    enum Kind { KeyDown, KeyUp, Key, Move, ButtonDown, ButtonUp, Click, Answer, Screenshot, Close } kind;
+    enum Kind { KeyDown, KeyUp, Key, Move, ButtonDown, ButtonUp, Click, Answer, Screenshot, Close, Activate, Deactivate } kind;
     uint32_t time = 0;
     int vk = 0;
     int x = 0, y = 0;
@@ -101,6 +101,9 @@ bool ParseScript(const std::string& text, const std::string& name, std::deque<Sc
         } else if (EqualNoCase(verb, "close")) {
             event.kind = ScriptEvent::Close;
             if (!wantArgs(0)) return fail("close takes nothing more");
+        } else if (EqualNoCase(verb, "activate") || EqualNoCase(verb, "deactivate")) {
+            event.kind = EqualNoCase(verb, "activate") ? ScriptEvent::Activate : ScriptEvent::Deactivate;
+            if (!wantArgs(0)) return fail(verb + " takes nothing more");
         } else {
             return fail("unknown event \"" + verb + "\"");
         }
@@ -134,6 +137,8 @@ void Play(const ScriptEvent& e)
         break;
     }
     case ScriptEvent::Close: InjectClose(); break;
+    case ScriptEvent::Activate: InjectActivate(true); break;
+    case ScriptEvent::Deactivate: InjectActivate(false); break;
     }
 }
 

@@ -386,3 +386,64 @@ TEST_F(MenuScreenTest, AMissingPointerModelIsAskedAboutOnceAndThePointerLeavesNo
     }
     SetMessageBoxAnswer(nullptr);
 }
+
+namespace {
+
+// The program's own window as far as a menu screen needs it: the focus and a close request
+// reach the program's flags.
+LRESULT CALLBACK ProgramLikeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_ACTIVATEAPP) {
+        g_bAppActive = wParam ? 1 : 0;
+        return 0;
+    }
+    if (msg == WM_CLOSE) {
+        g_bQuitProgram = 1;
+        return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+} // namespace
+
+TEST_F(MenuScreenTest, AnIntroOrOutroWhileInactiveWaitsForTheFocusAndACloseRequestEndsIt)
+{
+    SetWindowLongPtrA(g_hwndMain, GWLP_WNDPROC, LONG_PTR(ProgramLikeProc));
+    // Each run ends by itself well before 5000 ms, when the focus would come back at last.
+    const struct Case {
+        const char* name;
+        const char* script;
+        int result;
+        bool quit;            // the close request reached the window
+        bool closeWaits;      // the close request is still in the queue afterwards
+        uint32_t minMs, maxMs;
+    } cases[] = {
+        {"intro waits for the focus", "0 deactivate\n1000 activate\n1600 key VK_ESCAPE\n5000 activate\n", IDCANCEL,
+         false, false, 1000 + 400 + 400, 5000},
+        {"close during the intro", "0 deactivate\n200 close\n5000 activate\n", IDCANCEL, true, false, 200, 1000},
+        {"close during the outro", "0 activate\n600 click 590 455\n650 deactivate\n2000 close\n5000 activate\n", IDOK,
+         false, true, 2000, 5000},
+    };
+    for (const Case& c : cases) {
+        CTestScreen screen;
+        screen.LoadBackgroundModels("test");
+        screen.AddOKButton()->SetHitRect(558, 440, 628, 470);
+        g_bAppActive = 1;
+        g_bQuitProgram = 0;
+        Script(c.script);
+        const uint32_t start = timeGetTime();
+        EXPECT_EQ(screen.DoModal(), c.result) << c.name;
+        const uint32_t elapsed = timeGetTime() - start;
+        EXPECT_GE(elapsed, c.minMs) << c.name;
+        EXPECT_LT(elapsed, c.maxMs) << c.name;
+        EXPECT_EQ(g_bQuitProgram != 0, c.quit) << c.name;
+        MSG msg;
+        EXPECT_EQ(PeekMessageA(&msg, nullptr, WM_CLOSE, WM_CLOSE, PM_REMOVE) != 0, c.closeWaits) << c.name;
+        EXPECT_TRUE(g_MenuScreenStack.empty()) << c.name;
+        PlatformSetInputScriptText("0 activate\n", nullptr);
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        }
+    }
+    g_bQuitProgram = 0;
+    g_bAppActive = 1;
+}

@@ -309,6 +309,18 @@ TEST_F(WindowFixture, ScriptedCloseEndsTheLoop)
     EXPECT_EQ(timeGetTime(), 1500u);
 }
 
+TEST_F(WindowFixture, ScriptedFocusChangesReachTheMainWindow)
+{
+    // The first line makes sure the program starts active; a repeated state changes nothing.
+    ASSERT_TRUE(PlatformSetInputScriptText("1010 activate\n1100 deactivate\n1150 DEACTIVATE\n1200 activate\n", nullptr));
+    Drain(30);
+    std::vector<WPARAM> focus;
+    for (const auto& m : g_received)
+        if (m.message == WM_ACTIVATEAPP && m.hwnd == hwnd) focus.push_back(m.wParam);
+    if (!focus.empty() && focus.front() == TRUE) focus.erase(focus.begin());
+    EXPECT_EQ(focus, (std::vector<WPARAM>{FALSE, TRUE}));
+}
+
 TEST(InputScript, MistakesNameTheirLine)
 {
     struct Case {
@@ -322,6 +334,7 @@ TEST(InputScript, MistakesNameTheirLine)
         {"10 click -1 4\n", "click takes a position"},
         {"10 answer MAYBE\n", "answer takes"},
         {"10 screenshot\n", "screenshot takes a file"},
+        {"10 activate now\n", "activate takes nothing more"},
         {"10\n", "missing"},
     };
     for (const auto& c : cases) {

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -61,6 +62,26 @@ ProgramRunOptions ProbeOptions()
     options.env["KOLVANE_ROOT"] = GameFolder().string();
     options.env["KOLVANE_TRACE"] = "1";
     return options;
+}
+
+std::string FileText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The loudest sample of a 16-bit stereo sound output of 22050 frames a second, over the
+// clock's milliseconds [nFromMs, nToMs) (the output begins with the clock's start).
+int LoudestSample(const std::string& wav, int nFromMs = 0, int nToMs = 1 << 30)
+{
+    const size_t from = 44 + size_t(nFromMs) * 22050 / 1000 * 4;
+    const size_t to = std::min(wav.size(), 44 + size_t(nToMs) * 22050 / 1000 * 4);
+    int n = 0;
+    for (size_t i = from; i + 1 < to; i += 2) {
+        int16_t v = int16_t(uint8_t(wav[i]) | uint8_t(wav[i + 1]) << 8);
+        n = std::max(n, std::abs(int(v)));
+    }
+    return n;
 }
 
 // The front-end commands in the order the run handled them.
@@ -219,6 +240,34 @@ TEST(ProgramTour, ClosingTheWindowWhileAMenuRunsEndsCleanly)
     }
 }
 
+TEST(ProgramTour, AMenuOutroWithoutTheFocusWaitsForItAndAClosingStillEnds)
+{
+    // Options (place 4) in the main menu, and the program loses the focus as the main menu's
+    // outro begins. The focus comes back: the outro goes on, the options menu comes and its
+    // Back (place 5) and the main menu's Exit (place 6) end the run. Or the window is closed
+    // while the focus is away: the run ends then, long before a late screenshot, and the choice
+    // of the menu whose outro it ended is not carried out.
+    const int t = kMenuUpMs;
+    const std::string lost = Click(t, 4) + std::to_string(t + 10) + " deactivate\n";
+    const struct {
+        std::string script;
+        std::vector<int> commands;
+    } cases[] = {
+        {lost + std::to_string(t + 2000) + " activate\n" + Click(t + 2000 + kNextMenuMs, 5) +
+             Click(t + 2000 + 2 * kNextMenuMs, 6),
+         {19001, 19016, 19001, 19000}},
+        {lost + std::to_string(t + 1000) + " close\n30000 screenshot late.bmp\n60000 activate\n", {19001}},
+    };
+    for (const auto& c : cases) {
+        ProgramRun run = RunProgram(GameOptions(c.script));
+        ASSERT_FALSE(run.timedOut) << c.script;
+        EXPECT_EQ(run.signal, 0) << c.script << run.err;
+        EXPECT_EQ(run.status, 0) << c.script << run.err;
+        EXPECT_EQ(Commands(run.err), c.commands) << c.script << run.err;
+        EXPECT_TRUE(run.ReadFile("late.bmp").empty()) << c.script;
+    }
+}
+
 TEST(ProgramSound, AMenuSoundIsHeardInTheSoundOutput)
 {
     // Leaving the main menu with Escape is silent; a click on Exit plays the button's click.
@@ -233,16 +282,42 @@ TEST(ProgramSound, AMenuSoundIsHeardInTheSoundOutput)
     const std::string heard = run(true);
     ASSERT_GT(heard.size(), 44u);
     ASSERT_GT(quiet.size(), 44u);
-    auto loudest = [](const std::string& wav) {
-        int n = 0;
-        for (size_t i = 44; i + 1 < wav.size(); i += 2) {
-            int16_t v = int16_t(uint8_t(wav[i]) | uint8_t(wav[i + 1]) << 8);
-            n = std::max(n, std::abs(int(v)));
-        }
-        return n;
-    };
     EXPECT_NE(heard, quiet);
-    EXPECT_GT(loudest(heard), loudest(quiet));
+    EXPECT_GT(LoudestSample(heard), LoudestSample(quiet));
+}
+
+TEST(ProgramSound, TheOptionsTestSoundIsHeardWhereTheCameraIs)
+{
+    // Options (place 4), Audio Visual (place 2), the audio page, then a click on the effects
+    // slider: the test sound plays at the main camera, where the listener stands, so it is
+    // heard at the full level of the slider. The music is muted, so the sound stands alone.
+    const std::filesystem::path root = PrivateGameFolder();
+    ASSERT_FALSE(root.empty());
+    {
+        const std::filesystem::path ini = root / "data/KOLVANE.INI";
+        std::string text = FileText(ini);
+        const size_t at = text.find("MusicMute=0");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, 11, "MusicMute=1");
+        std::ofstream(ini, std::ios::trunc) << text;
+    }
+    const int t = kMenuUpMs;
+    const int nSlider = t + 2 * kNextMenuMs + 1000;
+    ProgramRunOptions options = GameOptions(
+        Click(t, 4) + Click(t + kNextMenuMs, 2) + std::to_string(t + 2 * kNextMenuMs) + " click 55 197\n" +
+        std::to_string(nSlider) + " click 400 173\n" + std::to_string(nSlider + 1500) + " click 593 447\n" +
+        Click(nSlider + 1500 + kNextMenuMs, 5) + Click(nSlider + 1500 + 2 * kNextMenuMs, 6));
+    options.env["KOLVANE_ROOT"] = root.string();
+    options.soundOut = "out.wav";
+    ProgramRun run = RunProgram(options);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Commands(run.err), (std::vector<int>{19001, 19016, 19016, 19001, 19000})) << run.err;
+    EXPECT_NE(FileText(root / "data/KOLVANE.INI").find("SFXVol=90"), std::string::npos);
+    const std::string wav = run.ReadFile("out.wav");
+    EXPECT_LT(LoudestSample(wav, nSlider - 500, nSlider), 100) << "nothing plays before the slider moves";
+    EXPECT_GT(LoudestSample(wav, nSlider, nSlider + 500), 10000);
+    std::filesystem::remove_all(root);
 }
 
 TEST(ProgramCapture, F11WritesNumberedScreenshots)

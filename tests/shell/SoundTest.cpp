@@ -1,6 +1,8 @@
 #include "EngineConfig.h"
 #include "ShellTestFolder.h"
 #include "shell/GameText.h"
+#include "shell/Shell.h"
+#include "shell/ShellSeams.h"
 #include "shell/SoundEngine.h"
 #include "win/dsound.h"
 
@@ -427,4 +429,40 @@ TEST_F(SoundEngineTest, FastReplayRaisesThePitch)
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->m_dwFrequency, 28664u);
     SetSoundWorldHooks(SoundWorldHooks());
+}
+
+TEST_F(SoundEngineTest, OutsideAMatchTheMessageLoopFreesTheSoundsThatHaveEnded)
+{
+    InitSound(0);
+    for (int i = 0; i < 20; ++i) ASSERT_NE(PlaySoundEffect(0), nullptr);
+    Peak(4096);  // every click has played out
+    ResetShellSeams();
+    static int s_nIdle = 0;
+    static BOOL s_bQuit = FALSE;
+    s_nIdle = 0;
+    s_bQuit = FALSE;
+    g_ShellSeams.toolkit.pfnOnIdle = [](CDDWindow*) {
+        if (++s_nIdle == 2) s_bQuit = TRUE;
+    };
+    CDDWindow* pMenu = reinterpret_cast<CDDWindow*>(uintptr_t(0x10));
+    RunMessageLoop(&s_bQuit, &pMenu);
+    EXPECT_EQ(g_SoundEngine.CountPlaying(), 0);
+    ResetShellSeams();
+}
+
+TEST_F(SoundEngineTest, AListTooLongForTheLoopGuardIsWorkedOffWithoutEndingTheProgram)
+{
+    // Sounds that were never freed: more than the walk of one update may visit.
+    InitSound(0);
+    constexpr int kBeyond = 25;
+    for (int i = 0; i < 10000 + kBeyond; ++i) {
+        CSound* s = PlaySoundEffect(0);
+        ASSERT_NE(s, nullptr);
+        s->Stop();
+    }
+    EXPECT_NO_THROW(UpdateSound());
+    EXPECT_EQ(g_SoundEngine.CountPlaying(), kBeyond) << "the ones walked before the guard tripped are freed";
+    UpdateSound();
+    EXPECT_EQ(g_SoundEngine.CountPlaying(), 0);
+    EXPECT_NE(PlaySoundEffect(0), nullptr);
 }
