@@ -25,7 +25,7 @@ TEST(WindowProgram, StartsInAWindowAndReachesTheMainMenu)
     options.env["DISPLAY"] = display.name;
     options.env["SDL_AUDIODRIVER"] = "dummy";
     // From the game-for menu back to the main menu, as the headless picture test does.
-    options.script = "5000 key VK_ESCAPE\n7000 move 320 150\n9000 screenshot window-menu.bmp\n9500 key VK_ESCAPE\n13000 close\n";
+    options.script = "5000 key VK_ESCAPE\n7000 move 320 150\n9000 screenshot window-menu.png\n9500 key VK_ESCAPE\n13000 close\n";
     // Under the sanitizers: the desktop's message bus library keeps a block for the life of
     // the process, which is none of the game's.
     const std::string suppressions = "/tmp/kvwindow-lsan-" + std::to_string(getpid()) + ".txt";
@@ -41,12 +41,9 @@ TEST(WindowProgram, StartsInAWindowAndReachesTheMainMenu)
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("Activate: ON"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("Front-end command 19001"), std::string::npos) << run.err;
-    const std::string bmp = run.ReadFile("window-menu.bmp");
-    ASSERT_EQ(bmp.size(), 54u + 640u * 480u * 3u) << run.err;
-    const std::string hash = BitmapPixelChecksum(bmp);
-    std::ifstream in(std::string(KV_PROGRAM_TEST_DIR) + "/ref/main_menu.fnv");
-    std::string want;
-    in >> want;
-    EXPECT_EQ(hash, want) << "the window shows another picture than the headless main menu";
+    const kvtest::Picture shot = run.Screenshot("window-menu.png");
+    ASSERT_EQ(shot.pixels.size(), 640u * 480u) << run.err;
+    // The window shows the same picture as the headless main menu.
+    kvtest::ExpectReferencePicture(std::string(KV_PROGRAM_TEST_DIR) + "/ref", "main_menu", shot, ScreenshotChecksum);
     std::remove(suppressions.c_str());
 }

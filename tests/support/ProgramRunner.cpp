@@ -1,5 +1,7 @@
 #include "ProgramRunner.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cerrno>
@@ -134,4 +136,20 @@ std::string BitmapPixelChecksum(const std::string& bmp)
     char hash[32];
     std::snprintf(hash, sizeof(hash), "%016llx", static_cast<unsigned long long>(h));
     return hash;
+}
+
+std::string ScreenshotChecksum(const kvtest::Picture& picture)
+{
+    return BitmapPixelChecksum(kvtest::BmpFileBytes(picture));
+}
+
+kvtest::Picture ProgramRun::Screenshot(const std::string& name) const
+{
+    kvtest::Picture picture;
+    std::string error;
+    if (!kvtest::ReadPngFile(folder / name, &picture, &error)) {
+        ADD_FAILURE() << "no screenshot: " << error;
+        return {};
+    }
+    return picture;
 }
