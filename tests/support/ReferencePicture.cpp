@@ -276,15 +276,7 @@ void ExpectReferencePicture(const std::filesystem::path& refFolder, const std::s
         return;
     }
 
-    if (std::filesystem::exists(png)) {
-        Picture want;
-        ASSERT_TRUE(ReadPngFile(png, &want, &error)) << error;
-        if (!(want == got))
-            ADD_FAILURE() << "the picture " << name << " differs from " << png.string() << ": "
-                          << Describe(want, got) << WriteFailureOutput(name, got, &want)
-                          << "\n  (KOLVANE_UPDATE_REFS=1 rewrites the reference)";
-        return;
-    }
+    // A checksum beside a PNG is the newer of the two: conversion removes the ones it matches.
     if (!pinned.empty()) {
         if (legacy(got) != pinned)
             ADD_FAILURE() << "the picture " << name << " differs from the checksum in " << fnv.string()
@@ -292,6 +284,15 @@ void ExpectReferencePicture(const std::filesystem::path& refFolder, const std::s
         else
             std::printf("%s is kept only as a checksum; KOLVANE_UPDATE_REFS=1 converts it to %s\n",
                         fnv.string().c_str(), png.string().c_str());
+        return;
+    }
+    if (std::filesystem::exists(png)) {
+        Picture want;
+        ASSERT_TRUE(ReadPngFile(png, &want, &error)) << error;
+        if (!(want == got))
+            ADD_FAILURE() << "the picture " << name << " differs from " << png.string() << ": "
+                          << Describe(want, got) << WriteFailureOutput(name, got, &want)
+                          << "\n  (KOLVANE_UPDATE_REFS=1 rewrites the reference)";
         return;
     }
     ADD_FAILURE() << "there is no reference picture " << png.string() << WriteFailureOutput(name, got, nullptr)

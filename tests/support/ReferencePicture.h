@@ -9,9 +9,10 @@
 //     KOLVANE_UPDATE_REFS=1 build/tests/gui_tests --gtest_filter='Suite.Test'
 //
 // Older references kept only as a checksum (<name>.fnv, 16 hex digits) still work where the
-// caller hands over the checksum its pictures used to have: with no PNG beside it the checksum is
-// compared. Under KOLVANE_UPDATE_REFS=1 such a reference is converted: the PNG is written, read
-// back and checked, and the .fnv goes when this run's picture is the one it pinned.
+// caller hands over the checksum its pictures used to have: while the .fnv is there the checksum
+// is compared (even beside a PNG: a checksum that came later wins). Under KOLVANE_UPDATE_REFS=1
+// such a reference is converted: the PNG is written, read back and checked, and the .fnv goes
+// when this run's picture is the one it pinned; otherwise it stays and the test fails.
 #pragma once
 
 #include <cstdint>

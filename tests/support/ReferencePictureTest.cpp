@@ -281,7 +281,9 @@ TEST_F(ReferencePictureTest, ChecksumReferenceIsComparedUntilConverted)
     EXPECT_TRUE(fs::exists(m_dir / "moved.fnv"));
     EXPECT_TRUE(fs::exists(m_dir / "moved.png"));
 
-    // Once there is a PNG it alone counts.
+    // While the checksum is there it counts, even beside a PNG; without it the PNG does.
     unsetenv("KOLVANE_UPDATE_REFS");
+    EXPECT_NONFATAL_FAILURE(kvtest::ExpectReferencePicture(m_dir, "moved", other, Checksum), "differs from the checksum");
+    fs::remove(m_dir / "moved.fnv");
     kvtest::ExpectReferencePicture(m_dir, "moved", other, Checksum);
 }
