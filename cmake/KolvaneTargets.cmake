@@ -39,5 +39,6 @@ function(kolvane_test NAME)
   gtest_discover_tests(${NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${environment}")
   add_test(NAME ${NAME}.whole_shuffled
            COMMAND ${NAME} --gtest_shuffle --gtest_random_seed=${KOLVANE_SHUFFLE_SEED})
-  set_tests_properties(${NAME}.whole_shuffled PROPERTIES ENVIRONMENT "${environment}")
+  # The whole program takes as long as all its tests together (far longer under the sanitizers).
+  set_tests_properties(${NAME}.whole_shuffled PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 1800)
 endfunction()
