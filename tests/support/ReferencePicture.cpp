@@ -153,7 +153,7 @@ bool DecodePng(const std::string& data, Picture* pOut, std::string* pError)
             width = Get32BE(data, body);
             height = Get32BE(data, body + 4);
             const uint8_t depth = uint8_t(data[body + 8]), colour = uint8_t(data[body + 9]);
-            if (width == 0 || height == 0 || width > 16384 || height > 16384)
+            if (width == 0 || height == 0 || width > 4096 || height > 4096)
                 return Fail(pError, "the picture's size is out of range");
             if (depth != 8 || (colour != 2 && colour != 6))
                 return Fail(pError, "only 8-bit RGB and RGBA pictures are read");
