@@ -22,13 +22,23 @@ function(kolvane_library NAME)
   endif()
 endfunction()
 
+# The seed of the whole, shuffled runs of the test programs; gtest prints it at the start of
+# each run, and ctest -R NAME.whole_shuffled repeats the order (0 takes a new seed each run).
+set(KOLVANE_SHUFFLE_SEED 4711 CACHE STRING "Seed of the shuffled whole runs of the test programs (0: from the time)")
+
 # kolvane_test(NAME SOURCES... [DEPENDS lib...])
-# One GoogleTest program; each of its tests becomes a CTest test.
+# One GoogleTest program; each of its tests becomes a CTest test, and one more CTest test
+# (NAME.whole_shuffled) runs the whole program in one process, in shuffled order, so that
+# tests leaving state behind for others are found.
 function(kolvane_test NAME)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
-  add_executable(${NAME} ${ARG_SOURCES})
+  add_executable(${NAME} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/FreshTestState.cpp)
   set_target_properties(${NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${NAME} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${NAME} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "KOLVANE_TEST_DATA=${CMAKE_SOURCE_DIR}/tests;KOLVANE_GAME_DIR=${KOLVANE_GAME_DIR}")
+  set(environment "KOLVANE_TEST_DATA=${CMAKE_SOURCE_DIR}/tests;KOLVANE_GAME_DIR=${KOLVANE_GAME_DIR}")
+  gtest_discover_tests(${NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${environment}")
+  add_test(NAME ${NAME}.whole_shuffled
+           COMMAND ${NAME} --gtest_shuffle --gtest_random_seed=${KOLVANE_SHUFFLE_SEED})
+  # The whole program takes as long as all its tests together (far longer under the sanitizers).
+  set_tests_properties(${NAME}.whole_shuffled PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 1800)
 endfunction()

@@ -426,6 +426,8 @@ void InjectActivate(bool active)
     if (HWND main = MainWindow()) SendMessageA(main, WM_ACTIVATEAPP, active ? TRUE : FALSE, 0);
 }
 
+void ForgetActivation() { g_active = false; }
+
 void InjectClose()
 {
     if (HWND main = MainWindow()) PostMessageA(main, WM_CLOSE, 0, 0);

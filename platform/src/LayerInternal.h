@@ -68,6 +68,8 @@ void InjectMouseMove(int x, int y);
 void InjectMouseButton(int button, bool down, int x, int y);
 void InjectMouseWheel(int delta);
 void InjectActivate(bool active);
+// The main window is gone: the next one is activated anew when it is first shown.
+void ForgetActivation();
 void InjectClose();
 uint32_t VirtualKeyToDik(int vk);
 int VirtualKeyFromName(const std::string& name);

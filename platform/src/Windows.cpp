@@ -273,7 +273,10 @@ BOOL DestroyWindow(HWND hWnd)
         }
     }
     ForgetWindowMessages(hWnd);
-    if (wasMain) Backend().CloseWindow();
+    if (wasMain) {
+        Backend().CloseWindow();
+        ForgetActivation();
+    }
     return TRUE;
 }
 

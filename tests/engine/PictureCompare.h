@@ -2,6 +2,7 @@
 // compared exactly with tests/engine/ref/<name>.bmp; KOLVANE_UPDATE_REFS=1 rewrites it.
 #pragma once
 
+#include "ReferencePicture.h"
 #include "win/ddlayer.h"
 
 #include <gtest/gtest.h>
@@ -12,15 +13,30 @@
 #include <string>
 #include <vector>
 
-inline std::vector<uint8_t> SurfaceToBmp(IDirectDrawSurface* pSurface)
+// The surface's pixels as 0x00RRGGBB rows; empty when it cannot be read.
+inline kvtest::Picture SurfacePicture(IDirectDrawSurface* pSurface)
 {
+    kvtest::Picture picture;
     KvSurfaceMemory mem;
     if (!KvGetSurfaceMemory(pSurface, &mem))
-        return {};
-    std::vector<uint32_t> rgb(static_cast<size_t>(mem.dwWidth) * mem.dwHeight);
-    KvConvertTo32(mem.pBits, mem.lPitch, mem.format, nullptr, mem.dwWidth, mem.dwHeight, rgb.data(),
+        return picture;
+    picture.width = int(mem.dwWidth);
+    picture.height = int(mem.dwHeight);
+    picture.pixels.resize(static_cast<size_t>(mem.dwWidth) * mem.dwHeight);
+    KvConvertTo32(mem.pBits, mem.lPitch, mem.format, nullptr, mem.dwWidth, mem.dwHeight, picture.pixels.data(),
                   static_cast<LONG>(mem.dwWidth));
-    const uint32_t w = mem.dwWidth, h = mem.dwHeight, pitch = (w * 3 + 3) & ~3u;
+    for (uint32_t& p : picture.pixels)
+        p &= 0xFFFFFF;
+    return picture;
+}
+
+inline std::vector<uint8_t> SurfaceToBmp(IDirectDrawSurface* pSurface)
+{
+    const kvtest::Picture picture = SurfacePicture(pSurface);
+    if (picture.pixels.empty())
+        return {};
+    const std::vector<uint32_t>& rgb = picture.pixels;
+    const uint32_t w = uint32_t(picture.width), h = uint32_t(picture.height), pitch = (w * 3 + 3) & ~3u;
     std::vector<uint8_t> out;
     auto put16 = [&](uint32_t v) { out.push_back(uint8_t(v)); out.push_back(uint8_t(v >> 8)); };
     auto put32 = [&](uint32_t v) { put16(v & 0xFFFF); put16(v >> 16); };

@@ -28,16 +28,6 @@ std::vector<uint8_t> ReadAll(const std::string& path)
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-uint64_t Fnv1a(const std::vector<uint8_t>& bytes)
-{
-    uint64_t h = 1469598103934665603ull;
-    for (uint8_t b : bytes) {
-        h ^= b;
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
 } // namespace
 
 TEST(Startup, SettingsLibrariesDisplayFontAndPresent)
@@ -86,22 +76,15 @@ TEST(Startup, SettingsLibrariesDisplayFontAndPresent)
     DrawFontTextAt(pText, &back, 40, 80, "The engine starts: settings, libraries, 640x480x16 and a 3D device.", 68);
     ASSERT_EQ(g_lpPrimary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
 
-    const std::vector<uint8_t> shot = SurfaceToBmp(g_lpPrimary);
-    ASSERT_EQ(shot.size(), 54u + 640u * 480u * 3u);
-    const std::string refPath = std::string(KV_ENGINE_TEST_DIR) + "/ref/startup_640x480.fnv";
-    char hash[32];
-    std::snprintf(hash, sizeof(hash), "%016llx", static_cast<unsigned long long>(Fnv1a(shot)));
-    const char* update = std::getenv("KOLVANE_UPDATE_REFS");
-    if (update && std::string(update) == "1") {
-        std::ofstream(refPath) << hash << "\n";
-        std::ofstream("startup_640x480.bmp", std::ios::binary).write(reinterpret_cast<const char*>(shot.data()), shot.size());
-    } else {
-        std::ifstream in(refPath);
-        std::string want;
-        in >> want;
-        EXPECT_EQ(std::string(hash), want) << "the start-up picture differs (KOLVANE_UPDATE_REFS=1 rewrites "
-                                              "the checksum and writes startup_640x480.bmp to look at)";
-    }
+    const kvtest::Picture shot = SurfacePicture(g_lpPrimary);
+    ASSERT_EQ(shot.width, 640);
+    ASSERT_EQ(shot.height, 480);
+    // Once kept as the FNV-1a checksum of the picture's 24-bit BMP file.
+    kvtest::ExpectReferencePicture(std::string(KV_ENGINE_TEST_DIR) + "/ref", "startup_640x480", shot,
+                                   [](const kvtest::Picture& p) {
+                                       const std::string bmp = kvtest::BmpFileBytes(p);
+                                       return kvtest::Fnv1aHex(reinterpret_cast<const uint8_t*>(bmp.data()), bmp.size());
+                                   });
 
     ReleaseBitmapFont(pText);
     ReleaseBitmapFont(pTitle);

@@ -1,3 +1,4 @@
+#include "Direct3DDevice.h"
 #include "EngineConfig.h"
 #include "StatsOverlay.h"
 #include "directx.h"
@@ -113,9 +114,15 @@ TEST_F(FrameRateMeterTest, TextsOfBothLines)
     g_nScreenHeight = 480;
     g_dwDisplayBPP = 16;
     g_bHardwareRender = 1;
+    // The colour model is the device's, which tests that open one leave behind.
+    const DWORD dwColorModel = g_3DDeviceInfo.ColorModel;
+    g_3DDeviceInfo.ColorModel = D3DCOLOR_MONO;
     SetStatsCameraSource([](Vec3* p) { *p = Vec3(1.5f, -20.25f, 300.0f); });
     EXPECT_EQ(m_overlay.ViewInfoText(), "640x480x16(H - MONO) (  1.50,-20.25,300.00)");
+    g_3DDeviceInfo.ColorModel = D3DCOLOR_RGB;
+    EXPECT_EQ(m_overlay.ViewInfoText(), "640x480x16(H - RGB) (  1.50,-20.25,300.00)");
     SetStatsCameraSource(nullptr);
+    g_3DDeviceInfo.ColorModel = dwColorModel;
     g_bHardwareRender = 0;
 }
 

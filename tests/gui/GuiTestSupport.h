@@ -1,11 +1,11 @@
 // The toolkit's test bench: a headless 640x480x16 display with a main window on the virtual
 // clock, a data folder with small frame and part pictures, and bitmap fonts of plain glyph
-// boxes in the data library. Pictures of the screen are compared by checksum with
-// tests/gui/ref/<name>.fnv; KOLVANE_UPDATE_REFS=1 rewrites the checksum and writes
-// <name>.png into the current folder to look at.
+// boxes in the data library. Pictures of the screen are compared with tests/gui/ref/<name>.png
+// (ReferencePicture.h tells how failures are shown and references rewritten).
 #pragma once
 
 #include "Material.h"
+#include "ReferencePicture.h"
 #include "gui/ToolkitShellHooks.h"
 #include "gui/DDDialog.h"
 #include "gui/DDWindow.h"
@@ -106,37 +106,29 @@ inline std::vector<uint32_t> Pixels(IDirectDrawSurface* pSurface, const RECT& r)
 
 inline uint32_t PixelAt(IDirectDrawSurface* pSurface, int x, int y) { return Pixels(pSurface, {x, y, x + 1, y + 1}).at(0); }
 
+// The checksum the toolkit's pictures were once kept as: FNV-1a of the size and the pixels.
+inline std::string ToolkitPictureChecksum(const kvtest::Picture& picture)
+{
+    std::vector<uint8_t> bytes;
+    auto put = [&bytes](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(uint8_t(v >> (8 * i)));
+    };
+    put(uint32_t(picture.width));
+    put(uint32_t(picture.height));
+    for (uint32_t p : picture.pixels)
+        put(p);
+    return kvtest::Fnv1aHex(bytes.data(), bytes.size());
+}
+
+// Compares a rectangle of the screen with tests/gui/ref/<name>.png (see ReferencePicture.h).
 inline void ExpectPicture(IDirectDrawSurface* pSurface, const RECT& r, const std::string& name)
 {
-    const std::vector<uint32_t> px = Pixels(pSurface, r);
-    ASSERT_FALSE(px.empty());
-    uint64_t h = 1469598103934665603ull;
-    auto mix = [&h](uint32_t v) {
-        for (int i = 0; i < 4; ++i) {
-            h ^= (v >> (8 * i)) & 0xFF;
-            h *= 1099511628211ull;
-        }
-    };
-    mix(static_cast<uint32_t>(r.right - r.left));
-    mix(static_cast<uint32_t>(r.bottom - r.top));
-    for (uint32_t p : px)
-        mix(p);
-    char hash[32];
-    std::snprintf(hash, sizeof(hash), "%016llx", static_cast<unsigned long long>(h));
-    const std::string refPath = std::string(KV_GUI_TEST_DIR) + "/ref/" + name + ".fnv";
-    const char* update = std::getenv("KOLVANE_UPDATE_REFS");
-    if (update && std::string(update) == "1") {
-        std::ofstream(refPath) << hash << "\n";
-        BackendPresent(px.data(), r.right - r.left, r.bottom - r.top, r.right - r.left);
-        BackendSaveScreenshot((name + ".png").c_str());
-        return;
-    }
-    std::ifstream in(refPath);
-    std::string want;
-    in >> want;
-    EXPECT_EQ(std::string(hash), want) << "the picture " << name
-                                       << " differs (KOLVANE_UPDATE_REFS=1 rewrites the checksum and writes " << name
-                                       << ".png to look at)";
+    kvtest::Picture picture;
+    picture.width = r.right - r.left;
+    picture.height = r.bottom - r.top;
+    picture.pixels = Pixels(pSurface, r);
+    kvtest::ExpectReferencePicture(std::string(KV_GUI_TEST_DIR) + "/ref", name, picture, ToolkitPictureChecksum);
 }
 
 // The display, the main window, the pictures and the fonts; the toolkit started.

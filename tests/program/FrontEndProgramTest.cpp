@@ -343,30 +343,17 @@ TEST(ProgramCapture, F11WritesNumberedScreenshots)
 
 TEST(ProgramMainMenu, TheMainMenuShowsTheStarterDataExactly)
 {
-    // The whole picture of the main menu once its intro has played, compared with a checksum
-    // kept in tests/program/ref (KOLVANE_UPDATE_REFS=1 rewrites it and keeps the picture).
+    // The whole picture of the main menu once its intro has played, compared with the one
+    // kept in tests/program/ref.
     // The intro movie runs on its own timing: the main menu is reached from the game-for menu
     // of a start without it, so that the picture is taken at the same moment of its loop.
-    ProgramRunOptions options = GameOptions(Key(kMenuUpMs, "VK_ESCAPE") + "7000 move 320 150\n9000 screenshot main-menu.bmp\n" +
+    ProgramRunOptions options = GameOptions(Key(kMenuUpMs, "VK_ESCAPE") + "7000 move 320 150\n9000 screenshot main-menu.png\n" +
                                             Key(9500, "VK_ESCAPE"));
     options.args = {"/SINGLE"};
     ProgramRun run = RunProgram(options);
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0) << run.err;
-    const std::string bmp = run.ReadFile("main-menu.bmp");
-    ASSERT_EQ(bmp.size(), 54u + 640u * 480u * 3u) << run.err;
-    const std::string hash = BitmapPixelChecksum(bmp);
-    const std::string refPath = std::string(KV_PROGRAM_TEST_DIR) + "/ref/main_menu.fnv";
-    const char* update = std::getenv("KOLVANE_UPDATE_REFS");
-    if (update && std::string(update) == "1") {
-        std::ofstream(refPath) << hash << "\n";
-        std::ofstream("main_menu.bmp", std::ios::binary) << bmp;
-        return;
-    }
-    std::ifstream in(refPath);
-    std::string want;
-    in >> want;
-    if (hash != want) std::ofstream("main_menu.bmp", std::ios::binary) << bmp;
-    EXPECT_EQ(hash, want) << "the main menu differs from its reference (the picture it showed is in "
-                                          "main_menu.bmp of the test's folder; KOLVANE_UPDATE_REFS=1 rewrites the checksum)";
+    const kvtest::Picture shot = run.Screenshot("main-menu.png");
+    ASSERT_EQ(shot.pixels.size(), 640u * 480u) << run.err;
+    kvtest::ExpectReferencePicture(std::string(KV_PROGRAM_TEST_DIR) + "/ref", "main_menu", shot, ScreenshotChecksum);
 }

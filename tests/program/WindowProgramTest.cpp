@@ -70,20 +70,17 @@ TEST(WindowProgram, StartsInAWindowAndReachesTheMainMenu)
     ProgramRunOptions options = WindowRun(display, suppressions);
     options.args.push_back("/SINGLE");
     // From the game-for menu back to the main menu, as the headless picture test does.
-    options.script = "5000 key VK_ESCAPE\n7000 move 320 150\n9000 screenshot window-menu.bmp\n9500 key VK_ESCAPE\n13000 close\n";
+    options.script = "5000 key VK_ESCAPE\n7000 move 320 150\n9000 screenshot window-menu.png\n9500 key VK_ESCAPE\n13000 close\n";
     ProgramRun run = RunProgram(options);
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.signal, 0) << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("Activate: ON"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("Front-end command 19001"), std::string::npos) << run.err;
-    const std::string bmp = run.ReadFile("window-menu.bmp");
-    ASSERT_EQ(bmp.size(), 54u + 640u * 480u * 3u) << run.err;
-    const std::string hash = BitmapPixelChecksum(bmp);
-    std::ifstream in(std::string(KV_PROGRAM_TEST_DIR) + "/ref/main_menu.fnv");
-    std::string want;
-    in >> want;
-    EXPECT_EQ(hash, want) << "the window shows another picture than the headless main menu";
+    const kvtest::Picture shot = run.Screenshot("window-menu.png");
+    ASSERT_EQ(shot.pixels.size(), 640u * 480u) << run.err;
+    // The window shows the same picture as the headless main menu.
+    kvtest::ExpectReferencePicture(std::string(KV_PROGRAM_TEST_DIR) + "/ref", "main_menu", shot, ScreenshotChecksum);
 }
 
 TEST(WindowProgram, ThePointerIsVisibleOverTheGame)

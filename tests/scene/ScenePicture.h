@@ -1,7 +1,8 @@
-// Exact comparison of rendered pictures: the back buffer (5-6-5) as a 24-bit BMP whose
-// FNV-1a checksum is kept in tests/scene/ref/NAME.fnv. KOLVANE_UPDATE_REFS=1 rewrites the
-// checksum and writes NAME.bmp into the working folder to look at.
+// Exact comparison of rendered pictures: the back buffer (5-6-5, each channel widened by
+// repeating its top bits) against tests/scene/ref/NAME.png (see ReferencePicture.h).
 #pragma once
+
+#include "ReferencePicture.h"
 
 #include "win/ddlayer.h"
 #include "win/ddraw.h"
@@ -9,74 +10,43 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
-#include <vector>
 
-inline std::vector<uint8_t> SurfaceToBmp24(IDirectDrawSurface* s)
+inline kvtest::Picture ScenePictureOf(IDirectDrawSurface* s)
 {
+    kvtest::Picture picture;
     KvSurfaceMemory m;
     if (!KvGetSurfaceMemory(s, &m))
-        return {};
-    const uint32_t w = m.dwWidth, h = m.dwHeight;
-    const uint32_t row = (w * 3 + 3) & ~3u;
-    std::vector<uint8_t> out(54 + size_t(row) * h, 0);
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            out[at + size_t(i)] = uint8_t(v >> (8 * i));
-    };
-    out[0] = 'B';
-    out[1] = 'M';
-    put32(2, uint32_t(out.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, w);
-    put32(22, h);
-    out[26] = 1;
-    out[28] = 24;
-    for (uint32_t y = 0; y < h; ++y) {
+        return picture;
+    picture.width = int(m.dwWidth);
+    picture.height = int(m.dwHeight);
+    picture.pixels.reserve(size_t(m.dwWidth) * m.dwHeight);
+    for (uint32_t y = 0; y < m.dwHeight; ++y) {
         const uint8_t* src = m.pBits + intptr_t(y) * m.lPitch;
-        uint8_t* dst = out.data() + 54 + size_t(h - 1 - y) * row;
-        for (uint32_t x = 0; x < w; ++x) {
+        for (uint32_t x = 0; x < m.dwWidth; ++x) {
             const uint32_t p = uint32_t(src[2 * x]) | uint32_t(src[2 * x + 1]) << 8;
             const uint32_t r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
-            dst[3 * x] = uint8_t(b << 3 | b >> 2);
-            dst[3 * x + 1] = uint8_t(g << 2 | g >> 4);
-            dst[3 * x + 2] = uint8_t(r << 3 | r >> 2);
+            picture.pixels.push_back((r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2));
         }
     }
-    return out;
+    return picture;
+}
+
+// The checksum the scene's pictures were once kept as: FNV-1a of a 24-bit BMP whose header
+// left the image size and resolution at zero.
+inline std::string ScenePictureChecksum(const kvtest::Picture& picture)
+{
+    std::string bmp = kvtest::BmpFileBytes(picture);
+    if (bmp.size() < 54)
+        return {};
+    bmp.replace(34, 12, 12, '\0');
+    return kvtest::Fnv1aHex(reinterpret_cast<const uint8_t*>(bmp.data()), bmp.size());
 }
 
 inline void ExpectScenePicture(const std::string& name, IDirectDrawSurface* s)
 {
-    const std::vector<uint8_t> bmp = SurfaceToBmp24(s);
-    ASSERT_FALSE(bmp.empty());
-    uint64_t h = 1469598103934665603ull;
-    for (uint8_t b : bmp) {
-        h ^= b;
-        h *= 1099511628211ull;
-    }
-    char hash[32];
-    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(h));
     const char* root = std::getenv("KOLVANE_TEST_DATA");
     ASSERT_NE(nullptr, root);
-    const std::string ref = std::string(root) + "/scene/ref/" + name + ".fnv";
-    const char* update = std::getenv("KOLVANE_UPDATE_REFS");
-    if (update && std::string(update) == "1") {
-        std::ofstream(ref) << hash << "\n";
-        std::ofstream(name + ".bmp", std::ios::binary).write(reinterpret_cast<const char*>(bmp.data()), std::streamsize(bmp.size()));
-        return;
-    }
-    std::ifstream in(ref);
-    std::string want;
-    in >> want;
-    if (want != hash) {
-        std::ofstream(name + ".actual.bmp", std::ios::binary)
-            .write(reinterpret_cast<const char*>(bmp.data()), std::streamsize(bmp.size()));
-        ADD_FAILURE() << "picture " << name << " differs from " << ref << " (this run's picture: " << name
-                      << ".actual.bmp; KOLVANE_UPDATE_REFS=1 rewrites the checksum)";
-    }
+    kvtest::ExpectReferencePicture(std::string(root) + "/scene/ref", name, ScenePictureOf(s), ScenePictureChecksum);
 }

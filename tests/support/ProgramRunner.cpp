@@ -1,5 +1,7 @@
 #include "ProgramRunner.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cerrno>
@@ -153,4 +155,20 @@ std::filesystem::path PrivateGameFolder()
         else fs::create_symlink(entry.path(), root / "data" / name);
     }
     return root;
+}
+
+std::string ScreenshotChecksum(const kvtest::Picture& picture)
+{
+    return BitmapPixelChecksum(kvtest::BmpFileBytes(picture));
+}
+
+kvtest::Picture ProgramRun::Screenshot(const std::string& name) const
+{
+    kvtest::Picture picture;
+    std::string error;
+    if (!kvtest::ReadPngFile(folder / name, &picture, &error)) {
+        ADD_FAILURE() << "no screenshot: " << error;
+        return {};
+    }
+    return picture;
 }

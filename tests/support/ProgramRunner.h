@@ -2,6 +2,8 @@
 // the virtual clock, in a fresh folder of its own, and hands back what it did.
 #pragma once
 
+#include "ReferencePicture.h"
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -31,6 +33,9 @@ struct ProgramRun {
     std::vector<std::filesystem::path> FilesWithExtension(const std::string& ext) const;
     // Text of a file in the run folder; empty when it is not there.
     std::string ReadFile(const std::string& name) const;
+    // The picture of a PNG screenshot in the run folder; empty (and a failure added) when it
+    // is not there or not readable.
+    kvtest::Picture Screenshot(const std::string& name) const;
 };
 
 // The folder the build lays the programs and the starter data out in.
@@ -46,3 +51,5 @@ std::filesystem::path PrivateGameFolder();
 // A 64-bit FNV-1a checksum, as 16 hex digits, of the pixel rows of a BMP file's contents (what
 // follows its 54-byte header); empty when the text is too short to be one.
 std::string BitmapPixelChecksum(const std::string& bmp);
+// That checksum of the picture's BMP file, as the program's screenshots were once kept.
+std::string ScreenshotChecksum(const kvtest::Picture& picture);
