@@ -229,8 +229,8 @@ TEST_F(BitmapRoads, EveryRoadLoadsGoodFilesUprightAndRefusesBadOnes)
             SCOPED_TRACE(std::string(c.what) + " by " + road.name);
             OwnedView out(MakeLayout(PixelLayout::L8888, kW, kH));
             const bool loaded = road.load(*this, c.bytes, &out);
-            ASSERT_EQ(loaded, c.good);
-            if (!c.good) continue;
+            EXPECT_EQ(loaded, c.good);
+            if (!loaded || !c.good) continue;
             for (LONG y = 0; y < kH; ++y)
                 for (LONG x = 0; x < kW; ++x) EXPECT_EQ(out.Get32(x, y), Colour(x, y)) << x << "," << y;
             CompareWithReference("roads_upright_4x3.bmp", out);
