@@ -15,12 +15,6 @@ namespace {
 constexpr uint32_t kFileHeaderBytes = 14;
 constexpr WORD kBitmapType = 0x4D42; // "BM"
 
-struct FileHeader {
-    WORD bfType = 0;
-    DWORD bfSize = 0;
-    DWORD bfOffBits = 0;
-};
-
 DWORD ReadDword(const BYTE* p)
 {
     return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
@@ -140,56 +134,88 @@ bool ReadBitmapSizeAt(const char* pszPath, int64_t offset, LONG* pWidth, LONG* p
     return ReadBitmapSize(file, pWidth, pHeight);
 }
 
-bool ReadBitmapFile(CBitmapStream& stream, SurfaceDib* pView)
+bool ReadBitmapHeaders(CBitmapStream& stream, BitmapHeaders* pHeaders)
 {
-    int64_t start = stream.Tell();
+    const int64_t start = stream.Tell();
     if (start < 0) throw CBitmapError("Not a valid Bitmap");
 
     BYTE fileBytes[kFileHeaderBytes];
-    if (!ReadExactly(stream, fileBytes, sizeof fileBytes)) throw CBitmapError("Not a valid Bitmap");
-    FileHeader file;
-    file.bfType = WORD(fileBytes[0] | fileBytes[1] << 8);
-    file.bfSize = ReadDword(fileBytes + 2);
-    file.bfOffBits = ReadDword(fileBytes + 10);
-
     DibInfoHeader info;
-    if (!ReadExactly(stream, &info, sizeof info))
-        throw CBitmapError("Not a valid Bitmap. Could not read BITMAPINFOHEADER");
+    const bool fileOk = ReadExactly(stream, fileBytes, sizeof fileBytes);
+    const bool infoOk = fileOk && ReadExactly(stream, &info, sizeof info);
+    stream.Seek(start);
+    if (!fileOk) throw CBitmapError("Not a valid Bitmap");
+    if (!infoOk) throw CBitmapError("Not a valid Bitmap. Could not read BITMAPINFOHEADER");
+    const DWORD bfSize = ReadDword(fileBytes + 2);
+    const DWORD bfOffBits = ReadDword(fileBytes + 10);
 
     // Every field that decides where rows lie is checked before anything is allocated.
     if (info.biSize < sizeof(DibInfoHeader) || info.biSize > 1024)
         throw CBitmapError("Not a valid Bitmap. Unsupported header size");
     if (!ValidBitCount(info.biBitCount)) throw CBitmapError("Not a valid Bitmap. Unsupported bit count");
-    int64_t height = info.biHeight;
-    int64_t rows = height < 0 ? -height : height;
+    const int64_t height = info.biHeight;
+    const int64_t rows = height < 0 ? -height : height;
     if (info.biWidth < 1 || info.biWidth > kMaxBitmapSide || rows < 1 || rows > kMaxBitmapSide)
         throw CBitmapError("Not a valid Bitmap. Picture size out of range");
 
-    if (info.biBitCount >= 16 && info.biCompression != kDibRgb && info.biCompression != kDibBitFields) {
+    // Only uncompressed rows are read: run-length palette pictures and other codings are
+    // refused rather than read as garbage.
+    const bool known = info.biCompression == kDibRgb || (info.biBitCount >= 16 && info.biCompression == kDibBitFields);
+    if (!known) {
         BitmapTrace("Error. Unknown bitmap type read in");
         return false;
     }
 
+    // The masks sit at byte 40 of the header: after a 40-byte one or inside one that
+    // holds all three.
+    if (info.biCompression == kDibBitFields && info.biSize != sizeof(DibInfoHeader) && info.biSize < 52)
+        throw CBitmapError("Not a valid Bitmap. Could not read bitfield masks");
+
     // The pixel block lies after the headers (a few writers store only the used colours).
     uint32_t headerEnd = kFileHeaderBytes + info.biSize;
-    if (info.biBitCount >= 16 && info.biCompression == kDibBitFields && info.biSize == sizeof(DibInfoHeader))
-        headerEnd += 12;
-    if (file.bfOffBits < headerEnd || file.bfOffBits > file.bfSize)
+    if (info.biCompression == kDibBitFields && info.biSize == sizeof(DibInfoHeader)) headerEnd += 12;
+    if (bfOffBits < headerEnd || bfOffBits > bfSize)
         throw CBitmapError("Not a valid Bitmap. Pixel offset outside the file");
     uint32_t colourWords = 0;
     if (info.biBitCount < 16) {
         colourWords = 1u << info.biBitCount;
-        uint32_t stored = (file.bfOffBits - headerEnd) / 4;
+        const uint32_t stored = (bfOffBits - headerEnd) / 4;
         if (stored < colourWords) colourWords = stored;
     }
 
-    int64_t rowBytes = (int64_t(info.biBitCount) * info.biWidth + 7) / 8;
+    // All the rows the header describes must be there: a short file is refused, never
+    // filled up with black.
+    const int64_t fileRows = int64_t(DibPaddedRowBytes(info)) * rows;
+    if (int64_t(bfSize) - int64_t(bfOffBits) < fileRows)
+        throw CBitmapError("Not a valid Bitmap. Pixel block smaller than its rows");
+    const int64_t length = stream.Size();
+    if (length >= 0 && length - start < int64_t(bfOffBits) + fileRows)
+        throw CBitmapError("Not a valid Bitmap. The file ends inside the pixel rows");
+
+    pHeaders->bfSize = bfSize;
+    pHeaders->bfOffBits = bfOffBits;
+    pHeaders->info = info;
+    pHeaders->colourWords = colourWords;
+    pHeaders->width = info.biWidth;
+    pHeaders->rows = LONG(rows);
+    pHeaders->bTopDown = height < 0;
+    return true;
+}
+
+bool ReadBitmapFile(CBitmapStream& stream, SurfaceDib* pView)
+{
+    BitmapHeaders headers;
+    if (!ReadBitmapHeaders(stream, &headers)) return false;
+    const int64_t start = stream.Tell();
+    const DibInfoHeader& info = headers.info;
+
+    int64_t rowBytes = DibRowBytes(info);
     int64_t pitch = rowBytes;
     if (pView->lPitch > 0 && pView->lPitch >= rowBytes) pitch = pView->lPitch;
     pitch = (pitch + 3) & ~int64_t(3);
-    int64_t blockBytes = pitch * rows;
+    int64_t blockBytes = pitch * headers.rows;
     if (blockBytes > int64_t(kMaxBitmapBytes)) throw CBitmapError("Not a valid Bitmap. Picture too large");
-    if (int64_t(file.bfSize) - int64_t(file.bfOffBits) < blockBytes)
+    if (int64_t(headers.bfSize) - int64_t(headers.bfOffBits) < blockBytes)
         throw CBitmapError("Not a valid Bitmap. Pixel block smaller than its rows");
 
     DibInfo* pbmi = static_cast<DibInfo*>(std::calloc(1, sizeof(DibInfo)));
@@ -202,17 +228,15 @@ bool ReadBitmapFile(CBitmapStream& stream, SurfaceDib* pView)
     h.biClrImportant = info.biClrImportant < h.biClrUsed ? info.biClrImportant : h.biClrUsed;
 
     try {
+        // The masks follow the first 40 bytes, also inside the longer headers; a colour
+        // table follows the whole header.
+        const int64_t after = start + kFileHeaderBytes + (info.biBitCount >= 16 ? sizeof(DibInfoHeader) : info.biSize);
         if (info.biBitCount >= 16) {
-            if (info.biCompression == kDibBitFields) {
-                // The masks follow the first 40 bytes, also inside the longer headers.
-                if (!ReadExactly(stream, pbmi->bmiColors, 12))
-                    throw CBitmapError("Not a valid Bitmap. Could not read bitfield masks");
-            }
-        } else {
-            if (info.biSize != sizeof(DibInfoHeader) && !stream.Seek(start + kFileHeaderBytes + info.biSize))
-                throw CBitmapError("Not a valid Bitmap. Could not read color table");
-            if (!ReadExactly(stream, pbmi->bmiColors, 4 * colourWords))
-                throw CBitmapError("Not a valid Bitmap. Could not read color table");
+            if (info.biCompression == kDibBitFields &&
+                (!stream.Seek(after) || !ReadExactly(stream, pbmi->bmiColors, 12)))
+                throw CBitmapError("Not a valid Bitmap. Could not read bitfield masks");
+        } else if (!stream.Seek(after) || !ReadExactly(stream, pbmi->bmiColors, 4 * headers.colourWords)) {
+            throw CBitmapError("Not a valid Bitmap. Could not read color table");
         }
     } catch (...) {
         std::free(pbmi);
@@ -224,8 +248,7 @@ bool ReadBitmapFile(CBitmapStream& stream, SurfaceDib* pView)
         std::free(pbmi);
         throw CBitmapError("Out of memory");
     }
-    // A file that ends inside the pixel block leaves the rest of the block zero.
-    if (!stream.Seek(start + file.bfOffBits) || stream.Read(pBits, uint32_t(blockBytes)) < 0) {
+    if (!stream.Seek(start + headers.bfOffBits) || stream.Read(pBits, uint32_t(blockBytes)) != int32_t(blockBytes)) {
         std::free(pbmi);
         std::free(pBits);
         throw CBitmapError("Not a valid Bitmap. Could not read bits");

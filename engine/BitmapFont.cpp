@@ -3,6 +3,7 @@
 
 #include "DataLibrary.h"
 #include "GlyphFile.h"
+#include "bmpconv.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,28 +14,31 @@ namespace {
 
 const int kMaxText = 1023;
 
-// Copies the glyph's 0x00RRGGBB pixels into a surface of its own format.
+// Puts the glyph's 0x00RRGGBB pixels onto its surface through the bitmap converter.
 bool FillGlyphSurface(CSurface& surface, const CGlyphImage& image, int height)
 {
-    DDSURFACEDESC ddsd;
-    std::memset(&ddsd, 0, sizeof(ddsd));
-    ddsd.dwSize = sizeof(ddsd);
-    if (surface.m_lpSurface->Lock(nullptr, &ddsd, DDLOCK_WAIT | DDLOCK_WRITEONLY, nullptr) != DD_OK)
+    if (image.m_nWidth < 1 || height < 1 || image.m_Pixels.size() < size_t(image.m_nWidth) * size_t(height))
         return false;
-    const DWORD bytes = ddsd.ddpfPixelFormat.dwRGBBitCount / 8;
-    BYTE* rows = static_cast<BYTE*>(ddsd.lpSurface);
-    for (int y = 0; y < height; ++y) {
-        BYTE* p = rows + static_cast<intptr_t>(y) * ddsd.lPitch;
-        for (int x = 0; x < image.m_nWidth; ++x, p += bytes) {
-            const uint32_t px = image.m_Pixels[static_cast<size_t>(y) * image.m_nWidth + x];
-            const COLORREF color = RGB((px >> 16) & 0xFF, (px >> 8) & 0xFF, px & 0xFF);
-            const DWORD value = MapRGBToPixelFormat(ddsd.ddpfPixelFormat, color);
-            for (DWORD b = 0; b < bytes; ++b)
-                p[b] = static_cast<BYTE>(value >> (8 * b));
-        }
-    }
-    surface.m_lpSurface->Unlock(nullptr);
-    return true;
+    // The glyph as a top-down 8-8-8-8 picture (the top byte, unused by the glyph files,
+    // cleared) over a copy of its pixels.
+    std::vector<uint32_t> pixels(image.m_Pixels.begin(), image.m_Pixels.begin() + ptrdiff_t(image.m_nWidth) * height);
+    for (uint32_t& px : pixels)
+        px &= 0x00FFFFFFu;
+    DibInfo info = {};
+    info.bmiHeader.biSize = sizeof(DibInfoHeader);
+    info.bmiHeader.biWidth = image.m_nWidth;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = kDibRgb;
+    SurfaceDib glyph;
+    glyph.pbmi = &info;
+    glyph.pvBits = pixels.data();
+    glyph.lPitch = LONG(image.m_nWidth) * 4;
+    SurfaceDib view = GetDIB(surface.m_lpSurface);
+    const bool ok = view.pbmi && view.pvBits && ConvertBitmapFormat(glyph, view) != 0;
+    ReleaseDIB(surface.m_lpSurface, &view);
+    return ok;
 }
 
 } // namespace

@@ -73,35 +73,64 @@ BOOL SetBitmapOntoView(CBitmapStream& stream, SurfaceDib* pView)
     return TRUE;
 }
 
-BOOL StretchBitmapOntoView(CBitmapStream& stream, SurfaceDib* pView)
+BOOL StretchBitmapOntoView(CBitmapStream& stream, SurfaceDib* pView, CPictureHolder& holder)
 {
     if (!pView || !UsableView(*pView)) return FALSE;
-    LONG width = 0, height = 0;
-    if (!ReadBitmapSize(stream, &width, &height)) return FALSE;
-    int bits = pView->pbmi->bmiHeader.biBitCount;
-    const DWORD* masks = DibMasks(pView->pbmi);
-    SurfaceDib temp;
+    BitmapHeaders headers;
+    bool bHeaders = false;
     try {
-        if (bits >= 16 && pView->pbmi->bmiHeader.biCompression == kDibBitFields)
-            temp = CreateBitmapView(width, height, bits, masks[0], masks[1], masks[2]);
-        else
-            temp = CreateBitmapView(width, height, bits);
-        if (bits >= 16) temp.pbmi->bmiHeader.biCompression = pView->pbmi->bmiHeader.biCompression;
-    } catch (const CBitmapError&) {
-        BitmapTrace("Failed to stretch bitmap onto surface: %s", "Conversion failed");
-        return FALSE;
+        bHeaders = ReadBitmapHeaders(stream, &headers);
+    } catch (const CBitmapError& e) {
+        BitmapTrace("%s", e.what());
     }
-    BOOL ok = SetBitmapOntoView(stream, &temp);
-    if (ok) {
-        if (pView->pbmi->bmiHeader.biWidth == width && pView->GetHeight() == height)
-            ok = ConvertBitmapFormat(temp, *pView) ? TRUE : FALSE;
-        else
-            ok = ResizeBitmap(&temp, pView);
-        if (ok) ok = FlipDIBVertically(pView) ? TRUE : FALSE;
+    BOOL ok = FALSE;
+    SurfaceDib temp;
+    if (bHeaders && holder.Acquire(headers.width, headers.rows, *pView, &temp)) {
+        ok = SetBitmapOntoView(stream, &temp);
+        if (ok) {
+            if (pView->pbmi->bmiHeader.biWidth == headers.width && pView->GetHeight() == headers.rows)
+                ok = ConvertBitmapFormat(temp, *pView) ? TRUE : FALSE;
+            else
+                ok = ResizeBitmap(&temp, pView);
+            // Rows arrive in file order: a bottom-up file is turned upright, a top-down
+            // one already is.
+            if (ok && !headers.bTopDown) ok = FlipDIBVertically(pView) ? TRUE : FALSE;
+        }
+        holder.Release(&temp);
     }
     if (!ok) BitmapTrace("Failed to stretch bitmap onto surface: %s", "Conversion failed");
-    temp.Free();
     return ok;
+}
+
+namespace {
+
+// Keeps the picture in memory of its own, in the target's format.
+class CMemoryPictureHolder : public CPictureHolder {
+public:
+    bool Acquire(LONG width, LONG height, const SurfaceDib& target, SurfaceDib* pView) override
+    {
+        const int bits = target.pbmi->bmiHeader.biBitCount;
+        const DWORD* masks = DibMasks(target.pbmi);
+        try {
+            if (bits >= 16 && target.pbmi->bmiHeader.biCompression == kDibBitFields)
+                *pView = CreateBitmapView(width, height, bits, masks[0], masks[1], masks[2]);
+            else
+                *pView = CreateBitmapView(width, height, bits);
+            if (bits >= 16) pView->pbmi->bmiHeader.biCompression = target.pbmi->bmiHeader.biCompression;
+        } catch (const CBitmapError&) {
+            return false;
+        }
+        return true;
+    }
+    void Release(SurfaceDib* pView) override { pView->Free(); }
+};
+
+} // namespace
+
+BOOL StretchBitmapOntoView(CBitmapStream& stream, SurfaceDib* pView)
+{
+    CMemoryPictureHolder holder;
+    return StretchBitmapOntoView(stream, pView, holder);
 }
 
 namespace {

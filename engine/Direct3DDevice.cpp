@@ -4,6 +4,7 @@
 
 #include "3derr.h"
 #include "EngineConfig.h"
+#include "bmpconv.h"
 
 #include <cstring>
 
@@ -36,29 +37,6 @@ namespace {
 const char* const kFile = "C:\\engine\\directx.cpp";
 const char* const kKindNames[5] = {"RAMP Emulation Mode", "RGB Emulation Mode", "RGB Emulation Mode (MMX version)",
                                    "Hardware Acceleration", "Other driver"};
-
-template <typename T>
-void ReleaseInterface(T*& p)
-{
-    if (p)
-        p->Release();
-    p = nullptr;
-}
-
-// Length of the lowest run of set bits.
-int MaskBits(DWORD mask)
-{
-    if (!mask)
-        return 0;
-    while (!(mask & 1))
-        mask >>= 1;
-    int n = 0;
-    while (mask & 1) {
-        mask >>= 1;
-        ++n;
-    }
-    return n;
-}
 
 HRESULT D3DEnumDeviceCallBack(GUID* pGuid, LPSTR, LPSTR, LPD3DDEVICEDESC pHW, LPD3DDEVICEDESC pHEL, LPVOID)
 {
@@ -186,8 +164,8 @@ int SearchFormats(const std::vector<DDPIXELFORMAT>& candidates, int nLine, DDSUR
 void TraceFormat(const DDSURFACEDESC& d, const char* pszUse)
 {
     const DDPIXELFORMAT& f = d.ddpfPixelFormat;
-    EngineTrace("Using %d-bit (RGBA%d%d%d%d) for %s", static_cast<int>(f.dwRGBBitCount), MaskBits(f.dwRBitMask),
-                MaskBits(f.dwGBitMask), MaskBits(f.dwBBitMask), MaskBits(f.dwRGBAlphaBitMask), pszUse);
+    EngineTrace("Using %d-bit (RGBA%d%d%d%d) for %s", static_cast<int>(f.dwRGBBitCount), CountMaskBits(f.dwRBitMask),
+                CountMaskBits(f.dwGBitMask), CountMaskBits(f.dwBBitMask), CountMaskBits(f.dwRGBAlphaBitMask), pszUse);
 }
 
 } // namespace
@@ -439,7 +417,7 @@ void FindTexture16Layout()
     for (const DDPIXELFORMAT& f : g_TextureFormatList) {
         if (!(f.dwFlags & DDPF_RGB) || f.dwRGBBitCount != 16)
             continue;
-        const int r = MaskBits(f.dwRBitMask), g = MaskBits(f.dwGBitMask), b = MaskBits(f.dwBBitMask);
+        const int r = CountMaskBits(f.dwRBitMask), g = CountMaskBits(f.dwGBitMask), b = CountMaskBits(f.dwBBitMask);
         int code = 0;
         if (r == 5 && g == 5 && b == 5)
             code = 3;

@@ -147,60 +147,35 @@ BOOL SetBitmapOntoSurface(const char* pszPath, SurfaceDib* pView)
 
 namespace {
 
-// The picture's size when the stream can hold it: sides from 1 to kMaxBitmapSide and
-// pixel rows the stream is long enough for, so that a lying header makes no surface.
-bool PlausibleBitmapSize(CBitmapStream& stream, LONG* pWidth, LONG* pHeight)
-{
-    const int64_t start = stream.Tell();
-    BYTE bytes[14 + sizeof(DibInfoHeader)];
-    if (start < 0 || stream.Read(bytes, sizeof bytes) != int32_t(sizeof bytes)) {
-        stream.Seek(start);
+// Keeps the picture on a system-memory surface of its own size, in the format surfaces
+// are made in.
+class CSurfacePictureHolder : public CPictureHolder {
+public:
+    bool Acquire(LONG width, LONG height, const SurfaceDib&, SurfaceDib* pView) override
+    {
+        if (!m_Surface.Create(width, height)) return false;
+        *pView = GetDIB(m_Surface.m_lpSurface);
+        if (pView->pbmi && pView->pvBits) return true;
+        Release(pView);
         return false;
     }
-    stream.Seek(start);
-    DibInfoHeader header;
-    std::memcpy(&header, bytes + 14, sizeof header);
-    const DWORD dwOffBits = DWORD(bytes[10]) | DWORD(bytes[11]) << 8 | DWORD(bytes[12]) << 16 | DWORD(bytes[13]) << 24;
-    const int64_t width = header.biWidth;
-    const int64_t height = header.biHeight < 0 ? -int64_t(header.biHeight) : int64_t(header.biHeight);
-    if (width < 1 || width > kMaxBitmapSide || height < 1 || height > kMaxBitmapSide) return false;
-    const int64_t rowBytes = ((width * header.biBitCount + 31) / 32) * 4;
-    const int64_t size = stream.Size();
-    if (size >= 0 && size - start < int64_t(dwOffBits) + rowBytes * height) return false;
-    *pWidth = LONG(width);
-    *pHeight = LONG(height);
-    return true;
-}
+    void Release(SurfaceDib* pView) override
+    {
+        if (m_Surface.m_lpSurface) ReleaseDIB(m_Surface.m_lpSurface, pView);
+        m_Surface.Release();
+    }
+    ~CSurfacePictureHolder() override { m_Surface.Release(); }
+
+private:
+    CSysMemSurface m_Surface;
+};
 
 } // namespace
 
 BOOL StretchBitmapOntoSurface(CBitmapStream& stream, SurfaceDib* pView)
 {
-    if (!pView || !pView->pbmi || !pView->pvBits) return FALSE;
-    LONG width = 0, height = 0;
-    if (!PlausibleBitmapSize(stream, &width, &height)) {
-        BitmapTrace("Failed to stretch bitmap onto surface: %s", "Conversion failed");
-        return FALSE;
-    }
-    // The picture goes onto a system-memory surface of its own size first (in the format
-    // surfaces are made in), and from there is converted or resized onto the target.
-    CSysMemSurface temporary;
-    BOOL ok = FALSE;
-    if (temporary.Create(width, height)) {
-        SurfaceDib view = GetDIB(temporary.m_lpSurface);
-        if (view.pbmi && view.pvBits && SetBitmapOntoView(stream, &view)) {
-            SetSurfacePalette(&view);
-            if (pView->pbmi->bmiHeader.biWidth == width && pView->GetHeight() == height)
-                ok = ConvertBitmapFormat(view, *pView) ? TRUE : FALSE;
-            else
-                ok = ResizeBitmap(&view, pView);
-            if (ok) ok = FlipDIBVertically(pView) ? TRUE : FALSE;
-        }
-        ReleaseDIB(temporary.m_lpSurface, &view);
-    }
-    temporary.Release();
-    if (!ok) BitmapTrace("Failed to stretch bitmap onto surface: %s", "Conversion failed");
-    return ok;
+    CSurfacePictureHolder holder;
+    return StretchBitmapOntoView(stream, pView, holder);
 }
 
 BOOL StretchBitmapOntoSurface(HFILE hFile, SurfaceDib* pView)

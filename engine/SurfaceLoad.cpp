@@ -49,8 +49,8 @@ bool BitmapSize(const char* pszName, CDataLibrary* pLibrary, LONG* pWidth, LONG*
 }
 
 // The bitmap stretched onto the whole surface, upright; a name from the data library,
-// else a path (resolved into the data folder when bResolve is set).
-bool FillFromFile(LPDIRECTDRAWSURFACE pSurface, const char* pszName, CDataLibrary* pLibrary, bool bResolve = true)
+// else from the data folder.
+bool FillFromFile(LPDIRECTDRAWSURFACE pSurface, const char* pszName, CDataLibrary* pLibrary)
 {
     SurfaceDib view = GetDIB(pSurface);
     if (!view.pbmi || !view.pvBits) {
@@ -66,7 +66,7 @@ bool FillFromFile(LPDIRECTDRAWSURFACE pSurface, const char* pszName, CDataLibrar
                 ok = StretchBitmapOntoSurface(stream, &view);
             }
         } else {
-            ok = StretchBitmapOntoSurface(bResolve ? ResolveDataFilePath(pszName) : pszName, &view);
+            ok = StretchBitmapOntoSurface(ResolveDataFilePath(pszName), &view);
         }
     } catch (const std::exception&) {
         ok = FALSE;
@@ -75,14 +75,19 @@ bool FillFromFile(LPDIRECTDRAWSURFACE pSurface, const char* pszName, CDataLibrar
     return ok != FALSE;
 }
 
+bool IsBitmapResource(const char* pszName)
+{
+    return FindResourceA(GetModuleHandleA(nullptr), pszName, RT_BITMAP) != nullptr;
+}
+
 } // namespace
 
 bool ReloadRestorableBitmap(LPDIRECTDRAWSURFACE pSurface, const char* pszName)
 {
-    // A bitmap resource of that name, else the file itself.
-    if (ReloadBitmapIntoSurface(pSurface, pszName) == DD_OK)
-        return true;
-    return FillFromFile(pSurface, pszName, nullptr, false);
+    // A bitmap resource of that name, else the file of that name in the data folder.
+    if (IsBitmapResource(pszName))
+        return ReloadBitmapIntoSurface(pSurface, pszName) == DD_OK;
+    return FillFromFile(pSurface, pszName, nullptr);
 }
 
 BOOL CSurface::LoadBitmap(const char* pszName)
@@ -207,14 +212,8 @@ BOOL CRestorableSurface::LoadBitmapFile(const char* pszName, int)
     std::memcpy(m_pszFileName, pszName, n + 1);
 
     LONG w = 0, h = 0;
-    bool bSize = ResourceBitmapSize(pszName, &w, &h);
-    if (!bSize) {
-        try {
-            bSize = ReadBitmapSizeAt(pszName, 0, &w, &h);
-        } catch (const std::exception&) {
-            bSize = false;
-        }
-    }
+    const bool bSize = IsBitmapResource(pszName) ? ResourceBitmapSize(pszName, &w, &h)
+                                                 : BitmapSize(pszName, nullptr, &w, &h);
     if (!bSize)
         return FALSE;
     if (w <= 0 || h <= 0 || !Create(w, h))

@@ -161,6 +161,22 @@ private:
 constexpr LONG kMaxBitmapSide = 16384;
 constexpr uint32_t kMaxBitmapBytes = 128u * 1024u * 1024u;
 
+// The checked headers of a BMP: everything a reader needs to know before it allocates.
+struct BitmapHeaders {
+    DWORD bfSize = 0;
+    DWORD bfOffBits = 0;
+    DibInfoHeader info = {};
+    uint32_t colourWords = 0; // colour-table entries stored in the file (palette pictures)
+    LONG width = 0;
+    LONG rows = 0;            // absolute height
+    bool bTopDown = false;    // negative height: the file stores the top row first
+};
+
+// Reads and checks the headers at the stream's position, which is put back. Raises
+// CBitmapError for a damaged file (sizes out of range, offsets outside the file, a file
+// that ends inside its pixel rows); traces and returns false for a compression the
+// readers do not know (run-length palette pictures among them).
+bool ReadBitmapHeaders(CBitmapStream& stream, BitmapHeaders* pHeaders);
 // Width and absolute height from the headers; the stream position is put back.
 bool ReadBitmapSize(CBitmapStream& stream, LONG* pWidth, LONG* pHeight);
 bool ReadBitmapSize(HFILE hFile, LONG* pWidth, LONG* pHeight);
@@ -241,7 +257,18 @@ void FillColorEntries(DibColor* pTable, int first, int end, BYTE colour, BYTE co
 int LoadBitmapIntoView(CBitmapStream& stream, SurfaceDib target);
 // LoadBitmapIntoView with a trace on failure; rows stay in file order.
 BOOL SetBitmapOntoView(CBitmapStream& stream, SurfaceDib* pView);
-// The picture resized to the view (converted when the sizes agree) and turned upright.
+// Where a stretch keeps the picture at its own size before fitting it onto the target.
+class CPictureHolder {
+public:
+    virtual ~CPictureHolder() = default;
+    // A view of width x height for the picture; false when none can be had.
+    virtual bool Acquire(LONG width, LONG height, const SurfaceDib& target, SurfaceDib* pView) = 0;
+    virtual void Release(SurfaceDib* pView) = 0;
+};
+// The picture resized to the view (converted when the sizes agree) and turned upright,
+// by way of a view of the picture's own size from the holder; without a holder that view
+// is memory in the target's format.
+BOOL StretchBitmapOntoView(CBitmapStream& stream, SurfaceDib* pView, CPictureHolder& holder);
 BOOL StretchBitmapOntoView(CBitmapStream& stream, SurfaceDib* pView);
 // The alpha of every target pixel from the red channel of a second BMP (the "a.bmp").
 // Parts of the alpha picture outside the target are left out.

@@ -285,13 +285,6 @@ namespace {
 
 const char* const kDDUtilFile = "ddutil";
 
-template <typename T>
-void ReleaseAndClear(T*& p)
-{
-    if (p) p->Release();
-    p = nullptr;
-}
-
 } // namespace
 
 HRESULT DDCopyDIBitmap(IDirectDrawSurface* pdds, DDSURFACEDESC* pDesc, const char* pszFile)
@@ -429,8 +422,8 @@ IDirectDrawSurface* LoadTextureSurface(IDirect3DTexture2** ppTexture, const char
         hr = pDD->CreateSurface(&ddsd, &pTexture, nullptr);
         if (hr != DD_OK || !pTexture) {
             ReportD3DError(hr, kDDUtilFile, 134);
-            ReleaseAndClear(pSystemTexture);
-            ReleaseAndClear(pSystem);
+            ReleaseInterface(pSystemTexture);
+            ReleaseInterface(pSystem);
             return nullptr;
         }
         const DWORD pf = ddsd.ddpfPixelFormat.dwFlags;
@@ -447,9 +440,9 @@ IDirectDrawSurface* LoadTextureSurface(IDirect3DTexture2** ppTexture, const char
         if (hr != DD_OK || !*ppTexture) {
             ReportD3DError(hr, kDDUtilFile, 156);
             *ppTexture = nullptr;
-            ReleaseAndClear(pTexture);
-            ReleaseAndClear(pSystemTexture);
-            ReleaseAndClear(pSystem);
+            ReleaseInterface(pTexture);
+            ReleaseInterface(pSystemTexture);
+            ReleaseInterface(pSystem);
             return nullptr;
         }
         hr = (*ppTexture)->Load(pSystemTexture);
@@ -460,12 +453,12 @@ IDirectDrawSurface* LoadTextureSurface(IDirect3DTexture2** ppTexture, const char
                 if (hrKey == DD_OK) hrKey = pTexture->SetColorKey(DDCKEY_SRCBLT, &key);
                 if (hrKey != DD_OK) ReportDDError(hrKey, kDDUtilFile, 205);
             }
-            ReleaseAndClear(pSystemTexture);
-            ReleaseAndClear(pSystem);
+            ReleaseInterface(pSystemTexture);
+            ReleaseInterface(pSystem);
             return pTexture;
         }
-        ReleaseAndClear(*ppTexture);
-        ReleaseAndClear(pTexture);
+        ReleaseInterface(*ppTexture);
+        ReleaseInterface(pTexture);
         if (ddsd.ddsCaps.dwCaps & DDSCAPS_SYSTEMMEMORY) {
             if (pDD == g_lpDDemu || !g_lpDDemu) break;
             pDD = g_lpDDemu;
@@ -474,7 +467,7 @@ IDirectDrawSurface* LoadTextureSurface(IDirect3DTexture2** ppTexture, const char
         }
     }
     ReportD3DError(hr, kDDUtilFile, 187);
-    ReleaseAndClear(pSystemTexture);
-    ReleaseAndClear(pSystem);
+    ReleaseInterface(pSystemTexture);
+    ReleaseInterface(pSystem);
     return nullptr;
 }

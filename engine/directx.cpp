@@ -50,14 +50,6 @@ const char* const kFile = "C:\\engine\\directx.cpp";
 void Operation(int nLine, const char* pszText) { g_ErrorContext.SetOperation(kFile, nLine, "%s", pszText); }
 void ResetContext(int nLine) { g_ErrorContext.SetMessage(CErrorContext::MSG_NONE, kFile, nLine); }
 
-template <typename T>
-void ReleaseInterface(T*& p)
-{
-    if (p)
-        p->Release();
-    p = nullptr;
-}
-
 // The display-driver search of CreateDirectDrawForCard.
 struct DriverSearch {
     int32_t nWanted;

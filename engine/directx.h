@@ -11,6 +11,14 @@
 #include <cstdint>
 #include <string>
 
+// Releases an interface when there is one and clears the pointer.
+template <typename T> void ReleaseInterface(T*& p)
+{
+    if (p)
+        p->Release();
+    p = nullptr;
+}
+
 // ---- DirectDraw objects and surfaces ------------------------------------------------
 extern LPDIRECTDRAW g_lpDD1;
 extern LPDIRECTDRAW g_lpDD1emu;

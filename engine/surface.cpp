@@ -185,6 +185,31 @@ RECT CSurface::GetRect()
     return r;
 }
 
+HDC CSurface::GetDC()
+{
+    if (!m_lpSurface)
+        return nullptr;
+    HDC hdc = nullptr;
+    const HRESULT hr = m_lpSurface->GetDC(&hdc);
+    if (hr != DD_OK) {
+        ReportDDError(hr, __FILE__, __LINE__);
+        return nullptr;
+    }
+    return hdc;
+}
+
+BOOL CSurface::ReleaseDC(HDC hdc)
+{
+    if (!m_lpSurface || !hdc)
+        return FALSE;
+    const HRESULT hr = m_lpSurface->ReleaseDC(hdc);
+    if (hr != DD_OK) {
+        ReportDDError(hr, __FILE__, __LINE__);
+        return FALSE;
+    }
+    return TRUE;
+}
+
 BOOL CSurface::FillRect(const RECT& rect, COLORREF color)
 {
     if (rect.right <= rect.left || rect.bottom <= rect.top)

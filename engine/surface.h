@@ -26,6 +26,10 @@ public:
     DWORD MapColor(COLORREF color);
     DWORD MapColorRGB(BYTE r, BYTE g, BYTE b);
     RECT GetRect();
+    // The surface's GDI device context, null when it cannot be had; every context taken
+    // is given back with ReleaseDC before the surface is locked or blitted again.
+    HDC GetDC();
+    BOOL ReleaseDC(HDC hdc);
     BOOL FillRect(const RECT& rect, COLORREF color);
     BOOL Fill(COLORREF color);
     BOOL FillArea(int left, int top, int right, int bottom, COLORREF color);

@@ -183,15 +183,21 @@ TEST(BitmapFile, TopDownAndBottomUpGiveTheSamePositiveHeight)
     }
 }
 
-TEST(BitmapFile, ShortPixelBlockIsZeroFilled)
+TEST(BitmapFile, ShortPixelBlockIsRefusedNotFilledWithBlack)
 {
     BmpBytes b = MakeBmp(4, 4, 8);
     b.bytes.resize(b.bytes.size() - 8); // the last two rows lose their bytes
     CBitmapMemoryStream stream(b.bytes.data(), b.bytes.size());
     OwnedView v;
-    ASSERT_TRUE(ReadBitmapFile(stream, &v.view));
-    EXPECT_NE(v.Row(1)[0], 0);
-    EXPECT_EQ(v.Row(3)[0], 0);
+    EXPECT_THROW(ReadBitmapFile(stream, &v.view), CBitmapError);
+    EXPECT_EQ(v->pbmi, nullptr);
+    // A file whose length cannot be asked is caught by the short read itself.
+    struct CUnsizedStream : CBitmapMemoryStream {
+        using CBitmapMemoryStream::CBitmapMemoryStream;
+        int64_t Size() override { return -1; }
+    } unsized(b.bytes.data(), b.bytes.size());
+    EXPECT_THROW(ReadBitmapFile(unsized, &v.view), CBitmapError);
+    EXPECT_EQ(v->pbmi, nullptr);
 }
 
 TEST(BitmapFile, DamagedFilesAreRefusedBeforeAnyRowIsTouched)

@@ -26,24 +26,6 @@ OwnedView* MakeInsignia()
     return pic;
 }
 
-void CompareWithReference(const std::string& name, OwnedView& pic)
-{
-    std::string path = std::string(KOLVANE_BITMAP_REFS) + "/" + name;
-    const char* update = std::getenv("KOLVANE_UPDATE_REFS");
-    if (update && std::string(update) == "1") {
-        ASSERT_TRUE(SaveBitmapFile(path.c_str(), pic.view));
-        return;
-    }
-    OwnedView ref;
-    ASSERT_TRUE(ReadBitmapFileAt(path.c_str(), 0, &ref.view)) << path << " (KOLVANE_UPDATE_REFS=1 makes it)";
-    ASSERT_EQ(ref->pbmi->bmiHeader.biWidth, pic->pbmi->bmiHeader.biWidth);
-    ASSERT_EQ(ref->pbmi->bmiHeader.biHeight, pic->pbmi->bmiHeader.biHeight);
-    ASSERT_EQ(ref->pbmi->bmiHeader.biBitCount, pic->pbmi->bmiHeader.biBitCount);
-    int32_t rowBytes = DibRowBytes(pic->pbmi->bmiHeader);
-    for (LONG y = 0; y < pic->GetHeight(); ++y)
-        EXPECT_EQ(std::memcmp(ref.Row(y), pic.Row(y), size_t(rowBytes)), 0) << name << " row " << y;
-}
-
 } // namespace
 
 TEST(BitmapReference, InsigniaFittedAndReducedKeyed)

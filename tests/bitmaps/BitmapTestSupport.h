@@ -93,6 +93,10 @@ struct TempFolder {
     std::string File(const std::string& name) const { return path + "/" + name; }
 };
 
+// Compares the picture's rows byte for byte with the reference picture of that name in
+// ref/; KOLVANE_UPDATE_REFS=1 writes the reference instead.
+void CompareWithReference(const std::string& name, OwnedView& pic);
+
 std::vector<uint8_t> ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 

@@ -1,8 +1,14 @@
 // DIB sections, SetDIBits/GetDIBits conversions, StretchBlt and bitmap resources.
 #include "DDrawTestSupport.h"
 #include "win/gdi.h"
+#include "win/platform.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -255,6 +261,107 @@ TEST(BitmapResources, DamagedDataIsRefused)
         EXPECT_FALSE(KvRegisterBitmapResource("bad", data));
     EXPECT_EQ(LoadImage(nullptr, "bad", IMAGE_BITMAP, 0, 0, 0), nullptr);
     EXPECT_EQ(LoadImage(nullptr, "/nonexistent.bmp", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr);
+}
+
+// A 1 x 1 5-6-5 BMP file (pure red) with bit-field masks and an info header of the given
+// size: the masks follow a 40-byte header and sit at bytes 40 to 51 of a longer one; a
+// header of 41 to 51 bytes ends before its masks do, and the file ends with the pixel.
+std::vector<BYTE> BitfieldBmp(DWORD headerSize)
+{
+    const DWORD masks[3] = {0xF800, 0x07E0, 0x001F};
+    std::vector<BYTE> header(headerSize == 40 ? 52 : std::max<DWORD>(headerSize, 40), 0);
+    BITMAPINFOHEADER h = {headerSize, 1, 1, 1, 16, BI_BITFIELDS, 4, 0, 0, 0, 0};
+    std::memcpy(header.data(), &h, 40);
+    const size_t room = header.size() - 40;
+    std::memcpy(header.data() + 40, masks, std::min<size_t>(room, 12));
+    std::vector<BYTE> file(14 + header.size() + 4, 0);
+    std::memcpy(file.data() + 14, header.data(), header.size());
+    file[14 + header.size() + 1] = 0xF8; // the pixel, 0xF800
+    BITMAPFILEHEADER fh = {0x4D42, DWORD(file.size()), 0, 0, DWORD(14 + header.size())};
+    std::memcpy(file.data(), &fh, 14);
+    return file;
+}
+
+// A folder of its own under the test's temporary directory, removed afterwards.
+struct ScratchFolder {
+    std::string path;
+    ScratchFolder()
+    {
+        std::string pattern = testing::TempDir() + "kvdibXXXXXX";
+        path = mkdtemp(pattern.data()) ? pattern : testing::TempDir();
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    std::string Write(const std::string& name, const std::vector<BYTE>& bytes) const
+    {
+        std::string file = path + "/" + name;
+        std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return file;
+    }
+};
+
+TEST(BitmapFiles, BitfieldMasksMustFitTheirHeader)
+{
+    ScratchFolder dir;
+    const struct {
+        DWORD headerSize;
+        bool accepted;
+    } cases[] = {{40, true}, {41, false}, {44, false}, {51, false}, {52, true}, {56, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.headerSize);
+        const std::vector<BYTE> file = BitfieldBmp(c.headerSize);
+        // From a file, as a registered resource, and as a DIB section from exactly the
+        // header's bytes (no slack after them for a reader that strays).
+        const std::string path = dir.Write("masks.bmp", file);
+        HANDLE fromFile = LoadImage(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION);
+        EXPECT_EQ(fromFile != nullptr, c.accepted);
+        if (fromFile) {
+            HDC dc = CreateCompatibleDC(nullptr);
+            HGDIOBJ old = SelectObject(dc, fromFile);
+            EXPECT_EQ(GetPixel(dc, 0, 0), RGB(248, 0, 0));
+            SelectObject(dc, old);
+            DeleteDC(dc);
+            DeleteObject(fromFile);
+        }
+        EXPECT_EQ(KvRegisterBitmapResource("masks", file), c.accepted);
+        const std::vector<BYTE> packed(file.begin() + 14, file.end() - 4);
+        std::unique_ptr<BYTE[]> exact(new BYTE[packed.size()]);
+        std::memcpy(exact.get(), packed.data(), packed.size());
+        void* bits = nullptr;
+        HBITMAP section = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(exact.get()), DIB_RGB_COLORS, &bits,
+                                           nullptr, 0);
+        EXPECT_EQ(section != nullptr, c.accepted);
+        if (section) DeleteObject(section);
+    }
+    KvClearBitmapResources();
+}
+
+TEST(BitmapFiles, RelativeNamesAreFoundInTheGameFolder)
+{
+    ScratchFolder dir;
+    const std::string savedGame = PlatformGameFolder(), savedUser = PlatformUserFolder();
+    char savedCwd[4096];
+    ASSERT_NE(getcwd(savedCwd, sizeof savedCwd), nullptr);
+    PlatformSetFoldersForTest(dir.path + "/game", dir.path + "/user");
+    dir.Write("game/Data/Pic.bmp", SmallBmp());
+    dir.Write("outside.bmp", SmallBmp());
+    dir.Write("work/pic.bmp", SmallBmp());
+    ASSERT_EQ(chdir((dir.path + "/work").c_str()), 0);
+
+    HANDLE found = LoadImage(nullptr, "data\\pic.bmp", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE);
+    EXPECT_NE(found, nullptr) << "from the game folder, without regard to case";
+    DeleteObject(found);
+    EXPECT_EQ(LoadImage(nullptr, "pic.bmp", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr)
+        << "the working folder is not looked at";
+    EXPECT_EQ(LoadImage(nullptr, "..\\outside.bmp", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr)
+        << "a name that climbs out of the game folder";
+
+    ASSERT_EQ(chdir(savedCwd), 0);
+    PlatformSetFoldersForTest(savedGame, savedUser);
 }
 
 } // namespace

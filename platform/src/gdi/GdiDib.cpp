@@ -1,6 +1,7 @@
 // DIB sections, conversions between DIB formats, and bitmap resources.
 #include "GdiObjects.h"
 #include "win/devicedesc.h"
+#include "win/platform.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,6 +15,10 @@ namespace {
 constexpr LONG kMaxDimension = 16384;
 
 LONG DibPitch(LONG width, int bitCount) { return LONG(((int64_t(width) * bitCount + 31) / 32) * 4); }
+
+// Bit-field masks sit at byte 40 of the header: after a 40-byte header, or inside a
+// longer one that holds all three. A header of 41 to 51 bytes has no room for them.
+bool MasksFitHeader(DWORD headerSize) { return headerSize == 40 || headerSize >= 52; }
 
 DDPIXELFORMAT MaskFormat(int bits, DWORD r, DWORD g, DWORD b)
 {
@@ -60,9 +65,8 @@ bool GdiDescribeDib(const BITMAPINFO* info, UINT usage, BITMAPINFOHEADER* header
         }
     } else if (bits == 16 || bits == 24 || bits == 32) {
         if (h.biCompression == BI_BITFIELDS && bits != 24) {
-            // The masks follow a 40-byte header, or sit inside a longer one.
-            const BYTE* m = h.biSize >= 52 ? reinterpret_cast<const BYTE*>(info) + 40 : after;
-            std::memcpy(masks, m, 12);
+            if (!MasksFitHeader(h.biSize)) return false;
+            std::memcpy(masks, reinterpret_cast<const BYTE*>(info) + 40, 12);
         } else if (h.biCompression == BI_RGB) {
             if (bits == 16) { masks[0] = 0x7C00; masks[1] = 0x03E0; masks[2] = 0x001F; }
             else { masks[0] = 0xFF0000; masks[1] = 0x00FF00; masks[2] = 0x0000FF; }
@@ -225,6 +229,7 @@ bool CheckPackedDib(const std::vector<BYTE>& dib, size_t* bitsOffset)
     }
     if (h.biCompression != BI_RGB && !(h.biCompression == BI_BITFIELDS && (h.biBitCount == 16 || h.biBitCount == 32)))
         return false;
+    if (h.biCompression == BI_BITFIELDS && !MasksFitHeader(h.biSize)) return false;
     size_t offset = h.biSize + colours * 4 + ((h.biCompression == BI_BITFIELDS && h.biSize == 40) ? 12 : 0);
     uint64_t rows = uint64_t(h.biHeight < 0 ? -int64_t(h.biHeight) : h.biHeight);
     uint64_t need = offset + uint64_t(DibPitch(h.biWidth, h.biBitCount)) * rows;
@@ -434,7 +439,10 @@ HANDLE LoadImageA(HINSTANCE, LPCSTR name, UINT type, int cx, int cy, UINT flags)
     if (type != IMAGE_BITMAP || !name || cx < 0 || cy < 0) return nullptr;
     if (flags & LR_LOADFROMFILE) {
         if (IS_INTRESOURCE(name)) return nullptr;
-        std::FILE* file = std::fopen(name, "rb");
+        // A game path, found the way every other file of the game is.
+        std::string host;
+        if (!PlatformMapPath(name, &host)) return nullptr;
+        std::FILE* file = std::fopen(host.c_str(), "rb");
         if (!file) return nullptr;
         std::vector<BYTE> data;
         BYTE chunk[65536];
