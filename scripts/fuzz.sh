@@ -30,12 +30,12 @@ need_clang() {
     echo "  Install the Debian packages clang and libclang-rt-14-dev (scripts/install-deps.sh does)." >&2
     exit 1
   fi
-  local probe ok=0
+  local probe linked=1
   probe=$(mktemp -d)
   printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }\n' >"$probe/t.cpp"
-  clang++ -fsanitize=fuzzer "$probe/t.cpp" -o "$probe/t" >/dev/null 2>&1 || ok=1
+  clang++ -fsanitize=fuzzer "$probe/t.cpp" -o "$probe/t" >/dev/null 2>&1 || linked=0
   rm -rf "$probe"
-  if [[ $ok -ne 0 ]]; then
+  if [[ $linked -eq 0 ]]; then
     echo "kolvane: clang cannot link a fuzz target: its libFuzzer runtime is missing." >&2
     echo "  Install the Debian package libclang-rt-14-dev (scripts/install-deps.sh does)." >&2
     exit 1
@@ -50,11 +50,6 @@ configure() {
 
 build_targets() {
   cmake --build "$build" --parallel "${KOLVANE_JOBS:-$(nproc)}" --target "$@"
-}
-
-targets() {
-  need_clang
-  "$root/scripts/build.sh" "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKOLVANE_BENCH=OFF -- "$@"
 }
 
 targets() {

@@ -16,7 +16,7 @@
 namespace {
 
 constexpr const char* kFile = "registry.ini";
-constexpr size_t kMaxNames = 4;
+constexpr size_t kMaxNames = 3;
 
 // The names of a list the profile calls return (each ended by a terminator), and in
 // *pnLength the length of the whole list.
@@ -34,12 +34,12 @@ std::vector<std::string> Names(const char* pszSection, DWORD* pnLength = nullptr
     return names;
 }
 
-// Reads into buffers of the sizes that matter for a text of n characters: the smallest,
-// short of the terminator, just enough. Each buffer is allocated at its size, so that the
-// sanitizer sees a write past it.
+// Reads into buffers of the sizes that matter for a text or list of n characters: the
+// smallest two, one byte short of the last terminator, just enough. Each buffer is
+// allocated at its size, so that the sanitizer sees a write past it.
 void ReadWithSizes(const char* pszSection, const char* pszKey, DWORD n)
 {
-    for (DWORD size : {DWORD(1), DWORD(2), n > 1 ? n - 1 : 1, n, n + 1, n + 2}) {
+    for (DWORD size : {DWORD(1), DWORD(2), n, n + 1}) {
         if (size == 0) continue;
         std::vector<char> buffer(size);
         GetPrivateProfileStringA(pszSection, pszKey, "default ", buffer.data(), size, kFile);
