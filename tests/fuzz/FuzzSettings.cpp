@@ -35,11 +35,12 @@ std::vector<std::string> Names(const char* pszSection, DWORD* pnLength = nullptr
 }
 
 // Reads into buffers of the sizes that matter for a text or list of n characters: the
-// smallest two, one byte short of the last terminator, just enough. Each buffer is
-// allocated at its size, so that the sanitizer sees a write past it.
+// smallest three (a cut after the first short name), two bytes and one byte short (a cut
+// after the last short name, or in it), just enough. Each buffer is allocated at its size,
+// so that the sanitizer sees a write past it.
 void ReadWithSizes(const char* pszSection, const char* pszKey, DWORD n)
 {
-    for (DWORD size : {DWORD(1), DWORD(2), n, n + 1}) {
+    for (DWORD size : {DWORD(1), DWORD(2), DWORD(3), n > 0 ? n - 1 : 0, n, n + 1}) {
         if (size == 0) continue;
         std::vector<char> buffer(size);
         GetPrivateProfileStringA(pszSection, pszKey, "default ", buffer.data(), size, kFile);

@@ -109,6 +109,10 @@ int main(int argc, char** argv)
         const bmptest::BmpBytes b = bmptest::MakeBmp(p.width, p.height, p.bits, p.compression);
         ok &= Put(out / "bitmap" / p.name, b.bytes);
     }
+    // The masks inside a longer header (52 bytes) rather than after one of 40.
+    bmptest::BmpBytes longer = bmptest::MakeBmp(1, 1, 16, 3);
+    longer.Put32(14, 52);
+    ok &= Put(out / "bitmap" / "masks-in-header.bmp", longer.bytes);
     const bmptest::BmpBytes packed = bmptest::MakeBmp(4, 2, 8, 0);
     ok &= Put(out / "bitmap" / "packed.dib", std::vector<uint8_t>(packed.bytes.begin() + 14, packed.bytes.end()));
 
