@@ -42,3 +42,34 @@ function(kolvane_test NAME)
   # The whole program takes as long as all its tests together (far longer under the sanitizers).
   set_tests_properties(${NAME}.whole_shuffled PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 1800)
 endfunction()
+
+# kolvane_fuzz_target(NAME SOURCES... [LIBS lib...] [INCLUDES dir...] [SEEDS dir...] [RUNS n])
+# A libFuzzer program; only a clang build makes it, and only on demand (the target
+# "fuzzers" makes them all). The sources named are compiled with the fuzzer's
+# instrumentation, so a reader compiled in here shows the fuzzer its coverage; the
+# libraries are linked uninstrumented. fuzz/NAME.seeds tells scripts/fuzz.sh the seed
+# folders and how many inputs the fixed run of the test command tries.
+function(kolvane_fuzz_target NAME)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "RUNS" "SOURCES;LIBS;INCLUDES;SEEDS" ${ARGN})
+  if(NOT ARG_RUNS)
+    set(ARG_RUNS 2000)
+  endif()
+  add_executable(${NAME} ${ARG_SOURCES})
+  set_target_properties(${NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz EXCLUDE_FROM_ALL ON)
+  target_include_directories(${NAME} PRIVATE ${ARG_INCLUDES})
+  target_compile_options(${NAME} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
+  target_link_options(${NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${NAME} PRIVATE ${ARG_LIBS})
+  if(NOT TARGET fuzzers)
+    add_custom_target(fuzzers)
+  endif()
+  add_dependencies(fuzzers ${NAME})
+  set(manifest "runs ${ARG_RUNS}\n")
+  foreach(dir IN LISTS ARG_SEEDS)
+    string(APPEND manifest "seeds ${dir}\n")
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/fuzz/${NAME}.seeds "${manifest}")
+endfunction()

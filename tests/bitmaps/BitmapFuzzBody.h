@@ -22,8 +22,10 @@ inline SurfaceDib MakeTarget(PixelLayout layout, LONG w, LONG h)
     }
 }
 
-// Reads the bytes as a BMP and, when they are one, sends the picture through every routine.
-inline bool ExerciseBitmapBytes(const uint8_t* data, size_t size)
+// Reads the bytes as a BMP and, when they are one and no side is longer than nMaxSide,
+// sends the picture through every routine. The conversions' cost grows with the picture
+// and every path of theirs shows on a small one, so the fuzz target keeps nMaxSide small.
+inline bool ExerciseBitmapBytes(const uint8_t* data, size_t size, LONG nMaxSide = 64)
 {
     {
         CBitmapMemoryStream stream(data, size);
@@ -41,13 +43,13 @@ inline bool ExerciseBitmapBytes(const uint8_t* data, size_t size)
         return false;
     }
     LONG width = picture.pbmi->bmiHeader.biWidth, height = picture.GetHeight();
-    if (width <= 64 && height <= 64) {
+    if (width <= nMaxSide && height <= nMaxSide) {
         for (PixelLayout layout : {PixelLayout::None, PixelLayout::L555, PixelLayout::L565, PixelLayout::L4444,
                                    PixelLayout::L888, PixelLayout::L8888}) {
             SurfaceDib same = MakeTarget(layout, width, height);
             ConvertBitmapFormat(picture, same);
             SmoothBitmap(&same);
-            SurfaceDib small = MakeTarget(layout, 5, 3), big = MakeTarget(layout, 70, 9);
+            SurfaceDib small = MakeTarget(layout, 5, 3), big = MakeTarget(layout, nMaxSide + 6, 9);
             ResizeBitmap(&picture, &small);
             ResizeBitmapKeyed(&picture, &big, 0x00FF00);
             ResizeBitmapKeyed(&same, &small, 0xFFFFFF);

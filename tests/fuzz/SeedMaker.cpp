@@ -1,0 +1,147 @@
+// fuzzseeds: writes the binary seed files of the fuzz targets, small and valid, with the
+// same writers the data tools and tests use; the text seeds are kept beside the targets.
+//   fuzzseeds OUTPUT_FOLDER
+// Makes OUTPUT_FOLDER/bitmap (BMP files of every bit count, and packed DIBs),
+// OUTPUT_FOLDER/wave (wave images, some behind a loop's timing text),
+// OUTPUT_FOLDER/movie (uncompressed AVI) and OUTPUT_FOLDER/texcache (cache files).
+#include "AviWriter.h"
+#include "BitmapTestSupport.h"
+#include "TextureCache.h"
+#include "ToolFiles.h"
+#include "WaveFile.h"
+
+#include "win/devicedesc.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool Put(const fs::path& path, const std::vector<uint8_t>& bytes)
+{
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+std::vector<uint8_t> Concat(const std::string& text, const std::vector<uint8_t>& bytes)
+{
+    std::vector<uint8_t> out(text.begin(), text.end());
+    out.insert(out.end(), bytes.begin(), bytes.end());
+    return out;
+}
+
+// An 8-bit wave of the given channels and rate, a "LIST" block before "fmt ".
+std::vector<uint8_t> Wave8(uint16_t channels, uint32_t rate, uint32_t frames)
+{
+    kvtool::ByteWriter w;
+    const uint32_t data = frames * channels;
+    w.Tag("RIFF");
+    w.U32(4 + 12 + 24 + 8 + data + (data & 1));
+    w.Tag("WAVE");
+    w.Tag("LIST");
+    w.U32(4);
+    w.Tag("INFO");
+    w.Tag("fmt ");
+    w.U32(16);
+    w.U16(1);
+    w.U16(channels);
+    w.U32(rate);
+    w.U32(rate * channels);
+    w.U16(channels);
+    w.U16(8);
+    w.Tag("data");
+    w.U32(data);
+    for (uint32_t i = 0; i < data; ++i) w.U8(uint8_t(128 + ((i * 37) % 64) - 32));
+    if (data & 1) w.U8(0);
+    return w.Data();
+}
+
+std::vector<uint8_t> CacheFile(const DDPIXELFORMAT& pf, DWORD width, DWORD height, bool palette)
+{
+    DDSURFACEDESC d{};
+    d.dwSize = sizeof(d);
+    d.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PITCH | DDSD_PIXELFORMAT;
+    d.dwWidth = width;
+    d.dwHeight = height;
+    d.lPitch = LONG(((width * pf.dwRGBBitCount + 31) / 32) * 4);
+    d.ddpfPixelFormat = pf;
+    d.ddsCaps.dwCaps = DDSCAPS_TEXTURE;
+    uint8_t header[kTextureCacheHeaderSize];
+    EncodeTextureCacheHeader(d, header);
+    std::vector<uint8_t> out(header, header + sizeof header);
+    for (LONG i = 0; i < d.lPitch * LONG(height); ++i) out.push_back(uint8_t(i * 11 + 3));
+    if (palette)
+        for (int i = 0; i < 1024; ++i) out.push_back(uint8_t(i));
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzzseeds OUTPUT_FOLDER\n");
+        return 2;
+    }
+    const fs::path out = argv[1];
+    bool ok = true;
+
+    // Pictures: every bit count, bottom-up and top-down, and a packed DIB (no file header).
+    struct Picture {
+        const char* name;
+        int32_t width, height;
+        int bits;
+        uint32_t compression;
+    } pictures[] = {
+        {"mono.bmp", 9, 3, 1, 0},      {"nibble.bmp", 5, 2, 4, 0},   {"byte.bmp", 4, 4, 8, 0},
+        {"topdown.bmp", 3, -2, 8, 0},  {"rgb555.bmp", 3, 2, 16, 0},  {"rgb565.bmp", 3, 2, 16, 3},
+        {"rgb888.bmp", 3, 3, 24, 0},   {"rgb8888.bmp", 2, 2, 32, 0}, {"masks32.bmp", 2, 2, 32, 3},
+    };
+    for (const Picture& p : pictures) {
+        const bmptest::BmpBytes b = bmptest::MakeBmp(p.width, p.height, p.bits, p.compression);
+        ok &= Put(out / "bitmap" / p.name, b.bytes);
+    }
+    // The masks inside a longer header (52 bytes) rather than after one of 40.
+    bmptest::BmpBytes longer = bmptest::MakeBmp(1, 1, 16, 3);
+    longer.Put32(14, 52);
+    ok &= Put(out / "bitmap" / "masks-in-header.bmp", longer.bytes);
+    const bmptest::BmpBytes packed = bmptest::MakeBmp(4, 2, 8, 0);
+    ok &= Put(out / "bitmap" / "packed.dib", std::vector<uint8_t>(packed.bytes.begin() + 14, packed.bytes.end()));
+
+    // Waves, bare and behind the text of a loop.
+    const std::vector<uint8_t> stereo16 =
+        kvtool::EncodeWave({{0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 0.25f}, {0.1f, -0.1f, 0.2f, -0.2f, 0.3f, -0.3f}}, 22050);
+    const std::vector<uint8_t> mono16 = kvtool::EncodeWave({{0.0f, 0.5f, -0.5f, 1.0f}}, 44100);
+    ok &= Put(out / "wave" / "stereo16.wav", stereo16);
+    ok &= Put(out / "wave" / "mono8.wav", Wave8(1, 11025, 7));
+    ok &= Put(out / "wave" / "stereo8.wav", Wave8(2, 8000, 3));
+    ok &= Put(out / "wave" / "timed.loop", Concat("# a loop\ntempo 96\nmeasure = 3\n", mono16));
+    ok &= Put(out / "wave" / "timed-crlf.loop", Concat("tempo=400\r\n\r\nmeasure 32 # most\r\n", Wave8(1, 22050, 5)));
+
+    // Movies: a few frames of a tiny uncompressed AVI.
+    std::vector<avimake::Frame> frames(3);
+    for (size_t i = 0; i < frames.size(); ++i)
+        for (int p = 0; p < 4 * 2 * 3; ++p) frames[i].rgb.push_back(uint8_t(p * 10 + int(i) * 40));
+    ok &= Put(out / "movie" / "tiny.avi", avimake::WriteAvi(4, 2, 12, frames));
+    ok &= Put(out / "movie" / "single.avi", avimake::WriteAvi(2, 3, 1, {frames[0]}));
+
+    // Texture cache files of the formats the texture target reads.
+    ok &= Put(out / "texcache" / "rgb565.dd", CacheFile(KvPixelFormat565(), 4, 2, false));
+    ok &= Put(out / "texcache" / "argb4444.dd", CacheFile(KvPixelFormat4444(), 3, 3, false));
+    ok &= Put(out / "texcache" / "palette8.dd", CacheFile(KvPixelFormatPalette8(), 4, 1, true));
+    ok &= Put(out / "texcache" / "palette4.dd", CacheFile(KvPixelFormatPalette4(), 8, 2, true));
+
+    if (!ok) {
+        std::fprintf(stderr, "fuzzseeds: cannot write the seeds into %s\n", out.c_str());
+        return 1;
+    }
+    return 0;
+}
