@@ -343,7 +343,7 @@ TEST_F(OptionsScreenTest, ASaveKilledAtAnyMomentLeavesEachFileWhollyOldOrWhollyN
         cfg[i % 2] = text(m_cfg);
         ini[i % 2] = text(iniFile);
     }
-    // The kills fall anywhere in the first few saves, however fast the disk is.
+    // How long a save takes here, so that the kills fall anywhere in one however fast the disk is.
     const long nSaveUs =
         std::max<long>(1000, long(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count() / 4));
     ASSERT_NE(cfg[0], cfg[1]);
@@ -353,19 +353,31 @@ TEST_F(OptionsScreenTest, ASaveKilledAtAnyMomentLeavesEachFileWhollyOldOrWhollyN
     uint32_t seed = 12345;
     int nSeen[2] = {0, 0};
     for (int nKill = 0; nKill < 40; ++nKill) {
+        // The saving process tells of each save it finished; the kill comes after a few of
+        // them, anywhere in the next two.
+        int progress[2];
+        ASSERT_EQ(pipe(progress), 0);
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+            close(progress[0]);
             for (int n = 0;; n = 1 - n) {
                 choose(n);
                 screen.OnCommand(IDOK, 0);
+                if (write(progress[1], "s", 1) != 1)
+                    _exit(1);
             }
         }
+        close(progress[1]);
         seed = seed * 1103515245u + 12345u;
-        usleep(useconds_t(long(seed >> 8) % (3 * nSaveUs)));
+        char done;
+        for (uint32_t i = 0; i < (seed >> 16) % 3; ++i)
+            ASSERT_EQ(read(progress[0], &done, 1), 1);
+        usleep(useconds_t(long(seed >> 8) % (2 * nSaveUs)));
         ::kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
+        close(progress[0]);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the saving process ended on its own: " << status;
         const std::string nowCfg = text(m_cfg), nowIni = text(iniFile);
         ++nSeen[nowCfg == cfg[1] ? 1 : 0];
