@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +56,25 @@ bool FindComponent(const std::string& folder, const std::string& name, std::stri
     return found;
 }
 
+// Opens a host file for reading when it is a regular file: a pipe or a device in a data
+// file's place would hang the reader or feed it endless bytes.
+std::FILE* OpenRegularFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* f = fdopen(fd, "rb");
+    if (!f)
+        ::close(fd);
+    return f;
+}
+
 } // namespace
 
 std::FILE* OpenGameFileForReading(const char* pszPath)
@@ -63,11 +83,11 @@ std::FILE* OpenGameFileForReading(const char* pszPath)
         return nullptr;
     std::string path(pszPath);
     std::replace(path.begin(), path.end(), '\\', '/');
-    if (std::FILE* f = std::fopen(path.c_str(), "rb"))
+    if (std::FILE* f = OpenRegularFile(path))
         return f;
     std::string host;
     if (PlatformMapPath(pszPath, &host))
-        if (std::FILE* f = std::fopen(host.c_str(), "rb"))
+        if (std::FILE* f = OpenRegularFile(host))
             return f;
     // Look each component up without regard to case, as the old file system did.
     std::string resolved = path[0] == '/' ? "/" : "";
@@ -90,10 +110,7 @@ std::FILE* OpenGameFileForReading(const char* pszPath)
             resolved += '/';
         resolved += found;
     }
-    struct stat st;
-    if (stat(resolved.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return nullptr;
-    return std::fopen(resolved.c_str(), "rb");
+    return OpenRegularFile(resolved);
 }
 
 int CompareLibraryNames(const char* a, const char* b)

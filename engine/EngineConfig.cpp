@@ -4,6 +4,7 @@
 #include "3derr.h"
 #include "DataLibrary.h"
 
+#include "win/platform.h"
 #include "win/windows.h"
 
 #include <cctype>
@@ -22,6 +23,8 @@ const char* kSection = "Config";
 const size_t kPathSize = 260;
 char g_szConfigOverride[260] = "";
 char g_szDataFolder[260] = "";
+
+char* VoiceSetLibraryPath(const CEngineConfig& config, char* pszBuffer);
 
 // Bounded copy that always terminates (longer texts are cut).
 void Copy(char* dst, size_t size, const char* src)
@@ -78,6 +81,46 @@ void ReadFolder(const char* pszKey, const char* pszDefault, char* pszOut, const 
         Copy(pszOut, kPathSize, pszDefault);
     EnsureTrailingBackslash(pszOut);
     MakeAbsolutePath(pszOut);
+}
+
+// A value outside what the program can start with takes its default, with a trace that
+// names where it came from, so that one bad setting never keeps the game from starting.
+void FallBack(const char* pszFile, const char* pszKey, int32_t* pnValue, int32_t nDefault)
+{
+    EngineTrace("Settings: %s [%s] %s=%d is out of range; %d is used", pszFile, kSection, pszKey, *pnValue, nDefault);
+    *pnValue = nDefault;
+}
+
+void CheckRanges(CEngineConfig* p, const char* pszFile)
+{
+    if (p->Device < 0 || p->Device > 3)
+        FallBack(pszFile, "Device", &p->Device, 3);
+    if (p->Card < 0)
+        FallBack(pszFile, "Card", &p->Card, 0);
+    if (p->TextureResolution < 0 || p->TextureResolution > 2)
+        FallBack(pszFile, "TextureResolution", &p->TextureResolution, 0);
+    // A voice set is a data library: one that is not there is out of range.
+    bool bVoiceSet = p->CurrentVoiceSet >= 0;
+    if (bVoiceSet && p->ReadFromLibrary) {
+        char szLibrary[260];
+        VoiceSetLibraryPath(*p, szLibrary);
+        AppendLibraryExtension(szLibrary);
+        bVoiceSet = p->CurrentVoiceSet == 0 || FileExists(szLibrary);
+    }
+    if (!bVoiceSet)
+        FallBack(pszFile, "CurrentVoiceSet", &p->CurrentVoiceSet, 0);
+}
+
+// A folder inside the program's folder is written relative to it (".\models\"), so that
+// the game folder can be moved or renamed; any other folder is written as it stands.
+std::string FolderForFile(const char* pszFolder)
+{
+    char szProgram[260];
+    ProgramFolder(szProgram);
+    const size_t n = std::strlen(szProgram);
+    if (n > 0 && std::strlen(pszFolder) >= n && strncasecmp(pszFolder, szProgram, n) == 0)
+        return std::string(".\\") + (pszFolder + n);
+    return pszFolder;
 }
 
 } // namespace
@@ -169,6 +212,7 @@ bool ReadEngineConfig(CEngineConfig* p)
     p->Effects = ReadInt("Effects", 0xFFFF, szFile);
     p->MenuAnimations = ReadBool("MenuAnimations", 1, szFile);
     p->Profiling = ReadBool("Profiling", 0, szFile);
+    CheckRanges(p, szFile);
     return true;
 }
 
@@ -183,6 +227,8 @@ int32_t WriteEngineConfig(CEngineConfig* p)
 {
     char szFile[260];
     GetEngineConfigPath(szFile);
+    // The whole record replaces the file at once: a write cut short leaves the old file.
+    PlatformBeginSettingsBatch();
     for (const char* key : {"Hardware", "ForceRGB", "Emulation", "Refresh", "Wireframe", "Gouraud", "Fog", "Perspective",
                             "AntiAlias", "Specular", "TextureOn", "MenuAnimations"})
         WritePrivateProfileStringA(kSection, key, nullptr, szFile);
@@ -204,13 +250,14 @@ int32_t WriteEngineConfig(CEngineConfig* p)
     WriteProfileInt(kSection, "CurrentVoiceSet", p->CurrentVoiceSet, szFile);
     EnsureTrailingBackslash(p->Models);
     EnsureTrailingBackslash(p->Textures);
-    WritePrivateProfileStringA(kSection, "Models", p->Models, szFile);
-    WritePrivateProfileStringA(kSection, "Textures", p->Textures, szFile);
+    WritePrivateProfileStringA(kSection, "Models", FolderForFile(p->Models).c_str(), szFile);
+    WritePrivateProfileStringA(kSection, "Textures", FolderForFile(p->Textures).c_str(), szFile);
     UpperCase(p->Defines);
     WritePrivateProfileStringA(kSection, "Defines", p->Defines, szFile);
     WriteProfileInt(kSection, "TextureResolution", p->TextureResolution, szFile);
     WriteProfileInt(kSection, "Effects", p->Effects, szFile);
-    return WritePrivateProfileStringA(kSection, "ProfileNum", nullptr, szFile);
+    const int32_t nLast = WritePrivateProfileStringA(kSection, "ProfileNum", nullptr, szFile);
+    return PlatformEndSettingsBatch() ? nLast : 0;
 }
 
 void ApplyDeviceLimits(uint32_t dwKind, CEngineConfig* p)
@@ -285,9 +332,13 @@ char* GetDataFolder(char* pszBuffer)
     return pszBuffer;
 }
 
-char* GetVoiceSetLibraryPath(char* pszBuffer)
+char* GetVoiceSetLibraryPath(char* pszBuffer) { return VoiceSetLibraryPath(g_EngineConfig, pszBuffer); }
+
+namespace {
+
+char* VoiceSetLibraryPath(const CEngineConfig& config, char* pszBuffer)
 {
-    Copy(pszBuffer, kPathSize, g_EngineConfig.Models);
+    Copy(pszBuffer, kPathSize, config.Models);
     char* pSlash = std::strrchr(pszBuffer, '\\');
     if (!pSlash)
         return pszBuffer;
@@ -298,9 +349,11 @@ char* GetVoiceSetLibraryPath(char* pszBuffer)
     else
         pszBuffer[0] = '\0';
     const size_t used = std::strlen(pszBuffer);
-    std::snprintf(pszBuffer + used, kPathSize - used, "data%d\\", g_EngineConfig.CurrentVoiceSet);
+    std::snprintf(pszBuffer + used, kPathSize - used, "data%d\\", config.CurrentVoiceSet);
     return pszBuffer;
 }
+
+} // namespace
 
 char* AppendLibraryExtension(char* pszPath)
 {

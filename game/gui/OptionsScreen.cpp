@@ -136,8 +136,10 @@ BOOL DriverListCallback(GUID* pGuid, LPSTR pszDescription, LPSTR, LPVOID pContex
 
 void WriteMusicSettings(int nVolume)
 {
+    BeginSettingsSave();
     WriteIniInt("Sounds", "MusicMute", nVolume == 0 ? 1 : 0);
     WriteIniInt("Sounds", "MusicVol", nVolume);
+    EndSettingsSave();
 }
 
 // ---- page base ---------------------------------------------------------------------------------
@@ -432,9 +434,11 @@ void CAudioOptionsPage::Apply()
         int nId;
         const char* pszKey;
     } keys[] = {{IDC_OPT_SFXVOL, "SFXVol"}, {IDC_OPT_VOICEVOL, "VoiceVol"}, {IDC_OPT_MUSICVOL, "MusicVol"}};
+    BeginSettingsSave();
     for (const auto& k : keys)
         if (CDDTrackBar* p = TrackBarOf(GetDlgItem(k.nId)))
             WriteIniInt("Sounds", k.pszKey, p->GetPos());
+    EndSettingsSave();
 }
 
 LRESULT CAudioOptionsPage::WndProc(UINT msg, WPARAM wParam, LPARAM lParam)
@@ -526,12 +530,15 @@ LRESULT COptionsScreen::WndProc(UINT msg, WPARAM wParam, LPARAM lParam)
 LRESULT COptionsScreen::OnCommand(int nId, int)
 {
     if (nId == IDOK || nId == IDCANCEL) {
+        // One save: each settings file is replaced once, whole, or stays as it was.
+        BeginSettingsSave();
         for (COptionsPage* pPage : m_apPages) {
             if (!pPage)
                 break;
             pPage->Apply();
         }
         WriteEngineConfig(&g_EngineConfig);
+        EndSettingsSave();
         EndDialog(nId);
         return 1;
     }

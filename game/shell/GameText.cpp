@@ -1,7 +1,12 @@
 #include "shell/GameText.h"
 
+#include "gui/MessageBox.h"
+
+#include "3derr.h"
 #include "DataLibrary.h"
 #include "EngineConfig.h"
+#include "ShellServices.h"
+#include "win/platform.h"
 #include "win/windows.h"
 
 #include <cstring>
@@ -154,7 +159,30 @@ const char* ReadIniString(const char* pszSection, const char* pszKey, const char
 
 void WriteIniString(const char* pszSection, const char* pszKey, const char* pszValue)
 {
-    WritePrivateProfileStringA(pszSection, pszKey, pszValue, GetIniPath());
+    if (!WritePrivateProfileStringA(pszSection, pszKey, pszValue, GetIniPath()))
+        ReportSettingsNotSaved();
+}
+
+void BeginSettingsSave() { PlatformBeginSettingsBatch(); }
+
+bool EndSettingsSave()
+{
+    if (PlatformEndSettingsBatch())
+        return true;
+    ReportSettingsNotSaved();
+    return false;
+}
+
+void ReportSettingsNotSaved()
+{
+    static bool s_bTold = false;
+    EngineTrace("Settings could not be saved (error %u)", unsigned(GetLastError()));
+    if (s_bTold)
+        return;
+    s_bTold = true;
+    ShowMessageBox(g_hwndMain, MB_OK | MB_ICONEXCLAMATION,
+                   "Your settings could not be saved: a settings file or its folder may be read-only, or the "
+                   "disk may be full. The game goes on with your changes until it ends.");
 }
 
 uint32_t ReadIniInt(const char* pszSection, const char* pszKey, int nDefault)
@@ -166,5 +194,5 @@ void WriteIniInt(const char* pszSection, const char* pszKey, int nValue)
 {
     char szValue[32];
     std::snprintf(szValue, sizeof(szValue), "%d", nValue);
-    WritePrivateProfileStringA(pszSection, pszKey, szValue, GetIniPath());
+    WriteIniString(pszSection, pszKey, szValue);
 }

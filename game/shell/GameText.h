@@ -37,3 +37,10 @@ const char* ReadIniString(const char* pszSection, const char* pszKey, const char
 void WriteIniString(const char* pszSection, const char* pszKey, const char* pszValue);
 uint32_t ReadIniInt(const char* pszSection, const char* pszKey, int nDefault);
 void WriteIniInt(const char* pszSection, const char* pszKey, int nValue);
+// Settings written between these two calls (game and engine settings alike) replace each
+// file they touch once, whole; the end answers whether that worked.
+void BeginSettingsSave();
+bool EndSettingsSave();
+// A settings write failed: the player is told the first time in a run, with a message
+// box; every time goes to the trace. The game carries on with the settings it holds.
+void ReportSettingsNotSaved();

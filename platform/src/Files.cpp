@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -101,6 +102,8 @@ int OpenReplacement(const std::string& target, std::string* pTempPath)
     buffer.push_back('\0');
     int fd = mkostemp(buffer.data(), O_CLOEXEC);
     if (fd < 0) return -1;
+    // Held while the file is written: a lock nobody holds marks a file its writer left behind.
+    flock(fd, LOCK_EX);
     mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, 0666 & ~mask);
@@ -267,7 +270,8 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSECURITY_A
 
     struct stat st;
     bool exists = stat(host.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode)) {
+    // Only regular files: a pipe or a device in a file's place would hang or misbehave.
+    if (exists && !S_ISREG(st.st_mode)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
@@ -281,17 +285,17 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSECURITY_A
     bool replace = false;
     switch (dwCreationDisposition) {
     case CREATE_NEW:
-        file->fd = open(host.c_str(), access | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        file->fd = open(host.c_str(), access | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0666);
         break;
     case CREATE_ALWAYS:
         replace = wantWrite;
-        if (!replace) file->fd = open(host.c_str(), access | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (!replace) file->fd = open(host.c_str(), access | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
         break;
     case OPEN_EXISTING:
-        file->fd = open(host.c_str(), access | O_CLOEXEC);
+        file->fd = open(host.c_str(), access | O_CLOEXEC | O_NONBLOCK);
         break;
     case OPEN_ALWAYS:
-        file->fd = open(host.c_str(), access | O_CREAT | O_CLOEXEC, 0666);
+        file->fd = open(host.c_str(), access | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
         break;
     case TRUNCATE_EXISTING:
         if (!exists) { errno = ENOENT; break; }
@@ -308,6 +312,17 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSECURITY_A
         struct stat fst;
         if (stat(folder.empty() ? "/" : folder.c_str(), &fst) != 0 || !S_ISDIR(fst.st_mode)) errno = ENOTDIR;
         else file->fd = OpenReplacement(host, &file->tempPath);
+    }
+    if (file->fd >= 0 && file->tempPath.empty()) {
+        // The name may have changed since it was looked at: the open itself must be a regular file.
+        struct stat opened;
+        if (fstat(file->fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            close(file->fd);
+            file->fd = -1;
+            errno = EACCES;
+        } else {
+            fcntl(file->fd, F_SETFL, fcntl(file->fd, F_GETFL) & ~O_NONBLOCK);
+        }
     }
     if (file->fd < 0) {
         int err = errno;
@@ -715,6 +730,26 @@ bool PlatformReplaceFile(const char* gamePath, const void* pData, size_t cbData)
         return false;
     }
     return CloseHandle(h) != FALSE;
+}
+
+void PlatformRemoveStaleTempFiles(const std::string& hostFolder)
+{
+    DIR* dir = opendir(hostFolder.c_str());
+    if (!dir) return;
+    while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (!IsOwnTempName(name)) continue;
+        const std::string path = hostFolder + "/" + name;
+        int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            Trace("files: removing %s, left behind by an unfinished write", path.c_str());
+            unlink(path.c_str());
+        }
+        close(fd);
+    }
+    closedir(dir);
 }
 
 HGLOBAL GlobalAlloc(UINT uFlags, size_t dwBytes)

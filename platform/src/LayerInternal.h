@@ -99,6 +99,7 @@ public:
     // cannot be read (then nothing may be written over it).
     bool Load(const std::string& hostPath);
     bool Save() const;
+    // The file was there when loaded, or a Set since will create it.
     bool Exists() const { return m_bExisted; }
 
     std::vector<std::string> Sections() const;

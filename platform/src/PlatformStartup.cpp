@@ -131,6 +131,10 @@ std::optional<std::string> PlatformStartup(int argc, const char* const* argv, st
     g_platformOptions = options;
     PlatformSetVirtualClock(options.virtualClock ? options.virtualStepMs : 0);
     PlatformUseBackend(options.backend);
+    // Settings and other files of the player are written through temporary files
+    // beside them; a process killed while writing leaves its temporary file behind.
+    for (const std::string& folder : {PlatformGameFolder(), PlatformGameFolder() + "/data", PlatformUserFolder()})
+        PlatformRemoveStaleTempFiles(folder);
     return commandLine;
 }
 

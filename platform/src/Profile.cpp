@@ -4,16 +4,50 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
 #include <mutex>
-#include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kv;
 
 namespace {
 
 std::mutex g_iniLock;
+
+// The files a settings batch has read or changed, by host path (under g_iniLock).
+struct SettingsBatch {
+    int depth = 0;
+    struct Entry {
+        std::string hostPath;
+        IniFile file;
+        bool changed = false;
+    };
+    std::vector<Entry> files;
+};
+SettingsBatch g_batch;
+
+SettingsBatch::Entry* BatchEntry(const std::string& hostPath)
+{
+    for (auto& e : g_batch.files)
+        if (e.hostPath == hostPath) return &e;
+    return nullptr;
+}
+
+// The settings file as the program sees it now: the batch's copy while a batch runs.
+// Null when it cannot be read.
+const IniFile* ReadSettings(const std::string& hostPath, IniFile* pLocal)
+{
+    if (g_batch.depth > 0) {
+        if (SettingsBatch::Entry* e = BatchEntry(hostPath)) return &e->file;
+        SettingsBatch::Entry entry;
+        entry.hostPath = hostPath;
+        if (!entry.file.Load(hostPath)) return nullptr;
+        g_batch.files.push_back(std::move(entry));
+        return &g_batch.files.back().file;
+    }
+    return pLocal->Load(hostPath) ? pLocal : nullptr;
+}
 
 // Larger settings files are refused rather than read whole.
 constexpr size_t kMaxSettingsFile = 16u << 20;
@@ -40,9 +74,11 @@ DWORD CopyList(const std::vector<std::string>& names, LPSTR buffer, DWORD size)
     }
     size_t pos = 0;
     for (const auto& name : names) {
+        if (name.empty()) continue; // it would end the list early
         if (pos + name.size() + 1 > size - 1) {
-            // Cut: as much of this name as fits, then the two terminators.
-            size_t room = size - 2 - pos;
+            // Cut: as much of this name as fits before the two terminators. The names
+            // before may already reach the last byte, leaving no room at all.
+            size_t room = pos < size - 2 ? size - 2 - pos : 0;
             std::memcpy(buffer + pos, name.data(), room);
             buffer[size - 2] = '\0';
             buffer[size - 1] = '\0';
@@ -93,23 +129,42 @@ bool IniFile::Load(const std::string& hostPath)
     m_hostPath = hostPath;
     m_lines.clear();
     m_bExisted = false;
-    struct stat st;
-    if (stat(hostPath.c_str(), &st) != 0) {
+    // Opened without waiting, so that a pipe in the file's place cannot hang the reader.
+    int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) return true;
-        return FailWithErrno();
+        return errno == EISDIR ? Fail(ERROR_ACCESS_DENIED) : FailWithErrno();
     }
-    if (S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        Trace("settings: %s is not a regular file", hostPath.c_str());
+        return Fail(ERROR_ACCESS_DENIED);
+    }
     if (size_t(st.st_size) > kMaxSettingsFile) {
+        close(fd);
         Trace("settings: %s is too large to be a settings file", hostPath.c_str());
         return Fail(ERROR_FILE_INVALID);
     }
-    std::ifstream in(hostPath, std::ios::binary);
-    if (!in) return FailWithErrno();
-    std::ostringstream all;
-    all << in.rdbuf();
-    if (in.bad()) return Fail(ERROR_READ_FAULT);
+    std::string text;
+    char chunk[8192];
+    for (;;) {
+        ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            close(fd);
+            return Fail(ERROR_READ_FAULT);
+        }
+        if (n == 0) break;
+        if (text.size() + size_t(n) > kMaxSettingsFile) {
+            close(fd);
+            Trace("settings: %s is too large to be a settings file", hostPath.c_str());
+            return Fail(ERROR_FILE_INVALID);
+        }
+        text.append(chunk, size_t(n));
+    }
+    close(fd);
     m_bExisted = true;
-    std::string text = all.str();
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3); // a byte-order mark some editors write
     if (text.find("\r\n") != std::string::npos) m_newline = "\r\n";
     size_t pos = 0;
@@ -179,6 +234,7 @@ bool IniFile::Get(const std::string& section, const std::string& key, std::strin
 
 void IniFile::Set(const std::string& section, const std::string& key, const std::string& value)
 {
+    m_bExisted = true; // the next save creates it
     Line newLine = Parse(key + "=" + value);
     newLine.value = value;
     int start = FindSection(section);
@@ -238,19 +294,44 @@ bool ReplaceHostFile(const std::string& hostPath, const std::string& contents)
 
 } // namespace kv
 
+void PlatformBeginSettingsBatch()
+{
+    std::lock_guard<std::mutex> lock(g_iniLock);
+    ++g_batch.depth;
+}
+
+bool PlatformEndSettingsBatch()
+{
+    std::lock_guard<std::mutex> lock(g_iniLock);
+    if (g_batch.depth == 0 || --g_batch.depth > 0) return true;
+    bool ok = true;
+    DWORD error = ERROR_SUCCESS;
+    for (const auto& e : g_batch.files) {
+        if (!e.changed) continue;
+        if (!e.file.Save()) {
+            ok = false;
+            error = GetLastError();
+            Trace("settings: %s could not be written", e.hostPath.c_str());
+        }
+    }
+    g_batch.files.clear();
+    if (!ok) SetLastError(error ? error : ERROR_WRITE_FAULT);
+    return ok;
+}
+
 DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault, LPSTR lpReturnedString,
                                DWORD nSize, LPCSTR lpFileName)
 {
     if (!lpReturnedString || nSize == 0) return 0;
     lpReturnedString[0] = '\0';
     std::lock_guard<std::mutex> lock(g_iniLock);
-    IniFile ini;
+    IniFile local;
     std::string host;
-    bool loaded = MapSettingsFile(lpFileName, &host) && ini.Load(host);
-    if (!lpAppName) return loaded ? CopyList(ini.Sections(), lpReturnedString, nSize) : CopyList({}, lpReturnedString, nSize);
-    if (!lpKeyName) return loaded ? CopyList(ini.Keys(lpAppName), lpReturnedString, nSize) : CopyList({}, lpReturnedString, nSize);
+    const IniFile* ini = MapSettingsFile(lpFileName, &host) ? ReadSettings(host, &local) : nullptr;
+    if (!lpAppName) return CopyList(ini ? ini->Sections() : std::vector<std::string>(), lpReturnedString, nSize);
+    if (!lpKeyName) return CopyList(ini ? ini->Keys(lpAppName) : std::vector<std::string>(), lpReturnedString, nSize);
     std::string value;
-    if (loaded && ini.Get(lpAppName, lpKeyName, &value)) return CopyTruncated(value, lpReturnedString, nSize);
+    if (ini && ini->Get(lpAppName, lpKeyName, &value)) return CopyTruncated(value, lpReturnedString, nSize);
     std::string fallback = lpDefault ? lpDefault : "";
     while (!fallback.empty() && fallback.back() == ' ') fallback.pop_back();
     return CopyTruncated(fallback, lpReturnedString, nSize);
@@ -262,10 +343,10 @@ UINT GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault, LPC
     std::string value;
     {
         std::lock_guard<std::mutex> lock(g_iniLock);
-        IniFile ini;
+        IniFile local;
         std::string host;
-        if (!MapSettingsFile(lpFileName, &host) || !ini.Load(host) || !ini.Get(lpAppName, lpKeyName, &value))
-            return UINT(nDefault);
+        const IniFile* ini = MapSettingsFile(lpFileName, &host) ? ReadSettings(host, &local) : nullptr;
+        if (!ini || !ini->Get(lpAppName, lpKeyName, &value)) return UINT(nDefault);
     }
     // Leading decimal digits with an optional sign; anything else reads as 0.
     size_t i = 0;
@@ -287,19 +368,19 @@ BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpStr
     std::lock_guard<std::mutex> lock(g_iniLock);
     std::string host;
     if (!MapSettingsFile(lpFileName, &host)) return FALSE;
-    IniFile ini;
-    if (!ini.Load(host)) {
+    IniFile local;
+    IniFile* ini = const_cast<IniFile*>(ReadSettings(host, &local));
+    if (!ini) {
         Trace("settings: %s cannot be read, so it is not written", host.c_str());
         return FALSE;
     }
-    if (!lpKeyName) {
-        if (!ini.Exists()) return TRUE;
-        ini.DeleteSection(lpAppName);
-    } else if (!lpString) {
-        if (!ini.Exists()) return TRUE;
-        ini.DeleteKey(lpAppName, lpKeyName);
-    } else {
-        ini.Set(lpAppName, lpKeyName, lpString);
+    if ((!lpKeyName || !lpString) && !ini->Exists()) return TRUE; // deleting from nothing creates nothing
+    if (!lpKeyName) ini->DeleteSection(lpAppName);
+    else if (!lpString) ini->DeleteKey(lpAppName, lpKeyName);
+    else ini->Set(lpAppName, lpKeyName, lpString);
+    if (g_batch.depth > 0) {
+        BatchEntry(host)->changed = true;
+        return TRUE;
     }
-    return ini.Save() ? TRUE : FALSE;
+    return ini->Save() ? TRUE : FALSE;
 }

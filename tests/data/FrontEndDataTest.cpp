@@ -279,7 +279,8 @@ TEST_F(FrontEndData, ScreenButtonsCoverTheRectanglesTheirScreensGiveThem)
 {
     // Screen rectangles: the options screen's fixed hit rectangles, the places the
     // OK and Back buttons are created for (left and right; the button places itself
-    // by its model), and the key configuration screen's tabs.
+    // by its model; OK lies below the options screen's lowest check box, which ends at
+    // 454), and the key configuration screen's tabs.
     struct Case {
         const char* name;
         float left, top, right, bottom;
@@ -287,7 +288,7 @@ TEST_F(FrontEndData, ScreenButtonsCoverTheRectanglesTheirScreensGiveThem)
     const Case cases[] = {
         {"VisualB.a3d", 118, 156, 215, 238},
         {"AudioB.a3d", 4, 156, 107, 238},
-        {"OK.a3d", 558, 432, 628, 462},
+        {"OK.a3d", 558, 457, 628, 477},
         {"Back.a3d", 452, 432, 522, 462},
         {"keycamera.a3d", 334, 17, 408, 60},
         {"keygroup.a3d", 422, 20, 497, 55},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -176,6 +177,19 @@ TEST(DataLibrary, OpensGamePathsWithBackslashesAndAnyCase)
     CDataLibrary lib;
     const std::string gamePath = dir.Root() + "\\DATA\\DATA0.qbl";
     EXPECT_EQ(lib.Open(gamePath.c_str()), 1);
+}
+
+TEST(DataLibrary, OnlyRegularFilesAreRead)
+{
+    // A pipe (it would wait for a writer for ever) and a folder in a library's place.
+    TempDir dir;
+    ASSERT_EQ(mkfifo(dir.Path("pipe.QBL").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.Path("folder.QBL"));
+    for (const char* name : {"pipe.QBL", "folder.QBL", "PIPE.qbl"}) {
+        CDataLibrary lib;
+        EXPECT_EQ(lib.Open(dir.Path(name).c_str()), 0) << name;
+        EXPECT_EQ(OpenGameFileForReading(dir.Path(name).c_str()), nullptr) << name;
+    }
 }
 
 TEST(DataLibrary, WriterRefusesBadNames)

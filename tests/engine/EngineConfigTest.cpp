@@ -280,3 +280,62 @@ TEST_F(EngineConfigTest, DataFilePathsStayInsideTheDataFolder)
     for (const Case& c : cases)
         EXPECT_EQ(std::string(ResolveDataFilePath(c.name.c_str())), c.expected) << c.name;
 }
+
+TEST_F(EngineConfigTest, AnOutOfRangeValueFallsBackToItsDefaultWithATraceNamingIt)
+{
+    // The voice set 2 has its library, 1 has none.
+    WriteText(m_dir.Path("game/data2.QBL"), "library");
+    struct Case {
+        const char* line;
+        const char* key;
+        int32_t CEngineConfig::*field;
+        int32_t expected;
+        bool traced;
+    } cases[] = {
+        {"Device=99", "Device", &CEngineConfig::Device, 3, true},
+        {"Device=-1", "Device", &CEngineConfig::Device, 3, true},
+        {"Device=1", "Device", &CEngineConfig::Device, 1, false},
+        {"Card=-4", "Card", &CEngineConfig::Card, 0, true},
+        {"TextureResolution=7", "TextureResolution", &CEngineConfig::TextureResolution, 0, true},
+        {"TextureResolution=2", "TextureResolution", &CEngineConfig::TextureResolution, 2, false},
+        {"CurrentVoiceSet=1", "CurrentVoiceSet", &CEngineConfig::CurrentVoiceSet, 0, true},
+        {"CurrentVoiceSet=-3", "CurrentVoiceSet", &CEngineConfig::CurrentVoiceSet, 0, true},
+        {"CurrentVoiceSet=2", "CurrentVoiceSet", &CEngineConfig::CurrentVoiceSet, 2, false},
+    };
+    for (const Case& k : cases) {
+        WriteText(m_dir.Path("game/3ZUDE.CFG"), std::string("[Config]\n") + k.line + "\n");
+        TraceCapture trace;
+        CEngineConfig c;
+        ASSERT_TRUE(ReadEngineConfig(&c));
+        EXPECT_EQ(c.*k.field, k.expected) << k.line;
+        std::string all;
+        for (const std::string& line : TraceCapture::Lines()) all += line + "\n";
+        if (k.traced) {
+            const std::string value = std::string(k.line).substr(std::strlen(k.key) + 1);
+            const std::string want = m_strGame + "3ZUDE.CFG [Config] " + k.key + "=" + value;
+            EXPECT_NE(all.find(want), std::string::npos) << k.line << "\n" << all;
+        } else {
+            EXPECT_EQ(all, "") << k.line;
+        }
+    }
+}
+
+TEST_F(EngineConfigTest, FoldersInsideTheGameFolderAreWrittenRelativeToIt)
+{
+    WriteText(m_dir.Path("game/3ZUDE.CFG"), "[Config]\nModels=.\\data\\models\nTextures=D:\\tex\n");
+    CEngineConfig c;
+    ReadEngineConfig(&c);
+    ASSERT_EQ(std::string(c.Models), m_strGame + "data\\models\\");
+    WriteEngineConfig(&c);
+    EXPECT_EQ(std::string(c.Models), m_strGame + "data\\models\\") << "the record itself stays absolute";
+    const std::string text = ReadText(m_dir.Path("game/3ZUDE.CFG"));
+    EXPECT_NE(text.find("Models=.\\data\\models\\\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Textures=D:\\tex\\\n"), std::string::npos) << text;
+
+    // The game folder moves: its settings follow it.
+    std::filesystem::rename(m_dir.Path("game"), m_dir.Path("moved"));
+    PlatformSetFoldersForTest(m_dir.Path("moved"), "");
+    CEngineConfig r;
+    ReadEngineConfig(&r);
+    EXPECT_EQ(std::string(r.Models), PlatformGamePathOf(m_dir.Path("moved")) + "\\data\\models\\");
+}

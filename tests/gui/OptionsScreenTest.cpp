@@ -2,6 +2,7 @@
 
 #include "gui/DDComboBox.h"
 #include "gui/MenuScreen.h"
+#include "gui/MessageBox.h"
 #include "gui/OptionsScreen.h"
 #include "gui/RangeControls.h"
 #include "shell/GameText.h"
@@ -18,8 +19,15 @@
 #include "Render.h"
 #include "RenderStates.h"
 #include "Viewport.h"
+#include "win/platform.h"
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cfenv>
 #include <cstring>
 #include <string>
@@ -262,6 +270,127 @@ TEST_F(OptionsScreenTest, VolumesAndMuteTakeEffectAtOnceAndOKWritesThemWithTheDi
     EXPECT_EQ(IniInt(m_cfg, "Config", "Width"), 640);
     EXPECT_EQ(IniInt(m_cfg, "Config", "Device"), 3);
     EXPECT_EQ(IniInt(m_cfg, "Config", "Effects"), 0xFFFF);
+}
+
+TEST_F(OptionsScreenTest, ASaveThatCannotBeWrittenIsToldOnceAndLeavesTheFilesAsTheyWere)
+{
+    WriteEngineConfig(&g_EngineConfig);
+    auto text = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    std::string iniFile;
+    ASSERT_TRUE(PlatformMapPath(m_ini.c_str(), &iniFile));
+    const std::string cfg = text(m_cfg), ini = text(iniFile);
+    ASSERT_FALSE(ini.empty());
+    ASSERT_FALSE(cfg.empty());
+    static int s_nTold;
+    s_nTold = 0;
+    SetMessageBoxAnswer([](const char* pszText, UINT) {
+        if (std::strstr(pszText, "could not be saved"))
+            ++s_nTold;
+        return IDOK;
+    });
+    // The disk is full: no file may grow by a byte.
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit full = {0, old.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &full);
+    {
+        COptionsScreen screen;
+        CDDTrackBar* music = dynamic_cast<CDDTrackBar*>(screen.m_apPages[1]->GetDlgItem(IDC_OPT_MUSICVOL));
+        ASSERT_NE(music, nullptr);
+        music->SetPos(30);
+        DDSendMessage(screen.m_apPages[1], WM_HSCROLL, DDSB_THUMBRELEASED, reinterpret_cast<LPARAM>(music));
+        g_EngineConfig.Smoothing = 1;
+        Script("100 key VK_ESCAPE\n");
+        EXPECT_EQ(screen.DoModal(), IDCANCEL);
+    }
+    WriteIniInt("Sounds", "SFXVol", 1);
+    setrlimit(RLIMIT_FSIZE, &old);
+    SetMessageBoxAnswer(nullptr);
+    EXPECT_EQ(s_nTold, 1) << "told once, however many writes failed";
+    EXPECT_EQ(text(m_cfg), cfg);
+    EXPECT_EQ(text(iniFile), ini);
+    EXPECT_EQ(g_EngineConfig.Smoothing, 1) << "the game goes on with the changes";
+}
+
+TEST_F(OptionsScreenTest, ASaveKilledAtAnyMomentLeavesEachFileWhollyOldOrWhollyNew)
+{
+    auto text = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    std::string iniFile;
+    ASSERT_TRUE(PlatformMapPath(m_ini.c_str(), &iniFile));
+    COptionsScreen screen;
+    CDDTrackBar* sfx = dynamic_cast<CDDTrackBar*>(screen.m_apPages[1]->GetDlgItem(IDC_OPT_SFXVOL));
+    ASSERT_NE(sfx, nullptr);
+    // The two states a save alternates between, and the files each leaves.
+    auto choose = [&](int n) {
+        sfx->SetPos(n ? 90 : 10);
+        screen.m_apPages[0]->CheckDlgButton(IDC_OPT_SMOOTHING, n);
+        screen.m_apPages[0]->CheckDlgButton(IDC_OPT_SHADOWS, 1 - n);
+        g_EngineConfig.Background = n ? 7 : 0;
+    };
+    std::string cfg[2], ini[2];
+    const auto start = std::chrono::steady_clock::now();
+    // (The first save of each state may still move keys into their lasting order.)
+    for (int i = 0; i < 4; ++i) {
+        choose(i % 2);
+        screen.OnCommand(IDOK, 0);
+        cfg[i % 2] = text(m_cfg);
+        ini[i % 2] = text(iniFile);
+    }
+    // How long a save takes here, so that the kills fall anywhere in one however fast the disk is.
+    const long nSaveUs =
+        std::max<long>(1000, long(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count() / 4));
+    ASSERT_NE(cfg[0], cfg[1]);
+    ASSERT_NE(ini[0], ini[1]);
+    const std::filesystem::path folders[] = {std::filesystem::path(m_cfg).parent_path(),
+                                             std::filesystem::path(iniFile).parent_path()};
+    uint32_t seed = 12345;
+    int nSeen[2] = {0, 0};
+    for (int nKill = 0; nKill < 40; ++nKill) {
+        // The saving process tells of each save it finished; the kill comes after a few of
+        // them, anywhere in the next two.
+        int progress[2];
+        ASSERT_EQ(pipe(progress), 0);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(progress[0]);
+            for (int n = 0;; n = 1 - n) {
+                choose(n);
+                screen.OnCommand(IDOK, 0);
+                if (write(progress[1], "s", 1) != 1)
+                    _exit(1);
+            }
+        }
+        close(progress[1]);
+        seed = seed * 1103515245u + 12345u;
+        char done;
+        for (uint32_t i = 0; i < (seed >> 16) % 3; ++i)
+            ASSERT_EQ(read(progress[0], &done, 1), 1);
+        usleep(useconds_t(long(seed >> 8) % (2 * nSaveUs)));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        close(progress[0]);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the saving process ended on its own: " << status;
+        const std::string nowCfg = text(m_cfg), nowIni = text(iniFile);
+        ++nSeen[nowCfg == cfg[1] ? 1 : 0];
+        EXPECT_TRUE(nowCfg == cfg[0] || nowCfg == cfg[1]) << "kill " << nKill << ":\n" << nowCfg;
+        EXPECT_TRUE(nowIni == ini[0] || nowIni == ini[1]) << "kill " << nKill << ":\n" << nowIni;
+        for (const auto& folder : folders)
+            PlatformRemoveStaleTempFiles(folder.string());
+    }
+    EXPECT_GT(nSeen[0], 0) << "the kills all found the same state";
+    EXPECT_GT(nSeen[1], 0) << "the kills all found the same state";
+    for (const auto& folder : folders)
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            EXPECT_EQ(e.path().filename().string().find(".kvtmp-"), std::string::npos) << e.path();
 }
 
 TEST_F(OptionsScreenTest, TheMusicSliderWritesAtOnceAndBackStoresLikeOK)

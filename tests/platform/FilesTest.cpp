@@ -211,6 +211,55 @@ TEST(Files, ReplacementIsAtomic)
     EXPECT_EQ(TempFolders::Read(folders.game / "save.sav"), "new");
 }
 
+TEST(Files, TemporaryFilesOfDeadWritersAreRemoved)
+{
+    TempFolders folders;
+    TempFolders::Write(folders.game / "save.sav", "old contents");
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        HANDLE h = CreateFileA("save.sav", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD n = 0;
+        WriteFile(h, "half", 4, &n, nullptr);
+        _exit(0); // dies without closing
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    // A live writer's file stays while the dead one's goes.
+    HANDLE live = CreateFileA("other.sav", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(live, INVALID_HANDLE_VALUE);
+    auto temporaries = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folders.game))
+            if (e.path().filename().string().find(".kvtmp-") != std::string::npos) names.push_back(e.path().filename().string());
+        return names;
+    };
+    ASSERT_EQ(temporaries().size(), 2u);
+    PlatformRemoveStaleTempFiles(folders.game.string());
+    std::vector<std::string> left = temporaries();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].rfind(".other.sav", 0), 0u) << left[0];
+    EXPECT_TRUE(CloseHandle(live));
+    EXPECT_TRUE(temporaries().empty());
+    EXPECT_EQ(TempFolders::Read(folders.game / "save.sav"), "old contents");
+}
+
+TEST(Files, OnlyRegularFilesAreOpened)
+{
+    TempFolders folders;
+    ASSERT_EQ(mkfifo((folders.game / "pipe.dat").c_str(), 0600), 0);
+    fs::create_directory(folders.game / "folder.dat");
+    for (const char* name : {"pipe.dat", "folder.dat"}) {
+        for (DWORD disposition : {DWORD(OPEN_EXISTING), DWORD(OPEN_ALWAYS), DWORD(CREATE_ALWAYS)}) {
+            HANDLE h = CreateFileA(name, disposition == OPEN_EXISTING ? GENERIC_READ : GENERIC_WRITE, 0, nullptr,
+                                   disposition, 0, nullptr);
+            EXPECT_EQ(h, INVALID_HANDLE_VALUE) << name << " " << disposition;
+            EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED)) << name << " " << disposition;
+        }
+    }
+    EXPECT_TRUE(fs::is_fifo(folders.game / "pipe.dat"));
+}
+
 TEST(Files, SearchWithWildcards)
 {
     TempFolders folders;

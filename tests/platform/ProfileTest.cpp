@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -83,6 +88,36 @@ TEST(Settings, ListsOfSectionsAndKeys)
     std::string cut = Get(nullptr, nullptr, "", 10, &result);
     EXPECT_EQ(result, 8u);
     EXPECT_EQ(cut.substr(0, 10), std::string("Config\0S\0\0", 10));
+}
+
+TEST(Settings, AFullListBufferIsCutWithTwoTerminators)
+{
+    TempFolders folders;
+    // Names "Ab" and "Cde": the whole list "Ab\0Cde\0\0" takes 8 bytes.
+    TempFolders::Write(folders.game / "data" / "settings.ini", "[Ab]\nX=1\n[Cde]\nY=2\n[]\nZ=3\n");
+    struct Case {
+        DWORD size;
+        std::string text;  // the buffer's first size bytes
+        DWORD result;
+    } cases[] = {
+        {8, std::string("Ab\0Cde\0\0", 8), 7},   // fits exactly
+        {7, std::string("Ab\0Cd\0\0", 7), 5},     // one byte short: the last name is cut
+        {4, std::string("Ab\0\0", 4), 2},         // the first name fills up to the last byte
+        {3, std::string("A\0\0", 3), 1},
+        {2, std::string("\0\0", 2), 0},
+        {1, std::string("\0", 1), 0},
+    };
+    for (const auto& c : cases) {
+        DWORD result = 0;
+        std::string got = Get(nullptr, nullptr, "", c.size, &result);
+        EXPECT_EQ(result, c.result) << "size " << c.size;
+        EXPECT_EQ(got, c.text) << "size " << c.size;
+    }
+    // Keys follow the same rule: "X" fills the buffer to its last byte.
+    TempFolders::Write(folders.game / "data" / "settings.ini", "[S]\nX=1\nLonger=2\n");
+    DWORD result = 0;
+    EXPECT_EQ(Get("S", nullptr, "", 3, &result), std::string("X\0\0", 3));
+    EXPECT_EQ(result, 1u);
 }
 
 TEST(Settings, IntegersReadAsUnsigned)
@@ -183,6 +218,58 @@ TEST(Settings, BadInputIsRefusedAndLosesNothing)
     // A name that climbs out of the game folder is refused.
     EXPECT_FALSE(WritePrivateProfileStringA("A", "B", "v", "..\\evil.ini"));
     EXPECT_FALSE(fs::exists(folders.root / "evil.ini"));
+}
+
+TEST(Settings, ABatchReplacesEachFileOnceAndReadsSeeItsChanges)
+{
+    TempFolders folders;
+    TempFolders::Write(folders.game / "data" / "settings.ini", kSample);
+    const char* file = "data\\settings.ini";
+    PlatformBeginSettingsBatch();
+    PlatformBeginSettingsBatch(); // nested: only the outer end writes
+    ASSERT_TRUE(WritePrivateProfileStringA("Config", "Width", "1024", file));
+    ASSERT_TRUE(WritePrivateProfileStringA("Sounds", "SFXVol", nullptr, file));
+    ASSERT_TRUE(WritePrivateProfileStringA("Config", "Added", "1", "data\\new.ini"));
+    ASSERT_TRUE(WritePrivateProfileStringA("Config", "Added", nullptr, "data\\new.ini"));
+    ASSERT_TRUE(WritePrivateProfileStringA("Config", "Kept", "2", "data\\new.ini"));
+    EXPECT_TRUE(PlatformEndSettingsBatch());
+    EXPECT_EQ(GetPrivateProfileIntA("Config", "Width", 0, file), 1024u);
+    EXPECT_EQ(GetPrivateProfileIntA("Sounds", "SFXVol", 7, file), 7u);
+    EXPECT_EQ(TempFolders::Read(folders.game / "data" / "settings.ini"), kSample);
+    EXPECT_FALSE(fs::exists(folders.game / "data" / "new.ini"));
+    EXPECT_TRUE(PlatformEndSettingsBatch());
+    EXPECT_EQ(GetPrivateProfileIntA("Config", "Width", 0, file), 1024u);
+    EXPECT_EQ(GetPrivateProfileIntA("Sounds", "SFXVol", 7, file), 7u);
+    EXPECT_EQ(TempFolders::Read(folders.game / "data" / "new.ini"), "[Config]\nKept=2\n");
+    // A file that cannot be replaced (here: the disk is full) makes the end say so and
+    // stays as it was.
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {64, 64};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        PlatformBeginSettingsBatch();
+        if (!WritePrivateProfileStringA("Config", "Width", "1", file)) _exit(10);
+        _exit(PlatformEndSettingsBatch() ? 11 : 0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(GetPrivateProfileIntA("Config", "Width", 0, file), 1024u);
+}
+
+TEST(Settings, APipeInTheFilesPlaceReadsAsDefaultsAndIsNotWritten)
+{
+    TempFolders folders;
+    fs::create_directories(folders.game / "data");
+    ASSERT_EQ(mkfifo((folders.game / "data" / "pipe.ini").c_str(), 0600), 0);
+    char buffer[16];
+    EXPECT_EQ(GetPrivateProfileStringA("A", "B", "dflt", buffer, sizeof buffer, "data\\pipe.ini"), 4u);
+    EXPECT_EQ(GetPrivateProfileIntA("A", "B", 5, "data\\pipe.ini"), 5u);
+    EXPECT_FALSE(WritePrivateProfileStringA("A", "B", "v", "data\\pipe.ini"));
+    EXPECT_TRUE(fs::is_fifo(folders.game / "data" / "pipe.ini"));
 }
 
 TEST(Registry, ExePathNamesTheGameUnlessTheFileSaysOtherwise)

@@ -5,6 +5,7 @@
 #include "ProgramRunner.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,14 @@ std::string Escapes(int nFromMs, int nCount)
     std::string script;
     for (int i = 0; i < nCount; ++i) script += Key(nFromMs + i * kNextMenuMs, "VK_ESCAPE");
     return script + std::to_string(nFromMs + nCount * kNextMenuMs) + " close\n";
+}
+
+// Compares a whole-screen picture the run wrote with its reference in tests/program/ref.
+void ExpectScreenLikeReference(const ProgramRun& run, const std::string& file, const std::string& name)
+{
+    const kvtest::Picture shot = run.Screenshot(file);
+    ASSERT_EQ(shot.pixels.size(), 640u * 480u) << run.err;
+    kvtest::ExpectReferencePicture(std::string(KV_PROGRAM_TEST_DIR) + "/ref", name, shot, ScreenshotChecksum);
 }
 
 ProgramRunOptions GameOptions(const std::string& script)
@@ -162,23 +171,75 @@ TEST(ProgramMainMenu, OptionsRoundTripAndAMissingScreen)
 
 TEST(ProgramMainMenu, TheOptionsScreenOpensFromTheOptionsMenuAndComesBack)
 {
-    // Options (place 4), Audio Visual (place 2): the options screen; its OK, then Back (place 5)
-    // and Exit (place 6). The run keeps a game folder of its own: the screen writes its settings.
+    // Options (place 4), Audio Visual (place 2): the options screen, its Visual page; the
+    // Audio page; its OK, then Back (place 5) and Exit (place 6). The run keeps a game folder
+    // of its own: the screen writes its settings.
     const std::filesystem::path root = PrivateGameFolder();
     ASSERT_FALSE(root.empty());
-    const int t = kMenuUpMs;
-    ProgramRunOptions options = GameOptions(Click(t, 4) + Click(t + kNextMenuMs, 2) +
-                                            std::to_string(t + 2 * kNextMenuMs) + " screenshot options.bmp\n" +
-                                            std::to_string(t + 2 * kNextMenuMs + 500) + " click 593 447\n" +
-                                            Click(t + 4 * kNextMenuMs, 5) + Click(t + 5 * kNextMenuMs, 6));
+    const int t = kMenuUpMs, shown = t + 2 * kNextMenuMs;
+    ProgramRunOptions options = GameOptions(
+        Click(t, 4) + Click(t + kNextMenuMs, 2) + std::to_string(shown) + " screenshot options-visual.png\n" +
+        std::to_string(shown + 500) + " click 60 200\n" + std::to_string(shown + 2000) + " screenshot options-audio.png\n" +
+        std::to_string(shown + 2500) + " click 593 467\n" + Click(shown + 2500 + kNextMenuMs, 5) +
+        Click(shown + 2500 + 2 * kNextMenuMs, 6));
     options.env["KOLVANE_ROOT"] = root.string();
     ProgramRun run = RunProgram(options);
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Commands(run.err), (std::vector<int>{19001, 19016, 19016, 19001, 19000})) << run.err;
-    EXPECT_EQ(run.ReadFile("options.bmp").size(), 54u + 640u * 480u * 3u);
     EXPECT_EQ(run.err.find("The options screen is not there yet"), std::string::npos) << run.err;
+    // Every control where it belongs, OK below the last check box, the sliders on their grooves.
+    ExpectScreenLikeReference(run, "options-visual.png", "options_visual");
+    ExpectScreenLikeReference(run, "options-audio.png", "options_audio");
+    // The folders inside the game folder are kept relative to it, so the folder can move.
+    const std::string cfg = FileText(root / "3ZUDE.CFG");
+    EXPECT_NE(cfg.find("Models=.\\models\\\n"), std::string::npos) << cfg;
+    EXPECT_NE(cfg.find("Textures=.\\textures\\\n"), std::string::npos) << cfg;
     std::filesystem::remove_all(root);
+}
+
+TEST(ProgramSettings, ABadSettingNeverKeepsTheGameFromStarting)
+{
+    // Each case spoils one settings file; the game still reaches the main menu and says why.
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* file;     // in the game folder
+        const char* key;      // a key whose value is replaced, or null for a pipe in the file's place
+        const char* value;
+        const char* traced;
+    } cases[] = {
+        {"3ZUDE.CFG", "Device", "99", "3ZUDE.CFG [Config] Device=99 is out of range; 3 is used"},
+        {"3ZUDE.CFG", "CurrentVoiceSet", "1", "3ZUDE.CFG [Config] CurrentVoiceSet=1 is out of range; 0 is used"},
+        {"3ZUDE.CFG", nullptr, nullptr, "3ZUDE.CFG is not a regular file"},
+        {"data/KOLVANE.INI", nullptr, nullptr, "KOLVANE.INI is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        const fs::path root = PrivateGameFolder();
+        ASSERT_FALSE(root.empty());
+        const fs::path file = root / c.file;
+        if (c.key) {
+            std::string text = FileText(file);
+            const std::string key = std::string("\n") + c.key + "=";
+            const size_t at = text.find(key);
+            ASSERT_NE(at, std::string::npos) << c.key;
+            const size_t end = text.find('\n', at + 1);
+            text.replace(at, end - at, key + c.value);
+            std::ofstream(file, std::ios::binary) << text;
+        } else {
+            fs::remove(file);
+            ASSERT_EQ(mkfifo(file.c_str(), 0600), 0) << file;
+        }
+        ProgramRunOptions options = GameOptions(Key(kMenuUpMs, "VK_ESCAPE"));
+        options.env["KOLVANE_ROOT"] = root.string();
+        options.timeoutSeconds = 60;
+        ProgramRun run = RunProgram(options);
+        ASSERT_FALSE(run.timedOut) << c.file;
+        EXPECT_EQ(run.status, 0) << c.file << "\n" << run.err;
+        EXPECT_EQ(Commands(run.err), (std::vector<int>{19001, 19000})) << c.file << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.traced), std::string::npos) << c.traced << "\n" << run.err;
+        EXPECT_EQ(run.err.find("message box"), std::string::npos) << run.err;
+        fs::remove_all(root);
+    }
 }
 
 TEST(ProgramMainMenu, ScreenNotBuiltYetLeadsBackToTheMainMenu)
@@ -353,7 +414,5 @@ TEST(ProgramMainMenu, TheMainMenuShowsTheStarterDataExactly)
     ProgramRun run = RunProgram(options);
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0) << run.err;
-    const kvtest::Picture shot = run.Screenshot("main-menu.png");
-    ASSERT_EQ(shot.pixels.size(), 640u * 480u) << run.err;
-    kvtest::ExpectReferencePicture(std::string(KV_PROGRAM_TEST_DIR) + "/ref", "main_menu", shot, ScreenshotChecksum);
+    ExpectScreenLikeReference(run, "main-menu.png", "main_menu");
 }

@@ -154,6 +154,9 @@ std::filesystem::path PrivateGameFolder()
         if (name == "KOLVANE.INI") fs::copy_file(entry.path(), root / "data" / name);
         else fs::create_symlink(entry.path(), root / "data" / name);
     }
+    // The engine settings too are the run's own.
+    fs::remove(root / "3ZUDE.CFG");
+    fs::copy_file(GameFolder() / "3ZUDE.CFG", root / "3ZUDE.CFG");
     return root;
 }
 

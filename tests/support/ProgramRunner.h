@@ -44,7 +44,7 @@ std::filesystem::path GameFolder();
 ProgramRun RunProgram(const ProgramRunOptions& options);
 
 // A game folder of the test's own in /tmp: links to the game folder's programs and starter
-// data, but its own copy of "data/KOLVANE.INI" (the options screen writes it) and no
+// data, but its own copies of "data/KOLVANE.INI" and "3ZUDE.CFG" (the options screen writes them) and no
 // screenshots. Empty when it cannot be made; the test removes it.
 std::filesystem::path PrivateGameFolder();
 

@@ -1,5 +1,7 @@
 #include "Pictures.h"
 
+#include <algorithm>
+
 #include <array>
 #include <map>
 
@@ -560,7 +562,20 @@ void DrawButtonFace(Canvas& c, FT_Face face, const ButtonAtlas::Face& f, uint32_
                 }
     }
     const int textY = icon ? f.top + f.height - 15 : f.top + f.height / 2 - 1;
-    DrawShadowedText(c, face, f.label, icon ? 16 : 17, int(cx), textY, PALE);
+    DrawShadowedText(c, face, f.label, icon ? 16 : std::min(17, f.height - 6), int(cx), textY, PALE);
+}
+
+// A sunken groove across the middle rows of a slider's place, with a tick every tenth.
+void DrawSliderGroove(Canvas& c, const ButtonAtlas::Face& f)
+{
+    const int mid = f.top + f.height / 2;
+    c.Fill(f.left, f.top, f.left + f.width, f.top + f.height, NAVY_DARK);
+    for (int i = 0; i <= 10; ++i) {
+        const int x = f.left + 4 + (f.width - 9) * i / 10;
+        c.Fill(x, mid + 5, x + 1, mid + (i % 5 == 0 ? 9 : 7), BRASS_DARK);
+    }
+    c.Fill(f.left + 2, mid - 3, f.left + f.width - 2, mid + 2, Mix(NAVY_DARK, NAVY, 0.3f));
+    c.Bevel(f.left + 2, mid - 3, f.left + f.width - 2, mid + 2, BRASS, BRASS_DARK, 1, true);
 }
 
 Canvas ButtonFaces(FT_Face face)
@@ -572,6 +587,7 @@ Canvas ButtonFaces(FT_Face face)
     DrawButtonFace(c, face, ButtonAtlas::AUDIO, Rgb(120, 70, 160), 2);
     for (const ButtonAtlas::Face& tab : {ButtonAtlas::CAMERA, ButtonAtlas::GROUPS, ButtonAtlas::GENERAL})
         DrawButtonFace(c, face, tab, Rgb(60, 100, 140), 0);
+    DrawSliderGroove(c, ButtonAtlas::GROOVE);
     return c;
 }
 

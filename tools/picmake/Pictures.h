@@ -56,7 +56,8 @@ struct ButtonAtlas {
         const char* label;
         int left, top, width, height;
     };
-    static constexpr Face OK = {"OK", 0, 0, 70, 30};
+    // OK fits below the lowest check box of the options screen, above the screen's edge.
+    static constexpr Face OK = {"OK", 0, 0, 70, 20};
     static constexpr Face BACK = {"Back", 128, 0, 70, 30};
     static constexpr Face VISUAL = {"Visual", 0, 64, 97, 82};
     static constexpr Face AUDIO = {"Audio", 128, 64, 103, 82};
@@ -64,6 +65,8 @@ struct ButtonAtlas {
     static constexpr Face CAMERA = {"Camera", 0, 160, 74, 43};
     static constexpr Face GROUPS = {"Groups", 80, 160, 75, 35};
     static constexpr Face GENERAL = {"General", 160, 160, 72, 33};
+    // the groove behind a volume slider of the options screen (its track bars draw none)
+    static constexpr Face GROOVE = {"", 0, 216, 168, 20};
 };
 
 } // namespace picmake

@@ -21,7 +21,8 @@ struct FontSpec {
     uint32_t dwColor; // 0x00RRGGBB
 };
 
-// The toolkit's eight fonts and the menu screens' own.
+// The toolkit's eight fonts and the menu screens' own. The menu text fonts are as tall
+// (ascent and descent) as the text of a check box of the options screen may be: 16 rows.
 const FontSpec kFonts[] = {
     {"FntMenu", "LiberationSans-Bold.ttf", 16, 0xE8E8E8},
     {"FntGDI", "LiberationSans-Regular.ttf", 12, 0xD0D0D0},
@@ -31,8 +32,8 @@ const FontSpec kFonts[] = {
     {"FntHUD2", "LiberationSans-Bold.ttf", 11, 0xFFFFFF},
     {"FntHUD3", "LiberationSans-Regular.ttf", 9, 0xC0C0C0},
     {"Font25", "LiberationSans-Bold.ttf", 25, 0xF0F0F0},
-    {"FntMM", "LiberationSans-Bold.ttf", 18, 0xE0E0E0},
-    {"FntMMH", "LiberationSans-Bold.ttf", 18, 0xFFD040},
+    {"FntMM", "LiberationSans-Bold.ttf", 14, 0xE0E0E0},
+    {"FntMMH", "LiberationSans-Bold.ttf", 14, 0xFFD040},
     {"Font15", "LiberationSans-Regular.ttf", 15, 0xF0F0F0},
 };
 

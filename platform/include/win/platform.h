@@ -60,6 +60,14 @@ std::string PlatformGamePathOf(const std::string& hostPath);
 // Writes a whole file through a temporary file and a rename, so the old file stays
 // whole when anything fails. The path is one of the game's.
 bool PlatformReplaceFile(const char* gamePath, const void* pData, size_t cbData);
+// Settings writes between these two calls are gathered in memory (reads see them) and
+// each file they touch is replaced once, whole, by the last End. End answers whether
+// every file was written; calls nest.
+void PlatformBeginSettingsBatch();
+bool PlatformEndSettingsBatch();
+// Removes the temporary files that writes of ours left in a host folder when the
+// process writing them died (a file still being written by a live process stays).
+void PlatformRemoveStaleTempFiles(const std::string& hostFolder);
 // Sets the folders for tests (empty leaves one unchanged) and forgets the cached ones.
 void PlatformSetFoldersForTest(const std::string& gameFolder, const std::string& userFolder);
 
