@@ -366,7 +366,7 @@ TEST(ProgramSound, TheOptionsTestSoundIsHeardWhereTheCameraIs)
     const int nSlider = t + 2 * kNextMenuMs + 1000;
     ProgramRunOptions options = GameOptions(
         Click(t, 4) + Click(t + kNextMenuMs, 2) + std::to_string(t + 2 * kNextMenuMs) + " click 55 197\n" +
-        std::to_string(nSlider) + " click 400 173\n" + std::to_string(nSlider + 1500) + " click 593 447\n" +
+        std::to_string(nSlider) + " click 400 173\n" + std::to_string(nSlider + 1500) + " click 593 467\n" +
         Click(nSlider + 1500 + kNextMenuMs, 5) + Click(nSlider + 1500 + 2 * kNextMenuMs, 6));
     options.env["KOLVANE_ROOT"] = root.string();
     options.soundOut = "out.wav";
