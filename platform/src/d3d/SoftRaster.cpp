@@ -1,4 +1,5 @@
 #include "SoftRaster.h"
+#include "RasterBands.h"
 
 #include <algorithm>
 #include <array>
@@ -234,6 +235,20 @@ static inline bool CompareDepth(uint8_t func, uint32_t z, uint32_t stored)
     }
 }
 
+// The fog value (0 all fog .. 255 none) of a pixel under table fog, from its
+// z and 1/w: its eye depth taken back through the projection, linear between
+// the table's start and end.
+static inline int32_t TableFog(const RasterState& st, double z, double rhw)
+{
+    const float q = float(rhw);
+    float eye;
+    if (st.projZW != 0.0f && q != 0.0f) eye = (1.0f / q - st.projWW) / st.projZW;
+    else if (st.projZZ != 0.0f) eye = (float(z) - st.projWZ) / st.projZZ;
+    else eye = float(z);
+    const float f = LinearFog(eye, st.fogTableStart, st.fogTableEnd, st.fogTableEnd - st.fogTableStart);
+    return int32_t(f * 255.0f);
+}
+
 // ---- Texture sampling ---------------------------------------------------------------
 
 namespace {
@@ -357,7 +372,10 @@ struct PixelContext {
     uint8_t* pDepth;
     int32_t nDepthPitch;
     DepthLayout depth;
-    const uint8_t* pTargetEnd; // one past the last byte of the target's memory
+    // One past the last byte of the rows being drawn: full groups of eight
+    // may read, and write back unchanged, pixels past a span's end up to here
+    // (never into rows that another thread may be drawing).
+    const uint8_t* pTargetEnd;
     const uint8_t* pDepthEnd;
     Sampler tex[2];
     bool bTex0 = false, bTex1 = false;
@@ -521,6 +539,7 @@ static bool FastPathApplies(const PixelContext& ctx)
 {
     const RasterState& st = *ctx.pState;
     if (ctx.format != PixelFormat::R5G6B5 || st.bAlphaTest || st.bSpecular || ctx.bTex1) return false;
+    if (st.bFog && st.bTableFog) return false;
     if (st.bAlphaBlend && FastBlendKind(st) == 0) return false;
     if (ctx.pDepth && (st.zFunc != CmpLessEqual || ctx.depth.nBytes != 2)) return false;
     if (ctx.bTex0) {
@@ -1198,17 +1217,20 @@ struct Rasterizer::StateCache {
 };
 
 Rasterizer::Rasterizer() : m_pCache(std::make_unique<StateCache>()) {}
-Rasterizer::~Rasterizer() = default;
+Rasterizer::~Rasterizer() { Flush(); }
 
+// Held triangles keep the state and target they were drawn with.
 void Rasterizer::SetState(const RasterState& state)
 {
     m_state = state;
     m_pCache->bValid = false;
+    if (m_pPending) m_pPending->bStale = true;
 }
 
 void Rasterizer::SetTarget(const PixelBuffer& target, const PixelBuffer* pDepth)
 {
     m_pCache->bValid = false;
+    if (m_pPending) m_pPending->bStale = true;
     m_target = target;
     m_bHasDepth = false;
     if (pDepth) {
@@ -1277,7 +1299,8 @@ Rasterizer::StateCache& Rasterizer::Cache()
     c.nActive = 0;
     const bool bNeedAlpha = st.bAlphaBlend || st.bAlphaTest || FormatHasAlpha(m_target.format);
     for (int i = 0; i < 8; ++i) {
-        bool need = i < 3 || (i == 3 && bNeedAlpha) || (i >= 4 && i < 7 && st.bSpecular) || (i == 7 && st.bFog);
+        bool need = i < 3 || (i == 3 && bNeedAlpha) || (i >= 4 && i < 7 && st.bSpecular) ||
+                    (i == 7 && st.bFog && !st.bTableFog);
         if (need) c.active[c.nActive++] = i;
     }
     const bool bTex = bTextured && c.ctx.bTex0;
@@ -1589,6 +1612,9 @@ __attribute__((noinline)) void Rasterizer::GeneralTriangle(const ScreenVertex* p
     };
     const RasterState& st = m_state;
     Gradient gz = plane(pv[0]->z, pv[1]->z, pv[2]->z);
+    // Table fog: each pixel's own depth and 1/w.
+    const bool bTableFog = st.bFog && st.bTableFog;
+    const Gradient gq = bTableFog ? plane(pv[0]->rhw, pv[1]->rhw, pv[2]->rhw) : Gradient{0.0, 0.0, 0.0};
 
     // The colour values the state needs, and their planes (flat shading takes
     // the first vertex's colours).
@@ -1718,6 +1744,10 @@ __attribute__((noinline)) void Rasterizer::GeneralTriangle(const ScreenVertex* p
                 for (int32_t j = 0; j < len; ++j, ++x) {
                     in.r = Channel(acc[0]); in.g = Channel(acc[1]); in.b = Channel(acc[2]); in.a = Channel(acc[3]);
                     in.sr = Channel(acc[4]); in.sg = Channel(acc[5]); in.sb = Channel(acc[6]); in.fog = Channel(acc[7]);
+                    if (bTableFog) {
+                        const double px = double(x) + 0.5 - x0;
+                        in.fog = TableFog(st, gz.a0 + py * gz.dy + px * gz.dx, gq.a0 + py * gq.dy + px * gq.dx);
+                    }
                     in.z = DepthOfLayout(zAcc, zBias, ctx.depth);
                     in.u0 = tc[0]; in.v0 = tc[1]; in.u1 = tc[2]; in.v1 = tc[3];
                     if (bTex) ShadePixel<true>(ctx, x, y, in);
@@ -1737,18 +1767,37 @@ __attribute__((noinline)) void Rasterizer::GeneralTriangle(const ScreenVertex* p
 void Rasterizer::DrawTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2)
 {
     if (!Finite(v0) || !Finite(v1) || !Finite(v2)) return;
-    const StateCache& c = Cache();
-    if (!c.bClip) return;
+    if (!Cache().bClip) return;
+    if (ThreadCount() > 1) {
+        Hold(v0, v1, v2);
+        return;
+    }
     const ScreenVertex* pv[3] = {&v0, &v1, &v2};
+    DrawRows(pv, INT32_MIN, INT32_MAX);
+}
+
+void Rasterizer::DrawRows(const ScreenVertex* pv[3], int32_t top, int32_t bottom)
+{
+    StateCache& c = Cache();
+    if (!c.bClip) return;
+    Clip clip = c.clip;
+    clip.top = std::max(clip.top, top);
+    clip.bottom = std::min(clip.bottom, bottom);
+    if (clip.top >= clip.bottom) return;
+    PixelContext& ctx = c.ctx;
+    ctx.pTargetEnd = m_target.pBits + intptr_t(clip.bottom - 1) * m_target.nPitch + intptr_t(m_target.nWidth) * ctx.nBpp;
+    if (ctx.pDepth)
+        ctx.pDepthEnd = ctx.pDepth + intptr_t(clip.bottom - 1) * ctx.nDepthPitch +
+                        intptr_t(m_depth.nWidth) * ctx.depth.nBytes;
 #ifdef KV_HAVE_AVX2_ROWS
     if (c.bAvx2) {
-        if (m_state.pTexture[0]) Avx2Fill::Fill<true>(*this, pv, c.clip);
-        else Avx2Fill::Fill<false>(*this, pv, c.clip);
+        if (m_state.pTexture[0]) Avx2Fill::Fill<true>(*this, pv, clip);
+        else Avx2Fill::Fill<false>(*this, pv, clip);
         return;
     }
 #endif
-    if (m_state.pTexture[0]) FillTriangle<true>(pv, c.clip);
-    else FillTriangle<false>(pv, c.clip);
+    if (m_state.pTexture[0]) FillTriangle<true>(pv, clip);
+    else FillTriangle<false>(pv, clip);
 }
 
 static PixelIn LerpPixel(const ScreenVertex& a, const ScreenVertex& b, double t, const RasterState& st,
@@ -1766,6 +1815,7 @@ static PixelIn LerpPixel(const ScreenVertex& a, const ScreenVertex& b, double t,
     in.sg = Clamp255(int32_t(SatToInt64(flat ? c.sg : lerp(a.sg, b.sg), -1, 256)));
     in.sb = Clamp255(int32_t(SatToInt64(flat ? c.sb : lerp(a.sb, b.sb), -1, 256)));
     in.fog = Clamp255(int32_t(SatToInt64(lerp(a.fog, b.fog), -1, 256)));
+    if (st.bFog && st.bTableFog) in.fog = TableFog(st, lerp(a.z, b.z), lerp(a.rhw, b.rhw));
     in.z = DepthValue(lerp(a.z, b.z), st.nZBias, ctx.depth);
     double qa = (st.bPerspective && a.rhw > 0 && b.rhw > 0) ? a.rhw : 1.0;
     double qb = (st.bPerspective && a.rhw > 0 && b.rhw > 0) ? b.rhw : 1.0;
@@ -1783,6 +1833,7 @@ static PixelIn LerpPixel(const ScreenVertex& a, const ScreenVertex& b, double t,
 
 void Rasterizer::DrawLine(const ScreenVertex& v0, const ScreenVertex& v1)
 {
+    Flush();
     if (!Finite(v0) || !Finite(v1)) return;
     Clip clip;
     if (!EffectiveClip(&clip)) return;
@@ -1815,6 +1866,7 @@ void Rasterizer::DrawLine(const ScreenVertex& v0, const ScreenVertex& v1)
 
 void Rasterizer::DrawPoint(const ScreenVertex& v)
 {
+    Flush();
     if (!Finite(v)) return;
     Clip clip;
     if (!EffectiveClip(&clip)) return;
@@ -1829,7 +1881,6 @@ void Rasterizer::DrawPoint(const ScreenVertex& v)
 }
 
 // n 16-bit values, sixteen bytes at a time.
-// n 16-bit values, sixteen bytes at a time.
 static void Fill16(uint16_t* p, int32_t n, uint16_t value)
 {
     const __m128i v = _mm_set1_epi16(int16_t(value));
@@ -1840,6 +1891,7 @@ static void Fill16(uint16_t* p, int32_t n, uint16_t value)
 
 void Rasterizer::ClearTarget(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t argb)
 {
+    Flush();
     if (!TargetUsable()) return;
     left = std::max(left, 0);
     top = std::max(top, 0);
@@ -1859,6 +1911,7 @@ void Rasterizer::ClearTarget(int32_t left, int32_t top, int32_t right, int32_t b
 
 void Rasterizer::ClearDepth(int32_t left, int32_t top, int32_t right, int32_t bottom, float z)
 {
+    Flush();
     if (!m_bHasDepth) return;
     left = std::max(left, 0);
     top = std::max(top, 0);

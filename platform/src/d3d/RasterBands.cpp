@@ -1,0 +1,273 @@
+// Drawing on several threads: triangles are held back with the state they
+// were drawn in, and when their pixels are needed every thread takes bands of
+// the target's rows in turn and draws, in order, the held triangles that reach
+// its band. A pixel lies in one band only and sees the same triangles in the
+// same order as on one thread, and a triangle's pixels do not depend on the
+// rows it is cut to, so the picture is the same for every thread count.
+#include "RasterBands.h"
+
+#include "win/ddlayer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <xmmintrin.h>
+
+namespace kvd3d {
+
+namespace {
+
+std::atomic<int> g_nRenderThreads{1};
+
+// Rasterisers holding triangles back.
+std::mutex g_heldLock;
+std::vector<Rasterizer*> g_held;
+
+// Threads that wait for work: slot 0 of a run is the caller, the others are
+// the pool's. They spin a little between runs (a frame's draws follow each
+// other closely) and then sleep.
+class BandPool {
+public:
+    static BandPool& Get()
+    {
+        static BandPool s_pool;
+        return s_pool;
+    }
+
+    // fn(slot) for the slots 0 .. nSlots - 1, all at once; returns when all are done.
+    void Run(int nSlots, const std::function<void(int)>& fn)
+    {
+        std::lock_guard<std::mutex> run(m_runLock);
+        while (int(m_threads.size()) < nSlots - 1) {
+            // A new thread waits for the next run, not the last.
+            const int slot = int(m_threads.size()) + 1;
+            const uint64_t seen = m_nGeneration.load(std::memory_order_relaxed);
+            m_threads.emplace_back([this, slot, seen] { Work(slot, seen); });
+        }
+        m_pJob = &fn;
+        m_nSlots = nSlots;
+        m_nBusy.store(int(m_threads.size()), std::memory_order_relaxed);
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_nGeneration.fetch_add(1, std::memory_order_release);
+        }
+        m_wake.notify_all();
+        fn(0);
+        while (m_nBusy.load(std::memory_order_acquire) != 0) _mm_pause();
+        m_pJob = nullptr;
+    }
+
+private:
+    ~BandPool()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_bStop = true;
+            m_nGeneration.fetch_add(1, std::memory_order_release);
+        }
+        m_wake.notify_all();
+        for (std::thread& t : m_threads) t.join();
+    }
+
+    void Work(int slot, uint64_t seen)
+    {
+        for (;;) {
+            uint64_t g = m_nGeneration.load(std::memory_order_acquire);
+            for (int spin = 0; g == seen && spin < 20000; ++spin) {
+                _mm_pause();
+                g = m_nGeneration.load(std::memory_order_acquire);
+            }
+            if (g == seen) {
+                std::unique_lock<std::mutex> lock(m_lock);
+                m_wake.wait(lock, [&] { return m_nGeneration.load(std::memory_order_acquire) != seen; });
+                g = m_nGeneration.load(std::memory_order_acquire);
+            }
+            seen = g;
+            if (m_bStop) return;
+            if (slot < m_nSlots) (*m_pJob)(slot);
+            m_nBusy.fetch_sub(1, std::memory_order_release);
+        }
+    }
+
+    std::mutex m_runLock;  // one run at a time
+    std::mutex m_lock;     // the sleepers' side of m_wake
+    std::condition_variable m_wake;
+    std::vector<std::thread> m_threads;
+    std::atomic<uint64_t> m_nGeneration{0};
+    std::atomic<int> m_nBusy{0};
+    const std::function<void(int)>* m_pJob = nullptr;
+    int m_nSlots = 0;
+    bool m_bStop = false;
+};
+
+void FinishForSurfaces() { FinishDrawing(); }
+
+} // namespace
+
+void SetRenderThreads(int nThreads)
+{
+    FinishDrawing();
+    g_nRenderThreads.store(std::clamp(nThreads, 0, 256), std::memory_order_relaxed);
+    // Surfaces wait for held triangles before their memory is touched.
+    KvSetDrawingFinisher(&FinishForSurfaces);
+}
+
+int RenderThreads()
+{
+    const int n = g_nRenderThreads.load(std::memory_order_relaxed);
+    if (n > 0) return n;
+    static const int s_nCores = int(std::max(1u, std::min(256u, std::thread::hardware_concurrency())));
+    return s_nCores;
+}
+
+void FinishDrawing()
+{
+    for (;;) {
+        Rasterizer* p = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(g_heldLock);
+            if (g_held.empty()) return;
+            p = g_held.back();
+        }
+        p->Flush(); // takes it off the list
+    }
+}
+
+void Rasterizer::SetThreads(int nThreads)
+{
+    Flush();
+    m_nThreads = std::clamp(nThreads, 0, 256);
+    if (m_nThreads > 1) KvSetDrawingFinisher(&FinishForSurfaces);
+}
+
+int Rasterizer::ThreadCount() const { return m_nThreads > 0 ? m_nThreads : RenderThreads(); }
+
+void Rasterizer::Hold(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2)
+{
+    if (!m_pPending) m_pPending = std::make_unique<Pending>();
+    Pending& p = *m_pPending;
+    if (p.triangles.empty()) {
+        p.nBatches = 0;
+        p.bStale = true;
+        std::lock_guard<std::mutex> lock(g_heldLock);
+        g_held.push_back(this);
+    }
+    if (p.bStale) {
+        if (p.nBatches == p.batches.size()) p.batches.push_back(std::make_unique<Pending::Batch>());
+        Pending::Batch& b = *p.batches[p.nBatches++];
+        b.state = m_state;
+        for (int i = 0; i < 2; ++i) {
+            if (!m_state.pTexture[i]) continue;
+            b.tex[i] = *m_state.pTexture[i];
+            if (b.tex[i].pPalette) {
+                std::copy_n(b.tex[i].pPalette, 256, b.palette[i]);
+                b.tex[i].pPalette = b.palette[i];
+            }
+            b.state.pTexture[i] = &b.tex[i];
+        }
+        b.target = m_target;
+        b.bDepth = m_bHasDepth;
+        b.depth = m_depth;
+        p.bStale = false;
+    }
+    Pending::Triangle t;
+    const ScreenVertex* pv[3] = {&v0, &v1, &v2};
+    for (int i = 0; i < 3; ++i) {
+        if (m_pArray && pv[i] >= m_pArray && pv[i] < m_pArray + m_nArray) {
+            if (!p.bArrayKept) {
+                p.nArrayAt = uint32_t(p.vertices.size());
+                p.vertices.insert(p.vertices.end(), m_pArray, m_pArray + m_nArray);
+                p.bArrayKept = true;
+            }
+            t.v[i] = p.nArrayAt + uint32_t(pv[i] - m_pArray);
+        } else {
+            t.v[i] = uint32_t(p.vertices.size());
+            p.vertices.push_back(*pv[i]);
+        }
+    }
+    t.nBatch = uint32_t(p.nBatches - 1);
+    // Rows from the vertices' heights with a row to spare each way (they are
+    // finite and within kMaxScreenCoord).
+    const float yMin = std::min(v0.y, std::min(v1.y, v2.y)), yMax = std::max(v0.y, std::max(v1.y, v2.y));
+    t.top = int32_t(yMin) - 2;
+    t.bottom = int32_t(yMax) + 2;
+    p.triangles.push_back(t);
+}
+
+void Rasterizer::Flush()
+{
+    if (!m_pPending || m_pPending->triangles.empty()) return;
+    Pending& p = *m_pPending;
+    {
+        std::lock_guard<std::mutex> lock(g_heldLock);
+        g_held.erase(std::remove(g_held.begin(), g_held.end(), this), g_held.end());
+    }
+    int32_t rows = 1;
+    for (size_t i = 0; i < p.nBatches; ++i) rows = std::max(rows, p.batches[i]->target.nHeight);
+    const int nSlots = std::max(1, ThreadCount());
+    const int32_t nBands = std::max(1, std::min(rows, nSlots * 4));
+    const int32_t bandRows = (rows + nBands - 1) / nBands;
+    if (int32_t(p.bands.size()) < nBands) p.bands.resize(size_t(nBands));
+    for (int32_t i = 0; i < nBands; ++i) p.bands[size_t(i)].clear();
+    for (uint32_t k = 0; k < uint32_t(p.triangles.size()); ++k) {
+        const Pending::Triangle& t = p.triangles[k];
+        const int32_t b0 = std::max(t.top, 0) / bandRows;
+        const int32_t b1 = std::min(std::max(t.bottom, 0), rows - 1) / bandRows;
+        for (int32_t b = b0; b <= b1 && b < nBands; ++b) p.bands[size_t(b)].push_back(k);
+    }
+    while (int(p.helpers.size()) < nSlots) {
+        p.helpers.push_back(std::make_unique<Rasterizer>());
+        p.helpers.back()->m_nThreads = 1;
+    }
+    // Every thread rounds as the caller does.
+    const uint32_t csr = _mm_getcsr();
+    std::atomic<int32_t> nextBand{0};
+    const std::function<void(int)> job = [&](int slot) {
+        const uint32_t saved = _mm_getcsr();
+        _mm_setcsr(csr);
+        Rasterizer& r = *p.helpers[size_t(slot)];
+        for (;;) {
+            const int32_t band = nextBand.fetch_add(1, std::memory_order_relaxed);
+            if (band >= nBands) break;
+            const int32_t top = band * bandRows, bottom = top + bandRows;
+            uint32_t nBatch = UINT32_MAX;
+            for (uint32_t k : p.bands[size_t(band)]) {
+                const Pending::Triangle& t = p.triangles[k];
+                if (t.nBatch != nBatch) {
+                    nBatch = t.nBatch;
+                    const Pending::Batch& b = *p.batches[nBatch];
+                    r.SetTarget(b.target, b.bDepth ? &b.depth : nullptr);
+                    r.SetState(b.state);
+                }
+                const ScreenVertex* pv[3] = {&p.vertices[t.v[0]], &p.vertices[t.v[1]], &p.vertices[t.v[2]]};
+                r.DrawRows(pv, top, bottom);
+            }
+        }
+        _mm_setcsr(saved);
+    };
+    if (nSlots == 1) job(0);
+    else BandPool::Get().Run(nSlots, job);
+    for (const std::unique_ptr<Rasterizer>& h : p.helpers) {
+        m_nPixelsWritten += h->m_nPixelsWritten;
+        h->m_nPixelsWritten = 0;
+    }
+    p.triangles.clear();
+    p.vertices.clear();
+    p.bArrayKept = false;
+    p.nBatches = 0;
+    p.bStale = true;
+}
+
+void Rasterizer::SetVertexArray(const ScreenVertex* pVertices, uint32_t nVertices)
+{
+    m_pArray = pVertices;
+    m_nArray = pVertices ? nVertices : 0;
+    if (m_pPending) m_pPending->bArrayKept = false; // its contents may be new
+}
+
+} // namespace kvd3d
