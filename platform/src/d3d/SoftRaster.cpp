@@ -689,6 +689,7 @@ struct FastTriangle {
     int32_t yStart = 0, yMid = 0, yEnd = 0;
     int64_t xm = 0, ym = 0, xb = 0, yb = 0; // the middle and bottom vertices, 1/16 pixel
     int32_t clipLeft = 0, clipRight = 0;
+    int32_t nOnePixel = -1; // the column of the one pixel the triangle covers (-1: rows as usual)
     double x0 = 0, y0 = 0;
     // Colour planes in pairs of double lanes: (r, g), (b, alpha when blending
     // by source alpha, else fog) and (fog, fog) when both are needed.
@@ -1001,6 +1002,39 @@ __attribute__((always_inline)) static inline void FastRowsBody(PixelContext& ctx
         v[0] = _mm_cvttsd_si64(fv);
         v[1] = _mm_cvttsd_si64(_mm_unpackhi_pd(fv, fv));
     };
+    // A row's values at its first pixel, from the planes.
+    auto values = [&](Row& r, int32_t row, int64_t xl, int32_t n) __attribute__((always_inline)) {
+        r.y = row;
+        r.xl = int32_t(xl);
+        r.n = n;
+        const double py = double(row) + 0.5 - t.y0;
+        const double pxFirst = double(xl) + 0.5 - t.x0;
+        const __m128d vpy = _mm_set1_pd(py), vpx = _mm_set1_pd(pxFirst);
+        auto pair = [&](int j) __attribute__((always_inline)) {
+            __m128d val = _mm_add_pd(_mm_add_pd(t.cA0[j], _mm_mul_pd(vpy, t.cDy[j])), _mm_mul_pd(vpx, t.cDx[j]));
+            val = _mm_min_pd(_mm_max_pd(_mm_mul_pd(val, cScale), cLo), cHi); // max: NaN gives the low end
+            return _mm_cvttpd_epi32(val);
+        };
+        const __m128i p0 = pair(0), p1 = pair(1);
+        r.ar = uint32_t(_mm_cvtsi128_si32(p0));
+        r.ag = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(p0, 4)));
+        r.ab = uint32_t(_mm_cvtsi128_si32(p1));
+        const uint32_t ax = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(p1, 4)));
+        r.aa = kBlend == 1 ? ax : 0;
+        r.af = 0;
+        if constexpr (kFog) r.af = kBlend == 1 ? uint32_t(_mm_cvtsi128_si32(pair(2))) : ax;
+        const double za = t.gz.a0 + py * t.gz.dy + pxFirst * t.gz.dx;
+        r.zAcc = SatToInt64(za * t.zScale + t.zHalf, -kZLimit, kZLimit);
+        r.vpx = vpx;
+        if (kTex) {
+            const double tw = t.gw.a0 + py * t.gw.dy;
+            const __m128d tuv = _mm_add_pd(tA0, _mm_mul_pd(vpy, tDy));
+            r.vtw = _mm_set1_pd(tw);
+            r.vtu = _mm_unpacklo_pd(tuv, tuv);
+            r.vtv = _mm_unpackhi_pd(tuv, tuv);
+            exact2(r, 0, n - 1 < 8 ? n - 1 : 8, r.pu, r.pv);
+        }
+    };
     // The next row with pixels; false when none is left.
     auto setUp = [&](Row& r) __attribute__((always_inline)) {
         while (y < t.yEnd) {
@@ -1016,37 +1050,7 @@ __attribute__((always_inline)) static inline void FastRowsBody(PixelContext& ctx
             if (xl < t.clipLeft) xl = t.clipLeft;
             if (xr > t.clipRight) xr = t.clipRight;
             if (xl >= xr) continue;
-            const int32_t n = int32_t(xr - xl);
-            r.y = row;
-            r.xl = int32_t(xl);
-            r.n = n;
-            const double py = double(row) + 0.5 - t.y0;
-            const double pxFirst = double(xl) + 0.5 - t.x0;
-            const __m128d vpy = _mm_set1_pd(py), vpx = _mm_set1_pd(pxFirst);
-            auto pair = [&](int j) __attribute__((always_inline)) {
-                __m128d val = _mm_add_pd(_mm_add_pd(t.cA0[j], _mm_mul_pd(vpy, t.cDy[j])), _mm_mul_pd(vpx, t.cDx[j]));
-                val = _mm_min_pd(_mm_max_pd(_mm_mul_pd(val, cScale), cLo), cHi); // max: NaN gives the low end
-                return _mm_cvttpd_epi32(val);
-            };
-            const __m128i p0 = pair(0), p1 = pair(1);
-            r.ar = uint32_t(_mm_cvtsi128_si32(p0));
-            r.ag = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(p0, 4)));
-            r.ab = uint32_t(_mm_cvtsi128_si32(p1));
-            const uint32_t ax = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(p1, 4)));
-            r.aa = kBlend == 1 ? ax : 0;
-            r.af = 0;
-            if constexpr (kFog) r.af = kBlend == 1 ? uint32_t(_mm_cvtsi128_si32(pair(2))) : ax;
-            const double za = t.gz.a0 + py * t.gz.dy + pxFirst * t.gz.dx;
-            r.zAcc = SatToInt64(za * t.zScale + t.zHalf, -kZLimit, kZLimit);
-            r.vpx = vpx;
-            if (kTex) {
-                const double tw = t.gw.a0 + py * t.gw.dy;
-                const __m128d tuv = _mm_add_pd(tA0, _mm_mul_pd(vpy, tDy));
-                r.vtw = _mm_set1_pd(tw);
-                r.vtu = _mm_unpacklo_pd(tuv, tuv);
-                r.vtv = _mm_unpackhi_pd(tuv, tuv);
-                exact2(r, 0, n - 1 < 8 ? n - 1 : 8, r.pu, r.pv);
-            }
+            values(r, row, xl, int32_t(xr - xl));
             return true;
         }
         return false;
@@ -1109,6 +1113,15 @@ __attribute__((always_inline)) static inline void FastRowsBody(PixelContext& ctx
                                 : nullptr,
                          r.n, r.ar, r.ag, r.ab, r.aa, r.af, r.zAcc, kTex ? r.pu[0] : 0, kTex ? r.pv[0] : 0, du, dv};
     };
+    if (t.nOnePixel >= 0) {
+        Row r;
+        values(r, t.yStart, t.nOnePixel, 1);
+        draw(r);
+        alignas(16) uint32_t parts[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(parts), count);
+        *ctx.pCounter += uint64_t(parts[0]) + parts[1] + parts[2] + parts[3];
+        return;
+    }
     // Rows set up and not yet drawn: rows[head & 3] .. rows[(tail - 1) & 3].
     // Each row is set up two rows ahead of its drawing, so that the long
     // chains of arithmetic overlap the drawing of the rows before.
@@ -1351,6 +1364,7 @@ struct Rasterizer::Snapped {
     int t, m, b;        // the top, middle and bottom vertex
     int32_t yStart, yMid, yEnd;
     bool bLongLeft;     // the long edge (top to bottom) is the left one
+    int32_t nOnePixel;  // the column of the one pixel covered, when one pixel centre at most can be (else -1)
 };
 
 template <bool Textured, bool kFogOnly>
@@ -1383,10 +1397,13 @@ __attribute__((always_inline)) inline void Rasterizer::FastSetUp(const ScreenVer
     }
     const RasterState& st = m_state;
     FastTriangle& ft = cache.ft;
-    ft.eLong.Init(X[t], Y[t], X[b], Y[b], yStart);
-    ft.bUpper = yStart < yMid;
-    if (ft.bUpper) ft.eShort.Init(X[t], Y[t], X[m], Y[m], yStart);
-    else ft.eShort.Init(X[m], Y[m], X[b], Y[b], yStart);
+    ft.nOnePixel = sn.nOnePixel;
+    if (sn.nOnePixel < 0) { // a single pixel needs no edges walked
+        ft.eLong.Init(X[t], Y[t], X[b], Y[b], yStart);
+        ft.bUpper = yStart < yMid;
+        if (ft.bUpper) ft.eShort.Init(X[t], Y[t], X[m], Y[m], yStart);
+        else ft.eShort.Init(X[m], Y[m], X[b], Y[b], yStart);
+    }
     ft.bLongLeft = sn.bLongLeft;
     ft.yStart = yStart;
     ft.yMid = yMid;
@@ -1576,6 +1593,29 @@ __attribute__((always_inline)) inline void Rasterizer::FillTriangleBody(const Sc
     // when (X[b] - X[t]) (Y[m] - Y[t]) - (X[m] - X[t]) (Y[b] - Y[t]) < 0, which
     // is minus the area times the sign of the permutation.
     sn.bLongLeft = bOdd ? sn.area2 < 0 : sn.area2 > 0;
+
+    // Most small triangles have one pixel centre at most between their
+    // vertices: a row of them, and a column (the first centre at or right of
+    // the leftmost vertex, before the first at or right of the rightmost).
+    // Whether it is covered follows from the edges' sides of it, exactly as
+    // the edge walk decides (at or right of the left edge, left of the
+    // right); not covered, there is nothing to draw.
+    sn.nOnePixel = -1;
+    if (sn.yEnd - sn.yStart == 1 && !m_state.bForceGeneric) {
+        const int64_t xMin = std::min(X[0], std::min(X[1], X[2])), xMax = std::max(X[0], std::max(X[1], X[2]));
+        const int64_t cMin = std::max<int64_t>((xMin + 7) >> 4, clip.left);
+        const int64_t cMax = std::min<int64_t>((xMax + 7) >> 4, clip.right);
+        if (cMax - cMin == 1) {
+            const int64_t cx = cMin * 16 + 8, cy = int64_t(sn.yStart) * 16 + 8;
+            // >= 0: the centre lies at or right of the edge from vertex i down to j.
+            auto side = [&](int i, int j) { return (cx - X[i]) * (Y[j] - Y[i]) - (cy - Y[i]) * (X[j] - X[i]); };
+            const int64_t sLong = side(t, b);
+            const int64_t sShort = sn.yStart < sn.yMid ? side(t, m) : side(m, b);
+            const bool bCovered = sn.bLongLeft ? (sLong >= 0 && sShort < 0) : (sShort >= 0 && sLong < 0);
+            if (!bCovered) return;
+            sn.nOnePixel = int32_t(cMin);
+        }
+    }
 
     if (m_pCache->bFast) {
         if (m_pCache->bFastFog && !m_pCache->bFastAlpha) FastSetUp<Textured, true>(pv, sn, clip);
