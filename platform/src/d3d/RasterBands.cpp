@@ -30,13 +30,14 @@ std::vector<Rasterizer*> g_held;
 
 // Threads that wait for work: slot 0 of a run is the caller, the others are
 // the pool's. They spin a little between runs (a frame's draws follow each
-// other closely) and then sleep.
+// other closely) and then sleep. The pool lives until the process ends, so
+// that held triangles can still be drawn while statics are destroyed.
 class BandPool {
 public:
     static BandPool& Get()
     {
-        static BandPool s_pool;
-        return s_pool;
+        static BandPool* s_pPool = new BandPool;
+        return *s_pPool;
     }
 
     // fn(slot) for the slots 0 .. nSlots - 1, all at once; returns when all are done.
@@ -63,17 +64,6 @@ public:
     }
 
 private:
-    ~BandPool()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_lock);
-            m_bStop = true;
-            m_nGeneration.fetch_add(1, std::memory_order_release);
-        }
-        m_wake.notify_all();
-        for (std::thread& t : m_threads) t.join();
-    }
-
     void Work(int slot, uint64_t seen)
     {
         for (;;) {
@@ -88,7 +78,6 @@ private:
                 g = m_nGeneration.load(std::memory_order_acquire);
             }
             seen = g;
-            if (m_bStop) return;
             if (slot < m_nSlots) (*m_pJob)(slot);
             m_nBusy.fetch_sub(1, std::memory_order_release);
         }
@@ -102,10 +91,23 @@ private:
     std::atomic<int> m_nBusy{0};
     const std::function<void(int)>* m_pJob = nullptr;
     int m_nSlots = 0;
-    bool m_bStop = false;
 };
 
 void FinishForSurfaces() { FinishDrawing(); }
+
+bool SamePixels(const PixelBuffer& a, const PixelBuffer& b)
+{
+    return a.pBits == b.pBits && a.nPitch == b.nPitch && a.nWidth == b.nWidth && a.nHeight == b.nHeight &&
+           a.format == b.format;
+}
+
+bool SameTexture(const TextureView& a, const TextureView& b)
+{
+    if (!SamePixels(a.pixels, b.pixels) || a.bColorKey != b.bColorKey || a.dwKeyLow != b.dwKeyLow ||
+        a.dwKeyHigh != b.dwKeyHigh || (a.pPalette == nullptr) != (b.pPalette == nullptr))
+        return false;
+    return !a.pPalette || std::equal(a.pPalette, a.pPalette + 256, b.pPalette);
+}
 
 } // namespace
 
@@ -136,6 +138,18 @@ void FinishDrawing()
         }
         p->Flush(); // takes it off the list
     }
+}
+
+// Whether two batches draw alike: the same state, textures and target.
+bool Rasterizer::Pending::SameDrawing(const Batch& a, const Batch& b)
+{
+    RasterState sa = a.state, sb = b.state;
+    for (int i = 0; i < 2; ++i) {
+        if ((sa.pTexture[i] == nullptr) != (sb.pTexture[i] == nullptr)) return false;
+        if (sa.pTexture[i] && !SameTexture(a.tex[i], b.tex[i])) return false;
+        sa.pTexture[i] = sb.pTexture[i] = nullptr;
+    }
+    return sa == sb && SamePixels(a.target, b.target) && a.bDepth == b.bDepth && (!a.bDepth || SamePixels(a.depth, b.depth));
 }
 
 void Rasterizer::SetThreads(int nThreads)
@@ -173,6 +187,8 @@ void Rasterizer::Hold(const ScreenVertex& v0, const ScreenVertex& v1, const Scre
         b.target = m_target;
         b.bDepth = m_bHasDepth;
         b.depth = m_depth;
+        // Draws in a row mostly share their state: one batch serves them.
+        if (p.nBatches > 1 && Pending::SameDrawing(*p.batches[p.nBatches - 2], b)) --p.nBatches;
         p.bStale = false;
     }
     Pending::Triangle t;

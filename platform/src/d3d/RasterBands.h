@@ -17,6 +17,8 @@ struct Rasterizer::Pending {
         PixelBuffer target, depth;
         bool bDepth = false;
     };
+    // Whether two batches draw alike: the same state, textures and target.
+    static bool SameDrawing(const Batch& a, const Batch& b);
     struct Triangle {
         uint32_t v[3];       // in vertices
         uint32_t nBatch;

@@ -112,6 +112,8 @@ struct RasterState {
     bool bPlainSimd = false;     // tests: the specialised code without AVX2 even where the processor has it
     // Scissor in pixels, [left, right) x [top, bottom); clipped to the target too.
     int32_t clipLeft = 0, clipTop = 0, clipRight = 1 << 30, clipBottom = 1 << 30;
+
+    bool operator==(const RasterState&) const = default;
 };
 
 // A vertex in screen space. Colours are 0..255 per channel, fog 0 (all fog)
