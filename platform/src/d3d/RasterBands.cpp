@@ -165,7 +165,24 @@ void Rasterizer::Hold(const ScreenVertex& v0, const ScreenVertex& v1, const Scre
 {
     if (!m_pPending) m_pPending = std::make_unique<Pending>();
     Pending& p = *m_pPending;
+    if (p.bStale && !p.triangles.empty()) {
+        // A texture that held triangles draw into, or a target that they
+        // read: those are drawn first (the bands of one surface are not those
+        // of the other).
+        bool bShared = false;
+        for (size_t i = 0; i < p.nBatches && !bShared; ++i) {
+            const Pending::Batch& b = *p.batches[i];
+            for (int k = 0; k < 2; ++k) {
+                if (m_state.pTexture[k] && m_state.pTexture[k]->pixels.pBits == b.target.pBits) bShared = true;
+                if (b.state.pTexture[k] && b.tex[k].pixels.pBits == m_target.pBits) bShared = true;
+            }
+        }
+        if (bShared) Flush();
+    }
     if (p.triangles.empty()) {
+        // One rasteriser holds triangles at a time: what others hold comes
+        // first (they may draw into this target or its textures).
+        FinishDrawing();
         p.nBatches = 0;
         p.bStale = true;
         std::lock_guard<std::mutex> lock(g_heldLock);
