@@ -47,15 +47,16 @@ public:
         while (int(m_threads.size()) < nSlots - 1) {
             // A new thread waits for the next run, not the last.
             const int slot = int(m_threads.size()) + 1;
-            const uint64_t seen = m_nGeneration.load(std::memory_order_relaxed);
+            const uint64_t seen = m_nRun.load(std::memory_order_relaxed);
             m_threads.emplace_back([this, slot, seen] { Work(slot, seen); });
         }
         m_pJob = &fn;
-        m_nSlots = nSlots;
-        m_nBusy.store(int(m_threads.size()), std::memory_order_relaxed);
+        m_nBusy.store(nSlots - 1, std::memory_order_relaxed);
         {
+            // The run's number and its slot count in one word, read at once.
             std::lock_guard<std::mutex> lock(m_lock);
-            m_nGeneration.fetch_add(1, std::memory_order_release);
+            const uint64_t next = ((m_nRun.load(std::memory_order_relaxed) >> 16) + 1) << 16;
+            m_nRun.store(next | uint64_t(nSlots), std::memory_order_release);
         }
         m_wake.notify_all();
         fn(0);
@@ -67,19 +68,21 @@ private:
     void Work(int slot, uint64_t seen)
     {
         for (;;) {
-            uint64_t g = m_nGeneration.load(std::memory_order_acquire);
+            uint64_t g = m_nRun.load(std::memory_order_acquire);
             for (int spin = 0; g == seen && spin < 20000; ++spin) {
                 _mm_pause();
-                g = m_nGeneration.load(std::memory_order_acquire);
+                g = m_nRun.load(std::memory_order_acquire);
             }
             if (g == seen) {
                 std::unique_lock<std::mutex> lock(m_lock);
-                m_wake.wait(lock, [&] { return m_nGeneration.load(std::memory_order_acquire) != seen; });
-                g = m_nGeneration.load(std::memory_order_acquire);
+                m_wake.wait(lock, [&] { return m_nRun.load(std::memory_order_acquire) != seen; });
+                g = m_nRun.load(std::memory_order_acquire);
             }
             seen = g;
-            if (slot < m_nSlots) (*m_pJob)(slot);
-            m_nBusy.fetch_sub(1, std::memory_order_release);
+            if (slot < int(g & 0xFFFF)) {
+                (*m_pJob)(slot);
+                m_nBusy.fetch_sub(1, std::memory_order_release);
+            }
         }
     }
 
@@ -87,10 +90,9 @@ private:
     std::mutex m_lock;     // the sleepers' side of m_wake
     std::condition_variable m_wake;
     std::vector<std::thread> m_threads;
-    std::atomic<uint64_t> m_nGeneration{0};
-    std::atomic<int> m_nBusy{0};
+    std::atomic<uint64_t> m_nRun{0}; // the run's number << 16 | its slot count
+    std::atomic<int> m_nBusy{0};      // pool threads of the run still working
     const std::function<void(int)>* m_pJob = nullptr;
-    int m_nSlots = 0;
 };
 
 void FinishForSurfaces() { FinishDrawing(); }
@@ -253,7 +255,12 @@ void Rasterizer::Flush()
         const int32_t b1 = std::min(std::max(t.bottom, 0), rows - 1) / bandRows;
         for (int32_t b = b0; b <= b1 && b < nBands; ++b) p.bands[size_t(b)].push_back(k);
     }
-    while (int(p.helpers.size()) < nSlots) {
+    // No more threads than bands with triangles, nor than the triangles
+    // keep busy (a few dozen each at least).
+    int32_t nBusyBands = 0;
+    for (int32_t i = 0; i < nBands; ++i) nBusyBands += p.bands[size_t(i)].empty() ? 0 : 1;
+    const int nUsed = std::max(1, std::min({nSlots, int(nBusyBands), int(p.triangles.size() / 32)}));
+    while (int(p.helpers.size()) < nUsed) {
         p.helpers.push_back(std::make_unique<Rasterizer>());
         p.helpers.back()->m_nThreads = 1;
     }
@@ -283,8 +290,8 @@ void Rasterizer::Flush()
         }
         _mm_setcsr(saved);
     };
-    if (nSlots == 1) job(0);
-    else BandPool::Get().Run(nSlots, job);
+    if (nUsed == 1) job(0);
+    else BandPool::Get().Run(nUsed, job);
     for (const std::unique_ptr<Rasterizer>& h : p.helpers) {
         m_nPixelsWritten += h->m_nPixelsWritten;
         h->m_nPixelsWritten = 0;
