@@ -264,34 +264,42 @@ void Rasterizer::Flush()
         p.helpers.push_back(std::make_unique<Rasterizer>());
         p.helpers.back()->m_nThreads = 1;
     }
-    // Every thread rounds as the caller does.
-    const uint32_t csr = _mm_getcsr();
-    std::atomic<int32_t> nextBand{0};
-    const std::function<void(int)> job = [&](int slot) {
-        const uint32_t saved = _mm_getcsr();
-        _mm_setcsr(csr);
-        Rasterizer& r = *p.helpers[size_t(slot)];
-        for (;;) {
-            const int32_t band = nextBand.fetch_add(1, std::memory_order_relaxed);
-            if (band >= nBands) break;
-            const int32_t top = band * bandRows, bottom = top + bandRows;
-            uint32_t nBatch = UINT32_MAX;
-            for (uint32_t k : p.bands[size_t(band)]) {
-                const Pending::Triangle& t = p.triangles[k];
-                if (t.nBatch != nBatch) {
-                    nBatch = t.nBatch;
-                    const Pending::Batch& b = *p.batches[nBatch];
-                    r.SetTarget(b.target, b.bDepth ? &b.depth : nullptr);
-                    r.SetState(b.state);
-                }
-                const ScreenVertex* pv[3] = {&p.vertices[t.v[0]], &p.vertices[t.v[1]], &p.vertices[t.v[2]]};
-                r.DrawRows(pv, top, bottom);
-            }
+    // Triangle k within rows [top, bottom), switching r to its batch's state
+    // and target when they change.
+    auto draw = [&p](Rasterizer& r, uint32_t k, uint32_t& nBatch, int32_t top, int32_t bottom) {
+        const Pending::Triangle& t = p.triangles[k];
+        if (t.nBatch != nBatch) {
+            nBatch = t.nBatch;
+            const Pending::Batch& b = *p.batches[nBatch];
+            r.SetTarget(b.target, b.bDepth ? &b.depth : nullptr);
+            r.SetState(b.state);
         }
-        _mm_setcsr(saved);
+        const ScreenVertex* pv[3] = {&p.vertices[t.v[0]], &p.vertices[t.v[1]], &p.vertices[t.v[2]]};
+        r.DrawRows(pv, top, bottom);
     };
-    if (nUsed == 1) job(0);
-    else BandPool::Get().Run(nUsed, job);
+    if (nUsed == 1) {
+        // One thread: every triangle once, whole.
+        uint32_t nBatch = UINT32_MAX;
+        for (uint32_t k = 0; k < uint32_t(p.triangles.size()); ++k)
+            draw(*p.helpers[0], k, nBatch, INT32_MIN, INT32_MAX);
+    } else {
+        // Every thread rounds as the caller does.
+        const uint32_t csr = _mm_getcsr();
+        std::atomic<int32_t> nextBand{0};
+        const std::function<void(int)> job = [&](int slot) {
+            const uint32_t saved = _mm_getcsr();
+            _mm_setcsr(csr);
+            Rasterizer& r = *p.helpers[size_t(slot)];
+            for (;;) {
+                const int32_t band = nextBand.fetch_add(1, std::memory_order_relaxed);
+                if (band >= nBands) break;
+                uint32_t nBatch = UINT32_MAX;
+                for (uint32_t k : p.bands[size_t(band)]) draw(r, k, nBatch, band * bandRows, (band + 1) * bandRows);
+            }
+            _mm_setcsr(saved);
+        };
+        BandPool::Get().Run(nUsed, job);
+    }
     for (const std::unique_ptr<Rasterizer>& h : p.helpers) {
         m_nPixelsWritten += h->m_nPixelsWritten;
         h->m_nPixelsWritten = 0;
