@@ -1,6 +1,8 @@
 #include "win/platform.h"
 #include "LayerInternal.h"
+#include "d3d/SoftRaster.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -36,6 +38,23 @@ bool ParseStep(const std::string& text, uint32_t* pStep)
     }
     if (value == 0 || value > 100000) return false;
     *pStep = value;
+    return true;
+}
+
+bool ApplyRenderThreads(const std::string& value, PlatformOptions* pOptions, std::string* pError)
+{
+    uint32_t n = 0;
+    bool ok = !value.empty() && value.size() <= 3;
+    for (char c : value) ok = ok && c >= '0' && c <= '9';
+    if (ok) {
+        for (char c : value) n = n * 10 + uint32_t(c - '0');
+        ok = n <= 256;
+    }
+    if (!ok) {
+        *pError = "--render-threads takes a count from 0 (one per core) to 256, not \"" + value + "\"";
+        return false;
+    }
+    pOptions->renderThreads = n;
     return true;
 }
 
@@ -75,6 +94,13 @@ std::optional<std::string> ParsePlatformSwitches(int argc, const char* const* ar
         }
     }
 
+    if (const char* env = std::getenv("KOLVANE_RENDER_THREADS"); env && *env) {
+        if (!ApplyRenderThreads(env, &options, pError)) {
+            *pError = "KOLVANE_RENDER_THREADS: " + *pError;
+            return std::nullopt;
+        }
+    }
+
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {
         const char* word = argv[i];
@@ -100,9 +126,11 @@ std::optional<std::string> ParsePlatformSwitches(int argc, const char* const* ar
             options.soundOut = value;
         } else if (MatchSwitch(word, "--virtual-clock", &value, &hasValue)) {
             if (!ApplyVirtualClock(value, hasValue, &options, pError)) return std::nullopt;
+        } else if (MatchSwitch(word, "--render-threads", &value, &hasValue)) {
+            if (!ApplyRenderThreads(value, &options, pError)) return std::nullopt;
         } else {
             *pError = std::string("unknown switch \"") + word +
-                      "\" (the platform's switches are --headless, --backend=, --input-script=, --virtual-clock[=MS], --sound-out=)";
+                      "\" (the platform's switches are --headless, --backend=, --input-script=, --virtual-clock[=MS], --sound-out=, --render-threads=)";
             return std::nullopt;
         }
     }
@@ -130,6 +158,7 @@ std::optional<std::string> PlatformStartup(int argc, const char* const* argv, st
     if (!options.inputScript.empty() && !PlatformLoadInputScript(options.inputScript, pError)) return std::nullopt;
     g_platformOptions = options;
     PlatformSetVirtualClock(options.virtualClock ? options.virtualStepMs : 0);
+    PlatformSetRenderThreads(options.renderThreads);
     PlatformUseBackend(options.backend);
     // Settings and other files of the player are written through temporary files
     // beside them; a process killed while writing leaves its temporary file behind.
@@ -157,6 +186,8 @@ uint32_t ProcessStatusToExitCode(int nStatus)
     if (nStatus >= 65 && nStatus <= 69) return uint32_t(nStatus + 19000);
     return uint32_t(nStatus);
 }
+
+void PlatformSetRenderThreads(uint32_t nThreads) { kvd3d::SetRenderThreads(int(std::min(nThreads, 256u))); }
 
 const char* PlatformBackendName(PlatformBackend backend)
 {

@@ -213,6 +213,7 @@ protected:
 
     DWORD Pixel(int x, int y, IDirectDrawSurface* s = nullptr)
     {
+        kvd3d::FinishDrawing(); // triangles held back for the drawing threads
         KvSurfaceMemory m;
         KvGetSurfaceMemory(s ? s : m_target, &m);
         const BYTE* row = m.pBits + ptrdiff_t(y) * m.lPitch;
@@ -223,6 +224,7 @@ protected:
 
     void ExpectTarget(const std::string& name, IDirectDrawSurface* s = nullptr)
     {
+        kvd3d::FinishDrawing();
         KvSurfaceMemory m;
         ASSERT_TRUE(KvGetSurfaceMemory(s ? s : m_target, &m));
         kvd3d::PixelFormat f = m.format.dwRGBBitCount == 32 ? kvd3d::PixelFormat::X8R8G8B8
@@ -233,6 +235,7 @@ protected:
 
     std::vector<BYTE> TargetBytes()
     {
+        kvd3d::FinishDrawing();
         KvSurfaceMemory m;
         KvGetSurfaceMemory(m_target, &m);
         std::vector<BYTE> out;

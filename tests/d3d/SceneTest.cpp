@@ -1,5 +1,6 @@
 // Whole scenes drawn through the Direct3D interfaces and compared exactly with
-// reference pictures.
+// reference pictures, on one drawing thread and on several: the pictures are
+// the same for every count.
 #include "D3DTestSupport.h"
 
 #include <cmath>
@@ -33,9 +34,26 @@ struct Terrain {
 
 uint32_t Checker565(DWORD x, DWORD y) { return ((x / 2 + y / 2) & 1) ? 0xF800u : 0xFFFFu; }
 
+// The scenes with 1, 2, 3 and 8 threads drawing (bands of 2 to 16 rows).
+class Scenes : public D3DTest, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override
+    {
+        D3DTest::SetUp();
+        kvd3d::SetRenderThreads(GetParam());
+    }
+    void TearDown() override
+    {
+        kvd3d::SetRenderThreads(1);
+        D3DTest::TearDown();
+    }
+};
+
 } // namespace
 
-TEST_F(D3DTest, LitTexturedFoggedDepthTestedScene)
+INSTANTIATE_TEST_SUITE_P(Threads, Scenes, ::testing::Values(1, 2, 3, 8));
+
+TEST_P(Scenes, LitTexturedFoggedDepthTestedScene)
 {
     ClearAll(0xFF6080C0u);
     D3DMATRIX view = TiltedView(0.45f, 6.0f, 4.0f), world = Identity();
@@ -72,7 +90,43 @@ TEST_F(D3DTest, LitTexturedFoggedDepthTestedScene)
     ExpectTarget("lit_textured_fogged");
 }
 
-TEST_F(D3DTest, AlphaAndAdditiveBlends)
+TEST_P(Scenes, TableFogFollowsEachPixelsDepthAcrossALargeFloor)
+{
+    // Two triangles from just before the fog to far beyond it: every vertex is
+    // either clear or lost in the fog, so only the pixels' own depths give the
+    // band of fog between.
+    ClearAll(0xFF000000u);
+    D3DMATRIX ident = Identity();
+    m_dev3->SetTransform(D3DTRANSFORMSTATE_VIEW, &ident);
+    m_dev3->SetTransform(D3DTRANSFORMSTATE_WORLD, &ident);
+    m_dev3->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    m_dev3->SetRenderState(D3DRENDERSTATE_FOGENABLE, TRUE);
+    m_dev3->SetRenderState(D3DRENDERSTATE_FOGCOLOR, 0x80C8C8FFu);
+    m_dev3->SetRenderState(D3DRENDERSTATE_FOGTABLEMODE, D3DFOG_LINEAR);
+    m_dev3->SetRenderState(D3DRENDERSTATE_FOGTABLESTART, FloatBits(2.5f));
+    m_dev3->SetRenderState(D3DRENDERSTATE_FOGTABLEEND, FloatBits(12.0f));
+    IDirect3DTexture2* tex = MakeTexture(8, 8, Checker565, KvPixelFormat565());
+    ASSERT_EQ(m_dev3->SetTexture(0, tex), D3D_OK);
+    const float nearZ = 1.5f, farZ = 400.0f, w = 200.0f, y = -1.0f;
+    D3DLVERTEX floor[4] = {{-w, y, nearZ, 0, 0xFFFFFFFFu, 0, 0, 0},
+                           {w, y, nearZ, 0, 0xFFFFFFFFu, 0, 100, 0},
+                           {-w, y, farZ, 0, 0xFFFFFFFFu, 0, 0, 100},
+                           {w, y, farZ, 0, 0xFFFFFFFFu, 0, 100, 100}};
+    ASSERT_EQ(m_dev3->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_LVERTEX, floor, 4, 0), D3D_OK);
+    // Near the viewer the floor is clear (its own colours), near the horizon
+    // all fog, and half way up the fog has begun but not yet closed in.
+    const DWORD fog = 0xCE5Fu; // 0xC8C8FF in 5-6-5
+    const DWORD bottom = Pixel(32, 47);
+    EXPECT_TRUE(bottom == 0xF800u || bottom == 0xFFFFu) << std::hex << bottom;
+    EXPECT_EQ(Pixel(32, 26), fog);
+    const DWORD middle = Pixel(32, 34);
+    EXPECT_NE(middle, fog);
+    EXPECT_NE(middle, 0xF800u);
+    EXPECT_NE(middle, 0xFFFFu);
+    ExpectTarget("table_fogged_floor");
+}
+
+TEST_P(Scenes, AlphaAndAdditiveBlends)
 {
     ClearAll(0xFF000000u);
     m_dev3->SetRenderState(D3DRENDERSTATE_ZENABLE, FALSE);
@@ -98,7 +152,7 @@ TEST_F(D3DTest, AlphaAndAdditiveBlends)
     ExpectTarget("blends");
 }
 
-TEST_F(D3DTest, ColourKeyCutOutsAndModulateAlpha)
+TEST_P(Scenes, ColourKeyCutOutsAndModulateAlpha)
 {
     ClearAll(0xFF305070u);
     m_dev3->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
@@ -133,7 +187,7 @@ TEST_F(D3DTest, ColourKeyCutOutsAndModulateAlpha)
     ExpectTarget("colour_key");
 }
 
-TEST_F(D3DTest, LinesAndWireframe)
+TEST_P(Scenes, LinesAndWireframe)
 {
     ClearAll(0xFF000000u);
     m_dev3->SetRenderState(D3DRENDERSTATE_LASTPIXEL, FALSE);
@@ -152,7 +206,7 @@ TEST_F(D3DTest, LinesAndWireframe)
     ExpectTarget("lines");
 }
 
-TEST_F(D3DTest, ClippingAtEveryEdgeStaysInsideTheViewport)
+TEST_P(Scenes, ClippingAtEveryEdgeStaysInsideTheViewport)
 {
     ClearAll(0xFF102030u);
     IDirect3DViewport3* inner = MakeViewport(8, 6, 48, 36);
@@ -191,7 +245,7 @@ TEST_F(D3DTest, ClippingAtEveryEdgeStaysInsideTheViewport)
     ExpectTarget("clip_edges");
 }
 
-TEST_F(D3DTest, TwoViewportsWithTheirOwnLights)
+TEST_P(Scenes, TwoViewportsWithTheirOwnLights)
 {
     ClearAll(0xFF000000u);
     IDirect3DViewport3* left = MakeViewport(0, 0, 32, 48);

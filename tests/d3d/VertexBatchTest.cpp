@@ -94,7 +94,7 @@ struct Case {
     uint32_t fvf;
     bool bLight;
     int nLights;           // directional lights
-    int fog;               // 0 none, 1 vertex, 2 table, 3 vertex with start = end
+    int fog;               // 0 none, 1 vertex, 2 vertex over a longer range, 3 vertex with start = end
     bool bZeroDepthRange;  // a viewport whose minZ = maxZ
 };
 
@@ -139,12 +139,9 @@ GeometryState MakeState(const Case& c)
     g.material.power = 8.0f;
     g.dwAmbient = 0x00405060u;
     g.bSpecular = false;
-    g.bVertexFog = c.fog == 1 || c.fog == 3;
-    g.fogStart = 20.0f;
-    g.fogEnd = c.fog == 3 ? 20.0f : 70.0f;
-    g.bTableFog = c.fog == 2;
-    g.tableStart = 10.0f;
-    g.tableEnd = 90.0f;
+    g.bVertexFog = c.fog != 0;
+    g.fogStart = c.fog == 2 ? 10.0f : 20.0f;
+    g.fogEnd = c.fog == 3 ? 20.0f : (c.fog == 2 ? 90.0f : 70.0f);
     return g;
 }
 
@@ -161,12 +158,12 @@ TEST(VertexBatch, FourLanesGiveTheBitsOfOneAtATime)
 {
     const Case cases[] = {
         {"plain vertex, lit, vertex fog", kXYZ | kNormal | kTex1, true, 1, 1, false},
-        {"plain vertex, two lights, table fog", kXYZ | kNormal | kTex1, true, 2, 2, false},
+        {"plain vertex, two lights, longer fog", kXYZ | kNormal | kTex1, true, 2, 2, false},
         {"plain vertex, unlit", kXYZ | kNormal | kTex1, false, 1, 0, false},
         {"lit, no lights, fog start = end", kXYZ | kNormal | kTex1, true, 0, 3, false},
         {"lit, a light without direction", kXYZ | kNormal | kTex1, true, 3, 1, false},
         {"coloured vertex", kXYZ | kReserved | kDiffuse | kSpecular | kTex1, true, 1, 1, false},
-        {"coloured vertex, table fog", kXYZ | kReserved | kDiffuse | kSpecular | kTex1, false, 0, 2, false},
+        {"coloured vertex, longer fog", kXYZ | kReserved | kDiffuse | kSpecular | kTex1, false, 0, 2, false},
         {"position and colour", kXYZ | kDiffuse, true, 1, 0, true},
         {"position only", kXYZ, true, 1, 1, false},
         {"normal, colour, two textures", kXYZ | kNormal | kDiffuse | kTex2, true, 2, 1, true},
@@ -224,58 +221,55 @@ TEST(VertexBatch, ScreenVerticesStraightFromTheStreamsMatchTheGeneralPath)
                                 kXYZRHW | kReserved | kSpecular, kXYZRHW};
     const float nan = std::numeric_limits<float>::quiet_NaN();
     FloatModeGuard guard;
-    for (uint32_t fvf : formats)
-        for (int fog = 0; fog < 3; ++fog) {
-            SCOPED_TRACE("format " + std::to_string(fvf) + " fog " + std::to_string(fog));
-            Case c = {"", kXYZ, false, 0, fog == 2 ? 2 : 0, false};
-            GeometryState g = MakeState(c);
-            g.bTableFog = fog != 0;
-            if (fog == 1) g.tableEnd = g.tableStart; // a table without a span
-            VertexProcessor proc;
-            proc.Begin(g);
-            const uint32_t kCount = 23, stride = FVFVertexSize(fvf);
-            std::vector<uint8_t> bytes(size_t(stride) * kCount);
-            Sequence seq;
-            for (uint32_t i = 0; i < kCount; ++i) {
-                uint8_t* p = bytes.data() + size_t(i) * stride;
-                float pos[4] = {seq.Next(-50, 700), seq.Next(-50, 500), seq.Next(-0.5f, 1.5f), seq.Next(0.001f, 2)};
-                if (i == 0) pos[3] = 0;     // no depth to take back
-                if (i == 1) pos[3] = nan;
-                if (i == 2) pos[0] = nan, pos[2] = nan;
-                if (i == 3) pos[3] = -1;
-                std::memcpy(p, pos, 16);
-                for (uint32_t off = 16; off < stride; off += 4) {
-                    uint32_t bits = seq.Bits();
-                    if (off >= 16 + 4 * uint32_t((fvf & kReserved) != 0) + 4 * uint32_t((fvf & kDiffuse) != 0) +
-                                   4 * uint32_t((fvf & kSpecular) != 0)) {
-                        float f = seq.Next(-3, 3);
-                        std::memcpy(&bits, &f, 4);
-                    }
-                    std::memcpy(p + off, &bits, 4);
+    for (uint32_t fvf : formats) {
+        SCOPED_TRACE("format " + std::to_string(fvf));
+        Case c = {"", kXYZ, false, 0, 0, false};
+        GeometryState g = MakeState(c);
+        VertexProcessor proc;
+        proc.Begin(g);
+        const uint32_t kCount = 23, stride = FVFVertexSize(fvf);
+        std::vector<uint8_t> bytes(size_t(stride) * kCount);
+        Sequence seq;
+        for (uint32_t i = 0; i < kCount; ++i) {
+            uint8_t* p = bytes.data() + size_t(i) * stride;
+            float pos[4] = {seq.Next(-50, 700), seq.Next(-50, 500), seq.Next(-0.5f, 1.5f), seq.Next(0.001f, 2)};
+            if (i == 0) pos[3] = 0;     // no depth to take back
+            if (i == 1) pos[3] = nan;
+            if (i == 2) pos[0] = nan, pos[2] = nan;
+            if (i == 3) pos[3] = -1;
+            std::memcpy(p, pos, 16);
+            for (uint32_t off = 16; off < stride; off += 4) {
+                uint32_t bits = seq.Bits();
+                if (off >= 16 + 4 * uint32_t((fvf & kReserved) != 0) + 4 * uint32_t((fvf & kDiffuse) != 0) +
+                               4 * uint32_t((fvf & kSpecular) != 0)) {
+                    float f = seq.Next(-3, 3);
+                    std::memcpy(&bits, &f, 4);
                 }
-            }
-            VertexStreams streams;
-            ASSERT_TRUE(VertexStreams::FromFVF(fvf, bytes.data(), &streams));
-            std::vector<ScreenVertex> got(kCount - 3);
-            proc.ScreenMany(streams, 3, kCount - 3, got.data());
-            for (uint32_t k = 0; k + 3 < kCount; ++k) {
-                SourceVertex v;
-                streams.Fetch(k + 3, &v);
-                ScreenVertex want;
-                proc.ScreenFromTL(v, &want);
-                SCOPED_TRACE("vertex " + std::to_string(k + 3));
-                EXPECT_EQ(Diff(&got[k].x, &want.x, 16), "");
-            }
-            got.resize(3);
-            proc.ScreenMany(streams, 0, 3, got.data());
-            for (uint32_t k = 0; k < 3; ++k) {
-                SourceVertex v;
-                streams.Fetch(k, &v);
-                ScreenVertex want;
-                proc.ScreenFromTL(v, &want);
-                EXPECT_EQ(Diff(&got[k].x, &want.x, 16), "");
+                std::memcpy(p + off, &bits, 4);
             }
         }
+        VertexStreams streams;
+        ASSERT_TRUE(VertexStreams::FromFVF(fvf, bytes.data(), &streams));
+        std::vector<ScreenVertex> got(kCount - 3);
+        proc.ScreenMany(streams, 3, kCount - 3, got.data());
+        for (uint32_t k = 0; k + 3 < kCount; ++k) {
+            SourceVertex v;
+            streams.Fetch(k + 3, &v);
+            ScreenVertex want;
+            proc.ScreenFromTL(v, &want);
+            SCOPED_TRACE("vertex " + std::to_string(k + 3));
+            EXPECT_EQ(Diff(&got[k].x, &want.x, 16), "");
+        }
+        got.resize(3);
+        proc.ScreenMany(streams, 0, 3, got.data());
+        for (uint32_t k = 0; k < 3; ++k) {
+            SourceVertex v;
+            streams.Fetch(k, &v);
+            ScreenVertex want;
+            proc.ScreenFromTL(v, &want);
+            EXPECT_EQ(Diff(&got[k].x, &want.x, 16), "");
+        }
+    }
 }
 
 TEST(VertexBatch, ClipCodesReachEveryPlane)

@@ -11,7 +11,8 @@ namespace {
 struct EnvironmentGuard {
     static void Clear()
     {
-        for (const char* name : {"KOLVANE_BACKEND", "KOLVANE_INPUT_SCRIPT", "KOLVANE_VIRTUAL_CLOCK", "KOLVANE_SOUND_OUT"})
+        for (const char* name : {"KOLVANE_BACKEND", "KOLVANE_INPUT_SCRIPT", "KOLVANE_VIRTUAL_CLOCK", "KOLVANE_SOUND_OUT",
+                                 "KOLVANE_RENDER_THREADS"})
             unsetenv(name);
     }
     EnvironmentGuard() { Clear(); }
@@ -32,7 +33,7 @@ TEST(PlatformSwitches, GameWordsPassThroughAndLayerSwitchesAreTaken)
     PlatformOptions options;
     std::string error;
     auto line = Parse({"/MULTI", "--headless", "--virtual-clock=20", "/single", "--sound-out=a.wav",
-                       "--input-script=in.txt"}, &options, &error);
+                       "--input-script=in.txt", "--render-threads=0"}, &options, &error);
     ASSERT_TRUE(line) << error;
     EXPECT_EQ(*line, "/MULTI /single");
     EXPECT_EQ(options.backend, PlatformBackend::Headless);
@@ -40,13 +41,15 @@ TEST(PlatformSwitches, GameWordsPassThroughAndLayerSwitchesAreTaken)
     EXPECT_EQ(options.virtualStepMs, 20u);
     EXPECT_EQ(options.soundOut, "a.wav");
     EXPECT_EQ(options.inputScript, "in.txt");
+    EXPECT_EQ(options.renderThreads, 0u);
 }
 
 TEST(PlatformSwitches, MalformedSwitchesAreRefused)
 {
     EnvironmentGuard guard;
     const char* bad[] = {"--backend", "--backend=opengl", "--virtual-clock=0", "--virtual-clock=abc",
-                         "--virtual-clock=-5", "--input-script", "--sound-out=", "--headlessly", "--x"};
+                         "--virtual-clock=-5", "--input-script", "--sound-out=", "--headlessly", "--x",
+                         "--render-threads", "--render-threads=257", "--render-threads=-1", "--render-threads=2x"};
     for (const char* word : bad) {
         PlatformOptions options;
         std::string error;
@@ -61,6 +64,7 @@ TEST(PlatformSwitches, EnvironmentSetsWhatTheCommandLineOverrides)
     setenv("KOLVANE_BACKEND", "headless", 1);
     setenv("KOLVANE_VIRTUAL_CLOCK", "1", 1);
     setenv("KOLVANE_SOUND_OUT", "env.wav", 1);
+    setenv("KOLVANE_RENDER_THREADS", "4", 1);
     PlatformOptions options;
     std::string error;
     auto line = Parse({"--backend=sdl", "--sound-out=cmd.wav"}, &options, &error);
@@ -69,6 +73,7 @@ TEST(PlatformSwitches, EnvironmentSetsWhatTheCommandLineOverrides)
     EXPECT_TRUE(options.virtualClock);
     EXPECT_EQ(options.virtualStepMs, 10u);
     EXPECT_EQ(options.soundOut, "cmd.wav");
+    EXPECT_EQ(options.renderThreads, 4u);
 
     setenv("KOLVANE_BACKEND", "vulkan", 1);
     EXPECT_FALSE(Parse({}, &options, &error));

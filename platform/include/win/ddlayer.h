@@ -17,6 +17,11 @@ struct KvSurfaceMemory {
     DWORD dwCaps2 = 0;
 };
 bool KvGetSurfaceMemory(IDirectDrawSurface* surface, KvSurfaceMemory* pMemory);
+// Direct3D, when it draws on several threads, holds triangles back; it
+// installs here the function that draws them. Surfaces call it before their
+// memory is locked, blitted, flipped, presented, drawn on by GDI, restored,
+// lost or freed (KvGetSurfaceMemory does not: it is the renderer's own way in).
+void KvSetDrawingFinisher(void (*fn)());
 
 // Marks every surface lost, as a display change or a lost screen does.
 // Surfaces with DDSCAPS2_TEXTUREMANAGE survive unless bIncludeManaged is set.

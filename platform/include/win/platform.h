@@ -14,6 +14,7 @@ struct PlatformOptions {
     bool virtualClock = false;    // --virtual-clock[=MS] (KOLVANE_VIRTUAL_CLOCK)
     uint32_t virtualStepMs = 10;  // milliseconds the virtual clock advances per main-loop pass
     std::string soundOut;         // --sound-out=FILE.wav (KOLVANE_SOUND_OUT)
+    uint32_t renderThreads = 1;   // --render-threads=N (KOLVANE_RENDER_THREADS): 3D drawing threads, 0 one per core
 };
 
 // Reads the layer's switches (each begins with "--") from the command line and
@@ -41,6 +42,11 @@ int ExitCodeToProcessStatus(uint32_t dwExitCode);
 uint32_t ProcessStatusToExitCode(int nStatus);
 
 const char* PlatformBackendName(PlatformBackend backend);
+
+// Threads that draw the 3D picture, each a band of rows (PlatformStartup sets it
+// from --render-threads; 0 is one per processor core). The pixels are the same
+// for every count.
+void PlatformSetRenderThreads(uint32_t nThreads);
 
 // ---- Folders and paths ----------------------------------------------------------
 // The game folder: $KOLVANE_ROOT when set, else the folder of the running program.

@@ -367,6 +367,10 @@ bool DeviceCore::BeginFrame(Frame& f, ViewportObject* pViewport)
 
 void DeviceCore::EndFrame(Frame& f)
 {
+    // A call's triangles are finished before it returns (its bands drawn by
+    // every thread): between calls the game may reach the target's or the
+    // textures' memory in ways the surfaces do not see.
+    m_raster.Flush();
     for (int i = 0; i < 2; ++i)
         if (f.pTexSource[i]) f.pTexSource[i]->UnlockPixels();
     if (f.bDepth) m_pDepth->UnlockPixels();
@@ -392,10 +396,7 @@ void DeviceCore::BuildGeometry(ViewportObject* pViewport)
     g.dwAmbient = m_lightStates[ls::Ambient];
     g.bSpecular = m_renderStates[rs::SpecularEnable] != 0;
     bool fog = m_renderStates[rs::FogEnable] != 0;
-    g.bTableFog = fog && m_renderStates[rs::FogTableMode] != 0;
-    g.tableStart = FloatBits(m_renderStates[rs::FogTableStart]);
-    g.tableEnd = FloatBits(m_renderStates[rs::FogTableEnd]);
-    g.bVertexFog = fog && !g.bTableFog && m_lightStates[ls::FogMode] != 0;
+    g.bVertexFog = fog && m_renderStates[rs::FogTableMode] == 0 && m_lightStates[ls::FogMode] != 0;
     g.fogStart = FloatBits(m_lightStates[ls::FogStart]);
     g.fogEnd = FloatBits(m_lightStates[ls::FogEnd]);
     m_processor.Begin(g);
@@ -428,6 +429,14 @@ void DeviceCore::BuildRasterState(Frame& f)
     s.bSpecular = r[rs::SpecularEnable] != 0;
     s.bFog = r[rs::FogEnable] != 0;
     s.dwFogColor = r[rs::FogColor];
+    s.bTableFog = s.bFog && r[rs::FogTableMode] != 0;
+    s.fogTableStart = FloatBits(r[rs::FogTableStart]);
+    s.fogTableEnd = FloatBits(r[rs::FogTableEnd]);
+    const Mat4& proj = m_geometry.projection;
+    s.projZZ = proj.m[2][2];
+    s.projZW = proj.m[2][3];
+    s.projWZ = proj.m[3][2];
+    s.projWW = proj.m[3][3];
     s.bLastPixel = r[rs::LastPixel] != 0;
     uint32_t op1 = m_stageStates[1][ts::ColorOp];
     s.stage1Op = uint8_t(op1 >= 1 && op1 <= 7 ? op1 : uint32_t(OpDisable));
@@ -572,6 +581,12 @@ Status DeviceCore::Assemble(uint32_t primType, uint32_t nVertices, const uint16_
         const ScreenVertex* sv[2] = {&screen[a], &screen[b]};
         Line(cv, sv, useClipAt(a) && useClipAt(b));
     };
+    // Held triangles keep the call's screen vertices once.
+    m_raster.SetVertexArray(screen, nVertices);
+    struct Forget {
+        Rasterizer& r;
+        ~Forget() { r.SetVertexArray(nullptr, 0); }
+    } forget{m_raster};
     switch (primType) {
     case PrimPointList:
         for (uint32_t i = 0; i < n; ++i) Point(&clip[at(i)], &screen[at(i)], useClipAt(at(i)));

@@ -501,6 +501,8 @@ private:
     {
         // Copies the source surface's pixels when both have the same size and
         // format, and a palettised source's colours into the palette of this one.
+        // Triangles held back for the drawing threads see the old pixels.
+        FinishDrawing();
         TextureView from, to;
         if (!src->m_source.LockPixels(&from) || !m_source.LockPixels(&to)) return DDERR_INVALIDPARAMS;
         if (from.pixels.format != to.pixels.format || from.pixels.nWidth != to.pixels.nWidth ||

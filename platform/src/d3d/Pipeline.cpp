@@ -117,7 +117,7 @@ void VertexProcessor::Begin(const GeometryState& state)
     const float amb[3] = {float((a >> 16) & 0xFF) / 255.0f, float((a >> 8) & 0xFF) / 255.0f, float(a & 0xFF) / 255.0f};
     for (int c = 0; c < 3; ++c) m_ambientBase[c] = mat.emissive[c] + amb[c] * mat.ambient[c];
     m_alpha = Clamp01(mat.diffuse[3]) * 255.0f;
-    m_fogSpan = state.bTableFog ? state.tableEnd - state.tableStart : state.fogEnd - state.fogStart;
+    m_fogSpan = state.fogEnd - state.fogStart;
 
     const bool bSpecularLit = state.bSpecular && state.material.power > 0.0f && bAnySpecular;
 #if defined(__SSE2__)
@@ -127,14 +127,6 @@ void VertexProcessor::Begin(const GeometryState& state)
     (void)bSpecularLit;
     m_bBatch = false;
 #endif
-}
-
-// span: end - start, worked out once per call.
-static inline float FogFactor(float depth, float start, float end, float span)
-{
-    if (!std::isfinite(depth)) return 0.0f;
-    if (end == start) return depth < end ? 1.0f : 0.0f;
-    return Clamp01((end - depth) / span);
 }
 
 void VertexProcessor::Process(const SourceVertex& in, bool bLight, ClipVertex* pOut) const
@@ -232,8 +224,7 @@ void VertexProcessor::Process(const SourceVertex& in, bool bLight, ClipVertex* p
         pOut->sb = float(in.specular & 0xFF);
         pOut->fog = float(in.specular >> 24);
     }
-    if (st.bTableFog) pOut->fog = FogFactor(eyeZ, st.tableStart, st.tableEnd, m_fogSpan) * 255.0f;
-    else if (st.bVertexFog) pOut->fog = FogFactor(eyeZ, st.fogStart, st.fogEnd, m_fogSpan) * 255.0f;
+    if (st.bVertexFog) pOut->fog = LinearFog(eyeZ, st.fogStart, st.fogEnd, m_fogSpan) * 255.0f;
     pOut->u0 = in.tex[0][0];
     pOut->v0 = in.tex[0][1];
     pOut->u1 = in.tex[1][0];
@@ -251,17 +242,8 @@ void VertexProcessor::Process(const SourceVertex& in, bool bLight, ClipVertex* p
     pOut->clip = code;
 }
 
-// The eye depth of a screen vertex, back from w = 1/rhw (or from z) through the projection.
-static inline float EyeDepthOfScreen(const Mat4& p, float z, float rhw)
-{
-    if (p.m[2][3] != 0.0f && rhw != 0.0f) return (1.0f / rhw - p.m[3][3]) / p.m[2][3];
-    if (p.m[2][2] != 0.0f) return (z - p.m[3][2]) / p.m[2][2];
-    return z;
-}
-
 void VertexProcessor::ScreenFromTL(const SourceVertex& in, ScreenVertex* pOut) const
 {
-    const GeometryState& st = *m_pState;
     pOut->x = in.x;
     pOut->y = in.y;
     pOut->z = in.z;
@@ -274,10 +256,6 @@ void VertexProcessor::ScreenFromTL(const SourceVertex& in, ScreenVertex* pOut) c
     pOut->sg = float((in.specular >> 8) & 0xFF);
     pOut->sb = float(in.specular & 0xFF);
     pOut->fog = float(in.specular >> 24);
-    if (st.bTableFog) {
-        pOut->fog = FogFactor(EyeDepthOfScreen(st.projection, in.z, in.rhw), st.tableStart, st.tableEnd, m_fogSpan) *
-                    255.0f;
-    }
     pOut->u0 = in.tex[0][0];
     pOut->v0 = in.tex[0][1];
     pOut->u1 = in.tex[1][0];
@@ -469,9 +447,7 @@ KV_LANES inline void VertexProcessor::Batch(const VertexStreams& streams, const 
                 colour = {Channel(d, 16), Channel(d, 8), Channel(d, 0), Channel(d, 24)};
                 extra = {Channel(sp, 16), Channel(sp, 8), Channel(sp, 0), Channel(sp, 24)};
             }
-            if (st.bTableFog)
-                extra.d = _mm_mul_ps(FogFactor4(eyeZ, st.tableStart, st.tableEnd, m_fogSpan), c255);
-            else if (st.bVertexFog)
+            if (st.bVertexFog)
                 extra.d = _mm_mul_ps(FogFactor4(eyeZ, st.fogStart, st.fogEnd, m_fogSpan), c255);
 
             const __m128 w = clip.d;
@@ -594,7 +570,6 @@ void VertexProcessor::ProcessMany(const VertexStreams& streams, const uint32_t* 
 void VertexProcessor::ScreenMany(const VertexStreams& streams, uint32_t nFirst, uint32_t n, ScreenVertex* pOut) const
 {
 #if defined(__SSE2__)
-    const GeometryState& st = *m_pState;
     const __m128i zero = _mm_setzero_si128();
     // 0xAARRGGBB to (r, g, b, a) as floats 0..255.
     auto channels = [&](uint32_t c) {
@@ -612,10 +587,6 @@ void VertexProcessor::ScreenMany(const VertexStreams& streams, uint32_t nFirst, 
         if (streams.pSpecular) std::memcpy(&specular, streams.pSpecular + i * streams.nSpecularStride, 4);
         _mm_storeu_ps(&o->r, channels(diffuse));
         _mm_storeu_ps(&o->sr, channels(specular));
-        if (st.bTableFog) {
-            o->fog = FogFactor(EyeDepthOfScreen(st.projection, pos[2], pos[3]), st.tableStart, st.tableEnd, m_fogSpan) *
-                     255.0f;
-        }
         streams.FetchTexCoords(uint32_t(i), &o->u0);
     }
 #else

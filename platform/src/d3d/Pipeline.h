@@ -100,10 +100,8 @@ struct GeometryState {
     MaterialParams material;
     uint32_t dwAmbient = 0;       // ARGB
     bool bSpecular = false;       // compute specular highlights
-    bool bVertexFog = false;      // fog factor from eye depth, linear
+    bool bVertexFog = false;      // fog factor from eye depth, linear (table fog is the rasteriser's, per pixel)
     float fogStart = 0, fogEnd = 1;
-    bool bTableFog = false;       // fog factor from eye depth per vertex, linear
-    float tableStart = 0, tableEnd = 1;
     bool bPlainSimd = false;      // tests: the four-lane code without AVX even where the processor has it
 };
 

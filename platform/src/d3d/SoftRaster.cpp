@@ -1,4 +1,5 @@
 #include "SoftRaster.h"
+#include "RasterBands.h"
 
 #include <algorithm>
 #include <array>
@@ -234,6 +235,20 @@ static inline bool CompareDepth(uint8_t func, uint32_t z, uint32_t stored)
     }
 }
 
+// The fog value (0 all fog .. 255 none) of a pixel under table fog, from its
+// z and 1/w: its eye depth taken back through the projection, linear between
+// the table's start and end.
+static inline int32_t TableFog(const RasterState& st, double z, double rhw)
+{
+    const float q = float(rhw);
+    float eye;
+    if (st.projZW != 0.0f && q != 0.0f) eye = (1.0f / q - st.projWW) / st.projZW;
+    else if (st.projZZ != 0.0f) eye = (float(z) - st.projWZ) / st.projZZ;
+    else eye = float(z);
+    const float f = LinearFog(eye, st.fogTableStart, st.fogTableEnd, st.fogTableEnd - st.fogTableStart);
+    return int32_t(f * 255.0f);
+}
+
 // ---- Texture sampling ---------------------------------------------------------------
 
 namespace {
@@ -357,7 +372,10 @@ struct PixelContext {
     uint8_t* pDepth;
     int32_t nDepthPitch;
     DepthLayout depth;
-    const uint8_t* pTargetEnd; // one past the last byte of the target's memory
+    // One past the last byte of the rows being drawn: full groups of eight
+    // may read, and write back unchanged, pixels past a span's end up to here
+    // (never into rows that another thread may be drawing).
+    const uint8_t* pTargetEnd;
     const uint8_t* pDepthEnd;
     Sampler tex[2];
     bool bTex0 = false, bTex1 = false;
@@ -521,6 +539,7 @@ static bool FastPathApplies(const PixelContext& ctx)
 {
     const RasterState& st = *ctx.pState;
     if (ctx.format != PixelFormat::R5G6B5 || st.bAlphaTest || st.bSpecular || ctx.bTex1) return false;
+    if (st.bFog && st.bTableFog) return false;
     if (st.bAlphaBlend && FastBlendKind(st) == 0) return false;
     if (ctx.pDepth && (st.zFunc != CmpLessEqual || ctx.depth.nBytes != 2)) return false;
     if (ctx.bTex0) {
@@ -670,6 +689,7 @@ struct FastTriangle {
     int32_t yStart = 0, yMid = 0, yEnd = 0;
     int64_t xm = 0, ym = 0, xb = 0, yb = 0; // the middle and bottom vertices, 1/16 pixel
     int32_t clipLeft = 0, clipRight = 0;
+    int32_t nOnePixel = -1; // the column of the one pixel the triangle covers (-1: rows as usual)
     double x0 = 0, y0 = 0;
     // Colour planes in pairs of double lanes: (r, g), (b, alpha when blending
     // by source alpha, else fog) and (fog, fog) when both are needed.
@@ -982,6 +1002,39 @@ __attribute__((always_inline)) static inline void FastRowsBody(PixelContext& ctx
         v[0] = _mm_cvttsd_si64(fv);
         v[1] = _mm_cvttsd_si64(_mm_unpackhi_pd(fv, fv));
     };
+    // A row's values at its first pixel, from the planes.
+    auto values = [&](Row& r, int32_t row, int64_t xl, int32_t n) __attribute__((always_inline)) {
+        r.y = row;
+        r.xl = int32_t(xl);
+        r.n = n;
+        const double py = double(row) + 0.5 - t.y0;
+        const double pxFirst = double(xl) + 0.5 - t.x0;
+        const __m128d vpy = _mm_set1_pd(py), vpx = _mm_set1_pd(pxFirst);
+        auto pair = [&](int j) __attribute__((always_inline)) {
+            __m128d val = _mm_add_pd(_mm_add_pd(t.cA0[j], _mm_mul_pd(vpy, t.cDy[j])), _mm_mul_pd(vpx, t.cDx[j]));
+            val = _mm_min_pd(_mm_max_pd(_mm_mul_pd(val, cScale), cLo), cHi); // max: NaN gives the low end
+            return _mm_cvttpd_epi32(val);
+        };
+        const __m128i p0 = pair(0), p1 = pair(1);
+        r.ar = uint32_t(_mm_cvtsi128_si32(p0));
+        r.ag = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(p0, 4)));
+        r.ab = uint32_t(_mm_cvtsi128_si32(p1));
+        const uint32_t ax = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(p1, 4)));
+        r.aa = kBlend == 1 ? ax : 0;
+        r.af = 0;
+        if constexpr (kFog) r.af = kBlend == 1 ? uint32_t(_mm_cvtsi128_si32(pair(2))) : ax;
+        const double za = t.gz.a0 + py * t.gz.dy + pxFirst * t.gz.dx;
+        r.zAcc = SatToInt64(za * t.zScale + t.zHalf, -kZLimit, kZLimit);
+        r.vpx = vpx;
+        if (kTex) {
+            const double tw = t.gw.a0 + py * t.gw.dy;
+            const __m128d tuv = _mm_add_pd(tA0, _mm_mul_pd(vpy, tDy));
+            r.vtw = _mm_set1_pd(tw);
+            r.vtu = _mm_unpacklo_pd(tuv, tuv);
+            r.vtv = _mm_unpackhi_pd(tuv, tuv);
+            exact2(r, 0, n - 1 < 8 ? n - 1 : 8, r.pu, r.pv);
+        }
+    };
     // The next row with pixels; false when none is left.
     auto setUp = [&](Row& r) __attribute__((always_inline)) {
         while (y < t.yEnd) {
@@ -997,37 +1050,7 @@ __attribute__((always_inline)) static inline void FastRowsBody(PixelContext& ctx
             if (xl < t.clipLeft) xl = t.clipLeft;
             if (xr > t.clipRight) xr = t.clipRight;
             if (xl >= xr) continue;
-            const int32_t n = int32_t(xr - xl);
-            r.y = row;
-            r.xl = int32_t(xl);
-            r.n = n;
-            const double py = double(row) + 0.5 - t.y0;
-            const double pxFirst = double(xl) + 0.5 - t.x0;
-            const __m128d vpy = _mm_set1_pd(py), vpx = _mm_set1_pd(pxFirst);
-            auto pair = [&](int j) __attribute__((always_inline)) {
-                __m128d val = _mm_add_pd(_mm_add_pd(t.cA0[j], _mm_mul_pd(vpy, t.cDy[j])), _mm_mul_pd(vpx, t.cDx[j]));
-                val = _mm_min_pd(_mm_max_pd(_mm_mul_pd(val, cScale), cLo), cHi); // max: NaN gives the low end
-                return _mm_cvttpd_epi32(val);
-            };
-            const __m128i p0 = pair(0), p1 = pair(1);
-            r.ar = uint32_t(_mm_cvtsi128_si32(p0));
-            r.ag = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(p0, 4)));
-            r.ab = uint32_t(_mm_cvtsi128_si32(p1));
-            const uint32_t ax = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(p1, 4)));
-            r.aa = kBlend == 1 ? ax : 0;
-            r.af = 0;
-            if constexpr (kFog) r.af = kBlend == 1 ? uint32_t(_mm_cvtsi128_si32(pair(2))) : ax;
-            const double za = t.gz.a0 + py * t.gz.dy + pxFirst * t.gz.dx;
-            r.zAcc = SatToInt64(za * t.zScale + t.zHalf, -kZLimit, kZLimit);
-            r.vpx = vpx;
-            if (kTex) {
-                const double tw = t.gw.a0 + py * t.gw.dy;
-                const __m128d tuv = _mm_add_pd(tA0, _mm_mul_pd(vpy, tDy));
-                r.vtw = _mm_set1_pd(tw);
-                r.vtu = _mm_unpacklo_pd(tuv, tuv);
-                r.vtv = _mm_unpackhi_pd(tuv, tuv);
-                exact2(r, 0, n - 1 < 8 ? n - 1 : 8, r.pu, r.pv);
-            }
+            values(r, row, xl, int32_t(xr - xl));
             return true;
         }
         return false;
@@ -1090,6 +1113,15 @@ __attribute__((always_inline)) static inline void FastRowsBody(PixelContext& ctx
                                 : nullptr,
                          r.n, r.ar, r.ag, r.ab, r.aa, r.af, r.zAcc, kTex ? r.pu[0] : 0, kTex ? r.pv[0] : 0, du, dv};
     };
+    if (t.nOnePixel >= 0) {
+        Row r;
+        values(r, t.yStart, t.nOnePixel, 1);
+        draw(r);
+        alignas(16) uint32_t parts[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(parts), count);
+        *ctx.pCounter += uint64_t(parts[0]) + parts[1] + parts[2] + parts[3];
+        return;
+    }
     // Rows set up and not yet drawn: rows[head & 3] .. rows[(tail - 1) & 3].
     // Each row is set up two rows ahead of its drawing, so that the long
     // chains of arithmetic overlap the drawing of the rows before.
@@ -1198,17 +1230,20 @@ struct Rasterizer::StateCache {
 };
 
 Rasterizer::Rasterizer() : m_pCache(std::make_unique<StateCache>()) {}
-Rasterizer::~Rasterizer() = default;
+Rasterizer::~Rasterizer() { Flush(); }
 
+// Held triangles keep the state and target they were drawn with.
 void Rasterizer::SetState(const RasterState& state)
 {
     m_state = state;
     m_pCache->bValid = false;
+    if (m_pPending) m_pPending->bStale = true;
 }
 
 void Rasterizer::SetTarget(const PixelBuffer& target, const PixelBuffer* pDepth)
 {
     m_pCache->bValid = false;
+    if (m_pPending) m_pPending->bStale = true;
     m_target = target;
     m_bHasDepth = false;
     if (pDepth) {
@@ -1277,7 +1312,8 @@ Rasterizer::StateCache& Rasterizer::Cache()
     c.nActive = 0;
     const bool bNeedAlpha = st.bAlphaBlend || st.bAlphaTest || FormatHasAlpha(m_target.format);
     for (int i = 0; i < 8; ++i) {
-        bool need = i < 3 || (i == 3 && bNeedAlpha) || (i >= 4 && i < 7 && st.bSpecular) || (i == 7 && st.bFog);
+        bool need = i < 3 || (i == 3 && bNeedAlpha) || (i >= 4 && i < 7 && st.bSpecular) ||
+                    (i == 7 && st.bFog && !st.bTableFog);
         if (need) c.active[c.nActive++] = i;
     }
     const bool bTex = bTextured && c.ctx.bTex0;
@@ -1328,6 +1364,7 @@ struct Rasterizer::Snapped {
     int t, m, b;        // the top, middle and bottom vertex
     int32_t yStart, yMid, yEnd;
     bool bLongLeft;     // the long edge (top to bottom) is the left one
+    int32_t nOnePixel;  // the column of the one pixel covered, when one pixel centre at most can be (else -1)
 };
 
 template <bool Textured, bool kFogOnly>
@@ -1360,10 +1397,13 @@ __attribute__((always_inline)) inline void Rasterizer::FastSetUp(const ScreenVer
     }
     const RasterState& st = m_state;
     FastTriangle& ft = cache.ft;
-    ft.eLong.Init(X[t], Y[t], X[b], Y[b], yStart);
-    ft.bUpper = yStart < yMid;
-    if (ft.bUpper) ft.eShort.Init(X[t], Y[t], X[m], Y[m], yStart);
-    else ft.eShort.Init(X[m], Y[m], X[b], Y[b], yStart);
+    ft.nOnePixel = sn.nOnePixel;
+    if (sn.nOnePixel < 0) { // a single pixel needs no edges walked
+        ft.eLong.Init(X[t], Y[t], X[b], Y[b], yStart);
+        ft.bUpper = yStart < yMid;
+        if (ft.bUpper) ft.eShort.Init(X[t], Y[t], X[m], Y[m], yStart);
+        else ft.eShort.Init(X[m], Y[m], X[b], Y[b], yStart);
+    }
     ft.bLongLeft = sn.bLongLeft;
     ft.yStart = yStart;
     ft.yMid = yMid;
@@ -1554,6 +1594,29 @@ __attribute__((always_inline)) inline void Rasterizer::FillTriangleBody(const Sc
     // is minus the area times the sign of the permutation.
     sn.bLongLeft = bOdd ? sn.area2 < 0 : sn.area2 > 0;
 
+    // Most small triangles have one pixel centre at most between their
+    // vertices: a row of them, and a column (the first centre at or right of
+    // the leftmost vertex, before the first at or right of the rightmost).
+    // Whether it is covered follows from the edges' sides of it, exactly as
+    // the edge walk decides (at or right of the left edge, left of the
+    // right); not covered, there is nothing to draw.
+    sn.nOnePixel = -1;
+    if (sn.yEnd - sn.yStart == 1 && !m_state.bForceGeneric) {
+        const int64_t xMin = std::min(X[0], std::min(X[1], X[2])), xMax = std::max(X[0], std::max(X[1], X[2]));
+        const int64_t cMin = std::max<int64_t>((xMin + 7) >> 4, clip.left);
+        const int64_t cMax = std::min<int64_t>((xMax + 7) >> 4, clip.right);
+        if (cMax - cMin == 1) {
+            const int64_t cx = cMin * 16 + 8, cy = int64_t(sn.yStart) * 16 + 8;
+            // >= 0: the centre lies at or right of the edge from vertex i down to j.
+            auto side = [&](int i, int j) { return (cx - X[i]) * (Y[j] - Y[i]) - (cy - Y[i]) * (X[j] - X[i]); };
+            const int64_t sLong = side(t, b);
+            const int64_t sShort = sn.yStart < sn.yMid ? side(t, m) : side(m, b);
+            const bool bCovered = sn.bLongLeft ? (sLong >= 0 && sShort < 0) : (sShort >= 0 && sLong < 0);
+            if (!bCovered) return;
+            sn.nOnePixel = int32_t(cMin);
+        }
+    }
+
     if (m_pCache->bFast) {
         if (m_pCache->bFastFog && !m_pCache->bFastAlpha) FastSetUp<Textured, true>(pv, sn, clip);
         else FastSetUp<Textured, false>(pv, sn, clip);
@@ -1589,6 +1652,9 @@ __attribute__((noinline)) void Rasterizer::GeneralTriangle(const ScreenVertex* p
     };
     const RasterState& st = m_state;
     Gradient gz = plane(pv[0]->z, pv[1]->z, pv[2]->z);
+    // Table fog: each pixel's own depth and 1/w.
+    const bool bTableFog = st.bFog && st.bTableFog;
+    const Gradient gq = bTableFog ? plane(pv[0]->rhw, pv[1]->rhw, pv[2]->rhw) : Gradient{0.0, 0.0, 0.0};
 
     // The colour values the state needs, and their planes (flat shading takes
     // the first vertex's colours).
@@ -1718,6 +1784,10 @@ __attribute__((noinline)) void Rasterizer::GeneralTriangle(const ScreenVertex* p
                 for (int32_t j = 0; j < len; ++j, ++x) {
                     in.r = Channel(acc[0]); in.g = Channel(acc[1]); in.b = Channel(acc[2]); in.a = Channel(acc[3]);
                     in.sr = Channel(acc[4]); in.sg = Channel(acc[5]); in.sb = Channel(acc[6]); in.fog = Channel(acc[7]);
+                    if (bTableFog) {
+                        const double px = double(x) + 0.5 - x0;
+                        in.fog = TableFog(st, gz.a0 + py * gz.dy + px * gz.dx, gq.a0 + py * gq.dy + px * gq.dx);
+                    }
                     in.z = DepthOfLayout(zAcc, zBias, ctx.depth);
                     in.u0 = tc[0]; in.v0 = tc[1]; in.u1 = tc[2]; in.v1 = tc[3];
                     if (bTex) ShadePixel<true>(ctx, x, y, in);
@@ -1737,18 +1807,37 @@ __attribute__((noinline)) void Rasterizer::GeneralTriangle(const ScreenVertex* p
 void Rasterizer::DrawTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2)
 {
     if (!Finite(v0) || !Finite(v1) || !Finite(v2)) return;
-    const StateCache& c = Cache();
-    if (!c.bClip) return;
+    if (!Cache().bClip) return;
+    if (ThreadCount() > 1) {
+        Hold(v0, v1, v2);
+        return;
+    }
     const ScreenVertex* pv[3] = {&v0, &v1, &v2};
+    DrawRows(pv, INT32_MIN, INT32_MAX);
+}
+
+void Rasterizer::DrawRows(const ScreenVertex* pv[3], int32_t top, int32_t bottom)
+{
+    StateCache& c = Cache();
+    if (!c.bClip) return;
+    Clip clip = c.clip;
+    clip.top = std::max(clip.top, top);
+    clip.bottom = std::min(clip.bottom, bottom);
+    if (clip.top >= clip.bottom) return;
+    PixelContext& ctx = c.ctx;
+    ctx.pTargetEnd = m_target.pBits + intptr_t(clip.bottom - 1) * m_target.nPitch + intptr_t(m_target.nWidth) * ctx.nBpp;
+    if (ctx.pDepth)
+        ctx.pDepthEnd = ctx.pDepth + intptr_t(clip.bottom - 1) * ctx.nDepthPitch +
+                        intptr_t(m_depth.nWidth) * ctx.depth.nBytes;
 #ifdef KV_HAVE_AVX2_ROWS
     if (c.bAvx2) {
-        if (m_state.pTexture[0]) Avx2Fill::Fill<true>(*this, pv, c.clip);
-        else Avx2Fill::Fill<false>(*this, pv, c.clip);
+        if (m_state.pTexture[0]) Avx2Fill::Fill<true>(*this, pv, clip);
+        else Avx2Fill::Fill<false>(*this, pv, clip);
         return;
     }
 #endif
-    if (m_state.pTexture[0]) FillTriangle<true>(pv, c.clip);
-    else FillTriangle<false>(pv, c.clip);
+    if (m_state.pTexture[0]) FillTriangle<true>(pv, clip);
+    else FillTriangle<false>(pv, clip);
 }
 
 static PixelIn LerpPixel(const ScreenVertex& a, const ScreenVertex& b, double t, const RasterState& st,
@@ -1766,6 +1855,7 @@ static PixelIn LerpPixel(const ScreenVertex& a, const ScreenVertex& b, double t,
     in.sg = Clamp255(int32_t(SatToInt64(flat ? c.sg : lerp(a.sg, b.sg), -1, 256)));
     in.sb = Clamp255(int32_t(SatToInt64(flat ? c.sb : lerp(a.sb, b.sb), -1, 256)));
     in.fog = Clamp255(int32_t(SatToInt64(lerp(a.fog, b.fog), -1, 256)));
+    if (st.bFog && st.bTableFog) in.fog = TableFog(st, lerp(a.z, b.z), lerp(a.rhw, b.rhw));
     in.z = DepthValue(lerp(a.z, b.z), st.nZBias, ctx.depth);
     double qa = (st.bPerspective && a.rhw > 0 && b.rhw > 0) ? a.rhw : 1.0;
     double qb = (st.bPerspective && a.rhw > 0 && b.rhw > 0) ? b.rhw : 1.0;
@@ -1783,6 +1873,7 @@ static PixelIn LerpPixel(const ScreenVertex& a, const ScreenVertex& b, double t,
 
 void Rasterizer::DrawLine(const ScreenVertex& v0, const ScreenVertex& v1)
 {
+    Flush();
     if (!Finite(v0) || !Finite(v1)) return;
     Clip clip;
     if (!EffectiveClip(&clip)) return;
@@ -1815,6 +1906,7 @@ void Rasterizer::DrawLine(const ScreenVertex& v0, const ScreenVertex& v1)
 
 void Rasterizer::DrawPoint(const ScreenVertex& v)
 {
+    Flush();
     if (!Finite(v)) return;
     Clip clip;
     if (!EffectiveClip(&clip)) return;
@@ -1829,7 +1921,6 @@ void Rasterizer::DrawPoint(const ScreenVertex& v)
 }
 
 // n 16-bit values, sixteen bytes at a time.
-// n 16-bit values, sixteen bytes at a time.
 static void Fill16(uint16_t* p, int32_t n, uint16_t value)
 {
     const __m128i v = _mm_set1_epi16(int16_t(value));
@@ -1840,6 +1931,7 @@ static void Fill16(uint16_t* p, int32_t n, uint16_t value)
 
 void Rasterizer::ClearTarget(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t argb)
 {
+    Flush();
     if (!TargetUsable()) return;
     left = std::max(left, 0);
     top = std::max(top, 0);
@@ -1859,6 +1951,7 @@ void Rasterizer::ClearTarget(int32_t left, int32_t top, int32_t right, int32_t b
 
 void Rasterizer::ClearDepth(int32_t left, int32_t top, int32_t right, int32_t bottom, float z)
 {
+    Flush();
     if (!m_bHasDepth) return;
     left = std::max(left, 0);
     top = std::max(top, 0);

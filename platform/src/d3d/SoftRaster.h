@@ -7,6 +7,7 @@
 // order with the rounding mode pinned by the caller (see FloatModeGuard).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -98,13 +99,21 @@ struct RasterState {
     bool bSpecular = false;
     bool bFog = false;           // blend toward dwFogColor by the vertices' fog value
     uint32_t dwFogColor = 0;
+    // Table fog (with bFog): each pixel's fog from its own eye depth, linear
+    // from fogTableStart (none) to fogTableEnd (all), instead of the vertices'.
+    bool bTableFog = false;
+    float fogTableStart = 0, fogTableEnd = 1;
+    // The projection's entries that take a pixel's 1/w or z back to eye depth.
+    float projZZ = 1, projZW = 1, projWZ = 0, projWW = 0; // [2][2], [2][3], [3][2], [3][3]
     bool bLastPixel = true;      // lines draw their last pixel
     uint8_t stage1Op = OpDisable;
     const TextureView* pTexture[2] = {nullptr, nullptr};
-    bool bForceGeneric = false;  // tests: skip the specialised span code
+    bool bForceGeneric = false;  // tests: skip the specialised span code and the one-pixel shortcut
     bool bPlainSimd = false;     // tests: the specialised code without AVX2 even where the processor has it
     // Scissor in pixels, [left, right) x [top, bottom); clipped to the target too.
     int32_t clipLeft = 0, clipTop = 0, clipRight = 1 << 30, clipBottom = 1 << 30;
+
+    bool operator==(const RasterState&) const = default;
 };
 
 // A vertex in screen space. Colours are 0..255 per channel, fog 0 (all fog)
@@ -116,9 +125,28 @@ struct ScreenVertex {
     float u0, v0, u1, v1;
 };
 
+// Linear fog: 1 (none) before start, 0 (all) beyond end; span is end - start,
+// worked out once by the caller. A depth that is not a number is all fog.
+inline float LinearFog(float depth, float start, float end, float span)
+{
+    if (!std::isfinite(depth)) return 0.0f;
+    if (end == start) return depth < end ? 1.0f : 0.0f;
+    const float f = (end - depth) / span;
+    return f > 0.0f ? (f < 1.0f ? f : 1.0f) : 0.0f;
+}
+
 // The largest screen coordinate accepted; primitives with a vertex beyond it,
 // or with a coordinate that is not a number, are refused.
 constexpr float kMaxScreenCoord = 1.0e6f;
+
+// Threads that draw triangles, each a band of the target's rows (1: the caller
+// alone, the default; 0: one per processor core). The pixels are the same for
+// every count. Beyond one, triangles are held back until something needs the
+// pixels (FinishDrawing, or any other drawing, clearing or reading of them).
+void SetRenderThreads(int nThreads);
+int RenderThreads(); // the count in force, at least 1
+// Draws every triangle still held back by any rasteriser.
+void FinishDrawing();
 
 class Rasterizer {
 public:
@@ -141,10 +169,27 @@ public:
     void ClearTarget(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t argb);
     void ClearDepth(int32_t left, int32_t top, int32_t right, int32_t bottom, float z);
 
-    // Pixels written since the counter was last reset (for benchmarks).
+    // The vertices the triangles drawn from now on may point into, unchanged
+    // until the next call (null: none). Held triangles then keep the array
+    // once rather than three vertices each.
+    void SetVertexArray(const ScreenVertex* pVertices, uint32_t nVertices);
+
+    // Threads for this rasteriser alone (0: RenderThreads()).
+    void SetThreads(int nThreads);
+    // Draws the triangles held back, if any.
+    void Flush();
+
+    // Pixels written since the counter was last reset (for benchmarks); Flush
+    // first where triangles may be held back.
     uint64_t m_nPixelsWritten = 0;
 
 private:
+    // Held-back triangles and the states they were drawn with.
+    struct Pending;
+    void Hold(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2);
+    // Draws a triangle of finite vertices within the rows [top, bottom) of the clip.
+    void DrawRows(const ScreenVertex* pv[3], int32_t top, int32_t bottom);
+    int ThreadCount() const;
     struct Clip { int32_t left, top, right, bottom; };
     bool EffectiveClip(Clip* pClip) const;
     bool TargetUsable() const;
@@ -170,6 +215,10 @@ private:
     bool m_bHasDepth = false;
     RasterState m_state;
     std::unique_ptr<StateCache> m_pCache;
+    int m_nThreads = 0;
+    std::unique_ptr<Pending> m_pPending;
+    const ScreenVertex* m_pArray = nullptr;
+    uint32_t m_nArray = 0;
 };
 
 // Pins the floating-point rounding mode to nearest for the lifetime of the

@@ -14,6 +14,9 @@ namespace kv {
 
 class CDirectDraw;
 
+// Draws what Direct3D still holds back (see KvSetDrawingFinisher).
+void FinishDrawing();
+
 class CPalette final : public IDirectDrawPalette {
 public:
     CPalette(DWORD caps, const PALETTEENTRY* entries);

@@ -653,6 +653,7 @@ void KvSetSurfaceInterfaceProvider(KvSurfaceInterfaceProvider provider)
 
 void KvMarkSurfacesLost(bool bIncludeManaged)
 {
+    kv::FinishDrawing();
     std::lock_guard<std::mutex> lock(Display().lock);
     for (CSurface* s : Display().surfaces)
         if (bIncludeManaged || !s->IsManaged()) s->MarkLost();

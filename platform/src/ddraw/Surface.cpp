@@ -4,9 +4,16 @@
 #include "win/backend.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace kv {
+
+std::atomic<void (*)()> g_pfnFinishDrawing{nullptr};
+void FinishDrawing()
+{
+    if (void (*fn)() = g_pfnFinishDrawing.load(std::memory_order_relaxed)) fn();
+}
 
 namespace {
 
@@ -63,6 +70,7 @@ CSurface::CSurface(CDirectDraw* owner, const SurfaceSpec& spec)
 
 CSurface::~CSurface()
 {
+    FinishDrawing();
     {
         DisplayState& d = Display();
         std::lock_guard<std::mutex> lock(d.lock);
@@ -212,6 +220,7 @@ HRESULT CSurface::Blt(LPRECT destRect, LPDIRECTDRAWSURFACE srcSurface, LPRECT sr
 
 HRESULT CSurface::BltOnce(LPRECT destRect, LPDIRECTDRAWSURFACE srcSurface, LPRECT srcRect, DWORD flags, LPDDBLTFX fx)
 {
+    FinishDrawing();
     const RECT whole = {0, 0, LONG(m_dwWidth), LONG(m_dwHeight)};
     if (flags & (DDBLT_COLORFILL | DDBLT_DEPTHFILL)) {
         if (!fx || fx->dwSize != sizeof(DDBLTFX)) return DDERR_INVALIDPARAMS;
@@ -325,6 +334,7 @@ HRESULT CSurface::Flip(LPDIRECTDRAWSURFACE target, DWORD flags)
 
 HRESULT CSurface::FlipOnce(LPDIRECTDRAWSURFACE target, DWORD)
 {
+    FinishDrawing();
     if (!(m_dwCaps & DDSCAPS_FLIP) || !m_pImplicit || !(m_dwCaps & DDSCAPS_FRONTBUFFER)) return DDERR_NOTFLIPPABLE;
     CSurface* back = m_pImplicit;
     if (target && From(target) != back) return DDERR_INVALIDPARAMS;
@@ -505,6 +515,7 @@ HRESULT CSurface::IsLost() { return m_bLost ? DDERR_SURFACELOST : DD_OK; }
 template <typename DESC>
 HRESULT CSurface::LockImpl(LPRECT rect, DESC* desc, DWORD flags)
 {
+    FinishDrawing();
     if (!desc || desc->dwSize != sizeof(DESC)) return DDERR_INVALIDPARAMS;
     for (;;) {
         {
@@ -539,6 +550,7 @@ HRESULT CSurface::Unlock(LPVOID)
 
 HRESULT CSurface::Restore()
 {
+    FinishDrawing();
     HRESULT hr = DD_OK;
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -573,6 +585,7 @@ HRESULT CSurface::PageUnlock(DWORD) { return DD_OK; }
 // ---- Device contexts ---------------------------------------------------------------------
 HRESULT CSurface::GetDC(HDC* phdc)
 {
+    FinishDrawing();
     if (!phdc) return DDERR_INVALIDPARAMS;
     *phdc = nullptr;
     std::lock_guard<std::mutex> lock(m_lock);
@@ -616,6 +629,7 @@ void CSurface::PresentLocked()
 
 void CSurface::Present()
 {
+    FinishDrawing();
     std::lock_guard<std::mutex> lock(m_lock);
     PresentLocked();
 }
@@ -665,8 +679,11 @@ bool KvGetSurfaceMemory(IDirectDrawSurface* surface, KvSurfaceMemory* pMemory)
     return true;
 }
 
+void KvSetDrawingFinisher(void (*fn)()) { kv::g_pfnFinishDrawing.store(fn, std::memory_order_relaxed); }
+
 void KvMarkSurfaceLost(IDirectDrawSurface* surface)
 {
+    kv::FinishDrawing();
     if (CSurface* s = CSurface::From(surface)) s->MarkLost();
 }
 

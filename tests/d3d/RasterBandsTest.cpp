@@ -1,0 +1,139 @@
+// Drawing on several threads, each a band of rows, against drawing on one:
+// a few hundred overlapping triangles of every size in changing states (the
+// specialised rows and the general code, blending, table fog, a second
+// target), with lines and clears between them, give the same pixels, depths
+// and pixel counts for every thread count.
+#include "SoftRaster.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+using namespace kvd3d;
+
+namespace {
+
+constexpr int32_t kW = 160, kH = 123; // rows that no band count divides evenly
+
+struct Picture {
+    std::vector<uint16_t> target, depth, second;
+    uint64_t written = 0;
+};
+
+// A fixed sequence of numbers, the same on every run.
+struct Sequence {
+    uint32_t s = 12345;
+    float Next(float lo, float hi)
+    {
+        s = s * 1664525u + 1013904223u;
+        return lo + (hi - lo) * float(s >> 8) / 16777216.0f;
+    }
+};
+
+Picture Draw(int nThreads)
+{
+    static uint16_t texels[32 * 32];
+    for (int i = 0; i < 32 * 32; ++i) texels[i] = uint16_t(i * 2654435761u >> 16);
+    TextureView tex;
+    tex.pixels = PixelBuffer{reinterpret_cast<uint8_t*>(texels), 64, 32, 32, PixelFormat::R5G6B5};
+
+    Picture pic;
+    pic.target.assign(size_t(kW) * kH, 0x1234);
+    pic.depth.assign(size_t(kW) * kH, 0xFFFF);
+    pic.second.assign(size_t(kW) * kH, 0);
+    PixelBuffer target{reinterpret_cast<uint8_t*>(pic.target.data()), kW * 2, kW, kH, PixelFormat::R5G6B5};
+    PixelBuffer second{reinterpret_cast<uint8_t*>(pic.second.data()), kW * 2, kW, kH, PixelFormat::R5G6B5};
+    PixelBuffer zb{reinterpret_cast<uint8_t*>(pic.depth.data()), kW * 2, kW, kH, PixelFormat::Depth16};
+
+    Rasterizer r;
+    r.SetThreads(nThreads);
+    r.SetTarget(target, &zb);
+    Sequence seq;
+    for (int round = 0; round < 6; ++round) {
+        RasterState s;
+        s.pTexture[0] = (round % 3 != 1) ? &tex : nullptr;
+        s.bFog = round != 2;
+        s.dwFogColor = 0x00408060u;
+        s.bTableFog = round == 3 || round == 5;
+        s.fogTableStart = 1.2f;
+        s.fogTableEnd = 3.5f;
+        s.projZW = 1.0f;
+        s.bAlphaBlend = round == 4;
+        s.srcBlend = BlendSrcAlpha;
+        s.destBlend = BlendInvSrcAlpha;
+        s.bAlphaTest = round == 5; // the general code
+        s.alphaFunc = CmpGreater;
+        s.alphaRef = 60;
+        s.bLinearMag = round == 0;
+        s.clipTop = round == 1 ? 7 : 0;
+        r.SetState(s);
+        // A second target for a while: its triangles keep to it.
+        r.SetTarget(round == 2 ? second : target, &zb);
+        for (int i = 0; i < 60; ++i) {
+            const float size = i % 10 == 0 ? 90.0f : (i % 3 == 0 ? 12.0f : 2.5f);
+            const float cx = seq.Next(-10.0f, float(kW) + 10.0f), cy = seq.Next(-10.0f, float(kH) + 10.0f);
+            ScreenVertex v[3];
+            for (int k = 0; k < 3; ++k) {
+                ScreenVertex& q = v[k];
+                q = ScreenVertex{};
+                q.x = cx + seq.Next(-size, size);
+                q.y = cy + seq.Next(-size, size);
+                q.z = seq.Next(0.1f, 0.9f);
+                q.rhw = 1.0f / seq.Next(1.0f, 4.0f);
+                q.r = seq.Next(0, 255);
+                q.g = seq.Next(0, 255);
+                q.b = seq.Next(0, 255);
+                q.a = seq.Next(0, 255);
+                q.fog = seq.Next(0, 255);
+                q.u0 = seq.Next(-2, 2);
+                q.v0 = seq.Next(-2, 2);
+            }
+            r.DrawTriangle(v[0], v[1], v[2]);
+            if (i == 30 && round == 1) {
+                // Drawn over the triangles before it and under those after.
+                ScreenVertex a = v[0], b = v[1];
+                a.x = 0, a.y = 5, b.x = float(kW), b.y = float(kH) - 5;
+                r.DrawLine(a, b);
+            }
+        }
+        if (round == 3) r.ClearDepth(0, 0, kW, kH / 2, 1.0f);
+    }
+    r.Flush();
+    pic.written = r.m_nPixelsWritten;
+    return pic;
+}
+
+} // namespace
+
+TEST(RasterBands, EveryThreadCountDrawsTheSamePixels)
+{
+    const Picture one = Draw(1);
+    ASSERT_GT(one.written, 10000u);
+    for (int n : {2, 3, 8, 31}) {
+        const Picture many = Draw(n);
+        EXPECT_TRUE(many.target == one.target) << n << " threads";
+        EXPECT_TRUE(many.second == one.second) << n << " threads";
+        EXPECT_TRUE(many.depth == one.depth) << n << " threads";
+        EXPECT_EQ(many.written, one.written) << n << " threads";
+    }
+}
+
+TEST(RasterBands, HeldTrianglesAreDrawnWhenTheRasteriserGoes)
+{
+    std::vector<uint16_t> pixels(size_t(kW) * kH, 0);
+    PixelBuffer target{reinterpret_cast<uint8_t*>(pixels.data()), kW * 2, kW, kH, PixelFormat::R5G6B5};
+    {
+        Rasterizer r;
+        r.SetThreads(4);
+        r.SetTarget(target, nullptr);
+        RasterState s;
+        s.bZEnable = false;
+        r.SetState(s);
+        ScreenVertex v[3] = {};
+        v[0].x = 0, v[0].y = 0, v[1].x = 100, v[1].y = 0, v[2].x = 0, v[2].y = 100;
+        for (ScreenVertex& q : v) q.r = 255, q.rhw = 1;
+        r.DrawTriangle(v[0], v[1], v[2]);
+    }
+    EXPECT_EQ(pixels[size_t(10) * kW + 10], 0xF800u);
+}
