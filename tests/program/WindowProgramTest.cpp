@@ -58,15 +58,23 @@ bool CursorIsVisible(Display* x)
     return visible;
 }
 
+// Each test runs the game on a virtual display of its own; without Xvfb it is skipped.
+class WindowProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string xvfb = FindProgram("Xvfb");
+        if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_TRUE(display.Start(xvfb));
+    }
+    VirtualDisplay display;
+    WindowRunSuppressions suppressions;
+};
+
 } // namespace
 
-TEST(WindowProgram, StartsInAWindowAndReachesTheMainMenu)
+TEST_F(WindowProgram, StartsInAWindowAndReachesTheMainMenu)
 {
-    const std::string xvfb = FindProgram("Xvfb");
-    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
-    VirtualDisplay display;
-    ASSERT_TRUE(display.Start(xvfb));
-    WindowRunSuppressions suppressions;
     ProgramRunOptions options = WindowRun(display, suppressions);
     options.args.push_back("/SINGLE");
     // From the game-for menu back to the main menu, as the headless picture test does.
@@ -83,15 +91,10 @@ TEST(WindowProgram, StartsInAWindowAndReachesTheMainMenu)
     kvtest::ExpectReferencePicture(std::string(KV_PROGRAM_TEST_DIR) + "/ref", "main_menu", shot, ScreenshotChecksum);
 }
 
-TEST(WindowProgram, ThePointerIsVisibleOverTheGame)
+TEST_F(WindowProgram, ThePointerIsVisibleOverTheGame)
 {
     // The game draws no cursor of its own yet: over its window the host's arrow shows, from
     // the intro movie to the main menu, however the pointer moves.
-    const std::string xvfb = FindProgram("Xvfb");
-    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
-    VirtualDisplay display;
-    ASSERT_TRUE(display.Start(xvfb));
-    WindowRunSuppressions suppressions;
     ProgramRunOptions options = WindowRun(display, suppressions);
     options.virtualStepMs = 0; // the pointer is watched in real time
     options.script = "7000 close\n";
@@ -130,15 +133,10 @@ TEST(WindowProgram, ThePointerIsVisibleOverTheGame)
     EXPECT_EQ(nHidden, 0) << "of " << nOverWindow << " looks at the pointer over the game's window";
 }
 
-TEST(WindowProgram, AMissingSoundDeviceIsOneLine)
+TEST_F(WindowProgram, AMissingSoundDeviceIsOneLine)
 {
     // The virtual display has no sound card: the sound library's own complaints stay out of
     // the trace, which says in one line that there is no sound device.
-    const std::string xvfb = FindProgram("Xvfb");
-    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
-    VirtualDisplay display;
-    ASSERT_TRUE(display.Start(xvfb));
-    WindowRunSuppressions suppressions;
     ProgramRunOptions options = WindowRun(display, suppressions);
     options.env["SDL_AUDIODRIVER"] = "alsa";
     options.script = "3000 close\n";
