@@ -16,6 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzzscratch::WriteFile(s_path, data, size);
     Decoder decoder;
     if (!decoder.Open(s_path)) return 0;
-    for (int frame = 0; frame < 16 && decoder.NextFrame(); ++frame) decoder.FrameTime();
+    for (int frame = 0; frame < 16 && decoder.NextFrame(); ++frame) decoder.FrameTimeMs();
     return 0;
 }
