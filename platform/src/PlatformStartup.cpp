@@ -159,6 +159,9 @@ std::optional<std::string> PlatformStartup(int argc, const char* const* argv, st
     g_platformOptions = options;
     PlatformSetVirtualClock(options.virtualClock ? options.virtualStepMs : 0);
     PlatformSetRenderThreads(options.renderThreads);
+    // A scripted run starts at time zero, not at however long the start-up took, so that
+    // its script, its pictures and its sound fall on the same passes every time.
+    if (options.virtualClock) PlatformSetVirtualTime(0);
     PlatformUseBackend(options.backend);
     // Settings and other files of the player are written through temporary files
     // beside them; a process killed while writing leaves its temporary file behind.

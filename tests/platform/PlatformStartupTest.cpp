@@ -1,8 +1,11 @@
 #include "win/platform.h"
+#include "win/windows.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -78,6 +81,20 @@ TEST(PlatformSwitches, EnvironmentSetsWhatTheCommandLineOverrides)
     setenv("KOLVANE_BACKEND", "vulkan", 1);
     EXPECT_FALSE(Parse({}, &options, &error));
     EXPECT_NE(error.find("KOLVANE_BACKEND"), std::string::npos);
+}
+
+TEST(PlatformStartupClock, AScriptedRunStartsAtZeroHoweverLongTheStartTook)
+{
+    // A loaded machine takes longer to reach the start-up; the virtual clock must not carry
+    // that over, or the script and the sound output fall on other passes from run to run.
+    EnvironmentGuard guard;
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const char* argv[] = {"kolvane", "--headless", "--virtual-clock=10"};
+    std::string error;
+    ASSERT_TRUE(PlatformStartup(3, argv, &error)) << error;
+    EXPECT_EQ(timeGetTime(), 0u);
+    PlatformShutdown();
+    PlatformSetVirtualClock(0);
 }
 
 TEST(ExitCodes, GameCodesMapToProcessStatusAndBack)
