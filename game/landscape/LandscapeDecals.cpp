@@ -2,6 +2,8 @@
 #include "landscape/LandscapeDecals.h"
 
 #include "landscape/DecalBitmap.h"
+#include "landscape/Landscape.h"
+#include "landscape/Tracks.h"
 
 #include "Direct3DDevice.h"
 
@@ -42,4 +44,46 @@ bool PaintDecalIntoTile(const CDecalBitmap* pBitmap, float x1, float z1, float x
     else if (g_nTexture16Layout == 5)
         BlitDecal565(pBitmap, &src, pSurface, &dest, mode);
     return true;
+}
+
+void CLandscapeDecals::Rebuild(CLandscape* pLandscape)
+{
+    m_pLandscape = pLandscape;
+    m_Tiles.clear();
+    if (!pLandscape)
+        return;
+    for (C3DObject* c = pLandscape->pFirstChild; c; c = c->pNext)
+        if (IsLandscapeTile(c))
+            m_Tiles.push_back(static_cast<CLandscapeTile*>(c));
+}
+
+void CLandscapeDecals::SetEnabled(bool bOn)
+{
+    m_bEnabled = bOn && !m_bSwitchedOff;
+}
+
+void CLandscapeDecals::SwitchOff()
+{
+    m_bSwitchedOff = true;
+    m_bEnabled = false;
+}
+
+void CLandscapeDecals::Paint(const CDecalBitmap* pBitmap, float x1, float z1, float x2, float z2, const char mode[2])
+{
+    if (!pBitmap || !pBitmap->GetTexels() || pBitmap->m_nWidth <= 0 || pBitmap->m_nHeight <= 0 || !m_bEnabled)
+        return;
+    for (CLandscapeTile* pTile : m_Tiles) {
+        if (!pTile->m_pTextureSurface)
+            continue;
+        const Vec3& lo = pTile->aBox[0];
+        const Vec3& hi = pTile->aBox[7];
+        PaintDecalIntoTile(pBitmap, x1, z1, x2, z2, lo.x, lo.z, hi.x, hi.z, pTile->m_pTextureSurface, mode);
+    }
+}
+
+void InstallGroundMarkHooks()
+{
+    g_LandscapeMarkHooks.pfnEnableDecals = [](bool bOn) { g_LandscapeDecals.SetEnabled(bOn); };
+    g_LandscapeMarkHooks.pfnRebuildDecals = [](CLandscape* pLandscape) { g_LandscapeDecals.Rebuild(pLandscape); };
+    g_LandscapeMarkHooks.pfnPaintTracks = PaintTracks;
 }

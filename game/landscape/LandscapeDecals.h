@@ -33,10 +33,15 @@ public:
     // Mode: mode[1] 0 copies (texel 0 is transparent); mode[1] set and mode[0] 0 darkens;
     // both set lightens.
     void Paint(const CDecalBitmap* pBitmap, float x1, float z1, float x2, float z2, const char mode[2]);
+    // Each new level switches painting on when the display has a 16-bit texture format,
+    // unless ground marks were switched off for good ("NOTRACKS").
+    void SetEnabled(bool bOn);
+    void SwitchOff();
 
     CLandscape* m_pLandscape = nullptr;
     std::vector<CLandscapeTile*> m_Tiles;
     bool m_bEnabled = false;
+    bool m_bSwitchedOff = false;
 };
 
 extern CLandscapeDecals g_LandscapeDecals;

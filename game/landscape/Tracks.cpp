@@ -1,11 +1,17 @@
 // The track painter.
 #include "landscape/Tracks.h"
 
+#include "landscape/Landscape.h"
 #include "landscape/LandscapeDecals.h"
+
+#include "Direct3DDevice.h"
+#include "EngineConfig.h"
+#include "gui/MessageBox.h"
 
 #include <cstdlib>
 
 uint32_t g_dwLastTrackPaint = 0;
+bool g_bTrackDefineRead = false;
 
 namespace {
 
@@ -39,6 +45,9 @@ void DrawTrackSegments(const CLockedTexels& texels, const TexelLayout& L, float 
         const int y0 = ToTexel((seg.vFrom.z - fTop) * float(H) / fExtentZ, H);
         const int x1 = ToTexel((seg.vTo.x - fLeft) * float(W) / fExtentX, W);
         const int y1 = ToTexel((seg.vTo.z - fTop) * float(H) / fExtentZ, H);
+        // Only a texture taller than wide could trip this.
+        if (!(0 <= x0 && x0 < W && 0 <= x1 && x1 < H))
+            AssertionFailed("0 <= _I.x and _I.x < _Width and 0 <= _J.x and _J.x < _Height", "C:\\engine\\landscape", 1054);
 
         int dx = x1 - x0, dy = y1 - y0;
         const int nColStep = dx < 0 ? -1 : 1;
@@ -70,4 +79,34 @@ void DrawTrackSegments(const CLockedTexels& texels, const TexelLayout& L, float 
             }
         }
     }
+}
+
+void PaintTracks(CLandscapeTile* pTile)
+{
+    if (!g_bTrackDefineRead) {
+        g_bTrackDefineRead = true;
+        if (g_EngineConfig.GetDefine("NOTRACKS") == 1)
+            g_LandscapeDecals.SwitchOff();
+    }
+    std::vector<TrackSegment>& segments = pTile->m_Tracks;
+    if (segments.empty() || !pTile->m_pTextureSurface || !g_LandscapeDecals.m_bEnabled) {
+        segments.clear();
+        return;
+    }
+    if (g_dwFrameTime - g_dwLastTrackPaint < kTrackPaintInterval)
+        return;
+    g_dwLastTrackPaint = g_dwFrameTime;
+
+    CLockedTexels texels(pTile->m_pTextureSurface);
+    if (!texels.IsLocked())
+        return;
+    if (texels.Is16Bit()) {
+        pTile->UpdateTransform(0);
+        const Vec3& lo = pTile->aWorldBox[0];
+        const Vec3& hi = pTile->aWorldBox[7];
+        const float m = (hi.x - lo.x) * 4.0f / kGroundTextureSize;
+        DrawTrackSegments(texels, g_nTexture16Layout == 5 ? kTexels565 : kTexels555, lo.x - m, lo.z - m, hi.x + m,
+                          hi.z + m, segments);
+    }
+    segments.clear();
 }

@@ -19,8 +19,11 @@ struct TrackSegment {
     float fWidth;  // a hint of the producer; the painter draws every segment alike
 };
 
-// The render time of the last paint pass (all tiles).
+// The render time of the last paint pass (all tiles), and the least time between passes.
 extern uint32_t g_dwLastTrackPaint;
+constexpr uint32_t kTrackPaintInterval = 900;
+// Set by the first paint call of the program, which consults "NOTRACKS" once.
+extern bool g_bTrackDefineRead;
 
 // Draws the segments into the locked texture whose texels cover the world rectangle
 // (fLeft, fTop)-(fRight, fBottom) in x and z: end points map to texels (clamped onto the
@@ -31,5 +34,6 @@ void DrawTrackSegments(const CLockedTexels& texels, const TexelLayout& layout, f
 // One step darker: each colour field above 1 loses 1; the bits outside the fields stay.
 uint16_t DarkenTrackTexel(const TexelLayout& layout, uint16_t w);
 
-// The tile's pass over its pending segments (called when the tile is drawn).
+// The tile's pass over its pending segments (called when the tile is drawn). The first
+// call of the program switches ground marks off for good when "NOTRACKS" is defined.
 void PaintTracks(CLandscapeTile* pTile);
