@@ -6,6 +6,8 @@
 
 #include "3DObject.h"
 
+#include "landscape/Tracks.h"
+
 #include "win/ddraw.h"
 
 #include <cstdint>
@@ -52,6 +54,8 @@ public:
     // The node holding the tile's vertices (the first node of the model with faces).
     C3DModelData* GetMesh() const { return m_pMesh; }
 
+    // Track segments waiting to be painted into the ground texture.
+    std::vector<TrackSegment> m_Tracks;
     IDirectDrawSurface4* m_pTextureSurface = nullptr;
     float m_fPadBelow = 0.0f;
     float m_fPadAbove = 0.0f;
