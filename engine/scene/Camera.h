@@ -147,6 +147,9 @@ extern CCameraAxis g_CameraAxes[kCameraAxisCount];
 extern uint8_t g_bCameraKeysActive;
 // Puts the seven ramps back to rest (start time 0, speed 1.0).
 void ResetCameraAxes();
+// The action bits of a 256-byte key state: for each held key the most specific of its
+// bindings whose modifiers are all held (more held modifiers do not matter).
+uint32_t CameraKeyActions(const uint8_t* pKeyState);
 
 // Set by every frame of a match: the next update rebuilds the camera matrix.
 extern std::atomic<uint8_t> g_bCameraFrame;

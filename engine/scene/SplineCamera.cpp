@@ -161,6 +161,29 @@ void ResetCameraAxes()
     }
 }
 
+uint32_t CameraKeyActions(const uint8_t* pKeyState)
+{
+    uint32_t dwModifiers = 0;
+    if (KeyDown(pKeyState, DIK_LCONTROL) || KeyDown(pKeyState, DIK_RCONTROL))
+        dwModifiers |= CAMMOD_CTRL;
+    if (KeyDown(pKeyState, DIK_LMENU) || KeyDown(pKeyState, DIK_RMENU))
+        dwModifiers |= CAMMOD_ALT;
+    if (KeyDown(pKeyState, DIK_LSHIFT) || KeyDown(pKeyState, DIK_RSHIFT))
+        dwModifiers |= CAMMOD_SHIFT;
+    // The table is sorted: the first binding of a key that matches acts and the key's
+    // other bindings are skipped.
+    uint32_t dwActions = 0;
+    for (int i = 0; i < kCameraKeyCount; ++i) {
+        const CCameraKey& key = g_CameraKeys[i];
+        if (!KeyDown(pKeyState, key.byKey) || (key.dwModifiers & dwModifiers) != key.dwModifiers)
+            continue;
+        dwActions |= key.dwAction;
+        while (i + 1 < kCameraKeyCount && g_CameraKeys[i + 1].byKey == key.byKey)
+            ++i;
+    }
+    return dwActions;
+}
+
 // Built after the key table in this file, so the first of them finds it in place.
 CSplineCamera g_Cameras[4];
 
@@ -409,23 +432,8 @@ void CSplineCamera::StepKeys(const uint8_t* pKeyState, uint32_t dwNow)
         Update(dwNow);
     }
 
-    // 2. The held keys: only the most specific binding of each key acts.
-    uint32_t dwModifiers = 0;
-    if (KeyDown(pKeyState, DIK_LCONTROL) || KeyDown(pKeyState, DIK_RCONTROL))
-        dwModifiers |= CAMMOD_CTRL;
-    if (KeyDown(pKeyState, DIK_LMENU) || KeyDown(pKeyState, DIK_RMENU))
-        dwModifiers |= CAMMOD_ALT;
-    if (KeyDown(pKeyState, DIK_LSHIFT) || KeyDown(pKeyState, DIK_RSHIFT))
-        dwModifiers |= CAMMOD_SHIFT;
-    uint32_t dwActions = 0;
-    for (int i = 0; i < kCameraKeyCount; ++i) {
-        const CCameraKey& key = g_CameraKeys[i];
-        if (!KeyDown(pKeyState, key.byKey) || (key.dwModifiers & dwModifiers) != key.dwModifiers)
-            continue;
-        dwActions |= key.dwAction;
-        while (i + 1 < kCameraKeyCount && g_CameraKeys[i + 1].byKey == key.byKey)
-            ++i;
-    }
+    // 2. The held keys.
+    uint32_t dwActions = CameraKeyActions(pKeyState);
     // 3. The held in-game camera buttons.
     dwActions |= m_dwExtraKeys;
 
