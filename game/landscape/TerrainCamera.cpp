@@ -89,7 +89,8 @@ void _Terrain_Camera::Set_Follow_Mode(bool bOn)
 {
     if (!HasLandscape()) {
         _Follow_Mode = false;
-        _Chase_Mode = false;
+        // Ending chase mode this way also gives the steering keys back.
+        if (_Chase_Mode) Set_Chase_Mode(false);
         return;
     }
     if (bOn == _Follow_Mode) return;
