@@ -76,7 +76,7 @@ void ShowStatsOverlay(bool bShow)
 // The sound listener stands where the main engine camera stands, in the menus and in a match.
 bool MainCameraListener(C3DMatrix* pView, Vec3* pPosition)
 {
-    const CCamera& camera = g_DefaultCameras[0];
+    const CCamera& camera = g_Cameras[0];
     *pView = camera.GetViewMatrix();
     camera.GetPosition(pPosition);
     return true;
@@ -85,7 +85,7 @@ bool MainCameraListener(C3DMatrix* pView, Vec3* pPosition)
 void CreateFirstViewport()
 {
     // The first engine viewport: 20 x 20 in 640 x 480 units at the top left, engine camera 1.
-    if (viewport[0].Create(0, 0, 20, 20)) viewport[0].SetCamera(&g_DefaultCameras[1]);
+    if (viewport[0].Create(0, 0, 20, 20)) viewport[0].SetCamera(&g_Cameras[1]);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "Direct3DDevice.h"
 #include "directx.h"
 #include "keyboard.h"
+#include "landscape/CameraController.h"
+#include "landscape/LookAtMarker.h"
 #include "shell/Euler.h"
 #include "shell/MusicPlayer.h"
 #include "shell/SelectionOverlay.h"
@@ -168,7 +170,8 @@ void RunFrame(CDDWindow* pWindow)
     if (!g_bScreenReady) return;
     PollAndDispatchInput();
     const DWORD dwNow = timeGetTime();
-    if (g_ShellSeams.render.pfnUpdateCameras) g_ShellSeams.render.pfnUpdateCameras(dwNow);
+    // The match's camera drives the view, else the spline cameras move themselves.
+    if (!UpdateGameCamera(dwNow) && g_ShellSeams.render.pfnUpdateCameras) g_ShellSeams.render.pfnUpdateCameras(dwNow);
     ApplyCameraShake();
     if (g_ShellSeams.render.pfnAdvanceVertexAnimation) g_ShellSeams.render.pfnAdvanceVertexAnimation(dwNow);
     const int32_t nSlice = g_ShellSeams.match.pfnSlice ? g_ShellSeams.match.pfnSlice() : 0;
@@ -182,8 +185,11 @@ void RunFrame(CDDWindow* pWindow)
     if (g_lpD3DDevice3) {
         g_lpD3DDevice3->BeginScene();
         g_lpD3DDevice3->SetRenderState(D3DRENDERSTATE_ZBIAS, 6);
-        // The markers of the frame, the tracked units and the unit icons.
+        // Units that no longer exist are no longer followed.
+        PruneTrackedUnits();
+        // The markers of the frame and the unit icons; then the tracked units' markers.
         if (g_ShellSeams.render.pfnDrawFrameOverlays) g_ShellSeams.render.pfnDrawFrameOverlays();
+        DrawTrackedUnitMarkers();
         if (g_SelectionHooks.pfnPreviewAllowed && g_SelectionHooks.pfnPreviewAllowed()) {
             RECT box = {};
             bool bOther = false;
@@ -191,7 +197,7 @@ void RunFrame(CDDWindow* pWindow)
             DrawSelectionPreview(g_lpD3DDevice3, box.left, box.top, box.right, box.bottom);
         }
         DrawSelectionBoxOverlay(g_lpD3DDevice3);
-        if (g_ShellSeams.render.pfnDrawLookAtMarker) g_ShellSeams.render.pfnDrawLookAtMarker();
+        if (LookAtMarkerWanted()) DrawLookAtMarker();
         g_lpD3DDevice3->EndScene();
     }
     if (g_nDisplayState != 1 && pWindow && g_ShellSeams.toolkit.pfnUpdate) g_ShellSeams.toolkit.pfnUpdate(pWindow);
