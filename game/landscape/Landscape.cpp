@@ -8,7 +8,7 @@
 #include "PerfCounters.h"
 #include "StatsOverlay.h"
 #include "Viewport.h"
-#include "landscape/LandscapeSimMath.h"
+#include "SimMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -282,6 +282,14 @@ int CLandscape::Attach(C3DObject* pChild, int bRecalcBounds)
     if (IsLandscapeTile(pChild))
         UpdateBaseHeight();
     return r;
+}
+
+void CLandscape::GetExtent(float* pX0, float* pZ0, float* pX1, float* pZ1)
+{
+    *pX0 = aBox[0].x;
+    *pZ0 = aBox[0].z;
+    *pX1 = aBox[7].x;
+    *pZ1 = aBox[7].z;
 }
 
 void CLandscape::UpdateBaseHeight()

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "3DObject.h"
+#include "LandscapeBase.h"
 
 #include "landscape/Tracks.h"
 
@@ -70,16 +71,21 @@ private:
     C3DModelData* m_pMesh = nullptr;
 };
 
-class CLandscape : public C3DObject {
+class CLandscape : public C3DObject, public CLandscapeBase {
 public:
     CLandscape();
     ~CLandscape() override;
+
+    // What the cameras ask of the ground.
+    float GetBaseHeight() override { return m_fBaseHeight; }
+    // The x and z range of the landscape's box (its tiles').
+    void GetExtent(float* pX0, float* pZ0, float* pX1, float* pZ1) override;
 
     int Attach(C3DObject* pChild, int bRecalcBounds) override;
     void Prerender() override;
     int Render() override;
 
-    float GetHeight(float x, float z, float fDefault);
+    float GetHeight(float x, float z, float fDefault) override;
     float GetHeightUnder(C3DObject* pObject);
     void PlaceOnGround(C3DObject* pObject, int nMode, float fOffset);
     CLandscapeTile* FindTile(const Vec3* pPoint);

@@ -4,7 +4,7 @@
 
 #include "landscape/Landscape.h"
 #include "landscape/LandscapeFile.h"
-#include "landscape/LandscapeSimMath.h"
+#include "SimMath.h"
 
 #include "DebugStream.h"
 #include "EngineConfig.h"
@@ -298,6 +298,7 @@ int BuildLandscapeTiles(LandscapeSceneDesc* pDesc)
         }
         g_pSceneRoot->Attach(pLandscape, 0);
         g_pLandscape = pLandscape;
+        SetCameraGround(true);
         if (hooks.pfnInitMapSquares)
             hooks.pfnInitMapSquares(pLandscape->aBox[0].x, pLandscape->aBox[0].z, pLandscape->aBox[7].x,
                                     pLandscape->aBox[7].z);
@@ -314,8 +315,10 @@ int BuildLandscapeTiles(LandscapeSceneDesc* pDesc)
     if (!nResult) {
         // Nothing may stand on a landscape that was never finished.
         FreeModelArray(ppLevelModels, pDesc->nLevelModels);
-        if (g_pLandscape == pLandscape)
+        if (g_pLandscape == pLandscape) {
             g_pLandscape = nullptr;
+            SetCameraGround(false);
+        }
         if (pLandscape->pParent)
             pLandscape->pParent->Detach(pLandscape, 0);
         delete pLandscape;
@@ -368,6 +371,7 @@ void PlaceTreesAndRocks(CLandscapeFile* pLevel)
 
 void FreeLandscapeScene()
 {
+    SetCameraGround(false);
     g_StadiumPieces.clear();
     delete g_pSceneRoot;
     g_pSceneRoot = nullptr;

@@ -2,8 +2,9 @@
 // marker models.
 #include "landscape/LandscapeScene.h"
 
+#include "landscape/GroundHeight.h"
 #include "landscape/Landscape.h"
-#include "landscape/LandscapeSimMath.h"
+#include "SimMath.h"
 
 #include "DataLibrary.h"
 #include "DebugStream.h"
@@ -534,11 +535,40 @@ int CHeadLightLayer::Render() { return 1; }
 
 // ---- Camera --------------------------------------------------------------------------------
 
+namespace {
+
+bool CameraHasLandscape() { return g_pLandscape != nullptr; }
+
+float CameraGroundHeight(float x, float z)
+{
+    return g_pLandscape ? g_pLandscape->GetHeight(x, z, g_pLandscape->m_fBaseHeight) : 0.0f;
+}
+
+void CameraLandscapeBounds(float* pMinX, float* pMaxX, float* pMinZ, float* pMaxZ, float* pTop)
+{
+    *pMinX = g_pLandscape->aBox[0].x;
+    *pMaxX = g_pLandscape->aBox[7].x;
+    *pMinZ = g_pLandscape->aBox[0].z;
+    *pMaxZ = g_pLandscape->aBox[7].z;
+    *pTop = g_pLandscape->aBox[7].y;
+}
+
+} // namespace
+
+void SetCameraGround(bool bOn)
+{
+    g_CameraGround = CameraGround();
+    if (!bOn)
+        return;
+    g_CameraGround.pfnHasLandscape = CameraHasLandscape;
+    g_CameraGround.pfnGetHeight = CameraGroundHeight;
+    g_CameraGround.pfnGetBounds = CameraLandscapeBounds;
+}
+
 int SetUpSplineCamera()
 {
-    CSplineCamera& camera = g_DefaultCameras[0];
+    CSplineCamera& camera = g_Cameras[0];
     camera.SetScene(g_pLandscape, &viewport[Main_Viewport()]);
-    if (camera.m_pNode)
-        camera.m_pNode->Show();
+    camera.ShowAttached();
     return 1;
 }

@@ -156,3 +156,5 @@ float GetStadiumStandHeight(const Vec3* pPosition);
 int CreateSky(LandscapeSceneDesc* pDesc);
 void SetUpSkyClouds(LandscapeSceneDesc* pDesc);
 int SetUpSplineCamera();
+// Lets the cameras see the current landscape (or nothing).
+void SetCameraGround(bool bOn);

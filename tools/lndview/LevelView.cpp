@@ -65,7 +65,7 @@ void SetUpMainView()
 {
     CViewport& vp = viewport[Main_Viewport()];
     vp.SetRect(0, 0, g_nScreenWidth, g_nScreenHeight);
-    vp.SetCamera(&g_DefaultCameras[0]);
+    vp.SetCamera(&g_Cameras[0]);
     vp.m_bActive = 1;
     vp.SetProjection(kNearPlane, kFarPlane);
     vp.m_pRoot = g_pSceneRoot;
@@ -73,7 +73,7 @@ void SetUpMainView()
     const float fTop = hi.y - kTilePadAbove;
     const Vec3 centre((lo.x + hi.x) * 0.5f, fTop * 0.5f, (lo.z + hi.z) * 0.5f);
     const float fSpan = hi.x - lo.x;
-    g_DefaultCameras[0].LookAt(Vec3(centre.x, fTop + fSpan * 0.45f, lo.z - fSpan * 0.35f), centre);
+    g_Cameras[0].LookAt(Vec3(centre.x, fTop + fSpan * 0.45f, lo.z - fSpan * 0.35f), centre);
 }
 
 // Builds the level's scene as the level load does; false with the reason on stderr.
