@@ -4,6 +4,8 @@
 #include "effects/EffectEmitter.h"
 #include "landscape/CountedArray.h"
 #include "landscape/Landscape.h"
+#include "landscape/LandscapeFile.h"
+#include "landscape/LandscapeScene.h"
 #include "movement/GridCell.h"
 #include "shell/ShellSeams.h"
 #include "shell/TraceFile.h"
@@ -363,4 +365,38 @@ void RemoveAllTrees()
         Unregister(pTree);
         delete pTree;
     });
+}
+
+// ---- The level's decorations ----------------------------------------------------------
+
+namespace {
+
+void PlaceFromRecords(const LndScenery* pRecords, int nCount, const std::vector<C3DModel*>& models,
+                      CLandscapeObject* (*pfnPlace)(C3DModel*, float, float, float, float), const char* pszMissing)
+{
+    for (int i = 0; i < nCount && pRecords; ++i) {
+        const LndScenery& r = pRecords[i];
+        if (r.nModel < 0 || size_t(r.nModel) >= models.size()) {
+            TracePrint(1, pszMissing, r.nModel);
+            continue;
+        }
+        pfnPlace(models[size_t(r.nModel)], r.x, r.y, r.z, r.fYaw);
+    }
+}
+
+// The scene set-up's placement step (PlaceTreesAndRocks).
+void PlaceLevelRecords(CLandscapeFile* pLevel)
+{
+    if (!pLevel)
+        return;
+    PlaceFromRecords(pLevel->m_pTrees, pLevel->m_nTrees, g_apTreeModels, PlaceTree, "ERROR: Tree Model# %d not found");
+    PlaceFromRecords(pLevel->m_pRocks, pLevel->m_nRocks, g_apRockModels, PlaceRock, "ERROR: Rock Model# %d not found");
+}
+
+} // namespace
+
+void InstallDecorationHooks()
+{
+    g_LandscapeSceneHooks.pfnLoadTreeAndRockModels = LoadTreeAndRockModels;
+    g_LandscapeSceneHooks.pfnPlaceTreesAndRocks = PlaceLevelRecords;
 }

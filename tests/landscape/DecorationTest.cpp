@@ -3,6 +3,14 @@
 #include "DecorationFixture.h"
 
 #include "landscape/CountedArray.h"
+#include "landscape/LandscapeFile.h"
+#include "landscape/LandscapeScene.h"
+
+#include "DataLibrary.h"
+#include "EngineConfig.h"
+#include "gui/MessageBox.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -182,4 +190,64 @@ TEST_F(DecorationTest, RemoveAllTreesLeavesTheRocks)
     pRock->TakeDamage(100000, kNoAttackerType);
     EXPECT_EQ(pRock->m_dwCurrentHitPoints, kTreeHitPoints);
     EXPECT_EQ(pRock->m_nFireEmitters, 0);
+}
+
+namespace {
+
+std::vector<uint8_t> ModelBytes(C3DModel* pModel)
+{
+    return pModel->Write();
+}
+
+} // namespace
+
+TEST_F(DecorationTest, LevelModelsStopAtTheFirstMissingNumberAndRecordsPlaceThem)
+{
+    // Trees 1, 2 and 4 (the count stops at the gap), rock 1 and a damaged rock 2.
+    const std::string path = ::testing::TempDir() + "decorations_test.qbl";
+    const std::vector<uint8_t> tree = ModelBytes(m_pTreeModel), rock = ModelBytes(m_pRockModel);
+    ASSERT_FALSE(tree.empty());
+    std::string error;
+    ASSERT_TRUE(WriteDataLibrary(path.c_str(),
+                                 {{"0tree1.a3d", tree}, {"0tree2.a3d", tree}, {"0tree4.a3d", tree},
+                                  {"0rock1.a3d", rock}, {"0rock2.a3d", {1, 2, 3}}},
+                                 &error))
+        << error;
+    const uint8_t bOldRead = g_EngineConfig.ReadFromLibrary;
+    g_EngineConfig.ReadFromLibrary = 1;
+    ASSERT_TRUE(g_ModelsLibrary.Open(path.c_str()));
+    SetMessageBoxAnswer([](const char*, UINT) { return int(IDOK); });
+    InstallDecorationHooks();
+    g_LandscapeSceneHooks.pfnLoadTreeAndRockModels();
+    SetMessageBoxAnswer(nullptr);
+    g_ModelsLibrary.Close();
+    g_EngineConfig.ReadFromLibrary = bOldRead;
+    std::remove(path.c_str());
+
+    ASSERT_EQ(g_apTreeModels.size(), 2u);
+    ASSERT_EQ(g_apRockModels.size(), 2u);
+    EXPECT_TRUE(g_apTreeModels[0] && g_apTreeModels[1] && g_apRockModels[0]);
+    EXPECT_EQ(g_apRockModels[1], nullptr);
+    EXPECT_TRUE(g_apTreeModels[0]->m_MaterialDescs.empty() ||
+                (g_apTreeModels[0]->m_MaterialDescs[0].m_dwMaterialFlags & 0x8000));
+
+    CLandscapeFile level;
+    level.m_nTrees = 4;
+    level.m_pTrees = new LndScenery[4]{{10, 0, 10, 0, 0, 0, 0, 0}, {20, 0, 10, 0, 1.0f, 0, 1, 0},
+                                      {30, 0, 10, 0, 0, 0, 2, 0}, {40, 0, 10, 0, 0, 0, -1, 0}};
+    level.m_nRocks = 2;
+    level.m_pRocks = new LndScenery[2]{{50, 0, 10, 0, 0, 0, 0, 0}, {60, 0, 10, 0, 0, 0, 1, 0}};
+    PlaceTreesAndRocks(&level);
+    CLandscapeObjectGroup* pGroup = FindLandscapeObjectGroup(10, 10);
+    ASSERT_NE(pGroup, nullptr);
+    std::vector<std::pair<uint32_t, float>> placed;
+    for (C3DObject* c = pGroup->pFirstChild; c; c = c->pNext)
+        placed.emplace_back(c->dwKind, c->vPos.x);
+    EXPECT_EQ(placed, (std::vector<std::pair<uint32_t, float>>{{KIND_TREE, 10.0f}, {KIND_TREE, 20.0f}, {KIND_ROCK, 50.0f}}));
+    EXPECT_EQ(pGroup->pFirstChild->pModel, g_apTreeModels[0]);
+
+    FreeTreeAndRockModels();
+    EXPECT_TRUE(g_apTreeModels.empty());
+    EXPECT_TRUE(g_apRockModels.empty());
+    g_LandscapeSceneHooks = LandscapeSceneHooks();
 }
