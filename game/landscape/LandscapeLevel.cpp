@@ -379,7 +379,8 @@ void FreeLandscapeScene()
     g_pSky = nullptr;
     g_pHeadLightLayer = nullptr;
     g_LandscapeTiles.clear();
-    delete g_pStadiumModel;
-    delete g_pStadiumCornerModel;
+    for (C3DModel* pModel : {g_pStadiumModel, g_pStadiumCornerModel})
+        if (IsLiveModel(pModel))
+            delete pModel;
     g_pStadiumModel = g_pStadiumCornerModel = nullptr;
 }

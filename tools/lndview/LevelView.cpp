@@ -125,9 +125,11 @@ std::string LevelFilePath(const std::string& strLevel)
 {
     if (EndsWith(strLevel, ".lnd"))
         return strLevel;
-    char szData[MAX_PATH];
-    GetDataFolder(szData);
-    return std::string(szData) + strLevel + ".lnd";
+    // The starter landscapes lie beside the program, each with its library.
+    std::string folder = PlatformGameFolder();
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder + strLevel + ".LND";
 }
 
 int RunLevelView(const LevelViewOptions& options)

@@ -5,7 +5,7 @@
 #include <string>
 
 struct LevelViewOptions {
-    std::string strLevel;   // a landscape name of the game folder, or a path to a ".lnd" file
+    std::string strLevel;   // a landscape name of the game folder ("pocket"), or a path to a ".lnd" file
 };
 
 // Reads the viewer's own command line: "LEVEL". False with a message when it is wrong.
