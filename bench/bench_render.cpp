@@ -127,7 +127,7 @@ struct RenderScene {
             root.Attach(n, 0);
         }
         viewport[0].m_pRoot = &root;
-        g_DefaultCameras[0].LookAt(Vec3(0, 0, -200), Vec3(0, 0, 300));
+        g_Cameras[0].LookAt(Vec3(0, 0, -200), Vec3(0, 0, 300));
         root.Show();
     }
     ~RenderScene()

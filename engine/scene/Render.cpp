@@ -124,15 +124,15 @@ int InitRender()
     }
     if (!viewport[0].Create(8, 8, 504, 296))
         return 0;
-    viewport[0].SetCamera(&g_DefaultCameras[0]);
+    viewport[0].SetCamera(&g_Cameras[0]);
     viewport[0].m_bActive = 1;
-    g_DefaultCameras[0].Translate(0, 0, 0);
+    g_Cameras[0].Translate(0, 0, 0);
     g_RenderStates.Init(g_RenderSettings);
     g_RenderStates.SetDither(g_EngineConfig.Dithering);
     g_RenderStates.SetAntialias(0);
     g_RenderStates.SetSpecular(0);
     SetStatsViewAreaSource([](RECT* pArea) { *pArea = viewport[0].m_rcScreen; });
-    SetStatsCameraSource([](Vec3* pPosition) { g_DefaultCameras[0].GetPosition(pPosition); });
+    SetStatsCameraSource([](Vec3* pPosition) { g_Cameras[0].GetPosition(pPosition); });
     g_StatsOverlay.Create();
     return 1;
 }
@@ -199,12 +199,12 @@ int RenderFrame(DWORD dwTime)
         for (int i = 0; i < 4; ++i) {
             need[i] = NeedsPicture(i);
             if (need[i]) {
-                g_DefaultCameras[i].m_bChanged = 1;
+                g_Cameras[i].m_bChanged = 1;
                 any = true;
             }
         }
         if (any) {
-            g_pCurrentCamera = &g_DefaultCameras[0];
+            g_pCurrentCamera = &g_Cameras[0];
             g_pCurrentProjection = &viewport[0].m_mProjection;
             g_TexturePool.Update();
             StartProfileCounter(PROFILE_PRE_AND_RENDER);

@@ -254,11 +254,8 @@ void CViewport::Prerender()
     if (m_pCamera)
         SetDeviceMatrix(g_hViewMatrix, m_pCamera->GetViewMatrix());
     m_pRoot->Prerender();
-    if (m_pCamera && m_pCamera->m_pNode) {
-        m_pCamera->m_pNode->mLocal = m_pCamera->GetCameraMatrix();
-        m_pCamera->m_pNode->dwFlags |= NODE_MOVED;
-        m_pCamera->m_pNode->Prerender();
-    }
+    if (m_pCamera)
+        m_pCamera->PrepareRender();
 }
 
 bool CViewport::Render()
@@ -278,11 +275,8 @@ bool CViewport::Render()
     else
         g_MasterLight.Update();
     m_pRoot->Render();
-    if (m_pCamera) {
-        if (m_pCamera->m_pNode)
-            m_pCamera->m_pNode->Render();
-        m_pCamera->RefreshFromMatrix();
-    }
+    if (m_pCamera)
+        m_pCamera->RenderAttached();
     m_bPresent = 1;
     if (m_pCamera)
         m_pCamera->m_bChanged = 0;

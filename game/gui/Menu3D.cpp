@@ -236,10 +236,10 @@ void C3DWindow::SetUpView(int nViewport)
     m_nViewport = nViewport;
     CViewport& vp = viewport[nViewport];
     vp.SetRect(0, 0, g_nScreenWidth, g_nScreenHeight);
-    vp.SetCamera(&g_DefaultCameras[nViewport]);
+    vp.SetCamera(&g_Cameras[nViewport]);
     vp.m_bActive = 1;
-    g_DefaultCameras[nViewport].SetScene(nullptr, &vp);
-    g_DefaultCameras[nViewport].Translate(0.0f, 0.0f, -float(g_nScreenHeight));
+    g_Cameras[nViewport].SetScene(nullptr, &vp);
+    g_Cameras[nViewport].Translate(0.0f, 0.0f, -float(g_nScreenHeight));
     g_RenderStates.SetFog(0, 700.0f, 702.0f, 705.0f);
     g_RenderStates.EnableFog(0);
     g_RenderStates.SetBackgroundColour(0);

@@ -457,7 +457,7 @@ LRESULT CAudioOptionsPage::WndProc(UINT msg, WPARAM wParam, LPARAM lParam)
         g_SoundEngine.SetSFXVolume(nPos);
         if (nCode != DDSB_THUMBMOVED) {
             Vec3 vPos;
-            g_DefaultCameras[0].GetPosition(&vPos);
+            g_Cameras[0].GetPosition(&vPos);
             PlaySoundAt(4, &vPos);
         }
         UpdateSound();

@@ -76,16 +76,19 @@ void ShowStatsOverlay(bool bShow)
 // The sound listener stands where the main engine camera stands, in the menus and in a match.
 bool MainCameraListener(C3DMatrix* pView, Vec3* pPosition)
 {
-    const CCamera& camera = g_DefaultCameras[0];
+    const CCamera& camera = g_Cameras[0];
     *pView = camera.GetViewMatrix();
     camera.GetPosition(pPosition);
     return true;
 }
 
+// Outside the game camera's control the main camera moves itself along its tracks.
+void UpdateMainCamera(DWORD dwNow) { g_Cameras[0].Update(dwNow); }
+
 void CreateFirstViewport()
 {
     // The first engine viewport: 20 x 20 in 640 x 480 units at the top left, engine camera 1.
-    if (viewport[0].Create(0, 0, 20, 20)) viewport[0].SetCamera(&g_DefaultCameras[1]);
+    if (viewport[0].Create(0, 0, 20, 20)) viewport[0].SetCamera(&g_Cameras[1]);
 }
 
 } // namespace
@@ -127,4 +130,5 @@ void InstallRenderShellHooks()
     hooks.pfnShowStatsOverlay = ShowStatsOverlay;
     hooks.pfnCreateFirstViewport = CreateFirstViewport;
     hooks.pfnGetListener = MainCameraListener;
+    hooks.pfnUpdateCameras = UpdateMainCamera;
 }

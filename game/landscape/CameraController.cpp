@@ -51,7 +51,7 @@ void CCameraController::DropAutoModes()
     m_pCamera->Set_Look_At_Mode(false);
 }
 
-CCamera& MainEngineCamera() { return g_DefaultCameras[0]; }
+CCamera& MainEngineCamera() { return g_Cameras[0]; }
 
 bool UpdateGameCamera(DWORD dwNow)
 {

@@ -242,7 +242,7 @@ TEST_F(MenuScreenTest, ThePointerWandersTheSameWayEachRunAndDrawsTheSamePictures
         // The menu camera looks along z from the screen's height in front of the scene.
         C3DMatrix camera(1);
         camera._43 = -480.0f;
-        g_DefaultCameras[0].SetCameraMatrix(camera);
+        g_Cameras[0].SetCameraMatrix(camera);
         Script(bMouse ? "500 move 600 40\n17000 key VK_ESCAPE\n" : "17000 key VK_ESCAPE\n");
         EXPECT_EQ(screen.DoModal(), IDCANCEL);
         r.path = screen.path;

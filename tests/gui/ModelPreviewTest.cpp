@@ -94,8 +94,8 @@ protected:
         viewport[0].m_pRoot = &m_MainRoot;
         m_MainRoot.Show();
         ASSERT_TRUE(viewport[1].Create(0, 0, 160, 93));
-        viewport[1].SetCamera(&g_DefaultCameras[1]);
-        g_DefaultCameras[1].LookAt(Vec3(0, 0, 0), Vec3(0, 0, 100));
+        viewport[1].SetCamera(&g_Cameras[1]);
+        g_Cameras[1].LookAt(Vec3(0, 0, 0), Vec3(0, 0, 100));
         m_pScreen = new TestMatchScreen;
         g_pMasterInterface = m_pScreen;
         g_Trace.clear();
@@ -113,8 +113,8 @@ protected:
         g_bBuildingInterface = 0;
         g_bRenderingUnitIcon = 0;
         DoneRender();
-        for (CSplineCamera& c : g_DefaultCameras)
-            c.m_pNode = nullptr;
+        for (CSplineCamera& c : g_Cameras)
+            c.DestroyAttached();
         g_fFarPlane = 5000.0f;
         g_fNearPlane = 1.0f;
         g_RenderStates = CRenderStates();

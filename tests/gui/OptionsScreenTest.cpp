@@ -109,7 +109,7 @@ protected:
         {
             C3DWindow probe(0);
             Vec3 camera;
-            g_DefaultCameras[0].GetPosition(&camera);
+            g_Cameras[0].GetPosition(&camera);
             d = camera.z + float(g_nScreenHeight);
         }
         if (m_bModels) {
@@ -171,8 +171,8 @@ protected:
         if (m_bRender)
             DoneRender();
         m_bRender = false;
-        for (CSplineCamera& c : g_DefaultCameras)
-            c.m_pNode = nullptr;
+        for (CSplineCamera& c : g_Cameras)
+            c.DestroyAttached();
     }
     bool m_bRender = false;
     bool m_bPictures = true;

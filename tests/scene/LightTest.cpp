@@ -47,8 +47,8 @@ protected:
     void SetUp() override
     {
         Start();
-        g_pCurrentCamera = &g_DefaultCameras[0];
-        g_DefaultCameras[0].SetCameraMatrix(C3DMatrix(1));
+        g_pCurrentCamera = &g_Cameras[0];
+        g_Cameras[0].SetCameraMatrix(C3DMatrix(1));
     }
     void TearDown() override
     {

@@ -103,7 +103,7 @@ class LightObjectTest : public SceneDeviceTest {};
 TEST_F(LightObjectTest, HiddenAndMovedSwitchesOffAndStillMoves)
 {
     Start();
-    g_pCurrentCamera = &g_DefaultCameras[0];
+    g_pCurrentCamera = &g_Cameras[0];
     C3DGroup root;
     C3DLightObject* light = new C3DLightObject();
     root.Attach(light, 0);

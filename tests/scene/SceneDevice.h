@@ -60,8 +60,8 @@ protected:
     {
         if (m_bRender)
             DoneRender();
-        for (CSplineCamera& c : g_DefaultCameras)
-            c.m_pNode = nullptr;
+        for (CSplineCamera& c : g_Cameras)
+            c.DestroyAttached();
         DoneDirectX();
         if (m_bStarted) {
             EXPECT_EQ(m_nSurfaces, KvLiveSurfaceCount()) << "every surface released";

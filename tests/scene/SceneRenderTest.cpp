@@ -85,7 +85,7 @@ protected:
         node->Init(m_pModel, nullptr, 0x10000000);
         m_Root.Attach(node, 0);
         viewport[0].m_pRoot = &m_Root;
-        g_DefaultCameras[0].LookAt(Vec3(30, 35, -50), Vec3(0, 0, 0));
+        g_Cameras[0].LookAt(Vec3(30, 35, -50), Vec3(0, 0, 0));
         m_Root.Show();
         return node;
     }
@@ -167,10 +167,10 @@ TEST_F(SceneRenderTest, KeyFramedChildInTwoViewports)
     node->SetRenderCallback();   // the green box under the model
     CViewport& second = viewport[2];
     ASSERT_TRUE(second.Create(360, 240, 270, 230));
-    second.SetCamera(&g_DefaultCameras[2]);
+    second.SetCamera(&g_Cameras[2]);
     second.m_pRoot = &m_Root;
     second.m_bActive = 1;
-    g_DefaultCameras[2].LookAt(Vec3(0, 90, -20), Vec3(0, 0, 0));
+    g_Cameras[2].LookAt(Vec3(0, 90, -20), Vec3(0, 0, 0));
     ASSERT_EQ(1, RenderFrame(1500));
     EXPECT_EQ(500u, node->GetAnimFrame());
     ExpectScenePicture("key_frames_two_viewports", g_lpBackBuffer);
@@ -203,7 +203,7 @@ TEST_F(SceneRenderTest, CloudsOverTheLandscape)
     ASSERT_TRUE(sky->AddCloudKind(300.0f, 2000, 50.0f));
     m_Root.Attach(sky, 1);
     viewport[0].m_pRoot = &m_Root;
-    g_DefaultCameras[0].LookAt(Vec3(0, 0, -1200), Vec3(0, 300, 0));
+    g_Cameras[0].LookAt(Vec3(0, 0, -1200), Vec3(0, 300, 0));
     m_Root.Show();
     g_pSkyViewer = nullptr;
     ASSERT_EQ(1, RenderFrame(5000));

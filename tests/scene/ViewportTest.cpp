@@ -102,14 +102,14 @@ TEST_F(ViewportTest, NothingChangedMeansNoSceneButTheGovernorStillCounts)
     root.Show();
     ASSERT_EQ(1, RenderFrame(100));
     EXPECT_EQ(0, g_bSceneChanged);
-    EXPECT_EQ(0, g_DefaultCameras[0].m_bChanged);
+    EXPECT_EQ(0, g_Cameras[0].m_bChanged);
     const uint64_t scenes = KvD3DScenesBegun();
     const int32_t frames = g_FrameRateGovernor.m_nFrames;
     EXPECT_EQ(0, RenderFrame(200));
     EXPECT_EQ(scenes, KvD3DScenesBegun()) << "no BeginScene";
     EXPECT_EQ(frames + 1, g_FrameRateGovernor.m_nFrames);
     // A camera move asks for a new picture.
-    g_DefaultCameras[0].Translate(0, 0, 1);
+    g_Cameras[0].Translate(0, 0, 1);
     EXPECT_EQ(1, RenderFrame(300));
     EXPECT_EQ(scenes + 1, KvD3DScenesBegun());
     viewport[0].m_pRoot = nullptr;
@@ -126,7 +126,7 @@ TEST_F(ViewportTest, TheTexturePoolIsUpdatedOnceForEveryRenderedFrame)
     EXPECT_EQ(updates + 1, g_TexturePool.GetUpdateCount());
     EXPECT_EQ(0, RenderFrame(200));
     EXPECT_EQ(updates + 1, g_TexturePool.GetUpdateCount()) << "no frame, no update";
-    g_DefaultCameras[0].Translate(0, 0, 1);
+    g_Cameras[0].Translate(0, 0, 1);
     ASSERT_EQ(1, RenderFrame(300));
     EXPECT_EQ(updates + 2, g_TexturePool.GetUpdateCount());
     viewport[0].m_pRoot = nullptr;
@@ -173,7 +173,7 @@ TEST_F(ViewportTest, SwappedViewsDrawTheMainViewLastAndEffectsFollowViewportZero
     NotingRoot* roots[3] = {&r0, &r1, &r2};
     for (int i = 0; i < 3; ++i) {
         vps[i]->m_pRoot = roots[i];
-        vps[i]->SetCamera(&g_DefaultCameras[i]);
+        vps[i]->SetCamera(&g_Cameras[i]);
         vps[i]->m_bActive = 1;
     }
     g_pfnDrawEffectLists = [](IDirect3DDevice3*) { Order().push_back("effects"); };
