@@ -3,6 +3,9 @@
 #include "LevelView.h"
 
 #include "landscape/CameraController.h"
+#include "landscape/CameraInput.h"
+#include "landscape/Decorations.h"
+#include "landscape/LandscapeDecals.h"
 #include "landscape/HeightField.h"
 #include "landscape/Landscape.h"
 #include "landscape/LandscapeFile.h"
@@ -25,6 +28,7 @@
 #include "win/platform.h"
 #include "win/windows.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <cstdio>
@@ -37,9 +41,29 @@ namespace {
 constexpr float kNearPlane = 1.0f;
 constexpr float kFarPlane = 5000.0f;
 constexpr float kStartHeight = 220.0f;
-constexpr float kStartPitch = 0.45f;
+constexpr float kStartPitch = 0.3f;
+constexpr float kStartYaw = 0.7853982f;
 
-int RunSimulationStep() { return 1; }
+// Each pass of the loop, before the frame: the pointer and the Ctrl key as the player's
+// input code keeps them for the cameras (the viewer has no interface of its own).
+int ViewerStep()
+{
+    POINT pt = {0, 0};
+    if (GetCursorPos(&pt) && ScreenToClient(g_hwndMain, &pt))
+        g_ptLastMouse = {std::clamp<int32_t>(pt.x, 0, g_nScreenWidth - 1), std::clamp<int32_t>(pt.y, 0, g_nScreenHeight - 1)};
+    g_bCtrlDown = (GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0;
+    g_bAltDown = (GetAsyncKeyState(VK_MENU) & 0x8000) != 0;
+    return 1;
+}
+
+bool MainViewRect(RECT* pRect)
+{
+    *pRect = viewport[Main_Viewport()].m_rcScreen;
+    return true;
+}
+
+// The second view is not shown by the viewer: a drag only moves its rectangle.
+void SetSecondViewRect(const RECT* pRect) { viewport[GetSecondViewIndex()].m_rcScreen = *pRect; }
 
 DWORD ViewerGameTime() { return timeGetTime(); }
 
@@ -55,8 +79,14 @@ void ApplyLevelLighting(const CLandscapeFile& level)
     const LndLighting& l = level.m_Lighting;
     g_RenderStates.SetAmbientLight(l.dwAmbientColour);
     g_RenderStates.SetLightColour(l.dwLightColour);
-    g_RenderStates.SetBackgroundColour(l.dwFogColourA);
-    g_RenderStates.SetFog(l.dwFogColourA, l.fFogStartA, l.fFogEndA, l.fFarDistance);
+    // The far fog of a hardware device ("Device" not 0), the near one of the others.
+    if (g_EngineConfig.Device != 0) {
+        g_RenderStates.SetBackgroundColour(l.dwFogColourB);
+        g_RenderStates.SetFog(l.dwFogColourB, l.fFogStartB * 1.5f, l.fFogEndB * 1.5f, l.fFarDistance * 1.5f);
+    } else {
+        g_RenderStates.SetBackgroundColour(l.dwFogColourA);
+        g_RenderStates.SetFog(l.dwFogColourA, l.fFogStartA, l.fFogEndA, l.fFarDistance);
+    }
     g_RenderStates.EnableFog(1);
     const Vec3 sun(0.4f, -0.8f, 0.45f);
     const float fLength = std::sqrt(DotProduct(sun, sun));
@@ -64,9 +94,9 @@ void ApplyLevelLighting(const CLandscapeFile& level)
 }
 
 // The main view over the whole screen, drawing the scene with the main engine camera
-// that the match's terrain camera drives. It starts over the landscape's near edge,
-// looking north and down over the field.
-void SetUpMainView()
+// that the match's terrain camera drives. It starts over the landscape's south-west
+// corner, looking north-east over the field.
+void SetUpMainView(bool bSplineCamera)
 {
     CViewport& vp = viewport[Main_Viewport()];
     vp.SetRect(0, 0, g_nScreenWidth, g_nScreenHeight);
@@ -75,12 +105,14 @@ void SetUpMainView()
     vp.SetProjection(kNearPlane, kFarPlane);
     vp.m_pRoot = g_pSceneRoot;
     SampleHeightField();
+    if (bSplineCamera)
+        return;
     g_bGameCamera = true;
     _Terrain_Camera* pCamera = GetCameraController()->GetCamera();
     const Vec3 lo = g_pLandscape->aBox[0], hi = g_pLandscape->aBox[7];
     Placement start;
-    start.position = Vec3((lo.x + hi.x) * 0.5f, 0.0f, lo.z + (hi.z - lo.z) * 0.1f);
-    start.rotation = Vec3(kStartPitch, 0.0f, 0.0f);
+    start.position = Vec3(lo.x + (hi.x - lo.x) * 0.12f, 0.0f, lo.z + (hi.z - lo.z) * 0.12f);
+    start.rotation = Vec3(kStartPitch, kStartYaw, 0.0f);
     pCamera->Set_Height(kStartHeight);
     pCamera->Set_Position(start.position);
     pCamera->Set_Rotation(start.rotation);
@@ -120,6 +152,10 @@ bool ReadLevelViewOptions(const std::string& commandLine, LevelViewOptions* pOpt
     std::istringstream in(commandLine);
     std::string word;
     while (in >> word) {
+        if (!pOptions->strLevel.empty() && word == "spline" && !pOptions->bSplineCamera) {
+            pOptions->bSplineCamera = true;
+            continue;
+        }
         if (!pOptions->strLevel.empty()) {
             *pError = "one level only: \"" + word + "\" is one too many";
             return false;
@@ -151,7 +187,11 @@ int RunLevelView(const LevelViewOptions& options)
     InstallShellHooks();
     InstallToolkitShellHooks();
     InstallRenderShellHooks();
-    g_ShellSeams.match.pfnRunSimulation = RunSimulationStep;
+    InstallGroundMarkHooks();
+    InstallDecorationHooks();
+    g_ShellSeams.match.pfnRunSimulation = ViewerStep;
+    g_CameraViewHooks.pfnGetMainViewRect = MainViewRect;
+    g_CameraViewHooks.pfnSetSecondViewRect = SetSecondViewRect;
     g_ShellSeams.match.pfnGameTime = ViewerGameTime;
     LoadGameText();
     if (!RegisterMainWindowClass(nullptr) || !InitApplication(nullptr, SW_SHOWNORMAL, false)
@@ -162,7 +202,11 @@ int RunLevelView(const LevelViewOptions& options)
     int nStatus = 0;
     CLandscapeFile level;
     if (LoadLevel(LevelFilePath(options.strLevel), &level)) {
-        SetUpMainView();
+        SetUpMainView(options.bSplineCamera);
+        // The pointer starts in the middle of the view, away from the edges that steer.
+        POINT centre = {g_nScreenWidth / 2, g_nScreenHeight / 2};
+        if (ClientToScreen(g_hwndMain, &centre))
+            SetCursorPos(centre.x, centre.y);
         g_bMatchRunning = 1;
         RunMessageLoop(&g_bQuitProgram, &g_pMasterInterface);
         g_bMatchRunning = 0;
