@@ -3,10 +3,15 @@
 #include "ProgramRunner.h"
 #include "ReferencePicture.h"
 
+#include "landscape/LandscapeFile.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -74,3 +79,57 @@ TEST(LevelViewPictures, AMissingLevelEndsWithAReason)
 }
 
 } // namespace
+
+namespace {
+
+// A copy of the small starter landscape, changed by the caller, written to a file of the
+// test's own.
+std::string WriteChangedPocket(const std::string& name, void (*change)(CLandscapeFile*))
+{
+    CLandscapeFile level;
+    EXPECT_EQ(level.Load((GameFolder() / "pocket.LND").string().c_str()), 1);
+    change(&level);
+    const std::vector<uint8_t> bytes = level.SaveToBytes();
+    const std::string path = testing::TempDir() + name + "_" + std::to_string(getpid()) + ".lnd";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    EXPECT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    return path;
+}
+
+ProgramRun RunViewerTraced(const std::string& path)
+{
+    ProgramRunOptions options;
+    options.program = "lndview";
+    options.args = {path};
+    // The missing model's box is answered with Return ("OK"): the load goes on without it.
+    options.script = "3000 key VK_RETURN\n20000 close\n";
+    options.env["KOLVANE_TRACE"] = "1";
+    return RunProgram(options);
+}
+
+} // namespace
+
+// A tile model missing from the level library: the tile build stops with the reason, no
+// landscape is left behind and the viewer ends instead of drawing a scene without ground.
+TEST(LevelViewFailures, AMissingTileModelFailsTheSceneBuild)
+{
+    const std::string path = WriteChangedPocket("five_tiles", [](CLandscapeFile* p) { p->m_nTiles = 5; });
+    const ProgramRun run = RunViewerTraced(path);
+    std::remove(path.c_str());
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("pocket004.a3d"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("could not be built"), std::string::npos) << run.err;
+}
+
+TEST(LevelViewFailures, ALevelNameWithPathPartsIsRefused)
+{
+    const std::string path = WriteChangedPocket("path_name", [](CLandscapeFile* p) {
+        std::snprintf(p->m_szName, sizeof p->m_szName, "..\\pocket");
+    });
+    const ProgramRun run = RunViewerTraced(path);
+    std::remove(path.c_str());
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("not a plain name"), std::string::npos) << run.err;
+}
