@@ -2,6 +2,7 @@
 // tracks; following an object; the landscape clamps; and the keyboard steps that append
 // short moves to the tracks.
 #include "Camera.h"
+#include "MainCamera.h"
 
 #include "StatsOverlay.h"
 
@@ -521,3 +522,9 @@ void CSplineCamera::StepKeys(const uint8_t* pKeyState, uint32_t dwNow)
         m_LookAtTrack.Start(dwNow);
     }
 }
+
+std::recursive_mutex& MainCameraLock() { return *g_Cameras[0].m_pLock; }
+
+void SetCameraFrame() { g_bCameraFrame = 1; }
+
+void MarkMainCameraChanged() { g_Cameras[0].m_bChanged = 1; }

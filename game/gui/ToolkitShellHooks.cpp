@@ -82,6 +82,9 @@ bool MainCameraListener(C3DMatrix* pView, Vec3* pPosition)
     return true;
 }
 
+// Outside the game camera's control the main camera moves itself along its tracks.
+void UpdateMainCamera(DWORD dwNow) { g_Cameras[0].Update(dwNow); }
+
 void CreateFirstViewport()
 {
     // The first engine viewport: 20 x 20 in 640 x 480 units at the top left, engine camera 1.
@@ -127,4 +130,5 @@ void InstallRenderShellHooks()
     hooks.pfnShowStatsOverlay = ShowStatsOverlay;
     hooks.pfnCreateFirstViewport = CreateFirstViewport;
     hooks.pfnGetListener = MainCameraListener;
+    hooks.pfnUpdateCameras = UpdateMainCamera;
 }

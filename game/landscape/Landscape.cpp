@@ -81,6 +81,11 @@ void AnglesFromRows(const C3DMatrix& m, CEuler* e)
 
 } // namespace
 
+bool IsLiveModel(const C3DModel* pModel)
+{
+    return pModel && std::find(g_Models.begin(), g_Models.end(), pModel) != g_Models.end();
+}
+
 // ---- Tiles -------------------------------------------------------------------------------
 
 CLandscapeTile::CLandscapeTile() = default;
@@ -97,13 +102,18 @@ void CLandscapeTile::FreeModel()
     C3DModel* pOwned = pModel;
     if (!pOwned)
         return;
+    m_pMesh = nullptr;
+    m_Triangles.clear();
+    if (!IsLiveModel(pOwned)) {
+        // The engine's clean-up at program end deleted it already.
+        pModel = nullptr;
+        return;
+    }
     SetModel(nullptr);
     const size_t n = std::min(pOwned->m_Materials.size(), pOwned->m_MaterialDescs.size());
     for (size_t i = 0; i < n; ++i)
         RemoveMaterial(&pOwned->m_Materials[i], &pOwned->m_MaterialDescs[i]);
     delete pOwned;
-    m_pMesh = nullptr;
-    m_Triangles.clear();
 }
 
 void CLandscapeTile::InitTile(C3DModel* pTileModel, float fPadBelow, float fPadAbove)

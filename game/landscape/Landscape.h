@@ -100,6 +100,9 @@ public:
     float m_fBaseHeight = 0.0f;
 };
 
+// True while the model has not been deleted by the engine's clean-up of all models.
+bool IsLiveModel(const C3DModel* pModel);
+
 // True when the node is a terrain tile.
 inline bool IsLandscapeTile(const C3DObject* pNode) { return pNode && (pNode->dwKind & KIND_LANDSCAPE_TILE) != 0; }
 

@@ -241,6 +241,8 @@ void PlaceLevelModels(C3DModel** ppModels, const LndObjectRecord* pRecords, int 
 int BuildLandscapeTiles(LandscapeSceneDesc* pDesc)
 {
     const auto& hooks = g_LandscapeSceneHooks;
+    if (!g_pSceneRoot)
+        g_pSceneRoot = new C3DGroup;
     g_bTextureNoMipMaps = 1;
     g_bTextureHintDynamic = 1;
     const bool bCached = g_bTextureCacheDevice && !g_EngineConfig.GetDefine("NOCACHE");
@@ -379,7 +381,8 @@ void FreeLandscapeScene()
     g_pSky = nullptr;
     g_pHeadLightLayer = nullptr;
     g_LandscapeTiles.clear();
-    delete g_pStadiumModel;
-    delete g_pStadiumCornerModel;
+    for (C3DModel* pModel : {g_pStadiumModel, g_pStadiumCornerModel})
+        if (IsLiveModel(pModel))
+            delete pModel;
     g_pStadiumModel = g_pStadiumCornerModel = nullptr;
 }

@@ -569,6 +569,8 @@ int SetUpSplineCamera()
 {
     CSplineCamera& camera = g_Cameras[0];
     camera.SetScene(g_pLandscape, &viewport[Main_Viewport()]);
+    // Shown: it moves and takes keys from now on, and what it carries is drawn.
+    camera.m_dwCamFlags |= CAMF_ACTIVE;
     camera.ShowAttached();
     return 1;
 }

@@ -1,6 +1,8 @@
 #include "landscape/LookAtMarker.h"
 
 #include "landscape/CameraController.h"
+#include "effects/HsvColour.h"
+#include "interface/MarkerRenderStates.h"
 #include "landscape/CameraInput.h"
 #include "shell/Shell.h"
 #include "shell/ShellSeams.h"

@@ -6,6 +6,7 @@
 
 #include "3derr.h"
 #include "EngineConfig.h"
+#include "MainCamera.h"
 
 #include "win/windows.h"
 
@@ -127,7 +128,7 @@ _Simple_Camera& _Simple_Camera::operator=(const _Simple_Camera& other)
     const float fRotationTime = _Rotation_Filter_Time;
     const Vec3 rotationVelocity = _Rotation_Velocity;
     {
-        std::lock_guard<std::mutex> lock(m_TargetLock.m);
+        std::lock_guard<std::recursive_mutex> lock(MainCameraLock());
         _Kernels_Dirty = other._Kernels_Dirty;
         _Look_At_Mode = other._Look_At_Mode;
         _Distance = other._Distance;
@@ -243,13 +244,13 @@ float _Simple_Camera::FloorHeight(float x, float z) const
 
 void _Simple_Camera::SetTargetPosition(const Vec3& position)
 {
-    std::lock_guard<std::mutex> lock(m_TargetLock.m);
+    std::lock_guard<std::recursive_mutex> lock(MainCameraLock());
     _Target.position = position;
 }
 
 Vec3 _Simple_Camera::Get_Published_Position() const
 {
-    std::lock_guard<std::mutex> lock(m_TargetLock.m);
+    std::lock_guard<std::recursive_mutex> lock(MainCameraLock());
     return _Target.position;
 }
 

@@ -10,7 +10,6 @@
 #include "landscape/CameraInput.h"
 
 #include <deque>
-#include <mutex>
 #include <vector>
 
 // A position and a rotation (x = pitch, y = yaw, z = roll).
@@ -79,8 +78,8 @@ public:
     void Steer(float fTime);
     void Move(float fTime);
 
-    // The target position as the mouse engine's thread reads it: copied under the camera's
-    // lock as one unit.
+    // The target position as the mouse engine's thread reads it: copied under the main
+    // camera's lock as one unit (every write of the target position takes it too).
     Vec3 Get_Published_Position() const;
 
     bool _Kernels_Dirty = true;
@@ -115,14 +114,6 @@ public:
     C3DMatrix _Camera_Matrix;
 
 private:
-    // Guards the target position against the mouse engine's reads; a copy gets its own.
-    struct TargetLock {
-        std::mutex m;
-        TargetLock() = default;
-        TargetLock(const TargetLock&) {}
-        TargetLock& operator=(const TargetLock&) { return *this; }
-    };
-    mutable TargetLock m_TargetLock;
     void SetTargetPosition(const Vec3& position);
     // Ground height at (x, z) for the camera's floors: the cell height while smoothing is
     // on, the exact height otherwise.

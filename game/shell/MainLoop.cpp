@@ -7,6 +7,7 @@
 #include "Direct3DDevice.h"
 #include "directx.h"
 #include "keyboard.h"
+#include "MainCamera.h"
 #include "landscape/CameraController.h"
 #include "landscape/LookAtMarker.h"
 #include "shell/Euler.h"
@@ -169,10 +170,15 @@ void RunFrame(CDDWindow* pWindow)
 {
     if (!g_bScreenReady) return;
     PollAndDispatchInput();
+    // The main camera is held for its update and shake, against the keyboard thread's
+    // steps; this frame's update rebuilds its camera matrix.
+    std::unique_lock<std::recursive_mutex> cameraLock(MainCameraLock());
+    SetCameraFrame();
     const DWORD dwNow = timeGetTime();
     // The match's camera drives the view, else the spline cameras move themselves.
     if (!UpdateGameCamera(dwNow) && g_ShellSeams.render.pfnUpdateCameras) g_ShellSeams.render.pfnUpdateCameras(dwNow);
     ApplyCameraShake();
+    cameraLock.unlock();
     if (g_ShellSeams.render.pfnAdvanceVertexAnimation) g_ShellSeams.render.pfnAdvanceVertexAnimation(dwNow);
     const int32_t nSlice = g_ShellSeams.match.pfnSlice ? g_ShellSeams.match.pfnSlice() : 0;
     const bool bSkip = g_bPlayingReplay && !g_bFullScreen && g_nReplaySpeed == 2 && nSlice % 20 != 0;
@@ -181,7 +187,10 @@ void RunFrame(CDDWindow* pWindow)
         if (g_nReplaySpeed == 2) Sleep(g_dwReplayFrameDelay);
     }
     const bool bQueue = g_ShellSeams.toolkit.pfnBlitQueueHasEntries && g_ShellSeams.toolkit.pfnBlitQueueHasEntries();
-    if (bSkip && !bQueue) return;
+    if (bSkip && !bQueue) {
+        MarkMainCameraChanged();
+        return;
+    }
     if (g_lpD3DDevice3) {
         g_lpD3DDevice3->BeginScene();
         g_lpD3DDevice3->SetRenderState(D3DRENDERSTATE_ZBIAS, 6);
@@ -203,6 +212,8 @@ void RunFrame(CDDWindow* pWindow)
     if (g_nDisplayState != 1 && pWindow && g_ShellSeams.toolkit.pfnUpdate) g_ShellSeams.toolkit.pfnUpdate(pWindow);
     if (!bSkip) UpdateScreen();
     UpdateSound();
+    // The next render redraws the main view.
+    MarkMainCameraChanged();
 }
 
 // ---- Music intensity -------------------------------------------------------------------------------

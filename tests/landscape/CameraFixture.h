@@ -9,6 +9,7 @@
 #include "landscape/LookAtMarker.h"
 #include "landscape/TerrainCamera.h"
 
+#include "InputDispatcher.h"
 #include "ShellServices.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +61,9 @@ protected:
         g_bCameraFreeHeight = false;
         g_fFollowSavedHeight = 100.0f;
         g_bGameCamera = false;
-        std::memset(g_abKeyboardState, 0, sizeof g_abKeyboardState);
+        g_InputDispatcher.m_Pending.clear();
+        g_InputDispatcher.m_History.clear();
+        g_InputDispatcher.m_LastKeyRecord.clear();
         g_bAltDown = g_bCtrlDown = g_bRightDrag = false;
         g_ptLastMouse = {320, 240};
         g_nScreenWidth = 640;
@@ -85,6 +88,17 @@ protected:
         g_CameraObjectHooks.pfnIsValidObjectId = [](int n) { return CurrentTestObjects().valid.count(n) != 0; };
         g_CameraObjectHooks.pfnGetObjectWorldPosition = [](int n) { return CurrentTestObjects().position(n); };
         g_CameraObjectHooks.pfnGetObjectForward = [](int n) { return CurrentTestObjects().forward(n); };
+    }
+
+    // A key (DirectInput code) goes down or up at a time in seconds.
+    static void Key(int nKey, bool bDown, float fSeconds)
+    {
+        DIDEVICEOBJECTDATA record{};
+        record.dwOfs = uint32_t(nKey);
+        record.dwData = bDown ? 0x80 : 0;
+        record.dwTimeStamp = uint32_t(fSeconds * 1000.0f);
+        g_InputDispatcher.Append(&record, &record + 1);
+        g_InputDispatcher.Dispatch();
     }
 
     // The main camera, with the distance and height no longer tied when bCouple is false.

@@ -85,14 +85,14 @@ TEST_F(CameraSteeringTest, AHeldArrowMovesAtFullSpeed)
 {
     _Terrain_Camera& camera = Camera();
     camera.Set_Rotation(Vec3());
-    g_abKeyboardState[kLeft] = 0x80;
+    Key(kLeft, true, camera._Last_Time);
     Frames(camera);
     EXPECT_NEAR(camera._Current_Velocity.x, -459.375f, 1e-3f);
     EXPECT_FLOAT_EQ(camera._Current_Spin.y, 0.0f);
     EXPECT_TRUE(camera._Input_Flags[0]);
     EXPECT_FALSE(camera._Input_Flags[1]);
     // Released: nothing held in this frame's window any more.
-    g_abKeyboardState[kLeft] = 0;
+    Key(kLeft, false, camera._Last_Time);
     Frames(camera);
     EXPECT_FLOAT_EQ(camera._Current_Velocity.x, 0.0f);
 }
@@ -100,8 +100,8 @@ TEST_F(CameraSteeringTest, AHeldArrowMovesAtFullSpeed)
 TEST_F(CameraSteeringTest, CtrlArrowTurnsInsteadOfMoving)
 {
     _Terrain_Camera& camera = Camera();
-    g_abKeyboardState[kLeft] = 0x80;
-    g_abKeyboardState[kLeftCtrl] = 0x80;
+    Key(kLeft, true, camera._Last_Time);
+    Key(kLeftCtrl, true, camera._Last_Time);
     Frames(camera);
     EXPECT_FLOAT_EQ(camera._Current_Velocity.x, 0.0f);
     EXPECT_NEAR(camera._Current_Spin.y, -3.8397243f * 465.0f / 496.0f, 1e-4f);
@@ -113,12 +113,12 @@ TEST_F(CameraSteeringTest, OwnKeyTableWithoutTheArrowScheme)
     _Terrain_Camera& camera = Camera();
     camera.Set_Rotation(Vec3());
     GetCameraController()->m_bArrowScheme = false;
-    g_abKeyboardState[0x22] = 0x80;   // G: move right
+    Key(0x22, true, camera._Last_Time);   // G: move right
     Frames(camera);
     EXPECT_NEAR(camera._Current_Velocity.x, 459.375f, 1e-3f);
     EXPECT_FLOAT_EQ(camera._Current_Spin.y, 0.0f);
-    g_abKeyboardState[0x22] = 0;
-    g_abKeyboardState[kRight] = 0x80; // Right: turn right
+    Key(0x22, false, camera._Last_Time);
+    Key(kRight, true, camera._Last_Time); // Right: turn right
     Frames(camera);
     EXPECT_FLOAT_EQ(camera._Current_Velocity.x, 0.0f);
     EXPECT_GT(camera._Current_Spin.y, 0.0f);
@@ -171,10 +171,10 @@ TEST_F(CameraSteeringTest, NoEdgeSteeringDuringARightDragOrInMouseModes)
 TEST_F(CameraSteeringTest, NothingIsSampledWhileAltIsDown)
 {
     _Terrain_Camera& camera = Camera();
-    g_abKeyboardState[kLeft] = 0x80;
+    Key(kLeft, true, camera._Last_Time);
     Frames(camera);
     g_bAltDown = true;
-    g_abKeyboardState[kLeft] = 0;
+    Key(kLeft, false, camera._Last_Time);
     camera.Update(camera._Last_Time + 0.01f);
     // The previous frame's intervals stay.
     EXPECT_FALSE(camera._Keys[0].intervals.Empty());
@@ -196,7 +196,7 @@ TEST_F(CameraSteeringTest, SpaceDragsTheViewAndHoldsTheCamera)
     const float t = camera._Last_Time + 2.0f;
     camera.Update(t);
     kv::InjectKey(VK_SPACE, true, 0);
-    g_abKeyboardState[kRight] = 0x80;
+    Key(kRight, true, camera._Last_Time);
     camera.Update(t + 0.5f);
     EXPECT_EQ(g_SecondRect.left, 200);
     EXPECT_EQ(g_SecondRect.right, 520);
@@ -213,11 +213,11 @@ TEST_F(CameraSteeringTest, LookAtOrbitKeepsItsPitchBandAndDistance)
     camera.Look_At(point);
     // Tilt for a long while in both directions: the orbit stops at -85 and -3 degrees.
     for (int nKey : {0xC8, 0xD0}) {
-        g_abKeyboardState[kLeftCtrl] = 0x80;
-        g_abKeyboardState[nKey] = 0x80;
+        Key(kLeftCtrl, true, camera._Last_Time);
+        Key(nKey, true, camera._Last_Time);
         float t = camera._Last_Time;
         for (int i = 0; i < 200; ++i) camera.Update(t += 0.05f);
-        g_abKeyboardState[nKey] = 0;
+        Key(nKey, false, camera._Last_Time);
         EXPECT_GE(camera._Look_At_Rotation.x, -1.4835298f - 1e-6f);
         EXPECT_LE(camera._Look_At_Rotation.x, -0.05235988f + 1e-6f);
     }

@@ -2,6 +2,11 @@
 // the level load builds it, and the match frame over it until the window closes.
 #include "LevelView.h"
 
+#include "landscape/CameraController.h"
+#include "landscape/CameraInput.h"
+#include "landscape/Decorations.h"
+#include "landscape/LandscapeDecals.h"
+#include "landscape/HeightField.h"
 #include "landscape/Landscape.h"
 #include "landscape/LandscapeFile.h"
 #include "landscape/LandscapeScene.h"
@@ -23,6 +28,7 @@
 #include "win/platform.h"
 #include "win/windows.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <cstdio>
@@ -34,8 +40,30 @@ namespace {
 
 constexpr float kNearPlane = 1.0f;
 constexpr float kFarPlane = 5000.0f;
+constexpr float kStartHeight = 220.0f;
+constexpr float kStartPitch = 0.3f;
+constexpr float kStartYaw = 0.7853982f;
 
-int RunSimulationStep() { return 1; }
+// Each pass of the loop, before the frame: the pointer and the Ctrl key as the player's
+// input code keeps them for the cameras (the viewer has no interface of its own).
+int ViewerStep()
+{
+    POINT pt = {0, 0};
+    if (GetCursorPos(&pt) && ScreenToClient(g_hwndMain, &pt))
+        g_ptLastMouse = {std::clamp<int32_t>(pt.x, 0, g_nScreenWidth - 1), std::clamp<int32_t>(pt.y, 0, g_nScreenHeight - 1)};
+    g_bCtrlDown = (GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0;
+    g_bAltDown = (GetAsyncKeyState(VK_MENU) & 0x8000) != 0;
+    return 1;
+}
+
+bool MainViewRect(RECT* pRect)
+{
+    *pRect = viewport[Main_Viewport()].m_rcScreen;
+    return true;
+}
+
+// The second view is not shown by the viewer: a drag only moves its rectangle.
+void SetSecondViewRect(const RECT* pRect) { viewport[GetSecondViewIndex()].m_rcScreen = *pRect; }
 
 DWORD ViewerGameTime() { return timeGetTime(); }
 
@@ -51,17 +79,24 @@ void ApplyLevelLighting(const CLandscapeFile& level)
     const LndLighting& l = level.m_Lighting;
     g_RenderStates.SetAmbientLight(l.dwAmbientColour);
     g_RenderStates.SetLightColour(l.dwLightColour);
-    g_RenderStates.SetBackgroundColour(l.dwFogColourA);
-    g_RenderStates.SetFog(l.dwFogColourA, l.fFogStartA, l.fFogEndA, l.fFarDistance);
+    // The far fog of a hardware device ("Device" not 0), the near one of the others.
+    if (g_EngineConfig.Device != 0) {
+        g_RenderStates.SetBackgroundColour(l.dwFogColourB);
+        g_RenderStates.SetFog(l.dwFogColourB, l.fFogStartB * 1.5f, l.fFogEndB * 1.5f, l.fFarDistance * 1.5f);
+    } else {
+        g_RenderStates.SetBackgroundColour(l.dwFogColourA);
+        g_RenderStates.SetFog(l.dwFogColourA, l.fFogStartA, l.fFogEndA, l.fFarDistance);
+    }
     g_RenderStates.EnableFog(1);
     const Vec3 sun(0.4f, -0.8f, 0.45f);
     const float fLength = std::sqrt(DotProduct(sun, sun));
     g_MasterLight.SetDirection(sun / fLength);
 }
 
-// The main view over the whole screen, drawing the scene with the main engine camera,
-// which starts above the landscape's near edge looking at its centre.
-void SetUpMainView()
+// The main view over the whole screen, drawing the scene with the main engine camera
+// that the match's terrain camera drives. It starts over the landscape's south-west
+// corner, looking north-east over the field.
+void SetUpMainView(bool bSplineCamera)
 {
     CViewport& vp = viewport[Main_Viewport()];
     vp.SetRect(0, 0, g_nScreenWidth, g_nScreenHeight);
@@ -69,11 +104,20 @@ void SetUpMainView()
     vp.m_bActive = 1;
     vp.SetProjection(kNearPlane, kFarPlane);
     vp.m_pRoot = g_pSceneRoot;
+    SampleHeightField();
+    if (bSplineCamera)
+        return;
+    g_bGameCamera = true;
+    _Terrain_Camera* pCamera = GetCameraController()->GetCamera();
     const Vec3 lo = g_pLandscape->aBox[0], hi = g_pLandscape->aBox[7];
-    const float fTop = hi.y - kTilePadAbove;
-    const Vec3 centre((lo.x + hi.x) * 0.5f, fTop * 0.5f, (lo.z + hi.z) * 0.5f);
-    const float fSpan = hi.x - lo.x;
-    g_Cameras[0].LookAt(Vec3(centre.x, fTop + fSpan * 0.45f, lo.z - fSpan * 0.35f), centre);
+    Placement start;
+    start.position = Vec3(lo.x + (hi.x - lo.x) * 0.12f, 0.0f, lo.z + (hi.z - lo.z) * 0.12f);
+    start.rotation = Vec3(kStartPitch, kStartYaw, 0.0f);
+    pCamera->Set_Height(kStartHeight);
+    pCamera->Set_Position(start.position);
+    pCamera->Set_Rotation(start.rotation);
+    pCamera->Get_Position(&start.position);
+    pCamera->Jump_To(start);
 }
 
 // Builds the level's scene as the level load does; false with the reason on stderr.
@@ -108,6 +152,10 @@ bool ReadLevelViewOptions(const std::string& commandLine, LevelViewOptions* pOpt
     std::istringstream in(commandLine);
     std::string word;
     while (in >> word) {
+        if (!pOptions->strLevel.empty() && word == "spline" && !pOptions->bSplineCamera) {
+            pOptions->bSplineCamera = true;
+            continue;
+        }
         if (!pOptions->strLevel.empty()) {
             *pError = "one level only: \"" + word + "\" is one too many";
             return false;
@@ -125,9 +173,11 @@ std::string LevelFilePath(const std::string& strLevel)
 {
     if (EndsWith(strLevel, ".lnd"))
         return strLevel;
-    char szData[MAX_PATH];
-    GetDataFolder(szData);
-    return std::string(szData) + strLevel + ".lnd";
+    // The starter landscapes lie beside the program, each with its library.
+    std::string folder = PlatformGameFolder();
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder + strLevel + ".LND";
 }
 
 int RunLevelView(const LevelViewOptions& options)
@@ -137,7 +187,11 @@ int RunLevelView(const LevelViewOptions& options)
     InstallShellHooks();
     InstallToolkitShellHooks();
     InstallRenderShellHooks();
-    g_ShellSeams.match.pfnRunSimulation = RunSimulationStep;
+    InstallGroundMarkHooks();
+    InstallDecorationHooks();
+    g_ShellSeams.match.pfnRunSimulation = ViewerStep;
+    g_CameraViewHooks.pfnGetMainViewRect = MainViewRect;
+    g_CameraViewHooks.pfnSetSecondViewRect = SetSecondViewRect;
     g_ShellSeams.match.pfnGameTime = ViewerGameTime;
     LoadGameText();
     if (!RegisterMainWindowClass(nullptr) || !InitApplication(nullptr, SW_SHOWNORMAL, false)
@@ -148,7 +202,11 @@ int RunLevelView(const LevelViewOptions& options)
     int nStatus = 0;
     CLandscapeFile level;
     if (LoadLevel(LevelFilePath(options.strLevel), &level)) {
-        SetUpMainView();
+        SetUpMainView(options.bSplineCamera);
+        // The pointer starts in the middle of the view, away from the edges that steer.
+        POINT centre = {g_nScreenWidth / 2, g_nScreenHeight / 2};
+        if (ClientToScreen(g_hwndMain, &centre))
+            SetCursorPos(centre.x, centre.y);
         g_bMatchRunning = 1;
         RunMessageLoop(&g_bQuitProgram, &g_pMasterInterface);
         g_bMatchRunning = 0;
@@ -157,6 +215,9 @@ int RunLevelView(const LevelViewOptions& options)
     }
     for (CViewport& vp : viewport)
         vp.m_pRoot = nullptr;
+    g_bGameCamera = false;
+    DestroyCameraController();
+    ResetHeightField(&g_pHeightField);
     FreeLandscapeScene();
     if (g_hwndMain && IsWindow(g_hwndMain))
         DestroyWindow(g_hwndMain);

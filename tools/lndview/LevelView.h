@@ -5,10 +5,12 @@
 #include <string>
 
 struct LevelViewOptions {
-    std::string strLevel;   // a landscape name of the game folder, or a path to a ".lnd" file
+    std::string strLevel;   // a landscape name of the game folder ("pocket"), or a path to a ".lnd" file
+    bool bSplineCamera = false;   // the engine's spline camera flies instead of the match's terrain camera
 };
 
-// Reads the viewer's own command line: "LEVEL". False with a message when it is wrong.
+// Reads the viewer's own command line: "LEVEL [spline]". False with a message when it is
+// wrong.
 bool ReadLevelViewOptions(const std::string& commandLine, LevelViewOptions* pOptions, std::string* pError);
 // The path of the landscape file of a level name or path.
 std::string LevelFilePath(const std::string& strLevel);

@@ -1,6 +1,7 @@
 // lndview: flies over a landscape of the starter data.
-//   lndview [platform switches] LEVEL
-// LEVEL is a landscape name of the game folder ("pocket") or the path of a ".lnd" file.
+//   lndview [platform switches] LEVEL [spline]
+// LEVEL is a landscape name of the game folder ("pocket") or the path of a ".lnd" file;
+// "spline" flies the engine's spline camera instead of the match's terrain camera.
 #include "LevelView.h"
 
 #include "win/platform.h"
@@ -18,7 +19,7 @@ int main(int argc, char** argv)
     }
     LevelViewOptions options;
     if (!ReadLevelViewOptions(*commandLine, &options, &error)) {
-        std::fprintf(stderr, "lndview: %s\nusage: lndview [platform switches] LEVEL\n", error.c_str());
+        std::fprintf(stderr, "lndview: %s\nusage: lndview [platform switches] LEVEL [spline]\n", error.c_str());
         PlatformShutdown();
         return 2;
     }
