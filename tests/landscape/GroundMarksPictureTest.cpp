@@ -13,6 +13,7 @@
 #include "landscape/Tracks.h"
 
 #include "DataLibrary.h"
+#include "Model.h"
 #include "RenderStates.h"
 
 #include "win/platform.h"
@@ -50,7 +51,15 @@ protected:
     {
         for (CViewport& v : viewport)
             v.m_pRoot = nullptr;
+        // The level models stand on the tiles without being owned by them.
+        std::vector<C3DModel*> levelModels;
+        for (C3DObject* pTile = g_pLandscape ? g_pLandscape->pFirstChild : nullptr; pTile; pTile = pTile->pNext)
+            for (C3DObject* c = pTile->pFirstChild; c; c = c->pNext)
+                if (c->dwKind == KIND_LEVEL_MODEL && c->pModel)
+                    levelModels.push_back(c->pModel);
         FreeLandscapeScene();
+        for (C3DModel* pModel : levelModels)
+            delete pModel;
         FreeTreeAndRockModels();
         g_LandscapeDecals = CLandscapeDecals();
         g_LandscapeMarkHooks = LandscapeMarkHooks();
