@@ -275,11 +275,11 @@ bool ShakeCameraMatrix(C3DMatrix* pCamera, DWORD dwGameTime)
     if (fScale > 0.7853982f) fScale = 0.7853982f;
     fScale *= 0.6f;
     CEuler euler;
-    euler.order = CEuler::ORDER_513;
+    euler.m_nOrder = CEuler::ORDER_513;
     euler.FromMatrix(pCamera);
-    euler.a0 += g_ShakeWaves[0].Evaluate(t) * fScale;
-    euler.a1 += g_ShakeWaves[1].Evaluate(t) * fScale;
-    euler.a2 += g_ShakeWaves[2].Evaluate(t) * fScale;
+    euler.x += g_ShakeWaves[0].Evaluate(t) * fScale;
+    euler.y += g_ShakeWaves[1].Evaluate(t) * fScale;
+    euler.z += g_ShakeWaves[2].Evaluate(t) * fScale;
     C3DMatrix m;
     euler.ToMatrix(&m);
     m._41 = p[0] + dt * fStrength * dir[0];
