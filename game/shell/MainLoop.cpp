@@ -11,6 +11,7 @@
 #include "shell/MusicPlayer.h"
 #include "shell/SelectionOverlay.h"
 #include "shell/SoundEngine.h"
+#include "interface/MarkerRenderStates.h"
 
 #include "win/ddraw.h"
 #include "win/windows.h"
@@ -181,6 +182,7 @@ void RunFrame(CDDWindow* pWindow)
     if (bSkip && !bQueue) return;
     if (g_lpD3DDevice3) {
         g_lpD3DDevice3->BeginScene();
+        SetMarkerRenderStates(g_lpD3DDevice3, true);
         g_lpD3DDevice3->SetRenderState(D3DRENDERSTATE_ZBIAS, 6);
         // The markers of the frame, the tracked units and the unit icons.
         if (g_ShellSeams.render.pfnDrawFrameOverlays) g_ShellSeams.render.pfnDrawFrameOverlays();
@@ -188,8 +190,10 @@ void RunFrame(CDDWindow* pWindow)
             RECT box = {};
             bool bOther = false;
             if (g_SelectionHooks.pfnGetBox) g_SelectionHooks.pfnGetBox(&box, &bOther);
+            SetMarkerRenderStates(g_lpD3DDevice3, true);
             DrawSelectionPreview(g_lpD3DDevice3, box.left, box.top, box.right, box.bottom);
         }
+        SetMarkerRenderStates(g_lpD3DDevice3, false);
         DrawSelectionBoxOverlay(g_lpD3DDevice3);
         if (g_ShellSeams.render.pfnDrawLookAtMarker) g_ShellSeams.render.pfnDrawLookAtMarker();
         g_lpD3DDevice3->EndScene();
