@@ -62,10 +62,17 @@ TEST(CameraThreads, KeyboardStepsAgainstFrames)
         0));
     EXPECT_EQ(1, g_bKeyboardThreadRunning.load());
 
+    // A unit the main thread moves and the camera follows now and then.
+    C3DObject unit;
+    unit.aBox[7] = Vec3(1, 6, 1);
+
     const uint32_t dwStart = timeGetTime();
     float fSum = 0.0f;
     int nFrames = 0;
     while (keyboard.GetStepCount() < 2000 || nFrames < 2000) {
+        unit.SetPosition(float(nFrames % 300), 0.0f, float(nFrames % 170));
+        if (nFrames % 50 == 0)
+            camera.LookAtObject(&unit, timeGetTime());
         {
             CCameraLock lock(camera);
             g_bCameraFrame = 1;
