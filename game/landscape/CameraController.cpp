@@ -32,7 +32,11 @@ CCameraController* GetCameraController()
 
 CCameraController* FindCameraController() { return g_pCameraController.get(); }
 
-void DestroyCameraController() { g_pCameraController.reset(); }
+void DestroyCameraController()
+{
+    g_pCameraController.reset();
+    ClearCameraEdgeLists();
+}
 
 void CCameraController::Update(float fTime)
 {
