@@ -2,6 +2,8 @@
 // the level load builds it, and the match frame over it until the window closes.
 #include "LevelView.h"
 
+#include "landscape/CameraController.h"
+#include "landscape/HeightField.h"
 #include "landscape/Landscape.h"
 #include "landscape/LandscapeFile.h"
 #include "landscape/LandscapeScene.h"
@@ -34,6 +36,8 @@ namespace {
 
 constexpr float kNearPlane = 1.0f;
 constexpr float kFarPlane = 5000.0f;
+constexpr float kStartHeight = 220.0f;
+constexpr float kStartPitch = 0.45f;
 
 int RunSimulationStep() { return 1; }
 
@@ -59,8 +63,9 @@ void ApplyLevelLighting(const CLandscapeFile& level)
     g_MasterLight.SetDirection(sun / fLength);
 }
 
-// The main view over the whole screen, drawing the scene with the main engine camera,
-// which starts above the landscape's near edge looking at its centre.
+// The main view over the whole screen, drawing the scene with the main engine camera
+// that the match's terrain camera drives. It starts over the landscape's near edge,
+// looking north and down over the field.
 void SetUpMainView()
 {
     CViewport& vp = viewport[Main_Viewport()];
@@ -69,11 +74,18 @@ void SetUpMainView()
     vp.m_bActive = 1;
     vp.SetProjection(kNearPlane, kFarPlane);
     vp.m_pRoot = g_pSceneRoot;
+    SampleHeightField();
+    g_bGameCamera = true;
+    _Terrain_Camera* pCamera = GetCameraController()->GetCamera();
     const Vec3 lo = g_pLandscape->aBox[0], hi = g_pLandscape->aBox[7];
-    const float fTop = hi.y - kTilePadAbove;
-    const Vec3 centre((lo.x + hi.x) * 0.5f, fTop * 0.5f, (lo.z + hi.z) * 0.5f);
-    const float fSpan = hi.x - lo.x;
-    g_Cameras[0].LookAt(Vec3(centre.x, fTop + fSpan * 0.45f, lo.z - fSpan * 0.35f), centre);
+    Placement start;
+    start.position = Vec3((lo.x + hi.x) * 0.5f, 0.0f, lo.z + (hi.z - lo.z) * 0.1f);
+    start.rotation = Vec3(kStartPitch, 0.0f, 0.0f);
+    pCamera->Set_Height(kStartHeight);
+    pCamera->Set_Position(start.position);
+    pCamera->Set_Rotation(start.rotation);
+    pCamera->Get_Position(&start.position);
+    pCamera->Jump_To(start);
 }
 
 // Builds the level's scene as the level load does; false with the reason on stderr.
@@ -159,6 +171,9 @@ int RunLevelView(const LevelViewOptions& options)
     }
     for (CViewport& vp : viewport)
         vp.m_pRoot = nullptr;
+    g_bGameCamera = false;
+    DestroyCameraController();
+    ResetHeightField(&g_pHeightField);
     FreeLandscapeScene();
     if (g_hwndMain && IsWindow(g_hwndMain))
         DestroyWindow(g_hwndMain);
