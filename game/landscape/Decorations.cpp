@@ -284,18 +284,8 @@ CLandscapeObject* PlaceRock(C3DModel* pModel, float x, float y, float z, float f
 
 CLandscapeTile* FindTileUnder(const Vec3* pPoint)
 {
-    if (!g_pLandscape)
-        return nullptr;
-    for (C3DObject* c = g_pLandscape->pFirstChild; c; c = c->pNext) {
-        if (!IsLandscapeTile(c))
-            continue;
-        c->UpdateTransform(0);
-        const Vec3& lo = c->aWorldBox[0];
-        const Vec3& hi = c->aWorldBox[7];
-        if (pPoint->x >= lo.x && pPoint->x <= hi.x && pPoint->z >= lo.z && pPoint->z <= hi.z)
-            return static_cast<CLandscapeTile*>(c);
-    }
-    return nullptr;
+    // The same walk as the landscape's own tile search.
+    return g_pLandscape ? g_pLandscape->FindTile(pPoint) : nullptr;
 }
 
 namespace {
