@@ -292,51 +292,6 @@ CLandscapeFile::~CLandscapeFile()
     Clear();
 }
 
-CLandscapeFile::CLandscapeFile(CLandscapeFile&& other) noexcept : CLandscapeFile()
-{
-    Swap(other);
-}
-
-CLandscapeFile& CLandscapeFile::operator=(CLandscapeFile&& other) noexcept
-{
-    if (this != &other) {
-        CLandscapeFile empty;
-        Swap(empty);
-        Swap(other);
-    }
-    return *this;
-}
-
-void CLandscapeFile::Swap(CLandscapeFile& o) noexcept
-{
-    std::swap(m_nVersion, o.m_nVersion);
-    std::swap(m_szDescription, o.m_szDescription);
-    std::swap(m_dwFlags, o.m_dwFlags);
-    std::swap(m_szName, o.m_szName);
-    std::swap(m_nTiles, o.m_nTiles);
-    std::swap(m_nVariants, o.m_nVariants);
-    std::swap(m_afVariantDistance, o.m_afVariantDistance);
-    std::swap(m_Sky, o.m_Sky);
-    std::swap(m_nPlayers, o.m_nPlayers);
-    std::swap(m_aPalette, o.m_aPalette);
-    std::swap(m_nMarkers, o.m_nMarkers);
-    std::swap(m_pMarkers, o.m_pMarkers);
-    std::swap(m_nLevelModels, o.m_nLevelModels);
-    std::swap(m_pLevelModels, o.m_pLevelModels);
-    std::swap(m_nRouteNodes, o.m_nRouteNodes);
-    std::swap(m_pRouteNodes, o.m_pRouteNodes);
-    std::swap(m_Lighting, o.m_Lighting);
-    std::swap(m_TerrainMap, o.m_TerrainMap);
-    std::swap(m_nDeposits, o.m_nDeposits);
-    std::swap(m_pDeposits, o.m_pDeposits);
-    std::swap(m_nTrees, o.m_nTrees);
-    std::swap(m_nRocks, o.m_nRocks);
-    std::swap(m_pTrees, o.m_pTrees);
-    std::swap(m_pRocks, o.m_pRocks);
-    std::swap(m_aLimits, o.m_aLimits);
-    std::swap(m_bBinary, o.m_bBinary);
-}
-
 void CLandscapeFile::SetDefaults()
 {
     m_nVersion = kCurrentVersion;
@@ -373,6 +328,13 @@ void CLandscapeFile::SetDefaults()
 
 void CLandscapeFile::Clear()
 {
+    ClearLists();
+    delete[] m_TerrainMap.pBytes;
+    m_TerrainMap = {0, 0, nullptr};
+}
+
+void CLandscapeFile::ClearLists()
+{
     delete[] m_pTrees;
     delete[] m_pRocks;
     m_pTrees = m_pRocks = nullptr;
@@ -388,24 +350,26 @@ void CLandscapeFile::Clear()
     delete[] m_pDeposits;
     m_pDeposits = nullptr;
     m_nDeposits = 0;
-    delete[] m_TerrainMap.pBytes;
-    m_TerrainMap = {0, 0, nullptr};
+}
+
+void CLandscapeFile::Restart()
+{
+    ClearLists();
+    SetDefaults();
 }
 
 int CLandscapeFile::Load(const char* pszPath)
 {
     std::FILE* pFile = std::fopen(pszPath, "rb");
     if (pFile == nullptr) {
-        Clear();
-        SetDefaults();
+        Restart();
         return 0;
     }
     std::vector<uint8_t> bytes;
     const bool bRead = ReadRestOfFile(pFile, &bytes);
     std::fclose(pFile);
     if (!bRead) {
-        Clear();
-        SetDefaults();
+        Restart();
         Trace(pszPath, "cannot be read");
         return 0;
     }
@@ -416,8 +380,7 @@ int CLandscapeFile::ReadFile(std::FILE* pFile)
 {
     std::vector<uint8_t> bytes;
     if (!ReadRestOfFile(pFile, &bytes)) {
-        Clear();
-        SetDefaults();
+        Restart();
         Trace("landscape file", "cannot be read");
         return 0;
     }
@@ -426,8 +389,7 @@ int CLandscapeFile::ReadFile(std::FILE* pFile)
 
 int CLandscapeFile::ReadMemory(const uint8_t* pData, size_t cbData, const char* pszWhat)
 {
-    Clear();
-    SetDefaults();
+    Restart();
     if (cbData < 10 || std::memcmp(pData, kMagic, 7) != 0) {
         Trace(pszWhat, "not a landscape file");
         return 0;
@@ -447,10 +409,9 @@ int CLandscapeFile::ReadMemory(const uint8_t* pData, size_t cbData, const char* 
 
 int CLandscapeFile::ReadBinary(std::FILE* pFile)
 {
+    Restart();
     std::vector<uint8_t> bytes;
     if (!ReadRestOfFile(pFile, &bytes)) {
-        Clear();
-        SetDefaults();
         Trace("landscape file", "cannot be read");
         return 0;
     }
@@ -459,22 +420,17 @@ int CLandscapeFile::ReadBinary(std::FILE* pFile)
 
 int CLandscapeFile::ReadBinaryMemory(const uint8_t* pData, size_t cbData, const char* pszWhat)
 {
-    CLandscapeFile read;
     std::string error;
-    if (!read.ParseBinary(pData, cbData, &error)) {
-        Clear();
-        SetDefaults();
+    if (!ParseBinary(pData, cbData, &error)) {
+        Restart();
         if (!error.empty()) Trace(pszWhat, error);
         return 0;
     }
-    Swap(read);
     return 1;
 }
 
 bool CLandscapeFile::ParseBinary(const uint8_t* pData, size_t cbData, std::string* pError)
 {
-    Clear();
-    SetDefaults();
     CFieldReader in(pData, cbData);
     char magic[7];
     char kind[3];

@@ -122,8 +122,6 @@ public:
     ~CLandscapeFile();
     CLandscapeFile(const CLandscapeFile&) = delete;
     CLandscapeFile& operator=(const CLandscapeFile&) = delete;
-    CLandscapeFile(CLandscapeFile&& other) noexcept;
-    CLandscapeFile& operator=(CLandscapeFile&& other) noexcept;
 
     // Sets every default; the lists are not freed (callers clear first).
     void SetDefaults();
@@ -226,9 +224,13 @@ public:
     int32_t m_bBinary;
 
 private:
-    void Swap(CLandscapeFile& other) noexcept;
-    // Reads a binary landscape (magic and kind included) into this cleared record; false
-    // with the reason in *pError when the bytes are refused.
+    // Frees the lists, not the terrain map.
+    void ClearLists();
+    // Clear and SetDefaults, keeping the terrain map's bytes when they are reused.
+    void Restart();
+    // Reads a binary landscape (magic and kind included) into this cleared record with its
+    // defaults; false with the reason in *pError when the bytes are refused (the record is
+    // then partly filled: ReadBinaryMemory restarts it).
     bool ParseBinary(const uint8_t* pData, size_t cbData, std::string* pError);
     int ReadBinaryMemory(const uint8_t* pData, size_t cbData, const char* pszWhat);
 };
