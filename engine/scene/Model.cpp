@@ -390,39 +390,8 @@ void C3DModel::DrawNode(RECT* rc, bool bTop)
     if (bTop && rc && g_nReusedVertices == nReusedBefore && g_lpD3DDevice3) {
         D3DCLIPSTATUS cs = {};
         cs.dwFlags = D3DCLIPSTATUS_STATUS | D3DCLIPSTATUS_EXTENTS2;
-        if (SUCCEEDED(g_lpD3DDevice3->GetClipStatus(&cs))) {
-            const CViewport* vp = g_pRenderViewport;
-            float left = cs.minx, right = cs.maxx, top = cs.miny, bottom = cs.maxy;
-            if (vp) {
-                const float x = float(vp->m_rcScreen.left), y = float(vp->m_rcScreen.top);
-                const float w = float(vp->m_rcScreen.right - vp->m_rcScreen.left);
-                const float h = float(vp->m_rcScreen.bottom - vp->m_rcScreen.top);
-                if (cs.dwStatus & D3DCLIP_LEFT) {
-                    left = x;
-                    if (right < left)
-                        right = x + w - 1;
-                }
-                if (cs.dwStatus & D3DCLIP_RIGHT) {
-                    right = x + w - 1;
-                    if (left > right)
-                        left = x;
-                }
-                if (cs.dwStatus & D3DCLIP_TOP) {
-                    top = y;
-                    if (bottom < top)
-                        bottom = y + h - 1;
-                }
-                if (cs.dwStatus & D3DCLIP_BOTTOM) {
-                    bottom = y + h - 1;
-                    if (top > bottom)
-                        top = y;
-                }
-            }
-            rc->left = FloatToInt(left);
-            rc->top = FloatToInt(top);
-            rc->right = FloatToInt(right);
-            rc->bottom = FloatToInt(bottom);
-        }
+        if (SUCCEEDED(g_lpD3DDevice3->GetClipStatus(&cs)))
+            ClipStatusToScreenRect(cs, g_pRenderViewport, rc);
     }
 }
 

@@ -383,3 +383,37 @@ void GetBestZ(C3DObject* node)
         g_PickRequest.pHit = nullptr;
     }
 }
+
+void ClipStatusToScreenRect(const D3DCLIPSTATUS& cs, const CViewport* vp, RECT* rc)
+{
+    float left = cs.minx, right = cs.maxx, top = cs.miny, bottom = cs.maxy;
+    if (vp) {
+        const float x = float(vp->m_rcScreen.left), y = float(vp->m_rcScreen.top);
+        const float w = float(vp->m_rcScreen.right - vp->m_rcScreen.left);
+        const float h = float(vp->m_rcScreen.bottom - vp->m_rcScreen.top);
+        if (cs.dwStatus & D3DCLIP_LEFT) {
+            left = x;
+            if (right < left)
+                right = x + w - 1;
+        }
+        if (cs.dwStatus & D3DCLIP_RIGHT) {
+            right = x + w - 1;
+            if (left > right)
+                left = x;
+        }
+        if (cs.dwStatus & D3DCLIP_TOP) {
+            top = y;
+            if (bottom < top)
+                bottom = y + h - 1;
+        }
+        if (cs.dwStatus & D3DCLIP_BOTTOM) {
+            bottom = y + h - 1;
+            if (top > bottom)
+                top = y;
+        }
+    }
+    rc->left = FloatToInt(left);
+    rc->top = FloatToInt(top);
+    rc->right = FloatToInt(right);
+    rc->bottom = FloatToInt(bottom);
+}

@@ -70,6 +70,11 @@ extern CViewport* g_pRenderViewport;
 // Per-frame count of faces of the model nodes drawn (the viewport clears it).
 extern int32_t g_nTrianglesDrawn;
 
+// The screen rectangle of what was drawn since the clip status was last set: its extents,
+// with every side the viewport clipped moved to that viewport edge (the extents alone
+// without a viewport), truncated to integers.
+void ClipStatusToScreenRect(const D3DCLIPSTATUS& cs, const CViewport* pViewport, RECT* pRect);
+
 // Depth-first search of the nearest node under the pick point of g_PickRequest.
 void GetBestZ(C3DObject* pNode);
 

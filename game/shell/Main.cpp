@@ -1,6 +1,8 @@
 // Program entry of the game: start-up, the display set-ups of the front end and of a
 // match, and the shut-down when the main window goes.
 #include "gui/ToolkitShellHooks.h"
+#include "landscape/Decorations.h"
+#include "landscape/LandscapeDecals.h"
 #include "shell/Shell.h"
 #include "shell/ShellSeams.h"
 
@@ -520,6 +522,8 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow
     InstallShellHooks();
     InstallToolkitShellHooks();
     InstallRenderShellHooks();
+    InstallGroundMarkHooks();
+    InstallDecorationHooks();
     if (CheckDiskSpace()) return 0;
     LoadGameText();
     const CommandLineStart start = ReadCommandLineSwitches(lpCmdLine);

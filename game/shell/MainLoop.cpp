@@ -8,10 +8,13 @@
 #include "directx.h"
 #include "keyboard.h"
 #include "MainCamera.h"
+#include "landscape/CameraController.h"
+#include "landscape/LookAtMarker.h"
 #include "shell/Euler.h"
 #include "shell/MusicPlayer.h"
 #include "shell/SelectionOverlay.h"
 #include "shell/SoundEngine.h"
+#include "interface/MarkerRenderStates.h"
 
 #include "win/ddraw.h"
 #include "win/windows.h"
@@ -173,7 +176,8 @@ void RunFrame(CDDWindow* pWindow)
     std::unique_lock<std::recursive_mutex> cameraLock(MainCameraLock());
     SetCameraFrame();
     const DWORD dwNow = timeGetTime();
-    if (g_ShellSeams.render.pfnUpdateCameras) g_ShellSeams.render.pfnUpdateCameras(dwNow);
+    // The match's camera drives the view, else the spline cameras move themselves.
+    if (!UpdateGameCamera(dwNow) && g_ShellSeams.render.pfnUpdateCameras) g_ShellSeams.render.pfnUpdateCameras(dwNow);
     ApplyCameraShake();
     cameraLock.unlock();
     if (g_ShellSeams.render.pfnAdvanceVertexAnimation) g_ShellSeams.render.pfnAdvanceVertexAnimation(dwNow);
@@ -190,17 +194,23 @@ void RunFrame(CDDWindow* pWindow)
     }
     if (g_lpD3DDevice3) {
         g_lpD3DDevice3->BeginScene();
+        SetMarkerRenderStates(g_lpD3DDevice3, true);
         g_lpD3DDevice3->SetRenderState(D3DRENDERSTATE_ZBIAS, 6);
-        // The markers of the frame, the tracked units and the unit icons.
+        // Units that no longer exist are no longer followed.
+        PruneTrackedUnits();
+        // The markers of the frame and the unit icons; then the tracked units' markers.
         if (g_ShellSeams.render.pfnDrawFrameOverlays) g_ShellSeams.render.pfnDrawFrameOverlays();
+        DrawTrackedUnitMarkers();
         if (g_SelectionHooks.pfnPreviewAllowed && g_SelectionHooks.pfnPreviewAllowed()) {
             RECT box = {};
             bool bOther = false;
             if (g_SelectionHooks.pfnGetBox) g_SelectionHooks.pfnGetBox(&box, &bOther);
+            SetMarkerRenderStates(g_lpD3DDevice3, true);
             DrawSelectionPreview(g_lpD3DDevice3, box.left, box.top, box.right, box.bottom);
         }
+        SetMarkerRenderStates(g_lpD3DDevice3, false);
         DrawSelectionBoxOverlay(g_lpD3DDevice3);
-        if (g_ShellSeams.render.pfnDrawLookAtMarker) g_ShellSeams.render.pfnDrawLookAtMarker();
+        if (LookAtMarkerWanted()) DrawLookAtMarker();
         g_lpD3DDevice3->EndScene();
     }
     if (g_nDisplayState != 1 && pWindow && g_ShellSeams.toolkit.pfnUpdate) g_ShellSeams.toolkit.pfnUpdate(pWindow);
@@ -286,11 +296,11 @@ bool ShakeCameraMatrix(C3DMatrix* pCamera, DWORD dwGameTime)
     if (fScale > 0.7853982f) fScale = 0.7853982f;
     fScale *= 0.6f;
     CEuler euler;
-    euler.order = CEuler::ORDER_513;
+    euler.m_nOrder = CEuler::ORDER_513;
     euler.FromMatrix(pCamera);
-    euler.a0 += g_ShakeWaves[0].Evaluate(t) * fScale;
-    euler.a1 += g_ShakeWaves[1].Evaluate(t) * fScale;
-    euler.a2 += g_ShakeWaves[2].Evaluate(t) * fScale;
+    euler.x += g_ShakeWaves[0].Evaluate(t) * fScale;
+    euler.y += g_ShakeWaves[1].Evaluate(t) * fScale;
+    euler.z += g_ShakeWaves[2].Evaluate(t) * fScale;
     C3DMatrix m;
     euler.ToMatrix(&m);
     m._41 = p[0] + dt * fStrength * dir[0];

@@ -86,7 +86,6 @@ struct RenderHooks {
     void (*pfnSetMainCameraMatrices)(const C3DMatrix* pCamera, const C3DMatrix* pView) = nullptr;
     void (*pfnAdvanceVertexAnimation)(DWORD dwNow) = nullptr;
     void (*pfnDrawFrameOverlays)() = nullptr;
-    void (*pfnDrawLookAtMarker)() = nullptr;
 };
 
 // The player's input, cursors and cameras.

@@ -623,6 +623,64 @@ Canvas Emblem(uint32_t tint, int marks, bool chevrons)
     return c;
 }
 
+// ---- Landscape surroundings and markers -------------------------------------------
+// The stadium's texture: tiers of seats with a crowd in the upper three quarters, the
+// concrete of its walls in the lowest quarter.
+Canvas StadiumTexture()
+{
+    const int size = 128;
+    Canvas c(size, size, Rgb(120, 120, 128));
+    uint32_t state = 77;
+    auto next = [&]() {
+        state = state * 1103515245u + 12345u;
+        return int((state >> 16) & 0x7FFF);
+    };
+    const uint32_t shirts[6] = {Rgb(200, 40, 40), Rgb(40, 80, 190), Rgb(230, 200, 60),
+                                Rgb(240, 240, 240), Rgb(40, 140, 60), Rgb(30, 30, 30)};
+    for (int tier = 0; tier < 12; ++tier) {
+        const int y0 = tier * 8;
+        c.Fill(0, y0, size, y0 + 8, tier % 2 ? Rgb(150, 150, 158) : Rgb(135, 135, 145));
+        c.Fill(0, y0 + 7, size, y0 + 8, Rgb(90, 90, 98));
+        for (int x = 1; x < size; x += 4)
+            if (next() % 5 != 0)
+                c.Fill(x, y0 + 2, x + 2, y0 + 6, shirts[next() % 6]);
+    }
+    for (int y = 96; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            c.Set(x, y, ((x / 16 + y / 8) % 2) ? Rgb(110, 110, 115) : Rgb(100, 100, 106));
+    return c;
+}
+
+// The waypoint line's texture: a bright arrow band along its length on black.
+Canvas WaypointTexture()
+{
+    const int w = 64, h = 16;
+    Canvas c(w, h, 0);
+    for (int x = 0; x < w; ++x) {
+        const int phase = x % 16;
+        for (int y = 0; y < h; ++y) {
+            const int d = std::abs(2 * y - (h - 1));
+            if (d <= phase + 1 && phase < 12) c.Set(x, y, Rgb(255, 255, 255 - phase * 8));
+            else if (d < 3) c.Set(x, y, Rgb(180, 180, 180));
+        }
+    }
+    return c;
+}
+
+// A round glow, brightest in the middle, black (transparent) at the rim.
+Canvas Glow(int size, uint32_t colour, float power)
+{
+    Canvas c(size, size, 0);
+    const float r = float(size) / 2;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const float dx = (float(x) + 0.5f - r) / r, dy = (float(y) + 0.5f - r) / r;
+            const float t = 1.0f - std::sqrt(dx * dx + dy * dy);
+            if (t > 0) c.Set(x, y, Scale(colour, std::pow(t, power)));
+        }
+    return c;
+}
+
 // ---- Sky ---------------------------------------------------------------------------
 // A 4 x 4 atlas of soft clouds on black (black is transparent in textures).
 Canvas CloudAtlas()
@@ -779,6 +837,10 @@ std::vector<Picture> MakeTexturePictures(const std::string& fontPath, std::strin
         out.push_back({"reg" + std::to_string(i) + ".bmp", Emblem(Mix(Rgb(50, 90, 160), tints[i - 1], 0.3f), i, false)});
     }
     out.push_back({"SKY.BMP", CloudAtlas()});
+    out.push_back({"stadium.bmp", StadiumTexture()});
+    out.push_back({"Waypoint.bmp", WaypointTexture()});
+    out.push_back({"flare.bmp", Glow(32, Rgb(255, 230, 170), 1.5f)});
+    out.push_back({"headl.bmp", Glow(64, Rgb(255, 250, 220), 0.8f)});
     FT_Done_Face(face);
     FT_Done_FreeType(library);
     return out;

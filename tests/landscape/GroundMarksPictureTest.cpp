@@ -1,0 +1,144 @@
+// The small starter level rendered headless with ground marks: a scorch mark across the
+// border of two tiles and vehicle tracks running over two tiles, compared exactly with
+// tests/landscape/ref/ground_marks.png.
+#include "../scene/SceneDevice.h"
+#include "../scene/ScenePicture.h"
+
+#include "landscape/DecalBitmap.h"
+#include "landscape/Decorations.h"
+#include "landscape/Landscape.h"
+#include "landscape/LandscapeDecals.h"
+#include "landscape/LandscapeFile.h"
+#include "landscape/LandscapeScene.h"
+#include "landscape/Tracks.h"
+
+#include "DataLibrary.h"
+#include "RenderStates.h"
+
+#include "win/platform.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+class GroundMarksPicture : public SceneDeviceTest {
+protected:
+    void SetUp() override
+    {
+        const char* pszGame = std::getenv("KOLVANE_GAME_DIR");
+        ASSERT_NE(pszGame, nullptr);
+        m_strGame = pszGame;
+        ASSERT_TRUE(std::filesystem::exists(m_strGame + "/pocket.LND")) << "the starter data is built (starter_data)";
+        PlatformSetFoldersForTest(m_strGame, ::testing::TempDir());
+        g_bTextureCacheEnabled = 0;
+        InstallGroundMarkHooks();
+        InstallDecorationHooks();
+        g_LandscapeDecals = CLandscapeDecals();
+        g_bTrackDefineRead = false;
+        g_dwLastTrackPaint = 0;
+    }
+    void ConfigureEngine(CEngineConfig& c) override
+    {
+        c.ReadFromLibrary = 1;
+        c.Fog = 0;
+        std::snprintf(c.Models, sizeof c.Models, "%s\\", PlatformGamePathOf(m_strGame + "/models").c_str());
+        std::snprintf(c.Textures, sizeof c.Textures, "%s\\", PlatformGamePathOf(m_strGame + "/textures").c_str());
+    }
+    void TearDown() override
+    {
+        for (CViewport& v : viewport)
+            v.m_pRoot = nullptr;
+        FreeLandscapeScene();
+        FreeTreeAndRockModels();
+        g_LandscapeDecals = CLandscapeDecals();
+        g_LandscapeMarkHooks = LandscapeMarkHooks();
+        g_LandscapeSceneHooks = LandscapeSceneHooks();
+        CloseDataLibraries();
+        SceneDeviceTest::TearDown();
+        g_bTextureCacheEnabled = 1;
+        g_dwFrameTime = 0;
+        PlatformSetFoldersForTest(std::string(), std::string());
+    }
+
+    // Builds the level as the level load does.
+    void LoadPocket()
+    {
+        ASSERT_TRUE(OpenDataLibraries());
+        ASSERT_TRUE(m_Level.Load((m_strGame + "/pocket.LND").c_str()));
+        LandscapeSceneDesc desc;
+        ASSERT_TRUE(FillSceneDesc(&desc, &m_Level, 1.0f, 1.0f));
+        ScaleLevelData(&m_Level, desc.fScaleH, desc.fScaleV);
+        ASSERT_TRUE(BuildLandscapeScene(&desc, &m_Level));
+        PlaceTreesAndRocks(&m_Level);
+        g_pLandscape->BuildFromLevel();
+        g_RenderStates.SetAmbientLight(m_Level.m_Lighting.dwAmbientColour);
+        g_RenderStates.SetLightColour(m_Level.m_Lighting.dwLightColour);
+        g_RenderStates.SetBackgroundColour(m_Level.m_Lighting.dwFogColourA);
+        const Vec3 sun(0.4f, -0.8f, 0.45f);
+        g_MasterLight.SetDirection(sun / std::sqrt(DotProduct(sun, sun)));
+        viewport[0].SetRect(0, 0, 640, 480);
+        viewport[0].SetProjection(1.0f, 5000.0f);
+        viewport[0].m_pRoot = g_pSceneRoot;
+        g_Cameras[0].LookAt(Vec3(0, 330, -430), Vec3(0, 20, -140));
+    }
+
+    void Frame(DWORD dwTime)
+    {
+        g_bSceneChanged = 1;
+        ASSERT_EQ(1, RenderFrame(dwTime));
+    }
+
+    std::string m_strGame;
+    CLandscapeFile m_Level;
+};
+
+// A round scorch mark: darkest in the middle, nothing at its rim.
+CDecalBitmap* MakeScorch(int nSize)
+{
+    std::vector<uint16_t> texels;
+    const float fHalf = float(nSize - 1) * 0.5f;
+    for (int y = 0; y < nSize; ++y)
+        for (int x = 0; x < nSize; ++x) {
+            const float d = std::hypot(float(x) - fHalf, float(y) - fHalf) / fHalf;
+            const int k = d >= 1.0f ? 0 : int((1.0f - d) * 14.0f);
+            texels.push_back(uint16_t(k << 11 | (2 * k) << 5 | k));
+        }
+    auto* pBitmap = new CDecalBitmap;
+    pBitmap->Set(nSize, nSize, texels.data());
+    return pBitmap;
+}
+
+} // namespace
+
+TEST_F(GroundMarksPicture, TracksAndAScorchMarkAcrossTiles)
+{
+    Start();
+    LoadPocket();
+    ASSERT_TRUE(g_LandscapeDecals.m_bEnabled);
+    ASSERT_EQ(g_LandscapeDecals.m_Tiles.size(), 4u);
+
+    // The scorch mark straddles the border x = 0 between the two near tiles.
+    CDecalBitmapPtr scorch(MakeScorch(32));
+    const char darken[2] = {0, 1};
+    g_LandscapeDecals.Paint(scorch.Get(), -45, -215, 45, -125, darken);
+
+    // A vehicle winds along z = -240 from x -250 to 250, one segment per slice; the
+    // pass is driven twelve times so that the line shows.
+    for (int nPass = 0; nPass < 12; ++nPass) {
+        for (float x = -250; x < 250; x += 6) {
+            const Vec3 from(x, 0, -240 + 30 * std::sin(x / 80)), to(x + 6, 0, -240 + 30 * std::sin((x + 6) / 80));
+            if (CLandscapeTile* pTile = g_pLandscape->FindTile(&from))
+                pTile->m_Tracks.push_back({from, to, 1.0f});
+        }
+    }
+    // One tile takes its tracks per 900 ms.
+    for (DWORD t = 1000; t <= 1000 + 900 * 4; t += 900)
+        Frame(t);
+    for (CLandscapeTile* pTile : g_LandscapeTiles)
+        EXPECT_TRUE(pTile->m_Tracks.empty());
+    const char* pszRoot = std::getenv("KOLVANE_TEST_DATA");
+    ASSERT_NE(pszRoot, nullptr);
+    kvtest::ExpectReferencePicture(std::string(pszRoot) + "/landscape/ref", "ground_marks", ScenePictureOf(g_lpBackBuffer));
+}

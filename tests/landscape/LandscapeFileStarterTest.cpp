@@ -1,0 +1,227 @@
+// The starter landscapes hold what the scene set-up, the grids and the level loader need:
+// tiles that match the level library, two-way routes, water nodes on the lake, steep
+// slopes, deposits beside the start markers, decorations with their models.
+#include "landscape/LandscapeFile.h"
+
+#include "DataLibrary.h"
+#include "ModelData.h"
+#include "RecordBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+std::string GameDir()
+{
+    const char* psz = std::getenv("KOLVANE_GAME_DIR");
+    return psz ? std::string(psz) + "/" : std::string();
+}
+
+struct Starter {
+    const char* pszName;
+    int nTiles;
+    int nPlayers;
+    int nMinWaterNodes;
+};
+
+const Starter kStarters[] = {
+    {"pocket", 4, 2, 2},
+    {"lakeland", 64, 8, 7},
+};
+
+std::unique_ptr<C3DModelData> ReadModel(CDataLibrary& library, const std::string& name)
+{
+    void* p = library.ReadMember(name.c_str());
+    if (p == nullptr) return nullptr;
+    auto model = std::make_unique<C3DModelData>();
+    const int nSaved = g_bDeferModelPrepare;
+    g_bDeferModelPrepare = 1;
+    CMemoryModelSource source(p, library.GetCurrentSize());
+    const int bRead = model->Read(&source);
+    g_bDeferModelPrepare = nSaved;
+    library.FreeMember();
+    return bRead ? std::move(model) : nullptr;
+}
+
+// Height on the tile meshes at (x, z), triangle by triangle; NAN outside every tile.
+float MeshHeight(const std::vector<std::unique_ptr<C3DModelData>>& tiles, float x, float z)
+{
+    for (const auto& tile : tiles) {
+        const auto& v = tile->m_Vertices;
+        for (const CModelFace& f : tile->m_Faces) {
+            const CModelVertex& a = v[size_t(f.m_nCorner[0])];
+            const CModelVertex& b = v[size_t(f.m_nCorner[1])];
+            const CModelVertex& c = v[size_t(f.m_nCorner[2])];
+            const float d = (b.z - c.z) * (a.x - c.x) + (c.x - b.x) * (a.z - c.z);
+            const float l1 = ((b.z - c.z) * (x - c.x) + (c.x - b.x) * (z - c.z)) / d;
+            const float l2 = ((c.z - a.z) * (x - c.x) + (a.x - c.x) * (z - c.z)) / d;
+            const float l3 = 1.0f - l1 - l2;
+            const float e = -1e-4f;
+            if (l1 >= e && l2 >= e && l3 >= e) return l1 * a.y + l2 * b.y + l3 * c.y;
+        }
+    }
+    return NAN;
+}
+
+TEST(LandscapeFileStarterTest, StarterLandscapesHoldWhatTheLevelNeeds)
+{
+    for (const Starter& s : kStarters) {
+        SCOPED_TRACE(s.pszName);
+        CLandscapeFile file;
+        ASSERT_EQ(file.Load((GameDir() + s.pszName + ".LND").c_str()), 1);
+        EXPECT_STREQ(file.m_szName, s.pszName);
+        EXPECT_LE(std::strlen(file.m_szName), 15u);
+        EXPECT_EQ(file.m_nTiles, s.nTiles);
+        EXPECT_EQ(file.m_nPlayers, s.nPlayers);
+        ASSERT_GE(file.m_nVariants, 1);
+
+        // The tiles: 9 x 9 vertices numbered with z row by row, 128 triangles whose first
+        // corner is the lowest in z, and a texture per variant, 16-bit and 256 x 256 at the
+        // finest.
+        CDataLibrary library;
+        ASSERT_EQ(library.Open((GameDir() + s.pszName + ".QBL").c_str()), 1);
+        std::vector<std::unique_ptr<C3DModelData>> tiles;
+        bool bSteep = false;
+        float minX = 1e9f, maxX = -1e9f;
+        for (int j = 0; j <= file.m_nTiles; ++j) {
+            char szName[32];
+            std::snprintf(szName, sizeof szName, "%s%03d.a3d", s.pszName, j);
+            if (j == file.m_nTiles) {
+                EXPECT_LT(library.FindEntry(szName), 0) << "a tile more than the file says";
+                break;
+            }
+            std::unique_ptr<C3DModelData> tile = ReadModel(library, szName);
+            ASSERT_NE(tile, nullptr) << szName;
+            ASSERT_EQ(tile->GetVertexCount(), 81) << szName;
+            ASSERT_EQ(tile->GetFaceCount(), 128) << szName;
+            for (int i = 0; i < 81; ++i) {
+                const CModelVertex& v = tile->m_Vertices[size_t(i)];
+                minX = std::min(minX, v.x);
+                maxX = std::max(maxX, v.x);
+                if (i % 9) {
+                    const CModelVertex& w = tile->m_Vertices[size_t(i - 1)];
+                    EXPECT_EQ(v.z, w.z);
+                    EXPECT_GT(v.x, w.x);
+                    bSteep |= std::fabs(v.y - w.y) > (v.x - w.x) * 0.577f;  // over 30 degrees
+                }
+                if (i >= 9) {
+                    EXPECT_GT(v.z, tile->m_Vertices[size_t(i - 9)].z);
+                }
+            }
+            for (const CModelFace& f : tile->m_Faces) {
+                const float z0 = tile->m_Vertices[size_t(f.m_nCorner[0])].z;
+                const float zMax = tile->m_Vertices[size_t(std::max(f.m_nCorner[1], f.m_nCorner[2]))].z;
+                EXPECT_LT(z0, zMax);
+                for (int c = 1; c < 3; ++c) EXPECT_GE(tile->m_Vertices[size_t(f.m_nCorner[c])].z, z0);
+            }
+            ASSERT_EQ(tile->GetMaterialCount(), 1);
+            std::string texture = tile->m_MaterialDescs[0].m_szTexture;
+            ASSERT_GE(texture.find('.'), 2u);
+            const std::string stem = texture.substr(0, texture.find('.') - 2);
+            for (int v = 0; v < file.m_nVariants; ++v) {
+                char szTexture[32];
+                std::snprintf(szTexture, sizeof szTexture, "%s%02d.bmp", stem.c_str(), v);
+                const uint8_t* p = static_cast<const uint8_t*>(library.ReadMember(szTexture));
+                ASSERT_NE(p, nullptr) << szTexture;
+                EXPECT_EQ(GetU32(p + 28) & 0xFFFF, 16u) << szTexture;
+                if (v == 0) {
+                    EXPECT_EQ(GetU32(p + 18), 256u);
+                    EXPECT_EQ(GetU32(p + 22), 256u);
+                }
+                library.FreeMember();
+            }
+            tiles.push_back(std::move(tile));
+        }
+        EXPECT_TRUE(bSteep) << "no slope over 30 degrees";
+        const float extent = maxX - minX;
+
+        // Routes: every link goes both ways and to a known node; markers, nodes and
+        // trees stand on the ground of the tiles.
+        const auto element = [&](float x, float z) {
+            const int c = int((x - minX) / extent * float(file.m_TerrainMap.nWidth));
+            const int r = int((z - minX) / extent * float(file.m_TerrainMap.nHeight));
+            return file.m_TerrainMap.pBytes[size_t(r) * size_t(file.m_TerrainMap.nWidth) + size_t(c)];
+        };
+        int nWater = 0;
+        for (int i = 0; i < file.m_nRouteNodes; ++i) {
+            const LndRouteNode& node = file.m_pRouteNodes[i];
+            EXPECT_NEAR(node.y, MeshHeight(tiles, node.x, node.z), 0.01f) << node.nId;
+            EXPECT_GE(node.nLinks, 1) << node.nId;
+            const bool bWater = (element(node.x, node.z) & 0x20) != 0;
+            nWater += bWater;
+            for (int k = 0; k < node.nLinks; ++k) {
+                const LndRouteNode* pTarget = file.FindRouteNode(node.pLinks[k].nTarget);
+                ASSERT_NE(pTarget, nullptr);
+                bool bBack = false;
+                for (int b = 0; b < pTarget->nLinks; ++b) bBack |= pTarget->pLinks[b].nTarget == node.nId;
+                EXPECT_TRUE(bBack) << node.nId << " to " << pTarget->nId;
+                EXPECT_EQ((element(pTarget->x, pTarget->z) & 0x20) != 0, bWater) << "a link between land and water";
+            }
+        }
+        EXPECT_GE(nWater, s.nMinWaterNodes);
+        EXPECT_GT(file.m_nRouteNodes, nWater);
+
+        // Each player has an official start marker with a deposit beside it.
+        int nOfficial = 0;
+        for (int i = 0; i < file.m_nMarkers; ++i) {
+            const LndObjectRecord& m = file.m_pMarkers[i];
+            EXPECT_NEAR(m.y, MeshHeight(tiles, m.x, m.z), 0.01f) << m.szName;
+            if (std::strstr(m.szName, "offic") == nullptr) continue;
+            ++nOfficial;
+            EXPECT_EQ(m.nPlayer, nOfficial - 1);
+            bool bNear = false;
+            for (int d = 0; d < file.m_nDeposits; ++d) {
+                const LndDeposit& dep = file.m_pDeposits[d];
+                EXPECT_GE(dep.nKind, 0);
+                EXPECT_LE(dep.nKind, 3);
+                bNear |= std::hypot(dep.x - m.x, dep.z - m.z) < 300.0f;
+            }
+            EXPECT_TRUE(bNear) << "no deposit near player " << m.nPlayer;
+        }
+        EXPECT_EQ(nOfficial, s.nPlayers);
+
+        // Decorations and level models come with their models.
+        EXPECT_GT(file.m_nTrees, 0);
+        EXPECT_GT(file.m_nRocks, 0);
+        int nTreeModels = 0, nRockModels = 0;
+        while (library.FindEntry(("0tree" + std::to_string(nTreeModels + 1) + ".a3d").c_str()) >= 0) ++nTreeModels;
+        while (library.FindEntry(("0rock" + std::to_string(nRockModels + 1) + ".a3d").c_str()) >= 0) ++nRockModels;
+        for (int i = 0; i < file.m_nTrees; ++i) {
+            EXPECT_LT(file.m_pTrees[i].nModel, nTreeModels);
+            EXPECT_NEAR(file.m_pTrees[i].y, MeshHeight(tiles, file.m_pTrees[i].x, file.m_pTrees[i].z), 0.01f);
+            EXPECT_GE(file.m_pTrees[i].y, 0.0f) << "a tree in the lake";
+        }
+        for (int i = 0; i < file.m_nRocks; ++i) EXPECT_LT(file.m_pRocks[i].nModel, nRockModels);
+        for (int n = 1; n <= nTreeModels; ++n) {
+            std::unique_ptr<C3DModelData> tree = ReadModel(library, "0tree" + std::to_string(n) + ".a3d");
+            ASSERT_NE(tree, nullptr);
+            Vec3 b, bh;
+            EXPECT_TRUE(tree->FindPoint("b1", &b));
+            EXPECT_TRUE(tree->FindPoint("bh1", &bh));
+        }
+        for (int i = 0; i < file.m_nLevelModels; ++i)
+            EXPECT_GE(library.FindEntry(file.m_pLevelModels[i].szName), 0) << file.m_pLevelModels[i].szName;
+    }
+}
+
+TEST(LandscapeFileStarterTest, SharedModelsAndTexturesAreInTheirLibraries)
+{
+    CDataLibrary models;
+    ASSERT_EQ(models.Open((GameDir() + "models.QBL").c_str()), 1);
+    for (const char* psz : {"stadium.a3d", "stadiumc.a3d", "resiron.a3d", "rescoal.a3d", "resoil.a3d", "resphos.a3d",
+                            "WayPoint.A3D"})
+        EXPECT_GE(models.FindEntry(psz), 0) << psz;
+    CDataLibrary textures;
+    ASSERT_EQ(textures.Open((GameDir() + "textures.QBL").c_str()), 1);
+    for (const char* psz : {"stadium.bmp", "Waypoint.bmp", "flare.bmp", "headl.bmp", "SKY.BMP"})
+        EXPECT_GE(textures.FindEntry(psz), 0) << psz;
+}
+
+} // namespace
