@@ -1873,7 +1873,7 @@ static PixelIn LerpPixel(const ScreenVertex& a, const ScreenVertex& b, double t,
 
 void Rasterizer::DrawLine(const ScreenVertex& v0, const ScreenVertex& v1)
 {
-    Flush();
+    FinishDrawing(); // held triangles of any rasteriser come first
     if (!Finite(v0) || !Finite(v1)) return;
     Clip clip;
     if (!EffectiveClip(&clip)) return;
@@ -1906,7 +1906,7 @@ void Rasterizer::DrawLine(const ScreenVertex& v0, const ScreenVertex& v1)
 
 void Rasterizer::DrawPoint(const ScreenVertex& v)
 {
-    Flush();
+    FinishDrawing(); // held triangles of any rasteriser come first
     if (!Finite(v)) return;
     Clip clip;
     if (!EffectiveClip(&clip)) return;
@@ -1931,7 +1931,7 @@ static void Fill16(uint16_t* p, int32_t n, uint16_t value)
 
 void Rasterizer::ClearTarget(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t argb)
 {
-    Flush();
+    FinishDrawing(); // held triangles of any rasteriser come first
     if (!TargetUsable()) return;
     left = std::max(left, 0);
     top = std::max(top, 0);
@@ -1951,7 +1951,7 @@ void Rasterizer::ClearTarget(int32_t left, int32_t top, int32_t right, int32_t b
 
 void Rasterizer::ClearDepth(int32_t left, int32_t top, int32_t right, int32_t bottom, float z)
 {
-    Flush();
+    FinishDrawing(); // held triangles of any rasteriser come first
     if (!m_bHasDepth) return;
     left = std::max(left, 0);
     top = std::max(top, 0);
