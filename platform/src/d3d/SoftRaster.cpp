@@ -195,10 +195,17 @@ static void InitContext(PixelContext& ctx, const RasterState& st, const PixelBuf
                 ctx.tex[1].Init(st.pTexture[1], st, st.bColorKey);
 }
 
-Rasterizer::StateCache& Rasterizer::Cache()
+inline Rasterizer::StateCache& Rasterizer::Cache()
 {
     StateCache& c = *m_pCache;
-    if (c.bValid) return c;
+    if (__builtin_expect(c.bValid, 1)) return c;
+    RebuildCache();
+    return c;
+}
+
+__attribute__((noinline)) void Rasterizer::RebuildCache()
+{
+    StateCache& c = *m_pCache;
     c.bValid = true;
     c.bClip = EffectiveClip(&c.clip);
     const RasterState& st = m_state;
@@ -231,7 +238,6 @@ Rasterizer::StateCache& Rasterizer::Cache()
     c.ft.zScale = c.ctx.depth.scale;
     c.ft.zHalf = c.ctx.depth.half;
     c.ft.zBias = st.nZBias;
-    return c;
 }
 
 static inline uint32_t DepthValue(double z, int32_t bias, const DepthLayout& d = DepthLayout())
@@ -415,6 +421,13 @@ __attribute__((always_inline)) inline void Rasterizer::FastSetUp(const ScreenVer
     ft.y0 = y0;
     constexpr double kZLimit = 1.0e15;
     const int64_t zStep = SatToInt64(ft.gz.dx * ctx.depth.scale, -kZLimit, kZLimit);
+    ft.zStep = zStep;
+    // One pixel is drawn in lane 0 alone, whose offsets are always 0: the
+    // other lanes' offsets (kept from an earlier triangle) are masked out.
+    if (sn.nOnePixel >= 0) {
+        cache.fast(ctx, ft);
+        return;
+    }
     // The steps by lane, 0 .. 7 steps, from a step in every lane.
     auto offsets = [](__m128i step, __m128i* off) __attribute__((always_inline)) {
         const __m128i odd = _mm_setr_epi32(0, -1, 0, -1), high = _mm_setr_epi32(0, 0, -1, -1);
@@ -428,7 +441,6 @@ __attribute__((always_inline)) inline void Rasterizer::FastSetUp(const ScreenVer
     offsets(_mm_set1_epi32(int32_t(ft.stepA)), ft.offA);
     offsets(_mm_set1_epi32(int32_t(ft.stepF)), ft.offF);
     offsets(_mm_set1_epi32(int32_t(uint32_t(zStep))), ft.offZ);
-    ft.zStep = zStep;
     cache.fast(ctx, ft);
 }
 
