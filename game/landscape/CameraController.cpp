@@ -95,3 +95,10 @@ void DrawTrackedUnitMarkers()
         pCamera->_Tracked_Units.clear();
     }
 }
+
+bool SelectionPreviewAllowed()
+{
+    const CCameraController* pController = FindCameraController();
+    if (pController && pController->m_nMode == 1) return false;
+    return !g_InputDispatcher.IsKeyDown(0x1D) && !g_InputDispatcher.IsKeyDown(0x9D);
+}

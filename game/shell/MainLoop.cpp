@@ -201,7 +201,9 @@ void RunFrame(CDDWindow* pWindow)
         // The markers of the frame and the unit icons; then the tracked units' markers.
         if (g_ShellSeams.render.pfnDrawFrameOverlays) g_ShellSeams.render.pfnDrawFrameOverlays();
         DrawTrackedUnitMarkers();
-        if (g_SelectionHooks.pfnPreviewAllowed && g_SelectionHooks.pfnPreviewAllowed()) {
+        const bool bPreview = g_SelectionHooks.pfnPreviewAllowed ? g_SelectionHooks.pfnPreviewAllowed()
+                                                                 : SelectionPreviewAllowed();
+        if (bPreview) {
             RECT box = {};
             bool bOther = false;
             if (g_SelectionHooks.pfnGetBox) g_SelectionHooks.pfnGetBox(&box, &bOther);

@@ -18,8 +18,8 @@ extern uint8_t g_bMarkerTextureFilled;
 // the object table. Their owners install them; without them nothing is drawn.
 struct SelectionHooks {
     bool (*pfnIsAltPending)() = nullptr;
-    // The frame draws the preview only when the camera controller is not in mode 1 and no
-    // Ctrl key is down.
+    // Whether the frame draws the preview; without it the camera controller's rule holds
+    // (not in mode 1, no Ctrl key down).
     bool (*pfnPreviewAllowed)() = nullptr;
     // The box being dragged (screen pixels) and whether it lies in the other view than the main one.
     bool (*pfnGetBox)(RECT* pRect, bool* pbOtherView) = nullptr;
