@@ -86,7 +86,8 @@ struct LandscapeScene {
         vp.SetRect(0, 0, 640, 480);
         vp.SetCamera(&g_Cameras[0]);
         vp.m_bActive = 1;
-        vp.SetProjection(1.0f, 5000.0f);
+        // The far plane of the level's far fog, as the level load sets it on a hardware device.
+        vp.SetProjection(1.0f, level.m_Lighting.fFarDistance * 1.5f);
         vp.m_pRoot = g_pSceneRoot;
         const float fGround = g_pLandscape->GetHeight(centre.x, centre.z - 150.0f, g_pLandscape->m_fBaseHeight);
         g_Cameras[0].m_dwCamFlags &= ~uint32_t(CAMF_ACTIVE);

@@ -36,7 +36,11 @@ function(kolvane_test NAME)
   set_target_properties(${NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${NAME} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main)
   set(environment "KOLVANE_TEST_DATA=${CMAKE_SOURCE_DIR}/tests;KOLVANE_GAME_DIR=${KOLVANE_GAME_DIR}")
-  gtest_discover_tests(${NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${environment}")
+  # Discovery splits a list value into separate arguments, so the discovered tests get the
+  # second variable through a property of its own.
+  gtest_discover_tests(${NAME} DISCOVERY_TIMEOUT 60 PROPERTIES
+    ENVIRONMENT "KOLVANE_TEST_DATA=${CMAKE_SOURCE_DIR}/tests"
+    ENVIRONMENT_MODIFICATION "KOLVANE_GAME_DIR=set:${KOLVANE_GAME_DIR}")
   add_test(NAME ${NAME}.whole_shuffled
            COMMAND ${NAME} --gtest_shuffle --gtest_random_seed=${KOLVANE_SHUFFLE_SEED})
   # The whole program takes as long as all its tests together (far longer under the sanitizers).

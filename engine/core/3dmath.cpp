@@ -2,6 +2,7 @@
 #include "3dmath.h"
 
 #include "3derr.h"
+#include "SimMath.h"
 
 
 #include <cfenv>
@@ -75,7 +76,7 @@ float AngleBetweenVectors(const Vec3* a, const Vec3* b)
 {
     const float la = std::sqrt(DotProduct(*a, *a));
     const float lb = std::sqrt(DotProduct(*b, *b));
-    return std::acos(DotProduct(*a, *b) / (la * lb));
+    return SimAcos(DotProduct(*a, *b) / (la * lb));
 }
 
 const float* Clamp(const float* lo, const float* hi, const float* value)
@@ -230,7 +231,7 @@ Quaternion* QuaternionSlerp(Quaternion* out, const Quaternion* q0, const Quatern
     if (sw * sw + sx * sx + sy * sy + sz * sz < dw * dw + dx * dx + dy * dy + dz * dz)
         b = Quaternion(-b.w, -b.x, -b.y, -b.z);
 
-    const float theta = std::acos(QuaternionDot(&a, &b));
+    const float theta = SimAcos(QuaternionDot(&a, &b));
     if ((theta > -0.05f && theta < 0.05f) || std::isnan(theta) || (theta > 3.1365926f && theta < 3.1465926f)) {
         out->w = a.w + t * (b.w - a.w);
         out->x = a.x + t * (b.x - a.x);
@@ -238,9 +239,9 @@ Quaternion* QuaternionSlerp(Quaternion* out, const Quaternion* q0, const Quatern
         out->z = a.z + t * (b.z - a.z);
         return out;
     }
-    const float s = std::sin(theta);
-    const float f0 = std::sin((1.0f - t) * theta) / s;
-    const float f1 = std::sin(t * theta) / s;
+    const float s = SimSin(theta);
+    const float f0 = SimSin((1.0f - t) * theta) / s;
+    const float f1 = SimSin(t * theta) / s;
     out->w = a.w * f0 + b.w * f1;
     out->x = a.x * f0 + b.x * f1;
     out->y = a.y * f0 + b.y * f1;

@@ -1,6 +1,8 @@
 #include "SimMath.h"
 
+#include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 namespace {
@@ -54,7 +56,7 @@ constexpr int64_t kPiOver2Fixed = 0x6487ED5110B4611All;
 
 // floor(2/pi x 2^(i + 63)) mod 2^64: the 64 bits of 2/pi from bit i on (bit 1 has the
 // weight 1/2); bits before the first are zeros.
-uint64_t TwoOverPiBits(int i)
+constexpr uint64_t TwoOverPiBits(int i)
 {
     if (i < 1)
         return kTwoOverPi[0] >> (1 - i);
@@ -64,6 +66,21 @@ uint64_t TwoOverPiBits(int i)
     return (kTwoOverPi[nWord] << nShift) | (kTwoOverPi[nWord + 1] >> (64 - nShift));
 }
 
+// For each biased exponent from 126 (|x| >= 0.5) to 254, the 128 bits of
+// W = floor(2/pi x 2^(e + 126)) mod 2^128 with |x| = mantissa x 2^e, e = exponent - 150.
+struct CReductionWindow {
+    uint64_t nHigh, nLow;
+};
+constexpr int kFirstExponent = 126;
+constexpr auto kWindows = [] {
+    std::array<CReductionWindow, 255 - kFirstExponent> a{};
+    for (int n = kFirstExponent; n < 255; ++n) {
+        const int e = n - 150;
+        a[static_cast<size_t>(n - kFirstExponent)] = {TwoOverPiBits(e - 1), TwoOverPiBits(e + 63)};
+    }
+    return a;
+}();
+
 // 2^n as a float, for -126 <= n <= 127.
 inline float PowerOfTwo(int n) { return FromBits(static_cast<uint32_t>(n + 127) << 23); }
 
@@ -71,14 +88,13 @@ inline float PowerOfTwo(int n) { return FromBits(static_cast<uint32_t>(n + 127) 
 // mod 4 and the remainder r.
 int ReduceLarge(uint32_t nAbsBits, float* pR)
 {
-    const int nExp = static_cast<int>(nAbsBits >> 23);  // >= 126 here
+    const int nExp = static_cast<int>(nAbsBits >> 23);  // 126 to 254 here
     const uint64_t nMant = (nAbsBits & 0x7FFFFFu) | 0x800000u;
-    const int e = nExp - 150;  // |x| = nMant x 2^e
 
-    // x x 2/pi mod 4 = nMant x W x 2^-126 mod 4 with W = floor(2/pi x 2^(e + 126)) mod 2^128.
-    const unsigned __int128 w = (static_cast<unsigned __int128>(TwoOverPiBits(e - 1)) << 64) |
-                                TwoOverPiBits(e + 63);
-    const unsigned __int128 p = w * nMant;  // mod 2^128
+    // x x 2/pi mod 4 = nMant x W x 2^-126 mod 4 (the window of the exponent), mod 2^128.
+    const CReductionWindow& w = kWindows[static_cast<size_t>(nExp - kFirstExponent)];
+    const unsigned __int128 p = static_cast<unsigned __int128>(w.nLow) * nMant +
+                                (static_cast<unsigned __int128>(w.nHigh * nMant) << 64);
 
     // Top two bits: the quadrant; the next 64: the fraction, read as signed so that a
     // fraction of a half or more counts towards the next quadrant.

@@ -5,6 +5,7 @@
 #include "ddutil.h"
 #include "directx.h"
 
+#include <atomic>
 #include <cfenv>
 #include <cstdarg>
 #include <cstdio>
@@ -142,10 +143,12 @@ void CStatsOverlay::Update(DWORD dwTime)
     m_dwTime = dwTime;
     uint32_t dwElapsed = m_dwTime - m_dwMeasureTime;
     if (dwElapsed > 3000) {
-        m_fFrameRate = float(double(m_nFrames - m_nFramesAtMeasure) * 1000.0 / double(dwElapsed));
+        // The keyboard thread reads the rate while the frame measures it.
+        const float fRate = float(double(m_nFrames - m_nFramesAtMeasure) * 1000.0 / double(dwElapsed));
+        std::atomic_ref<float>(m_fFrameRate).store(fRate, std::memory_order_relaxed);
         m_dwMeasureTime = m_dwTime;
         m_nFramesAtMeasure = m_nFrames;
-        m_fFrameRateSum += m_fFrameRate;
+        m_fFrameRateSum += fRate;
         ++m_nFrameRateSamples;
     }
     DrawCounters();

@@ -11,6 +11,7 @@
 #include "ModelAnim.h"
 #include "PerfCounters.h"
 #include "PlayerColour.h"
+#include "SimMath.h"
 #include "directx.h"
 
 #include <algorithm>
@@ -44,7 +45,6 @@ void UndoSwaps(C3DObject* node, int bRender)
         node->pPlayerColour->UndoTextureSwaps(node->pModel, bRender);
 }
 
-float ClampUnit(float v) { return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v); }
 
 // Stable insertion sort of eight points by z.
 void SortByZ(Vec3* a)
@@ -64,46 +64,10 @@ void SortByZ(Vec3* a)
 
 void BuildRotation(C3DMatrix* m, float x, float y, float z, int nOrder)
 {
-    const float cx = std::cos(x), sx = std::sin(x);
-    const float cy = std::cos(y), sy = std::sin(y);
-    const float cz = std::cos(z), sz = std::sin(z);
-    if (nOrder == 258) {
-        m->_11 = cy * cz - sx * sy * sz; m->_12 = -cx * sz; m->_13 = sy * cz + sx * cy * sz;
-        m->_21 = cy * sz + sx * sy * cz; m->_22 = cx * cz; m->_23 = sy * sz - sx * cy * cz;
-        m->_31 = -cx * sy;               m->_32 = sx;       m->_33 = cx * cy;
-    } else if (nOrder == 513) {
-        m->_11 = cy * cz + sx * sy * sz;  m->_12 = -cy * sz + sx * sy * cz; m->_13 = cx * sy;
-        m->_21 = cx * sz;                 m->_22 = cx * cz;                 m->_23 = -sx;
-        m->_31 = -sy * cz + sx * cy * sz; m->_32 = sy * sz + sx * cy * cz;  m->_33 = cx * cy;
-    } else {
-        m->_11 = 1; m->_12 = 0; m->_13 = 0;
-        m->_21 = 0; m->_22 = 1; m->_23 = 0;
-        m->_31 = 0; m->_32 = 0; m->_33 = 1;
-    }
+    CEuler(x, y, z, nOrder).ToRotationRows(m);
 }
 
-void AnglesFromMatrix(const C3DMatrix& m, CEuler* e)
-{
-    switch (e->m_nOrder) {
-    case 258:
-        e->x = std::asin(ClampUnit(m._32));
-        e->y = std::atan2(-m._31, m._33);
-        e->z = std::atan2(-m._12, m._22);
-        break;
-    case 513:
-        e->x = -std::asin(ClampUnit(m._23));
-        e->y = std::atan2(m._13, m._33);
-        e->z = std::atan2(m._21, m._22);
-        break;
-    case 528:
-        e->x = std::atan2(-m._23, m._33);
-        e->y = std::asin(ClampUnit(m._13));
-        e->z = std::atan2(-m._12, m._11);
-        break;
-    default:
-        break;
-    }
-}
+void AnglesFromMatrix(const C3DMatrix& m, CEuler* e) { e->FromMatrix(&m); }
 
 // ---- Construction and lifetime -----------------------------------------------------------
 
@@ -327,8 +291,10 @@ void C3DObject::RotateX(float a)
     if (a == 0.0f)
         return;
     C3DMatrix r(1);
-    r._22 = std::cos(a); r._23 = -std::sin(a);
-    r._32 = std::sin(a); r._33 = std::cos(a);
+    float s, c;
+    SimSinCos(a, &s, &c);
+    r._22 = c; r._23 = -s;
+    r._32 = s; r._33 = c;
     PreRotate(this, r);
 }
 
@@ -337,8 +303,10 @@ void C3DObject::RotateY(float a)
     if (a == 0.0f)
         return;
     C3DMatrix r(1);
-    r._11 = std::cos(a); r._13 = std::sin(a);
-    r._31 = -std::sin(a); r._33 = std::cos(a);
+    float s, c;
+    SimSinCos(a, &s, &c);
+    r._11 = c; r._13 = s;
+    r._31 = -s; r._33 = c;
     PreRotate(this, r);
 }
 
@@ -347,8 +315,10 @@ void C3DObject::RotateZ(float a)
     if (a == 0.0f)
         return;
     C3DMatrix r(1);
-    r._11 = std::cos(a); r._12 = -std::sin(a);
-    r._21 = std::sin(a); r._22 = std::cos(a);
+    float s, c;
+    SimSinCos(a, &s, &c);
+    r._11 = c; r._12 = -s;
+    r._21 = s; r._22 = c;
     PreRotate(this, r);
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "3dmath.h"
+#include "Euler.h"
 #include "Spline.h"
 
 #include "win/d3d.h"
@@ -26,7 +27,7 @@ class CPlayerColour;
 class CTexture;
 class CCamera;
 
-// CEuler (three angles in radians and the order code 258, 513 or 528) is the tracks' own.
+// CEuler (three angles in radians and the order code 258, 513 or 528) comes from Euler.h.
 
 enum : uint32_t {
     NODE_VISIBLE = 0x01,

@@ -1,5 +1,6 @@
 // Bezier curve points, octant angles and the heading curve of the flight code.
 #include "Bezier.h"
+#include "SimMath.h"
 
 #include <cmath>
 
@@ -92,9 +93,9 @@ void CHeadingCurve::Init(float x0, float y0, float heading, float x1, float y1)
         const float t = u;
         u = v;
         v = t;
-        k = std::tan(1.5707964f - heading);
+        k = SimTan(1.5707964f - heading);
     } else {
-        k = std::tan(heading);
+        k = SimTan(heading);
     }
     m_fU = u;
     m_fV = v;
@@ -113,7 +114,7 @@ void CHeadingCurve::Evaluate(float* pX, float* pY, float* pHeading, float p) con
     const float a = p * m_fU;
     const float q = a * a;
     const float f = m_fA * a * q + m_fB * q + m_fC * a;
-    const float h = std::atan(3.0f * m_fA * q + 2.0f * m_fB * a + m_fC);
+    const float h = SimAtan2(3.0f * m_fA * q + 2.0f * m_fB * a + m_fC, 1.0f);
     if (!m_bSwapped) {
         *pX = m_fX0 + a;
         *pY = m_fY0 + f;

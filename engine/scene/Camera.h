@@ -176,7 +176,9 @@ public:
     void HandleKeys(const uint8_t* pKeyState);
     void StepKeys(const uint8_t* pKeyState, uint32_t dwNow);
 
-    bool UpdateLookAt(uint32_t dwTime);
+    // bFollow false leaves a followed object alone (the keyboard thread: the objects move
+    // on the main thread, so only the frame's update reads where they are).
+    bool UpdateLookAt(uint32_t dwTime, bool bFollow = true);
     void UpdateOrbit(uint32_t dwTime);
     void ClampToLandscape(C3DMatrix* pCamera);
 

@@ -6,17 +6,12 @@
 #pragma once
 
 #include "3dmath.h"
+#include "Euler.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <list>
 #include <vector>
-
-// Three angles in radians and the order code of the rotation (513, 258 or 528).
-struct CEuler {
-    float x = 0, y = 0, z = 0;
-    int32_t m_nOrder = 0;
-};
 
 struct CSplineKey {
     uint32_t m_dwTime = 0;

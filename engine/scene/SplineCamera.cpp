@@ -248,19 +248,20 @@ void CSplineCamera::Update(uint32_t dwTime)
     m_bChanged = 1;
 }
 
-bool CSplineCamera::UpdateLookAt(uint32_t dwTime)
+bool CSplineCamera::UpdateLookAt(uint32_t dwTime, bool bFollow)
 {
+    C3DObject* pFollowed = bFollow ? m_pFollowed : nullptr;
     bool bChanged = false;
     if (m_LookAtTrack.GetKeyCount() == 0) {
-        if (m_pFollowed) {
-            m_fLookAtHeight = HalfHeight(m_pFollowed);
-            m_vLookAt = RaisedPosition(m_pFollowed, m_fLookAtHeight);
+        if (pFollowed) {
+            m_fLookAtHeight = HalfHeight(pFollowed);
+            m_vLookAt = RaisedPosition(pFollowed, m_fLookAtHeight);
             bChanged = true;
         }
     } else {
-        if (m_pFollowed) {
+        if (pFollowed) {
             // The move chases a moving object: its end is where the object is now.
-            const Vec3 target = RaisedPosition(m_pFollowed, HalfHeight(m_pFollowed));
+            const Vec3 target = RaisedPosition(pFollowed, HalfHeight(pFollowed));
             m_LookAtTrack.SetKeyAt(m_LookAtTrack.GetDuration(), &target, nullptr);
         }
         Vec3 pos;
@@ -425,9 +426,10 @@ void CSplineCamera::StepKeys(const uint8_t* pKeyState, uint32_t dwNow)
     if (!(m_dwCamFlags & CAMF_ACTIVE))
         return;
     CCameraLock lock(*this);
-    // 1. Advance the camera; on the keyboard thread the matrices are left to the frame.
+    // 1. Advance the camera; on the keyboard thread the matrices and a followed object's
+    // place are left to the frame.
     if (g_bKeyboardThreadRunning.load()) {
-        UpdateLookAt(dwNow);
+        UpdateLookAt(dwNow, false);
         UpdateOrbit(dwNow);
     } else {
         Update(dwNow);

@@ -85,6 +85,20 @@ bool MainCameraListener(C3DMatrix* pView, Vec3* pPosition)
 // Outside the game camera's control the main camera moves itself along its tracks.
 void UpdateMainCamera(DWORD dwNow) { g_Cameras[0].Update(dwNow); }
 
+// The camera shake starts from the main camera's placement and puts back the shaken one
+// with its view matrix.
+bool MainCameraMatrix(C3DMatrix* pCamera)
+{
+    *pCamera = g_Cameras[0].GetCameraMatrix();
+    return true;
+}
+
+void SetMainCameraMatrices(const C3DMatrix* pCamera, const C3DMatrix* pView)
+{
+    g_Cameras[0].m_mCamera = *pCamera;
+    g_Cameras[0].m_mView = *pView;
+}
+
 void CreateFirstViewport()
 {
     // The first engine viewport: 20 x 20 in 640 x 480 units at the top left, engine camera 1.
@@ -131,4 +145,6 @@ void InstallRenderShellHooks()
     hooks.pfnCreateFirstViewport = CreateFirstViewport;
     hooks.pfnGetListener = MainCameraListener;
     hooks.pfnUpdateCameras = UpdateMainCamera;
+    hooks.pfnGetMainCameraMatrix = MainCameraMatrix;
+    hooks.pfnSetMainCameraMatrices = SetMainCameraMatrices;
 }

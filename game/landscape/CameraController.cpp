@@ -1,6 +1,7 @@
 #include "landscape/CameraController.h"
 
 #include "Camera.h"
+#include "InputDispatcher.h"
 
 #include <vector>
 
@@ -31,10 +32,20 @@ CCameraController* GetCameraController()
 
 CCameraController* FindCameraController() { return g_pCameraController.get(); }
 
-void DestroyCameraController() { g_pCameraController.reset(); }
+void DestroyCameraController()
+{
+    g_pCameraController.reset();
+    ClearCameraEdgeLists();
+}
 
 void CCameraController::Update(float fTime)
 {
+    // Until the input code keeps them, the stand-in reads the modifier keys from the key
+    // events and the pointer from the cursor itself.
+    g_bCtrlDown = g_InputDispatcher.IsKeyDown(0x1D) || g_InputDispatcher.IsKeyDown(0x9D);
+    g_bAltDown = g_InputDispatcher.IsKeyDown(0x38) || g_InputDispatcher.IsKeyDown(0xB8);
+    POINT pt;
+    if (GetCursorPos(&pt)) g_ptLastMouse = {int32_t(pt.x), int32_t(pt.y)};
     if (m_pCamera) m_pCamera->Update(fTime);
 }
 
@@ -83,4 +94,11 @@ void DrawTrackedUnitMarkers()
         // The units are no longer followed; the frame goes on.
         pCamera->_Tracked_Units.clear();
     }
+}
+
+bool SelectionPreviewAllowed()
+{
+    const CCameraController* pController = FindCameraController();
+    if (pController && pController->m_nMode == 1) return false;
+    return !g_InputDispatcher.IsKeyDown(0x1D) && !g_InputDispatcher.IsKeyDown(0x9D);
 }

@@ -71,3 +71,6 @@ bool UpdateGameCamera(DWORD dwNow);
 // the markers of the rest are drawn (a failing drawing empties the list).
 void PruneTrackedUnits();
 void DrawTrackedUnitMarkers();
+// The frame draws the selection preview only while the camera controller is not in mode 1
+// and neither Ctrl key is down.
+bool SelectionPreviewAllowed();

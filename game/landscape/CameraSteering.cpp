@@ -87,9 +87,10 @@ void BuildSteeringKernels(std::vector<ResponseKernel>* pKernels)
 
 void ResetCameraEdgeLists()
 {
-    for (IntervalList& list : g_Edges.lists) list = IntervalList();
-    for (IntervalList& list : g_Edges.nearness) list = IntervalList();
+    for (IntervalList& list : g_Edges.lists) list.m_fWindow = 5.0f;
 }
+
+void ClearCameraEdgeLists() { g_Edges = EdgeState(); }
 
 float KernelSum(const IntervalList& intervals, float fTime, const ResponseKernel& kernel, float fStart)
 {

@@ -150,8 +150,10 @@ enum : int {
 
 // Rebuilds the 12 response kernels of the steering.
 void BuildSteeringKernels(std::vector<ResponseKernel>* pKernels);
-// The shared edge lists back to eight steering lists of window 5.0 and four nearness lists.
+// The windows of the eight shared edge lists back to 5.0 (their history stays).
 void ResetCameraEdgeLists();
+// Forgets the edge history (the cameras' controller is gone).
+void ClearCameraEdgeLists();
 // The response of one interval list to one kernel at time, added to fStart.
 float KernelSum(const IntervalList& intervals, float fTime, const ResponseKernel& kernel, float fStart);
 // The complement of a list (gaps from minus to plus the largest float).

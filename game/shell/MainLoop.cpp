@@ -14,6 +14,7 @@
 #include "shell/MusicPlayer.h"
 #include "shell/SelectionOverlay.h"
 #include "shell/SoundEngine.h"
+#include "interface/MarkerRenderStates.h"
 
 #include "win/ddraw.h"
 #include "win/windows.h"
@@ -193,18 +194,23 @@ void RunFrame(CDDWindow* pWindow)
     }
     if (g_lpD3DDevice3) {
         g_lpD3DDevice3->BeginScene();
+        SetMarkerRenderStates(g_lpD3DDevice3, true);
         g_lpD3DDevice3->SetRenderState(D3DRENDERSTATE_ZBIAS, 6);
         // Units that no longer exist are no longer followed.
         PruneTrackedUnits();
         // The markers of the frame and the unit icons; then the tracked units' markers.
         if (g_ShellSeams.render.pfnDrawFrameOverlays) g_ShellSeams.render.pfnDrawFrameOverlays();
         DrawTrackedUnitMarkers();
-        if (g_SelectionHooks.pfnPreviewAllowed && g_SelectionHooks.pfnPreviewAllowed()) {
+        const bool bPreview = g_SelectionHooks.pfnPreviewAllowed ? g_SelectionHooks.pfnPreviewAllowed()
+                                                                 : SelectionPreviewAllowed();
+        if (bPreview) {
             RECT box = {};
             bool bOther = false;
             if (g_SelectionHooks.pfnGetBox) g_SelectionHooks.pfnGetBox(&box, &bOther);
+            SetMarkerRenderStates(g_lpD3DDevice3, true);
             DrawSelectionPreview(g_lpD3DDevice3, box.left, box.top, box.right, box.bottom);
         }
+        SetMarkerRenderStates(g_lpD3DDevice3, false);
         DrawSelectionBoxOverlay(g_lpD3DDevice3);
         if (LookAtMarkerWanted()) DrawLookAtMarker();
         g_lpD3DDevice3->EndScene();
@@ -292,11 +298,11 @@ bool ShakeCameraMatrix(C3DMatrix* pCamera, DWORD dwGameTime)
     if (fScale > 0.7853982f) fScale = 0.7853982f;
     fScale *= 0.6f;
     CEuler euler;
-    euler.order = CEuler::ORDER_513;
+    euler.m_nOrder = CEuler::ORDER_513;
     euler.FromMatrix(pCamera);
-    euler.a0 += g_ShakeWaves[0].Evaluate(t) * fScale;
-    euler.a1 += g_ShakeWaves[1].Evaluate(t) * fScale;
-    euler.a2 += g_ShakeWaves[2].Evaluate(t) * fScale;
+    euler.x += g_ShakeWaves[0].Evaluate(t) * fScale;
+    euler.y += g_ShakeWaves[1].Evaluate(t) * fScale;
+    euler.z += g_ShakeWaves[2].Evaluate(t) * fScale;
     C3DMatrix m;
     euler.ToMatrix(&m);
     m._41 = p[0] + dt * fStrength * dir[0];

@@ -2,7 +2,11 @@
 #include "shell/SelectionOverlay.h"
 #include "shell/Shell.h"
 
+#include "interface/MarkerRenderStates.h"
+
 #include "3derr.h"
+#include "Direct3DDevice.h"
+#include "Viewport.h"
 
 #include "win/ddraw.h"
 
@@ -59,6 +63,12 @@ void FillMarkerTexture(IDirect3DTexture2* pTexture)
 }
 
 } // namespace
+
+void ResetSelectionOverlay()
+{
+    g_CornerWaves.clear();
+    g_bMarkerTextureFilled = 0;
+}
 
 uint32_t SelectionCornerColour(const SineWaveSet* pSets, float t, bool bOwn, bool bForeign)
 {
@@ -131,9 +141,8 @@ void DrawSelectionBoxOverlay(IDirect3DDevice3* pDevice)
     uint32_t adwColours[4];
     for (int corner = 0; corner < 4; ++corner)
         adwColours[corner] = SelectionCornerColour(&g_CornerWaves[size_t(corner) * 3], t, g_bBoxHasOwn, g_bBoxHasForeign);
-    IDirect3DTexture2* pTexture = h.pfnMarkerTexture ? h.pfnMarkerTexture() : nullptr;
-    if (pTexture && !g_bMarkerTextureFilled) FillMarkerTexture(pTexture);
-    DrawSelectionRect(pDevice, box.left, box.right, box.top, box.bottom, adwColours, pTexture, bOtherView);
+    if (g_pMarkerTexture && !g_bMarkerTextureFilled) FillMarkerTexture(g_pMarkerTexture);
+    DrawSelectionRect(pDevice, box.left, box.right, box.top, box.bottom, adwColours, g_pMarkerTexture, bOtherView);
 }
 
 void DrawSelectionRect(IDirect3DDevice3* pDevice, int nLeft, int nRight, int nTop, int nBottom,
@@ -156,7 +165,8 @@ void DrawSelectionRect(IDirect3DDevice3* pDevice, int nLeft, int nRight, int nTo
     Check(pDevice->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE), __LINE__);
     Check(pDevice->SetRenderState(D3DRENDERSTATE_SRCBLEND, _Src_Blend_Fill), __LINE__);
     Check(pDevice->SetRenderState(D3DRENDERSTATE_DESTBLEND, _Dest_Blend_Fill), __LINE__);
-    if (g_SelectionHooks.pfnSelectViewport) g_SelectionHooks.pfnSelectViewport(bOtherView);
+    const CViewport& view = viewport[bOtherView ? 2 : 0];
+    if (g_lpD3DDevice2 && view.m_pViewport) Check(g_lpD3DDevice2->SetCurrentViewport(view.m_pViewport), __LINE__);
     Check(pDevice->DrawPrimitive(D3DPT_TRIANGLEFAN, kBoxVertexFormat, v, 4, 0), __LINE__);
     Check(pDevice->SetRenderState(D3DRENDERSTATE_SRCBLEND, _Src_Blend_Lines), __LINE__);
     Check(pDevice->SetRenderState(D3DRENDERSTATE_DESTBLEND, _Dest_Blend_Lines), __LINE__);

@@ -18,8 +18,8 @@ extern uint8_t g_bMarkerTextureFilled;
 // the object table. Their owners install them; without them nothing is drawn.
 struct SelectionHooks {
     bool (*pfnIsAltPending)() = nullptr;
-    // The frame draws the preview only when the camera controller is not in mode 1 and no
-    // Ctrl key is down.
+    // Whether the frame draws the preview; without it the camera controller's rule holds
+    // (not in mode 1, no Ctrl key down).
     bool (*pfnPreviewAllowed)() = nullptr;
     // The box being dragged (screen pixels) and whether it lies in the other view than the main one.
     bool (*pfnGetBox)(RECT* pRect, bool* pbOtherView) = nullptr;
@@ -34,16 +34,19 @@ struct SelectionHooks {
     bool (*pfnIsValidObject)(uint16_t oi) = nullptr;
     bool (*pfnIsLocalPlayersObject)(uint16_t oi) = nullptr;
     void (*pfnDrawSelectionMarkers)(IDirect3DDevice3* pDevice, uint16_t oi, int nFlag, float fValue) = nullptr;
-    // Makes the engine viewport of the view that holds the box current (0 main, 2 other).
-    void (*pfnSelectViewport)(bool bOtherView) = nullptr;
-    IDirect3DTexture2* (*pfnMarkerTexture)() = nullptr;
 };
 extern SelectionHooks g_SelectionHooks;
+
+// Forgets the corner colour curves and the filled marker texture: the next box makes them
+// anew from the presentation generator.
+void ResetSelectionOverlay();
 
 // One corner's colour from its three wave sets at time t, with the tints of the box.
 uint32_t SelectionCornerColour(const SineWaveSet* pSets, float t, bool bOwn, bool bForeign);
 
 void DrawSelectionPreview(IDirect3DDevice3* pDevice, int nLeft, int nTop, int nRight, int nBottom);
 void DrawSelectionBoxOverlay(IDirect3DDevice3* pDevice);
+// Draws into the engine viewport of the view that holds the box: 2 for the other view than
+// the main one, else 0.
 void DrawSelectionRect(IDirect3DDevice3* pDevice, int nLeft, int nRight, int nTop, int nBottom,
                        const uint32_t adwColours[4], IDirect3DTexture2* pTexture, bool bOtherView);

@@ -3,6 +3,7 @@
 // the same for every count.
 #include "D3DTestSupport.h"
 
+#include <cfenv>
 #include <cmath>
 
 namespace {
@@ -282,4 +283,63 @@ TEST_P(Scenes, TwoViewportsWithTheirOwnLights)
     EXPECT_GT(l >> 11, (l & 31u)) << std::hex << l;
     EXPECT_GT(r & 31u, r >> 11) << std::hex << r;
     ExpectTarget("two_viewports");
+}
+
+TEST_P(Scenes, DrawsHeldAcrossCallsMeetTextureLocksAndBlits)
+{
+    // Draw calls on several threads stay held until their pixels are needed.
+    // Between calls: a texture rewritten through its lock, a colour fill blitted
+    // into the target; the picture is read back by a lock made in the game's
+    // rounding mode (toward zero). Every thread count gives the same picture.
+    ClearAll(0xFF203040u);
+    m_dev3->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    IDirect3DTexture2* tex = MakeTexture(8, 8, Checker565, KvPixelFormat565());
+    IDirectDrawSurface* texSurface = nullptr;
+    ASSERT_EQ(tex->QueryInterface(IID_IDirectDrawSurface, (void**)&texSurface), DD_OK);
+    m_dev3->SetTexture(0, tex);
+    m_dev3->SetRenderState(D3DRENDERSTATE_TEXTUREMAG, D3DFILTER_LINEAR);
+    m_dev3->SetRenderState(D3DRENDERSTATE_TEXTUREMIN, D3DFILTER_LINEAR);
+    // Many small triangles a call (so that every thread has some), with
+    // colours and texture coordinates that need rounding.
+    auto fan = [&](float cx, float cy, float r, D3DCOLOR c) {
+        std::vector<D3DTLVERTEX> v{TL(cx, cy, 0.4f, c, 0.5f, 0.5f)};
+        for (int i = 0; i <= 96; ++i) {
+            const float a = float(i) * (6.2831853f / 96.0f);
+            v.push_back(TL(cx + r * std::cos(a), cy + r * std::sin(a), 0.3f + 0.004f * float(i % 7),
+                           i & 1 ? c : 0xFF3070B0u, 0.5f + 0.7f * std::cos(a), 0.5f + 0.7f * std::sin(a)));
+            v.back().rhw = 1.0f / (1.0f + 0.37f * float(i % 5)); // in perspective
+        }
+        ASSERT_EQ(m_dev3->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DFVF_TLVERTEX, v.data(), DWORD(v.size()), 0), D3D_OK);
+    };
+    fan(20, 20, 19.3f, 0xFFE0C080u);
+    DDSURFACEDESC d = {};
+    d.dwSize = sizeof d;
+    ASSERT_EQ(texSurface->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
+    for (DWORD y = 0; y < 8; ++y)
+        for (DWORD x = 0; x < 8; ++x)
+            reinterpret_cast<uint16_t*>(static_cast<BYTE*>(d.lpSurface) + ptrdiff_t(y) * d.lPitch)[x] =
+                uint16_t(x < 4 ? 0x07E0u : 0x001Fu);
+    ASSERT_EQ(texSurface->Unlock(nullptr), DD_OK);
+    texSurface->Release();
+    fan(42, 26, 21.7f, 0xFF80E0C0u);
+    DDBLTFX fx = {};
+    fx.dwSize = sizeof fx;
+    fx.dwFillColor = 0xF81Fu;
+    RECT band = {10, 22, 54, 27};
+    ASSERT_EQ(m_target->Blt(&band, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+    m_dev3->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+    m_dev3->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+    m_dev3->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    fan(30, 30, 17.1f, 0x9F40A0F0u);
+    const int saved = std::fegetround();
+    std::fesetround(FE_TOWARDZERO);
+    std::vector<BYTE> shot;
+    ASSERT_EQ(m_target->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
+    for (DWORD y = 0; y < kHeight; ++y)
+        shot.insert(shot.end(), static_cast<BYTE*>(d.lpSurface) + ptrdiff_t(y) * d.lPitch,
+                    static_cast<BYTE*>(d.lpSurface) + ptrdiff_t(y) * d.lPitch + kWidth * 2);
+    m_target->Unlock(nullptr);
+    std::fesetround(saved);
+    EXPECT_EQ(shot, TargetBytes()); // nothing was left held for the second look
+    ExpectTarget("held_across_calls");
 }

@@ -5,12 +5,12 @@
 
 #include "DataLibrary.h"
 #include "ModelData.h"
+#include "ProgramRunner.h"
 #include "RecordBytes.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -18,11 +18,7 @@
 
 namespace {
 
-std::string GameDir()
-{
-    const char* psz = std::getenv("KOLVANE_GAME_DIR");
-    return psz ? std::string(psz) + "/" : std::string();
-}
+std::string GameDir() { return GameFolder().string() + "/"; }
 
 struct Starter {
     const char* pszName;

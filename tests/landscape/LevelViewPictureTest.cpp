@@ -46,14 +46,14 @@ TEST(LevelViewPictures, LargeLevelFromTheTerrainCamera)
     ExpectShot(run, "lakeland.png", "lakeland_terrain");
 }
 
-// A flight: forward with the arrow key, a turn with Ctrl + Left, the pointer resting on
+// A flight: back from the stadium with the arrow key, a turn with Ctrl + Left, the pointer resting on
 // the left edge, then Space + Up (the drag of the second view); the picture is taken once
 // the camera has come to rest.
 TEST(LevelViewPictures, ScriptedFlight)
 {
     const std::string script =
-        "600 keydown VK_UP\n"
-        "1100 keyup VK_UP\n"
+        "600 keydown VK_DOWN\n"
+        "1100 keyup VK_DOWN\n"
         "1200 keydown VK_CONTROL\n"
         "1210 keydown VK_LEFT\n"
         "1460 keyup VK_LEFT\n"

@@ -56,3 +56,33 @@ TEST(LookAtMarkerTest, WantedOnlyWithTheOptionAndAnOrbitOrDrag)
 }
 
 } // namespace
+
+// The frame's selection preview waits while the camera controller is in mode 1 or a Ctrl
+// key is held.
+TEST(SelectionPreviewRule, ModeOneAndCtrlHoldItBack)
+{
+    struct Case {
+        const char* pszName;
+        bool bController;
+        int32_t nMode;
+        DWORD dwKey;  // 0: none held
+        bool bAllowed;
+    } cases[] = {
+        {"no controller", false, 0, 0, true},
+        {"mode 0", true, 0, 0, true},
+        {"mode 2", true, 2, 0, true},
+        {"mode 1", true, 1, 0, false},
+        {"left Ctrl", true, 0, 0x1D, false},
+        {"right Ctrl", false, 0, 0x9D, false},
+        {"Shift is no Ctrl", true, 0, 0x2A, true},
+    };
+    for (const Case& c : cases) {
+        DestroyCameraController();
+        if (c.bController) GetCameraController()->m_nMode = c.nMode;
+        g_InputDispatcher.m_LastKeyRecord.clear();
+        if (c.dwKey) g_InputDispatcher.m_LastKeyRecord[c.dwKey] = DIDEVICEOBJECTDATA{c.dwKey, 0x80, 0, 0};
+        EXPECT_EQ(SelectionPreviewAllowed(), c.bAllowed) << c.pszName;
+    }
+    g_InputDispatcher.m_LastKeyRecord.clear();
+    DestroyCameraController();
+}

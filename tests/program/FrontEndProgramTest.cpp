@@ -416,3 +416,30 @@ TEST(ProgramMainMenu, TheMainMenuShowsTheStarterDataExactly)
     EXPECT_EQ(run.status, 0) << run.err;
     ExpectScreenLikeReference(run, "main-menu.png", "main_menu");
 }
+
+TEST(ProgramMainMenu, EightDrawingThreadsShowTheMenusOfOne)
+{
+    // The menus' intros, the main menu, the options menu and the options screen, drawn by
+    // one thread and by eight (which hold draws back until a surface needs the pixels):
+    // every picture the same.
+    const int t = kMenuUpMs;
+    std::string script = "3000 screenshot intro.png\n" + std::to_string(t - 500) + " screenshot main.png\n" +
+                         Click(t, 4) + std::to_string(t + 1000) + " screenshot options-intro.png\n" +
+                         std::to_string(t + kNextMenuMs - 500) + " screenshot options.png\n" + Click(t + kNextMenuMs, 2) +
+                         std::to_string(t + 2 * kNextMenuMs) + " screenshot screen.png\n" +
+                         std::to_string(t + 2 * kNextMenuMs + 500) + " close\n";
+    const char* shots[] = {"intro.png", "main.png", "options-intro.png", "options.png", "screen.png"};
+    ProgramRun runs[2];
+    for (int i = 0; i < 2; ++i) {
+        ProgramRunOptions options = GameOptions(script);
+        options.env["KOLVANE_RENDER_THREADS"] = i == 0 ? "1" : "8";
+        runs[i] = RunProgram(options);
+        ASSERT_FALSE(runs[i].timedOut);
+        EXPECT_EQ(runs[i].status, 0) << runs[i].err;
+    }
+    for (const char* shot : shots) {
+        const kvtest::Picture one = runs[0].Screenshot(shot), eight = runs[1].Screenshot(shot);
+        ASSERT_EQ(one.pixels.size(), 640u * 480u) << shot;
+        EXPECT_TRUE(one.pixels == eight.pixels) << shot;
+    }
+}

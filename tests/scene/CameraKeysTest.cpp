@@ -252,6 +252,23 @@ TEST_F(CameraKeysTest, MovesFollowTheViewHeading)
     EXPECT_LT(Camera().m_eOrbit.y, fHeadingBefore) << "the heading turns by the played angle";
 }
 
+// On the keyboard thread a step plays the tracks but leaves a followed object to the frame.
+TEST_F(CameraKeysTest, KeyboardThreadStepsLeaveTheFollowedObjectToTheFrame)
+{
+    C3DObject unit;
+    unit.aBox[7] = Vec3(1, 4, 1);
+    unit.SetPosition(30, 0, 40);
+    Camera().m_pFollowed = &unit;
+    g_bKeyboardThreadRunning = 1;
+    Step(Keys({DIK_ADD}), 100);
+    g_bKeyboardThreadRunning = 0;
+    EXPECT_FLOAT_EQ(0.0f, Camera().m_vLookAt.x);
+    EXPECT_NE(0u, Camera().m_OrbitTrack.GetKeyCount());
+    Camera().Update(200);
+    EXPECT_FLOAT_EQ(30.0f, Camera().m_vLookAt.x);
+    EXPECT_FLOAT_EQ(2.0f, Camera().m_vLookAt.y);
+}
+
 TEST_F(CameraKeysTest, InactiveCameraIgnoresKeys)
 {
     Camera().m_dwCamFlags &= ~CAMF_ACTIVE;

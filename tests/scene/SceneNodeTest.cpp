@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cfenv>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -388,3 +390,23 @@ TEST_F(NodeTest, SpriteShapeHasSixCorners)
 }
 
 } // namespace
+
+TEST_F(NodeTest, RotationsGiveTheSameBitsOnEveryMachine)
+{
+    // The simulation turns nodes with rounding toward zero; sines and cosines are our own.
+    std::fesetround(FE_TOWARDZERO);
+    C3DObject n;
+    n.SetRotationOrder(513);
+    n.SetRotation(0.1f, 0.2f, 0.3f);
+    n.RotateY(0.7f);
+    n.RotateX(-2.0f);
+    n.RotateZ(4000.0f);
+    const uint32_t expected[9] = {0xBF7CD8EBu, 0xBC258088u, 0xBE1FE026u, 0x3E1BCF5Au, 0x3E2E5471u,
+                                  0xBF793CC1u, 0x3D152760u, 0xBF7C3FE7u, 0xBE2A9BE9u};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(std::bit_cast<uint32_t>(n.mLocal.m(i / 3, i % 3)), expected[i]) << "element " << i;
+    const uint32_t angles[3] = {0x3FAB9347u, 0xC018DFD2u, 0x3F3AB753u};
+    EXPECT_EQ(std::bit_cast<uint32_t>(n.eRot.x), angles[0]);
+    EXPECT_EQ(std::bit_cast<uint32_t>(n.eRot.y), angles[1]);
+    EXPECT_EQ(std::bit_cast<uint32_t>(n.eRot.z), angles[2]);
+}

@@ -39,10 +39,9 @@
 namespace {
 
 constexpr float kNearPlane = 1.0f;
-constexpr float kFarPlane = 5000.0f;
 constexpr float kStartHeight = 220.0f;
-constexpr float kStartPitch = 0.3f;
-constexpr float kStartYaw = 0.7853982f;
+constexpr float kStartPitch = 0.2f;
+constexpr float kStartYaw = -2.3561945f;
 
 // Each pass of the loop, before the frame: the pointer and the Ctrl key as the player's
 // input code keeps them for the cameras (the viewer has no interface of its own).
@@ -73,8 +72,8 @@ bool EndsWith(const std::string& s, const char* pszTail)
     return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, pszTail) == 0;
 }
 
-// The level's lights and fog, as the level load sets them.
-void ApplyLevelLighting(const CLandscapeFile& level)
+// The level's lights and fog, as the level load sets them; returns the far distance.
+float ApplyLevelLighting(const CLandscapeFile& level)
 {
     const LndLighting& l = level.m_Lighting;
     g_RenderStates.SetAmbientLight(l.dwAmbientColour);
@@ -91,18 +90,19 @@ void ApplyLevelLighting(const CLandscapeFile& level)
     const Vec3 sun(0.4f, -0.8f, 0.45f);
     const float fLength = std::sqrt(DotProduct(sun, sun));
     g_MasterLight.SetDirection(sun / fLength);
+    return g_EngineConfig.Device != 0 ? l.fFarDistance * 1.5f : l.fFarDistance;
 }
 
 // The main view over the whole screen, drawing the scene with the main engine camera
-// that the match's terrain camera drives. It starts over the landscape's south-west
-// corner, looking north-east over the field.
-void SetUpMainView(bool bSplineCamera)
+// that the match's terrain camera drives. It starts a fifth of the way in from the
+// landscape's south-west corner, looking at that corner of the stadium.
+void SetUpMainView(bool bSplineCamera, float fFar)
 {
     CViewport& vp = viewport[Main_Viewport()];
     vp.SetRect(0, 0, g_nScreenWidth, g_nScreenHeight);
     vp.SetCamera(&g_Cameras[0]);
     vp.m_bActive = 1;
-    vp.SetProjection(kNearPlane, kFarPlane);
+    vp.SetProjection(kNearPlane, fFar);
     vp.m_pRoot = g_pSceneRoot;
     SampleHeightField();
     if (bSplineCamera)
@@ -111,7 +111,7 @@ void SetUpMainView(bool bSplineCamera)
     _Terrain_Camera* pCamera = GetCameraController()->GetCamera();
     const Vec3 lo = g_pLandscape->aBox[0], hi = g_pLandscape->aBox[7];
     Placement start;
-    start.position = Vec3(lo.x + (hi.x - lo.x) * 0.12f, 0.0f, lo.z + (hi.z - lo.z) * 0.12f);
+    start.position = Vec3(lo.x + (hi.x - lo.x) * 0.2f, 0.0f, lo.z + (hi.z - lo.z) * 0.2f);
     start.rotation = Vec3(kStartPitch, kStartYaw, 0.0f);
     pCamera->Set_Height(kStartHeight);
     pCamera->Set_Position(start.position);
@@ -121,7 +121,7 @@ void SetUpMainView(bool bSplineCamera)
 }
 
 // Builds the level's scene as the level load does; false with the reason on stderr.
-bool LoadLevel(const std::string& strPath, CLandscapeFile* pLevel)
+bool LoadLevel(const std::string& strPath, CLandscapeFile* pLevel, float* pfFar)
 {
     if (!pLevel->Load(strPath.c_str())) {
         std::fprintf(stderr, "lndview: %s is no landscape the game can read\n", strPath.c_str());
@@ -141,7 +141,7 @@ bool LoadLevel(const std::string& strPath, CLandscapeFile* pLevel)
     if (!(pLevel->m_dwFlags & 4))
         PlaceTreesAndRocks(pLevel);
     g_pLandscape->BuildFromLevel();
-    ApplyLevelLighting(*pLevel);
+    *pfFar = ApplyLevelLighting(*pLevel);
     return true;
 }
 
@@ -201,8 +201,9 @@ int RunLevelView(const LevelViewOptions& options)
     }
     int nStatus = 0;
     CLandscapeFile level;
-    if (LoadLevel(LevelFilePath(options.strLevel), &level)) {
-        SetUpMainView(options.bSplineCamera);
+    float fFar = 0.0f;
+    if (LoadLevel(LevelFilePath(options.strLevel), &level, &fFar)) {
+        SetUpMainView(options.bSplineCamera, fFar);
         // The pointer starts in the middle of the view, away from the edges that steer.
         POINT centre = {g_nScreenWidth / 2, g_nScreenHeight / 2};
         if (ClientToScreen(g_hwndMain, &centre))

@@ -367,10 +367,9 @@ bool DeviceCore::BeginFrame(Frame& f, ViewportObject* pViewport)
 
 void DeviceCore::EndFrame(Frame& f)
 {
-    // A call's triangles are finished before it returns (its bands drawn by
-    // every thread): between calls the game may reach the target's or the
-    // textures' memory in ways the surfaces do not see.
-    m_raster.Flush();
+    // With several drawing threads the call's triangles stay held until their
+    // pixels are needed: the surfaces' finisher draws them before anyone else
+    // reaches the target's or the textures' memory.
     for (int i = 0; i < 2; ++i)
         if (f.pTexSource[i]) f.pTexSource[i]->UnlockPixels();
     if (f.bDepth) m_pDepth->UnlockPixels();

@@ -238,6 +238,9 @@ void Rasterizer::Flush()
 {
     if (!m_pPending || m_pPending->triangles.empty()) return;
     Pending& p = *m_pPending;
+    // Held triangles are drawn whenever their pixels are needed, from code
+    // that may round otherwise: they round as when they were drawn.
+    FloatModeGuard guard;
     {
         std::lock_guard<std::mutex> lock(g_heldLock);
         g_held.erase(std::remove(g_held.begin(), g_held.end(), this), g_held.end());

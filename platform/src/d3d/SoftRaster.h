@@ -209,6 +209,7 @@ private:
     // What triangles need of the state and the target, kept until either changes.
     struct StateCache;
     StateCache& Cache();
+    void RebuildCache();
 
     PixelBuffer m_target;
     PixelBuffer m_depth;
