@@ -13,11 +13,13 @@
 #include "landscape/Tracks.h"
 
 #include "DataLibrary.h"
+#include "SimMath.h"
 #include "Model.h"
 #include "RenderStates.h"
 
 #include "win/platform.h"
 
+#include <cfenv>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -85,8 +87,9 @@ protected:
         g_RenderStates.SetAmbientLight(m_Level.m_Lighting.dwAmbientColour);
         g_RenderStates.SetLightColour(m_Level.m_Lighting.dwLightColour);
         g_RenderStates.SetBackgroundColour(m_Level.m_Lighting.dwFogColourA);
-        const Vec3 sun(0.4f, -0.8f, 0.45f);
-        g_MasterLight.SetDirection(sun / std::sqrt(DotProduct(sun, sun)));
+        // The viewer's sun, (0.4, -0.8, 0.45) normalised, written out so that no build
+        // works it out in another rounding mode than another build.
+        g_MasterLight.SetDirection(Vec3(0.399500966f, -0.799001932f, 0.449438542f));
         viewport[0].SetRect(0, 0, 640, 480);
         viewport[0].SetProjection(1.0f, 5000.0f);
         viewport[0].m_pRoot = g_pSceneRoot;
@@ -103,14 +106,28 @@ protected:
     CLandscapeFile m_Level;
 };
 
+// The test's own figures are worked out in round-to-nearest, the mode the compiler
+// assumes when it works them out beforehand; in the game's mode (toward zero) a build
+// that computes them at run time would draw other pixels than one that does not.
+class CNearestRounding {
+public:
+    CNearestRounding() { std::fesetround(FE_TONEAREST); }
+    ~CNearestRounding() { std::fesetround(m_nSaved); }
+
+private:
+    int m_nSaved = std::fegetround();
+};
+
 // A round scorch mark: darkest in the middle, nothing at its rim.
 CDecalBitmap* MakeScorch(int nSize)
 {
+    CNearestRounding nearest;
     std::vector<uint16_t> texels;
     const float fHalf = float(nSize - 1) * 0.5f;
     for (int y = 0; y < nSize; ++y)
         for (int x = 0; x < nSize; ++x) {
-            const float d = std::hypot(float(x) - fHalf, float(y) - fHalf) / fHalf;
+            const float dx = float(x) - fHalf, dy = float(y) - fHalf;
+            const float d = std::sqrt(dx * dx + dy * dy) / fHalf;
             const int k = d >= 1.0f ? 0 : int((1.0f - d) * 14.0f);
             texels.push_back(uint16_t(k << 11 | (2 * k) << 5 | k));
         }
@@ -136,8 +153,9 @@ TEST_F(GroundMarksPicture, TracksAndAScorchMarkAcrossTiles)
     // A vehicle winds along z = -240 from x -250 to 250, one segment per slice; the
     // pass is driven twelve times so that the line shows.
     for (int nPass = 0; nPass < 12; ++nPass) {
+        CNearestRounding nearest;
         for (float x = -250; x < 250; x += 6) {
-            const Vec3 from(x, 0, -240 + 30 * std::sin(x / 80)), to(x + 6, 0, -240 + 30 * std::sin((x + 6) / 80));
+            const Vec3 from(x, 0, -240 + 30 * SimSin(x / 80)), to(x + 6, 0, -240 + 30 * SimSin((x + 6) / 80));
             if (CLandscapeTile* pTile = g_pLandscape->FindTile(&from))
                 pTile->m_Tracks.push_back({from, to, 1.0f});
         }

@@ -87,9 +87,10 @@ float ApplyLevelLighting(const CLandscapeFile& level)
         g_RenderStates.SetFog(l.dwFogColourA, l.fFogStartA, l.fFogEndA, l.fFarDistance);
     }
     g_RenderStates.EnableFog(1);
-    const Vec3 sun(0.4f, -0.8f, 0.45f);
-    const float fLength = std::sqrt(DotProduct(sun, sun));
-    g_MasterLight.SetDirection(sun / fLength);
+    // (0.4, -0.8, 0.45) normalised, written out: the viewer runs in the game's rounding
+    // mode, and a direction the compiler may or may not work out beforehand would come
+    // out differently from one build to another.
+    g_MasterLight.SetDirection(Vec3(0.399500966f, -0.799001932f, 0.449438542f));
     return g_EngineConfig.Device != 0 ? l.fFarDistance * 1.5f : l.fFarDistance;
 }
 
