@@ -13,6 +13,8 @@
 #include "Texture.h"
 #include "Direct3DDevice.h"
 
+#include <vector>
+
 #include "gui/GuiSeams.h"
 #include "shell/GameText.h"
 
@@ -22,6 +24,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 #include <map>
 
 static_assert(sizeof(LndSkyBlock) == kSkyBlockBytes);
@@ -216,6 +219,10 @@ C3DModel** LoadLevelModels(const LndObjectRecord* pRecords, int nCount, float fS
     return ppModels;
 }
 
+// The level models' own models: the scene's objects only point at them, so the scene's
+// end frees them.
+static std::vector<C3DModel*> g_LevelModelModels;
+
 void PlaceLevelModels(C3DModel** ppModels, const LndObjectRecord* pRecords, int nCount)
 {
     if (!ppModels)
@@ -223,6 +230,7 @@ void PlaceLevelModels(C3DModel** ppModels, const LndObjectRecord* pRecords, int 
     for (int i = 0; i < nCount; ++i) {
         if (!ppModels[i])
             continue;
+        g_LevelModelModels.push_back(ppModels[i]);
         auto* pObject = new C3DObject;
         pObject->Init(ppModels[i], nullptr, KIND_LEVEL_MODEL);
         pObject->SetPosition(pRecords[i].x, pRecords[i].y, pRecords[i].z);
@@ -385,4 +393,8 @@ void FreeLandscapeScene()
         if (IsLiveModel(pModel))
             delete pModel;
     g_pStadiumModel = g_pStadiumCornerModel = nullptr;
+    for (C3DModel* pModel : g_LevelModelModels)
+        if (IsLiveModel(pModel))
+            delete pModel;
+    g_LevelModelModels.clear();
 }

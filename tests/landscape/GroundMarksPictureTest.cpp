@@ -53,15 +53,7 @@ protected:
     {
         for (CViewport& v : viewport)
             v.m_pRoot = nullptr;
-        // The level models stand on the tiles without being owned by them.
-        std::vector<C3DModel*> levelModels;
-        for (C3DObject* pTile = g_pLandscape ? g_pLandscape->pFirstChild : nullptr; pTile; pTile = pTile->pNext)
-            for (C3DObject* c = pTile->pFirstChild; c; c = c->pNext)
-                if (c->dwKind == KIND_LEVEL_MODEL && c->pModel)
-                    levelModels.push_back(c->pModel);
         FreeLandscapeScene();
-        for (C3DModel* pModel : levelModels)
-            delete pModel;
         FreeTreeAndRockModels();
         g_LandscapeDecals = CLandscapeDecals();
         g_LandscapeMarkHooks = LandscapeMarkHooks();
@@ -168,4 +160,18 @@ TEST_F(GroundMarksPicture, TracksAndAScorchMarkAcrossTiles)
     const char* pszRoot = std::getenv("KOLVANE_TEST_DATA");
     ASSERT_NE(pszRoot, nullptr);
     kvtest::ExpectReferencePicture(std::string(pszRoot) + "/landscape/ref", "ground_marks", ScenePictureOf(g_lpBackBuffer));
+}
+
+// The scene's end frees every model the level brought, its level models among them, so
+// that one level after another does not pile them up.
+TEST_F(GroundMarksPicture, FreeingTheSceneFreesTheLevelsModels)
+{
+    Start();
+    const size_t nBefore = g_Models.size();
+    LoadPocket();
+    ASSERT_GT(m_Level.m_nLevelModels, 0) << "the small level has level models";
+    ASSERT_GT(g_Models.size(), nBefore);
+    FreeLandscapeScene();
+    FreeTreeAndRockModels();
+    EXPECT_EQ(g_Models.size(), nBefore);
 }
