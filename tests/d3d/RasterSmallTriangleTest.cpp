@@ -40,6 +40,8 @@ const Shape kShapes[] = {
     // the positions, so that the set-up gives up on them early, but not all.
     {"sliver between centres", {{0.55f, 0.0f}, {1.45f, 0.3f}, {1.0f, 9.0f}}},
     {"hairline", {{2.45f, 0.0f}, {2.6f, 0.0f}, {2.52f, 11.0f}}},
+    {"sliver between rows", {{0.0f, 0.55f}, {12.0f, 0.6f}, {5.0f, 1.45f}}},
+    {"inside one pixel", {{0.1f, 0.1f}, {0.45f, 0.2f}, {0.3f, 0.4f}}},
     {"huge hairline", {{1.55f, -900000.0f}, {1.6f, -900000.0f}, {1.58f, 900000.0f}}},
     {"huge", {{-900000.0f, 0.3f}, {900000.0f, 2.7f}, {1.0f, 900000.0f}}},
     {"zero area once snapped", {{0.0f, 0.0f}, {5.0f, 5.0f}, {10.01f, 10.0f}}, true},
@@ -74,7 +76,7 @@ struct Result {
     uint64_t written = 0;
 };
 
-// pass 0: the general code; 1: the fast rows without AVX2; 2: the fast rows
+// pass 0: the general code, without the shortcuts for small triangles; 1: the fast rows without AVX2; 2: the fast rows
 // as the processor allows.
 Result Draw(const StateCase& sc, const Shape& shape, int pass)
 {

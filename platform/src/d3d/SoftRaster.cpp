@@ -728,7 +728,8 @@ void Rasterizer::DrawTriangle(const ScreenVertex& v0, const ScreenVertex& v1, co
         // centres between their vertices, or none inside the clip. They are
         // dropped before any set-up (or being held back), as the triangle
         // code itself would drop them: the rows and columns a triangle
-        // covers lie between its vertices' snapped extremes.
+        // covers lie between its vertices' snapped extremes. (Not with
+        // bForceGeneric, whose pixels the tests hold this against.)
         const ScreenVertex* pv[3] = {&v0, &v1, &v2};
         int64_t X[3], Y[3];
         SnapVertices(pv, X, Y);
@@ -738,7 +739,7 @@ void Rasterizer::DrawTriangle(const ScreenVertex& v0, const ScreenVertex& v1, co
         const int64_t xMin = std::min(X[0], std::min(X[1], X[2])), xMax = std::max(X[0], std::max(X[1], X[2]));
         const int64_t cMin = std::max<int64_t>((xMin + 7) >> 4, c.clip.left);
         const int64_t cMax = std::min<int64_t>((xMax + 7) >> 4, c.clip.right);
-        if (rMin >= rMax || cMin >= cMax) return;
+        if ((rMin >= rMax || cMin >= cMax) && !m_state.bForceGeneric) return;
     }
     if (ThreadCount() > 1) {
         Hold(v0, v1, v2);
