@@ -77,7 +77,7 @@ struct Result {
 };
 
 // pass 0: the general code, without the shortcuts for small triangles; 1: the fast rows without AVX2; 2: the fast rows
-// as the processor allows.
+// as the processor allows; 3: the same held back for four drawing threads.
 Result Draw(const StateCase& sc, const Shape& shape, int pass)
 {
     static uint16_t texels[16 * 16];
@@ -110,6 +110,7 @@ Result Draw(const StateCase& sc, const Shape& shape, int pass)
     s.destBlend = sc.dest ? sc.dest : uint8_t(BlendZero);
     s.pTexture[0] = sc.textured ? &tex : nullptr;
     r.SetState(s);
+    if (pass == 3) r.SetThreads(4);
 
     // The shape at a grid of sub-pixel positions, overlapping, and at the
     // target's right and bottom edges.
@@ -134,6 +135,7 @@ Result Draw(const StateCase& sc, const Shape& shape, int pass)
             }
             r.DrawTriangle(v[0], v[1], v[2]);
         }
+    r.Flush();
     res.written = r.m_nPixelsWritten;
     return res;
 }
@@ -147,7 +149,7 @@ TEST(RasterSmallTriangles, FastRowsMatchTheGeneralCode)
             const Result ref = Draw(sc, shape, 0);
             if (shape.bEmpty) EXPECT_EQ(ref.written, 0u) << sc.name << " / " << shape.name;
             else ASSERT_GT(ref.written, 0u) << sc.name << " / " << shape.name;
-            for (int pass = 1; pass < 3; ++pass) {
+            for (int pass = 1; pass < 4; ++pass) {
                 const Result got = Draw(sc, shape, pass);
                 EXPECT_TRUE(got.target == ref.target) << sc.name << " / " << shape.name << " pass " << pass;
                 EXPECT_TRUE(got.depth == ref.depth) << sc.name << " / " << shape.name << " pass " << pass;

@@ -723,13 +723,13 @@ void Rasterizer::DrawTriangle(const ScreenVertex& v0, const ScreenVertex& v1, co
     if (!Finite(v0) || !Finite(v1) || !Finite(v2)) return;
     StateCache& c = Cache();
     if (!c.bClip) return;
-    {
+    if (ThreadCount() > 1) {
         // Most small triangles reach no pixel centre: no row or no column of
         // centres between their vertices, or none inside the clip. They are
-        // dropped before any set-up (or being held back), as the triangle
-        // code itself would drop them: the rows and columns a triangle
-        // covers lie between its vertices' snapped extremes. (Not with
-        // bForceGeneric, whose pixels the tests hold this against.)
+        // not held back, as the triangle code itself would drop them: the
+        // rows and columns a triangle covers lie between its vertices'
+        // snapped extremes. (Not with bForceGeneric, whose pixels the tests
+        // hold this against.)
         const ScreenVertex* pv[3] = {&v0, &v1, &v2};
         int64_t X[3], Y[3];
         SnapVertices(pv, X, Y);
@@ -740,8 +740,6 @@ void Rasterizer::DrawTriangle(const ScreenVertex& v0, const ScreenVertex& v1, co
         const int64_t cMin = std::max<int64_t>((xMin + 7) >> 4, c.clip.left);
         const int64_t cMax = std::min<int64_t>((xMax + 7) >> 4, c.clip.right);
         if ((rMin >= rMax || cMin >= cMax) && !m_state.bForceGeneric) return;
-    }
-    if (ThreadCount() > 1) {
         Hold(v0, v1, v2);
         return;
     }
