@@ -40,6 +40,8 @@ const Shape kShapes[] = {
     // the positions, so that the set-up gives up on them early, but not all.
     {"sliver between centres", {{0.55f, 0.0f}, {1.45f, 0.3f}, {1.0f, 9.0f}}},
     {"hairline", {{2.45f, 0.0f}, {2.6f, 0.0f}, {2.52f, 11.0f}}},
+    {"sliver between rows", {{0.0f, 0.55f}, {12.0f, 0.6f}, {5.0f, 1.45f}}},
+    {"inside one pixel", {{0.1f, 0.1f}, {0.45f, 0.2f}, {0.3f, 0.4f}}},
     {"huge hairline", {{1.55f, -900000.0f}, {1.6f, -900000.0f}, {1.58f, 900000.0f}}},
     {"huge", {{-900000.0f, 0.3f}, {900000.0f, 2.7f}, {1.0f, 900000.0f}}},
     {"zero area once snapped", {{0.0f, 0.0f}, {5.0f, 5.0f}, {10.01f, 10.0f}}, true},
@@ -74,8 +76,8 @@ struct Result {
     uint64_t written = 0;
 };
 
-// pass 0: the general code; 1: the fast rows without AVX2; 2: the fast rows
-// as the processor allows.
+// pass 0: the general code, without the shortcuts for small triangles; 1: the fast rows without AVX2; 2: the fast rows
+// as the processor allows; 3: the same held back for four drawing threads.
 Result Draw(const StateCase& sc, const Shape& shape, int pass)
 {
     static uint16_t texels[16 * 16];
@@ -108,6 +110,7 @@ Result Draw(const StateCase& sc, const Shape& shape, int pass)
     s.destBlend = sc.dest ? sc.dest : uint8_t(BlendZero);
     s.pTexture[0] = sc.textured ? &tex : nullptr;
     r.SetState(s);
+    if (pass == 3) r.SetThreads(4);
 
     // The shape at a grid of sub-pixel positions, overlapping, and at the
     // target's right and bottom edges.
@@ -132,6 +135,7 @@ Result Draw(const StateCase& sc, const Shape& shape, int pass)
             }
             r.DrawTriangle(v[0], v[1], v[2]);
         }
+    r.Flush();
     res.written = r.m_nPixelsWritten;
     return res;
 }
@@ -145,7 +149,7 @@ TEST(RasterSmallTriangles, FastRowsMatchTheGeneralCode)
             const Result ref = Draw(sc, shape, 0);
             if (shape.bEmpty) EXPECT_EQ(ref.written, 0u) << sc.name << " / " << shape.name;
             else ASSERT_GT(ref.written, 0u) << sc.name << " / " << shape.name;
-            for (int pass = 1; pass < 3; ++pass) {
+            for (int pass = 1; pass < 4; ++pass) {
                 const Result got = Draw(sc, shape, pass);
                 EXPECT_TRUE(got.target == ref.target) << sc.name << " / " << shape.name << " pass " << pass;
                 EXPECT_TRUE(got.depth == ref.depth) << sc.name << " / " << shape.name << " pass " << pass;

@@ -60,7 +60,9 @@ public:
         }
         m_wake.notify_all();
         fn(0);
-        while (m_nBusy.load(std::memory_order_acquire) != 0) _mm_pause();
+        // The last pool thread to finish wakes the caller.
+        for (int n = m_nBusy.load(std::memory_order_acquire); n != 0; n = m_nBusy.load(std::memory_order_acquire))
+            m_nBusy.wait(n, std::memory_order_acquire);
         m_pJob = nullptr;
     }
 
@@ -81,7 +83,7 @@ private:
             seen = g;
             if (slot < int(g & 0xFFFF)) {
                 (*m_pJob)(slot);
-                m_nBusy.fetch_sub(1, std::memory_order_release);
+                if (m_nBusy.fetch_sub(1, std::memory_order_release) == 1) m_nBusy.notify_one();
             }
         }
     }
@@ -210,7 +212,9 @@ void Rasterizer::Hold(const ScreenVertex& v0, const ScreenVertex& v1, const Scre
         if (p.nBatches > 1 && Pending::SameDrawing(*p.batches[p.nBatches - 2], b)) --p.nBatches;
         p.bStale = false;
     }
-    Pending::Triangle t;
+    // Written in place: a triangle put together on the stack and then copied
+    // is read back before its stores have landed, which stalls.
+    Pending::Triangle& t = p.triangles.emplace_back();
     const ScreenVertex* pv[3] = {&v0, &v1, &v2};
     for (int i = 0; i < 3; ++i) {
         if (m_pArray && pv[i] >= m_pArray && pv[i] < m_pArray + m_nArray) {
@@ -231,7 +235,6 @@ void Rasterizer::Hold(const ScreenVertex& v0, const ScreenVertex& v1, const Scre
     const float yMin = std::min(v0.y, std::min(v1.y, v2.y)), yMax = std::max(v0.y, std::max(v1.y, v2.y));
     t.top = int32_t(yMin) - 2;
     t.bottom = int32_t(yMax) + 2;
-    p.triangles.push_back(t);
 }
 
 void Rasterizer::Flush()

@@ -258,6 +258,23 @@ inline double Low(__m128d v) { return _mm_cvtsd_f64(v); }
 inline double High(__m128d v) { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
 inline Gradient LowGradient(__m128d a0, __m128d dx, __m128d dy) { return Gradient{Low(a0), Low(dx), Low(dy)}; }
 inline Gradient HighGradient(__m128d a0, __m128d dx, __m128d dy) { return Gradient{High(a0), High(dx), High(dy)}; }
+
+// The vertices snapped to 1/16 pixel: floor(16 x + 1/2) and the same of y, two
+// at a time. The vertices are finite and within kMaxScreenCoord, so 32 bits
+// hold the results.
+__attribute__((always_inline)) inline void SnapVertices(const ScreenVertex* const pv[3], int64_t* X, int64_t* Y)
+{
+    const __m128d k16 = _mm_set1_pd(16.0), kHalf = _mm_set1_pd(0.5);
+    for (int i = 0; i < 3; ++i) {
+        const __m128d v = _mm_add_pd(_mm_mul_pd(LoadTwo(&pv[i]->x), k16), kHalf);
+        const __m128i q = _mm_cvttpd_epi32(v);
+        // Less one where the truncation went up.
+        const __m128d up = _mm_cmpgt_pd(_mm_cvtepi32_pd(q), v);
+        const __m128i f = _mm_add_epi32(q, _mm_shuffle_epi32(_mm_castpd_si128(up), _MM_SHUFFLE(3, 3, 2, 0)));
+        X[i] = _mm_cvtsi128_si32(f);
+        Y[i] = _mm_cvtsi128_si32(_mm_srli_si128(f, 4));
+    }
+}
 } // namespace
 
 struct Rasterizer::Snapped {
@@ -466,18 +483,7 @@ __attribute__((always_inline)) inline void Rasterizer::FillTriangleBody(const Sc
     Snapped sn;
     int64_t* X = sn.X;
     int64_t* Y = sn.Y;
-    // floor(16 x + 1/2) and the same of y, two at a time: the vertices are
-    // finite and within kMaxScreenCoord, so 32 bits hold the results.
-    const __m128d k16 = _mm_set1_pd(16.0), kHalf = _mm_set1_pd(0.5);
-    for (int i = 0; i < 3; ++i) {
-        const __m128d v = _mm_add_pd(_mm_mul_pd(LoadTwo(&pv[i]->x), k16), kHalf);
-        const __m128i q = _mm_cvttpd_epi32(v);
-        // Less one where the truncation went up.
-        const __m128d up = _mm_cmpgt_pd(_mm_cvtepi32_pd(q), v);
-        const __m128i f = _mm_add_epi32(q, _mm_shuffle_epi32(_mm_castpd_si128(up), _MM_SHUFFLE(3, 3, 2, 0)));
-        X[i] = _mm_cvtsi128_si32(f);
-        Y[i] = _mm_cvtsi128_si32(_mm_srli_si128(f, 4));
-    }
+    SnapVertices(pv, X, Y);
     sn.area2 = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (sn.area2 == 0) return;
 
@@ -715,8 +721,25 @@ __attribute__((noinline)) void Rasterizer::GeneralTriangle(const ScreenVertex* p
 void Rasterizer::DrawTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2)
 {
     if (!Finite(v0) || !Finite(v1) || !Finite(v2)) return;
-    if (!Cache().bClip) return;
+    StateCache& c = Cache();
+    if (!c.bClip) return;
     if (ThreadCount() > 1) {
+        // Most small triangles reach no pixel centre: no row or no column of
+        // centres between their vertices, or none inside the clip. They are
+        // not held back, as the triangle code itself would drop them: the
+        // rows and columns a triangle covers lie between its vertices'
+        // snapped extremes. (Not with bForceGeneric, whose pixels the tests
+        // hold this against.)
+        const ScreenVertex* pv[3] = {&v0, &v1, &v2};
+        int64_t X[3], Y[3];
+        SnapVertices(pv, X, Y);
+        const int64_t yMin = std::min(Y[0], std::min(Y[1], Y[2])), yMax = std::max(Y[0], std::max(Y[1], Y[2]));
+        const int64_t rMin = std::max<int64_t>((yMin + 7) >> 4, c.clip.top);
+        const int64_t rMax = std::min<int64_t>((yMax + 7) >> 4, c.clip.bottom);
+        const int64_t xMin = std::min(X[0], std::min(X[1], X[2])), xMax = std::max(X[0], std::max(X[1], X[2]));
+        const int64_t cMin = std::max<int64_t>((xMin + 7) >> 4, c.clip.left);
+        const int64_t cMax = std::min<int64_t>((xMax + 7) >> 4, c.clip.right);
+        if ((rMin >= rMax || cMin >= cMax) && !m_state.bForceGeneric) return;
         Hold(v0, v1, v2);
         return;
     }

@@ -108,7 +108,7 @@ struct RasterState {
     bool bLastPixel = true;      // lines draw their last pixel
     uint8_t stage1Op = OpDisable;
     const TextureView* pTexture[2] = {nullptr, nullptr};
-    bool bForceGeneric = false;  // tests: skip the specialised span code and the one-pixel shortcut
+    bool bForceGeneric = false;  // tests: skip the specialised span code and the shortcuts for small triangles
     bool bPlainSimd = false;     // tests: the specialised code without AVX2 even where the processor has it
     // Scissor in pixels, [left, right) x [top, bottom); clipped to the target too.
     int32_t clipLeft = 0, clipTop = 0, clipRight = 1 << 30, clipBottom = 1 << 30;
