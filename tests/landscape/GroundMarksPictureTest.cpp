@@ -167,11 +167,15 @@ TEST_F(GroundMarksPicture, TracksAndAScorchMarkAcrossTiles)
 TEST_F(GroundMarksPicture, FreeingTheSceneFreesTheLevelsModels)
 {
     Start();
-    const size_t nBefore = g_Models.size();
+    // The first level also loads the resource models, which stay for the program's life.
     LoadPocket();
     ASSERT_GT(m_Level.m_nLevelModels, 0) << "the small level has level models";
-    ASSERT_GT(g_Models.size(), nBefore);
     FreeLandscapeScene();
     FreeTreeAndRockModels();
-    EXPECT_EQ(g_Models.size(), nBefore);
+    const size_t nBetweenLevels = g_Models.size();
+    LoadPocket();
+    ASSERT_GT(g_Models.size(), nBetweenLevels);
+    FreeLandscapeScene();
+    FreeTreeAndRockModels();
+    EXPECT_EQ(g_Models.size(), nBetweenLevels);
 }
