@@ -2,6 +2,7 @@
 // scene set-up (tiles, stadium, sky, trees and rocks) with 200 models standing on its
 // ground, drawn on one thread; and the ground height under an object that stands on its
 // tile. The starter data of the build's game folder is used as the game uses it.
+#include "BenchPicture.h"
 #include "Camera.h"
 #include "EngineConfig.h"
 #include "Model.h"
@@ -105,13 +106,6 @@ struct LandscapeScene {
         std::error_code ec;
         fs::remove_all(m_user, ec);
     }
-    static void Finish()
-    {
-        DDSURFACEDESC d = {};
-        d.dwSize = sizeof(d);
-        if (g_lpBackBuffer && SUCCEEDED(g_lpBackBuffer->Lock(nullptr, &d, DDLOCK_WAIT, nullptr)))
-            g_lpBackBuffer->Unlock(nullptr);
-    }
 
     bool bOk = false;
     CLandscapeFile level;
@@ -132,7 +126,7 @@ void BM_LandscapeFrame200Models(benchmark::State& state)
     for (auto _ : state) {
         g_bSceneChanged = 1;
         benchmark::DoNotOptimize(RenderFrame(t += 33));
-        LandscapeScene::Finish();
+        WaitForPicture();
     }
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }

@@ -4,6 +4,7 @@
 // thread and on one per core, and a frame in which nothing changed (no
 // Direct3D work at all).
 #include "3DObject.h"
+#include "BenchPicture.h"
 #include "Camera.h"
 #include "EngineConfig.h"
 #include "Material.h"
@@ -144,14 +145,6 @@ struct RenderScene {
             fs::remove_all(m_dir, ec);
         }
     }
-    // Waits for the picture: a lock of the back buffer finishes the drawing.
-    static void Finish()
-    {
-        DDSURFACEDESC d = {};
-        d.dwSize = sizeof(d);
-        if (g_lpBackBuffer && SUCCEEDED(g_lpBackBuffer->Lock(nullptr, &d, DDLOCK_WAIT, nullptr)))
-            g_lpBackBuffer->Unlock(nullptr);
-    }
     bool bOk = false;
     C3DGroup root;
     C3DModel* pModel = nullptr;
@@ -171,7 +164,7 @@ void RenderFrames(benchmark::State& state, bool bLarge)
     for (auto _ : state) {
         g_bSceneChanged = 1;
         benchmark::DoNotOptimize(RenderFrame(t += 33));
-        RenderScene::Finish();
+        WaitForPicture();
     }
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["threads"] = double(state.range(0) ? state.range(0) : std::thread::hardware_concurrency());

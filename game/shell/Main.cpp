@@ -514,16 +514,21 @@ int32_t ExitCodeForCommand(int32_t nCommand)
     return (nCommand >= 19065 && nCommand <= 19069) ? nCommand : 0;
 }
 
-int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)
+void InstallProgramHooks()
 {
-    RoundTowardZero();
-    g_hInstance = hInstance;
     ResetShellState();
     InstallShellHooks();
     InstallToolkitShellHooks();
     InstallRenderShellHooks();
     InstallGroundMarkHooks();
     InstallDecorationHooks();
+}
+
+int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)
+{
+    RoundTowardZero();
+    g_hInstance = hInstance;
+    InstallProgramHooks();
     if (CheckDiskSpace()) return 0;
     LoadGameText();
     const CommandLineStart start = ReadCommandLineSwitches(lpCmdLine);

@@ -107,6 +107,9 @@ int32_t ExitCodeForCommand(int32_t nCommand);
 constexpr int kExitStartFailed = 1;
 // Installs the shell's hooks into the engine and the sound engine.
 void InstallShellHooks();
+// A fresh shell state with every hook the program's parts install at start-up (the game and
+// the tools that run its frame).
+void InstallProgramHooks();
 // Clears the program's state to its start values (WinMain does it first).
 void ResetShellState();
 

@@ -184,12 +184,7 @@ std::string LevelFilePath(const std::string& strLevel)
 int RunLevelView(const LevelViewOptions& options)
 {
     std::fesetround(FE_TOWARDZERO);
-    ResetShellState();
-    InstallShellHooks();
-    InstallToolkitShellHooks();
-    InstallRenderShellHooks();
-    InstallGroundMarkHooks();
-    InstallDecorationHooks();
+    InstallProgramHooks();
     g_ShellSeams.match.pfnRunSimulation = ViewerStep;
     g_CameraViewHooks.pfnGetMainViewRect = MainViewRect;
     g_CameraViewHooks.pfnSetSecondViewRect = SetSecondViewRect;
