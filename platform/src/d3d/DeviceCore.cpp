@@ -570,10 +570,27 @@ Status DeviceCore::Assemble(uint32_t primType, uint32_t nVertices, const uint16_
     uint32_t n = pIndices ? nIndices : nVertices;
     auto at = [&](uint32_t i) -> uint32_t { return pIndices ? pIndices[i] : i; };
     auto useClipAt = [&](uint32_t i) { return pUseClip ? pUseClip[i] != 0 : bUseClip; };
+    // Most small triangles reach no pixel centre: filled ones drawn from their
+    // screen vertices (no clipping) are dropped before any work of their own,
+    // from the vertices snapped once for the call.
+    Rasterizer::Clip window;
+    const uint32_t fill = m_renderStates[rs::FillMode];
+    const bool bDrop = primType >= PrimTriangleList && primType <= PrimTriangleFan && fill != 1 && fill != 2 &&
+                       m_raster.DropWindow(&window);
+    static thread_local std::vector<Rasterizer::SnappedVertex> snapped;
+    if (bDrop) {
+        snapped.resize(nVertices);
+        Rasterizer::SnapVertices(screen, nVertices, snapped.data());
+    }
+    const Rasterizer::SnappedVertex* pSnapped = snapped.data();
     auto tri = [&](uint32_t a, uint32_t b, uint32_t c) {
+        const bool bClipSpace = useClipAt(a) && useClipAt(b) && useClipAt(c);
+        if (bDrop && (!bClipSpace || (clip[a].clip | clip[b].clip | clip[c].clip) == 0) &&
+            Rasterizer::ReachesNoPixel(pSnapped[a], pSnapped[b], pSnapped[c], window))
+            return;
         const ClipVertex* cv[3] = {&clip[a], &clip[b], &clip[c]};
         const ScreenVertex* sv[3] = {&screen[a], &screen[b], &screen[c]};
-        Triangle(cv, sv, useClipAt(a) && useClipAt(b) && useClipAt(c));
+        Triangle(cv, sv, bClipSpace);
     };
     auto line = [&](uint32_t a, uint32_t b) {
         const ClipVertex* cv[2] = {&clip[a], &clip[b]};

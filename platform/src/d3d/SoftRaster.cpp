@@ -259,21 +259,32 @@ inline double High(__m128d v) { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
 inline Gradient LowGradient(__m128d a0, __m128d dx, __m128d dy) { return Gradient{Low(a0), Low(dx), Low(dy)}; }
 inline Gradient HighGradient(__m128d a0, __m128d dx, __m128d dy) { return Gradient{High(a0), High(dx), High(dy)}; }
 
-// The vertices snapped to 1/16 pixel: floor(16 x + 1/2) and the same of y, two
-// at a time. The vertices are finite and within kMaxScreenCoord, so 32 bits
-// hold the results.
-__attribute__((always_inline)) inline void SnapVertices(const ScreenVertex* const pv[3], int64_t* X, int64_t* Y)
+// A vertex snapped to 1/16 pixel: floor(16 x + 1/2) and the same of y, in
+// the two low lanes. The vertex is finite and within kMaxScreenCoord, so 32
+// bits hold the results.
+__attribute__((always_inline)) inline __m128i SnapVertex(const ScreenVertex& sv)
 {
-    const __m128d k16 = _mm_set1_pd(16.0), kHalf = _mm_set1_pd(0.5);
+    const __m128d v = _mm_add_pd(_mm_mul_pd(LoadTwo(&sv.x), _mm_set1_pd(16.0)), _mm_set1_pd(0.5));
+    const __m128i q = _mm_cvttpd_epi32(v);
+    // Less one where the truncation went up.
+    const __m128d up = _mm_cmpgt_pd(_mm_cvtepi32_pd(q), v);
+    return _mm_add_epi32(q, _mm_shuffle_epi32(_mm_castpd_si128(up), _MM_SHUFFLE(3, 3, 2, 0)));
+}
+
+__attribute__((always_inline)) inline void SnapThree(const ScreenVertex* const pv[3], int64_t* X, int64_t* Y)
+{
     for (int i = 0; i < 3; ++i) {
-        const __m128d v = _mm_add_pd(_mm_mul_pd(LoadTwo(&pv[i]->x), k16), kHalf);
-        const __m128i q = _mm_cvttpd_epi32(v);
-        // Less one where the truncation went up.
-        const __m128d up = _mm_cmpgt_pd(_mm_cvtepi32_pd(q), v);
-        const __m128i f = _mm_add_epi32(q, _mm_shuffle_epi32(_mm_castpd_si128(up), _MM_SHUFFLE(3, 3, 2, 0)));
+        const __m128i f = SnapVertex(*pv[i]);
         X[i] = _mm_cvtsi128_si32(f);
         Y[i] = _mm_cvtsi128_si32(_mm_srli_si128(f, 4));
     }
+}
+
+__attribute__((always_inline)) inline Rasterizer::SnappedVertex SnapOf(const ScreenVertex& v)
+{
+    if (!Finite(v)) return Rasterizer::SnappedVertex{0, 0, 0};
+    const __m128i f = SnapVertex(v);
+    return Rasterizer::SnappedVertex{_mm_cvtsi128_si32(f), _mm_cvtsi128_si32(_mm_srli_si128(f, 4)), 1};
 }
 } // namespace
 
@@ -285,6 +296,79 @@ struct Rasterizer::Snapped {
     bool bLongLeft;     // the long edge (top to bottom) is the left one
     int32_t nOnePixel;  // the column of the one pixel covered, when one pixel centre at most can be (else -1)
 };
+
+// Whether the pixel centre of the row and column is covered, exactly as the
+// edge walk decides: at or right of the left one of the two edges that cross
+// the row, and left of the right one. Each edge is taken downwards; with the
+// vertices turning clockwise on the screen (area2 > 0) the left edges are those
+// that run upwards in the vertices' order. X, Y: the vertices snapped to 1/16
+// pixel, close enough to the centre that the products fit in 64 bits.
+template <typename T>
+__attribute__((always_inline)) static inline bool CentreCovered(const T* X, const T* Y, int64_t area2, int32_t row,
+                                                                int64_t col)
+{
+    const int64_t cx = col * 16 + 8, cy = int64_t(row) * 16 + 8;
+    bool bCovered = true;
+    for (int i = 0; i < 3; ++i) {
+        int a = i, b = i == 2 ? 0 : i + 1;
+        const bool bUp = Y[b] < Y[a];
+        if (bUp) std::swap(a, b);
+        if (((int64_t(Y[a]) + 7) >> 4) > row || ((int64_t(Y[b]) + 7) >> 4) <= row) continue; // misses the row
+        // >= 0: the centre lies at or right of the edge.
+        const int64_t side = (cx - X[a]) * (int64_t(Y[b]) - Y[a]) - (cy - Y[a]) * (int64_t(X[b]) - X[a]);
+        const bool bLeft = (area2 > 0) == bUp;
+        bCovered &= bLeft ? side >= 0 : side < 0;
+    }
+    return bCovered;
+}
+
+// The area, the vertices ordered by height and the rows covered within the
+// clip of a triangle whose vertices are snapped; and when one pixel centre at
+// most lies between its vertices (bOnePixel), whether that one is covered.
+__attribute__((always_inline)) inline bool Rasterizer::OrderSnapped(Snapped& sn, const Clip& clip, bool bOnePixel)
+{
+    const int64_t* X = sn.X;
+    const int64_t* Y = sn.Y;
+    sn.area2 = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+    if (sn.area2 == 0) return false;
+
+    // Rows covered: centres in [top, bottom), the first row at or below the
+    // top vertex's centre line: floor((y - 8 + 15) / 16).
+    int t = 0, m = 1, b = 2;
+    bool bOdd = false; // (t, m, b) is an odd permutation of (0, 1, 2)
+    if (Y[m] < Y[t]) std::swap(m, t), bOdd = !bOdd;
+    if (Y[b] < Y[t]) std::swap(b, t), bOdd = !bOdd;
+    if (Y[b] < Y[m]) std::swap(b, m), bOdd = !bOdd;
+    const int32_t yTop = int32_t((Y[t] + 7) >> 4);
+    const int32_t yBot = int32_t((Y[b] + 7) >> 4);
+    sn.yMid = int32_t((Y[m] + 7) >> 4);
+    sn.yStart = std::max(yTop, clip.top);
+    sn.yEnd = std::min(yBot, clip.bottom);
+    if (sn.yStart >= sn.yEnd) return false;
+    sn.t = t;
+    sn.m = m;
+    sn.b = b;
+    // Long edge t->b on the left when the middle vertex lies to its right:
+    // when (X[b] - X[t]) (Y[m] - Y[t]) - (X[m] - X[t]) (Y[b] - Y[t]) < 0, which
+    // is minus the area times the sign of the permutation.
+    sn.bLongLeft = bOdd ? sn.area2 < 0 : sn.area2 > 0;
+
+    // Most small triangles have one pixel centre at most between their
+    // vertices: a row of them, and a column (the first centre at or right of
+    // the leftmost vertex, before the first at or right of the rightmost).
+    // Not covered, there is nothing to draw.
+    sn.nOnePixel = -1;
+    if (sn.yEnd - sn.yStart == 1 && bOnePixel) {
+        const int64_t xMin = std::min(X[0], std::min(X[1], X[2])), xMax = std::max(X[0], std::max(X[1], X[2]));
+        const int64_t cMin = std::max<int64_t>((xMin + 7) >> 4, clip.left);
+        const int64_t cMax = std::min<int64_t>((xMax + 7) >> 4, clip.right);
+        if (cMax - cMin == 1) {
+            if (!CentreCovered(X, Y, sn.area2, sn.yStart, cMin)) return false;
+            sn.nOnePixel = int32_t(cMin);
+        }
+    }
+    return true;
+}
 
 template <bool Textured, bool kFogOnly>
 __attribute__((always_inline)) inline void Rasterizer::FastSetUp(const ScreenVertex* pv[3], const Snapped& sn,
@@ -483,53 +567,8 @@ __attribute__((always_inline)) inline void Rasterizer::FillTriangleBody(const Sc
     Snapped sn;
     int64_t* X = sn.X;
     int64_t* Y = sn.Y;
-    SnapVertices(pv, X, Y);
-    sn.area2 = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
-    if (sn.area2 == 0) return;
-
-    // Rows covered: centres in [top, bottom), the first row at or below the
-    // top vertex's centre line: floor((y - 8 + 15) / 16).
-    int t = 0, m = 1, b = 2;
-    bool bOdd = false; // (t, m, b) is an odd permutation of (0, 1, 2)
-    if (Y[m] < Y[t]) std::swap(m, t), bOdd = !bOdd;
-    if (Y[b] < Y[t]) std::swap(b, t), bOdd = !bOdd;
-    if (Y[b] < Y[m]) std::swap(b, m), bOdd = !bOdd;
-    const int32_t yTop = int32_t((Y[t] + 7) >> 4);
-    const int32_t yBot = int32_t((Y[b] + 7) >> 4);
-    sn.yMid = int32_t((Y[m] + 7) >> 4);
-    sn.yStart = std::max(yTop, clip.top);
-    sn.yEnd = std::min(yBot, clip.bottom);
-    if (sn.yStart >= sn.yEnd) return;
-    sn.t = t;
-    sn.m = m;
-    sn.b = b;
-    // Long edge t->b on the left when the middle vertex lies to its right:
-    // when (X[b] - X[t]) (Y[m] - Y[t]) - (X[m] - X[t]) (Y[b] - Y[t]) < 0, which
-    // is minus the area times the sign of the permutation.
-    sn.bLongLeft = bOdd ? sn.area2 < 0 : sn.area2 > 0;
-
-    // Most small triangles have one pixel centre at most between their
-    // vertices: a row of them, and a column (the first centre at or right of
-    // the leftmost vertex, before the first at or right of the rightmost).
-    // Whether it is covered follows from the edges' sides of it, exactly as
-    // the edge walk decides (at or right of the left edge, left of the
-    // right); not covered, there is nothing to draw.
-    sn.nOnePixel = -1;
-    if (sn.yEnd - sn.yStart == 1 && !m_state.bForceGeneric) {
-        const int64_t xMin = std::min(X[0], std::min(X[1], X[2])), xMax = std::max(X[0], std::max(X[1], X[2]));
-        const int64_t cMin = std::max<int64_t>((xMin + 7) >> 4, clip.left);
-        const int64_t cMax = std::min<int64_t>((xMax + 7) >> 4, clip.right);
-        if (cMax - cMin == 1) {
-            const int64_t cx = cMin * 16 + 8, cy = int64_t(sn.yStart) * 16 + 8;
-            // >= 0: the centre lies at or right of the edge from vertex i down to j.
-            auto side = [&](int i, int j) { return (cx - X[i]) * (Y[j] - Y[i]) - (cy - Y[i]) * (X[j] - X[i]); };
-            const int64_t sLong = side(t, b);
-            const int64_t sShort = sn.yStart < sn.yMid ? side(t, m) : side(m, b);
-            const bool bCovered = sn.bLongLeft ? (sLong >= 0 && sShort < 0) : (sShort >= 0 && sLong < 0);
-            if (!bCovered) return;
-            sn.nOnePixel = int32_t(cMin);
-        }
-    }
+    SnapThree(pv, X, Y);
+    if (!OrderSnapped(sn, clip, !m_state.bForceGeneric)) return;
 
     if (m_pCache->bFast) {
         if (m_pCache->bFastFog && !m_pCache->bFastAlpha) FastSetUp<Textured, true>(pv, sn, clip);
@@ -726,25 +765,45 @@ void Rasterizer::DrawTriangle(const ScreenVertex& v0, const ScreenVertex& v1, co
     if (ThreadCount() > 1) {
         // Most small triangles reach no pixel centre: no row or no column of
         // centres between their vertices, or none inside the clip. They are
-        // not held back, as the triangle code itself would drop them: the
-        // rows and columns a triangle covers lie between its vertices'
-        // snapped extremes. (Not with bForceGeneric, whose pixels the tests
-        // hold this against.)
-        const ScreenVertex* pv[3] = {&v0, &v1, &v2};
-        int64_t X[3], Y[3];
-        SnapVertices(pv, X, Y);
-        const int64_t yMin = std::min(Y[0], std::min(Y[1], Y[2])), yMax = std::max(Y[0], std::max(Y[1], Y[2]));
-        const int64_t rMin = std::max<int64_t>((yMin + 7) >> 4, c.clip.top);
-        const int64_t rMax = std::min<int64_t>((yMax + 7) >> 4, c.clip.bottom);
-        const int64_t xMin = std::min(X[0], std::min(X[1], X[2])), xMax = std::max(X[0], std::max(X[1], X[2]));
-        const int64_t cMin = std::max<int64_t>((xMin + 7) >> 4, c.clip.left);
-        const int64_t cMax = std::min<int64_t>((xMax + 7) >> 4, c.clip.right);
-        if ((rMin >= rMax || cMin >= cMax) && !m_state.bForceGeneric) return;
+        // not held back, as the triangle code itself would drop them. (Not
+        // with bForceGeneric, whose pixels the tests hold this against.)
+        if (!m_state.bForceGeneric && ReachesNoPixel(SnapOf(v0), SnapOf(v1), SnapOf(v2), c.clip)) return;
         Hold(v0, v1, v2);
         return;
     }
     const ScreenVertex* pv[3] = {&v0, &v1, &v2};
     DrawRows(pv, INT32_MIN, INT32_MAX);
+}
+
+void Rasterizer::SnapVertices(const ScreenVertex* pVertices, uint32_t n, SnappedVertex* pSnapped)
+{
+    for (uint32_t i = 0; i < n; ++i) pSnapped[i] = SnapOf(pVertices[i]);
+}
+
+bool Rasterizer::ReachesNoPixel(const SnappedVertex& a, const SnappedVertex& b, const SnappedVertex& c,
+                                const Clip& window)
+{
+    if (!(a.ok & b.ok & c.ok)) return true;
+    // The columns and rows of centres a triangle covers lie between its
+    // vertices' extremes: floor((X - 8 + 15) / 16) of each.
+    const int32_t left = std::max((std::min(a.X, std::min(b.X, c.X)) + 7) >> 4, window.left);
+    const int32_t right = std::min((std::max(a.X, std::max(b.X, c.X)) + 7) >> 4, window.right);
+    const int32_t top = std::max((std::min(a.Y, std::min(b.Y, c.Y)) + 7) >> 4, window.top);
+    const int32_t bottom = std::min((std::max(a.Y, std::max(b.Y, c.Y)) + 7) >> 4, window.bottom);
+    if (left >= right || top >= bottom) return true;
+    const int64_t area2 = int64_t(b.X - a.X) * (c.Y - a.Y) - int64_t(c.X - a.X) * (b.Y - a.Y);
+    if (area2 == 0) return true;
+    if (right - left > 1 || bottom - top > 1) return false;
+    const int32_t X[3] = {a.X, b.X, c.X}, Y[3] = {a.Y, b.Y, c.Y};
+    return !CentreCovered(X, Y, area2, top, left);
+}
+
+bool Rasterizer::DropWindow(Clip* pWindow)
+{
+    if (m_state.bForceGeneric) return false;
+    const StateCache& c = Cache();
+    *pWindow = c.bClip ? c.clip : Clip{0, 0, 0, 0};
+    return true;
 }
 
 void Rasterizer::DrawRows(const ScreenVertex* pv[3], int32_t top, int32_t bottom)

@@ -183,6 +183,17 @@ public:
     // first where triangles may be held back.
     uint64_t m_nPixelsWritten = 0;
 
+    struct Clip { int32_t left, top, right, bottom; };
+    // A vertex snapped to 1/16 pixel (ok 0: not finite, no triangle with it is drawn).
+    struct SnappedVertex { int32_t X, Y, ok; };
+    static void SnapVertices(const ScreenVertex* pVertices, uint32_t n, SnappedVertex* pSnapped);
+    // The pixels triangles drawn now can reach, for dropping those that reach
+    // none before DrawTriangle (false: none may be dropped so).
+    bool DropWindow(Clip* pWindow);
+    // Whether DrawTriangle would draw no pixel of the triangle within the window.
+    static bool ReachesNoPixel(const SnappedVertex& a, const SnappedVertex& b, const SnappedVertex& c,
+                               const Clip& window);
+
 private:
     // Held-back triangles and the states they were drawn with.
     struct Pending;
@@ -190,7 +201,6 @@ private:
     // Draws a triangle of finite vertices within the rows [top, bottom) of the clip.
     void DrawRows(const ScreenVertex* pv[3], int32_t top, int32_t bottom);
     int ThreadCount() const;
-    struct Clip { int32_t left, top, right, bottom; };
     bool EffectiveClip(Clip* pClip) const;
     bool TargetUsable() const;
     template <bool Textured> void FillTriangle(const ScreenVertex* pv[3], const Clip& clip);
@@ -200,6 +210,8 @@ private:
     // A triangle's vertices snapped to 1/16 pixel and ordered by height, with
     // the rows it covers.
     struct Snapped;
+    // Fills in the rest of a snapped triangle; false: it covers no pixel.
+    static bool OrderSnapped(Snapped& sn, const Clip& clip, bool bOnePixel);
     // The set-up for the specialised rows, and the general code.
     // kFogOnly: the state needs fog but no alpha (the common case, made a constant).
     template <bool Textured, bool kFogOnly>
