@@ -583,14 +583,34 @@ Status DeviceCore::Assemble(uint32_t primType, uint32_t nVertices, const uint16_
         Rasterizer::SnapVertices(screen, nVertices, snapped.data());
     }
     const Rasterizer::SnappedVertex* pSnapped = snapped.data();
-    auto tri = [&](uint32_t a, uint32_t b, uint32_t c) {
+    auto draw = [&](uint32_t a, uint32_t b, uint32_t c, bool bNoPixel) {
         const bool bClipSpace = useClipAt(a) && useClipAt(b) && useClipAt(c);
-        if (bDrop && (!bClipSpace || (clip[a].clip | clip[b].clip | clip[c].clip) == 0) &&
-            Rasterizer::ReachesNoPixel(pSnapped[a], pSnapped[b], pSnapped[c], window))
-            return;
+        if (bNoPixel && (!bClipSpace || (clip[a].clip | clip[b].clip | clip[c].clip) == 0)) return;
         const ClipVertex* cv[3] = {&clip[a], &clip[b], &clip[c]};
         const ScreenVertex* sv[3] = {&screen[a], &screen[b], &screen[c]};
         Triangle(cv, sv, bClipSpace);
+    };
+    // Four triangles are tested at once, then drawn in their order.
+    uint32_t queue[4][3];
+    int nQueued = 0;
+    auto drawQueued = [&]() {
+        if (nQueued == 0) return;
+        const Rasterizer::SnappedVertex* four[4][3];
+        for (int k = 0; k < 4; ++k)
+            for (int i = 0; i < 3; ++i) four[k][i] = &pSnapped[queue[k < nQueued ? k : 0][i]];
+        const unsigned noPixel = Rasterizer::NoPixelMask(four, window);
+        for (int k = 0; k < nQueued; ++k) draw(queue[k][0], queue[k][1], queue[k][2], (noPixel >> k) & 1);
+        nQueued = 0;
+    };
+    auto tri = [&](uint32_t a, uint32_t b, uint32_t c) {
+        if (!bDrop) {
+            draw(a, b, c, false);
+            return;
+        }
+        queue[nQueued][0] = a;
+        queue[nQueued][1] = b;
+        queue[nQueued][2] = c;
+        if (++nQueued == 4) drawQueued();
     };
     auto line = [&](uint32_t a, uint32_t b) {
         const ClipVertex* cv[2] = {&clip[a], &clip[b]};
@@ -627,6 +647,7 @@ Status DeviceCore::Assemble(uint32_t primType, uint32_t nVertices, const uint16_
         break;
     default: return Status::InvalidPrimitive;
     }
+    drawQueued();
     return Status::Ok;
 }
 

@@ -297,79 +297,6 @@ struct Rasterizer::Snapped {
     int32_t nOnePixel;  // the column of the one pixel covered, when one pixel centre at most can be (else -1)
 };
 
-// Whether the pixel centre of the row and column is covered, exactly as the
-// edge walk decides: at or right of the left one of the two edges that cross
-// the row, and left of the right one. Each edge is taken downwards; with the
-// vertices turning clockwise on the screen (area2 > 0) the left edges are those
-// that run upwards in the vertices' order. X, Y: the vertices snapped to 1/16
-// pixel, close enough to the centre that the products fit in 64 bits.
-template <typename T>
-__attribute__((always_inline)) static inline bool CentreCovered(const T* X, const T* Y, int64_t area2, int32_t row,
-                                                                int64_t col)
-{
-    const int64_t cx = col * 16 + 8, cy = int64_t(row) * 16 + 8;
-    bool bCovered = true;
-    for (int i = 0; i < 3; ++i) {
-        int a = i, b = i == 2 ? 0 : i + 1;
-        const bool bUp = Y[b] < Y[a];
-        if (bUp) std::swap(a, b);
-        if (((int64_t(Y[a]) + 7) >> 4) > row || ((int64_t(Y[b]) + 7) >> 4) <= row) continue; // misses the row
-        // >= 0: the centre lies at or right of the edge.
-        const int64_t side = (cx - X[a]) * (int64_t(Y[b]) - Y[a]) - (cy - Y[a]) * (int64_t(X[b]) - X[a]);
-        const bool bLeft = (area2 > 0) == bUp;
-        bCovered &= bLeft ? side >= 0 : side < 0;
-    }
-    return bCovered;
-}
-
-// The area, the vertices ordered by height and the rows covered within the
-// clip of a triangle whose vertices are snapped; and when one pixel centre at
-// most lies between its vertices (bOnePixel), whether that one is covered.
-__attribute__((always_inline)) inline bool Rasterizer::OrderSnapped(Snapped& sn, const Clip& clip, bool bOnePixel)
-{
-    const int64_t* X = sn.X;
-    const int64_t* Y = sn.Y;
-    sn.area2 = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
-    if (sn.area2 == 0) return false;
-
-    // Rows covered: centres in [top, bottom), the first row at or below the
-    // top vertex's centre line: floor((y - 8 + 15) / 16).
-    int t = 0, m = 1, b = 2;
-    bool bOdd = false; // (t, m, b) is an odd permutation of (0, 1, 2)
-    if (Y[m] < Y[t]) std::swap(m, t), bOdd = !bOdd;
-    if (Y[b] < Y[t]) std::swap(b, t), bOdd = !bOdd;
-    if (Y[b] < Y[m]) std::swap(b, m), bOdd = !bOdd;
-    const int32_t yTop = int32_t((Y[t] + 7) >> 4);
-    const int32_t yBot = int32_t((Y[b] + 7) >> 4);
-    sn.yMid = int32_t((Y[m] + 7) >> 4);
-    sn.yStart = std::max(yTop, clip.top);
-    sn.yEnd = std::min(yBot, clip.bottom);
-    if (sn.yStart >= sn.yEnd) return false;
-    sn.t = t;
-    sn.m = m;
-    sn.b = b;
-    // Long edge t->b on the left when the middle vertex lies to its right:
-    // when (X[b] - X[t]) (Y[m] - Y[t]) - (X[m] - X[t]) (Y[b] - Y[t]) < 0, which
-    // is minus the area times the sign of the permutation.
-    sn.bLongLeft = bOdd ? sn.area2 < 0 : sn.area2 > 0;
-
-    // Most small triangles have one pixel centre at most between their
-    // vertices: a row of them, and a column (the first centre at or right of
-    // the leftmost vertex, before the first at or right of the rightmost).
-    // Not covered, there is nothing to draw.
-    sn.nOnePixel = -1;
-    if (sn.yEnd - sn.yStart == 1 && bOnePixel) {
-        const int64_t xMin = std::min(X[0], std::min(X[1], X[2])), xMax = std::max(X[0], std::max(X[1], X[2]));
-        const int64_t cMin = std::max<int64_t>((xMin + 7) >> 4, clip.left);
-        const int64_t cMax = std::min<int64_t>((xMax + 7) >> 4, clip.right);
-        if (cMax - cMin == 1) {
-            if (!CentreCovered(X, Y, sn.area2, sn.yStart, cMin)) return false;
-            sn.nOnePixel = int32_t(cMin);
-        }
-    }
-    return true;
-}
-
 template <bool Textured, bool kFogOnly>
 __attribute__((always_inline)) inline void Rasterizer::FastSetUp(const ScreenVertex* pv[3], const Snapped& sn,
                                                                   const Clip& clip)
@@ -568,7 +495,52 @@ __attribute__((always_inline)) inline void Rasterizer::FillTriangleBody(const Sc
     int64_t* X = sn.X;
     int64_t* Y = sn.Y;
     SnapThree(pv, X, Y);
-    if (!OrderSnapped(sn, clip, !m_state.bForceGeneric)) return;
+    sn.area2 = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+    if (sn.area2 == 0) return;
+
+    // Rows covered: centres in [top, bottom), the first row at or below the
+    // top vertex's centre line: floor((y - 8 + 15) / 16).
+    int t = 0, m = 1, b = 2;
+    bool bOdd = false; // (t, m, b) is an odd permutation of (0, 1, 2)
+    if (Y[m] < Y[t]) std::swap(m, t), bOdd = !bOdd;
+    if (Y[b] < Y[t]) std::swap(b, t), bOdd = !bOdd;
+    if (Y[b] < Y[m]) std::swap(b, m), bOdd = !bOdd;
+    const int32_t yTop = int32_t((Y[t] + 7) >> 4);
+    const int32_t yBot = int32_t((Y[b] + 7) >> 4);
+    sn.yMid = int32_t((Y[m] + 7) >> 4);
+    sn.yStart = std::max(yTop, clip.top);
+    sn.yEnd = std::min(yBot, clip.bottom);
+    if (sn.yStart >= sn.yEnd) return;
+    sn.t = t;
+    sn.m = m;
+    sn.b = b;
+    // Long edge t->b on the left when the middle vertex lies to its right:
+    // when (X[b] - X[t]) (Y[m] - Y[t]) - (X[m] - X[t]) (Y[b] - Y[t]) < 0, which
+    // is minus the area times the sign of the permutation.
+    sn.bLongLeft = bOdd ? sn.area2 < 0 : sn.area2 > 0;
+
+    // Most small triangles have one pixel centre at most between their
+    // vertices: a row of them, and a column (the first centre at or right of
+    // the leftmost vertex, before the first at or right of the rightmost).
+    // Whether it is covered follows from the edges' sides of it, exactly as
+    // the edge walk decides (at or right of the left edge, left of the
+    // right); not covered, there is nothing to draw.
+    sn.nOnePixel = -1;
+    if (sn.yEnd - sn.yStart == 1 && !m_state.bForceGeneric) {
+        const int64_t xMin = std::min(X[0], std::min(X[1], X[2])), xMax = std::max(X[0], std::max(X[1], X[2]));
+        const int64_t cMin = std::max<int64_t>((xMin + 7) >> 4, clip.left);
+        const int64_t cMax = std::min<int64_t>((xMax + 7) >> 4, clip.right);
+        if (cMax - cMin == 1) {
+            const int64_t cx = cMin * 16 + 8, cy = int64_t(sn.yStart) * 16 + 8;
+            // >= 0: the centre lies at or right of the edge from vertex i down to j.
+            auto side = [&](int i, int j) { return (cx - X[i]) * (Y[j] - Y[i]) - (cy - Y[i]) * (X[j] - X[i]); };
+            const int64_t sLong = side(t, b);
+            const int64_t sShort = sn.yStart < sn.yMid ? side(t, m) : side(m, b);
+            const bool bCovered = sn.bLongLeft ? (sLong >= 0 && sShort < 0) : (sShort >= 0 && sLong < 0);
+            if (!bCovered) return;
+            sn.nOnePixel = int32_t(cMin);
+        }
+    }
 
     if (m_pCache->bFast) {
         if (m_pCache->bFastFog && !m_pCache->bFastAlpha) FastSetUp<Textured, true>(pv, sn, clip);
@@ -764,9 +736,10 @@ void Rasterizer::DrawTriangle(const ScreenVertex& v0, const ScreenVertex& v1, co
     if (!c.bClip) return;
     if (ThreadCount() > 1) {
         // Most small triangles reach no pixel centre: no row or no column of
-        // centres between their vertices, or none inside the clip. They are
-        // not held back, as the triangle code itself would drop them. (Not
-        // with bForceGeneric, whose pixels the tests hold this against.)
+        // centres between their vertices, none inside the clip, or a single
+        // one not covered. They are not held back, as the triangle code itself
+        // would drop them. (Not with bForceGeneric, whose pixels the tests
+        // hold this against.)
         if (!m_state.bForceGeneric && ReachesNoPixel(SnapOf(v0), SnapOf(v1), SnapOf(v2), c.clip)) return;
         Hold(v0, v1, v2);
         return;
@@ -780,22 +753,85 @@ void Rasterizer::SnapVertices(const ScreenVertex* pVertices, uint32_t n, Snapped
     for (uint32_t i = 0; i < n; ++i) pSnapped[i] = SnapOf(pVertices[i]);
 }
 
+namespace {
+inline __m128i Min32(__m128i a, __m128i b)
+{
+    const __m128i gt = _mm_cmpgt_epi32(a, b);
+    return _mm_or_si128(_mm_and_si128(gt, b), _mm_andnot_si128(gt, a));
+}
+inline __m128i Max32(__m128i a, __m128i b)
+{
+    const __m128i gt = _mm_cmpgt_epi32(a, b);
+    return _mm_or_si128(_mm_and_si128(gt, a), _mm_andnot_si128(gt, b));
+}
+} // namespace
+
+unsigned Rasterizer::NoPixelMask(const SnappedVertex* const tri[4][3], const Clip& window)
+{
+    __m128i X[3], Y[3], ok = _mm_set1_epi32(-1);
+    for (int i = 0; i < 3; ++i) {
+        X[i] = _mm_setr_epi32(tri[0][i]->X, tri[1][i]->X, tri[2][i]->X, tri[3][i]->X);
+        Y[i] = _mm_setr_epi32(tri[0][i]->Y, tri[1][i]->Y, tri[2][i]->Y, tri[3][i]->Y);
+        ok = _mm_and_si128(ok, _mm_setr_epi32(tri[0][i]->ok, tri[1][i]->ok, tri[2][i]->ok, tri[3][i]->ok));
+    }
+    // The columns and rows of centres a triangle covers lie between its
+    // vertices' extremes: floor((X - 8 + 15) / 16) of each.
+    const __m128i k7 = _mm_set1_epi32(7);
+    auto cell = [&](__m128i v) { return _mm_srai_epi32(_mm_add_epi32(v, k7), 4); };
+    const __m128i left = Max32(cell(Min32(X[0], Min32(X[1], X[2]))), _mm_set1_epi32(window.left));
+    const __m128i right = Min32(cell(Max32(X[0], Max32(X[1], X[2]))), _mm_set1_epi32(window.right));
+    const __m128i top = Max32(cell(Min32(Y[0], Min32(Y[1], Y[2]))), _mm_set1_epi32(window.top));
+    const __m128i bottom = Min32(cell(Max32(Y[0], Max32(Y[1], Y[2]))), _mm_set1_epi32(window.bottom));
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i empty = _mm_or_si128(_mm_cmpeq_epi32(ok, _mm_setzero_si128()),
+                                       _mm_or_si128(_mm_cmpgt_epi32(one, _mm_sub_epi32(right, left)),
+                                                    _mm_cmpgt_epi32(one, _mm_sub_epi32(bottom, top))));
+    // One centre at most: the vertices lie within two pixels of it, so the
+    // products below are small integers, exact in single precision. Either
+    // no area, or the centre is not covered, exactly as the edge walk
+    // decides: at or right of the left one of the two edges that cross its
+    // row, and left of the right one; each edge taken downwards, the left
+    // edges are those that run upwards in the vertices' order when they turn
+    // clockwise on the screen (area > 0), and the others otherwise.
+    const __m128i single = _mm_and_si128(_mm_cmpeq_epi32(_mm_sub_epi32(right, left), one),
+                                         _mm_cmpeq_epi32(_mm_sub_epi32(bottom, top), one));
+    __m128 fx[3], fy[3];
+    for (int i = 0; i < 3; ++i) {
+        fx[i] = _mm_cvtepi32_ps(X[i]);
+        fy[i] = _mm_cvtepi32_ps(Y[i]);
+    }
+    const __m128 area = _mm_sub_ps(_mm_mul_ps(_mm_sub_ps(fx[1], fx[0]), _mm_sub_ps(fy[2], fy[0])),
+                                   _mm_mul_ps(_mm_sub_ps(fx[2], fx[0]), _mm_sub_ps(fy[1], fy[0])));
+    const __m128i clockwise = _mm_castps_si128(_mm_cmpgt_ps(area, _mm_setzero_ps()));
+    const __m128 cx = _mm_cvtepi32_ps(_mm_add_epi32(_mm_slli_epi32(left, 4), _mm_set1_epi32(8)));
+    const __m128 cy = _mm_cvtepi32_ps(_mm_add_epi32(_mm_slli_epi32(top, 4), _mm_set1_epi32(8)));
+    __m128i covered = _mm_set1_epi32(-1);
+    for (int i = 0; i < 3; ++i) {
+        const int j = i == 2 ? 0 : i + 1;
+        const __m128i up = _mm_cmpgt_epi32(Y[i], Y[j]);
+        auto pick = [&](__m128i m, __m128i a, __m128i b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); };
+        const __m128i ya = pick(up, Y[j], Y[i]), yb = pick(up, Y[i], Y[j]);
+        const __m128i xa = pick(up, X[j], X[i]), xb = pick(up, X[i], X[j]);
+        // Crosses the row: first row at or below a at most top, first at or below b beyond it.
+        const __m128i crosses = _mm_andnot_si128(_mm_cmpgt_epi32(cell(ya), top), _mm_cmpgt_epi32(cell(yb), top));
+        const __m128 fxa = _mm_cvtepi32_ps(xa), fya = _mm_cvtepi32_ps(ya);
+        const __m128 side = _mm_sub_ps(_mm_mul_ps(_mm_sub_ps(cx, fxa), _mm_sub_ps(_mm_cvtepi32_ps(yb), fya)),
+                                       _mm_mul_ps(_mm_sub_ps(cy, fya), _mm_sub_ps(_mm_cvtepi32_ps(xb), fxa)));
+        const __m128i atOrRight = _mm_castps_si128(_mm_cmpge_ps(side, _mm_setzero_ps()));
+        const __m128i leftEdge = _mm_xor_si128(_mm_xor_si128(clockwise, up), _mm_set1_epi32(-1));
+        const __m128i inside = _mm_xor_si128(_mm_xor_si128(atOrRight, leftEdge), _mm_set1_epi32(-1));
+        covered = _mm_and_si128(covered, _mm_or_si128(inside, _mm_xor_si128(crosses, _mm_set1_epi32(-1))));
+    }
+    const __m128i noArea = _mm_castps_si128(_mm_cmpeq_ps(area, _mm_setzero_ps()));
+    const __m128i missed = _mm_and_si128(single, _mm_or_si128(noArea, _mm_xor_si128(covered, _mm_set1_epi32(-1))));
+    return unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(empty, missed))));
+}
+
 bool Rasterizer::ReachesNoPixel(const SnappedVertex& a, const SnappedVertex& b, const SnappedVertex& c,
                                 const Clip& window)
 {
-    if (!(a.ok & b.ok & c.ok)) return true;
-    // The columns and rows of centres a triangle covers lie between its
-    // vertices' extremes: floor((X - 8 + 15) / 16) of each.
-    const int32_t left = std::max((std::min(a.X, std::min(b.X, c.X)) + 7) >> 4, window.left);
-    const int32_t right = std::min((std::max(a.X, std::max(b.X, c.X)) + 7) >> 4, window.right);
-    const int32_t top = std::max((std::min(a.Y, std::min(b.Y, c.Y)) + 7) >> 4, window.top);
-    const int32_t bottom = std::min((std::max(a.Y, std::max(b.Y, c.Y)) + 7) >> 4, window.bottom);
-    if (left >= right || top >= bottom) return true;
-    const int64_t area2 = int64_t(b.X - a.X) * (c.Y - a.Y) - int64_t(c.X - a.X) * (b.Y - a.Y);
-    if (area2 == 0) return true;
-    if (right - left > 1 || bottom - top > 1) return false;
-    const int32_t X[3] = {a.X, b.X, c.X}, Y[3] = {a.Y, b.Y, c.Y};
-    return !CentreCovered(X, Y, area2, top, left);
+    const SnappedVertex* const tri[4][3] = {{&a, &b, &c}, {&a, &b, &c}, {&a, &b, &c}, {&a, &b, &c}};
+    return NoPixelMask(tri, window) & 1;
 }
 
 bool Rasterizer::DropWindow(Clip* pWindow)

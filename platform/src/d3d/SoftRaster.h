@@ -190,9 +190,13 @@ public:
     // The pixels triangles drawn now can reach, for dropping those that reach
     // none before DrawTriangle (false: none may be dropped so).
     bool DropWindow(Clip* pWindow);
-    // Whether DrawTriangle would draw no pixel of the triangle within the window.
+    // Whether DrawTriangle would draw no pixel of the triangle within the
+    // window: none of its pixel centres inside it, or a single one not covered
+    // or with no area (false also for some others that draw nothing).
     static bool ReachesNoPixel(const SnappedVertex& a, const SnappedVertex& b, const SnappedVertex& c,
                                const Clip& window);
+    // The same of four triangles at once, one bit each.
+    static unsigned NoPixelMask(const SnappedVertex* const tri[4][3], const Clip& window);
 
 private:
     // Held-back triangles and the states they were drawn with.
@@ -210,8 +214,6 @@ private:
     // A triangle's vertices snapped to 1/16 pixel and ordered by height, with
     // the rows it covers.
     struct Snapped;
-    // Fills in the rest of a snapped triangle; false: it covers no pixel.
-    static bool OrderSnapped(Snapped& sn, const Clip& clip, bool bOnePixel);
     // The set-up for the specialised rows, and the general code.
     // kFogOnly: the state needs fog but no alpha (the common case, made a constant).
     template <bool Textured, bool kFogOnly>
