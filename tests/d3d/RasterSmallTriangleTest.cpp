@@ -201,7 +201,11 @@ TEST(RasterSmallTriangles, TrianglesDroppedUnseenDrawNothingAndOnePixelAgrees)
             v[i].rhw = 1.0f;
         }
         Rasterizer::SnapVertices(v, 3, sv);
-        const bool bDropped = Rasterizer::ReachesNoPixel(sv[0], sv[1], sv[2], window);
+        const Rasterizer::SnappedVertex* const four[4][3] = {{&sv[0], &sv[1], &sv[2]}, {&sv[1], &sv[2], &sv[0]},
+                                                             {&sv[2], &sv[0], &sv[1]}, {&sv[0], &sv[1], &sv[2]}};
+        const unsigned mask = Rasterizer::NoPixelMask(four, window);
+        ASSERT_TRUE(mask == 0 || mask == 15) << "triangle " << k; // the same triangle in every lane
+        const bool bDropped = mask != 0;
         const uint64_t nGeneral = general.m_nPixelsWritten, nFast = fast.m_nPixelsWritten;
         general.DrawTriangle(v[0], v[1], v[2]);
         fast.DrawTriangle(v[0], v[1], v[2]);

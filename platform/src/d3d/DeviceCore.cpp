@@ -520,6 +520,21 @@ void DeviceCore::RasterPolygon(const ScreenVertex* const* pv, int n)
     for (int i = 1; i + 1 < n; ++i) m_raster.DrawTriangle(*pv[0], *pv[i], *pv[i + 1]);
 }
 
+// The area of the rectangle around the vertices, in pixels (rough where any is
+// not finite).
+static float SpreadArea(const ScreenVertex* pv, uint32_t n)
+{
+    if (n == 0) return 0.0f;
+    auto xy = [pv](uint32_t i) { return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&pv[i].x))); };
+    __m128 lo = xy(0), hi = lo;
+    for (uint32_t i = 1; i < n; ++i) {
+        lo = _mm_min_ps(lo, xy(i));
+        hi = _mm_max_ps(hi, xy(i));
+    }
+    const __m128 d = _mm_sub_ps(hi, lo);
+    return _mm_cvtss_f32(_mm_mul_ss(d, _mm_shuffle_ps(d, d, _MM_SHUFFLE(1, 1, 1, 1))));
+}
+
 void DeviceCore::Triangle(const ClipVertex* c[3], const ScreenVertex* s[3], bool bClipSpace)
 {
     if (!bClipSpace || ((c[0]->clip | c[1]->clip | c[2]->clip) == 0)) {
@@ -570,13 +585,15 @@ Status DeviceCore::Assemble(uint32_t primType, uint32_t nVertices, const uint16_
     uint32_t n = pIndices ? nIndices : nVertices;
     auto at = [&](uint32_t i) -> uint32_t { return pIndices ? pIndices[i] : i; };
     auto useClipAt = [&](uint32_t i) { return pUseClip ? pUseClip[i] != 0 : bUseClip; };
-    // Most small triangles reach no pixel centre: filled ones drawn from their
-    // screen vertices (no clipping) are dropped before any work of their own,
-    // from the vertices snapped once for the call.
+    // Most triangles of small models reach no pixel centre: filled ones drawn
+    // from their screen vertices (no clipping) are dropped before any work of
+    // their own, from the vertices snapped once for the call; when the
+    // vertices spread over a pixel or more a triangle, few would be.
     Rasterizer::Clip window;
     const uint32_t fill = m_renderStates[rs::FillMode];
+    const uint32_t nTriangles = primType == PrimTriangleList ? n / 3 : (n >= 2 ? n - 2 : 0);
     const bool bDrop = primType >= PrimTriangleList && primType <= PrimTriangleFan && fill != 1 && fill != 2 &&
-                       m_raster.DropWindow(&window);
+                       SpreadArea(screen, nVertices) < float(nTriangles) && m_raster.DropWindow(&window);
     static thread_local std::vector<Rasterizer::SnappedVertex> snapped;
     if (bDrop) {
         snapped.resize(nVertices);

@@ -736,11 +736,21 @@ void Rasterizer::DrawTriangle(const ScreenVertex& v0, const ScreenVertex& v1, co
     if (!c.bClip) return;
     if (ThreadCount() > 1) {
         // Most small triangles reach no pixel centre: no row or no column of
-        // centres between their vertices, none inside the clip, or a single
-        // one not covered. They are not held back, as the triangle code itself
-        // would drop them. (Not with bForceGeneric, whose pixels the tests
+        // centres between their vertices, or none inside the clip. They are
+        // not held back, as the triangle code itself would drop them: the
+        // rows and columns a triangle covers lie between its vertices'
+        // snapped extremes. (Not with bForceGeneric, whose pixels the tests
         // hold this against.)
-        if (!m_state.bForceGeneric && ReachesNoPixel(SnapOf(v0), SnapOf(v1), SnapOf(v2), c.clip)) return;
+        const ScreenVertex* pv[3] = {&v0, &v1, &v2};
+        int64_t X[3], Y[3];
+        SnapThree(pv, X, Y);
+        const int64_t yMin = std::min(Y[0], std::min(Y[1], Y[2])), yMax = std::max(Y[0], std::max(Y[1], Y[2]));
+        const int64_t rMin = std::max<int64_t>((yMin + 7) >> 4, c.clip.top);
+        const int64_t rMax = std::min<int64_t>((yMax + 7) >> 4, c.clip.bottom);
+        const int64_t xMin = std::min(X[0], std::min(X[1], X[2])), xMax = std::max(X[0], std::max(X[1], X[2]));
+        const int64_t cMin = std::max<int64_t>((xMin + 7) >> 4, c.clip.left);
+        const int64_t cMax = std::min<int64_t>((xMax + 7) >> 4, c.clip.right);
+        if ((rMin >= rMax || cMin >= cMax) && !m_state.bForceGeneric) return;
         Hold(v0, v1, v2);
         return;
     }
@@ -825,13 +835,6 @@ unsigned Rasterizer::NoPixelMask(const SnappedVertex* const tri[4][3], const Cli
     const __m128i noArea = _mm_castps_si128(_mm_cmpeq_ps(area, _mm_setzero_ps()));
     const __m128i missed = _mm_and_si128(single, _mm_or_si128(noArea, _mm_xor_si128(covered, _mm_set1_epi32(-1))));
     return unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(empty, missed))));
-}
-
-bool Rasterizer::ReachesNoPixel(const SnappedVertex& a, const SnappedVertex& b, const SnappedVertex& c,
-                                const Clip& window)
-{
-    const SnappedVertex* const tri[4][3] = {{&a, &b, &c}, {&a, &b, &c}, {&a, &b, &c}, {&a, &b, &c}};
-    return NoPixelMask(tri, window) & 1;
 }
 
 bool Rasterizer::DropWindow(Clip* pWindow)

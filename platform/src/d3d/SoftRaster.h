@@ -190,12 +190,10 @@ public:
     // The pixels triangles drawn now can reach, for dropping those that reach
     // none before DrawTriangle (false: none may be dropped so).
     bool DropWindow(Clip* pWindow);
-    // Whether DrawTriangle would draw no pixel of the triangle within the
-    // window: none of its pixel centres inside it, or a single one not covered
-    // or with no area (false also for some others that draw nothing).
-    static bool ReachesNoPixel(const SnappedVertex& a, const SnappedVertex& b, const SnappedVertex& c,
-                               const Clip& window);
-    // The same of four triangles at once, one bit each.
+    // Of four triangles, a bit set for each that DrawTriangle would draw no
+    // pixel of within the window: none of its pixel centres inside it, or a
+    // single one not covered or with no area (some others that draw nothing
+    // are not marked).
     static unsigned NoPixelMask(const SnappedVertex* const tri[4][3], const Clip& window);
 
 private:
