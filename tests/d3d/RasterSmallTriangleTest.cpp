@@ -157,3 +157,67 @@ TEST(RasterSmallTriangles, FastRowsMatchTheGeneralCode)
             }
         }
 }
+
+// Tiny triangles on the 1/16 pixel grid, so that edges and vertices often fall
+// exactly on pixel centres, near the clip's corner and inside it: a triangle
+// the callers drop unseen must draw nothing in the general code, and where one
+// pixel centre at most lies between its vertices, the one-pixel shortcut must
+// agree with the general code's edge walk.
+TEST(RasterSmallTriangles, TrianglesDroppedUnseenDrawNothingAndOnePixelAgrees)
+{
+    std::vector<uint16_t> pixels(size_t(kW) * kH, 0);
+    PixelBuffer target{reinterpret_cast<uint8_t*>(pixels.data()), kW * 2, kW, kH, PixelFormat::R5G6B5};
+    RasterState s;
+    s.clipLeft = 3;
+    s.clipTop = 2;
+    s.clipRight = 20;
+    s.clipBottom = 15;
+    Rasterizer fast, general;
+    fast.SetTarget(target, nullptr);
+    general.SetTarget(target, nullptr);
+    fast.SetState(s);
+    s.bForceGeneric = true;
+    general.SetState(s);
+    Rasterizer::Clip window{};
+    ASSERT_TRUE(fast.DropWindow(&window));
+
+    uint32_t seed = 12345;
+    auto next = [&seed](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % uint32_t(n));
+    };
+    int nDropped = 0, nOnePixel = 0;
+    for (int k = 0; k < 40000; ++k) {
+        ScreenVertex v[3] = {};
+        Rasterizer::SnappedVertex sv[3];
+        // Around the clip's top-left corner or inside it, spread over up to three pixels.
+        const int bx = k % 2 ? 2 * 16 + next(4 * 16) : 8 * 16 + next(8 * 16);
+        const int by = k % 2 ? 1 * 16 + next(4 * 16) : 6 * 16 + next(6 * 16);
+        const int spread = 1 + next(48);
+        for (int i = 0; i < 3; ++i) {
+            v[i].x = float(bx + next(spread)) / 16.0f;
+            v[i].y = float(by + next(spread)) / 16.0f;
+            v[i].z = 0.5f;
+            v[i].rhw = 1.0f;
+        }
+        Rasterizer::SnapVertices(v, 3, sv);
+        const Rasterizer::SnappedVertex* const four[4][3] = {{&sv[0], &sv[1], &sv[2]}, {&sv[1], &sv[2], &sv[0]},
+                                                             {&sv[2], &sv[0], &sv[1]}, {&sv[0], &sv[1], &sv[2]}};
+        const unsigned mask = Rasterizer::NoPixelMask(four, window);
+        ASSERT_TRUE(mask == 0 || mask == 15) << "triangle " << k; // the same triangle in every lane
+        const bool bDropped = mask != 0;
+        const uint64_t nGeneral = general.m_nPixelsWritten, nFast = fast.m_nPixelsWritten;
+        general.DrawTriangle(v[0], v[1], v[2]);
+        fast.DrawTriangle(v[0], v[1], v[2]);
+        const uint64_t drawn = general.m_nPixelsWritten - nGeneral;
+        ASSERT_EQ(fast.m_nPixelsWritten - nFast, drawn) << "triangle " << k;
+        if (bDropped) {
+            ++nDropped;
+            ASSERT_EQ(drawn, 0u) << "triangle " << k;
+        }
+        nOnePixel += drawn == 1;
+    }
+    // The table reaches both kinds often.
+    EXPECT_GT(nDropped, 5000);
+    EXPECT_GT(nOnePixel, 5000);
+}

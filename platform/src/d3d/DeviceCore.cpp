@@ -520,6 +520,21 @@ void DeviceCore::RasterPolygon(const ScreenVertex* const* pv, int n)
     for (int i = 1; i + 1 < n; ++i) m_raster.DrawTriangle(*pv[0], *pv[i], *pv[i + 1]);
 }
 
+// The area of the rectangle around the vertices, in pixels (rough where any is
+// not finite).
+static float SpreadArea(const ScreenVertex* pv, uint32_t n)
+{
+    if (n == 0) return 0.0f;
+    auto xy = [pv](uint32_t i) { return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&pv[i].x))); };
+    __m128 lo = xy(0), hi = lo;
+    for (uint32_t i = 1; i < n; ++i) {
+        lo = _mm_min_ps(lo, xy(i));
+        hi = _mm_max_ps(hi, xy(i));
+    }
+    const __m128 d = _mm_sub_ps(hi, lo);
+    return _mm_cvtss_f32(_mm_mul_ss(d, _mm_shuffle_ps(d, d, _MM_SHUFFLE(1, 1, 1, 1))));
+}
+
 void DeviceCore::Triangle(const ClipVertex* c[3], const ScreenVertex* s[3], bool bClipSpace)
 {
     if (!bClipSpace || ((c[0]->clip | c[1]->clip | c[2]->clip) == 0)) {
@@ -570,10 +585,49 @@ Status DeviceCore::Assemble(uint32_t primType, uint32_t nVertices, const uint16_
     uint32_t n = pIndices ? nIndices : nVertices;
     auto at = [&](uint32_t i) -> uint32_t { return pIndices ? pIndices[i] : i; };
     auto useClipAt = [&](uint32_t i) { return pUseClip ? pUseClip[i] != 0 : bUseClip; };
-    auto tri = [&](uint32_t a, uint32_t b, uint32_t c) {
+    // Most triangles of small models reach no pixel centre: filled ones drawn
+    // from their screen vertices (no clipping) are dropped before any work of
+    // their own, from the vertices snapped once for the call; when the
+    // vertices spread over a pixel or more a triangle, few would be.
+    Rasterizer::Clip window;
+    const uint32_t fill = m_renderStates[rs::FillMode];
+    const uint32_t nTriangles = primType == PrimTriangleList ? n / 3 : (n >= 2 ? n - 2 : 0);
+    const bool bDrop = primType >= PrimTriangleList && primType <= PrimTriangleFan && fill != 1 && fill != 2 &&
+                       SpreadArea(screen, nVertices) < float(nTriangles) && m_raster.DropWindow(&window);
+    static thread_local std::vector<Rasterizer::SnappedVertex> snapped;
+    if (bDrop) {
+        snapped.resize(nVertices);
+        Rasterizer::SnapVertices(screen, nVertices, snapped.data());
+    }
+    const Rasterizer::SnappedVertex* pSnapped = snapped.data();
+    auto draw = [&](uint32_t a, uint32_t b, uint32_t c, bool bNoPixel) {
+        const bool bClipSpace = useClipAt(a) && useClipAt(b) && useClipAt(c);
+        if (bNoPixel && (!bClipSpace || (clip[a].clip | clip[b].clip | clip[c].clip) == 0)) return;
         const ClipVertex* cv[3] = {&clip[a], &clip[b], &clip[c]};
         const ScreenVertex* sv[3] = {&screen[a], &screen[b], &screen[c]};
-        Triangle(cv, sv, useClipAt(a) && useClipAt(b) && useClipAt(c));
+        Triangle(cv, sv, bClipSpace);
+    };
+    // Four triangles are tested at once, then drawn in their order.
+    uint32_t queue[4][3];
+    int nQueued = 0;
+    auto drawQueued = [&]() {
+        if (nQueued == 0) return;
+        const Rasterizer::SnappedVertex* four[4][3];
+        for (int k = 0; k < 4; ++k)
+            for (int i = 0; i < 3; ++i) four[k][i] = &pSnapped[queue[k < nQueued ? k : 0][i]];
+        const unsigned noPixel = Rasterizer::NoPixelMask(four, window);
+        for (int k = 0; k < nQueued; ++k) draw(queue[k][0], queue[k][1], queue[k][2], (noPixel >> k) & 1);
+        nQueued = 0;
+    };
+    auto tri = [&](uint32_t a, uint32_t b, uint32_t c) {
+        if (!bDrop) {
+            draw(a, b, c, false);
+            return;
+        }
+        queue[nQueued][0] = a;
+        queue[nQueued][1] = b;
+        queue[nQueued][2] = c;
+        if (++nQueued == 4) drawQueued();
     };
     auto line = [&](uint32_t a, uint32_t b) {
         const ClipVertex* cv[2] = {&clip[a], &clip[b]};
@@ -610,6 +664,7 @@ Status DeviceCore::Assemble(uint32_t primType, uint32_t nVertices, const uint16_
         break;
     default: return Status::InvalidPrimitive;
     }
+    drawQueued();
     return Status::Ok;
 }
 

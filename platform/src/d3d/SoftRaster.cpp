@@ -259,21 +259,32 @@ inline double High(__m128d v) { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
 inline Gradient LowGradient(__m128d a0, __m128d dx, __m128d dy) { return Gradient{Low(a0), Low(dx), Low(dy)}; }
 inline Gradient HighGradient(__m128d a0, __m128d dx, __m128d dy) { return Gradient{High(a0), High(dx), High(dy)}; }
 
-// The vertices snapped to 1/16 pixel: floor(16 x + 1/2) and the same of y, two
-// at a time. The vertices are finite and within kMaxScreenCoord, so 32 bits
-// hold the results.
-__attribute__((always_inline)) inline void SnapVertices(const ScreenVertex* const pv[3], int64_t* X, int64_t* Y)
+// A vertex snapped to 1/16 pixel: floor(16 x + 1/2) and the same of y, in
+// the two low lanes. The vertex is finite and within kMaxScreenCoord, so 32
+// bits hold the results.
+__attribute__((always_inline)) inline __m128i SnapVertex(const ScreenVertex& sv)
 {
-    const __m128d k16 = _mm_set1_pd(16.0), kHalf = _mm_set1_pd(0.5);
+    const __m128d v = _mm_add_pd(_mm_mul_pd(LoadTwo(&sv.x), _mm_set1_pd(16.0)), _mm_set1_pd(0.5));
+    const __m128i q = _mm_cvttpd_epi32(v);
+    // Less one where the truncation went up.
+    const __m128d up = _mm_cmpgt_pd(_mm_cvtepi32_pd(q), v);
+    return _mm_add_epi32(q, _mm_shuffle_epi32(_mm_castpd_si128(up), _MM_SHUFFLE(3, 3, 2, 0)));
+}
+
+__attribute__((always_inline)) inline void SnapThree(const ScreenVertex* const pv[3], int64_t* X, int64_t* Y)
+{
     for (int i = 0; i < 3; ++i) {
-        const __m128d v = _mm_add_pd(_mm_mul_pd(LoadTwo(&pv[i]->x), k16), kHalf);
-        const __m128i q = _mm_cvttpd_epi32(v);
-        // Less one where the truncation went up.
-        const __m128d up = _mm_cmpgt_pd(_mm_cvtepi32_pd(q), v);
-        const __m128i f = _mm_add_epi32(q, _mm_shuffle_epi32(_mm_castpd_si128(up), _MM_SHUFFLE(3, 3, 2, 0)));
+        const __m128i f = SnapVertex(*pv[i]);
         X[i] = _mm_cvtsi128_si32(f);
         Y[i] = _mm_cvtsi128_si32(_mm_srli_si128(f, 4));
     }
+}
+
+__attribute__((always_inline)) inline Rasterizer::SnappedVertex SnapOf(const ScreenVertex& v)
+{
+    if (!Finite(v)) return Rasterizer::SnappedVertex{0, 0, 0};
+    const __m128i f = SnapVertex(v);
+    return Rasterizer::SnappedVertex{_mm_cvtsi128_si32(f), _mm_cvtsi128_si32(_mm_srli_si128(f, 4)), 1};
 }
 } // namespace
 
@@ -483,7 +494,7 @@ __attribute__((always_inline)) inline void Rasterizer::FillTriangleBody(const Sc
     Snapped sn;
     int64_t* X = sn.X;
     int64_t* Y = sn.Y;
-    SnapVertices(pv, X, Y);
+    SnapThree(pv, X, Y);
     sn.area2 = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (sn.area2 == 0) return;
 
@@ -732,7 +743,7 @@ void Rasterizer::DrawTriangle(const ScreenVertex& v0, const ScreenVertex& v1, co
         // hold this against.)
         const ScreenVertex* pv[3] = {&v0, &v1, &v2};
         int64_t X[3], Y[3];
-        SnapVertices(pv, X, Y);
+        SnapThree(pv, X, Y);
         const int64_t yMin = std::min(Y[0], std::min(Y[1], Y[2])), yMax = std::max(Y[0], std::max(Y[1], Y[2]));
         const int64_t rMin = std::max<int64_t>((yMin + 7) >> 4, c.clip.top);
         const int64_t rMax = std::min<int64_t>((yMax + 7) >> 4, c.clip.bottom);
@@ -745,6 +756,93 @@ void Rasterizer::DrawTriangle(const ScreenVertex& v0, const ScreenVertex& v1, co
     }
     const ScreenVertex* pv[3] = {&v0, &v1, &v2};
     DrawRows(pv, INT32_MIN, INT32_MAX);
+}
+
+void Rasterizer::SnapVertices(const ScreenVertex* pVertices, uint32_t n, SnappedVertex* pSnapped)
+{
+    for (uint32_t i = 0; i < n; ++i) pSnapped[i] = SnapOf(pVertices[i]);
+}
+
+namespace {
+inline __m128i Min32(__m128i a, __m128i b)
+{
+    const __m128i gt = _mm_cmpgt_epi32(a, b);
+    return _mm_or_si128(_mm_and_si128(gt, b), _mm_andnot_si128(gt, a));
+}
+inline __m128i Max32(__m128i a, __m128i b)
+{
+    const __m128i gt = _mm_cmpgt_epi32(a, b);
+    return _mm_or_si128(_mm_and_si128(gt, a), _mm_andnot_si128(gt, b));
+}
+} // namespace
+
+unsigned Rasterizer::NoPixelMask(const SnappedVertex* const tri[4][3], const Clip& window)
+{
+    __m128i X[3], Y[3], ok = _mm_set1_epi32(-1);
+    for (int i = 0; i < 3; ++i) {
+        X[i] = _mm_setr_epi32(tri[0][i]->X, tri[1][i]->X, tri[2][i]->X, tri[3][i]->X);
+        Y[i] = _mm_setr_epi32(tri[0][i]->Y, tri[1][i]->Y, tri[2][i]->Y, tri[3][i]->Y);
+        ok = _mm_and_si128(ok, _mm_setr_epi32(tri[0][i]->ok, tri[1][i]->ok, tri[2][i]->ok, tri[3][i]->ok));
+    }
+    // The columns and rows of centres a triangle covers lie between its
+    // vertices' extremes: floor((X - 8 + 15) / 16) of each.
+    const __m128i k7 = _mm_set1_epi32(7);
+    auto cell = [&](__m128i v) { return _mm_srai_epi32(_mm_add_epi32(v, k7), 4); };
+    const __m128i left = Max32(cell(Min32(X[0], Min32(X[1], X[2]))), _mm_set1_epi32(window.left));
+    const __m128i right = Min32(cell(Max32(X[0], Max32(X[1], X[2]))), _mm_set1_epi32(window.right));
+    const __m128i top = Max32(cell(Min32(Y[0], Min32(Y[1], Y[2]))), _mm_set1_epi32(window.top));
+    const __m128i bottom = Min32(cell(Max32(Y[0], Max32(Y[1], Y[2]))), _mm_set1_epi32(window.bottom));
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i empty = _mm_or_si128(_mm_cmpeq_epi32(ok, _mm_setzero_si128()),
+                                       _mm_or_si128(_mm_cmpgt_epi32(one, _mm_sub_epi32(right, left)),
+                                                    _mm_cmpgt_epi32(one, _mm_sub_epi32(bottom, top))));
+    // One centre at most: the vertices lie within two pixels of it, so the
+    // products below are small integers, exact in single precision. Either
+    // no area, or the centre is not covered, exactly as the edge walk
+    // decides: at or right of the left one of the two edges that cross its
+    // row, and left of the right one; each edge taken downwards, the left
+    // edges are those that run upwards in the vertices' order when they turn
+    // clockwise on the screen (area > 0), and the others otherwise.
+    const __m128i single = _mm_and_si128(_mm_cmpeq_epi32(_mm_sub_epi32(right, left), one),
+                                         _mm_cmpeq_epi32(_mm_sub_epi32(bottom, top), one));
+    __m128 fx[3], fy[3];
+    for (int i = 0; i < 3; ++i) {
+        fx[i] = _mm_cvtepi32_ps(X[i]);
+        fy[i] = _mm_cvtepi32_ps(Y[i]);
+    }
+    const __m128 area = _mm_sub_ps(_mm_mul_ps(_mm_sub_ps(fx[1], fx[0]), _mm_sub_ps(fy[2], fy[0])),
+                                   _mm_mul_ps(_mm_sub_ps(fx[2], fx[0]), _mm_sub_ps(fy[1], fy[0])));
+    const __m128i clockwise = _mm_castps_si128(_mm_cmpgt_ps(area, _mm_setzero_ps()));
+    const __m128 cx = _mm_cvtepi32_ps(_mm_add_epi32(_mm_slli_epi32(left, 4), _mm_set1_epi32(8)));
+    const __m128 cy = _mm_cvtepi32_ps(_mm_add_epi32(_mm_slli_epi32(top, 4), _mm_set1_epi32(8)));
+    __m128i covered = _mm_set1_epi32(-1);
+    for (int i = 0; i < 3; ++i) {
+        const int j = i == 2 ? 0 : i + 1;
+        const __m128i up = _mm_cmpgt_epi32(Y[i], Y[j]);
+        auto pick = [&](__m128i m, __m128i a, __m128i b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); };
+        const __m128i ya = pick(up, Y[j], Y[i]), yb = pick(up, Y[i], Y[j]);
+        const __m128i xa = pick(up, X[j], X[i]), xb = pick(up, X[i], X[j]);
+        // Crosses the row: first row at or below a at most top, first at or below b beyond it.
+        const __m128i crosses = _mm_andnot_si128(_mm_cmpgt_epi32(cell(ya), top), _mm_cmpgt_epi32(cell(yb), top));
+        const __m128 fxa = _mm_cvtepi32_ps(xa), fya = _mm_cvtepi32_ps(ya);
+        const __m128 side = _mm_sub_ps(_mm_mul_ps(_mm_sub_ps(cx, fxa), _mm_sub_ps(_mm_cvtepi32_ps(yb), fya)),
+                                       _mm_mul_ps(_mm_sub_ps(cy, fya), _mm_sub_ps(_mm_cvtepi32_ps(xb), fxa)));
+        const __m128i atOrRight = _mm_castps_si128(_mm_cmpge_ps(side, _mm_setzero_ps()));
+        const __m128i leftEdge = _mm_xor_si128(_mm_xor_si128(clockwise, up), _mm_set1_epi32(-1));
+        const __m128i inside = _mm_xor_si128(_mm_xor_si128(atOrRight, leftEdge), _mm_set1_epi32(-1));
+        covered = _mm_and_si128(covered, _mm_or_si128(inside, _mm_xor_si128(crosses, _mm_set1_epi32(-1))));
+    }
+    const __m128i noArea = _mm_castps_si128(_mm_cmpeq_ps(area, _mm_setzero_ps()));
+    const __m128i missed = _mm_and_si128(single, _mm_or_si128(noArea, _mm_xor_si128(covered, _mm_set1_epi32(-1))));
+    return unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(empty, missed))));
+}
+
+bool Rasterizer::DropWindow(Clip* pWindow)
+{
+    if (m_state.bForceGeneric) return false;
+    const StateCache& c = Cache();
+    *pWindow = c.bClip ? c.clip : Clip{0, 0, 0, 0};
+    return true;
 }
 
 void Rasterizer::DrawRows(const ScreenVertex* pv[3], int32_t top, int32_t bottom)

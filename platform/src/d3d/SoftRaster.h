@@ -183,6 +183,19 @@ public:
     // first where triangles may be held back.
     uint64_t m_nPixelsWritten = 0;
 
+    struct Clip { int32_t left, top, right, bottom; };
+    // A vertex snapped to 1/16 pixel (ok 0: not finite, no triangle with it is drawn).
+    struct SnappedVertex { int32_t X, Y, ok; };
+    static void SnapVertices(const ScreenVertex* pVertices, uint32_t n, SnappedVertex* pSnapped);
+    // The pixels triangles drawn now can reach, for dropping those that reach
+    // none before DrawTriangle (false: none may be dropped so).
+    bool DropWindow(Clip* pWindow);
+    // Of four triangles, a bit set for each that DrawTriangle would draw no
+    // pixel of within the window: none of its pixel centres inside it, or a
+    // single one not covered or with no area (some others that draw nothing
+    // are not marked).
+    static unsigned NoPixelMask(const SnappedVertex* const tri[4][3], const Clip& window);
+
 private:
     // Held-back triangles and the states they were drawn with.
     struct Pending;
@@ -190,7 +203,6 @@ private:
     // Draws a triangle of finite vertices within the rows [top, bottom) of the clip.
     void DrawRows(const ScreenVertex* pv[3], int32_t top, int32_t bottom);
     int ThreadCount() const;
-    struct Clip { int32_t left, top, right, bottom; };
     bool EffectiveClip(Clip* pClip) const;
     bool TargetUsable() const;
     template <bool Textured> void FillTriangle(const ScreenVertex* pv[3], const Clip& clip);
