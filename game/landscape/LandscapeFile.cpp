@@ -481,6 +481,8 @@ bool CLandscapeFile::ParseBinary(const uint8_t* pData, size_t cbData, std::strin
     }
 
     m_nPlayers = in.I32("player count");
+    if (!in.Failed() && (m_nPlayers < 1 || m_nPlayers > kLndMaxPlayers))
+        in.Fail("implausible player count " + std::to_string(m_nPlayers));
     for (LndPaletteEntry& entry : m_aPalette) {
         entry.nIndex = in.I32("palette");
         entry.dwColour = in.U32("palette");

@@ -69,6 +69,8 @@ struct LndCloudLayer {
 
 constexpr int kLndMaxCloudLayers = 5;
 constexpr int kLndMaxVariants = 8;
+// A landscape has at least one player slot and at most the game's eight.
+constexpr int kLndMaxPlayers = 8;
 constexpr int kLndPaletteEntries = 16;
 constexpr int kLndLimits = 6;
 

@@ -371,6 +371,8 @@ TEST(LandscapeFileTest, DamagedFilesAreRefusedWithAReasonAndLeaveTheDefaults)
         {"variant count 9", Patched(good, 214, 9), "implausible variant count 9"},
         {"tile count -1", Patched(good, 210, -1), "implausible tile count -1"},
         {"cloud layers 6", Patched(good, 250 + 64, 6), "implausible cloud layer count 6"},
+        {"player count 0", Patched(good, 478, 0), "implausible player count 0"},
+        {"player count 9", Patched(good, 478, 9), "implausible player count 9"},
         {"unterminated description", Filled(good, 14, 128, 'd'), "unterminated description"},
         {"unterminated name", Filled(good, 146, 64, 'n'), "unterminated landscape name"},
         {"unterminated sky texture", Filled(good, 250, 64, 's'), "unterminated sky texture name"},
