@@ -71,6 +71,21 @@ TEST(LevelViewPictures, ScriptedFlight)
     ExpectShot(run, "flight.png", "lakeland_flight");
 }
 
+// The spline camera flown with its own keys: Right moves it sideways, Page Up raises it.
+TEST(LevelViewPictures, SplineCameraFlownWithItsKeys)
+{
+    const std::string script =
+        "500 keydown VK_RIGHT\n"
+        "900 keyup VK_RIGHT\n"
+        "1000 keydown VK_PRIOR\n"
+        "1300 keyup VK_PRIOR\n"
+        "4000 screenshot flown.png\n"
+        "4100 close\n";
+    const ProgramRun run = RunViewer({"pocket", "spline"}, script);
+    ASSERT_EQ(run.status, 0) << run.err;
+    ExpectShot(run, "flown.png", "pocket_spline_flown");
+}
+
 TEST(LevelViewPictures, AMissingLevelEndsWithAReason)
 {
     const ProgramRun run = RunViewer({"nosuchlevel"}, "5000 close\n");
