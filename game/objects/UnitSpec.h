@@ -1,0 +1,57 @@
+// A unit specification: what every object of one kind of a player has in common. Each
+// player has a table of them, built when the armies are loaded; objects refer to their
+// record by index in their owner's table.
+#pragma once
+
+#include <cstdint>
+
+class C3DModel;
+struct UnitPartRecord;
+
+// One weapon slot of a designed unit: the shells it can fire.
+struct UnitWeaponSlot {
+    const struct ShellSpec* apShells[5] = {};
+    int32_t nShells = 0;
+};
+
+// The movement figures of one medium; the speed comes first.
+struct UnitMovement {
+    uint16_t wSpeed = 0;
+    uint8_t abRest[16] = {};
+};
+
+struct UnitSpec {
+    int32_t nIndex = 0;               // its own index in the owner's table
+    const char* pszName = nullptr;    // may be null
+    C3DModel* pModel = nullptr;
+    C3DModel* pConstructionModel = nullptr;  // shown while a truck unpacks and a building grows
+    int32_t nTypeCode = 0;            // becomes the object's Type
+    int32_t nCategory = 0;
+    int32_t nHitPoints = 0;
+    int32_t nPrice = 0;               // its low 16 bits are the object's persistent value
+    int32_t nBaseValue = 0;
+    int32_t nWeight = 0;              // above 5000 the unit leaves tracks
+    UnitMovement ground;              // the first speed figure: animation rate = speed / 4
+    UnitMovement water;
+    UnitMovement air;
+    int32_t nSubSpecIndex = 0;
+    int16_t nDesignKind = 0;          // 5: a designed unit with turrets
+    int16_t nMountCount = 0;
+    int32_t nInfantryValue = 0;       // copied into the birth messages of infantry
+    int16_t nWeaponCount = 0;
+    UnitWeaponSlot aWeaponSlots[5] = {};
+    int16_t anAmmunition[5] = {};
+    int16_t nTurnRate = 0;
+    UnitPartRecord* pPartRecord = nullptr;  // null for kinds without one
+    int32_t nFuelCapacity = 0;
+};
+
+constexpr int kMaxPlayers = 8;
+constexpr int kMaxUnitSpecs = 155;
+
+// Every player's specifications and how many of them are in use.
+extern UnitSpec g_aUnitSpecs[kMaxPlayers][kMaxUnitSpecs];
+extern uint16_t g_anUnitSpecCount[kMaxPlayers];
+
+// The player's spec of that index, or null when the player or index is out of range.
+const UnitSpec* GetUnitSpec(int nPlayer, int nSpecIndex);
