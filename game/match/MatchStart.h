@@ -1,0 +1,79 @@
+// The start of a match: the start message that carries the game set-up to every machine,
+// the seeding of the random generator, the computer players' slots and the unit caps, the
+// ranges of object indices of the players and the births that the match code makes
+// itself (SpawnObject, BirthProjectile).
+#pragma once
+
+#include "GameSetup.h"
+#include "3dmath.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+constexpr int32_t kStartMessageType = 51;
+constexpr size_t kStartMessageSize = 1736;
+constexpr int32_t kNoNetworkId = 9999;     // the local DirectPlay id without a network
+constexpr uint16_t kNoObjectId = 0xFFFF;
+constexpr int kObjectIdsPerPlayer = 1024;  // a player's range holds 1023 of them
+
+// Message 51: header {51, 1736, sender}, the starting host, the human players' DirectPlay
+// ids by player number, the replay flag and the set-up.
+struct StartGameMessage {
+    int32_t nType = kStartMessageType;
+    int32_t nSize = int32_t(kStartMessageSize);
+    int32_t dpidSender = 0;
+    int32_t dpidHost = kNoNetworkId;
+    int32_t adpidPlayers[8] = {};
+    int32_t bFromReplay = 0;
+    CGameSetup setup;
+
+    void Write(uint8_t* pOut) const;
+    // False, the reason in *pstrError, for a message of another type or size or with a
+    // damaged set-up.
+    bool Read(const uint8_t* pIn, size_t cbIn, std::string* pstrError = nullptr);
+};
+
+// Starts the match that the set-up describes on this machine (host, single player,
+// replay). Without a network game it runs OnStartGame at once.
+void OnHitStartGame(CGameSetup* pSetup);
+// Runs on every machine: resets the match state, seeds GameRand, loads the level.
+void OnStartGame(const StartGameMessage* pMessage);
+
+// The computer players' slots (camouflage, insignia, country, model set) and the unit
+// caps that a recorded match gets before its replay header is written.
+void PrepareComputerSlots(CGameSetup* pSetup);
+void ApplyUnitCaps(CGameSetup* pSetup);
+// The seed of a game without network: timeGetTime / (S x 1000) + 1, S the sum of models,
+// country and camouflage id over the used slots (taken as 1 when not positive).
+int32_t ComputeLocalSeed(const CGameSetup& setup, uint32_t dwNow);
+// The set-up's start seed becomes the generator's current state.
+void SetStartSeedFromGameRand();
+
+// A network game, or the playback of a replay recorded in one.
+bool IsMultiplayerGame();
+bool IsMultiplayerGameImpl();
+
+// Object index ranges: player p owns p x 1024 + 1 .. p x 1024 + 1023.
+extern uint16_t g_awObjectIdFirst[8];
+extern uint16_t g_awObjectIdLast[8];
+extern uint16_t g_awObjectIdCurrent[8];
+void ResetObjectIdRanges();
+// The next free index of the player's range, or 0xFFFF when the range is full or the
+// player is outside 0..7.
+uint16_t GetNextObjectId(int nPlayer);
+// The player's CPlayer::IsUnitLimitReached; true outside 0..7.
+bool IsUnitLimitReached(int nPlayer);
+
+// Builds a birth message for the player's next index and runs the object factory at once;
+// the new index in the low 16 bits, 0xFFFF when no object was born.
+uint32_t SpawnObject(int nSpecIndex, const Vec3* pPosition, int nPlayer, float fValue);
+// Builds the 74-byte birth message of a projectile and runs the projectile factory at
+// once; 0xFFFF when the shooter is not live or there is no projectile factory yet.
+uint32_t BirthProjectile(uint16_t wShooter, const Vec3* pStart, int nKind,
+                         const uint32_t* pLaunch, uint16_t wValue1, uint16_t wValue2,
+                         uint32_t dwValue, const Vec3* pTarget, int nFactoryValue);
+
+// The shell's hooks of the match start (set-up bytes, start seed, start, format and
+// play style of the next match).
+void InstallMatchStartHooks();
