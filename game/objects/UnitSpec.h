@@ -8,6 +8,13 @@
 class C3DModel;
 struct UnitPartRecord;
 
+// One part a designed unit is built from, with the type of its part record.
+struct UnitPartEntry {
+    int32_t nPartType = 0;
+    int32_t nPartIndex = 0;
+};
+constexpr int kMaxSpecParts = 10;
+
 // One weapon slot of a designed unit: the shells it can fire.
 struct UnitWeaponSlot {
     const struct ShellSpec* apShells[5] = {};
@@ -37,6 +44,8 @@ struct UnitSpec {
     int32_t nSubSpecIndex = 0;
     int16_t nDesignKind = 0;          // 5: a designed unit with turrets
     int16_t nMountCount = 0;
+    int16_t nPartCount = 0;
+    UnitPartEntry aParts[kMaxSpecParts] = {};
     int32_t nInfantryValue = 0;       // copied into the birth messages of infantry
     int16_t nWeaponCount = 0;
     UnitWeaponSlot aWeaponSlots[5] = {};

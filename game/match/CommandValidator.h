@@ -1,0 +1,44 @@
+// The check every game command passes before its handler runs: sizes, counts, object ids,
+// players, and what the sender may order. One table, a row per command type.
+#pragma once
+
+#include "GameMessage.h"
+
+#include <cstdint>
+#include <vector>
+
+// The shape of a command's body.
+enum class CommandShape : uint8_t {
+    Any,        // no row: only the header is checked
+    Fixed,      // exactly nSize bytes
+    AtLeast,    // at least nSize bytes
+    IdList,     // u16 count at nCountOffset, u16 ids from nIdsOffset; size = ids end
+    Bundle,     // a nested bundle of commands
+    Camera,     // 16 + 4 per set flag bit
+};
+
+struct CommandRule {
+    int32_t nType = 0;
+    CommandShape shape = CommandShape::Any;
+    int32_t nSize = 0;
+    int32_t nCountOffset = -1;
+    int32_t nIdsOffset = -1;
+    int32_t nPlayerOffset = -1;   // a u16 player number (0..7) in the body, -1 none
+    bool bSenderOnly = false;     // the player named must be the sender
+};
+
+// The row of a type, or null.
+const CommandRule* FindCommandRule(int32_t nType);
+
+enum class CommandVerdict { Run, Drop };
+
+// Checks the message (nSize bytes, already known to lie within what arrived) and builds
+// in out the message the handler gets: the id list without ids the sender may not order
+// and without ids that are not live. Drop: the message is malformed (traced) and nothing runs.
+CommandVerdict ValidateCommand(const CGameMessage* pMessage, std::vector<uint8_t>& out);
+
+// The player a message was sent by: the local player in a single-player game, the player of
+// the stamped id in a network game; -1 when unknown.
+int SenderPlayer(const CGameMessage* pMessage);
+// Whether the sender may order objects of the owner (his own, or his control partner's).
+bool SenderMayOrder(int nSender, int nOwner);

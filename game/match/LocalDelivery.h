@@ -1,0 +1,25 @@
+// Delivery of game messages on this machine: without a network game every command is
+// appended to the pending bundle and runs at the start of the next slice.
+#pragma once
+
+#include "GameMessage.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// Hands a message to the game: recordOnly only records it into a replay; without a network
+// game it is delivered locally. nTo is the receiving player id (0: everyone).
+void SendGameMessage(const CGameMessage* pMessage, int32_t nTo = 0, bool bRecordOnly = false);
+// A message that arrived (or was delivered locally): run at once during replay playback,
+// otherwise queued for the next slice. cbAvailable is the number of bytes that arrived.
+void DoApplicationMessage(const CGameMessage* pMessage, size_t cbAvailable);
+// Appends one command to the pending bundle; a command that does not fit waits in the
+// overflow queue and goes into a later bundle (none is dropped). False when the message
+// is malformed (size below 12 or past the bytes given) and was not queued.
+bool AppendToPendingCommands(const CGameMessage* pMessage, size_t cbAvailable);
+// Moves waiting commands into the (just emptied) pending bundle while they fit.
+void RefillPendingCommands();
+// Commands waiting for a later bundle.
+size_t WaitingCommandCount();
+// Empties the pending bundle and the overflow queue.
+void ResetLocalDelivery();

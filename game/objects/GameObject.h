@@ -1,0 +1,253 @@
+// The game object: everything that takes part in a match as an object of the world
+// (units, buildings, mines, flags, markers). A scene node with hit points, a 16-bit id,
+// an owner, a unit specification, the Type and State words, links into the map-square
+// chain, the owner's chain and the object grid, sighting bookkeeping and a checksum.
+// Every live game object is registered in g_apObjects under its id.
+#pragma once
+
+#include "3DObject.h"
+#include "objects/Damageable.h"
+
+#include <cstdint>
+#include <vector>
+
+struct UnitSpec;
+struct ObjectBirthMessage;
+struct EffectSpawnInfo;
+class CEffectEmitter;
+class CSound;
+class CAITask;
+class CTunnelItem;
+class CRecordReader;
+
+constexpr uint16_t kNoObject = 0xFFFF;
+constexpr int kMaxObjects = 8192;
+constexpr int kObjectIdsPerPlayer = 1024;
+// Walks over children and over the chain of all objects give up after this many steps.
+constexpr int kLoopSentryLimit = 10000;
+
+// Type: the low byte numbers the variant inside a kind, the other bits classify. A mask
+// holds when all of its bits are set (HasType).
+// The node kind flag that marks every game object among the scene nodes.
+constexpr uint32_t NODE_KIND_GAME_OBJECT = 0x1;
+
+enum : uint32_t {
+    TYPE_STRUCTURE = 0x100,
+    TYPE_MOVING = 0x200,
+    TYPE_UNCOUNTED = 0x600,        // not counted, not listed, not grounded, no AI task
+    TYPE_ARMED = 0x800,
+    TYPE_PERSON = 0xC200,
+    TYPE_AIRCRAFT = 0x10200,
+    TYPE_SHIP = 0x80200,
+    TYPE_WORKER = 0x80C200,
+    TYPE_LANDMINE = 0x2000200,
+};
+
+// State bits and groups.
+enum : uint32_t {
+    STATE_ONE_SHOT = 0x10000,
+    STATE_CARRIES_LANDSCAPE_CHILD = 0x200000,
+    STATE_DAMAGE_SMOKE = 0x800000,
+    STATE_ENGAGE_1 = 0x1000000,
+    STATE_ENGAGE_2 = 0x2000000,
+    STATE_ENGAGE_3 = 0x3000000,
+    STATE_ENGAGE_GROUP = 0x3000000,
+    STATE_STOPPED = 0x4000000,
+    STATE_MOTION_C = 0xC000000,
+    STATE_MOVING = 0x10000000,
+    STATE_STOPPED_KEPT = 0x20000000,
+    STATE_MOVING_KEPT = 0x30000000,
+    STATE_MOTION_GROUP = 0x3C000000,
+    STATE_DESTROYED = 0x40000000,
+    STATE_REMOVED = 0xC0000000,
+};
+
+inline bool HasType(uint32_t dwType, uint32_t dwMask) { return (dwType & dwMask) == dwMask; }
+
+// The persistent value of an object: a copy of its spec's price, only stored, saved and
+// loaded.
+class CPersistent {
+public:
+    static constexpr uint32_t RECORD_BYTES = 8;
+
+    virtual ~CPersistent() = default;
+    // The stand-alone record: 4, 2 and 2 bytes in member order, little-endian.
+    virtual void Save(std::vector<uint8_t>& out) const;
+    // Reads the record back when nLength is above 0. False, with nothing changed, when
+    // fewer than RECORD_BYTES bytes are given.
+    virtual bool Load(const uint8_t* pData, int nLength);
+
+    uint32_t m_dwPersistValue = 0;
+    uint16_t m_wPersistAux = 0;
+    uint16_t m_wPersistValue = 0;
+};
+
+class CGameObject : public C3DObject, public CDamageable, public CPersistent {
+public:
+    // The base part of the object record after the node record.
+    static constexpr uint32_t BASE_RECORD_BYTES = 80;
+
+    // Birth: with both a message and a spec the object is registered in the table, its
+    // square, the grid and its owner's chain; without either it is a plain marker object.
+    CGameObject(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);
+    ~CGameObject() override;
+
+    // Virtual operations, in slot order after those of C3DObject. Save and Load serve
+    // both the CDamageable and the CPersistent slots and write or read the whole object
+    // record (the scene record is C3DObject::Save / C3DObject::Load).
+    virtual void ShowDestructionEffects();
+    virtual int GetSoundId(int nEvent);
+    virtual bool SetState(uint32_t dwBits);
+    virtual int IsAlive();
+    virtual void Destroy();
+    virtual void Remove();
+    virtual void EnableRenderCallback();
+    virtual void ShowInfo();                          // ObjectInfo.cpp
+    virtual void OnObjectRemoved(CGameObject* pObject);
+    virtual void UpdateSquare();
+    virtual int UpdateSlice(int bStep);
+    virtual int UpdateAnimations();
+    virtual int RevealAround(uint16_t wSquare);
+    virtual int RevealSquare(uint16_t x, uint16_t z);
+    virtual void PlayEventSound(uint32_t dwEvent, const Vec3* pPos);
+    virtual void Dump(int nLevel);                    // ObjectInfo.cpp
+    virtual void WriteTunnelItemRef(std::vector<uint8_t>& out) const;
+    // Reads the tunnel-reference records of this object and its children; false, with
+    // nothing changed, when the record is damaged.
+    virtual bool ReadTunnelItemRef(CRecordReader& in, int nLength);
+    virtual void Select();                            // ObjectInfo.cpp
+    virtual bool OnClick();                           // ObjectInfo.cpp
+    virtual bool OnDoubleClick();                     // ObjectInfo.cpp
+    virtual int GetCursorId();                        // ObjectInfo.cpp
+    virtual int GetCursorIdFor(CGameObject* pObject); // ObjectInfo.cpp
+    virtual void NotifySeenBy(int nPlayer);
+    virtual void SetSeenBy(int nPlayer);
+    virtual void ComputeChecksum();
+
+    // The object record: the node record, the 80 base bytes, then each child game
+    // object's whole record in child order. Derived classes append after the children.
+    void Save(std::vector<uint8_t>& out) const override;
+    // Reads a whole record of nLength bytes (fields present). False, with the object
+    // unchanged, when the record is damaged.
+    bool Load(const uint8_t* pData, int nLength) override;
+    // The saved game's form: reads one record at the reader's position; nLength is the
+    // saved game's length value (above 0: the fields are present; otherwise only the
+    // node records are read). The record is checked whole before anything changes; a
+    // damaged one is refused with the object and the reader unchanged.
+    bool LoadRecord(CRecordReader& in, int nLength);
+    // One pass over the record: with bApply false it only checks that the record fits
+    // and is sound, with bApply true it reads it into the object. Derived classes call
+    // the base first and go on with their own fields.
+    virtual bool ReadRecord(CRecordReader& in, int nLength, bool bApply);
+
+    // Hit points.
+    uint32_t GetHitPoints() const { return m_dwCurrentHitPoints; }
+    uint32_t GetMaxHitPoints() const { return m_dwMaxHitPoints; }
+    void ScaleHitPoints(float fFactor);
+    void UpdateDamageEffects();
+    int TakeDamage(int nAmount) override;
+
+    // Per slice.
+    void QuantizeTransform();
+    int UpdateChildren(int bStep);
+    void LookAround();
+    void UpdateFogVisibility();
+
+    // Sounds and attached effects.
+    CSound* PlaySound(int nSound, const Vec3* pPos);
+    void SetLoopSound(int nSound);
+    void StopLoopSound();
+    CEffectEmitter* AttachEffect(const EffectSpawnInfo* pInfo);
+    CEffectEmitter* FindEffect(int nKind);
+    void RemoveEffects(int nKind, int nTagA, int nTagB);
+
+    // Chains.
+    CGameObject* GetNextPlayerObject() const { return m_pNextOwned; }
+    // The first child node that is a game object, and the next game object among the
+    // siblings of a node.
+    CGameObject* GetFirstGameObjectChild() const;
+    static CGameObject* NextGameObjectSibling(const C3DObject* pNode);
+
+    // Members, in order.
+    uint16_t m_oi = kNoObject;
+    CGameObject* m_pNextInSquare = nullptr;
+    CGameObject* m_pNextInCell = nullptr;
+    CGameObject* m_pNextOwned = nullptr;
+    CGameObject* m_pPrevOwned = nullptr;
+    CGameObject* m_pNextObject = nullptr;
+    uint16_t m_oiParent = kNoObject;
+    uint16_t m_oiContainedBy = kNoObject;
+    uint16_t m_wSquare = kNoObject;        // Square#
+    int32_t nFieldOn = -1;
+    const UnitSpec* m_pSpec = nullptr;
+    uint16_t m_wPlayer = kNoObject;        // player#
+    CTunnelItem* m_ptItem = nullptr;
+    int32_t m_bGivenUnit = 0;
+    int32_t m_nOriginalOwner = 0;
+    int32_t m_nNextAiToStep = 0;
+    uint32_t Type = 0;
+    uint32_t State = STATE_STOPPED;
+    uint32_t m_dwLastSeen = 0;
+    CSound* m_pLoopSound = nullptr;
+    int32_t m_nEffects = 0;
+    CEffectEmitter* m_pEffects = nullptr;  // array of m_nEffects records
+    uint32_t m_dwSeenBy = 0;
+    uint8_t m_bLightsInitial = 0;
+    uint8_t m_bLightsOn = 0;
+    uint8_t m_bLightsPending = 0;
+    uint8_t m_bLightsPendingValue = 0;
+    uint32_t m_dwLightsDue = 0;
+    uint8_t m_bDestroyEffectsShown = 0;
+    CAITask* m_apAITask[8] = {};
+    int32_t m_nAITask = 0;
+    uint32_t m_dwLocalSeenTime = 0;
+    uint32_t m_dwSeenTime = 0;
+    uint32_t Checksum = 0;
+    std::vector<std::vector<uint32_t>>* m_pItemLists = nullptr;
+    uint32_t Time_Last_AI = 0;
+
+private:
+    void DeathStep();
+};
+
+// The object table: one entry per id, null where no object lives.
+extern CGameObject* g_apObjects[kMaxObjects];
+extern int32_t g_nObjects;
+extern bool g_bObjectSetChanged;
+extern bool g_bLocalObjectLost;
+// The sound of the last PlaySound of any game object (not owned).
+extern CSound* g_pLastObjectSound;
+
+// True for an id below 8192 whose table entry holds an object.
+bool IsValidObjectId(uint16_t oi);
+// The object of a valid id, else null.
+CGameObject* GetGameObject(uint16_t oi);
+// Head of the player's chain of all its objects; null when it owns none or the player
+// is out of range.
+CGameObject* GetPlayerFirstObject(int nPlayer);
+CGameObject* GetNextPlayerObject(CGameObject* pObject);
+
+// True when the node is a game object (kind flag bit 0), and the node as one.
+inline bool IsGameObjectNode(const C3DObject* pNode) { return pNode && (pNode->dwKind & NODE_KIND_GAME_OBJECT); }
+inline CGameObject* AsGameObject(C3DObject* pNode)
+{
+    return IsGameObjectNode(pNode) ? static_cast<CGameObject*>(pNode) : nullptr;
+}
+
+// Adds the bytes to four byte lanes of sum (no carry between lanes); the 1 to 3 bytes of
+// a ragged end go to lanes 0, 1, 2.
+uint32_t UpdateChecksum(uint32_t dwSum, const void* pData, uint32_t dwLength, int bIsFloat);
+
+// The map square of a world position: each axis clamped into the squares; 0xFFFF while
+// there are no squares.
+uint16_t ComputeMapSquare(float x, float z);
+// Files the object at the end of a square's chain / takes it out. Unlinking returns false,
+// with the chain unchanged, when the object is not in it.
+void AppendToSquare(CGameObject* pObject, uint16_t wSquare);
+bool UnlinkFromSquare(CGameObject* pObject, uint16_t wSquare);
+
+// The crew that leaves a destroyed vehicle or building.
+void SpawnSurvivors(CGameObject* pObject);
+
+// Empties the object table and its counters between matches.
+void ResetObjectTable();

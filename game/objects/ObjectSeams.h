@@ -1,0 +1,106 @@
+// What the game objects need of subsystems that are not built yet: the in-game interface,
+// the effects, the navigator, the object grid, the computer player, tunnels and the unit
+// classes. Each owner installs its hooks at start-up; a missing hook does nothing and
+// answers "none" (tests install their own).
+#pragma once
+
+#include "3dmath.h"
+
+#include <cstdint>
+
+class CGameObject;
+class CTunnelItem;
+class CAITask;
+struct EffectSpawnInfo;
+
+// The in-game interface: radio messages, selections, unit groups, panels, the top-down map.
+struct ObjectInterfaceHooks {
+    // Radio message nEvent about an object (23: badly damaged).
+    void (*pfnPostRadioEvent)(int nEvent, uint16_t oi) = nullptr;
+    // The command panel drops the object from its unit groups.
+    void (*pfnRemoveFromUnitGroups)(CGameObject* pObject) = nullptr;
+    // Removed from both selections.
+    void (*pfnDeselectObject)(CGameObject* pObject) = nullptr;
+    // The unit button count of a spec goes up or down by one.
+    void (*pfnChangeUnitButtonCount)(const void* pSpec, bool bUp) = nullptr;
+    // A deleted object of the local player updates its kind's count on the build panel.
+    void (*pfnUpdateBuildCount)(CGameObject* pObject) = nullptr;
+    // A factory's or an entry door's rally marker is hidden and destroyed.
+    void (*pfnDeleteRallyMarker)(CGameObject* pObject) = nullptr;
+    // Whether the top-down map exists and shows pings, and a ping on it.
+    bool (*pfnMapShowsPings)() = nullptr;
+    void (*pfnAddMapPing)(int nKind, float fSize, const Vec3* pPos, uint32_t dwColour) = nullptr;
+    // The owner's colour on the top-down map.
+    uint32_t (*pfnPlayerMapColour)(int nPlayer) = nullptr;
+    // The unit groups changed: the frame's group update runs at once.
+    void (*pfnGroupsChanged)() = nullptr;
+    // A structure or construction truck lost: the production panels are brought up to date.
+    void (*pfnUpdateBuildOptionsOnLoss)(CGameObject* pObject, int nPartner) = nullptr;
+};
+extern ObjectInterfaceHooks g_ObjectInterfaceHooks;
+
+// Visual effects of destruction.
+struct ObjectEffectHooks {
+    void (*pfnSpawnEffect)(const EffectSpawnInfo* pInfo) = nullptr;
+    // The viewer's position (for the camera shake); false without one.
+    bool (*pfnViewerPosition)(Vec3* pOut) = nullptr;
+};
+extern ObjectEffectHooks g_ObjectEffectHooks;
+
+// The navigator of moving units.
+struct ObjectNavigatorHooks {
+    // Leads the unit nDistance away from vFrom.
+    void (*pfnGetDirectionTo)(CGameObject* pUnit, const Vec3* pFrom, float fDistance, int nFlag) = nullptr;
+    // The unit's path planner works on the object grid (planner flag 1).
+    bool (*pfnPlannerUsesGrid)(CGameObject* pUnit) = nullptr;
+};
+extern ObjectNavigatorHooks g_ObjectNavigatorHooks;
+
+// The object grid.
+struct ObjectGridHooks {
+    void (*pfnAddObject)(CGameObject* pObject) = nullptr;
+    void (*pfnRemoveObject)(CGameObject* pObject) = nullptr;
+    // A clear line between two points given as (x, z, height). Without a grid every line
+    // is clear.
+    bool (*pfnHasLineOfSight)(float x1, float z1, float y1, float x2, float z2, float y2) = nullptr;
+};
+extern ObjectGridHooks g_ObjectGridHooks;
+
+// The computer player.
+struct ObjectAIHooks {
+    void (*pfnTaskRemoveUnit)(CAITask* pTask, uint16_t oi) = nullptr;
+    void (*pfnForgetBuilding)(int nPlayer, uint16_t oi) = nullptr;
+};
+extern ObjectAIHooks g_ObjectAIHooks;
+
+// Tunnels.
+struct ObjectTunnelHooks {
+    // The tunnel item of an id, null when there is none.
+    CTunnelItem* (*pfnFindTunnelItem)(uint32_t dwId) = nullptr;
+    uint32_t (*pfnTunnelItemId)(const CTunnelItem* pItem) = nullptr;
+    // Adds the tunnel item's fields to a checksum.
+    uint32_t (*pfnChecksumTunnelItem)(uint32_t dwSum, const CTunnelItem* pItem) = nullptr;
+};
+extern ObjectTunnelHooks g_ObjectTunnelHooks;
+
+// What the later unit and building classes tell the base about themselves.
+struct ObjectUnitHooks {
+    // Moving units: whether it has entered a transport, and its explosive load.
+    bool (*pfnEnteredTransport)(CGameObject* pUnit) = nullptr;
+    float (*pfnExplosiveLoad)(CGameObject* pUnit) = nullptr;
+    // Buildings: worker count, product number and the remaining amount of a plant.
+    int (*pfnNumWorkers)(CGameObject* pBuilding) = nullptr;
+    int (*pfnProduct)(CGameObject* pBuilding) = nullptr;
+    int (*pfnRemaining)(CGameObject* pBuilding) = nullptr;
+    // The deployable kind's blast: the sum of its weapons' shot damage times rounds.
+    float (*pfnWeaponsBlast)(CGameObject* pObject) = nullptr;
+    // Aircraft: the crash flag, and the crash site at a point.
+    bool (*pfnCrashFlag)(CGameObject* pAircraft) = nullptr;
+    void (*pfnCreateCrashSite)(CGameObject* pAircraft, const Vec3* pAt) = nullptr;
+    // Armed survivors inherit the record of the armed object they left.
+    void (*pfnInheritRecord)(CGameObject* pSurvivor, CGameObject* pFrom, int nCount) = nullptr;
+};
+extern ObjectUnitHooks g_ObjectUnitHooks;
+
+// Puts every hook of this file back to "none".
+void ResetObjectSeams();
