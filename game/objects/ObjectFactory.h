@@ -73,6 +73,11 @@ CGameObject* BirthSpecialObject(const ObjectBirthMessage* pMsg, const UnitSpec* 
 // Null for a type code the table does not know.
 CGameObject* BirthStructure(const ObjectBirthMessage* pMsg, int bWithCompanion);
 
+// Builds a birth message with a new id of the owner, rotation (0, heading, 0), order 513,
+// and births it at once (defined with the match start). Returns the new id, 0xFFFF when the
+// range is full or the birth was refused.
+uint16_t SpawnObject(int nSpecIndex, const Vec3* pPos, int nPlayer, float fHeading);
+
 // The classes that BirthObject and BirthStructure construct. Most of them belong to unit
 // kinds and buildings that install their constructor in g_FactoryHooks; until one does, a
 // plain game object stands in for it (with a trace).
