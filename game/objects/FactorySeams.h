@@ -66,6 +66,8 @@ struct ObjectInfoHooks {
     bool (*pfnHasOrderFlag)() = nullptr;
     // The carried count of a carrier (m_nCarrying).
     int (*pfnGetCarriedCount)(CGameObject* pCarrier) = nullptr;
+    // The armed rows' values of an armed object; false when there are none yet.
+    bool (*pfnGetArmedInfo)(CGameObject* pObject, struct ArmedInfo* pInfo) = nullptr;
     // FindPlayerObjectOfType (owner, type): the player's main factory of that kind.
     CGameObject* (*pfnFindPlayerObjectOfType)(int nPlayer, int32_t nType) = nullptr;
 };
