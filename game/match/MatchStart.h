@@ -5,6 +5,7 @@
 #pragma once
 
 #include "GameSetup.h"
+#include "objects/ObjectFactory.h"
 #include "3dmath.h"
 
 #include <cstddef>
@@ -14,8 +15,6 @@
 constexpr int32_t kStartMessageType = 51;
 constexpr size_t kStartMessageSize = 1736;
 constexpr int32_t kNoNetworkId = 9999;     // the local DirectPlay id without a network
-constexpr uint16_t kNoObjectId = 0xFFFF;
-constexpr int kObjectIdsPerPlayer = 1024;  // a player's range holds 1023 of them
 
 // Message 51: header {51, 1736, sender}, the starting host, the human players' DirectPlay
 // ids by player number, the replay flag and the set-up.
@@ -50,9 +49,17 @@ int32_t ComputeLocalSeed(const CGameSetup& setup, uint32_t dwNow);
 // The set-up's start seed becomes the generator's current state.
 void SetStartSeedFromGameRand();
 
-// A network game, or the playback of a replay recorded in one.
-bool IsMultiplayerGame();
+// A network game, or the playback of a replay recorded in one (IsMultiplayerGame forwards
+// to it).
 bool IsMultiplayerGameImpl();
+
+// The players of the match: humans hold the first numbers, computer players follow.
+extern int32_t g_nHumanPlayers;
+extern int32_t g_nComputerPlayers;
+// The DirectPlay id of the match's host (9999 without a network).
+extern int32_t g_dpidHost;
+// This machine's DirectPlay id (9999 without a network).
+extern int32_t g_dpidLocal;
 
 // Object index ranges: player p owns p x 1024 + 1 .. p x 1024 + 1023.
 extern uint16_t g_awObjectIdFirst[8];
@@ -65,12 +72,10 @@ uint16_t GetNextObjectId(int nPlayer);
 // The player's CPlayer::IsUnitLimitReached; true outside 0..7.
 bool IsUnitLimitReached(int nPlayer);
 
-// Builds a birth message for the player's next index and runs the object factory at once;
-// the new index in the low 16 bits, 0xFFFF when no object was born.
-uint32_t SpawnObject(int nSpecIndex, const Vec3* pPosition, int nPlayer, float fValue);
+// SpawnObject (declared with the object factory) is defined with the match start.
 // Builds the 74-byte birth message of a projectile and runs the projectile factory at
 // once; 0xFFFF when the shooter is not live or there is no projectile factory yet.
-uint32_t BirthProjectile(uint16_t wShooter, const Vec3* pStart, int nKind,
+uint16_t BirthProjectile(uint16_t wShooter, const Vec3* pStart, int nKind,
                          const uint32_t* pLaunch, uint16_t wValue1, uint16_t wValue2,
                          uint32_t dwValue, const Vec3* pTarget, int nFactoryValue);
 

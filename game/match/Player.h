@@ -27,7 +27,6 @@ constexpr int kStockCount = 5;          // steel, ammunition, fuel, power, credi
 constexpr int kUnlimitedStock = -1;
 constexpr int kPeriodCounters = 12;
 constexpr int kResourcePriorities = 11;
-constexpr uint16_t kNoObject = 0xFFFF;
 
 enum StockIndex : int { STOCK_STEEL, STOCK_AMMO, STOCK_FUEL, STOCK_POWER, STOCK_CREDITS };
 
@@ -171,9 +170,6 @@ extern CPlayer g_aPlayers[kPlayerCount];
 // Puts every record back as the program start left it, numbers 0..7 (between matches
 // and between the simulations of one process).
 void ResetPlayers();
-
-// The head of the chain of all the player's objects; null outside 0..7.
-CGameObject* GetPlayerFirstObject(int nPlayer);
 
 // Queries over a player's lists (player number first; nothing is found outside 0..7).
 CObjectList& GetPlayerObjectsOfSpec(int nPlayer, int nSpecIndex);
