@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class CGameObject;
+class CBuilding;
 struct UnitSpec;
 
 typedef CGameObject* (*BirthConstructorFn)(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);
@@ -40,8 +41,8 @@ struct SpawnHooks {
     bool (*pfnFindNearestRouteNode)(const Vec3* pPos, uint32_t dwKindMask, Vec3* pNode) = nullptr;
     // The player's official entry door nearest the position, or null.
     CGameObject* (*pfnFindNearestOfficialEntryDoor)(int nPlayer, const Vec3* pPos) = nullptr;
-    // The world's bounds min x, min z, max x, max z; false while no level is loaded.
-    bool (*pfnGetWorldBounds)(float afBounds[4]) = nullptr;
+    // The game object of a building of a player's building chain (null: none).
+    CGameObject* (*pfnBuildingObject)(CBuilding* pBuilding) = nullptr;
 };
 extern SpawnHooks g_SpawnHooks;
 
@@ -65,6 +66,8 @@ struct ObjectInfoHooks {
     bool (*pfnHasOrderFlag)() = nullptr;
     // The carried count of a carrier (m_nCarrying).
     int (*pfnGetCarriedCount)(CGameObject* pCarrier) = nullptr;
+    // The armed rows' values of an armed object; false when there are none yet.
+    bool (*pfnGetArmedInfo)(CGameObject* pObject, struct ArmedInfo* pInfo) = nullptr;
     // FindPlayerObjectOfType (owner, type): the player's main factory of that kind.
     CGameObject* (*pfnFindPlayerObjectOfType)(int nPlayer, int32_t nType) = nullptr;
 };

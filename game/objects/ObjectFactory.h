@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class CGameObject;
+struct CGameMessage;
 struct UnitSpec;
 
 constexpr int32_t kBirthMessageType = 1;
@@ -57,8 +58,8 @@ BirthCheck CheckBirthMessage(const ObjectBirthMessage& msg);
 // table stay untouched. Returns the new object or null.
 CGameObject* BirthObject(const ObjectBirthMessage* pMsg);
 
-// Game command 1 as it arrives in a command bundle: reads the 52 bytes and births.
-CGameObject* OnCommandBirthObject(const uint8_t* pBytes, size_t nBytes);
+// Game command 1 as the dispatcher hands it over: reads the 52 bytes and births.
+void OnCommandBirthObject(const CGameMessage* pMessage);
 
 // A structure is never built directly: this creates a construction truck (the owner's
 // first spec of type 0x202) with a new id; the truck keeps the message and the requested
@@ -73,8 +74,8 @@ CGameObject* BirthSpecialObject(const ObjectBirthMessage* pMsg, const UnitSpec* 
 CGameObject* BirthStructure(const ObjectBirthMessage* pMsg, int bWithCompanion);
 
 // Builds a birth message with a new id of the owner, rotation (0, heading, 0), order 513,
-// and births it at once. Returns the new id, 0xFFFF when the range is full or the birth
-// was refused.
+// and births it at once (defined with the match start). Returns the new id, 0xFFFF when the
+// range is full or the birth was refused.
 uint16_t SpawnObject(int nSpecIndex, const Vec3* pPos, int nPlayer, float fHeading);
 
 // The classes that BirthObject and BirthStructure construct. Most of them belong to unit

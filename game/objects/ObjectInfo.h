@@ -15,9 +15,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CGameObject;
-class C3DObject;
+struct CGameMessage;
 
 constexpr int32_t kPutDownCommandType = 122;
 constexpr uint32_t kPutDownCommandSize = 16;
@@ -54,31 +55,50 @@ void AddInfoBarF(const char* pszLabel, float fValue, float fMax, int nColour1, i
 // The spec's name; "Unnamed" when the object, its spec or the name is missing. Never null.
 const char* GetObjectName(const CGameObject* pObject);
 
-// The base rows of the unit information panel: name, then (for the local player or his
-// control partner) the armed rows and the hit points.
-void ShowObjectInfo(CGameObject* pObject);
-void SelectObject(CGameObject* pObject);
-// A left click of the local player on the object; true when the click was used.
-bool OnObjectClick(CGameObject* pObject);
-// Selects the object; when it carries a landscape node, sends the put-down command and
-// returns true.
-bool OnObjectDoubleClick(CGameObject* pObject);
-// 1 for an own or allied object, 7 for an enemy's.
-int GetObjectCursorId(const CGameObject* pObject);
-// The cursor over an object, or over nothing (2; 11 with Ctrl held while the first
-// selected unit is a carrier holding something).
-int GetCursorIdFor(const CGameObject* pHovered);
+// What the armed-unit code tells the base rows of an armed object (Type 0x800). Its
+// ShowInfo rows are built here from these values.
+struct ArmedInfoAmmo {
+    std::string strShotName;
+    int nCurrent = 0;
+    int16_t nMax = -1;  // -1: unlimited
+};
+struct ArmedInfoWeapon {
+    uint32_t dwReload = 0;       // ms
+    uint32_t dwSecondDelay = 0;  // ms
+    uint32_t dwReadyTime = 0;    // game time at which it can fire again
+};
+struct ArmedInfo {
+    std::string strRankName;
+    float fMerit = 0.0f;
+    int nEnemyKills = 0;
+    int nFriendlyKills = 0;
+    int nEnemyDamage = 0;
+    int nFriendlyDamage = 0;
+    std::string strAttackMode;
+    std::string strStance;
+    int nStatus = 0;                       // 1 or 2 shows a status row
+    std::vector<ArmedInfoAmmo> ammunition;  // own weapons, then the armed children's, recursively
+    std::vector<ArmedInfoWeapon> weapons;   // own weapons, then each armed child's
+};
 
-// The trace dump's text for a level (empty for level 0); Dump traces it.
+// The texts of the armed rows (bLang4: the abbreviations of language 4).
+std::string FormatMeritRow(const char* pszRankName, float fMerit, bool bLang4);
+std::string FormatRecordRow(int nEnemyKills, int nFriendlyKills, int nEnemyDamage, int nFriendlyDamage,
+                            bool bLang4);
+std::string FormatOrdersRow(bool bMoving, const char* pszAttackMode, const char* pszStance);
+std::string FormatAmmunitionRow(const ArmedInfoAmmo& ammo);
+// The readiness bar's value: full less the time still to wait, full when ready.
+uint32_t ReadinessBarValue(uint32_t dwFull, uint32_t dwReadyTime, uint32_t dwGameTime);
+
+// The trace dump's text for a level (empty for level 0); CGameObject::Dump traces it.
 std::string FormatObjectDump(CGameObject* pObject, int nLevel);
-void DumpObject(CGameObject* pObject, int nLevel);
 
 // Builds the put-down command for the object and the player who double-clicked.
 void BuildPutDownCommand(uint16_t oi, int nPlayer, uint8_t out[kPutDownCommandSize]);
 // Game command 122: the object puts down the first landscape node it carries and hands it
 // back to the landscape; State loses 0x200000. A malformed message, a dead id or a
 // player out of range is traced and changes nothing.
-void OnCommandPutDown(const uint8_t* pBytes, size_t nBytes);
+void OnCommandPutDown(const CGameMessage* pMessage);
 // The put-down itself (also for computer players' direct calls): true when the object
 // carried the bit.
 bool PutDownCarriedNode(CGameObject* pObject);
