@@ -10,7 +10,6 @@
 #include "match/Player.h"
 #include "match/Teams.h"
 #include "objects/ObjectFactory.h"
-#include "objects/ObjectInfo.h"
 #include "objects/ObjectSeams.h"
 #include "objects/UnitSpec.h"
 #include "shell/Sounds.h"
@@ -79,7 +78,7 @@ CGameObject::CGameObject(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
     }
     QuantizeTransform();
 
-    AppendToSquare(this, GetObjectSquareAt(pMsg->vPos.x, pMsg->vPos.z));
+    AppendToSquare(this, ComputeMapSquare(pMsg->vPos.x, pMsg->vPos.z));
     if (g_ObjectGridHooks.pfnAddObject)
         g_ObjectGridHooks.pfnAddObject(this);
 
@@ -216,41 +215,6 @@ void CGameObject::EnableRenderCallback()
 }
 
 void CGameObject::OnObjectRemoved(CGameObject*) {}
-
-void CGameObject::ShowInfo()
-{
-    ShowObjectInfo(this);
-}
-
-void CGameObject::Dump(int nLevel)
-{
-    DumpObject(this, nLevel);
-}
-
-void CGameObject::Select()
-{
-    SelectObject(this);
-}
-
-bool CGameObject::OnClick()
-{
-    return OnObjectClick(this);
-}
-
-bool CGameObject::OnDoubleClick()
-{
-    return OnObjectDoubleClick(this);
-}
-
-int CGameObject::GetCursorId()
-{
-    return GetObjectCursorId(this);
-}
-
-int CGameObject::GetCursorIdFor(CGameObject* pObject)
-{
-    return ::GetCursorIdFor(pObject);
-}
 
 void CGameObject::ScaleHitPoints(float fFactor)
 {

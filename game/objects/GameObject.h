@@ -21,7 +21,7 @@ class CAITask;
 class CTunnelItem;
 class CRecordReader;
 
-// kNoObject (0xFFFF, no object) comes from the player record.
+constexpr uint16_t kNoObject = 0xFFFF;
 constexpr int kMaxObjects = 8192;
 constexpr int kObjectIdsPerPlayer = 1024;
 // Walks over children and over the chain of all objects give up after this many steps.
@@ -96,8 +96,8 @@ public:
     // Virtual operations, in slot order after those of C3DObject. Save and Load serve
     // both the CDamageable and the CPersistent slots and write or read the whole object
     // record (the scene record is C3DObject::Save / C3DObject::Load).
-    // ShowInfo, Dump, Select, OnClick, OnDoubleClick and the cursor choice hand over to
-    // the object information (ObjectInfo.h).
+    // ShowInfo, Dump, Select, OnClick, OnDoubleClick and the cursor choice are defined
+    // with the object information (ObjectInfo.cpp).
     virtual void ShowDestructionEffects();
     virtual int GetSoundId(int nEvent);
     virtual bool SetState(uint32_t dwBits);
@@ -229,8 +229,9 @@ extern CSound* g_pLastObjectSound;
 bool IsValidObjectId(uint16_t oi);
 // The object of a valid id, else null.
 CGameObject* GetGameObject(uint16_t oi);
-// The next object in its owner's chain (the head is GetPlayerFirstObject of the player
-// record); null at the end or for a null object.
+// Head of the player's chain of all its objects; null when he owns none or the player is
+// out of range. The next object in that chain; null at the end or for a null object.
+CGameObject* GetPlayerFirstObject(int nPlayer);
 CGameObject* GetNextPlayerObject(CGameObject* pObject);
 
 // True when the node is a game object (kind flag bit 0), and the node as one.
@@ -246,7 +247,7 @@ uint32_t UpdateChecksum(uint32_t dwSum, const void* pData, uint32_t dwLength, in
 
 // The map square of a world position (GetMapSquareIndex) as an object stores it: 0xFFFF
 // while there are no squares.
-uint16_t GetObjectSquareAt(float x, float z);
+uint16_t ComputeMapSquare(float x, float z);
 // Files the object at the end of a square's chain / takes it out. Unlinking returns false,
 // with the chain unchanged, when the object is not in it.
 void AppendToSquare(CGameObject* pObject, uint16_t wSquare);

@@ -21,6 +21,11 @@ CGameObject* GetGameObject(uint16_t oi)
     return IsValidObjectId(oi) ? g_apObjects[oi] : nullptr;
 }
 
+CGameObject* GetPlayerFirstObject(int nPlayer)
+{
+    return nPlayer >= 0 && nPlayer < kPlayerCount ? g_aPlayers[nPlayer].GetFirstObject() : nullptr;
+}
+
 CGameObject* GetNextPlayerObject(CGameObject* pObject)
 {
     return pObject ? pObject->m_pNextOwned : nullptr;
@@ -40,7 +45,7 @@ uint32_t UpdateChecksum(uint32_t dwSum, const void* pData, uint32_t dwLength, in
            uint32_t(abLanes[3]) << 24;
 }
 
-uint16_t GetObjectSquareAt(float x, float z)
+uint16_t ComputeMapSquare(float x, float z)
 {
     const int nSquare = GetMapSquareIndex(x, z);
     return nSquare < 0 || nSquare >= int(kNoObject) ? kNoObject : uint16_t(nSquare);

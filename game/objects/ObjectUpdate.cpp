@@ -4,6 +4,7 @@
 #include "objects/GameObject.h"
 
 #include "EngineConfig.h"
+#include "ModelAnim.h"
 #include "PresentationRandom.h"
 #include "effects/EffectEmitter.h"
 #include "landscape/CountedArray.h"
@@ -43,11 +44,6 @@ bool LooksAroundSeldom(uint32_t dwType)
 {
     return HasType(dwType, TYPE_STRUCTURE) || dwType == 0x201 || dwType == 0x204 || HasType(dwType, TYPE_LANDMINE) ||
            HasType(dwType, TYPE_WORKER);
-}
-
-bool IsLocalOrAllied(int nPlayer)
-{
-    return nPlayer == g_nLocalPlayer || ArePlayersAllied(nPlayer, g_nLocalPlayer);
 }
 
 bool HasResigned(int nPlayer)
@@ -278,7 +274,7 @@ void CGameObject::UpdateSquare()
 {
     if (!HasType(Type, TYPE_MOVING))
         return;
-    const uint16_t wSquare = GetObjectSquareAt(vWorldPos.x, vWorldPos.z);
+    const uint16_t wSquare = ComputeMapSquare(vWorldPos.x, vWorldPos.z);
     if (wSquare != m_wSquare && wSquare != kNoObject) {
         if (m_wSquare != kNoObject) {
             if (!UnlinkFromSquare(this, m_wSquare))
