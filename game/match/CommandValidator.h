@@ -25,6 +25,7 @@ struct CommandRule {
     int32_t nIdsOffset = -1;
     int32_t nPlayerOffset = -1;   // a u16 player number (0..7) in the body, -1 none
     bool bSenderOnly = false;     // the player named must be the sender
+    int32_t nObjectOffset = -1;   // one u16 object id the sender must be allowed to order, -1 none
 };
 
 // The row of a type, or null.

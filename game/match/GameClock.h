@@ -25,7 +25,8 @@ void UpdateSliceTiming();
 void OnCommandSliceTiming(const CGameMessage* pMessage);
 // CMD_SET_SLICE_LENGTH (45): +12 slice length in ms, +16 review interval in slices.
 void OnCommandSetSliceLength(const CGameMessage* pMessage);
-// Clock, pacing and speed back to their match-start values (the two histories keep theirs).
+// Clock, pacing, speed and the slice-length history back to their match-start values (the
+// frame-step history, which only paces frames, keeps its values).
 void ResetGameClock();
-// The histories back to their program-start values (tests).
+// The frame-step history back to its program-start values (tests).
 void ResetGameClockHistories();

@@ -45,6 +45,7 @@ struct CGameSetup {
     CSetupPlayer m_aPlayers[kSetupSlots];
     CSetupTeam m_aTeams[kSetupSlots];
 
+    CGameSetup() { Reset(); }
     // Settings defaults, every slot reset, the counts, the flag and the seed 0.
     void Reset();
     void Write(uint8_t* pOut) const;

@@ -37,7 +37,6 @@ void DropFaultyObject(CGameObject* pObject);
 
 // Command 97 {byte at +12, u16 count at +13, u16 ids from +15}: the byte goes into
 // m_bLightsOn of every listed live object. A count that does not fit the message is
-// refused whole. Returns 1 when the command was carried out.
+// refused whole. Returns 1 when the command was carried out. (SendSetGroup of the game
+// messages sends it.)
 int OnCommandSetGroup(const CGameMessage* pMsg);
-// Sends command 97 for one object.
-void SendSetGroup(uint16_t oi, uint8_t bValue);

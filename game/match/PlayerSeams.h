@@ -13,6 +13,7 @@ class CProductionPlanner;
 class CCompPlayer;
 class CBasePlan;
 class CBuilding;
+class CGameObject;
 class ConstructionTruck;
 struct CGameSetup;
 struct StartGameMessage;
@@ -38,6 +39,9 @@ struct PlayerSeams {
     // The links of the chains of buildings and trucks (the link member of each).
     CBuilding** (*pfnNextBuildingLink)(CBuilding* pBuilding) = nullptr;
     ConstructionTruck** (*pfnNextTruckLink)(ConstructionTruck* pTruck) = nullptr;
+    // The object as a building or a truck, null when it is none (empty: null).
+    CBuilding* (*pfnAsBuilding)(CGameObject* pObject) = nullptr;
+    ConstructionTruck* (*pfnAsTruck)(CGameObject* pObject) = nullptr;
 
     // The campaign's division 1..5 (empty: 1).
     int (*pfnGetPlayerDivision)() = nullptr;
@@ -62,8 +66,6 @@ struct PlayerSeams {
                                 int32_t* pnSeed, uint8_t* pbPractice) = nullptr;
     void (*pfnAppendReplaySeed)(int32_t nSeed) = nullptr;
     bool (*pfnReadReplaySeed)(int32_t* pnSeed) = nullptr;
-    // Whether the replay being played was recorded in a network game (empty: no).
-    bool (*pfnReplayWasNetworkGame)() = nullptr;
 
     // Camouflage and insignia names (empty: none).
     const char* (*pfnGetCamoNameById)(int nId) = nullptr;
@@ -74,6 +76,10 @@ struct PlayerSeams {
     // The network start: sends the start message and waits for every acknowledgement
     // (empty: a network game cannot start here yet).
     bool (*pfnRunNetworkStart)(StartGameMessage* pMessage) = nullptr;
+    // A network start message arrived: acknowledge it to its host (empty: nothing sent).
+    void (*pfnAcknowledgeStart)(const StartGameMessage* pMessage) = nullptr;
+    // The network game elects its host and starts slice 0 (empty: nothing).
+    void (*pfnElectHost)() = nullptr;
 };
 
 extern PlayerSeams g_PlayerSeams;

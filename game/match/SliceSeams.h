@@ -73,9 +73,15 @@ struct SliceHooks {
     void (*pfnReportSlice)(int32_t nSlice, uint32_t nChecksum) = nullptr;
     void (*pfnHostCheckSlice)() = nullptr;
     void (*pfnNetworkSend)(const CGameMessage* pMessage, int32_t nTo) = nullptr;
+    void (*pfnSessionMessage)(const CGameMessage* pMessage) = nullptr;
     void (*pfnClearQueuedNetworkMessages)() = nullptr;
     bool (*pfnIsNetworkReplay)() = nullptr;
     int (*pfnReplaySpeed)() = nullptr;
+    // The rules' slice step and whether the match is decided for this machine (the end of match).
+    void (*pfnRulesUpdate)() = nullptr;
+    bool (*pfnIsGameDecided)() = nullptr;
+    // An armed unit's next due time (game ms); without it armed units are never due early.
+    bool (*pfnNextDueTime)(const CGameObject* pObject, uint32_t* pdwDue) = nullptr;
     // Records the game time of a slice start for the objects.
     void (*pfnNoteSliceStart)(uint32_t dwGameTime) = nullptr;
 };

@@ -39,16 +39,17 @@ void BetweenSlices();
 
 // Whether the object gets its full update in this slice.
 bool IsFullUpdate(const CGameObject* pObject);
+
 // A network game, or the replay of one.
 bool IsMultiplayerGame();
 
 // The chain of all game objects, ordered by object index.
 CGameObject* RebuildObjectChain();
 CGameObject* GetFirstGameObject();
-// Set by the objects when one is constructed, destroyed or given away.
-extern bool g_bObjectChainChanged;
-// Set when an object was destroyed: the unit panels are refreshed after the slice.
-extern bool g_bPanelRefresh;
+// The removal of the chain's head names the new head.
+void SetFirstGameObject(CGameObject* pFirst);
+// The objects ask for a new chain through g_bObjectSetChanged and for refreshed unit panels
+// through g_bLocalObjectLost (objects/GameObject.h).
 
 uint32_t GetFrameChecksum();
 void AddToFrameChecksum(uint32_t nChecksum);

@@ -42,6 +42,10 @@ public:
     CDoor(C3DModel* pClosedModel, C3DModel* pOpenModel, CGameObject* pBuilding, float fAngle);
     ~CDoor() override;
 
+    // Drawing shows the frame the door's walk has reached: the open and close animation
+    // is moved on by the simulation (Update) on game time only, never by the frame.
+    int Animate(DWORD dwTime) override;
+
     // The door's part of the building's record, little-endian.
     virtual void SaveRecord(std::vector<uint8_t>& out) const;
     // Reads a record written by SaveRecord from at most dwLength bytes. False, with the
@@ -95,8 +99,9 @@ constexpr uint32_t DOOR_FIELDS_BYTES = 4 + 60 + 4 + 2;
 
 // Services of the movement code and the buildings that a door uses. Their owners install
 // them; tests install scripted ones. A missing hook does nothing (queries answer "no").
+// Sending a unit away from a point is the objects' own navigator hook (ObjectSeams.h).
 struct DoorHooks {
-    // The unit's navigator.
+    // The unit's navigator (MoveTo refuses a position with a NaN coordinate).
     int (*pfnMoveTo)(CGameObject* pUnit, const Vec3* pPos, float fLessAmountToMove, float fCloseEnoughRadius,
                      int nWhy) = nullptr;
     void (*pfnStop)(CGameObject* pUnit) = nullptr;
@@ -104,7 +109,6 @@ struct DoorHooks {
     void (*pfnAddPathPoint)(CGameObject* pUnit, const Vec3* pPoint, float fCloseEnoughRadius, int nMode) = nullptr;
     // The first path step not yet reached, or the unit's own position.
     bool (*pfnGetCurrentTarget)(CGameObject* pUnit, Vec3* pOut) = nullptr;
-    void (*pfnGetDirectionTo)(CGameObject* pUnit, const Vec3* pPoint, float fDistance, int nFlag) = nullptr;
     // Planner flag 1: the unit takes part in the object grid.
     void (*pfnSetPlannerFlag)(CGameObject* pUnit, bool bOn) = nullptr;
     // The building works (its state is 1).

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "3DObject.h"
+#include "match/Player.h"
 #include "objects/Damageable.h"
 
 #include <cstdint>
@@ -95,6 +96,8 @@ public:
     // Virtual operations, in slot order after those of C3DObject. Save and Load serve
     // both the CDamageable and the CPersistent slots and write or read the whole object
     // record (the scene record is C3DObject::Save / C3DObject::Load).
+    // ShowInfo, Dump, Select, OnClick, OnDoubleClick and the cursor choice are defined
+    // with the object information (ObjectInfo.cpp).
     virtual void ShowDestructionEffects();
     virtual int GetSoundId(int nEvent);
     virtual bool SetState(uint32_t dwBits);
@@ -102,7 +105,7 @@ public:
     virtual void Destroy();
     virtual void Remove();
     virtual void EnableRenderCallback();
-    virtual void ShowInfo();                          // ObjectInfo.cpp
+    virtual void ShowInfo();
     virtual void OnObjectRemoved(CGameObject* pObject);
     virtual void UpdateSquare();
     virtual int UpdateSlice(int bStep);
@@ -110,16 +113,16 @@ public:
     virtual int RevealAround(uint16_t wSquare);
     virtual int RevealSquare(uint16_t x, uint16_t z);
     virtual void PlayEventSound(uint32_t dwEvent, const Vec3* pPos);
-    virtual void Dump(int nLevel);                    // ObjectInfo.cpp
+    virtual void Dump(int nLevel);
     virtual void WriteTunnelItemRef(std::vector<uint8_t>& out) const;
     // Reads the tunnel-reference records of this object and its children; false, with
     // nothing changed, when the record is damaged.
     virtual bool ReadTunnelItemRef(CRecordReader& in, int nLength);
-    virtual void Select();                            // ObjectInfo.cpp
-    virtual bool OnClick();                           // ObjectInfo.cpp
-    virtual bool OnDoubleClick();                     // ObjectInfo.cpp
-    virtual int GetCursorId();                        // ObjectInfo.cpp
-    virtual int GetCursorIdFor(CGameObject* pObject); // ObjectInfo.cpp
+    virtual void Select();
+    virtual bool OnClick();
+    virtual bool OnDoubleClick();
+    virtual int GetCursorId();
+    virtual int GetCursorIdFor(CGameObject* pObject);
     virtual void NotifySeenBy(int nPlayer);
     virtual void SetSeenBy(int nPlayer);
     virtual void ComputeChecksum();
@@ -206,6 +209,10 @@ public:
     std::vector<std::vector<uint32_t>>* m_pItemLists = nullptr;
     uint32_t Time_Last_AI = 0;
 
+    // Before a match's leftovers are deleted: the object and its game-object children
+    // no longer take part in their owners' bookkeeping.
+    void ForgetOwnerForTeardown();
+
 private:
     void DeathStep();
 };
@@ -222,8 +229,8 @@ extern CSound* g_pLastObjectSound;
 bool IsValidObjectId(uint16_t oi);
 // The object of a valid id, else null.
 CGameObject* GetGameObject(uint16_t oi);
-// Head of the player's chain of all its objects; null when it owns none or the player
-// is out of range.
+// Head of the player's chain of all its objects; null when he owns none or the player is
+// out of range. The next object in that chain; null at the end or for a null object.
 CGameObject* GetPlayerFirstObject(int nPlayer);
 CGameObject* GetNextPlayerObject(CGameObject* pObject);
 
@@ -238,8 +245,8 @@ inline CGameObject* AsGameObject(C3DObject* pNode)
 // a ragged end go to lanes 0, 1, 2.
 uint32_t UpdateChecksum(uint32_t dwSum, const void* pData, uint32_t dwLength, int bIsFloat);
 
-// The map square of a world position: each axis clamped into the squares; 0xFFFF while
-// there are no squares.
+// The map square of a world position (GetMapSquareIndex) as an object stores it: 0xFFFF
+// while there are no squares.
 uint16_t ComputeMapSquare(float x, float z);
 // Files the object at the end of a square's chain / takes it out. Unlinking returns false,
 // with the chain unchanged, when the object is not in it.

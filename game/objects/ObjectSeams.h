@@ -11,7 +11,9 @@
 class CGameObject;
 class CTunnelItem;
 class CAITask;
+class C3DModel;
 struct EffectSpawnInfo;
+struct UnitSpec;
 
 // The in-game interface: radio messages, selections, unit groups, panels, the top-down map.
 struct ObjectInterfaceHooks {
@@ -39,9 +41,13 @@ struct ObjectInterfaceHooks {
 };
 extern ObjectInterfaceHooks g_ObjectInterfaceHooks;
 
-// Visual effects of destruction.
+// Visual effects and the day cycle.
 struct ObjectEffectHooks {
     void (*pfnSpawnEffect)(const EffectSpawnInfo* pInfo) = nullptr;
+    // The damage smoke and fire of an object brought up to date with its hit points.
+    void (*pfnUpdateDamageEffects)(CGameObject* pObject) = nullptr;
+    // The match's day flag is clear (night); without a day cycle it is always day.
+    bool (*pfnIsNight)() = nullptr;
     // The viewer's position (for the camera shake); false without one.
     bool (*pfnViewerPosition)(Vec3* pOut) = nullptr;
 };
@@ -85,6 +91,8 @@ extern ObjectTunnelHooks g_ObjectTunnelHooks;
 
 // What the later unit and building classes tell the base about themselves.
 struct ObjectUnitHooks {
+    // The model of a designed unit with turrets (model source 5), from its part record.
+    C3DModel* (*pfnPartRecordModel)(const UnitSpec* pSpec) = nullptr;
     // Moving units: whether it has entered a transport, and its explosive load.
     bool (*pfnEnteredTransport)(CGameObject* pUnit) = nullptr;
     float (*pfnExplosiveLoad)(CGameObject* pUnit) = nullptr;

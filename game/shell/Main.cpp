@@ -3,6 +3,7 @@
 #include "gui/ToolkitShellHooks.h"
 #include "landscape/Decorations.h"
 #include "landscape/LandscapeDecals.h"
+#include "match/MatchHooks.h"
 #include "shell/Shell.h"
 #include "shell/ShellSeams.h"
 
@@ -522,6 +523,7 @@ void InstallProgramHooks()
     InstallRenderShellHooks();
     InstallGroundMarkHooks();
     InstallDecorationHooks();
+    InstallMatchHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)

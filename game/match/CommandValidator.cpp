@@ -1,0 +1,174 @@
+#include "CommandValidator.h"
+
+#include "MatchGlobals.h"
+#include "SliceSeams.h"
+#include "Teams.h"
+#include "objects/GameObject.h"
+#include "objects/ObjectFactory.h"
+
+#include "3derr.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr int kPlayers = 8;
+
+// One row per command type that carries more than its header. Later commands add theirs.
+const CommandRule kCommandRules[] = {
+    // type                 shape                   size  count ids  player sender-only object
+    {CMD_BIRTH_OBJECT,      CommandShape::Fixed,    52,   -1,   -1,  14,    true,       -1},
+    {CMD_SET_SLICE_LENGTH,  CommandShape::Fixed,    20,   -1,   -1,  -1,    false,      -1},
+    {CMD_SLICE_TIMING,      CommandShape::Fixed,    16,   -1,   -1,  -1,    false,      -1},
+    {CMD_SLICE_BUNDLE,      CommandShape::Bundle,   24,   -1,   -1,  -1,    false,      -1},
+    {CMD_CAMERA_RECORD,     CommandShape::Camera,   16,   -1,   -1,  -1,    false,      -1},
+    {CMD_SET_GROUP,         CommandShape::IdList,   15,   13,   15,  -1,    false,      -1},
+    {CMD_PUT_DOWN,          CommandShape::Fixed,    16,   -1,   -1,  14,    true,       12},
+};
+
+// Values of the camera record per flag bit: bit 2 carries the three position coordinates.
+int CameraValueCount(int32_t nFlags)
+{
+    int n = 0;
+    if (nFlags & 1) n += 1;
+    if (nFlags & 2) n += 1;
+    if (nFlags & 4) n += 3;
+    if (nFlags & 8) n += 1;
+    if (nFlags & 16) n += 1;
+    return n;
+}
+
+bool Malformed(const CGameMessage* pMessage, const char* pszWhy)
+{
+    EngineTrace("%d - Command %d of size %d dropped: %s", g_nAISlice, pMessage->nType, pMessage->nSize, pszWhy);
+    return false;
+}
+
+// The birth of an object: only for the sender's player, and whatever the factory itself
+// refuses (owner, id range, a taken id, the spec index).
+bool CheckBirth(const CGameMessage* pMessage, int nSender)
+{
+    ObjectBirthMessage birth;
+    if (!ReadBirthMessage(reinterpret_cast<const uint8_t*>(pMessage), size_t(pMessage->nSize), &birth))
+        return Malformed(pMessage, "not a birth message");
+    switch (CheckBirthMessage(birth)) {
+    case BirthOk: break;
+    case BirthBadOwner: return Malformed(pMessage, "owner out of range");
+    case BirthBadSpecIndex: return Malformed(pMessage, "spec index out of range");
+    case BirthBadId: return Malformed(pMessage, "id outside the owner's range");
+    case BirthIdTaken: return Malformed(pMessage, "id in use");
+    }
+    (void)nSender;   // the owner was checked against the sender by the row
+    return true;
+}
+
+} // namespace
+
+const CommandRule* FindCommandRule(int32_t nType)
+{
+    for (const CommandRule& rule : kCommandRules)
+        if (rule.nType == nType) return &rule;
+    return nullptr;
+}
+
+int SenderPlayer(const CGameMessage* pMessage)
+{
+    if (!g_bNetworkGame) return g_nLocalPlayer < kPlayers ? int(g_nLocalPlayer) : -1;
+    if (!g_SliceHooks.pfnPlayerFromNetId) return -1;
+    const int nPlayer = g_SliceHooks.pfnPlayerFromNetId(pMessage->nSender);
+    return nPlayer >= 0 && nPlayer < kPlayers ? nPlayer : -1;
+}
+
+bool SenderMayOrder(int nSender, int nOwner)
+{
+    if (nSender < 0 || nSender >= kPlayers) return false;
+    return nOwner == nSender || AreControlPartners(nSender, nOwner);
+}
+
+CommandVerdict ValidateCommand(const CGameMessage* pMessage, std::vector<uint8_t>& out)
+{
+    out.clear();
+    if (!pMessage) return CommandVerdict::Drop;
+    const int32_t nSize = pMessage->nSize;
+    if (nSize < int32_t(kGameMessageHeaderSize)) {
+        Malformed(pMessage, "shorter than its header");
+        return CommandVerdict::Drop;
+    }
+    const uint8_t* pBytes = reinterpret_cast<const uint8_t*>(pMessage);
+    const CommandRule* pRule = FindCommandRule(pMessage->nType);
+    const int nSender = SenderPlayer(pMessage);
+    bool bOk = true;
+    if (pRule) {
+        switch (pRule->shape) {
+        case CommandShape::Any: break;
+        case CommandShape::Fixed:
+            if (nSize != pRule->nSize) bOk = Malformed(pMessage, nSize < pRule->nSize ? "too short" : "too long");
+            break;
+        case CommandShape::AtLeast:
+        case CommandShape::Bundle:
+            if (nSize < pRule->nSize) bOk = Malformed(pMessage, "too short");
+            break;
+        case CommandShape::Camera:
+            if (nSize < pRule->nSize) bOk = Malformed(pMessage, "too short");
+            else if (nSize != 16 + 4 * CameraValueCount(ReadMessageI32(pBytes, 12)))
+                bOk = Malformed(pMessage, "size does not match its values");
+            break;
+        case CommandShape::IdList:
+            if (nSize < pRule->nSize) bOk = Malformed(pMessage, "too short");
+            else if (int64_t(pRule->nIdsOffset) + 2 * int64_t(ReadMessageU16(pBytes, size_t(pRule->nCountOffset))) != nSize)
+                bOk = Malformed(pMessage, "count does not match its size");
+            break;
+        }
+        if (bOk && pRule->nPlayerOffset >= 0) {
+            const uint16_t nPlayer = ReadMessageU16(pBytes, size_t(pRule->nPlayerOffset));
+            if (nPlayer >= kPlayers) bOk = Malformed(pMessage, "player out of range");
+            else if (pRule->bSenderOnly && nPlayer != nSender) bOk = Malformed(pMessage, "player is not the sender");
+        }
+        if (bOk && pRule->nObjectOffset >= 0) {
+            const uint16_t nId = ReadMessageU16(pBytes, size_t(pRule->nObjectOffset));
+            if (nId >= uint32_t(kMaxObjects)) bOk = Malformed(pMessage, "object id out of range");
+            else if (!IsValidObjectId(nId)) bOk = Malformed(pMessage, "object is not there");
+            else if (!SenderMayOrder(nSender, int(g_apObjects[nId]->m_wPlayer)))
+                bOk = Malformed(pMessage, "object is not the sender's");
+        }
+        if (bOk && pRule->nType == CMD_BIRTH_OBJECT) bOk = CheckBirth(pMessage, nSender);
+    }
+    if (!bOk) return CommandVerdict::Drop;
+    out.assign(pBytes, pBytes + nSize);
+    if (!pRule || pRule->shape != CommandShape::IdList) return CommandVerdict::Run;
+
+    // The list keeps the ids the sender may order that name live objects, in their order.
+    const size_t nCountOffset = size_t(pRule->nCountOffset);
+    const size_t nIds = size_t(pRule->nIdsOffset);
+    const uint16_t nCount = ReadMessageU16(pBytes, nCountOffset);
+    for (uint16_t i = 0; i < nCount; ++i) {
+        const uint16_t nId = ReadMessageU16(pBytes, nIds + 2 * i);
+        if (nId != kNoObject && nId >= uint32_t(kMaxObjects)) {
+            Malformed(pMessage, "object id out of range");
+            out.clear();
+            return CommandVerdict::Drop;
+        }
+    }
+    uint16_t nKept = 0;
+    for (uint16_t i = 0; i < nCount; ++i) {
+        const uint16_t nId = ReadMessageU16(pBytes, nIds + 2 * i);
+        if (nId == kNoObject || !IsValidObjectId(nId)) {
+            EngineTrace("%d - Command %d: object %d is not there, skipped", g_nAISlice, pMessage->nType, int(nId));
+            continue;
+        }
+        if (!SenderMayOrder(nSender, int(g_apObjects[nId]->m_wPlayer))) {
+            EngineTrace("%d - Command %d: object %d is not the sender's, skipped", g_nAISlice, pMessage->nType,
+                        int(nId));
+            continue;
+        }
+        WriteMessageU16(out.data(), nIds + 2 * nKept, nId);
+        ++nKept;
+    }
+    WriteMessageU16(out.data(), nCountOffset, nKept);
+    const int32_t nNewSize = int32_t(nIds + 2 * size_t(nKept));
+    WriteMessageI32(out.data(), 4, nNewSize);
+    out.resize(size_t(nNewSize));
+    return CommandVerdict::Run;
+}

@@ -1,0 +1,50 @@
+#include "MatchGlobals.h"
+
+#include "GameClock.h"
+#include "GameRules.h"
+#include "LocalDelivery.h"
+#include "MapSquares.h"
+#include "Slices.h"
+
+uint32_t g_dwGameTime = 0;
+int32_t g_nAISlice = 0;
+uint32_t g_dwSliceGameStart = 0;
+uint32_t g_dwSliceRealStart = 0;
+int32_t g_nSliceLength = 300;
+int32_t g_nSlicePhase = 0;
+int32_t g_nNetCheckInterval = 6;
+int32_t g_nSliceReviewInterval = 10;
+int32_t g_bShowEnemy = 0;
+uint16_t g_nLocalPlayer = 0;
+int32_t g_bNetworkGame = 0;
+int32_t g_bMatchEnding = 0;
+
+// The owners' resets of their parts of the match (declared with their parts).
+void ResetPlayers();
+void ResetObjectTable();
+void ResetObjectIdRanges();
+void ResetSpecIndex();
+void FreeWaypointResources();
+void FreeFlagModel();
+
+void ResetAllGlobals()
+{
+    // The objects go first: their removal still finds their squares and owners.
+    ResetObjectTable();
+    FreeWaypointResources();
+    FreeFlagModel();
+    FreeMapSquares();
+    ResetPlayers();
+    ResetObjectIdRanges();
+    ResetSpecIndex();
+    ResetGameRules();
+    ResetGameClock();
+    ResetSliceState();
+    ResetLocalDelivery();
+    // Both phases start at 0 in every match, so that a second match in the same process
+    // spreads its objects over the slices as the first did.
+    ResetBirthPhase();
+    g_nSlicePhase = 0;
+    g_bShowEnemy = 0;
+    g_bMatchEnding = 0;
+}

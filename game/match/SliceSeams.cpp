@@ -1,0 +1,5 @@
+#include "SliceSeams.h"
+
+SliceHooks g_SliceHooks;
+
+void ResetSliceHooks() { g_SliceHooks = SliceHooks{}; }

@@ -1,0 +1,430 @@
+#include "Slices.h"
+
+#include "GameClock.h"
+#include "GameRand.h"
+#include "GameRules.h"
+#include "LocalDelivery.h"
+#include "MapSquares.h"
+#include "MatchGlobals.h"
+#include "MatchStart.h"
+#include "ObjectRemoval.h"
+#include "SliceSeams.h"
+#include "shell/Shell.h"
+#include "objects/GameObject.h"
+#include "objects/ObjectInfo.h"
+
+#include "3derr.h"
+#include "3dmath.h"
+
+#include <algorithm>
+#include <cmath>
+
+CommandBundle g_PendingCommands;
+CommandBundle g_FrameBundle;
+ObjectChecksumList g_ObjectChecksums;
+
+namespace {
+
+CGameObject* g_pFirstObject = nullptr;
+uint32_t g_dwFrameChecksum = 0;
+bool g_bChecksumsTaken = false;
+// BetweenSlices runs once per game time.
+bool g_bBetweenSlicesRan = false;
+uint32_t g_dwLastBetweenSlices = 0;
+// Day and night of the head lights.
+bool g_bLightsChecked = false;
+uint32_t g_dwLastLightCheck = 0;
+bool g_bDay = true;
+// Full Strategy economy timers.
+uint32_t g_dwNextOfferTime = 0;
+uint32_t g_dwLastMarketUpdate = 0;
+uint32_t g_dwLastAutoSale = 0;
+// The last values of the camera record.
+CameraRecordSource g_LastCamera;
+
+struct BundlesInit {
+    BundlesInit()
+    {
+        g_PendingCommands.Reset(CMD_SLICE_BUNDLE);
+        g_FrameBundle.Reset(CMD_FRAME_BUNDLE);
+    }
+} g_BundlesInit;
+
+[[noreturn]] void LoopSentry() { throw "loop sentry"; }
+
+bool IsDay(uint32_t dwGameTime)
+{
+    const float fHour = g_SliceHooks.pfnHourOfDay ? g_SliceHooks.pfnHourOfDay(dwGameTime) : 12.0f;
+    return fHour > 7.0f && fHour < 18.0f;
+}
+
+// Day and night change the head lights: every object asks to switch them at a random
+// moment within 15 s.
+void UpdateHeadLights(CGameObject* pFirst)
+{
+    if (g_bLightsChecked && g_dwGameTime - g_dwLastLightCheck < 5000) return;
+    g_bLightsChecked = true;
+    g_dwLastLightCheck = g_dwGameTime;
+    const bool bDay = IsDay(g_dwGameTime);
+    if (bDay == g_bDay) return;
+    g_bDay = bDay;
+    int nSteps = 0;
+    for (CGameObject* p = pFirst; p; p = p->m_pNextObject) {
+        if (++nSteps > kLoopSentryLimit) LoopSentry();
+        p->m_bLightsPending = 1;
+        p->m_bLightsPendingValue = bDay ? 0 : 1;
+        p->m_dwLightsDue = g_dwGameTime + uint32_t(FloatToInt(float(GameRand()) / 32767.0f * 15000.0f));
+    }
+}
+
+// The camera record of this slice: the values that changed (all of them in the first 50 slices).
+void SendCameraRecord()
+{
+    CameraRecordSource now;
+    if (!g_SliceHooks.pfnGetCameraRecordSource || !g_SliceHooks.pfnGetCameraRecordSource(&now)) return;
+    const bool bAll = g_nAISlice < 50;
+    alignas(4) uint8_t abRecord[16 + 7 * 4] = {};
+    int32_t nFlags = 0;
+    size_t nPos = 16;
+    auto put = [&](float f) {
+        WriteMessageF32(abRecord, nPos, f);
+        nPos += 4;
+    };
+    if (bAll || std::fabs(now.fPitch - g_LastCamera.fPitch) > 0.01f) {
+        nFlags |= 1;
+        put(now.fPitch);
+        g_LastCamera.fPitch = now.fPitch;
+    }
+    if (bAll || std::fabs(now.fYaw - g_LastCamera.fYaw) > 0.01f) {
+        nFlags |= 2;
+        put(now.fYaw);
+        g_LastCamera.fYaw = now.fYaw;
+    }
+    bool bMoved = bAll;
+    for (int i = 0; i < 3; ++i)
+        if (std::fabs(now.afPosition[i] - g_LastCamera.afPosition[i]) > 0.0001f) bMoved = true;
+    if (bMoved) {
+        nFlags |= 4;
+        for (int i = 0; i < 3; ++i) {
+            put(now.afPosition[i]);
+            g_LastCamera.afPosition[i] = now.afPosition[i];
+        }
+    }
+    if (bAll || std::fabs(now.fHeight - g_LastCamera.fHeight) > 0.005f) {
+        nFlags |= 8;
+        put(now.fHeight);
+        g_LastCamera.fHeight = now.fHeight;
+    }
+    if (bAll || std::fabs(now.fDistance - g_LastCamera.fDistance) > 0.005f) {
+        nFlags |= 16;
+        put(now.fDistance);
+        g_LastCamera.fDistance = now.fDistance;
+    }
+    if (nFlags == 0) return;
+    reinterpret_cast<CGameMessage*>(abRecord)->Init(CMD_CAMERA_RECORD, int32_t(nPos));
+    WriteMessageI32(abRecord, 12, nFlags);
+    SendGameMessage(reinterpret_cast<const CGameMessage*>(abRecord));
+}
+
+void RunSliceCommands()
+{
+    if (g_bNetworkGame) {
+        size_t cbBundle = 0;
+        const uint8_t* pBundle =
+            g_SliceHooks.pfnReceivedFrameBundle ? g_SliceHooks.pfnReceivedFrameBundle(&cbBundle) : nullptr;
+        if (pBundle) {
+            RunCommandBundleBytes(pBundle, cbBundle);
+            if (g_SliceHooks.pfnForgetFrameBundle) g_SliceHooks.pfnForgetFrameBundle();
+        }
+        return;
+    }
+    RunCommandBundle(&g_PendingCommands);
+    g_PendingCommands.Reset(CMD_SLICE_BUNDLE);
+    RefillPendingCommands();
+}
+
+// The first object of the chain whose index lies above nIndex.
+CGameObject* NextInChainAfter(uint16_t nIndex)
+{
+    int nSteps = 0;
+    for (CGameObject* p = g_pFirstObject; p; p = p->m_pNextObject) {
+        if (++nSteps > kLoopSentryLimit) LoopSentry();
+        if (p->m_oi > nIndex && p->m_oi != kNoObject) return p;
+    }
+    return nullptr;
+}
+
+void UpdateObjects(CGameObject* pFirst, bool bChecksum)
+{
+    CGameObject* pNext = nullptr;
+    for (CGameObject* p = pFirst; p; p = pNext) {
+        pNext = p->m_pNextObject;
+        const uint16_t nIndex = p->m_oi;
+        const uint16_t nNextIndex = pNext ? pNext->m_oi : kNoObject;
+        if (p->State & STATE_ONE_SHOT) continue;
+        int nResult = 0;
+        try {
+            nResult = p->UpdateSlice(IsFullUpdate(p) ? 1 : 0);
+        } catch (...) {
+            EngineTrace("\n\n%d - !!!!! EXCEPTION Slicing %d: %s\n\n", g_nAISlice, int(nIndex), GetObjectName(p));
+            DropFaultyObject(p);
+            pNext = NextInChainAfter(nIndex);
+            continue;
+        }
+        // An update may remove other objects (the next one among them): go on from the
+        // next object that is still there.
+        if (pNext && (nNextIndex >= kMaxObjects || g_apObjects[nNextIndex] != pNext)) pNext = NextInChainAfter(nIndex);
+        if (nResult != 0 && bChecksum && g_apObjects[nIndex] == p) {
+            p->QuantizeTransform();
+            const bool bDecided = g_SliceHooks.pfnIsGameDecided && g_SliceHooks.pfnIsGameDecided();
+            if (!bDecided) {
+                p->ComputeChecksum();
+                g_ObjectChecksums.entries.push_back({nIndex, int32_t(p->Checksum)});
+                AddToFrameChecksum(p->Checksum);
+            }
+            g_bChecksumsTaken = true;
+        }
+    }
+}
+
+void RunEconomyTimers()
+{
+    if (g_GameRules.IsSkirmish()) return;
+    if (g_dwGameTime > g_dwNextOfferTime) {
+        if (g_SliceHooks.pfnOfferUpkeep) g_SliceHooks.pfnOfferUpkeep();
+        const int nPlayers = g_nHumanPlayers + g_nComputerPlayers;
+        // One player alone still gets offers: the interval is never divided by zero.
+        const int nDivisor = std::max(1, nPlayers / 2);
+        const float fInterval = (float(GameRand()) / 32767.0f * 79998.0f + 1.0f) / float(nDivisor);
+        g_dwNextOfferTime += uint32_t(FloatToInt(fInterval));
+    }
+    if (g_dwGameTime - g_dwLastMarketUpdate >= 30000) {
+        g_dwLastMarketUpdate = g_dwGameTime;
+        if (g_SliceHooks.pfnUpdateMarketPrices) g_SliceHooks.pfnUpdateMarketPrices();
+    }
+    if (g_dwGameTime - g_dwLastAutoSale >= 25000) {
+        g_dwLastAutoSale = g_dwGameTime;
+        if (g_SliceHooks.pfnAutomaticSale) g_SliceHooks.pfnAutomaticSale();
+    }
+}
+
+} // namespace
+
+bool RunSimulation()
+{
+    if (g_bNetworkGame) {
+        RunNetworkSlices();
+        return true;
+    }
+    return RunLocalSlices();
+}
+
+bool RunLocalSlices()
+{
+    if (g_bPlayingReplay && (g_nReplaySpeed == 2 || g_nReplaySpeed == 3)) {
+        g_dwGameTime = g_dwSliceGameStart + uint32_t(g_nSliceLength);
+        return StartSlice(true);
+    }
+    UpdateGameTime();
+    return StartSlice(int32_t(g_dwGameTime - g_dwSliceGameStart) >= g_nSliceLength);
+}
+
+bool StartSlice(bool bGo)
+{
+    if (!bGo) return true;
+    BetweenSlices();
+    g_dwSliceRealStart = MatchClockNow();
+    g_dwSliceGameStart = g_dwGameTime;
+    if (!DoAISlice()) return false;
+    UpdateSliceTiming();
+    return true;
+}
+
+void RunNetworkSlices()
+{
+    if (UpdateGameTime() == g_nSliceLength) NetworkSliceStep();
+    if (g_SliceHooks.pfnHostCheckSlice) g_SliceHooks.pfnHostCheckSlice();
+}
+
+void NetworkSliceStep()
+{
+    if (!g_SliceHooks.pfnConfirmedSlice || g_SliceHooks.pfnConfirmedSlice() != g_nAISlice) return;
+    BetweenSlices();
+    RunSliceNow();
+    if (g_SliceHooks.pfnReportSlice) g_SliceHooks.pfnReportSlice(g_nAISlice - 1, GetFrameChecksum());
+}
+
+void RunSliceNow()
+{
+    g_dwSliceRealStart = MatchClockNow();
+    g_dwSliceGameStart += uint32_t(g_nSliceLength);
+    DoAISlice();
+    UpdateSliceTiming();
+}
+
+bool DoAISlice()
+{
+    g_bLocalObjectLost = false;
+    if (g_bPlayingReplay) g_bShowEnemy = 1;
+    if (g_nAISlice == 0 && g_bNetworkGame && g_SliceHooks.pfnShowCountdownBox) g_SliceHooks.pfnShowCountdownBox(false);
+    if (g_SliceHooks.pfnNoteSliceStart) g_SliceHooks.pfnNoteSliceStart(g_dwGameTime);
+    if (g_nAISlice >= 2 && g_nAISlice <= 109 && g_SliceHooks.pfnUnitIconSlice) g_SliceHooks.pfnUnitIconSlice();
+    if (g_bPlayingReplay && g_SliceHooks.pfnUpdateReplayBar) g_SliceHooks.pfnUpdateReplayBar();
+    g_bObjectSetChanged = false;
+    const bool bResult = SliceAllObjects(RebuildObjectChain());
+    ++g_nAISlice;
+    if (g_bObjectSetChanged) {
+        RebuildObjectChain();
+        g_bObjectSetChanged = false;
+    }
+    if (g_bLocalObjectLost && g_SliceHooks.pfnRefreshUnitPanels) g_SliceHooks.pfnRefreshUnitPanels();
+    return bResult;
+}
+
+bool SliceAllObjects(CGameObject* pFirst)
+{
+    const SliceHooks& h = g_SliceHooks;
+    if (h.pfnEvaluateLightEnvelopes) h.pfnEvaluateLightEnvelopes(g_dwGameTime);
+    UpdateHeadLights(pFirst);
+    if (h.pfnUpdateGroups) h.pfnUpdateGroups();
+    int nSteps = 0;
+    for (CGameObject* p = pFirst; p; p = p->m_pNextObject) {
+        if (++nSteps > kLoopSentryLimit) LoopSentry();
+        if (!(p->State & STATE_ONE_SHOT)) p->QuantizeTransform();
+    }
+    for (CGameObject* p = pFirst; p; p = p->m_pNextObject) p->UpdateFogVisibility();
+    if (h.pfnProjectilesSlice) h.pfnProjectilesSlice();
+    if (g_bPlayingReplay && h.pfnReplaySlice && !h.pfnReplaySlice()) return false;
+    if (g_bRecordReplay) SendCameraRecord();
+    RunSliceCommands();
+    if (!g_bPlayingReplay && h.pfnComputerProduction) h.pfnComputerProduction();
+    if (h.pfnRulesUpdate) h.pfnRulesUpdate();
+
+    ResetFrameChecksum();
+    g_ObjectChecksums.entries.clear();
+    g_ObjectChecksums.nSlice = g_nAISlice;
+    const bool bChecksum = IsMultiplayerGame() && g_nNetCheckInterval > 0 && g_nAISlice % g_nNetCheckInterval == 0;
+    if (!bChecksum) g_bChecksumsTaken = false;
+    g_nSlicePhase = g_nSlicePhase >= 2 ? 0 : g_nSlicePhase + 1;
+    // Objects born by the commands join the chain at the next rebuild; removed ones have left it.
+    UpdateObjects(GetFirstGameObject(), bChecksum);
+
+    if (h.pfnAssessmentEmpty && h.pfnAssessmentEmpty()) {
+        if (h.pfnBuildAssessment) h.pfnBuildAssessment();
+    } else if ((g_nAISlice & 1) && h.pfnUpdateAssessment) {
+        h.pfnUpdateAssessment();
+    }
+    if (h.pfnProjectilesSlice2) h.pfnProjectilesSlice2(bChecksum);
+    if (h.pfnDecorationsSlice) h.pfnDecorationsSlice();
+    if (h.pfnTransitsSlice) h.pfnTransitsSlice();
+    if (h.pfnPruneTrackedUnits) h.pfnPruneTrackedUnits();
+    if (h.pfnBattlePlanSlice) h.pfnBattlePlanSlice();
+    if (h.pfnEffectsSlice) h.pfnEffectsSlice();
+    RunEconomyTimers();
+    return true;
+}
+
+void BetweenSlices()
+{
+    if (g_bBetweenSlicesRan && g_dwGameTime == g_dwLastBetweenSlices) return;
+    g_bBetweenSlicesRan = true;
+    g_dwLastBetweenSlices = g_dwGameTime;
+    const SliceHooks& h = g_SliceHooks;
+    if (h.pfnProjectilesFrame) h.pfnProjectilesFrame();
+    int nSteps = 0;
+    for (CGameObject* p = GetFirstGameObject(); p; p = p->m_pNextObject) {
+        if (++nSteps > kLoopSentryLimit) LoopSentry();
+        if (!(p->State & STATE_ONE_SHOT)) p->UpdateAnimations();
+    }
+    if (!g_bMatchEnding && h.pfnRefreshFramePanels) h.pfnRefreshFramePanels();
+    if (h.pfnDecorationsFrame) h.pfnDecorationsFrame();
+    if (h.pfnUpdateNightLights) h.pfnUpdateNightLights();
+}
+
+bool IsFullUpdate(const CGameObject* pObject)
+{
+    const uint32_t dwType = pObject->Type;
+    const bool bSkirmish = g_GameRules.IsSkirmish();
+    if (pObject->State & STATE_DESTROYED) return true;
+    if (HasType(dwType, TYPE_AIRCRAFT) || HasType(dwType, TYPE_LANDMINE)) return true;
+    switch (dwType) {
+    case 0x203: case 0x80201: case 0x19A01: case 0x19A02: case 0x81A01: case 0x1A01: case 0x1CA01: case 0x205:
+        return true;
+    case 0x201: case 0x204: case 0x202:
+        if (!bSkirmish) return true;
+        break;
+    default: break;
+    }
+    if (!bSkirmish) {
+        if (dwType & TYPE_STRUCTURE) return true;
+        if (pObject->m_oiContainedBy != kNoObject && IsValidObjectId(pObject->m_oiContainedBy)) return true;
+    }
+    if (IsObjectDue(pObject)) return true;
+    return (dwType & TYPE_ARMED) && pObject->m_nNextAiToStep == g_nSlicePhase;
+}
+
+CGameObject* RebuildObjectChain()
+{
+    // Every object of every square and of the tunnels, in ascending index order.
+    static CGameObject* apByIndex[kMaxObjects];
+    std::fill(apByIndex, apByIndex + kMaxObjects, nullptr);
+    auto collect = [&](CGameObject* pHead) {
+        int nSteps = 0;
+        for (CGameObject* p = pHead; p; p = p->m_pNextInSquare) {
+            if (++nSteps > kLoopSentryLimit) LoopSentry();
+            if (p->m_oi < kMaxObjects) apByIndex[p->m_oi] = p;
+        }
+    };
+    for (MapSquare& square : g_MapSquares.squares) collect(square.pFirstObject);
+    if (g_SliceHooks.pfnFirstTunnelObject) collect(g_SliceHooks.pfnFirstTunnelObject());
+    CGameObject* pFirst = nullptr;
+    CGameObject* pLast = nullptr;
+    for (CGameObject* p : apByIndex) {
+        if (!p) continue;
+        if (pLast) pLast->m_pNextObject = p;
+        else pFirst = p;
+        pLast = p;
+    }
+    if (pLast) pLast->m_pNextObject = nullptr;
+    g_pFirstObject = pFirst;
+    return pFirst;
+}
+
+void SetFirstGameObject(CGameObject* pFirst) { g_pFirstObject = pFirst; }
+
+CGameObject* GetFirstGameObject()
+{
+    if (!g_pFirstObject) RebuildObjectChain();
+    return g_pFirstObject;
+}
+
+bool IsMultiplayerGame() { return IsMultiplayerGameImpl(); }
+
+uint32_t GetFrameChecksum() { return g_dwFrameChecksum; }
+void AddToFrameChecksum(uint32_t nChecksum) { g_dwFrameChecksum += nChecksum; }
+void ResetFrameChecksum() { g_dwFrameChecksum = 0; }
+bool ChecksumsTaken() { return g_bChecksumsTaken; }
+
+void ClearQueuedMessages()
+{
+    if (g_SliceHooks.pfnClearQueuedNetworkMessages) g_SliceHooks.pfnClearQueuedNetworkMessages();
+}
+
+void ResetSliceState()
+{
+    g_PendingCommands.Reset(CMD_SLICE_BUNDLE);
+    g_FrameBundle.Reset(CMD_FRAME_BUNDLE);
+    g_ObjectChecksums = ObjectChecksumList{};
+    g_pFirstObject = nullptr;
+    g_dwFrameChecksum = 0;
+    g_bChecksumsTaken = false;
+    g_bBetweenSlicesRan = false;
+    g_dwLastBetweenSlices = 0;
+    g_bLightsChecked = false;
+    g_dwLastLightCheck = 0;
+    g_bDay = true;
+    g_dwNextOfferTime = 0;
+    g_dwLastMarketUpdate = 0;
+    g_dwLastAutoSale = 0;
+    g_LastCamera = CameraRecordSource{};
+}

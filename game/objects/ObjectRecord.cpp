@@ -1,0 +1,269 @@
+// The saved records of game objects: the node record, the 80 base bytes and the children's
+// records; the tunnel-reference records; the stand-alone persistent record. Every record
+// is read twice over the same code: first only checked, then, when it is sound, applied,
+// so a damaged record changes nothing.
+#include "objects/ObjectRecord.h"
+
+#include "ModelAnim.h"
+#include "RecordBytes.h"
+#include "match/MatchGlobals.h"
+#include "objects/GameObject.h"
+#include "objects/ObjectSeams.h"
+
+#include <cstring>
+
+namespace {
+
+void PutU16(std::vector<uint8_t>& out, uint16_t v)
+{
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+}
+
+uint16_t GetU16(const uint8_t* p)
+{
+    return uint16_t(p[0] | p[1] << 8);
+}
+
+bool IsIdOrNone(uint16_t oi)
+{
+    return oi == kNoObject || oi < kMaxObjects;
+}
+
+}  // namespace
+
+// ---- The reader -----------------------------------------------------------------------------
+
+bool CRecordReader::Skip(size_t n)
+{
+    if (n > Left())
+        return false;
+    m_nOffset += n;
+    return true;
+}
+
+bool CRecordReader::ReadU32(uint32_t* pOut)
+{
+    if (Left() < 4)
+        return false;
+    *pOut = GetU32(Here());
+    m_nOffset += 4;
+    return true;
+}
+
+bool CRecordReader::ReadI32(int32_t* pOut)
+{
+    uint32_t v;
+    if (!ReadU32(&v))
+        return false;
+    *pOut = int32_t(v);
+    return true;
+}
+
+bool CRecordReader::ReadU16(uint16_t* pOut)
+{
+    if (Left() < 2)
+        return false;
+    *pOut = GetU16(Here());
+    m_nOffset += 2;
+    return true;
+}
+
+bool CRecordReader::ReadF32(float* pOut)
+{
+    if (Left() < 4)
+        return false;
+    *pOut = GetF32(Here());
+    m_nOffset += 4;
+    return true;
+}
+
+size_t MeasureNodeRecord(const CRecordReader& in)
+{
+    if (in.Left() < NODE_RECORD_BYTES)
+        return 0;
+    if (GetU32(in.Here() + 36) == 0)
+        return NODE_RECORD_BYTES;
+    CModelAnimController probe;
+    if (!probe.Load(in.Here() + NODE_RECORD_BYTES, uint32_t(in.Left() - NODE_RECORD_BYTES), 0))
+        return 0;
+    return NODE_RECORD_BYTES + CModelAnimController::MODEL_RECORD_BYTES;
+}
+
+// ---- The persistent value -------------------------------------------------------------------
+
+void CPersistent::Save(std::vector<uint8_t>& out) const
+{
+    PutU32(out, m_dwPersistValue);
+    PutU16(out, m_wPersistAux);
+    PutU16(out, m_wPersistValue);
+}
+
+bool CPersistent::Load(const uint8_t* pData, int nLength)
+{
+    if (nLength <= 0)
+        return true;
+    if (uint32_t(nLength) < RECORD_BYTES || !pData)
+        return false;
+    m_dwPersistValue = GetU32(pData);
+    m_wPersistAux = GetU16(pData + 4);
+    m_wPersistValue = GetU16(pData + 6);
+    return true;
+}
+
+// ---- The object record ----------------------------------------------------------------------
+
+void CGameObject::Save(std::vector<uint8_t>& out) const
+{
+    C3DObject::Save(out);
+    PutU32(out, m_dwMaxHitPoints);
+    PutU32(out, m_dwCurrentHitPoints);
+    PutU32(out, m_dwTimeOfDeath);
+    PutU32(out, m_dwPersistValue);
+    PutU16(out, m_wPersistAux);
+    PutU16(out, m_wPersistValue);
+    PutF32(out, vWorldPos.x);
+    PutF32(out, vWorldPos.y);
+    PutF32(out, vWorldPos.z);
+    PutF32(out, eWorldRot.x);
+    PutF32(out, eWorldRot.y);
+    PutF32(out, eWorldRot.z);
+    PutU32(out, uint32_t(eWorldRot.m_nOrder));
+    PutU32(out, State);
+    PutU16(out, m_oiParent);
+    PutU16(out, m_oiContainedBy);
+    PutU32(out, m_dwSeenBy);
+    PutU32(out, m_dwSeenTime);
+    PutU32(out, m_dwCurrentHitPoints);
+    PutU32(out, uint32_t(m_bGivenUnit));
+    PutU32(out, uint32_t(m_nOriginalOwner));
+    PutU32(out, uint32_t(m_nNextAiToStep));
+    for (CGameObject* pChild = GetFirstGameObjectChild(); pChild; pChild = NextGameObjectSibling(pChild))
+        pChild->Save(out);
+}
+
+bool CGameObject::Load(const uint8_t* pData, int nLength)
+{
+    if (nLength <= 0 || !pData)
+        return false;
+    CRecordReader in(pData, size_t(nLength));
+    return LoadRecord(in, nLength);
+}
+
+bool CGameObject::LoadRecord(CRecordReader& in, int nLength)
+{
+    CRecordReader check = in;
+    if (!ReadRecord(check, nLength, false))
+        return false;
+    ReadRecord(in, nLength, true);
+    return true;
+}
+
+bool CGameObject::ReadRecord(CRecordReader& in, int nLength, bool bApply)
+{
+    const size_t nNode = MeasureNodeRecord(in);
+    if (nNode == 0)
+        return false;
+    if (bApply) {
+        Time_Last_AI = 0;
+        C3DObject::Load(in.Here(), uint32_t(nNode), g_dwGameTime);
+    }
+    in.Skip(nNode);
+
+    if (nLength > 0) {
+        if (in.Left() < BASE_RECORD_BYTES)
+            return false;
+        const uint8_t* p = in.Here();
+        const uint16_t oiParent = GetU16(p + 52);
+        const uint16_t oiContainedBy = GetU16(p + 54);
+        const int32_t nStepGroup = int32_t(GetU32(p + 76));
+        // Both hit-point copies are written from one member: a record where they differ is damaged.
+        if (!IsIdOrNone(oiParent) || !IsIdOrNone(oiContainedBy) || nStepGroup < 0 || nStepGroup > 2 ||
+            GetU32(p + 4) != GetU32(p + 64))
+            return false;
+        if (bApply) {
+            m_dwMaxHitPoints = GetU32(p);
+            m_dwCurrentHitPoints = GetU32(p + 4);
+            m_dwTimeOfDeath = GetU32(p + 8);
+            m_dwPersistValue = GetU32(p + 12);
+            m_wPersistAux = GetU16(p + 16);
+            m_wPersistValue = GetU16(p + 18);
+            vWorldPos = Vec3(GetF32(p + 20), GetF32(p + 24), GetF32(p + 28));
+            eWorldRot.x = GetF32(p + 32);
+            eWorldRot.y = GetF32(p + 36);
+            eWorldRot.z = GetF32(p + 40);
+            eWorldRot.m_nOrder = int32_t(GetU32(p + 44));
+            State = GetU32(p + 48);
+            m_oiParent = oiParent;
+            m_oiContainedBy = oiContainedBy;
+            m_dwSeenBy = GetU32(p + 56);
+            m_dwSeenTime = GetU32(p + 60);
+            m_bGivenUnit = int32_t(GetU32(p + 68));
+            m_nOriginalOwner = int32_t(GetU32(p + 72));
+            m_nNextAiToStep = nStepGroup;
+        }
+        in.Skip(BASE_RECORD_BYTES);
+    }
+
+    int nSteps = 0;
+    for (CGameObject* pChild = GetFirstGameObjectChild(); pChild; pChild = NextGameObjectSibling(pChild)) {
+        if (++nSteps > kLoopSentryLimit)
+            return false;
+        if (!pChild->ReadRecord(in, nLength, bApply))
+            return false;
+        if (bApply)
+            pChild->m_wSquare = m_wSquare;
+    }
+    return true;
+}
+
+// ---- Tunnel references ----------------------------------------------------------------------
+
+void CGameObject::WriteTunnelItemRef(std::vector<uint8_t>& out) const
+{
+    PutU32(out, m_ptItem ? 1u : 0u);
+    if (m_ptItem)
+        PutU32(out, g_ObjectTunnelHooks.pfnTunnelItemId ? g_ObjectTunnelHooks.pfnTunnelItemId(m_ptItem) : 0u);
+    for (CGameObject* pChild = GetFirstGameObjectChild(); pChild; pChild = NextGameObjectSibling(pChild))
+        pChild->WriteTunnelItemRef(out);
+}
+
+namespace {
+
+// One pass over the tunnel-reference records of an object and its children.
+bool ReadTunnelRefs(CGameObject* pObject, CRecordReader& in, int nLength, bool bApply)
+{
+    if (nLength > 0) {
+        uint32_t dwFlag = 0;
+        if (!in.ReadU32(&dwFlag) || dwFlag > 1)
+            return false;
+        if (dwFlag == 1) {
+            uint32_t dwId = 0;
+            if (!in.ReadU32(&dwId))
+                return false;
+            if (bApply)
+                pObject->m_ptItem =
+                    g_ObjectTunnelHooks.pfnFindTunnelItem ? g_ObjectTunnelHooks.pfnFindTunnelItem(dwId) : nullptr;
+        }
+    }
+    int nSteps = 0;
+    for (CGameObject* pChild = pObject->GetFirstGameObjectChild(); pChild;
+         pChild = CGameObject::NextGameObjectSibling(pChild)) {
+        if (++nSteps > kLoopSentryLimit)
+            return false;
+        if (!ReadTunnelRefs(pChild, in, nLength, bApply))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CGameObject::ReadTunnelItemRef(CRecordReader& in, int nLength)
+{
+    CRecordReader check = in;
+    if (!ReadTunnelRefs(this, check, nLength, false))
+        return false;
+    ReadTunnelRefs(this, in, nLength, true);
+    return true;
+}
