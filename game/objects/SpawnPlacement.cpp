@@ -20,6 +20,7 @@ constexpr uint32_t kWaterRouteNode = 32;
 constexpr float kGridArea = 30.0f;
 constexpr float kEntryInset = 200.0f;
 constexpr float kWaterNodeReach = 10000.0f;
+constexpr float kMaxRingsAway = 1.0e6f;
 
 bool IsShipType(int32_t nType) { return (nType & 0x80200) == 0x80200; }
 
@@ -45,6 +46,8 @@ int PlaceRings(float cx, float cz, float s, uint32_t dwMask, Vec3* pOut, int nCo
     const float fGapX = cx < fMinX ? fMinX - cx : (cx > fMaxX ? cx - fMaxX : 0.0f);
     const float fGapZ = cz < fMinZ ? fMinZ - cz : (cz > fMaxZ ? cz - fMaxZ : 0.0f);
     const float fGap = fGapX > fGapZ ? fGapX : fGapZ;
+    // Bounds that are not numbers, or a centre so far away, have no place.
+    if (!std::isfinite(fMinX + fMinZ + fMaxX + fMaxZ) || fGap / s > kMaxRingsAway) return 0;
     int r = 0;
     if (fGap > s) r = int(fGap / s) - 1;
     std::vector<Vec3> candidates;
