@@ -173,8 +173,6 @@ void SetStartSeedFromGameRand() { g_GameSetup.m_nStartSeed = int32_t(g_nRandSeed
 
 bool IsMultiplayerGameImpl() { return g_bNetworkGame || (g_bPlayingReplay && s_bReplayWasNetwork); }
 
-bool IsMultiplayerGame() { return IsMultiplayerGameImpl(); }
-
 // ---- Computer slots and unit caps ---------------------------------------------------------
 
 void PrepareComputerSlots(CGameSetup* pSetup)
@@ -355,6 +353,8 @@ void OnStartGame(const StartGameMessage* pMessage)
     EngineTrace("OnStartGame(): Done\n\n");
     if (g_PlayerSeams.pfnCreateKeyMap) g_PlayerSeams.pfnCreateKeyMap();
 }
+
+void ClearMatchStartedFlag() { s_bStartedThisMatch = false; }
 
 // ---- Object indices -----------------------------------------------------------------------
 

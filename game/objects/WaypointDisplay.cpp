@@ -6,6 +6,9 @@
 #include "Direct3DDevice.h"
 #include "Model.h"
 #include "gui/GuiSeams.h"
+#include "landscape/LandscapeScene.h"
+#include "match/GameRules.h"
+#include "objects/Flag.h"
 #include "match/MatchGlobals.h"
 
 #include "win/d3d.h"
@@ -88,6 +91,13 @@ void FreeWaypointResources()
     }
     delete g_pWaypointModel;
     g_pWaypointModel = nullptr;
+}
+
+void InstallMarkerModelHooks()
+{
+    g_LandscapeSceneHooks.pfnLoadWaypointModels = LoadWaypointResources;
+    g_LandscapeSceneHooks.pfnLoadFlagModel = LoadFlagModel;
+    g_LandscapeSceneHooks.pfnGetGameType = [] { return int(g_GameRules.GetSettings().m_nStyle); };
 }
 
 float WaypointScroll(uint32_t dwGameTime)

@@ -1,0 +1,287 @@
+// The slices: when a slice runs, the work of a slice in its order, the chain of all objects,
+// the full-update groups, the exception guard and the checksums.
+
+#include "SliceTestWorld.h"
+
+#include "match/GameRules.h"
+
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+using namespace slicetest;
+
+namespace {
+
+// Game objects that note their updates; one may throw.
+struct UpdateLog {
+    std::vector<std::pair<int, int>> calls;   // (index, full)
+};
+UpdateLog g_Log;
+
+class ProbeObject : public CGameObject {
+public:
+    ProbeObject(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec, bool bThrow = false, int nResult = 1)
+        : CGameObject(pMsg, pSpec), m_bThrow(bThrow), m_nResult(nResult)
+    {
+    }
+    int UpdateSlice(int bStep) override
+    {
+        g_Log.calls.emplace_back(int(m_oi), bStep);
+        if (m_bThrow) throw std::runtime_error("update failed");
+        return m_nResult;
+    }
+    bool m_bThrow;
+    int m_nResult;
+};
+
+class SliceTest : public SliceWorld {
+protected:
+    void SetUp() override
+    {
+        SliceWorld::SetUp();
+        g_Log.calls.clear();
+    }
+    static ProbeObject* Probe(uint16_t oi, int nSpec, float x = 150.0f, float z = 150.0f, bool bThrow = false)
+    {
+        const int nPlayer = oi / kObjectIdsPerPlayer;
+        const ObjectBirthMessage msg = MakeBirthMessage(oi, nPlayer, nSpec, Vec3{x, 0.0f, z}, 0.0f);
+        return new ProbeObject(&msg, &g_aUnitSpecs[nPlayer][nSpec], bThrow);
+    }
+    static std::vector<int> Chain()
+    {
+        std::vector<int> ids;
+        for (CGameObject* p = GetFirstGameObject(); p; p = p->m_pNextObject) ids.push_back(p->m_oi);
+        return ids;
+    }
+    static std::vector<int> UpdatedIds()
+    {
+        std::vector<int> ids;
+        for (const auto& call : g_Log.calls) ids.push_back(call.first);
+        return ids;
+    }
+};
+
+TEST_F(SliceTest, FramesRunASliceOnceASlicesGameTimeHasPassed)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> frames;   // real ms of each frame
+        int32_t nSlices;
+        uint32_t dwGameTime;
+    };
+    const Case cases[] = {
+        {"16 ms frames up to 288 ms", std::vector<uint32_t>(18, 16), 0, 288},
+        {"16 ms frames up to 304 ms", std::vector<uint32_t>(19, 16), 1, 300},
+        {"one frame of 1000 ms", {1000}, 1, 300},
+        {"1000 ms, then 100 ms", {1000, 100}, 1, 400},
+        {"two frames of 1000 ms", {1000, 1000}, 2, 600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetAllGlobals();
+        g_dwClock = 0;
+        for (uint32_t dwFrame : c.frames) {
+            g_dwClock += dwFrame;
+            ASSERT_TRUE(RunSimulation());
+        }
+        EXPECT_EQ(g_nAISlice, c.nSlices);
+        EXPECT_EQ(g_dwGameTime, c.dwGameTime);
+    }
+}
+
+TEST_F(SliceTest, ReplayAtSpeedTwoOrThreeRunsASlicePerFrame)
+{
+    g_bPlayingReplay = 1;
+    for (int nSpeed : {2, 3}) {
+        SCOPED_TRACE(nSpeed);
+        ResetAllGlobals();
+        g_nReplaySpeed = nSpeed;
+        for (int i = 0; i < 4; ++i) ASSERT_TRUE(RunSimulation());
+        EXPECT_EQ(g_nAISlice, 4);
+        EXPECT_EQ(g_dwGameTime, 1200u);
+        EXPECT_TRUE(g_bShowEnemy);
+    }
+}
+
+TEST_F(SliceTest, TheReplaysEndStopsTheFrame)
+{
+    g_bPlayingReplay = 1;
+    g_SliceHooks.pfnReplaySlice = [] { return false; };
+    EXPECT_FALSE(RunOneSlice());
+}
+
+TEST_F(SliceTest, SpeedTwoAveragesIntoTheSliceLength)
+{
+    const std::vector<uint8_t> bytes = SpeedBytes(2.0f);
+    OnCommandSliceTiming(reinterpret_cast<const CGameMessage*>(bytes.data()));
+    EXPECT_EQ(g_nSliceLength, 330);
+    EXPECT_EQ(g_dwSliceGameStart, 30u);
+    EXPECT_FLOAT_EQ(g_fGameSpeed, 2.0f);
+}
+
+TEST_F(SliceTest, FrameStepFollowsEarlyAndLateFrames)
+{
+    struct Case {
+        const char* name;
+        bool bNetwork;
+        uint32_t dwElapsed;   // real ms of the frame since the slice began
+        int32_t nStepAfter;
+        uint32_t dwGameTime;
+    };
+    // A frame step of 100 aims the first frame at 100 ms.
+    const Case cases[] = {
+        {"network, 50 ms early: the step shrinks, the time jumps", true, 50, 75, 100},
+        {"single player, 50 ms early: nothing changes", false, 50, 100, 50},
+        {"within 10 ms: nothing changes", false, 108, 100, 108},
+        {"20 ms late: the step grows", false, 120, 133, 120},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetAllGlobals();
+        g_bNetworkGame = c.bNetwork ? 1 : 0;
+        g_nFrameStep = 100;
+        g_dwFrameTarget = 300;
+        g_dwClock = c.dwElapsed;
+        UpdateGameTime();
+        EXPECT_EQ(g_nFrameStep, c.nStepAfter);
+        EXPECT_EQ(g_dwGameTime, c.dwGameTime);
+    }
+    g_bNetworkGame = 0;
+}
+
+TEST_F(SliceTest, ChainRunsByAscendingIndexWhateverTheSquares)
+{
+    // Filed in squares from the far corner back, and out of index order within a square.
+    Probe(9, kSpecVehicle, 2900.0f, 2900.0f);
+    Probe(1030, kSpecVehicle, 2900.0f, 2900.0f);
+    Probe(5, kSpecVehicle, 1500.0f, 100.0f);
+    Probe(2, kSpecVehicle, 10.0f, 10.0f);
+    Probe(1025, kSpecVehicle, 10.0f, 2990.0f);
+    EXPECT_EQ(Chain(), (std::vector<int>{2, 5, 9, 1025, 1030}));
+    ASSERT_TRUE(RunOneSlice());
+    EXPECT_EQ(UpdatedIds(), (std::vector<int>{2, 5, 9, 1025, 1030}));
+}
+
+TEST_F(SliceTest, AThrowingObjectIsDroppedAndTheRestAreUpdated)
+{
+    Probe(1, kSpecVehicle);
+    Probe(2, kSpecVehicle, 150.0f, 150.0f, true);
+    Probe(3, kSpecVehicle);
+    ASSERT_TRUE(RunOneSlice());
+    EXPECT_EQ(UpdatedIds(), (std::vector<int>{1, 2, 3}));
+    EXPECT_FALSE(IsValidObjectId(2));
+    EXPECT_TRUE(Traced("!!!!! EXCEPTION Slicing 2:"));
+    // Gone from the squares too: the next slice does not meet it again.
+    g_Log.calls.clear();
+    ASSERT_TRUE(RunOneSlice());
+    EXPECT_EQ(UpdatedIds(), (std::vector<int>{1, 3}));
+    EXPECT_EQ(Chain(), (std::vector<int>{1, 3}));
+}
+
+TEST_F(SliceTest, ArmedObjectsTakeBirthPhasesInTurn)
+{
+    // Five armed births with an unarmed one among them: 0, 1, 2, 0, 1; the unarmed one takes
+    // the current phase and does not move it on.
+    const std::vector<std::pair<uint16_t, int>> births = {
+        {1, kSpecArmed}, {2, kSpecArmed}, {3, kSpecVehicle}, {4, kSpecArmed}, {5, kSpecArmed}, {6, kSpecArmed}};
+    for (const auto& b : births) Probe(b.first, b.second);
+    const std::map<int, int> expected = {{1, 0}, {2, 1}, {3, 2}, {4, 2}, {5, 0}, {6, 1}};
+    for (const auto& e : expected) EXPECT_EQ(g_apObjects[e.first]->m_nNextAiToStep, e.second) << e.first;
+    EXPECT_EQ(GetBirthPhase(), 2);
+}
+
+TEST_F(SliceTest, ArmedObjectsGetTheirFullUpdateOnceInThreeSlices)
+{
+    for (uint16_t oi = 1; oi <= 3; ++oi) Probe(oi, kSpecArmed);
+    for (int nSlice = 0; nSlice < 6; ++nSlice) ASSERT_TRUE(RunOneSlice());
+    std::map<int, int> full;
+    for (const auto& call : g_Log.calls) full[call.first] += call.second;
+    EXPECT_EQ(full, (std::map<int, int>{{1, 2}, {2, 2}, {3, 2}}));
+    // Slice phases run 1, 2, 0, ...: the first slice gives the object of phase 1 its turn.
+    EXPECT_EQ(g_Log.calls[0], std::make_pair(1, 0));
+    EXPECT_EQ(g_Log.calls[1], std::make_pair(2, 1));
+}
+
+TEST_F(SliceTest, FullUpdateByKindAndPlayStyle)
+{
+    struct Case {
+        const char* name;
+        uint32_t dwType;
+        uint32_t dwState;
+        bool bSkirmishFull;
+        bool bStrategyFull;
+    };
+    const Case cases[] = {
+        {"destroyed", 0x408201, STATE_DESTROYED, true, true},
+        {"aircraft", 0x18A01, 0, true, true},
+        {"land mine", 0x2000201, 0, true, true},
+        {"repair vehicle", 0x203, 0, true, true},
+        {"resource transporter", 0x201, 0, false, true},
+        {"construction truck", 0x202, 0, false, true},
+        {"structure", 0x60101, 0, false, true},
+        {"plain vehicle", 0x408201, 0, false, false},
+    };
+    ProbeObject* p = Probe(1, kSpecVehicle);
+    p->m_dwLastSeen = 0;
+    g_dwGameTime = 1000;   // not due: seen within 2500 ms
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        p->Type = c.dwType;
+        p->State = c.dwState;
+        CGameSettings settings = g_GameRules.GetSettings();
+        settings.m_nPlayStyle = 0;
+        g_GameRules.SetSettings(settings);
+        EXPECT_EQ(IsFullUpdate(p), c.bSkirmishFull);
+        settings.m_nPlayStyle = 1;
+        g_GameRules.SetSettings(settings);
+        EXPECT_EQ(IsFullUpdate(p), c.bStrategyFull);
+    }
+    p->Type = 0x408201;
+    p->State = 0;
+    g_dwGameTime = 2500;
+    EXPECT_FALSE(IsFullUpdate(p)) << "seen 2500 ms ago is not yet more than 2500";
+    g_dwGameTime = 2501;
+    EXPECT_TRUE(IsFullUpdate(p)) << "not seen for more than 2500 ms: due";
+}
+
+TEST_F(SliceTest, NetworkGamesTakeChecksumsEverySixthSlice)
+{
+    g_bNetworkGame = 1;
+    for (uint16_t oi = 1; oi <= 2; ++oi) Probe(oi, kSpecVehicle);
+    std::vector<int> checksummed;
+    for (int nSlice = 0; nSlice < 13; ++nSlice) {
+        ASSERT_TRUE(DoAISlice());
+        if (!g_ObjectChecksums.entries.empty()) {
+            checksummed.push_back(g_ObjectChecksums.nSlice);
+            ASSERT_EQ(g_ObjectChecksums.entries.size(), 2u);
+            EXPECT_EQ(g_ObjectChecksums.entries[0].nObject, 1);
+            EXPECT_EQ(uint32_t(g_ObjectChecksums.entries[0].nChecksum + g_ObjectChecksums.entries[1].nChecksum),
+                      GetFrameChecksum());
+        }
+    }
+    g_bNetworkGame = 0;
+    EXPECT_EQ(checksummed, (std::vector<int>{0, 6, 12}));
+}
+
+TEST_F(SliceTest, SingleSlicesOrderTheirWork)
+{
+    static std::vector<std::string> s_steps;
+    s_steps.clear();
+    g_SliceHooks.pfnEvaluateLightEnvelopes = [](uint32_t) { s_steps.push_back("lights"); };
+    g_SliceHooks.pfnProjectilesSlice = [] { s_steps.push_back("projectiles"); };
+    g_SliceHooks.pfnComputerProduction = [] { s_steps.push_back("computer"); };
+    g_SliceHooks.pfnRulesUpdate = [] { s_steps.push_back("rules"); };
+    g_SliceHooks.pfnProjectilesSlice2 = [](bool) { s_steps.push_back("projectiles 2"); };
+    g_SliceHooks.pfnEffectsSlice = [] { s_steps.push_back("effects"); };
+    Probe(1, kSpecVehicle);
+    Send(SliceLengthBytes(300, 20));
+    g_SliceHooks.pfnDecorationsSlice = [] {
+        s_steps.push_back(g_nSliceReviewInterval == 20 ? "decorations after the commands" : "decorations");
+    };
+    ASSERT_TRUE(RunOneSlice());
+    EXPECT_EQ(s_steps, (std::vector<std::string>{"lights", "projectiles", "computer", "rules", "projectiles 2",
+                                                  "decorations after the commands", "effects"}));
+}
+
+} // namespace

@@ -1,0 +1,288 @@
+// The object factory: the birth message's bytes, the checks that refuse a bad birth before
+// anything changes, the class tables, the construction truck and companions.
+#include "FactoryTestWorld.h"
+
+#include "../engine/TraceCapture.h"
+#include "match/GameMessage.h"
+#include "objects/ObjectFactory.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool Traced(const std::string& text)
+{
+    const auto& lines = TraceCapture::Lines();
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+
+// What the installed constructors were handed.
+struct Constructed {
+    std::vector<ObjectBirthMessage> messages;
+    std::vector<const UnitSpec*> specs;
+    ObjectBirthMessage truckReceived;
+    const UnitSpec* pTruckRequested = nullptr;
+    std::vector<CGameObject*> registered;
+    std::vector<std::pair<CGameObject*, uint16_t>> released;
+};
+Constructed g_seen;
+
+CGameObject* RecordingConstructor(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
+{
+    g_seen.messages.push_back(*pMsg);
+    g_seen.specs.push_back(pSpec);
+    return new CGameObject(pMsg, pSpec);
+}
+
+class Factory : public FactoryWorld {
+protected:
+    void SetUp() override
+    {
+        FactoryWorld::SetUp();
+        g_seen = Constructed();
+    }
+};
+
+TEST_F(Factory, BirthMessageFieldsLieAtTheirOffsets)
+{
+    ObjectBirthMessage m = MakeBirthMessage(0x0401, 1, 7, Vec3(1.5f, 2.0f, -3.0f), 0.25f);
+    m.nSender = 0x11223344;
+    m.nExtra = -2;
+    uint8_t b[kBirthMessageSize];
+    WriteBirthMessage(m, b);
+    const uint8_t head[] = {1, 0, 0, 0, 52, 0, 0, 0, 0x44, 0x33, 0x22, 0x11, 0x01, 0x04, 1, 0, 7, 0, 0, 0};
+    EXPECT_EQ(0, std::memcmp(b, head, sizeof head));
+    float f;
+    std::memcpy(&f, b + 36, 4);
+    EXPECT_EQ(0.25f, f);  // the heading is the rotation's y
+    EXPECT_EQ(0x01, b[44]);
+    EXPECT_EQ(0x02, b[45]);  // order 513
+    EXPECT_EQ(0xFE, b[48]);
+    ObjectBirthMessage back;
+    ASSERT_TRUE(ReadBirthMessage(b, sizeof b, &back));
+    uint8_t again[kBirthMessageSize];
+    WriteBirthMessage(back, again);
+    EXPECT_EQ(0, std::memcmp(b, again, sizeof b));
+}
+
+TEST_F(Factory, ReaderRefusesShortOrForeignMessages)
+{
+    uint8_t b[kBirthMessageSize + 4] = {};
+    WriteBirthMessage(MakeBirthMessage(1, 0, 0, Vec3(), 0.0f), b);
+    ObjectBirthMessage out;
+    out.oi = 77;
+    EXPECT_FALSE(ReadBirthMessage(b, kBirthMessageSize - 1, &out));
+    EXPECT_TRUE(ReadBirthMessage(b, kBirthMessageSize + 4, &out));
+    b[4] = 51;  // size field says 51
+    EXPECT_FALSE(ReadBirthMessage(b, sizeof b, &out));
+    b[4] = 52;
+    b[0] = 2;  // another message type
+    EXPECT_FALSE(ReadBirthMessage(b, sizeof b, &out));
+}
+
+TEST_F(Factory, BadBirthsAreRefusedWithATraceAndTouchNothing)
+{
+    AddSpecs(1, {0xAA01, 0xAA01});
+    const uint16_t oiLive = 1024 + 5;
+    const ObjectBirthMessage live = MakeBirthMessage(oiLive, 1, 0, Vec3(), 0.0f);
+    ASSERT_NE(nullptr, BirthObject(&live));
+    struct Case {
+        const char* what;
+        uint16_t oi;
+        uint16_t nPlayer;
+        int32_t nSpec;
+        const char* trace;
+    } cases[] = {
+        {"spec index equal to the count", 1025, 1, 2, "ERROR : couldn't find spec to build: 2"},
+        {"negative spec index", 1025, 1, -1, "ERROR : couldn't find spec to build: -1"},
+        {"spec index 0xFFFF", 1025, 1, 0xFFFF, "ERROR : couldn't find spec to build: 65535"},
+        {"owner 8", 8 * 1024 + 1, 8, 0, "owner out of range"},
+        {"owner 0xFFFF", 1025, 0xFFFF, 0, "owner out of range"},
+        {"id 0xFFFF", 0xFFFF, 1, 0, "id outside"},
+        {"id of another player", 2 * 1024 + 1, 1, 0, "id outside"},
+        {"first id below the range", 1024, 1, 0, "id outside"},
+        {"id past the range", 2 * 1024, 1, 0, "id outside"},
+        {"slot taken", oiLive, 1, 0, "id already in use"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TraceCapture trace;
+        const int32_t nCount = g_aPlayers[1].m_nObjectCount;
+        CGameObject* pLive = g_apObjects[oiLive];
+        ObjectBirthMessage m = MakeBirthMessage(c.oi, 0, c.nSpec, Vec3(), 0.0f);
+        m.nPlayer = c.nPlayer;
+        EXPECT_EQ(nullptr, BirthObject(&m));
+        EXPECT_TRUE(Traced(c.trace));
+        EXPECT_EQ(nCount, g_aPlayers[1].m_nObjectCount);
+        EXPECT_EQ(pLive, g_apObjects[oiLive]);
+        if (c.oi < kMaxObjects && c.oi != oiLive) {
+            EXPECT_EQ(nullptr, g_apObjects[c.oi]);
+        }
+    }
+}
+
+TEST_F(Factory, CommandOneRunsTheBirthAndRefusesATruncatedMessage)
+{
+    AddSpec(0, 0xAA01);
+    uint8_t b[kBirthMessageSize];
+    WriteBirthMessage(MakeBirthMessage(3, 0, 0, Vec3(10.0f, 0.0f, 20.0f), 0.0f), b);
+    TraceCapture trace;
+    CGameMessage* pMsg = reinterpret_cast<CGameMessage*>(b);
+    pMsg->nSize = 40;
+    OnCommandBirthObject(pMsg);
+    EXPECT_EQ(nullptr, g_apObjects[3]);
+    EXPECT_TRUE(Traced("birth refused"));
+    pMsg->nSize = 52;
+    OnCommandBirthObject(pMsg);
+    ASSERT_NE(nullptr, g_apObjects[3]);
+    EXPECT_EQ(1, g_aPlayers[0].m_nObjectCount);
+    EXPECT_EQ(0xAA01u, g_apObjects[3]->Type);
+}
+
+TEST_F(Factory, TypeCodesChooseTheirClasses)
+{
+    const struct {
+        int32_t nType;
+        BirthClass eClass;
+    } rows[] = {
+        {0x201, BirthResourceTransporter},  {0x204, BirthResourceTransporter2}, {0x100A02, BirthArmedVehicle},
+        {0x100A04, BirthArmedVehicleB},     {0x180A01, BirthArmedShip},         {0xCA06, BirthInfantry},
+        {0x118A03, BirthAircraftStd},       {0x18A05, BirthAircraftExt},        {0x2000201, BirthLandMine},
+        {0x8801, BirthSpecial},             {0x60102, BirthSpecial},            {0x101, BirthSpecial},
+        {0x202, BirthPlain},                {0xCA07, BirthPlain},               {0, BirthPlain},
+    };
+    for (const auto& r : rows) EXPECT_EQ(r.eClass, GetBirthClass(r.nType)) << std::hex << r.nType;
+    const struct {
+        int32_t nType;
+        BirthClass eClass;
+        int32_t nCompanion;
+        bool bPanel;
+    } structures[] = {
+        {0x20101, BirthExtractor, 0x201, false},       {0x60105, BirthProcessingPlant, 0x204, false},
+        {0x60101, BirthProcessingPlant, 0, false},     {0x60103, BirthAirfield, 0, true},
+        {0x200101, BirthTunnelEntrance, 0x408201, false}, {0x200102, BirthOfficialEntryDoor, 0, false},
+        {0x101, BirthNone, 0, false},
+    };
+    for (const auto& r : structures) {
+        const StructureEntry e = GetStructureEntry(r.nType);
+        EXPECT_EQ(r.eClass, e.eClass) << std::hex << r.nType;
+        EXPECT_EQ(r.nCompanion, e.nCompanionType) << std::hex << r.nType;
+        EXPECT_EQ(r.bPanel, e.bBuildPanel) << std::hex << r.nType;
+    }
+}
+
+TEST_F(Factory, AClassNotBuiltYetIsAPlainObjectWithATrace)
+{
+    AddSpecs(0, {0x12045, 0xA01});
+    TraceCapture trace;
+    ObjectBirthMessage a = MakeBirthMessage(1, 0, 0, Vec3(), 0.0f);
+    ASSERT_NE(nullptr, BirthObject(&a));
+    EXPECT_TRUE(Traced("birth of unhandled object type"));
+    ObjectBirthMessage b = MakeBirthMessage(2, 0, 1, Vec3(), 0.0f);
+    ASSERT_NE(nullptr, BirthObject(&b));
+    EXPECT_TRUE(Traced("CArmedVehicle"));
+    EXPECT_EQ(2, g_aPlayers[0].m_nObjectCount);
+}
+
+TEST_F(Factory, InfantryGetsTheSpecsValueAsExtra)
+{
+    const int i = AddSpec(0, 0xCA03);
+    g_aUnitSpecs[0][i].nInfantryValue = 4242;
+    g_FactoryHooks.apfnConstruct[BirthInfantry] = RecordingConstructor;
+    ObjectBirthMessage m = MakeBirthMessage(1, 0, i, Vec3(), 0.0f);
+    ASSERT_EQ(0, m.nExtra);
+    ASSERT_NE(nullptr, BirthObject(&m));
+    ASSERT_EQ(1u, g_seen.messages.size());
+    EXPECT_EQ(4242, g_seen.messages[0].nExtra);
+    EXPECT_EQ(&g_aUnitSpecs[0][i], g_seen.specs[0]);
+}
+
+TEST_F(Factory, AFactoryMessageBuildsATruckWithAFreshId)
+{
+    AddSpecs(0, {0xAA01, 0x60102, 0x202});
+    g_FactoryHooks.pfnConstructionTruck = [](const ObjectBirthMessage* pTruck, const UnitSpec* pTruckSpec,
+                                            const ObjectBirthMessage* pReceived, const UnitSpec* pRequested) {
+        g_seen.truckReceived = *pReceived;
+        g_seen.pTruckRequested = pRequested;
+        g_seen.messages.push_back(*pTruck);
+        g_seen.specs.push_back(pTruckSpec);
+        return new CGameObject(pTruck, pTruckSpec);
+    };
+    ObjectBirthMessage m = MakeBirthMessage(500, 0, 1, Vec3(5.0f, 0.0f, 6.0f), 1.0f);
+    CGameObject* pTruck = BirthObject(&m);
+    ASSERT_NE(nullptr, pTruck);
+    ASSERT_EQ(1u, g_seen.messages.size());
+    EXPECT_NE(500, g_seen.messages[0].oi);
+    EXPECT_EQ(pTruck, g_apObjects[g_seen.messages[0].oi]);
+    EXPECT_EQ(nullptr, g_apObjects[500]);  // the factory's own id waits for the truck
+    EXPECT_EQ(2, g_seen.messages[0].nSpecIndex);
+    EXPECT_EQ(&g_aUnitSpecs[0][2], g_seen.specs[0]);
+    EXPECT_EQ(500, g_seen.truckReceived.oi);
+    EXPECT_EQ(&g_aUnitSpecs[0][1], g_seen.pTruckRequested);
+    EXPECT_EQ(1, g_aPlayers[0].m_nObjectCount);
+}
+
+TEST_F(Factory, AStructureWithoutATruckSpecCreatesNothing)
+{
+    AddSpecs(0, {0x60102});
+    TraceCapture trace;
+    ObjectBirthMessage m = MakeBirthMessage(1, 0, 0, Vec3(), 0.0f);
+    EXPECT_EQ(nullptr, BirthObject(&m));
+    EXPECT_TRUE(Traced("ERROR : couldn't find spec to build: -1"));
+    EXPECT_EQ(0, g_aPlayers[0].m_nObjectCount);
+    EXPECT_EQ(0, g_nObjects);
+}
+
+TEST_F(Factory, StructuresGetTheirCompanionAndPanel)
+{
+    AddSpecs(0, {0x20101, 0x201, 0x60102, 0x999});
+    AddSpecs(1, {0x60102});
+    g_FactoryHooks.pfnRegisterProductionBuilding = [](CGameObject* p) { g_seen.registered.push_back(p); };
+    g_FactoryHooks.pfnReleaseFromDoor = [](CGameObject* p, uint16_t oi) { g_seen.released.push_back({p, oi}); };
+
+    ObjectBirthMessage extractor = MakeBirthMessage(10, 0, 0, Vec3(3.0f, 0.0f, 4.0f), 0.0f);
+    CGameObject* pExtractor = BirthStructure(&extractor, 1);
+    ASSERT_NE(nullptr, pExtractor);
+    ASSERT_EQ(1u, g_seen.released.size());
+    EXPECT_EQ(pExtractor, g_seen.released[0].first);
+    CGameObject* pCompanion = GetGameObject(g_seen.released[0].second);
+    ASSERT_NE(nullptr, pCompanion);
+    EXPECT_EQ(0x201u, pCompanion->Type);
+    EXPECT_EQ(1, g_aPlayers[0].m_nObjectCount);  // the companion is a birth; the building is not
+
+    ObjectBirthMessage without = MakeBirthMessage(11, 0, 0, Vec3(), 0.0f);
+    ASSERT_NE(nullptr, BirthStructure(&without, 0));
+    EXPECT_EQ(1u, g_seen.released.size());
+
+    ObjectBirthMessage own = MakeBirthMessage(12, 0, 2, Vec3(), 0.0f);
+    CGameObject* pOwn = BirthStructure(&own, 0);
+    ObjectBirthMessage foreign = MakeBirthMessage(1025, 1, 0, Vec3(), 0.0f);
+    ASSERT_NE(nullptr, BirthStructure(&foreign, 0));
+    ASSERT_EQ(1u, g_seen.registered.size());
+    EXPECT_EQ(pOwn, g_seen.registered[0]);
+
+    ObjectBirthMessage unknown = MakeBirthMessage(13, 0, 3, Vec3(), 0.0f);
+    EXPECT_EQ(nullptr, BirthStructure(&unknown, 1));
+    EXPECT_EQ(nullptr, g_apObjects[13]);
+}
+
+TEST_F(Factory, ACompanionWithoutAFreeIdIsSkipped)
+{
+    AddSpecs(0, {0x20101, 0x201});
+    g_FactoryHooks.pfnReleaseFromDoor = [](CGameObject* p, uint16_t oi) { g_seen.released.push_back({p, oi}); };
+    // Fill every id but the building's own.
+    for (uint16_t oi = 2; oi < 1024; ++oi) {
+        ObjectBirthMessage m = MakeBirthMessage(oi, 0, 1, Vec3(), 0.0f);
+        ASSERT_NE(nullptr, BirthObject(&m));
+    }
+    ObjectBirthMessage building = MakeBirthMessage(1, 0, 0, Vec3(), 0.0f);
+    TraceCapture trace;
+    EXPECT_NE(nullptr, BirthStructure(&building, 1));
+    EXPECT_TRUE(g_seen.released.empty());
+    EXPECT_TRUE(Traced("no free id"));
+}
+
+} // namespace

@@ -1,0 +1,198 @@
+// Ring placement around a start point, the map-edge entry point and the base centre.
+#include "FactoryTestWorld.h"
+
+#include "objects/ObjectFactory.h"
+#include "objects/SpawnPlacement.h"
+#include "match/PlayerSeams.h"
+
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The grid's answer: every cell flagged except those listed, or only those listed.
+struct Grid {
+    bool bAllExcept = true;
+    std::set<std::pair<int, int>> cells;
+    uint32_t dwMask = 0;
+    int nQueries = 0;
+};
+Grid g_grid;
+
+bool GridFlagged(uint32_t dwMask, float, float x, float z)
+{
+    ++g_grid.nQueries;
+    if (dwMask != g_grid.dwMask) return false;
+    const bool bListed = g_grid.cells.count({int(x), int(z)}) != 0;
+    return g_grid.bAllExcept ? !bListed : bListed;
+}
+
+class Spawn : public FactoryWorld {
+protected:
+    void SetUp() override
+    {
+        FactoryWorld::SetUp();
+        g_grid = Grid();
+        g_grid.dwMask = 1;
+        g_SpawnHooks.pfnIsAreaFlagged = GridFlagged;
+        SetWorld(0.0f, 0.0f, 1000.0f, 1000.0f);
+        starts[2] = Vec3(500.0f, 0.0f, 300.0f);
+    }
+    Vec3 starts[8];
+};
+
+TEST_F(Spawn, FirstRingHasEightCandidatesAroundTheCentre)
+{
+    Vec3 c[8];
+    ASSERT_EQ(8, GetRingCandidates(500.0f, 300.0f, 12.0f, 0, c, 8));
+    const float want[8][2] = {{-12, -12}, {-12, 0}, {-12, 12}, {0, -12}, {0, 12}, {12, -12}, {12, 0}, {12, 12}};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(500.0f + want[i][0], c[i].x) << i;
+        EXPECT_EQ(300.0f + want[i][1], c[i].z) << i;
+        EXPECT_EQ(0.0f, c[i].y);
+    }
+    Vec3 ring1[16];
+    ASSERT_EQ(16, GetRingCandidates(500.0f, 300.0f, 12.0f, 1, ring1, 16));
+    EXPECT_EQ(476.0f, ring1[0].x);
+    EXPECT_EQ(276.0f, ring1[0].z);
+}
+
+TEST_F(Spawn, PlacesFollowTheRingsAndSkipBlockedCells)
+{
+    Vec3 out[9];
+    ASSERT_EQ(9, PlaceInRings(starts, out, 9, 2));
+    EXPECT_EQ(488.0f, out[0].x);
+    EXPECT_EQ(288.0f, out[0].z);
+    EXPECT_EQ(476.0f, out[8].x);  // the ninth is the first of ring 1
+    EXPECT_EQ(276.0f, out[8].z);
+    for (int i = 0; i < 8; ++i) {
+        Vec3 c[8];
+        GetRingCandidates(500.0f, 300.0f, 12.0f, 0, c, 8);
+        g_grid.cells.insert({int(c[i].x), int(c[i].z)});
+    }
+    ASSERT_EQ(1, PlaceInRings(starts, out, 1, 2));
+    EXPECT_EQ(476.0f, out[0].x);
+    EXPECT_EQ(276.0f, out[0].z);
+}
+
+TEST_F(Spawn, StopsOnceTheRingsLeaveTheMap)
+{
+    g_grid.bAllExcept = false;  // nothing is flagged
+    Vec3 out[4];
+    EXPECT_EQ(0, PlaceInRings(starts, out, 4, 2));
+    const int nInside = g_grid.nQueries;
+    EXPECT_GT(nInside, 0);
+    starts[2] = Vec3(-1.0e6f, 0.0f, 5.0e5f);  // far outside the map
+    g_grid.nQueries = 0;
+    EXPECT_EQ(0, PlaceInRings(starts, out, 4, 2));
+    EXPECT_LT(g_grid.nQueries, 10 * nInside);
+    SetWorld(0.0f, 0.0f, 0.0f, 0.0f);  // no world at all
+    EXPECT_EQ(0, PlaceInRings(starts, out, 4, 2));
+}
+
+TEST_F(Spawn, ShipsAndLandUnitsTakeTheirOwnPlacesInOrder)
+{
+    g_grid.dwMask = 0;  // both masks flagged everywhere
+    g_SpawnHooks.pfnIsAreaFlagged = [](uint32_t dwMask, float, float, float) { return dwMask == 1 || dwMask == 32; };
+    g_SpawnHooks.pfnFindNearestRouteNode = [](const Vec3*, uint32_t dwKind, Vec3* pNode) {
+        if (dwKind != 32) return false;
+        *pNode = Vec3(200.0f, 0.0f, 200.0f);
+        return true;
+    };
+    const int ship = AddSpec(2, 0x80A01);
+    const int tank = AddSpec(2, 0xAA01);
+    const int specs[8] = {tank, ship, tank, ship, tank, tank, ship, tank};
+    Vec3 out[8];
+    PlaceUnitsAround(starts, out, 8, 2, specs, 1);
+    Vec3 water[3], land[8];
+    GetRingCandidates(200.0f, 200.0f, 14.0f, 0, water, 3);
+    GetRingCandidates(500.0f, 300.0f, 12.0f, 0, land, 8);
+    const Vec3 want[8] = {land[0], water[0], land[1], water[1], land[2], land[3], water[2], land[4]};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(want[i].x, out[i].x) << i;
+        EXPECT_EQ(want[i].z, out[i].z) << i;
+    }
+    PlaceUnitsAround(starts, out, 8, 2, specs, 0);  // without water ships stand on land
+    EXPECT_EQ(land[1].x, out[1].x);
+    EXPECT_EQ(land[7].z, out[7].z);
+}
+
+TEST_F(Spawn, EntryPointLiesOnTheNearestEdge)
+{
+    SetWorld(-1000.0f, -500.0f, 1000.0f, 1500.0f);
+    const struct {
+        Vec3 p;
+        Vec3 want;
+    } rows[] = {
+        {Vec3(-900.0f, 0.0f, 400.0f), Vec3(-800.0f, 0.0f, 400.0f)},   // west
+        {Vec3(950.0f, 7.0f, 400.0f), Vec3(800.0f, 0.0f, 400.0f)},     // east
+        {Vec3(0.0f, 0.0f, 1400.0f), Vec3(0.0f, 0.0f, 1300.0f)},       // north
+        {Vec3(0.0f, 0.0f, -450.0f), Vec3(0.0f, 0.0f, -300.0f)},       // south
+        {Vec3(0.0f, 0.0f, 500.0f), Vec3(0.0f, 0.0f, 1300.0f)},        // north and south alike: north
+        {Vec3(-900.0f, 0.0f, -400.0f), Vec3(-900.0f, 0.0f, -300.0f)}, // west and south alike: south
+    };
+    for (const auto& r : rows) {
+        const Vec3& w = r.want;
+        const Vec3 v = GetUnitEntryPoint(0, r.p);
+        EXPECT_EQ(w.x, v.x) << r.p.x << "," << r.p.z;
+        EXPECT_EQ(0.0f, v.y);
+        EXPECT_EQ(w.z, v.z) << r.p.x << "," << r.p.z;
+    }
+}
+
+TEST_F(Spawn, BaseCentreFallsBackToTheFirstObject)
+{
+    EXPECT_EQ(0.0f, GetPlayerBaseCentre(4).x);
+    AddSpec(4, 0xAA01);
+    ObjectBirthMessage m = MakeBirthMessage(GetNextObjectId(4), 4, 0, Vec3(40.0f, 2.0f, -60.0f), 0.0f);
+    ASSERT_NE(nullptr, BirthObject(&m));
+    const Vec3 c = GetPlayerBaseCentre(4);
+    EXPECT_EQ(40.0f, c.x);
+    EXPECT_EQ(2.0f, c.y);
+    EXPECT_EQ(-60.0f, c.z);
+}
+
+// The building chain as the player record keeps it; the buildings here are plain objects.
+CBuilding* g_apNextBuilding[3];
+CGameObject* g_apBuildings[3];
+
+TEST_F(Spawn, BaseCentreIsTheMiddleOfTheBuildings)
+{
+    AddSpec(5, 0x102);
+    const Vec3 at[3] = {Vec3(100.0f, 0.0f, 100.0f), Vec3(300.0f, 10.0f, 50.0f), Vec3(200.0f, 4.0f, 400.0f)};
+    for (int i = 0; i < 3; ++i) {
+        ObjectBirthMessage m = MakeBirthMessage(GetNextObjectId(5), 5, 0, at[i], 0.0f);
+        g_apBuildings[i] = BirthStructure(&m, 0);
+        ASSERT_NE(nullptr, g_apBuildings[i]);
+    }
+    g_SpawnHooks.pfnBuildingObject = [](CBuilding* p) {
+        for (int i = 0; i < 3; ++i)
+            if (reinterpret_cast<CBuilding*>(g_apBuildings + i) == p) return g_apBuildings[i];
+        return static_cast<CGameObject*>(nullptr);
+    };
+    g_PlayerSeams.pfnNextBuildingLink = [](CBuilding* p) {
+        for (int i = 0; i < 3; ++i)
+            if (reinterpret_cast<CBuilding*>(g_apBuildings + i) == p) return &g_apNextBuilding[i];
+        return static_cast<CBuilding**>(nullptr);
+    };
+    // One building: its own position.
+    g_apNextBuilding[0] = nullptr;
+    g_aPlayers[5].m_pFirstBuilding = reinterpret_cast<CBuilding*>(g_apBuildings + 0);
+    Vec3 c = GetPlayerBaseCentre(5);
+    EXPECT_EQ(100.0f, c.x);
+    EXPECT_EQ(0.0f, c.y);
+    EXPECT_EQ(100.0f, c.z);
+    // Three: the middle of their box, axis by axis.
+    g_apNextBuilding[0] = reinterpret_cast<CBuilding*>(g_apBuildings + 1);
+    g_apNextBuilding[1] = reinterpret_cast<CBuilding*>(g_apBuildings + 2);
+    g_apNextBuilding[2] = nullptr;
+    c = GetPlayerBaseCentre(5);
+    EXPECT_EQ(200.0f, c.x);
+    EXPECT_EQ(5.0f, c.y);
+    EXPECT_EQ(225.0f, c.z);
+    g_aPlayers[5].m_pFirstBuilding = nullptr;
+    ResetPlayerSeams();
+}
+
+} // namespace
