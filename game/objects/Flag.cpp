@@ -11,6 +11,7 @@
 
 #include "LightObject.h"
 #include "Model.h"
+#include "PlayerColour.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,16 @@ constexpr int kRadioFlagTaken = 15;
 constexpr int32_t kFlagReturnsToNeutral = 0x2;
 
 } // namespace
+
+CPlayerColour* GetNeutralFlagColour()
+{
+    static CPlayerColour* s_pNeutral = [] {
+        auto* p = new CPlayerColour;
+        p->m_dwColour = 0xFFFFFF;
+        return p;
+    }();
+    return s_pNeutral;
+}
 
 void LoadFlagModel()
 {
@@ -44,7 +55,7 @@ void FreeFlagModel()
 
 CFlag::CFlag(const Vec3& vPos) : CGameObject(nullptr, nullptr)
 {
-    Init(g_pFlagModel, nullptr, kKindFlag);
+    Init(g_pFlagModel, GetNeutralFlagColour(), kKindFlag);
     SetPosition(vPos);
     if (g_pLandscape) {
         g_pLandscape->AssignToTile(this);
@@ -104,7 +115,7 @@ int CFlag::UpdateSlice(int)
     m_bContested = nCounted > 1 ? 1 : 0;
     if (nCounted == 0 && (settings.m_nFlagFlag & kFlagReturnsToNeutral)) {
         m_nHolder = -1;
-        pPlayerColour = nullptr;
+        pPlayerColour = GetNeutralFlagColour();
     }
     return 1;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class C3DModel;
+class CPlayerColour;
 
 class CFlag : public CGameObject {
 public:
@@ -26,6 +27,11 @@ public:
 
 // The one model of all flags, null when it could not be loaded.
 extern C3DModel* g_pFlagModel;
+
+// The look of a flag nobody holds: the banner's own white. (Owners' colours are put
+// into the shared model's material when one of their flags is drawn and stay there, so a
+// neutral flag needs a colour of its own to look neutral.)
+CPlayerColour* GetNeutralFlagColour();
 
 // Loads "Flag.a3d" (freeing a previous model first).
 void LoadFlagModel();

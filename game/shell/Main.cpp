@@ -4,6 +4,7 @@
 #include "landscape/Decorations.h"
 #include "landscape/LandscapeDecals.h"
 #include "match/MatchHooks.h"
+#include "objects/WaypointDisplay.h"
 #include "shell/Shell.h"
 #include "shell/ShellSeams.h"
 
@@ -524,6 +525,7 @@ void InstallProgramHooks()
     InstallGroundMarkHooks();
     InstallDecorationHooks();
     InstallMatchHooks();
+    InstallMarkerModelHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)
