@@ -286,6 +286,12 @@ TEST_F(ObjectInfo, DoubleClickSendsThePutDownAndTheSliceDoesIt)
     EXPECT_EQ(0, g_PendingCommands.nCount);
     EXPECT_EQ("select", g_ui.calls.back());
 
+    Carrier enemy;
+    MakeCarrier(enemy, Make(3, 0xAA01));
+    EXPECT_TRUE(enemy.pObject->OnDoubleClick());  // selected, but nobody may put down what an enemy carries
+    EXPECT_EQ(0, g_PendingCommands.nCount);
+    Unhook(enemy);
+
     EXPECT_TRUE(c.pObject->OnDoubleClick());
     EXPECT_NE(0u, c.pObject->State & STATE_CARRIES_LANDSCAPE_CHILD);  // nothing changes before the slice
     ASSERT_EQ(1, g_PendingCommands.nCount);
