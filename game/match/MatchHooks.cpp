@@ -2,7 +2,9 @@
 
 #include "MatchGlobals.h"
 #include "MatchStart.h"
+#include "SliceSeams.h"
 #include "Slices.h"
+#include "landscape/CameraController.h"
 #include "objects/GameObject.h"
 #include "shell/ShellSeams.h"
 
@@ -18,6 +20,26 @@ bool GetObjectPositionHook(uint16_t oi, Vec3* pPosition)
     return true;
 }
 
+// The camera record carries the main terrain camera's turn, place, height and distance.
+bool CameraRecordSourceHook(CameraRecordSource* pOut)
+{
+    CCameraController* pController = FindCameraController();
+    _Terrain_Camera* pCamera = pController ? pController->GetCamera() : nullptr;
+    if (!pCamera || !pOut) return false;
+    Vec3 rotation;
+    Vec3 position;
+    pCamera->Get_Rotation(&rotation);
+    pCamera->Get_Position(&position);
+    pOut->fPitch = rotation.x;
+    pOut->fYaw = rotation.y;
+    pOut->afPosition[0] = position.x;
+    pOut->afPosition[1] = position.y;
+    pOut->afPosition[2] = position.z;
+    pOut->fHeight = pCamera->_Height;
+    pOut->fDistance = pCamera->_Distance;
+    return true;
+}
+
 int RunSimulationHook() { return RunSimulation() ? 1 : 0; }
 DWORD GameTimeHook() { return DWORD(g_dwGameTime); }
 int32_t SliceHook() { return g_nAISlice; }
@@ -30,5 +52,6 @@ void InstallMatchHooks()
     m.pfnGameTime = GameTimeHook;
     m.pfnSlice = SliceHook;
     m.pfnGetObjectPosition = GetObjectPositionHook;
+    g_SliceHooks.pfnGetCameraRecordSource = CameraRecordSourceHook;
     InstallMatchStartHooks();
 }

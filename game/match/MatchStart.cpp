@@ -354,6 +354,8 @@ void OnStartGame(const StartGameMessage* pMessage)
     if (g_PlayerSeams.pfnCreateKeyMap) g_PlayerSeams.pfnCreateKeyMap();
 }
 
+void ClearMatchStartedFlag() { s_bStartedThisMatch = false; }
+
 // ---- Object indices -----------------------------------------------------------------------
 
 void ResetObjectIdRanges()

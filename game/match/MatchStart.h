@@ -36,8 +36,12 @@ struct StartGameMessage {
 // Starts the match that the set-up describes on this machine (host, single player,
 // replay). Without a network game it runs OnStartGame at once.
 void OnHitStartGame(CGameSetup* pSetup);
-// Runs on every machine: resets the match state, seeds GameRand, loads the level.
+// Runs on every machine: resets the match state, seeds GameRand, loads the level. In a
+// network game a repeated start message is acknowledged again but starts nothing.
 void OnStartGame(const StartGameMessage* pMessage);
+// The next network start message starts a match again (the briefing room of the next
+// match clears the flag).
+void ClearMatchStartedFlag();
 
 // The computer players' slots (camouflage, insignia, country, model set) and the unit
 // caps that a recorded match gets before its replay header is written.

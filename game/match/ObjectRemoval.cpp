@@ -13,9 +13,6 @@
 #include "objects/ObjectSeams.h"
 #include "objects/UnitSpec.h"
 
-// The head of the chain of all game objects (kept by the slices).
-void SetFirstGameObject(CGameObject* pFirst);
-
 namespace {
 
 bool IsFactoryOrEntryDoor(uint32_t dwType)

@@ -34,34 +34,65 @@ bool NearestWaterNode(const Vec3& p, Vec3* pNode)
     return g_SpawnHooks.pfnFindNearestRouteNode && g_SpawnHooks.pfnFindNearestRouteNode(&p, kWaterRouteNode, pNode);
 }
 
-// The rings around (cx, cz): ring r is the square boundary of half side (r + 1) s. A ring
-// that encloses the whole map, and every ring after it, lies wholly outside; rings that do
-// not reach the map yet are skipped, since no cell outside the map is flagged.
+// The map grown by the reach of the grid test: a candidate whose test square lies wholly
+// outside it has no cell of the map under it and is not tested.
+struct Reach {
+    float fMinX, fMinZ, fMaxX, fMaxZ;
+    bool HoldsX(float x) const { return x >= fMinX && x <= fMaxX; }
+    bool HoldsZ(float z) const { return z >= fMinZ && z <= fMaxZ; }
+};
+
+// The j of 0..n-1 for which base + j s may lie inside [lo, hi] (a little wide; each point
+// is checked exactly by the caller).
+void StepRange(float base, float s, float lo, float hi, int n, int* pjFirst, int* pjLast)
+{
+    const double fFirst = std::floor((double(lo) - base) / s) - 1.0;
+    const double fLast = std::ceil((double(hi) - base) / s) + 1.0;
+    *pjFirst = fFirst < 0.0 ? 0 : (fFirst > n ? n : int(fFirst));
+    *pjLast = fLast < 0.0 ? -1 : (fLast > n - 1 ? n - 1 : int(fLast));
+}
+
+// The rings around (cx, cz): ring r is the square boundary of half side (r + 1) s, its
+// candidates in the order of GetRingCandidates. Once a ring encloses the map with the grid
+// test's reach, it and every later ring lie wholly outside, and the search stops.
 int PlaceRings(float cx, float cz, float s, uint32_t dwMask, Vec3* pOut, int nCount)
 {
     if (nCount <= 0 || !std::isfinite(cx) || !std::isfinite(cz)) return 0;
-    const float fMinX = g_WorldBounds[0], fMinZ = g_WorldBounds[1];
-    const float fMaxX = g_WorldBounds[2], fMaxZ = g_WorldBounds[3];
-    // Distance (per axis, the larger) from the centre to the nearest point of the map.
-    const float fGapX = cx < fMinX ? fMinX - cx : (cx > fMaxX ? cx - fMaxX : 0.0f);
-    const float fGapZ = cz < fMinZ ? fMinZ - cz : (cz > fMaxZ ? cz - fMaxZ : 0.0f);
+    const float m = 2.0f * kGridArea;
+    const Reach reach = {g_WorldBounds[0] - m, g_WorldBounds[1] - m, g_WorldBounds[2] + m, g_WorldBounds[3] + m};
+    // Distance (per axis, the larger) from the centre to the reach.
+    const float fGapX = cx < reach.fMinX ? reach.fMinX - cx : (cx > reach.fMaxX ? cx - reach.fMaxX : 0.0f);
+    const float fGapZ = cz < reach.fMinZ ? reach.fMinZ - cz : (cz > reach.fMaxZ ? cz - reach.fMaxZ : 0.0f);
     const float fGap = fGapX > fGapZ ? fGapX : fGapZ;
     // Bounds that are not numbers, or a centre so far away, have no place.
-    if (!std::isfinite(fMinX + fMinZ + fMaxX + fMaxZ) || fGap / s > kMaxRingsAway) return 0;
-    int r = 0;
-    if (fGap > s) r = int(fGap / s) - 1;
-    std::vector<Vec3> candidates;
+    if (!std::isfinite(reach.fMinX + reach.fMinZ + reach.fMaxX + reach.fMaxZ) || fGap / s > kMaxRingsAway) return 0;
     int nFound = 0;
-    for (;; ++r) {
+    auto test = [&](float x, float z) {
+        if (!reach.HoldsX(x) || !reach.HoldsZ(z) || !IsFlagged(dwMask, x, z)) return false;
+        pOut[nFound++] = Vec3(x, 0.0f, z);
+        return nFound == nCount;
+    };
+    // Rings that end before the reach begins have nothing to test.
+    for (int r = fGap > s ? int(fGap / s) - 1 : 0;; ++r) {
         const float d = float(r + 1) * s;
-        if (cx - d < fMinX && cx + d > fMaxX && cz - d < fMinZ && cz + d > fMaxZ) break;
-        const int nRing = 8 * r + 8;
-        candidates.resize(size_t(nRing));
-        GetRingCandidates(cx, cz, s, r, candidates.data(), nRing);
-        for (const Vec3& c : candidates) {
-            if (!IsFlagged(dwMask, c.x, c.z)) continue;
-            pOut[nFound++] = Vec3(c.x, 0.0f, c.z);
-            if (nFound == nCount) return nFound;
+        if (cx - d < reach.fMinX && cx + d > reach.fMaxX && cz - d < reach.fMinZ && cz + d > reach.fMaxZ) break;
+        const int n = 2 * r + 3;
+        const float fFar = float(n - 1) * s - d;
+        int jFirst, jLast;
+        if (reach.HoldsX(cx - d)) {  // west column
+            StepRange(cz - d, s, reach.fMinZ, reach.fMaxZ, n, &jFirst, &jLast);
+            for (int j = jFirst; j <= jLast; ++j)
+                if (test(cx - d, cz + float(j) * s - d)) return nFound;
+        }
+        StepRange(cx - d, s, reach.fMinX, reach.fMaxX, n, &jFirst, &jLast);  // south and north rows
+        for (int j = jFirst < 1 ? 1 : jFirst; j <= jLast && j <= n - 2; ++j) {
+            if (test(cx + float(j) * s - d, cz - d)) return nFound;
+            if (test(cx + float(j) * s - d, cz + fFar)) return nFound;
+        }
+        if (reach.HoldsX(cx + fFar)) {  // east column
+            StepRange(cz - d, s, reach.fMinZ, reach.fMaxZ, n, &jFirst, &jLast);
+            for (int j = jFirst; j <= jLast; ++j)
+                if (test(cx + fFar, cz + float(j) * s - d)) return nFound;
         }
     }
     return nFound;

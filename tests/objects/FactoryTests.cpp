@@ -118,7 +118,9 @@ TEST_F(Factory, BadBirthsAreRefusedWithATraceAndTouchNothing)
         EXPECT_TRUE(Traced(c.trace));
         EXPECT_EQ(nCount, g_aPlayers[1].m_nObjectCount);
         EXPECT_EQ(pLive, g_apObjects[oiLive]);
-        if (c.oi < kMaxObjects && c.oi != oiLive) EXPECT_EQ(nullptr, g_apObjects[c.oi]);
+        if (c.oi < kMaxObjects && c.oi != oiLive) {
+            EXPECT_EQ(nullptr, g_apObjects[c.oi]);
+        }
     }
 }
 
@@ -174,7 +176,7 @@ TEST_F(Factory, TypeCodesChooseTheirClasses)
 
 TEST_F(Factory, AClassNotBuiltYetIsAPlainObjectWithATrace)
 {
-    AddSpecs(0, {0x12345, 0xA01});
+    AddSpecs(0, {0x12045, 0xA01});
     TraceCapture trace;
     ObjectBirthMessage a = MakeBirthMessage(1, 0, 0, Vec3(), 0.0f);
     ASSERT_NE(nullptr, BirthObject(&a));

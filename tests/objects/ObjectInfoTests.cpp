@@ -294,7 +294,7 @@ TEST_F(ObjectInfo, DoubleClickSendsThePutDownAndTheSliceDoesIt)
     BuildPutDownCommand(c.pObject->m_oi, 0, want);
     EXPECT_EQ(0, std::memcmp(want, pCmd, kPutDownCommandSize));
 
-    OnCommandPutDown(reinterpret_cast<const CGameMessage*>(pCmd));
+    EXPECT_EQ(1, RunCommandBundle(&g_PendingCommands));  // the slice runs it, checked like any command
     EXPECT_EQ(0u, c.pObject->State & STATE_CARRIES_LANDSCAPE_CHILD);
     EXPECT_EQ(c.pObject, c.plain.pParent);
     EXPECT_NE(c.pObject, c.landscape.pParent);

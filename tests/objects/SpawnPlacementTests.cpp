@@ -163,7 +163,7 @@ TEST_F(Spawn, BaseCentreIsTheMiddleOfTheBuildings)
     const Vec3 at[3] = {Vec3(100.0f, 0.0f, 100.0f), Vec3(300.0f, 10.0f, 50.0f), Vec3(200.0f, 4.0f, 400.0f)};
     for (int i = 0; i < 3; ++i) {
         ObjectBirthMessage m = MakeBirthMessage(GetNextObjectId(5), 5, 0, at[i], 0.0f);
-        g_apBuildings[i] = BirthObject(&m);
+        g_apBuildings[i] = BirthStructure(&m, 0);
         ASSERT_NE(nullptr, g_apBuildings[i]);
     }
     g_SpawnHooks.pfnBuildingObject = [](CBuilding* p) {

@@ -92,7 +92,7 @@ TEST_F(SpecLookup, IndexTablesAnswerPerPlayer)
 
 TEST_F(SpecLookup, NearestObjectOfSpecMeasuresInAllThreeAxes)
 {
-    AddSpecs(3, {0x60103, 0xAA01});
+    AddSpecs(3, {0x203, 0xAA01});
     const Vec3 origin;
     EXPECT_EQ(kNoObject, FindNearestObjectOfSpec(3, &origin, 0));
     const Vec3 at[] = {Vec3(100.0f, 0.0f, 0.0f), Vec3(-30.0f, 0.0f, 40.0f), Vec3(0.0f, 50.0f, 0.0f)};

@@ -1,0 +1,215 @@
+// How objects leave the match: the destruction notice, the removal command, the chain of
+// all objects, the fault guard's drop and the unit-group command.
+#include "GameObjectTestWorld.h"
+
+#include "match/GameMessage.h"
+#include "match/ObjectRemoval.h"
+#include "match/Slices.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> RemoveMessage(uint16_t oi, int32_t nSize = kRemoveObjectSize)
+{
+    std::vector<uint8_t> msg(16, 0);
+    WriteMessageI32(msg.data(), 0, CMD_REMOVE_OBJECT);
+    WriteMessageI32(msg.data(), 4, nSize);
+    WriteMessageU16(msg.data(), 12, oi);
+    return msg;
+}
+
+const CGameMessage* AsMessage(const std::vector<uint8_t>& bytes)
+{
+    return reinterpret_cast<const CGameMessage*>(bytes.data());
+}
+
+TEST(OnCommandRemoveObject, IgnoresWhatItCannotRemove)
+{
+    struct Case {
+        const char* what;
+        uint16_t oi;
+        int32_t nSize;
+    };
+    const Case cases[] = {
+        {"id 8192", 8192, kRemoveObjectSize},
+        {"id 0xFFFF", kNoObject, kRemoveObjectSize},
+        {"an empty slot", 12, kRemoveObjectSize},
+        {"a message too short for its id", 11, 13},
+    };
+    for (const Case& c : cases) {
+        GameObjectTestWorld world;
+        CGameObject* pObject = world.Birth(0, world.AddSpec(0, 0x201, 100), 100.0f, 100.0f, 11);
+        const int nBefore = g_nObjects;
+        EXPECT_EQ(OnCommandRemoveObject(AsMessage(RemoveMessage(c.oi, c.nSize))), 0) << c.what;
+        EXPECT_EQ(g_nObjects, nBefore) << c.what;
+        EXPECT_EQ(g_apObjects[11], pObject) << c.what;
+    }
+}
+
+TEST(OnCommandRemoveObject, TakesTheObjectOutOfEverything)
+{
+    GameObjectTestWorld world;
+    const int nSpec = world.AddSpec(0, 0x201, 100);
+    CGameObject* pFirst = world.Birth(0, nSpec, 100.0f, 100.0f, 11);
+    CGameObject* pGone = world.Birth(0, nSpec, 100.0f, 100.0f, 12);
+    CGameObject* pLast = world.Birth(0, nSpec, 100.0f, 100.0f, 13);
+    RebuildObjectChain();
+    const uint16_t wSquare = pGone->m_wSquare;
+    const int nBefore = g_nObjects;
+
+    EXPECT_EQ(OnCommandRemoveObject(AsMessage(RemoveMessage(12))), 1);
+    EXPECT_EQ(g_apObjects[12], nullptr);
+    EXPECT_EQ(g_nObjects, nBefore - 1);
+    EXPECT_EQ(GameObjectTestWorld::CountInSquare(wSquare), 2);
+    EXPECT_EQ(pFirst->m_pNextInSquare, pLast);
+    EXPECT_EQ(pFirst->m_pNextObject, pLast);
+    EXPECT_EQ(GetPlayerFirstObject(0), pLast);
+    EXPECT_EQ(GetNextPlayerObject(pLast), pFirst);
+    EXPECT_EQ(world.m_Tile.pFirstChild, pFirst);
+    EXPECT_EQ(pFirst->pNext, pLast);
+}
+
+TEST(OnCommandRemoveObject, ClearsTheAITasksWhileTheObjectStillLives)
+{
+    GameObjectTestWorld world;
+    CGameObject* pObject = world.Birth(0, world.AddSpec(0, 0x201, 100), 100.0f, 100.0f, 11);
+    static std::vector<std::pair<uint16_t, bool>> s_calls;
+    s_calls.clear();
+    g_ObjectAIHooks.pfnTaskRemoveUnit = [](CAITask*, uint16_t oi) {
+        s_calls.push_back({oi, g_apObjects[oi] != nullptr});
+    };
+    pObject->m_apAITask[2] = reinterpret_cast<CAITask*>(pObject);
+    pObject->m_apAITask[6] = reinterpret_cast<CAITask*>(pObject);
+    RemoveObjectById(11);
+    ASSERT_EQ(s_calls.size(), 2u);
+    EXPECT_EQ(s_calls[0], std::make_pair(uint16_t(11), true));
+    EXPECT_EQ(s_calls[1], std::make_pair(uint16_t(11), true));
+}
+
+TEST(OnCommandRemoveObject, RegisteredChildrenLeaveTheTableWithTheirParent)
+{
+    GameObjectTestWorld world;
+    const int nSpec = world.AddSpec(0, 0x201, 100);
+    CGameObject* pParent = world.Birth(0, nSpec, 100.0f, 100.0f, 11);
+    const uint16_t oiChild = world.BirthChild(pParent, 0, nSpec)->m_oi;
+    const uint16_t wSquare = pParent->m_wSquare;
+    RemoveObjectById(11);
+    EXPECT_EQ(g_apObjects[oiChild], nullptr);
+    EXPECT_EQ(GameObjectTestWorld::CountInSquare(wSquare), 0);
+    EXPECT_EQ(GetPlayerFirstObject(0), nullptr);
+}
+
+TEST(UnlinkFromObjectChain, LinksThePredecessorToTheSuccessor)
+{
+    struct Case {
+        const char* what;
+        int nUnlink;  // index of the three objects, -1 for an object outside the chain
+        std::vector<int> left;
+    };
+    const Case cases[] = {
+        {"the head", 0, {1, 2}},
+        {"the middle", 1, {0, 2}},
+        {"the last", 2, {0, 1}},
+        {"one outside the chain", -1, {0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        GameObjectTestWorld world;
+        const int nSpec = world.AddSpec(0, 0x201, 100);
+        CGameObject* apObjects[3];
+        for (int i = 0; i < 3; ++i)
+            apObjects[i] = world.Birth(0, nSpec, 100.0f * float(i), 100.0f);
+        RebuildObjectChain();
+        CGameObject outside(nullptr, nullptr);
+        UnlinkFromObjectChain(c.nUnlink < 0 ? &outside : apObjects[c.nUnlink]);
+        std::vector<int> left;
+        for (CGameObject* p = GetFirstGameObject(); p; p = p->m_pNextObject)
+            for (int i = 0; i < 3; ++i)
+                if (p == apObjects[i])
+                    left.push_back(i);
+        EXPECT_EQ(left, c.left) << c.what;
+    }
+}
+
+TEST(DropFaultyObject, UnlinksTheOffenderFully)
+{
+    GameObjectTestWorld world;
+    CGameObject* pObject = world.Birth(1, world.AddSpec(1, 0xA01, 100), 700.0f, 100.0f, 1030);
+    RebuildObjectChain();
+    const uint16_t wSquare = pObject->m_wSquare;
+    DropFaultyObject(pObject);
+    EXPECT_EQ(g_apObjects[1030], nullptr);
+    EXPECT_EQ(GameObjectTestWorld::CountInSquare(wSquare), 0);
+    EXPECT_EQ(GetPlayerFirstObject(1), nullptr);
+    EXPECT_EQ(GetFirstGameObject(), nullptr);
+    EXPECT_EQ(world.m_Tile.pFirstChild, nullptr);
+}
+
+TEST(DestroyObject, StartsDestructionOrRemovesUncountedKindsAtOnce)
+{
+    struct Case {
+        const char* what;
+        int32_t nType;
+        bool bStillInTable;
+    };
+    const Case cases[] = {
+        {"a vehicle begins to die", 0x201, true},
+        {"an uncounted kind goes at once", 0x600, false},
+    };
+    for (const Case& c : cases) {
+        GameObjectTestWorld world;
+        CGameObject* pObject = world.Birth(2, world.AddSpec(2, c.nType, 100), 100.0f, 100.0f, 2050);
+        g_aPlayers[2].m_nObjectCount = 5;
+        EXPECT_EQ(DestroyObjectById(2050), 1) << c.what;
+        EXPECT_EQ(g_aPlayers[2].m_nObjectCount, 4) << c.what;
+        EXPECT_EQ(g_apObjects[2050] != nullptr, c.bStillInTable) << c.what;
+        if (c.bStillInTable) {
+            EXPECT_TRUE(pObject->State & STATE_DESTROYED) << c.what;
+        }
+        EXPECT_EQ(DestroyObjectById(2051), 0) << c.what;
+    }
+}
+
+std::vector<uint8_t> SetGroupMessage(uint8_t bValue, uint16_t nCount, const std::vector<uint16_t>& ids)
+{
+    std::vector<uint8_t> msg(size_t(kSetGroupHeaderSize) + 2 * ids.size() + 1, 0);
+    WriteMessageI32(msg.data(), 0, CMD_SET_GROUP);
+    WriteMessageI32(msg.data(), 4, int32_t(kSetGroupHeaderSize + 2 * ids.size()));
+    msg[12] = bValue;
+    WriteMessageU16(msg.data(), 13, nCount);
+    for (size_t i = 0; i < ids.size(); ++i)
+        WriteMessageU16(msg.data(), kSetGroupHeaderSize + 2 * i, ids[i]);
+    return msg;
+}
+
+TEST(OnCommandSetGroup, SetsTheLightsOfTheListedLiveObjects)
+{
+    struct Case {
+        const char* what;
+        uint16_t nCount;
+        std::vector<uint16_t> ids;
+        int nResult;
+        bool bFirstOn;
+        bool bSecondOn;
+    };
+    const Case cases[] = {
+        {"both listed", 2, {11, 12}, 1, true, true},
+        {"a dead and a foreign id are passed over", 3, {12, 99, 9000}, 1, false, true},
+        {"a count past the message is refused whole", 3, {11, 12}, 0, false, false},
+        {"a count of none", 0, {}, 1, false, false},
+    };
+    for (const Case& c : cases) {
+        GameObjectTestWorld world;
+        const int nSpec = world.AddSpec(0, 0x201, 100);
+        CGameObject* pFirst = world.Birth(0, nSpec, 100.0f, 100.0f, 11);
+        CGameObject* pSecond = world.Birth(0, nSpec, 100.0f, 100.0f, 12);
+        const std::vector<uint8_t> msg = SetGroupMessage(1, c.nCount, c.ids);
+        EXPECT_EQ(OnCommandSetGroup(AsMessage(msg)), c.nResult) << c.what;
+        EXPECT_EQ(pFirst->m_bLightsOn, c.bFirstOn ? 1 : 0) << c.what;
+        EXPECT_EQ(pSecond->m_bLightsOn, c.bSecondOn ? 1 : 0) << c.what;
+    }
+}
+
+}  // namespace
