@@ -265,6 +265,22 @@ TEST_F(DoorTest, AUnitLostInsideResetsTheDoor)
     EXPECT_EQ(DOOR_IDLE, m_pDoor->GetState());
 }
 
+// Frames drawn between slices never move the door on: its walk waits for the closing
+// animation, which runs on game time alone.
+TEST_F(DoorTest, DrawingDoesNotMoveTheAnimation)
+{
+    m_pDoor->LetUnitIn(m_pUnit->m_oi);
+    m_pDoor->Open();
+    ASSERT_TRUE(m_pDoor->IsAnimated());
+    const int32_t nFrame = m_pDoor->pModelAnim->m_nCurrent;
+    ASSERT_TRUE(m_pDoor->IsVisible());
+    m_pDoor->Animate(g_dwGameTime + 5000);
+    EXPECT_EQ(nFrame, m_pDoor->pModelAnim->m_nCurrent);
+    EXPECT_EQ(ANIM_RUNNING, m_pDoor->pModelAnim->m_dwState);
+    m_pDoor->Update(false);
+    EXPECT_EQ(ANIM_RUNNING, m_pDoor->pModelAnim->m_dwState) << "no game time has passed";
+}
+
 TEST_F(DoorTest, CancelSendsTheUnitToTheLeavingPoint)
 {
     m_pDoor->CallUnit(m_pUnit->m_oi);
