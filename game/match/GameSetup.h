@@ -13,6 +13,8 @@ constexpr size_t kSetupPlayerSize = 42;
 constexpr size_t kSetupTeamSize = 112;
 constexpr size_t kGameSetupSize = 1684;
 constexpr int kSetupSlots = 8;
+// The settings, five int32 (saved-game flag, humans, computers, teams, seed), the slots.
+static_assert(kGameSettingsSize + 5 * 4 + kSetupSlots * (kSetupPlayerSize + kSetupTeamSize) == kGameSetupSize);
 
 struct CSetupPlayer {
     int32_t m_nModels = 1;        // model set 1..4

@@ -14,6 +14,8 @@
 
 constexpr int32_t kStartMessageType = 51;
 constexpr size_t kStartMessageSize = 1736;
+// The header, the host, eight players' ids and the replay flag, then the set-up.
+static_assert(12 + 4 + 8 * 4 + 4 + kGameSetupSize == kStartMessageSize);
 constexpr int32_t kNoNetworkId = 9999;     // the local DirectPlay id without a network
 
 // Message 51: header {51, 1736, sender}, the starting host, the human players' DirectPlay

@@ -188,6 +188,8 @@ bool CGameObject::OnDoubleClick()
     SelectSingle(this, false);
     if (!(State & STATE_CARRIES_LANDSCAPE_CHILD)) return false;
     // The put-down changes the world: it runs as a command in the slice on every machine.
+    // Only the owner and his control partner may have it done.
+    if (!SenderMayOrder(g_nLocalPlayer, m_wPlayer)) return true;
     alignas(CGameMessage) uint8_t ab[kPutDownCommandSize];
     BuildPutDownCommand(m_oi, g_nLocalPlayer, ab);
     SendGameMessage(reinterpret_cast<const CGameMessage*>(ab));

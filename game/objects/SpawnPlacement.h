@@ -21,7 +21,8 @@ constexpr float kShipRingSpacing = 14.0f;
 
 // Places for nCount land units in rings around the player's start position (spacing 12,
 // grid mask 1). Returns the number of places found: fewer than nCount only when the rings
-// have grown wholly outside the map (or no world is loaded).
+// have grown wholly outside the map (or no world is loaded). A candidate whose grid test
+// (60 around it) lies wholly outside the map is not tested: no cell of the map is under it.
 int PlaceInRings(const Vec3* pStarts, Vec3* pOut, int nCount, int nPlayer);
 // The same for ships around the water route node nearest the start (spacing 14, mask 32);
 // 0 when the route graph has no water node.

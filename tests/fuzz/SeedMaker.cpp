@@ -85,6 +85,34 @@ std::vector<uint8_t> CacheFile(const DDPIXELFORMAT& pf, DWORD width, DWORD heigh
 
 } // namespace
 
+// A command bundle (type 53) of little-endian messages built by hand: each message is a
+// type and the body after its 12-byte header.
+std::vector<uint8_t> Bundle(const std::vector<std::pair<int32_t, std::vector<uint8_t>>>& messages)
+{
+    auto put32 = [](std::vector<uint8_t>& v, uint32_t x) {
+        for (int i = 0; i < 4; ++i) v.push_back(uint8_t(x >> (8 * i)));
+    };
+    std::vector<uint8_t> body;
+    for (const auto& m : messages) {
+        put32(body, uint32_t(m.first));
+        put32(body, uint32_t(12 + m.second.size()));
+        put32(body, 0);
+        body.insert(body.end(), m.second.begin(), m.second.end());
+    }
+    std::vector<uint8_t> out;
+    put32(out, 53);
+    put32(out, uint32_t(24 + body.size()));
+    put32(out, 0);
+    put32(out, 0);
+    out.push_back(uint8_t(messages.size()));
+    out.push_back(0);
+    out.push_back(uint8_t(body.size()));
+    out.push_back(uint8_t(body.size() >> 8));
+    put32(out, 0);
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -93,6 +121,19 @@ int main(int argc, char** argv)
     }
     const fs::path out = argv[1];
     bool ok = true;
+
+    // Command bundles: a birth (id 3 of player 0, spec 0, at 400, 0, 400), a group change of
+    // three ids, a speed and a slice length, and one bundle nested in another.
+    const std::vector<uint8_t> birth = {3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xC8, 0x43, 0, 0, 0, 0, 0, 0, 0xC8, 0x43,
+                                        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 0, 0, 0, 0, 0, 0};
+    const std::vector<uint8_t> group = {1, 3, 0, 1, 0, 2, 0, 1, 4};
+    const std::vector<uint8_t> speed = {0, 0, 0, 0x40};
+    const std::vector<uint8_t> length = {0x90, 1, 0, 0, 10, 0, 0, 0};
+    ok &= Put(out / "bundle" / "birth.bin", Bundle({{1, birth}, {97, group}}));
+    ok &= Put(out / "bundle" / "timing.bin", Bundle({{50, speed}, {45, length}, {122, {1, 0, 0, 0}}}));
+    ok &= Put(out / "bundle" / "nested.bin", Bundle({{53, std::vector<uint8_t>(Bundle({{97, group}}).begin() + 12,
+                                                                              Bundle({{97, group}}).end())}}));
+    ok &= Put(out / "bundle" / "empty.bin", Bundle({}));
 
     // Pictures: every bit count, bottom-up and top-down, and a packed DIB (no file header).
     struct Picture {

@@ -265,6 +265,22 @@ TEST_F(DoorTest, AUnitLostInsideResetsTheDoor)
     EXPECT_EQ(DOOR_IDLE, m_pDoor->GetState());
 }
 
+// Frames drawn between slices never move the door on: its walk waits for the closing
+// animation, which runs on game time alone.
+TEST_F(DoorTest, DrawingDoesNotMoveTheAnimation)
+{
+    m_pDoor->LetUnitIn(m_pUnit->m_oi);
+    m_pDoor->Open();
+    ASSERT_TRUE(m_pDoor->IsAnimated());
+    const int32_t nFrame = m_pDoor->pModelAnim->m_nCurrent;
+    ASSERT_TRUE(m_pDoor->IsVisible());
+    m_pDoor->Animate(g_dwGameTime + 5000);
+    EXPECT_EQ(nFrame, m_pDoor->pModelAnim->m_nCurrent);
+    EXPECT_EQ(ANIM_RUNNING, m_pDoor->pModelAnim->m_dwState);
+    m_pDoor->Update(false);
+    EXPECT_EQ(ANIM_RUNNING, m_pDoor->pModelAnim->m_dwState) << "no game time has passed";
+}
+
 TEST_F(DoorTest, CancelSendsTheUnitToTheLeavingPoint)
 {
     m_pDoor->CallUnit(m_pUnit->m_oi);
@@ -274,6 +290,45 @@ TEST_F(DoorTest, CancelSendsTheUnitToTheLeavingPoint)
     EXPECT_EQ(DOOR_IDLE, m_pDoor->GetState());
     EXPECT_EQ(60.0f, m_Nav.units[m_pUnit].vTarget.z);
     EXPECT_TRUE(m_Nav.units[m_pUnit].bPlannerFlag);
+}
+
+std::vector<std::pair<uint16_t, float>>* g_pPushes = nullptr;
+std::vector<CGameObject*>* g_pAtDoor = nullptr;
+std::vector<CGameObject*>* g_pAtLeavingPoint = nullptr;
+
+// A unit that comes out clears the way: allied units that move, other than itself, step
+// aside from the door, 10 from the cell under the door and 15 from the cell under the
+// leaving point.
+TEST_F(DoorTest, ALeavingUnitClearsTheWay)
+{
+    CGameObject* pFriend = NewObject(1040, TYPE_MOVING, Vec3(2, 0, 10));
+    CGameObject* pFoe = NewObject(2050, TYPE_MOVING, Vec3(-2, 0, 10));
+    CGameObject* pWall = NewObject(1041, TYPE_STRUCTURE, Vec3(0, 0, 11));
+    CGameObject* pKeeper = NewObject(1042, TYPE_MOVING, Vec3(1, 0, 9));
+    pKeeper->State = STATE_MOVING_KEPT;
+    CGameObject* pFarFriend = NewObject(1043, TYPE_MOVING, Vec3(0, 0, 61));
+    std::vector<CGameObject*> atDoor = {pFriend, pFoe, pWall, pKeeper, m_pUnit};
+    std::vector<CGameObject*> atLeavingPoint = {pFarFriend};
+    std::vector<std::pair<uint16_t, float>> pushes;
+    g_pPushes = &pushes;
+    g_pAtDoor = &atDoor;
+    g_pAtLeavingPoint = &atLeavingPoint;
+    g_DoorHooks.pfnGetCellObjects = [](float, float z, std::vector<CGameObject*>* pOut) {
+        *pOut = z < 30 ? *g_pAtDoor : *g_pAtLeavingPoint;
+    };
+    g_ObjectNavigatorHooks.pfnGetDirectionTo = [](CGameObject* p, const Vec3* pFrom, float fDistance, int nFlag) {
+        EXPECT_EQ(10.0f, pFrom->z) << "away from the door";
+        EXPECT_EQ(1, nFlag);
+        g_pPushes->push_back({p->m_oi, fDistance});
+    };
+
+    m_pDoor->LetUnitIn(m_pUnit->m_oi);
+    Slice();
+    ASSERT_EQ(DOOR_INSIDE, m_pDoor->GetState());
+    m_pDoor->ReleaseUnit();
+    for (int i = 0; i < 5 && pushes.empty(); ++i)
+        Slice();
+    EXPECT_EQ((std::vector<std::pair<uint16_t, float>>{{1040, 10.0f}, {1043, 15.0f}}), pushes);
 }
 
 // The checksum covers the state, the points on the ground, the angle and the unit.

@@ -286,6 +286,12 @@ TEST_F(ObjectInfo, DoubleClickSendsThePutDownAndTheSliceDoesIt)
     EXPECT_EQ(0, g_PendingCommands.nCount);
     EXPECT_EQ("select", g_ui.calls.back());
 
+    Carrier enemy;
+    MakeCarrier(enemy, Make(3, 0xAA01));
+    EXPECT_TRUE(enemy.pObject->OnDoubleClick());  // selected, but nobody may put down what an enemy carries
+    EXPECT_EQ(0, g_PendingCommands.nCount);
+    Unhook(enemy);
+
     EXPECT_TRUE(c.pObject->OnDoubleClick());
     EXPECT_NE(0u, c.pObject->State & STATE_CARRIES_LANDSCAPE_CHILD);  // nothing changes before the slice
     ASSERT_EQ(1, g_PendingCommands.nCount);
@@ -294,7 +300,7 @@ TEST_F(ObjectInfo, DoubleClickSendsThePutDownAndTheSliceDoesIt)
     BuildPutDownCommand(c.pObject->m_oi, 0, want);
     EXPECT_EQ(0, std::memcmp(want, pCmd, kPutDownCommandSize));
 
-    OnCommandPutDown(reinterpret_cast<const CGameMessage*>(pCmd));
+    EXPECT_EQ(1, RunCommandBundle(&g_PendingCommands));  // the slice runs it, checked like any command
     EXPECT_EQ(0u, c.pObject->State & STATE_CARRIES_LANDSCAPE_CHILD);
     EXPECT_EQ(c.pObject, c.plain.pParent);
     EXPECT_NE(c.pObject, c.landscape.pParent);

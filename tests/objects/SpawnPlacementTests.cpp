@@ -113,9 +113,17 @@ TEST_F(Spawn, ShipsAndLandUnitsTakeTheirOwnPlacesInOrder)
         EXPECT_EQ(want[i].x, out[i].x) << i;
         EXPECT_EQ(want[i].z, out[i].z) << i;
     }
+    EXPECT_TRUE(IsNearRouteNodeOfKind32(starts[2]));
+    EXPECT_TRUE(IsNearRouteNodeOfKind32(Vec3(200.0f, 0.0f, 10200.0f)));
+    EXPECT_FALSE(IsNearRouteNodeOfKind32(Vec3(200.0f, 0.0f, 10201.0f)));
     PlaceUnitsAround(starts, out, 8, 2, specs, 0);  // without water ships stand on land
     EXPECT_EQ(land[1].x, out[1].x);
     EXPECT_EQ(land[7].z, out[7].z);
+    g_SpawnHooks.pfnFindNearestRouteNode = nullptr;  // no route graph: no ship places
+    EXPECT_FALSE(IsNearRouteNodeOfKind32(starts[2]));
+    PlaceUnitsAround(starts, out, 8, 2, specs, 1);
+    EXPECT_EQ(0.0f, out[1].x);
+    EXPECT_EQ(land[0].x, out[0].x);
 }
 
 TEST_F(Spawn, EntryPointLiesOnTheNearestEdge)

@@ -1,0 +1,78 @@
+// The front end's start of a match (command 19055) reaches the match through the shell's
+// hooks, and the main loop's simulation hook then runs the slices on the match clock.
+
+#include "SliceTestWorld.h"
+
+#include "match/GameSetup.h"
+#include "match/PlayerSeams.h"
+#include "shell/ShellSeams.h"
+
+#include "win/platform.h"
+
+#include <filesystem>
+
+using namespace slicetest;
+
+namespace {
+
+class SliceStartTest : public SliceWorld {
+protected:
+    void SetUp() override
+    {
+        SliceWorld::SetUp();
+        m_folder = std::filesystem::temp_directory_path() / ("kvslicestart-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(m_folder / "game" / "data");
+        std::filesystem::create_directories(m_folder / "user");
+        PlatformSetFoldersForTest((m_folder / "game").string(), (m_folder / "user").string());
+    }
+    void TearDown() override
+    {
+        ResetShellSeams();
+        ResetShellState();
+        ResetPlayerSeams();
+        SliceWorld::TearDown();
+        std::error_code ec;
+        std::filesystem::remove_all(m_folder, ec);
+    }
+    std::filesystem::path m_folder;
+};
+
+TEST_F(SliceStartTest, StartCommandRunsTheMatchsSlices)
+{
+    InstallProgramHooks();
+    // The display of a match needs a screen; the test has none.
+    g_PlayerSeams.pfnInitMainGameMode = [] { return true; };
+    SetMatchClock(TestClock);
+    g_GameSetup.Reset();
+    g_GameSetup.m_nHumans = 1;
+    g_GameSetup.m_nComputers = 1;
+    g_dwClock = 5000;
+    // What front-end command 19055 runs once the front end's display stands.
+    StartMatchFromSetup();
+    ASSERT_TRUE(g_bMatchRunning);
+    const MatchHooks& m = g_ShellSeams.match;
+    ASSERT_TRUE(m.pfnRunSimulation && m.pfnGameTime && m.pfnSlice);
+    EXPECT_EQ(m.pfnSlice(), 0);
+    // Frames of 50 ms for one second: three whole slices, and the game time follows the clock.
+    for (int i = 0; i < 20; ++i) {
+        g_dwClock += 50;
+        ASSERT_TRUE(m.pfnRunSimulation());
+    }
+    EXPECT_EQ(m.pfnSlice(), 3);
+    EXPECT_EQ(m.pfnGameTime(), 1000u);
+    g_bMatchRunning = 0;
+}
+
+TEST_F(SliceStartTest, SoundsFindTheirObjects)
+{
+    InstallProgramHooks();
+    ASSERT_TRUE(Birth(1, 0, kSpecVehicle, 400.0f, 700.0f));
+    Vec3 position;
+    ASSERT_TRUE(g_ShellSeams.match.pfnGetObjectPosition(1, &position));
+    EXPECT_FLOAT_EQ(position.x, 400.0f);
+    EXPECT_FLOAT_EQ(position.z, 700.0f);
+    EXPECT_FALSE(g_ShellSeams.match.pfnGetObjectPosition(2, &position));
+    EXPECT_FALSE(g_ShellSeams.match.pfnGetObjectPosition(0xFFFF, &position));
+}
+
+} // namespace
