@@ -97,8 +97,14 @@ int DestroyObject(const CGameMessage* pNotice)
     if (nOwner == g_nLocalPlayer) {
         if (g_ObjectInterfaceHooks.pfnRemoveFromUnitGroups)
             g_ObjectInterfaceHooks.pfnRemoveFromUnitGroups(pObject);
-        if (pObject->m_pSpec && pObject->m_pSpec->nCategory == 6 && g_ObjectInterfaceHooks.pfnChangeUnitButtonCount)
-            g_ObjectInterfaceHooks.pfnChangeUnitButtonCount(pObject->m_pSpec, false);
+        if (g_ObjectInterfaceHooks.pfnChangeUnitButtonCount) {
+            if (pObject->m_pSpec && pObject->m_pSpec->nCategory == 6)
+                g_ObjectInterfaceHooks.pfnChangeUnitButtonCount(pObject->m_pSpec, false);
+            const UnitSpec* pPending =
+                g_ObjectUnitHooks.pfnPendingBuildSpec ? g_ObjectUnitHooks.pfnPendingBuildSpec(pObject) : nullptr;
+            if (pObject->m_pSpec && pPending)
+                g_ObjectInterfaceHooks.pfnChangeUnitButtonCount(pPending, false);
+        }
     }
     if (HasType(pObject->Type, TYPE_UNCOUNTED)) {
         RemoveObjectById(oi);

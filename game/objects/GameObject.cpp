@@ -7,6 +7,7 @@
 #include "landscape/Landscape.h"
 #include "match/MapSquares.h"
 #include "match/MatchGlobals.h"
+#include "match/ObjectRemoval.h"
 #include "match/Player.h"
 #include "match/Teams.h"
 #include "objects/ObjectFactory.h"
@@ -98,6 +99,18 @@ CGameObject::CGameObject(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
 
 CGameObject::~CGameObject()
 {
+    // Removal takes an object out of the table, its square and the chain of all objects
+    // before deleting it. One deleted otherwise (with its scene parent, or by the factory
+    // when a birth fails half-way) takes itself out, so that nothing points at it.
+    if (m_wSquare != kNoObject) {
+        UnlinkFromSquare(this, m_wSquare);
+        m_wSquare = kNoObject;
+    }
+    if (m_oi < kMaxObjects && g_apObjects[m_oi] == this) {
+        g_apObjects[m_oi] = nullptr;
+        UnlinkFromObjectChain(this);
+    }
+
     const bool bOwned = m_wPlayer < kPlayerCount;
     if (bOwned && m_wPlayer == g_nLocalPlayer)
         g_bLocalObjectLost = true;
@@ -133,6 +146,7 @@ void CGameObject::ForgetOwnerForTeardown()
     m_wPlayer = kNoObject;
     m_pNextOwned = m_pPrevOwned = nullptr;
     m_pNextInSquare = nullptr;
+    m_wSquare = kNoObject;
     int nSteps = 0;
     for (CGameObject* pChild = GetFirstGameObjectChild(); pChild; pChild = NextGameObjectSibling(pChild)) {
         CountLoopStep(&nSteps);

@@ -105,6 +105,8 @@ struct ObjectUnitHooks {
     // Aircraft: the crash flag, and the crash site at a point.
     bool (*pfnCrashFlag)(CGameObject* pAircraft) = nullptr;
     void (*pfnCreateCrashSite)(CGameObject* pAircraft, const Vec3* pAt) = nullptr;
+    // A construction truck's pending building: its spec, null when it has none.
+    const UnitSpec* (*pfnPendingBuildSpec)(CGameObject* pTruck) = nullptr;
     // Armed survivors inherit the record of the armed object they left.
     void (*pfnInheritRecord)(CGameObject* pSurvivor, CGameObject* pFrom, int nCount) = nullptr;
 };

@@ -397,3 +397,133 @@ TEST(AttachedEffects, NoneWithoutTrailsOrOnAHiddenObject)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UpdateSquare, AMovingUnitChangesItsSquare)
+{
+    struct Case {
+        const char* what;
+        int32_t nType;
+        float fNewX;
+        bool bMissingFromOld;
+        uint16_t wSquareAfter;
+        bool bBackOnGrid;
+    };
+    const Case cases[] = {
+        {"a truck crosses into the next square", 0x201, 350.0f, false, 1, false},
+        {"a land mine goes back on the grid", 0x2000201, 350.0f, false, 1, true},
+        {"a unit missing from its square still moves in", 0x201, 650.0f, true, 2, false},
+        {"a building never moves squares", 0x100, 350.0f, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        GameObjectTestWorld world;
+        static std::vector<int> s_grid;
+        s_grid.clear();
+        g_ObjectGridHooks.pfnAddObject = [](CGameObject*) { s_grid.push_back(1); };
+        g_ObjectGridHooks.pfnRemoveObject = [](CGameObject*) { s_grid.push_back(-1); };
+        const int nSpec = world.AddSpec(0, c.nType, 100);
+        CGameObject* pOther = world.Birth(0, nSpec, 100.0f, 100.0f);
+        CGameObject* pObject = world.Birth(0, nSpec, 100.0f, 100.0f);
+        if (c.bMissingFromOld)
+            pOther->m_pNextInSquare = nullptr;
+        s_grid.clear();
+        pObject->SetPosition(c.fNewX, 0.0f, 100.0f);
+        pObject->UpdateTransform(0);
+        pObject->UpdateSquare();
+        EXPECT_EQ(pObject->m_wSquare, c.wSquareAfter) << c.what;
+        EXPECT_EQ(GetMapSquare(c.wSquareAfter)->pFirstObject != nullptr, true) << c.what;
+        if (c.wSquareAfter != 0) {
+            EXPECT_EQ(GetMapSquare(c.wSquareAfter)->pFirstObject, pObject) << c.what;
+            EXPECT_EQ(pOther->m_pNextInSquare, nullptr) << c.what;
+        }
+        const std::vector<int> expected = HasType(c.nType, TYPE_MOVING)
+                                              ? (c.bBackOnGrid ? std::vector<int>{-1, 1} : std::vector<int>{-1})
+                                              : std::vector<int>{};
+        EXPECT_EQ(s_grid, expected) << c.what;
+    }
+}
+
+TEST(TakeDamage, TheLocalPlayerHearsOfABadlyDamagedObject)
+{
+    struct Case {
+        const char* what;
+        int nOwner;
+        float fImpact;
+        int nDamage;  // of 100
+        int nRadioCalls;
+    };
+    const Case cases[] = {
+        {"below a quarter", 0, 0.0f, 76, 1},
+        {"exactly a quarter", 0, 0.0f, 75, 0},
+        {"while it burns", 0, 0.5f, 90, 0},
+        {"another player's", 1, 0.0f, 90, 0},
+    };
+    for (const Case& c : cases) {
+        GameObjectTestWorld world;
+        static int s_nCalls;
+        s_nCalls = 0;
+        g_ObjectInterfaceHooks.pfnPostRadioEvent = [](int nEvent, uint16_t) { s_nCalls += nEvent == 23 ? 1 : 100; };
+        CGameObject* pObject = world.Birth(c.nOwner, world.AddSpec(c.nOwner, 0x201, 100), 100.0f, 100.0f);
+        pObject->SetImpact(c.fImpact, 1);
+        EXPECT_EQ(pObject->TakeDamage(c.nDamage), 100 - c.nDamage) << c.what;
+        EXPECT_EQ(s_nCalls, c.nRadioCalls) << c.what;
+        EXPECT_EQ(pObject->TakeDamage(1000), 0) << c.what;
+    }
+}
+
+class WatchingObject : public CGameObject {
+public:
+    WatchingObject(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec) : CGameObject(pMsg, pSpec) {}
+    void OnObjectRemoved(CGameObject* pObject) override { m_apHeard.push_back(pObject); }
+    std::vector<CGameObject*> m_apHeard;
+};
+
+TEST(ObjectDeath, EveryOtherObjectHearsOfADestructionOrRemoval)
+{
+    for (const bool bRemove : {false, true}) {
+        GameObjectTestWorld world;
+        const int nSpec = world.AddSpec(0, 0x201, 100);
+        CGameObject* pVictim = world.Birth(0, nSpec, 100.0f, 100.0f, 11);
+        const ObjectBirthMessage msg = MakeBirthMessage(12, 0, nSpec, Vec3(200.0f, 0.0f, 100.0f), 0.0f);
+        auto* pWatcher = new WatchingObject(&msg, &g_aUnitSpecs[0][nSpec]);
+        world.m_Tile.Attach(pWatcher, 0);
+        if (bRemove)
+            pVictim->Remove();
+        else
+            pVictim->Destroy();
+        EXPECT_EQ(pWatcher->m_apHeard, std::vector<CGameObject*>{pVictim}) << bRemove;
+        EXPECT_EQ(pVictim->State & STATE_REMOVED, bRemove ? STATE_REMOVED : STATE_DESTROYED) << bRemove;
+    }
+}
+
+TEST(ShowDestructionEffects, EffectsByKindAndVisibility)
+{
+    struct Case {
+        const char* what;
+        int32_t nType;
+        bool bVisible;
+        std::vector<uint32_t> kinds;  // of the effects started, in order
+    };
+    const Case cases[] = {
+        {"a vehicle: explosion and scorch", 0x201, true, {3, 6}},
+        {"a person: only the scorch", 0xCA01, true, {6}},
+        {"an aircraft: only the explosion", 0x18A01, true, {3}},
+        {"a ship: only the explosion", 0x80A01, true, {3}},
+        {"a hidden object: nothing", 0x201, false, {}},
+    };
+    for (const Case& c : cases) {
+        GameObjectTestWorld world;
+        static std::vector<uint32_t> s_kinds;
+        s_kinds.clear();
+        g_ObjectEffectHooks.pfnSpawnEffect = [](const EffectSpawnInfo* pInfo) { s_kinds.push_back(pInfo->adwWords[1]); };
+        CGameObject* pObject = world.Birth(1, world.AddSpec(1, c.nType, 100), 100.0f, 100.0f);
+        if (c.bVisible)
+            pObject->Show();
+        pObject->ShowDestructionEffects();
+        EXPECT_EQ(s_kinds, c.kinds) << c.what;
+        EXPECT_EQ(pObject->m_bDestroyEffectsShown, c.bVisible ? 1 : 0) << c.what;
+    }
+}
+
+}  // namespace

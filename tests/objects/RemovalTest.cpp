@@ -147,6 +147,26 @@ TEST(DropFaultyObject, UnlinksTheOffenderFully)
     EXPECT_EQ(world.m_Tile.pFirstChild, nullptr);
 }
 
+TEST(ObjectDeletion, AnObjectDeletedWithItsSceneParentLeavesNothingBehind)
+{
+    GameObjectTestWorld world;
+    const int nSpec = world.AddSpec(0, 0x201, 100);
+    auto* pTile = new C3DGroup();
+    world.m_Tile.Attach(pTile, 0);
+    CGameObject* pKept = world.Birth(0, nSpec, 100.0f, 100.0f, 11);
+    CGameObject* pGone = world.Birth(0, nSpec, 100.0f, 100.0f, 12);
+    world.m_Tile.Detach(pGone, 0);
+    pTile->Attach(pGone, 0);
+    RebuildObjectChain();
+    world.m_Tile.Detach(pTile, 0);
+    delete pTile;
+    EXPECT_EQ(g_apObjects[12], nullptr);
+    EXPECT_EQ(pKept->m_pNextInSquare, nullptr);
+    EXPECT_EQ(GetFirstGameObject(), pKept);
+    EXPECT_EQ(pKept->m_pNextObject, nullptr);
+    EXPECT_EQ(GetPlayerFirstObject(0), pKept);
+}
+
 TEST(DestroyObject, StartsDestructionOrRemovesUncountedKindsAtOnce)
 {
     struct Case {
