@@ -2,6 +2,7 @@
 
 #include "MatchGlobals.h"
 #include "SliceSeams.h"
+#include "Slices.h"
 #include "Teams.h"
 #include "objects/GameObject.h"
 #include "objects/ObjectFactory.h"
@@ -75,7 +76,9 @@ const CommandRule* FindCommandRule(int32_t nType)
 
 int SenderPlayer(const CGameMessage* pMessage)
 {
-    if (!g_bNetworkGame) return g_nLocalPlayer < kPlayers ? int(g_nLocalPlayer) : -1;
+    // A network game and the replay of one carry each command's sender; a single-player
+    // game and its replay know only the local player.
+    if (!IsMultiplayerGame()) return g_nLocalPlayer < kPlayers ? int(g_nLocalPlayer) : -1;
     if (!g_SliceHooks.pfnPlayerFromNetId) return -1;
     const int nPlayer = g_SliceHooks.pfnPlayerFromNetId(pMessage->nSender);
     return nPlayer >= 0 && nPlayer < kPlayers ? nPlayer : -1;

@@ -38,8 +38,8 @@ enum class CommandVerdict { Run, Drop };
 // and without ids that are not live. Drop: the message is malformed (traced) and nothing runs.
 CommandVerdict ValidateCommand(const CGameMessage* pMessage, std::vector<uint8_t>& out);
 
-// The player a message was sent by: the local player in a single-player game, the player of
-// the stamped id in a network game; -1 when unknown.
+// The player a message was sent by: the local player in a single-player game (and its
+// replay), the player of the stamped id in a network game (and its replay); -1 when unknown.
 int SenderPlayer(const CGameMessage* pMessage);
 // Whether the sender may order objects of the owner (his own, or his control partner's).
 bool SenderMayOrder(int nSender, int nOwner);

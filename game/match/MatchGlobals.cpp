@@ -12,7 +12,6 @@ uint32_t g_dwSliceGameStart = 0;
 uint32_t g_dwSliceRealStart = 0;
 int32_t g_nSliceLength = 300;
 int32_t g_nSlicePhase = 0;
-int32_t g_nNetCheckInterval = 6;
 int32_t g_nSliceReviewInterval = 10;
 int32_t g_bShowEnemy = 0;
 uint16_t g_nLocalPlayer = 0;

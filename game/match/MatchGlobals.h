@@ -16,7 +16,8 @@ extern uint32_t g_dwSliceRealStart;
 extern int32_t g_nSliceLength;
 // 0, 1, 2 stepped every slice: selects the objects that get their full update.
 extern int32_t g_nSlicePhase;
-// Network games take object checksums every this many slices (6; not reset).
+// Network games take object checksums every this many slices (6; not reset; the developer
+// console keeps it).
 extern int32_t g_nNetCheckInterval;
 // How often the host reviews the slice length, in slices.
 extern int32_t g_nSliceReviewInterval;

@@ -127,6 +127,37 @@ TEST_F(CommandTest, SetGroupSkipsIdsTheSenderMayNotOrderAndRunsTheRest)
     EXPECT_TRUE(Traced("object 1025 is not the sender's"));
 }
 
+TEST_F(CommandTest, NetworkCommandsOrderOnlyTheirSendersObjects)
+{
+    ASSERT_TRUE(Birth(1, 0, kSpecVehicle));
+    ASSERT_TRUE(Birth(1025, 1, kSpecVehicle));
+    g_bNetworkGame = 1;
+    // Network ids 50 and 77 are players 0 and 1; others are unknown.
+    g_SliceHooks.pfnPlayerFromNetId = [](int32_t nId) { return nId == 50 ? 0 : nId == 77 ? 1 : -1; };
+    struct Case {
+        int32_t nSender;
+        uint8_t nLights1;
+        uint8_t nLights1025;
+    };
+    const Case cases[] = {{77, 0, 1}, {50, 1, 0}, {12, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nSender);
+        g_apObjects[1]->m_bLightsOn = 0;
+        g_apObjects[1025]->m_bLightsOn = 0;
+        std::vector<uint8_t> bytes = SetGroupBytes(1, {1, 1025});
+        WriteMessageI32(bytes.data(), 8, c.nSender);
+        ExecuteGameCommand(reinterpret_cast<const CGameMessage*>(bytes.data()), false);
+        EXPECT_EQ(g_apObjects[1]->m_bLightsOn, c.nLights1);
+        EXPECT_EQ(g_apObjects[1025]->m_bLightsOn, c.nLights1025);
+    }
+    // A birth of player 1's unit sent by player 1 is his to make.
+    std::vector<uint8_t> birth = BirthBytes(1030, 1, kSpecArmed, 100, 100);
+    WriteMessageI32(birth.data(), 8, 77);
+    ExecuteGameCommand(reinterpret_cast<const CGameMessage*>(birth.data()), false);
+    EXPECT_TRUE(IsValidObjectId(1030));
+    g_bNetworkGame = 0;
+}
+
 TEST_F(CommandTest, MalformedCommandsAreDroppedWholeWithoutTouchingTheWorld)
 {
     ASSERT_TRUE(Birth(1, 0, kSpecVehicle));
