@@ -2,6 +2,7 @@
 #include "shell/Console.h"
 #include "shell/Shell.h"
 #include "shell/ShellSeams.h"
+#include "match/MatchGlobals.h"
 
 #include "3derr.h"
 #include "shell/MusicPlayer.h"
@@ -18,7 +19,7 @@
 #include <strings.h>
 
 int32_t g_bFastBuild = 0;
-int32_t g_bAlwaysShowEnemy = 0;
+int32_t& g_bAlwaysShowEnemy = g_bShowEnemy;
 int32_t g_bDoDumbSlices = 1;
 int32_t g_fi_bMoving = 1;
 float g_fi_fMovingSpeed = 0.5f;

@@ -6,7 +6,8 @@
 #include <string>
 
 extern int32_t g_bFastBuild;
-extern int32_t g_bAlwaysShowEnemy;
+// The console's name for the match's show-every-object flag (g_bShowEnemy).
+extern int32_t& g_bAlwaysShowEnemy;
 extern int32_t g_bDoDumbSlices;
 extern int32_t g_fi_bMoving;
 extern float g_fi_fMovingSpeed;
