@@ -61,4 +61,19 @@ void BM_SliceOf2000Objects(benchmark::State& state)
 }
 BENCHMARK(BM_SliceOf2000Objects)->Arg(2000)->Unit(benchmark::kMillisecond);
 
+// The same world in the slices between checksums (and in single-player games).
+void BM_SliceOf2000ObjectsWithoutChecksums(benchmark::State& state)
+{
+    BuildWorld(int(state.range(0)));
+    g_bNetworkGame = 0;
+    for (auto _ : state) {
+        g_dwGameTime += uint32_t(g_nSliceLength);
+        benchmark::DoNotOptimize(DoAISlice());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    g_nNetCheckInterval = 6;
+    ResetAllGlobals();
+}
+BENCHMARK(BM_SliceOf2000ObjectsWithoutChecksums)->Arg(2000)->Unit(benchmark::kMillisecond);
+
 } // namespace
