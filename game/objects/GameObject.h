@@ -6,7 +6,6 @@
 #pragma once
 
 #include "3DObject.h"
-#include "match/Player.h"
 #include "objects/Damageable.h"
 
 #include <cstdint>
@@ -133,6 +132,7 @@ public:
     // Reads a whole record of nLength bytes (fields present). False, with the object
     // unchanged, when the record is damaged.
     bool Load(const uint8_t* pData, int nLength) override;
+    using C3DObject::Load;
     // The saved game's form: reads one record at the reader's position; nLength is the
     // saved game's length value (above 0: the fields are present; otherwise only the
     // node records are read). The record is checked whole before anything changes; a

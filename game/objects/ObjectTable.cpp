@@ -2,6 +2,7 @@
 #include "objects/GameObject.h"
 
 #include "match/MapSquares.h"
+#include "match/Player.h"
 
 #include <vector>
 
