@@ -24,7 +24,7 @@
 int32_t g_nHumanPlayers = 0;
 int32_t g_nComputerPlayers = 0;
 int32_t g_dpidHost = kNoNetworkId;
-int32_t g_dpidLocal = kNoNetworkId;
+int32_t g_dpidLocalPlayer = kNoNetworkId;
 
 uint16_t g_awObjectIdFirst[8];
 uint16_t g_awObjectIdLast[8];
@@ -274,10 +274,10 @@ void OnHitStartGame(CGameSetup* pSetup)
         EngineTrace("OnHitStartGame() - write start seed as %d, DIVISION: %d, Practice=%d", setup.m_nStartSeed,
                     nDivision, nPractice);
     }
-    if (!g_bNetworkGame) g_dpidLocal = kNoNetworkId;
+    if (!g_bNetworkGame) g_dpidLocalPlayer = kNoNetworkId;
 
     auto pMessage = std::make_unique<StartGameMessage>();
-    pMessage->dpidHost = g_dpidLocal;
+    pMessage->dpidHost = g_dpidLocalPlayer;
     pMessage->bFromReplay = g_bPlayingReplay ? 1 : 0;
     pMessage->setup = setup;
     g_nHumanPlayers = setup.m_nHumans;
@@ -301,11 +301,11 @@ void OnStartGame(const StartGameMessage* pMessage)
 {
     if (!pMessage) return;
     if (g_bNetworkGame) {
-        if (pMessage->dpidHost != g_dpidLocal && g_PlayerSeams.pfnAcknowledgeStart)
+        if (pMessage->dpidHost != g_dpidLocalPlayer && g_PlayerSeams.pfnAcknowledgeStart)
             g_PlayerSeams.pfnAcknowledgeStart(pMessage);
         if (s_bStartedThisMatch) return;
         s_bStartedThisMatch = true;
-        if (pMessage->dpidHost != g_dpidLocal && IsRecording() && g_PlayerSeams.pfnWriteReplayHeader) {
+        if (pMessage->dpidHost != g_dpidLocalPlayer && IsRecording() && g_PlayerSeams.pfnWriteReplayHeader) {
             const int nDivision = g_PlayerSeams.pfnGetPlayerDivision ? g_PlayerSeams.pfnGetPlayerDivision() : 1;
             const int nPractice = g_PlayerSeams.pfnIsPractice ? g_PlayerSeams.pfnIsPractice() : 0;
             g_PlayerSeams.pfnWriteReplayHeader(&pMessage->setup, nDivision, 1, pMessage->setup.m_nStartSeed,

@@ -65,7 +65,7 @@ extern int32_t g_nComputerPlayers;
 // The DirectPlay id of the match's host (9999 without a network).
 extern int32_t g_dpidHost;
 // This machine's DirectPlay id (9999 without a network).
-extern int32_t g_dpidLocal;
+extern int32_t g_dpidLocalPlayer;
 
 // Object index ranges: player p owns p x 1024 + 1 .. p x 1024 + 1023.
 extern uint16_t g_awObjectIdFirst[8];

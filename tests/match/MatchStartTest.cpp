@@ -303,7 +303,7 @@ TEST_F(MatchStartTest, UnreadableReplayStartsNothing)
 TEST_F(MatchStartTest, RepeatedNetworkStartIsAcknowledgedButStartsNothing)
 {
     g_bNetworkGame = 1;
-    g_dpidLocal = 20;
+    g_dpidLocalPlayer = 20;
     g_PlayerSeams.pfnAcknowledgeStart = [](const StartGameMessage*) { ++g_Log.nAcks; };
     g_PlayerSeams.pfnLoadLevel = [](const StartGameMessage*) {
         ++g_Log.nLevelLoads;
@@ -321,7 +321,7 @@ TEST_F(MatchStartTest, RepeatedNetworkStartIsAcknowledgedButStartsNothing)
     EXPECT_EQ(g_Log.nAcks, 2);
     EXPECT_EQ(g_Log.nLevelLoads, 1);
     EXPECT_EQ(g_nRandSeed, 1u);
-    g_dpidLocal = 9999;
+    g_dpidLocalPlayer = 9999;
 }
 
 TEST_F(MatchStartTest, ComputerSlotsGetFreeArtAndCountries)

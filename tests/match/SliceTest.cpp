@@ -256,8 +256,9 @@ TEST_F(SliceTest, NetworkGamesTakeChecksumsEverySixthSlice)
             checksummed.push_back(g_ObjectChecksums.nSlice);
             ASSERT_EQ(g_ObjectChecksums.entries.size(), 2u);
             EXPECT_EQ(g_ObjectChecksums.entries[0].nObject, 1);
-            EXPECT_EQ(uint32_t(g_ObjectChecksums.entries[0].nChecksum + g_ObjectChecksums.entries[1].nChecksum),
-                      GetFrameChecksum());
+            const uint32_t nSum =
+                uint32_t(g_ObjectChecksums.entries[0].nChecksum) + uint32_t(g_ObjectChecksums.entries[1].nChecksum);
+            EXPECT_EQ(nSum, GetFrameChecksum());
         }
     }
     g_bNetworkGame = 0;
