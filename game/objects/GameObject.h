@@ -94,7 +94,9 @@ public:
 
     // Virtual operations, in slot order after those of C3DObject. Save and Load serve
     // both the CDamageable and the CPersistent slots and write or read the whole object
-    // record (the scene record is C3DObject::Save / C3DObject::Load).
+    // record. The scene record is C3DObject::Save / C3DObject::Load called by name: the
+    // scene slot's Save has the same form, so a call through a scene node pointer also
+    // writes the whole object record.
     // ShowInfo, Dump, Select, OnClick, OnDoubleClick and the cursor choice are defined
     // with the object information (ObjectInfo.cpp).
     virtual void ShowDestructionEffects();
