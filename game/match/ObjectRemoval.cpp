@@ -2,6 +2,7 @@
 // unit-group command.
 #include "match/ObjectRemoval.h"
 
+#include "3derr.h"
 #include "Camera.h"
 #include "match/GameMessage.h"
 #include "match/GameRules.h"
@@ -177,13 +178,18 @@ void DropFaultyObject(CGameObject* pObject)
 int OnCommandSetGroup(const CGameMessage* pMsg)
 {
     const int32_t nSize = pMsg ? ReadMessageI32(pMsg, 4) : 0;
-    if (nSize < kSetGroupHeaderSize)
+    if (nSize < kSetGroupHeaderSize) {
+        EngineTrace("%d - Command %d of size %d is too short, dropped", g_nAISlice, CMD_SET_GROUP, int(nSize));
         return 0;
+    }
     const uint8_t* pBytes = reinterpret_cast<const uint8_t*>(pMsg);
     const uint8_t bValue = pBytes[12];
     const uint16_t nCount = ReadMessageU16(pMsg, 13);
-    if (kSetGroupHeaderSize + 2 * int32_t(nCount) > nSize)
+    if (kSetGroupHeaderSize + 2 * int32_t(nCount) > nSize) {
+        EngineTrace("%d - Command %d: %d objects do not fit its %d bytes, dropped", g_nAISlice, CMD_SET_GROUP,
+                    int(nCount), int(nSize));
         return 0;
+    }
     for (uint16_t i = 0; i < nCount; ++i)
         if (CGameObject* pObject = GetGameObject(ReadMessageU16(pMsg, kSetGroupHeaderSize + 2 * size_t(i))))
             pObject->m_bLightsOn = bValue;

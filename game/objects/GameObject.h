@@ -6,7 +6,6 @@
 #pragma once
 
 #include "3DObject.h"
-#include "match/Player.h"
 #include "objects/Damageable.h"
 
 #include <cstdint>
@@ -95,7 +94,9 @@ public:
 
     // Virtual operations, in slot order after those of C3DObject. Save and Load serve
     // both the CDamageable and the CPersistent slots and write or read the whole object
-    // record (the scene record is C3DObject::Save / C3DObject::Load).
+    // record. The scene record is C3DObject::Save / C3DObject::Load called by name: the
+    // scene slot's Save has the same form, so a call through a scene node pointer also
+    // writes the whole object record.
     // ShowInfo, Dump, Select, OnClick, OnDoubleClick and the cursor choice are defined
     // with the object information (ObjectInfo.cpp).
     virtual void ShowDestructionEffects();
@@ -133,6 +134,7 @@ public:
     // Reads a whole record of nLength bytes (fields present). False, with the object
     // unchanged, when the record is damaged.
     bool Load(const uint8_t* pData, int nLength) override;
+    using C3DObject::Load;
     // The saved game's form: reads one record at the reader's position; nLength is the
     // saved game's length value (above 0: the fields are present; otherwise only the
     // node records are read). The record is checked whole before anything changes; a

@@ -4,6 +4,7 @@
 // so a damaged record changes nothing.
 #include "objects/ObjectRecord.h"
 
+#include "3derr.h"
 #include "ModelAnim.h"
 #include "RecordBytes.h"
 #include "match/MatchGlobals.h"
@@ -153,8 +154,10 @@ bool CGameObject::Load(const uint8_t* pData, int nLength)
 bool CGameObject::LoadRecord(CRecordReader& in, int nLength)
 {
     CRecordReader check = in;
-    if (!ReadRecord(check, nLength, false))
+    if (!ReadRecord(check, nLength, false)) {
+        EngineTrace("Object %d: its record is damaged (%zu bytes) and was not read", int(m_oi), in.Left());
         return false;
+    }
     ReadRecord(in, nLength, true);
     return true;
 }
@@ -262,8 +265,10 @@ bool ReadTunnelRefs(CGameObject* pObject, CRecordReader& in, int nLength, bool b
 bool CGameObject::ReadTunnelItemRef(CRecordReader& in, int nLength)
 {
     CRecordReader check = in;
-    if (!ReadTunnelRefs(this, check, nLength, false))
+    if (!ReadTunnelRefs(this, check, nLength, false)) {
+        EngineTrace("Object %d: its tunnel reference is damaged and was not read", int(m_oi));
         return false;
+    }
     ReadTunnelRefs(this, in, nLength, true);
     return true;
 }

@@ -17,6 +17,7 @@
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
 #include "match/ObjectRemoval.h"
+#include "match/Player.h"
 #include "match/Slices.h"
 #include "objects/ObjectFactory.h"
 #include "objects/ObjectSeams.h"

@@ -24,6 +24,8 @@ TEST(UpdateChecksum, AddsBytesToFourLanesWithoutCarry)
     const Case cases[] = {
         {"five bytes: the fifth goes to lane 0", 0, {1, 2, 3, 4, 5}, 0x04030206},
         {"a lane wraps without carrying into the next", 0x000000FF, {1, 0, 0, 0}, 0x00000000},
+        {"every lane's top bit, with and without a wrap", 0x80FF7F01, {0x80, 0x01, 0x81, 0xFF}, 0x7F808081},
+        {"two words", 0x01010101, {0xFF, 0xFF, 0xFF, 0xFF, 0x02, 0x02, 0x02, 0x02}, 0x02020202},
         {"a ragged end of three bytes fills lanes 0 to 2", 0x10101010, {1, 2, 3}, 0x10131211},
         {"no bytes leave the sum", 0xDEADBEEF, {}, 0xDEADBEEF},
     };

@@ -2,6 +2,7 @@
 // records and tunnel references.
 #include "GameObjectTestWorld.h"
 
+#include "3derr.h"
 #include "ModelAnim.h"
 #include "RecordBytes.h"
 #include "objects/ObjectRecord.h"
@@ -137,7 +138,11 @@ TEST_F(ObjectRecordTest, ADamagedRecordIsRefusedAndChangesNothing)
         {"hit-point copies that differ", [](std::vector<uint8_t>& b) { PutU32At(b, 40 + 64, 99); }},
         {"a damaged child", [](std::vector<uint8_t>& b) { PutU32At(b, 120 + 40 + 76, 0xFFFFFFFF); }},
     };
+    static int s_nTraces;
+    const EngineTraceSink pfnOldSink = GetEngineTraceSink();
+    SetEngineTraceSink([](const char*) { ++s_nTraces; });
     for (const Case& c : cases) {
+        s_nTraces = 0;
         std::vector<uint8_t> bad = good;
         c.damage(bad);
         CGameObject* pObject = Make(900.0f, 480);
@@ -146,12 +151,14 @@ TEST_F(ObjectRecordTest, ADamagedRecordIsRefusedAndChangesNothing)
         const std::vector<uint8_t> before = SaveOf(pObject);
         CRecordReader in(bad.data(), bad.size());
         EXPECT_FALSE(pObject->LoadRecord(in, 1)) << c.what;
+        EXPECT_EQ(s_nTraces, 1) << c.what;
         EXPECT_EQ(in.Offset(), 0u) << c.what;
         EXPECT_EQ(SaveOf(pObject), before) << c.what;
         EXPECT_EQ(pObject->Time_Last_AI, 55u) << c.what;
         EXPECT_EQ(pChild->m_dwCurrentHitPoints, 500u) << c.what;
         EXPECT_FALSE(pObject->Load(bad.data(), int(bad.size()))) << c.what;
     }
+    SetEngineTraceSink(pfnOldSink);
 }
 
 TEST_F(ObjectRecordTest, TunnelReferences)
