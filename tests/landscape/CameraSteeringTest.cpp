@@ -193,7 +193,9 @@ TEST_F(CameraSteeringTest, SpaceDragsTheViewAndHoldsTheCamera)
     };
     g_CameraViewHooks.pfnSetSecondViewRect = [](const RECT* p) { g_SecondRect = *p; };
     _Terrain_Camera& camera = Camera();
-    const float t = camera._Last_Time + 2.0f;
+    // A whole second, so that the key's millisecond stamp is the frame's time exactly: a
+    // stamp that came back a hair late would shorten the drag below its 100 pixels.
+    const float t = std::floor(camera._Last_Time) + 2.0f;
     camera.Update(t);
     kv::InjectKey(VK_SPACE, true, 0);
     Key(kRight, true, camera._Last_Time);
