@@ -4,24 +4,8 @@
 #include "3derr.h"
 #include "SimMath.h"
 
-
-#include <cfenv>
-#include <climits>
-#include <xmmintrin.h>
 #include <cmath>
 #include <cstring>
-
-int32_t FloatToInt(float f)
-{
-    // The whole thread computes with truncating rounding from here on. The SSE control
-    // register (where fesetround sets the float arithmetic's mode) is read directly: the
-    // simulation converts often, and the library's fegetround costs more than the conversion.
-    if ((_mm_getcsr() & _MM_ROUND_MASK) != _MM_ROUND_TOWARD_ZERO)
-        std::fesetround(FE_TOWARDZERO);
-    if (!(f >= -2147483648.0f && f < 2147483648.0f))
-        return INT32_MIN;
-    return static_cast<int32_t>(f);
-}
 
 void C3DMatrix::Init(int bIdentity)
 {

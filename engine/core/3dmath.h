@@ -2,7 +2,9 @@
 // every module uses, and the triangle tests of the ground plane (X-Z, Y is height).
 #pragma once
 
+#include <cfenv>
 #include <cstdint>
+#include <xmmintrin.h>
 
 struct Vec3 {
     float x, y, z;
@@ -66,9 +68,31 @@ struct ScreenVertex {
 };
 static_assert(sizeof(ScreenVertex) == 28);
 
+// Puts the thread's float arithmetic into truncating rounding unless it is there already.
+// The SSE control register (where fesetround sets the float arithmetic's mode) is read
+// directly, since the library's fegetround costs more than a conversion.
+inline void SetTruncatingRounding()
+{
+    if ((_mm_getcsr() & _MM_ROUND_MASK) != _MM_ROUND_TOWARD_ZERO)
+        std::fesetround(FE_TOWARDZERO);
+}
+
+// Truncates toward zero; NaN and values outside the 32-bit range give -2147483648. It
+// leaves the rounding mode alone: loops that convert many values set it once beforehand.
+inline int32_t TruncateToInt(float f)
+{
+    if (!(f >= -2147483648.0f && f < 2147483648.0f))
+        return INT32_MIN;
+    return static_cast<int32_t>(f);
+}
+
 // Truncates toward zero and leaves the thread's rounding mode at "toward zero".
 // NaN and values outside the 32-bit range give -2147483648.
-int32_t FloatToInt(float f);
+inline int32_t FloatToInt(float f)
+{
+    SetTruncatingRounding();
+    return TruncateToInt(f);
+}
 
 Vec3* VectorAdd(Vec3* out, const Vec3* a, const Vec3* b);
 Vec3* VectorSubtract(Vec3* out, const Vec3* a, const Vec3* b);

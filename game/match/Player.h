@@ -86,6 +86,8 @@ public:
     // the reason in *pstrError; what was read up to the fault is not kept.
     bool Load(const uint8_t* pData, size_t cbData, int nVersion, size_t* pcbUsed,
               std::string* pstrError = nullptr);
+    // The scene node's own record stays reachable beside the saved game's block.
+    using CPlayerColour::Load;
 
     // Stocks; -1 is unlimited and never changes.
     bool CanAfford(const int32_t* pCost) const;

@@ -22,9 +22,10 @@ bool IsNight()
     return g_ObjectEffectHooks.pfnIsNight && g_ObjectEffectHooks.pfnIsNight();
 }
 
+// The caller has set truncating rounding (QuantizeTransform does, once per object).
 float Quantize(float v)
 {
-    return float(FloatToInt(v * 1000.0f)) / 1000.0f;
+    return float(TruncateToInt(v * 1000.0f)) / 1000.0f;
 }
 
 // Throws the loop sentry once a walk has gone past its limit.
@@ -244,6 +245,7 @@ void CGameObject::UpdateDamageEffects()
 
 void CGameObject::QuantizeTransform()
 {
+    SetTruncatingRounding();
     SetMoved(true, false);
     vPos = Vec3(Quantize(vPos.x), Quantize(vPos.y), Quantize(vPos.z));
     eRot.x = Quantize(eRot.x);
