@@ -104,7 +104,14 @@ ProgramRun RunProgram(const ProgramRunOptions& options)
         return run;
     }
 
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+    // Programs built with the sanitizers run several times slower; on a busy machine a
+    // long scripted run would otherwise hit a deadline meant for the plain build.
+#ifdef KOLVANE_INSTRUMENTED_BUILD
+    const int nTimeoutSeconds = options.timeoutSeconds * 3;
+#else
+    const int nTimeoutSeconds = options.timeoutSeconds;
+#endif
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(nTimeoutSeconds);
     int wstatus = 0;
     for (;;) {
         pid_t done = waitpid(pid, &wstatus, WNOHANG);
