@@ -243,9 +243,29 @@ inline CGameObject* AsGameObject(C3DObject* pNode)
     return IsGameObjectNode(pNode) ? static_cast<CGameObject*>(pNode) : nullptr;
 }
 
+// Adds the four bytes of w to the four byte lanes of sum, each modulo 256: the low seven
+// bits of each lane add without reaching the next lane, the top bit of each lane is the
+// exclusive or of the two top bits and the carry into it.
+inline uint32_t AddChecksumLanes(uint32_t dwSum, uint32_t w)
+{
+    return ((dwSum & 0x7F7F7F7Fu) + (w & 0x7F7F7F7Fu)) ^ ((dwSum ^ w) & 0x80808080u);
+}
+
 // Adds the bytes to four byte lanes of sum (no carry between lanes); the 1 to 3 bytes of
-// a ragged end go to lanes 0, 1, 2.
-uint32_t UpdateChecksum(uint32_t dwSum, const void* pData, uint32_t dwLength, int bIsFloat);
+// a ragged end go to lanes 0, 1, 2. Inline: every checksummed object adds a score of
+// fields one by one.
+inline uint32_t UpdateChecksum(uint32_t dwSum, const void* pData, uint32_t dwLength, int /*bIsFloat*/)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(pData);
+    uint32_t i = 0;
+    for (; i + 4 <= dwLength; i += 4)
+        dwSum = AddChecksumLanes(dwSum, uint32_t(p[i]) | uint32_t(p[i + 1]) << 8 | uint32_t(p[i + 2]) << 16 |
+                                            uint32_t(p[i + 3]) << 24);
+    uint32_t dwTail = 0;
+    for (int nShift = 0; i < dwLength; ++i, nShift += 8)
+        dwTail |= uint32_t(p[i]) << nShift;
+    return AddChecksumLanes(dwSum, dwTail);
+}
 
 // The map square of a world position (GetMapSquareIndex) as an object stores it: 0xFFFF
 // while there are no squares.

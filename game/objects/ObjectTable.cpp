@@ -32,32 +32,6 @@ CGameObject* GetNextPlayerObject(CGameObject* pObject)
     return pObject ? pObject->m_pNextOwned : nullptr;
 }
 
-namespace {
-
-// Adds the four bytes of w to the four byte lanes of sum, each modulo 256: the low seven
-// bits of each lane add without reaching the next lane, the top bit of each lane is the
-// exclusive or of the two top bits and the carry into it.
-uint32_t AddLanes(uint32_t dwSum, uint32_t w)
-{
-    return ((dwSum & 0x7F7F7F7Fu) + (w & 0x7F7F7F7Fu)) ^ ((dwSum ^ w) & 0x80808080u);
-}
-
-}  // namespace
-
-uint32_t UpdateChecksum(uint32_t dwSum, const void* pData, uint32_t dwLength, int /*bIsFloat*/)
-{
-    const uint8_t* p = static_cast<const uint8_t*>(pData);
-    uint32_t i = 0;
-    for (; i + 4 <= dwLength; i += 4)
-        dwSum = AddLanes(dwSum, uint32_t(p[i]) | uint32_t(p[i + 1]) << 8 | uint32_t(p[i + 2]) << 16 |
-                                    uint32_t(p[i + 3]) << 24);
-    // The 1 to 3 bytes of a ragged end go to lanes 0, 1 and 2.
-    uint32_t dwTail = 0;
-    for (int nShift = 0; i < dwLength; ++i, nShift += 8)
-        dwTail |= uint32_t(p[i]) << nShift;
-    return AddLanes(dwSum, dwTail);
-}
-
 uint16_t ComputeMapSquare(float x, float z)
 {
     const int nSquare = GetMapSquareIndex(x, z);
