@@ -1,8 +1,7 @@
 // The small starter level rendered headless with ground marks: a scorch mark across the
 // border of two tiles and vehicle tracks running over two tiles, compared exactly with
 // tests/landscape/ref/ground_marks.png.
-#include "../scene/SceneDevice.h"
-#include "../scene/ScenePicture.h"
+#include "StarterLevelPicture.h"
 
 #include "landscape/DecalBitmap.h"
 #include "landscape/Decorations.h"
@@ -26,67 +25,17 @@
 
 namespace {
 
-class GroundMarksPicture : public SceneDeviceTest {
+class GroundMarksPicture : public StarterLevelPicture {
 protected:
     void SetUp() override
     {
-        const char* pszGame = std::getenv("KOLVANE_GAME_DIR");
-        ASSERT_NE(pszGame, nullptr);
-        m_strGame = pszGame;
-        ASSERT_TRUE(std::filesystem::exists(m_strGame + "/pocket.LND")) << "the starter data is built (starter_data)";
-        PlatformSetFoldersForTest(m_strGame, ::testing::TempDir());
-        g_bTextureCacheEnabled = 0;
-        InstallGroundMarkHooks();
-        InstallDecorationHooks();
+        StarterLevelPicture::SetUp();
         g_LandscapeDecals = CLandscapeDecals();
         g_bTrackDefineRead = false;
         g_dwLastTrackPaint = 0;
     }
-    void ConfigureEngine(CEngineConfig& c) override
-    {
-        c.ReadFromLibrary = 1;
-        c.Fog = 0;
-        std::snprintf(c.Models, sizeof c.Models, "%s\\", PlatformGamePathOf(m_strGame + "/models").c_str());
-        std::snprintf(c.Textures, sizeof c.Textures, "%s\\", PlatformGamePathOf(m_strGame + "/textures").c_str());
-    }
-    void TearDown() override
-    {
-        for (CViewport& v : viewport)
-            v.m_pRoot = nullptr;
-        FreeLandscapeScene();
-        FreeTreeAndRockModels();
-        g_LandscapeDecals = CLandscapeDecals();
-        g_LandscapeMarkHooks = LandscapeMarkHooks();
-        g_LandscapeSceneHooks = LandscapeSceneHooks();
-        CloseDataLibraries();
-        SceneDeviceTest::TearDown();
-        g_bTextureCacheEnabled = 1;
-        g_dwFrameTime = 0;
-        PlatformSetFoldersForTest(std::string(), std::string());
-    }
 
-    // Builds the level as the level load does.
-    void LoadPocket()
-    {
-        ASSERT_TRUE(OpenDataLibraries());
-        ASSERT_TRUE(m_Level.Load((m_strGame + "/pocket.LND").c_str()));
-        LandscapeSceneDesc desc;
-        ASSERT_TRUE(FillSceneDesc(&desc, &m_Level, 1.0f, 1.0f));
-        ScaleLevelData(&m_Level, desc.fScaleH, desc.fScaleV);
-        ASSERT_TRUE(BuildLandscapeScene(&desc, &m_Level));
-        PlaceTreesAndRocks(&m_Level);
-        g_pLandscape->BuildFromLevel();
-        g_RenderStates.SetAmbientLight(m_Level.m_Lighting.dwAmbientColour);
-        g_RenderStates.SetLightColour(m_Level.m_Lighting.dwLightColour);
-        g_RenderStates.SetBackgroundColour(m_Level.m_Lighting.dwFogColourA);
-        // The viewer's sun, (0.4, -0.8, 0.45) normalised, written out so that no build
-        // works it out in another rounding mode than another build.
-        g_MasterLight.SetDirection(Vec3(0.399500966f, -0.799001932f, 0.449438542f));
-        viewport[0].SetRect(0, 0, 640, 480);
-        viewport[0].SetProjection(1.0f, 5000.0f);
-        viewport[0].m_pRoot = g_pSceneRoot;
-        g_Cameras[0].LookAt(Vec3(0, 330, -430), Vec3(0, 20, -140));
-    }
+    void LoadPocket() { StarterLevelPicture::LoadPocket(Vec3(0, 330, -430), Vec3(0, 20, -140), false); }
 
     void Frame(DWORD dwTime)
     {
@@ -94,8 +43,6 @@ protected:
         ASSERT_EQ(1, RenderFrame(dwTime));
     }
 
-    std::string m_strGame;
-    CLandscapeFile m_Level;
 };
 
 // The test's own figures are worked out in round-to-nearest, the mode the compiler
