@@ -18,16 +18,14 @@ class CLandscapeFile;
 struct CBasePlanEntry;
 struct SiteResult;
 
-// What the grid reads of a moving unit: its planner's terrain profile, its current speed
-// and its heading. Filled by the navigator's owner through g_GridMoverHooks.
+// What the grid reads of a moving unit's navigator: its planner's terrain profile and its
+// current speed. Filled by the navigator's owner through g_GridMoverHooks.
 struct GridMover {
     uint32_t dwPlannerFlags = 0; // bit 0: the planner tests the grid
     uint32_t dwPassMask = 0;     // cell bits the unit may drive on
     float fMaxRise = 0.0f;
     float fMaxDrop = 0.0f;       // negative
     float fSpeed = 0.0f;
-    float fHeadingX = 0.0f;      // forward x and z
-    float fHeadingZ = 0.0f;
 };
 
 struct GridMoverHooks {
