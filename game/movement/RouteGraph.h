@@ -72,7 +72,7 @@ public:
     // Builds the nodes and edges of a level's route data (file version, node records).
     // Links to unknown ids and links of a node to itself are skipped with a trace; nodes
     // off the world are filed in the border bucket. Requires g_WorldBounds; takes the
-    // node kinds from g_pObjectGrid when there is one (land otherwise).
+    // node kinds from the grid cells under them (land while there is no grid).
     void Load(const CLandscapeFile* pLevel);
     void Load(uint32_t nVersion, int nNodes, const LndRouteNode* pNodes);
 
@@ -99,10 +99,6 @@ private:
 
 // The match's graph; null while no level is loaded.
 extern RouteGraph* g_pRouteGraph;
-
-// The 2D octagonal distance of (dx, dz) and its 3D form (octagonal of that and dy).
-float RouteDistance2D(float dx, float dz);
-float RouteDistance3D(float dx, float dy, float dz);
 
 // Nearest node of g_pRouteGraph whose kind shares a bit with the mask and whose region is
 // the given one (0: any), less than 10000.0 away; the first of equal candidates wins.

@@ -32,6 +32,7 @@ struct RouteSearchPool {
     RouteSearchRecord* apFree[kRouteSearchRecords];
     int32_t nTaken = 0;
 
+    RouteSearchPool() { Reset(); }
     // The next free record (cleared), or null when all are taken.
     RouteSearchRecord* Take();
     void Give(RouteSearchRecord* pRecord);
