@@ -25,6 +25,7 @@ void ResetObjectIdRanges();
 void ResetSpecIndex();
 void FreeWaypointResources();
 void FreeFlagModel();
+void FreeRouteGraph();
 
 void ResetAllGlobals()
 {
@@ -33,6 +34,7 @@ void ResetAllGlobals()
     FreeWaypointResources();
     FreeFlagModel();
     FreeMapSquares();
+    FreeRouteGraph();
     ResetPlayers();
     ResetObjectIdRanges();
     ResetSpecIndex();
