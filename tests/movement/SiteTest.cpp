@@ -288,3 +288,33 @@ TEST_F(SiteTest, ReachableAroundALakeByRoute)
 }
 
 } // namespace
+
+namespace {
+
+// A water node N at (150, 150) in a lake over cells 3..6, with links to E (250, 150) and
+// W (50, 150): a building beside it turns across the route, towards the water.
+TEST_F(SiteTest, FacingAcrossTheNearestWaterRoute)
+{
+    for (int r = 3; r <= 6; ++r)
+        for (int c = 3; c <= 6; ++c)
+            m_World.Map(c, r) = 0x20;
+    m_World.Build();
+    const Vec3 south(160.0f, 0.0f, 100.0f);
+    EXPECT_EQ(Grid().GetFacingAlongRoute(&south).y, 0.0f); // no graph: no node
+    std::vector<LndRouteLink> links = {{2, 0.0f}, {3, 0.0f}};
+    LndRouteNode nodes[3] = {{1, 0, 150.0f, 0.0f, 150.0f, 2, links.data()},
+                             {2, 0, 250.0f, 0.0f, 150.0f, 0, nullptr},
+                             {3, 0, 50.0f, 0.0f, 150.0f, 0, nullptr}};
+    g_pRouteGraph = new RouteGraph;
+    g_pRouteSearch = new RouteSearch;
+    g_RouteSearchPool.Reset();
+    g_pRouteGraph->Load(9, 3, nodes);
+    // E is nearer to both points; the route's heading is -pi/2 (wrapped 3 pi/2).
+    const CEuler s = Grid().GetFacingAlongRoute(&south);
+    EXPECT_FLOAT_EQ(s.y, -1.5707964f + 4.712389f);
+    EXPECT_EQ(s.m_nOrder, 513);
+    const Vec3 north(160.0f, 0.0f, 200.0f);
+    EXPECT_FLOAT_EQ(Grid().GetFacingAlongRoute(&north).y, -1.5707964f - 4.712389f);
+}
+
+} // namespace
