@@ -16,15 +16,8 @@ class CMoveable;
 class CGameObject;
 class CPathPlanner;
 class CFollowerList;
+class CRecordReader;
 struct CFollowerNode;
-
-// Move types (m_mt).
-enum : int32_t {
-    MOVE_NORMAL = 0,
-    MOVE_DIRECT = 1,     // there and back
-    MOVE_PATROL = 2,     // back and forth without end
-    MOVE_FOLLOW = 3,     // following a leader
-};
 
 // What playing the track reported since the last slice (m_LastSplineState).
 enum : int32_t {
@@ -56,10 +49,10 @@ public:
     // The navigator record, little-endian: why, the path (unless the unit's Type has
     // both bits 0x600), the track, six words, the planner.
     virtual void Save(std::vector<uint8_t>& out) const;
-    // Reads a record of at most nLength bytes. Nothing happens when nLength <= 0 (true).
-    // A damaged record is refused (false) with the navigator unchanged; pUsed receives
-    // the bytes taken. The track's start moves to dwNow with its key offsets kept.
-    virtual bool Load(const uint8_t* pData, int nLength, uint32_t dwNow, uint32_t* pUsed = nullptr);
+    // Reads the record at the reader's position when nLength > 0 (else nothing, true).
+    // A damaged record is refused (false) with the navigator and the reader unchanged.
+    // The track's start moves to dwNow with its key offsets kept.
+    virtual bool Load(CRecordReader& in, int nLength, uint32_t dwNow);
 
     void Init(CMoveable* pUnit);
     int UpdateMovement();
@@ -109,7 +102,7 @@ public:
     CPath m_path;
     CSpline m_Spline;
     int32_t m_LastSplineState = NAV_TRACK_IDLE;
-    int32_t m_mt = MOVE_NORMAL;
+    int32_t m_mt = 0;
     float m_fSpeedLimit = -1.0f;
     float m_fCurrentSpeed = 0.0f;
     int32_t m_bWasReversing[2] = {0, 0};
