@@ -8,3 +8,8 @@ float ClampDriveSpeed(float x, float fTop);
 float WrapAnglePi(float a);
 // Brings a to within pi of fNear by whole turns.
 float WrapAngleNear(float a, float fNear);
+
+struct Vec3;
+
+// The octagonal distance of two points in x and z (heights never enter).
+float OctagonalLengthXZ(const Vec3* pA, const Vec3* pB);

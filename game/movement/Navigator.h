@@ -53,6 +53,8 @@ public:
     // A damaged record is refused (false) with the navigator and the reader unchanged.
     // The track's start moves to dwNow with its key offsets kept.
     virtual bool Load(CRecordReader& in, int nLength, uint32_t dwNow);
+    // One pass over the record: with bApply false it only checks it.
+    bool ReadRecord(CRecordReader& in, int nLength, uint32_t dwNow, bool bApply);
 
     void Init(CMoveable* pUnit);
     int UpdateMovement();

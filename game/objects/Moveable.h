@@ -20,8 +20,8 @@ public:
     void OnObjectRemoved(CGameObject* pObject) override;
     // The object record, then the navigator record for kinds with a bound navigator.
     void Save(std::vector<uint8_t>& out) const override;
-    bool Load(const uint8_t* pData, int nLength) override;
-    using CGameObject::Load;
+    // The object record's pass, then the navigator record's.
+    bool ReadRecord(CRecordReader& in, int nLength, bool bApply) override;
 
     // Fuel capacity of the kind; 0 when the spec has none.
     float GetFuelCapacity() const;
@@ -37,6 +37,8 @@ public:
     virtual int32_t GetCargoCount() const { return 0; }
     virtual int32_t GetCargoFigure() const { return 0; }
     virtual int32_t GetMountFigure() const { return 0; }
+    // A direct move of the aircraft that fly it themselves: start and target points.
+    virtual void SetDirectFlight(const Vec3* /*pStart*/, const Vec3* /*pTarget*/) {}
 
     // Whether the navigator was bound to this unit.
     bool HasNavigator() const { return m_Navigator.m_pUnit != nullptr; }
