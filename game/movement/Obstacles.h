@@ -20,6 +20,8 @@
 #include <cstdint>
 
 class CGameObject;
+class CPathPlanner;
+struct PathStep;
 
 // A point or direction in the ground plane: x and z of the world, height left out.
 struct Vec2 {
@@ -111,6 +113,27 @@ void SortObstacles(ObstacleRecord* a, int n);
 void InsertionSortObstacles(ObstacleRecord* a, int n);
 void MedianOfThreeObstacles(ObstacleRecord* a, int n);
 int PartitionObstacles(ObstacleRecord* a, int n);
+
+// What the passes read of the unit that asks beside the unit object itself (its position,
+// half width, footprint radius, grid cell and State): its navigator's speeds and its
+// planner's terrain profile.
+struct AvoidingUnit {
+    CGameObject* pUnit = nullptr;
+    float fTopSpeed = 0.0f;
+    float fCurrentSpeed = 0.0f;
+    float fMaxRise = 0.0f;
+    float fMaxDrop = 0.0f;   // negative
+};
+AvoidingUnit DescribeAvoidingUnit(const CPathPlanner& planner);
+
+// The passes on a described unit; the planner's members call these.
+// Fills the records from the cells within nRadius of the unit's cell (g_pObjectGrid), then
+// ChooseDetour. The caller has begun the pass.
+void GatherObstaclesAround(CGameObject* pUnit, int bIncludeMoving, int nRadius);
+void CheckNearObstaclesFor(const AvoidingUnit& unit, PathStep* pStep);
+void CheckCloseObstaclesFor(const AvoidingUnit& unit, PathStep* pStep);
+void ValidateDetourFor(PathStep* pStep);
+void WalkCorridorFor(const AvoidingUnit& unit, PathStep* pStep);
 
 // Zeroes the working set, as at program start (between matches).
 void ResetObstacles();
