@@ -5,6 +5,7 @@
 #include "LocalDelivery.h"
 #include "MapSquares.h"
 #include "Slices.h"
+#include "movement/PathDisplay.h"
 
 uint32_t g_dwGameTime = 0;
 int32_t g_nAISlice = 0;
@@ -30,6 +31,8 @@ void ResetAllGlobals()
 {
     // The objects go first: their removal still finds their squares and owners.
     ResetObjectTable();
+    // The path display draws with the waypoint resources.
+    RemovePathDisplay();
     FreeWaypointResources();
     FreeFlagModel();
     FreeMapSquares();

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "3DObject.h"
-#include "WaypointDisplay.h"
+#include "objects/WaypointDisplay.h"
 
 #include <cstdint>
 

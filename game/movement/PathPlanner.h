@@ -73,5 +73,3 @@ public:
     float m_fClimbAngle = 0.0f;
 };
 
-// Frees every point of a route list.
-void FreeRoutePoints(RoutePoint* pList);
