@@ -11,6 +11,7 @@
 #include "movement/Octagonal.h"
 #include "movement/PathPlanner.h"
 #include "objects/Moveable.h"
+#include "objects/ObjectSeams.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,6 +4,7 @@
 // conversions, the game time as the only clock.
 #include "movement/Navigator.h"
 
+#include "3derr.h"
 #include "RecordBytes.h"
 #include "SimMath.h"
 #include "landscape/Landscape.h"
@@ -11,6 +12,7 @@
 #include "movement/DriveStep.h"
 #include "movement/FollowerList.h"
 #include "movement/ObjectGrid.h"
+#include "movement/Octagonal.h"
 #include "movement/PathDisplay.h"
 #include "movement/PathPlanner.h"
 #include "objects/FactorySeams.h"
@@ -711,10 +713,25 @@ bool HookPlannerUsesGrid(CGameObject* pUnit)
     return pNav && pNav->IsPlannerActive();
 }
 
+// The grid reads the planner's terrain profile and the current speed of a moving unit.
+bool HookDescribeMover(CGameObject* pUnit, GridMover* pOut)
+{
+    const CNavigator* pNav = GetNavigator(pUnit);
+    if (!pNav || !pNav->m_pPlanner)
+        return false;
+    pOut->dwPlannerFlags = pNav->m_pPlanner->m_dwFlags;
+    pOut->dwPassMask = pNav->m_pPlanner->m_dwPassMask;
+    pOut->fMaxRise = pNav->m_pPlanner->m_fMaxRise;
+    pOut->fMaxDrop = pNav->m_pPlanner->m_fMaxDrop;
+    pOut->fSpeed = pNav->m_fCurrentSpeed;
+    return true;
+}
+
 }  // namespace
 
 void InstallNavigatorHooks()
 {
+    g_GridMoverHooks.pfnDescribe = HookDescribeMover;
     g_ObjectNavigatorHooks.pfnGetDirectionTo = HookMoveAway;
     g_ObjectNavigatorHooks.pfnPlannerUsesGrid = HookPlannerUsesGrid;
 }
