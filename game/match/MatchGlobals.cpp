@@ -26,6 +26,8 @@ void ResetObjectIdRanges();
 void ResetSpecIndex();
 void FreeWaypointResources();
 void FreeFlagModel();
+void FreeRouteGraph();
+void ResetObjectGrid();
 
 void ResetAllGlobals()
 {
@@ -36,6 +38,8 @@ void ResetAllGlobals()
     FreeWaypointResources();
     FreeFlagModel();
     FreeMapSquares();
+    FreeRouteGraph();
+    ResetObjectGrid();
     ResetPlayers();
     ResetObjectIdRanges();
     ResetSpecIndex();
