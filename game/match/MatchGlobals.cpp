@@ -26,6 +26,7 @@ void ResetObjectIdRanges();
 void ResetSpecIndex();
 void FreeWaypointResources();
 void FreeFlagModel();
+void FreeRouteGraph();
 
 void ResetAllGlobals()
 {
@@ -36,6 +37,7 @@ void ResetAllGlobals()
     FreeWaypointResources();
     FreeFlagModel();
     FreeMapSquares();
+    FreeRouteGraph();
     ResetPlayers();
     ResetObjectIdRanges();
     ResetSpecIndex();

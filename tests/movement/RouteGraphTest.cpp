@@ -2,6 +2,7 @@
 // the random node draw and the links from map squares to nodes.
 #include "RouteFixture.h"
 
+#include "match/MatchGlobals.h"
 #include "objects/FactorySeams.h"
 
 #include <cmath>
@@ -187,8 +188,10 @@ TEST_F(RouteGraphTest, SetUpInstallsTheSpawnQueryAndTeardownRemovesIt)
     EXPECT_EQ(vNode.x, 1000.0f);
     EXPECT_EQ(vNode.z, 1200.0f);
     EXPECT_FALSE(g_SpawnHooks.pfnFindNearestRouteNode(&p, 0x20, &vNode));
-    FreeRouteGraph();
+    // Between matches the graph goes with the other globals.
+    ResetAllGlobals();
     EXPECT_EQ(g_pRouteGraph, nullptr);
+    EXPECT_EQ(g_pRouteSearch, nullptr);
     EXPECT_EQ(g_SpawnHooks.pfnFindNearestRouteNode, nullptr);
 }
 
