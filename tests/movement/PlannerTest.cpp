@@ -39,6 +39,7 @@ protected:
         m_SavedCells = g_GridCellHooks;
         m_SavedMovers = g_GridMoverHooks;
         m_SavedNavigators = g_ObjectNavigatorHooks;
+        m_SavedObjectGrid = g_ObjectGridHooks;
         m_World.SetGround([](float, float) { return 0.0f; });
     }
     void TearDown() override
@@ -51,6 +52,7 @@ protected:
         g_GridCellHooks = m_SavedCells;
         g_GridMoverHooks = m_SavedMovers;
         g_ObjectNavigatorHooks = m_SavedNavigators;
+        g_ObjectGridHooks = m_SavedObjectGrid;
         g_fi_bNavPoints = 1;
         g_fi_repelstr = 1.0f;
     }
@@ -146,6 +148,7 @@ protected:
     GridCellHooks m_SavedCells;
     GridMoverHooks m_SavedMovers;
     ObjectNavigatorHooks m_SavedNavigators;
+    ObjectGridHooks m_SavedObjectGrid;
 };
 
 TEST_F(PlannerTest, DistanceAndStepKindChooseTheStages)
@@ -284,6 +287,61 @@ TEST_F(PlannerTest, ARouteLeadingAwayFromTheStepIsDropped)
     EXPECT_EQ(Plan(pUnit, Order(45.0f, 555.0f)), 1);
     ASSERT_EQ(PathOf(pUnit).nSteps, 1);
     EXPECT_TRUE(PathOf(pUnit).pSteps[0].dwFlags & 0x1);
+}
+
+TEST_F(PlannerTest, CorridorDetourOfAShipTakesTheNearestWaterNode)
+{
+    struct Case {
+        const char* pszName;
+        uint32_t dwType;
+        uint8_t byGround;     // every cell
+        uint8_t byObstacle;   // one cell across the way
+        float fRadius;
+    };
+    const Case cases[] = {
+        {"ship round an island", 0x80201, 0x20, 0x01, 20.0f},
+        {"tank round a pond", kTank, 0x01, 0x20, 30.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        for (int r = 0; r < 20; ++r)
+            for (int col = 0; col < 20; ++col) m_World.Map(col, r) = c.byGround;
+        m_World.Map(10, 8) = c.byObstacle;
+        Build();
+        // One node of each kind, both off the line of travel.
+        Chain({Vec3(405, 0, 255), Vec3(45, 0, 45)});
+        g_pObjectGrid->Cell(1, 1)->dwFlags = 0x01;
+        g_pRouteGraph->m_pFirst->pNext->byKind = 0x01;
+
+        CMoveable* pUnit = Unit(315.0f, 215.0f, c.dwType);
+        EXPECT_EQ(Plan(pUnit, Order(315.0f, 290.0f)), 1);
+        const CPath& path = PathOf(pUnit);
+        ASSERT_EQ(path.nSteps, 2);
+        const PathStep& via = path.pSteps[0];
+        EXPECT_EQ(via.Type, STEP_VIA);
+        EXPECT_EQ(via.fCloseEnoughRadius, c.fRadius);
+        EXPECT_TRUE(via.dwFlags & 0x1);
+        if (c.fRadius == 20.0f) {
+            EXPECT_EQ(via.vPos.x, 405.0f);
+            EXPECT_EQ(via.vPos.z, 255.0f);
+        } else {
+            EXPECT_NE(via.vPos.x, 315.0f);
+        }
+        m_Units.clear();
+    }
+}
+
+TEST_F(PlannerTest, WaterRouteEndingOnOneNodeStopsTheShip)
+{
+    for (int r = 0; r < 20; ++r)
+        for (int c = 0; c < 20; ++c) m_World.Map(c, r) = 0x20;
+    Build();
+    g_ObjectGridHooks.pfnHasLineOfSight = [](float, float, float, float, float, float) { return false; };
+    Chain({Vec3(315, 0, 300)});
+    CMoveable* pUnit = Unit(315.0f, 215.0f, 0x80201);
+    EXPECT_EQ(Plan(pUnit, Order(315.0f, 215.0f + 4.0f * kCell)), 0);
+    EXPECT_EQ(PathOf(pUnit).nSteps, 0);
+    EXPECT_EQ(PathOf(pUnit).pSteps, nullptr);
 }
 
 TEST_F(PlannerTest, ReachablePointNearALake)
