@@ -176,6 +176,16 @@ TEST_F(ObstacleTest, EqualKeysKeepTheirGatheringOrderUpToTenRecords)
     }
 }
 
+TEST_F(ObstacleTest, EqualKeysAboveTenRecordsFollowThePivotScheme)
+{
+    // Every machine must order equal keys alike: the quicksort pass moves them, and the
+    // insertion sort keeps what it left.
+    auto records = KeyedRecords({1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1});
+    SortRecords(records);
+    const float expected[] = {1, 9, 3, 5, 7, 0, 8, 10, 6, 2, 4};
+    for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(records[i].vCentre.x, expected[i]) << i;
+}
+
 TEST_F(ObstacleTest, OverlappingObstaclesOnBothSidesAreClusteredAndPassedOnTheNearerSide)
 {
     BeginAvoidPass(Vec2{0, 0}, Vec2{100, 0}, 0.0f, 0);
