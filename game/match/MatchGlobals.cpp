@@ -26,6 +26,7 @@ void ResetObjectIdRanges();
 void ResetSpecIndex();
 void FreeWaypointResources();
 void FreeFlagModel();
+void ResetObstacles();
 void FreeRouteGraph();
 void ResetObjectGrid();
 
@@ -47,6 +48,8 @@ void ResetAllGlobals()
     ResetGameClock();
     ResetSliceState();
     ResetLocalDelivery();
+    // The obstacle passes' working set carries a detour from unit to unit.
+    ResetObstacles();
     // Both phases start at 0 in every match, so that a second match in the same process
     // spreads its objects over the slices as the first did.
     ResetBirthPhase();
