@@ -29,6 +29,7 @@ void FreeFlagModel();
 void ResetObstacles();
 void FreeRouteGraph();
 void ResetObjectGrid();
+void ResetNavigatorGlobals();
 
 void ResetAllGlobals()
 {
@@ -50,6 +51,8 @@ void ResetAllGlobals()
     ResetLocalDelivery();
     // The obstacle passes' working set carries a detour from unit to unit.
     ResetObstacles();
+    // So does the navigator's scratch copy of a unit's transform.
+    ResetNavigatorGlobals();
     // Both phases start at 0 in every match, so that a second match in the same process
     // spreads its objects over the slices as the first did.
     ResetBirthPhase();
