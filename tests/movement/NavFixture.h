@@ -127,3 +127,30 @@ public:
 private:
     int m_anNext[kMaxPlayers] = {};
 };
+
+// The synthetic map of the movement scenarios: a world of 3000 with a round lake of
+// radius 400 in the middle and a hill in the south-east, flat elsewhere.
+inline void DrawLakeMap(NavWorld& world)
+{
+    for (int r = 0; r < 300; ++r)
+        for (int c = 0; c < 300; ++c) {
+            const int dc = c - 150, dr = r - 150;
+            world.m_Grid.Map(c, r) = dc * dc + dr * dr < 40 * 40 ? 0x20 : 0x01;
+        }
+    world.m_Grid.SetGround([](float x, float z) {
+        const float dx = x - 2300.0f, dz = z - 700.0f;
+        const float a = dx < 0.0f ? -dx : dx, b = dz < 0.0f ? -dz : dz;
+        const float d = a + b - (a < b ? a : b) / 2.0f;
+        const float h = 80.0f - d * 0.4f;
+        return h > 0.0f ? h : 0.0f;
+    });
+}
+
+// A tank kind, a light vehicle kind and an infantry kind of player 0.
+struct ScenarioSpecs {
+    int nTank, nJeep, nInfantry;
+};
+inline ScenarioSpecs AddScenarioSpecs(NavWorld& world)
+{
+    return {world.AddSpec(0xA05, 30), world.AddSpec(0x205, 45), world.AddSpec(0xC205, 10)};
+}
