@@ -254,6 +254,79 @@ TEST(NavigatorTest, PredictPositionLooksAheadAtThePresentSpeed)
     EXPECT_NEAR(v.z, 1000.0f + u.pUnit->mLocal._33 * 20.0f, 1e-3f);
 }
 
+TEST(NavigatorTest, MoveAwayFromLeadsOffTheGivenDistanceAndSidestepsOnEvenGround)
+{
+    struct Case {
+        int noGrid;
+        float fExpectedX, fExpectedZ;
+    };
+    // From (900, 1000) the way out is +x. On even ground no cell beats both side cells, so
+    // with the grid the point moves one cell to the side (the side of -q on a tie).
+    const Case cases[] = {
+        {1, 1200.0f, 1000.0f},
+        {0, 1200.0f, 970.0f},
+    };
+    for (const Case& c : cases) {
+        OneUnit u;
+        u.Nav().m_pPlanner->m_dwFlags = 0;  // the order's point is kept as given
+        const Vec3 vFrom(900.0f, 0.0f, 1000.0f);
+        ASSERT_EQ(u.Nav().MoveAwayFrom(&vFrom, 200.0f, c.noGrid), 1);
+        const PathStep& s = u.Nav().m_path.pSteps[u.Nav().m_path.FirstPending()];
+        EXPECT_FLOAT_EQ(s.vPos.x, c.fExpectedX) << c.noGrid;
+        EXPECT_FLOAT_EQ(s.vPos.z, c.fExpectedZ) << c.noGrid;
+    }
+    // From the unit's own place there is no way out.
+    OneUnit u;
+    const Vec3 vHere = u.pUnit->vPos;
+    EXPECT_EQ(u.Nav().MoveAwayFrom(&vHere, 200.0f, 1), 0);
+    EXPECT_EQ(u.Nav().m_path.nSteps, 0);
+}
+
+TEST(NavigatorTest, CopiedOrdersStartAfreshOnTheOtherUnit)
+{
+    NavWorld world;
+    world.Build();
+    const int nSpec = world.AddSpec(kTank, 30);
+    CTestUnit* pA = world.Birth(nSpec, 1000.0f, 1000.0f);
+    CTestUnit* pB = world.Birth(nSpec, 1100.0f, 1000.0f);
+    const Vec3 vFar(1100.0f, 0.0f, 1600.0f);
+    pA->m_Navigator.MoveDirect(&vFar);
+    world.RunSlices(3);
+    pB->m_Navigator.CopyOrdersFrom(pA->m_Navigator);
+    EXPECT_EQ(pB->m_Navigator.m_mt, MOVE_THERE_AND_BACK);
+    EXPECT_EQ(pB->m_Navigator.m_whyMoving, 1);
+    ASSERT_EQ(pB->m_Navigator.m_path.nSteps, pA->m_Navigator.m_path.nSteps);
+    EXPECT_NE(pB->m_Navigator.m_Spline.GetKeyCount(), 0u);
+    EXPECT_NE(pB->State & STATE_MOVING_KEPT, 0u);
+}
+
+TEST(NavigatorTest, AViaPointIsDrivenAtSpeedButADestinationIsBrakedFor)
+{
+    struct Case {
+        int32_t nType;
+        bool bSlowAtTheEnd;
+    };
+    const Case cases[] = {{STEP_VIA, false}, {STEP_PENDING, true}};
+    for (const Case& c : cases) {
+        OneUnit u;
+        u.Nav().m_pPlanner->m_dwFlags = 0;  // no horizon: the whole way in one track
+        u.pUnit->SetState(STATE_MOVING);
+        u.Nav().m_fCurrentSpeed = 30.0f;
+        PathStep s;
+        s.vPos = Vec3(1000.0f + u.pUnit->mLocal._31 * 300.0f, 0.0f, 1000.0f + u.pUnit->mLocal._33 * 300.0f);
+        s.fCloseEnoughRadius = 10.0f;
+        s.Type = c.nType;
+        s.why = 2;
+        s.dwTimeStarted = g_dwGameTime;
+        u.Nav().m_Spline.Clear();
+        u.Nav().m_Spline.AddKey(0, &u.pUnit->vPos, &u.pUnit->eRot, -1);
+        g_NavScratch.CopyTransform(u.pUnit);
+        u.Nav().EvaluateStep(s);
+        u.pUnit->CopyTransform(&g_NavScratch);
+        EXPECT_EQ(u.Nav().m_fCurrentSpeed < 10.0f, c.bSlowAtTheEnd) << c.nType << " " << u.Nav().m_fCurrentSpeed;
+    }
+}
+
 // ---- The record ---------------------------------------------------------------------------
 
 // The record of a unit halfway along an order, and where its track puts it 100 ms after
