@@ -462,6 +462,8 @@ void CNavigator::SliceUpdate()
         return;
     CMoveable* pUnit = m_pUnit;
     const bool bMoving = (pUnit->Type & TYPE_MOVING) != 0;
+    // The world position follows the track the frames played.
+    pUnit->UpdateTransform(0);
     if (!(pUnit->State & STATE_ONE_SHOT))
         pUnit->UpdateSquare();
 
