@@ -4,6 +4,7 @@
 #include "landscape/Decorations.h"
 #include "landscape/LandscapeDecals.h"
 #include "match/MatchHooks.h"
+#include "movement/Navigator.h"
 #include "movement/ObjectGrid.h"
 #include "objects/WaypointDisplay.h"
 #include "shell/Shell.h"
@@ -528,6 +529,7 @@ void InstallProgramHooks()
     InstallMatchHooks();
     InstallMarkerModelHooks();
     InstallObjectGridHooks();
+    InstallNavigatorHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)
