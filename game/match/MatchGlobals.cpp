@@ -26,7 +26,9 @@ void ResetObjectIdRanges();
 void ResetSpecIndex();
 void FreeWaypointResources();
 void FreeFlagModel();
+void ResetObstacles();
 void FreeRouteGraph();
+void ResetObjectGrid();
 
 void ResetAllGlobals()
 {
@@ -38,6 +40,7 @@ void ResetAllGlobals()
     FreeFlagModel();
     FreeMapSquares();
     FreeRouteGraph();
+    ResetObjectGrid();
     ResetPlayers();
     ResetObjectIdRanges();
     ResetSpecIndex();
@@ -45,6 +48,8 @@ void ResetAllGlobals()
     ResetGameClock();
     ResetSliceState();
     ResetLocalDelivery();
+    // The obstacle passes' working set carries a detour from unit to unit.
+    ResetObstacles();
     // Both phases start at 0 in every match, so that a second match in the same process
     // spreads its objects over the slices as the first did.
     ResetBirthPhase();

@@ -138,7 +138,9 @@ void WalkCorridorFor(const AvoidingUnit& unit, PathStep* pStep)
 
     // The across-step in cells: its larger component is +1 or -1.
     const Vec2 dir = Vec2Sub(goal, start);
-    const Vec2 p = Vec2Scale(Vec2Perp(dir), 1.0f / std::max(std::fabs(dir.z), std::fabs(dir.x)));
+    const Vec2 perp = Vec2Perp(dir);
+    const float fLarger = std::max(std::fabs(dir.z), std::fabs(dir.x));
+    const Vec2 p{perp.x / fLarger, perp.z / fLarger};
     const float fStepC = float(cg - cs) / float(n);
     const float fStepR = float(rg - rs) / float(n);
     float c = float(cs);

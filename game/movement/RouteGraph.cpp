@@ -326,21 +326,18 @@ void LinkSquaresToRouteNodes()
             const float x0 = g_WorldBounds[0] + float(nColumn) * fSize;
             const float z0 = g_WorldBounds[1] + float(nRow) * fSize;
             const Vec3 vCentre = {x0 + fSize / 2.0f, 0.0f, z0 + fSize / 2.0f};
-            const Vec3 aCorners[4] = {
-                {x0, 0.0f, z0}, {x0 + fSize, 0.0f, z0}, {x0, 0.0f, z0 + fSize}, {x0 + fSize, 0.0f, z0 + fSize}};
-            int anSeen[4];
-            int nSeen = 0;
+            // The buckets under the square, walked from its lower corner: where a bucket is
+            // at least a square wide these are the lists at its four corners, in the order
+            // (x0, z0), (x0 + size, z0), (x0, z0 + size), (x0 + size, z0 + size); in a small
+            // world the buckets between the corners are walked too.
+            const int nLow = RouteGraph::BucketIndex(x0, z0);
+            const int nHigh = RouteGraph::BucketIndex(x0 + fSize, z0 + fSize);
             RouteNode* pLand = nullptr;
             RouteNode* pWater = nullptr;
-            for (const Vec3& vCorner : aCorners) {
-                const int nBucket = RouteGraph::BucketIndex(vCorner.x, vCorner.z);
-                bool bSeen = false;
-                for (int n = 0; n < nSeen; ++n)
-                    if (anSeen[n] == nBucket) bSeen = true;
-                if (bSeen) continue;
-                anSeen[nSeen++] = nBucket;
-                FindSquareRouteNodes(g_pRouteGraph->m_apBucketFirst[nBucket], &pWater, &pLand, &vCentre, nSquare);
-            }
+            for (int j = nLow % kRouteBuckets; j <= nHigh % kRouteBuckets; ++j)
+                for (int i = nLow / kRouteBuckets; i <= nHigh / kRouteBuckets; ++i)
+                    FindSquareRouteNodes(g_pRouteGraph->m_apBucketFirst[i * kRouteBuckets + j], &pWater, &pLand,
+                                         &vCentre, nSquare);
             pSquare->pLandNode = pLand;
             pSquare->pWaterNode = pWater;
         }

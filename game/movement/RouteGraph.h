@@ -53,7 +53,8 @@ struct RoutePoint {
 // What FindRoute returns. Status: 0 the goal node was reached; 1 the cheapest open record
 // cost more than the largest cost (the route ends at its parent); 2 no goal node and the
 // edge budget ran out (the route ends at the best record); 3 no route; 4 a water route
-// whose ends share one node while the terrain blocks the straight line.
+// whose ends share one node while the terrain blocks the straight line. Statuses 3 and 4
+// carry no points and the length 99999.0.
 struct RouteResult {
     RoutePoint* pFirst = nullptr;
     float fLength = 0.0f;
@@ -107,7 +108,9 @@ RouteNode* FindNearestRouteNode(const Vec3* pPos, uint32_t dwKindMask, int nRegi
 // Over the 3 x 3 buckets around the point:
 RouteNode* FindNearbyRouteNode(const Vec3* pPos, uint32_t dwKindMask, int nRegion);
 
-// A chain of node positions from one point to another (see RouteResult).
+// A chain of node positions from one point to another (see RouteResult). A search that
+// would need more records than the pool holds, or that stops on its cost limit at the start
+// node itself, gives status 3.
 RouteResult FindRoute(const Vec3* pFrom, const Vec3* pTo, uint32_t dwKindMask, float fMaxCost, float fMaxValue);
 // Frees a chain of route points.
 void FreeRoutePoints(RoutePoint* pFirst);

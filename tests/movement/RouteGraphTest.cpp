@@ -174,6 +174,18 @@ TEST_F(RouteGraphTest, MapSquaresGetTheirNearestLandAndWaterNodes)
         EXPECT_EQ(id(pSquare->pLandNode), c.nLand);
         EXPECT_EQ(id(pSquare->pWaterNode), c.nWater);
     }
+
+    // A world of 800: squares of 400 span five buckets each way, and a node between the
+    // buckets at the square's corners still serves its square.
+    g_WorldBounds[2] = g_WorldBounds[3] = 800.0f;
+    InitMapSquares(0.0f, 0.0f, 800.0f, 800.0f);
+    Build({{1, 150.0f, 0.0f, 150.0f, {}}, {2, 700.0f, 0.0f, 600.0f, {}}});
+    LinkSquaresToRouteNodes();
+    const MapSquare* pLow = GetMapSquare(GetMapSquareIndex(150.0f, 150.0f));
+    ASSERT_NE(pLow, nullptr);
+    EXPECT_EQ(pLow->pLandNode, g_pRouteGraph->FindNodeById(1));
+    const MapSquare* pHigh = GetMapSquare(GetMapSquareIndex(700.0f, 600.0f));
+    EXPECT_EQ(pHigh->pWaterNode, g_pRouteGraph->FindNodeById(2));
 }
 
 TEST_F(RouteGraphTest, SetUpInstallsTheSpawnQueryAndTeardownRemovesIt)
