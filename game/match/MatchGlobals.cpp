@@ -26,6 +26,7 @@ void ResetSpecIndex();
 void FreeWaypointResources();
 void FreeFlagModel();
 void FreeRouteGraph();
+void ResetObjectGrid();
 
 void ResetAllGlobals()
 {
@@ -35,6 +36,7 @@ void ResetAllGlobals()
     FreeFlagModel();
     FreeMapSquares();
     FreeRouteGraph();
+    ResetObjectGrid();
     ResetPlayers();
     ResetObjectIdRanges();
     ResetSpecIndex();

@@ -116,7 +116,7 @@ float HeadingBetween(const Vec3* pA, const Vec3* pB);
 // Builds the grid of a level (wanted cell size 30.0) and the level's route graph, and puts
 // the grid's hooks in place. Installed as the scene's world-grid step.
 int CreateObjectGrid(CLandscapeFile* pLevel);
-// Deletes the grid (globals reset between matches).
+// Deletes the grid (globals reset between matches); the route graph has its own reset.
 void ResetObjectGrid();
 // Installs the grid's services in the hook tables of the objects, the decorations, the
 // spawn placement and the scene.

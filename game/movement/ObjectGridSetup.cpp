@@ -3,6 +3,7 @@
 #include "movement/ObjectGrid.h"
 
 #include "landscape/LandscapeScene.h"
+#include "movement/RouteGraph.h"
 #include "objects/FactorySeams.h"
 #include "objects/GameObject.h"
 #include "objects/ObjectSeams.h"
@@ -55,6 +56,9 @@ int CreateObjectGrid(CLandscapeFile* pLevel)
 {
     ResetObjectGrid();
     g_pObjectGrid = new CObjectGrid(pLevel, kWantedCellSize);
+    // The route nodes take their kinds from the grid cells under them.
+    CreateRouteGraph(pLevel);
+    LinkSquaresToRouteNodes();
     return 1;
 }
 
