@@ -19,8 +19,11 @@ namespace {
 
 constexpr float kReachMinStep = -35.0f;
 constexpr float kReachMaxStep = 25.0f;
-// The largest link value of the reachability test's route search.
-constexpr float kReachMaxLinkValue = -35.0f;
+// The largest link value (the link's slope in degrees) of the reachability test's route
+// search. Level links climb at a few degrees either way, so a limit of -35 (the largest
+// drop mistaken for it) would refuse every route and every site behind water; a land
+// route may climb up to 35 degrees.
+constexpr float kReachMaxLinkValue = 35.0f;
 constexpr float kImpossibleCost = 10000.0f;
 constexpr int kRoutePointLimit = 10000;
 constexpr float kLevelHeight = 5.0f;

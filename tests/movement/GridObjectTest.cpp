@@ -283,6 +283,29 @@ TEST_F(GridObjectTest, RepulsionSparesOwnUnitsOfKind0x205)
     EXPECT_LT(push.x, 0.0f);
 }
 
+// Land mines push 30 further when the unit's owner sees them, and not at all when not.
+TEST_F(GridObjectTest, RepulsionFromMines)
+{
+    CGameObject* pUnit = Make(0x201, 135.0f, 135.0f, 5.0f, 1);
+    pUnit->m_wPlayer = 2;
+    Grid().AddObject(pUnit);
+    CGameObject* pMine = Make(0x2000201, 145.0f, 135.0f, 3.0f, 2);
+    Grid().AddObject(pMine);
+    const Vec3 target(135.0f, 0.0f, 335.0f);
+    static bool s_bVisible;
+    g_GridMoverHooks.pfnIsMineVisibleTo = [](CGameObject*, int nPlayer) { return s_bVisible && nPlayer == 2; };
+    const struct {
+        bool bVisible;
+        float fPushX;
+    } cases[] = {{true, -10.0f * (g_fi_fStoppedRepelStr * (3.0f + 30.0f + 5.0f) * 200.0f / 100.0f)}, {false, 0.0f}};
+    for (const auto& c : cases) {
+        s_bVisible = c.bVisible;
+        Vec3 push;
+        Grid().GetRepulsion(&push, pUnit, &target);
+        EXPECT_EQ(push.x, c.fPushX) << c.bVisible;
+    }
+}
+
 // Impassable cells push too; a unit exactly on a cell's reference point gets no push (and
 // no division by zero) from that cell.
 TEST_F(GridObjectTest, RepulsionFromImpassableCells)

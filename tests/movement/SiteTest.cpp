@@ -271,9 +271,11 @@ TEST_F(SiteTest, ReachableAroundALakeByRoute)
         bool bReachable;
     } cases[] = {
         {-40.0f, true},
-        // Links of a higher value than -35 cost the search 999999: the route stops at
-        // its start node and the rest is water.
-        {0.0f, false},
+        {0.0f, true},
+        {35.0f, true},
+        // A link climbing more steeply than 35 degrees costs the search 999999: the route
+        // stops at its start node and the rest is water.
+        {35.5f, false},
     };
     for (const auto& c : cases) {
         std::vector<LndRouteLink> a = {{2, c.fLinkValue}}, b = {{1, c.fLinkValue}};
