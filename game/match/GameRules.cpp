@@ -42,6 +42,11 @@ int CGameRules::IsHuntTarget(int) const { return IsHunterAndHunted() ? 0 : 1; }
 
 bool CGameRules::HasSelectionTime() const { return m_Settings.m_nTimeSelect > 0; }
 
+bool CGameRules::IsScoutingOver(int nPlayer) const
+{
+    return nPlayer >= 0 && nPlayer < 8 && (m_adwPlayerState[nPlayer] & 0x4) != 0;
+}
+
 bool CGameRules::IsSelectionDone(int nPlayer) const
 {
     return nPlayer >= 0 && nPlayer < 8 && (m_adwPlayerState[nPlayer] & 0x80) != 0;

@@ -30,6 +30,8 @@ public:
     int IsHuntTarget(int nPlayer) const;
     bool HasSelectionTime() const;
     bool IsSelectionDone(int nPlayer) const;
+    // Player state bit 2: the player's scouting period is over.
+    bool IsScoutingOver(int nPlayer) const;
     bool SharesControl(int nPlayer) const;
     int GetUnitMax() const { return m_Settings.m_nUnitMax; }
     int GetUnitCustom() const { return m_Settings.m_nUnitCustom; }

@@ -5,6 +5,7 @@
 #include "LocalDelivery.h"
 #include "MapSquares.h"
 #include "Slices.h"
+#include "movement/PathDisplay.h"
 
 uint32_t g_dwGameTime = 0;
 int32_t g_nAISlice = 0;
@@ -25,14 +26,22 @@ void ResetObjectIdRanges();
 void ResetSpecIndex();
 void FreeWaypointResources();
 void FreeFlagModel();
+void ResetObstacles();
+void FreeRouteGraph();
+void ResetObjectGrid();
+void ResetNavigatorGlobals();
 
 void ResetAllGlobals()
 {
     // The objects go first: their removal still finds their squares and owners.
     ResetObjectTable();
+    // The path display draws with the waypoint resources.
+    RemovePathDisplay();
     FreeWaypointResources();
     FreeFlagModel();
     FreeMapSquares();
+    FreeRouteGraph();
+    ResetObjectGrid();
     ResetPlayers();
     ResetObjectIdRanges();
     ResetSpecIndex();
@@ -40,6 +49,10 @@ void ResetAllGlobals()
     ResetGameClock();
     ResetSliceState();
     ResetLocalDelivery();
+    // The obstacle passes' working set carries a detour from unit to unit.
+    ResetObstacles();
+    // So does the navigator's scratch copy of a unit's transform.
+    ResetNavigatorGlobals();
     // Both phases start at 0 in every match, so that a second match in the same process
     // spreads its objects over the slices as the first did.
     ResetBirthPhase();

@@ -4,7 +4,9 @@
 #include "MatchStart.h"
 #include "SliceSeams.h"
 #include "Slices.h"
+#include "MapSquares.h"
 #include "landscape/CameraController.h"
+#include "landscape/LandscapeScene.h"
 #include "objects/GameObject.h"
 #include "shell/ShellSeams.h"
 
@@ -53,5 +55,7 @@ void InstallMatchHooks()
     m.pfnSlice = SliceHook;
     m.pfnGetObjectPosition = GetObjectPositionHook;
     g_SliceHooks.pfnGetCameraRecordSource = CameraRecordSourceHook;
+    // The level's scene gives the world rectangle that the grid and the map squares cover.
+    g_LandscapeSceneHooks.pfnInitMapSquares = InitMapSquares;
     InstallMatchStartHooks();
 }

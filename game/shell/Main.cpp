@@ -4,6 +4,8 @@
 #include "landscape/Decorations.h"
 #include "landscape/LandscapeDecals.h"
 #include "match/MatchHooks.h"
+#include "movement/Navigator.h"
+#include "movement/ObjectGrid.h"
 #include "objects/WaypointDisplay.h"
 #include "shell/Shell.h"
 #include "shell/ShellSeams.h"
@@ -526,6 +528,8 @@ void InstallProgramHooks()
     InstallDecorationHooks();
     InstallMatchHooks();
     InstallMarkerModelHooks();
+    InstallObjectGridHooks();
+    InstallNavigatorHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)

@@ -1,0 +1,80 @@
+// The object grid's life with the level: built at the scene set-up, deleted by the globals
+// reset, and its services put in the hook tables of the code that needs them.
+#include "movement/ObjectGrid.h"
+
+#include "landscape/LandscapeScene.h"
+#include "movement/RouteGraph.h"
+#include "objects/FactorySeams.h"
+#include "objects/GameObject.h"
+#include "objects/ObjectSeams.h"
+
+namespace {
+
+constexpr float kWantedCellSize = 30.0f;
+
+void AddToGrid(CGameObject* pObject)
+{
+    if (g_pObjectGrid)
+        g_pObjectGrid->AddObject(pObject);
+}
+
+void RemoveFromGrid(CGameObject* pObject)
+{
+    if (g_pObjectGrid)
+        g_pObjectGrid->RemoveObject(pObject);
+}
+
+bool GridLineOfSight(float x1, float z1, float y1, float x2, float z2, float y2)
+{
+    return !g_pObjectGrid || g_pObjectGrid->HasLineOfSight(x1, z1, y1, x2, z2, y2);
+}
+
+CGridCell* GridCellAt(float x, float z)
+{
+    return g_pObjectGrid ? g_pObjectGrid->CellAt(x, z) : nullptr;
+}
+
+bool GridAreaFlagged(uint32_t dwMask, float fSize, float x, float z)
+{
+    return g_pObjectGrid && g_pObjectGrid->IsAreaFlagged(dwMask, fSize, x, z);
+}
+
+bool GridCellInfo(float x, float z, uint32_t* pdwFlags, float* pfHeight, float* pfCellSize)
+{
+    if (!g_pObjectGrid)
+        return false;
+    const CGridCell* pCell = g_pObjectGrid->CellAt(x, z);
+    *pdwFlags = pCell->dwFlags;
+    *pfHeight = pCell->fHeight;
+    *pfCellSize = g_pObjectGrid->fCellSize;
+    return true;
+}
+
+} // namespace
+
+int CreateObjectGrid(CLandscapeFile* pLevel)
+{
+    ResetObjectGrid();
+    g_pObjectGrid = new CObjectGrid(pLevel, kWantedCellSize);
+    // The route nodes take their kinds from the grid cells under them.
+    CreateRouteGraph(pLevel);
+    LinkSquaresToRouteNodes();
+    return 1;
+}
+
+void ResetObjectGrid()
+{
+    delete g_pObjectGrid;
+    g_pObjectGrid = nullptr;
+}
+
+void InstallObjectGridHooks()
+{
+    g_ObjectGridHooks.pfnAddObject = AddToGrid;
+    g_ObjectGridHooks.pfnRemoveObject = RemoveFromGrid;
+    g_ObjectGridHooks.pfnHasLineOfSight = GridLineOfSight;
+    g_GridCellHooks.pfnCellAt = GridCellAt;
+    g_SpawnHooks.pfnIsAreaFlagged = GridAreaFlagged;
+    g_LandscapeSceneHooks.pfnCreateWorldGrids = CreateObjectGrid;
+    g_LandscapeSceneHooks.pfnGetCellInfo = GridCellInfo;
+}

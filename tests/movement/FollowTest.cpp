@@ -1,0 +1,174 @@
+// Following a leader: the follower's speed from its place in the leader's frame, leaving
+// a formation and disbanding one.
+#include "NavFixture.h"
+
+#include "movement/DriveStep.h"
+#include "movement/FollowerList.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr uint32_t kTank = 0xA05;
+constexpr uint32_t kPlane = 0x10A05;
+
+TEST(FollowTest, FollowerSpeedFromItsPlaceBehindTheLeader)
+{
+    struct Case {
+        uint32_t dwFollowerType;
+        float fAhead;  // of its place, along the leader's forward axis
+        float fJoining;
+        bool bLeaderMoving;
+        float fExpected;
+    };
+    const Case cases[] = {
+        {kTank, 30.0f, 15.0f, true, 4.0f},    // max(min(-10, 18), 0.2 x 20)
+        {kPlane, 30.0f, 15.0f, true, 12.0f},  // an aircraft keeps 0.6 of the leader's speed
+        {kTank, -10.0f, 15.0f, true, 18.0f},  // min(30, 1.2 x 15)
+        {kTank, -2.0f, 15.0f, true, 18.0f},
+        {kTank, 30.0f, 15.0f, false, 15.0f},  // a standing leader: the joining speed
+    };
+    for (const Case& c : cases) {
+        NavWorld world;
+        world.Build();
+        CTestUnit* pLeader = world.Birth(world.AddSpec(kTank, 30), 1000.0f, 1000.0f, 0.7f);
+        const Vec3 f(pLeader->mLocal._31, 0.0f, pLeader->mLocal._33);
+        const Vec3 offset(0.0f, 0.0f, -20.0f);
+        const float fAlong = offset.z + c.fAhead;
+        CTestUnit* pFollower =
+            world.Birth(world.AddSpec(int32_t(c.dwFollowerType), 30), 1000.0f + f.x * fAlong, 1000.0f + f.z * fAlong);
+        pLeader->SetState(c.bLeaderMoving ? STATE_MOVING : STATE_STOPPED);
+        pLeader->m_Navigator.m_fCurrentSpeed = 20.0f;
+        pFollower->m_Navigator.FollowObject(pLeader, c.fJoining, &offset, nullptr);
+        EXPECT_NEAR(pFollower->m_Navigator.GetFollowSpeed(), c.fExpected, 1e-3f) << c.fAhead;
+    }
+}
+
+TEST(FollowTest, TheLeaderDrivesAtTheFormationSpeedUnderItsCap)
+{
+    NavWorld world;
+    world.Build();
+    CTestUnit* pLeader = world.Birth(world.AddSpec(kTank, 30), 1000.0f, 1000.0f);
+    auto* pFormation = new CFollowerList(pLeader);
+    const Vec3 none;
+    pLeader->m_Navigator.FollowObject(nullptr, 18.0f, &none, pFormation);
+    EXPECT_EQ(pLeader->m_Navigator.GetFollowSpeed(), 18.0f);
+    pLeader->m_Navigator.m_fSpeedLimit = 10.0f;
+    EXPECT_EQ(pLeader->m_Navigator.GetFollowSpeed(), 10.0f);
+}
+
+TEST(FollowTest, FollowObjectMeasuresTheOffsetOctagonally)
+{
+    NavWorld world;
+    world.Build();
+    CTestUnit* pUnit = world.Birth(world.AddSpec(kTank, 30), 1000.0f, 1000.0f);
+    const Vec3 offset(-30.0f, 0.0f, 10.0f);
+    pUnit->m_Navigator.m_nFollowParam = 7;
+    pUnit->m_Navigator.FollowObject(nullptr, 5.0f, &offset, nullptr);
+    EXPECT_EQ(pUnit->m_Navigator.m_fFollowDistance, 35.0f);
+    EXPECT_EQ(pUnit->m_Navigator.m_nFollowParam, 0);
+    EXPECT_EQ(pUnit->m_Navigator.m_mt, MOVE_FOLLOW);
+}
+
+TEST(FollowTest, StopFollowingLeavesOtherMoveTypesAlone)
+{
+    NavWorld world;
+    world.Build();
+    CTestUnit* pLeader = world.Birth(world.AddSpec(kTank, 30), 1000.0f, 1000.0f);
+    CTestUnit* pUnit = world.Birth(world.AddSpec(kTank, 30), 1100.0f, 1000.0f);
+    CNavigator& nav = pUnit->m_Navigator;
+    nav.m_mt = MOVE_PATROL;
+    nav.m_pLeader = pLeader;
+    nav.StopFollowing();
+    EXPECT_EQ(nav.m_mt, MOVE_PATROL);
+    EXPECT_EQ(nav.m_pLeader, pLeader);
+}
+
+TEST(FollowTest, DisbandingAFormationReleasesEveryFollower)
+{
+    NavWorld world;
+    world.Build();
+    const int nSpec = world.AddSpec(kTank, 30);
+    CTestUnit* pLeader = world.Birth(nSpec, 1000.0f, 1000.0f);
+    auto* pFormation = new CFollowerList(pLeader);
+    const Vec3 none;
+    pLeader->m_Navigator.FollowObject(nullptr, 18.0f, &none, pFormation);
+    std::vector<CTestUnit*> followers;
+    const float aOffsets[3][2] = {{40.0f, 0.0f}, {-20.0f, 0.0f}, {20.0f, -20.0f}};
+    for (const auto& o : aOffsets) {
+        CTestUnit* p = world.Birth(nSpec, 1000.0f + o[0], 1000.0f + o[1]);
+        const Vec3 offset(o[0], 0.0f, o[1]);
+        p->m_Navigator.FollowObject(pLeader, 30.0f, &offset, nullptr);
+        p->m_Navigator.SetFollowerNode(pFormation->AddFollower(o[0], o[1], p));
+        followers.push_back(p);
+    }
+    // Filed by their octagonal lengths 20, 30, 40; equal lengths keep their arrival.
+    std::vector<CGameObject*> order;
+    for (CFollowerNode* n = pFormation->m_pFirst; n; n = n->pNext)
+        order.push_back(n->pFollower);
+    EXPECT_EQ(order, (std::vector<CGameObject*>{followers[1], followers[2], followers[0]}));
+
+    // One follower leaves on its own: its node forgets it.
+    followers[1]->m_Navigator.StopFollowing();
+    EXPECT_EQ(pFormation->m_pFirst->pFollower, nullptr);
+    EXPECT_EQ(followers[1]->m_Navigator.m_mt, MOVE_NORMAL);
+
+    pLeader->m_Navigator.StopFollowing();
+    EXPECT_EQ(pLeader->m_Navigator.m_pFormation, nullptr);
+    EXPECT_EQ(pLeader->m_Navigator.m_mt, MOVE_NORMAL);
+    for (CTestUnit* p : followers) {
+        EXPECT_EQ(p->m_Navigator.m_mt, MOVE_NORMAL);
+        EXPECT_EQ(p->m_Navigator.m_pLeader, nullptr);
+        EXPECT_EQ(p->m_Navigator.m_pFollowerNode, nullptr);
+    }
+}
+
+TEST(FollowTest, ALeaderRemovedFromTheGameStopsItsFollowers)
+{
+    NavWorld world;
+    world.Build();
+    const int nSpec = world.AddSpec(kTank, 30);
+    CTestUnit* pLeader = world.Birth(nSpec, 1000.0f, 1000.0f);
+    CTestUnit* pUnit = world.Birth(nSpec, 1100.0f, 1000.0f);
+    const Vec3 offset(100.0f, 0.0f, 0.0f);
+    pUnit->m_Navigator.FollowObject(pLeader, 30.0f, &offset, nullptr);
+    const Vec3 vTarget(1500.0f, 0.0f, 1000.0f);
+    pUnit->m_Navigator.MoveTo(&vTarget, 0.0f, 10.0f, 2);
+    pUnit->OnObjectRemoved(pLeader);
+    EXPECT_EQ(pUnit->m_Navigator.m_pLeader, nullptr);
+    EXPECT_EQ(pUnit->m_Navigator.m_mt, MOVE_NORMAL);
+    EXPECT_EQ(pUnit->m_Navigator.m_path.nSteps, 0);
+    EXPECT_TRUE(pUnit->State & STATE_STOPPED);
+}
+
+TEST(FollowTest, AFormationFollowsItsLeaderAcrossTheField)
+{
+    NavWorld world;
+    world.Build();
+    const int nSpec = world.AddSpec(kTank, 30);
+    CTestUnit* pLeader = world.Birth(nSpec, 1000.0f, 1000.0f);
+    auto* pFormation = new CFollowerList(pLeader);
+    const Vec3 none;
+    pLeader->m_Navigator.FollowObject(nullptr, 27.0f, &none, pFormation);
+    std::vector<CTestUnit*> followers;
+    for (float dx : {-40.0f, 40.0f}) {
+        CTestUnit* p = world.Birth(nSpec, 1000.0f + dx, 1000.0f - 40.0f);
+        const Vec3 offset(dx, 0.0f, -40.0f);
+        p->m_Navigator.FollowObject(pLeader, 30.0f, &offset, nullptr);
+        p->m_Navigator.SetFollowerNode(pFormation->AddFollower(dx, -40.0f, p));
+        followers.push_back(p);
+    }
+    const Vec3 vTarget(1000.0f, 0.0f, 1600.0f);
+    pLeader->m_Navigator.MoveTo(&vTarget, 0.0f, 10.0f, 2);
+    for (CTestUnit* p : followers)
+        p->m_Navigator.MoveTo(&vTarget, 0.0f, 10.0f, 1);
+    world.RunSlices(120);
+    EXPECT_LT(OctagonalLengthXZ(&pLeader->vPos, &vTarget), 60.0f);
+    for (CTestUnit* p : followers) {
+        // Each came along and stopped level with its place behind the leader.
+        EXPECT_NEAR(p->vPos.z, pLeader->vPos.z - 40.0f, 60.0f);
+        EXPECT_EQ(p->m_Navigator.m_whyMoving, 0);
+    }
+}
+
+}  // namespace
