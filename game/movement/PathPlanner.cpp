@@ -53,6 +53,15 @@ RoutePoint* FreeFirstPoint(RoutePoint* p)
     return pNext;
 }
 
+// A list of one point, as the obstacle passes hand their detour over.
+RoutePoint* SinglePoint(float x, float z)
+{
+    RoutePoint* p = new RoutePoint;
+    p->x = x;
+    p->z = z;
+    return p;
+}
+
 } // namespace
 
 CPathPlanner::CPathPlanner(CMoveable* pUnit)
@@ -261,9 +270,7 @@ RoutePoint* CPathPlanner::AvoidObstacles(PathStep* pStep)
         case AVOID_DETOUR:
         case AVOID_DETOUR_MORE: {
             const int32_t nStatus = g_nAvoidStatus;
-            RoutePoint* pPoint = new RoutePoint;
-            pPoint->x = g_vDetour.x;
-            pPoint->z = g_vDetour.z;
+            RoutePoint* pPoint = SinglePoint(g_vDetour.x, g_vDetour.z);
             float fCloseEnough = 30.0f;
             if (IsShip(m_pUnit)) {
                 const Vec3 v(pPoint->x, 0.0f, pPoint->z);
@@ -292,10 +299,8 @@ RoutePoint* CPathPlanner::AvoidObstacles(PathStep* pStep)
         if (g_nAvoidStatus == AVOID_NOTHING) {
             pWork->dwFlags |= STEP_CLOSE_DONE;
         } else if (g_nAvoidStatus == AVOID_DETOUR || g_nAvoidStatus == AVOID_DETOUR_MORE) {
-            RoutePoint* pPoint = new RoutePoint;
-            pPoint->x = g_vDetour.x;
-            pPoint->z = g_vDetour.z;
-            InsertPoints(pPoint, g_nAvoidStatus == AVOID_DETOUR ? 16.0f : 30.0f, STEP_CLOSE_DONE);
+            const float fCloseEnough = g_nAvoidStatus == AVOID_DETOUR ? 16.0f : 30.0f;
+            InsertPoints(SinglePoint(g_vDetour.x, g_vDetour.z), fCloseEnough, STEP_CLOSE_DONE);
         }
     }
     return nullptr;

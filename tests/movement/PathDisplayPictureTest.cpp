@@ -144,7 +144,8 @@ TEST_F(PathDisplayPicture, MarkersAndLineOfTheSelectedUnit)
     ASSERT_EQ(1, RenderFrame(1250));
     const char* pszRoot = std::getenv("KOLVANE_TEST_DATA");
     ASSERT_NE(pszRoot, nullptr);
-    kvtest::ExpectReferencePicture(std::string(pszRoot) + "/movement/ref", "path_display", ScenePictureOf(g_lpBackBuffer));
+    kvtest::ExpectReferencePicture(std::string(pszRoot) + "/movement/ref", "path_display",
+                                   ScenePictureOf(g_lpBackBuffer));
     RemovePathDisplay();
 }
 

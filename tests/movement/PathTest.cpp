@@ -62,6 +62,10 @@ TEST(PathTest, InsertKeepsOrderAndNegativeIndexCountsAsZero)
     EXPECT_EQ(Xs(path), (std::vector<float>{-1, 0, 1, 2, 3}));
     path.RemoveAt(-2);
     EXPECT_EQ(Xs(path), (std::vector<float>{0, 1, 2, 3}));
+    // Indices past the end: an insert appends, a removal changes nothing.
+    path.InsertAt(99, Step(4, STEP_PENDING, 2));
+    path.RemoveAt(5);
+    EXPECT_EQ(Xs(path), (std::vector<float>{0, 1, 2, 3, 4}));
 }
 
 TEST(PathTest, RemovingTheLastStepFreesTheArray)

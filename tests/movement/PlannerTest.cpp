@@ -277,6 +277,39 @@ TEST_F(PlannerTest, RouteAroundAWaterWallBecomesViaPoints)
     EXPECT_EQ(path.pSteps[2].dwFlags, 0x1u);
 }
 
+TEST_F(PlannerTest, RouteTrimmedAtBothEnds)
+{
+    // A node just beside the unit and one across the water wall, linked over the water.
+    for (int c = 0; c < 18; ++c) m_World.Map(c, 10) = 0x20;
+    Build();
+    Chain({Vec3(60, 0, 290), Vec3(60, 0, 345)});
+    struct Case {
+        const char* pszName;
+        float fLess;
+        std::vector<std::pair<float, float>> points;
+    };
+    const Case cases[] = {
+        // The first node is within 30 of the unit: dropped although the straight line to
+        // the next one crosses the water.
+        {"close leading point dropped", 0.0f, {{60, 345}}},
+        // Both nodes lie within the stopping distance, the first too: nothing is cut.
+        {"first point already close enough keeps the route", 300.0f, {{60, 345}}},
+        // Only the second is that close: it goes, and the first goes as a close point.
+        {"tail cut at the first close point", 240.0f, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CMoveable* pUnit = Unit(45.0f, 285.0f);
+        PathStep order = Order(60.0f, 555.0f, STEP_PENDING, 2, c.fLess);
+        RoutePoint* pRoute = PlannerOf(pUnit).PlanRoute(&order);
+        std::vector<std::pair<float, float>> points;
+        for (const RoutePoint* p = pRoute; p; p = p->pNext) points.emplace_back(p->x, p->z);
+        FreeRoutePoints(pRoute);
+        EXPECT_EQ(points, c.points);
+        EXPECT_TRUE(order.dwFlags & 0x1);
+    }
+}
+
 TEST_F(PlannerTest, ARouteLeadingAwayFromTheStepIsDropped)
 {
     for (int c = 0; c < 18; ++c) m_World.Map(c, 10) = 0x20;
