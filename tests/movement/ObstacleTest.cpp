@@ -4,6 +4,8 @@
 #include "movement/Obstacles.h"
 
 #include "movement/Path.h"
+#include "movement/PathPlanner.h"
+#include "objects/Moveable.h"
 #include "shell/Console.h"
 #include "ObstacleWorld.h"
 #include "3derr.h"
@@ -445,6 +447,37 @@ TEST_F(ObstaclePassTest, SteeringMarginGrowsWithTheUnitsSpeed)
         CheckNearObstaclesFor(unit, &step);
         g_fi_bMoving = 1;
         EXPECT_FLOAT_EQ(g_fAvoidMargin, c.fMargin);
+    }
+}
+
+TEST_F(ObstaclePassTest, PlannerPassesReadTheUnitsNavigatorAndProfile)
+{
+    ObstacleWorld world;
+    CMoveable unit(nullptr, nullptr);
+    unit.Type = 0x201;
+    unit.vPos = Vec3(45, 0, 45);
+    unit.vExtent = Vec3(2, 1, 2);
+    unit.fRadiusXZ = 2;
+    world.File(&unit, 5.0f);
+    unit.m_Navigator.Init(&unit);
+    ASSERT_NE(unit.m_Navigator.m_pPlanner, nullptr);
+    CPathPlanner& planner = *unit.m_Navigator.m_pPlanner;
+    unit.State = STATE_MOVING;
+    unit.m_Navigator.m_fSpeedLimit = 10.0f;
+    unit.m_Navigator.m_fCurrentSpeed = 5.0f;
+
+    // Half its top speed: twice the half width of room.
+    PathStep step = Step(105, 45, STEP_VIA);
+    planner.CheckNearObstacles(&step);
+    EXPECT_FLOAT_EQ(g_fAvoidMargin, 4.0f);
+
+    // Its profile climbs 30 degrees: 17.3 over a cell of 30.
+    const float heights[][2] = {{20.0f, float(AVOID_BLOCKED)}, {10.0f, float(AVOID_NOTHING)}};
+    for (const auto& h : heights) {
+        world.Cell(2, 1).fHeight = h[0];
+        PathStep next = Step(76, 45, STEP_VIA);
+        planner.WalkCorridor(&next);
+        EXPECT_EQ(g_nAvoidStatus, int(h[1])) << h[0];
     }
 }
 

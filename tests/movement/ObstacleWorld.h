@@ -53,12 +53,18 @@ public:
         p->State = fSpeed > 0.0f ? STATE_MOVING : STATE_STOPPED;
         p->mLocal._31 = fForwardX;
         p->mLocal._33 = fForwardZ;
+        File(p, fSpeed);
+        return p;
+    }
+    // Files an object made elsewhere at the head of its cell's chain; the mover hook gives
+    // it land units' pass bits and the speed.
+    void File(CGameObject* p, float fSpeed)
+    {
         Speeds()[p] = fSpeed;
-        CGridCell* pCell = g_pObjectGrid->CellAt(x, z);
+        CGridCell* pCell = g_pObjectGrid->CellAt(p->vPos.x, p->vPos.z);
         p->m_pNextInCell = pCell->pFirstObject;
         pCell->pFirstObject = p;
         p->nFieldOn = pCell->nIndex;
-        return p;
     }
     // The unit that asks: half width and footprint radius.
     CGameObject* AddUnit(float x, float z, float fHalfWidth, float fRadius)
