@@ -66,6 +66,8 @@ struct LakeUnits {
         const ObjectBirthMessage msg = MakeBirthMessage(oi, 0, 0, Vec3(x, 0.0f, z), fHeading);
         units.push_back(std::make_unique<CMoveable>(&msg, &g_aUnitSpecs[0][0]));
         units.back()->fRadius = 6.0f;
+        units.back()->fRadiusXZ = 6.0f;
+        units.back()->vExtent = Vec3(6.0f, 3.0f, 6.0f);
         return units.back().get();
     }
 };

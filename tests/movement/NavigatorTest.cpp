@@ -241,6 +241,8 @@ TEST(NavigatorTest, TurnToFacePlaysATurnOnTheSpot)
     EXPECT_EQ(u.Nav().m_Spline.GetKeyCount(), 2u);
     g_dwGameTime += 2000;
     u.Nav().UpdateFrame();
+    // The world heading is taken up at the next slice.
+    u.Nav().SliceUpdate();
     EXPECT_NEAR(u.Nav().GetBearingTo(&vSide), 0.0f, 1e-3f);
 }
 
