@@ -472,7 +472,8 @@ void SyncMovingUnitsToGameTime()
     s_bSynced = true;
     s_dwSyncedAt = g_dwGameTime;
     for (int i = 0; i < kMaxObjects; ++i) {
-        if (!g_apObjects[i])
+        // Objects in the tunnels play no track, as in the frames.
+        if (!g_apObjects[i] || (g_apObjects[i]->State & STATE_ONE_SHOT))
             continue;
         if (CNavigator* pNav = GetNavigator(g_apObjects[i])) {
             if (pNav->m_Spline.GetKeyCount() != 0)
