@@ -74,4 +74,17 @@ void BM_SliceOf200Replans(benchmark::State& state)
 }
 BENCHMARK(BM_SliceOf200Replans)->Unit(benchmark::kMillisecond);
 
+// What a slice adds before the first re-plan: every moving unit is put onto its track at
+// the slice boundary.
+void BM_SyncOf200Units(benchmark::State& state)
+{
+    MoveWorld world;
+    for (auto _ : state) {
+        ++g_dwGameTime;
+        SyncMovingUnitsToGameTime();
+    }
+    state.SetItemsProcessed(state.iterations() * kUnits);
+}
+BENCHMARK(BM_SyncOf200Units)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -184,7 +184,7 @@ float CNavigator::GetTurnRate(float fSpeed) const
 int CNavigator::TurnStep(const Vec3* pTarget, const Vec3* pFrom)
 {
     CMoveable* pUnit = m_pUnit;
-    const float fHeading = pUnit->GetWorldRotation()->y;
+    const float fHeading = pUnit->eWorldRot.y;
     const float a = GetTurnAngle(pTarget, pFrom, fHeading);
 
     float w = 1.5707964f;

@@ -56,9 +56,8 @@ float CNavigator::GetFollowSpeed() const
     const float ls = pLeaderNav ? pLeaderNav->m_fCurrentSpeed : 0.0f;
     // The follower's world position in the leader's frame: the transposed rotation and
     // the translation -R^T t of the leader's world matrix.
-    m_pLeader->UpdateTransform(0);
     const C3DMatrix& m = m_pLeader->mWorld;
-    const Vec3 w = *m_pUnit->GetWorldPosition();
+    const Vec3 w = m_pUnit->vWorldPos;
     const float fRotated = w.x * m._31 + w.y * m._32 + w.z * m._33;
     const float fShift = -(m._41 * m._31 + m._42 * m._32 + m._43 * m._33);
     const float lz = fRotated + fShift;

@@ -30,6 +30,10 @@ namespace {
 // GetCurrentTarget's answer, overwritten by the next call.
 Vec3 s_vCurrentTarget;
 
+// The game time at which every moving unit was last put onto its track.
+bool s_bSynced = false;
+uint32_t s_dwSyncedAt = 0;
+
 bool IsShip(uint32_t dwType) { return HasType(dwType, TYPE_SHIP); }
 
 bool HasNaN(const Vec3* p) { return std::isnan(p->x) || std::isnan(p->y) || std::isnan(p->z); }
@@ -71,6 +75,8 @@ CNavigator* GetNavigator(CGameObject* pObject)
 
 void ResetNavigatorGlobals()
 {
+    s_bSynced = false;
+    s_dwSyncedAt = 0;
     g_NavScratch.SetPosition(0.0f, 0.0f, 0.0f);
     g_NavScratch.SetRotation(0.0f, 0.0f, 0.0f);
     s_vCurrentTarget = Vec3();
@@ -112,6 +118,7 @@ int CNavigator::MoveTo(const Vec3* pPos, float fLessAmountToMove, float fCloseEn
         return 0;
     CMoveable* pUnit = m_pUnit;
     Vec3 vPoint = *pPos;
+    SyncToGameTime();
     if (why == 1 || IsShip(pUnit->Type))
         GetReachablePoint(&vPoint, &vPoint);
     LimitToScoutingArea(pUnit->m_wPlayer, &vPoint);
@@ -128,7 +135,7 @@ int CNavigator::MoveTo(const Vec3* pPos, float fLessAmountToMove, float fCloseEn
 
     float r = fCloseEnoughRadius;
     if (bActive && m_mt != MOVE_FOLLOW) {
-        const Vec3 vWorld = *pUnit->GetWorldPosition();
+        const Vec3 vWorld = pUnit->vWorldPos;
         r = ArrivalRadiusByDistance(OctagonalLengthXZ(&vWorld, &vPoint));
     }
     const float fRadius = r > fCloseEnoughRadius ? r : fCloseEnoughRadius;
@@ -155,9 +162,10 @@ int StartDirectMove(CNavigator& nav, const Vec3* pPos, int mt)
     if (!nav.m_pUnit || HasNaN(pPos))
         return 0;
     CMoveable* pUnit = nav.m_pUnit;
+    nav.SyncToGameTime();
     nav.ResetSteps();
     nav.m_mt = mt;
-    const Vec3 vWorld = *pUnit->GetWorldPosition();
+    const Vec3 vWorld = pUnit->vWorldPos;
     const float fRadius = ArrivalRadiusByDistance(OctagonalLengthXZ(&vWorld, pPos));
     nav.m_whyMoving = 1;
     const Vec3 vStart = pUnit->vPos;
@@ -180,6 +188,7 @@ void CNavigator::AddPathPoint(const Vec3* pPos, float fCloseEnoughRadius, int wh
 {
     if (!m_pUnit || HasNaN(pPos))
         return;
+    SyncToGameTime();
     Vec3 vPoint = *pPos;
     if (why == 1) {
         ResetSteps();
@@ -247,7 +256,7 @@ const Vec3* CNavigator::GetCurrentTarget()
     if (nPending >= 0)
         s_vCurrentTarget = m_path.pSteps[nPending].vPos;
     else if (m_pUnit)
-        s_vCurrentTarget = *m_pUnit->GetWorldPosition();
+        s_vCurrentTarget = m_pUnit->vWorldPos;
     return &s_vCurrentTarget;
 }
 
@@ -279,7 +288,8 @@ int CNavigator::MoveAwayFrom(const Vec3* pFrom, float fDistance, int noGrid)
     if (!m_pUnit || HasNaN(pFrom))
         return 0;
     CMoveable* pUnit = m_pUnit;
-    const Vec3 vWorld = *pUnit->GetWorldPosition();
+    SyncToGameTime();
+    const Vec3 vWorld = pUnit->vWorldPos;
     const Vec3 d(vWorld.x - pFrom->x, vWorld.y - pFrom->y, vWorld.z - pFrom->z);
     const float fFlat[2] = {d.x, d.z};
     const float fFlatLen = OctagonalLength(fFlat);
@@ -324,6 +334,7 @@ int CNavigator::Update()
     if (!m_pUnit || !m_pPlanner)
         return 0;
     CMoveable* pUnit = m_pUnit;
+    SyncToGameTime();
     m_Spline.Clear();
     g_NavScratch.CopyTransform(pUnit);
     m_Spline.AddKey(0, &pUnit->vPos, &pUnit->eRot, -1);
@@ -430,18 +441,54 @@ void CNavigator::PlaceOnLandscape()
     }
 }
 
-int CNavigator::UpdateFrame()
+int CNavigator::PlayTrack()
 {
-    if (!m_pUnit)
-        return 0;
-    CMoveable* pUnit = m_pUnit;
-    const int r = m_Spline.Apply(g_dwGameTime, static_cast<C3DObject*>(pUnit));
+    const int r = m_Spline.Apply(g_dwGameTime, static_cast<C3DObject*>(m_pUnit));
     if (r == SPLINE_RUNNING) {
         if (m_LastSplineState != NAV_TRACK_FINISHED)
             m_LastSplineState = NAV_TRACK_RUNNING;
     } else if (r == SPLINE_FINISHED) {
         m_LastSplineState = NAV_TRACK_FINISHED;
     }
+    return r;
+}
+
+void CNavigator::SyncToGameTime()
+{
+    SyncMovingUnitsToGameTime();
+    if (m_Spline.GetKeyCount() != 0)
+        PlayTrack();
+    m_pUnit->UpdateTransform(0);
+}
+
+namespace {
+
+}  // namespace
+
+void SyncMovingUnitsToGameTime()
+{
+    if (s_bSynced && s_dwSyncedAt == g_dwGameTime)
+        return;
+    s_bSynced = true;
+    s_dwSyncedAt = g_dwGameTime;
+    for (int i = 0; i < kMaxObjects; ++i) {
+        // Objects in the tunnels play no track, as in the frames.
+        if (!g_apObjects[i] || (g_apObjects[i]->State & STATE_ONE_SHOT))
+            continue;
+        if (CNavigator* pNav = GetNavigator(g_apObjects[i])) {
+            if (pNav->m_Spline.GetKeyCount() != 0)
+                pNav->PlayTrack();
+            pNav->m_pUnit->UpdateTransform(0);
+        }
+    }
+}
+
+int CNavigator::UpdateFrame()
+{
+    if (!m_pUnit)
+        return 0;
+    CMoveable* pUnit = m_pUnit;
+    const int r = PlayTrack();
     if (!(pUnit->Type & TYPE_MOVING))
         return r;
     if (!(pUnit->State & STATE_ONE_SHOT) && g_pLandscape)
@@ -462,8 +509,7 @@ void CNavigator::SliceUpdate()
         return;
     CMoveable* pUnit = m_pUnit;
     const bool bMoving = (pUnit->Type & TYPE_MOVING) != 0;
-    // The world position follows the track the frames played.
-    pUnit->UpdateTransform(0);
+    SyncToGameTime();
     if (!(pUnit->State & STATE_ONE_SHOT))
         pUnit->UpdateSquare();
 
@@ -533,8 +579,8 @@ void CNavigator::GetTurnAngleTo(const Vec3* p, float* pOut) const
         *pOut = 0.0f;
         return;
     }
-    const Vec3 vWorld = *m_pUnit->GetWorldPosition();
-    *pOut = GetTurnAngle(p, &vWorld, m_pUnit->GetWorldRotation()->y);
+    const Vec3 vWorld = m_pUnit->vWorldPos;
+    *pOut = GetTurnAngle(p, &vWorld, m_pUnit->eWorldRot.y);
 }
 
 float CNavigator::GetBearingTo(const Vec3* p) const
@@ -550,8 +596,8 @@ float CNavigator::GetPitchTo(const Vec3* p) const
 {
     if (!m_pUnit)
         return 0.0f;
-    const float fPitch = WrapAnglePi(m_pUnit->GetWorldRotation()->x);
-    const Vec3 vWorld = *m_pUnit->GetWorldPosition();
+    const float fPitch = WrapAnglePi(m_pUnit->eWorldRot.x);
+    const Vec3 vWorld = m_pUnit->vWorldPos;
     const float h = OctagonalLengthXZ(&vWorld, p);
     return WrapAnglePi(SimAtan2(p->y - vWorld.y, h) - fPitch);
 }
@@ -573,11 +619,12 @@ int CNavigator::TurnToFace(const Vec3* p)
     if (!m_pUnit || HasNaN(p))
         return 0;
     CMoveable* pUnit = m_pUnit;
+    SyncToGameTime();
     g_NavScratch.CopyTransform(pUnit);
     pUnit->QuantizeTransform();
     m_Spline.Clear();
     m_Spline.AddKey(0, &pUnit->vPos, &pUnit->eRot, -1);
-    const Vec3 vWorld = *pUnit->GetWorldPosition();
+    const Vec3 vWorld = pUnit->vWorldPos;
     const int r = TurnStep(p, &vWorld);
     m_Spline.Start(g_dwGameTime);
     pUnit->CopyTransform(&g_NavScratch);
@@ -590,6 +637,7 @@ int CNavigator::TiltTowards(const Vec3* p)
     if (!m_pUnit || HasNaN(p))
         return 0;
     CMoveable* pUnit = m_pUnit;
+    SyncToGameTime();
     g_NavScratch.CopyTransform(pUnit);
     pUnit->QuantizeTransform();
     m_Spline.Clear();

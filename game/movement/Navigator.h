@@ -98,6 +98,13 @@ public:
     // The planner is active (bit 0 of its flags).
     bool IsPlannerActive() const;
 
+    // Plays the track at the game time onto the unit and notes what it reported.
+    int PlayTrack();
+    // Puts the unit where its track is at the game time and brings its world position
+    // (m_vWorld) up to date: a slice and an order start from there, whatever frames ran
+    // before. The world position is then read as it stands until the next one.
+    void SyncToGameTime();
+
     // Members, in order.
     CMoveable* m_pUnit = nullptr;
     int32_t m_whyMoving = 0;
@@ -126,6 +133,12 @@ CNavigator* GetNavigator(CGameObject* pObject);
 
 // The arrival radius for a target at octagonal distance d: 2.5, 10, 30 or 50.
 float ArrivalRadiusByDistance(float d);
+
+// Puts every moving unit where its track is at the game time and brings its world
+// position up to date, once per game time: the first order or slice update of a slice
+// does it, so that every unit sees the others as they are at the slice boundary, however
+// many frames ran before.
+void SyncMovingUnitsToGameTime();
 
 // Puts the navigator's program-wide scratch back to its start values between matches.
 void ResetNavigatorGlobals();

@@ -165,8 +165,9 @@ TEST(FollowTest, AFormationFollowsItsLeaderAcrossTheField)
     world.RunSlices(120);
     EXPECT_LT(OctagonalLengthXZ(&pLeader->vPos, &vTarget), 60.0f);
     for (CTestUnit* p : followers) {
-        // Each came along and stopped level with its place behind the leader.
-        EXPECT_NEAR(p->vPos.z, pLeader->vPos.z - 40.0f, 60.0f);
+        // Each came along and stopped in its place beside and behind the leader.
+        const Vec3 vPlace(pLeader->vPos.x + (p->vPos.x < pLeader->vPos.x ? -40.0f : 40.0f), 0.0f, pLeader->vPos.z - 40.0f);
+        EXPECT_LT(OctagonalLengthXZ(&p->vPos, &vPlace), 10.0f) << p->vPos.x << "," << p->vPos.z;
         EXPECT_EQ(p->m_Navigator.m_whyMoving, 0);
     }
 }

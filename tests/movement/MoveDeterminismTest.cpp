@@ -1,7 +1,7 @@
 // Movement computes the same world everywhere: eight units, four in a formation and four
 // alone, driven across the synthetic map round its lake give the same per-object checksums
-// and transforms in every slice, in two simulations of one process (reset between) and in
-// a fresh process.
+// and transforms in every slice, in two simulations of one process (reset between), at
+// other frame rates and in a fresh process.
 #include "NavFixture.h"
 
 #include "movement/FollowerList.h"
@@ -27,8 +27,9 @@ uint32_t Bits(float f)
     return u;
 }
 
-// Every slice: each unit's id, checksum, position and heading bits, State and speed.
-std::string RunScenario()
+// Every slice: each unit's id, checksum, position and heading bits, State and speed, as
+// the slice leaves them; the frames between the slices come every nFrame ms.
+std::string RunScenario(int nFrame = 100)
 {
     std::fesetround(FE_TOWARDZERO);
     std::string digest;
@@ -74,7 +75,7 @@ std::string RunScenario()
 
     char line[160];
     for (int i = 0; i < kSlices; ++i) {
-        world.RunSlice();
+        world.UpdateSlice();
         for (auto& p : world.m_Units) {
             p->GetWorldPosition();
             p->ComputeChecksum();
@@ -82,6 +83,7 @@ std::string RunScenario()
                           Bits(p->vPos.x), Bits(p->vPos.z), Bits(p->eRot.y), p->State, Bits(p->m_Navigator.m_fCurrentSpeed));
             digest += line;
         }
+        world.RunFrames(nFrame);
     }
     // The scenario did what it is meant to show: everybody moved a long way.
     for (auto& p : world.m_Units)
@@ -100,7 +102,7 @@ std::string RunInFreshProcess()
     if (pid == 0) {
         close(fds[0]);
         ::testing::GTEST_FLAG(throw_on_failure) = false;
-        const std::string s = RunScenario();
+        const std::string s = RunScenario(70);
         const char* p = s.data();
         size_t n = s.size();
         while (n > 0) {
@@ -129,6 +131,9 @@ TEST(MoveDeterminismTest, EightUnitsMoveTheSameInEverySimulation)
     const std::string first = RunScenario();
     const std::string second = RunScenario();
     EXPECT_EQ(second, first);
+    // The frame rate never reaches the world: frames every 70 or 130 ms, none on the slice
+    // boundaries, give the same slices (the fresh process runs at 70 ms).
+    EXPECT_EQ(RunScenario(130), first);
     EXPECT_EQ(RunInFreshProcess(), first);
     // The units did move: the tail lists where they ended.
     const std::string tail = first.substr(first.rfind('\n') + 1);

@@ -97,23 +97,34 @@ public:
         auto pUnit = std::make_unique<CTestUnit>(&msg, &g_aUnitSpecs[nPlayer][nSpec]);
         pUnit->fRadius = fRadius;
         pUnit->fRadiusXZ = fRadius;
+        pUnit->vExtent = Vec3(fRadius, 2.0f, fRadius);  // a model's half extents
         CTestUnit* p = pUnit.get();
         m_Units.push_back(std::move(pUnit));
         return p;
     }
 
     // One slice at the present game time for every unit in birth order, then the frames
-    // of one slice length in steps of nFrame ms, each playing the tracks.
+    // of one slice length every nFrame ms, each playing the tracks; the game time ends at
+    // the next slice boundary whether a frame fell on it or not.
     void RunSlice(int nFrame = 100)
+    {
+        UpdateSlice();
+        RunFrames(nFrame);
+    }
+    void UpdateSlice()
     {
         for (auto& p : m_Units)
             p->UpdateSlice(1);
+    }
+    void RunFrames(int nFrame)
+    {
         const uint32_t dwEnd = g_dwGameTime + uint32_t(g_nSliceLength);
-        while (g_dwGameTime < dwEnd) {
-            g_dwGameTime = std::min(dwEnd, g_dwGameTime + uint32_t(nFrame));
+        for (uint32_t t = g_dwGameTime + uint32_t(nFrame); t <= dwEnd; t += uint32_t(nFrame)) {
+            g_dwGameTime = t;
             for (auto& p : m_Units)
                 p->UpdateAnimations();
         }
+        g_dwGameTime = dwEnd;
     }
     void RunSlices(int n, int nFrame = 100)
     {

@@ -241,7 +241,33 @@ TEST(NavigatorTest, TurnToFacePlaysATurnOnTheSpot)
     EXPECT_EQ(u.Nav().m_Spline.GetKeyCount(), 2u);
     g_dwGameTime += 2000;
     u.Nav().UpdateFrame();
+    // The world heading is taken up at the next slice.
+    u.Nav().SliceUpdate();
     EXPECT_NEAR(u.Nav().GetBearingTo(&vSide), 0.0f, 1e-3f);
+}
+
+TEST(NavigatorTest, TiltTowardsAPointAboveTheUnit)
+{
+    struct Case {
+        float fHeight;  // of the point 100 ahead
+        int nResult;
+    };
+    const Case cases[] = {
+        {50.0f, 1},   // atan2(50, 100) = 0.4636: 590 ms
+        {5.0f, 0},    // 0.05 rad: 63 ms, too short to count
+        {-50.0f, 1},
+    };
+    for (const Case& c : cases) {
+        OneUnit u;
+        const Vec3 p(1000.0f + u.pUnit->mLocal._31 * 100.0f, c.fHeight, 1000.0f + u.pUnit->mLocal._33 * 100.0f);
+        EXPECT_NEAR(u.Nav().GetPitchTo(&p), std::atan2(c.fHeight, 100.0f), 1e-5f);
+        EXPECT_EQ(u.Nav().TiltTowards(&p), c.nResult) << c.fHeight;
+        EXPECT_EQ(u.pUnit->eRot.x, 0.0f);  // the frames play the tilt
+        ASSERT_EQ(u.Nav().m_Spline.GetKeyCount(), 2u);
+        CEuler end;
+        u.Nav().m_Spline.GetEndRotation(&end);
+        EXPECT_NEAR(std::fabs(end.x), std::fabs(std::atan2(c.fHeight, 100.0f)), 1e-4f);
+    }
 }
 
 TEST(NavigatorTest, PredictPositionLooksAheadAtThePresentSpeed)
