@@ -12,6 +12,7 @@
 #include "match/Teams.h"
 #include "objects/FactorySeams.h"
 #include "objects/GameObject.h"
+#include "objects/Moveable.h"
 #include "objects/SpecLookup.h"
 #include "objects/UnitSpec.h"
 
@@ -42,14 +43,18 @@ void PutF32At(uint8_t* p, float f)
 
 uint16_t GetU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
-// Constructs the class of the message's spec: the installed constructor, or a plain game
-// object that stands in for a class not built yet.
+// Constructs the class of the message's spec: the installed constructor, or the nearest
+// class built so far that stands in for one not built yet: a moving unit for the kinds
+// that move (it has its navigator, so orders drive it), else a plain game object.
 CGameObject* Construct(BirthClass eClass, const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
 {
     if (eClass == BirthPlain) {
         EngineTrace("birth of unhandled object type");
     } else if (BirthConstructorFn pfn = g_FactoryHooks.apfnConstruct[eClass]) {
         return pfn(pMsg, pSpec);
+    } else if (pSpec && HasType(uint32_t(pSpec->nTypeCode), TYPE_MOVING)) {
+        EngineTrace("birth of %s: a moving unit until then", GetBirthClassName(eClass));
+        return new (std::nothrow) CMoveable(pMsg, pSpec);
     } else {
         EngineTrace("birth of %s: a plain game object until then", GetBirthClassName(eClass));
     }

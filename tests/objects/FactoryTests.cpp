@@ -4,6 +4,7 @@
 
 #include "../engine/TraceCapture.h"
 #include "match/GameMessage.h"
+#include "objects/Moveable.h"
 #include "objects/ObjectFactory.h"
 
 #include <algorithm>
@@ -174,16 +175,24 @@ TEST_F(Factory, TypeCodesChooseTheirClasses)
     }
 }
 
-TEST_F(Factory, AClassNotBuiltYetIsAPlainObjectWithATrace)
+// A class not built yet is stood in for, with a trace: a kind that moves by a moving unit
+// with its navigator, so that orders drive it; any other kind by a plain game object.
+TEST_F(Factory, AClassNotBuiltYetIsStoodInForWithATrace)
 {
     AddSpecs(0, {0x12045, 0xA01});
     TraceCapture trace;
     ObjectBirthMessage a = MakeBirthMessage(1, 0, 0, Vec3(), 0.0f);
-    ASSERT_NE(nullptr, BirthObject(&a));
+    CGameObject* pPlain = BirthObject(&a);
+    ASSERT_NE(nullptr, pPlain);
     EXPECT_TRUE(Traced("birth of unhandled object type"));
+    EXPECT_EQ(nullptr, dynamic_cast<CMoveable*>(pPlain));
     ObjectBirthMessage b = MakeBirthMessage(2, 0, 1, Vec3(), 0.0f);
-    ASSERT_NE(nullptr, BirthObject(&b));
+    CGameObject* pVehicle = BirthObject(&b);
+    ASSERT_NE(nullptr, pVehicle);
     EXPECT_TRUE(Traced("CArmedVehicle"));
+    const CMoveable* pMoveable = dynamic_cast<CMoveable*>(pVehicle);
+    ASSERT_NE(nullptr, pMoveable);
+    EXPECT_TRUE(pMoveable->HasNavigator());
     EXPECT_EQ(2, g_aPlayers[0].m_nObjectCount);
 }
 
