@@ -20,7 +20,11 @@ float CMoveable::GetFuelCapacity() const { return m_pSpec ? float(m_pSpec->nFuel
 
 int CMoveable::UpdateSlice(int bStep)
 {
+    // A step that ends the object for this slice may have removed it: nothing of it is
+    // touched after a 0.
     int nResult = CGameObject::UpdateSlice(bStep);
+    if (nResult == 0)
+        return 0;
     if (HasNavigator() && !(State & STATE_DESTROYED)) {
         m_Navigator.SliceUpdate();
         if (m_Navigator.m_whyMoving != 0)
