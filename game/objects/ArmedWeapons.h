@@ -1,0 +1,48 @@
+// Weapon set-up, ammunition and re-arming of armed units. The operations on one unit are
+// members of CArmed (Armed.h); the searches for the places where units re-arm are here.
+#pragma once
+
+#include "3dmath.h"
+
+#include <cstdint>
+
+class CGameObject;
+
+// The figures a unit's weapons get when its spec carries no part record, by Type.
+struct DefaultWeaponFigures {
+    int32_t nReload = 2500;
+    int32_t nRange = 100;
+    int32_t nProjectileFigure = 150;
+};
+// s is the game speed setting, at least 1.0; values are truncated toward zero.
+DefaultWeaponFigures GetDefaultWeaponFigures(uint32_t dwType, float s);
+
+constexpr int32_t kDefaultReloadSpread = 400;
+constexpr int32_t kDefaultAimTolerance = 5;
+// The slot value of the weapons of a unit without turrets.
+constexpr int32_t kUnturretedSlot = 47;
+// Resources of a building's stock.
+constexpr int kResourceAmmunition = 2;
+constexpr int kResourceFuel = 8;
+// FindNearestStockYard passes over yards with this many waiting; FindNearestServiceYard
+// over those with more.
+constexpr int kStockYardQueueLimit = 12;
+
+// The octagonal XZ distance |dx| + |dz| - 0.5 * min(|dx|, |dz|).
+float OctagonalDistanceXZ(const Vec3& a, const Vec3& b);
+
+// The searching player of a unit's owner: its control partner when it shares control and
+// is the base controller of its pair, else the owner.
+int GetSearchingPlayer(int nPlayer);
+
+// The nearest stock yard of the player with ammunition and fewer than 12 waiting; 0xFFFF
+// when none.
+uint16_t FindNearestStockYard(const Vec3* pPos, int nPlayer);
+// Cheapest by route cost among the player's repair vehicles / supply ships / stock yards;
+// 0xFFFF and 100000000.0 when none. Nothing is written for a null unit.
+void FindNearestRepairVehicle(CGameObject* pUnit, int nPlayer, const Vec3* pFrom, uint16_t* pId, float* pCost,
+                              int bNeedStock);
+void FindNearestSupplyShip(CGameObject* pUnit, int nPlayer, const Vec3* pFrom, uint16_t* pId, float* pCost,
+                           int bNeedStock);
+void FindNearestServiceYard(CGameObject* pUnit, int nPlayer, const Vec3* pFrom, uint16_t* pId, float* pCost,
+                            int bNeedStock);
