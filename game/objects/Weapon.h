@@ -15,20 +15,8 @@ class C3DModel;
 class C3DObject;
 class CGameObject;
 class CSound;
+struct ShellSpec;
 struct TargetInfo;
-
-// One row of a player's shell table: what a weapon fires.
-struct ShellSpec {
-    const char* pszName = nullptr;
-    const char* pszModelName = nullptr;
-    C3DModel* pModel = nullptr;
-    int32_t nIndex = 0;       // its row number in the owner's table
-    int32_t nClass = 0;       // weapon kind code 0x601..0x60F
-    int32_t nTypeCode = 0;    // 1540..1551 choose the projectile class, others the plain shell
-    int32_t nDamage = 0;      // firepower
-    int32_t nRadius = 0;      // blast radius; its low 16 bits are the weapon's shell figure
-    int32_t nCost = 0;        // rounds cost this much ammunition each
-};
 
 // The spec of one weapon of a unit.
 struct WeaponSpec {
@@ -43,11 +31,11 @@ struct WeaponSpec {
 };
 
 // What a weapon takes when its spec's damage figure is 0.
-constexpr uint32_t kDefaultReload = 5000;
-constexpr uint32_t kDefaultReloadSpread = 500;
-constexpr uint16_t kDefaultRange = 200;
-constexpr uint16_t kDefaultAimTolerance = 1;
-constexpr int32_t kDefaultProjectileFigure = 15;
+constexpr uint32_t kWeaponDefaultReload = 5000;
+constexpr uint32_t kWeaponDefaultReloadSpread = 500;
+constexpr uint16_t kWeaponDefaultRange = 200;
+constexpr uint16_t kWeaponDefaultAimTolerance = 1;
+constexpr int32_t kWeaponDefaultProjectileFigure = 15;
 constexpr uint16_t kUnlimitedRounds = 0xFFFF;
 constexpr int kMaxMuzzles = 10;
 
