@@ -13,20 +13,19 @@ struct EnemyListHooks {
     bool (*pfnMineVisibleTo)(CGameObject* pMine, int nPlayer) = nullptr;
     // The armed detector ship has been pinged by the player.
     bool (*pfnIsPingedBy)(CGameObject* pShip, int nPlayer) = nullptr;
-    // The aircraft's flight-state word and its busy word.
-    uint32_t (*pfnFlightState)(CGameObject* pAircraft) = nullptr;
+    // The aircraft's busy word (the member that follows the armed part).
     int32_t (*pfnAircraftBusy)(CGameObject* pAircraft) = nullptr;
-    // The point is blocked for the unit on the object grid (1 when the planner does not
-    // test the grid).
+    // The object grid's front test of a unit at a point: 0 when the point is open to the
+    // unit's planner, 1 when it is blocked or the planner does not test the grid. Without
+    // the hook the answer is 1.
     int (*pfnIsBlockedForUnit)(CGameObject* pUnit, float x, float z) = nullptr;
     // A computer player's sighting note.
     void (*pfnNoteSighting)(int nPlayer, uint16_t oi, int nTask) = nullptr;
-    // Radio message nEvent about an object.
-    void (*pfnPostRadioEvent)(int nEvent, uint16_t oi) = nullptr;
 };
 extern EnemyListHooks g_EnemyListHooks;
 
 // Set by a scan that saw something.
 extern bool g_bEnemySighted;
 
+// The sighting flag and every hook back to "none".
 void ResetEnemyListGlobals();
