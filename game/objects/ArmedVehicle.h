@@ -5,6 +5,7 @@
 #pragma once
 
 #include "objects/Armed.h"
+#include "objects/Attack.h"
 
 #include <cstdint>
 
@@ -47,8 +48,6 @@ public:
 
 // The engine sound of an armed vehicle for an engine kind; -1 for a kind outside 0..9.
 int GetArmedVehicleEngineSound(int32_t nEngineKind);
-// Wraps an angle into -pi..pi by steps of 2 pi.
-float WrapAngle(float a);
 
 // Installs the three constructors in the object factory.
 void InstallArmedVehicleClasses();

@@ -3,10 +3,36 @@
 #pragma once
 
 #include "3dmath.h"
+#include "objects/Weapon.h"
 
 #include <cstdint>
 
+class C3DModel;
 class CGameObject;
+
+constexpr int kMaxTurrets = 5;
+constexpr int kMountNameBytes = 10;
+
+// The record of one turret mount of a designed unit. It doubles as the weapon spec of the
+// turret's weapons.
+struct MountRecord {
+    WeaponSpec spec;
+    int16_t nKind = 0;          // the turret's kind, handed to its constructor
+    int32_t nHitPoints = 0;
+    int32_t nSlotValue = 0;     // the weapons' m_nSlot
+    C3DModel* pModel = nullptr;
+    int32_t nMountValue = 0;
+    int32_t nTypeCode = 0;
+};
+
+// The part record of a designed unit: its turrets and where they sit on the part model.
+struct UnitPartRecord {
+    int16_t nTurretCount = 0;
+    C3DModel* pModel = nullptr;                        // holds the mount points
+    char aszMountNames[kMaxTurrets][kMountNameBytes] = {};
+    MountRecord* apMounts[kMaxTurrets] = {};
+    int32_t nEngineKind = -1;                          // kind number of the design's engine part
+};
 
 // The figures a unit's weapons get when its spec carries no part record, by Type.
 struct DefaultWeaponFigures {
@@ -27,9 +53,6 @@ constexpr int kResourceFuel = 8;
 // FindNearestStockYard passes over yards with this many waiting; FindNearestServiceYard
 // over those with more.
 constexpr int kStockYardQueueLimit = 12;
-
-// The octagonal XZ distance |dx| + |dz| - 0.5 * min(|dx|, |dz|).
-float OctagonalDistanceXZ(const Vec3& a, const Vec3& b);
 
 // The searching player of a unit's owner: its control partner when it shares control and
 // is the base controller of its pair, else the owner.

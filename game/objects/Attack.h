@@ -55,6 +55,9 @@ constexpr uint32_t TYPE_TURRET_ROTATING = 0x8000;
 int GetAttackModeTextId(int32_t am);
 int GetStanceTextId(int32_t nStance);
 
+// Wraps an angle into -pi..pi by steps of 2 pi.
+float WrapAngle(float a);
+
 // What the fighting needs of buildings, stores and service units (the economy installs
 // these; until then a stock yard has no queue and no stock).
 struct AttackHooks {
@@ -75,6 +78,8 @@ struct AttackHooks {
     int32_t (*pfnAmmoStocks)(CGameObject* pService) = nullptr;
     // The position where a unit is served by the object; without it the object's position.
     bool (*pfnServicePosition)(CGameObject* pService, Vec3* pOut) = nullptr;
+    // Tells an aircraft a new flight state (its own virtual operation).
+    void (*pfnSetFlightState)(CGameObject* pAircraft, uint32_t dwState) = nullptr;
     // The player's first living ship yard, or null.
     CGameObject* (*pfnFindFirstShipYard)(int nPlayer) = nullptr;
     // The route cost from one point to another with the clearance; false when there is no
