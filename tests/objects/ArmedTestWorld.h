@@ -43,6 +43,25 @@ public:
         return p;
     }
 
+    // A turret as the carrier's weapon set-up makes it: no birth message, a game-object
+    // node attached to the carrier.
+    static CArmed* AttachTurret(CArmed* pCarrier, int nKind)
+    {
+        UnitSpec spec;
+        auto* pTurret = new CArmed(nullptr, &spec, nKind);
+        pTurret->Init(nullptr, nullptr, NODE_KIND_GAME_OBJECT);
+        pCarrier->Attach(pTurret, 0);
+        return pTurret;
+    }
+
+    // Takes the object out of the scene and deletes it (with its children).
+    static void Delete(CGameObject* p)
+    {
+        if (p->pParent)
+            p->pParent->Detach(p, 0);
+        delete p;
+    }
+
     // A geometry record at distance xz straight ahead.
     static TargetInfo At(float xz)
     {
