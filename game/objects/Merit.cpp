@@ -72,6 +72,8 @@ const char* GetVeterancyRankName(int nRank)
 
 void CMeritRecord::Reset() { *this = CMeritRecord(); }
 
+void ResetBestUnit() { g_BestUnit.Reset(); }
+
 void CMeritRecord::Consider(const CArmed* pUnit)
 {
     if (!pUnit || pUnit->m_oi == kNoObject || pUnit->merit < fMerit || !pUnit->m_pSpec || !pUnit->m_pSpec->pszName)

@@ -12,13 +12,13 @@ class ArmedTestWorld : public GameObjectTestWorld {
 public:
     ArmedTestWorld()
     {
-        ResetEnemyListGlobals();
+        ResetEnemyListHooks();
         g_ArmedStandInLog = ArmedStandInLog();
         g_BestUnit.Reset();
     }
     ~ArmedTestWorld()
     {
-        ResetEnemyListGlobals();
+        ResetEnemyListHooks();
         g_ArmedStandInLog = ArmedStandInLog();
     }
 
