@@ -149,7 +149,7 @@ public:
     void SetUpWeapons(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);
     void InstallWeapons(const UnitWeaponSlot* pList, int nRounds, UnitPartRecord* pPart, int nMountIndex,
                         int nSlotValue);
-    void TakeFuelFromContainer();
+    float TakeFuelFromContainer();
     void SetPreferences(uint32_t m0, uint32_t m1, uint32_t m2, uint32_t m3, uint32_t m4, uint32_t m5, uint32_t m6,
                         uint32_t m7, uint32_t m8, uint32_t m9);
     void SetAirTargets(uint32_t m0, uint32_t m1, uint32_t m2);
