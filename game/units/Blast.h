@@ -34,10 +34,12 @@ constexpr int32_t kBlastMinimumDamage = 30;
 
 void ApplyBlastDamage(const BlastInfo* pBlast);
 
-// The damage one object takes before the kind factors of the victim apply: the falloff
-// over the distance from the centre to the object's sphere, the attacker's skill against
-// the victim's and the minimum. Out: 0 or less when the object is not reached.
-float BlastFalloffDamage(const BlastInfo* pBlast, const Vec3& vPos, float fRadius);
+// The damage at distance fDist from the centre: damage x (r - dist) / r; 0 or less when the
+// object is not reached.
+float BlastFalloffDamage(const BlastInfo* pBlast, float fDist);
+// The skill factor of an attacker's merit m against the victim's tm (either may be 0):
+// the damage is scaled by (100 + k) / 100.
+float BlastSkillFactor(float m, float tm);
 
 // The later subsystems a blast talks to; every hook may be left empty.
 struct BlastHooks {
@@ -54,5 +56,11 @@ struct BlastHooks {
     int (*pfnCountCasualties)(CGameObject* pObject) = nullptr;
     // The victim starts burning (flame-thrower hits).
     void (*pfnStartBurning)(CGameObject* pObject) = nullptr;
+    // The armed units' side: their merit (0 without a hook), their damage and kill
+    // statistics (the kill hooks return the new count) and a new enemy of a victim.
+    float (*pfnGetMerit)(CGameObject* pArmed) = nullptr;
+    void (*pfnAddUnitDamage)(CGameObject* pAttacker, bool bEnemy, int nDamage) = nullptr;
+    int (*pfnAddUnitKill)(CGameObject* pAttacker, bool bEnemy) = nullptr;
+    void (*pfnAddEnemy)(CGameObject* pVictim, uint16_t oiSource) = nullptr;
 };
 extern BlastHooks g_BlastHooks;
