@@ -5,11 +5,13 @@
 #pragma once
 
 #include "3dmath.h"
-#include "EffectEmitter.h"
+#include "effects/EffectEmitter.h"
 
 #include <cstdint>
 
 class CGameObject;
+class CProjectile;
+class CSurfaceProjectile;
 
 constexpr int kNoTrail = -1;
 
@@ -67,6 +69,10 @@ struct TrailHooks {
 };
 extern TrailHooks g_TrailHooks;
 
+// The request records of the base burst and the burst rocket, kept for the whole run.
+extern EffectSpawnInfo g_BaseBurstRequest;
+extern EffectSpawnInfo g_BurstRocketRequest;
+
 // The trails switch: a copy of bit 0 of the engine setting Effects, taken at each start.
 extern uint8_t g_bTrailsOn;
 
@@ -104,9 +110,31 @@ bool FillFlameSheet(EffectSpawnInfo* pRequest, const Vec3* pMuzzle, const Vec3* 
 // Whether flame sheets are shown ("NOFLAME" not 1), read once.
 bool FlameSheetsShown();
 
+// The projectile's side of it. Each projectile's trail handle is kept here, beside the
+// projectile, and let go with ReleaseProjectileTrail when the projectile is spent.
+void StartProjectileTrail(CProjectile* p);
+CTrailStyleRef* ProjectileTrail(const CProjectile* p);
+void TouchProjectileTrail(CProjectile* p, float fSeconds);
+void ReleaseProjectileTrail(CProjectile* p);
+void ClearProjectileTrails();
+// The impact's marker kind on the top-down map (12 without a projectile).
+int GetImpactMarkerKind(const CProjectile* p);
+// The burst of the projectile's class at its impact.
+void ShowProjectileImpactBurst(CProjectile* p, int bDirect);
+// The exhaust smoke of a missile or flare: returns the emitter, null when none attached.
+CEffectEmitter* AttachExhaustEmitter(CProjectile* p);
+// The surface runner's wake after a state change: the old wake goes, a new one comes
+// while the state has a bit of 0x30000000. Returns whether the state changed.
+int SetSurfaceWakeState(CSurfaceProjectile* p, uint32_t dwState);
+// The flamer's sheet from its muzzle to the aim (fLength: the flame's length).
+void ShowFlameSheet(CProjectile* p, const Vec3* pAim, float fLength, const CGameObject* pMarker);
+// Installs the trail, burst and ground-mark hooks of the projectiles.
+void InstallProjectileEffects();
+
 // The request words this file fills.
 enum EffectWord {
     EW_FLAGS = 0, EW_KIND = 1, EW_POS = 2, EW_END = 5, EW_START_SIZE = 8, EW_END_SIZE = 10,
     EW_FIRST_FRAME = 12, EW_LAST_FRAME = 13, EW_COLOUR = 14, EW_LIGHT = 15, EW_LIGHT2 = 16,
-    EW_DIRECTION = 17, EW_RATE = 20, EW_END_SPREAD = 21, EW_START_SPREAD = 24, EW_END_SIZE_SPREAD = 26,
+    EW_DIRECTION = 17, EW_RATE = 20, EW_POS_SPREAD = 21, EW_END_SPREAD = 24, EW_START_SPREAD = 27,
+    EW_END_SIZE_SPREAD = 29,
 };

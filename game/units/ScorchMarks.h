@@ -3,11 +3,12 @@
 #pragma once
 
 #include "3dmath.h"
-#include "DecalBitmap.h"
+#include "landscape/DecalBitmap.h"
 
 #include <cstdint>
 
 class CLandscape;
+class CProjectile;
 
 // 1 exactly when the engine setting TextureResolution is 0.
 extern uint8_t g_bScorchMarksOn;
@@ -34,5 +35,7 @@ ScorchRequest MakeScorchRequest(int nIndex, const Vec3* pWorld, float fDamageRad
 // Returns true when a mark was painted.
 bool PaintScorchMark(CLandscape* pLandscape, const Vec3* pLocal, const Vec3* pWorld, int nIndex,
                      float fDamageRadius, bool bFlaggedCell, bool bVisible, int nMarkerKind);
+// The scorch step of CProjectile::OnGroundImpact for a projectile of the landscape.
+void PaintProjectileScorch(CProjectile* p);
 // Forgets that the bitmaps were loaded (the next qualifying impact loads them again).
 void ResetScorchMarks();
