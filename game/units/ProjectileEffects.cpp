@@ -338,7 +338,9 @@ int ExhaustPeriod(float fSpeed)
 {
     if (fSpeed <= 0.0f)
         fSpeed = 20.0f;
-    const int nPeriod = FloatToInt(2.0f / fSpeed * 1000.0f);
+    // 2000 / v rather than 2 / v x 1000: under rounding toward zero the latter gives 99
+    // at speed 20, where one puff each 100 ms is meant.
+    const int nPeriod = FloatToInt(2000.0f / fSpeed);
     return nPeriod <= 10 ? 10 : nPeriod;
 }
 
