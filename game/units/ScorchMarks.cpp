@@ -11,12 +11,11 @@
 #include "movement/GridCell.h"
 #include "movement/ObjectGrid.h"
 #include "objects/ObjectSeams.h"
+#include "shell/Shell.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-
-uint8_t g_bScorchMarksOn = 1;
 
 namespace {
 
@@ -128,7 +127,7 @@ bool PaintScorchMark(CLandscape* pLandscape, const Vec3* pLocal, const Vec3* pWo
             LoadDecalBitmap(&g_aScorchBitmaps[SlotOf(pszName)], pszName);
         s_bLoadScorchBitmaps = false;
     }
-    if (!g_bScorchMarksOn)
+    if (!g_bTextureResolutionFull)
         return false;
     const ScorchRequest mark = MakeScorchRequest(nIndex, pWorld, fDamageRadius);
     if (bVisible && g_ObjectInterfaceHooks.pfnMapShowsPings && g_ObjectInterfaceHooks.pfnMapShowsPings() &&

@@ -10,9 +10,6 @@
 class CLandscape;
 class CProjectile;
 
-// 1 exactly when the engine setting TextureResolution is 0.
-extern uint8_t g_bScorchMarksOn;
-
 // Reads a 16-bit texture into a new decal bitmap: out holds it, or is empty when the
 // texture could not be read. Returns out.
 CDecalBitmapPtr* LoadDecalBitmap(CDecalBitmapPtr* pOut, const char* pszName);
@@ -30,7 +27,8 @@ struct ScorchRequest {
 };
 ScorchRequest MakeScorchRequest(int nIndex, const Vec3* pWorld, float fDamageRadius);
 
-// The scorch step of a ground impact. bFlaggedCell: the object-grid cell under the
+// The scorch step of a ground impact; marks are painted while the shell's
+// g_bTextureResolutionFull is set (the setting TextureResolution is 0). bFlaggedCell: the object-grid cell under the
 // impact has flag 0x1000; bVisible: the projectile is seen; nMarkerKind its map marker.
 // Returns true when a mark was painted.
 bool PaintScorchMark(CLandscape* pLandscape, const Vec3* pLocal, const Vec3* pWorld, int nIndex,

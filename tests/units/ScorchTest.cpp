@@ -13,6 +13,7 @@
 #include "bmpconv.h"
 #include "landscape/LandscapeDecals.h"
 #include "objects/ObjectSeams.h"
+#include "shell/Shell.h"
 #include "win/platform.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +59,8 @@ protected:
         g_bMapShown = true;
         m_bSavedDecals = g_LandscapeDecals.m_bEnabled;
         g_LandscapeDecals.m_bEnabled = true;
-        g_bScorchMarksOn = 1;
+        m_nSavedFull = g_bTextureResolutionFull;
+        g_bTextureResolutionFull = 1;
         ResetScorchMarks();
         // Left half red, right half blue; 5-6-5 in the file.
         WriteBitmap("sc_imp1.bmp", 0xFF0000, 0x0000FF);
@@ -73,7 +75,7 @@ protected:
         g_bTextureCacheEnabled = m_nSavedCache;
         g_ObjectInterfaceHooks = m_SavedInterface;
         g_LandscapeDecals.m_bEnabled = m_bSavedDecals;
-        g_bScorchMarksOn = 1;
+        g_bTextureResolutionFull = m_nSavedFull;
         RenderDeviceTest::TearDown();
     }
     void WriteBitmap(const std::string& name, uint32_t left, uint32_t right)
@@ -95,6 +97,7 @@ protected:
     int32_t m_nSavedCache = 0;
     ObjectInterfaceHooks m_SavedInterface;
     bool m_bSavedDecals = false;
+    int32_t m_nSavedFull = 0;
 };
 
 } // namespace
@@ -133,7 +136,7 @@ TEST_F(ScorchTest, WhichImpactsMark)
     for (const Case& c : cases) {
         g_Pings.clear();
         g_LandscapeDecals.m_bEnabled = c.bDecals;
-        g_bScorchMarksOn = c.bMarksOn;
+        g_bTextureResolutionFull = c.bMarksOn;
         g_bMapShown = c.bMapShown;
         const Vec3 vLocal(10, c.fY, 20), vWorld(110, c.fY, 220);
         EXPECT_EQ(PaintScorchMark(nullptr, &vLocal, &vWorld, 0, 10.0f, c.bFlagged, c.bVisible, 12), c.bPainted)
@@ -150,7 +153,7 @@ TEST_F(ScorchTest, WhichImpactsMark)
 TEST_F(ScorchTest, TheBitmapsAreLoadedOnceAtTheFirstQualifyingImpact)
 {
     const Vec3 vAt(0, 0, 0);
-    g_bScorchMarksOn = 0;   // loaded all the same
+    g_bTextureResolutionFull = 0;   // loaded all the same
     g_LandscapeDecals.m_bEnabled = false;
     PaintScorchMark(nullptr, &vAt, &vAt, 0, 10.0f, false, true, 12);
     EXPECT_EQ(Slot("sc_imp1.bmp"), nullptr) << "no qualifying impact yet";
@@ -161,7 +164,7 @@ TEST_F(ScorchTest, TheBitmapsAreLoadedOnceAtTheFirstQualifyingImpact)
     EXPECT_EQ(pFirst->GetTexels()[0], 0x7C00);
     ASSERT_NE(Slot("sc_imp3.bmp"), nullptr);
     EXPECT_EQ(Slot("sc_imp3.bmp")->GetTexels()[0], 0x03E0);
-    g_bScorchMarksOn = 1;
+    g_bTextureResolutionFull = 1;
     PaintScorchMark(nullptr, &vAt, &vAt, 0, 10.0f, false, true, 12);
     EXPECT_EQ(Slot("sc_imp1.bmp"), pFirst) << "not loaded again";
 }
