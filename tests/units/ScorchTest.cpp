@@ -8,7 +8,10 @@
 #include "../engine/TempDir.h"
 #include "../scene/RenderDeviceFixture.h"
 
+#include "DataLibrary.h"
+#include "Direct3DDevice.h"
 #include "Material.h"
+#include "ReferencePicture.h"
 #include "Texture.h"
 #include "bmpconv.h"
 #include "landscape/LandscapeDecals.h"
@@ -18,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -187,4 +191,112 @@ TEST(ScorchSquare, ASquareOfOnePointFourRadiiAndTheWeaponsBitmap)
                           {42, "sc_imp3.bmp"}, {32, "sc_pol.bmp"},  {31, "sc_imp1.bmp"}, {47, "sc_imp1.bmp"}};
     for (const Case& c : cases)
         EXPECT_STREQ(g_apszScorchBitmapNames[ScorchBitmapOfWeapon(c.nIndex)], c.pszBitmap) << c.nIndex;
+}
+
+namespace {
+
+// A ground texture of the starter data's scorch marks, read from the built texture library.
+class ScorchPicture : public ScorchTest {
+protected:
+    void SetUp() override
+    {
+        ScorchTest::SetUp();
+        m_nSavedLayout = g_nTexture16Layout;
+        g_nTexture16Layout = 3;   // 5-5-5 ground textures
+    }
+    void TearDown() override
+    {
+        if (m_pGround4)
+            m_pGround4->Release();
+        if (m_pGround)
+            m_pGround->Release();
+        g_TextureLibrary.Close();
+        g_EngineConfig.ReadFromLibrary = 0;
+        g_nTexture16Layout = m_nSavedLayout;
+        ScorchTest::TearDown();
+    }
+
+    // 256 x 256 5-5-5 ground of a few browns and greens.
+    void MakeGround()
+    {
+        DDSURFACEDESC2 d = {};
+        d.dwSize = sizeof d;
+        d.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+        d.dwWidth = 256;
+        d.dwHeight = 256;
+        d.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+        d.ddpfPixelFormat.dwSize = sizeof d.ddpfPixelFormat;
+        d.ddpfPixelFormat.dwFlags = DDPF_RGB;
+        d.ddpfPixelFormat.dwRGBBitCount = 16;
+        d.ddpfPixelFormat.dwRBitMask = 0x7C00;
+        d.ddpfPixelFormat.dwGBitMask = 0x03E0;
+        d.ddpfPixelFormat.dwBBitMask = 0x001F;
+        ASSERT_EQ(g_lpDD1->CreateSurface(&d, &m_pGround, nullptr), DD_OK);
+        ASSERT_EQ(m_pGround->QueryInterface(IID_IDirectDrawSurface4, reinterpret_cast<void**>(&m_pGround4)), DD_OK);
+        KvSurfaceMemory m;
+        ASSERT_TRUE(KvGetSurfaceMemory(m_pGround, &m));
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x) {
+                const int r = 13 + (x * 7 + y * 13) % 5, g = 15 + ((x ^ y) & 3), b = 8 + (x / 32 + y / 32) % 2;
+                reinterpret_cast<uint16_t*>(m.pBits + ptrdiff_t(y) * m.lPitch)[x] = uint16_t(r << 10 | g << 5 | b);
+            }
+    }
+
+    kvtest::Picture GroundPicture() const
+    {
+        kvtest::Picture p;
+        p.width = 256;
+        p.height = 256;
+        KvSurfaceMemory m;
+        if (!KvGetSurfaceMemory(m_pGround, &m))
+            return p;
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x) {
+                const uint16_t w = reinterpret_cast<const uint16_t*>(m.pBits + ptrdiff_t(y) * m.lPitch)[x];
+                auto c = [](int v) { return uint32_t(v << 3 | v >> 2); };
+                p.pixels.push_back(c((w >> 10) & 31) << 16 | c((w >> 5) & 31) << 8 | c(w & 31));
+            }
+        return p;
+    }
+
+    IDirectDrawSurface* m_pGround = nullptr;
+    IDirectDrawSurface4* m_pGround4 = nullptr;
+    int32_t m_nSavedLayout = 0;
+};
+
+} // namespace
+
+TEST_F(ScorchPicture, StarterScorchMarksOnAGroundTile)
+{
+    const char* pszGame = std::getenv("KOLVANE_GAME_DIR");
+    ASSERT_NE(pszGame, nullptr);
+    const std::string library = std::string(pszGame) + "/textures.QBL";
+    ASSERT_TRUE(g_TextureLibrary.Open(library.c_str())) << "the starter data is built with the program: " << library;
+    g_EngineConfig.ReadFromLibrary = 1;
+    MakeGround();
+
+    // The tile covers the world square (0, 0)-(128, 128): two texels a world unit.
+    struct Mark {
+        int nIndex;
+        Vec3 vAt;
+        float fRadius;
+    };
+    const Mark marks[] = {
+        {0, Vec3(30, 0, 30), 10.0f},     // a shell: 14 x 14
+        {28, Vec3(80, 0, 40), 25.0f},    // a heavy impact
+        {32, Vec3(45, 0, 95), 18.0f},    // a flame's burn
+        {0, Vec3(124, 0, 100), 10.0f},   // across the tile's edge: its part on this tile
+    };
+    const char darken[2] = {0, 1};
+    for (const Mark& mark : marks) {
+        const ScorchRequest r = MakeScorchRequest(mark.nIndex, &mark.vAt, mark.fRadius);
+        CDecalBitmapPtr bitmap;
+        LoadDecalBitmap(&bitmap, g_apszScorchBitmapNames[r.nBitmap]);
+        ASSERT_TRUE(bitmap) << g_apszScorchBitmapNames[r.nBitmap];
+        ASSERT_GT(bitmap->m_nWidth, 0);
+        EXPECT_TRUE(PaintDecalIntoTile(bitmap.Get(), r.x1, r.z1, r.x2, r.z2, 0, 0, 128, 128, m_pGround4, darken));
+    }
+    const char* pszRoot = std::getenv("KOLVANE_TEST_DATA");
+    ASSERT_NE(pszRoot, nullptr);
+    kvtest::ExpectReferencePicture(std::string(pszRoot) + "/units/ref", "scorch_tile", GroundPicture());
 }
