@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <unordered_map>
+#include <unordered_set>
 
 TrailHooks g_TrailHooks;
 uint8_t g_bTrailsOn = 1;
@@ -63,6 +64,26 @@ std::unordered_map<const CProjectile*, CTrailStyleRef>& Trails()
 {
     static std::unordered_map<const CProjectile*, CTrailStyleRef> s_Trails;
     return s_Trails;
+}
+
+// Lets go of the trails of projectiles that left the list without letting go of theirs;
+// run when the table has grown to twice the projectiles in flight.
+void PruneTrails(const CProjectile* pKeep)
+{
+    auto& trails = Trails();
+    if (trails.size() < 16 || trails.size() < 2 * g_ProjectileList.size())
+        return;
+    std::unordered_set<const CProjectile*> live(g_ProjectileList.begin(), g_ProjectileList.end());
+    live.insert(pKeep);
+    for (auto it = trails.begin(); it != trails.end();) {
+        if (live.count(it->first)) {
+            ++it;
+            continue;
+        }
+        if (it->second && g_TrailHooks.pfnSetStyleActive)
+            g_TrailHooks.pfnSetStyleActive(it->second.Get(), 0);
+        it = trails.erase(it);
+    }
 }
 
 uint32_t ShellType(const CProjectile* p) { return p && p->m_pShell ? uint32_t(p->m_pShell->nTypeCode) : 0; }
@@ -173,8 +194,10 @@ void StartProjectileTrail(CProjectile* p)
     if (!p->m_bShown || !g_bTrailsOn || !p->IsVisible())
         return;
     const int nKind = TrailKindOfWeapon(p->index, ShellType(p));
-    if (nKind != kNoTrail)
-        p->m_bTrailActive = uint8_t(StartTrailOfKind(&Trails()[p], nKind, p->m_bTrailActive));
+    if (nKind == kNoTrail)
+        return;
+    PruneTrails(p);
+    p->m_bTrailActive = uint8_t(StartTrailOfKind(&Trails()[p], nKind, p->m_bTrailActive));
 }
 
 CTrailStyleRef* ProjectileTrail(const CProjectile* p)

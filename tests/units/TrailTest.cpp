@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -363,4 +364,22 @@ TEST(FlameSheet, ReachesFromTheMuzzleToJustShortOfTheTarget)
         EXPECT_FLOAT_EQ(r.GetFloat(EW_START_SIZE + 1), c.fLength) << c.what;
         EXPECT_FLOAT_EQ(r.GetFloat(EW_DIRECTION + 2), 1.0f) << c.what;
     }
+}
+
+TEST_F(ProjectileEffectsTest, TrailsOfProjectilesGoneFromFlightAreLetGo)
+{
+    // Projectiles that were spent without letting go of their trails.
+    ASSERT_TRUE(g_ProjectileList.empty());
+    auto first = Make(0, 0);
+    StartProjectileTrail(first.get());
+    CTrailStyle* pFirstStyle = ProjectileTrail(first.get())->Get();
+    std::vector<std::unique_ptr<CProjectile>> later;
+    for (int i = 0; i < 20; ++i) {
+        later.push_back(Make(0, 0));
+        StartProjectileTrail(later.back().get());
+    }
+    EXPECT_EQ(ProjectileTrail(first.get()), nullptr);
+    EXPECT_NE(ProjectileTrail(later.back().get()), nullptr) << "the new one keeps its trail";
+    const auto off = std::find(g_Activations.begin(), g_Activations.end(), std::make_pair(pFirstStyle, 0));
+    EXPECT_NE(off, g_Activations.end()) << "the style is unregistered";
 }
