@@ -9,6 +9,7 @@
 #include "objects/WaypointDisplay.h"
 #include "shell/Shell.h"
 #include "shell/ShellSeams.h"
+#include "units/ProjectileEffects.h"
 
 #include "3derr.h"
 #include "DataLibrary.h"
@@ -530,6 +531,7 @@ void InstallProgramHooks()
     InstallMarkerModelHooks();
     InstallObjectGridHooks();
     InstallNavigatorHooks();
+    InstallProjectileEffects();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)
