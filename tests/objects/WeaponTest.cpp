@@ -66,7 +66,7 @@ protected:
         g_dwAircraftFlags = 0;
         g_wAircraftTarget = kNoObject;
         g_WeaponHooks.pfnCreateProjectileBirth = RecordBirth;
-        g_WeaponHooks.pfnOnShotFired = [](CGameObject* p) { g_Notified.push_back(p); };
+        g_WeaponHooks.pfnOnShotFired = [](CGameObject* p, CWeapon*) { g_Notified.push_back(p); };
         g_WeaponHooks.pfnGetMerit = [](CGameObject*) { return g_fMerit; };
         g_WeaponHooks.pfnAircraftFlags = [](CGameObject*) { return g_dwAircraftFlags; };
         g_WeaponHooks.pfnAircraftTarget = [](CGameObject*) { return g_wAircraftTarget; };
