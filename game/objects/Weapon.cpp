@@ -2,7 +2,6 @@
 
 #include "PresentationRandom.h"
 #include "SimMath.h"
-#include "StatsOverlay.h"
 #include "effects/EffectEmitter.h"
 #include "match/GameRand.h"
 #include "match/GameRules.h"
@@ -180,7 +179,7 @@ int CWeapon::Fire(int nValue, CGameObject* pTarget, const TargetInfo* pInfo)
         pOwner->IsVisible() || (pTarget && pTarget->IsVisible()) || pOwner->m_wPlayer == g_nLocalPlayer;
 
     if (bSalvo)
-        ScheduleSalvoShot(g_dwSliceLength, bSupplied);
+        ScheduleSalvoShot(uint32_t(g_nSliceLength), bSupplied);
     else
         ScheduleNextShot(bSupplied);
 
