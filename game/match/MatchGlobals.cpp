@@ -6,6 +6,7 @@
 #include "MapSquares.h"
 #include "Slices.h"
 #include "movement/PathDisplay.h"
+#include "objects/Weapon.h"
 
 uint32_t g_dwGameTime = 0;
 int32_t g_nAISlice = 0;
@@ -59,4 +60,6 @@ void ResetAllGlobals()
     g_nSlicePhase = 0;
     g_bShowEnemy = 0;
     g_bMatchEnding = 0;
+    // The weapons' sound pitch range starts narrow again.
+    ResetWeaponSoundPitch();
 }
