@@ -194,7 +194,7 @@ bool CDetectorVehicle::ReadRecord(CRecordReader& in, int nLength, bool bApply)
 {
     if (!CVehicle::ReadRecord(in, nLength, bApply))
         return false;
-    if (nLength <= 0 || in.Left() == 0)
+    if (nLength <= 0)
         return true;
     return m_Pings.Read(in, bApply);
 }
