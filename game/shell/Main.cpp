@@ -6,6 +6,7 @@
 #include "match/MatchHooks.h"
 #include "movement/Navigator.h"
 #include "movement/ObjectGrid.h"
+#include "objects/Vehicle.h"
 #include "objects/WaypointDisplay.h"
 #include "shell/Shell.h"
 #include "shell/ShellSeams.h"
@@ -530,6 +531,7 @@ void InstallProgramHooks()
     InstallMarkerModelHooks();
     InstallObjectGridHooks();
     InstallNavigatorHooks();
+    InstallMoverClasses();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)
