@@ -30,11 +30,16 @@ void ResetObstacles();
 void FreeRouteGraph();
 void ResetObjectGrid();
 void ResetNavigatorGlobals();
+void ResetEnemyListGlobals();
+void ResetBestUnit();
 
 void ResetAllGlobals()
 {
     // The objects go first: their removal still finds their squares and owners.
     ResetObjectTable();
+    // The leftovers of the last match have been offered to the best unit's record.
+    ResetBestUnit();
+    ResetEnemyListGlobals();
     // The path display draws with the waypoint resources.
     RemovePathDisplay();
     FreeWaypointResources();

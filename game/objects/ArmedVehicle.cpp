@@ -4,6 +4,7 @@
 #include "ModelAnim.h"
 #include "effects/EffectEmitter.h"
 #include "match/MatchGlobals.h"
+#include "movement/DriveStep.h"
 #include "objects/ArmedWeapons.h"
 #include "objects/FactorySeams.h"
 #include "objects/UnitSpec.h"
@@ -155,7 +156,7 @@ bool CArmedShip::SetState(uint32_t dwBits)
 int CArmedShip::CanAimAt(CArmed* pTurret, const EnemyInfo* pEntry)
 {
     if (!pTurret || !pEntry) return 0;
-    const float a = WrapAngle(pTurret->eWorldRot.y + pEntry->ti.A);
-    const float d = WrapAngle(eWorldRot.y - a);
+    const float a = WrapAnglePi(pTurret->eWorldRot.y + pEntry->ti.A);
+    const float d = WrapAnglePi(eWorldRot.y - a);
     return std::fabs(d) < 2.0943952f ? 1 : 0;
 }

@@ -482,3 +482,5 @@ void CArmed::RearmStep()
         SetAttackState(ATTACK_REARMED);
     }
 }
+
+void CArmed::OnShotFired(CWeapon* /*pWeapon*/) { ++m_num_shots_fired; }

@@ -6,11 +6,13 @@
 #include "match/GameRules.h"
 #include "match/MatchGlobals.h"
 #include "match/Player.h"
+#include "movement/DriveStep.h"
 #include "movement/ObjectGrid.h"
 #include "movement/Octagonal.h"
 #include "objects/Armed.h"
 #include "objects/ArmedWeapons.h"
 #include "objects/Weapon.h"
+#include "objects/WeaponSeams.h"
 #include "units/Projectile.h"
 
 #include <algorithm>
@@ -19,6 +21,17 @@
 AttackHooks g_AttackHooks;
 
 void ResetAttackHooks() { g_AttackHooks = AttackHooks(); }
+
+void InstallArmedWeaponHooks()
+{
+    g_WeaponHooks.pfnOnShotFired = [](CGameObject* pOwner) {
+        if (CArmed* pArmed = AsArmed(pOwner)) pArmed->OnShotFired(nullptr);
+    };
+    g_WeaponHooks.pfnGetMerit = [](CGameObject* pOwner) {
+        const CArmed* pArmed = AsArmed(pOwner);
+        return pArmed ? pArmed->merit : 0.0f;
+    };
+}
 
 int GetAttackModeTextId(int32_t am) { return am >= 0 && am <= 3 ? 985 + am : 989; }
 
@@ -104,14 +117,6 @@ void SetFocusAll(CArmed* pUnit, uint16_t oi)
 
 } // namespace
 
-float WrapAngle(float a)
-{
-    constexpr float kPi = 3.14159265f;
-    constexpr float kTwoPi = 6.28318531f;
-    while (a > kPi) a -= kTwoPi;
-    while (a < -kPi) a += kTwoPi;
-    return a;
-}
 
 // ---- Settings --------------------------------------------------------------------------
 
@@ -542,8 +547,8 @@ int CArmed::CanEngageEnemy(uint16_t oi, CArmed* pTurret, const EnemyInfo* pEntry
     if (!pTurret || !pEntry) return 0;
     if (oi != m_oi && m_nAttackState == ATTACK_ENGAGING) return 0;
     EnemyInfo copy = *pEntry;
-    const float a = WrapAngle(pTurret->eWorldRot.y + pEntry->ti.A);
-    copy.ti.A = WrapAngle(eWorldRot.y - a);
+    const float a = WrapAnglePi(pTurret->eWorldRot.y + pEntry->ti.A);
+    copy.ti.A = WrapAnglePi(eWorldRot.y - a);
     return !IsEnemyUnreachable(&copy);
 }
 

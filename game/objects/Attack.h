@@ -55,8 +55,6 @@ constexpr uint32_t TYPE_TURRET_ROTATING = 0x8000;
 int GetAttackModeTextId(int32_t am);
 int GetStanceTextId(int32_t nStance);
 
-// Wraps an angle into -pi..pi by steps of 2 pi.
-float WrapAngle(float a);
 
 // What the fighting needs of buildings, stores and service units (the economy installs
 // these; until then a stock yard has no queue and no stock).
@@ -90,3 +88,7 @@ extern AttackHooks g_AttackHooks;
 
 // Back to the defaults (tests, between matches).
 void ResetAttackHooks();
+
+// Installs what the weapons ask of the armed units that carry them (the shot count and
+// the merit).
+void InstallArmedWeaponHooks();

@@ -19,11 +19,9 @@
 EnemyListHooks g_EnemyListHooks;
 bool g_bEnemySighted = false;
 
-void ResetEnemyListGlobals()
-{
-    g_EnemyListHooks = EnemyListHooks();
-    g_bEnemySighted = false;
-}
+void ResetEnemyListGlobals() { g_bEnemySighted = false; }
+
+void ResetEnemyListHooks() { g_EnemyListHooks = EnemyListHooks(); }
 
 namespace {
 

@@ -27,5 +27,7 @@ extern EnemyListHooks g_EnemyListHooks;
 // Set by a scan that saw something.
 extern bool g_bEnemySighted;
 
-// The sighting flag and every hook back to "none".
+// The sighting flag back to its start value (between matches).
 void ResetEnemyListGlobals();
+// Every hook back to "none".
+void ResetEnemyListHooks();

@@ -26,3 +26,6 @@ public:
 
 // The local player's best unit of the match (presentation only).
 extern CMeritRecord g_BestUnit;
+
+// The best unit's record back to "Unknown" (between matches).
+void ResetBestUnit();

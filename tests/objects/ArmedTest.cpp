@@ -40,7 +40,7 @@ TEST(Armed, BirthDefaults)
         EXPECT_EQ(pUnit->m_aTargetPrefs[i], prefs[i]) << i;
     EXPECT_EQ(pUnit->m_fShotSpeed, 1.0f);
     EXPECT_EQ(pUnit->m_aAirTargets[0], 0u);
-    delete pUnit;
+    ArmedTestWorld::Delete(pUnit);
 }
 
 TEST(Armed, TurretsWithoutBirthMessage)
@@ -68,9 +68,7 @@ TEST(Armed, DefencePositionKeptOnTheWayToAStockYard)
 {
     ArmedTestWorld world;
     CArmed* pCarrier = world.BirthArmed(0, kArmedVehicle, 100.0f, 100.0f);
-    UnitSpec spec;
-    auto* pTurret = new CArmed(nullptr, &spec, 7);
-    pCarrier->Attach(pTurret, 0);
+    CArmed* pTurret = ArmedTestWorld::AttachTurret(pCarrier, 7);
     ASSERT_EQ(pCarrier->GetFirstArmedChild(), pTurret);
     EXPECT_EQ(pTurret->GetArmedParent(), pCarrier);
 
@@ -83,7 +81,7 @@ TEST(Armed, DefencePositionKeptOnTheWayToAStockYard)
     pCarrier->SetDefencePosition(&vSecond);
     EXPECT_EQ(pCarrier->Defence.x, 10.0f);
     EXPECT_EQ(pTurret->Defence.x, 10.0f);
-    delete pCarrier;  // deletes the turret with it
+    ArmedTestWorld::Delete(pCarrier);  // deletes the turret with it
 }
 
 TEST(Armed, RecordWithoutEnemiesHasNoListBytes)
@@ -108,8 +106,8 @@ TEST(Armed, RecordWithoutEnemiesHasNoListBytes)
     EXPECT_EQ(pOther->why, 3);
     EXPECT_EQ(pOther->m_aEnemies[0].oi, 77);
     EXPECT_EQ(pOther->merit, 1234.5f);
-    delete pUnit;
-    delete pOther;
+    ArmedTestWorld::Delete(pUnit);
+    ArmedTestWorld::Delete(pOther);
 }
 
 // A unit with a full record: two listed enemies, the current one the second.
@@ -157,8 +155,8 @@ TEST(Armed, RecordSavesLoadsAndSavesAgainTheSame)
     std::vector<uint8_t> second;
     pCopy->Save(second);
     EXPECT_EQ(first, second);
-    delete pUnit;
-    delete pCopy;
+    ArmedTestWorld::Delete(pUnit);
+    ArmedTestWorld::Delete(pCopy);
 }
 
 TEST(Armed, DamagedRecordsAreRefusedWithTheUnitUnchanged)
@@ -200,9 +198,9 @@ TEST(Armed, DamagedRecordsAreRefusedWithTheUnitUnchanged)
         EXPECT_EQ(in.Offset(), 0u) << c.what;
         EXPECT_EQ(pTarget->foc, 42) << c.what;
         EXPECT_EQ(pTarget->NumEnemies, 0) << c.what;
-        delete pTarget;
+        ArmedTestWorld::Delete(pTarget);
     }
-    delete pUnit;
+    ArmedTestWorld::Delete(pUnit);
 }
 
 TEST(Armed, ChecksumFollowsTheFightingState)
@@ -217,7 +215,7 @@ TEST(Armed, ChecksumFollowsTheFightingState)
     pUnit->foc = 5;
     pUnit->ComputeChecksum();
     EXPECT_NE(pUnit->Checksum, dwBefore);
-    delete pUnit;
+    ArmedTestWorld::Delete(pUnit);
 }
 
 }  // namespace

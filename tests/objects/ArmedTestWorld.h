@@ -12,13 +12,13 @@ class ArmedTestWorld : public GameObjectTestWorld {
 public:
     ArmedTestWorld()
     {
-        ResetEnemyListGlobals();
+        ResetEnemyListHooks();
         g_ArmedStandInLog = ArmedStandInLog();
         g_BestUnit.Reset();
     }
     ~ArmedTestWorld()
     {
-        ResetEnemyListGlobals();
+        ResetEnemyListHooks();
         g_ArmedStandInLog = ArmedStandInLog();
     }
 
@@ -41,6 +41,25 @@ public:
         CGameObject* p = Birth(nPlayer, AddSpec(nPlayer, nType, 100), x, z);
         p->Time_Last_AI = 1;
         return p;
+    }
+
+    // A turret as the carrier's weapon set-up makes it: no birth message, a game-object
+    // node attached to the carrier.
+    static CArmed* AttachTurret(CArmed* pCarrier, int nKind)
+    {
+        UnitSpec spec;
+        auto* pTurret = new CArmed(nullptr, &spec, nKind);
+        pTurret->Init(nullptr, nullptr, NODE_KIND_GAME_OBJECT);
+        pCarrier->Attach(pTurret, 0);
+        return pTurret;
+    }
+
+    // Takes the object out of the scene and deletes it (with its children).
+    static void Delete(CGameObject* p)
+    {
+        if (p->pParent)
+            p->pParent->Detach(p, 0);
+        delete p;
     }
 
     // A geometry record at distance xz straight ahead.

@@ -56,7 +56,7 @@ TEST(EnemyList, VisibilityByDistanceAndLineOfSight)
         t.f = TARGET_VISIBLE | TARGET_IN_RANGE;
         pUnit->UpdateVisibility(pTarget->m_oi, &t);
         EXPECT_EQ(t.f, TARGET_LOOKED_AT | c.f) << c.d << " clear " << c.bClearLine;
-        delete pUnit;
+        ArmedTestWorld::Delete(pUnit);
     }
 }
 
@@ -78,7 +78,7 @@ TEST(EnemyList, PreferencesAndUnlistedKinds)
         const TargetInfo t = ArmedTestWorld::At(100.0f);
         pUnit->AddEnemy(pTarget->m_oi, 1, &t);
         EXPECT_EQ(pUnit->FindEnemy(pTarget->m_oi) >= 0, c.bListed) << std::hex << c.type;
-        delete pUnit;
+        ArmedTestWorld::Delete(pUnit);
     }
 }
 
@@ -90,7 +90,7 @@ TEST(EnemyList, AllSixteenMasksSetWithoutMatchRankFifteen)
         m = 0x40000000;
     CGameObject* pTarget = world.BirthTarget(1, kArmedVehicle, 200.0f, 200.0f);
     EXPECT_EQ(pUnit->GetPreference(pTarget->m_oi), 15);
-    delete pUnit;
+    ArmedTestWorld::Delete(pUnit);
 }
 
 TEST(EnemyList, AFourthCandidateReplacesTheThirdOnlyWhenItRanksBefore)
@@ -125,7 +125,7 @@ TEST(EnemyList, AFourthCandidateReplacesTheThirdOnlyWhenItRanksBefore)
         pUnit->AddEnemy(pNew->m_oi, c.why, &t);
         EXPECT_EQ(pUnit->NumEnemies, 3) << c.what;
         EXPECT_EQ(pUnit->FindEnemy(pNew->m_oi), c.newIndex) << c.what;
-        delete pUnit;
+        ArmedTestWorld::Delete(pUnit);
     }
 }
 
@@ -142,7 +142,7 @@ TEST(EnemyList, EqualKeysKeepTheirOrder)
     }
     // Each later one ties with the last and takes nothing from the ones before it.
     EXPECT_EQ(Listed(pUnit), ids);
-    delete pUnit;
+    ArmedTestWorld::Delete(pUnit);
 }
 
 TEST(EnemyList, AlliesAndMinesOnlyWhenOrdered)
@@ -172,7 +172,7 @@ TEST(EnemyList, AlliesAndMinesOnlyWhenOrdered)
         const TargetInfo t = ArmedTestWorld::At(50.0f);
         pUnit->AddEnemy(pTarget->m_oi, c.why, &t);
         EXPECT_EQ(pUnit->FindEnemy(pTarget->m_oi) >= 0, c.bListed) << c.what;
-        delete pUnit;
+        ArmedTestWorld::Delete(pUnit);
     }
 }
 
@@ -188,7 +188,7 @@ TEST(EnemyList, SourceRecordRefreshesAListedEntry)
     ASSERT_EQ(pUnit->NumEnemies, 1);
     EXPECT_EQ(pUnit->m_aEnemies[0].why, 3);
     EXPECT_EQ(pUnit->m_aEnemies[0].ti.XZ, 77.0f);
-    delete pUnit;
+    ArmedTestWorld::Delete(pUnit);
 }
 
 TEST(EnemyList, MoveOrderedByThePlayer)
@@ -214,7 +214,7 @@ TEST(EnemyList, MoveOrderedByThePlayer)
     pUnit->PickEnemyCandidate(&oi, &w);
     EXPECT_EQ(oi, kNoObject);
     EXPECT_EQ(w, 0);
-    delete pUnit;
+    ArmedTestWorld::Delete(pUnit);
 }
 
 TEST(EnemyList, ForgettingAndRemoval)
@@ -234,7 +234,7 @@ TEST(EnemyList, ForgettingAndRemoval)
     pUnit->ForgetEnemy(pB->m_oi, 0);
     EXPECT_EQ(pUnit->NumEnemies, 0);
     EXPECT_EQ(g_ArmedStandInLog.nNoEnemies, 1);
-    delete pUnit;
+    ArmedTestWorld::Delete(pUnit);
 }
 
 TEST(EnemyList, RefreshLooksAroundAndAttacksTheBest)
@@ -266,17 +266,15 @@ TEST(EnemyList, RefreshLooksAroundAndAttacksTheBest)
     g_dwGameTime = dwNext - 1;
     pUnit->RefreshEnemies();
     EXPECT_EQ(pUnit->reacttime, dwNext);
-    delete pUnit;
+    ArmedTestWorld::Delete(pUnit);
 }
 
 TEST(EnemyList, ChildrenGetTheAngleInTheirOwnFrame)
 {
     ArmedTestWorld world;
     CArmed* pCarrier = Hunter(world);
-    UnitSpec spec;
-    auto* pTurret = new CArmed(nullptr, &spec, 7);
+    CArmed* pTurret = ArmedTestWorld::AttachTurret(pCarrier, 7);
     pTurret->m_usMaxRange = 1000;
-    pCarrier->Attach(pTurret, 0);
     pCarrier->eWorldRot.y = 3.0f;
     pTurret->eWorldRot.y = -3.0f;
     CGameObject* pTarget = world.BirthTarget(1, kArmedVehicle, 200.0f, 200.0f);
@@ -288,7 +286,7 @@ TEST(EnemyList, ChildrenGetTheAngleInTheirOwnFrame)
     const float a = 3.5f - 6.2831855f;
     const float expected = -3.0f - a;
     EXPECT_FLOAT_EQ(pTurret->m_aEnemies[0].ti.A, expected);
-    delete pCarrier;
+    ArmedTestWorld::Delete(pCarrier);
 }
 
 }  // namespace
