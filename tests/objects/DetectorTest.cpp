@@ -102,3 +102,80 @@ TEST_F(DetectorTest, PingListsSaveAndDamagedCountsAreRefused)
 }
 
 } // namespace
+
+namespace {
+
+class ArmedDetectorTest : public ::testing::Test {
+protected:
+    ArmedDetectorTest()
+    {
+        m_nHiddenShip = m_World.AddSpec(1, TYPE_HIDDEN, 400);
+        m_nDetector = m_World.AddSpec(0, 0x80202, 300);
+        m_nShip = m_World.AddSpec(0, 0x80A01, 300);
+        m_nTank = m_World.AddSpec(0, 0x401201, 300);
+        m_nYard = m_World.AddSpec(0, 0x60104, 300);
+    }
+    CArmedDetector* Hidden(float x) { return m_World.BirthUnit<CArmedDetector>(1, m_nHiddenShip, x, 1000.0f); }
+    MoveableTestWorld m_World;
+    int m_nHiddenShip = 0, m_nDetector = 0, m_nShip = 0, m_nTank = 0, m_nYard = 0;
+};
+
+TEST_F(ArmedDetectorTest, SeenOnlyByTheOwnerAndThePlayersThatPingIt)
+{
+    CArmedDetector* pHidden = Hidden(1200.0f);
+    g_nLocalPlayer = 0;
+    EXPECT_EQ(pHidden->GetCursorId(), 0);
+    pHidden->SetSeenBy(0);
+    EXPECT_EQ(pHidden->m_dwSeenBy & 1u, 0u);
+
+    CDetectorVehicle* pDetector = m_World.BirthUnit<CDetectorVehicle>(0, m_nDetector, 1000.0f, 1000.0f);
+    pDetector->RevealAround(pDetector->m_wSquare);
+    EXPECT_EQ(pHidden->m_abPinged[0], 1);
+    EXPECT_EQ(pHidden->GetCursorId(), 7);
+    g_nLocalPlayer = 1;
+    EXPECT_EQ(pHidden->GetCursorId(), 1);
+}
+
+TEST_F(ArmedDetectorTest, AttacksOnlyShipsAndHarbourBuildings)
+{
+    CArmedDetector* pHidden = Hidden(1200.0f);
+    struct Case {
+        int nSpec;
+        bool bTaken;
+    };
+    const Case cases[] = {{m_nTank, false}, {m_nShip, true}, {m_nYard, true}};
+    for (const Case& c : cases) {
+        pHidden->ClearEnemies();
+        CGameObject* pTarget = m_World.Birth(0, c.nSpec, 1300.0f, 1000.0f);
+        pTarget->Time_Last_AI = 1;   // it has been updated once: a target that can be hunted
+        pHidden->AttackObject(pTarget->m_oi, WHY_ORDERED);
+        EXPECT_EQ(pHidden->FindEnemy(pTarget->m_oi) >= 0, c.bTaken) << c.nSpec;
+    }
+    pHidden->AttackObject(9000, WHY_ORDERED);   // no such object: ignored
+}
+
+TEST_F(ArmedDetectorTest, RecordRoundTripAndChecksum)
+{
+    CArmedDetector* p = Hidden(1200.0f);
+    p->m_nSubSpecIndex = 4;
+    p->m_abPinged[3] = 1;
+    p->m_Pings.m_PingList = {77};
+    const std::vector<uint8_t> good = MoveableTestWorld::SaveOf(p);
+    CArmedDetector* pCopy = Hidden(1500.0f);
+    ASSERT_TRUE(MoveableTestWorld::LoadInto(pCopy, good));
+    EXPECT_EQ(MoveableTestWorld::SaveOf(pCopy), good);
+    EXPECT_EQ(pCopy->m_abPinged[3], 1);
+    p->ComputeChecksum();
+    const uint32_t dwBefore = p->Checksum;
+    p->m_abPinged[3] = 0;
+    p->ComputeChecksum();
+    EXPECT_NE(p->Checksum, dwBefore);
+
+    const std::vector<uint8_t> shortened(good.begin(), good.end() - 9);
+    CArmedDetector* pInto = Hidden(1700.0f);
+    CRecordReader in(shortened.data(), shortened.size());
+    EXPECT_FALSE(pInto->LoadRecord(in, 1));
+    EXPECT_EQ(pInto->m_nSubSpecIndex, 0);
+}
+
+} // namespace
