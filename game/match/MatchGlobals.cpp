@@ -6,6 +6,7 @@
 #include "MapSquares.h"
 #include "Slices.h"
 #include "movement/PathDisplay.h"
+#include "objects/Weapon.h"
 
 uint32_t g_dwGameTime = 0;
 int32_t g_nAISlice = 0;
@@ -32,11 +33,14 @@ void ResetObjectGrid();
 void ResetNavigatorGlobals();
 void ResetEnemyListGlobals();
 void ResetBestUnit();
+void ForgetProjectiles();
 
 void ResetAllGlobals()
 {
     // The objects go first: their removal still finds their squares and owners.
     ResetObjectTable();
+    // Projectiles in flight are only let go: their tiles delete them with the landscape.
+    ForgetProjectiles();
     // The leftovers of the last match have been offered to the best unit's record.
     ResetBestUnit();
     ResetEnemyListGlobals();
@@ -64,4 +68,6 @@ void ResetAllGlobals()
     g_nSlicePhase = 0;
     g_bShowEnemy = 0;
     g_bMatchEnding = 0;
+    // The weapons' sound pitch range starts narrow again.
+    ResetWeaponSoundPitch();
 }

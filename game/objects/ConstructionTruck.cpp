@@ -279,21 +279,16 @@ void ConstructionTruck::Save(std::vector<uint8_t>& out) const
 
 bool ConstructionTruck::ReadRecord(CRecordReader& in, int nLength, bool bApply)
 {
+    // The mode leads the record whatever its length says.
     int32_t nMode = 0;
-    if (nLength > 0) {
-        if (!in.ReadI32(&nMode))
-            return false;
-        if (nMode < TRUCK_WAITING || nMode > TRUCK_CREATING || nMode == 7)
-            return false;
-    }
+    if (!in.ReadI32(&nMode) || nMode < TRUCK_WAITING || nMode > TRUCK_CREATING || nMode == 7)
+        return false;
     if (!CVehicle::ReadRecord(in, nLength, bApply))
         return false;
     if (nLength <= 0)
         return true;
     if (bApply)
         m_nConstructionMode = nMode;
-    if (in.Left() == 0)
-        return true;
     Vec3 vPos, vRot;
     int32_t nOrder, bRotSet, bPosSet, nWorkers, bPacked, nAmmo;
     if (!(in.ReadF32(&vPos.x) && in.ReadF32(&vPos.y) && in.ReadF32(&vPos.z) && in.ReadF32(&vRot.x) &&

@@ -5,7 +5,9 @@
 #include "RecordBytes.h"
 #include "match/MapSquares.h"
 #include "match/Slices.h"
+#include "match/MatchGlobals.h"
 #include "objects/ObjectRecord.h"
+#include "objects/ObjectSeams.h"
 
 #include <algorithm>
 
@@ -54,7 +56,11 @@ bool ReadList(CRecordReader& in, std::vector<uint16_t>* pList)
 
 int32_t* HiddenPingFlags(CGameObject* pObject)
 {
-    return (IsHidden(pObject) && g_DetectorHooks.pfnPingFlags) ? g_DetectorHooks.pfnPingFlags(pObject) : nullptr;
+    if (!IsHidden(pObject))
+        return nullptr;
+    if (auto* pDetector = dynamic_cast<CArmedDetector*>(pObject))
+        return pDetector->m_abPinged;
+    return g_DetectorHooks.pfnPingFlags ? g_DetectorHooks.pfnPingFlags(pObject) : nullptr;
 }
 
 bool IsPingedBy(CGameObject* pObject, int nPlayer)
@@ -194,7 +200,7 @@ bool CDetectorVehicle::ReadRecord(CRecordReader& in, int nLength, bool bApply)
 {
     if (!CVehicle::ReadRecord(in, nLength, bApply))
         return false;
-    if (nLength <= 0 || in.Left() == 0)
+    if (nLength <= 0)
         return true;
     return m_Pings.Read(in, bApply);
 }
@@ -203,4 +209,123 @@ void CDetectorVehicle::ComputeChecksum()
 {
     CVehicle::ComputeChecksum();
     Checksum = m_Pings.Checksum(Checksum);
+}
+
+CArmedDetector::CArmedDetector(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec) : CArmedShip(pMsg, pSpec)
+{
+    m_nSubSpecIndex = pSpec ? pSpec->nSubSpecIndex : 0;
+    if (g_ObjectGridHooks.pfnRemoveObject)
+        g_ObjectGridHooks.pfnRemoveObject(this);
+}
+
+CArmedDetector::~CArmedDetector() = default;
+
+void CArmedDetector::Remove()
+{
+    m_Pings.Release(m_wPlayer);
+    ForgetRemovedDetector(this);
+}
+
+void CArmedDetector::EnableRenderCallback()
+{
+    if (IsPingedBy(this, g_nLocalPlayer))
+        CArmedShip::EnableRenderCallback();
+}
+
+void CArmedDetector::UpdateSquare()
+{
+    // The square chain only: the detector stays out of the object grid.
+    const uint16_t wSquare = ComputeMapSquare(vWorldPos.x, vWorldPos.z);
+    if (wSquare == m_wSquare || wSquare == kNoObject)
+        return;
+    if (m_wSquare != kNoObject && !UnlinkFromSquare(this, m_wSquare))
+        ReportObjectNotOnSquare(m_wSquare, this);
+    m_wSquare = kNoObject;
+    AppendToSquare(this, wSquare);
+}
+
+int CArmedDetector::UpdateSlice(int bStep)
+{
+    const uint32_t dwReactBefore = reacttime;
+    const int nResult = CArmedShip::UpdateSlice(bStep);
+    if (reacttime != dwReactBefore && GetGameObject(m_oi) == this && !(State & STATE_DESTROYED))
+        RevealAround(m_wSquare);
+    return nResult ? 1 : 0;
+}
+
+int CArmedDetector::RevealAround(uint16_t wSquare)
+{
+    m_Pings.BeginPass();
+    CGameObject::RevealAround(wSquare);
+    m_Pings.EndPass(m_wPlayer);
+    return 0;
+}
+
+int CArmedDetector::RevealSquare(uint16_t x, uint16_t z)
+{
+    m_Pings.ScanSquare(this, x, z, [](CGameObject* pDetector, CGameObject* pObject) {
+        TargetInfo info;
+        static_cast<CArmedDetector*>(pDetector)->ConsiderSighting(pObject, &info);
+    });
+    return 0;
+}
+
+int CArmedDetector::GetCursorId()
+{
+    if (m_wPlayer == g_nLocalPlayer)
+        return 1;
+    return IsPingedBy(this, g_nLocalPlayer) ? 7 : 0;
+}
+
+void CArmedDetector::SetSeenBy(int nPlayer)
+{
+    if (IsPingedBy(this, nPlayer))
+        CArmedShip::SetSeenBy(nPlayer);
+}
+
+void CArmedDetector::AttackObject(uint16_t oi, int why)
+{
+    CGameObject* pObject = GetGameObject(oi);
+    if (pObject && (HasType(pObject->Type, TYPE_SHIP) || pObject->Type == 0x60104))
+        CArmedShip::AttackObject(oi, why);
+}
+
+void CArmedDetector::Save(std::vector<uint8_t>& out) const
+{
+    CArmedShip::Save(out);
+    PutU32(out, uint32_t(m_nSubSpecIndex));
+    for (int32_t b : m_abPinged)
+        PutU32(out, uint32_t(b));
+    m_Pings.Save(out);
+}
+
+bool CArmedDetector::ReadRecord(CRecordReader& in, int nLength, bool bApply)
+{
+    if (!CArmedShip::ReadRecord(in, nLength, bApply))
+        return false;
+    if (nLength <= 0)
+        return true;
+    int32_t nSub = 0;
+    int32_t abPinged[kMaxPlayers] = {};
+    if (!in.ReadI32(&nSub))
+        return false;
+    for (int32_t& b : abPinged)
+        if (!in.ReadI32(&b))
+            return false;
+    if (!m_Pings.Read(in, bApply))
+        return false;
+    if (bApply) {
+        m_nSubSpecIndex = nSub;
+        std::copy(std::begin(abPinged), std::end(abPinged), m_abPinged);
+    }
+    return true;
+}
+
+void CArmedDetector::ComputeChecksum()
+{
+    CArmedShip::ComputeChecksum();
+    uint32_t dwSum = UpdateChecksum(Checksum, &m_nSubSpecIndex, 4, 0);
+    for (const int32_t& b : m_abPinged)
+        dwSum = UpdateChecksum(dwSum, &b, 4, 0);
+    Checksum = m_Pings.Checksum(dwSum);
 }

@@ -3,6 +3,7 @@
 // unarmed one; the armed detector is an armed ship that is itself hidden.
 #pragma once
 
+#include "objects/ArmedVehicle.h"
 #include "objects/Vehicle.h"
 
 #include <cstdint>
@@ -56,7 +57,34 @@ public:
     CPingLists m_Pings;
 };
 
+// The hidden armed ship that pings other hidden objects; it attacks only ships and
+// Type 0x60104 buildings and stays out of the object grid.
+class CArmedDetector : public CArmedShip {
+public:
+    CArmedDetector(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);
+    ~CArmedDetector() override;
+
+    void Remove() override;
+    void EnableRenderCallback() override;
+    void UpdateSquare() override;
+    // The armed unit's update; each time its sighting pass runs, the reveal pass runs.
+    int UpdateSlice(int bStep) override;
+    int RevealAround(uint16_t wSquare) override;
+    int RevealSquare(uint16_t x, uint16_t z) override;
+    int GetCursorId() override;
+    void SetSeenBy(int nPlayer) override;
+    void ComputeChecksum() override;
+    void AttackObject(uint16_t oi, int why) override;
+    void Save(std::vector<uint8_t>& out) const override;
+    bool ReadRecord(CRecordReader& in, int nLength, bool bApply) override;
+
+    int32_t m_nSubSpecIndex = 0;
+    int32_t m_abPinged[kMaxPlayers] = {};
+    CPingLists m_Pings;
+};
+
 // Holders of the pinged flags of hidden objects; the armed detector registers its own.
+// (objects of the hidden kind that are not armed detectors, in tests).
 struct DetectorHooks {
     int32_t* (*pfnPingFlags)(CGameObject* pObject) = nullptr;
 };

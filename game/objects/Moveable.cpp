@@ -405,8 +405,6 @@ bool CMoveable::ReadRecord(CRecordReader& in, int nLength, bool bApply)
         return true;
     if (HasNavigator() && !m_Navigator.ReadRecord(in, int(in.Left()), g_dwGameTime, bApply))
         return false;
-    if (in.Left() == 0)
-        return true;
     float fDist, fDistAtFuel, fGuzzled;
     int32_t bOut, nCounter, bEntered, nService;
     Vec3 vLast;

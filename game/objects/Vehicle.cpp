@@ -43,5 +43,6 @@ void InstallMoverClasses()
     g_FactoryHooks.apfnConstruct[BirthVehicle] = &Construct<CVehicle>;
     g_FactoryHooks.apfnConstruct[BirthWorker] = &Construct<CWorker>;
     g_FactoryHooks.apfnConstruct[BirthDetectorVehicle] = &Construct<CDetectorVehicle>;
+    g_FactoryHooks.apfnConstruct[BirthArmedDetector] = &Construct<CArmedDetector>;
     g_FactoryHooks.pfnConstructionTruck = &ConstructTruck;
 }

@@ -129,7 +129,7 @@ bool CWorker::ReadRecord(CRecordReader& in, int nLength, bool bApply)
 {
     if (!CMoveable::ReadRecord(in, nLength, bApply))
         return false;
-    if (nLength <= 0 || in.Left() == 0)
+    if (nLength <= 0)
         return true;
     uint16_t oiBuilding, oiEmployer;
     int32_t nState, nSkill, nStamina, bBludging, nMorale;
