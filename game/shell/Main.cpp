@@ -6,6 +6,7 @@
 #include "match/MatchHooks.h"
 #include "movement/Navigator.h"
 #include "movement/ObjectGrid.h"
+#include "objects/ArmedVehicle.h"
 #include "objects/Vehicle.h"
 #include "objects/WaypointDisplay.h"
 #include "shell/Shell.h"
@@ -536,6 +537,7 @@ void InstallProgramHooks()
     InstallProjectileEffects();
     InstallProjectileSliceHooks();
     InstallMoverClasses();
+    InstallArmedVehicleClasses();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)
