@@ -3,6 +3,8 @@
 #include "MoveableTestWorld.h"
 
 #include "RecordBytes.h"
+#include "objects/Armed.h"
+#include "objects/Weapon.h"
 
 #include <gtest/gtest.h>
 
@@ -136,6 +138,24 @@ TEST_F(MoveableTest, KamikazeBlastOfFuelLeft)
 
     CMoveable* pMan = m_World.BirthUnit(0, nInfantry, 100.0f, 100.0f);
     EXPECT_EQ(pMan->GetKamikazeBlastStrength(), 0);   // infantry carry no fuel into it
+}
+
+TEST_F(MoveableTest, KamikazeBlastOfWeaponsCountsUnlimitedRoundsAs2000)
+{
+    const int nArmed = m_World.AddSpec(0, 0x401A01, 100);
+    const ObjectBirthMessage msg = MakeBirthMessage(700, 0, nArmed, Vec3(100.0f, 0.0f, 100.0f), 0.0f);
+    CArmed* p = new CArmed(&msg, &g_aUnitSpecs[0][nArmed], 0);
+    m_World.m_Tile.Attach(p, 0);
+    for (int i = 0; i < p->m_nWeapons; ++i) {
+        delete p->m_apWeapons[i];
+        p->m_apWeapons[i] = nullptr;
+    }
+    p->m_nWeapons = 2;
+    p->m_apWeapons[0] = CreateWeapon(0x601);
+    p->m_apWeapons[0]->m_nRounds = kUnlimitedRounds;
+    p->m_apWeapons[1] = CreateWeapon(0x601);
+    p->m_apWeapons[1]->m_nRounds = 10;   // no spec: no damage per round
+    EXPECT_EQ(p->GetKamikazeBlastStrength(), 800);   // 2000 * 0.4, no fuel capacity
 }
 
 TEST_F(MoveableTest, ServiceIsSoughtBelowTheThreshold)
