@@ -286,3 +286,25 @@ TEST_F(MoveableTest, ChecksumFollowsTheMovingFields)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MoveableTest, AKamikazeWhoseTargetIsGoneSwitchesOff)
+{
+    CMoveable* p = m_World.BirthUnit(0, m_nSpec, 100.0f, 100.0f);
+    p->EnableKamikaze();
+    p->m_dwKamikazeFlags |= KAMIKAZE_TARGET;
+    p->m_oiKamikazeTarget = 3000;   // nothing lives there
+    EXPECT_EQ(p->UpdateSlice(1), 1);
+    EXPECT_EQ(p->m_dwKamikazeFlags, 0u);
+    EXPECT_TRUE(m_World.m_Calls.blasts.empty());
+
+    const Vec3 vHere = p->vWorldPos;
+    p->EnableKamikaze();
+    p->SetKamikazeGround(&vHere);
+    EXPECT_EQ(p->UpdateSlice(1), 0);
+    ASSERT_EQ(m_World.m_Calls.blasts.size(), 1u);   // at the ground point: it explodes
+    EXPECT_EQ(p->m_fKamikazeNearEnoughDistance, 20.0f);
+}
+
+} // namespace
