@@ -11,6 +11,7 @@
 #include "objects/Moveable.h"
 #include "shell/Shell.h"
 #include "units/Projectile.h"
+#include "units/ProjectileEffects.h"
 
 #include <cmath>
 #include <cstring>
@@ -239,7 +240,7 @@ void ApplyBlastDamage(const BlastInfo* pBlast)
     if (pAttacker && pAttacker->IsVisible() && g_BlastHooks.pfnAddMapPing && pBlast->nDamage != 0) {
         float fRatio = static_cast<float>(nTotal) / static_cast<float>(pBlast->nDamage);
         fRatio = fRatio < 0.5f ? 0.5f : (fRatio > 1.5f ? 1.5f : fRatio);
-        g_BlastHooks.pfnAddMapPing(12, r * fRatio, &c, pAttacker->m_wPlayer);
+        g_BlastHooks.pfnAddMapPing(GetImpactMarkerKind(pBlast->pProjectile), r * fRatio, &c, pAttacker->m_wPlayer);
     }
     if (g_BlastHooks.pfnBlastLandscapeObjects) {
         int nShell = pBlast->pProjectile && pBlast->pProjectile->m_pShell ? pBlast->pProjectile->m_pShell->nTypeCode : 1543;

@@ -13,6 +13,7 @@
 #include "shell/TraceFile.h"
 #include "units/Blast.h"
 #include "units/FlightPath.h"
+#include "units/ProjectileEffects.h"
 
 #include <cmath>
 #include <cstring>
@@ -90,6 +91,15 @@ CFlameProjectile::CFlameProjectile(const ProjectileBirthMessage* pMsg, const She
 {
     Hide();
 }
+
+CSurfaceProjectile::CSurfaceProjectile(const ProjectileBirthMessage* pMsg, const ShellSpec* pShell)
+    : CProjectile(pMsg, pShell)
+{
+    if (g_pLandscape)
+        g_pLandscape->PlaceOnGround(this, 0, 0.0f);
+}
+
+bool CSurfaceProjectile::SetState(uint32_t dwBits) { return SetSurfaceWakeState(this, dwBits) != 0; }
 
 CGameObject* CProjectile::GetTarget() const { return GetGameObject(m_oiImpendingImpact); }
 
@@ -425,6 +435,7 @@ namespace {
 void DeleteProjectile(CProjectile* p)
 {
     p->m_bTrailActive = 0;
+    ReleaseProjectileTrail(p);
     if (p->pParent)
         p->pParent->Detach(p, 0);
     p->Destroy();
@@ -446,8 +457,12 @@ void UpdateProjectilesSlice()
 
 void UpdateProjectilesBetweenSlices()
 {
-    for (CProjectile* p : g_ProjectileList)
+    const float fSeconds = static_cast<float>(g_dwGameTime) / 1000.0f;
+    for (CProjectile* p : g_ProjectileList) {
         p->UpdateAnimations();
+        if (p->m_bTrailActive)
+            TouchProjectileTrail(p, fSeconds);
+    }
 }
 
 void QuantizeProjectiles()
@@ -465,6 +480,7 @@ void DropAllProjectiles()
         DeleteProjectile(p);
     }
     g_ProjectileList.clear();
+    ClearProjectileTrails();
 }
 
 void InstallProjectileSliceHooks()

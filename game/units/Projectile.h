@@ -127,7 +127,9 @@ public:
 };
 class CSurfaceProjectile : public CProjectile {
 public:
-    using CProjectile::CProjectile;
+    CSurfaceProjectile(const ProjectileBirthMessage* pMsg, const ShellSpec* pShell);
+    // No moving sound; its wake runs while it moves.
+    bool SetState(uint32_t dwBits) override;
     void PlaceAtLaunch(CGameObject* pShooter, const ProjectileBirthMessage* pMsg) override;
     void Launch(const CGameObject* pMarker) override;
 };
