@@ -294,8 +294,6 @@ void CProjectile::OnDirectHit()
 {
     if (m_wPlayer < kPlayerCount)
         ++g_aPlayers[m_wPlayer].m_anPeriod[STAT_HITS];
-    if (g_ProjectileHooks.pfnCountHit)
-        g_ProjectileHooks.pfnCountHit(m_wPlayer);
     CGameObject* pTarget = GetTarget();
     if (!pTarget)
         return;
@@ -318,8 +316,6 @@ void CProjectile::OnGroundImpact()
         g_ProjectileHooks.pfnGroundMarks(this);
     if (m_wPlayer < kPlayerCount)
         ++g_aPlayers[m_wPlayer].m_anPeriod[STAT_MISSES];
-    if (g_ProjectileHooks.pfnCountMiss)
-        g_ProjectileHooks.pfnCountMiss(m_wPlayer);
     if (IsVisible())
         ShowImpactBurst(0);
     Explode(m_oiShotBy);
