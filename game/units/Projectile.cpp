@@ -8,6 +8,7 @@
 #include "match/MatchGlobals.h"
 #include "match/Player.h"
 #include "match/SliceSeams.h"
+#include "objects/Armed.h"
 #include "objects/ObjectRecord.h"
 #include "shell/Shell.h"
 #include "shell/TraceFile.h"
@@ -56,6 +57,12 @@ uint32_t SumBytes(uint32_t dwSum, const void* pData, size_t n)
 }
 
 }  // namespace
+
+float GetShooterMeritRatio(CGameObject* pShooter)
+{
+    const CArmed* pArmed = AsArmed(pShooter);
+    return pArmed ? CArmed::GetMeritRatio(pArmed) : 0.0f;
+}
 
 float HorizontalRadius(const CGameObject* pObject) { return pObject ? pObject->fRadiusXZ : 0.0f; }
 
