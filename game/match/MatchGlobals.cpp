@@ -30,12 +30,20 @@ void ResetObstacles();
 void FreeRouteGraph();
 void ResetObjectGrid();
 void ResetNavigatorGlobals();
+void ResetEnemyListGlobals();
+void ResetBestUnit();
+void ForgetProjectiles();
 void ClearProjectileTrails();
 
 void ResetAllGlobals()
 {
     // The objects go first: their removal still finds their squares and owners.
     ResetObjectTable();
+    // Projectiles in flight are only let go: their tiles delete them with the landscape.
+    ForgetProjectiles();
+    // The leftovers of the last match have been offered to the best unit's record.
+    ResetBestUnit();
+    ResetEnemyListGlobals();
     // The path display draws with the waypoint resources.
     RemovePathDisplay();
     FreeWaypointResources();

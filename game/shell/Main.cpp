@@ -9,6 +9,7 @@
 #include "objects/WaypointDisplay.h"
 #include "shell/Shell.h"
 #include "shell/ShellSeams.h"
+#include "units/Projectile.h"
 #include "units/ProjectileEffects.h"
 
 #include "3derr.h"
@@ -532,6 +533,7 @@ void InstallProgramHooks()
     InstallObjectGridHooks();
     InstallNavigatorHooks();
     InstallProjectileEffects();
+    InstallProjectileSliceHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)

@@ -70,8 +70,11 @@ int SquareRange(float fLow, float fHigh, float fOrigin, int* pFirst)
 
 float BlastFalloffDamage(const BlastInfo* pBlast, float fDist)
 {
+    // Divided rather than multiplied by 1 / r: under rounding toward zero the reciprocal
+    // of most radii is a little small, and the object at the centre must take the full
+    // damage.
     float r = pBlast->wRadius ? static_cast<float>(pBlast->wRadius) : 1.0f;
-    return static_cast<float>(pBlast->nDamage) * (r - fDist) * (1.0f / r);
+    return static_cast<float>(pBlast->nDamage) * (r - fDist) / r;
 }
 
 float BlastSkillFactor(float m, float tm)

@@ -127,19 +127,6 @@ float FlightSpeed(float v)
     return v >= 1.0f ? v : 1.0f;
 }
 
-float OctagonalDistanceXZ(const Vec3& a, const Vec3& b)
-{
-    float dx = std::fabs(a.x - b.x), dz = std::fabs(a.z - b.z);
-    return dx + dz - (dx < dz ? dx : dz) * 0.5f;
-}
-
-float OctagonalDistance3D(const Vec3& a, const Vec3& b)
-{
-    float h = OctagonalDistanceXZ(a, b);
-    float dy = std::fabs(a.y - b.y);
-    return h + dy - (h < dy ? h : dy) * 0.5f;
-}
-
 int SolveLaunchAngle(float x, float y, float v, float* pAngle)
 {
     v = FlightSpeed(v);

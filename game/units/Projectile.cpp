@@ -7,6 +7,7 @@
 #include "landscape/SimpleCamera.h"
 #include "match/MatchGlobals.h"
 #include "match/Player.h"
+#include "match/SliceSeams.h"
 #include "objects/ObjectRecord.h"
 #include "shell/Shell.h"
 #include "shell/TraceFile.h"
@@ -464,4 +465,11 @@ void DropAllProjectiles()
         DeleteProjectile(p);
     }
     g_ProjectileList.clear();
+}
+
+void InstallProjectileSliceHooks()
+{
+    g_SliceHooks.pfnProjectilesSlice = QuantizeProjectiles;
+    g_SliceHooks.pfnProjectilesSlice2 = [](bool) { UpdateProjectilesSlice(); };
+    g_SliceHooks.pfnProjectilesFrame = UpdateProjectilesBetweenSlices;
 }

@@ -159,6 +159,9 @@ void UpdateProjectilesBetweenSlices();
 void QuantizeProjectiles();
 void ForgetProjectiles();
 void DropAllProjectiles();
+// Puts the list's steps into the slice loop: rounding after the objects' transforms, the
+// slice step after the commands and the objects, the frame step between slices.
+void InstallProjectileSliceHooks();
 
 // The hit tests. A, B: the last and the current position; Tprev the target's position at
 // the last slice.
