@@ -34,6 +34,7 @@ void ResetNavigatorGlobals();
 void ResetEnemyListGlobals();
 void ResetBestUnit();
 void ForgetProjectiles();
+void ClearProjectileTrails();
 
 void ResetAllGlobals()
 {
@@ -62,6 +63,8 @@ void ResetAllGlobals()
     ResetObstacles();
     // So does the navigator's scratch copy of a unit's transform.
     ResetNavigatorGlobals();
+    // The trails of the last match's projectiles.
+    ClearProjectileTrails();
     // Both phases start at 0 in every match, so that a second match in the same process
     // spreads its objects over the slices as the first did.
     ResetBirthPhase();

@@ -8,7 +8,9 @@
 #include "match/GameRules.h"
 #include "match/MatchGlobals.h"
 #include "match/ObjectRemoval.h"
+#include "objects/Armed.h"
 #include "objects/MoverSeams.h"
+#include "objects/Weapon.h"
 #include "objects/ObjectRecord.h"
 #include "objects/ObjectSeams.h"
 
@@ -26,6 +28,29 @@ constexpr uint32_t TYPE_STOCK_YARD = 0x60107;
 bool IsAircraftKind(uint32_t dwType) { return HasType(dwType, TYPE_AIRCRAFT); }
 bool IsShipKind(uint32_t dwType) { return HasType(dwType, TYPE_SHIP); }
 bool IsLiving(CGameObject* pObject) { return pObject && !(pObject->State & STATE_DESTROYED); }
+
+// Rounds held times each weapon's damage per round, 2000 for a weapon with unlimited
+// rounds, over the unit's weapons and those of its armed children.
+int32_t WeaponsBlastSum(const CArmed* pArmed)
+{
+    int32_t nSum = 0;
+    auto addWeapons = [&nSum](const CArmed* pUnit) {
+        for (const CWeapon* pWeapon : pUnit->m_apWeapons) {
+            if (!pWeapon)
+                continue;
+            if (pWeapon->m_nRounds == kUnlimitedRounds)
+                nSum += 2000;
+            else if (const WeaponSpec* pSpec = pWeapon->GetSpec())
+                nSum += int32_t(pWeapon->m_nRounds) * pSpec->nDamage;
+        }
+    };
+    addWeapons(pArmed);
+    int nSteps = 0;
+    for (const CArmed* pChild = pArmed->GetFirstArmedChild(); pChild && nSteps < kLoopSentryLimit;
+         pChild = CArmed::GetNextArmedSibling(pChild), ++nSteps)
+        addWeapons(pChild);
+    return nSum;
+}
 
 } // namespace
 
@@ -265,11 +290,14 @@ int CMoveable::ServiceStep()
         return 1;
     int nRounds = 0;
     float fFuel = 0.0f;
-    if (Type & TYPE_ARMED) {
-        if (g_MoverHooks.pfnLoadAffordableRounds)
-            nRounds = g_MoverHooks.pfnLoadAffordableRounds(this, pContainer);
-        if (m_fFuelGuzzled > 0.0f && g_MoverHooks.pfnTakeFuelFromContainer) {
-            fFuel = g_MoverHooks.pfnTakeFuelFromContainer(this, pContainer);
+    if (CArmed* pArmed = (Type & TYPE_ARMED) ? dynamic_cast<CArmed*>(this) : nullptr) {
+        if (!pArmed->HasFullAmmo()) {
+            nRounds = pArmed->CountAffordableRounds();
+            if (nRounds > 0)
+                pArmed->LoadRounds(nRounds);
+        }
+        if (m_fFuelGuzzled > 0.0f) {
+            fFuel = pArmed->TakeFuelFromContainer();
             AddFuel(fFuel);
         }
     }
@@ -343,8 +371,8 @@ int CMoveable::GetKamikazeBlastStrength() const
         nSum += int32_t((GetFuelCapacity() - m_fFuelGuzzled) * 10.0f);
     if ((Type == 0x204 || Type == 0x203 || Type == 0x80201) && g_MoverHooks.pfnCarriedBlastSum)
         nSum += g_MoverHooks.pfnCarriedBlastSum(pSelf);
-    if ((Type & TYPE_ARMED) && g_MoverHooks.pfnWeaponsBlastSum)
-        nSum += g_MoverHooks.pfnWeaponsBlastSum(pSelf);
+    if (const CArmed* pArmed = (Type & TYPE_ARMED) ? dynamic_cast<const CArmed*>(this) : nullptr)
+        nSum += WeaponsBlastSum(pArmed);
     return int32_t(float(nSum) * (bInfantry ? 0.2f : 0.4f));
 }
 

@@ -40,12 +40,6 @@ struct MoverHooks {
     bool (*pfnHasDoor)(CGameObject* pBuilding) = nullptr;
     // The building takes a worker (its record) or, for recreation, a visitor.
     void (*pfnAddWorker)(CGameObject* pBuilding, CGameObject* pWorker) = nullptr;
-    // Re-arming and refuelling inside a building: rounds loaded, fuel taken (0: none).
-    int (*pfnLoadAffordableRounds)(CMoveable* pUnit, CGameObject* pBuilding) = nullptr;
-    float (*pfnTakeFuelFromContainer)(CMoveable* pUnit, CGameObject* pBuilding) = nullptr;
-    // Rounds times the per-round figure of every weapon of an armed unit (2000 for an
-    // unlimited one), for the kamikaze blast.
-    int (*pfnWeaponsBlastSum)(CMoveable* pUnit) = nullptr;
     // The stocks of the service kinds: resource transporter load, repair vehicle and
     // supply ship fuel and ammunition stocks.
     int (*pfnCarriedBlastSum)(CMoveable* pUnit) = nullptr;

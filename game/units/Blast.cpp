@@ -8,14 +8,42 @@
 #include "match/MatchGlobals.h"
 #include "match/ObjectRemoval.h"
 #include "match/Player.h"
+#include "objects/Armed.h"
 #include "objects/Moveable.h"
 #include "shell/Shell.h"
 #include "units/Projectile.h"
+#include "units/ProjectileEffects.h"
 
 #include <cmath>
 #include <cstring>
 
 BlastHooks g_BlastHooks;
+
+float GetArmedMerit(CGameObject* pObject)
+{
+    const CArmed* pArmed = AsArmed(pObject);
+    return pArmed ? pArmed->merit : 0.0f;
+}
+
+void AddArmedBlastDamage(CGameObject* pAttacker, bool bEnemy, int nDamage)
+{
+    if (CArmed* pArmed = AsArmed(pAttacker))
+        (bEnemy ? pArmed->enemy_dammage : pArmed->friendly_dammage) += nDamage;
+}
+
+int AddArmedBlastKill(CGameObject* pAttacker, bool bEnemy)
+{
+    CArmed* pArmed = AsArmed(pAttacker);
+    if (!pArmed)
+        return 0;
+    return bEnemy ? ++pArmed->num_enemy_kills : ++pArmed->num_friendly_kills;
+}
+
+void AddArmedBlastEnemy(CGameObject* pVictim, uint16_t oiSource)
+{
+    if (CArmed* pArmed = AsArmed(pVictim))
+        pArmed->AddEnemy(oiSource, 2, nullptr);
+}
 
 namespace {
 
@@ -184,7 +212,7 @@ void ApplyBlastDamage(const BlastInfo* pBlast)
                     if (static_cast<int32_t>(o->GetHitPoints()) <= 0) {
                         if (pAttacker && g_BlastHooks.pfnAddUnitKill) {
                             int nKills = g_BlastHooks.pfnAddUnitKill(pAttacker, bEnemy);
-                            if (pAttacker->m_wPlayer == g_nLocalPlayer) {
+                            if (nKills > 0 && pAttacker->m_wPlayer == g_nLocalPlayer) {
                                 if (bEnemy) {
                                     if (nKills % 5 == 0) PostEvent(28, pBlast->oiSource);
                                     if (nKills % 14 == 0) PostEvent(33, pBlast->oiSource);
@@ -239,7 +267,7 @@ void ApplyBlastDamage(const BlastInfo* pBlast)
     if (pAttacker && pAttacker->IsVisible() && g_BlastHooks.pfnAddMapPing && pBlast->nDamage != 0) {
         float fRatio = static_cast<float>(nTotal) / static_cast<float>(pBlast->nDamage);
         fRatio = fRatio < 0.5f ? 0.5f : (fRatio > 1.5f ? 1.5f : fRatio);
-        g_BlastHooks.pfnAddMapPing(12, r * fRatio, &c, pAttacker->m_wPlayer);
+        g_BlastHooks.pfnAddMapPing(GetImpactMarkerKind(pBlast->pProjectile), r * fRatio, &c, pAttacker->m_wPlayer);
     }
     if (g_BlastHooks.pfnBlastLandscapeObjects) {
         int nShell = pBlast->pProjectile && pBlast->pProjectile->m_pShell ? pBlast->pProjectile->m_pShell->nTypeCode : 1543;

@@ -3,6 +3,8 @@
 #include "MoveableTestWorld.h"
 
 #include "RecordBytes.h"
+#include "objects/Armed.h"
+#include "objects/Weapon.h"
 
 #include <gtest/gtest.h>
 
@@ -138,6 +140,24 @@ TEST_F(MoveableTest, KamikazeBlastOfFuelLeft)
     EXPECT_EQ(pMan->GetKamikazeBlastStrength(), 0);   // infantry carry no fuel into it
 }
 
+TEST_F(MoveableTest, KamikazeBlastOfWeaponsCountsUnlimitedRoundsAs2000)
+{
+    const int nArmed = m_World.AddSpec(0, 0x401A01, 100);
+    const ObjectBirthMessage msg = MakeBirthMessage(700, 0, nArmed, Vec3(100.0f, 0.0f, 100.0f), 0.0f);
+    CArmed* p = new CArmed(&msg, &g_aUnitSpecs[0][nArmed], 0);
+    m_World.m_Tile.Attach(p, 0);
+    for (int i = 0; i < p->m_nWeapons; ++i) {
+        delete p->m_apWeapons[i];
+        p->m_apWeapons[i] = nullptr;
+    }
+    p->m_nWeapons = 2;
+    p->m_apWeapons[0] = CreateWeapon(0x601);
+    p->m_apWeapons[0]->m_nRounds = kUnlimitedRounds;
+    p->m_apWeapons[1] = CreateWeapon(0x601);
+    p->m_apWeapons[1]->m_nRounds = 10;   // no spec: no damage per round
+    EXPECT_EQ(p->GetKamikazeBlastStrength(), 800);   // 2000 * 0.4, no fuel capacity
+}
+
 TEST_F(MoveableTest, ServiceIsSoughtBelowTheThreshold)
 {
     const int nRepair = m_World.AddSpec(0, 0x203, 100);
@@ -263,6 +283,28 @@ TEST_F(MoveableTest, ChecksumFollowsTheMovingFields)
     p->m_fFuelGuzzled = 0.0f;
     p->ComputeChecksum();
     EXPECT_EQ(p->Checksum, dwBefore);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MoveableTest, AKamikazeWhoseTargetIsGoneSwitchesOff)
+{
+    CMoveable* p = m_World.BirthUnit(0, m_nSpec, 100.0f, 100.0f);
+    p->EnableKamikaze();
+    p->m_dwKamikazeFlags |= KAMIKAZE_TARGET;
+    p->m_oiKamikazeTarget = 3000;   // nothing lives there
+    EXPECT_EQ(p->UpdateSlice(1), 1);
+    EXPECT_EQ(p->m_dwKamikazeFlags, 0u);
+    EXPECT_TRUE(m_World.m_Calls.blasts.empty());
+
+    const Vec3 vHere = p->vWorldPos;
+    p->EnableKamikaze();
+    p->SetKamikazeGround(&vHere);
+    EXPECT_EQ(p->UpdateSlice(1), 0);
+    ASSERT_EQ(m_World.m_Calls.blasts.size(), 1u);   // at the ground point: it explodes
+    EXPECT_EQ(p->m_fKamikazeNearEnoughDistance, 20.0f);
 }
 
 } // namespace

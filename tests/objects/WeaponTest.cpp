@@ -359,19 +359,22 @@ TEST_F(WeaponTest, AGoneOwnerKeepsTheNextShot)
 TEST_F(WeaponTest, ATurretOnAStructureWithoutAmmunitionReloadsThreeTimesAsLong)
 {
     CGameObject* pTower = m_World.Birth(0, m_nBuilding, 100, 100);
-    // The turret: a part without an object id on the structure.
-    CGameObject turret(nullptr, nullptr);
-    pTower->Attach(&turret, 0);
+    CGameObject* pTank = m_World.Birth(0, m_nVehicle, 300, 100);
     struct Case {
         const char* what;
+        CGameObject* pParent;
         int32_t nAmmo;
         bool bFull;
     } cases[] = {
-        {"no ammunition", 0, false},
-        {"ammunition", 50, true},
-        {"an unlimited stock", kUnlimitedStock, true},
+        {"no ammunition", pTower, 0, false},
+        {"ammunition", pTower, 50, true},
+        {"an unlimited stock", pTower, kUnlimitedStock, true},
+        {"a vehicle's turret needs no stock", pTank, 0, true},
     };
     for (const Case& c : cases) {
+        // The turret: a part without an object id on its unit.
+        CGameObject turret(nullptr, nullptr);
+        c.pParent->Attach(&turret, 0);
         g_aPlayers[0].m_anStocks[STOCK_AMMO] = c.nAmmo;
         auto p = Mount(0x601, &turret, 5);
         g_dwGameTime = 3000;
@@ -382,10 +385,10 @@ TEST_F(WeaponTest, ATurretOnAStructureWithoutAmmunitionReloadsThreeTimesAsLong)
         const uint32_t dwExpected = c.bFull ? 3000 + FullReload(1000, 100, 0.0f, r)
                                             : 3000 + 3000 + (uint32_t(r) & 200) - 100;
         EXPECT_EQ(p->m_dwNextShot, dwExpected) << c.what;
-        EXPECT_EQ(g_Shots.back().wShooter, pTower->m_oi) << c.what;
+        EXPECT_EQ(g_Shots.back().wShooter, c.pParent->m_oi) << c.what;
+        EXPECT_EQ(g_Notified.back(), c.pParent) << c.what;
+        c.pParent->Detach(&turret, 0);
     }
-    EXPECT_EQ(g_Notified.back(), pTower);
-    pTower->Detach(&turret, 0);
 }
 
 TEST_F(WeaponTest, BombsNeedTheAircraftsFlagAndDetectorWeaponsTheirShip)

@@ -2,6 +2,8 @@
 // one player, excluded kinds, the widened square range, statistics and kills.
 #include "ShotsTestWorld.h"
 
+#include "objects/Armed.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -125,6 +127,30 @@ TEST_F(BlastTest, AKillIsReportedOnceAndCounted)
     EXPECT_EQ(g_aPlayers[1].m_anPeriod[STAT_LOSSES], 1);
     ApplyBlastDamage(&b);  // already destroyed: passed over
     EXPECT_EQ(g_aPlayers[0].m_anPeriod[STAT_KILLS], 1);
+}
+
+TEST(BlastArmedTest, ArmedAttackersKeepTheirStatistics)
+{
+    ShotsTestWorld world;  // the armed units' own hooks
+    const int nSpec = world.AddSpec(1, 0xA801, 100);
+    const ObjectBirthMessage msg = MakeBirthMessage(1100, 1, nSpec, Vec3(2000, 0, 2000), 0.0f);
+    auto* pAttacker = new CArmed(&msg, &g_aUnitSpecs[1][nSpec], 0);
+    world.m_Tile.Attach(pAttacker, 0);
+    pAttacker->merit = 100000.0f;
+    CGameObject* pVictim = world.Unit(0, 0xA201, 500, 0, 500, 2.0f, 1.0f, 1000);
+    CGameObject* pDoomed = world.Unit(0, 0xA201, 500, 0, 500, 2.0f, 1.0f, 10);
+    BlastInfo b;
+    b.nDamage = 100;
+    b.vCentre = Vec3(500, 0, 500);
+    b.wRadius = 20;
+    b.oiSource = pAttacker->m_oi;
+    b.nPlayer = 1;
+    ApplyBlastDamage(&b);
+    EXPECT_EQ(pVictim->GetHitPoints(), 780u);  // the veteran's (100 + 120) / 100
+    EXPECT_EQ(pAttacker->enemy_dammage, 440);
+    EXPECT_EQ(pAttacker->friendly_dammage, 0);
+    EXPECT_EQ(pAttacker->num_enemy_kills, 1);
+    EXPECT_TRUE(pDoomed->State & STATE_DESTROYED);
 }
 
 TEST_F(BlastTest, RadiusZeroCountsAsOne)

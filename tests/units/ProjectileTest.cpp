@@ -132,6 +132,37 @@ TEST_F(ProjectileTest, WithoutItsShooterItBurstsWhereItWasBorn)
     EXPECT_LT(pNear->GetHitPoints(), 1000u);
 }
 
+TEST_F(ProjectileTest, HiddenFromTheLocalPlayerButBurstsAlike)
+{
+    struct Case {
+        int nShooterOwner;
+        bool bShooterVisible;
+        int32_t bShown;
+    } cases[] = {
+        {1, false, 0},   // another player's unseen shooter, no target
+        {1, true, 1},    // the shooter is seen
+        {0, false, 1},   // the local player's own shot
+    };
+    for (const Case& c : cases) {
+        CGameObject* pShooter = Unit(c.nShooterOwner, 0xA801, 100, 0, 100);
+        if (c.bShooterVisible)
+            pShooter->Show();
+        else
+            pShooter->Hide();
+        CGameObject* pNear = Unit(2, 0xA801, 500, 0, 700, 2.0f, 3.0f);
+        ShellSpec shell = Shell(SHELL_ROCKET_A, 100, 10);
+        auto msg = Message(pShooter, nullptr, Vec3(500, 0, 500), Vec3(500, -1.5f, 700), 100);
+        CProjectile* p = BirthProjectile(&msg, &shell, 0);
+        EXPECT_EQ(p->m_bShown, c.bShown);
+        EXPECT_EQ(p->IsVisible(), c.bShown != 0);
+        FlyToTheEnd(2000);
+        EXPECT_TRUE(g_ProjectileList.empty());
+        EXPECT_EQ(pNear->GetHitPoints(), 900u) << c.nShooterOwner << c.bShooterVisible;
+        pNear->State |= STATE_DESTROYED;
+        pShooter->State |= STATE_DESTROYED;
+    }
+}
+
 TEST_F(ProjectileTest, TargetRemovedInFlightBurstsAtTheEndOfTheTrack)
 {
     CGameObject* pShooter = Unit(0, 0xA801, 100, 0, 200);
