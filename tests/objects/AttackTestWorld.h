@@ -41,6 +41,7 @@ public:
     }
     ~AttackTestWorld()
     {
+        DropAllProjectiles();
         ResetAttackHooks();
         ResetWeaponSeams();
         g_pAttackEconomy = nullptr;
