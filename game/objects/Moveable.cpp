@@ -1,13 +1,81 @@
-// The moving unit: binds its navigator, re-plans once per slice, plays the track in the
-// frames and carries the navigator record in its object record.
+// The moving unit: binds its navigator, re-plans once per slice, keeps its distance and
+// fuel, goes for service when badly hit, runs kamikaze attacks, plays the track in the
+// frames and carries the navigator record and its own fields in its object record.
 #include "objects/Moveable.h"
 
+#include "ModelAnim.h"
+#include "RecordBytes.h"
+#include "match/GameRules.h"
 #include "match/MatchGlobals.h"
+#include "match/ObjectRemoval.h"
+#include "objects/Armed.h"
+#include "objects/MoverSeams.h"
+#include "objects/Weapon.h"
 #include "objects/ObjectRecord.h"
 #include "objects/ObjectSeams.h"
 
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr float kServiceDriveDistance = 150.0f;
+constexpr float kServiceParkDistance = 80.0f;
+constexpr float kFuelStep = 250.0f;
+constexpr int kStockYardWaitLimit = 12;
+constexpr uint32_t TYPE_STOCK_YARD = 0x60107;
+
+bool IsAircraftKind(uint32_t dwType) { return HasType(dwType, TYPE_AIRCRAFT); }
+bool IsShipKind(uint32_t dwType) { return HasType(dwType, TYPE_SHIP); }
+bool IsLiving(CGameObject* pObject) { return pObject && !(pObject->State & STATE_DESTROYED); }
+
+// Rounds held times each weapon's damage per round, 2000 for a weapon with unlimited
+// rounds, over the unit's weapons and those of its armed children.
+int32_t WeaponsBlastSum(const CArmed* pArmed)
+{
+    int32_t nSum = 0;
+    auto addWeapons = [&nSum](const CArmed* pUnit) {
+        for (const CWeapon* pWeapon : pUnit->m_apWeapons) {
+            if (!pWeapon)
+                continue;
+            if (pWeapon->m_nRounds == kUnlimitedRounds)
+                nSum += 2000;
+            else if (const WeaponSpec* pSpec = pWeapon->GetSpec())
+                nSum += int32_t(pWeapon->m_nRounds) * pSpec->nDamage;
+        }
+    };
+    addWeapons(pArmed);
+    int nSteps = 0;
+    for (const CArmed* pChild = pArmed->GetFirstArmedChild(); pChild && nSteps < kLoopSentryLimit;
+         pChild = CArmed::GetNextArmedSibling(pChild), ++nSteps)
+        addWeapons(pChild);
+    return nSum;
+}
+
+} // namespace
+
+float OctagonalDistance(float a, float b) { return a + b - std::min(a, b) / 2.0f; }
+
+float OctagonalDistanceXZ(const Vec3& a, const Vec3& b)
+{
+    return OctagonalDistance(std::fabs(a.x - b.x), std::fabs(a.z - b.z));
+}
+
+float OctagonalDistance3D(const Vec3& a, const Vec3& b)
+{
+    return OctagonalDistance(OctagonalDistanceXZ(a, b), std::fabs(a.y - b.y));
+}
+
+bool IsWithinDistanceXZ(const Vec3* a, const Vec3* b, float fDistSq)
+{
+    const float dx = a->x - b->x;
+    const float dz = a->z - b->z;
+    return dx * dx + dz * dz < fDistSq;
+}
+
 CMoveable::CMoveable(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec) : CGameObject(pMsg, pSpec)
 {
+    m_vPosAtLastAI = vWorldPos;
     if (pSpec && (Type & (TYPE_MOVING | 0x8000)))
         m_Navigator.Init(this);
 }
@@ -18,6 +86,39 @@ CMoveable* AsMoveable(CGameObject* pObject) { return dynamic_cast<CMoveable*>(pO
 
 float CMoveable::GetFuelCapacity() const { return m_pSpec ? float(m_pSpec->nFuelCapacity) : 0.0f; }
 
+void CMoveable::AddFuel(float fAmount) { m_fFuelGuzzled = std::max(0.0f, m_fFuelGuzzled - fAmount); }
+
+int CMoveable::SpeedToKmh(float fMetresPerSecond) { return int(fMetresPerSecond) * 18 / 5; }
+
+int CMoveable::GetSoundId(int nEvent) { return nEvent == 7 ? 33 : -1; }
+
+bool CMoveable::SetState(uint32_t dwBits)
+{
+    if (!CGameObject::SetState(dwBits))
+        return false;
+    SetLoopSound(GetSoundId((State & STATE_MOVING_KEPT) ? 2 : 0));
+    return true;
+}
+
+void CMoveable::UpdateFuel()
+{
+    if (!m_pSpec || m_pSpec->nFuelCapacity <= 0)
+        return;
+    if (!(m_fDistTravelled >= m_fDistTravelledAtLastFuelDeduction + kFuelStep))
+        return;
+    m_fDistTravelledAtLastFuelDeduction = m_fDistTravelled;
+    const int nEngine = g_MoverHooks.pfnEngineConsumption ? g_MoverHooks.pfnEngineConsumption(m_pSpec) & 0xFFFF : 0;
+    m_fFuelGuzzled += (float(nEngine) / 100.0f + float(m_pSpec->nWeight) * 0.000025f) / 4.0f;
+    const float fCapacity = float(m_pSpec->nFuelCapacity);
+    if (m_fFuelGuzzled >= fCapacity) {
+        m_bOutOfFuel = 1;
+        if (!IsAircraftKind(Type) && HasNavigator())
+            m_Navigator.Stop();
+    }
+    if (m_fFuelGuzzled / fCapacity > 0.65f && m_wPlayer == g_nLocalPlayer && g_MoverHooks.pfnPostRadioEvent)
+        g_MoverHooks.pfnPostRadioEvent(22, m_oi);
+}
+
 int CMoveable::UpdateSlice(int bStep)
 {
     // A step that ends the object for this slice may have removed it: nothing of it is
@@ -25,12 +126,267 @@ int CMoveable::UpdateSlice(int bStep)
     int nResult = CGameObject::UpdateSlice(bStep);
     if (nResult == 0)
         return 0;
-    if (HasNavigator() && !(State & STATE_DESTROYED)) {
-        m_Navigator.SliceUpdate();
-        if (m_Navigator.m_whyMoving != 0)
-            nResult = 1;
+    if (!HasNavigator() || (State & STATE_DESTROYED) || m_bOutOfFuel)
+        return nResult;
+    m_Navigator.SliceUpdate();
+    if (m_Navigator.m_whyMoving != 0)
+        nResult = 1;
+    if (!(Type & TYPE_MOVING))
+        return nResult;
+
+    UpdateService();
+
+    if (IsMovingState()) {
+        m_fDistTravelled += OctagonalDistance3D(m_vPosAtLastAI, vWorldPos);
+        if (!g_GameRules.IsSkirmish())
+            UpdateFuel();
+        const bool bGround = Type != 0x201 && Type != 0x204 && !IsAircraftKind(Type) && !IsShipKind(Type);
+        if (bGround && m_pSpec && m_pSpec->nWeight > 5000 && !(State & STATE_ONE_SHOT) && g_MoverHooks.pfnAddTrack)
+            g_MoverHooks.pfnAddTrack(this, &m_vPosAtLastAI, &vWorldPos, 1.0f);
+        m_vPosAtLastAI = vWorldPos;
+        if (++m_nDiscoverResourceCounter > 6) {
+            if (g_MoverHooks.pfnDiscoverDeposits)
+                g_MoverHooks.pfnDiscoverDeposits(m_wPlayer, &vWorldPos);
+            m_nDiscoverResourceCounter = 0;
+        }
     }
+
+    if (m_dwKamikazeFlags & KAMIKAZE_ON) {
+        if (m_dwKamikazeFlags & KAMIKAZE_TARGET) {
+            CGameObject* pTarget = GetGameObject(m_oiKamikazeTarget);
+            if (!pTarget) {
+                ToggleKamikaze();
+                return 1;
+            }
+            m_fKamikazeNearEnoughDistance = pTarget->fRadius + fRadius + 20.0f;
+            if (IsKamikazeInRange())
+                KamikazeExplode();
+            else if (!IsMovingState())
+                m_Navigator.MoveTo(&pTarget->vWorldPos, 0.0f, 10.0f, 2);
+            return 0;
+        }
+        if (m_dwKamikazeFlags & KAMIKAZE_GROUND) {
+            m_fKamikazeNearEnoughDistance = 20.0f;
+            if (OctagonalDistance3D(vWorldPos, m_vKamikazeGround) >= 20.0f) {
+                if (!IsMovingState())
+                    m_Navigator.MoveTo(&m_vKamikazeGround, 0.0f, 10.0f, 2);
+            } else {
+                KamikazeExplode();
+            }
+            return 0;
+        }
+    }
+
+    // The engine's pitch follows the speed (presentation only).
+    const float fTop = m_Navigator.GetSpeed();
+    m_fEnginePitch = fTop > 0.0f ? 0.6f + 0.5f * m_Navigator.m_fCurrentSpeed / fTop : 0.6f;
     return nResult;
+}
+
+void CMoveable::MoveToService(CGameObject* pServer)
+{
+    Vec3 vAt = pServer->vWorldPos;
+    if (g_MoverHooks.pfnServicePosition)
+        g_MoverHooks.pfnServicePosition(pServer, &vAt);
+    m_Navigator.MoveTo(&vAt, 0.0f, 10.0f, 2);
+}
+
+void CMoveable::UpdateService()
+{
+    CGameObject* pTarget = GetGameObject(m_oiServiceTarget);
+    const bool bAircraft = IsAircraftKind(Type);
+    const bool bShip = IsShipKind(Type);
+    switch (m_nServiceState) {
+    case SERVICE_IDLE: {
+        if (m_dwMaxHitPoints == 0)
+            return;
+        if (int64_t(m_dwCurrentHitPoints) * 100 / int64_t(m_dwMaxHitPoints) >= m_nServiceThreshold)
+            return;
+        if (m_oiContainedBy != kNoObject || (!bAircraft && IsMovingState()))
+            return;
+        m_oiServiceTarget = kNoObject;
+        const auto find = [this](ServiceFind (*pfn)(CMoveable*, int), int nPlayer) {
+            return pfn ? pfn(this, nPlayer) : ServiceFind();
+        };
+        const auto driveTo = [this](uint16_t oi) {
+            CGameObject* pServer = GetGameObject(oi);
+            if (!pServer || OctagonalDistanceXZ(vWorldPos, pServer->vWorldPos) <= kServiceDriveDistance)
+                return;
+            m_oiServiceTarget = oi;
+            m_nServiceState = SERVICE_DRIVING;
+            MoveToService(pServer);
+        };
+        if (bShip) {
+            driveTo(find(g_MoverHooks.pfnFindNearestSupplyShip, m_wPlayer).oi);
+        } else if (!bAircraft) {
+            const ServiceFind repair = find(g_MoverHooks.pfnFindNearestRepairVehicle, m_wPlayer);
+            const int nYardOwner = g_MoverHooks.pfnServiceYardOwner ? g_MoverHooks.pfnServiceYardOwner(m_wPlayer) : m_wPlayer;
+            const ServiceFind yard = find(g_MoverHooks.pfnFindNearestServiceYard, nYardOwner);
+            CGameObject* pYard = GetGameObject(yard.oi);
+            if (repair.oi != kNoObject && (!pYard || yard.fCost > repair.fCost)) {
+                driveTo(repair.oi);
+            } else if (pYard && pYard->Type == TYPE_STOCK_YARD) {
+                m_oiServiceTarget = yard.oi;
+                m_nServiceState = SERVICE_QUEUED;
+                if (g_MoverHooks.pfnAddWaiting)
+                    g_MoverHooks.pfnAddWaiting(pYard, this);
+            }
+        } else if (Type == 0x18A05 || Type == 0x19A01) {
+            driveTo(find(g_MoverHooks.pfnFindNearestRepairVehicle, m_wPlayer).oi);
+        } else if (!m_bAskedForAirfield && g_MoverHooks.pfnHomeAirfield) {
+            const uint16_t oiField = g_MoverHooks.pfnHomeAirfield(this);
+            if (oiField != kNoObject) {
+                m_bAskedForAirfield = 1;
+                m_oiServiceTarget = oiField;
+                m_nServiceState = SERVICE_QUEUED;
+                if (g_MoverHooks.pfnReturnToAirfield)
+                    g_MoverHooks.pfnReturnToAirfield(oiField, m_oi);
+            }
+        }
+        return;
+    }
+    case SERVICE_DRIVING:
+        if (IsMovingState())
+            return;
+        if (!IsLiving(pTarget)) {
+            m_oiServiceTarget = kNoObject;
+            m_nServiceState = SERVICE_IDLE;
+            m_Navigator.Stop();
+            return;
+        }
+        if (OctagonalDistanceXZ(vWorldPos, pTarget->vWorldPos) > kServiceParkDistance)
+            MoveToService(pTarget);
+        else
+            m_nServiceState = SERVICE_PARKED;
+        return;
+    case SERVICE_QUEUED:
+        if (!IsLiving(pTarget)) {
+            m_oiServiceTarget = kNoObject;
+            m_nServiceState = SERVICE_IDLE;
+            return;
+        }
+        if (m_oiContainedBy == m_oiServiceTarget && !bAircraft && ServiceStep()) {
+            const uint16_t oiYard = m_oiServiceTarget;
+            m_oiServiceTarget = kNoObject;
+            m_nServiceState = SERVICE_IDLE;
+            if (g_MoverHooks.pfnRemoveWaiting)
+                g_MoverHooks.pfnRemoveWaiting(pTarget, m_oi);
+            (void)oiYard;
+        }
+        return;
+    case SERVICE_PARKED:
+        if (!IsLiving(pTarget) || m_dwCurrentHitPoints >= m_dwMaxHitPoints) {
+            m_oiServiceTarget = kNoObject;
+            m_nServiceState = SERVICE_IDLE;
+        }
+        return;
+    default:
+        return;
+    }
+}
+
+int CMoveable::ServiceStep()
+{
+    CGameObject* pContainer = GetGameObject(m_oiContainedBy);
+    if (!pContainer)
+        return 1;
+    int nRounds = 0;
+    float fFuel = 0.0f;
+    if (CArmed* pArmed = (Type & TYPE_ARMED) ? dynamic_cast<CArmed*>(this) : nullptr) {
+        if (!pArmed->HasFullAmmo()) {
+            nRounds = pArmed->CountAffordableRounds();
+            if (nRounds > 0)
+                pArmed->LoadRounds(nRounds);
+        }
+        if (m_fFuelGuzzled > 0.0f) {
+            fFuel = pArmed->TakeFuelFromContainer();
+            AddFuel(fFuel);
+        }
+    }
+    if (pContainer->Type == TYPE_STOCK_YARD && m_dwCurrentHitPoints < m_dwMaxHitPoints) {
+        m_dwCurrentHitPoints = uint32_t(std::min<uint64_t>(uint64_t(m_dwCurrentHitPoints) + 500000u, m_dwMaxHitPoints));
+        if (State & 0x400000) {
+            RemoveEffects(6, 0, 0);
+            State &= ~0x400000u;
+        }
+        if (State & 0x800000) {
+            RemoveEffects(4, 0, 0);
+            State &= ~0x800000u;
+        }
+    }
+    return (nRounds == 0 && fFuel == 0.0f) ? 1 : 0;
+}
+
+void CMoveable::ClearKamikaze()
+{
+    m_dwKamikazeFlags = 0;
+    m_oiKamikazeTarget = kNoObject;
+}
+
+void CMoveable::EnableKamikaze() { m_dwKamikazeFlags = KAMIKAZE_ON; }
+
+void CMoveable::ToggleKamikaze()
+{
+    if (IsKamikaze())
+        ClearKamikaze();
+    else
+        EnableKamikaze();
+}
+
+bool CMoveable::SetKamikazeTarget(uint16_t oi)
+{
+    CGameObject* pTarget = GetGameObject(oi);
+    if (!pTarget || HasType(pTarget->Type, TYPE_AIRCRAFT))
+        return false;
+    m_oiKamikazeTarget = oi;
+    m_dwKamikazeFlags = (m_dwKamikazeFlags & ~KAMIKAZE_GROUND) | KAMIKAZE_TARGET;
+    return true;
+}
+
+void CMoveable::SetKamikazeGround(const Vec3* pPos)
+{
+    m_vKamikazeGround = *pPos;
+    m_dwKamikazeFlags = (m_dwKamikazeFlags & ~KAMIKAZE_TARGET) | KAMIKAZE_GROUND;
+    m_oiKamikazeTarget = kNoObject;
+}
+
+bool CMoveable::IsKamikazeInRange() const
+{
+    Vec3 vAt;
+    if (m_dwKamikazeFlags & KAMIKAZE_TARGET) {
+        if (CGameObject* pTarget = GetGameObject(m_oiKamikazeTarget))
+            vAt = pTarget->vWorldPos;
+    } else if (m_dwKamikazeFlags & KAMIKAZE_GROUND) {
+        vAt = m_vKamikazeGround;
+    }
+    return OctagonalDistance3D(vWorldPos, vAt) < m_fKamikazeNearEnoughDistance;
+}
+
+int CMoveable::GetKamikazeBlastRadius() const { return int(uint16_t(int32_t(fRadius * 6.0f))); }
+
+int CMoveable::GetKamikazeBlastStrength() const
+{
+    CMoveable* pSelf = const_cast<CMoveable*>(this);
+    const bool bInfantry = HasType(Type, TYPE_PERSON);
+    int32_t nSum = 0;
+    if (!bInfantry)
+        nSum += int32_t((GetFuelCapacity() - m_fFuelGuzzled) * 10.0f);
+    if ((Type == 0x204 || Type == 0x203 || Type == 0x80201) && g_MoverHooks.pfnCarriedBlastSum)
+        nSum += g_MoverHooks.pfnCarriedBlastSum(pSelf);
+    if (const CArmed* pArmed = (Type & TYPE_ARMED) ? dynamic_cast<const CArmed*>(this) : nullptr)
+        nSum += WeaponsBlastSum(pArmed);
+    return int32_t(float(nSum) * (bInfantry ? 0.2f : 0.4f));
+}
+
+void CMoveable::KamikazeExplode()
+{
+    KamikazeBlast blast;
+    blast.nStrength = GetKamikazeBlastStrength();
+    blast.vCentre = vWorldPos;
+    blast.nRadius = GetKamikazeBlastRadius();
+    blast.nPlayer = m_wPlayer;
+    if (g_MoverHooks.pfnApplyBlast)
+        g_MoverHooks.pfnApplyBlast(&blast);
 }
 
 int CMoveable::UpdateAnimations()
@@ -57,13 +413,123 @@ void CMoveable::Save(std::vector<uint8_t>& out) const
     CGameObject::Save(out);
     if (HasNavigator())
         m_Navigator.Save(out);
+    PutF32(out, m_fDistTravelled);
+    PutF32(out, m_fDistTravelledAtLastFuelDeduction);
+    PutF32(out, m_fFuelGuzzled);
+    PutU32(out, uint32_t(m_bOutOfFuel));
+    PutF32(out, m_vPosAtLastAI.x);
+    PutF32(out, m_vPosAtLastAI.y);
+    PutF32(out, m_vPosAtLastAI.z);
+    PutU32(out, uint32_t(m_nDiscoverResourceCounter));
+    PutU32(out, uint32_t(m_bEnteredTransport));
+    out.push_back(uint8_t(m_oiServiceTarget));
+    out.push_back(uint8_t(m_oiServiceTarget >> 8));
+    PutU32(out, uint32_t(m_nServiceState));
 }
 
 bool CMoveable::ReadRecord(CRecordReader& in, int nLength, bool bApply)
 {
     if (!CGameObject::ReadRecord(in, nLength, bApply))
         return false;
-    if (!HasNavigator() || nLength <= 0)
+    if (nLength <= 0)
         return true;
-    return m_Navigator.ReadRecord(in, int(in.Left()), g_dwGameTime, bApply);
+    if (HasNavigator() && !m_Navigator.ReadRecord(in, int(in.Left()), g_dwGameTime, bApply))
+        return false;
+    float fDist, fDistAtFuel, fGuzzled;
+    int32_t bOut, nCounter, bEntered, nService;
+    Vec3 vLast;
+    uint16_t oiService;
+    if (!(in.ReadF32(&fDist) && in.ReadF32(&fDistAtFuel) && in.ReadF32(&fGuzzled) && in.ReadI32(&bOut) &&
+          in.ReadF32(&vLast.x) && in.ReadF32(&vLast.y) && in.ReadF32(&vLast.z) && in.ReadI32(&nCounter) &&
+          in.ReadI32(&bEntered) && in.ReadU16(&oiService) && in.ReadI32(&nService)))
+        return false;
+    if (nService < SERVICE_IDLE || nService > SERVICE_PARKED)
+        return false;
+    if (bApply) {
+        m_fDistTravelled = fDist;
+        m_fDistTravelledAtLastFuelDeduction = fDistAtFuel;
+        m_fFuelGuzzled = fGuzzled;
+        m_bOutOfFuel = bOut;
+        m_vPosAtLastAI = vLast;
+        m_nDiscoverResourceCounter = nCounter;
+        m_bEnteredTransport = bEntered;
+        m_oiServiceTarget = oiService;
+        m_nServiceState = nService;
+    }
+    return true;
+}
+
+uint32_t CMoveable::MoveableChecksum() const
+{
+    uint32_t dwSum = Checksum;
+    auto add = [&dwSum](const void* p, uint32_t n) { dwSum = UpdateChecksum(dwSum, p, n, 0); };
+    const CPath& path = m_Navigator.m_path;
+    add(&path.nSteps, 4);
+    add(&path.nCurrentStep, 4);
+    for (int i = 0; i < path.nSteps; ++i) {
+        const PathStep& s = path.pSteps[i];
+        add(&s.vPos.x, 4);
+        add(&s.vPos.z, 4);
+        add(&s.fCloseEnoughRadius, 4);
+        add(&s.fLessAmountToMove, 4);
+        add(&s.Type, 4);
+        add(&s.why, 4);
+        add(&s.dwTime, 4);
+        add(&s.dwFlags, 4);
+        add(&s.dwTimeStarted, 4);
+    }
+    add(&m_Navigator.m_whyMoving, 4);
+    add(&m_Navigator.m_LastSplineState, 4);
+    add(&m_Navigator.m_mt, 4);
+    add(&m_Navigator.m_fSpeedLimit, 4);
+    add(&m_Navigator.m_fCurrentSpeed, 4);
+    add(&m_Navigator.m_bWasReversing[0], 4);
+    add(&m_Navigator.m_bWasReversing[1], 4);
+    add(&m_bEnteredTransport, 4);
+    add(&m_oiServiceTarget, 2);
+    add(&m_nServiceState, 4);
+    add(&m_fDistTravelled, 4);
+    add(&m_fDistTravelledAtLastFuelDeduction, 4);
+    add(&m_fFuelGuzzled, 4);
+    add(&m_bOutOfFuel, 4);
+    add(&m_vPosAtLastAI.x, 4);
+    add(&m_vPosAtLastAI.z, 4);
+    add(&m_nDiscoverResourceCounter, 4);
+    add(&m_dwKamikazeFlags, 4);
+    add(&m_oiKamikazeTarget, 2);
+    add(&m_vKamikazeGround.x, 4);
+    add(&m_vKamikazeGround.z, 4);
+    add(&m_fKamikazeNearEnoughDistance, 4);
+    return dwSum;
+}
+
+void CMoveable::ComputeChecksum()
+{
+    CGameObject::ComputeChecksum();
+    Checksum = MoveableChecksum();
+}
+
+void CMoveable::StartMovementAnimation()
+{
+    const float fRate = m_pSpec ? float(m_pSpec->ground.wSpeed) / 4.0f : 0.0f;
+    CAnimController* apControllers[2] = {pModelAnim, pFrameAnim};
+    for (int i = 0; i < 2; ++i) {
+        CAnimController* pAnim = apControllers[i];
+        if (!pAnim)
+            continue;
+        if (i == 0)
+            pAnim->SetMode(2);
+        pAnim->Start(g_dwGameTime);
+        pAnim->SetRate(fRate);
+        pAnim->Pause(1);
+    }
+}
+
+void CMoveable::UpdateMovementAnimation()
+{
+    const int32_t bPause = IsMovingState() ? 0 : 1;
+    if (pModelAnim && Type != 0x202)
+        pModelAnim->Pause(bPause);
+    if (pFrameAnim)
+        pFrameAnim->Pause(bPause);
 }

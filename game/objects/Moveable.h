@@ -1,6 +1,7 @@
 // A game object that moves: it carries a navigator (bound for kinds with Type bit 0x200
-// or 0x8000 when it has a spec), the fuel flags and the unit's task state. Its slice
-// update re-plans through the navigator; its frames play the navigator's track.
+// or 0x8000 when it has a spec), its distance and fuel, the return for service when badly
+// hit, kamikaze runs, the engine pitch and its tracks. Its slice update re-plans through
+// the navigator; its frames play the navigator's track.
 #pragma once
 
 #include "movement/Navigator.h"
@@ -10,21 +11,74 @@
 #include <cstdint>
 #include <vector>
 
+// Octagonal distance of two absolute differences: a + b - min(a, b) / 2.
+float OctagonalDistance(float a, float b);
+// The same over x and z, then over that and y.
+float OctagonalDistanceXZ(const Vec3& a, const Vec3& b);
+float OctagonalDistance3D(const Vec3& a, const Vec3& b);
+// dx * dx + dz * dz below distSq.
+bool IsWithinDistanceXZ(const Vec3* a, const Vec3* b, float fDistSq);
+
+enum : uint32_t {
+    KAMIKAZE_ON = 1,
+    KAMIKAZE_TARGET = 2,
+    KAMIKAZE_GROUND = 4,
+};
+
+enum : int32_t {
+    SERVICE_IDLE = 0,
+    SERVICE_DRIVING = 1,
+    SERVICE_QUEUED = 2,
+    SERVICE_PARKED = 3,
+};
+
 class CMoveable : public CGameObject {
 public:
+    // The fields after the navigator's record.
+    static constexpr int RECORD_BYTES = 42;
+
     CMoveable(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);
     ~CMoveable() override;
 
+    int GetSoundId(int nEvent) override;
+    bool SetState(uint32_t dwBits) override;
     int UpdateSlice(int bStep) override;
     int UpdateAnimations() override;
     void OnObjectRemoved(CGameObject* pObject) override;
-    // The object record, then the navigator record for kinds with a bound navigator.
+    void ComputeChecksum() override;
+    // The object record, the navigator record for kinds with a bound navigator, then
+    // the 42 bytes of the moving unit.
     void Save(std::vector<uint8_t>& out) const override;
-    // The object record's pass, then the navigator record's.
     bool ReadRecord(CRecordReader& in, int nLength, bool bApply) override;
 
     // Fuel capacity of the kind; 0 when the spec has none.
     float GetFuelCapacity() const;
+    void AddFuel(float fAmount);
+    void UpdateFuel();
+    // The speed row of the information panel in km/h from metres per second.
+    static int SpeedToKmh(float fMetresPerSecond);
+
+    // The movement animation: started paused at birth by the vehicle and armed classes,
+    // run while the unit moves (the truck keeps its first controller for unpacking).
+    void StartMovementAnimation();
+    void UpdateMovementAnimation();
+
+    // Return for service.
+    void UpdateService();
+    int ServiceStep();
+
+    // Kamikaze.
+    bool IsKamikaze() const { return (m_dwKamikazeFlags & KAMIKAZE_ON) != 0; }
+    void ToggleKamikaze();
+    void ClearKamikaze();
+    void EnableKamikaze();
+    bool SetKamikazeTarget(uint16_t oi);
+    void SetKamikazeGround(const Vec3* pPos);
+    bool IsKamikazeInRange() const;
+    void KamikazeExplode();
+    int GetKamikazeBlastRadius() const;
+    int GetKamikazeBlastStrength() const;
+
     // The spec's movement blocks: ground, sea and air. Null without a spec.
     const UnitMovement* GetGroundMovement() const { return m_pSpec ? &m_pSpec->ground : nullptr; }
     const UnitMovement* GetSeaMovement() const { return m_pSpec ? &m_pSpec->water : nullptr; }
@@ -42,11 +96,33 @@ public:
 
     // Whether the navigator was bound to this unit.
     bool HasNavigator() const { return m_Navigator.m_pUnit != nullptr; }
+    bool IsMovingState() const { return (State & STATE_MOVING_KEPT) != 0; }
 
     CNavigator m_Navigator;
-    int32_t m_bOutOfFuel = 0;
+    float m_fDistTravelled = 0.0f;
+    float m_fDistTravelledAtLastFuelDeduction = 0.0f;
     float m_fFuelGuzzled = 0.0f;
+    int32_t m_bOutOfFuel = 0;
+    Vec3 m_vPosAtLastAI;
+    void* m_pPlanMember = nullptr;
+    int32_t m_nDiscoverResourceCounter = 0;
+    uint16_t m_oiServiceTarget = kNoObject;
+    int32_t m_nServiceThreshold = 0;
+    int32_t m_nServiceState = SERVICE_IDLE;
+    uint32_t m_dwKamikazeFlags = 0;
+    uint16_t m_oiKamikazeTarget = kNoObject;
+    Vec3 m_vKamikazeGround;
+    float m_fKamikazeNearEnoughDistance = 0.0f;
+    int32_t m_bEnteredTransport = 0;
+    int32_t m_bAskedForAirfield = 0;
     int32_t m_nTaskState = 0;          // 0..3, stepped by the unit's slice update
+    float m_fEnginePitch = 1.0f;       // presentation only
+
+protected:
+    // The checksum of the moving unit's part, for classes that add their own after it.
+    uint32_t MoveableChecksum() const;
+    // Moves to the service position of a mobile service unit.
+    void MoveToService(CGameObject* pServer);
 };
 
 // The object as a moving unit, else null.

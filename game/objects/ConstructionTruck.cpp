@@ -1,0 +1,349 @@
+// The construction truck: drives to its build position, unpacks, lets the building grow,
+// has it created and removes itself; a packed truck hands on stocks, workers and rounds.
+#include "objects/ConstructionTruck.h"
+
+#include "AnimController.h"
+#include "ModelAnim.h"
+#include "RecordBytes.h"
+#include "match/MatchGlobals.h"
+#include "match/ObjectRemoval.h"
+#include "objects/MoverSeams.h"
+#include "objects/ObjectRecord.h"
+#include "shell/Shell.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr float kUnpackDistance = 15.0f;
+// A record never carries more workers than this: a building holds far fewer.
+constexpr int32_t kMaxTruckWorkers = 1024;
+
+void PutU16(std::vector<uint8_t>& out, uint16_t v)
+{
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+}
+
+bool AnimationDone(CAnimController* pAnim)
+{
+    if (!pAnim)
+        return true;
+    pAnim->Update(g_dwGameTime);
+    return pAnim->m_dwState == ANIM_STOPPED;
+}
+
+} // namespace
+
+std::vector<WorkerRecord> GrowWorkerArray(const std::vector<WorkerRecord>& old, int nAdd)
+{
+    std::vector<WorkerRecord> grown(old);
+    grown.resize(old.size() + size_t(std::max(0, nAdd)), WorkerRecord{0.0f, 0.0f, 0, 0, 0, 0});
+    return grown;
+}
+
+int GetBuildingResource(const UnitSpec* pSpec)
+{
+    if (!pSpec || !HasType(uint32_t(pSpec->nTypeCode), 0x20100))
+        return 0;
+    if (!g_MoverHooks.pfnSpecResource)
+        return 0;
+    for (int i = 0; i < 11; ++i)
+        if (g_MoverHooks.pfnSpecResource(pSpec, i) > 0)
+            return i;
+    return 0;
+}
+
+ConstructionTruck::ConstructionTruck(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec,
+                                     const ObjectBirthMessage* pBuildingBirth, const UnitSpec* pBuildingSpec)
+    : CVehicle(pMsg, pSpec), m_pBuildingSpec(pBuildingSpec)
+{
+    if (pBuildingBirth)
+        m_BuildingBirth = *pBuildingBirth;
+    m_eBuildRotation = Vec3(0.0f, pMsg ? pMsg->vRot.y : 0.0f, 0.0f);
+    if (g_MoverHooks.pfnAddConstructionTruck)
+        g_MoverHooks.pfnAddConstructionTruck(m_wPlayer, this);
+}
+
+ConstructionTruck::~ConstructionTruck()
+{
+    if (g_MoverHooks.pfnRemoveConstructionTruck)
+        g_MoverHooks.pfnRemoveConstructionTruck(m_wPlayer, this);
+}
+
+bool ConstructionTruck::SetState(uint32_t dwBits)
+{
+    const bool bChanged = CVehicle::SetState(dwBits);
+    if (pFrameAnim && !IsMovingState())
+        pFrameAnim->Pause(1);
+    return bChanged;
+}
+
+void ConstructionTruck::Remove()
+{
+    if (g_MoverHooks.pfnBasePlanRemove)
+        g_MoverHooks.pfnBasePlanRemove(m_wPlayer, this);
+    m_bPlacedMarker = 0;
+    CVehicle::Remove();
+}
+
+void ConstructionTruck::SetBuildPosition(const Vec3* pPos, const Vec3* pRot)
+{
+    if (IsMovingState() && HasNavigator())
+        m_Navigator.Stop();
+    m_vBuildPosition = *pPos;
+    m_bBuildPosSet = 1;
+    m_eBuildRotation = *pRot;
+    m_bBuildRotationSet = 1;
+    m_bPlacedMarker = 1;
+}
+
+void ConstructionTruck::SetBuildPositionAt(CGameObject* pObject)
+{
+    m_bBuildPosSet = 1;
+    m_vBuildPosition = pObject->vWorldPos;
+    m_pBuildTarget = pObject;
+}
+
+bool ConstructionTruck::IsNearBuildPosition(float fDist) const
+{
+    return OctagonalDistanceXZ(vWorldPos, m_vBuildPosition) < fDist;
+}
+
+void ConstructionTruck::OnCancel()
+{
+    m_bBuildPosSet = 0;
+    m_bPlacedMarker = 0;
+}
+
+void ConstructionTruck::BeginConstruction()
+{
+    if (m_nConstructionMode != TRUCK_WAITING)
+        return;
+    StartUnpacking();
+    if (g_MoverHooks.pfnBasePlanHasEntry && !g_MoverHooks.pfnBasePlanHasEntry(m_wPlayer, this) &&
+        g_MoverHooks.pfnBasePlanAdd)
+        g_MoverHooks.pfnBasePlanAdd(m_wPlayer, this);
+}
+
+void ConstructionTruck::StartUnpacking()
+{
+    if (m_pSpec && m_pSpec->pConstructionModel)
+        pModel = m_pSpec->pConstructionModel;
+    if (pModelAnim) {
+        pModelAnim->Stop();
+        pModelAnim->Start(g_dwGameTime);
+    }
+    m_nConstructionMode = TRUCK_UNPACKING;
+}
+
+void ConstructionTruck::PlaceBuildingModel()
+{
+    m_dwAnimStart = g_dwGameTime;
+    m_nConstructionMode = TRUCK_GROWING;
+}
+
+int ConstructionTruck::UpdateSlice(int bStep)
+{
+    if (CVehicle::UpdateSlice(bStep) == 0)
+        return 0;
+    if (!bStep)
+        return 1;
+    if (m_nConstructionMode == TRUCK_WAITING && m_bBuildPosSet && !IsMovingState() && m_oiContainedBy == kNoObject) {
+        if (IsNearBuildPosition(kUnpackDistance))
+            BeginConstruction();
+        else if (HasNavigator())
+            m_Navigator.MoveTo(&m_vBuildPosition, 0.0f, 10.0f, 2);
+    }
+    switch (m_nConstructionMode) {
+    case TRUCK_UNPACKING:
+        if (AnimationDone(pModelAnim))
+            m_nConstructionMode = TRUCK_PLACING;
+        return 1;
+    case TRUCK_PLACING:
+        PlaceBuildingModel();
+        return 1;
+    case TRUCK_GROWING:
+        // The growing model plays on the building's scene object, which the landscape
+        // shows; the world only waits for the slice after the growth began.
+        m_nConstructionMode = TRUCK_FINAL;
+        return 1;
+    case TRUCK_FINAL:
+    case TRUCK_CREATING:
+        m_nConstructionMode = TRUCK_CREATING;
+        return CreateBuilding() ? 0 : 1;
+    default:
+        return 1;
+    }
+}
+
+bool ConstructionTruck::CreateBuilding()
+{
+    const uint16_t oiNew = g_MoverHooks.pfnNextObjectId ? g_MoverHooks.pfnNextObjectId(m_wPlayer) : kNoObject;
+    // No free index: the truck stays in this mode and tries again next slice, so the
+    // building is not lost.
+    if (oiNew == kNoObject)
+        return false;
+    m_BuildingBirth.oi = oiNew;
+    m_BuildingBirth.nPlayer = m_wPlayer;
+    m_BuildingBirth.vPos = vWorldPos;
+    CGameObject* pBuilding = g_MoverHooks.pfnBirthStructure
+                                 ? g_MoverHooks.pfnBirthStructure(&m_BuildingBirth, m_pBuildingSpec, m_bBirthFlag)
+                                 : nullptr;
+    if (pBuilding && GetGameObject(oiNew) == pBuilding) {
+        if (g_MoverHooks.pfnBasePlanSetBuilding)
+            g_MoverHooks.pfnBasePlanSetBuilding(m_wPlayer, this, oiNew);
+        if (pBuilding->Type & TYPE_STRUCTURE) {
+            if (m_bBuildRotationSet) {
+                if (g_MoverHooks.pfnStartRotation)
+                    g_MoverHooks.pfnStartRotation(pBuilding, &m_eBuildRotation);
+                m_bPlacedMarker = 0;
+            }
+            if (g_MoverHooks.pfnSetUpDoor)
+                g_MoverHooks.pfnSetUpDoor(pBuilding);
+            ApplyPackedContents(pBuilding);
+        }
+        if (pBuilding->Type == 0x801) {
+            const bool bComputer = g_MoverHooks.pfnIsComputerPlayer && g_MoverHooks.pfnIsComputerPlayer(m_wPlayer);
+            if (!bComputer || g_bDemoMode) {
+                if (m_bBeenPacked && g_MoverHooks.pfnGiveTurretRounds)
+                    g_MoverHooks.pfnGiveTurretRounds(pBuilding, m_nAmmo);
+            } else if (g_MoverHooks.pfnOnUnitBuilt) {
+                g_MoverHooks.pfnOnUnitBuilt(m_wPlayer, pBuilding);
+            }
+        }
+        float fRatio = m_dwMaxHitPoints ? float(m_dwCurrentHitPoints) / float(m_dwMaxHitPoints) : 0.0f;
+        if (fRatio == 0.0f)
+            fRatio = 1.0f;
+        pBuilding->ScaleHitPoints(fRatio);
+    }
+    // The truck is deleted here: nothing of it is touched afterwards.
+    RemoveObjectById(m_oi);
+    return true;
+}
+
+void ConstructionTruck::ApplyPackedContents(CGameObject* pBuilding)
+{
+    auto give = [this, pBuilding](int nStock, int32_t nValue) {
+        if ((nValue != 0 || m_bBeenPacked) && g_MoverHooks.pfnSetStock)
+            g_MoverHooks.pfnSetStock(pBuilding, nStock, nValue);
+    };
+    const uint32_t dwType = pBuilding->Type;
+    const int nResource = GetBuildingResource(pBuilding->m_pSpec);
+    if (dwType == 0x60102 || dwType == 0x60104 || dwType == 0x60103) {
+        give(3, m_alInitial[3]);
+        give(2, m_alInitial[2]);
+        give(8, m_alInitial[8]);
+    } else if (dwType == 0x60106) {
+        give(6, m_alInitial[6]);
+        give(9, m_alInitial[9]);
+    } else if (dwType == 0x60107) {
+        give(2, m_alInitial[2]);
+        give(8, m_alInitial[8]);
+    } else if (HasType(dwType, 0x20100) && nResource == 2) {
+        give(2, m_alInitial[2]);
+        give(3, m_alInitial[3]);
+        give(4, m_alInitial[4]);
+    } else if (HasType(dwType, 0x20100)) {
+        give(nResource, m_alInitial[nResource]);
+    }
+    if (m_Workers.size() > 1 && g_MoverHooks.pfnReplaceWorkerRecords)
+        g_MoverHooks.pfnReplaceWorkerRecords(pBuilding, m_Workers.data(), int(m_Workers.size()));
+}
+
+void ConstructionTruck::Save(std::vector<uint8_t>& out) const
+{
+    PutU32(out, uint32_t(m_nConstructionMode));
+    CVehicle::Save(out);
+    PutF32(out, m_vBuildPosition.x);
+    PutF32(out, m_vBuildPosition.y);
+    PutF32(out, m_vBuildPosition.z);
+    PutF32(out, m_eBuildRotation.x);
+    PutF32(out, m_eBuildRotation.y);
+    PutF32(out, m_eBuildRotation.z);
+    PutU32(out, uint32_t(m_nBuildRotationOrder));
+    PutU32(out, uint32_t(m_bBuildRotationSet));
+    PutU32(out, uint32_t(m_bBuildPosSet));
+    PutU32(out, uint32_t(m_Workers.size()));
+    PutU32(out, uint32_t(m_bBeenPacked));
+    PutU32(out, uint32_t(m_nAmmo));
+    for (const WorkerRecord& w : m_Workers) {
+        PutF32(out, w.m_fStartWorkEfficiency);
+        PutF32(out, w.m_fCurrentWorkEfficiency);
+        PutU32(out, uint32_t(w.m_nSkillLevel));
+        PutU32(out, uint32_t(w.m_nStamina));
+        PutU16(out, w.m_oiEmployer);
+        PutU32(out, uint32_t(w.m_nMorale));
+    }
+}
+
+bool ConstructionTruck::ReadRecord(CRecordReader& in, int nLength, bool bApply)
+{
+    // The mode leads the record whatever its length says.
+    int32_t nMode = 0;
+    if (!in.ReadI32(&nMode) || nMode < TRUCK_WAITING || nMode > TRUCK_CREATING || nMode == 7)
+        return false;
+    if (!CVehicle::ReadRecord(in, nLength, bApply))
+        return false;
+    if (nLength <= 0)
+        return true;
+    if (bApply)
+        m_nConstructionMode = nMode;
+    Vec3 vPos, vRot;
+    int32_t nOrder, bRotSet, bPosSet, nWorkers, bPacked, nAmmo;
+    if (!(in.ReadF32(&vPos.x) && in.ReadF32(&vPos.y) && in.ReadF32(&vPos.z) && in.ReadF32(&vRot.x) &&
+          in.ReadF32(&vRot.y) && in.ReadF32(&vRot.z) && in.ReadI32(&nOrder) && in.ReadI32(&bRotSet) &&
+          in.ReadI32(&bPosSet) && in.ReadI32(&nWorkers) && in.ReadI32(&bPacked) && in.ReadI32(&nAmmo)))
+        return false;
+    if (nWorkers < 0 || nWorkers > kMaxTruckWorkers || size_t(nWorkers) * kWorkerRecordBytes > in.Left())
+        return false;
+    std::vector<WorkerRecord> workers;
+    for (int32_t i = 0; i < nWorkers; ++i) {
+        WorkerRecord w;
+        if (!(in.ReadF32(&w.m_fStartWorkEfficiency) && in.ReadF32(&w.m_fCurrentWorkEfficiency) &&
+              in.ReadI32(&w.m_nSkillLevel) && in.ReadI32(&w.m_nStamina) && in.ReadU16(&w.m_oiEmployer) &&
+              in.ReadI32(&w.m_nMorale)))
+            return false;
+        workers = GrowWorkerArray(workers, 1);
+        workers.back() = w;
+    }
+    if (bApply) {
+        m_vBuildPosition = vPos;
+        m_eBuildRotation = vRot;
+        m_nBuildRotationOrder = nOrder;
+        m_bBuildRotationSet = bRotSet;
+        m_bBuildPosSet = bPosSet;
+        m_bBeenPacked = bPacked;
+        m_nAmmo = nAmmo;
+        m_Workers = std::move(workers);
+        if (m_nConstructionMode != TRUCK_WAITING && m_pSpec && m_pSpec->pConstructionModel)
+            pModel = m_pSpec->pConstructionModel;
+    }
+    return true;
+}
+
+void ConstructionTruck::ComputeChecksum()
+{
+    CGameObject::ComputeChecksum();
+    uint32_t dwSum = MoveableChecksum();
+    auto add = [&dwSum](const void* p, uint32_t n) { dwSum = UpdateChecksum(dwSum, p, n, 0); };
+    add(&m_vBuildPosition.x, 4);
+    add(&m_vBuildPosition.z, 4);
+    add(&m_bBuildPosSet, 4);
+    add(&m_nConstructionMode, 4);
+    for (const int32_t& nStock : m_alInitial)
+        add(&nStock, 4);
+    const int32_t nWorkers = int32_t(m_Workers.size());
+    add(&nWorkers, 4);
+    for (const WorkerRecord& w : m_Workers) {
+        add(&w.m_fStartWorkEfficiency, 4);
+        add(&w.m_fCurrentWorkEfficiency, 4);
+        add(&w.m_nSkillLevel, 4);
+        add(&w.m_nStamina, 4);
+        add(&w.m_oiEmployer, 2);
+        add(&w.m_nMorale, 4);
+    }
+    add(&m_bBeenPacked, 4);
+    add(&m_nAmmo, 4);
+    Checksum = dwSum;
+}

@@ -1,0 +1,79 @@
+// The vehicle that turns into a building: it drives to its build position, unpacks, shows
+// the building growing, has the building created and removes itself. A truck packed up
+// from a building carries its stocks, workers and a turret's rounds.
+#pragma once
+
+#include "objects/ObjectFactory.h"
+#include "objects/Vehicle.h"
+
+#include <cstdint>
+#include <memory>
+
+// A worker as buildings hold it: 22 bytes in a record.
+struct WorkerRecord {
+    float m_fStartWorkEfficiency = 0.0f;
+    float m_fCurrentWorkEfficiency = 0.0f;
+    int32_t m_nSkillLevel = 0;
+    int32_t m_nStamina = 0;
+    uint16_t m_oiEmployer = 0xFFFF;
+    int32_t m_nMorale = 0;
+};
+constexpr int kWorkerRecordBytes = 22;
+
+// A copy of the records with nAdd zeroed records after them.
+std::vector<WorkerRecord> GrowWorkerArray(const std::vector<WorkerRecord>& old, int nAdd);
+
+enum : int32_t {
+    TRUCK_WAITING = 0,
+    TRUCK_UNPACKING = 1,
+    TRUCK_PLACING = 2,
+    TRUCK_GROWING = 3,
+    TRUCK_FINAL = 4,
+    TRUCK_CREATING = 8,
+};
+
+class ConstructionTruck : public CVehicle {
+public:
+    ConstructionTruck(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec, const ObjectBirthMessage* pBuildingBirth,
+                      const UnitSpec* pBuildingSpec);
+    ~ConstructionTruck() override;
+
+    bool SetState(uint32_t dwBits) override;
+    void Remove() override;
+    int UpdateSlice(int bStep) override;
+    void ComputeChecksum() override;
+    // The mode, the vehicle's record, then the truck's fields and worker records.
+    void Save(std::vector<uint8_t>& out) const override;
+    bool ReadRecord(CRecordReader& in, int nLength, bool bApply) override;
+
+    void SetBuildPosition(const Vec3* pPos, const Vec3* pRot);
+    void SetBuildPositionAt(CGameObject* pObject);
+    bool IsNearBuildPosition(float fDist) const;
+    void BeginConstruction();
+    void StartUnpacking();
+    void PlaceBuildingModel();
+    void ApplyPackedContents(CGameObject* pBuilding);
+    void OnCancel();
+    // Gives the building its index and creates it; true when the truck removed itself.
+    bool CreateBuilding();
+
+    int32_t m_bBirthFlag = 1;
+    int32_t m_nAmmo = 0;
+    Vec3 m_eBuildRotation;             // angles; the order code is kept apart
+    int32_t m_nBuildRotationOrder = 513;
+    int32_t m_bBuildRotationSet = 0;
+    int32_t m_bPlacedMarker = 0;       // the translucent copy at the build position is shown
+    ObjectBirthMessage m_BuildingBirth;
+    const UnitSpec* m_pBuildingSpec = nullptr;
+    Vec3 m_vBuildPosition;
+    CGameObject* m_pBuildTarget = nullptr;
+    int32_t m_bBuildPosSet = 0;
+    int32_t m_bBeenPacked = 0;
+    int32_t m_nConstructionMode = TRUCK_WAITING;
+    int32_t m_alInitial[11] = {};
+    std::vector<WorkerRecord> m_Workers;
+    uint32_t m_dwAnimStart = 0;        // game time the running animation started
+};
+
+// The building's resource index for an extractor spec, else 0.
+int GetBuildingResource(const UnitSpec* pSpec);

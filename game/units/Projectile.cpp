@@ -1,0 +1,494 @@
+// Projectiles in flight: birth, launch, the per-slice hit test, the burst and the list
+// that owns them.
+#include "units/Projectile.h"
+
+#include "RecordBytes.h"
+#include "landscape/Landscape.h"
+#include "landscape/SimpleCamera.h"
+#include "match/MatchGlobals.h"
+#include "match/Player.h"
+#include "match/SliceSeams.h"
+#include "objects/Armed.h"
+#include "objects/ObjectRecord.h"
+#include "shell/Shell.h"
+#include "shell/TraceFile.h"
+#include "units/Blast.h"
+#include "units/FlightPath.h"
+#include "units/ProjectileEffects.h"
+
+#include <cmath>
+#include <cstring>
+
+std::list<CProjectile*> g_ProjectileList;
+ProjectileHooks g_ProjectileHooks;
+
+namespace {
+
+constexpr uint32_t kMovingBits = STATE_MOVING_KEPT;
+
+bool IsShellType(int32_t nType, std::initializer_list<int32_t> types)
+{
+    for (int32_t t : types)
+        if (t == nType)
+            return true;
+    return false;
+}
+
+void PutVec(std::vector<uint8_t>& out, const Vec3& v)
+{
+    PutF32(out, v.x);
+    PutF32(out, v.y);
+    PutF32(out, v.z);
+}
+
+bool ReadVec(CRecordReader& in, Vec3* pOut)
+{
+    return in.ReadF32(&pOut->x) && in.ReadF32(&pOut->y) && in.ReadF32(&pOut->z);
+}
+
+uint32_t SumBytes(uint32_t dwSum, const void* pData, size_t n)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(pData);
+    for (size_t i = 0; i < n; ++i) {
+        uint32_t dwLane = uint32_t(p[i]) << (8 * (i % 4));
+        dwSum = AddChecksumLanes(dwSum, dwLane);
+    }
+    return dwSum;
+}
+
+}  // namespace
+
+float GetShooterMeritRatio(CGameObject* pShooter)
+{
+    const CArmed* pArmed = AsArmed(pShooter);
+    return pArmed ? CArmed::GetMeritRatio(pArmed) : 0.0f;
+}
+
+float HorizontalRadius(const CGameObject* pObject) { return pObject ? pObject->fRadiusXZ : 0.0f; }
+
+float TopHeight(const CGameObject* pObject)
+{
+    float fTop = pObject->aBox[0].y;
+    for (const Vec3& c : pObject->aBox)
+        fTop = c.y > fTop ? c.y : fTop;
+    return fTop;
+}
+
+CProjectile::CProjectile(const ProjectileBirthMessage* pMsg, const ShellSpec* pShell) : CMoveable(nullptr, nullptr)
+{
+    Type = static_cast<uint32_t>(pShell->nTypeCode);
+    m_oi = kNoObject;
+    m_wPlayer = pMsg->wOwner;
+    CPlayerColour* pColour = pMsg->wOwner < kPlayerCount ? &g_aPlayers[pMsg->wOwner] : nullptr;
+    Init(pShell->pModel, pColour, NODE_KIND_GAME_OBJECT);
+    SetPosition(pMsg->vPosition);
+    SetRotation(pMsg->vRotation.x, pMsg->vRotation.y, pMsg->vRotation.z);
+    Show();
+    m_bShown = 1;
+    if (g_pLandscape)
+        g_pLandscape->AssignToTile(this);
+    QuantizeTransform();
+    m_Navigator.Init(this);
+}
+
+CProjectile::~CProjectile() = default;
+
+CFlameProjectile::CFlameProjectile(const ProjectileBirthMessage* pMsg, const ShellSpec* pShell)
+    : CProjectile(pMsg, pShell)
+{
+    Hide();
+}
+
+CSurfaceProjectile::CSurfaceProjectile(const ProjectileBirthMessage* pMsg, const ShellSpec* pShell)
+    : CProjectile(pMsg, pShell)
+{
+    if (g_pLandscape)
+        g_pLandscape->PlaceOnGround(this, 0, 0.0f);
+}
+
+bool CSurfaceProjectile::SetState(uint32_t dwBits) { return SetSurfaceWakeState(this, dwBits) != 0; }
+
+CGameObject* CProjectile::GetTarget() const { return GetGameObject(m_oiImpendingImpact); }
+
+void CProjectile::InitFromBirth(const ProjectileBirthMessage* pMsg, const ShellSpec* pShell, int bLaunch)
+{
+    m_oiShotBy = kNoObject;
+    m_oiImpendingImpact = kNoObject;
+    bImpendingImpact = 0;
+    m_pShell = pShell;
+    m_hpCauses = static_cast<uint32_t>(pShell->nDamage);
+    m_dwMaxHitPoints = m_dwCurrentHitPoints = m_hpCauses;
+    m_usDamageRadius = static_cast<uint16_t>(pShell->nRadius);
+    m_Navigator.m_fCurrentSpeed = static_cast<float>(pMsg->nSpeed);
+    m_oiImpendingImpact = pMsg->oiTarget;
+    m_oiShotBy = pMsg->oiShooter;
+    if (!bLaunch)
+        return;
+    CGameObject* pShooter = GetGameObject(m_oiShotBy);
+    if (!pShooter)
+        return;
+    CGameObject marker(nullptr, nullptr);
+    marker.SetPosition(pMsg->vTargetPosition);
+    marker.UpdateTransform(0);
+    marker.vWorldPos = pMsg->vTargetPosition;
+    CGameObject* pTarget = GetTarget();
+    if (pTarget) {
+        std::memcpy(marker.aBox, pTarget->aBox, sizeof marker.aBox);
+        marker.fRadiusXZ = pTarget->fRadiusXZ;
+        if (pTarget->IsVisible())
+            marker.Show();
+        else
+            marker.Hide();
+    } else
+        marker.Hide();
+    PlaceAtLaunch(pShooter, pMsg);
+    UpdateTransform(0);
+    Origin = m_vPrevPosition = *GetWorldPosition();
+    m_vPrevTargetPosition = marker.vWorldPos;
+    float dx = m_vPrevTargetPosition.x - Origin.x, dz = m_vPrevTargetPosition.z - Origin.z;
+    m_fOrgDistanceToTarget = std::sqrt(dx * dx + dz * dz) - (pTarget ? HorizontalRadius(pTarget) : 0.0f);
+    m_bShown = pShooter->IsVisible() || marker.IsVisible() || pShooter->m_wPlayer == g_nLocalPlayer;
+    Launch(&marker);
+    m_Navigator.m_Spline.Start(g_dwGameTime);
+    SetState(kMovingBits);
+    if (!m_bShown)
+        Hide();
+}
+
+void CProjectile::PlaceAtLaunch(CGameObject* /*pShooter*/, const ProjectileBirthMessage* pMsg)
+{
+    SetPosition(pMsg->vPosition);
+    SetRotation(0.0f, pMsg->vRotation.y, 0.0f);
+}
+
+namespace {
+void PlaceFull(CProjectile* p, const ProjectileBirthMessage* pMsg)
+{
+    p->SetPosition(pMsg->vPosition);
+    p->SetRotation(pMsg->vRotation.x, pMsg->vRotation.y, pMsg->vRotation.z);
+}
+}  // namespace
+
+void CMissileProjectile::PlaceAtLaunch(CGameObject*, const ProjectileBirthMessage* pMsg) { PlaceFull(this, pMsg); }
+void CRocketProjectile::PlaceAtLaunch(CGameObject*, const ProjectileBirthMessage* pMsg) { PlaceFull(this, pMsg); }
+void CSurfaceProjectile::PlaceAtLaunch(CGameObject*, const ProjectileBirthMessage* pMsg) { PlaceFull(this, pMsg); }
+void CFlameProjectile::PlaceAtLaunch(CGameObject*, const ProjectileBirthMessage* pMsg) { PlaceFull(this, pMsg); }
+
+void CBombProjectile::PlaceAtLaunch(CGameObject* pShooter, const ProjectileBirthMessage* pMsg)
+{
+    // The carrier: climb while each parent is visible and moving.
+    C3DObject* pTop = pShooter;
+    for (int n = 0; n < kLoopSentryLimit && pTop->pParent; ++n) {
+        CGameObject* pParent = AsGameObject(pTop->pParent);
+        if (!pParent || !pParent->IsVisible() || !(pParent->Type & TYPE_MOVING))
+            break;
+        pTop = pParent;
+    }
+    if (CMoveable* pCarrier = AsMoveable(static_cast<CGameObject*>(pTop)))
+        m_Navigator.m_fCurrentSpeed = pCarrier->m_Navigator.m_fCurrentSpeed;
+    SetPosition(pMsg->vPosition);
+    SetRotationOrder(CEuler::ORDER_258);
+    SetRotation(pMsg->vRotation.x, pMsg->vRotation.y, pMsg->vRotation.z);
+}
+
+void CProjectile::ShowImpactBurst(int bDirect)
+{
+    if (g_ProjectileHooks.pfnShowImpactBurst && Type != SHELL_FLARE)
+        g_ProjectileHooks.pfnShowImpactBurst(this, bDirect);
+}
+
+int CProjectile::UpdateAnimations()
+{
+    m_Navigator.UpdateFrame();
+    if (m_Navigator.m_LastSplineState == NAV_TRACK_FINISHED)
+        return 0;
+    return CGameObject::UpdateAnimations();
+}
+
+bool SegmentHitsTarget(const Vec3& a, const Vec3& b, const Vec3& vTargetPrev, const CGameObject* pTarget)
+{
+    float r = HorizontalRadius(pTarget);
+    float ex = b.x - a.x, ez = b.z - a.z;
+    float L2 = ex * ex + ez * ez;
+    if (L2 < 0.005f) {
+        float qx = vTargetPrev.x - a.x, qz = vTargetPrev.z - a.z;
+        float q = qx * qx + qz * qz;
+        return q * q < r;
+    }
+    float s = ((vTargetPrev.x - a.x) * ex + (vTargetPrev.z - a.z) * ez) / L2;
+    Vec3 c(a.x + s * ex, a.y + s * (b.y - a.y), a.z + s * ez);
+    float qx = vTargetPrev.x - c.x, qz = vTargetPrev.z - c.z;
+    float q = qx * qx + qz * qz;
+    float y0 = pTarget->vWorldPos.y;
+    return q * q < r && y0 < c.y && c.y < y0 + TopHeight(pTarget);
+}
+
+Vec3 SegmentImpactPoint(const Vec3& a, const Vec3& b, const CGameObject* pTarget)
+{
+    const Vec3& c = pTarget->vWorldPos;
+    float ex = b.x - a.x, ez = b.z - a.z;
+    float fa = ex * ex + ez * ez;
+    if (fa < 2.0f)
+        return b;
+    float r = HorizontalRadius(pTarget);
+    float e = 0.9f * r;
+    float acx = a.x - c.x, acz = a.z - c.z;
+    float fb = 2.0f * (ex * acx + ez * acz);
+    float fc = acx * acx + acz * acz - e * e;
+    float disc = fb * fb - 4.0f * fa * fc;
+    if (disc < 0.0f) {
+        fc = acx * acx + acz * acz - r * r;
+        disc = fb * fb - 4.0f * fa * fc;
+        if (disc < 0.0f)
+            return b;
+    }
+    float s;
+    if (disc < 0.0005f)
+        s = -fb / (2.0f * fa);
+    else {
+        float root = std::sqrt(disc);
+        float s1 = (-fb + root) / (2.0f * fa), s2 = (-fb - root) / (2.0f * fa);
+        s = s1 < s2 ? s1 : s2;
+    }
+    return Vec3(a.x + s * (b.x - a.x), a.y + s * (b.y - a.y), a.z + s * (b.z - a.z));
+}
+
+int CProjectile::UpdateSlice(int /*bStep*/)
+{
+    UpdateTransform(0);
+    Vec3 vP = *GetWorldPosition();
+    const CSpline& spline = m_Navigator.m_Spline;
+    bool bFinished = spline.m_dwLastTime - spline.m_dwStartTime >= spline.GetDuration();
+    CGameObject* pTarget = GetTarget();
+    bImpendingImpact = 0;
+    float d = 0.0f;
+    if (pTarget) {
+        d = OctagonalDistance3D(vP, pTarget->vWorldPos);
+        bImpendingImpact = static_cast<float>(m_usDamageRadius) + HorizontalRadius(pTarget) > d;
+    }
+    bool bHit = false;
+    if ((bFinished || bImpendingImpact) && pTarget && !(pTarget->State & STATE_DESTROYED)) {
+        float f = (pTarget->Type & TYPE_STRUCTURE) ? 0.75f : 1.0f;
+        if (HorizontalRadius(pTarget) * f > d) {
+            bHit = true;
+            Impact = vP;
+        } else if (SegmentHitsTarget(m_vPrevPosition, vP, m_vPrevTargetPosition, pTarget)) {
+            bHit = true;
+            Impact = SegmentImpactPoint(m_vPrevPosition, vP, pTarget);
+        }
+    }
+    m_vPrevPosition = vP;
+    if (pTarget)
+        m_vPrevTargetPosition = pTarget->vWorldPos;
+    if (bHit) {
+        if (HasType(State, kMovingBits))
+            SetState(STATE_STOPPED);
+        bImpendingImpact = 0;
+        OnDirectHit();
+        return 0;
+    }
+    if (bFinished) {
+        Impact = vP;
+        if (HasType(State, kMovingBits))
+            SetState(STATE_STOPPED);
+        OnGroundImpact();
+        return 0;
+    }
+    return 1;
+}
+
+void CProjectile::OnDirectHit()
+{
+    if (m_wPlayer < kPlayerCount)
+        ++g_aPlayers[m_wPlayer].m_anPeriod[STAT_HITS];
+    CGameObject* pTarget = GetTarget();
+    if (!pTarget)
+        return;
+    pTarget->PlayEventSound(Type, &Impact);
+    if (IsVisible())
+        ShowImpactBurst(1);
+    Explode(m_oiShotBy);
+}
+
+void CProjectile::PlayImpactSound()
+{
+    if (IsShellType(int32_t(Type), {SHELL_MISSILE_A, SHELL_MISSILE_B, SHELL_MISSILE_C, SHELL_BOMB, SHELL_ARC_MISSILE}))
+        PlaySound(8, &Impact);
+}
+
+void CProjectile::OnGroundImpact()
+{
+    PlayImpactSound();
+    if (g_ProjectileHooks.pfnGroundMarks)
+        g_ProjectileHooks.pfnGroundMarks(this);
+    if (m_wPlayer < kPlayerCount)
+        ++g_aPlayers[m_wPlayer].m_anPeriod[STAT_MISSES];
+    if (IsVisible())
+        ShowImpactBurst(0);
+    Explode(m_oiShotBy);
+}
+
+void CProjectile::Explode(uint16_t oiShooter)
+{
+    BlastInfo blast;
+    blast.nDamage = static_cast<int32_t>(m_hpCauses);
+    blast.vCentre = Impact;
+    blast.wRadius = m_usDamageRadius;
+    blast.oiSource = oiShooter;
+    blast.nPlayer = m_wPlayer;
+    blast.pProjectile = this;
+    ApplyBlastDamage(&blast);
+    Vec3 vCamera(g_CameraMatrix._41, g_CameraMatrix._42, g_CameraMatrix._43);
+    if (OctagonalDistanceXZ(vCamera, Impact) < 450.0f)
+        g_ShakeSources.push_back({{Impact.x, Impact.y, Impact.z}, static_cast<float>(m_usDamageRadius)});
+    Hide();
+    if (pParent)
+        pParent->Detach(this, 0);
+}
+
+void CProjectile::Save(std::vector<uint8_t>& out) const
+{
+    CMoveable::Save(out);
+    PutVec(out, Origin);
+    PutVec(out, Impact);
+    PutF32(out, m_fOrgDistanceToTarget);
+    PutVec(out, m_vPrevPosition);
+    PutVec(out, m_vPrevTargetPosition);
+}
+
+bool CProjectile::ReadRecord(CRecordReader& in, int nLength, bool bApply)
+{
+    if (!CMoveable::ReadRecord(in, nLength, bApply))
+        return false;
+    if (nLength <= 0)
+        return true;
+    Vec3 vOrigin, vImpact, vPrev, vPrevTarget;
+    float fDistance;
+    if (!ReadVec(in, &vOrigin) || !ReadVec(in, &vImpact) || !in.ReadF32(&fDistance) || !ReadVec(in, &vPrev) ||
+        !ReadVec(in, &vPrevTarget))
+        return false;
+    if (bApply) {
+        Origin = vOrigin;
+        Impact = vImpact;
+        m_fOrgDistanceToTarget = fDistance;
+        m_vPrevPosition = vPrev;
+        m_vPrevTargetPosition = vPrevTarget;
+    }
+    return true;
+}
+
+void CProjectile::ComputeChecksum()
+{
+    CMoveable::ComputeChecksum();
+    uint32_t s = Checksum;
+    s = SumBytes(s, &m_hpCauses, 4);
+    s = SumBytes(s, &m_usDamageRadius, 2);
+    s = SumBytes(s, &m_oiImpendingImpact, 2);
+    s = SumBytes(s, &bImpendingImpact, 4);
+    s = SumBytes(s, &Origin, 12);
+    s = SumBytes(s, &Impact, 12);
+    s = SumBytes(s, &m_fOrgDistanceToTarget, 4);
+    s = SumBytes(s, &m_vPrevPosition, 12);
+    s = SumBytes(s, &m_vPrevTargetPosition, 12);
+    Checksum = s;
+}
+
+void CProjectile::Dump(int /*nLevel*/)
+{
+    g_BugTrace.PrintfDefault(
+        "%d - shot by %d Origin=(%f,%f,%f) Impact=(%f,%f,%f) bImpendingImpact=%d m_hpCauses=%d "
+        "m_usDamageRadius=%d m_oiImpendingImpact=%d m_fOrgDistanceToTarget=%f m_vPrevPosition=(%f %f %f) "
+        "m_vPrevTargetPosition=(%f %f %f) index=%d\n",
+        g_nAISlice, m_oiShotBy, double(Origin.x), double(Origin.y), double(Origin.z), double(Impact.x),
+        double(Impact.y), double(Impact.z), bImpendingImpact, int(m_hpCauses), int(m_usDamageRadius),
+        int(m_oiImpendingImpact), double(m_fOrgDistanceToTarget), double(m_vPrevPosition.x),
+        double(m_vPrevPosition.y), double(m_vPrevPosition.z), double(m_vPrevTargetPosition.x),
+        double(m_vPrevTargetPosition.y), double(m_vPrevTargetPosition.z), index);
+}
+
+CProjectile* BirthProjectile(const ProjectileBirthMessage* pMsg, const ShellSpec* pShell, int nWeaponKind)
+{
+    if (!pMsg || !pShell)
+        return nullptr;
+    CProjectile* p;
+    switch (pShell->nTypeCode) {
+    case SHELL_MISSILE_A: case SHELL_MISSILE_B: case SHELL_MISSILE_C: p = new CMissileProjectile(pMsg, pShell); break;
+    case SHELL_ROCKET_A: case SHELL_ROCKET_B: p = new CRocketProjectile(pMsg, pShell); break;
+    case SHELL_FLAME: p = new CFlameProjectile(pMsg, pShell); break;
+    case SHELL_BOMB: p = new CBombProjectile(pMsg, pShell); break;
+    case SHELL_ARC_MISSILE: p = new CArcMissileProjectile(pMsg, pShell); break;
+    case SHELL_DIVE_MISSILE: p = new CDiveMissileProjectile(pMsg, pShell); break;
+    case SHELL_BURST_ROCKET: p = new CBurstRocketProjectile(pMsg, pShell); break;
+    case SHELL_SURFACE: p = new CSurfaceProjectile(pMsg, pShell); break;
+    case SHELL_FLARE: p = new CFlareProjectile(pMsg, pShell); break;
+    default: p = new CProjectile(pMsg, pShell); break;
+    }
+    p->index = nWeaponKind;
+    AddProjectile(p, pMsg, pShell);
+    return p;
+}
+
+void AddProjectile(CProjectile* p, const ProjectileBirthMessage* pMsg, const ShellSpec* pShell)
+{
+    g_ProjectileList.push_back(p);
+    p->InitFromBirth(pMsg, pShell, 1);
+}
+
+namespace {
+void DeleteProjectile(CProjectile* p)
+{
+    p->m_bTrailActive = 0;
+    ReleaseProjectileTrail(p);
+    if (p->pParent)
+        p->pParent->Detach(p, 0);
+    p->Destroy();
+    delete p;
+}
+}  // namespace
+
+void UpdateProjectilesSlice()
+{
+    for (auto it = g_ProjectileList.begin(); it != g_ProjectileList.end();) {
+        auto next = std::next(it);
+        if (!(*it)->UpdateSlice(1)) {
+            DeleteProjectile(*it);
+            g_ProjectileList.erase(it);
+        }
+        it = next;
+    }
+}
+
+void UpdateProjectilesBetweenSlices()
+{
+    const float fSeconds = static_cast<float>(g_dwGameTime) / 1000.0f;
+    for (CProjectile* p : g_ProjectileList) {
+        p->UpdateAnimations();
+        if (p->m_bTrailActive)
+            TouchProjectileTrail(p, fSeconds);
+    }
+}
+
+void QuantizeProjectiles()
+{
+    for (CProjectile* p : g_ProjectileList)
+        p->QuantizeTransform();
+}
+
+void ForgetProjectiles() { g_ProjectileList.clear(); }
+
+void DropAllProjectiles()
+{
+    for (CProjectile* p : g_ProjectileList) {
+        p->Hide();
+        DeleteProjectile(p);
+    }
+    g_ProjectileList.clear();
+    ClearProjectileTrails();
+}
+
+void InstallProjectileSliceHooks()
+{
+    g_SliceHooks.pfnProjectilesSlice = QuantizeProjectiles;
+    g_SliceHooks.pfnProjectilesSlice2 = [](bool) { UpdateProjectilesSlice(); };
+    g_SliceHooks.pfnProjectilesFrame = UpdateProjectilesBetweenSlices;
+}

@@ -1,0 +1,310 @@
+// The moving unit: distance and fuel, the service trip, kamikaze, the info speed and its
+// saved record.
+#include "MoveableTestWorld.h"
+
+#include "RecordBytes.h"
+#include "objects/Armed.h"
+#include "objects/Weapon.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr uint32_t kTank = 0x401201;
+
+class MoveableTest : public ::testing::Test {
+protected:
+    MoveableTest()
+    {
+        m_nSpec = m_World.AddSpec(0, kTank, 1000);
+        UnitSpec& spec = g_aUnitSpecs[0][m_nSpec];
+        spec.nFuelCapacity = 100;
+        spec.nWeight = 40000;   // 1.0 of fuel per charge from the weight: 0.25 a charge
+        spec.ground.wSpeed = 10;
+    }
+    MoveableTestWorld m_World;
+    int m_nSpec = 0;
+};
+
+TEST(OctagonalDistance, IsTheSumLessHalfTheSmaller)
+{
+    struct Case {
+        Vec3 a, b;
+        float fXZ, f3D;
+    };
+    const Case cases[] = {
+        {Vec3(0, 0, 0), Vec3(3, 0, 4), 5.5f, 5.5f},
+        {Vec3(10, 0, 10), Vec3(0, 0, 0), 15.0f, 15.0f},
+        {Vec3(0, 0, 0), Vec3(0, 8, 6), 6.0f, 11.0f},
+        {Vec3(-2, 0, 0), Vec3(2, 0, 0), 4.0f, 4.0f},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FLOAT_EQ(OctagonalDistanceXZ(c.a, c.b), c.fXZ);
+        EXPECT_FLOAT_EQ(OctagonalDistance3D(c.a, c.b), c.f3D);
+    }
+    const Vec3 a(0, 0, 0), b(3, 50, 4);
+    EXPECT_FALSE(IsWithinDistanceXZ(&a, &b, 25.0f));
+    EXPECT_TRUE(IsWithinDistanceXZ(&a, &b, 25.01f));
+}
+
+TEST_F(MoveableTest, FuelIsChargedInStepsOf250)
+{
+    struct Case {
+        float fDriven;
+        int nCharges;
+    };
+    const Case cases[] = {{0.0f, 0}, {249.0f, 0}, {250.0f, 1}, {499.0f, 1}, {500.0f, 2}, {1000.0f, 4}};
+    for (const Case& c : cases) {
+        CMoveable* p = m_World.BirthUnit(0, m_nSpec, 100.0f, 100.0f);
+        for (float d = 0.0f; d <= c.fDriven; d += 1.0f) {
+            p->m_fDistTravelled = d;
+            p->UpdateFuel();
+        }
+        EXPECT_FLOAT_EQ(p->m_fFuelGuzzled, 0.25f * float(c.nCharges)) << c.fDriven;
+        EXPECT_EQ(p->m_bOutOfFuel, 0);
+    }
+}
+
+TEST_F(MoveableTest, TheEngineAndWeightSetTheChargeAndAnEmptyTankStops)
+{
+    m_World.m_Calls.nEngine = 400;   // 4.0, a quarter of it a charge
+    g_aUnitSpecs[0][m_nSpec].nWeight = 0;
+    g_aUnitSpecs[0][m_nSpec].nFuelCapacity = 3;
+    CMoveable* p = m_World.BirthUnit(0, m_nSpec, 100.0f, 100.0f);
+    const int anRadio[] = {0, 1, 2};   // the warning past 65 % (2 of 3), again at each charge
+    for (int i = 1; i <= 3; ++i) {
+        p->m_fDistTravelled = 250.0f * float(i);
+        p->UpdateFuel();
+        EXPECT_FLOAT_EQ(p->m_fFuelGuzzled, float(i));
+        EXPECT_EQ(int(m_World.m_Calls.radio.size()), anRadio[i - 1]);
+        EXPECT_EQ(p->m_bOutOfFuel, i == 3 ? 1 : 0);
+    }
+    p->AddFuel(10.0f);
+    EXPECT_EQ(p->m_fFuelGuzzled, 0.0f);
+}
+
+TEST_F(MoveableTest, SpeedRowReadsKilometresPerHourOfTheWholeMetres)
+{
+    const std::pair<float, int> cases[] = {{10.9f, 36}, {0.0f, 0}, {1.0f, 3}, {25.0f, 90}};
+    for (const auto& [f, n] : cases)
+        EXPECT_EQ(CMoveable::SpeedToKmh(f), n) << f;
+}
+
+TEST_F(MoveableTest, KamikazeTargetsGroundAndToggle)
+{
+    const int nPlane = m_World.AddSpec(1, 0x10A01, 100);
+    const int nTarget = m_World.AddSpec(1, kTank, 100);
+    CMoveable* p = m_World.BirthUnit(0, m_nSpec, 100.0f, 100.0f);
+    CGameObject* pPlane = m_World.Birth(1, nPlane, 300.0f, 300.0f);
+    CGameObject* pTarget = m_World.Birth(1, nTarget, 400.0f, 300.0f);
+
+    p->ToggleKamikaze();
+    EXPECT_EQ(p->m_dwKamikazeFlags, KAMIKAZE_ON);
+    EXPECT_FALSE(p->SetKamikazeTarget(pPlane->m_oi));
+    EXPECT_FALSE(p->SetKamikazeTarget(4000));
+    EXPECT_EQ(p->m_dwKamikazeFlags, KAMIKAZE_ON);
+    EXPECT_EQ(p->m_oiKamikazeTarget, kNoObject);
+    EXPECT_FALSE(p->IsKamikazeInRange());   // no target or ground point: only waits
+
+    EXPECT_TRUE(p->SetKamikazeTarget(pTarget->m_oi));
+    EXPECT_EQ(p->m_dwKamikazeFlags, KAMIKAZE_ON | KAMIKAZE_TARGET);
+    const Vec3 vGround(110.0f, 0.0f, 100.0f);
+    p->SetKamikazeGround(&vGround);
+    EXPECT_EQ(p->m_dwKamikazeFlags, KAMIKAZE_ON | KAMIKAZE_GROUND);
+    EXPECT_EQ(p->m_oiKamikazeTarget, kNoObject);
+    p->m_fKamikazeNearEnoughDistance = 20.0f;
+    EXPECT_TRUE(p->IsKamikazeInRange());
+
+    EXPECT_TRUE(p->SetKamikazeTarget(pTarget->m_oi));
+    p->ToggleKamikaze();
+    EXPECT_EQ(p->m_dwKamikazeFlags, 0u);
+    EXPECT_EQ(p->m_oiKamikazeTarget, kNoObject);
+}
+
+TEST_F(MoveableTest, KamikazeBlastOfFuelLeft)
+{
+    const int nInfantry = m_World.AddSpec(0, 0xC201, 100);
+    g_aUnitSpecs[0][nInfantry].nFuelCapacity = 100;
+    CMoveable* p = m_World.BirthUnit(0, m_nSpec, 100.0f, 100.0f);
+    p->fRadius = 10.5f;
+    p->m_fFuelGuzzled = 40.0f;
+    EXPECT_EQ(p->GetKamikazeBlastStrength(), 240);   // 600 * 0.4
+    EXPECT_EQ(p->GetKamikazeBlastRadius(), 63);
+    p->KamikazeExplode();
+    ASSERT_EQ(m_World.m_Calls.blasts.size(), 1u);
+    EXPECT_EQ(m_World.m_Calls.blasts[0].nType, 65);
+    EXPECT_EQ(m_World.m_Calls.blasts[0].nStrength, 240);
+    EXPECT_EQ(m_World.m_Calls.blasts[0].oiSource, kNoObject);
+
+    CMoveable* pMan = m_World.BirthUnit(0, nInfantry, 100.0f, 100.0f);
+    EXPECT_EQ(pMan->GetKamikazeBlastStrength(), 0);   // infantry carry no fuel into it
+}
+
+TEST_F(MoveableTest, KamikazeBlastOfWeaponsCountsUnlimitedRoundsAs2000)
+{
+    const int nArmed = m_World.AddSpec(0, 0x401A01, 100);
+    const ObjectBirthMessage msg = MakeBirthMessage(700, 0, nArmed, Vec3(100.0f, 0.0f, 100.0f), 0.0f);
+    CArmed* p = new CArmed(&msg, &g_aUnitSpecs[0][nArmed], 0);
+    m_World.m_Tile.Attach(p, 0);
+    for (int i = 0; i < p->m_nWeapons; ++i) {
+        delete p->m_apWeapons[i];
+        p->m_apWeapons[i] = nullptr;
+    }
+    p->m_nWeapons = 2;
+    p->m_apWeapons[0] = CreateWeapon(0x601);
+    p->m_apWeapons[0]->m_nRounds = kUnlimitedRounds;
+    p->m_apWeapons[1] = CreateWeapon(0x601);
+    p->m_apWeapons[1]->m_nRounds = 10;   // no spec: no damage per round
+    EXPECT_EQ(p->GetKamikazeBlastStrength(), 800);   // 2000 * 0.4, no fuel capacity
+}
+
+TEST_F(MoveableTest, ServiceIsSoughtBelowTheThreshold)
+{
+    const int nRepair = m_World.AddSpec(0, 0x203, 100);
+    const int nYard = m_World.AddSpec(0, 0x60107, 100);
+    CGameObject* pNearRepair = m_World.Birth(0, nRepair, 200.0f, 100.0f);
+    CGameObject* pFarRepair = m_World.Birth(0, nRepair, 900.0f, 100.0f);
+    CGameObject* pYard = m_World.Birth(0, nYard, 1500.0f, 100.0f);
+    struct Case {
+        const char* what;
+        int nThreshold;
+        uint32_t dwHitPoints;
+        CGameObject* pRepair;
+        float fRepairCost;
+        CGameObject* pYard;
+        float fYardCost;
+        int nState;
+        uint16_t oiTarget;
+    };
+    const Case cases[] = {
+        {"threshold 0 never", 0, 1, pFarRepair, 1.0f, nullptr, 0.0f, SERVICE_IDLE, kNoObject},
+        {"at half: not below", 50, 500, pFarRepair, 1.0f, nullptr, 0.0f, SERVICE_IDLE, kNoObject},
+        {"below half: drives", 50, 499, pFarRepair, 1.0f, nullptr, 0.0f, SERVICE_DRIVING, pFarRepair->m_oi},
+        {"repair within 150: waits", 50, 100, pNearRepair, 1.0f, nullptr, 0.0f, SERVICE_IDLE, kNoObject},
+        {"a cheaper yard: queued", 50, 100, pFarRepair, 900.0f, pYard, 500.0f, SERVICE_QUEUED, pYard->m_oi},
+        {"an equal yard: queued", 50, 100, pFarRepair, 500.0f, pYard, 500.0f, SERVICE_QUEUED, pYard->m_oi},
+        {"a dearer yard: repair", 50, 100, pFarRepair, 400.0f, pYard, 500.0f, SERVICE_DRIVING, pFarRepair->m_oi},
+    };
+    for (const Case& c : cases) {
+        m_World.m_Calls.repair = {c.pRepair ? c.pRepair->m_oi : kNoObject, c.fRepairCost};
+        m_World.m_Calls.yard = {c.pYard ? c.pYard->m_oi : kNoObject, c.fYardCost};
+        CMoveable* p = m_World.BirthUnit(0, m_nSpec, 100.0f, 100.0f);
+        p->m_nServiceThreshold = c.nThreshold;
+        p->m_dwCurrentHitPoints = c.dwHitPoints;
+        p->UpdateService();
+        EXPECT_EQ(p->m_nServiceState, c.nState) << c.what;
+        EXPECT_EQ(p->m_oiServiceTarget, c.oiTarget) << c.what;
+    }
+}
+
+TEST_F(MoveableTest, AVanishedServiceTargetEndsTheTrip)
+{
+    CMoveable* p = m_World.BirthUnit(0, m_nSpec, 100.0f, 100.0f);
+    for (int nState : {SERVICE_DRIVING, SERVICE_QUEUED, SERVICE_PARKED}) {
+        p->m_nServiceState = nState;
+        p->m_oiServiceTarget = 77;
+        p->UpdateService();
+        EXPECT_EQ(p->m_nServiceState, SERVICE_IDLE) << nState;
+        EXPECT_EQ(p->m_oiServiceTarget, kNoObject) << nState;
+    }
+}
+
+TEST_F(MoveableTest, RecordSavesLoadsAndSavesAgainAlike)
+{
+    CMoveable* p = m_World.BirthUnit(0, m_nSpec, 100.0f, 100.0f);
+    p->m_fDistTravelled = 612.5f;
+    p->m_fDistTravelledAtLastFuelDeduction = 500.0f;
+    p->m_fFuelGuzzled = 0.5f;
+    p->m_bOutOfFuel = 1;
+    p->m_vPosAtLastAI = Vec3(1.0f, 2.0f, 3.0f);
+    p->m_nDiscoverResourceCounter = 5;
+    p->m_bEnteredTransport = 1;
+    p->m_oiServiceTarget = 321;
+    p->m_nServiceState = SERVICE_PARKED;
+    const std::vector<uint8_t> record = MoveableTestWorld::SaveOf(p);
+    const std::vector<uint8_t> tail(record.end() - CMoveable::RECORD_BYTES, record.end());
+    EXPECT_EQ(GetF32(&tail[0]), 612.5f);
+    EXPECT_EQ(tail[36] | tail[37] << 8, 321);
+    EXPECT_EQ(GetU32(&tail[38]), uint32_t(SERVICE_PARKED));
+
+    CMoveable* pCopy = m_World.BirthUnit(0, m_nSpec, 500.0f, 500.0f);
+    ASSERT_TRUE(MoveableTestWorld::LoadInto(pCopy, record));
+    EXPECT_EQ(MoveableTestWorld::SaveOf(pCopy), record);
+    EXPECT_EQ(pCopy->m_oiServiceTarget, 321);
+
+    // Length 0: only the node; the fuel members keep their constructed values.
+    CMoveable* pFresh = m_World.BirthUnit(0, m_nSpec, 500.0f, 500.0f);
+    CRecordReader in(record.data(), record.size());
+    ASSERT_TRUE(pFresh->LoadRecord(in, 0));
+    EXPECT_EQ(pFresh->m_fFuelGuzzled, 0.0f);
+    EXPECT_EQ(pFresh->m_bOutOfFuel, 0);
+}
+
+TEST_F(MoveableTest, ADamagedRecordIsRefusedWhole)
+{
+    CMoveable* p = m_World.BirthUnit(0, m_nSpec, 100.0f, 100.0f);
+    const std::vector<uint8_t> good = MoveableTestWorld::SaveOf(p);
+    const size_t nTail = good.size() - CMoveable::RECORD_BYTES;
+    struct Case {
+        const char* what;
+        size_t nSize;
+        size_t nAt;
+        uint32_t dwValue;
+    };
+    const Case cases[] = {
+        {"the fields missing", nTail, 0, 0},
+        {"cut in the middle", nTail + 20, 0, 0},
+        {"one byte short", good.size() - 1, 0, 0},
+        {"a service state of 4", good.size(), nTail + 38, 4},
+        {"a negative service state", good.size(), nTail + 38, 0xFFFFFFFF},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bad(good.begin(), good.begin() + long(c.nSize));
+        if (c.nAt)
+            for (int i = 0; i < 4; ++i)
+                bad[c.nAt + size_t(i)] = uint8_t(c.dwValue >> (8 * i));
+        CMoveable* pInto = m_World.BirthUnit(0, m_nSpec, 700.0f, 700.0f);
+        pInto->m_fFuelGuzzled = 7.0f;
+        const std::vector<uint8_t> before = MoveableTestWorld::SaveOf(pInto);
+        CRecordReader in(bad.data(), bad.size());
+        EXPECT_FALSE(pInto->LoadRecord(in, 1)) << c.what;
+        EXPECT_EQ(MoveableTestWorld::SaveOf(pInto), before) << c.what;
+    }
+}
+
+TEST_F(MoveableTest, ChecksumFollowsTheMovingFields)
+{
+    CMoveable* p = m_World.BirthUnit(0, m_nSpec, 100.0f, 100.0f);
+    p->ComputeChecksum();
+    const uint32_t dwBefore = p->Checksum;
+    p->m_fFuelGuzzled = 1.0f;
+    p->ComputeChecksum();
+    EXPECT_NE(p->Checksum, dwBefore);
+    p->m_fFuelGuzzled = 0.0f;
+    p->ComputeChecksum();
+    EXPECT_EQ(p->Checksum, dwBefore);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MoveableTest, AKamikazeWhoseTargetIsGoneSwitchesOff)
+{
+    CMoveable* p = m_World.BirthUnit(0, m_nSpec, 100.0f, 100.0f);
+    p->EnableKamikaze();
+    p->m_dwKamikazeFlags |= KAMIKAZE_TARGET;
+    p->m_oiKamikazeTarget = 3000;   // nothing lives there
+    EXPECT_EQ(p->UpdateSlice(1), 1);
+    EXPECT_EQ(p->m_dwKamikazeFlags, 0u);
+    EXPECT_TRUE(m_World.m_Calls.blasts.empty());
+
+    const Vec3 vHere = p->vWorldPos;
+    p->EnableKamikaze();
+    p->SetKamikazeGround(&vHere);
+    EXPECT_EQ(p->UpdateSlice(1), 0);
+    ASSERT_EQ(m_World.m_Calls.blasts.size(), 1u);   // at the ground point: it explodes
+    EXPECT_EQ(p->m_fKamikazeNearEnoughDistance, 20.0f);
+}
+
+} // namespace

@@ -1,0 +1,116 @@
+// A small world for the moving unit classes: the game object test world, moving units
+// born of their own classes, and recording stand-ins for the later subsystems they call.
+#pragma once
+
+#include "GameObjectTestWorld.h"
+#include "objects/ConstructionTruck.h"
+#include "objects/Detector.h"
+#include "objects/Moveable.h"
+#include "objects/MoverSeams.h"
+#include "objects/ObjectRecord.h"
+#include "objects/Worker.h"
+
+#include <string>
+#include <vector>
+
+struct MoverCalls {
+    std::vector<std::string> log;
+    std::vector<int> radio;
+    ServiceFind repair, yard, supply;
+    int nEngine = 0;
+    uint16_t oiNextId = kNoObject;
+    bool bPlanHasEntry = false;
+    int nPlanAdds = 0;
+    std::vector<std::pair<int, int32_t>> stocks;
+    int nWorkerRecordsGiven = -1;
+    CGameObject* pBuilt = nullptr;
+    uint32_t dwBuiltType = 0x60107;
+    int nBuiltSpec = 0;
+    std::vector<KamikazeBlast> blasts;
+    int32_t aPingFlags[kMaxObjects][kMaxPlayers] = {};
+};
+
+class MoveableTestWorld : public GameObjectTestWorld {
+public:
+    MoveableTestWorld()
+    {
+        ResetMoverHooks();
+        g_DetectorHooks = DetectorHooks();
+        s_pCalls = &m_Calls;
+        MoverHooks& h = g_MoverHooks;
+        h.pfnEngineConsumption = [](const UnitSpec*) { return s_pCalls->nEngine; };
+        h.pfnPostRadioEvent = [](int nEvent, uint16_t) { s_pCalls->radio.push_back(nEvent); };
+        h.pfnFindNearestRepairVehicle = [](CMoveable*, int) { return s_pCalls->repair; };
+        h.pfnFindNearestServiceYard = [](CMoveable*, int) { return s_pCalls->yard; };
+        h.pfnFindNearestSupplyShip = [](CMoveable*, int) { return s_pCalls->supply; };
+        h.pfnAddWaiting = [](CGameObject* b, CGameObject* u) {
+            s_pCalls->log.push_back("wait " + std::to_string(b->m_oi) + " " + std::to_string(u->m_oi));
+        };
+        h.pfnRemoveWaiting = [](CGameObject* b, uint16_t oi) {
+            s_pCalls->log.push_back("leave " + std::to_string(b->m_oi) + " " + std::to_string(oi));
+        };
+        h.pfnAddWorker = [](CGameObject* b, CGameObject* w) {
+            s_pCalls->log.push_back("worker " + std::to_string(b->m_oi) + " " + std::to_string(w->m_oi));
+        };
+        h.pfnApplyBlast = [](const KamikazeBlast* p) { s_pCalls->blasts.push_back(*p); };
+        h.pfnNextObjectId = [](int) { return s_pCalls->oiNextId; };
+        h.pfnBasePlanHasEntry = [](int, CGameObject*) { return s_pCalls->bPlanHasEntry; };
+        h.pfnBasePlanAdd = [](int, CGameObject*) {
+            ++s_pCalls->nPlanAdds;
+            s_pCalls->bPlanHasEntry = true;
+        };
+        h.pfnSetStock = [](CGameObject*, int nStock, int32_t n) { s_pCalls->stocks.push_back({nStock, n}); };
+        h.pfnReplaceWorkerRecords = [](CGameObject*, const WorkerRecord*, int n) { s_pCalls->nWorkerRecordsGiven = n; };
+        h.pfnBirthStructure = [](const ObjectBirthMessage* pMsg, const UnitSpec* pSpec, int) -> CGameObject* {
+            auto* p = new CGameObject(pMsg, pSpec);
+            s_pCalls->pBuilt = p;
+            return p;
+        };
+        g_DetectorHooks.pfnPingFlags = [](CGameObject* p) { return s_pCalls->aPingFlags[p->m_oi]; };
+    }
+    ~MoveableTestWorld()
+    {
+        ResetMoverHooks();
+        g_DetectorHooks = DetectorHooks();
+        s_pCalls = nullptr;
+    }
+
+    template <class T = CMoveable> T* BirthUnit(int nPlayer, int nSpec, float x, float z)
+    {
+        const uint16_t oi = uint16_t(nPlayer * kObjectIdsPerPlayer + 500 + m_anNextUnit[nPlayer]++);
+        const ObjectBirthMessage msg = MakeBirthMessage(oi, nPlayer, nSpec, Vec3(x, 0.0f, z), 0.0f);
+        auto* p = new T(&msg, &g_aUnitSpecs[nPlayer][nSpec]);
+        m_Tile.Attach(p, 0);
+        return p;
+    }
+
+    ConstructionTruck* BirthTruck(int nPlayer, int nSpec, int nBuildingSpec, float x, float z)
+    {
+        const uint16_t oi = uint16_t(nPlayer * kObjectIdsPerPlayer + 500 + m_anNextUnit[nPlayer]++);
+        const ObjectBirthMessage msg = MakeBirthMessage(oi, nPlayer, nSpec, Vec3(x, 0.0f, z), 0.0f);
+        const ObjectBirthMessage building = MakeBirthMessage(kNoObject, nPlayer, nBuildingSpec, Vec3(), 0.0f);
+        auto* p = new ConstructionTruck(&msg, &g_aUnitSpecs[nPlayer][nSpec], &building,
+                                        &g_aUnitSpecs[nPlayer][nBuildingSpec]);
+        m_Tile.Attach(p, 0);
+        return p;
+    }
+
+    static std::vector<uint8_t> SaveOf(const CGameObject* p)
+    {
+        std::vector<uint8_t> out;
+        p->Save(out);
+        return out;
+    }
+
+    static bool LoadInto(CGameObject* p, const std::vector<uint8_t>& bytes)
+    {
+        CRecordReader in(bytes.data(), bytes.size());
+        return p->LoadRecord(in, 1) && in.Left() == 0;
+    }
+
+    MoverCalls m_Calls;
+    static inline MoverCalls* s_pCalls = nullptr;
+
+private:
+    int m_anNextUnit[kMaxPlayers] = {};
+};

@@ -1,0 +1,186 @@
+// The construction truck: driving to the build position, the modes up to the building,
+// what a packed truck hands on, and its saved record.
+#include "MoveableTestWorld.h"
+
+#include "RecordBytes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TruckTest : public ::testing::Test {
+protected:
+    TruckTest()
+    {
+        m_nTruck = m_World.AddSpec(0, 0x202, 1000);
+        m_nYard = m_World.AddSpec(0, 0x60107, 800);
+        g_aUnitSpecs[0][m_nTruck].ground.wSpeed = 8;
+    }
+    ConstructionTruck* Truck(float x = 1000.0f, float z = 1000.0f)
+    {
+        return m_World.BirthTruck(0, m_nTruck, m_nYard, x, z);
+    }
+    MoveableTestWorld m_World;
+    int m_nTruck = 0;
+    int m_nYard = 0;
+};
+
+TEST_F(TruckTest, UnpacksOnlyBelow15FromTheBuildPosition)
+{
+    struct Case {
+        float fAway;
+        int nMode;
+    };
+    // Without an unpacking animation the truck is through unpacking in the same slice.
+    const Case cases[] = {{15.0f, TRUCK_WAITING}, {20.0f, TRUCK_WAITING}, {14.9f, TRUCK_PLACING}, {0.0f, TRUCK_PLACING}};
+    for (const Case& c : cases) {
+        ConstructionTruck* p = Truck();
+        const Vec3 vAt(1000.0f + c.fAway, 0.0f, 1000.0f);
+        const Vec3 vRot;
+        p->SetBuildPosition(&vAt, &vRot);
+        p->UpdateSlice(1);
+        EXPECT_EQ(p->m_nConstructionMode, c.nMode) << c.fAway;
+    }
+}
+
+TEST_F(TruckTest, GoesThroughTheModesAndBecomesTheBuilding)
+{
+    m_World.m_Calls.oiNextId = 42;
+    ConstructionTruck* p = Truck();
+    p->m_dwCurrentHitPoints = 500;
+    const uint16_t oiTruck = p->m_oi;
+    const Vec3 vAt(1000.0f, 0.0f, 1000.0f), vRot;
+    p->SetBuildPosition(&vAt, &vRot);
+    const int anModes[] = {TRUCK_PLACING, TRUCK_GROWING, TRUCK_FINAL};
+    for (int nMode : anModes) {
+        ASSERT_EQ(p->UpdateSlice(1), 1);
+        EXPECT_EQ(p->m_nConstructionMode, nMode);
+    }
+    EXPECT_EQ(p->UpdateSlice(1), 0);
+    EXPECT_EQ(GetGameObject(oiTruck), nullptr);
+    ASSERT_NE(m_World.m_Calls.pBuilt, nullptr);
+    EXPECT_EQ(GetGameObject(42), m_World.m_Calls.pBuilt);
+    EXPECT_EQ(m_World.m_Calls.pBuilt->Type, 0x60107u);
+    EXPECT_EQ(m_World.m_Calls.pBuilt->m_dwCurrentHitPoints, 400u);   // half of 800
+    EXPECT_EQ(m_World.m_Calls.nPlanAdds, 1);   // the truck's entry in the base plan
+}
+
+TEST_F(TruckTest, WithoutAFreeIndexTheTruckWaitsInMode8)
+{
+    ConstructionTruck* p = Truck();
+    p->m_nConstructionMode = TRUCK_FINAL;
+    EXPECT_EQ(p->UpdateSlice(1), 1);
+    EXPECT_EQ(p->m_nConstructionMode, TRUCK_CREATING);
+    EXPECT_EQ(m_World.m_Calls.pBuilt, nullptr);
+    m_World.m_Calls.oiNextId = 43;
+    EXPECT_EQ(p->UpdateSlice(1), 0);
+    EXPECT_EQ(GetGameObject(43), m_World.m_Calls.pBuilt);
+}
+
+TEST_F(TruckTest, BasePlanGetsOneEntry)
+{
+    m_World.m_Calls.bPlanHasEntry = false;
+    g_MoverHooks.pfnBasePlanHasEntry = [](int, CGameObject*) { return MoveableTestWorld::s_pCalls->bPlanHasEntry; };
+    ConstructionTruck* p = Truck();
+    p->BeginConstruction();
+    p->m_nConstructionMode = TRUCK_WAITING;
+    p->BeginConstruction();
+    EXPECT_EQ(m_World.m_Calls.nPlanAdds, 1);
+}
+
+TEST_F(TruckTest, PackedContentsByBuildingKind)
+{
+    const int nFactory = m_World.AddSpec(0, 0x60102, 100);
+    const int nStore = m_World.AddSpec(0, 0x60106, 100);
+    const int nMine = m_World.AddSpec(0, 0x20101, 100);
+    g_MoverHooks.pfnSpecResource = [](const UnitSpec* pSpec, int n) { return pSpec->nTypeCode == 0x20101 && n == 5 ? 1 : 0; };
+    using Stocks = std::vector<std::pair<int, int32_t>>;
+    struct Case {
+        const char* what;
+        int nSpec;
+        bool bPacked;
+        Stocks expected;
+    };
+    const Case cases[] = {
+        {"factory, bought", nFactory, false, {{3, 30}, {8, 80}}},
+        {"factory, packed", nFactory, true, {{3, 30}, {2, 0}, {8, 80}}},
+        {"store", nStore, true, {{6, 60}, {9, 0}}},
+        {"stock yard", m_nYard, false, {{8, 80}}},
+        {"extractor", nMine, false, {{5, 50}}},
+    };
+    for (const Case& c : cases) {
+        m_World.m_Calls.stocks.clear();
+        ConstructionTruck* p = Truck();
+        p->m_bBeenPacked = c.bPacked ? 1 : 0;
+        p->m_alInitial[3] = 30;
+        p->m_alInitial[5] = 50;
+        p->m_alInitial[6] = 60;
+        p->m_alInitial[8] = 80;
+        CGameObject* pBuilding = m_World.Birth(0, c.nSpec, 500.0f, 500.0f);
+        p->ApplyPackedContents(pBuilding);
+        EXPECT_EQ(m_World.m_Calls.stocks, c.expected) << c.what;
+    }
+}
+
+TEST_F(TruckTest, OneWorkerRecordStaysWithTheTruck)
+{
+    for (int nWorkers : {0, 1, 2, 3}) {
+        m_World.m_Calls.nWorkerRecordsGiven = -1;
+        ConstructionTruck* p = Truck();
+        p->m_Workers = GrowWorkerArray(p->m_Workers, nWorkers);
+        p->ApplyPackedContents(m_World.Birth(0, m_nYard, 500.0f, 500.0f));
+        EXPECT_EQ(m_World.m_Calls.nWorkerRecordsGiven, nWorkers > 1 ? nWorkers : -1) << nWorkers;
+    }
+}
+
+TEST_F(TruckTest, RecordRoundTripAndDamagedRecords)
+{
+    ConstructionTruck* p = Truck();
+    p->m_nConstructionMode = TRUCK_GROWING;
+    p->m_vBuildPosition = Vec3(5.0f, 6.0f, 7.0f);
+    p->m_bBuildPosSet = 1;
+    p->m_nAmmo = 12;
+    p->m_bBeenPacked = 1;
+    p->m_Workers = GrowWorkerArray(p->m_Workers, 2);
+    p->m_Workers[1].m_nSkillLevel = 77;
+    p->m_Workers[1].m_oiEmployer = 900;
+    const std::vector<uint8_t> good = MoveableTestWorld::SaveOf(p);
+    EXPECT_EQ(GetU32(good.data()), uint32_t(TRUCK_GROWING));   // the mode leads
+
+    ConstructionTruck* pCopy = Truck(300.0f, 300.0f);
+    ASSERT_TRUE(MoveableTestWorld::LoadInto(pCopy, good));
+    EXPECT_EQ(MoveableTestWorld::SaveOf(pCopy), good);
+    EXPECT_EQ(pCopy->m_Workers.size(), 2u);
+    EXPECT_EQ(pCopy->m_Workers[1].m_oiEmployer, 900);
+
+    const size_t nCountAt = good.size() - 2 * kWorkerRecordBytes - 12;
+    auto withCount = [&](uint32_t n) {
+        std::vector<uint8_t> b = good;
+        for (int i = 0; i < 4; ++i)
+            b[nCountAt + size_t(i)] = uint8_t(n >> (8 * i));
+        return b;
+    };
+    std::vector<uint8_t> mode7 = good;
+    mode7[0] = 7;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"a negative worker count", withCount(0xFFFFFFFF)},
+        {"a huge worker count", withCount(0x7FFFFFFF)},
+        {"one worker more than there is", withCount(3)},
+        {"a worker record cut short", std::vector<uint8_t>(good.begin(), good.end() - 1)},
+        {"mode 7", mode7},
+        {"no mode", std::vector<uint8_t>(good.begin(), good.begin() + 3)},
+    };
+    for (const Case& c : cases) {
+        ConstructionTruck* pInto = Truck(200.0f, 200.0f);
+        const std::vector<uint8_t> before = MoveableTestWorld::SaveOf(pInto);
+        CRecordReader in(c.bytes.data(), c.bytes.size());
+        EXPECT_FALSE(pInto->LoadRecord(in, 1)) << c.what;
+        EXPECT_EQ(MoveableTestWorld::SaveOf(pInto), before) << c.what;
+    }
+}
+
+} // namespace
