@@ -6,16 +6,20 @@
 #include "ModelAnim.h"
 #include "RecordBytes.h"
 #include "match/GameRules.h"
+#include "match/Teams.h"
+#include "shell/GameText.h"
 #include "match/MatchGlobals.h"
 #include "match/ObjectRemoval.h"
 #include "objects/Armed.h"
 #include "objects/MoverSeams.h"
 #include "objects/Weapon.h"
+#include "objects/ObjectInfo.h"
 #include "objects/ObjectRecord.h"
 #include "objects/ObjectSeams.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -98,6 +102,55 @@ bool CMoveable::SetState(uint32_t dwBits)
         return false;
     SetLoopSound(GetSoundId((State & STATE_MOVING_KEPT) ? 2 : 0));
     return true;
+}
+
+bool CMoveable::IsViewedByOwnerSide() const
+{
+    return m_wPlayer == g_nLocalPlayer || g_GameRules.GetControlPartner(m_wPlayer) == g_nLocalPlayer;
+}
+
+void CMoveable::ShowInfo()
+{
+    CGameObject::ShowInfo();
+    if (!IsViewedByOwnerSide())
+        return;
+    if ((Type & TYPE_MOVING) && !HasType(Type, TYPE_LANDMINE)) {
+        char szSpeed[64];
+        std::snprintf(szSpeed, sizeof(szSpeed), "%d/%d %s", SpeedToKmh(m_Navigator.m_fCurrentSpeed),
+                      SpeedToKmh(m_Navigator.GetSpeed()), "km/h");
+        AddInfoText(GetGameText(60), szSpeed);
+        const float fCapacity = GetFuelCapacity();
+        if (fCapacity > 0.0f) {
+            if (g_GameRules.IsSkirmish())
+                AddInfoText(GetGameText(42), GetGameText(279));
+            else
+                AddInfoBarF(GetGameText(42), std::max(0.0f, fCapacity - m_fFuelGuzzled), fCapacity, 0xFF, 0xFF00);
+        }
+    }
+    if (IsKamikaze())
+        AddInfoText(GetGameText(629),
+                    GetGameText((m_dwKamikazeFlags & (KAMIKAZE_TARGET | KAMIKAZE_GROUND)) ? 631 : 630));
+}
+
+int CMoveable::GetCursorIdFor(CGameObject* pHovered)
+{
+    const int nBase = CGameObject::GetCursorIdFor(pHovered);
+    if (!pHovered || !(pHovered->Type & TYPE_STRUCTURE) || !ArePlayersAllied(m_wPlayer, pHovered->m_wPlayer))
+        return nBase;
+    const uint32_t dwHovered = pHovered->Type;
+    const bool bTunnel = dwHovered == 0x200101;
+    bool bService = false;
+    if (HasType(Type, TYPE_WORKER))
+        bService = HasType(dwHovered, 0x20100) || HasType(dwHovered, 0x60100) || dwHovered == 0x102;
+    else if (Type == 0x80201)
+        bService = dwHovered == 0x60104;
+    else if ((Type & TYPE_ARMED) || Type == 0x205 || Type == 0x203)
+        bService = dwHovered == TYPE_STOCK_YARD || bTunnel;
+    else if (Type == 0x201 || Type == 0x204 || IsAircraftKind(Type) || IsShipKind(Type))
+        bService = false;
+    else if (Type & TYPE_MOVING)
+        bService = bTunnel;
+    return bService ? kCursorService : nBase;
 }
 
 void CMoveable::UpdateFuel()
