@@ -8,7 +8,9 @@
 #include "match/MatchGlobals.h"
 #include "match/ObjectRemoval.h"
 #include "objects/MoverSeams.h"
+#include "objects/ObjectInfo.h"
 #include "objects/ObjectRecord.h"
+#include "shell/GameText.h"
 #include "shell/Shell.h"
 
 #include <algorithm>
@@ -85,6 +87,13 @@ void ConstructionTruck::Remove()
         g_MoverHooks.pfnBasePlanRemove(m_wPlayer, this);
     m_bPlacedMarker = 0;
     CVehicle::Remove();
+}
+
+void ConstructionTruck::ShowInfo()
+{
+    CVehicle::ShowInfo();
+    if (IsViewedByOwnerSide())
+        AddInfoText(GetGameText(874), m_pBuildingSpec && m_pBuildingSpec->pszName ? m_pBuildingSpec->pszName : "");
 }
 
 void ConstructionTruck::SetBuildPosition(const Vec3* pPos, const Vec3* pRot)
