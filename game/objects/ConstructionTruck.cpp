@@ -6,6 +6,7 @@
 #include "ModelAnim.h"
 #include "RecordBytes.h"
 #include "match/MatchGlobals.h"
+#include "match/MatchStart.h"
 #include "match/ObjectRemoval.h"
 #include "objects/MoverSeams.h"
 #include "objects/ObjectInfo.h"
@@ -188,7 +189,7 @@ int ConstructionTruck::UpdateSlice(int bStep)
 
 bool ConstructionTruck::CreateBuilding()
 {
-    const uint16_t oiNew = g_MoverHooks.pfnNextObjectId ? g_MoverHooks.pfnNextObjectId(m_wPlayer) : kNoObject;
+    const uint16_t oiNew = GetNextObjectId(m_wPlayer);
     // No free index: the truck stays in this mode and tries again next slice, so the
     // building is not lost.
     if (oiNew == kNoObject)
@@ -196,10 +197,8 @@ bool ConstructionTruck::CreateBuilding()
     m_BuildingBirth.oi = oiNew;
     m_BuildingBirth.nPlayer = m_wPlayer;
     m_BuildingBirth.vPos = vWorldPos;
-    CGameObject* pBuilding = g_MoverHooks.pfnBirthStructure
-                                 ? g_MoverHooks.pfnBirthStructure(&m_BuildingBirth, m_pBuildingSpec, m_bBirthFlag)
-                                 : nullptr;
-    if (pBuilding && GetGameObject(oiNew) == pBuilding) {
+    BirthStructure(&m_BuildingBirth, m_bBirthFlag);
+    if (CGameObject* pBuilding = GetGameObject(oiNew)) {
         if (g_MoverHooks.pfnBasePlanSetBuilding)
             g_MoverHooks.pfnBasePlanSetBuilding(m_wPlayer, this, oiNew);
         if (pBuilding->Type & TYPE_STRUCTURE) {

@@ -66,10 +66,6 @@ struct MoverHooks {
     void (*pfnBasePlanAdd)(int nPlayer, CGameObject* pTruck) = nullptr;
     void (*pfnBasePlanSetBuilding)(int nPlayer, CGameObject* pTruck, uint16_t oiBuilding) = nullptr;
     void (*pfnBasePlanRemove)(int nPlayer, CGameObject* pTruck) = nullptr;
-    // Creates the structure of a birth message under its index; the object or null.
-    CGameObject* (*pfnBirthStructure)(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec, int bFlag) = nullptr;
-    // The player's next free object index, 0xFFFF when there is none.
-    uint16_t (*pfnNextObjectId)(int nPlayer) = nullptr;
     // The new building turns, sets up its door, takes stocks and workers.
     void (*pfnStartRotation)(CGameObject* pBuilding, const Vec3* pAngles) = nullptr;
     void (*pfnSetUpDoor)(CGameObject* pBuilding) = nullptr;
