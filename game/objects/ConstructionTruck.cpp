@@ -12,6 +12,7 @@
 #include "objects/ObjectInfo.h"
 #include "objects/ObjectRecord.h"
 #include "shell/GameText.h"
+#include "shell/TraceFile.h"
 #include "shell/Shell.h"
 
 #include <algorithm>
@@ -354,4 +355,28 @@ void ConstructionTruck::ComputeChecksum()
     add(&m_bBeenPacked, 4);
     add(&m_nAmmo, 4);
     Checksum = dwSum;
+}
+
+void ConstructionTruck::Dump(int nLevel)
+{
+    CVehicle::Dump(nLevel);
+    if (nLevel <= 0)
+        return;
+    const char* pszBuilding = m_pBuildingSpec && m_pBuildingSpec->pszName ? m_pBuildingSpec->pszName : "";
+    TracePrint(nLevel,
+               " ConstructionTruck: ConstructionMode=%d Building=%s m_vBuildPosition=(%f,%f) m_eBuildRotation = "
+               "(%f,%f,%f) m_bBuildPosSet=%d m_nConstructionMode=%d m_nNumWorkers=%d m_bBeenPacked=%d m_nAmmo=%d",
+               m_nConstructionMode, pszBuilding, m_vBuildPosition.x, m_vBuildPosition.z, m_eBuildRotation.x,
+               m_eBuildRotation.y, m_eBuildRotation.z, m_bBuildPosSet, m_nConstructionMode, int(m_Workers.size()),
+               m_bBeenPacked, m_nAmmo);
+    for (int i = 0; i < 11; ++i)
+        TracePrint(nLevel, " m_alInitial[i]=%d", m_alInitial[i]);
+    for (size_t i = 0; i < m_Workers.size(); ++i) {
+        const WorkerRecord& w = m_Workers[i];
+        TracePrint(nLevel,
+                   " index=%d m_fStartWorkEfficiency=%.2f m_fCurrentWorkEfficiency=%.2f m_nSkillLevel=%d "
+                   "m_nStamina=%d m_oiEmployer=%d m_nMorale=%d",
+                   int(i), w.m_fStartWorkEfficiency, w.m_fCurrentWorkEfficiency, w.m_nSkillLevel, w.m_nStamina,
+                   w.m_oiEmployer, w.m_nMorale);
+    }
 }

@@ -8,6 +8,7 @@
 #include "match/GameRules.h"
 #include "match/Teams.h"
 #include "shell/GameText.h"
+#include "shell/TraceFile.h"
 #include "match/MatchGlobals.h"
 #include "match/ObjectRemoval.h"
 #include "objects/Armed.h"
@@ -583,4 +584,35 @@ void CMoveable::UpdateMovementAnimation()
         pModelAnim->Pause(bPause);
     if (pFrameAnim)
         pFrameAnim->Pause(bPause);
+}
+
+void CMoveable::Dump(int nLevel)
+{
+    CGameObject::Dump(nLevel);
+    if (nLevel <= 0)
+        return;
+    const CNavigator& nav = m_Navigator;
+    TracePrint(nLevel, " CMoveable: Pos(%f,%f,%f) Rot(%f,%f,%f)", vPos.x, vPos.y, vPos.z, eRot.x, eRot.y, eRot.z);
+    TracePrint(nLevel,
+               " m_whyMoving=%d m_LastSplineState=%d m_mt=%d m_fSpeedLimit=%f m_fCurrentSpeed=%f "
+               "m_bWasReversing=%d,%d",
+               nav.m_whyMoving, nav.m_LastSplineState, nav.m_mt, nav.m_fSpeedLimit, nav.m_fCurrentSpeed,
+               nav.m_bWasReversing[0], nav.m_bWasReversing[1]);
+    TracePrint(nLevel,
+               " m_fDistTravelled=%f m_fDistTravelledAtLastFuelDeduction=%f m_fFuelGuzzled=%f m_bOutOfFuel=%d "
+               "m_vPosAtLastAI=(%f,%f,%f) m_nDiscoverResourceCounter=%d m_dwKamikazeFlags=%d m_oiKamikazeTarget=%d "
+               "m_vKamikazeGround=(%f,%f,%f) m_fKamikazeNearEnoughDistance=%f m_bEnteredTransport=%d",
+               m_fDistTravelled, m_fDistTravelledAtLastFuelDeduction, m_fFuelGuzzled, m_bOutOfFuel, m_vPosAtLastAI.x,
+               m_vPosAtLastAI.y, m_vPosAtLastAI.z, m_nDiscoverResourceCounter, int(m_dwKamikazeFlags),
+               m_oiKamikazeTarget, m_vKamikazeGround.x, m_vKamikazeGround.y, m_vKamikazeGround.z,
+               m_fKamikazeNearEnoughDistance, m_bEnteredTransport);
+    TracePrint(nLevel, " m_path.nSteps=%d m_path.nCurrentStep=%d", nav.m_path.nSteps, nav.m_path.nCurrentStep);
+    for (int i = 0; i < nav.m_path.nSteps && nav.m_path.pSteps; ++i) {
+        const PathStep& st = nav.m_path.pSteps[i];
+        TracePrint(nLevel,
+                   " vPos=(%f,%f,%f) fCloseEnoughRadius=%f fLessAmountToMove=%f Type=%d why=%d dwTime=%d dwFlags=%d "
+                   "dwTimeStarted=%d",
+                   st.vPos.x, st.vPos.y, st.vPos.z, st.fCloseEnoughRadius, st.fLessAmountToMove, st.Type, st.why,
+                   int(st.dwTime), int(st.dwFlags), int(st.dwTimeStarted));
+    }
 }

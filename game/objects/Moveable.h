@@ -45,6 +45,7 @@ public:
     int GetSoundId(int nEvent) override;
     bool SetState(uint32_t dwBits) override;
     void ShowInfo() override;
+    void Dump(int nLevel) override;
     // The base's cursor, or the service cursor over an allied building that serves this
     // kind of unit.
     int GetCursorIdFor(CGameObject* pHovered) override;
