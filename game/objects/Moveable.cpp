@@ -8,6 +8,7 @@
 #include "match/GameRules.h"
 #include "match/Teams.h"
 #include "shell/GameText.h"
+#include "shell/Shell.h"
 #include "shell/TraceFile.h"
 #include "match/MatchGlobals.h"
 #include "match/ObjectRemoval.h"
@@ -193,7 +194,10 @@ int CMoveable::UpdateSlice(int bStep)
         if (!g_GameRules.IsSkirmish())
             UpdateFuel();
         const bool bGround = Type != 0x201 && Type != 0x204 && !IsAircraftKind(Type) && !IsShipKind(Type);
-        if (bGround && m_pSpec && m_pSpec->nWeight > 5000 && !(State & STATE_ONE_SHOT) && g_MoverHooks.pfnAddTrack)
+        // Tracks are drawn only: the landscape tile under the unit keeps them.
+        const bool bOnTile = pParent && (pParent->dwKind & 0x20000000);
+        if (g_bTextureResolutionFull && bGround && m_pSpec && m_pSpec->nWeight > 5000 && !(State & STATE_ONE_SHOT) &&
+            bOnTile && g_MoverHooks.pfnAddTrack)
             g_MoverHooks.pfnAddTrack(this, &m_vPosAtLastAI, &vWorldPos, 1.0f);
         m_vPosAtLastAI = vWorldPos;
         if (++m_nDiscoverResourceCounter > 6) {

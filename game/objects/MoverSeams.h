@@ -49,7 +49,8 @@ struct MoverHooks {
     void (*pfnPostRadioEvent)(int nEvent, uint16_t oi) = nullptr;
     // Resource deposits around a position are discovered for a player.
     void (*pfnDiscoverDeposits)(int nPlayer, const Vec3* pPos) = nullptr;
-    // A track record appended to the landscape tile under a ground unit.
+    // The track records of a heavy ground unit appended to the landscape tile it stands
+    // on (the tile decides whether a second, wider record is due).
     void (*pfnAddTrack)(CMoveable* pUnit, const Vec3* pFrom, const Vec3* pTo, float fWidth) = nullptr;
     // The 16-bit consumption figure of the engine part of a designed unit (0: none).
     int (*pfnEngineConsumption)(const UnitSpec* pSpec) = nullptr;

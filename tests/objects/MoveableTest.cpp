@@ -372,3 +372,31 @@ TEST_F(MoveableTest, ServiceCursorOverTheBuildingsThatServeTheKind)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MoveableTest, AQueuedUnitIsRepairedOnceInsideTheStockYardAndLeavesItsQueue)
+{
+    const int nYard = m_World.AddSpec(0, 0x60107, 100);
+    CGameObject* pYard = m_World.Birth(0, nYard, 500.0f, 500.0f);
+    CMoveable* p = m_World.BirthUnit(0, m_nSpec, 500.0f, 500.0f);
+    p->m_dwMaxHitPoints = 2000000;
+    p->m_dwCurrentHitPoints = 1000000;
+    p->m_nServiceState = SERVICE_QUEUED;
+    p->m_oiServiceTarget = pYard->m_oi;
+
+    p->UpdateService();   // still outside: it waits
+    EXPECT_EQ(p->m_nServiceState, SERVICE_QUEUED);
+    EXPECT_EQ(p->m_dwCurrentHitPoints, 1000000u);
+
+    p->m_oiContainedBy = pYard->m_oi;
+    p->UpdateService();
+    EXPECT_EQ(p->m_dwCurrentHitPoints, 1500000u);
+    // Neither rounds nor fuel were taken: the step reports completion after one repair.
+    EXPECT_EQ(p->m_nServiceState, SERVICE_IDLE);
+    EXPECT_EQ(p->m_oiServiceTarget, kNoObject);
+    ASSERT_FALSE(m_World.m_Calls.log.empty());
+    EXPECT_EQ(m_World.m_Calls.log[0], "leave " + std::to_string(pYard->m_oi) + " " + std::to_string(p->m_oi));
+}
+
+} // namespace
