@@ -12,7 +12,6 @@
 #include "objects/Armed.h"
 #include "objects/ArmedWeapons.h"
 #include "objects/Weapon.h"
-#include "objects/WeaponSeams.h"
 #include "units/Projectile.h"
 
 #include <algorithm>
@@ -21,17 +20,6 @@
 AttackHooks g_AttackHooks;
 
 void ResetAttackHooks() { g_AttackHooks = AttackHooks(); }
-
-void InstallArmedWeaponHooks()
-{
-    g_WeaponHooks.pfnOnShotFired = [](CGameObject* pOwner) {
-        if (CArmed* pArmed = AsArmed(pOwner)) pArmed->OnShotFired(nullptr);
-    };
-    g_WeaponHooks.pfnGetMerit = [](CGameObject* pOwner) {
-        const CArmed* pArmed = AsArmed(pOwner);
-        return pArmed ? pArmed->merit : 0.0f;
-    };
-}
 
 int GetAttackModeTextId(int32_t am) { return am >= 0 && am <= 3 ? 985 + am : 989; }
 

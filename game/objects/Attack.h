@@ -89,6 +89,3 @@ extern AttackHooks g_AttackHooks;
 // Back to the defaults (tests, between matches).
 void ResetAttackHooks();
 
-// Installs what the weapons ask of the armed units that carry them (the shot count and
-// the merit).
-void InstallArmedWeaponHooks();

@@ -23,6 +23,7 @@
 #include "objects/ObjectSeams.h"
 #include "objects/SpecLookup.h"
 #include "objects/UnitSpec.h"
+#include "objects/Weapon.h"
 #include "shell/Shell.h"
 #include "shell/SoundEngine.h"
 #include "shell/Sounds.h"
@@ -451,8 +452,7 @@ void CGameObject::PlayEventSound(uint32_t dwEvent, const Vec3* pPos)
         if (nSound >= 0)
             PlaySound(nSound, pPos);
     }
-    if (g_pLastObjectSound)
-        g_pLastObjectSound->SetPitch(0.8f + float(PresentationRandom()) / 32767.0f * 0.4f);
+    PlayWeaponSoundPitch(g_pLastObjectSound, nullptr, false);
     g_pLastObjectSound = nullptr;
 }
 

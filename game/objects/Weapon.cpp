@@ -2,7 +2,6 @@
 
 #include "PresentationRandom.h"
 #include "SimMath.h"
-#include "StatsOverlay.h"
 #include "effects/EffectEmitter.h"
 #include "match/GameRand.h"
 #include "match/GameRules.h"
@@ -149,7 +148,7 @@ int CWeapon::Fire(int nValue, CGameObject* pTarget, const TargetInfo* pInfo)
     if (!pOwner)
         return 0;
     if (g_WeaponHooks.pfnOnShotFired)
-        g_WeaponHooks.pfnOnShotFired(pOwner);
+        g_WeaponHooks.pfnOnShotFired(pOwner, this);
 
     int nMuzzle = 0;
     bool bSalvo = false;
@@ -170,18 +169,17 @@ int CWeapon::Fire(int nValue, CGameObject* pTarget, const TargetInfo* pInfo)
     if (m_pCarrier->m_oi == kNoObject && !HasType(pOwner->Type, TYPE_MOVING))
         bSupplied = HasAmmunition(pOwner->m_wPlayer);
 
-    if (g_WeaponHooks.pfnCreateProjectileBirth) {
-        const Vec3 vAim = pInfo ? pInfo->vAim : (pTarget ? pTarget->vWorldPos : vMuzzle);
-        g_WeaponHooks.pfnCreateProjectileBirth(m_pShellSpec, &vMuzzle, &eRotation, pOwner->m_oi, nValue,
-                                               pTarget ? pTarget->m_oi : kNoObject, m_nProjectileFigure, &vAim,
-                                               m_nSlot);
-    }
+    const Vec3 vAim = pInfo ? pInfo->vAim : (pTarget ? pTarget->vWorldPos : vMuzzle);
+    const uint16_t wTarget = pTarget ? pTarget->m_oi : kNoObject;
+    if (g_WeaponHooks.pfnCreateProjectileBirth)
+        g_WeaponHooks.pfnCreateProjectileBirth(m_pShellSpec, &vMuzzle, &eRotation, pOwner->m_oi, nValue, wTarget,
+                                               m_nProjectileFigure, &vAim, m_nSlot);
 
     const bool bVisible =
         pOwner->IsVisible() || (pTarget && pTarget->IsVisible()) || pOwner->m_wPlayer == g_nLocalPlayer;
 
     if (bSalvo)
-        ScheduleSalvoShot(g_dwSliceLength, bSupplied);
+        ScheduleSalvoShot(uint32_t(g_nSliceLength), bSupplied);
     else
         ScheduleNextShot(bSupplied);
 

@@ -6,10 +6,13 @@
 #include "match/MatchHooks.h"
 #include "movement/Navigator.h"
 #include "movement/ObjectGrid.h"
+#include "objects/ArmedVehicle.h"
 #include "objects/Vehicle.h"
 #include "objects/WaypointDisplay.h"
 #include "shell/Shell.h"
 #include "shell/ShellSeams.h"
+#include "units/Projectile.h"
+#include "units/ProjectileEffects.h"
 
 #include "3derr.h"
 #include "DataLibrary.h"
@@ -531,7 +534,10 @@ void InstallProgramHooks()
     InstallMarkerModelHooks();
     InstallObjectGridHooks();
     InstallNavigatorHooks();
+    InstallProjectileEffects();
+    InstallProjectileSliceHooks();
     InstallMoverClasses();
+    InstallArmedVehicleClasses();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)

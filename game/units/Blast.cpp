@@ -8,14 +8,43 @@
 #include "match/MatchGlobals.h"
 #include "match/ObjectRemoval.h"
 #include "match/Player.h"
+#include "objects/Armed.h"
 #include "objects/Moveable.h"
 #include "shell/Shell.h"
 #include "units/Projectile.h"
+#include "units/ProjectileEffects.h"
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 BlastHooks g_BlastHooks;
+
+float GetArmedMerit(CGameObject* pObject)
+{
+    const CArmed* pArmed = AsArmed(pObject);
+    return pArmed ? pArmed->merit : 0.0f;
+}
+
+void AddArmedBlastDamage(CGameObject* pAttacker, bool bEnemy, int nDamage)
+{
+    if (CArmed* pArmed = AsArmed(pAttacker))
+        (bEnemy ? pArmed->enemy_dammage : pArmed->friendly_dammage) += nDamage;
+}
+
+int AddArmedBlastKill(CGameObject* pAttacker, bool bEnemy)
+{
+    CArmed* pArmed = AsArmed(pAttacker);
+    if (!pArmed)
+        return 0;
+    return bEnemy ? ++pArmed->num_enemy_kills : ++pArmed->num_friendly_kills;
+}
+
+void AddArmedBlastEnemy(CGameObject* pVictim, uint16_t oiSource)
+{
+    if (CArmed* pArmed = AsArmed(pVictim))
+        pArmed->AddEnemy(oiSource, 2, nullptr);
+}
 
 namespace {
 
@@ -70,8 +99,11 @@ int SquareRange(float fLow, float fHigh, float fOrigin, int* pFirst)
 
 float BlastFalloffDamage(const BlastInfo* pBlast, float fDist)
 {
+    // Divided rather than multiplied by 1 / r: under rounding toward zero the reciprocal
+    // of most radii is a little small, and the object at the centre must take the full
+    // damage.
     float r = pBlast->wRadius ? static_cast<float>(pBlast->wRadius) : 1.0f;
-    return static_cast<float>(pBlast->nDamage) * (r - fDist) * (1.0f / r);
+    return static_cast<float>(pBlast->nDamage) * (r - fDist) / r;
 }
 
 float BlastSkillFactor(float m, float tm)
@@ -96,6 +128,11 @@ void ApplyBlastDamage(const BlastInfo* pBlast)
         pSource = nullptr;
     CGameObject* pAttacker = pSource && (pSource->Type & TYPE_ARMED) ? pSource : nullptr;
 
+    struct Victim {
+        CGameObject* pObject;
+        uint16_t oi;
+    };
+    std::vector<Victim> victims;
     int64_t nTotal = 0;
     bool bAttackWarned = false, bLossPosted = false, bKillAnnounced = false, bLoss = false;
 
@@ -106,11 +143,17 @@ void ApplyBlastDamage(const BlastInfo* pBlast)
         for (int nRow = nRow0; nRow <= nRow1; ++nRow) {
             for (int nCol = nCol0; nCol <= nCol1; ++nCol) {
                 MapSquare* pSquare = GetMapSquare(nRow * g_MapSquares.nSide + nCol);
-                CGameObject* pNext = nullptr;
+                // The square's objects are taken first: a destroyed victim leaves the chain
+                // and may take others with it, so each is looked up again before its turn.
+                victims.clear();
                 int nGuard = 0;
                 for (CGameObject* o = pSquare ? pSquare->pFirstObject : nullptr; o && nGuard < kMaxObjects;
-                     o = pNext, ++nGuard) {
-                    pNext = o->m_pNextInSquare;  // taken first: a destroyed victim may leave the chain
+                     o = o->m_pNextInSquare, ++nGuard)
+                    victims.push_back({o, o->m_oi});
+                for (const Victim& v : victims) {
+                    if (!IsValidObjectId(v.oi) || g_apObjects[v.oi] != v.pObject)
+                        continue;
+                    CGameObject* o = v.pObject;
                     bool bAttacked = false;
                     if (o->Type == TYPE_PARACHUTIST || HasType(o->Type, TYPE_UNCOUNTED) || (o->State & STATE_DESTROYED))
                         continue;
@@ -181,7 +224,7 @@ void ApplyBlastDamage(const BlastInfo* pBlast)
                     if (static_cast<int32_t>(o->GetHitPoints()) <= 0) {
                         if (pAttacker && g_BlastHooks.pfnAddUnitKill) {
                             int nKills = g_BlastHooks.pfnAddUnitKill(pAttacker, bEnemy);
-                            if (pAttacker->m_wPlayer == g_nLocalPlayer) {
+                            if (nKills > 0 && pAttacker->m_wPlayer == g_nLocalPlayer) {
                                 if (bEnemy) {
                                     if (nKills % 5 == 0) PostEvent(28, pBlast->oiSource);
                                     if (nKills % 14 == 0) PostEvent(33, pBlast->oiSource);
@@ -236,7 +279,7 @@ void ApplyBlastDamage(const BlastInfo* pBlast)
     if (pAttacker && pAttacker->IsVisible() && g_BlastHooks.pfnAddMapPing && pBlast->nDamage != 0) {
         float fRatio = static_cast<float>(nTotal) / static_cast<float>(pBlast->nDamage);
         fRatio = fRatio < 0.5f ? 0.5f : (fRatio > 1.5f ? 1.5f : fRatio);
-        g_BlastHooks.pfnAddMapPing(12, r * fRatio, &c, pAttacker->m_wPlayer);
+        g_BlastHooks.pfnAddMapPing(GetImpactMarkerKind(pBlast->pProjectile), r * fRatio, &c, pAttacker->m_wPlayer);
     }
     if (g_BlastHooks.pfnBlastLandscapeObjects) {
         int nShell = pBlast->pProjectile && pBlast->pProjectile->m_pShell ? pBlast->pProjectile->m_pShell->nTypeCode : 1543;

@@ -41,7 +41,15 @@ float BlastFalloffDamage(const BlastInfo* pBlast, float fDist);
 // the damage is scaled by (100 + k) / 100.
 float BlastSkillFactor(float m, float tm);
 
-// The later subsystems a blast talks to; every hook may be left empty.
+// The armed units' side of a blast, the defaults of the hooks below: the unit's merit, its
+// damage and kill statistics (a kill returns the new count) and a new enemy (reason 2, no
+// record). Objects that are not armed units are left alone.
+float GetArmedMerit(CGameObject* pObject);
+void AddArmedBlastDamage(CGameObject* pAttacker, bool bEnemy, int nDamage);
+int AddArmedBlastKill(CGameObject* pAttacker, bool bEnemy);
+void AddArmedBlastEnemy(CGameObject* pVictim, uint16_t oiSource);
+
+// The subsystems a blast talks to; every hook may be left empty.
 struct BlastHooks {
     // The computer player of the victim's owner is told of the attack.
     void (*pfnNoteAttack)(CGameObject* pVictim, CGameObject* pSource, int nDamage) = nullptr;
@@ -58,9 +66,9 @@ struct BlastHooks {
     void (*pfnStartBurning)(CGameObject* pObject) = nullptr;
     // The armed units' side: their merit (0 without a hook), their damage and kill
     // statistics (the kill hooks return the new count) and a new enemy of a victim.
-    float (*pfnGetMerit)(CGameObject* pArmed) = nullptr;
-    void (*pfnAddUnitDamage)(CGameObject* pAttacker, bool bEnemy, int nDamage) = nullptr;
-    int (*pfnAddUnitKill)(CGameObject* pAttacker, bool bEnemy) = nullptr;
-    void (*pfnAddEnemy)(CGameObject* pVictim, uint16_t oiSource) = nullptr;
+    float (*pfnGetMerit)(CGameObject* pArmed) = GetArmedMerit;
+    void (*pfnAddUnitDamage)(CGameObject* pAttacker, bool bEnemy, int nDamage) = AddArmedBlastDamage;
+    int (*pfnAddUnitKill)(CGameObject* pAttacker, bool bEnemy) = AddArmedBlastKill;
+    void (*pfnAddEnemy)(CGameObject* pVictim, uint16_t oiSource) = AddArmedBlastEnemy;
 };
 extern BlastHooks g_BlastHooks;

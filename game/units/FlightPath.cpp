@@ -5,6 +5,7 @@
 #include "Spline.h"
 #include "match/GameRand.h"
 #include "units/Projectile.h"
+#include "units/ProjectileEffects.h"
 
 #include <cmath>
 
@@ -40,6 +41,15 @@ void StartTrail(CProjectile* p)
 {
     if (g_ProjectileHooks.pfnStartTrail)
         g_ProjectileHooks.pfnStartTrail(p);
+}
+
+// The trail fades over the flight's time when trails are on.
+void SetFlightTrailLifetime(CProjectile* p, float fSeconds)
+{
+    if (!p->m_bTrailActive)
+        return;
+    if (CTrailStyleRef* pTrail = ProjectileTrail(p))
+        SetTrailLifetime(pTrail, fSeconds);
 }
 
 // The pitch of the step from the previous point, brought within pi of the previous pitch.
@@ -97,7 +107,8 @@ void LaunchStraight(CProjectile* p, const Vec3& vAim, bool bTrail)
     int32_t nDuration = FloatToInt(fDist * 1000.0f / fV);
     if (nDuration < 10)
         nDuration = 10;
-    (void)bTrail;
+    if (bTrail)
+        SetFlightTrailLifetime(p, fDist / fV);
     Vec3 u = vAim - p->vPos;
     float fLen = std::sqrt(DotProduct(u, u));
     if (fLen > 0.0f) {
@@ -125,19 +136,6 @@ void LaunchStraight(CProjectile* p, const Vec3& vAim, bool bTrail)
 float FlightSpeed(float v)
 {
     return v >= 1.0f ? v : 1.0f;
-}
-
-float OctagonalDistanceXZ(const Vec3& a, const Vec3& b)
-{
-    float dx = std::fabs(a.x - b.x), dz = std::fabs(a.z - b.z);
-    return dx + dz - (dx < dz ? dx : dz) * 0.5f;
-}
-
-float OctagonalDistance3D(const Vec3& a, const Vec3& b)
-{
-    float h = OctagonalDistanceXZ(a, b);
-    float dy = std::fabs(a.y - b.y);
-    return h + dy - (h < dy ? h : dy) * 0.5f;
 }
 
 int SolveLaunchAngle(float x, float y, float v, float* pAngle)
@@ -219,6 +217,7 @@ void CProjectile::Launch(const CGameObject* pMarker)
         fAngle = kFallbackLaunchAngle;
     float t;
     BallisticFlightTime(x, y, v, fAngle, &t);
+    SetFlightTrailLifetime(this, t);
     int32_t nDuration = FloatToInt(t * 1000.0f);
     if (nDuration < 0)
         nDuration = 0;
@@ -250,6 +249,7 @@ void CSurfaceProjectile::Launch(const CGameObject* pMarker)
 void CMissileProjectile::Launch(const CGameObject* pMarker)
 {
     StartTrail(this);
+    AttachExhaustEmitter(this);
     MissilePath path(this, 0.2617994f);
     Vec3 vA = CommonAimPoint(this, pMarker);
     float d = HorizontalDistance(path.vBase, vA), dy = vA.y - path.vBase.y;
@@ -290,6 +290,7 @@ void CMissileProjectile::Launch(const CGameObject* pMarker)
 void CArcMissileProjectile::Launch(const CGameObject* pMarker)
 {
     StartTrail(this);
+    AttachExhaustEmitter(this);
     MissilePath path(this, 0.2617994f);
     Vec3 vA = CommonAimPoint(this, pMarker);
     float d = HorizontalDistance(path.vBase, vA), dy = vA.y - path.vBase.y;
@@ -303,6 +304,7 @@ void CArcMissileProjectile::Launch(const CGameObject* pMarker)
 void CDiveMissileProjectile::Launch(const CGameObject* pMarker)
 {
     StartTrail(this);
+    AttachExhaustEmitter(this);
     MissilePath path(this, 0.2617994f);
     Vec3 vA = CommonAimPoint(this, pMarker);
     float d = HorizontalDistance(path.vBase, vA), dy = vA.y - path.vBase.y;
@@ -334,6 +336,8 @@ void CFlameProjectile::Launch(const CGameObject* pMarker)
     Vec3 vP = *GetWorldPosition();
     float L = OctagonalDistance3D(vP, vA);
     Vec3 vF = vP + RotatePoint(mWorld, Vec3(0.0f, 0.0f, L));
-    SetPosition(vF.x, vA.y, vF.z);
+    Vec3 vAim(vF.x, vA.y, vF.z);
+    ShowFlameSheet(this, &vAim, L, pMarker);
+    SetPosition(vAim.x, vAim.y, vAim.z);
     UpdateTransform(0);
 }

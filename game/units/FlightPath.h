@@ -26,9 +26,6 @@ void AppendPathKey(CSpline* pSpline, float v, const Vec3* pFrom, const Vec3* pTo
                    float fSpeedFactor);
 // The speed the flight functions divide by: speeds below 1 (bad data) count as 1.
 float FlightSpeed(float v);
-// The horizontal and the 3D octagonal distances.
-float OctagonalDistanceXZ(const Vec3& a, const Vec3& b);
-float OctagonalDistance3D(const Vec3& a, const Vec3& b);
 
 // The aim error: s = radius x 2 clamped to 1.5..5, widened for aircraft shooters and
 // narrowed by the shooter's merit ratio; three GameRand draws (x, y, z).

@@ -7,11 +7,14 @@
 #include "landscape/SimpleCamera.h"
 #include "match/MatchGlobals.h"
 #include "match/Player.h"
+#include "match/SliceSeams.h"
+#include "objects/Armed.h"
 #include "objects/ObjectRecord.h"
 #include "shell/Shell.h"
 #include "shell/TraceFile.h"
 #include "units/Blast.h"
 #include "units/FlightPath.h"
+#include "units/ProjectileEffects.h"
 
 #include <cmath>
 #include <cstring>
@@ -55,6 +58,12 @@ uint32_t SumBytes(uint32_t dwSum, const void* pData, size_t n)
 
 }  // namespace
 
+float GetShooterMeritRatio(CGameObject* pShooter)
+{
+    const CArmed* pArmed = AsArmed(pShooter);
+    return pArmed ? CArmed::GetMeritRatio(pArmed) : 0.0f;
+}
+
 float HorizontalRadius(const CGameObject* pObject) { return pObject ? pObject->fRadiusXZ : 0.0f; }
 
 float TopHeight(const CGameObject* pObject)
@@ -89,6 +98,15 @@ CFlameProjectile::CFlameProjectile(const ProjectileBirthMessage* pMsg, const She
 {
     Hide();
 }
+
+CSurfaceProjectile::CSurfaceProjectile(const ProjectileBirthMessage* pMsg, const ShellSpec* pShell)
+    : CProjectile(pMsg, pShell)
+{
+    if (g_pLandscape)
+        g_pLandscape->PlaceOnGround(this, 0, 0.0f);
+}
+
+bool CSurfaceProjectile::SetState(uint32_t dwBits) { return SetSurfaceWakeState(this, dwBits) != 0; }
 
 CGameObject* CProjectile::GetTarget() const { return GetGameObject(m_oiImpendingImpact); }
 
@@ -283,8 +301,6 @@ void CProjectile::OnDirectHit()
 {
     if (m_wPlayer < kPlayerCount)
         ++g_aPlayers[m_wPlayer].m_anPeriod[STAT_HITS];
-    if (g_ProjectileHooks.pfnCountHit)
-        g_ProjectileHooks.pfnCountHit(m_wPlayer);
     CGameObject* pTarget = GetTarget();
     if (!pTarget)
         return;
@@ -307,8 +323,6 @@ void CProjectile::OnGroundImpact()
         g_ProjectileHooks.pfnGroundMarks(this);
     if (m_wPlayer < kPlayerCount)
         ++g_aPlayers[m_wPlayer].m_anPeriod[STAT_MISSES];
-    if (g_ProjectileHooks.pfnCountMiss)
-        g_ProjectileHooks.pfnCountMiss(m_wPlayer);
     if (IsVisible())
         ShowImpactBurst(0);
     Explode(m_oiShotBy);
@@ -424,9 +438,10 @@ namespace {
 void DeleteProjectile(CProjectile* p)
 {
     p->m_bTrailActive = 0;
+    ReleaseProjectileTrail(p);
     if (p->pParent)
         p->pParent->Detach(p, 0);
-    p->Destroy();
+    p->C3DObject::Destroy();  // the scene children, not the game object's destruction
     delete p;
 }
 }  // namespace
@@ -445,8 +460,12 @@ void UpdateProjectilesSlice()
 
 void UpdateProjectilesBetweenSlices()
 {
-    for (CProjectile* p : g_ProjectileList)
+    const float fSeconds = static_cast<float>(g_dwGameTime) / 1000.0f;
+    for (CProjectile* p : g_ProjectileList) {
         p->UpdateAnimations();
+        if (p->m_bTrailActive)
+            TouchProjectileTrail(p, fSeconds);
+    }
 }
 
 void QuantizeProjectiles()
@@ -455,7 +474,15 @@ void QuantizeProjectiles()
         p->QuantizeTransform();
 }
 
-void ForgetProjectiles() { g_ProjectileList.clear(); }
+void ForgetProjectiles()
+{
+    // Those on a landscape tile go with the landscape; one that no tile holds would be
+    // owned by nobody once the list lets go of it.
+    for (CProjectile* p : g_ProjectileList)
+        if (!p->pParent)
+            DeleteProjectile(p);
+    g_ProjectileList.clear();
+}
 
 void DropAllProjectiles()
 {
@@ -464,4 +491,12 @@ void DropAllProjectiles()
         DeleteProjectile(p);
     }
     g_ProjectileList.clear();
+    ClearProjectileTrails();
+}
+
+void InstallProjectileSliceHooks()
+{
+    g_SliceHooks.pfnProjectilesSlice = QuantizeProjectiles;
+    g_SliceHooks.pfnProjectilesSlice2 = [](bool) { UpdateProjectilesSlice(); };
+    g_SliceHooks.pfnProjectilesFrame = UpdateProjectilesBetweenSlices;
 }

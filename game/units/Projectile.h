@@ -127,7 +127,9 @@ public:
 };
 class CSurfaceProjectile : public CProjectile {
 public:
-    using CProjectile::CProjectile;
+    CSurfaceProjectile(const ProjectileBirthMessage* pMsg, const ShellSpec* pShell);
+    // No moving sound; its wake runs while it moves.
+    bool SetState(uint32_t dwBits) override;
     void PlaceAtLaunch(CGameObject* pShooter, const ProjectileBirthMessage* pMsg) override;
     void Launch(const CGameObject* pMarker) override;
 };
@@ -159,6 +161,9 @@ void UpdateProjectilesBetweenSlices();
 void QuantizeProjectiles();
 void ForgetProjectiles();
 void DropAllProjectiles();
+// Puts the list's steps into the slice loop: rounding after the objects' transforms, the
+// slice step after the commands and the objects, the frame step between slices.
+void InstallProjectileSliceHooks();
 
 // The hit tests. A, B: the last and the current position; Tprev the target's position at
 // the last slice.
@@ -168,12 +173,13 @@ Vec3 SegmentImpactPoint(const Vec3& a, const Vec3& b, const CGameObject* pTarget
 float HorizontalRadius(const CGameObject* pObject);
 float TopHeight(const CGameObject* pObject);
 
-// Counters per player and the later subsystems a projectile talks to.
+// The shooter's merit ratio (0..1) when it is an armed unit, else 0.
+float GetShooterMeritRatio(CGameObject* pShooter);
+
+// The other subsystems a projectile talks to.
 struct ProjectileHooks {
-    void (*pfnCountHit)(int nPlayer) = nullptr;
-    void (*pfnCountMiss)(int nPlayer) = nullptr;
     // The shooter's merit ratio (0..1); 0 without a hook.
-    float (*pfnMeritRatio)(CGameObject* pShooter) = nullptr;
+    float (*pfnMeritRatio)(CGameObject* pShooter) = GetShooterMeritRatio;
     // Trail, bursts and scorch marks (presentation).
     void (*pfnStartTrail)(CProjectile* p) = nullptr;
     void (*pfnShowImpactBurst)(CProjectile* p, int bDirect) = nullptr;

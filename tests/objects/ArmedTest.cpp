@@ -110,6 +110,36 @@ TEST(Armed, RecordWithoutEnemiesHasNoListBytes)
     ArmedTestWorld::Delete(pOther);
 }
 
+TEST(Armed, RecordCarriesRoundsAndCapacitiesPerWeapon)
+{
+    ArmedTestWorld world;
+    CArmed* pUnit = world.BirthArmed(0, kArmedVehicle, 100.0f, 100.0f);
+    ArmedTestWorld::AddWeapon(pUnit, 0, 20, nullptr);
+    ArmedTestWorld::AddWeapon(pUnit, 0xFFFF, 0xFFFF, nullptr);
+    pUnit->merit = 321.0f;
+    std::vector<uint8_t> record;
+    pUnit->Save(record);
+    const size_t nPart = ArmedPartOffset(*pUnit);
+    ASSERT_EQ(record.size() - nPart, size_t(CArmed::RECORD_FIXED_BYTES + 8));
+    const uint8_t* p = record.data() + nPart;
+    EXPECT_EQ(GetF32(p + 92), 321.0f);
+    EXPECT_EQ(GetU32(p + 30), 20u << 16);
+    EXPECT_EQ(GetU32(p + 34), 0xFFFFFFFFu);
+
+    // The weapons of the unit that reads it take the rounds over.
+    CArmed* pCopy = world.BirthArmed(0, kArmedVehicle, 100.0f, 100.0f);
+    CWeapon* pFirst = ArmedTestWorld::AddWeapon(pCopy, 7, 7, nullptr);
+    CWeapon* pSecond = ArmedTestWorld::AddWeapon(pCopy, 7, 7, nullptr);
+    CRecordReader in(record.data(), record.size());
+    ASSERT_TRUE(pCopy->LoadRecord(in, 1));
+    EXPECT_EQ(pFirst->m_nRounds, 0);
+    EXPECT_EQ(pFirst->m_nMaxRounds, 20);
+    EXPECT_EQ(pSecond->m_nRounds, 0xFFFF);
+    EXPECT_EQ(pCopy->merit, 321.0f);
+    ArmedTestWorld::Delete(pUnit);
+    ArmedTestWorld::Delete(pCopy);
+}
+
 // A unit with a full record: two listed enemies, the current one the second.
 CArmed* UnitWithList(ArmedTestWorld& world)
 {

@@ -2,24 +2,23 @@
 // records what the enemy list asks of the grid.
 #pragma once
 
-#include "ArmedStandIns.h"
 #include "GameObjectTestWorld.h"
 #include "objects/Armed.h"
 #include "objects/EnemyList.h"
 #include "objects/Merit.h"
+#include "objects/Weapon.h"
+#include "units/Projectile.h"
 
 class ArmedTestWorld : public GameObjectTestWorld {
 public:
     ArmedTestWorld()
     {
         ResetEnemyListHooks();
-        g_ArmedStandInLog = ArmedStandInLog();
         g_BestUnit.Reset();
     }
     ~ArmedTestWorld()
     {
         ResetEnemyListHooks();
-        g_ArmedStandInLog = ArmedStandInLog();
     }
 
     // An armed unit of a spec of the given type at (x, z), ready to be seen (it has run an
@@ -52,6 +51,18 @@ public:
         pTurret->Init(nullptr, nullptr, NODE_KIND_GAME_OBJECT);
         pCarrier->Attach(pTurret, 0);
         return pTurret;
+    }
+
+    // Gives the unit a weapon holding the rounds whose shell deals the damage (the shell
+    // must outlive the unit).
+    static CWeapon* AddWeapon(CArmed* pUnit, uint16_t nRounds, uint16_t nMaxRounds, const ShellSpec* pShell)
+    {
+        auto* pWeapon = new CWeapon601;
+        pWeapon->m_nRounds = nRounds;
+        pWeapon->m_nMaxRounds = nMaxRounds;
+        pWeapon->m_pShellSpec = pShell;
+        pUnit->m_apWeapons[pUnit->m_nWeapons++] = pWeapon;
+        return pWeapon;
     }
 
     // Takes the object out of the scene and deletes it (with its children).

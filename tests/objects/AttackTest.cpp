@@ -48,7 +48,6 @@ TEST(Attack, OwnIdDoesNothingAndALesserEnemyOnlyWaits)
     EXPECT_EQ(p->foc, a->m_oi);
     EXPECT_EQ(p->NumEnemies, 2);
     EXPECT_EQ(p->FindEnemy(b->m_oi), 1);
-    delete p;
 }
 
 TEST(Attack, OrderedAttackBeyondRangeMovesTheDefencePosition)
@@ -66,11 +65,11 @@ TEST(Attack, OrderedAttackBeyondRangeMovesTheDefencePosition)
     EXPECT_EQ(p->m_Navigator.m_whyMoving, 0);
     EXPECT_NE(p->State & STATE_STOPPED, 0u);
 
-    // Within range the unit holds where it stands.
+    // Within range a unit that follows holds where it stands.
+    p->m_nStance = STANCE_FOLLOW;
     CGameObject* u = world.BirthTarget(1, kTank, 550.0f, 500.0f);
     p->AttackObject(u->m_oi, 4);
     EXPECT_EQ(p->Defence.x, 500.0f);
-    delete p;
 }
 
 TEST(Attack, TripsForAmmunitionAndOrders)
@@ -101,7 +100,6 @@ TEST(Attack, TripsForAmmunitionAndOrders)
         p->AttackObject(t->m_oi, c.nWhy);
         EXPECT_EQ(p->m_nAttackState, c.nStateAfter) << c.nState << " " << c.nWhy << " " << c.nRounds;
         EXPECT_EQ(world.m_Economy.queues[pYard].empty(), c.bLeftQueue) << c.nState << " " << c.nWhy;
-        delete p;
     }
 }
 
@@ -134,7 +132,6 @@ TEST(Attack, MinimumRangeHoldsFireAndBacksOff)
             EXPECT_NEAR(pTo->x, 500.0f, 0.01f);
             EXPECT_NEAR(pTo->z, 485.0f, 0.01f);
         }
-        delete p;
     }
 }
 
@@ -159,7 +156,6 @@ TEST(Attack, OutOfAmmunitionEngagesOnlyInSkirmish)
         p->why = 99;
         p->UpdateSlice(1);
         EXPECT_EQ(p->why, c.nWhyAfter) << c.nPlayStyle;
-        delete p;
     }
 }
 
@@ -170,6 +166,7 @@ TEST(Attack, GroundAttackClearsTheListOnUnitAndTurrets)
     CArmed* p = world.BirthUnit(0, nSpec, 500.0f, 500.0f, 5);
     UnitSpec turretSpec;
     auto* pTurret = new CArmed(nullptr, &turretSpec, 2);
+    pTurret->dwKind |= NODE_KIND_GAME_OBJECT;
     p->Attach(pTurret, 0);
     CGameObject* t = world.BirthTarget(1, kTank, 560.0f, 500.0f);
     p->AttackObject(t->m_oi, WHY_ORDERED);
@@ -192,7 +189,6 @@ TEST(Attack, GroundAttackClearsTheListOnUnitAndTurrets)
     EXPECT_EQ(p->m_aEnemies[0].ti.Rad, 50.0f);
     EXPECT_EQ(p->m_TargetInfo.XZ, p->m_aEnemies[0].ti.XZ);
     EXPECT_GT(p->m_Navigator.m_path.nSteps, 0);
-    delete p;
 }
 
 TEST(Attack, StanceAndModeSettings)
@@ -214,7 +210,6 @@ TEST(Attack, StanceAndModeSettings)
     EXPECT_EQ(p->AM, ATTACK_MODE_ORDERED_ONLY);
     EXPECT_EQ(p->NumEnemies, 0);
     EXPECT_EQ(p->m_nAttackState, ATTACK_IDLE);
-    delete p;
 }
 
 TEST(Attack, PlayerMoveCancelsTheTripUnlessOutOfAmmunition)
@@ -239,7 +234,6 @@ TEST(Attack, PlayerMoveCancelsTheTripUnlessOutOfAmmunition)
         EXPECT_EQ(p->m_nAttackState, c.nStateAfter) << c.nRounds;
         EXPECT_EQ(p->m_Navigator.m_whyMoving, WHY_MOVE_PLAYER);
         EXPECT_EQ(world.m_Economy.queues[pYard].empty(), c.nStateAfter == ATTACK_IDLE);
-        delete p;
     }
 }
 
@@ -256,7 +250,6 @@ TEST(Attack, FullUnitIsNotServiced)
     EXPECT_EQ(p->m_nAttackState, ATTACK_TO_STOCK_YARD);
     p->EnterForService(0x1FFF);  // no such object: nothing changes
     EXPECT_EQ(p->foc, pYard->m_oi);
-    delete p;
 }
 
 TEST(Attack, OutOfAmmunitionSeeksAStockYardAndEntersIt)
@@ -283,7 +276,6 @@ TEST(Attack, OutOfAmmunitionSeeksAStockYardAndEntersIt)
     p->GoForAmmoStep();
     EXPECT_EQ(p->m_nAttackState, ATTACK_IN_STOCK_YARD);
     EXPECT_EQ(p->foc, pYard->m_oi);
-    delete p;
 }
 
 TEST(Attack, TurretOfACarrierMayEngageOnlyFacingTheTarget)
@@ -293,6 +285,7 @@ TEST(Attack, TurretOfACarrierMayEngageOnlyFacingTheTarget)
     CArmed* p = world.BirthUnit(0, nSpec, 500.0f, 500.0f, 5);
     UnitSpec turretSpec;
     auto* pTurret = new CArmed(nullptr, &turretSpec, 2);
+    pTurret->dwKind |= NODE_KIND_GAME_OBJECT;
     p->Attach(pTurret, 0);
     EnemyInfo e;
     e.ti.XZ = 50.0f;
@@ -304,7 +297,6 @@ TEST(Attack, TurretOfACarrierMayEngageOnlyFacingTheTarget)
     // A moving carrier is not moved by its turrets.
     p->State = STATE_MOVING;
     EXPECT_EQ(pTurret->ShouldCarrierMove(&e), 0);
-    delete p;
 }
 
 } // namespace

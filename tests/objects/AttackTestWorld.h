@@ -37,7 +37,7 @@ public:
         ResetWeaponSeams();
         g_pAttackEconomy = &m_Economy;
         InstallEconomy();
-        InstallArmedWeaponHooks();
+        InstallWeaponHooks();
     }
     ~AttackTestWorld()
     {

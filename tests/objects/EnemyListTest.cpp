@@ -230,10 +230,11 @@ TEST(EnemyList, ForgettingAndRemoval)
 
     pUnit->OnObjectRemoved(pA);
     EXPECT_EQ(Listed(pUnit), std::vector<uint16_t>{pB->m_oi});
-    EXPECT_EQ(g_ArmedStandInLog.nNoEnemies, 0);
+    EXPECT_EQ(pUnit->m_aEnemies[0].oi, pB->m_oi);
     pUnit->ForgetEnemy(pB->m_oi, 0);
     EXPECT_EQ(pUnit->NumEnemies, 0);
-    EXPECT_EQ(g_ArmedStandInLog.nNoEnemies, 1);
+    // The emptied list is cleared whole when the unit learns it has no enemies.
+    EXPECT_EQ(pUnit->m_aEnemies[0].oi, kNoObject);
     ArmedTestWorld::Delete(pUnit);
 }
 
@@ -256,12 +257,11 @@ TEST(EnemyList, RefreshLooksAroundAndAttacksTheBest)
     EXPECT_EQ(pUnit->FindEnemy(pMine->m_oi), -1);
     EXPECT_EQ(pUnit->FindEnemy(pFar->m_oi), -1);
     EXPECT_NE(pTank->m_dwSeenBy & 1u, 0u);
-    EXPECT_EQ(g_ArmedStandInLog.nAttacks, 1);
-    EXPECT_EQ(g_ArmedStandInLog.nAttackOi, pTank->m_oi);
-    EXPECT_EQ(g_ArmedStandInLog.nAttackWhy, 1);
+    EXPECT_EQ(pUnit->m_nAttackState, 4);
+    EXPECT_EQ(pUnit->foc, pTank->m_oi);
+    EXPECT_EQ(pUnit->why, 1);
 
     // Before the next look around, only the list is measured again.
-    g_ArmedStandInLog.nAttacks = 0;
     const uint32_t dwNext = pUnit->reacttime;
     g_dwGameTime = dwNext - 1;
     pUnit->RefreshEnemies();

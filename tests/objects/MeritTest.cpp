@@ -2,6 +2,8 @@
 // of the best unit.
 #include "ArmedTestWorld.h"
 #include "match/GameRules.h"
+#include "objects/Weapon.h"
+#include "units/Projectile.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +47,13 @@ TEST(Merit, SumOfTheFigures)
         ArmedTestWorld world;
         SetMeritRules(c.bEnabled, 10);
         CArmed* pUnit = world.BirthArmed(0, c.type, 100.0f, 100.0f);
-        g_ArmedStandInLog.nFirepower = c.firepower;
+        ShellSpec shell;
+        shell.nDamage = c.firepower;
+        if (c.firepower) {
+            pUnit->m_apWeapons[0] = CreateWeapon(0x601);
+            pUnit->m_apWeapons[0]->m_pShellSpec = &shell;
+            pUnit->m_nWeapons = 1;
+        }
         pUnit->m_fDistTravelled = 1000.0f;
         pUnit->enemy_dammage = c.enemyDamage;
         pUnit->num_friendly_kills = c.friendlyKills;

@@ -30,7 +30,6 @@ TEST(Rearm, RoundsFromTheBirthMessage)
         EXPECT_EQ(p->m_apWeapons[0]->m_nMaxRounds, c.wCapacity) << c.nRounds;
         EXPECT_EQ(p->IsOutOfAmmo(), c.bOut) << c.nRounds;
         EXPECT_EQ(p->HasFullAmmo(), c.bFull) << c.nRounds;
-        delete p;
     }
 }
 
@@ -68,7 +67,6 @@ TEST(Rearm, WeaponsWithoutPartRecordTakeTheDefaults)
     EXPECT_EQ(p->m_usMinRange, 5);
     EXPECT_EQ(p->m_fShotSpeed, 250.0f);
     EXPECT_EQ(p->m_nWeapons, 1);
-    delete p;
 }
 
 TEST(Rearm, MasksByWeaponKind)
@@ -91,7 +89,6 @@ TEST(Rearm, MasksByWeaponKind)
         EXPECT_EQ(p->m_aAirTargets[1], c.air1) << std::hex << c.nKind;
         EXPECT_EQ(p->m_aTargetPrefs[0], c.pref0) << std::hex << c.nKind;
         EXPECT_EQ(p->m_aTargetPrefs[1], c.pref1) << std::hex << c.nKind;
-        delete p;
     }
 }
 
@@ -104,7 +101,6 @@ TEST(Rearm, MoreThanFiveShellsKeepTheFirstFive)
         g_aUnitSpecs[0][nSpec].aWeaponSlots[0].apShells[i] = world.AddShell(0x601);
     CArmed* p = world.BirthUnit(0, nSpec, 0.0f, 0.0f, 1);
     EXPECT_EQ(p->m_nWeapons, 5);
-    delete p;
 }
 
 TEST(Rearm, ALaterMountReplacesTheWeaponsOfAnEarlierOne)
@@ -121,7 +117,6 @@ TEST(Rearm, ALaterMountReplacesTheWeaponsOfAnEarlierOne)
     ASSERT_EQ(p->m_nWeapons, 1);
     EXPECT_EQ(p->m_apWeapons[0]->m_pShellSpec->nTypeCode, 0x60F);
     EXPECT_EQ(p->m_apWeapons[1], nullptr);
-    delete p;
 }
 
 TEST(Rearm, TurretsMountedFromThePartRecord)
@@ -168,7 +163,6 @@ TEST(Rearm, TurretsMountedFromThePartRecord)
     EXPECT_EQ(mounts[0].nHitPoints, 100);
     EXPECT_EQ(p->GetFirepower(), 200);
     EXPECT_EQ(p->IsOutOfAmmo(), 0);
-    delete p;
 }
 
 TEST(Rearm, LoadRoundsFillsInOrder)
@@ -187,7 +181,6 @@ TEST(Rearm, LoadRoundsFillsInOrder)
     EXPECT_EQ(p->m_apWeapons[1]->m_nRounds, 10);
     p->m_apWeapons[0]->m_nRounds = 9;
     EXPECT_EQ(p->Rearm(5), 10);  // one round of cost 10
-    delete p;
 }
 
 TEST(Rearm, AffordableRoundsCarryTheRemainderOver)
@@ -206,7 +199,6 @@ TEST(Rearm, AffordableRoundsCarryTheRemainderOver)
     EXPECT_EQ(world.m_Economy.taken[0], 20);
     p->m_oiContainedBy = kNoObject;
     EXPECT_EQ(p->CountAffordableRounds(), 0);
-    delete p;
 }
 
 TEST(Rearm, StockYardQueueLimits)
@@ -228,7 +220,6 @@ TEST(Rearm, StockYardQueueLimits)
         FindNearestServiceYard(p, 0, &from, &oi, &fCost, 1);
         EXPECT_EQ(oi == pYard->m_oi, c.bServiceYard) << c.nWaiting;
         EXPECT_EQ(fCost, c.bServiceYard ? 200.0f : 100000000.0f) << c.nWaiting;
-        delete p;
     }
 }
 
@@ -251,7 +242,6 @@ TEST(Rearm, SearchesPassOverEmptyAndFarYards)
     oi = 7;
     FindNearestServiceYard(nullptr, 0, &from, &oi, &fCost, 0);
     EXPECT_EQ(oi, 7);  // nothing written without a unit
-    delete p;
 }
 
 TEST(Rearm, StepLoadsRepairsAndEndsWhenNothingIsTaken)
@@ -285,7 +275,6 @@ TEST(Rearm, StepLoadsRepairsAndEndsWhenNothingIsTaken)
     p->RearmStep();
     EXPECT_EQ(p->m_oiContainedBy, kNoObject);
     EXPECT_EQ(p->m_nAttackState, ATTACK_IDLE);
-    delete p;
 }
 
 TEST(Rearm, FuelFromTheYard)
@@ -305,7 +294,6 @@ TEST(Rearm, FuelFromTheYard)
     p->RearmStep();
     EXPECT_EQ(p->m_fFuelGuzzled, 19.0f);
     EXPECT_EQ(p->m_nAttackState, ATTACK_IN_STOCK_YARD);
-    delete p;
 }
 
 } // namespace

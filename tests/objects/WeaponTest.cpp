@@ -4,7 +4,6 @@
 
 #include "Model.h"
 #include "PresentationRandom.h"
-#include "StatsOverlay.h"
 #include "effects/EffectEmitter.h"
 #include "match/GameRand.h"
 #include "match/GameRules.h"
@@ -66,13 +65,13 @@ protected:
         g_dwAircraftFlags = 0;
         g_wAircraftTarget = kNoObject;
         g_WeaponHooks.pfnCreateProjectileBirth = RecordBirth;
-        g_WeaponHooks.pfnOnShotFired = [](CGameObject* p) { g_Notified.push_back(p); };
+        g_WeaponHooks.pfnOnShotFired = [](CGameObject* p, CWeapon*) { g_Notified.push_back(p); };
         g_WeaponHooks.pfnGetMerit = [](CGameObject*) { return g_fMerit; };
         g_WeaponHooks.pfnAircraftFlags = [](CGameObject*) { return g_dwAircraftFlags; };
         g_WeaponHooks.pfnAircraftTarget = [](CGameObject*) { return g_wAircraftTarget; };
         g_ObjectEffectHooks.pfnSpawnEffect = [](const EffectSpawnInfo* p) { g_Effects.push_back(*p); };
         g_GameRules.m_Settings.m_nOptions |= OPT_ECONOMY;
-        g_dwSliceLength = 300;
+        g_nSliceLength = 300;
         m_nVehicle = m_World.AddSpec(0, 0xAA01, 100);
         m_nBuilding = m_World.AddSpec(0, 0x801 | 0x100, 100);
         m_Spec.nKind = 0x601;
@@ -258,6 +257,7 @@ TEST_F(WeaponTest, TwoMuzzlesFireASalvoOneSliceApartThenReload)
     GiveModel(pUnit, {MakePoint("muzzle1", Vec3(-1, 2, 3)), MakePoint("muzzle2", Vec3(1, 2, 3))});
     auto p = Mount(0x601, pUnit, 10);
     ASSERT_EQ(p->m_nMuzzles, 2);
+    g_nSliceLength = 250;
     const Vec3 vUnit = pUnit->vWorldPos;
 
     // The first shot after mounting comes from the last muzzle and ends the salvo.
@@ -277,7 +277,7 @@ TEST_F(WeaponTest, TwoMuzzlesFireASalvoOneSliceApartThenReload)
         EXPECT_EQ(g_Shots.back().vMuzzle.x, vUnit.x + s.fMuzzleX);
         EXPECT_EQ(g_Shots.back().vMuzzle.y, vUnit.y + 2.0f);
         if (s.bSalvo)
-            EXPECT_EQ(p->m_dwNextShot, dwNow + 300) << "one slice later";
+            EXPECT_EQ(p->m_dwNextShot, dwNow + 250) << "one slice later";
         else
             EXPECT_EQ(p->m_dwNextShot, dwNow + FullReload(1000, 100, 0.0f, r));
     }
@@ -359,19 +359,22 @@ TEST_F(WeaponTest, AGoneOwnerKeepsTheNextShot)
 TEST_F(WeaponTest, ATurretOnAStructureWithoutAmmunitionReloadsThreeTimesAsLong)
 {
     CGameObject* pTower = m_World.Birth(0, m_nBuilding, 100, 100);
-    // The turret: a part without an object id on the structure.
-    CGameObject turret(nullptr, nullptr);
-    pTower->Attach(&turret, 0);
+    CGameObject* pTank = m_World.Birth(0, m_nVehicle, 300, 100);
     struct Case {
         const char* what;
+        CGameObject* pParent;
         int32_t nAmmo;
         bool bFull;
     } cases[] = {
-        {"no ammunition", 0, false},
-        {"ammunition", 50, true},
-        {"an unlimited stock", kUnlimitedStock, true},
+        {"no ammunition", pTower, 0, false},
+        {"ammunition", pTower, 50, true},
+        {"an unlimited stock", pTower, kUnlimitedStock, true},
+        {"a vehicle's turret needs no stock", pTank, 0, true},
     };
     for (const Case& c : cases) {
+        // The turret: a part without an object id on its unit.
+        CGameObject turret(nullptr, nullptr);
+        c.pParent->Attach(&turret, 0);
         g_aPlayers[0].m_anStocks[STOCK_AMMO] = c.nAmmo;
         auto p = Mount(0x601, &turret, 5);
         g_dwGameTime = 3000;
@@ -382,10 +385,10 @@ TEST_F(WeaponTest, ATurretOnAStructureWithoutAmmunitionReloadsThreeTimesAsLong)
         const uint32_t dwExpected = c.bFull ? 3000 + FullReload(1000, 100, 0.0f, r)
                                             : 3000 + 3000 + (uint32_t(r) & 200) - 100;
         EXPECT_EQ(p->m_dwNextShot, dwExpected) << c.what;
-        EXPECT_EQ(g_Shots.back().wShooter, pTower->m_oi) << c.what;
+        EXPECT_EQ(g_Shots.back().wShooter, c.pParent->m_oi) << c.what;
+        EXPECT_EQ(g_Notified.back(), c.pParent) << c.what;
+        c.pParent->Detach(&turret, 0);
     }
-    EXPECT_EQ(g_Notified.back(), pTower);
-    pTower->Detach(&turret, 0);
 }
 
 TEST_F(WeaponTest, BombsNeedTheAircraftsFlagAndDetectorWeaponsTheirShip)

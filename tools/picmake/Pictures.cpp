@@ -681,6 +681,35 @@ Canvas Glow(int size, uint32_t colour, float power)
     return c;
 }
 
+// ---- Scorch marks ----------------------------------------------------------------
+// The darkening a blast leaves on the ground: each texel is the amount taken off the
+// ground texture, strongest in the middle and nothing at the edge, broken up a little
+// so that marks do not look stamped. Rays lengthen the blotch in a few directions.
+Canvas ScorchMark(int size, uint32_t seed, int rays, float ragged, uint32_t tint)
+{
+    Canvas c(size, size, 0);
+    uint32_t state = seed;
+    auto next = [&]() {
+        state = state * 1103515245u + 12345u;
+        return float((state >> 16) & 0x7FFF) / 32767.0f;
+    };
+    float reach[16];
+    for (float& f : reach) f = 1.0f - ragged * next();
+    const float r = float(size) / 2;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const float dx = (float(x) + 0.5f - r) / r, dy = (float(y) + 0.5f - r) / r;
+            const float d = std::sqrt(dx * dx + dy * dy);
+            const float a = std::atan2(dy, dx);
+            const int sector = int((a + 3.14159265f) / 6.2831853f * 16.0f) & 15;
+            float edge = reach[sector];
+            if (rays > 0) edge *= 0.75f + 0.25f * std::pow(std::fabs(std::cos(a * float(rays) / 2.0f)), 3.0f) * 1.3f;
+            const float t = 1.0f - d / std::max(edge, 0.05f);
+            if (t > 0) c.Set(x, y, Scale(tint, std::min(1.0f, t * 1.6f) * (0.85f + 0.15f * next())));
+        }
+    return c;
+}
+
 // ---- Sky ---------------------------------------------------------------------------
 // A 4 x 4 atlas of soft clouds on black (black is transparent in textures).
 Canvas CloudAtlas()
@@ -841,6 +870,15 @@ std::vector<Picture> MakeTexturePictures(const std::string& fontPath, std::strin
     out.push_back({"Waypoint.bmp", WaypointTexture()});
     out.push_back({"flare.bmp", Glow(32, Rgb(255, 230, 170), 1.5f)});
     out.push_back({"headl.bmp", Glow(64, Rgb(255, 250, 220), 0.8f)});
+    // Scorch marks, 16-bit: under a fallen soldier, small and large impacts, a flame's
+    // burn, under a wreck and under a ruin.
+    const uint32_t soot = Rgb(150, 150, 140);
+    out.push_back({"sc_man.bmp", ScorchMark(16, 11, 0, 0.3f, Rgb(110, 100, 90)), 16});
+    out.push_back({"sc_imp1.bmp", ScorchMark(32, 23, 0, 0.25f, soot), 16});
+    out.push_back({"sc_imp3.bmp", ScorchMark(64, 37, 6, 0.2f, soot), 16});
+    out.push_back({"sc_pol.bmp", ScorchMark(32, 41, 3, 0.45f, Rgb(170, 160, 130)), 16});
+    out.push_back({"sc_tank.bmp", ScorchMark(64, 53, 0, 0.15f, Rgb(140, 140, 135)), 16});
+    out.push_back({"sc_bld1.bmp", ScorchMark(64, 67, 4, 0.1f, Rgb(120, 115, 110)), 16});
     FT_Done_Face(face);
     FT_Done_FreeType(library);
     return out;

@@ -28,7 +28,7 @@ int main(int argc, char** argv)
     }
     for (const picmake::Picture& p : pictures) {
         std::string path = (folder / p.name).string();
-        if (!SavePictureAsBitmap(path.c_str(), p.canvas.Width(), p.canvas.Height(), p.canvas.Pixels(), 24)) {
+        if (!SavePictureAsBitmap(path.c_str(), p.canvas.Width(), p.canvas.Height(), p.canvas.Pixels(), p.bitCount)) {
             std::fprintf(stderr, "picmake: cannot write %s\n", path.c_str());
             return 1;
         }

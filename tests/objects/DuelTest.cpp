@@ -1,0 +1,180 @@
+// A scripted duel through the match's slice loop: two small armies are born by commands,
+// see each other, aim and fire (reloads drawn from the match's generator), shells fly,
+// blasts kill and merit grows; a unit that runs out of ammunition is taken into a stock
+// yard (a stand-in for the economy's door), re-arms and drives back. Run twice, the duel
+// gives the same objects with the same checksums in every slice.
+#include "../match/SliceTestWorld.h"
+#include "AttackTestWorld.h"
+#include "match/GameRand.h"
+#include "movement/Navigator.h"
+#include "movement/ObjectGrid.h"
+#include "objects/ArmedVehicle.h"
+#include "objects/FactorySeams.h"
+#include "objects/Merit.h"
+#include "objects/Vehicle.h"
+#include "units/Projectile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using namespace slicetest;
+
+namespace {
+
+constexpr int kPerArmy = 4;
+constexpr int kSlices = 400;
+constexpr int kSpecYard = 2;
+
+struct DuelOutcome {
+    std::vector<std::vector<std::pair<int, uint32_t>>> sums;
+    int nAlive[2] = {};
+    int64_t nShots = 0;
+    size_t nMostInFlight = 0;
+    float fBestMerit = 0.0f;
+    bool bRearmed = false;
+    bool bLeftTheYard = false;
+};
+
+class Duel : public SliceWorld {
+protected:
+    void SetUp() override
+    {
+        SliceWorld::SetUp();
+        m_pWorldEconomy = std::make_unique<AttackEconomy>();
+        g_pAttackEconomy = m_pWorldEconomy.get();
+    }
+    void TearDown() override
+    {
+        DropAllProjectiles();
+        delete g_pObjectGrid;
+        g_pObjectGrid = nullptr;
+        ResetAttackHooks();
+        ResetWeaponSeams();
+        ResetFactorySeams();
+        g_pAttackEconomy = nullptr;
+        SliceWorld::TearDown();
+    }
+
+    DuelOutcome Fight()
+    {
+        ResetAllGlobals();
+        InitMapSquares(0.0f, 0.0f, 3000.0f, 3000.0f);
+        *g_pAttackEconomy = AttackEconomy();
+        delete g_pObjectGrid;
+        g_pObjectGrid = new CObjectGrid(nullptr, 30.0f);
+        InstallObjectGridHooks();
+        InstallNavigatorHooks();
+        ResetFactorySeams();
+        InstallMoverClasses();
+        InstallArmedVehicleClasses();
+        ResetWeaponSeams();
+        InstallWeaponHooks();
+        InstallProjectileSliceHooks();
+        ResetAttackHooks();
+        AttackTestWorld::InstallEconomy();
+        // The stand-in door: a unit that joins a yard's queue is taken in at once, and
+        // let out when the yard lets it go.
+        g_AttackHooks.pfnAddWaiting = [](CGameObject* b, uint16_t oi) {
+            g_pAttackEconomy->queues[b].push_back(oi);
+            if (CGameObject* u = GetGameObject(oi)) u->m_oiContainedBy = b->m_oi;
+        };
+        g_AttackHooks.pfnRemoveWaiting = [](CGameObject* b, CGameObject* u) {
+            std::erase(g_pAttackEconomy->queues[b], u->m_oi);
+            u->m_oiContainedBy = kNoObject;
+        };
+        SeedGameRand(2024);
+        CGameSettings settings = g_GameRules.GetSettings();
+        settings.m_nPlayStyle = 1;  // ammunition counts
+        settings.m_nUnitFlags = UNITFLAG_VETERANCY;
+        settings.m_nUnitIncrease = 10;
+        g_GameRules.SetSettings(settings);
+
+        m_Shell = ShellSpec();
+        m_Shell.nTypeCode = 0x601;
+        m_Shell.nDamage = 30;
+        m_Shell.nRadius = 4;
+        m_Shell.wCost = 1;
+        for (int p = 0; p < 2; ++p) {
+            g_GameRules.m_adwPlayerState[p] |= 0x4;
+            UnitSpec& spec = g_aUnitSpecs[p][kSpecArmed];
+            spec.nHitPoints = 60;
+            spec.ground.wSpeed = 30;
+            spec.nMountCount = 1;
+            spec.aWeaponSlots[0].apShells[0] = &m_Shell;
+            spec.aWeaponSlots[0].nShells = 1;
+            g_aUnitSpecs[p][kSpecYard] = UnitSpec{};
+            g_aUnitSpecs[p][kSpecYard].nIndex = kSpecYard;
+            g_aUnitSpecs[p][kSpecYard].nTypeCode = int32_t(TYPE_STOCK_YARD);
+            g_aUnitSpecs[p][kSpecYard].nHitPoints = 1000;
+            g_anUnitSpecCount[p] = kSpecYard + 1;
+        }
+        // The stock yard stands as a level object would; the armies are born by commands.
+        const ObjectBirthMessage yardMsg = MakeBirthMessage(901, 0, kSpecYard, Vec3{1300.0f, 0.0f, 1000.0f}, 0.0f);
+        CGameObject* pYard = new CGameObject(&yardMsg, &g_aUnitSpecs[0][kSpecYard]);
+        pYard->Time_Last_AI = 1;
+        g_pAttackEconomy->ammunition[pYard] = 1000;
+        // The local army is born by commands, the other one as a level places it.
+        for (int i = 0; i < kPerArmy; ++i) {
+            const float x = 1400.0f + 40.0f * float(i);
+            std::vector<uint8_t> bytes = BirthBytes(uint16_t(1 + i), 0, kSpecArmed, x, 1400.0f);
+            // Rounds: the first unit carries only two.
+            const int32_t nRounds = i == 0 ? 2 : 40;
+            std::memcpy(bytes.data() + 48, &nRounds, 4);
+            Send(bytes);
+            ObjectBirthMessage msg = MakeBirthMessage(uint16_t(kObjectIdsPerPlayer + 1 + i), 1, kSpecArmed,
+                                                      Vec3{x, 0.0f, 1560.0f}, 3.1415927f);
+            msg.nExtra = 40;
+            BirthObject(&msg);
+        }
+
+        DuelOutcome out;
+        for (int s = 0; s < kSlices; ++s) {
+            RunOneSlice();
+            if (s == 0) {
+                // The unit short of rounds is made to outlast the fight.
+                if (CGameObject* pShort = GetGameObject(1)) pShort->m_dwMaxHitPoints = pShort->m_dwCurrentHitPoints = 100000;
+            }
+            // Units have run an update once born: let them be seen.
+            for (int i = 0; i < kMaxObjects; ++i)
+                if (CGameObject* p = g_apObjects[i]) p->Time_Last_AI = 1;
+            out.sums.push_back(WorldChecksums());
+            out.nMostInFlight = std::max(out.nMostInFlight, g_ProjectileList.size());
+            if (CArmed* pShort = AsArmed(GetGameObject(1))) {
+                if (pShort->m_nAttackState == ATTACK_IN_STOCK_YARD && pShort->m_apWeapons[0]->m_nRounds > 0)
+                    out.bRearmed = true;
+                if (out.bRearmed && pShort->m_oiContainedBy == kNoObject) out.bLeftTheYard = true;
+            }
+        }
+        for (int i = 0; i < kMaxObjects; ++i)
+            if (CArmed* p = AsArmed(g_apObjects[i])) {
+                if (!(p->State & STATE_DESTROYED)) ++out.nAlive[p->m_wPlayer];
+                out.nShots += p->m_num_shots_fired;
+                out.fBestMerit = std::max(out.fBestMerit, p->merit);
+            }
+        return out;
+    }
+
+    std::unique_ptr<AttackEconomy> m_pWorldEconomy;
+    ShellSpec m_Shell;
+};
+
+TEST_F(Duel, ArmiesFightAndTheSameStartGivesTheSameWorld)
+{
+    const DuelOutcome a = Fight();
+    EXPECT_GT(a.nShots, 0);
+    EXPECT_GT(a.nMostInFlight, 0u);
+    EXPECT_LT(a.nAlive[0] + a.nAlive[1], 2 * kPerArmy) << "blasts kill";
+    EXPECT_GT(a.fBestMerit, 0.0f);
+    EXPECT_TRUE(a.bRearmed);
+    EXPECT_TRUE(a.bLeftTheYard);
+
+    const DuelOutcome b = Fight();
+    ASSERT_EQ(a.sums.size(), b.sums.size());
+    for (size_t s = 0; s < a.sums.size(); ++s)
+        ASSERT_EQ(a.sums[s], b.sums[s]) << "slice " << s;
+}
+
+} // namespace
