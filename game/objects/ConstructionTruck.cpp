@@ -6,9 +6,13 @@
 #include "ModelAnim.h"
 #include "RecordBytes.h"
 #include "match/MatchGlobals.h"
+#include "match/MatchStart.h"
 #include "match/ObjectRemoval.h"
 #include "objects/MoverSeams.h"
+#include "objects/ObjectInfo.h"
 #include "objects/ObjectRecord.h"
+#include "shell/GameText.h"
+#include "shell/TraceFile.h"
 #include "shell/Shell.h"
 
 #include <algorithm>
@@ -85,6 +89,13 @@ void ConstructionTruck::Remove()
         g_MoverHooks.pfnBasePlanRemove(m_wPlayer, this);
     m_bPlacedMarker = 0;
     CVehicle::Remove();
+}
+
+void ConstructionTruck::ShowInfo()
+{
+    CVehicle::ShowInfo();
+    if (IsViewedByOwnerSide())
+        AddInfoText(GetGameText(874), m_pBuildingSpec && m_pBuildingSpec->pszName ? m_pBuildingSpec->pszName : "");
 }
 
 void ConstructionTruck::SetBuildPosition(const Vec3* pPos, const Vec3* pRot)
@@ -179,7 +190,7 @@ int ConstructionTruck::UpdateSlice(int bStep)
 
 bool ConstructionTruck::CreateBuilding()
 {
-    const uint16_t oiNew = g_MoverHooks.pfnNextObjectId ? g_MoverHooks.pfnNextObjectId(m_wPlayer) : kNoObject;
+    const uint16_t oiNew = GetNextObjectId(m_wPlayer);
     // No free index: the truck stays in this mode and tries again next slice, so the
     // building is not lost.
     if (oiNew == kNoObject)
@@ -187,10 +198,8 @@ bool ConstructionTruck::CreateBuilding()
     m_BuildingBirth.oi = oiNew;
     m_BuildingBirth.nPlayer = m_wPlayer;
     m_BuildingBirth.vPos = vWorldPos;
-    CGameObject* pBuilding = g_MoverHooks.pfnBirthStructure
-                                 ? g_MoverHooks.pfnBirthStructure(&m_BuildingBirth, m_pBuildingSpec, m_bBirthFlag)
-                                 : nullptr;
-    if (pBuilding && GetGameObject(oiNew) == pBuilding) {
+    BirthStructure(&m_BuildingBirth, m_bBirthFlag);
+    if (CGameObject* pBuilding = GetGameObject(oiNew)) {
         if (g_MoverHooks.pfnBasePlanSetBuilding)
             g_MoverHooks.pfnBasePlanSetBuilding(m_wPlayer, this, oiNew);
         if (pBuilding->Type & TYPE_STRUCTURE) {
@@ -346,4 +355,28 @@ void ConstructionTruck::ComputeChecksum()
     add(&m_bBeenPacked, 4);
     add(&m_nAmmo, 4);
     Checksum = dwSum;
+}
+
+void ConstructionTruck::Dump(int nLevel)
+{
+    CVehicle::Dump(nLevel);
+    if (nLevel <= 0)
+        return;
+    const char* pszBuilding = m_pBuildingSpec && m_pBuildingSpec->pszName ? m_pBuildingSpec->pszName : "";
+    TracePrint(nLevel,
+               " ConstructionTruck: ConstructionMode=%d Building=%s m_vBuildPosition=(%f,%f) m_eBuildRotation = "
+               "(%f,%f,%f) m_bBuildPosSet=%d m_nConstructionMode=%d m_nNumWorkers=%d m_bBeenPacked=%d m_nAmmo=%d",
+               m_nConstructionMode, pszBuilding, m_vBuildPosition.x, m_vBuildPosition.z, m_eBuildRotation.x,
+               m_eBuildRotation.y, m_eBuildRotation.z, m_bBuildPosSet, m_nConstructionMode, int(m_Workers.size()),
+               m_bBeenPacked, m_nAmmo);
+    for (int i = 0; i < 11; ++i)
+        TracePrint(nLevel, " m_alInitial[i]=%d", m_alInitial[i]);
+    for (size_t i = 0; i < m_Workers.size(); ++i) {
+        const WorkerRecord& w = m_Workers[i];
+        TracePrint(nLevel,
+                   " index=%d m_fStartWorkEfficiency=%.2f m_fCurrentWorkEfficiency=%.2f m_nSkillLevel=%d "
+                   "m_nStamina=%d m_oiEmployer=%d m_nMorale=%d",
+                   int(i), w.m_fStartWorkEfficiency, w.m_fCurrentWorkEfficiency, w.m_nSkillLevel, w.m_nStamina,
+                   w.m_oiEmployer, w.m_nMorale);
+    }
 }

@@ -40,6 +40,10 @@ public:
 
     bool SetState(uint32_t dwBits) override;
     void Remove() override;
+    void ShowInfo() override;
+    void Dump(int nLevel) override;
+    // The plain game object's cursor: a truck is never serviced.
+    int GetCursorIdFor(CGameObject* pHovered) override { return CGameObject::GetCursorIdFor(pHovered); }
     int UpdateSlice(int bStep) override;
     void ComputeChecksum() override;
     // The mode, the vehicle's record, then the truck's fields and worker records.

@@ -8,6 +8,7 @@
 #include "match/MatchGlobals.h"
 #include "objects/ObjectRecord.h"
 #include "objects/ObjectSeams.h"
+#include "shell/TraceFile.h"
 
 #include <algorithm>
 
@@ -328,4 +329,31 @@ void CArmedDetector::ComputeChecksum()
     for (const int32_t& b : m_abPinged)
         dwSum = UpdateChecksum(dwSum, &b, 4, 0);
     Checksum = m_Pings.Checksum(dwSum);
+}
+
+void CPingLists::Dump(int nLevel) const
+{
+    TracePrint(nLevel, " m_nPingList=%d m_nNewPingList=%d", int(m_PingList.size()), int(m_NewPingList.size()));
+    for (size_t i = 0; i < m_PingList.size(); ++i)
+        TracePrint(nLevel, " m_pPingList[%d]=%d", int(i), m_PingList[i]);
+    for (size_t i = 0; i < m_NewPingList.size(); ++i)
+        TracePrint(nLevel, " m_pNewPingList[%d]=%d", int(i), m_NewPingList[i]);
+}
+
+void CDetectorVehicle::Dump(int nLevel)
+{
+    CVehicle::Dump(nLevel);
+    if (nLevel > 1)
+        m_Pings.Dump(nLevel);
+}
+
+void CArmedDetector::Dump(int nLevel)
+{
+    CArmedShip::Dump(nLevel);
+    if (nLevel <= 1)
+        return;
+    TracePrint(nLevel, " m_nSubSpecIndex=%d", m_nSubSpecIndex);
+    for (int i = 0; i < kMaxPlayers; ++i)
+        TracePrint(nLevel, " m_abPinged[%d]=%d", i, m_abPinged[i]);
+    m_Pings.Dump(nLevel);
 }

@@ -28,6 +28,7 @@ public:
     void Save(std::vector<uint8_t>& out) const;
     bool Read(CRecordReader& in, bool bApply);
     uint32_t Checksum(uint32_t dwSum) const;
+    void Dump(int nLevel) const;
 
     std::vector<uint16_t> m_PingList;
     std::vector<uint16_t> m_NewPingList;
@@ -50,6 +51,7 @@ public:
     int UpdateSlice(int bStep) override;
     int RevealAround(uint16_t wSquare) override;
     int RevealSquare(uint16_t x, uint16_t z) override;
+    void Dump(int nLevel) override;
     void ComputeChecksum() override;
     void Save(std::vector<uint8_t>& out) const override;
     bool ReadRecord(CRecordReader& in, int nLength, bool bApply) override;
@@ -72,6 +74,7 @@ public:
     int RevealAround(uint16_t wSquare) override;
     int RevealSquare(uint16_t x, uint16_t z) override;
     int GetCursorId() override;
+    void Dump(int nLevel) override;
     void SetSeenBy(int nPlayer) override;
     void ComputeChecksum() override;
     void AttackObject(uint16_t oi, int why) override;

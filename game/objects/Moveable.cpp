@@ -6,16 +6,22 @@
 #include "ModelAnim.h"
 #include "RecordBytes.h"
 #include "match/GameRules.h"
+#include "match/Teams.h"
+#include "shell/GameText.h"
+#include "shell/Shell.h"
+#include "shell/TraceFile.h"
 #include "match/MatchGlobals.h"
 #include "match/ObjectRemoval.h"
 #include "objects/Armed.h"
 #include "objects/MoverSeams.h"
 #include "objects/Weapon.h"
+#include "objects/ObjectInfo.h"
 #include "objects/ObjectRecord.h"
 #include "objects/ObjectSeams.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -100,6 +106,55 @@ bool CMoveable::SetState(uint32_t dwBits)
     return true;
 }
 
+bool CMoveable::IsViewedByOwnerSide() const
+{
+    return m_wPlayer == g_nLocalPlayer || g_GameRules.GetControlPartner(m_wPlayer) == g_nLocalPlayer;
+}
+
+void CMoveable::ShowInfo()
+{
+    CGameObject::ShowInfo();
+    if (!IsViewedByOwnerSide())
+        return;
+    if ((Type & TYPE_MOVING) && !HasType(Type, TYPE_LANDMINE)) {
+        char szSpeed[64];
+        std::snprintf(szSpeed, sizeof(szSpeed), "%d/%d %s", SpeedToKmh(m_Navigator.m_fCurrentSpeed),
+                      SpeedToKmh(m_Navigator.GetSpeed()), "km/h");
+        AddInfoText(GetGameText(60), szSpeed);
+        const float fCapacity = GetFuelCapacity();
+        if (fCapacity > 0.0f) {
+            if (g_GameRules.IsSkirmish())
+                AddInfoText(GetGameText(42), GetGameText(279));
+            else
+                AddInfoBarF(GetGameText(42), std::max(0.0f, fCapacity - m_fFuelGuzzled), fCapacity, 0xFF, 0xFF00);
+        }
+    }
+    if (IsKamikaze())
+        AddInfoText(GetGameText(629),
+                    GetGameText((m_dwKamikazeFlags & (KAMIKAZE_TARGET | KAMIKAZE_GROUND)) ? 631 : 630));
+}
+
+int CMoveable::GetCursorIdFor(CGameObject* pHovered)
+{
+    const int nBase = CGameObject::GetCursorIdFor(pHovered);
+    if (!pHovered || !(pHovered->Type & TYPE_STRUCTURE) || !ArePlayersAllied(m_wPlayer, pHovered->m_wPlayer))
+        return nBase;
+    const uint32_t dwHovered = pHovered->Type;
+    const bool bTunnel = dwHovered == 0x200101;
+    bool bService = false;
+    if (HasType(Type, TYPE_WORKER))
+        bService = HasType(dwHovered, 0x20100) || HasType(dwHovered, 0x60100) || dwHovered == 0x102;
+    else if (Type == 0x80201)
+        bService = dwHovered == 0x60104;
+    else if ((Type & TYPE_ARMED) || Type == 0x205 || Type == 0x203)
+        bService = dwHovered == TYPE_STOCK_YARD || bTunnel;
+    else if (Type == 0x201 || Type == 0x204 || IsAircraftKind(Type) || IsShipKind(Type))
+        bService = false;
+    else if (Type & TYPE_MOVING)
+        bService = bTunnel;
+    return bService ? kCursorService : nBase;
+}
+
 void CMoveable::UpdateFuel()
 {
     if (!m_pSpec || m_pSpec->nFuelCapacity <= 0)
@@ -141,7 +196,10 @@ int CMoveable::UpdateSlice(int bStep)
         if (!g_GameRules.IsSkirmish())
             UpdateFuel();
         const bool bGround = Type != 0x201 && Type != 0x204 && !IsAircraftKind(Type) && !IsShipKind(Type);
-        if (bGround && m_pSpec && m_pSpec->nWeight > 5000 && !(State & STATE_ONE_SHOT) && g_MoverHooks.pfnAddTrack)
+        // Tracks are drawn only: the landscape tile under the unit keeps them.
+        const bool bOnTile = pParent && (pParent->dwKind & 0x20000000);
+        if (g_bTextureResolutionFull && bGround && m_pSpec && m_pSpec->nWeight > 5000 && !(State & STATE_ONE_SHOT) &&
+            bOnTile && g_MoverHooks.pfnAddTrack)
             g_MoverHooks.pfnAddTrack(this, &m_vPosAtLastAI, &vWorldPos, 1.0f);
         m_vPosAtLastAI = vWorldPos;
         if (++m_nDiscoverResourceCounter > 6) {
@@ -532,4 +590,35 @@ void CMoveable::UpdateMovementAnimation()
         pModelAnim->Pause(bPause);
     if (pFrameAnim)
         pFrameAnim->Pause(bPause);
+}
+
+void CMoveable::Dump(int nLevel)
+{
+    CGameObject::Dump(nLevel);
+    if (nLevel <= 0)
+        return;
+    const CNavigator& nav = m_Navigator;
+    TracePrint(nLevel, " CMoveable: Pos(%f,%f,%f) Rot(%f,%f,%f)", vPos.x, vPos.y, vPos.z, eRot.x, eRot.y, eRot.z);
+    TracePrint(nLevel,
+               " m_whyMoving=%d m_LastSplineState=%d m_mt=%d m_fSpeedLimit=%f m_fCurrentSpeed=%f "
+               "m_bWasReversing=%d,%d",
+               nav.m_whyMoving, nav.m_LastSplineState, nav.m_mt, nav.m_fSpeedLimit, nav.m_fCurrentSpeed,
+               nav.m_bWasReversing[0], nav.m_bWasReversing[1]);
+    TracePrint(nLevel,
+               " m_fDistTravelled=%f m_fDistTravelledAtLastFuelDeduction=%f m_fFuelGuzzled=%f m_bOutOfFuel=%d "
+               "m_vPosAtLastAI=(%f,%f,%f) m_nDiscoverResourceCounter=%d m_dwKamikazeFlags=%d m_oiKamikazeTarget=%d "
+               "m_vKamikazeGround=(%f,%f,%f) m_fKamikazeNearEnoughDistance=%f m_bEnteredTransport=%d",
+               m_fDistTravelled, m_fDistTravelledAtLastFuelDeduction, m_fFuelGuzzled, m_bOutOfFuel, m_vPosAtLastAI.x,
+               m_vPosAtLastAI.y, m_vPosAtLastAI.z, m_nDiscoverResourceCounter, int(m_dwKamikazeFlags),
+               m_oiKamikazeTarget, m_vKamikazeGround.x, m_vKamikazeGround.y, m_vKamikazeGround.z,
+               m_fKamikazeNearEnoughDistance, m_bEnteredTransport);
+    TracePrint(nLevel, " m_path.nSteps=%d m_path.nCurrentStep=%d", nav.m_path.nSteps, nav.m_path.nCurrentStep);
+    for (int i = 0; i < nav.m_path.nSteps && nav.m_path.pSteps; ++i) {
+        const PathStep& st = nav.m_path.pSteps[i];
+        TracePrint(nLevel,
+                   " vPos=(%f,%f,%f) fCloseEnoughRadius=%f fLessAmountToMove=%f Type=%d why=%d dwTime=%d dwFlags=%d "
+                   "dwTimeStarted=%d",
+                   st.vPos.x, st.vPos.y, st.vPos.z, st.fCloseEnoughRadius, st.fLessAmountToMove, st.Type, st.why,
+                   int(st.dwTime), int(st.dwFlags), int(st.dwTimeStarted));
+    }
 }

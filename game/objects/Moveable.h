@@ -25,6 +25,8 @@ enum : uint32_t {
     KAMIKAZE_GROUND = 4,
 };
 
+constexpr int kCursorService = 12;
+
 enum : int32_t {
     SERVICE_IDLE = 0,
     SERVICE_DRIVING = 1,
@@ -42,6 +44,11 @@ public:
 
     int GetSoundId(int nEvent) override;
     bool SetState(uint32_t dwBits) override;
+    void ShowInfo() override;
+    void Dump(int nLevel) override;
+    // The base's cursor, or the service cursor over an allied building that serves this
+    // kind of unit.
+    int GetCursorIdFor(CGameObject* pHovered) override;
     int UpdateSlice(int bStep) override;
     int UpdateAnimations() override;
     void OnObjectRemoved(CGameObject* pObject) override;
@@ -117,6 +124,9 @@ public:
     int32_t m_bAskedForAirfield = 0;
     int32_t m_nTaskState = 0;          // 0..3, stepped by the unit's slice update
     float m_fEnginePitch = 1.0f;       // presentation only
+
+    // The viewing player owns the unit or is its owner's control partner.
+    bool IsViewedByOwnerSide() const;
 
 protected:
     // The checksum of the moving unit's part, for classes that add their own after it.

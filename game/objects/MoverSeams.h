@@ -49,7 +49,8 @@ struct MoverHooks {
     void (*pfnPostRadioEvent)(int nEvent, uint16_t oi) = nullptr;
     // Resource deposits around a position are discovered for a player.
     void (*pfnDiscoverDeposits)(int nPlayer, const Vec3* pPos) = nullptr;
-    // A track record appended to the landscape tile under a ground unit.
+    // The track records of a heavy ground unit appended to the landscape tile it stands
+    // on (the tile decides whether a second, wider record is due).
     void (*pfnAddTrack)(CMoveable* pUnit, const Vec3* pFrom, const Vec3* pTo, float fWidth) = nullptr;
     // The 16-bit consumption figure of the engine part of a designed unit (0: none).
     int (*pfnEngineConsumption)(const UnitSpec* pSpec) = nullptr;
@@ -66,10 +67,6 @@ struct MoverHooks {
     void (*pfnBasePlanAdd)(int nPlayer, CGameObject* pTruck) = nullptr;
     void (*pfnBasePlanSetBuilding)(int nPlayer, CGameObject* pTruck, uint16_t oiBuilding) = nullptr;
     void (*pfnBasePlanRemove)(int nPlayer, CGameObject* pTruck) = nullptr;
-    // Creates the structure of a birth message under its index; the object or null.
-    CGameObject* (*pfnBirthStructure)(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec, int bFlag) = nullptr;
-    // The player's next free object index, 0xFFFF when there is none.
-    uint16_t (*pfnNextObjectId)(int nPlayer) = nullptr;
     // The new building turns, sets up its door, takes stocks and workers.
     void (*pfnStartRotation)(CGameObject* pBuilding, const Vec3* pAngles) = nullptr;
     void (*pfnSetUpDoor)(CGameObject* pBuilding) = nullptr;

@@ -8,6 +8,7 @@
 #include "match/ObjectRemoval.h"
 #include "objects/MoverSeams.h"
 #include "objects/ObjectRecord.h"
+#include "shell/TraceFile.h"
 
 CWorker::CWorker(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec) : CMoveable(pMsg, pSpec)
 {
@@ -169,4 +170,16 @@ void CWorker::ComputeChecksum()
     add(&m_bBludging, 4);
     add(&m_nMorale, 4);
     Checksum = dwSum;
+}
+
+void CWorker::Dump(int nLevel)
+{
+    CMoveable::Dump(nLevel);
+    if (nLevel <= 0)
+        return;
+    TracePrint(nLevel,
+               " m_oiBuildingToEnter=%d m_oiEmployer=%d m_nState=%d m_fWorkEfficiency=%.2f m_fCurrentEfficiency=%.2f "
+               "m_nSkillLevel=%d m_nStamina=%d m_bBludging=%d m_nMorale=%d",
+               m_oiBuildingToEnter, m_oiEmployer, m_nState, m_fWorkEfficiency, m_fCurrentEfficiency, m_nSkillLevel,
+               m_nStamina, m_bBludging, m_nMorale);
 }

@@ -20,6 +20,7 @@ public:
     int GetSoundId(int nEvent) override;
     void OnObjectRemoved(CGameObject* pObject) override;
     int UpdateSlice(int bStep) override;
+    void Dump(int nLevel) override;
     void ComputeChecksum() override;
     void Save(std::vector<uint8_t>& out) const override;
     bool ReadRecord(CRecordReader& in, int nLength, bool bApply) override;

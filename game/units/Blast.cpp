@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 BlastHooks g_BlastHooks;
 
@@ -127,6 +128,11 @@ void ApplyBlastDamage(const BlastInfo* pBlast)
         pSource = nullptr;
     CGameObject* pAttacker = pSource && (pSource->Type & TYPE_ARMED) ? pSource : nullptr;
 
+    struct Victim {
+        CGameObject* pObject;
+        uint16_t oi;
+    };
+    std::vector<Victim> victims;
     int64_t nTotal = 0;
     bool bAttackWarned = false, bLossPosted = false, bKillAnnounced = false, bLoss = false;
 
@@ -137,11 +143,17 @@ void ApplyBlastDamage(const BlastInfo* pBlast)
         for (int nRow = nRow0; nRow <= nRow1; ++nRow) {
             for (int nCol = nCol0; nCol <= nCol1; ++nCol) {
                 MapSquare* pSquare = GetMapSquare(nRow * g_MapSquares.nSide + nCol);
-                CGameObject* pNext = nullptr;
+                // The square's objects are taken first: a destroyed victim leaves the chain
+                // and may take others with it, so each is looked up again before its turn.
+                victims.clear();
                 int nGuard = 0;
                 for (CGameObject* o = pSquare ? pSquare->pFirstObject : nullptr; o && nGuard < kMaxObjects;
-                     o = pNext, ++nGuard) {
-                    pNext = o->m_pNextInSquare;  // taken first: a destroyed victim may leave the chain
+                     o = o->m_pNextInSquare, ++nGuard)
+                    victims.push_back({o, o->m_oi});
+                for (const Victim& v : victims) {
+                    if (!IsValidObjectId(v.oi) || g_apObjects[v.oi] != v.pObject)
+                        continue;
+                    CGameObject* o = v.pObject;
                     bool bAttacked = false;
                     if (o->Type == TYPE_PARACHUTIST || HasType(o->Type, TYPE_UNCOUNTED) || (o->State & STATE_DESTROYED))
                         continue;

@@ -441,7 +441,7 @@ void DeleteProjectile(CProjectile* p)
     ReleaseProjectileTrail(p);
     if (p->pParent)
         p->pParent->Detach(p, 0);
-    p->Destroy();
+    p->C3DObject::Destroy();  // the scene children, not the game object's destruction
     delete p;
 }
 }  // namespace
@@ -474,7 +474,15 @@ void QuantizeProjectiles()
         p->QuantizeTransform();
 }
 
-void ForgetProjectiles() { g_ProjectileList.clear(); }
+void ForgetProjectiles()
+{
+    // Those on a landscape tile go with the landscape; one that no tile holds would be
+    // owned by nobody once the list lets go of it.
+    for (CProjectile* p : g_ProjectileList)
+        if (!p->pParent)
+            DeleteProjectile(p);
+    g_ProjectileList.clear();
+}
 
 void DropAllProjectiles()
 {

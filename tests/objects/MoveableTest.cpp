@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 namespace {
 
 constexpr uint32_t kTank = 0x401201;
@@ -305,6 +308,95 @@ TEST_F(MoveableTest, AKamikazeWhoseTargetIsGoneSwitchesOff)
     EXPECT_EQ(p->UpdateSlice(1), 0);
     ASSERT_EQ(m_World.m_Calls.blasts.size(), 1u);   // at the ground point: it explodes
     EXPECT_EQ(p->m_fKamikazeNearEnoughDistance, 20.0f);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string>* g_pRows = nullptr;
+
+TEST_F(MoveableTest, InfoRowsOfSpeedFuelAndKamikaze)
+{
+    std::vector<std::string> rows;
+    g_pRows = &rows;
+    g_ObjectInfoHooks.pfnIsInfoPanelShown = [] { return true; };
+    g_ObjectInfoHooks.pfnAddTextRow = [](const char*, const char* pszText) { g_pRows->push_back(pszText); };
+    g_ObjectInfoHooks.pfnAddBarRowF = [](const char*, float fValue, float fMax, int, int) {
+        g_pRows->push_back(std::to_string(int(fValue)) + "/" + std::to_string(int(fMax)));
+    };
+    CMoveable* p = m_World.BirthUnit(0, m_nSpec, 100.0f, 100.0f);
+    p->m_fFuelGuzzled = 30.0f;
+    p->m_Navigator.m_fCurrentSpeed = 10.9f;
+    p->EnableKamikaze();
+    p->ShowInfo();
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "70/100"), rows.end());
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const std::string& s) { return s.rfind("36/", 0) == 0; }));
+    const size_t nOwnRows = rows.size();
+
+    rows.clear();
+    g_nLocalPlayer = 3;   // a stranger sees the base rows only
+    p->ShowInfo();
+    EXPECT_EQ(rows.size() + 3, nOwnRows);
+    ResetFactorySeams();
+    g_pRows = nullptr;
+}
+
+TEST_F(MoveableTest, ServiceCursorOverTheBuildingsThatServeTheKind)
+{
+    const int nYard = m_World.AddSpec(0, 0x60107, 100);
+    const int nTunnel = m_World.AddSpec(0, 0x200101, 100);
+    const int nHarbour = m_World.AddSpec(0, 0x60104, 100);
+    const int nPlant = m_World.AddSpec(0, 0x20101, 100);
+    CGameObject* pYard = m_World.Birth(0, nYard, 500.0f, 500.0f);
+    CGameObject* pTunnel = m_World.Birth(0, nTunnel, 600.0f, 500.0f);
+    CGameObject* pHarbour = m_World.Birth(0, nHarbour, 700.0f, 500.0f);
+    CGameObject* pPlant = m_World.Birth(0, nPlant, 800.0f, 500.0f);
+    struct Case {
+        uint32_t dwType;
+        CGameObject* pHovered;
+        bool bService;
+    };
+    const Case cases[] = {
+        {0x401A01, pYard, true},     {0x401A01, pTunnel, true},  {0x401A01, pPlant, false},
+        {0x203, pYard, true},        {0x80201, pHarbour, true},  {0x80201, pYard, false},
+        {0x80C201, pPlant, true},    {0x80C201, pYard, true},    {0x408201, pTunnel, true},
+        {0x408201, pYard, false},    {0x201, pTunnel, false},    {0x10201, pTunnel, false},
+        {0x80202, pTunnel, false},
+    };
+    for (const Case& c : cases) {
+        const int nSpec = m_World.AddSpec(0, int32_t(c.dwType), 100);
+        CMoveable* p = m_World.BirthUnit(0, nSpec, 100.0f, 100.0f);
+        EXPECT_EQ(p->GetCursorIdFor(c.pHovered) == kCursorService, c.bService) << std::hex << c.dwType;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MoveableTest, AQueuedUnitIsRepairedOnceInsideTheStockYardAndLeavesItsQueue)
+{
+    const int nYard = m_World.AddSpec(0, 0x60107, 100);
+    CGameObject* pYard = m_World.Birth(0, nYard, 500.0f, 500.0f);
+    CMoveable* p = m_World.BirthUnit(0, m_nSpec, 500.0f, 500.0f);
+    p->m_dwMaxHitPoints = 2000000;
+    p->m_dwCurrentHitPoints = 1000000;
+    p->m_nServiceState = SERVICE_QUEUED;
+    p->m_oiServiceTarget = pYard->m_oi;
+
+    p->UpdateService();   // still outside: it waits
+    EXPECT_EQ(p->m_nServiceState, SERVICE_QUEUED);
+    EXPECT_EQ(p->m_dwCurrentHitPoints, 1000000u);
+
+    p->m_oiContainedBy = pYard->m_oi;
+    p->UpdateService();
+    EXPECT_EQ(p->m_dwCurrentHitPoints, 1500000u);
+    // Neither rounds nor fuel were taken: the step reports completion after one repair.
+    EXPECT_EQ(p->m_nServiceState, SERVICE_IDLE);
+    EXPECT_EQ(p->m_oiServiceTarget, kNoObject);
+    ASSERT_FALSE(m_World.m_Calls.log.empty());
+    EXPECT_EQ(m_World.m_Calls.log[0], "leave " + std::to_string(pYard->m_oi) + " " + std::to_string(p->m_oi));
 }
 
 } // namespace

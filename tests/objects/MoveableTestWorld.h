@@ -6,6 +6,7 @@
 #include "objects/ConstructionTruck.h"
 #include "objects/Detector.h"
 #include "objects/Moveable.h"
+#include "objects/FactorySeams.h"
 #include "objects/MoverSeams.h"
 #include "objects/ObjectRecord.h"
 #include "objects/Worker.h"
@@ -18,14 +19,10 @@ struct MoverCalls {
     std::vector<int> radio;
     ServiceFind repair, yard, supply;
     int nEngine = 0;
-    uint16_t oiNextId = kNoObject;
     bool bPlanHasEntry = false;
     int nPlanAdds = 0;
     std::vector<std::pair<int, int32_t>> stocks;
     int nWorkerRecordsGiven = -1;
-    CGameObject* pBuilt = nullptr;
-    uint32_t dwBuiltType = 0x60107;
-    int nBuiltSpec = 0;
     std::vector<KamikazeBlast> blasts;
     int32_t aPingFlags[kMaxObjects][kMaxPlayers] = {};
 };
@@ -53,7 +50,6 @@ public:
             s_pCalls->log.push_back("worker " + std::to_string(b->m_oi) + " " + std::to_string(w->m_oi));
         };
         h.pfnApplyBlast = [](const KamikazeBlast* p) { s_pCalls->blasts.push_back(*p); };
-        h.pfnNextObjectId = [](int) { return s_pCalls->oiNextId; };
         h.pfnBasePlanHasEntry = [](int, CGameObject*) { return s_pCalls->bPlanHasEntry; };
         h.pfnBasePlanAdd = [](int, CGameObject*) {
             ++s_pCalls->nPlanAdds;
@@ -61,11 +57,6 @@ public:
         };
         h.pfnSetStock = [](CGameObject*, int nStock, int32_t n) { s_pCalls->stocks.push_back({nStock, n}); };
         h.pfnReplaceWorkerRecords = [](CGameObject*, const WorkerRecord*, int n) { s_pCalls->nWorkerRecordsGiven = n; };
-        h.pfnBirthStructure = [](const ObjectBirthMessage* pMsg, const UnitSpec* pSpec, int) -> CGameObject* {
-            auto* p = new CGameObject(pMsg, pSpec);
-            s_pCalls->pBuilt = p;
-            return p;
-        };
         g_DetectorHooks.pfnPingFlags = [](CGameObject* p) { return s_pCalls->aPingFlags[p->m_oi]; };
     }
     ~MoveableTestWorld()

@@ -163,8 +163,10 @@ TEST_F(ObjectInfo, EnemiesShowOnlyTheirName)
     g_ui.rows.clear();
     CGameObject* pOwn = Make(0, 0x203, "Repairer");
     pOwn->ShowInfo();
-    ASSERT_EQ(2u, g_ui.rows.size());
+    // The owner also reads the moving unit's speed.
+    ASSERT_EQ(3u, g_ui.rows.size());
     EXPECT_EQ("Health", g_ui.rows[1].label);
+    EXPECT_EQ(GetGameText(60), g_ui.rows[2].label);
     EXPECT_EQ(int(pOwn->GetHitPoints()), g_ui.rows[1].nValue);
 }
 
@@ -188,7 +190,8 @@ TEST_F(ObjectInfo, ArmedUnitsShowTheirRowsInOrder)
     const std::vector<std::string> want = {"" /* the owner's country */, GetGameText(kTextMerit),
                                            GetGameText(kTextRecord), GetGameText(kTextOrders),
                                            GetGameText(kTextStatus), GetGameText(kTextAmmunition),
-                                           GetGameText(kTextAmmunition), GetGameText(kTextReadiness), "Health"};
+                                           GetGameText(kTextAmmunition), GetGameText(kTextReadiness), "Health",
+                                           GetGameText(60) /* the moving unit's speed */};
     ASSERT_EQ(want.size(), labels.size());
     for (size_t i = 1; i < want.size(); ++i) EXPECT_EQ(want[i], labels[i]) << i;
     EXPECT_EQ("Free fire, Hold.", g_ui.rows[3].text);

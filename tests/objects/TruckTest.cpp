@@ -3,6 +3,7 @@
 #include "MoveableTestWorld.h"
 
 #include "RecordBytes.h"
+#include "match/MatchStart.h"
 
 #include <gtest/gtest.h>
 
@@ -43,12 +44,21 @@ TEST_F(TruckTest, UnpacksOnlyBelow15FromTheBuildPosition)
     }
 }
 
+// The building is born under the owner's next free index: the truck's own range is set to
+// the truck's index and, when given, one free index after it.
+void SetIdRange(uint16_t wFirst, uint16_t wLast)
+{
+    g_awObjectIdFirst[0] = wFirst;
+    g_awObjectIdLast[0] = wLast;
+    g_awObjectIdCurrent[0] = wFirst;
+}
+
 TEST_F(TruckTest, GoesThroughTheModesAndBecomesTheBuilding)
 {
-    m_World.m_Calls.oiNextId = 42;
     ConstructionTruck* p = Truck();
     p->m_dwCurrentHitPoints = 500;
     const uint16_t oiTruck = p->m_oi;
+    SetIdRange(oiTruck, uint16_t(oiTruck + 1));
     const Vec3 vAt(1000.0f, 0.0f, 1000.0f), vRot;
     p->SetBuildPosition(&vAt, &vRot);
     const int anModes[] = {TRUCK_PLACING, TRUCK_GROWING, TRUCK_FINAL};
@@ -58,23 +68,27 @@ TEST_F(TruckTest, GoesThroughTheModesAndBecomesTheBuilding)
     }
     EXPECT_EQ(p->UpdateSlice(1), 0);
     EXPECT_EQ(GetGameObject(oiTruck), nullptr);
-    ASSERT_NE(m_World.m_Calls.pBuilt, nullptr);
-    EXPECT_EQ(GetGameObject(42), m_World.m_Calls.pBuilt);
-    EXPECT_EQ(m_World.m_Calls.pBuilt->Type, 0x60107u);
-    EXPECT_EQ(m_World.m_Calls.pBuilt->m_dwCurrentHitPoints, 400u);   // half of 800
+    CGameObject* pBuilt = GetGameObject(uint16_t(oiTruck + 1));
+    ASSERT_NE(pBuilt, nullptr);
+    EXPECT_EQ(pBuilt->Type, 0x60107u);
+    EXPECT_EQ(pBuilt->vWorldPos.x, 1000.0f);
+    EXPECT_EQ(pBuilt->m_dwCurrentHitPoints, 400u);   // half of 800
     EXPECT_EQ(m_World.m_Calls.nPlanAdds, 1);   // the truck's entry in the base plan
 }
 
 TEST_F(TruckTest, WithoutAFreeIndexTheTruckWaitsInMode8)
 {
     ConstructionTruck* p = Truck();
+    const uint16_t oiTruck = p->m_oi;
+    SetIdRange(oiTruck, oiTruck);
     p->m_nConstructionMode = TRUCK_FINAL;
     EXPECT_EQ(p->UpdateSlice(1), 1);
     EXPECT_EQ(p->m_nConstructionMode, TRUCK_CREATING);
-    EXPECT_EQ(m_World.m_Calls.pBuilt, nullptr);
-    m_World.m_Calls.oiNextId = 43;
+    EXPECT_EQ(GetGameObject(oiTruck), p);
+    SetIdRange(oiTruck, uint16_t(oiTruck + 1));
     EXPECT_EQ(p->UpdateSlice(1), 0);
-    EXPECT_EQ(GetGameObject(43), m_World.m_Calls.pBuilt);
+    EXPECT_EQ(GetGameObject(oiTruck), nullptr);
+    ASSERT_NE(GetGameObject(uint16_t(oiTruck + 1)), nullptr);
 }
 
 TEST_F(TruckTest, BasePlanGetsOneEntry)

@@ -235,6 +235,20 @@ TEST_F(ProjectileTest, DamagedRecordIsRefusedAndChangesNothing)
     }
 }
 
+TEST_F(ProjectileTest, ForgettingTheListKeepsOnlyThoseATileHolds)
+{
+    CGameObject* pShooter = Unit(0, 0xA801, 100, 0, 100);
+    ShellSpec shell = Shell(1, 80, 4);
+    auto msg = Message(pShooter, nullptr, Vec3(100, 2, 100), Vec3(100, 0, 300), 120);
+    BirthProjectile(&msg, &shell, 0);  // held by nothing: deleted (no leak under the sanitizer)
+    CProjectile* pOnTile = BirthProjectile(&msg, &shell, 0);
+    C3DGroup tile;
+    tile.Attach(pOnTile, 0);
+    ForgetProjectiles();
+    EXPECT_TRUE(g_ProjectileList.empty());
+    EXPECT_EQ(pOnTile->pParent, &tile);  // the tile deletes it
+}
+
 TEST_F(ProjectileTest, ChecksumFollowsTheFlight)
 {
     CGameObject* pShooter = Unit(0, 0xA801, 100, 0, 100);
