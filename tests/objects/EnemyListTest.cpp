@@ -2,6 +2,8 @@
 // mines, moves ordered by the player, forgetting, the refresh and the choice of the enemy.
 #include "ArmedTestWorld.h"
 #include "match/GameRand.h"
+#include "movement/GridCell.h"
+#include "movement/ObjectGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,15 @@ bool g_bClearLine = true;
 bool LineHook(float, float, float, float, float, float) { return g_bClearLine; }
 bool g_bMineVisible = true;
 bool MineHook(CGameObject*, int) { return g_bMineVisible; }
+
+CGridCell g_FrontCell;
+CGridCell* FrontCellHook(float, float) { return &g_FrontCell; }
+bool DescribeGridPlanner(CGameObject*, GridMover* pOut)
+{
+    pOut->dwPlannerFlags = 1;
+    pOut->dwPassMask = 0x1;
+    return true;
+}
 
 // A unit of player 0 at (100, 100) with a range of 1000 that would follow anything near.
 CArmed* Hunter(ArmedTestWorld& world)
@@ -172,6 +183,39 @@ TEST(EnemyList, AlliesAndMinesOnlyWhenOrdered)
         const TargetInfo t = ArmedTestWorld::At(50.0f);
         pUnit->AddEnemy(pTarget->m_oi, c.why, &t);
         EXPECT_EQ(pUnit->FindEnemy(pTarget->m_oi) >= 0, c.bListed) << c.what;
+        ArmedTestWorld::Delete(pUnit);
+    }
+}
+
+TEST(EnemyList, AClosedFrontDropsEnemiesAhead)
+{
+    struct Case {
+        const char* what;
+        float xz;
+        float a;
+        uint32_t cellFlags;
+        bool bListed;
+    };
+    const Case cases[] = {
+        {"out of range ahead, closed", 1500.0f, 0.0f, 0x0, false},
+        {"out of range ahead, open", 1500.0f, 0.0f, 0x1, true},
+        {"out of range aside, closed", 1500.0f, 0.6f, 0x0, true},
+        {"within range ahead, closed: no pursuit", 500.0f, -0.5f, 0x0, false},
+        {"within range aside, closed", 500.0f, 0.53f, 0x0, true},
+    };
+    for (const Case& c : cases) {
+        ArmedTestWorld world;
+        g_GridMoverHooks.pfnDescribe = DescribeGridPlanner;
+        g_GridCellHooks.pfnCellAt = FrontCellHook;
+        g_FrontCell.dwFlags = c.cellFlags;
+        CArmed* pUnit = Hunter(world);
+        CGameObject* pTarget = world.BirthTarget(1, kArmedVehicle, 200.0f, 200.0f);
+        TargetInfo t = ArmedTestWorld::At(c.xz);
+        t.A = c.a;
+        pUnit->AddEnemy(pTarget->m_oi, 1, &t);
+        EXPECT_EQ(pUnit->FindEnemy(pTarget->m_oi) >= 0, c.bListed) << c.what;
+        g_GridMoverHooks = GridMoverHooks();
+        g_GridCellHooks = GridCellHooks();
         ArmedTestWorld::Delete(pUnit);
     }
 }
