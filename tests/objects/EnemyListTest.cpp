@@ -313,6 +313,56 @@ TEST(EnemyList, RefreshLooksAroundAndAttacksTheBest)
     ArmedTestWorld::Delete(pUnit);
 }
 
+int g_nRadioEvent = 0;
+uint16_t g_oiRadio = 0;
+void RadioHook(int nEvent, uint16_t oi)
+{
+    g_nRadioEvent = nEvent;
+    g_oiRadio = oi;
+}
+
+TEST(EnemyList, ScanOnADirectMoveBreaksOffWhenSomethingIsSighted)
+{
+    struct Case {
+        const char* what;
+        float enemyX;  // the enemy's x; 2900 is far outside the nine squares
+        int32_t moveType;
+        bool bBreaksOff;
+    };
+    const Case cases[] = {
+        {"enemy near, direct move", 150.0f, 2, true},
+        {"nothing near, direct move", 2900.0f, 2, false},
+        {"enemy near, normal move", 150.0f, 0, false},
+    };
+    for (const Case& c : cases) {
+        ArmedTestWorld world;
+        g_ObjectInterfaceHooks.pfnPostRadioEvent = RadioHook;
+        g_nRadioEvent = 0;
+        g_dwGameTime = 3000;
+        CArmed* pUnit = Hunter(world);
+        CGameObject* pEnemy = world.BirthTarget(1, kArmedVehicle, c.enemyX, 100.0f);
+        pUnit->m_Navigator.m_mt = c.moveType;
+        pUnit->ScanAround(pUnit->m_wSquare);
+        EXPECT_GE(pUnit->reacttime, 4500u) << c.what;
+        EXPECT_EQ(pUnit->FindEnemy(pEnemy->m_oi), -1) << c.what;  // a scan lists nothing
+        EXPECT_EQ(g_nRadioEvent, c.bBreaksOff ? 5 : 0) << c.what;
+        if (c.bBreaksOff) {
+            EXPECT_EQ(g_oiRadio, pUnit->m_oi) << c.what;
+            EXPECT_EQ(pUnit->m_Navigator.m_mt, 0) << c.what;
+        } else {
+            EXPECT_EQ(pUnit->m_Navigator.m_mt, c.moveType) << c.what;
+        }
+        EXPECT_FALSE(g_bEnemySighted) << c.what;
+
+        // Until the next scan is due nothing happens.
+        g_nRadioEvent = 0;
+        pUnit->m_Navigator.m_mt = 2;
+        pUnit->ScanAround(pUnit->m_wSquare);
+        EXPECT_EQ(g_nRadioEvent, 0) << c.what;
+        ArmedTestWorld::Delete(pUnit);
+    }
+}
+
 TEST(EnemyList, ChildrenGetTheAngleInTheirOwnFrame)
 {
     ArmedTestWorld world;
