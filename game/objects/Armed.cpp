@@ -226,9 +226,10 @@ bool CArmed::ReadRecord(CRecordReader& in, int nLength, bool bApply)
     const uint8_t* pCounts = p + nHead - 8;
     const int32_t nEnemies = int32_t(GetU32(pCounts));
     const int32_t nCurr = int32_t(GetU32(pCounts + 4));
-    // The list is read only with entries in use; CurrEnemy must then name one of them,
-    // since the current why is read from it.
-    if (nEnemies < 0 || nEnemies > kMaxEnemies || (nEnemies != 0 && (nCurr < 0 || nCurr >= nEnemies))) {
+    // The list is read only with entries in use; CurrEnemy must then name one of its four
+    // slots, since the current why is read from it. (It may lag behind the count: dropping
+    // an entry does not move it.)
+    if (nEnemies < 0 || nEnemies > kMaxEnemies || (nEnemies != 0 && (nCurr < 0 || nCurr >= kMaxEnemySlots))) {
         TracePrint(0, "CArmed::Load: object %d has a damaged enemy list (NumEnemies=%d CurrEnemy=%d)", m_oi, nEnemies,
                    nCurr);
         return false;

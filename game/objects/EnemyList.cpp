@@ -10,6 +10,8 @@
 #include "match/Player.h"
 #include "match/Teams.h"
 #include "movement/DriveStep.h"
+#include "movement/GridCell.h"
+#include "movement/ObjectGrid.h"
 #include "movement/Octagonal.h"
 #include "objects/Armed.h"
 #include "objects/ObjectSeams.h"
@@ -166,19 +168,36 @@ int CArmed::GetPreference(uint16_t oi) const
 
 // ---- Acceptance, reachability and pursuit ---------------------------------------------------
 
+int IsBlockedForUnit(CGameObject* pUnit, float x, float z)
+{
+    const GridMover mover = DescribeMover(pUnit);
+    if (!(mover.dwPlannerFlags & 1))
+        return 1;
+    const float fTwice = 2.0f * pUnit->fRadius;
+    const float h = fTwice > 10.0f ? fTwice : 10.0f;
+    const float ax[4] = {x - h, x + h, x - h, x + h};
+    const float az[4] = {z - h, z - h, z + h, z + h};
+    for (int i = 0; i < 4; ++i) {
+        const CGridCell* pCell = FindGridCell(ax[i], az[i]);
+        if (!pCell)
+            return 1;
+        if (!(pCell->dwFlags & mover.dwPassMask))
+            return 0;
+    }
+    return 1;
+}
+
 namespace {
 
-// The front test: the point one bounding radius straight ahead of the unit is open to its
-// planner (the grid answers 0).
-bool FrontIsOpen(CArmed* pSelf)
+// The front test: the point one bounding radius straight ahead of the unit is closed to it
+// (the grid answers 0).
+bool FrontIsClosed(CArmed* pSelf)
 {
-    if (!g_EnemyListHooks.pfnIsBlockedForUnit)
-        return false;
     const C3DMatrix& m = pSelf->mWorld;
     const float r = pSelf->fRadius;
     const float x = m._31 * r + m._41;
     const float z = m._33 * r + m._43;
-    return g_EnemyListHooks.pfnIsBlockedForUnit(pSelf, x, z) == 0;
+    return IsBlockedForUnit(pSelf, x, z) == 0;
 }
 
 int32_t WhyMoving(CArmed* pSelf) { return pSelf->HasNavigator() ? pSelf->m_Navigator.m_whyMoving : 0; }
@@ -220,7 +239,7 @@ int CArmed::IsAcceptableEnemy(const EnemyInfo* pEntry)
 int CArmed::IsEnemyUnreachable(const EnemyInfo* pEntry)
 {
     if ((Type & TYPE_MOVING) && pEntry->ti.XZ > float(m_usMaxRange) && std::fabs(pEntry->ti.A) < kFrontCone &&
-        FrontIsOpen(this))
+        FrontIsClosed(this))
         return 1;
     if (pEntry->why == 3)
         return 0;
@@ -241,7 +260,7 @@ int CArmed::ShouldPursueEnemy(const EnemyInfo* pEntry)
     const CGameObject* pObject = GetGameObject(pEntry->oi);
     if (!pObject)
         return 0;
-    if ((Type & TYPE_MOVING) && std::fabs(pEntry->ti.A) < kFrontCone && FrontIsOpen(this)) {
+    if ((Type & TYPE_MOVING) && std::fabs(pEntry->ti.A) < kFrontCone && FrontIsClosed(this)) {
         if (HasNavigator())
             m_Navigator.Stop();
         return 0;

@@ -15,14 +15,16 @@ struct EnemyListHooks {
     bool (*pfnIsPingedBy)(CGameObject* pShip, int nPlayer) = nullptr;
     // The aircraft's busy word (the member that follows the armed part).
     int32_t (*pfnAircraftBusy)(CGameObject* pAircraft) = nullptr;
-    // The object grid's front test of a unit at a point: 0 when the point is open to the
-    // unit's planner, 1 when it is blocked or the planner does not test the grid. Without
-    // the hook the answer is 1.
-    int (*pfnIsBlockedForUnit)(CGameObject* pUnit, float x, float z) = nullptr;
     // A computer player's sighting note.
     void (*pfnNoteSighting)(int nPlayer, uint16_t oi, int nTask) = nullptr;
 };
 extern EnemyListHooks g_EnemyListHooks;
+
+// The grid's answer for a unit's front at (x, z): 1 when the unit's planner does not test
+// the grid, when there is no grid, or when the four cells at the corners of the square of
+// half-side max(2 x the unit's radius, 10) around the point all carry one of the unit's
+// pass bits; 0 otherwise (the front is closed to the unit).
+int IsBlockedForUnit(CGameObject* pUnit, float x, float z);
 
 // Set by a scan that saw something.
 extern bool g_bEnemySighted;

@@ -208,7 +208,8 @@ TEST(Armed, DamagedRecordsAreRefusedWithTheUnitUnchanged)
         {"negative count", -1, 0, 0},
         {"four entries", 4, 0, 0},
         {"huge count", 0x7FFFFFFF, 0, 0},
-        {"current beyond the list", 2, 2, 0},
+        {"current beyond the four slots", 2, 4, 0},
+        {"huge current", 1, 0x40000000, 0},
         {"negative current", 2, -1, 0},
         {"short by one byte", 2, 1, 1},
         {"list cut off", 2, 1, 40},
@@ -231,6 +232,26 @@ TEST(Armed, DamagedRecordsAreRefusedWithTheUnitUnchanged)
         ArmedTestWorld::Delete(pTarget);
     }
     ArmedTestWorld::Delete(pUnit);
+}
+
+TEST(Armed, CurrentEntryMayLagBehindTheCount)
+{
+    // Forgetting the focus drops the last entry and leaves CurrEnemy where it was: such a
+    // record still loads, and why is the why of that slot.
+    ArmedTestWorld world;
+    CArmed* pUnit = UnitWithList(world);
+    pUnit->NumEnemies = 1;
+    pUnit->CurrEnemy = 1;
+    std::vector<uint8_t> record;
+    pUnit->Save(record);
+    CArmed* pCopy = world.BirthArmed(0, kArmedVehicle, 100.0f, 100.0f);
+    CRecordReader in(record.data(), record.size());
+    ASSERT_TRUE(pCopy->LoadRecord(in, 1));
+    EXPECT_EQ(pCopy->NumEnemies, 1);
+    EXPECT_EQ(pCopy->CurrEnemy, 1);
+    EXPECT_EQ(pCopy->why, 1);
+    ArmedTestWorld::Delete(pUnit);
+    ArmedTestWorld::Delete(pCopy);
 }
 
 TEST(Armed, ChecksumFollowsTheFightingState)

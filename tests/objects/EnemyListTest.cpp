@@ -2,6 +2,8 @@
 // mines, moves ordered by the player, forgetting, the refresh and the choice of the enemy.
 #include "ArmedTestWorld.h"
 #include "match/GameRand.h"
+#include "movement/GridCell.h"
+#include "movement/ObjectGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,15 @@ bool g_bClearLine = true;
 bool LineHook(float, float, float, float, float, float) { return g_bClearLine; }
 bool g_bMineVisible = true;
 bool MineHook(CGameObject*, int) { return g_bMineVisible; }
+
+CGridCell g_FrontCell;
+CGridCell* FrontCellHook(float, float) { return &g_FrontCell; }
+bool DescribeGridPlanner(CGameObject*, GridMover* pOut)
+{
+    pOut->dwPlannerFlags = 1;
+    pOut->dwPassMask = 0x1;
+    return true;
+}
 
 // A unit of player 0 at (100, 100) with a range of 1000 that would follow anything near.
 CArmed* Hunter(ArmedTestWorld& world)
@@ -176,6 +187,39 @@ TEST(EnemyList, AlliesAndMinesOnlyWhenOrdered)
     }
 }
 
+TEST(EnemyList, AClosedFrontDropsEnemiesAhead)
+{
+    struct Case {
+        const char* what;
+        float xz;
+        float a;
+        uint32_t cellFlags;
+        bool bListed;
+    };
+    const Case cases[] = {
+        {"out of range ahead, closed", 1500.0f, 0.0f, 0x0, false},
+        {"out of range ahead, open", 1500.0f, 0.0f, 0x1, true},
+        {"out of range aside, closed", 1500.0f, 0.6f, 0x0, true},
+        {"within range ahead, closed: no pursuit", 500.0f, -0.5f, 0x0, false},
+        {"within range aside, closed", 500.0f, 0.53f, 0x0, true},
+    };
+    for (const Case& c : cases) {
+        ArmedTestWorld world;
+        g_GridMoverHooks.pfnDescribe = DescribeGridPlanner;
+        g_GridCellHooks.pfnCellAt = FrontCellHook;
+        g_FrontCell.dwFlags = c.cellFlags;
+        CArmed* pUnit = Hunter(world);
+        CGameObject* pTarget = world.BirthTarget(1, kArmedVehicle, 200.0f, 200.0f);
+        TargetInfo t = ArmedTestWorld::At(c.xz);
+        t.A = c.a;
+        pUnit->AddEnemy(pTarget->m_oi, 1, &t);
+        EXPECT_EQ(pUnit->FindEnemy(pTarget->m_oi) >= 0, c.bListed) << c.what;
+        g_GridMoverHooks = GridMoverHooks();
+        g_GridCellHooks = GridCellHooks();
+        ArmedTestWorld::Delete(pUnit);
+    }
+}
+
 TEST(EnemyList, SourceRecordRefreshesAListedEntry)
 {
     ArmedTestWorld world;
@@ -267,6 +311,56 @@ TEST(EnemyList, RefreshLooksAroundAndAttacksTheBest)
     pUnit->RefreshEnemies();
     EXPECT_EQ(pUnit->reacttime, dwNext);
     ArmedTestWorld::Delete(pUnit);
+}
+
+int g_nRadioEvent = 0;
+uint16_t g_oiRadio = 0;
+void RadioHook(int nEvent, uint16_t oi)
+{
+    g_nRadioEvent = nEvent;
+    g_oiRadio = oi;
+}
+
+TEST(EnemyList, ScanOnADirectMoveBreaksOffWhenSomethingIsSighted)
+{
+    struct Case {
+        const char* what;
+        float enemyX;  // the enemy's x; 2900 is far outside the nine squares
+        int32_t moveType;
+        bool bBreaksOff;
+    };
+    const Case cases[] = {
+        {"enemy near, direct move", 150.0f, 2, true},
+        {"nothing near, direct move", 2900.0f, 2, false},
+        {"enemy near, normal move", 150.0f, 0, false},
+    };
+    for (const Case& c : cases) {
+        ArmedTestWorld world;
+        g_ObjectInterfaceHooks.pfnPostRadioEvent = RadioHook;
+        g_nRadioEvent = 0;
+        g_dwGameTime = 3000;
+        CArmed* pUnit = Hunter(world);
+        CGameObject* pEnemy = world.BirthTarget(1, kArmedVehicle, c.enemyX, 100.0f);
+        pUnit->m_Navigator.m_mt = c.moveType;
+        pUnit->ScanAround(pUnit->m_wSquare);
+        EXPECT_GE(pUnit->reacttime, 4500u) << c.what;
+        EXPECT_EQ(pUnit->FindEnemy(pEnemy->m_oi), -1) << c.what;  // a scan lists nothing
+        EXPECT_EQ(g_nRadioEvent, c.bBreaksOff ? 5 : 0) << c.what;
+        if (c.bBreaksOff) {
+            EXPECT_EQ(g_oiRadio, pUnit->m_oi) << c.what;
+            EXPECT_EQ(pUnit->m_Navigator.m_mt, 0) << c.what;
+        } else {
+            EXPECT_EQ(pUnit->m_Navigator.m_mt, c.moveType) << c.what;
+        }
+        EXPECT_FALSE(g_bEnemySighted) << c.what;
+
+        // Until the next scan is due nothing happens.
+        g_nRadioEvent = 0;
+        pUnit->m_Navigator.m_mt = 2;
+        pUnit->ScanAround(pUnit->m_wSquare);
+        EXPECT_EQ(g_nRadioEvent, 0) << c.what;
+        ArmedTestWorld::Delete(pUnit);
+    }
 }
 
 TEST(EnemyList, ChildrenGetTheAngleInTheirOwnFrame)
