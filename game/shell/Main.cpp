@@ -9,6 +9,7 @@
 #include "objects/ArmedVehicle.h"
 #include "objects/Vehicle.h"
 #include "objects/WaypointDisplay.h"
+#include "objects/WeaponSeams.h"
 #include "shell/Shell.h"
 #include "shell/ShellSeams.h"
 #include "units/Projectile.h"
@@ -538,6 +539,7 @@ void InstallProgramHooks()
     InstallProjectileSliceHooks();
     InstallMoverClasses();
     InstallArmedVehicleClasses();
+    InstallWeaponHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)
