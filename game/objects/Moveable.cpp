@@ -28,7 +28,6 @@ namespace {
 constexpr float kServiceDriveDistance = 150.0f;
 constexpr float kServiceParkDistance = 80.0f;
 constexpr float kFuelStep = 250.0f;
-constexpr int kStockYardWaitLimit = 12;
 constexpr uint32_t TYPE_STOCK_YARD = 0x60107;
 
 bool IsAircraftKind(uint32_t dwType) { return HasType(dwType, TYPE_AIRCRAFT); }
