@@ -10,7 +10,7 @@
 #include "objects/ArmedVehicle.h"
 #include "objects/ObjectFactory.h"
 #include "objects/ObjectSeams.h"
-#include "objects/UnitSpec.h"
+#include "objects/UnitRecord.h"
 #include "objects/WeaponSeams.h"
 #include "units/Projectile.h"
 

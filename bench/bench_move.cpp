@@ -9,7 +9,7 @@
 #include "objects/Moveable.h"
 #include "objects/ObjectFactory.h"
 #include "objects/ObjectSeams.h"
-#include "objects/UnitSpec.h"
+#include "objects/UnitRecord.h"
 
 #include <benchmark/benchmark.h>
 

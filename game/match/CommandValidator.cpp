@@ -48,7 +48,7 @@ bool Malformed(const CGameMessage* pMessage, const char* pszWhy)
 }
 
 // The birth of an object: only for the sender's player, and whatever the factory itself
-// refuses (owner, id range, a taken id, the spec index).
+// refuses (owner, id range, a taken id, the unit record index).
 bool CheckBirth(const CGameMessage* pMessage, int nSender)
 {
     ObjectBirthMessage birth;

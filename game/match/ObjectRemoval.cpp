@@ -12,7 +12,7 @@
 #include "match/Slices.h"
 #include "objects/GameObject.h"
 #include "objects/ObjectSeams.h"
-#include "objects/UnitSpec.h"
+#include "objects/UnitRecord.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include "MatchGlobals.h"
 #include "PlayerSeams.h"
 #include "objects/GameObject.h"
-#include "objects/SpecLookup.h"
-#include "objects/UnitSpec.h"
+#include "objects/KindLookup.h"
+#include "objects/UnitRecord.h"
 
 #include "RecordBytes.h"
 
@@ -113,7 +113,7 @@ int32_t CStatsSnapshot::ValueAt(int nOffset) const
     return anCounters[nOffset / 4 - 1];
 }
 
-// ---- Objects by spec and group --------------------------------------------------------
+// ---- Objects by unit record and group --------------------------------------------------------
 
 int GroupKeyOfTypeBit(uint32_t dwBit)
 {

@@ -49,17 +49,17 @@ struct CStatsSnapshot {
 
 typedef std::list<CGameObject*> CObjectList;
 
-// The per-spec and per-group lists of one player's objects. Looking a key up creates an
+// The per-unit record and per-group lists of one player's objects. Looking a key up creates an
 // empty list for it, so queries never fail.
 struct CObjectsBySpec {
     std::map<int, CObjectList> m_BySpec;
     std::map<int, CObjectList> m_ByGroup;
 
-    // Files the object under its spec index and under every group key its Type selects;
-    // nothing for a null object or one without spec.
+    // Files the object under its unit record index and under every group key its Type selects;
+    // nothing for a null object or one without unit record.
     void Add(CGameObject* pObject);
-    // Takes the object out of the first per-spec list that holds it and out of every
-    // group list; nothing for an object without spec.
+    // Takes the object out of the first per-unit record list that holds it and out of every
+    // group list; nothing for an object without unit record.
     void Remove(CGameObject* pObject);
     void Clear();
 };

@@ -203,7 +203,7 @@ int CNavigator::TurnStep(const Vec3* pTarget, const Vec3* pFrom)
         w = 5.5850534f;
     } else if (pUnit->m_pSpec) {
         const float fTop = GetSpeed();
-        // A unit that cannot drive turns at the rate of a kind without a spec.
+        // A unit that cannot drive turns at the rate of a kind without a unit record.
         if (fTop > 0.0f)
             w = GetTurnRate(fTop);
     }

@@ -7,7 +7,7 @@
 #include "movement/DriveStep.h"
 #include "objects/ArmedWeapons.h"
 #include "objects/FactorySeams.h"
-#include "objects/UnitSpec.h"
+#include "objects/UnitRecord.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,7 +10,7 @@
 #include "objects/Armed.h"
 #include "objects/Attack.h"
 #include "objects/ObjectFactory.h"
-#include "objects/UnitSpec.h"
+#include "objects/UnitRecord.h"
 #include "units/Projectile.h"
 
 #include <algorithm>
@@ -45,7 +45,7 @@ int GetSearchingPlayer(int nPlayer)
 
 namespace {
 
-// Weapons keep a pointer to their spec: the specs made up for units without a part record
+// Weapons keep a pointer to their unit record: the unit records made up for units without a part record
 // live as long as the program, one per set of figures.
 const WeaponSpec* GetDefaultWeaponSpec(int32_t nKind, const DefaultWeaponFigures& f)
 {

@@ -13,7 +13,7 @@ class CGameObject;
 constexpr int kMaxTurrets = 5;
 constexpr int kMountNameBytes = 10;
 
-// The record of one turret mount of a designed unit. It doubles as the weapon spec of the
+// The record of one turret mount of a designed unit. It doubles as the weapon unit record of the
 // turret's weapons.
 struct MountRecord {
     WeaponSpec spec;
@@ -34,7 +34,7 @@ struct UnitPartRecord {
     int32_t nEngineKind = -1;                          // kind number of the design's engine part
 };
 
-// The figures a unit's weapons get when its spec carries no part record, by Type.
+// The figures a unit's weapons get when its unit record carries no part record, by Type.
 struct DefaultWeaponFigures {
     int32_t nReload = 2500;
     int32_t nRange = 100;

@@ -79,5 +79,5 @@ public:
     uint32_t m_dwAnimStart = 0;        // game time the running animation started
 };
 
-// The building's resource index for an extractor spec, else 0.
+// The building's resource index for an extractor unit record, else 0.
 int GetBuildingResource(const UnitSpec* pSpec);

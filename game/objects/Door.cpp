@@ -3,7 +3,7 @@
 
 #include "objects/GameObject.h"
 #include "objects/ObjectSeams.h"
-#include "objects/UnitSpec.h"
+#include "objects/UnitRecord.h"
 #include "match/MatchGlobals.h"
 #include "match/Teams.h"
 #include "shell/SoundEngine.h"

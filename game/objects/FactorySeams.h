@@ -19,8 +19,8 @@ typedef CGameObject* (*BirthConstructorFn)(const ObjectBirthMessage* pMsg, const
 struct FactoryHooks {
     // Constructors by birth class (ObjectFactory.h's BirthClass); null: a plain game object.
     BirthConstructorFn apfnConstruct[BirthClassCount] = {};
-    // The construction truck: built from its own message and spec, keeping the message
-    // and spec of the structure it will raise.
+    // The construction truck: built from its own message and unit record, keeping the message
+    // and unit record of the structure it will raise.
     CGameObject* (*pfnConstructionTruck)(const ObjectBirthMessage* pTruckMsg, const UnitSpec* pTruckSpec,
                                          const ObjectBirthMessage* pReceived,
                                          const UnitSpec* pRequested) = nullptr;
@@ -28,7 +28,7 @@ struct FactoryHooks {
     void (*pfnRegisterProductionBuilding)(CGameObject* pBuilding) = nullptr;
     // Lets a newly born companion out of the building's door (LetUnitIn, then ReleaseUnit).
     void (*pfnReleaseFromDoor)(CGameObject* pBuilding, uint16_t oiUnit) = nullptr;
-    // GetSpecPrice (player, spec) of the component data; without it the spec's price field.
+    // GetSpecPrice (player, unit record) of the component data; without it the unit record's price field.
     int (*pfnGetSpecPrice)(int nPlayer, const UnitSpec* pSpec) = nullptr;
 };
 extern FactoryHooks g_FactoryHooks;

@@ -1,4 +1,4 @@
-// The flag of the capture-the-flag game: a game object without owner or spec standing on
+// The flag of the capture-the-flag game: a game object without owner or unit record standing on
 // the ground. Each slice it looks at the objects of its own map square: the owner of the
 // last object of the square's chain within the capture radius holds it, and the time each
 // player holds it is summed on the flag and on the player's record.

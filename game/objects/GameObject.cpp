@@ -12,7 +12,7 @@
 #include "match/Teams.h"
 #include "objects/ObjectFactory.h"
 #include "objects/ObjectSeams.h"
-#include "objects/UnitSpec.h"
+#include "objects/UnitRecord.h"
 #include "shell/Sounds.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The game object: everything that takes part in a match as an object of the world
 // (units, buildings, mines, flags, markers). A scene node with hit points, a 16-bit id,
-// an owner, a unit specification, the Type and State words, links into the map-square
+// an owner, a unit unit record, the Type and State words, links into the map-square
 // chain, the owner's chain and the object grid, sighting bookkeeping and a checksum.
 // Every live game object is registered in g_apObjects under its id.
 #pragma once
@@ -64,7 +64,7 @@ enum : uint32_t {
 
 inline bool HasType(uint32_t dwType, uint32_t dwMask) { return (dwType & dwMask) == dwMask; }
 
-// The persistent value of an object: a copy of its spec's price, only stored, saved and
+// The persistent value of an object: a copy of its unit record's price, only stored, saved and
 // loaded.
 class CPersistent {
 public:
@@ -87,7 +87,7 @@ public:
     // The base part of the object record after the node record.
     static constexpr uint32_t BASE_RECORD_BYTES = 80;
 
-    // Birth: with both a message and a spec the object is registered in the table, its
+    // Birth: with both a message and a unit record the object is registered in the table, its
     // square, the grid and its owner's chain; without either it is a plain marker object.
     CGameObject(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);
     ~CGameObject() override;

@@ -5,8 +5,8 @@
 #include "match/GameRand.h"
 #include "match/Player.h"
 #include "objects/FactorySeams.h"
-#include "objects/SpecLookup.h"
-#include "objects/UnitSpec.h"
+#include "objects/KindLookup.h"
+#include "objects/UnitRecord.h"
 
 namespace {
 
@@ -17,12 +17,12 @@ int Draw(float fRange, float fBase)
     return FloatToInt(g / 32767.0f * fRange + fBase);
 }
 
-// The n-th spec (counting from 1) of a type in a player's table, -1 when there is none.
+// The n-th unit record (counting from 1) of a type in a player's table, -1 when there is none.
 int Nth(int nPlayer, int n, int32_t nType) { return FindPlayerNthSpecIndexByType(nPlayer, n, nType); }
 
 const UnitSpec* SpecOf(int nPlayer, int nSpec) { return GetUnitSpec(nPlayer, nSpec); }
 
-// Pays and returns the spec when the player can afford it; else the same for the fallback;
+// Pays and returns the unit record when the player can afford it; else the same for the fallback;
 // -1 when neither can be had.
 int TakeAffordable(int nPlayer, int nSpec, int nFallback)
 {

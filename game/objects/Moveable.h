@@ -1,12 +1,12 @@
 // A game object that moves: it carries a navigator (bound for kinds with Type bit 0x200
-// or 0x8000 when it has a spec), its distance and fuel, the return for service when badly
+// or 0x8000 when it has a unit record), its distance and fuel, the return for service when badly
 // hit, kamikaze runs, the engine pitch and its tracks. Its slice update re-plans through
 // the navigator; its frames play the navigator's track.
 #pragma once
 
 #include "movement/Navigator.h"
 #include "objects/GameObject.h"
-#include "objects/UnitSpec.h"
+#include "objects/UnitRecord.h"
 
 #include <cstdint>
 #include <vector>
@@ -58,7 +58,7 @@ public:
     void Save(std::vector<uint8_t>& out) const override;
     bool ReadRecord(CRecordReader& in, int nLength, bool bApply) override;
 
-    // Fuel capacity of the kind; 0 when the spec has none.
+    // Fuel capacity of the kind; 0 when the unit record has none.
     float GetFuelCapacity() const;
     void AddFuel(float fAmount);
     void UpdateFuel();
@@ -86,7 +86,7 @@ public:
     int GetKamikazeBlastRadius() const;
     int GetKamikazeBlastStrength() const;
 
-    // The spec's movement blocks: ground, sea and air. Null without a spec.
+    // The unit record's movement blocks: ground, sea and air. Null without a unit record.
     const UnitMovement* GetGroundMovement() const { return m_pSpec ? &m_pSpec->ground : nullptr; }
     const UnitMovement* GetSeaMovement() const { return m_pSpec ? &m_pSpec->water : nullptr; }
     const UnitMovement* GetAirMovement() const { return m_pSpec ? &m_pSpec->air : nullptr; }

@@ -76,7 +76,7 @@ struct MoverHooks {
     void (*pfnGiveTurretRounds)(CGameObject* pTurret, int32_t nRounds) = nullptr;
     // The computer player files a unit it has built.
     void (*pfnOnUnitBuilt)(int nPlayer, CGameObject* pUnit) = nullptr;
-    // The value of a resource (0..10) in a building spec's resource table.
+    // The value of a resource (0..10) in a building unit record's resource table.
     int32_t (*pfnSpecResource)(const UnitSpec* pSpec, int nResource) = nullptr;
     // The player is a computer player.
     bool (*pfnIsComputerPlayer)(int nPlayer) = nullptr;

@@ -1,5 +1,5 @@
 // The object factory: birth messages, the checks every birth passes, and the two tables
-// that name the class a spec's type code creates.
+// that name the class a unit record's type code creates.
 #include "objects/ObjectFactory.h"
 
 #include "3derr.h"
@@ -13,8 +13,8 @@
 #include "objects/FactorySeams.h"
 #include "objects/GameObject.h"
 #include "objects/Moveable.h"
-#include "objects/SpecLookup.h"
-#include "objects/UnitSpec.h"
+#include "objects/KindLookup.h"
+#include "objects/UnitRecord.h"
 
 #include <cstring>
 #include <new>
@@ -43,7 +43,7 @@ void PutF32At(uint8_t* p, float f)
 
 uint16_t GetU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
-// Constructs the class of the message's spec: the installed constructor, or the nearest
+// Constructs the class of the message's unit record: the installed constructor, or the nearest
 // class built so far that stands in for one not built yet: a moving unit for the kinds
 // that move (it has its navigator, so orders drive it), else a plain game object.
 CGameObject* Construct(BirthClass eClass, const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
@@ -85,7 +85,7 @@ bool PassesBirthChecks(const ObjectBirthMessage& msg)
     return false;
 }
 
-// The copy of a message for a unit of another spec of the owner, with a fresh id; false
+// The copy of a message for a unit of another unit record of the owner, with a fresh id; false
 // (traced) when the owner has no free id.
 bool MakeFollowerMessage(const ObjectBirthMessage& msg, int32_t nType, ObjectBirthMessage* pOut)
 {

@@ -24,7 +24,7 @@ struct ObjectBirthMessage {
     int32_t nSender = 0;                    // +8  sender's network id, 0 when built locally
     uint16_t oi = 0xFFFF;                   // +12 id of the new object
     uint16_t nPlayer = 0;                   // +14 owner 0..7
-    int32_t nSpecIndex = 0;                 // +16 into the owner's spec table
+    int32_t nSpecIndex = 0;                 // +16 into the owner's unit record table
     Vec3 vPos;                              // +20
     Vec3 vRot;                              // +32 Euler angles in radians; y is the heading
     int32_t nOrder = kBirthRotationOrder;   // +44
@@ -46,14 +46,14 @@ ObjectBirthMessage MakeBirthMessage(uint16_t oi, int nPlayer, int nSpecIndex, co
 enum BirthCheck {
     BirthOk = 0,
     BirthBadOwner,       // owner not 0..7
-    BirthBadSpecIndex,   // spec index not 0 <= i < the owner's count
+    BirthBadSpecIndex,   // unit record index not 0 <= i < the owner's count
     BirthBadId,          // id outside the owner's range p * 1024 + 1 .. p * 1024 + 1023
     BirthIdTaken,        // the id's slot of the object table is in use
 };
 // The checks every birth passes before anything is touched.
 BirthCheck CheckBirthMessage(const ObjectBirthMessage& msg);
 
-// Creates the object that the message's spec names (see the table in ObjectFactory.cpp).
+// Creates the object that the message's unit record names (see the table in ObjectFactory.cpp).
 // A refused message is traced and creates nothing: the owner's counter and the object
 // table stay untouched. Returns the new object or null.
 CGameObject* BirthObject(const ObjectBirthMessage* pMsg);
@@ -62,8 +62,8 @@ CGameObject* BirthObject(const ObjectBirthMessage* pMsg);
 void OnCommandBirthObject(const CGameMessage* pMessage);
 
 // A structure is never built directly: this creates a construction truck (the owner's
-// first spec of type 0x202) with a new id; the truck keeps the message and the requested
-// spec and raises the structure when it unpacks. Null when the owner has no truck spec or
+// first unit record of type 0x202) with a new id; the truck keeps the message and the requested
+// unit record and raises the structure when it unpacks. Null when the owner has no truck unit record or
 // no free id.
 CGameObject* BirthSpecialObject(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);
 
@@ -121,7 +121,7 @@ enum BirthClass {
     BirthClassCount
 };
 
-// The class BirthObject constructs for a spec's type code.
+// The class BirthObject constructs for a unit record's type code.
 BirthClass GetBirthClass(int32_t nTypeCode);
 // The class BirthStructure constructs, with its companion's type code (0 for none) and
 // whether the local build panel learns of it.

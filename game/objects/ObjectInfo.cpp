@@ -15,7 +15,7 @@
 #include "match/Teams.h"
 #include "objects/FactorySeams.h"
 #include "objects/GameObject.h"
-#include "objects/UnitSpec.h"
+#include "objects/UnitRecord.h"
 #include "shell/GameText.h"
 #include "shell/Shell.h"
 #include "shell/TraceFile.h"

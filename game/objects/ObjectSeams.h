@@ -23,7 +23,7 @@ struct ObjectInterfaceHooks {
     void (*pfnRemoveFromUnitGroups)(CGameObject* pObject) = nullptr;
     // Removed from both selections.
     void (*pfnDeselectObject)(CGameObject* pObject) = nullptr;
-    // The unit button count of a spec goes up or down by one.
+    // The unit button count of a unit record goes up or down by one.
     void (*pfnChangeUnitButtonCount)(const void* pSpec, bool bUp) = nullptr;
     // A deleted object of the local player updates its kind's count on the build panel.
     void (*pfnUpdateBuildCount)(CGameObject* pObject) = nullptr;
@@ -105,7 +105,7 @@ struct ObjectUnitHooks {
     // Aircraft: the crash flag, and the crash site at a point.
     bool (*pfnCrashFlag)(CGameObject* pAircraft) = nullptr;
     void (*pfnCreateCrashSite)(CGameObject* pAircraft, const Vec3* pAt) = nullptr;
-    // A construction truck's pending building: its spec, null when it has none.
+    // A construction truck's pending building: its unit record, null when it has none.
     const UnitSpec* (*pfnPendingBuildSpec)(CGameObject* pTruck) = nullptr;
     // Armed survivors inherit the record of the armed object they left.
     void (*pfnInheritRecord)(CGameObject* pSurvivor, CGameObject* pFrom, int nCount) = nullptr;

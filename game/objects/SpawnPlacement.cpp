@@ -6,7 +6,7 @@
 #include "match/PlayerSeams.h"
 #include "objects/GameObject.h"
 #include "objects/FactorySeams.h"
-#include "objects/UnitSpec.h"
+#include "objects/UnitRecord.h"
 
 #include <algorithm>
 #include <cmath>

@@ -33,7 +33,7 @@ int PlaceShipsInRings(const Vec3* pStarts, Vec3* pOut, int nCount, int nPlayer);
 // Returns the number written (at most nMax).
 int GetRingCandidates(float cx, float cz, float s, int r, Vec3* pOut, int nMax);
 
-// Places for nCount units of the player whose spec indices are given: with bWater the
+// Places for nCount units of the player whose unit record indices are given: with bWater the
 // ships (type bits 0x80200) take ship places and the others land places, each kind counted
 // from its first place. A unit without a place keeps (0, 0, 0).
 void PlaceUnitsAround(const Vec3* pStarts, Vec3* pOut, int nCount, int nPlayer, const int* pnSpecs,

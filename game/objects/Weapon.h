@@ -1,6 +1,6 @@
 // The weapons of armed units. Every weapon of an armed unit is one small object of the
 // classes below, made by the unit's weapon set-up from the weapon's kind code. A weapon
-// keeps its rounds, its reload timing, its range and aim tolerance from its spec, finds
+// keeps its rounds, its reload timing, its range and aim tolerance from its unit record, finds
 // its muzzles on its carrier's model, launches projectiles and plays its firing sound and
 // muzzle flash. Weapons have no record of their own: the armed unit saves their rounds
 // and folds their reload timing into its checksum.
@@ -18,7 +18,7 @@ class CSound;
 struct ShellSpec;
 struct TargetInfo;
 
-// The spec of one weapon of a unit.
+// The unit record of one weapon of a unit.
 struct WeaponSpec {
     const char* pszName = nullptr;
     int32_t nKind = 0;             // 0x601..0x60F, chooses the weapon class
@@ -30,7 +30,7 @@ struct WeaponSpec {
     uint32_t dwReloadSpread = 0;   // ms
 };
 
-// What a weapon takes when its spec's damage figure is 0.
+// What a weapon takes when its unit record's damage figure is 0.
 constexpr uint32_t kWeaponDefaultReload = 5000;
 constexpr uint32_t kWeaponDefaultReloadSpread = 500;
 constexpr uint16_t kWeaponDefaultRange = 200;
@@ -47,7 +47,7 @@ public:
     CWeapon& operator=(const CWeapon&) = delete;
 
     // Mounts the weapon on its carrier (a unit, or a turret part without an object id):
-    // finds the muzzles on the carrier's model and takes its figures from the spec.
+    // finds the muzzles on the carrier's model and takes its figures from the unit record.
     virtual void Setup(CGameObject* pCarrier, const WeaponSpec* pSpec, int nCapacity, const ShellSpec* pShell);
     // Rounds left and the reload over.
     virtual bool IsReady();
@@ -88,7 +88,7 @@ public:
     CGameObject* m_pCarrier = nullptr;
 
 protected:
-    // The kind code of the spec, 0 without one.
+    // The kind code of the unit record, 0 without one.
     int GetKind() const;
     // The sound at the muzzle, with the pitch variation when bPitch.
     void PlayShotSound(int nSound, const Vec3* pMuzzle, bool bPitch, bool bLight);
@@ -156,7 +156,7 @@ CWeapon* CreateWeapon(int nKind);
 // The muzzle after current among count: current + 1, or 0 after the last.
 int NextMuzzle(int nCount, int nCurrent);
 
-// Varies the pitch of a sound just played, on this machine only. Without a spec (an
+// Varies the pitch of a sound just played, on this machine only. Without a unit record (an
 // object's event sound) the shared range widens to 0.8..1.2 for good.
 void PlayWeaponSoundPitch(CSound* pSound, const WeaponSpec* pSpec, bool bLight);
 // The event sounds' name for it.

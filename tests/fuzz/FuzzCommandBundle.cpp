@@ -9,7 +9,7 @@
 #include "match/Slices.h"
 #include "objects/GameObject.h"
 #include "objects/ObjectFactory.h"
-#include "objects/UnitSpec.h"
+#include "objects/UnitRecord.h"
 
 #include "3derr.h"
 

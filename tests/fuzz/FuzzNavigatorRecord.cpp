@@ -10,7 +10,7 @@
 #include "objects/Moveable.h"
 #include "objects/ObjectFactory.h"
 #include "objects/ObjectRecord.h"
-#include "objects/UnitSpec.h"
+#include "objects/UnitRecord.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -9,7 +9,7 @@
 #include "objects/GameObject.h"
 #include "objects/ObjectFactory.h"
 #include "objects/ObjectRecord.h"
-#include "objects/UnitSpec.h"
+#include "objects/UnitRecord.h"
 
 #include <cstddef>
 #include <cstdint>

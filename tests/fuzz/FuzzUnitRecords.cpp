@@ -13,7 +13,7 @@
 #include "objects/Detector.h"
 #include "objects/ObjectFactory.h"
 #include "objects/ObjectRecord.h"
-#include "objects/UnitSpec.h"
+#include "objects/UnitRecord.h"
 #include "objects/Vehicle.h"
 #include "objects/Worker.h"
 

@@ -122,7 +122,7 @@ int main(int argc, char** argv)
     const fs::path out = argv[1];
     bool ok = true;
 
-    // Command bundles: a birth (id 3 of player 0, spec 0, at 400, 0, 400), a group change of
+    // Command bundles: a birth (id 3 of player 0, unit record 0, at 400, 0, 400), a group change of
     // three ids, a speed and a slice length, and one bundle nested in another.
     const std::vector<uint8_t> birth = {3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xC8, 0x43, 0, 0, 0, 0, 0, 0, 0xC8, 0x43,
                                         0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 0, 0, 0, 0, 0, 0};

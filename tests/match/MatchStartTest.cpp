@@ -7,7 +7,7 @@
 #include "match/Player.h"
 #include "match/PlayerSeams.h"
 #include "objects/GameObject.h"
-#include "objects/UnitSpec.h"
+#include "objects/UnitRecord.h"
 #include "shell/Shell.h"
 #include "shell/ShellSeams.h"
 

@@ -3,7 +3,7 @@
 #include "match/Player.h"
 #include "match/PlayerSeams.h"
 #include "objects/GameObject.h"
-#include "objects/UnitSpec.h"
+#include "objects/UnitRecord.h"
 
 #include "RecordBytes.h"
 
@@ -17,7 +17,7 @@ namespace {
 
 constexpr int32_t kCost[kStockCount] = {500, 500, 500, 500, 500};
 
-// Each test starts from fresh records, rules, seams and spec tables.
+// Each test starts from fresh records, rules, seams and unit record tables.
 class PlayerTest : public ::testing::Test {
 protected:
     void SetUp() override { Fresh(); }
@@ -38,7 +38,7 @@ protected:
         for (auto& n : g_anUnitSpecCount) n = 0;
     }
 
-    // A spec of the player with that type code; its index.
+    // A unit record of the player with that type code; its index.
     static int AddSpec(int nPlayer, int32_t nType)
     {
         const int n = g_anUnitSpecCount[nPlayer]++;
@@ -48,7 +48,7 @@ protected:
         return n;
     }
 
-    // A plain object of the player's spec, filed as the object birth files it.
+    // A plain object of the player's unit record, filed as the object birth files it.
     CGameObject* AddObject(int nPlayer, int nSpec, uint16_t oi, float x = 0.0f, float z = 0.0f)
     {
         auto p = std::make_unique<CGameObject>(nullptr, nullptr);
@@ -178,7 +178,7 @@ TEST_F(PlayerTest, GroupListsFollowTheTypeBits)
     EXPECT_EQ(CountPlayerObjectsOfSpec(3, nSpec), 0);
     EXPECT_EQ(CountPlayerObjectsOfGroup(3, 0x200), 0);
     EXPECT_EQ(CountPlayerObjectsOfGroup(3, 0x800), 0);
-    // An object without spec is not filed.
+    // An object without unit record is not filed.
     CGameObject plain(nullptr, nullptr);
     plain.Type = 0x200;
     g_aPlayers[3].m_ObjectsBySpec.Add(&plain);
@@ -280,7 +280,7 @@ TEST_F(PlayerTest, NearestSupplyShipSkipsDestroyedAndPrefersTheEarlierOnATie)
     pNearDead->State |= STATE_DESTROYED;
     const Vec3 vFrom(0.0f, 0.0f, 0.0f);
     EXPECT_EQ(g_aPlayers[1].FindNearestSupplyShip(&vFrom), pTieA->m_oi);
-    EXPECT_EQ(g_aPlayers[1].FindNearestRepairVehicle(&vFrom), 0xFFFF);  // no such spec
+    EXPECT_EQ(g_aPlayers[1].FindNearestRepairVehicle(&vFrom), 0xFFFF);  // no such unit record
     const Vec3 vFar(600.0f, 0.0f, 0.0f);
     EXPECT_EQ(g_aPlayers[1].FindNearestSupplyShip(&vFar), pFar->m_oi);
 }

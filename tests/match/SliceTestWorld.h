@@ -1,5 +1,5 @@
 // A small match world for the tests of the commands and the slices: the match state reset,
-// squares over a 3000-unit world, unit specs built in memory, a clock the test moves and
+// squares over a 3000-unit world, unit unit records built in memory, a clock the test moves and
 // the trace collected.
 #pragma once
 
@@ -12,7 +12,7 @@
 #include "match/Slices.h"
 #include "objects/GameObject.h"
 #include "objects/ObjectFactory.h"
-#include "objects/UnitSpec.h"
+#include "objects/UnitRecord.h"
 #include "shell/Shell.h"
 
 #include "3derr.h"
@@ -26,7 +26,7 @@
 
 namespace slicetest {
 
-// Spec indices of every player's table.
+// Unit record indices of every player's table.
 constexpr int kSpecArmed = 0;      // type 0xA01: armed and moving
 constexpr int kSpecVehicle = 1;    // type 0x408201: moving, unarmed
 constexpr int kSpecCount = 2;

@@ -13,7 +13,7 @@
 #include "objects/Moveable.h"
 #include "objects/ObjectFactory.h"
 #include "objects/ObjectSeams.h"
-#include "objects/UnitSpec.h"
+#include "objects/UnitRecord.h"
 
 #include <cstdint>
 #include <memory>
@@ -89,7 +89,7 @@ public:
         return i;
     }
 
-    // A unit of the spec at (x, z) with the heading (radians) and bounding radius.
+    // A unit of the unit record at (x, z) with the heading (radians) and bounding radius.
     CTestUnit* Birth(int nSpec, float x, float z, float fHeading = 0.0f, float fRadius = 5.0f, int nPlayer = 0)
     {
         const uint16_t oi = uint16_t(nPlayer * kObjectIdsPerPlayer + 1 + m_anNext[nPlayer]++);

@@ -60,7 +60,7 @@ protected:
         FreeMapSquares();
     }
 
-    // Builds g_pRouteGraph from the specs as a file of the given version would hand them over.
+    // Builds g_pRouteGraph from the unit records as a file of the given version would hand them over.
     void Build(const std::vector<NodeSpec>& specs, uint32_t nVersion = 9)
     {
         m_Records.clear();

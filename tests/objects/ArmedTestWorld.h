@@ -1,4 +1,4 @@
-// The game object test world with armed units: births them from specs built in memory and
+// The game object test world with armed units: births them from unit records built in memory and
 // records what the enemy list asks of the grid.
 #pragma once
 
@@ -21,7 +21,7 @@ public:
         ResetEnemyListHooks();
     }
 
-    // An armed unit of a spec of the given type at (x, z), ready to be seen (it has run an
+    // An armed unit of a unit record of the given type at (x, z), ready to be seen (it has run an
     // update).
     CArmed* BirthArmed(int nPlayer, int32_t nType, float x, float z, int nKind = 0)
     {

@@ -59,7 +59,7 @@ public:
         return p;
     }
 
-    // A spec of the type whose one mount lists the shells; rounds go in the birth message.
+    // A unit record of the type whose one mount lists the shells; rounds go in the birth message.
     int AddArmedSpec(int nPlayer, int32_t nType, std::initializer_list<const ShellSpec*> shells)
     {
         const int nSpec = AddSpec(nPlayer, nType, 100);

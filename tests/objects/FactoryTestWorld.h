@@ -1,4 +1,4 @@
-// A small world for the factory's tests: unit specs built in memory, the object table,
+// A small world for the factory's tests: unit unit records built in memory, the object table,
 // the players and the hooks reset before and after each test.
 #pragma once
 
@@ -11,8 +11,8 @@
 #include "match/PlayerSeams.h"
 #include "objects/FactorySeams.h"
 #include "objects/GameObject.h"
-#include "objects/SpecLookup.h"
-#include "objects/UnitSpec.h"
+#include "objects/KindLookup.h"
+#include "objects/UnitRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ protected:
         for (float& f : g_WorldBounds) f = 0.0f;
     }
 
-    // Appends a spec of the type to the player's table; returns its index.
+    // Appends a unit record of the type to the player's table; returns its index.
     static int AddSpec(int nPlayer, int32_t nType, const char* pszName = nullptr, int32_t nPrice = 0)
     {
         const int i = g_anUnitSpecCount[nPlayer]++;

@@ -1,6 +1,6 @@
 // A small world for the game object tests: fresh match globals, a 3000 x 3000 map cut
 // into 10 x 10 squares of 300, a plain scene node standing in for the landscape tile
-// that holds the objects, and unit specs built in memory.
+// that holds the objects, and unit unit records built in memory.
 #pragma once
 
 #include "3DObject.h"
@@ -10,7 +10,7 @@
 #include "objects/GameObject.h"
 #include "objects/ObjectFactory.h"
 #include "objects/ObjectSeams.h"
-#include "objects/UnitSpec.h"
+#include "objects/UnitRecord.h"
 
 #include <cstdint>
 
@@ -36,7 +36,7 @@ public:
     GameObjectTestWorld(const GameObjectTestWorld&) = delete;
     GameObjectTestWorld& operator=(const GameObjectTestWorld&) = delete;
 
-    // A spec of the player's table; returns its index.
+    // A unit record of the player's table; returns its index.
     int AddSpec(int nPlayer, int32_t nType, int32_t nHitPoints, int32_t nPrice = 0)
     {
         const int i = g_anUnitSpecCount[nPlayer]++;
@@ -49,7 +49,7 @@ public:
         return i;
     }
 
-    // A registered object of the spec at (x, z), held by the stand-in tile.
+    // A registered object of the unit record at (x, z), held by the stand-in tile.
     CGameObject* Birth(int nPlayer, int nSpec, float x, float z, uint16_t oi = kNoObject)
     {
         if (oi == kNoObject)

@@ -108,7 +108,7 @@ TEST(Merit, BestUnitRecordTakesTheLaterOfEqualUnits)
     EXPECT_EQ(g_BestUnit.fMerit, 500.0f);
     EXPECT_EQ(g_BestUnit.fDistance, 42.0f);
 
-    // Units of other players and units without a spec name are not offered.
+    // Units of other players and units without a unit record name are not offered.
     CArmed* pForeign = world.BirthArmed(1, kArmedVehicle, 100.0f, 100.0f);
     pForeign->merit = 9000.0f;
     ArmedTestWorld::Delete(pForeign);

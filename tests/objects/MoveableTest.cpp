@@ -157,7 +157,7 @@ TEST_F(MoveableTest, KamikazeBlastOfWeaponsCountsUnlimitedRoundsAs2000)
     p->m_apWeapons[0] = CreateWeapon(0x601);
     p->m_apWeapons[0]->m_nRounds = kUnlimitedRounds;
     p->m_apWeapons[1] = CreateWeapon(0x601);
-    p->m_apWeapons[1]->m_nRounds = 10;   // no spec: no damage per round
+    p->m_apWeapons[1]->m_nRounds = 10;   // no unit record: no damage per round
     EXPECT_EQ(p->GetKamikazeBlastStrength(), 800);   // 2000 * 0.4, no fuel capacity
 }
 

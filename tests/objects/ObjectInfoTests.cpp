@@ -73,7 +73,7 @@ protected:
         ResetLocalDelivery();
         FactoryWorld::TearDown();
     }
-    // A live object of the player with a spec of that type.
+    // A live object of the player with a unit record of that type.
     static CGameObject* Make(int nPlayer, int32_t nType, const char* pszName = "Tank")
     {
         const int i = AddSpec(nPlayer, nType, pszName);

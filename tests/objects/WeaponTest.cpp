@@ -1,4 +1,4 @@
-// The weapon classes: set-up from the spec, readiness and range, firing with its muzzles,
+// The weapon classes: set-up from the unit record, readiness and range, firing with its muzzles,
 // salvos and reloads from the match's generator, and the flashes and sounds of a shot.
 #include "GameObjectTestWorld.h"
 
@@ -140,7 +140,7 @@ TEST_F(WeaponTest, SetupTakesTheSpecOrTheDefaultsWhenItsDamageIsZero)
         uint16_t wShellFigure;
     } cases[] = {
         {"damage 0 takes the defaults", 0, nullptr, 5000, 500, 200, 1, 15, 1},
-        {"a damage figure takes the spec", 100, nullptr, 1000, 100, 300, 2, 40, 1},
+        {"a damage figure takes the unit record's", 100, nullptr, 1000, 100, 300, 2, 40, 1},
         {"a shell gives its figure", 100, &shell, 1000, 100, 300, 2, 40, 0x2345},
     };
     for (const Case& c : cases) {

@@ -1,4 +1,4 @@
-// A unit specification: what every object of one kind of a player has in common. Each
+// A unit unit record: what every object of one kind of a player has in common. Each
 // player has a table of them, built when the armies are loaded; objects refer to their
 // record by index in their owner's table.
 #pragma once
@@ -62,5 +62,5 @@ constexpr int kMaxUnitSpecs = 155;
 extern UnitSpec g_aUnitSpecs[kMaxPlayers][kMaxUnitSpecs];
 extern uint16_t g_anUnitSpecCount[kMaxPlayers];
 
-// The player's spec of that index, or null when the player or index is out of range.
+// The player's unit record of that index, or null when the player or index is out of range.
 const UnitSpec* GetUnitSpec(int nPlayer, int nSpecIndex);

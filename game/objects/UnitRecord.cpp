@@ -1,5 +1,5 @@
 // The players' unit specifications.
-#include "objects/UnitSpec.h"
+#include "objects/UnitRecord.h"
 
 UnitSpec g_aUnitSpecs[kMaxPlayers][kMaxUnitSpecs];
 uint16_t g_anUnitSpecCount[kMaxPlayers];

@@ -1,9 +1,9 @@
-// Searches of the unit specifications and the per-player spec index.
-#include "objects/SpecLookup.h"
+// Searches of the unit specifications and the per-player unit record index.
+#include "objects/KindLookup.h"
 
 #include "match/Player.h"
 #include "objects/GameObject.h"
-#include "objects/UnitSpec.h"
+#include "objects/UnitRecord.h"
 #include "shell/GameText.h"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-// Searches of the unit specs and the per-player spec index.
+// Searches of the unit unit records and the per-player unit record index.
 #include "FactoryTestWorld.h"
 
 #include "objects/ObjectFactory.h"

@@ -1,8 +1,8 @@
 // Searches of a player's unit specifications by type code, name or part, the per-player
-// index of the specs of 24 frequently needed type codes and 5 named kinds, and the
-// search for a player's nearest object of a spec.
+// index of the unit records of 24 frequently needed type codes and 5 named kinds, and the
+// search for a player's nearest object of a unit record.
 //
-// Every search walks a spec table from index 0 and takes the first match.
+// Every search walks a unit record table from index 0 and takes the first match.
 #pragma once
 
 #include "3dmath.h"
@@ -12,13 +12,13 @@
 struct UnitSpec;
 
 const UnitSpec* FindSpecByType(int32_t nType, const UnitSpec* pSpecs, int nCount);
-// -1 when no spec has the type.
+// -1 when no unit record has the type.
 int FindSpecIndexByType(int32_t nType, const UnitSpec* pSpecs, int nCount);
 // Names compare without regard to case; -1 when none matches (or the name is null).
 int FindSpecIndexByName(const char* pszName, const UnitSpec* pSpecs, int nCount);
-// The n-th spec (counting from 1) of the type, or -1.
+// The n-th unit record (counting from 1) of the type, or -1.
 int FindNthSpecIndexByType(int n, int32_t nType, const UnitSpec* pSpecs, int nCount);
-// The first designed spec (design kind 5) of the type one of whose parts has the part
+// The first designed unit record (design kind 5) of the type one of whose parts has the part
 // type, or -1.
 int FindSpecIndexByTypeAndPart(int32_t nType, int32_t nPartType, const UnitSpec* pSpecs, int nCount);
 
@@ -26,7 +26,7 @@ int FindSpecIndexByTypeAndPart(int32_t nType, int32_t nPartType, const UnitSpec*
 int FindPlayerSpecIndexByType(int nPlayer, int32_t nType);
 int FindPlayerNthSpecIndexByType(int nPlayer, int n, int32_t nType);
 
-// The spec index tables: 24 keyed by type code, 5 by kind, each one entry per player.
+// The unit record index tables: 24 keyed by type code, 5 by kind, each one entry per player.
 constexpr int kSpecIndexTypeTables = 24;
 constexpr int kSpecIndexKindTables = 5;
 constexpr int kSpecIndexTables = kSpecIndexTypeTables + kSpecIndexKindTables;
@@ -38,7 +38,7 @@ extern int32_t g_aSpecIndexTables[kSpecIndexTables][8];
 
 // All 29 tables to -1.
 void ResetSpecIndex();
-// Resets, then fills the tables of players 0..nPlayers-1; run after the armies' specs
+// Resets, then fills the tables of players 0..nPlayers-1; run after the armies' unit records
 // are loaded.
 void BuildSpecIndex(int nPlayers);
 // The table entry; 0 for a type code that has no table (or a player outside 0..7).
@@ -46,6 +46,6 @@ int GetSpecIndexForType(int32_t nType, int nPlayer);
 // The table entry of kind 0..4; 0 for another kind.
 int GetSpecIndexForKind(int nKind, int nPlayer);
 
-// Id of the player's live object of the spec nearest the position (x, y and z), the first
+// Id of the player's live object of the unit record nearest the position (x, y and z), the first
 // of equal distances; 0xFFFF when there is none.
 uint16_t FindNearestObjectOfSpec(int nPlayer, const Vec3* pPos, int nSpecIndex);
