@@ -3,6 +3,7 @@
 #include "CommandValidator.h"
 #include "GameClock.h"
 #include "MatchGlobals.h"
+#include "OrderGroups.h"
 #include "ObjectRemoval.h"
 #include "SliceSeams.h"
 #include "GameRules.h"
@@ -58,6 +59,10 @@ std::array<CommandEntry, kLastCommandType + 1> BuildCommandTable()
     table[CMD_SET_SLICE_LENGTH] = {CommandKind::Handled, OnCommandSetSliceLength};
     table[CMD_SLICE_TIMING] = {CommandKind::Handled, OnCommandSliceTiming};
     table[CMD_SLICE_BUNDLE] = {CommandKind::Handled, RunNestedBundle};
+    // The order groups' handlers.
+    for (const OrderGroup& group : AllOrderGroups())
+        for (const OrderHandler& h : group.handlers)
+            if (h.nType >= 1 && h.nType <= kLastCommandType) table[size_t(h.nType)] = {CommandKind::Handled, h.pfnHandler};
     return table;
 }
 

@@ -1,6 +1,7 @@
 #include "CommandValidator.h"
 
 #include "MatchGlobals.h"
+#include "OrderGroups.h"
 #include "SliceSeams.h"
 #include "Slices.h"
 #include "Teams.h"
@@ -67,8 +68,13 @@ bool CheckBirth(const CGameMessage* pMessage, int nSender)
 
 } // namespace
 
+bool RefuseCommand(const CGameMessage* pMessage, const char* pszWhy) { return Malformed(pMessage, pszWhy); }
+
 const CommandRule* FindCommandRule(int32_t nType)
 {
+    for (const OrderGroup& group : AllOrderGroups())
+        for (const CommandRule& rule : group.rules)
+            if (rule.nType == nType) return &rule;
     for (const CommandRule& rule : kCommandRules)
         if (rule.nType == nType) return &rule;
     return nullptr;
@@ -123,6 +129,18 @@ CommandVerdict ValidateCommand(const CGameMessage* pMessage, std::vector<uint8_t
             else if (int64_t(pRule->nIdsOffset) + 2 * int64_t(ReadMessageU16(pBytes, size_t(pRule->nCountOffset))) != nSize)
                 bOk = Malformed(pMessage, "count does not match its size");
             break;
+        case CommandShape::Counted: {
+            if (nSize < pRule->nSize) {
+                bOk = Malformed(pMessage, "too short");
+                break;
+            }
+            const int32_t nCount = ReadMessageI32(pBytes, size_t(pRule->nCountOffset));
+            if (nCount < 0) bOk = Malformed(pMessage, "negative count");
+            else if (nCount > pRule->nMaxCount) bOk = Malformed(pMessage, "count past its limit");
+            else if (int64_t(pRule->nIdsOffset) + int64_t(pRule->nEntrySize) * nCount != nSize)
+                bOk = Malformed(pMessage, "count does not match its size");
+            break;
+        }
         }
         if (bOk && pRule->nPlayerOffset >= 0) {
             const uint16_t nPlayer = ReadMessageU16(pBytes, size_t(pRule->nPlayerOffset));
@@ -137,6 +155,7 @@ CommandVerdict ValidateCommand(const CGameMessage* pMessage, std::vector<uint8_t
                 bOk = Malformed(pMessage, "object is not the sender's");
         }
         if (bOk && pRule->nType == CMD_BIRTH_OBJECT) bOk = CheckBirth(pMessage, nSender);
+        if (bOk && pRule->pfnCheck) bOk = pRule->pfnCheck(pMessage, nSender);
     }
     if (!bOk) return CommandVerdict::Drop;
     out.assign(pBytes, pBytes + nSize);

@@ -15,7 +15,13 @@ enum class CommandShape : uint8_t {
     IdList,     // u16 count at nCountOffset, u16 ids from nIdsOffset; size = ids end
     Bundle,     // a nested bundle of commands
     Camera,     // 16 + 4 per set flag bit
+    Counted,    // i32 count at nCountOffset (0..nMaxCount), entries of nEntrySize bytes from
+                // nIdsOffset; size = entries end (nSize: the smallest)
 };
+
+// A type's own check of its body, after the shape and the player and object fields:
+// false refuses the command (the check traces why).
+typedef bool (*PfnCheckCommand)(const CGameMessage* pMessage, int nSender);
 
 struct CommandRule {
     int32_t nType = 0;
@@ -26,10 +32,15 @@ struct CommandRule {
     int32_t nPlayerOffset = -1;   // a u16 player number (0..7) in the body, -1 none
     bool bSenderOnly = false;     // the player named must be the sender
     int32_t nObjectOffset = -1;   // one u16 object id the sender must be allowed to order, -1 none
+    int32_t nEntrySize = 0;       // Counted: bytes per entry
+    int32_t nMaxCount = 0;        // Counted: the most entries the body may hold
+    PfnCheckCommand pfnCheck = nullptr;
 };
 
-// The row of a type, or null.
+// The row of a type (the order groups' rows first, then the dispatcher's own), or null.
 const CommandRule* FindCommandRule(int32_t nType);
+// Traces why a command is refused; returns false so that checks can end with it.
+bool RefuseCommand(const CGameMessage* pMessage, const char* pszWhy);
 
 enum class CommandVerdict { Run, Drop };
 

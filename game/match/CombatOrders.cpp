@@ -1,0 +1,3 @@
+#include "OrderGroups.h"
+
+OrderGroup CombatOrderGroup() { return {}; }

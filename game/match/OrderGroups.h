@@ -1,0 +1,35 @@
+// The game commands' handlers come in groups, each group in a file of its own: the
+// dispatcher's table and the validator take every group's handlers and rows from here.
+#pragma once
+
+#include "CommandDispatch.h"
+#include "CommandValidator.h"
+
+#include <cstdint>
+#include <span>
+
+struct OrderHandler {
+    int32_t nType = 0;
+    CommandHandler pfnHandler = nullptr;
+};
+
+struct OrderGroup {
+    std::span<const OrderHandler> handlers;
+    std::span<const CommandRule> rules;
+};
+
+// Moving units: move, follow, waypoints, speed and path modes, cancel.
+OrderGroup MovementOrderGroup();
+// Attacks, attack modes, kamikaze runs.
+OrderGroup CombatOrderGroup();
+// Factories, purchases, designs, trucks and buildings.
+OrderGroup ProductionOrderGroup();
+// Workers, carriers and tunnels.
+OrderGroup WorkerOrderGroup();
+// Removal, resignation, chat, groups and the slice length.
+OrderGroup PlayerOrderGroup();
+// The units that the players chose before the match.
+OrderGroup InitialUnitsOrderGroup();
+
+// Every group, in a fixed order.
+std::span<const OrderGroup> AllOrderGroups();
