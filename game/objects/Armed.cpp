@@ -139,7 +139,7 @@ CArmed* AsArmed(CGameObject* pObject)
 {
     if (!pObject || !(pObject->Type & TYPE_ARMED))
         return nullptr;
-    return dynamic_cast<CArmed*>(pObject);
+    return pObject->AsArmedObject();
 }
 
 // ---- Armed children -------------------------------------------------------------------------

@@ -85,6 +85,7 @@ public:
     int RevealSquare(uint16_t x, uint16_t z) override;
     void Dump(int nLevel) override;
     void ComputeChecksum() override;
+    CArmed* AsArmedObject() override { return this; }
     bool IsAttacking() const override { return m_nAttackState == 4; }
 
     // The object record: the moving unit's, then the CArmed part.

@@ -14,7 +14,9 @@
 struct UnitSpec;
 struct ObjectBirthMessage;
 struct EffectSpawnInfo;
+class CArmed;
 class CEffectEmitter;
+class CMoveable;
 class CSound;
 class CAITask;
 class CTunnelItem;
@@ -127,6 +129,10 @@ public:
     virtual void NotifySeenBy(int nPlayer);
     virtual void SetSeenBy(int nPlayer);
     virtual void ComputeChecksum();
+    // The object as a moving or an armed unit, null when it is none: the unit code asks this
+    // for every object it meets, far more cheaply than a cast through the type tables.
+    virtual CMoveable* AsMoveableObject() { return nullptr; }
+    virtual CArmed* AsArmedObject() { return nullptr; }
 
     // The object record: the node record, the 80 base bytes, then each child game
     // object's whole record in child order. Derived classes append after the children.

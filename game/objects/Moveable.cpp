@@ -87,7 +87,7 @@ CMoveable::CMoveable(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec) : CG
 
 CMoveable::~CMoveable() = default;
 
-CMoveable* AsMoveable(CGameObject* pObject) { return dynamic_cast<CMoveable*>(pObject); }
+CMoveable* AsMoveable(CGameObject* pObject) { return pObject ? pObject->AsMoveableObject() : nullptr; }
 
 float CMoveable::GetFuelCapacity() const { return m_pSpec ? float(m_pSpec->nFuelCapacity) : 0.0f; }
 
@@ -349,7 +349,7 @@ int CMoveable::ServiceStep()
         return 1;
     int nRounds = 0;
     float fFuel = 0.0f;
-    if (CArmed* pArmed = (Type & TYPE_ARMED) ? dynamic_cast<CArmed*>(this) : nullptr) {
+    if (CArmed* pArmed = (Type & TYPE_ARMED) ? AsArmedObject() : nullptr) {
         if (!pArmed->HasFullAmmo()) {
             nRounds = pArmed->CountAffordableRounds();
             if (nRounds > 0)
@@ -430,7 +430,7 @@ int CMoveable::GetKamikazeBlastStrength() const
         nSum += int32_t((GetFuelCapacity() - m_fFuelGuzzled) * 10.0f);
     if ((Type == 0x204 || Type == 0x203 || Type == 0x80201) && g_MoverHooks.pfnCarriedBlastSum)
         nSum += g_MoverHooks.pfnCarriedBlastSum(pSelf);
-    if (const CArmed* pArmed = (Type & TYPE_ARMED) ? dynamic_cast<const CArmed*>(this) : nullptr)
+    if (const CArmed* pArmed = (Type & TYPE_ARMED) ? const_cast<CMoveable*>(this)->AsArmedObject() : nullptr)
         nSum += WeaponsBlastSum(pArmed);
     return int32_t(float(nSum) * (bInfantry ? 0.2f : 0.4f));
 }

@@ -53,6 +53,7 @@ public:
     int UpdateAnimations() override;
     void OnObjectRemoved(CGameObject* pObject) override;
     void ComputeChecksum() override;
+    CMoveable* AsMoveableObject() override { return this; }
     // The object record, the navigator record for kinds with a bound navigator, then
     // the 42 bytes of the moving unit.
     void Save(std::vector<uint8_t>& out) const override;
