@@ -8,6 +8,7 @@
 #include "match/MatchGlobals.h"
 #include "match/Player.h"
 #include "match/SliceSeams.h"
+#include "match/Slices.h"
 #include "objects/Armed.h"
 #include "objects/ObjectRecord.h"
 #include "shell/Shell.h"
@@ -458,6 +459,14 @@ void UpdateProjectilesSlice()
     }
 }
 
+void AddProjectileChecksums()
+{
+    for (CProjectile* p : g_ProjectileList) {
+        p->ComputeChecksum();
+        AddToFrameChecksum(p->Checksum);
+    }
+}
+
 void UpdateProjectilesBetweenSlices()
 {
     const float fSeconds = static_cast<float>(g_dwGameTime) / 1000.0f;
@@ -497,6 +506,10 @@ void DropAllProjectiles()
 void InstallProjectileSliceHooks()
 {
     g_SliceHooks.pfnProjectilesSlice = QuantizeProjectiles;
-    g_SliceHooks.pfnProjectilesSlice2 = [](bool) { UpdateProjectilesSlice(); };
+    g_SliceHooks.pfnProjectilesSlice2 = [](bool bChecksum) {
+        UpdateProjectilesSlice();
+        if (bChecksum)
+            AddProjectileChecksums();
+    };
     g_SliceHooks.pfnProjectilesFrame = UpdateProjectilesBetweenSlices;
 }

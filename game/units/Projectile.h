@@ -157,6 +157,10 @@ extern std::list<CProjectile*> g_ProjectileList;
 CProjectile* BirthProjectile(const ProjectileBirthMessage* pMsg, const ShellSpec* pShell, int nWeaponKind);
 void AddProjectile(CProjectile* p, const ProjectileBirthMessage* pMsg, const ShellSpec* pShell);
 void UpdateProjectilesSlice();
+// The shells in flight add their checksums to the slice's frame checksum (in a slice that
+// takes checksums, after the list's step), so that a shell flying differently on two
+// machines shows before it lands.
+void AddProjectileChecksums();
 void UpdateProjectilesBetweenSlices();
 void QuantizeProjectiles();
 void ForgetProjectiles();

@@ -2,6 +2,7 @@
 // resolves at once, the hit and miss counters and the saved record.
 #include "ShotsTestWorld.h"
 
+#include "match/Slices.h"
 #include "objects/ObjectRecord.h"
 #include "units/FlightPath.h"
 
@@ -161,6 +162,34 @@ TEST_F(ProjectileTest, HiddenFromTheLocalPlayerButBurstsAlike)
         pNear->State |= STATE_DESTROYED;
         pShooter->State |= STATE_DESTROYED;
     }
+}
+
+TEST_F(ProjectileTest, ShellsInFlightCountInTheFrameChecksum)
+{
+    CGameObject* pShooter = Unit(0, 0xA801, 100, 0, 200);
+    ShellSpec shell = Shell(SHELL_ROCKET_A, 100, 1);
+    auto launch = [&](float z) {
+        auto msg = Message(pShooter, nullptr, Vec3(100, 1, z), Vec3(900, -0.5f, z), 100);
+        return BirthProjectile(&msg, &shell, 0);
+    };
+    CProjectile* a = launch(200.0f);
+    CProjectile* b = launch(260.0f);
+    g_dwGameTime += 300;
+    UpdateProjectilesBetweenSlices();
+    UpdateProjectilesSlice();
+    ASSERT_EQ(g_ProjectileList.size(), 2u);
+
+    ResetFrameChecksum();
+    AddProjectileChecksums();
+    const uint32_t dwBoth = GetFrameChecksum();
+    EXPECT_EQ(dwBoth, a->Checksum + b->Checksum);
+
+    // A shell a little off its neighbour's course gives another sum.
+    b->m_vPrevPosition.x += 0.001f;
+    ResetFrameChecksum();
+    AddProjectileChecksums();
+    EXPECT_NE(GetFrameChecksum(), dwBoth);
+    ResetFrameChecksum();
 }
 
 TEST_F(ProjectileTest, TargetRemovedInFlightBurstsAtTheEndOfTheTrack)
