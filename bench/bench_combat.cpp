@@ -2,9 +2,13 @@
 // their projectiles in flight, on open ground of a 3000 x 3000 world with its object grid.
 // The armies stand in blocks of 20 x 10, 30 apart, their fronts 200 apart, within range of
 // each other; the units are made too tough to die, so that every slice has the same work.
+// A slice updates the units as the match's slices do: an armed unit gets its full update
+// every third slice by its birth phase, or when it is due (its enemy list is next
+// refreshed); a second case gives every unit its full update in every slice.
 #include "match/GameRules.h"
 #include "match/MapSquares.h"
 #include "match/MatchGlobals.h"
+#include "match/Slices.h"
 #include "movement/Navigator.h"
 #include "movement/ObjectGrid.h"
 #include "objects/ArmedVehicle.h"
@@ -36,6 +40,7 @@ struct CombatWorld {
         InstallObjectGridHooks();
         InstallNavigatorHooks();
         InstallWeaponHooks();
+        InstallArmedSliceHooks();
         g_nSliceLength = 100;
         g_dwGameTime = 1000;
         shell.nTypeCode = 0x601;
@@ -77,12 +82,13 @@ struct CombatWorld {
         g_anUnitSpecCount[0] = g_anUnitSpecCount[1] = 0;
     }
 
-    void Slice()
+    void Slice(bool bEveryUnitFull)
     {
         g_dwGameTime += uint32_t(g_nSliceLength);
         ++g_nAISlice;
+        g_nSlicePhase = g_nSlicePhase >= 2 ? 0 : g_nSlicePhase + 1;
         for (auto& p : units)
-            p->UpdateSlice(1);
+            p->UpdateSlice(bEveryUnitFull || IsFullUpdate(p.get()) ? 1 : 0);
         UpdateProjectilesSlice();
         // The frame between slices moves the shells along their tracks.
         UpdateProjectilesBetweenSlices();
@@ -94,15 +100,16 @@ struct CombatWorld {
 
 void BM_CombatSliceOf2x200(benchmark::State& state)
 {
+    const bool bEveryUnitFull = state.range(0) != 0;
     CombatWorld world;
     // Let the armies find each other and open fire first.
     for (int i = 0; i < 50; ++i)
-        world.Slice();
+        world.Slice(bEveryUnitFull);
     int64_t nShotsBefore = 0;
     for (auto& p : world.units)
         nShotsBefore += p->m_num_shots_fired;
     for (auto _ : state)
-        world.Slice();
+        world.Slice(bEveryUnitFull);
     int64_t nShots = 0;
     for (auto& p : world.units)
         nShots += p->m_num_shots_fired;
@@ -110,6 +117,6 @@ void BM_CombatSliceOf2x200(benchmark::State& state)
     state.counters["in flight"] = double(g_ProjectileList.size());
     state.SetItemsProcessed(state.iterations() * 2 * kUnitsPerArmy);
 }
-BENCHMARK(BM_CombatSliceOf2x200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CombatSliceOf2x200)->ArgName("every_unit_full")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

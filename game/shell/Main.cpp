@@ -539,6 +539,7 @@ void InstallProgramHooks()
     InstallProjectileSliceHooks();
     InstallMoverClasses();
     InstallArmedVehicleClasses();
+    InstallArmedSliceHooks();
     InstallWeaponHooks();
 }
 

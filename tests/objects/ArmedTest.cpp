@@ -2,6 +2,8 @@
 // refusal of damaged records.
 #include "ArmedTestWorld.h"
 #include "RecordBytes.h"
+#include "match/MapSquares.h"
+#include "match/SliceSeams.h"
 #include "objects/ObjectRecord.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +43,24 @@ TEST(Armed, BirthDefaults)
     EXPECT_EQ(pUnit->m_fShotSpeed, 1.0f);
     EXPECT_EQ(pUnit->m_aAirTargets[0], 0u);
     ArmedTestWorld::Delete(pUnit);
+}
+
+TEST(Armed, DueForAFullUpdateWhenItsEnemyListIsNextRefreshed)
+{
+    ArmedTestWorld world;
+    InstallArmedSliceHooks();
+    g_dwGameTime = 4200;
+    CArmed* pUnit = world.BirthArmed(0, kArmedVehicle, 450.0f, 750.0f);
+    pUnit->reacttime = 6000;
+    struct Case {
+        uint32_t dwNow;
+        bool bDue;
+    } cases[] = {{5999, false}, {6000, true}, {6300, true}};
+    for (const Case& c : cases) {
+        g_dwGameTime = c.dwNow;
+        EXPECT_EQ(IsObjectDue(pUnit), c.bDue) << c.dwNow;
+    }
+    g_SliceHooks.pfnNextDueTime = nullptr;
 }
 
 TEST(Armed, TurretsWithoutBirthMessage)
