@@ -419,8 +419,8 @@ bool LoadLevel(const StartGameMessage* pMessage)
     if (!g_GameRules.IsSkirmish()) SetupControllers(g_bNetworkGame != 0, s);
 
     if (g_LevelSeams.pfnRestartSound) g_LevelSeams.pfnRestartSound();
-    if (!InitArmyData(s.m_bSavedGame != 0)) {
-        s_strLoadError = "the armies' component data cannot be read: " + GetArmyDataError();
+    if (!InitArmyData(s.m_bSavedGame)) {
+        s_strLoadError = std::string("the armies' component data cannot be read: ") + GetArmyDataError();
         EngineTrace("LoadLevel: %s", s_strLoadError.c_str());
         CloseLoadScreen();
         return false;
