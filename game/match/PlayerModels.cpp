@@ -644,3 +644,9 @@ void CleanupCreatedTextures()
     }
     TracePrint(1, "Cleanup up Created Textures");
 }
+
+void InstallPlayerModelHooks()
+{
+    InstallCamouflageHooks();
+    InstallLoadScreenHooks();
+}

@@ -66,3 +66,7 @@ void LoadArmyModels(int nPlayerCount);
 void ScaleBuildingModel(C3DModel* pModel);
 void FreeDoorModels();
 void CleanupCreatedTextures();
+
+// Installs the camouflage lookups, the loading screen and these loaders where the rest of
+// the game asks for them (program start-up).
+void InstallPlayerModelHooks();
