@@ -18,6 +18,7 @@
 #include "landscape/LandscapeScene.h"
 #include "movement/ObjectGrid.h"
 #include "movement/Path.h"
+#include "movement/PathPlanner.h"
 #include "movement/RouteGraph.h"
 #include "objects/Armed.h"
 #include "objects/Attack.h"
@@ -194,68 +195,6 @@ void SpawnKindsAround(const Vec3* pPositions, int nPlayer, const std::vector<int
         SpawnNamedUnit(SpecName(nNamesFrom, kinds[j]), &places[j], nPlayer, bArm);
 }
 
-// Step 18: start positions, tunnel entrances and initial units.
-void PlaceStartsAndUnits(const CLandscapeFile& level)
-{
-    const int n = PlayersInMatch();
-    Vec3 aStarts[8];
-    ReadOfficialStarts(level, aStarts);
-    std::copy(std::begin(aStarts), std::end(aStarts), g_avOfficialTunnels);
-    if (!g_bPracticeGame && g_GameRules.ShufflesStartPositions()) ShuffleStartPositions(aStarts, 8, 8);
-    for (int i = 0; i < n; ++i) {
-        const uint16_t p = g_GameRules.GetControlPartner(i);
-        if (g_GameRules.SharesControl(i) && p < i) aStarts[i] = aStarts[p];
-    }
-    Vec3 aPositions[8];
-    for (int i = 0; i < n; ++i) {
-        aPositions[i] = aStarts[i];
-        g_aPlayers[i].m_vStartPosition = aPositions[i];
-        if ((!g_bPracticeGame || i == 0) && !g_GameRules.IsSkirmish()) {
-            char szKind[32];
-            std::snprintf(szKind, sizeof szKind, "official_tunnel_%d", i);
-            SpawnNamedUnit(szKind, &aPositions[i], i, false);
-        }
-    }
-
-    const int k = g_GameRules.GetUnitInitial();
-    if (g_GameRules.HasSelectionTime()) {
-        if (k >= 1 && !g_bPracticeGame) {
-            const int w = IsNearRouteNodeOfKind32(aPositions[0]) ? 1 : 0;
-            for (int i = g_nHumanPlayers; i < n; ++i) {
-                std::vector<int> kinds;
-                for (int j = 0; int(kinds.size()) < k; ++j) {
-                    const int nKind = PickRandomInitialUnit(i, w, j);
-                    if (nKind == -1) break;
-                    kinds.push_back(nKind);
-                }
-                SpawnKindsAround(aPositions, i, kinds, w, i, false);
-                g_GameRules.SetInitialUnitsReceived(i);
-            }
-        }
-    } else if (k >= 1) {
-        const int w = IsNearRouteNodeOfKind32(aPositions[0]) ? 1 : 0;
-        std::vector<int> kinds(size_t(k));
-        for (int j = 0; j < k; ++j) kinds[size_t(j)] = ChooseInitialUnitSpec(j, w);
-        for (int i = 0; i < n; ++i) {
-            if (g_bPracticeGame && i != 0) continue;
-            SpawnKindsAround(aPositions, i, kinds, w, i, false);
-        }
-    }
-
-    if (!g_bPracticeGame) return;
-    EngineTrace("THIS IS A PRACTICE GAME");
-    ReadOfficialStarts(level, aStarts);
-    for (int i = 0; i < n; ++i) {
-        aPositions[i] = aStarts[i];
-        g_aPlayers[i].m_vStartPosition = aPositions[i];
-    }
-    const int w = IsNearRouteNodeOfKind32(aPositions[0]) ? 1 : 0;
-    std::vector<int> kinds(kPracticeUnits);
-    for (int j = 0; j < kPracticeUnits; ++j) kinds[size_t(j)] = ChooseInitialUnitSpec(j, w);
-    SpawnKindsAround(aPositions, 1, kinds, w, 1, true);
-    if (g_GameRules.HasSelectionTime()) g_GameRules.SetInitialUnitsReceived(1);
-}
-
 // Step 28: the night lights of every player.
 void CreateNightLights()
 {
@@ -265,6 +204,18 @@ void CreateNightLights()
         GetNightLightColour(g_aPlayers[i].GetColour(), i == g_nLocalPlayer, afColour);
         CreatePlayerLightPointSets(afColour);
     }
+}
+
+// The scene of the last level, with the players' records taken out of it first (they are
+// not the scene's to delete), and the route graph. The players' own data went with the reset
+// of the match state.
+void FreeLevelScene()
+{
+    if (!g_pSceneRoot) return;
+    for (CPlayer& p : g_aPlayers)
+        if (p.pParent) p.pParent->Detach(&p, 0);
+    FreeLandscapeScene();
+    FreeRouteGraph();
 }
 
 } // namespace
@@ -380,6 +331,67 @@ void ClearScreen()
     UpdateScreen();
 }
 
+void PlaceStartObjects(const CLandscapeFile& level)
+{
+    const int n = PlayersInMatch();
+    Vec3 aStarts[8];
+    ReadOfficialStarts(level, aStarts);
+    std::copy(std::begin(aStarts), std::end(aStarts), g_avOfficialTunnels);
+    if (!g_bPracticeGame && g_GameRules.ShufflesStartPositions()) ShuffleStartPositions(aStarts, 8, 8);
+    for (int i = 0; i < n; ++i) {
+        const uint16_t p = g_GameRules.GetControlPartner(i);
+        if (g_GameRules.SharesControl(i) && p < i) aStarts[i] = aStarts[p];
+    }
+    Vec3 aPositions[8];
+    for (int i = 0; i < n; ++i) {
+        aPositions[i] = aStarts[i];
+        g_aPlayers[i].m_vStartPosition = aPositions[i];
+        if ((!g_bPracticeGame || i == 0) && !g_GameRules.IsSkirmish()) {
+            char szKind[32];
+            std::snprintf(szKind, sizeof szKind, "official_tunnel_%d", i);
+            SpawnNamedUnit(szKind, &aPositions[i], i, false);
+        }
+    }
+
+    const int k = g_GameRules.GetUnitInitial();
+    if (g_GameRules.HasSelectionTime()) {
+        if (k >= 1 && !g_bPracticeGame) {
+            const int w = IsNearRouteNodeOfKind32(aPositions[0]) ? 1 : 0;
+            for (int i = g_nHumanPlayers; i < n; ++i) {
+                std::vector<int> kinds;
+                for (int j = 0; int(kinds.size()) < k; ++j) {
+                    const int nKind = PickRandomInitialUnit(i, w, j);
+                    if (nKind == -1) break;
+                    kinds.push_back(nKind);
+                }
+                SpawnKindsAround(aPositions, i, kinds, w, i, false);
+                g_GameRules.SetInitialUnitsReceived(i);
+            }
+        }
+    } else if (k >= 1) {
+        const int w = IsNearRouteNodeOfKind32(aPositions[0]) ? 1 : 0;
+        std::vector<int> kinds(static_cast<size_t>(k));
+        for (int j = 0; j < k; ++j) kinds[size_t(j)] = ChooseInitialUnitSpec(j, w);
+        for (int i = 0; i < n; ++i) {
+            if (g_bPracticeGame && i != 0) continue;
+            SpawnKindsAround(aPositions, i, kinds, w, i, false);
+        }
+    }
+
+    if (!g_bPracticeGame) return;
+    EngineTrace("THIS IS A PRACTICE GAME");
+    ReadOfficialStarts(level, aStarts);
+    for (int i = 0; i < n; ++i) {
+        aPositions[i] = aStarts[i];
+        g_aPlayers[i].m_vStartPosition = aPositions[i];
+    }
+    const int w = IsNearRouteNodeOfKind32(aPositions[0]) ? 1 : 0;
+    std::vector<int> kinds(kPracticeUnits);
+    for (int j = 0; j < kPracticeUnits; ++j) kinds[size_t(j)] = ChooseInitialUnitSpec(j, w);
+    SpawnKindsAround(aPositions, 1, kinds, w, 1, true);
+    if (g_GameRules.HasSelectionTime()) g_GameRules.SetInitialUnitsReceived(1);
+}
+
 const std::string& GetLevelLoadError() { return s_strLoadError; }
 
 bool LoadLevel(const StartGameMessage* pMessage)
@@ -391,6 +403,9 @@ bool LoadLevel(const StartGameMessage* pMessage)
     }
     const CGameSetup& s = pMessage->setup;
     const CGameSettings& settings = s.m_Settings;
+    // The level of an earlier match in this process goes first (the night lights under its
+    // root went with the reset of the match state).
+    FreeLevelScene();
     if (g_bNetworkGame && g_bLobbyMode && g_LevelSeams.pfnCloseLobbyConnection) g_LevelSeams.pfnCloseLobbyConnection();
     ShowLoadScreen("", 100);
 
@@ -430,7 +445,7 @@ bool LoadLevel(const StartGameMessage* pMessage)
     LevelInfoRecord info;
     if (!BuildLevelScene(&level, s, &info)) SetUpEmptyWorld(settings);
     if (g_bNetworkGame || settings.m_nGameFormat != 2) g_bPracticeGame = 0;
-    if (!s.m_bSavedGame) PlaceStartsAndUnits(level);
+    if (!s.m_bSavedGame) PlaceStartObjects(level);
     FreeSpecModelNames();
     if (!s.m_bSavedGame) {
         if (g_LevelSeams.pfnRemoveAllResourcePiles) g_LevelSeams.pfnRemoveAllResourcePiles();
@@ -467,15 +482,7 @@ void ReleaseLevel()
     EngineTrace("MasterInterface.Done.");
     ResetAllGlobals();
     if (g_LevelSeams.pfnFreeDecorations) g_LevelSeams.pfnFreeDecorations();
-    if (g_pSceneRoot) {
-        for (int i = 0; i < PlayersInMatch(); ++i) {
-            CPlayer& p = g_aPlayers[i];
-            if (p.pParent) p.pParent->Detach(&p, 0);
-            p.FreeAIData();
-        }
-        FreeLandscapeScene();
-        FreeRouteGraph();
-    }
+    FreeLevelScene();
 }
 
 void InstallLevelLoadHooks() { g_PlayerSeams.pfnLoadLevel = LoadLevel; }

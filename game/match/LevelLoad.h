@@ -39,6 +39,14 @@ int ShuffleStartPositions(Vec3* pTable, int nCount, int nMaxSwaps);
 // entries without a marker stay (0, 0, 0).
 void ReadOfficialStarts(const CLandscapeFile& level, Vec3 aStarts[8]);
 
+// Start positions, tunnel entrances and initial units of a new match (after the teams, the
+// rules and the unit records): the official markers, shuffled when the rules say so (not in
+// practice); the higher partner of a controller pair takes the lower one's start; a tunnel
+// entrance "official_tunnel_N" per player unless Skirmish (in practice only player 0's);
+// "Unit.Initial" units for everyone, or, with a selection time, for the computer players
+// only; in practice player 1 gets 30 armed units at his start instead.
+void PlaceStartObjects(const CLandscapeFile& level);
+
 // The checksum of a file's size (4 bytes, little-endian) and its bytes; 0 when the file
 // cannot be opened.
 uint32_t FileChecksum(const char* pszPath);
