@@ -2,6 +2,7 @@
 // the practice match's armed units, and the controller pairs' split of kinds.
 #include "SliceTestWorld.h"
 
+#include "match/GameRand.h"
 #include "match/GameRules.h"
 #include "match/LevelLoad.h"
 #include "match/MatchStart.h"
