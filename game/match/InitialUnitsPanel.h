@@ -5,12 +5,15 @@
 #pragma once
 
 #include "GameMessage.h"
+
+#include "3dmath.h"
 #include "gui/InterfaceWindow.h"
 
 #include <cstdint>
 #include <vector>
 
 class CDDScrollBar;
+struct UnitSpec;
 
 // The most units one initial-units command carries.
 constexpr int kMaxInitialUnits = 300;
@@ -34,28 +37,40 @@ struct InitialPlacement {
 };
 
 // The price of a kind on the panel: infantry pays its price figure, every other kind half of
-// price + ammunition + fuel capacity.
+// price + ammunition + fuel capacity. 0 for a player or index without a unit record.
 int GetSpecCost(int nPlayer, int nSpec);
+// The ammunition and fuel figures of a kind, as the panel shows them and the price counts them.
+int SpecAmmoCapacity(const UnitSpec* pSpec);
+int SpecFuelCapacity(const UnitSpec* pSpec);
+
+// Whether the kind may be chosen as an initial unit (ship kinds only with bShips).
+bool IsSelectableInitialKind(const UnitSpec* pSpec, bool bShips);
+// Whether the player may choose the kind of that index of his table (ships only with bShips).
+bool MayChooseInitialKind(int nPlayer, int nSpec, bool bShips);
+// The kinds the player may choose, in record order: with designs allowed every kind of his
+// table, otherwise the kinds up to and including the land mine.
+std::vector<int32_t> SelectableInitialKinds(int nPlayer, bool bShips);
+// The water node of the route graph nearest the player's start position: the player may
+// choose ships when there is one. False (pNode untouched) when there is none.
+bool FindInitialShipNode(int nPlayer, Vec3* pNode);
 
 // The points of the square rings of nSpacing around (fX, fZ), innermost ring first, for which
-// pfnUsable answers true, until nWanted points are found or the rings leave the world.
-// Returns the points found (possibly fewer than wanted).
+// pfnUsable answers true, until nWanted points are found. Points off the world are never
+// offered, and the rings stop once a whole ring lies off the world, so fewer points may come
+// back than wanted (none for a centre off the world).
 std::vector<InitialPlacement> FindRingPoints(float fX, float fZ, float fSpacing, int nWanted,
                                              bool (*pfnUsable)(float x, float z));
 
-// Where each chosen unit stands, in list order: ships (with nShipNode >= 0) on water points
-// around the ship node, the others on land points around the player's start position. Units
-// for which the rings found no point stand at the start position (ships at the ship node).
+// Where each chosen unit stands, in list order: with a ship node, ships on water points around
+// it and the others on land points around the player's start position. A unit for which the
+// rings found no point stands at the start position (a ship at the ship node).
 std::vector<InitialPlacement> PlaceInitialUnits(int nPlayer, const std::vector<int32_t>& chosen,
-                                                int nShipNode);
+                                                const Vec3* pShipNode);
 
-// Fills a command 96 for the player from the chosen kinds and their places.
+// Fills a command 96 for the player from the chosen kinds and their places (at most 300).
 void BuildInitialUnitsMessage(InitialUnitsMessage& msg, int nPlayer,
                               const std::vector<int32_t>& chosen,
                               const std::vector<InitialPlacement>& places);
-
-// The kinds the player may choose (with bShips also the ship kinds), in record order.
-std::vector<int32_t> SelectableInitialKinds(int nPlayer, bool bShips);
 
 // Whether the local player still chooses his initial units.
 bool IsInitialSelectionOpen();
@@ -65,7 +80,8 @@ void OpenInitialUnitsAfterDesign();
 // The chooser inside the panel: one kind shown at a time, a scroll bar runs through the list.
 class CInitialUnitChooser : public CGameDialog {
 public:
-    CInitialUnitChooser(int nPlayer, bool bShips, int nPosition);
+    // Fills the rectangle (in the panel's coordinates) and shows the kind at the list position.
+    CInitialUnitChooser(int nPlayer, bool bShips, int nPosition, const RECT& rect);
     bool IsKindOf(const char* pszTypeName) const override;
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
@@ -77,6 +93,7 @@ public:
 
 private:
     std::vector<int32_t> m_Kinds;
+    int32_t m_nPlayer = 0;
     bool m_bShips = false;
     int32_t m_nShownSpec = -1;
     int32_t m_nShownPosition = 0;
@@ -85,7 +102,8 @@ private:
 
 class CInitialUnitsPanel : public InterfaceToolWindow {
 public:
-    CInitialUnitsPanel();
+    // bCompact: the compact layout of the interface (a few controls move up).
+    explicit CInitialUnitsPanel(bool bCompact = false);
     ~CInitialUnitsPanel() override;
     bool IsKindOf(const char* pszTypeName) const override;
     void Show() override;
@@ -113,13 +131,19 @@ public:
     int GetCreditsLeft() const;
     // The most units the player may choose: "Unit.Initial", at most 300.
     int GetLimit() const;
+    // What the countdown last showed: seconds gone and the seconds of the whole phase.
+    int GetCountdownSeconds() const { return m_nCountdownSeconds; }
+    int GetCountdownTotal() const { return m_nCountdownTotal; }
 
 private:
     CInitialUnitChooser* m_pChooser = nullptr;
     std::vector<int32_t> m_Chosen;
     int32_t m_nSpecCountAtBuild = -1;
-    int32_t m_nShipNode = -1;
+    Vec3 m_vShipNode = {0.0f, 0.0f, 0.0f};
     bool m_bShips = false;
+    bool m_bCompact = false;
+    int32_t m_nCountdownSeconds = 0;
+    int32_t m_nCountdownTotal = 0;
 };
 
 // Command 96's handler and its validator row.

@@ -126,16 +126,17 @@ uint32_t GetCamoColor(int nId)
 
 bool IsChassisTextureName(const char* pszName)
 {
-    return pszName && std::strlen(pszName) >= 7 && strncasecmp(pszName + 3, "chas", 4) == 0;
+    // Characters 3 to 6, counted from 1.
+    return pszName && std::strlen(pszName) >= 6 && strncasecmp(pszName + 2, "chas", 4) == 0;
 }
 
 const char* NormaliseCamoName(const char* pszName)
 {
     static char s_szName[32];
     std::snprintf(s_szName, sizeof s_szName, "%s", pszName ? pszName : "");
-    if (IsChassisTextureName(s_szName) && std::strlen(s_szName) >= 9) {
+    if (IsChassisTextureName(s_szName) && std::strlen(s_szName) >= 8) {
+        s_szName[6] = '1';
         s_szName[7] = '1';
-        s_szName[8] = '1';
     }
     return s_szName;
 }
