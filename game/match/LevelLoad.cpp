@@ -489,5 +489,6 @@ void ReleaseLevel()
 void InstallLevelLoadHooks()
 {
     g_PlayerSeams.pfnLoadLevel = LoadLevel;
+    g_PlayerSeams.pfnIsPractice = [] { return int(g_bPracticeGame); };
     g_ShellSeams.match.pfnFreeLevel = ReleaseLevel;
 }

@@ -2,6 +2,7 @@
 // entrances, night lights and match screen; levels that are missing, damaged or named by no
 // plain name; missing component data that stops the start.
 #include "../scene/SceneDevice.h"
+#include "../scene/ScenePicture.h"
 
 #include "match/GameRand.h"
 #include "match/GameRules.h"
@@ -21,6 +22,7 @@
 
 #include "3derr.h"
 #include "DataLibrary.h"
+#include "ReferencePicture.h"
 #include "win/platform.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +166,27 @@ TEST_F(LevelLoadWorldTest, StarterLevelBuildsTheWorld)
     EXPECT_STREQ(GetMasterInterface()->GetLevelInfo().szName, "pocket");
     EXPECT_EQ(GetMasterInterface()->GetLevelInfo().fHorizontalScale, 1.0f);
     EXPECT_TRUE(GetLevelLoadError().empty());
+}
+
+// The first frame after the load: the scene of the level with the players' tunnel entrances
+// and initial units, seen from above player 0's start, and the match screen over it.
+TEST_F(LevelLoadWorldTest, FirstFrameAfterTheLoad)
+{
+    StartGameMessage m = Message("pocket", 2);
+    m.setup.m_Settings.m_nOptions &= ~OPT_SHUFFLE_STARTS;
+    ASSERT_TRUE(Load(m)) << GetLevelLoadError();
+    ASSERT_NE(GetMasterInterface(), nullptr);
+    viewport[0].SetRect(0, 0, 640, 480);
+    viewport[0].SetProjection(1.0f, 5000.0f);
+    viewport[0].m_pRoot = g_pSceneRoot;
+    g_Cameras[0].LookAt(Vec3(-120.0f, 160.0f, -120.0f), Vec3(-250.0f, 20.0f, -250.0f));
+    g_bSceneChanged = 1;
+    ASSERT_EQ(RenderFrame(1000), 1);
+    GetMasterInterface()->Draw(false);
+    const char* pszRoot = std::getenv("KOLVANE_TEST_DATA");
+    ASSERT_NE(pszRoot, nullptr);
+    kvtest::ExpectReferencePicture(std::string(pszRoot) + "/match/ref", "first_frame_pocket",
+                                   ScenePictureOf(g_lpBackBuffer));
 }
 
 TEST_F(LevelLoadWorldTest, ShuffledStartsAreOfficialStartsOfTheLevel)
