@@ -491,4 +491,5 @@ void InstallLevelLoadHooks()
     g_PlayerSeams.pfnLoadLevel = LoadLevel;
     g_PlayerSeams.pfnIsPractice = [] { return int(g_bPracticeGame); };
     g_ShellSeams.match.pfnFreeLevel = ReleaseLevel;
+    g_LoadScreenSeams.pfnClearScreen = ClearScreen;
 }
