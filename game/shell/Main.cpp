@@ -3,7 +3,9 @@
 #include "gui/ToolkitShellHooks.h"
 #include "landscape/Decorations.h"
 #include "landscape/LandscapeDecals.h"
+#include "match/LevelLoad.h"
 #include "match/MatchHooks.h"
+#include "match/PlayerModels.h"
 #include "movement/Navigator.h"
 #include "movement/ObjectGrid.h"
 #include "objects/ArmedVehicle.h"
@@ -532,6 +534,8 @@ void InstallProgramHooks()
     InstallGroundMarkHooks();
     InstallDecorationHooks();
     InstallMatchHooks();
+    InstallLevelLoadHooks();
+    InstallPlayerModelHooks();
     InstallMarkerModelHooks();
     InstallObjectGridHooks();
     InstallNavigatorHooks();
