@@ -7,6 +7,7 @@
 #include "match/GameRules.h"
 #include "match/MatchGlobals.h"
 #include "match/Player.h"
+#include "match/PlayerSeams.h"
 #include "match/RulesSeams.h"
 #include "match/SliceSeams.h"
 #include "objects/GameObject.h"
@@ -91,6 +92,8 @@ protected:
         m_Units.clear();
         ResetAllGlobals();
         ResetRulesHooks();
+        ResetSliceHooks();
+        ResetPlayerSeams();
         FreeGameText();
         g_pRulesRecord = nullptr;
         g_dwGameTime = 0;
