@@ -51,6 +51,22 @@ struct RulesRecord {
 inline RulesRecord* g_pRulesRecord = nullptr;
 
 class RulesWorld : public ::testing::Test {
+public:
+    // Settings of a match of nPlayers with every time limit off.
+    static CGameSettings Settings(int nPlayers)
+    {
+        CGameSettings s;
+        s.SetDefaults();
+        s.m_nPlayerCount = nPlayers;
+        s.m_nTimeTotal = s.m_nTimeScout = s.m_nTimeAttack = s.m_nTimeMine = -1;
+        s.m_nTimeSelect = s.m_nTimeDesign = 0;
+        s.m_nStyle = 0;
+        s.m_nPlayStyle = 1;
+        s.m_nOptions = 0;
+        s.m_nGameFormat = 0;
+        return s;
+    }
+
 protected:
     void SetUp() override
     {
@@ -97,21 +113,6 @@ protected:
         FreeGameText();
         g_pRulesRecord = nullptr;
         g_dwGameTime = 0;
-    }
-
-    // Settings of a match of nPlayers with every time limit off.
-    static CGameSettings Settings(int nPlayers)
-    {
-        CGameSettings s;
-        s.SetDefaults();
-        s.m_nPlayerCount = nPlayers;
-        s.m_nTimeTotal = s.m_nTimeScout = s.m_nTimeAttack = s.m_nTimeMine = -1;
-        s.m_nTimeSelect = s.m_nTimeDesign = 0;
-        s.m_nStyle = 0;
-        s.m_nPlayStyle = 1;
-        s.m_nOptions = 0;
-        s.m_nGameFormat = 0;
-        return s;
     }
 
     // The players below nPlayers each hold a unit and a team of their own; the other
