@@ -2,7 +2,12 @@
 // Turn Based, the end countdown of a decided match and the last alliance.
 #include "RulesTestWorld.h"
 
+#include "landscape/LandscapeFile.h"
 #include "match/Countries.h"
+#include "match/GameRand.h"
+#include "match/MapSquares.h"
+#include "movement/RouteGraph.h"
+#include "objects/Flag.h"
 
 #include <cstring>
 
@@ -211,6 +216,44 @@ TEST_F(GameStyleTest, NoFlagsCountOutsideCaptureTheFlag)
     g_GameRules.m_Settings.m_nFlagNum = 3;
     g_GameRules.CreateFlags();  // no route graph: nowhere to stand
     EXPECT_TRUE(g_GameRules.m_apFlags.empty());
+}
+
+// Capture the Flag: the flags stand on distinct nodes of the route graph; their holders at
+// the end count one flag each.
+TEST_F(GameStyleTest, FlagsStandOnFreeNodesAndCountForTheirHoldersAtTheEnd)
+{
+    InitMapSquares(0.0f, 0.0f, 3000.0f, 3000.0f);
+    g_WorldBounds[0] = 0.0f;
+    g_WorldBounds[1] = 0.0f;
+    g_WorldBounds[2] = 3000.0f;
+    g_WorldBounds[3] = 3000.0f;
+    std::vector<LndRouteNode> nodes;
+    for (int i = 0; i < 40; ++i)
+        nodes.push_back({i + 1, 0, 37.0f + float(i % 8) * 150.0f, 0.0f, 50.0f + float(i / 8) * 610.0f, 0, nullptr});
+    g_pRouteGraph = new RouteGraph;
+    g_pRouteGraph->Load(9, int(nodes.size()), nodes.data());
+    SeedGameRand(5);
+    CGameSettings s = Settings(2);
+    s.m_nStyle = 2;
+    s.m_nFlagNum = 3;
+    StartMatch(s);
+    g_GameRules.ShowBriefingForMatch();
+    ASSERT_EQ(3u, g_GameRules.m_apFlags.size());
+    const Vec3& a = g_GameRules.m_apFlags[0]->vPos;
+    const Vec3& b = g_GameRules.m_apFlags[1]->vPos;
+    EXPECT_TRUE(a.x != b.x || a.z != b.z) << "two flags on one node";
+    g_GameRules.m_apFlags[0]->m_nHolder = 1;
+    g_GameRules.m_apFlags[2]->m_nHolder = 1;
+    EXPECT_EQ(2, g_GameRules.CountFlagsHeldBy(1));
+    EXPECT_EQ(0, g_GameRules.CountFlagsHeldBy(0));
+    g_aPlayers[1].m_anPeriod[STAT_FLAGS_HELD] = 0;
+    TakeUnits(0);
+    RunUntil(300);
+    RunUntil(600);
+    ASSERT_TRUE(g_GameRules.IsGameDecided());
+    // The end's snapshot took the counter of the flags held at the end.
+    ASSERT_TRUE(g_aPlayers[1].m_pLastSnapshot);
+    EXPECT_EQ(2, g_aPlayers[1].m_pLastSnapshot->anCounters[STAT_FLAGS_HELD]);
 }
 
 } // namespace
