@@ -31,16 +31,20 @@ TEST_F(OfferTest, TheListNeverHoldsMoreThanTwenty)
     for (int i = 0; i < 25; ++i) AddRandomOffer();
     ASSERT_EQ(kMaxOffers, g_OfferList.nCount);
     for (int i = 0; i < kMaxOffers; ++i) {
-        const OfferRecord& o = g_OfferList.aOffers[i];
-        EXPECT_EQ(uint32_t(i), o.dwId);
-        EXPECT_EQ(0xFFFF, o.wObject);
-        for (int n : {o.nPercent1, o.nPercent2, o.nPercent3}) {
+        // A copy: the packed record's members are not aligned for references.
+        const OfferRecord o = g_OfferList.aOffers[i];
+        const uint32_t dwId = o.dwId;
+        const uint16_t wObject = o.wObject;
+        const float fA = o.fValueA, fB = o.fValueB;
+        EXPECT_EQ(uint32_t(i), dwId);
+        EXPECT_EQ(0xFFFF, wObject);
+        for (int n : {int(o.nPercent1), int(o.nPercent2), int(o.nPercent3)}) {
             EXPECT_GE(n, 1);
             EXPECT_LE(n, 99);
         }
-        EXPECT_GE(o.fValueB, 40.0f);
-        EXPECT_LE(o.fValueB, 90.0f);
-        EXPECT_EQ(o.fValueA, o.fValueB);
+        EXPECT_GE(fB, 40.0f);
+        EXPECT_LE(fB, 90.0f);
+        EXPECT_EQ(fA, fB);
     }
     EXPECT_EQ(kMaxOffers, s_nRefreshes);
     AddOffer(60.0f, 7.0f, 10, 20, 30);
@@ -50,7 +54,8 @@ TEST_F(OfferTest, TheListNeverHoldsMoreThanTwenty)
 TEST_F(OfferTest, OffersAreFoundAndWithdrawnByTheirIds)
 {
     for (int i = 0; i < 3; ++i) AddOffer(50.0f + float(i), 1.0f, 10, 20, 30);
-    EXPECT_EQ(0.0f, g_OfferList.aOffers[0].fValueB) << "the second value is not kept";
+    const float fKept = g_OfferList.aOffers[0].fValueB;
+    EXPECT_EQ(0.0f, fKept) << "the second value is not kept";
     struct Case {
         int nSlot;
         uint32_t dwId;
@@ -61,9 +66,11 @@ TEST_F(OfferTest, OffersAreFoundAndWithdrawnByTheirIds)
     EXPECT_EQ(0, FindOffer(0));
     EXPECT_EQ(1, FindOffer(2));
     EXPECT_EQ(-1, FindOffer(1));
-    EXPECT_EQ(52.0f, g_OfferList.aOffers[1].fValueA);
+    const float fValueA = g_OfferList.aOffers[1].fValueA;
+    EXPECT_EQ(52.0f, fValueA);
     AddOffer(70.0f, 0.0f, 1, 1, 1);
-    EXPECT_EQ(3u, g_OfferList.aOffers[2].dwId) << "ids keep running";
+    const uint32_t dwId = g_OfferList.aOffers[2].dwId;
+    EXPECT_EQ(3u, dwId) << "ids keep running";
 }
 
 TEST_F(OfferTest, TheIntervalNeverDividesByZero)
