@@ -576,7 +576,9 @@ void BuildSpecsFromDesigns(const uint8_t* pRows, UnitSpec* pSpecs, int nCount, i
                 nShell >= 0 && nShell < kShellRecords ? &g_aShells[nPlayer][nShell] : nullptr;
             spec.aWeaponSlots[j].nShells = 1;
             const int a = int(ReadU16(pRow + kRowShells + 8 * j + 4)) * 100 / nDivisor;
-            spec.anAmmunition[j] = int16_t(FloatToInt(float(a) * (float(nAmmoPercent) / 100.0f)));
+            // Rounds beyond the 16 bits of the record are kept at its largest count.
+            const int nRounds = FloatToInt(float(a) * (float(nAmmoPercent) / 100.0f));
+            spec.anAmmunition[j] = int16_t(std::clamp(nRounds, 0, 32767));
         }
         spec.nValueC = int16_t(ReadU16(pRow + kRowValueC));
         spec.nBaseValue = ReadI32(pRow + kRowBaseValue);
