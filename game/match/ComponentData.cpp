@@ -10,6 +10,7 @@
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
 #include "match/Player.h"
+#include "match/PlayerDivision.h"
 #include "objects/KindLookup.h"
 #include "objects/Merit.h"
 #include "setup/DesignMaths.h"
@@ -880,8 +881,7 @@ bool LoadArmies(int bFromSave)
     FreeModelNames();
     library.Close();
     BuildSpecIndex(nPlayers);
-    const int nDivision = g_ArmyLoadHooks.pfnGetPlayerDivision ? g_ArmyLoadHooks.pfnGetPlayerDivision() : 5;
-    TracePrint(0, "\nPLAYER DIVISION IS: %d", nDivision);
+    TracePrint(0, "\nPLAYER DIVISION IS: %d", GetPlayerDivision());
     return true;
 }
 
