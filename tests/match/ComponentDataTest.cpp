@@ -482,3 +482,120 @@ TEST(ComponentNames, Tables)
 }
 
 } // namespace
+
+namespace {
+
+// A saved game's custom unit records for one player, as the saved-game writer lays them out.
+struct SavedSpecsBuilder {
+    std::vector<uint8_t> bytes;
+    void I32(int32_t v) { for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(uint32_t(v) >> (8 * i))); }
+    void I16(int16_t v) { bytes.push_back(uint8_t(v)); bytes.push_back(uint8_t(uint16_t(v) >> 8)); }
+    void Movement(int32_t nSpeed) { I32(nSpeed); bytes.insert(bytes.end(), 14, 0); }
+    // One record with a weapon, a slot of shells and a design of chassis, engine and weapon.
+    void Record(const char* pszName, int nWeapon, int nShells, int nShell, int nChassis, int nDesignWeapons)
+    {
+        I32(0);
+        I32(int32_t(std::strlen(pszName)));
+        bytes.insert(bytes.end(), pszName, pszName + std::strlen(pszName));
+        I32(0xAA01); I32(3); I32(4400); I32(1200); I32(40);
+        I16(0);
+        for (int i = 0; i < 33; ++i) I32(i);
+        Movement(31); Movement(0); Movement(0);
+        I32(0); I16(5); I32(1200); I16(1);
+        I32(1); I32(nWeapon);
+        I32(1000);
+        for (int j = 0; j < 5; ++j) {
+            I32(j == 0 ? nShells : 0);
+            for (int k = 0; j == 0 && k < nShells; ++k) I32(nShell);
+            I16(j == 0 ? 40 : 0);
+        }
+        I16(90);
+        I32(1);
+        I32(0xAA01); Movement(31); Movement(0); Movement(0);
+        bytes.insert(bytes.end(), 68, 0);
+        I16(0);
+        I32(1); I32(nChassis);
+        I32(200); I32(0);
+        I32(1); I32(4);
+        I16(int16_t(nDesignWeapons));
+        for (int j = 0; j < nDesignWeapons; ++j) { I32(1); I32(nWeapon); }
+        char names[121] = "t1";
+        bytes.insert(bytes.end(), names, names + 121);
+        I32(0);
+        I16(5);
+    }
+};
+
+TEST_F(ComponentDataTest, SavedCustomRecordsFollowTheLandMine)
+{
+    WriteLibrary(StarterMembers());
+    ASSERT_TRUE(InitArmyData(0)) << GetArmyDataError();
+    const int nMine = FindMineSpecIndex(0);
+    ASSERT_GE(nMine, 0);
+    const int nDesigns = g_anDesignRecordCount[0];
+    SavedSpecsBuilder b;
+    b.I32(2);
+    b.Record("Raider", 10, 2, 27, 12, 1);
+    b.Record("Warden", 3, 1, 0, 5, 1);
+    b.bytes.push_back(0xEE);  // what the saved game holds next
+    size_t nUsed = 0;
+    std::string error;
+    ASSERT_TRUE(ReadSavedSpecs(0, b.bytes.data(), b.bytes.size(), &nUsed, &error)) << error;
+    EXPECT_EQ(nUsed, b.bytes.size() - 1);
+    EXPECT_EQ(g_anUnitSpecCount[0], nMine + 3);
+    const UnitSpec& s = g_aUnitSpecs[0][nMine + 1];
+    EXPECT_STREQ(s.pszName, "Raider");
+    EXPECT_EQ(s.nIndex, nMine + 1);
+    EXPECT_EQ(s.nHitPoints, 4400);
+    EXPECT_EQ(s.anTables[1][2], 7);  // interleaved: entry 2 of the second table
+    EXPECT_EQ(s.ground.wSpeed, 31);
+    EXPECT_EQ(s.apWeapons[0], &g_aWeapons[0][10]);
+    EXPECT_EQ(s.aWeaponSlots[0].nShells, 2);
+    EXPECT_EQ(s.aWeaponSlots[0].apShells[1], &g_aShells[0][27]);
+    EXPECT_EQ(s.anAmmunition[0], 40);
+    EXPECT_EQ(s.nTurnRate, 90);
+    ASSERT_NE(s.pDesign, nullptr);
+    EXPECT_EQ(s.pDesign->pChassis, &g_aChassis[0][12]);
+    EXPECT_EQ(s.pDesign->pEngine, &g_aEngines[0][4]);
+    EXPECT_STREQ(s.pDesign->aszAttachNames[0], "t1");
+    EXPECT_EQ(g_anDesignRecordCount[0], nDesigns + 2);
+    EXPECT_STREQ(g_aUnitSpecs[0][nMine + 2].pszName, "Warden");
+}
+
+TEST_F(ComponentDataTest, DamagedSavedRecordsAreRefused)
+{
+    WriteLibrary(StarterMembers());
+    ASSERT_TRUE(InitArmyData(0)) << GetArmyDataError();
+    const struct Case {
+        const char* pszWhat;
+        int32_t nCount;
+        int nWeapon, nShells, nShell, nChassis, nDesignWeapons;
+        size_t nCut;
+        const char* pszError;
+    } aCases[] = {
+        {"a weapon past the table", 1, 51, 1, 0, 5, 1, 0, "index outside the table"},
+        {"six shells in a slot", 1, 3, 6, 0, 5, 1, 0, "bad shell count"},
+        {"a shell past the table", 1, 3, 1, 58, 5, 1, 0, "index outside the table"},
+        {"a chassis past the table", 1, 3, 1, 0, 42, 1, 0, "index outside the table"},
+        {"eleven design weapons", 1, 3, 1, 0, 5, 11, 0, "bad weapon count"},
+        {"more records than the table holds", 200, 3, 1, 0, 5, 1, 0, "bad count"},
+        {"a negative count", -1, 3, 1, 0, 5, 1, 0, "bad count"},
+        {"cut short", 1, 3, 1, 0, 5, 1, 9, "ends inside"},
+    };
+    for (const Case& c : aCases) {
+        SavedSpecsBuilder b;
+        b.I32(c.nCount);
+        b.Record("Raider", c.nWeapon, c.nShells, c.nShell, c.nChassis, c.nDesignWeapons);
+        b.bytes.resize(b.bytes.size() - c.nCut);
+        std::string error;
+        EXPECT_FALSE(ReadSavedSpecs(0, b.bytes.data(), b.bytes.size(), nullptr, &error)) << c.pszWhat;
+        EXPECT_NE(error.find(c.pszError), std::string::npos) << c.pszWhat << ": " << error;
+    }
+    g_anUnitSpecCount[1] = 0;
+    std::string error;
+    const uint8_t abNone[4] = {};
+    EXPECT_FALSE(ReadSavedSpecs(1, abNone, sizeof(abNone), nullptr, &error));
+    EXPECT_NE(error.find("no land mine"), std::string::npos) << error;
+}
+
+} // namespace
