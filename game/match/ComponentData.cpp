@@ -15,6 +15,7 @@
 #include "objects/Merit.h"
 #include "setup/DesignMaths.h"
 #include "shell/GameText.h"
+#include "shell/ShellSeams.h"
 #include "shell/TraceFile.h"
 
 #include <algorithm>
@@ -953,6 +954,8 @@ void FreeArmyData()
     if (g_ArmyLoadHooks.pfnFreeDoorModels) g_ArmyLoadHooks.pfnFreeDoorModels();
     ClearArmyData();
 }
+
+void InstallComponentDataHooks() { g_ShellSeams.match.pfnFreeUnitSpecs = FreeArmyData; }
 
 const char* GetArmyDataError() { return s_strArmyDataError.c_str(); }
 

@@ -173,6 +173,9 @@ void ApplySpeedFactor(float fSpeedSetting);
 // All five with the running match's rules.
 void ApplySettingPercents();
 
+// Installs FreeArmyData as the program's clean-up of the unit records.
+void InstallComponentDataHooks();
+
 void FreeModelNames();
 void FreeSpecModelNames();
 void FreeArmyData();
