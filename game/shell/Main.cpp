@@ -3,6 +3,7 @@
 #include "gui/ToolkitShellHooks.h"
 #include "landscape/Decorations.h"
 #include "landscape/LandscapeDecals.h"
+#include "match/ComponentData.h"
 #include "match/MatchHooks.h"
 #include "match/PlayerModels.h"
 #include "movement/Navigator.h"
@@ -542,6 +543,7 @@ void InstallProgramHooks()
     InstallMoverClasses();
     InstallArmedVehicleClasses();
     InstallWeaponHooks();
+    InstallComponentDataHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)
