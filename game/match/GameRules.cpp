@@ -30,6 +30,18 @@ bool CGameRules::IsPlayersTurn(int) const { return true; }
 
 bool CGameRules::IsAmmoMaximal() const { return false; }
 
+static int SettingPercent(int v, int nStepAbove)
+{
+    const int n = 10 * v;
+    if (n < 99 || n == 100) return n;
+    return nStepAbove * v - (nStepAbove == 100 ? 900 : 400);
+}
+
+int CGameRules::GetWeaponPercent() const { return SettingPercent(m_Settings.m_nUnitWeapon, 100); }
+int CGameRules::GetFuelPercent() const { return SettingPercent(m_Settings.m_nUnitFuel, 100); }
+int CGameRules::GetArmourPercent() const { return SettingPercent(m_Settings.m_nUnitArmour, 100); }
+int CGameRules::GetAmmoPercent() const { return SettingPercent(m_Settings.m_nUnitAmmo, 50); }
+
 bool CGameRules::IsMeritEnabled() const { return (m_Settings.m_nUnitFlags & UNITFLAG_VETERANCY) != 0; }
 
 float CGameRules::GetUnitIncrease() const { return float(m_Settings.m_nUnitIncrease) / 10.0f; }

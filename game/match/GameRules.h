@@ -24,6 +24,12 @@ public:
     bool IsTurnBased() const;
     bool IsPlayersTurn(int nPlayer) const;
     bool IsAmmoMaximal() const;
+    // The unit settings as percentages: "Unit.Weapon", "Unit.Fuel", "Unit.Armour" and
+    // "Unit.Ammo" of 1..10 give 10..100, above that 100 (ammunition 50) per step more.
+    int GetWeaponPercent() const;
+    int GetFuelPercent() const;
+    int GetArmourPercent() const;
+    int GetAmmoPercent() const;
     bool IsMeritEnabled() const;
     float GetUnitIncrease() const;
     bool CanAttack(int nPlayer) const;
