@@ -5,6 +5,7 @@
 #define KV_GUI_TEST_DIR KV_MATCH_TEST_DIR
 #include "../gui/GuiTestSupport.h"
 
+#include "match/ComponentData.h"
 #include "match/GameSetup.h"
 #include "match/LoadScreen.h"
 #include "match/Player.h"
@@ -90,7 +91,7 @@ protected:
     {
         CleanupCreatedTextures();
         SetMessageBoxAnswer(nullptr);
-        g_PlayerModelSeams = PlayerModelSeams();
+        ClearArmyData();
         CloseLoadScreen();
         g_TextureLibrary.Close();
         g_ModelsLibrary.Close();
@@ -302,16 +303,31 @@ TEST_F(PlayerModelTest, ArmyModelsLoadDoorsPilesAndComponentModels)
         models[std::string("2") + pszDoor + ".a3d"] = TriangleModel({{"01bld11.bmp", MATF_PLAYERCOLOUR}});
     for (const char* pszPile : {"ammo", "steel", "phosnit", "iron_ore", "coal"})
         models[std::string("1") + pszPile + ".a3d"] = TriangleModel({{"", 0}});
-    models["2shell.a3d"] = TriangleModel({{"01chas11.bmp", MATF_PLAYERCOLOUR}});
+    for (const char* pszName : {"2shell", "2depot", "2depotB", "2repturret", "2repmuzzle"})
+        models[std::string(pszName) + ".a3d"] = TriangleModel({{"01chas11.bmp", MATF_PLAYERCOLOUR}});
     WriteModels(models);
+    // A building with a second model, and a repair vehicle whose design carries the two
+    // built-in repair weapons.
+    static char s_szDepot[] = "2depot";
+    g_aUnitSpecs[0][0].pszBaseModelName = s_szDepot;
+    g_aUnitSpecs[0][0].nTypeCode = 0x101;
+    g_aUnitSpecs[0][1].nTypeCode = 0x203;
+    g_aDesignRecords[0][0].apWeapons[0] = &g_aWeapons[0][kWeaponRepairTurret];
+    g_aDesignRecords[0][0].apWeapons[1] = &g_aWeapons[0][kWeaponRepairMuzzle];
+    g_aDesignRecords[0][0].nWeaponCount = 2;
+    g_aUnitSpecs[0][1].pDesign = &g_aDesignRecords[0][0];
+    g_anUnitSpecCount[0] = 2;
     SetPlayer(0, 7, 2, "07chas11.bmp", "star.bmp");
-    static C3DModel* s_pShell = nullptr;
-    s_pShell = nullptr;
-    g_PlayerModelSeams.pfnListComponentModels = [](int, std::vector<ArmyModelRequest>* pOut) {
-        pOut->push_back({"2shell", &s_pShell, 0x607});
-    };
+    g_aShells[0][0].pszModelName = "2shell";
+    g_anShellCount[0] = 1;
     LoadArmyModels(1);
-    EXPECT_NE(s_pShell, nullptr);
+    EXPECT_NE(g_aShells[0][0].pModel, nullptr);
+    EXPECT_NE(g_aUnitSpecs[0][0].pModel, nullptr);
+    EXPECT_NE(g_aUnitSpecs[0][0].pConstructionModel, nullptr);
+    EXPECT_NE(g_aUnitSpecs[0][0].pConstructionModel, g_aUnitSpecs[0][0].pModel);
+    EXPECT_EQ(g_aWeapons[0][kWeaponRepairTurret].pModel, g_UnitModelCache["2repturret"]);
+    EXPECT_EQ(g_aWeapons[0][kWeaponRepairMuzzle].pModel, g_UnitModelCache["2repmuzzle"]);
+    EXPECT_NE(g_aWeapons[0][kWeaponRepairMuzzle].pModel, nullptr);
     for (C3DModel** aDoors : {g_apDoorClosed, g_apDoorOpening, g_apDoorSideClosed, g_apDoorSideOpening}) {
         ASSERT_NE(aDoors[0], nullptr);
         EXPECT_EQ(aDoors[0]->GetFaceCount(), 1);
