@@ -16,6 +16,7 @@
 #include "Direct3DDevice.h"
 #include "EngineConfig.h"
 #include "Model.h"
+#include "PlayerColour.h"
 #include "Texture.h"
 #include "bmpconv.h"
 #include "directx.h"
@@ -504,6 +505,7 @@ C3DModel* LoadUnitModel(const char* pszName, int nPlayer, uint32_t dwTypeCode)
         } else if (bCamo && i < pModel->m_Materials.size()) {
             CMaterial mine;
             MakeMaterial(mine, d, true);
+            g_bPlayerTextures = 1;
             g_aPlayers[nPlayer].AddTextureSwap(&pModel->m_Materials[i], &mine, d);
         }
     }

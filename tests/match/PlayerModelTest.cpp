@@ -266,6 +266,8 @@ TEST_F(PlayerModelTest, PlayersShareAModelAndOnlyTheFirstShapesIt)
     WriteModels({{"tank.a3d", TriangleModel({{"01chas11.bmp", MATF_PLAYERCOLOUR}, {"track.bmp", 0}})},
                  {"depot.a3d", TriangleModel({{"01bld11.bmp", MATF_PLAYERCOLOUR}}, true)}});
     SetPlayer(1, 3, 2, "03chas11.bmp", "star.bmp");
+    g_GameSetup.m_nComputers = 1;
+    BuildPlayerTextures();
     C3DModel* pFirst = LoadUnitModel("tank", 0, 0xAA01);
     ASSERT_NE(pFirst, nullptr);
     char szTexture[15];
@@ -273,9 +275,18 @@ TEST_F(PlayerModelTest, PlayersShareAModelAndOnlyTheFirstShapesIt)
     EXPECT_STREQ(szTexture, "07chas11.bmp");
     EXPECT_EQ(pFirst->m_MaterialDescs[0].m_dwMaterialFlags & (MATF_PLAYERCOLOUR | MATF_PLAYERTEXTURE), uint32_t(MATF_PLAYERTEXTURE));
     EXPECT_EQ(pFirst->m_MaterialDescs[1].m_dwMaterialFlags & MATF_PLAYERTEXTURE, 0u);
+    ASSERT_EQ(pFirst->m_Materials.size(), 2u);
+    IDirect3DTexture2* pShared = pFirst->m_Materials[0].m_pCurrentTexture;
+    EXPECT_NE(pShared, nullptr);
     EXPECT_EQ(LoadUnitModel("tank", 1, 0xAA01), pFirst);
     pFirst->m_MaterialDescs[0].GetTextureName(szTexture);
     EXPECT_STREQ(szTexture, "07chas11.bmp");
+    EXPECT_EQ(pFirst->m_Materials[0].m_pCurrentTexture, pShared);
+    // The second player draws the shared model with his own texture in its place.
+    EXPECT_TRUE(g_aPlayers[0].m_SwapList.empty());
+    ASSERT_EQ(g_aPlayers[1].m_SwapList.size(), 1u);
+    EXPECT_EQ(g_aPlayers[1].m_SwapList[0].first, pShared);
+    EXPECT_NE(g_aPlayers[1].m_SwapList[0].second, pShared);
 
     // A building is scaled on its first load only.
     C3DModel* pDepot = LoadUnitModel("depot", 0, 0x101);
@@ -320,6 +331,7 @@ TEST_F(PlayerModelTest, ArmyModelsLoadDoorsPilesAndComponentModels)
     SetPlayer(0, 7, 2, "07chas11.bmp", "star.bmp");
     g_aShells[0][0].pszModelName = "2shell";
     g_anShellCount[0] = 1;
+    BuildPlayerTextures();
     LoadArmyModels(1);
     EXPECT_NE(g_aShells[0][0].pModel, nullptr);
     EXPECT_NE(g_aUnitSpecs[0][0].pModel, nullptr);
