@@ -71,6 +71,7 @@ protected:
             const int n = 512 >> L;
             textures.push_back({Name("07chas1%d.bmp", L), Picture(n, n, [](int, int, int, int) -> uint32_t { return 0x406040; })});
             textures.push_back({Name("07bld1%d.bmp", L), Picture(n, n, [](int, int, int, int) -> uint32_t { return 0x605040; })});
+            textures.push_back({Name("01bld1%d.bmp", L), Picture(n, n, [](int, int, int, int) -> uint32_t { return 0x605040; })});
         }
         textures.push_back({"star.bmp", Picture(24, 24, [](int x, int, int, int) -> uint32_t {
                                 return x == 0 ? 0xFFFFFF : kInsigniaColour;
@@ -259,6 +260,39 @@ TEST_F(PlayerModelTest, OnlyPlainNamesAreReadOrWritten)
         CleanupCreatedTextures();
     }
     EXPECT_TRUE(std::filesystem::exists(m_dir.Path("game/evil.bmp")));
+}
+
+TEST_F(PlayerModelTest, ACustomCamouflageIsReadFromTheCamosFolder)
+{
+    std::filesystem::create_directories(m_dir.Path("game/data/camos"));
+    guitest::WritePicture(m_dir.Path("game/data/camos/0A1B2C3D.bmp"), 256, 256, [](int x, int y, int, int) -> uint32_t {
+        return x == 150 && y == 150 ? 0x000000 : 0x2080C0;
+    });
+    SetPlayer(0, 1, 1, "0A1B2C3D.bmp", "star.bmp");
+    auto near = [](uint32_t a, uint32_t want) { return (a & 0xF0F0F0) == (want & 0xF0F0F0); };
+
+    // Level 1: the vehicle texture is the picture with a green mark, the building texture
+    // gets the set's patches of it (pure black lifted).
+    BuildPlayerTextures();
+    EXPECT_EQ(CreatedTextures(), (std::vector<std::string>{"0A1B2C11.bmp", "01bld11.bmp"}));
+    const kvtest::Picture v1 = ReadTexture("0A1B2C11.bmp"), b1 = ReadTexture("01bld11.bmp");
+    ASSERT_EQ(v1.width, 256);
+    ASSERT_EQ(b1.width, 256);
+    EXPECT_TRUE(near(At(v1, 0, 255), 0x00FF00));
+    EXPECT_TRUE(near(At(v1, 1, 255), 0x2080C0));
+    EXPECT_TRUE(near(At(b1, 170, 10), 0x2080C0));   // set 1: (148, 145)-(180, 209) -> (160, 0)
+    EXPECT_NE(At(b1, 162, 5), 0u);                   // the black texel, lifted
+    EXPECT_TRUE(near(At(b1, 100, 100), 0x605040));
+    CleanupCreatedTextures();
+
+    // Level 2: the picture is resized to 128 and nothing is copied.
+    g_EngineConfig.TextureResolution = 1;
+    BuildPlayerTextures();
+    EXPECT_EQ(CreatedTextures(), (std::vector<std::string>{"0A1B2C12.bmp", "01bld12.bmp"}));
+    EXPECT_EQ(ReadTexture("0A1B2C12.bmp").width, 128);
+    const kvtest::Picture b2 = ReadTexture("01bld12.bmp");
+    ASSERT_EQ(b2.width, 128);
+    EXPECT_TRUE(near(At(b2, 100, 10), 0x605040));
 }
 
 TEST_F(PlayerModelTest, PlayersShareAModelAndOnlyTheFirstShapesIt)
