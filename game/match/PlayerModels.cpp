@@ -378,6 +378,11 @@ C3DModel* LoadDeferred(const char* pszFile, C3DModel* pInto = nullptr)
     return nullptr;
 }
 
+// The door and pile models live for the whole program and are reloaded for each match:
+// they stay out of the engine's model list, whose clean-up would leave these tables
+// pointing at deleted models.
+C3DModel* NewOwnedModel() { return ::new C3DModel; }
+
 C3DModel* LoadArmyModel(const char* pszName, int nPlayer, uint32_t dwCode)
 {
     Step();
@@ -402,7 +407,7 @@ void LoadResourcePileModel(int nKind, const char* pszName)
     if (nKind < 0 || nKind >= kResourceKinds || !pszName) return;
     char szFile[64];
     std::snprintf(szFile, sizeof szFile, "1%s.a3d", pszName);
-    if (!g_ResourcePileModels[nKind]) g_ResourcePileModels[nKind] = new C3DModel;
+    if (!g_ResourcePileModels[nKind]) g_ResourcePileModels[nKind] = NewOwnedModel();
     LoadGameModel(g_ResourcePileModels[nKind], szFile);
 }
 
@@ -624,7 +629,7 @@ void LoadArmyModels(int nPlayerCount)
         static const char* const s_apszDoors[4] = {"door_closed.a3d", "door_opening.a3d", "door_side_closed.a3d",
                                                    "door_side_opending.a3d"};
         for (int d = 0; d < 4; ++d) {
-            if (!aapDoors[d][p]) aapDoors[d][p] = new C3DModel;
+            if (!aapDoors[d][p]) aapDoors[d][p] = NewOwnedModel();
             char szFile[64];
             std::snprintf(szFile, sizeof szFile, "%d%s", s, s_apszDoors[d]);
             LoadDoorModel(aapDoors[d][p], szFile, p);

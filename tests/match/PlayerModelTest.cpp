@@ -91,6 +91,7 @@ protected:
     void TearDown() override
     {
         CleanupCreatedTextures();
+        CleanUpModels();   // the shared models, as the program's end does
         SetMessageBoxAnswer(nullptr);
         ClearArmyData();
         CloseLoadScreen();
