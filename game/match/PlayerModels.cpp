@@ -314,8 +314,9 @@ void BuildTexturesOf(const CPlayer& p, int* pnSlot)
     R.SetColorKey(kKeyGreen);
     BlitKeyed(V, rects.rcVehicle, R, nullptr);
     if (bCustom) {
+        const uint32_t green = V.MapColor(kKeyGreen);
         LockedPixels v(V);
-        if (v.IsValid() && v.Inside(0, 255)) v.Set(0, 255, V.MapColor(kKeyGreen));
+        if (v.IsValid() && v.Inside(0, 255)) v.Set(0, 255, green);
     }
     WriteTexture(V, szVehicle, pnSlot);
 
@@ -561,7 +562,7 @@ void LoadArmyModels(int nPlayerCount)
     g_UnitModelCache.clear();
 
     auto specCount = [](int p) { return std::min<int>(g_anUnitSpecCount[p], kMaxUnitSpecs); };
-    auto hasBaseModel = [](const UnitSpec& spec) { return spec.pszBaseModelName && spec.pszBaseModelName[0]; };
+    auto hasBaseModel = [](const UnitSpec& kind) { return kind.pszBaseModelName && kind.pszBaseModelName[0]; };
     int nRange = 0;
     for (int p = 0; p < nPlayerCount; ++p)
         for (int i = 0; i < specCount(p); ++i)
@@ -591,19 +592,19 @@ void LoadArmyModels(int nPlayerCount)
         UnitSpec* aSpecs = g_aUnitSpecs[p];
         const int nSpecs = specCount(p);
         for (int i = 0; i < nSpecs; ++i) {
-            UnitSpec& spec = aSpecs[i];
-            if (!hasBaseModel(spec)) continue;
-            const uint32_t dwType = uint32_t(spec.nTypeCode);
+            UnitSpec& kind = aSpecs[i];
+            if (!hasBaseModel(kind)) continue;
+            const uint32_t dwType = uint32_t(kind.nTypeCode);
             const uint32_t dwCode = (dwType & 0x100) ? 0x101 : dwType == 0x202 ? 0x202 : 0xAA01;
-            spec.pModel = LoadArmyModel(spec.pszBaseModelName, p, dwCode);
-            const std::string strSecond = std::string(spec.pszBaseModelName) + "B";
+            kind.pModel = LoadArmyModel(kind.pszBaseModelName, p, dwCode);
+            const std::string strSecond = std::string(kind.pszBaseModelName) + "B";
             if (g_EngineConfig.ReadFromLibrary && g_ModelsLibrary.IsOpen() &&
                 g_ModelsLibrary.FindEntry((strSecond + ".a3d").c_str()) >= 0) {
                 Step();
-                spec.pConstructionModel = LoadUnitModel(strSecond.c_str(), p, dwType == 0x202 ? 0x202 : 0x101);
+                kind.pConstructionModel = LoadUnitModel(strSecond.c_str(), p, dwType == 0x202 ? 0x202 : 0x101);
             }
         }
-        // Special models of some kinds: weapons of their designs, the paratroopers' plane.
+        // Special models of some kinds: weapons of their designs, the paratroopers' drop.
         auto weaponModel = [&](int32_t nType, int nWeapon, const char* pszFormat) {
             const int i = FindSpecIndexByType(nType, aSpecs, nSpecs);
             const DesignRecord* pDesign = i < 0 ? nullptr : aSpecs[i].pDesign;
