@@ -20,6 +20,8 @@ RECT GetLoadBarRect(int nWidth, int nHeight)
 
 CLoadBar::CLoadBar(const RECT* pRect, uint32_t dwStyle) : CDDProgress(pRect, 0, dwStyle)
 {
+    // The rectangle is in screen pixels already.
+    SetRect(int(pRect->left), int(pRect->top), int(pRect->right), int(pRect->bottom), true, false);
     const int w = int(pRect->right - pRect->left), h = int(pRect->bottom - pRect->top);
     m_bHasPicture = m_Picture.LoadBitmapOfSize("LoadBar.bmp", w, h) != FALSE;
     if (!m_bHasPicture) m_Picture.Release();
@@ -73,11 +75,14 @@ void ShowLoadScreen(const char* pszCaption, int nRange)
     s.m_pBar->SetRange(0, nRange);
     s.m_pCaption->SetText(pszCaption ? pszCaption : "");
     s.Draw(true);
+    UpdateScreen();
 }
 
 void SetLoadProgress(int nValue)
 {
-    if (g_pLoadScreen) g_pLoadScreen->m_pBar->SetPos(nValue);
+    if (!g_pLoadScreen) return;
+    g_pLoadScreen->m_pBar->SetPos(nValue);
+    UpdateScreen();
 }
 
 void CloseLoadScreen()
