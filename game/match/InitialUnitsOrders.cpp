@@ -30,12 +30,9 @@ namespace {
 constexpr int32_t kLandMineType = 0x2000201;
 constexpr int32_t kShipBits = 0x80200;
 constexpr int kCategoryStructure = 6;
-constexpr uint32_t kReceivedBit = 0x20;   // the rules' player state: the initial units arrived
 
 bool IsInfantryType(int32_t nType) { return nType >= 0xCA01 && nType <= 0xCA05; }
 bool IsShipType(int32_t nType) { return (nType & kShipBits) == kShipBits; }
-
-bool DesignsAllowed() { return (g_GameRules.GetSettings().m_nUnitFlags & UNITFLAG_DESIGNER) != 0; }
 
 bool IsLand(float x, float z) { return g_pObjectGrid && g_pObjectGrid->IsAreaFlagged(1, 30.0f, x, z); }
 bool IsWater(float x, float z) { return g_pObjectGrid && g_pObjectGrid->IsAreaFlagged(32, 30.0f, x, z); }
@@ -133,7 +130,7 @@ bool IsSelectableInitialKind(const UnitSpec* pSpec, bool bShips)
 int ChoosableKindCount(int nPlayer)
 {
     int nCount = std::min(int(g_anUnitSpecCount[nPlayer]), kMaxUnitSpecs);
-    if (!DesignsAllowed()) {
+    if (!g_GameRules.IsDesignAllowed()) {
         const int nMine = FindSpecIndexByType(kLandMineType, g_aUnitSpecs[nPlayer], nCount);
         if (nMine >= 0) nCount = nMine + 1;
     }
@@ -252,14 +249,14 @@ void OnCommandInitialUnits(const CGameMessage* pMessage)
         RefuseCommand(pMessage, "no selection time in this match");
         return;
     }
-    if (g_GameRules.m_adwPlayerState[nPlayer] & kReceivedBit) {
+    if (g_GameRules.m_adwPlayerState[nPlayer] & PSTATE_UNITS_ARRIVED) {
         RefuseCommand(pMessage, "the player's initial units have arrived already");
         return;
     }
     // The same limits and prices as the panel's, checked here so that every machine charges
     // the same: units past the limit, kinds that may not be chosen and units the player can no
     // longer afford are left out; the rest are paid and created in the message's order.
-    int nLimit = g_GameRules.GetSettings().m_nUnitInitial;
+    int nLimit = g_GameRules.GetUnitInitial();
     if (nLimit > kMaxInitialUnits) nLimit = kMaxInitialUnits;
     const bool bShips = FindInitialShipNode(nPlayer, nullptr);
     CPlayer& player = g_aPlayers[nPlayer];
@@ -289,6 +286,6 @@ void OnCommandInitialUnits(const CGameMessage* pMessage)
         ++nMade;
     }
     EngineTrace("OnCommandInitialUnits() - received units for player %d", nPlayer);
-    g_GameRules.m_adwPlayerState[nPlayer] |= kReceivedBit;  // RULES-PENDING
+    g_GameRules.SetInitialUnitsReceived(nPlayer);
     if (nPlayer == int(g_nLocalPlayer) && g_InitialUnitsHooks.pfnSetupMatchCamera) g_InitialUnitsHooks.pfnSetupMatchCamera();
 }

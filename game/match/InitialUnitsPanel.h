@@ -121,6 +121,8 @@ public:
     void UpdateCountdown(uint32_t dwElapsedMs);
     // Places the chosen units, sends command 96 and empties the list.
     void FinishSelection();
+    // Whether the choice has been sent (the panel does not open again).
+    bool HasFinished() const { return m_bFinished; }
     // Refreshes the texts and buttons.
     void RefreshPanel();
 
@@ -142,6 +144,7 @@ private:
     Vec3 m_vShipNode = {0.0f, 0.0f, 0.0f};
     bool m_bShips = false;
     bool m_bCompact = false;
+    bool m_bFinished = false;
     int32_t m_nCountdownSeconds = 0;
     int32_t m_nCountdownTotal = 0;
 };
