@@ -3,7 +3,7 @@
 #include "objects/GameObject.h"
 
 EconomyOrderHooks g_EconomyOrderHooks;
-UnitOrderHooks g_UnitOrderHooks;
+UnitKindOrderHooks g_UnitKindOrderHooks;
 DoorOrderHooks g_DoorOrderHooks;
 
 CarrierKind GetCarrierKind(const CGameObject* pObject)
@@ -21,6 +21,6 @@ CarrierKind GetCarrierKind(const CGameObject* pObject)
 void ResetOrderSeams()
 {
     g_EconomyOrderHooks = EconomyOrderHooks();
-    g_UnitOrderHooks = UnitOrderHooks();
+    g_UnitKindOrderHooks = UnitKindOrderHooks();
     g_DoorOrderHooks = DoorOrderHooks();
 }

@@ -7,7 +7,8 @@
 // Hooks the game objects already offer are used from there and not repeated here: the
 // nearest official entry door (g_SpawnHooks), a building's worker count and product
 // (g_ObjectUnitHooks), the base plan and a building's turn (g_MoverHooks), the main
-// building of a kind (g_ObjectInfoHooks).
+// building of a kind (g_ObjectInfoHooks), tunnel entrances and a truck's pending build
+// jobs (g_UnitOrderHooks of the unit orders).
 #pragma once
 
 #include "3dmath.h"
@@ -84,25 +85,23 @@ struct EconomyOrderHooks {
 };
 extern EconomyOrderHooks g_EconomyOrderHooks;
 
-// The unit kinds with orders of their own: armed units, mine layers, supply ships, repair
-// vehicles, deployable units and the paratrooper.
-struct UnitOrderHooks {
-    // CArmed::GoToServiceBuilding.
-    void (*pfnGoToServiceBuilding)(CGameObject* pArmed, CGameObject* pBuilding) = nullptr;
+// The unit kinds with orders of their own: mine layers, supply ships, repair vehicles and
+// deployable units.
+struct UnitKindOrderHooks {
     // CMineLayer::SetRestockBuilding.
     void (*pfnSetRestockBuilding)(CGameObject* pMineLayer, CGameObject* pBuilding) = nullptr;
     // CSupplyShip::SetShipYard (null: its replenish state returns to 0).
     void (*pfnSetShipYard)(CGameObject* pShip, CGameObject* pYard) = nullptr;
-    // CRepairVehicle: the service test for a stock yard, the restocking place, ResetService.
+    // CRepairVehicle: its service state, the service test for a stock yard, the restocking
+    // place, ResetService.
+    int (*pfnRepairServiceState)(CGameObject* pVehicle) = nullptr;
     bool (*pfnNeedsService)(CGameObject* pVehicle, uint16_t oiYard) = nullptr;
     void (*pfnSetRepairRestock)(CGameObject* pVehicle, CGameObject* pYard) = nullptr;
     void (*pfnResetService)(CGameObject* pVehicle, int nMode) = nullptr;
     // CDeployableUnit::Halt.
     void (*pfnDeployableHalt)(CGameObject* pUnit) = nullptr;
-    // Leave the entrance queue of a tunnel entrance (the movement orders' shared step).
-    void (*pfnLeaveEntranceQueue)(CGameObject* pUnit) = nullptr;
 };
-extern UnitOrderHooks g_UnitOrderHooks;
+extern UnitKindOrderHooks g_UnitKindOrderHooks;
 
 // The official entry door, tunnels and their transit items.
 struct DoorOrderHooks {
