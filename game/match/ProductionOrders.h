@@ -7,10 +7,9 @@
 
 struct CGameMessage;
 struct UnitSpec;
-struct UnitPartRecord;
+struct DesignRecord;
 
 constexpr int32_t kDesignRecordBytes = 204;
-constexpr int kMaxDesignWeapons = 5;
 constexpr int kMaxRecreationDevices = 16;
 constexpr int32_t kMaxExtractorAmount = 1000000;
 
@@ -35,12 +34,15 @@ void OnCommandExtractorOrder(const CGameMessage* pMessage);     // 120
 void OnCommandBuyUnitB(const CGameMessage* pMessage);           // 121
 
 // Builds a unit record and its part record from a 204-byte design record (the body of
-// command 16, little-endian). The name is copied into a string the unit record owns
-// until its player's records are freed. False, with nothing changed, for a record that is
-// not sound (weapon count above 5, no terminated name).
-bool FillUnitSpecFromDesign(const uint8_t* pDesign, UnitSpec* pSpec, UnitPartRecord* pPart);
+// command 16, little-endian) with the component tables of the player it names. The name is copied
+// into a new string. False, with nothing changed, for a record that is not sound (a
+// weapon count above 5, a component index outside its table, no terminated name).
+bool FillUnitSpecFromDesign(const uint8_t* pDesign, UnitSpec* pSpec, DesignRecord* pPart);
 
 // The price of a kind as the initial units and the para-drop code charge it: the price
 // figure for the infantry kinds 0xCA01..0xCA05, else (price + ammunition capacity + fuel
 // capacity) / 2; 0 for a player or index out of range.
 int GetSpecCost(int nPlayer, int nSpecIndex);
+
+// Frees the names of the designs added in the match (between matches).
+void ReleaseDesignNames();

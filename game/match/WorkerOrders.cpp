@@ -85,7 +85,7 @@ void AssignOne(CGameObject* pUnit, CGameObject* pBuilding, int* pnWorkers)
         return;
     }
     if (CWorker* pWorker = dynamic_cast<CWorker*>(pUnit)) {
-        if (*pnWorkers < g_GameRules.GetSettings().m_nUnitWorkers + 2) {
+        if (*pnWorkers < g_GameRules.GetUnitWorkers() + 2) {
             pWorker->LeaveBuildingQueue();
             StopUnit(pWorker);
             pWorker->SetBuildingToEnter(pBuilding->m_oi);
