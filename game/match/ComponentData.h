@@ -130,6 +130,7 @@ extern uint16_t g_anDesignRecordCount[kMaxPlayers];
 struct ArmyLoadHooks {
     void (*pfnBuildPlayerTextures)() = nullptr;
     void (*pfnLoadArmyModels)(int nPlayerCount) = nullptr;
+    void (*pfnFreeDoorModels)() = nullptr;
     int (*pfnGetPlayerDivision)() = nullptr;
     // The custom unit records of the saved game being loaded; false when they are damaged.
     bool (*pfnReadSavedSpecs)(int nPlayer) = nullptr;
