@@ -5,6 +5,7 @@
 #pragma once
 
 #include "GameMessage.h"
+#include "ProductionOrders.h"
 
 #include "3dmath.h"
 #include "gui/InterfaceWindow.h"
@@ -36,10 +37,8 @@ struct InitialPlacement {
     float z = 0.0f;
 };
 
-// The price of a kind on the panel: infantry pays its price figure, every other kind half of
-// price + ammunition + fuel capacity. 0 for a player or index without a unit record.
-int GetSpecCost(int nPlayer, int nSpec);
-// The ammunition and fuel figures of a kind, as the panel shows them and the price counts them.
+// The ammunition and fuel figures of a kind, as the panel shows them and the price
+// (GetSpecCost) counts them.
 int SpecAmmoCapacity(const UnitSpec* pSpec);
 int SpecFuelCapacity(const UnitSpec* pSpec);
 
