@@ -11,6 +11,7 @@
 #include "OrderSeams.h"
 #include "Player.h"
 #include "ProductionOrders.h"
+#include "RulesSeams.h"
 #include "movement/ObjectGrid.h"
 #include "movement/Path.h"
 #include "movement/RouteGraph.h"
@@ -272,5 +273,6 @@ void OnCommandInitialUnits(const CGameMessage* pMessage)
     }
     EngineTrace("OnCommandInitialUnits() - received units for player %d", nPlayer);
     g_GameRules.SetInitialUnitsReceived(nPlayer);
+    if (g_RulesHooks.pfnClearOwnSelection) g_RulesHooks.pfnClearOwnSelection();
     if (nPlayer == int(g_nLocalPlayer) && g_InitialUnitsHooks.pfnSetupMatchCamera) g_InitialUnitsHooks.pfnSetupMatchCamera();
 }
