@@ -1,7 +1,7 @@
 // Command 96: the initial units a player chose. Every machine checks the choice, charges its
 // costs and creates the units in the slice in which the command runs; the panel that sent it
-// only showed the player what he could afford. Also the figures both sides share: the price
-// the kinds that may be chosen and the rings of places around a start position.
+// only showed the player what he could afford. Also what both sides share: the kinds that may
+// be chosen, their figures and the rings of places around a start position.
 #include "GameRules.h"
 #include "InitialUnitsPanel.h"
 #include "InitialUnitsSeams.h"

@@ -270,14 +270,14 @@ void CInitialUnitsPanel::Rebuild(bool bOnShow)
     RefreshPanel();
 }
 
-void CInitialUnitsPanel::UpdateCountdown(uint32_t dwElapsedMs)
+void CInitialUnitsPanel::UpdateCountdown(uint32_t dwMsLeft)
 {
     if (int32_t(g_anUnitSpecCount[LocalPlayer()]) > m_nSpecCountAtBuild) {
         EngineTrace("Update new units");
         Rebuild(false);
     }
     if (g_RulesHooks.pfnClearOwnSelection) g_RulesHooks.pfnClearOwnSelection();
-    m_nCountdownSeconds = int32_t(dwElapsedMs / 1000);
+    m_nCountdownSeconds = int32_t(dwMsLeft / 1000);
     m_nCountdownTotal = (g_GameRules.HasDesignTime() ? g_GameRules.GetSelectTime() - g_GameRules.GetDesignTime()
                                                      : g_GameRules.GetSelectTime()) * 60;
 }
