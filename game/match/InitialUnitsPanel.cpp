@@ -9,6 +9,7 @@
 #include "MatchScreen.h"
 #include "MatchStart.h"
 #include "Player.h"
+#include "RulesSeams.h"
 #include "gui/DDControls.h"
 #include "gui/RangeControls.h"
 #include "objects/UnitRecord.h"
@@ -104,10 +105,10 @@ bool IsInitialSelectionOpen()
 void OpenInitialUnitsAfterDesign()
 {
     CMasterInterface* pScreen = GetMasterInterface();
-    if (!pScreen || g_GameRules.GetSettings().m_nTimeDesign <= 0) return;
+    if (!pScreen || !g_GameRules.HasDesignTime()) return;
     const int nPlayer = LocalPlayer();
-    if (g_GameRules.m_adwPlayerState[nPlayer] & 0x40) return;  // RULES-PENDING
-    g_GameRules.m_adwPlayerState[nPlayer] |= 0x40;
+    if (g_GameRules.IsDesignDone(nPlayer)) return;
+    g_GameRules.SetDesignDone(nPlayer);
     if (CInitialUnitsPanel* pPanel = pScreen->GetInitialUnitsPanel()) pPanel->Show();
 }
 
@@ -185,7 +186,7 @@ bool CInitialUnitsPanel::IsKindOf(const char* pszTypeName) const
 
 int CInitialUnitsPanel::GetLimit() const
 {
-    const int nLimit = g_GameRules.GetSettings().m_nUnitInitial;
+    const int nLimit = g_GameRules.GetUnitInitial();
     return std::clamp(nLimit, 0, kMaxInitialUnits);
 }
 
@@ -205,7 +206,7 @@ void CInitialUnitsPanel::Show()
     if (CMasterInterface* pScreen = GetMasterInterface()) pScreen->m_bInitialUnitsMode = true;
     Rebuild(true);
     if (g_pButtonBar) {
-        if (g_GameRules.IsSkirmish() && g_GameRules.GetSettings().m_nTimeDesign > 0)
+        if (g_GameRules.IsSkirmish() && g_GameRules.HasDesignTime())
             if (CDDWindow* pDesign = g_pButtonBar->FindChild(kDesignButtonId)) pDesign->Close();
         g_pButtonBar->DisableAllExcept(kExitPanelButtonId);
     }
@@ -213,7 +214,8 @@ void CInitialUnitsPanel::Show()
 
 void CInitialUnitsPanel::Hide()
 {
-    if (IsShown()) FinishSelection();
+    if (!IsShown()) return;
+    FinishSelection();
     if (CMasterInterface* pScreen = GetMasterInterface()) pScreen->m_bInitialUnitsMode = false;
     InterfaceToolWindow::Hide();
 }
@@ -268,15 +270,16 @@ void CInitialUnitsPanel::Rebuild(bool bOnShow)
     RefreshPanel();
 }
 
-void CInitialUnitsPanel::UpdateCountdown(uint32_t dwElapsedMs)
+void CInitialUnitsPanel::UpdateCountdown(uint32_t dwMsLeft)
 {
     if (int32_t(g_anUnitSpecCount[LocalPlayer()]) > m_nSpecCountAtBuild) {
         EngineTrace("Update new units");
         Rebuild(false);
     }
-    const CGameSettings& s = g_GameRules.GetSettings();
-    m_nCountdownSeconds = int32_t(dwElapsedMs / 1000);
-    m_nCountdownTotal = (s.m_nTimeDesign > 0 ? s.m_nTimeSelect - s.m_nTimeDesign : s.m_nTimeSelect) * 60;
+    if (g_RulesHooks.pfnClearOwnSelection) g_RulesHooks.pfnClearOwnSelection();
+    m_nCountdownSeconds = int32_t(dwMsLeft / 1000);
+    m_nCountdownTotal = (g_GameRules.HasDesignTime() ? g_GameRules.GetSelectTime() - g_GameRules.GetDesignTime()
+                                                     : g_GameRules.GetSelectTime()) * 60;
 }
 
 void CInitialUnitsPanel::FinishSelection()
@@ -289,6 +292,7 @@ void CInitialUnitsPanel::FinishSelection()
     BuildInitialUnitsMessage(*pMessage, nPlayer, m_Chosen, places);
     SendGameMessage(&pMessage->header, g_dpidHost);
     m_Chosen.clear();
+    m_bFinished = true;
     RefreshPanel();
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "GameMessage.h"
+#include "ProductionOrders.h"
 
 #include "3dmath.h"
 #include "gui/InterfaceWindow.h"
@@ -36,10 +37,8 @@ struct InitialPlacement {
     float z = 0.0f;
 };
 
-// The price of a kind on the panel: infantry pays its price figure, every other kind half of
-// price + ammunition + fuel capacity. 0 for a player or index without a unit record.
-int GetSpecCost(int nPlayer, int nSpec);
-// The ammunition and fuel figures of a kind, as the panel shows them and the price counts them.
+// The ammunition and fuel figures of a kind, as the panel shows them and the price
+// (GetSpecCost) counts them.
 int SpecAmmoCapacity(const UnitSpec* pSpec);
 int SpecFuelCapacity(const UnitSpec* pSpec);
 
@@ -117,10 +116,13 @@ public:
     void RemoveUnit();
     // Rebuilds the chooser (at list position 0 on show, else at the old position).
     void Rebuild(bool bOnShow);
-    // Called by the rules while the panel is shown.
-    void UpdateCountdown(uint32_t dwElapsedMs);
+    // Called by the rules while the panel is shown, with the time the selection has left: picks
+    // up designs added since the chooser was built and keeps the figures of the countdown row.
+    void UpdateCountdown(uint32_t dwMsLeft);
     // Places the chosen units, sends command 96 and empties the list.
     void FinishSelection();
+    // Whether the choice has been sent (the panel does not open again).
+    bool HasFinished() const { return m_bFinished; }
     // Refreshes the texts and buttons.
     void RefreshPanel();
 
@@ -131,7 +133,7 @@ public:
     int GetCreditsLeft() const;
     // The most units the player may choose: "Unit.Initial", at most 300.
     int GetLimit() const;
-    // What the countdown last showed: seconds gone and the seconds of the whole phase.
+    // What the countdown last showed: the seconds left and the seconds of the whole phase.
     int GetCountdownSeconds() const { return m_nCountdownSeconds; }
     int GetCountdownTotal() const { return m_nCountdownTotal; }
 
@@ -142,6 +144,7 @@ private:
     Vec3 m_vShipNode = {0.0f, 0.0f, 0.0f};
     bool m_bShips = false;
     bool m_bCompact = false;
+    bool m_bFinished = false;
     int32_t m_nCountdownSeconds = 0;
     int32_t m_nCountdownTotal = 0;
 };

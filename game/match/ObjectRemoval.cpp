@@ -197,3 +197,7 @@ int OnCommandSetGroup(const CGameMessage* pMsg)
         g_ObjectInterfaceHooks.pfnGroupsChanged();
     return 1;
 }
+
+void UpdateBuildOptionsOnLoss(CGameObject*, int) {}
+
+void DestroyAllPlayerObjects(int) {}
