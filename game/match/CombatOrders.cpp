@@ -154,9 +154,7 @@ void OnCommandAttack(const CGameMessage* pMessage)
     if (pFirst && !HasType(pFirst->Type, TYPE_UNCOUNTED) && pFirst->m_wPlayer == g_nLocalPlayer) {
         const CGameObject* pTarget = LiveObject(oiTarget);
         const int nOwner = pTarget ? int(pTarget->m_wPlayer) : int(g_nLocalPlayer);
-        // Outside Hunter and Hunted every player may be attacked, in it only the hunt target.
-        const bool bMayBeAttacked = g_GameRules.IsHuntTarget(nOwner) != 0;
-        if (bMayBeAttacked && !ArePlayersAllied(nOwner, int(g_nLocalPlayer)) &&
+        if (g_GameRules.MayBeAttacked(nOwner) && !ArePlayersAllied(nOwner, int(g_nLocalPlayer)) &&
             g_FieldOrderHooks.pfnPostRadioEventPair)
             g_FieldOrderHooks.pfnPostRadioEventPair(RADIO_ATTACK, pFirst->m_oi, oiTarget);
     }

@@ -42,12 +42,6 @@ bool CheckChat(const CGameMessage* pMessage, int)
     return ReadMessageI32(pMessage, 12) >= 0 || RefuseCommand(pMessage, "negative text length");
 }
 
-// The player's initial units count as received (the rules close his selection phase).
-template <class Rules> void MarkInitialUnitsReceived(Rules& rules, int nPlayer)
-{
-    if constexpr (requires { rules.SetInitialUnitsReceived(nPlayer); }) rules.SetInitialUnitsReceived(nPlayer);
-}
-
 // The players of the match: humans and computer players.
 int PlayersInMatch() { return std::clamp(g_nHumanPlayers + g_nComputerPlayers, 0, kPlayerCount); }
 
@@ -92,7 +86,7 @@ void OnCommandResign(const CGameMessage* pMessage)
     const int p = ReadMessageI32(pMessage, 12);
     if (p < 0 || p >= kPlayerCount) return;
     if (g_GameRules.HasSelectionTime() && !g_GameRules.IsSelectionDone(int(g_nLocalPlayer)))
-        MarkInitialUnitsReceived(g_GameRules, p);
+        g_GameRules.SetInitialUnitsReceived(p);
     g_aPlayers[p].m_bQuit = 1;
 
     int32_t nCount = 0;
@@ -145,9 +139,9 @@ void OnCommandPlayerLeaves(const CGameMessage* pMessage)
 {
     const int p = ReadMessageI32(pMessage, 12);
     if (p < 0 || p >= kPlayerCount) return;
-    // Whether the player's initial units still count is the same question on every
-    // machine: it does not depend on the local player.
-    if (g_GameRules.HasSelectionTime()) MarkInitialUnitsReceived(g_GameRules, p);
+    // While the selection phase waits for him, his units count as received; the question
+    // is asked of the player, not of the local machine, so every machine answers alike.
+    if (g_GameRules.HasSelectionTime() && !g_GameRules.IsSelectionDone(p)) g_GameRules.SetInitialUnitsReceived(p);
     DestroyAllPlayerObjects(p);
 }
 

@@ -47,7 +47,7 @@ protected:
         ResetFieldOrderSeams();
         InstallArmedVehicleClasses();
         InstallMoverClasses();
-        for (int p = 0; p < kPlayerCount; ++p) g_GameRules.m_adwPlayerState[p] |= 0x4;  // scouting is over
+        StartWorld();
         g_pFeedback = &m_Feedback;
         g_ObjectInterfaceHooks.pfnPostRadioEvent = [](int nEvent, uint16_t oi) {
             g_pFeedback->radio.push_back({nEvent, oi});
@@ -73,6 +73,16 @@ protected:
         ResetObjectSeams();
         ResetFactorySeams();
         SliceWorld::TearDown();
+    }
+
+    // Every player on a team of his own (players without teams count as allies), the
+    // scouting and peace periods over.
+    static void StartWorld()
+    {
+        for (int p = 0; p < kPlayerCount; ++p) {
+            g_GameRules.CreateTeam(nullptr, p);
+            g_GameRules.m_adwPlayerState[p] |= PSTATE_SCOUTED | PSTATE_ATTACK;
+        }
     }
 
     // A unit record of every player's table with the type; returns its index.

@@ -42,7 +42,7 @@ TEST_F(MovementOrderTest, SpreadModeTwoKeepsTheGroupsOffsets)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResetAllGlobals();
-        for (int p = 0; p < kPlayerCount; ++p) g_GameRules.m_adwPlayerState[p] |= 0x4;
+        StartWorld();
         CMoveable* a = Mover(0, 100.0f, 100.0f);
         CMoveable* b = Mover(0, 160.0f, 100.0f);
         CMoveable* d = Mover(0, 100.0f, 190.0f);
@@ -189,7 +189,7 @@ TEST_F(MovementOrderTest, WaypointAddsAPathPointOutsideTheSelectionPhase)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         g_GameRules.m_Settings.m_nTimeSelect = c.nTimeSelect;
-        g_GameRules.m_adwPlayerState[0] = c.bSelectionDone ? 0x84 : 0x4;
+        g_GameRules.m_adwPlayerState[0] = PSTATE_SCOUTED | (c.bSelectionDone ? PSTATE_SELECTED : 0u);
         CMoveable* p = Mover(0, 100.0f, 100.0f);
         const int nBefore = StepsOfType(p, STEP_VIA);
         std::vector<uint8_t> bytes = IdMessage(CMD_ADD_WAYPOINT, 28, 30, {p->m_oi});

@@ -22,7 +22,7 @@ protected:
     {
         FieldOrderWorld::SetUp();
         g_nHumanPlayers = 2;
-        g_nComputerPlayers = 2;
+        g_nComputerPlayers = 3;
     }
 };
 
@@ -36,6 +36,7 @@ bool AllDestroyed(int nPlayer)
 TEST_F(PlayerOrderTest, ResignCreditsEnemiesStillInTheGame)
 {
     PlayNetworkGame();
+    g_GameRules.AddPlayerToTeam(g_GameRules.FindTeamOfPlayer(1), 2);
     Tank(0, 100.0f, 100.0f);
     Tank(1, 500.0f, 500.0f);            // 100 hit points
     Mover(1, 520.0f, 500.0f);           // 50
@@ -51,8 +52,9 @@ TEST_F(PlayerOrderTest, ResignCreditsEnemiesStillInTheGame)
     const Expect expects[] = {
         {0, 2, 0, 150, 0},
         {1, 0, 2, 0, 150},
-        {2, 2, 0, 150, 0},
+        {2, 0, 0, 0, 0},   // an ally
         {3, 0, 0, 0, 0},   // already out of the game
+        {4, 2, 0, 150, 0},
     };
     for (const Expect& e : expects) {
         SCOPED_TRACE(e.nPlayer);
@@ -101,15 +103,18 @@ TEST_F(PlayerOrderTest, PlayerLeavesOnlyThroughTheSessionsOwnSender)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResetAllGlobals();
+        StartWorld();
         g_nHumanPlayers = 2;
         g_nComputerPlayers = 2;
         if (c.bNetwork) {
             PlayNetworkGame();
             g_dpidHost = 100;
         }
+        g_GameRules.m_Settings.m_nTimeSelect = 5;   // the selection phase waits for him
         Tank(1, 500.0f, 500.0f);
         Run(From(c.nSender, PlayerBytes(CMD_PLAYER_LEAVES, 1)));
         EXPECT_EQ(AllDestroyed(1), c.bRuns);
+        EXPECT_EQ((g_GameRules.m_adwPlayerState[1] & PSTATE_UNITS_ARRIVED) != 0, c.bRuns);
         EXPECT_EQ(g_aPlayers[1].m_bQuit, 0) << "leaving is not resigning";
     }
 }
