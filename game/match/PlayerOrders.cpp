@@ -7,6 +7,7 @@
 #include "match/FieldOrderSeams.h"
 #include "match/GameMessage.h"
 #include "match/GameRules.h"
+#include "match/LocalDelivery.h"
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
 #include "match/ObjectRemoval.h"
@@ -143,6 +144,15 @@ void OnCommandPlayerLeaves(const CGameMessage* pMessage)
     // is asked of the player, not of the local machine, so every machine answers alike.
     if (g_GameRules.HasSelectionTime() && !g_GameRules.IsSelectionDone(p)) g_GameRules.SetInitialUnitsReceived(p);
     DestroyAllPlayerObjects(p);
+}
+
+void SendPlayerLeaves(int nPlayer)
+{
+    alignas(CGameMessage) uint8_t abMsg[kPlayerLeavesSize] = {};
+    auto* pMsg = reinterpret_cast<CGameMessage*>(abMsg);
+    pMsg->Init(CMD_PLAYER_LEAVES, kPlayerLeavesSize);
+    WriteMessageI32(abMsg, 12, nPlayer);
+    SendGameMessage(pMsg);
 }
 
 OrderGroup PlayerOrderGroup() { return {kHandlers, kRules}; }

@@ -119,6 +119,15 @@ TEST_F(PlayerOrderTest, PlayerLeavesOnlyThroughTheSessionsOwnSender)
     }
 }
 
+TEST_F(PlayerOrderTest, APlayerLeavesInsideTheNextSlice)
+{
+    Tank(1, 500.0f, 500.0f);
+    SendPlayerLeaves(1);
+    EXPECT_FALSE(AllDestroyed(1)) << "nothing happens on the way in";
+    ASSERT_TRUE(RunOneSlice());
+    EXPECT_TRUE(AllDestroyed(1));
+}
+
 TEST_F(PlayerOrderTest, ChatShowsNoMoreThanTheMessageHolds)
 {
     struct Case {
