@@ -273,6 +273,31 @@ TEST_F(ProductionOrderTest, PurchasesNeedTheRightToMoveResourcesAndADoor)
     EXPECT_EQ(CountPlayerObjectsOfSpec(0, kSpecArmed), 0);
 }
 
+TEST_F(ProductionOrderTest, TheUnitControllersPurchaseArrivesAtThePartnersDoorAndIsHisToPay)
+{
+    g_GameRules.AddControllerPair(1, 0);   // player 1 runs the base, player 0 the units
+    Run(BuyAIBytes(0, kSpecArmed, 1));
+    EXPECT_EQ(Credits(0), 1000);
+    EXPECT_EQ(Credits(1), 1000 - kUnitPrice);
+    ASSERT_EQ(Calls().size(), 1u);
+    EXPECT_EQ(Calls()[0], "transit 1026 3 -1 0 0");
+    EXPECT_EQ(g_apObjects[3]->m_wPlayer, 0);
+
+    // A hired worker always comes through the buyer's own door, at his cost.
+    Calls().clear();
+    AddOffer(0.5f, 0.0f, 1, 2, 3);
+    Run(BuyUnitBytes(0, kSpecWorker, g_OfferList.aOffers[0].dwId, 1));
+    EXPECT_EQ(Credits(0), 1000 - kUnitPrice);
+    ASSERT_EQ(Calls().size(), 1u);
+    EXPECT_EQ(Calls()[0].rfind("transit 2 ", 0), 0u);
+
+    // The partner cannot pay: nothing arrives.
+    g_aPlayers[1].m_anStocks[STOCK_CREDITS] = 0;
+    Calls().clear();
+    Run(BuyAIBytes(0, kSpecArmed, 1));
+    EXPECT_TRUE(Calls().empty());
+}
+
 TEST_F(ProductionOrderTest, ABuildSitePurchaseMarksTheEntryAndPlacesTheTruck)
 {
     Run(BuyBBytes(0, kSpecYard, 0));
