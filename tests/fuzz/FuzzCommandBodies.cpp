@@ -63,10 +63,10 @@ void InstallStandIns()
     };
     g_DoorOrderHooks.pfnCancelUnit = [](CGameObject*, uint16_t) { return s_nEntryReference; };
     for (int k = 0; k < CarrierKindCount; ++k) {
-        g_DoorOrderHooks.aCarriers[k].pfnAccepts = [](CGameObject* pCarrier, CGameObject* pUnit) {
+        g_DoorOrderHooks.aCarriers[k].pfnCanCarry = [](CGameObject* pCarrier, CGameObject* pUnit) {
             return pCarrier->m_wPlayer == pUnit->m_wPlayer;
         };
-        g_DoorOrderHooks.aCarriers[k].pfnLoad = [](CGameObject* pCarrier, CGameObject* pUnit) {
+        g_DoorOrderHooks.aCarriers[k].pfnAddToPickUpList = [](CGameObject* pCarrier, CGameObject* pUnit) {
             pUnit->m_oiParent = pCarrier->m_oi;
         };
     }

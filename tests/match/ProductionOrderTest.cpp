@@ -444,7 +444,7 @@ TEST_F(ProductionOrderTest, BuildingSettingsReachTheEconomy)
     g_EconomyOrderHooks.pfnSetJoinGroup = [](CGameObject* p, int32_t b, uint16_t n) {
         Call("group " + Id(p) + " " + std::to_string(b) + " " + std::to_string(n));
     };
-    g_EconomyOrderHooks.pfnHaltWork = [](CGameObject* p) { Call("halt " + Id(p)); };
+    g_EconomyOrderHooks.pfnStartPackUp = [](CGameObject* p) { Call("pack up " + Id(p)); };
     g_EconomyOrderHooks.pfnSetEjectHold = [](CGameObject* p, int32_t n) {
         Call("hold " + Id(p) + " " + std::to_string(n));
     };
@@ -471,7 +471,7 @@ TEST_F(ProductionOrderTest, BuildingSettingsReachTheEconomy)
         {"21 factories only", With(IdListBytes(CMD_SET_AUTO_MOVE_EX, 20, {2, 1}), [](auto& b) { W32(b, 12, 1);
                                                                                              W16(b, 16, 4); }),
          {"group 1 1 4"}},
-        {"17 structures", IdListBytes(CMD_HALT_WORK, 12, {1, 4}), {"halt 1", "halt 4"}},
+        {"17 structures pack up", IdListBytes(CMD_HALT_WORK, 12, {1, 4}), {"pack up 1", "pack up 4"}},
         {"76", With(ObjectBytes(CMD_SET_OBJECT_VALUE, 4, 18), [](auto& b) { W32(b, 14, 1); }), {"hold 4 1"}},
         {"88", With(ObjectBytes(CMD_ROTATE_BUILDING, 4, 30), [](auto& b) { WF(b, 18, 2.0f); }), {"turn 4 2"}},
         {"120 its product", ExtractorBytes(4, 2, 50), {"remaining 4 50"}},
