@@ -173,8 +173,7 @@ bool CheckRecreation(const CGameMessage* pMessage, int nSender)
 
 bool CheckBuyUnit(const CGameMessage* pMessage, int)
 {
-    if (!FiniteFloats(pMessage, 34, 3) || !FiniteFloats(pMessage, 46, 1))
-        return RefuseCommand(pMessage, "not a number");
+    if (!FiniteFloats(pMessage, 34, 3)) return RefuseCommand(pMessage, "not a number");
     return true;
 }
 
@@ -368,13 +367,15 @@ void OnCommandBuyUnit(const CGameMessage* pMessage)
     const uint16_t oi = SpawnObject(nSpecIndex, &vPos, nBuyer, 0.0f);
     CGameObject* pUnit = GetGameObject(oi);
     if (!pUnit) return;
+    // The worker's figures are the offer's as the list keeps it, whatever the message copied.
+    const OfferRecord offer = g_OfferList.aOffers[nSlot];
     WithdrawOffer(nSlot, dwOfferId);
     if (CWorker* pWorker = dynamic_cast<CWorker*>(pUnit)) {
-        pWorker->m_fWorkEfficiency = F32(pMessage, 46);
-        pWorker->m_fCurrentEfficiency = F32(pMessage, 46);
-        pWorker->m_nSkillLevel = I32(pMessage, 54);
-        pWorker->m_nStamina = I32(pMessage, 58);
-        pWorker->m_nMorale = I32(pMessage, 64);
+        pWorker->m_fWorkEfficiency = offer.fValueA;
+        pWorker->m_fCurrentEfficiency = offer.fValueA;
+        pWorker->m_nSkillLevel = offer.nPercent1;
+        pWorker->m_nStamina = offer.nPercent2;
+        pWorker->m_nMorale = offer.nPercent3;
     }
     if (g_DoorOrderHooks.pfnCreateTransitItem)
         g_DoorOrderHooks.pfnCreateTransitItem(pDoor, pUnit, I32(pMessage, 24), nPrice, 0);
@@ -484,6 +485,7 @@ bool FillUnitSpecFromDesign(const uint8_t* pDesign, UnitSpec* pSpec, DesignRecor
 
     *pPart = DesignRecord();
     pSpec->pPartRecord = nullptr;
+    pSpec->pDesign = pPart;
     s_DesignNames.emplace_back(pszName, nNameLength);
     pSpec->pszName = s_DesignNames.back().c_str();
     pSpec->nTypeCode = nTypeCode;

@@ -315,10 +315,12 @@ TEST_F(ProductionOrderTest, HiringTakesTheOfferAndThePriceFromTheUnitRecord)
     EXPECT_EQ(Credits(0), 1000 - kUnitPrice);
     CWorker* pWorker = dynamic_cast<CWorker*>(GetGameObject(3));
     ASSERT_NE(pWorker, nullptr);
-    EXPECT_FLOAT_EQ(pWorker->m_fWorkEfficiency, 0.75f);
-    EXPECT_EQ(pWorker->m_nSkillLevel, 3);
-    EXPECT_EQ(pWorker->m_nStamina, 80);
-    EXPECT_EQ(pWorker->m_nMorale, 60);
+    // The figures are the offer's, not the ones the message carries (0.75, 3, 80, 60).
+    EXPECT_FLOAT_EQ(pWorker->m_fWorkEfficiency, 0.5f);
+    EXPECT_FLOAT_EQ(pWorker->m_fCurrentEfficiency, 0.5f);
+    EXPECT_EQ(pWorker->m_nSkillLevel, 1);
+    EXPECT_EQ(pWorker->m_nStamina, 2);
+    EXPECT_EQ(pWorker->m_nMorale, 3);
     ASSERT_EQ(Calls().size(), 1u);
     EXPECT_EQ(Calls()[0], "transit 2 3 7 300 0");
 
@@ -404,6 +406,7 @@ TEST_F(ProductionOrderTest, ADesignIsBuiltFromItsPartsNotFromItsClaims)
     EXPECT_EQ(spec.nTypeCode, 0xA01);
     EXPECT_EQ(spec.nDesignKind, 5);
     EXPECT_EQ(spec.nWeaponCount, 1);
+    EXPECT_EQ(spec.pDesign, &g_aDesignRecords[0][g_anDesignRecordCount[0] - 1]);
     EXPECT_EQ(spec.nHitPoints, CalcDesignHitPoints(20, 40, 5));
     EXPECT_NE(spec.nHitPoints, 999999);
     EXPECT_EQ(spec.aWeaponSlots[0].apShells[0], &g_aShells[0][4]);
