@@ -25,6 +25,7 @@ void ResetPlayers();
 void ResetObjectTable();
 void ResetObjectIdRanges();
 void ResetSpecIndex();
+void ReleaseDesignNames();
 void FreeWaypointResources();
 void FreeFlagModel();
 void ResetObstacles();
@@ -55,6 +56,8 @@ void ResetAllGlobals()
     ResetPlayers();
     ResetObjectIdRanges();
     ResetSpecIndex();
+    // The names of the designs added in the match.
+    ReleaseDesignNames();
     ResetGameRules();
     ResetGameClock();
     ResetSliceState();
