@@ -7,7 +7,7 @@
 #include "SliceTestWorld.h"
 
 #include "match/CommandValidator.h"
-#include "match/FieldOrderSeams.h"
+#include "match/UnitOrderSeams.h"
 #include "match/GameRules.h"
 #include "match/MatchStart.h"
 #include "match/Player.h"
@@ -44,7 +44,7 @@ protected:
         SliceWorld::SetUp();
         ResetFactorySeams();
         ResetObjectSeams();
-        ResetFieldOrderSeams();
+        ResetUnitOrderSeams();
         InstallArmedVehicleClasses();
         InstallMoverClasses();
         StartWorld();
@@ -52,15 +52,15 @@ protected:
         g_ObjectInterfaceHooks.pfnPostRadioEvent = [](int nEvent, uint16_t oi) {
             g_pFeedback->radio.push_back({nEvent, oi});
         };
-        g_FieldOrderHooks.pfnPostRadioEventPair = [](int nEvent, uint16_t, uint16_t) {
+        g_UnitOrderHooks.pfnPostRadioEventPair = [](int nEvent, uint16_t, uint16_t) {
             g_pFeedback->radioPairs.push_back(nEvent);
         };
-        g_FieldOrderHooks.pfnSpawnMarker = [](int nKind, const Vec3*) { g_pFeedback->markers.push_back(nKind); };
-        g_FieldOrderHooks.pfnPostChatLine = [](const char* psz) { g_pFeedback->chat.emplace_back(psz); };
-        g_FieldOrderHooks.pfnUnloadCarrierAt = [](CGameObject* p, const Vec3*) {
+        g_UnitOrderHooks.pfnSpawnMarker = [](int nKind, const Vec3*) { g_pFeedback->markers.push_back(nKind); };
+        g_UnitOrderHooks.pfnPostChatLine = [](const char* psz) { g_pFeedback->chat.emplace_back(psz); };
+        g_UnitOrderHooks.pfnUnloadCarrierAt = [](CGameObject* p, const Vec3*) {
             g_pFeedback->unloaded.push_back(p->m_oi);
         };
-        g_FieldOrderHooks.pfnUpdateUnitButtonInfo = [](int, int32_t nKind, int nProduct) {
+        g_UnitOrderHooks.pfnUpdateUnitButtonInfo = [](int, int32_t nKind, int nProduct) {
             g_pFeedback->buttons.push_back({nKind, nProduct});
         };
         g_ObjectInfoHooks.pfnGetCarriedCount = [](CGameObject*) { return g_pFeedback->nCarried; };
@@ -69,7 +69,7 @@ protected:
     void TearDown() override
     {
         g_pFeedback = nullptr;
-        ResetFieldOrderSeams();
+        ResetUnitOrderSeams();
         ResetObjectSeams();
         ResetFactorySeams();
         SliceWorld::TearDown();

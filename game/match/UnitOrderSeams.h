@@ -11,7 +11,7 @@
 
 class CGameObject;
 
-struct FieldOrderHooks {
+struct UnitOrderHooks {
     // Radio message nEvent about a unit and a target (the attack report).
     void (*pfnPostRadioEventPair)(int nEvent, uint16_t oi, uint16_t oiTarget) = nullptr;
     // An order marker of the kind at a position (9: formation place taken, 10: refused).
@@ -43,7 +43,7 @@ struct FieldOrderHooks {
     // The production panels: the kind of the type code (and product) is no longer there.
     void (*pfnUpdateUnitButtonInfo)(int nValue, int32_t nTypeCode, int nProduct) = nullptr;
 };
-extern FieldOrderHooks g_FieldOrderHooks;
+extern UnitOrderHooks g_UnitOrderHooks;
 
 // Puts every hook back to "none".
-void ResetFieldOrderSeams();
+void ResetUnitOrderSeams();

@@ -1,0 +1,5 @@
+#include "match/UnitOrderSeams.h"
+
+UnitOrderHooks g_UnitOrderHooks;
+
+void ResetUnitOrderSeams() { g_UnitOrderHooks = UnitOrderHooks(); }
