@@ -270,13 +270,12 @@ const CommandRule kRules[] = {
 
 Vec3* GetMoveDestination(Vec3* pOut, const Vec3* pCentre, const Vec3* pTarget, const Vec3* pUnitPos, int nSpreadMode)
 {
-    if (nSpreadMode == 2) {
-        pOut->x = pTarget->x + (pUnitPos->x - pCentre->x);
-        pOut->y = pTarget->y + (pUnitPos->y - pCentre->y);
-        pOut->z = pTarget->z + (pUnitPos->z - pCentre->z);
-    } else {
-        *pOut = *pTarget;
-    }
+    *pOut = *pTarget;
+    if (nSpreadMode != 2) return pOut;
+    const Vec3 v(pTarget->x + (pUnitPos->x - pCentre->x), pTarget->y + (pUnitPos->y - pCentre->y),
+                 pTarget->z + (pUnitPos->z - pCentre->z));
+    // A place beyond the float range (a target at its edge) falls back to the target.
+    if (std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) *pOut = v;
     return pOut;
 }
 

@@ -286,13 +286,22 @@ TEST_F(MovementOrderTest, StopFollowingAndPathModeActOnFollowers)
 TEST(MoveDestinationTest, OnlySpreadModeTwoKeepsThePlace)
 {
     const Vec3 vCentre(10.0f, 1.0f, 20.0f), vTarget(100.0f, 5.0f, 200.0f), vUnit(15.0f, 2.0f, 10.0f);
+    const Vec3 vEdge(3.4e38f, 0.0f, 0.0f);
     struct Case {
         int nMode;
+        Vec3 vTarget;
         Vec3 vExpected;
     };
-    for (const Case& c : {Case{2, Vec3(105.0f, 6.0f, 190.0f)}, Case{0, vTarget}, Case{3, vTarget}}) {
+    const Case cases[] = {
+        {2, vTarget, Vec3(105.0f, 6.0f, 190.0f)},
+        {0, vTarget, vTarget},
+        {3, vTarget, vTarget},
+        {2, vEdge, vEdge},   // the kept place would overflow
+    };
+    for (const Case& c : cases) {
         Vec3 v;
-        GetMoveDestination(&v, &vCentre, &vTarget, &vUnit, c.nMode);
+        const Vec3 vFar(3.0e38f, 0.0f, 0.0f);
+        GetMoveDestination(&v, &vCentre, &c.vTarget, c.vTarget.x == vEdge.x ? &vFar : &vUnit, c.nMode);
         EXPECT_EQ(v.x, c.vExpected.x) << c.nMode;
         EXPECT_EQ(v.y, c.vExpected.y) << c.nMode;
         EXPECT_EQ(v.z, c.vExpected.z) << c.nMode;
