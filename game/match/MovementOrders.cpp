@@ -119,8 +119,7 @@ void TakeDefencePosition(CGameObject* pObject, const Vec3* pPos)
 
 bool HasPendingBuildJobs(CGameObject* pObject)
 {
-    return pObject->Type == kTypeTruck && g_UnitOrderHooks.pfnPendingBuildJobs &&
-           g_UnitOrderHooks.pfnPendingBuildJobs(pObject) >= 1;
+    return pObject->Type == kTypeTruck && PendingBuildJobs(pObject) >= 1;
 }
 
 void ClearPathForOrder(CMoveable* pUnit)

@@ -45,5 +45,9 @@ struct UnitOrderHooks {
 };
 extern UnitOrderHooks g_UnitOrderHooks;
 
+// The count of a truck's pending build jobs: the hook's answer, or without it 1 while the
+// truck raises its building (0 for any other object).
+int PendingBuildJobs(CGameObject* pTruck);
+
 // Puts every hook back to "none".
 void ResetUnitOrderSeams();

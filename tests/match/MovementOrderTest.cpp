@@ -6,6 +6,7 @@
 #include "match/MovementOrders.h"
 #include "movement/FollowerList.h"
 #include "movement/Path.h"
+#include "objects/ConstructionTruck.h"
 
 #include <cmath>
 
@@ -69,6 +70,34 @@ TEST_F(MovementOrderTest, SpreadModeTwoKeepsTheGroupsOffsets)
         ASSERT_FALSE(m_Feedback.radio.empty());
         EXPECT_EQ(m_Feedback.radio.back().first, 2);
         m_Feedback.radio.clear();
+    }
+}
+
+TEST_F(MovementOrderTest, ATruckRaisingItsBuildingIgnoresMoveAndFollowOrders)
+{
+    const int nTruck = AddKind(0x202);
+    const int nDepot = AddKind(0x60101);
+    struct Case {
+        const char* name;
+        int32_t nMode;
+        bool bMoves;
+    };
+    const Case cases[] = {
+        {"waiting for its site", TRUCK_WAITING, true},
+        {"growing its building", TRUCK_GROWING, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint16_t oi = uint16_t(700 + c.nMode);
+        const ObjectBirthMessage msg = MakeBirthMessage(oi, 0, nTruck, Vec3(100.0f, 0.0f, 100.0f), 0.0f);
+        const ObjectBirthMessage building = MakeBirthMessage(kNoObject, 0, nDepot, Vec3(), 0.0f);
+        auto* pTruck = new ConstructionTruck(&msg, &g_aUnitSpecs[0][nTruck], &building, &g_aUnitSpecs[0][nDepot]);
+        pTruck->m_nConstructionMode = c.nMode;
+        const Vec3 vTarget(900.0f, 0.0f, 900.0f);
+        Run(MoveBytes(vTarget, 0, {oi}));
+        EXPECT_EQ(DistanceXZ(Target(pTruck), vTarget) == 0.0f, c.bMoves);
+        Run(FollowBytes(vTarget, {{oi, 0.0f, 0.0f}}));
+        EXPECT_EQ(pTruck->m_Navigator.m_pFormation != nullptr, c.bMoves);
     }
 }
 
