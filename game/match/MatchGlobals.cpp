@@ -36,6 +36,9 @@ void ResetEnemyListGlobals();
 void ResetBestUnit();
 void ForgetProjectiles();
 void ClearProjectileTrails();
+void ResetOffers();
+void ResetEliminations();
+void ResetDivisionCache();
 
 void ResetAllGlobals()
 {
@@ -58,7 +61,12 @@ void ResetAllGlobals()
     ResetSpecIndex();
     // The names of the designs added in the match.
     ReleaseDesignNames();
+    // The rules with their teams and pairs, the offers, the game over and the division
+    // cache start afresh with every match.
     ResetGameRules();
+    ResetOffers();
+    ResetEliminations();
+    ResetDivisionCache();
     ResetGameClock();
     ResetSliceState();
     ResetLocalDelivery();
