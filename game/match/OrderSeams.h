@@ -32,11 +32,13 @@ CarrierKind GetCarrierKind(const CGameObject* pObject);
 
 // The operations of one carrier class.
 struct CarrierHooks {
-    // The class's own acceptance test for a unit to board (empty: refused).
-    bool (*pfnAccepts)(CGameObject* pCarrier, CGameObject* pUnit) = nullptr;
-    void (*pfnLoad)(CGameObject* pCarrier, CGameObject* pUnit) = nullptr;
-    void (*pfnUnloadAll)(CGameObject* pCarrier) = nullptr;
-    void (*pfnUnloadStep)(CGameObject* pCarrier) = nullptr;
+    // CanCarry, the class's own test for a unit to board (empty: refused), and
+    // AddToPickUpList.
+    bool (*pfnCanCarry)(CGameObject* pCarrier, CGameObject* pUnit) = nullptr;
+    void (*pfnAddToPickUpList)(CGameObject* pCarrier, CGameObject* pUnit) = nullptr;
+    // PrepareUnload (command 73) and CancelUnload (command 74).
+    void (*pfnPrepareUnload)(CGameObject* pCarrier) = nullptr;
+    void (*pfnCancelUnload)(CGameObject* pCarrier) = nullptr;
     // m_nUnloadAmount of the class.
     void (*pfnSetUnloadAmount)(CGameObject* pCarrier, int32_t nAmount) = nullptr;
 };
@@ -54,8 +56,8 @@ struct EconomyOrderHooks {
     void (*pfnSetAutoMove)(CGameObject* pBuilding, int32_t nValue) = nullptr;
     // m_bJoinGroup and m_nGroupNumber of a factory.
     void (*pfnSetJoinGroup)(CGameObject* pFactory, int32_t bJoin, uint16_t nGroup) = nullptr;
-    // CBuilding::HaltWork.
-    void (*pfnHaltWork)(CGameObject* pBuilding) = nullptr;
+    // CBuilding::StartPackUp: the building packs up into a construction truck.
+    void (*pfnStartPackUp)(CGameObject* pBuilding) = nullptr;
     // The building's eject-hold flag.
     void (*pfnSetEjectHold)(CGameObject* pObject, int32_t nValue) = nullptr;
     // CExtractor::AddRemaining.
@@ -98,8 +100,8 @@ struct UnitKindOrderHooks {
     bool (*pfnNeedsService)(CGameObject* pVehicle, uint16_t oiYard) = nullptr;
     void (*pfnSetRepairRestock)(CGameObject* pVehicle, CGameObject* pYard) = nullptr;
     void (*pfnResetService)(CGameObject* pVehicle, int nMode) = nullptr;
-    // CDeployableUnit::Halt.
-    void (*pfnDeployableHalt)(CGameObject* pUnit) = nullptr;
+    // CDeployableUnit::StartPackUp.
+    void (*pfnDeployableStartPackUp)(CGameObject* pUnit) = nullptr;
 };
 extern UnitKindOrderHooks g_UnitKindOrderHooks;
 

@@ -173,7 +173,7 @@ bool CheckRecreation(const CGameMessage* pMessage, int nSender)
 
 bool CheckBuyUnit(const CGameMessage* pMessage, int)
 {
-    if (!FiniteFloats(pMessage, 34, 3) || !FiniteFloats(pMessage, 46, 2)) return RefuseCommand(pMessage, "not a number");
+    if (!FiniteFloats(pMessage, 34, 3)) return RefuseCommand(pMessage, "not a number");
     return true;
 }
 
@@ -265,9 +265,9 @@ void OnCommandHaltWork(const CGameMessage* pMessage)
 {
     ForEachLiveId(pMessage, 12, 14, [](CGameObject* pObject) {
         if (pObject->Type & TYPE_STRUCTURE) {
-            if (g_EconomyOrderHooks.pfnHaltWork) g_EconomyOrderHooks.pfnHaltWork(pObject);
+            if (g_EconomyOrderHooks.pfnStartPackUp) g_EconomyOrderHooks.pfnStartPackUp(pObject);
         } else if (pObject->Type == 0x801) {
-            if (g_UnitKindOrderHooks.pfnDeployableHalt) g_UnitKindOrderHooks.pfnDeployableHalt(pObject);
+            if (g_UnitKindOrderHooks.pfnDeployableStartPackUp) g_UnitKindOrderHooks.pfnDeployableStartPackUp(pObject);
         }
     });
 }
@@ -305,7 +305,8 @@ void OnCommandPlantUpdate(const CGameMessage* pMessage)
     if (!pBuilding || !(pBuilding->Type & TYPE_STRUCTURE)) return;
     if (pBuilding->State & kPrimaryBuilding) return;
     if (g_ObjectInfoHooks.pfnFindPlayerObjectOfType) {
-        CGameObject* pPrimary = g_ObjectInfoHooks.pfnFindPlayerObjectOfType(pBuilding->m_wPlayer, int32_t(pBuilding->Type));
+        CGameObject* pPrimary =
+            g_ObjectInfoHooks.pfnFindPlayerObjectOfType(pBuilding->m_wPlayer, int32_t(pBuilding->Type));
         if (pPrimary && pPrimary != pBuilding) pPrimary->State &= ~kPrimaryBuilding;
     }
     pBuilding->SetState(kPrimaryBuilding);
@@ -322,7 +323,8 @@ void OnCommandBuyRecreation(const CGameMessage* pMessage)
     for (int32_t i = 0; i < nCount; ++i) {
         anAmounts[i] = I32(pMessage, 26 + 4 * size_t(i));
         int32_t nDevicePrice = 0;
-        if (anAmounts[i] && !g_EconomyOrderHooks.pfnRecreationDevicePrice(pBuilding, int(i), anAmounts[i], &nDevicePrice))
+        if (anAmounts[i] &&
+            !g_EconomyOrderHooks.pfnRecreationDevicePrice(pBuilding, int(i), anAmounts[i], &nDevicePrice))
             return;
         nPrice += nDevicePrice;
     }
@@ -365,13 +367,15 @@ void OnCommandBuyUnit(const CGameMessage* pMessage)
     const uint16_t oi = SpawnObject(nSpecIndex, &vPos, nBuyer, 0.0f);
     CGameObject* pUnit = GetGameObject(oi);
     if (!pUnit) return;
+    // The worker's figures are the offer's as the list keeps it, whatever the message copied.
+    const OfferRecord offer = g_OfferList.aOffers[nSlot];
     WithdrawOffer(nSlot, dwOfferId);
     if (CWorker* pWorker = dynamic_cast<CWorker*>(pUnit)) {
-        pWorker->m_fWorkEfficiency = F32(pMessage, 46);
-        pWorker->m_fCurrentEfficiency = F32(pMessage, 46);
-        pWorker->m_nSkillLevel = I32(pMessage, 54);
-        pWorker->m_nStamina = I32(pMessage, 58);
-        pWorker->m_nMorale = I32(pMessage, 64);
+        pWorker->m_fWorkEfficiency = offer.fValueA;
+        pWorker->m_fCurrentEfficiency = offer.fValueA;
+        pWorker->m_nSkillLevel = offer.nPercent1;
+        pWorker->m_nStamina = offer.nPercent2;
+        pWorker->m_nMorale = offer.nPercent3;
     }
     if (g_DoorOrderHooks.pfnCreateTransitItem)
         g_DoorOrderHooks.pfnCreateTransitItem(pDoor, pUnit, I32(pMessage, 24), nPrice, 0);
@@ -481,6 +485,7 @@ bool FillUnitSpecFromDesign(const uint8_t* pDesign, UnitSpec* pSpec, DesignRecor
 
     *pPart = DesignRecord();
     pSpec->pPartRecord = nullptr;
+    pSpec->pDesign = pPart;
     s_DesignNames.emplace_back(pszName, nNameLength);
     pSpec->pszName = s_DesignNames.back().c_str();
     pSpec->nTypeCode = nTypeCode;
@@ -567,16 +572,18 @@ const OrderHandler kHandlers[] = {
 
 using S = CommandShape;
 const CommandRule kRules[] = {
-    // type                   shape      size count ids player sender object entry max  check
+    // type                   shape      size count ids player sender object entry max / check
     {CMD_FACTORY_NEXT,        S::Fixed,   14,  -1,  -1,  -1,   false,  12,   0,    0,   nullptr},
     {CMD_TRUCK_BUILD,         S::IdList,  14,  12,  14,  -1,   false,  -1,   0,    0,   nullptr},
     {CMD_ADD_DESIGN,          S::Fixed,  216,  -1,  -1,  -1,   false,  -1,   0,    0,   CheckDesign},
     {CMD_HALT_WORK,           S::IdList,  14,  12,  14,  -1,   false,  -1,   0,    0,   nullptr},
-    {CMD_RESOURCE_PRIORITIES, S::Counted, 20,  12,  20,  -1,   false,  -1,   4,   kResourcePriorities, CheckPriorities},
+    {CMD_RESOURCE_PRIORITIES, S::Counted, 20,  12,  20,  -1,   false,  -1,   4,
+     kResourcePriorities, CheckPriorities},
     {CMD_SET_AUTO_MOVE,       S::IdList,  18,  16,  18,  -1,   false,  -1,   0,    0,   nullptr},
     {CMD_SET_AUTO_MOVE_EX,    S::IdList,  22,  20,  22,  -1,   false,  -1,   0,    0,   nullptr},
     {CMD_PLANT_UPDATE,        S::Fixed,   14,  -1,  -1,  -1,   false,  12,   0,    0,   nullptr},
-    {CMD_BUY_RECREATION,      S::Counted, 26,  14,  26,  -1,   false,  12,   4,   kMaxRecreationDevices, CheckRecreation},
+    {CMD_BUY_RECREATION,      S::Counted, 26,  14,  26,  -1,   false,  12,   4,
+     kMaxRecreationDevices, CheckRecreation},
     {CMD_PRODUCE,             S::Fixed,   20,  -1,  -1,  -1,   false,  18,   0,    0,   nullptr},
     {CMD_BUY_UNIT,            S::Fixed,   68,  -1,  -1,  32,   true,   -1,   0,    0,   CheckBuyUnit},
     {CMD_SET_OBJECT_VALUE,    S::Fixed,   18,  -1,  -1,  -1,   false,  12,   0,    0,   nullptr},

@@ -16,7 +16,7 @@ constexpr int32_t kMaxExtractorAmount = 1000000;
 void OnCommandFactoryNext(const CGameMessage* pMessage);        // 3
 void OnCommandTruckBuild(const CGameMessage* pMessage);         // 4
 void OnCommandAddDesign(const CGameMessage* pMessage);          // 16
-void OnCommandHaltWork(const CGameMessage* pMessage);           // 17
+void OnCommandHaltWork(const CGameMessage* pMessage);           // 17: buildings pack up
 void OnCommandResourcePriorities(const CGameMessage* pMessage); // 18
 void OnCommandSetAutoMove(const CGameMessage* pMessage);        // 20
 void OnCommandSetAutoMoveEx(const CGameMessage* pMessage);      // 21

@@ -241,8 +241,8 @@ void OnCommandLoad(const CGameMessage* pMessage)
         EngineTrace("%d - Load: carrier %d is of type 0x%X, not 0x%X", g_nAISlice, int(pCarrier->m_oi),
                     unsigned(pCarrier->Type), unsigned(I32(pMessage, 12)));
     ForEachLiveId(pMessage, 18, 20, [pCarrier, pOps](CGameObject* pUnit) {
-        if (pUnit == pCarrier || !pOps->pfnAccepts || !pOps->pfnLoad) return;
-        if (pOps->pfnAccepts(pCarrier, pUnit)) pOps->pfnLoad(pCarrier, pUnit);
+        if (pUnit == pCarrier || !pOps->pfnCanCarry || !pOps->pfnAddToPickUpList) return;
+        if (pOps->pfnCanCarry(pCarrier, pUnit)) pOps->pfnAddToPickUpList(pCarrier, pUnit);
     });
 }
 
@@ -250,14 +250,14 @@ void OnCommandUnloadAll(const CGameMessage* pMessage)
 {
     CGameObject* pCarrier = GetGameObject(U16(pMessage, 12));
     const CarrierHooks* pOps = pCarrier ? CarrierOf(pCarrier) : nullptr;
-    if (pOps && pOps->pfnUnloadAll) pOps->pfnUnloadAll(pCarrier);
+    if (pOps && pOps->pfnPrepareUnload) pOps->pfnPrepareUnload(pCarrier);
 }
 
 void OnCommandUnloadStep(const CGameMessage* pMessage)
 {
     CGameObject* pCarrier = GetGameObject(U16(pMessage, 12));
     const CarrierHooks* pOps = pCarrier ? CarrierOf(pCarrier) : nullptr;
-    if (pOps && pOps->pfnUnloadStep) pOps->pfnUnloadStep(pCarrier);
+    if (pOps && pOps->pfnCancelUnload) pOps->pfnCancelUnload(pCarrier);
 }
 
 void OnCommandCarrierOrder(const CGameMessage* pMessage)

@@ -273,6 +273,31 @@ TEST_F(ProductionOrderTest, PurchasesNeedTheRightToMoveResourcesAndADoor)
     EXPECT_EQ(CountPlayerObjectsOfSpec(0, kSpecArmed), 0);
 }
 
+TEST_F(ProductionOrderTest, TheUnitControllersPurchaseArrivesAtThePartnersDoorAndIsHisToPay)
+{
+    g_GameRules.AddControllerPair(1, 0);   // player 1 runs the base, player 0 the units
+    Run(BuyAIBytes(0, kSpecArmed, 1));
+    EXPECT_EQ(Credits(0), 1000);
+    EXPECT_EQ(Credits(1), 1000 - kUnitPrice);
+    ASSERT_EQ(Calls().size(), 1u);
+    EXPECT_EQ(Calls()[0], "transit 1026 3 -1 0 0");
+    EXPECT_EQ(g_apObjects[3]->m_wPlayer, 0);
+
+    // A hired worker always comes through the buyer's own door, at his cost.
+    Calls().clear();
+    AddOffer(0.5f, 0.0f, 1, 2, 3);
+    Run(BuyUnitBytes(0, kSpecWorker, g_OfferList.aOffers[0].dwId, 1));
+    EXPECT_EQ(Credits(0), 1000 - kUnitPrice);
+    ASSERT_EQ(Calls().size(), 1u);
+    EXPECT_EQ(Calls()[0].rfind("transit 2 ", 0), 0u);
+
+    // The partner cannot pay: nothing arrives.
+    g_aPlayers[1].m_anStocks[STOCK_CREDITS] = 0;
+    Calls().clear();
+    Run(BuyAIBytes(0, kSpecArmed, 1));
+    EXPECT_TRUE(Calls().empty());
+}
+
 TEST_F(ProductionOrderTest, ABuildSitePurchaseMarksTheEntryAndPlacesTheTruck)
 {
     Run(BuyBBytes(0, kSpecYard, 0));
@@ -290,10 +315,12 @@ TEST_F(ProductionOrderTest, HiringTakesTheOfferAndThePriceFromTheUnitRecord)
     EXPECT_EQ(Credits(0), 1000 - kUnitPrice);
     CWorker* pWorker = dynamic_cast<CWorker*>(GetGameObject(3));
     ASSERT_NE(pWorker, nullptr);
-    EXPECT_FLOAT_EQ(pWorker->m_fWorkEfficiency, 0.75f);
-    EXPECT_EQ(pWorker->m_nSkillLevel, 3);
-    EXPECT_EQ(pWorker->m_nStamina, 80);
-    EXPECT_EQ(pWorker->m_nMorale, 60);
+    // The figures are the offer's, not the ones the message carries (0.75, 3, 80, 60).
+    EXPECT_FLOAT_EQ(pWorker->m_fWorkEfficiency, 0.5f);
+    EXPECT_FLOAT_EQ(pWorker->m_fCurrentEfficiency, 0.5f);
+    EXPECT_EQ(pWorker->m_nSkillLevel, 1);
+    EXPECT_EQ(pWorker->m_nStamina, 2);
+    EXPECT_EQ(pWorker->m_nMorale, 3);
     ASSERT_EQ(Calls().size(), 1u);
     EXPECT_EQ(Calls()[0], "transit 2 3 7 300 0");
 
@@ -379,6 +406,7 @@ TEST_F(ProductionOrderTest, ADesignIsBuiltFromItsPartsNotFromItsClaims)
     EXPECT_EQ(spec.nTypeCode, 0xA01);
     EXPECT_EQ(spec.nDesignKind, 5);
     EXPECT_EQ(spec.nWeaponCount, 1);
+    EXPECT_EQ(spec.pDesign, &g_aDesignRecords[0][g_anDesignRecordCount[0] - 1]);
     EXPECT_EQ(spec.nHitPoints, CalcDesignHitPoints(20, 40, 5));
     EXPECT_NE(spec.nHitPoints, 999999);
     EXPECT_EQ(spec.aWeaponSlots[0].apShells[0], &g_aShells[0][4]);
@@ -419,7 +447,7 @@ TEST_F(ProductionOrderTest, BuildingSettingsReachTheEconomy)
     g_EconomyOrderHooks.pfnSetJoinGroup = [](CGameObject* p, int32_t b, uint16_t n) {
         Call("group " + Id(p) + " " + std::to_string(b) + " " + std::to_string(n));
     };
-    g_EconomyOrderHooks.pfnHaltWork = [](CGameObject* p) { Call("halt " + Id(p)); };
+    g_EconomyOrderHooks.pfnStartPackUp = [](CGameObject* p) { Call("pack up " + Id(p)); };
     g_EconomyOrderHooks.pfnSetEjectHold = [](CGameObject* p, int32_t n) {
         Call("hold " + Id(p) + " " + std::to_string(n));
     };
@@ -446,7 +474,7 @@ TEST_F(ProductionOrderTest, BuildingSettingsReachTheEconomy)
         {"21 factories only", With(IdListBytes(CMD_SET_AUTO_MOVE_EX, 20, {2, 1}), [](auto& b) { W32(b, 12, 1);
                                                                                              W16(b, 16, 4); }),
          {"group 1 1 4"}},
-        {"17 structures", IdListBytes(CMD_HALT_WORK, 12, {1, 4}), {"halt 1", "halt 4"}},
+        {"17 structures pack up", IdListBytes(CMD_HALT_WORK, 12, {1, 4}), {"pack up 1", "pack up 4"}},
         {"76", With(ObjectBytes(CMD_SET_OBJECT_VALUE, 4, 18), [](auto& b) { W32(b, 14, 1); }), {"hold 4 1"}},
         {"88", With(ObjectBytes(CMD_ROTATE_BUILDING, 4, 30), [](auto& b) { WF(b, 18, 2.0f); }), {"turn 4 2"}},
         {"120 its product", ExtractorBytes(4, 2, 50), {"remaining 4 50"}},

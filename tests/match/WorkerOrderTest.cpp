@@ -138,7 +138,9 @@ TEST_F(WorkerOrderTest, ABuildingTakesWorkersUpToItsLimitAndSendsTheRestToItsDoo
 
 TEST_F(WorkerOrderTest, AssignmentGoesByTheUnitsKind)
 {
-    g_EconomyOrderHooks.pfnAssignTransporter = [](CGameObject* p, CGameObject* b) { Call("haul " + Id(p) + " " + Id(b)); };
+    g_EconomyOrderHooks.pfnAssignTransporter = [](CGameObject* p, CGameObject* b) {
+        Call("haul " + Id(p) + " " + Id(b));
+    };
     g_UnitKindOrderHooks.pfnNeedsService = [](CGameObject* p, uint16_t) { return p->m_oi == 31; };
     g_UnitKindOrderHooks.pfnSetRepairRestock = [](CGameObject* p, CGameObject* b) {
         Call("restock " + Id(p) + " " + Id(b));
@@ -184,16 +186,16 @@ TEST_F(WorkerOrderTest, EnteringUnitsQueueAtTheTargetUnlessTheyAreAttacking)
 TEST_F(WorkerOrderTest, ACarrierLoadsByItsOwnClassWhateverTheMessageSays)
 {
     for (int k = 0; k < CarrierKindCount; ++k) {
-        g_DoorOrderHooks.aCarriers[k].pfnAccepts = [](CGameObject*, CGameObject* pUnit) { return pUnit->m_oi != 11; };
+        g_DoorOrderHooks.aCarriers[k].pfnCanCarry = [](CGameObject*, CGameObject* pUnit) { return pUnit->m_oi != 11; };
     }
-    g_DoorOrderHooks.aCarriers[CarrierTransportVehicle].pfnLoad = [](CGameObject* c, CGameObject* u) {
-        Call("vehicle loads " + Id(u) + " into " + Id(c));
+    g_DoorOrderHooks.aCarriers[CarrierTransportVehicle].pfnAddToPickUpList = [](CGameObject* c, CGameObject* u) {
+        Call("vehicle picks up " + Id(u) + " for " + Id(c));
     };
-    g_DoorOrderHooks.aCarriers[CarrierParaDropPlane].pfnLoad = [](CGameObject* c, CGameObject* u) {
-        Call("plane loads " + Id(u) + " into " + Id(c));
+    g_DoorOrderHooks.aCarriers[CarrierParaDropPlane].pfnAddToPickUpList = [](CGameObject* c, CGameObject* u) {
+        Call("plane picks up " + Id(u) + " for " + Id(c));
     };
     Run(LoadBytes(0x19A02, 3, {10, 11, 1025}));
-    const std::vector<std::string> expected = {"vehicle loads 10 into 3"};
+    const std::vector<std::string> expected = {"vehicle picks up 10 for 3"};
     EXPECT_EQ(Calls(), expected);
     Calls().clear();
     Run(LoadBytes(0x1A01, 10, {11}));   // not a carrier
@@ -202,8 +204,10 @@ TEST_F(WorkerOrderTest, ACarrierLoadsByItsOwnClassWhateverTheMessageSays)
 
 TEST_F(WorkerOrderTest, UnloadingAndUnloadAmountsGoToTheCarriersClass)
 {
-    g_DoorOrderHooks.aCarriers[CarrierTransportVehicle].pfnUnloadAll = [](CGameObject* c) { Call("all " + Id(c)); };
-    g_DoorOrderHooks.aCarriers[CarrierParaDropPlane].pfnUnloadStep = [](CGameObject* c) { Call("step " + Id(c)); };
+    g_DoorOrderHooks.aCarriers[CarrierTransportVehicle].pfnPrepareUnload = [](CGameObject* c) {
+        Call("prepare " + Id(c));
+    };
+    g_DoorOrderHooks.aCarriers[CarrierParaDropPlane].pfnCancelUnload = [](CGameObject* c) { Call("cancel " + Id(c)); };
     for (int k = 0; k < CarrierKindCount; ++k)
         g_DoorOrderHooks.aCarriers[k].pfnSetUnloadAmount = [](CGameObject* c, int32_t n) {
             Call("amount " + Id(c) + " " + std::to_string(n));
@@ -212,7 +216,7 @@ TEST_F(WorkerOrderTest, UnloadingAndUnloadAmountsGoToTheCarriersClass)
     Run(ObjectBytes(CMD_UNLOAD_STEP, 4));
     Run(ObjectBytes(CMD_UNLOAD_ALL, 10));   // not a carrier: nothing
     Run(CarrierOrderBytes(6, {3, 10, 4, 3}));
-    const std::vector<std::string> expected = {"all 3", "step 4", "amount 3 6", "amount 4 6", "amount 3 6"};
+    const std::vector<std::string> expected = {"prepare 3", "cancel 4", "amount 3 6", "amount 4 6", "amount 3 6"};
     EXPECT_EQ(Calls(), expected);
 }
 
