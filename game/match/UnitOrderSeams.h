@@ -1,4 +1,4 @@
-// What the unit and player orders need of subsystems that are built later: the radio and
+// What the orders to units in the field and the player orders need of subsystems that are built later: the radio and
 // chat window and the markers of the interface, tunnels and their entrances, the rally
 // points of factories and entry doors, carriers, the trucks' build queues and the
 // production panels. Each later owner installs its function; until then nothing happens
@@ -26,9 +26,8 @@ struct UnitOrderHooks {
     // cancelled.
     void (*pfnRetargetTunnelItem)(CGameObject* pUnit, const Vec3* pPos) = nullptr;
     void (*pfnCancelTunnelItem)(CGameObject* pUnit) = nullptr;
-    // Whether the object is a tunnel entrance, and the transit record of an entrance: the
-    // unit it holds (0xFFFF none) and its clearing (the record's unit leaves the entrance).
-    bool (*pfnIsTunnelEntrance)(CGameObject* pObject) = nullptr;
+    // The transit record of a tunnel entrance: the unit it holds (0xFFFF none), and its
+    // deletion.
     uint16_t (*pfnEntranceTransitUnit)(CGameObject* pEntrance) = nullptr;
     void (*pfnClearEntranceTransit)(CGameObject* pEntrance) = nullptr;
 
@@ -39,13 +38,16 @@ struct UnitOrderHooks {
     void (*pfnUnloadCarrierAt)(CGameObject* pCarrier, const Vec3* pPos) = nullptr;
     // The count of a construction truck's pending build jobs.
     int (*pfnPendingBuildJobs)(CGameObject* pTruck) = nullptr;
-    // The first positive product amount of a truck's pending build record: its index
-    // (0..10); -1 when none.
-    int (*pfnPendingBuildProduct)(CGameObject* pTruck) = nullptr;
+    // The amount of a product (0..10) in a truck's pending build record.
+    int32_t (*pfnPendingBuildAmount)(CGameObject* pTruck, int nProduct) = nullptr;
     // The production panels: the kind of the type code (and product) is no longer there.
     void (*pfnUpdateUnitButtonInfo)(int nValue, int32_t nTypeCode, int nProduct) = nullptr;
 };
 extern UnitOrderHooks g_UnitOrderHooks;
+
+// The count of a truck's pending build jobs: the hook's answer, or without it 1 while the
+// truck raises its building (0 for any other object).
+int PendingBuildJobs(CGameObject* pTruck);
 
 // Puts every hook back to "none".
 void ResetUnitOrderSeams();

@@ -4,6 +4,7 @@
 #include "landscape/Decorations.h"
 #include "landscape/LandscapeDecals.h"
 #include "match/MatchHooks.h"
+#include "match/MatchScreen.h"
 #include "movement/Navigator.h"
 #include "movement/ObjectGrid.h"
 #include "objects/ArmedVehicle.h"
@@ -540,6 +541,7 @@ void InstallProgramHooks()
     InstallMoverClasses();
     InstallArmedVehicleClasses();
     InstallWeaponHooks();
+    InstallMatchScreenHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)
