@@ -6,9 +6,10 @@
 #include <cstdint>
 
 constexpr int kMaxOffers = 20;
+// An offer takes 26 bytes in saved games (the fields below in order, little-endian); in
+// memory its fields keep their natural alignment.
 constexpr size_t kOfferRecordSize = 26;
 
-#pragma pack(push, 1)
 struct OfferRecord {
     uint32_t dwId = 0;
     float fValueA = 0.0f;
@@ -18,8 +19,6 @@ struct OfferRecord {
     uint16_t wObject = 0xFFFF;
     int32_t nPercent3 = 0;
 };
-#pragma pack(pop)
-static_assert(sizeof(OfferRecord) == kOfferRecordSize);
 
 struct OfferList {
     OfferRecord aOffers[kMaxOffers];
