@@ -323,15 +323,26 @@ char* GetExeFolder(char* pszBuffer)
     return pszBuffer;
 }
 
+namespace {
+
+void FillBackBufferBlack()
+{
+    if (!g_lpBackBuffer) return;
+    DDBLTFX fx;
+    std::memset(&fx, 0, sizeof fx);
+    fx.dwSize = sizeof fx;
+    g_lpBackBuffer->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
+}
+
+} // namespace
+
 void ClearScreen()
 {
-    if (g_lpBackBuffer) {
-        DDBLTFX fx;
-        std::memset(&fx, 0, sizeof fx);
-        fx.dwSize = sizeof fx;
-        g_lpBackBuffer->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
-    }
+    FillBackBufferBlack();
     UpdateScreen();
+    // With page flipping the page just flipped away still holds the loading screen, and the
+    // next flip would show it again: it is cleared as well.
+    if (g_bUseFlip) FillBackBufferBlack();
 }
 
 void PlaceStartObjects(const CLandscapeFile& level)

@@ -168,8 +168,24 @@ TEST_F(LevelLoadWorldTest, StarterLevelBuildsTheWorld)
     EXPECT_TRUE(GetLevelLoadError().empty());
 }
 
+// The loading screen is gone from both pages of the flipping display once the level is
+// loaded: no later flip brings it back before the first frame covers it.
+TEST_F(LevelLoadWorldTest, NeitherPageShowsTheLoadingScreenAfterTheLoad)
+{
+    ASSERT_NE(g_bUseFlip, 0);
+    ASSERT_TRUE(Load(Message("pocket", 2))) << GetLevelLoadError();
+    for (IDirectDrawSurface* pPage : {g_lpPrimary, g_lpBackBuffer}) {
+        const kvtest::Picture picture = ScenePictureOf(pPage);
+        ASSERT_EQ(picture.width, 640);
+        const size_t nLit = size_t(std::count_if(picture.pixels.begin(), picture.pixels.end(),
+                                                 [](uint32_t p) { return p != 0; }));
+        EXPECT_EQ(nLit, 0u) << (pPage == g_lpPrimary ? "the shown page" : "the back page");
+    }
+}
+
 // The first frame after the load: the scene of the level with the players' tunnel entrances
-// and initial units, seen from above player 0's start, and the match screen over it.
+// and initial units, seen from above player 0's start, and the match screen over it. Drawing
+// the match screen presents the frame, so the picture is taken from the page shown.
 TEST_F(LevelLoadWorldTest, FirstFrameAfterTheLoad)
 {
     StartGameMessage m = Message("pocket", 2);
@@ -186,7 +202,7 @@ TEST_F(LevelLoadWorldTest, FirstFrameAfterTheLoad)
     const char* pszRoot = std::getenv("KOLVANE_TEST_DATA");
     ASSERT_NE(pszRoot, nullptr);
     kvtest::ExpectReferencePicture(std::string(pszRoot) + "/match/ref", "first_frame_pocket",
-                                   ScenePictureOf(g_lpBackBuffer));
+                                   ScenePictureOf(g_lpPrimary));
 }
 
 TEST_F(LevelLoadWorldTest, ShuffledStartsAreOfficialStartsOfTheLevel)

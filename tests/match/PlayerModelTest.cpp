@@ -15,6 +15,7 @@
 #include "setup/Camouflage.h"
 
 #include "Model.h"
+#include "PlayerColour.h"
 
 #include <cstring>
 #include <map>
@@ -92,6 +93,7 @@ protected:
     {
         CleanupCreatedTextures();
         CleanUpModels();   // the shared models, as the program's end does
+        g_bPlayerTextures = 0;   // a shared model's second player turned the swaps on
         SetMessageBoxAnswer(nullptr);
         ClearArmyData();
         CloseLoadScreen();
