@@ -496,6 +496,7 @@ void ReleaseLevel()
     EngineTrace("MasterInterface.Done.");
     ResetAllGlobals();
     FreeLevelScene();
+    FreeUnitModels();
 }
 
 void InstallLevelLoadHooks()

@@ -559,7 +559,8 @@ void LoadArmyModels(int nPlayerCount)
 {
     nPlayerCount = std::clamp(nPlayerCount, 0, kPlayerCount);
     TracePrint(1, "Num of players to load models for is %d", nPlayerCount);
-    g_UnitModelCache.clear();
+    // The last match's models go: a run of many matches would otherwise keep every one.
+    FreeUnitModels();
 
     auto specCount = [](int p) { return std::min<int>(g_anUnitSpecCount[p], kMaxUnitSpecs); };
     auto hasBaseModel = [](const UnitSpec& kind) { return kind.pszBaseModelName && kind.pszBaseModelName[0]; };
@@ -640,6 +641,13 @@ void LoadArmyModels(int nPlayerCount)
     InitResourceTables();
 }
 
+void FreeUnitModels()
+{
+    for (auto& [name, pModel] : g_UnitModelCache)
+        delete pModel;
+    g_UnitModelCache.clear();
+}
+
 void FreeDoorModels()
 {
     for (C3DModel** aDoors : {g_apDoorClosed, g_apDoorOpening, g_apDoorSideClosed, g_apDoorSideOpening})
@@ -649,7 +657,6 @@ void FreeDoorModels()
 
 void CleanupCreatedTextures()
 {
-    g_UnitModelCache.clear();
     for (CPlayer& p : g_aPlayers) p.ReleaseTextureSwaps();
     for (int i = 0; i < kCreatedTextureSlots / 2; ++i) {
         char*& pszPath = g_CreatedTextures[i];

@@ -44,6 +44,8 @@ void LoadDoorModel(C3DModel* pModel, const char* pszFileName, int nPlayer);
 void LoadArmyModels(int nPlayerCount);
 void ScaleBuildingModel(C3DModel* pModel);
 void FreeDoorModels();
+// Deletes the unit models of the last match (its scene is gone by then).
+void FreeUnitModels();
 void CleanupCreatedTextures();
 
 // Installs the camouflage lookups, the loading screen and these loaders where the rest of

@@ -92,6 +92,7 @@ protected:
     void TearDown() override
     {
         CleanupCreatedTextures();
+        FreeUnitModels();  // the release of the level
         CleanUpModels();   // the shared models, as the program's end does
         g_bPlayerTextures = 0;   // a shared model's second player turned the swaps on
         SetMessageBoxAnswer(nullptr);

@@ -1,6 +1,7 @@
 // The front end's start of a match (command 19055) reaches the match through the shell's
 // hooks, and the main loop's simulation hook then runs the slices on the match clock.
 
+#include "match/LevelLoad.h"
 #include "SliceTestWorld.h"
 
 #include "match/GameSetup.h"
@@ -33,6 +34,8 @@ protected:
     }
     void TearDown() override
     {
+        // What the program's clean-up does with the match it started.
+        ReleaseLevel();
         ResetShellSeams();
         ResetShellState();
         ResetPlayerSeams();
