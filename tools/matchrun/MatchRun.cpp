@@ -33,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <sstream>
 #include <unistd.h>
 
@@ -217,10 +218,24 @@ void PumpCheck()
 // ---- Program start-up, once a process ----
 
 bool s_bProgramStarted = false;
+// The game folder of the process's matches: the program keeps the paths of its data from
+// its start-up on, so every match of one process (both runs of --twice) uses it.
+std::unique_ptr<CRunFolder> s_pFolder;
 
-bool StartProgram(std::string* pError)
+bool StartProgram(const RunnerOptions& options, std::string* pError)
 {
     if (s_bProgramStarted) return true;
+    if (!s_pFolder) {
+        auto pFolder = std::make_unique<CRunFolder>();
+        if (!pFolder->Create(options.strSourceFolder, pError)) return false;
+        if (options.bKeepFolders) pFolder->Keep();
+        s_pFolder = std::move(pFolder);
+    }
+    PlatformSetFoldersForTest(s_pFolder->GameFolder(), s_pFolder->UserFolder());
+    if (chdir(s_pFolder->GameFolder().c_str()) != 0) {
+        *pError = "cannot enter " + s_pFolder->GameFolder();
+        return false;
+    }
     std::fesetround(FE_TOWARDZERO);
     InstallProgramHooks();
     LoadGameText();
@@ -290,22 +305,8 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
         result.strError = why;
         return result;
     };
-    CRunFolder folder;
     std::string error;
-    if (!folder.Create(options.strSourceFolder, &error)) return fail(kRunnerBadInput, error);
-    if (options.bKeepFolders) folder.Keep();
-    char szOldFolder[4096] = "";
-    if (!getcwd(szOldFolder, sizeof szOldFolder)) szOldFolder[0] = '\0';
-    PlatformSetFoldersForTest(folder.GameFolder(), folder.UserFolder());
-    if (chdir(folder.GameFolder().c_str()) != 0) return fail(kRunnerBadInput, "cannot enter " + folder.GameFolder());
-    struct Back {
-        const char* psz;
-        ~Back()
-        {
-            if (*psz && chdir(psz) != 0) std::fprintf(stderr, "matchrun: cannot go back to %s\n", psz);
-        }
-    } back{szOldFolder};
-    if (!StartProgram(&error)) return fail(kExitStartFailed, error);
+    if (!StartProgram(options, &error)) return fail(s_bProgramStarted ? kRunnerBadInput : kExitStartFailed, error);
 
     Run run;
     run.pMatch = &match;

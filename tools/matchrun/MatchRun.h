@@ -55,6 +55,8 @@ struct RunResult {
 };
 
 // Plays one match of the file; the slice lines go to pOut as the slices run (null: none).
+// The first match of a process starts the program in a writable game folder of its own,
+// laid out from options.strSourceFolder, and makes it the current folder.
 RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* pOut);
 // The first slice where the second run differs from the first: a message naming the slice
 // and the object with the states of both runs; empty when they agree.
