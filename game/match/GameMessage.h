@@ -134,9 +134,11 @@ enum GameCommandType : int32_t {
     CMD_BUY_UNIT_B = 121,
     // Our own commands follow the last of the original table.
     CMD_PUT_DOWN = 122,
+    // A player leaves the match: +12 i32 player.
+    CMD_PLAYER_LEAVES = 123,
 };
 // The last command type the dispatcher and the bundle runner accept.
-constexpr int32_t kLastCommandType = CMD_PUT_DOWN;
+constexpr int32_t kLastCommandType = CMD_PLAYER_LEAVES;
 
 // Little-endian field reads and writes of a message buffer (messages inside a bundle are not
 // aligned, so their fields are never read through a structure).

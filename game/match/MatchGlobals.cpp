@@ -2,11 +2,16 @@
 
 #include "GameClock.h"
 #include "GameRules.h"
+#include "LevelLoad.h"
+#include "LevelSeams.h"
+#include "LightPointSets.h"
 #include "LocalDelivery.h"
 #include "MapSquares.h"
 #include "Slices.h"
 #include "movement/PathDisplay.h"
 #include "objects/Weapon.h"
+
+#include "3derr.h"
 
 uint32_t g_dwGameTime = 0;
 int32_t g_nAISlice = 0;
@@ -38,6 +43,9 @@ void ClearProjectileTrails();
 
 void ResetAllGlobals()
 {
+    // The night lights hang under the scene root: they go before anything else of the level.
+    DestroyLightPointSets();
+    EngineTrace("ResetAllGlobals(%d)", 0);
     // The objects go first: their removal still finds their squares and owners.
     ResetObjectTable();
     // Projectiles in flight are only let go: their tiles delete them with the landscape.
@@ -49,6 +57,7 @@ void ResetAllGlobals()
     RemovePathDisplay();
     FreeWaypointResources();
     FreeFlagModel();
+    if (g_LevelSeams.pfnDeleteTerrainSummary) g_LevelSeams.pfnDeleteTerrainSummary();
     FreeMapSquares();
     FreeRouteGraph();
     ResetObjectGrid();
@@ -73,4 +82,6 @@ void ResetAllGlobals()
     g_bMatchEnding = 0;
     // The weapons' sound pitch range starts narrow again.
     ResetWeaponSoundPitch();
+    // The official markers of the last level.
+    for (Vec3& v : g_avOfficialTunnels) v = Vec3(0.0f, 0.0f, 0.0f);
 }

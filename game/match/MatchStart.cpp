@@ -341,8 +341,14 @@ void OnStartGame(const StartGameMessage* pMessage)
     }
 
     EngineTrace("Loading models and landscape");
-    if (g_PlayerSeams.pfnLoadLevel) g_PlayerSeams.pfnLoadLevel(pMessage);
-    else LoadEmptyWorld(pMessage);
+    if (!g_PlayerSeams.pfnLoadLevel) {
+        LoadEmptyWorld(pMessage);
+    } else if (!g_PlayerSeams.pfnLoadLevel(pMessage)) {
+        // The level load has said why; the match does not run and the front end comes back.
+        EngineTrace("*** FATAL ERROR: the match cannot be built");
+        PostFrontEndCommand(kUserExitCommand);
+        return;
+    }
 
     if (g_bNetworkGame) {
         if (g_PlayerSeams.pfnElectHost) g_PlayerSeams.pfnElectHost();

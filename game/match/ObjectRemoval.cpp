@@ -4,6 +4,7 @@
 
 #include "3derr.h"
 #include "Camera.h"
+#include "match/FieldOrderSeams.h"
 #include "match/GameMessage.h"
 #include "match/GameRules.h"
 #include "match/MapSquares.h"
@@ -11,8 +12,11 @@
 #include "match/Player.h"
 #include "match/Slices.h"
 #include "objects/GameObject.h"
+#include "objects/KindLookup.h"
 #include "objects/ObjectSeams.h"
 #include "objects/UnitRecord.h"
+
+#include <vector>
 
 namespace {
 
@@ -50,9 +54,8 @@ void TakeOutAndDelete(CGameObject* pObject, bool bRunRemove)
             const uint16_t wPartner = g_GameRules.GetControlPartner(nOwner);
             nPartner = wPartner == kNoPartner ? -1 : int(wPartner);
         }
-        if ((g_nLocalPlayer == nOwner || int(g_nLocalPlayer) == nPartner) &&
-            g_ObjectInterfaceHooks.pfnUpdateBuildOptionsOnLoss)
-            g_ObjectInterfaceHooks.pfnUpdateBuildOptionsOnLoss(pObject, nPartner);
+        if (g_nLocalPlayer == nOwner || int(g_nLocalPlayer) == nPartner)
+            UpdateBuildOptionsOnLoss(pObject, nPartner);
     }
 
     if (pObject->m_wSquare != kNoObject) {
@@ -117,15 +120,22 @@ int DestroyObject(const CGameMessage* pNotice)
     return 1;
 }
 
-int DestroyObjectById(uint16_t oi)
+namespace {
+
+// Builds the destruction notice {66, 16, 0, id, player} and runs DestroyObject with it.
+int DestroyWithNotice(uint16_t oi, uint16_t wPlayer)
 {
     alignas(CGameMessage) uint8_t abMsg[kDestroyNoticeSize] = {};
     auto* pMsg = reinterpret_cast<CGameMessage*>(abMsg);
     pMsg->Init(CMD_DESTROY_OBJECT, kDestroyNoticeSize);
     WriteMessageU16(abMsg, 12, oi);
-    WriteMessageU16(abMsg, 14, kNoObject);
+    WriteMessageU16(abMsg, 14, wPlayer);
     return DestroyObject(pMsg);
 }
+
+}  // namespace
+
+int DestroyObjectById(uint16_t oi) { return DestroyWithNotice(oi, kNoObject); }
 
 int OnCommandRemoveObject(const CGameMessage* pMsg)
 {
@@ -196,4 +206,127 @@ int OnCommandSetGroup(const CGameMessage* pMsg)
     if (g_ObjectInterfaceHooks.pfnGroupsChanged)
         g_ObjectInterfaceHooks.pfnGroupsChanged();
     return 1;
+}
+
+namespace {
+
+constexpr uint32_t kTypeTruck = 0x202;
+constexpr int kProducts = 11;
+
+bool IsAliveOther(const CGameObject* pCandidate, const CGameObject* pRemoved)
+{
+    return pCandidate && pCandidate != pRemoved && !(pCandidate->State & STATE_DESTROYED);
+}
+
+int ProductOf(CGameObject* pBuilding)
+{
+    return g_ObjectUnitHooks.pfnProduct ? g_ObjectUnitHooks.pfnProduct(pBuilding) : 0;
+}
+
+int32_t TruckAmount(CGameObject* pTruck, int nProduct)
+{
+    return g_FieldOrderHooks.pfnPendingBuildAmount ? g_FieldOrderHooks.pfnPendingBuildAmount(pTruck, nProduct) : 0;
+}
+
+const UnitSpec* TruckBuildSpec(CGameObject* pTruck)
+{
+    return g_ObjectUnitHooks.pfnPendingBuildSpec ? g_ObjectUnitHooks.pfnPendingBuildSpec(pTruck) : nullptr;
+}
+
+// The spec kind whose objects make a product (2, 3, 4, 5, 9); -1 for any other product.
+int SpecKindOfProduct(int nProduct)
+{
+    switch (nProduct) {
+    case 2: return 1;
+    case 3: return 0;
+    case 4: return 4;
+    case 5: return 3;
+    case 9: return 2;
+    default: return -1;
+    }
+}
+
+// Another live object of the player's unit record list that passes the test.
+template <class Test> bool AnyOtherOfSpec(int nPlayer, int nSpecIndex, const CGameObject* pRemoved, Test test)
+{
+    if (nSpecIndex < 0) return false;
+    for (CGameObject* pCandidate : GetPlayerObjectsOfSpec(nPlayer, nSpecIndex))
+        if (IsAliveOther(pCandidate, pRemoved) && test(pCandidate)) return true;
+    return false;
+}
+
+// Another construction truck of the player that passes the test.
+template <class Test> bool AnyOtherTruck(int nPlayer, const CGameObject* pRemoved, Test test)
+{
+    int nSteps = 0;
+    for (CGameObject* p = GetPlayerFirstObject(nPlayer); p && nSteps < kMaxObjects; p = GetNextPlayerObject(p), ++nSteps)
+        if (p->Type == kTypeTruck && IsAliveOther(p, pRemoved) && test(p)) return true;
+    return false;
+}
+
+} // namespace
+
+void UpdateBuildOptionsOnLoss(CGameObject* pObject, int nPartner)
+{
+    if (!pObject) return;
+    const bool bTruck = pObject->Type == kTypeTruck;
+    if (!(pObject->Type & TYPE_STRUCTURE) && !bTruck) return;
+    int32_t nKind = int32_t(pObject->Type);
+    int nProduct = 0;
+    if (bTruck) {
+        const UnitSpec* pSpec = TruckBuildSpec(pObject);
+        if (!pSpec) return;
+        nKind = pSpec->nTypeCode;
+        for (int i = 0; i < kProducts; ++i)
+            if (TruckAmount(pObject, i) > 0) {
+                nProduct = i;
+                break;
+            }
+    } else if (HasType(pObject->Type, 0x20100)) {
+        nProduct = ProductOf(pObject);
+    }
+    int nPlayer = pObject->m_wPlayer;
+    if (nPartner >= 0 && g_GameRules.IsBaseController(nPartner)) nPlayer = nPartner;
+    if (nPlayer < 0 || nPlayer >= kPlayerCount) return;
+
+    bool bFound = false;
+    if (nKind == 0x20101 || nKind == 0x60101) {
+        const int nSpecKind = SpecKindOfProduct(nProduct);
+        if (nSpecKind >= 0)
+            bFound = AnyOtherOfSpec(nPlayer, GetSpecIndexForKind(nSpecKind, nPlayer), pObject,
+                                    [&](CGameObject* p) { return ProductOf(p) == nProduct; });
+        if (!bFound)
+            bFound = AnyOtherTruck(nPlayer, pObject, [&](CGameObject* p) { return TruckAmount(p, nProduct) > 0; });
+    } else if (nKind >= 0x60102 && nKind <= 0x60104) {
+        bFound = AnyOtherOfSpec(nPlayer, GetSpecIndexForType(nKind, nPlayer), pObject,
+                                [&](CGameObject* p) { return int32_t(p->Type) == nKind; });
+    } else if (nKind == 0x60105 || nKind == 0x60106) {
+        bFound = AnyOtherOfSpec(nPlayer, GetSpecIndexForType(nKind, nPlayer), pObject,
+                                [&](CGameObject* p) { return int32_t(p->Type) == nKind; }) ||
+                 AnyOtherTruck(nPlayer, pObject, [&](CGameObject* p) {
+                     const UnitSpec* pSpec = TruckBuildSpec(p);
+                     return pSpec && pSpec->nTypeCode == nKind;
+                 });
+    } else {
+        return;
+    }
+    if (!bFound && g_FieldOrderHooks.pfnUpdateUnitButtonInfo)
+        g_FieldOrderHooks.pfnUpdateUnitButtonInfo(0, nKind, nProduct);
+}
+
+void DestroyAllPlayerObjects(int nPlayer)
+{
+    if (nPlayer < 0 || nPlayer >= kPlayerCount) return;
+    // The ids first: a destruction may take other objects of the chain with it (children
+    // removed at once), so the walk never follows a link of a deleted object. Objects
+    // already in their destruction are not destroyed (and counted) a second time.
+    std::vector<uint16_t> ids;
+    int nSteps = 0;
+    for (CGameObject* p = GetPlayerFirstObject(nPlayer); p && nSteps < kMaxObjects; p = GetNextPlayerObject(p), ++nSteps)
+        if (!(p->State & STATE_DESTROYED)) ids.push_back(p->m_oi);
+    for (uint16_t oi : ids) {
+        CGameObject* pObject = GetGameObject(oi);
+        if (!pObject || pObject->m_wPlayer != nPlayer || (pObject->State & STATE_DESTROYED)) continue;
+        DestroyWithNotice(oi, uint16_t(nPlayer));
+    }
 }

@@ -30,6 +30,15 @@ int RemoveObjectById(uint16_t oi);
 // chain is left alone.
 void UnlinkFromObjectChain(CGameObject* pObject);
 
+// A structure or construction truck of the player was lost: when no other object of the
+// player still offers its kind (its product), the production panels drop it. nPartner is
+// the owner's control partner, -1 when none.
+void UpdateBuildOptionsOnLoss(CGameObject* pObject, int nPartner);
+
+// Every object of the player's chain gets its destruction notice (the next object is
+// taken before each notice).
+void DestroyAllPlayerObjects(int nPlayer);
+
 // What the slice's exception guard does with an object whose update threw: it is taken
 // out of every structure as command 67 does (without running its own Remove, which may
 // be what failed) and deleted.

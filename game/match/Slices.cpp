@@ -3,6 +3,7 @@
 #include "GameClock.h"
 #include "GameRand.h"
 #include "GameRules.h"
+#include "Offers.h"
 #include "LocalDelivery.h"
 #include "MapSquares.h"
 #include "MatchGlobals.h"
@@ -192,11 +193,7 @@ void RunEconomyTimers()
     if (g_GameRules.IsSkirmish()) return;
     if (g_dwGameTime > g_dwNextOfferTime) {
         if (g_SliceHooks.pfnOfferUpkeep) g_SliceHooks.pfnOfferUpkeep();
-        const int nPlayers = g_nHumanPlayers + g_nComputerPlayers;
-        // One player alone still gets offers: the interval is never divided by zero.
-        const int nDivisor = std::max(1, nPlayers / 2);
-        const float fInterval = (float(GameRand()) / 32767.0f * 79998.0f + 1.0f) / float(nDivisor);
-        g_dwNextOfferTime += uint32_t(FloatToInt(fInterval));
+        g_dwNextOfferTime += uint32_t(NextOfferInterval(g_nHumanPlayers + g_nComputerPlayers));
     }
     if (g_dwGameTime - g_dwLastMarketUpdate >= 30000) {
         g_dwLastMarketUpdate = g_dwGameTime;

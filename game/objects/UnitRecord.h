@@ -7,6 +7,8 @@
 
 class C3DModel;
 struct UnitPartRecord;
+struct WeaponRecord;
+struct DesignRecord;
 
 // One part a designed unit is built from, with the type of its part record.
 struct UnitPartEntry {
@@ -28,7 +30,9 @@ struct UnitMovement {
 };
 
 struct UnitSpec {
+    char* pszModelFile = nullptr;     // the kind's key: the row's model name and the player number
     int32_t nIndex = 0;               // its own index in the owner's table
+    char* pszBaseModelName = nullptr; // the model of a kind not built from parts
     const char* pszName = nullptr;    // may be null
     C3DModel* pModel = nullptr;
     C3DModel* pConstructionModel = nullptr;  // shown while a truck unpacks and a building grows
@@ -38,12 +42,16 @@ struct UnitSpec {
     int32_t nPrice = 0;               // its low 16 bits are the object's persistent value
     int32_t nBaseValue = 0;
     int32_t nWeight = 0;              // above 5000 the unit leaves tracks
+    int16_t nValueC = 0;
+    int32_t anTables[3][11] = {};
     UnitMovement ground;              // the first speed figure: animation rate = speed / 4
     UnitMovement water;
     UnitMovement air;
     int32_t nSubSpecIndex = 0;
     int16_t nDesignKind = 0;          // 5: a designed unit with turrets
     int16_t nMountCount = 0;
+    int32_t nValueA = 0;
+    const WeaponRecord* apWeapons[5] = {};
     int16_t nPartCount = 0;
     UnitPartEntry aParts[kMaxSpecParts] = {};
     int32_t nInfantryValue = 0;       // copied into the birth messages of infantry
@@ -53,6 +61,8 @@ struct UnitSpec {
     int16_t nTurnRate = 0;
     UnitPartRecord* pPartRecord = nullptr;  // null for kinds without one
     int32_t nFuelCapacity = 0;
+    DesignRecord* pDesign = nullptr;  // the parts of a kind built from parts
+    int16_t nFinal = 0;
 };
 
 constexpr int kMaxPlayers = 8;

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 constexpr size_t kGameSettingsSize = 432;
 
@@ -103,4 +104,29 @@ struct CGameSettings {
     // Reads a record; false, with the record unchanged, when a text field lacks its
     // terminator or the speed is not a positive finite number.
     bool Read(const uint8_t* pIn);
+
+    // Reads (bRead) or writes the record's keys in a section of an INI file. The profile
+    // name becomes the part of the section name after its last "." (the whole name when
+    // it has none). Reading: a missing key leaves its field as it was, except "Speed",
+    // which reads as 1.0; a key that holds no whole number in the int32 range, or a speed
+    // that is no positive finite number, is refused: false with the key and its text in
+    // *pstrError, and the record unchanged. Writing: false when a key could not be written.
+    bool ReadWriteIni(const char* pszIniFile, const char* pszSection, bool bRead, std::string* pstrError = nullptr);
+    // Reads the section; a play style 0 (Skirmish) then clears "Options" bits 0x8F and sets
+    // bit 0x10 of "Unit.Flags". Unchanged on failure, as ReadWriteIni.
+    bool LoadFromIni(const char* pszIniFile, const char* pszSection, std::string* pstrError = nullptr);
+    bool SaveToIni(const char* pszIniFile, const char* pszSection) const;
 };
+
+// The profile section of a play style, a style and a name: "%d.%d.%s", in one buffer that
+// the next call overwrites.
+const char* GetProfileSectionName(int nPlayStyle, int nStyle, const char* pszName);
+// The program's settings file: the data folder with "KOLVANE.INI" appended, in the caller's
+// buffer (at least MAX_PATH characters), which is returned.
+char* GetIniPathInto(char* pszOut);
+// The profile's section holds a "Style" key.
+bool GameProfileExists(int nPlayStyle, int nStyle, const char* pszName);
+// Reads the profile into *pSettings: 1 when it was read; 0 when it does not exist or holds
+// a bad value (the reason in *pstrError), *pSettings then unchanged.
+int LoadGameProfile(CGameSettings* pSettings, int nPlayStyle, int nStyle, const char* pszName,
+                    std::string* pstrError = nullptr);

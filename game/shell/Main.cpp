@@ -4,6 +4,7 @@
 #include "landscape/Decorations.h"
 #include "landscape/LandscapeDecals.h"
 #include "match/MatchHooks.h"
+#include "match/PlayerModels.h"
 #include "movement/Navigator.h"
 #include "movement/ObjectGrid.h"
 #include "objects/ArmedVehicle.h"
@@ -532,6 +533,7 @@ void InstallProgramHooks()
     InstallGroundMarkHooks();
     InstallDecorationHooks();
     InstallMatchHooks();
+    InstallPlayerModelHooks();
     InstallMarkerModelHooks();
     InstallObjectGridHooks();
     InstallNavigatorHooks();

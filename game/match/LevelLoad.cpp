@@ -1,0 +1,488 @@
+#include "LevelLoad.h"
+
+#include "ComponentData.h"
+#include "GameRand.h"
+#include "GameRules.h"
+#include "LevelSeams.h"
+#include "LightPointSets.h"
+#include "LoadScreen.h"
+#include "MapSquares.h"
+#include "MatchGlobals.h"
+#include "MatchScreen.h"
+#include "MatchStart.h"
+#include "Player.h"
+#include "PlayerModels.h"
+#include "PlayerSeams.h"
+#include "landscape/Landscape.h"
+#include "landscape/LandscapeFile.h"
+#include "landscape/LandscapeScene.h"
+#include "movement/ObjectGrid.h"
+#include "movement/Path.h"
+#include "movement/PathPlanner.h"
+#include "movement/RouteGraph.h"
+#include "objects/Armed.h"
+#include "objects/Attack.h"
+#include "objects/GameObject.h"
+#include "objects/InitialUnits.h"
+#include "objects/Moveable.h"
+#include "objects/SpawnPlacement.h"
+#include "objects/UnitRecord.h"
+#include "setup/Camouflage.h"
+#include "shell/GameText.h"
+#include "shell/Shell.h"
+#include "shell/ShellState.h"
+
+#include "3derr.h"
+#include "EngineConfig.h"
+#include "Light.h"
+#include "RenderStates.h"
+#include "StatsOverlay.h"
+#include "directx.h"
+#include "win/platform.h"
+#include "win/windows.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+Vec3 g_avOfficialTunnels[8];
+uint8_t g_bPracticeGame = 0;
+
+namespace {
+
+std::string s_strLoadError;
+
+constexpr int kPracticeUnits = 30;
+
+int PlayersInMatch() { return std::clamp(g_nHumanPlayers + g_nComputerPlayers, 0, kPlayerCount); }
+
+const char* SpecName(int nPlayer, int nKind)
+{
+    const UnitSpec* pSpec = GetUnitSpec(nPlayer, nKind);
+    return pSpec && pSpec->pszName ? pSpec->pszName : "";
+}
+
+// The index of the named kind in the player's unit records, -1 when none.
+int FindKind(const char* pszName, int nPlayer)
+{
+    if (!pszName || nPlayer < 0 || nPlayer >= kMaxPlayers) return -1;
+    const int nCount = std::min<int>(g_anUnitSpecCount[nPlayer], kMaxUnitSpecs);
+    for (int i = 0; i < nCount; ++i) {
+        const char* pszKind = g_aUnitSpecs[nPlayer][i].pszName;
+        if (pszKind && std::strcmp(pszKind, pszName) == 0) return i;
+    }
+    return -1;
+}
+
+// Steps 4 and 5: the level's lights and fog.
+void ApplyLighting(const CLandscapeFile& level)
+{
+    const LndLighting& l = level.m_Lighting;
+    g_RenderStates.SetAmbientLight(l.dwAmbientColour);
+    g_RenderStates.SetLightColour(l.dwLightColour);
+    g_MasterLight.SetDirection(Vec3(0.0f, -1.0f, 1.0f));
+    if (g_EngineConfig.Device == 0)
+        g_RenderStates.SetFog(l.dwFogColourA, l.fFogStartA, l.fFogEndA, l.fFarDistance);
+    else
+        g_RenderStates.SetFog(l.dwFogColourB, l.fFogStartB * 1.5f, l.fFogEndB * 1.5f, l.fFarDistance * 1.5f);
+}
+
+void CopyName12(char* pszOut, const char* pszName)
+{
+    std::memset(pszOut, 0, 13);
+    std::strncpy(pszOut, pszName, 12);
+}
+
+// Step 7: the players' art from their slots.
+void SetPlayerArt(const CGameSetup& s)
+{
+    for (int i = 0; i < PlayersInMatch(); ++i) {
+        CPlayer& p = g_aPlayers[i];
+        const CSetupPlayer& slot = s.m_aPlayers[i];
+        p.m_nModels = slot.m_nModels;
+        p.m_nCamouflage = GetCamoIndex(slot.m_szCamo);
+        CopyName12(p.m_szCamoFile, slot.m_szCamo);
+        p.m_nInsignia = GetInsigniaIndex(slot.m_szInsignia);
+        CopyName12(p.m_szInsigniaFile, slot.m_szInsignia);
+        p.m_nCountry = slot.m_nTeam;
+        EngineTrace("Team=%d   Models=%d   Camo=%d   Insignia=%d", p.m_nCountry, p.m_nModels, p.m_nCamouflage,
+                    p.m_nInsignia);
+        if (GetCamoIndex(p.m_szCamoFile) != -1) {
+            const uint32_t c = GetCamoColor(GetCamoId(p.m_szCamoFile));
+            p.SetColour(BYTE(c & 0xFF), BYTE((c >> 8) & 0xFF), BYTE(c >> 16));
+        }
+    }
+}
+
+// Steps 9 and 10: the player records.
+void SetPlayerRecords(const StartGameMessage* pMessage)
+{
+    for (CPlayer& p : g_aPlayers) {
+        p.m_bGone = 1;
+        p.ResetForGame();
+    }
+    for (int i = 0; i < PlayersInMatch(); ++i) {
+        CPlayer& p = g_aPlayers[i];
+        p.m_dpid = pMessage->adpidPlayers[i];
+        p.m_nPlayerNumber = i;
+        p.m_bGone = 0;
+        const bool bHuman = i < g_nHumanPlayers;
+        const char* pszName = nullptr;
+        if (g_bNetworkGame) {
+            if (bHuman && p.m_dpid == g_dpidLocalPlayer) {
+                pszName = GetGameText(33);
+                g_nLocalPlayer = uint16_t(i);
+            } else if (bHuman) {
+                pszName = g_LevelSeams.pfnGetNetPlayerName ? g_LevelSeams.pfnGetNetPlayerName(p.m_dpid) : "Player";
+            } else {
+                pszName = GetGameText(139);
+            }
+            if (bHuman) EngineTrace("Player %d has been set as %s", i, pszName ? pszName : "");
+        } else {
+            pszName = GetGameText(i == 0 ? 33 : 139);
+        }
+        std::memset(p.m_szName, 0, sizeof p.m_szName);
+        std::strncpy(p.m_szName, pszName ? pszName : "", 64);
+        if (bHuman) EngineTrace("Player %d - %s", i, p.m_szName);
+        else p.StartGame(1);
+    }
+}
+
+// Step 14 when the level cannot be built: a flat world of the arena's size, as before any
+// level existed, so that the match still runs.
+void SetUpEmptyWorld(const CGameSettings& settings)
+{
+    const float fSize = float(settings.m_nArenaSize > 0 ? settings.m_nArenaSize : 3000);
+    InitMapSquares(0.0f, 0.0f, fSize, fSize);
+}
+
+// Steps 14 to 16: the scene of the level with its grids; false when no landscape stands.
+bool BuildLevelScene(CLandscapeFile* pLevel, const CGameSetup& s, LevelInfoRecord* pInfo)
+{
+    const CGameSettings& st = s.m_Settings;
+    // A size or height that is not positive would fold the level to a point: the defaults.
+    const int nSize = st.m_nArenaSize > 0 ? st.m_nArenaSize : 3000;
+    const int nHeight = st.m_nArenaHeight > 0 ? st.m_nArenaHeight : 1000;
+    const float h = float(nSize) / 3000.0f;
+    const float v = float(nHeight) / 1000.0f * h;
+    LandscapeSceneDesc desc;
+    if (!FillSceneDesc(&desc, pLevel, h, v)) return false;
+    std::memcpy(pInfo->szName, desc.szName, sizeof pInfo->szName);
+    pInfo->nWordA = desc.nTiles;
+    pInfo->nWordB = desc.nVariants;
+    pInfo->fHorizontalScale = h;
+    pInfo->fVerticalScale = v;
+    std::memcpy(pInfo->abBlockA, desc.aVariantDistance, sizeof pInfo->abBlockA);
+    ScaleLevelData(pLevel, h, v);
+    std::memcpy(pInfo->abBlockB, desc.aSky, sizeof pInfo->abBlockB);
+    if (!BuildLandscapeScene(&desc, pLevel)) return false;
+    CreateObjectGrid(pLevel);
+    if (!s.m_bSavedGame) PlaceTreesAndRocks(pLevel);
+    if (g_pLandscape) g_pLandscape->BuildFromLevel();
+    return true;
+}
+
+// The initial units of a player from a list of kinds (indices valid in every player's
+// table): their places around the start, then one object each.
+void SpawnKindsAround(const Vec3* pPositions, int nPlayer, const std::vector<int>& kinds, int bWater,
+                      int nNamesFrom, bool bArm)
+{
+    if (kinds.empty()) return;
+    std::vector<Vec3> places(kinds.size());
+    PlaceUnitsAround(pPositions, places.data(), int(kinds.size()), nPlayer, kinds.data(), bWater);
+    for (size_t j = 0; j < kinds.size(); ++j)
+        SpawnNamedUnit(SpecName(nNamesFrom, kinds[j]), &places[j], nPlayer, bArm);
+}
+
+// Step 28: the night lights of every player.
+void CreateNightLights()
+{
+    DestroyLightPointSets();
+    for (int i = 0; i < PlayersInMatch(); ++i) {
+        float afColour[3];
+        GetNightLightColour(g_aPlayers[i].GetColour(), i == g_nLocalPlayer, afColour);
+        CreatePlayerLightPointSets(afColour);
+    }
+}
+
+// The scene of the last level, with the players' records taken out of it first (they are
+// not the scene's to delete), and the route graph. The players' own data went with the reset
+// of the match state.
+void FreeLevelScene()
+{
+    if (!g_pSceneRoot) return;
+    for (CPlayer& p : g_aPlayers)
+        if (p.pParent) p.pParent->Detach(&p, 0);
+    FreeLandscapeScene();
+    FreeRouteGraph();
+}
+
+} // namespace
+
+bool IsPlainLevelName(const char* pszName)
+{
+    if (!pszName || !*pszName) return false;
+    const size_t n = strnlen(pszName, sizeof CGameSettings().m_szLandscapeName);
+    if (n >= sizeof CGameSettings().m_szLandscapeName) return false;
+    if (std::strpbrk(pszName, "/\\:")) return false;
+    return std::strstr(pszName, "..") == nullptr;
+}
+
+void ReadOfficialStarts(const CLandscapeFile& level, Vec3 aStarts[8])
+{
+    std::fill(aStarts, aStarts + 8, Vec3(0.0f, 0.0f, 0.0f));
+    for (int i = 0; i < level.m_nMarkers; ++i) {
+        const LndObjectRecord& r = level.m_pMarkers[i];
+        char szText[96];
+        std::snprintf(szText, sizeof szText, "%.*s_%d", int(sizeof r.szName), r.szName, int(r.nPlayer));
+        if (!std::strstr(szText, "offic")) continue;
+        if (r.nPlayer < 0 || r.nPlayer > 7) continue;
+        aStarts[r.nPlayer] = Vec3(r.x, 0.0f, r.z);
+    }
+}
+
+int ShuffleStartPositions(Vec3* pTable, int nCount, int nMaxSwaps)
+{
+    if (!pTable || nCount <= 0) return 0;
+    const int m = std::min(nMaxSwaps, nCount);
+    int nSwaps = 0;
+    for (int i = 0; i < m; ++i) {
+        const int h = (nCount + 1) / 2;
+        int nIndex;
+        do {
+            const float f = float(GameRand()) / 32767.0f;
+            nIndex = TruncateToInt((float(2 * h) * f + float(h)) - float(h));
+        } while (nIndex >= nCount || nIndex < 0);
+        std::swap(pTable[i], pTable[nIndex]);
+        ++nSwaps;
+    }
+    return nSwaps;
+}
+
+uint16_t SpawnNamedUnit(const char* pszKind, const Vec3* pPos, int nPlayer, bool bArm)
+{
+    if (!pPos || nPlayer < 0 || nPlayer >= kPlayerCount) return kNoObject;
+    const int nKind = FindKind(pszKind, nPlayer);
+    if (nKind < 0) return kNoObject;
+    if (g_GameRules.SharesControl(nPlayer)) {
+        const bool bBase = CTeamManager::IsBaseKind(uint32_t(g_aUnitSpecs[nPlayer][nKind].nTypeCode));
+        if ((g_GameRules.IsUnitController(nPlayer) && bBase) || (g_GameRules.IsBaseController(nPlayer) && !bBase))
+            return kNoObject;
+    }
+    const Vec3 vOrigin(0.0f, 0.0f, 0.0f);
+    const float fHeading = TurnAngleToPoint(&vOrigin, pPos, 0.0f);
+    const uint16_t id = SpawnObject(nKind, pPos, nPlayer, fHeading);
+    CGameObject* pObject = GetGameObject(id);
+    if (id == kNoObject || !pObject) return id;
+    const uint32_t dwType = pObject->Type;
+    if (bArm && (dwType & 0x800))
+        if (CArmed* pArmed = AsArmed(pObject)) pArmed->SetAttackMode(2);
+    if ((dwType & 0x10200) == 0x10200) {
+        if (g_AttackHooks.pfnSetFlightState) g_AttackHooks.pfnSetFlightState(pObject, 0x20003);
+        if (auto* pMover = dynamic_cast<CMoveable*>(pObject)) {
+            if (pMover->m_Navigator.m_pPlanner) pMover->m_Navigator.m_pPlanner->m_dwFlags &= ~1u;
+            const Vec3 vHere = pObject->vPos;
+            pMover->m_Navigator.MoveTo(&vHere, 0.0f, 10.0f, 2);
+        }
+    }
+    return id;
+}
+
+uint32_t FileChecksum(const char* pszPath)
+{
+    std::string strHost;
+    if (!pszPath || !PlatformMapPath(pszPath, &strHost)) return 0;
+    std::FILE* pFile = std::fopen(strHost.c_str(), "rb");
+    if (!pFile) return 0;
+    uint32_t dwSize = 0;
+    if (std::fseek(pFile, 0, SEEK_END) == 0) {
+        const long n = std::ftell(pFile);
+        dwSize = n > 0 ? uint32_t(n) : 0;
+    }
+    std::rewind(pFile);
+    const uint8_t abSize[4] = {uint8_t(dwSize), uint8_t(dwSize >> 8), uint8_t(dwSize >> 16), uint8_t(dwSize >> 24)};
+    uint32_t dwSum = UpdateChecksum(0, abSize, 4, 0);
+    uint8_t abBlock[1024];
+    for (;;) {
+        const size_t n = std::fread(abBlock, 1, sizeof abBlock, pFile);
+        if (n == 0) break;
+        dwSum = UpdateChecksum(dwSum, abBlock, uint32_t(n), 0);
+    }
+    std::fclose(pFile);
+    return dwSum;
+}
+
+char* GetExeFolder(char* pszBuffer)
+{
+    GetModuleFileNameA(nullptr, pszBuffer, MAX_PATH);
+    if (char* pSlash = std::strrchr(pszBuffer, '\\')) pSlash[1] = '\0';
+    return pszBuffer;
+}
+
+void ClearScreen()
+{
+    if (g_lpBackBuffer) {
+        DDBLTFX fx;
+        std::memset(&fx, 0, sizeof fx);
+        fx.dwSize = sizeof fx;
+        g_lpBackBuffer->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
+    }
+    UpdateScreen();
+}
+
+void PlaceStartObjects(const CLandscapeFile& level)
+{
+    const int n = PlayersInMatch();
+    Vec3 aStarts[8];
+    ReadOfficialStarts(level, aStarts);
+    std::copy(std::begin(aStarts), std::end(aStarts), g_avOfficialTunnels);
+    if (!g_bPracticeGame && g_GameRules.ShufflesStartPositions()) ShuffleStartPositions(aStarts, 8, 8);
+    for (int i = 0; i < n; ++i) {
+        const uint16_t p = g_GameRules.GetControlPartner(i);
+        if (g_GameRules.SharesControl(i) && p < i) aStarts[i] = aStarts[p];
+    }
+    Vec3 aPositions[8];
+    for (int i = 0; i < n; ++i) {
+        aPositions[i] = aStarts[i];
+        g_aPlayers[i].m_vStartPosition = aPositions[i];
+        if ((!g_bPracticeGame || i == 0) && !g_GameRules.IsSkirmish()) {
+            char szKind[32];
+            std::snprintf(szKind, sizeof szKind, "official_tunnel_%d", i);
+            SpawnNamedUnit(szKind, &aPositions[i], i, false);
+        }
+    }
+
+    const int k = g_GameRules.GetUnitInitial();
+    if (g_GameRules.HasSelectionTime()) {
+        if (k >= 1 && !g_bPracticeGame) {
+            const int w = IsNearRouteNodeOfKind32(aPositions[0]) ? 1 : 0;
+            for (int i = g_nHumanPlayers; i < n; ++i) {
+                std::vector<int> kinds;
+                for (int j = 0; int(kinds.size()) < k; ++j) {
+                    const int nKind = PickRandomInitialUnit(i, w, j);
+                    if (nKind == -1) break;
+                    kinds.push_back(nKind);
+                }
+                SpawnKindsAround(aPositions, i, kinds, w, i, false);
+                g_GameRules.SetInitialUnitsReceived(i);
+            }
+        }
+    } else if (k >= 1) {
+        const int w = IsNearRouteNodeOfKind32(aPositions[0]) ? 1 : 0;
+        std::vector<int> kinds(static_cast<size_t>(k));
+        for (int j = 0; j < k; ++j) kinds[size_t(j)] = ChooseInitialUnitSpec(j, w);
+        for (int i = 0; i < n; ++i) {
+            if (g_bPracticeGame && i != 0) continue;
+            SpawnKindsAround(aPositions, i, kinds, w, i, false);
+        }
+    }
+
+    if (!g_bPracticeGame) return;
+    EngineTrace("THIS IS A PRACTICE GAME");
+    ReadOfficialStarts(level, aStarts);
+    for (int i = 0; i < n; ++i) {
+        aPositions[i] = aStarts[i];
+        g_aPlayers[i].m_vStartPosition = aPositions[i];
+    }
+    const int w = IsNearRouteNodeOfKind32(aPositions[0]) ? 1 : 0;
+    std::vector<int> kinds(kPracticeUnits);
+    for (int j = 0; j < kPracticeUnits; ++j) kinds[size_t(j)] = ChooseInitialUnitSpec(j, w);
+    SpawnKindsAround(aPositions, 1, kinds, w, 1, true);
+    if (g_GameRules.HasSelectionTime()) g_GameRules.SetInitialUnitsReceived(1);
+}
+
+const std::string& GetLevelLoadError() { return s_strLoadError; }
+
+bool LoadLevel(const StartGameMessage* pMessage)
+{
+    s_strLoadError.clear();
+    if (!pMessage) {
+        s_strLoadError = "no start message";
+        return false;
+    }
+    const CGameSetup& s = pMessage->setup;
+    const CGameSettings& settings = s.m_Settings;
+    // The level of an earlier match in this process goes first (the night lights under its
+    // root went with the reset of the match state).
+    FreeLevelScene();
+    if (g_bNetworkGame && g_bLobbyMode && g_LevelSeams.pfnCloseLobbyConnection) g_LevelSeams.pfnCloseLobbyConnection();
+    ShowLoadScreen("", 100);
+
+    CLandscapeFile level;
+    char szExe[MAX_PATH];
+    char szPath[MAX_PATH + 80];
+    std::snprintf(szPath, sizeof szPath, "%s%s.lnd", GetExeFolder(szExe), settings.m_szLandscapeName);
+    std::string strHost;
+    if (!IsPlainLevelName(settings.m_szLandscapeName) || !PlatformMapPath(szPath, &strHost) ||
+        !level.Load(strHost.c_str()))
+        EngineTrace("Failed to load level: %s", szPath);
+
+    ApplyLighting(level);
+    if (g_bNetworkGame) {
+        for (int i = 0; i < 8; ++i)
+            if (pMessage->adpidPlayers[i] == g_dpidLocalPlayer) {
+                EngineTrace("My player number is: %d", i);
+                break;
+            }
+    }
+    SetPlayerArt(s);
+    g_GameRules.ApplySettings(settings);
+    SetPlayerRecords(pMessage);
+    SetupTeams(g_bNetworkGame != 0, s);
+    EngineTrace("Allied Teams Setup OK");
+    if (!g_GameRules.IsSkirmish()) SetupControllers(g_bNetworkGame != 0, s);
+
+    if (g_LevelSeams.pfnRestartSound) g_LevelSeams.pfnRestartSound();
+    if (!InitArmyData(s.m_bSavedGame)) {
+        s_strLoadError = std::string("the armies' component data cannot be read: ") + GetArmyDataError();
+        EngineTrace("LoadLevel: %s", s_strLoadError.c_str());
+        CloseLoadScreen();
+        return false;
+    }
+    if (g_LevelSeams.pfnLoadEffects) g_LevelSeams.pfnLoadEffects();
+
+    LevelInfoRecord info;
+    if (!BuildLevelScene(&level, s, &info)) SetUpEmptyWorld(settings);
+    if (g_bNetworkGame || settings.m_nGameFormat != 2) g_bPracticeGame = 0;
+    if (!s.m_bSavedGame) PlaceStartObjects(level);
+    FreeSpecModelNames();
+    if (!s.m_bSavedGame) {
+        if (g_LevelSeams.pfnRemoveAllResourcePiles) g_LevelSeams.pfnRemoveAllResourcePiles();
+        if (g_LevelSeams.pfnCreateResourcePile)
+            for (int i = 0; i < level.m_nDeposits; ++i) g_LevelSeams.pfnCreateResourcePile(&level.m_pDeposits[i]);
+    }
+    level.Clear();
+    if (g_LevelSeams.pfnCreateTerrainSummary) g_LevelSeams.pfnCreateTerrainSummary();
+    if (g_LevelSeams.pfnLoadFormations) g_LevelSeams.pfnLoadFormations();
+    CloseLoadScreen();
+    if (!g_bMatchEnding && !g_bPlayingReplay && g_LevelSeams.pfnRenderUnitIcons) g_LevelSeams.pfnRenderUnitIcons();
+    CreateMasterInterface(info);
+    for (CPlayer& p : g_aPlayers) p.ComputeScoutingRadius();
+    g_GameRules.ShowBriefingForMatch();
+    CreateNightLights();
+    if (g_LevelSeams.pfnReadLobbyIds) g_LevelSeams.pfnReadLobbyIds(g_nHumanPlayers);
+    const int nLocal = g_nLocalPlayer;
+    if (g_GameRules.SharesControl(nLocal) && g_GameRules.IsUnitController(nLocal)) {
+        int32_t anCost[kStockCount] = {0, 0, 0, 0, g_aPlayers[nLocal].m_anStocks[STOCK_CREDITS]};
+        g_aPlayers[nLocal].SubtractCost(anCost);
+    }
+    if (g_bNetworkGame && g_LevelSeams.pfnShowCountdownBox) g_LevelSeams.pfnShowCountdownBox(true);
+    UpdateScreen();
+    g_bStatsOverlayOn = 0;
+    g_StatsOverlay.Hide();
+    return true;
+}
+
+void ReleaseLevel()
+{
+    CleanupCreatedTextures();
+    EngineTrace("MasterInterface...");
+    DestroyMasterInterface();
+    EngineTrace("MasterInterface.Done.");
+    ResetAllGlobals();
+    if (g_LevelSeams.pfnFreeDecorations) g_LevelSeams.pfnFreeDecorations();
+    FreeLevelScene();
+}
+
+void InstallLevelLoadHooks() { g_PlayerSeams.pfnLoadLevel = LoadLevel; }

@@ -1,0 +1,5 @@
+#include "LevelSeams.h"
+
+LevelSeams g_LevelSeams;
+
+void ResetLevelSeams() { g_LevelSeams = LevelSeams(); }

@@ -1,0 +1,54 @@
+// The loading screen: a full-screen picture ("LoadScreen.bmp") with a progress bar
+// ("LoadBar.bmp" revealed from the left) and a caption under it, shown while a match is
+// built. The loaders draw it directly (no message loop runs meanwhile): every change
+// redraws at once. One screen at most, g_pLoadScreen.
+#pragma once
+
+#include "gui/DDDialog.h"
+#include "gui/RangeControls.h"
+
+#include "surface.h"
+
+class CLoadBar : public CDDProgress {
+public:
+    CLoadBar(const RECT* pRect, uint32_t dwStyle);
+    ~CLoadBar() override;
+    // The bar picture's part up to the position; the plain bar without a picture.
+    void DrawContents() override;
+
+    CSysMemSurface m_Picture;
+    bool m_bHasPicture = false;
+};
+
+class CLoadScreen : public CDDDialog {
+public:
+    CLoadScreen();
+    // The plain window draw (no frame); idle does nothing.
+    void Draw(bool bErase) override;
+    void OnIdle() override {}
+
+    CLoadBar* m_pBar = nullptr;
+    CDDStatic* m_pCaption = nullptr;
+};
+
+extern CLoadScreen* g_pLoadScreen;
+
+// The bar's rectangle on a screen of that size (left, top, right, bottom).
+RECT GetLoadBarRect(int nWidth, int nHeight);
+
+// Creates the screen (or redraws the one shown), resets the bar to 0 of nRange and sets
+// the caption.
+void ShowLoadScreen(const char* pszCaption, int nRange);
+// Moves the bar; nothing without a screen.
+void SetLoadProgress(int nValue);
+// Deletes the screen and clears the display.
+void CloseLoadScreen();
+
+// What closing the screen needs of the level load (empty: the display is left as it is).
+struct LoadScreenSeams {
+    void (*pfnClearScreen)() = nullptr;
+};
+extern LoadScreenSeams g_LoadScreenSeams;
+
+// Installs the screen where the landscape's loaders report their progress.
+void InstallLoadScreenHooks();

@@ -1,0 +1,64 @@
+// The match screen: the window behind the running match. It holds the game rules' and the
+// teams' on-screen messages as child windows, owns the initial-units panel (id 9200, created
+// hidden) and draws and runs the frame. The full in-game interface grows on it later; until
+// then it keeps only the state the match needs, and draws nothing more than its children.
+#pragma once
+
+#include "gui/GameDialog.h"
+
+#include <cstdint>
+
+class CInitialUnitsPanel;
+
+// What the level load hands to the landscape scene and to the match screen: 292 bytes.
+struct LevelInfoRecord {
+    char szName[16] = {};        // the level's display name, at most 15 characters
+    int32_t nWordA = 0;          // the two further words of the level file
+    int32_t nWordB = 0;
+    float fHorizontalScale = 0.0f;
+    float fVerticalScale = 0.0f;
+    uint8_t abBlockA[32] = {};
+    uint8_t abBlockB[228] = {};
+};
+static_assert(sizeof(LevelInfoRecord) == 292, "the level info record is 292 bytes");
+
+// The id of the initial-units panel among the match screen's children.
+constexpr int kInitialUnitsPanelId = 9200;
+
+class CMasterInterface : public CGameDialog {
+public:
+    explicit CMasterInterface(const LevelInfoRecord& info);
+    ~CMasterInterface() override;
+    bool IsKindOf(const char* pszTypeName) const override;
+
+    const LevelInfoRecord& GetLevelInfo() const { return m_LevelInfo; }
+    // The initial-units panel (the child 9200); it exists as long as the screen does.
+    CInitialUnitsPanel* GetInitialUnitsPanel();
+
+    // True when no spoken cue is queued or playing. There is no speech queue yet, so the
+    // answer is always true: the end countdown's gate is open.
+    bool IsSpeechIdle() const { return true; }
+
+    // The frame's update of the screen (the program's frame calls it): the interface windows
+    // refresh, then the screen and its children update and draw.
+    void Update() override;
+    // How many frames the screen has run.
+    uint32_t GetFrameCount() const { return m_dwFrames; }
+
+    // Set while the initial-units panel is open.
+    bool m_bInitialUnitsMode = false;
+    // The compact layout of the interface (small screens): a few panel controls move up.
+    bool m_bCompactLayout = false;
+
+private:
+    LevelInfoRecord m_LevelInfo;
+    uint32_t m_dwFrames = 0;
+};
+
+// The match screen while one exists (g_pMasterInterface is one), else null.
+CMasterInterface* GetMasterInterface();
+// Creates the match screen for a level, makes it g_pMasterInterface and draws it. An earlier
+// match screen is destroyed first.
+CMasterInterface* CreateMasterInterface(const LevelInfoRecord& info);
+// Destroys the match screen (when there is one) and clears g_pMasterInterface.
+void DestroyMasterInterface();

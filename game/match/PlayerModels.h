@@ -1,0 +1,72 @@
+// Every player's army drawn with his own camouflage and insignia: at level load two
+// texture files per player (vehicles and buildings, the insignia painted on) are written
+// into the data folder, every model the army names is loaded once and shared, later
+// players getting texture swaps; the door models of each player and the resource pile
+// models are loaded beside them. The texture files are deleted when the match ends.
+#pragma once
+
+#include "gui/GuiSeams.h"   // LoadGameModel
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class C3DModel;
+
+constexpr int kCreatedTextureSlots = 64;
+constexpr int kResourceKinds = 11;
+
+// Name (without extension) -> the model shared by every player.
+extern std::map<std::string, C3DModel*> g_UnitModelCache;
+// The per-match texture files (full paths), two per player; null slots unused.
+extern char* g_CreatedTextures[kCreatedTextureSlots];
+// Each player's door models: closed, opening, closed side door, opening side door.
+extern C3DModel* g_apDoorClosed[8];
+extern C3DModel* g_apDoorOpening[8];
+extern C3DModel* g_apDoorSideClosed[8];
+extern C3DModel* g_apDoorSideOpening[8];
+extern C3DModel* g_ResourcePileModels[kResourceKinds];
+extern int32_t g_ResourceColours[kResourceKinds];
+extern const char* g_ResourceNames[kResourceKinds];
+
+// One model the component data names: where the loaded model goes and the type code its
+// textures are chosen by.
+struct ArmyModelRequest {
+    const char* pszName = nullptr;   // without extension
+    C3DModel** ppModel = nullptr;
+    uint32_t dwTypeCode = 0;
+};
+
+// What the model loader needs of the component data (empty hooks: nothing of it).
+struct PlayerModelSeams {
+    // The player's shells (0x607), the weapons read from the file (0x8801) and the chassis
+    // (by kind), in that order.
+    void (*pfnListComponentModels)(int nPlayer, std::vector<ArmyModelRequest>* pOut) = nullptr;
+    // The base model name of a unit record, null for units built from parts.
+    const char* (*pfnGetBaseModelName)(int nPlayer, int nSpecIndex) = nullptr;
+    // The model slot of a designed unit's first (0) or second (1) weapon; null when none.
+    C3DModel** (*pfnGetDesignWeaponModel)(int nPlayer, int nSpecIndex, int nWeapon) = nullptr;
+};
+extern PlayerModelSeams g_PlayerModelSeams;
+
+// The texture level 1..4 ("TextureResolution" + 1) and its square size 256..32.
+int GetTextureLevel();
+int GetTextureLevelSize(int nLevel);
+
+C3DModel* GetResourcePileModel(int nKind);
+void LoadResourcePileModel(int nKind, const char* pszName);
+void InitResourceTables();
+// Rewrites a material's texture name for the player; 1 when it chose a building texture.
+int BuildCamoTextureName(char* pszName, int nPlayer, uint32_t dwTypeCode, int nVariant);
+void BuildPlayerTextures();
+C3DModel* LoadUnitModel(const char* pszName, int nPlayer, uint32_t dwTypeCode);
+void LoadDoorModel(C3DModel* pModel, const char* pszFileName, int nPlayer);
+void LoadArmyModels(int nPlayerCount);
+void ScaleBuildingModel(C3DModel* pModel);
+void FreeDoorModels();
+void CleanupCreatedTextures();
+
+// Installs the camouflage lookups, the loading screen and these loaders where the rest of
+// the game asks for them (program start-up).
+void InstallPlayerModelHooks();

@@ -1,0 +1,192 @@
+// A small world for the tests of the unit and player orders: the slice test world with
+// the real unit classes (armed vehicles, plain vehicles), the scouting period over, and
+// recording stand-ins for the interface, tunnels, carriers and panels. Commands run
+// through the dispatcher, with its checks, as a slice runs them.
+#pragma once
+
+#include "SliceTestWorld.h"
+
+#include "match/CommandValidator.h"
+#include "match/FieldOrderSeams.h"
+#include "match/GameRules.h"
+#include "match/MatchStart.h"
+#include "match/Player.h"
+#include "objects/Armed.h"
+#include "objects/ArmedVehicle.h"
+#include "objects/FactorySeams.h"
+#include "objects/Moveable.h"
+#include "objects/ObjectSeams.h"
+#include "objects/Vehicle.h"
+
+#include <string>
+#include <vector>
+
+namespace ordertest {
+
+using namespace slicetest;
+
+struct Feedback {
+    std::vector<std::pair<int, uint16_t>> radio;     // event, unit
+    std::vector<int> radioPairs;                     // events
+    std::vector<int> markers;                        // kinds
+    std::vector<std::string> chat;
+    std::vector<uint16_t> unloaded;                  // carriers told to unload
+    std::vector<std::pair<int32_t, int>> buttons;    // kind, product the panels dropped
+    int nCarried = 0;                                // what every carrier holds
+};
+
+inline Feedback* g_pFeedback = nullptr;
+
+class FieldOrderWorld : public SliceWorld {
+protected:
+    void SetUp() override
+    {
+        SliceWorld::SetUp();
+        ResetFactorySeams();
+        ResetObjectSeams();
+        ResetFieldOrderSeams();
+        InstallArmedVehicleClasses();
+        InstallMoverClasses();
+        for (int p = 0; p < kPlayerCount; ++p) g_GameRules.m_adwPlayerState[p] |= 0x4;  // scouting is over
+        g_pFeedback = &m_Feedback;
+        g_ObjectInterfaceHooks.pfnPostRadioEvent = [](int nEvent, uint16_t oi) {
+            g_pFeedback->radio.push_back({nEvent, oi});
+        };
+        g_FieldOrderHooks.pfnPostRadioEventPair = [](int nEvent, uint16_t, uint16_t) {
+            g_pFeedback->radioPairs.push_back(nEvent);
+        };
+        g_FieldOrderHooks.pfnSpawnMarker = [](int nKind, const Vec3*) { g_pFeedback->markers.push_back(nKind); };
+        g_FieldOrderHooks.pfnPostChatLine = [](const char* psz) { g_pFeedback->chat.emplace_back(psz); };
+        g_FieldOrderHooks.pfnUnloadCarrierAt = [](CGameObject* p, const Vec3*) {
+            g_pFeedback->unloaded.push_back(p->m_oi);
+        };
+        g_FieldOrderHooks.pfnUpdateUnitButtonInfo = [](int, int32_t nKind, int nProduct) {
+            g_pFeedback->buttons.push_back({nKind, nProduct});
+        };
+        g_ObjectInfoHooks.pfnGetCarriedCount = [](CGameObject*) { return g_pFeedback->nCarried; };
+    }
+
+    void TearDown() override
+    {
+        g_pFeedback = nullptr;
+        ResetFieldOrderSeams();
+        ResetObjectSeams();
+        ResetFactorySeams();
+        SliceWorld::TearDown();
+    }
+
+    // A unit record of every player's table with the type; returns its index.
+    static int AddKind(int32_t nType, int32_t nHitPoints = 100)
+    {
+        int i = 0;
+        for (int p = 0; p < kMaxPlayers; ++p) {
+            i = g_anUnitSpecCount[p]++;
+            g_aUnitSpecs[p][i] = UnitSpec{};
+            g_aUnitSpecs[p][i].nIndex = i;
+            g_aUnitSpecs[p][i].nTypeCode = nType;
+            g_aUnitSpecs[p][i].nHitPoints = nHitPoints;
+            g_aUnitSpecs[p][i].ground.wSpeed = 30;
+        }
+        return i;
+    }
+
+    // The player's next unit of the record at (x, z).
+    CGameObject* Unit(int nPlayer, int nSpec, float x, float z)
+    {
+        const uint16_t oi = uint16_t(nPlayer * kObjectIdsPerPlayer + 1 + m_anNext[nPlayer]++);
+        CGameObject* p = Birth(oi, nPlayer, nSpec, x, z);
+        EXPECT_NE(p, nullptr);
+        return p;
+    }
+    CMoveable* Mover(int nPlayer, float x, float z)
+    {
+        return AsMoveable(Unit(nPlayer, kSpecVehicle, x, z));
+    }
+    CArmed* Tank(int nPlayer, float x, float z) { return AsArmed(Unit(nPlayer, kSpecArmed, x, z)); }
+
+    // Runs the command through the dispatcher, as from the player (a network game stamps
+    // the sender; without one the local player sends everything).
+    static void Run(const std::vector<uint8_t>& bytes)
+    {
+        ExecuteGameCommand(reinterpret_cast<const CGameMessage*>(bytes.data()), false);
+    }
+
+    // A network game in which player p's commands carry the id 100 + p.
+    static void PlayNetworkGame()
+    {
+        g_bNetworkGame = 1;
+        g_SliceHooks.pfnPlayerFromNetId = [](int32_t nId) { return nId >= 100 && nId < 108 ? nId - 100 : -1; };
+    }
+    static std::vector<uint8_t> From(int nPlayer, std::vector<uint8_t> bytes)
+    {
+        WriteMessageI32(bytes.data(), 8, 100 + nPlayer);
+        return bytes;
+    }
+
+    static Vec3 Target(CMoveable* p) { return *p->m_Navigator.GetCurrentTarget(); }
+
+    Feedback m_Feedback;
+
+private:
+    int m_anNext[kMaxPlayers] = {};
+};
+
+// ---- Message builders -------------------------------------------------------------------
+
+// A message whose id list (u16 count at nCountOffset, ids from nIdsOffset) ends it.
+inline std::vector<uint8_t> IdMessage(int32_t nType, size_t nCountOffset, size_t nIdsOffset,
+                                      const std::vector<uint16_t>& ids)
+{
+    std::vector<uint8_t> bytes = Message(nType, int32_t(nIdsOffset + 2 * ids.size()));
+    WriteMessageU16(bytes.data(), nCountOffset, uint16_t(ids.size()));
+    for (size_t i = 0; i < ids.size(); ++i) WriteMessageU16(bytes.data(), nIdsOffset + 2 * i, ids[i]);
+    return bytes;
+}
+
+inline void WritePoint(std::vector<uint8_t>& bytes, size_t nOffset, const Vec3& v)
+{
+    WriteMessageF32(bytes.data(), nOffset, v.x);
+    WriteMessageF32(bytes.data(), nOffset + 4, v.y);
+    WriteMessageF32(bytes.data(), nOffset + 8, v.z);
+}
+
+inline std::vector<uint8_t> MoveBytes(const Vec3& v, int32_t nSpread, const std::vector<uint16_t>& ids)
+{
+    std::vector<uint8_t> bytes = IdMessage(CMD_MOVE_TO, 28, 30, ids);
+    WritePoint(bytes, 12, v);
+    WriteMessageI32(bytes.data(), 24, nSpread);
+    return bytes;
+}
+
+struct FollowEntry {
+    uint16_t oi;
+    float dx, dz;
+};
+inline std::vector<uint8_t> FollowBytes(const Vec3& v, const std::vector<FollowEntry>& entries)
+{
+    std::vector<uint8_t> bytes = Message(CMD_FOLLOW_FORMATION, 2226);
+    WritePoint(bytes, 12, v);
+    WriteMessageU16(bytes.data(), 24, uint16_t(entries.size()));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        WriteMessageU16(bytes.data(), 26 + 2 * i, entries[i].oi);
+        WriteMessageF32(bytes.data(), 466 + 8 * i, entries[i].dx);
+        WriteMessageF32(bytes.data(), 470 + 8 * i, entries[i].dz);
+    }
+    return bytes;
+}
+
+inline std::vector<uint8_t> ValueBytes(int32_t nType, int32_t nValue, const std::vector<uint16_t>& ids)
+{
+    std::vector<uint8_t> bytes = IdMessage(nType, 16, 18, ids);
+    WriteMessageI32(bytes.data(), 12, nValue);
+    return bytes;
+}
+
+inline std::vector<uint8_t> PlayerBytes(int32_t nType, int32_t nPlayer)
+{
+    std::vector<uint8_t> bytes = Message(nType, 16);
+    WriteMessageI32(bytes.data(), 12, nPlayer);
+    return bytes;
+}
+
+} // namespace ordertest

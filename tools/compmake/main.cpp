@@ -1,0 +1,75 @@
+// compmake SOURCE-FOLDER OUT.QBL
+// Builds the component library from the text tables of SOURCE-FOLDER: "Weapon1.tab" to
+// "Weapon4.tab", "country1.tab" to "country32.tab" and "units1.tab" become the members
+// "Weapon1.dat" ... "units1.dat". Every member is read back by the game's own readers
+// before the library is written, so a table the game would refuse is refused here.
+#include "ComponentTables.h"
+#include "ToolFiles.h"
+
+#include "DataLibrary.h"
+#include "match/ComponentData.h"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum class Kind { Components, Country, Rows };
+
+bool AddMember(const fs::path& folder, const std::string& strStem, Kind kind, std::vector<DataLibraryMember>* pMembers)
+{
+    const fs::path source = folder / (strStem + ".tab");
+    std::string text, error;
+    if (!kvtool::ReadWholeFile(source, text)) {
+        std::fprintf(stderr, "compmake: cannot read %s\n", source.c_str());
+        return false;
+    }
+    DataLibraryMember m;
+    m.strName = strStem + ".dat";
+    bool bOk = false;
+    switch (kind) {
+    case Kind::Components:
+        bOk = compmake::BuildComponentFile(text, &m.data, &error) &&
+              ReadComponentFile(m.data.data(), m.data.size(), 0, &error);
+        break;
+    case Kind::Country:
+        bOk = compmake::BuildCountryFile(text, &m.data, &error) &&
+              ApplyCountryFile(m.data.data(), m.data.size(), 0, &error);
+        break;
+    case Kind::Rows:
+        bOk = compmake::BuildDesignRows(text, &m.data, &error) && CheckDesignRows(m.data.data(), m.data.size(), &error);
+        break;
+    }
+    if (!bOk) {
+        std::fprintf(stderr, "compmake: %s: %s\n", source.c_str(), error.c_str());
+        return false;
+    }
+    pMembers->push_back(std::move(m));
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: compmake SOURCE-FOLDER OUT.QBL\n");
+        return 2;
+    }
+    const fs::path folder(argv[1]);
+    std::vector<DataLibraryMember> members;
+    bool bOk = true;
+    for (int i = 1; i <= 4; ++i) bOk = bOk && AddMember(folder, "Weapon" + std::to_string(i), Kind::Components, &members);
+    for (int i = 1; i <= 32; ++i) bOk = bOk && AddMember(folder, "country" + std::to_string(i), Kind::Country, &members);
+    bOk = bOk && AddMember(folder, "units1", Kind::Rows, &members);
+    ClearArmyData();
+    if (!bOk) return 1;
+    std::string error;
+    if (!WriteDataLibrary(argv[2], std::move(members), &error)) {
+        std::fprintf(stderr, "compmake: %s: %s\n", argv[2], error.c_str());
+        return 1;
+    }
+    return 0;
+}
