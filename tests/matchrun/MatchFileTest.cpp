@@ -13,7 +13,7 @@ namespace {
 
 const char* const kTwoHumans =
     "[Match]\nLevel=pocket\n"
-    "[Profile]\nPlayStyle=1\nStyle=1\nTime.Total=3\nSpeed=1.5\nUnit.Weapon=11\n"
+    "[Profile]\nPlayStyle=1\nStyle=1\nTime.Total=3\nSpeed=1.5\nUnit.Weapon=11\nHunt.Grace=7\nFlag.Num=4\n"
     "[Seat0]\nKind=scripted\nModels=2\nCountry=7\nCamo=desert\nInsignia=eagle\n"
     "[Seat1]\nKind=idle\n"
     "[Seat2]\nKind=computer\n"
@@ -58,6 +58,9 @@ TEST(MatchFile, SeatsAndProfileFillTheSetup)
     EXPECT_EQ(setup.m_aPlayers[1].m_nTeam, 2);
     // Full Strategy keeps the economy bit that Skirmish clears.
     EXPECT_NE(setup.m_Settings.m_nOptions & OPT_ECONOMY, 0);
+    // The style decides which keys the profile holds.
+    EXPECT_EQ(m.settings.m_nHuntGrace, 7);
+    EXPECT_EQ(m.settings.m_nFlagNum, CGameSettings().SetDefaults().m_nFlagNum);
     const MatchFile skirmish = Parse("[Match]\nLevel=pocket\n[Profile]\nPlayStyle=0\n[Seat0]\nKind=idle\n");
     EXPECT_EQ(skirmish.settings.m_nOptions & OPT_SKIRMISH_CLEARS, 0);
     EXPECT_NE(skirmish.settings.m_nUnitFlags & UNITFLAG_SKIRMISH, 0);
@@ -136,11 +139,11 @@ TEST(MatchFile, BrokenFilesAreRefusedWithTheirLine)
         {"[Match]\nLevel=pocket\n[Seat0]\nCountry=33\n", "Country is a number from 1 to 32"},
         {"[Match]\nLevel=pocket\n[Seat0]\nInsignia=..\\x\n", "Insignia is a plain name"},
         {"[Match]\nLevel=pocket\n[Seat0]\nCamo=abcdefghijklm\n", "Camo is a plain name"},
-        {"[Match]\nLevel=pocket\n[Profile]\nTime.Total=ten\n[Seat0]\n", "Time.Total is a whole number"},
-        {"[Match]\nLevel=pocket\n[Profile]\nTime.Total=99999999999\n[Seat0]\n", "Time.Total is a whole number"},
-        {"[Match]\nLevel=pocket\n[Profile]\nSpeed=0\n[Seat0]\n", "Speed is a number above 0"},
-        {"[Match]\nLevel=pocket\n[Profile]\nSpeed=nan\n[Seat0]\n", "Speed is a number above 0"},
-        {"[Match]\nLevel=pocket\n[Profile]\nColour=3\n[Seat0]\n", "unknown profile key \"Colour\""},
+        {"[Match]\nLevel=pocket\n[Profile]\nTime.Total=ten\n[Seat0]\n", "[Profile]: settings section \"Profile\": key \"Time.Total\""},
+        {"[Match]\nLevel=pocket\n[Profile]\nTime.Total=99999999999\n[Seat0]\n", "key \"Time.Total\""},
+        {"[Match]\nLevel=pocket\n[Profile]\nSpeed=0\n[Seat0]\n", "key \"Speed\""},
+        {"[Match]\nLevel=pocket\n[Profile]\nSpeed=nan\n[Seat0]\n", "key \"Speed\""},
+        {"[Match]\nLevel=pocket\n[Profile]\n=3\n[Seat0]\n", "line 4: a profile key has a name"},
         {seat0 + "[Script]\n1 0\n", "line 6: a command follows the seat"},
         {seat0 + "[Script]\n-1 0 cancel 1\n", "slice \"-1\" is not a whole number"},
         {seat0 + "[Script]\n1 8 cancel 1\n", "seat \"8\" is not a whole number from 0 to 7"},

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <strings.h>
+#include <unistd.h>
 
 namespace {
 
@@ -49,41 +50,24 @@ bool ParseFloat(const std::string& s, float* pf)
     return true;
 }
 
-// ---- Profile keys ----------------------------------------------------------------------------
-
-struct IntKey {
-    const char* pszKey;
-    int32_t CGameSettings::*pField;
-};
-
-// The keys of a game profile in the order a profile is read; "Speed" is text.
-const IntKey kProfileKeys[] = {
-    {"PlayStyle", &CGameSettings::m_nPlayStyle},       {"Style", &CGameSettings::m_nStyle},
-    {"Options", &CGameSettings::m_nOptions},           {"Initial.Power", &CGameSettings::m_nInitialPower},
-    {"Initial.Steel", &CGameSettings::m_nInitialSteel}, {"Initial.Ammo", &CGameSettings::m_nInitialAmmo},
-    {"Initial.Fuel", &CGameSettings::m_nInitialFuel},   {"Initial.Credits", &CGameSettings::m_nInitialCredits},
-    {"Initial.Deposit", &CGameSettings::m_nInitialDeposit}, {"Time.Total", &CGameSettings::m_nTimeTotal},
-    {"Time.Scout", &CGameSettings::m_nTimeScout},       {"Time.Attack", &CGameSettings::m_nTimeAttack},
-    {"Time.Mine", &CGameSettings::m_nTimeMine},         {"Time.Turn", &CGameSettings::m_nTimeTurn},
-    {"Time.Select", &CGameSettings::m_nTimeSelect},     {"Time.Design", &CGameSettings::m_nTimeDesign},
-    {"Unit.Fuel", &CGameSettings::m_nUnitFuel},         {"Unit.Ammo", &CGameSettings::m_nUnitAmmo},
-    {"Unit.Weapon", &CGameSettings::m_nUnitWeapon},     {"Unit.Armour", &CGameSettings::m_nUnitArmour},
-    {"Unit.Max", &CGameSettings::m_nUnitMax},           {"Unit.Initial", &CGameSettings::m_nUnitInitial},
-    {"Unit.Workers", &CGameSettings::m_nUnitWorkers},   {"Unit.Custom", &CGameSettings::m_nUnitCustom},
-    {"Unit.Increase", &CGameSettings::m_nUnitIncrease}, {"Unit.Flags", &CGameSettings::m_nUnitFlags},
-    {"Score.LMS", &CGameSettings::m_nScoreLMS},         {"Score.KR", &CGameSettings::m_nScoreKR},
-    {"Score.DR", &CGameSettings::m_nScoreDR},           {"Score.RR", &CGameSettings::m_nScoreRR},
-    {"Score.RM", &CGameSettings::m_nScoreRM},           {"Score.SI", &CGameSettings::m_nScoreSI},
-    {"Sun.dwDayLength", &CGameSettings::m_nDayLength},  {"Sun.dwStartTime", &CGameSettings::m_nStartTime},
-    {"Sun.nNightIntensity", &CGameSettings::m_nNightIntensity}, {"Arena.Size", &CGameSettings::m_nArenaSize},
-    {"Arena.Height", &CGameSettings::m_nArenaHeight},   {"Arena.Players", &CGameSettings::m_nPlayerCount},
-    {"Hunt.Grace", &CGameSettings::m_nHuntGrace},       {"Hunt.Time", &CGameSettings::m_nHuntTime},
-    {"Hunt.Hunts", &CGameSettings::m_nHunts},           {"Hunt.Targets", &CGameSettings::m_nHuntTargets},
-    {"Hunt.Flags", &CGameSettings::m_nHuntFlags},       {"Flag.Num", &CGameSettings::m_nFlagNum},
-    {"Flag.Radius", &CGameSettings::m_nFlagRadius},     {"Flag.Flag", &CGameSettings::m_nFlagFlag},
-    {"Flag.FH", &CGameSettings::m_nFlagFH},             {"Flag.FT", &CGameSettings::m_nFlagFT},
-    {"Tournament.Flags", &CGameSettings::m_nTournamentFlags},
-};
+// The profile section is read by the game's own profile reader, from a scratch copy of
+// the section (comments taken out).
+bool ReadProfile(const std::string& strSection, CGameSettings* pSettings, std::string* pError)
+{
+    const char* pszTemp = std::getenv("TMPDIR");
+    std::string path = std::string(pszTemp && *pszTemp ? pszTemp : "/tmp") + "/matchrun-profile-XXXXXX";
+    const int fd = mkstemp(path.data());
+    if (fd < 0) return (*pError = "cannot make a scratch file for the profile in " + path, false);
+    const std::string text = "[Profile]\n" + strSection;
+    const bool bWritten = write(fd, text.data(), text.size()) == ssize_t(text.size());
+    close(fd);
+    std::string why;
+    const bool bRead = bWritten && pSettings->LoadFromIni(path.c_str(), "Profile", &why);
+    unlink(path.c_str());
+    if (!bWritten) return (*pError = "cannot write the scratch file " + path, false);
+    if (!bRead) return (*pError = "[Profile]: " + why, false);
+    return true;
+}
 
 // ---- Messages ----------------------------------------------------------------------------------
 
@@ -269,7 +253,7 @@ bool ParseMatchFile(const std::string& text, MatchFile* pOut, std::string* pErro
     m.settings.SetDefaults();
     int64_t nFormat = 2;
     bool bPlayersGiven = false;
-    std::string strSpeed = "1.0";
+    std::string strProfile;
     std::string section;
     std::istringstream in(text);
     std::string line;
@@ -335,30 +319,20 @@ bool ParseMatchFile(const std::string& text, MatchFile* pOut, std::string* pErro
                 return fail("unknown key \"" + key + "\" in [Match] (Level, Format)");
             }
         } else if (EqualNoCase(section, "Profile")) {
-            if (EqualNoCase(key, "Speed")) {
-                float f = 0.0f;
-                if (!ParseFloat(value, &f) || !(f > 0.0f)) return fail("Speed is a number above 0");
-                strSpeed = value;
-                continue;
-            }
-            const IntKey* pKey = std::find_if(std::begin(kProfileKeys), std::end(kProfileKeys),
-                                              [&](const IntKey& k) { return EqualNoCase(key, k.pszKey); });
-            if (pKey == std::end(kProfileKeys)) return fail("unknown profile key \"" + key + "\"");
-            int64_t n = 0;
-            if (!ParseInt(value, INT32_MIN, INT32_MAX, &n)) return fail(key + " is a whole number");
-            m.settings.*(pKey->pField) = int32_t(n);
-            if (pKey->pField == &CGameSettings::m_nPlayerCount) bPlayersGiven = true;
+            if (key.empty()) return fail("a profile key has a name");
+            strProfile += key + "=" + value + "\n";
+            if (EqualNoCase(key, "Arena.Players")) bPlayersGiven = true;
         } else {
             if (!ReadSeatKey(m.aSeats[section[4] - '0'], key, value, &why)) return fail(why);
         }
     }
     if (m.strLevel.empty()) return (*pError = "the match file names no level ([Match] Level=NAME)", false);
-    m.settings.m_fSpeed = std::strtof(strSpeed.c_str(), nullptr);
+    // The format decides which keys a profile holds; a Skirmish profile is read as the
+    // set-up screens read it.
     m.settings.m_nGameFormat = int32_t(nFormat);
+    if (!ReadProfile(strProfile, &m.settings, pError)) return false;
     std::memset(m.settings.m_szLandscapeName, 0, sizeof m.settings.m_szLandscapeName);
     std::memcpy(m.settings.m_szLandscapeName, m.strLevel.data(), m.strLevel.size());
-    // A Skirmish profile is read as the set-up screens read it.
-    if (m.settings.m_nPlayStyle == 0) m.settings.ApplySkirmish();
 
     // Humans first, then computers, without gaps.
     int nSeats = 0;

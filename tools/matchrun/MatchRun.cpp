@@ -4,9 +4,11 @@
 
 #include "match/GameMessage.h"
 #include "match/GameRand.h"
+#include "match/LevelLoad.h"
 #include "match/LocalDelivery.h"
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
+#include "match/PlayerDivision.h"
 #include "match/PlayerSeams.h"
 #include "match/SliceSeams.h"
 #include "match/Slices.h"
@@ -15,10 +17,6 @@
 #include "shell/Shell.h"
 #include "shell/ShellSeams.h"
 
-#if __has_include("match/PlayerDivision.h")
-#include "match/PlayerDivision.h"
-#define KV_MATCHRUN_DIVISION 1
-#endif
 
 #include "3derr.h"
 
@@ -262,18 +260,6 @@ int64_t SeedDivisor(CGameSetup setup)
     return std::max<int64_t>(nSum, 1);
 }
 
-bool SetDivision(int nDivision, std::string* pError)
-{
-    if (nDivision == 0) return true;
-#ifdef KV_MATCHRUN_DIVISION
-    SetPlayerDivision(nDivision);
-    return true;
-#else
-    *pError = "this build cannot set the division";
-    return false;
-#endif
-}
-
 void Teardown()
 {
     g_bMatchRunning = 0;
@@ -282,6 +268,7 @@ void Teardown()
     g_bNetworkGame = 0;
     g_dpidLocalPlayer = kNoNetworkId;
     g_dpidHost = kNoNetworkId;
+    ClearDivisionOverride();
 }
 
 } // namespace
@@ -318,7 +305,8 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
     if (options.dwGameTime > 0) run.dwEnd = options.dwGameTime;
     else if (nMinutes > 0 && nMinutes <= 60 * 24) run.dwEnd = uint32_t(nMinutes) * 60000u;
     else return fail(kRunnerBadInput, "the match has no end: give a game time (--time=MS) or a positive \"Time.Total\"");
-    if (!SetDivision(options.nDivision, &error)) return fail(kRunnerBadInput, error);
+    if (options.nDivision != 0 && !SetDivisionOverride(options.nDivision))
+        return fail(kRunnerBadInput, "the division is from 1 to 5");
 
     CGameSetup setup;
     match.FillSetup(&setup);
@@ -374,7 +362,8 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
     OnHitStartGame(&g_GameSetup);
     if (!g_bMatchRunning) {
         result.nStatus = kRunnerBadInput;
-        result.strError = "the match did not start (KOLVANE_TRACE=1 tells why)";
+        const std::string& why = GetLevelLoadError();
+        result.strError = "the match did not start: " + (why.empty() ? std::string("KOLVANE_TRACE=1 tells why") : why);
     } else {
         RunMessageLoop(&run.bDone, &g_pMasterInterface);
         result.nStatus = ExitCodeToProcessStatus(uint32_t(ExitCodeForCommand(g_nExitCode)));
