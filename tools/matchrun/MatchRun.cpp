@@ -144,6 +144,10 @@ ObjectState StateOf(CGameObject* p)
     o.dwHitPoints = p->m_dwCurrentHitPoints;
     o.dwChecksum = p->Checksum;
     o.nContainedBy = p->m_oiContainedBy;
+    o.dwSeenBy = p->m_dwSeenBy;
+    o.dwLastSeen = p->m_dwLastSeen;
+    o.dwTimeLastAI = p->Time_Last_AI;
+    o.nNextAiToStep = p->m_nNextAiToStep;
     o.afPosition[0] = p->vWorldPos.x;
     o.afPosition[1] = p->vWorldPos.y;
     o.afPosition[2] = p->vWorldPos.z;
@@ -169,7 +173,7 @@ void RecordSlice()
                      rec.dwChecksum, rec.objects.size());
         if (r.pOptions->bObjectChecksums)
             for (const ObjectState& o : rec.objects)
-                std::fprintf(r.pOut, "  object %u player %u checksum %08x\n", o.nObject, o.nPlayer, o.dwChecksum);
+                std::fprintf(r.pOut, "  %s\n", FormatObjectState(o).c_str());
     }
     const int nEvery = r.pOptions->nScreenshotEvery;
     if (nEvery > 0 && rec.nSlice % nEvery == 0) {
@@ -260,10 +264,11 @@ int64_t SeedDivisor(CGameSetup setup)
     return std::max<int64_t>(nSum, 1);
 }
 
+// The match is over: its level, its screen and the files it wrote go.
 void Teardown()
 {
     g_bMatchRunning = 0;
-    ResetAllGlobals();
+    ReleaseLevel();
     ClearMatchStartedFlag();
     g_bNetworkGame = 0;
     g_dpidLocalPlayer = kNoNetworkId;
@@ -273,14 +278,24 @@ void Teardown()
 
 } // namespace
 
+void StopMatchProgram()
+{
+    if (!s_bProgramStarted) return;
+    s_bProgramStarted = false;
+    if (g_hwndMain && IsWindow(g_hwndMain)) DestroyWindow(g_hwndMain);
+    g_hwndMain = nullptr;
+    FreeGameText();
+}
+
 std::string FormatObjectState(const ObjectState& o)
 {
-    char sz[256];
+    char sz[384];
     std::snprintf(sz, sizeof sz,
                   "object %u player %u type 0x%08x state 0x%08x hit points %u contained by %u position (%.9g, %.9g, "
-                  "%.9g) heading %.9g checksum %08x",
+                  "%.9g) heading %.9g seen by 0x%x last seen %u last update %u next step %d checksum %08x",
                   o.nObject, o.nPlayer, o.dwType, o.dwState, o.dwHitPoints, o.nContainedBy, double(o.afPosition[0]),
-                  double(o.afPosition[1]), double(o.afPosition[2]), double(o.fHeading), o.dwChecksum);
+                  double(o.afPosition[1]), double(o.afPosition[2]), double(o.fHeading), o.dwSeenBy, o.dwLastSeen,
+                  o.dwTimeLastAI, o.nNextAiToStep, o.dwChecksum);
     return sz;
 }
 
@@ -370,6 +385,9 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
     }
 
     Teardown();
+    // A process that does not stop the program itself has it stopped before its statics go.
+    static const bool s_bStopAtExit = (std::atexit(StopMatchProgram), true);
+    (void)s_bStopAtExit;
     g_SliceHooks = sliceHooks;
     g_PlayerSeams = playerSeams;
     g_ShellSeams = shellSeams;
@@ -427,25 +445,28 @@ int RunMatchCommand(const RunnerOptions& options, FILE* pOut, FILE* pErr)
         std::fprintf(pErr, "matchrun: %s\n", error.c_str());
         return kRunnerBadInput;
     }
-    const RunResult first = RunMatch(match, options, pOut);
-    if (!first.strError.empty()) {
-        std::fprintf(pErr, "matchrun: %s\n", first.strError.c_str());
-        return first.nStatus;
-    }
-    if (!options.bTwice) return first.nStatus;
-    ResetAllGlobals();
-    if (pOut) std::fprintf(pOut, "second run\n");
-    const RunResult second = RunMatch(match, options, pOut);
-    if (!second.strError.empty()) {
-        std::fprintf(pErr, "matchrun: %s\n", second.strError.c_str());
+    auto status = [&]() {
+        const RunResult first = RunMatch(match, options, pOut);
+        if (!first.strError.empty()) {
+            std::fprintf(pErr, "matchrun: %s\n", first.strError.c_str());
+            return first.nStatus;
+        }
+        if (!options.bTwice) return first.nStatus;
+        if (pOut) std::fprintf(pOut, "second run\n");
+        const RunResult second = RunMatch(match, options, pOut);
+        if (!second.strError.empty()) {
+            std::fprintf(pErr, "matchrun: %s\n", second.strError.c_str());
+            return second.nStatus;
+        }
+        const std::string difference = CompareRuns(first, second);
+        if (!difference.empty()) {
+            std::fprintf(pErr, "matchrun: %s\n", difference.c_str());
+            return kRunnerDivergence;
+        }
         return second.nStatus;
-    }
-    const std::string difference = CompareRuns(first, second);
-    if (!difference.empty()) {
-        std::fprintf(pErr, "matchrun: %s\n", difference.c_str());
-        return kRunnerDivergence;
-    }
-    return second.nStatus;
+    }();
+    StopMatchProgram();
+    return status;
 }
 
 bool IsRunnerOption(const std::string& word)

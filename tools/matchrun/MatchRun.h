@@ -32,6 +32,10 @@ struct ObjectState {
     uint32_t dwHitPoints = 0;
     uint32_t dwChecksum = 0;
     uint16_t nContainedBy = 0;
+    uint32_t dwSeenBy = 0;
+    uint32_t dwLastSeen = 0;
+    uint32_t dwTimeLastAI = 0;
+    int32_t nNextAiToStep = 0;
     float afPosition[3] = {};
     float fHeading = 0.0f;
 };
@@ -58,6 +62,9 @@ struct RunResult {
 // The first match of a process starts the program in a writable game folder of its own,
 // laid out from options.strSourceFolder, and makes it the current folder.
 RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* pOut);
+// The program's end, as its entry ends it: the main window goes (and with it the display
+// and the sound), then the text table. Also run at the process's exit once a match ran.
+void StopMatchProgram();
 // The first slice where the second run differs from the first: a message naming the slice
 // and the object with the states of both runs; empty when they agree.
 std::string CompareRuns(const RunResult& first, const RunResult& second);
