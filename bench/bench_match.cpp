@@ -52,7 +52,7 @@ void Prepare()
 {
     static const bool s_bDone = [] {
         PlatformUseBackend(PlatformBackend::Headless);
-        PlatformSetVirtualClock(50);
+        PlatformSetVirtualClock(300);
         return true;
     }();
     (void)s_bDone;

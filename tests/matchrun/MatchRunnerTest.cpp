@@ -77,7 +77,7 @@ protected:
         std::ofstream(file) << text;
         ProgramRunOptions options;
         options.program = "matchrun";
-        options.virtualStepMs = 100;
+        options.virtualStepMs = 300;
         options.args = std::move(args);
         options.args.push_back(file.string());
         if (bTrace) options.env["KOLVANE_TRACE"] = "1";

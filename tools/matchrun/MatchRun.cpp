@@ -3,6 +3,7 @@
 #include "GameFolder.h"
 
 #include "match/GameMessage.h"
+#include "match/Eliminations.h"
 #include "match/GameRand.h"
 #include "match/LevelLoad.h"
 #include "match/LocalDelivery.h"
@@ -48,6 +49,7 @@ struct Run {
     size_t nNextScript = 0;
     int32_t nScriptSlice = -1;       // the slice whose script commands were sent
     int32_t nRecordedSlices = 0;     // slices run and recorded so far
+    bool bDecided = false;
     BOOL bDone = FALSE;
     // The loopback transport of a match with more than one human.
     bool bNetwork = false;
@@ -183,6 +185,18 @@ void RecordSlice()
         if (!BackendSaveScreenshot(path.c_str()))
             std::fprintf(stderr, "matchrun: the screenshot %s could not be written\n", path.c_str());
     }
+    // The rules' decision, then the game over that ends the match.
+    if (!r.bDecided && g_SliceHooks.pfnIsGameDecided && g_SliceHooks.pfnIsGameDecided()) {
+        r.bDecided = true;
+        r.pResult->nDecidedSlice = rec.nSlice;
+        if (r.pOut) std::fprintf(r.pOut, "decided at slice %d time %u\n", rec.nSlice, rec.dwGameTime);
+    }
+    const int nReason = GetGameOverReason();
+    if (nReason != GO_NONE && r.pResult->nGameOver == GO_NONE) {
+        r.pResult->nGameOver = nReason;
+        r.pResult->nGameOverSlice = rec.nSlice;
+        if (r.pOut) std::fprintf(r.pOut, "game over %d at slice %d time %u\n", nReason, rec.nSlice, rec.dwGameTime);
+    }
     r.pResult->slices.push_back(std::move(rec));
     ++r.nRecordedSlices;
 }
@@ -190,7 +204,8 @@ void RecordSlice()
 void CheckEnd()
 {
     Run& r = *s_pRun;
-    if (!g_bMatchRunning || g_bQuitProgram || g_dwGameTime >= r.dwEnd) r.bDone = TRUE;
+    if (!g_bMatchRunning || g_bQuitProgram || g_dwGameTime >= r.dwEnd || r.pResult->nGameOver != GO_NONE)
+        r.bDone = TRUE;
 }
 
 int RunSimulationStep()

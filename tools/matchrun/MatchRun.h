@@ -56,6 +56,9 @@ struct RunResult {
     int nStatus = 0;                 // the program's status (0, 65..69), or kRunnerBadInput
     std::string strError;            // why the match could not run
     std::vector<SliceRecord> slices;
+    int32_t nDecidedSlice = -1;      // the slice after which the rules held the match decided
+    int nGameOver = 0;               // the game over's reason (0: none), which ends the run
+    int32_t nGameOverSlice = -1;
 };
 
 // Plays one match of the file; the slice lines go to pOut as the slices run (null: none).

@@ -29,7 +29,7 @@ const char* const kUsage =
 int main(int argc, char** argv)
 {
     // The runner's own words apart from the platform's switches; always headless, always on
-    // the virtual clock (a step of 50 ms unless one is given).
+    // the virtual clock (a step of one slice, 300 ms, unless one is given).
     std::vector<const char*> args(argv, argv + 1);
     std::vector<std::string> runnerWords;
     for (int i = 1; i < argc; ++i) {
@@ -38,7 +38,7 @@ int main(int argc, char** argv)
         else args.push_back(argv[i]);
     }
     if (!HasSwitch(argc, argv, "--headless") && !HasSwitch(argc, argv, "--backend")) args.push_back("--headless");
-    if (!HasSwitch(argc, argv, "--virtual-clock")) args.push_back("--virtual-clock=50");
+    if (!HasSwitch(argc, argv, "--virtual-clock")) args.push_back("--virtual-clock=300");
     std::string error;
     auto commandLine = PlatformStartup(int(args.size()), args.data(), &error);
     if (!commandLine) {
