@@ -120,26 +120,37 @@ TEST_F(MatchRunner, TwiceAgreesOnEverySlice)
 
 TEST_F(MatchRunner, ForgedCommandsAreRefusedAndChangeNothing)
 {
-    // Another seat's player in a body, a count past the end of its ids, an id past the
-    // object table, player 9: each is refused in its slice and traced.
-    const std::string forged =
-        "2 1 raw 1 " + std::string("01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 ") +
-        "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\n"   // a birth for player 0 sent by seat 1
-        "3 0 raw 97 01 05 00 01 00\n"                                      // five ids claimed, one there
-        "4 0 raw 122 00 20 00 00 00 00\n"                                  // object 8192
-        "5 1 raw 122 01 04 09 00 00 00\n";                                 // player 9
-    const ProgramRun plain = Run(TwoHumans(0), {}, true);
-    const ProgramRun run = Run(TwoHumans(0, forged), {}, true);
+    // Another seat's units, a count past the end of its ids, ids past the object table,
+    // player 9 and another player in a body: each is refused or skipped in its slice, and
+    // traced.
+    struct Forged {
+        const char* pszLine;
+        const char* pszTrace;
+    } const kForged[] = {
+        {"3 0 move 10 10 1025", "3 - Command 15: object 1025 is not the sender's, skipped"},
+        {"4 0 raw 15 00 00 20 41 00 00 00 00 00 00 20 41 00 00 00 00 05 00 01 00",
+         "4 - Command 15 of size 32 dropped: count does not match its size"},
+        {"5 0 move 10 10 8200", "5 - Command 15 of size 32 dropped: object id out of range"},
+        {"6 0 stance 1 1 9000 1", "6 - Command 35 of size 26 dropped: object id out of range"},
+        {"7 1 raw 122 01 04 09 00", "7 - Command 122 of size 16 dropped: player out of range"},
+        {"8 1 raw 122 01 04 00 00", "8 - Command 122 of size 16 dropped: player is not the sender"},
+    };
+    std::string script;
+    for (const Forged& f : kForged) script += std::string(f.pszLine) + "\n";
+    // The birth of an object of player 0, sent by seat 1.
+    script += "9 1 raw 1";
+    for (int i = 0; i < 40; ++i) script += " 00";
+    script += "\n";
+    const ProgramRun plain = Run(TwoHumans(0), {"--checksums", "--time=6000"}, true);
+    const ProgramRun run = Run(TwoHumans(0, script), {"--checksums", "--time=6000"}, true);
     ASSERT_EQ(plain.status, 0) << plain.err;
     ASSERT_EQ(run.status, 0) << run.err;
-    const std::vector<SliceLine> a = SliceLines(plain.out);
-    const std::vector<SliceLine> b = SliceLines(run.out);
-    ASSERT_EQ(a.size(), b.size());
-    for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i].strChecksum, b[i].strChecksum) << "slice " << i;
-    for (const char* pszRefusal : {"2 - Command 1 of size 52 dropped", "3 - Command 97 of size 17 dropped",
-                                   "4 - Command 122 of size 18 dropped", "5 - Command 122 of size 18 dropped"})
-        EXPECT_EQ(Count(run.err, pszRefusal), 1u) << pszRefusal << "\n" << run.err;
+    ASSERT_EQ(SliceLines(run.out).size(), 20u);
+    EXPECT_EQ(plain.out, run.out);
+    for (const Forged& f : kForged) EXPECT_EQ(Count(run.err, f.pszTrace), 1u) << f.pszTrace << "\n" << run.err;
+    EXPECT_EQ(Count(run.err, "9 - Command 1 of size 52 dropped: player is not the sender"), 1u) << run.err;
     EXPECT_EQ(Count(plain.err, "dropped"), 0u) << plain.err;
+    EXPECT_EQ(Count(plain.err, "skipped"), 0u) << plain.err;
 }
 
 TEST_F(MatchRunner, BadInputLeavesWithTwoAndSaysWhy)
@@ -198,7 +209,8 @@ TEST(RunComparison, NamesTheFirstDifferingSliceAndObject)
     } const kCases[] = {
         {run({{object(1, 10), object(2, 20)}, {object(1, 11), object(2, 22)}}),
          "at slice 1 (game time 600 and 600, 2 and 2 objects): object 2\n  first run:  object 2 player 0 type "
-         "0x00000000 state 0x00000000 hit points 0 contained by 0 position (0, 0, 0) heading 0 checksum 00000015\n"
+         "0x00000000 state 0x00000000 hit points 0 contained by 0 position (0, 0, 0) heading 0 seen by 0x0 last seen 0 "
+         "last update 0 next step 0 checksum 00000015\n"
          "  second run: object 2"},
         {run({{object(1, 10)}, {object(1, 11), object(2, 21)}}), "at slice 0 (game time 300 and 300, 2 and 1 objects): "
                                                                  "object 2\n  first run:  object 2"},
