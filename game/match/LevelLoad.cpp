@@ -30,6 +30,7 @@
 #include "setup/Camouflage.h"
 #include "shell/GameText.h"
 #include "shell/Shell.h"
+#include "shell/ShellSeams.h"
 #include "shell/ShellState.h"
 
 #include "3derr.h"
@@ -485,4 +486,8 @@ void ReleaseLevel()
     FreeLevelScene();
 }
 
-void InstallLevelLoadHooks() { g_PlayerSeams.pfnLoadLevel = LoadLevel; }
+void InstallLevelLoadHooks()
+{
+    g_PlayerSeams.pfnLoadLevel = LoadLevel;
+    g_ShellSeams.match.pfnFreeLevel = ReleaseLevel;
+}

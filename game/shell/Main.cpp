@@ -3,6 +3,7 @@
 #include "gui/ToolkitShellHooks.h"
 #include "landscape/Decorations.h"
 #include "landscape/LandscapeDecals.h"
+#include "match/LevelLoad.h"
 #include "match/MatchHooks.h"
 #include "match/PlayerModels.h"
 #include "movement/Navigator.h"
@@ -533,6 +534,7 @@ void InstallProgramHooks()
     InstallGroundMarkHooks();
     InstallDecorationHooks();
     InstallMatchHooks();
+    InstallLevelLoadHooks();
     InstallPlayerModelHooks();
     InstallMarkerModelHooks();
     InstallObjectGridHooks();

@@ -9,6 +9,7 @@
 
 #include "win/platform.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 using namespace slicetest;
@@ -22,6 +23,11 @@ protected:
         SliceWorld::SetUp();
         m_folder = std::filesystem::temp_directory_path() / ("kvslicestart-" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_folder / "game" / "data");
+        // A match is built from the armies' component data: the starter library.
+        const char* pszGame = std::getenv("KOLVANE_GAME_DIR");
+        ASSERT_NE(pszGame, nullptr);
+        std::filesystem::copy_file(std::filesystem::path(pszGame) / "data" / "compnent.qbl",
+                                   m_folder / "game" / "data" / "compnent.qbl");
         std::filesystem::create_directories(m_folder / "user");
         PlatformSetFoldersForTest((m_folder / "game").string(), (m_folder / "user").string());
     }

@@ -9,7 +9,10 @@
 #include "match/Player.h"
 #include "landscape/LandscapeFile.h"
 #include "objects/Armed.h"
+#include "objects/ArmedVehicle.h"
 #include "objects/Attack.h"
+#include "objects/FactorySeams.h"
+#include "objects/Vehicle.h"
 
 #include <cstdio>
 #include <cstring>
@@ -19,16 +22,23 @@ namespace {
 
 using namespace slicetest;
 
-constexpr int kTank = 0;          // 0xAA01: every initial choice falls back to it
+constexpr int kTank = 0;          // 0xAA01: every initial choice without a kind of its own falls back to it
 constexpr int kFirstTunnel = 1;   // "official_tunnel_0" .. "_7": the official entry doors
-constexpr int kScout = 9;         // 0x100A04: a computer player's first initial unit
-constexpr int kKinds = 10;
+constexpr int kFirstOther = 9;    // the truck that builds a door, then one kind per initial choice
+constexpr uint32_t kTruckType = 0x202;
+// The kinds the initial choices name on land, in their order, after the truck.
+constexpr int32_t kOtherTypes[] = {0x202,   0x100A04, 0xCA01,  0xCA03,  0xCA02, 0xCA04,  0x118A03, 0x1A01,
+                                   0x18A03, 0xAA01,   0xAA02,  0xAA03,  0x18A05, 0xA02,  0x18A04,  0x203,    0x205};
+constexpr int kKinds = kFirstOther + int(std::size(kOtherTypes));
 
 class SpawnNamedTest : public SliceWorld {
 protected:
     void SetUp() override
     {
         SliceWorld::SetUp();
+        ResetFactorySeams();
+        InstallMoverClasses();
+        InstallArmedVehicleClasses();
         static char s_aszTunnels[8][24];
         for (int p = 0; p < kMaxPlayers; ++p) {
             UnitSpec& tank = g_aUnitSpecs[p][kTank];
@@ -46,12 +56,16 @@ protected:
                 t.nHitPoints = 1000;
                 t.pszName = s_aszTunnels[i];
             }
-            UnitSpec& scout = g_aUnitSpecs[p][kScout];
-            scout = UnitSpec{};
-            scout.nIndex = kScout;
-            scout.nTypeCode = 0x100A04;
-            scout.nHitPoints = 80;
-            scout.pszName = "scout";
+            static char s_aszOthers[std::size(kOtherTypes)][16];
+            for (size_t i = 0; i < std::size(kOtherTypes); ++i) {
+                std::snprintf(s_aszOthers[i], sizeof s_aszOthers[i], "kind%zu", i);
+                UnitSpec& u = g_aUnitSpecs[p][kFirstOther + int(i)];
+                u = UnitSpec{};
+                u.nIndex = kFirstOther + int(i);
+                u.nTypeCode = kOtherTypes[i];
+                u.nHitPoints = 80;
+                u.pszName = s_aszOthers[i];
+            }
             g_anUnitSpecCount[p] = kKinds;
         }
         CGameSettings s;
@@ -69,6 +83,7 @@ protected:
     {
         g_bPracticeGame = 0;
         SliceWorld::TearDown();
+        ResetFactorySeams();
     }
 
     void Players(int nHumans, int nComputers)
@@ -77,9 +92,10 @@ protected:
         g_nComputerPlayers = nComputers;
     }
 
-    // Per player: the objects of each kind and whether those of kind kTank stand armed.
+    // Per player: the tunnel entrances (a door stands as the truck that builds it), the
+    // units, the units that can attack and those of them in attack mode 2.
     struct Census {
-        std::map<int, int> tanks, tunnels, armed;
+        std::map<int, int> tunnels, units, canAttack, armed;
     };
     static Census Count()
     {
@@ -88,9 +104,14 @@ protected:
             CGameObject* p = g_apObjects[i];
             if (!p || !p->m_pSpec) continue;
             const int nPlayer = p->m_wPlayer;
-            if (p->m_pSpec->nTypeCode == 0x200102) ++c.tunnels[nPlayer];
-            else ++c.tanks[nPlayer];
-            if (CArmed* a = AsArmed(p); a && a->AM == ATTACK_MODE_ORDERED_ONLY) ++c.armed[nPlayer];
+            if (uint32_t(p->m_pSpec->nTypeCode) == kTruckType) {
+                ++c.tunnels[nPlayer];
+                continue;
+            }
+            ++c.units[nPlayer];
+            CArmed* a = AsArmed(p);
+            if (a && (p->Type & 0x800)) ++c.canAttack[nPlayer];
+            if (a && a->AM == ATTACK_MODE_ORDERED_ONLY) ++c.armed[nPlayer];
         }
         return c;
     }
@@ -122,22 +143,22 @@ TEST_F(SpawnNamedTest, StartObjectsOfTheMatchKinds)
         int nHumans, nComputers;
         bool bPractice;
         void (*settings)(CGameSettings&);
-        std::map<int, int> tunnels, tanks, armed;
+        std::map<int, int> tunnels, units;
     };
     const Case cases[] = {
         {"full strategy: a tunnel and one initial unit each", 2, 1, false, [](CGameSettings&) {},
-         {{0, 1}, {1, 1}, {2, 1}}, {{0, 1}, {1, 1}, {2, 1}}, {}},
+         {{0, 1}, {1, 1}, {2, 1}}, {{0, 1}, {1, 1}, {2, 1}}},
         {"Skirmish armies have no tunnels", 2, 0, false, [](CGameSettings& s) { s.m_nPlayStyle = 0; },
-         {}, {{0, 1}, {1, 1}}, {}},
+         {}, {{0, 1}, {1, 1}}},
         {"Unit.Initial 0 creates no initial units", 2, 0, false, [](CGameSettings& s) { s.m_nUnitInitial = 0; },
-         {{0, 1}, {1, 1}}, {}, {}},
+         {{0, 1}, {1, 1}}, {}},
         {"Unit.Initial 3", 2, 0, false, [](CGameSettings& s) { s.m_nUnitInitial = 3; },
-         {{0, 1}, {1, 1}}, {{0, 3}, {1, 3}}, {}},
+         {{0, 1}, {1, 1}}, {{0, 3}, {1, 3}}},
         {"with a selection time only the computer players get theirs", 2, 1, false,
          [](CGameSettings& s) { s.m_nTimeSelect = 2; },
-         {{0, 1}, {1, 1}, {2, 1}}, {{2, 1}}, {}},
+         {{0, 1}, {1, 1}, {2, 1}}, {{2, 1}}},
         {"practice: player 0's tunnel and unit, player 1's 30 armed units", 1, 1, true, [](CGameSettings&) {},
-         {{0, 1}}, {{0, 1}, {1, 30}}, {{1, 30}}},
+         {{0, 1}}, {{0, 1}, {1, 30}}},
     };
     for (const Case& c : cases) {
         ResetAllGlobals();
@@ -156,8 +177,14 @@ TEST_F(SpawnNamedTest, StartObjectsOfTheMatchKinds)
         PlaceStartObjects(m_Level);
         const Census n = Count();
         EXPECT_EQ(n.tunnels, c.tunnels) << c.pszWhat;
-        EXPECT_EQ(n.tanks, c.tanks) << c.pszWhat;
-        EXPECT_EQ(n.armed, c.armed) << c.pszWhat;
+        EXPECT_EQ(n.units, c.units) << c.pszWhat;
+        // Only the practice match's units stand in attack mode 2: all of player 1's that can attack.
+        if (c.bPractice) {
+            EXPECT_GT(n.canAttack.at(1), 0) << c.pszWhat;
+            EXPECT_EQ(n.armed, (std::map<int, int>{{1, n.canAttack.at(1)}})) << c.pszWhat;
+        } else {
+            EXPECT_TRUE(n.armed.empty()) << c.pszWhat;
+        }
         for (int i = 0; i < c.nHumans + c.nComputers; ++i) {
             EXPECT_EQ(g_aPlayers[i].m_vStartPosition.x, float(100 + 300 * i)) << c.pszWhat;
             EXPECT_EQ(g_aPlayers[i].m_vStartPosition.z, float(200 + 100 * i)) << c.pszWhat;
@@ -176,9 +203,9 @@ TEST_F(SpawnNamedTest, ControllerPairSharesTheLowerStartAndOnlyTheBaseSideGetsTh
     const Census n = Count();
     EXPECT_EQ(n.tunnels, (std::map<int, int>{{1, 1}}));
     // The initial unit is no base kind: the unit controller gets it, the base controller not.
-    EXPECT_EQ(n.tanks, (std::map<int, int>{{0, 1}}));
+    EXPECT_EQ(n.units, (std::map<int, int>{{0, 1}}));
     for (int i = 0; i < kMaxObjects; ++i)
-        if (CGameObject* p = g_apObjects[i]; p && p->m_pSpec && p->m_pSpec->nTypeCode == 0x200102) {
+        if (CGameObject* p = g_apObjects[i]; p && p->m_pSpec && uint32_t(p->m_pSpec->nTypeCode) == kTruckType) {
             EXPECT_EQ(p->vPos.x, 100.0f);
             EXPECT_EQ(p->vPos.z, 200.0f);
         }
