@@ -40,6 +40,9 @@ void ResetEnemyListGlobals();
 void ResetBestUnit();
 void ForgetProjectiles();
 void ClearProjectileTrails();
+void ResetOffers();
+void ResetEliminations();
+void ResetDivisionCache();
 
 void ResetAllGlobals()
 {
@@ -64,7 +67,12 @@ void ResetAllGlobals()
     ResetPlayers();
     ResetObjectIdRanges();
     ResetSpecIndex();
+    // The rules with their teams and pairs, the offers, the game over and the division
+    // cache start afresh with every match.
     ResetGameRules();
+    ResetOffers();
+    ResetEliminations();
+    ResetDivisionCache();
     ResetGameClock();
     ResetSliceState();
     ResetLocalDelivery();

@@ -6,6 +6,7 @@
 #include "match/LevelLoad.h"
 #include "match/MatchHooks.h"
 #include "match/PlayerModels.h"
+#include "match/RulesSeams.h"
 #include "movement/Navigator.h"
 #include "movement/ObjectGrid.h"
 #include "objects/ArmedVehicle.h"
@@ -544,6 +545,7 @@ void InstallProgramHooks()
     InstallMoverClasses();
     InstallArmedVehicleClasses();
     InstallWeaponHooks();
+    InstallRulesHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)

@@ -49,6 +49,8 @@ public:
         UnitSpec spec;
         auto* pTurret = new CArmed(nullptr, &spec, nKind);
         pTurret->Init(nullptr, nullptr, NODE_KIND_GAME_OBJECT);
+        // A turret serves its carrier's owner.
+        pTurret->m_wPlayer = pCarrier->m_wPlayer;
         pCarrier->Attach(pTurret, 0);
         return pTurret;
     }

@@ -1,6 +1,7 @@
 // Building doors: a unit walked in and out by a scripted navigator, the door's test of
 // "at the door", a building that stops working, a unit lost inside, the record and the
 // checksum.
+#include "RivalsRules.h"
 #include "objects/Door.h"
 #include "objects/GameObject.h"
 #include "objects/ObjectSeams.h"
@@ -96,6 +97,7 @@ class DoorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        StartRivalsRules();
         g_dwGameTime = 1000;
         InstallScriptedNavigator(&m_Nav);
         m_pClosed.reset(LoadDescribedModel(kClosedDoor));

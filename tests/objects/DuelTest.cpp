@@ -3,6 +3,7 @@
 // blasts kill and merit grows; a unit that runs out of ammunition is taken into a stock
 // yard (a stand-in for the economy's door), re-arms and drives back. Run twice, the duel
 // gives the same objects with the same checksums in every slice.
+#include "RivalsRules.h"
 #include "../match/SliceTestWorld.h"
 #include "AttackTestWorld.h"
 #include "match/GameRand.h"
@@ -43,6 +44,7 @@ protected:
     void SetUp() override
     {
         SliceWorld::SetUp();
+        StartRivalsRules();
         m_pWorldEconomy = std::make_unique<AttackEconomy>();
         g_pAttackEconomy = m_pWorldEconomy.get();
     }
@@ -61,6 +63,7 @@ protected:
     DuelOutcome Fight()
     {
         ResetAllGlobals();
+        StartRivalsRules();
         InitMapSquares(0.0f, 0.0f, 3000.0f, 3000.0f);
         *g_pAttackEconomy = AttackEconomy();
         delete g_pObjectGrid;

@@ -2,6 +2,7 @@
 // the players and the hooks reset before and after each test.
 #pragma once
 
+#include "RivalsRules.h"
 #include "match/GameRand.h"
 #include "match/GameRules.h"
 #include "match/MapSquares.h"
@@ -32,6 +33,7 @@ protected:
         ResetPlayerSeams();
         ResetSpecIndex();
         g_GameRules.Reset();
+        StartRivalsRules();
         g_nLocalPlayer = 0;
         for (int p = 0; p < kMaxPlayers; ++p) {
             for (UnitSpec& s : g_aUnitSpecs[p]) s = UnitSpec();

@@ -3,6 +3,7 @@
 // that holds the objects, and unit unit records built in memory.
 #pragma once
 
+#include "RivalsRules.h"
 #include "3DObject.h"
 #include "match/MapSquares.h"
 #include "match/MatchGlobals.h"
@@ -19,6 +20,7 @@ public:
     GameObjectTestWorld()
     {
         ResetAllGlobals();
+        StartRivalsRules();
         ResetObjectSeams();
         for (int p = 0; p < kMaxPlayers; ++p)
             g_anUnitSpecCount[p] = 0;
