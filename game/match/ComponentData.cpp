@@ -10,10 +10,12 @@
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
 #include "match/Player.h"
+#include "match/PlayerDivision.h"
 #include "objects/KindLookup.h"
 #include "objects/Merit.h"
 #include "setup/DesignMaths.h"
 #include "shell/GameText.h"
+#include "shell/ShellSeams.h"
 #include "shell/TraceFile.h"
 
 #include <algorithm>
@@ -95,6 +97,22 @@ public:
         *pn = int16_t(uint16_t(uint32_t(v) & 0xFFFFu));
         return true;
     }
+    // A field of exactly two bytes.
+    bool Half(int16_t* pn, const char* pszWhat)
+    {
+        if (m_n - m_pos < 2) return Fail("ends inside", pszWhat);
+        *pn = int16_t(uint16_t(m_p[m_pos] | m_p[m_pos + 1] << 8));
+        m_pos += 2;
+        return true;
+    }
+    bool Bytes(void* p, size_t n, const char* pszWhat)
+    {
+        if (m_n - m_pos < n) return Fail("ends inside", pszWhat);
+        std::memcpy(p, m_p + m_pos, n);
+        m_pos += n;
+        return true;
+    }
+    size_t Position() const { return m_pos; }
     bool String(std::string* ps, const char* pszWhat)
     {
         int32_t n = 0;
@@ -576,7 +594,9 @@ void BuildSpecsFromDesigns(const uint8_t* pRows, UnitSpec* pSpecs, int nCount, i
                 nShell >= 0 && nShell < kShellRecords ? &g_aShells[nPlayer][nShell] : nullptr;
             spec.aWeaponSlots[j].nShells = 1;
             const int a = int(ReadU16(pRow + kRowShells + 8 * j + 4)) * 100 / nDivisor;
-            spec.anAmmunition[j] = int16_t(FloatToInt(float(a) * (float(nAmmoPercent) / 100.0f)));
+            // Rounds beyond the 16 bits of the record are kept at its largest count.
+            const int nRounds = FloatToInt(float(a) * (float(nAmmoPercent) / 100.0f));
+            spec.anAmmunition[j] = int16_t(std::clamp(nRounds, 0, 32767));
         }
         spec.nValueC = int16_t(ReadU16(pRow + kRowValueC));
         spec.nBaseValue = ReadI32(pRow + kRowBaseValue);
@@ -697,6 +717,149 @@ int FindMineSpecIndex(int nPlayer)
     return FindSpecIndexByType(0x2000201, g_aUnitSpecs[nPlayer], g_anUnitSpecCount[nPlayer]);
 }
 
+// ---- Saved custom kinds ----------------------------------------------------------------
+
+namespace {
+
+bool ReadMovement(CMemberReader& r, UnitMovement* pMove, const char* pszWhat)
+{
+    int32_t nSpeed = 0;
+    if (!r.Int(&nSpeed, pszWhat) || !r.Bytes(pMove->abRest, 14, pszWhat)) return false;
+    pMove->wSpeed = uint16_t(uint32_t(nSpeed) & 0xFFFFu);
+    return true;
+}
+
+// An index stored in place of a pointer: a present flag, then the index when it is set.
+template <typename T>
+bool ReadTableIndex(CMemberReader& r, T* pTable, int nCount, T** ppOut, const char* pszWhat)
+{
+    int32_t nPresent = 0, nIndex = 0;
+    *ppOut = nullptr;
+    if (!r.Int(&nPresent, pszWhat)) return false;
+    if (nPresent == 0) return true;
+    if (!r.Int(&nIndex, pszWhat)) return false;
+    if (nIndex < 0 || nIndex >= nCount) return r.Fail("has an index outside the table in", pszWhat);
+    *ppOut = &pTable[nIndex];
+    return true;
+}
+
+bool ReadSavedDesignRecord(CMemberReader& r, int nPlayer, DesignRecord* pDesign)
+{
+    const char* what = "a saved design";
+    DesignRecord d;
+    uint8_t abArmour[68] = {};
+    int16_t nUnused16 = 0, nWeapons = 0;
+    int32_t nUnused = 0;
+    if (!r.Int(&d.nTypeCode, what) || !ReadMovement(r, &d.ground, what) || !ReadMovement(r, &d.water, what) ||
+        !ReadMovement(r, &d.air, what) || !r.Bytes(abArmour, sizeof(abArmour), what))
+        return false;
+    const uint8_t* pArmour = abArmour;
+    std::memcpy(&d.armour.nPercent, pArmour, 2);
+    std::memcpy(&d.armour.nValue1, pArmour + 2, 4);
+    std::memcpy(&d.armour.nValue2, pArmour + 6, 2);
+    std::memcpy(&d.armour.nIndex, pArmour + 8, 4);
+    std::memcpy(d.armour.szName, pArmour + 12, kArmourNameBytes);
+    d.armour.szName[kArmourNameBytes - 1] = '\0';
+    ChassisRecord* pChassis = nullptr;
+    EngineRecord* pEngine = nullptr;
+    if (!r.Half(&nUnused16, what) || !ReadTableIndex(r, g_aChassis[nPlayer], kChassisRecords, &pChassis, what) ||
+        !r.Int(&d.nFuel, what) || !r.Int(&nUnused, what) ||
+        !ReadTableIndex(r, g_aEngines[nPlayer], kEngineRecords, &pEngine, what) || !r.Half(&nWeapons, what))
+        return false;
+    d.pChassis = pChassis;
+    d.pEngine = pEngine;
+    if (nWeapons < 0 || nWeapons > kMaxDesignWeapons) return r.Fail("has a bad weapon count in", what);
+    d.nWeaponCount = uint16_t(nWeapons);
+    for (int j = 0; j < nWeapons; ++j) {
+        WeaponRecord* pWeapon = nullptr;
+        if (!ReadTableIndex(r, g_aWeapons[nPlayer], kWeaponRecords, &pWeapon, what)) return false;
+        d.apWeapons[j] = pWeapon;
+    }
+    // Eleven names of eleven bytes; the record keeps the first five, cut to nine characters.
+    char aszNames[11][11];
+    if (!r.Bytes(aszNames, sizeof(aszNames), what) || !r.Int(&nUnused, what)) return false;
+    for (int j = 0; j < kMaxSpecWeapons; ++j) {
+        std::memcpy(d.aszAttachNames[j], aszNames[j], kAttachmentNameBytes - 1);
+        d.aszAttachNames[j][kAttachmentNameBytes - 1] = '\0';
+    }
+    *pDesign = d;
+    return true;
+}
+
+bool ReadSavedSpec(CMemberReader& r, int nPlayer, UnitSpec* pSpec)
+{
+    const char* what = "a saved unit record";
+    UnitSpec s;
+    std::string strName;
+    int16_t nWeapons = 0;
+    int32_t nIndex = 0, nUnused = 0;
+    if (!r.Int(&nIndex, what) || !r.String(&strName, what) || !r.Int(&s.nTypeCode, what) ||
+        !r.Int(&s.nCategory, what) || !r.Int(&s.nHitPoints, what) || !r.Int(&s.nPrice, what) ||
+        !r.Int(&s.nBaseValue, what) || !r.Half(&s.nValueC, what))
+        return false;
+    for (int i = 0; i < 11; ++i)
+        for (int t = 0; t < 3; ++t)
+            if (!r.Int(&s.anTables[t][i], what)) return false;
+    if (!ReadMovement(r, &s.ground, what) || !ReadMovement(r, &s.water, what) || !ReadMovement(r, &s.air, what) ||
+        !r.Int(&nUnused, what) || !r.Half(&s.nDesignKind, what) || !r.Int(&s.nValueA, what) ||
+        !r.Half(&nWeapons, what))
+        return false;
+    if (nWeapons < 0 || nWeapons > kMaxSpecWeapons) return r.Fail("has a bad weapon count in", what);
+    s.nWeaponCount = s.nMountCount = nWeapons;
+    for (int j = 0; j < nWeapons; ++j) {
+        WeaponRecord* pWeapon = nullptr;
+        if (!ReadTableIndex(r, g_aWeapons[nPlayer], kWeaponRecords, &pWeapon, what)) return false;
+        s.apWeapons[j] = pWeapon;
+    }
+    if (!r.Int(&s.nInfantryValue, what)) return false;
+    for (UnitWeaponSlot& slot : s.aWeaponSlots) {
+        if (!r.Int(&slot.nShells, what)) return false;
+        if (slot.nShells < 0 || slot.nShells > 5) return r.Fail("has a bad shell count in", what);
+        for (int k = 0; k < slot.nShells; ++k) {
+            int32_t nShell = 0;
+            if (!r.Int(&nShell, what)) return false;
+            if (nShell < 0 || nShell >= kShellRecords) return r.Fail("has an index outside the table in", what);
+            slot.apShells[k] = &g_aShells[nPlayer][nShell];
+        }
+        if (!r.Half(&s.anAmmunition[&slot - s.aWeaponSlots], what)) return false;
+    }
+    int32_t bDesign = 0;
+    if (!r.Half(&s.nTurnRate, what) || !r.Int(&bDesign, what)) return false;
+    if (bDesign) {
+        const uint16_t d = g_anDesignRecordCount[nPlayer];
+        if (d >= kMaxUnitSpecs) return r.Fail("has one design too many in", what);
+        if (!ReadSavedDesignRecord(r, nPlayer, &g_aDesignRecords[nPlayer][d])) return false;
+        g_anDesignRecordCount[nPlayer] = uint16_t(d + 1);
+        s.pDesign = &g_aDesignRecords[nPlayer][d];
+    }
+    if (!r.Half(&s.nFinal, what)) return false;
+    s.pszName = CopyString(strName.data(), strName.size());
+    *pSpec = s;
+    return true;
+}
+
+} // namespace
+
+bool ReadSavedSpecs(int nPlayer, const uint8_t* pData, size_t cbData, size_t* pcbUsed, std::string* pstrError)
+{
+    CMemberReader r(pData, pData ? cbData : 0, pstrError);
+    if (!IsPlayer(nPlayer)) return r.Fail("names no player in", "the saved unit records");
+    const int nFirst = FindMineSpecIndex(nPlayer);
+    if (nFirst < 0) return r.Fail("have no land mine to follow in", "the saved unit records");
+    int32_t nCount = 0;
+    if (!r.Int(&nCount, "the saved unit records")) return false;
+    if (nCount < 0 || nCount > kMaxUnitSpecs - 1 - nFirst) return r.Fail("have a bad count in", "the saved unit records");
+    for (int i = 0; i < nCount; ++i) {
+        const int nSpec = nFirst + 1 + i;
+        FreeString(g_aUnitSpecs[nPlayer][nSpec].pszName);
+        if (!ReadSavedSpec(r, nPlayer, &g_aUnitSpecs[nPlayer][nSpec])) return false;
+        g_aUnitSpecs[nPlayer][nSpec].nIndex = nSpec;
+    }
+    g_anUnitSpecCount[nPlayer] = uint16_t(nFirst + 1 + nCount);
+    if (pcbUsed) *pcbUsed = r.Position();
+    return true;
+}
+
 // ---- Match settings --------------------------------------------------------------------
 
 namespace {
@@ -792,6 +955,8 @@ void FreeArmyData()
     ClearArmyData();
 }
 
+void InstallComponentDataHooks() { g_ShellSeams.match.pfnFreeUnitSpecs = FreeArmyData; }
+
 const char* GetArmyDataError() { return s_strArmyDataError.c_str(); }
 
 namespace {
@@ -878,8 +1043,7 @@ bool LoadArmies(int bFromSave)
     FreeModelNames();
     library.Close();
     BuildSpecIndex(nPlayers);
-    const int nDivision = g_ArmyLoadHooks.pfnGetPlayerDivision ? g_ArmyLoadHooks.pfnGetPlayerDivision() : 5;
-    TracePrint(0, "\nPLAYER DIVISION IS: %d", nDivision);
+    TracePrint(0, "\nPLAYER DIVISION IS: %d", GetPlayerDivision());
     return true;
 }
 

@@ -131,8 +131,8 @@ struct ArmyLoadHooks {
     void (*pfnBuildPlayerTextures)() = nullptr;
     void (*pfnLoadArmyModels)(int nPlayerCount) = nullptr;
     void (*pfnFreeDoorModels)() = nullptr;
-    int (*pfnGetPlayerDivision)() = nullptr;
-    // The custom unit records of the saved game being loaded; false when they are damaged.
+    // The custom unit records of the saved game being loaded (ReadSavedSpecs on its bytes);
+    // false when they are damaged.
     bool (*pfnReadSavedSpecs)(int nPlayer) = nullptr;
 };
 extern ArmyLoadHooks g_ArmyLoadHooks;
@@ -154,6 +154,11 @@ bool ApplyCountryFile(const uint8_t* pData, size_t cbData, int nPlayer, std::str
 // strings, at most five weapons).
 bool CheckDesignRows(const uint8_t* pRows, size_t cbRows, std::string* pstrError);
 
+// The custom unit records a saved game stores for a player, placed after his land mine
+// record: a count, then one block per record (indices in place of pointers). False, with the
+// reason, when a count or index lies outside the tables or the bytes end early.
+bool ReadSavedSpecs(int nPlayer, const uint8_t* pData, size_t cbData, size_t* pcbUsed, std::string* pstrError);
+
 void BuildSpecsFromDesigns(const uint8_t* pRows, UnitSpec* pSpecs, int nCount, int nPlayer);
 void RecalcDesignSpecs(int nPlayerCount);
 int FindMineSpecIndex(int nPlayer);
@@ -167,6 +172,9 @@ void ApplyAmmoPercent(int nPercent);
 void ApplySpeedFactor(float fSpeedSetting);
 // All five with the running match's rules.
 void ApplySettingPercents();
+
+// Installs FreeArmyData as the program's clean-up of the unit records.
+void InstallComponentDataHooks();
 
 void FreeModelNames();
 void FreeSpecModelNames();

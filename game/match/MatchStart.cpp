@@ -2,6 +2,7 @@
 
 #include "GameClock.h"
 #include "GameRand.h"
+#include "ComponentData.h"
 #include "GameRules.h"
 #include "MapSquares.h"
 #include "MatchGlobals.h"
@@ -349,6 +350,8 @@ void OnStartGame(const StartGameMessage* pMessage)
         PostFrontEndCommand(kUserExitCommand);
         return;
     }
+    // The match settings scale the armies' components and unit records.
+    ApplySettingPercents();
 
     if (g_bNetworkGame) {
         if (g_PlayerSeams.pfnElectHost) g_PlayerSeams.pfnElectHost();

@@ -4,6 +4,7 @@
 #include "landscape/Decorations.h"
 #include "landscape/LandscapeDecals.h"
 #include "match/LevelLoad.h"
+#include "match/ComponentData.h"
 #include "match/MatchHooks.h"
 #include "match/PlayerModels.h"
 #include "match/RulesSeams.h"
@@ -546,6 +547,7 @@ void InstallProgramHooks()
     InstallArmedVehicleClasses();
     InstallWeaponHooks();
     InstallRulesHooks();
+    InstallComponentDataHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)

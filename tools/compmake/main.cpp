@@ -1,8 +1,10 @@
 // compmake SOURCE-FOLDER OUT.QBL
+// compmake --members SOURCE-FOLDER OUT-FOLDER
 // Builds the component library from the text tables of SOURCE-FOLDER: "Weapon1.tab" to
 // "Weapon4.tab", "country1.tab" to "country32.tab" and "units1.tab" become the members
 // "Weapon1.dat" ... "units1.dat". Every member is read back by the game's own readers
-// before the library is written, so a table the game would refuse is refused here.
+// before the library is written, so a table the game would refuse is refused here. With
+// --members the members are written loose into OUT-FOLDER instead (the fuzz seeds).
 #include "ComponentTables.h"
 #include "ToolFiles.h"
 
@@ -54,10 +56,12 @@ bool AddMember(const fs::path& folder, const std::string& strStem, Kind kind, st
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: compmake SOURCE-FOLDER OUT.QBL\n");
+    const bool bLoose = argc == 4 && std::string(argv[1]) == "--members";
+    if (argc != 3 && !bLoose) {
+        std::fprintf(stderr, "usage: compmake SOURCE-FOLDER OUT.QBL\n       compmake --members SOURCE-FOLDER OUT-FOLDER\n");
         return 2;
     }
+    if (bLoose) ++argv;
     const fs::path folder(argv[1]);
     std::vector<DataLibraryMember> members;
     bool bOk = true;
@@ -66,6 +70,16 @@ int main(int argc, char** argv)
     bOk = bOk && AddMember(folder, "units1", Kind::Rows, &members);
     ClearArmyData();
     if (!bOk) return 1;
+    if (bLoose) {
+        for (const DataLibraryMember& m : members) {
+            const std::string error = kvtool::WriteFileAtomically(fs::path(argv[2]) / m.strName, m.data);
+            if (!error.empty()) {
+                std::fprintf(stderr, "compmake: %s\n", error.c_str());
+                return 1;
+            }
+        }
+        return 0;
+    }
     std::string error;
     if (!WriteDataLibrary(argv[2], std::move(members), &error)) {
         std::fprintf(stderr, "compmake: %s: %s\n", argv[2], error.c_str());
