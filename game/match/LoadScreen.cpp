@@ -73,11 +73,14 @@ void ShowLoadScreen(const char* pszCaption, int nRange)
     s.m_pBar->SetRange(0, nRange);
     s.m_pCaption->SetText(pszCaption ? pszCaption : "");
     s.Draw(true);
+    UpdateScreen();
 }
 
 void SetLoadProgress(int nValue)
 {
-    if (g_pLoadScreen) g_pLoadScreen->m_pBar->SetPos(nValue);
+    if (!g_pLoadScreen) return;
+    g_pLoadScreen->m_pBar->SetPos(nValue);
+    UpdateScreen();
 }
 
 void CloseLoadScreen()

@@ -2,6 +2,7 @@
 // with per-player texture swaps, the door and resource pile models.
 #include "match/PlayerModels.h"
 
+#include "match/ComponentData.h"
 #include "match/GameSetup.h"
 #include "match/LoadScreen.h"
 #include "match/Player.h"
@@ -15,6 +16,7 @@
 #include "Direct3DDevice.h"
 #include "EngineConfig.h"
 #include "Model.h"
+#include "PlayerColour.h"
 #include "Texture.h"
 #include "bmpconv.h"
 #include "directx.h"
@@ -25,6 +27,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 std::map<std::string, C3DModel*> g_UnitModelCache;
 char* g_CreatedTextures[kCreatedTextureSlots] = {};
@@ -35,7 +38,6 @@ C3DModel* g_apDoorSideOpening[8] = {};
 C3DModel* g_ResourcePileModels[kResourceKinds] = {};
 int32_t g_ResourceColours[kResourceKinds] = {};
 const char* g_ResourceNames[kResourceKinds] = {};
-PlayerModelSeams g_PlayerModelSeams;
 
 namespace {
 
@@ -503,6 +505,7 @@ C3DModel* LoadUnitModel(const char* pszName, int nPlayer, uint32_t dwTypeCode)
         } else if (bCamo && i < pModel->m_Materials.size()) {
             CMaterial mine;
             MakeMaterial(mine, d, true);
+            g_bPlayerTextures = 1;
             g_aPlayers[nPlayer].AddTextureSwap(&pModel->m_Materials[i], &mine, d);
         }
     }
@@ -552,52 +555,59 @@ void LoadArmyModels(int nPlayerCount)
     TracePrint(1, "Num of players to load models for is %d", nPlayerCount);
     g_UnitModelCache.clear();
 
-    std::vector<std::vector<ArmyModelRequest>> requests(static_cast<size_t>(nPlayerCount));
+    auto specCount = [](int p) { return std::min<int>(g_anUnitSpecCount[p], kMaxUnitSpecs); };
+    auto hasBaseModel = [](const UnitSpec& spec) { return spec.pszBaseModelName && spec.pszBaseModelName[0]; };
     int nRange = 0;
-    for (int p = 0; p < nPlayerCount; ++p) {
-        if (g_PlayerModelSeams.pfnListComponentModels) g_PlayerModelSeams.pfnListComponentModels(p, &requests[size_t(p)]);
-        for (int i = 0; i < std::min<int>(g_anUnitSpecCount[p], kMaxUnitSpecs); ++i) {
-            const char* pszBase = g_PlayerModelSeams.pfnGetBaseModelName ? g_PlayerModelSeams.pfnGetBaseModelName(p, i) : nullptr;
-            if (pszBase && pszBase[0]) nRange += g_aUnitSpecs[p][i].nCategory == 6 ? 2 : 1;
-        }
-    }
-    nRange += nPlayerCount * (9 + (nPlayerCount > 0 ? int(requests[0].size()) : 0));
+    for (int p = 0; p < nPlayerCount; ++p)
+        for (int i = 0; i < specCount(p); ++i)
+            if (hasBaseModel(g_aUnitSpecs[p][i])) nRange += g_aUnitSpecs[p][i].nCategory == 6 ? 2 : 1;
+    if (nPlayerCount > 0)
+        nRange += nPlayerCount * (9 + g_anChassisCount[0] + g_anWeaponCount[0] + g_anShellCount[0]);
     g_nLoadStep = 0;
     ShowLoadScreen(GetGameText(1077), nRange);
 
     for (int p = 0; p < nPlayerCount; ++p) {
         const int s = ModelSetDigit(g_aPlayers[p]);
-        // Shells, weapons and chassis.
-        for (const ArmyModelRequest& r : requests[size_t(p)]) {
-            C3DModel* pModel = LoadArmyModel(r.pszName, p, r.dwTypeCode);
-            if (r.ppModel) *r.ppModel = pModel;
+        for (int i = 0; i < std::min<int>(g_anShellCount[p], kShellRecords); ++i) {
+            ShellSpec& shell = g_aShells[p][i];
+            shell.pModel = LoadArmyModel(shell.pszModelName, p, 0x607);
+        }
+        // The built-in weapons after them get their models below.
+        for (int i = 0; i < std::min<int>(g_anWeaponCount[p], kReadWeaponRecords); ++i) {
+            WeaponRecord& weapon = g_aWeapons[p][i];
+            weapon.pModel = LoadArmyModel(weapon.pszModelName, p, 0x8801);
+        }
+        for (int i = 0; i < std::min<int>(g_anChassisCount[p], kChassisRecords); ++i) {
+            ChassisRecord& chassis = g_aChassis[p][i];
+            const uint32_t dwCode = chassis.nKind == 9 ? 0x101 : chassis.nKind == 5 ? 0x80A01 : 0xAA01;
+            chassis.pModel = LoadArmyModel(chassis.pszModelName, p, dwCode);
         }
         // The units that are not built from parts.
         UnitSpec* aSpecs = g_aUnitSpecs[p];
-        const int nSpecs = std::min<int>(g_anUnitSpecCount[p], kMaxUnitSpecs);
+        const int nSpecs = specCount(p);
         for (int i = 0; i < nSpecs; ++i) {
-            const char* pszBase = g_PlayerModelSeams.pfnGetBaseModelName ? g_PlayerModelSeams.pfnGetBaseModelName(p, i) : nullptr;
-            if (!pszBase || !pszBase[0]) continue;
             UnitSpec& spec = aSpecs[i];
+            if (!hasBaseModel(spec)) continue;
             const uint32_t dwType = uint32_t(spec.nTypeCode);
             const uint32_t dwCode = (dwType & 0x100) ? 0x101 : dwType == 0x202 ? 0x202 : 0xAA01;
-            spec.pModel = LoadArmyModel(pszBase, p, dwCode);
-            const std::string strSecond = std::string(pszBase) + "B";
+            spec.pModel = LoadArmyModel(spec.pszBaseModelName, p, dwCode);
+            const std::string strSecond = std::string(spec.pszBaseModelName) + "B";
             if (g_EngineConfig.ReadFromLibrary && g_ModelsLibrary.IsOpen() &&
                 g_ModelsLibrary.FindEntry((strSecond + ".a3d").c_str()) >= 0) {
                 Step();
                 spec.pConstructionModel = LoadUnitModel(strSecond.c_str(), p, dwType == 0x202 ? 0x202 : 0x101);
             }
         }
-        // Special models of some kinds.
+        // Special models of some kinds: weapons of their designs, the paratroopers' plane.
         auto weaponModel = [&](int32_t nType, int nWeapon, const char* pszFormat) {
             const int i = FindSpecIndexByType(nType, aSpecs, nSpecs);
-            if (i < 0 || !g_PlayerModelSeams.pfnGetDesignWeaponModel) return;
-            C3DModel** ppModel = g_PlayerModelSeams.pfnGetDesignWeaponModel(p, i, nWeapon);
-            if (!ppModel) return;
+            const DesignRecord* pDesign = i < 0 ? nullptr : aSpecs[i].pDesign;
+            if (!pDesign || nWeapon >= int(pDesign->nWeaponCount) || !pDesign->apWeapons[nWeapon]) return;
+            // The design points into this player's weapon table.
+            WeaponRecord& weapon = g_aWeapons[p][pDesign->apWeapons[nWeapon] - g_aWeapons[p]];
             char szName[32];
             std::snprintf(szName, sizeof szName, pszFormat, s);
-            *ppModel = LoadUnitModel(szName, p, 0x8801);
+            weapon.pModel = LoadUnitModel(szName, p, 0x8801);
         };
         for (int32_t nType : {0x203, 0x80201}) {
             weaponModel(nType, 0, "%drepturret");
@@ -647,6 +657,9 @@ void CleanupCreatedTextures()
 
 void InstallPlayerModelHooks()
 {
+    g_ArmyLoadHooks.pfnBuildPlayerTextures = BuildPlayerTextures;
+    g_ArmyLoadHooks.pfnLoadArmyModels = LoadArmyModels;
+    g_ArmyLoadHooks.pfnFreeDoorModels = FreeDoorModels;
     InstallCamouflageHooks();
     InstallLoadScreenHooks();
 }

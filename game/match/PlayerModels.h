@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <vector>
 
 class C3DModel;
 
@@ -29,26 +28,6 @@ extern C3DModel* g_apDoorSideOpening[8];
 extern C3DModel* g_ResourcePileModels[kResourceKinds];
 extern int32_t g_ResourceColours[kResourceKinds];
 extern const char* g_ResourceNames[kResourceKinds];
-
-// One model the component data names: where the loaded model goes and the type code its
-// textures are chosen by.
-struct ArmyModelRequest {
-    const char* pszName = nullptr;   // without extension
-    C3DModel** ppModel = nullptr;
-    uint32_t dwTypeCode = 0;
-};
-
-// What the model loader needs of the component data (empty hooks: nothing of it).
-struct PlayerModelSeams {
-    // The player's shells (0x607), the weapons read from the file (0x8801) and the chassis
-    // (by kind), in that order.
-    void (*pfnListComponentModels)(int nPlayer, std::vector<ArmyModelRequest>* pOut) = nullptr;
-    // The base model name of a unit record, null for units built from parts.
-    const char* (*pfnGetBaseModelName)(int nPlayer, int nSpecIndex) = nullptr;
-    // The model slot of a designed unit's first (0) or second (1) weapon; null when none.
-    C3DModel** (*pfnGetDesignWeaponModel)(int nPlayer, int nSpecIndex, int nWeapon) = nullptr;
-};
-extern PlayerModelSeams g_PlayerModelSeams;
 
 // The texture level 1..4 ("TextureResolution" + 1) and its square size 256..32.
 int GetTextureLevel();

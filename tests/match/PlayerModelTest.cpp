@@ -5,6 +5,7 @@
 #define KV_GUI_TEST_DIR KV_MATCH_TEST_DIR
 #include "../gui/GuiTestSupport.h"
 
+#include "match/ComponentData.h"
 #include "match/GameSetup.h"
 #include "match/LoadScreen.h"
 #include "match/Player.h"
@@ -70,6 +71,7 @@ protected:
             const int n = 512 >> L;
             textures.push_back({Name("07chas1%d.bmp", L), Picture(n, n, [](int, int, int, int) -> uint32_t { return 0x406040; })});
             textures.push_back({Name("07bld1%d.bmp", L), Picture(n, n, [](int, int, int, int) -> uint32_t { return 0x605040; })});
+            textures.push_back({Name("01bld1%d.bmp", L), Picture(n, n, [](int, int, int, int) -> uint32_t { return 0x605040; })});
         }
         textures.push_back({"star.bmp", Picture(24, 24, [](int x, int, int, int) -> uint32_t {
                                 return x == 0 ? 0xFFFFFF : kInsigniaColour;
@@ -90,7 +92,7 @@ protected:
     {
         CleanupCreatedTextures();
         SetMessageBoxAnswer(nullptr);
-        g_PlayerModelSeams = PlayerModelSeams();
+        ClearArmyData();
         CloseLoadScreen();
         g_TextureLibrary.Close();
         g_ModelsLibrary.Close();
@@ -260,11 +262,46 @@ TEST_F(PlayerModelTest, OnlyPlainNamesAreReadOrWritten)
     EXPECT_TRUE(std::filesystem::exists(m_dir.Path("game/evil.bmp")));
 }
 
+TEST_F(PlayerModelTest, ACustomCamouflageIsReadFromTheCamosFolder)
+{
+    std::filesystem::create_directories(m_dir.Path("game/data/camos"));
+    guitest::WritePicture(m_dir.Path("game/data/camos/0A1B2C3D.bmp"), 256, 256, [](int x, int y, int, int) -> uint32_t {
+        return x == 150 && y == 150 ? 0x000000 : 0x2080C0;
+    });
+    SetPlayer(0, 1, 1, "0A1B2C3D.bmp", "star.bmp");
+    auto near = [](uint32_t a, uint32_t want) { return (a & 0xF0F0F0) == (want & 0xF0F0F0); };
+
+    // Level 1: the vehicle texture is the picture with a green mark, the building texture
+    // gets the set's patches of it (pure black lifted).
+    BuildPlayerTextures();
+    EXPECT_EQ(CreatedTextures(), (std::vector<std::string>{"0A1B2C11.bmp", "01bld11.bmp"}));
+    const kvtest::Picture v1 = ReadTexture("0A1B2C11.bmp"), b1 = ReadTexture("01bld11.bmp");
+    ASSERT_EQ(v1.width, 256);
+    ASSERT_EQ(b1.width, 256);
+    EXPECT_TRUE(near(At(v1, 0, 255), 0x00FF00));
+    EXPECT_TRUE(near(At(v1, 1, 255), 0x2080C0));
+    EXPECT_TRUE(near(At(b1, 170, 10), 0x2080C0));   // set 1: (148, 145)-(180, 209) -> (160, 0)
+    EXPECT_NE(At(b1, 162, 5), 0u);                   // the black texel, lifted
+    EXPECT_TRUE(near(At(b1, 100, 100), 0x605040));
+    CleanupCreatedTextures();
+
+    // Level 2: the picture is resized to 128 and nothing is copied.
+    g_EngineConfig.TextureResolution = 1;
+    BuildPlayerTextures();
+    EXPECT_EQ(CreatedTextures(), (std::vector<std::string>{"0A1B2C12.bmp", "01bld12.bmp"}));
+    EXPECT_EQ(ReadTexture("0A1B2C12.bmp").width, 128);
+    const kvtest::Picture b2 = ReadTexture("01bld12.bmp");
+    ASSERT_EQ(b2.width, 128);
+    EXPECT_TRUE(near(At(b2, 100, 10), 0x605040));
+}
+
 TEST_F(PlayerModelTest, PlayersShareAModelAndOnlyTheFirstShapesIt)
 {
     WriteModels({{"tank.a3d", TriangleModel({{"01chas11.bmp", MATF_PLAYERCOLOUR}, {"track.bmp", 0}})},
                  {"depot.a3d", TriangleModel({{"01bld11.bmp", MATF_PLAYERCOLOUR}}, true)}});
     SetPlayer(1, 3, 2, "03chas11.bmp", "star.bmp");
+    g_GameSetup.m_nComputers = 1;
+    BuildPlayerTextures();
     C3DModel* pFirst = LoadUnitModel("tank", 0, 0xAA01);
     ASSERT_NE(pFirst, nullptr);
     char szTexture[15];
@@ -272,9 +309,18 @@ TEST_F(PlayerModelTest, PlayersShareAModelAndOnlyTheFirstShapesIt)
     EXPECT_STREQ(szTexture, "07chas11.bmp");
     EXPECT_EQ(pFirst->m_MaterialDescs[0].m_dwMaterialFlags & (MATF_PLAYERCOLOUR | MATF_PLAYERTEXTURE), uint32_t(MATF_PLAYERTEXTURE));
     EXPECT_EQ(pFirst->m_MaterialDescs[1].m_dwMaterialFlags & MATF_PLAYERTEXTURE, 0u);
+    ASSERT_EQ(pFirst->m_Materials.size(), 2u);
+    IDirect3DTexture2* pShared = pFirst->m_Materials[0].m_pCurrentTexture;
+    EXPECT_NE(pShared, nullptr);
     EXPECT_EQ(LoadUnitModel("tank", 1, 0xAA01), pFirst);
     pFirst->m_MaterialDescs[0].GetTextureName(szTexture);
     EXPECT_STREQ(szTexture, "07chas11.bmp");
+    EXPECT_EQ(pFirst->m_Materials[0].m_pCurrentTexture, pShared);
+    // The second player draws the shared model with his own texture in its place.
+    EXPECT_TRUE(g_aPlayers[0].m_SwapList.empty());
+    ASSERT_EQ(g_aPlayers[1].m_SwapList.size(), 1u);
+    EXPECT_EQ(g_aPlayers[1].m_SwapList[0].first, pShared);
+    EXPECT_NE(g_aPlayers[1].m_SwapList[0].second, pShared);
 
     // A building is scaled on its first load only.
     C3DModel* pDepot = LoadUnitModel("depot", 0, 0x101);
@@ -302,16 +348,32 @@ TEST_F(PlayerModelTest, ArmyModelsLoadDoorsPilesAndComponentModels)
         models[std::string("2") + pszDoor + ".a3d"] = TriangleModel({{"01bld11.bmp", MATF_PLAYERCOLOUR}});
     for (const char* pszPile : {"ammo", "steel", "phosnit", "iron_ore", "coal"})
         models[std::string("1") + pszPile + ".a3d"] = TriangleModel({{"", 0}});
-    models["2shell.a3d"] = TriangleModel({{"01chas11.bmp", MATF_PLAYERCOLOUR}});
+    for (const char* pszName : {"2shell", "2depot", "2depotB", "2repturret", "2repmuzzle"})
+        models[std::string(pszName) + ".a3d"] = TriangleModel({{"01chas11.bmp", MATF_PLAYERCOLOUR}});
     WriteModels(models);
+    // A building with a second model, and a repair vehicle whose design carries the two
+    // built-in repair weapons.
+    static char s_szDepot[] = "2depot";
+    g_aUnitSpecs[0][0].pszBaseModelName = s_szDepot;
+    g_aUnitSpecs[0][0].nTypeCode = 0x101;
+    g_aUnitSpecs[0][1].nTypeCode = 0x203;
+    g_aDesignRecords[0][0].apWeapons[0] = &g_aWeapons[0][kWeaponRepairTurret];
+    g_aDesignRecords[0][0].apWeapons[1] = &g_aWeapons[0][kWeaponRepairMuzzle];
+    g_aDesignRecords[0][0].nWeaponCount = 2;
+    g_aUnitSpecs[0][1].pDesign = &g_aDesignRecords[0][0];
+    g_anUnitSpecCount[0] = 2;
     SetPlayer(0, 7, 2, "07chas11.bmp", "star.bmp");
-    static C3DModel* s_pShell = nullptr;
-    s_pShell = nullptr;
-    g_PlayerModelSeams.pfnListComponentModels = [](int, std::vector<ArmyModelRequest>* pOut) {
-        pOut->push_back({"2shell", &s_pShell, 0x607});
-    };
+    g_aShells[0][0].pszModelName = "2shell";
+    g_anShellCount[0] = 1;
+    BuildPlayerTextures();
     LoadArmyModels(1);
-    EXPECT_NE(s_pShell, nullptr);
+    EXPECT_NE(g_aShells[0][0].pModel, nullptr);
+    EXPECT_NE(g_aUnitSpecs[0][0].pModel, nullptr);
+    EXPECT_NE(g_aUnitSpecs[0][0].pConstructionModel, nullptr);
+    EXPECT_NE(g_aUnitSpecs[0][0].pConstructionModel, g_aUnitSpecs[0][0].pModel);
+    EXPECT_EQ(g_aWeapons[0][kWeaponRepairTurret].pModel, g_UnitModelCache["2repturret"]);
+    EXPECT_EQ(g_aWeapons[0][kWeaponRepairMuzzle].pModel, g_UnitModelCache["2repmuzzle"]);
+    EXPECT_NE(g_aWeapons[0][kWeaponRepairMuzzle].pModel, nullptr);
     for (C3DModel** aDoors : {g_apDoorClosed, g_apDoorOpening, g_apDoorSideClosed, g_apDoorSideOpening}) {
         ASSERT_NE(aDoors[0], nullptr);
         EXPECT_EQ(aDoors[0]->GetFaceCount(), 1);
