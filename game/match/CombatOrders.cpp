@@ -7,7 +7,8 @@
 #include "match/GameMessage.h"
 #include "match/GameRules.h"
 #include "match/MatchGlobals.h"
-#include "match/FieldOrderSeams.h"
+#include "match/OrderSeams.h"
+#include "match/UnitOrderSeams.h"
 #include "objects/Armed.h"
 #include "objects/Attack.h"
 #include "objects/FactorySeams.h"
@@ -33,11 +34,7 @@ enum : int { RADIO_ATTACK = 1 };
 
 CGameObject* LiveObject(uint16_t oi) { return oi == kNoObject ? nullptr : GetGameObject(oi); }
 
-// The four carrier kinds.
-bool IsCarrier(uint32_t dwType)
-{
-    return dwType == 0x1A01 || dwType == kTypeTransportAircraft || dwType == 0x19A02 || dwType == 0x81A01;
-}
+bool IsCarrier(const CGameObject* pObject) { return GetCarrierKind(pObject) != CarrierNone; }
 
 std::vector<uint16_t> ReadIds(const CGameMessage* pMessage, size_t nCountOffset, size_t nIdsOffset)
 {
@@ -154,11 +151,9 @@ void OnCommandAttack(const CGameMessage* pMessage)
     if (pFirst && !HasType(pFirst->Type, TYPE_UNCOUNTED) && pFirst->m_wPlayer == g_nLocalPlayer) {
         const CGameObject* pTarget = LiveObject(oiTarget);
         const int nOwner = pTarget ? int(pTarget->m_wPlayer) : int(g_nLocalPlayer);
-        // Outside Hunter and Hunted every player may be attacked, in it only the hunt target.
-        const bool bMayBeAttacked = g_GameRules.IsHuntTarget(nOwner) != 0;
-        if (bMayBeAttacked && !ArePlayersAllied(nOwner, int(g_nLocalPlayer)) &&
-            g_FieldOrderHooks.pfnPostRadioEventPair)
-            g_FieldOrderHooks.pfnPostRadioEventPair(RADIO_ATTACK, pFirst->m_oi, oiTarget);
+        if (g_GameRules.MayBeAttacked(nOwner) && !ArePlayersAllied(nOwner, int(g_nLocalPlayer)) &&
+            g_UnitOrderHooks.pfnPostRadioEventPair)
+            g_UnitOrderHooks.pfnPostRadioEventPair(RADIO_ATTACK, pFirst->m_oi, oiTarget);
     }
 
     for (uint16_t oi : ids) {
@@ -184,7 +179,7 @@ void OnCommandGotoOrUnload(const CGameMessage* pMessage)
 
     CGameObject* pFirst = LiveObject(ids.front());
     if (pFirst && !HasType(pFirst->Type, TYPE_UNCOUNTED) && pFirst->Type != kTypeMineLayer &&
-        !IsCarrier(pFirst->Type) && pFirst->m_wPlayer == g_nLocalPlayer && g_ObjectInterfaceHooks.pfnPostRadioEvent)
+        !IsCarrier(pFirst) && pFirst->m_wPlayer == g_nLocalPlayer && g_ObjectInterfaceHooks.pfnPostRadioEvent)
         g_ObjectInterfaceHooks.pfnPostRadioEvent(RADIO_ATTACK, pFirst->m_oi);
 
     for (uint16_t oi : ids) {
@@ -194,9 +189,9 @@ void OnCommandGotoOrUnload(const CGameMessage* pMessage)
             pKamikaze->SetKamikazeGround(&vPos);
             continue;
         }
-        if (IsCarrier(pObject->Type) && g_ObjectInfoHooks.pfnGetCarriedCount &&
+        if (IsCarrier(pObject) && g_ObjectInfoHooks.pfnGetCarriedCount &&
             g_ObjectInfoHooks.pfnGetCarriedCount(pObject) >= 1) {
-            if (g_FieldOrderHooks.pfnUnloadCarrierAt) g_FieldOrderHooks.pfnUnloadCarrierAt(pObject, &vPos);
+            if (g_UnitOrderHooks.pfnUnloadCarrierAt) g_UnitOrderHooks.pfnUnloadCarrierAt(pObject, &vPos);
             continue;
         }
         CArmed* pArmed = AsArmed(pObject);

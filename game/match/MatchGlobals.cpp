@@ -30,6 +30,7 @@ void ResetPlayers();
 void ResetObjectTable();
 void ResetObjectIdRanges();
 void ResetSpecIndex();
+void ReleaseDesignNames();
 void FreeWaypointResources();
 void FreeFlagModel();
 void ResetObstacles();
@@ -67,6 +68,8 @@ void ResetAllGlobals()
     ResetPlayers();
     ResetObjectIdRanges();
     ResetSpecIndex();
+    // The names of the designs added in the match.
+    ReleaseDesignNames();
     // The rules with their teams and pairs, the offers, the game over and the division
     // cache start afresh with every match.
     ResetGameRules();

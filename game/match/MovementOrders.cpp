@@ -9,7 +9,7 @@
 #include "match/GameRand.h"
 #include "match/GameRules.h"
 #include "match/MatchGlobals.h"
-#include "match/FieldOrderSeams.h"
+#include "match/UnitOrderSeams.h"
 #include "movement/FollowerList.h"
 #include "movement/Navigator.h"
 #include "movement/ObjectGrid.h"
@@ -83,7 +83,7 @@ void PostRadio(int nEvent, const CGameObject* pObject)
 
 void SpawnMarker(int nKind, const Vec3* pPos)
 {
-    if (g_FieldOrderHooks.pfnSpawnMarker) g_FieldOrderHooks.pfnSpawnMarker(nKind, pPos);
+    if (g_UnitOrderHooks.pfnSpawnMarker) g_UnitOrderHooks.pfnSpawnMarker(nKind, pPos);
 }
 
 Vec3 ReadPoint(const CGameMessage* pMessage, size_t nOffset)
@@ -119,8 +119,7 @@ void TakeDefencePosition(CGameObject* pObject, const Vec3* pPos)
 
 bool HasPendingBuildJobs(CGameObject* pObject)
 {
-    return pObject->Type == kTypeTruck && g_FieldOrderHooks.pfnPendingBuildJobs &&
-           g_FieldOrderHooks.pfnPendingBuildJobs(pObject) >= 1;
+    return pObject->Type == kTypeTruck && PendingBuildJobs(pObject) >= 1;
 }
 
 void ClearPathForOrder(CMoveable* pUnit)
@@ -270,13 +269,12 @@ const CommandRule kRules[] = {
 
 Vec3* GetMoveDestination(Vec3* pOut, const Vec3* pCentre, const Vec3* pTarget, const Vec3* pUnitPos, int nSpreadMode)
 {
-    if (nSpreadMode == 2) {
-        pOut->x = pTarget->x + (pUnitPos->x - pCentre->x);
-        pOut->y = pTarget->y + (pUnitPos->y - pCentre->y);
-        pOut->z = pTarget->z + (pUnitPos->z - pCentre->z);
-    } else {
-        *pOut = *pTarget;
-    }
+    *pOut = *pTarget;
+    if (nSpreadMode != 2) return pOut;
+    const Vec3 v(pTarget->x + (pUnitPos->x - pCentre->x), pTarget->y + (pUnitPos->y - pCentre->y),
+                 pTarget->z + (pUnitPos->z - pCentre->z));
+    // A place beyond the float range (a target at its edge) falls back to the target.
+    if (std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) *pOut = v;
     return pOut;
 }
 
@@ -336,12 +334,12 @@ void ClearEntranceTransit(CGameObject* pEntrance)
 {
     if (!pEntrance) return;
     const uint16_t oi =
-        g_FieldOrderHooks.pfnEntranceTransitUnit ? g_FieldOrderHooks.pfnEntranceTransitUnit(pEntrance) : kNoObject;
+        g_UnitOrderHooks.pfnEntranceTransitUnit ? g_UnitOrderHooks.pfnEntranceTransitUnit(pEntrance) : kNoObject;
     if (CGameObject* pUnit = LiveObject(oi)) {
         pUnit->m_oiParent = kNoObject;
         pUnit->m_ptItem = nullptr;
     }
-    if (g_FieldOrderHooks.pfnClearEntranceTransit) g_FieldOrderHooks.pfnClearEntranceTransit(pEntrance);
+    if (g_UnitOrderHooks.pfnClearEntranceTransit) g_UnitOrderHooks.pfnClearEntranceTransit(pEntrance);
 }
 
 void LeaveEntranceQueue(CGameObject* pUnit)
@@ -352,8 +350,8 @@ void LeaveEntranceQueue(CGameObject* pUnit)
     if (g_MoverHooks.pfnRemoveWaiting) g_MoverHooks.pfnRemoveWaiting(pEntrance, pUnit->m_oi);
     if (g_MoverHooks.pfnDoorReservedFor && g_MoverHooks.pfnDoorReservedFor(pEntrance) == pUnit->m_oi) {
         if (g_MoverHooks.pfnClearDoorReservation) g_MoverHooks.pfnClearDoorReservation(pEntrance);
-        if (g_FieldOrderHooks.pfnEntranceTransitUnit &&
-            g_FieldOrderHooks.pfnEntranceTransitUnit(pEntrance) == pUnit->m_oi)
+        if (g_UnitOrderHooks.pfnEntranceTransitUnit &&
+            g_UnitOrderHooks.pfnEntranceTransitUnit(pEntrance) == pUnit->m_oi)
             ClearEntranceTransit(pEntrance);
     }
     pUnit->m_ptItem = nullptr;
@@ -396,16 +394,16 @@ void OnCommandMoveTo(const CGameMessage* pMessage)
         CMoveable* pUnit = MovingUnit(pObject);
         if (!pUnit || pUnit->m_bOutOfFuel) {
             if (pObject->Type == kTypeTunnelEntrance) {
-                if (g_FieldOrderHooks.pfnSetTunnelExit) g_FieldOrderHooks.pfnSetTunnelExit(pObject, &vTarget);
+                if (g_UnitOrderHooks.pfnSetTunnelExit) g_UnitOrderHooks.pfnSetTunnelExit(pObject, &vTarget);
             } else if (pObject->Type == kTypeEntryDoor || IsFactory(pObject->Type)) {
-                if (g_FieldOrderHooks.pfnTakeRallyPoint) g_FieldOrderHooks.pfnTakeRallyPoint(pObject, &vTarget);
+                if (g_UnitOrderHooks.pfnTakeRallyPoint) g_UnitOrderHooks.pfnTakeRallyPoint(pObject, &vTarget);
             } else if (IsDeployed(pObject)) {
                 TurnDeployed(pObject, &vTarget);
             }
             continue;
         }
         if (pUnit->State & kStateInTunnel) {
-            if (g_FieldOrderHooks.pfnRetargetTunnelItem) g_FieldOrderHooks.pfnRetargetTunnelItem(pUnit, &vTarget);
+            if (g_UnitOrderHooks.pfnRetargetTunnelItem) g_UnitOrderHooks.pfnRetargetTunnelItem(pUnit, &vTarget);
             continue;
         }
         Vec3 vDestination;
@@ -608,7 +606,7 @@ void OnCommandCancel(const CGameMessage* pMessage)
         CGameObject* pObject = LiveObject(oi);
         if (!pObject) continue;
         if ((pObject->State & kStateInTunnel) && pObject->m_ptItem) {
-            if (g_FieldOrderHooks.pfnCancelTunnelItem) g_FieldOrderHooks.pfnCancelTunnelItem(pObject);
+            if (g_UnitOrderHooks.pfnCancelTunnelItem) g_UnitOrderHooks.pfnCancelTunnelItem(pObject);
         } else if (CMoveable* pUnit = MovingUnit(pObject)) {
             if (pUnit->m_Navigator.AcceptsStopOrder()) pUnit->m_Navigator.Stop();
             LeaveEntranceQueue(pUnit);

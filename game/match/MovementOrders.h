@@ -26,7 +26,8 @@ void OnCommandSetMoveValue(const CGameMessage* pMessage);      // 103
 void OnCommandCancel(const CGameMessage* pMessage);            // 26
 
 // Where a unit of a group goes: with spread mode 2 it keeps its place in the group
-// (target + unit position - centre), any other mode sends it to the target itself.
+// (target + unit position - centre), any other mode sends it to the target itself (so
+// does mode 2 when the kept place lies beyond the float range).
 Vec3* GetMoveDestination(Vec3* pOut, const Vec3* pCentre, const Vec3* pTarget, const Vec3* pUnitPos, int nSpreadMode);
 // The mean world position of the live objects among the ids; (0, 0, 0) when none.
 Vec3* GetGroupCentre(Vec3* pOut, int nCount, const uint16_t* pIds);

@@ -4,7 +4,7 @@
 
 #include "3derr.h"
 #include "Camera.h"
-#include "match/FieldOrderSeams.h"
+#include "match/UnitOrderSeams.h"
 #include "match/GameMessage.h"
 #include "match/GameRules.h"
 #include "match/MapSquares.h"
@@ -225,7 +225,7 @@ int ProductOf(CGameObject* pBuilding)
 
 int32_t TruckAmount(CGameObject* pTruck, int nProduct)
 {
-    return g_FieldOrderHooks.pfnPendingBuildAmount ? g_FieldOrderHooks.pfnPendingBuildAmount(pTruck, nProduct) : 0;
+    return g_UnitOrderHooks.pfnPendingBuildAmount ? g_UnitOrderHooks.pfnPendingBuildAmount(pTruck, nProduct) : 0;
 }
 
 const UnitSpec* TruckBuildSpec(CGameObject* pTruck)
@@ -310,8 +310,8 @@ void UpdateBuildOptionsOnLoss(CGameObject* pObject, int nPartner)
     } else {
         return;
     }
-    if (!bFound && g_FieldOrderHooks.pfnUpdateUnitButtonInfo)
-        g_FieldOrderHooks.pfnUpdateUnitButtonInfo(0, nKind, nProduct);
+    if (!bFound && g_UnitOrderHooks.pfnUpdateUnitButtonInfo)
+        g_UnitOrderHooks.pfnUpdateUnitButtonInfo(0, nKind, nProduct);
 }
 
 void DestroyAllPlayerObjects(int nPlayer)

@@ -4,9 +4,10 @@
 
 #include "OrderGroups.h"
 #include "match/CommandValidator.h"
-#include "match/FieldOrderSeams.h"
+#include "match/UnitOrderSeams.h"
 #include "match/GameMessage.h"
 #include "match/GameRules.h"
+#include "match/LocalDelivery.h"
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
 #include "match/ObjectRemoval.h"
@@ -40,12 +41,6 @@ bool CheckPlayerLeaves(const CGameMessage* pMessage, int)
 bool CheckChat(const CGameMessage* pMessage, int)
 {
     return ReadMessageI32(pMessage, 12) >= 0 || RefuseCommand(pMessage, "negative text length");
-}
-
-// The player's initial units count as received (the rules close his selection phase).
-template <class Rules> void MarkInitialUnitsReceived(Rules& rules, int nPlayer)
-{
-    if constexpr (requires { rules.SetInitialUnitsReceived(nPlayer); }) rules.SetInitialUnitsReceived(nPlayer);
 }
 
 // The players of the match: humans and computer players.
@@ -92,7 +87,7 @@ void OnCommandResign(const CGameMessage* pMessage)
     const int p = ReadMessageI32(pMessage, 12);
     if (p < 0 || p >= kPlayerCount) return;
     if (g_GameRules.HasSelectionTime() && !g_GameRules.IsSelectionDone(int(g_nLocalPlayer)))
-        MarkInitialUnitsReceived(g_GameRules, p);
+        g_GameRules.SetInitialUnitsReceived(p);
     g_aPlayers[p].m_bQuit = 1;
 
     int32_t nCount = 0;
@@ -134,7 +129,7 @@ void OnCommandChat(const CGameMessage* pMessage)
     const char* pText = reinterpret_cast<const char*>(pMessage) + kChatHeaderSize;
     const std::string text(pText, size_t(std::min(nLength, nRoom)));
     // The line ends at the first zero byte, as the window shows it.
-    if (g_FieldOrderHooks.pfnPostChatLine) g_FieldOrderHooks.pfnPostChatLine(text.c_str());
+    if (g_UnitOrderHooks.pfnPostChatLine) g_UnitOrderHooks.pfnPostChatLine(text.c_str());
 }
 
 void OnCommandNop114(const CGameMessage*) {}
@@ -145,10 +140,19 @@ void OnCommandPlayerLeaves(const CGameMessage* pMessage)
 {
     const int p = ReadMessageI32(pMessage, 12);
     if (p < 0 || p >= kPlayerCount) return;
-    // Whether the player's initial units still count is the same question on every
-    // machine: it does not depend on the local player.
-    if (g_GameRules.HasSelectionTime()) MarkInitialUnitsReceived(g_GameRules, p);
+    // While the selection phase waits for him, his units count as received; the question
+    // is asked of the player, not of the local machine, so every machine answers alike.
+    if (g_GameRules.HasSelectionTime() && !g_GameRules.IsSelectionDone(p)) g_GameRules.SetInitialUnitsReceived(p);
     DestroyAllPlayerObjects(p);
+}
+
+void SendPlayerLeaves(int nPlayer)
+{
+    alignas(CGameMessage) uint8_t abMsg[kPlayerLeavesSize] = {};
+    auto* pMsg = reinterpret_cast<CGameMessage*>(abMsg);
+    pMsg->Init(CMD_PLAYER_LEAVES, kPlayerLeavesSize);
+    WriteMessageI32(abMsg, 12, nPlayer);
+    SendGameMessage(pMsg);
 }
 
 OrderGroup PlayerOrderGroup() { return {kHandlers, kRules}; }

@@ -18,3 +18,5 @@ void OnCommandNop115(const CGameMessage* pMessage);        // 115
 // objects are destroyed, inside the slice. The session code of the local machine (single
 // player) or the host (network game) queues it.
 void OnCommandPlayerLeaves(const CGameMessage* pMessage);   // 123
+// Queues command 123 for the player: it runs in the next slice on every machine.
+void SendPlayerLeaves(int nPlayer);

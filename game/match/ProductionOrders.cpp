@@ -1,3 +1,601 @@
-#include "OrderGroups.h"
+#include "ProductionOrders.h"
 
-OrderGroup ProductionOrderGroup() { return {}; }
+#include "ComponentData.h"
+#include "GameRules.h"
+#include "MatchGlobals.h"
+#include "MatchStart.h"
+#include "Offers.h"
+#include "OrderGroups.h"
+#include "OrderSeams.h"
+#include "Player.h"
+#include "Slices.h"
+#include "UnitOrderSeams.h"
+#include "objects/ConstructionTruck.h"
+#include "objects/FactorySeams.h"
+#include "objects/GameObject.h"
+#include "objects/InitialUnits.h"
+#include "objects/ObjectFactory.h"
+#include "objects/MoverSeams.h"
+#include "objects/ObjectSeams.h"
+#include "objects/SpawnPlacement.h"
+#include "objects/UnitRecord.h"
+#include "objects/Worker.h"
+#include "setup/DesignMaths.h"
+
+#include "3derr.h"
+
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <string>
+
+namespace {
+
+constexpr int kPlayers = 8;
+constexpr uint32_t kPrimaryBuilding = 0x1000;
+constexpr int32_t kStructureCategory = 6;
+
+// The names of designs added in this match: a unit record keeps a pointer into them.
+std::deque<std::string> s_DesignNames;
+
+int32_t I32(const CGameMessage* pMessage, size_t nOffset) { return ReadMessageI32(pMessage, nOffset); }
+uint16_t U16(const CGameMessage* pMessage, size_t nOffset) { return ReadMessageU16(pMessage, nOffset); }
+float F32(const CGameMessage* pMessage, size_t nOffset) { return ReadMessageF32(pMessage, nOffset); }
+Vec3 Vec(const CGameMessage* pMessage, size_t nOffset)
+{
+    return Vec3(F32(pMessage, nOffset), F32(pMessage, nOffset + 4), F32(pMessage, nOffset + 8));
+}
+
+bool IsFactoryType(uint32_t dwType) { return dwType >= 0x60102 && dwType <= 0x60104; }
+bool IsOfficialEntryDoor(const CGameObject* pObject);
+
+// A price p in credits as the five stocks' cost record.
+void CreditCost(int32_t nCredits, int32_t anCost[kStockCount])
+{
+    for (int i = 0; i < kStockCount; ++i) anCost[i] = 0;
+    anCost[STOCK_CREDITS] = nCredits;
+}
+
+bool CanAffordCredits(int nPlayer, int32_t nPrice)
+{
+    int32_t anCost[kStockCount];
+    CreditCost(nPrice, anCost);
+    return g_aPlayers[nPlayer].CanAfford(anCost);
+}
+
+void PayCredits(int nPlayer, int32_t nPrice)
+{
+    int32_t anCost[kStockCount];
+    CreditCost(nPrice, anCost);
+    g_aPlayers[nPlayer].SubtractCost(anCost);
+}
+
+void RefundCredits(int nPlayer, int32_t nRefund)
+{
+    int32_t anAmounts[kStockCount];
+    CreditCost(nRefund, anAmounts);
+    g_aPlayers[nPlayer].AddStock(anAmounts);
+}
+
+// The player's official entry door nearest to his base centre, or null.
+CGameObject* FindPlayerDoor(int nPlayer)
+{
+    if (!g_SpawnHooks.pfnFindNearestOfficialEntryDoor) return nullptr;
+    const Vec3 vCentre = GetPlayerBaseCentre(nPlayer);
+    return g_SpawnHooks.pfnFindNearestOfficialEntryDoor(nPlayer, &vCentre);
+}
+
+// Whose door a purchase of the computer player's kind arrives at and who pays: the base
+// controller of a shared army when the buyer is its unit controller, else the buyer.
+int PurchaseDoorPlayer(int nBuyer)
+{
+    if (g_GameRules.SharesControl(nBuyer) && g_GameRules.IsUnitController(nBuyer)) {
+        const uint16_t nPartner = g_GameRules.GetControlPartner(nBuyer);
+        if (nPartner < kPlayers) return nPartner;
+    }
+    return nBuyer;
+}
+
+// The machine runs the object's owner or the owner's control partner.
+bool IsLocalSide(int nOwner) { return nOwner == int(g_nLocalPlayer) || AreControlPartners(g_nLocalPlayer, nOwner); }
+
+// A purchase of the computer player's kind (81) and with a build site (121): spawns the
+// unit at the door and charges its price from the unit record. Returns the new id, or
+// 0xFFFF when nothing happened.
+uint16_t BuyAtDoor(int nBuyer, int nSpecIndex, const Vec3& vPos)
+{
+    if (!g_GameRules.CanMine(nBuyer)) return kNoObject;
+    const int nDoorPlayer = PurchaseDoorPlayer(nBuyer);
+    CGameObject* pDoor = FindPlayerDoor(nDoorPlayer);
+    const UnitSpec* pSpec = GetUnitSpec(nBuyer, nSpecIndex);
+    if (!pDoor || !pSpec) return kNoObject;
+    const int32_t nPrice = SpecPrice(nBuyer, pSpec);
+    if (!CanAffordCredits(nDoorPlayer, nPrice)) {
+        EngineTrace("%d - Purchase of kind %d by player %d refused: %d credits not there", g_nAISlice, nSpecIndex,
+                    nBuyer, nPrice);
+        return kNoObject;
+    }
+    const uint16_t oi = SpawnObject(nSpecIndex, &vPos, nBuyer, 0.0f);
+    CGameObject* pUnit = GetGameObject(oi);
+    if (pUnit && g_DoorOrderHooks.pfnCreateTransitItem) {
+        if (pSpec->nCategory == kStructureCategory)
+            g_DoorOrderHooks.pfnCreateTransitItem(pDoor, pUnit, -1, nPrice, g_aPlayers[nBuyer].m_bComputer ? 0 : 1);
+        else
+            g_DoorOrderHooks.pfnCreateTransitItem(pDoor, pUnit, -1, 0, 0);
+    }
+    PayCredits(nDoorPlayer, nPrice);
+    return oi;
+}
+
+// Checks shared by the rows -----------------------------------------------------------
+
+bool FiniteFloats(const CGameMessage* pMessage, size_t nOffset, int nCount)
+{
+    for (int i = 0; i < nCount; ++i)
+        if (!std::isfinite(F32(pMessage, nOffset + 4 * size_t(i)))) return false;
+    return true;
+}
+
+// An i32 player field: 0..7 and the sender.
+bool CheckSenderI32(const CGameMessage* pMessage, size_t nOffset, int nSender)
+{
+    const int32_t nPlayer = I32(pMessage, nOffset);
+    if (nPlayer < 0 || nPlayer >= kPlayers) return RefuseCommand(pMessage, "player out of range");
+    if (nPlayer != nSender) return RefuseCommand(pMessage, "player is not the sender");
+    return true;
+}
+
+bool CheckDesign(const CGameMessage* pMessage, int nSender)
+{
+    if (!CheckSenderI32(pMessage, 12, nSender)) return false;
+    const uint8_t* pDesign = reinterpret_cast<const uint8_t*>(pMessage) + 12;
+    if (!FillUnitSpecFromDesign(pDesign, nullptr, nullptr)) return RefuseCommand(pMessage, "design is not sound");
+    return true;
+}
+
+bool CheckPriorities(const CGameMessage* pMessage, int nSender)
+{
+    if (!CheckSenderI32(pMessage, 16, nSender)) return false;
+    const int32_t nCount = I32(pMessage, 12);
+    for (int32_t i = 0; i < nCount; ++i)
+        if (I32(pMessage, 20 + 4 * size_t(i)) < 0) return RefuseCommand(pMessage, "negative priority");
+    return true;
+}
+
+bool CheckRecreation(const CGameMessage* pMessage, int nSender)
+{
+    if (!CheckSenderI32(pMessage, 22, nSender)) return false;
+    const int32_t nCount = I32(pMessage, 14);
+    for (int32_t i = 0; i < nCount; ++i)
+        if (I32(pMessage, 26 + 4 * size_t(i)) < 0) return RefuseCommand(pMessage, "negative amount");
+    return true;
+}
+
+bool CheckBuyUnit(const CGameMessage* pMessage, int)
+{
+    if (!FiniteFloats(pMessage, 34, 3)) return RefuseCommand(pMessage, "not a number");
+    return true;
+}
+
+bool CheckBuyUnitAI(const CGameMessage* pMessage, int)
+{
+    if (!FiniteFloats(pMessage, 18, 3)) return RefuseCommand(pMessage, "not a number");
+    return true;
+}
+
+bool CheckBuyUnitB(const CGameMessage* pMessage, int nSender)
+{
+    if (!CheckSenderI32(pMessage, 16, nSender)) return false;
+    if (!FiniteFloats(pMessage, 24, 9)) return RefuseCommand(pMessage, "not a number");
+    return true;
+}
+
+bool CheckRotation(const CGameMessage* pMessage, int)
+{
+    if (!FiniteFloats(pMessage, 14, 3)) return RefuseCommand(pMessage, "not a number");
+    return true;
+}
+
+bool CheckTruckOrder(const CGameMessage* pMessage, int)
+{
+    if (!FiniteFloats(pMessage, 14, 6)) return RefuseCommand(pMessage, "not a number");
+    return true;
+}
+
+bool CheckExtractorOrder(const CGameMessage* pMessage, int)
+{
+    const int32_t nAmount = I32(pMessage, 18);
+    if (nAmount < 0 || nAmount > kMaxExtractorAmount) return RefuseCommand(pMessage, "amount out of range");
+    return true;
+}
+
+bool IsOfficialEntryDoor(const CGameObject* pObject)
+{
+    return GetStructureEntry(int32_t(pObject->Type)).eClass == BirthOfficialEntryDoor;
+}
+
+// Names the ids of an id list: count at nCountOffset, ids from nIdsOffset.
+template <typename Fn>
+void ForEachLiveId(const CGameMessage* pMessage, size_t nCountOffset, size_t nIdsOffset, Fn fn)
+{
+    const uint16_t nCount = U16(pMessage, nCountOffset);
+    for (uint16_t i = 0; i < nCount; ++i)
+        if (CGameObject* pObject = GetGameObject(U16(pMessage, nIdsOffset + 2 * size_t(i)))) fn(pObject);
+}
+
+} // namespace
+
+// The handlers -----------------------------------------------------------------------
+
+void OnCommandFactoryNext(const CGameMessage* pMessage)
+{
+    CGameObject* pFactory = GetGameObject(U16(pMessage, 12));
+    if (!pFactory || !IsFactoryType(pFactory->Type)) return;
+    if (g_EconomyOrderHooks.pfnFactoryDropOrder) g_EconomyOrderHooks.pfnFactoryDropOrder(pFactory);
+    if (IsLocalSide(pFactory->m_wPlayer) && g_EconomyOrderHooks.pfnFactoryStartNextOrder)
+        g_EconomyOrderHooks.pfnFactoryStartNextOrder(pFactory);
+}
+
+void OnCommandTruckBuild(const CGameMessage* pMessage)
+{
+    ForEachLiveId(pMessage, 12, 14, [](CGameObject* pObject) {
+        if (!dynamic_cast<ConstructionTruck*>(pObject)) return;
+        if ((pObject->State & STATE_MOVING_KEPT) || (pObject->State & STATE_ONE_SHOT)) return;
+        if (g_UnitOrderHooks.pfnPendingBuildJobs && g_UnitOrderHooks.pfnPendingBuildJobs(pObject) > 0) return;
+        if (g_MoverHooks.pfnBasePlanAdd) g_MoverHooks.pfnBasePlanAdd(pObject->m_wPlayer, pObject);
+    });
+}
+
+void OnCommandAddDesign(const CGameMessage* pMessage)
+{
+    const uint8_t* pDesign = reinterpret_cast<const uint8_t*>(pMessage) + 12;
+    const int nPlayer = ReadMessageI32(pDesign, 0);
+    if (nPlayer < 0 || nPlayer >= kPlayers) return;
+    const int n = g_anUnitSpecCount[nPlayer];
+    if (n >= kMaxUnitSpecs || g_anDesignRecordCount[nPlayer] >= kMaxUnitSpecs) return;
+    UnitSpec* pSpec = &g_aUnitSpecs[nPlayer][n];
+    DesignRecord* pPart = &g_aDesignRecords[nPlayer][g_anDesignRecordCount[nPlayer]];
+    if (!FillUnitSpecFromDesign(pDesign, pSpec, pPart)) return;
+    pSpec->nIndex = n;
+    ++g_anUnitSpecCount[nPlayer];
+    ++g_anDesignRecordCount[nPlayer];
+}
+
+void OnCommandHaltWork(const CGameMessage* pMessage)
+{
+    ForEachLiveId(pMessage, 12, 14, [](CGameObject* pObject) {
+        if (pObject->Type & TYPE_STRUCTURE) {
+            if (g_EconomyOrderHooks.pfnStartPackUp) g_EconomyOrderHooks.pfnStartPackUp(pObject);
+        } else if (pObject->Type == 0x801) {
+            if (g_UnitKindOrderHooks.pfnDeployableStartPackUp) g_UnitKindOrderHooks.pfnDeployableStartPackUp(pObject);
+        }
+    });
+}
+
+void OnCommandResourcePriorities(const CGameMessage* pMessage)
+{
+    const int32_t nCount = I32(pMessage, 12);
+    CPlayer& player = g_aPlayers[I32(pMessage, 16)];
+    for (int32_t i = 0; i < nCount && i < kResourcePriorities; ++i)
+        player.m_anPriorities[i] = I32(pMessage, 20 + 4 * size_t(i));
+}
+
+void OnCommandSetAutoMove(const CGameMessage* pMessage)
+{
+    const int32_t nValue = I32(pMessage, 12);
+    ForEachLiveId(pMessage, 16, 18, [nValue](CGameObject* pObject) {
+        if (!IsFactoryType(pObject->Type) && !IsOfficialEntryDoor(pObject)) return;
+        if (g_EconomyOrderHooks.pfnSetAutoMove) g_EconomyOrderHooks.pfnSetAutoMove(pObject, nValue);
+    });
+}
+
+void OnCommandSetAutoMoveEx(const CGameMessage* pMessage)
+{
+    const int32_t bJoin = I32(pMessage, 12);
+    const uint16_t nGroup = U16(pMessage, 16);
+    ForEachLiveId(pMessage, 20, 22, [bJoin, nGroup](CGameObject* pObject) {
+        if (!IsFactoryType(pObject->Type)) return;
+        if (g_EconomyOrderHooks.pfnSetJoinGroup) g_EconomyOrderHooks.pfnSetJoinGroup(pObject, bJoin, nGroup);
+    });
+}
+
+void OnCommandPlantUpdate(const CGameMessage* pMessage)
+{
+    CGameObject* pBuilding = GetGameObject(U16(pMessage, 12));
+    if (!pBuilding || !(pBuilding->Type & TYPE_STRUCTURE)) return;
+    if (pBuilding->State & kPrimaryBuilding) return;
+    if (g_ObjectInfoHooks.pfnFindPlayerObjectOfType) {
+        CGameObject* pPrimary =
+            g_ObjectInfoHooks.pfnFindPlayerObjectOfType(pBuilding->m_wPlayer, int32_t(pBuilding->Type));
+        if (pPrimary && pPrimary != pBuilding) pPrimary->State &= ~kPrimaryBuilding;
+    }
+    pBuilding->SetState(kPrimaryBuilding);
+}
+
+void OnCommandBuyRecreation(const CGameMessage* pMessage)
+{
+    CGameObject* pBuilding = GetGameObject(U16(pMessage, 12));
+    const int32_t nCount = I32(pMessage, 14);
+    const int nPlayer = I32(pMessage, 22);
+    if (!pBuilding || !g_EconomyOrderHooks.pfnRecreationDevicePrice || !g_EconomyOrderHooks.pfnAddDevices) return;
+    int32_t anAmounts[kMaxRecreationDevices] = {};
+    int64_t nPrice = 0;
+    for (int32_t i = 0; i < nCount; ++i) {
+        anAmounts[i] = I32(pMessage, 26 + 4 * size_t(i));
+        int32_t nDevicePrice = 0;
+        if (anAmounts[i] &&
+            !g_EconomyOrderHooks.pfnRecreationDevicePrice(pBuilding, int(i), anAmounts[i], &nDevicePrice))
+            return;
+        nPrice += nDevicePrice;
+    }
+    if (nPrice > INT32_MAX || !CanAffordCredits(nPlayer, int32_t(nPrice))) {
+        EngineTrace("%d - Devices for building %d refused: player %d cannot pay", g_nAISlice, int(pBuilding->m_oi),
+                    nPlayer);
+        return;
+    }
+    g_EconomyOrderHooks.pfnAddDevices(pBuilding, anAmounts, int(nCount));
+    PayCredits(nPlayer, int32_t(nPrice));
+}
+
+void OnCommandProduce(const CGameMessage* pMessage)
+{
+    CGameObject* pFactory = GetGameObject(U16(pMessage, 18));
+    if (!pFactory || !IsFactoryType(pFactory->Type) || !g_GameRules.CanMine(pFactory->m_wPlayer)) return;
+    if (g_EconomyOrderHooks.pfnFactorySetCurrentOrder)
+        g_EconomyOrderHooks.pfnFactorySetCurrentOrder(pFactory, I32(pMessage, 12));
+    if (g_EconomyOrderHooks.pfnFactoryRestartProduction) g_EconomyOrderHooks.pfnFactoryRestartProduction(pFactory);
+}
+
+void OnCommandBuyUnit(const CGameMessage* pMessage)
+{
+    const int nBuyer = U16(pMessage, 32);
+    if (!g_GameRules.CanMine(nBuyer)) return;
+    const uint32_t dwOfferId = uint32_t(I32(pMessage, 28));
+    const int nSlot = FindOffer(dwOfferId);
+    if (nSlot < 0) return;
+    CGameObject* pDoor = FindPlayerDoor(nBuyer);
+    const int nSpecIndex = I32(pMessage, 12);
+    const UnitSpec* pSpec = GetUnitSpec(nBuyer, nSpecIndex);
+    if (!pDoor || !pSpec) return;
+    const int32_t nPrice = SpecPrice(nBuyer, pSpec);
+    if (!CanAffordCredits(nBuyer, nPrice)) {
+        EngineTrace("%d - Hire of offer %u by player %d refused: %d credits not there", g_nAISlice, dwOfferId, nBuyer,
+                    nPrice);
+        return;
+    }
+    const Vec3 vPos = Vec(pMessage, 34);
+    const uint16_t oi = SpawnObject(nSpecIndex, &vPos, nBuyer, 0.0f);
+    CGameObject* pUnit = GetGameObject(oi);
+    if (!pUnit) return;
+    // The worker's figures are the offer's as the list keeps it, whatever the message copied.
+    const OfferRecord offer = g_OfferList.aOffers[nSlot];
+    WithdrawOffer(nSlot, dwOfferId);
+    if (CWorker* pWorker = dynamic_cast<CWorker*>(pUnit)) {
+        pWorker->m_fWorkEfficiency = offer.fValueA;
+        pWorker->m_fCurrentEfficiency = offer.fValueA;
+        pWorker->m_nSkillLevel = offer.nPercent1;
+        pWorker->m_nStamina = offer.nPercent2;
+        pWorker->m_nMorale = offer.nPercent3;
+    }
+    if (g_DoorOrderHooks.pfnCreateTransitItem)
+        g_DoorOrderHooks.pfnCreateTransitItem(pDoor, pUnit, I32(pMessage, 24), nPrice, 0);
+    PayCredits(nBuyer, nPrice);
+}
+
+void OnCommandSetObjectValue(const CGameMessage* pMessage)
+{
+    CGameObject* pObject = GetGameObject(U16(pMessage, 12));
+    if (pObject && g_EconomyOrderHooks.pfnSetEjectHold) g_EconomyOrderHooks.pfnSetEjectHold(pObject, I32(pMessage, 14));
+}
+
+void OnCommandBuyUnitAI(const CGameMessage* pMessage)
+{
+    BuyAtDoor(U16(pMessage, 16), I32(pMessage, 30), Vec(pMessage, 18));
+}
+
+void OnCommandDeliverAtDoor(const CGameMessage* pMessage)
+{
+    const int nPlayer = U16(pMessage, 16);
+    CGameObject* pDoor = FindPlayerDoor(nPlayer);
+    if (!pDoor || !g_DoorOrderHooks.pfnCancelEntry) return;
+    int32_t nReference = 0;
+    if (!g_DoorOrderHooks.pfnCancelEntry(pDoor, I32(pMessage, 18), &nReference)) return;
+    if (nReference > 0) RefundCredits(nPlayer, nReference);
+}
+
+void OnCommandRotateBuilding(const CGameMessage* pMessage)
+{
+    CGameObject* pBuilding = GetGameObject(U16(pMessage, 12));
+    if (!pBuilding || !(pBuilding->Type & TYPE_STRUCTURE) || !g_MoverHooks.pfnStartRotation) return;
+    const Vec3 vAngles = Vec(pMessage, 14);
+    g_MoverHooks.pfnStartRotation(pBuilding, &vAngles);
+}
+
+void AssignBuildPosition(const CGameMessage* pMessage)
+{
+    ConstructionTruck* pTruck = dynamic_cast<ConstructionTruck*>(GetGameObject(U16(pMessage, 12)));
+    if (!pTruck) return;
+    if (CGameObject* pDoor = FindPlayerDoor(pTruck->m_wPlayer))
+        if (g_DoorOrderHooks.pfnMarkEntryReady) g_DoorOrderHooks.pfnMarkEntryReady(pDoor, pTruck->m_oi);
+    const Vec3 vPos = Vec(pMessage, 14);
+    const Vec3 vRot = Vec(pMessage, 26);
+    pTruck->SetBuildPosition(&vPos, &vRot);
+}
+
+void OnCommandReturnUnit(const CGameMessage* pMessage)
+{
+    CGameObject* pUnit = GetGameObject(U16(pMessage, 12));
+    if (!pUnit || !g_DoorOrderHooks.pfnCancelUnit) return;
+    const int nOwner = pUnit->m_wPlayer;
+    CGameObject* pDoor = FindPlayerDoor(nOwner);
+    if (!pDoor) return;
+    const int32_t nReference = g_DoorOrderHooks.pfnCancelUnit(pDoor, pUnit->m_oi);
+    if (nReference > 0) RefundCredits(nOwner, nReference);
+}
+
+void OnCommandExtractorOrder(const CGameMessage* pMessage)
+{
+    CGameObject* pBuilding = GetGameObject(U16(pMessage, 12));
+    if (!pBuilding || (pBuilding->State & STATE_DESTROYED) || !HasType(pBuilding->Type, 0x20100)) return;
+    if (!g_ObjectUnitHooks.pfnProduct || g_ObjectUnitHooks.pfnProduct(pBuilding) != I32(pMessage, 14)) return;
+    if (g_EconomyOrderHooks.pfnAddRemaining) g_EconomyOrderHooks.pfnAddRemaining(pBuilding, I32(pMessage, 18));
+}
+
+void OnCommandBuyUnitB(const CGameMessage* pMessage)
+{
+    const int nBuyer = I32(pMessage, 16);
+    const int nSpecIndex = I32(pMessage, 20);
+    const uint16_t oi = BuyAtDoor(nBuyer, nSpecIndex, Vec(pMessage, 24));
+    const UnitSpec* pSpec = GetUnitSpec(nBuyer, nSpecIndex);
+    CGameObject* pUnit = GetGameObject(oi);
+    if (!pUnit || !pSpec || pSpec->nCategory != kStructureCategory) return;
+    if (CGameObject* pDoor = FindPlayerDoor(PurchaseDoorPlayer(nBuyer)))
+        if (g_DoorOrderHooks.pfnMarkEntryReady) g_DoorOrderHooks.pfnMarkEntryReady(pDoor, oi);
+    if (ConstructionTruck* pTruck = dynamic_cast<ConstructionTruck*>(pUnit)) {
+        const Vec3 vPos = Vec(pMessage, 36);
+        const Vec3 vRot = Vec(pMessage, 48);
+        pTruck->SetBuildPosition(&vPos, &vRot);
+    }
+}
+
+// Designs ------------------------------------------------------------------------------
+
+bool FillUnitSpecFromDesign(const uint8_t* pDesign, UnitSpec* pSpec, DesignRecord* pPart)
+{
+    if (!pDesign) return false;
+    auto i32 = [pDesign](size_t n) { return ReadMessageI32(pDesign, n); };
+    auto u16 = [pDesign](size_t n) { return ReadMessageU16(pDesign, n); };
+    const int nPlayer = i32(0);
+    const int32_t nTypeCode = i32(20);
+    const int32_t nEngine = i32(16), nChassis = i32(24), nArmour = i32(28), nWeapons = i32(40);
+    if (nPlayer < 0 || nPlayer >= kPlayers) return false;
+    if (nWeapons < 0 || nWeapons > kMaxSpecWeapons) return false;
+    const bool bEngine = nTypeCode != 0x8801;
+    if (bEngine && (nEngine < 0 || nEngine >= kEngineRecords)) return false;
+    if (nChassis < 0 || nChassis >= kChassisRecords || nArmour < 0 || nArmour >= kArmourRecords) return false;
+    for (int32_t i = 0; i < nWeapons; ++i) {
+        const int32_t nShell = i32(60 + 8 * size_t(i));
+        const int32_t nWeapon = i32(100 + 8 * size_t(i));
+        if (nShell < 0 || nShell >= kShellRecords || nWeapon < 0 || nWeapon >= kWeaponRecords) return false;
+    }
+    const char* pszName = reinterpret_cast<const char*>(pDesign + 140);
+    const size_t nNameLength = strnlen(pszName, size_t(kDesignRecordBytes - 140));
+    if (nNameLength == size_t(kDesignRecordBytes - 140)) return false;
+    if (!pSpec || !pPart) return true;   // a check of the record only
+
+    *pPart = DesignRecord();
+    pSpec->pPartRecord = nullptr;
+    pSpec->pDesign = pPart;
+    s_DesignNames.emplace_back(pszName, nNameLength);
+    pSpec->pszName = s_DesignNames.back().c_str();
+    pSpec->nTypeCode = nTypeCode;
+    pSpec->nCategory = i32(4);
+    pSpec->nBaseValue = i32(8);
+    pSpec->nWeight = i32(12);
+    pSpec->nInfantryValue = i32(44);
+    pSpec->nFuelCapacity = i32(56);
+    pSpec->nDesignKind = int16_t(u16(36));
+    pSpec->nWeaponCount = int16_t(nWeapons);
+
+    pPart->nTypeCode = nTypeCode;
+    pPart->pChassis = &g_aChassis[nPlayer][nChassis];
+    if (bEngine) {
+        pPart->pEngine = &g_aEngines[nPlayer][nEngine];
+        pPart->nFuel = i32(32);
+    }
+    pPart->armour = g_aArmour[nPlayer][nArmour];
+    for (int32_t i = 0; i < nWeapons; ++i) {
+        std::memcpy(pPart->aszAttachNames[i], pDesign + 104 + 8 * size_t(i), 4);
+        pPart->apWeapons[i] = &g_aWeapons[nPlayer][i32(100 + 8 * size_t(i))];
+        pPart->nWeaponCount = uint16_t(i + 1);
+    }
+    for (int32_t i = 0; i < nWeapons; ++i) {
+        UnitWeaponSlot& slot = pSpec->aWeaponSlots[i];
+        slot = UnitWeaponSlot();
+        slot.apShells[0] = &g_aShells[nPlayer][i32(60 + 8 * size_t(i))];
+        slot.nShells = 1;
+        pSpec->anAmmunition[i] = int16_t(u16(64 + 8 * size_t(i)));
+    }
+    // Hit points and speed follow from the parts, never from the figures the record carries.
+    pSpec->nHitPoints = CalcDesignHitPoints(pPart->armour.nPercent, pSpec->nBaseValue, nChassis);
+    const int nValue = CalcSpecValue(pSpec, pSpec->nBaseValue, bEngine ? nEngine : 0);
+    const uint16_t wSpeed = uint16_t(CalcDesignSpeed(pPart->pEngine, nValue, pPart->pChassis));
+    if (HasType(uint32_t(nTypeCode) & ~0xFFu, TYPE_AIRCRAFT)) {
+        pSpec->air.wSpeed = pPart->air.wSpeed = wSpeed;
+        pSpec->ground.wSpeed = pPart->ground.wSpeed = 15;
+    } else if (HasType(uint32_t(nTypeCode) & ~0xFFu, TYPE_SHIP)) {
+        pSpec->water.wSpeed = pPart->water.wSpeed = wSpeed;
+    } else {
+        pSpec->ground.wSpeed = pPart->ground.wSpeed = wSpeed;
+    }
+    return true;
+}
+
+void ReleaseDesignNames() { s_DesignNames.clear(); }
+
+int GetSpecCost(int nPlayer, int nSpecIndex)
+{
+    const UnitSpec* pSpec = GetUnitSpec(nPlayer, nSpecIndex);
+    if (!pSpec) return 0;
+    if (pSpec->nTypeCode >= 0xCA01 && pSpec->nTypeCode <= 0xCA05) return pSpec->nPrice;
+    const int nAmmo = g_EconomyOrderHooks.pfnSpecAmmoCapacity ? g_EconomyOrderHooks.pfnSpecAmmoCapacity(pSpec) : 0;
+    const int nFuel = g_EconomyOrderHooks.pfnSpecFuelCapacity ? g_EconomyOrderHooks.pfnSpecFuelCapacity(pSpec)
+                                                             : pSpec->nFuelCapacity;
+    return int((int64_t(pSpec->nPrice) + nAmmo + nFuel) / 2);
+}
+
+// The group --------------------------------------------------------------------------
+
+namespace {
+
+const OrderHandler kHandlers[] = {
+    {CMD_FACTORY_NEXT, OnCommandFactoryNext},
+    {CMD_TRUCK_BUILD, OnCommandTruckBuild},
+    {CMD_ADD_DESIGN, OnCommandAddDesign},
+    {CMD_HALT_WORK, OnCommandHaltWork},
+    {CMD_RESOURCE_PRIORITIES, OnCommandResourcePriorities},
+    {CMD_SET_AUTO_MOVE, OnCommandSetAutoMove},
+    {CMD_SET_AUTO_MOVE_EX, OnCommandSetAutoMoveEx},
+    {CMD_PLANT_UPDATE, OnCommandPlantUpdate},
+    {CMD_BUY_RECREATION, OnCommandBuyRecreation},
+    {CMD_PRODUCE, OnCommandProduce},
+    {CMD_BUY_UNIT, OnCommandBuyUnit},
+    {CMD_SET_OBJECT_VALUE, OnCommandSetObjectValue},
+    {CMD_BUY_UNIT_AI, OnCommandBuyUnitAI},
+    {CMD_DELIVER_AT_DOOR, OnCommandDeliverAtDoor},
+    {CMD_ROTATE_BUILDING, OnCommandRotateBuilding},
+    {CMD_TRUCK_ORDER, AssignBuildPosition},
+    {CMD_RETURN_UNIT, OnCommandReturnUnit},
+    {CMD_EXTRACTOR_ORDER, OnCommandExtractorOrder},
+    {CMD_BUY_UNIT_B, OnCommandBuyUnitB},
+};
+
+using S = CommandShape;
+const CommandRule kRules[] = {
+    // type                   shape      size count ids player sender object entry max / check
+    {CMD_FACTORY_NEXT,        S::Fixed,   14,  -1,  -1,  -1,   false,  12,   0,    0,   nullptr},
+    {CMD_TRUCK_BUILD,         S::IdList,  14,  12,  14,  -1,   false,  -1,   0,    0,   nullptr},
+    {CMD_ADD_DESIGN,          S::Fixed,  216,  -1,  -1,  -1,   false,  -1,   0,    0,   CheckDesign},
+    {CMD_HALT_WORK,           S::IdList,  14,  12,  14,  -1,   false,  -1,   0,    0,   nullptr},
+    {CMD_RESOURCE_PRIORITIES, S::Counted, 20,  12,  20,  -1,   false,  -1,   4,
+     kResourcePriorities, CheckPriorities},
+    {CMD_SET_AUTO_MOVE,       S::IdList,  18,  16,  18,  -1,   false,  -1,   0,    0,   nullptr},
+    {CMD_SET_AUTO_MOVE_EX,    S::IdList,  22,  20,  22,  -1,   false,  -1,   0,    0,   nullptr},
+    {CMD_PLANT_UPDATE,        S::Fixed,   14,  -1,  -1,  -1,   false,  12,   0,    0,   nullptr},
+    {CMD_BUY_RECREATION,      S::Counted, 26,  14,  26,  -1,   false,  12,   4,
+     kMaxRecreationDevices, CheckRecreation},
+    {CMD_PRODUCE,             S::Fixed,   20,  -1,  -1,  -1,   false,  18,   0,    0,   nullptr},
+    {CMD_BUY_UNIT,            S::Fixed,   68,  -1,  -1,  32,   true,   -1,   0,    0,   CheckBuyUnit},
+    {CMD_SET_OBJECT_VALUE,    S::Fixed,   18,  -1,  -1,  -1,   false,  12,   0,    0,   nullptr},
+    {CMD_BUY_UNIT_AI,         S::Fixed,   34,  -1,  -1,  16,   true,   -1,   0,    0,   CheckBuyUnitAI},
+    {CMD_DELIVER_AT_DOOR,     S::Fixed,   22,  -1,  -1,  16,   true,   -1,   0,    0,   nullptr},
+    {CMD_ROTATE_BUILDING,     S::Fixed,   30,  -1,  -1,  -1,   false,  12,   0,    0,   CheckRotation},
+    {CMD_TRUCK_ORDER,         S::Fixed,   42,  -1,  -1,  -1,   false,  12,   0,    0,   CheckTruckOrder},
+    {CMD_RETURN_UNIT,         S::Fixed,   14,  -1,  -1,  -1,   false,  12,   0,    0,   nullptr},
+    {CMD_EXTRACTOR_ORDER,     S::Fixed,   22,  -1,  -1,  -1,   false,  12,   0,    0,   CheckExtractorOrder},
+    {CMD_BUY_UNIT_B,          S::Fixed,   64,  -1,  -1,  -1,   false,  -1,   0,    0,   CheckBuyUnitB},
+};
+
+} // namespace
+
+OrderGroup ProductionOrderGroup() { return {kHandlers, kRules}; }

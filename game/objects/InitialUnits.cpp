@@ -36,15 +36,15 @@ int TakeAffordable(int nPlayer, int nSpec, int nFallback)
     return -1;
 }
 
+bool IsPlayer(int nPlayer) { return nPlayer >= 0 && nPlayer < kMaxPlayers; }
+
+} // namespace
+
 int SpecPrice(int nPlayer, const UnitSpec* pSpec)
 {
     if (g_FactoryHooks.pfnGetSpecPrice) return g_FactoryHooks.pfnGetSpecPrice(nPlayer, pSpec);
     return pSpec->nPrice;
 }
-
-bool IsPlayer(int nPlayer) { return nPlayer >= 0 && nPlayer < kMaxPlayers; }
-
-} // namespace
 
 int ChooseInitialUnitSpec(int n, int bWater)
 {

@@ -248,7 +248,7 @@ BirthClass GetBirthClass(int32_t nType)
     case 0x81A01: return BirthTransportShip;
     case 0x1A01: return BirthTransportVehicle;
     case 0xCA01: case 0xCA02: case 0xCA03: case 0xCA04: case 0xCA05: case 0xCA06: return BirthInfantry;
-    case 0x1CA01: return BirthParatrooper;
+    case 0x1CA01: return BirthParatrooperClass;
     case 0x18A01: case 0x18A02: case 0x18A03: case 0x18A04: case 0x118A03: return BirthAircraftStd;
     case 0x18A05: return BirthAircraftExt;
     case 0x19A01: return BirthTransportAircraft;

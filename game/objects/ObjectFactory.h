@@ -98,7 +98,7 @@ enum BirthClass {
     BirthTransportShip,
     BirthTransportVehicle,
     BirthInfantry,
-    BirthParatrooper,
+    BirthParatrooperClass,
     BirthAircraftStd,
     BirthAircraftExt,
     BirthTransportAircraft,

@@ -7,7 +7,7 @@
 #include "SliceTestWorld.h"
 
 #include "match/CommandValidator.h"
-#include "match/FieldOrderSeams.h"
+#include "match/UnitOrderSeams.h"
 #include "match/GameRules.h"
 #include "match/MatchStart.h"
 #include "match/Player.h"
@@ -44,23 +44,23 @@ protected:
         SliceWorld::SetUp();
         ResetFactorySeams();
         ResetObjectSeams();
-        ResetFieldOrderSeams();
+        ResetUnitOrderSeams();
         InstallArmedVehicleClasses();
         InstallMoverClasses();
-        for (int p = 0; p < kPlayerCount; ++p) g_GameRules.m_adwPlayerState[p] |= 0x4;  // scouting is over
+        StartWorld();
         g_pFeedback = &m_Feedback;
         g_ObjectInterfaceHooks.pfnPostRadioEvent = [](int nEvent, uint16_t oi) {
             g_pFeedback->radio.push_back({nEvent, oi});
         };
-        g_FieldOrderHooks.pfnPostRadioEventPair = [](int nEvent, uint16_t, uint16_t) {
+        g_UnitOrderHooks.pfnPostRadioEventPair = [](int nEvent, uint16_t, uint16_t) {
             g_pFeedback->radioPairs.push_back(nEvent);
         };
-        g_FieldOrderHooks.pfnSpawnMarker = [](int nKind, const Vec3*) { g_pFeedback->markers.push_back(nKind); };
-        g_FieldOrderHooks.pfnPostChatLine = [](const char* psz) { g_pFeedback->chat.emplace_back(psz); };
-        g_FieldOrderHooks.pfnUnloadCarrierAt = [](CGameObject* p, const Vec3*) {
+        g_UnitOrderHooks.pfnSpawnMarker = [](int nKind, const Vec3*) { g_pFeedback->markers.push_back(nKind); };
+        g_UnitOrderHooks.pfnPostChatLine = [](const char* psz) { g_pFeedback->chat.emplace_back(psz); };
+        g_UnitOrderHooks.pfnUnloadCarrierAt = [](CGameObject* p, const Vec3*) {
             g_pFeedback->unloaded.push_back(p->m_oi);
         };
-        g_FieldOrderHooks.pfnUpdateUnitButtonInfo = [](int, int32_t nKind, int nProduct) {
+        g_UnitOrderHooks.pfnUpdateUnitButtonInfo = [](int, int32_t nKind, int nProduct) {
             g_pFeedback->buttons.push_back({nKind, nProduct});
         };
         g_ObjectInfoHooks.pfnGetCarriedCount = [](CGameObject*) { return g_pFeedback->nCarried; };
@@ -69,10 +69,20 @@ protected:
     void TearDown() override
     {
         g_pFeedback = nullptr;
-        ResetFieldOrderSeams();
+        ResetUnitOrderSeams();
         ResetObjectSeams();
         ResetFactorySeams();
         SliceWorld::TearDown();
+    }
+
+    // Every player on a team of his own (players without teams count as allies), the
+    // scouting and peace periods over.
+    static void StartWorld()
+    {
+        for (int p = 0; p < kPlayerCount; ++p) {
+            g_GameRules.CreateTeam(nullptr, p);
+            g_GameRules.m_adwPlayerState[p] |= PSTATE_SCOUTED | PSTATE_ATTACK;
+        }
     }
 
     // A unit record of every player's table with the type; returns its index.

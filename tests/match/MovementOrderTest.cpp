@@ -6,6 +6,7 @@
 #include "match/MovementOrders.h"
 #include "movement/FollowerList.h"
 #include "movement/Path.h"
+#include "objects/ConstructionTruck.h"
 
 #include <cmath>
 
@@ -42,7 +43,7 @@ TEST_F(MovementOrderTest, SpreadModeTwoKeepsTheGroupsOffsets)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResetAllGlobals();
-        for (int p = 0; p < kPlayerCount; ++p) g_GameRules.m_adwPlayerState[p] |= 0x4;
+        StartWorld();
         CMoveable* a = Mover(0, 100.0f, 100.0f);
         CMoveable* b = Mover(0, 160.0f, 100.0f);
         CMoveable* d = Mover(0, 100.0f, 190.0f);
@@ -69,6 +70,34 @@ TEST_F(MovementOrderTest, SpreadModeTwoKeepsTheGroupsOffsets)
         ASSERT_FALSE(m_Feedback.radio.empty());
         EXPECT_EQ(m_Feedback.radio.back().first, 2);
         m_Feedback.radio.clear();
+    }
+}
+
+TEST_F(MovementOrderTest, ATruckRaisingItsBuildingIgnoresMoveAndFollowOrders)
+{
+    const int nTruck = AddKind(0x202);
+    const int nDepot = AddKind(0x60101);
+    struct Case {
+        const char* name;
+        int32_t nMode;
+        bool bMoves;
+    };
+    const Case cases[] = {
+        {"waiting for its site", TRUCK_WAITING, true},
+        {"growing its building", TRUCK_GROWING, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint16_t oi = uint16_t(700 + c.nMode);
+        const ObjectBirthMessage msg = MakeBirthMessage(oi, 0, nTruck, Vec3(100.0f, 0.0f, 100.0f), 0.0f);
+        const ObjectBirthMessage building = MakeBirthMessage(kNoObject, 0, nDepot, Vec3(), 0.0f);
+        auto* pTruck = new ConstructionTruck(&msg, &g_aUnitSpecs[0][nTruck], &building, &g_aUnitSpecs[0][nDepot]);
+        pTruck->m_nConstructionMode = c.nMode;
+        const Vec3 vTarget(900.0f, 0.0f, 900.0f);
+        Run(MoveBytes(vTarget, 0, {oi}));
+        EXPECT_EQ(DistanceXZ(Target(pTruck), vTarget) == 0.0f, c.bMoves);
+        Run(FollowBytes(vTarget, {{oi, 0.0f, 0.0f}}));
+        EXPECT_EQ(pTruck->m_Navigator.m_pFormation != nullptr, c.bMoves);
     }
 }
 
@@ -189,7 +218,7 @@ TEST_F(MovementOrderTest, WaypointAddsAPathPointOutsideTheSelectionPhase)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         g_GameRules.m_Settings.m_nTimeSelect = c.nTimeSelect;
-        g_GameRules.m_adwPlayerState[0] = c.bSelectionDone ? 0x84 : 0x4;
+        g_GameRules.m_adwPlayerState[0] = PSTATE_SCOUTED | (c.bSelectionDone ? PSTATE_SELECTED : 0u);
         CMoveable* p = Mover(0, 100.0f, 100.0f);
         const int nBefore = StepsOfType(p, STEP_VIA);
         std::vector<uint8_t> bytes = IdMessage(CMD_ADD_WAYPOINT, 28, 30, {p->m_oi});
@@ -286,13 +315,22 @@ TEST_F(MovementOrderTest, StopFollowingAndPathModeActOnFollowers)
 TEST(MoveDestinationTest, OnlySpreadModeTwoKeepsThePlace)
 {
     const Vec3 vCentre(10.0f, 1.0f, 20.0f), vTarget(100.0f, 5.0f, 200.0f), vUnit(15.0f, 2.0f, 10.0f);
+    const Vec3 vEdge(3.4e38f, 0.0f, 0.0f);
     struct Case {
         int nMode;
+        Vec3 vTarget;
         Vec3 vExpected;
     };
-    for (const Case& c : {Case{2, Vec3(105.0f, 6.0f, 190.0f)}, Case{0, vTarget}, Case{3, vTarget}}) {
+    const Case cases[] = {
+        {2, vTarget, Vec3(105.0f, 6.0f, 190.0f)},
+        {0, vTarget, vTarget},
+        {3, vTarget, vTarget},
+        {2, vEdge, vEdge},   // the kept place would overflow
+    };
+    for (const Case& c : cases) {
         Vec3 v;
-        GetMoveDestination(&v, &vCentre, &vTarget, &vUnit, c.nMode);
+        const Vec3 vFar(3.0e38f, 0.0f, 0.0f);
+        GetMoveDestination(&v, &vCentre, &c.vTarget, c.vTarget.x == vEdge.x ? &vFar : &vUnit, c.nMode);
         EXPECT_EQ(v.x, c.vExpected.x) << c.nMode;
         EXPECT_EQ(v.y, c.vExpected.y) << c.nMode;
         EXPECT_EQ(v.z, c.vExpected.z) << c.nMode;

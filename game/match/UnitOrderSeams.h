@@ -11,7 +11,7 @@
 
 class CGameObject;
 
-struct FieldOrderHooks {
+struct UnitOrderHooks {
     // Radio message nEvent about a unit and a target (the attack report).
     void (*pfnPostRadioEventPair)(int nEvent, uint16_t oi, uint16_t oiTarget) = nullptr;
     // An order marker of the kind at a position (9: formation place taken, 10: refused).
@@ -43,7 +43,11 @@ struct FieldOrderHooks {
     // The production panels: the kind of the type code (and product) is no longer there.
     void (*pfnUpdateUnitButtonInfo)(int nValue, int32_t nTypeCode, int nProduct) = nullptr;
 };
-extern FieldOrderHooks g_FieldOrderHooks;
+extern UnitOrderHooks g_UnitOrderHooks;
+
+// The count of a truck's pending build jobs: the hook's answer, or without it 1 while the
+// truck raises its building (0 for any other object).
+int PendingBuildJobs(CGameObject* pTruck);
 
 // Puts every hook back to "none".
-void ResetFieldOrderSeams();
+void ResetUnitOrderSeams();

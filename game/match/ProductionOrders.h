@@ -1,0 +1,48 @@
+// The handlers of the commands that spend money and run the base: factory orders,
+// purchases through the official entry door, hired workers, refunds, new unit designs,
+// construction-truck jobs and the settings of buildings.
+#pragma once
+
+#include <cstdint>
+
+struct CGameMessage;
+struct UnitSpec;
+struct DesignRecord;
+
+constexpr int32_t kDesignRecordBytes = 204;
+constexpr int kMaxRecreationDevices = 16;
+constexpr int32_t kMaxExtractorAmount = 1000000;
+
+void OnCommandFactoryNext(const CGameMessage* pMessage);        // 3
+void OnCommandTruckBuild(const CGameMessage* pMessage);         // 4
+void OnCommandAddDesign(const CGameMessage* pMessage);          // 16
+void OnCommandHaltWork(const CGameMessage* pMessage);           // 17: buildings pack up
+void OnCommandResourcePriorities(const CGameMessage* pMessage); // 18
+void OnCommandSetAutoMove(const CGameMessage* pMessage);        // 20
+void OnCommandSetAutoMoveEx(const CGameMessage* pMessage);      // 21
+void OnCommandPlantUpdate(const CGameMessage* pMessage);        // 22
+void OnCommandBuyRecreation(const CGameMessage* pMessage);      // 33
+void OnCommandProduce(const CGameMessage* pMessage);            // 39
+void OnCommandBuyUnit(const CGameMessage* pMessage);            // 71
+void OnCommandSetObjectValue(const CGameMessage* pMessage);     // 76
+void OnCommandBuyUnitAI(const CGameMessage* pMessage);          // 81
+void OnCommandDeliverAtDoor(const CGameMessage* pMessage);      // 85
+void OnCommandRotateBuilding(const CGameMessage* pMessage);     // 88
+void AssignBuildPosition(const CGameMessage* pMessage);         // 89
+void OnCommandReturnUnit(const CGameMessage* pMessage);         // 102
+void OnCommandExtractorOrder(const CGameMessage* pMessage);     // 120
+void OnCommandBuyUnitB(const CGameMessage* pMessage);           // 121
+
+// Builds a unit record and its part record from a 204-byte design record (the body of
+// command 16, little-endian) with the component tables of the player it names. The name is copied
+// into a new string. False, with nothing changed, for a record that is not sound (a
+// weapon count above 5, a component index outside its table, no terminated name).
+bool FillUnitSpecFromDesign(const uint8_t* pDesign, UnitSpec* pSpec, DesignRecord* pPart);
+
+// The price of a kind as the initial units and the para-drop code charge it: the price
+// figure for the infantry kinds 0xCA01..0xCA05, else (price + ammunition capacity + fuel
+// capacity) / 2; 0 for a player or index out of range.
+int GetSpecCost(int nPlayer, int nSpecIndex);
+
+// Frees the names of the designs added in the match (between matches).
+void ReleaseDesignNames();

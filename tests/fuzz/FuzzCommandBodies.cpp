@@ -1,0 +1,149 @@
+// libFuzzer entry: every input is a run of game commands of any type with bodies as they
+// might arrive from another machine, each handed to the dispatcher (its checks, then its
+// handler) in a small world: a base and a few units for each of two players, stand-ins
+// for the door, the carriers and the economy that answer as the real ones may. Nothing may
+// crash, read outside a command or be reported by the sanitizers.
+//
+// An input is a list of records: a byte choosing the type (1..the last command type), a
+// byte choosing the sender (bit 7: a network game, bits 0-2 the sending player), a byte of
+// body length, then that many body bytes (fewer at the end of the input).
+#include "match/GameMessage.h"
+#include "match/GameRules.h"
+#include "match/MapSquares.h"
+#include "match/MatchGlobals.h"
+#include "match/Offers.h"
+#include "match/OrderSeams.h"
+#include "match/Player.h"
+#include "match/SliceSeams.h"
+#include "match/Slices.h"
+#include "objects/FactorySeams.h"
+#include "objects/GameObject.h"
+#include "objects/MoverSeams.h"
+#include "objects/ObjectFactory.h"
+#include "objects/ObjectSeams.h"
+#include "objects/UnitRecord.h"
+#include "objects/Worker.h"
+
+#include "3derr.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+void NoTrace(const char*) {}
+
+// The kinds of every player's table.
+constexpr int32_t kKinds[] = {0xA01, 0x408201, 0x60102, 0x200102, 0x60107, 0x80C201, 0x202,
+                              0x1A01, 0x19A02, 0x200101, 0x201, 0x203, 0xCA01, 0x801};
+constexpr int kKindCount = int(sizeof(kKinds) / sizeof(kKinds[0]));
+
+int32_t s_nEntryReference = 0;
+
+void InstallStandIns()
+{
+    ResetOrderSeams();
+    ResetFactorySeams();
+    ResetMoverHooks();
+    g_FactoryHooks.apfnConstruct[BirthWorker] = [](const ObjectBirthMessage* pMsg, const UnitSpec* pSpec) {
+        return static_cast<CGameObject*>(new CWorker(pMsg, pSpec));
+    };
+    g_SpawnHooks.pfnFindNearestOfficialEntryDoor = [](int nPlayer, const Vec3*) {
+        return GetGameObject(uint16_t(nPlayer * kObjectIdsPerPlayer + 4));
+    };
+    g_DoorOrderHooks.pfnCreateTransitItem = [](CGameObject*, CGameObject*, int32_t, int32_t nReference, int32_t) {
+        s_nEntryReference = nReference;
+    };
+    g_DoorOrderHooks.pfnCancelEntry = [](CGameObject*, int32_t nEntry, int32_t* pnReference) {
+        *pnReference = s_nEntryReference;
+        return (nEntry & 1) != 0;
+    };
+    g_DoorOrderHooks.pfnCancelUnit = [](CGameObject*, uint16_t) { return s_nEntryReference; };
+    for (int k = 0; k < CarrierKindCount; ++k) {
+        g_DoorOrderHooks.aCarriers[k].pfnCanCarry = [](CGameObject* pCarrier, CGameObject* pUnit) {
+            return pCarrier->m_wPlayer == pUnit->m_wPlayer;
+        };
+        g_DoorOrderHooks.aCarriers[k].pfnAddToPickUpList = [](CGameObject* pCarrier, CGameObject* pUnit) {
+            pUnit->m_oiParent = pCarrier->m_oi;
+        };
+    }
+    g_EconomyOrderHooks.pfnRecreationDevicePrice = [](CGameObject*, int nKind, int32_t nCount, int32_t* pnPrice) {
+        *pnPrice = int32_t((int64_t(nKind) + 1) * (nCount % 1000));
+        return true;
+    };
+    g_EconomyOrderHooks.pfnAddDevices = [](CGameObject*, const int32_t*, int) {};
+    g_ObjectUnitHooks.pfnNumWorkers = [](CGameObject* pBuilding) { return int(pBuilding->m_oi % 4); };
+    g_ObjectUnitHooks.pfnProduct = [](CGameObject*) { return 2; };
+    g_SliceHooks.pfnPlayerFromNetId = [](int32_t nId) { return nId >= 0 && nId < 8 ? int(nId) : -1; };
+}
+
+void BuildWorld()
+{
+    ResetSliceHooks();
+    ResetAllGlobals();
+    ResetOffers();
+    InstallStandIns();
+    g_nLocalPlayer = 0;
+    for (int p = 0; p < kMaxPlayers; ++p) {
+        for (int k = 0; k < kKindCount; ++k) {
+            UnitSpec& spec = g_aUnitSpecs[p][k];
+            spec = UnitSpec{};
+            spec.nIndex = k;
+            spec.nTypeCode = kKinds[k];
+            spec.nHitPoints = 100;
+            spec.nPrice = 200;
+            spec.nCategory = (kKinds[k] & TYPE_STRUCTURE) ? 6 : 1;
+        }
+        g_anUnitSpecCount[p] = uint16_t(kKindCount);
+        g_aPlayers[p].m_anStocks[STOCK_CREDITS] = 1000;
+        g_GameRules.m_adwPlayerState[p] |= PSTATE_MINE;
+    }
+    InitMapSquares(0.0f, 0.0f, 3000.0f, 3000.0f);
+    for (int p = 0; p < 2; ++p) {
+        const uint16_t base = uint16_t(p * kObjectIdsPerPlayer);
+        for (int k = 0; k < kKindCount; ++k) {
+            const ObjectBirthMessage msg =
+                MakeBirthMessage(uint16_t(base + 1 + k), p, k, Vec3{150.0f + 40.0f * float(k), 0.0f, 150.0f}, 0.0f);
+            if (kKinds[k] & TYPE_STRUCTURE)
+                BirthStructure(&msg, 0);
+            else
+                BirthObject(&msg);
+        }
+    }
+    AddOffer(0.5f, 0.0f, 1, 2, 3);
+    AddOffer(0.7f, 0.0f, 4, 5, 6);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool s_bQuiet = [] {
+        SetEngineTraceSink(NoTrace);
+        return true;
+    }();
+    (void)s_bQuiet;
+    BuildWorld();
+    std::vector<uint8_t> message;
+    size_t n = 0;
+    while (n + 3 <= size) {
+        const int32_t nType = 1 + int32_t(data[n] % uint8_t(kLastCommandType));
+        const uint8_t bSender = data[n + 1];
+        const size_t nBody = std::min(size_t(data[n + 2]) * 2, size - (n + 3));
+        message.assign(kGameMessageHeaderSize + nBody, 0);
+        WriteMessageI32(message.data(), 0, nType);
+        WriteMessageI32(message.data(), 4, int32_t(message.size()));
+        WriteMessageI32(message.data(), 8, bSender & 7);
+        if (nBody) std::memcpy(message.data() + kGameMessageHeaderSize, data + n + 3, nBody);
+        g_bNetworkGame = (bSender & 0x80) ? 1 : 0;
+        ExecuteGameCommand(reinterpret_cast<const CGameMessage*>(message.data()), false);
+        n += 3 + nBody;
+    }
+    for (int p = 0; p < kMaxPlayers; ++p)
+        if (g_aPlayers[p].m_anStocks[STOCK_CREDITS] < 0) std::abort();
+    ResetOrderSeams();
+    return 0;
+}

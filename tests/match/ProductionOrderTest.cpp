@@ -1,0 +1,514 @@
+// Production, purchase and building orders: the checks of their bodies, what they charge and
+// refund, and what they ask of the economy, the doors and the factories.
+
+#include "ProductionOrderWorld.h"
+
+#include "match/ComponentData.h"
+#include "match/ProductionOrders.h"
+#include "setup/DesignMaths.h"
+
+using namespace ordertest;
+
+namespace {
+
+std::vector<uint8_t> BuyAIBytes(uint16_t nPlayer, int32_t nSpec, int32_t nPrice)
+{
+    std::vector<uint8_t> b = Message(CMD_BUY_UNIT_AI, 34);
+    W32(b, 12, nPrice);
+    W16(b, 16, nPlayer);
+    WF(b, 18, 400.0f);
+    WF(b, 26, 400.0f);
+    W32(b, 30, nSpec);
+    return b;
+}
+
+std::vector<uint8_t> BuyBBytes(int32_t nPlayer, int32_t nSpec, int32_t nPrice)
+{
+    std::vector<uint8_t> b = Message(CMD_BUY_UNIT_B, 64);
+    W32(b, 12, nPrice);
+    W32(b, 16, nPlayer);
+    W32(b, 20, nSpec);
+    WF(b, 24, 400.0f);
+    WF(b, 32, 400.0f);
+    WF(b, 36, 800.0f);
+    WF(b, 44, 900.0f);
+    W32(b, 60, 513);
+    return b;
+}
+
+std::vector<uint8_t> BuyUnitBytes(uint16_t nPlayer, int32_t nSpec, uint32_t dwOffer, int32_t nPrice)
+{
+    std::vector<uint8_t> b = Message(CMD_BUY_UNIT, 68);
+    W32(b, 12, nSpec);
+    W32(b, 16, nPrice);
+    W32(b, 24, 7);
+    W32(b, 28, int32_t(dwOffer));
+    W16(b, 32, nPlayer);
+    WF(b, 34, 400.0f);
+    WF(b, 42, 400.0f);
+    WF(b, 46, 0.75f);
+    W32(b, 54, 3);
+    W32(b, 58, 80);
+    W32(b, 64, 60);
+    return b;
+}
+
+std::vector<uint8_t> DeliverBytes(uint16_t nPlayer, int32_t nEntry, int32_t nRefund)
+{
+    std::vector<uint8_t> b = Message(CMD_DELIVER_AT_DOOR, 22);
+    W32(b, 12, nRefund);
+    W16(b, 16, nPlayer);
+    W32(b, 18, nEntry);
+    return b;
+}
+
+std::vector<uint8_t> PriorityBytes(int32_t nPlayer, std::vector<int32_t> values,
+                                   int32_t nCount = std::numeric_limits<int32_t>::min())
+{
+    std::vector<uint8_t> b = Message(CMD_RESOURCE_PRIORITIES, int32_t(20 + 4 * values.size()));
+    W32(b, 12, nCount == std::numeric_limits<int32_t>::min() ? int32_t(values.size()) : nCount);
+    W32(b, 16, nPlayer);
+    for (size_t i = 0; i < values.size(); ++i) W32(b, 20 + 4 * i, values[i]);
+    return b;
+}
+
+std::vector<uint8_t> RecreationBytes(uint16_t oi, int32_t nPlayer, int32_t nPrice, std::vector<int32_t> amounts)
+{
+    std::vector<uint8_t> b = Message(CMD_BUY_RECREATION, int32_t(26 + 4 * amounts.size()));
+    W16(b, 12, oi);
+    W32(b, 14, int32_t(amounts.size()));
+    W32(b, 18, nPrice);
+    W32(b, 22, nPlayer);
+    for (size_t i = 0; i < amounts.size(); ++i) W32(b, 26 + 4 * i, amounts[i]);
+    return b;
+}
+
+// A design of a ground unit with one weapon, named "Lancer".
+std::vector<uint8_t> DesignBytes(int32_t nPlayer)
+{
+    std::vector<uint8_t> b = Message(CMD_ADD_DESIGN, 216);
+    const size_t r = 12;
+    W32(b, r + 0, nPlayer);
+    W32(b, r + 4, 2);
+    W32(b, r + 8, 40);        // base value
+    W32(b, r + 16, 3);        // engine
+    W32(b, r + 20, 0xA01);    // type code
+    W32(b, r + 24, 5);        // chassis
+    W32(b, r + 28, 1);        // armour
+    W16(b, r + 36, 5);        // built from parts
+    W32(b, r + 40, 1);        // weapons
+    W32(b, r + 48, 999999);   // hit points as the sender claims them
+    W32(b, r + 52, 999);      // speed as the sender claims it
+    W32(b, r + 60, 4);        // shell
+    W16(b, r + 64, 12);
+    W32(b, r + 100, 6);       // weapon
+    std::memcpy(&b[r + 104], "t1\0\0", 4);
+    std::memcpy(&b[r + 140], "Lancer", 7);
+    return b;
+}
+
+std::vector<uint8_t> ExtractorBytes(uint16_t oi, int32_t nProduct, int32_t nAmount)
+{
+    std::vector<uint8_t> b = Message(CMD_EXTRACTOR_ORDER, 22);
+    W16(b, 12, oi);
+    W32(b, 14, nProduct);
+    W32(b, 18, nAmount);
+    return b;
+}
+
+class ProductionOrderTest : public OrderWorld {
+protected:
+    void SetUp() override
+    {
+        OrderWorld::SetUp();
+        ASSERT_TRUE(Raise(1, 0, kSpecFactory));
+        ASSERT_TRUE(Raise(DoorOf(0), 0, kSpecDoor));
+        ASSERT_TRUE(Raise(1025, 1, kSpecFactory));
+        ASSERT_TRUE(Raise(DoorOf(1), 1, kSpecDoor));
+    }
+};
+
+template <typename Fn>
+std::vector<uint8_t> With(std::vector<uint8_t> b, Fn fn)
+{
+    fn(b);
+    return b;
+}
+
+TEST_F(ProductionOrderTest, BodiesAreCheckedBeforeAnythingRuns)
+{
+    const float fNaN = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        CommandVerdict verdict;
+    };
+    const Case cases[] = {
+        {"3 valid", ObjectBytes(CMD_FACTORY_NEXT, 1), CommandVerdict::Run},
+        {"3 short", ObjectBytes(CMD_FACTORY_NEXT, 1, 13), CommandVerdict::Drop},
+        {"3 another player's factory", ObjectBytes(CMD_FACTORY_NEXT, 1025), CommandVerdict::Drop},
+        {"3 id 8192", ObjectBytes(CMD_FACTORY_NEXT, 8192), CommandVerdict::Drop},
+        {"4 valid", IdListBytes(CMD_TRUCK_BUILD, 12, {1}), CommandVerdict::Run},
+        {"4 count past the end", With(IdListBytes(CMD_TRUCK_BUILD, 12, {1}), [](auto& b) { W16(b, 12, 2); }),
+         CommandVerdict::Drop},
+        {"4 id 8192", IdListBytes(CMD_TRUCK_BUILD, 12, {1, 8192}), CommandVerdict::Drop},
+        {"16 valid", DesignBytes(0), CommandVerdict::Run},
+        {"16 another player", DesignBytes(1), CommandVerdict::Drop},
+        {"16 player 9", DesignBytes(9), CommandVerdict::Drop},
+        {"16 name without its end", With(DesignBytes(0), [](auto& b) { std::fill(b.begin() + 152, b.end(), 'x'); }),
+         CommandVerdict::Drop},
+        {"16 six weapons", With(DesignBytes(0), [](auto& b) { W32(b, 52, 6); }), CommandVerdict::Drop},
+        {"16 engine past its table", With(DesignBytes(0), [](auto& b) { W32(b, 28, kEngineRecords); }),
+         CommandVerdict::Drop},
+        {"16 chassis below 0", With(DesignBytes(0), [](auto& b) { W32(b, 36, -1); }), CommandVerdict::Drop},
+        {"16 shell past its table", With(DesignBytes(0), [](auto& b) { W32(b, 72, kShellRecords); }),
+         CommandVerdict::Drop},
+        {"16 weapon past its table", With(DesignBytes(0), [](auto& b) { W32(b, 112, kWeaponRecords); }),
+         CommandVerdict::Drop},
+        {"16 one byte short", With(DesignBytes(0), [](auto& b) { W32(b, 4, 215); }), CommandVerdict::Drop},
+        {"17 valid", IdListBytes(CMD_HALT_WORK, 12, {1}), CommandVerdict::Run},
+        {"18 eleven", PriorityBytes(0, std::vector<int32_t>(11, 3)), CommandVerdict::Run},
+        {"18 twelve", PriorityBytes(0, std::vector<int32_t>(12, 3)), CommandVerdict::Drop},
+        {"18 negative count", PriorityBytes(0, {}, -1), CommandVerdict::Drop},
+        {"18 count past the end", PriorityBytes(0, {1, 2}, 3), CommandVerdict::Drop},
+        {"18 another player", PriorityBytes(1, {1}), CommandVerdict::Drop},
+        {"18 player 9", PriorityBytes(9, {1}), CommandVerdict::Drop},
+        {"18 player in the high bits", PriorityBytes(0x10000, {1}), CommandVerdict::Drop},
+        {"18 negative priority", PriorityBytes(0, {1, -4}), CommandVerdict::Drop},
+        {"20 valid", With(IdListBytes(CMD_SET_AUTO_MOVE, 16, {1}), [](auto& b) { W32(b, 12, 1); }),
+         CommandVerdict::Run},
+        {"21 valid", IdListBytes(CMD_SET_AUTO_MOVE_EX, 20, {1}), CommandVerdict::Run},
+        {"22 valid", ObjectBytes(CMD_PLANT_UPDATE, 1), CommandVerdict::Run},
+        {"22 another player's", ObjectBytes(CMD_PLANT_UPDATE, 1025), CommandVerdict::Drop},
+        {"33 valid", RecreationBytes(1, 0, 0, {1, 2}), CommandVerdict::Run},
+        {"33 negative amount", RecreationBytes(1, 0, 0, {1, -2}), CommandVerdict::Drop},
+        {"33 too many kinds", RecreationBytes(1, 0, 0, std::vector<int32_t>(kMaxRecreationDevices + 1, 1)),
+         CommandVerdict::Drop},
+        {"33 another player pays", RecreationBytes(1, 1, 0, {1}), CommandVerdict::Drop},
+        {"33 count past the end", With(RecreationBytes(1, 0, 0, {1}), [](auto& b) { W32(b, 14, 2); }),
+         CommandVerdict::Drop},
+        {"39 valid", ObjectBytes(CMD_PRODUCE, 0, 20), CommandVerdict::Drop},   // id 0 is not there
+        {"39 own factory", With(Message(CMD_PRODUCE, 20), [](auto& b) { W16(b, 18, 1); }), CommandVerdict::Run},
+        {"71 valid", BuyUnitBytes(0, kSpecWorker, 0, 1), CommandVerdict::Run},
+        {"71 another player", BuyUnitBytes(1, kSpecWorker, 0, 1), CommandVerdict::Drop},
+        {"71 player 9", BuyUnitBytes(9, kSpecWorker, 0, 1), CommandVerdict::Drop},
+        {"71 position not a number", With(BuyUnitBytes(0, kSpecWorker, 0, 1), [&](auto& b) { WF(b, 38, fNaN); }),
+         CommandVerdict::Drop},
+        {"71 long", With(BuyUnitBytes(0, kSpecWorker, 0, 1), [](auto& b) { b.resize(70); W32(b, 4, 70); }),
+         CommandVerdict::Drop},
+        {"76 valid", ObjectBytes(CMD_SET_OBJECT_VALUE, 1, 18), CommandVerdict::Run},
+        {"81 valid", BuyAIBytes(0, kSpecArmed, 1), CommandVerdict::Run},
+        {"81 another player", BuyAIBytes(1, kSpecArmed, 1), CommandVerdict::Drop},
+        {"81 infinite position", With(BuyAIBytes(0, kSpecArmed, 1),
+                                      [](auto& b) { WF(b, 18, std::numeric_limits<float>::infinity()); }),
+         CommandVerdict::Drop},
+        {"85 valid", DeliverBytes(0, 1, 0), CommandVerdict::Run},
+        {"85 player 9", DeliverBytes(9, 1, 0), CommandVerdict::Drop},
+        {"85 another player", DeliverBytes(1, 1, 0), CommandVerdict::Drop},
+        {"88 valid", ObjectBytes(CMD_ROTATE_BUILDING, 1, 30), CommandVerdict::Run},
+        {"88 angle not a number", With(ObjectBytes(CMD_ROTATE_BUILDING, 1, 30), [&](auto& b) { WF(b, 18, fNaN); }),
+         CommandVerdict::Drop},
+        {"89 valid", ObjectBytes(CMD_TRUCK_ORDER, 1, 42), CommandVerdict::Run},
+        {"89 position not a number", With(ObjectBytes(CMD_TRUCK_ORDER, 1, 42), [&](auto& b) { WF(b, 22, fNaN); }),
+         CommandVerdict::Drop},
+        {"102 valid", ObjectBytes(CMD_RETURN_UNIT, 1), CommandVerdict::Run},
+        {"102 id 9000", ObjectBytes(CMD_RETURN_UNIT, 9000), CommandVerdict::Drop},
+        {"120 valid", ExtractorBytes(1, 2, 500), CommandVerdict::Run},
+        {"120 negative amount", ExtractorBytes(1, 2, -1), CommandVerdict::Drop},
+        {"120 amount past its bound", ExtractorBytes(1, 2, kMaxExtractorAmount + 1), CommandVerdict::Drop},
+        {"121 valid", BuyBBytes(0, kSpecYard, 1), CommandVerdict::Run},
+        {"121 another player", BuyBBytes(1, kSpecYard, 1), CommandVerdict::Drop},
+        {"121 player in the high bits", BuyBBytes(0x10000, kSpecYard, 1), CommandVerdict::Drop},
+        {"121 build site not a number", With(BuyBBytes(0, kSpecYard, 1), [&](auto& b) { WF(b, 40, fNaN); }),
+         CommandVerdict::Drop},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Verdict(c.bytes), c.verdict);
+    }
+}
+
+TEST_F(ProductionOrderTest, PurchasesChargeTheUnitRecordsPriceAndNeverTheMessages)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        std::string transit;   // what the door is asked to carry
+    };
+    const Case cases[] = {
+        {"81 a unit", BuyAIBytes(0, kSpecArmed, 1), "transit 2 3 -1 0 0"},
+        {"81 a structure keeps its price for a refund", BuyAIBytes(0, kSpecYard, 1), "transit 2 3 -1 300 1"},
+        {"121 a structure", BuyBBytes(0, kSpecYard, 0), "transit 2 3 -1 300 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        Run(c.bytes);
+        EXPECT_EQ(Credits(0), 1000 - kUnitPrice);
+        ASSERT_FALSE(Calls().empty());
+        EXPECT_EQ(Calls()[0], c.transit);
+        TearDown();
+    }
+}
+
+TEST_F(ProductionOrderTest, APurchaseTheBuyerCannotPayDoesNothing)
+{
+    // Two purchases in flight against 500 credits: the second finds them spent.
+    g_aPlayers[0].m_anStocks[STOCK_CREDITS] = 500;
+    Run(BuyAIBytes(0, kSpecArmed, 1));
+    Run(BuyAIBytes(0, kSpecArmed, 1));
+    EXPECT_EQ(Credits(0), 500 - kUnitPrice);
+    EXPECT_EQ(CountPlayerObjectsOfSpec(0, kSpecArmed), 1);
+    EXPECT_TRUE(Traced("credits not there"));
+}
+
+TEST_F(ProductionOrderTest, PurchasesNeedTheRightToMoveResourcesAndADoor)
+{
+    g_GameRules.m_adwPlayerState[0] &= ~uint32_t(PSTATE_MINE);
+    Run(BuyAIBytes(0, kSpecArmed, 1));
+    g_GameRules.m_adwPlayerState[0] |= PSTATE_MINE;
+    g_SpawnHooks.pfnFindNearestOfficialEntryDoor = nullptr;
+    Run(BuyAIBytes(0, kSpecArmed, 1));
+    EXPECT_EQ(Credits(0), 1000);
+    EXPECT_EQ(CountPlayerObjectsOfSpec(0, kSpecArmed), 0);
+}
+
+TEST_F(ProductionOrderTest, TheUnitControllersPurchaseArrivesAtThePartnersDoorAndIsHisToPay)
+{
+    g_GameRules.AddControllerPair(1, 0);   // player 1 runs the base, player 0 the units
+    Run(BuyAIBytes(0, kSpecArmed, 1));
+    EXPECT_EQ(Credits(0), 1000);
+    EXPECT_EQ(Credits(1), 1000 - kUnitPrice);
+    ASSERT_EQ(Calls().size(), 1u);
+    EXPECT_EQ(Calls()[0], "transit 1026 3 -1 0 0");
+    EXPECT_EQ(g_apObjects[3]->m_wPlayer, 0);
+
+    // A hired worker always comes through the buyer's own door, at his cost.
+    Calls().clear();
+    AddOffer(0.5f, 0.0f, 1, 2, 3);
+    Run(BuyUnitBytes(0, kSpecWorker, g_OfferList.aOffers[0].dwId, 1));
+    EXPECT_EQ(Credits(0), 1000 - kUnitPrice);
+    ASSERT_EQ(Calls().size(), 1u);
+    EXPECT_EQ(Calls()[0].rfind("transit 2 ", 0), 0u);
+
+    // The partner cannot pay: nothing arrives.
+    g_aPlayers[1].m_anStocks[STOCK_CREDITS] = 0;
+    Calls().clear();
+    Run(BuyAIBytes(0, kSpecArmed, 1));
+    EXPECT_TRUE(Calls().empty());
+}
+
+TEST_F(ProductionOrderTest, ABuildSitePurchaseMarksTheEntryAndPlacesTheTruck)
+{
+    Run(BuyBBytes(0, kSpecYard, 0));
+    // A structure is carried by a truck of its own id; the door readies the purchase's entry.
+    ASSERT_EQ(Calls().size(), 2u);
+    EXPECT_EQ(Calls()[1], "ready 2 3");
+}
+
+TEST_F(ProductionOrderTest, HiringTakesTheOfferAndThePriceFromTheUnitRecord)
+{
+    AddOffer(0.5f, 0.0f, 1, 2, 3);
+    const uint32_t dwOffer = g_OfferList.aOffers[0].dwId;
+    Run(BuyUnitBytes(0, kSpecWorker, dwOffer, 1));
+    EXPECT_EQ(FindOffer(dwOffer), -1);
+    EXPECT_EQ(Credits(0), 1000 - kUnitPrice);
+    CWorker* pWorker = dynamic_cast<CWorker*>(GetGameObject(3));
+    ASSERT_NE(pWorker, nullptr);
+    // The figures are the offer's, not the ones the message carries (0.75, 3, 80, 60).
+    EXPECT_FLOAT_EQ(pWorker->m_fWorkEfficiency, 0.5f);
+    EXPECT_FLOAT_EQ(pWorker->m_fCurrentEfficiency, 0.5f);
+    EXPECT_EQ(pWorker->m_nSkillLevel, 1);
+    EXPECT_EQ(pWorker->m_nStamina, 2);
+    EXPECT_EQ(pWorker->m_nMorale, 3);
+    ASSERT_EQ(Calls().size(), 1u);
+    EXPECT_EQ(Calls()[0], "transit 2 3 7 300 0");
+
+    // The same offer a second time (another message of the slice took it): nothing.
+    Run(BuyUnitBytes(0, kSpecWorker, dwOffer, 1));
+    EXPECT_EQ(Credits(0), 1000 - kUnitPrice);
+    EXPECT_EQ(Calls().size(), 1u);
+}
+
+TEST_F(ProductionOrderTest, AHireTheBuyerCannotPayLeavesTheOffer)
+{
+    AddOffer(0.5f, 0.0f, 1, 2, 3);
+    const uint32_t dwOffer = g_OfferList.aOffers[0].dwId;
+    g_aPlayers[0].m_anStocks[STOCK_CREDITS] = kUnitPrice - 1;
+    Run(BuyUnitBytes(0, kSpecWorker, dwOffer, 1));
+    EXPECT_EQ(FindOffer(dwOffer), 0);
+    EXPECT_EQ(Credits(0), kUnitPrice - 1);
+    EXPECT_FALSE(IsValidObjectId(3));
+}
+
+TEST_F(ProductionOrderTest, RefundsComeFromTheDoorsStoredEntry)
+{
+    struct Case {
+        const char* name;
+        int32_t nEntry;
+        int32_t nMessageRefund;
+        int32_t nCredits;
+    };
+    const Case cases[] = {
+        {"an entry found", 5, 9999, 1000 + 250},
+        {"an entry that is gone", 6, 9999, 1000},
+        {"a found entry without a reference", 7, 9999, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_aPlayers[0].m_anStocks[STOCK_CREDITS] = 1000;
+        DoorEntries() = {{5, 250}, {7, 0}};
+        Run(DeliverBytes(0, c.nEntry, c.nMessageRefund));
+        EXPECT_EQ(Credits(0), c.nCredits);
+    }
+}
+
+TEST_F(ProductionOrderTest, AReturnedUnitGivesBackItsStoredReference)
+{
+    const std::pair<int32_t, int32_t> cases[] = {{400, 1400}, {0, 1000}, {-5, 1000}};
+    for (const auto& [nReference, nCredits] : cases) {
+        SCOPED_TRACE(nReference);
+        g_aPlayers[0].m_anStocks[STOCK_CREDITS] = 1000;
+        UnitReference() = nReference;
+        Run(ObjectBytes(CMD_RETURN_UNIT, 1));
+        EXPECT_EQ(Credits(0), nCredits);
+    }
+}
+
+TEST_F(ProductionOrderTest, RecreationDevicesAreChargedAtTheBuildingsPrices)
+{
+    g_EconomyOrderHooks.pfnRecreationDevicePrice = [](CGameObject*, int nKind, int32_t nCount, int32_t* pnPrice) {
+        *pnPrice = (nKind + 1) * 100 * nCount;
+        return true;
+    };
+    g_EconomyOrderHooks.pfnAddDevices = [](CGameObject* pBuilding, const int32_t* pn, int nCount) {
+        Call("devices " + Id(pBuilding) + " " + std::to_string(nCount) + " " + std::to_string(pn[0]) + " " +
+             std::to_string(pn[1]));
+    };
+    Run(RecreationBytes(1, 0, 0, {2, 3}));   // 2 x 100 + 3 x 200
+    EXPECT_EQ(Credits(0), 1000 - 800);
+    ASSERT_EQ(Calls().size(), 1u);
+    EXPECT_EQ(Calls()[0], "devices 1 2 2 3");
+
+    Run(RecreationBytes(1, 0, 0, {2, 3}));   // 800 more than the 200 left
+    EXPECT_EQ(Credits(0), 200);
+    EXPECT_EQ(Calls().size(), 1u);
+}
+
+TEST_F(ProductionOrderTest, ADesignIsBuiltFromItsPartsNotFromItsClaims)
+{
+    g_aArmour[0][1].nPercent = 20;
+    Run(DesignBytes(0));
+    ASSERT_EQ(g_anUnitSpecCount[0], kOrderSpecCount + 1);
+    const UnitSpec& spec = g_aUnitSpecs[0][kOrderSpecCount];
+    EXPECT_EQ(spec.nIndex, kOrderSpecCount);
+    EXPECT_STREQ(spec.pszName, "Lancer");
+    EXPECT_EQ(spec.nTypeCode, 0xA01);
+    EXPECT_EQ(spec.nDesignKind, 5);
+    EXPECT_EQ(spec.nWeaponCount, 1);
+    EXPECT_EQ(spec.pDesign, &g_aDesignRecords[0][g_anDesignRecordCount[0] - 1]);
+    EXPECT_EQ(spec.nHitPoints, CalcDesignHitPoints(20, 40, 5));
+    EXPECT_NE(spec.nHitPoints, 999999);
+    EXPECT_EQ(spec.aWeaponSlots[0].apShells[0], &g_aShells[0][4]);
+    EXPECT_EQ(spec.anAmmunition[0], 12);
+    const DesignRecord& part = g_aDesignRecords[0][g_anDesignRecordCount[0] - 1];
+    EXPECT_EQ(part.pChassis, &g_aChassis[0][5]);
+    EXPECT_EQ(part.pEngine, &g_aEngines[0][3]);
+    EXPECT_EQ(part.apWeapons[0], &g_aWeapons[0][6]);
+    EXPECT_STREQ(part.aszAttachNames[0], "t1");
+
+    // A full table takes no more.
+    g_anUnitSpecCount[0] = kMaxUnitSpecs;
+    Run(DesignBytes(0));
+    EXPECT_EQ(g_anUnitSpecCount[0], kMaxUnitSpecs);
+}
+
+TEST_F(ProductionOrderTest, PrioritiesAreTheSendersOwn)
+{
+    Run(PriorityBytes(0, {9, 8, 7}));
+    EXPECT_EQ(g_aPlayers[0].m_anPriorities[0], 9);
+    EXPECT_EQ(g_aPlayers[0].m_anPriorities[2], 7);
+    EXPECT_EQ(g_aPlayers[0].m_anPriorities[3], 5);
+    Run(PriorityBytes(1, {1, 1, 1}));
+    EXPECT_EQ(g_aPlayers[1].m_anPriorities[0], 5);
+}
+
+TEST_F(ProductionOrderTest, BuildingSettingsReachTheEconomy)
+{
+    g_EconomyOrderHooks.pfnFactoryDropOrder = [](CGameObject* p) { Call("drop " + Id(p)); };
+    g_EconomyOrderHooks.pfnFactoryStartNextOrder = [](CGameObject* p) { Call("next " + Id(p)); };
+    g_EconomyOrderHooks.pfnFactorySetCurrentOrder = [](CGameObject* p, int32_t n) {
+        Call("order " + Id(p) + " " + std::to_string(n));
+    };
+    g_EconomyOrderHooks.pfnFactoryRestartProduction = [](CGameObject* p) { Call("restart " + Id(p)); };
+    g_EconomyOrderHooks.pfnSetAutoMove = [](CGameObject* p, int32_t n) {
+        Call("auto " + Id(p) + " " + std::to_string(n));
+    };
+    g_EconomyOrderHooks.pfnSetJoinGroup = [](CGameObject* p, int32_t b, uint16_t n) {
+        Call("group " + Id(p) + " " + std::to_string(b) + " " + std::to_string(n));
+    };
+    g_EconomyOrderHooks.pfnStartPackUp = [](CGameObject* p) { Call("pack up " + Id(p)); };
+    g_EconomyOrderHooks.pfnSetEjectHold = [](CGameObject* p, int32_t n) {
+        Call("hold " + Id(p) + " " + std::to_string(n));
+    };
+    g_EconomyOrderHooks.pfnAddRemaining = [](CGameObject* p, int32_t n) {
+        Call("remaining " + Id(p) + " " + std::to_string(n));
+    };
+    g_ObjectUnitHooks.pfnProduct = [](CGameObject*) { return 2; };
+    g_MoverHooks.pfnStartRotation = [](CGameObject* p, const Vec3* v) {
+        Call("turn " + Id(p) + " " + std::to_string(int(v->y)));
+    };
+    ASSERT_TRUE(Raise(4, 0, kSpecYard));
+
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"3 on the owner's machine", ObjectBytes(CMD_FACTORY_NEXT, 1), {"drop 1", "next 1"}},
+        {"39", With(Message(CMD_PRODUCE, 20), [](auto& b) { W32(b, 12, 6); W16(b, 18, 1); }),
+         {"order 1 6", "restart 1"}},
+        {"20 factories and doors", With(IdListBytes(CMD_SET_AUTO_MOVE, 16, {1, 2, 4}), [](auto& b) { W32(b, 12, 1); }),
+         {"auto 1 1", "auto 2 1"}},
+        {"21 factories only", With(IdListBytes(CMD_SET_AUTO_MOVE_EX, 20, {2, 1}), [](auto& b) { W32(b, 12, 1);
+                                                                                             W16(b, 16, 4); }),
+         {"group 1 1 4"}},
+        {"17 structures pack up", IdListBytes(CMD_HALT_WORK, 12, {1, 4}), {"pack up 1", "pack up 4"}},
+        {"76", With(ObjectBytes(CMD_SET_OBJECT_VALUE, 4, 18), [](auto& b) { W32(b, 14, 1); }), {"hold 4 1"}},
+        {"88", With(ObjectBytes(CMD_ROTATE_BUILDING, 4, 30), [](auto& b) { WF(b, 18, 2.0f); }), {"turn 4 2"}},
+        {"120 its product", ExtractorBytes(4, 2, 50), {"remaining 4 50"}},
+        {"120 another product", ExtractorBytes(4, 3, 50), {}},
+        {"120 a building without resources", ExtractorBytes(2, 2, 50), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Calls().clear();
+        Run(c.bytes);
+        EXPECT_EQ(Calls(), c.calls);
+    }
+}
+
+TEST_F(ProductionOrderTest, ThePrimaryBuildingMovesToTheNamedOne)
+{
+    ASSERT_TRUE(Raise(4, 0, kSpecFactory));
+    g_apObjects[1]->State |= 0x1000;
+    g_ObjectInfoHooks.pfnFindPlayerObjectOfType = [](int, int32_t) { return GetGameObject(1); };
+    Run(ObjectBytes(CMD_PLANT_UPDATE, 4));
+    EXPECT_FALSE(g_apObjects[1]->State & 0x1000);
+    EXPECT_TRUE(g_apObjects[4]->State & 0x1000);
+    Run(ObjectBytes(CMD_PLANT_UPDATE, 4));   // already primary: nothing changes
+    EXPECT_TRUE(g_apObjects[4]->State & 0x1000);
+}
+
+TEST_F(ProductionOrderTest, SpecCostHalvesWhatAKindCarries)
+{
+    g_aUnitSpecs[0][kSpecArmed].nFuelCapacity = 101;
+    g_EconomyOrderHooks.pfnSpecAmmoCapacity = [](const UnitSpec*) { return 50; };
+    EXPECT_EQ(GetSpecCost(0, kSpecArmed), (kUnitPrice + 50 + 101) / 2);
+    EXPECT_EQ(GetSpecCost(0, kSpecInfantry), kUnitPrice);
+    EXPECT_EQ(GetSpecCost(0, kOrderSpecCount), 0);
+    EXPECT_EQ(GetSpecCost(9, kSpecArmed), 0);
+}
+
+} // namespace

@@ -1,0 +1,201 @@
+// The small world of the production and worker order tests: the slice world with the kinds
+// of a base (factory, entry door, stock yard, worker, truck, carriers, tunnel entrance,
+// service units), recording stand-ins for the economy, doors, carriers and tunnels, and
+// message builders.
+#pragma once
+
+#include "SliceTestWorld.h"
+
+#include "match/CommandValidator.h"
+#include "match/GameRules.h"
+#include "match/Offers.h"
+#include "match/OrderSeams.h"
+#include "match/Player.h"
+#include "match/UnitOrderSeams.h"
+#include "objects/FactorySeams.h"
+#include "objects/MoverSeams.h"
+#include "objects/ObjectSeams.h"
+#include "objects/Worker.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace ordertest {
+
+using namespace slicetest;
+
+enum : int {
+    kSpecFactory = kSpecCount,   // 0x60102
+    kSpecDoor,                   // 0x200102, the official entry door
+    kSpecYard,                   // 0x60107, a structure of category 6
+    kSpecWorker,                 // 0x80C201
+    kSpecTruck,                  // 0x202
+    kSpecCarrier,                // 0x1A01, a transport vehicle
+    kSpecPlane,                  // 0x19A02, a para-drop plane
+    kSpecTunnel,                 // 0x200101
+    kSpecTransporter,            // 0x201
+    kSpecRepair,                 // 0x203
+    kSpecInfantry,               // 0xCA01
+    kOrderSpecCount
+};
+
+constexpr int32_t kUnitPrice = 300;
+
+// What the stand-ins were asked to do, in order.
+inline std::vector<std::string>& Calls()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+inline void Call(const std::string& s) { Calls().push_back(s); }
+inline std::string Id(const CGameObject* p) { return std::to_string(p ? int(p->m_oi) : -1); }
+
+// The door's waiting entries: entry id -> stored reference; returned units -> reference.
+inline std::vector<std::pair<int32_t, int32_t>>& DoorEntries()
+{
+    static std::vector<std::pair<int32_t, int32_t>> entries;
+    return entries;
+}
+inline int32_t& UnitReference()
+{
+    static int32_t n = 0;
+    return n;
+}
+inline int& WorkerCount()
+{
+    static int n = 0;
+    return n;
+}
+
+inline uint16_t DoorOf(int nPlayer) { return uint16_t(nPlayer * kObjectIdsPerPlayer + 2); }
+
+class OrderWorld : public SliceWorld {
+protected:
+    void SetUp() override
+    {
+        SliceWorld::SetUp();
+        Calls().clear();
+        DoorEntries().clear();
+        UnitReference() = 0;
+        WorkerCount() = 0;
+        ResetOrderSeams();
+        ResetUnitOrderSeams();
+        ResetFactorySeams();
+        ResetMoverHooks();
+        ResetOffers();
+        const std::pair<int, int32_t> kinds[] = {
+            {kSpecFactory, 0x60102}, {kSpecDoor, 0x200102},  {kSpecYard, 0x60107},       {kSpecWorker, 0x80C201},
+            {kSpecTruck, 0x202},     {kSpecCarrier, 0x1A01}, {kSpecPlane, 0x19A02},      {kSpecTunnel, 0x200101},
+            {kSpecTransporter, 0x201}, {kSpecRepair, 0x203}, {kSpecInfantry, 0xCA01},
+        };
+        for (int p = 0; p < kMaxPlayers; ++p) {
+            for (const auto& [nIndex, nType] : kinds) {
+                UnitSpec& spec = g_aUnitSpecs[p][nIndex];
+                spec = UnitSpec{};
+                spec.nIndex = nIndex;
+                spec.nTypeCode = nType;
+                spec.nHitPoints = 100;
+                spec.nPrice = kUnitPrice;
+                spec.nCategory = (nType & TYPE_STRUCTURE) ? 6 : 1;
+            }
+            g_aUnitSpecs[p][kSpecArmed].nPrice = kUnitPrice;
+            g_anUnitSpecCount[p] = kOrderSpecCount;
+            g_aPlayers[p].m_anStocks[STOCK_CREDITS] = 1000;
+            g_GameRules.m_adwPlayerState[p] |= PSTATE_MINE;
+        }
+        g_FactoryHooks.apfnConstruct[BirthWorker] = [](const ObjectBirthMessage* pMsg, const UnitSpec* pSpec) {
+            return static_cast<CGameObject*>(new CWorker(pMsg, pSpec));
+        };
+        // Each player's door is his second object.
+        g_SpawnHooks.pfnFindNearestOfficialEntryDoor = [](int nPlayer, const Vec3*) {
+            return GetGameObject(DoorOf(nPlayer));
+        };
+        g_DoorOrderHooks.pfnCreateTransitItem = [](CGameObject* pDoor, CGameObject* pUnit, int32_t nValue,
+                                                   int32_t nReference, int32_t nFlag) {
+            Call("transit " + Id(pDoor) + " " + Id(pUnit) + " " + std::to_string(nValue) + " " +
+                 std::to_string(nReference) + " " + std::to_string(nFlag));
+        };
+        g_DoorOrderHooks.pfnMarkEntryReady = [](CGameObject* pDoor, uint16_t oi) {
+            Call("ready " + Id(pDoor) + " " + std::to_string(oi));
+        };
+        g_DoorOrderHooks.pfnCancelEntry = [](CGameObject*, int32_t nEntry, int32_t* pnReference) {
+            for (auto it = DoorEntries().begin(); it != DoorEntries().end(); ++it)
+                if (it->first == nEntry) {
+                    *pnReference = it->second;
+                    DoorEntries().erase(it);
+                    return true;
+                }
+            return false;
+        };
+        g_DoorOrderHooks.pfnCancelUnit = [](CGameObject*, uint16_t) { return UnitReference(); };
+        g_ObjectUnitHooks.pfnNumWorkers = [](CGameObject*) { return WorkerCount(); };
+    }
+
+    void TearDown() override
+    {
+        ResetOrderSeams();
+        ResetUnitOrderSeams();
+        ResetFactorySeams();
+        ResetMoverHooks();
+        ResetObjectSeams();
+        ResetOffers();
+        SliceWorld::TearDown();
+    }
+
+    // A structure raised at once (not carried by a truck).
+    static CGameObject* Raise(uint16_t oi, int nPlayer, int nSpec, float x = 300.0f, float z = 300.0f)
+    {
+        const ObjectBirthMessage msg = MakeBirthMessage(oi, nPlayer, nSpec, Vec3{x, 0.0f, z}, 0.0f);
+        return BirthStructure(&msg, 0);
+    }
+
+    static int32_t Credits(int nPlayer) { return g_aPlayers[nPlayer].m_anStocks[STOCK_CREDITS]; }
+
+    static void Run(const std::vector<uint8_t>& bytes)
+    {
+        ExecuteGameCommand(reinterpret_cast<const CGameMessage*>(bytes.data()), false);
+    }
+
+    static CommandVerdict Verdict(const std::vector<uint8_t>& bytes)
+    {
+        std::vector<uint8_t> out;
+        return ValidateCommand(reinterpret_cast<const CGameMessage*>(bytes.data()), out);
+    }
+};
+
+// Field writers over a message built with Message().
+inline void W16(std::vector<uint8_t>& b, size_t n, uint16_t v) { WriteMessageU16(b.data(), n, v); }
+inline void W32(std::vector<uint8_t>& b, size_t n, int32_t v) { WriteMessageI32(b.data(), n, v); }
+inline void WF(std::vector<uint8_t>& b, size_t n, float v) { WriteMessageF32(b.data(), n, v); }
+
+// A command with a u16 id list: the count at nCountOffset and the ids after it.
+inline std::vector<uint8_t> IdListBytes(int32_t nType, size_t nCountOffset, std::vector<uint16_t> ids)
+{
+    const size_t nIds = nCountOffset + 2;
+    std::vector<uint8_t> b = Message(nType, int32_t(nIds + 2 * ids.size()));
+    W16(b, nCountOffset, uint16_t(ids.size()));
+    for (size_t i = 0; i < ids.size(); ++i) W16(b, nIds + 2 * i, ids[i]);
+    return b;
+}
+
+// A command with one u16 object id at +12 and nothing else.
+inline std::vector<uint8_t> ObjectBytes(int32_t nType, uint16_t oi, int32_t nSize = 14)
+{
+    std::vector<uint8_t> b = Message(nType, nSize);
+    W16(b, 12, oi);
+    return b;
+}
+
+// A command with a u16 building at +12 and an i32 counted list of i32 values from nValues.
+inline std::vector<uint8_t> CountedBytes(int32_t nType, uint16_t oi, size_t nValues, std::vector<int32_t> values)
+{
+    std::vector<uint8_t> b = Message(nType, int32_t(nValues + 4 * values.size()));
+    W16(b, 12, oi);
+    W32(b, 14, int32_t(values.size()));
+    for (size_t i = 0; i < values.size(); ++i) W32(b, nValues + 4 * i, values[i]);
+    return b;
+}
+
+} // namespace ordertest

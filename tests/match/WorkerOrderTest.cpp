@@ -1,0 +1,289 @@
+// Worker, carrier and tunnel orders: the checks of their bodies and what they ask of the
+// buildings, the carriers and the tunnels.
+
+#include "ProductionOrderWorld.h"
+
+#include "match/WorkerOrders.h"
+#include "objects/Armed.h"
+
+using namespace ordertest;
+
+namespace {
+
+// A worker list command (19, 69, 70): building at +12, i32 count at +14, i32 ids from +18.
+std::vector<uint8_t> WorkerListBytes(int32_t nType, uint16_t oi, std::vector<int32_t> ids)
+{
+    return CountedBytes(nType, oi, 18, std::move(ids));
+}
+
+// A command with a u16 object at +12 and a u16 id list after it (9, 10).
+std::vector<uint8_t> TargetListBytes(int32_t nType, uint16_t oiTarget, std::vector<uint16_t> ids)
+{
+    std::vector<uint8_t> b = IdListBytes(nType, 14, std::move(ids));
+    W16(b, 12, oiTarget);
+    return b;
+}
+
+std::vector<uint8_t> LoadBytes(int32_t nTypeCode, uint16_t oiCarrier, std::vector<uint16_t> ids)
+{
+    std::vector<uint8_t> b = IdListBytes(CMD_LOAD, 18, std::move(ids));
+    W32(b, 12, nTypeCode);
+    W16(b, 16, oiCarrier);
+    return b;
+}
+
+std::vector<uint8_t> CarrierOrderBytes(int32_t nAmount, std::vector<uint16_t> ids)
+{
+    std::vector<uint8_t> b = IdListBytes(CMD_CARRIER_ORDER, 16, std::move(ids));
+    W32(b, 12, nAmount);
+    return b;
+}
+
+template <typename Fn>
+std::vector<uint8_t> With(std::vector<uint8_t> b, Fn fn)
+{
+    fn(b);
+    return b;
+}
+
+// Ids of the world: player 0 has a stock yard (1), his door (2), a carrier (3), a para-drop
+// plane (4), a tunnel entrance (5) and vehicles from 10; player 1 has a vehicle (1025).
+class WorkerOrderTest : public OrderWorld {
+protected:
+    void SetUp() override
+    {
+        OrderWorld::SetUp();
+        ASSERT_TRUE(Raise(1, 0, kSpecYard));
+        ASSERT_TRUE(Raise(DoorOf(0), 0, kSpecDoor));
+        ASSERT_TRUE(Birth(3, 0, kSpecCarrier));
+        ASSERT_TRUE(Birth(4, 0, kSpecPlane));
+        ASSERT_TRUE(Raise(5, 0, kSpecTunnel));
+        ASSERT_TRUE(Birth(10, 0, kSpecVehicle));
+        ASSERT_TRUE(Birth(11, 0, kSpecVehicle));
+        ASSERT_TRUE(Birth(1025, 1, kSpecVehicle));
+    }
+};
+
+TEST_F(WorkerOrderTest, BodiesAreCheckedBeforeAnythingRuns)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        CommandVerdict verdict;
+        int nKept = -1;   // ids the handler gets, when it runs
+    };
+    const Case cases[] = {
+        {"8 valid", IdListBytes(CMD_EJECT_WORKER, 12, {1}), CommandVerdict::Run, 1},
+        {"8 another player's building skipped", IdListBytes(CMD_EJECT_WORKER, 12, {1025, 1}), CommandVerdict::Run, 1},
+        {"8 id 8192", IdListBytes(CMD_EJECT_WORKER, 12, {8192}), CommandVerdict::Drop},
+        {"8 count past the end", With(IdListBytes(CMD_EJECT_WORKER, 12, {1}), [](auto& b) { W16(b, 12, 5); }),
+         CommandVerdict::Drop},
+        {"9 valid", TargetListBytes(CMD_ASSIGN_TO_BUILDING, 1, {10, 11}), CommandVerdict::Run, 2},
+        {"9 another player's units skipped", TargetListBytes(CMD_ASSIGN_TO_BUILDING, 1, {1025, 10}),
+         CommandVerdict::Run, 1},
+        {"9 short", Message(CMD_ASSIGN_TO_BUILDING, 15), CommandVerdict::Drop},
+        {"10 valid", TargetListBytes(CMD_ENTER, 1, {10}), CommandVerdict::Run, 1},
+        {"10 id 9000", TargetListBytes(CMD_ENTER, 1, {9000}), CommandVerdict::Drop},
+        {"19 valid", WorkerListBytes(CMD_SEND_WORKERS, 1, {7, 8}), CommandVerdict::Run},
+        {"19 negative count", With(WorkerListBytes(CMD_SEND_WORKERS, 1, {}), [](auto& b) { W32(b, 14, -1); }),
+         CommandVerdict::Drop},
+        {"19 count past the end", With(WorkerListBytes(CMD_SEND_WORKERS, 1, {7}), [](auto& b) { W32(b, 14, 2); }),
+         CommandVerdict::Drop},
+        {"19 huge count", With(WorkerListBytes(CMD_SEND_WORKERS, 1, {7}), [](auto& b) { W32(b, 14, 0x40000001); }),
+         CommandVerdict::Drop},
+        {"19 another player's building", WorkerListBytes(CMD_SEND_WORKERS, 1025, {7}), CommandVerdict::Drop},
+        {"69 id 8192", WorkerListBytes(CMD_RECREATION_SEND, 8192, {7}), CommandVerdict::Drop},
+        {"70 valid", WorkerListBytes(CMD_EJECT_WORKERS, 1, {7}), CommandVerdict::Run},
+        {"70 short", Message(CMD_EJECT_WORKERS, 17), CommandVerdict::Drop},
+        {"28 valid", IdListBytes(CMD_TUNNEL_1, 12, {5}), CommandVerdict::Run, 1},
+        {"31 id 8192", IdListBytes(CMD_TUNNEL_4, 12, {5, 8192}), CommandVerdict::Drop},
+        {"72 valid", LoadBytes(0x1A01, 3, {10, 1025}), CommandVerdict::Run, 1},
+        {"72 another player's carrier", LoadBytes(0x1A01, 1025, {10}), CommandVerdict::Drop},
+        {"72 carrier id 8192", LoadBytes(0x1A01, 8192, {10}), CommandVerdict::Drop},
+        {"73 valid", ObjectBytes(CMD_UNLOAD_ALL, 3), CommandVerdict::Run},
+        {"73 another player's", ObjectBytes(CMD_UNLOAD_ALL, 1025), CommandVerdict::Drop},
+        {"74 long", ObjectBytes(CMD_UNLOAD_STEP, 3, 16), CommandVerdict::Drop},
+        {"75 valid", CarrierOrderBytes(2, {3, 4}), CommandVerdict::Run, 2},
+        {"75 negative amount", CarrierOrderBytes(-1, {3}), CommandVerdict::Drop},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> out;
+        EXPECT_EQ(ValidateCommand(reinterpret_cast<const CGameMessage*>(c.bytes.data()), out), c.verdict);
+        if (c.nKept >= 0 && c.verdict == CommandVerdict::Run) {
+            const CommandRule* pRule = FindCommandRule(ReadMessageI32(c.bytes.data(), 0));
+            ASSERT_NE(pRule, nullptr);
+            EXPECT_EQ(ReadMessageU16(out.data(), size_t(pRule->nCountOffset)), c.nKept);
+        }
+    }
+}
+
+TEST_F(WorkerOrderTest, ABuildingTakesWorkersUpToItsLimitAndSendsTheRestToItsDoor)
+{
+    g_GameRules.m_Settings.m_nUnitWorkers = 1;   // room for 3
+    WorkerCount() = 1;
+    g_EconomyOrderHooks.pfnSendUnitToDoor = [](CGameObject* pBuilding, uint16_t oi) {
+        Call("door " + Id(pBuilding) + " " + std::to_string(oi));
+    };
+    g_EconomyOrderHooks.pfnPostEventPair = [](int nEvent, uint16_t oi, uint16_t oiBuilding) {
+        Call("radio " + std::to_string(nEvent) + " " + std::to_string(oi) + " " + std::to_string(oiBuilding));
+    };
+    for (uint16_t oi = 20; oi < 24; ++oi) ASSERT_TRUE(Birth(oi, 0, kSpecWorker));
+    Run(TargetListBytes(CMD_ASSIGN_TO_BUILDING, 1, {20, 21, 22, 23}));
+    for (uint16_t oi : {20, 21}) EXPECT_EQ(dynamic_cast<CWorker*>(g_apObjects[oi])->m_oiBuildingToEnter, 1);
+    for (uint16_t oi : {22, 23}) EXPECT_EQ(dynamic_cast<CWorker*>(g_apObjects[oi])->m_oiBuildingToEnter, kNoObject);
+    const std::vector<std::string> expected = {"door 1 22", "radio 10 22 1", "door 1 23", "radio 10 23 1"};
+    EXPECT_EQ(Calls(), expected);
+}
+
+TEST_F(WorkerOrderTest, AssignmentGoesByTheUnitsKind)
+{
+    g_EconomyOrderHooks.pfnAssignTransporter = [](CGameObject* p, CGameObject* b) {
+        Call("haul " + Id(p) + " " + Id(b));
+    };
+    g_UnitKindOrderHooks.pfnNeedsService = [](CGameObject* p, uint16_t) { return p->m_oi == 31; };
+    g_UnitKindOrderHooks.pfnSetRepairRestock = [](CGameObject* p, CGameObject* b) {
+        Call("restock " + Id(p) + " " + Id(b));
+    };
+    ASSERT_TRUE(Birth(30, 0, kSpecTransporter));
+    ASSERT_TRUE(Birth(31, 0, kSpecRepair));
+    ASSERT_TRUE(Birth(32, 0, kSpecRepair));
+    Run(TargetListBytes(CMD_ASSIGN_TO_BUILDING, 1, {30, 31, 32}));
+    // 31 needs service: the service command runs at once (its handler belongs to the unit
+    // orders); 32 takes the yard as its restocking place.
+    const std::vector<std::string> expected = {"haul 30 1", "restock 32 1"};
+    EXPECT_EQ(Calls(), expected);
+}
+
+TEST_F(WorkerOrderTest, EnteringUnitsQueueAtTheTargetUnlessTheyAreAttacking)
+{
+    g_MoverHooks.pfnAddWaiting = [](CGameObject* pBuilding, CGameObject* pUnit) {
+        Call("wait " + Id(pBuilding) + " " + Id(pUnit));
+    };
+    const ObjectBirthMessage msg = MakeBirthMessage(40, 0, kSpecArmed, Vec3{200.0f, 0.0f, 200.0f}, 0.0f);
+    CArmed* pArmed = new CArmed(&msg, &g_aUnitSpecs[0][kSpecArmed], 0);
+    ASSERT_EQ(GetGameObject(40), pArmed);
+    struct Case {
+        int nAttackState;
+        bool bQueued;
+    };
+    for (const Case c : {Case{1, false}, Case{2, false}, Case{0, true}, Case{4, true}}) {
+        SCOPED_TRACE(c.nAttackState);
+        Calls().clear();
+        pArmed->m_oiParent = kNoObject;
+        pArmed->m_nAttackState = c.nAttackState;
+        Run(TargetListBytes(CMD_ENTER, 1, {40}));
+        EXPECT_EQ(!Calls().empty(), c.bQueued);
+        EXPECT_EQ(pArmed->m_oiParent, c.bQueued ? 1 : kNoObject);
+    }
+    Calls().clear();
+    Run(TargetListBytes(CMD_ENTER, 1, {10, 4}));   // the plane flies: skipped
+    const std::vector<std::string> expected = {"wait 1 10"};
+    EXPECT_EQ(Calls(), expected);
+    EXPECT_EQ(g_apObjects[10]->m_oiParent, 1);
+}
+
+TEST_F(WorkerOrderTest, ACarrierLoadsByItsOwnClassWhateverTheMessageSays)
+{
+    for (int k = 0; k < CarrierKindCount; ++k) {
+        g_DoorOrderHooks.aCarriers[k].pfnCanCarry = [](CGameObject*, CGameObject* pUnit) { return pUnit->m_oi != 11; };
+    }
+    g_DoorOrderHooks.aCarriers[CarrierTransportVehicle].pfnAddToPickUpList = [](CGameObject* c, CGameObject* u) {
+        Call("vehicle picks up " + Id(u) + " for " + Id(c));
+    };
+    g_DoorOrderHooks.aCarriers[CarrierParaDropPlane].pfnAddToPickUpList = [](CGameObject* c, CGameObject* u) {
+        Call("plane picks up " + Id(u) + " for " + Id(c));
+    };
+    Run(LoadBytes(0x19A02, 3, {10, 11, 1025}));
+    const std::vector<std::string> expected = {"vehicle picks up 10 for 3"};
+    EXPECT_EQ(Calls(), expected);
+    Calls().clear();
+    Run(LoadBytes(0x1A01, 10, {11}));   // not a carrier
+    EXPECT_TRUE(Calls().empty());
+}
+
+TEST_F(WorkerOrderTest, UnloadingAndUnloadAmountsGoToTheCarriersClass)
+{
+    g_DoorOrderHooks.aCarriers[CarrierTransportVehicle].pfnPrepareUnload = [](CGameObject* c) {
+        Call("prepare " + Id(c));
+    };
+    g_DoorOrderHooks.aCarriers[CarrierParaDropPlane].pfnCancelUnload = [](CGameObject* c) { Call("cancel " + Id(c)); };
+    for (int k = 0; k < CarrierKindCount; ++k)
+        g_DoorOrderHooks.aCarriers[k].pfnSetUnloadAmount = [](CGameObject* c, int32_t n) {
+            Call("amount " + Id(c) + " " + std::to_string(n));
+        };
+    Run(ObjectBytes(CMD_UNLOAD_ALL, 3));
+    Run(ObjectBytes(CMD_UNLOAD_STEP, 4));
+    Run(ObjectBytes(CMD_UNLOAD_ALL, 10));   // not a carrier: nothing
+    Run(CarrierOrderBytes(6, {3, 10, 4, 3}));
+    const std::vector<std::string> expected = {"prepare 3", "cancel 4", "amount 3 6", "amount 4 6", "amount 3 6"};
+    EXPECT_EQ(Calls(), expected);
+}
+
+TEST_F(WorkerOrderTest, TunnelCommandsReachTheEntrancesTunnel)
+{
+    g_DoorOrderHooks.pfnTunnelClearHold = [](CGameObject* p) { Call("clear " + Id(p)); };
+    g_DoorOrderHooks.pfnTunnelToggleHold = [](CGameObject* p) { Call("toggle " + Id(p)); };
+    g_DoorOrderHooks.pfnTunnelRerouteItems = [](CGameObject* p) { Call("reroute " + Id(p)); };
+    g_DoorOrderHooks.pfnTunnelRequestSecondDoor = [](CGameObject* p) { Call("second " + Id(p)); };
+    const std::pair<int32_t, const char*> cases[] = {
+        {CMD_TUNNEL_1, "clear 5"}, {CMD_TUNNEL_2, "toggle 5"}, {CMD_TUNNEL_3, "reroute 5"}, {CMD_TUNNEL_4, "second 5"}};
+    for (const auto& [nType, pszCall] : cases) {
+        SCOPED_TRACE(nType);
+        Calls().clear();
+        Run(IdListBytes(nType, 12, {1, 5, 10}));
+        const std::vector<std::string> expected = {pszCall};
+        EXPECT_EQ(Calls(), expected);
+    }
+}
+
+TEST_F(WorkerOrderTest, WorkerListsAndEjectionsReachTheBuilding)
+{
+    g_EconomyOrderHooks.pfnAddWorkersToSend = [](CGameObject* b, const int32_t* p, int n) {
+        Call("send " + Id(b) + " " + std::to_string(n) + " " + std::to_string(p[n - 1]));
+    };
+    g_EconomyOrderHooks.pfnAddEjectWorkers = [](CGameObject* b, const int32_t* p, int n) {
+        Call("eject " + Id(b) + " " + std::to_string(n) + " " + std::to_string(p[0]));
+    };
+    g_EconomyOrderHooks.pfnRecreationAddWorkersToSend = [](CGameObject* b, const int32_t*, int n) {
+        Call("rest " + Id(b) + " " + std::to_string(n));
+    };
+    g_EconomyOrderHooks.pfnEjectFirstWorker = [](CGameObject* b) {
+        Call("first " + Id(b));
+        return true;
+    };
+    Run(WorkerListBytes(CMD_SEND_WORKERS, 1, {7, 8, 9}));
+    Run(WorkerListBytes(CMD_EJECT_WORKERS, 1, {4}));
+    Run(WorkerListBytes(CMD_RECREATION_SEND, 1, {1, 2}));
+    Run(WorkerListBytes(CMD_SEND_WORKERS, 10, {1}));   // not a building
+    WorkerCount() = 1;
+    Run(IdListBytes(CMD_EJECT_WORKER, 12, {1}));       // its only worker stays
+    WorkerCount() = 2;
+    Run(IdListBytes(CMD_EJECT_WORKER, 12, {1}));
+    const std::vector<std::string> expected = {"send 1 3 9", "eject 1 1 4", "rest 1 2", "first 1"};
+    EXPECT_EQ(Calls(), expected);
+}
+
+TEST_F(WorkerOrderTest, AParatrooperIsBornFromASoundMessageOnly)
+{
+    EXPECT_EQ(BirthParatrooper(nullptr), nullptr);
+    ObjectBirthMessage msg = MakeBirthMessage(50, 0, kSpecInfantry, Vec3{100.0f, 0.0f, 100.0f}, 0.0f);
+    EXPECT_EQ(BirthParatrooper(&msg), nullptr) << "no paratrooper class installed";
+    g_FactoryHooks.apfnConstruct[BirthParatrooperClass] = [](const ObjectBirthMessage* p, const UnitSpec* s) {
+        Call("paratrooper " + std::to_string(p->oi));
+        return static_cast<CGameObject*>(new CMoveable(p, s));
+    };
+    CGameObject* pTrooper = BirthParatrooper(&msg);
+    ASSERT_NE(pTrooper, nullptr);
+    EXPECT_EQ(pTrooper->m_pSpec, &g_aUnitSpecs[0][kSpecInfantry]);
+    msg.oi = 50;   // taken now
+    EXPECT_EQ(BirthParatrooper(&msg), nullptr);
+    msg = MakeBirthMessage(51, 0, kOrderSpecCount, Vec3{}, 0.0f);
+    EXPECT_EQ(BirthParatrooper(&msg), nullptr);
+    msg = MakeBirthMessage(51, 9, kSpecInfantry, Vec3{}, 0.0f);
+    EXPECT_EQ(BirthParatrooper(&msg), nullptr);
+    const std::vector<std::string> expected = {"paratrooper 50"};
+    EXPECT_EQ(Calls(), expected);
+}
+
+} // namespace
