@@ -1,14 +1,16 @@
 // Command 96: the initial units a player chose. Every machine checks the choice, charges its
 // costs and creates the units in the slice in which the command runs; the panel that sent it
 // only showed the player what he could afford. Also the figures both sides share: the price
-// of a kind, the kinds that may be chosen and the rings of places around a start position.
+// the kinds that may be chosen and the rings of places around a start position.
 #include "GameRules.h"
 #include "InitialUnitsPanel.h"
 #include "InitialUnitsSeams.h"
 #include "MapSquares.h"
 #include "MatchGlobals.h"
 #include "OrderGroups.h"
+#include "OrderSeams.h"
 #include "Player.h"
+#include "ProductionOrders.h"
 #include "movement/ObjectGrid.h"
 #include "movement/Path.h"
 #include "movement/RouteGraph.h"
@@ -30,12 +32,8 @@ namespace {
 constexpr int32_t kLandMineType = 0x2000201;
 constexpr int32_t kShipBits = 0x80200;
 constexpr int kCategoryStructure = 6;
-constexpr uint32_t kReceivedBit = 0x20;   // the rules' player state: the initial units arrived
 
-bool IsInfantryType(int32_t nType) { return nType >= 0xCA01 && nType <= 0xCA05; }
 bool IsShipType(int32_t nType) { return (nType & kShipBits) == kShipBits; }
-
-bool DesignsAllowed() { return (g_GameRules.GetSettings().m_nUnitFlags & UNITFLAG_DESIGNER) != 0; }
 
 bool IsLand(float x, float z) { return g_pObjectGrid && g_pObjectGrid->IsAreaFlagged(1, 30.0f, x, z); }
 bool IsWater(float x, float z) { return g_pObjectGrid && g_pObjectGrid->IsAreaFlagged(32, 30.0f, x, z); }
@@ -88,30 +86,14 @@ OrderGroup InitialUnitsOrderGroup() { return {kHandlers, kRules}; }
 int SpecAmmoCapacity(const UnitSpec* pSpec)
 {
     if (!pSpec) return 0;
-    if (g_InitialUnitsHooks.pfnSpecAmmoCapacity) return g_InitialUnitsHooks.pfnSpecAmmoCapacity(pSpec);
-    if (pSpec->nDesignKind != 5) return 200 * int(pSpec->nWeaponCount);
-    switch (pSpec->nTypeCode) {
-    case 0x80202: return 0;
-    case 0x205: return 6000;
-    case 0x80201: return 30000;
-    case 0x203: return 20000;
-    default: return 0;
-    }
+    return g_EconomyOrderHooks.pfnSpecAmmoCapacity ? g_EconomyOrderHooks.pfnSpecAmmoCapacity(pSpec) : 0;
 }
 
 int SpecFuelCapacity(const UnitSpec* pSpec)
 {
     if (!pSpec) return 0;
-    if (g_InitialUnitsHooks.pfnSpecFuelCapacity) return g_InitialUnitsHooks.pfnSpecFuelCapacity(pSpec);
-    return pSpec->nDesignKind != 5 ? 50 : int(pSpec->nFuelCapacity);
-}
-
-int GetSpecCost(int nPlayer, int nSpec)
-{
-    const UnitSpec* pSpec = GetUnitSpec(nPlayer, nSpec);
-    if (!pSpec) return 0;
-    if (IsInfantryType(pSpec->nTypeCode)) return pSpec->nPrice;
-    return (pSpec->nPrice + SpecAmmoCapacity(pSpec) + SpecFuelCapacity(pSpec)) / 2;
+    return g_EconomyOrderHooks.pfnSpecFuelCapacity ? g_EconomyOrderHooks.pfnSpecFuelCapacity(pSpec)
+                                                  : int(pSpec->nFuelCapacity);
 }
 
 bool IsSelectableInitialKind(const UnitSpec* pSpec, bool bShips)
@@ -133,7 +115,7 @@ bool IsSelectableInitialKind(const UnitSpec* pSpec, bool bShips)
 int ChoosableKindCount(int nPlayer)
 {
     int nCount = std::min(int(g_anUnitSpecCount[nPlayer]), kMaxUnitSpecs);
-    if (!DesignsAllowed()) {
+    if (!g_GameRules.IsDesignAllowed()) {
         const int nMine = FindSpecIndexByType(kLandMineType, g_aUnitSpecs[nPlayer], nCount);
         if (nMine >= 0) nCount = nMine + 1;
     }
@@ -252,14 +234,14 @@ void OnCommandInitialUnits(const CGameMessage* pMessage)
         RefuseCommand(pMessage, "no selection time in this match");
         return;
     }
-    if (g_GameRules.m_adwPlayerState[nPlayer] & kReceivedBit) {
+    if (g_GameRules.m_adwPlayerState[nPlayer] & PSTATE_UNITS_ARRIVED) {
         RefuseCommand(pMessage, "the player's initial units have arrived already");
         return;
     }
     // The same limits and prices as the panel's, checked here so that every machine charges
     // the same: units past the limit, kinds that may not be chosen and units the player can no
     // longer afford are left out; the rest are paid and created in the message's order.
-    int nLimit = g_GameRules.GetSettings().m_nUnitInitial;
+    int nLimit = g_GameRules.GetUnitInitial();
     if (nLimit > kMaxInitialUnits) nLimit = kMaxInitialUnits;
     const bool bShips = FindInitialShipNode(nPlayer, nullptr);
     CPlayer& player = g_aPlayers[nPlayer];
@@ -289,6 +271,6 @@ void OnCommandInitialUnits(const CGameMessage* pMessage)
         ++nMade;
     }
     EngineTrace("OnCommandInitialUnits() - received units for player %d", nPlayer);
-    g_GameRules.m_adwPlayerState[nPlayer] |= kReceivedBit;  // RULES-PENDING
+    g_GameRules.SetInitialUnitsReceived(nPlayer);
     if (nPlayer == int(g_nLocalPlayer) && g_InitialUnitsHooks.pfnSetupMatchCamera) g_InitialUnitsHooks.pfnSetupMatchCamera();
 }

@@ -104,10 +104,10 @@ bool IsInitialSelectionOpen()
 void OpenInitialUnitsAfterDesign()
 {
     CMasterInterface* pScreen = GetMasterInterface();
-    if (!pScreen || g_GameRules.GetSettings().m_nTimeDesign <= 0) return;
+    if (!pScreen || !g_GameRules.HasDesignTime()) return;
     const int nPlayer = LocalPlayer();
-    if (g_GameRules.m_adwPlayerState[nPlayer] & 0x40) return;  // RULES-PENDING
-    g_GameRules.m_adwPlayerState[nPlayer] |= 0x40;
+    if (g_GameRules.IsDesignDone(nPlayer)) return;
+    g_GameRules.SetDesignDone(nPlayer);
     if (CInitialUnitsPanel* pPanel = pScreen->GetInitialUnitsPanel()) pPanel->Show();
 }
 
@@ -185,7 +185,7 @@ bool CInitialUnitsPanel::IsKindOf(const char* pszTypeName) const
 
 int CInitialUnitsPanel::GetLimit() const
 {
-    const int nLimit = g_GameRules.GetSettings().m_nUnitInitial;
+    const int nLimit = g_GameRules.GetUnitInitial();
     return std::clamp(nLimit, 0, kMaxInitialUnits);
 }
 
@@ -205,7 +205,7 @@ void CInitialUnitsPanel::Show()
     if (CMasterInterface* pScreen = GetMasterInterface()) pScreen->m_bInitialUnitsMode = true;
     Rebuild(true);
     if (g_pButtonBar) {
-        if (g_GameRules.IsSkirmish() && g_GameRules.GetSettings().m_nTimeDesign > 0)
+        if (g_GameRules.IsSkirmish() && g_GameRules.HasDesignTime())
             if (CDDWindow* pDesign = g_pButtonBar->FindChild(kDesignButtonId)) pDesign->Close();
         g_pButtonBar->DisableAllExcept(kExitPanelButtonId);
     }
@@ -274,9 +274,9 @@ void CInitialUnitsPanel::UpdateCountdown(uint32_t dwElapsedMs)
         EngineTrace("Update new units");
         Rebuild(false);
     }
-    const CGameSettings& s = g_GameRules.GetSettings();
     m_nCountdownSeconds = int32_t(dwElapsedMs / 1000);
-    m_nCountdownTotal = (s.m_nTimeDesign > 0 ? s.m_nTimeSelect - s.m_nTimeDesign : s.m_nTimeSelect) * 60;
+    m_nCountdownTotal = (g_GameRules.HasDesignTime() ? g_GameRules.GetSelectTime() - g_GameRules.GetDesignTime()
+                                                     : g_GameRules.GetSelectTime()) * 60;
 }
 
 void CInitialUnitsPanel::FinishSelection()
@@ -289,6 +289,7 @@ void CInitialUnitsPanel::FinishSelection()
     BuildInitialUnitsMessage(*pMessage, nPlayer, m_Chosen, places);
     SendGameMessage(&pMessage->header, g_dpidHost);
     m_Chosen.clear();
+    m_bFinished = true;
     RefreshPanel();
 }
 

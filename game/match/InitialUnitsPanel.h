@@ -5,6 +5,7 @@
 #pragma once
 
 #include "GameMessage.h"
+#include "ProductionOrders.h"
 
 #include "3dmath.h"
 #include "gui/InterfaceWindow.h"
@@ -36,10 +37,8 @@ struct InitialPlacement {
     float z = 0.0f;
 };
 
-// The price of a kind on the panel: infantry pays its price figure, every other kind half of
-// price + ammunition + fuel capacity. 0 for a player or index without a unit record.
-int GetSpecCost(int nPlayer, int nSpec);
-// The ammunition and fuel figures of a kind, as the panel shows them and the price counts them.
+// The ammunition and fuel figures of a kind, as the panel shows them and the price
+// (GetSpecCost) counts them.
 int SpecAmmoCapacity(const UnitSpec* pSpec);
 int SpecFuelCapacity(const UnitSpec* pSpec);
 
@@ -121,6 +120,8 @@ public:
     void UpdateCountdown(uint32_t dwElapsedMs);
     // Places the chosen units, sends command 96 and empties the list.
     void FinishSelection();
+    // Whether the choice has been sent (the panel does not open again).
+    bool HasFinished() const { return m_bFinished; }
     // Refreshes the texts and buttons.
     void RefreshPanel();
 
@@ -142,6 +143,7 @@ private:
     Vec3 m_vShipNode = {0.0f, 0.0f, 0.0f};
     bool m_bShips = false;
     bool m_bCompact = false;
+    bool m_bFinished = false;
     int32_t m_nCountdownSeconds = 0;
     int32_t m_nCountdownTotal = 0;
 };

@@ -1,6 +1,11 @@
 #include "MatchScreen.h"
 
+#include "GameRules.h"
 #include "InitialUnitsPanel.h"
+#include "MatchGlobals.h"
+#include "RulesSeams.h"
+#include "gui/InGameSeams.h"
+#include "gui/MessagePanels.h"
 #include "gui/InterfaceWindow.h"
 #include "shell/Shell.h"
 
@@ -11,6 +16,9 @@ CMasterInterface::CMasterInterface(const LevelInfoRecord& info) : m_LevelInfo(in
     m_LevelInfo.szName[sizeof(m_LevelInfo.szName) - 1] = '\0';
     SetId(0);
     SetRect(0, 0, g_nScreenWidth, g_nScreenHeight, true, false);
+    // The screen itself draws nothing over the match picture: its windows draw themselves.
+    m_dwStyle |= WS_VISIBLE;
+    m_dwState |= DDWS_CONTAINER;
     auto* panel = new CInitialUnitsPanel();
     AddChild(panel);
 }
@@ -60,4 +68,82 @@ void DestroyMasterInterface()
         return;
     g_pMasterInterface = nullptr;
     delete screen;
+}
+
+namespace {
+
+CInitialUnitsPanel* ScreenPanel()
+{
+    CMasterInterface* pScreen = GetMasterInterface();
+    return pScreen ? pScreen->GetInitialUnitsPanel() : nullptr;
+}
+
+void ShowRulesMessage(int nId, int nLayout, const char* pszText, uint32_t dwMs, uint32_t dwColour)
+{
+    CMasterInterface* pScreen = GetMasterInterface();
+    if (!pScreen || !pszText) return;
+    const COLORREF crText = COLORREF(dwColour);
+    CDDWindow* pPanel = nullptr;
+    switch (nLayout) {
+    case MSG_LARGE_BOX:
+    case MSG_BRIEFING: pPanel = new CLargeMessagePanel(dwMs, pszText, crText); break;
+    case MSG_OBJECTIVE: pPanel = new CCentreBoxMessagePanel(dwMs, pszText, crText); break;
+    case MSG_SINGLE_LINE: pPanel = new CLowerMessagePanel(dwMs, pszText, crText); break;
+    default: pPanel = new CCentredMessagePanel(dwMs, pszText, crText); break;
+    }
+    pPanel->SetId(nId);
+    pScreen->AddChild(pPanel);
+}
+
+void RemoveRulesMessage(int nId)
+{
+    CMasterInterface* pScreen = GetMasterInterface();
+    if (!pScreen || nId == 0) return;
+    CDDWindow* pPanel = pScreen->FindChild(nId);
+    if (!pPanel || pPanel == pScreen->GetInitialUnitsPanel()) return;
+    pScreen->RemoveChild(pPanel);
+    // The rules drop the id themselves: the panel must not call back into their list.
+    void (*pfnNotice)(int) = g_pfnRemoveRulesNotice;
+    g_pfnRemoveRulesNotice = nullptr;
+    delete pPanel;
+    g_pfnRemoveRulesNotice = pfnNotice;
+    pScreen->Draw(true);
+}
+
+// The panel opens with the first countdown of the selection once the local player has no
+// design time left, and stays closed once his choice went out.
+void SelectionTimeLeft(uint32_t dwMs)
+{
+    CInitialUnitsPanel* pPanel = ScreenPanel();
+    if (!pPanel) return;
+    const int nLocal = int(g_nLocalPlayer);
+    if (!pPanel->IsShown() && !pPanel->HasFinished() && !(g_GameRules.m_adwPlayerState[nLocal & 7] & PSTATE_UNITS_ARRIVED) &&
+        (!g_GameRules.HasDesignTime() || g_GameRules.IsDesignDone(nLocal)))
+        pPanel->Show();
+    if (pPanel->IsShown()) pPanel->UpdateCountdown(dwMs);
+}
+
+void SelectionTimeOver()
+{
+    CInitialUnitsPanel* pPanel = ScreenPanel();
+    if (pPanel && pPanel->IsShown()) pPanel->Hide();
+}
+
+} // namespace
+
+void InstallMatchScreenHooks()
+{
+    g_RulesHooks.pfnHasMasterInterface = [] { return GetMasterInterface() != nullptr; };
+    g_RulesHooks.pfnShowMessage = ShowRulesMessage;
+    g_RulesHooks.pfnRemoveMessage = RemoveRulesMessage;
+    g_RulesHooks.pfnSelectionTimeLeft = SelectionTimeLeft;
+    g_RulesHooks.pfnSelectionTimeOver = SelectionTimeOver;
+    g_RulesHooks.pfnDesignTimeOver = OpenInitialUnitsAfterDesign;
+    g_RulesHooks.pfnSpeechCuesDone = [] {
+        CMasterInterface* pScreen = GetMasterInterface();
+        return !pScreen || pScreen->IsSpeechIdle();
+    };
+    // A rules message that closes by itself leaves the rules' list; closing the notices clears it.
+    g_pfnRemoveRulesNotice = [](int nId) { g_GameRules.ForgetMessage(nId); };
+    g_pfnCloseRulesNotices = [] { g_GameRules.ClearMessages(); };
 }

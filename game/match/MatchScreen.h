@@ -62,3 +62,8 @@ CMasterInterface* GetMasterInterface();
 CMasterInterface* CreateMasterInterface(const LevelInfoRecord& info);
 // Destroys the match screen (when there is one) and clears g_pMasterInterface.
 void DestroyMasterInterface();
+
+// Connects the game rules to the match screen: their messages become its child windows, the
+// initial-units panel follows the selection and design countdowns, and the screen's
+// speech-cue test holds the end of the match.
+void InstallMatchScreenHooks();

@@ -8,6 +8,7 @@
 #include "match/MatchHooks.h"
 #include "match/PlayerModels.h"
 #include "match/RulesSeams.h"
+#include "match/MatchScreen.h"
 #include "movement/Navigator.h"
 #include "movement/ObjectGrid.h"
 #include "objects/ArmedVehicle.h"
@@ -548,6 +549,7 @@ void InstallProgramHooks()
     InstallWeaponHooks();
     InstallRulesHooks();
     InstallComponentDataHooks();
+    InstallMatchScreenHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)

@@ -6,7 +6,7 @@
 #include "match/CommandValidator.h"
 #include "match/GameRules.h"
 #include "match/InitialUnitsPanel.h"
-#include "match/InitialUnitsSeams.h"
+#include "match/OrderSeams.h"
 #include "match/Player.h"
 #include "movement/Path.h"
 
@@ -26,8 +26,8 @@ constexpr int kSpecMine = 5;       // the land mine: never chosen, ends the list
 constexpr int kSpecDesign = 6;     // a design behind the land mine
 constexpr int kSpecTotal = 7;
 
-// Armed (price 100, no weapon): (100 + 0 + 50) / 2; the vehicle (price 60, two weapons):
-// (60 + 400 + 50) / 2; infantry pays its price.
+// With 200 rounds a weapon and 50 of fuel: armed (price 100, no weapon): (100 + 0 + 50) / 2;
+// the vehicle (price 60, two weapons): (60 + 400 + 50) / 2; infantry pays its price.
 constexpr int kArmedCost = 75;
 constexpr int kVehicleCost = 255;
 constexpr int kInfantryCost = 40;
@@ -61,11 +61,13 @@ protected:
             g_aPlayers[p].m_anStocks[STOCK_CREDITS] = 1000;
         }
         SetRules(5, 300, 0);
+        g_EconomyOrderHooks.pfnSpecAmmoCapacity = [](const UnitSpec* p) { return 200 * int(p->nWeaponCount); };
+        g_EconomyOrderHooks.pfnSpecFuelCapacity = [](const UnitSpec*) { return 50; };
     }
 
     void TearDown() override
     {
-        g_InitialUnitsHooks = InitialUnitsHooks{};
+        ResetOrderSeams();
         SliceWorld::TearDown();
     }
 
@@ -116,34 +118,6 @@ protected:
 
     static int Credits(int nPlayer) { return g_aPlayers[nPlayer].m_anStocks[STOCK_CREDITS]; }
 };
-
-TEST_F(InitialUnitsTest, PricesCountAmmunitionAndFuelExceptForInfantry)
-{
-    struct Case {
-        int nPlayer;
-        int nSpec;
-        int nCost;
-    };
-    const Case cases[] = {
-        {0, kSpecArmed, kArmedCost},
-        {0, kSpecVehicle, kVehicleCost},
-        {0, kSpecInfantry, kInfantryCost},
-        // A design without a fixed figure: its own fuel, no ammunition yet: (120 + 0 + 80) / 2.
-        {0, kSpecDesign, 100},
-        {0, kSpecTotal, 0},
-        {0, -1, 0},
-        {8, kSpecArmed, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "player " << c.nPlayer << " kind " << c.nSpec);
-        EXPECT_EQ(GetSpecCost(c.nPlayer, c.nSpec), c.nCost);
-    }
-    // The economy's figures take over once installed.
-    g_InitialUnitsHooks.pfnSpecAmmoCapacity = [](const UnitSpec*) { return 10; };
-    g_InitialUnitsHooks.pfnSpecFuelCapacity = [](const UnitSpec*) { return 20; };
-    EXPECT_EQ(GetSpecCost(0, kSpecArmed), (100 + 10 + 20) / 2);
-    EXPECT_EQ(GetSpecCost(0, kSpecInfantry), kInfantryCost);
-}
 
 TEST_F(InitialUnitsTest, SelectableKindsLeaveOutStructuresMinesAndShipsWithoutWater)
 {

@@ -1,0 +1,362 @@
+// The match screen and its initial-units panel on the toolkit's test display: the rules'
+// messages as child windows, the panel's choosing, which never touches the credits, the
+// command it sends, the countdown that opens and closes it, and its picture.
+
+#define KV_GUI_TEST_DIR KV_MATCH_TEST_DIR
+#include "../gui/GuiTestSupport.h"
+
+#include "match/GameRules.h"
+#include "match/InitialUnitsPanel.h"
+#include "match/LocalDelivery.h"
+#include "match/MapSquares.h"
+#include "match/MatchGlobals.h"
+#include "match/MatchScreen.h"
+#include "match/OrderSeams.h"
+#include "match/Player.h"
+#include "match/RulesSeams.h"
+#include "match/Slices.h"
+#include "gui/InGameSeams.h"
+#include "gui/InterfaceWindow.h"
+#include "objects/GameObject.h"
+#include "objects/UnitRecord.h"
+#include "shell/GameText.h"
+#include "shell/Shell.h"
+
+#include "3derr.h"
+
+#include <algorithm>
+
+namespace {
+
+using guitest::GuiTest;
+
+std::vector<std::string> g_Trace;
+void KeepTrace(const char* pszLine) { g_Trace.emplace_back(pszLine); }
+bool Traced(const std::string& what)
+{
+    return std::any_of(g_Trace.begin(), g_Trace.end(), [&](const std::string& s) { return s.find(what) != std::string::npos; });
+}
+
+// Kinds of the local player's table: costs 75, 255 and 40 (see the command's tests).
+constexpr int kTank = 0;
+constexpr int kCarrier = 1;
+constexpr int kRifles = 2;
+constexpr int kMine = 3;
+constexpr int kDesign = 4;
+
+class MatchScreenTest : public GuiTest {
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        WritePanelPictures();
+        LoadPanelFonts();
+        g_Trace.clear();
+        SetEngineTraceSink(KeepTrace);
+        ResetAllGlobals();
+        ResetRulesHooks();
+        InitMapSquares(0.0f, 0.0f, 3000.0f, 3000.0f);
+        g_nLocalPlayer = 0;
+        g_bNetworkGame = 0;
+        for (int p = 0; p < kMaxPlayers; ++p) {
+            UnitSpec* s = g_aUnitSpecs[p];
+            auto kind = [&](int n, const char* pszName, int32_t nType, int nPrice, int nWeapons) {
+                s[n] = UnitSpec{};
+                s[n].nIndex = n;
+                s[n].pszName = pszName;
+                s[n].nTypeCode = nType;
+                s[n].nPrice = nPrice;
+                s[n].nWeaponCount = int16_t(nWeapons);
+                s[n].nHitPoints = 2500;
+                s[n].ground.wSpeed = 15;
+            };
+            kind(kTank, "Tank", 0xA01, 100, 0);
+            kind(kCarrier, "Carrier", 0x408201, 60, 2);
+            kind(kRifles, "Rifles", 0xCA01, 40, 0);
+            kind(kMine, "Mine", 0x2000201, 10, 0);
+            kind(kDesign, "Design", 0xA01, 100, 0);
+            g_anUnitSpecCount[p] = kDesign;
+            g_aPlayers[p].m_anStocks[STOCK_CREDITS] = 500;
+        }
+        CGameSettings s;
+        s.m_nTimeSelect = 5;
+        s.m_nUnitInitial = 4;
+        s.m_nPlayerCount = 2;
+        g_GameRules.SetSettings(s);
+        const std::pair<int, const char*> texts[] = {{42, "Fuel"}, {47, "Weapon"}, {54, "Name"}, {57, "Armour"},
+                                                     {59, "Ammunition"}, {60, "Speed"}, {175, "Add"}, {176, "Remove"},
+                                                     {177, "Finish"}, {178, "Ordered"}, {179, "Cost"}, {180, "Credits"},
+                                                     {181, "Time left"}};
+        for (const auto& [n, psz] : texts) SetGameText(n, psz);
+        LevelInfoRecord info;
+        std::snprintf(info.szName, sizeof(info.szName), "%s", "Lakeland");
+        m_pScreen = CreateMasterInterface(info);
+        InstallMatchScreenHooks();
+        g_EconomyOrderHooks.pfnSpecAmmoCapacity = [](const UnitSpec* p) { return 200 * int(p->nWeaponCount); };
+        g_EconomyOrderHooks.pfnSpecFuelCapacity = [](const UnitSpec*) { return 50; };
+    }
+
+    void TearDown() override
+    {
+        DestroyMasterInterface();
+        ResetOrderSeams();
+        ResetRulesHooks();
+        g_pfnRemoveRulesNotice = nullptr;
+        g_pfnCloseRulesNotices = nullptr;
+        ResetAllGlobals();
+        for (int p = 0; p < kMaxPlayers; ++p) g_anUnitSpecCount[p] = 0;
+        FreeGameText();
+        SetEngineTraceSink(nullptr);
+        GuiTest::TearDown();
+    }
+
+    void WritePanelPictures()
+    {
+        // Buttons: two cells, normal then pressed; the arrows and the bar of the chooser.
+        auto button = [](int x, int y, int w, int h) -> uint32_t {
+            const int cw = w / 2;
+            const bool edge = x % cw < 2 || x % cw >= cw - 2 || y < 2 || y >= h - 2;
+            return edge ? 0xD0D0D0 : (x < cw ? 0x206020 : 0x602020);
+        };
+        guitest::WritePicture(DataPath("finishi2.bmp"), 56, 28, button);
+        guitest::WritePicture(DataPath("removei.bmp"), 56, 28, button);
+        guitest::WritePicture(DataPath("selecti2.bmp"), 320, 32, button);
+        guitest::WritePicture(DataPath("smscrr.bmp"), 24, 8, [](int x, int, int, int) -> uint32_t {
+            return x < 12 ? 0xC0C000 : 0x808000;
+        });
+        guitest::WritePicture(DataPath("ScrollBar.bmp"), 24, 8, [](int, int, int, int) -> uint32_t { return 0x404080; });
+    }
+
+    // The panel's figures use fonts 5 and 6 of the interface, which the bench does not load.
+    void LoadPanelFonts()
+    {
+        const std::vector<uint8_t> grey = guitest::BoxFont(0x00C0C0C0);
+        ASSERT_TRUE(WriteDataLibrary(m_dir.Path("panelfonts.QBL").c_str(),
+                                     {{"FntMenu.QFT", grey}, {"FntGDI.QFT", grey}, {"FntGDIH.QFT", grey},
+                                      {"FntHUD1.QFT", grey}, {"FntHUD2.QFT", guitest::BoxFont(0x0000C0C0)},
+                                      {"FntHUD3.QFT", guitest::BoxFont(0x00C0C000)}},
+                                     nullptr));
+        g_DataLibrary.Close();
+        ASSERT_EQ(g_DataLibrary.Open(m_dir.Path("panelfonts.QBL").c_str()), 1);
+        for (int i : {5, 6}) {
+            ReleaseBitmapFont(g_pDDFonts[i]);
+            g_pDDFonts[i] = LoadBitmapFont(i == 5 ? "FntHUD2" : "FntHUD3");
+            ASSERT_NE(g_pDDFonts[i], nullptr);
+        }
+    }
+
+    CInitialUnitsPanel* Panel() { return m_pScreen->GetInitialUnitsPanel(); }
+
+    // The commands the panel queued for the next slice.
+    static std::vector<const CGameMessage*> Queued()
+    {
+        std::vector<const CGameMessage*> out;
+        size_t off = 0;
+        for (int i = 0; i < g_PendingCommands.nCount; ++i) {
+            const auto* m = reinterpret_cast<const CGameMessage*>(g_PendingCommands.abMessages + off);
+            out.push_back(m);
+            off += size_t(m->nSize);
+        }
+        return out;
+    }
+
+    std::string StaticText(int nId)
+    {
+        char sz[512] = {};
+        Panel()->GetDlgItemText(nId, sz, sizeof(sz));
+        return sz;
+    }
+
+    CMasterInterface* m_pScreen = nullptr;
+};
+
+TEST_F(MatchScreenTest, TheScreenHoldsAHiddenPanelAndTheRulesMessages)
+{
+    ASSERT_EQ(GetMasterInterface(), m_pScreen);
+    EXPECT_EQ(g_pMasterInterface, m_pScreen);
+    EXPECT_STREQ(m_pScreen->GetLevelInfo().szName, "Lakeland");
+    ASSERT_NE(Panel(), nullptr);
+    EXPECT_EQ(m_pScreen->GetDlgItem(kInitialUnitsPanelId), Panel());
+    EXPECT_FALSE(Panel()->IsShown());
+    EXPECT_TRUE(g_RulesHooks.pfnHasMasterInterface());
+    EXPECT_TRUE(g_RulesHooks.pfnSpeechCuesDone());
+
+    g_RulesHooks.pfnShowMessage(27800, MSG_CENTRED, "Attack!", 5000, 0xFF);
+    g_RulesHooks.pfnShowMessage(27801, MSG_LARGE_BOX, "Hold on", 5000, 0xFF);
+    ASSERT_NE(m_pScreen->FindChild(27800), nullptr);
+    ASSERT_NE(m_pScreen->FindChild(27801), nullptr);
+    g_RulesHooks.pfnRemoveMessage(27800);
+    EXPECT_EQ(m_pScreen->FindChild(27800), nullptr);
+    EXPECT_NE(m_pScreen->FindChild(27801), nullptr);
+    // Never the panel, whatever id is asked for.
+    g_RulesHooks.pfnRemoveMessage(kInitialUnitsPanelId);
+    EXPECT_EQ(m_pScreen->FindChild(kInitialUnitsPanelId), Panel());
+
+    const uint32_t nFrames = m_pScreen->GetFrameCount();
+    m_pScreen->Update();
+    m_pScreen->Update();
+    EXPECT_EQ(m_pScreen->GetFrameCount(), nFrames + 2);
+
+    // A second screen replaces the first; destroying it leaves none.
+    LevelInfoRecord info;
+    std::memset(info.szName, 'x', sizeof(info.szName));
+    m_pScreen = CreateMasterInterface(info);
+    EXPECT_EQ(std::strlen(m_pScreen->GetLevelInfo().szName), 15u);
+    DestroyMasterInterface();
+    m_pScreen = nullptr;
+    EXPECT_EQ(g_pMasterInterface, nullptr);
+    EXPECT_FALSE(g_RulesHooks.pfnHasMasterInterface());
+    EXPECT_TRUE(g_RulesHooks.pfnSpeechCuesDone());
+}
+
+TEST_F(MatchScreenTest, ChoosingShowsWhatIsLeftButChargesNothing)
+{
+    CInitialUnitsPanel* panel = Panel();
+    panel->Show();
+    ASSERT_NE(panel->GetChooser(), nullptr);
+    EXPECT_EQ(panel->GetChooser()->GetKinds(), (std::vector<int32_t>{kTank, kCarrier, kRifles}));
+    EXPECT_FALSE(panel->MayChooseShips());
+    EXPECT_FALSE(panel->GetDlgItem(9201)->m_dwStyle & WS_VISIBLE) << "nothing chosen: no finish button";
+
+    struct Step {
+        const char* name;
+        int nPosition;   // the kind shown
+        int nButton;     // 9202 select, 9203 remove
+        std::vector<int32_t> chosen;
+        int nLeft;
+    };
+    const Step steps[] = {
+        {"a tank", 0, 9202, {kTank}, 425},
+        {"a carrier", 1, 9202, {kTank, kCarrier}, 170},
+        {"another tank", 0, 9202, {kTank, kCarrier, kTank}, 95},
+        {"a carrier too many", 1, 9202, {kTank, kCarrier, kTank}, 95},
+        {"rifles reach the limit of 4", 2, 9202, {kTank, kCarrier, kTank, kRifles}, 55},
+        {"past the limit", 0, 9202, {kTank, kCarrier, kTank, kRifles}, 55},
+        {"the first tank goes", 0, 9203, {kCarrier, kTank, kRifles}, 130},
+        {"no carrier is removed twice", 1, 9203, {kTank, kRifles}, 385},
+        {"nothing to remove", 1, 9203, {kTank, kRifles}, 385},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        panel->GetChooser()->ShowPosition(s.nPosition);
+        DDSendMessage(panel, WM_COMMAND, WPARAM(s.nButton), 0);
+        EXPECT_EQ(panel->GetChosen(), s.chosen);
+        EXPECT_EQ(panel->GetCreditsLeft(), s.nLeft);
+        EXPECT_EQ(g_aPlayers[0].m_anStocks[STOCK_CREDITS], 500);
+        EXPECT_EQ(StaticText(9205), "Credits: " + std::to_string(s.nLeft));
+        EXPECT_EQ(StaticText(9207), "Ordered " + std::to_string(s.chosen.size()) + " - 4");
+        EXPECT_EQ(bool(panel->GetDlgItem(9202)->m_dwStyle & WS_DISABLED), s.chosen.size() >= 4);
+        EXPECT_TRUE(panel->GetDlgItem(9201)->m_dwStyle & WS_VISIBLE);
+    }
+    // Scrolling shows the kind at the scroll bar's place.
+    panel->GetChooser()->ShowPosition(1);
+    EXPECT_EQ(panel->GetChooser()->GetShownSpec(), kCarrier);
+    EXPECT_EQ(StaticText(9206), "Ordered: 0   Cost: 255");
+    EXPECT_NE(StaticText(9204).find("Name:     Carrier\n"), std::string::npos);
+    EXPECT_NE(StaticText(9204).find("Speed:    54 km/h\n"), std::string::npos);
+    EXPECT_NE(StaticText(9204).find("Ammunition:     400\n"), std::string::npos);
+    EXPECT_NE(StaticText(9204).find("Weapon 2: "), std::string::npos);
+}
+
+TEST_F(MatchScreenTest, FinishingSendsTheChoiceWhichIsPaidWhenItRuns)
+{
+    CInitialUnitsPanel* panel = Panel();
+    g_aPlayers[0].m_vStartPosition = Vec3{600.0f, 0.0f, 700.0f};
+    panel->Show();
+    panel->GetChooser()->ShowPosition(1);
+    panel->SelectUnit();
+    panel->GetChooser()->ShowPosition(2);
+    panel->SelectUnit();
+    DDSendMessage(panel, WM_COMMAND, WPARAM(9201), 0);
+    EXPECT_FALSE(panel->IsShown());
+    EXPECT_TRUE(panel->HasFinished());
+    EXPECT_TRUE(panel->GetChosen().empty());
+    EXPECT_TRUE(Traced("Sending initial 2 units for player 0 to"));
+    const std::vector<const CGameMessage*> queued = Queued();
+    ASSERT_EQ(queued.size(), 1u);
+    const auto* msg = reinterpret_cast<const InitialUnitsMessage*>(queued[0]);
+    EXPECT_EQ(msg->header.nType, CMD_INITIAL_UNITS);
+    EXPECT_EQ(msg->header.nSize, 4820);
+    EXPECT_EQ(msg->nPlayer, 0);
+    EXPECT_EQ(msg->nCount, 2);
+    EXPECT_EQ(msg->anSpec[0], kCarrier);
+    EXPECT_EQ(msg->anSpec[1], kRifles);
+    // Without land known around the start the units stand on it.
+    EXPECT_FLOAT_EQ(msg->afPosition[0][0], 600.0f);
+    EXPECT_FLOAT_EQ(msg->afPosition[1][2], 700.0f);
+    EXPECT_EQ(g_aPlayers[0].m_anStocks[STOCK_CREDITS], 500);
+
+    RunCommandBundle(&g_PendingCommands);
+    EXPECT_EQ(g_aPlayers[0].m_anStocks[STOCK_CREDITS], 500 - 255 - 40);
+    int nUnits = 0;
+    for (int i = 0; i < kMaxObjects; ++i) nUnits += g_apObjects[i] && g_apObjects[i]->m_wPlayer == 0 ? 1 : 0;
+    EXPECT_EQ(nUnits, 2);
+    EXPECT_TRUE(g_GameRules.m_adwPlayerState[0] & PSTATE_UNITS_ARRIVED);
+}
+
+TEST_F(MatchScreenTest, TheCountdownOpensThePanelOnceAndItsEndSendsTheChoice)
+{
+    CInitialUnitsPanel* panel = Panel();
+    g_RulesHooks.pfnSelectionTimeLeft(200000);
+    ASSERT_TRUE(panel->IsShown());
+    EXPECT_TRUE(m_pScreen->m_bInitialUnitsMode);
+    EXPECT_EQ(panel->GetCountdownSeconds(), 200);
+    EXPECT_EQ(panel->GetCountdownTotal(), 300);
+
+    // A design added while designs are allowed appears at the next countdown.
+    CGameSettings s = g_GameRules.GetSettings();
+    s.m_nUnitFlags |= UNITFLAG_DESIGNER;
+    g_GameRules.SetSettings(s);
+    panel->GetChooser()->ShowPosition(2);
+    g_anUnitSpecCount[0] = kDesign + 1;
+    g_RulesHooks.pfnSelectionTimeLeft(199000);
+    EXPECT_TRUE(Traced("Update new units"));
+    EXPECT_EQ(panel->GetChooser()->GetKinds(), (std::vector<int32_t>{kTank, kCarrier, kRifles, kDesign}));
+    EXPECT_EQ(panel->GetChooser()->GetShownPosition(), 2);
+
+    panel->SelectUnit();
+    g_RulesHooks.pfnSelectionTimeOver();
+    EXPECT_FALSE(panel->IsShown());
+    EXPECT_FALSE(m_pScreen->m_bInitialUnitsMode);
+    ASSERT_EQ(Queued().size(), 1u);
+    // Once sent, the countdown does not open it again.
+    g_RulesHooks.pfnSelectionTimeLeft(1000);
+    EXPECT_FALSE(panel->IsShown());
+    EXPECT_EQ(Queued().size(), 1u);
+}
+
+TEST_F(MatchScreenTest, WithADesignTimeThePanelWaitsForTheDesigner)
+{
+    CGameSettings s = g_GameRules.GetSettings();
+    s.m_nTimeDesign = 2;
+    g_GameRules.SetSettings(s);
+    g_RulesHooks.pfnSelectionTimeLeft(200000);
+    EXPECT_FALSE(Panel()->IsShown());
+    g_RulesHooks.pfnDesignTimeOver();
+    EXPECT_TRUE(g_GameRules.IsDesignDone(0));
+    ASSERT_TRUE(Panel()->IsShown());
+    g_RulesHooks.pfnSelectionTimeLeft(100000);
+    EXPECT_EQ(Panel()->GetCountdownTotal(), 180);
+    EXPECT_TRUE(IsInitialSelectionOpen());
+}
+
+TEST_F(MatchScreenTest, ThePictureOfThePanel)
+{
+    CInitialUnitsPanel* panel = Panel();
+    panel->Show();
+    panel->GetChooser()->ShowPosition(1);
+    panel->SelectUnit();
+    panel->SelectUnit();
+    panel->GetChooser()->ShowPosition(0);
+    panel->SelectUnit();
+    // The frame lays the panel out beside a 640 x 400 main view and draws it.
+    const RECT view = {0, 0, 640, 400};
+    SetMainViewRect(&view);
+    UpdateInterfaceWindows(m_pScreen);
+    panel->Update();
+    RunScreenBlits();
+    ASSERT_EQ(panel->GetScreenRect().bottom, 400);
+    guitest::ExpectPicture(g_lpBackBuffer, panel->GetScreenRect(), "initial_units_panel");
+}
+
+} // namespace
