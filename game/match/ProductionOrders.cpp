@@ -275,7 +275,9 @@ void OnCommandHaltWork(const CGameMessage* pMessage)
 void OnCommandResourcePriorities(const CGameMessage* pMessage)
 {
     const int32_t nCount = I32(pMessage, 12);
-    CPlayer& player = g_aPlayers[I32(pMessage, 16)];
+    const int32_t nPlayer = I32(pMessage, 16);
+    if (nPlayer < 0 || nPlayer >= kPlayers) return;
+    CPlayer& player = g_aPlayers[nPlayer];
     for (int32_t i = 0; i < nCount && i < kResourcePriorities; ++i)
         player.m_anPriorities[i] = I32(pMessage, 20 + 4 * size_t(i));
 }
@@ -317,6 +319,7 @@ void OnCommandBuyRecreation(const CGameMessage* pMessage)
     CGameObject* pBuilding = GetGameObject(U16(pMessage, 12));
     const int32_t nCount = I32(pMessage, 14);
     const int nPlayer = I32(pMessage, 22);
+    if (nPlayer < 0 || nPlayer >= kPlayers || nCount < 0 || nCount > kMaxRecreationDevices) return;
     if (!pBuilding || !g_EconomyOrderHooks.pfnRecreationDevicePrice || !g_EconomyOrderHooks.pfnAddDevices) return;
     int32_t anAmounts[kMaxRecreationDevices] = {};
     int64_t nPrice = 0;
@@ -396,6 +399,7 @@ void OnCommandBuyUnitAI(const CGameMessage* pMessage)
 void OnCommandDeliverAtDoor(const CGameMessage* pMessage)
 {
     const int nPlayer = U16(pMessage, 16);
+    if (nPlayer >= kPlayers) return;
     CGameObject* pDoor = FindPlayerDoor(nPlayer);
     if (!pDoor || !g_DoorOrderHooks.pfnCancelEntry) return;
     int32_t nReference = 0;
