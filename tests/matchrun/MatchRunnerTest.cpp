@@ -114,7 +114,7 @@ TEST_F(MatchRunner, TwiceAgreesOnEverySlice)
     const std::string out = run.out;
     const size_t nSecond = out.find("second run\n");
     ASSERT_NE(nSecond, std::string::npos) << out;
-    EXPECT_EQ(out.substr(0, nSecond), out.substr(nSecond + 11));
+    EXPECT_TRUE(out.substr(0, nSecond) == out.substr(nSecond + 11));
     EXPECT_EQ(run.err.find("differ"), std::string::npos) << run.err;
 }
 
@@ -146,7 +146,7 @@ TEST_F(MatchRunner, ForgedCommandsAreRefusedAndChangeNothing)
     ASSERT_EQ(plain.status, 0) << plain.err;
     ASSERT_EQ(run.status, 0) << run.err;
     ASSERT_EQ(SliceLines(run.out).size(), 20u);
-    EXPECT_EQ(plain.out, run.out);
+    EXPECT_TRUE(plain.out == run.out);
     for (const Forged& f : kForged) EXPECT_EQ(Count(run.err, f.pszTrace), 1u) << f.pszTrace << "\n" << run.err;
     EXPECT_EQ(Count(run.err, "9 - Command 1 of size 52 dropped: player is not the sender"), 1u) << run.err;
     EXPECT_EQ(Count(plain.err, "dropped"), 0u) << plain.err;

@@ -147,7 +147,7 @@ TEST_F(MatchScenario, ArmedUnitsOfTwoSeatsFight)
     EXPECT_TRUE(lost(1) || lost(2)) << first.substr(first.size() - 2000);
     EXPECT_TRUE(lost(1025) || lost(1026)) << first.substr(first.size() - 2000);
     // And the second run of the process fought the same fight.
-    EXPECT_EQ(run.out.substr(run.out.find("second run\n") + 11), first);
+    EXPECT_TRUE(run.out.substr(run.out.find("second run\n") + 11) == first) << run.err;
 }
 
 TEST_F(MatchScenario, EachGameStyleComesToItsDecision)
