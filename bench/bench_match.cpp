@@ -16,24 +16,25 @@ namespace {
 constexpr char kLevel[] = "lakeland";
 
 // Eight seats; the first nScripted are scripted humans, the others computers. Each
-// scripted seat sends its initial units, then sends them across the level and back
-// every 20 slices.
+// scripted seat chooses ten armed vehicles in the selection minute, then sends them across
+// the level and back every 20 slices.
 std::string EightArmies(int nScripted, int nMinutes)
 {
     std::string text = std::string("[Match]\nLevel=") + kLevel + "\n[Profile]\nPlayStyle=0\nTime.Total=" +
-                       std::to_string(nMinutes) + "\n";
+                       std::to_string(nMinutes) + "\nTime.Select=1\nInitial.Credits=100000\nUnit.Initial=10\n";
     for (int i = 0; i < 8; ++i)
         text += "[Seat" + std::to_string(i) + "]\nKind=" + (i < nScripted ? "scripted" : "computer") + "\n";
     text += "[Script]\n";
     for (int i = 0; i < nScripted; ++i) {
         const int nFirst = i * 1024 + 1;
         text += "1 " + std::to_string(i) + " initial";
-        for (int u = 0; u < 10; ++u) text += " 0 " + std::to_string(200 + 80 * u) + " " + std::to_string(200 + 300 * i);
+        for (int u = 0; u < 10; ++u)
+            text += " 5 " + std::to_string(-1500 + 40 * u) + " " + std::to_string(-1400 + 350 * i);
         text += "\n";
-        for (int nSlice = 10; nSlice < nMinutes * 200; nSlice += 20) {
-            const int x = (nSlice / 20) % 2 ? 2500 : 300;
+        for (int nSlice = 210; nSlice < nMinutes * 200; nSlice += 20) {
+            const int x = (nSlice / 20) % 2 ? 1300 : -1300;
             text += std::to_string(nSlice) + " " + std::to_string(i) + " move " + std::to_string(x) + " " +
-                    std::to_string(300 + 250 * i);
+                    std::to_string(-1400 + 350 * i);
             for (int u = 0; u < 10; ++u) text += " " + std::to_string(nFirst + u);
             text += "\n";
         }
