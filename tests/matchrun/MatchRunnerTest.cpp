@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -105,6 +106,19 @@ TEST_F(MatchRunner, BothPlayStylesRunToTheirTotalTime)
             EXPECT_EQ(lines[i].nTime, 300u * unsigned(i + 1));
         }
     }
+}
+
+TEST_F(MatchRunner, ScreenshotsEveryNSlices)
+{
+    const ProgramRun run = Run(TwoHumans(0), {"--time=3000", "--screenshots=4"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> names;
+    for (const fs::path& p : run.FilesWithExtension(".png")) names.push_back(p.filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"slice00000.png", "slice00004.png", "slice00008.png"}));
+    const kvtest::Picture picture = run.Screenshot("slice00008.png");
+    EXPECT_EQ(picture.width, 640);
+    EXPECT_EQ(picture.height, 480);
 }
 
 TEST_F(MatchRunner, TwiceAgreesOnEverySlice)
