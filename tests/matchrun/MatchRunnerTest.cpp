@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -180,6 +181,8 @@ TEST_F(MatchRunner, BadInputLeavesWithTwoAndSaysWhy)
         {TwoHumans(0), {"--seed=x"}, "--seed=x: a whole number"},
         {TwoHumans(0), {"--what"}, "unknown switch \"--what\""},
         {TwoHumans(0), {"--seed=9995"}, "the seed of a match of several humans"},
+        {TwoHumans(0), {"--game=/no/such/folder"}, "the game folder /no/such/folder is no folder"},
+        {TwoHumans(0), {"--division=6"}, "--division=6: a whole number from 1 to 5"},
         {"[Match]\nLevel=pocket\n[Profile]\nTime.Total=-1\n[Seat0]\n", {}, "the match has no end"},
     };
     for (const Case& c : kCases) {
@@ -194,6 +197,27 @@ TEST_F(MatchRunner, BadInputLeavesWithTwoAndSaysWhy)
     const ProgramRun missing = RunProgram(options);
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("cannot read the match file"), std::string::npos) << missing.err;
+}
+
+TEST_F(MatchRunner, DamagedComponentLibraryStopsTheStart)
+{
+    // A game folder like the build's, whose component library is cut short.
+    const fs::path game = m_folder / "game";
+    fs::create_directories(game / "data");
+    for (const fs::directory_entry& e : fs::directory_iterator(GameFolder()))
+        if (e.path().filename() != "data") fs::create_symlink(e.path(), game / e.path().filename());
+    for (const fs::directory_entry& e : fs::directory_iterator(GameFolder() / "data"))
+        if (e.path().filename() != "compnent.qbl") fs::create_symlink(e.path(), game / "data" / e.path().filename());
+    {
+        std::ifstream in(GameFolder() / "data" / "compnent.qbl", std::ios::binary);
+        std::vector<char> bytes(std::istreambuf_iterator<char>(in), {});
+        ASSERT_GT(bytes.size(), 4096u);
+        std::ofstream(game / "data" / "compnent.qbl", std::ios::binary).write(bytes.data(), 4096);
+    }
+    const ProgramRun run = Run(TwoHumans(0), {"--game=" + game.string()});
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find("matchrun: the match did not start: "), std::string::npos) << run.err;
+    EXPECT_TRUE(SliceLines(run.out).empty()) << run.out;
 }
 
 TEST(RunComparison, NamesTheFirstDifferingSliceAndObject)

@@ -239,15 +239,22 @@ bool s_bProgramStarted = false;
 // its start-up on, so every match of one process (both runs of --twice) uses it.
 std::unique_ptr<CRunFolder> s_pFolder;
 
-bool StartProgram(const RunnerOptions& options, std::string* pError)
+bool PrepareFolder(const RunnerOptions& options, std::string* pError)
+{
+    if (s_pFolder) return true;
+    auto pFolder = std::make_unique<CRunFolder>();
+    if (!pFolder->Create(options.strSourceFolder, pError)) return false;
+    if (options.bKeepFolders) {
+        pFolder->Keep();
+        std::fprintf(stderr, "matchrun: the run's game folder is kept: %s\n", pFolder->GameFolder().c_str());
+    }
+    s_pFolder = std::move(pFolder);
+    return true;
+}
+
+bool StartProgram(std::string* pError)
 {
     if (s_bProgramStarted) return true;
-    if (!s_pFolder) {
-        auto pFolder = std::make_unique<CRunFolder>();
-        if (!pFolder->Create(options.strSourceFolder, pError)) return false;
-        if (options.bKeepFolders) pFolder->Keep();
-        s_pFolder = std::move(pFolder);
-    }
     PlatformSetFoldersForTest(s_pFolder->GameFolder(), s_pFolder->UserFolder());
     if (chdir(s_pFolder->GameFolder().c_str()) != 0) {
         *pError = "cannot enter " + s_pFolder->GameFolder();
@@ -323,7 +330,8 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
         return result;
     };
     std::string error;
-    if (!StartProgram(options, &error)) return fail(s_bProgramStarted ? kRunnerBadInput : kExitStartFailed, error);
+    if (!PrepareFolder(options, &error)) return fail(kRunnerBadInput, error);
+    if (!StartProgram(&error)) return fail(kExitStartFailed, error);
 
     Run run;
     run.pMatch = &match;
