@@ -109,6 +109,19 @@ TEST_F(MatchRunner, BothPlayStylesRunToTheirTotalTime)
     }
 }
 
+TEST_F(MatchRunner, TheSeedSeedsTheGeneratorWithAndWithoutNetwork)
+{
+    // One human: a game without network, whose seed comes from the clock; two: the host's id.
+    const std::string oneHuman = "[Match]\nLevel=pocket\n[Profile]\nTime.Total=1\n[Seat0]\nKind=scripted\n"
+                                 "[Seat1]\nKind=computer\nModels=3\nCountry=9\n";
+    for (const std::string& text : {oneHuman, TwoHumans(1)})
+        for (int nSeed : {7, 123456}) {
+            const ProgramRun run = Run(text, {"--time=600", "--seed=" + std::to_string(nSeed)}, true);
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(Count(run.err, "Rand is seeded with " + std::to_string(nSeed) + "\n"), 1u) << nSeed << run.err;
+        }
+}
+
 TEST_F(MatchRunner, ScreenshotsEveryNSlices)
 {
     const ProgramRun run = Run(TwoHumans(0), {"--time=3000", "--screenshots=4"});
