@@ -109,17 +109,29 @@ TEST_F(MatchRunner, BothPlayStylesRunToTheirTotalTime)
     }
 }
 
-TEST_F(MatchRunner, TheSeedSeedsTheGeneratorWithAndWithoutNetwork)
+TEST_F(MatchRunner, SeedAndDivisionWithAndWithoutNetwork)
 {
-    // One human: a game without network, whose seed comes from the clock; two: the host's id.
+    // One human: a game without network, whose seed comes from the clock; two: the host's id,
+    // and the division of network play is always 1.
     const std::string oneHuman = "[Match]\nLevel=pocket\n[Profile]\nTime.Total=1\n[Seat0]\nKind=scripted\n"
                                  "[Seat1]\nKind=computer\nModels=3\nCountry=9\n";
-    for (const std::string& text : {oneHuman, TwoHumans(1)})
-        for (int nSeed : {7, 123456}) {
-            const ProgramRun run = Run(text, {"--time=600", "--seed=" + std::to_string(nSeed)}, true);
-            EXPECT_EQ(run.status, 0) << run.err;
-            EXPECT_EQ(Count(run.err, "Rand is seeded with " + std::to_string(nSeed) + "\n"), 1u) << nSeed << run.err;
-        }
+    struct Case {
+        std::string text;
+        std::vector<std::string> args;
+        std::vector<std::string> traces;
+    } const kCases[] = {
+        {oneHuman, {"--seed=7", "--division=3"}, {"Rand is seeded with 7\n", "DIVISION: 3,"}},
+        {oneHuman, {"--seed=123456"}, {"Rand is seeded with 123456\n", "DIVISION: 5,"}},
+        {TwoHumans(1), {"--seed=7", "--division=3"}, {"Rand is seeded with 7\n", "DIVISION: 1,"}},
+        {TwoHumans(1), {"--seed=123456"}, {"Rand is seeded with 123456\n"}},
+    };
+    for (const Case& c : kCases) {
+        std::vector<std::string> args = c.args;
+        args.push_back("--time=600");
+        const ProgramRun run = Run(c.text, args, true);
+        EXPECT_EQ(run.status, 0) << run.err;
+        for (const std::string& trace : c.traces) EXPECT_EQ(Count(run.err, trace), 1u) << trace << run.err;
+    }
 }
 
 TEST_F(MatchRunner, ScreenshotsEveryNSlices)

@@ -293,9 +293,9 @@ void Teardown()
     ReleaseLevel();
     ClearMatchStartedFlag();
     g_bNetworkGame = 0;
+    g_bNetworkPlay = 0;
     g_dpidLocalPlayer = kNoNetworkId;
     g_dpidHost = kNoNetworkId;
-    ClearDivisionOverride();
 }
 
 } // namespace
@@ -343,8 +343,9 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
     if (options.dwGameTime > 0) run.dwEnd = options.dwGameTime;
     else if (nMinutes > 0 && nMinutes <= 60 * 24) run.dwEnd = uint32_t(nMinutes) * 60000u;
     else return fail(kRunnerBadInput, "the match has no end: give a game time (--time=MS) or a positive \"Time.Total\"");
-    if (options.nDivision != 0 && !SetDivisionOverride(options.nDivision))
-        return fail(kRunnerBadInput, "the division is from 1 to 5");
+    // The division goes into the career file of the run's game folder, where the game reads it.
+    if (options.nDivision != 0 && !SetPlayerDivision(options.nDivision))
+        return fail(kRunnerBadInput, "the division could not be written into the career file");
 
     CGameSetup setup;
     match.FillSetup(&setup);
@@ -376,7 +377,9 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
     g_ShellSeams.toolkit.pfnOnIdle = IdleCheck;
     g_ShellSeams.net.pfnPumpNetworkMessages = PumpCheck;
     if (run.bNetwork) {
+        // The program's network flag and the match's, as a network game sets both.
         g_bNetworkGame = 1;
+        g_bNetworkPlay = 1;
         g_dpidLocalPlayer = run.nFirstNetId;
         g_nLocalPlayer = 0;
         g_SliceHooks.pfnNetworkSend = NetworkSend;
