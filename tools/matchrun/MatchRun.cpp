@@ -2,8 +2,8 @@
 
 #include "GameFolder.h"
 
-#include "match/GameMessage.h"
 #include "match/Eliminations.h"
+#include "match/GameMessage.h"
 #include "match/GameRand.h"
 #include "match/LevelLoad.h"
 #include "match/LocalDelivery.h"
@@ -18,9 +18,6 @@
 #include "shell/Shell.h"
 #include "shell/ShellSeams.h"
 
-
-#include "3derr.h"
-
 #include "win/backend.h"
 #include "win/platform.h"
 #include "win/windows.h"
@@ -28,7 +25,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cfenv>
-#include <cinttypes>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
