@@ -1,6 +1,6 @@
 // Matches played by the headless match runner on the starter data of the build's game
 // folder: the start of a match on the largest starter level with eight armies (the level
-// load and the first slice), and eight scripted armies for ten game minutes, whose
+// load, the first slice and the release; the "start" counter is the load alone), and eight scripted armies for ten game minutes, whose
 // "speed" counter is game time over real time (run it on one core: taskset -c 0).
 #include "MatchRun.h"
 
@@ -70,14 +70,17 @@ void BM_StartWithEightArmies(benchmark::State& state)
     }
     RunnerOptions options = Options();
     options.dwGameTime = 300;
+    double fStart = 0.0;
     for (auto _ : state) {
         const RunResult result = RunMatch(match, options, nullptr);
         if (!result.strError.empty()) {
             state.SkipWithError(result.strError.c_str());
             return;
         }
-        benchmark::DoNotOptimize(result.slices.size());
+        fStart += result.fStartSeconds;
     }
+    // The match start alone (the level load with its armies), in seconds a start.
+    state.counters["start"] = benchmark::Counter(fStart, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_StartWithEightArmies)->Unit(benchmark::kMillisecond)->Iterations(5);
 

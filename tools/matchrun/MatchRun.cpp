@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cfenv>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -396,7 +397,9 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
 
     // The set-up screens' way into a match.
     g_GameSetup = setup;
+    const auto start = std::chrono::steady_clock::now();
     OnHitStartGame(&g_GameSetup);
+    result.fStartSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!g_bMatchRunning) {
         result.nStatus = kRunnerBadInput;
         const std::string& why = GetLevelLoadError();

@@ -59,6 +59,7 @@ struct RunResult {
     int32_t nDecidedSlice = -1;      // the slice after which the rules held the match decided
     int nGameOver = 0;               // the game over's reason (0: none), which ends the run
     int32_t nGameOverSlice = -1;
+    double fStartSeconds = 0.0;      // wall time of the match start (the level load)
 };
 
 // Plays one match of the file; the slice lines go to pOut as the slices run (null: none).
