@@ -149,13 +149,20 @@ TEST_F(MatchRunner, ScreenshotsEveryNSlices)
 
 TEST_F(MatchRunner, TwiceAgreesOnEverySlice)
 {
-    const ProgramRun run = Run(TwoHumans(1), {"--twice", "--checksums"});
-    ASSERT_EQ(run.status, 0) << run.err;
-    const std::string out = run.out;
-    const size_t nSecond = out.find("second run\n");
-    ASSERT_NE(nSecond, std::string::npos) << out;
-    EXPECT_TRUE(out.substr(0, nSecond) == out.substr(nSecond + 11));
-    EXPECT_EQ(run.err.find("differ"), std::string::npos) << run.err;
+    // A network game of two humans, and a game without network against a computer player.
+    const std::string oneHuman = "[Match]\nLevel=pocket\n[Profile]\nPlayStyle=1\nTime.Total=1\n"
+                                 "[Seat0]\nKind=scripted\n[Seat1]\nKind=computer\n"
+                                 "[Script]\n5 0 move 100 100 1\n";
+    for (const std::string& text : {TwoHumans(1, "5 0 move 100 100 1\n8 1 move -50 20 1025\n"), oneHuman}) {
+        const ProgramRun run = Run(text, {"--twice", "--checksums"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string out = run.out;
+        const size_t nSecond = out.find("second run\n");
+        ASSERT_NE(nSecond, std::string::npos) << out;
+        EXPECT_EQ(SliceLines(out.substr(0, nSecond)).size(), 200u);
+        EXPECT_TRUE(out.substr(0, nSecond) == out.substr(nSecond + 11));
+        EXPECT_EQ(run.err.find("differ"), std::string::npos) << run.err;
+    }
 }
 
 TEST_F(MatchRunner, ForgedCommandsAreRefusedAndChangeNothing)
