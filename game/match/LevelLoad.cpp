@@ -13,6 +13,7 @@
 #include "Player.h"
 #include "PlayerModels.h"
 #include "PlayerSeams.h"
+#include "landscape/Decorations.h"
 #include "landscape/Landscape.h"
 #include "landscape/LandscapeFile.h"
 #include "landscape/LandscapeScene.h"
@@ -208,7 +209,7 @@ void CreateNightLights()
 }
 
 // The scene of the last level, with the players' records taken out of it first (they are
-// not the scene's to delete), and the route graph. The players' own data went with the reset
+// not the scene's to delete), its decorations' models and the route graph. The players' own data went with the reset
 // of the match state.
 void FreeLevelScene()
 {
@@ -216,6 +217,7 @@ void FreeLevelScene()
     for (CPlayer& p : g_aPlayers)
         if (p.pParent) p.pParent->Detach(&p, 0);
     FreeLandscapeScene();
+    FreeTreeAndRockModels();
     FreeRouteGraph();
 }
 
@@ -482,12 +484,13 @@ void ReleaseLevel()
     DestroyMasterInterface();
     EngineTrace("MasterInterface.Done.");
     ResetAllGlobals();
-    if (g_LevelSeams.pfnFreeDecorations) g_LevelSeams.pfnFreeDecorations();
     FreeLevelScene();
 }
 
 void InstallLevelLoadHooks()
 {
     g_PlayerSeams.pfnLoadLevel = LoadLevel;
+    g_PlayerSeams.pfnIsPractice = [] { return int(g_bPracticeGame); };
     g_ShellSeams.match.pfnFreeLevel = ReleaseLevel;
+    g_LoadScreenSeams.pfnClearScreen = ClearScreen;
 }

@@ -30,8 +30,6 @@ struct LevelSeams {
     void (*pfnReadLobbyIds)(int nHumans) = nullptr;
     // Shows the countdown box of a network start.
     void (*pfnShowCountdownBox)(bool bShow) = nullptr;
-    // Frees the landscape's decorations (program end).
-    void (*pfnFreeDecorations)() = nullptr;
 };
 
 extern LevelSeams g_LevelSeams;

@@ -28,7 +28,7 @@ struct Starter {
 };
 
 const Starter kStarters[] = {
-    {"pocket", 4, 2, 2},
+    {"pocket", 4, 8, 2},
     {"lakeland", 64, 8, 7},
 };
 

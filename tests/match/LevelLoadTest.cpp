@@ -80,6 +80,7 @@ TEST(LevelLoadTest, OfficialMarkersGiveTheStartTable)
 
 TEST(LevelLoadTest, OnlyPlainLevelNames)
 {
+    const std::string longest(63, 'x');
     const struct {
         const char* pszName;
         bool bPlain;
@@ -87,7 +88,7 @@ TEST(LevelLoadTest, OnlyPlainLevelNames)
         {"pocket", true},           {"lake land_2", true}, {"", false},
         {"../pocket", false},       {"..", false},         {"maps/pocket", false},
         {"maps\\pocket", false},    {"c:pocket", false},   {"a..b", false},
-        {std::string(63, 'x').c_str(), true},
+        {longest.c_str(), true},
     };
     for (const auto& c : cases) EXPECT_EQ(IsPlainLevelName(c.pszName), c.bPlain) << c.pszName;
     const std::string tooLong(64, 'x');

@@ -1,0 +1,255 @@
+// The whole level load over the starter data: the world of "pocket" with its starts, tunnel
+// entrances, night lights and match screen; levels that are missing, damaged or named by no
+// plain name; missing component data that stops the start.
+#include "../scene/SceneDevice.h"
+#include "../scene/ScenePicture.h"
+
+#include "match/GameRand.h"
+#include "match/GameRules.h"
+#include "match/LevelLoad.h"
+#include "match/LightPointSets.h"
+#include "match/MatchGlobals.h"
+#include "match/MatchScreen.h"
+#include "match/MatchStart.h"
+#include "match/Player.h"
+#include "match/PlayerSeams.h"
+#include "landscape/Landscape.h"
+#include "landscape/LandscapeScene.h"
+#include "objects/GameObject.h"
+#include "shell/GameText.h"
+#include "shell/Shell.h"
+#include "shell/ShellSeams.h"
+
+#include "3derr.h"
+#include "DataLibrary.h"
+#include "ReferencePicture.h"
+#include "win/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string>& Traces()
+{
+    static std::vector<std::string> s;
+    return s;
+}
+void Collect(const char* psz) { Traces().emplace_back(psz); }
+bool Traced(const std::string& part)
+{
+    for (const std::string& s : Traces())
+        if (s.find(part) != std::string::npos) return true;
+    return false;
+}
+
+class LevelLoadWorldTest : public SceneDeviceTest {
+protected:
+    void SetUp() override
+    {
+        const char* pszGame = std::getenv("KOLVANE_GAME_DIR");
+        ASSERT_NE(pszGame, nullptr);
+        m_built = pszGame;
+        ASSERT_TRUE(fs::exists(m_built / "pocket.LND")) << "the starter data is built";
+        // A game folder of its own: the starter files linked in, a data folder whose files
+        // are links (the match writes its textures there), and a damaged level.
+        m_folder = fs::temp_directory_path() / ("kvlevelload-" + std::to_string(::getpid()));
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder / "game" / "data");
+        for (const fs::directory_entry& e : fs::directory_iterator(m_built))
+            if (e.path().filename() != "data") fs::create_symlink(e.path(), m_folder / "game" / e.path().filename());
+        for (const fs::directory_entry& e : fs::directory_iterator(m_built / "data"))
+            fs::create_symlink(e.path(), m_folder / "game" / "data" / e.path().filename());
+        std::ofstream(m_folder / "game" / "broken.lnd", std::ios::binary) << "BIN this is no landscape at all";
+        PlatformSetFoldersForTest((m_folder / "game").string(), (m_folder / "user").string());
+        m_pfnOldSink = GetEngineTraceSink();
+        Traces().clear();
+        SetEngineTraceSink(Collect);
+        g_bTextureCacheEnabled = 0;
+        InstallProgramHooks();
+        Start();
+        ASSERT_TRUE(OpenDataLibraries());
+        LoadGameText();
+    }
+    void ConfigureEngine(CEngineConfig& c) override
+    {
+        const std::string game = (m_folder / "game").string();
+        c.ReadFromLibrary = 1;
+        std::snprintf(c.Models, sizeof c.Models, "%s\\", PlatformGamePathOf(game + "/models").c_str());
+        std::snprintf(c.Textures, sizeof c.Textures, "%s\\", PlatformGamePathOf(game + "/textures").c_str());
+    }
+    void TearDown() override
+    {
+        ReleaseLevel();
+        for (CViewport& v : viewport) v.m_pRoot = nullptr;
+        FreeGameText();
+        CloseDataLibraries();
+        SceneDeviceTest::TearDown();
+        ResetShellSeams();
+        ResetShellState();
+        ResetPlayerSeams();
+        g_bTextureCacheEnabled = 1;
+        SetEngineTraceSink(m_pfnOldSink);
+        PlatformSetFoldersForTest(std::string(), std::string());
+        std::error_code ec;
+        fs::remove_all(m_folder, ec);
+    }
+
+    // A start message for humans on the level; the rest as the set-up's defaults.
+    static StartGameMessage Message(const char* pszLevel, int nHumans)
+    {
+        StartGameMessage m;
+        m.setup.Reset();
+        std::strncpy(m.setup.m_Settings.m_szLandscapeName, pszLevel, 63);
+        m.setup.m_nHumans = nHumans;
+        for (int i = 0; i < nHumans; ++i) {
+            m.adpidPlayers[i] = kNoNetworkId;
+            m.setup.m_aPlayers[i].m_nTeam = i + 1;
+        }
+        return m;
+    }
+    static bool Load(const StartGameMessage& m)
+    {
+        ResetAllGlobals();
+        g_nHumanPlayers = m.setup.m_nHumans;
+        g_nComputerPlayers = m.setup.m_nComputers;
+        g_GameSetup = m.setup;
+        return LoadLevel(&m);
+    }
+    static std::map<int, int> ObjectsByPlayer()
+    {
+        std::map<int, int> n;
+        for (int i = 0; i < kMaxObjects; ++i)
+            if (g_apObjects[i]) ++n[g_apObjects[i]->m_wPlayer];
+        return n;
+    }
+
+    fs::path m_built, m_folder;
+    EngineTraceSink m_pfnOldSink = nullptr;
+};
+
+TEST_F(LevelLoadWorldTest, StarterLevelBuildsTheWorld)
+{
+    StartGameMessage m = Message("pocket", 2);
+    m.setup.m_Settings.m_nOptions &= ~OPT_SHUFFLE_STARTS;
+    ASSERT_TRUE(Load(m)) << GetLevelLoadError();
+    EXPECT_FALSE(Traced("Failed to load level"));
+    ASSERT_NE(g_pLandscape, nullptr);
+    ASSERT_NE(g_pSceneRoot, nullptr);
+    // The official markers of the level, at the arena's default scale.
+    EXPECT_EQ(g_aPlayers[0].m_vStartPosition.x, -250.0f);
+    EXPECT_EQ(g_aPlayers[0].m_vStartPosition.z, -250.0f);
+    EXPECT_EQ(g_aPlayers[1].m_vStartPosition.x, 250.0f);
+    EXPECT_EQ(g_aPlayers[1].m_vStartPosition.z, 250.0f);
+    EXPECT_EQ(g_avOfficialTunnels[1].x, 250.0f);
+    // A tunnel entrance and the initial unit for each player, nothing for the others.
+    const std::map<int, int> n = ObjectsByPlayer();
+    EXPECT_GE(n.count(0) ? n.at(0) : 0, 2);
+    EXPECT_GE(n.count(1) ? n.at(1) : 0, 2);
+    EXPECT_EQ(n.size(), 2u);
+    EXPECT_EQ(g_aPlayers[0].m_bGone, 0);
+    EXPECT_EQ(g_aPlayers[2].m_bGone, 1);
+    EXPECT_EQ(g_LightPointSets.size(), 4u);
+    ASSERT_NE(GetMasterInterface(), nullptr);
+    EXPECT_STREQ(GetMasterInterface()->GetLevelInfo().szName, "pocket");
+    EXPECT_EQ(GetMasterInterface()->GetLevelInfo().fHorizontalScale, 1.0f);
+    EXPECT_TRUE(GetLevelLoadError().empty());
+}
+
+// The first frame after the load: the scene of the level with the players' tunnel entrances
+// and initial units, seen from above player 0's start, and the match screen over it.
+TEST_F(LevelLoadWorldTest, FirstFrameAfterTheLoad)
+{
+    StartGameMessage m = Message("pocket", 2);
+    m.setup.m_Settings.m_nOptions &= ~OPT_SHUFFLE_STARTS;
+    ASSERT_TRUE(Load(m)) << GetLevelLoadError();
+    ASSERT_NE(GetMasterInterface(), nullptr);
+    viewport[0].SetRect(0, 0, 640, 480);
+    viewport[0].SetProjection(1.0f, 5000.0f);
+    viewport[0].m_pRoot = g_pSceneRoot;
+    g_Cameras[0].LookAt(Vec3(-120.0f, 160.0f, -120.0f), Vec3(-250.0f, 20.0f, -250.0f));
+    g_bSceneChanged = 1;
+    ASSERT_EQ(RenderFrame(1000), 1);
+    GetMasterInterface()->Draw(false);
+    const char* pszRoot = std::getenv("KOLVANE_TEST_DATA");
+    ASSERT_NE(pszRoot, nullptr);
+    kvtest::ExpectReferencePicture(std::string(pszRoot) + "/match/ref", "first_frame_pocket",
+                                   ScenePictureOf(g_lpBackBuffer));
+}
+
+TEST_F(LevelLoadWorldTest, ShuffledStartsAreOfficialStartsOfTheLevel)
+{
+    for (int32_t nSeed : {1, 2, 3}) {
+        SeedGameRand(nSeed);
+        ASSERT_TRUE(Load(Message("pocket", 8)));
+        std::vector<std::pair<float, float>> starts;
+        for (int i = 0; i < 8; ++i) {
+            const Vec3& v = g_aPlayers[i].m_vStartPosition;
+            EXPECT_TRUE(v.x != 0.0f || v.z != 0.0f) << "player " << i << " seed " << nSeed;
+            starts.emplace_back(v.x, v.z);
+            bool bOfficial = false;
+            for (const Vec3& t : g_avOfficialTunnels) bOfficial |= t.x == v.x && t.z == v.z;
+            EXPECT_TRUE(bOfficial) << "player " << i;
+        }
+        std::sort(starts.begin(), starts.end());
+        EXPECT_EQ(std::unique(starts.begin(), starts.end()), starts.end()) << "two players share a start";
+    }
+}
+
+TEST_F(LevelLoadWorldTest, SecondLoadInOneProcessBuildsTheSameWorld)
+{
+    SeedGameRand(7);
+    ASSERT_TRUE(Load(Message("pocket", 2)));
+    const std::map<int, int> first = ObjectsByPlayer();
+    SeedGameRand(7);
+    ASSERT_TRUE(Load(Message("pocket", 2)));
+    EXPECT_EQ(ObjectsByPlayer(), first);
+    EXPECT_EQ(g_LightPointSets.size(), 4u);
+    EXPECT_NE(g_pLandscape, nullptr);
+}
+
+TEST_F(LevelLoadWorldTest, UnreadableLevelsGiveAnEmptyWorld)
+{
+    for (const char* pszLevel : {"missing", "broken", "../pocket", "data/../pocket", "textures\\pocket", "c:pocket", ""}) {
+        Traces().clear();
+        ASSERT_TRUE(Load(Message(pszLevel, 2))) << pszLevel << ": " << GetLevelLoadError();
+        EXPECT_TRUE(Traced("Failed to load level")) << pszLevel;
+        EXPECT_EQ(g_pLandscape, nullptr) << pszLevel;
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(g_aPlayers[i].m_vStartPosition.x, 0.0f) << pszLevel;
+            EXPECT_EQ(g_aPlayers[i].m_vStartPosition.z, 0.0f) << pszLevel;
+        }
+        // The tunnel entrances and the initial units stand at the origin all the same.
+        EXPECT_EQ(ObjectsByPlayer().size(), 2u) << pszLevel;
+    }
+}
+
+TEST_F(LevelLoadWorldTest, MissingComponentDataStopsTheStart)
+{
+    fs::remove(m_folder / "game" / "data" / "compnent.qbl");
+    EXPECT_FALSE(Load(Message("pocket", 2)));
+    EXPECT_NE(GetLevelLoadError().find("COMPNENT.QBL"), std::string::npos) << GetLevelLoadError();
+    EXPECT_EQ(GetMasterInterface(), nullptr);
+
+    // Through the match start: the match does not run and the front end is called back.
+    g_PlayerSeams.pfnInitMainGameMode = [] { return true; };
+    g_bMatchRunning = 0;
+    StartGameMessage m = Message("pocket", 2);
+    OnStartGame(&m);
+    EXPECT_EQ(g_bMatchRunning, 0);
+    EXPECT_TRUE(Traced("the match cannot be built"));
+}
+
+} // namespace
