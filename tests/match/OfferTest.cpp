@@ -1,0 +1,104 @@
+// The offer list: at most twenty offers with running ids, found and withdrawn by id, and
+// the interval to the next offer for any number of players.
+#include "match/GameRand.h"
+#include "match/Offers.h"
+#include "match/RulesSeams.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class OfferTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetOffers();
+        ResetRulesHooks();
+        s_nRefreshes = 0;
+        g_RulesHooks.pfnRefreshBuildPanel = [] { ++s_nRefreshes; };
+        SeedGameRand(1234);
+    }
+    void TearDown() override
+    {
+        ResetOffers();
+        ResetRulesHooks();
+    }
+    static inline int s_nRefreshes = 0;
+};
+
+TEST_F(OfferTest, TheListNeverHoldsMoreThanTwenty)
+{
+    for (int i = 0; i < 25; ++i) AddRandomOffer();
+    ASSERT_EQ(kMaxOffers, g_OfferList.nCount);
+    for (int i = 0; i < kMaxOffers; ++i) {
+        // A copy: the packed record's members are not aligned for references.
+        const OfferRecord o = g_OfferList.aOffers[i];
+        const uint32_t dwId = o.dwId;
+        const uint16_t wObject = o.wObject;
+        const float fA = o.fValueA, fB = o.fValueB;
+        EXPECT_EQ(uint32_t(i), dwId);
+        EXPECT_EQ(0xFFFF, wObject);
+        for (int n : {int(o.nPercent1), int(o.nPercent2), int(o.nPercent3)}) {
+            EXPECT_GE(n, 1);
+            EXPECT_LE(n, 99);
+        }
+        EXPECT_GE(fB, 40.0f);
+        EXPECT_LE(fB, 90.0f);
+        EXPECT_EQ(fA, fB);
+    }
+    EXPECT_EQ(kMaxOffers, s_nRefreshes);
+    AddOffer(60.0f, 7.0f, 10, 20, 30);
+    EXPECT_EQ(kMaxOffers, g_OfferList.nCount);
+}
+
+TEST_F(OfferTest, OffersAreFoundAndWithdrawnByTheirIds)
+{
+    for (int i = 0; i < 3; ++i) AddOffer(50.0f + float(i), 1.0f, 10, 20, 30);
+    const float fKept = g_OfferList.aOffers[0].fValueB;
+    EXPECT_EQ(0.0f, fKept) << "the second value is not kept";
+    struct Case {
+        int nSlot;
+        uint32_t dwId;
+        bool bWithdrawn;
+    } cases[] = {{1, 2, false}, {3, 1, false}, {-1, 1, false}, {1, 1, true}, {1, 1, false}};
+    for (const Case& c : cases) EXPECT_EQ(c.bWithdrawn, WithdrawOffer(c.nSlot, c.dwId)) << c.nSlot << "/" << c.dwId;
+    ASSERT_EQ(2, g_OfferList.nCount);
+    EXPECT_EQ(0, FindOffer(0));
+    EXPECT_EQ(1, FindOffer(2));
+    EXPECT_EQ(-1, FindOffer(1));
+    const float fValueA = g_OfferList.aOffers[1].fValueA;
+    EXPECT_EQ(52.0f, fValueA);
+    AddOffer(70.0f, 0.0f, 1, 1, 1);
+    const uint32_t dwId = g_OfferList.aOffers[2].dwId;
+    EXPECT_EQ(3u, dwId) << "ids keep running";
+}
+
+TEST_F(OfferTest, TheIntervalNeverDividesByZero)
+{
+    struct Case {
+        int nPlayers;
+        int nDivisor;
+    } cases[] = {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 2}, {8, 4}};
+    for (const Case& c : cases) {
+        SeedGameRand(99);
+        const int n = NextOfferInterval(c.nPlayers);
+        SeedGameRand(99);
+        const int nOne = NextOfferInterval(2);
+        EXPECT_GT(n, 0) << c.nPlayers;
+        EXPECT_NEAR(double(nOne) / c.nDivisor, double(n), 1.0) << c.nPlayers;
+    }
+}
+
+TEST_F(OfferTest, AFullishListSometimesLosesAnOffer)
+{
+    for (int i = 0; i < 8; ++i) AddRandomOffer();
+    for (int i = 0; i < 50; ++i) WithdrawRandomOffer();
+    EXPECT_EQ(8, g_OfferList.nCount) << "fewer than nine offers are all kept";
+    AddRandomOffer();
+    int nWithdrawn = 0;
+    for (int i = 0; i < 200 && g_OfferList.nCount == 9; ++i) WithdrawRandomOffer();
+    nWithdrawn = 9 - g_OfferList.nCount;
+    EXPECT_EQ(1, nWithdrawn);
+}
+
+} // namespace
