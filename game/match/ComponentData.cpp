@@ -974,7 +974,9 @@ bool ReadMember(CDataLibrary& library, const char* pszName, std::vector<uint8_t>
     const int64_t nSize = library.GetMemberSize(pszName);
     if (nSize < 0) return LoadFailure(std::string("COMPNENT.QBL has no member \"") + pszName + "\"");
     const uint8_t* p = static_cast<const uint8_t*>(library.ReadMember(pszName));
-    if (!p && nSize > 0) return LoadFailure(std::string("COMPNENT.QBL: member \"") + pszName + "\" is damaged");
+    const CDataLibraryEntry* pEntry = library.GetEntry(library.FindEntry(pszName));
+    if (!p || !pEntry || !pEntry->VerifyChecksum(p))
+        return LoadFailure(std::string("COMPNENT.QBL: member \"") + pszName + "\" is damaged");
     pData->assign(p, p + nSize);
     library.FreeMember();
     return true;

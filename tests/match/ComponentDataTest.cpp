@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -394,6 +395,24 @@ TEST_F(ComponentDataTest, DamagedLibrariesAreRefusedWhole)
             EXPECT_EQ(g_aShells[p][0].pszName, nullptr) << c.pszWhat;
         }
     }
+    // A member whose bytes no longer match the library's checksum.
+    WriteLibrary(StarterMembers());
+    uint32_t dwOffset = 0;
+    {
+        CDataLibrary library;
+        ASSERT_TRUE(library.Open(LibraryPath().c_str()));
+        const int i = library.FindEntry("units1.dat");
+        ASSERT_GE(i, 0);
+        dwOffset = library.GetEntry(i)->m_dwOffset;
+    }
+    {
+        std::fstream file(LibraryPath(), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(std::streamoff(dwOffset) + 100);
+        file.put('\x7F');
+    }
+    EXPECT_FALSE(InitArmyData(0));
+    EXPECT_NE(std::string(GetArmyDataError()).find("\"units1.dat\" is damaged"), std::string::npos) << GetArmyDataError();
+
     std::error_code ec;
     fs::remove(LibraryPath(), ec);
     EXPECT_FALSE(InitArmyData(0));
