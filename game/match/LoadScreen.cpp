@@ -20,6 +20,8 @@ RECT GetLoadBarRect(int nWidth, int nHeight)
 
 CLoadBar::CLoadBar(const RECT* pRect, uint32_t dwStyle) : CDDProgress(pRect, 0, dwStyle)
 {
+    // The rectangle is in screen pixels already.
+    SetRect(int(pRect->left), int(pRect->top), int(pRect->right), int(pRect->bottom), true, false);
     const int w = int(pRect->right - pRect->left), h = int(pRect->bottom - pRect->top);
     m_bHasPicture = m_Picture.LoadBitmapOfSize("LoadBar.bmp", w, h) != FALSE;
     if (!m_bHasPicture) m_Picture.Release();

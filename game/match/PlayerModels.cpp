@@ -314,8 +314,9 @@ void BuildTexturesOf(const CPlayer& p, int* pnSlot)
     R.SetColorKey(kKeyGreen);
     BlitKeyed(V, rects.rcVehicle, R, nullptr);
     if (bCustom) {
+        const uint32_t green = V.MapColor(kKeyGreen);
         LockedPixels v(V);
-        if (v.IsValid() && v.Inside(0, 255)) v.Set(0, 255, V.MapColor(kKeyGreen));
+        if (v.IsValid() && v.Inside(0, 255)) v.Set(0, 255, green);
     }
     WriteTexture(V, szVehicle, pnSlot);
 
@@ -378,6 +379,11 @@ C3DModel* LoadDeferred(const char* pszFile, C3DModel* pInto = nullptr)
     return nullptr;
 }
 
+// The door and pile models live for the whole program and are reloaded for each match:
+// they stay out of the engine's model list, whose clean-up would leave these tables
+// pointing at deleted models.
+C3DModel* NewOwnedModel() { return ::new C3DModel; }
+
 C3DModel* LoadArmyModel(const char* pszName, int nPlayer, uint32_t dwCode)
 {
     Step();
@@ -402,7 +408,7 @@ void LoadResourcePileModel(int nKind, const char* pszName)
     if (nKind < 0 || nKind >= kResourceKinds || !pszName) return;
     char szFile[64];
     std::snprintf(szFile, sizeof szFile, "1%s.a3d", pszName);
-    if (!g_ResourcePileModels[nKind]) g_ResourcePileModels[nKind] = new C3DModel;
+    if (!g_ResourcePileModels[nKind]) g_ResourcePileModels[nKind] = NewOwnedModel();
     LoadGameModel(g_ResourcePileModels[nKind], szFile);
 }
 
@@ -556,7 +562,7 @@ void LoadArmyModels(int nPlayerCount)
     g_UnitModelCache.clear();
 
     auto specCount = [](int p) { return std::min<int>(g_anUnitSpecCount[p], kMaxUnitSpecs); };
-    auto hasBaseModel = [](const UnitSpec& spec) { return spec.pszBaseModelName && spec.pszBaseModelName[0]; };
+    auto hasBaseModel = [](const UnitSpec& kind) { return kind.pszBaseModelName && kind.pszBaseModelName[0]; };
     int nRange = 0;
     for (int p = 0; p < nPlayerCount; ++p)
         for (int i = 0; i < specCount(p); ++i)
@@ -586,19 +592,19 @@ void LoadArmyModels(int nPlayerCount)
         UnitSpec* aSpecs = g_aUnitSpecs[p];
         const int nSpecs = specCount(p);
         for (int i = 0; i < nSpecs; ++i) {
-            UnitSpec& spec = aSpecs[i];
-            if (!hasBaseModel(spec)) continue;
-            const uint32_t dwType = uint32_t(spec.nTypeCode);
+            UnitSpec& kind = aSpecs[i];
+            if (!hasBaseModel(kind)) continue;
+            const uint32_t dwType = uint32_t(kind.nTypeCode);
             const uint32_t dwCode = (dwType & 0x100) ? 0x101 : dwType == 0x202 ? 0x202 : 0xAA01;
-            spec.pModel = LoadArmyModel(spec.pszBaseModelName, p, dwCode);
-            const std::string strSecond = std::string(spec.pszBaseModelName) + "B";
+            kind.pModel = LoadArmyModel(kind.pszBaseModelName, p, dwCode);
+            const std::string strSecond = std::string(kind.pszBaseModelName) + "B";
             if (g_EngineConfig.ReadFromLibrary && g_ModelsLibrary.IsOpen() &&
                 g_ModelsLibrary.FindEntry((strSecond + ".a3d").c_str()) >= 0) {
                 Step();
-                spec.pConstructionModel = LoadUnitModel(strSecond.c_str(), p, dwType == 0x202 ? 0x202 : 0x101);
+                kind.pConstructionModel = LoadUnitModel(strSecond.c_str(), p, dwType == 0x202 ? 0x202 : 0x101);
             }
         }
-        // Special models of some kinds: weapons of their designs, the paratroopers' plane.
+        // Special models of some kinds: weapons of their designs, the paratroopers' drop.
         auto weaponModel = [&](int32_t nType, int nWeapon, const char* pszFormat) {
             const int i = FindSpecIndexByType(nType, aSpecs, nSpecs);
             const DesignRecord* pDesign = i < 0 ? nullptr : aSpecs[i].pDesign;
@@ -624,7 +630,7 @@ void LoadArmyModels(int nPlayerCount)
         static const char* const s_apszDoors[4] = {"door_closed.a3d", "door_opening.a3d", "door_side_closed.a3d",
                                                    "door_side_opending.a3d"};
         for (int d = 0; d < 4; ++d) {
-            if (!aapDoors[d][p]) aapDoors[d][p] = new C3DModel;
+            if (!aapDoors[d][p]) aapDoors[d][p] = NewOwnedModel();
             char szFile[64];
             std::snprintf(szFile, sizeof szFile, "%d%s", s, s_apszDoors[d]);
             LoadDoorModel(aapDoors[d][p], szFile, p);

@@ -69,9 +69,6 @@ int FindCamoByName(const char* pszName, bool bCaseCounts, CamoEntry* pFound)
         pFound);
 }
 
-const char* CamoNameById(int nId) { return GetCamoNameById(nId); }
-const char* InsigniaName(int n) { return GetInsigniaName(n); }
-
 } // namespace
 
 int GetCamoCount() { return ReadCount(kCamoSection); }
@@ -176,6 +173,6 @@ bool IsPlainFileName(const char* pszName, const char* pszExtension)
 
 void InstallCamouflageHooks()
 {
-    g_PlayerSeams.pfnGetCamoNameById = CamoNameById;
-    g_PlayerSeams.pfnGetInsigniaName = InsigniaName;
+    g_PlayerSeams.pfnGetCamoNameById = GetCamoNameById;
+    g_PlayerSeams.pfnGetInsigniaName = GetInsigniaName;
 }

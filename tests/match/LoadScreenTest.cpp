@@ -6,6 +6,8 @@
 
 #include "match/LoadScreen.h"
 
+#include "ProgramRunner.h"
+
 namespace {
 
 using guitest::PixelAt;
@@ -123,6 +125,16 @@ TEST_F(LoadScreenTest, PictureAtHalfWay)
     ShowLoadScreen("Loading models", 100);
     SetLoadProgress(50);
     guitest::ExpectPicture(g_lpPrimary, RECT{0, 0, 800, 600}, "load_screen_half");
+}
+
+TEST_F(LoadScreenTest, StarterPicturesAtHalfWay)
+{
+    for (const char* pszName : {"LoadScreen.bmp", "LoadBar.bmp"})
+        std::filesystem::copy_file(GameFolder() / "data" / pszName, DataPath(pszName),
+                                   std::filesystem::copy_options::overwrite_existing);
+    ShowLoadScreen("Loading models", 160);
+    SetLoadProgress(80);
+    guitest::ExpectPicture(g_lpPrimary, RECT{0, 0, 800, 600}, "load_screen_starter_half");
 }
 
 } // namespace

@@ -91,6 +91,7 @@ protected:
     void TearDown() override
     {
         CleanupCreatedTextures();
+        CleanUpModels();   // the shared models, as the program's end does
         SetMessageBoxAnswer(nullptr);
         ClearArmyData();
         CloseLoadScreen();
@@ -184,6 +185,26 @@ TEST_F(PlayerModelTest, TexturesAreNamedByCamouflageSetAndLevel)
         EXPECT_EQ(BuildCamoTextureName(szName, 0, 0x101, 0), 1);
         EXPECT_STREQ(szName, c.pszBuilding);
         CleanupCreatedTextures();
+    }
+}
+
+TEST_F(PlayerModelTest, MaterialsChooseBuildingTexturesByTypeAndName)
+{
+    const struct {
+        const char* pszName;
+        uint32_t dwType;
+        int bBuilding;
+    } cases[] = {
+        {"01chas11.bmp", 0xAA01, 0}, {"01bld11.bmp", 0x101, 1},  {"01chas11.bmp", 0x101, 1},
+        {"01bld11.bmp", 0xAA01, 0},  {"01bld11.bmp", 0x202, 1},  {"01chas11.bmp", 0x202, 0},
+        {"01bld11.bmp", 0x80A01, 1}, {"01chas11.bmp", 0x80A01, 0}, {"01chas11.bmp", 0x1FF, 1},
+        {"01chas11.bmp", 0xFF, 0},   {"01bld11.bmp", 0x203, 0},
+    };
+    for (const auto& c : cases) {
+        char szName[16];
+        std::snprintf(szName, sizeof szName, "%s", c.pszName);
+        EXPECT_EQ(BuildCamoTextureName(szName, 0, c.dwType, 0), c.bBuilding) << c.pszName << " " << std::hex << c.dwType;
+        EXPECT_STREQ(szName, c.bBuilding ? "07bld11.bmp" : "07chas11.bmp");
     }
 }
 
