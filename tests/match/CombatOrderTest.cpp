@@ -8,7 +8,7 @@
 #include "objects/Weapon.h"
 #include "units/Projectile.h"
 
-using namespace ordertest;
+using namespace fieldordertest;
 
 namespace {
 
@@ -93,9 +93,11 @@ TEST_F(CombatOrderTest, AttackIsReportedOnlyAgainstAnEnemyOfTheLocalPlayer)
     const Case cases[] = {
         {"own unit on an enemy", 0, 1, true},
         {"own unit on an own object", 0, 0, false},
+        {"own unit on an ally", 0, 3, false},
         {"another player's unit", 2, 1, false},
     };
     PlayNetworkGame();
+    g_GameRules.AddPlayerToTeam(g_GameRules.FindTeamOfPlayer(0), 3);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_Feedback.radioPairs.clear();

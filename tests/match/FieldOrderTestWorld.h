@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace ordertest {
+namespace fieldordertest {
 
 using namespace slicetest;
 
@@ -199,4 +199,4 @@ inline std::vector<uint8_t> PlayerBytes(int32_t nType, int32_t nPlayer)
     return bytes;
 }
 
-} // namespace ordertest
+} // namespace fieldordertest

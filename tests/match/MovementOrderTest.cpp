@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-using namespace ordertest;
+using namespace fieldordertest;
 
 namespace {
 

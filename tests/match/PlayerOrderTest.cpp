@@ -12,7 +12,7 @@
 
 #include <limits>
 
-using namespace ordertest;
+using namespace fieldordertest;
 
 namespace {
 
