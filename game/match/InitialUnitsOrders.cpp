@@ -1,7 +1,7 @@
 // Command 96: the initial units a player chose. Every machine checks the choice, charges its
 // costs and creates the units in the slice in which the command runs; the panel that sent it
-// only showed the player what he could afford. Also the figures both sides share: the price
-// the kinds that may be chosen and the rings of places around a start position.
+// only showed the player what he could afford. Also what both sides share: the kinds that may
+// be chosen, their figures and the rings of places around a start position.
 #include "GameRules.h"
 #include "InitialUnitsPanel.h"
 #include "InitialUnitsSeams.h"
@@ -11,6 +11,7 @@
 #include "OrderSeams.h"
 #include "Player.h"
 #include "ProductionOrders.h"
+#include "RulesSeams.h"
 #include "movement/ObjectGrid.h"
 #include "movement/Path.h"
 #include "movement/RouteGraph.h"
@@ -272,5 +273,6 @@ void OnCommandInitialUnits(const CGameMessage* pMessage)
     }
     EngineTrace("OnCommandInitialUnits() - received units for player %d", nPlayer);
     g_GameRules.SetInitialUnitsReceived(nPlayer);
+    if (g_RulesHooks.pfnClearOwnSelection) g_RulesHooks.pfnClearOwnSelection();
     if (nPlayer == int(g_nLocalPlayer) && g_InitialUnitsHooks.pfnSetupMatchCamera) g_InitialUnitsHooks.pfnSetupMatchCamera();
 }

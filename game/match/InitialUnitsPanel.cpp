@@ -9,6 +9,7 @@
 #include "MatchScreen.h"
 #include "MatchStart.h"
 #include "Player.h"
+#include "RulesSeams.h"
 #include "gui/DDControls.h"
 #include "gui/RangeControls.h"
 #include "objects/UnitRecord.h"
@@ -213,7 +214,8 @@ void CInitialUnitsPanel::Show()
 
 void CInitialUnitsPanel::Hide()
 {
-    if (IsShown()) FinishSelection();
+    if (!IsShown()) return;
+    FinishSelection();
     if (CMasterInterface* pScreen = GetMasterInterface()) pScreen->m_bInitialUnitsMode = false;
     InterfaceToolWindow::Hide();
 }
@@ -268,13 +270,14 @@ void CInitialUnitsPanel::Rebuild(bool bOnShow)
     RefreshPanel();
 }
 
-void CInitialUnitsPanel::UpdateCountdown(uint32_t dwElapsedMs)
+void CInitialUnitsPanel::UpdateCountdown(uint32_t dwMsLeft)
 {
     if (int32_t(g_anUnitSpecCount[LocalPlayer()]) > m_nSpecCountAtBuild) {
         EngineTrace("Update new units");
         Rebuild(false);
     }
-    m_nCountdownSeconds = int32_t(dwElapsedMs / 1000);
+    if (g_RulesHooks.pfnClearOwnSelection) g_RulesHooks.pfnClearOwnSelection();
+    m_nCountdownSeconds = int32_t(dwMsLeft / 1000);
     m_nCountdownTotal = (g_GameRules.HasDesignTime() ? g_GameRules.GetSelectTime() - g_GameRules.GetDesignTime()
                                                      : g_GameRules.GetSelectTime()) * 60;
 }

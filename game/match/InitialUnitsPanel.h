@@ -116,8 +116,9 @@ public:
     void RemoveUnit();
     // Rebuilds the chooser (at list position 0 on show, else at the old position).
     void Rebuild(bool bOnShow);
-    // Called by the rules while the panel is shown.
-    void UpdateCountdown(uint32_t dwElapsedMs);
+    // Called by the rules while the panel is shown, with the time the selection has left: picks
+    // up designs added since the chooser was built and keeps the figures of the countdown row.
+    void UpdateCountdown(uint32_t dwMsLeft);
     // Places the chosen units, sends command 96 and empties the list.
     void FinishSelection();
     // Whether the choice has been sent (the panel does not open again).
@@ -132,7 +133,7 @@ public:
     int GetCreditsLeft() const;
     // The most units the player may choose: "Unit.Initial", at most 300.
     int GetLimit() const;
-    // What the countdown last showed: seconds gone and the seconds of the whole phase.
+    // What the countdown last showed: the seconds left and the seconds of the whole phase.
     int GetCountdownSeconds() const { return m_nCountdownSeconds; }
     int GetCountdownTotal() const { return m_nCountdownTotal; }
 

@@ -115,7 +115,8 @@ void RemoveRulesMessage(int nId)
 void SelectionTimeLeft(uint32_t dwMs)
 {
     CInitialUnitsPanel* pPanel = ScreenPanel();
-    if (!pPanel) return;
+    // A replay plays the choices it recorded.
+    if (!pPanel || g_bPlayingReplay) return;
     const int nLocal = int(g_nLocalPlayer);
     if (!pPanel->IsShown() && !pPanel->HasFinished() && !(g_GameRules.m_adwPlayerState[nLocal & 7] & PSTATE_UNITS_ARRIVED) &&
         (!g_GameRules.HasDesignTime() || g_GameRules.IsDesignDone(nLocal)))

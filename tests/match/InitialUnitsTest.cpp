@@ -312,6 +312,36 @@ TEST_F(InitialUnitsTest, InANetworkGameEachSenderChoosesOnlyForHimself)
     g_bNetworkGame = 0;
 }
 
+TEST_F(InitialUnitsTest, EveryMachineChargesAndCreatesTheSame)
+{
+    // The chooser's machine (local player 0) and another one (local player 1) run the same
+    // network command: the same units, the same credits.
+    g_bNetworkGame = 1;
+    g_SliceHooks.pfnPlayerFromNetId = [](int32_t nId) { return nId == 50 ? 0 : nId == 77 ? 1 : -1; };
+    std::vector<uint8_t> bytes = InitialUnits(0, {{kSpecVehicle, 700, 700}, {kSpecArmed, 712, 700},
+                                                  {kSpecVehicle, 724, 700}, {kSpecVehicle, 736, 700}});
+    WriteMessageI32(bytes.data(), 8, 50);
+    std::vector<std::vector<std::pair<int, uint32_t>>> sums;
+    std::vector<int> credits;
+    for (uint16_t nLocal : {0, 1}) {
+        SCOPED_TRACE(nLocal);
+        ResetAllGlobals();
+        InitMapSquares(0.0f, 0.0f, 3000.0f, 3000.0f);
+        SetRules(5, 300, 0);
+        g_nLocalPlayer = nLocal;
+        g_aPlayers[0].m_anStocks[STOCK_CREDITS] = 700;
+        Run(bytes);
+        sums.push_back(WorldChecksums());
+        credits.push_back(Credits(0));
+    }
+    ASSERT_EQ(sums[0].size(), 3u);
+    EXPECT_EQ(sums[0], sums[1]);
+    EXPECT_EQ(credits[0], 700 - 2 * kVehicleCost - kArmedCost);
+    EXPECT_EQ(credits[1], credits[0]);
+    g_nLocalPlayer = 0;
+    g_bNetworkGame = 0;
+}
+
 // ---- places ----------------------------------------------------------------------------------
 
 bool Anywhere(float, float) { return true; }

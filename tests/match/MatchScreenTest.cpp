@@ -297,6 +297,14 @@ TEST_F(MatchScreenTest, FinishingSendsTheChoiceWhichIsPaidWhenItRuns)
 TEST_F(MatchScreenTest, TheCountdownOpensThePanelOnceAndItsEndSendsTheChoice)
 {
     CInitialUnitsPanel* panel = Panel();
+    // Closing a panel that is not open sends nothing; a replay never opens it.
+    panel->Hide();
+    g_bPlayingReplay = 1;
+    g_RulesHooks.pfnSelectionTimeLeft(200000);
+    g_bPlayingReplay = 0;
+    EXPECT_FALSE(panel->IsShown());
+    EXPECT_TRUE(Queued().empty());
+
     g_RulesHooks.pfnSelectionTimeLeft(200000);
     ASSERT_TRUE(panel->IsShown());
     EXPECT_TRUE(m_pScreen->m_bInitialUnitsMode);
