@@ -167,6 +167,7 @@ TEST_F(ProductionOrderTest, BodiesAreCheckedBeforeAnythingRuns)
          CommandVerdict::Drop},
         {"16 one byte short", With(DesignBytes(0), [](auto& b) { W32(b, 4, 215); }), CommandVerdict::Drop},
         {"17 valid", IdListBytes(CMD_HALT_WORK, 12, {1}), CommandVerdict::Run},
+        {"17 id 8192", IdListBytes(CMD_HALT_WORK, 12, {8192}), CommandVerdict::Drop},
         {"18 eleven", PriorityBytes(0, std::vector<int32_t>(11, 3)), CommandVerdict::Run},
         {"18 twelve", PriorityBytes(0, std::vector<int32_t>(12, 3)), CommandVerdict::Drop},
         {"18 negative count", PriorityBytes(0, {}, -1), CommandVerdict::Drop},
@@ -177,7 +178,10 @@ TEST_F(ProductionOrderTest, BodiesAreCheckedBeforeAnythingRuns)
         {"18 negative priority", PriorityBytes(0, {1, -4}), CommandVerdict::Drop},
         {"20 valid", With(IdListBytes(CMD_SET_AUTO_MOVE, 16, {1}), [](auto& b) { W32(b, 12, 1); }),
          CommandVerdict::Run},
+        {"20 id 8192", IdListBytes(CMD_SET_AUTO_MOVE, 16, {8192}), CommandVerdict::Drop},
         {"21 valid", IdListBytes(CMD_SET_AUTO_MOVE_EX, 20, {1}), CommandVerdict::Run},
+        {"21 count past the end", With(IdListBytes(CMD_SET_AUTO_MOVE_EX, 20, {1}), [](auto& b) { W16(b, 20, 9); }),
+         CommandVerdict::Drop},
         {"22 valid", ObjectBytes(CMD_PLANT_UPDATE, 1), CommandVerdict::Run},
         {"22 another player's", ObjectBytes(CMD_PLANT_UPDATE, 1025), CommandVerdict::Drop},
         {"33 valid", RecreationBytes(1, 0, 0, {1, 2}), CommandVerdict::Run},
@@ -187,7 +191,7 @@ TEST_F(ProductionOrderTest, BodiesAreCheckedBeforeAnythingRuns)
         {"33 another player pays", RecreationBytes(1, 1, 0, {1}), CommandVerdict::Drop},
         {"33 count past the end", With(RecreationBytes(1, 0, 0, {1}), [](auto& b) { W32(b, 14, 2); }),
          CommandVerdict::Drop},
-        {"39 valid", ObjectBytes(CMD_PRODUCE, 0, 20), CommandVerdict::Drop},   // id 0 is not there
+        {"39 no factory there", ObjectBytes(CMD_PRODUCE, 0, 20), CommandVerdict::Drop},
         {"39 own factory", With(Message(CMD_PRODUCE, 20), [](auto& b) { W16(b, 18, 1); }), CommandVerdict::Run},
         {"71 valid", BuyUnitBytes(0, kSpecWorker, 0, 1), CommandVerdict::Run},
         {"71 another player", BuyUnitBytes(1, kSpecWorker, 0, 1), CommandVerdict::Drop},
@@ -197,6 +201,8 @@ TEST_F(ProductionOrderTest, BodiesAreCheckedBeforeAnythingRuns)
         {"71 long", With(BuyUnitBytes(0, kSpecWorker, 0, 1), [](auto& b) { b.resize(70); W32(b, 4, 70); }),
          CommandVerdict::Drop},
         {"76 valid", ObjectBytes(CMD_SET_OBJECT_VALUE, 1, 18), CommandVerdict::Run},
+        {"76 another player's", ObjectBytes(CMD_SET_OBJECT_VALUE, 1025, 18), CommandVerdict::Drop},
+        {"76 short", ObjectBytes(CMD_SET_OBJECT_VALUE, 1, 17), CommandVerdict::Drop},
         {"81 valid", BuyAIBytes(0, kSpecArmed, 1), CommandVerdict::Run},
         {"81 another player", BuyAIBytes(1, kSpecArmed, 1), CommandVerdict::Drop},
         {"81 infinite position", With(BuyAIBytes(0, kSpecArmed, 1),
@@ -226,6 +232,38 @@ TEST_F(ProductionOrderTest, BodiesAreCheckedBeforeAnythingRuns)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Verdict(c.bytes), c.verdict);
     }
+}
+
+TEST_F(ProductionOrderTest, ACommandFromAnotherMachineActsOnlyForItsSender)
+{
+    g_bNetworkGame = 1;
+    // Network id 77 is player 1.
+    g_SliceHooks.pfnPlayerFromNetId = [](int32_t nId) { return nId == 77 ? 1 : -1; };
+    auto fromPlayer1 = [](std::vector<uint8_t> b) {
+        W32(b, 8, 77);
+        return b;
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        CommandVerdict verdict;
+    };
+    const Case cases[] = {
+        {"81 for player 0", fromPlayer1(BuyAIBytes(0, kSpecArmed, 1)), CommandVerdict::Drop},
+        {"81 for himself", fromPlayer1(BuyAIBytes(1, kSpecArmed, 1)), CommandVerdict::Run},
+        {"85 refund to player 0", fromPlayer1(DeliverBytes(0, 5, 0)), CommandVerdict::Drop},
+        {"18 priorities of player 0", fromPlayer1(PriorityBytes(0, {1})), CommandVerdict::Drop},
+        {"3 player 0's factory", fromPlayer1(ObjectBytes(CMD_FACTORY_NEXT, 1)), CommandVerdict::Drop},
+        {"3 his own factory", fromPlayer1(ObjectBytes(CMD_FACTORY_NEXT, 1025)), CommandVerdict::Run},
+        {"an unknown machine", BuyAIBytes(0, kSpecArmed, 1), CommandVerdict::Drop},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Verdict(c.bytes), c.verdict);
+    }
+    Run(fromPlayer1(BuyAIBytes(0, kSpecArmed, 1)));
+    EXPECT_EQ(Credits(0), 1000);
+    EXPECT_TRUE(Traced("player is not the sender"));
 }
 
 TEST_F(ProductionOrderTest, PurchasesChargeTheUnitRecordsPriceAndNeverTheMessages)

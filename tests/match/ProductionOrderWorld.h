@@ -183,8 +183,10 @@ inline std::vector<uint8_t> IdListBytes(int32_t nType, size_t nCountOffset, std:
 // A command with one u16 object id at +12 and nothing else.
 inline std::vector<uint8_t> ObjectBytes(int32_t nType, uint16_t oi, int32_t nSize = 14)
 {
-    std::vector<uint8_t> b = Message(nType, nSize);
+    std::vector<uint8_t> b = Message(nType, std::max(nSize, 14));
     W16(b, 12, oi);
+    b.resize(size_t(nSize));
+    W32(b, 4, nSize);
     return b;
 }
 
