@@ -642,14 +642,9 @@ void LoadArmyModels(int nPlayerCount)
 
 void FreeDoorModels()
 {
-    // At the program's end its clean-up has deleted every model it still held before the unit
-    // records go: a door model that is no longer among them is only forgotten.
     for (C3DModel** aDoors : {g_apDoorClosed, g_apDoorOpening, g_apDoorSideClosed, g_apDoorSideOpening})
-        for (int p = 0; p < kPlayerCount; ++p) {
-            if (!aDoors[p]) continue;
-            if (std::find(g_Models.begin(), g_Models.end(), aDoors[p]) == g_Models.end()) aDoors[p] = nullptr;
-            else aDoors[p]->Free();
-        }
+        for (int p = 0; p < kPlayerCount; ++p)
+            if (aDoors[p]) aDoors[p]->Free();
 }
 
 void CleanupCreatedTextures()
