@@ -1,0 +1,115 @@
+// Matches played by the headless match runner on the starter data of the build's game
+// folder: the start of a match on the largest starter level with eight armies (the level
+// load, the first slice and the release; the "start" counter is the load alone), and eight scripted armies for ten game minutes, whose
+// "speed" counter is game time over real time (run it on one core: taskset -c 0).
+#include "MatchRun.h"
+
+#include "win/platform.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+
+namespace {
+
+constexpr char kLevel[] = "lakeland";
+
+// Eight seats; the first nScripted are scripted humans, the others computers. Each
+// scripted seat chooses ten armed vehicles in the selection minute, then sends them across
+// the level and back every 20 slices.
+std::string EightArmies(int nScripted, int nMinutes)
+{
+    std::string text = std::string("[Match]\nLevel=") + kLevel + "\n[Profile]\nPlayStyle=0\nTime.Total=" +
+                       std::to_string(nMinutes) + "\nTime.Select=1\nInitial.Credits=100000\nUnit.Initial=10\n";
+    for (int i = 0; i < 8; ++i)
+        text += "[Seat" + std::to_string(i) + "]\nKind=" + (i < nScripted ? "scripted" : "computer") + "\n";
+    text += "[Script]\n";
+    for (int i = 0; i < nScripted; ++i) {
+        const int nFirst = i * 1024 + 1;
+        text += "1 " + std::to_string(i) + " initial";
+        for (int u = 0; u < 10; ++u)
+            text += " 5 " + std::to_string(-1500 + 40 * u) + " " + std::to_string(-1400 + 350 * i);
+        text += "\n";
+        for (int nSlice = 210; nSlice < nMinutes * 200; nSlice += 20) {
+            const int x = (nSlice / 20) % 2 ? 1300 : -1300;
+            text += std::to_string(nSlice) + " " + std::to_string(i) + " move " + std::to_string(x) + " " +
+                    std::to_string(-1400 + 350 * i);
+            for (int u = 0; u < 10; ++u) text += " " + std::to_string(nFirst + u);
+            text += "\n";
+        }
+    }
+    return text;
+}
+
+RunnerOptions Options()
+{
+    RunnerOptions options;
+    options.strSourceFolder = KV_GAME_DIR;
+    return options;
+}
+
+void Prepare()
+{
+    static const bool s_bDone = [] {
+        PlatformUseBackend(PlatformBackend::Headless);
+        PlatformSetVirtualClock(300);
+        return true;
+    }();
+    (void)s_bDone;
+}
+
+void BM_StartWithEightArmies(benchmark::State& state)
+{
+    Prepare();
+    MatchFile match;
+    std::string error;
+    if (!ParseMatchFile(EightArmies(1, 1), &match, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    RunnerOptions options = Options();
+    options.dwGameTime = 300;
+    double fStart = 0.0;
+    for (auto _ : state) {
+        const RunResult result = RunMatch(match, options, nullptr);
+        if (!result.strError.empty()) {
+            state.SkipWithError(result.strError.c_str());
+            return;
+        }
+        fStart += result.fStartSeconds;
+    }
+    // The match start alone (the level load with its armies), in seconds a start.
+    state.counters["start"] = benchmark::Counter(fStart, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_StartWithEightArmies)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_EightScriptedArmiesTenMinutes(benchmark::State& state)
+{
+    Prepare();
+    MatchFile match;
+    std::string error;
+    if (!ParseMatchFile(EightArmies(8, 10), &match, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const RunnerOptions options = Options();
+    double fGameSeconds = 0.0, fRealSeconds = 0.0;
+    size_t nObjects = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const RunResult result = RunMatch(match, options, nullptr);
+        fRealSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!result.strError.empty() || result.slices.empty()) {
+            state.SkipWithError(result.strError.empty() ? "no slices" : result.strError.c_str());
+            return;
+        }
+        fGameSeconds += double(result.slices.back().dwGameTime) / 1000.0;
+        nObjects = result.slices.back().objects.size();
+    }
+    state.counters["speed"] = fRealSeconds > 0.0 ? fGameSeconds / fRealSeconds : 0.0;
+    state.counters["objects"] = double(nObjects);
+}
+BENCHMARK(BM_EightScriptedArmiesTenMinutes)->Unit(benchmark::kSecond)->Iterations(1);
+
+} // namespace

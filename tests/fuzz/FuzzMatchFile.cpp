@@ -1,0 +1,39 @@
+// libFuzzer entry: every input is a match file of the match runner. What the reader
+// accepts must make a set-up the start message can carry, and script messages whose
+// sizes say what they hold.
+#include "MatchFile.h"
+
+#include "match/GameMessage.h"
+#include "match/MatchStart.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    MatchFile match;
+    std::string error;
+    if (!ParseMatchFile(text, &match, &error)) {
+        if (error.empty()) std::abort();
+        return 0;
+    }
+    if (match.nHumans < 1 || match.nHumans + match.nComputers > kSetupSlots) std::abort();
+    if (!IsPlainName(match.strLevel, 63)) std::abort();
+    for (const ScriptCommand& c : match.script) {
+        if (c.message.size() < kGameMessageHeaderSize || c.message.size() > kNetworkBundleCapacity) std::abort();
+        if (ReadMessageI32(c.message.data(), 4) != int32_t(c.message.size())) std::abort();
+        if (c.nSeat < 0 || c.nSeat >= match.nHumans) std::abort();
+    }
+    CGameSetup setup;
+    match.FillSetup(&setup);
+    // The set-up goes out in the start message: what is written must read back.
+    std::vector<uint8_t> bytes(kGameSetupSize);
+    setup.Write(bytes.data());
+    CGameSetup back;
+    if (!back.Read(bytes.data(), bytes.size(), &error)) std::abort();
+    return 0;
+}

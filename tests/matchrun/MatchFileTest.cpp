@@ -1,0 +1,198 @@
+// The match file: what the runner makes of a good one (the set-up, the script's messages)
+// and the clear error of a broken one.
+#include "MatchFile.h"
+
+#include "match/GameMessage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char* const kTwoHumans =
+    "[Match]\nLevel=pocket\n"
+    "[Profile]\nPlayStyle=1\nStyle=1\nTime.Total=3\nSpeed=1.5\nUnit.Weapon=11\nHunt.Grace=7\nFlag.Num=4\n"
+    "[Seat0]\nKind=scripted\nModels=2\nCountry=7\nCamo=desert\nInsignia=eagle\n"
+    "[Seat1]\nKind=idle\n"
+    "[Seat2]\nKind=computer\n"
+    "[Script]\n"
+    "4 0 move 100.5 -20 3 4   # two units\n"
+    "1 0 attack 1025 1 2\n"
+    "4 0 stance 2 1 9\n"
+    "0 0 cancel 8200\n"
+    "0 0 initial 12 10 20 13 30 40\n"
+    "9 0 raw 97 01 02 00\n";
+
+MatchFile Parse(const std::string& text)
+{
+    MatchFile m;
+    std::string error;
+    EXPECT_TRUE(ParseMatchFile(text, &m, &error)) << error;
+    return m;
+}
+
+} // namespace
+
+TEST(MatchFile, SeatsAndProfileFillTheSetup)
+{
+    const MatchFile m = Parse(kTwoHumans);
+    CGameSetup setup;
+    m.FillSetup(&setup);
+    EXPECT_EQ(setup.m_nHumans, 2);
+    EXPECT_EQ(setup.m_nComputers, 1);
+    EXPECT_STREQ(setup.m_Settings.m_szLandscapeName, "pocket");
+    EXPECT_EQ(setup.m_Settings.m_nPlayStyle, 1);
+    EXPECT_EQ(setup.m_Settings.m_nStyle, 1);
+    EXPECT_EQ(setup.m_Settings.m_nTimeTotal, 3);
+    EXPECT_EQ(setup.m_Settings.m_nUnitWeapon, 11);
+    EXPECT_FLOAT_EQ(setup.m_Settings.m_fSpeed, 1.5f);
+    // Three seats, no "Arena.Players": the seats count.
+    EXPECT_EQ(setup.m_Settings.m_nPlayerCount, 3);
+    EXPECT_EQ(setup.m_aPlayers[0].m_nModels, 2);
+    EXPECT_EQ(setup.m_aPlayers[0].m_nTeam, 7);
+    EXPECT_STREQ(setup.m_aPlayers[0].m_szCamo, "desert");
+    EXPECT_STREQ(setup.m_aPlayers[0].m_szInsignia, "eagle");
+    // A seat without a country takes its number + 1.
+    EXPECT_EQ(setup.m_aPlayers[1].m_nTeam, 2);
+    // Full Strategy keeps the economy bit that Skirmish clears.
+    EXPECT_NE(setup.m_Settings.m_nOptions & OPT_ECONOMY, 0);
+    // The style decides which keys the profile holds.
+    EXPECT_EQ(m.settings.m_nHuntGrace, 7);
+    EXPECT_EQ(m.settings.m_nFlagNum, CGameSettings().SetDefaults().m_nFlagNum);
+    const MatchFile skirmish = Parse("[Match]\nLevel=pocket\n[Profile]\nPlayStyle=0\n[Seat0]\nKind=idle\n");
+    EXPECT_EQ(skirmish.settings.m_nOptions & OPT_SKIRMISH_CLEARS, 0);
+    EXPECT_NE(skirmish.settings.m_nUnitFlags & UNITFLAG_SKIRMISH, 0);
+}
+
+TEST(MatchFile, ScriptWordsBecomeTheirCommands)
+{
+    const MatchFile m = Parse(kTwoHumans);
+    ASSERT_EQ(m.script.size(), 6u);
+    // In slice order; lines of one slice keep the file's order.
+    const int32_t aSlices[] = {0, 0, 1, 4, 4, 9};
+    const int32_t aTypes[] = {CMD_CANCEL, CMD_INITIAL_UNITS, CMD_ATTACK, CMD_MOVE_TO, CMD_SET_ATTACK_MODE, CMD_SET_GROUP};
+    const size_t aSizes[] = {16, 4820, 24, 34, 24, 15};
+    for (size_t i = 0; i < m.script.size(); ++i) {
+        const std::vector<uint8_t>& b = m.script[i].message;
+        EXPECT_EQ(m.script[i].nSlice, aSlices[i]) << i;
+        ASSERT_EQ(b.size(), aSizes[i]) << i;
+        EXPECT_EQ(ReadMessageI32(b.data(), 0), aTypes[i]) << i;
+        EXPECT_EQ(ReadMessageI32(b.data(), 4), int32_t(aSizes[i])) << i;
+        EXPECT_EQ(ReadMessageI32(b.data(), 8), 0) << i;   // stamped when sent
+    }
+    const uint8_t* pCancel = m.script[0].message.data();
+    EXPECT_EQ(ReadMessageU16(pCancel, 12), 1);
+    EXPECT_EQ(ReadMessageU16(pCancel, 14), 8200);
+    const uint8_t* pInitial = m.script[1].message.data();
+    EXPECT_EQ(ReadMessageI32(pInitial, 12), 0);   // the seat's player
+    EXPECT_EQ(ReadMessageI32(pInitial, 16), 2);
+    EXPECT_EQ(ReadMessageI32(pInitial, 20), 12);
+    EXPECT_EQ(ReadMessageI32(pInitial, 24), 13);
+    EXPECT_EQ(ReadMessageF32(pInitial, 1232), 30.0f);
+    EXPECT_EQ(ReadMessageF32(pInitial, 1240), 40.0f);
+    const uint8_t* pAttack = m.script[2].message.data();
+    EXPECT_EQ(ReadMessageU16(pAttack, 12), 1025);
+    EXPECT_EQ(ReadMessageU16(pAttack, 18), 2);
+    EXPECT_EQ(ReadMessageU16(pAttack, 22), 2);
+    const uint8_t* pMove = m.script[3].message.data();
+    EXPECT_EQ(ReadMessageF32(pMove, 12), 100.5f);
+    EXPECT_EQ(ReadMessageF32(pMove, 20), -20.0f);
+    EXPECT_EQ(ReadMessageI32(pMove, 24), 0);
+    EXPECT_EQ(ReadMessageU16(pMove, 28), 2);
+    EXPECT_EQ(ReadMessageU16(pMove, 32), 4);
+    const uint8_t* pStance = m.script[4].message.data();
+    EXPECT_EQ(ReadMessageI32(pStance, 12), 2);
+    EXPECT_EQ(ReadMessageI32(pStance, 16), 1);
+    EXPECT_EQ(ReadMessageU16(pStance, 22), 9);
+    // Raw bytes stand as written, whatever count they claim.
+    const uint8_t* pRaw = m.script[5].message.data();
+    EXPECT_EQ(pRaw[12], 1);
+    EXPECT_EQ(ReadMessageU16(pRaw, 13), 2);
+}
+
+TEST(MatchFile, BrokenFilesAreRefusedWithTheirLine)
+{
+    const std::string seat0 = "[Match]\nLevel=pocket\n[Seat0]\nKind=scripted\n";
+    struct Case {
+        std::string text;
+        const char* pszError;
+    } const kCases[] = {
+        {"", "names no level"},
+        {"Level=pocket\n", "line 1: text before the first section"},
+        {"[Match\n", "line 1: a section name ends"},
+        {"[Teams]\n", "unknown section [Teams]"},
+        {"[Match]\nLevel=../pocket\n[Seat0]\n", "line 2: Level is a plain name"},
+        {"[Match]\nLevel=a/b\n[Seat0]\n", "Level is a plain name"},
+        {"[Match]\nLevel=c:pocket\n[Seat0]\n", "Level is a plain name"},
+        {"[Match]\nLevel=" + std::string(64, 'x') + "\n[Seat0]\n", "Level is a plain name"},
+        {"[Match]\nLevel=pocket\nFormat=4\n[Seat0]\n", "Format is 1, 2 or 3"},
+        {"[Match]\nLevel=pocket\n", "no human seat"},
+        {"[Match]\nLevel=pocket\n[Seat0]\nKind=computer\n", "no human seat"},
+        {"[Match]\nLevel=pocket\n[Seat0]\n[Seat2]\n", "without gaps ([Seat2])"},
+        {"[Match]\nLevel=pocket\n[Seat0]\n[Seat0]\n", "[Seat0] is given twice"},
+        {"[Match]\nLevel=pocket\n[Seat8]\n", "unknown section [Seat8]"},
+        {"[Match]\nLevel=pocket\n[Seat0]\nKind=computer\n[Seat1]\nKind=idle\n", "human seats come before"},
+        {"[Match]\nLevel=pocket\n[Seat0]\nKind=robot\n", "scripted, idle or computer"},
+        {"[Match]\nLevel=pocket\n[Seat0]\nModels=5\n", "Models is a model set from 1 to 4"},
+        {"[Match]\nLevel=pocket\n[Seat0]\nCountry=33\n", "Country is a number from 1 to 32"},
+        {"[Match]\nLevel=pocket\n[Seat0]\nInsignia=..\\x\n", "Insignia is a plain name"},
+        {"[Match]\nLevel=pocket\n[Seat0]\nCamo=abcdefghijklm\n", "Camo is a plain name"},
+        {"[Match]\nLevel=pocket\n[Profile]\nTime.Total=ten\n[Seat0]\n", "[Profile]: settings section \"Profile\": key \"Time.Total\""},
+        {"[Match]\nLevel=pocket\n[Profile]\nTime.Total=99999999999\n[Seat0]\n", "key \"Time.Total\""},
+        {"[Match]\nLevel=pocket\n[Profile]\nSpeed=0\n[Seat0]\n", "key \"Speed\""},
+        {"[Match]\nLevel=pocket\n[Profile]\nSpeed=nan\n[Seat0]\n", "key \"Speed\""},
+        {"[Match]\nLevel=pocket\n[Profile]\n=3\n[Seat0]\n", "line 4: a profile key has a name"},
+        {seat0 + "[Script]\n1 0\n", "line 6: a command follows the seat"},
+        {seat0 + "[Script]\n-1 0 cancel 1\n", "slice \"-1\" is not a whole number"},
+        {seat0 + "[Script]\n1 8 cancel 1\n", "seat \"8\" is not a whole number from 0 to 7"},
+        {seat0 + "[Script]\n1 0 fly 1\n", "unknown command \"fly\""},
+        {seat0 + "[Script]\n1 0 move 1 2\n", "no object ids"},
+        {seat0 + "[Script]\n1 0 move 1 inf 3\n", "z \"inf\" is not a number"},
+        {seat0 + "[Script]\n1 0 cancel 65536\n", "object id \"65536\""},
+        {seat0 + "[Script]\n1 0 attack\n", "missing target id"},
+        {seat0 + "[Script]\n1 0 initial\n", "no initial units"},
+        {seat0 + "[Script]\n1 0 initial 3 1\n", "missing z"},
+        {seat0 + "[Script]\n1 0 raw 0\n", "command type \"0\""},
+        {seat0 + "[Script]\n1 0 raw 15 1g\n", "byte \"1g\" is not two hex digits"},
+        {seat0 + "[Script]\n1 0 raw 15 123\n", "byte \"123\""},
+        {seat0 + "[Script]\n1 0 cancel" + [] {
+             std::string s;
+             for (int i = 0; i < 3000; ++i) s += " 1";
+             return s;
+         }() + "\n",
+         "larger than a slice may carry"},
+        {seat0 + "[Seat1]\nKind=idle\n[Script]\n1 1 cancel 1\n", "line 8: seat 1 is not a scripted seat"},
+    };
+    for (const Case& c : kCases) {
+        MatchFile m;
+        std::string error;
+        EXPECT_FALSE(ParseMatchFile(c.text, &m, &error)) << c.text;
+        EXPECT_NE(error.find(c.pszError), std::string::npos) << c.text << "\n gave: " << error;
+    }
+}
+
+TEST(MatchFile, InitialUnitsStopAtThreeHundred)
+{
+    std::string line = "[Match]\nLevel=pocket\n[Seat0]\nKind=scripted\n[Script]\n0 0 initial";
+    for (int i = 0; i < 300; ++i) line += " 1 0 0";
+    MatchFile m;
+    std::string error;
+    ASSERT_TRUE(ParseMatchFile(line + "\n", &m, &error)) << error;
+    EXPECT_EQ(ReadMessageI32(m.script[0].message.data(), 16), 300);
+    EXPECT_FALSE(ParseMatchFile(line + " 1 0 0\n", &m, &error));
+    EXPECT_NE(error.find("more than 300 initial units"), std::string::npos) << error;
+}
+
+TEST(MatchFile, PlainNames)
+{
+    struct Case {
+        const char* psz;
+        bool bPlain;
+    } const kCases[] = {{"pocket", true}, {"", false},     {"a/b", false}, {"a\\b", false},
+                        {"c:x", false},   {"..", false},   {"a..b", false}, {"a.b", true},
+                        {"tab\there", false}};
+    for (const Case& c : kCases) EXPECT_EQ(IsPlainName(c.psz, 63), c.bPlain) << c.psz;
+    EXPECT_FALSE(IsPlainName(std::string(13, 'a'), 12));
+}

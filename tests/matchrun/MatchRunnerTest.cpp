@@ -1,0 +1,295 @@
+// Whole matches played by the runner program: a line per slice to the end of the match,
+// the same slices when a match runs twice, forged commands refused without changing the
+// world, and the statuses of bad input. The runs' comparison names the first difference.
+#include "MatchRun.h"
+#include "ProgramRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The starter level with two scripted humans and two idle ones, to the end of "Time.Total".
+std::string TwoHumans(int nPlayStyle, const std::string& script = std::string())
+{
+    return "[Match]\nLevel=pocket\n"
+           "[Profile]\nPlayStyle=" + std::to_string(nPlayStyle) + "\nStyle=0\nTime.Total=1\n"
+           "[Seat0]\nKind=scripted\nCountry=3\n"
+           "[Seat1]\nKind=scripted\nCountry=5\n"
+           "[Seat2]\nKind=idle\n"
+           "[Seat3]\nKind=idle\n"
+           "[Script]\n" + script;
+}
+
+struct SliceLine {
+    int nSlice = 0;
+    unsigned nTime = 0;
+    std::string strChecksum;
+    int nObjects = 0;
+};
+
+std::vector<SliceLine> SliceLines(const std::string& out)
+{
+    static const std::regex kLine(R"(^slice (\d+) time (\d+) checksum ([0-9a-f]{8}) objects (\d+)$)");
+    std::vector<SliceLine> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (std::regex_match(line, m, kLine))
+            lines.push_back({std::stoi(m[1]), unsigned(std::stoul(m[2])), m[3], std::stoi(m[4])});
+    }
+    return lines;
+}
+
+size_t Count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+    return n;
+}
+
+class MatchRunner : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char szPattern[] = "/tmp/matchrun-test-XXXXXX";
+        ASSERT_NE(mkdtemp(szPattern), nullptr);
+        m_folder = szPattern;
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        fs::remove_all(m_folder, ec);
+    }
+
+    ProgramRun Run(const std::string& text, std::vector<std::string> args = {}, bool bTrace = false)
+    {
+        const fs::path file = m_folder / ("match" + std::to_string(m_nFiles++) + ".txt");
+        std::ofstream(file) << text;
+        ProgramRunOptions options;
+        options.program = "matchrun";
+        options.virtualStepMs = 300;
+        options.args = std::move(args);
+        options.args.push_back(file.string());
+        if (bTrace) options.env["KOLVANE_TRACE"] = "1";
+        ProgramRun run = RunProgram(options);
+        EXPECT_FALSE(run.timedOut);
+        return run;
+    }
+
+    fs::path m_folder;
+    int m_nFiles = 0;
+};
+
+} // namespace
+
+TEST_F(MatchRunner, BothPlayStylesRunToTheirTotalTime)
+{
+    for (int nPlayStyle : {0, 1}) {
+        const ProgramRun run = Run(TwoHumans(nPlayStyle));
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::vector<SliceLine> lines = SliceLines(run.out);
+        // One minute of 300 ms slices, each slice once and in order.
+        ASSERT_EQ(lines.size(), 200u) << run.out;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(lines[i].nSlice, int(i));
+            EXPECT_EQ(lines[i].nTime, 300u * unsigned(i + 1));
+        }
+    }
+}
+
+TEST_F(MatchRunner, SeedAndDivisionWithAndWithoutNetwork)
+{
+    // One human: a game without network, whose seed comes from the clock; two: the host's id,
+    // and the division of network play is always 1.
+    const std::string oneHuman = "[Match]\nLevel=pocket\n[Profile]\nTime.Total=1\n[Seat0]\nKind=scripted\n"
+                                 "[Seat1]\nKind=computer\nModels=3\nCountry=9\n";
+    struct Case {
+        std::string text;
+        std::vector<std::string> args;
+        std::vector<std::string> traces;
+    } const kCases[] = {
+        {oneHuman, {"--seed=7", "--division=3"}, {"Rand is seeded with 7\n", "DIVISION: 3,"}},
+        {oneHuman, {"--seed=123456"}, {"Rand is seeded with 123456\n", "DIVISION: 5,"}},
+        {TwoHumans(1), {"--seed=7", "--division=3"}, {"Rand is seeded with 7\n", "DIVISION: 1,"}},
+        {TwoHumans(1), {"--seed=123456"}, {"Rand is seeded with 123456\n"}},
+    };
+    for (const Case& c : kCases) {
+        std::vector<std::string> args = c.args;
+        args.push_back("--time=600");
+        const ProgramRun run = Run(c.text, args, true);
+        EXPECT_EQ(run.status, 0) << run.err;
+        for (const std::string& trace : c.traces) EXPECT_EQ(Count(run.err, trace), 1u) << trace << run.err;
+    }
+}
+
+TEST_F(MatchRunner, ScreenshotsEveryNSlices)
+{
+    const ProgramRun run = Run(TwoHumans(0), {"--time=3000", "--screenshots=4"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> names;
+    for (const fs::path& p : run.FilesWithExtension(".png")) names.push_back(p.filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"slice00000.png", "slice00004.png", "slice00008.png"}));
+    const kvtest::Picture picture = run.Screenshot("slice00008.png");
+    EXPECT_EQ(picture.width, 640);
+    EXPECT_EQ(picture.height, 480);
+}
+
+TEST_F(MatchRunner, TwiceAgreesOnEverySlice)
+{
+    // A network game of two humans, and a game without network against a computer player.
+    const std::string oneHuman = "[Match]\nLevel=pocket\n[Profile]\nPlayStyle=1\nTime.Total=1\n"
+                                 "[Seat0]\nKind=scripted\n[Seat1]\nKind=computer\n"
+                                 "[Script]\n5 0 move 100 100 1\n";
+    for (const std::string& text : {TwoHumans(1, "5 0 move 100 100 1\n8 1 move -50 20 1025\n"), oneHuman}) {
+        const ProgramRun run = Run(text, {"--twice", "--checksums"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string out = run.out;
+        const size_t nSecond = out.find("second run\n");
+        ASSERT_NE(nSecond, std::string::npos) << out;
+        EXPECT_EQ(SliceLines(out.substr(0, nSecond)).size(), 200u);
+        EXPECT_TRUE(out.substr(0, nSecond) == out.substr(nSecond + 11));
+        EXPECT_EQ(run.err.find("differ"), std::string::npos) << run.err;
+    }
+}
+
+TEST_F(MatchRunner, ForgedCommandsAreRefusedAndChangeNothing)
+{
+    // Another seat's units, a count past the end of its ids, ids past the object table,
+    // player 9 and another player in a body: each is refused or skipped in its slice, and
+    // traced.
+    struct Forged {
+        const char* pszLine;
+        const char* pszTrace;
+    } const kForged[] = {
+        {"3 0 move 10 10 1025", "3 - Command 15: object 1025 is not the sender's, skipped"},
+        {"4 0 raw 15 00 00 20 41 00 00 00 00 00 00 20 41 00 00 00 00 05 00 01 00",
+         "4 - Command 15 of size 32 dropped: count does not match its size"},
+        {"5 0 move 10 10 8200", "5 - Command 15 of size 32 dropped: object id out of range"},
+        {"6 0 stance 1 1 9000 1", "6 - Command 35 of size 26 dropped: object id out of range"},
+        {"7 1 raw 122 01 04 09 00", "7 - Command 122 of size 16 dropped: player out of range"},
+        {"8 1 raw 122 01 04 00 00", "8 - Command 122 of size 16 dropped: player is not the sender"},
+    };
+    std::string script;
+    for (const Forged& f : kForged) script += std::string(f.pszLine) + "\n";
+    // The birth of an object of player 0, sent by seat 1.
+    script += "9 1 raw 1";
+    for (int i = 0; i < 40; ++i) script += " 00";
+    script += "\n";
+    const ProgramRun plain = Run(TwoHumans(0), {"--checksums", "--time=6000"}, true);
+    const ProgramRun run = Run(TwoHumans(0, script), {"--checksums", "--time=6000"}, true);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(SliceLines(run.out).size(), 20u);
+    EXPECT_TRUE(plain.out == run.out);
+    for (const Forged& f : kForged) EXPECT_EQ(Count(run.err, f.pszTrace), 1u) << f.pszTrace << "\n" << run.err;
+    EXPECT_EQ(Count(run.err, "9 - Command 1 of size 52 dropped: player is not the sender"), 1u) << run.err;
+    EXPECT_EQ(Count(plain.err, "dropped"), 0u) << plain.err;
+    EXPECT_EQ(Count(plain.err, "skipped"), 0u) << plain.err;
+}
+
+TEST_F(MatchRunner, BadInputLeavesWithTwoAndSaysWhy)
+{
+    struct Case {
+        std::string text;
+        std::vector<std::string> args;
+        const char* pszError;
+    } const kCases[] = {
+        {"[Match]\nLevel=../etc\n[Seat0]\n", {}, "Level is a plain name"},
+        {TwoHumans(0, "1 2 cancel 1\n"), {}, "seat 2 is not a scripted seat"},
+        {TwoHumans(0), {"--time=0"}, "--time=0: a whole number"},
+        {TwoHumans(0), {"--seed=x"}, "--seed=x: a whole number"},
+        {TwoHumans(0), {"--what"}, "unknown switch \"--what\""},
+        {TwoHumans(0), {"--seed=9995"}, "the seed of a match of several humans"},
+        {TwoHumans(0), {"--game=/no/such/folder"}, "the game folder /no/such/folder is no folder"},
+        {TwoHumans(0), {"--division=6"}, "--division=6: a whole number from 1 to 5"},
+        {"[Match]\nLevel=pocket\n[Profile]\nTime.Total=-1\n[Seat0]\n", {}, "the match has no end"},
+    };
+    for (const Case& c : kCases) {
+        const ProgramRun run = Run(c.text, c.args);
+        EXPECT_EQ(run.status, 2) << c.pszError;
+        EXPECT_NE(run.err.find(c.pszError), std::string::npos) << run.err;
+        EXPECT_TRUE(SliceLines(run.out).empty()) << run.out;
+    }
+    ProgramRunOptions options;
+    options.program = "matchrun";
+    options.args = {(m_folder / "missing.txt").string()};
+    const ProgramRun missing = RunProgram(options);
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("cannot read the match file"), std::string::npos) << missing.err;
+}
+
+TEST_F(MatchRunner, DamagedComponentLibraryStopsTheStart)
+{
+    // A game folder like the build's, whose component library is cut short.
+    const fs::path game = m_folder / "game";
+    fs::create_directories(game / "data");
+    for (const fs::directory_entry& e : fs::directory_iterator(GameFolder()))
+        if (e.path().filename() != "data") fs::create_symlink(e.path(), game / e.path().filename());
+    for (const fs::directory_entry& e : fs::directory_iterator(GameFolder() / "data"))
+        if (e.path().filename() != "compnent.qbl") fs::create_symlink(e.path(), game / "data" / e.path().filename());
+    {
+        std::ifstream in(GameFolder() / "data" / "compnent.qbl", std::ios::binary);
+        std::vector<char> bytes(std::istreambuf_iterator<char>(in), {});
+        ASSERT_GT(bytes.size(), 4096u);
+        std::ofstream(game / "data" / "compnent.qbl", std::ios::binary).write(bytes.data(), 4096);
+    }
+    const ProgramRun run = Run(TwoHumans(0), {"--game=" + game.string()});
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find("matchrun: the match did not start: "), std::string::npos) << run.err;
+    EXPECT_TRUE(SliceLines(run.out).empty()) << run.out;
+}
+
+TEST(RunComparison, NamesTheFirstDifferingSliceAndObject)
+{
+    auto object = [](uint16_t n, uint32_t dwChecksum) {
+        ObjectState o;
+        o.nObject = n;
+        o.dwChecksum = dwChecksum;
+        return o;
+    };
+    auto run = [](std::vector<std::vector<ObjectState>> slices) {
+        RunResult r;
+        for (size_t i = 0; i < slices.size(); ++i) {
+            SliceRecord rec;
+            rec.nSlice = int32_t(i);
+            rec.dwGameTime = 300u * uint32_t(i + 1);
+            for (const ObjectState& o : slices[i]) rec.dwChecksum = rec.dwChecksum * 31u + o.dwChecksum + o.nObject;
+            rec.objects = slices[i];
+            r.slices.push_back(rec);
+        }
+        return r;
+    };
+    const RunResult base = run({{object(1, 10), object(2, 20)}, {object(1, 11), object(2, 21)}});
+    struct Case {
+        RunResult other;
+        const char* pszMessage;
+    } const kCases[] = {
+        {run({{object(1, 10), object(2, 20)}, {object(1, 11), object(2, 22)}}),
+         "at slice 1 (game time 600 and 600, 2 and 2 objects): object 2\n  first run:  object 2 player 0 type "
+         "0x00000000 state 0x00000000 hit points 0 contained by 0 position (0, 0, 0) heading 0 seen by 0x0 last seen 0 "
+         "last update 0 next step 0 checksum 00000015\n"
+         "  second run: object 2"},
+        {run({{object(1, 10)}, {object(1, 11), object(2, 21)}}), "at slice 0 (game time 300 and 300, 2 and 1 objects): "
+                                                                 "object 2\n  first run:  object 2"},
+        {run({{object(1, 10), object(2, 20), object(3, 30)}, {}}), "object 3\n  first run:  (none)\n  second run: object 3"},
+        {run({{object(1, 10), object(2, 20)}}), "the runs differ in length: 2 and 1 slices"},
+    };
+    for (const Case& c : kCases) {
+        const std::string message = CompareRuns(base, c.other);
+        EXPECT_NE(message.find(c.pszMessage), std::string::npos) << message;
+    }
+    EXPECT_EQ(CompareRuns(base, base), "");
+}

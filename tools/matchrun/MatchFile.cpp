@@ -1,0 +1,390 @@
+#include "MatchFile.h"
+
+#include "match/GameMessage.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <strings.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int32_t kMaxScriptSlice = 10000000;
+constexpr size_t kInitialUnitsSize = 4820;
+constexpr int kMaxInitialUnits = 300;
+
+std::string Trim(const std::string& s)
+{
+    const size_t b = s.find_first_not_of(" \t\r");
+    if (b == std::string::npos) return std::string();
+    const size_t e = s.find_last_not_of(" \t\r");
+    return s.substr(b, e - b + 1);
+}
+
+bool EqualNoCase(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+
+// A whole decimal number within [nMin, nMax].
+bool ParseInt(const std::string& s, int64_t nMin, int64_t nMax, int64_t* pn)
+{
+    if (s.empty() || s.size() > 20) return false;
+    errno = 0;
+    char* pEnd = nullptr;
+    const long long n = std::strtoll(s.c_str(), &pEnd, 10);
+    if (errno != 0 || *pEnd != '\0' || n < nMin || n > nMax) return false;
+    *pn = n;
+    return true;
+}
+
+bool ParseFloat(const std::string& s, float* pf)
+{
+    if (s.empty() || s.size() > 40) return false;
+    char* pEnd = nullptr;
+    const float f = std::strtof(s.c_str(), &pEnd);
+    if (*pEnd != '\0' || !std::isfinite(f)) return false;
+    *pf = f;
+    return true;
+}
+
+// The profile section is read by the game's own profile reader, from a scratch copy of
+// the section (comments taken out).
+bool ReadProfile(const std::string& strSection, CGameSettings* pSettings, std::string* pError)
+{
+    const char* pszTemp = std::getenv("TMPDIR");
+    std::string path = std::string(pszTemp && *pszTemp ? pszTemp : "/tmp") + "/matchrun-profile-XXXXXX";
+    const int fd = mkstemp(path.data());
+    if (fd < 0) return (*pError = "cannot make a scratch file for the profile in " + path, false);
+    const std::string text = "[Profile]\n" + strSection;
+    const bool bWritten = write(fd, text.data(), text.size()) == ssize_t(text.size());
+    close(fd);
+    std::string why;
+    const bool bRead = bWritten && pSettings->LoadFromIni(path.c_str(), "Profile", &why);
+    unlink(path.c_str());
+    if (!bWritten) return (*pError = "cannot write the scratch file " + path, false);
+    if (!bRead) return (*pError = "[Profile]: " + why, false);
+    return true;
+}
+
+// ---- Messages ----------------------------------------------------------------------------------
+
+void PutI32(std::vector<uint8_t>& m, size_t n, int32_t v) { WriteMessageI32(m.data(), n, v); }
+
+std::vector<uint8_t> NewMessage(int32_t nType, size_t cbSize)
+{
+    std::vector<uint8_t> m(cbSize, 0);
+    PutI32(m, 0, nType);
+    PutI32(m, 4, int32_t(cbSize));
+    return m;
+}
+
+struct Reader {
+    std::vector<std::string> words;
+    size_t nNext = 0;
+    std::string* pError = nullptr;
+
+    bool More() const { return nNext < words.size(); }
+    bool Fail(const std::string& why)
+    {
+        *pError = why;
+        return false;
+    }
+    bool Int(const char* pszWhat, int64_t nMin, int64_t nMax, int64_t* pn)
+    {
+        if (!More()) return Fail(std::string("missing ") + pszWhat);
+        if (!ParseInt(words[nNext], nMin, nMax, pn))
+            return Fail(std::string(pszWhat) + " \"" + words[nNext] + "\" is not a whole number from " +
+                        std::to_string(nMin) + " to " + std::to_string(nMax));
+        ++nNext;
+        return true;
+    }
+    bool Float(const char* pszWhat, float* pf)
+    {
+        if (!More()) return Fail(std::string("missing ") + pszWhat);
+        if (!ParseFloat(words[nNext], pf)) return Fail(std::string(pszWhat) + " \"" + words[nNext] + "\" is not a number");
+        ++nNext;
+        return true;
+    }
+    // The rest of the line as object ids: at least one.
+    bool Ids(std::vector<uint16_t>* pIds)
+    {
+        if (!More()) return Fail("no object ids");
+        while (More()) {
+            int64_t n = 0;
+            if (!Int("object id", 0, 65535, &n)) return false;
+            pIds->push_back(uint16_t(n));
+        }
+        return true;
+    }
+};
+
+// A message of a fixed head and an id list: u16 count at nCountOffset, the ids after it.
+std::vector<uint8_t> IdListMessage(int32_t nType, size_t nCountOffset, const std::vector<uint16_t>& ids)
+{
+    std::vector<uint8_t> m = NewMessage(nType, nCountOffset + 2 + 2 * ids.size());
+    WriteMessageU16(m.data(), nCountOffset, uint16_t(ids.size()));
+    for (size_t i = 0; i < ids.size(); ++i) WriteMessageU16(m.data(), nCountOffset + 2 + 2 * i, ids[i]);
+    return m;
+}
+
+bool BuildCommand(Reader& r, int nSeat, std::vector<uint8_t>* pMessage)
+{
+    const std::string word = r.words[r.nNext++];
+    std::vector<uint16_t> ids;
+    if (EqualNoCase(word, "move")) {
+        float x = 0.0f, z = 0.0f;
+        if (!r.Float("x", &x) || !r.Float("z", &z) || !r.Ids(&ids)) return false;
+        *pMessage = IdListMessage(CMD_MOVE_TO, 28, ids);
+        WriteMessageF32(pMessage->data(), 12, x);
+        WriteMessageF32(pMessage->data(), 16, 0.0f);
+        WriteMessageF32(pMessage->data(), 20, z);
+        return true;
+    }
+    if (EqualNoCase(word, "attack")) {
+        int64_t nTarget = 0;
+        if (!r.Int("target id", 0, 65535, &nTarget) || !r.Ids(&ids)) return false;
+        *pMessage = IdListMessage(CMD_ATTACK, 18, ids);
+        WriteMessageU16(pMessage->data(), 12, uint16_t(nTarget));
+        return true;
+    }
+    if (EqualNoCase(word, "stance")) {
+        int64_t nMode = 0, nStance = 0;
+        if (!r.Int("attack mode", INT32_MIN, INT32_MAX, &nMode) || !r.Int("stance", INT32_MIN, INT32_MAX, &nStance) ||
+            !r.Ids(&ids))
+            return false;
+        *pMessage = IdListMessage(CMD_SET_ATTACK_MODE, 20, ids);
+        PutI32(*pMessage, 12, int32_t(nMode));
+        PutI32(*pMessage, 16, int32_t(nStance));
+        return true;
+    }
+    if (EqualNoCase(word, "cancel")) {
+        if (!r.Ids(&ids)) return false;
+        *pMessage = IdListMessage(CMD_CANCEL, 12, ids);
+        return true;
+    }
+    if (EqualNoCase(word, "initial")) {
+        // KIND X Z, once for each unit: the units stand where the script puts them.
+        std::vector<uint8_t> m = NewMessage(CMD_INITIAL_UNITS, kInitialUnitsSize);
+        PutI32(m, 12, nSeat);
+        int n = 0;
+        while (r.More()) {
+            if (n == kMaxInitialUnits) return r.Fail("more than 300 initial units");
+            int64_t nKind = 0;
+            float x = 0.0f, z = 0.0f;
+            if (!r.Int("unit kind", 0, INT32_MAX, &nKind) || !r.Float("x", &x) || !r.Float("z", &z)) return false;
+            PutI32(m, 20 + 4 * size_t(n), int32_t(nKind));
+            WriteMessageF32(m.data(), 1220 + 12 * size_t(n), x);
+            WriteMessageF32(m.data(), 1228 + 12 * size_t(n), z);
+            ++n;
+        }
+        if (n == 0) return r.Fail("no initial units");
+        PutI32(m, 16, n);
+        *pMessage = std::move(m);
+        return true;
+    }
+    if (EqualNoCase(word, "raw")) {
+        // TYPE and the body's bytes in hexadecimal: the message exactly as written.
+        int64_t nType = 0;
+        if (!r.Int("command type", 1, kLastCommandType, &nType)) return false;
+        std::vector<uint8_t> body;
+        while (r.More()) {
+            const std::string& b = r.words[r.nNext++];
+            char* pEnd = nullptr;
+            const unsigned long v = std::strtoul(b.c_str(), &pEnd, 16);
+            if (b.empty() || b.size() > 2 || *pEnd != '\0') return r.Fail("byte \"" + b + "\" is not two hex digits");
+            body.push_back(uint8_t(v));
+        }
+        *pMessage = NewMessage(int32_t(nType), kGameMessageHeaderSize + body.size());
+        std::copy(body.begin(), body.end(), pMessage->begin() + kGameMessageHeaderSize);
+        return true;
+    }
+    return r.Fail("unknown command \"" + word + "\" (move, attack, stance, cancel, initial, raw)");
+}
+
+bool ReadSeatKey(MatchSeat& seat, const std::string& key, const std::string& value, std::string* pError)
+{
+    int64_t n = 0;
+    if (EqualNoCase(key, "Kind")) {
+        if (EqualNoCase(value, "scripted")) seat.kind = SeatKind::Scripted;
+        else if (EqualNoCase(value, "idle")) seat.kind = SeatKind::Idle;
+        else if (EqualNoCase(value, "computer")) seat.kind = SeatKind::Computer;
+        else return (*pError = "a seat is scripted, idle or computer, not \"" + value + "\"", false);
+        return true;
+    }
+    if (EqualNoCase(key, "Models")) {
+        if (!ParseInt(value, 1, 4, &n)) return (*pError = "Models is a model set from 1 to 4", false);
+        seat.nModels = int32_t(n);
+        return true;
+    }
+    if (EqualNoCase(key, "Country")) {
+        if (!ParseInt(value, 1, 32, &n)) return (*pError = "Country is a number from 1 to 32", false);
+        seat.nCountry = int32_t(n);
+        return true;
+    }
+    if (EqualNoCase(key, "CamoId")) {
+        if (!ParseInt(value, -1, 1000, &n)) return (*pError = "CamoId is a number from -1 to 1000", false);
+        seat.nCamoId = int32_t(n);
+        return true;
+    }
+    if (EqualNoCase(key, "Camo") || EqualNoCase(key, "Insignia")) {
+        if (!IsPlainName(value, 12)) return (*pError = key + " is a plain name of at most 12 characters", false);
+        (EqualNoCase(key, "Camo") ? seat.strCamo : seat.strInsignia) = value;
+        return true;
+    }
+    *pError = "unknown seat key \"" + key + "\"";
+    return false;
+}
+
+} // namespace
+
+bool IsPlainName(const std::string& name, size_t nMax)
+{
+    if (name.empty() || name.size() > nMax) return false;
+    if (name.find_first_of("/\\:") != std::string::npos || name.find("..") != std::string::npos) return false;
+    return std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x20; });
+}
+
+bool ParseMatchFile(const std::string& text, MatchFile* pOut, std::string* pError)
+{
+    MatchFile m;
+    m.settings.SetDefaults();
+    int64_t nFormat = 2;
+    bool bPlayersGiven = false;
+    std::string strProfile;
+    std::string section;
+    std::istringstream in(text);
+    std::string line;
+    int nLine = 0;
+    auto fail = [&](const std::string& why) {
+        *pError = "line " + std::to_string(nLine) + ": " + why;
+        return false;
+    };
+    while (std::getline(in, line)) {
+        ++nLine;
+        const size_t nComment = line.find_first_of("#;");
+        line = Trim(nComment == std::string::npos ? line : line.substr(0, nComment));
+        if (line.empty()) continue;
+        if (line.front() == '[') {
+            if (line.back() != ']') return fail("a section name ends with \"]\"");
+            section = Trim(line.substr(1, line.size() - 2));
+            const bool bSeat = section.size() == 5 && strncasecmp(section.c_str(), "Seat", 4) == 0 &&
+                               section[4] >= '0' && section[4] < char('0' + kSetupSlots);
+            if (!bSeat && !EqualNoCase(section, "Match") && !EqualNoCase(section, "Profile") &&
+                !EqualNoCase(section, "Script"))
+                return fail("unknown section [" + section + "] (Match, Profile, Seat0..Seat7, Script)");
+            if (bSeat) {
+                MatchSeat& seat = m.aSeats[section[4] - '0'];
+                if (seat.kind != SeatKind::None) return fail("[" + section + "] is given twice");
+                seat.kind = SeatKind::Idle;
+            }
+            continue;
+        }
+        if (section.empty()) return fail("text before the first section");
+        if (EqualNoCase(section, "Script")) {
+            Reader r;
+            r.pError = pError;
+            std::istringstream words(line);
+            for (std::string w; words >> w;) r.words.push_back(w);
+            ScriptCommand c;
+            c.nLine = nLine;
+            int64_t nSlice = 0, nSeat = 0;
+            std::string why;
+            r.pError = &why;
+            if (!r.Int("slice", 0, kMaxScriptSlice, &nSlice) || !r.Int("seat", 0, kSetupSlots - 1, &nSeat))
+                return fail(why);
+            if (!r.More()) return fail("a command follows the seat");
+            if (!BuildCommand(r, int(nSeat), &c.message)) return fail(why);
+            if (c.message.size() > kNetworkBundleCapacity) return fail("the command is larger than a slice may carry");
+            c.nSlice = int32_t(nSlice);
+            c.nSeat = int(nSeat);
+            m.script.push_back(std::move(c));
+            continue;
+        }
+        const size_t nEq = line.find('=');
+        if (nEq == std::string::npos) return fail("a key line is KEY=VALUE");
+        const std::string key = Trim(line.substr(0, nEq));
+        const std::string value = Trim(line.substr(nEq + 1));
+        std::string why;
+        if (EqualNoCase(section, "Match")) {
+            if (EqualNoCase(key, "Level")) {
+                if (!IsPlainName(value, sizeof(m.settings.m_szLandscapeName) - 1))
+                    return fail("Level is a plain name (no \"/\", \"\\\", \":\" or \"..\") of at most 63 characters");
+                m.strLevel = value;
+            } else if (EqualNoCase(key, "Format")) {
+                if (!ParseInt(value, 1, 3, &nFormat)) return fail("Format is 1, 2 or 3");
+            } else {
+                return fail("unknown key \"" + key + "\" in [Match] (Level, Format)");
+            }
+        } else if (EqualNoCase(section, "Profile")) {
+            if (key.empty()) return fail("a profile key has a name");
+            strProfile += key + "=" + value + "\n";
+            if (EqualNoCase(key, "Arena.Players")) bPlayersGiven = true;
+        } else {
+            if (!ReadSeatKey(m.aSeats[section[4] - '0'], key, value, &why)) return fail(why);
+        }
+    }
+    if (m.strLevel.empty()) return (*pError = "the match file names no level ([Match] Level=NAME)", false);
+    // The format decides which keys a profile holds; a Skirmish profile is read as the
+    // set-up screens read it.
+    m.settings.m_nGameFormat = int32_t(nFormat);
+    if (!ReadProfile(strProfile, &m.settings, pError)) return false;
+    std::memset(m.settings.m_szLandscapeName, 0, sizeof m.settings.m_szLandscapeName);
+    std::memcpy(m.settings.m_szLandscapeName, m.strLevel.data(), m.strLevel.size());
+
+    // Humans first, then computers, without gaps.
+    int nSeats = 0;
+    while (nSeats < kSetupSlots && m.aSeats[nSeats].kind != SeatKind::None) ++nSeats;
+    for (int i = nSeats; i < kSetupSlots; ++i)
+        if (m.aSeats[i].kind != SeatKind::None)
+            return (*pError = "the seats are numbered from 0 without gaps ([Seat" + std::to_string(i) + "])", false);
+    for (int i = 0; i < nSeats; ++i) {
+        const bool bHuman = m.aSeats[i].kind != SeatKind::Computer;
+        if (bHuman && m.nComputers > 0)
+            return (*pError = "human seats come before computer seats ([Seat" + std::to_string(i) + "])", false);
+        (bHuman ? m.nHumans : m.nComputers) += 1;
+    }
+    if (m.nHumans == 0) return (*pError = "the match has no human seat", false);
+    if (!bPlayersGiven) m.settings.m_nPlayerCount = nSeats;
+    for (const ScriptCommand& c : m.script)
+        if (m.aSeats[c.nSeat].kind != SeatKind::Scripted)
+            return (*pError = "line " + std::to_string(c.nLine) + ": seat " + std::to_string(c.nSeat) +
+                              " is not a scripted seat",
+                    false);
+    std::stable_sort(m.script.begin(), m.script.end(),
+                     [](const ScriptCommand& a, const ScriptCommand& b) { return a.nSlice < b.nSlice; });
+    *pOut = std::move(m);
+    return true;
+}
+
+bool ReadMatchFile(const std::string& path, MatchFile* pOut, std::string* pError)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return (*pError = "cannot read the match file " + path, false);
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (!ParseMatchFile(text.str(), pOut, pError)) {
+        *pError = path + ": " + *pError;
+        return false;
+    }
+    return true;
+}
+
+void MatchFile::FillSetup(CGameSetup* pSetup) const
+{
+    pSetup->Reset();
+    pSetup->m_Settings = settings;
+    pSetup->m_nHumans = nHumans;
+    pSetup->m_nComputers = nComputers;
+    for (int i = 0; i < nHumans + nComputers; ++i) {
+        const MatchSeat& seat = aSeats[i];
+        CSetupPlayer& p = pSetup->m_aPlayers[i];
+        p.m_nModels = seat.nModels;
+        p.m_nTeam = seat.nCountry > 0 ? seat.nCountry : i + 1;
+        p.m_nCamoId = seat.nCamoId;
+        std::memcpy(p.m_szCamo, seat.strCamo.data(), std::min<size_t>(seat.strCamo.size(), 12));
+        std::memcpy(p.m_szInsignia, seat.strInsignia.data(), std::min<size_t>(seat.strInsignia.size(), 12));
+    }
+}

@@ -1,0 +1,57 @@
+// The match file of the headless match runner: the level, the settings profile in the
+// keys of a game profile, up to eight seats and the script of commands, slice by slice.
+//
+//   [Match]              Level=NAME (a plain name), Format=1..3 (2 unless given)
+//   [Profile]            the keys of a game profile ("PlayStyle", "Style", "Time.Total", ...)
+//   [Seat0] .. [Seat7]   Kind=scripted|idle|computer, Models=1..4, Country=1..32,
+//                        Camo=NAME, CamoId=N, Insignia=NAME
+//   [Script]             one command a line: SLICE SEAT WORD ARGUMENTS...
+//
+// Humans (scripted or idle) hold the first seats, computers follow, without gaps.
+#pragma once
+
+#include "match/GameSetup.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class SeatKind : uint8_t { None, Scripted, Idle, Computer };
+
+struct MatchSeat {
+    SeatKind kind = SeatKind::None;
+    int32_t nModels = 1;
+    int32_t nCountry = 0;        // 0: the seat's number + 1
+    int32_t nCamoId = -1;
+    std::string strCamo;
+    std::string strInsignia;
+};
+
+// One command of the script: the slice it runs in, the seat that sends it and the whole
+// message as it is sent (the sender field is stamped when it is sent).
+struct ScriptCommand {
+    int32_t nSlice = 0;
+    int nSeat = 0;
+    int nLine = 0;
+    std::vector<uint8_t> message;
+};
+
+struct MatchFile {
+    CGameSettings settings;
+    std::string strLevel;
+    MatchSeat aSeats[kSetupSlots];
+    int nHumans = 0;
+    int nComputers = 0;
+    std::vector<ScriptCommand> script;   // in slice order; lines of one slice in file order
+
+    // The set-up the front end would make of it.
+    void FillSetup(CGameSetup* pSetup) const;
+};
+
+// Reads a match file from its text; false with a message naming the line in *pError.
+bool ParseMatchFile(const std::string& text, MatchFile* pOut, std::string* pError);
+// Reads the file; false with a message in *pError when it cannot be read or is malformed.
+bool ReadMatchFile(const std::string& path, MatchFile* pOut, std::string* pError);
+
+// A plain name: not empty, at most nMax characters, without "/", "\", ":" or "..".
+bool IsPlainName(const std::string& name, size_t nMax);

@@ -1,0 +1,562 @@
+#include "MatchRun.h"
+
+#include "GameFolder.h"
+
+#include "match/Eliminations.h"
+#include "match/GameMessage.h"
+#include "match/GameRand.h"
+#include "match/LevelLoad.h"
+#include "match/LocalDelivery.h"
+#include "match/MatchGlobals.h"
+#include "match/MatchStart.h"
+#include "match/PlayerDivision.h"
+#include "match/PlayerSeams.h"
+#include "match/SliceSeams.h"
+#include "match/Slices.h"
+#include "objects/GameObject.h"
+#include "shell/GameText.h"
+#include "shell/Shell.h"
+#include "shell/ShellSeams.h"
+
+#include "win/backend.h"
+#include "win/platform.h"
+#include "win/windows.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cfenv>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+// ---- One run ----------------------------------------------------------------------------
+
+struct Run {
+    const MatchFile* pMatch = nullptr;
+    const RunnerOptions* pOptions = nullptr;
+    FILE* pOut = nullptr;
+    RunResult* pResult = nullptr;
+    uint32_t dwEnd = 0;
+    size_t nNextScript = 0;
+    int32_t nScriptSlice = -1;       // the slice whose script commands were sent
+    int32_t nRecordedSlices = 0;     // slices run and recorded so far
+    bool bDecided = false;
+    BOOL bDone = FALSE;
+    // The loopback transport of a match with more than one human.
+    bool bNetwork = false;
+    int32_t nFirstNetId = 0;
+    std::deque<std::vector<uint8_t>> transport;   // messages for the next slices, stamped
+    CommandBundle frame;
+    // The hooks the run wraps.
+    int (*pfnRunSimulation)() = nullptr;
+    void (*pfnOnIdle)(CDDWindow*) = nullptr;
+    void (*pfnPump)() = nullptr;
+};
+Run* s_pRun = nullptr;
+
+int32_t NetIdOfSeat(int nSeat) { return s_pRun->nFirstNetId + nSeat; }
+
+// ---- Loopback transport: every seat's machine is this one ----
+
+int PlayerFromNetId(int32_t nId)
+{
+    const int64_t n = int64_t(nId) - s_pRun->nFirstNetId;
+    return n >= 0 && n < s_pRun->pMatch->nHumans ? int(n) : -1;
+}
+
+void Deliver(const CGameMessage* pMessage, int32_t nSender)
+{
+    if (!pMessage || pMessage->nSize < int32_t(kGameMessageHeaderSize)) return;
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(pMessage);
+    std::vector<uint8_t> copy(p, p + pMessage->nSize);
+    WriteMessageI32(copy.data(), 8, nSender);
+    s_pRun->transport.push_back(std::move(copy));
+}
+
+// What this machine's player sends goes out stamped with his id.
+void NetworkSend(const CGameMessage* pMessage, int32_t) { Deliver(pMessage, g_dpidLocalPlayer); }
+
+// The host releases every slice at once, with the commands that have arrived for it.
+int32_t ConfirmedSlice() { return g_nAISlice; }
+
+const uint8_t* ReceivedFrameBundle(size_t* pcbBundle)
+{
+    CommandBundle& b = s_pRun->frame;
+    b.Reset(CMD_SLICE_BUNDLE);
+    auto& queue = s_pRun->transport;
+    while (!queue.empty() && size_t(b.header.nSize) - kBundleHeaderSize + queue.front().size() <= kNetworkBundleCapacity) {
+        std::memcpy(b.abMessages + (size_t(b.header.nSize) - kBundleHeaderSize), queue.front().data(), queue.front().size());
+        b.header.nSize += int32_t(queue.front().size());
+        b.nCount = uint16_t(b.nCount + 1);
+        b.nTotal = uint16_t(b.nTotal + queue.front().size());
+        queue.pop_front();
+    }
+    b.nWritePos = b.header.nSize;
+    b.nSlice = g_nAISlice;
+    *pcbBundle = size_t(b.header.nSize);
+    return reinterpret_cast<const uint8_t*>(&b);
+}
+
+bool RunNetworkStart(StartGameMessage* pMessage)
+{
+    for (int i = 0; i < 8; ++i) pMessage->adpidPlayers[i] = i < s_pRun->pMatch->nHumans ? NetIdOfSeat(i) : 0;
+    pMessage->dpidHost = NetIdOfSeat(0);
+    OnStartGame(pMessage);
+    return true;
+}
+
+void ElectHost() { g_bMatchRunning = 1; }
+
+// ---- Slices ----
+
+void SendScriptCommands()
+{
+    Run& r = *s_pRun;
+    const int32_t nSlice = g_nAISlice;
+    if (nSlice == r.nScriptSlice) return;
+    r.nScriptSlice = nSlice;
+    const std::vector<ScriptCommand>& script = r.pMatch->script;
+    // Commands of slices that have gone by (none in a run that starts at slice 0) are late.
+    while (r.nNextScript < script.size() && script[r.nNextScript].nSlice <= nSlice) {
+        const ScriptCommand& c = script[r.nNextScript++];
+        std::vector<uint8_t> m = c.message;
+        const CGameMessage* pMessage = reinterpret_cast<const CGameMessage*>(m.data());
+        if (r.bNetwork && c.nSeat != 0) Deliver(pMessage, NetIdOfSeat(c.nSeat));
+        else SendGameMessage(pMessage);
+    }
+}
+
+ObjectState StateOf(CGameObject* p)
+{
+    ObjectState o;
+    p->ComputeChecksum();
+    o.nObject = p->m_oi;
+    o.nPlayer = p->m_wPlayer;
+    o.dwType = p->Type;
+    o.dwState = p->State;
+    o.dwHitPoints = p->m_dwCurrentHitPoints;
+    o.dwChecksum = p->Checksum;
+    o.nContainedBy = p->m_oiContainedBy;
+    o.dwSeenBy = p->m_dwSeenBy;
+    o.dwLastSeen = p->m_dwLastSeen;
+    o.dwTimeLastAI = p->Time_Last_AI;
+    o.nNextAiToStep = p->m_nNextAiToStep;
+    o.afPosition[0] = p->vWorldPos.x;
+    o.afPosition[1] = p->vWorldPos.y;
+    o.afPosition[2] = p->vWorldPos.z;
+    o.fHeading = p->eWorldRot.y;
+    return o;
+}
+
+void RecordSlice()
+{
+    Run& r = *s_pRun;
+    SliceRecord rec;
+    rec.nSlice = g_nAISlice - 1;
+    rec.dwGameTime = g_dwGameTime;
+    uint32_t dwSum = 2166136261u;
+    int nSteps = 0;
+    for (CGameObject* p = GetFirstGameObject(); p && nSteps < kMaxObjects; p = p->m_pNextObject, ++nSteps) {
+        rec.objects.push_back(StateOf(p));
+        for (uint32_t w : {uint32_t(p->m_oi), p->Checksum}) dwSum = (dwSum ^ w) * 16777619u;
+    }
+    rec.dwChecksum = dwSum;
+    if (r.pOut) {
+        std::fprintf(r.pOut, "slice %d time %u checksum %08x objects %zu\n", rec.nSlice, rec.dwGameTime,
+                     rec.dwChecksum, rec.objects.size());
+        if (r.pOptions->bObjectChecksums)
+            for (const ObjectState& o : rec.objects)
+                std::fprintf(r.pOut, "  %s\n", FormatObjectState(o).c_str());
+    }
+    const int nEvery = r.pOptions->nScreenshotEvery;
+    if (nEvery > 0 && rec.nSlice % nEvery == 0) {
+        char szName[64];
+        std::snprintf(szName, sizeof szName, "/slice%05d.png", rec.nSlice);
+        const std::string path = r.pOptions->strScreenshotFolder + szName;
+        if (!BackendSaveScreenshot(path.c_str()))
+            std::fprintf(stderr, "matchrun: the screenshot %s could not be written\n", path.c_str());
+    }
+    // The rules' decision, then the game over that ends the match.
+    if (!r.bDecided && g_SliceHooks.pfnIsGameDecided && g_SliceHooks.pfnIsGameDecided()) {
+        r.bDecided = true;
+        r.pResult->nDecidedSlice = rec.nSlice;
+        if (r.pOut) std::fprintf(r.pOut, "decided at slice %d time %u\n", rec.nSlice, rec.dwGameTime);
+    }
+    const int nReason = GetGameOverReason();
+    if (nReason != GO_NONE && r.pResult->nGameOver == GO_NONE) {
+        r.pResult->nGameOver = nReason;
+        r.pResult->nGameOverSlice = rec.nSlice;
+        if (r.pOut) std::fprintf(r.pOut, "game over %d at slice %d time %u\n", nReason, rec.nSlice, rec.dwGameTime);
+    }
+    r.pResult->slices.push_back(std::move(rec));
+    ++r.nRecordedSlices;
+}
+
+void CheckEnd()
+{
+    Run& r = *s_pRun;
+    if (!g_bMatchRunning || g_bQuitProgram || g_dwGameTime >= r.dwEnd || r.pResult->nGameOver != GO_NONE)
+        r.bDone = TRUE;
+}
+
+int RunSimulationStep()
+{
+    Run& r = *s_pRun;
+    SendScriptCommands();
+    const int nResult = r.pfnRunSimulation ? r.pfnRunSimulation() : 0;
+    while (r.nRecordedSlices < g_nAISlice) RecordSlice();
+    CheckEnd();
+    return nResult;
+}
+
+// A match that stops between slices (the end of the match, a command of the front end)
+// ends the run as well.
+void IdleCheck(CDDWindow* pWindow)
+{
+    if (s_pRun->pfnOnIdle) s_pRun->pfnOnIdle(pWindow);
+    CheckEnd();
+}
+
+void PumpCheck()
+{
+    if (s_pRun->pfnPump) s_pRun->pfnPump();
+    CheckEnd();
+}
+
+// ---- Program start-up, once a process ----
+
+bool s_bProgramStarted = false;
+// The game folder of the process's matches: the program keeps the paths of its data from
+// its start-up on, so every match of one process (both runs of --twice) uses it.
+std::unique_ptr<CRunFolder> s_pFolder;
+
+bool PrepareFolder(const RunnerOptions& options, std::string* pError)
+{
+    if (s_pFolder) return true;
+    auto pFolder = std::make_unique<CRunFolder>();
+    if (!pFolder->Create(options.strSourceFolder, pError)) return false;
+    if (options.bKeepFolders) {
+        pFolder->Keep();
+        std::fprintf(stderr, "matchrun: the run's game folder is kept: %s\n", pFolder->GameFolder().c_str());
+    }
+    s_pFolder = std::move(pFolder);
+    return true;
+}
+
+bool StartProgram(std::string* pError)
+{
+    if (s_bProgramStarted) return true;
+    PlatformSetFoldersForTest(s_pFolder->GameFolder(), s_pFolder->UserFolder());
+    if (chdir(s_pFolder->GameFolder().c_str()) != 0) {
+        *pError = "cannot enter " + s_pFolder->GameFolder();
+        return false;
+    }
+    std::fesetround(FE_TOWARDZERO);
+    InstallProgramHooks();
+    LoadGameText();
+    g_bRecordReplay = 1;
+    g_bPlayingReplay = 0;
+    if (!RegisterMainWindowClass(nullptr) || !InitApplication(nullptr, SW_SHOWNORMAL, false)) {
+        *pError = "the program could not start (KOLVANE_TRACE=1 tells why)";
+        return false;
+    }
+    s_bProgramStarted = true;
+    return true;
+}
+
+// The sum the clock seed of a game without network divides by, for the slots as the
+// match start will have prepared them.
+int64_t SeedDivisor(CGameSetup setup)
+{
+    const uint32_t dwRand = g_nRandSeed;
+    PrepareComputerSlots(&setup);
+    g_nRandSeed = dwRand;
+    int64_t nSum = 0;
+    for (int i = 0; i < setup.m_nHumans + setup.m_nComputers; ++i)
+        nSum += int64_t(setup.m_aPlayers[i].m_nModels) + setup.m_aPlayers[i].m_nTeam + setup.m_aPlayers[i].m_nCamoId;
+    return std::max<int64_t>(nSum, 1);
+}
+
+// The match is over: its level, its screen and the files it wrote go.
+void Teardown()
+{
+    g_bMatchRunning = 0;
+    ReleaseLevel();
+    ClearMatchStartedFlag();
+    g_bNetworkGame = 0;
+    g_bNetworkPlay = 0;
+    g_dpidLocalPlayer = kNoNetworkId;
+    g_dpidHost = kNoNetworkId;
+}
+
+} // namespace
+
+void StopMatchProgram()
+{
+    if (!s_bProgramStarted) return;
+    s_bProgramStarted = false;
+    if (g_hwndMain && IsWindow(g_hwndMain)) DestroyWindow(g_hwndMain);
+    g_hwndMain = nullptr;
+    FreeGameText();
+}
+
+std::string FormatObjectState(const ObjectState& o)
+{
+    char sz[384];
+    std::snprintf(sz, sizeof sz,
+                  "object %u player %u type 0x%08x state 0x%08x hit points %u contained by %u position (%.9g, %.9g, "
+                  "%.9g) heading %.9g seen by 0x%x last seen %u last update %u next step %d checksum %08x",
+                  o.nObject, o.nPlayer, o.dwType, o.dwState, o.dwHitPoints, o.nContainedBy, double(o.afPosition[0]),
+                  double(o.afPosition[1]), double(o.afPosition[2]), double(o.fHeading), o.dwSeenBy, o.dwLastSeen,
+                  o.dwTimeLastAI, o.nNextAiToStep, o.dwChecksum);
+    return sz;
+}
+
+RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* pOut)
+{
+    RunResult result;
+    auto fail = [&result](int nStatus, const std::string& why) {
+        result.nStatus = nStatus;
+        result.strError = why;
+        return result;
+    };
+    std::string error;
+    if (!PrepareFolder(options, &error)) return fail(kRunnerBadInput, error);
+    if (!StartProgram(&error)) return fail(kExitStartFailed, error);
+
+    Run run;
+    run.pMatch = &match;
+    run.pOptions = &options;
+    run.pOut = pOut;
+    run.pResult = &result;
+    run.bNetwork = match.nHumans > 1;
+    const int32_t nMinutes = match.settings.m_nTimeTotal;
+    if (options.dwGameTime > 0) run.dwEnd = options.dwGameTime;
+    else if (nMinutes > 0 && nMinutes <= 60 * 24) run.dwEnd = uint32_t(nMinutes) * 60000u;
+    else return fail(kRunnerBadInput, "the match has no end: give a game time (--time=MS) or a positive \"Time.Total\"");
+    // The division goes into the career file of the run's game folder, where the game reads it.
+    if (options.nDivision != 0 && !SetPlayerDivision(options.nDivision))
+        return fail(kRunnerBadInput, "the division could not be written into the career file");
+
+    CGameSetup setup;
+    match.FillSetup(&setup);
+    // The draws made before the start (the computer players' slots) are the seed's too.
+    SeedGameRand(options.nSeed);
+    if (run.bNetwork) {
+        // The host's id seeds a network game: the seats take the seed and the ids after it.
+        const int64_t nLast = int64_t(options.nSeed) + kSetupSlots - 1;
+        if (nLast > INT32_MAX || (options.nSeed <= kNoNetworkId && kNoNetworkId <= nLast))
+            return fail(kRunnerBadInput, "the seed of a match of several humans is not from 9992 to 9999 (the id "
+                                         "9999 means no network) nor above 2147483640");
+        run.nFirstNetId = options.nSeed;
+    } else {
+        const int64_t nDivisor = SeedDivisor(setup);
+        const int64_t nTime = int64_t(options.nSeed - 1) * nDivisor * 1000;
+        if (options.nSeed < 1 || nTime > int64_t(UINT32_MAX) - 3600000)
+            return fail(kRunnerBadInput, "the seed is from 1 to " + std::to_string((int64_t(UINT32_MAX) - 3600000) / (nDivisor * 1000) + 1) + " for this match");
+        PlatformSetVirtualTime(uint32_t(nTime));
+    }
+
+    // The run's hooks.
+    const SliceHooks sliceHooks = g_SliceHooks;
+    const PlayerSeams playerSeams = g_PlayerSeams;
+    const ShellSeams shellSeams = g_ShellSeams;
+    run.pfnRunSimulation = g_ShellSeams.match.pfnRunSimulation;
+    run.pfnOnIdle = g_ShellSeams.toolkit.pfnOnIdle;
+    run.pfnPump = g_ShellSeams.net.pfnPumpNetworkMessages;
+    g_ShellSeams.match.pfnRunSimulation = RunSimulationStep;
+    g_ShellSeams.toolkit.pfnOnIdle = IdleCheck;
+    g_ShellSeams.net.pfnPumpNetworkMessages = PumpCheck;
+    if (run.bNetwork) {
+        // The program's network flag and the match's, as a network game sets both.
+        g_bNetworkGame = 1;
+        g_bNetworkPlay = 1;
+        g_dpidLocalPlayer = run.nFirstNetId;
+        g_nLocalPlayer = 0;
+        g_SliceHooks.pfnNetworkSend = NetworkSend;
+        g_SliceHooks.pfnReceivedFrameBundle = ReceivedFrameBundle;
+        g_SliceHooks.pfnForgetFrameBundle = nullptr;
+        g_SliceHooks.pfnConfirmedSlice = ConfirmedSlice;
+        g_SliceHooks.pfnPlayerFromNetId = PlayerFromNetId;
+        g_SliceHooks.pfnReportSlice = nullptr;
+        g_SliceHooks.pfnHostCheckSlice = nullptr;
+        g_PlayerSeams.pfnRunNetworkStart = RunNetworkStart;
+        g_PlayerSeams.pfnAcknowledgeStart = nullptr;
+        g_PlayerSeams.pfnElectHost = ElectHost;
+    }
+    s_pRun = &run;
+    g_bQuitProgram = 0;
+    g_nExitCode = 0;
+    ClearMatchStartedFlag();
+
+    // The set-up screens' way into a match.
+    g_GameSetup = setup;
+    const auto start = std::chrono::steady_clock::now();
+    OnHitStartGame(&g_GameSetup);
+    result.fStartSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!g_bMatchRunning) {
+        result.nStatus = kRunnerBadInput;
+        const std::string& why = GetLevelLoadError();
+        result.strError = "the match did not start: " + (why.empty() ? std::string("KOLVANE_TRACE=1 tells why") : why);
+    } else {
+        RunMessageLoop(&run.bDone, &g_pMasterInterface);
+        result.nStatus = ExitCodeToProcessStatus(uint32_t(ExitCodeForCommand(g_nExitCode)));
+    }
+
+    Teardown();
+    // A process that does not stop the program itself has it stopped before its statics go.
+    static const bool s_bStopAtExit = (std::atexit(StopMatchProgram), true);
+    (void)s_bStopAtExit;
+    g_SliceHooks = sliceHooks;
+    g_PlayerSeams = playerSeams;
+    g_ShellSeams = shellSeams;
+    s_pRun = nullptr;
+    g_bQuitProgram = 0;
+    return result;
+}
+
+std::string CompareRuns(const RunResult& first, const RunResult& second)
+{
+    const size_t nSlices = std::min(first.slices.size(), second.slices.size());
+    for (size_t i = 0; i < nSlices; ++i) {
+        const SliceRecord& a = first.slices[i];
+        const SliceRecord& b = second.slices[i];
+        if (a.dwChecksum == b.dwChecksum && a.dwGameTime == b.dwGameTime && a.objects.size() == b.objects.size())
+            continue;
+        std::ostringstream s;
+        s << "the runs differ at slice " << a.nSlice << " (game time " << a.dwGameTime << " and " << b.dwGameTime
+          << ", " << a.objects.size() << " and " << b.objects.size() << " objects)";
+        // The first object that only one run has, or whose state differs.
+        size_t ia = 0, ib = 0;
+        while (ia < a.objects.size() || ib < b.objects.size()) {
+            const ObjectState* pa = ia < a.objects.size() ? &a.objects[ia] : nullptr;
+            const ObjectState* pb = ib < b.objects.size() ? &b.objects[ib] : nullptr;
+            if (pa && pb && pa->nObject == pb->nObject) {
+                if (std::memcmp(pa, pb, sizeof(ObjectState)) != 0) {
+                    s << ": object " << pa->nObject << "\n  first run:  " << FormatObjectState(*pa)
+                      << "\n  second run: " << FormatObjectState(*pb);
+                    return s.str();
+                }
+                ++ia;
+                ++ib;
+            } else if (pa && (!pb || pa->nObject < pb->nObject)) {
+                s << ": object " << pa->nObject << "\n  first run:  " << FormatObjectState(*pa)
+                  << "\n  second run: (none)";
+                return s.str();
+            } else {
+                s << ": object " << pb->nObject << "\n  first run:  (none)\n  second run: " << FormatObjectState(*pb);
+                return s.str();
+            }
+        }
+        return s.str();
+    }
+    if (first.slices.size() != second.slices.size())
+        return "the runs differ in length: " + std::to_string(first.slices.size()) + " and " +
+               std::to_string(second.slices.size()) + " slices";
+    return std::string();
+}
+
+int RunMatchCommand(const RunnerOptions& options, FILE* pOut, FILE* pErr)
+{
+    MatchFile match;
+    std::string error;
+    if (!ReadMatchFile(options.strMatchFile, &match, &error)) {
+        std::fprintf(pErr, "matchrun: %s\n", error.c_str());
+        return kRunnerBadInput;
+    }
+    auto status = [&]() {
+        const RunResult first = RunMatch(match, options, pOut);
+        if (!first.strError.empty()) {
+            std::fprintf(pErr, "matchrun: %s\n", first.strError.c_str());
+            return first.nStatus;
+        }
+        if (!options.bTwice) return first.nStatus;
+        if (pOut) std::fprintf(pOut, "second run\n");
+        const RunResult second = RunMatch(match, options, pOut);
+        if (!second.strError.empty()) {
+            std::fprintf(pErr, "matchrun: %s\n", second.strError.c_str());
+            return second.nStatus;
+        }
+        const std::string difference = CompareRuns(first, second);
+        if (!difference.empty()) {
+            std::fprintf(pErr, "matchrun: %s\n", difference.c_str());
+            return kRunnerDivergence;
+        }
+        return second.nStatus;
+    }();
+    StopMatchProgram();
+    return status;
+}
+
+bool IsRunnerOption(const std::string& word)
+{
+    static const char* const kNames[] = {"--time", "--seed", "--checksums", "--screenshots", "--screenshot-folder",
+                                         "--division", "--twice", "--game", "--keep"};
+    const std::string name = word.substr(0, word.find('='));
+    return std::any_of(std::begin(kNames), std::end(kNames), [&](const char* psz) { return name == psz; });
+}
+
+bool ReadRunnerOptions(const std::vector<std::string>& words, RunnerOptions* pOptions, std::string* pError)
+{
+    std::string word;
+    auto number = [&](const std::string& value, int64_t nMin, int64_t nMax, int64_t* pn) {
+        errno = 0;
+        char* pEnd = nullptr;
+        const long long n = std::strtoll(value.c_str(), &pEnd, 10);
+        if (value.empty() || errno != 0 || *pEnd != '\0' || n < nMin || n > nMax) {
+            *pError = word + ": a whole number from " + std::to_string(nMin) + " to " + std::to_string(nMax);
+            return false;
+        }
+        *pn = n;
+        return true;
+    };
+    for (const std::string& w : words) {
+        word = w;
+        const size_t nEq = word.find('=');
+        const std::string name = word.substr(0, nEq);
+        const std::string value = nEq == std::string::npos ? std::string() : word.substr(nEq + 1);
+        int64_t n = 0;
+        if (name == "--time") {
+            if (!number(value, 1, 24 * 3600 * 1000, &n)) return false;
+            pOptions->dwGameTime = uint32_t(n);
+        } else if (name == "--seed") {
+            if (!number(value, 1, INT32_MAX, &n)) return false;
+            pOptions->nSeed = int32_t(n);
+        } else if (word == "--checksums") {
+            pOptions->bObjectChecksums = true;
+        } else if (name == "--screenshots") {
+            if (!number(value, 1, 1000000, &n)) return false;
+            pOptions->nScreenshotEvery = int(n);
+        } else if (name == "--screenshot-folder" && !value.empty()) {
+            pOptions->strScreenshotFolder = value;
+        } else if (name == "--division") {
+            if (!number(value, 1, 5, &n)) return false;
+            pOptions->nDivision = int(n);
+        } else if (word == "--twice") {
+            pOptions->bTwice = true;
+        } else if (name == "--game" && !value.empty()) {
+            pOptions->strSourceFolder = value;
+        } else if (word == "--keep") {
+            pOptions->bKeepFolders = true;
+        } else if (word.rfind("--", 0) == 0) {
+            *pError = "unknown option " + word;
+            return false;
+        } else if (pOptions->strMatchFile.empty()) {
+            pOptions->strMatchFile = word;
+        } else {
+            *pError = "one match file only: \"" + word + "\" is one too many";
+            return false;
+        }
+    }
+    if (pOptions->strMatchFile.empty()) {
+        *pError = "no match file given";
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,64 @@
+// matchrun: plays a match headless from a match file, a line per slice.
+//   matchrun [platform switches] [--time=MS] [--seed=N] [--checksums] [--screenshots=N]
+//            [--screenshot-folder=DIR] [--division=N] [--twice] [--game=DIR] [--keep] MATCHFILE
+#include "MatchRun.h"
+
+#include "win/platform.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool HasSwitch(int argc, char** argv, const char* pszPrefix)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], pszPrefix, std::strlen(pszPrefix)) == 0) return true;
+    return false;
+}
+
+const char* const kUsage =
+    "usage: matchrun [platform switches] [--time=MS] [--seed=N] [--checksums] [--screenshots=N]\n"
+    "                [--screenshot-folder=DIR] [--division=N] [--twice] [--game=DIR] [--keep] MATCHFILE\n";
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The runner's own words apart from the platform's switches; always headless, always on
+    // the virtual clock (a step of one slice, 300 ms, unless one is given).
+    std::vector<const char*> args(argv, argv + 1);
+    std::vector<std::string> runnerWords;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word.rfind("--", 0) != 0 || IsRunnerOption(word)) runnerWords.push_back(word);
+        else args.push_back(argv[i]);
+    }
+    if (!HasSwitch(argc, argv, "--headless") && !HasSwitch(argc, argv, "--backend")) args.push_back("--headless");
+    if (!HasSwitch(argc, argv, "--virtual-clock")) args.push_back("--virtual-clock=300");
+    std::string error;
+    auto commandLine = PlatformStartup(int(args.size()), args.data(), &error);
+    if (!commandLine) {
+        std::fprintf(stderr, "matchrun: %s\n%s", error.c_str(), kUsage);
+        return 2;
+    }
+    RunnerOptions options;
+    options.strSourceFolder = PlatformGameFolder();
+    if (!ReadRunnerOptions(runnerWords, &options, &error)) {
+        std::fprintf(stderr, "matchrun: %s\n%s", error.c_str(), kUsage);
+        PlatformShutdown();
+        return 2;
+    }
+    // The runs work in folders of their own: names given here are taken from here.
+    std::error_code ec;
+    options.strMatchFile = std::filesystem::absolute(options.strMatchFile, ec).string();
+    options.strScreenshotFolder = std::filesystem::absolute(options.strScreenshotFolder, ec).string();
+    options.strSourceFolder = std::filesystem::absolute(options.strSourceFolder, ec).string();
+    const int nStatus = RunMatchCommand(options, stdout, stderr);
+    std::fflush(stdout);
+    PlatformShutdown();
+    return nStatus;
+}
