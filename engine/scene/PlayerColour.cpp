@@ -19,10 +19,16 @@ CPlayerColour::CPlayerColour()
 CPlayerColour::~CPlayerColour()
 {
     ReleaseTextureSwaps();
+    ReleaseColourMaterial();
+}
+
+void CPlayerColour::ReleaseColourMaterial()
+{
     // The material goes with the device: it is released only while the device exists.
     if (m_pColourMaterial && g_lpD3D3)
         m_pColourMaterial->Release();
     m_pColourMaterial = nullptr;
+    m_hColourMaterial = 0;
 }
 
 void CPlayerColour::SetColour(BYTE r, BYTE g, BYTE b)

@@ -31,6 +31,9 @@ public:
     void ApplyTextureSwaps(C3DModel* pModel, int nPass);
     void UndoTextureSwaps(C3DModel* pModel, int nPass);
     void ReleaseTextureSwaps();
+    // Lets the colour material go while the device still exists (the level's release);
+    // the next SetColour makes a new one.
+    void ReleaseColourMaterial();
 
     DWORD m_dwColour = 0xFFFFFFFF;
     std::vector<CTextureSwap> m_SwapList;   // sorted, without duplicates

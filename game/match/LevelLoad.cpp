@@ -497,6 +497,8 @@ void ReleaseLevel()
     ResetAllGlobals();
     FreeLevelScene();
     FreeUnitModels();
+    // The players' colour materials go while the device that made them is still there.
+    for (CPlayer& p : g_aPlayers) p.ReleaseColourMaterial();
 }
 
 void InstallLevelLoadHooks()
