@@ -8,10 +8,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,13 +41,19 @@ struct SliceLine {
 
 std::vector<SliceLine> SliceLines(const std::string& out)
 {
-    static const std::regex kLine(R"(^slice (\d+) time (\d+) checksum ([0-9a-f]{8}) objects (\d+)$)");
+    // "slice N time T checksum XXXXXXXX objects N", nothing before or after.
     std::vector<SliceLine> lines;
     std::istringstream in(out);
     for (std::string line; std::getline(in, line);) {
-        std::smatch m;
-        if (std::regex_match(line, m, kLine))
-            lines.push_back({std::stoi(m[1]), unsigned(std::stoul(m[2])), m[3], std::stoi(m[4])});
+        SliceLine l;
+        char szChecksum[9] = {};
+        int nEnd = 0;
+        if (std::sscanf(line.c_str(), "slice %d time %u checksum %8[0-9a-f] objects %d%n", &l.nSlice, &l.nTime,
+                        szChecksum, &l.nObjects, &nEnd) == 4 &&
+            size_t(nEnd) == line.size() && std::strlen(szChecksum) == 8) {
+            l.strChecksum = szChecksum;
+            lines.push_back(l);
+        }
     }
     return lines;
 }
