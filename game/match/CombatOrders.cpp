@@ -109,18 +109,6 @@ const OrderHandler kHandlers[] = {
     {CMD_SET_ATTACK_MODE_EX, OnCommandSetAttackModeEx},
 };
 
-CommandRule IdRule(int32_t nType, int32_t nSize, int32_t nCount, int32_t nIds, PfnCheckCommand pfnCheck = nullptr)
-{
-    CommandRule rule;
-    rule.nType = nType;
-    rule.shape = CommandShape::IdList;
-    rule.nSize = nSize;
-    rule.nCountOffset = nCount;
-    rule.nIdsOffset = nIds;
-    rule.pfnCheck = pfnCheck;
-    return rule;
-}
-
 const CommandRule kRules[] = {
     IdRule(CMD_ATTACK, 20, 18, 20, CheckAttack),
     IdRule(CMD_GOTO_OR_UNLOAD, 26, 24, 26, CheckGotoOrUnload),

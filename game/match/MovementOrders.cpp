@@ -227,18 +227,6 @@ const OrderHandler kHandlers[] = {
     {CMD_SET_MOVE_VALUE, OnCommandSetMoveValue},
 };
 
-CommandRule IdRule(int32_t nType, int32_t nSize, int32_t nCount, int32_t nIds, PfnCheckCommand pfnCheck = nullptr)
-{
-    CommandRule rule;
-    rule.nType = nType;
-    rule.shape = CommandShape::IdList;
-    rule.nSize = nSize;
-    rule.nCountOffset = nCount;
-    rule.nIdsOffset = nIds;
-    rule.pfnCheck = pfnCheck;
-    return rule;
-}
-
 CommandRule FollowRule()
 {
     CommandRule rule;

@@ -18,6 +18,21 @@ struct OrderGroup {
     std::span<const CommandRule> rules;
 };
 
+// The row of a command that lists the objects it orders: a u16 count at nCount, the ids
+// from nIds, the body at least nSize bytes; the type's own check, if any.
+inline CommandRule IdRule(int32_t nType, int32_t nSize, int32_t nCount, int32_t nIds,
+                          PfnCheckCommand pfnCheck = nullptr)
+{
+    CommandRule rule;
+    rule.nType = nType;
+    rule.shape = CommandShape::IdList;
+    rule.nSize = nSize;
+    rule.nCountOffset = nCount;
+    rule.nIdsOffset = nIds;
+    rule.pfnCheck = pfnCheck;
+    return rule;
+}
+
 // Moving units: move, follow, waypoints, speed and path modes, cancel.
 OrderGroup MovementOrderGroup();
 // Attacks, attack modes, kamikaze runs.
