@@ -78,10 +78,27 @@ void ShowLoadScreen(const char* pszCaption, int nRange)
     UpdateScreen();
 }
 
+namespace {
+// How much of the bar a position shows, in pixels.
+int64_t ShownWidth(const CLoadBar& bar, int nPos)
+{
+    const int64_t nWidth = bar.m_rcClient.right - bar.m_rcClient.left;
+    return nWidth * (int64_t(nPos) - bar.m_nMin) / (int64_t(bar.m_nMax) - bar.m_nMin);
+}
+} // namespace
+
 void SetLoadProgress(int nValue)
 {
     if (!g_pLoadScreen) return;
-    g_pLoadScreen->m_pBar->SetPos(nValue);
+    CLoadBar& bar = *g_pLoadScreen->m_pBar;
+    // The loaders report every model: a step that moves the bar by less than a pixel changes
+    // nothing on the screen, and redrawing and presenting it cost most of a level's load.
+    if (bar.m_nMax > bar.m_nMin && nValue >= bar.m_nMin && nValue <= bar.m_nMax &&
+        ShownWidth(bar, nValue) == ShownWidth(bar, bar.m_nPos)) {
+        bar.m_nPos = nValue;
+        return;
+    }
+    bar.SetPos(nValue);
     UpdateScreen();
 }
 

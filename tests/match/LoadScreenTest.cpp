@@ -127,6 +127,17 @@ TEST_F(LoadScreenTest, PictureAtHalfWay)
     guitest::ExpectPicture(g_lpPrimary, RECT{0, 0, 800, 600}, "load_screen_half");
 }
 
+// The loaders report a step per model: steps that do not move the bar by a pixel are not
+// drawn, and the screen ends as if the bar had gone there at once.
+TEST_F(LoadScreenTest, SmallStepsEndWithTheSamePicture)
+{
+    ShowLoadScreen("Loading models", 100000);
+    for (int i = 1; i <= 50000; i += 7) SetLoadProgress(i);
+    SetLoadProgress(50000);
+    EXPECT_EQ(g_pLoadScreen->m_pBar->GetPos(), 50000);
+    guitest::ExpectPicture(g_lpPrimary, RECT{0, 0, 800, 600}, "load_screen_half");
+}
+
 TEST_F(LoadScreenTest, StarterPicturesAtHalfWay)
 {
     for (const char* pszName : {"LoadScreen.bmp", "LoadBar.bmp"})
