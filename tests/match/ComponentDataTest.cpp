@@ -11,6 +11,7 @@
 #include "setup/DesignMaths.h"
 #include "shell/GameText.h"
 #include "ToolFiles.h"
+#include "win/platform.h"
 
 #include <gtest/gtest.h>
 
@@ -117,8 +118,15 @@ const std::map<int, std::string>& StarterTexts()
 
 class ComponentDataTest : public ::testing::Test {
 protected:
+    fs::path m_folder;
     void SetUp() override
     {
+        // A game folder of this process's own: every test writes the library into its data
+        // folder, and tests run side by side.
+        char szFolder[] = "/tmp/kvcomponents-XXXXXX";
+        ASSERT_NE(mkdtemp(szFolder), nullptr);
+        m_folder = szFolder;
+        PlatformSetFoldersForTest(m_folder.string(), std::string());
         for (int n = 1016; n <= 1257; ++n) {
             m_apOldTexts[n - 1016] = g_GameText[n];
             const auto it = StarterTexts().find(n);
@@ -148,6 +156,7 @@ protected:
         for (int p = 0; p < 2; ++p) g_aPlayers[p].m_nModels = g_aPlayers[p].m_nCountry = 0;
         std::error_code ec;
         fs::remove(LibraryPath(), ec);
+        fs::remove_all(m_folder, ec);
     }
     void SetUnitSetting(int32_t CGameSettings::*pMember, int v)
     {
