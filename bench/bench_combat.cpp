@@ -48,7 +48,9 @@ struct CombatWorld {
         shell.nRadius = 1;
         shell.wCost = 1;
         for (int p = 0; p < 2; ++p) {
-            g_GameRules.m_adwPlayerState[p] |= 0x4;
+            // Two rivals, each a team of his own, with scouting over and attacks allowed.
+            g_GameRules.CreateTeam(nullptr, p);
+            g_GameRules.m_adwPlayerState[p] |= PSTATE_SCOUTED | PSTATE_ATTACK;
             UnitSpec& spec = g_aUnitSpecs[p][0];
             spec = UnitSpec{};
             spec.nTypeCode = 0xCA01;
