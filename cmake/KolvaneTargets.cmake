@@ -44,7 +44,8 @@ function(kolvane_test NAME)
   add_test(NAME ${NAME}.whole_shuffled
            COMMAND ${NAME} --gtest_shuffle --gtest_random_seed=${KOLVANE_SHUFFLE_SEED})
   # The whole program takes as long as all its tests together (far longer under the sanitizers).
-  set_tests_properties(${NAME}.whole_shuffled PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 1800)
+  set_tests_properties(${NAME}.whole_shuffled PROPERTIES
+    ENVIRONMENT "${environment};KOLVANE_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output-whole" TIMEOUT 1800)
 endfunction()
 
 # kolvane_fuzz_target(NAME SOURCES... [LIBS lib...] [INCLUDES dir...] [SEEDS dir...] [RUNS n])

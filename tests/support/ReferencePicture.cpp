@@ -244,7 +244,11 @@ Picture DifferencePicture(const Picture& want, const Picture& got)
 
 std::filesystem::path TestOutputFolder()
 {
-    std::filesystem::path folder = KOLVANE_TEST_OUTPUT_DIR;
+    // The whole, shuffled run of a test program runs beside the single tests: it writes
+    // into a folder of its own (set by the test command), so that neither clears or
+    // overwrites the other's pictures.
+    const char* pszOwn = std::getenv("KOLVANE_TEST_OUTPUT");
+    std::filesystem::path folder = pszOwn && *pszOwn ? pszOwn : KOLVANE_TEST_OUTPUT_DIR;
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string test = info ? std::string(info->test_suite_name()) + "." + info->name() : "outside_tests";
     for (char& c : test)
