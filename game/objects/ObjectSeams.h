@@ -36,8 +36,6 @@ struct ObjectInterfaceHooks {
     uint32_t (*pfnPlayerMapColour)(int nPlayer) = nullptr;
     // The unit groups changed: the frame's group update runs at once.
     void (*pfnGroupsChanged)() = nullptr;
-    // A structure or construction truck lost: the production panels are brought up to date.
-    void (*pfnUpdateBuildOptionsOnLoss)(CGameObject* pObject, int nPartner) = nullptr;
 };
 extern ObjectInterfaceHooks g_ObjectInterfaceHooks;
 
