@@ -37,6 +37,12 @@ struct EconomyHooks {
     void (*pfnDeleteRotationMarker)(C3DObject* pMarker) = nullptr;
     // The official entry door's own clean-up when it leaves the game by packing up.
     void (*pfnEntryDoorPackedUp)(CGameObject* pDoor) = nullptr;
+    // Trade: a plain entry of the local player's radio-message window (no object, no
+    // action); the window drops it when ten messages are already shown.
+    void (*pfnPushRadioText)(const char* pszText) = nullptr;
+    // Trade: the index of the player's first living airfield, 0xFFFF when none (for the
+    // base controller of a shared army, the control partner's).
+    uint16_t (*pfnFindPlayerAirfield)(int nPlayer) = nullptr;
 };
 extern EconomyHooks g_EconomyHooks;
 
