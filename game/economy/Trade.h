@@ -54,6 +54,9 @@ void InitReferenceTotals();
 // Before each match: the market starts afresh (rates 1.0, totals 500000); nothing of a
 // previous match or program run decides a price.
 void ResetMarket();
+// Whether six rates are those in force or those the last update replaced: a trade message
+// carries the rates it was built with, and no others are accepted.
+bool IsTradeableRateSet(const float* pafRates);
 
 // Resource bookkeeping. Codes: 3 steel, 2 ammunition, 8 fuel, 6 power, 9 coal, 5 iron ore,
 // 4 phosnit.

@@ -136,18 +136,10 @@ bool FiniteFloats(const CGameMessage* pMessage, size_t nOffset, int nCount)
     return true;
 }
 
-// An i32 player field: 0..7 and the sender.
-bool CheckSenderI32(const CGameMessage* pMessage, size_t nOffset, int nSender)
-{
-    const int32_t nPlayer = I32(pMessage, nOffset);
-    if (nPlayer < 0 || nPlayer >= kPlayers) return RefuseCommand(pMessage, "player out of range");
-    if (nPlayer != nSender) return RefuseCommand(pMessage, "player is not the sender");
-    return true;
-}
 
 bool CheckDesign(const CGameMessage* pMessage, int nSender)
 {
-    if (!CheckSenderI32(pMessage, 12, nSender)) return false;
+    if (!CheckSenderPlayerI32(pMessage, 12, nSender)) return false;
     const uint8_t* pDesign = reinterpret_cast<const uint8_t*>(pMessage) + 12;
     if (!FillUnitSpecFromDesign(pDesign, nullptr, nullptr)) return RefuseCommand(pMessage, "design is not sound");
     return true;
@@ -155,7 +147,7 @@ bool CheckDesign(const CGameMessage* pMessage, int nSender)
 
 bool CheckPriorities(const CGameMessage* pMessage, int nSender)
 {
-    if (!CheckSenderI32(pMessage, 16, nSender)) return false;
+    if (!CheckSenderPlayerI32(pMessage, 16, nSender)) return false;
     const int32_t nCount = I32(pMessage, 12);
     for (int32_t i = 0; i < nCount; ++i)
         if (I32(pMessage, 20 + 4 * size_t(i)) < 0) return RefuseCommand(pMessage, "negative priority");
@@ -164,7 +156,7 @@ bool CheckPriorities(const CGameMessage* pMessage, int nSender)
 
 bool CheckRecreation(const CGameMessage* pMessage, int nSender)
 {
-    if (!CheckSenderI32(pMessage, 22, nSender)) return false;
+    if (!CheckSenderPlayerI32(pMessage, 22, nSender)) return false;
     const int32_t nCount = I32(pMessage, 14);
     for (int32_t i = 0; i < nCount; ++i)
         if (I32(pMessage, 26 + 4 * size_t(i)) < 0) return RefuseCommand(pMessage, "negative amount");
@@ -185,7 +177,7 @@ bool CheckBuyUnitAI(const CGameMessage* pMessage, int)
 
 bool CheckBuyUnitB(const CGameMessage* pMessage, int nSender)
 {
-    if (!CheckSenderI32(pMessage, 16, nSender)) return false;
+    if (!CheckSenderPlayerI32(pMessage, 16, nSender)) return false;
     if (!FiniteFloats(pMessage, 24, 9)) return RefuseCommand(pMessage, "not a number");
     return true;
 }
@@ -224,6 +216,14 @@ void ForEachLiveId(const CGameMessage* pMessage, size_t nCountOffset, size_t nId
 }
 
 } // namespace
+
+bool CheckSenderPlayerI32(const CGameMessage* pMessage, size_t nOffset, int nSender)
+{
+    const int32_t nPlayer = I32(pMessage, nOffset);
+    if (nPlayer < 0 || nPlayer >= kPlayers) return RefuseCommand(pMessage, "player out of range");
+    if (nPlayer != nSender) return RefuseCommand(pMessage, "player is not the sender");
+    return true;
+}
 
 // The handlers -----------------------------------------------------------------------
 
