@@ -45,6 +45,8 @@ OrderGroup WorkerOrderGroup();
 OrderGroup PlayerOrderGroup();
 // The units that the players chose before the match.
 OrderGroup InitialUnitsOrderGroup();
+// Trade with the market and between players, gifts of units, the trickle sale's values.
+OrderGroup TradeOrderGroup();
 
 // Every group, in a fixed order.
 std::span<const OrderGroup> AllOrderGroups();
