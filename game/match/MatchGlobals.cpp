@@ -44,6 +44,7 @@ void ClearProjectileTrails();
 void ResetOffers();
 void ResetEliminations();
 void ResetDivisionCache();
+void ResetMarket();
 
 void ResetAllGlobals()
 {
@@ -95,4 +96,6 @@ void ResetAllGlobals()
     ResetWeaponSoundPitch();
     // The official markers of the last level.
     for (Vec3& v : g_avOfficialTunnels) v = Vec3(0.0f, 0.0f, 0.0f);
+    // The market's rates: no price of a previous match carries over.
+    ResetMarket();
 }
