@@ -3,6 +3,7 @@
 #include "ai/BasePlan.h"
 
 #include "RecordBytes.h"
+#include "economy/Deposits.h"
 #include "match/MapSquares.h"
 #include "match/Player.h"
 #include "match/PlayerSeams.h"
@@ -432,6 +433,15 @@ void RemoveFromTruckChain(int nPlayer, CGameObject* pObject)
         g_aPlayers[nPlayer].RemoveConstructionTruck(pTruck);
 }
 
+bool FindNearestDepositPosition(int nKind, const Vec3* pFrom, Vec3* pDeposit)
+{
+    const CResourceDeposit* p = CResourceDeposit::FindNearest(nKind, *pFrom);
+    if (!p)
+        return false;
+    *pDeposit = p->m_vPos;
+    return true;
+}
+
 size_t ReadBasePlanBlock(void* pRecord, const uint8_t* pData, size_t cbData, int)
 {
     return pRecord ? static_cast<CBasePlan*>(pRecord)->Load(pData, cbData) : SIZE_MAX;
@@ -452,6 +462,7 @@ void InstallBasePlanHooks()
     g_PlayerSeams.pfnAsTruck = AsTruck;
     g_MoverHooks.pfnAddConstructionTruck = AddToTruckChain;
     g_MoverHooks.pfnRemoveConstructionTruck = RemoveFromTruckChain;
+    g_BasePlanHooks.pfnFindNearestDeposit = FindNearestDepositPosition;
     g_MoverHooks.pfnBasePlanHasEntry = HasTruckSite;
     g_MoverHooks.pfnBasePlanAdd = AddTruckSite;
     g_MoverHooks.pfnBasePlanSetBuilding = SetTruckBuilding;
