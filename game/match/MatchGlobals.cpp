@@ -8,6 +8,7 @@
 #include "LocalDelivery.h"
 #include "MapSquares.h"
 #include "Slices.h"
+#include "economy/TransportRequests.h"
 #include "movement/PathDisplay.h"
 #include "objects/Weapon.h"
 
@@ -95,4 +96,6 @@ void ResetAllGlobals()
     ResetWeaponSoundPitch();
     // The official markers of the last level.
     for (Vec3& v : g_avOfficialTunnels) v = Vec3(0.0f, 0.0f, 0.0f);
+    // The players' transport request queues.
+    ResetDeliveryQueues();
 }
