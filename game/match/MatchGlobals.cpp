@@ -8,6 +8,7 @@
 #include "LocalDelivery.h"
 #include "MapSquares.h"
 #include "Slices.h"
+#include "economy/TransportRequests.h"
 #include "movement/PathDisplay.h"
 #include "objects/Weapon.h"
 
@@ -98,4 +99,6 @@ void ResetAllGlobals()
     for (Vec3& v : g_avOfficialTunnels) v = Vec3(0.0f, 0.0f, 0.0f);
     // The market's rates: no price of a previous match carries over.
     ResetMarket();
+    // The players' transport request queues.
+    ResetDeliveryQueues();
 }
