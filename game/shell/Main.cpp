@@ -528,6 +528,9 @@ int32_t ExitCodeForCommand(int32_t nCommand)
     return (nCommand >= 19065 && nCommand <= 19069) ? nCommand : 0;
 }
 
+// economy/StockYard.h (its building header's type names clash with the attack header's here).
+void InstallResourcePlantHooks();
+
 void InstallProgramHooks()
 {
     ResetShellState();
@@ -551,6 +554,7 @@ void InstallProgramHooks()
     InstallComponentDataHooks();
     InstallRulesHooks();
     InstallMatchScreenHooks();
+    InstallResourcePlantHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)
