@@ -43,6 +43,9 @@ struct EconomyHooks {
     // Trade: the index of the player's first living airfield, 0xFFFF when none (for the
     // base controller of a shared army, the control partner's).
     uint16_t (*pfnFindPlayerAirfield)(int nPlayer) = nullptr;
+    // A resource or fuel transporter on a trip (trip state not 0): the consumer it carries
+    // to and the kind; false when it is on none.
+    bool (*pfnTransporterTrip)(CGameObject* pTransporter, uint16_t* poiConsumer, int* pnKind) = nullptr;
 };
 extern EconomyHooks g_EconomyHooks;
 

@@ -4,6 +4,7 @@
 #include "economy/Building.h"
 #include "economy/Trade.h"
 #include "economy/Resources.h"
+#include "economy/StockYard.h"
 #include "gui/ToolkitShellHooks.h"
 #include "landscape/Decorations.h"
 #include "landscape/LandscapeDecals.h"
@@ -555,6 +556,7 @@ void InstallProgramHooks()
     InstallComponentDataHooks();
     InstallRulesHooks();
     InstallMatchScreenHooks();
+    InstallResourcePlantHooks();
     InstallBasePlanHooks();
     InstallBuildingHooks();
     InstallTradeHooks();
