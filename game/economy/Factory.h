@@ -43,7 +43,7 @@ public:
     void Dump(int nLevel) override;
     void ComputeChecksum() override;
     void SetUpDoor() override;
-    int CanProduce(int32_t nTypeCode) override;
+    int CanProduce(int nTypeCode) override;
 
     void Save(std::vector<uint8_t>& out) const override;
     bool ReadRecord(CRecordReader& in, int nLength, bool bApply) override;
@@ -107,9 +107,6 @@ private:
 
     float m_fDoorRadius = 90.0f;
 };
-
-// The developer switch: every vehicle needs only 100 steel.
-extern bool g_bFastBuild;
 
 // The idle-factory bonus: a step grows by step x idle / busy (integer arithmetic); with
 // no busy factory the step stays as it is.

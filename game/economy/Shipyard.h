@@ -17,7 +17,7 @@ public:
     int UpdateSlice(int bStep) override;
     void ComputeChecksum() override;
     void SetUpDoor() override;
-    int CanProduce(int32_t nTypeCode) override;
+    int CanProduce(int nTypeCode) override;
 
     void Save(std::vector<uint8_t>& out) const override;
     bool ReadRecord(CRecordReader& in, int nLength, bool bApply) override;
