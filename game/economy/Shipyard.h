@@ -16,7 +16,7 @@ public:
     void OnObjectRemoved(CGameObject* pObject) override;
     int UpdateSlice(int bStep) override;
     void ComputeChecksum() override;
-    void SetUpDoor() override;
+    void PlaceDoorPoints() override;
     int CanProduce(int nTypeCode) override;
 
     void Save(std::vector<uint8_t>& out) const override;
