@@ -5,8 +5,6 @@
 
 #include "economy/ProcessingPlant.h"
 
-constexpr uint32_t TYPE_PLANT_VARIANT = 0x60107;
-
 class CPlantVariant : public CProcessingPlant {
 public:
     CPlantVariant(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);
@@ -16,4 +14,6 @@ public:
     int UpdateSlice(int bStep) override;
 };
 
-void InstallStockYardHooks();
+// Puts the constructors and services of the deposits, extractors, processing plants, power
+// stations and the stock yard into their seams.
+void InstallResourcePlantHooks();
