@@ -532,6 +532,8 @@ int32_t ExitCodeForCommand(int32_t nCommand)
 
 // economy/StockYard.h (its building header's type names clash with the attack header's here).
 void InstallResourcePlantHooks();
+// economy/Factory.h.
+void InstallFactoryHooks();
 
 void InstallProgramHooks()
 {
@@ -559,6 +561,7 @@ void InstallProgramHooks()
     InstallResourcePlantHooks();
     InstallBasePlanHooks();
     InstallBuildingHooks();
+    InstallFactoryHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)
