@@ -2,6 +2,7 @@
 // match, and the shut-down when the main window goes.
 #include "ai/BasePlan.h"
 #include "economy/Building.h"
+#include "economy/Resources.h"
 #include "gui/ToolkitShellHooks.h"
 #include "landscape/Decorations.h"
 #include "landscape/LandscapeDecals.h"
@@ -562,6 +563,7 @@ void InstallProgramHooks()
     InstallBasePlanHooks();
     InstallBuildingHooks();
     InstallFactoryHooks();
+    InstallResourceHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)
