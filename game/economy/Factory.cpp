@@ -267,7 +267,7 @@ void CFactory::BuildStep()
     const int32_t nNeeded = m_lWeightChassisNeeded + m_lWeightAmmoNeeded + m_lWeightFuelNeeded;
     if (nNeeded <= 0)
         return;
-    m_nProgressShown = 100 - FloatToInt(float(nStill + 1) / float(nNeeded) * 100.0f);
+    m_nProgressShown = FloatToInt(100.0f - float(nStill + 1) / float(nNeeded) * 100.0f);
     if (bPanel && g_EconomyHooks.pfnSetProductionItemProgress)
         g_EconomyHooks.pfnSetProductionItemProgress(m_nPanelKey, m_nProgressShown);
 }
