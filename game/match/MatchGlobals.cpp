@@ -8,8 +8,8 @@
 #include "LocalDelivery.h"
 #include "MapSquares.h"
 #include "Slices.h"
-#include "economy/TransportRequests.h"
 #include "economy/Deposits.h"
+#include "economy/TransportRequests.h"
 #include "movement/PathDisplay.h"
 #include "objects/Weapon.h"
 

@@ -48,5 +48,8 @@ OrderGroup InitialUnitsOrderGroup();
 // Trade with the market and between players, gifts of units, the trickle sale's values.
 OrderGroup TradeOrderGroup();
 
+// Factory queues: the panel's queue edits and the owner's factory orders.
+OrderGroup FactoryOrderGroup();
+
 // Every group, in a fixed order.
 std::span<const OrderGroup> AllOrderGroups();

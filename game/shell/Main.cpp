@@ -2,9 +2,8 @@
 // match, and the shut-down when the main window goes.
 #include "ai/BasePlan.h"
 #include "economy/Building.h"
-#include "economy/Trade.h"
 #include "economy/Resources.h"
-#include "economy/StockYard.h"
+#include "economy/Trade.h"
 #include "gui/ToolkitShellHooks.h"
 #include "landscape/Decorations.h"
 #include "landscape/LandscapeDecals.h"
@@ -533,6 +532,11 @@ int32_t ExitCodeForCommand(int32_t nCommand)
     return (nCommand >= 19065 && nCommand <= 19069) ? nCommand : 0;
 }
 
+// economy/StockYard.h (its building header's type names clash with the attack header's here).
+void InstallResourcePlantHooks();
+// economy/Factory.h.
+void InstallFactoryHooks();
+
 void InstallProgramHooks()
 {
     ResetShellState();
@@ -559,6 +563,7 @@ void InstallProgramHooks()
     InstallResourcePlantHooks();
     InstallBasePlanHooks();
     InstallBuildingHooks();
+    InstallFactoryHooks();
     InstallTradeHooks();
     InstallResourceHooks();
 }
