@@ -37,6 +37,9 @@ struct EconomyHooks {
     void (*pfnDeleteRotationMarker)(C3DObject* pMarker) = nullptr;
     // The official entry door's own clean-up when it leaves the game by packing up.
     void (*pfnEntryDoorPackedUp)(CGameObject* pDoor) = nullptr;
+    // A radio message to the local player about two objects (a transporter's route between
+    // two buildings: 17 refused, 18 set).
+    void (*pfnPostRadioEventPair)(int nEvent, uint16_t oiFirst, uint16_t oiSecond) = nullptr;
 };
 extern EconomyHooks g_EconomyHooks;
 
