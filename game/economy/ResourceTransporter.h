@@ -6,6 +6,8 @@
 // shown as a pile model on the truck at its "rm" point.
 #pragma once
 
+#include "economy/Resources.h"
+#include "movement/Navigator.h"
 #include "objects/Vehicle.h"
 
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include <vector>
 
 class C3DObject;
+class CBuilding;
 class CRecordReader;
 
 // Trip states (m_nState).
@@ -44,7 +47,7 @@ int GetRouteClass(int nKind);
 bool ChooseDedicatedRoute(CGameObject* pFirst, CGameObject* pSecond, uint16_t* poiProducer, uint16_t* poiConsumer,
                           int* pnKind);
 
-class CResourceTransporter : public CVehicle {
+class CResourceTransporter : public CVehicle, public CResourceHolder, public INavigatorOrders {
 public:
     // The transporter's fields after the vehicle's record.
     static constexpr int RECORD_BYTES = 92;
@@ -63,6 +66,13 @@ public:
     // The vehicle's record, then the 92 bytes of the transporter.
     void Save(std::vector<uint8_t>& out) const override;
     bool ReadRecord(CRecordReader& in, int nLength, bool bApply) override;
+    // The load as a resource holder.
+    void GetResourceFields(ResourceHolderFields* pFields) override;
+    // The navigator's orders: a direct move (mode 1) drops a dedicated route first.
+    int OnMoveOrder(CNavigator& nav) override;
+    int OnCancelOrder(CNavigator& nav) override;
+    int MoveTo(CNavigator& nav, const Vec3* pPos, float fLessAmountToMove, float fCloseEnoughRadius,
+               int why) override;
 
     // The carry test decides by type: 0x201 carries 2, 3, 4, 5 and 9; 0x204 carries 7 and 8.
     static bool CanCarry(uint32_t dwType, int nKind);
@@ -114,7 +124,18 @@ protected:
     // The checksum of the transporter's part, for the fuel truck that adds its own after it.
     uint32_t TransporterChecksum() const;
 
+    // The truck stands inside a building that is not destroyed.
+    bool IsInsideBuilding() const;
+
 private:
+    // One trip step of the current state: false ends the slice with 0.
+    bool TripStep();
+    void RouteStep();
+    void LoadStep();
+    void UnloadStep();
+    // Leaves the building's queue; the door lets the truck out when it serves it.
+    void LeaveBuilding(CBuilding* pBuilding);
+
     C3DObject* m_pLoadModel = nullptr;   // a child of the truck's scene node
 };
 
