@@ -40,6 +40,9 @@ struct EconomyHooks {
     // A radio message to the local player about two objects (a transporter's route between
     // two buildings: 17 refused, 18 set).
     void (*pfnPostRadioEventPair)(int nEvent, uint16_t oiFirst, uint16_t oiSecond) = nullptr;
+    // A resource or fuel transporter on a trip (trip state not 0): the consumer it carries
+    // to and the kind; false when it is on none.
+    bool (*pfnTransporterTrip)(CGameObject* pTransporter, uint16_t* poiConsumer, int* pnKind) = nullptr;
 };
 extern EconomyHooks g_EconomyHooks;
 

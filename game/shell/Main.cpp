@@ -2,6 +2,7 @@
 // match, and the shut-down when the main window goes.
 #include "ai/BasePlan.h"
 #include "economy/Building.h"
+#include "economy/StockYard.h"
 #include "gui/ToolkitShellHooks.h"
 #include "landscape/Decorations.h"
 #include "landscape/LandscapeDecals.h"
@@ -553,6 +554,7 @@ void InstallProgramHooks()
     InstallComponentDataHooks();
     InstallRulesHooks();
     InstallMatchScreenHooks();
+    InstallResourcePlantHooks();
     InstallBasePlanHooks();
     InstallBuildingHooks();
 }
