@@ -59,6 +59,12 @@ struct EconomyHooks {
     // A factory's part of its building's halt when packing up begins: the door hides, the
     // factory builds nothing more and drops its current order.
     void (*pfnHaltFactory)(CGameObject* pFactory) = nullptr;
+    // Trade: a plain entry of the local player's radio-message window (no object, no
+    // action); the window drops it when ten messages are already shown.
+    void (*pfnPushRadioText)(const char* pszText) = nullptr;
+    // Trade: the index of the player's first living airfield, 0xFFFF when none (for the
+    // base controller of a shared army, the control partner's).
+    uint16_t (*pfnFindPlayerAirfield)(int nPlayer) = nullptr;
 };
 extern EconomyHooks g_EconomyHooks;
 

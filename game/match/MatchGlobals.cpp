@@ -46,6 +46,7 @@ void ClearProjectileTrails();
 void ResetOffers();
 void ResetEliminations();
 void ResetDivisionCache();
+void ResetMarket();
 
 void ResetAllGlobals()
 {
@@ -101,4 +102,6 @@ void ResetAllGlobals()
     for (Vec3& v : g_avOfficialTunnels) v = Vec3(0.0f, 0.0f, 0.0f);
     // The players' transport request queues.
     ResetDeliveryQueues();
+    // The market's rates: no price of a previous match carries over.
+    ResetMarket();
 }

@@ -8,6 +8,7 @@ std::span<const OrderGroup> AllOrderGroups()
         MovementOrderGroup(), CombatOrderGroup(),  ProductionOrderGroup(),
         WorkerOrderGroup(),   PlayerOrderGroup(),  InitialUnitsOrderGroup(),
         FactoryOrderGroup(),
+        TradeOrderGroup(),
     };
     return groups;
 }

@@ -45,6 +45,8 @@ OrderGroup WorkerOrderGroup();
 OrderGroup PlayerOrderGroup();
 // The units that the players chose before the match.
 OrderGroup InitialUnitsOrderGroup();
+// Trade with the market and between players, gifts of units, the trickle sale's values.
+OrderGroup TradeOrderGroup();
 
 // Factory queues: the panel's queue edits and the owner's factory orders.
 OrderGroup FactoryOrderGroup();

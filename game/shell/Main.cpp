@@ -4,6 +4,7 @@
 #include "economy/Building.h"
 #include "economy/StockYard.h"
 #include "economy/Resources.h"
+#include "economy/Trade.h"
 #include "gui/ToolkitShellHooks.h"
 #include "landscape/Decorations.h"
 #include "landscape/LandscapeDecals.h"
@@ -565,6 +566,7 @@ void InstallProgramHooks()
     InstallBuildingHooks();
     InstallFactoryHooks();
     InstallResourceHooks();
+    InstallTradeHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)
