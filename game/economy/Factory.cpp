@@ -30,6 +30,7 @@
 #include "shell/Shell.h"
 #include "shell/TraceFile.h"
 
+#include "3derr.h"
 #include "3dmath.h"
 #include "Model.h"
 #include "RecordBytes.h"
@@ -156,7 +157,7 @@ void CFactory::RemoveRallyMarker()
         return;
     m_pRallyMarker->Hide();
     if (m_pRallyMarker->pParent)
-        m_pRallyMarker->pParent->Detach(m_pRallyMarker);
+        m_pRallyMarker->pParent->Detach(m_pRallyMarker, 0);
     delete m_pRallyMarker;
     m_pRallyMarker = nullptr;
 }
@@ -481,7 +482,8 @@ void CFactory::Save(std::vector<uint8_t>& out) const
 {
     CProcessingPlant::Save(out);
     PutU32(out, uint32_t(m_nVehicleOnOrder));
-    PutU16(out, m_oiNewVehicleInside);
+    out.push_back(uint8_t(m_oiNewVehicleInside));
+    out.push_back(uint8_t(m_oiNewVehicleInside >> 8));
     PutU32(out, uint32_t(m_lWeightAmmoNeeded));
     PutU32(out, uint32_t(m_lWeightChassisNeeded));
     PutU32(out, uint32_t(m_lWeightFuelNeeded));

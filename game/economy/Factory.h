@@ -44,6 +44,7 @@ public:
     void ComputeChecksum() override;
     void PlaceDoorPoints() override;
     int CanProduce(int nTypeCode) override;
+    bool HasVehicleOnOrder() const override { return m_nVehicleOnOrder != -1; }
 
     void Save(std::vector<uint8_t>& out) const override;
     bool ReadRecord(CRecordReader& in, int nLength, bool bApply) override;

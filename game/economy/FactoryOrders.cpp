@@ -7,6 +7,7 @@
 
 #include "economy/BuildingRegistry.h"
 #include "economy/EconomySeams.h"
+#include "economy/Resources.h"
 #include "economy/Shipyard.h"
 #include "match/CommandDispatch.h"
 #include "match/CommandValidator.h"
@@ -20,6 +21,7 @@
 #include "match/Player.h"
 #include "match/Teams.h"
 #include "match/UnitOrderSeams.h"
+#include "objects/Door.h"
 #include "objects/FactorySeams.h"
 #include "objects/ObjectSeams.h"
 #include "objects/UnitRecord.h"

@@ -120,8 +120,10 @@ void CFactoryVariant::Save(std::vector<uint8_t>& out) const
 {
     CFactory::Save(out);
     PutU32(out, uint32_t(m_Visitors.size()));
-    for (uint16_t oi : m_Visitors)
-        PutU16(out, oi);
+    for (uint16_t oi : m_Visitors) {
+        out.push_back(uint8_t(oi));
+        out.push_back(uint8_t(oi >> 8));
+    }
 }
 
 bool CFactoryVariant::ReadRecord(CRecordReader& in, int nLength, bool bApply)

@@ -530,6 +530,11 @@ int32_t ExitCodeForCommand(int32_t nCommand)
     return (nCommand >= 19065 && nCommand <= 19069) ? nCommand : 0;
 }
 
+// economy/StockYard.h (its building header's type names clash with the attack header's here).
+void InstallResourcePlantHooks();
+// economy/Factory.h.
+void InstallFactoryHooks();
+
 void InstallProgramHooks()
 {
     ResetShellState();
@@ -553,8 +558,10 @@ void InstallProgramHooks()
     InstallComponentDataHooks();
     InstallRulesHooks();
     InstallMatchScreenHooks();
+    InstallResourcePlantHooks();
     InstallBasePlanHooks();
     InstallBuildingHooks();
+    InstallFactoryHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)
