@@ -2,6 +2,7 @@
 // match, and the shut-down when the main window goes.
 #include "ai/BasePlan.h"
 #include "economy/Building.h"
+#include "economy/BuildingRotation.h"
 #include "gui/ToolkitShellHooks.h"
 #include "landscape/Decorations.h"
 #include "landscape/LandscapeDecals.h"
@@ -561,6 +562,7 @@ void InstallProgramHooks()
     InstallResourcePlantHooks();
     InstallBasePlanHooks();
     InstallBuildingHooks();
+    InstallPackUpHooks();
     InstallFactoryHooks();
 }
 
