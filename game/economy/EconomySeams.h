@@ -65,6 +65,11 @@ struct EconomyHooks {
     // Trade: the index of the player's first living airfield, 0xFFFF when none (for the
     // base controller of a shared army, the control partner's).
     uint16_t (*pfnFindPlayerAirfield)(int nPlayer) = nullptr;
+    // Packing up begins: a resource-holding building lets its assigned transporter go (both
+    // links cleared), and a resource or fuel transporter in its door takes its own release
+    // step.
+    void (*pfnReleaseAssignedTransporter)(CGameObject* pBuilding) = nullptr;
+    void (*pfnReleaseTransporterAtDoor)(CGameObject* pTransporter, CGameObject* pBuilding) = nullptr;
 };
 extern EconomyHooks g_EconomyHooks;
 

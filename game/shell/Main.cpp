@@ -5,6 +5,7 @@
 #include "economy/StockYard.h"
 #include "economy/Resources.h"
 #include "economy/Trade.h"
+#include "economy/BuildingRotation.h"
 #include "gui/ToolkitShellHooks.h"
 #include "landscape/Decorations.h"
 #include "landscape/LandscapeDecals.h"
@@ -564,6 +565,7 @@ void InstallProgramHooks()
     InstallResourcePlantHooks();
     InstallBasePlanHooks();
     InstallBuildingHooks();
+    InstallPackUpHooks();
     InstallFactoryHooks();
     InstallResourceHooks();
     InstallTradeHooks();
