@@ -2,6 +2,8 @@
 #include "economy/ResourceTransporter.h"
 
 #include "economy/Building.h"
+#include "economy/FuelTransporter.h"
+#include "economy/TransportDispatch.h"
 #include "economy/BuildingRegistry.h"
 #include "economy/EconomySeams.h"
 #include "economy/Extractor.h"
@@ -377,6 +379,17 @@ void CResourceTransporter::ResumeDelivery()
 {
     // Back on the trip: the consumer's queue is joined again by the trip's own step.
     m_nState = TRIP_TO_CONSUMER;
+}
+
+void CResourceTransporter::ReleaseAtDoor(CBuilding* pBuilding)
+{
+    if (!pBuilding)
+        return;
+    if (m_oiSource == pBuilding->m_oi && m_nState >= TRIP_TO_SUPPLIER && m_nState <= TRIP_LOADING)
+        OnLoaded();
+    CDoor* pDoor = pBuilding->GetDoor();
+    if (m_oiContainedBy == pBuilding->m_oi || (pDoor && pDoor->GetUnit() == m_oi))
+        LeaveBuilding(pBuilding);
 }
 
 void CResourceTransporter::SetRoute(int nKind, uint16_t oiProducer)
@@ -831,7 +844,8 @@ uint32_t CResourceTransporter::TransporterChecksum() const
     add(&m_bOnDedicatedPath, 4);
     add(&m_oiTransferTo, 2);
     add(&m_bGotFirstDedicated, 4);
-    add(m_abCanHandleResource, sizeof m_abCanHandleResource);
+    for (const int32_t& b : m_abCanHandleResource)
+        add(&b, 4);
     return dwSum;
 }
 
@@ -857,10 +871,49 @@ void AssignTransporter(CGameObject* pTransporter, CGameObject* pBuilding)
         pTruck->AssignToBuilding(pBuilding->m_oi);
 }
 
+bool TransporterTrip(CGameObject* pTransporter, uint16_t* poiConsumer, int* pnKind)
+{
+    CResourceTransporter* pTruck = AsResourceTransporter(pTransporter);
+    if (!pTruck || pTruck->m_nState == TRIP_IDLE)
+        return false;
+    *poiConsumer = pTruck->m_oiDestination;
+    *pnKind = pTruck->m_resourceCurrentLoad;
+    return true;
+}
+
+// A building that packs up is dropped from every route of its owner's transporters.
+void ReleaseAssignedTransporter(CGameObject* pBuilding)
+{
+    if (!pBuilding)
+        return;
+    for (CGameObject* p = GetPlayerFirstObject(pBuilding->m_wPlayer); p; p = GetNextPlayerObject(p)) {
+        CResourceTransporter* pTruck = AsResourceTransporter(p);
+        if (pTruck && pTruck->m_bOnDedicatedPath &&
+            (pTruck->m_oiTransferFrom == pBuilding->m_oi || pTruck->m_oiTransferTo == pBuilding->m_oi))
+            pTruck->ClearDedicatedRoute();
+    }
+}
+
+void ReleaseTransporterAtDoor(CGameObject* pTransporter, CGameObject* pBuilding)
+{
+    if (CResourceTransporter* pTruck = AsResourceTransporter(pTransporter))
+        pTruck->ReleaseAtDoor(AsBuilding(pBuilding));
+}
+
 } // namespace
 
 void InstallTransporterHooks()
 {
     g_FactoryHooks.apfnConstruct[BirthResourceTransporter] = &ConstructTransporter;
     g_EconomyOrderHooks.pfnAssignTransporter = &AssignTransporter;
+    g_EconomyHooks.pfnTransporterTrip = &TransporterTrip;
+    g_EconomyHooks.pfnReleaseAssignedTransporter = &ReleaseAssignedTransporter;
+    g_EconomyHooks.pfnReleaseTransporterAtDoor = &ReleaseTransporterAtDoor;
+}
+
+void InstallTransportHooks()
+{
+    InstallTransporterHooks();
+    InstallFuelTransporterHooks();
+    InstallTransportDispatch();
 }

@@ -97,6 +97,9 @@ public:
     void ResumeDelivery();
     // A player's direct move order while a dedicated route is set drops the route.
     void OnDirectMoveOrder();
+    // The building packs up while the truck is at its door: at its supplier the truck counts
+    // as loaded; the door lets it go.
+    void ReleaseAtDoor(CBuilding* pBuilding);
 
     // The pile on the truck: built for the load kind (never for fuel), at "rm" when the
     // model has that point.
@@ -144,3 +147,5 @@ CResourceTransporter* AsResourceTransporter(CGameObject* pObject);
 
 // Puts the transporter's constructor and hooks into their seams.
 void InstallTransporterHooks();
+// Everything of the transport: both transporter classes, the dispatcher and their seams.
+void InstallTransportHooks();
