@@ -4,6 +4,7 @@
 #include "economy/Building.h"
 #include "economy/StockYard.h"
 #include "economy/Resources.h"
+#include "economy/ResourceTransporter.h"
 #include "economy/Trade.h"
 #include "economy/BuildingRotation.h"
 #include "gui/ToolkitShellHooks.h"
@@ -569,6 +570,7 @@ void InstallProgramHooks()
     InstallFactoryHooks();
     InstallResourceHooks();
     InstallTradeHooks();
+    InstallTransportHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)
