@@ -9,6 +9,7 @@
 #include "MapSquares.h"
 #include "Slices.h"
 #include "economy/Deposits.h"
+#include "economy/TransportDispatch.h"
 #include "economy/TransportRequests.h"
 #include "movement/PathDisplay.h"
 #include "objects/Weapon.h"
@@ -100,8 +101,10 @@ void ResetAllGlobals()
     ResetWeaponSoundPitch();
     // The official markers of the last level.
     for (Vec3& v : g_avOfficialTunnels) v = Vec3(0.0f, 0.0f, 0.0f);
-    // The market's rates: no price of a previous match carries over.
-    ResetMarket();
     // The players' transport request queues.
     ResetDeliveryQueues();
+    // The transport dispatchers and their route costs; the next match sets them up anew.
+    ClearTransportDispatchers();
+    // The market's rates: no price of a previous match carries over.
+    ResetMarket();
 }

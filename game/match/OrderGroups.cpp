@@ -4,10 +4,12 @@
 
 std::span<const OrderGroup> AllOrderGroups()
 {
-    static const std::array<OrderGroup, 8> groups = {
+    static const std::array<OrderGroup, 9> groups = {
         MovementOrderGroup(), CombatOrderGroup(),  ProductionOrderGroup(),
         WorkerOrderGroup(),   PlayerOrderGroup(),  InitialUnitsOrderGroup(),
-        FactoryOrderGroup(),  TradeOrderGroup(),
+        FactoryOrderGroup(),
+        TradeOrderGroup(),
+        TransportOrderGroup(),
     };
     return groups;
 }

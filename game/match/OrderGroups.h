@@ -51,5 +51,8 @@ OrderGroup TradeOrderGroup();
 // Factory queues: the panel's queue edits and the owner's factory orders.
 OrderGroup FactoryOrderGroup();
 
+// Resource transporters and fuel trucks (game/economy/TransportOrders.cpp).
+OrderGroup TransportOrderGroup();
+
 // Every group, in a fixed order.
 std::span<const OrderGroup> AllOrderGroups();

@@ -2,8 +2,11 @@
 // match, and the shut-down when the main window goes.
 #include "ai/BasePlan.h"
 #include "economy/Building.h"
+#include "economy/StockYard.h"
 #include "economy/Resources.h"
+#include "economy/ResourceTransporter.h"
 #include "economy/Trade.h"
+#include "economy/BuildingRotation.h"
 #include "gui/ToolkitShellHooks.h"
 #include "landscape/Decorations.h"
 #include "landscape/LandscapeDecals.h"
@@ -563,9 +566,11 @@ void InstallProgramHooks()
     InstallResourcePlantHooks();
     InstallBasePlanHooks();
     InstallBuildingHooks();
+    InstallPackUpHooks();
     InstallFactoryHooks();
-    InstallTradeHooks();
     InstallResourceHooks();
+    InstallTradeHooks();
+    InstallTransportHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)
