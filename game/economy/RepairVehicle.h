@@ -182,11 +182,6 @@ public:
 CServiceUnit* AsServiceUnit(CGameObject* pObject);
 CRepairVehicle* AsRepairVehicle(CGameObject* pObject);
 
-// The nearest repair vehicle of the player for a unit that needs service; the nearest
-// stock yard with stock and fewer than 12 waiting (FindNearestStockYard).
-ServiceFind FindNearestRepairVehicle(CMoveable* pUnit, int nPlayer);
-uint16_t FindNearestStockYard(const Vec3* pPos, int nPlayer);
-
 // Puts the repair vehicle's and the supply ship's constructors into the object factory and
 // their hooks into the moving units' and the orders' seams.
 void InstallServiceUnitHooks();
