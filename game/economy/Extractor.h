@@ -1,0 +1,79 @@
+// The resource-holding building: one product store (kind, amount held, capacity) on top of
+// the employer building, and the machinery of a mine: it links the nearest deposit of its
+// product and takes from it each working slice an amount that falls with the distance and
+// rises with the workers' work rate. Plants, factories, the airfield and the stock yard
+// derive from it for the store.
+#pragma once
+
+#include "economy/Building.h"
+
+#include <cstdint>
+#include <vector>
+
+class CResourceDeposit;
+class CRecordReader;
+
+constexpr uint32_t TYPE_EXTRACTOR = 0x20101;
+// Both bits: a building that holds a product store.
+constexpr uint32_t TYPE_RESOURCE_HOLDER = 0x20100;
+// A plant-class building (processing plants, factories, the stock yard).
+constexpr uint32_t TYPE_PLANT_CLASS = 0x60100;
+// The extractor's save record after the employer building's: five int32.
+constexpr size_t kExtractorRecordBytes = 20;
+
+// The three per-kind tables of a unit record.
+enum SpecResourceTable { SPEC_CAPACITY = 0, SPEC_INITIAL = 1, SPEC_RATE = 2 };
+
+class CExtractor : public CBuilding {
+public:
+    CExtractor(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);
+    ~CExtractor() override;
+
+    void Destroy() override;
+    void ShowInfo() override;
+    int UpdateSlice(int bStep) override;
+    void Dump(int nLevel) override;
+    void WriteTunnelItemRef(std::vector<uint8_t>& out) const override;
+    bool ReadTunnelItemRef(CRecordReader& in, int nLength) override;
+    void ComputeChecksum() override;
+    void Save(std::vector<uint8_t>& out) const override;
+    bool ReadRecord(CRecordReader& in, int nLength, bool bApply) override;
+
+    void AddToStore(int32_t nAmount);
+    void SetRemaining(int32_t nAmount);
+    void RemoveFromStore(int32_t nAmount);
+    // A transporter loading here: at least 15 per call, at most the base rate.
+    int32_t LoadTruck(int32_t nAmount);
+    // Takes from the product store, or from a plant's input reserve of another kind.
+    virtual int32_t TakeResource(int nKind, int32_t nAmount);
+    // Drops the deposit link (packing up).
+    void ReleaseDeposit();
+    // max(5, distance rate x work rate / 2.5).
+    void RecomputeExtractRate();
+    // Links a deposit: the distance rate from the distance, the store grown to hold it.
+    void LinkDeposit(CResourceDeposit* pDeposit);
+
+    // Members, in order.
+    int32_t MyProduct = 0;
+    int32_t ExtractRateSync = 0;
+    int32_t ExtractRate = 0;
+    int32_t Capacity = 0;
+    int32_t m_lDistanceRate = 0;
+    int32_t Remaining = 0;
+    CResourceDeposit* m_pLandRes = nullptr;
+};
+
+// The first kind whose rate in the unit record is above 0; 0 when none.
+int ProductOfSpec(const UnitSpec* pSpec);
+// The base rate: the record's rate, for a computer player rate + rate / division.
+int32_t ExtractorBaseRate(int32_t nRate, bool bComputer, int nDivision);
+// The distance rate of a base rate at a distance d from the deposit.
+int32_t DistanceRate(int32_t nBaseRate, float fDistance);
+
+// A resource holder (both bits of 0x20100) as an extractor; null for anything else.
+CExtractor* AsExtractor(CGameObject* pObject);
+
+// Game command 120: adds to the store of a live resource holder whose product is the kind.
+void ExtractorOrder(uint16_t oiBuilding, int32_t nKind, int32_t nAmount);
+
+void InstallExtractorHooks();

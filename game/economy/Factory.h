@@ -1,0 +1,122 @@
+// The vehicle factory: builds one vehicle at a time from the steel, ammunition and fuel of
+// its input reserves, lets it out through its door and sends it to the rally point or into
+// a group. The base of the airfield and the shipyard. Orders that wait for the factory stay
+// in its queue on the machine where they were given; only the production command (39) and
+// the drop command (3) reach every machine.
+#pragma once
+
+#include "economy/ProcessingPlant.h"
+
+#include <cstdint>
+#include <vector>
+
+class CDoor;
+class CRallyMarker;
+
+// One waiting order: the unit record index and the production panel's key (-1 none).
+struct FactoryOrder {
+    int32_t nSpecIndex = -1;
+    int32_t nPanelKey = -1;
+};
+
+// m_ConstructionState.
+enum : int32_t {
+    FACTORY_BUILDING = 0,   // idle or building
+    FACTORY_COMPLETE = 1,   // all materials are in: the vehicle waits to be born
+    FACTORY_LEAVING = 2,    // the vehicle is inside and leaves through the door
+};
+
+// The most orders a factory record may hold in its queue.
+constexpr int32_t kMaxFactoryQueue = 1024;
+
+class CFactory : public CProcessingPlant {
+public:
+    // Built from the birth message with the door radius of the class (90; 180 for the
+    // shipyard). Sets up the door and, on the owner's machine, the rally marker.
+    CFactory(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec, float fDoorRadius = 90.0f);
+    ~CFactory() override;
+
+    void ShowInfo() override;
+    void OnObjectRemoved(CGameObject* pObject) override;
+    int UpdateSlice(int bStep) override;
+    int UpdateAnimations() override;
+    void Dump(int nLevel) override;
+    void ComputeChecksum() override;
+    void SetUpDoor() override;
+    int CanProduce(int32_t nTypeCode) override;
+
+    void Save(std::vector<uint8_t>& out) const override;
+    bool ReadRecord(CRecordReader& in, int nLength, bool bApply) override;
+
+    // Production (the factory's own steps; the orders and queue are below).
+    void SetBuildCosts();
+    void SetRallyPoint(const Vec3& vPos);
+    void RemoveRallyMarker();
+    void ReleaseNewVehicle(uint16_t oi);
+    int CountOrders(int32_t nSpecIndex) const;
+
+    // Orders and the production queue.
+    int32_t OrderUnit(int32_t nSpecIndex, int32_t nPanelKey, int bForce);
+    void AppendOrder(int32_t nSpecIndex, int32_t nPanelKey);
+    void StartFirstQueued();
+    int RemoveQueuedOrder(int32_t nSpecIndex);
+    void SetOrder(int32_t nSpecIndex);
+    void NextOrder();
+    // The building's halt (pack-up): the door hides, the factory builds nothing more and
+    // drops its current order.
+    void Halt();
+
+    // The factory's door (owned), never null after construction.
+    CDoor* GetDoor() const { return m_pDoor; }
+    float GetDoorRadius() const { return m_fDoorRadius; }
+
+    // Members, in order.
+    int32_t m_nVehicleOnOrder = -1;
+    uint16_t m_oiComputerNewVehicle = 0xFFFF;
+    uint16_t m_oiNewVehicleInside = 0xFFFF;
+    int32_t m_lWeightAmmoNeeded = 0;
+    int32_t m_lWeightChassisNeeded = 0;
+    int32_t m_lWeightFuelNeeded = 0;
+    int32_t m_lAmtSteelForBuild = 0;
+    int32_t m_lAmtAmmoForBuild = 0;
+    int32_t m_lAmtFuelForBuild = 0;
+    std::vector<FactoryOrder> m_Queue;
+    int32_t m_nPanelKey = -1;
+    int32_t m_bAutoMove = 0;
+    int32_t m_bMoveToDest = 0;
+    Vec3 m_vAutoMoveDest;
+    int32_t m_nProgressShown = -1;
+    int32_t m_bJoinGroup = 0;
+    int32_t m_nGroupNumber = 0;
+    int32_t m_ConstructionState = FACTORY_BUILDING;
+    CDoor* m_pDoor = nullptr;
+    int32_t m_bHalted = 0;
+    CRallyMarker* m_pRallyMarker = nullptr;
+    Vec3 m_vInsidePoint;
+
+protected:
+    // The door points from the model's "v" and "d" through the building's transform;
+    // false when the model has neither (the building's centre stands in).
+    bool GetDoorModelPoints(Vec3* pV, Vec3* pD) const;
+
+private:
+    void BuildStep();
+    void BirthVehicle();
+    int32_t MaterialStep(int nKind, int32_t nStandard, int32_t nLowComputer, int32_t nComputerBias) const;
+    void HandOverOrders();
+
+    float m_fDoorRadius = 90.0f;
+};
+
+// The developer switch: every vehicle needs only 100 steel.
+extern bool g_bFastBuild;
+
+// The idle-factory bonus: a step grows by step x idle / busy (integer arithmetic); with
+// no busy factory the step stays as it is.
+int32_t FactoryBonusStep(int32_t nStep, int32_t nIdle, int32_t nBusy);
+// A computer owner's material need: v - (v / 40) x (5 - division).
+int32_t ComputerMaterialNeed(int32_t nValue, int nDivision);
+
+// Puts the factory constructors into the object factory and the factory hooks into the
+// order seams (production, drop, rally and group commands).
+void InstallFactoryHooks();
