@@ -37,6 +37,16 @@ struct EconomyHooks {
     void (*pfnDeleteRotationMarker)(C3DObject* pMarker) = nullptr;
     // The official entry door's own clean-up when it leaves the game by packing up.
     void (*pfnEntryDoorPackedUp)(CGameObject* pDoor) = nullptr;
+
+    // The service units. Their sparks in the step's colour at a point above the served
+    // object (presentation only).
+    void (*pfnServiceSparks)(CGameObject* pTarget, const Vec3* pAt, uint32_t dwColour) = nullptr;
+    // The ids of the local player's own selection in selection order (at most nMax); the count.
+    int (*pfnOwnSelection)(uint16_t* pIds, int nMax) = nullptr;
+    // A mine layer as a service target: the mines it has placed (m_usMinesPlaced), and
+    // reloading n of them (RestockMines), which answers the ammunition they weigh.
+    int (*pfnMinesPlaced)(CGameObject* pMineLayer) = nullptr;
+    int32_t (*pfnRestockMines)(CGameObject* pMineLayer, int nMines) = nullptr;
 };
 extern EconomyHooks g_EconomyHooks;
 
