@@ -6,6 +6,7 @@
 #pragma once
 
 #include "economy/Building.h"
+#include "economy/Resources.h"
 
 #include <cstdint>
 #include <vector>
@@ -13,18 +14,13 @@
 class CResourceDeposit;
 class CRecordReader;
 
-constexpr uint32_t TYPE_EXTRACTOR = 0x20101;
-// Both bits: a building that holds a product store.
-constexpr uint32_t TYPE_RESOURCE_HOLDER = 0x20100;
-// A plant-class building (processing plants, factories, the stock yard).
-constexpr uint32_t TYPE_PLANT_CLASS = 0x60100;
 // The extractor's save record after the employer building's: five int32.
 constexpr size_t kExtractorRecordBytes = 20;
 
 // The three per-kind tables of a unit record.
 enum SpecResourceTable { SPEC_CAPACITY = 0, SPEC_INITIAL = 1, SPEC_RATE = 2 };
 
-class CExtractor : public CBuilding {
+class CExtractor : public CBuilding, public CResourceHolder {
 public:
     CExtractor(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);
     ~CExtractor() override;
@@ -38,6 +34,7 @@ public:
     void ComputeChecksum() override;
     void Save(std::vector<uint8_t>& out) const override;
     bool ReadRecord(CRecordReader& in, int nLength, bool bApply) override;
+    void GetResourceFields(ResourceHolderFields* pFields) override;
 
     void AddToStore(int32_t nAmount);
     void SetRemaining(int32_t nAmount);
@@ -70,7 +67,7 @@ int32_t ExtractorBaseRate(int32_t nRate, bool bComputer, int nDivision);
 // The distance rate of a base rate at a distance d from the deposit.
 int32_t DistanceRate(int32_t nBaseRate, float fDistance);
 
-// A resource holder (both bits of 0x20100) as an extractor; null for anything else.
+// A resource holder (both bits of TYPE_RESOURCE_HOLDER) as an extractor; null for anything else.
 CExtractor* AsExtractor(CGameObject* pObject);
 
 // Game command 120: adds to the store of a live resource holder whose product is the kind.

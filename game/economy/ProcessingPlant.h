@@ -8,13 +8,10 @@
 
 #include <cstdint>
 
+// The plant's own types; the others (TYPE_PRODUCER, TYPE_VEHICLE_FACTORY, TYPE_HANGER,
+// TYPE_SHIPYARD, TYPE_POWER_STATION, TYPE_STOCK_YARD) are the employer building's.
 constexpr uint32_t TYPE_PROCESSING_PLANT = 0x60101;
-constexpr uint32_t TYPE_VEHICLE_FACTORY = 0x60102;
-constexpr uint32_t TYPE_AIRFIELD = 0x60103;
-constexpr uint32_t TYPE_SHIPYARD = 0x60104;
 constexpr uint32_t TYPE_OIL_REFINERY = 0x60105;
-constexpr uint32_t TYPE_POWER_STATION = 0x60106;
-constexpr uint32_t TYPE_STOCK_YARD = 0x60107;
 // A waiting request without a delivery for this long is filed again (ms of game time).
 constexpr uint32_t kDeliveryLateMs = 600000;
 // The plant's save record after the extractor's.
@@ -33,6 +30,7 @@ public:
     void Save(std::vector<uint8_t>& out) const override;
     bool ReadRecord(CRecordReader& in, int nLength, bool bApply) override;
     int32_t TakeResource(int nKind, int32_t nAmount) override;
+    void GetResourceFields(ResourceHolderFields* pFields) override;
 
     // 0 here; the factory classes answer by type.
     virtual int CanProduce(int nTypeCode);
@@ -59,7 +57,7 @@ protected:
     void FileRequest(int nKind);
 };
 
-// A plant-class building (0x60100) as a processing plant; null for anything else.
+// A plant-class building (TYPE_PRODUCER) as a processing plant; null for anything else.
 CProcessingPlant* AsProcessingPlant(CGameObject* pObject);
 
 void InstallProcessingPlantHooks();

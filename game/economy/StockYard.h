@@ -5,8 +5,6 @@
 
 #include "economy/ProcessingPlant.h"
 
-constexpr uint32_t TYPE_PLANT_VARIANT = 0x60107;
-
 class CPlantVariant : public CProcessingPlant {
 public:
     CPlantVariant(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);

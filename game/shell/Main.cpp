@@ -1,5 +1,6 @@
 // Program entry of the game: start-up, the display set-ups of the front end and of a
 // match, and the shut-down when the main window goes.
+#include "ai/BasePlan.h"
 #include "gui/ToolkitShellHooks.h"
 #include "landscape/Decorations.h"
 #include "landscape/LandscapeDecals.h"
@@ -551,6 +552,7 @@ void InstallProgramHooks()
     InstallComponentDataHooks();
     InstallRulesHooks();
     InstallMatchScreenHooks();
+    InstallBasePlanHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)
