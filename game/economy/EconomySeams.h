@@ -37,6 +37,9 @@ struct EconomyHooks {
     void (*pfnDeleteRotationMarker)(C3DObject* pMarker) = nullptr;
     // The official entry door's own clean-up when it leaves the game by packing up.
     void (*pfnEntryDoorPackedUp)(CGameObject* pDoor) = nullptr;
+    // A resource or fuel transporter on a trip (trip state not 0): the consumer it carries
+    // to and the kind; false when it is on none.
+    bool (*pfnTransporterTrip)(CGameObject* pTransporter, uint16_t* poiConsumer, int* pnKind) = nullptr;
 
     // The service units. Their sparks in the step's colour at a point above the served
     // object (presentation only).
