@@ -50,6 +50,19 @@ struct EconomyHooks {
     // reloading n of them (RestockMines), which answers the ammunition they weigh.
     int (*pfnMinesPlaced)(CGameObject* pMineLayer) = nullptr;
     int32_t (*pfnRestockMines)(CGameObject* pMineLayer, int nMines) = nullptr;
+
+    // The production panel's items of the local player, one per unit record it offers:
+    // the item's key (-1: none), one more order of the item at a factory, one order of it
+    // ended or removed, its progress (-1 clears it), and command 90's edit of the item at
+    // a factory (bAdd 1 gains an order, 0 loses one).
+    int32_t (*pfnGetProductionItemKey)(int nSpecIndex) = nullptr;
+    void (*pfnAddProductionItemFactory)(int32_t nKey, uint16_t oiFactory) = nullptr;
+    void (*pfnUpdateProductionItem)(int32_t nKey, uint16_t oiFactory) = nullptr;
+    void (*pfnSetProductionItemProgress)(int32_t nKey, int nPercent) = nullptr;
+    void (*pfnEditProductionItem)(int32_t nKey, uint16_t oiFactory, int bAdd) = nullptr;
+    // A radio event about an object with a value (27: a factory lacks material for the
+    // unit record of that index).
+    void (*pfnPostRadioEventValue)(int nEvent, uint16_t oi, int32_t nValue) = nullptr;
 };
 extern EconomyHooks g_EconomyHooks;
 

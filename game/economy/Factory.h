@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <vector>
 
-class CDoor;
 class CRallyMarker;
 
 // One waiting order: the unit record index and the production panel's key (-1 none).
@@ -31,9 +30,10 @@ constexpr int32_t kMaxFactoryQueue = 1024;
 
 class CFactory : public CProcessingPlant {
 public:
-    // Built from the birth message with the door radius of the class (90; 180 for the
-    // shipyard). Sets up the door and, on the owner's machine, the rally marker.
-    CFactory(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec, float fDoorRadius = 90.0f);
+    // Built from the birth message; the building's door turns to the class's door angle
+    // (90 degrees; 180 for the shipyard). Sets up the door points and, on the owner's
+    // machine, the rally marker.
+    CFactory(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec, float fDoorAngle = 90.0f);
     ~CFactory() override;
 
     void ShowInfo() override;
@@ -42,8 +42,8 @@ public:
     int UpdateAnimations() override;
     void Dump(int nLevel) override;
     void ComputeChecksum() override;
-    void SetUpDoor() override;
-    int CanProduce(int32_t nTypeCode) override;
+    void PlaceDoorPoints() override;
+    int CanProduce(int nTypeCode) override;
 
     void Save(std::vector<uint8_t>& out) const override;
     bool ReadRecord(CRecordReader& in, int nLength, bool bApply) override;
@@ -66,10 +66,6 @@ public:
     // drops its current order.
     void Halt();
 
-    // The factory's door (owned), never null after construction.
-    CDoor* GetDoor() const { return m_pDoor; }
-    float GetDoorRadius() const { return m_fDoorRadius; }
-
     // Members, in order.
     int32_t m_nVehicleOnOrder = -1;
     uint16_t m_oiComputerNewVehicle = 0xFFFF;
@@ -89,7 +85,6 @@ public:
     int32_t m_bJoinGroup = 0;
     int32_t m_nGroupNumber = 0;
     int32_t m_ConstructionState = FACTORY_BUILDING;
-    CDoor* m_pDoor = nullptr;
     int32_t m_bHalted = 0;
     CRallyMarker* m_pRallyMarker = nullptr;
     Vec3 m_vInsidePoint;
@@ -105,11 +100,7 @@ private:
     int32_t MaterialStep(int nKind, int32_t nStandard, int32_t nLowComputer, int32_t nComputerBias) const;
     void HandOverOrders();
 
-    float m_fDoorRadius = 90.0f;
 };
-
-// The developer switch: every vehicle needs only 100 steel.
-extern bool g_bFastBuild;
 
 // The idle-factory bonus: a step grows by step x idle / busy (integer arithmetic); with
 // no busy factory the step stays as it is.

@@ -16,8 +16,8 @@ public:
     void OnObjectRemoved(CGameObject* pObject) override;
     int UpdateSlice(int bStep) override;
     void ComputeChecksum() override;
-    void SetUpDoor() override;
-    int CanProduce(int32_t nTypeCode) override;
+    void PlaceDoorPoints() override;
+    int CanProduce(int nTypeCode) override;
 
     void Save(std::vector<uint8_t>& out) const override;
     bool ReadRecord(CRecordReader& in, int nLength, bool bApply) override;
