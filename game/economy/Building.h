@@ -11,6 +11,7 @@
 #pragma once
 
 #include "landscape/KeySort.h"
+#include "objects/Attack.h"          // TYPE_STOCK_YARD
 #include "objects/ConstructionTruck.h"
 #include "objects/GameObject.h"
 
@@ -35,7 +36,6 @@ enum : uint32_t {
     TYPE_HANGER = 0x60103,
     TYPE_SHIPYARD = 0x60104,
     TYPE_POWER_STATION = 0x60106,
-    TYPE_STOCK_YARD = 0x60107,
     TYPE_TUNNEL_BUILDING = 0x200100,
     TYPE_TUNNEL = 0x200101,
     TYPE_OFFICIAL_TUNNEL = 0x200102,

@@ -63,6 +63,9 @@ struct EconomyHooks {
     // A radio event about an object with a value (27: a factory lacks material for the
     // unit record of that index).
     void (*pfnPostRadioEventValue)(int nEvent, uint16_t oi, int32_t nValue) = nullptr;
+    // A factory's part of its building's halt when packing up begins: the door hides, the
+    // factory builds nothing more and drops its current order.
+    void (*pfnHaltFactory)(CGameObject* pFactory) = nullptr;
 };
 extern EconomyHooks g_EconomyHooks;
 

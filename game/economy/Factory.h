@@ -44,6 +44,7 @@ public:
     void ComputeChecksum() override;
     void PlaceDoorPoints() override;
     int CanProduce(int nTypeCode) override;
+    bool HasVehicleOnOrder() const override { return m_nVehicleOnOrder != -1; }
 
     void Save(std::vector<uint8_t>& out) const override;
     bool ReadRecord(CRecordReader& in, int nLength, bool bApply) override;
@@ -60,8 +61,21 @@ public:
     void AppendOrder(int32_t nSpecIndex, int32_t nPanelKey);
     void StartFirstQueued();
     int RemoveQueuedOrder(int32_t nSpecIndex);
-    void SetOrder(int32_t nSpecIndex);
+    // The body of command 39: false, with nothing changed, when the factory cannot take the
+    // order (a vehicle is already on order, no such unit record, a kind it does not build).
+    bool SetOrder(int32_t nSpecIndex);
+    // The second half of command 39: the costs of the order SetOrder has just taken.
+    void RestartProduction();
+    // The body of command 3 (and of a halt): DropOrder on every machine, then on the
+    // owner's machine StartNextOrder.
     void NextOrder();
+    // The current order is dropped; the materials already moved into a vehicle that was not
+    // born go back into the input reserves.
+    void DropOrder();
+    // Starts the first queued entry with force (the owner's machine, not halted).
+    void StartNextOrder();
+    // The unit record of that index is one this factory builds.
+    bool CanOrder(int32_t nSpecIndex);
     // The building's halt (pack-up): the door hides, the factory builds nothing more and
     // drops its current order.
     void Halt();
@@ -93,13 +107,34 @@ protected:
     // The door points from the model's "v" and "d" through the building's transform;
     // false when the model has neither (the building's centre stands in).
     bool GetDoorModelPoints(Vec3* pV, Vec3* pD) const;
+    // Gives the door its inside, outside, five-out and own points (in the building's frame,
+    // transformed here) and places the door node; the inside point is where vehicles are born.
+    void SetDoorPoints(const Vec3& vInside, const Vec3& vOutside, const Vec3& vFiveOut, const Vec3& vDoor,
+                       const Vec3& vDoorNode);
+
+    // The machine shows this factory's production panel: the owner's or his control
+    // partner's.
+    bool IsPanelMachine() const;
 
 private:
     void BuildStep();
     void BirthVehicle();
-    int32_t MaterialStep(int nKind, int32_t nStandard, int32_t nLowComputer, int32_t nComputerBias) const;
+    // One material's step before the bonus: the standard amount per 300 ms slice with full
+    // power, the computer's low-power step and the computer's bias with full power.
+    int32_t MaterialStep(int32_t nStandard, int32_t nLowComputer, int32_t nComputerBias) const;
+    // Moves the step (or the rest still needed) from the reserve of the kind into the
+    // vehicle; a reserve below the step holds the material back.
+    void MoveMaterial(int nKind, int32_t nStep, int32_t* pnStill);
+    // The owner's idle factories of this type and the busy ones.
+    void CountFactories(int32_t* pnIdle, int32_t* pnBusy) const;
+    // Gives command 39 for this factory: sent to the game host, or for a computer owner
+    // recorded and run here.
+    void SendProduce(int32_t nSpecIndex);
+    // The orders of a lost factory go to the owner's other factory of the type.
     void HandOverOrders();
 
+    // Set by an accepted production command until its costs are set.
+    bool m_bCostsDue = false;
 };
 
 // The idle-factory bonus: a step grows by step x idle / busy (integer arithmetic); with
@@ -107,6 +142,13 @@ private:
 int32_t FactoryBonusStep(int32_t nStep, int32_t nIdle, int32_t nBusy);
 // A computer owner's material need: v - (v / 40) x (5 - division).
 int32_t ComputerMaterialNeed(int32_t nValue, int nDivision);
+
+// The building becomes the primary one of its type for the owner (state bit 0x1000): the
+// one that carried the mark loses it.
+void SetPrimary(CGameObject* pBuilding, int nPlayer, int32_t nTypeCode);
+
+// The factory that an object is, null for any other object.
+CFactory* AsFactory(CGameObject* pObject);
 
 // Puts the factory constructors into the object factory and the factory hooks into the
 // order seams (production, drop, rally and group commands).

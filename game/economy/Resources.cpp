@@ -11,6 +11,7 @@
 #include "objects/KindLookup.h"
 #include "objects/MoverSeams.h"
 #include "objects/UnitRecord.h"
+#include "3dmath.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -139,6 +140,7 @@ CGameObject* PlayersObject(uint16_t oi, int nPlayer)
 int32_t ProportionalShare(int32_t nAmount, int64_t nPart, int64_t nWhole)
 {
     if (nWhole <= 0) return 0;
+    SetTruncatingRounding();
     return int32_t(double(nAmount) * double(nPart) / double(nWhole));
 }
 

@@ -26,8 +26,9 @@ public:
     void AddDockingShip(uint16_t oi);
     // Removes the first entry of that id from the visitor list.
     void RemoveVisitor(uint16_t oi);
-    // The door lets its current unit out: a supply ship calls it once restocked.
-    void ReleaseShip();
+    // The door lets the ship out when it is the unit the door holds: a supply ship calls it
+    // once restocked.
+    void ReleaseShip(uint16_t oi);
 
     std::vector<uint16_t> m_Visitors;
 };

@@ -8,6 +8,8 @@
 #include "LocalDelivery.h"
 #include "MapSquares.h"
 #include "Slices.h"
+#include "economy/Deposits.h"
+#include "economy/TransportRequests.h"
 #include "movement/PathDisplay.h"
 #include "objects/Weapon.h"
 
@@ -52,6 +54,8 @@ void ResetAllGlobals()
     EngineTrace("ResetAllGlobals(%d)", 0);
     // The objects go first: their removal still finds their squares and owners.
     ResetObjectTable();
+    // The deposits stand on the landscape's tiles: they go before the scene does.
+    g_DepositGrid.Clear();
     // Projectiles in flight are only let go: their tiles delete them with the landscape.
     ForgetProjectiles();
     // The leftovers of the last match have been offered to the best unit's record.
@@ -95,4 +99,6 @@ void ResetAllGlobals()
     ResetWeaponSoundPitch();
     // The official markers of the last level.
     for (Vec3& v : g_avOfficialTunnels) v = Vec3(0.0f, 0.0f, 0.0f);
+    // The players' transport request queues.
+    ResetDeliveryQueues();
 }
