@@ -60,6 +60,12 @@ public:
     CResourceDeposit* m_pLandRes = nullptr;
 };
 
+// The name of a resource kind (a game text); "" outside 0..10.
+const char* ResourceName(int nKind);
+// The economy's information rows are shown for the local player's buildings and those of
+// the army he controls as partner.
+bool ShowsEconomyRowsTo(int nOwner);
+
 // The first kind whose rate in the unit record is above 0; 0 when none.
 int ProductOfSpec(const UnitSpec* pSpec);
 // The base rate: the record's rate, for a computer player rate + rate / division.
@@ -73,4 +79,11 @@ CExtractor* AsExtractor(CGameObject* pObject);
 // Game command 120: adds to the store of a live resource holder whose product is the kind.
 void ExtractorOrder(uint16_t oiBuilding, int32_t nKind, int32_t nAmount);
 
+// What the service units ask of a building through the attack hooks: TakeResource, and the
+// amount held of a kind (the product store or an input reserve); 0 for anything else.
+int32_t ExtractorTakeResource(CGameObject* pBuilding, int nKind, int32_t nAmount);
+int32_t ExtractorStockOf(CGameObject* pBuilding, int nKind);
+
 void InstallExtractorHooks();
+// The attack hooks' part of it (ExtractorHooks.cpp).
+void InstallExtractorAttackHooks();

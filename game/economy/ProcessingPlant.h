@@ -34,6 +34,9 @@ public:
 
     // 0 here; the factory classes answer by type.
     virtual int CanProduce(int nTypeCode);
+    // Whether a vehicle is on order (false here; the factory classes answer): a factory with
+    // none asks for its inputs only up to 30 percent of its capacities.
+    virtual bool HasVehicleOnOrder() const;
 
     void Deliver(int nKind, int32_t nAmount, int bDedicated);
     void SetInputReserve(int nKind, int32_t nAmount);

@@ -14,4 +14,6 @@ public:
     int UpdateSlice(int bStep) override;
 };
 
-void InstallStockYardHooks();
+// Puts the constructors and services of the deposits, extractors, processing plants, power
+// stations and the stock yard into their seams.
+void InstallResourcePlantHooks();

@@ -45,8 +45,9 @@ TransportRequestQueue* GetTransportRequestQueue(int nPlayer);
 // Files a request of the building's owner for the kind: priority = FloatToInt(the owner's
 // priority for the kind + 8 x GameRand() / 32767.0 - 4), one GameRand draw per request
 // filed. Then every entry filed or aged more than 20000 ms earlier gains 1 priority and the
-// queue is sorted by descending priority. 1 when queued; 0 (and no draw) for a null
-// building, an owner outside 0..7, a kind outside 0..10 or a full queue.
+// queue is sorted by descending priority. 1 when queued; 0 for a full queue (the number is
+// drawn all the same), and 0 without a draw for a null building, an owner outside 0..7 or
+// a kind outside 0..10.
 int RequestTransport(int nKind, CGameObject* pBuilding);
 // True when an entry of the player's queue has the building and the kind.
 bool IsTransportRequested(int nPlayer, int nKind, uint16_t oiBuilding);
