@@ -4,6 +4,7 @@
 #include "economy/Building.h"
 #include "economy/BuildingRotation.h"
 #include "economy/Resources.h"
+#include "economy/StockYard.h"
 #include "gui/ToolkitShellHooks.h"
 #include "landscape/Decorations.h"
 #include "landscape/LandscapeDecals.h"
