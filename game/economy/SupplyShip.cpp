@@ -31,7 +31,7 @@ void LeaveShipYard(CServiceUnit* pUnit, CGameObject* pYard)
 {
     // Only the yard the ship signed on at lets it out.
     if (pYard && pYard->m_oi == pUnit->m_oiStockYard)
-        if (CFactoryVariant* pShipYard = AsShipYard(pYard)) pShipYard->ReleaseShip();
+        if (CFactoryVariant* pShipYard = AsShipYard(pYard)) pShipYard->ReleaseShip(pUnit->m_oi);
 }
 
 // The player's living shipyards in the order of his list of them, until fn answers true.
