@@ -3,6 +3,7 @@
 #include "ai/BasePlan.h"
 #include "economy/Building.h"
 #include "economy/BuildingRotation.h"
+#include "economy/RepairVehicle.h"
 #include "economy/Resources.h"
 #include "economy/StockYard.h"
 #include "gui/ToolkitShellHooks.h"
@@ -567,6 +568,7 @@ void InstallProgramHooks()
     InstallPackUpHooks();
     InstallFactoryHooks();
     InstallResourceHooks();
+    InstallServiceUnitHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)
