@@ -55,6 +55,19 @@ TEST_F(BuildingTest, PowerAtBirthFollowsTheOwnersPowerStations)
     EXPECT_EQ(m_World.BirthBuilding(1, 0, 900.0f, 200.0f)->m_bFullPower, 0);
 }
 
+TEST_F(BuildingTest, ALostPowerStationSetsEveryBuildingsPowerFromWhatIsLeft)
+{
+    for (int32_t nStock : {0, 5}) {
+        g_aPlayers[0].m_anStocks[STOCK_POWER] = nStock;
+        CBuilding* pStation = m_World.BirthBuilding(0, m_World.m_nPowerStation, 200.0f, 200.0f);
+        CBuilding* pMine = m_World.Mine(900.0f, 900.0f);
+        const int32_t bExpected = nStock > 0 ? 1 : 0;
+        pMine->m_bFullPower = 1 - bExpected;
+        RemoveObjectById(pStation->m_oi);
+        EXPECT_EQ(pMine->m_bFullPower, bExpected) << nStock;
+    }
+}
+
 TEST_F(BuildingTest, WithoutADoorPointTheDoorSitsAtTheFarEdgeOnTheZAxis)
 {
     CBuilding* p = m_World.Mine(100.0f, 200.0f);
