@@ -11,6 +11,7 @@
 #pragma once
 
 #include "landscape/KeySort.h"
+#include "objects/Attack.h"          // TYPE_STOCK_YARD
 #include "objects/ConstructionTruck.h"
 #include "objects/GameObject.h"
 
@@ -35,7 +36,6 @@ enum : uint32_t {
     TYPE_HANGER = 0x60103,
     TYPE_SHIPYARD = 0x60104,
     TYPE_POWER_STATION = 0x60106,
-    TYPE_STOCK_YARD = 0x60107,
     TYPE_TUNNEL_BUILDING = 0x200100,
     TYPE_TUNNEL = 0x200101,
     TYPE_OFFICIAL_TUNNEL = 0x200102,
@@ -56,6 +56,7 @@ public:
     ~CBuilding() override;
 
     // Operations of the game object.
+    void GetSpriteShape(CSpriteRecord* pOut) override;
     void ShowDestructionEffects() override;
     int GetSoundId(int nEvent) override;
     void Destroy() override;
@@ -65,11 +66,6 @@ public:
     int UpdateSlice(int bStep) override;
     int UpdateAnimations() override;
     void Dump(int nLevel) override;
-    void WriteTunnelItemRef(std::vector<uint8_t>& out) const override;
-    bool ReadTunnelItemRef(CRecordReader& in, int nLength) override;
-    bool OnClick() override;
-    int GetCursorId() override;
-    int GetCursorIdFor(CGameObject* pObject) override;
     void ComputeChecksum() override;
     // The whole object record, then the building's fields (the saved-game order).
     void Save(std::vector<uint8_t>& out) const override;
@@ -97,6 +93,8 @@ public:
 
     // Workers (BuildingWorkers.cpp).
     void TakeInWorker(CWorker* pWorker);
+    // The record part of taking a worker in: the record is appended and the morale rises.
+    void TakeInWorkerRecord(const WorkerRecord& record);
     // True when a worker unit left the building.
     bool EjectWorker(int nIndex);
     bool SendWorkerToRest(int nIndex);
@@ -143,7 +141,7 @@ public:
     int32_t m_bFullPower = 0;
     std::vector<int32_t> m_WorkersToSend;      // record indices ordered to rest, oldest first
 
-private:
+protected:
     // Both order lists: runs the first entry of the list and shifts the later indices when
     // a record really left.
     void RunFirstOrder(std::vector<int32_t>& list, bool bEject);
@@ -165,6 +163,11 @@ uint16_t FindPlayerRecreationBuilding(int nPlayer);
 void HandOverBludger(uint16_t oi, CWorker* pWorker);
 // A new worker record as a building is born with it.
 WorkerRecord MakeNewWorkerRecord(uint16_t oiEmployer);
+// The record of a worker unit's values, working for the employer.
+WorkerRecord RecordOfWorker(const CWorker* pWorker, uint16_t oiEmployer);
+// The morale a worker leaves for rest with; a morale that falls below 30 or rises above
+// 100 also changes the record's start efficiency or skill.
+int32_t MoraleOnLeaving(WorkerRecord* pRecord);
 
 // Puts the buildings' services into the seams of the game objects, the player records and
 // the orders.
