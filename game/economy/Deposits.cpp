@@ -441,7 +441,7 @@ bool CResourceDeposit::LoadGrid(const uint8_t* pData, size_t nLength)
         return false;
     }
     CResourceDepositGrid& g = g_DepositGrid;
-    g.Clear();
+    g.ClearDeposits();
     for (int k = 0; k < kDepositResourceKinds; ++k) g.anKindPresent[k] = int32_t(GetU32(pData + 4 * k));
     for (int t = 0; t < kDepositTotals; ++t) {
         g.anInitialTotals[t] = int32_t(GetU32(pData + 4 * (11 + t)));
@@ -470,9 +470,20 @@ bool CResourceDeposit::LoadGrid(const uint8_t* pData, size_t nLength)
 
 // ---- The grid -----------------------------------------------------------------------------
 
-CResourceDepositGrid::~CResourceDepositGrid() { Clear(); }
+// At exit only the deposits go: the models may outlive the device that drew them.
+CResourceDepositGrid::~CResourceDepositGrid() { ClearDeposits(); }
 
 void CResourceDepositGrid::Clear()
+{
+    ClearDeposits();
+    // The kind models go with the level; its set-up loads them again for the next one.
+    for (C3DModel*& pModel : g_apResourceModels) {
+        delete pModel;
+        pModel = nullptr;
+    }
+}
+
+void CResourceDepositGrid::ClearDeposits()
 {
     for (DepositSector& s : aSectors) {
         int nSteps = 0;
@@ -553,7 +564,7 @@ C3DModel* CResourceDepositGrid::KindModel(int nKind)
 
 void CreateLevelDeposits(const LndDeposit* pRecords, int nRecords)
 {
-    g_DepositGrid.Clear();
+    g_DepositGrid.ClearDeposits();
     CResourceDeposit::UpdateSectorSize();
     for (int i = 0; pRecords && i < nRecords; ++i) CResourceDeposit::AddFromLevel(&pRecords[i]);
 }

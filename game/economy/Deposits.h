@@ -104,8 +104,10 @@ public:
     CResourceDepositGrid& operator=(const CResourceDepositGrid&) = delete;
 
     // Empties every sector (destroying its deposits) and zeroes the totals, flags and
-    // heights. The kind models stay: they are the landscape set-up's.
+    // heights; the kind models, which the landscape set-up loads per level, are released.
     void Clear();
+    // The same without the kind models: before the level's deposits are laid or loaded.
+    void ClearDeposits();
     // Appends a deposit to its sector: a new one gets the sector's next id, a loaded one
     // keeps its id (and the count is not raised past it).
     void Append(CResourceDeposit* pDeposit, bool bLoaded);
