@@ -40,6 +40,27 @@ struct EconomyHooks {
     // A resource or fuel transporter on a trip (trip state not 0): the consumer it carries
     // to and the kind; false when it is on none.
     bool (*pfnTransporterTrip)(CGameObject* pTransporter, uint16_t* poiConsumer, int* pnKind) = nullptr;
+
+    // The production panel's items of the local player, one per unit record it offers:
+    // the item's key (-1: none), one more order of the item at a factory, one order of it
+    // ended or removed, its progress (-1 clears it), and command 90's edit of the item at
+    // a factory (bAdd 1 gains an order, 0 loses one).
+    int32_t (*pfnGetProductionItemKey)(int nSpecIndex) = nullptr;
+    void (*pfnAddProductionItemFactory)(int32_t nKey, uint16_t oiFactory) = nullptr;
+    void (*pfnUpdateProductionItem)(int32_t nKey, uint16_t oiFactory) = nullptr;
+    void (*pfnSetProductionItemProgress)(int32_t nKey, int nPercent) = nullptr;
+    void (*pfnEditProductionItem)(int32_t nKey, uint16_t oiFactory, int bAdd) = nullptr;
+    // A radio event about an object with a value (27: a factory lacks material for the
+    // unit record of that index).
+    void (*pfnPostRadioEventValue)(int nEvent, uint16_t oi, int32_t nValue) = nullptr;
+    // A factory's part of its building's halt when packing up begins: the door hides, the
+    // factory builds nothing more and drops its current order.
+    void (*pfnHaltFactory)(CGameObject* pFactory) = nullptr;
+    // Packing up begins: a resource-holding building lets its assigned transporter go (both
+    // links cleared), and a resource or fuel transporter in its door takes its own release
+    // step.
+    void (*pfnReleaseAssignedTransporter)(CGameObject* pBuilding) = nullptr;
+    void (*pfnReleaseTransporterAtDoor)(CGameObject* pTransporter, CGameObject* pBuilding) = nullptr;
 };
 extern EconomyHooks g_EconomyHooks;
 

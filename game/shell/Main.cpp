@@ -2,6 +2,7 @@
 // match, and the shut-down when the main window goes.
 #include "ai/BasePlan.h"
 #include "economy/Building.h"
+#include "economy/BuildingRotation.h"
 #include "economy/StockYard.h"
 #include "gui/ToolkitShellHooks.h"
 #include "landscape/Decorations.h"
@@ -531,6 +532,9 @@ int32_t ExitCodeForCommand(int32_t nCommand)
     return (nCommand >= 19065 && nCommand <= 19069) ? nCommand : 0;
 }
 
+// economy/Factory.h.
+void InstallFactoryHooks();
+
 void InstallProgramHooks()
 {
     ResetShellState();
@@ -557,6 +561,8 @@ void InstallProgramHooks()
     InstallResourcePlantHooks();
     InstallBasePlanHooks();
     InstallBuildingHooks();
+    InstallPackUpHooks();
+    InstallFactoryHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)
