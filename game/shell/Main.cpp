@@ -3,6 +3,7 @@
 #include "ai/BasePlan.h"
 #include "economy/Building.h"
 #include "economy/BuildingRotation.h"
+#include "economy/Resources.h"
 #include "economy/StockYard.h"
 #include "gui/ToolkitShellHooks.h"
 #include "landscape/Decorations.h"
@@ -563,6 +564,7 @@ void InstallProgramHooks()
     InstallBuildingHooks();
     InstallPackUpHooks();
     InstallFactoryHooks();
+    InstallResourceHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)
