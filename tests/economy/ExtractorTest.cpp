@@ -4,6 +4,9 @@
 
 #include "match/OrderSeams.h"
 #include "objects/ObjectRecord.h"
+#include "shell/GameText.h"
+
+#include <string>
 
 namespace {
 
@@ -272,6 +275,82 @@ TEST_F(ExtractorTest, TheDepositLinkIsRestoredByIdOrLeftEmpty)
     CRecordReader in4(refs.data(), refs.size() - 2);
     EXPECT_FALSE(q->ReadTunnelItemRef(in4, int(refs.size() - 2)));
     EXPECT_EQ(q->m_pLandRes, d);
+}
+
+} // namespace
+
+namespace {
+
+struct BarRow {
+    std::string strLabel;
+    int nValue;
+    int nMax;
+    int nColour;
+};
+std::vector<BarRow>& Bars()
+{
+    static std::vector<BarRow> s;
+    return s;
+}
+
+class ExtractorInfoTest : public ExtractorTest {
+protected:
+    ExtractorInfoTest()
+    {
+        Bars().clear();
+        SetGameText(73, "Deposit");
+        SetGameText(g_aResourceInfo[9].nText, "Coal");
+        SetGameText(g_aResourceInfo[5].nText, "Iron ore");
+        SetGameText(g_aResourceInfo[7].nText, "Oil");
+        g_ObjectInfoHooks.pfnIsInfoPanelShown = [] { return true; };
+        g_ObjectInfoHooks.pfnAddBarRow = [](const char* pszLabel, int nValue, int nMax, int nColour, int) {
+            Bars().push_back({pszLabel, nValue, nMax, nColour});
+        };
+    }
+    ~ExtractorInfoTest() override { g_ObjectInfoHooks = ObjectInfoHooks(); }
+    static const BarRow* Bar(const std::string& label)
+    {
+        for (const BarRow& b : Bars())
+            if (b.strLabel == label) return &b;
+        return nullptr;
+    }
+};
+
+TEST_F(ExtractorInfoTest, TheStoreAndTheDepositShowAsBarsToTheirOwnerOnly)
+{
+    CExtractor* p = Make<CExtractor>(CoalMineSpec(400), 100.0f, 100.0f);
+    CResourceDeposit* d = AddDeposit(140.0f, 100.0f, kCoalType);
+    p->LinkDeposit(d);
+    p->Remaining = 700;
+    d->Take(1000);
+    p->ShowInfo();
+    const BarRow* pStore = Bar("Coal");
+    ASSERT_NE(pStore, nullptr);
+    EXPECT_EQ(pStore->nValue, 700);
+    EXPECT_EQ(pStore->nMax, 5000000);
+    EXPECT_EQ(uint32_t(pStore->nColour), Rcolors[9]);
+    const BarRow* pDeposit = Bar("Deposit Coal");
+    ASSERT_NE(pDeposit, nullptr);
+    EXPECT_EQ(pDeposit->nValue, 4999000);
+    EXPECT_EQ(pDeposit->nMax, 5000000);
+
+    Bars().clear();
+    g_nLocalPlayer = 1;
+    p->ShowInfo();
+    EXPECT_EQ(Bar("Coal"), nullptr);
+    EXPECT_EQ(Bar("Deposit Coal"), nullptr);
+}
+
+TEST_F(ExtractorInfoTest, APlantShowsItsInputsButNotOil)
+{
+    TestPlant* p = Make<TestPlant>(
+        AddSpec(int32_t(TYPE_OIL_REFINERY), {{5, 300}, {7, 900}, {8, 1000}}, {{5, 40}}, {{5, -1}, {7, -5}, {8, 10}}));
+    p->ShowInfo();
+    const BarRow* pIron = Bar("Iron ore");
+    ASSERT_NE(pIron, nullptr);
+    EXPECT_EQ(pIron->nValue, 40);
+    EXPECT_EQ(pIron->nMax, 300);
+    EXPECT_EQ(Bar("Oil"), nullptr);
 }
 
 } // namespace
