@@ -308,13 +308,6 @@ CExtractor* AsExtractor(CGameObject* pObject)
     return dynamic_cast<CExtractor*>(pObject);
 }
 
-void ExtractorOrder(uint16_t oiBuilding, int32_t nKind, int32_t nAmount)
-{
-    CExtractor* p = AsExtractor(GetGameObject(oiBuilding));
-    if (!p || (p->State & STATE_DESTROYED) || p->MyProduct != nKind) return;
-    p->AddToStore(nAmount);
-}
-
 int32_t ExtractorTakeResource(CGameObject* pBuilding, int nKind, int32_t nAmount)
 {
     CExtractor* p = AsExtractor(pBuilding);

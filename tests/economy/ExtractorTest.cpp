@@ -2,10 +2,13 @@
 // loading trucks, taking resources, command 120 and its records.
 #include "PlantFixture.h"
 
+#include "match/GameMessage.h"
 #include "match/OrderSeams.h"
+#include "match/ProductionOrders.h"
 #include "objects/ObjectRecord.h"
 #include "shell/GameText.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -200,12 +203,21 @@ TEST_F(ExtractorTest, CommandOneTwentyAddsToTheStoreOfTheProduct)
     CExtractor* p = Make<CExtractor>(CoalMineSpec(40));
     ASSERT_NE(g_EconomyOrderHooks.pfnAddRemaining, nullptr);
     EXPECT_EQ(g_ObjectUnitHooks.pfnProduct(p), 9);
-    ExtractorOrder(p->m_oi, 9, 70);
-    ExtractorOrder(p->m_oi, 5, 70);
-    ExtractorOrder(kNoObject, 9, 70);
+    auto order = [](uint16_t oi, int32_t nKind, int32_t nAmount) {
+        alignas(4) uint8_t ab[24] = {};
+        auto* pMessage = reinterpret_cast<CGameMessage*>(ab);
+        pMessage->Clear(120, 22);
+        std::memcpy(ab + 12, &oi, 2);
+        std::memcpy(ab + 14, &nKind, 4);
+        std::memcpy(ab + 18, &nAmount, 4);
+        OnCommandExtractorOrder(pMessage);
+    };
+    order(p->m_oi, 9, 70);
+    order(p->m_oi, 5, 70);
+    order(kNoObject, 9, 70);
     EXPECT_EQ(p->Remaining, 70);
     p->State |= STATE_DESTROYED;
-    ExtractorOrder(p->m_oi, 9, 70);
+    order(p->m_oi, 9, 70);
     EXPECT_EQ(p->Remaining, 70);
 }
 
