@@ -104,16 +104,25 @@ TEST_F(ExtractorTest, TheFirstWorkingSliceLinksAndTheNextExtracts)
     EXPECT_EQ(p->Remaining, p->ExtractRate + p->ExtractRate / 2);
 }
 
-TEST_F(ExtractorTest, NothingIsMinedWhileTheBuildingPacksUpOrTheOwnerMayNotMine)
+TEST_F(ExtractorTest, NothingIsMinedWhileTheBuildingPacksUpOrOnlyAnimates)
 {
     CExtractor* p = Make<CExtractor>(CoalMineSpec(400), 100.0f, 100.0f);
-    AddDeposit(140.0f, 100.0f, kCoalType);
+    CResourceDeposit* d = AddDeposit(140.0f, 100.0f, kCoalType);
     p->m_nPackUpMode = 2;
     p->UpdateSlice(1);
     EXPECT_EQ(p->m_pLandRes, nullptr);
     p->m_nPackUpMode = 0;
     EXPECT_EQ(p->UpdateSlice(0), 1);
     EXPECT_EQ(p->m_pLandRes, nullptr);
+
+    // A linked mine that starts to pack up lets its deposit go and takes nothing more.
+    p->UpdateSlice(1);
+    ASSERT_EQ(p->m_pLandRes, d);
+    p->m_nPackUpMode = 1;
+    p->UpdateSlice(0);
+    EXPECT_EQ(p->m_pLandRes, nullptr);
+    EXPECT_EQ(d->m_lReserve, 5000000);
+    EXPECT_EQ(p->Remaining, 0);
 }
 
 TEST_F(ExtractorTest, AnOilRefinerySeeksOilNotItsProduct)
