@@ -2,7 +2,13 @@
 // tank, birth and release, the record.
 #include "FactoryTestWorld.h"
 
+#include "match/ObjectRemoval.h"
 #include "match/PlayerDivision.h"
+
+#include "Model.h"
+
+#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -375,6 +381,67 @@ TEST_F(FactoryTest, DamagedRecordsAreRefusedAndChangeNothing)
         std::vector<uint8_t> after;
         q->Save(after);
         EXPECT_EQ(after, before);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The starter data's models, from the folder the build lays them out in (beside the test
+// programs' folder).
+std::string StarterModel(const char* pszName)
+{
+    std::error_code error;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    return (exe.parent_path().parent_path() / "starter" / "models" / pszName).string();
+}
+
+class FactoryModelTest : public FactoryWorld {
+protected:
+    void TearDown() override
+    {
+        for (int p = 0; p < kMaxPlayers; ++p)
+            for (UnitSpec& s : g_aUnitSpecs[p]) s.pModel = nullptr;
+        FactoryWorld::TearDown();
+        for (C3DModel* pModel : m_Models) delete pModel;
+    }
+
+    C3DModel* Load(const char* pszName)
+    {
+        C3DModel* pModel = new C3DModel;
+        m_Models.push_back(pModel);
+        EXPECT_EQ(pModel->LoadFile(StarterModel(pszName).c_str()), 1) << pszName;
+        return pModel;
+    }
+
+    std::vector<C3DModel*> m_Models;
+};
+
+// Every model set's factory and shipyard have the gate "v" and the bay "d": the points of
+// the door follow them (the factory's gate faces west, the shipyard's south).
+TEST_F(FactoryModelTest, StarterModelsPlaceTheDoors)
+{
+    for (int nSet = 1; nSet <= 4; ++nSet) {
+        SCOPED_TRACE(nSet);
+        const std::string strSet = std::to_string(nSet);
+        g_aUnitSpecs[0][m_nFactorySpec].pModel = Load((strSet + "factory.a3d").c_str());
+        g_aUnitSpecs[0][m_nShipyardSpec].pModel = Load((strSet + "shipyard.a3d").c_str());
+        CFactory* pFactory = Build(0, m_nFactorySpec, Vec3(1000.0f, 0.0f, 1000.0f));
+        CFactoryVariant* pYard = Build<CFactoryVariant>(0, m_nShipyardSpec, Vec3(3000.0f, 0.0f, 1000.0f));
+        ASSERT_TRUE(pFactory && pYard);
+        const CDoor* pDoor = pFactory->GetDoor();
+        EXPECT_FLOAT_EQ(pDoor->GetPoint(DOOR_POINT_DOOR).x, 982.0f);
+        EXPECT_FLOAT_EQ(pDoor->GetPoint(DOOR_POINT_WAITING).x, 947.0f);
+        EXPECT_FLOAT_EQ(pDoor->GetPoint(DOOR_POINT_INSIDE).x, 1000.0f);
+        EXPECT_FLOAT_EQ(pFactory->m_vInsidePoint.z, 1000.0f);
+        const CDoor* pYardDoor = pYard->GetDoor();
+        EXPECT_FLOAT_EQ(pYardDoor->GetPoint(DOOR_POINT_DOOR).z, 980.0f);
+        EXPECT_FLOAT_EQ(pYardDoor->GetPoint(DOOR_POINT_WAITING).z, 945.0f);
+        EXPECT_FLOAT_EQ(pYardDoor->GetPoint(DOOR_POINT_INSIDE).z, 989.0f);
+        EXPECT_FLOAT_EQ(pYard->m_vAutoMoveDest.z, 945.0f);
+        RemoveObjectById(pFactory->m_oi);
+        RemoveObjectById(pYard->m_oi);
     }
 }
 
