@@ -3,6 +3,9 @@
 #include "FactoryTestWorld.h"
 
 #include "match/ObjectRemoval.h"
+#include "objects/Armed.h"
+#include "objects/ArmedVehicle.h"
+#include "objects/Vehicle.h"
 #include "match/PlayerDivision.h"
 
 #include "Model.h"
@@ -14,6 +17,8 @@ namespace {
 
 class FactoryTest : public FactoryWorld {
 protected:
+    const Vec3 kRally = Vec3(800.0f, 0.0f, 900.0f);
+
     void TearDown() override
     {
         ClearDivisionOverride();
@@ -241,6 +246,32 @@ TEST_F(FactoryTest, ReleaseJoinsTheGroupClearsTheOrderAndStartsTheNext)
     EXPECT_EQ(RunPending(), 1);
     EXPECT_EQ(p->m_nVehicleOnOrder, m_nTankSpec);
     EXPECT_EQ(p->m_nPanelKey, 8);
+}
+
+// A tank of the real armed classes leaves with attack mode 0 for the rally point, which it
+// keeps as its defence position.
+TEST_F(FactoryTest, ReleaseSendsAnArmedVehicleToTheRallyPoint)
+{
+    InstallMoverClasses();
+    InstallArmedVehicleClasses();
+    g_bFastBuild = 1;
+    CFactory* p = BuildReadyFactory();
+    p->m_bAutoMove = 1;
+    ASSERT_TRUE(g_UnitOrderHooks.pfnTakeRallyPoint(p, &kRally));
+    ASSERT_EQ(p->OrderUnit(m_nTankSpec, 7, 0), 7);
+    RunPending();
+    while (p->m_ConstructionState != FACTORY_LEAVING) ASSERT_EQ(Slice(p), 1);
+    CGameObject* pTank = GetGameObject(p->m_oiNewVehicleInside);
+    CArmed* pArmed = pTank ? pTank->AsArmedObject() : nullptr;
+    ASSERT_NE(pArmed, nullptr);
+    pArmed->AM = 2;
+    p->GetDoor()->Reset();
+    ASSERT_EQ(Slice(p), 1);
+    EXPECT_EQ(p->m_ConstructionState, FACTORY_BUILDING);
+    EXPECT_EQ(pArmed->AM, 0);
+    EXPECT_FLOAT_EQ(pArmed->Defence.x, kRally.x);
+    EXPECT_FLOAT_EQ(pArmed->Defence.z, kRally.z);
+    EXPECT_EQ(g_FactoryRecorder.Count("group"), 0);
 }
 
 TEST_F(FactoryTest, AComputerOwnersVehicleIsFiledOnTheNextSlice)
