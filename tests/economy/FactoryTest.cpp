@@ -346,6 +346,44 @@ TEST_F(FactoryTest, DoorPointsFollowTheModelPointsAndTheRally)
     EXPECT_EQ(pOther->m_pRallyMarker, nullptr);
 }
 
+// The information panel: the vehicle on order and three bars of what is in it, for the
+// owner only.
+TEST_F(FactoryTest, InfoRowsShowTheVehicleOnOrder)
+{
+    struct Row {
+        std::string strText;
+        int nValue, nMax, nColour;
+    };
+    static std::vector<Row> s_Rows;
+    s_Rows.clear();
+    g_ObjectInfoHooks.pfnIsInfoPanelShown = [] { return true; };
+    g_ObjectInfoHooks.pfnAddTextRow = [](const char*, const char* psz) { s_Rows.push_back({psz, 0, 0, 0}); };
+    g_ObjectInfoHooks.pfnAddBarRow = [](const char*, int v, int m, int c, int) { s_Rows.push_back({"", v, m, c}); };
+    CFactory* p = BuildReadyFactory();
+    p->ShowInfo();
+    const size_t nPlantRows = s_Rows.size();
+    OrderTank(p);
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(Slice(p), 1);
+    s_Rows.clear();
+    p->ShowInfo();
+    ASSERT_EQ(s_Rows.size(), nPlantRows + 4);
+    const Row* pRow = &s_Rows[nPlantRows];
+    EXPECT_EQ(pRow[0].strText, "Tank");
+    EXPECT_EQ(pRow[1].nValue, 740);
+    EXPECT_EQ(pRow[1].nMax, 2000);
+    EXPECT_EQ(pRow[1].nColour, int(Rcolors[2]));
+    EXPECT_EQ(pRow[2].nValue, 800);
+    EXPECT_EQ(pRow[2].nMax, 8000);
+    EXPECT_EQ(pRow[2].nColour, int(Rcolors[3]));
+    EXPECT_EQ(pRow[3].nValue, 10);
+    EXPECT_EQ(pRow[3].nMax, 200);
+    EXPECT_EQ(pRow[3].nColour, int(Rcolors[8]));
+    g_nLocalPlayer = 3;
+    s_Rows.clear();
+    p->ShowInfo();
+    EXPECT_LT(s_Rows.size(), nPlantRows + 4);
+}
+
 // Save, load into a fresh factory, save again: the factory's part of the record (after
 // the plant's, which carries the node and the object's own fields) comes out the same.
 TEST_F(FactoryTest, RecordSavesLoadsAndSavesAgainTheSame)
