@@ -25,6 +25,14 @@ protected:
         FactoryWorld::TearDown();
     }
 
+    // The length of the door's record.
+    static size_t DoorBytes(CFactory* p)
+    {
+        std::vector<uint8_t> door;
+        p->GetDoor()->SaveRecord(door);
+        return door.size();
+    }
+
     // The bytes of a record after the plant's part.
     static std::vector<uint8_t> FactoryPart(CFactory* p, const std::vector<uint8_t>& record)
     {
@@ -426,14 +434,15 @@ TEST_F(FactoryTest, DamagedRecordsAreRefusedAndChangeNothing)
     std::vector<uint8_t> plant;
     p->CProcessingPlant::Save(plant);
     const size_t nQueueAt = plant.size() + 30;
-    auto withCount = [&](uint32_t n) {
+    auto withField = [&](size_t nAt, uint32_t n) {
         std::vector<uint8_t> v = good;
-        v[nQueueAt] = uint8_t(n);
-        v[nQueueAt + 1] = uint8_t(n >> 8);
-        v[nQueueAt + 2] = uint8_t(n >> 16);
-        v[nQueueAt + 3] = uint8_t(n >> 24);
+        v[nAt] = uint8_t(n);
+        v[nAt + 1] = uint8_t(n >> 8);
+        v[nAt + 2] = uint8_t(n >> 16);
+        v[nAt + 3] = uint8_t(n >> 24);
         return v;
     };
+    auto withCount = [&](uint32_t n) { return withField(nQueueAt, n); };
     struct Case {
         const char* pszName;
         std::vector<uint8_t> bytes;
@@ -443,6 +452,9 @@ TEST_F(FactoryTest, DamagedRecordsAreRefusedAndChangeNothing)
         {"huge queue count", withCount(0x7FFFFFFFu)},
         {"negative queue count", withCount(0xFFFFFFFFu)},
         {"queue count past the record", withCount(200)},
+        {"vehicle on order below -1", withField(plant.size(), 0xFFFFFFFEu)},
+        {"vehicle on order past the unit records", withField(plant.size(), 155)},
+        {"construction state 3", withField(good.size() - 12 - DoorBytes(p) - 4, 3)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
