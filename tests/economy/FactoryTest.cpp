@@ -221,7 +221,9 @@ TEST_F(FactoryTest, AFullDoorDelaysTheBirth)
     ASSERT_EQ(Slice(p), 1);
     EXPECT_EQ(p->m_ConstructionState, FACTORY_COMPLETE);
     EXPECT_EQ(p->m_oiNewVehicleInside, kNoObject);
-    p->GetDoor()->Reset();
+    // The unit in the door is lost: the door is free again.
+    p->OnObjectRemoved(pOther);
+    EXPECT_EQ(p->GetDoor()->GetUnit(), kNoObject);
     ASSERT_EQ(Slice(p), 1);
     EXPECT_EQ(p->m_ConstructionState, FACTORY_LEAVING);
 }
