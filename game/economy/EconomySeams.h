@@ -56,6 +56,11 @@ struct EconomyHooks {
     // A factory's part of its building's halt when packing up begins: the door hides, the
     // factory builds nothing more and drops its current order.
     void (*pfnHaltFactory)(CGameObject* pFactory) = nullptr;
+    // Packing up begins: a resource-holding building lets its assigned transporter go (both
+    // links cleared), and a resource or fuel transporter in its door takes its own release
+    // step.
+    void (*pfnReleaseAssignedTransporter)(CGameObject* pBuilding) = nullptr;
+    void (*pfnReleaseTransporterAtDoor)(CGameObject* pTransporter, CGameObject* pBuilding) = nullptr;
 };
 extern EconomyHooks g_EconomyHooks;
 

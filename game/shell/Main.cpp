@@ -2,6 +2,7 @@
 // match, and the shut-down when the main window goes.
 #include "ai/BasePlan.h"
 #include "economy/Building.h"
+#include "economy/BuildingRotation.h"
 #include "economy/Resources.h"
 #include "gui/ToolkitShellHooks.h"
 #include "landscape/Decorations.h"
@@ -562,6 +563,7 @@ void InstallProgramHooks()
     InstallResourcePlantHooks();
     InstallBasePlanHooks();
     InstallBuildingHooks();
+    InstallPackUpHooks();
     InstallFactoryHooks();
     InstallResourceHooks();
 }
