@@ -10,6 +10,7 @@
 #include "match/OrderSeams.h"
 #include "match/Player.h"
 #include "match/PlayerDivision.h"
+#include "objects/Attack.h"
 #include "objects/FactorySeams.h"
 #include "objects/MoverSeams.h"
 #include "objects/ObjectInfo.h"
@@ -346,7 +347,8 @@ void InstallExtractorHooks()
         const CExtractor* p = AsExtractor(pBuilding);
         return p ? int(p->Remaining) : 0;
     };
-    InstallExtractorAttackHooks();
+    g_AttackHooks.pfnTakeResource = ExtractorTakeResource;
+    g_AttackHooks.pfnStockOf = ExtractorStockOf;
     g_MoverHooks.pfnSetStock = [](CGameObject* pBuilding, int nResource, int32_t nValue) {
         CExtractor* p = AsExtractor(pBuilding);
         if (!p) return;

@@ -85,5 +85,3 @@ int32_t ExtractorTakeResource(CGameObject* pBuilding, int nKind, int32_t nAmount
 int32_t ExtractorStockOf(CGameObject* pBuilding, int nKind);
 
 void InstallExtractorHooks();
-// The attack hooks' part of it (ExtractorHooks.cpp).
-void InstallExtractorAttackHooks();
