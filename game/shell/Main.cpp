@@ -3,6 +3,7 @@
 #include "ai/BasePlan.h"
 #include "economy/Building.h"
 #include "economy/BuildingRotation.h"
+#include "economy/Factory.h"
 #include "economy/RepairVehicle.h"
 #include "economy/ResourceTransporter.h"
 #include "economy/Resources.h"
@@ -535,11 +536,6 @@ int32_t ExitCodeForCommand(int32_t nCommand)
 {
     return (nCommand >= 19065 && nCommand <= 19069) ? nCommand : 0;
 }
-
-// economy/StockYard.h (its building header's type names clash with the attack header's here).
-void InstallResourcePlantHooks();
-// economy/Factory.h.
-void InstallFactoryHooks();
 
 void InstallProgramHooks()
 {
