@@ -1,6 +1,7 @@
 #include "economy/RepairVehicle.h"
 
 #include "Model.h"
+#include "economy/Building.h"
 #include "economy/EconomySeams.h"
 #include "match/ComponentData.h"
 #include "match/MapSquares.h"
@@ -914,6 +915,35 @@ void ResetServiceHook(CGameObject* p, int nMode)
     if (CRepairVehicle* pVehicle = AsRepairVehicle(p)) pVehicle->ResetService(nMode != 0);
 }
 
+// The building side of the yard seams that the fighting code and the service units share:
+// the waiting queue and the work rate of the building object.
+void AddWaitingAt(CGameObject* pBuilding, uint16_t oi)
+{
+    if (CBuilding* p = AsBuilding(pBuilding)) p->AddWaiting(oi);
+}
+
+void RemoveWaitingIdAt(CGameObject* pBuilding, uint16_t oi)
+{
+    if (CBuilding* p = AsBuilding(pBuilding)) p->RemoveWaitingId(oi);
+}
+
+void RemoveWaitingAt(CGameObject* pBuilding, CGameObject* pUnit)
+{
+    if (CBuilding* p = AsBuilding(pBuilding)) p->RemoveWaiting(pUnit);
+}
+
+int WaitingCountAt(CGameObject* pBuilding)
+{
+    const CBuilding* p = AsBuilding(pBuilding);
+    return p ? int(p->m_Waiting.size()) : 0;
+}
+
+float WorkRateAt(CGameObject* pBuilding)
+{
+    const CBuilding* p = AsBuilding(pBuilding);
+    return p ? p->m_fWorkRate : 0.0f;
+}
+
 template <class T>
 CGameObject* Construct(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
 {
@@ -936,6 +966,13 @@ void InstallRepairVehicleHooks()
         g_MoverHooks.pfnCarriedBlastSum = CarriedBlastSumHook;
     }
 
+    if (!g_AttackHooks.pfnAddWaiting) {
+        g_AttackHooks.pfnAddWaiting = AddWaitingAt;
+        g_AttackHooks.pfnRemoveWaitingId = RemoveWaitingIdAt;
+        g_AttackHooks.pfnRemoveWaiting = RemoveWaitingAt;
+        g_AttackHooks.pfnWaitingCount = WaitingCountAt;
+        g_AttackHooks.pfnWorkRate = WorkRateAt;
+    }
     g_AttackHooks.pfnAutoRepairCount = AutoRepairCountHook;
     g_AttackHooks.pfnAmmoStocks = AmmoStocksHook;
     g_AttackHooks.pfnServicePosition = ServicePositionHook;
