@@ -239,7 +239,7 @@ void CFactory::CountFactories(int32_t* pnIdle, int32_t* pnBusy) const
 
 void CFactory::BuildStep()
 {
-    if (!m_Queue.empty() && m_nVehicleOnOrder == -1 && !IsUnitLimitReached(m_wPlayer))
+    if (!m_Queue.empty() && m_nVehicleOnOrder == -1 && !m_bProducePending && !IsUnitLimitReached(m_wPlayer))
         StartFirstQueued();
     if (m_nVehicleOnOrder == -1)
         return;
@@ -267,7 +267,7 @@ void CFactory::BuildStep()
     const int32_t nNeeded = m_lWeightChassisNeeded + m_lWeightAmmoNeeded + m_lWeightFuelNeeded;
     if (nNeeded <= 0)
         return;
-    m_nProgressShown = 100 - FloatToInt(float(nStill + 1) / float(nNeeded) * 100.0f);
+    m_nProgressShown = FloatToInt(100.0f - float(nStill + 1) / float(nNeeded) * 100.0f);
     if (bPanel && g_EconomyHooks.pfnSetProductionItemProgress)
         g_EconomyHooks.pfnSetProductionItemProgress(m_nPanelKey, m_nProgressShown);
 }
@@ -361,6 +361,8 @@ void CFactory::ReleaseNewVehicle(uint16_t oi)
 
 int CFactory::UpdateSlice(int bStep)
 {
+    // The commands given before this slice have run (or were refused).
+    m_bProducePending = false;
     if (!CProcessingPlant::UpdateSlice(bStep) || m_bHalted) {
         if (m_pDoor && !g_GameRules.CanMine(m_wPlayer) && !(State & STATE_DESTROYED))
             m_pDoor->Update(true);
