@@ -76,7 +76,7 @@ int MinesPlaced(CGameObject* p)
 uint16_t FindStockYardFor(CServiceUnit* pUnit)
 {
     CGameObject* pYard = GetGameObject(pUnit->m_oiStockYard);
-    if (IsLiving(pYard) && int32_t(pYard->Type) == kTypeStockYard) return pYard->m_oi;
+    if (IsLiving(pYard) && int32_t(pYard->Type) == int32_t(TYPE_STOCK_YARD)) return pYard->m_oi;
     return FindNearestStockYard(&pUnit->vWorldPos, pUnit->m_wPlayer);
 }
 
@@ -93,7 +93,7 @@ void LeaveStockYard(CServiceUnit* pUnit, CGameObject* pYard)
 } // namespace
 
 const ServiceTraits kRepairVehicleTraits = {
-    kTypeRepairVehicle, kTypeStockYard, 20000, 120,
+    kTypeRepairVehicle, int32_t(TYPE_STOCK_YARD), 20000, 120,
     /*bHasParking*/ true, /*bPrioritised*/ true, /*bRevealsInside*/ false, /*bRepairedInYard*/ true,
     /*bServesMineLayers*/ true, /*bStopsToRestock*/ true, /*bClearsImpact*/ true,
     /*bYardLossInAnyState*/ false, /*bWake*/ false, /*nGoneState*/ REPAIR_IDLE,
@@ -402,7 +402,7 @@ void CServiceUnit::StepSeekYard()
 void CServiceUnit::StepRestock()
 {
     CGameObject* pIn = GetGameObject(m_oiContainedBy);
-    if (m_Traits.bRepairedInYard && pIn && int32_t(pIn->Type) == kTypeStockYard &&
+    if (m_Traits.bRepairedInYard && pIn && int32_t(pIn->Type) == int32_t(TYPE_STOCK_YARD) &&
         m_dwCurrentHitPoints != m_dwMaxHitPoints) {
         m_dwCurrentHitPoints = m_dwMaxHitPoints;
         if (State & kDamageSmokeBit) {
@@ -697,7 +697,7 @@ bool CRepairVehicle::CanServiceKind(const CGameObject* p) const
 void CRepairVehicle::SetStockYard(uint16_t oiYard)
 {
     CGameObject* pYard = GetGameObject(oiYard);
-    if (!pYard || int32_t(pYard->Type) != kTypeStockYard || IsFull()) return;
+    if (!pYard || int32_t(pYard->Type) != int32_t(TYPE_STOCK_YARD) || IsFull()) return;
     m_oiStockYard = oiYard;
     ClearCandidates();
     if (HasNavigator()) m_Navigator.Stop();
