@@ -4,6 +4,7 @@
 #include "DataLibrary.h"
 #include "EngineConfig.h"
 #include "match/ComponentData.h"
+#include "objects/ArmedWeapons.h"
 #include "match/GameRules.h"
 #include "match/MatchStart.h"
 #include "match/Player.h"
@@ -331,6 +332,35 @@ TEST_F(ComponentDataTest, KindsBuiltFromPartsTakeTheirFiguresFromTheParts)
     const int nSpeed = CalcDesignSpeed(d.pEngine, v, d.pChassis);
     EXPECT_EQ(s.ground.wSpeed, nSpeed);
     EXPECT_EQ(d.ground.wSpeed, nSpeed);
+}
+
+TEST_F(ComponentDataTest, KindsBuiltFromPartsMountATurretPerWeapon)
+{
+    WriteLibrary(StarterMembers());
+    ASSERT_TRUE(InitArmyData(0)) << GetArmyDataError();
+    const UnitSpec& s = Spec(1, "Custom Tank");
+    ASSERT_NE(s.pPartRecord, nullptr);
+    const UnitPartRecord& part = *s.pPartRecord;
+    const DesignRecord& d = *s.pDesign;
+    EXPECT_EQ(part.nTurretCount, 1);
+    EXPECT_EQ(part.pModel, d.pChassis->pModel);
+    EXPECT_EQ(part.nEngineKind, d.pEngine->nKind);
+    EXPECT_STREQ(part.aszMountNames[0], "t1");
+    ASSERT_NE(part.apMounts[0], nullptr);
+    const MountRecord& mount = *part.apMounts[0];
+    EXPECT_EQ(mount.pModel, d.apWeapons[0]->pModel);
+    EXPECT_EQ(mount.nSlotValue, 10);
+    EXPECT_EQ(mount.nHitPoints, s.nHitPoints);
+    // The turret fires the slot's shell with the figures a tank's weapon has.
+    EXPECT_EQ(mount.spec.nKind, s.aWeaponSlots[0].apShells[0]->nTypeCode);
+    const DefaultWeaponFigures f = GetDefaultWeaponFigures(uint32_t(s.nTypeCode), 1.0f);
+    EXPECT_EQ(mount.spec.dwReload, uint32_t(f.nReload));
+    EXPECT_EQ(mount.spec.wRange, f.nRange);
+    EXPECT_EQ(mount.spec.nDamage, 1);
+    // Kinds not built from parts keep none.
+    EXPECT_EQ(Spec(1, "Gun turret").pPartRecord, nullptr);
+    // Each player's kind has its own record.
+    EXPECT_NE(Spec(0, "Custom Tank").pPartRecord, s.pPartRecord);
 }
 
 TEST_F(ComponentDataTest, AmmunitionFollowsTheSettingAndADivisorBelowOneCountsAsOne)
