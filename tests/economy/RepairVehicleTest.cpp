@@ -586,6 +586,8 @@ TEST(RepairVehicle, DamagedRecordsRefused)
         {"count past the data", with(nCountAt, 2)},
         {"state 12", with(nStateAt, 12)},
         {"state -1", with(nStateAt, -1)},
+        {"centre no number", with(nStateAt - 12, 0x7FC00000)},
+        {"fuel stocks infinite", with(nCountAt + 8, 0x7F800000)},
         {"short", std::vector<uint8_t>(good.begin(), good.end() - 3)},
     };
     CRepairVehicle* pTarget = world.BirthService(0, 500.0f, 500.0f);
