@@ -104,8 +104,8 @@ bool CFactory::GetDoorModelPoints(Vec3* pV, Vec3* pD) const
 {
     const bool bV = pModel && pModel->FindPoint("v", pV);
     const bool bD = pModel && pModel->FindPoint("d", pD);
-    // A model without the points: the door stands at the building's centre and the inside
-    // point behind it.
+    // A model without the points: the door, the bay where vehicles are born and the points
+    // in front of the door are measured from the building's centre.
     if (!bV)
         *pV = bD ? *pD : Vec3(0.0f, 0.0f, 0.0f);
     if (!bD)
@@ -573,6 +573,8 @@ bool CFactory::ReadRecord(CRecordReader& in, int nLength, bool bApply)
           in.ReadI32(&bJoin) && in.ReadI32(&nGroup) && in.ReadI32(&nState)))
         return false;
     if (nState < FACTORY_BUILDING || nState > FACTORY_LEAVING)
+        return false;
+    if (nOnOrder < -1 || nOnOrder >= kMaxUnitSpecs)
         return false;
     if (oiInside != kNoObject && oiInside >= kMaxObjects)
         return false;

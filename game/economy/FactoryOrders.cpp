@@ -52,10 +52,12 @@ bool IsOrderMachine(int nOwner)
 }
 
 // Gives a command built here: a computer owner's is recorded and run at once on every
-// machine; a player's goes to the game host.
+// machine (a replay plays back the recorded one); a player's goes to the game host.
 void GiveCommand(CGameMessage* pMessage, int nOwner, void (*pfnRun)(const CGameMessage*))
 {
     if (IsComputer(nOwner)) {
+        if (g_bPlayingReplay)
+            return;
         ExecuteGameCommand(pMessage, true);
         pfnRun(pMessage);
         return;

@@ -2,16 +2,35 @@
 // tank, birth and release, the record.
 #include "FactoryTestWorld.h"
 
+#include "match/ObjectRemoval.h"
+#include "objects/Armed.h"
+#include "objects/ArmedVehicle.h"
+#include "objects/Vehicle.h"
 #include "match/PlayerDivision.h"
+
+#include "Model.h"
+
+#include <filesystem>
+#include <string>
 
 namespace {
 
 class FactoryTest : public FactoryWorld {
 protected:
+    const Vec3 kRally = Vec3(800.0f, 0.0f, 900.0f);
+
     void TearDown() override
     {
         ClearDivisionOverride();
         FactoryWorld::TearDown();
+    }
+
+    // The length of the door's record.
+    static size_t DoorBytes(CFactory* p)
+    {
+        std::vector<uint8_t> door;
+        p->GetDoor()->SaveRecord(door);
+        return door.size();
     }
 
     // The bytes of a record after the plant's part.
@@ -202,7 +221,9 @@ TEST_F(FactoryTest, AFullDoorDelaysTheBirth)
     ASSERT_EQ(Slice(p), 1);
     EXPECT_EQ(p->m_ConstructionState, FACTORY_COMPLETE);
     EXPECT_EQ(p->m_oiNewVehicleInside, kNoObject);
-    p->GetDoor()->Reset();
+    // The unit in the door is lost: the door is free again.
+    p->OnObjectRemoved(pOther);
+    EXPECT_EQ(p->GetDoor()->GetUnit(), kNoObject);
     ASSERT_EQ(Slice(p), 1);
     EXPECT_EQ(p->m_ConstructionState, FACTORY_LEAVING);
 }
@@ -235,6 +256,63 @@ TEST_F(FactoryTest, ReleaseJoinsTheGroupClearsTheOrderAndStartsTheNext)
     EXPECT_EQ(RunPending(), 1);
     EXPECT_EQ(p->m_nVehicleOnOrder, m_nTankSpec);
     EXPECT_EQ(p->m_nPanelKey, 8);
+}
+
+// A tank of the real armed classes leaves with attack mode 0 for the rally point, which it
+// keeps as its defence position.
+TEST_F(FactoryTest, ReleaseSendsAnArmedVehicleToTheRallyPoint)
+{
+    InstallMoverClasses();
+    InstallArmedVehicleClasses();
+    g_bFastBuild = 1;
+    CFactory* p = BuildReadyFactory();
+    p->m_bAutoMove = 1;
+    ASSERT_TRUE(g_UnitOrderHooks.pfnTakeRallyPoint(p, &kRally));
+    ASSERT_EQ(p->OrderUnit(m_nTankSpec, 7, 0), 7);
+    RunPending();
+    while (p->m_ConstructionState != FACTORY_LEAVING) ASSERT_EQ(Slice(p), 1);
+    CGameObject* pTank = GetGameObject(p->m_oiNewVehicleInside);
+    CArmed* pArmed = pTank ? pTank->AsArmedObject() : nullptr;
+    ASSERT_NE(pArmed, nullptr);
+    pArmed->AM = 2;
+    p->GetDoor()->Reset();
+    ASSERT_EQ(Slice(p), 1);
+    EXPECT_EQ(p->m_ConstructionState, FACTORY_BUILDING);
+    EXPECT_EQ(pArmed->AM, 0);
+    EXPECT_FLOAT_EQ(pArmed->Defence.x, kRally.x);
+    EXPECT_FLOAT_EQ(pArmed->Defence.z, kRally.z);
+    EXPECT_EQ(g_FactoryRecorder.Count("group"), 0);
+}
+
+// Under shared control a fighting vehicle is born for the partner who commands the units;
+// a lorry, a kind of the base, stays the factory owner's.
+TEST_F(FactoryTest, UnderSharedControlTheUnitControllerGetsTheFightingVehicle)
+{
+    g_GameRules.AddControllerPair(0, 1);
+    const int nLorry = AddSpec(0, 0x201, "Lorry");
+    AddSpec(1, 0x60107, "Depot");
+    AddSpec(1, 0x60107, "Depot");
+    AddSpec(1, 0x201, "Lorry");
+    g_bFastBuild = 1;
+    CFactory* p = BuildReadyFactory();
+    struct Case {
+        const char* pszName;
+        int nSpec;
+        int nOwner;
+    } const cases[] = {{"tank", m_nTankSpec, 1}, {"lorry", nLorry, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        p->m_nVehicleOnOrder = c.nSpec;
+        p->SetBuildCosts();
+        while (p->m_ConstructionState != FACTORY_LEAVING) ASSERT_EQ(Slice(p), 1);
+        CGameObject* pVehicle = GetGameObject(p->m_oiNewVehicleInside);
+        ASSERT_NE(pVehicle, nullptr);
+        EXPECT_EQ(pVehicle->m_wPlayer, c.nOwner);
+        EXPECT_EQ(g_aPlayers[c.nOwner].m_anPeriod[STAT_UNITS_PRODUCED], 1);
+        p->GetDoor()->Reset();
+        ASSERT_EQ(Slice(p), 1);
+        ASSERT_EQ(p->m_ConstructionState, FACTORY_BUILDING);
+    }
 }
 
 TEST_F(FactoryTest, AComputerOwnersVehicleIsFiledOnTheNextSlice)
@@ -309,6 +387,44 @@ TEST_F(FactoryTest, DoorPointsFollowTheModelPointsAndTheRally)
     EXPECT_EQ(pOther->m_pRallyMarker, nullptr);
 }
 
+// The information panel: the vehicle on order and three bars of what is in it, for the
+// owner only.
+TEST_F(FactoryTest, InfoRowsShowTheVehicleOnOrder)
+{
+    struct Row {
+        std::string strText;
+        int nValue, nMax, nColour;
+    };
+    static std::vector<Row> s_Rows;
+    s_Rows.clear();
+    g_ObjectInfoHooks.pfnIsInfoPanelShown = [] { return true; };
+    g_ObjectInfoHooks.pfnAddTextRow = [](const char*, const char* psz) { s_Rows.push_back({psz, 0, 0, 0}); };
+    g_ObjectInfoHooks.pfnAddBarRow = [](const char*, int v, int m, int c, int) { s_Rows.push_back({"", v, m, c}); };
+    CFactory* p = BuildReadyFactory();
+    p->ShowInfo();
+    const size_t nPlantRows = s_Rows.size();
+    OrderTank(p);
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(Slice(p), 1);
+    s_Rows.clear();
+    p->ShowInfo();
+    ASSERT_EQ(s_Rows.size(), nPlantRows + 4);
+    const Row* pRow = &s_Rows[nPlantRows];
+    EXPECT_EQ(pRow[0].strText, "Tank");
+    EXPECT_EQ(pRow[1].nValue, 740);
+    EXPECT_EQ(pRow[1].nMax, 2000);
+    EXPECT_EQ(pRow[1].nColour, int(Rcolors[2]));
+    EXPECT_EQ(pRow[2].nValue, 800);
+    EXPECT_EQ(pRow[2].nMax, 8000);
+    EXPECT_EQ(pRow[2].nColour, int(Rcolors[3]));
+    EXPECT_EQ(pRow[3].nValue, 10);
+    EXPECT_EQ(pRow[3].nMax, 200);
+    EXPECT_EQ(pRow[3].nColour, int(Rcolors[8]));
+    g_nLocalPlayer = 3;
+    s_Rows.clear();
+    p->ShowInfo();
+    EXPECT_LT(s_Rows.size(), nPlantRows + 4);
+}
+
 // Save, load into a fresh factory, save again: the factory's part of the record (after
 // the plant's, which carries the node and the object's own fields) comes out the same.
 TEST_F(FactoryTest, RecordSavesLoadsAndSavesAgainTheSame)
@@ -351,14 +467,15 @@ TEST_F(FactoryTest, DamagedRecordsAreRefusedAndChangeNothing)
     std::vector<uint8_t> plant;
     p->CProcessingPlant::Save(plant);
     const size_t nQueueAt = plant.size() + 30;
-    auto withCount = [&](uint32_t n) {
+    auto withField = [&](size_t nAt, uint32_t n) {
         std::vector<uint8_t> v = good;
-        v[nQueueAt] = uint8_t(n);
-        v[nQueueAt + 1] = uint8_t(n >> 8);
-        v[nQueueAt + 2] = uint8_t(n >> 16);
-        v[nQueueAt + 3] = uint8_t(n >> 24);
+        v[nAt] = uint8_t(n);
+        v[nAt + 1] = uint8_t(n >> 8);
+        v[nAt + 2] = uint8_t(n >> 16);
+        v[nAt + 3] = uint8_t(n >> 24);
         return v;
     };
+    auto withCount = [&](uint32_t n) { return withField(nQueueAt, n); };
     struct Case {
         const char* pszName;
         std::vector<uint8_t> bytes;
@@ -368,6 +485,9 @@ TEST_F(FactoryTest, DamagedRecordsAreRefusedAndChangeNothing)
         {"huge queue count", withCount(0x7FFFFFFFu)},
         {"negative queue count", withCount(0xFFFFFFFFu)},
         {"queue count past the record", withCount(200)},
+        {"vehicle on order below -1", withField(plant.size(), 0xFFFFFFFEu)},
+        {"vehicle on order past the unit records", withField(plant.size(), 155)},
+        {"construction state 3", withField(good.size() - 12 - DoorBytes(p) - 4, 3)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
@@ -375,6 +495,67 @@ TEST_F(FactoryTest, DamagedRecordsAreRefusedAndChangeNothing)
         std::vector<uint8_t> after;
         q->Save(after);
         EXPECT_EQ(after, before);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The starter data's models, from the folder the build lays them out in (beside the test
+// programs' folder).
+std::string StarterModel(const char* pszName)
+{
+    std::error_code error;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    return (exe.parent_path().parent_path() / "starter" / "models" / pszName).string();
+}
+
+class FactoryModelTest : public FactoryWorld {
+protected:
+    void TearDown() override
+    {
+        for (int p = 0; p < kMaxPlayers; ++p)
+            for (UnitSpec& s : g_aUnitSpecs[p]) s.pModel = nullptr;
+        FactoryWorld::TearDown();
+        for (C3DModel* pModel : m_Models) delete pModel;
+    }
+
+    C3DModel* Load(const char* pszName)
+    {
+        C3DModel* pModel = new C3DModel;
+        m_Models.push_back(pModel);
+        EXPECT_EQ(pModel->LoadFile(StarterModel(pszName).c_str()), 1) << pszName;
+        return pModel;
+    }
+
+    std::vector<C3DModel*> m_Models;
+};
+
+// Every model set's factory and shipyard have the gate "v" and the bay "d": the points of
+// the door follow them (the factory's gate faces west, the shipyard's south).
+TEST_F(FactoryModelTest, StarterModelsPlaceTheDoors)
+{
+    for (int nSet = 1; nSet <= 4; ++nSet) {
+        SCOPED_TRACE(nSet);
+        const std::string strSet = std::to_string(nSet);
+        g_aUnitSpecs[0][m_nFactorySpec].pModel = Load((strSet + "factory.a3d").c_str());
+        g_aUnitSpecs[0][m_nShipyardSpec].pModel = Load((strSet + "shipyard.a3d").c_str());
+        CFactory* pFactory = Build(0, m_nFactorySpec, Vec3(1000.0f, 0.0f, 1000.0f));
+        CFactoryVariant* pYard = Build<CFactoryVariant>(0, m_nShipyardSpec, Vec3(3000.0f, 0.0f, 1000.0f));
+        ASSERT_TRUE(pFactory && pYard);
+        const CDoor* pDoor = pFactory->GetDoor();
+        EXPECT_FLOAT_EQ(pDoor->GetPoint(DOOR_POINT_DOOR).x, 982.0f);
+        EXPECT_FLOAT_EQ(pDoor->GetPoint(DOOR_POINT_WAITING).x, 947.0f);
+        EXPECT_FLOAT_EQ(pDoor->GetPoint(DOOR_POINT_INSIDE).x, 1000.0f);
+        EXPECT_FLOAT_EQ(pFactory->m_vInsidePoint.z, 1000.0f);
+        const CDoor* pYardDoor = pYard->GetDoor();
+        EXPECT_FLOAT_EQ(pYardDoor->GetPoint(DOOR_POINT_DOOR).z, 980.0f);
+        EXPECT_FLOAT_EQ(pYardDoor->GetPoint(DOOR_POINT_WAITING).z, 945.0f);
+        EXPECT_FLOAT_EQ(pYardDoor->GetPoint(DOOR_POINT_INSIDE).z, 989.0f);
+        EXPECT_FLOAT_EQ(pYard->m_vAutoMoveDest.z, 945.0f);
+        RemoveObjectById(pFactory->m_oi);
+        RemoveObjectById(pYard->m_oi);
     }
 }
 
