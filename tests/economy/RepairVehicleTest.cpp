@@ -181,6 +181,35 @@ TEST(RepairVehicle, RefuelStocksShrinkByTheWholePartOfTheRate)
     }
 }
 
+// A mine layer is served through the mine layer's seam: its placed mines come back one a
+// slice at the ammunition they weigh.
+int s_nMinesPlaced = 0;
+
+TEST(RepairVehicle, MineLayerGetsItsMinesBack)
+{
+    ServiceTestWorld world;
+    s_nMinesPlaced = 2;
+    g_EconomyHooks.pfnMinesPlaced = [](CGameObject*) { return s_nMinesPlaced; };
+    g_EconomyHooks.pfnRestockMines = [](CGameObject*, int n) {
+        s_nMinesPlaced -= n;
+        return int32_t(200 * n);
+    };
+    CRepairVehicle* pVehicle = world.BirthService(0, 100.0f, 100.0f);
+    CGameObject* pLayer = world.BirthTarget(0, kTypeMineLayer, 104.0f, 100.0f);
+    ASSERT_TRUE(pVehicle->NeedsService(pLayer->m_oi));
+    ASSERT_TRUE(pVehicle->StartService(pLayer, false));
+    Arrive(pVehicle);
+    const int32_t states[] = {REPAIR_REARM, REPAIR_REARM, REPAIR_REFUEL, REPAIR_FINISH};
+    const int32_t stocks[] = {20000, 19800, 19600, 19600};
+    for (size_t i = 0; i < 4; ++i) {
+        Slice(pVehicle);
+        EXPECT_EQ(pVehicle->m_RepairState, states[i]) << i;
+        EXPECT_EQ(pVehicle->m_nAmmoStocks, stocks[i]) << i;
+    }
+    EXPECT_EQ(s_nMinesPlaced, 0);
+    EXPECT_FALSE(pVehicle->NeedsService(pLayer->m_oi));
+}
+
 TEST(RepairVehicle, KindsItServes)
 {
     ServiceTestWorld world;
