@@ -114,14 +114,10 @@ public:
     bool IsBusy() const;
     void ChooseNextTarget();
     void FinishService();
-    // The yard order (the assign-to-building order): SetStockYard for the vehicle,
-    // SetShipYard for the ship.
-    virtual void SetYard(uint16_t oiYard) = 0;
 
     // Stepping the machine once (the per-slice update's step).
     void StepState();
 
-    const ServiceTraits& Traits() const { return m_Traits; }
     // Fuel and ammunition stocks at capacity and hit points at maximum.
     bool IsFull() const;
     // The sum a kamikaze blast adds for the carried stocks.
@@ -148,7 +144,6 @@ public:
     int32_t m_nAutoRepairList = 0;
 
 protected:
-    void ChooseIdle();
     void StepSeekYard();
     void StepRestock();
     void StepLeaveYard();
@@ -184,7 +179,6 @@ public:
     void Dump(int nLevel) override;
     void ComputeChecksum() override;
     bool CanServiceKind(const CGameObject* pObject) const override;
-    void SetYard(uint16_t oiYard) override { SetStockYard(oiYard); }
 
     // The vehicle's record, then the service fields and the list.
     void Save(std::vector<uint8_t>& out) const override;
