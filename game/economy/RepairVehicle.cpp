@@ -93,7 +93,7 @@ void LeaveStockYard(CServiceUnit* pUnit, CGameObject* pYard)
 } // namespace
 
 const ServiceTraits kRepairVehicleTraits = {
-    kTypeRepairVehicle, int32_t(TYPE_STOCK_YARD), 20000, 120,
+    kTypeRepairVehicle, 20000, 120,
     /*bHasParking*/ true, /*bPrioritised*/ true, /*bRevealsInside*/ false, /*bRepairedInYard*/ true,
     /*bServesMineLayers*/ true, /*bStopsToRestock*/ true, /*bClearsImpact*/ true,
     /*bYardLossInAnyState*/ false, /*bWake*/ false, /*nGoneState*/ REPAIR_IDLE,

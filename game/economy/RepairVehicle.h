@@ -53,7 +53,6 @@ class CServiceUnit;
 // What the supply ship does differently from the repair vehicle: one row per class.
 struct ServiceTraits {
     int32_t nOwnType;              // the unit's own type code; another of it is never collected
-    int32_t nYardType;             // where it restocks
     int32_t nAmmoCapacity;         // ammunition carried at birth and its capacity
     int32_t nYardAmmoPerWorkRate;  // ammunition taken from the yard per slice: max(1, work rate x this)
     bool bHasParking;              // state 11 exists; a move order leaves the yard's queue

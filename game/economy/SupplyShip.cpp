@@ -49,7 +49,7 @@ uint16_t FirstShipYardWhere(int nPlayer, Fn fn)
 } // namespace
 
 const ServiceTraits kSupplyShipTraits = {
-    kTypeSupplyShip, kTypeShipYard, 30000, 300,
+    kTypeSupplyShip, 30000, 300,
     /*bHasParking*/ false, /*bPrioritised*/ false, /*bRevealsInside*/ true, /*bRepairedInYard*/ false,
     /*bServesMineLayers*/ false, /*bStopsToRestock*/ false, /*bClearsImpact*/ false,
     /*bYardLossInAnyState*/ true, /*bWake*/ true, /*nGoneState*/ REPAIR_FINISH,
