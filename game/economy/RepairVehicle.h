@@ -18,7 +18,6 @@ class CArmed;
 
 constexpr int32_t kTypeRepairVehicle = 0x203;
 constexpr int32_t kTypeSupplyShip = 0x80201;
-constexpr int32_t kTypeStockYard = 0x60107;
 constexpr int32_t kTypeShipYard = 0x60104;
 constexpr int32_t kTypeMineLayer = 0x205;
 // The cursor's action code over an object a selected service unit could serve.
@@ -54,7 +53,6 @@ class CServiceUnit;
 // What the supply ship does differently from the repair vehicle: one row per class.
 struct ServiceTraits {
     int32_t nOwnType;              // the unit's own type code; another of it is never collected
-    int32_t nYardType;             // where it restocks
     int32_t nAmmoCapacity;         // ammunition carried at birth and its capacity
     int32_t nYardAmmoPerWorkRate;  // ammunition taken from the yard per slice: max(1, work rate x this)
     bool bHasParking;              // state 11 exists; a move order leaves the yard's queue
@@ -115,14 +113,10 @@ public:
     bool IsBusy() const;
     void ChooseNextTarget();
     void FinishService();
-    // The yard order (the assign-to-building order): SetStockYard for the vehicle,
-    // SetShipYard for the ship.
-    virtual void SetYard(uint16_t oiYard) = 0;
 
     // Stepping the machine once (the per-slice update's step).
     void StepState();
 
-    const ServiceTraits& Traits() const { return m_Traits; }
     // Fuel and ammunition stocks at capacity and hit points at maximum.
     bool IsFull() const;
     // The sum a kamikaze blast adds for the carried stocks.
@@ -149,7 +143,6 @@ public:
     int32_t m_nAutoRepairList = 0;
 
 protected:
-    void ChooseIdle();
     void StepSeekYard();
     void StepRestock();
     void StepLeaveYard();
@@ -169,8 +162,8 @@ protected:
     // The part models at "t1" on the unit and "m1" on the turret.
     void MakeParts();
     // The fields shared by both records, read after the unit's own order; false when one
-    // is out of range.
-    bool CheckCommonFields(int32_t nState, int32_t nCount) const;
+    // is out of range or a number is none.
+    bool CheckCommonFields(int32_t nState, int32_t nCount, const Vec3& vCentre, float fRefuel, float fFuel) const;
     // Appends a little-endian 16-bit value to a record.
     static void PutU16(std::vector<uint8_t>& out, uint16_t w);
 
@@ -185,7 +178,6 @@ public:
     void Dump(int nLevel) override;
     void ComputeChecksum() override;
     bool CanServiceKind(const CGameObject* pObject) const override;
-    void SetYard(uint16_t oiYard) override { SetStockYard(oiYard); }
 
     // The vehicle's record, then the service fields and the list.
     void Save(std::vector<uint8_t>& out) const override;

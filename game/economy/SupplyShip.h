@@ -16,7 +16,6 @@ public:
     void Dump(int nLevel) override;
     void ComputeChecksum() override;
     bool CanServiceKind(const CGameObject* pObject) const override;
-    void SetYard(uint16_t oiYard) override { SetShipYard(oiYard); }
 
     // The vehicle's record, then the service fields and the list.
     void Save(std::vector<uint8_t>& out) const override;

@@ -3,6 +3,8 @@
 // stock yard, and its record.
 #include "ServiceTestWorld.h"
 
+#include "Model.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -95,6 +97,65 @@ TEST(RepairVehicle, ServesADamagedUnfuelledTankStateByState)
     EXPECT_EQ(colours, expected);
 }
 
+// A model with one named point, as the starter models carry "t1" and "m1".
+std::unique_ptr<C3DModel> ModelWithPoint(const char* pszPoint, const Vec3& v)
+{
+    auto p = std::make_unique<C3DModel>();
+    CNamedPoint point = {};
+    std::snprintf(point.m_szName, sizeof point.m_szName, "%s", pszPoint);
+    point.m_vPosition = v;
+    p->m_Points.push_back(point);
+    p->m_dwFlags |= MODELF_POINTS;
+    const Vec3 vMin(-2.0f, 0.0f, -3.0f), vMax(2.0f, 4.0f, 3.0f);
+    p->SetBounds(&vMin, &vMax);
+    return p;
+}
+
+// With its crane at "t1" and arm at "m1", the vehicle turns the crane towards a target at
+// its side before it works, and the crane faces it afterwards.
+TEST(RepairVehicle, CraneAndArmTurnTowardsTheTarget)
+{
+    // The models and records outlive the world and its objects.
+    const std::unique_ptr<C3DModel> pBody = ModelWithPoint("t1", Vec3(0.0f, 4.0f, -1.0f));
+    const std::unique_ptr<C3DModel> pCrane = ModelWithPoint("m1", Vec3(0.0f, 1.0f, 2.0f));
+    const std::unique_ptr<C3DModel> pArm = ModelWithPoint("tip", Vec3());
+    WeaponRecord crane;
+    crane.pModel = pCrane.get();
+    WeaponRecord arm;
+    arm.pModel = pArm.get();
+    arm.nSpecial = ServiceTestWorld::kRateBase;
+    ServiceTestWorld world;
+    const int nSpec = world.AddSpec(0, kTypeRepairVehicle, 500);
+    UnitSpec& spec = g_aUnitSpecs[0][nSpec];
+    spec.pModel = pBody.get();
+    spec.apWeapons[0] = &crane;
+    spec.apWeapons[1] = &arm;
+    CRepairVehicle* pVehicle = world.BirthUnit<CRepairVehicle>(0, nSpec, 100.0f, 100.0f, 0);
+    ASSERT_NE(pVehicle->m_pTurretPart, nullptr);
+    ASSERT_NE(pVehicle->m_pArmPart, nullptr);
+    EXPECT_EQ(pVehicle->m_pTurretPart->pParent, pVehicle);
+    EXPECT_EQ(pVehicle->m_pArmPart->pParent, pVehicle->m_pTurretPart);
+    EXPECT_EQ(pVehicle->m_pTurretPart->vPos.y, 4.0f);
+    EXPECT_EQ(pVehicle->m_pTurretPart->vPos.z, -1.0f);
+    EXPECT_EQ(pVehicle->m_pArmPart->vPos.z, 2.0f);
+    EXPECT_EQ(pVehicle->m_pArmPart->m_wPlayer, 0);
+
+    for (float fSide : {30.0f, -30.0f}) {
+        CArmed* pTank = world.BirthTank(0, 100.0f + fSide, 100.0f, 100, 1000, 0, 0.0f);
+        ASSERT_TRUE(pVehicle->StartService(pTank, false));
+        Arrive(pVehicle);
+        Slice(pVehicle);
+        EXPECT_EQ(pVehicle->m_RepairState, REPAIR_AIM) << fSide;
+        Slice(pVehicle);
+        EXPECT_EQ(pVehicle->m_RepairState, REPAIR_REPAIR) << fSide;
+        pVehicle->UpdateTransformTree();
+        const float fLeft = pVehicle->m_pTurretPart->m_Navigator.GetBearingTo(&pTank->vWorldPos);
+        EXPECT_LT(std::fabs(fLeft), 0.035f) << fSide;
+        pVehicle->m_Navigator.AcceptsStopOrder();
+        EXPECT_EQ(pVehicle->m_RepairState, REPAIR_IDLE) << fSide;
+    }
+}
+
 TEST(RepairVehicle, RefuelStocksShrinkByTheWholePartOfTheRate)
 {
     struct Case {
@@ -118,6 +179,35 @@ TEST(RepairVehicle, RefuelStocksShrinkByTheWholePartOfTheRate)
         EXPECT_EQ(pVehicle->m_fFuelStocks, c.fStocksAfter) << c.fStocks;
         EXPECT_EQ(pVehicle->m_RepairState, REPAIR_REFUEL) << c.fStocks;
     }
+}
+
+// A mine layer is served through the mine layer's seam: its placed mines come back one a
+// slice at the ammunition they weigh.
+int s_nMinesPlaced = 0;
+
+TEST(RepairVehicle, MineLayerGetsItsMinesBack)
+{
+    ServiceTestWorld world;
+    s_nMinesPlaced = 2;
+    g_EconomyHooks.pfnMinesPlaced = [](CGameObject*) { return s_nMinesPlaced; };
+    g_EconomyHooks.pfnRestockMines = [](CGameObject*, int n) {
+        s_nMinesPlaced -= n;
+        return int32_t(200 * n);
+    };
+    CRepairVehicle* pVehicle = world.BirthService(0, 100.0f, 100.0f);
+    CGameObject* pLayer = world.BirthTarget(0, kTypeMineLayer, 104.0f, 100.0f);
+    ASSERT_TRUE(pVehicle->NeedsService(pLayer->m_oi));
+    ASSERT_TRUE(pVehicle->StartService(pLayer, false));
+    Arrive(pVehicle);
+    const int32_t states[] = {REPAIR_REARM, REPAIR_REARM, REPAIR_REFUEL, REPAIR_FINISH};
+    const int32_t stocks[] = {20000, 19800, 19600, 19600};
+    for (size_t i = 0; i < 4; ++i) {
+        Slice(pVehicle);
+        EXPECT_EQ(pVehicle->m_RepairState, states[i]) << i;
+        EXPECT_EQ(pVehicle->m_nAmmoStocks, stocks[i]) << i;
+    }
+    EXPECT_EQ(s_nMinesPlaced, 0);
+    EXPECT_FALSE(pVehicle->NeedsService(pLayer->m_oi));
 }
 
 TEST(RepairVehicle, KindsItServes)
@@ -525,6 +615,8 @@ TEST(RepairVehicle, DamagedRecordsRefused)
         {"count past the data", with(nCountAt, 2)},
         {"state 12", with(nStateAt, 12)},
         {"state -1", with(nStateAt, -1)},
+        {"centre no number", with(nStateAt - 12, 0x7FC00000)},
+        {"fuel stocks infinite", with(nCountAt + 8, 0x7F800000)},
         {"short", std::vector<uint8_t>(good.begin(), good.end() - 3)},
     };
     CRepairVehicle* pTarget = world.BirthService(0, 500.0f, 500.0f);
