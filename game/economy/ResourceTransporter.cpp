@@ -800,10 +800,9 @@ bool CResourceTransporter::ReadRecord(CRecordReader& in, int nLength, bool bAppl
         if (!in.ReadI32(&b))
             return false;
     // A record the game cannot have written: kinds index the per-kind tables, the trip
-    // state is one of the seven, the load fits neither negative nor above what the truck holds.
-    if (!IsKind(nLoadKind) || nState < TRIP_IDLE || nState > TRIP_REFUELLING || nLoad < 0 || nCapacity < 0 ||
-        nWait < 0 || nWait > kTransporterSyncsToWait ||
-        (bDedicated && !IsKind(nToTransfer)))
+    // state is one of the seven, the load is not negative, the wait is one of its six steps.
+    if (!IsKind(nLoadKind) || nState < TRIP_IDLE || nState > TRIP_REFUELLING || nLoad < 0 || nWait < 0 ||
+        nWait > kTransporterSyncsToWait || (bDedicated && !IsKind(nToTransfer)))
         return false;
     if (!bApply)
         return true;
