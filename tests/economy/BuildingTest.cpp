@@ -55,6 +55,19 @@ TEST_F(BuildingTest, PowerAtBirthFollowsTheOwnersPowerStations)
     EXPECT_EQ(m_World.BirthBuilding(1, 0, 900.0f, 200.0f)->m_bFullPower, 0);
 }
 
+TEST_F(BuildingTest, ALostPowerStationSetsEveryBuildingsPowerFromWhatIsLeft)
+{
+    for (int32_t nStock : {0, 5}) {
+        g_aPlayers[0].m_anStocks[STOCK_POWER] = nStock;
+        CBuilding* pStation = m_World.BirthBuilding(0, m_World.m_nPowerStation, 200.0f, 200.0f);
+        CBuilding* pMine = m_World.Mine(900.0f, 900.0f);
+        const int32_t bExpected = nStock > 0 ? 1 : 0;
+        pMine->m_bFullPower = 1 - bExpected;
+        RemoveObjectById(pStation->m_oi);
+        EXPECT_EQ(pMine->m_bFullPower, bExpected) << nStock;
+    }
+}
+
 TEST_F(BuildingTest, WithoutADoorPointTheDoorSitsAtTheFarEdgeOnTheZAxis)
 {
     CBuilding* p = m_World.Mine(100.0f, 200.0f);
@@ -142,6 +155,70 @@ TEST_F(BuildingTest, ARefreshDropsVanishedUnitsAndMeasuresFromTheDoorOnTheGround
     EXPECT_EQ(p->RefreshWaitingPriorities(), 1);
     ASSERT_EQ(p->m_Waiting.size(), 1u);
     EXPECT_EQ(p->m_Waiting[0].key, 55);
+}
+
+std::vector<uint16_t>* g_pMovedTo = nullptr;
+
+TEST_F(BuildingTest, TheDoorServiceCallsInTheFirstUnitAtTheDoorAndSendsTheOthersOn)
+{
+    std::vector<uint16_t> moved;
+    g_pMovedTo = &moved;
+    g_DoorHooks.pfnMoveTo = [](CGameObject* pUnit, const Vec3*, float, float, int) {
+        g_pMovedTo->push_back(pUnit->m_oi);
+        return 1;
+    };
+    const int nYard = m_World.AddSpec(0, int32_t(TYPE_STOCK_YARD), 500);
+    const int nTruck = m_World.AddSpec(0, int32_t(TYPE_RESOURCE_TRUCK), 100);
+    struct Case {
+        const char* pszName;
+        bool bYard;
+        bool bDoorBusy;
+        bool bFarMoving;
+        std::vector<int> queue;            // the units in queue order
+        int nFirstCalled;                  // index of the unit called in (-1 none)
+        std::vector<int> sentOn;           // indices of the units sent to the door
+    };
+    // Units: 0 a worker at the door, 1 a worker far off, 2 a lorry at the door.
+    const Case cases[] = {
+        {"first at the door", false, false, false, {0, 1, 2}, 0, {}},
+        {"first far off", false, false, false, {1, 0}, -1, {1}},
+        {"first far off and on its way", false, false, true, {1, 0}, -1, {}},
+        {"busy door: the first waits", false, true, false, {0, 1, 2}, -1, {1}},
+        {"yard takes the lorry", true, false, false, {0, 1, 2}, 2, {}},
+    };
+    for (const Case& c : cases) {
+        CBuilding* p = m_World.BirthBuilding(0, c.bYard ? nYard : m_World.m_nMine, 500.0f, 500.0f);
+        CDoor* pDoor = p->GetDoor();
+        pDoor->SetPoint(DOOR_POINT_DOOR, Vec3(500.0f, 0.0f, 550.0f));
+        pDoor->SetPoint(DOOR_POINT_WAITING, Vec3(500.0f, 0.0f, 578.0f));
+        CGameObject* apUnits[3] = {m_World.Worker(500.0f, 580.0f), m_World.Worker(900.0f, 900.0f),
+                                   m_World.Birth(0, nTruck, 502.0f, 578.0f)};
+        if (c.bFarMoving)
+            apUnits[1]->State |= STATE_MOVING;
+        p->m_Waiting.clear();
+        for (int i : c.queue)
+            p->m_Waiting.push_back(OiKey{apUnits[i]->m_oi, int32_t(p->m_Waiting.size())});
+        if (c.bDoorBusy)
+            pDoor->m_oiUnit = 4000;
+        moved.clear();
+        p->ServeDoor();
+        const size_t nLeft = c.queue.size() - (c.nFirstCalled >= 0 ? 1 : 0);
+        EXPECT_EQ(p->m_Waiting.size(), nLeft) << c.pszName;
+        if (c.nFirstCalled >= 0) {
+            EXPECT_EQ(pDoor->GetUnit(), apUnits[c.nFirstCalled]->m_oi) << c.pszName;
+        }
+        std::vector<uint16_t> sentOn;
+        for (int i : c.sentOn)
+            sentOn.push_back(apUnits[i]->m_oi);
+        // Calling a unit in walks it to the door as well; only the units sent on count here.
+        std::vector<uint16_t> others;
+        for (uint16_t oi : moved)
+            if (c.nFirstCalled < 0 || oi != apUnits[c.nFirstCalled]->m_oi)
+                others.push_back(oi);
+        EXPECT_EQ(others, sentOn) << c.pszName;
+    }
+    g_DoorHooks = DoorHooks();
+    g_pMovedTo = nullptr;
 }
 
 TEST_F(BuildingTest, DestroyingABuildingDestroysTheUnitInItsDoorAndShowsABlast)
