@@ -194,7 +194,6 @@ TEST_F(ExtractorTest, DestroyingALinkedMineGivesItsStoreBack)
 
 TEST_F(ExtractorTest, CommandOneTwentyAddsToTheStoreOfTheProduct)
 {
-    InstallResourcePlantHooks();
     CExtractor* p = Make<CExtractor>(CoalMineSpec(40));
     ASSERT_NE(g_EconomyOrderHooks.pfnAddRemaining, nullptr);
     EXPECT_EQ(g_ObjectUnitHooks.pfnProduct(p), 9);
@@ -205,8 +204,6 @@ TEST_F(ExtractorTest, CommandOneTwentyAddsToTheStoreOfTheProduct)
     p->State |= STATE_DESTROYED;
     ExtractorOrder(p->m_oi, 9, 70);
     EXPECT_EQ(p->Remaining, 70);
-    g_EconomyOrderHooks = EconomyOrderHooks();
-    g_ObjectUnitHooks = ObjectUnitHooks();
 }
 
 TEST_F(ExtractorTest, TheRecordSavesLoadsAndSavesAgainTheSame)

@@ -2,6 +2,7 @@
 // made on the spot and buildings born from birth messages.
 #pragma once
 
+#include "economy/Building.h"
 #include "economy/Deposits.h"
 #include "economy/Extractor.h"
 #include "economy/ProcessingPlant.h"
@@ -11,7 +12,13 @@
 #include "match/GameRules.h"
 #include "match/MapSquares.h"
 #include "match/MatchGlobals.h"
+#include "match/OrderSeams.h"
 #include "match/Player.h"
+#include "match/PlayerSeams.h"
+#include "movement/ObjectGrid.h"
+#include "objects/Attack.h"
+#include "objects/FactorySeams.h"
+#include "objects/MoverSeams.h"
 #include "objects/ObjectFactory.h"
 #include "objects/ObjectSeams.h"
 #include "objects/UnitRecord.h"
@@ -20,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -28,6 +36,9 @@ protected:
     PlantFixture()
     {
         ResetAllGlobals();
+        ResetDeliveryQueues();
+        InstallBuildingHooks();
+        InstallResourcePlantHooks();
         CGameSettings s;
         s.SetDefaults();
         g_GameRules.ApplySettings(s);
@@ -37,6 +48,8 @@ protected:
         InitMapSquares(0.0f, 0.0f, 1000.0f, 1000.0f);
         CResourceDeposit::UpdateSectorSize();
         g_aPlayers[0].ResetForGame();
+        // No pooled stocks unless a test gives them.
+        for (int32_t& n : g_aPlayers[0].m_anStocks) n = 0;
         g_nLocalPlayer = 0;
         g_nSliceLength = 300;
         g_dwGameTime = 1000;
@@ -47,6 +60,13 @@ protected:
         for (int p = 0; p < kMaxPlayers; ++p)
             g_anUnitSpecCount[p] = 0;
         g_ObjectInterfaceHooks = ObjectInterfaceHooks();
+        ResetPlayerSeams();
+        ResetMoverHooks();
+        ResetFactorySeams();
+        g_GridMoverHooks = GridMoverHooks();
+        g_EconomyOrderHooks = EconomyOrderHooks();
+        g_ObjectUnitHooks = ObjectUnitHooks();
+        g_AttackHooks = AttackHooks();
     }
 
     // A unit record of the type with the three resource tables given as {kind, value} pairs.
@@ -72,7 +92,7 @@ protected:
         const uint16_t oi = uint16_t(nPlayer * kObjectIdsPerPlayer + m_anNext[nPlayer]++);
         const ObjectBirthMessage msg = MakeBirthMessage(oi, nPlayer, nSpec, Vec3(x, 0.0f, z), 0.0f);
         T* p = new T(&msg, &g_aUnitSpecs[nPlayer][nSpec]);
-        p->m_fWorkRate = 1.0f;
+        if constexpr (std::is_base_of_v<CBuilding, T>) p->m_fWorkRate = 1.0f;
         return p;
     }
 
