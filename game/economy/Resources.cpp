@@ -2,6 +2,7 @@
 
 #include "BuildingRegistry.h"
 #include "Building.h"
+#include "Extractor.h"
 #include "match/ComponentData.h"
 #include "match/GameRules.h"
 #include "match/OrderSeams.h"
@@ -401,7 +402,7 @@ int32_t GetSpecResource(const UnitSpec* pSpec, int nResource)
 {
     // The rate table: above 0 produced, below 0 consumed.
     if (!pSpec || !IsCode(nResource)) return 0;
-    return pSpec->anTables[2][nResource];
+    return pSpec->anTables[SPEC_RATE][nResource];
 }
 
 void InstallResourceHooks()

@@ -7,6 +7,7 @@
 #include "economy/ResourceTransporter.h"
 #include "economy/Trade.h"
 #include "economy/BuildingRotation.h"
+#include "economy/Resources.h"
 #include "gui/ToolkitShellHooks.h"
 #include "landscape/Decorations.h"
 #include "landscape/LandscapeDecals.h"

@@ -204,6 +204,33 @@ TEST_F(ResourceTest, NegativeGiftGoesToTheFirstPlaceThatTakesIt)
     EXPECT_EQ(pFuelLorry->nLoad, 0);
 }
 
+TEST_F(ResourceTest, GiftWalksTheBuildingChainInItsOrder)
+{
+    // No producer of coal: the plants that consume it give, in building chain order (the
+    // newest building first), until the gift is covered.
+    FakeBuilding* pOlder = world.Consumer<FakeBuilding>(0, nFactory, RESOURCE_COAL, 10);
+    FakeBuilding* pNewer = world.Consumer<FakeBuilding>(0, nFactory, RESOURCE_COAL, 20);
+    ASSERT_EQ(g_aPlayers[0].GetFirstBuilding(), pNewer);
+    EXPECT_EQ(MoveResource(RESOURCE_COAL, kNoObject, 25, 0, 0), 0);
+    EXPECT_EQ(pNewer->anReserves[RESOURCE_COAL], 0);
+    EXPECT_EQ(pOlder->anReserves[RESOURCE_COAL], 5);
+    EXPECT_EQ(MoveResource(RESOURCE_COAL, kNoObject, 25, 0, 1), 20);
+    EXPECT_EQ(pOlder->anReserves[RESOURCE_COAL], 0);
+}
+
+TEST_F(ResourceTest, NegativeGiftGoesToTheFirstPlantThatConsumesIt)
+{
+    // No steel works: the first plant in the chain that consumes steel takes all 50, before
+    // any transporter or the stock.
+    FakeBuilding* pFactory = world.Consumer<FakeBuilding>(0, nFactory, RESOURCE_STEEL, 0);
+    world.Producer<FakeBuilding>(0, nCoalMine, RESOURCE_COAL, 0);
+    FakeHolder* pLorry = world.Truck(0, nLorry, RESOURCE_STEEL, 0);
+    EXPECT_EQ(MoveResource(RESOURCE_STEEL, kNoObject, -50, 0, 1), 0);
+    EXPECT_EQ(pFactory->anReserves[RESOURCE_STEEL], 50);
+    EXPECT_EQ(pLorry->nLoad, 0);
+    EXPECT_EQ(Stock(STOCK_STEEL), 0);
+}
+
 TEST_F(ResourceTest, GiftOfWhatThePlayerLacksMovesNothing)
 {
     EXPECT_EQ(MoveResource(RESOURCE_COAL, kNoObject, 40, 0, 1), 40);

@@ -5,7 +5,9 @@
 #pragma once
 
 #include "3DObject.h"
+#include "economy/Building.h"
 #include "economy/Resources.h"
+#include "match/PlayerSeams.h"
 #include "match/GameRules.h"
 #include "match/MapSquares.h"
 #include "match/MatchGlobals.h"
@@ -19,9 +21,12 @@
 
 #include <cstdint>
 
-class FakeHolder : public CGameObject, public CResourceHolder {
+// A holder on top of a game object class: FakeHolder on the plain game object,
+// FakeBuilding on the employer building, which joins its owner's building chain.
+template <class Base>
+class THolder : public Base, public CResourceHolder {
 public:
-    FakeHolder(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec) : CGameObject(pMsg, pSpec) {}
+    THolder(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec) : Base(pMsg, pSpec) {}
 
     void GetResourceFields(ResourceHolderFields* pFields) override
     {
@@ -49,6 +54,8 @@ public:
     int32_t nLoadCode = 0;
     int32_t nLoad = 0;
 };
+using FakeHolder = THolder<CGameObject>;
+using FakeBuilding = THolder<CBuilding>;
 
 // Type codes of the test's kinds.
 constexpr int32_t kSteelWorksType = 0x60101;   // a processing plant making steel
@@ -75,10 +82,13 @@ public:
         g_dwGameTime = 0;
         g_nLocalPlayer = 0;
         InstallResourceHooks();
+        m_pfnOldLink = g_PlayerSeams.pfnNextBuildingLink;
+        g_PlayerSeams.pfnNextBuildingLink = [](CBuilding* p) { return &p->m_pNextBuilding; };
     }
     ~ResourceTestWorld()
     {
         ResetAllGlobals();
+        g_PlayerSeams.pfnNextBuildingLink = m_pfnOldLink;
         ResetObjectSeams();
         for (int p = 0; p < kMaxPlayers; ++p) g_anUnitSpecCount[p] = 0;
     }
@@ -111,18 +121,20 @@ public:
     }
 
     // A registered holder of the unit record.
-    FakeHolder* Birth(int nPlayer, int nSpec)
+    template <class T = FakeHolder>
+    T* Birth(int nPlayer, int nSpec)
     {
         const uint16_t oi = uint16_t(nPlayer * kObjectIdsPerPlayer + 1 + m_anNext[nPlayer]++);
         const ObjectBirthMessage msg = MakeBirthMessage(oi, nPlayer, nSpec, Vec3(100.0f, 0.0f, 100.0f), 0.0f);
-        auto* pObject = new FakeHolder(&msg, &g_aUnitSpecs[nPlayer][nSpec]);
+        auto* pObject = new T(&msg, &g_aUnitSpecs[nPlayer][nSpec]);
         m_Tile.Attach(pObject, 0);
         return pObject;
     }
     // A producer of the code holding that much.
-    FakeHolder* Producer(int nPlayer, int nSpec, int nCode, int32_t nRemaining)
+    template <class T = FakeHolder>
+    T* Producer(int nPlayer, int nSpec, int nCode, int32_t nRemaining)
     {
-        FakeHolder* p = Birth(nPlayer, nSpec);
+        T* p = Birth<T>(nPlayer, nSpec);
         p->bStore = true;
         p->nProduct = nCode;
         p->nRemaining = nRemaining;
@@ -130,9 +142,10 @@ public:
         return p;
     }
     // A plant that consumes the code, holding that much of it in reserve.
-    FakeHolder* Consumer(int nPlayer, int nSpec, int nCode, int32_t nReserve)
+    template <class T = FakeHolder>
+    T* Consumer(int nPlayer, int nSpec, int nCode, int32_t nReserve)
     {
-        FakeHolder* p = Birth(nPlayer, nSpec);
+        T* p = Birth<T>(nPlayer, nSpec);
         p->bStore = true;
         p->bPlant = true;
         p->anRates[nCode] = -10;
@@ -165,4 +178,5 @@ public:
 
 private:
     int m_anNext[kMaxPlayers] = {};
+    CBuilding** (*m_pfnOldLink)(CBuilding*) = nullptr;
 };

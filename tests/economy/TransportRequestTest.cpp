@@ -229,6 +229,10 @@ TEST_F(TransportRequestTest, ResetEmptiesEveryQueue)
     }
     EXPECT_EQ(GetTransportRequestQueue(8), nullptr);
     EXPECT_EQ(GetTransportRequestQueue(-1), nullptr);
+    // The match reset empties them too.
+    RequestTransport(RESOURCE_STEEL, world.Birth(0, nSpec));
+    ResetAllGlobals();
+    EXPECT_TRUE(Requests(0).empty());
 }
 
 } // namespace
