@@ -49,32 +49,39 @@ struct AutoRepairEntry {
     float fPriority = -1.0f;
 };
 
-// What the supply ship does differently from the repair vehicle.
+class CServiceUnit;
+
+// What the supply ship does differently from the repair vehicle: one row per class.
 struct ServiceTraits {
     int32_t nOwnType;              // the unit's own type code; another of it is never collected
     int32_t nYardType;             // where it restocks
-    int32_t nAmmoCapacity;         // ammunition carried and its capacity
+    int32_t nAmmoCapacity;         // ammunition carried at birth and its capacity
     int32_t nYardAmmoPerWorkRate;  // ammunition taken from the yard per slice: max(1, work rate x this)
-    bool bHasParking;              // state 11 exists
+    bool bHasParking;              // state 11 exists; a move order leaves the yard's queue
     bool bPrioritised;             // the candidates are sorted by need and distance
     bool bRevealsInside;           // reveals and collects while inside a building
     bool bRepairedInYard;          // the yard restores its hit points
     bool bServesMineLayers;        // hands mines back to mine layers
     bool bStopsToRestock;          // the navigator is stopped when it goes restocking
     bool bClearsImpact;            // a repair clears the target's pending impact
-    bool bParkedCaseInFinish;      // the finish step's move back skips a parked unit
-    bool bAnimated;                // the model's movement animation runs while it moves
+    bool bYardLossInAnyState;      // a lost yard makes it choose anew in any state (else 1 to 3)
     bool bWake;                    // a wake trails it while it moves
     int32_t nGoneState;            // aim, repair, refuel: the state when the target is gone
-    float fStartLessOwn;           // StartService: fLessAmountToMove = 2 target radius + this x own radius
-    float fStartCloseOwn;          // StartService: fCloseEnoughRadius = 2 target radius + this x own radius
-    float fStartCloseConst;        //   ... + this
-    float fApproachOwn;            // approach: in reach below 2 target radius + this x own radius + fApproachNear
-    float fApproachNear;
-    float fApproachLessAdd;        // approach move: fLessAmountToMove = 2 tr + fApproachOwn x own r + this
-    float fApproachCloseAdd;       // approach move: fCloseEnoughRadius = 2 tr + fApproachOwn x own r + this
-    bool bApproachMoveLess;        // the approach move stops short (the ship) or closes in (the vehicle)
+    // StartService's move: 2 x target radius + 3 x own radius, as the distance it stops
+    // short (else as the arrival radius, stopping 0 short); the other value is 10.
+    bool bStartStopsShort;
+    // The approach: in reach below 2 x target radius + fApproachOwn x own radius +
+    // fApproachReach; else a move whose distance (fApproachMove added) is how far it
+    // stops short when bApproachStopsShort, else its arrival radius.
+    float fApproachOwn;
+    float fApproachReach;
+    float fApproachMove;
+    bool bApproachStopsShort;
     uint32_t dwRefuelSparks;       // the refuel step's spark colour
+    // The yard of state 1 (0xFFFF: none), joining its queue, and being let out of it.
+    uint16_t (*pfnFindYard)(CServiceUnit* pUnit);
+    void (*pfnJoinYard)(CServiceUnit* pUnit, CGameObject* pYard);
+    void (*pfnReleaseFromYard)(CServiceUnit* pUnit, CGameObject* pYard);
 };
 extern const ServiceTraits kRepairVehicleTraits;
 extern const ServiceTraits kSupplyShipTraits;
@@ -116,7 +123,10 @@ public:
     void StepState();
 
     const ServiceTraits& Traits() const { return m_Traits; }
+    // Fuel and ammunition stocks at capacity and hit points at maximum.
     bool IsFull() const;
+    // The sum a kamikaze blast adds for the carried stocks.
+    int32_t CarriedBlastSum() const;
 
     // Members, in order (the supply ship names them after its own words).
     uint16_t m_oiRepairing = 0xFFFF;
@@ -139,6 +149,7 @@ public:
     int32_t m_nAutoRepairList = 0;
 
 protected:
+    void ChooseIdle();
     void StepSeekYard();
     void StepRestock();
     void StepLeaveYard();
@@ -150,12 +161,18 @@ protected:
     void MoveBackToCentre();
     void RestoreArmedStates(CGameObject* pTarget);
     void ShowSparks(CGameObject* pTarget, uint32_t dwColour) const;
-    void AppendCandidate(uint16_t oi);
-    void RemoveFirstCandidate();
     void ClearCandidates();
-    void LeaveYardQueue();
+    // The turret turned towards the point: false when it already faced it.
+    bool TurnTurretTowards(const Vec3& vAt);
+    // The move with the approach's or the start's figures towards the target.
+    void MoveTowardsTarget(CGameObject* pTarget, bool bStopShort, float fFigure, float fOther);
     // The part models at "t1" on the unit and "m1" on the turret.
     void MakeParts();
+    // The fields shared by both records, read after the unit's own order; false when one
+    // is out of range.
+    bool CheckCommonFields(int32_t nState, int32_t nCount) const;
+    // Appends a little-endian 16-bit value to a record.
+    static void PutU16(std::vector<uint8_t>& out, uint16_t w);
 
     const ServiceTraits& m_Traits;
 };
@@ -178,15 +195,15 @@ public:
     void ResetService(bool bPark);
 };
 
+// The amount of a resource (2 ammunition, 8 fuel) in a yard's stock.
+int32_t YardStock(CGameObject* pYard, int nCode);
+
 // The repair vehicle or supply ship of an object, else null.
 CServiceUnit* AsServiceUnit(CGameObject* pObject);
 CRepairVehicle* AsRepairVehicle(CGameObject* pObject);
 
-// The nearest repair vehicle of the player for a unit that needs service; the nearest
-// stock yard with stock and fewer than 12 waiting (FindNearestStockYard).
-ServiceFind FindNearestRepairVehicle(CMoveable* pUnit, int nPlayer);
-uint16_t FindNearestStockYard(const Vec3* pPos, int nPlayer);
-
-// Puts the repair vehicle's and the supply ship's constructors into the object factory and
-// their hooks into the moving units' and the orders' seams.
+// Puts the repair vehicle's constructor into the object factory and the service units'
+// hooks into the moving and armed units' and the orders' seams.
+void InstallRepairVehicleHooks();
+// The same for both service units: the repair vehicle's, then the supply ship's.
 void InstallServiceUnitHooks();

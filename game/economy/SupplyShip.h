@@ -38,5 +38,3 @@ uint16_t FindFirstShipYard(int nPlayer);
 // The first living shipyard of the player that holds ammunition (bAmmo only), fuel (bFuel
 // only) or either (both); 0xFFFF when there is none or neither flag is set.
 uint16_t FindShipYardWithStock(int nPlayer, bool bAmmo, bool bFuel);
-// The nearest supply ship of the player for a unit that needs service.
-ServiceFind FindNearestSupplyShip(CMoveable* pUnit, int nPlayer);

@@ -546,11 +546,11 @@ void OnCommandGiveUnit(const CGameMessage* pMessage)
         if (pObject->HasRenderCallback()) pObject->ClearRenderCallback();
     }
     // Whoever kept the old index (door queues, pick-up lists, enemy records) lets it go as
-    // if the unit had left the match.
+    // if the unit had left the match; its own parts go with it and are not told.
     int nSteps = 0;
     for (CGameObject* p = GetFirstGameObject(); p; p = p->m_pNextObject) {
         if (++nSteps > kLoopSentryLimit) break;
-        if (p != pObject) p->OnObjectRemoved(pObject);
+        if (p != pObject && p->pParent != pObject) p->OnObjectRemoved(pObject);
     }
     --g_aPlayers[nOldOwner].m_nObjectCount;
     g_apObjects[oiNew] = pObject;

@@ -4,11 +4,10 @@
 
 std::span<const OrderGroup> AllOrderGroups()
 {
-    static const std::array<OrderGroup, 9> groups = {
+    static const std::array<OrderGroup, 10> groups = {
         MovementOrderGroup(), CombatOrderGroup(),  ProductionOrderGroup(),
         WorkerOrderGroup(),   PlayerOrderGroup(),  InitialUnitsOrderGroup(),
-        FactoryOrderGroup(),
-        TradeOrderGroup(),
+        FactoryOrderGroup(),  ServiceOrderGroup(), TradeOrderGroup(),
         TransportOrderGroup(),
     };
     return groups;

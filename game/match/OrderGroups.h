@@ -50,6 +50,8 @@ OrderGroup TradeOrderGroup();
 
 // Factory queues: the panel's queue edits and the owner's factory orders.
 OrderGroup FactoryOrderGroup();
+// Repair vehicles and supply ships told to serve an object.
+OrderGroup ServiceOrderGroup();
 
 // Resource transporters and fuel trucks (game/economy/TransportOrders.cpp).
 OrderGroup TransportOrderGroup();

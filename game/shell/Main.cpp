@@ -2,12 +2,12 @@
 // match, and the shut-down when the main window goes.
 #include "ai/BasePlan.h"
 #include "economy/Building.h"
-#include "economy/StockYard.h"
-#include "economy/Resources.h"
-#include "economy/ResourceTransporter.h"
-#include "economy/Trade.h"
 #include "economy/BuildingRotation.h"
 #include "economy/Resources.h"
+#include "economy/RepairVehicle.h"
+#include "economy/ResourceTransporter.h"
+#include "economy/StockYard.h"
+#include "economy/Trade.h"
 #include "gui/ToolkitShellHooks.h"
 #include "landscape/Decorations.h"
 #include "landscape/LandscapeDecals.h"
@@ -570,6 +570,7 @@ void InstallProgramHooks()
     InstallPackUpHooks();
     InstallFactoryHooks();
     InstallResourceHooks();
+    InstallServiceUnitHooks();
     InstallTradeHooks();
     InstallTransportHooks();
 }

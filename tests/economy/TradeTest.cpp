@@ -13,6 +13,7 @@
 #include "match/Player.h"
 #include "match/PlayerSeams.h"
 #include "match/SliceSeams.h"
+#include "match/Slices.h"
 #include "objects/GameObject.h"
 #include "objects/KindLookup.h"
 #include "objects/ConstructionTruck.h"
@@ -471,6 +472,24 @@ TEST_F(TradeTest, AGivenUnitTakesAnIndexOfItsNewOwnerAndDrivesToHisBase)
     ASSERT_TRUE(pMover);
     EXPECT_EQ(pMover->m_Navigator.m_whyMoving, 2);   // ordered to the new owner's base
     EXPECT_TRUE(g_bObjectSetChanged);
+}
+
+// An object that keeps ids of others (a door's queue, an enemy record): what it was told.
+class CTestListener : public CGameObject {
+public:
+    using CGameObject::CGameObject;
+    void OnObjectRemoved(CGameObject* pObject) override { told.push_back(pObject->m_oi); }
+    std::vector<uint16_t> told;
+};
+
+TEST_F(TradeTest, WhoeverKeptTheOldIndexLetsItGo)
+{
+    const ObjectBirthMessage msg = MakeBirthMessage(1030, 1, kSpecYard, Vec3{900.0f, 0.0f, 900.0f}, 0.0f);
+    CTestListener* pListener = new CTestListener(&msg, &g_aUnitSpecs[1][kSpecYard]);
+    ASSERT_TRUE(Unit(5, 0, kSpecTank));
+    RebuildObjectChain();
+    Execute(BuildGiveUnitMessage(1, 5));
+    EXPECT_EQ(pListener->told, std::vector<uint16_t>{5});
 }
 
 TEST_F(TradeTest, AGivenAircraftTakesTheNewOwnersAirfieldOrNone)
