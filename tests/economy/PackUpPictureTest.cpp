@@ -25,6 +25,7 @@ protected:
         if (m_oiBuilding != kNoObject)
             RemoveObjectById(m_oiBuilding);
         g_aUnitSpecs[1][0] = UnitSpec{};
+        g_aUnitSpecs[1][1] = UnitSpec{};
         g_anUnitSpecCount[1] = 0;
         FreeMapSquares();
         g_dwGameTime = 0;
@@ -59,13 +60,18 @@ TEST_F(PackUpPicture, ABuildingMidFold)
     InitMapSquares(-600.0f, -600.0f, 600.0f, 600.0f);
     C3DModel* pDepot = Model("1depot.a3d");
     C3DModel* pFold = Model("1depotB.a3d");
-    ASSERT_TRUE(pDepot && pFold);
+    C3DModel* pTruck = Model("1truckc.a3d");
+    ASSERT_TRUE(pDepot && pFold && pTruck);
     UnitSpec& spec = g_aUnitSpecs[1][0];
     spec.nTypeCode = 0x60101;
     spec.nHitPoints = 800;
     spec.pModel = pDepot;
     spec.pConstructionModel = pFold;
-    g_anUnitSpecCount[1] = 1;
+    UnitSpec& truck = g_aUnitSpecs[1][1];
+    truck.nIndex = 1;
+    truck.nTypeCode = 0x202;
+    truck.pModel = pTruck;
+    g_anUnitSpecCount[1] = 2;
 
     m_oiBuilding = uint16_t(kObjectIdsPerPlayer + 600);
     const ObjectBirthMessage msg = MakeBirthMessage(m_oiBuilding, 1, 0, Vec3(0.0f, 0.0f, -150.0f), 0.4f);
@@ -93,11 +99,17 @@ TEST_F(PackUpPicture, ABuildingMidFold)
                                    ScenePictureOf(g_lpBackBuffer));
 
     // The fold reaches its first frame at 3000 and is over with the slice after it; the
-    // truck's fold follows.
+    // truck's fold follows on the truck's own model, the kind having no second one.
     g_dwGameTime = 3000;
     p->PackUpStep();
     EXPECT_EQ(p->m_nPackUpMode, 2);
     g_dwGameTime = 3300;
     p->PackUpStep();
     EXPECT_EQ(p->m_nPackUpMode, 3);
+    g_dwGameTime = 3600;
+    p->PackUpStep();
+    EXPECT_EQ(p->m_nPackUpMode, 4);
+    EXPECT_EQ(p->pModel, pTruck);
+    ASSERT_NE(p->pModelAnim, nullptr);
+    EXPECT_EQ(p->pModelAnim->m_dwState, uint32_t(ANIM_RUNNING));
 }
