@@ -1,6 +1,7 @@
 #include "economy/RepairVehicle.h"
 
 #include "Model.h"
+#include "economy/Building.h"
 #include "economy/EconomySeams.h"
 #include "match/ComponentData.h"
 #include "match/MapSquares.h"
@@ -75,7 +76,7 @@ int MinesPlaced(CGameObject* p)
 uint16_t FindStockYardFor(CServiceUnit* pUnit)
 {
     CGameObject* pYard = GetGameObject(pUnit->m_oiStockYard);
-    if (IsLiving(pYard) && int32_t(pYard->Type) == kTypeStockYard) return pYard->m_oi;
+    if (IsLiving(pYard) && int32_t(pYard->Type) == int32_t(TYPE_STOCK_YARD)) return pYard->m_oi;
     return FindNearestStockYard(&pUnit->vWorldPos, pUnit->m_wPlayer);
 }
 
@@ -92,7 +93,7 @@ void LeaveStockYard(CServiceUnit* pUnit, CGameObject* pYard)
 } // namespace
 
 const ServiceTraits kRepairVehicleTraits = {
-    kTypeRepairVehicle, kTypeStockYard, 20000, 120,
+    kTypeRepairVehicle, int32_t(TYPE_STOCK_YARD), 20000, 120,
     /*bHasParking*/ true, /*bPrioritised*/ true, /*bRevealsInside*/ false, /*bRepairedInYard*/ true,
     /*bServesMineLayers*/ true, /*bStopsToRestock*/ true, /*bClearsImpact*/ true,
     /*bYardLossInAnyState*/ false, /*bWake*/ false, /*nGoneState*/ REPAIR_IDLE,
@@ -401,7 +402,7 @@ void CServiceUnit::StepSeekYard()
 void CServiceUnit::StepRestock()
 {
     CGameObject* pIn = GetGameObject(m_oiContainedBy);
-    if (m_Traits.bRepairedInYard && pIn && int32_t(pIn->Type) == kTypeStockYard &&
+    if (m_Traits.bRepairedInYard && pIn && int32_t(pIn->Type) == int32_t(TYPE_STOCK_YARD) &&
         m_dwCurrentHitPoints != m_dwMaxHitPoints) {
         m_dwCurrentHitPoints = m_dwMaxHitPoints;
         if (State & kDamageSmokeBit) {
@@ -696,7 +697,7 @@ bool CRepairVehicle::CanServiceKind(const CGameObject* p) const
 void CRepairVehicle::SetStockYard(uint16_t oiYard)
 {
     CGameObject* pYard = GetGameObject(oiYard);
-    if (!pYard || int32_t(pYard->Type) != kTypeStockYard || IsFull()) return;
+    if (!pYard || int32_t(pYard->Type) != int32_t(TYPE_STOCK_YARD) || IsFull()) return;
     m_oiStockYard = oiYard;
     ClearCandidates();
     if (HasNavigator()) m_Navigator.Stop();
@@ -914,6 +915,35 @@ void ResetServiceHook(CGameObject* p, int nMode)
     if (CRepairVehicle* pVehicle = AsRepairVehicle(p)) pVehicle->ResetService(nMode != 0);
 }
 
+// The building side of the yard seams that the fighting code and the service units share:
+// the waiting queue and the work rate of the building object.
+void AddWaitingAt(CGameObject* pBuilding, uint16_t oi)
+{
+    if (CBuilding* p = AsBuilding(pBuilding)) p->AddWaiting(oi);
+}
+
+void RemoveWaitingIdAt(CGameObject* pBuilding, uint16_t oi)
+{
+    if (CBuilding* p = AsBuilding(pBuilding)) p->RemoveWaitingId(oi);
+}
+
+void RemoveWaitingAt(CGameObject* pBuilding, CGameObject* pUnit)
+{
+    if (CBuilding* p = AsBuilding(pBuilding)) p->RemoveWaiting(pUnit);
+}
+
+int WaitingCountAt(CGameObject* pBuilding)
+{
+    const CBuilding* p = AsBuilding(pBuilding);
+    return p ? int(p->m_Waiting.size()) : 0;
+}
+
+float WorkRateAt(CGameObject* pBuilding)
+{
+    const CBuilding* p = AsBuilding(pBuilding);
+    return p ? p->m_fWorkRate : 0.0f;
+}
+
 template <class T>
 CGameObject* Construct(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
 {
@@ -936,6 +966,13 @@ void InstallRepairVehicleHooks()
         g_MoverHooks.pfnCarriedBlastSum = CarriedBlastSumHook;
     }
 
+    if (!g_AttackHooks.pfnAddWaiting) {
+        g_AttackHooks.pfnAddWaiting = AddWaitingAt;
+        g_AttackHooks.pfnRemoveWaitingId = RemoveWaitingIdAt;
+        g_AttackHooks.pfnRemoveWaiting = RemoveWaitingAt;
+        g_AttackHooks.pfnWaitingCount = WaitingCountAt;
+        g_AttackHooks.pfnWorkRate = WorkRateAt;
+    }
     g_AttackHooks.pfnAutoRepairCount = AutoRepairCountHook;
     g_AttackHooks.pfnAmmoStocks = AmmoStocksHook;
     g_AttackHooks.pfnServicePosition = ServicePositionHook;

@@ -18,7 +18,6 @@ class CArmed;
 
 constexpr int32_t kTypeRepairVehicle = 0x203;
 constexpr int32_t kTypeSupplyShip = 0x80201;
-constexpr int32_t kTypeStockYard = 0x60107;
 constexpr int32_t kTypeShipYard = 0x60104;
 constexpr int32_t kTypeMineLayer = 0x205;
 // The cursor's action code over an object a selected service unit could serve.

@@ -78,8 +78,8 @@ void OnCommandServiceAt(const CGameMessage* pMessage)
 
 bool HandleServiceClick(CGameObject* pClicked)
 {
-    if (!pClicked || !ArePlayersAllied(g_nLocalPlayer, pClicked->m_wPlayer) || !g_EconomyHooks.pfnOwnSelection)
-        return false;
+    if (!pClicked || !g_EconomyHooks.pfnOwnSelection) return false;
+    if (pClicked->m_wPlayer != g_nLocalPlayer && !ArePlayersAllied(g_nLocalPlayer, pClicked->m_wPlayer)) return false;
     std::array<uint16_t, kMaxServiceUnits> selection;
     const int nSelected = std::min(g_EconomyHooks.pfnOwnSelection(selection.data(), kMaxServiceUnits), kMaxServiceUnits);
     if (nSelected <= 0) return false;

@@ -11,6 +11,7 @@
 #include "match/MatchStart.h"
 #include "match/Player.h"
 #include "match/PlayerDivision.h"
+#include "objects/ArmedWeapons.h"
 #include "objects/KindLookup.h"
 #include "objects/Merit.h"
 #include "setup/DesignMaths.h"
@@ -553,6 +554,18 @@ bool CheckDesignRows(const uint8_t* pRows, size_t cbRows, std::string* pstrError
 
 // ---- Unit records ----------------------------------------------------------------------
 
+namespace {
+// The repair vehicle and the supply ship work with the built-in crane and arm: their first
+// two weapon slots, the arm's third word giving the repair rate.
+void SetServiceWeapons(int nPlayer, int32_t nType, const WeaponRecord** apWeapons)
+{
+    if (nType != 0x203 && nType != 0x80201) return;
+    apWeapons[0] = &g_aWeapons[nPlayer][kWeaponRepairTurret];
+    apWeapons[1] = &g_aWeapons[nPlayer][kWeaponRepairMuzzle];
+    g_aWeapons[nPlayer][kWeaponRepairMuzzle].nSpecial = 20;
+}
+} // namespace
+
 void BuildSpecsFromDesigns(const uint8_t* pRows, UnitSpec* pSpecs, int nCount, int nPlayer)
 {
     if (!pRows || !pSpecs || !IsPlayer(nPlayer)) return;
@@ -630,11 +643,7 @@ void BuildSpecsFromDesigns(const uint8_t* pRows, UnitSpec* pSpecs, int nCount, i
             }
             design.nWeaponCount = uint16_t(nWeapons);
             if (nType == 0x205) design.apWeapons[0] = &g_aWeapons[nPlayer][kWeaponMineLaying];
-            if (nType == 0x203 || nType == 0x80201) {
-                design.apWeapons[0] = &g_aWeapons[nPlayer][kWeaponRepairTurret];
-                design.apWeapons[1] = &g_aWeapons[nPlayer][kWeaponRepairMuzzle];
-                g_aWeapons[nPlayer][kWeaponRepairMuzzle].nSpecial = 20;
-            }
+            SetServiceWeapons(nPlayer, nType, design.apWeapons);
             if (nType == 0x80202 || nType == 0x206) design.apWeapons[0] = &g_aWeapons[nPlayer][kWeaponRadar];
             for (int j = 0; j < kMaxSpecWeapons; ++j) spec.apWeapons[j] = design.apWeapons[j];
             spec.nHitPoints = CalcDesignCost(design.armour.nPercent, spec.nBaseValue, nChassis);
@@ -675,9 +684,52 @@ void BuildSpecsFromDesigns(const uint8_t* pRows, UnitSpec* pSpecs, int nCount, i
                     spec.anTables[2][k] = ReadI32(pRow + kRowTable3 + 4 * k);
                 }
             spec.nHitPoints = CalcDesignCost(10, spec.nBaseValue, -1);
+            // A service kind not built from parts still carries its crane and arm.
+            SetServiceWeapons(nPlayer, nType, spec.apWeapons);
         }
         g_anUnitSpecCount[nPlayer] = uint16_t(s + 1);
     }
+}
+
+namespace {
+// The part records of the design records, index for index, with their turrets' mounts.
+UnitPartRecord s_aPartRecords[kMaxPlayers][kMaxUnitSpecs];
+MountRecord s_aMountRecords[kMaxPlayers][kMaxUnitSpecs][kMaxTurrets];
+}  // namespace
+
+void LinkDesignPartRecord(int nPlayer, UnitSpec* pSpec)
+{
+    if (!pSpec || nPlayer < 0 || nPlayer >= kMaxPlayers) return;
+    pSpec->pPartRecord = nullptr;
+    if (pSpec->nDesignKind != 5 || !pSpec->pDesign) return;
+    const ptrdiff_t d = pSpec->pDesign - g_aDesignRecords[nPlayer];
+    if (d < 0 || d >= kMaxUnitSpecs) return;
+    const DesignRecord& design = *pSpec->pDesign;
+    UnitPartRecord& part = s_aPartRecords[nPlayer][d];
+    part = UnitPartRecord();
+    part.pModel = design.pChassis ? design.pChassis->pModel : nullptr;
+    part.nEngineKind = design.pEngine ? design.pEngine->nKind : -1;
+    const float fSetting = g_GameRules.GetSettings().m_fSpeed;
+    const DefaultWeaponFigures figures =
+        GetDefaultWeaponFigures(uint32_t(pSpec->nTypeCode), fSetting >= 1.0f ? fSetting : 1.0f);
+    const int n = std::clamp<int>(design.nWeaponCount, 0, kMaxTurrets);
+    for (int i = 0; i < n; ++i) {
+        MountRecord& mount = s_aMountRecords[nPlayer][d][i];
+        mount = MountRecord();
+        const WeaponRecord* pWeapon = design.apWeapons[i];
+        const UnitWeaponSlot& slot = pSpec->aWeaponSlots[i];
+        const ShellSpec* pShell = slot.nShells > 0 ? slot.apShells[0] : nullptr;
+        mount.spec = MakeDefaultWeaponSpec(pShell ? pShell->nTypeCode : 0, figures);
+        mount.nHitPoints = pSpec->nHitPoints;
+        mount.nSlotValue = pWeapon ? pWeapon->nIndex : kUnturretedSlot;
+        mount.pModel = pWeapon ? pWeapon->pModel : nullptr;
+        std::memcpy(part.aszMountNames[i], design.aszAttachNames[i],
+                    std::min<size_t>(sizeof(part.aszMountNames[i]), sizeof(design.aszAttachNames[i])));
+        part.aszMountNames[i][kMountNameBytes - 1] = '\0';
+        part.apMounts[i] = &mount;
+        part.nTurretCount = int16_t(i + 1);
+    }
+    pSpec->pPartRecord = &part;
 }
 
 void RecalcDesignSpecs(int nPlayerCount)
@@ -690,6 +742,7 @@ void RecalcDesignSpecs(int nPlayerCount)
         for (int i = 0; i < n; ++i) {
             UnitSpec& spec = g_aUnitSpecs[p][i];
             if (spec.nDesignKind == 5 && spec.pDesign) {
+                LinkDesignPartRecord(p, &spec);
                 DesignRecord& d = *spec.pDesign;
                 const int nEngine = d.pEngine ? d.pEngine->nIndex : 0;
                 const int v = CalcSpecValue(&spec, spec.nBaseValue, nEngine);
@@ -926,6 +979,7 @@ void ClearArmyData()
         for (WeaponRecord& w : g_aWeapons[p]) w = WeaponRecord();
         for (ChassisRecord& c : g_aChassis[p]) c = ChassisRecord();
         for (DesignRecord& d : g_aDesignRecords[p]) d = DesignRecord();
+        for (UnitPartRecord& r : s_aPartRecords[p]) r = UnitPartRecord();
         for (UnitSpec& s : g_aUnitSpecs[p]) s = UnitSpec();
         g_anShellCount[p] = g_anArmourCount[p] = g_anEngineCount[p] = g_anWeaponCount[p] = g_anChassisCount[p] = 0;
         g_anDesignRecordCount[p] = 0;

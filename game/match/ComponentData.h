@@ -161,6 +161,12 @@ bool ReadSavedSpecs(int nPlayer, const uint8_t* pData, size_t cbData, size_t* pc
 
 void BuildSpecsFromDesigns(const uint8_t* pRows, UnitSpec* pSpecs, int nCount, int nPlayer);
 void RecalcDesignSpecs(int nPlayerCount);
+// Gives a kind built from parts the part record its armed units mount their turrets from:
+// one turret per weapon of its design, at the weapon's attachment point on the chassis
+// model, showing the weapon's model and firing the slot's shell with the figures the kind's
+// Type gives a weapon of that shell (the component records carry no range or reload a
+// turret could take). The record lives beside the design record; other kinds keep none.
+void LinkDesignPartRecord(int nPlayer, UnitSpec* pSpec);
 int FindMineSpecIndex(int nPlayer);
 
 // The match settings, applied at the start of the match in this order; each does nothing

@@ -282,6 +282,7 @@ void OnCommandAddDesign(const CGameMessage* pMessage)
     UnitSpec* pSpec = &g_aUnitSpecs[nPlayer][n];
     DesignRecord* pPart = &g_aDesignRecords[nPlayer][g_anDesignRecordCount[nPlayer]];
     if (!FillUnitSpecFromDesign(pDesign, pSpec, pPart)) return;
+    LinkDesignPartRecord(nPlayer, pSpec);
     pSpec->nIndex = n;
     ++g_anUnitSpecCount[nPlayer];
     ++g_anDesignRecordCount[nPlayer];

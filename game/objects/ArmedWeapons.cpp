@@ -34,6 +34,19 @@ DefaultWeaponFigures GetDefaultWeaponFigures(uint32_t dwType, float s)
     return f;
 }
 
+WeaponSpec MakeDefaultWeaponSpec(int32_t nKind, const DefaultWeaponFigures& f)
+{
+    WeaponSpec spec;
+    spec.nKind = nKind;
+    spec.nDamage = 1;
+    spec.dwReload = uint32_t(f.nReload);
+    spec.wRange = uint16_t(f.nRange);
+    spec.nProjectileFigure = f.nProjectileFigure;
+    spec.dwReloadSpread = kDefaultReloadSpread;
+    spec.wAimTolerance = kDefaultAimTolerance;
+    return spec;
+}
+
 int GetSearchingPlayer(int nPlayer)
 {
     if (g_GameRules.SharesControl(nPlayer) && g_GameRules.IsBaseController(nPlayer)) {
@@ -54,15 +67,7 @@ const WeaponSpec* GetDefaultWeaponSpec(int32_t nKind, const DefaultWeaponFigures
         if (p->nKind == nKind && p->dwReload == uint32_t(f.nReload) && p->wRange == uint16_t(f.nRange) &&
             p->nProjectileFigure == f.nProjectileFigure)
             return p.get();
-    auto p = std::make_unique<WeaponSpec>();
-    p->nKind = nKind;
-    p->nDamage = 1;
-    p->dwReload = uint32_t(f.nReload);
-    p->wRange = uint16_t(f.nRange);
-    p->nProjectileFigure = f.nProjectileFigure;
-    p->dwReloadSpread = kDefaultReloadSpread;
-    p->wAimTolerance = kDefaultAimTolerance;
-    s_Specs.push_back(std::move(p));
+    s_Specs.push_back(std::make_unique<WeaponSpec>(MakeDefaultWeaponSpec(nKind, f)));
     return s_Specs.back().get();
 }
 

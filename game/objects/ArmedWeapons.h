@@ -42,6 +42,8 @@ struct DefaultWeaponFigures {
 };
 // s is the game speed setting, at least 1.0; values are truncated toward zero.
 DefaultWeaponFigures GetDefaultWeaponFigures(uint32_t dwType, float s);
+// The weapon figures of a weapon of that kind with those default figures.
+WeaponSpec MakeDefaultWeaponSpec(int32_t nKind, const DefaultWeaponFigures& f);
 
 constexpr int32_t kDefaultReloadSpread = 400;
 constexpr int32_t kDefaultAimTolerance = 5;

@@ -10,6 +10,7 @@
 #include "match/ObjectRemoval.h"
 #include "match/Player.h"
 #include "match/Teams.h"
+#include "objects/ArmedWeapons.h"
 #include "objects/ObjectFactory.h"
 #include "objects/ObjectSeams.h"
 #include "objects/UnitRecord.h"
@@ -60,8 +61,9 @@ CGameObject::CGameObject(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
     const bool bOwned = m_wPlayer < kPlayerCount;
 
     C3DModel* pModel = pSpec->pModel;
-    if (pSpec->nDesignKind == 5 && g_ObjectUnitHooks.pfnPartRecordModel)
-        pModel = g_ObjectUnitHooks.pfnPartRecordModel(pSpec);
+    // A kind built from parts shows the model its turrets are mounted on.
+    if (pSpec->nDesignKind == 5 && pSpec->pPartRecord && pSpec->pPartRecord->pModel)
+        pModel = pSpec->pPartRecord->pModel;
     Init(pModel, bOwned ? &g_aPlayers[m_wPlayer] : nullptr, NODE_KIND_GAME_OBJECT);
     SetPosition(pMsg->vPos.x, pMsg->vPos.y, pMsg->vPos.z);
     SetRotation(pMsg->vRot.x, pMsg->vRot.y, pMsg->vRot.z);

@@ -89,8 +89,6 @@ extern ObjectTunnelHooks g_ObjectTunnelHooks;
 
 // What the later unit and building classes tell the base about themselves.
 struct ObjectUnitHooks {
-    // The model of a designed unit with turrets (model source 5), from its part record.
-    C3DModel* (*pfnPartRecordModel)(const UnitSpec* pSpec) = nullptr;
     // Moving units: whether it has entered a transport, and its explosive load.
     bool (*pfnEnteredTransport)(CGameObject* pUnit) = nullptr;
     float (*pfnExplosiveLoad)(CGameObject* pUnit) = nullptr;

@@ -8,6 +8,7 @@
 #include "economy/RepairVehicle.h"
 #include "match/ComponentData.h"
 #include "match/OrderSeams.h"
+#include "objects/FactorySeams.h"
 #include "objects/MoverSeams.h"
 #include "objects/ObjectRecord.h"
 
@@ -29,6 +30,7 @@ public:
         ResetEconomySeams();
         ResetMoverHooks();
         ResetOrderSeams();
+        ResetFactorySeams();
         s_pSparks = &m_Sparks;
         g_EconomyHooks.pfnServiceSparks = [](CGameObject* p, const Vec3*, uint32_t c) {
             s_pSparks->push_back({p->m_oi, c});
@@ -41,6 +43,7 @@ public:
         ResetEconomySeams();
         ResetMoverHooks();
         ResetOrderSeams();
+        ResetFactorySeams();
         s_pSparks = nullptr;
     }
 

@@ -4,6 +4,7 @@
 #include "DataLibrary.h"
 #include "EngineConfig.h"
 #include "match/ComponentData.h"
+#include "objects/ArmedWeapons.h"
 #include "match/GameRules.h"
 #include "match/MatchStart.h"
 #include "match/Player.h"
@@ -256,6 +257,22 @@ TEST_F(ComponentDataTest, StarterLibraryHoldsTheKindsTheLevelStartNeeds)
     EXPECT_EQ(tank.nHitPoints, CalcDesignCost(10, 30, -1));
 }
 
+// The repair vehicle and the supply ship of the starter library are not built from parts,
+// yet carry the crane and arm whose third word gives their repair rate.
+TEST_F(ComponentDataTest, ServiceKindsCarryTheCraneAndArm)
+{
+    WriteLibrary(StarterMembers());
+    ASSERT_TRUE(InitArmyData(0)) << GetArmyDataError();
+    for (int32_t nType : {0x203, 0x80201}) {
+        const int i = FindPlayerSpecIndexByType(0, nType);
+        ASSERT_GE(i, 0) << std::hex << nType;
+        const UnitSpec& spec = g_aUnitSpecs[0][i];
+        EXPECT_EQ(spec.apWeapons[0], &g_aWeapons[0][kWeaponRepairTurret]) << std::hex << nType;
+        EXPECT_EQ(spec.apWeapons[1], &g_aWeapons[0][kWeaponRepairMuzzle]) << std::hex << nType;
+    }
+    EXPECT_EQ(g_aWeapons[0][kWeaponRepairMuzzle].nSpecial, 20);
+}
+
 TEST_F(ComponentDataTest, RowsZeroToFiftyThreeAreNamedByTheGameText)
 {
     char szName[] = "Coal pit";
@@ -331,6 +348,35 @@ TEST_F(ComponentDataTest, KindsBuiltFromPartsTakeTheirFiguresFromTheParts)
     const int nSpeed = CalcDesignSpeed(d.pEngine, v, d.pChassis);
     EXPECT_EQ(s.ground.wSpeed, nSpeed);
     EXPECT_EQ(d.ground.wSpeed, nSpeed);
+}
+
+TEST_F(ComponentDataTest, KindsBuiltFromPartsMountATurretPerWeapon)
+{
+    WriteLibrary(StarterMembers());
+    ASSERT_TRUE(InitArmyData(0)) << GetArmyDataError();
+    const UnitSpec& s = Spec(1, "Custom Tank");
+    ASSERT_NE(s.pPartRecord, nullptr);
+    const UnitPartRecord& part = *s.pPartRecord;
+    const DesignRecord& d = *s.pDesign;
+    EXPECT_EQ(part.nTurretCount, 1);
+    EXPECT_EQ(part.pModel, d.pChassis->pModel);
+    EXPECT_EQ(part.nEngineKind, d.pEngine->nKind);
+    EXPECT_STREQ(part.aszMountNames[0], "t1");
+    ASSERT_NE(part.apMounts[0], nullptr);
+    const MountRecord& mount = *part.apMounts[0];
+    EXPECT_EQ(mount.pModel, d.apWeapons[0]->pModel);
+    EXPECT_EQ(mount.nSlotValue, 10);
+    EXPECT_EQ(mount.nHitPoints, s.nHitPoints);
+    // The turret fires the slot's shell with the figures a tank's weapon has.
+    EXPECT_EQ(mount.spec.nKind, s.aWeaponSlots[0].apShells[0]->nTypeCode);
+    const DefaultWeaponFigures f = GetDefaultWeaponFigures(uint32_t(s.nTypeCode), 1.0f);
+    EXPECT_EQ(mount.spec.dwReload, uint32_t(f.nReload));
+    EXPECT_EQ(mount.spec.wRange, f.nRange);
+    EXPECT_EQ(mount.spec.nDamage, 1);
+    // Kinds not built from parts keep none.
+    EXPECT_EQ(Spec(1, "Gun turret").pPartRecord, nullptr);
+    // Each player's kind has its own record.
+    EXPECT_NE(Spec(0, "Custom Tank").pPartRecord, s.pPartRecord);
 }
 
 TEST_F(ComponentDataTest, AmmunitionFollowsTheSettingAndADivisorBelowOneCountsAsOne)

@@ -123,6 +123,10 @@ protected:
     static bool Load(const StartGameMessage& m)
     {
         ResetAllGlobals();
+        // A match on this machine alone, seen by player 0 (an earlier test may have left a
+        // network game or another seat behind).
+        g_bNetworkGame = 0;
+        g_nLocalPlayer = 0;
         g_nHumanPlayers = m.setup.m_nHumans;
         g_nComputerPlayers = m.setup.m_nComputers;
         g_GameSetup = m.setup;
