@@ -25,10 +25,9 @@ protected:
             m_pLorry->pParent->Detach(m_pLorry, 0);
         delete m_pLorry;   // the pile goes with it
         m_pLorry = nullptr;
-        for (C3DModel*& p : g_ResourcePileModels) {
-            delete p;
-            p = nullptr;
-        }
+        g_ResourcePileModels[RESOURCE_COAL] = m_pSavedPile;
+        delete m_pPileModel;
+        m_pPileModel = nullptr;
         delete m_pLorryModel;
         m_pLorryModel = nullptr;
         g_aUnitSpecs[1][0] = UnitSpec{};
@@ -39,6 +38,8 @@ protected:
     }
 
     C3DModel* m_pLorryModel = nullptr;
+    C3DModel* m_pPileModel = nullptr;
+    C3DModel* m_pSavedPile = nullptr;   // what another test left in the pile slot
     CResourceTransporter* m_pLorry = nullptr;
 };
 
@@ -53,8 +54,11 @@ TEST_F(TransporterPicture, ALorryCarriesItsPileAtRm)
     m_pLorryModel = new C3DModel;
     ASSERT_TRUE(LoadGameModel(m_pLorryModel, "1lorry.a3d"));
     ASSERT_TRUE(m_pLorryModel->FindPoint("rm", nullptr)) << "the lorry model names the pile's point";
-    LoadResourcePileModel(RESOURCE_COAL, "coal");
-    ASSERT_NE(GetResourcePileModel(RESOURCE_COAL), nullptr);
+    // The pile model of this device, in the slot the level load fills.
+    m_pSavedPile = g_ResourcePileModels[RESOURCE_COAL];
+    m_pPileModel = new C3DModel;
+    ASSERT_TRUE(LoadGameModel(m_pPileModel, "1coal.a3d"));
+    g_ResourcePileModels[RESOURCE_COAL] = m_pPileModel;
 
     UnitSpec& spec = g_aUnitSpecs[1][0];
     spec = UnitSpec{};
