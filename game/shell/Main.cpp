@@ -12,6 +12,7 @@
 #include "landscape/Decorations.h"
 #include "landscape/LandscapeDecals.h"
 #include "match/LevelLoad.h"
+#include "movement/DoorMovement.h"
 #include "match/ComponentData.h"
 #include "match/MatchHooks.h"
 #include "match/PlayerModels.h"
@@ -573,6 +574,7 @@ void InstallProgramHooks()
     InstallServiceUnitHooks();
     InstallTradeHooks();
     InstallTransportHooks();
+    InstallDoorMovementHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)
