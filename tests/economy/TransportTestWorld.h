@@ -21,6 +21,7 @@
 #include "match/PlayerSeams.h"
 #include "match/SliceSeams.h"
 #include "objects/FactorySeams.h"
+#include "objects/Door.h"
 #include "objects/KindLookup.h"
 #include "objects/MoverSeams.h"
 #include "objects/ObjectRecord.h"
@@ -165,6 +166,7 @@ private:
         ResetEconomySeams();
         ResetObjectSeams();
         ResetSliceHooks();
+        g_DoorHooks = DoorHooks();
         g_PlayerSeams.pfnNextBuildingLink = nullptr;
         g_PlayerSeams.pfnAsBuilding = nullptr;
     }

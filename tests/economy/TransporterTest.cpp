@@ -8,6 +8,8 @@
 #include "match/GameMessage.h"
 #include "match/PlayerDivision.h"
 #include "match/PlayerModels.h"
+#include "movement/DoorMovement.h"
+#include "objects/Door.h"
 
 #include <gtest/gtest.h>
 
@@ -207,6 +209,35 @@ TEST_F(TransporterTest, ATripLoadsSliceBySliceAndUnloadsAtOnce)
     EXPECT_EQ(pTruck->GetLoadModel(), nullptr);
     g_ResourcePileModels[RESOURCE_COAL] = nullptr;
     g_aUnitSpecs[0][world.m_anLorry[0]].pModel = nullptr;
+}
+
+TEST_F(TransporterTest, TheSuppliersDoorWalksTheTruckInAndOutAgain)
+{
+    InstallDoorMovementHooks();
+    CExtractor* pCoal = world.Mine(world.m_anCoalMine[0], 5);
+    CProcessingPlant* pSteel = world.Plant(world.m_anSteelWorks[0]);
+    CResourceTransporter* pTruck = world.Lorry(500.0f, 620.0f);
+    ASSERT_EQ(pTruck->AssignJob(RESOURCE_COAL, pSteel, pCoal), 1);
+    int nSlice = 0;
+    for (; nSlice < 200 && pTruck->m_nState == TRIP_TO_SUPPLIER; ++nSlice) {
+        g_dwGameTime += 300;
+        pCoal->UpdateSlice(1);
+        pTruck->UpdateSlice(1);
+    }
+    EXPECT_GT(nSlice, 2) << "it drives to the door first";
+    EXPECT_EQ(pTruck->m_oiContainedBy, pCoal->m_oi) << "let in after " << nSlice << " slices";
+    EXPECT_EQ(pTruck->m_nState, TRIP_TO_CONSUMER) << "loaded at once from an almost empty mine";
+    // Loaded, the door lets the truck out again.
+    for (int i = 0; i < 200 && pTruck->m_oiContainedBy != kNoObject; ++i) {
+        g_dwGameTime += 300;
+        pCoal->UpdateSlice(1);
+        pTruck->UpdateSlice(1);
+    }
+    EXPECT_EQ(pTruck->m_oiContainedBy, kNoObject);
+    EXPECT_EQ(pCoal->GetDoor()->GetUnit(), kNoObject);
+    EXPECT_TRUE(std::any_of(pSteel->m_Waiting.begin(), pSteel->m_Waiting.end(),
+                            [pTruck](const OiKey& k) { return k.oi == pTruck->m_oi; }))
+        << "on its way it queues at the consumer";
 }
 
 TEST_F(TransporterTest, ASupplierAboutEmptyGivesFifteenAndTheTruckLeaves)
