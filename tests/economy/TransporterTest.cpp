@@ -10,6 +10,8 @@
 #include "match/PlayerModels.h"
 #include "movement/DoorMovement.h"
 #include "objects/Door.h"
+#include "objects/ObjectInfo.h"
+#include "shell/GameText.h"
 
 #include <gtest/gtest.h>
 
@@ -356,6 +358,66 @@ TEST_F(TransporterTest, AComputerPlayerInTheHardestDivisionLoadsTwiceAsFast)
     EXPECT_EQ(pTruck->m_lExtractionRatePerSync, 100);
     ClearDivisionOverride();
     g_aPlayers[1].m_bComputer = 0;
+}
+
+std::vector<std::string>* g_pRows = nullptr;
+
+TEST_F(TransporterTest, TheInformationRowsTellTheLoadAndTheTrip)
+{
+    const std::pair<int, const char*> texts[] = {{790, "Job"},      {791, "idle"},    {810, "to"},
+                                                 {811, "loading"},  {813, "unloading"}, {397, "Route"},
+                                                 {128, "coal"}};
+    for (auto [n, psz] : texts)
+        SetGameText(n, psz);
+    std::vector<std::string> rows;
+    g_pRows = &rows;
+    g_ObjectInfoHooks.pfnIsInfoPanelShown = [] { return true; };
+    g_ObjectInfoHooks.pfnAddTextRow = [](const char* pszLabel, const char* pszText) {
+        g_pRows->push_back(std::string(pszLabel) + ": " + pszText);
+    };
+    g_ObjectInfoHooks.pfnAddBarRow = [](const char* pszLabel, int nValue, int nMax, int, int) {
+        g_pRows->push_back(std::string(pszLabel) + " " + std::to_string(nValue) + "/" + std::to_string(nMax));
+    };
+    g_aUnitSpecs[0][world.m_anCoalMine[0]].pszName = "Coal mine";
+    g_aUnitSpecs[0][world.m_anSteelWorks[0]].pszName = "Steel works";
+    CExtractor* pCoal = world.Mine(world.m_anCoalMine[0], 9000);
+    CProcessingPlant* pSteel = world.Plant(world.m_anSteelWorks[0]);
+    CResourceTransporter* pTruck = world.Lorry();
+    pTruck->m_resourceCurrentLoad = RESOURCE_COAL;
+    pTruck->m_lCurrentLoad = 120;
+    pTruck->m_oiSource = pCoal->m_oi;
+    pTruck->m_oiDestination = pSteel->m_oi;
+    const struct {
+        int nState;
+        const char* pszRow;
+    } states[] = {
+        {TRIP_IDLE, "Job: idle"},           {TRIP_TO_SUPPLIER, "Job: to Coal mine"},
+        {TRIP_INSIDE_SUPPLIER, "Job: loading coal"}, {TRIP_LOADING, "Job: loading coal"},
+        {TRIP_TO_CONSUMER, "Job: to Steel works"},   {TRIP_UNLOADING, "Job: unloading coal"},
+    };
+    for (const auto& row : states) {
+        SCOPED_TRACE(row.nState);
+        rows.clear();
+        pTruck->m_nState = row.nState;
+        pTruck->ShowInfo();
+        ASSERT_GE(rows.size(), 2u);
+        EXPECT_EQ(rows[rows.size() - 2], "coal 120/500");
+        EXPECT_EQ(rows.back(), row.pszRow);
+    }
+    rows.clear();
+    pTruck->SetDedicatedRoute(pCoal->m_oi, pSteel->m_oi, RESOURCE_COAL, 1);
+    pTruck->ShowInfo();
+    EXPECT_EQ(rows.back(), "Route: Coal mine - Steel works");
+    // Another player sees none of it.
+    rows.clear();
+    g_nLocalPlayer = 1;
+    pTruck->ShowInfo();
+    EXPECT_TRUE(std::none_of(rows.begin(), rows.end(), [](const std::string& r) { return r.rfind("Route", 0) == 0; }));
+    g_nLocalPlayer = 0;
+    g_aUnitSpecs[0][world.m_anCoalMine[0]].pszName = nullptr;
+    g_aUnitSpecs[0][world.m_anSteelWorks[0]].pszName = nullptr;
+    g_pRows = nullptr;
+    FreeGameText();
 }
 
 TEST_F(TransporterTest, TheCarryTestGoesByType)
