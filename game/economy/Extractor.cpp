@@ -148,10 +148,15 @@ int CExtractor::UpdateSlice(int bStep)
 {
     const int nBase = CBuilding::UpdateSlice(bStep);
     if (nBase == 0) return 0;
+    // A building that packs up lets its deposit go.
+    if (m_nPackUpMode != 0) {
+        ReleaseDeposit();
+        return bStep ? nBase : 1;
+    }
     if (!bStep) return 1;
     if (!g_GameRules.CanMine(m_wPlayer)) return 0;
-    // Only a building at rest and not packing up works.
-    if (m_nPackUpMode != 0 || m_nRotationState != 1) return nBase;
+    // Only a building at rest works.
+    if (m_nRotationState != 1) return nBase;
 
     if (!m_pLandRes) {
         const int nKind = Type == TYPE_OIL_REFINERY ? 7 : MyProduct;
@@ -306,13 +311,6 @@ CExtractor* AsExtractor(CGameObject* pObject)
 {
     if (!pObject || !HasType(pObject->Type, TYPE_RESOURCE_HOLDER)) return nullptr;
     return dynamic_cast<CExtractor*>(pObject);
-}
-
-void ExtractorOrder(uint16_t oiBuilding, int32_t nKind, int32_t nAmount)
-{
-    CExtractor* p = AsExtractor(GetGameObject(oiBuilding));
-    if (!p || (p->State & STATE_DESTROYED) || p->MyProduct != nKind) return;
-    p->AddToStore(nAmount);
 }
 
 int32_t ExtractorTakeResource(CGameObject* pBuilding, int nKind, int32_t nAmount)

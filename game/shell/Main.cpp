@@ -537,8 +537,6 @@ int32_t ExitCodeForCommand(int32_t nCommand)
     return (nCommand >= 19065 && nCommand <= 19069) ? nCommand : 0;
 }
 
-// economy/StockYard.h (its building header's type names clash with the attack header's here).
-void InstallResourcePlantHooks();
 // economy/Factory.h.
 void InstallFactoryHooks();
 

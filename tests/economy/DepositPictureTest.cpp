@@ -4,6 +4,7 @@
 #include "../scene/ScenePicture.h"
 
 #include "economy/Deposits.h"
+#include "match/ComponentData.h"
 #include "landscape/LandscapeScene.h"
 #include "match/LevelLoad.h"
 #include "match/MatchGlobals.h"
@@ -66,6 +67,9 @@ protected:
     void TearDown() override
     {
         ReleaseLevel();
+        // The armies' names and records go too: the other tests of this program fill the
+        // unit records themselves.
+        FreeArmyData();
         for (CViewport& v : viewport) v.m_pRoot = nullptr;
         FreeGameText();
         CloseDataLibraries();

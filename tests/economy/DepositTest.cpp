@@ -183,7 +183,9 @@ TEST_F(DepositTest, KindAtAPointAndExploration)
     const Vec3 vNear(170.0f, 0.0f, 150.0f);
     EXPECT_EQ(CResourceDeposit::GetKindAt(vNear, 40.0f), 7);
     EXPECT_EQ(CResourceDeposit::GetKindAt(vNear, 20.0f), 0);
-    EXPECT_EQ(g_GridMoverHooks.pfnGetDepositKindNear, nullptr);
+    ResetMoverHooks();
+    ResetPlayerSeams();
+    g_GridMoverHooks = GridMoverHooks();
     InstallDepositHooks();
     ASSERT_NE(g_GridMoverHooks.pfnGetDepositKindNear, nullptr);
     EXPECT_EQ(g_GridMoverHooks.pfnGetDepositKindNear(&vNear, 40.0f), 7);

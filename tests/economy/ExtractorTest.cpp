@@ -2,8 +2,14 @@
 // loading trucks, taking resources, command 120 and its records.
 #include "PlantFixture.h"
 
+#include "match/GameMessage.h"
 #include "match/OrderSeams.h"
+#include "match/ProductionOrders.h"
 #include "objects/ObjectRecord.h"
+#include "shell/GameText.h"
+
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -98,16 +104,25 @@ TEST_F(ExtractorTest, TheFirstWorkingSliceLinksAndTheNextExtracts)
     EXPECT_EQ(p->Remaining, p->ExtractRate + p->ExtractRate / 2);
 }
 
-TEST_F(ExtractorTest, NothingIsMinedWhileTheBuildingPacksUpOrTheOwnerMayNotMine)
+TEST_F(ExtractorTest, NothingIsMinedWhileTheBuildingPacksUpOrOnlyAnimates)
 {
     CExtractor* p = Make<CExtractor>(CoalMineSpec(400), 100.0f, 100.0f);
-    AddDeposit(140.0f, 100.0f, kCoalType);
+    CResourceDeposit* d = AddDeposit(140.0f, 100.0f, kCoalType);
     p->m_nPackUpMode = 2;
     p->UpdateSlice(1);
     EXPECT_EQ(p->m_pLandRes, nullptr);
     p->m_nPackUpMode = 0;
     EXPECT_EQ(p->UpdateSlice(0), 1);
     EXPECT_EQ(p->m_pLandRes, nullptr);
+
+    // A linked mine that starts to pack up lets its deposit go and takes nothing more.
+    p->UpdateSlice(1);
+    ASSERT_EQ(p->m_pLandRes, d);
+    p->m_nPackUpMode = 1;
+    p->UpdateSlice(0);
+    EXPECT_EQ(p->m_pLandRes, nullptr);
+    EXPECT_EQ(d->m_lReserve, 5000000);
+    EXPECT_EQ(p->Remaining, 0);
 }
 
 TEST_F(ExtractorTest, AnOilRefinerySeeksOilNotItsProduct)
@@ -197,12 +212,21 @@ TEST_F(ExtractorTest, CommandOneTwentyAddsToTheStoreOfTheProduct)
     CExtractor* p = Make<CExtractor>(CoalMineSpec(40));
     ASSERT_NE(g_EconomyOrderHooks.pfnAddRemaining, nullptr);
     EXPECT_EQ(g_ObjectUnitHooks.pfnProduct(p), 9);
-    ExtractorOrder(p->m_oi, 9, 70);
-    ExtractorOrder(p->m_oi, 5, 70);
-    ExtractorOrder(kNoObject, 9, 70);
+    auto order = [](uint16_t oi, int32_t nKind, int32_t nAmount) {
+        alignas(4) uint8_t ab[24] = {};
+        auto* pMessage = reinterpret_cast<CGameMessage*>(ab);
+        pMessage->Clear(120, 22);
+        std::memcpy(ab + 12, &oi, 2);
+        std::memcpy(ab + 14, &nKind, 4);
+        std::memcpy(ab + 18, &nAmount, 4);
+        OnCommandExtractorOrder(pMessage);
+    };
+    order(p->m_oi, 9, 70);
+    order(p->m_oi, 5, 70);
+    order(kNoObject, 9, 70);
     EXPECT_EQ(p->Remaining, 70);
     p->State |= STATE_DESTROYED;
-    ExtractorOrder(p->m_oi, 9, 70);
+    order(p->m_oi, 9, 70);
     EXPECT_EQ(p->Remaining, 70);
 }
 
@@ -272,6 +296,82 @@ TEST_F(ExtractorTest, TheDepositLinkIsRestoredByIdOrLeftEmpty)
     CRecordReader in4(refs.data(), refs.size() - 2);
     EXPECT_FALSE(q->ReadTunnelItemRef(in4, int(refs.size() - 2)));
     EXPECT_EQ(q->m_pLandRes, d);
+}
+
+} // namespace
+
+namespace {
+
+struct BarRow {
+    std::string strLabel;
+    int nValue;
+    int nMax;
+    int nColour;
+};
+std::vector<BarRow>& Bars()
+{
+    static std::vector<BarRow> s;
+    return s;
+}
+
+class ExtractorInfoTest : public ExtractorTest {
+protected:
+    ExtractorInfoTest()
+    {
+        Bars().clear();
+        SetGameText(73, "Deposit");
+        SetGameText(g_aResourceInfo[9].nText, "Coal");
+        SetGameText(g_aResourceInfo[5].nText, "Iron ore");
+        SetGameText(g_aResourceInfo[7].nText, "Oil");
+        g_ObjectInfoHooks.pfnIsInfoPanelShown = [] { return true; };
+        g_ObjectInfoHooks.pfnAddBarRow = [](const char* pszLabel, int nValue, int nMax, int nColour, int) {
+            Bars().push_back({pszLabel, nValue, nMax, nColour});
+        };
+    }
+    ~ExtractorInfoTest() override { g_ObjectInfoHooks = ObjectInfoHooks(); }
+    static const BarRow* Bar(const std::string& label)
+    {
+        for (const BarRow& b : Bars())
+            if (b.strLabel == label) return &b;
+        return nullptr;
+    }
+};
+
+TEST_F(ExtractorInfoTest, TheStoreAndTheDepositShowAsBarsToTheirOwnerOnly)
+{
+    CExtractor* p = Make<CExtractor>(CoalMineSpec(400), 100.0f, 100.0f);
+    CResourceDeposit* d = AddDeposit(140.0f, 100.0f, kCoalType);
+    p->LinkDeposit(d);
+    p->Remaining = 700;
+    d->Take(1000);
+    p->ShowInfo();
+    const BarRow* pStore = Bar("Coal");
+    ASSERT_NE(pStore, nullptr);
+    EXPECT_EQ(pStore->nValue, 700);
+    EXPECT_EQ(pStore->nMax, 5000000);
+    EXPECT_EQ(uint32_t(pStore->nColour), Rcolors[9]);
+    const BarRow* pDeposit = Bar("Deposit Coal");
+    ASSERT_NE(pDeposit, nullptr);
+    EXPECT_EQ(pDeposit->nValue, 4999000);
+    EXPECT_EQ(pDeposit->nMax, 5000000);
+
+    Bars().clear();
+    g_nLocalPlayer = 1;
+    p->ShowInfo();
+    EXPECT_EQ(Bar("Coal"), nullptr);
+    EXPECT_EQ(Bar("Deposit Coal"), nullptr);
+}
+
+TEST_F(ExtractorInfoTest, APlantShowsItsInputsButNotOil)
+{
+    TestPlant* p = Make<TestPlant>(
+        AddSpec(int32_t(TYPE_OIL_REFINERY), {{5, 300}, {7, 900}, {8, 1000}}, {{5, 40}}, {{5, -1}, {7, -5}, {8, 10}}));
+    p->ShowInfo();
+    const BarRow* pIron = Bar("Iron ore");
+    ASSERT_NE(pIron, nullptr);
+    EXPECT_EQ(pIron->nValue, 40);
+    EXPECT_EQ(pIron->nMax, 300);
+    EXPECT_EQ(Bar("Oil"), nullptr);
 }
 
 } // namespace
