@@ -336,8 +336,9 @@ void CFactory::ReleaseNewVehicle(uint16_t oi)
         if (pArmed)
             pArmed->SetAttackMode(0);
         if (m_bJoinGroup) {
-            // The command panel of the owner's machine files the unit in its group.
-            if (pVehicle->m_wPlayer == g_nLocalPlayer && g_EconomyHooks.pfnJoinUnitGroup)
+            // The command panel of the owner's machine files the unit in its group (0..9).
+            if (pVehicle->m_wPlayer == g_nLocalPlayer && m_nGroupNumber >= 0 && m_nGroupNumber <= 9 &&
+                g_EconomyHooks.pfnJoinUnitGroup)
                 g_EconomyHooks.pfnJoinUnitGroup(pVehicle, m_nGroupNumber);
         } else if (m_bMoveToDest) {
             if (CNavigator* pNavigator = GetNavigator(pVehicle)) {
@@ -363,7 +364,12 @@ int CFactory::UpdateSlice(int bStep)
 {
     // The commands given before this slice have run (or were refused).
     m_bProducePending = false;
-    if (!CProcessingPlant::UpdateSlice(bStep) || m_bHalted) {
+    const uint16_t oiSelf = m_oi;
+    const int nBase = CProcessingPlant::UpdateSlice(bStep);
+    // A building whose death ended in this slice is gone: nothing of it may be touched.
+    if (nBase == 0 && (oiSelf >= kMaxObjects || g_apObjects[oiSelf] != this))
+        return 0;
+    if (nBase == 0 || m_bHalted) {
         if (m_pDoor && !g_GameRules.CanMine(m_wPlayer) && !(State & STATE_DESTROYED))
             m_pDoor->Update(true);
         return 0;

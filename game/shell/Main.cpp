@@ -3,6 +3,7 @@
 #include "ai/BasePlan.h"
 #include "economy/Building.h"
 #include "economy/BuildingRotation.h"
+#include "economy/Factory.h"
 #include "economy/Resources.h"
 #include "economy/RepairVehicle.h"
 #include "economy/ResourceTransporter.h"
@@ -536,9 +537,6 @@ int32_t ExitCodeForCommand(int32_t nCommand)
 {
     return (nCommand >= 19065 && nCommand <= 19069) ? nCommand : 0;
 }
-
-// economy/Factory.h.
-void InstallFactoryHooks();
 
 void InstallProgramHooks()
 {

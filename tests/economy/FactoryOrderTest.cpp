@@ -249,6 +249,22 @@ TEST_F(FactoryHandOverTest, OnAnotherMachineOnlyThePrimaryMarkMoves)
     EXPECT_EQ(g_FactoryRecorder.Count("add"), 0);
 }
 
+// Destroyed in play, the factory goes in its own slice; its queued order reaches the other
+// factory and nothing of the gone one is touched afterwards.
+TEST_F(FactoryHandOverTest, AFactoryDestroyedInPlayHandsOverWhenItGoes)
+{
+    CFactory* p = BuildReadyFactory();
+    p->AppendOrder(m_nTankSpec, 4);
+    CFactory* pOther = Build(0, m_nFactorySpec, Vec3(2000.0f, 0.0f, 2000.0f));
+    const uint16_t oi = p->m_oi;
+    p->SetState(STATE_DESTROYED);
+    EXPECT_EQ(Slice(p), 0);
+    EXPECT_EQ(GetGameObject(oi), nullptr);
+    EXPECT_EQ(PendingOfType(CMD_PRODUCE), 1);
+    RunPending();
+    EXPECT_EQ(pOther->m_nVehicleOnOrder, m_nTankSpec);
+}
+
 TEST_F(FactoryHandOverTest, WithoutAnotherFactoryTheOrdersAreLost)
 {
     CFactory* p = BuildReadyFactory();

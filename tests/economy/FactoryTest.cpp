@@ -221,7 +221,9 @@ TEST_F(FactoryTest, AFullDoorDelaysTheBirth)
     ASSERT_EQ(Slice(p), 1);
     EXPECT_EQ(p->m_ConstructionState, FACTORY_COMPLETE);
     EXPECT_EQ(p->m_oiNewVehicleInside, kNoObject);
-    p->GetDoor()->Reset();
+    // The unit in the door is lost: the door is free again.
+    p->OnObjectRemoved(pOther);
+    EXPECT_EQ(p->GetDoor()->GetUnit(), kNoObject);
     ASSERT_EQ(Slice(p), 1);
     EXPECT_EQ(p->m_ConstructionState, FACTORY_LEAVING);
 }
@@ -280,6 +282,37 @@ TEST_F(FactoryTest, ReleaseSendsAnArmedVehicleToTheRallyPoint)
     EXPECT_FLOAT_EQ(pArmed->Defence.x, kRally.x);
     EXPECT_FLOAT_EQ(pArmed->Defence.z, kRally.z);
     EXPECT_EQ(g_FactoryRecorder.Count("group"), 0);
+}
+
+// Under shared control a fighting vehicle is born for the partner who commands the units;
+// a lorry, a kind of the base, stays the factory owner's.
+TEST_F(FactoryTest, UnderSharedControlTheUnitControllerGetsTheFightingVehicle)
+{
+    g_GameRules.AddControllerPair(0, 1);
+    const int nLorry = AddSpec(0, 0x201, "Lorry");
+    AddSpec(1, 0x60107, "Depot");
+    AddSpec(1, 0x60107, "Depot");
+    AddSpec(1, 0x201, "Lorry");
+    g_bFastBuild = 1;
+    CFactory* p = BuildReadyFactory();
+    struct Case {
+        const char* pszName;
+        int nSpec;
+        int nOwner;
+    } const cases[] = {{"tank", m_nTankSpec, 1}, {"lorry", nLorry, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        p->m_nVehicleOnOrder = c.nSpec;
+        p->SetBuildCosts();
+        while (p->m_ConstructionState != FACTORY_LEAVING) ASSERT_EQ(Slice(p), 1);
+        CGameObject* pVehicle = GetGameObject(p->m_oiNewVehicleInside);
+        ASSERT_NE(pVehicle, nullptr);
+        EXPECT_EQ(pVehicle->m_wPlayer, c.nOwner);
+        EXPECT_EQ(g_aPlayers[c.nOwner].m_anPeriod[STAT_UNITS_PRODUCED], 1);
+        p->GetDoor()->Reset();
+        ASSERT_EQ(Slice(p), 1);
+        ASSERT_EQ(p->m_ConstructionState, FACTORY_BUILDING);
+    }
 }
 
 TEST_F(FactoryTest, AComputerOwnersVehicleIsFiledOnTheNextSlice)

@@ -24,6 +24,8 @@
 #include "match/Slices.h"
 #include "match/CommandDispatch.h"
 #include "match/UnitOrderSeams.h"
+#include "movement/ObjectGrid.h"
+#include "objects/Attack.h"
 #include "objects/Door.h"
 #include "objects/FactorySeams.h"
 #include "objects/KindLookup.h"
@@ -119,6 +121,8 @@ protected:
         ResetObjectSeams();
         ResetSliceHooks();
         ResetPlayerSeams();
+        ResetAttackHooks();
+        g_GridMoverHooks = GridMoverHooks{};
         g_DoorHooks = DoorHooks{};
         g_FactoryRecorder = FactoryRecorder{};
         g_nLocalPlayer = 0;
