@@ -666,9 +666,12 @@ void CServiceUnit::ShowInfo()
     AddInfoText(GetGameText(790), szLine);
 }
 
-bool CServiceUnit::CheckCommonFields(int32_t nState, int32_t nCount) const
+bool CServiceUnit::CheckCommonFields(int32_t nState, int32_t nCount, const Vec3& vCentre, float fRefuel,
+                                     float fFuel) const
 {
     const int32_t nLastState = m_Traits.bHasParking ? REPAIR_PARKED : REPAIR_FINISH;
+    for (float f : {vCentre.x, vCentre.y, vCentre.z, fRefuel, fFuel})
+        if (!std::isfinite(f)) return false;
     return nState >= REPAIR_IDLE && nState <= nLastState && nCount >= 0 && nCount <= kMaxAutoRepairEntries;
 }
 
@@ -754,7 +757,7 @@ bool CRepairVehicle::ReadRecord(CRecordReader& in, int nLength, bool bApply)
           in.ReadI32(&nAmmo) && in.ReadU16(&oiYard) && in.ReadI32(&nRate) && in.ReadI32(&nMode) &&
           in.ReadI32(&nStyle) && in.ReadI32(&nArmed) && in.ReadI32(&bSet)))
         return false;
-    if (!CheckCommonFields(nState, nCount) || size_t(nCount) * 8 > in.Left()) return false;
+    if (!CheckCommonFields(nState, nCount, vCentre, fRefuel, fFuel) || size_t(nCount) * 8 > in.Left()) return false;
     std::vector<AutoRepairEntry> list;
     for (int32_t i = 0; i < nCount; ++i) {
         AutoRepairEntry e;

@@ -168,8 +168,8 @@ protected:
     // The part models at "t1" on the unit and "m1" on the turret.
     void MakeParts();
     // The fields shared by both records, read after the unit's own order; false when one
-    // is out of range.
-    bool CheckCommonFields(int32_t nState, int32_t nCount) const;
+    // is out of range or a number is none.
+    bool CheckCommonFields(int32_t nState, int32_t nCount, const Vec3& vCentre, float fRefuel, float fFuel) const;
     // Appends a little-endian 16-bit value to a record.
     static void PutU16(std::vector<uint8_t>& out, uint16_t w);
 

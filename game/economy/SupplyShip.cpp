@@ -117,7 +117,7 @@ bool CSupplyShip::ReadRecord(CRecordReader& in, int nLength, bool bApply)
           in.ReadI32(&nAmmo) && in.ReadU16(&oiYard) && in.ReadI32(&nCount) && in.ReadI32(&nMode) &&
           in.ReadI32(&nStyle) && in.ReadI32(&nArmed) && in.ReadI32(&bSet)))
         return false;
-    if (!CheckCommonFields(nState, nCount) || size_t(nCount) * 2 > in.Left()) return false;
+    if (!CheckCommonFields(nState, nCount, vCentre, fRefuel, fFuel) || size_t(nCount) * 2 > in.Left()) return false;
     std::vector<AutoRepairEntry> list;
     for (int32_t i = 0; i < nCount; ++i) {
         AutoRepairEntry e;

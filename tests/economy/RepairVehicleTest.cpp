@@ -3,6 +3,8 @@
 // stock yard, and its record.
 #include "ServiceTestWorld.h"
 
+#include "Model.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -93,6 +95,65 @@ TEST(RepairVehicle, ServesADamagedUnfuelledTankStateByState)
     const std::vector<uint32_t> expected = {0x00FF00, 0x00FF00, 0x00FF00, 0x00FF00, 0xFF0000,
                                             0xFF0000, 0xFF0000, 0x1919FF, 0x1919FF};
     EXPECT_EQ(colours, expected);
+}
+
+// A model with one named point, as the starter models carry "t1" and "m1".
+std::unique_ptr<C3DModel> ModelWithPoint(const char* pszPoint, const Vec3& v)
+{
+    auto p = std::make_unique<C3DModel>();
+    CNamedPoint point = {};
+    std::snprintf(point.m_szName, sizeof point.m_szName, "%s", pszPoint);
+    point.m_vPosition = v;
+    p->m_Points.push_back(point);
+    p->m_dwFlags |= MODELF_POINTS;
+    const Vec3 vMin(-2.0f, 0.0f, -3.0f), vMax(2.0f, 4.0f, 3.0f);
+    p->SetBounds(&vMin, &vMax);
+    return p;
+}
+
+// With its crane at "t1" and arm at "m1", the vehicle turns the crane towards a target at
+// its side before it works, and the crane faces it afterwards.
+TEST(RepairVehicle, CraneAndArmTurnTowardsTheTarget)
+{
+    // The models and records outlive the world and its objects.
+    const std::unique_ptr<C3DModel> pBody = ModelWithPoint("t1", Vec3(0.0f, 4.0f, -1.0f));
+    const std::unique_ptr<C3DModel> pCrane = ModelWithPoint("m1", Vec3(0.0f, 1.0f, 2.0f));
+    const std::unique_ptr<C3DModel> pArm = ModelWithPoint("tip", Vec3());
+    WeaponRecord crane;
+    crane.pModel = pCrane.get();
+    WeaponRecord arm;
+    arm.pModel = pArm.get();
+    arm.nSpecial = ServiceTestWorld::kRateBase;
+    ServiceTestWorld world;
+    const int nSpec = world.AddSpec(0, kTypeRepairVehicle, 500);
+    UnitSpec& spec = g_aUnitSpecs[0][nSpec];
+    spec.pModel = pBody.get();
+    spec.apWeapons[0] = &crane;
+    spec.apWeapons[1] = &arm;
+    CRepairVehicle* pVehicle = world.BirthUnit<CRepairVehicle>(0, nSpec, 100.0f, 100.0f, 0);
+    ASSERT_NE(pVehicle->m_pTurretPart, nullptr);
+    ASSERT_NE(pVehicle->m_pArmPart, nullptr);
+    EXPECT_EQ(pVehicle->m_pTurretPart->pParent, pVehicle);
+    EXPECT_EQ(pVehicle->m_pArmPart->pParent, pVehicle->m_pTurretPart);
+    EXPECT_EQ(pVehicle->m_pTurretPart->vPos.y, 4.0f);
+    EXPECT_EQ(pVehicle->m_pTurretPart->vPos.z, -1.0f);
+    EXPECT_EQ(pVehicle->m_pArmPart->vPos.z, 2.0f);
+    EXPECT_EQ(pVehicle->m_pArmPart->m_wPlayer, 0);
+
+    for (float fSide : {30.0f, -30.0f}) {
+        CArmed* pTank = world.BirthTank(0, 100.0f + fSide, 100.0f, 100, 1000, 0, 0.0f);
+        ASSERT_TRUE(pVehicle->StartService(pTank, false));
+        Arrive(pVehicle);
+        Slice(pVehicle);
+        EXPECT_EQ(pVehicle->m_RepairState, REPAIR_AIM) << fSide;
+        Slice(pVehicle);
+        EXPECT_EQ(pVehicle->m_RepairState, REPAIR_REPAIR) << fSide;
+        pVehicle->UpdateTransformTree();
+        const float fLeft = pVehicle->m_pTurretPart->m_Navigator.GetBearingTo(&pTank->vWorldPos);
+        EXPECT_LT(std::fabs(fLeft), 0.035f) << fSide;
+        pVehicle->m_Navigator.AcceptsStopOrder();
+        EXPECT_EQ(pVehicle->m_RepairState, REPAIR_IDLE) << fSide;
+    }
 }
 
 TEST(RepairVehicle, RefuelStocksShrinkByTheWholePartOfTheRate)
@@ -525,6 +586,8 @@ TEST(RepairVehicle, DamagedRecordsRefused)
         {"count past the data", with(nCountAt, 2)},
         {"state 12", with(nStateAt, 12)},
         {"state -1", with(nStateAt, -1)},
+        {"centre no number", with(nStateAt - 12, 0x7FC00000)},
+        {"fuel stocks infinite", with(nCountAt + 8, 0x7F800000)},
         {"short", std::vector<uint8_t>(good.begin(), good.end() - 3)},
     };
     CRepairVehicle* pTarget = world.BirthService(0, 500.0f, 500.0f);

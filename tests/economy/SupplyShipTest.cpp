@@ -3,6 +3,7 @@
 #include "FactoryTestWorld.h"
 
 #include "economy/SupplyShip.h"
+#include "match/PlayerModels.h"
 #include "objects/ObjectRecord.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,9 @@ protected:
     void SetUp() override
     {
         FactoryWorld::SetUp();
+        // Doors without an opening animation, whatever models an earlier test loaded: the
+        // door lets units through at once.
+        FreeDoorModels();
         InstallServiceUnitHooks();
         m_Muzzle.nSpecial = 20;
         m_nSupplySpec = AddSpec(0, kTypeSupplyShip, "Supply ship");
