@@ -385,10 +385,13 @@ void CResourceTransporter::ReleaseAtDoor(CBuilding* pBuilding)
 {
     if (!pBuilding)
         return;
-    if (m_oiSource == pBuilding->m_oi && m_nState >= TRIP_TO_SUPPLIER && m_nState <= TRIP_LOADING)
+    const bool bInside = m_oiContainedBy == pBuilding->m_oi;
+    const bool bAtSupplier = m_oiSource == pBuilding->m_oi && m_nState >= TRIP_TO_SUPPLIER && m_nState <= TRIP_LOADING;
+    // Loaded inside its supplier, the truck is let out by OnLoaded itself.
+    if (bAtSupplier)
         OnLoaded();
     CDoor* pDoor = pBuilding->GetDoor();
-    if (m_oiContainedBy == pBuilding->m_oi || (pDoor && pDoor->GetUnit() == m_oi))
+    if (!(bAtSupplier && bInside) && (bInside || (pDoor && pDoor->GetUnit() == m_oi)))
         LeaveBuilding(pBuilding);
 }
 

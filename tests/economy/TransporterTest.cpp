@@ -350,6 +350,26 @@ TEST_F(TransporterTest, ADedicatedRouteStartsItsTripsByItself)
     EXPECT_EQ(pSecond->m_bOnDedicatedPath, 0);
 }
 
+TEST_F(TransporterTest, ASupplierThatPacksUpLetsItsTruckGoAsLoadedAndLeavesTheRoutes)
+{
+    CExtractor* pCoal = world.Mine(world.m_anCoalMine[0], 9000);
+    CProcessingPlant* pSteel = world.Plant(world.m_anSteelWorks[0]);
+    CResourceTransporter* pTruck = world.Lorry();
+    CResourceTransporter* pRouted = world.Lorry();
+    pRouted->SetDedicatedRoute(pCoal->m_oi, pSteel->m_oi, RESOURCE_COAL, 1);
+    pTruck->AssignJob(RESOURCE_COAL, pSteel, pCoal);
+    TransportTestWorld::Enter(pTruck, pCoal);
+    pTruck->UpdateSlice(1);
+    ASSERT_EQ(pTruck->m_nState, TRIP_LOADING);
+    pCoal->GetDoor()->LetUnitIn(pTruck->m_oi);   // the door holds it
+    pCoal->StartPackUp();
+    EXPECT_EQ(pTruck->m_nState, TRIP_TO_CONSUMER);
+    EXPECT_EQ(pTruck->m_lCurrentLoad, 50) << "what it had loaded goes on to the consumer";
+    EXPECT_EQ(pCoal->GetDoor()->GetState(), DOOR_LEAVING);
+    EXPECT_EQ(pRouted->m_bOnDedicatedPath, 0);
+    EXPECT_EQ(pRouted->m_oiTransferFrom, kNoObject);
+}
+
 TEST_F(TransporterTest, AComputerPlayerInTheHardestDivisionLoadsTwiceAsFast)
 {
     g_aPlayers[1].m_bComputer = 1;
