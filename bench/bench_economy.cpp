@@ -125,7 +125,8 @@ public:
             TransportRequestQueue& q = *GetTransportRequestQueue(p);
             q.nCount = q.nFirst = q.nNext = 0;
             for (CGameObject* pBuilding : m_aBases[p].buildings) {
-                CProcessingPlant* pPlant = HasType(pBuilding->Type, kTypeProcessingPlant) ? AsProcessingPlant(pBuilding) : nullptr;
+                CProcessingPlant* pPlant =
+                    HasType(pBuilding->Type, kTypeProcessingPlant) ? AsProcessingPlant(pBuilding) : nullptr;
                 if (!pPlant) continue;
                 for (int k = 0; k < kResourceCodes; ++k) {
                     if (pPlant->m_anResourceProductionRate[k] >= 0 || q.nCount >= kTransportRequestSlots) continue;
@@ -166,7 +167,8 @@ private:
         for (auto [nSpec, nCount] : kinds) {
             for (int i = 0; i < nCount; ++i, ++n) {
                 const Vec3 at(x0 + float(n % 5) * 180.0f, 0.0f, z0 + float(n / 5) * 180.0f);
-                const ObjectBirthMessage msg = MakeBirthMessage(uint16_t(p * kObjectIdsPerPlayer + 1 + n), p, nSpec, at, 0.0f);
+                const uint16_t oi = uint16_t(p * kObjectIdsPerPlayer + 1 + n);
+                const ObjectBirthMessage msg = MakeBirthMessage(oi, p, nSpec, at, 0.0f);
                 // A building stands at once, as a construction truck leaves it.
                 const BirthConstructorFn pfnConstruct =
                     g_FactoryHooks.apfnConstruct[GetStructureEntry(g_aUnitSpecs[p][nSpec].nTypeCode).eClass];

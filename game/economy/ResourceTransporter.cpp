@@ -156,7 +156,8 @@ bool ChooseDedicatedRoute(CGameObject* pFirst, CGameObject* pSecond, uint16_t* p
 
 CResourceTransporter* AsResourceTransporter(CGameObject* pObject)
 {
-    if (!pObject || (pObject->Type != uint32_t(kTypeResourceTransporter) && pObject->Type != uint32_t(kTypeFuelTransporter)))
+    if (!pObject ||
+        (pObject->Type != uint32_t(kTypeResourceTransporter) && pObject->Type != uint32_t(kTypeFuelTransporter)))
         return nullptr;
     return dynamic_cast<CResourceTransporter*>(pObject);
 }

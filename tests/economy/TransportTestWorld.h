@@ -137,7 +137,10 @@ public:
     }
 
     // The truck drives in (the door's part).
-    static void Enter(CResourceTransporter* pTruck, CGameObject* pBuilding) { pTruck->m_oiContainedBy = pBuilding->m_oi; }
+    static void Enter(CResourceTransporter* pTruck, CGameObject* pBuilding)
+    {
+        pTruck->m_oiContainedBy = pBuilding->m_oi;
+    }
 
     static std::vector<uint8_t> SaveOf(const CGameObject* p)
     {
