@@ -156,7 +156,8 @@ bool ChooseDedicatedRoute(CGameObject* pFirst, CGameObject* pSecond, uint16_t* p
 
 CResourceTransporter* AsResourceTransporter(CGameObject* pObject)
 {
-    if (!pObject || (pObject->Type != uint32_t(kTypeResourceTransporter) && pObject->Type != uint32_t(kTypeFuelTransporter)))
+    if (!pObject ||
+        (pObject->Type != uint32_t(kTypeResourceTransporter) && pObject->Type != uint32_t(kTypeFuelTransporter)))
         return nullptr;
     return dynamic_cast<CResourceTransporter*>(pObject);
 }
@@ -385,10 +386,13 @@ void CResourceTransporter::ReleaseAtDoor(CBuilding* pBuilding)
 {
     if (!pBuilding)
         return;
-    if (m_oiSource == pBuilding->m_oi && m_nState >= TRIP_TO_SUPPLIER && m_nState <= TRIP_LOADING)
+    const bool bInside = m_oiContainedBy == pBuilding->m_oi;
+    const bool bAtSupplier = m_oiSource == pBuilding->m_oi && m_nState >= TRIP_TO_SUPPLIER && m_nState <= TRIP_LOADING;
+    // Loaded inside its supplier, the truck is let out by OnLoaded itself.
+    if (bAtSupplier)
         OnLoaded();
     CDoor* pDoor = pBuilding->GetDoor();
-    if (m_oiContainedBy == pBuilding->m_oi || (pDoor && pDoor->GetUnit() == m_oi))
+    if (!(bAtSupplier && bInside) && (bInside || (pDoor && pDoor->GetUnit() == m_oi)))
         LeaveBuilding(pBuilding);
 }
 
@@ -800,10 +804,9 @@ bool CResourceTransporter::ReadRecord(CRecordReader& in, int nLength, bool bAppl
         if (!in.ReadI32(&b))
             return false;
     // A record the game cannot have written: kinds index the per-kind tables, the trip
-    // state is one of the seven, the load fits neither negative nor above what the truck holds.
-    if (!IsKind(nLoadKind) || nState < TRIP_IDLE || nState > TRIP_REFUELLING || nLoad < 0 || nCapacity < 0 ||
-        nWait < 0 || nWait > kTransporterSyncsToWait ||
-        (bDedicated && !IsKind(nToTransfer)))
+    // state is one of the seven, the load is not negative, the wait is one of its six steps.
+    if (!IsKind(nLoadKind) || nState < TRIP_IDLE || nState > TRIP_REFUELLING || nLoad < 0 || nWait < 0 ||
+        nWait > kTransporterSyncsToWait || (bDedicated && !IsKind(nToTransfer)))
         return false;
     if (!bApply)
         return true;

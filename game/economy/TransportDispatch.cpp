@@ -142,6 +142,15 @@ float Distance3D(const Vec3& a, const Vec3& b)
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
+// The transporter is live, the request's target too, and the transporter carries its kind.
+bool CanServe(const CResourceTransporter* pTruck, const TransportRequest& request)
+{
+    if (!pTruck || IsDestroyed(pTruck))
+        return false;
+    const CGameObject* pTarget = GetGameObject(request.oiBuilding);
+    return pTarget && !IsDestroyed(pTarget) && CResourceTransporter::CanCarry(pTruck->Type, request.nKind);
+}
+
 void ForgetBuilding(int nPlayer, uint16_t oi)
 {
     if (nPlayer >= 0 && size_t(nPlayer) < g_aTransportDispatchers.size() && g_aTransportDispatchers[size_t(nPlayer)])
@@ -191,50 +200,64 @@ void CTransportDispatcher::ForgetObject(uint16_t oi)
     }
 }
 
+std::vector<TransportSource> CTransportDispatcher::WeighSources(const TransportRequest& request)
+{
+    std::vector<CGameObject*> found;
+    CollectResourceSources(m_nPlayer, request.nKind, found);
+    int32_t nLargest = 0;
+    for (CGameObject* pSource : found)
+        if (CExtractor* pHolder = AsExtractor(pSource))
+            nLargest = std::max(nLargest, pHolder->Remaining);
+    std::vector<TransportSource> sources;
+    if (nLargest <= 0)
+        return sources;
+    sources.reserve(found.size());
+    for (CGameObject* pSource : found) {
+        CExtractor* pHolder = AsExtractor(pSource);
+        if (!pHolder)
+            continue;
+        float fWeight = float(pHolder->Remaining) / float(nLargest);
+        if (fWeight > 1.0f)
+            fWeight = 1.0f;
+        else if (fWeight < 0.2f)
+            fWeight = 0.2f;
+        sources.push_back(TransportSource{pSource, fWeight, GetRouteCost(pSource->m_oi, request.oiBuilding)});
+    }
+    return sources;
+}
+
+bool CTransportDispatcher::ChooseSource(CResourceTransporter* pTruck, const TransportRequest& request,
+                                        const std::vector<TransportSource>& sources, TransportCandidate* pOut)
+{
+    if (!CanServe(pTruck, request))
+        return false;
+    const float fRange = GetRange();
+    const float fCut = fRange - 1.0f;
+    bool bFound = false;
+    for (const TransportSource& source : sources) {
+        const float fTotal = Distance3D(pTruck->vWorldPos, source.pSource->vWorldPos) + source.fRouteCost;
+        if (!(fTotal < fRange))
+            continue;
+        float fScore = fTotal / source.fWeight;
+        if (fScore > fCut)
+            fScore = fCut;
+        if (!bFound || fScore < pOut->fScore) {
+            pOut->fScore = fScore;
+            pOut->oiSource = source.pSource->m_oi;
+            pOut->oiTransporter = pTruck->m_oi;
+            bFound = true;
+        }
+    }
+    return bFound;
+}
+
 bool CTransportDispatcher::Evaluate(CResourceTransporter* pTruck, const TransportRequest& request,
                                     TransportCandidate* pOut)
 {
     try {
-        if (!pTruck || IsDestroyed(pTruck))
+        if (!CanServe(pTruck, request))
             return false;
-        CGameObject* pTarget = GetGameObject(request.oiBuilding);
-        if (!pTarget || IsDestroyed(pTarget) || !CResourceTransporter::CanCarry(pTruck->Type, request.nKind))
-            return false;
-        std::vector<CGameObject*> sources;
-        CollectResourceSources(m_nPlayer, request.nKind, sources);
-        if (sources.empty())
-            return false;
-        int32_t nLargest = 0;
-        for (CGameObject* pSource : sources)
-            if (CExtractor* pHolder = AsExtractor(pSource))
-                nLargest = std::max(nLargest, pHolder->Remaining);
-        const float fRange = GetRange();
-        const float fCut = fRange - 1.0f;
-        bool bFound = false;
-        for (CGameObject* pSource : sources) {
-            CExtractor* pHolder = AsExtractor(pSource);
-            if (!pHolder || nLargest <= 0)
-                continue;
-            float fWeight = float(pHolder->Remaining) / float(nLargest);
-            if (fWeight > 1.0f)
-                fWeight = 1.0f;
-            else if (fWeight < 0.2f)
-                fWeight = 0.2f;
-            const float fTotal =
-                Distance3D(pTruck->vWorldPos, pSource->vWorldPos) + GetRouteCost(pSource->m_oi, request.oiBuilding);
-            if (!(fTotal < fRange))
-                continue;
-            float fScore = fTotal / fWeight;
-            if (fScore > fCut)
-                fScore = fCut;
-            if (!bFound || fScore < pOut->fScore) {
-                pOut->fScore = fScore;
-                pOut->oiSource = pSource->m_oi;
-                pOut->oiTransporter = pTruck->m_oi;
-                bFound = true;
-            }
-        }
-        return bFound;
+        return ChooseSource(pTruck, request, WeighSources(request), pOut);
     } catch (const std::exception&) {
         return false;
     }
@@ -245,14 +268,29 @@ void CTransportDispatcher::Dispatch(const std::vector<TransportRequest*>& reques
     if (!m_bEnabled || requests.empty())
         return;
     const std::vector<CResourceTransporter*> trucks = CollectTransporters(m_nPlayer);
+    // The sources of a request, their weights and route costs are the same for every
+    // transporter of the pass: they are weighed once, when a transporter first asks.
     std::vector<std::vector<TransportCandidate>> lists(requests.size());
+    std::vector<std::vector<TransportSource>> sources(requests.size());
+    std::vector<uint8_t> weighed(requests.size(), 0);
     for (CResourceTransporter* pTruck : trucks) {
         if (!IsFree(pTruck))
             continue;
         for (size_t r = 0; r < requests.size(); ++r) {
+            const TransportRequest& request = *requests[r];
             TransportCandidate candidate;
-            if (Evaluate(pTruck, *requests[r], &candidate))
-                lists[r].push_back(candidate);
+            try {
+                if (!CanServe(pTruck, request))
+                    continue;
+                if (!weighed[r]) {
+                    sources[r] = WeighSources(request);
+                    weighed[r] = 1;
+                }
+                if (ChooseSource(pTruck, request, sources[r], &candidate))
+                    lists[r].push_back(candidate);
+            } catch (const std::exception&) {
+                continue;
+            }
         }
     }
 

@@ -16,6 +16,15 @@ class CResourceTransporter;
 constexpr int kTransportDispatchers = 8;
 constexpr float kLargestRouteCost = 3.4028235e38f;
 
+// A source of a request's resource as the dispatcher weighs it: its weight (its store over
+// the largest store among the sources, held within 0.2 .. 1) and its route cost to the
+// request's target. Both are the same for every transporter of one pass.
+struct TransportSource {
+    class CGameObject* pSource = nullptr;
+    float fWeight = 0.0f;
+    float fRouteCost = 0.0f;
+};
+
 struct TransportCandidate {
     float fScore = 0.0f;
     uint16_t oiSource = 0xFFFF;
@@ -30,6 +39,11 @@ public:
     float GetRouteCost(uint16_t oiSource, uint16_t oiTarget);
     // The transporter's best source for the request; false when none is within range.
     bool Evaluate(CResourceTransporter* pTransporter, const TransportRequest& request, TransportCandidate* pOut);
+    // The sources of the request's resource with their weights and route costs, in the order
+    // the economy returns them (empty when none); then the transporter's best of them.
+    std::vector<TransportSource> WeighSources(const TransportRequest& request);
+    bool ChooseSource(CResourceTransporter* pTransporter, const TransportRequest& request,
+                      const std::vector<TransportSource>& sources, TransportCandidate* pOut);
 
     uint8_t m_bEnabled = 1;
     float m_fRangeFactor = 0.5f;
