@@ -112,6 +112,39 @@ TEST(MatchFile, ScriptWordsBecomeTheirCommands)
     EXPECT_EQ(ReadMessageU16(pRaw, 13), 2);
 }
 
+// The words that run a base, each with its command's layout.
+TEST(MatchFile, BaseWordsBecomeTheirCommands)
+{
+    const MatchFile m = Parse("[Match]\nLevel=pocket\n[Seat0]\n[Seat1]\nKind=scripted\n[Script]\n"
+                              "1 1 build 20 21\n"
+                              "2 1 packup 22\n"
+                              "3 1 rotate 23 -3\n"
+                              "4 1 produce 24 17\n"
+                              "5 1 assign 25 26 27 28\n");
+    ASSERT_EQ(m.script.size(), 5u);
+    struct Case {
+        int32_t nType;
+        size_t nSize;
+        std::vector<std::pair<size_t, uint16_t>> words;   // u16 fields at their offsets
+    } const kCases[] = {
+        {CMD_TRUCK_BUILD, 18, {{12, 2}, {14, 20}, {16, 21}}},
+        {CMD_HALT_WORK, 16, {{12, 1}, {14, 22}}},
+        {CMD_ROTATE_BUILDING, 30, {{12, 23}}},
+        {CMD_PRODUCE, 20, {{16, 1}, {18, 24}}},
+        {CMD_ASSIGN_TO_BUILDING, 22, {{12, 25}, {14, 3}, {16, 26}, {18, 27}, {20, 28}}},
+    };
+    for (size_t i = 0; i < m.script.size(); ++i) {
+        const std::vector<uint8_t>& b = m.script[i].message;
+        EXPECT_EQ(ReadMessageI32(b.data(), 0), kCases[i].nType) << i;
+        ASSERT_EQ(b.size(), kCases[i].nSize) << i;
+        for (const auto& [nOffset, wValue] : kCases[i].words) EXPECT_EQ(ReadMessageU16(b.data(), nOffset), wValue) << i;
+    }
+    // The turn is about the vertical axis; the factory's order names the kind.
+    EXPECT_EQ(ReadMessageF32(m.script[2].message.data(), 14), 0.0f);
+    EXPECT_EQ(ReadMessageF32(m.script[2].message.data(), 18), -3.0f);
+    EXPECT_EQ(ReadMessageI32(m.script[3].message.data(), 12), 17);
+}
+
 TEST(MatchFile, BrokenFilesAreRefusedWithTheirLine)
 {
     const std::string seat0 = "[Match]\nLevel=pocket\n[Seat0]\nKind=scripted\n";
@@ -152,6 +185,9 @@ TEST(MatchFile, BrokenFilesAreRefusedWithTheirLine)
         {seat0 + "[Script]\n1 0 move 1 inf 3\n", "z \"inf\" is not a number"},
         {seat0 + "[Script]\n1 0 cancel 65536\n", "object id \"65536\""},
         {seat0 + "[Script]\n1 0 attack\n", "missing target id"},
+        {seat0 + "[Script]\n1 0 rotate 5 nan\n", "heading \"nan\" is not a number"},
+        {seat0 + "[Script]\n1 0 produce 5\n", "missing unit kind"},
+        {seat0 + "[Script]\n1 0 assign 5\n", "no object ids"},
         {seat0 + "[Script]\n1 0 initial\n", "no initial units"},
         {seat0 + "[Script]\n1 0 initial 3 1\n", "missing z"},
         {seat0 + "[Script]\n1 0 raw 0\n", "command type \"0\""},

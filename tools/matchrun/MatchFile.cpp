@@ -165,6 +165,38 @@ bool BuildCommand(Reader& r, int nSeat, std::vector<uint8_t>* pMessage)
         *pMessage = IdListMessage(CMD_CANCEL, 12, ids);
         return true;
     }
+    // The base: trucks raise their buildings, buildings fold up or turn, factories build,
+    // workers take jobs.
+    if (EqualNoCase(word, "build") || EqualNoCase(word, "packup")) {
+        if (!r.Ids(&ids)) return false;
+        *pMessage = IdListMessage(EqualNoCase(word, "build") ? CMD_TRUCK_BUILD : CMD_HALT_WORK, 12, ids);
+        return true;
+    }
+    if (EqualNoCase(word, "rotate")) {
+        int64_t nBuilding = 0;
+        float fHeading = 0.0f;
+        if (!r.Int("building id", 0, 65535, &nBuilding) || !r.Float("heading", &fHeading)) return false;
+        *pMessage = NewMessage(CMD_ROTATE_BUILDING, 30);
+        WriteMessageU16(pMessage->data(), 12, uint16_t(nBuilding));
+        WriteMessageF32(pMessage->data(), 18, fHeading);
+        return true;
+    }
+    if (EqualNoCase(word, "produce")) {
+        int64_t nFactory = 0, nKind = 0;
+        if (!r.Int("factory id", 0, 65535, &nFactory) || !r.Int("unit kind", 0, INT32_MAX, &nKind)) return false;
+        *pMessage = NewMessage(CMD_PRODUCE, 20);
+        PutI32(*pMessage, 12, int32_t(nKind));
+        WriteMessageU16(pMessage->data(), 16, uint16_t(nSeat));
+        WriteMessageU16(pMessage->data(), 18, uint16_t(nFactory));
+        return true;
+    }
+    if (EqualNoCase(word, "assign")) {
+        int64_t nBuilding = 0;
+        if (!r.Int("building id", 0, 65535, &nBuilding) || !r.Ids(&ids)) return false;
+        *pMessage = IdListMessage(CMD_ASSIGN_TO_BUILDING, 14, ids);
+        WriteMessageU16(pMessage->data(), 12, uint16_t(nBuilding));
+        return true;
+    }
     if (EqualNoCase(word, "initial")) {
         // KIND X Z, once for each unit: the units stand where the script puts them.
         std::vector<uint8_t> m = NewMessage(CMD_INITIAL_UNITS, kInitialUnitsSize);
@@ -201,7 +233,7 @@ bool BuildCommand(Reader& r, int nSeat, std::vector<uint8_t>* pMessage)
         std::copy(body.begin(), body.end(), pMessage->begin() + kGameMessageHeaderSize);
         return true;
     }
-    return r.Fail("unknown command \"" + word + "\" (move, attack, stance, cancel, initial, raw)");
+    return r.Fail("unknown command \"" + word + "\" (move, attack, stance, cancel, build, packup, rotate, produce, assign, initial, raw)");
 }
 
 bool ReadSeatKey(MatchSeat& seat, const std::string& key, const std::string& value, std::string* pError)
