@@ -145,6 +145,17 @@ TEST(MatchFile, BaseWordsBecomeTheirCommands)
     EXPECT_EQ(ReadMessageI32(m.script[3].message.data(), 12), 17);
 }
 
+TEST(MatchFile, SeatsPlaceTheirUnits)
+{
+    const MatchFile m = Parse("[Match]\nLevel=pocket\n[Seat0]\nUnits=25 -100 50.5  74 -90 50\n[Seat1]\n");
+    ASSERT_EQ(m.aSeats[0].units.size(), 2u);
+    EXPECT_EQ(m.aSeats[0].units[0].nKind, 25);
+    EXPECT_EQ(m.aSeats[0].units[0].x, -100.0f);
+    EXPECT_EQ(m.aSeats[0].units[0].z, 50.5f);
+    EXPECT_EQ(m.aSeats[0].units[1].nKind, 74);
+    EXPECT_TRUE(m.aSeats[1].units.empty());
+}
+
 TEST(MatchFile, BrokenFilesAreRefusedWithTheirLine)
 {
     const std::string seat0 = "[Match]\nLevel=pocket\n[Seat0]\nKind=scripted\n";
@@ -184,6 +195,9 @@ TEST(MatchFile, BrokenFilesAreRefusedWithTheirLine)
         {seat0 + "[Script]\n1 0 move 1 2\n", "no object ids"},
         {seat0 + "[Script]\n1 0 move 1 inf 3\n", "z \"inf\" is not a number"},
         {seat0 + "[Script]\n1 0 cancel 65536\n", "object id \"65536\""},
+        {seat0 + "Units=3 1\n", "three words for each unit"},
+        {seat0 + "Units=155 1 2\n", "kind \"155\" is not from 0 to 154"},
+        {seat0 + "Units=3 1 north\n", "position of kind 3 is not two numbers"},
         {seat0 + "[Script]\n1 0 attack\n", "missing target id"},
         {seat0 + "[Script]\n1 0 rotate 5 nan\n", "heading \"nan\" is not a number"},
         {seat0 + "[Script]\n1 0 produce 5\n", "missing unit kind"},
