@@ -116,7 +116,7 @@ TEST(MatchFile, ScriptWordsBecomeTheirCommands)
 TEST(MatchFile, BaseWordsBecomeTheirCommands)
 {
     const MatchFile m = Parse("[Match]\nLevel=pocket\n[Seat0]\n[Seat1]\nKind=scripted\n[Script]\n"
-                              "1 1 build 20 21\n"
+                              "1 1 build 20 -5.5 7 1.5\n"
                               "2 1 packup 22\n"
                               "3 1 rotate 23 -3\n"
                               "4 1 produce 24 17\n"
@@ -127,7 +127,7 @@ TEST(MatchFile, BaseWordsBecomeTheirCommands)
         size_t nSize;
         std::vector<std::pair<size_t, uint16_t>> words;   // u16 fields at their offsets
     } const kCases[] = {
-        {CMD_TRUCK_BUILD, 18, {{12, 2}, {14, 20}, {16, 21}}},
+        {CMD_TRUCK_ORDER, 42, {{12, 20}}},
         {CMD_HALT_WORK, 16, {{12, 1}, {14, 22}}},
         {CMD_ROTATE_BUILDING, 30, {{12, 23}}},
         {CMD_PRODUCE, 20, {{16, 1}, {18, 24}}},
@@ -139,6 +139,10 @@ TEST(MatchFile, BaseWordsBecomeTheirCommands)
         ASSERT_EQ(b.size(), kCases[i].nSize) << i;
         for (const auto& [nOffset, wValue] : kCases[i].words) EXPECT_EQ(ReadMessageU16(b.data(), nOffset), wValue) << i;
     }
+    // The truck raises its building at (x, 0, z), turned to the heading.
+    EXPECT_EQ(ReadMessageF32(m.script[0].message.data(), 14), -5.5f);
+    EXPECT_EQ(ReadMessageF32(m.script[0].message.data(), 22), 7.0f);
+    EXPECT_EQ(ReadMessageF32(m.script[0].message.data(), 30), 1.5f);
     // The turn is about the vertical axis; the factory's order names the kind.
     EXPECT_EQ(ReadMessageF32(m.script[2].message.data(), 14), 0.0f);
     EXPECT_EQ(ReadMessageF32(m.script[2].message.data(), 18), -3.0f);
@@ -200,6 +204,7 @@ TEST(MatchFile, BrokenFilesAreRefusedWithTheirLine)
         {seat0 + "Units=3 1 north\n", "position of kind 3 is not two numbers"},
         {seat0 + "[Script]\n1 0 attack\n", "missing target id"},
         {seat0 + "[Script]\n1 0 rotate 5 nan\n", "heading \"nan\" is not a number"},
+        {seat0 + "[Script]\n1 0 build 5 1\n", "missing z"},
         {seat0 + "[Script]\n1 0 produce 5\n", "missing unit kind"},
         {seat0 + "[Script]\n1 0 assign 5\n", "no object ids"},
         {seat0 + "[Script]\n1 0 initial\n", "no initial units"},

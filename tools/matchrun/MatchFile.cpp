@@ -167,9 +167,21 @@ bool BuildCommand(Reader& r, int nSeat, std::vector<uint8_t>* pMessage)
     }
     // The base: trucks raise their buildings, buildings fold up or turn, factories build,
     // workers take jobs.
-    if (EqualNoCase(word, "build") || EqualNoCase(word, "packup")) {
+    if (EqualNoCase(word, "build")) {
+        int64_t nTruck = 0;
+        float x = 0.0f, z = 0.0f, fHeading = 0.0f;
+        if (!r.Int("truck id", 0, 65535, &nTruck) || !r.Float("x", &x) || !r.Float("z", &z)) return false;
+        if (r.More() && !r.Float("heading", &fHeading)) return false;
+        *pMessage = NewMessage(CMD_TRUCK_ORDER, 42);
+        WriteMessageU16(pMessage->data(), 12, uint16_t(nTruck));
+        WriteMessageF32(pMessage->data(), 14, x);
+        WriteMessageF32(pMessage->data(), 22, z);
+        WriteMessageF32(pMessage->data(), 30, fHeading);
+        return true;
+    }
+    if (EqualNoCase(word, "packup")) {
         if (!r.Ids(&ids)) return false;
-        *pMessage = IdListMessage(EqualNoCase(word, "build") ? CMD_TRUCK_BUILD : CMD_HALT_WORK, 12, ids);
+        *pMessage = IdListMessage(CMD_HALT_WORK, 12, ids);
         return true;
     }
     if (EqualNoCase(word, "rotate")) {
