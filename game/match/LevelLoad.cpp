@@ -13,6 +13,8 @@
 #include "Player.h"
 #include "PlayerModels.h"
 #include "PlayerSeams.h"
+#include "ai/BasePlan.h"
+#include "economy/Deposits.h"
 #include "landscape/Decorations.h"
 #include "landscape/Landscape.h"
 #include "landscape/LandscapeFile.h"
@@ -461,11 +463,9 @@ bool LoadLevel(const StartGameMessage* pMessage)
     if (g_bNetworkGame || settings.m_nGameFormat != 2) g_bPracticeGame = 0;
     if (!s.m_bSavedGame) PlaceStartObjects(level);
     FreeSpecModelNames();
-    if (!s.m_bSavedGame) {
-        if (g_LevelSeams.pfnRemoveAllResourcePiles) g_LevelSeams.pfnRemoveAllResourcePiles();
-        if (g_LevelSeams.pfnCreateResourcePile)
-            for (int i = 0; i < level.m_nDeposits; ++i) g_LevelSeams.pfnCreateResourcePile(&level.m_pDeposits[i]);
-    }
+    if (!s.m_bSavedGame) CreateLevelDeposits(level.m_pDeposits, level.m_nDeposits);
+    // The building sites and the deposit cells of the grid, now that the deposits lie.
+    MarkBuildingSites();
     level.Clear();
     if (g_LevelSeams.pfnCreateTerrainSummary) g_LevelSeams.pfnCreateTerrainSummary();
     if (g_LevelSeams.pfnLoadFormations) g_LevelSeams.pfnLoadFormations();

@@ -1,12 +1,10 @@
 // What the level load needs of parts of the game that come later: the lobby, the sound and
-// the effects, the resource piles, the terrain summary, the formations, the unit icons, the
+// the effects, the terrain summary, the formations, the unit icons, the
 // players' network names and lobby ids and the network countdown. An empty hook skips its
 // step (or gives the answer noted).
 #pragma once
 
 #include <cstdint>
-
-struct LndDeposit;
 
 struct LevelSeams {
     // Closes the lobby connection of a lobby game.
@@ -14,9 +12,6 @@ struct LevelSeams {
     // Restarts the sound engine and loads the 3D effects of the level.
     void (*pfnRestartSound)() = nullptr;
     void (*pfnLoadEffects)() = nullptr;
-    // Removes every resource pile; creates one from a level record.
-    void (*pfnRemoveAllResourcePiles)() = nullptr;
-    void (*pfnCreateResourcePile)(const LndDeposit* pRecord) = nullptr;
     // Builds the terrain summary of the level; deletes it.
     void (*pfnCreateTerrainSummary)() = nullptr;
     void (*pfnDeleteTerrainSummary)() = nullptr;

@@ -8,6 +8,7 @@
 #include "LocalDelivery.h"
 #include "MapSquares.h"
 #include "Slices.h"
+#include "economy/Deposits.h"
 #include "movement/PathDisplay.h"
 #include "objects/Weapon.h"
 
@@ -52,6 +53,8 @@ void ResetAllGlobals()
     EngineTrace("ResetAllGlobals(%d)", 0);
     // The objects go first: their removal still finds their squares and owners.
     ResetObjectTable();
+    // The deposits stand on the landscape's tiles: they go before the scene does.
+    g_DepositGrid.Clear();
     // Projectiles in flight are only let go: their tiles delete them with the landscape.
     ForgetProjectiles();
     // The leftovers of the last match have been offered to the best unit's record.

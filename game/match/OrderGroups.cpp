@@ -4,9 +4,10 @@
 
 std::span<const OrderGroup> AllOrderGroups()
 {
-    static const std::array<OrderGroup, 6> groups = {
+    static const std::array<OrderGroup, 7> groups = {
         MovementOrderGroup(), CombatOrderGroup(),  ProductionOrderGroup(),
         WorkerOrderGroup(),   PlayerOrderGroup(),  InitialUnitsOrderGroup(),
+        FactoryOrderGroup(),
     };
     return groups;
 }

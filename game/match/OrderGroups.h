@@ -46,5 +46,8 @@ OrderGroup PlayerOrderGroup();
 // The units that the players chose before the match.
 OrderGroup InitialUnitsOrderGroup();
 
+// Factory queues: the panel's queue edits and the owner's factory orders.
+OrderGroup FactoryOrderGroup();
+
 // Every group, in a fixed order.
 std::span<const OrderGroup> AllOrderGroups();

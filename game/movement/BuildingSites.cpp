@@ -52,9 +52,9 @@ float WrapAngle(float a)
 // The owner of the entry's building when it is live, else -1.
 int EntryPlayer(const CBasePlanEntry* pEntry)
 {
-    if (!pEntry || pEntry->oiBuilding == kNoObject || pEntry->oiBuilding >= kMaxObjects)
+    if (!pEntry || pEntry->m_oi == kNoObject || pEntry->m_oi >= kMaxObjects)
         return -1;
-    const CGameObject* pBuilding = g_apObjects[pEntry->oiBuilding];
+    const CGameObject* pBuilding = g_apObjects[pEntry->m_oi];
     return pBuilding ? int(pBuilding->m_wPlayer) : -1;
 }
 
@@ -164,7 +164,7 @@ SiteResult CObjectGrid::FindFlatSite(CBasePlanEntry* pEntry, int nColumn, int nR
     const Vec3 vBase = BaseCentre(nPlayer);
     auto store = [&] {
         if (pEntry)
-            std::copy(aRect, aRect + 4, pEntry->aSearch);
+            pEntry->SetNearRing(aRect[RECT_CMIN], aRect[RECT_CMAX], aRect[RECT_RMIN], aRect[RECT_RMAX]);
     };
     // The first cell is taken without asking whether the base reaches it.
     const int c0 = ClampIndex(aRect[RECT_CMIN]), r0 = ClampIndex(aRect[RECT_RMIN]);
@@ -188,7 +188,7 @@ SiteResult CObjectGrid::FindShoreSite(CBasePlanEntry* pEntry)
     const int nPlayer = EntryPlayer(pEntry);
     bool bFound = false;
     const SiteResult site = SpiralSearch(aRect, nPlayer, BaseCentre(nPlayer), true, &bFound);
-    std::copy(aRect, aRect + 4, pEntry->aShore);
+    pEntry->SetShoreRing(aRect[RECT_CMIN], aRect[RECT_CMAX], aRect[RECT_RMIN], aRect[RECT_RMAX]);
     return site;
 }
 

@@ -77,6 +77,7 @@ public:
     int32_t m_alInitial[11] = {};
     std::vector<WorkerRecord> m_Workers;
     uint32_t m_dwAnimStart = 0;        // game time the running animation started
+    ConstructionTruck* m_pNextTruck = nullptr; // the owner's truck chain
 };
 
 // The building's resource index for an extractor unit record, else 0.

@@ -1,5 +1,8 @@
 // Program entry of the game: start-up, the display set-ups of the front end and of a
 // match, and the shut-down when the main window goes.
+#include "ai/BasePlan.h"
+#include "economy/Building.h"
+#include "economy/BuildingRotation.h"
 #include "gui/ToolkitShellHooks.h"
 #include "landscape/Decorations.h"
 #include "landscape/LandscapeDecals.h"
@@ -528,6 +531,11 @@ int32_t ExitCodeForCommand(int32_t nCommand)
     return (nCommand >= 19065 && nCommand <= 19069) ? nCommand : 0;
 }
 
+// economy/StockYard.h (its building header's type names clash with the attack header's here).
+void InstallResourcePlantHooks();
+// economy/Factory.h.
+void InstallFactoryHooks();
+
 void InstallProgramHooks()
 {
     ResetShellState();
@@ -551,6 +559,11 @@ void InstallProgramHooks()
     InstallComponentDataHooks();
     InstallRulesHooks();
     InstallMatchScreenHooks();
+    InstallResourcePlantHooks();
+    InstallBasePlanHooks();
+    InstallBuildingHooks();
+    InstallPackUpHooks();
+    InstallFactoryHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)

@@ -40,7 +40,7 @@ protected:
             g_apObjects[7] = m_pBuilding.get();
         }
         CBasePlanEntry e;
-        e.oiBuilding = 7;
+        e.m_oi = 7;
         return e;
     }
     static void SetRect(CBasePlanEntry* e, int cmin, int cmax, int rmin, int rmax)

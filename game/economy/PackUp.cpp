@@ -1,0 +1,182 @@
+// Packing a building up into a construction truck: the start (game command 17) lets go of
+// whatever the building serves, then the per-slice update folds the building, folds the
+// truck, makes the truck with the building's stores and workers and takes the building out
+// of the game.
+#include "economy/Building.h"
+#include "economy/BuildingRotation.h"
+
+#include "ModelAnim.h"
+#include "ai/BasePlan.h"
+#include "economy/EconomySeams.h"
+#include "economy/Resources.h"
+#include "match/MatchGlobals.h"
+#include "match/MatchStart.h"
+#include "match/ObjectRemoval.h"
+#include "match/OrderSeams.h"
+#include "match/Slices.h"
+#include "objects/Door.h"
+#include "objects/KindLookup.h"
+#include "objects/ObjectFactory.h"
+
+namespace {
+
+constexpr uint32_t kFoldPlayMode = 4; // once, backwards
+
+bool IsFactoryKind(uint32_t dwType)
+{
+    return dwType == TYPE_VEHICLE_FACTORY || dwType == TYPE_SHIPYARD || dwType == TYPE_HANGER;
+}
+
+// The fold starts now, or one slice later in a network game.
+uint32_t FoldStartTime()
+{
+    return IsMultiplayerGame() ? g_dwGameTime + uint32_t(g_nSliceLength) : g_dwGameTime;
+}
+
+bool FoldDone(CAnimController* pAnim)
+{
+    if (!pAnim)
+        return true;
+    pAnim->Update(g_dwGameTime);
+    return pAnim->m_dwState == ANIM_STOPPED;
+}
+
+} // namespace
+
+void CBuilding::StartPackUp()
+{
+    // A second order changes nothing.
+    if (m_nPackUpMode != 0)
+        return;
+    if (IsFactoryKind(Type) && g_EconomyHooks.pfnHaltFactory)
+        g_EconomyHooks.pfnHaltFactory(this);
+    if ((Type & TYPE_RESOURCE_HOLDER) == TYPE_RESOURCE_HOLDER && g_EconomyHooks.pfnReleaseAssignedTransporter)
+        g_EconomyHooks.pfnReleaseAssignedTransporter(this);
+    if (m_pDoor && m_pDoor->GetUnit() != kNoObject) {
+        if (CGameObject* pUnit = GetGameObject(m_pDoor->GetUnit())) {
+            if (pUnit->Type == TYPE_RESOURCE_TRUCK || pUnit->Type == TYPE_FUEL_TRUCK) {
+                if (g_EconomyHooks.pfnReleaseTransporterAtDoor)
+                    g_EconomyHooks.pfnReleaseTransporterAtDoor(pUnit, this);
+            } else {
+                RemoveWaiting(pUnit);
+            }
+        }
+    }
+    ClearWaiting();
+    ClearRenderCallback();
+    m_nPackUpMode = 1;
+}
+
+int CBuilding::PackUpStep()
+{
+    auto startFold = [this](C3DModel* pFoldModel) {
+        if (pFoldModel)
+            SetModel(pFoldModel);
+        if (pModelAnim) {
+            pModelAnim->Stop();
+            pModelAnim->SetMode(kFoldPlayMode);
+            pModelAnim->Start(FoldStartTime());
+        }
+    };
+    switch (m_nPackUpMode) {
+    case 1:
+        if (m_pDoor)
+            m_pDoor->Update(true);
+        if (!m_pDoor || m_pDoor->GetUnit() == kNoObject) {
+            if (m_pDoor)
+                m_pDoor->Hide();
+            m_dwPackUpTime = g_dwGameTime + kPackUpFoldTime;
+            startFold(m_pSpec ? m_pSpec->pConstructionModel : nullptr);
+            m_nPackUpMode = 2;
+        }
+        return 1;
+    case 2:
+        if (FoldDone(pModelAnim))
+            m_nPackUpMode = 3;
+        return 1;
+    case 3: {
+        const UnitSpec* pTruckSpec = GetUnitSpec(m_wPlayer, FindPlayerSpecIndexByType(m_wPlayer, TYPE_CONSTRUCTION_TRUCK));
+        startFold(pTruckSpec ? pTruckSpec->pConstructionModel : nullptr);
+        m_nPackUpMode = 4;
+        return 1;
+    }
+    case 4:
+        if (FoldDone(pModelAnim))
+            m_nPackUpMode = 5;
+        return 1;
+    case 5:
+        m_nPackUpMode = 6;
+        return 1;
+    default:
+        break;
+    }
+
+    // Mode 6: the truck, born of the building's own unit record (whose packed form is a
+    // construction truck carrying that building), takes the building's place.
+    const uint16_t oiTruck = GetNextObjectId(m_wPlayer);
+    if (oiTruck != kNoObject && m_pSpec) {
+        ObjectBirthMessage msg = MakeBirthMessage(oiTruck, m_wPlayer, m_pSpec->nIndex, vWorldPos, 0.0f);
+        msg.nSender = 0;
+        msg.nOrder = kBirthRotationOrder;
+        msg.nExtra = 0;
+        BirthObject(&msg);
+        if (ConstructionTruck* pTruck = dynamic_cast<ConstructionTruck*>(GetGameObject(oiTruck))) {
+            pTruck->CopyTransform(this);
+            pTruck->m_bBeenPacked = 1;
+            TransferToTruck(pTruck);
+            pTruck->m_bBirthFlag = 0;
+            float fRatio = m_dwMaxHitPoints ? float(m_dwCurrentHitPoints) / float(m_dwMaxHitPoints) : 0.0f;
+            if (fRatio == 0.0f)
+                fRatio = 1.0f;
+            pTruck->ScaleHitPoints(fRatio);
+        }
+    }
+    RemoveFromBasePlan(m_wPlayer, m_oi);
+    if (Type == TYPE_OFFICIAL_TUNNEL && g_EconomyHooks.pfnEntryDoorPackedUp)
+        g_EconomyHooks.pfnEntryDoorPackedUp(this);
+    // The building is deleted here: nothing of it is touched afterwards.
+    RemoveObjectById(m_oi);
+    return 0;
+}
+
+void CBuilding::TransferToTruck(ConstructionTruck* pTruck)
+{
+    if (!pTruck)
+        return;
+    ResourceHolderFields f;
+    if (CResourceHolder* pHolder = AsResourceHolder(this))
+        pHolder->GetResourceFields(&f);
+    const int32_t nStore = f.pnRemaining ? *f.pnRemaining : 0;
+    auto reserve = [&f](int nCode) { return f.panInputReserves ? f.panInputReserves[nCode] : 0; };
+    int32_t* a = pTruck->m_alInitial;
+    if (IsFactoryKind(Type)) {
+        a[RESOURCE_STEEL] = reserve(RESOURCE_STEEL);
+        a[RESOURCE_AMMO] = reserve(RESOURCE_AMMO);
+        a[RESOURCE_FUEL] = reserve(RESOURCE_FUEL);
+    } else if (Type == TYPE_POWER_STATION) {
+        a[RESOURCE_POWER] = nStore;
+        a[RESOURCE_COAL] = reserve(RESOURCE_COAL);
+    } else if (Type == TYPE_STOCK_YARD) {
+        a[RESOURCE_AMMO] = reserve(RESOURCE_AMMO);
+        a[RESOURCE_FUEL] = reserve(RESOURCE_FUEL);
+    } else if ((Type & TYPE_RESOURCE_HOLDER) == TYPE_RESOURCE_HOLDER && f.nProduct == RESOURCE_AMMO) {
+        a[RESOURCE_AMMO] = nStore;
+        a[RESOURCE_STEEL] = reserve(RESOURCE_STEEL);
+        a[RESOURCE_PHOSNIT] = reserve(RESOURCE_PHOSNIT);
+    } else if ((Type & TYPE_RESOURCE_HOLDER) == TYPE_RESOURCE_HOLDER && f.nProduct >= 0 && f.nProduct < kResourceCodes) {
+        a[f.nProduct] = nStore;
+    }
+    // The workers go as they are, but without their morale.
+    pTruck->m_Workers.clear();
+    for (const WorkerRecord& w : m_Workers)
+        pTruck->m_Workers.push_back(WorkerRecord{w.m_fStartWorkEfficiency, w.m_fCurrentWorkEfficiency, w.m_nSkillLevel,
+                                                 w.m_nStamina, w.m_oiEmployer, 0});
+}
+
+void InstallPackUpHooks()
+{
+    g_EconomyOrderHooks.pfnStartPackUp = [](CGameObject* pObject) {
+        if (CBuilding* p = AsBuilding(pObject))
+            p->StartPackUp();
+    };
+}

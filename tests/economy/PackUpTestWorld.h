@@ -1,0 +1,114 @@
+// A small world for packing buildings up and turning them: the game object test world with
+// the buildings', trucks' and base plan's hooks installed, a construction truck kind, a
+// building that holds resources as the test sets them, and recording stand-ins for the
+// parts a pack-up lets go of and for the turning marker. The simulation's rounding mode is
+// set for the test's length.
+#pragma once
+
+#include "../objects/GameObjectTestWorld.h"
+
+#include "ai/BasePlan.h"
+#include "economy/Building.h"
+#include "economy/BuildingRotation.h"
+#include "economy/EconomySeams.h"
+#include "economy/Resources.h"
+#include "match/OrderSeams.h"
+#include "match/PlayerSeams.h"
+#include "objects/FactorySeams.h"
+#include "objects/MoverSeams.h"
+#include "objects/Vehicle.h"
+
+#include <cfenv>
+#include <string>
+#include <vector>
+
+// A building whose stores the test sets: the product store, and input reserves when it
+// is a plant.
+class HolderBuilding : public CBuilding, public CResourceHolder {
+public:
+    using CBuilding::CBuilding;
+    void GetResourceFields(ResourceHolderFields* pFields) override
+    {
+        pFields->nProduct = m_nProduct;
+        pFields->pnRemaining = &m_nStore;
+        pFields->panInputReserves = m_bPlant ? m_anReserves : nullptr;
+    }
+    int32_t m_nProduct = 0;
+    int32_t m_nStore = 0;
+    int32_t m_anReserves[kResourceCodes] = {};
+    bool m_bPlant = true;
+};
+
+class PackUpTestWorld : public GameObjectTestWorld {
+public:
+    PackUpTestWorld()
+    {
+        m_nRounding = std::fegetround();
+        std::fesetround(FE_TOWARDZERO);
+        ResetHooks();
+        InstallMoverClasses();
+        InstallBuildingHooks();
+        InstallBasePlanHooks();
+        InstallPackUpHooks();
+        s_pLog = &m_Log;
+        EconomyHooks& h = g_EconomyHooks;
+        h.pfnHaltFactory = [](CGameObject* p) { Log("halt", p); };
+        h.pfnReleaseAssignedTransporter = [](CGameObject* p) { Log("release transporter", p); };
+        h.pfnReleaseTransporterAtDoor = [](CGameObject* pUnit, CGameObject*) { Log("door release", pUnit); };
+        h.pfnEntryDoorPackedUp = [](CGameObject* p) { Log("entry door", p); };
+        h.pfnPlaceRotationMarker = [](CGameObject* p, C3DObject* pMarker, const Vec3*, const CEuler* pTarget) {
+            Log("marker " + std::to_string(pTarget->y), p);
+            return pMarker ? pMarker : &s_Marker;
+        };
+        h.pfnDeleteRotationMarker = [](C3DObject*) { s_pLog->push_back("marker deleted"); };
+        m_nTruck = AddSpec(0, 0x202, 1000);
+        g_aPlayers[0].ResetForGame();
+    }
+    ~PackUpTestWorld()
+    {
+        // The plans are freed through the hooks, before they go.
+        ResetAllGlobals();
+        ResetHooks();
+        s_pLog = nullptr;
+        std::fesetround(m_nRounding);
+    }
+
+    template <class T = HolderBuilding> T* Building(int32_t nType, float x = 600.0f, float z = 600.0f,
+                                                    int nPlayer = 0, float fHeading = 0.0f)
+    {
+        const int nSpec = AddSpec(nPlayer, nType, 800);
+        const uint16_t oi = uint16_t(nPlayer * kObjectIdsPerPlayer + 600 + m_nNextBuilding++);
+        const ObjectBirthMessage msg = MakeBirthMessage(oi, nPlayer, nSpec, Vec3(x, 0.0f, z), fHeading);
+        auto* p = new T(&msg, &g_aUnitSpecs[nPlayer][nSpec]);
+        m_Tile.Attach(p, 0);
+        return p;
+    }
+    ConstructionTruck* Truck()
+    {
+        const int nSpec = AddSpec(0, 0x60101, 800);
+        const ObjectBirthMessage msg = MakeBirthMessage(uint16_t(400 + m_nNextBuilding++), 0, m_nTruck, Vec3(), 0.0f);
+        const ObjectBirthMessage building = MakeBirthMessage(kNoObject, 0, nSpec, Vec3(), 0.0f);
+        return new ConstructionTruck(&msg, &g_aUnitSpecs[0][m_nTruck], &building, &g_aUnitSpecs[0][nSpec]);
+    }
+
+    static void Log(const std::string& str, CGameObject* p) { s_pLog->push_back(str + " " + std::to_string(p->m_oi)); }
+
+    std::vector<std::string> m_Log;
+    static inline std::vector<std::string>* s_pLog = nullptr;
+    static inline C3DObject s_Marker;
+    int m_nTruck = 0;
+
+private:
+    static void ResetHooks()
+    {
+        ResetMoverHooks();
+        ResetOrderSeams();
+        ResetFactorySeams();
+        ResetEconomySeams();
+        ResetObjectSeams();
+        ResetPlayerSeams();
+    }
+
+    int m_nRounding = 0;
+    int m_nNextBuilding = 0;
+};
