@@ -2,6 +2,7 @@
 
 #include "BuildingRegistry.h"
 #include "Building.h"
+#include "Extractor.h"
 #include "match/ComponentData.h"
 #include "match/GameRules.h"
 #include "match/OrderSeams.h"
@@ -11,6 +12,7 @@
 #include "objects/KindLookup.h"
 #include "objects/MoverSeams.h"
 #include "objects/UnitRecord.h"
+#include "3dmath.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -139,6 +141,7 @@ CGameObject* PlayersObject(uint16_t oi, int nPlayer)
 int32_t ProportionalShare(int32_t nAmount, int64_t nPart, int64_t nWhole)
 {
     if (nWhole <= 0) return 0;
+    SetTruncatingRounding();
     return int32_t(double(nAmount) * double(nPart) / double(nWhole));
 }
 
@@ -399,7 +402,7 @@ int32_t GetSpecResource(const UnitSpec* pSpec, int nResource)
 {
     // The rate table: above 0 produced, below 0 consumed.
     if (!pSpec || !IsCode(nResource)) return 0;
-    return pSpec->anTables[2][nResource];
+    return pSpec->anTables[SPEC_RATE][nResource];
 }
 
 void InstallResourceHooks()

@@ -70,6 +70,7 @@ int RequestTransport(int nKind, CGameObject* pBuilding)
     if (!pQueue) return 0;
     // The draw comes first: a request refused by a full queue has drawn its number too.
     const int r = GameRand();
+    SetTruncatingRounding();
     const float fPriority = float(g_aPlayers[nPlayer].m_anPriorities[nKind]) + 8.0f * float(r) / 32767.0f - 4.0f;
     if (pQueue->nCount >= kTransportRequestSlots) return 0;
 

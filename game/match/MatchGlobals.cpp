@@ -9,6 +9,7 @@
 #include "MapSquares.h"
 #include "Slices.h"
 #include "economy/Deposits.h"
+#include "economy/TransportRequests.h"
 #include "movement/PathDisplay.h"
 #include "objects/Weapon.h"
 
@@ -98,4 +99,6 @@ void ResetAllGlobals()
     ResetWeaponSoundPitch();
     // The official markers of the last level.
     for (Vec3& v : g_avOfficialTunnels) v = Vec3(0.0f, 0.0f, 0.0f);
+    // The players' transport request queues.
+    ResetDeliveryQueues();
 }

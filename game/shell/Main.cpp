@@ -3,6 +3,7 @@
 #include "ai/BasePlan.h"
 #include "economy/Building.h"
 #include "economy/BuildingRotation.h"
+#include "economy/Resources.h"
 #include "gui/ToolkitShellHooks.h"
 #include "landscape/Decorations.h"
 #include "landscape/LandscapeDecals.h"
@@ -564,6 +565,7 @@ void InstallProgramHooks()
     InstallBuildingHooks();
     InstallPackUpHooks();
     InstallFactoryHooks();
+    InstallResourceHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)
