@@ -4,12 +4,12 @@
 #include "landscape/GroundHeight.h"
 #include "landscape/Landscape.h"
 #include "landscape/LandscapeFile.h"
+#include "landscape/LandscapeScene.h"
 #include "match/GameRules.h"
 #include "match/MapSquares.h"
 #include "match/PlayerSeams.h"
 #include "movement/ObjectGrid.h"
 #include "objects/MoverSeams.h"
-#include "gui/GuiSeams.h"
 
 #include "3derr.h"
 #include "3dmath.h"
@@ -27,16 +27,15 @@ namespace {
 struct DepositType {
     int32_t nKind;
     int32_t nFullReserve;
-    const char* pszModel;
     int32_t nCursor;
 };
 
-// By level deposit type 0..3.
+// By level deposit type 0..3. The kinds' models are the landscape set-up's (LoadResourceModels).
 constexpr DepositType kDepositTypes[4] = {
-    {5, 5000000, "resiron.a3d", 30},
-    {9, 5000000, "rescoal.a3d", 28},
-    {4, 5000000, "resphos.a3d", 29},
-    {7, 300000, "resoil.a3d", 27},
+    {5, 5000000, 30},
+    {9, 5000000, 28},
+    {4, 5000000, 29},
+    {7, 300000, 27},
 };
 
 // The model flags a deposit's node is given.
@@ -442,8 +441,7 @@ bool CResourceDeposit::LoadGrid(const uint8_t* pData, size_t nLength)
         return false;
     }
     CResourceDepositGrid& g = g_DepositGrid;
-    g.Clear();
-    g.LoadKindModels();
+    g.ClearDeposits();
     for (int k = 0; k < kDepositResourceKinds; ++k) g.anKindPresent[k] = int32_t(GetU32(pData + 4 * k));
     for (int t = 0; t < kDepositTotals; ++t) {
         g.anInitialTotals[t] = int32_t(GetU32(pData + 4 * (11 + t)));
@@ -472,9 +470,20 @@ bool CResourceDeposit::LoadGrid(const uint8_t* pData, size_t nLength)
 
 // ---- The grid -----------------------------------------------------------------------------
 
-CResourceDepositGrid::~CResourceDepositGrid() { Clear(); }
+// At exit only the deposits go: the models may outlive the device that drew them.
+CResourceDepositGrid::~CResourceDepositGrid() { ClearDeposits(); }
 
 void CResourceDepositGrid::Clear()
+{
+    ClearDeposits();
+    // The kind models go with the level; its set-up loads them again for the next one.
+    for (C3DModel*& pModel : g_apResourceModels) {
+        delete pModel;
+        pModel = nullptr;
+    }
+}
+
+void CResourceDepositGrid::ClearDeposits()
 {
     for (DepositSector& s : aSectors) {
         int nSteps = 0;
@@ -492,10 +501,6 @@ void CResourceDepositGrid::Clear()
     nDepositCount = 0;
     fHeightSum = 0.0f;
     fAverageHeight = 0.0f;
-    for (C3DModel*& pModel : apKindModels) {
-        delete pModel;
-        pModel = nullptr;
-    }
 }
 
 void CResourceDepositGrid::Append(CResourceDeposit* p, bool bLoaded)
@@ -553,24 +558,14 @@ int CResourceDepositGrid::TotalIndex(int nKind)
 
 C3DModel* CResourceDepositGrid::KindModel(int nKind)
 {
-    return nKind >= 0 && nKind < kDepositResourceKinds ? apKindModels[nKind] : nullptr;
-}
-
-void CResourceDepositGrid::LoadKindModels()
-{
-    for (const DepositType& t : kDepositTypes) {
-        if (apKindModels[t.nKind]) continue;
-        auto* pModel = new C3DModel;
-        if (LoadGameModel(pModel, t.pszModel)) apKindModels[t.nKind] = pModel;
-        else delete pModel;
-    }
+    const int t = TotalIndex(nKind);
+    return t >= 0 ? g_apResourceModels[t] : nullptr;
 }
 
 void CreateLevelDeposits(const LndDeposit* pRecords, int nRecords)
 {
-    g_DepositGrid.Clear();
+    g_DepositGrid.ClearDeposits();
     CResourceDeposit::UpdateSectorSize();
-    g_DepositGrid.LoadKindModels();
     for (int i = 0; pRecords && i < nRecords; ++i) CResourceDeposit::AddFromLevel(&pRecords[i]);
 }
 

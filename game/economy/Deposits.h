@@ -104,8 +104,10 @@ public:
     CResourceDepositGrid& operator=(const CResourceDepositGrid&) = delete;
 
     // Empties every sector (destroying its deposits) and zeroes the totals, flags and
-    // heights; the kind models are released.
+    // heights; the kind models, which the landscape set-up loads per level, are released.
     void Clear();
+    // The same without the kind models: before the level's deposits are laid or loaded.
+    void ClearDeposits();
     // Appends a deposit to its sector: a new one gets the sector's next id, a loaded one
     // keeps its id (and the count is not raised past it).
     void Append(CResourceDeposit* pDeposit, bool bLoaded);
@@ -119,9 +121,9 @@ public:
     bool IsSectorExploredBy(int x, int z, int nPlayer) const;
     // The index of a kind among the four totals (iron ore, coal, oil, phosnit), -1 for others.
     static int TotalIndex(int nKind);
-    // The kind models: the level set-up loads the four deposit models into them.
-    C3DModel* KindModel(int nKind);
-    void LoadKindModels();
+    // The model of a kind: one shared model per kind, which the landscape set-up loads
+    // (in the order of the totals).
+    static C3DModel* KindModel(int nKind);
 
     int32_t anKindPresent[kDepositResourceKinds] = {};
     int32_t anInitialTotals[kDepositTotals] = {};
@@ -129,7 +131,6 @@ public:
     int32_t nDepositCount = 0;
     float fHeightSum = 0.0f;
     float fAverageHeight = 0.0f;
-    C3DModel* apKindModels[kDepositResourceKinds] = {};
     DepositSector aSectors[kDepositSectors * kDepositSectors];
 
     float fMinX = 0.0f, fMinZ = 0.0f, fMaxX = 1.0f, fMaxZ = 1.0f;

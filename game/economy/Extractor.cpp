@@ -10,6 +10,7 @@
 #include "match/OrderSeams.h"
 #include "match/Player.h"
 #include "match/PlayerDivision.h"
+#include "objects/Attack.h"
 #include "objects/FactorySeams.h"
 #include "objects/MoverSeams.h"
 #include "objects/ObjectInfo.h"
@@ -147,10 +148,15 @@ int CExtractor::UpdateSlice(int bStep)
 {
     const int nBase = CBuilding::UpdateSlice(bStep);
     if (nBase == 0) return 0;
+    // A building that packs up lets its deposit go.
+    if (m_nPackUpMode != 0) {
+        ReleaseDeposit();
+        return bStep ? nBase : 1;
+    }
     if (!bStep) return 1;
     if (!g_GameRules.CanMine(m_wPlayer)) return 0;
-    // Only a building at rest and not packing up works.
-    if (m_nPackUpMode != 0 || m_nRotationState != 1) return nBase;
+    // Only a building at rest works.
+    if (m_nRotationState != 1) return nBase;
 
     if (!m_pLandRes) {
         const int nKind = Type == TYPE_OIL_REFINERY ? 7 : MyProduct;
@@ -307,13 +313,6 @@ CExtractor* AsExtractor(CGameObject* pObject)
     return dynamic_cast<CExtractor*>(pObject);
 }
 
-void ExtractorOrder(uint16_t oiBuilding, int32_t nKind, int32_t nAmount)
-{
-    CExtractor* p = AsExtractor(GetGameObject(oiBuilding));
-    if (!p || (p->State & STATE_DESTROYED) || p->MyProduct != nKind) return;
-    p->AddToStore(nAmount);
-}
-
 int32_t ExtractorTakeResource(CGameObject* pBuilding, int nKind, int32_t nAmount)
 {
     CExtractor* p = AsExtractor(pBuilding);
@@ -346,7 +345,8 @@ void InstallExtractorHooks()
         const CExtractor* p = AsExtractor(pBuilding);
         return p ? int(p->Remaining) : 0;
     };
-    InstallExtractorAttackHooks();
+    g_AttackHooks.pfnTakeResource = ExtractorTakeResource;
+    g_AttackHooks.pfnStockOf = ExtractorStockOf;
     g_MoverHooks.pfnSetStock = [](CGameObject* pBuilding, int nResource, int32_t nValue) {
         CExtractor* p = AsExtractor(pBuilding);
         if (!p) return;

@@ -76,14 +76,9 @@ int32_t DistanceRate(int32_t nBaseRate, float fDistance);
 // A resource holder (both bits of TYPE_RESOURCE_HOLDER) as an extractor; null for anything else.
 CExtractor* AsExtractor(CGameObject* pObject);
 
-// Game command 120: adds to the store of a live resource holder whose product is the kind.
-void ExtractorOrder(uint16_t oiBuilding, int32_t nKind, int32_t nAmount);
-
 // What the service units ask of a building through the attack hooks: TakeResource, and the
 // amount held of a kind (the product store or an input reserve); 0 for anything else.
 int32_t ExtractorTakeResource(CGameObject* pBuilding, int nKind, int32_t nAmount);
 int32_t ExtractorStockOf(CGameObject* pBuilding, int nKind);
 
 void InstallExtractorHooks();
-// The attack hooks' part of it (ExtractorHooks.cpp).
-void InstallExtractorAttackHooks();

@@ -95,8 +95,13 @@ int CBuilding::PackUpStep()
             m_nPackUpMode = 3;
         return 1;
     case 3: {
+        // A truck kind without a second model folds on its own model, which then carries
+        // the unpacking animation.
         const UnitSpec* pTruckSpec = GetUnitSpec(m_wPlayer, FindPlayerSpecIndexByType(m_wPlayer, TYPE_CONSTRUCTION_TRUCK));
-        startFold(pTruckSpec ? pTruckSpec->pConstructionModel : nullptr);
+        C3DModel* pTruckFold = nullptr;
+        if (pTruckSpec)
+            pTruckFold = pTruckSpec->pConstructionModel ? pTruckSpec->pConstructionModel : pTruckSpec->pModel;
+        startFold(pTruckFold);
         m_nPackUpMode = 4;
         return 1;
     }

@@ -39,10 +39,8 @@ int GetPlayerPowerDemand(int nPlayer)
 int ConsumePower(int nDemand, uint32_t dwNow, int nPlayer)
 {
     if (nPlayer < 0 || nPlayer >= kPlayerCount) return nDemand;
-    const int nSpec = GetSpecIndexForType(int32_t(TYPE_POWER_STATION), nPlayer);
-    const UnitSpec* pSpec = GetUnitSpec(nPlayer, nSpec);
-    // The look-up answers 0 for a player without the kind: only a real power-station kind counts.
-    if (pSpec && uint32_t(pSpec->nTypeCode) == TYPE_POWER_STATION) {
+    const int nSpec = FindPlayerSpecIndexByType(nPlayer, int32_t(TYPE_POWER_STATION));
+    if (nSpec >= 0) {
         CObjectList& stations = GetPlayerObjectsOfSpec(nPlayer, nSpec);
         while (nDemand > 0) {
             bool bGave = false;

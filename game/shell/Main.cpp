@@ -4,6 +4,7 @@
 #include "economy/Building.h"
 #include "economy/BuildingRotation.h"
 #include "economy/Resources.h"
+#include "economy/StockYard.h"
 #include "gui/ToolkitShellHooks.h"
 #include "landscape/Decorations.h"
 #include "landscape/LandscapeDecals.h"
@@ -532,8 +533,6 @@ int32_t ExitCodeForCommand(int32_t nCommand)
     return (nCommand >= 19065 && nCommand <= 19069) ? nCommand : 0;
 }
 
-// economy/StockYard.h (its building header's type names clash with the attack header's here).
-void InstallResourcePlantHooks();
 // economy/Factory.h.
 void InstallFactoryHooks();
 
