@@ -104,8 +104,8 @@ bool CFactory::GetDoorModelPoints(Vec3* pV, Vec3* pD) const
 {
     const bool bV = pModel && pModel->FindPoint("v", pV);
     const bool bD = pModel && pModel->FindPoint("d", pD);
-    // A model without the points: the door stands at the building's centre and the inside
-    // point behind it.
+    // A model without the points: the door, the bay where vehicles are born and the points
+    // in front of the door are measured from the building's centre.
     if (!bV)
         *pV = bD ? *pD : Vec3(0.0f, 0.0f, 0.0f);
     if (!bD)
@@ -239,7 +239,7 @@ void CFactory::CountFactories(int32_t* pnIdle, int32_t* pnBusy) const
 
 void CFactory::BuildStep()
 {
-    if (!m_Queue.empty() && m_nVehicleOnOrder == -1 && !IsUnitLimitReached(m_wPlayer))
+    if (!m_Queue.empty() && m_nVehicleOnOrder == -1 && !m_bProducePending && !IsUnitLimitReached(m_wPlayer))
         StartFirstQueued();
     if (m_nVehicleOnOrder == -1)
         return;
@@ -267,7 +267,7 @@ void CFactory::BuildStep()
     const int32_t nNeeded = m_lWeightChassisNeeded + m_lWeightAmmoNeeded + m_lWeightFuelNeeded;
     if (nNeeded <= 0)
         return;
-    m_nProgressShown = 100 - FloatToInt(float(nStill + 1) / float(nNeeded) * 100.0f);
+    m_nProgressShown = FloatToInt(100.0f - float(nStill + 1) / float(nNeeded) * 100.0f);
     if (bPanel && g_EconomyHooks.pfnSetProductionItemProgress)
         g_EconomyHooks.pfnSetProductionItemProgress(m_nPanelKey, m_nProgressShown);
 }
@@ -336,8 +336,9 @@ void CFactory::ReleaseNewVehicle(uint16_t oi)
         if (pArmed)
             pArmed->SetAttackMode(0);
         if (m_bJoinGroup) {
-            // The command panel of the owner's machine files the unit in its group.
-            if (pVehicle->m_wPlayer == g_nLocalPlayer && g_EconomyHooks.pfnJoinUnitGroup)
+            // The command panel of the owner's machine files the unit in its group (0..9).
+            if (pVehicle->m_wPlayer == g_nLocalPlayer && m_nGroupNumber >= 0 && m_nGroupNumber <= 9 &&
+                g_EconomyHooks.pfnJoinUnitGroup)
                 g_EconomyHooks.pfnJoinUnitGroup(pVehicle, m_nGroupNumber);
         } else if (m_bMoveToDest) {
             if (CNavigator* pNavigator = GetNavigator(pVehicle)) {
@@ -361,7 +362,14 @@ void CFactory::ReleaseNewVehicle(uint16_t oi)
 
 int CFactory::UpdateSlice(int bStep)
 {
-    if (!CProcessingPlant::UpdateSlice(bStep) || m_bHalted) {
+    // The commands given before this slice have run (or were refused).
+    m_bProducePending = false;
+    const uint16_t oiSelf = m_oi;
+    const int nBase = CProcessingPlant::UpdateSlice(bStep);
+    // A building whose death ended in this slice is gone: nothing of it may be touched.
+    if (nBase == 0 && (oiSelf >= kMaxObjects || g_apObjects[oiSelf] != this))
+        return 0;
+    if (nBase == 0 || m_bHalted) {
         if (m_pDoor && !g_GameRules.CanMine(m_wPlayer) && !(State & STATE_DESTROYED))
             m_pDoor->Update(true);
         return 0;
@@ -571,6 +579,8 @@ bool CFactory::ReadRecord(CRecordReader& in, int nLength, bool bApply)
           in.ReadI32(&bJoin) && in.ReadI32(&nGroup) && in.ReadI32(&nState)))
         return false;
     if (nState < FACTORY_BUILDING || nState > FACTORY_LEAVING)
+        return false;
+    if (nOnOrder < -1 || nOnOrder >= kMaxUnitSpecs)
         return false;
     if (oiInside != kNoObject && oiInside >= kMaxObjects)
         return false;

@@ -135,6 +135,8 @@ private:
 
     // Set by an accepted production command until its costs are set.
     bool m_bCostsDue = false;
+    // A production command was given here and has not run yet (local, like the queue).
+    bool m_bProducePending = false;
 };
 
 // The idle-factory bonus: a step grows by step x idle / busy (integer arithmetic); with

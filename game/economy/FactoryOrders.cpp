@@ -52,10 +52,12 @@ bool IsOrderMachine(int nOwner)
 }
 
 // Gives a command built here: a computer owner's is recorded and run at once on every
-// machine; a player's goes to the game host.
+// machine (a replay plays back the recorded one); a player's goes to the game host.
 void GiveCommand(CGameMessage* pMessage, int nOwner, void (*pfnRun)(const CGameMessage*))
 {
     if (IsComputer(nOwner)) {
+        if (g_bPlayingReplay)
+            return;
         ExecuteGameCommand(pMessage, true);
         pfnRun(pMessage);
         return;
@@ -85,6 +87,9 @@ bool CFactory::CanOrder(int32_t nSpecIndex)
 
 void CFactory::SendProduce(int32_t nSpecIndex)
 {
+    // Until the command has run the factory counts as busy here, so that further orders
+    // wait in the queue instead of becoming production commands of their own.
+    m_bProducePending = true;
     uint8_t ab[kProduceSize] = {};
     CGameMessage* pMessage = reinterpret_cast<CGameMessage*>(ab);
     pMessage->Init(CMD_PRODUCE, kProduceSize);
@@ -100,7 +105,7 @@ int32_t CFactory::OrderUnit(int32_t nSpecIndex, int32_t nPanelKey, int bForce)
         EngineTrace("%d - Factory %d refuses an order of unit record %d", g_nAISlice, int(m_oi), nSpecIndex);
         return -1;
     }
-    if (m_nVehicleOnOrder == -1 && (m_Queue.empty() || bForce)) {
+    if (m_nVehicleOnOrder == -1 && !m_bProducePending && (m_Queue.empty() || bForce)) {
         if (IsUnitLimitReached(m_wPlayer))
             return -1;
         m_nPanelKey = nPanelKey;
@@ -175,6 +180,7 @@ bool CFactory::SetOrder(int32_t nSpecIndex)
     }
     m_nVehicleOnOrder = nSpecIndex;
     m_bCostsDue = true;
+    m_bProducePending = false;
     if (g_GameRules.SharesControl(m_wPlayer)) {
         const uint16_t nPartner = g_GameRules.GetControlPartner(m_wPlayer);
         if (nPartner == g_nLocalPlayer && !IsComputer(nPartner) && g_EconomyHooks.pfnGetProductionItemKey)
@@ -279,17 +285,13 @@ void CFactory::HandOverOrders()
     }
 
     CGameObject* pMain = FindPlayerObjectOfType(nOwner, int32_t(Type));
-    CFactory* pTarget = nullptr;
-    if (pMain == this || !pMain) {
-        CGameObject* pOther = pMain == this ? FindOtherOfType(m_oi, nOwner, int32_t(Type)) : nullptr;
-        if (pOther) {
-            // The mark is simulation state: every machine moves it.
-            SetPrimary(pOther, nOwner, int32_t(Type));
-            pTarget = AsFactory(pOther);
-        }
-    } else {
-        pTarget = AsFactory(pMain);
-    }
+    if (pMain == this)
+        pMain = FindOtherOfType(m_oi, nOwner, int32_t(Type));
+    // A lost primary factory hands its mark on with its orders; the mark is simulation
+    // state, so every machine moves it.
+    if (pMain && (State & kPrimaryBuilding) && !(pMain->State & kPrimaryBuilding))
+        SetPrimary(pMain, nOwner, int32_t(Type));
+    CFactory* pTarget = AsFactory(pMain);
     // The orders themselves live only where they were given: only that machine gives them
     // again, so that each becomes one production command.
     if (!pTarget || pTarget == this || !IsOrderMachine(nOwner))

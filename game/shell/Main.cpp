@@ -3,6 +3,7 @@
 #include "ai/BasePlan.h"
 #include "economy/Building.h"
 #include "economy/BuildingRotation.h"
+#include "economy/Factory.h"
 #include "economy/Resources.h"
 #include "economy/StockYard.h"
 #include "gui/ToolkitShellHooks.h"
