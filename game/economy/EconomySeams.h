@@ -41,6 +41,16 @@ struct EconomyHooks {
     // to and the kind; false when it is on none.
     bool (*pfnTransporterTrip)(CGameObject* pTransporter, uint16_t* poiConsumer, int* pnKind) = nullptr;
 
+    // The service units. Their sparks in the step's colour at a point above the served
+    // object (presentation only).
+    void (*pfnServiceSparks)(CGameObject* pTarget, const Vec3* pAt, uint32_t dwColour) = nullptr;
+    // The ids of the local player's own selection in selection order (at most nMax); the count.
+    int (*pfnOwnSelection)(uint16_t* pIds, int nMax) = nullptr;
+    // A mine layer as a service target: the mines it has placed (m_usMinesPlaced), and
+    // reloading n of them (RestockMines), which answers the ammunition they weigh.
+    int (*pfnMinesPlaced)(CGameObject* pMineLayer) = nullptr;
+    int32_t (*pfnRestockMines)(CGameObject* pMineLayer, int nMines) = nullptr;
+
     // The production panel's items of the local player, one per unit record it offers:
     // the item's key (-1: none), one more order of the item at a factory, one order of it
     // ended or removed, its progress (-1 clears it), and command 90's edit of the item at

@@ -554,6 +554,18 @@ bool CheckDesignRows(const uint8_t* pRows, size_t cbRows, std::string* pstrError
 
 // ---- Unit records ----------------------------------------------------------------------
 
+namespace {
+// The repair vehicle and the supply ship work with the built-in crane and arm: their first
+// two weapon slots, the arm's third word giving the repair rate.
+void SetServiceWeapons(int nPlayer, int32_t nType, const WeaponRecord** apWeapons)
+{
+    if (nType != 0x203 && nType != 0x80201) return;
+    apWeapons[0] = &g_aWeapons[nPlayer][kWeaponRepairTurret];
+    apWeapons[1] = &g_aWeapons[nPlayer][kWeaponRepairMuzzle];
+    g_aWeapons[nPlayer][kWeaponRepairMuzzle].nSpecial = 20;
+}
+} // namespace
+
 void BuildSpecsFromDesigns(const uint8_t* pRows, UnitSpec* pSpecs, int nCount, int nPlayer)
 {
     if (!pRows || !pSpecs || !IsPlayer(nPlayer)) return;
@@ -631,11 +643,7 @@ void BuildSpecsFromDesigns(const uint8_t* pRows, UnitSpec* pSpecs, int nCount, i
             }
             design.nWeaponCount = uint16_t(nWeapons);
             if (nType == 0x205) design.apWeapons[0] = &g_aWeapons[nPlayer][kWeaponMineLaying];
-            if (nType == 0x203 || nType == 0x80201) {
-                design.apWeapons[0] = &g_aWeapons[nPlayer][kWeaponRepairTurret];
-                design.apWeapons[1] = &g_aWeapons[nPlayer][kWeaponRepairMuzzle];
-                g_aWeapons[nPlayer][kWeaponRepairMuzzle].nSpecial = 20;
-            }
+            SetServiceWeapons(nPlayer, nType, design.apWeapons);
             if (nType == 0x80202 || nType == 0x206) design.apWeapons[0] = &g_aWeapons[nPlayer][kWeaponRadar];
             for (int j = 0; j < kMaxSpecWeapons; ++j) spec.apWeapons[j] = design.apWeapons[j];
             spec.nHitPoints = CalcDesignCost(design.armour.nPercent, spec.nBaseValue, nChassis);
@@ -676,6 +684,8 @@ void BuildSpecsFromDesigns(const uint8_t* pRows, UnitSpec* pSpecs, int nCount, i
                     spec.anTables[2][k] = ReadI32(pRow + kRowTable3 + 4 * k);
                 }
             spec.nHitPoints = CalcDesignCost(10, spec.nBaseValue, -1);
+            // A service kind not built from parts still carries its crane and arm.
+            SetServiceWeapons(nPlayer, nType, spec.apWeapons);
         }
         g_anUnitSpecCount[nPlayer] = uint16_t(s + 1);
     }

@@ -4,10 +4,10 @@
 
 std::span<const OrderGroup> AllOrderGroups()
 {
-    static const std::array<OrderGroup, 7> groups = {
+    static const std::array<OrderGroup, 8> groups = {
         MovementOrderGroup(), CombatOrderGroup(),  ProductionOrderGroup(),
         WorkerOrderGroup(),   PlayerOrderGroup(),  InitialUnitsOrderGroup(),
-        FactoryOrderGroup(),
+        FactoryOrderGroup(),  ServiceOrderGroup(),
     };
     return groups;
 }

@@ -48,6 +48,8 @@ OrderGroup InitialUnitsOrderGroup();
 
 // Factory queues: the panel's queue edits and the owner's factory orders.
 OrderGroup FactoryOrderGroup();
+// Repair vehicles and supply ships told to serve an object.
+OrderGroup ServiceOrderGroup();
 
 // Every group, in a fixed order.
 std::span<const OrderGroup> AllOrderGroups();

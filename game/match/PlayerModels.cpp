@@ -608,10 +608,14 @@ void LoadArmyModels(int nPlayerCount)
         // Special models of some kinds: weapons of their designs, the paratroopers' drop.
         auto weaponModel = [&](int32_t nType, int nWeapon, const char* pszFormat) {
             const int i = FindSpecIndexByType(nType, aSpecs, nSpecs);
-            const DesignRecord* pDesign = i < 0 ? nullptr : aSpecs[i].pDesign;
-            if (!pDesign || nWeapon >= int(pDesign->nWeaponCount) || !pDesign->apWeapons[nWeapon]) return;
-            // The design points into this player's weapon table.
-            WeaponRecord& weapon = g_aWeapons[p][pDesign->apWeapons[nWeapon] - g_aWeapons[p]];
+            if (i < 0) return;
+            // A kind built from parts has the slots of its design, another kind its own.
+            const DesignRecord* pDesign = aSpecs[i].pDesign;
+            const WeaponRecord* pSlot = aSpecs[i].apWeapons[nWeapon];
+            if (pDesign) pSlot = nWeapon < int(pDesign->nWeaponCount) ? pDesign->apWeapons[nWeapon] : nullptr;
+            if (!pSlot) return;
+            // The slot points into this player's weapon table.
+            WeaponRecord& weapon = g_aWeapons[p][pSlot - g_aWeapons[p]];
             char szName[32];
             std::snprintf(szName, sizeof szName, pszFormat, s);
             weapon.pModel = LoadUnitModel(szName, p, 0x8801);

@@ -107,12 +107,18 @@ void CNavigator::Init(CMoveable* pUnit)
 
 bool CNavigator::IsPlannerActive() const { return m_pPlanner && (m_pPlanner->m_dwFlags & PLANNER_ACTIVE); }
 
-int CNavigator::AcceptsMoveOrder() { return 1; }
-int CNavigator::AcceptsStopOrder() { return 1; }
+int CNavigator::AcceptsMoveOrder() { return m_pOrders ? m_pOrders->OnMoveOrder(*this) : 1; }
+int CNavigator::AcceptsStopOrder() { return m_pOrders ? m_pOrders->OnCancelOrder(*this) : 1; }
 
 // ---- Orders -------------------------------------------------------------------------------------
 
 int CNavigator::MoveTo(const Vec3* pPos, float fLessAmountToMove, float fCloseEnoughRadius, int why)
+{
+    if (m_pOrders) return m_pOrders->MoveTo(*this, pPos, fLessAmountToMove, fCloseEnoughRadius, why);
+    return MoveToPoint(pPos, fLessAmountToMove, fCloseEnoughRadius, why);
+}
+
+int CNavigator::MoveToPoint(const Vec3* pPos, float fLessAmountToMove, float fCloseEnoughRadius, int why)
 {
     if (!m_pUnit || HasNaN(pPos))
         return 0;

@@ -29,6 +29,21 @@ enum : int32_t {
 // The six words between the track and the planner in the save record.
 constexpr uint32_t NAV_RECORD_WORDS_BYTES = 24;
 
+class CNavigator;
+
+// A unit class that replaces the navigator's order hook (before a move or follow order),
+// its cancel hook (the cancel order) and its MoveTo; the unit binds itself after Init.
+class INavigatorOrders {
+public:
+    virtual int OnMoveOrder(CNavigator& nav) = 0;
+    virtual int OnCancelOrder(CNavigator& nav) = 0;
+    virtual int MoveTo(CNavigator& nav, const Vec3* pPos, float fLessAmountToMove, float fCloseEnoughRadius,
+                       int why) = 0;
+
+protected:
+    ~INavigatorOrders() = default;
+};
+
 class CNavigator {
 public:
     CNavigator();
@@ -57,6 +72,8 @@ public:
     bool ReadRecord(CRecordReader& in, int nLength, uint32_t dwNow, bool bApply);
 
     void Init(CMoveable* pUnit);
+    // The navigator's own MoveTo, whatever the unit class replaces.
+    int MoveToPoint(const Vec3* pPos, float fLessAmountToMove, float fCloseEnoughRadius, int why);
     int UpdateMovement();
     void SliceUpdate();
     void AddPathPoint(const Vec3* pPos, float fCloseEnoughRadius, int why);
@@ -123,6 +140,8 @@ public:
     Vec3 m_vFollowOffset;
     float m_fFollowDistance = 0.0f;
     CPathPlanner* m_pPlanner = nullptr;
+    // The unit class's replacements of the order hooks and MoveTo (not owned; null: none).
+    INavigatorOrders* m_pOrders = nullptr;
 };
 
 // Holds a copy of a unit's transform while the navigator simulates it on the unit.

@@ -4,6 +4,7 @@
 #include "economy/Building.h"
 #include "economy/BuildingRotation.h"
 #include "economy/Factory.h"
+#include "economy/RepairVehicle.h"
 #include "economy/Resources.h"
 #include "economy/StockYard.h"
 #include "gui/ToolkitShellHooks.h"
@@ -566,6 +567,7 @@ void InstallProgramHooks()
     InstallPackUpHooks();
     InstallFactoryHooks();
     InstallResourceHooks();
+    InstallServiceUnitHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)

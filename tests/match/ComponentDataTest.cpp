@@ -257,6 +257,22 @@ TEST_F(ComponentDataTest, StarterLibraryHoldsTheKindsTheLevelStartNeeds)
     EXPECT_EQ(tank.nHitPoints, CalcDesignCost(10, 30, -1));
 }
 
+// The repair vehicle and the supply ship of the starter library are not built from parts,
+// yet carry the crane and arm whose third word gives their repair rate.
+TEST_F(ComponentDataTest, ServiceKindsCarryTheCraneAndArm)
+{
+    WriteLibrary(StarterMembers());
+    ASSERT_TRUE(InitArmyData(0)) << GetArmyDataError();
+    for (int32_t nType : {0x203, 0x80201}) {
+        const int i = FindPlayerSpecIndexByType(0, nType);
+        ASSERT_GE(i, 0) << std::hex << nType;
+        const UnitSpec& spec = g_aUnitSpecs[0][i];
+        EXPECT_EQ(spec.apWeapons[0], &g_aWeapons[0][kWeaponRepairTurret]) << std::hex << nType;
+        EXPECT_EQ(spec.apWeapons[1], &g_aWeapons[0][kWeaponRepairMuzzle]) << std::hex << nType;
+    }
+    EXPECT_EQ(g_aWeapons[0][kWeaponRepairMuzzle].nSpecial, 20);
+}
+
 TEST_F(ComponentDataTest, RowsZeroToFiftyThreeAreNamedByTheGameText)
 {
     char szName[] = "Coal pit";
