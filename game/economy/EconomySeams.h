@@ -37,6 +37,9 @@ struct EconomyHooks {
     void (*pfnDeleteRotationMarker)(C3DObject* pMarker) = nullptr;
     // The official entry door's own clean-up when it leaves the game by packing up.
     void (*pfnEntryDoorPackedUp)(CGameObject* pDoor) = nullptr;
+    // A radio message to the local player about two objects (a transporter's route between
+    // two buildings: 17 refused, 18 set).
+    void (*pfnPostRadioEventPair)(int nEvent, uint16_t oiFirst, uint16_t oiSecond) = nullptr;
     // A resource or fuel transporter on a trip (trip state not 0): the consumer it carries
     // to and the kind; false when it is on none.
     bool (*pfnTransporterTrip)(CGameObject* pTransporter, uint16_t* poiConsumer, int* pnKind) = nullptr;
@@ -66,6 +69,12 @@ struct EconomyHooks {
     // A factory's part of its building's halt when packing up begins: the door hides, the
     // factory builds nothing more and drops its current order.
     void (*pfnHaltFactory)(CGameObject* pFactory) = nullptr;
+    // Trade: a plain entry of the local player's radio-message window (no object, no
+    // action); the window drops it when ten messages are already shown.
+    void (*pfnPushRadioText)(const char* pszText) = nullptr;
+    // Trade: the index of the player's first living airfield, 0xFFFF when none (for the
+    // base controller of a shared army, the control partner's).
+    uint16_t (*pfnFindPlayerAirfield)(int nPlayer) = nullptr;
     // Packing up begins: a resource-holding building lets its assigned transporter go (both
     // links cleared), and a resource or fuel transporter in its door takes its own release
     // step.

@@ -9,6 +9,7 @@
 #include "MapSquares.h"
 #include "Slices.h"
 #include "economy/Deposits.h"
+#include "economy/TransportDispatch.h"
 #include "economy/TransportRequests.h"
 #include "movement/PathDisplay.h"
 #include "objects/Weapon.h"
@@ -46,6 +47,7 @@ void ClearProjectileTrails();
 void ResetOffers();
 void ResetEliminations();
 void ResetDivisionCache();
+void ResetMarket();
 
 void ResetAllGlobals()
 {
@@ -101,4 +103,8 @@ void ResetAllGlobals()
     for (Vec3& v : g_avOfficialTunnels) v = Vec3(0.0f, 0.0f, 0.0f);
     // The players' transport request queues.
     ResetDeliveryQueues();
+    // The transport dispatchers and their route costs; the next match sets them up anew.
+    ClearTransportDispatchers();
+    // The market's rates: no price of a previous match carries over.
+    ResetMarket();
 }

@@ -4,10 +4,11 @@
 
 std::span<const OrderGroup> AllOrderGroups()
 {
-    static const std::array<OrderGroup, 8> groups = {
+    static const std::array<OrderGroup, 10> groups = {
         MovementOrderGroup(), CombatOrderGroup(),  ProductionOrderGroup(),
         WorkerOrderGroup(),   PlayerOrderGroup(),  InitialUnitsOrderGroup(),
-        FactoryOrderGroup(),  ServiceOrderGroup(),
+        FactoryOrderGroup(),  ServiceOrderGroup(), TradeOrderGroup(),
+        TransportOrderGroup(),
     };
     return groups;
 }

@@ -45,11 +45,16 @@ OrderGroup WorkerOrderGroup();
 OrderGroup PlayerOrderGroup();
 // The units that the players chose before the match.
 OrderGroup InitialUnitsOrderGroup();
+// Trade with the market and between players, gifts of units, the trickle sale's values.
+OrderGroup TradeOrderGroup();
 
 // Factory queues: the panel's queue edits and the owner's factory orders.
 OrderGroup FactoryOrderGroup();
 // Repair vehicles and supply ships told to serve an object.
 OrderGroup ServiceOrderGroup();
+
+// Resource transporters and fuel trucks (game/economy/TransportOrders.cpp).
+OrderGroup TransportOrderGroup();
 
 // Every group, in a fixed order.
 std::span<const OrderGroup> AllOrderGroups();

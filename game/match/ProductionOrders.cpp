@@ -34,6 +34,8 @@ namespace {
 constexpr int kPlayers = 8;
 constexpr uint32_t kPrimaryBuilding = 0x1000;
 constexpr int32_t kStructureCategory = 6;
+constexpr uint32_t kRecreationType = 0x102;
+constexpr int32_t kMaxDeviceQuantity = 99;
 
 // The names of designs added in this match: a unit record keeps a pointer into them.
 std::deque<std::string> s_DesignNames;
@@ -136,18 +138,10 @@ bool FiniteFloats(const CGameMessage* pMessage, size_t nOffset, int nCount)
     return true;
 }
 
-// An i32 player field: 0..7 and the sender.
-bool CheckSenderI32(const CGameMessage* pMessage, size_t nOffset, int nSender)
-{
-    const int32_t nPlayer = I32(pMessage, nOffset);
-    if (nPlayer < 0 || nPlayer >= kPlayers) return RefuseCommand(pMessage, "player out of range");
-    if (nPlayer != nSender) return RefuseCommand(pMessage, "player is not the sender");
-    return true;
-}
 
 bool CheckDesign(const CGameMessage* pMessage, int nSender)
 {
-    if (!CheckSenderI32(pMessage, 12, nSender)) return false;
+    if (!CheckSenderPlayerI32(pMessage, 12, nSender)) return false;
     const uint8_t* pDesign = reinterpret_cast<const uint8_t*>(pMessage) + 12;
     if (!FillUnitSpecFromDesign(pDesign, nullptr, nullptr)) return RefuseCommand(pMessage, "design is not sound");
     return true;
@@ -155,19 +149,43 @@ bool CheckDesign(const CGameMessage* pMessage, int nSender)
 
 bool CheckPriorities(const CGameMessage* pMessage, int nSender)
 {
-    if (!CheckSenderI32(pMessage, 16, nSender)) return false;
+    if (!CheckSenderPlayerI32(pMessage, 16, nSender)) return false;
     const int32_t nCount = I32(pMessage, 12);
     for (int32_t i = 0; i < nCount; ++i)
         if (I32(pMessage, 20 + 4 * size_t(i)) < 0) return RefuseCommand(pMessage, "negative priority");
     return true;
 }
 
+bool IsRecreationBuilding(const CGameObject* pObject) { return pObject && pObject->Type == kRecreationType; }
+
+// A quantity of devices to buy: 0..99 per row, as the device page lets it be chosen.
+bool IsDeviceQuantity(int32_t n) { return n >= 0 && n <= kMaxDeviceQuantity; }
+
+// The device purchase names the sixteen rows of a recreation building; the total it
+// carries is never read.
 bool CheckRecreation(const CGameMessage* pMessage, int nSender)
 {
-    if (!CheckSenderI32(pMessage, 22, nSender)) return false;
+    if (!CheckSenderPlayerI32(pMessage, 22, nSender)) return false;
+    if (!IsRecreationBuilding(GetGameObject(U16(pMessage, 12))))
+        return RefuseCommand(pMessage, "not a recreation building");
     const int32_t nCount = I32(pMessage, 14);
+    if (nCount != kMaxRecreationDevices) return RefuseCommand(pMessage, "not sixteen device rows");
     for (int32_t i = 0; i < nCount; ++i)
-        if (I32(pMessage, 26 + 4 * size_t(i)) < 0) return RefuseCommand(pMessage, "negative amount");
+        if (!IsDeviceQuantity(I32(pMessage, 26 + 4 * size_t(i)))) return RefuseCommand(pMessage, "quantity out of range");
+    return true;
+}
+
+// A unit record index of the object owner's table.
+bool IsOwnersSpecIndex(const CGameObject* pObject, int32_t nSpecIndex)
+{
+    return pObject && pObject->m_wPlayer < kPlayers && nSpecIndex >= 0 &&
+           nSpecIndex < int32_t(g_anUnitSpecCount[pObject->m_wPlayer]);
+}
+
+bool CheckProduce(const CGameMessage* pMessage, int)
+{
+    if (!IsOwnersSpecIndex(GetGameObject(U16(pMessage, 18)), I32(pMessage, 12)))
+        return RefuseCommand(pMessage, "unit record out of range");
     return true;
 }
 
@@ -185,7 +203,7 @@ bool CheckBuyUnitAI(const CGameMessage* pMessage, int)
 
 bool CheckBuyUnitB(const CGameMessage* pMessage, int nSender)
 {
-    if (!CheckSenderI32(pMessage, 16, nSender)) return false;
+    if (!CheckSenderPlayerI32(pMessage, 16, nSender)) return false;
     if (!FiniteFloats(pMessage, 24, 9)) return RefuseCommand(pMessage, "not a number");
     return true;
 }
@@ -224,6 +242,14 @@ void ForEachLiveId(const CGameMessage* pMessage, size_t nCountOffset, size_t nId
 }
 
 } // namespace
+
+bool CheckSenderPlayerI32(const CGameMessage* pMessage, size_t nOffset, int nSender)
+{
+    const int32_t nPlayer = I32(pMessage, nOffset);
+    if (nPlayer < 0 || nPlayer >= kPlayers) return RefuseCommand(pMessage, "player out of range");
+    if (nPlayer != nSender) return RefuseCommand(pMessage, "player is not the sender");
+    return true;
+}
 
 // The handlers -----------------------------------------------------------------------
 
@@ -320,12 +346,15 @@ void OnCommandBuyRecreation(const CGameMessage* pMessage)
     CGameObject* pBuilding = GetGameObject(U16(pMessage, 12));
     const int32_t nCount = I32(pMessage, 14);
     const int nPlayer = I32(pMessage, 22);
-    if (nPlayer < 0 || nPlayer >= kPlayers || nCount < 0 || nCount > kMaxRecreationDevices) return;
-    if (!pBuilding || !g_EconomyOrderHooks.pfnRecreationDevicePrice || !g_EconomyOrderHooks.pfnAddDevices) return;
+    if (nPlayer < 0 || nPlayer >= kPlayers || nCount != kMaxRecreationDevices) return;
+    if (!IsRecreationBuilding(pBuilding) || !g_EconomyOrderHooks.pfnRecreationDevicePrice ||
+        !g_EconomyOrderHooks.pfnAddDevices)
+        return;
     int32_t anAmounts[kMaxRecreationDevices] = {};
     int64_t nPrice = 0;
     for (int32_t i = 0; i < nCount; ++i) {
         anAmounts[i] = I32(pMessage, 26 + 4 * size_t(i));
+        if (!IsDeviceQuantity(anAmounts[i])) return;
         int32_t nDevicePrice = 0;
         if (anAmounts[i] &&
             !g_EconomyOrderHooks.pfnRecreationDevicePrice(pBuilding, int(i), anAmounts[i], &nDevicePrice))
@@ -345,6 +374,7 @@ void OnCommandProduce(const CGameMessage* pMessage)
 {
     CGameObject* pFactory = GetGameObject(U16(pMessage, 18));
     if (!pFactory || !IsFactoryType(pFactory->Type) || !g_GameRules.CanMine(pFactory->m_wPlayer)) return;
+    if (!IsOwnersSpecIndex(pFactory, I32(pMessage, 12))) return;
     if (g_EconomyOrderHooks.pfnFactorySetCurrentOrder)
         g_EconomyOrderHooks.pfnFactorySetCurrentOrder(pFactory, I32(pMessage, 12));
     if (g_EconomyOrderHooks.pfnFactoryRestartProduction) g_EconomyOrderHooks.pfnFactoryRestartProduction(pFactory);
@@ -389,7 +419,8 @@ void OnCommandBuyUnit(const CGameMessage* pMessage)
 void OnCommandSetObjectValue(const CGameMessage* pMessage)
 {
     CGameObject* pObject = GetGameObject(U16(pMessage, 12));
-    if (pObject && g_EconomyOrderHooks.pfnSetEjectHold) g_EconomyOrderHooks.pfnSetEjectHold(pObject, I32(pMessage, 14));
+    if (!pObject || !(pObject->Type & TYPE_STRUCTURE)) return;
+    if (g_EconomyOrderHooks.pfnSetEjectHold) g_EconomyOrderHooks.pfnSetEjectHold(pObject, I32(pMessage, 14));
 }
 
 void OnCommandBuyUnitAI(const CGameMessage* pMessage)
@@ -589,7 +620,7 @@ const CommandRule kRules[] = {
     {CMD_PLANT_UPDATE,        S::Fixed,   14,  -1,  -1,  -1,   false,  12,   0,    0,   nullptr},
     {CMD_BUY_RECREATION,      S::Counted, 26,  14,  26,  -1,   false,  12,   4,
      kMaxRecreationDevices, CheckRecreation},
-    {CMD_PRODUCE,             S::Fixed,   20,  -1,  -1,  -1,   false,  18,   0,    0,   nullptr},
+    {CMD_PRODUCE,             S::Fixed,   20,  -1,  -1,  -1,   false,  18,   0,    0,   CheckProduce},
     {CMD_BUY_UNIT,            S::Fixed,   68,  -1,  -1,  32,   true,   -1,   0,    0,   CheckBuyUnit},
     {CMD_SET_OBJECT_VALUE,    S::Fixed,   18,  -1,  -1,  -1,   false,  12,   0,    0,   nullptr},
     {CMD_BUY_UNIT_AI,         S::Fixed,   34,  -1,  -1,  16,   true,   -1,   0,    0,   CheckBuyUnitAI},

@@ -3,6 +3,7 @@
 // construction-truck jobs and the settings of buildings.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct CGameMessage;
@@ -32,6 +33,10 @@ void AssignBuildPosition(const CGameMessage* pMessage);         // 89
 void OnCommandReturnUnit(const CGameMessage* pMessage);         // 102
 void OnCommandExtractorOrder(const CGameMessage* pMessage);     // 120
 void OnCommandBuyUnitB(const CGameMessage* pMessage);           // 121
+
+// The validator's test of an i32 player field at nOffset: a player number 0..7 that is
+// the sender (refused with a trace otherwise).
+bool CheckSenderPlayerI32(const CGameMessage* pMessage, size_t nOffset, int nSender);
 
 // Builds a unit record and its part record from a 204-byte design record (the body of
 // command 16, little-endian) with the component tables of the player it names. The name is copied

@@ -19,6 +19,7 @@
 
 #include "3derr.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -26,6 +27,7 @@ namespace {
 constexpr uint32_t kInsideTunnel = 0x10000;
 constexpr int32_t kStockYard = 0x60107;
 constexpr int32_t kShipYard = 0x60104;
+constexpr uint32_t kRecreationType = 0x102;
 constexpr int kRadioBuildingFull = 10;
 // The most ids a worker list command can carry within a bundle.
 constexpr int32_t kMaxWorkerListIds = int32_t((kBundleCapacity - 18) / 4);
@@ -124,15 +126,32 @@ void AssignOne(CGameObject* pUnit, CGameObject* pBuilding, int* pnWorkers)
     }
 }
 
-// Appends the message's i32 ids (count at +14, ids from +18) to one of a building's lists.
-void AppendWorkerList(const CGameMessage* pMessage, void (*pfnAppend)(CGameObject*, const int32_t*, int))
+// Appends the message's i32 record indices (count at +14, indices from +18) to one of a
+// building's lists. An index below 0 names no record and is dropped here; one past the
+// records is dropped by the building when its turn comes.
+void AppendWorkerList(const CGameMessage* pMessage, CGameObject* pBuilding,
+                      void (*pfnAppend)(CGameObject*, const int32_t*, int))
+{
+    if (!pBuilding || !pfnAppend) return;
+    const int32_t nCount = I32(pMessage, 14);
+    std::vector<int32_t> ids;
+    ids.reserve(size_t(std::max(nCount, 0)));
+    for (int32_t i = 0; i < nCount; ++i) {
+        const int32_t nIndex = I32(pMessage, 18 + 4 * size_t(i));
+        if (nIndex >= 0) ids.push_back(nIndex);
+        else EngineTrace("%d - Command %d: record index %d dropped", g_nAISlice, pMessage->nType, int(nIndex));
+    }
+    if (!ids.empty()) pfnAppend(pBuilding, ids.data(), int(ids.size()));
+}
+
+// The building a worker list names: any structure, or for the rest list a recreation
+// building (Type exactly 0x102).
+CGameObject* ListBuilding(const CGameMessage* pMessage, bool bRecreation)
 {
     CGameObject* pBuilding = GetGameObject(U16(pMessage, 12));
-    if (!pBuilding || !IsStructure(pBuilding) || !pfnAppend) return;
-    const int32_t nCount = I32(pMessage, 14);
-    std::vector<int32_t> ids(static_cast<size_t>(nCount));
-    for (int32_t i = 0; i < nCount; ++i) ids[size_t(i)] = I32(pMessage, 18 + 4 * size_t(i));
-    pfnAppend(pBuilding, ids.data(), int(nCount));
+    if (!pBuilding || !IsStructure(pBuilding)) return nullptr;
+    if (bRecreation && pBuilding->Type != kRecreationType) return nullptr;
+    return pBuilding;
 }
 
 void ForEachTunnel(const CGameMessage* pMessage, void (*pfnOperation)(CGameObject*))
@@ -209,17 +228,17 @@ void OnCommandEnter(const CGameMessage* pMessage)
 
 void OnCommandSendWorkers(const CGameMessage* pMessage)
 {
-    AppendWorkerList(pMessage, g_EconomyOrderHooks.pfnAddWorkersToSend);
+    AppendWorkerList(pMessage, ListBuilding(pMessage, false), g_EconomyOrderHooks.pfnAddWorkersToSend);
 }
 
 void OnCommandEjectWorkers(const CGameMessage* pMessage)
 {
-    AppendWorkerList(pMessage, g_EconomyOrderHooks.pfnAddEjectWorkers);
+    AppendWorkerList(pMessage, ListBuilding(pMessage, false), g_EconomyOrderHooks.pfnAddEjectWorkers);
 }
 
 void OnCommandRecreationSend(const CGameMessage* pMessage)
 {
-    AppendWorkerList(pMessage, g_EconomyOrderHooks.pfnRecreationAddWorkersToSend);
+    AppendWorkerList(pMessage, ListBuilding(pMessage, true), g_EconomyOrderHooks.pfnRecreationAddWorkersToSend);
 }
 
 void OnCommandTunnel1(const CGameMessage* pMessage) { ForEachTunnel(pMessage, g_DoorOrderHooks.pfnTunnelClearHold); }

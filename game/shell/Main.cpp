@@ -6,11 +6,14 @@
 #include "economy/Factory.h"
 #include "economy/RepairVehicle.h"
 #include "economy/Resources.h"
+#include "economy/ResourceTransporter.h"
 #include "economy/StockYard.h"
+#include "economy/Trade.h"
 #include "gui/ToolkitShellHooks.h"
 #include "landscape/Decorations.h"
 #include "landscape/LandscapeDecals.h"
 #include "match/LevelLoad.h"
+#include "movement/DoorMovement.h"
 #include "match/ComponentData.h"
 #include "match/MatchHooks.h"
 #include "match/PlayerModels.h"
@@ -568,6 +571,9 @@ void InstallProgramHooks()
     InstallFactoryHooks();
     InstallResourceHooks();
     InstallServiceUnitHooks();
+    InstallTradeHooks();
+    InstallTransportHooks();
+    InstallDoorMovementHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)

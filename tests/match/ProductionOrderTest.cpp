@@ -116,6 +116,17 @@ std::vector<uint8_t> ExtractorBytes(uint16_t oi, int32_t nProduct, int32_t nAmou
     return b;
 }
 
+// The sixteen device rows of a purchase, the given ones first.
+std::vector<int32_t> DeviceRows(std::vector<int32_t> first)
+{
+    first.resize(kMaxRecreationDevices, 0);
+    return first;
+}
+
+// Each player's recreation building has an id far above those the purchases take.
+constexpr uint16_t kRecreation0 = 1000;
+constexpr uint16_t kRecreation1 = 2024;
+
 class ProductionOrderTest : public OrderWorld {
 protected:
     void SetUp() override
@@ -123,8 +134,10 @@ protected:
         OrderWorld::SetUp();
         ASSERT_TRUE(Raise(1, 0, kSpecFactory));
         ASSERT_TRUE(Raise(DoorOf(0), 0, kSpecDoor));
+        ASSERT_TRUE(Raise(kRecreation0, 0, kSpecRecreation, 600.0f));
         ASSERT_TRUE(Raise(1025, 1, kSpecFactory));
         ASSERT_TRUE(Raise(DoorOf(1), 1, kSpecDoor));
+        ASSERT_TRUE(Raise(kRecreation1, 1, kSpecRecreation, 600.0f));
     }
 };
 
@@ -184,15 +197,32 @@ TEST_F(ProductionOrderTest, BodiesAreCheckedBeforeAnythingRuns)
          CommandVerdict::Drop},
         {"22 valid", ObjectBytes(CMD_PLANT_UPDATE, 1), CommandVerdict::Run},
         {"22 another player's", ObjectBytes(CMD_PLANT_UPDATE, 1025), CommandVerdict::Drop},
-        {"33 valid", RecreationBytes(1, 0, 0, {1, 2}), CommandVerdict::Run},
-        {"33 negative amount", RecreationBytes(1, 0, 0, {1, -2}), CommandVerdict::Drop},
-        {"33 too many kinds", RecreationBytes(1, 0, 0, std::vector<int32_t>(kMaxRecreationDevices + 1, 1)),
+        {"33 valid", RecreationBytes(kRecreation0, 0, 0, DeviceRows({1, 2})), CommandVerdict::Run},
+        {"33 ninety-nine of a device", RecreationBytes(kRecreation0, 0, 0, DeviceRows({99})), CommandVerdict::Run},
+        {"33 a hundred of a device", RecreationBytes(kRecreation0, 0, 0, DeviceRows({100})), CommandVerdict::Drop},
+        {"33 negative amount", RecreationBytes(kRecreation0, 0, 0, DeviceRows({1, -2})), CommandVerdict::Drop},
+        {"33 fewer than sixteen rows", RecreationBytes(kRecreation0, 0, 0, {1, 2}), CommandVerdict::Drop},
+        {"33 too many kinds",
+         RecreationBytes(kRecreation0, 0, 0, std::vector<int32_t>(kMaxRecreationDevices + 1, 1)),
          CommandVerdict::Drop},
-        {"33 another player pays", RecreationBytes(1, 1, 0, {1}), CommandVerdict::Drop},
-        {"33 count past the end", With(RecreationBytes(1, 0, 0, {1}), [](auto& b) { W32(b, 14, 2); }),
+        {"33 another player pays", RecreationBytes(kRecreation0, 1, 0, DeviceRows({1})), CommandVerdict::Drop},
+        {"33 another player's building", RecreationBytes(kRecreation1, 0, 0, DeviceRows({1})),
+         CommandVerdict::Drop},
+        {"33 not a recreation building", RecreationBytes(1, 0, 0, DeviceRows({1})), CommandVerdict::Drop},
+        {"33 count past the end", With(RecreationBytes(kRecreation0, 0, 0, {1}), [](auto& b) { W32(b, 14, 2); }),
          CommandVerdict::Drop},
         {"39 no factory there", ObjectBytes(CMD_PRODUCE, 0, 20), CommandVerdict::Drop},
         {"39 own factory", With(Message(CMD_PRODUCE, 20), [](auto& b) { W16(b, 18, 1); }), CommandVerdict::Run},
+        {"39 last unit record",
+         With(Message(CMD_PRODUCE, 20), [](auto& b) { W16(b, 18, 1); W32(b, 12, kOrderSpecCount - 1); }),
+         CommandVerdict::Run},
+        {"39 unit record past the table",
+         With(Message(CMD_PRODUCE, 20), [](auto& b) { W16(b, 18, 1); W32(b, 12, kOrderSpecCount); }),
+         CommandVerdict::Drop},
+        {"39 negative unit record",
+         With(Message(CMD_PRODUCE, 20), [](auto& b) { W16(b, 18, 1); W32(b, 12, -1); }), CommandVerdict::Drop},
+        {"39 another player's factory", With(Message(CMD_PRODUCE, 20), [](auto& b) { W16(b, 18, 1025); }),
+         CommandVerdict::Drop},
         {"71 valid", BuyUnitBytes(0, kSpecWorker, 0, 1), CommandVerdict::Run},
         {"71 another player", BuyUnitBytes(1, kSpecWorker, 0, 1), CommandVerdict::Drop},
         {"71 player 9", BuyUnitBytes(9, kSpecWorker, 0, 1), CommandVerdict::Drop},
@@ -214,6 +244,12 @@ TEST_F(ProductionOrderTest, BodiesAreCheckedBeforeAnythingRuns)
         {"88 valid", ObjectBytes(CMD_ROTATE_BUILDING, 1, 30), CommandVerdict::Run},
         {"88 angle not a number", With(ObjectBytes(CMD_ROTATE_BUILDING, 1, 30), [&](auto& b) { WF(b, 18, fNaN); }),
          CommandVerdict::Drop},
+        {"88 infinite heading",
+         With(ObjectBytes(CMD_ROTATE_BUILDING, 1, 30),
+              [](auto& b) { WF(b, 18, -std::numeric_limits<float>::infinity()); }),
+         CommandVerdict::Drop},
+        {"88 another player's building", ObjectBytes(CMD_ROTATE_BUILDING, 1025, 30), CommandVerdict::Drop},
+        {"120 another player's extractor", ExtractorBytes(1025, 2, 5), CommandVerdict::Drop},
         {"89 valid", ObjectBytes(CMD_TRUCK_ORDER, 1, 42), CommandVerdict::Run},
         {"89 position not a number", With(ObjectBytes(CMD_TRUCK_ORDER, 1, 42), [&](auto& b) { WF(b, 22, fNaN); }),
          CommandVerdict::Drop},
@@ -423,12 +459,12 @@ TEST_F(ProductionOrderTest, RecreationDevicesAreChargedAtTheBuildingsPrices)
         Call("devices " + Id(pBuilding) + " " + std::to_string(nCount) + " " + std::to_string(pn[0]) + " " +
              std::to_string(pn[1]));
     };
-    Run(RecreationBytes(1, 0, 0, {2, 3}));   // 2 x 100 + 3 x 200
+    Run(RecreationBytes(kRecreation0, 0, 99999, DeviceRows({2, 3})));   // 2 x 100 + 3 x 200
     EXPECT_EQ(Credits(0), 1000 - 800);
     ASSERT_EQ(Calls().size(), 1u);
-    EXPECT_EQ(Calls()[0], "devices 1 2 2 3");
+    EXPECT_EQ(Calls()[0], "devices 1000 16 2 3");
 
-    Run(RecreationBytes(1, 0, 0, {2, 3}));   // 800 more than the 200 left
+    Run(RecreationBytes(kRecreation0, 0, 0, DeviceRows({2, 3})));   // 800 more than the 200 left
     EXPECT_EQ(Credits(0), 200);
     EXPECT_EQ(Calls().size(), 1u);
 }
@@ -497,6 +533,7 @@ TEST_F(ProductionOrderTest, BuildingSettingsReachTheEconomy)
         Call("turn " + Id(p) + " " + std::to_string(int(v->y)));
     };
     ASSERT_TRUE(Raise(4, 0, kSpecYard));
+    ASSERT_TRUE(Birth(5, 0, kSpecTruck));
 
     struct Case {
         const char* name;
@@ -513,7 +550,11 @@ TEST_F(ProductionOrderTest, BuildingSettingsReachTheEconomy)
                                                                                              W16(b, 16, 4); }),
          {"group 1 1 4"}},
         {"17 structures pack up", IdListBytes(CMD_HALT_WORK, 12, {1, 4}), {"pack up 1", "pack up 4"}},
+        {"17 another player's building stays", IdListBytes(CMD_HALT_WORK, 12, {1025, 4}), {"pack up 4"}},
+        {"22 another player's building", ObjectBytes(CMD_PLANT_UPDATE, 1025), {}},
+        {"3 another player's factory", ObjectBytes(CMD_FACTORY_NEXT, 1025), {}},
         {"76", With(ObjectBytes(CMD_SET_OBJECT_VALUE, 4, 18), [](auto& b) { W32(b, 14, 1); }), {"hold 4 1"}},
+        {"76 not a building", With(ObjectBytes(CMD_SET_OBJECT_VALUE, 5, 18), [](auto& b) { W32(b, 14, 1); }), {}},
         {"88", With(ObjectBytes(CMD_ROTATE_BUILDING, 4, 30), [](auto& b) { WF(b, 18, 2.0f); }), {"turn 4 2"}},
         {"120 its product", ExtractorBytes(4, 2, 50), {"remaining 4 50"}},
         {"120 another product", ExtractorBytes(4, 3, 50), {}},

@@ -38,6 +38,7 @@ enum : int {
     kSpecTransporter,            // 0x201
     kSpecRepair,                 // 0x203
     kSpecInfantry,               // 0xCA01
+    kSpecRecreation,             // 0x102
     kOrderSpecCount
 };
 
@@ -89,6 +90,7 @@ protected:
             {kSpecFactory, 0x60102}, {kSpecDoor, 0x200102},  {kSpecYard, 0x60107},       {kSpecWorker, 0x80C201},
             {kSpecTruck, 0x202},     {kSpecCarrier, 0x1A01}, {kSpecPlane, 0x19A02},      {kSpecTunnel, 0x200101},
             {kSpecTransporter, 0x201}, {kSpecRepair, 0x203}, {kSpecInfantry, 0xCA01},
+            {kSpecRecreation, 0x102},
         };
         for (int p = 0; p < kMaxPlayers; ++p) {
             for (const auto& [nIndex, nType] : kinds) {

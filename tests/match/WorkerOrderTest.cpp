@@ -255,16 +255,48 @@ TEST_F(WorkerOrderTest, WorkerListsAndEjectionsReachTheBuilding)
         Call("first " + Id(b));
         return true;
     };
+    ASSERT_TRUE(Raise(6, 0, kSpecRecreation, 600.0f));
     Run(WorkerListBytes(CMD_SEND_WORKERS, 1, {7, 8, 9}));
     Run(WorkerListBytes(CMD_EJECT_WORKERS, 1, {4}));
-    Run(WorkerListBytes(CMD_RECREATION_SEND, 1, {1, 2}));
+    Run(WorkerListBytes(CMD_RECREATION_SEND, 6, {1, 2}));
+    Run(WorkerListBytes(CMD_RECREATION_SEND, 1, {1, 2}));   // a stock yard has no rest list
     Run(WorkerListBytes(CMD_SEND_WORKERS, 10, {1}));   // not a building
     WorkerCount() = 1;
     Run(IdListBytes(CMD_EJECT_WORKER, 12, {1}));       // its only worker stays
     WorkerCount() = 2;
     Run(IdListBytes(CMD_EJECT_WORKER, 12, {1}));
-    const std::vector<std::string> expected = {"send 1 3 9", "eject 1 1 4", "rest 1 2", "first 1"};
+    const std::vector<std::string> expected = {"send 1 3 9", "eject 1 1 4", "rest 6 2", "first 1"};
     EXPECT_EQ(Calls(), expected);
+}
+
+TEST_F(WorkerOrderTest, RecordIndicesBelowZeroNeverReachTheBuilding)
+{
+    static std::vector<int32_t> s_Indices;
+    s_Indices.clear();
+    auto record = [](CGameObject*, const int32_t* p, int n) { s_Indices.assign(p, p + n); };
+    g_EconomyOrderHooks.pfnAddWorkersToSend = record;
+    g_EconomyOrderHooks.pfnAddEjectWorkers = record;
+    g_EconomyOrderHooks.pfnRecreationAddWorkersToSend = record;
+    ASSERT_TRUE(Raise(6, 0, kSpecRecreation, 600.0f));
+    struct Case {
+        const char* name;
+        int32_t nType;
+        uint16_t oi;
+        std::vector<int32_t> indices;
+        std::vector<int32_t> kept;
+    };
+    const Case cases[] = {
+        {"19 a negative index among others", CMD_SEND_WORKERS, 1, {2, -1, 0}, {2, 0}},
+        {"70 the lowest index", CMD_EJECT_WORKERS, 1, {INT32_MIN, 3}, {3}},
+        {"69 only negative ones", CMD_RECREATION_SEND, 6, {-5, -1}, {}},
+        {"69 index 0 stays", CMD_RECREATION_SEND, 6, {0}, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s_Indices = {99};   // no call leaves the marker
+        Run(WorkerListBytes(c.nType, c.oi, c.indices));
+        EXPECT_EQ(s_Indices, c.kept.empty() ? std::vector<int32_t>{99} : c.kept);
+    }
 }
 
 TEST_F(WorkerOrderTest, AParatrooperIsBornFromASoundMessageOnly)
