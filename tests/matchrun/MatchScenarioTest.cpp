@@ -183,60 +183,60 @@ TEST_F(MatchScenario, EachGameStyleComesToItsDecision)
 TEST_F(MatchScenario, TwoBasesRunTheWholeChain)
 {
     const std::string text =
-    "[Match]\n"
-    "Level=lakeland\n"
-    "[Profile]\n"
-    "PlayStyle=1\n"
-    "Style=0\n"
-    "Time.Total=30\n"
-    "Initial.Credits=100000\n"
-    "[Seat0]\n"
-    "Kind=scripted\n"
-    "Country=3\n"
-    "Units=0 1030 400  2 1080 400  4 1130 400  1 1180 400  5 1030 440  3 1080 440  7 1130 440  6 1180 440  8 1030 480  14 1080 480  26 1130 480  26 1180 480  26 1030 520  74 1080 520  74 1130 520  74 1180 520  74 1030 560  74 1080 560  74 1130 560  74 1180 560  74 1030 600\n"
-    "[Seat1]\n"
-    "Kind=scripted\n"
-    "Country=5\n"
-    "Units=0 -400 1030  2 -400 1080  4 -400 1130  1 -400 1180  5 -440 1030  3 -440 1080  7 -440 1130  6 -440 1180  8 -480 1030  14 -480 1080  26 -480 1130  26 -480 1180  26 -520 1030  74 -520 1080  74 -520 1130  74 -520 1180  74 -560 1030  74 -560 1080  74 -560 1130  74 -560 1180  74 -600 1030\n"
-    "[Script]\n"
-    "1 0 build 3 995 395\n"
-    "1 0 build 4 935 470\n"
-    "1 0 build 5 1210 490\n"
-    "1 0 build 6 1180 570\n"
-    "1 0 build 7 1040 300\n"
-    "1 0 build 8 1050 600\n"
-    "1 0 build 9 1130 640\n"
-    "1 0 build 10 900 560\n"
-    "1 0 build 11 1180 330\n"
-    "1 0 build 12 1000 680\n"
-    "1 1 build 1027 -505 1180\n"
-    "1 1 build 1028 -440 1240\n"
-    "1 1 build 1029 -440 950\n"
-    "1 1 build 1030 -340 1030\n"
-    "1 1 build 1031 -600 1250\n"
-    "1 1 build 1032 -600 1100\n"
-    "1 1 build 1033 -300 1150\n"
-    "1 1 build 1034 -600 950\n"
-    "1 1 build 1035 -350 1250\n"
-    "1 1 build 1036 -700 1150\n"
-    "70 0 assign 24 16 17\n"
-    "70 0 assign 34 18 19\n"
-    "70 0 assign 32 20 21\n"
-    "70 0 assign 26 22\n"
-    "70 0 assign 33 23\n"
-    "70 1 assign 1048 1040 1041\n"
-    "70 1 assign 1053 1042 1043\n"
-    "70 1 assign 1055 1044 1045\n"
-    "70 1 assign 1059 1046\n"
-    "70 1 assign 1056 1047\n"
-    "300 0 produce 33 30\n"
-    "300 1 produce 1056 30\n"
-    "2000 0 rotate 32 1.5\n"
-    "2000 1 rotate 1055 -1.5\n"
-    "2500 0 packup 27\n"
-    "2500 1 packup 1052\n"
-    "3500 0 packup 26\n"
-    "3500 1 packup 1059\n";
+        "[Match]\n"
+        "Level=lakeland\n"
+        "[Profile]\n"
+        "PlayStyle=1\n"
+        "Style=0\n"
+        "Time.Total=30\n"
+        "Initial.Credits=100000\n"
+        "[Seat0]\n"
+        "Kind=scripted\n"
+        "Country=3\n"
+        "Units=0 1030 400  2 1080 400  4 1130 400  1 1180 400  5 1030 440  3 1080 440  7 1130 440  6 1180 440  8 1030 480  14 1080 480  26 1130 480  26 1180 480  26 1030 520  74 1080 520  74 1130 520  74 1180 520  74 1030 560  74 1080 560  74 1130 560  74 1180 560  74 1030 600\n"
+        "[Seat1]\n"
+        "Kind=scripted\n"
+        "Country=5\n"
+        "Units=0 -400 1030  2 -400 1080  4 -400 1130  1 -400 1180  5 -440 1030  3 -440 1080  7 -440 1130  6 -440 1180  8 -480 1030  14 -480 1080  26 -480 1130  26 -480 1180  26 -520 1030  74 -520 1080  74 -520 1130  74 -520 1180  74 -560 1030  74 -560 1080  74 -560 1130  74 -560 1180  74 -600 1030\n"
+        "[Script]\n"
+        "1 0 build 3 995 395\n"
+        "1 0 build 4 935 470\n"
+        "1 0 build 5 1210 490\n"
+        "1 0 build 6 1180 570\n"
+        "1 0 build 7 1040 300\n"
+        "1 0 build 8 1050 600\n"
+        "1 0 build 9 1130 640\n"
+        "1 0 build 10 900 560\n"
+        "1 0 build 11 1180 330\n"
+        "1 0 build 12 1000 680\n"
+        "1 1 build 1027 -505 1180\n"
+        "1 1 build 1028 -440 1240\n"
+        "1 1 build 1029 -440 950\n"
+        "1 1 build 1030 -340 1030\n"
+        "1 1 build 1031 -600 1250\n"
+        "1 1 build 1032 -600 1100\n"
+        "1 1 build 1033 -300 1150\n"
+        "1 1 build 1034 -600 950\n"
+        "1 1 build 1035 -350 1250\n"
+        "1 1 build 1036 -700 1150\n"
+        "250 0 assign 24 16 17\n"
+        "250 0 assign 34 18 19\n"
+        "250 0 assign 32 20 21\n"
+        "250 0 assign 26 22\n"
+        "250 0 assign 33 23\n"
+        "250 1 assign 1048 1040 1041\n"
+        "250 1 assign 1053 1042 1043\n"
+        "250 1 assign 1055 1044 1045\n"
+        "250 1 assign 1059 1046\n"
+        "250 1 assign 1056 1047\n"
+        "300 0 produce 33 30\n"
+        "300 1 produce 1056 30\n"
+        "2000 0 rotate 32 1.5\n"
+        "2000 1 rotate 1055 -1.5\n"
+        "2500 0 packup 27\n"
+        "2500 1 packup 1052\n"
+        "3500 0 packup 26\n"
+        "3500 1 packup 1059\n";
     const ProgramRun run = Run(text, {"--checksums", "--twice"});
     const std::string first = run.out.substr(0, run.out.find("second run\n"));
     EXPECT_TRUE(run.out.substr(run.out.find("second run\n") + 11) == first) << run.err;
@@ -268,15 +268,16 @@ TEST_F(MatchScenario, TwoBasesRunTheWholeChain)
         EXPECT_EQ(n["0x00060106"], 0) << nPlayer;
         EXPECT_EQ(n["0x00000202"], 3) << nPlayer;
     }
-    // Player 0's tank leaves its factory a third of the way into the match.
+    // Player 0's tank leaves its factory once its workers and lorries have fed it.
     int nBorn = -1;
     for (const auto& [nSlice, slice] : objects)
-        if (slice.count(45) && slice.at(45).find(" type 0x0000aa01 ") != std::string::npos) {
+        if (slice.count(42) && slice.at(42).find(" type 0x0000aa01 ") != std::string::npos) {
             nBorn = nSlice;
             break;
         }
-    EXPECT_EQ(nBorn, 733);
+    EXPECT_EQ(nBorn, 509);
     // The steel works stand turned.
-    EXPECT_NE(objects.at(5999).at(32).find(" heading 1.5 "), std::string::npos) << objects.at(5999).at(32);
     EXPECT_NE(objects.at(1999).at(32).find(" heading 0 "), std::string::npos) << objects.at(1999).at(32);
+    EXPECT_NE(objects.at(5999).at(32).find(" heading 1.5 "), std::string::npos) << objects.at(5999).at(32);
+    EXPECT_NE(objects.at(5999).at(1055).find(" heading -1.5 "), std::string::npos) << objects.at(5999).at(1055);
 }
