@@ -324,7 +324,8 @@ void CBuilding::PlaceDoorPoints()
 void CBuilding::AddWaiting(uint16_t oi)
 {
     CGameObject* pUnit = GetGameObject(oi);
-    if (!pUnit || (pUnit->State & STATE_DESTROYED))
+    // A building packing up takes no one new in.
+    if (!pUnit || (pUnit->State & STATE_DESTROYED) || m_nPackUpMode != 0)
         return;
     for (const OiKey& e : m_Waiting)
         if (e.oi == oi)

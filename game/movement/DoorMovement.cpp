@@ -1,5 +1,5 @@
-// The door walks units through their own navigators; a building lets units in only while
-// it works (at rest, not packing up).
+// The door walks units through their own navigators; a building lets units through only
+// while it works (at rest, and not yet folding).
 #include "movement/DoorMovement.h"
 
 #include "economy/Building.h"
@@ -60,10 +60,13 @@ void SetPlannerFlag(CGameObject* pUnit, bool bOn)
         pNav->m_pPlanner->m_dwFlags &= ~uint32_t(PLANNER_ACTIVE);
 }
 
+// A building at rest works its door. While it begins to pack up (mode 1) the door still
+// steps, for the fold waits until the unit in the door has gone; a packing building takes
+// no one new in (its waiting queue refuses them).
 bool IsBuildingWorking(CGameObject* pBuilding)
 {
     const CBuilding* p = AsBuilding(pBuilding);
-    return p && !(p->State & STATE_DESTROYED) && p->m_nPackUpMode == 0 && p->m_nRotationState == 1;
+    return p && !(p->State & STATE_DESTROYED) && p->m_nPackUpMode <= 1 && p->m_nRotationState == 1;
 }
 
 } // namespace

@@ -142,7 +142,12 @@ void ConstructionTruck::StartUnpacking()
     if (m_pSpec && m_pSpec->pConstructionModel)
         pModel = m_pSpec->pConstructionModel;
     if (pModelAnim) {
+        // The birth set the first controller up like a driving animation (looping, at the
+        // speed's rate, paused): unpacking plays it once, in its own time, or the truck
+        // never finishes.
         pModelAnim->Stop();
+        pModelAnim->SetMode(1);
+        pModelAnim->SetRate(1.0f);
         pModelAnim->Start(g_dwGameTime);
     }
     m_nConstructionMode = TRUCK_UNPACKING;

@@ -538,6 +538,9 @@ int32_t ExitCodeForCommand(int32_t nCommand)
     return (nCommand >= 19065 && nCommand <= 19069) ? nCommand : 0;
 }
 
+// economy/Factory.h.
+void InstallFactoryHooks();
+
 void InstallProgramHooks()
 {
     ResetShellState();

@@ -6,6 +6,7 @@
 #include "match/MatchGlobals.h"
 #include "match/ObjectRemoval.h"
 #include "match/Player.h"
+#include "movement/DoorMovement.h"
 #include "objects/Door.h"
 
 #include <gtest/gtest.h>
@@ -58,8 +59,9 @@ TEST_F(PackUpTest, TheStartLetsGoOfWhatTheBuildingServesOnce)
         EXPECT_EQ(m_World.m_Log, want) << std::hex << c.nType;
         EXPECT_EQ(p->m_nPackUpMode, 1);
         EXPECT_TRUE(p->m_Waiting.empty());
-        // A second order changes nothing.
-        p->AddWaiting(oiB);
+        // A second order changes nothing (the entry is put in by hand: a packing building
+        // queues no one itself).
+        p->m_Waiting.push_back(OiKey{oiB, 0});
         p->StartPackUp();
         EXPECT_EQ(m_World.m_Log.size(), want.size());
         EXPECT_EQ(p->m_Waiting.size(), 1u);
@@ -93,6 +95,37 @@ TEST_F(PackUpTest, ATransporterInTheDoorIsReleasedAndTheFoldWaitsForTheDoor)
     EXPECT_EQ(p->m_nPackUpMode, 2);
     EXPECT_EQ(p->m_dwPackUpTime, 18000u);
     EXPECT_FALSE(p->GetDoor()->IsVisible());
+}
+
+// The door works while the building begins to pack up, so a unit on its way through it
+// gets out and the fold can start; once folding, or while turning, the door rests. A packing
+// building queues no one new.
+TEST_F(PackUpTest, TheDoorLetsItsUnitGoUntilTheFoldBegins)
+{
+    const DoorHooks old = g_DoorHooks;
+    InstallDoorMovementHooks();
+    HolderBuilding* p = m_World.Building(0x102);
+    struct Case {
+        int32_t nPackUp, nRotation;
+        bool bWorking;
+    } const kCases[] = {{0, 1, true}, {1, 1, true}, {2, 1, false}, {6, 1, false}, {0, 2, false}, {1, 0, false}};
+    for (const Case& c : kCases) {
+        p->m_nPackUpMode = c.nPackUp;
+        p->m_nRotationState = c.nRotation;
+        EXPECT_EQ(g_DoorHooks.pfnIsBuildingWorking(p), c.bWorking) << c.nPackUp << " " << c.nRotation;
+    }
+    p->m_nRotationState = 1;
+    p->m_nPackUpMode = 0;
+    p->State |= STATE_DESTROYED;
+    EXPECT_FALSE(g_DoorHooks.pfnIsBuildingWorking(p));
+    p->State &= ~STATE_DESTROYED;
+
+    CGameObject* pWorker = m_World.Birth(0, m_World.AddSpec(0, 0x80C201, 100), 650.0f, 650.0f);
+    p->m_nPackUpMode = 1;
+    p->AddWaiting(pWorker->m_oi);
+    EXPECT_TRUE(p->m_Waiting.empty());
+    p->m_nPackUpMode = 0;
+    g_DoorHooks = old;
 }
 
 TEST_F(PackUpTest, APowerStationBecomesATruckWithItsPowerCoalWorkersAndHalfItsHitPoints)

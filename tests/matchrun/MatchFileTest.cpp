@@ -112,6 +112,54 @@ TEST(MatchFile, ScriptWordsBecomeTheirCommands)
     EXPECT_EQ(ReadMessageU16(pRaw, 13), 2);
 }
 
+// The words that run a base, each with its command's layout.
+TEST(MatchFile, BaseWordsBecomeTheirCommands)
+{
+    const MatchFile m = Parse("[Match]\nLevel=pocket\n[Seat0]\n[Seat1]\nKind=scripted\n[Script]\n"
+                              "1 1 build 20 -5.5 7 1.5\n"
+                              "2 1 packup 22\n"
+                              "3 1 rotate 23 -3\n"
+                              "4 1 produce 24 17\n"
+                              "5 1 assign 25 26 27 28\n");
+    ASSERT_EQ(m.script.size(), 5u);
+    struct Case {
+        int32_t nType;
+        size_t nSize;
+        std::vector<std::pair<size_t, uint16_t>> words;   // u16 fields at their offsets
+    } const kCases[] = {
+        {CMD_TRUCK_ORDER, 42, {{12, 20}}},
+        {CMD_HALT_WORK, 16, {{12, 1}, {14, 22}}},
+        {CMD_ROTATE_BUILDING, 30, {{12, 23}}},
+        {CMD_PRODUCE, 20, {{16, 1}, {18, 24}}},
+        {CMD_ASSIGN_TO_BUILDING, 22, {{12, 25}, {14, 3}, {16, 26}, {18, 27}, {20, 28}}},
+    };
+    for (size_t i = 0; i < m.script.size(); ++i) {
+        const std::vector<uint8_t>& b = m.script[i].message;
+        EXPECT_EQ(ReadMessageI32(b.data(), 0), kCases[i].nType) << i;
+        ASSERT_EQ(b.size(), kCases[i].nSize) << i;
+        for (const auto& [nOffset, wValue] : kCases[i].words) EXPECT_EQ(ReadMessageU16(b.data(), nOffset), wValue) << i;
+    }
+    // The truck raises its building at (x, 0, z), turned to the heading.
+    EXPECT_EQ(ReadMessageF32(m.script[0].message.data(), 14), -5.5f);
+    EXPECT_EQ(ReadMessageF32(m.script[0].message.data(), 22), 7.0f);
+    EXPECT_EQ(ReadMessageF32(m.script[0].message.data(), 30), 1.5f);
+    // The turn is about the vertical axis; the factory's order names the kind.
+    EXPECT_EQ(ReadMessageF32(m.script[2].message.data(), 14), 0.0f);
+    EXPECT_EQ(ReadMessageF32(m.script[2].message.data(), 18), -3.0f);
+    EXPECT_EQ(ReadMessageI32(m.script[3].message.data(), 12), 17);
+}
+
+TEST(MatchFile, SeatsPlaceTheirUnits)
+{
+    const MatchFile m = Parse("[Match]\nLevel=pocket\n[Seat0]\nUnits=25 -100 50.5  74 -90 50\n[Seat1]\n");
+    ASSERT_EQ(m.aSeats[0].units.size(), 2u);
+    EXPECT_EQ(m.aSeats[0].units[0].nKind, 25);
+    EXPECT_EQ(m.aSeats[0].units[0].x, -100.0f);
+    EXPECT_EQ(m.aSeats[0].units[0].z, 50.5f);
+    EXPECT_EQ(m.aSeats[0].units[1].nKind, 74);
+    EXPECT_TRUE(m.aSeats[1].units.empty());
+}
+
 TEST(MatchFile, BrokenFilesAreRefusedWithTheirLine)
 {
     const std::string seat0 = "[Match]\nLevel=pocket\n[Seat0]\nKind=scripted\n";
@@ -151,7 +199,14 @@ TEST(MatchFile, BrokenFilesAreRefusedWithTheirLine)
         {seat0 + "[Script]\n1 0 move 1 2\n", "no object ids"},
         {seat0 + "[Script]\n1 0 move 1 inf 3\n", "z \"inf\" is not a number"},
         {seat0 + "[Script]\n1 0 cancel 65536\n", "object id \"65536\""},
+        {seat0 + "Units=3 1\n", "three words for each unit"},
+        {seat0 + "Units=155 1 2\n", "kind \"155\" is not from 0 to 154"},
+        {seat0 + "Units=3 1 north\n", "position of kind 3 is not two numbers"},
         {seat0 + "[Script]\n1 0 attack\n", "missing target id"},
+        {seat0 + "[Script]\n1 0 rotate 5 nan\n", "heading \"nan\" is not a number"},
+        {seat0 + "[Script]\n1 0 build 5 1\n", "missing z"},
+        {seat0 + "[Script]\n1 0 produce 5\n", "missing unit kind"},
+        {seat0 + "[Script]\n1 0 assign 5\n", "no object ids"},
         {seat0 + "[Script]\n1 0 initial\n", "no initial units"},
         {seat0 + "[Script]\n1 0 initial 3 1\n", "missing z"},
         {seat0 + "[Script]\n1 0 raw 0\n", "command type \"0\""},

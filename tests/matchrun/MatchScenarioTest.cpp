@@ -1,6 +1,6 @@
-// Matches on the starter level that the runner plays to their end: orders act in the slice
-// the script sends them for, armed units of two seats fight, and each game style comes to
-// its decision.
+// Matches on the starter levels that the runner plays to their end: orders act in the slice
+// the script sends them for, armed units of two seats fight, each game style comes to its
+// decision, and two bases run their economy.
 #include "ProgramRunner.h"
 
 #include <gtest/gtest.h>
@@ -172,4 +172,112 @@ TEST_F(MatchScenario, EachGameStyleComesToItsDecision)
         EXPECT_EQ(run.out.substr(run.out.size() - std::string(style.pszGameOver).size()), style.pszGameOver)
             << style.nStyle;
     }
+}
+
+// Two scripted players on the large starter level raise the whole production chain from
+// trucks placed at their starts: mines on their deposits, a steel works, a refinery, an
+// ammunition works, a power station, a recreation centre and a vehicle factory. Workers take
+// their jobs, lorries carry, each factory builds a tank; later a steel works turns, the
+// recreation centre folds into a truck, and then the power station does, leaving the base
+// short of power for the rest of the half hour. Both runs of the process agree every slice.
+TEST_F(MatchScenario, TwoBasesRunTheWholeChain)
+{
+    const std::string text =
+        "[Match]\n"
+        "Level=lakeland\n"
+        "[Profile]\n"
+        "PlayStyle=1\n"
+        "Style=0\n"
+        "Time.Total=30\n"
+        "Initial.Credits=100000\n"
+        "[Seat0]\n"
+        "Kind=scripted\n"
+        "Country=3\n"
+        "Units=0 1030 400  2 1080 400  4 1130 400  1 1180 400  5 1030 440  3 1080 440  7 1130 440  6 1180 440  8 1030 480  14 1080 480  26 1130 480  26 1180 480  26 1030 520  74 1080 520  74 1130 520  74 1180 520  74 1030 560  74 1080 560  74 1130 560  74 1180 560  74 1030 600\n"
+        "[Seat1]\n"
+        "Kind=scripted\n"
+        "Country=5\n"
+        "Units=0 -400 1030  2 -400 1080  4 -400 1130  1 -400 1180  5 -440 1030  3 -440 1080  7 -440 1130  6 -440 1180  8 -480 1030  14 -480 1080  26 -480 1130  26 -480 1180  26 -520 1030  74 -520 1080  74 -520 1130  74 -520 1180  74 -560 1030  74 -560 1080  74 -560 1130  74 -560 1180  74 -600 1030\n"
+        "[Script]\n"
+        "1 0 build 3 995 395\n"
+        "1 0 build 4 935 470\n"
+        "1 0 build 5 1210 490\n"
+        "1 0 build 6 1180 570\n"
+        "1 0 build 7 1040 300\n"
+        "1 0 build 8 1050 600\n"
+        "1 0 build 9 1130 640\n"
+        "1 0 build 10 900 560\n"
+        "1 0 build 11 1180 330\n"
+        "1 0 build 12 1000 680\n"
+        "1 1 build 1027 -505 1180\n"
+        "1 1 build 1028 -440 1240\n"
+        "1 1 build 1029 -440 950\n"
+        "1 1 build 1030 -340 1030\n"
+        "1 1 build 1031 -600 1250\n"
+        "1 1 build 1032 -600 1100\n"
+        "1 1 build 1033 -300 1150\n"
+        "1 1 build 1034 -600 950\n"
+        "1 1 build 1035 -350 1250\n"
+        "1 1 build 1036 -700 1150\n"
+        "250 0 assign 24 16 17\n"
+        "250 0 assign 34 18 19\n"
+        "250 0 assign 32 20 21\n"
+        "250 0 assign 26 22\n"
+        "250 0 assign 33 23\n"
+        "250 1 assign 1048 1040 1041\n"
+        "250 1 assign 1053 1042 1043\n"
+        "250 1 assign 1055 1044 1045\n"
+        "250 1 assign 1059 1046\n"
+        "250 1 assign 1056 1047\n"
+        "300 0 produce 33 30\n"
+        "300 1 produce 1056 30\n"
+        "2000 0 rotate 32 1.5\n"
+        "2000 1 rotate 1055 -1.5\n"
+        "2500 0 packup 27\n"
+        "2500 1 packup 1052\n"
+        "3500 0 packup 26\n"
+        "3500 1 packup 1059\n";
+    const ProgramRun run = Run(text, {"--checksums", "--twice"});
+    const std::string first = run.out.substr(0, run.out.find("second run\n"));
+    EXPECT_TRUE(run.out.substr(run.out.find("second run\n") + 11) == first) << run.err;
+    const Objects objects = ReadObjects(first);
+    ASSERT_EQ(objects.size(), 6000u);
+    // The kinds each player has in a slice, by type.
+    auto kinds = [&](int nSlice, int nPlayer) {
+        std::map<std::string, int> n;
+        for (const auto& [nObject, line] : objects.at(nSlice))
+            if (nObject / 1024 == nPlayer) ++n[line.substr(line.find(" type ") + 6, 10)];
+        return n;
+    };
+    for (int nPlayer : {0, 1}) {
+        // Every truck has raised its building, a mine's lorry beside each mine.
+        std::map<std::string, int> n = kinds(300, nPlayer);
+        EXPECT_EQ(n["0x00020101"], 4) << nPlayer;   // four mines
+        EXPECT_EQ(n["0x00060101"], 2) << nPlayer;   // steel and ammunition works
+        EXPECT_EQ(n["0x00060102"], 1) << nPlayer;   // vehicle factory
+        EXPECT_EQ(n["0x00060105"], 1) << nPlayer;   // refinery
+        EXPECT_EQ(n["0x00060106"], 1) << nPlayer;   // power station
+        EXPECT_EQ(n["0x00000102"], 1) << nPlayer;   // recreation centre
+        EXPECT_EQ(n["0x00000201"], 7) << nPlayer;   // three placed lorries and the mines' own
+        EXPECT_EQ(n["0x0000aa01"], 1) << nPlayer;   // the level's unit
+        // The factory has built its tank; the recreation centre and the power station have
+        // folded into trucks beside the truck the level gave.
+        n = kinds(5999, nPlayer);
+        EXPECT_EQ(n["0x0000aa01"], 2) << nPlayer;
+        EXPECT_EQ(n["0x00000102"], 0) << nPlayer;
+        EXPECT_EQ(n["0x00060106"], 0) << nPlayer;
+        EXPECT_EQ(n["0x00000202"], 3) << nPlayer;
+    }
+    // Player 0's tank leaves its factory once its workers and lorries have fed it.
+    int nBorn = -1;
+    for (const auto& [nSlice, slice] : objects)
+        if (slice.count(42) && slice.at(42).find(" type 0x0000aa01 ") != std::string::npos) {
+            nBorn = nSlice;
+            break;
+        }
+    EXPECT_EQ(nBorn, 509);
+    // The steel works stand turned.
+    EXPECT_NE(objects.at(1999).at(32).find(" heading 0 "), std::string::npos) << objects.at(1999).at(32);
+    EXPECT_NE(objects.at(5999).at(32).find(" heading 1.5 "), std::string::npos) << objects.at(5999).at(32);
+    EXPECT_NE(objects.at(5999).at(1055).find(" heading -1.5 "), std::string::npos) << objects.at(5999).at(1055);
 }

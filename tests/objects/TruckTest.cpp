@@ -4,8 +4,11 @@
 
 #include "RecordBytes.h"
 #include "match/MatchStart.h"
+#include "../scene/DescribedModel.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -42,6 +45,35 @@ TEST_F(TruckTest, UnpacksOnlyBelow15FromTheBuildPosition)
         p->UpdateSlice(1);
         EXPECT_EQ(p->m_nConstructionMode, c.nMode) << c.fAway;
     }
+}
+
+// A truck whose model raises a crane over 2000 ms: it unpacks for as long as the crane
+// takes, whatever its driving speed, and then places its building.
+TEST_F(TruckTest, UnpackingPlaysTheCraneOnceInItsOwnTime)
+{
+    const std::unique_ptr<C3DModel> pModel(LoadDescribedModel(
+        "material metal\n  colour 150 150 155\nend\n"
+        "node unpack\n  node crane\n    box metal 0 8 0 1 12 1\n"
+        "    key 0 position 0 -6 0\n    key 2000 position 0 2 0\n  end\nend\n"));
+    ASSERT_NE(pModel, nullptr);
+    g_aUnitSpecs[0][m_nTruck].pModel = pModel.get();
+    g_dwGameTime = 1000;
+    ConstructionTruck* p = Truck();
+    ASSERT_NE(p->pModelAnim, nullptr);
+    const Vec3 vAt(1000.0f, 0.0f, 1000.0f), vRot;
+    p->SetBuildPosition(&vAt, &vRot);
+    p->UpdateSlice(1);
+    EXPECT_EQ(p->m_nConstructionMode, TRUCK_UNPACKING);
+    int nSlices = 0;
+    while (p->m_nConstructionMode == TRUCK_UNPACKING && nSlices < 50) {
+        g_dwGameTime += 300;
+        p->UpdateSlice(1);
+        ++nSlices;
+    }
+    EXPECT_EQ(p->m_nConstructionMode, TRUCK_PLACING);   // in the slice the crane stopped
+    EXPECT_EQ(nSlices, 7);   // 2100 ms: the first slice past the crane's 2000 ms
+    g_aUnitSpecs[0][m_nTruck].pModel = nullptr;
+    g_dwGameTime = 0;
 }
 
 // The building is born under the owner's next free index: the truck's own range is set to

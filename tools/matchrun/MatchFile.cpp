@@ -165,6 +165,50 @@ bool BuildCommand(Reader& r, int nSeat, std::vector<uint8_t>* pMessage)
         *pMessage = IdListMessage(CMD_CANCEL, 12, ids);
         return true;
     }
+    // The base: trucks raise their buildings, buildings fold up or turn, factories build,
+    // workers take jobs.
+    if (EqualNoCase(word, "build")) {
+        int64_t nTruck = 0;
+        float x = 0.0f, z = 0.0f, fHeading = 0.0f;
+        if (!r.Int("truck id", 0, 65535, &nTruck) || !r.Float("x", &x) || !r.Float("z", &z)) return false;
+        if (r.More() && !r.Float("heading", &fHeading)) return false;
+        *pMessage = NewMessage(CMD_TRUCK_ORDER, 42);
+        WriteMessageU16(pMessage->data(), 12, uint16_t(nTruck));
+        WriteMessageF32(pMessage->data(), 14, x);
+        WriteMessageF32(pMessage->data(), 22, z);
+        WriteMessageF32(pMessage->data(), 30, fHeading);
+        return true;
+    }
+    if (EqualNoCase(word, "packup")) {
+        if (!r.Ids(&ids)) return false;
+        *pMessage = IdListMessage(CMD_HALT_WORK, 12, ids);
+        return true;
+    }
+    if (EqualNoCase(word, "rotate")) {
+        int64_t nBuilding = 0;
+        float fHeading = 0.0f;
+        if (!r.Int("building id", 0, 65535, &nBuilding) || !r.Float("heading", &fHeading)) return false;
+        *pMessage = NewMessage(CMD_ROTATE_BUILDING, 30);
+        WriteMessageU16(pMessage->data(), 12, uint16_t(nBuilding));
+        WriteMessageF32(pMessage->data(), 18, fHeading);
+        return true;
+    }
+    if (EqualNoCase(word, "produce")) {
+        int64_t nFactory = 0, nKind = 0;
+        if (!r.Int("factory id", 0, 65535, &nFactory) || !r.Int("unit kind", 0, INT32_MAX, &nKind)) return false;
+        *pMessage = NewMessage(CMD_PRODUCE, 20);
+        PutI32(*pMessage, 12, int32_t(nKind));
+        WriteMessageU16(pMessage->data(), 16, uint16_t(nSeat));
+        WriteMessageU16(pMessage->data(), 18, uint16_t(nFactory));
+        return true;
+    }
+    if (EqualNoCase(word, "assign")) {
+        int64_t nBuilding = 0;
+        if (!r.Int("building id", 0, 65535, &nBuilding) || !r.Ids(&ids)) return false;
+        *pMessage = IdListMessage(CMD_ASSIGN_TO_BUILDING, 14, ids);
+        WriteMessageU16(pMessage->data(), 12, uint16_t(nBuilding));
+        return true;
+    }
     if (EqualNoCase(word, "initial")) {
         // KIND X Z, once for each unit: the units stand where the script puts them.
         std::vector<uint8_t> m = NewMessage(CMD_INITIAL_UNITS, kInitialUnitsSize);
@@ -201,7 +245,7 @@ bool BuildCommand(Reader& r, int nSeat, std::vector<uint8_t>* pMessage)
         std::copy(body.begin(), body.end(), pMessage->begin() + kGameMessageHeaderSize);
         return true;
     }
-    return r.Fail("unknown command \"" + word + "\" (move, attack, stance, cancel, initial, raw)");
+    return r.Fail("unknown command \"" + word + "\" (move, attack, stance, cancel, build, packup, rotate, produce, assign, initial, raw)");
 }
 
 bool ReadSeatKey(MatchSeat& seat, const std::string& key, const std::string& value, std::string* pError)
@@ -232,6 +276,25 @@ bool ReadSeatKey(MatchSeat& seat, const std::string& key, const std::string& val
     if (EqualNoCase(key, "Camo") || EqualNoCase(key, "Insignia")) {
         if (!IsPlainName(value, 12)) return (*pError = key + " is a plain name of at most 12 characters", false);
         (EqualNoCase(key, "Camo") ? seat.strCamo : seat.strInsignia) = value;
+        return true;
+    }
+    if (EqualNoCase(key, "Units")) {
+        // KIND X Z, once for each unit.
+        std::istringstream in(value);
+        std::vector<std::string> words;
+        for (std::string w; in >> w;) words.push_back(w);
+        if (words.empty() || words.size() % 3 != 0)
+            return (*pError = "Units is a list of KIND X Z, three words for each unit", false);
+        if (words.size() / 3 > kMaxPlacedUnits)
+            return (*pError = "Units places at most " + std::to_string(kMaxPlacedUnits) + " units", false);
+        for (size_t i = 0; i < words.size(); i += 3) {
+            PlacedUnit u;
+            if (!ParseInt(words[i], 0, 154, &n)) return (*pError = "Units: kind \"" + words[i] + "\" is not from 0 to 154", false);
+            u.nKind = int32_t(n);
+            if (!ParseFloat(words[i + 1], &u.x) || !ParseFloat(words[i + 2], &u.z))
+                return (*pError = "Units: the position of kind " + words[i] + " is not two numbers", false);
+            seat.units.push_back(u);
+        }
         return true;
     }
     *pError = "unknown seat key \"" + key + "\"";

@@ -18,6 +18,16 @@
 
 enum class SeatKind : uint8_t { None, Scripted, Idle, Computer };
 
+// At most this many placed units for a seat.
+constexpr size_t kMaxPlacedUnits = 200;
+
+// A unit the runner places for a seat as the level is loaded: of unit record index nKind, at
+// (x, z). A building kind comes as the construction truck that carries it.
+struct PlacedUnit {
+    int32_t nKind = 0;
+    float x = 0.0f, z = 0.0f;
+};
+
 struct MatchSeat {
     SeatKind kind = SeatKind::None;
     int32_t nModels = 1;
@@ -25,6 +35,7 @@ struct MatchSeat {
     int32_t nCamoId = -1;
     std::string strCamo;
     std::string strInsignia;
+    std::vector<PlacedUnit> units;   // "Units": the base a test starts from
 };
 
 // One command of the script: the slice it runs in, the seat that sends it and the whole

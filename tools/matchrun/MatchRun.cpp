@@ -14,6 +14,7 @@
 #include "match/SliceSeams.h"
 #include "match/Slices.h"
 #include "objects/GameObject.h"
+#include "objects/ObjectFactory.h"
 #include "shell/GameText.h"
 #include "shell/Shell.h"
 #include "shell/ShellSeams.h"
@@ -46,6 +47,7 @@ struct Run {
     size_t nNextScript = 0;
     int32_t nScriptSlice = -1;       // the slice whose script commands were sent
     int32_t nRecordedSlices = 0;     // slices run and recorded so far
+    bool (*pfnLoadLevel)(const StartGameMessage*) = nullptr;   // the program's level load
     bool bDecided = false;
     BOOL bDone = FALSE;
     // The loopback transport of a match with more than one human.
@@ -61,6 +63,22 @@ struct Run {
 Run* s_pRun = nullptr;
 
 int32_t NetIdOfSeat(int nSeat) { return s_pRun->nFirstNetId + nSeat; }
+
+// The level load, then the units the match file places for its seats: the same on every
+// machine and in both runs of --twice, as a level's own units are.
+bool LoadLevelAndPlaceUnits(const StartGameMessage* pMessage)
+{
+    if (!s_pRun->pfnLoadLevel || !s_pRun->pfnLoadLevel(pMessage)) return false;
+    const MatchFile& m = *s_pRun->pMatch;
+    for (int nSeat = 0; nSeat < m.nHumans + m.nComputers && nSeat < kSetupSlots; ++nSeat)
+        for (const PlacedUnit& u : m.aSeats[nSeat].units) {
+            const Vec3 vPos(u.x, 0.0f, u.z);
+            if (SpawnObject(u.nKind, &vPos, nSeat, 0.0f) == kNoObject)
+                std::fprintf(stderr, "matchrun: seat %d: unit of kind %d at (%g, %g) could not be placed\n", nSeat,
+                             int(u.nKind), double(u.x), double(u.z));
+        }
+    return true;
+}
 
 // ---- Loopback transport: every seat's machine is this one ----
 
@@ -370,6 +388,8 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
     run.pfnRunSimulation = g_ShellSeams.match.pfnRunSimulation;
     run.pfnOnIdle = g_ShellSeams.toolkit.pfnOnIdle;
     run.pfnPump = g_ShellSeams.net.pfnPumpNetworkMessages;
+    run.pfnLoadLevel = g_PlayerSeams.pfnLoadLevel;
+    g_PlayerSeams.pfnLoadLevel = LoadLevelAndPlaceUnits;
     g_ShellSeams.match.pfnRunSimulation = RunSimulationStep;
     g_ShellSeams.toolkit.pfnOnIdle = IdleCheck;
     g_ShellSeams.net.pfnPumpNetworkMessages = PumpCheck;
