@@ -492,6 +492,18 @@ TEST_F(TradeTest, WhoeverKeptTheOldIndexLetsItGo)
     EXPECT_EQ(pListener->told, std::vector<uint16_t>{5});
 }
 
+TEST_F(TradeTest, AGiftToAPlayerWithoutAFreeIndexIsRefused)
+{
+    for (int i = 1; i < kObjectIdsPerPlayer; ++i) Holder(uint16_t(kObjectIdsPerPlayer + i), 1, kSpecYard);
+    CGameObject* pTank = Unit(5, 0, kSpecTank);
+    ASSERT_TRUE(pTank);
+    Execute(BuildGiveUnitMessage(1, 5));
+    EXPECT_EQ(g_apObjects[5], pTank);
+    EXPECT_EQ(pTank->m_wPlayer, 0);
+    EXPECT_EQ(pTank->m_bGivenUnit, 0);
+    EXPECT_TRUE(Traced("has no free index"));
+}
+
 TEST_F(TradeTest, AGivenAircraftTakesTheNewOwnersAirfieldOrNone)
 {
     struct Case {
