@@ -1,6 +1,7 @@
 #include "ProductionOrders.h"
 
 #include "ComponentData.h"
+#include "economy/WorkerOffers.h"
 #include "GameRules.h"
 #include "MatchGlobals.h"
 #include "MatchStart.h"
@@ -390,8 +391,10 @@ void OnCommandBuyUnit(const CGameMessage* pMessage)
     CGameObject* pDoor = FindPlayerDoor(nBuyer);
     const int nSpecIndex = I32(pMessage, 12);
     const UnitSpec* pSpec = GetUnitSpec(nBuyer, nSpecIndex);
-    if (!pDoor || !pSpec) return;
-    const int32_t nPrice = SpecPrice(nBuyer, pSpec);
+    // Only a worker is hired, at the price of the offer as the list keeps it: never the
+    // message's figure.
+    if (!pDoor || !pSpec || !HasType(uint32_t(pSpec->nTypeCode), TYPE_WORKER)) return;
+    const int32_t nPrice = WorkerOfferPrice(g_OfferList.aOffers[nSlot]);
     if (!CanAffordCredits(nBuyer, nPrice)) {
         EngineTrace("%d - Hire of offer %u by player %d refused: %d credits not there", g_nAISlice, dwOfferId, nBuyer,
                     nPrice);

@@ -2,6 +2,7 @@
 // refund, and what they ask of the economy, the doors and the factories.
 
 #include "ProductionOrderWorld.h"
+#include "economy/WorkerOffers.h"
 
 #include "match/ComponentData.h"
 #include "match/ProductionOrders.h"
@@ -360,8 +361,9 @@ TEST_F(ProductionOrderTest, TheUnitControllersPurchaseArrivesAtThePartnersDoorAn
     // A hired worker always comes through the buyer's own door, at his cost.
     Calls().clear();
     AddOffer(0.5f, 0.0f, 1, 2, 3);
+    const int32_t nHire = WorkerOfferPrice(g_OfferList.aOffers[0]);
     Run(BuyUnitBytes(0, kSpecWorker, g_OfferList.aOffers[0].dwId, 1));
-    EXPECT_EQ(Credits(0), 1000 - kUnitPrice);
+    EXPECT_EQ(Credits(0), 1000 - nHire);
     ASSERT_EQ(Calls().size(), 1u);
     EXPECT_EQ(Calls()[0].rfind("transit 2 ", 0), 0u);
 
@@ -380,13 +382,18 @@ TEST_F(ProductionOrderTest, ABuildSitePurchaseMarksTheEntryAndPlacesTheTruck)
     EXPECT_EQ(Calls()[1], "ready 2 3");
 }
 
-TEST_F(ProductionOrderTest, HiringTakesTheOfferAndThePriceFromTheUnitRecord)
+// A hire costs the offer's own price (the message's price field is not read):
+// 7 x (trunc(0.5 / 100 x 200) + trunc(2 / 100 x 250) + trunc(1 / 100 x 150) + 3) = 56:
+// in single precision under rounding toward zero the three products fall just short of
+// 1, 5 and 1.5, giving 7 x (0 + 4 + 1 + 3).
+TEST_F(ProductionOrderTest, HiringTakesTheOfferAndItsPrice)
 {
     AddOffer(0.5f, 0.0f, 1, 2, 3);
     const uint32_t dwOffer = g_OfferList.aOffers[0].dwId;
+    EXPECT_EQ(WorkerOfferPrice(g_OfferList.aOffers[0]), 56);
     Run(BuyUnitBytes(0, kSpecWorker, dwOffer, 1));
     EXPECT_EQ(FindOffer(dwOffer), -1);
-    EXPECT_EQ(Credits(0), 1000 - kUnitPrice);
+    EXPECT_EQ(Credits(0), 1000 - 56);
     CWorker* pWorker = dynamic_cast<CWorker*>(GetGameObject(3));
     ASSERT_NE(pWorker, nullptr);
     // The figures are the offer's, not the ones the message carries (0.75, 3, 80, 60).
@@ -396,11 +403,11 @@ TEST_F(ProductionOrderTest, HiringTakesTheOfferAndThePriceFromTheUnitRecord)
     EXPECT_EQ(pWorker->m_nStamina, 2);
     EXPECT_EQ(pWorker->m_nMorale, 3);
     ASSERT_EQ(Calls().size(), 1u);
-    EXPECT_EQ(Calls()[0], "transit 2 3 7 300 0");
+    EXPECT_EQ(Calls()[0], "transit 2 3 7 56 0");
 
     // The same offer a second time (another message of the slice took it): nothing.
     Run(BuyUnitBytes(0, kSpecWorker, dwOffer, 1));
-    EXPECT_EQ(Credits(0), 1000 - kUnitPrice);
+    EXPECT_EQ(Credits(0), 1000 - 56);
     EXPECT_EQ(Calls().size(), 1u);
 }
 
@@ -408,10 +415,17 @@ TEST_F(ProductionOrderTest, AHireTheBuyerCannotPayLeavesTheOffer)
 {
     AddOffer(0.5f, 0.0f, 1, 2, 3);
     const uint32_t dwOffer = g_OfferList.aOffers[0].dwId;
-    g_aPlayers[0].m_anStocks[STOCK_CREDITS] = kUnitPrice - 1;
+    const int32_t nHire = WorkerOfferPrice(g_OfferList.aOffers[0]);
+    g_aPlayers[0].m_anStocks[STOCK_CREDITS] = nHire - 1;
     Run(BuyUnitBytes(0, kSpecWorker, dwOffer, 1));
     EXPECT_EQ(FindOffer(dwOffer), 0);
-    EXPECT_EQ(Credits(0), kUnitPrice - 1);
+    EXPECT_EQ(Credits(0), nHire - 1);
+    EXPECT_FALSE(IsValidObjectId(3));
+    // An offer is taken by a worker only: a hire naming another kind leaves it.
+    g_aPlayers[0].m_anStocks[STOCK_CREDITS] = 1000;
+    Run(BuyUnitBytes(0, kSpecArmed, dwOffer, 1));
+    EXPECT_EQ(FindOffer(dwOffer), 0);
+    EXPECT_EQ(Credits(0), 1000);
     EXPECT_FALSE(IsValidObjectId(3));
 }
 
