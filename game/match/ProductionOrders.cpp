@@ -266,10 +266,13 @@ void OnCommandFactoryNext(const CGameMessage* pMessage)
 void OnCommandTruckBuild(const CGameMessage* pMessage)
 {
     ForEachLiveId(pMessage, 12, 14, [](CGameObject* pObject) {
-        if (!dynamic_cast<ConstructionTruck*>(pObject)) return;
+        ConstructionTruck* pTruck = dynamic_cast<ConstructionTruck*>(pObject);
+        if (!pTruck) return;
         if ((pObject->State & STATE_MOVING_KEPT) || (pObject->State & STATE_ONE_SHOT)) return;
         if (g_UnitOrderHooks.pfnPendingBuildJobs && g_UnitOrderHooks.pfnPendingBuildJobs(pObject) > 0) return;
-        if (g_MoverHooks.pfnBasePlanAdd) g_MoverHooks.pfnBasePlanAdd(pObject->m_wPlayer, pObject);
+        // Build here: the truck unpacks where it stands and its owner's base plan gets its
+        // entry.
+        pTruck->BeginConstruction();
     });
 }
 

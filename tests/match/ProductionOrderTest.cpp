@@ -6,6 +6,8 @@
 
 #include "match/ComponentData.h"
 #include "match/ProductionOrders.h"
+#include "objects/MoverSeams.h"
+#include "objects/ConstructionTruck.h"
 #include "setup/DesignMaths.h"
 
 using namespace ordertest;
@@ -372,6 +374,28 @@ TEST_F(ProductionOrderTest, TheUnitControllersPurchaseArrivesAtThePartnersDoorAn
     Calls().clear();
     Run(BuyAIBytes(0, kSpecArmed, 1));
     EXPECT_TRUE(Calls().empty());
+}
+
+// Command 4, build here: a standing truck begins to unpack where it is and its owner's
+// base plan gets one entry for it; a second order changes nothing.
+TEST_F(ProductionOrderTest, ATruckBuildsWhereItStands)
+{
+    const MoverHooks old = g_MoverHooks;
+    static int s_nEntries = 0;
+    s_nEntries = 0;
+    g_MoverHooks.pfnBasePlanAdd = [](int, CGameObject*) { ++s_nEntries; };
+    g_MoverHooks.pfnBasePlanHasEntry = [](int, CGameObject*) { return s_nEntries > 0; };
+    const ObjectBirthMessage msg = MakeBirthMessage(700, 0, kSpecTruck, Vec3(100.0f, 0.0f, 100.0f), 0.0f);
+    const ObjectBirthMessage building = MakeBirthMessage(kNoObject, 0, kSpecYard, Vec3(), 0.0f);
+    auto* pTruck = new ConstructionTruck(&msg, &g_aUnitSpecs[0][kSpecTruck], &building, &g_aUnitSpecs[0][kSpecYard]);
+    ASSERT_EQ(pTruck->m_nConstructionMode, TRUCK_WAITING);
+    Run(IdListBytes(CMD_TRUCK_BUILD, 12, {700}));
+    EXPECT_EQ(pTruck->m_nConstructionMode, TRUCK_UNPACKING);
+    EXPECT_EQ(s_nEntries, 1);
+    Run(IdListBytes(CMD_TRUCK_BUILD, 12, {700}));
+    EXPECT_EQ(pTruck->m_nConstructionMode, TRUCK_UNPACKING);
+    EXPECT_EQ(s_nEntries, 1);
+    g_MoverHooks = old;
 }
 
 TEST_F(ProductionOrderTest, ABuildSitePurchaseMarksTheEntryAndPlacesTheTruck)
