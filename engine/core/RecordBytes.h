@@ -12,6 +12,12 @@ inline void PutU32(std::vector<uint8_t>& out, uint32_t v)
         out.push_back(uint8_t(v >> (8 * i)));
 }
 
+inline void PutU16(std::vector<uint8_t>& out, uint16_t v)
+{
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+}
+
 inline void PutF32(std::vector<uint8_t>& out, float f)
 {
     uint32_t v;

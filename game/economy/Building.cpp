@@ -42,52 +42,10 @@ CGameObject* WaitingObject(const OiKey& entry) { return GetGameObject(entry.oi);
 
 bool IsMovingOn(const CGameObject* pUnit) { return (pUnit->State & (STATE_MOVING | STATE_STOPPED_KEPT)) != 0; }
 
-void PutU16(std::vector<uint8_t>& out, uint16_t v)
-{
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-
-void PutWorkerRecord(std::vector<uint8_t>& out, const WorkerRecord& w)
-{
-    PutF32(out, w.m_fStartWorkEfficiency);
-    PutF32(out, w.m_fCurrentWorkEfficiency);
-    PutU32(out, uint32_t(w.m_nSkillLevel));
-    PutU32(out, uint32_t(w.m_nStamina));
-    PutU16(out, w.m_oiEmployer);
-    PutU32(out, uint32_t(w.m_nMorale));
-}
-
-bool ReadWorkerRecord(CRecordReader& in, WorkerRecord* pOut)
-{
-    return in.ReadF32(&pOut->m_fStartWorkEfficiency) && in.ReadF32(&pOut->m_fCurrentWorkEfficiency) &&
-           in.ReadI32(&pOut->m_nSkillLevel) && in.ReadI32(&pOut->m_nStamina) && in.ReadU16(&pOut->m_oiEmployer) &&
-           in.ReadI32(&pOut->m_nMorale);
-}
-
-uint32_t ChecksumWorkerRecord(uint32_t dwSum, const WorkerRecord& w)
-{
-    dwSum = UpdateChecksum(dwSum, &w.m_fStartWorkEfficiency, 4, 1);
-    dwSum = UpdateChecksum(dwSum, &w.m_fCurrentWorkEfficiency, 4, 1);
-    dwSum = UpdateChecksum(dwSum, &w.m_nSkillLevel, 4, 0);
-    dwSum = UpdateChecksum(dwSum, &w.m_nStamina, 4, 0);
-    dwSum = UpdateChecksum(dwSum, &w.m_oiEmployer, 2, 0);
-    return UpdateChecksum(dwSum, &w.m_nMorale, 4, 0);
-}
-
-// A count read from a record: not negative, not above the bound and its entries fit in
-// what is left.
-bool ReadCount(CRecordReader& in, int32_t nMax, size_t nEntryBytes, int32_t* pOut)
-{
-    if (!in.ReadI32(pOut))
-        return false;
-    return *pOut >= 0 && *pOut <= nMax && size_t(*pOut) * nEntryBytes <= in.Left();
-}
-
 bool ReadIndexList(CRecordReader& in, std::vector<int32_t>* pOut)
 {
     int32_t n = 0;
-    if (!ReadCount(in, kMaxBuildingWorkers, 4, &n))
+    if (!in.ReadCount(kMaxBuildingWorkers, 4, &n))
         return false;
     pOut->resize(size_t(n));
     for (int32_t& v : *pOut)
@@ -515,7 +473,7 @@ bool CBuilding::ReadRecord(CRecordReader& in, int nLength, bool bApply)
         return true;
 
     int32_t nWaiting = 0;
-    if (!ReadCount(in, kMaxWaitingEntries, kWaitingEntryBytes, &nWaiting))
+    if (!in.ReadCount(kMaxWaitingEntries, kWaitingEntryBytes, &nWaiting))
         return false;
     std::vector<OiKey> waiting(size_t(nWaiting), OiKey{kNoObject, 0});
     for (OiKey& e : waiting)
@@ -523,7 +481,7 @@ bool CBuilding::ReadRecord(CRecordReader& in, int nLength, bool bApply)
             return false;
 
     int32_t nWorkers = 0;
-    if (!ReadCount(in, kMaxBuildingWorkers, kWorkerRecordBytes, &nWorkers) || nWorkers < 1)
+    if (!in.ReadCount(kMaxBuildingWorkers, kWorkerRecordBytes, &nWorkers) || nWorkers < 1)
         return false;
     std::vector<WorkerRecord> workers(static_cast<size_t>(nWorkers));
     for (WorkerRecord& w : workers)

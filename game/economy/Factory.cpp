@@ -561,9 +561,7 @@ bool CFactory::ReadRecord(CRecordReader& in, int nLength, bool bApply)
     uint16_t oiInside;
     if (!(in.ReadI32(&nOnOrder) && in.ReadU16(&oiInside) && in.ReadI32(&anWeights[0]) &&
           in.ReadI32(&anWeights[1]) && in.ReadI32(&anWeights[2]) && in.ReadI32(&anStill[0]) &&
-          in.ReadI32(&anStill[1]) && in.ReadI32(&anStill[2]) && in.ReadI32(&nQueue)))
-        return false;
-    if (nQueue < 0 || nQueue > kMaxFactoryQueue || size_t(nQueue) * 8 > in.Left())
+          in.ReadI32(&anStill[1]) && in.ReadI32(&anStill[2]) && in.ReadCount(kMaxFactoryQueue, 8, &nQueue)))
         return false;
     std::vector<FactoryOrder> queue;
     queue.reserve(size_t(nQueue));

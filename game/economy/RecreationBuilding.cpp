@@ -27,12 +27,6 @@ constexpr RecDevice s_aDevices[kRecDeviceKinds] = {
     {62000, 2}, {53000, 4}, {67000, 3}, {85000, 6}, {92300, 7}, {43000, 1},  {16500, 1}, {100500, 32},
 };
 
-void PutU16(std::vector<uint8_t>& out, uint16_t v)
-{
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-
 CRecreationBuilding* AsRecreation(CGameObject* pObject)
 {
     return pObject && pObject->Type == TYPE_RECREATION ? dynamic_cast<CRecreationBuilding*>(pObject) : nullptr;
@@ -249,14 +243,8 @@ void CRecreationBuilding::Save(std::vector<uint8_t>& out) const
     CBuilding::Save(out);
     PutU32(out, uint32_t(m_nRecreationalDevices));
     PutU32(out, uint32_t(m_Bludgers.size()));
-    for (const WorkerRecord& w : m_Bludgers) {
-        PutF32(out, w.m_fStartWorkEfficiency);
-        PutF32(out, w.m_fCurrentWorkEfficiency);
-        PutU32(out, uint32_t(w.m_nSkillLevel));
-        PutU32(out, uint32_t(w.m_nStamina));
-        PutU16(out, w.m_oiEmployer);
-        PutU32(out, uint32_t(w.m_nMorale));
-    }
+    for (const WorkerRecord& w : m_Bludgers)
+        PutWorkerRecord(out, w);
     PutF32(out, m_fEfficiencyIncreaseRate);
     PutU32(out, m_dwLastEjection);
     PutU32(out, m_dwLastCheck);
@@ -276,15 +264,11 @@ bool CRecreationBuilding::ReadRecord(CRecordReader& in, int nLength, bool bApply
     if (nLength < kBuildingRecordVersion)
         return true;
     int32_t nDevices = 0, nBludgers = 0;
-    if (!in.ReadI32(&nDevices) || !in.ReadI32(&nBludgers))
-        return false;
-    if (nBludgers < 0 || nBludgers > kMaxBludgers || size_t(nBludgers) * kWorkerRecordBytes > in.Left())
+    if (!in.ReadI32(&nDevices) || !in.ReadCount(kMaxBludgers, kWorkerRecordBytes, &nBludgers))
         return false;
     std::vector<WorkerRecord> bludgers(static_cast<size_t>(nBludgers));
     for (WorkerRecord& w : bludgers)
-        if (!(in.ReadF32(&w.m_fStartWorkEfficiency) && in.ReadF32(&w.m_fCurrentWorkEfficiency) &&
-              in.ReadI32(&w.m_nSkillLevel) && in.ReadI32(&w.m_nStamina) && in.ReadU16(&w.m_oiEmployer) &&
-              in.ReadI32(&w.m_nMorale)))
+        if (!ReadWorkerRecord(in, &w))
             return false;
     float fRate = 0.0f;
     uint32_t dwEjection = 0, dwCheck = 0, dwIncrease = 0;
@@ -295,9 +279,7 @@ bool CRecreationBuilding::ReadRecord(CRecordReader& in, int nLength, bool bApply
     for (int32_t& n : aQty)
         if (!in.ReadI32(&n))
             return false;
-    if (!in.ReadI32(&bAdding) || !in.ReadI32(&nList))
-        return false;
-    if (nList < 0 || nList > kMaxBludgers || size_t(nList) * 4 > in.Left())
+    if (!in.ReadI32(&bAdding) || !in.ReadCount(kMaxBludgers, 4, &nList))
         return false;
     std::vector<int32_t> list(static_cast<size_t>(nList));
     for (int32_t& v : list)
@@ -326,14 +308,8 @@ void CRecreationBuilding::ComputeChecksum()
     auto add = [&dwSum](const void* p, uint32_t n, int bFloat = 0) { dwSum = UpdateChecksum(dwSum, p, n, bFloat); };
     const int32_t nBludgers = int32_t(m_Bludgers.size());
     add(&nBludgers, 4);
-    for (const WorkerRecord& w : m_Bludgers) {
-        add(&w.m_fStartWorkEfficiency, 4, 1);
-        add(&w.m_fCurrentWorkEfficiency, 4, 1);
-        add(&w.m_nSkillLevel, 4);
-        add(&w.m_nStamina, 4);
-        add(&w.m_oiEmployer, 2);
-        add(&w.m_nMorale, 4);
-    }
+    for (const WorkerRecord& w : m_Bludgers)
+        dwSum = ChecksumWorkerRecord(dwSum, w);
     add(&m_nRecreationalDevices, 4);
     add(&m_fEfficiencyIncreaseRate, 4, 1);
     add(&m_dwLastEjection, 4);

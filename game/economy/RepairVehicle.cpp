@@ -675,12 +675,6 @@ bool CServiceUnit::CheckCommonFields(int32_t nState, int32_t nCount, const Vec3&
     return nState >= REPAIR_IDLE && nState <= nLastState && nCount >= 0 && nCount <= kMaxAutoRepairEntries;
 }
 
-void CServiceUnit::PutU16(std::vector<uint8_t>& out, uint16_t w)
-{
-    out.push_back(uint8_t(w & 0xFF));
-    out.push_back(uint8_t(w >> 8));
-}
-
 // ---- The repair vehicle ---------------------------------------------------------------------
 
 CRepairVehicle::CRepairVehicle(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)

@@ -164,8 +164,6 @@ protected:
     // The fields shared by both records, read after the unit's own order; false when one
     // is out of range or a number is none.
     bool CheckCommonFields(int32_t nState, int32_t nCount, const Vec3& vCentre, float fRefuel, float fFuel) const;
-    // Appends a little-endian 16-bit value to a record.
-    static void PutU16(std::vector<uint8_t>& out, uint16_t w);
 
     const ServiceTraits& m_Traits;
 };

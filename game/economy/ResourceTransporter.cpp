@@ -56,12 +56,6 @@ public:
 
 bool IsKind(int nKind) { return nKind >= 0 && nKind < kTransportResourceKinds; }
 
-void PutU16(std::vector<uint8_t>& out, uint16_t v)
-{
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-
 // An object that names something not yet destroyed.
 CGameObject* LiveObject(uint16_t oi)
 {

@@ -133,7 +133,7 @@ bool CFactoryVariant::ReadRecord(CRecordReader& in, int nLength, bool bApply)
     if (nLength <= 0)
         return true;
     int32_t nCount = 0;
-    if (!in.ReadI32(&nCount) || nCount < 0 || nCount > kMaxShipyardVisitors || size_t(nCount) * 2 > in.Left())
+    if (!in.ReadCount(kMaxShipyardVisitors, 2, &nCount))
         return false;
     std::vector<uint16_t> visitors;
     visitors.reserve(size_t(nCount));

@@ -22,12 +22,6 @@ namespace {
 constexpr int kTextTargetLabel = 790;
 constexpr int kTextTargetPrefix = 800;
 
-void PutU16(std::vector<uint8_t>& out, uint16_t v)
-{
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-
 uint16_t GetU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 bool IsArmedNode(const C3DObject* pNode)

@@ -23,12 +23,6 @@ constexpr float kUnpackDistance = 15.0f;
 // A record never carries more workers than this: a building holds far fewer.
 constexpr int32_t kMaxTruckWorkers = 1024;
 
-void PutU16(std::vector<uint8_t>& out, uint16_t v)
-{
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-
 bool AnimationDone(CAnimController* pAnim)
 {
     if (!pAnim)
@@ -38,6 +32,36 @@ bool AnimationDone(CAnimController* pAnim)
 }
 
 } // namespace
+
+void PutWorkerRecord(std::vector<uint8_t>& out, const WorkerRecord& w)
+{
+    PutF32(out, w.m_fStartWorkEfficiency);
+    PutF32(out, w.m_fCurrentWorkEfficiency);
+    PutU32(out, uint32_t(w.m_nSkillLevel));
+    PutU32(out, uint32_t(w.m_nStamina));
+    PutU16(out, w.m_oiEmployer);
+    PutU32(out, uint32_t(w.m_nMorale));
+}
+
+bool ReadWorkerRecord(CRecordReader& in, WorkerRecord* pOut)
+{
+    return in.ReadF32(&pOut->m_fStartWorkEfficiency) && in.ReadF32(&pOut->m_fCurrentWorkEfficiency) &&
+           in.ReadI32(&pOut->m_nSkillLevel) && in.ReadI32(&pOut->m_nStamina) && in.ReadU16(&pOut->m_oiEmployer) &&
+           in.ReadI32(&pOut->m_nMorale);
+}
+
+uint32_t ChecksumWorkerRecord(uint32_t dwSum, const WorkerRecord& w)
+{
+    dwSum = UpdateChecksum(dwSum, &w.m_fStartWorkEfficiency, 4, 1);
+    dwSum = UpdateChecksum(dwSum, &w.m_fCurrentWorkEfficiency, 4, 1);
+    dwSum = UpdateChecksum(dwSum, &w.m_nSkillLevel, 4, 0);
+    dwSum = UpdateChecksum(dwSum, &w.m_nStamina, 4, 0);
+    dwSum = UpdateChecksum(dwSum, &w.m_oiEmployer, 2, 0);
+    return UpdateChecksum(dwSum, &w.m_nMorale, 4, 0);
+}
+
+// A count read from a record: not negative, not above the bound and its entries fit in
+// what is left.
 
 std::vector<WorkerRecord> GrowWorkerArray(const std::vector<WorkerRecord>& old, int nAdd)
 {
@@ -281,14 +305,8 @@ void ConstructionTruck::Save(std::vector<uint8_t>& out) const
     PutU32(out, uint32_t(m_Workers.size()));
     PutU32(out, uint32_t(m_bBeenPacked));
     PutU32(out, uint32_t(m_nAmmo));
-    for (const WorkerRecord& w : m_Workers) {
-        PutF32(out, w.m_fStartWorkEfficiency);
-        PutF32(out, w.m_fCurrentWorkEfficiency);
-        PutU32(out, uint32_t(w.m_nSkillLevel));
-        PutU32(out, uint32_t(w.m_nStamina));
-        PutU16(out, w.m_oiEmployer);
-        PutU32(out, uint32_t(w.m_nMorale));
-    }
+    for (const WorkerRecord& w : m_Workers)
+        PutWorkerRecord(out, w);
 }
 
 bool ConstructionTruck::ReadRecord(CRecordReader& in, int nLength, bool bApply)
@@ -314,9 +332,7 @@ bool ConstructionTruck::ReadRecord(CRecordReader& in, int nLength, bool bApply)
     std::vector<WorkerRecord> workers;
     for (int32_t i = 0; i < nWorkers; ++i) {
         WorkerRecord w;
-        if (!(in.ReadF32(&w.m_fStartWorkEfficiency) && in.ReadF32(&w.m_fCurrentWorkEfficiency) &&
-              in.ReadI32(&w.m_nSkillLevel) && in.ReadI32(&w.m_nStamina) && in.ReadU16(&w.m_oiEmployer) &&
-              in.ReadI32(&w.m_nMorale)))
+        if (!ReadWorkerRecord(in, &w))
             return false;
         workers = GrowWorkerArray(workers, 1);
         workers.back() = w;

@@ -20,6 +20,13 @@ struct WorkerRecord {
 };
 constexpr int kWorkerRecordBytes = 22;
 
+class CRecordReader;
+// A worker record's 22 bytes in a saved record, read back (false when the bytes end), and
+// its part of a building's checksum.
+void PutWorkerRecord(std::vector<uint8_t>& out, const WorkerRecord& w);
+bool ReadWorkerRecord(CRecordReader& in, WorkerRecord* pOut);
+uint32_t ChecksumWorkerRecord(uint32_t dwSum, const WorkerRecord& w);
+
 // A copy of the records with nAdd zeroed records after them.
 std::vector<WorkerRecord> GrowWorkerArray(const std::vector<WorkerRecord>& old, int nAdd);
 

@@ -21,12 +21,6 @@ constexpr int32_t kMaxPingEntries = kMaxObjects;
 
 bool IsHidden(const CGameObject* pObject) { return pObject && pObject->Type == TYPE_HIDDEN; }
 
-void PutU16(std::vector<uint8_t>& out, uint16_t v)
-{
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-
 void ClearFlag(uint16_t oi, int nOwner)
 {
     CGameObject* pObject = GetGameObject(oi);

@@ -15,12 +15,6 @@
 
 namespace {
 
-void PutU16(std::vector<uint8_t>& out, uint16_t v)
-{
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-
 uint16_t GetU16(const uint8_t* p)
 {
     return uint16_t(p[0] | p[1] << 8);
@@ -77,6 +71,13 @@ bool CRecordReader::ReadF32(float* pOut)
     *pOut = GetF32(Here());
     m_nOffset += 4;
     return true;
+}
+
+bool CRecordReader::ReadCount(int32_t nMax, size_t nEntryBytes, int32_t* pOut)
+{
+    if (!ReadI32(pOut))
+        return false;
+    return *pOut >= 0 && *pOut <= nMax && size_t(*pOut) * nEntryBytes <= Left();
 }
 
 size_t MeasureNodeRecord(const CRecordReader& in)

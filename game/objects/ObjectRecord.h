@@ -20,6 +20,9 @@ public:
     bool ReadI32(int32_t* pOut);
     bool ReadU16(uint16_t* pOut);
     bool ReadF32(float* pOut);
+    // A count of entries of nEntryBytes each: false when it is negative, above nMax or its
+    // entries do not fit in what is left.
+    bool ReadCount(int32_t nMax, size_t nEntryBytes, int32_t* pOut);
 
 private:
     const uint8_t* m_pData;
