@@ -419,7 +419,7 @@ void ForgetBuildingEverywhere(int nPlayer, uint16_t oi)
 void InstallTransportDispatch()
 {
     // The slice asks for the pass on odd slices; the pass sets the table up when it is empty.
-    g_SliceHooks.pfnUpdateAssessment = &RunTransportDispatch;
+    g_SliceHooks.pfnRunTransportDispatch = &RunTransportDispatch;
     if (g_ObjectAIHooks.pfnForgetBuilding != &ForgetBuildingEverywhere) {
         s_pfnForgetBuildingBefore = g_ObjectAIHooks.pfnForgetBuilding;
         g_ObjectAIHooks.pfnForgetBuilding = &ForgetBuildingEverywhere;

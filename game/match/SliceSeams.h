@@ -37,11 +37,11 @@ struct SliceHooks {
     void (*pfnUpdateReplayBar)() = nullptr;
     // Resynchronisation data (type 57) applied during replay playback.
     void (*pfnOnReceivedResyncData)(const CGameMessage* pMessage) = nullptr;
-    // The computer players: production step, assessment build and update.
+    // The computer players' production step.
     void (*pfnComputerProduction)() = nullptr;
-    bool (*pfnAssessmentEmpty)() = nullptr;
-    void (*pfnBuildAssessment)() = nullptr;
-    void (*pfnUpdateAssessment)() = nullptr;
+    // After the objects, on odd slices: the resource transport dispatch (it sets its
+    // dispatchers up itself when their table is empty).
+    void (*pfnRunTransportDispatch)() = nullptr;
     // Landscape decorations' slice and frame steps.
     void (*pfnDecorationsSlice)() = nullptr;
     void (*pfnDecorationsFrame)() = nullptr;

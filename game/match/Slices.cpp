@@ -306,11 +306,7 @@ bool SliceAllObjects(CGameObject* pFirst)
     // Objects born by the commands join the chain at the next rebuild; removed ones have left it.
     UpdateObjects(GetFirstGameObject(), bChecksum);
 
-    if (h.pfnAssessmentEmpty && h.pfnAssessmentEmpty()) {
-        if (h.pfnBuildAssessment) h.pfnBuildAssessment();
-    } else if ((g_nAISlice & 1) && h.pfnUpdateAssessment) {
-        h.pfnUpdateAssessment();
-    }
+    if ((g_nAISlice & 1) && h.pfnRunTransportDispatch) h.pfnRunTransportDispatch();
     if (h.pfnProjectilesSlice2) h.pfnProjectilesSlice2(bChecksum);
     if (h.pfnDecorationsSlice) h.pfnDecorationsSlice();
     if (h.pfnTransitsSlice) h.pfnTransitsSlice();

@@ -257,7 +257,7 @@ TEST_F(DispatchTest, RouteCostsAreCachedPerPairUntilABuildingGoes)
 
 TEST_F(DispatchTest, TheSliceRunsTheDispatchAndSetsTheTableUp)
 {
-    EXPECT_EQ(g_SliceHooks.pfnUpdateAssessment, &RunTransportDispatch);
+    EXPECT_EQ(g_SliceHooks.pfnRunTransportDispatch, &RunTransportDispatch);
     ClearTransportDispatchers();
     ASSERT_TRUE(g_aTransportDispatchers.empty());
     RunTransportDispatch();
