@@ -29,6 +29,7 @@
 #include "shell/ShellSeams.h"
 #include "units/Projectile.h"
 #include "units/ProjectileEffects.h"
+#include "units/TransportVehicle.h"
 
 #include "3derr.h"
 #include "DataLibrary.h"
@@ -574,6 +575,7 @@ void InstallProgramHooks()
     InstallTradeHooks();
     InstallTransportHooks();
     InstallDoorMovementHooks();
+    InstallTransportVehicleHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)
