@@ -217,10 +217,10 @@ protected:
     void RemovePickUpAt(size_t i);
     // The unit of the record is born at the point; its hit points are the record's. Null
     // when no unit could be born.
-    CMoveable* BirthFromRecord(const CarriedUnit& record, const Vec3& vAt, float fHeading);
+    CGameObject* BirthFromRecord(const CarriedUnit& record, const Vec3& vAt, float fHeading);
     // Groups (on the owner's machine), rounds, distance and fuel of a unit born from the
     // record.
-    void RestoreFromRecord(const CarriedUnit& record, CMoveable* pUnit);
+    void RestoreFromRecord(const CarriedUnit& record, CGameObject* pUnit);
     // Removes the first record and counts the unit deployed.
     void RemoveFirstRecord();
     // RemoveFirstRecord, then ends the unload when due and notes the time of the step.
@@ -315,19 +315,12 @@ public:
     // The navigator's operations.
     int OnMoveOrder(CNavigator&) override { return 1; }
     int OnCancelOrder(CNavigator&) override { return CancelTask(); }
-    int MoveTo(CNavigator& nav, const Vec3* pPos, float fLessAmountToMove, float fCloseEnoughRadius,
-               int why) override
+    // The hook ends in the armed unit's move (CArmed::NavMoveTo), which moves through the
+    // navigator's own MoveToPoint.
+    int MoveTo(CNavigator&, const Vec3* pPos, float fLessAmountToMove, float fCloseEnoughRadius, int why) override
     {
-        // The armed unit's own move, which the hook ends in, comes back through here.
-        if (m_bInHookMove) return nav.MoveToPoint(pPos, fLessAmountToMove, fCloseEnoughRadius, why);
-        m_bInHookMove = true;
-        const int n = HookMoveTo(pPos, fLessAmountToMove, fCloseEnoughRadius, why);
-        m_bInHookMove = false;
-        return n;
+        return HookMoveTo(pPos, fLessAmountToMove, fCloseEnoughRadius, why);
     }
-
-private:
-    bool m_bInHookMove = false;
 };
 
 // Puts the carrier operations into the order seams (all four classes), the unload order

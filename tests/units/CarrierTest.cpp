@@ -2,6 +2,7 @@
 // and carrier records, the checksum, the unload steps and their gates, destruction, and
 // what the commands do through the order seams.
 #include "CarrierTestWorld.h"
+#include "../movement/GridFixture.h"
 
 #include "match/CombatOrders.h"
 #include "match/GameMessage.h"
@@ -452,6 +453,70 @@ TEST_F(CarrierTest, GoOrUnloadCommandMovesAnEmptyCarrierAndUnloadsALoadedOne)
     EXPECT_EQ(loaded->m_bReadyToUnload, 1);
     EXPECT_EQ(loaded->m_CarrierState, CARRIER_COLLECTING);
     EXPECT_EQ(loaded->m_Navigator.m_whyMoving, kCarrierMovePlayer);
+}
+
+TEST_F(CarrierTest, APlayersMoveOrderEndsCollecting)
+{
+    CTransportVehicle* c = BirthTransport(0, 1000.0f, 1000.0f);
+    c->AddToPickUpList(BirthSoldier(0, 1200.0f, 1000.0f)->m_oi);
+    c->RunSlice();
+    ASSERT_EQ(c->m_noiToPickUp, 1);
+    const Vec3 to(1500.0f, 0.0f, 1500.0f);
+    c->m_Navigator.MoveTo(&to, 0.0f, 10.0f, kCarrierMovePlayer);
+    EXPECT_EQ(c->m_noiToPickUp, 0);
+    EXPECT_EQ(c->m_CarrierState, CARRIER_COLLECTING);
+    EXPECT_EQ(c->m_Navigator.m_whyMoving, kCarrierMovePlayer);
+    EXPECT_FLOAT_EQ(c->m_Navigator.GetCurrentTarget()->x, 1500.0f);
+    // The stop order cancels the same way.
+    c->AddToPickUpList(BirthSoldier(0, 1200.0f, 1000.0f)->m_oi);
+    EXPECT_EQ(c->m_Navigator.AcceptsStopOrder(), 1);
+    EXPECT_EQ(c->m_noiToPickUp, 0);
+}
+
+TEST_F(CarrierTest, TheUnloadPointMustLieOnLand)
+{
+    // Land to the west of x = 1500, water to the east.
+    GridWorld grid(3000.0f, 100);
+    std::vector<std::string> rows(100, std::string(50, '.') + std::string(50, '~'));
+    std::vector<const char*> text;
+    for (const std::string& r : rows) text.push_back(r.c_str());
+    grid.Draw(text);
+    grid.Build(30.0f);
+    struct Case {
+        float x;
+        int32_t nState;
+        int32_t bReady;
+    };
+    const Case cases[] = {{600.0f, CARRIER_SETTING_OUT, 1}, {2400.0f, CARRIER_COLLECTING, 1}};
+    for (const Case& k : cases) {
+        CTransportVehicle* c = BirthTransport(0, 1000.0f, 1000.0f);
+        PutAboard(c, 2);
+        c->PrepareUnload();
+        const Vec3 p(k.x, 0.0f, 1500.0f);
+        c->m_Navigator.MoveTo(&p, 0.0f, 10.0f, kCarrierMovePlayer);
+        EXPECT_EQ(c->m_CarrierState, k.nState) << k.x;
+        EXPECT_EQ(c->m_bReadyToUnload, k.bReady) << k.x;
+        if (k.nState != CARRIER_SETTING_OUT) {
+            // Water: it simply goes there and stays ready for a point on land.
+            EXPECT_EQ(c->m_Navigator.m_whyMoving, kCarrierMovePlayer);
+            continue;
+        }
+        EXPECT_FLOAT_EQ(c->m_vUnLoad.x, k.x);
+        c->RunSlice();  // sets out, the unload flags cleared
+        EXPECT_EQ(c->m_CarrierState, CARRIER_UNLOADING);
+        EXPECT_EQ(c->m_bReadyToUnload + c->m_bChoosingUnloadPoint + c->m_bUnloadOrdered, 0);
+        EXPECT_EQ(c->m_Navigator.m_whyMoving, kCarrierMovePlayer);
+        // On its way it lets nobody out.
+        c->State = STATE_MOVING;
+        g_dwGameTime += 5000;
+        c->RunSlice();
+        EXPECT_EQ(c->m_nCarrying, 2);
+        // Within the square root of 15 of the point it does.
+        c->SetPosition(k.x + 3.0f, 0.0f, 1500.0f + 2.0f);
+        c->UpdateTransform(0);
+        c->RunSlice();
+        EXPECT_EQ(c->m_nCarrying, 1);
+    }
 }
 
 TEST_F(CarrierTest, CursorsOverAndFromTheCarrier)
