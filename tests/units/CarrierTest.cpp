@@ -361,12 +361,13 @@ TEST_F(CarrierTest, ADestroyedGroundTransportLetsEveryoneOut)
 
 TEST_F(CarrierTest, CasualtiesCountUnitsThatCannotGetOutAndNoMines)
 {
+    // (Born before the evacuation takes the first free ids.)
+    CGameObject* pMine = Birth(0, AddSpec(0, 0x2000201, 10), 10.0f, 10.0f);
+    CGameObject* pTank = Birth(0, AddSpec(0, 0xAA01, 10), 20.0f, 10.0f);
     CTransportVehicle* c = BirthTransport(0, 1000.0f, 1000.0f);
     PutAboard(c, 2);
     c->m_Carried[1].index = 150;
     EXPECT_EQ(g_BlastHooks.pfnCountCasualties(c), 2);
-    CGameObject* pMine = Birth(0, AddSpec(0, 0x2000201, 10), 10.0f, 10.0f);
-    CGameObject* pTank = Birth(0, AddSpec(0, 0xAA01, 10), 20.0f, 10.0f);
     EXPECT_EQ(g_BlastHooks.pfnCountCasualties(pMine), 0);
     EXPECT_EQ(g_BlastHooks.pfnCountCasualties(pTank), 1);
 }
