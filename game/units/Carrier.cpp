@@ -213,15 +213,15 @@ void CCarrier::StopUnit(CGameObject* pUnit)
 
 void CCarrier::StopCarrier() { StopUnit(m_pHost); }
 
-CMoveable* CCarrier::BirthFromRecord(const CarriedUnit& record, const Vec3& vAt, float fHeading)
+CGameObject* CCarrier::BirthFromRecord(const CarriedUnit& record, const Vec3& vAt, float fHeading)
 {
     const uint16_t oi = SpawnObject(record.index, &vAt, m_pHost->m_wPlayer, fHeading);
-    CMoveable* pUnit = oi == kNoObject ? nullptr : AsMoveable(GetGameObject(oi));
+    CGameObject* pUnit = oi == kNoObject ? nullptr : GetGameObject(oi);
     if (pUnit) pUnit->m_dwCurrentHitPoints = record.m_dwHitPoints;
     return pUnit;
 }
 
-void CCarrier::RestoreFromRecord(const CarriedUnit& record, CMoveable* pUnit)
+void CCarrier::RestoreFromRecord(const CarriedUnit& record, CGameObject* pUnit)
 {
     const CarrierInterfaceHooks& h = g_CarrierInterfaceHooks;
     if (m_pHost->m_wPlayer == g_nLocalPlayer && h.pfnHasMasterInterface && h.pfnHasMasterInterface()) {
@@ -231,7 +231,7 @@ void CCarrier::RestoreFromRecord(const CarriedUnit& record, CMoveable* pUnit)
             if (h.pfnMarkGroupButton) h.pfnMarkGroupButton(g);
         }
     }
-    RestoreCarriedUnit(record, pUnit);
+    if (CMoveable* pMover = AsMoveable(pUnit)) RestoreCarriedUnit(record, pMover);
 }
 
 void CCarrier::RemoveFirstRecord()
@@ -471,7 +471,7 @@ void CCarrier::UnloadNext()
     const Vec3 vBehind(0.0f, 0.0f, -Traits().fBornBehind);
     Vec3 e;
     VectorTransform(&e, &vBehind, &m_pHost->mWorld);
-    CMoveable* pUnit = BirthFromRecord(r, e, 0.0f);
+    CGameObject* pUnit = BirthFromRecord(r, e, 0.0f);
     if (!pUnit) {
         // No unit could be born: the record stays aboard and the next interval tries again.
         m_lWeightInside += r.m_lWeight;
@@ -518,7 +518,7 @@ void CCarrier::EvacuateAll()
         const CarriedUnit r = m_Carried[0];
         Vec3 p = m_pHost->vWorldPos;
         RandomUnloadOffset(&p);
-        if (CMoveable* pUnit = BirthFromRecord(r, p, 0.0f))
+        if (CGameObject* pUnit = BirthFromRecord(r, p, 0.0f))
             RestoreFromRecord(r, pUnit);
         else
             ++m_nLostInEvacuation;
