@@ -27,6 +27,7 @@
 #include "objects/WeaponSeams.h"
 #include "shell/Shell.h"
 #include "shell/ShellSeams.h"
+#include "units/Infantry.h"
 #include "units/Projectile.h"
 #include "units/ProjectileEffects.h"
 #include "units/TransportVehicle.h"
@@ -576,6 +577,7 @@ void InstallProgramHooks()
     InstallTransportHooks();
     InstallDoorMovementHooks();
     InstallTransportVehicleHooks();
+    InstallInfantryClasses();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)
