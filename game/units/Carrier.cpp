@@ -20,11 +20,10 @@
 #include "shell/GameText.h"
 #include "shell/TraceFile.h"
 #include "units/Blast.h"
+#include "units/Paratrooper.h"
 
 #include <cmath>
 #include <utility>
-
-CarrierInterfaceHooks g_CarrierInterfaceHooks;
 
 // ---- The class table --------------------------------------------------------------------
 
@@ -126,6 +125,8 @@ int32_t FirstSpeedFigure(const CGameObject* pObject)
     return pObject->m_pSpec ? int32_t(pObject->m_pSpec->ground.wSpeed) : 0;
 }
 
+bool IsInOwnSelection(uint16_t oi) { return g_ParatrooperHooks.pfnIsSelected && g_ParatrooperHooks.pfnIsSelected(oi); }
+
 bool IsLocalOwnerOrPartner(int nOwner)
 {
     return nOwner == int(g_nLocalPlayer) || g_GameRules.IsControlPartnerOf(int(g_nLocalPlayer), nOwner);
@@ -223,14 +224,7 @@ CGameObject* CCarrier::BirthFromRecord(const CarriedUnit& record, const Vec3& vA
 
 void CCarrier::RestoreFromRecord(const CarriedUnit& record, CGameObject* pUnit)
 {
-    const CarrierInterfaceHooks& h = g_CarrierInterfaceHooks;
-    if (m_pHost->m_wPlayer == g_nLocalPlayer && h.pfnHasMasterInterface && h.pfnHasMasterInterface()) {
-        for (int g = 0; g < kCarriedGroups; ++g) {
-            if (!record.ingroup[g]) continue;
-            if (h.pfnAddToGroup) h.pfnAddToGroup(g, pUnit->m_oi);
-            if (h.pfnMarkGroupButton) h.pfnMarkGroupButton(g);
-        }
-    }
+    if (m_pHost->m_wPlayer == g_nLocalPlayer) JoinGroups(pUnit->m_oi, record.ingroup);
     if (CMoveable* pMover = AsMoveable(pUnit)) RestoreCarriedUnit(record, pMover);
 }
 
@@ -426,9 +420,8 @@ void CCarrier::TakeAboard()
     CarriedUnit r;
     RecordCarriedUnit(&r, pMover);
     m_lWeightInside += r.m_lWeight;
-    if (m_pHost->m_wPlayer == g_nLocalPlayer && g_CarrierInterfaceHooks.pfnIsUnitInGroup)
-        for (int g = 0; g < kCarriedGroups; ++g)
-            r.ingroup[g] = g_CarrierInterfaceHooks.pfnIsUnitInGroup(g, pMover->m_oi) ? 1 : 0;
+    if (m_pHost->m_wPlayer == g_nLocalPlayer)
+        for (int g = 0; g < kCarriedGroups; ++g) r.ingroup[g] = IsUnitInGroup(g, pMover->m_oi);
     m_Carried.push_back(r);
     m_nCarrying = int32_t(m_Carried.size());
     OnBoarded(pMover);
@@ -571,8 +564,7 @@ void CCarrier::AddInfoRows()
 
 int CCarrier::CarrierCursorId()
 {
-    const bool bSelected = g_CarrierInterfaceHooks.pfnIsInOwnSelection &&
-                           g_CarrierInterfaceHooks.pfnIsInOwnSelection(m_pHost->m_oi);
+    const bool bSelected = IsInOwnSelection(m_pHost->m_oi);
     if (m_bUnloadOrdered || (m_nCarrying > 0 && bSelected)) return kCursorCarrierUnload;
     CGameObject* pFirst = g_ObjectInfoHooks.pfnFirstSelected ? g_ObjectInfoHooks.pfnFirstSelected() : nullptr;
     if (pFirst && CanCarry(pFirst) && m_nCarrying < m_nLimit) return kCursorCarrierPoint;
@@ -584,8 +576,7 @@ int CCarrier::CarrierCursorIdFor() { return m_bChoosingUnloadPoint ? kCursorCarr
 void CCarrier::OnSelect()
 {
     if (m_CarrierState != CARRIER_SETTING_OUT && m_CarrierState != CARRIER_UNLOADING) return;
-    if (g_CarrierInterfaceHooks.pfnIsInOwnSelection && g_CarrierInterfaceHooks.pfnIsInOwnSelection(m_pHost->m_oi))
-        SendCarrierCommand(kCommandCancelUnload, m_pHost->m_oi);
+    if (IsInOwnSelection(m_pHost->m_oi)) SendCarrierCommand(kCommandCancelUnload, m_pHost->m_oi);
 }
 
 bool CCarrier::OnCarrierClick()

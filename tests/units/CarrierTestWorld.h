@@ -12,6 +12,7 @@
 #include "objects/ObjectFactory.h"
 #include "units/Blast.h"
 #include "units/Carrier.h"
+#include "units/Paratrooper.h"
 #include "units/TransportVehicle.h"
 
 #include <string>
@@ -19,7 +20,6 @@
 
 struct CarrierCalls {
     std::vector<std::string> log;
-    bool bMasterInterface = true;
     bool bSelected = false;
     uint32_t dwGroupsOf = 0;       // the unit groups (bit g) the interface reports for any unit
     CGameObject* pFirstSelected = nullptr;
@@ -36,7 +36,7 @@ public:
         ResetOrderSeams();
         ResetUnitOrderSeams();
         g_BlastHooks = BlastHooks{};
-        g_CarrierInterfaceHooks = CarrierInterfaceHooks{};
+        g_ParatrooperHooks = ParatrooperHooks{};
         SeedGameRand(4321);
         s_pCalls = &m_Calls;
         InstallTransportVehicleHooks();
@@ -45,14 +45,13 @@ public:
                                                          const UnitSpec* pSpec) -> CGameObject* {
             return new CArmed(pMsg, pSpec, 0);
         };
-        CarrierInterfaceHooks& h = g_CarrierInterfaceHooks;
+        ParatrooperHooks& h = g_ParatrooperHooks;
         h.pfnIsUnitInGroup = [](int g, uint16_t) { return (s_pCalls->dwGroupsOf >> g & 1u) != 0; };
-        h.pfnHasMasterInterface = [] { return s_pCalls->bMasterInterface; };
-        h.pfnAddToGroup = [](int g, uint16_t oi) {
+        h.pfnAddToGroup = [](uint16_t oi, int g) {
             s_pCalls->log.push_back("group " + std::to_string(g) + " " + std::to_string(oi));
         };
         h.pfnMarkGroupButton = [](int g) { s_pCalls->log.push_back("button " + std::to_string(g)); };
-        h.pfnIsInOwnSelection = [](uint16_t) { return s_pCalls->bSelected; };
+        h.pfnIsSelected = [](uint16_t) { return s_pCalls->bSelected; };
         g_ObjectInfoHooks.pfnFirstSelected = [] { return s_pCalls->pFirstSelected; };
 
         m_Chassis.nValue2 = kCapacity;
@@ -77,7 +76,7 @@ public:
         ResetOrderSeams();
         ResetUnitOrderSeams();
         g_BlastHooks = BlastHooks{};
-        g_CarrierInterfaceHooks = CarrierInterfaceHooks{};
+        g_ParatrooperHooks = ParatrooperHooks{};
         s_pCalls = nullptr;
     }
 
