@@ -412,7 +412,8 @@ void CCarrier::TakeAboard()
     m_bLoading = 1;
     CGameObject* pUnit = FirstListed();
     CMoveable* pMover = AsMoveable(pUnit);
-    if (!pMover) {
+    // A unit already leaving the world (aboard another carrier since) is not there to take.
+    if (!pMover || (pMover->State & STATE_DESTROYED)) {
         m_bLoading = 0;
         return;
     }

@@ -130,6 +130,24 @@ TEST_F(TransportVehicleTest, AFullTransportDropsTheRestOfItsList)
     EXPECT_EQ(c->m_noiToPickUp, 0);
 }
 
+TEST_F(TransportVehicleTest, TwoTransportsCannotBothTakeTheSameSoldier)
+{
+    CTransportVehicle* a = BirthTransport(0, 1000.0f, 1000.0f);
+    CTransportVehicle* b = BirthTransport(0, 1020.0f, 1000.0f);
+    CArmed* s = BirthSoldier(0, 1010.0f, 1000.0f);
+    for (CTransportVehicle* c : {a, b}) {
+        c->AddToPickUpList(s->m_oi);
+        c->m_CarrierState = CARRIER_TAKING_ABOARD;
+    }
+    a->RunSlice();
+    b->RunSlice();
+    EXPECT_EQ(a->m_nCarrying + b->m_nCarrying, 1);
+    // The second lets go of him when he leaves the world.
+    b->OnObjectRemoved(s);
+    EXPECT_EQ(b->m_noiToPickUp, 0);
+    EXPECT_EQ(b->m_CarrierState, CARRIER_COLLECTING);
+}
+
 TEST_F(TransportVehicleTest, ASoldierOrderedElsewhereLeavesTheList)
 {
     CTransportVehicle* c = BirthTransport(0, 1000.0f, 1000.0f);
