@@ -114,10 +114,7 @@ void CTransportShip::TakeAboard()
         m_CarrierState = CARRIER_COLLECTING;
         return;
     }
-    const bool bUnitThere = FirstListed() != nullptr;
     CCarrier::TakeAboard();
-    // The ship sorts its list again after every boarding, however short the list is.
-    if (bUnitThere && m_PickUp.size() <= 1) SortPickUpList();
 }
 
 void CTransportShip::GoToUnloadPoint()
@@ -136,8 +133,13 @@ void CTransportShip::GoToUnloadPoint()
 
 void CTransportShip::UnloadNext()
 {
-    if (m_Carried.empty()) return;
     if (!IsStopped(this) && !IsWithinDistanceXZ(&vWorldPos, &m_vShipMoveTo, kShipMoveToNearSq)) return;
+    if (m_Carried.empty()) {
+        // Nobody aboard (a loaded record can leave a ship so): the unload is over.
+        m_nDeployed = 0;
+        FinishUnloadStep();
+        return;
+    }
     m_bUnLoading = 1;
     const CarriedUnit record = m_Carried.front();
     m_lWeightInside -= record.m_lWeight;
@@ -159,8 +161,6 @@ void CTransportShip::UnloadNext()
              kCarrierMoveSelf);
     RestoreFromRecord(record, pUnit);
     FinishUnloadStep();
-    m_dwLastUnload = g_dwGameTime;
-    m_bUnLoading = 0;
 }
 
 void CTransportShip::ShowBoardingSplash(CGameObject* pUnit)
