@@ -265,14 +265,14 @@ void OnCommandLoad(const CGameMessage* pMessage)
     });
 }
 
-void OnCommandUnloadAll(const CGameMessage* pMessage)
+void OnCommandPrepareUnload(const CGameMessage* pMessage)
 {
     CGameObject* pCarrier = GetGameObject(U16(pMessage, 12));
     const CarrierHooks* pOps = pCarrier ? CarrierOf(pCarrier) : nullptr;
     if (pOps && pOps->pfnPrepareUnload) pOps->pfnPrepareUnload(pCarrier);
 }
 
-void OnCommandUnloadStep(const CGameMessage* pMessage)
+void OnCommandCancelUnload(const CGameMessage* pMessage)
 {
     CGameObject* pCarrier = GetGameObject(U16(pMessage, 12));
     const CarrierHooks* pOps = pCarrier ? CarrierOf(pCarrier) : nullptr;
@@ -318,8 +318,8 @@ const OrderHandler kHandlers[] = {
     {CMD_RECREATION_SEND, OnCommandRecreationSend},
     {CMD_EJECT_WORKERS, OnCommandEjectWorkers},
     {CMD_LOAD, OnCommandLoad},
-    {CMD_UNLOAD_ALL, OnCommandUnloadAll},
-    {CMD_UNLOAD_STEP, OnCommandUnloadStep},
+    {CMD_PREPARE_UNLOAD, OnCommandPrepareUnload},
+    {CMD_CANCEL_UNLOAD, OnCommandCancelUnload},
     {CMD_CARRIER_ORDER, OnCommandCarrierOrder},
 };
 
@@ -337,8 +337,8 @@ const CommandRule kRules[] = {
     {CMD_RECREATION_SEND,    S::Counted, 18,  14,  18,  -1,   false,  12,   4,    kMaxWorkerListIds, nullptr},
     {CMD_EJECT_WORKERS,      S::Counted, 18,  14,  18,  -1,   false,  12,   4,    kMaxWorkerListIds, nullptr},
     {CMD_LOAD,               S::IdList,  20,  18,  20,  -1,   false,  16,   0,    0,                 nullptr},
-    {CMD_UNLOAD_ALL,         S::Fixed,   14,  -1,  -1,  -1,   false,  12,   0,    0,                 nullptr},
-    {CMD_UNLOAD_STEP,        S::Fixed,   14,  -1,  -1,  -1,   false,  12,   0,    0,                 nullptr},
+    {CMD_PREPARE_UNLOAD,         S::Fixed,   14,  -1,  -1,  -1,   false,  12,   0,    0,                 nullptr},
+    {CMD_CANCEL_UNLOAD,        S::Fixed,   14,  -1,  -1,  -1,   false,  12,   0,    0,                 nullptr},
     {CMD_CARRIER_ORDER,      S::IdList,  18,  16,  18,  -1,   false,  -1,   0,    0,                 CheckUnloadAmount},
 };
 

@@ -103,9 +103,9 @@ TEST_F(WorkerOrderTest, BodiesAreCheckedBeforeAnythingRuns)
         {"72 valid", LoadBytes(0x1A01, 3, {10, 1025}), CommandVerdict::Run, 1},
         {"72 another player's carrier", LoadBytes(0x1A01, 1025, {10}), CommandVerdict::Drop},
         {"72 carrier id 8192", LoadBytes(0x1A01, 8192, {10}), CommandVerdict::Drop},
-        {"73 valid", ObjectBytes(CMD_UNLOAD_ALL, 3), CommandVerdict::Run},
-        {"73 another player's", ObjectBytes(CMD_UNLOAD_ALL, 1025), CommandVerdict::Drop},
-        {"74 long", ObjectBytes(CMD_UNLOAD_STEP, 3, 16), CommandVerdict::Drop},
+        {"73 valid", ObjectBytes(CMD_PREPARE_UNLOAD, 3), CommandVerdict::Run},
+        {"73 another player's", ObjectBytes(CMD_PREPARE_UNLOAD, 1025), CommandVerdict::Drop},
+        {"74 long", ObjectBytes(CMD_CANCEL_UNLOAD, 3, 16), CommandVerdict::Drop},
         {"75 valid", CarrierOrderBytes(2, {3, 4}), CommandVerdict::Run, 2},
         {"75 negative amount", CarrierOrderBytes(-1, {3}), CommandVerdict::Drop},
     };
@@ -215,9 +215,9 @@ TEST_F(WorkerOrderTest, UnloadingAndUnloadAmountsGoToTheCarriersClass)
         g_DoorOrderHooks.aCarriers[k].pfnSetUnloadAmount = [](CGameObject* c, int32_t n) {
             Call("amount " + Id(c) + " " + std::to_string(n));
         };
-    Run(ObjectBytes(CMD_UNLOAD_ALL, 3));
-    Run(ObjectBytes(CMD_UNLOAD_STEP, 4));
-    Run(ObjectBytes(CMD_UNLOAD_ALL, 10));   // not a carrier: nothing
+    Run(ObjectBytes(CMD_PREPARE_UNLOAD, 3));
+    Run(ObjectBytes(CMD_CANCEL_UNLOAD, 4));
+    Run(ObjectBytes(CMD_PREPARE_UNLOAD, 10));   // not a carrier: nothing
     Run(CarrierOrderBytes(6, {3, 10, 4, 3}));
     const std::vector<std::string> expected = {"prepare 3", "cancel 4", "amount 3 6", "amount 4 6", "amount 3 6"};
     EXPECT_EQ(Calls(), expected);
