@@ -30,6 +30,7 @@
 #include "units/Infantry.h"
 #include "units/Projectile.h"
 #include "units/ProjectileEffects.h"
+#include "units/TransportVehicle.h"
 
 #include "3derr.h"
 #include "DataLibrary.h"
@@ -576,6 +577,7 @@ void InstallProgramHooks()
     InstallTransportHooks();
     InstallDoorMovementHooks();
     InstallInfantryClasses();
+    InstallTransportVehicleHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)

@@ -77,6 +77,7 @@ struct CarrierTraits {
     float fNearDistance;         // state 1 calls a unit within this straight to the carrier
     float fMeetShort;            // the carrier stops this much short of the meeting point
     bool bDropListWhenFull;      // TakeAboard drops the rest of the list when full
+    bool bSortAfterEveryBoarding; // TakeAboard sorts also when one entry or none is left
     bool bPrepareStopsAndDrops;  // PrepareUnload stops, sets state 1 and drops the list
     uint32_t dwUnloadInterval;   // ms between two unload steps
     float fUnloadNearSq;         // UnloadNext also proceeds within this squared distance of m_vUnLoad
@@ -220,12 +221,17 @@ protected:
     // Groups (on the owner's machine), rounds, distance and fuel of a unit born from the
     // record.
     void RestoreFromRecord(const CarriedUnit& record, CMoveable* pUnit);
-    // Removes the first record, counts the unit deployed and ends the unload when due.
+    // Removes the first record and counts the unit deployed.
+    void RemoveFirstRecord();
+    // RemoveFirstRecord, then ends the unload when due and notes the time of the step.
     void FinishUnloadStep();
     // The unit gets the move or stops, through its own navigator operations.
     static void GiveMove(CGameObject* pUnit, const Vec3& vTo, float fLess, float fClose, int why);
     static void StopUnit(CGameObject* pUnit);
     void StopCarrier();
+
+    // Units of an evacuation that could not be born again.
+    int32_t m_nLostInEvacuation = 0;
 
 private:
     CArmed* m_pHost;
