@@ -84,8 +84,8 @@ TEST_F(TransportShipTest, MeetsTwoUnitsOnTheBeachAndTakesThemAboardWithASplash)
     CMoveable* pFirst = Tank(-190.0f, 20.0f);
     CMoveable* pSecond = Tank(-200.0f, -60.0f);
     ASSERT_TRUE(pShip && pFirst && pSecond);
-    ASSERT_TRUE(IsLand(pFirst->vWorldPos));
-    ASSERT_FALSE(IsLand(pShip->vWorldPos));
+    ASSERT_TRUE(IsAshore(pFirst->vWorldPos));
+    ASSERT_FALSE(IsAshore(pShip->vWorldPos));
     pFirst->Show();
     pSecond->Show();
     const uint16_t oiFirst = pFirst->m_oi, oiSecond = pSecond->m_oi;
@@ -104,7 +104,7 @@ TEST_F(TransportShipTest, MeetsTwoUnitsOnTheBeachAndTakesThemAboardWithASplash)
     ASSERT_GT(pFirst->m_Navigator.m_path.nSteps, 0);
     ASSERT_GT(pSecond->m_Navigator.m_path.nSteps, 0);
     const Vec3 vLand = pFirst->m_Navigator.m_path.pSteps[pFirst->m_Navigator.m_path.nSteps - 1].vPos;
-    EXPECT_TRUE(IsLand(vLand));
+    EXPECT_TRUE(IsAshore(vLand));
     EXPECT_EQ(pFirst->m_Navigator.m_whyMoving, kCarrierMoveSelf);
     EXPECT_EQ(pSecond->m_Navigator.m_whyMoving, kCarrierMoveSelf);
 
@@ -126,46 +126,54 @@ TEST_F(TransportShipTest, MeetsTwoUnitsOnTheBeachAndTakesThemAboardWithASplash)
 
 TEST_F(TransportShipTest, UnloadsOnTheFarCoastOneUnitEveryTwoSeconds)
 {
-    CTransportShip* pShip = Ship(-90.0f, 0.0f);
+    // Off the west beach, well south of the world's origin (where a ship in state 5 lets
+    // units out as it passes, see below).
+    CTransportShip* pShip = Ship(-90.0f, -250.0f);
     ASSERT_NE(pShip, nullptr);
     PutAboard(pShip, TankRecord(m_anTankSpec[0], 321));
     PutAboard(pShip, TankRecord(m_anTankSpec[0], 123));
     RunSlice();
 
     // Ordered to unload on the east shore: it heads for its point nearest the unload point.
-    const Vec3 vUnload(200.0f, 0.0f, 40.0f);
-    ASSERT_TRUE(IsLand(vUnload));
+    const Vec3 vUnload(200.0f, 0.0f, -230.0f);
+    ASSERT_TRUE(IsAshore(vUnload));
     pShip->UnloadAt(&vUnload);
     EXPECT_EQ(pShip->m_CarrierState, CARRIER_SETTING_OUT);
     RunSlice();
     EXPECT_EQ(pShip->m_CarrierState, CARRIER_UNLOADING);
     EXPECT_FLOAT_EQ(pShip->Defence.x, 90.0f);
-    EXPECT_FLOAT_EQ(pShip->Defence.z, 0.0f);
+    EXPECT_FLOAT_EQ(pShip->Defence.z, -250.0f);
 
+    // Nobody comes out while the ship is under way.
     std::vector<uint32_t> times;
-    std::vector<CMoveable*> units;
-    const uint16_t oiNext = uint16_t(pShip->m_oi + 1);
+    std::vector<uint16_t> ids;
+    std::vector<Vec3> shipAt;
     ASSERT_TRUE(RunUntil(400, [&] {
-        for (uint16_t oi = oiNext; oi < oiNext + 2; ++oi)
-            if (CMoveable* p = AsMoveable(GetGameObject(oi)); p && units.size() < size_t(oi - oiNext + 1)) {
-                units.push_back(p);
+        for (uint16_t oi = uint16_t(pShip->m_oi + 1); oi < pShip->m_oi + 3; ++oi)
+            if (GetGameObject(oi) && std::find(ids.begin(), ids.end(), oi) == ids.end()) {
+                ids.push_back(oi);
                 times.push_back(g_dwGameTime);
+                shipAt.push_back(pShip->vWorldPos);
+                EXPECT_NE(pShip->State & STATE_STOPPED, 0u);
             }
-        return units.size() == 2;
+        return ids.size() == 2;
     }));
     EXPECT_EQ(pShip->m_nCarrying, 0);
     EXPECT_EQ(pShip->m_CarrierState, CARRIER_COLLECTING);
     EXPECT_EQ(pShip->m_lWeightInside, 0);
     EXPECT_GT(times[1] - times[0], 2000u);
-    // Each came out with its own hit points, ashore beside the ship, facing the ship's way,
-    // and walks to the point 15 beyond the unload point in z.
-    EXPECT_EQ(units[0]->GetHitPoints(), 321u);
-    EXPECT_EQ(units[1]->GetHitPoints(), 123u);
-    for (CMoveable* p : units) {
-        EXPECT_TRUE(IsLand(p->vWorldPos)) << p->vWorldPos.x << "," << p->vWorldPos.z;
-        EXPECT_LT(p->vWorldPos.x, vUnload.x);
+    EXPECT_LE(times[1] - times[0], 2400u);
+    // Each came out with its own hit points, on its own grid's point nearest the ship (the
+    // shore between the ship and the unload point), and walks to the point 15 beyond the
+    // unload point in z.
+    const uint32_t adwHitPoints[2] = {321, 123};
+    for (size_t i = 0; i < 2; ++i) {
+        CMoveable* p = AsMoveable(GetGameObject(ids[i]));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->GetHitPoints(), adwHitPoints[i]);
         ASSERT_GT(p->m_Navigator.m_path.nSteps, 0);
         const Vec3 vGoal = p->m_Navigator.m_path.pSteps[p->m_Navigator.m_path.nSteps - 1].vPos;
+        EXPECT_FLOAT_EQ(vGoal.x, vUnload.x);
         EXPECT_FLOAT_EQ(vGoal.z, vUnload.z + 15.0f);
     }
 }
@@ -175,6 +183,8 @@ TEST_F(TransportShipTest, LetsAUnitOutWhileMovingNearTheWorldOrigin)
     // m_vShipMoveTo stays at the origin: a ship in state 5 within sqrt(10) of it lets a
     // unit out although it is moving.
     CTransportShip* pShip = Ship(1.0f, 1.0f);
+    pShip->SetRotation(0.0f, 0.7f, 0.0f);
+    pShip->UpdateTransform(0);
     PutAboard(pShip, TankRecord(m_anTankSpec[0], 200));
     PutAboard(pShip, TankRecord(m_anTankSpec[0], 200));
     pShip->m_vUnLoad = Vec3(-200.0f, 0.0f, 0.0f);
@@ -182,6 +192,10 @@ TEST_F(TransportShipTest, LetsAUnitOutWhileMovingNearTheWorldOrigin)
     pShip->State = STATE_MOVING;
     pShip->UnloadNext();
     EXPECT_EQ(pShip->m_nCarrying, 1);
+    // The unit let out faces the way the ship faces.
+    CGameObject* pUnit = GetGameObject(uint16_t(pShip->m_oi + 1));
+    ASSERT_NE(pUnit, nullptr);
+    EXPECT_NEAR(pUnit->eRot.y, 0.7f, 0.01f);
 
     // Farther away and moving, nothing.
     pShip->SetPosition(3.0f, 0.0f, 2.0f);

@@ -14,6 +14,7 @@
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
 #include "match/Slices.h"
+#include "movement/GridCell.h"
 #include "movement/ObjectGrid.h"
 #include "objects/ArmedVehicle.h"
 #include "objects/FactorySeams.h"
@@ -42,8 +43,9 @@ protected:
         g_nLocalPlayer = 0;
         ASSERT_EQ(m_Level.Load((GameFolder().string() + "/strait.LND").c_str()), 1) << "the starter data is built";
         InitMapSquares(-400.0f, -400.0f, 400.0f, 400.0f);
-        ASSERT_EQ(CreateObjectGrid(&m_Level), 1);
+        // The route nodes take their kinds (water, land) through the grid's hooks.
         InstallObjectGridHooks();
+        ASSERT_EQ(CreateObjectGrid(&m_Level), 1);
         InstallNavigatorHooks();
         InstallArmedVehicleClasses();
         InstallCarrierHooks();
@@ -128,7 +130,11 @@ protected:
         return test();
     }
 
-    static bool IsLand(const Vec3& v) { return (g_pObjectGrid->CellAt(v.x, v.z)->dwFlags & 0x01) != 0; }
+    // Land, or the shore cells where land units still drive.
+    static bool IsAshore(const Vec3& v)
+    {
+        return (g_pObjectGrid->CellAt(v.x, v.z)->dwFlags & (CELL_LAND | CELL_SHORE)) != 0;
+    }
 
     CLandscapeFile m_Level;
     int m_anShipSpec[2] = {};
