@@ -30,6 +30,7 @@
 #include "units/Infantry.h"
 #include "units/Projectile.h"
 #include "units/ProjectileEffects.h"
+#include "units/TransportShip.h"
 #include "units/TransportVehicle.h"
 
 #include "3derr.h"
@@ -578,6 +579,7 @@ void InstallProgramHooks()
     InstallDoorMovementHooks();
     InstallInfantryClasses();
     InstallTransportVehicleHooks();
+    InstallTransportShipHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)
