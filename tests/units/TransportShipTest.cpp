@@ -124,6 +124,24 @@ TEST_F(TransportShipTest, MeetsTwoUnitsOnTheBeachAndTakesThemAboardWithASplash)
     EXPECT_EQ(GetGameObject(oiSecond), nullptr);
 }
 
+TEST_F(TransportShipTest, APlayersMoveOrderDropsTheListAndTheMeeting)
+{
+    // Sent to meet its first unit, the ship is ordered elsewhere by its player: the list
+    // goes, and so does the meeting, so that the next load starts by sending again.
+    CTransportShip* pShip = Ship(0.0f, 150.0f);
+    CMoveable* pTank = Tank(-230.0f, 20.0f);
+    RunSlice();
+    pShip->AddToPickUpList(pTank->m_oi);
+    RunSlice();
+    ASSERT_EQ(pShip->m_bMoved, 1);
+    const Vec3 vAway(90.0f, 0.0f, 250.0f);
+    pShip->m_Navigator.MoveTo(&vAway, 0.0f, 10.0f, kCarrierMovePlayer);
+    EXPECT_EQ(pShip->m_noiToPickUp, 0);
+    EXPECT_EQ(pShip->m_bMoved, 0);
+    EXPECT_EQ(pShip->m_CarrierState, CARRIER_COLLECTING);
+    EXPECT_EQ(pShip->m_Navigator.m_whyMoving, kCarrierMovePlayer);
+}
+
 TEST_F(TransportShipTest, UnloadsOnTheFarCoastOneUnitEveryTwoSeconds)
 {
     // Off the west beach, well south of the world's origin (where a ship in state 5 lets
