@@ -4,6 +4,7 @@
 #include "TransportShipWorld.h"
 
 #include "RecordBytes.h"
+#include "match/Player.h"
 #include "objects/ObjectRecord.h"
 #include "units/CarriedUnit.h"
 #include "units/ProjectileEffects.h"
@@ -239,16 +240,23 @@ TEST_F(TransportShipTest, AUnitThatCannotBeBornStaysAboardForTheNextInterval)
     EXPECT_EQ(pShip->m_CarrierState, CARRIER_UNLOADING);
 }
 
-TEST_F(TransportShipTest, LosesEveryoneAboardWhenDestroyed)
+TEST_F(TransportShipTest, ABlastThatSinksTheShipCountsEveryoneAboardLost)
 {
     CTransportShip* pShip = Ship(0.0f, 0.0f);
     for (int i = 0; i < 3; ++i) PutAboard(pShip, TankRecord(m_anTankSpec[0], 200));
-    ASSERT_NE(g_BlastHooks.pfnCountCasualties, nullptr);
+    pShip->m_dwCurrentHitPoints = 40;
     const int nObjects = g_nObjects;
-    EXPECT_EQ(g_BlastHooks.pfnCountCasualties(pShip), 1 + 3);
-    // Nobody came out.
+    BlastInfo b;
+    b.nDamage = 1000;
+    b.vCentre = pShip->vWorldPos;
+    b.wRadius = 20;
+    b.nPlayer = 1;
+    ApplyBlastDamage(&b);
+    ASSERT_TRUE(pShip->State & STATE_DESTROYED);
+    // The ship and the three aboard; nobody came out.
+    EXPECT_EQ(g_aPlayers[0].m_anPeriod[STAT_LOSSES], 1 + 3);
+    EXPECT_EQ(g_aPlayers[1].m_anPeriod[STAT_KILLS], 1 + 3);
     EXPECT_EQ(g_nObjects, nObjects);
-    EXPECT_EQ(pShip->m_nCarrying, 3);
 }
 
 TEST_F(TransportShipTest, TheSplashIsOnlyForAVisibleUnit)
