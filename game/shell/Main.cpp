@@ -577,8 +577,8 @@ void InstallProgramHooks()
     InstallTradeHooks();
     InstallTransportHooks();
     InstallDoorMovementHooks();
-    InstallInfantryClasses();
     InstallTransportVehicleHooks();
+    InstallInfantryClasses();
     InstallTransportShipHooks();
 }
 

@@ -20,11 +20,10 @@
 #include "shell/GameText.h"
 #include "shell/TraceFile.h"
 #include "units/Blast.h"
+#include "units/Paratrooper.h"
 
 #include <cmath>
 #include <utility>
-
-CarrierInterfaceHooks g_CarrierInterfaceHooks;
 
 // ---- The class table --------------------------------------------------------------------
 
@@ -126,6 +125,8 @@ int32_t FirstSpeedFigure(const CGameObject* pObject)
     return pObject->m_pSpec ? int32_t(pObject->m_pSpec->ground.wSpeed) : 0;
 }
 
+bool IsInOwnSelection(uint16_t oi) { return g_ParatrooperHooks.pfnIsSelected && g_ParatrooperHooks.pfnIsSelected(oi); }
+
 bool IsLocalOwnerOrPartner(int nOwner)
 {
     return nOwner == int(g_nLocalPlayer) || g_GameRules.IsControlPartnerOf(int(g_nLocalPlayer), nOwner);
@@ -213,25 +214,18 @@ void CCarrier::StopUnit(CGameObject* pUnit)
 
 void CCarrier::StopCarrier() { StopUnit(m_pHost); }
 
-CMoveable* CCarrier::BirthFromRecord(const CarriedUnit& record, const Vec3& vAt, float fHeading)
+CGameObject* CCarrier::BirthFromRecord(const CarriedUnit& record, const Vec3& vAt, float fHeading)
 {
     const uint16_t oi = SpawnObject(record.index, &vAt, m_pHost->m_wPlayer, fHeading);
-    CMoveable* pUnit = oi == kNoObject ? nullptr : AsMoveable(GetGameObject(oi));
+    CGameObject* pUnit = oi == kNoObject ? nullptr : GetGameObject(oi);
     if (pUnit) pUnit->m_dwCurrentHitPoints = record.m_dwHitPoints;
     return pUnit;
 }
 
-void CCarrier::RestoreFromRecord(const CarriedUnit& record, CMoveable* pUnit)
+void CCarrier::RestoreFromRecord(const CarriedUnit& record, CGameObject* pUnit)
 {
-    const CarrierInterfaceHooks& h = g_CarrierInterfaceHooks;
-    if (m_pHost->m_wPlayer == g_nLocalPlayer && h.pfnHasMasterInterface && h.pfnHasMasterInterface()) {
-        for (int g = 0; g < kCarriedGroups; ++g) {
-            if (!record.ingroup[g]) continue;
-            if (h.pfnAddToGroup) h.pfnAddToGroup(g, pUnit->m_oi);
-            if (h.pfnMarkGroupButton) h.pfnMarkGroupButton(g);
-        }
-    }
-    RestoreCarriedUnit(record, pUnit);
+    if (m_pHost->m_wPlayer == g_nLocalPlayer) JoinGroups(pUnit->m_oi, record.ingroup);
+    if (CMoveable* pMover = AsMoveable(pUnit)) RestoreCarriedUnit(record, pMover);
 }
 
 void CCarrier::RemoveFirstRecord()
@@ -426,9 +420,8 @@ void CCarrier::TakeAboard()
     CarriedUnit r;
     RecordCarriedUnit(&r, pMover);
     m_lWeightInside += r.m_lWeight;
-    if (m_pHost->m_wPlayer == g_nLocalPlayer && g_CarrierInterfaceHooks.pfnIsUnitInGroup)
-        for (int g = 0; g < kCarriedGroups; ++g)
-            r.ingroup[g] = g_CarrierInterfaceHooks.pfnIsUnitInGroup(g, pMover->m_oi) ? 1 : 0;
+    if (m_pHost->m_wPlayer == g_nLocalPlayer)
+        for (int g = 0; g < kCarriedGroups; ++g) r.ingroup[g] = IsUnitInGroup(g, pMover->m_oi);
     m_Carried.push_back(r);
     m_nCarrying = int32_t(m_Carried.size());
     OnBoarded(pMover);
@@ -471,7 +464,7 @@ void CCarrier::UnloadNext()
     const Vec3 vBehind(0.0f, 0.0f, -Traits().fBornBehind);
     Vec3 e;
     VectorTransform(&e, &vBehind, &m_pHost->mWorld);
-    CMoveable* pUnit = BirthFromRecord(r, e, 0.0f);
+    CGameObject* pUnit = BirthFromRecord(r, e, 0.0f);
     if (!pUnit) {
         // No unit could be born: the record stays aboard and the next interval tries again.
         m_lWeightInside += r.m_lWeight;
@@ -518,7 +511,7 @@ void CCarrier::EvacuateAll()
         const CarriedUnit r = m_Carried[0];
         Vec3 p = m_pHost->vWorldPos;
         RandomUnloadOffset(&p);
-        if (CMoveable* pUnit = BirthFromRecord(r, p, 0.0f))
+        if (CGameObject* pUnit = BirthFromRecord(r, p, 0.0f))
             RestoreFromRecord(r, pUnit);
         else
             ++m_nLostInEvacuation;
@@ -571,8 +564,7 @@ void CCarrier::AddInfoRows()
 
 int CCarrier::CarrierCursorId()
 {
-    const bool bSelected = g_CarrierInterfaceHooks.pfnIsInOwnSelection &&
-                           g_CarrierInterfaceHooks.pfnIsInOwnSelection(m_pHost->m_oi);
+    const bool bSelected = IsInOwnSelection(m_pHost->m_oi);
     if (m_bUnloadOrdered || (m_nCarrying > 0 && bSelected)) return kCursorCarrierUnload;
     CGameObject* pFirst = g_ObjectInfoHooks.pfnFirstSelected ? g_ObjectInfoHooks.pfnFirstSelected() : nullptr;
     if (pFirst && CanCarry(pFirst) && m_nCarrying < m_nLimit) return kCursorCarrierPoint;
@@ -584,8 +576,7 @@ int CCarrier::CarrierCursorIdFor() { return m_bChoosingUnloadPoint ? kCursorCarr
 void CCarrier::OnSelect()
 {
     if (m_CarrierState != CARRIER_SETTING_OUT && m_CarrierState != CARRIER_UNLOADING) return;
-    if (g_CarrierInterfaceHooks.pfnIsInOwnSelection && g_CarrierInterfaceHooks.pfnIsInOwnSelection(m_pHost->m_oi))
-        SendCarrierCommand(kCommandCancelUnload, m_pHost->m_oi);
+    if (IsInOwnSelection(m_pHost->m_oi)) SendCarrierCommand(kCommandCancelUnload, m_pHost->m_oi);
 }
 
 bool CCarrier::OnCarrierClick()

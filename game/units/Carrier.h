@@ -8,7 +8,8 @@
 // CCarrier holds the protocol and its members; what the classes do differently is one
 // row of the class table (CarrierTraits) plus the steps a class replaces. TCarrierObject
 // joins CCarrier to a unit class: it replaces the game object's and the navigator's
-// operations with the carrier's, once for every class.
+// operations with the carrier's, once for every class. The local command panel's unit
+// groups and selection are asked through the parachutist's interface hooks.
 #pragma once
 
 #include "3dmath.h"
@@ -96,20 +97,6 @@ void RandomUnloadOffset(Vec3* pV);
 // The capacity of a carrier kind: the capacity figure of the chassis record of its
 // design parts; 0 for a kind without a design part record or chassis.
 int32_t GetCarrierCapacity(const UnitSpec* pSpec);
-
-// Services of the interface that the carriers use on the local player's machine; an
-// empty hook answers as without a master interface (no group, nothing selected).
-struct CarrierInterfaceHooks {
-    // The unit is in unit group g (0..9) of the local command panel.
-    bool (*pfnIsUnitInGroup)(int nGroup, uint16_t oi) = nullptr;
-    // A master interface exists; the unit is added to group g; the group's button is marked.
-    bool (*pfnHasMasterInterface)() = nullptr;
-    void (*pfnAddToGroup)(int nGroup, uint16_t oi) = nullptr;
-    void (*pfnMarkGroupButton)(int nGroup) = nullptr;
-    // The local player's selection holds the object.
-    bool (*pfnIsInOwnSelection)(uint16_t oi) = nullptr;
-};
-extern CarrierInterfaceHooks g_CarrierInterfaceHooks;
 
 // The carrier protocol. The host is the unit object the carrier is part of.
 class CCarrier {
@@ -217,10 +204,10 @@ protected:
     void RemovePickUpAt(size_t i);
     // The unit of the record is born at the point; its hit points are the record's. Null
     // when no unit could be born.
-    CMoveable* BirthFromRecord(const CarriedUnit& record, const Vec3& vAt, float fHeading);
+    CGameObject* BirthFromRecord(const CarriedUnit& record, const Vec3& vAt, float fHeading);
     // Groups (on the owner's machine), rounds, distance and fuel of a unit born from the
     // record.
-    void RestoreFromRecord(const CarriedUnit& record, CMoveable* pUnit);
+    void RestoreFromRecord(const CarriedUnit& record, CGameObject* pUnit);
     // Removes the first record and counts the unit deployed.
     void RemoveFirstRecord();
     // RemoveFirstRecord, then ends the unload when due and notes the time of the step.
@@ -315,19 +302,12 @@ public:
     // The navigator's operations.
     int OnMoveOrder(CNavigator&) override { return 1; }
     int OnCancelOrder(CNavigator&) override { return CancelTask(); }
-    int MoveTo(CNavigator& nav, const Vec3* pPos, float fLessAmountToMove, float fCloseEnoughRadius,
-               int why) override
+    // The hook ends in the armed unit's move (CArmed::NavMoveTo), which moves through the
+    // navigator's own MoveToPoint.
+    int MoveTo(CNavigator&, const Vec3* pPos, float fLessAmountToMove, float fCloseEnoughRadius, int why) override
     {
-        // The armed unit's own move, which the hook ends in, comes back through here.
-        if (m_bInHookMove) return nav.MoveToPoint(pPos, fLessAmountToMove, fCloseEnoughRadius, why);
-        m_bInHookMove = true;
-        const int n = HookMoveTo(pPos, fLessAmountToMove, fCloseEnoughRadius, why);
-        m_bInHookMove = false;
-        return n;
+        return HookMoveTo(pPos, fLessAmountToMove, fCloseEnoughRadius, why);
     }
-
-private:
-    bool m_bInHookMove = false;
 };
 
 // Puts the carrier operations into the order seams (all four classes), the unload order

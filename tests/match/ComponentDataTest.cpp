@@ -208,7 +208,7 @@ TEST_F(ComponentDataTest, BaseModelsTakeTheModelSetDigitButTheSharedOnesStay)
                 ASSERT_GE(i, 0) << pszName;
                 const char* psz = g_aUnitSpecs[p][i].pszBaseModelName;
                 EXPECT_STREQ(psz, std::string(pszName) == "Light tank" ? (p == 0 ? "1tank" : "3tank")
-                                  : std::string(pszName) == "Infantry"   ? "1manm16"
+                                  : std::string(pszName) == "Infantry"   ? (p == 0 ? "1soldier" : "3soldier")
                                   : std::string(pszName) == "Worker"     ? "1worker"
                                   : std::string(pszName) == "Sniper"     ? "1mansniper"
                                                                           : "0mine")
