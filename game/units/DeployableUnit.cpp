@@ -68,10 +68,15 @@ int CDeployableUnit::PackUpStep()
 {
     switch (m_nPackUpMode) {
     case DEPLOY_COLLECT_ROUNDS:
+        // The rounds leave the guns: a hidden gun is still stepped with its carrier and
+        // would otherwise fire on while packing, with rounds the truck keeps as well.
         m_nAmmo = 0;
         for (CArmed* c = GetFirstArmedChild(); c; c = GetNextArmedSibling(c)) {
             if (const CWeapon* pWeapon = FirstWeapon(c))
                 m_nAmmo += pWeapon->m_nRounds;
+            for (int i = 0; i < c->m_nWeapons && i < kMaxArmedWeapons; ++i)
+                if (c->m_apWeapons[i])
+                    c->m_apWeapons[i]->m_nRounds = 0;
             c->Hide();
         }
         m_nPackUpMode = DEPLOY_FOLD_START;

@@ -184,14 +184,22 @@ TEST_F(DeployableTest, TheTruckKeepsTheRoundsAndTheShareOfHitPoints)
     }
 }
 
-TEST_F(DeployableTest, TheGunsAreHiddenAsTheRoundsAreCollected)
+TEST_F(DeployableTest, TheRoundsLeaveTheGunsAndTheGunsAreHidden)
 {
+    // A gun is stepped with its carrier while it packs: with rounds left it would fire on,
+    // spending rounds the truck keeps as well.
     CDeployableUnit* pUnit = Unit({12, 8});
+    CArmed* pFirst = pUnit->GetFirstArmedChild();
+    ArmedTestWorld::AddWeapon(pFirst, 5, 10, &m_Shell);   // a second weapon: not kept
     pUnit->StartPackUp();
     pUnit->UpdateSlice(1);
-    for (CArmed* c = pUnit->GetFirstArmedChild(); c; c = CArmed::GetNextArmedSibling(c))
-        EXPECT_FALSE(c->IsVisible());
     EXPECT_EQ(pUnit->m_nAmmo, 20);
+    int nGuns = 0;
+    for (CArmed* c = pFirst; c; c = CArmed::GetNextArmedSibling(c), ++nGuns) {
+        EXPECT_FALSE(c->IsVisible());
+        EXPECT_TRUE(c->IsOutOfAmmo());
+    }
+    EXPECT_EQ(nGuns, 2);
 }
 
 TEST_F(DeployableTest, ItFoldsOnTheTrucksModelOrWithoutATruckKindOnItsOwn)
