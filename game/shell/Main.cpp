@@ -27,6 +27,7 @@
 #include "objects/WeaponSeams.h"
 #include "shell/Shell.h"
 #include "shell/ShellSeams.h"
+#include "units/DeployableUnit.h"
 #include "units/Infantry.h"
 #include "units/Projectile.h"
 #include "units/ProjectileEffects.h"
@@ -580,6 +581,7 @@ void InstallProgramHooks()
     InstallTransportVehicleHooks();
     InstallInfantryClasses();
     InstallTransportShipHooks();
+    InstallDeployableUnitHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)

@@ -15,12 +15,12 @@ struct UnitSpec;
 
 // The steps of packing up, one each full slice.
 enum : int32_t {
-    DEPLOY_SET_UP = 0,        // works as an armed unit
-    DEPLOY_COLLECT_ROUNDS = 1,// the guns' rounds are collected and the guns hidden
-    DEPLOY_FOLD_START = 2,    // the truck's model, folding backwards
-    DEPLOY_FOLDING = 3,       // until the fold has stopped
+    DEPLOY_SET_UP = 0,          // works as an armed unit
+    DEPLOY_COLLECT_ROUNDS = 1,  // the guns' rounds are collected and the guns hidden
+    DEPLOY_FOLD_START = 2,      // the truck's model, folding backwards
+    DEPLOY_FOLDING = 3,         // until the fold has stopped
     DEPLOY_FOLDED = 4,
-    DEPLOY_MAKE_TRUCK = 5,    // the truck takes the unit's place
+    DEPLOY_MAKE_TRUCK = 5,      // the truck takes the unit's place
 };
 
 class CDeployableUnit : public CArmed {
@@ -42,10 +42,8 @@ public:
 
     // Starts packing up unless it already does; the render callback is cleared in any case.
     void StartPackUp();
-    // Whether the first armed child's navigator can make one step towards the point; 0
-    // without an armed child.
-    int TestTurn(const Vec3* pPoint);
-    // The current rounds of the first weapon of the first armed child.
+    // The current rounds of the first weapon of the first armed child (a truck that set the
+    // unit up gives it the rounds it kept); nothing without an armed child.
     void SetAmmo(int32_t nRounds);
 
     int32_t m_nPackUpMode = DEPLOY_SET_UP;
