@@ -144,7 +144,7 @@ void CTransportShip::UnloadNext()
     const CarriedUnit record = m_Carried.front();
     m_lWeightInside -= record.m_lWeight;
     // Born at the unload point facing the ship's way, then set beside the ship.
-    CMoveable* pUnit = BirthFromRecord(record, m_vUnLoad, eWorldRot.y);
+    CGameObject* pUnit = BirthFromRecord(record, m_vUnLoad, eWorldRot.y);
     if (!pUnit) {
         // No unit could be born: the record stays aboard and the step comes again at the
         // next interval.
@@ -153,10 +153,13 @@ void CTransportShip::UnloadNext()
         m_bUnLoading = 0;
         return;
     }
-    const Vec3 vShip = vWorldPos;
-    Vec3 vAshore = vShip;
-    if (pUnit->HasNavigator()) pUnit->m_Navigator.GetReachablePoint(&vAshore, &vShip);
-    pUnit->SetPosition(vAshore);
+    // A unit without a navigator (not a moving kind) stays where it was born.
+    if (CNavigator* pNav = GetNavigator(pUnit)) {
+        const Vec3 vShip = vWorldPos;
+        Vec3 vAshore;
+        pNav->GetReachablePoint(&vAshore, &vShip);
+        pUnit->SetPosition(vAshore);
+    }
     GiveMove(pUnit, Vec3(m_vUnLoad.x, m_vUnLoad.y, m_vUnLoad.z + kWalkBeyondUnload), 0.0f, kMeetRadius,
              kCarrierMoveSelf);
     RestoreFromRecord(record, pUnit);

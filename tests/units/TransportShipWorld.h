@@ -23,6 +23,7 @@
 #include "objects/UnitRecord.h"
 #include "units/Blast.h"
 #include "units/Carrier.h"
+#include "units/Paratrooper.h"
 #include "units/TransportShip.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +70,7 @@ protected:
         ResetObjectSeams();
         ResetFactorySeams();
         g_BlastHooks = BlastHooks{};
-        g_CarrierInterfaceHooks = CarrierInterfaceHooks{};
+        g_ParatrooperHooks = ParatrooperHooks{};
         for (int p = 0; p < kMaxPlayers; ++p) {
             for (UnitSpec& s : g_aUnitSpecs[p]) s = UnitSpec();
             g_anUnitSpecCount[p] = 0;
