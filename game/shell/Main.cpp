@@ -27,9 +27,11 @@
 #include "objects/WeaponSeams.h"
 #include "shell/Shell.h"
 #include "shell/ShellSeams.h"
+#include "units/DeployableUnit.h"
 #include "units/Infantry.h"
 #include "units/Projectile.h"
 #include "units/ProjectileEffects.h"
+#include "units/TransportShip.h"
 #include "units/TransportVehicle.h"
 
 #include "3derr.h"
@@ -578,6 +580,8 @@ void InstallProgramHooks()
     InstallDoorMovementHooks();
     InstallTransportVehicleHooks();
     InstallInfantryClasses();
+    InstallTransportShipHooks();
+    InstallDeployableUnitHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)

@@ -195,7 +195,8 @@ void CParatrooper::CreateChute(C3DModel* pChute)
     auto* pNode = new C3DObject();
     pNode->Init(pChute, m_wPlayer < kPlayerCount ? &g_aPlayers[m_wPlayer] : nullptr, 0x10000000);
     pNode->SetPosition(0.0f, 0.0f, 0.0f);
-    Attach(pNode, 1);
+    // The unit's own bounds stay as they are: hit tests never see the canopy.
+    Attach(pNode, 0);
     pNode->Hide();
     m_pChute = pNode;
 }
