@@ -24,23 +24,26 @@ public:
     static constexpr uint16_t MAX_MINES = 30;
     static constexpr int32_t AMMO_PER_MINE = 200;
     static constexpr float PLACE_RADIUS = 10.0f;
+    // A mine is laid where the layer stops with dx * dx + dz * dz below this.
+    static constexpr float PLACE_REACH_SQ = 10.0f;
     static constexpr float SIGHT_REACH = 500.0f;
 
     CMineLayer(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);
     ~CMineLayer() override;
 
     int GetSoundId(int nEvent) override;
-    bool SetState(uint32_t dwBits) override;
     void ShowInfo() override;
     int UpdateSlice(int bStep) override;
-    int RevealSquare(uint16_t x, uint16_t z) override;
+    // The plain look of a game object, reaching the horizontal radius + 500.
+    float GetSightReach() const override;
     void Dump(int nLevel) override;
     bool OnClick() override;
     void ComputeChecksum() override;
     void Save(std::vector<uint8_t>& out) const override;
     bool ReadRecord(CRecordReader& in, int nLength, bool bApply) override;
 
-    // The navigator's order hooks: cancel becomes CancelLaying, the move NavMoveTo.
+    // The navigator's order hooks: cancel becomes CancelLaying, the move NavMoveTo (why is
+    // the move's mode: 1 a player's move order, 2 the layer's own drive).
     int OnMoveOrder(CNavigator& nav) override;
     int OnCancelOrder(CNavigator& nav) override;
     int MoveTo(CNavigator& nav, const Vec3* pPos, float fLess, float fClose, int why) override;
@@ -85,3 +88,5 @@ private:
 CMineLayer* AsMineLayer(CGameObject* pObject);
 
 void InstallMineLayerHooks();
+// The land mine's, the sweeper's and the layer's installers together, as the program runs them.
+void InstallMineHooks();

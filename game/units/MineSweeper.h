@@ -9,7 +9,17 @@
 #include <cstdint>
 #include <vector>
 
+class C3DModel;
 class CSpinningModel;
+
+// The model of the first part of a kind's design (its first mount), null for a kind without
+// a design part record or without parts.
+C3DModel* FirstDesignPartModel(const UnitSpec* pSpec);
+// The design part node the sweeper's dish and the layer's mine rack share: the node gets the
+// first part's model in the owner's colours, sits at the point "t1" of the design's chassis
+// model (of the unit's own model when the design has none) and is attached and shown. False,
+// with the node untouched, for a kind without a first part.
+bool AttachDesignPartNode(CGameObject* pUnit, C3DObject* pNode);
 
 class CMineSweeper : public CVehicle {
 public:
