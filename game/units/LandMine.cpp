@@ -114,7 +114,6 @@ void CLandMine::Drop(const Vec3& vRelease)
 {
     SetPosition(vRelease);
     SetRotation(0.0f, 0.0f, 0.0f);
-    UpdateTransform(0);
     m_vPosAtLastAI = vRelease;
     if (m_Navigator.m_pPlanner)
         m_Navigator.m_pPlanner->m_dwFlags &= ~PLANNER_ACTIVE;
@@ -159,6 +158,12 @@ int CLandMine::UpdateSlice(int bStep)
             UpdateTransform(0);
             if (track.m_dwLastTime - track.m_dwStartTime < track.GetDuration())
                 return 1;
+            // On the ground, also when the track never moved it (a fall of no time).
+            Vec3 vEnd;
+            track.GetEndPosition(&vEnd);
+            track.Clear();
+            SetPosition(vEnd);
+            UpdateTransform(0);
         } else {
             // No track (a mine read back from a record while it fell): it lands where it is.
             SetPosition(vPos.x, GetLandscapeHeight(vPos.x, vPos.z), vPos.z);
