@@ -27,6 +27,7 @@
 #include "objects/WeaponSeams.h"
 #include "shell/Shell.h"
 #include "shell/ShellSeams.h"
+#include "units/DeployableUnit.h"
 #include "units/MineLayer.h"
 #include "units/Projectile.h"
 #include "units/ProjectileEffects.h"
@@ -576,6 +577,7 @@ void InstallProgramHooks()
     InstallTransportHooks();
     InstallDoorMovementHooks();
     InstallMineHooks();
+    InstallDeployableUnitHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)
