@@ -365,8 +365,9 @@ void CMineLayer::StepRestock()
         AddFuel(float(nFuel));
     if (nBought > 0 || nFuel > 0)
         return;
-    if (g_MoverHooks.pfnRemoveWaiting)
-        g_MoverHooks.pfnRemoveWaiting(pBuilding, m_oi);
+    // Out of the queue and through the door.
+    if (g_AttackHooks.pfnRemoveWaiting)
+        g_AttackHooks.pfnRemoveWaiting(pBuilding, this);
     m_lmpState = LAYER_LEAVING;
 }
 

@@ -23,6 +23,9 @@ protected:
         SetPlayStyle(1);
         s_pTest = this;
         g_AttackHooks.pfnWorkRate = [](CGameObject*) { return s_pTest->m_fWorkRate; };
+        g_AttackHooks.pfnRemoveWaiting = [](CGameObject* b, CGameObject* u) {
+            s_pTest->m_Calls.log.push_back("leave " + std::to_string(b->m_oi) + " " + std::to_string(u->m_oi));
+        };
         g_AttackHooks.pfnTakeResource = [](CGameObject*, int nResource, int32_t nAmount) {
             int32_t& nStock = nResource == 2 ? s_pTest->m_nAmmo : s_pTest->m_nFuel;
             const int32_t n = std::min(nStock, nAmount);
