@@ -419,3 +419,18 @@ TEST_F(MineLayerTest, InformationShowsMinesLeftAndTheState)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MineLayerTest, LayerSeesFiveHundredBeyondItsRadius)
+{
+    CMineLayer* p = Layer(0, 1201.0f, 1000.0f);
+    p->fRadiusXZ = 5.0f;
+    CGameObject* pSeen = Unit(1, 1705.0f, 1000.0f, 2.0f, false);
+    CGameObject* pUnseen = Unit(1, 1707.0f, 1010.0f, 2.0f, false);
+    p->RevealAround(p->m_wSquare);
+    EXPECT_NE(pSeen->m_dwSeenBy & 1u, 0u);
+    EXPECT_EQ(pUnseen->m_dwSeenBy & 1u, 0u);
+}
+
+} // namespace
