@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 namespace {
@@ -431,6 +432,59 @@ TEST_F(MineLayerTest, LayerSeesFiveHundredBeyondItsRadius)
     p->RevealAround(p->m_wSquare);
     EXPECT_NE(pSeen->m_dwSeenBy & 1u, 0u);
     EXPECT_EQ(pUnseen->m_dwSeenBy & 1u, 0u);
+}
+
+} // namespace
+
+namespace {
+
+// Command 80 as the dispatcher gets it: the body as built, nothing checked yet.
+std::vector<uint8_t> PlaceMessage(float x, float z, uint16_t nCount, std::initializer_list<uint16_t> ids)
+{
+    std::vector<uint8_t> m(26 + 2 * ids.size());
+    reinterpret_cast<CGameMessage*>(m.data())->Clear(CMD_MINE_LAYER_PLACE, int32_t(m.size()));
+    WriteMessageF32(m.data(), 12, x);
+    WriteMessageF32(m.data(), 20, z);
+    WriteMessageU16(m.data(), 24, nCount);
+    size_t i = 0;
+    for (uint16_t oi : ids)
+        WriteMessageU16(m.data(), 26 + 2 * i++, oi);
+    return m;
+}
+
+// The message cut to n bytes, its size field saying so.
+std::vector<uint8_t> CutShort(std::vector<uint8_t> m, size_t n)
+{
+    m.resize(n);
+    WriteMessageI32(m.data(), 4, int32_t(n));
+    return m;
+}
+
+TEST_F(MineLayerTest, DispatchedCommandsOrderTheSendersOwnLayersOnly)
+{
+    // A game without network: the local player 0 sends.
+    CMineLayer* pOwn = Layer(0, 600.0f, 600.0f);
+    CMineLayer* pForeign = Layer(1, 700.0f, 600.0f);
+    const struct {
+        const char* pszName;
+        std::vector<uint8_t> message;
+        size_t nOwnPoints;
+    } cases[] = {
+        {"own and foreign layer", PlaceMessage(620.0f, 620.0f, 2, {pForeign->m_oi, pOwn->m_oi}), 1},
+        {"count beyond the body", PlaceMessage(630.0f, 620.0f, 3, {pOwn->m_oi, pOwn->m_oi}), 1},
+        {"huge count", PlaceMessage(640.0f, 620.0f, 0xFFFF, {pOwn->m_oi}), 1},
+        {"point not finite", PlaceMessage(std::numeric_limits<float>::quiet_NaN(), 620.0f, 1, {pOwn->m_oi}), 1},
+        {"no ids for the count", PlaceMessage(650.0f, 620.0f, 1, {}), 1},
+        {"body cut short", CutShort(PlaceMessage(655.0f, 620.0f, 1, {pOwn->m_oi}), 20), 1},
+        {"own layer again", PlaceMessage(660.0f, 620.0f, 1, {pOwn->m_oi}), 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const std::vector<uint8_t>& m = c.message;
+        ExecuteGameCommand(reinterpret_cast<const CGameMessage*>(m.data()), false);
+        EXPECT_EQ(pOwn->MinePoints().size(), c.nOwnPoints);
+        EXPECT_TRUE(pForeign->MinePoints().empty());
+    }
 }
 
 } // namespace
