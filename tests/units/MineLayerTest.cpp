@@ -5,6 +5,7 @@
 #include "match/MineOrders.h"
 #include "match/ObjectRemoval.h"
 #include "match/Player.h"
+#include "match/Slices.h"
 #include "objects/MoverSeams.h"
 
 #include <gtest/gtest.h>
@@ -485,6 +486,44 @@ TEST_F(MineLayerTest, DispatchedCommandsOrderTheSendersOwnLayersOnly)
         EXPECT_EQ(pOwn->MinePoints().size(), c.nOwnPoints);
         EXPECT_TRUE(pForeign->MinePoints().empty());
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MineLayerTest, ClickOnASelectedLayerArmsTheSelectedLayers)
+{
+    CMineLayer* pA = Layer(0, 600.0f, 600.0f);
+    CMineLayer* pB = Layer(0, 640.0f, 600.0f);
+    CMineLayer* pOther = Layer(0, 680.0f, 600.0f);
+    CGameObject* pTank = Unit(0, 700.0f, 700.0f, 5.0f, false);
+    static std::vector<uint16_t> s_selection;
+    s_selection = {pTank->m_oi, pB->m_oi, pA->m_oi};
+    g_EconomyHooks.pfnOwnSelection = [](uint16_t* pIds, int nMax) {
+        const int n = std::min(nMax, int(s_selection.size()));
+        std::copy_n(s_selection.begin(), n, pIds);
+        return n;
+    };
+    g_PendingCommands.Reset(CMD_SLICE_BUNDLE);
+    EXPECT_TRUE(pA->OnClick());
+    ASSERT_EQ(g_PendingCommands.nCount, 1);
+    const uint8_t* pCommand = g_PendingCommands.abMessages;
+    EXPECT_EQ(ReadMessageI32(pCommand, 0), CMD_MINE_LAYER_START);
+    EXPECT_EQ(ReadMessageI32(pCommand, 4), 18);
+    EXPECT_EQ(ReadMessageU16(pCommand, 12), 2);
+    EXPECT_EQ(ReadMessageU16(pCommand, 14), pB->m_oi);
+    EXPECT_EQ(ReadMessageU16(pCommand, 16), pA->m_oi);
+    RunCommandBundle(&g_PendingCommands);
+    EXPECT_EQ(pA->m_bReadyToPlace, 1);
+    EXPECT_EQ(pB->m_bReadyToPlace, 1);
+    EXPECT_EQ(pOther->m_bReadyToPlace, 0);
+
+    // A click on a layer that is not selected is the game object's own.
+    g_PendingCommands.Reset(CMD_SLICE_BUNDLE);
+    pOther->OnClick();
+    EXPECT_EQ(g_PendingCommands.nCount, 0);
+    g_PendingCommands.Reset(CMD_SLICE_BUNDLE);
 }
 
 } // namespace
