@@ -527,3 +527,19 @@ TEST_F(MineLayerTest, ClickOnASelectedLayerArmsTheSelectedLayers)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MineLayerTest, InASkirmishTheLayerNeverRunsEmpty)
+{
+    SetPlayStyle(0);
+    CMineLayer* p = Layer(0, 600.0f, 600.0f);
+    for (int i = 0; i < 31; ++i)
+        p->PlaceMine();
+    EXPECT_EQ(CountPlayerMines(0), 31);
+    EXPECT_EQ(p->m_usMinesPlaced, 0);
+    p->UpdateSlice(1);
+    EXPECT_EQ(p->m_lmpState, LAYER_IDLE);
+}
+
+} // namespace
