@@ -29,6 +29,7 @@
 #include "shell/ShellSeams.h"
 #include "units/DeployableUnit.h"
 #include "units/Infantry.h"
+#include "units/MineLayer.h"
 #include "units/Projectile.h"
 #include "units/ProjectileEffects.h"
 #include "units/TransportShip.h"
@@ -581,6 +582,7 @@ void InstallProgramHooks()
     InstallTransportVehicleHooks();
     InstallInfantryClasses();
     InstallTransportShipHooks();
+    InstallMineHooks();
     InstallDeployableUnitHooks();
 }
 
