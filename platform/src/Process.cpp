@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <linux/close_range.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -132,6 +133,9 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& words, c
     pid_t pid = fork();
     if (pid == 0) {
         close(pipeFds[0]);
+        // Nothing of ours but the standard three passes on (the pipe closes on exec too).
+        if (close_range(3, ~0u, CLOSE_RANGE_CLOEXEC) != 0)
+            for (int fd = 3; fd < 1024; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
         if (!folder.empty() && chdir(folder.c_str()) != 0) {
             int err = errno;
             (void)!write(pipeFds[1], &err, sizeof err);
@@ -219,7 +223,7 @@ BOOL CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine, LPSECURITY_AT
         return Fail(ERROR_FILE_NOT_FOUND);
     }
     std::string folder;
-    if (lpCurrentDirectory && !PlatformMapPath(lpCurrentDirectory, &folder)) return FALSE;
+    if (!PlatformMapPath(lpCurrentDirectory ? lpCurrentDirectory : ".", &folder)) return FALSE;
     words[0] = program;
     pid_t pid = Spawn(program, words, folder);
     if (pid < 0) return FailWithErrno();
