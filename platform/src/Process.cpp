@@ -254,6 +254,28 @@ BOOL GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode)
 
 DWORD GetCurrentProcessId() { return DWORD(getpid()); }
 
+namespace {
+
+// Starts the user's opener (xdg-open, or $KOLVANE_BROWSER) with one argument, without
+// waiting for it.
+bool StartOpener(const std::string& argument)
+{
+    const char* browser = std::getenv("KOLVANE_BROWSER");
+    std::string program;
+    if (!ResolveProgram((browser && *browser) ? browser : "xdg-open", &program)) {
+        Note("no program to open %s (xdg-open is missing)", argument.c_str());
+        return false;
+    }
+    pid_t pid = Spawn(program, {program, argument}, "");
+    if (pid < 0) return false;
+    auto state = std::make_shared<ProcessState>();
+    state->pid = pid;
+    std::thread([state] { state->Wait(INFINITE); }).detach();
+    return true;
+}
+
+} // namespace
+
 bool PlatformOpenWebAddress(const char* address)
 {
     if (!address) return false;
@@ -270,16 +292,26 @@ bool PlatformOpenWebAddress(const char* address)
             return false;
         }
     }
-    const char* browser = std::getenv("KOLVANE_BROWSER");
-    std::string program;
-    if (!ResolveProgram((browser && *browser) ? browser : "xdg-open", &program)) {
-        Note("no browser to open %s (xdg-open is missing)", url.c_str());
+    return StartOpener(url);
+}
+
+bool PlatformOpenGameFile(const char* gamePath, const char* gameFolder)
+{
+    std::string file, folder;
+    if (!gamePath || !gameFolder || !PlatformMapPath(gamePath, &file) || !PlatformMapPath(gameFolder, &folder))
+        return false;
+    char* realFile = realpath(file.c_str(), nullptr);
+    char* realFolder = realpath(folder.c_str(), nullptr);
+    std::string fileText = realFile ? realFile : "", folderText = realFolder ? realFolder : "";
+    std::free(realFile);
+    std::free(realFolder);
+    struct stat st;
+    bool inside = !fileText.empty() && !folderText.empty() && fileText.size() > folderText.size() + 1 &&
+                  fileText.compare(0, folderText.size(), folderText) == 0 &&
+                  (folderText == "/" || fileText[folderText.size()] == '/');
+    if (!inside || stat(fileText.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        Note("not opening \"%s\": only a file of the game folder is opened", gamePath);
         return false;
     }
-    pid_t pid = Spawn(program, {program, url}, "");
-    if (pid < 0) return false;
-    auto state = std::make_shared<ProcessState>();
-    state->pid = pid;
-    std::thread([state] { state->Wait(INFINITE); }).detach();
-    return true;
+    return StartOpener(fileText);
 }
