@@ -210,9 +210,31 @@ std::vector<std::string> SplitCommandLine(const std::string& line)
 
 } // namespace kv
 
+namespace {
+
+// Tests make the first starts of a process fail: $KOLVANE_TEST_FAILED_STARTS of them.
+bool StartFailsForTest()
+{
+    static std::mutex lock;
+    static int remaining = [] {
+        const char* env = std::getenv("KOLVANE_TEST_FAILED_STARTS");
+        return env ? std::atoi(env) : 0;
+    }();
+    std::lock_guard<std::mutex> guard(lock);
+    if (remaining <= 0) return false;
+    --remaining;
+    return true;
+}
+
+} // namespace
+
 BOOL CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL,
                     DWORD, LPVOID, LPCSTR lpCurrentDirectory, LPSTARTUPINFOA, LPPROCESS_INFORMATION lpProcessInformation)
 {
+    if (StartFailsForTest()) {
+        Trace("CreateProcess: failing this start as the test asks");
+        return Fail(ERROR_NOT_ENOUGH_MEMORY);
+    }
     std::vector<std::string> words = SplitCommandLine(lpCommandLine ? lpCommandLine : "");
     std::string name = lpApplicationName ? lpApplicationName : (words.empty() ? "" : words[0]);
     if (name.empty()) return Fail(ERROR_INVALID_PARAMETER);
