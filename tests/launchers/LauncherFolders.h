@@ -1,6 +1,6 @@
-// Folders for one launcher test: a per-user folder holding the registry, a game folder
-// whose name has blanks, a "disc" folder for the start-up menu, and the log the stand-in
-// programs write. Removed afterwards.
+// Folders for one launcher test: a per-user folder holding the registry, a game folder and
+// a "disc" folder for the start-up menu, both with blanks in their names, and the log the
+// stand-in programs write. Removed afterwards.
 #pragma once
 
 #include "ProgramRunner.h"
@@ -18,7 +18,7 @@ struct LauncherFolders {
     std::filesystem::path root;
     std::filesystem::path config;   // XDG_CONFIG_HOME
     std::filesystem::path game;     // "Game Folder"
-    std::filesystem::path disc;
+    std::filesystem::path disc;     // "Menu Disc"
     std::filesystem::path log;
 
     LauncherFolders()
@@ -29,7 +29,7 @@ struct LauncherFolders {
         root = mkdtemp(buffer.data());
         config = root / "config";
         game = root / "Game Folder";
-        disc = root / "disc";
+        disc = root / "Menu Disc";
         log = root / "log.txt";
         for (const auto& folder : {config / "kolvane", game, disc}) std::filesystem::create_directories(folder);
     }

@@ -13,7 +13,7 @@ TEST(Ostrel, RestartsInTheModesAskedForThenHandsOverToTheMenu)
 {
     LauncherFolders folders;
     LauncherFolders::InstallStub(folders.game, "kolvane", {"67", "69", "0"});
-    LauncherFolders::InstallStub(folders.game, "pravik");
+    LauncherFolders::InstallStub(folders.game, "pravik", {"linger"});
     LauncherFolders::InstallProgram(folders.game, "ostrel");
     folders.SetExePath(folders.game / "Kolvane.exe");
     ProgramRun run = folders.Run(folders.game / "ostrel");
@@ -26,6 +26,8 @@ TEST(Ostrel, RestartsInTheModesAskedForThenHandsOverToTheMenu)
                                           LauncherFolders::Started("kolvane", folders.game, {"/TOURN"}),
                                           LauncherFolders::Started("pravik", folders.game),
                                       }));
+    // Ostrel did not wait for the menu.
+    EXPECT_FALSE(fs::exists(folders.game / "pravik.finished"));
 }
 
 TEST(Ostrel, ACrashEndsTheLoop)

@@ -115,13 +115,17 @@ TEST_F(PravikFixture, PlayWritesTheCardAndHandsOverToTheGame)
         const char* button;
         const char* card;
     } cases[] = {{kSetupOrPlay, "0"}, {kPlayOnCard, "1"}};
-    InstallGame();
+    // The first game lingers: the menu is gone before it ends.
+    InstallGame({"linger", "0"});
     for (const Case& c : cases) {
         fs::remove(folders.log);
         ProgramRun run = Run(std::string("100 click ") + c.button + "\n5000 key VK_ESCAPE\n");
         EXPECT_EQ(run.status, 0) << run.err;
         // The game starts from its folder, without a switch, and the menu is gone at once.
         EXPECT_EQ(folders.WaitForLog(1), Lines{LauncherFolders::Started("kolvane", folders.game)}) << c.card;
+        if (&c == &cases[0]) {
+            EXPECT_FALSE(fs::exists(folders.game / "kolvane.finished")) << "the menu waited for the game";
+        }
         // Only "Card" changes; the file keeps its name and everything else.
         EXPECT_EQ(LauncherFolders::Read(folders.game / "3ZUDE.CFG"),
                   std::string("[Config]\nCard=") + c.card + "\nExceptions=0\n\n[Video]\nWidth=640\n");
@@ -132,6 +136,8 @@ TEST_F(PravikFixture, PlayWritesTheCardAndHandsOverToTheGame)
 TEST_F(PravikFixture, NetworkSpawnRunsTheInstallerFromTheMenuFolderThenPlayRunsTheGame)
 {
     InstallGame();
+    // What the menu folder's path would run up to its blank, were it one command line.
+    LauncherFolders::InstallStub(folders.root, "Menu");
     ProgramRun run = Run(std::string("100 click ") + kNetworkSpawn + "\n200 click " + kSetupOrPlay +
                          "\n5000 key VK_ESCAPE\n");
     EXPECT_EQ(run.status, 0) << run.err;
@@ -188,6 +194,30 @@ TEST_F(PravikFixture, TheManualReachesTheOpenerAsOneArgument)
     EXPECT_EQ(run.status, 0) << run.err;
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(folders.LogLines(), Lines{});
+}
+
+// The installation is told by the menu's state, not by the word "setup" in the game's path.
+TEST_F(PravikFixture, AGameInAFolderNamedSetupStillPlays)
+{
+    const fs::path game = folders.root / "gamesetup";
+    fs::create_directories(game);
+    LauncherFolders::InstallStub(game, "kolvane");
+    folders.SetExePath(game / "Kolvane.exe");
+    ProgramRun run = Run(std::string("100 click ") + kSetupOrPlay + "\n5000 key VK_ESCAPE\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(folders.WaitForLog(1), Lines{LauncherFolders::Started("kolvane", game)});
+    EXPECT_EQ(LauncherFolders::Read(game / "3zude.cfg"), "[Config]\nCard=0\n");
+}
+
+TEST_F(PravikFixture, ADamagedRegistryIsTheSetupState)
+{
+    InstallGame();
+    const std::string junk = "\x01\xfe[HKEY_LOCAL_MACHINE\\SOFTWARE\nExePath\n=\n[";
+    LauncherFolders::Write(folders.config / "kolvane" / "registry.ini", junk);
+    ProgramRun run = Run("100 screenshot menu.png\n200 key VK_ESCAPE\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    kvtest::ExpectReferencePicture(kRefs, "setup", run.Screenshot("menu.png"));
+    EXPECT_EQ(LauncherFolders::Read(folders.config / "kolvane" / "registry.ini"), junk);
 }
 
 TEST_F(PravikFixture, EscapeAndTheCloseBoxEndTheMenu)

@@ -2,7 +2,8 @@
 // opener). Each run appends a line to the log named by $KV_STUB_LOG:
 //   <program name>|<current folder>|fds=<descriptors open beyond the standard three>|<argument>|...
 // and leaves with the next status of "<program>.statuses" beside the program (one a line,
-// the run's number picks the line; "kill" ends by a signal; past the end: 0). When
+// the run's number picks the line; "kill" ends by a signal; "linger" waits three seconds,
+// then makes "<program>.finished" and leaves with 0; past the end: 0). When
 // "<program>.creates" is there, the file it names is made; "<program>.removes" removes one.
 #include <csignal>
 #include <cstdio>
@@ -53,6 +54,11 @@ int main(int argc, char** argv)
     std::vector<std::string> statuses = Lines(folder / (name + ".statuses"));
     if (run < statuses.size()) {
         if (statuses[run] == "kill") std::raise(SIGKILL);
+        if (statuses[run] == "linger") {
+            sleep(3);
+            std::ofstream(folder / (name + ".finished")) << "done\n";
+            return 0;
+        }
         return std::atoi(statuses[run].c_str());
     }
     return 0;
