@@ -370,14 +370,6 @@ bool KvRegisterIconResource(LPCSTR name, const std::vector<BYTE>& bmp)
     return true;
 }
 
-void KvClearDialogResources()
-{
-    std::lock_guard<std::mutex> lock(g_resourceLock);
-    g_templates.clear();
-    g_strings.clear();
-    g_iconImages.clear();
-}
-
 int LoadStringA(HINSTANCE, UINT uID, LPSTR lpBuffer, int cchBufferMax)
 {
     if (!lpBuffer || cchBufferMax <= 0) return 0;
@@ -418,7 +410,7 @@ BOOL DestroyIcon(HICON hIcon)
 INT_PTR DialogBoxParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND hWndParent, DLGPROC lpDialogFunc,
                         LPARAM dwInitParam)
 {
-    if (!lpTemplateName) return -1;
+    if (!lpTemplateName || !lpDialogFunc) return -1;
     DDDialogTemplate t;
     {
         std::lock_guard<std::mutex> lock(g_resourceLock);
@@ -521,14 +513,4 @@ BOOL SetDlgItemTextA(HWND hDlg, int nIDDlgItem, LPCSTR lpString)
 {
     HWND item = GetDlgItem(hDlg, nIDDlgItem);
     return item ? SetWindowTextA(item, lpString) : FALSE;
-}
-
-UINT GetDlgItemTextA(HWND hDlg, int nIDDlgItem, LPSTR lpString, int cchMax)
-{
-    HWND item = GetDlgItem(hDlg, nIDDlgItem);
-    if (!item) {
-        if (lpString && cchMax > 0) lpString[0] = '\0';
-        return 0;
-    }
-    return UINT(GetWindowTextA(item, lpString, cchMax));
 }

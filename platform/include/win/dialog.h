@@ -28,8 +28,6 @@ bool KvRegisterDialogTemplates(const char* pszText, std::string* pError);
 void KvRegisterStringResource(UINT uId, const char* pszText);
 // An icon: a picture as a BMP file image; colour 0x00FF00 (pure green) is transparent.
 bool KvRegisterIconResource(LPCSTR name, const std::vector<BYTE>& bmp);
-// Forgets every dialog template, string and icon (tests).
-void KvClearDialogResources();
 
 // Copies string uID (at most cchBufferMax - 1 characters and a terminator); returns its
 // length, 0 when there is no such string.
@@ -52,5 +50,3 @@ BOOL EndDialog(HWND hDlg, INT_PTR nResult);
 HWND GetDlgItem(HWND hDlg, int nIDDlgItem);
 BOOL SetDlgItemTextA(HWND hDlg, int nIDDlgItem, LPCSTR lpString);
 #define SetDlgItemText SetDlgItemTextA
-UINT GetDlgItemTextA(HWND hDlg, int nIDDlgItem, LPSTR lpString, int cchMax);
-#define GetDlgItemText GetDlgItemTextA
