@@ -220,6 +220,18 @@ TEST_F(PravikFixture, ADamagedRegistryIsTheSetupState)
     EXPECT_EQ(LauncherFolders::Read(folders.config / "kolvane" / "registry.ini"), junk);
 }
 
+// No installer ships: its buttons then do nothing, and say nothing.
+TEST_F(PravikFixture, WithoutAnInstallerSetupDoesNothing)
+{
+    fs::remove(folders.disc / "setup");
+    ProgramRun run = Run(std::string("100 click ") + kSetupOrPlay + "\n200 click " + kNetworkSpawn +
+                         "\n300 screenshot after.png\n400 key VK_ESCAPE\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(folders.LogLines(), Lines{});
+    kvtest::ExpectReferencePicture(kRefs, "setup", run.Screenshot("after.png"));
+    EXPECT_EQ(run.err.find("setup"), std::string::npos) << run.err;
+}
+
 TEST_F(PravikFixture, EscapeAndTheCloseBoxEndTheMenu)
 {
     InstallGame();
