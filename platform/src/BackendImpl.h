@@ -25,6 +25,8 @@ public:
     virtual void SetClientSize(int /*width*/, int /*height*/) {}
     virtual void ShowWindow(bool /*visible*/) {}
     virtual void CloseWindow() {}
+    // The main window's icon: 0xAARRGGBB pixels, rows top down.
+    virtual void SetIcon(const std::vector<uint32_t>& /*pixels*/, int /*width*/, int /*height*/) {}
 
     // A new picture was presented (any thread).
     virtual void PictureChanged() {}

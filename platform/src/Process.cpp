@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <linux/close_range.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -132,6 +133,9 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& words, c
     pid_t pid = fork();
     if (pid == 0) {
         close(pipeFds[0]);
+        // Nothing of ours but the standard three passes on (the pipe closes on exec too).
+        if (close_range(3, ~0u, CLOSE_RANGE_CLOEXEC) != 0)
+            for (int fd = 3; fd < 1024; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
         if (!folder.empty() && chdir(folder.c_str()) != 0) {
             int err = errno;
             (void)!write(pipeFds[1], &err, sizeof err);
@@ -206,9 +210,31 @@ std::vector<std::string> SplitCommandLine(const std::string& line)
 
 } // namespace kv
 
+namespace {
+
+// Tests make the first starts of a process fail: $KOLVANE_TEST_FAILED_STARTS of them.
+bool StartFailsForTest()
+{
+    static std::mutex lock;
+    static int remaining = [] {
+        const char* env = std::getenv("KOLVANE_TEST_FAILED_STARTS");
+        return env ? std::atoi(env) : 0;
+    }();
+    std::lock_guard<std::mutex> guard(lock);
+    if (remaining <= 0) return false;
+    --remaining;
+    return true;
+}
+
+} // namespace
+
 BOOL CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL,
                     DWORD, LPVOID, LPCSTR lpCurrentDirectory, LPSTARTUPINFOA, LPPROCESS_INFORMATION lpProcessInformation)
 {
+    if (StartFailsForTest()) {
+        Trace("CreateProcess: failing this start as the test asks");
+        return Fail(ERROR_NOT_ENOUGH_MEMORY);
+    }
     std::vector<std::string> words = SplitCommandLine(lpCommandLine ? lpCommandLine : "");
     std::string name = lpApplicationName ? lpApplicationName : (words.empty() ? "" : words[0]);
     if (name.empty()) return Fail(ERROR_INVALID_PARAMETER);
@@ -219,7 +245,7 @@ BOOL CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine, LPSECURITY_AT
         return Fail(ERROR_FILE_NOT_FOUND);
     }
     std::string folder;
-    if (lpCurrentDirectory && !PlatformMapPath(lpCurrentDirectory, &folder)) return FALSE;
+    if (!PlatformMapPath(lpCurrentDirectory ? lpCurrentDirectory : ".", &folder)) return FALSE;
     words[0] = program;
     pid_t pid = Spawn(program, words, folder);
     if (pid < 0) return FailWithErrno();
@@ -250,6 +276,28 @@ BOOL GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode)
 
 DWORD GetCurrentProcessId() { return DWORD(getpid()); }
 
+namespace {
+
+// Starts the user's opener (xdg-open, or $KOLVANE_BROWSER) with one argument, without
+// waiting for it.
+bool StartOpener(const std::string& argument)
+{
+    const char* browser = std::getenv("KOLVANE_BROWSER");
+    std::string program;
+    if (!ResolveProgram((browser && *browser) ? browser : "xdg-open", &program)) {
+        Note("no program to open %s (xdg-open is missing)", argument.c_str());
+        return false;
+    }
+    pid_t pid = Spawn(program, {program, argument}, "");
+    if (pid < 0) return false;
+    auto state = std::make_shared<ProcessState>();
+    state->pid = pid;
+    std::thread([state] { state->Wait(INFINITE); }).detach();
+    return true;
+}
+
+} // namespace
+
 bool PlatformOpenWebAddress(const char* address)
 {
     if (!address) return false;
@@ -266,16 +314,26 @@ bool PlatformOpenWebAddress(const char* address)
             return false;
         }
     }
-    const char* browser = std::getenv("KOLVANE_BROWSER");
-    std::string program;
-    if (!ResolveProgram((browser && *browser) ? browser : "xdg-open", &program)) {
-        Note("no browser to open %s (xdg-open is missing)", url.c_str());
+    return StartOpener(url);
+}
+
+bool PlatformOpenGameFile(const char* gamePath, const char* gameFolder)
+{
+    std::string file, folder;
+    if (!gamePath || !gameFolder || !PlatformMapPath(gamePath, &file) || !PlatformMapPath(gameFolder, &folder))
+        return false;
+    char* realFile = realpath(file.c_str(), nullptr);
+    char* realFolder = realpath(folder.c_str(), nullptr);
+    std::string fileText = realFile ? realFile : "", folderText = realFolder ? realFolder : "";
+    std::free(realFile);
+    std::free(realFolder);
+    struct stat st;
+    bool inside = !fileText.empty() && !folderText.empty() && fileText.size() > folderText.size() + 1 &&
+                  fileText.compare(0, folderText.size(), folderText) == 0 &&
+                  (folderText == "/" || fileText[folderText.size()] == '/');
+    if (!inside || stat(fileText.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        Note("not opening \"%s\": only a file of the game folder is opened", gamePath);
         return false;
     }
-    pid_t pid = Spawn(program, {program, url}, "");
-    if (pid < 0) return false;
-    auto state = std::make_shared<ProcessState>();
-    state->pid = pid;
-    std::thread([state] { state->Wait(INFINITE); }).detach();
-    return true;
+    return StartOpener(fileText);
 }

@@ -12,7 +12,7 @@ namespace picmake {
 struct Picture {
     std::string name;
     Canvas canvas;
-    int bitCount = 24;   // 16 for pictures read as 16-bit texels (5-6-5 in the file)
+    int bitCount = 24;   // 16 for pictures read as 16-bit texels (5-6-5 in the file), 8 for a palette of its own colours
 };
 
 // Frames, toggles, scroll and track parts, and cursors: read by the toolkit and

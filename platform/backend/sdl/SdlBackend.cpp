@@ -148,6 +148,17 @@ public:
         m_dirty = true;
     }
 
+    void SetIcon(const std::vector<uint32_t>& pixels, int width, int height) override
+    {
+        if (!m_window || width <= 0 || height <= 0 || pixels.size() != size_t(width) * size_t(height)) return;
+        std::vector<uint32_t> copy = pixels;
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(copy.data(), width, height, 32, width * 4,
+                                                                  SDL_PIXELFORMAT_ARGB8888);
+        if (!surface) return;
+        SDL_SetWindowIcon(m_window, surface);
+        SDL_FreeSurface(surface);
+    }
+
     void ShowWindow(bool visible) override
     {
         if (!m_window) return;

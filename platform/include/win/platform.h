@@ -81,6 +81,10 @@ void PlatformSetFoldersForTest(const std::string& gameFolder, const std::string&
 // named by $KOLVANE_BROWSER) with the address as one argument; false for any other
 // address or when the browser cannot be started.
 bool PlatformOpenWebAddress(const char* address);
+// Opens a file of the given folder (both game paths) with the same program, the file's
+// path as one argument; false when it is not a file inside that folder or the program
+// cannot be started.
+bool PlatformOpenGameFile(const char* gamePath, const char* gameFolder);
 
 // ---- Clock ----------------------------------------------------------------------
 // Switches the virtual clock on (step > 0, in milliseconds per main-loop pass) or

@@ -1143,9 +1143,12 @@ struct PROCESS_INFORMATION {
 };
 typedef PROCESS_INFORMATION* LPPROCESS_INFORMATION;
 
+#define NORMAL_PRIORITY_CLASS 0x00000020u
 // The command line is split into an argument vector as the old system split it
 // (quotes group words); it never passes through a shell. A process that dies of a
-// signal reports exit code 3, never a code that asks for a restart.
+// signal reports exit code 3, never a code that asks for a restart. Without a folder
+// the program starts in the layer's current folder (SetCurrentDirectory). No open
+// descriptor of the caller beyond the standard three passes to the program.
 BOOL CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine, LPSECURITY_ATTRIBUTES lpProcessAttributes,
                     LPSECURITY_ATTRIBUTES lpThreadAttributes, BOOL bInheritHandles, DWORD dwCreationFlags,
                     LPVOID lpEnvironment, LPCSTR lpCurrentDirectory, LPSTARTUPINFOA lpStartupInfo,
