@@ -10,6 +10,7 @@
 #include "economy/StockYard.h"
 #include "economy/Trade.h"
 #include "gui/ToolkitShellHooks.h"
+#include "input/Keyboard.h"
 #include "landscape/Decorations.h"
 #include "landscape/LandscapeDecals.h"
 #include "match/LevelLoad.h"
@@ -518,6 +519,8 @@ void OnDestroyMainWindow()
     Debug("WM_DESTROYing...\n");
     if (g_ShellSeams.net.pfnCloseMasterConnection) g_ShellSeams.net.pfnCloseMasterConnection();
     Debug("keyboard...\n");
+    // The keyboard thread polls the device until it has left its loop.
+    if (g_ShellSeams.input.pfnStopKeyboardThread) g_ShellSeams.input.pfnStopKeyboardThread();
     g_Keyboard.Release();
     if (g_ShellSeams.input.pfnDeleteKeyMap) g_ShellSeams.input.pfnDeleteKeyMap();
     Debug("sounds...\n");
@@ -574,6 +577,7 @@ void InstallProgramHooks()
     InstallTradeHooks();
     InstallTransportHooks();
     InstallDoorMovementHooks();
+    InstallKeyboardHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)
