@@ -87,11 +87,14 @@ void ExpectScreen(const ProgramRun& run, const std::string& file, const std::str
 
 } // namespace
 
-TEST(KeyConfigProgram, F5ForNextUnitIsSavedByOK)
+TEST(KeyConfigProgram, F5ForNextUnitAndCtrlShiftAForThePreviousAreSavedByOK)
 {
     const int t = kScreenMs;
     KeyRun r = RunWalk(Walk(At(t, "screenshot keys-general.png") + At(t + 500, std::string("click ") + kAction4) +
-                                At(t + 1000, "key VK_F5") + At(t + 1500, "screenshot keys-bound.png") +
+                                At(t + 1000, "key VK_F5") + At(t + 1200, std::string("click ") + kAction5) +
+                                At(t + 1300, "keydown VK_CONTROL") + At(t + 1310, "keydown VK_SHIFT") +
+                                At(t + 1320, "key A") + At(t + 1330, "keyup VK_SHIFT") +
+                                At(t + 1340, "keyup VK_CONTROL") + At(t + 1500, "screenshot keys-bound.png") +
                                 At(t + 2000, std::string("click ") + kCameraTab) +
                                 At(t + 3000, "screenshot keys-camera.png") +
                                 At(t + 3500, std::string("click ") + kGroupTab) +
@@ -102,9 +105,12 @@ TEST(KeyConfigProgram, F5ForNextUnitIsSavedByOK)
     ASSERT_EQ(r.before.size(), 356u);
     ASSERT_EQ(r.after.size(), 356u);
     EXPECT_EQ(Entry(r.after, 4), std::string("\x3F\0\0\0", 4));
+    // A held with Ctrl and Shift for the previous unit.
+    EXPECT_EQ(Entry(r.after, 5), std::string("\x1E\x01\x01\0", 4));
     // Nothing else changed.
     std::string expected = r.before;
     expected.replace(16, 4, std::string("\x3F\0\0\0", 4));
+    expected.replace(20, 4, std::string("\x1E\x01\x01\0", 4));
     EXPECT_EQ(r.after, expected);
     ExpectScreen(r.run, "keys-general.png", "keys_general");
     ExpectScreen(r.run, "keys-bound.png", "keys_general_f5");
