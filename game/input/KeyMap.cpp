@@ -58,11 +58,11 @@ void CKeyMap::Load()
         return;
     uint8_t abData[kFileSize];
     DWORD dwRead = 0;
-    // A read that fails part way keeps what it got; the rest stays unbound.
-    if (!ReadFile(hFile, abData, DWORD(kFileSize), &dwRead, nullptr) && dwRead > kFileSize)
+    // A file that cannot be read leaves every action unbound.
+    if (!ReadFile(hFile, abData, DWORD(kFileSize), &dwRead, nullptr) || dwRead > kFileSize)
         dwRead = 0;
     CloseHandle(hFile);
-    LoadFromBytes(abData, dwRead <= kFileSize ? dwRead : kFileSize);
+    LoadFromBytes(abData, dwRead);
 }
 
 bool CKeyMap::Save() const
