@@ -72,10 +72,16 @@ struct EnterPresses {
 };
 EnterPresses g_EnterPresses;
 
-// The thread and what wakes it early from its sleep when it is to stop.
-std::thread g_KeyboardThread;
+// What wakes the thread early from its sleep when it is to stop, and the thread, which a
+// program that leaves without shutting its display down still stops on its way out.
 std::mutex g_WakeLock;
 std::condition_variable g_Wake;
+struct KeyboardThreadHolder {
+    std::thread thread;
+    ~KeyboardThreadHolder() { StopKeyboardThread(); }
+};
+KeyboardThreadHolder g_KeyboardThreadHolder;
+std::thread& g_KeyboardThread = g_KeyboardThreadHolder.thread;
 
 bool HistoryEmpty(int nHistory)
 {

@@ -284,3 +284,18 @@ TEST_F(KeyboardTest, TheThreadLeavesItsLoopBeforeStopReturns)
     g_bKeyPollInMatch = 0;
     g_bTerrainCameraActive = 0;
 }
+
+TEST(KeyboardThreadDeathTest, AProgramLeavingWithTheThreadRunningStopsItOnTheWayOut)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            g_KeyboardSeams.pfnReadKeyboardState = [](uint8_t*) { return 1; };
+            g_bKeyPollInMatch = 1;
+            g_bTerrainCameraActive = 1;
+            StartKeyboardThread();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
