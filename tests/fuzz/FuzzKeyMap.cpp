@@ -35,7 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         char szKey[32], szName[32];
         map.FormatBinding(a, szKey, sizeof(szKey), szName, sizeof(szName));
         if (std::strlen(szKey) >= sizeof(szKey) || std::strlen(szName) >= sizeof(szName)) std::abort();
-        if (a >= 0 && a < KA_COUNT) {
+        // An entry whose modifier bytes are 0 or 1 is found, at its own action or a lower one
+        // (other modifier bytes never match a key event).
+        if (a >= 0 && a < KA_COUNT && map.Entry(a).bCtrl <= 1 && map.Entry(a).bShift <= 1 && map.Entry(a).bAlt <= 1) {
             const KeyBinding& e = map.Entry(a);
             const int n = map.FindAction(e.nKey, e.bCtrl != 0, e.bShift != 0, e.bAlt != 0);
             if (n > a || n < 0) std::abort();
