@@ -360,7 +360,9 @@ void InjectMouseMove(int x, int y)
         before = {g_cursor.x - origin.x, g_cursor.y - origin.y};
         had = g_haveCursor;
     }
-    InjectMouseMotion(x, y, had ? x - before.x : 0, had ? y - before.y : 0);
+    // Before any move the pointer stands at the client area's top-left corner.
+    if (!had) before = {0, 0};
+    InjectMouseMotion(x, y, x - before.x, y - before.y);
 }
 
 void InjectMouseButton(int button, bool down, int x, int y)
@@ -502,8 +504,14 @@ int ShowCursor(BOOL bShow)
 BOOL GetCursorPos(LPPOINT lpPoint)
 {
     if (!lpPoint) return FALSE;
-    std::lock_guard<std::mutex> lock(g_mouseLock);
-    *lpPoint = g_cursor;
+    {
+        std::lock_guard<std::mutex> lock(g_mouseLock);
+        *lpPoint = g_cursor;
+        if (g_haveCursor) return TRUE;
+    }
+    // Before any move the pointer stands at the client area's top-left corner.
+    if (IsMainThread())
+        if (HWND main = MainWindow()) *lpPoint = ClientOrigin(main);
     return TRUE;
 }
 

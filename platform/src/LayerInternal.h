@@ -75,6 +75,20 @@ uint32_t VirtualKeyToDik(int vk);
 int VirtualKeyFromName(const std::string& name);
 int AnswerFromName(const std::string& name);
 
+// The three mouse settings of SPI_GETMOUSE.
+void GetMouseParameters(int* pValues);
+// A kernel event was set (the virtual clock's waiters watch for it).
+void NoteEventSet();
+// A thread was made to run (on the creating thread), began to run (on the new thread),
+// and first waits or sleeps: until then the virtual clock waits for it.
+void NoteThreadCreated();
+void NoteThreadRunning();
+void NoteThreadBlocks();
+// On the virtual clock, from the main thread: waits (a short while at most) until every
+// thread waiting in MsgWaitForMultipleObjects is waiting again with nothing to wake it,
+// so that what the main loop does next sees their work done.
+void WaitForQuietThreads();
+
 // ---- Input script ------------------------------------------------------------------
 // Plays the script's events that are due at the clock's time.
 void PlayInputScript(uint32_t now);
