@@ -75,6 +75,11 @@ uint32_t VirtualKeyToDik(int vk);
 int VirtualKeyFromName(const std::string& name);
 int AnswerFromName(const std::string& name);
 
+// The 32 x 32 picture (0xAARRGGBB, alpha 0 transparent) and hot spot of one of the
+// program's own cursor resources (103, 141 to 144); false for any other number.
+bool ProgramCursorPicture(int nResource, uint32_t* pPixels, int* pHotX, int* pHotY);
+// The resource number of a cursor handle: 0 for the system's cursors.
+int ProgramCursorOf(HCURSOR hCursor);
 // The three mouse settings of SPI_GETMOUSE.
 void GetMouseParameters(int* pValues);
 // A kernel event was set (the virtual clock's waiters watch for it).

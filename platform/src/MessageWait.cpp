@@ -81,6 +81,18 @@ bool ThreadsQuiet()
     return true;
 }
 
+// Whether a handle is signalled now (taking an auto-reset event), without waiting.
+DWORD Poll(DWORD nCount, const HANDLE* pHandles, BOOL fWaitAll)
+{
+    if (fWaitAll || nCount == 0 || nCount > 64 || !pHandles) return WaitForMultipleObjects(nCount, pHandles, fWaitAll, 0);
+    for (DWORD i = 0; i < nCount; ++i) {
+        const DWORD dwResult = WaitForSingleObject(pHandles[i], 0);
+        if (dwResult == WAIT_OBJECT_0) return WAIT_OBJECT_0 + i;
+        if (dwResult == WAIT_FAILED) return WAIT_FAILED;
+    }
+    return WAIT_TIMEOUT;
+}
+
 } // namespace
 
 namespace kv {
@@ -127,7 +139,7 @@ DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWait
     };
     for (;;) {
         const uint64_t events = g_eventsSet.load();
-        const DWORD dwResult = WaitForMultipleObjects(nCount, pHandles, fWaitAll, 0);
+        const DWORD dwResult = Poll(nCount, pHandles, fWaitAll);
         if (dwResult != WAIT_TIMEOUT) return wake(dwResult);
         if (bTimed) {
             const bool bOver = bVirtual ? int32_t(ClockNow() - dwVirtualEnd) >= 0
