@@ -11,6 +11,8 @@
 #include "Viewport.h"
 #include "directx.h"
 
+#include "win/ddlayer.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
@@ -317,6 +319,8 @@ void CMouseEngine::UpdateCursor()
 
     const int ox = m_nOriginX, oy = m_nOriginY;
     const RECT oldScreen = m_rcScreen, oldSave = m_rcSave;
+    // The screen is shown once, with the pointer at its new place and gone from the old.
+    KvHoldPresentation(true);
     const bool bChanged = screen.left != oldScreen.left || screen.top != oldScreen.top ||
                           screen.right != oldScreen.right || screen.bottom != oldScreen.bottom ||
                           source.left != m_rcSource.left || source.top != m_rcSource.top;
@@ -344,6 +348,7 @@ void CMouseEngine::UpdateCursor()
         Blit(m_SaveA, save, m_Primary, Offset(screen, ox, oy), kBlitCopy, __LINE__);
         Blit(m_Primary, Offset(screen, ox, oy), pCursor->m_Surface, source, kBlitKeyed, __LINE__);
     }
+    KvHoldPresentation(false);
     m_rcScreen = screen;
     m_rcSource = source;
     m_rcSave = save;
