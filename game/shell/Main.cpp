@@ -10,6 +10,7 @@
 #include "economy/StockYard.h"
 #include "economy/Trade.h"
 #include "gui/ToolkitShellHooks.h"
+#include "input/MouseEngine.h"
 #include "landscape/Decorations.h"
 #include "landscape/LandscapeDecals.h"
 #include "match/LevelLoad.h"
@@ -574,6 +575,7 @@ void InstallProgramHooks()
     InstallTradeHooks();
     InstallTransportHooks();
     InstallDoorMovementHooks();
+    InstallMouseHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)
