@@ -420,9 +420,12 @@ void CMouseEngine::ProcessInput()
         } else if (record.dwOfs == DIMOFS_Y) {
             MoveBy(0, int32_t(record.dwData));
         } else if (record.dwOfs == DIMOFS_BUTTON0 || record.dwOfs == DIMOFS_BUTTON1) {
-            // One button change per pass: a press and a release never merge.
+            // One button change per pass: a press and a release never merge. The next
+            // pass comes at once rather than at the time-out, so a quick click's release
+            // is not held back.
             nButton = int(record.dwOfs - DIMOFS_BUTTON0);
             bPressed = (record.dwData & 0x80) != 0;
+            if (m_hInputEvent) SetEvent(m_hInputEvent);
             break;
         }
     }
