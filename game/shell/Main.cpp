@@ -247,6 +247,8 @@ bool RegisterMainWindowClass(HINSTANCE hInstance)
     InitCommonControls();
     ReadEngineConfig(&g_EngineConfig);
     g_bTextureResolutionFull = g_EngineConfig.TextureResolution == 0;
+    // The window shows the pointer the settings choose from its first message on.
+    g_bSystemCursor = g_EngineConfig.Mouse;
     return true;
 }
 
