@@ -11,6 +11,7 @@
 #include "economy/Trade.h"
 #include "gui/ToolkitShellHooks.h"
 #include "input/Keyboard.h"
+#include "input/MouseEngine.h"
 #include "landscape/Decorations.h"
 #include "landscape/LandscapeDecals.h"
 #include "match/LevelLoad.h"
@@ -247,6 +248,8 @@ bool RegisterMainWindowClass(HINSTANCE hInstance)
     InitCommonControls();
     ReadEngineConfig(&g_EngineConfig);
     g_bTextureResolutionFull = g_EngineConfig.TextureResolution == 0;
+    // The window shows the pointer the settings choose from its first message on.
+    g_bSystemCursor = g_EngineConfig.Mouse;
     return true;
 }
 
@@ -578,6 +581,7 @@ void InstallProgramHooks()
     InstallTransportHooks();
     InstallDoorMovementHooks();
     InstallKeyboardHooks();
+    InstallMouseHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)
