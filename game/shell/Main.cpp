@@ -10,6 +10,8 @@
 #include "economy/StockYard.h"
 #include "economy/Trade.h"
 #include "gui/ToolkitShellHooks.h"
+#include "input/Keyboard.h"
+#include "input/MouseEngine.h"
 #include "landscape/Decorations.h"
 #include "landscape/LandscapeDecals.h"
 #include "match/LevelLoad.h"
@@ -251,6 +253,8 @@ bool RegisterMainWindowClass(HINSTANCE hInstance)
     InitCommonControls();
     ReadEngineConfig(&g_EngineConfig);
     g_bTextureResolutionFull = g_EngineConfig.TextureResolution == 0;
+    // The window shows the pointer the settings choose from its first message on.
+    g_bSystemCursor = g_EngineConfig.Mouse;
     return true;
 }
 
@@ -523,6 +527,8 @@ void OnDestroyMainWindow()
     Debug("WM_DESTROYing...\n");
     if (g_ShellSeams.net.pfnCloseMasterConnection) g_ShellSeams.net.pfnCloseMasterConnection();
     Debug("keyboard...\n");
+    // The keyboard thread polls the device until it has left its loop.
+    if (g_ShellSeams.input.pfnStopKeyboardThread) g_ShellSeams.input.pfnStopKeyboardThread();
     g_Keyboard.Release();
     if (g_ShellSeams.input.pfnDeleteKeyMap) g_ShellSeams.input.pfnDeleteKeyMap();
     Debug("sounds...\n");
@@ -584,6 +590,8 @@ void InstallProgramHooks()
     InstallTransportShipHooks();
     InstallMineHooks();
     InstallDeployableUnitHooks();
+    InstallKeyboardHooks();
+    InstallMouseHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)

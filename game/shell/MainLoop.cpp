@@ -170,7 +170,8 @@ HRESULT UpdateScreen()
 void RunFrame(CDDWindow* pWindow)
 {
     if (!g_bScreenReady) return;
-    PollAndDispatchInput();
+    if (g_ShellSeams.input.pfnPollKeyboard) g_ShellSeams.input.pfnPollKeyboard();
+    else PollAndDispatchInput();
     // The main camera is held for its update and shake, against the keyboard thread's
     // steps; this frame's update rebuilds its camera matrix.
     std::unique_lock<std::recursive_mutex> cameraLock(MainCameraLock());

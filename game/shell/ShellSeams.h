@@ -104,6 +104,8 @@ struct InputHooks {
     void (*pfnShowSoftwareCursor)() = nullptr;
     void (*pfnDeleteKeyMap)() = nullptr;
     void (*pfnStartKeyboardThread)() = nullptr;
+    // The frame's key events (empty: the engine's poll and dispatch alone).
+    void (*pfnPollKeyboard)() = nullptr;
     void (*pfnStopKeyboardThread)() = nullptr;
     void (*pfnDestroySelectionBox)() = nullptr;
     int (*pfnGetMainViewIndex)() = nullptr;

@@ -148,6 +148,7 @@ void PlatformPumpEvents()
     uint32_t now = ClockNow();
     Backend().Pump(now);
     PlayInputScript(now);
+    if (ClockIsVirtual()) WaitForQuietThreads();
 }
 
 namespace kv {

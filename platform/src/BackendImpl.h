@@ -40,6 +40,8 @@ public:
                                 int* /*pAnswer*/) { return false; }
     virtual void DesktopSize(int* pWidth, int* pHeight) { *pWidth = 1280; *pHeight = 1024; }
     virtual void SetCursorVisible(bool /*visible*/) {}
+    // The pointer's picture: one of the program's cursor resources, or 0 for the arrow.
+    virtual void SetCursorShape(int /*resource*/) {}
     virtual void WarpMouse(int /*x*/, int /*y*/) {}
     virtual void AudioSourceChanged() {}
 };

@@ -76,6 +76,7 @@ void PlatformAdvanceClock(uint32_t ms)
     if (!ClockIsVirtual()) return;
     g_readsWithoutStep = 0;
     g_virtualNow += ms;
+    if (IsMainThread()) WaitForQuietThreads();
 }
 
 DWORD timeGetTime() { return ClockNow(); }
@@ -105,6 +106,7 @@ void Sleep(DWORD dwMilliseconds)
         std::this_thread::yield();
         return;
     }
+    NoteThreadBlocks();
     if (dwMilliseconds == 0) std::this_thread::yield();
     else std::this_thread::sleep_for(std::chrono::milliseconds(dwMilliseconds));
 }

@@ -104,6 +104,8 @@ std::atomic<bool> g_active{false};
 HWND g_capture = nullptr;
 
 HCURSOR__ g_arrow = {32512}, g_ibeam = {32513}, g_wait = {32514}, g_cross = {32515}, g_hand = {32649};
+// The program's own cursor resources.
+HCURSOR__ g_programCursors[5] = {{103}, {141}, {142}, {143}, {144}};
 HICON__ g_icon = {32512};
 std::atomic<HCURSOR> g_currentCursor{&g_arrow};
 std::atomic<int> g_showCount{0};
@@ -360,7 +362,9 @@ void InjectMouseMove(int x, int y)
         before = {g_cursor.x - origin.x, g_cursor.y - origin.y};
         had = g_haveCursor;
     }
-    InjectMouseMotion(x, y, had ? x - before.x : 0, had ? y - before.y : 0);
+    // Before any move the pointer stands at the client area's top-left corner.
+    if (!had) before = {0, 0};
+    InjectMouseMotion(x, y, x - before.x, y - before.y);
 }
 
 void InjectMouseButton(int button, bool down, int x, int y)
@@ -476,17 +480,30 @@ HCURSOR LoadCursorA(HINSTANCE, LPCSTR lpCursorName)
         case 32649: return &g_hand;
         default: break;
         }
+        for (HCURSOR__& own : g_programCursors)
+            if (uintptr_t(own.id) == uintptr_t(lpCursorName)) return &own;
     }
-    // The program's own cursors show as the arrow of the system.
     return &g_arrow;
 }
 
 HICON LoadIconA(HINSTANCE, LPCSTR) { return &g_icon; }
 
+namespace kv {
+
+int ProgramCursorOf(HCURSOR hCursor)
+{
+    for (const HCURSOR__& own : g_programCursors)
+        if (&own == hCursor) return own.id;
+    return 0;
+}
+
+} // namespace kv
+
 HCURSOR SetCursor(HCURSOR hCursor)
 {
     HCURSOR previous = g_currentCursor.exchange(hCursor);
     if ((previous == nullptr) != (hCursor == nullptr)) ApplyCursorVisibility();
+    if (hCursor && previous != hCursor) Backend().SetCursorShape(ProgramCursorOf(hCursor));
     return previous;
 }
 
@@ -502,8 +519,14 @@ int ShowCursor(BOOL bShow)
 BOOL GetCursorPos(LPPOINT lpPoint)
 {
     if (!lpPoint) return FALSE;
-    std::lock_guard<std::mutex> lock(g_mouseLock);
-    *lpPoint = g_cursor;
+    {
+        std::lock_guard<std::mutex> lock(g_mouseLock);
+        *lpPoint = g_cursor;
+        if (g_haveCursor) return TRUE;
+    }
+    // Before any move the pointer stands at the client area's top-left corner.
+    if (IsMainThread())
+        if (HWND main = MainWindow()) *lpPoint = ClientOrigin(main);
     return TRUE;
 }
 

@@ -75,6 +75,25 @@ uint32_t VirtualKeyToDik(int vk);
 int VirtualKeyFromName(const std::string& name);
 int AnswerFromName(const std::string& name);
 
+// The 32 x 32 picture (0xAARRGGBB, alpha 0 transparent) and hot spot of one of the
+// program's own cursor resources (103, 141 to 144); false for any other number.
+bool ProgramCursorPicture(int nResource, uint32_t* pPixels, int* pHotX, int* pHotY);
+// The resource number of a cursor handle: 0 for the system's cursors.
+int ProgramCursorOf(HCURSOR hCursor);
+// The three mouse settings of SPI_GETMOUSE.
+void GetMouseParameters(int* pValues);
+// A kernel event was set (the virtual clock's waiters watch for it).
+void NoteEventSet();
+// A thread was made to run (on the creating thread), began to run (on the new thread),
+// and first waits or sleeps: until then the virtual clock waits for it.
+void NoteThreadCreated();
+void NoteThreadRunning();
+void NoteThreadBlocks();
+// On the virtual clock, from the main thread: waits (a short while at most) until every
+// thread waiting in MsgWaitForMultipleObjects is waiting again with nothing to wake it,
+// so that what the main loop does next sees their work done.
+void WaitForQuietThreads();
+
 // ---- Input script ------------------------------------------------------------------
 // Plays the script's events that are due at the clock's time.
 void PlayInputScript(uint32_t now);

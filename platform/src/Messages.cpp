@@ -86,6 +86,18 @@ BOOL PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     return TRUE;
 }
 
+BOOL PlatformPostLatestMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    if (hWnd && !IsLiveWindow(hWnd)) return Fail(1400);
+    MSG msg = {hWnd, uMsg, wParam, lParam, ClockNow(), CursorNow()};
+    std::lock_guard<std::mutex> lock(g_queueLock);
+    for (auto it = g_posted.begin(); it != g_posted.end();)
+        it = (it->hwnd == hWnd && it->message == uMsg) ? g_posted.erase(it) : it + 1;
+    g_posted.push_back(msg);
+    g_queueChanged.notify_all();
+    return TRUE;
+}
+
 LRESULT SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
     // The procedure runs on the calling thread; only posting crosses threads.

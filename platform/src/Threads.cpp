@@ -83,6 +83,7 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, size_t, LPTHREAD_START_ROUTINE lpStar
                 std::unique_lock<std::mutex> guard(state->lock);
                 state->changed.wait(guard, [&] { return state->started; });
             }
+            NoteThreadRunning();
             DWORD code = lpStartAddress(lpParameter);
             std::lock_guard<std::mutex> guard(state->lock);
             state->exitCode = code;
@@ -93,6 +94,7 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, size_t, LPTHREAD_START_ROUTINE lpStar
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
+    if (state->started) NoteThreadCreated();
     if (lpThreadId) *lpThreadId = id;
     return RegisterObject(new ThreadObject(state));
 }
@@ -103,6 +105,7 @@ DWORD ResumeThread(HANDLE hThread)
     if (!thread) return DWORD(-1);
     std::lock_guard<std::mutex> guard(thread->state->lock);
     DWORD previous = thread->state->started ? 0 : 1;
+    if (!thread->state->started) NoteThreadCreated();
     thread->state->started = true;
     thread->state->changed.notify_all();
     return previous;
@@ -143,6 +146,7 @@ BOOL SetEvent(HANDLE hEvent)
 {
     auto* event = ObjectOf<EventObject>(hEvent, KernelObject::Kind::Event);
     if (!event) return FALSE;
+    NoteEventSet();
     std::lock_guard<std::mutex> guard(event->lock);
     event->signalled = true;
     if (event->manualReset) event->changed.notify_all();
@@ -161,6 +165,7 @@ BOOL ResetEvent(HANDLE hEvent)
 
 DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds)
 {
+    if (dwMilliseconds != 0) NoteThreadBlocks();
     KernelObject* object = LookUpAnyObject(hHandle);
     if (!object || !object->IsWaitable()) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -171,6 +176,7 @@ DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds)
 
 DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll, DWORD dwMilliseconds)
 {
+    if (dwMilliseconds != 0) NoteThreadBlocks();
     if (nCount == 0 || nCount > 64 || !lpHandles) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return WAIT_FAILED;

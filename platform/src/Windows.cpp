@@ -589,6 +589,10 @@ BOOL IsIconic(HWND hWnd) { return Valid(hWnd) && (hWnd->style & WS_MINIMIZE); }
 
 BOOL SystemParametersInfoA(UINT uiAction, UINT, PVOID pvParam, UINT)
 {
+    if (uiAction == SPI_GETMOUSE && pvParam) {
+        GetMouseParameters(static_cast<int*>(pvParam));
+        return TRUE;
+    }
     if (uiAction != SPI_GETWORKAREA || !pvParam) return Fail(ERROR_INVALID_PARAMETER);
     int w = 0, h = 0;
     Backend().DesktopSize(&w, &h);

@@ -156,17 +156,18 @@ TEST(ProgramMainMenu, ExitAndEscapeBothQuitWithZero)
     }
 }
 
-TEST(ProgramMainMenu, OptionsRoundTripAndAMissingScreen)
+TEST(ProgramMainMenu, OptionsRoundTripThroughTheKeyConfiguration)
 {
-    // Options (place 4), then Key Config. (place 3; not built: the menu comes back), Back
-    // (place 5), then Exit (place 6) in the main menu.
+    // Options (place 4), then Key Config. (place 3): its screen, left with its Back button; the
+    // options menu comes back; Back (place 5), then Exit (place 6) in the main menu.
     const int t = kMenuUpMs;
-    ProgramRun run = RunProgram(GameOptions(Click(t, 4) + Click(t + kNextMenuMs, 3) + Click(t + 2 * kNextMenuMs, 5) +
-                                            Click(t + 3 * kNextMenuMs, 6)));
+    ProgramRun run = RunProgram(GameOptions(Click(t, 4) + Click(t + kNextMenuMs, 3) +
+                                            std::to_string(t + 2 * kNextMenuMs) + " click 487 446\n" +
+                                            Click(t + 3 * kNextMenuMs, 5) + Click(t + 4 * kNextMenuMs, 6)));
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Commands(run.err), (std::vector<int>{19001, 19016, 19016, 19001, 19000})) << run.err;
-    EXPECT_NE(run.err.find("The key configuration screen is not there yet"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("The key configuration screen is not there yet"), std::string::npos) << run.err;
 }
 
 TEST(ProgramMainMenu, TheOptionsScreenOpensFromTheOptionsMenuAndComesBack)

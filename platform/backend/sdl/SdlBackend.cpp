@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -106,6 +107,11 @@ public:
             m_audio = 0;
         }
         CloseWindow();
+        for (auto& entry : m_programCursors)
+            if (entry.second) SDL_FreeCursor(entry.second);
+        m_programCursors.clear();
+        if (m_arrow) SDL_FreeCursor(m_arrow);
+        m_arrow = nullptr;
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | (m_audioInit ? SDL_INIT_AUDIO : 0));
         if (m_alsa) dlclose(m_alsa);
         m_alsa = nullptr;
@@ -236,6 +242,25 @@ public:
         if (m_started) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
     }
 
+    void SetCursorShape(int resource) override
+    {
+        if (!m_started) return;
+        SDL_Cursor*& cursor = resource ? m_programCursors[resource] : m_arrow;
+        if (!cursor) {
+            uint32_t pixels[32 * 32];
+            int hotX = 0, hotY = 0;
+            if (resource && ProgramCursorPicture(resource, pixels, &hotX, &hotY)) {
+                SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(pixels, 32, 32, 32, 32 * 4, SDL_PIXELFORMAT_ARGB8888);
+                if (picture) {
+                    cursor = SDL_CreateColorCursor(picture, hotX, hotY);
+                    SDL_FreeSurface(picture);
+                }
+            }
+            if (!cursor) cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+        }
+        if (cursor) SDL_SetCursor(cursor);
+    }
+
     void WaitForVerticalBlank() override
     {
         // Scripted runs on the virtual clock are not held back.
@@ -335,7 +360,17 @@ private:
             if (vk) InjectKeyEvent(vk, e.type == SDL_KEYDOWN, dik, e.key.repeat != 0);
             break;
         }
-        case SDL_MOUSEMOTION: InjectMouseMotion(e.motion.x, e.motion.y, e.motion.xrel, e.motion.yrel); break;
+        case SDL_MOUSEMOTION: {
+            // Positions come in the picture's own pixels however the window is scaled; the
+            // motion is taken from where the pointer was, so that the steps of a scaled
+            // window add up to where it is and a mouse device follows it exactly.
+            POINT before = {0, 0};
+            GetCursorPos(&before);
+            if (HWND main = MainWindow()) ScreenToClient(main, &before);
+            const int dx = e.motion.x - before.x, dy = e.motion.y - before.y;
+            InjectMouseMotion(e.motion.x, e.motion.y, dx, dy);
+            break;
+        }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             int button = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1
@@ -350,6 +385,8 @@ private:
 
     bool m_started = false;
     bool m_audioInit = false;
+    std::map<int, SDL_Cursor*> m_programCursors;
+    SDL_Cursor* m_arrow = nullptr;
     std::thread::id m_thread;
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_renderer = nullptr;

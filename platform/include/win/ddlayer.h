@@ -56,3 +56,7 @@ int KvLiveSurfaceCount();
 void KvConvertTo32(const BYTE* src, LONG srcPitch, const DDPIXELFORMAT& format,
                    const PALETTEENTRY* palette, DWORD width, DWORD height,
                    uint32_t* dst, LONG dstPitchInPixels);
+
+// While held (holds nest), what this thread draws onto the primary surface is not shown
+// at once; the last release shows it in one presentation. Other threads present as usual.
+void KvHoldPresentation(bool bHold);

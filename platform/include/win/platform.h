@@ -108,6 +108,9 @@ void PlatformPumpEvents();
 // Mouse messages posted by the backend (on by default); the game's mouse thread may
 // post its own instead.
 void PlatformSetBackendMouseMessages(bool bOn);
+// The system mouse settings SystemParametersInfo(SPI_GETMOUSE) reports: thresholds 1 and
+// 2 and the acceleration (6, 10 and 0 unless a test sets others).
+void PlatformSetMouseParameters(int nThreshold1, int nThreshold2, int nAcceleration);
 // Tracing of OutputDebugString and of the layer's own notes (KOLVANE_TRACE=1).
 void PlatformSetTrace(bool bOn);
 bool PlatformTraceOn();

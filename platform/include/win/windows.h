@@ -603,6 +603,7 @@ typedef WINDOWPOS* LPWINDOWPOS;
 #define GW_OWNER 4
 #define GW_CHILD 5
 
+#define SPI_GETMOUSE 0x0003
 #define SPI_GETWORKAREA 0x0030
 #define SM_CXSCREEN 0
 #define SM_CYSCREEN 1
@@ -676,6 +677,9 @@ void InitCommonControls();
 // Posting is safe from any thread; the queue is the program's one queue.
 BOOL PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 #define PostMessage PostMessageA
+// The platform's own: posts a message after taking out any message of the same id to the
+// same window that is still waiting, so that at most one of them is ever pending.
+BOOL PlatformPostLatestMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 #define SendMessage SendMessageA
 BOOL PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg);
@@ -1199,6 +1203,21 @@ BOOL ResetEvent(HANDLE hEvent);
 // Threads, processes and events; the time-out is in milliseconds of real time.
 DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
 DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll, DWORD dwMilliseconds);
+// The same for a thread with a message queue; threads here have none, so the wake mask
+// never wakes it. On the virtual clock the time-out is in virtual milliseconds, and the
+// main loop lets such a waiting thread finish what woke it before time goes on.
+#define QS_KEY 0x0001
+#define QS_MOUSEMOVE 0x0002
+#define QS_MOUSEBUTTON 0x0004
+#define QS_MOUSE (QS_MOUSEMOVE | QS_MOUSEBUTTON)
+#define QS_POSTMESSAGE 0x0008
+#define QS_TIMER 0x0010
+#define QS_PAINT 0x0020
+#define QS_SENDMESSAGE 0x0040
+#define QS_INPUT (QS_MOUSE | QS_KEY)
+#define QS_ALLINPUT 0x00FF
+DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWaitAll, DWORD dwMilliseconds,
+                                DWORD dwWakeMask);
 
 LONG InterlockedIncrement(LONG volatile* Addend);
 LONG InterlockedDecrement(LONG volatile* Addend);

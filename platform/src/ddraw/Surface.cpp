@@ -616,8 +616,22 @@ HRESULT CSurface::ReleaseDC(HDC hdc)
 }
 
 // ---- Presentation --------------------------------------------------------------------------
+namespace {
+// KvHoldPresentation: the depth of the hold on this thread and the primary it held back.
+thread_local int t_nPresentHold = 0;
+thread_local CSurface* t_pHeldPrimary = nullptr;
+} // namespace
+
 void CSurface::PresentLocked()
 {
+    if (t_nPresentHold > 0) {
+        if (t_pHeldPrimary != this) {
+            AddRef();
+            if (t_pHeldPrimary) t_pHeldPrimary->Release();
+            t_pHeldPrimary = this;
+        }
+        return;
+    }
     thread_local std::vector<uint32_t> picture;
     picture.resize(size_t(m_dwWidth) * m_dwHeight);
     PaletteCopy palette;
@@ -702,4 +716,18 @@ void* KvGetSurfaceExtension(IDirectDrawSurface* surface)
 {
     CSurface* s = CSurface::From(surface);
     return s ? s->Extension() : nullptr;
+}
+
+void KvHoldPresentation(bool bHold)
+{
+    if (bHold) {
+        ++t_nPresentHold;
+        return;
+    }
+    if (t_nPresentHold == 0 || --t_nPresentHold > 0) return;
+    if (CSurface* pSurface = t_pHeldPrimary) {
+        t_pHeldPrimary = nullptr;
+        pSurface->Present();
+        pSurface->Release();
+    }
 }

@@ -6,6 +6,7 @@
 #include "../ComObject.h"
 #include "win/backend.h"
 #include "win/dinput.h"
+#include "win/platform.h"
 
 #include <algorithm>
 #include <atomic>
@@ -111,6 +112,7 @@ public:
         m_bAcquired = false;
         m_bLost = true;
         ClearBuffer();
+        NoteExclusiveMouse();
     }
 
     HRESULT SetDataFormat(LPCDIDATAFORMAT pFormat) override
@@ -168,6 +170,7 @@ public:
         m_bLost = false;
         ClearBuffer();
         m_lX = m_lY = m_lZ = 0;
+        NoteExclusiveMouse();
         return DI_OK;
     }
 
@@ -178,6 +181,7 @@ public:
         if (!m_bAcquired) return DI_NOEFFECT;
         m_bAcquired = false;
         ClearBuffer();
+        NoteExclusiveMouse();
         return DI_OK;
     }
 
@@ -249,6 +253,13 @@ private:
         if (m_bLost) return DIERR_INPUTLOST;
         if (!m_bAcquired) return DIERR_NOTACQUIRED;
         return DI_OK;
+    }
+
+    // An exclusive mouse takes the pointer from the window: while it is acquired the
+    // backend posts no mouse messages of its own (its owner posts them).
+    void NoteExclusiveMouse()
+    {
+        if (m_kind == Kind::Mouse && (m_dwCoop & DISCL_EXCLUSIVE)) PlatformSetBackendMouseMessages(!m_bAcquired);
     }
 
     void ClearBuffer()

@@ -1,0 +1,271 @@
+// Key events, modifier states and the keyboard thread.
+#include "input/Keyboard.h"
+
+#include "input/CameraKeys.h"
+#include "input/KeyConfigScreen.h"
+
+#include "landscape/TerrainCamera.h"
+#include "objects/GameObject.h"
+#include "shell/Shell.h"
+#include "shell/ShellSeams.h"
+#include "shell/TraceFile.h"
+
+#include "Camera.h"
+#include "gui/DDControls.h"
+#include "keyboard.h"
+
+#include "win/windows.h"
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+bool g_bCtrlHeld = false;
+bool g_bShiftHeld = false;
+bool g_bAltHeld = false;
+bool g_bSpaceHeld = false;
+std::atomic<uint8_t> g_abKeyboardState[256];
+std::atomic<uint8_t> g_abPrevKeyboardState[256];
+std::atomic<uint8_t> g_bKeyboardThreadRun{1};
+uint32_t g_dwLastEnterTime = 0;
+int g_nEnterDepth = 0;
+KeyboardSeams g_KeyboardSeams;
+std::atomic<uint8_t> g_bKeyPollInMatch{0};
+std::atomic<uint8_t> g_bTerrainCameraActive{0};
+
+namespace {
+
+constexpr uint8_t kKeyEnter = 28;
+constexpr uint32_t kEnterWalkMs = 2000;
+constexpr auto kPollPeriod = std::chrono::milliseconds(40);
+
+bool g_abHistoryCycling[2] = {false, false};
+
+// The Enter presses the keyboard thread noted and the main thread has not yet run: a ring
+// with one writer (the thread) and one reader (the frame). A press that finds it full is
+// dropped; at 25 samples a second and one frame to empty it, it never is.
+struct EnterPresses {
+    static constexpr uint32_t kSize = 16;
+    std::array<std::atomic<uint32_t>, kSize> adwTimes{};
+    std::atomic<uint32_t> dwHead{0};   // next to write
+    std::atomic<uint32_t> dwTail{0};   // next to read
+
+    void Push(uint32_t dwTime)
+    {
+        const uint32_t h = dwHead.load(std::memory_order_relaxed);
+        if (h - dwTail.load(std::memory_order_acquire) >= kSize)
+            return;
+        adwTimes[h % kSize].store(dwTime, std::memory_order_relaxed);
+        dwHead.store(h + 1, std::memory_order_release);
+    }
+    bool Pop(uint32_t* pdwTime)
+    {
+        const uint32_t t = dwTail.load(std::memory_order_relaxed);
+        if (t == dwHead.load(std::memory_order_acquire))
+            return false;
+        *pdwTime = adwTimes[t % kSize].load(std::memory_order_relaxed);
+        dwTail.store(t + 1, std::memory_order_release);
+        return true;
+    }
+};
+EnterPresses g_EnterPresses;
+
+// What wakes the thread early from its sleep when it is to stop, and the thread, which a
+// program that leaves without shutting its display down still stops on its way out.
+std::mutex g_WakeLock;
+std::condition_variable g_Wake;
+struct KeyboardThreadHolder {
+    std::thread thread;
+    ~KeyboardThreadHolder() { StopKeyboardThread(); }
+};
+KeyboardThreadHolder g_KeyboardThreadHolder;
+std::thread& g_KeyboardThread = g_KeyboardThreadHolder.thread;
+
+bool HistoryEmpty(int nHistory)
+{
+    return !g_KeyboardSeams.pfnHistoryEmpty || g_KeyboardSeams.pfnHistoryEmpty(nHistory);
+}
+
+// Alt pressed: both histories cycle; Alt released: each that cycled stops and its newest
+// entry (when it has one) is stamped with the time in seconds.
+void AltStep(bool bPressed)
+{
+    for (int h = 0; h < 2; ++h) {
+        if (bPressed) {
+            g_abHistoryCycling[h] = true;
+        } else if (g_abHistoryCycling[h]) {
+            g_abHistoryCycling[h] = false;
+            if (!HistoryEmpty(h) && g_KeyboardSeams.pfnStampNewestEntry)
+                g_KeyboardSeams.pfnStampNewestEntry(h, timeGetTime() / 1000);
+        }
+    }
+}
+
+int ReadKeyboardState(uint8_t* pState)
+{
+    if (g_KeyboardSeams.pfnReadKeyboardState)
+        return g_KeyboardSeams.pfnReadKeyboardState(pState);
+    return g_Keyboard.GetState(pState);
+}
+
+void KeyboardThreadProc()
+{
+    TracePrint(1, "Keyboard Thread starts...");
+    g_bKeyboardThreadRunning = 1;
+    while (g_bKeyboardThreadRun.load()) {
+        PollKeyboardWithEdgeScroll();
+        std::unique_lock<std::mutex> lock(g_WakeLock);
+        g_Wake.wait_for(lock, kPollPeriod, [] { return !g_bKeyboardThreadRun.load(); });
+    }
+    g_bKeyboardThreadRunning = 0;
+    TracePrint(1, "Keyboard Thread exits...");
+}
+
+} // namespace
+
+void OnKeyboardEvent(const DIDEVICEOBJECTDATA* pRecord)
+{
+    // Typing into an edit field is not play: no modifier changes, no commands.
+    if (!pRecord || IsEditFocused())
+        return;
+    if (pRecord->dwOfs > 255)
+        return;
+    const uint8_t nKey = uint8_t(pRecord->dwOfs);
+    const bool bPressed = (pRecord->dwData & 0x80) != 0;
+    switch (nKey) {
+    case 29:
+    case 157: g_bCtrlHeld = bPressed; break;
+    case 42:
+    case 54: g_bShiftHeld = bPressed; break;
+    case 56:
+    case 184:
+        g_bAltHeld = bPressed;
+        AltStep(bPressed);
+        break;
+    case 57: g_bSpaceHeld = bPressed; break;
+    default: break;
+    }
+    if (g_pKeyMap && g_KeyboardSeams.pfnDispatchKeyCommand)
+        g_KeyboardSeams.pfnDispatchKeyCommand(g_pKeyMap, nKey, g_bCtrlHeld, g_bShiftHeld, g_bAltHeld, bPressed,
+                                              !bPressed);
+}
+
+bool IsHistoryCycling(int nHistory) { return nHistory >= 0 && nHistory < 2 && g_abHistoryCycling[nHistory]; }
+
+void InitKeyboardInput() { g_InputDispatcher.m_pfnFallback = OnKeyboardEvent; }
+
+void PollKeyboard()
+{
+    PollAndDispatchInput();
+    g_bKeyPollInMatch = g_bMatchRunning ? 1 : 0;
+    g_bTerrainCameraActive = g_bGameCamera ? 1 : 0;
+    RunPendingEnterJumps();
+}
+
+void StartKeyboardThread()
+{
+    if (g_KeyboardThread.joinable())
+        return;
+    g_bKeyboardThreadRun = 1;
+    g_KeyboardThread = std::thread(KeyboardThreadProc);
+}
+
+void StopKeyboardThread()
+{
+    {
+        std::lock_guard<std::mutex> lock(g_WakeLock);
+        g_bKeyboardThreadRun = 0;
+    }
+    g_Wake.notify_all();
+    if (g_KeyboardThread.joinable())
+        g_KeyboardThread.join();
+}
+
+bool IsKeyDown(uint8_t nKey) { return g_abKeyboardState[nKey].load(std::memory_order_relaxed) != 0; }
+
+bool KeyWentDown(uint8_t nKey)
+{
+    return (g_abKeyboardState[nKey].load(std::memory_order_relaxed) & 0x80) &&
+           !(g_abPrevKeyboardState[nKey].load(std::memory_order_relaxed) & 0x80);
+}
+
+void PollKeyboardWithEdgeScroll()
+{
+    if (!g_bKeyPollInMatch.load())
+        return;
+    uint8_t abSample[256] = {};
+    ReadKeyboardState(abSample);
+    if (g_KeyboardSeams.pfnMarkEdgeKeys)
+        g_KeyboardSeams.pfnMarkEdgeKeys(abSample);
+    ProcessKeyboardState(abSample);
+}
+
+void ProcessKeyboardState(const uint8_t* pSample)
+{
+    if (!g_bTerrainCameraActive.load())
+        g_Cameras[0].HandleKeys(pSample);
+    for (int k = 0; k < 256; ++k) {
+        g_abPrevKeyboardState[k].store(g_abKeyboardState[k].load(std::memory_order_relaxed), std::memory_order_relaxed);
+        g_abKeyboardState[k].store(pSample[k], std::memory_order_relaxed);
+    }
+    if (KeyWentDown(kKeyEnter))
+        g_EnterPresses.Push(timeGetTime());
+}
+
+void RunPendingEnterJumps()
+{
+    uint32_t dwTime = 0;
+    while (g_EnterPresses.Pop(&dwTime))
+        EnterJump(dwTime);
+}
+
+void EnterJump(uint32_t dwNow)
+{
+    const int n = g_KeyboardSeams.pfnRadioMessageCount ? g_KeyboardSeams.pfnRadioMessageCount() : 0;
+    if (n <= 0)
+        return;
+    if (dwNow - g_dwLastEnterTime >= kEnterWalkMs)
+        g_nEnterDepth = 1;
+    else
+        g_nEnterDepth = g_nEnterDepth + 1 < n ? g_nEnterDepth + 1 : n;
+    g_dwLastEnterTime = dwNow;
+    const uint16_t oi =
+        g_KeyboardSeams.pfnRadioMessageObject ? g_KeyboardSeams.pfnRadioMessageObject(n - g_nEnterDepth) : 0xFFFF;
+    if (oi == 0xFFFF || oi >= kMaxObjects || !g_apObjects[oi])
+        return;
+    if (!g_bGameCamera) {
+        g_Cameras[0].LookAtObject(g_apObjects[oi], timeGetTime());
+    } else if (g_pMainCamera) {
+        g_pMainCamera->_Tracked_Units.clear();
+        g_pMainCamera->Add_Tracked_Unit(oi);
+        g_pMainCamera->Set_Follow_Mode(true);
+    }
+}
+
+void ResetKeyboardState()
+{
+    g_bCtrlHeld = g_bShiftHeld = g_bAltHeld = g_bSpaceHeld = false;
+    for (int k = 0; k < 256; ++k) {
+        g_abKeyboardState[k] = 0;
+        g_abPrevKeyboardState[k] = 0;
+    }
+    g_abHistoryCycling[0] = g_abHistoryCycling[1] = false;
+    g_dwLastEnterTime = 0;
+    g_nEnterDepth = 0;
+    uint32_t dwTime = 0;
+    while (g_EnterPresses.Pop(&dwTime)) {
+    }
+}
+
+void InstallKeyboardHooks()
+{
+    InitKeyboardInput();
+    g_ShellSeams.input.pfnStartKeyboardThread = StartKeyboardThread;
+    g_ShellSeams.input.pfnStopKeyboardThread = StopKeyboardThread;
+    g_ShellSeams.input.pfnDeleteKeyMap = DeleteKeyMap;
+    g_ShellSeams.input.pfnPollKeyboard = PollKeyboard;
+    g_ShellSeams.input.pfnRunKeyConfigScreen = RunKeyConfigScreen;
+    InstallCameraKeyHooks();
+}

@@ -1,0 +1,155 @@
+// Waiting for events on a thread of the game's own (MsgWaitForMultipleObjects), and the
+// virtual clock's hold on such threads: a scripted run must see the same thing every
+// time, so the main loop lets a waiting thread finish the work its event or time-out
+// gave it before the clock or the script goes on.
+#include "LayerInternal.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace kv;
+
+namespace {
+
+struct Waiter {
+    std::atomic<bool> waiting{false};
+    std::atomic<uint64_t> seenEvents{0};
+    std::atomic<bool> timed{false};
+    std::atomic<uint32_t> deadline{0};  // virtual milliseconds
+};
+
+std::mutex g_waitersLock;
+std::vector<Waiter*> g_waiters;
+std::atomic<uint64_t> g_eventsSet{0};
+// Threads that woke and have not yet come back to wait.
+std::atomic<int> g_busy{0};
+
+struct ThreadWaiter {
+    Waiter waiter;
+    bool registered = false;
+    bool busy = false;
+    // A new thread counts as busy until it first waits or sleeps.
+    bool starting = false;
+
+    void Register()
+    {
+        if (registered) return;
+        std::lock_guard<std::mutex> lock(g_waitersLock);
+        g_waiters.push_back(&waiter);
+        registered = true;
+    }
+    void SetBusy(bool bBusy)
+    {
+        if (busy == bBusy) return;
+        busy = bBusy;
+        if (bBusy) ++g_busy;
+        else --g_busy;
+    }
+    ~ThreadWaiter()
+    {
+        if (registered) {
+            std::lock_guard<std::mutex> lock(g_waitersLock);
+            g_waiters.erase(std::remove(g_waiters.begin(), g_waiters.end(), &waiter), g_waiters.end());
+        }
+        SetBusy(false);
+        Started();
+    }
+    void Started()
+    {
+        if (!starting) return;
+        starting = false;
+        --g_busy;
+    }
+};
+
+thread_local ThreadWaiter t_waiter;
+
+bool ThreadsQuiet()
+{
+    if (g_busy.load() != 0) return false;
+    const uint64_t events = g_eventsSet.load();
+    const uint32_t now = ClockNow();
+    std::lock_guard<std::mutex> lock(g_waitersLock);
+    for (const Waiter* w : g_waiters) {
+        if (!w->waiting.load() || w->seenEvents.load() != events) return false;
+        if (w->timed.load() && int32_t(now - w->deadline.load()) >= 0) return false;
+    }
+    return true;
+}
+
+// Whether a handle is signalled now (taking an auto-reset event), without waiting.
+DWORD Poll(DWORD nCount, const HANDLE* pHandles, BOOL fWaitAll)
+{
+    if (fWaitAll || nCount == 0 || nCount > 64 || !pHandles) return WaitForMultipleObjects(nCount, pHandles, fWaitAll, 0);
+    for (DWORD i = 0; i < nCount; ++i) {
+        const DWORD dwResult = WaitForSingleObject(pHandles[i], 0);
+        if (dwResult == WAIT_OBJECT_0) return WAIT_OBJECT_0 + i;
+        if (dwResult == WAIT_FAILED) return WAIT_FAILED;
+    }
+    return WAIT_TIMEOUT;
+}
+
+} // namespace
+
+namespace kv {
+
+void NoteEventSet() { ++g_eventsSet; }
+
+void NoteThreadCreated() { ++g_busy; }
+void NoteThreadRunning() { t_waiter.starting = true; }
+void NoteThreadBlocks() { t_waiter.Started(); }
+
+void WaitForQuietThreads()
+{
+    if (!ClockIsVirtual()) return;
+    {
+        std::lock_guard<std::mutex> lock(g_waitersLock);
+        if (g_waiters.empty() && g_busy.load() == 0) return;
+    }
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!ThreadsQuiet()) {
+        if (std::chrono::steady_clock::now() >= giveUp) {
+            Trace("a waiting thread did not come back to wait");
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+}
+
+} // namespace kv
+
+DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWaitAll, DWORD dwMilliseconds, DWORD)
+{
+    ThreadWaiter& self = t_waiter;
+    self.Started();
+    self.Register();
+    self.SetBusy(false);
+    const bool bVirtual = ClockIsVirtual();
+    const bool bTimed = dwMilliseconds != INFINITE;
+    const uint32_t dwVirtualEnd = ClockNow() + (bTimed ? dwMilliseconds : 0);
+    const auto realEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(bTimed ? dwMilliseconds : 0);
+    auto wake = [&](DWORD dwResult) {
+        self.SetBusy(true);
+        self.waiter.waiting = false;
+        return dwResult;
+    };
+    for (;;) {
+        const uint64_t events = g_eventsSet.load();
+        const DWORD dwResult = Poll(nCount, pHandles, fWaitAll);
+        if (dwResult != WAIT_TIMEOUT) return wake(dwResult);
+        if (bTimed) {
+            const bool bOver = bVirtual ? int32_t(ClockNow() - dwVirtualEnd) >= 0
+                                        : std::chrono::steady_clock::now() >= realEnd;
+            if (bOver) return wake(WAIT_TIMEOUT);
+        }
+        self.waiter.timed = bVirtual && bTimed;
+        self.waiter.deadline = dwVirtualEnd;
+        self.waiter.seenEvents = events;
+        self.waiter.waiting = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
