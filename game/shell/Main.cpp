@@ -30,6 +30,7 @@
 #include "units/Infantry.h"
 #include "units/Projectile.h"
 #include "units/ProjectileEffects.h"
+#include "units/TransportVehicle.h"
 
 #include "3derr.h"
 #include "DataLibrary.h"
@@ -575,6 +576,7 @@ void InstallProgramHooks()
     InstallTradeHooks();
     InstallTransportHooks();
     InstallDoorMovementHooks();
+    InstallTransportVehicleHooks();
     InstallInfantryClasses();
 }
 

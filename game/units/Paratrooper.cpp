@@ -65,8 +65,16 @@ bool IsInfantryKind(int32_t nType) { return nType >= 0xCA01 && nType <= 0xCA05; 
 
 bool IsLocalOwner(const CGameObject* pObject) { return pObject->m_wPlayer == g_nLocalPlayer; }
 
-// The unit joins every flagged unit group of the local command panel, and its buttons are
-// marked.
+void CountLost(int nPlayer)
+{
+    if (nPlayer >= 0 && nPlayer < kPlayerCount)
+        ++g_aPlayers[nPlayer].m_anPeriod[STAT_LOSSES];
+}
+
+bool IsFiniteVec(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+} // namespace
+
 void JoinGroups(uint16_t oi, const int32_t anGroups[kUnitGroupCount])
 {
     for (int g = 0; g < kUnitGroupCount; ++g) {
@@ -78,16 +86,6 @@ void JoinGroups(uint16_t oi, const int32_t anGroups[kUnitGroupCount])
             g_ParatrooperHooks.pfnMarkGroupButton(g);
     }
 }
-
-void CountLost(int nPlayer)
-{
-    if (nPlayer >= 0 && nPlayer < kPlayerCount)
-        ++g_aPlayers[nPlayer].m_anPeriod[STAT_LOSSES];
-}
-
-bool IsFiniteVec(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-} // namespace
 
 int IsUnitInGroup(int nGroup, uint16_t oi)
 {

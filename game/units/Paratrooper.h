@@ -39,6 +39,9 @@ extern ParatrooperHooks g_ParatrooperHooks;
 // 1 when the object belongs to that unit group (0-9) of the local command panel; 0 for
 // another group number or without an interface.
 int IsUnitInGroup(int nGroup, uint16_t oi);
+// The unit joins every flagged unit group (0-9) of the local command panel, and those
+// groups' buttons are marked.
+void JoinGroups(uint16_t oi, const int32_t anGroups[kUnitGroupCount]);
 
 // The state of the unit a parachutist stands for, as it was when the unit boarded.
 struct ParatrooperCarried {

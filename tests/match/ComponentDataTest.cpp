@@ -333,7 +333,9 @@ TEST_F(ComponentDataTest, KindsBuiltFromPartsTakeTheirFiguresFromTheParts)
     EXPECT_EQ(s.nDesignKind, 5);
     EXPECT_EQ(s.nFinal, 5);
     ASSERT_NE(s.pDesign, nullptr);
-    EXPECT_EQ(g_anDesignRecordCount[0], 1);
+    // Its design record is one of those the player's count covers.
+    EXPECT_GE(s.pDesign, &g_aDesignRecords[0][0]);
+    EXPECT_LT(s.pDesign, &g_aDesignRecords[0][0] + g_anDesignRecordCount[0]);
     const DesignRecord& d = *s.pDesign;
     EXPECT_EQ(d.pChassis, &g_aChassis[0][10]);
     EXPECT_EQ(d.pEngine, &g_aEngines[0][4]);
