@@ -100,9 +100,11 @@ void RestoreCarriedTravel(CMoveable* pUnit, float fDistTravelled, float fDistTra
         return;
     pUnit->m_fDistTravelled = fDistTravelled;
     pUnit->m_fDistTravelledAtLastFuelDeduction = fDistTravelledAtLastFuel;
-    // A kind without fuel has nothing to cap against; its use stays at 0 or above.
-    const float fCap = std::max(0.0f, pUnit->GetFuelCapacity() - 3.0f);
-    pUnit->m_fFuelGuzzled = std::min(fFuelGuzzled, fCap);
+    // Only a kind built from parts has a fuel capacity to keep; the unit keeps at least 3.
+    if (pUnit->m_pSpec && pUnit->m_pSpec->pDesign) {
+        const float fMost = pUnit->GetFuelCapacity() - 3.0f;
+        pUnit->m_fFuelGuzzled = fFuelGuzzled > fMost ? fMost : fFuelGuzzled;
+    }
 }
 
 // ---- Construction ---------------------------------------------------------------------------

@@ -53,8 +53,9 @@ struct ParatrooperCarried {
     int32_t nSpecIndex = -1;  // the owner's unit record of that unit
 };
 
-// Gives a unit back the distance and fuel use of the unit it stands for: the fuel used is
-// kept below the kind's fuel capacity - 3 (and at 0 or above for a kind without fuel).
+// Gives a unit back the distance and fuel figures of a unit that left the world (carried or
+// dropped): the two distances, and for a kind with a design part record the fuel used, at most
+// the kind's fuel capacity - 3 (a kind without one has no fuel to keep).
 void RestoreCarriedTravel(CMoveable* pUnit, float fDistTravelled, float fDistTravelledAtLastFuel, float fFuelGuzzled);
 
 class CParatrooper : public CInfantry, public INavigatorOrders {
