@@ -6,6 +6,7 @@
 #include "objects/Moveable.h"
 #include "objects/ObjectRecord.h"
 #include "objects/Weapon.h"
+#include "units/Paratrooper.h"
 
 namespace {
 
@@ -53,13 +54,7 @@ void RestoreCarriedUnit(const CarriedUnit& record, CMoveable* pUnit)
         ForFirstFiveWeapons(pArmed, [&record](int n, CWeapon* pWeapon) {
             pWeapon->m_nRounds = uint16_t(uint32_t(record.rounds[n]) & 0xFFFFu);
         });
-    pUnit->m_fDistTravelled = record.m_fDistTravelled;
-    pUnit->m_fDistTravelledAtLastFuelDeduction = record.m_fDistTravelledAtLastFuel;
-    if (pUnit->m_pSpec && pUnit->m_pSpec->pDesign) {
-        // The unit leaves with at least 3 units of fuel.
-        const float fMost = pUnit->GetFuelCapacity() - 3.0f;
-        pUnit->m_fFuelGuzzled = record.m_fFuelGuzzled > fMost ? fMost : record.m_fFuelGuzzled;
-    }
+    RestoreCarriedTravel(pUnit, record.m_fDistTravelled, record.m_fDistTravelledAtLastFuel, record.m_fFuelGuzzled);
 }
 
 void PutCarriedUnit(std::vector<uint8_t>& out, const CarriedUnit& r)
