@@ -30,9 +30,9 @@ namespace {
 
 // The grid's land flag.
 constexpr uint32_t kLandFlag = 0x1;
-// The share of the height to the target that a commando and any other kind fall freely.
-constexpr uint32_t kCommandoType = 0xCA05;
-constexpr float kCommandoFreeFall = 0.7f;
+// The share of the height to the target that a machine gunner and any other kind fall freely.
+constexpr uint32_t kMachineGunnerType = 0xCA05;
+constexpr float kMachineGunnerFreeFall = 0.7f;
 constexpr float kFreeFall = 0.3f;
 // Gravity of projectiles and parachutists, and half of it.
 constexpr float kGravity = 58.8399f;
@@ -237,7 +237,7 @@ void CParatrooper::Drop(const CEuler& planeRotation, float x, float y, float z, 
         m_Navigator.m_pPlanner->m_dwFlags &= ~PLANNER_ACTIVE;
 
     const UnitSpec* pCarried = GetUnitSpec(m_wPlayer, m_Carried.nSpecIndex);
-    const float fShare = pCarried && pCarried->nTypeCode == int32_t(kCommandoType) ? kCommandoFreeFall : kFreeFall;
+    const float fShare = pCarried && pCarried->nTypeCode == int32_t(kMachineGunnerType) ? kMachineGunnerFreeFall : kFreeFall;
     const float fFall = (vTarget.y - P.y) * fShare;
 
     // The free fall: -G/2 t^2 + vs t - fall = 0, the later root.

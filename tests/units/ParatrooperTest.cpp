@@ -19,7 +19,7 @@
 namespace {
 
 constexpr int32_t kRifleman = 0xCA01;
-constexpr int32_t kCommando = 0xCA05;
+constexpr int32_t kMachineGunner = 0xCA05;
 constexpr int32_t kTank = 0xAA01;
 // Land west of x = 1500, water east of it; flat ground at height 0.
 constexpr float kLandX = 500.0f;
@@ -139,13 +139,13 @@ protected:
     GridWorld m_Grid;
 };
 
-TEST_F(ParatrooperTest, ACommandoFallsFreelySeventyPercentOfTheHeightOthersThirty)
+TEST_F(ParatrooperTest, AMachineGunnerFallsFreelySeventyPercentOfTheHeightOthersThirty)
 {
     struct Case {
         int32_t nType;
         float fShare;
     };
-    for (const Case& c : {Case{kCommando, 0.7f}, Case{kRifleman, 0.3f}, Case{kTank, 0.3f}}) {
+    for (const Case& c : {Case{kMachineGunner, 0.7f}, Case{kRifleman, 0.3f}, Case{kTank, 0.3f}}) {
         CParatrooper* p = Trooper(c.nType);
         DropAt(p, kLandX, 300.0f, 500.0f);
         const Key k = LastFreeFallKey(p, true);
