@@ -435,8 +435,12 @@ bool CParatrooper::ReadRecord(CRecordReader& in, int nLength, bool bApply)
     m_bDrowning = bDrowning;
     // The chute is not part of the record: a parachutist still in the air gets it back.
     CreateChute(nullptr);
-    if (m_bOpenedChute && m_pChute)
-        m_pChute->Show();
+    if (m_pChute) {
+        if (m_bOpenedChute)
+            m_pChute->Show();
+        else
+            m_pChute->Hide();
+    }
     return true;
 }
 
