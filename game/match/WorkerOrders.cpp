@@ -110,8 +110,8 @@ void AssignOne(CGameObject* pUnit, CGameObject* pBuilding, int* pnWorkers)
         const bool bYard = int32_t(pBuilding->Type) == kStockYard;
         const bool bAmmoPlant = HasType(pBuilding->Type, 0x60100) && g_ObjectUnitHooks.pfnProduct &&
                                 g_ObjectUnitHooks.pfnProduct(pBuilding) == 2;
-        if ((bYard || bAmmoPlant) && g_UnitKindOrderHooks.pfnSetRestockBuilding)
-            g_UnitKindOrderHooks.pfnSetRestockBuilding(pUnit, pBuilding);
+        if ((bYard || bAmmoPlant) && g_UnitKindOrderHooks.pfnGoRestockAt)
+            g_UnitKindOrderHooks.pfnGoRestockAt(pUnit, pBuilding);
         break;
     }
     case BirthSupplyShip:

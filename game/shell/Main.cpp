@@ -28,6 +28,7 @@
 #include "shell/Shell.h"
 #include "shell/ShellSeams.h"
 #include "units/DeployableUnit.h"
+#include "units/MineLayer.h"
 #include "units/Projectile.h"
 #include "units/ProjectileEffects.h"
 
@@ -575,6 +576,7 @@ void InstallProgramHooks()
     InstallTradeHooks();
     InstallTransportHooks();
     InstallDoorMovementHooks();
+    InstallMineHooks();
     InstallDeployableUnitHooks();
 }
 
