@@ -588,7 +588,8 @@ int CArmed::NavMoveTo(const Vec3* pPos, float fLessAmountToMove, float fCloseEno
         m_Navigator.m_whyMoving = WHY_MOVE_PLAYER;
         ForgetEnemy(foc, 1);
     }
-    return m_Navigator.CNavigator::MoveTo(pPos, fLessAmountToMove, fCloseEnoughRadius, nWhy);
+    // The navigator's own move: a unit class that hooks the navigator's MoveTo ends its hook here.
+    return m_Navigator.MoveToPoint(pPos, fLessAmountToMove, fCloseEnoughRadius, nWhy);
 }
 
 int CArmed::NavMoveDirect(const Vec3* pPos)

@@ -28,9 +28,11 @@
 #include "shell/Shell.h"
 #include "shell/ShellSeams.h"
 #include "units/DeployableUnit.h"
+#include "units/Infantry.h"
 #include "units/MineLayer.h"
 #include "units/Projectile.h"
 #include "units/ProjectileEffects.h"
+#include "units/TransportVehicle.h"
 
 #include "3derr.h"
 #include "DataLibrary.h"
@@ -578,6 +580,8 @@ void InstallProgramHooks()
     InstallDoorMovementHooks();
     InstallMineHooks();
     InstallDeployableUnitHooks();
+    InstallTransportVehicleHooks();
+    InstallInfantryClasses();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)
