@@ -4,6 +4,7 @@
 // of the game.
 #include "economy/Building.h"
 #include "economy/BuildingRotation.h"
+#include "economy/PackUp.h"
 
 #include "ModelAnim.h"
 #include "ai/BasePlan.h"
@@ -33,15 +34,59 @@ uint32_t FoldStartTime()
     return IsMultiplayerGame() ? g_dwGameTime + uint32_t(g_nSliceLength) : g_dwGameTime;
 }
 
-bool FoldDone(CAnimController* pAnim)
+} // namespace
+
+void StartPackUpFold(C3DObject* pNode, C3DModel* pFoldModel)
 {
-    if (!pAnim)
-        return true;
-    pAnim->Update(g_dwGameTime);
-    return pAnim->m_dwState == ANIM_STOPPED;
+    if (pFoldModel)
+        pNode->SetModel(pFoldModel);
+    if (pNode->pModelAnim) {
+        pNode->pModelAnim->Stop();
+        pNode->pModelAnim->SetMode(kFoldPlayMode);
+        pNode->pModelAnim->Start(FoldStartTime());
+    }
 }
 
-} // namespace
+bool IsPackUpFoldDone(C3DObject* pNode)
+{
+    if (!pNode->pModelAnim)
+        return true;
+    pNode->pModelAnim->Update(g_dwGameTime);
+    return pNode->pModelAnim->m_dwState == ANIM_STOPPED;
+}
+
+C3DModel* GetTruckFoldModel(int nPlayer)
+{
+    // A truck kind without a second model folds on its own model, which then carries the
+    // unpacking animation.
+    const UnitSpec* pTruckSpec = GetUnitSpec(nPlayer, FindPlayerSpecIndexByType(nPlayer, TYPE_CONSTRUCTION_TRUCK));
+    if (!pTruckSpec)
+        return nullptr;
+    return pTruckSpec->pConstructionModel ? pTruckSpec->pConstructionModel : pTruckSpec->pModel;
+}
+
+ConstructionTruck* BirthPackedTruck(CGameObject* pFrom)
+{
+    const uint16_t oiTruck = GetNextObjectId(pFrom->m_wPlayer);
+    if (oiTruck == kNoObject || !pFrom->m_pSpec)
+        return nullptr;
+    ObjectBirthMessage msg = MakeBirthMessage(oiTruck, pFrom->m_wPlayer, pFrom->m_pSpec->nIndex, pFrom->vWorldPos, 0.0f);
+    msg.nSender = 0;
+    msg.nOrder = kBirthRotationOrder;
+    msg.nExtra = 0;
+    BirthObject(&msg);
+    ConstructionTruck* pTruck = dynamic_cast<ConstructionTruck*>(GetGameObject(oiTruck));
+    if (!pTruck)
+        return nullptr;
+    pTruck->CopyTransform(pFrom);
+    pTruck->m_bBeenPacked = 1;
+    float fRatio =
+        pFrom->m_dwMaxHitPoints ? float(pFrom->m_dwCurrentHitPoints) / float(pFrom->m_dwMaxHitPoints) : 0.0f;
+    if (fRatio == 0.0f)
+        fRatio = 1.0f;
+    pTruck->ScaleHitPoints(fRatio);
+    return pTruck;
+}
 
 void CBuilding::StartPackUp()
 {
@@ -69,15 +114,6 @@ void CBuilding::StartPackUp()
 
 int CBuilding::PackUpStep()
 {
-    auto startFold = [this](C3DModel* pFoldModel) {
-        if (pFoldModel)
-            SetModel(pFoldModel);
-        if (pModelAnim) {
-            pModelAnim->Stop();
-            pModelAnim->SetMode(kFoldPlayMode);
-            pModelAnim->Start(FoldStartTime());
-        }
-    };
     switch (m_nPackUpMode) {
     case 1:
         if (m_pDoor)
@@ -86,27 +122,20 @@ int CBuilding::PackUpStep()
             if (m_pDoor)
                 m_pDoor->Hide();
             m_dwPackUpTime = g_dwGameTime + kPackUpFoldTime;
-            startFold(m_pSpec ? m_pSpec->pConstructionModel : nullptr);
+            StartPackUpFold(this, m_pSpec ? m_pSpec->pConstructionModel : nullptr);
             m_nPackUpMode = 2;
         }
         return 1;
     case 2:
-        if (FoldDone(pModelAnim))
+        if (IsPackUpFoldDone(this))
             m_nPackUpMode = 3;
         return 1;
-    case 3: {
-        // A truck kind without a second model folds on its own model, which then carries
-        // the unpacking animation.
-        const UnitSpec* pTruckSpec = GetUnitSpec(m_wPlayer, FindPlayerSpecIndexByType(m_wPlayer, TYPE_CONSTRUCTION_TRUCK));
-        C3DModel* pTruckFold = nullptr;
-        if (pTruckSpec)
-            pTruckFold = pTruckSpec->pConstructionModel ? pTruckSpec->pConstructionModel : pTruckSpec->pModel;
-        startFold(pTruckFold);
+    case 3:
+        StartPackUpFold(this, GetTruckFoldModel(m_wPlayer));
         m_nPackUpMode = 4;
         return 1;
-    }
     case 4:
-        if (FoldDone(pModelAnim))
+        if (IsPackUpFoldDone(this))
             m_nPackUpMode = 5;
         return 1;
     case 5:
@@ -118,23 +147,9 @@ int CBuilding::PackUpStep()
 
     // Mode 6: the truck, born of the building's own unit record (whose packed form is a
     // construction truck carrying that building), takes the building's place.
-    const uint16_t oiTruck = GetNextObjectId(m_wPlayer);
-    if (oiTruck != kNoObject && m_pSpec) {
-        ObjectBirthMessage msg = MakeBirthMessage(oiTruck, m_wPlayer, m_pSpec->nIndex, vWorldPos, 0.0f);
-        msg.nSender = 0;
-        msg.nOrder = kBirthRotationOrder;
-        msg.nExtra = 0;
-        BirthObject(&msg);
-        if (ConstructionTruck* pTruck = dynamic_cast<ConstructionTruck*>(GetGameObject(oiTruck))) {
-            pTruck->CopyTransform(this);
-            pTruck->m_bBeenPacked = 1;
-            TransferToTruck(pTruck);
-            pTruck->m_bBirthFlag = 0;
-            float fRatio = m_dwMaxHitPoints ? float(m_dwCurrentHitPoints) / float(m_dwMaxHitPoints) : 0.0f;
-            if (fRatio == 0.0f)
-                fRatio = 1.0f;
-            pTruck->ScaleHitPoints(fRatio);
-        }
+    if (ConstructionTruck* pTruck = BirthPackedTruck(this)) {
+        TransferToTruck(pTruck);
+        pTruck->m_bBirthFlag = 0;
     }
     RemoveFromBasePlan(m_wPlayer, m_oi);
     if (Type == TYPE_OFFICIAL_TUNNEL && g_EconomyHooks.pfnEntryDoorPackedUp)

@@ -4,11 +4,11 @@
 
 std::span<const OrderGroup> AllOrderGroups()
 {
-    static const std::array<OrderGroup, 10> groups = {
+    static const std::array<OrderGroup, 11> groups = {
         MovementOrderGroup(), CombatOrderGroup(),  ProductionOrderGroup(),
         WorkerOrderGroup(),   PlayerOrderGroup(),  InitialUnitsOrderGroup(),
         FactoryOrderGroup(),  ServiceOrderGroup(), TradeOrderGroup(),
-        TransportOrderGroup(),
+        TransportOrderGroup(), MineOrderGroup(),
     };
     return groups;
 }

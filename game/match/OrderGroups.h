@@ -56,5 +56,8 @@ OrderGroup ServiceOrderGroup();
 // Resource transporters and fuel trucks (game/economy/TransportOrders.cpp).
 OrderGroup TransportOrderGroup();
 
+// Mine layers: arming a placing move and queueing mine points (MineOrders.cpp).
+OrderGroup MineOrderGroup();
+
 // Every group, in a fixed order.
 std::span<const OrderGroup> AllOrderGroups();

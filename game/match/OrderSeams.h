@@ -90,8 +90,8 @@ extern EconomyOrderHooks g_EconomyOrderHooks;
 // The unit kinds with orders of their own: mine layers, supply ships, repair vehicles and
 // deployable units.
 struct UnitKindOrderHooks {
-    // CMineLayer::SetRestockBuilding.
-    void (*pfnSetRestockBuilding)(CGameObject* pMineLayer, CGameObject* pBuilding) = nullptr;
+    // CMineLayer::GoRestockAt: the layer queues at a stock yard or ammunition plant to restock.
+    void (*pfnGoRestockAt)(CGameObject* pMineLayer, CGameObject* pBuilding) = nullptr;
     // CSupplyShip::SetShipYard (null: its replenish state returns to 0).
     void (*pfnSetShipYard)(CGameObject* pShip, CGameObject* pYard) = nullptr;
     // CRepairVehicle: its service state, the service test for a stock yard, the restocking

@@ -110,8 +110,8 @@ void AssignOne(CGameObject* pUnit, CGameObject* pBuilding, int* pnWorkers)
         const bool bYard = int32_t(pBuilding->Type) == kStockYard;
         const bool bAmmoPlant = HasType(pBuilding->Type, 0x60100) && g_ObjectUnitHooks.pfnProduct &&
                                 g_ObjectUnitHooks.pfnProduct(pBuilding) == 2;
-        if ((bYard || bAmmoPlant) && g_UnitKindOrderHooks.pfnSetRestockBuilding)
-            g_UnitKindOrderHooks.pfnSetRestockBuilding(pUnit, pBuilding);
+        if ((bYard || bAmmoPlant) && g_UnitKindOrderHooks.pfnGoRestockAt)
+            g_UnitKindOrderHooks.pfnGoRestockAt(pUnit, pBuilding);
         break;
     }
     case BirthSupplyShip:
@@ -166,6 +166,24 @@ const CarrierHooks* CarrierOf(CGameObject* pObject)
 {
     const CarrierKind kind = GetCarrierKind(pObject);
     return kind == CarrierNone ? nullptr : &g_DoorOrderHooks.aCarriers[kind];
+}
+
+// The object a carrier command names at nOffset is a carrier.
+bool CheckCarrierAt(const CGameMessage* pMessage, size_t nOffset)
+{
+    const CGameObject* pCarrier = GetGameObject(U16(pMessage, nOffset));
+    return (pCarrier && GetCarrierKind(pCarrier) != CarrierNone) || RefuseCommand(pMessage, "not a carrier");
+}
+
+bool CheckUnloadOrder(const CGameMessage* pMessage, int) { return CheckCarrierAt(pMessage, 12); }
+
+// A load names the carrier's type code as the sender sees it: a code that is not the
+// carrier's own Type refuses the whole command.
+bool CheckLoad(const CGameMessage* pMessage, int)
+{
+    if (!CheckCarrierAt(pMessage, 16)) return false;
+    const CGameObject* pCarrier = GetGameObject(U16(pMessage, 16));
+    return int32_t(pCarrier->Type) == I32(pMessage, 12) || RefuseCommand(pMessage, "type code is not the carrier's");
 }
 
 bool CheckUnloadAmount(const CGameMessage* pMessage, int)
@@ -251,28 +269,25 @@ void OnCommandTunnel4(const CGameMessage* pMessage)
 
 void OnCommandLoad(const CGameMessage* pMessage)
 {
-    // The carrier's own class chooses the operation; the type code the message carries
-    // is only the sender's view of it.
+    // The carrier's own class chooses the operation; the type code the message carries is
+    // only the sender's view of it, and a view that differs is refused (CheckLoad).
     CGameObject* pCarrier = GetGameObject(U16(pMessage, 16));
     const CarrierHooks* pOps = pCarrier ? CarrierOf(pCarrier) : nullptr;
     if (!pOps) return;
-    if (int32_t(pCarrier->Type) != I32(pMessage, 12))
-        EngineTrace("%d - Load: carrier %d is of type 0x%X, not 0x%X", g_nAISlice, int(pCarrier->m_oi),
-                    unsigned(pCarrier->Type), unsigned(I32(pMessage, 12)));
     ForEachLiveId(pMessage, 18, 20, [pCarrier, pOps](CGameObject* pUnit) {
         if (pUnit == pCarrier || !pOps->pfnCanCarry || !pOps->pfnAddToPickUpList) return;
         if (pOps->pfnCanCarry(pCarrier, pUnit)) pOps->pfnAddToPickUpList(pCarrier, pUnit);
     });
 }
 
-void OnCommandUnloadAll(const CGameMessage* pMessage)
+void OnCommandPrepareUnload(const CGameMessage* pMessage)
 {
     CGameObject* pCarrier = GetGameObject(U16(pMessage, 12));
     const CarrierHooks* pOps = pCarrier ? CarrierOf(pCarrier) : nullptr;
     if (pOps && pOps->pfnPrepareUnload) pOps->pfnPrepareUnload(pCarrier);
 }
 
-void OnCommandUnloadStep(const CGameMessage* pMessage)
+void OnCommandCancelUnload(const CGameMessage* pMessage)
 {
     CGameObject* pCarrier = GetGameObject(U16(pMessage, 12));
     const CarrierHooks* pOps = pCarrier ? CarrierOf(pCarrier) : nullptr;
@@ -318,8 +333,8 @@ const OrderHandler kHandlers[] = {
     {CMD_RECREATION_SEND, OnCommandRecreationSend},
     {CMD_EJECT_WORKERS, OnCommandEjectWorkers},
     {CMD_LOAD, OnCommandLoad},
-    {CMD_UNLOAD_ALL, OnCommandUnloadAll},
-    {CMD_UNLOAD_STEP, OnCommandUnloadStep},
+    {CMD_PREPARE_UNLOAD, OnCommandPrepareUnload},
+    {CMD_CANCEL_UNLOAD, OnCommandCancelUnload},
     {CMD_CARRIER_ORDER, OnCommandCarrierOrder},
 };
 
@@ -336,9 +351,9 @@ const CommandRule kRules[] = {
     {CMD_TUNNEL_4,           S::IdList,  14,  12,  14,  -1,   false,  -1,   0,    0,                 nullptr},
     {CMD_RECREATION_SEND,    S::Counted, 18,  14,  18,  -1,   false,  12,   4,    kMaxWorkerListIds, nullptr},
     {CMD_EJECT_WORKERS,      S::Counted, 18,  14,  18,  -1,   false,  12,   4,    kMaxWorkerListIds, nullptr},
-    {CMD_LOAD,               S::IdList,  20,  18,  20,  -1,   false,  16,   0,    0,                 nullptr},
-    {CMD_UNLOAD_ALL,         S::Fixed,   14,  -1,  -1,  -1,   false,  12,   0,    0,                 nullptr},
-    {CMD_UNLOAD_STEP,        S::Fixed,   14,  -1,  -1,  -1,   false,  12,   0,    0,                 nullptr},
+    {CMD_LOAD,               S::IdList,  20,  18,  20,  -1,   false,  16,   0,    0,                 CheckLoad},
+    {CMD_PREPARE_UNLOAD,     S::Fixed,   14,  -1,  -1,  -1,   false,  12,   0,    0,                 CheckUnloadOrder},
+    {CMD_CANCEL_UNLOAD,      S::Fixed,   14,  -1,  -1,  -1,   false,  12,   0,    0,                 CheckUnloadOrder},
     {CMD_CARRIER_ORDER,      S::IdList,  18,  16,  18,  -1,   false,  -1,   0,    0,                 CheckUnloadAmount},
 };
 

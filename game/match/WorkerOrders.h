@@ -19,8 +19,8 @@ void OnCommandTunnel4(const CGameMessage* pMessage);           // 31
 void OnCommandRecreationSend(const CGameMessage* pMessage);    // 69
 void OnCommandEjectWorkers(const CGameMessage* pMessage);      // 70
 void OnCommandLoad(const CGameMessage* pMessage);              // 72
-void OnCommandUnloadAll(const CGameMessage* pMessage);         // 73: the carrier prepares to unload
-void OnCommandUnloadStep(const CGameMessage* pMessage);        // 74: the carrier cancels an unload
+void OnCommandPrepareUnload(const CGameMessage* pMessage);     // 73: the carrier prepares to unload
+void OnCommandCancelUnload(const CGameMessage* pMessage);      // 74: the carrier cancels an unload
 void OnCommandCarrierOrder(const CGameMessage* pMessage);      // 75
 
 // The birth of a parachutist from a birth message, with the unit record of the message's

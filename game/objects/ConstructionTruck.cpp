@@ -14,6 +14,7 @@
 #include "shell/GameText.h"
 #include "shell/TraceFile.h"
 #include "shell/Shell.h"
+#include "units/DeployableUnit.h"
 
 #include <algorithm>
 
@@ -244,8 +245,10 @@ bool ConstructionTruck::CreateBuilding()
         if (pBuilding->Type == 0x801) {
             const bool bComputer = g_MoverHooks.pfnIsComputerPlayer && g_MoverHooks.pfnIsComputerPlayer(m_wPlayer);
             if (!bComputer || g_bDemoMode) {
-                if (m_bBeenPacked && g_MoverHooks.pfnGiveTurretRounds)
-                    g_MoverHooks.pfnGiveTurretRounds(pBuilding, m_nAmmo);
+                // A unit that was packed gets back the rounds the truck kept.
+                if (m_bBeenPacked)
+                    if (CDeployableUnit* pUnit = AsDeployableUnit(pBuilding))
+                        pUnit->SetAmmo(m_nAmmo);
             } else if (g_MoverHooks.pfnOnUnitBuilt) {
                 g_MoverHooks.pfnOnUnitBuilt(m_wPlayer, pBuilding);
             }

@@ -21,15 +21,6 @@ constexpr int32_t kMaxPingEntries = kMaxObjects;
 
 bool IsHidden(const CGameObject* pObject) { return pObject && pObject->Type == TYPE_HIDDEN; }
 
-void ClearFlag(uint16_t oi, int nOwner)
-{
-    CGameObject* pObject = GetGameObject(oi);
-    if (!IsHidden(pObject) || nOwner < 0 || nOwner >= kMaxPlayers)
-        return;
-    if (int32_t* pFlags = HiddenPingFlags(pObject))
-        pFlags[nOwner] = 0;
-}
-
 bool ReadList(CRecordReader& in, std::vector<uint16_t>* pList)
 {
     int32_t nCount = 0;
@@ -48,6 +39,15 @@ bool ReadList(CRecordReader& in, std::vector<uint16_t>* pList)
 }
 
 } // namespace
+
+void CPingLists::ClearFlag(uint16_t oi, int nOwner) const
+{
+    CGameObject* pObject = GetGameObject(oi);
+    if (!pObject || nOwner < 0 || nOwner >= kMaxPlayers)
+        return;
+    if (int32_t* pFlags = m_pfnFlags(pObject))
+        pFlags[nOwner] = 0;
+}
 
 int32_t* HiddenPingFlags(CGameObject* pObject)
 {

@@ -12,9 +12,16 @@
 constexpr uint32_t TYPE_HIDDEN = 0x80A02;
 constexpr float kDetectorReach = 450.0f;
 
-// The ping lists and the reveal pass both detector classes share.
+int32_t* HiddenPingFlags(CGameObject* pObject);
+
+// The ping lists and the reveal pass both detector classes share. The per-player flags
+// the lists set and clear are found by pfnFlags (null for an object of another kind):
+// the hidden objects' ping flags by default, the land mines' detection flags for sweepers.
 class CPingLists {
 public:
+    typedef int32_t* (*FlagsFn)(CGameObject* pObject);
+    explicit CPingLists(FlagsFn pfnFlags = &HiddenPingFlags) : m_pfnFlags(pfnFlags) {}
+
     // Before a pass: the new list is emptied.
     void BeginPass() { m_NewPingList.clear(); }
     // One square scan for the detector; the armed detector also offers every tested
@@ -32,6 +39,12 @@ public:
 
     std::vector<uint16_t> m_PingList;
     std::vector<uint16_t> m_NewPingList;
+
+private:
+    // The listed object loses the owner's flag, when it still exists and has flags.
+    void ClearFlag(uint16_t oi, int nOwner) const;
+
+    FlagsFn m_pfnFlags;
 };
 
 // Tells every other object that a detector leaves the game (the detectors' removal runs

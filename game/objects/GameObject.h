@@ -115,6 +115,9 @@ public:
     virtual int UpdateAnimations();
     virtual int RevealAround(uint16_t wSquare);
     virtual int RevealSquare(uint16_t x, uint16_t z);
+    // How far the plain look of RevealSquare reaches: the horizontal radius and the sight
+    // range of the kind; a unit with its own sight range answers its own.
+    virtual float GetSightReach() const;
     virtual void PlayEventSound(uint32_t dwEvent, const Vec3* pPos);
     virtual void Dump(int nLevel);
     virtual void WriteTunnelItemRef(std::vector<uint8_t>& out) const;

@@ -72,8 +72,6 @@ struct MoverHooks {
     void (*pfnSetUpDoor)(CGameObject* pBuilding) = nullptr;
     void (*pfnSetStock)(CGameObject* pBuilding, int nResource, int32_t nValue) = nullptr;
     void (*pfnReplaceWorkerRecords)(CGameObject* pBuilding, const struct WorkerRecord* pRecords, int nCount) = nullptr;
-    // A packed turret's rounds given back to its first weapon.
-    void (*pfnGiveTurretRounds)(CGameObject* pTurret, int32_t nRounds) = nullptr;
     // The computer player files a unit it has built.
     void (*pfnOnUnitBuilt)(int nPlayer, CGameObject* pUnit) = nullptr;
     // The value of a resource (0..10) in a building unit record's resource table.

@@ -54,6 +54,8 @@ int CGameObject::RevealAround(uint16_t wSquare)
     return 0;
 }
 
+float CGameObject::GetSightReach() const { return fRadiusXZ + SightRange(Type); }
+
 int CGameObject::RevealSquare(uint16_t x, uint16_t z)
 {
     const int nWidth = g_MapSquares.nSide;
@@ -62,7 +64,7 @@ int CGameObject::RevealSquare(uint16_t x, uint16_t z)
     MapSquare* pSquare = GetMapSquare(int(x) + int(z) * nWidth);
     if (!pSquare)
         return 0;
-    const float fReach = fRadiusXZ + SightRange(Type);
+    const float fReach = GetSightReach();
     const float fEye = vWorldPos.y + vExtent.y * 0.5f;
     for (CGameObject* p = pSquare->pFirstObject; p; p = p->m_pNextInSquare) {
         if (p == this || p->m_wPlayer == m_wPlayer || (p->State & STATE_DESTROYED))

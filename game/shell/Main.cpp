@@ -27,7 +27,9 @@
 #include "objects/WeaponSeams.h"
 #include "shell/Shell.h"
 #include "shell/ShellSeams.h"
+#include "units/DeployableUnit.h"
 #include "units/Infantry.h"
+#include "units/MineLayer.h"
 #include "units/Projectile.h"
 #include "units/ProjectileEffects.h"
 #include "units/TransportVehicle.h"
@@ -576,6 +578,8 @@ void InstallProgramHooks()
     InstallTradeHooks();
     InstallTransportHooks();
     InstallDoorMovementHooks();
+    InstallMineHooks();
+    InstallDeployableUnitHooks();
     InstallTransportVehicleHooks();
     InstallInfantryClasses();
 }

@@ -103,9 +103,13 @@ TEST_F(WorkerOrderTest, BodiesAreCheckedBeforeAnythingRuns)
         {"72 valid", LoadBytes(0x1A01, 3, {10, 1025}), CommandVerdict::Run, 1},
         {"72 another player's carrier", LoadBytes(0x1A01, 1025, {10}), CommandVerdict::Drop},
         {"72 carrier id 8192", LoadBytes(0x1A01, 8192, {10}), CommandVerdict::Drop},
-        {"73 valid", ObjectBytes(CMD_UNLOAD_ALL, 3), CommandVerdict::Run},
-        {"73 another player's", ObjectBytes(CMD_UNLOAD_ALL, 1025), CommandVerdict::Drop},
-        {"74 long", ObjectBytes(CMD_UNLOAD_STEP, 3, 16), CommandVerdict::Drop},
+        {"72 type code not the carrier's", LoadBytes(0x81A01, 3, {10}), CommandVerdict::Drop},
+        {"72 not a carrier", LoadBytes(0x1A01, 10, {11}), CommandVerdict::Drop},
+        {"72 count past the end", With(LoadBytes(0x1A01, 3, {10}), [](auto& b) { W16(b, 18, 0xFFFF); }),
+         CommandVerdict::Drop},
+        {"73 valid", ObjectBytes(CMD_PREPARE_UNLOAD, 3), CommandVerdict::Run},
+        {"73 another player's", ObjectBytes(CMD_PREPARE_UNLOAD, 1025), CommandVerdict::Drop},
+        {"74 long", ObjectBytes(CMD_CANCEL_UNLOAD, 3, 16), CommandVerdict::Drop},
         {"75 valid", CarrierOrderBytes(2, {3, 4}), CommandVerdict::Run, 2},
         {"75 negative amount", CarrierOrderBytes(-1, {3}), CommandVerdict::Drop},
     };
@@ -186,7 +190,7 @@ TEST_F(WorkerOrderTest, EnteringUnitsQueueAtTheTargetUnlessTheyAreAttacking)
     EXPECT_EQ(g_apObjects[10]->m_oiParent, 1);
 }
 
-TEST_F(WorkerOrderTest, ACarrierLoadsByItsOwnClassWhateverTheMessageSays)
+TEST_F(WorkerOrderTest, ACarrierLoadsByItsOwnClassAndAWrongTypeCodeIsRefused)
 {
     for (int k = 0; k < CarrierKindCount; ++k) {
         g_DoorOrderHooks.aCarriers[k].pfnCanCarry = [](CGameObject*, CGameObject* pUnit) { return pUnit->m_oi != 11; };
@@ -197,10 +201,12 @@ TEST_F(WorkerOrderTest, ACarrierLoadsByItsOwnClassWhateverTheMessageSays)
     g_DoorOrderHooks.aCarriers[CarrierParaDropPlane].pfnAddToPickUpList = [](CGameObject* c, CGameObject* u) {
         Call("plane picks up " + Id(u) + " for " + Id(c));
     };
-    Run(LoadBytes(0x19A02, 3, {10, 11, 1025}));
+    Run(LoadBytes(0x1A01, 3, {10, 11, 1025}));
     const std::vector<std::string> expected = {"vehicle picks up 10 for 3"};
     EXPECT_EQ(Calls(), expected);
     Calls().clear();
+    Run(LoadBytes(0x19A02, 3, {10}));   // the vehicle named as a plane: refused whole
+    Run(LoadBytes(0x1A01, 4, {10}));    // the plane named as a vehicle
     Run(LoadBytes(0x1A01, 10, {11}));   // not a carrier
     EXPECT_TRUE(Calls().empty());
 }
@@ -215,9 +221,9 @@ TEST_F(WorkerOrderTest, UnloadingAndUnloadAmountsGoToTheCarriersClass)
         g_DoorOrderHooks.aCarriers[k].pfnSetUnloadAmount = [](CGameObject* c, int32_t n) {
             Call("amount " + Id(c) + " " + std::to_string(n));
         };
-    Run(ObjectBytes(CMD_UNLOAD_ALL, 3));
-    Run(ObjectBytes(CMD_UNLOAD_STEP, 4));
-    Run(ObjectBytes(CMD_UNLOAD_ALL, 10));   // not a carrier: nothing
+    Run(ObjectBytes(CMD_PREPARE_UNLOAD, 3));
+    Run(ObjectBytes(CMD_CANCEL_UNLOAD, 4));
+    Run(ObjectBytes(CMD_PREPARE_UNLOAD, 10));   // not a carrier: nothing
     Run(CarrierOrderBytes(6, {3, 10, 4, 3}));
     const std::vector<std::string> expected = {"prepare 3", "cancel 4", "amount 3 6", "amount 4 6", "amount 3 6"};
     EXPECT_EQ(Calls(), expected);

@@ -130,6 +130,79 @@ std::vector<uint8_t> IdListMessage(int32_t nType, size_t nCountOffset, const std
     return m;
 }
 
+// A word that becomes several commands (one per point) or a command with a field filled in
+// as it is sent; the rest become one message.
+bool BuildCommand(Reader& r, int nSeat, std::vector<uint8_t>* pMessage);
+
+bool BuildCarrierCommand(Reader& r, const std::string& word, std::vector<ScriptCommand>* pOut, bool* pHandled)
+{
+    *pHandled = true;
+    ++r.nNext;
+    std::vector<uint16_t> ids;
+    int64_t nObject = 0;
+    ScriptCommand c;
+    if (EqualNoCase(word, "load")) {
+        // The carrier's type code is the sender's view of it: filled in as it is sent.
+        if (!r.Int("carrier id", 0, 65535, &nObject) || !r.Ids(&ids)) return false;
+        c.message = IdListMessage(CMD_LOAD, 18, ids);
+        WriteMessageU16(c.message.data(), 16, uint16_t(nObject));
+        c.nTypeOffset = 12;
+        c.nTypeOfIdOffset = 16;
+    } else if (EqualNoCase(word, "unload")) {
+        float x = 0.0f, z = 0.0f;
+        if (!r.Int("carrier id", 0, 65535, &nObject) || !r.Float("x", &x) || !r.Float("z", &z)) return false;
+        c.message = IdListMessage(CMD_GOTO_OR_UNLOAD, 24, {uint16_t(nObject)});
+        WriteMessageF32(c.message.data(), 12, x);
+        WriteMessageF32(c.message.data(), 20, z);
+    } else if (EqualNoCase(word, "prepareunload") || EqualNoCase(word, "cancelunload")) {
+        if (!r.Int("carrier id", 0, 65535, &nObject)) return false;
+        c.message = NewMessage(EqualNoCase(word, "prepareunload") ? CMD_PREPARE_UNLOAD : CMD_CANCEL_UNLOAD, 14);
+        WriteMessageU16(c.message.data(), 12, uint16_t(nObject));
+    } else if (EqualNoCase(word, "unloadamount")) {
+        int64_t nAmount = 0;
+        if (!r.Int("amount", 0, INT32_MAX, &nAmount) || !r.Ids(&ids)) return false;
+        c.message = IdListMessage(CMD_CARRIER_ORDER, 16, ids);
+        PutI32(c.message, 12, int32_t(nAmount));
+    } else if (EqualNoCase(word, "arm")) {
+        if (!r.Ids(&ids)) return false;
+        c.message = IdListMessage(CMD_MINE_LAYER_START, 12, ids);
+    } else if (EqualNoCase(word, "minepoints")) {
+        // One placing command per point, in the order given.
+        if (!r.Int("layer id", 0, 65535, &nObject)) return false;
+        if (!r.More()) return r.Fail("no mine points");
+        while (r.More()) {
+            float x = 0.0f, z = 0.0f;
+            if (!r.Float("x", &x) || !r.Float("z", &z)) return false;
+            ScriptCommand point;
+            point.message = IdListMessage(CMD_MINE_LAYER_PLACE, 24, {uint16_t(nObject)});
+            WriteMessageF32(point.message.data(), 12, x);
+            WriteMessageF32(point.message.data(), 20, z);
+            pOut->push_back(std::move(point));
+        }
+        return true;
+    } else {
+        --r.nNext;
+        *pHandled = false;
+        return true;
+    }
+    pOut->push_back(std::move(c));
+    return true;
+}
+
+// The commands of one script line.
+bool BuildCommands(Reader& r, int nSeat, std::vector<ScriptCommand>* pOut)
+{
+    bool bHandled = false;
+    if (!BuildCarrierCommand(r, r.words[r.nNext], pOut, &bHandled)) return false;
+    if (!bHandled) {
+        ScriptCommand c;
+        if (!BuildCommand(r, nSeat, &c.message)) return false;
+        pOut->push_back(std::move(c));
+    }
+    if (r.More()) return r.Fail("\"" + r.words[r.nNext] + "\" follows the whole command");
+    return true;
+}
+
 bool BuildCommand(Reader& r, int nSeat, std::vector<uint8_t>* pMessage)
 {
     const std::string word = r.words[r.nNext++];
@@ -245,7 +318,9 @@ bool BuildCommand(Reader& r, int nSeat, std::vector<uint8_t>* pMessage)
         std::copy(body.begin(), body.end(), pMessage->begin() + kGameMessageHeaderSize);
         return true;
     }
-    return r.Fail("unknown command \"" + word + "\" (move, attack, stance, cancel, build, packup, rotate, produce, assign, initial, raw)");
+    return r.Fail("unknown command \"" + word +
+                  "\" (move, attack, stance, cancel, build, packup, rotate, produce, assign, initial, load, unload, "
+                  "prepareunload, cancelunload, unloadamount, minepoints, arm, raw)");
 }
 
 bool ReadSeatKey(MatchSeat& seat, const std::string& key, const std::string& value, std::string* pError)
@@ -351,19 +426,21 @@ bool ParseMatchFile(const std::string& text, MatchFile* pOut, std::string* pErro
             r.pError = pError;
             std::istringstream words(line);
             for (std::string w; words >> w;) r.words.push_back(w);
-            ScriptCommand c;
-            c.nLine = nLine;
             int64_t nSlice = 0, nSeat = 0;
             std::string why;
             r.pError = &why;
             if (!r.Int("slice", 0, kMaxScriptSlice, &nSlice) || !r.Int("seat", 0, kSetupSlots - 1, &nSeat))
                 return fail(why);
             if (!r.More()) return fail("a command follows the seat");
-            if (!BuildCommand(r, int(nSeat), &c.message)) return fail(why);
-            if (c.message.size() > kNetworkBundleCapacity) return fail("the command is larger than a slice may carry");
-            c.nSlice = int32_t(nSlice);
-            c.nSeat = int(nSeat);
-            m.script.push_back(std::move(c));
+            std::vector<ScriptCommand> commands;
+            if (!BuildCommands(r, int(nSeat), &commands)) return fail(why);
+            for (ScriptCommand& c : commands) {
+                if (c.message.size() > kNetworkBundleCapacity) return fail("the command is larger than a slice may carry");
+                c.nLine = nLine;
+                c.nSlice = int32_t(nSlice);
+                c.nSeat = int(nSeat);
+                m.script.push_back(std::move(c));
+            }
             continue;
         }
         const size_t nEq = line.find('=');

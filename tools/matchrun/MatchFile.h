@@ -45,6 +45,11 @@ struct ScriptCommand {
     int nSeat = 0;
     int nLine = 0;
     std::vector<uint8_t> message;
+    // When not -1: the i32 at nTypeOffset is the Type of the object whose u16 id stands at
+    // nTypeOfIdOffset, filled in as the command is sent, as the player's interface sends the
+    // type of the object it shows (0 when no such object lives).
+    int32_t nTypeOffset = -1;
+    int32_t nTypeOfIdOffset = -1;
 };
 
 struct MatchFile {

@@ -144,6 +144,10 @@ void SendScriptCommands()
     while (r.nNextScript < script.size() && script[r.nNextScript].nSlice <= nSlice) {
         const ScriptCommand& c = script[r.nNextScript++];
         std::vector<uint8_t> m = c.message;
+        if (c.nTypeOffset >= 0) {
+            const CGameObject* pObject = GetGameObject(ReadMessageU16(m.data(), size_t(c.nTypeOfIdOffset)));
+            WriteMessageI32(m.data(), size_t(c.nTypeOffset), pObject ? int32_t(pObject->Type) : 0);
+        }
         const CGameMessage* pMessage = reinterpret_cast<const CGameMessage*>(m.data());
         if (r.bNetwork && c.nSeat != 0) Deliver(pMessage, NetIdOfSeat(c.nSeat));
         else SendGameMessage(pMessage);
