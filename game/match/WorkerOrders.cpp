@@ -168,14 +168,22 @@ const CarrierHooks* CarrierOf(CGameObject* pObject)
     return kind == CarrierNone ? nullptr : &g_DoorOrderHooks.aCarriers[kind];
 }
 
+// The object a carrier command names at nOffset is a carrier.
+bool CheckCarrierAt(const CGameMessage* pMessage, size_t nOffset)
+{
+    const CGameObject* pCarrier = GetGameObject(U16(pMessage, nOffset));
+    return (pCarrier && GetCarrierKind(pCarrier) != CarrierNone) || RefuseCommand(pMessage, "not a carrier");
+}
+
+bool CheckUnloadOrder(const CGameMessage* pMessage, int) { return CheckCarrierAt(pMessage, 12); }
+
 // A load names the carrier's type code as the sender sees it: a code that is not the
 // carrier's own Type refuses the whole command.
 bool CheckLoad(const CGameMessage* pMessage, int)
 {
+    if (!CheckCarrierAt(pMessage, 16)) return false;
     const CGameObject* pCarrier = GetGameObject(U16(pMessage, 16));
-    if (!pCarrier || GetCarrierKind(pCarrier) == CarrierNone) return RefuseCommand(pMessage, "not a carrier");
-    if (int32_t(pCarrier->Type) != I32(pMessage, 12)) return RefuseCommand(pMessage, "type code is not the carrier's");
-    return true;
+    return int32_t(pCarrier->Type) == I32(pMessage, 12) || RefuseCommand(pMessage, "type code is not the carrier's");
 }
 
 bool CheckUnloadAmount(const CGameMessage* pMessage, int)
@@ -344,8 +352,8 @@ const CommandRule kRules[] = {
     {CMD_RECREATION_SEND,    S::Counted, 18,  14,  18,  -1,   false,  12,   4,    kMaxWorkerListIds, nullptr},
     {CMD_EJECT_WORKERS,      S::Counted, 18,  14,  18,  -1,   false,  12,   4,    kMaxWorkerListIds, nullptr},
     {CMD_LOAD,               S::IdList,  20,  18,  20,  -1,   false,  16,   0,    0,                 CheckLoad},
-    {CMD_PREPARE_UNLOAD,         S::Fixed,   14,  -1,  -1,  -1,   false,  12,   0,    0,                 nullptr},
-    {CMD_CANCEL_UNLOAD,        S::Fixed,   14,  -1,  -1,  -1,   false,  12,   0,    0,                 nullptr},
+    {CMD_PREPARE_UNLOAD,     S::Fixed,   14,  -1,  -1,  -1,   false,  12,   0,    0,                 CheckUnloadOrder},
+    {CMD_CANCEL_UNLOAD,      S::Fixed,   14,  -1,  -1,  -1,   false,  12,   0,    0,                 CheckUnloadOrder},
     {CMD_CARRIER_ORDER,      S::IdList,  18,  16,  18,  -1,   false,  -1,   0,    0,                 CheckUnloadAmount},
 };
 

@@ -17,7 +17,7 @@ constexpr uint32_t kModeLoop = 2;
 
 // The types whose own and whose turrets' excluded-target lists are cleared.
 constexpr uint32_t kTypeRifleman = 0xCA01;
-constexpr uint32_t kTypeHeavyWeapons = 0xCA04;
+constexpr uint32_t kTypeSniper = 0xCA04;
 
 // The first and last frames of states 1 to 12 on a soldier's model.
 struct FrameRange {
@@ -304,7 +304,7 @@ CInfantry::CInfantry(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec) : CI
     m_dwAnimStates = 0x1FFE;
     if (pModelAnim)
         pModelAnim->Init(kInfantryFrames[0].nFirst, kInfantryFrames[0].nLast, kModeOnce);
-    if (Type == kTypeRifleman || Type == kTypeHeavyWeapons) {
+    if (Type == kTypeRifleman || Type == kTypeSniper) {
         std::fill(std::begin(m_aAirTargets), std::end(m_aAirTargets), 0u);
         for (CArmed* pChild = GetFirstArmedChild(); pChild; pChild = GetNextArmedSibling(pChild)) {
             std::copy(m_aTargetPrefs, m_aTargetPrefs + 10, pChild->m_aTargetPrefs);

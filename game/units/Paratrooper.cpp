@@ -18,8 +18,8 @@
 #include "objects/FactorySeams.h"
 #include "objects/KindLookup.h"
 #include "objects/ObjectRecord.h"
-#include "objects/Weapon.h"
 #include "shell/TraceFile.h"
+#include "units/CarriedUnit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,9 +30,9 @@ namespace {
 
 // The grid's land flag.
 constexpr uint32_t kLandFlag = 0x1;
-// The share of the height to the target that a commando and any other kind fall freely.
-constexpr uint32_t kCommandoType = 0xCA05;
-constexpr float kCommandoFreeFall = 0.7f;
+// The share of the height to the target that a machine gunner and any other kind fall freely.
+constexpr uint32_t kMachineGunnerType = 0xCA05;
+constexpr float kMachineGunnerFreeFall = 0.7f;
 constexpr float kFreeFall = 0.3f;
 // Gravity of projectiles and parachutists, and half of it.
 constexpr float kGravity = 58.8399f;
@@ -100,9 +100,11 @@ void RestoreCarriedTravel(CMoveable* pUnit, float fDistTravelled, float fDistTra
         return;
     pUnit->m_fDistTravelled = fDistTravelled;
     pUnit->m_fDistTravelledAtLastFuelDeduction = fDistTravelledAtLastFuel;
-    // A kind without fuel has nothing to cap against; its use stays at 0 or above.
-    const float fCap = std::max(0.0f, pUnit->GetFuelCapacity() - 3.0f);
-    pUnit->m_fFuelGuzzled = std::min(fFuelGuzzled, fCap);
+    // Only a kind built from parts has a fuel capacity to keep; the unit keeps at least 3.
+    if (pUnit->m_pSpec && pUnit->m_pSpec->pDesign) {
+        const float fMost = pUnit->GetFuelCapacity() - 3.0f;
+        pUnit->m_fFuelGuzzled = fFuelGuzzled > fMost ? fMost : fFuelGuzzled;
+    }
 }
 
 // ---- Construction ---------------------------------------------------------------------------
@@ -162,20 +164,7 @@ void CParatrooper::SetCarriedState(uint32_t dwHitPoints, float fDistTravelled, c
     if (IsLocalOwner(this))
         JoinGroups(m_oi, m_Carried.Groups);
 
-    if (Type & TYPE_ARMED) {
-        int k = 0;
-        auto fill = [&](CArmed* pArmed) {
-            for (int i = 0; i < pArmed->m_nWeapons && i < kMaxArmedWeapons; ++i) {
-                CWeapon* pWeapon = pArmed->m_apWeapons[i];
-                if (!pWeapon || !pRounds || k >= nRounds)
-                    continue;
-                pWeapon->m_nRounds = uint16_t(std::clamp(pRounds[k++], 0, 0xFFFF));
-            }
-        };
-        fill(this);
-        for (CArmed* pChild = GetFirstArmedChild(); pChild; pChild = GetNextArmedSibling(pChild))
-            fill(pChild);
-    }
+    SetRoundsInOrder(this, pRounds, nRounds);
     RestoreCarriedTravel(this, fDistTravelled, fDistTravelledAtLastFuel, fFuelGuzzled);
 }
 
@@ -235,7 +224,7 @@ void CParatrooper::Drop(const CEuler& planeRotation, float x, float y, float z, 
         m_Navigator.m_pPlanner->m_dwFlags &= ~PLANNER_ACTIVE;
 
     const UnitSpec* pCarried = GetUnitSpec(m_wPlayer, m_Carried.nSpecIndex);
-    const float fShare = pCarried && pCarried->nTypeCode == int32_t(kCommandoType) ? kCommandoFreeFall : kFreeFall;
+    const float fShare = pCarried && pCarried->nTypeCode == int32_t(kMachineGunnerType) ? kMachineGunnerFreeFall : kFreeFall;
     const float fFall = (vTarget.y - P.y) * fShare;
 
     // The free fall: -G/2 t^2 + vs t - fall = 0, the later root.
@@ -433,8 +422,12 @@ bool CParatrooper::ReadRecord(CRecordReader& in, int nLength, bool bApply)
     m_bDrowning = bDrowning;
     // The chute is not part of the record: a parachutist still in the air gets it back.
     CreateChute(nullptr);
-    if (m_bOpenedChute && m_pChute)
-        m_pChute->Show();
+    if (m_pChute) {
+        if (m_bOpenedChute)
+            m_pChute->Show();
+        else
+            m_pChute->Hide();
+    }
     return true;
 }
 

@@ -53,8 +53,9 @@ struct ParatrooperCarried {
     int32_t nSpecIndex = -1;  // the owner's unit record of that unit
 };
 
-// Gives a unit back the distance and fuel use of the unit it stands for: the fuel used is
-// kept below the kind's fuel capacity - 3 (and at 0 or above for a kind without fuel).
+// Gives a unit back the distance and fuel figures of a unit that left the world (carried or
+// dropped): the two distances, and for a kind with a design part record the fuel used, at most
+// the kind's fuel capacity - 3 (a kind without one has no fuel to keep).
 void RestoreCarriedTravel(CMoveable* pUnit, float fDistTravelled, float fDistTravelledAtLastFuel, float fFuelGuzzled);
 
 class CParatrooper : public CInfantry, public INavigatorOrders {
@@ -82,8 +83,8 @@ public:
 
     // Stores the state of the unit it stands for; its own hit points become those given.
     // For the local player's parachutist every flagged group is joined and marked. pRounds
-    // (nRounds entries, may be null) fill its own weapons' rounds and then its armed
-    // children's, in order. The fuel used is kept below the kind's capacity - 3.
+    // (nRounds entries, five at most, may be null) fill its own weapons' rounds and then its
+    // armed children's, in order. Distance and fuel as RestoreCarriedTravel gives them.
     void SetCarriedState(uint32_t dwHitPoints, float fDistTravelled, const int32_t anGroups[kUnitGroupCount],
                          float fDistTravelledAtLastFuel, float fFuelGuzzled, int32_t nSpecIndex,
                          const int32_t* pRounds, int nRounds);

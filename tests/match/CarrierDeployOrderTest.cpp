@@ -80,6 +80,8 @@ TEST_F(CarrierDeployOrderTest, DamagedBodiesAreRefusedAndForeignIdsSkipped)
         {"24 id 8192", GotoBytes({3, 8192}), CommandVerdict::Drop},
         {"73 short", ObjectBytes(CMD_PREPARE_UNLOAD, 3, 13), CommandVerdict::Drop},
         {"73 id 8192", ObjectBytes(CMD_PREPARE_UNLOAD, 8192), CommandVerdict::Drop},
+        {"73 not a carrier", ObjectBytes(CMD_PREPARE_UNLOAD, 10), CommandVerdict::Drop},
+        {"74 a deployable unit", ObjectBytes(CMD_CANCEL_UNLOAD, 40), CommandVerdict::Drop},
         {"74 another player's", ObjectBytes(CMD_CANCEL_UNLOAD, 1027), CommandVerdict::Drop},
         {"74 not there", ObjectBytes(CMD_CANCEL_UNLOAD, 300), CommandVerdict::Drop},
         {"75 foreign carrier skipped", AmountBytes(2, {1027, 3}), CommandVerdict::Run, 1},

@@ -14,8 +14,8 @@
 namespace {
 
 constexpr int32_t kRifleman = 0xCA01;
-constexpr int32_t kSniper = 0xCA02;
-constexpr int32_t kHeavyWeapons = 0xCA04;
+constexpr int32_t kRocketTrooper = 0xCA02;
+constexpr int32_t kSniper = 0xCA04;
 
 // Runs the animation step at a game time, as the frames between slices do.
 void AnimateAt(CInfantryAnimated* p, uint32_t dwTime)
@@ -257,7 +257,7 @@ TEST(Infantry, FrameRangesOfTheStates)
 TEST(Infantry, PreferredTargetsAndTheSound)
 {
     InfantryTestWorld world;
-    CInfantry* p = world.BirthSoldier(0, kSniper, 100.0f, 100.0f, false);
+    CInfantry* p = world.BirthSoldier(0, kRocketTrooper, 100.0f, 100.0f, false);
     const uint32_t expected[10] = {0xCA03, 0xCA02, 0xCA01, 0xCA04, 0x100200, 0xAA00, 0x800, 0x200, 0x100, 0};
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(p->m_aTargetPrefs[i], expected[i]) << i;
@@ -268,10 +268,10 @@ TEST(Infantry, PreferredTargetsAndTheSound)
     ArmedTestWorld::Delete(p);
 }
 
-TEST(Infantry, RiflemenAndHeavyWeaponsClearTheirExcludedTargetsForThemselvesAndTheirTurrets)
+TEST(Infantry, RiflemenAndSnipersClearTheirExcludedTargetsForThemselvesAndTheirTurrets)
 {
-    // A weapon of kind 0x604 excludes parachutists and flying aircraft; riflemen and heavy
-    // weapons teams drop that list, for their turrets too, and hand the turrets their
+    // A weapon of kind 0x604 excludes parachutists and flying aircraft; riflemen and snipers
+    // drop that list, for their turrets too, and hand the turrets their
     // preferred targets.
     ShellSpec shell;
     shell.nTypeCode = 0x604;
@@ -284,7 +284,7 @@ TEST(Infantry, RiflemenAndHeavyWeaponsClearTheirExcludedTargetsForThemselvesAndT
         int32_t nType;
         bool bCleared;
     };
-    for (const Case& c : {Case{kRifleman, true}, Case{kHeavyWeapons, true}, Case{kSniper, false}}) {
+    for (const Case& c : {Case{kRifleman, true}, Case{kSniper, true}, Case{kRocketTrooper, false}}) {
         InfantryTestWorld world;
         const int nSpec = world.AddSpec(0, c.nType, 100);
         UnitSpec& spec = g_aUnitSpecs[0][nSpec];

@@ -3,6 +3,7 @@
 #include "InfantryTestWorld.h"
 
 #include "../movement/GridFixture.h"
+#include "match/ComponentData.h"
 #include "match/GameRand.h"
 #include "match/MatchStart.h"
 #include "objects/ObjectRecord.h"
@@ -18,7 +19,7 @@
 namespace {
 
 constexpr int32_t kRifleman = 0xCA01;
-constexpr int32_t kCommando = 0xCA05;
+constexpr int32_t kMachineGunner = 0xCA05;
 constexpr int32_t kTank = 0xAA01;
 // Land west of x = 1500, water east of it; flat ground at height 0.
 constexpr float kLandX = 500.0f;
@@ -138,13 +139,13 @@ protected:
     GridWorld m_Grid;
 };
 
-TEST_F(ParatrooperTest, ACommandoFallsFreelySeventyPercentOfTheHeightOthersThirty)
+TEST_F(ParatrooperTest, AMachineGunnerFallsFreelySeventyPercentOfTheHeightOthersThirty)
 {
     struct Case {
         int32_t nType;
         float fShare;
     };
-    for (const Case& c : {Case{kCommando, 0.7f}, Case{kRifleman, 0.3f}, Case{kTank, 0.3f}}) {
+    for (const Case& c : {Case{kMachineGunner, 0.7f}, Case{kRifleman, 0.3f}, Case{kTank, 0.3f}}) {
         CParatrooper* p = Trooper(c.nType);
         DropAt(p, kLandX, 300.0f, 500.0f);
         const Key k = LastFreeFallKey(p, true);
@@ -296,6 +297,8 @@ TEST_F(ParatrooperTest, ItLandsAsTheUnitItCarriedWithItsState)
 {
     CParatrooper* p = Trooper(kRifleman, 0, 42);
     const int nCarried = p->m_Carried.nSpecIndex;
+    DesignRecord design;
+    g_aUnitSpecs[0][nCarried].pDesign = &design;
     g_aUnitSpecs[0][nCarried].nFuelCapacity = 50;
     int32_t anGroups[kUnitGroupCount] = {};
     anGroups[2] = anGroups[5] = 1;
@@ -330,6 +333,36 @@ TEST_F(ParatrooperTest, ItLandsAsTheUnitItCarriedWithItsState)
     EXPECT_TRUE(IsSelected(pUnit->m_oi));
     EXPECT_EQ(g_aPlayers[0].m_anPeriod[STAT_LOSSES], nLostBefore);
     Delete(pUnit);
+    g_aUnitSpecs[0][nCarried].pDesign = nullptr;
+}
+
+TEST_F(ParatrooperTest, DistanceAndFuelComeBackAsTheKindKeepsThem)
+{
+    struct Case {
+        const char* what;
+        bool bDesign;
+        float fFuelGiven;
+        float fFuelKept;
+    };
+    const Case cases[] = {
+        {"fuel used below the cap", true, 10.0f, 10.0f},
+        {"fuel used above the capacity - 3", true, 60.0f, 47.0f},
+        {"a kind without a design part record keeps its own figure", false, 60.0f, 5.0f},
+    };
+    for (const Case& c : cases) {
+        DesignRecord design;
+        CArmed* pUnit = BirthArmed(0, 0xAA01, 300.0f, 300.0f);
+        UnitSpec& spec = g_aUnitSpecs[0][pUnit->m_pSpec->nIndex];
+        spec.nFuelCapacity = 50;
+        spec.pDesign = c.bDesign ? &design : nullptr;
+        pUnit->m_fFuelGuzzled = 5.0f;
+        RestoreCarriedTravel(pUnit, 120.0f, 100.0f, c.fFuelGiven);
+        EXPECT_EQ(pUnit->m_fDistTravelled, 120.0f) << c.what;
+        EXPECT_EQ(pUnit->m_fDistTravelledAtLastFuelDeduction, 100.0f) << c.what;
+        EXPECT_EQ(pUnit->m_fFuelGuzzled, c.fFuelKept) << c.what;
+        spec.pDesign = nullptr;
+        Delete(pUnit);
+    }
 }
 
 TEST_F(ParatrooperTest, TheChuteOpensDuringTheFlight)
@@ -441,6 +474,14 @@ TEST_F(ParatrooperTest, RecordSavesLoadsAndSavesAgainTheSame)
     std::vector<uint8_t> second;
     pCopy->Save(second);
     EXPECT_EQ(first, second);
+
+    // A record of a closed chute closes an open one.
+    p->m_bOpenedChute = 0;
+    std::vector<uint8_t> closed;
+    p->Save(closed);
+    CRecordReader inClosed(closed.data(), closed.size());
+    ASSERT_TRUE(pCopy->LoadRecord(inClosed, 1));
+    EXPECT_FALSE(pCopy->GetChuteNode()->IsVisible());
 
     // The checksum counts the stored unit.
     pCopy->ComputeChecksum();
