@@ -117,7 +117,7 @@ TEST_F(CursorSetTest, APictureThatCannotBeReadGivesAnInvisibleCursor)
     const Case cases[] = {
         {"missing", ""},
         {"not a picture", std::string("this is no bitmap at all")},
-        {"a header cut short", std::string("BM\x36\x04\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00\x28\x00", 18)},
+        {"a header cut short", std::string("BM\x36\x04\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00\x28\x00", 16)},
     };
     SetGameCursor(-1);
     const std::vector<uint16_t> screen = Raw(g_lpPrimary);
