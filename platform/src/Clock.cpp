@@ -75,8 +75,12 @@ void PlatformAdvanceClock(uint32_t ms)
 {
     if (!ClockIsVirtual()) return;
     g_readsWithoutStep = 0;
+    // A thread started just before comes to its first wait at the time it was started,
+    // not a step later; then every thread does what the new time gives it.
+    const bool bMain = IsMainThread();
+    if (bMain) WaitForQuietThreads();
     g_virtualNow += ms;
-    if (IsMainThread()) WaitForQuietThreads();
+    if (bMain) WaitForQuietThreads();
 }
 
 DWORD timeGetTime() { return ClockNow(); }
