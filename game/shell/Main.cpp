@@ -32,6 +32,7 @@
 #include "units/MineLayer.h"
 #include "units/Projectile.h"
 #include "units/ProjectileEffects.h"
+#include "units/TransportShip.h"
 #include "units/TransportVehicle.h"
 
 #include "3derr.h"
@@ -582,6 +583,7 @@ void InstallProgramHooks()
     InstallDeployableUnitHooks();
     InstallTransportVehicleHooks();
     InstallInfantryClasses();
+    InstallTransportShipHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)
