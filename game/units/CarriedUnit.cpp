@@ -50,11 +50,17 @@ void RestoreCarriedUnit(const CarriedUnit& record, CMoveable* pUnit)
 {
     if (!pUnit) return;
     pUnit->m_dwCurrentHitPoints = record.m_dwHitPoints;
-    if (CArmed* pArmed = ArmedOf(pUnit))
-        ForFirstFiveWeapons(pArmed, [&record](int n, CWeapon* pWeapon) {
-            pWeapon->m_nRounds = uint16_t(uint32_t(record.rounds[n]) & 0xFFFFu);
-        });
+    SetRoundsInOrder(pUnit, record.rounds, kCarriedRounds);
     RestoreCarriedTravel(pUnit, record.m_fDistTravelled, record.m_fDistTravelledAtLastFuel, record.m_fFuelGuzzled);
+}
+
+void SetRoundsInOrder(CMoveable* pUnit, const int32_t* pRounds, int nRounds)
+{
+    CArmed* pArmed = ArmedOf(pUnit);
+    if (!pArmed || !pRounds) return;
+    ForFirstFiveWeapons(pArmed, [pRounds, nRounds](int n, CWeapon* pWeapon) {
+        if (n < nRounds) pWeapon->m_nRounds = uint16_t(uint32_t(pRounds[n]) & 0xFFFFu);
+    });
 }
 
 void PutCarriedUnit(std::vector<uint8_t>& out, const CarriedUnit& r)

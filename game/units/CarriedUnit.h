@@ -35,6 +35,10 @@ void RecordCarriedUnit(CarriedUnit* pRecord, CMoveable* pUnit);
 // figures (fuel used at most the kind's fuel capacity - 3, and only for a kind with a
 // design part record) and, for an armed unit, the recorded rounds in the same order.
 void RestoreCarriedUnit(const CarriedUnit& record, CMoveable* pUnit);
+// Sets the rounds of an armed unit's own weapons and then of each armed child's, in that
+// order, from the list (the low 16 bits of each of nRounds entries, five at most); nothing
+// for a unit that is not armed.
+void SetRoundsInOrder(CMoveable* pUnit, const int32_t* pRounds, int nRounds);
 
 // The saved form: hit points, the two distances, fuel used, weight, index, the ten group
 // flags, the five round counts (4 bytes each, little-endian).

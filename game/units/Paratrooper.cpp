@@ -18,8 +18,8 @@
 #include "objects/FactorySeams.h"
 #include "objects/KindLookup.h"
 #include "objects/ObjectRecord.h"
-#include "objects/Weapon.h"
 #include "shell/TraceFile.h"
+#include "units/CarriedUnit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -164,20 +164,7 @@ void CParatrooper::SetCarriedState(uint32_t dwHitPoints, float fDistTravelled, c
     if (IsLocalOwner(this))
         JoinGroups(m_oi, m_Carried.Groups);
 
-    if (Type & TYPE_ARMED) {
-        int k = 0;
-        auto fill = [&](CArmed* pArmed) {
-            for (int i = 0; i < pArmed->m_nWeapons && i < kMaxArmedWeapons; ++i) {
-                CWeapon* pWeapon = pArmed->m_apWeapons[i];
-                if (!pWeapon || !pRounds || k >= nRounds)
-                    continue;
-                pWeapon->m_nRounds = uint16_t(std::clamp(pRounds[k++], 0, 0xFFFF));
-            }
-        };
-        fill(this);
-        for (CArmed* pChild = GetFirstArmedChild(); pChild; pChild = GetNextArmedSibling(pChild))
-            fill(pChild);
-    }
+    SetRoundsInOrder(this, pRounds, nRounds);
     RestoreCarriedTravel(this, fDistTravelled, fDistTravelledAtLastFuel, fFuelGuzzled);
 }
 
@@ -435,8 +422,12 @@ bool CParatrooper::ReadRecord(CRecordReader& in, int nLength, bool bApply)
     m_bDrowning = bDrowning;
     // The chute is not part of the record: a parachutist still in the air gets it back.
     CreateChute(nullptr);
-    if (m_bOpenedChute && m_pChute)
-        m_pChute->Show();
+    if (m_pChute) {
+        if (m_bOpenedChute)
+            m_pChute->Show();
+        else
+            m_pChute->Hide();
+    }
     return true;
 }
 

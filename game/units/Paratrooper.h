@@ -83,8 +83,8 @@ public:
 
     // Stores the state of the unit it stands for; its own hit points become those given.
     // For the local player's parachutist every flagged group is joined and marked. pRounds
-    // (nRounds entries, may be null) fill its own weapons' rounds and then its armed
-    // children's, in order. The fuel used is kept below the kind's capacity - 3.
+    // (nRounds entries, five at most, may be null) fill its own weapons' rounds and then its
+    // armed children's, in order. Distance and fuel as RestoreCarriedTravel gives them.
     void SetCarriedState(uint32_t dwHitPoints, float fDistTravelled, const int32_t anGroups[kUnitGroupCount],
                          float fDistTravelledAtLastFuel, float fFuelGuzzled, int32_t nSpecIndex,
                          const int32_t* pRounds, int nRounds);

@@ -475,6 +475,14 @@ TEST_F(ParatrooperTest, RecordSavesLoadsAndSavesAgainTheSame)
     pCopy->Save(second);
     EXPECT_EQ(first, second);
 
+    // A record of a closed chute closes an open one.
+    p->m_bOpenedChute = 0;
+    std::vector<uint8_t> closed;
+    p->Save(closed);
+    CRecordReader inClosed(closed.data(), closed.size());
+    ASSERT_TRUE(pCopy->LoadRecord(inClosed, 1));
+    EXPECT_FALSE(pCopy->GetChuteNode()->IsVisible());
+
     // The checksum counts the stored unit.
     pCopy->ComputeChecksum();
     const uint32_t dwBefore = pCopy->Checksum;
