@@ -5,10 +5,12 @@
 #include "match/MineOrders.h"
 #include "match/ObjectRemoval.h"
 #include "match/Player.h"
+#include "match/Slices.h"
 #include "objects/MoverSeams.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 namespace {
@@ -431,6 +433,113 @@ TEST_F(MineLayerTest, LayerSeesFiveHundredBeyondItsRadius)
     p->RevealAround(p->m_wSquare);
     EXPECT_NE(pSeen->m_dwSeenBy & 1u, 0u);
     EXPECT_EQ(pUnseen->m_dwSeenBy & 1u, 0u);
+}
+
+} // namespace
+
+namespace {
+
+// Command 80 as the dispatcher gets it: the body as built, nothing checked yet.
+std::vector<uint8_t> PlaceMessage(float x, float z, uint16_t nCount, std::initializer_list<uint16_t> ids)
+{
+    std::vector<uint8_t> m(26 + 2 * ids.size());
+    reinterpret_cast<CGameMessage*>(m.data())->Clear(CMD_MINE_LAYER_PLACE, int32_t(m.size()));
+    WriteMessageF32(m.data(), 12, x);
+    WriteMessageF32(m.data(), 20, z);
+    WriteMessageU16(m.data(), 24, nCount);
+    size_t i = 0;
+    for (uint16_t oi : ids)
+        WriteMessageU16(m.data(), 26 + 2 * i++, oi);
+    return m;
+}
+
+// The message cut to n bytes, its size field saying so.
+std::vector<uint8_t> CutShort(std::vector<uint8_t> m, size_t n)
+{
+    m.resize(n);
+    WriteMessageI32(m.data(), 4, int32_t(n));
+    return m;
+}
+
+TEST_F(MineLayerTest, DispatchedCommandsOrderTheSendersOwnLayersOnly)
+{
+    // A game without network: the local player 0 sends.
+    CMineLayer* pOwn = Layer(0, 600.0f, 600.0f);
+    CMineLayer* pForeign = Layer(1, 700.0f, 600.0f);
+    const struct {
+        const char* pszName;
+        std::vector<uint8_t> message;
+        size_t nOwnPoints;
+    } cases[] = {
+        {"own and foreign layer", PlaceMessage(620.0f, 620.0f, 2, {pForeign->m_oi, pOwn->m_oi}), 1},
+        {"count beyond the body", PlaceMessage(630.0f, 620.0f, 3, {pOwn->m_oi, pOwn->m_oi}), 1},
+        {"huge count", PlaceMessage(640.0f, 620.0f, 0xFFFF, {pOwn->m_oi}), 1},
+        {"point not finite", PlaceMessage(std::numeric_limits<float>::quiet_NaN(), 620.0f, 1, {pOwn->m_oi}), 1},
+        {"no ids for the count", PlaceMessage(650.0f, 620.0f, 1, {}), 1},
+        {"body cut short", CutShort(PlaceMessage(655.0f, 620.0f, 1, {pOwn->m_oi}), 20), 1},
+        {"own layer again", PlaceMessage(660.0f, 620.0f, 1, {pOwn->m_oi}), 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const std::vector<uint8_t>& m = c.message;
+        ExecuteGameCommand(reinterpret_cast<const CGameMessage*>(m.data()), false);
+        EXPECT_EQ(pOwn->MinePoints().size(), c.nOwnPoints);
+        EXPECT_TRUE(pForeign->MinePoints().empty());
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MineLayerTest, ClickOnASelectedLayerArmsTheSelectedLayers)
+{
+    CMineLayer* pA = Layer(0, 600.0f, 600.0f);
+    CMineLayer* pB = Layer(0, 640.0f, 600.0f);
+    CMineLayer* pOther = Layer(0, 680.0f, 600.0f);
+    CGameObject* pTank = Unit(0, 700.0f, 700.0f, 5.0f, false);
+    static std::vector<uint16_t> s_selection;
+    s_selection = {pTank->m_oi, pB->m_oi, pA->m_oi};
+    g_EconomyHooks.pfnOwnSelection = [](uint16_t* pIds, int nMax) {
+        const int n = std::min(nMax, int(s_selection.size()));
+        std::copy_n(s_selection.begin(), n, pIds);
+        return n;
+    };
+    g_PendingCommands.Reset(CMD_SLICE_BUNDLE);
+    EXPECT_TRUE(pA->OnClick());
+    ASSERT_EQ(g_PendingCommands.nCount, 1);
+    const uint8_t* pCommand = g_PendingCommands.abMessages;
+    EXPECT_EQ(ReadMessageI32(pCommand, 0), CMD_MINE_LAYER_START);
+    EXPECT_EQ(ReadMessageI32(pCommand, 4), 18);
+    EXPECT_EQ(ReadMessageU16(pCommand, 12), 2);
+    EXPECT_EQ(ReadMessageU16(pCommand, 14), pB->m_oi);
+    EXPECT_EQ(ReadMessageU16(pCommand, 16), pA->m_oi);
+    RunCommandBundle(&g_PendingCommands);
+    EXPECT_EQ(pA->m_bReadyToPlace, 1);
+    EXPECT_EQ(pB->m_bReadyToPlace, 1);
+    EXPECT_EQ(pOther->m_bReadyToPlace, 0);
+
+    // A click on a layer that is not selected is the game object's own.
+    g_PendingCommands.Reset(CMD_SLICE_BUNDLE);
+    pOther->OnClick();
+    EXPECT_EQ(g_PendingCommands.nCount, 0);
+    g_PendingCommands.Reset(CMD_SLICE_BUNDLE);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MineLayerTest, InASkirmishTheLayerNeverRunsEmpty)
+{
+    SetPlayStyle(0);
+    CMineLayer* p = Layer(0, 600.0f, 600.0f);
+    for (int i = 0; i < 31; ++i)
+        p->PlaceMine();
+    EXPECT_EQ(CountPlayerMines(0), 31);
+    EXPECT_EQ(p->m_usMinesPlaced, 0);
+    p->UpdateSlice(1);
+    EXPECT_EQ(p->m_lmpState, LAYER_IDLE);
 }
 
 } // namespace
