@@ -17,6 +17,7 @@
 #include "objects/ObjectFactory.h"
 #include "objects/ObjectInfo.h"
 #include "objects/ObjectRecord.h"
+#include "objects/ObjectSeams.h"
 #include "shell/GameText.h"
 #include "shell/TraceFile.h"
 #include "units/Blast.h"
@@ -776,4 +777,9 @@ void InstallCarrierHooks()
         return p ? int(p->m_nCarrying) : 0;
     };
     g_BlastHooks.pfnCountCasualties = CountCasualties;
+    // A unit that went aboard leaves the world without a blast of its stocks or survivors.
+    g_ObjectUnitHooks.pfnEnteredTransport = [](CGameObject* pUnit) {
+        const CMoveable* p = AsMoveable(pUnit);
+        return p && p->m_bEnteredTransport != 0;
+    };
 }
