@@ -8,6 +8,7 @@
 #include "objects/GameObject.h"
 
 #include "Camera.h"
+#include "win/platform.h"
 
 #include <gtest/gtest.h>
 
@@ -201,6 +202,9 @@ TEST_F(KeyboardTest, EnterWalksBackThroughTheRadioMessages)
 
 TEST_F(KeyboardTest, SamplesMoveOnAndEachEnterPressIsNotedOnce)
 {
+    // The press is noted with the clock's time: a clock still at 0 would look like no press.
+    PlatformSetVirtualClock(10);
+    PlatformSetVirtualTime(5000);
     g_bTerrainCameraActive = 1;
     uint8_t abUp[256] = {}, abDown[256] = {};
     abDown[28] = 0x80;
@@ -221,6 +225,7 @@ TEST_F(KeyboardTest, SamplesMoveOnAndEachEnterPressIsNotedOnce)
     EXPECT_FALSE(IsKeyDown(203));
     EXPECT_EQ(g_abPrevKeyboardState[203].load(), 0x80);
     g_bTerrainCameraActive = 0;
+    PlatformSetVirtualClock(0);
 }
 
 TEST_F(KeyboardTest, ThePollStepDoesNothingOutsideAMatch)
