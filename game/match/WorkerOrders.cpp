@@ -6,6 +6,7 @@
 #include "MovementOrders.h"
 #include "OrderGroups.h"
 #include "OrderSeams.h"
+#include "Player.h"
 #include "Slices.h"
 #include "objects/Armed.h"
 #include "objects/FactorySeams.h"
@@ -316,7 +317,10 @@ CGameObject* BirthParatrooper(const ObjectBirthMessage* pMsg)
     const UnitSpec* pSpec = GetUnitSpec(pMsg->nPlayer, pMsg->nSpecIndex);
     const BirthConstructorFn pfnConstruct = g_FactoryHooks.apfnConstruct[BirthParatrooperClass];
     if (!pSpec || !pfnConstruct) return nullptr;
-    return pfnConstruct(pMsg, pSpec);
+    // Counted as every birth is: a parachutist shot down is subtracted again.
+    CGameObject* pTrooper = pfnConstruct(pMsg, pSpec);
+    if (pTrooper) ++g_aPlayers[pMsg->nPlayer].m_nObjectCount;
+    return pTrooper;
 }
 
 namespace {

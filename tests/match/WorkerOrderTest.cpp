@@ -3,6 +3,7 @@
 
 #include "ProductionOrderWorld.h"
 
+#include "match/Player.h"
 #include "match/WorkerOrders.h"
 #include "objects/Armed.h"
 
@@ -314,8 +315,10 @@ TEST_F(WorkerOrderTest, AParatrooperIsBornFromASoundMessageOnly)
         Call("paratrooper " + std::to_string(p->oi));
         return static_cast<CGameObject*>(new CMoveable(p, s));
     };
+    const int32_t nCounted = g_aPlayers[0].m_nObjectCount;
     CGameObject* pTrooper = BirthParatrooper(&msg);
     ASSERT_NE(pTrooper, nullptr);
+    EXPECT_EQ(g_aPlayers[0].m_nObjectCount, nCounted + 1) << "counted like any birth";
     EXPECT_EQ(pTrooper->m_pSpec, &g_aUnitSpecs[0][kSpecInfantry]);
     msg.oi = 50;   // taken now
     EXPECT_EQ(BirthParatrooper(&msg), nullptr);
@@ -323,6 +326,7 @@ TEST_F(WorkerOrderTest, AParatrooperIsBornFromASoundMessageOnly)
     EXPECT_EQ(BirthParatrooper(&msg), nullptr);
     msg = MakeBirthMessage(51, 9, kSpecInfantry, Vec3{}, 0.0f);
     EXPECT_EQ(BirthParatrooper(&msg), nullptr);
+    EXPECT_EQ(g_aPlayers[0].m_nObjectCount, nCounted + 1) << "refused births are not counted";
     const std::vector<std::string> expected = {"paratrooper 50"};
     EXPECT_EQ(Calls(), expected);
 }
