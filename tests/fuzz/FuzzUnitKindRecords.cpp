@@ -21,6 +21,8 @@
 #include "objects/ObjectRecord.h"
 #include "objects/UnitRecord.h"
 #include "shell/Shell.h"
+
+#include "ObjectRecordFuzz.h"
 #include "units/CarriedUnit.h"
 
 #include "3derr.h"
@@ -44,17 +46,8 @@ enum : int { kReadCarried = kTypeCount, kReaders };
 constexpr uint16_t kObject = 1;
 constexpr int32_t kCarrierCapacity = 4;
 
-void Fail()
-{
-    std::abort();
-}
-
-std::vector<uint8_t> SaveOf(const CGameObject* p)
-{
-    std::vector<uint8_t> out;
-    p->Save(out);
-    return out;
-}
+using recordfuzz::Fail;
+using recordfuzz::SaveOf;
 
 CGameObject* Born(int nSpec)
 {
@@ -63,35 +56,11 @@ CGameObject* Born(int nSpec)
     return BirthObject(&msg);
 }
 
-void Drop()
-{
-    RemoveObjectById(kObject);
-    if (g_apObjects[kObject]) Fail();
-}
+void Drop() { recordfuzz::Drop(kObject); }
 
 void FuzzObject(int nSpec, int nLength, const uint8_t* pData, size_t nSize)
 {
-    CGameObject* p = Born(nSpec);
-    if (!p) Fail();
-    const std::vector<uint8_t> before = SaveOf(p);
-    CRecordReader in(pData, nSize);
-    if (!p->LoadRecord(in, nLength)) {
-        if (in.Offset() != 0 || SaveOf(p) != before) Fail();
-        Drop();
-        return;
-    }
-    if (nLength <= 0) {
-        Drop();
-        return;
-    }
-    // The record as the object holds it now, into a fresh object of the same id.
-    const std::vector<uint8_t> written = SaveOf(p);
-    Drop();
-    CGameObject* pFresh = Born(nSpec);
-    if (!pFresh) Fail();
-    CRecordReader again(written.data(), written.size());
-    if (!pFresh->LoadRecord(again, nLength) || again.Left() != 0 || SaveOf(pFresh) != written) Fail();
-    Drop();
+    recordfuzz::FuzzObject(Born, kObject, nSpec, nLength, pData, nSize);
 }
 
 std::vector<uint8_t> CarriedBytes(const CarriedUnit& record)
