@@ -22,8 +22,10 @@ struct Waiter {
     std::atomic<uint32_t> deadline{0};  // virtual milliseconds
 };
 
-std::mutex g_waitersLock;
-std::vector<Waiter*> g_waiters;
+// Never destroyed: a thread still leaving while the process exits takes itself off the
+// list after the static objects are gone.
+std::mutex& g_waitersLock = *new std::mutex;
+std::vector<Waiter*>& g_waiters = *new std::vector<Waiter*>;
 std::atomic<uint64_t> g_eventsSet{0};
 // Threads that woke and have not yet come back to wait.
 std::atomic<int> g_busy{0};
