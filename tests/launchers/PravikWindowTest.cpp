@@ -70,7 +70,7 @@ TEST(PravikWindow, ShowsTheDialogInAWindowAndItsCloseBoxEndsIt)
     }
     ASSERT_NE(window, 0u) << "no window of the menu";
     // Past the picture taken at 1.5 s of the menu's clock.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500 * SlowBuildFactor()));
     XWindowAttributes attributes = {};
     XGetWindowAttributes(x, window, &attributes);
     EXPECT_EQ(attributes.width, 506);

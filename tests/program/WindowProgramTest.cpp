@@ -230,7 +230,11 @@ TEST_F(WindowProgram, TheGamesPointerIsSeenOverTheMenusAndTheOptionsPage)
         int x, y;
         const char* name;
     };
-    const Look looks[] = {{5600, 40, 300, "main_menu"}, {10100, 60, 60, "options_menu"}, {14100, 30, 320, "options_page"}};
+    // A slower build reaches each screen later: every time is stretched alike.
+    const int k = SlowBuildFactor();
+    const Look looks[] = {{5600 * k, 40, 300, "main_menu"},
+                          {10100 * k, 60, 60, "options_menu"},
+                          {14100 * k, 30, 320, "options_page"}};
     for (int nMouse : {0, 1}) {
         SCOPED_TRACE(nMouse ? "host cursors" : "drawn pointer");
         const std::filesystem::path root = GameFolderWithMouse(nMouse);
@@ -239,7 +243,8 @@ TEST_F(WindowProgram, TheGamesPointerIsSeenOverTheMenusAndTheOptionsPage)
         options.env["KOLVANE_ROOT"] = root.string();
         options.virtualStepMs = 0;
         // Options (place 4), then Audio Visual (place 2): the options screen's page.
-        options.script = "6500 click 320 274\n10500 click 320 138\n15000 close\n";
+        options.script = std::to_string(6500 * k) + " click 320 274\n" + std::to_string(10500 * k) +
+                         " click 320 138\n" + std::to_string(15000 * k) + " close\n";
         Display* x = XOpenDisplay(display.name.c_str());
         ASSERT_NE(x, nullptr);
         std::atomic<bool> done{false};

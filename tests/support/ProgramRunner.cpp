@@ -59,6 +59,15 @@ std::vector<fs::path> ProgramRun::FilesWithExtension(const std::string& ext) con
 
 std::string ProgramRun::ReadFile(const std::string& name) const { return Slurp(folder / name); }
 
+int SlowBuildFactor()
+{
+#ifdef KOLVANE_INSTRUMENTED_BUILD
+    return 3;
+#else
+    return 1;
+#endif
+}
+
 ProgramRun RunProgram(const ProgramRunOptions& options)
 {
     ProgramRun run;
@@ -106,11 +115,7 @@ ProgramRun RunProgram(const ProgramRunOptions& options)
 
     // Programs built with the sanitizers run several times slower; on a busy machine a
     // long scripted run would otherwise hit a deadline meant for the plain build.
-#ifdef KOLVANE_INSTRUMENTED_BUILD
-    const int nTimeoutSeconds = options.timeoutSeconds * 3;
-#else
-    const int nTimeoutSeconds = options.timeoutSeconds;
-#endif
+    const int nTimeoutSeconds = options.timeoutSeconds * SlowBuildFactor();
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(nTimeoutSeconds);
     int wstatus = 0;
     for (;;) {

@@ -43,6 +43,10 @@ std::filesystem::path GameFolder();
 
 ProgramRun RunProgram(const ProgramRunOptions& options);
 
+// How many times slower than the plain build the programs of this build run: a test that
+// watches a program in real time waits this many times longer for each thing it looks at.
+int SlowBuildFactor();
+
 // A game folder of the test's own in /tmp: links to the game folder's programs and starter
 // data, but its own copies of "data/KOLVANE.INI" and "3ZUDE.CFG" (the options screen writes them) and no
 // screenshots. Empty when it cannot be made; the test removes it.
