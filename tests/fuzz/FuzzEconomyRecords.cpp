@@ -191,12 +191,7 @@ std::vector<uint8_t> SoundRecord(int nReader)
     return out;
 }
 
-std::vector<uint8_t> Damaged(std::vector<uint8_t> record, uint8_t nCut, const uint8_t* pDamage, size_t nDamage)
-{
-    for (size_t i = 0; i < nDamage && !record.empty(); ++i) record[i % record.size()] ^= pDamage[i];
-    record.resize(record.size() > nCut ? record.size() - nCut : 0);
-    return record;
-}
+using recordfuzz::Damaged;
 
 }  // namespace
 

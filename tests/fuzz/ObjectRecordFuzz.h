@@ -63,4 +63,14 @@ inline void FuzzObject(CGameObject* (*pfnBorn)(int), uint16_t oi, int nSpec, int
     Drop(oi);
 }
 
+// A sound record damaged as an input asks: its bytes XORed from its start, and nCut bytes
+// cut off its end.
+inline std::vector<uint8_t> Damaged(std::vector<uint8_t> record, uint8_t nCut, const uint8_t* pDamage,
+                                    size_t nDamage)
+{
+    for (size_t i = 0; i < nDamage && !record.empty(); ++i) record[i % record.size()] ^= pDamage[i];
+    record.resize(record.size() > nCut ? record.size() - nCut : 0);
+    return record;
+}
+
 } // namespace recordfuzz
