@@ -17,10 +17,6 @@
 #include "win/windows.h"
 
 #include <array>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 bool g_bCtrlHeld = false;
 bool g_bShiftHeld = false;
@@ -39,7 +35,7 @@ namespace {
 
 constexpr uint8_t kKeyEnter = 28;
 constexpr uint32_t kEnterWalkMs = 2000;
-constexpr auto kPollPeriod = std::chrono::milliseconds(40);
+constexpr DWORD kPollPeriodMs = 40;
 
 bool g_abHistoryCycling[2] = {false, false};
 
@@ -72,16 +68,16 @@ struct EnterPresses {
 };
 EnterPresses g_EnterPresses;
 
-// What wakes the thread early from its sleep when it is to stop, and the thread, which a
-// program that leaves without shutting its display down still stops on its way out.
-std::mutex g_WakeLock;
-std::condition_variable g_Wake;
+// What wakes the thread early from its wait when it is to stop, and the thread, which a
+// program that leaves without shutting its display down still stops on its way out. The
+// wait is the platform's, so that a run on the virtual clock samples the keys at the same
+// moments of its time however fast the machine is.
+HANDLE g_hKeyboardStop = nullptr;
+HANDLE g_hKeyboardThread = nullptr;
 struct KeyboardThreadHolder {
-    std::thread thread;
     ~KeyboardThreadHolder() { StopKeyboardThread(); }
 };
 KeyboardThreadHolder g_KeyboardThreadHolder;
-std::thread& g_KeyboardThread = g_KeyboardThreadHolder.thread;
 
 bool HistoryEmpty(int nHistory)
 {
@@ -110,17 +106,18 @@ int ReadKeyboardState(uint8_t* pState)
     return g_Keyboard.GetState(pState);
 }
 
-void KeyboardThreadProc()
+DWORD WINAPI KeyboardThreadProc(LPVOID)
 {
     TracePrint(1, "Keyboard Thread starts...");
     g_bKeyboardThreadRunning = 1;
     while (g_bKeyboardThreadRun.load()) {
         PollKeyboardWithEdgeScroll();
-        std::unique_lock<std::mutex> lock(g_WakeLock);
-        g_Wake.wait_for(lock, kPollPeriod, [] { return !g_bKeyboardThreadRun.load(); });
+        if (MsgWaitForMultipleObjects(1, &g_hKeyboardStop, FALSE, kPollPeriodMs, 0) != WAIT_TIMEOUT)
+            break;
     }
     g_bKeyboardThreadRunning = 0;
     TracePrint(1, "Keyboard Thread exits...");
+    return 0;
 }
 
 } // namespace
@@ -166,21 +163,29 @@ void PollKeyboard()
 
 void StartKeyboardThread()
 {
-    if (g_KeyboardThread.joinable())
+    if (g_hKeyboardThread)
+        return;
+    g_hKeyboardStop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (!g_hKeyboardStop)
         return;
     g_bKeyboardThreadRun = 1;
-    g_KeyboardThread = std::thread(KeyboardThreadProc);
+    g_hKeyboardThread = CreateThread(nullptr, 0, KeyboardThreadProc, nullptr, 0, nullptr);
+    if (!g_hKeyboardThread) {
+        CloseHandle(g_hKeyboardStop);
+        g_hKeyboardStop = nullptr;
+    }
 }
 
 void StopKeyboardThread()
 {
-    {
-        std::lock_guard<std::mutex> lock(g_WakeLock);
-        g_bKeyboardThreadRun = 0;
-    }
-    g_Wake.notify_all();
-    if (g_KeyboardThread.joinable())
-        g_KeyboardThread.join();
+    g_bKeyboardThreadRun = 0;
+    if (!g_hKeyboardThread)
+        return;
+    SetEvent(g_hKeyboardStop);
+    WaitForSingleObject(g_hKeyboardThread, INFINITE);
+    CloseHandle(g_hKeyboardThread);
+    CloseHandle(g_hKeyboardStop);
+    g_hKeyboardThread = g_hKeyboardStop = nullptr;
 }
 
 bool IsKeyDown(uint8_t nKey) { return g_abKeyboardState[nKey].load(std::memory_order_relaxed) != 0; }

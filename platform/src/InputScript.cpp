@@ -112,7 +112,10 @@ bool ParseScript(const std::string& text, const std::string& name, std::deque<Sc
     return true;
 }
 
-void Play(const ScriptEvent& e)
+// Plays one event; false when it has to wait: on the real clock a screenshot due before the
+// program has shown anything waits for its first picture (a loaded machine starts slower than
+// the script's author expected), and the events after it wait behind it.
+bool Play(const ScriptEvent& e)
 {
     switch (e.kind) {
     case ScriptEvent::KeyDown: InjectKey(e.vk, true); break;
@@ -131,8 +134,10 @@ void Play(const ScriptEvent& e)
         std::vector<uint32_t> pixels;
         int w = 0, h = 0;
         std::string error;
-        if (!CopyLastPicture(&pixels, &w, &h)) Note("screenshot %s: nothing has been presented yet", e.file.c_str());
-        else if (!WriteImageFile(e.file, pixels.data(), w, h, &error)) Note("screenshot %s: %s", e.file.c_str(), error.c_str());
+        if (!CopyLastPicture(&pixels, &w, &h)) {
+            if (!ClockIsVirtual()) return false;
+            Note("screenshot %s: nothing has been presented yet", e.file.c_str());
+        } else if (!WriteImageFile(e.file, pixels.data(), w, h, &error)) Note("screenshot %s: %s", e.file.c_str(), error.c_str());
         else Note("screenshot %s written (%dx%d)", e.file.c_str(), w, h);
         break;
     }
@@ -140,6 +145,7 @@ void Play(const ScriptEvent& e)
     case ScriptEvent::Activate: InjectActivate(true); break;
     case ScriptEvent::Deactivate: InjectActivate(false); break;
     }
+    return true;
 }
 
 } // namespace
@@ -158,10 +164,14 @@ void PlayInputScript(uint32_t now)
             g_events.pop_front();
             g_playing = true;
         }
-        Trace("input script line %d at %u", event.line, now);
-        Play(event);
+        const bool bPlayed = Play(event);
+        if (bPlayed) Trace("input script line %d at %u", event.line, now);
         std::lock_guard<std::mutex> lock(g_scriptLock);
         g_playing = false;
+        if (!bPlayed) {
+            g_events.push_front(event);
+            return;
+        }
     }
 }
 

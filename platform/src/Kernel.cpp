@@ -14,9 +14,11 @@ namespace kv {
 namespace {
 
 std::mutex g_objectLock;
+// Never destroyed: a static object of the game that closes its handles on the way out still
+// finds the set.
 std::set<KernelObject*>& Objects()
 {
-    static std::set<KernelObject*> objects;
+    static std::set<KernelObject*>& objects = *new std::set<KernelObject*>;
     return objects;
 }
 

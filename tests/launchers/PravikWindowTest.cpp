@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <thread>
+
+#include <unistd.h>
 
 // Last: the X headers define short macro names (None, Bool, Status).
 #include <X11/Xatom.h>
@@ -50,7 +53,11 @@ TEST(PravikWindow, ShowsTheDialogInAWindowAndItsCloseBoxEndsIt)
     options.headless = false;
     options.args = {"--backend=sdl"};
     options.virtualStepMs = 0;
-    options.script = "1500 screenshot window.png\n";
+    // The picture goes to a file of the test's own, so that the close box waits for it.
+    const std::filesystem::path shotPath =
+        std::filesystem::path(testing::TempDir()) / ("pravik_window_" + std::to_string(getpid()) + ".png");
+    std::filesystem::remove(shotPath);
+    options.script = "1500 screenshot " + shotPath.string() + "\n";
     options.timeoutSeconds = 60;
     options.env = {{"DISPLAY", display.name}, {"SDL_AUDIODRIVER", "dummy"}, {"LSAN_OPTIONS", "detect_leaks=0"}};
     std::atomic<bool> done{false};
@@ -69,8 +76,14 @@ TEST(PravikWindow, ShowsTheDialogInAWindowAndItsCloseBoxEndsIt)
         window = FindWindowNamed(x, DefaultRootWindow(x), "Kolvane Launcher");
     }
     ASSERT_NE(window, 0u) << "no window of the menu";
-    // Past the picture taken at 1.5 s of the menu's clock.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500 * SlowBuildFactor()));
+    // The picture is taken at 1.5 s of the menu's clock, or at its first picture when it starts
+    // later than that; a file still being written does not read as a picture yet.
+    kvtest::Picture shot;
+    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (std::string error; !done && std::chrono::steady_clock::now() < deadline;) {
+        if (kvtest::ReadPngFile(shotPath, &shot, &error)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     XWindowAttributes attributes = {};
     XGetWindowAttributes(x, window, &attributes);
     EXPECT_EQ(attributes.width, 506);
@@ -102,5 +115,7 @@ TEST(PravikWindow, ShowsTheDialogInAWindowAndItsCloseBoxEndsIt)
     XCloseDisplay(x);
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0) << run.err;
-    kvtest::ExpectReferencePicture(std::filesystem::path(KV_LAUNCHER_TEST_DIR) / "ref", "setup", run.Screenshot("window.png"));
+    std::filesystem::remove(shotPath);
+    ASSERT_FALSE(shot.pixels.empty()) << run.err;
+    kvtest::ExpectReferencePicture(std::filesystem::path(KV_LAUNCHER_TEST_DIR) / "ref", "setup", shot);
 }

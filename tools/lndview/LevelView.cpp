@@ -13,7 +13,6 @@
 
 #include "Camera.h"
 #include "EngineConfig.h"
-#include "InputDispatcher.h"
 #include "Light.h"
 #include "Render.h"
 #include "RenderStates.h"
@@ -45,25 +44,10 @@ constexpr float kStartPitch = 0.2f;
 constexpr float kStartYaw = -2.3561945f;
 
 // Each pass of the loop, before the frame: the pointer and the Ctrl key as the player's
-// input code keeps them for the cameras (the viewer has no interface of its own).
-// In "spline" mode the viewer hands the held keys to the spline camera once a pass, on the
-// main thread, as the game's keyboard thread will (a thread of its own would make scripted
-// runs depend on its timing).
-bool g_bSplineKeys = false;
-
-void StepSplineCameraKeys()
-{
-    uint8_t abState[256] = {};
-    for (uint32_t dwKey = 0; dwKey < 256; ++dwKey)
-        if (g_InputDispatcher.IsKeyDown(dwKey))
-            abState[dwKey] = 0x80;
-    g_Cameras[0].HandleKeys(abState);
-}
-
+// input code keeps them for the cameras (the viewer has no interface of its own). The
+// spline camera takes the held keys from the game's keyboard thread.
 int ViewerStep()
 {
-    if (g_bSplineKeys)
-        StepSplineCameraKeys();
     POINT pt = {0, 0};
     if (GetCursorPos(&pt) && ScreenToClient(g_hwndMain, &pt))
         g_ptLastMouse = {std::clamp<int32_t>(pt.x, 0, g_nScreenWidth - 1), std::clamp<int32_t>(pt.y, 0, g_nScreenHeight - 1)};
@@ -123,7 +107,6 @@ void SetUpMainView(bool bSplineCamera, float fFar)
     vp.SetProjection(kNearPlane, fFar);
     vp.m_pRoot = g_pSceneRoot;
     SampleHeightField();
-    g_bSplineKeys = bSplineCamera;
     if (bSplineCamera)
         return;
     g_bGameCamera = true;
@@ -231,7 +214,6 @@ int RunLevelView(const LevelViewOptions& options)
     for (CViewport& vp : viewport)
         vp.m_pRoot = nullptr;
     g_bGameCamera = false;
-    g_bSplineKeys = false;
     DestroyCameraController();
     ResetHeightField(&g_pHeightField);
     FreeLandscapeScene();
