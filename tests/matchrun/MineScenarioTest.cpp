@@ -108,9 +108,11 @@ TEST(MineScenario, LayerLaysAFieldEnemiesSetItOffASweeperOpensALane)
     EXPECT_TRUE(run.out.substr(nSecond + 11) == first) << run.err;
 
     Field field = ReadField(first);
-    // The whole row is laid, and one mine goes with the first tank.
+    // The whole row is laid. The mines drop from the layer's dispenser at the back of its bed,
+    // a little off the points, and where the first tank crosses the row four of them lie
+    // within its reach in one slice: they all go with it.
     EXPECT_EQ(field.nMostMines, 30);
-    EXPECT_EQ(field.nMinesAtEnd, 29);
+    EXPECT_EQ(field.nMinesAtEnd, 26);
     const Track& tank = field.objects[1027];
     EXPECT_GT(tank.nLast, 300);
     EXPECT_LT(tank.nLast, 330);
