@@ -54,7 +54,25 @@ enum : uint32_t {
 // Shell kind codes of weapons that decide an aircraft's heights and targets.
 constexpr int32_t kShellKindBomb = 0x60A;
 
-class CAircraft : public CArmed, public INavigatorOrders, public INavigatorMotion {
+class CAircraft;
+
+// The aircraft's replacements of the navigator's hooks: the cancel order becomes the
+// aircraft's CancelOrder and Update its motion dispatch; moves keep the navigator's own
+// body. A member rather than a base, so that the carrier classes built on the aircraft can
+// bind hooks of their own and still reach these.
+class CAircraftNavHooks final : public INavigatorOrders, public INavigatorMotion {
+public:
+    explicit CAircraftNavHooks(CAircraft* pAircraft) : m_pAircraft(pAircraft) {}
+    int OnMoveOrder(CNavigator& nav) override;
+    int OnCancelOrder(CNavigator& nav) override;
+    int MoveTo(CNavigator& nav, const Vec3* pPos, float fLess, float fClose, int why) override;
+    int UpdateMotion(CNavigator& nav) override;
+
+private:
+    CAircraft* m_pAircraft;
+};
+
+class CAircraft : public CArmed {
 public:
     // The aircraft's part of the record, after the armed unit's.
     static constexpr uint32_t RECORD_BYTES = 82;
@@ -79,12 +97,8 @@ public:
     void Save(std::vector<uint8_t>& out) const override;
     bool ReadRecord(CRecordReader& in, int nLength, bool bApply) override;
 
-    // The navigator's hooks: the cancel order becomes CancelOrder, its Update the motion
-    // dispatch on the plane state; moves keep the navigator's own body.
-    int OnMoveOrder(CNavigator& nav) override;
-    int OnCancelOrder(CNavigator& nav) override;
-    int MoveTo(CNavigator& nav, const Vec3* pPos, float fLess, float fClose, int why) override;
-    int UpdateMotion(CNavigator& nav) override;
+    // The motion dispatch on the plane state (the navigator's Update); returns 1.
+    int DispatchMotion();
 
     // New operations, in slot order.
     virtual int UpdateOnGround();
@@ -141,6 +155,8 @@ public:
     uint16_t m_oiTargetOnGround = kNoObject;
     uint32_t m_PlaneState = PLANE_ON_GROUND;
 
+    CAircraftNavHooks m_NavHooks{this};
+
 protected:
     // The checksum of the aircraft's part, for classes that add their own after it.
     uint32_t AircraftChecksum() const;
@@ -178,7 +194,8 @@ struct AirfieldPoints {
 };
 
 // The airfield's side of the cycle, installed by the airfield class. Empty hooks answer
-// "not queued" and do nothing.
+// "not queued" and do nothing. Command 37 for one aircraft, built and executed in place, is
+// the moving units' g_MoverHooks.pfnReturnToAirfield.
 struct AircraftAirfieldHooks {
     bool (*pfnIsQueued)(CGameObject* pAirfield, uint16_t oiAircraft) = nullptr;
     bool (*pfnIsNearQueueHead)(CGameObject* pAirfield, uint16_t oiAircraft) = nullptr;
@@ -187,10 +204,6 @@ struct AircraftAirfieldHooks {
     void (*pfnRemoveFromQueues)(CGameObject* pAirfield, uint16_t oiAircraft) = nullptr;
     // The airfield's points in global coordinates; false: not an airfield.
     bool (*pfnPoints)(CGameObject* pAirfield, AirfieldPoints* pOut) = nullptr;
-    // Command 37 for one aircraft, built and executed in place.
-    void (*pfnReturnToAirfield)(uint16_t oiAirfield, uint16_t oiAircraft) = nullptr;
-    // The airfield's pack-up mode (0: not packing up).
-    int32_t (*pfnPackUpMode)(CGameObject* pAirfield) = nullptr;
 };
 extern AircraftAirfieldHooks g_AircraftAirfieldHooks;
 
