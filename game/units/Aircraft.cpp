@@ -6,8 +6,11 @@
 
 #include "3derr.h"
 #include "AnimController.h"
+#include "ModelAnim.h"
 #include "RecordBytes.h"
 #include "economy/Building.h"
+#include "units/Airfield.h"
+#include "units/Projectile.h"
 #include "economy/EconomySeams.h"
 #include "landscape/TerrainCamera.h"
 #include "match/GameMessage.h"
@@ -36,10 +39,6 @@
 #include <cmath>
 #include <cstring>
 #include <new>
-
-AircraftAirfieldHooks g_AircraftAirfieldHooks;
-
-void ResetAircraftAirfieldHooks() { g_AircraftAirfieldHooks = AircraftAirfieldHooks(); }
 
 namespace {
 
@@ -145,12 +144,6 @@ uint16_t HomeAirfieldHook(CMoveable* pUnit)
     return pHome ? pHome->m_oi : kNoObject;
 }
 
-uint16_t FindPlayerAirfieldHook(int nPlayer)
-{
-    CGameObject* p = FindPlayerAirfield(nPlayer);
-    return p ? p->m_oi : kNoObject;
-}
-
 // When the selection phase ends every aircraft takes to the air where it stands.
 void LaunchAircraftHook(CGameObject* pObject)
 {
@@ -185,7 +178,7 @@ void ScanWeaponKinds(const CArmed* pUnit, int* pFirst, int* pSecond, int* pThird
         const CWeapon* w = pUnit->m_apWeapons[i];
         if (!w)
             continue;
-        switch (w->GetKind()) {
+        switch (w->m_pShellSpec ? w->m_pShellSpec->nTypeCode : 0) {
         case 0x607:
         case 0x608:
             if (pFirst) *pFirst = 1;
@@ -435,9 +428,8 @@ int CAircraft::CancelOrder()
     if (pHome) {
         if (CBuilding* pBuilding = AsBuilding(pHome))
             pBuilding->RemoveWaitingId(m_oi);
-        if (g_AircraftAirfieldHooks.pfnIsQueued && g_AircraftAirfieldHooks.pfnIsQueued(pHome, m_oi) &&
-            g_AircraftAirfieldHooks.pfnRemoveFromQueues)
-            g_AircraftAirfieldHooks.pfnRemoveFromQueues(pHome, m_oi);
+        if (CAirfield* pAirfield = AsAirfield(pHome); pAirfield && pAirfield->IsQueued(this))
+            pAirfield->RemoveFromQueues(this);
     }
     return 1;
 }
@@ -453,24 +445,6 @@ CGameObject* CAircraft::GetHomeAirfield()
         return nullptr;
     const Vec3 vAt = *GetWorldPosition();
     return LiveObject(FindNearestObjectOfSpec(m_wPlayer, &vAt, nSpec));
-}
-
-CGameObject* FindPlayerAirfield(int nPlayer)
-{
-    if (nPlayer < 0 || nPlayer >= 8)
-        return nullptr;
-    int nSearch = nPlayer;
-    if (g_GameRules.HasControlPartner(nPlayer) && g_GameRules.IsBaseController(nPlayer))
-        nSearch = g_GameRules.GetControlPartner(nPlayer);
-    if (nSearch < 0 || nSearch >= 8)
-        return nullptr;
-    const int nSpec = FindPlayerSpecIndexByType(nSearch, int32_t(TYPE_AIRFIELD));
-    if (nSpec < 0)
-        return nullptr;
-    for (CGameObject* p : GetPlayerObjectsOfSpec(nSearch, nSpec))
-        if (IsLive(p))
-            return p;
-    return nullptr;
 }
 
 int CAircraft::IsNearCurrentTarget()
@@ -721,7 +695,6 @@ void InstallAircraftHooks()
     g_ObjectUnitHooks.pfnCrashFlag = CrashFlagHook;
     g_ObjectUnitHooks.pfnCreateCrashSite = CrashSiteHook;
     g_MoverHooks.pfnHomeAirfield = HomeAirfieldHook;
-    g_EconomyHooks.pfnFindPlayerAirfield = FindPlayerAirfieldHook;
     g_RulesHooks.pfnGroundAircraft = LaunchAircraftHook;
     g_CameraObjectHooks.pfnIsAirborneAircraft = IsAirborneAircraftHook;
 }

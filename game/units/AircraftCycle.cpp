@@ -20,6 +20,7 @@
 #include "objects/MoverSeams.h"
 #include "objects/ObjectFactory.h"
 #include "objects/SpawnPlacement.h"
+#include "units/Airfield.h"
 #include "units/Paratrooper.h"
 
 #include <cmath>
@@ -76,16 +77,6 @@ int32_t TravelMs(float fDistance, float fSpeed)
     return TruncateToInt(fDistance / fSpeed * 1000.0f);
 }
 
-bool GetPoints(CGameObject* pAirfield, AirfieldPoints* pOut)
-{
-    return pAirfield && g_AircraftAirfieldHooks.pfnPoints && g_AircraftAirfieldHooks.pfnPoints(pAirfield, pOut);
-}
-
-bool IsQueued(CGameObject* pAirfield, uint16_t oi)
-{
-    return g_AircraftAirfieldHooks.pfnIsQueued && g_AircraftAirfieldHooks.pfnIsQueued(pAirfield, oi);
-}
-
 bool IsPackingUp(const CGameObject* pAirfield)
 {
     const CBuilding* p = AsBuilding(const_cast<CGameObject*>(pAirfield));
@@ -99,7 +90,7 @@ bool IsPackingUp(const CGameObject* pAirfield)
 int CAircraft::UpdateOnGround()
 {
     dwFlags |= NODE_TAKEOFF_PENDING;
-    CGameObject* pHome = GetHomeAirfield();
+    CAirfield* pHome = AsAirfield(GetHomeAirfield());
     if (!pHome) {
         m_Navigator.Stop();
         return 1;
@@ -108,14 +99,13 @@ int CAircraft::UpdateOnGround()
     const Vec3 vHome = *pHome->GetWorldPosition();
     const bool bNear = OctagonalDistanceXZ(vTarget, vHome) < pHome->fRadius + kTaxiReach;
 
-    if (!IsQueued(pHome, m_oi)) {
+    if (!pHome->IsQueued(this)) {
         m_vActualObjective = vTarget;
         if (bNear)
             return m_Navigator.UpdateOwn();
         // Ordered away from the airfield: wait at the door for a take-off.
         m_Navigator.ClearPath();
-        if (g_AircraftAirfieldHooks.pfnQueueAtDoor)
-            g_AircraftAirfieldHooks.pfnQueueAtDoor(pHome, m_oi);
+        pHome->QueueAtDoor(this);
         const bool bArmed = HasType(Type, TYPE_ARMED);
         if (bArmed) {
             if (why == 3) {
@@ -131,7 +121,7 @@ int CAircraft::UpdateOnGround()
             AttackObject(m_oiTargetOnGround, m_whyOnGround);
         return 1;
     }
-    if (g_AircraftAirfieldHooks.pfnIsNearQueueHead && g_AircraftAirfieldHooks.pfnIsNearQueueHead(pHome, m_oi))
+    if (pHome->IsNearQueueHead(this))
         return m_Navigator.UpdateOwn();
     m_Navigator.Stop();
     return 1;
@@ -162,16 +152,16 @@ void CAircraft::DecideOnGround(int bAboutToFinish)
 int CAircraft::UpdateTakeOff()
 {
     if (m_pSpec)
-        m_fCurrentSpeed = float(m_pSpec->air.wSpeed);
+        m_Navigator.m_fCurrentSpeed = float(m_pSpec->air.wSpeed);
     if (!(dwFlags & NODE_TAKEOFF_PENDING))
         return 0;
     CSpline& track = m_Navigator.m_Spline;
     track.Clear();
-    CGameObject* pHome = GetHomeAirfield();
-    AirfieldPoints pts;
-    if (!pHome || !GetPoints(pHome, &pts))
+    CAirfield* pHome = AsAirfield(GetHomeAirfield());
+    if (!pHome)
         return 0;
     dwFlags &= ~NODE_TAKEOFF_PENDING;
+    const CAirfield& pts = *pHome;
 
     // The runway heading, within half a turn of the aircraft's own.
     const CEuler homeRot = *pHome->GetWorldRotation();
@@ -186,17 +176,17 @@ int CAircraft::UpdateTakeOff()
         fTurn -= kTwoPi;
     const int32_t nTurnMs = TruncateToInt(std::fabs(fTurn) * m_fMax_turn_per_sec * 1000.0f);
     if (nTurnMs > 5)
-        track.AddKey(track.GetDuration() + uint32_t(nTurnMs), &pts.vHanger, &runway, -1);
+        track.AddKey(track.GetDuration() + uint32_t(nTurnMs), &pts.m_vHanger, &runway, -1);
 
     // The run: from a tenth of the speed at the hangar to full speed at the point in the air.
-    const Vec3 vMid((pts.vHanger.x + pts.vEnd.x) / 2.0f, (pts.vHanger.y + pts.vEnd.y) / 2.0f,
-                    (pts.vHanger.z + pts.vEnd.z) / 2.0f);
+    const Vec3 vMid((pts.m_vHanger.x + pts.m_vEnd.x) / 2.0f, (pts.m_vHanger.y + pts.m_vEnd.y) / 2.0f,
+                    (pts.m_vHanger.z + pts.m_vEnd.z) / 2.0f);
     const float fSpeed = m_Navigator.GetSpeed();
-    Vec3 q = pts.vHanger;
+    Vec3 q = pts.m_vHanger;
     CEuler r = runway;
     for (float t = 0.05f; t < 1.0f; t += 0.05f) {
         Vec3 p;
-        BezierPoint3(&p, &pts.vHanger, &vMid, &pts.vEnd, &pts.vAir, t);
+        BezierPoint3(&p, &pts.m_vHanger, &vMid, &pts.m_vEnd, &pts.m_vAir, t);
         r.x = SimAtan2(p.y - q.y, HorizontalDistance(p, q));
         const Vec3 d(p.x - q.x, p.y - q.y, p.z - q.z);
         const int32_t nMs = TravelMs(Length(d) / (t * 0.9f + 0.1f), fSpeed);
@@ -217,7 +207,7 @@ void CAircraft::DecideTakeOff(int bAboutToFinish)
     m_whyOnGround = 0;
     m_oiTargetOnGround = kNoObject;
     const Vec3 vTarget = *m_Navigator.GetCurrentTarget();
-    if (m_Navigator.m_mt == MOVE_DIRECT2)
+    if (m_Navigator.m_mt == MOVE_PATROL)
         m_Navigator.MoveDirect2(&vTarget);
     else
         MoveAircraft(&vTarget, 0, 10.0f, 2);
@@ -231,10 +221,10 @@ int CAircraft::UpdateLanding()
         return 0;
     CSpline& track = m_Navigator.m_Spline;
     track.Clear();
-    CGameObject* pHome = GetHomeAirfield();
-    AirfieldPoints pts;
-    if (!pHome || !GetPoints(pHome, &pts))
+    CAirfield* pHome = AsAirfield(GetHomeAirfield());
+    if (!pHome)
         return 0;
+    const CAirfield& pts = *pHome;
     dwFlags |= NODE_TAKEOFF_PENDING;
     dwFlags &= ~NODE_LANDING_PENDING;
 
@@ -252,9 +242,9 @@ int CAircraft::UpdateLanding()
     Vec3 aControl[4];
     aControl[0] = vPos;
     TransformPoint(0.0f, 0.0f, fRadius, &aControl[1]);
-    aControl[2] = Vec3((2.0f * pts.vAir.x + pts.vApproach.x) / 3.0f, (2.0f * pts.vAir.y + pts.vApproach.y) / 3.0f,
-                       (2.0f * pts.vAir.z + pts.vApproach.z) / 3.0f);
-    aControl[3] = pts.vAir;
+    aControl[2] = Vec3((2.0f * pts.m_vAir.x + pts.m_vApproach.x) / 3.0f, (2.0f * pts.m_vAir.y + pts.m_vApproach.y) / 3.0f,
+                       (2.0f * pts.m_vAir.z + pts.m_vApproach.z) / 3.0f);
+    aControl[3] = pts.m_vAir;
     Vec3 q = aControl[0];
     for (float t = 0.05f; t <= 1.0f; t += 0.05f) {
         Vec3 p;
@@ -276,19 +266,19 @@ int CAircraft::UpdateLanding()
 
     // Touch-down at the runway end, nose up 20 degrees, 3 above it.
     landing.y = NearAngle(landing.y, r.y);
-    const Vec3 dAir(pts.vAir.x - pts.vEnd.x, pts.vAir.y - pts.vEnd.y, pts.vAir.z - pts.vEnd.z);
-    const Vec3 vTouch(pts.vEnd.x, pts.vEnd.y + 3.0f, pts.vEnd.z);
+    const Vec3 dAir(pts.m_vAir.x - pts.m_vEnd.x, pts.m_vAir.y - pts.m_vEnd.y, pts.m_vAir.z - pts.m_vEnd.z);
+    const Vec3 vTouch(pts.m_vEnd.x, pts.m_vEnd.y + 3.0f, pts.m_vEnd.z);
     const CEuler touchRot(kTouchDownPitch, landing.y, 0.0f, landing.m_nOrder);
     track.AddKey(track.GetDuration() + uint32_t(TravelMs(Length(dAir), fSpeed)), &vTouch, &touchRot, -1);
 
     // Roll-out at two thirds of the speed, then taxi in at half of it.
-    const Vec3 vMid((pts.vHanger.x + pts.vEnd.x) / 2.0f, (pts.vHanger.y + pts.vEnd.y) / 2.0f,
-                    (pts.vHanger.z + pts.vEnd.z) / 2.0f);
-    const Vec3 dRoll(vMid.x - pts.vEnd.x, vMid.y - pts.vEnd.y, vMid.z - pts.vEnd.z);
+    const Vec3 vMid((pts.m_vHanger.x + pts.m_vEnd.x) / 2.0f, (pts.m_vHanger.y + pts.m_vEnd.y) / 2.0f,
+                    (pts.m_vHanger.z + pts.m_vEnd.z) / 2.0f);
+    const Vec3 dRoll(vMid.x - pts.m_vEnd.x, vMid.y - pts.m_vEnd.y, vMid.z - pts.m_vEnd.z);
     const CEuler rollRot(landing.x, landing.y, 0.0f, landing.m_nOrder);
     track.AddKey(track.GetDuration() + uint32_t(TravelMs(Length(dRoll) * 3.0f / 2.0f, fSpeed)), &vMid, &rollRot, -1);
-    const Vec3 dTaxi(vMid.x - pts.vHanger.x, vMid.y - pts.vHanger.y, vMid.z - pts.vHanger.z);
-    track.AddKey(track.GetDuration() + uint32_t(TravelMs(2.0f * Length(dTaxi), fSpeed)), &pts.vHanger, &landing, -1);
+    const Vec3 dTaxi(vMid.x - pts.m_vHanger.x, vMid.y - pts.m_vHanger.y, vMid.z - pts.m_vHanger.z);
+    track.AddKey(track.GetDuration() + uint32_t(TravelMs(2.0f * Length(dTaxi), fSpeed)), &pts.m_vHanger, &landing, -1);
     return 1;
 }
 
@@ -314,18 +304,18 @@ void CAircraft::DecideLanding(int bAboutToFinish)
 
 int CAircraft::IsReadyToLand()
 {
-    CGameObject* pHome = GetHomeAirfield();
-    AirfieldPoints pts;
-    if (!GetPoints(pHome, &pts))
+    CAirfield* pHome = AsAirfield(GetHomeAirfield());
+    if (!pHome)
         return 0;
+    const CAirfield& pts = *pHome;
     float fToHanger = 0.0f, fToEnd = 0.0f;
-    m_Navigator.GetTurnAngleTo(&pts.vHanger, &fToHanger);
-    m_Navigator.GetTurnAngleTo(&pts.vEnd, &fToEnd);
+    m_Navigator.GetTurnAngleTo(&pts.m_vHanger, &fToHanger);
+    m_Navigator.GetTurnAngleTo(&pts.m_vEnd, &fToEnd);
     if (!(std::fabs(fToHanger) < kQuarterPi) || !(std::fabs(fToEnd) < kQuarterPi))
         return 0;
     const Vec3 vAt = *GetWorldPosition();
-    const float dEnd = HorizontalDistance(vAt, pts.vEnd);
-    return dEnd < 200.0f && HorizontalDistance(vAt, pts.vHanger) > dEnd ? 1 : 0;
+    const float dEnd = HorizontalDistance(vAt, pts.m_vEnd);
+    return dEnd < 200.0f && HorizontalDistance(vAt, pts.m_vHanger) > dEnd ? 1 : 0;
 }
 
 // ---- In flight --------------------------------------------------------------------------------
@@ -368,24 +358,22 @@ void CAircraft::DecideInFlight(int bAboutToFinish)
             if (!bAboutToFinish)
                 return;
             const bool bArrived = path.nSteps < 1 && IsNearCurrentTarget();
-            CGameObject* pHome = GetHomeAirfield();
+            CAirfield* pHome = AsAirfield(GetHomeAirfield());
             if (!pHome || !bArrived) {
                 nav.UpdateMovement();
                 return;
             }
             ForgetEnemy(foc, 1);
-            AirfieldPoints pts;
-            if (IsReadyToLand() && GetPoints(pHome, &pts)) {
+            if (IsReadyToLand()) {
                 if (nav.m_mt == MOVE_FOLLOW)
                     nav.StopFollowing();
-                if (g_AircraftAirfieldHooks.pfnQueueAtHangar)
-                    g_AircraftAirfieldHooks.pfnQueueAtHangar(pHome, m_oi);
+                pHome->QueueAtHangar(this);
                 SetPlaneState(PLANE_LANDING);
-                MoveAircraft(&pts.vHanger, 0, 10.0f, 2);
-            } else if (GetPoints(pHome, &pts)) {
+                MoveAircraft(&pHome->m_vHanger, 0, 10.0f, 2);
+            } else {
                 // Out to the far approach point and round again over the approach point.
-                MoveAircraft(&pts.vApproach, 0, 10.0f, 2);
-                nav.AddPathPoint(&pts.vApproachWarmup, 10.0f, 2);
+                MoveAircraft(&pHome->m_vApproach, 0, 10.0f, 2);
+                nav.AddPathPoint(&pHome->m_vApproachWarmup, 10.0f, 2);
             }
             return;
         }
@@ -465,5 +453,5 @@ void CAircraft::EjectPilot(float x, float y, float z)
     pPilot->SetCarriedState(uint32_t(pSpec->nHitPoints), 0.0f, anGroups, 0.0f, 0.0f, nSpec, anRounds,
                             kMaxArmedWeapons);
     const CEuler planeRot = *GetWorldRotation();
-    pPilot->Drop(planeRot, vFrom.x, vFrom.y, vFrom.z, Vec3(x, y, z), m_fCurrentSpeed, nullptr);
+    pPilot->Drop(planeRot, vFrom.x, vFrom.y, vFrom.z, Vec3(x, y, z), m_Navigator.m_fCurrentSpeed, nullptr);
 }
