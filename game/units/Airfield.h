@@ -21,7 +21,6 @@ struct AirfieldQueueEntry {
     int32_t nPriority = 0;
 };
 
-constexpr uint32_t TYPE_AIRFIELD = 0x60103;
 constexpr int kAirfieldQueues = 4;
 // The bytes of one queue entry in a record: object index (2) and priority (4).
 constexpr int kAirfieldQueueEntryBytes = 6;
@@ -100,9 +99,6 @@ void ReturnAircraftToAirfield(uint16_t oiAirfield, uint16_t oiAircraft);
 // Fills pOut with command 37 for the airfield and the ids (16 + 2n bytes).
 void BuildAirfieldAssign(uint16_t oiAirfield, const uint16_t* pIds, int nCount, std::vector<uint8_t>* pOut);
 
-// The index of the player's first living airfield, 0xFFFF when none.
-uint16_t FindPlayerAirfield(int nPlayer);
-
 // What the airfield needs of the interface: the local player's selection. Without it the
 // selection is empty.
 struct AirfieldHooks {
@@ -111,5 +107,6 @@ struct AirfieldHooks {
 extern AirfieldHooks g_AirfieldHooks;
 
 // Puts the airfield's constructor into the object factory and its services into the seams
-// (the player's airfield, the aircraft's return order).
+// (the aircraft's side of the queues and points, the return order, the player's airfield
+// for gifts of aircraft).
 void InstallAirfieldHooks();
