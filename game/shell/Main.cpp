@@ -29,6 +29,7 @@
 #include "objects/WeaponSeams.h"
 #include "shell/Shell.h"
 #include "shell/ShellSeams.h"
+#include "units/Aircraft.h"
 #include "units/DeployableUnit.h"
 #include "units/Infantry.h"
 #include "units/MineLayer.h"
@@ -590,6 +591,7 @@ void InstallProgramHooks()
     InstallTransportShipHooks();
     InstallMineHooks();
     InstallDeployableUnitHooks();
+    InstallAircraftHooks();
     InstallKeyboardHooks();
     InstallMouseHooks();
 }

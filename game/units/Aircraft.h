@@ -48,7 +48,6 @@ enum : uint32_t {
     TYPE_AIRCRAFT_HEAVY = 0x118A03,
     TYPE_TRANSPORT_AIRCRAFT = 0x19A01,
     TYPE_PARA_DROP_PLANE = 0x19A02,
-    TYPE_AIRFIELD = 0x60103,
 };
 
 // Shell kind codes of weapons that decide an aircraft's heights and targets.
@@ -174,9 +173,6 @@ public:
 
 // The object as an aircraft (Type has both bits of 0x10200 and of this class), else null.
 CAircraft* AsAircraft(CGameObject* pObject);
-// The player's first living airfield (the control partner's for the base controller of a
-// shared army), or null.
-CGameObject* FindPlayerAirfield(int nPlayer);
 // Sets the three flags from the shell kinds of the unit's own weapons: 0x607/0x608 the
 // first, 0x604-0x606/0x60B/0x60C the second, 0x60A (bombs) the third. Flags already set
 // stay set, so that a unit and its armed children can be scanned in turn.
@@ -184,30 +180,5 @@ void ScanWeaponKinds(const CArmed* pUnit, int* pFirst, int* pSecond, int* pThird
 // The flags of the aircraft and all its armed children together.
 void ScanAllWeaponKinds(const CArmed* pAircraft, int* pFirst, int* pSecond, int* pThird);
 
-// The points of an airfield the aircraft fly through, in global coordinates.
-struct AirfieldPoints {
-    Vec3 vHanger;
-    Vec3 vEnd;
-    Vec3 vAir;
-    Vec3 vApproach;
-    Vec3 vApproachWarmup;
-};
-
-// The airfield's side of the cycle, installed by the airfield class. Empty hooks answer
-// "not queued" and do nothing. Command 37 for one aircraft, built and executed in place, is
-// the moving units' g_MoverHooks.pfnReturnToAirfield.
-struct AircraftAirfieldHooks {
-    bool (*pfnIsQueued)(CGameObject* pAirfield, uint16_t oiAircraft) = nullptr;
-    bool (*pfnIsNearQueueHead)(CGameObject* pAirfield, uint16_t oiAircraft) = nullptr;
-    void (*pfnQueueAtDoor)(CGameObject* pAirfield, uint16_t oiAircraft) = nullptr;
-    void (*pfnQueueAtHangar)(CGameObject* pAirfield, uint16_t oiAircraft) = nullptr;
-    void (*pfnRemoveFromQueues)(CGameObject* pAirfield, uint16_t oiAircraft) = nullptr;
-    // The airfield's points in global coordinates; false: not an airfield.
-    bool (*pfnPoints)(CGameObject* pAirfield, AirfieldPoints* pOut) = nullptr;
-};
-extern AircraftAirfieldHooks g_AircraftAirfieldHooks;
-
-// Puts the airfield hooks back to "none".
-void ResetAircraftAirfieldHooks();
 // Installs the standard aircraft's constructor and the aircraft seams of the game objects.
 void InstallAircraftHooks();
