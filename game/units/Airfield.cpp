@@ -3,6 +3,7 @@
 // the checksum. Command 37 is in game/match/AirfieldOrders.cpp.
 #include "units/Airfield.h"
 
+#include "economy/BuildingRegistry.h"
 #include "economy/EconomySeams.h"
 #include "economy/Resources.h"
 #include "match/GameMessage.h"
@@ -416,40 +417,22 @@ CAirfield* AsAirfield(CGameObject* pObject)
     return pObject && pObject->Type == TYPE_AIRFIELD ? dynamic_cast<CAirfield*>(pObject) : nullptr;
 }
 
+CGameObject* FindPlayerAirfield(int nPlayer)
+{
+    if (nPlayer < 0 || nPlayer >= kMaxPlayers) return nullptr;
+    if (g_GameRules.HasControlPartner(nPlayer) && g_GameRules.IsBaseController(nPlayer)) {
+        const uint16_t nPartner = g_GameRules.GetControlPartner(nPlayer);
+        if (nPartner >= kMaxPlayers) return nullptr;
+        nPlayer = nPartner;
+    }
+    return FindOtherObjectOfType(kNoObject, nPlayer, int32_t(TYPE_AIRFIELD));
+}
+
 namespace {
 
 CGameObject* ConstructAirfield(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
 {
     return new CAirfield(pMsg, pSpec);
-}
-
-// The aircraft's calls, by object index.
-template <void (CAirfield::*Op)(CGameObject*)>
-void CallOn(CGameObject* pAirfield, uint16_t oiAircraft)
-{
-    CAirfield* p = AsAirfield(pAirfield);
-    CGameObject* pAircraft = GetGameObject(oiAircraft);
-    if (p && pAircraft) (p->*Op)(pAircraft);
-}
-
-bool HookIsQueued(CGameObject* pAirfield, uint16_t oi)
-{
-    CAirfield* p = AsAirfield(pAirfield);
-    return p && p->IsQueued(GetGameObject(oi));
-}
-
-bool HookIsNearQueueHead(CGameObject* pAirfield, uint16_t oi)
-{
-    CAirfield* p = AsAirfield(pAirfield);
-    return p && p->IsNearQueueHead(GetGameObject(oi));
-}
-
-bool HookPoints(CGameObject* pAirfield, AirfieldPoints* pOut)
-{
-    CAirfield* p = AsAirfield(pAirfield);
-    if (!p) return false;
-    *pOut = {p->m_vHanger, p->m_vEnd, p->m_vAir, p->m_vApproach, p->m_vApproachWarmup};
-    return true;
 }
 
 uint16_t HookPlayerAirfield(int nPlayer)
@@ -463,12 +446,6 @@ uint16_t HookPlayerAirfield(int nPlayer)
 void InstallAirfieldHooks()
 {
     g_FactoryHooks.apfnConstruct[BirthAirfield] = ConstructAirfield;
-    g_AircraftAirfieldHooks.pfnIsQueued = HookIsQueued;
-    g_AircraftAirfieldHooks.pfnIsNearQueueHead = HookIsNearQueueHead;
-    g_AircraftAirfieldHooks.pfnQueueAtDoor = CallOn<&CAirfield::QueueAtDoor>;
-    g_AircraftAirfieldHooks.pfnQueueAtHangar = CallOn<&CAirfield::QueueAtHangar>;
-    g_AircraftAirfieldHooks.pfnRemoveFromQueues = CallOn<&CAirfield::RemoveFromQueues>;
-    g_AircraftAirfieldHooks.pfnPoints = HookPoints;
     g_MoverHooks.pfnReturnToAirfield = ReturnAircraftToAirfield;
     g_EconomyHooks.pfnFindPlayerAirfield = HookPlayerAirfield;
 }

@@ -21,6 +21,7 @@ struct AirfieldQueueEntry {
     int32_t nPriority = 0;
 };
 
+constexpr uint32_t TYPE_AIRFIELD = 0x60103;
 constexpr int kAirfieldQueues = 4;
 // The bytes of one queue entry in a record: object index (2) and priority (4).
 constexpr int kAirfieldQueueEntryBytes = 6;
@@ -99,6 +100,10 @@ void ReturnAircraftToAirfield(uint16_t oiAirfield, uint16_t oiAircraft);
 // Fills pOut with command 37 for the airfield and the ids (16 + 2n bytes).
 void BuildAirfieldAssign(uint16_t oiAirfield, const uint16_t* pIds, int nCount, std::vector<uint8_t>* pOut);
 
+// The player's first living airfield (for the base-controller side of a shared army the
+// control partner's), or null. Gifts of aircraft take it as their new home.
+CGameObject* FindPlayerAirfield(int nPlayer);
+
 // What the airfield needs of the interface: the local player's selection. Without it the
 // selection is empty.
 struct AirfieldHooks {
@@ -107,6 +112,5 @@ struct AirfieldHooks {
 extern AirfieldHooks g_AirfieldHooks;
 
 // Puts the airfield's constructor into the object factory and its services into the seams
-// (the aircraft's side of the queues and points, the return order, the player's airfield
-// for gifts of aircraft).
+// (the aircraft's return order, the player's airfield for gifts of aircraft).
 void InstallAirfieldHooks();
