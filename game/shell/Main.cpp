@@ -30,6 +30,7 @@
 #include "shell/Shell.h"
 #include "shell/ShellSeams.h"
 #include "units/Aircraft.h"
+#include "units/Airfield.h"
 #include "units/DeployableUnit.h"
 #include "units/Infantry.h"
 #include "units/MineLayer.h"
@@ -592,6 +593,7 @@ void InstallProgramHooks()
     InstallMineHooks();
     InstallDeployableUnitHooks();
     InstallAircraftHooks();
+    InstallAirfieldHooks();
     InstallKeyboardHooks();
     InstallMouseHooks();
 }
