@@ -29,6 +29,8 @@
 #include "objects/WeaponSeams.h"
 #include "shell/Shell.h"
 #include "shell/ShellSeams.h"
+#include "units/Aircraft.h"
+#include "units/Airfield.h"
 #include "units/DeployableUnit.h"
 #include "units/Infantry.h"
 #include "units/MineLayer.h"
@@ -590,6 +592,8 @@ void InstallProgramHooks()
     InstallTransportShipHooks();
     InstallMineHooks();
     InstallDeployableUnitHooks();
+    InstallAircraftHooks();
+    InstallAirfieldHooks();
     InstallKeyboardHooks();
     InstallMouseHooks();
 }
