@@ -8,6 +8,7 @@
 #include "objects/Moveable.h"
 #include "objects/Weapon.h"
 #include "units/Aircraft.h"
+#include "units/Projectile.h"
 
 #include <algorithm>
 #include <array>
@@ -390,7 +391,8 @@ bool GetKamikazePoint(const CAircraft* a, Vec3* pOut)
     return false;
 }
 
-// Counts the weapons of the unit and of its armed children: bombs (kind 0x60A) and others.
+// Counts the weapons of the unit and of its armed children by their shells: bombs
+// (0x60A) and others.
 void CountBombWeapons(const CArmed* pUnit, int* pBombs, int* pOthers, int* pnVisited)
 {
     if (++*pnVisited > kLoopSentryLimit)
@@ -400,8 +402,7 @@ void CountBombWeapons(const CArmed* pUnit, int* pBombs, int* pOthers, int* pnVis
         const CWeapon* w = pUnit->m_apWeapons[k];
         if (!w)
             continue;
-        const WeaponSpec* pSpec = w->GetSpec();
-        if (pSpec && pSpec->nKind == kShellKindBomb)
+        if (w->m_pShellSpec && w->m_pShellSpec->nTypeCode == kShellKindBomb)
             ++*pBombs;
         else
             ++*pOthers;
