@@ -566,6 +566,7 @@ int CAircraft::UpdateFollowFlight()
 void CAircraft::PlanCircleBack(const Vec3* pTarget)
 {
     SetTruncatingRounding();
+    const Vec3 vTarget = *pTarget;   // the target may be the navigator's own static vector
     CNavigator& nav = m_Navigator;
     int nBombs = 0, nOthers = 0;
     int nVisited = 0;
@@ -601,7 +602,7 @@ void CAircraft::PlanCircleBack(const Vec3* pTarget)
     nav.AddPathPoint(&P1, r, 2);
     nav.AddPathPoint(&P2, r, 2);
     nav.AddPathPoint(&P3, r, 2);
-    nav.MoveTo(pTarget, 0.0f, 15.0f, nav.m_whyMoving);
+    nav.MoveTo(&vTarget, 0.0f, 15.0f, nav.m_whyMoving);
 }
 
 void CAircraft::PlanKamikazeApproach(const Vec3* pTarget)

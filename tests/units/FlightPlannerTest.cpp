@@ -218,6 +218,41 @@ TEST_F(FlightPlanTest, FloorCeilingAndFalling)
     EXPECT_EQ(a->m_Navigator.m_path.pSteps[0].vPos.y, 295.0f);
 }
 
+TEST_F(FlightPlanTest, FiguresOfZeroOrWithoutLimitGiveAFinitePlan)
+{
+    // A kind without speed or climb rate, or without a turn radius (its rates are then
+    // without limit), divides by zero in the pitch rule: the plan stays finite.
+    struct Case {
+        const char* pszName;
+        uint16_t wSpeed;
+        float fClimb, fTurn;
+        float fTargetY;
+    } cases[] = {
+        {"no climb, level", 40, 0.0f, 0.5f, 100.0f},
+        {"no speed, level", 0, 0.5f, 0.5f, 100.0f},
+        {"no speed, climbing", 0, 0.5f, 0.5f, 200.0f},
+        {"no limits", 40, INFINITY, INFINITY, 200.0f},
+    };
+    for (const Case& c : cases) {
+        const int nSpec = AircraftSpec(0, TYPE_AIRCRAFT_GUNS);
+        g_aUnitSpecs[0][nSpec].air.wSpeed = c.wSpeed;
+        CAircraft* a = FlyerOf(nSpec, 100.0f);
+        a->m_fMax_climb_per_sec = c.fClimb;
+        a->m_fMax_turn_per_sec = c.fTurn;
+        AddStep(a, Vec3(1300.0f, c.fTargetY, 1400.0f));
+        a->UpdateFlight();
+        const std::vector<CSplineKey> keys = Keys(a);
+        ASSERT_EQ(keys.size(), 7u) << c.pszName;
+        for (const CSplineKey& k : keys) {
+            const float af[] = {k.m_vPosition.x, k.m_vPosition.y, k.m_vPosition.z,
+                                k.m_Rotation.x,  k.m_Rotation.y,  k.m_Rotation.z};
+            for (float f : af)
+                EXPECT_TRUE(std::isfinite(f)) << c.pszName << " at " << k.m_dwTime;
+        }
+        EXPECT_TRUE(std::isfinite(a->m_deltay)) << c.pszName;
+    }
+}
+
 TEST_F(FlightPlanTest, KamikazeDiveStartsOnlyCloseAndStraightAhead)
 {
     struct Case {
