@@ -5,6 +5,7 @@
 #include "AircraftTestWorld.h"
 
 #include "Spline.h"
+#include "match/Slices.h"
 #include "movement/PathPlanner.h"
 #include "units/FlightPlanner.h"
 
@@ -438,6 +439,24 @@ TEST_F(FlightPlanTest, ARunawayPlanningLoopRaisesTheLoopSentry)
             EXPECT_STREQ(pszWhat, "loop sentry") << c.nSlice;
         else
             EXPECT_EQ(pszWhat, nullptr) << c.nSlice;
+    }
+}
+
+TEST_F(FlightPlanTest, TheSliceGuardDropsAnAircraftWhosePlanningRunsAway)
+{
+    struct Case {
+        int32_t nSlice;
+        bool bDropped;
+    } cases[] = {{300, false}, {700000, true}};
+    CGameObject* pOther = Birth(1, AddSpec(1, 0x1A01, 100), 500.0f, 500.0f);
+    for (const Case& c : cases) {
+        CAircraft* a = Flyer(100.0f);
+        AddStep(a, Vec3(1000.0f, 100.0f, 3000.0f));
+        const uint16_t oi = a->m_oi;
+        g_nSliceLength = c.nSlice;
+        EXPECT_NO_THROW(SliceAllObjects(RebuildObjectChain())) << c.nSlice;
+        EXPECT_EQ(GetGameObject(oi) == nullptr, c.bDropped) << c.nSlice;
+        EXPECT_EQ(GetGameObject(pOther->m_oi), pOther) << c.nSlice;
     }
 }
 
