@@ -126,6 +126,18 @@ TEST_F(AircraftCycleTest, AnOrderedTargetIsKeptForTheFlightAndAnUnorderedOneDrop
     }
 }
 
+TEST_F(AircraftCycleTest, ACancelOnTheGroundTakesTheAircraftOutOfItsAirfieldsQueues)
+{
+    CAirfield* pField = Field();
+    CAircraft* p = HomedAircraft(pField, Vec3(1000.0f, 0.0f, 1030.0f));
+    Order(p, Vec3(2000.0f, 0.0f, 2000.0f));
+    p->UpdateOnGround();
+    ASSERT_TRUE(pField->IsQueued(p));
+    p->m_Navigator.AcceptsStopOrder();
+    EXPECT_FALSE(pField->IsQueued(p));
+    EXPECT_TRUE(m_Returns.empty());
+}
+
 TEST_F(AircraftCycleTest, AMovingGroundedAircraftIsTetheredToItsAirfield)
 {
     struct Case {
