@@ -29,6 +29,9 @@
 #include "objects/WeaponSeams.h"
 #include "shell/Shell.h"
 #include "shell/ShellSeams.h"
+#include "units/Aircraft.h"
+#include "units/AircraftExt.h"
+#include "units/Airfield.h"
 #include "units/DeployableUnit.h"
 #include "units/Infantry.h"
 #include "units/MineLayer.h"
@@ -590,6 +593,9 @@ void InstallProgramHooks()
     InstallTransportShipHooks();
     InstallMineHooks();
     InstallDeployableUnitHooks();
+    InstallAircraftHooks();
+    InstallAirfieldHooks();
+    InstallAircraftExtHooks();
     InstallKeyboardHooks();
     InstallMouseHooks();
 }
