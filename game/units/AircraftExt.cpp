@@ -209,6 +209,13 @@ int CAircraftExt::UpdateSlice(int bStep)
     return r;
 }
 
+bool CAircraftExt::IsWaitingForService() const
+{
+    if (!IsOutOfAmmo() && !NeedsFuel()) return false;
+    Vec3 vService;
+    return FindServicePoint(this, &vService) && OctagonalDistanceXZ(vWorldPos, vService) < kServiceLandingDistance;
+}
+
 // ---- Motion -------------------------------------------------------------------------------------
 
 int CAircraftExt::UpdateOnGround()
@@ -319,8 +326,10 @@ int CAircraftExt::CancelOrder()
 
 void CAircraftExt::DecideOnGround(int bAboutToFinish)
 {
-    // No tether to an airfield: only the way back after a service trip.
-    if (bAboutToFinish && m_bReturnToPosition) {
+    // No tether to an airfield: only the way back after a service trip, once the repair
+    // vehicle it set down by has given it what it came for (leaving at once, it would fly
+    // back unserved and come again for ever).
+    if (bAboutToFinish && m_bReturnToPosition && !IsWaitingForService()) {
         m_bReturnToPosition = 0;
         MoveAircraft(&m_vReturnPosition, 0, kMoveRadius, kMoveMode);
     }

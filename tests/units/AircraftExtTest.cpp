@@ -267,6 +267,7 @@ TEST_F(AircraftExtTest, LowOnFuelItFliesToTheRepairVehicleSetsDownNearItAndRetur
     CAircraftExt* p = Vtol(vStart);
     p->SetPlaneState(PLANE_FLYING);
     Order(p, vStart);
+    p->m_apWeapons[0]->m_nMaxRounds = p->m_apWeapons[0]->m_nRounds = 10;
     p->m_fFuelGuzzled = 0.81f * float(kFuelCapacity);
     RepairVehicle(1160.0f, 1000.0f);
 
@@ -289,6 +290,9 @@ TEST_F(AircraftExtTest, LowOnFuelItFliesToTheRepairVehicleSetsDownNearItAndRetur
     // Landed and serviced, it goes back to where it started the trip.
     p->DecideLanding(1);
     EXPECT_EQ(p->m_PlaneState, uint32_t(PLANE_ON_GROUND));
+    EXPECT_EQ(p->m_bReturnToPosition, 1);
+    // Still dry beside the vehicle it waits to be served.
+    p->DecideOnGround(1);
     EXPECT_EQ(p->m_bReturnToPosition, 1);
     p->m_fFuelGuzzled = 0.0f;
     p->DecideOnGround(1);
