@@ -300,6 +300,29 @@ TEST_F(AircraftExtTest, LowOnFuelItFliesToTheRepairVehicleSetsDownNearItAndRetur
     EXPECT_NEAR(double(Target(p).x), double(vStart.x), 1.0);
 }
 
+TEST_F(AircraftExtTest, OnlyAKindWithWeaponsGoesForAmmunition)
+{
+    struct Case {
+        const char* pszName;
+        bool bWeapons;
+        bool bGoes;
+    };
+    const Case cases[] = {{"empty guns", true, true}, {"no weapons at all", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const Vec3 vAt(1000.0f, 120.0f, 1000.0f);
+        m_nSpec = c.bWeapons ? AircraftSpec(0, int32_t(TYPE_AIRCRAFT_VTOL), {0x604})
+                             : AircraftSpec(0, int32_t(TYPE_AIRCRAFT_VTOL));
+        auto* p = BirthUnit<CAircraftExt>(0, m_nSpec, vAt.x, vAt.z);
+        Place(p, vAt);
+        p->SetPlaneState(PLANE_FLYING);
+        Order(p, vAt);
+        RepairVehicle(1400.0f, 1000.0f);
+        ASSERT_EQ(p->UpdateSlice(1), 1);
+        EXPECT_EQ(p->m_bReturnHome, c.bGoes ? 1 : 0);
+    }
+}
+
 TEST_F(AircraftExtTest, TheRecordSavesLoadsAndSavesAgainTheSame)
 {
     CAircraftExt* p = Vtol(Vec3(1000.0f, 0.0f, 1000.0f));
