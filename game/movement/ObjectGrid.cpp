@@ -290,8 +290,10 @@ bool CObjectGrid::HasLineOfSightSteps(float x1, float z1, float y1, float x2, fl
     const float fSteps = float(nSteps);
     const float dc = float(c2 - c1) / fSteps, dr = float(r2 - r1) / fSteps, dh = (h2 - h1) / fSteps;
     float c = float(c1), r = float(r1), h = h1;
+    // The rounding mode is set once: this loop runs for every pair of units that may see each other.
+    SetTruncatingRounding();
     for (int k = 0; k < nSteps; ++k) {
-        const int nIndex = ClampIndex(FloatToInt(r)) * nCells + ClampIndex(FloatToInt(c));
+        const int nIndex = ClampIndex(TruncateToInt(r)) * nCells + ClampIndex(TruncateToInt(c));
         if (pCells[nIndex].fHeight > h)
             return false;
         c = c + dc;
@@ -323,10 +325,11 @@ float CObjectGrid::GetLineCost(uint32_t dwMask, float fMinStep, float fMaxStep, 
     const float dc = float(c2 - c1) / fSteps, dr = float(r2 - r1) / fSteps;
     float c = float(c1), r = float(r1);
     float fPrevious = pCells[r1 * nCells + c1].fHeight;
+    SetTruncatingRounding();
     for (int k = 0; k < d; ++k) {
         c = c + dc;
         r = r + dr;
-        const CGridCell& cell = pCells[ClampIndex(FloatToInt(r)) * nCells + ClampIndex(FloatToInt(c))];
+        const CGridCell& cell = pCells[ClampIndex(TruncateToInt(r)) * nCells + ClampIndex(TruncateToInt(c))];
         const float dh = cell.fHeight - fPrevious;
         if (dh > fMaxStep || dh < fMinStep || !(cell.dwFlags & dwMask))
             return kImpossibleCost;
