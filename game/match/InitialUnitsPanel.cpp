@@ -3,19 +3,24 @@
 // command 96 carries the choice and every machine charges it when the command runs.
 #include "InitialUnitsPanel.h"
 
+#include "ComponentData.h"
 #include "GameRules.h"
 #include "LocalDelivery.h"
 #include "MatchGlobals.h"
 #include "MatchScreen.h"
 #include "MatchStart.h"
 #include "Player.h"
+#include "PlayerModels.h"
 #include "RulesSeams.h"
 #include "gui/DDControls.h"
+#include "gui/ModelPreview.h"
 #include "gui/RangeControls.h"
 #include "objects/UnitRecord.h"
 #include "shell/GameText.h"
 
 #include "3derr.h"
+#include "Model.h"
+#include "SpinningModel.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -95,7 +100,59 @@ void SetEnabled(CDDWindow* pWindow, bool bEnabled)
     else pWindow->m_dwStyle |= WS_DISABLED;
 }
 
+// The preview model's pitch: 15 degrees.
+constexpr float kPreviewPitch = 0.2617994f;
+// The kind of the preview's nodes: a plain scene node.
+constexpr DWORD kPreviewNodeKind = 0x10000000;
+
+// A part of a preview model at the named point of its parent's model (at the parent's origin
+// when that model has no such point); null without a model.
+C3DObject* AddPreviewPart(C3DObject* pParent, C3DModel* pModel, CPlayerColour* pColour, const char* pszPoint)
+{
+    if (!pParent || !pModel) return nullptr;
+    auto* pPart = new C3DObject;
+    pPart->Init(pModel, pColour, kPreviewNodeKind);
+    Vec3 vAt;
+    if (pParent->pModel && pszPoint && pParent->pModel->FindPoint(pszPoint, &vAt)) pPart->SetPosition(vAt);
+    pParent->Attach(pPart, 1);
+    pPart->Show();
+    return pPart;
+}
+
+C3DModel* WeaponModel(const UnitSpec& spec, int i)
+{
+    return i >= 0 && i < 5 && spec.apWeapons[i] ? spec.apWeapons[i]->pModel : nullptr;
+}
+
 } // namespace
+
+CSpinningModel* BuildInitialKindModel(int nPlayer, const UnitSpec& spec)
+{
+    CPlayerColour* pColour = nPlayer >= 0 && nPlayer < kMaxPlayers ? &g_aPlayers[nPlayer] : nullptr;
+    const uint32_t dwType = uint32_t(spec.nTypeCode);
+    const DesignRecord* pDesign = spec.nDesignKind == 5 ? spec.pDesign : nullptr;
+    C3DModel* pModel = pDesign && pDesign->pChassis ? pDesign->pChassis->pModel : spec.pModel;
+    if (!pModel) return nullptr;
+    auto* pNode = new CSpinningModel(g_dwFrameTime);
+    pNode->Init(pModel, pColour, kPreviewNodeKind);
+    if (pDesign) {
+        if (dwType == 0x203 || dwType == 0x80201) {
+            if (C3DObject* pCrane = AddPreviewPart(pNode, WeaponModel(spec, 0), pColour, "t1"))
+                AddPreviewPart(pCrane, WeaponModel(spec, 1), pColour, "m1");
+        } else if (dwType == 0x205 || dwType == 0x206 || dwType == 0x80202) {
+            AddPreviewPart(pNode, WeaponModel(spec, 0), pColour, "t1");
+        } else {
+            const int nWeapons = std::clamp(int(pDesign->nWeaponCount), 0, kMaxSpecWeapons);
+            for (int i = 0; i < nWeapons; ++i) {
+                const WeaponRecord* pWeapon = pDesign->apWeapons[i];
+                AddPreviewPart(pNode, pWeapon ? pWeapon->pModel : nullptr, pColour, pDesign->aszAttachNames[i]);
+            }
+        }
+    } else if (spec.nCategory == 6 && dwType != 0x8801 && pColour) {
+        AddPreviewPart(pNode, g_apDoorClosed[nPlayer], pColour, "d");
+    }
+    return pNode;
+}
 
 bool IsInitialSelectionOpen()
 {
@@ -296,6 +353,19 @@ void CInitialUnitsPanel::FinishSelection()
     RefreshPanel();
 }
 
+void CInitialUnitsPanel::ShowKindModel(int nSpec)
+{
+    m_nModelSpec = nSpec;
+    CModelPreviewWnd* pPreview = GetModelPreview();
+    if (!pPreview) return;
+    const C3DObject* pOld = pPreview->GetModel();
+    const float fYaw = pOld ? pOld->eRot.y : 0.0f;
+    const UnitSpec* pSpec = GetUnitSpec(LocalPlayer(), nSpec);
+    CSpinningModel* pModel = pSpec ? BuildInitialKindModel(LocalPlayer(), *pSpec) : nullptr;
+    if (pModel) pModel->SetRotation(kPreviewPitch, fYaw, 0.0f);
+    pPreview->SetModel(pModel);
+}
+
 void CInitialUnitsPanel::RefreshPanel()
 {
     const int nPlayer = LocalPlayer();
@@ -313,12 +383,15 @@ void CInitialUnitsPanel::RefreshPanel()
         const int nWeapons = std::clamp(int(pSpec->nWeaponCount), 0, 5);
         for (int i = 0; i < nWeapons; ++i) {
             const size_t nUsed = std::strlen(szText);
-            std::snprintf(szText + nUsed, sizeof(szText) - nUsed, "%s %d: %s\n", GameText(47), i + 1, "");
+            const WeaponRecord* pWeapon = pSpec->apWeapons[i];
+            std::snprintf(szText + nUsed, sizeof(szText) - nUsed, "%s %d: %s\n", GameText(47), i + 1,
+                          pWeapon && pWeapon->pszName ? pWeapon->pszName : "");
         }
     } else {
         szText[0] = '\0';
     }
     SetDlgItemText(kDescriptionId, szText);
+    if (nSpec != m_nModelSpec) ShowKindModel(nSpec);
 
     const int nOfShown = int(std::count(m_Chosen.begin(), m_Chosen.end(), nSpec));
     std::snprintf(szText, sizeof(szText), m_bCompact ? "%s: %d\n%s: %d" : "%s: %d   %s: %d", GameText(178), nOfShown,

@@ -14,6 +14,7 @@
 #include <vector>
 
 class CDDScrollBar;
+class CSpinningModel;
 struct UnitSpec;
 
 // The most units one initial-units command carries.
@@ -71,6 +72,13 @@ void BuildInitialUnitsMessage(InitialUnitsMessage& msg, int nPlayer,
                               const std::vector<int32_t>& chosen,
                               const std::vector<InitialPlacement>& places);
 
+// The kind's model as the panel's preview shows it, in the player's colours and not yet
+// spinning: a designed kind's chassis with its weapons at their points (a repair vehicle or
+// supply ship its crane at "t1" and the arm at the crane's "m1"; a mine layer, mine sweeper or
+// radar ship its one weapon at "t1"; the others weapon i at mount name i), a building with the
+// player's door at "d" (not a wall), any other kind its own model. Null when there is no model.
+CSpinningModel* BuildInitialKindModel(int nPlayer, const UnitSpec& spec);
+
 // Whether the local player still chooses his initial units.
 bool IsInitialSelectionOpen();
 // Called by the unit designer when it closes: ends the local design phase and shows the panel.
@@ -123,8 +131,11 @@ public:
     void FinishSelection();
     // Whether the choice has been sent (the panel does not open again).
     bool HasFinished() const { return m_bFinished; }
-    // Refreshes the texts and buttons.
+    // Refreshes the texts and buttons, and the preview when another kind is shown.
     void RefreshPanel();
+    // Replaces the preview's model by the kind's spinning model, pitched 15 degrees and turned
+    // to the yaw the old model had.
+    void ShowKindModel(int nSpec);
 
     const std::vector<int32_t>& GetChosen() const { return m_Chosen; }
     CInitialUnitChooser* GetChooser() const { return m_pChooser; }
@@ -141,6 +152,7 @@ private:
     CInitialUnitChooser* m_pChooser = nullptr;
     std::vector<int32_t> m_Chosen;
     int32_t m_nSpecCountAtBuild = -1;
+    int32_t m_nModelSpec = -1;            // the kind the preview shows
     Vec3 m_vShipNode = {0.0f, 0.0f, 0.0f};
     bool m_bShips = false;
     bool m_bCompact = false;

@@ -197,14 +197,26 @@ int CObjectGrid::ClampIndex(int n) const
     return n < 0 ? 0 : n >= nCells ? nCells - 1 : n;
 }
 
+int CObjectGrid::ColumnOfTruncating(float x) const
+{
+    return ClampIndex(TruncateToInt((x - g_WorldBounds[0]) * fInvCellSize));
+}
+
+int CObjectGrid::RowOfTruncating(float z) const
+{
+    return ClampIndex(TruncateToInt((z - g_WorldBounds[1]) * fInvCellSize));
+}
+
 int CObjectGrid::ColumnOf(float x) const
 {
-    return ClampIndex(FloatToInt((x - g_WorldBounds[0]) * fInvCellSize));
+    SetTruncatingRounding();
+    return ColumnOfTruncating(x);
 }
 
 int CObjectGrid::RowOf(float z) const
 {
-    return ClampIndex(FloatToInt((z - g_WorldBounds[1]) * fInvCellSize));
+    SetTruncatingRounding();
+    return RowOfTruncating(z);
 }
 
 int CObjectGrid::GetCellIndex(float x, float z) const
@@ -280,7 +292,10 @@ bool CObjectGrid::IsFootprintClear(CGameObject* pUnit, float x, float z)
 
 bool CObjectGrid::HasLineOfSightSteps(float x1, float z1, float y1, float x2, float z2, float y2, bool bFine)
 {
-    const int c1 = ColumnOf(x1), r1 = RowOf(z1), c2 = ColumnOf(x2), r2 = RowOf(z2);
+    // The rounding mode is set once: this runs for every pair of units that may see each other.
+    SetTruncatingRounding();
+    const int c1 = ColumnOfTruncating(x1), r1 = RowOfTruncating(z1), c2 = ColumnOfTruncating(x2),
+              r2 = RowOfTruncating(z2);
     const float h1 = std::max(y1, pCells[r1 * nCells + c1].fHeight) + 6.0f;
     const float h2 = std::max(y2, pCells[r2 * nCells + c2].fHeight) + 6.0f;
     const int d = std::max(std::abs(c2 - c1), std::abs(r2 - r1));
@@ -291,7 +306,7 @@ bool CObjectGrid::HasLineOfSightSteps(float x1, float z1, float y1, float x2, fl
     const float dc = float(c2 - c1) / fSteps, dr = float(r2 - r1) / fSteps, dh = (h2 - h1) / fSteps;
     float c = float(c1), r = float(r1), h = h1;
     for (int k = 0; k < nSteps; ++k) {
-        const int nIndex = ClampIndex(FloatToInt(r)) * nCells + ClampIndex(FloatToInt(c));
+        const int nIndex = ClampIndex(TruncateToInt(r)) * nCells + ClampIndex(TruncateToInt(c));
         if (pCells[nIndex].fHeight > h)
             return false;
         c = c + dc;
@@ -323,10 +338,11 @@ float CObjectGrid::GetLineCost(uint32_t dwMask, float fMinStep, float fMaxStep, 
     const float dc = float(c2 - c1) / fSteps, dr = float(r2 - r1) / fSteps;
     float c = float(c1), r = float(r1);
     float fPrevious = pCells[r1 * nCells + c1].fHeight;
+    SetTruncatingRounding();
     for (int k = 0; k < d; ++k) {
         c = c + dc;
         r = r + dr;
-        const CGridCell& cell = pCells[ClampIndex(FloatToInt(r)) * nCells + ClampIndex(FloatToInt(c))];
+        const CGridCell& cell = pCells[ClampIndex(TruncateToInt(r)) * nCells + ClampIndex(TruncateToInt(c))];
         const float dh = cell.fHeight - fPrevious;
         if (dh > fMaxStep || dh < fMinStep || !(cell.dwFlags & dwMask))
             return kImpossibleCost;

@@ -54,6 +54,10 @@ public:
     int ClampIndex(int n) const;
     int ColumnOf(float x) const;
     int RowOf(float z) const;
+    // The same for callers that have set the rounding mode toward zero themselves
+    // (SetTruncatingRounding): loops over many points.
+    int ColumnOfTruncating(float x) const;
+    int RowOfTruncating(float z) const;
     // row x N + column of a point.
     int GetCellIndex(float x, float z) const;
     CGridCell* CellAt(float x, float z);

@@ -170,6 +170,12 @@ float BallisticRange(float h, float v, float fAngle)
     return v * SimCos(fAngle) * fTau;
 }
 
+float Lagrange3(float t, float t0, float t1, float t2, float y0, float y1, float y2)
+{
+    return y0 * (t - t1) * (t - t2) / ((t0 - t1) * (t0 - t2)) + y1 * (t - t0) * (t - t2) / ((t1 - t0) * (t1 - t2)) +
+           y2 * (t - t0) * (t - t1) / ((t2 - t0) * (t2 - t1));
+}
+
 void AppendPathKey(CSpline* pSpline, float v, const Vec3* pFrom, const Vec3* pTo, const CEuler* pRot,
                    float fSpeedFactor)
 {
@@ -340,4 +346,38 @@ void CFlameProjectile::Launch(const CGameObject* pMarker)
     ShowFlameSheet(this, &vAim, L, pMarker);
     SetPosition(vAim.x, vAim.y, vAim.z);
     UpdateTransform(0);
+}
+
+void CFlareProjectile::Launch(const CGameObject* pMarker)
+{
+    if (g_ProjectileHooks.pfnAttachFlareLights)
+        g_ProjectileHooks.pfnAttachFlareLights(this);
+    AttachExhaustEmitter(this);
+    const Vec3 vS = *GetWorldPosition();
+    const Vec3& vT = pMarker->vWorldPos;
+    const Vec3 d = vT - vS;
+    const CEuler rot = *GetWorldRotation();
+    CSpline& track = m_Navigator.m_Spline;
+    // The rise: a parabola in height over the straight line to the target, every 200 ms.
+    const int32_t nRise = FloatToInt(std::sqrt(DotProduct(d, d)) / kFlareRiseSpeed * 1000.0f);
+    const float fPeak = (vS.y > vT.y ? vS.y : vT.y) + kFlarePeakHeight;
+    Vec3 vLast = vS;  // a flare launched at its target drifts down from where it is
+    for (int32_t t = 0; t < nRise; t += 200) {
+        const float w = static_cast<float>(t) / static_cast<float>(nRise);
+        vLast = Vec3(vS.x + d.x * w, Lagrange3(w, 0.0f, 1.0f, 2.0f, vS.y, fPeak, vS.y + 2.0f * d.y), vS.z + d.z * w);
+        track.AddKey(static_cast<uint32_t>(t), &vLast, &rot, -1);
+    }
+    // The fall: down at 20 units a second, drifting sideways for its first five seconds.
+    const int32_t nFall = FloatToInt(kFlarePeakHeight / kFlareFallSpeed * 1000.0f);
+    for (int32_t t = nRise; t < nRise + nFall; t += 200) {
+        vLast.x -= 0.12f;
+        vLast.y -= 4.0f;
+        vLast.z -= 0.12f;
+        int32_t k = 10 * (t - nRise) / nFall;
+        if (k > 5)
+            k = 5;
+        const float fDrift = 0.3f * static_cast<float>(k);
+        const Vec3 vKey(vLast.x + fDrift, vLast.y, vLast.z + fDrift);
+        track.AddKey(static_cast<uint32_t>(t), &vKey, &rot, -1);
+    }
 }

@@ -24,6 +24,15 @@ float BallisticRange(float h, float v, float fAngle);
 // or less.
 void AppendPathKey(CSpline* pSpline, float v, const Vec3* pFrom, const Vec3* pTo, const CEuler* pRot,
                    float fSpeedFactor);
+// The value at t of the quadratic through (t0, y0), (t1, y1), (t2, y2).
+float Lagrange3(float t, float t0, float t1, float t2, float y0, float y1, float y2);
+
+// The flare's speeds, world units per second: on its way up and while it drifts down.
+constexpr float kFlareRiseSpeed = 48.0f;
+constexpr float kFlareFallSpeed = 20.0f;
+// How far above the higher of its start and target the flare's arc peaks.
+constexpr float kFlarePeakHeight = 200.0f;
+
 // The speed the flight functions divide by: speeds below 1 (bad data) count as 1.
 float FlightSpeed(float v);
 

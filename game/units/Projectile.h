@@ -145,9 +145,12 @@ public:
     void PlaceAtLaunch(CGameObject* pShooter, const ProjectileBirthMessage* pMsg) override;
     void Launch(const CGameObject* pMarker) override;
 };
+// A flare rises in an arc above its target and then drifts slowly down; it carries no
+// damage and shows no burst.
 class CFlareProjectile : public CProjectile {
 public:
     using CProjectile::CProjectile;
+    void Launch(const CGameObject* pMarker) override;
 };
 
 // The projectiles in flight, in birth order; the list owns them.
@@ -188,5 +191,7 @@ struct ProjectileHooks {
     void (*pfnStartTrail)(CProjectile* p) = nullptr;
     void (*pfnShowImpactBurst)(CProjectile* p, int bDirect) = nullptr;
     void (*pfnGroundMarks)(CProjectile* p) = nullptr;
+    // The flare's light and glare, children of the flare (presentation).
+    void (*pfnAttachFlareLights)(CProjectile* p) = nullptr;
 };
 extern ProjectileHooks g_ProjectileHooks;

@@ -3,9 +3,12 @@
 #include "BackendImpl.h"
 #include "LayerInternal.h"
 #include "win/backend.h"
+#include "win/ddlayer.h"
 #include "win/platform.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -18,6 +21,23 @@ std::mutex g_pictureLock;
 std::vector<uint32_t> g_lastPicture;
 int g_lastWidth = 0, g_lastHeight = 0;
 uint64_t g_pictureSerial = 0;
+// A surface's rows presented but not read yet: g_lastPicture is made from them on the first read.
+std::vector<BYTE> g_rawPicture;
+LONG g_rawPitch = 0;
+DDPIXELFORMAT g_rawFormat = {};
+std::array<PALETTEENTRY, 256> g_rawPalette = {};
+bool g_bRawPalette = false;
+bool g_bRawPending = false;
+
+// Turns the rows waiting into the 32-bit picture; g_pictureLock held.
+void ConvertPendingPicture()
+{
+    if (!g_bRawPending) return;
+    g_bRawPending = false;
+    g_lastPicture.resize(size_t(g_lastWidth) * size_t(g_lastHeight));
+    KvConvertTo32(g_rawPicture.data(), g_rawPitch, g_rawFormat, g_bRawPalette ? g_rawPalette.data() : nullptr,
+                  DWORD(g_lastWidth), DWORD(g_lastHeight), g_lastPicture.data(), LONG(g_lastWidth));
+}
 
 std::mutex g_audioLock;
 BackendAudioFill g_audioFill = nullptr;
@@ -48,12 +68,33 @@ BackendImpl& Backend()
 bool CopyLastPicture(std::vector<uint32_t>* pPixels, int* pWidth, int* pHeight, uint64_t* pSerial)
 {
     std::lock_guard<std::mutex> lock(g_pictureLock);
+    ConvertPendingPicture();
     if (g_lastPicture.empty()) return false;
     *pPixels = g_lastPicture;
     *pWidth = g_lastWidth;
     *pHeight = g_lastHeight;
     if (pSerial) *pSerial = g_pictureSerial;
     return true;
+}
+
+void PresentSurfacePicture(const BYTE* bits, LONG pitch, const DDPIXELFORMAT& format, const PALETTEENTRY* palette,
+                           int width, int height)
+{
+    if (!bits || width <= 0 || height <= 0 || pitch <= 0) return;
+    {
+        std::lock_guard<std::mutex> lock(g_pictureLock);
+        g_rawPicture.resize(size_t(pitch) * size_t(height));
+        std::memcpy(g_rawPicture.data(), bits, g_rawPicture.size());
+        g_rawPitch = pitch;
+        g_rawFormat = format;
+        g_bRawPalette = palette != nullptr;
+        if (palette) std::copy(palette, palette + g_rawPalette.size(), g_rawPalette.begin());
+        g_lastWidth = width;
+        g_lastHeight = height;
+        g_bRawPending = true;
+        ++g_pictureSerial;
+    }
+    Backend().PictureChanged();
 }
 
 void FillAudio(int16_t* frames, int frameCount)
@@ -88,6 +129,7 @@ void BackendPresent(const uint32_t* pixels, int width, int height, int pitchInPi
                       g_lastPicture.begin() + long(size_t(y) * size_t(width)));
         g_lastWidth = width;
         g_lastHeight = height;
+        g_bRawPending = false;
         ++g_pictureSerial;
     }
     Backend().PictureChanged();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "win/backend.h"
+#include "win/ddraw.h"
 #include "win/windows.h"
 
 #include <cstdint>
@@ -51,6 +52,12 @@ BackendImpl* CreateSdlBackend();
 
 // The backend in force (headless until one is chosen).
 BackendImpl& Backend();
+
+// Presents a surface's rows in its own pixel format (palette: 256 entries for palettised
+// formats, or null). They are kept as they are and turned into 32-bit pixels only when the
+// picture is read, so a present without a reader costs one copy of the rows.
+void PresentSurfacePicture(const BYTE* bits, LONG pitch, const DDPIXELFORMAT& format, const PALETTEENTRY* palette,
+                           int width, int height);
 
 // The picture last presented; false when none was. *pSerial counts presents.
 bool CopyLastPicture(std::vector<uint32_t>* pPixels, int* pWidth, int* pHeight, uint64_t* pSerial = nullptr);

@@ -5,6 +5,7 @@
 #define KV_GUI_TEST_DIR KV_MATCH_TEST_DIR
 #include "../gui/GuiTestSupport.h"
 
+#include "match/ComponentData.h"
 #include "match/GameRules.h"
 #include "match/InitialUnitsPanel.h"
 #include "match/LocalDelivery.h"
@@ -13,18 +14,23 @@
 #include "match/MatchScreen.h"
 #include "match/OrderSeams.h"
 #include "match/Player.h"
+#include "match/PlayerModels.h"
 #include "match/RulesSeams.h"
 #include "match/Slices.h"
 #include "gui/InGameSeams.h"
 #include "gui/InterfaceWindow.h"
+#include "gui/ModelPreview.h"
 #include "objects/GameObject.h"
 #include "objects/UnitRecord.h"
 #include "shell/GameText.h"
 #include "shell/Shell.h"
 
 #include "3derr.h"
+#include "Model.h"
+#include "SpinningModel.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -256,6 +262,13 @@ TEST_F(MatchScreenTest, ChoosingShowsWhatIsLeftButChargesNothing)
     EXPECT_NE(StaticText(9204).find("Speed:    54 km/h\n"), std::string::npos);
     EXPECT_NE(StaticText(9204).find("Ammunition:     400\n"), std::string::npos);
     EXPECT_NE(StaticText(9204).find("Weapon 2: "), std::string::npos);
+    // The weapons' names follow their numbers.
+    WeaponRecord cannon;
+    cannon.pszName = "Cannon";
+    g_aUnitSpecs[0][kCarrier].apWeapons[1] = &cannon;
+    panel->RefreshPanel();
+    EXPECT_NE(StaticText(9204).find("Weapon 1: \nWeapon 2: Cannon\n"), std::string::npos);
+    g_aUnitSpecs[0][kCarrier].apWeapons[1] = nullptr;
 }
 
 TEST_F(MatchScreenTest, FinishingSendsTheChoiceWhichIsPaidWhenItRuns)
@@ -346,6 +359,148 @@ TEST_F(MatchScreenTest, WithADesignTimeThePanelWaitsForTheDesigner)
     g_RulesHooks.pfnSelectionTimeLeft(100000);
     EXPECT_EQ(Panel()->GetCountdownTotal(), 180);
     EXPECT_TRUE(IsInitialSelectionOpen());
+}
+
+// A model with named points and a small box.
+std::unique_ptr<C3DModel> ModelWithPoints(std::initializer_list<std::pair<const char*, Vec3>> points)
+{
+    auto p = std::make_unique<C3DModel>();
+    for (const auto& [pszName, v] : points) {
+        CNamedPoint point = {};
+        std::snprintf(point.m_szName, sizeof point.m_szName, "%s", pszName);
+        point.m_vPosition = v;
+        p->m_Points.push_back(point);
+    }
+    p->m_dwFlags |= MODELF_POINTS;
+    const Vec3 vMin(-2.0f, 0.0f, -3.0f), vMax(2.0f, 4.0f, 3.0f);
+    p->SetBounds(&vMin, &vMax);
+    return p;
+}
+
+// A part of a preview model: its model, where it sits on its parent and its own parts.
+struct PreviewPart {
+    const C3DModel* pModel;
+    Vec3 vAt;
+    std::vector<PreviewPart> parts;
+};
+
+void ExpectParts(const C3DObject* pNode, const std::vector<PreviewPart>& expected)
+{
+    size_t n = 0;
+    for (const C3DObject* c = pNode->pFirstChild; c; c = c->pNext, ++n) {
+        ASSERT_LT(n, expected.size());
+        EXPECT_EQ(c->pModel, expected[n].pModel) << "part " << n;
+        EXPECT_EQ(c->vPos.x, expected[n].vAt.x) << "part " << n;
+        EXPECT_EQ(c->vPos.y, expected[n].vAt.y) << "part " << n;
+        EXPECT_EQ(c->vPos.z, expected[n].vAt.z) << "part " << n;
+        ExpectParts(c, expected[n].parts);
+    }
+    EXPECT_EQ(n, expected.size());
+}
+
+TEST_F(MatchScreenTest, ThePreviewModelCarriesTheKindsPartsAtTheirPoints)
+{
+    const auto body = ModelWithPoints({{"t1", {0.0f, 4.0f, 0.0f}}, {"A1", {1.0f, 2.0f, 3.0f}}, {"d", {0.0f, 0.0f, 5.0f}}});
+    const auto chassis = ModelWithPoints({{"t1", {0.0f, 3.0f, 1.0f}}, {"A1", {2.0f, 2.0f, 0.0f}}});
+    const auto crane = ModelWithPoints({{"m1", {0.0f, 1.0f, 2.0f}}});
+    const auto arm = ModelWithPoints({});
+    const auto gun = ModelWithPoints({});
+    const auto door = ModelWithPoints({});
+    WeaponRecord craneWeapon, armWeapon, gunWeapon;
+    craneWeapon.pModel = crane.get();
+    armWeapon.pModel = arm.get();
+    gunWeapon.pModel = gun.get();
+    ChassisRecord chassisRecord;
+    chassisRecord.pModel = chassis.get();
+    struct DoorOfPlayer1 {
+        C3DModel* pKept = g_apDoorClosed[1];
+        ~DoorOfPlayer1() { g_apDoorClosed[1] = pKept; }
+    } keepDoor;
+    g_apDoorClosed[1] = door.get();
+
+    struct Case {
+        const char* name;
+        int32_t nType;
+        int32_t nCategory;
+        bool bDesign;
+        std::vector<PreviewPart> parts;
+    };
+    const Vec3 origin(0.0f, 0.0f, 0.0f);
+    const Case cases[] = {
+        {"a kind not built from parts: its model alone", 0xA01, 0, false, {}},
+        {"a building: the door at d", 0x101, 6, false, {{door.get(), {0.0f, 0.0f, 5.0f}, {}}}},
+        {"a wall: no door", 0x8801, 6, false, {}},
+        {"a design: weapons at their mount names on the chassis", 0xA01, 0, true,
+         {{gun.get(), {2.0f, 2.0f, 0.0f}, {}}, {gun.get(), {0.0f, 3.0f, 1.0f}, {}}, {gun.get(), origin, {}}}},
+        {"a repair vehicle: the crane at t1, the arm at its m1", 0x203, 0, true,
+         {{crane.get(), {0.0f, 3.0f, 1.0f}, {{arm.get(), {0.0f, 1.0f, 2.0f}, {}}}}}},
+        {"a supply ship likewise", 0x80201, 7, true,
+         {{crane.get(), {0.0f, 3.0f, 1.0f}, {{arm.get(), {0.0f, 1.0f, 2.0f}, {}}}}}},
+        {"a mine sweeper: its dish at t1", 0x206, 0, true, {{crane.get(), {0.0f, 3.0f, 1.0f}, {}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UnitSpec spec;
+        spec.nTypeCode = c.nType;
+        spec.nCategory = c.nCategory;
+        spec.pModel = body.get();
+        DesignRecord design;
+        design.pChassis = &chassisRecord;
+        if (c.bDesign) {
+            spec.nDesignKind = 5;
+            spec.pDesign = &design;
+            if (c.nType == 0xA01) {
+                // The third mount names a point the chassis lacks: the gun sits at its origin.
+                design.nWeaponCount = 3;
+                for (int i = 0; i < 3; ++i) design.apWeapons[i] = &gunWeapon;
+                std::snprintf(design.aszAttachNames[0], sizeof design.aszAttachNames[0], "A1");
+                std::snprintf(design.aszAttachNames[1], sizeof design.aszAttachNames[1], "t1");
+                std::snprintf(design.aszAttachNames[2], sizeof design.aszAttachNames[2], "zz");
+            } else {
+                spec.apWeapons[0] = &craneWeapon;
+                spec.apWeapons[1] = &armWeapon;
+            }
+        }
+        std::unique_ptr<CSpinningModel> node(BuildInitialKindModel(1, spec));
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->pModel, c.bDesign ? chassis.get() : body.get());
+        EXPECT_EQ(node->pPlayerColour, &g_aPlayers[1]);
+        ExpectParts(node.get(), c.parts);
+    }
+    UnitSpec none;
+    EXPECT_EQ(BuildInitialKindModel(1, none), nullptr) << "a kind without a model shows none";
+}
+
+TEST_F(MatchScreenTest, ThePreviewTurnsToTheOldYawAndSpins)
+{
+    const auto body = ModelWithPoints({});
+    g_aUnitSpecs[0][kTank].pModel = body.get();
+    g_aUnitSpecs[0][kCarrier].pModel = body.get();
+    CInitialUnitsPanel* panel = Panel();
+    panel->Show();
+    CModelPreviewWnd* preview = panel->GetModelPreview();
+    ASSERT_NE(preview, nullptr);
+    C3DObject* first = preview->GetModel();
+    ASSERT_NE(first, nullptr) << "the first kind is shown";
+    EXPECT_EQ(first->eRot.x, 0.2617994f);
+    EXPECT_EQ(first->eRot.y, 0.0f);
+    first->Animate(g_dwFrameTime + CSpinningModel::DEFAULT_TURN_MS / 4);
+    const float fYaw = first->eRot.y;
+    EXPECT_GT(fYaw, 1.5f) << "a quarter turn later";
+
+    panel->GetChooser()->ShowPosition(1);
+    panel->RefreshPanel();
+    C3DObject* second = preview->GetModel();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->eRot.x, 0.2617994f);
+    EXPECT_EQ(second->eRot.y, fYaw) << "the new kind starts where the old one had turned to";
+    panel->RefreshPanel();
+    EXPECT_EQ(preview->GetModel(), second) << "the same kind keeps its model";
+    panel->GetChooser()->ShowPosition(2);
+    panel->RefreshPanel();
+    EXPECT_EQ(preview->GetModel(), nullptr) << "rifles without a model show none";
+    g_aUnitSpecs[0][kTank].pModel = g_aUnitSpecs[0][kCarrier].pModel = nullptr;
 }
 
 TEST_F(MatchScreenTest, ThePictureOfThePanel)

@@ -1,6 +1,8 @@
+#include "BackendImpl.h"
 #include "ProgramRunner.h"
 #include "TempFolders.h"
 #include "win/backend.h"
+#include "win/ddlayer.h"
 #include "win/platform.h"
 #include "win/windows.h"
 
@@ -85,6 +87,63 @@ TEST(Screenshots, TheScriptWritesBmpAndPngOfTheLastPicture)
     EXPECT_TRUE(BackendSaveScreenshot((folders.root / "direct.bmp").c_str()));
     EXPECT_FALSE(BackendSaveScreenshot((folders.root / "wrong.gif").c_str()));
     EXPECT_FALSE(fs::exists(folders.root / "wrong.gif"));
+}
+
+// A reader gets the picture presented last, whenever it reads: drawing on the primary that is
+// not presented yet leaves it as it was, and a direct picture presented later replaces it.
+TEST(Screenshots, TheLastPresentedPictureIsTheOneRead)
+{
+    PlatformUseBackend(PlatformBackend::Headless);
+    IDirectDraw* dd = nullptr;
+    ASSERT_EQ(DirectDrawCreate(nullptr, &dd, nullptr), DD_OK);
+    ASSERT_EQ(dd->SetCooperativeLevel(nullptr, DDSCL_NORMAL), DD_OK);
+    DDSURFACEDESC d = {};
+    d.dwSize = sizeof d;
+    d.dwFlags = DDSD_CAPS;
+    d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+    IDirectDrawSurface* primary = nullptr;
+    ASSERT_EQ(dd->CreateSurface(&d, &primary, nullptr), DD_OK);
+    ASSERT_EQ(primary->GetSurfaceDesc(&d), DD_OK);
+    auto fill = [&](DWORD colour) {
+        DDBLTFX fx = {};
+        fx.dwSize = sizeof fx;
+        fx.dwFillColor = colour;
+        ASSERT_EQ(primary->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+    };
+    auto shown = [&](DWORD colour) {
+        const BYTE pixel[4] = {BYTE(colour), BYTE(colour >> 8), BYTE(colour >> 16), BYTE(colour >> 24)};
+        uint32_t rgb = 0;
+        KvConvertTo32(pixel, 4, d.ddpfPixelFormat, nullptr, 1, 1, &rgb, 1);
+        return std::vector<uint32_t>(size_t(d.dwWidth) * d.dwHeight, rgb);
+    };
+    auto read = [](int* pWidth, int* pHeight) {
+        std::vector<uint32_t> pixels;
+        EXPECT_TRUE(kv::CopyLastPicture(&pixels, pWidth, pHeight));
+        return pixels;
+    };
+    int w = 0, h = 0;
+    fill(0x1234);
+    EXPECT_EQ(read(&w, &h), shown(0x1234));
+    EXPECT_EQ(w, int(d.dwWidth));
+    EXPECT_EQ(h, int(d.dwHeight));
+    KvHoldPresentation(true);
+    fill(0x4321);
+    EXPECT_EQ(read(&w, &h), shown(0x1234)) << "not presented yet";
+    KvHoldPresentation(false);
+    EXPECT_EQ(read(&w, &h), shown(0x4321));
+    EXPECT_EQ(read(&w, &h), shown(0x4321)) << "a second read";
+
+    std::vector<uint32_t> picture = TestPicture();
+    BackendPresent(picture.data(), kW, kH, kPitch);
+    std::vector<uint32_t> got = read(&w, &h);
+    ASSERT_EQ(got.size(), size_t(kW) * kH);
+    EXPECT_EQ(got[size_t(kW) * kH - 1], Expected(kW - 1, kH - 1));
+    fill(0x0F0F);
+    EXPECT_EQ(read(&w, &h), shown(0x0F0F));
+    EXPECT_EQ(w, int(d.dwWidth));
+
+    primary->Release();
+    EXPECT_EQ(dd->Release(), 0u);
 }
 
 // The headless backend pulls sound as the virtual clock advances and writes it out.

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -212,6 +214,61 @@ TEST_F(TrackTest, MissileClimbsAboveAHighTarget)
             EXPECT_NEAR(LastKey(p).m_vPosition.y, c.vTo.y, 0.01f);
         }
     }
+}
+
+int g_nFlareLights = 0;
+void CountFlareLights(CProjectile*) { ++g_nFlareLights; }
+
+TEST_F(TrackTest, FlareRisesOverItsTargetThenDriftsDown)
+{
+    struct Case {
+        const char* name;
+        Vec3 vTo;
+        size_t nRiseKeys;    // every 200 ms while below the rise time
+        uint32_t dwRise;     // the rise time: the distance at 48 a second
+        float fHighest;      // the highest key
+        float fLastRiseZ;    // where the last rising key is
+    } cases[] = {
+        {"480 away on level ground: 10 s up in 50 keys", Vec3(100, 0, 580), 50, 10000, 199.92f, 570.4f},
+        {"a high target lifts the peak", Vec3(100, 100, 580), 52, 10214, 299.86f, 579.34f},
+        {"at its own place: no rise", Vec3(100, 0, 100), 0, 0, -4.0f, 0.0f},
+    };
+    g_ProjectileHooks.pfnAttachFlareLights = CountFlareLights;
+    CGameObject* pShooter = Unit(0, 0xA801, 100, 0, 100);
+    ShellSpec shell = Shell(SHELL_FLARE);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_nFlareLights = 0;
+        auto msg = Message(pShooter, nullptr, Vec3(100, 0, 100), c.vTo, 100);
+        CProjectile* p = BirthProjectile(&msg, &shell, 0);
+        ASSERT_NE(dynamic_cast<CFlareProjectile*>(p), nullptr);
+        EXPECT_EQ(g_nFlareLights, 1);
+        const auto& track = p->m_Navigator.m_Spline.GetKeys();
+        const std::vector<CSplineKey> keys(track.begin(), track.end());
+        // The fall takes 10 s more, in 50 keys.
+        ASSERT_EQ(keys.size(), c.nRiseKeys + 50);
+        const uint32_t dwRise = c.dwRise;
+        EXPECT_EQ(keys.back().m_dwTime, dwRise + 9800u);
+        float fHighest = -1e9f;
+        for (const CSplineKey& k : keys) fHighest = std::max(fHighest, k.m_vPosition.y);
+        EXPECT_NEAR(fHighest, c.fHighest, 0.01f);
+        if (c.nRiseKeys) {
+            EXPECT_EQ(keys[0].m_dwTime, 0u);
+            EXPECT_EQ(keys[c.nRiseKeys - 1].m_dwTime, uint32_t(c.nRiseKeys - 1) * 200u);
+            EXPECT_NEAR(keys[c.nRiseKeys - 1].m_vPosition.z, c.fLastRiseZ, 0.01f);
+        }
+        // Falling: 4 down and 0.12 back each key; the drift of 0.3 a second stops after 5 s.
+        const CSplineKey& fall0 = keys[c.nRiseKeys];
+        for (size_t i = c.nRiseKeys + 1; i < keys.size(); ++i) {
+            const uint32_t dwInFall = keys[i].m_dwTime - dwRise;
+            const bool bDrifts = dwInFall % 1000u == 0u && dwInFall <= 5000u;
+            EXPECT_NEAR(keys[i].m_vPosition.y - keys[i - 1].m_vPosition.y, -4.0f, 0.001f) << dwInFall;
+            EXPECT_NEAR(keys[i].m_vPosition.x - keys[i - 1].m_vPosition.x, bDrifts ? 0.18f : -0.12f, 0.001f)
+                << dwInFall;
+        }
+        EXPECT_NEAR(keys.back().m_vPosition.x - fall0.m_vPosition.x, 49 * -0.12f + 1.5f, 0.01f);
+    }
+    g_ProjectileHooks.pfnAttachFlareLights = nullptr;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Surfaces: memory, locks, blits, flips, colour keys, palettes, loss.
 #include "DDObjects.h"
+#include "../BackendImpl.h"
 #include "../gdi/GdiInternal.h"
 #include "win/backend.h"
 
@@ -632,13 +633,11 @@ void CSurface::PresentLocked()
         }
         return;
     }
-    thread_local std::vector<uint32_t> picture;
-    picture.resize(size_t(m_dwWidth) * m_dwHeight);
+    // The backend turns the rows into 32-bit pixels only when someone reads the picture.
     PaletteCopy palette;
     if (m_layout.palettised) CopyPalette(m_pPalette, &palette);
-    KvConvertTo32(m_pBits, m_lPitch, m_format, m_layout.palettised && palette.size ? palette.entries : nullptr,
-                  m_dwWidth, m_dwHeight, picture.data(), LONG(m_dwWidth));
-    BackendPresent(picture.data(), int(m_dwWidth), int(m_dwHeight), int(m_dwWidth));
+    PresentSurfacePicture(m_pBits, m_lPitch, m_format, m_layout.palettised && palette.size ? palette.entries : nullptr,
+                          int(m_dwWidth), int(m_dwHeight));
 }
 
 void CSurface::Present()
