@@ -337,6 +337,13 @@ int CNavigator::MoveAwayFrom(const Vec3* pFrom, float fDistance, int noGrid)
 
 int CNavigator::Update()
 {
+    if (m_pMotion)
+        return m_pMotion->UpdateMotion(*this);
+    return UpdateOwn();
+}
+
+int CNavigator::UpdateOwn()
+{
     if (!m_pUnit || !m_pPlanner)
         return 0;
     CMoveable* pUnit = m_pUnit;

@@ -44,6 +44,16 @@ protected:
     ~INavigatorOrders() = default;
 };
 
+// A unit class that plans its own motion (the aircraft): the navigator's Update runs the
+// unit's dispatch instead of its own re-plan, which stays reachable as UpdateOwn.
+class INavigatorMotion {
+public:
+    virtual int UpdateMotion(CNavigator& nav) = 0;
+
+protected:
+    ~INavigatorMotion() = default;
+};
+
 class CNavigator {
 public:
     CNavigator();
@@ -72,6 +82,8 @@ public:
     bool ReadRecord(CRecordReader& in, int nLength, uint32_t dwNow, bool bApply);
 
     void Init(CMoveable* pUnit);
+    // The navigator's own re-plan, whatever the unit class replaces.
+    int UpdateOwn();
     // The navigator's own MoveTo, whatever the unit class replaces.
     int MoveToPoint(const Vec3* pPos, float fLessAmountToMove, float fCloseEnoughRadius, int why);
     int UpdateMovement();
@@ -142,6 +154,8 @@ public:
     CPathPlanner* m_pPlanner = nullptr;
     // The unit class's replacements of the order hooks and MoveTo (not owned; null: none).
     INavigatorOrders* m_pOrders = nullptr;
+    // The unit class's replacement of Update (not owned; null: none).
+    INavigatorMotion* m_pMotion = nullptr;
 };
 
 // Holds a copy of a unit's transform while the navigator simulates it on the unit.

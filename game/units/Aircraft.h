@@ -1,0 +1,200 @@
+// The aircraft: the base class of every flying unit. It plans its own motion every slice
+// as a key-frame track that its navigator plays, and its behaviour is a small state
+// machine held in m_PlaneState (on the ground, taking off, landing, flying, hovering).
+// Its home airfield (the inherited m_oiParent) launches it, takes it back, and repairs,
+// re-arms and refuels it.
+//
+// The flight planner's operations (UpdateFlight, UpdateFollowFlight, PlanCircleBack,
+// PlanKamikazeApproach, CheckKamikazeDive) are declared here and defined with the planner.
+#pragma once
+
+#include "movement/Navigator.h"
+#include "objects/Armed.h"
+
+#include <cstdint>
+#include <vector>
+
+class CRecordReader;
+struct CSpriteRecord;
+
+// Plane states. Bit 0x20000 is common to every state but the first and is what airborne
+// means everywhere in the program.
+enum : uint32_t {
+    PLANE_AIRBORNE = 0x20000,
+    PLANE_ON_GROUND = 0x10001,
+    PLANE_TAKING_OFF = 0x20001,
+    PLANE_LANDING = 0x20002,
+    PLANE_FLYING = 0x20003,
+    PLANE_HOVERING = 0x20004,
+};
+
+// Bits of the aircraft node's flags word: tracks still to be built.
+enum : uint32_t {
+    NODE_TAKEOFF_PENDING = 0x10000000,
+    NODE_LANDING_PENDING = 0x20000000,
+};
+
+// Rotation orders set on entering a plane state.
+constexpr int kPlaneGroundOrder = 513;
+constexpr int kPlaneAirOrder = 258;
+
+// Type codes of the aircraft kinds.
+enum : uint32_t {
+    TYPE_AIRCRAFT_GUNS = 0x18A01,
+    TYPE_AIRCRAFT_GUNS_B = 0x18A02,
+    TYPE_AIRCRAFT_BOMBS = 0x18A03,
+    TYPE_AIRCRAFT_BOMBS_B = 0x18A04,
+    TYPE_AIRCRAFT_VTOL = 0x18A05,
+    TYPE_AIRCRAFT_HEAVY = 0x118A03,
+    TYPE_TRANSPORT_AIRCRAFT = 0x19A01,
+    TYPE_PARA_DROP_PLANE = 0x19A02,
+    TYPE_AIRFIELD = 0x60103,
+};
+
+// Shell kind codes of weapons that decide an aircraft's heights and targets.
+constexpr int32_t kShellKindBomb = 0x60A;
+
+class CAircraft : public CArmed, public INavigatorOrders, public INavigatorMotion {
+public:
+    // The aircraft's part of the record, after the armed unit's.
+    static constexpr uint32_t RECORD_BYTES = 82;
+
+    CAircraft(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);
+    ~CAircraft() override;
+
+    // Replaced operations of the game object and the armed unit.
+    void GetSpriteShape(CSpriteRecord* pOut) override;
+    int GetSoundId(int nEvent) override;
+    void ShowInfo() override;
+    void OnObjectRemoved(CGameObject* pObject) override;
+    int UpdateSlice(int bStep) override;
+    void Dump(int nLevel) override;
+    int GetCursorIdFor(CGameObject* pHovered) override;
+    void ComputeChecksum() override;
+    int ShouldPursueEnemy(const EnemyInfo* pEntry) override;
+    void OnNoEnemies() override;
+    uint32_t GetFlightState() const override { return m_PlaneState; }
+    // The armed unit's record, then the 82 bytes of the aircraft (read only when the
+    // length is at least 1).
+    void Save(std::vector<uint8_t>& out) const override;
+    bool ReadRecord(CRecordReader& in, int nLength, bool bApply) override;
+
+    // The navigator's hooks: the cancel order becomes CancelOrder, its Update the motion
+    // dispatch on the plane state; moves keep the navigator's own body.
+    int OnMoveOrder(CNavigator& nav) override;
+    int OnCancelOrder(CNavigator& nav) override;
+    int MoveTo(CNavigator& nav, const Vec3* pPos, float fLess, float fClose, int why) override;
+    int UpdateMotion(CNavigator& nav) override;
+
+    // New operations, in slot order.
+    virtual int UpdateOnGround();
+    virtual int UpdateTakeOff();
+    virtual int UpdateLanding();
+    virtual int UpdateFlight();           // the planner
+    virtual int UpdateHover();
+    virtual int UpdateFollowFlight();     // the planner
+    virtual void UpdateDecisions(int bAboutToFinish);
+    virtual int ReservedTrue() { return 1; }
+    virtual int IsReadyToLand();
+    virtual void DecideOnGround(int bAboutToFinish);
+    virtual void DecideTakeOff(int bAboutToFinish);
+    virtual void DecideInFlight(int bAboutToFinish);
+    virtual void DecideHover(int /*bAboutToFinish*/) {}
+    virtual void DecideLanding(int bAboutToFinish);
+    virtual int ReservedFalse(int /*a*/, int /*b*/) { return 0; }
+    virtual void SetPlaneState(uint32_t dwState);
+    // The navigator's cancel (command 26); returns 1.
+    virtual int CancelOrder();
+
+    // Non-virtual operations used by the other aircraft classes and the neighbours.
+    // m_oiParent when it names a live object, else the owner's nearest airfield (not stored).
+    CGameObject* GetHomeAirfield();
+    void RecomputeRates();
+    int IsNearCurrentTarget();
+    int NeedsFuel();
+    void EjectPilot(float x, float y, float z);
+    bool IsAirborne() const { return (m_PlaneState & PLANE_AIRBORNE) != 0; }
+
+    // The planner's operations.
+    void PlanCircleBack(const Vec3* pTarget);
+    void PlanKamikazeApproach(const Vec3* pTarget);
+    int CheckKamikazeDive();
+
+    // Members added by the aircraft, in order.
+    float m_deltay = 0.0f;
+    float m_fMax_turn_per_sec = 0.0f;
+    float m_fMax_climb_per_sec = 0.0f;
+    Vec3 m_vActualObjective;
+    int32_t m_bReturnHome = 0;
+    int32_t m_bEjected = 0;
+    int32_t m_bReturnToPosition = 0;
+    Vec3 m_vReturnPosition;
+    int32_t m_bOwnReturnOrder = 0;
+    int32_t m_bAboutToFinish = 0;
+    int32_t m_bSentHome = 0;
+    float m_fMinFlyHeight = 80.0f;
+    float m_fFlyHeight = 100.0f;
+    float m_fMaxFlyHeight = 300.0f;
+    float m_fFlyTurnRadius = 0.0f;
+    int32_t m_bKamikazeDiving = 0;
+    int32_t m_whyOnGround = 0;
+    uint16_t m_oiTargetOnGround = kNoObject;
+    uint32_t m_PlaneState = PLANE_ON_GROUND;
+
+protected:
+    // The checksum of the aircraft's part, for classes that add their own after it.
+    uint32_t AircraftChecksum() const;
+    // A move of the navigator (the armed unit's form).
+    int MoveAircraft(const Vec3* pPos, int why, float fClose, int nMode);
+};
+
+// The standard aircraft (types 0x18A01, 0x18A02, 0x18A03, 0x18A04, 0x118A03): the aircraft
+// unchanged.
+class CAircraftStd : public CAircraft {
+public:
+    CAircraftStd(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);
+    ~CAircraftStd() override;
+};
+
+// The object as an aircraft (Type has both bits of 0x10200 and of this class), else null.
+CAircraft* AsAircraft(CGameObject* pObject);
+// The player's first living airfield (the control partner's for the base controller of a
+// shared army), or null.
+CGameObject* FindPlayerAirfield(int nPlayer);
+// Sets the three flags from the shell kinds of the unit's own weapons: 0x607/0x608 the
+// first, 0x604-0x606/0x60B/0x60C the second, 0x60A (bombs) the third. Flags already set
+// stay set, so that a unit and its armed children can be scanned in turn.
+void ScanWeaponKinds(const CArmed* pUnit, int* pFirst, int* pSecond, int* pThird);
+// The flags of the aircraft and all its armed children together.
+void ScanAllWeaponKinds(const CArmed* pAircraft, int* pFirst, int* pSecond, int* pThird);
+
+// The points of an airfield the aircraft fly through, in global coordinates.
+struct AirfieldPoints {
+    Vec3 vHanger;
+    Vec3 vEnd;
+    Vec3 vAir;
+    Vec3 vApproach;
+    Vec3 vApproachWarmup;
+};
+
+// The airfield's side of the cycle, installed by the airfield class. Empty hooks answer
+// "not queued" and do nothing.
+struct AircraftAirfieldHooks {
+    bool (*pfnIsQueued)(CGameObject* pAirfield, uint16_t oiAircraft) = nullptr;
+    bool (*pfnIsNearQueueHead)(CGameObject* pAirfield, uint16_t oiAircraft) = nullptr;
+    void (*pfnQueueAtDoor)(CGameObject* pAirfield, uint16_t oiAircraft) = nullptr;
+    void (*pfnQueueAtHangar)(CGameObject* pAirfield, uint16_t oiAircraft) = nullptr;
+    void (*pfnRemoveFromQueues)(CGameObject* pAirfield, uint16_t oiAircraft) = nullptr;
+    // The airfield's points in global coordinates; false: not an airfield.
+    bool (*pfnPoints)(CGameObject* pAirfield, AirfieldPoints* pOut) = nullptr;
+    // Command 37 for one aircraft, built and executed in place.
+    void (*pfnReturnToAirfield)(uint16_t oiAirfield, uint16_t oiAircraft) = nullptr;
+    // The airfield's pack-up mode (0: not packing up).
+    int32_t (*pfnPackUpMode)(CGameObject* pAirfield) = nullptr;
+};
+extern AircraftAirfieldHooks g_AircraftAirfieldHooks;
+
+// Puts the airfield hooks back to "none".
+void ResetAircraftAirfieldHooks();
+// Installs the standard aircraft's constructor and the aircraft seams of the game objects.
+void InstallAircraftHooks();
