@@ -19,14 +19,10 @@ class CRecordReader;
 struct ObjectBirthMessage;
 struct UnitSpec;
 
-constexpr uint32_t TYPE_PARADROP_PLANE = 0x19A02;
-
 class CParaDropPlane : public TCarrierObject<CAircraft> {
 public:
     CParaDropPlane(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);
     ~CParaDropPlane() override;
-
-    bool IsAirborne() const;
 
     bool CanCarry(CGameObject* pUnit) override;
     // State 1: a listed unit within 32 walks to the plane; else the plane waits where it

@@ -21,8 +21,6 @@ class CRecordReader;
 struct ObjectBirthMessage;
 struct UnitSpec;
 
-constexpr uint32_t TYPE_TRANSPORT_AIRCRAFT = 0x19A01;
-
 // The places of the walk-off and evacuation patterns: from the 33rd unit on there is none.
 constexpr int kFlyingCarrierPatternPlaces = 32;
 
@@ -45,7 +43,7 @@ bool IsTank(const CGameObject* pUnit);
 void WaitForBoarding(CCarrier& carrier);
 // After an unload: the move to the approach point of the aircraft's home airfield (or its
 // owner's nearest), when there is one.
-void FlyHome(CArmed* pAircraft);
+void FlyHome(CAircraft* pAircraft);
 // The carrier's bar maximum: 1 while a vehicle is aboard, else its capacity.
 inline int32_t InfoBarMaximum(int32_t bLoadedTank, int32_t nLimit) { return bLoadedTank ? 1 : nLimit; }
 } // namespace FlyingCarrier
