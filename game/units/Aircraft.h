@@ -48,13 +48,30 @@ enum : uint32_t {
     TYPE_AIRCRAFT_HEAVY = 0x118A03,
     TYPE_TRANSPORT_AIRCRAFT = 0x19A01,
     TYPE_PARA_DROP_PLANE = 0x19A02,
-    TYPE_AIRFIELD = 0x60103,
 };
 
 // Shell kind codes of weapons that decide an aircraft's heights and targets.
 constexpr int32_t kShellKindBomb = 0x60A;
 
-class CAircraft : public CArmed, public INavigatorOrders, public INavigatorMotion {
+class CAircraft;
+
+// The aircraft's replacements of the navigator's hooks: the cancel order becomes the
+// aircraft's CancelOrder and Update its motion dispatch; moves keep the navigator's own
+// body. A member rather than a base, so that the carrier classes built on the aircraft can
+// bind hooks of their own and still reach these.
+class CAircraftNavHooks final : public INavigatorOrders, public INavigatorMotion {
+public:
+    explicit CAircraftNavHooks(CAircraft* pAircraft) : m_pAircraft(pAircraft) {}
+    int OnMoveOrder(CNavigator& nav) override;
+    int OnCancelOrder(CNavigator& nav) override;
+    int MoveTo(CNavigator& nav, const Vec3* pPos, float fLess, float fClose, int why) override;
+    int UpdateMotion(CNavigator& nav) override;
+
+private:
+    CAircraft* m_pAircraft;
+};
+
+class CAircraft : public CArmed {
 public:
     // The aircraft's part of the record, after the armed unit's.
     static constexpr uint32_t RECORD_BYTES = 82;
@@ -79,12 +96,8 @@ public:
     void Save(std::vector<uint8_t>& out) const override;
     bool ReadRecord(CRecordReader& in, int nLength, bool bApply) override;
 
-    // The navigator's hooks: the cancel order becomes CancelOrder, its Update the motion
-    // dispatch on the plane state; moves keep the navigator's own body.
-    int OnMoveOrder(CNavigator& nav) override;
-    int OnCancelOrder(CNavigator& nav) override;
-    int MoveTo(CNavigator& nav, const Vec3* pPos, float fLess, float fClose, int why) override;
-    int UpdateMotion(CNavigator& nav) override;
+    // The motion dispatch on the plane state (the navigator's Update); returns 1.
+    int DispatchMotion();
 
     // New operations, in slot order.
     virtual int UpdateOnGround();
@@ -141,6 +154,8 @@ public:
     uint16_t m_oiTargetOnGround = kNoObject;
     uint32_t m_PlaneState = PLANE_ON_GROUND;
 
+    CAircraftNavHooks m_NavHooks{this};
+
 protected:
     // The checksum of the aircraft's part, for classes that add their own after it.
     uint32_t AircraftChecksum() const;
@@ -158,9 +173,6 @@ public:
 
 // The object as an aircraft (Type has both bits of 0x10200 and of this class), else null.
 CAircraft* AsAircraft(CGameObject* pObject);
-// The player's first living airfield (the control partner's for the base controller of a
-// shared army), or null.
-CGameObject* FindPlayerAirfield(int nPlayer);
 // Sets the three flags from the shell kinds of the unit's own weapons: 0x607/0x608 the
 // first, 0x604-0x606/0x60B/0x60C the second, 0x60A (bombs) the third. Flags already set
 // stay set, so that a unit and its armed children can be scanned in turn.
@@ -168,33 +180,5 @@ void ScanWeaponKinds(const CArmed* pUnit, int* pFirst, int* pSecond, int* pThird
 // The flags of the aircraft and all its armed children together.
 void ScanAllWeaponKinds(const CArmed* pAircraft, int* pFirst, int* pSecond, int* pThird);
 
-// The points of an airfield the aircraft fly through, in global coordinates.
-struct AirfieldPoints {
-    Vec3 vHanger;
-    Vec3 vEnd;
-    Vec3 vAir;
-    Vec3 vApproach;
-    Vec3 vApproachWarmup;
-};
-
-// The airfield's side of the cycle, installed by the airfield class. Empty hooks answer
-// "not queued" and do nothing.
-struct AircraftAirfieldHooks {
-    bool (*pfnIsQueued)(CGameObject* pAirfield, uint16_t oiAircraft) = nullptr;
-    bool (*pfnIsNearQueueHead)(CGameObject* pAirfield, uint16_t oiAircraft) = nullptr;
-    void (*pfnQueueAtDoor)(CGameObject* pAirfield, uint16_t oiAircraft) = nullptr;
-    void (*pfnQueueAtHangar)(CGameObject* pAirfield, uint16_t oiAircraft) = nullptr;
-    void (*pfnRemoveFromQueues)(CGameObject* pAirfield, uint16_t oiAircraft) = nullptr;
-    // The airfield's points in global coordinates; false: not an airfield.
-    bool (*pfnPoints)(CGameObject* pAirfield, AirfieldPoints* pOut) = nullptr;
-    // Command 37 for one aircraft, built and executed in place.
-    void (*pfnReturnToAirfield)(uint16_t oiAirfield, uint16_t oiAircraft) = nullptr;
-    // The airfield's pack-up mode (0: not packing up).
-    int32_t (*pfnPackUpMode)(CGameObject* pAirfield) = nullptr;
-};
-extern AircraftAirfieldHooks g_AircraftAirfieldHooks;
-
-// Puts the airfield hooks back to "none".
-void ResetAircraftAirfieldHooks();
 // Installs the standard aircraft's constructor and the aircraft seams of the game objects.
 void InstallAircraftHooks();

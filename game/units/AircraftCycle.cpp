@@ -1,0 +1,457 @@
+// The airfield cycle of an aircraft: waiting and queueing on the ground, the take-off
+// track from the hangar along the runway into the air, the decisions taken in flight every
+// slice (crash, going home for fuel or ammunition, approach and landing, attack runs, the
+// idle loop), the landing track back into the hangar and the pilot's ejection.
+//
+// All of it is simulation: single precision, truncating conversions, SimMath for the
+// angles, and the commands an aircraft gives itself run in place on every machine.
+#include "units/Aircraft.h"
+
+#include "Bezier.h"
+#include "SimMath.h"
+#include "economy/Building.h"
+#include "landscape/Landscape.h"
+#include "match/GameRules.h"
+#include "match/MatchGlobals.h"
+#include "match/MatchStart.h"
+#include "match/ObjectRemoval.h"
+#include "match/WorkerOrders.h"
+#include "objects/KindLookup.h"
+#include "objects/MoverSeams.h"
+#include "objects/ObjectFactory.h"
+#include "objects/SpawnPlacement.h"
+#include "units/Airfield.h"
+#include "units/Paratrooper.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+constexpr float kTwoPi = 6.2831855f;
+constexpr float kQuarterPi = 0.7853982f;
+constexpr float kSixtyDegrees = 1.0471975f;
+constexpr float kTouchDownPitch = 0.34906584f;
+constexpr float kGroundTether = 133.0f;
+constexpr float kTaxiReach = 125.0f;
+constexpr int32_t kPilotKind = 0xCA01;
+constexpr int32_t kPilotRounds = 100;
+
+bool IsLive(const CGameObject* p) { return p && !(p->State & STATE_DESTROYED); }
+
+float Length(const Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+float HorizontalDistance(const Vec3& a, const Vec3& b)
+{
+    const float dx = a.x - b.x;
+    const float dz = a.z - b.z;
+    return std::sqrt(dx * dx + dz * dz);
+}
+
+// An angle brought into -pi..pi.
+float NormaliseAngle(float a)
+{
+    while (a > kPi)
+        a -= kTwoPi;
+    while (a < -kPi)
+        a += kTwoPi;
+    return a;
+}
+
+// An angle brought within pi of a reference by whole turns.
+float NearAngle(float a, float fReference)
+{
+    while (a - fReference > kPi)
+        a -= kTwoPi;
+    while (a - fReference < -kPi)
+        a += kTwoPi;
+    return a;
+}
+
+// The time in ms to cover a distance at a speed, truncated; 0 without a speed, so that no
+// key is added for it.
+int32_t TravelMs(float fDistance, float fSpeed)
+{
+    if (!(fSpeed > 0.0f))
+        return 0;
+    return TruncateToInt(fDistance / fSpeed * 1000.0f);
+}
+
+bool IsPackingUp(const CGameObject* pAirfield)
+{
+    const CBuilding* p = AsBuilding(const_cast<CGameObject*>(pAirfield));
+    return p && p->m_nPackUpMode >= 2 && p->m_nPackUpMode <= 6;
+}
+
+} // namespace
+
+// ---- On the ground ------------------------------------------------------------------------------
+
+int CAircraft::UpdateOnGround()
+{
+    dwFlags |= NODE_TAKEOFF_PENDING;
+    CAirfield* pHome = AsAirfield(GetHomeAirfield());
+    if (!pHome) {
+        m_Navigator.Stop();
+        return 1;
+    }
+    const Vec3 vTarget = *m_Navigator.GetCurrentTarget();
+    const Vec3 vHome = *pHome->GetWorldPosition();
+    const bool bNear = OctagonalDistanceXZ(vTarget, vHome) < pHome->fRadius + kTaxiReach;
+
+    if (!pHome->IsQueued(this)) {
+        m_vActualObjective = vTarget;
+        if (bNear)
+            return m_Navigator.UpdateOwn();
+        // Ordered away from the airfield: wait at the door for a take-off.
+        m_Navigator.ClearPath();
+        pHome->QueueAtDoor(this);
+        const bool bArmed = HasType(Type, TYPE_ARMED);
+        if (bArmed) {
+            if (why == 3) {
+                m_oiTargetOnGround = foc;
+                m_whyOnGround = 3;
+            } else {
+                m_whyOnGround = 0;
+                m_oiTargetOnGround = kNoObject;
+            }
+        }
+        m_Navigator.Stop();
+        if (bArmed)
+            AttackObject(m_oiTargetOnGround, m_whyOnGround);
+        return 1;
+    }
+    if (pHome->IsNearQueueHead(this))
+        return m_Navigator.UpdateOwn();
+    m_Navigator.Stop();
+    return 1;
+}
+
+void CAircraft::DecideOnGround(int bAboutToFinish)
+{
+    if (bAboutToFinish && m_bReturnToPosition) {
+        m_bReturnToPosition = 0;
+        MoveAircraft(&m_vReturnPosition, 0, 10.0f, 2);
+    }
+    if (!(State & STATE_MOVING_KEPT))
+        return;
+    CGameObject* pHome = GetHomeAirfield();
+    if (!pHome) {
+        m_Navigator.Stop();
+        return;
+    }
+    const Vec3 vHome = *pHome->GetWorldPosition();
+    if (OctagonalDistanceXZ(*GetWorldPosition(), vHome) > kGroundTether) {
+        m_Navigator.Stop();
+        MoveAircraft(&vHome, 0, 10.0f, 2);
+    }
+}
+
+// ---- Take-off ---------------------------------------------------------------------------------
+
+int CAircraft::UpdateTakeOff()
+{
+    if (m_pSpec)
+        m_Navigator.m_fCurrentSpeed = float(m_pSpec->air.wSpeed);
+    if (!(dwFlags & NODE_TAKEOFF_PENDING))
+        return 0;
+    CSpline& track = m_Navigator.m_Spline;
+    track.Clear();
+    CAirfield* pHome = AsAirfield(GetHomeAirfield());
+    if (!pHome)
+        return 0;
+    dwFlags &= ~NODE_TAKEOFF_PENDING;
+    const CAirfield& pts = *pHome;
+
+    // The runway heading, within half a turn of the aircraft's own.
+    const CEuler homeRot = *pHome->GetWorldRotation();
+    CEuler runway(homeRot.x, homeRot.y + kPi, homeRot.z, eRot.m_nOrder);
+    runway.y = NearAngle(runway.y, eRot.y);
+
+    track.AddKey(0, &vPos, &eRot, -1);
+
+    // Roll to the hangar point and turn down the runway.
+    float fTurn = std::fabs(runway.y - eRot.y);
+    while (fTurn > kTwoPi)
+        fTurn -= kTwoPi;
+    const int32_t nTurnMs = TruncateToInt(std::fabs(fTurn) * m_fMax_turn_per_sec * 1000.0f);
+    if (nTurnMs > 5)
+        track.AddKey(track.GetDuration() + uint32_t(nTurnMs), &pts.m_vHanger, &runway, -1);
+
+    // The run: from a tenth of the speed at the hangar to full speed at the point in the air.
+    const Vec3 vMid((pts.m_vHanger.x + pts.m_vEnd.x) / 2.0f, (pts.m_vHanger.y + pts.m_vEnd.y) / 2.0f,
+                    (pts.m_vHanger.z + pts.m_vEnd.z) / 2.0f);
+    const float fSpeed = m_Navigator.GetSpeed();
+    Vec3 q = pts.m_vHanger;
+    CEuler r = runway;
+    for (float t = 0.05f; t < 1.0f; t += 0.05f) {
+        Vec3 p;
+        BezierPoint3(&p, &pts.m_vHanger, &vMid, &pts.m_vEnd, &pts.m_vAir, t);
+        r.x = SimAtan2(p.y - q.y, HorizontalDistance(p, q));
+        const Vec3 d(p.x - q.x, p.y - q.y, p.z - q.z);
+        const int32_t nMs = TravelMs(Length(d) / (t * 0.9f + 0.1f), fSpeed);
+        if (nMs > 5)
+            track.AddKey(track.GetDuration() + uint32_t(nMs), &p, &r, -1);
+        q = p;
+    }
+    return 1;
+}
+
+void CAircraft::DecideTakeOff(int bAboutToFinish)
+{
+    if (!bAboutToFinish)
+        return;
+    SetPlaneState(PLANE_FLYING);
+    if (HasType(Type, TYPE_ARMED))
+        AttackObject(m_oiTargetOnGround, m_whyOnGround);
+    m_whyOnGround = 0;
+    m_oiTargetOnGround = kNoObject;
+    const Vec3 vTarget = *m_Navigator.GetCurrentTarget();
+    if (m_Navigator.m_mt == MOVE_PATROL)
+        m_Navigator.MoveDirect2(&vTarget);
+    else
+        MoveAircraft(&vTarget, 0, 10.0f, 2);
+}
+
+// ---- Landing ----------------------------------------------------------------------------------
+
+int CAircraft::UpdateLanding()
+{
+    if (!(dwFlags & NODE_LANDING_PENDING))
+        return 0;
+    CSpline& track = m_Navigator.m_Spline;
+    track.Clear();
+    CAirfield* pHome = AsAirfield(GetHomeAirfield());
+    if (!pHome)
+        return 0;
+    const CAirfield& pts = *pHome;
+    dwFlags |= NODE_TAKEOFF_PENDING;
+    dwFlags &= ~NODE_LANDING_PENDING;
+
+    // The landing heading, opposite to the take-off run.
+    const CEuler homeRot = *pHome->GetWorldRotation();
+    eRot.y = NormaliseAngle(eRot.y);
+    CEuler landing(-homeRot.x, homeRot.y, -homeRot.z, eRot.m_nOrder);
+
+    track.AddKey(0, &vPos, &eRot, -1);
+    CEuler r = eRot;
+    const float fPitchStep = (landing.x - r.x) / 20.0f;
+    const float fSpeed = m_Navigator.GetSpeed();
+
+    // The approach curve from just ahead of the nose to the point in the air.
+    Vec3 aControl[4];
+    aControl[0] = vPos;
+    TransformPoint(0.0f, 0.0f, fRadius, &aControl[1]);
+    aControl[2] = Vec3((2.0f * pts.m_vAir.x + pts.m_vApproach.x) / 3.0f, (2.0f * pts.m_vAir.y + pts.m_vApproach.y) / 3.0f,
+                       (2.0f * pts.m_vAir.z + pts.m_vApproach.z) / 3.0f);
+    aControl[3] = pts.m_vAir;
+    Vec3 q = aControl[0];
+    for (float t = 0.05f; t <= 1.0f; t += 0.05f) {
+        Vec3 p;
+        BezierPointN(&p, aControl, 4, t);
+        r.x += fPitchStep;
+        float fHeading = NormaliseAngle(SimAtan2(-(p.x - q.x), p.z - q.z));
+        fHeading = NearAngle(fHeading, r.y);
+        const float fTurn = NormaliseAngle(fHeading - r.y);
+        r.y = fHeading;
+        r.z = r.z * 0.9f - fTurn / 2.0f;
+        const Vec3 d(p.x - q.x, p.y - q.y, p.z - q.z);
+        const int32_t nMove = TravelMs(Length(d), fSpeed);
+        const int32_t nTurn = TruncateToInt(std::fabs(fTurn) * m_fMax_turn_per_sec * 500.0f);
+        const int32_t nMs = nMove > nTurn ? nMove : nTurn;
+        if (nMs > 5)
+            track.AddKey(track.GetDuration() + uint32_t(nMs), &p, &r, -1);
+        q = p;
+    }
+
+    // Touch-down at the runway end, nose up 20 degrees, 3 above it.
+    landing.y = NearAngle(landing.y, r.y);
+    const Vec3 dAir(pts.m_vAir.x - pts.m_vEnd.x, pts.m_vAir.y - pts.m_vEnd.y, pts.m_vAir.z - pts.m_vEnd.z);
+    const Vec3 vTouch(pts.m_vEnd.x, pts.m_vEnd.y + 3.0f, pts.m_vEnd.z);
+    const CEuler touchRot(kTouchDownPitch, landing.y, 0.0f, landing.m_nOrder);
+    track.AddKey(track.GetDuration() + uint32_t(TravelMs(Length(dAir), fSpeed)), &vTouch, &touchRot, -1);
+
+    // Roll-out at two thirds of the speed, then taxi in at half of it.
+    const Vec3 vMid((pts.m_vHanger.x + pts.m_vEnd.x) / 2.0f, (pts.m_vHanger.y + pts.m_vEnd.y) / 2.0f,
+                    (pts.m_vHanger.z + pts.m_vEnd.z) / 2.0f);
+    const Vec3 dRoll(vMid.x - pts.m_vEnd.x, vMid.y - pts.m_vEnd.y, vMid.z - pts.m_vEnd.z);
+    const CEuler rollRot(landing.x, landing.y, 0.0f, landing.m_nOrder);
+    track.AddKey(track.GetDuration() + uint32_t(TravelMs(Length(dRoll) * 3.0f / 2.0f, fSpeed)), &vMid, &rollRot, -1);
+    const Vec3 dTaxi(vMid.x - pts.m_vHanger.x, vMid.y - pts.m_vHanger.y, vMid.z - pts.m_vHanger.z);
+    track.AddKey(track.GetDuration() + uint32_t(TravelMs(2.0f * Length(dTaxi), fSpeed)), &pts.m_vHanger, &landing, -1);
+    return 1;
+}
+
+void CAircraft::DecideLanding(int bAboutToFinish)
+{
+    CGameObject* pHome = GetGameObject(m_oiParent);
+    if (IsLive(pHome) && pHome->Type == TYPE_AIRFIELD && IsPackingUp(pHome)) {
+        // The landing is broken off; the aircraft flies on homeless.
+        m_oiParent = kNoObject;
+        SetPlaneState(PLANE_FLYING);
+        const Vec3 vTarget = *m_Navigator.GetCurrentTarget();
+        MoveAircraft(&vTarget, 0, 5.0f, m_Navigator.m_whyMoving);
+        return;
+    }
+    if (!bAboutToFinish)
+        return;
+    SetPlaneState(PLANE_ON_GROUND);
+    if (m_bReturnHome)
+        m_bReturnToPosition = 1;
+    m_bSentHome = 0;
+    m_bReturnHome = 0;
+}
+
+int CAircraft::IsReadyToLand()
+{
+    CAirfield* pHome = AsAirfield(GetHomeAirfield());
+    if (!pHome)
+        return 0;
+    const CAirfield& pts = *pHome;
+    float fToHanger = 0.0f, fToEnd = 0.0f;
+    m_Navigator.GetTurnAngleTo(&pts.m_vHanger, &fToHanger);
+    m_Navigator.GetTurnAngleTo(&pts.m_vEnd, &fToEnd);
+    if (!(std::fabs(fToHanger) < kQuarterPi) || !(std::fabs(fToEnd) < kQuarterPi))
+        return 0;
+    const Vec3 vAt = *GetWorldPosition();
+    const float dEnd = HorizontalDistance(vAt, pts.m_vEnd);
+    return dEnd < 200.0f && HorizontalDistance(vAt, pts.m_vHanger) > dEnd ? 1 : 0;
+}
+
+// ---- In flight --------------------------------------------------------------------------------
+
+void CAircraft::DecideInFlight(int bAboutToFinish)
+{
+    CNavigator& nav = m_Navigator;
+    CPath& path = nav.m_path;
+    path.DropStepsBefore(nav.m_Spline.m_dwLastTime - nav.m_Spline.m_dwStartTime, nav.m_mt);
+
+    const Vec3 vAt = *GetWorldPosition();
+
+    // Run dry or diving: the pilot bails out at once, and the aircraft is lost when it
+    // comes within two bounding radii of the ground.
+    if (m_bOutOfFuel || m_bKamikazeDiving) {
+        const float fGround = g_pLandscape ? g_pLandscape->GetHeight(vAt.x, vAt.z, g_pLandscape->GetBaseHeight()) : 0.0f;
+        EjectPilot(vAt.x, fGround, vAt.z);
+        if (fGround + 2.0f * fRadius > vAt.y) {
+            if (IsKamikaze())
+                KamikazeExplode();
+            DestroyObjectById(m_oi);
+        }
+        return;
+    }
+
+    if (!g_GameRules.IsSkirmish()) {
+        if (!m_bReturnHome && (IsOutOfAmmo() || NeedsFuel())) {
+            if (CGameObject* pHome = GetHomeAirfield()) {
+                if (g_MoverHooks.pfnReturnToAirfield)
+                    g_MoverHooks.pfnReturnToAirfield(pHome->m_oi, m_oi);
+            } else {
+                const Vec3 vCentre = GetPlayerBaseCentre(m_wPlayer);
+                MoveAircraft(&vCentre, 0, 10.0f, 2);
+            }
+            m_bReturnHome = 1;
+            m_vReturnPosition = vAt;
+            ForgetEnemy(foc, 1);
+        }
+        if (m_bReturnHome || m_bSentHome) {
+            if (!bAboutToFinish)
+                return;
+            const bool bArrived = path.nSteps < 1 && IsNearCurrentTarget();
+            CAirfield* pHome = AsAirfield(GetHomeAirfield());
+            if (!pHome || !bArrived) {
+                nav.UpdateMovement();
+                return;
+            }
+            ForgetEnemy(foc, 1);
+            if (IsReadyToLand()) {
+                if (nav.m_mt == MOVE_FOLLOW)
+                    nav.StopFollowing();
+                pHome->QueueAtHangar(this);
+                SetPlaneState(PLANE_LANDING);
+                MoveAircraft(&pHome->m_vHanger, 0, 10.0f, 2);
+            } else {
+                // Out to the far approach point and round again over the approach point.
+                MoveAircraft(&pHome->m_vApproach, 0, 10.0f, 2);
+                nav.AddPathPoint(&pHome->m_vApproachWarmup, 10.0f, 2);
+            }
+            return;
+        }
+    }
+
+    const bool bEnemyRecord = NumEnemies > 0 || m_nAttackState == ATTACK_GROUND;
+    const int nCurrent = (GetGameObject(foc) && CurrEnemy >= 0 && CurrEnemy < kMaxEnemySlots) ? CurrEnemy : 0;
+    const EnemyInfo& enemy = m_aEnemies[nCurrent];
+    const bool bAttacking = (IsAttacking() && !IsEnemyUnreachable(&enemy)) || m_nAttackState == ATTACK_GROUND;
+    if (bAttacking && bEnemyRecord) {
+        SetDefencePosition(&vAt);
+        const Vec3 vEnemy = enemy.ti.vAim;
+        float fAngle = 0.0f;
+        nav.GetTurnAngleTo(&vEnemy, &fAngle);
+        const float d = OctagonalDistanceXZ(vAt, vEnemy);
+        if (bAboutToFinish && path.nSteps < 2 && std::fabs(fAngle) > kSixtyDegrees && 1.5f * m_fFlyTurnRadius > d) {
+            // Overshot a close target: the turn-around pattern back onto it.
+            PlanCircleBack(&vEnemy);
+            return;
+        }
+        if (!bAboutToFinish)
+            return;
+        if (path.nSteps < 1) {
+            MoveAircraft(&vEnemy, 0, 15.0f, nav.m_whyMoving);
+            return;
+        }
+        nav.SetCurrentStepPosition(vEnemy.x, vEnemy.y, vEnemy.z);
+        nav.UpdateMovement();
+        return;
+    }
+
+    if (!bAboutToFinish)
+        return;
+    if (path.nSteps < 1 && IsNearCurrentTarget()) {
+        // Nothing to do: loop out and back over its place.
+        const Vec3 vTarget = *nav.GetCurrentTarget();
+        MoveAircraft(&vTarget, 0, 10.0f, 2);
+        const Vec3 vLoop(vTarget.x + 200.0f, vTarget.y, vTarget.z + 200.0f);
+        nav.AddPathPoint(&vLoop, 10.0f, 2);
+        return;
+    }
+    nav.UpdateMovement();
+}
+
+// ---- The pilot ------------------------------------------------------------------------------
+
+void CAircraft::EjectPilot(float x, float y, float z)
+{
+    if (m_bEjected)
+        return;
+    m_bEjected = 1;
+
+    UpdateTransform(0);
+    const Vec3 vFrom(mWorld._41, mWorld._42, mWorld._43);
+    const uint16_t oi = GetNextObjectId(m_wPlayer);
+    const int nSpec = FindPlayerSpecIndexByType(m_wPlayer, kPilotKind);
+    const UnitSpec* pSpec = nSpec >= 0 ? GetUnitSpec(m_wPlayer, nSpec) : nullptr;
+    // A pilot that cannot be born (no soldier kind, no free index) is only marked ejected.
+    if (oi == kNoObject || !pSpec)
+        return;
+
+    ObjectBirthMessage msg;
+    msg.oi = oi;
+    msg.nPlayer = m_wPlayer;
+    msg.nSpecIndex = nSpec;
+    msg.vPos = vFrom;
+    msg.vRot = Vec3(0.0f, 0.0f, 0.0f);
+    msg.nOrder = kPlaneGroundOrder;
+    BirthParatrooper(&msg);
+
+    CGameObject* pBorn = GetGameObject(oi);
+    auto* pPilot = IsLive(pBorn) ? dynamic_cast<CParatrooper*>(pBorn) : nullptr;
+    if (!pPilot)
+        return;
+    const int32_t anGroups[kUnitGroupCount] = {};
+    const int32_t anRounds[kMaxArmedWeapons] = {kPilotRounds, 0, 0, 0, 0};
+    pPilot->SetCarriedState(uint32_t(pSpec->nHitPoints), 0.0f, anGroups, 0.0f, 0.0f, nSpec, anRounds,
+                            kMaxArmedWeapons);
+    const CEuler planeRot = *GetWorldRotation();
+    pPilot->Drop(planeRot, vFrom.x, vFrom.y, vFrom.z, Vec3(x, y, z), m_Navigator.m_fCurrentSpeed, nullptr);
+}
