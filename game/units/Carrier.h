@@ -20,7 +20,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <type_traits>
 #include <vector>
 
 class CGameObject;
@@ -230,24 +229,14 @@ private:
 // The carrier of an object, or null.
 CCarrier* AsCarrier(CGameObject* pObject);
 
-// What TCarrierObject adds to a unit class that takes no navigator orders of its own.
-struct CarrierNoOwnOrders {};
-
-// Joins the carrier protocol to a unit class (an armed unit class). A class that already
-// takes the navigator's orders (an aircraft) keeps its own answer to a move order; the
-// carrier's hook and cancel replace its move and cancel.
+// Joins the carrier protocol to a unit class (an armed unit class).
 template <class Base>
-class TCarrierObject
-    : public Base,
-      public CCarrier,
-      public std::conditional_t<std::is_base_of_v<INavigatorOrders, Base>, CarrierNoOwnOrders, INavigatorOrders> {
-    static constexpr bool kBaseTakesOrders = std::is_base_of_v<INavigatorOrders, Base>;
-
+class TCarrierObject : public Base, public CCarrier, public INavigatorOrders {
 public:
     TCarrierObject(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec, CarrierKind kind)
         : Base(pMsg, pSpec), CCarrier(this, kind)
     {
-        if (this->HasNavigator()) this->m_Navigator.m_pOrders = static_cast<INavigatorOrders*>(this);
+        if (this->HasNavigator()) this->m_Navigator.m_pOrders = this;
     }
     ~TCarrierObject() override { this->m_Navigator.m_pOrders = nullptr; }
 
@@ -312,14 +301,7 @@ public:
     int32_t GetCargoFigure() const override { return m_nLimit; }
 
     // The navigator's operations.
-    int OnMoveOrder(CNavigator& nav) override
-    {
-        if constexpr (kBaseTakesOrders) return Base::OnMoveOrder(nav);
-        else {
-            (void)nav;
-            return 1;
-        }
-    }
+    int OnMoveOrder(CNavigator&) override { return 1; }
     int OnCancelOrder(CNavigator&) override { return CancelTask(); }
     // The hook ends in the armed unit's move (CArmed::NavMoveTo), which moves through the
     // navigator's own MoveToPoint.

@@ -9,6 +9,7 @@
 #include "objects/Moveable.h"
 #include "objects/ObjectFactory.h"
 #include "objects/ObjectRecord.h"
+#include "units/Airfield.h"
 
 namespace {
 
@@ -95,9 +96,10 @@ void FlyingCarrier::WaitForBoarding(CCarrier& carrier)
 void FlyingCarrier::FlyHome(CAircraft* pAircraft)
 {
     CGameObject* pHome = pAircraft ? pAircraft->GetHomeAirfield() : nullptr;
-    AirfieldPoints points;
-    if (!pHome || !g_AircraftAirfieldHooks.pfnPoints || !g_AircraftAirfieldHooks.pfnPoints(pHome, &points)) return;
-    if (pAircraft->HasNavigator()) pAircraft->m_Navigator.MoveTo(&points.vApproach, 0.0f, 10.0f, kCarrierMovePlayer);
+    const CAirfield* pAirfield = AsAirfield(pHome);
+    if (!pAirfield || !pAircraft->HasNavigator()) return;
+    const Vec3 v = pAirfield->m_vApproach;
+    pAircraft->m_Navigator.MoveTo(&v, 0.0f, 10.0f, kCarrierMovePlayer);
 }
 
 // ---- The transport aircraft -----------------------------------------------------------------
