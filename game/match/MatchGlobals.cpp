@@ -48,6 +48,7 @@ void ResetOffers();
 void ResetEliminations();
 void ResetDivisionCache();
 void ResetMarket();
+void ResetFlightPlannerGlobals();
 
 void ResetAllGlobals()
 {
@@ -107,4 +108,7 @@ void ResetAllGlobals()
     ClearTransportDispatchers();
     // The market's rates: no price of a previous match carries over.
     ResetMarket();
+    // The flight floor's cell heights belong to the last landscape; the turn-around side
+    // counter starts at 0.
+    ResetFlightPlannerGlobals();
 }

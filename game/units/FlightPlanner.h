@@ -1,0 +1,41 @@
+// The flight floor and the planner's shared state: the height an airborne aircraft keeps
+// above the ground, inside the landscape from the ground itself and beyond its edge from
+// an 8 x 8 table of cell heights, and the counter that picks the side of the turn-around
+// pattern. The aircraft's own planning passes (UpdateFlight and the rest) are members of
+// CAircraft, defined in FlightPlanner.cpp. All of it is simulation code.
+#pragma once
+
+#include "3dmath.h"
+
+#include <cstdint>
+
+// The cell height table: 8 x 8 cells over the landscape's x and z extent, entry
+// row (z) x 8 + column (x).
+constexpr int kFlightCellsPerSide = 8;
+constexpr int kFlightCellCount = kFlightCellsPerSide * kFlightCellsPerSide;
+
+// The x and z extent of the landscape's box; all four 0 without a landscape.
+void GetLandscapeBounds(float* pMinX, float* pMaxX, float* pMinZ, float* pMaxZ);
+
+// The ground an aircraft's floor is measured from: the landscape's height inside its
+// extent (edges included), the cell floor outside it.
+float GetFlightFloorHeight(float x, float z);
+
+// Outside the landscape: the cell's height plus the larger of 300 and 1.6 x the distance
+// beyond the edge (the larger of the x and z distances). Builds the table when it is empty.
+float GetCellFloorHeight(float x, float z);
+
+// Fills each cell with the highest point of the landscape tiles that cover it (0 where no
+// tile does). A table built while there is no landscape is not kept.
+void BuildCellHeightTable();
+
+// The table's entry for (row, column), building it first when it is empty.
+float GetCellHeightEntry(int nRow, int nColumn);
+
+// The turn-around side counter: returns its value and increments it.
+uint32_t TakeTurnSideCount();
+
+// Forgets the cell height table and resets the side counter; the level's reset calls it,
+// so that every level builds its own table from its own landscape.
+void ResetFlightPlannerGlobals();
+
