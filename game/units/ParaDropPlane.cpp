@@ -54,6 +54,12 @@ void InstallParaDropPlaneHooks()
     InstallCarrierHooks();
 }
 
+void InstallFlyingCarrierHooks()
+{
+    InstallTransportAircraftHooks();
+    InstallParaDropPlaneHooks();
+}
+
 CParaDropPlane::CParaDropPlane(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
     : TCarrierObject<CAircraft>(pMsg, pSpec, CarrierParaDropPlane)
 {

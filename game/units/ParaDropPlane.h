@@ -69,3 +69,5 @@ protected:
 // Puts the para-drop plane's constructor into the object factory and the carrier protocol
 // into its seams.
 void InstallParaDropPlaneHooks();
+// Both flying carriers: the transport aircraft's hooks and the para-drop plane's.
+void InstallFlyingCarrierHooks();
