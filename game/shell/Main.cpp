@@ -32,6 +32,7 @@
 #include "units/DeployableUnit.h"
 #include "units/Infantry.h"
 #include "units/MineLayer.h"
+#include "units/ParaDropPlane.h"
 #include "units/Projectile.h"
 #include "units/ProjectileEffects.h"
 #include "units/TransportShip.h"
@@ -588,6 +589,7 @@ void InstallProgramHooks()
     InstallTransportVehicleHooks();
     InstallInfantryClasses();
     InstallTransportShipHooks();
+    InstallFlyingCarrierHooks();
     InstallMineHooks();
     InstallDeployableUnitHooks();
     InstallKeyboardHooks();
