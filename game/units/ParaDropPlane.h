@@ -54,6 +54,9 @@ public:
     int GetCursorId() override;
     int GetCursorIdFor(CGameObject* pObject) override;
 
+    // The maximum of the information bar: 1 while a vehicle is aboard.
+    int32_t InfoBarMaximum() const override;
+
     int32_t m_bLoadedTank = 0;
     int32_t m_bDropping = 0;
 
@@ -63,7 +66,6 @@ protected:
     uint32_t ChecksumOwn(uint32_t dwSum, int nPlace) const override;
     void OnBoarded(CMoveable* pUnit) override;
     void OnUnloadEnded() override;
-    int32_t InfoBarMaximum() const override;
 };
 
 // Puts the para-drop plane's constructor into the object factory and the carrier protocol

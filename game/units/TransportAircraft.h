@@ -66,6 +66,9 @@ public:
     // ground they come out around it (0, or the units that could not be born again).
     int EvacuateOrCountLost();
 
+    // The maximum of the information bar: 1 while a vehicle is aboard.
+    int32_t InfoBarMaximum() const override { return FlyingCarrier::InfoBarMaximum(m_bLoadedTank, m_nLimit); }
+
     int32_t m_bLoadedTank = 0;
 
 protected:
@@ -74,7 +77,6 @@ protected:
     uint32_t ChecksumOwn(uint32_t dwSum, int nPlace) const override;
     void OnBoarded(CMoveable* pUnit) override;
     void OnUnloadEnded() override;
-    int32_t InfoBarMaximum() const override { return FlyingCarrier::InfoBarMaximum(m_bLoadedTank, m_nLimit); }
 };
 
 // Puts the transport aircraft's constructor into the object factory and the carrier
