@@ -4,11 +4,11 @@
 
 std::span<const OrderGroup> AllOrderGroups()
 {
-    static const std::array<OrderGroup, 11> groups = {
+    static const std::array<OrderGroup, 12> groups = {
         MovementOrderGroup(), CombatOrderGroup(),  ProductionOrderGroup(),
         WorkerOrderGroup(),   PlayerOrderGroup(),  InitialUnitsOrderGroup(),
         FactoryOrderGroup(),  ServiceOrderGroup(), TradeOrderGroup(),
-        TransportOrderGroup(), MineOrderGroup(),
+        TransportOrderGroup(), MineOrderGroup(), AirfieldOrderGroup(),
     };
     return groups;
 }

@@ -59,5 +59,8 @@ OrderGroup TransportOrderGroup();
 // Mine layers: arming a placing move and queueing mine points (MineOrders.cpp).
 OrderGroup MineOrderGroup();
 
+// Command 37: aircraft sent home to an airfield (AirfieldOrders.cpp).
+OrderGroup AirfieldOrderGroup();
+
 // Every group, in a fixed order.
 std::span<const OrderGroup> AllOrderGroups();

@@ -29,6 +29,8 @@
 #include "objects/WeaponSeams.h"
 #include "shell/Shell.h"
 #include "shell/ShellSeams.h"
+#include "units/Aircraft.h"
+#include "units/Airfield.h"
 #include "units/DeployableUnit.h"
 #include "units/Infantry.h"
 #include "units/MineLayer.h"
@@ -592,6 +594,8 @@ void InstallProgramHooks()
     InstallFlyingCarrierHooks();
     InstallMineHooks();
     InstallDeployableUnitHooks();
+    InstallAircraftHooks();
+    InstallAirfieldHooks();
     InstallKeyboardHooks();
     InstallMouseHooks();
 }

@@ -100,8 +100,9 @@ void ReturnAircraftToAirfield(uint16_t oiAirfield, uint16_t oiAircraft);
 // Fills pOut with command 37 for the airfield and the ids (16 + 2n bytes).
 void BuildAirfieldAssign(uint16_t oiAirfield, const uint16_t* pIds, int nCount, std::vector<uint8_t>* pOut);
 
-// The index of the player's first living airfield, 0xFFFF when none.
-uint16_t FindPlayerAirfield(int nPlayer);
+// The player's first living airfield (for the base-controller side of a shared army the
+// control partner's), or null. Gifts of aircraft take it as their new home.
+CGameObject* FindPlayerAirfield(int nPlayer);
 
 // What the airfield needs of the interface: the local player's selection. Without it the
 // selection is empty.
@@ -111,5 +112,5 @@ struct AirfieldHooks {
 extern AirfieldHooks g_AirfieldHooks;
 
 // Puts the airfield's constructor into the object factory and its services into the seams
-// (the player's airfield, the aircraft's return order).
+// (the aircraft's return order, the player's airfield for gifts of aircraft).
 void InstallAirfieldHooks();

@@ -1,0 +1,308 @@
+// The aircraft class: what a new aircraft is, the heights and targets its weapons give it,
+// its sounds and cursor, its home airfield, the cancel order in the air and its record.
+#include "AircraftTestWorld.h"
+
+#include "Euler.h"
+#include "landscape/TerrainCamera.h"
+#include "objects/ObjectRecord.h"
+#include "objects/SpawnPlacement.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+class AircraftTest : public ::testing::Test, public AircraftTestWorld {};
+
+TEST_F(AircraftTest, ANewAircraftStandsOnTheGroundWithoutAHome)
+{
+    CAircraft* p = Aircraft();
+    EXPECT_EQ(p->m_PlaneState, uint32_t(PLANE_ON_GROUND));
+    EXPECT_FALSE(p->IsAirborne());
+    EXPECT_EQ(p->eRot.m_nOrder, CEuler::ORDER_513);
+    EXPECT_EQ(p->m_oiParent, kNoObject);
+    EXPECT_NE(p->dwFlags & NODE_TAKEOFF_PENDING, 0u);
+    EXPECT_EQ(p->m_oiTargetOnGround, kNoObject);
+    EXPECT_EQ(p->m_fMaxFlyHeight, 300.0f);
+    EXPECT_GT(p->m_fMax_turn_per_sec, 0.0f);
+    EXPECT_EQ(p->m_fMax_climb_per_sec, p->m_fMax_turn_per_sec);
+    // The turn radius is the one of the air (4.8 bounding radii).
+    EXPECT_EQ(p->m_fFlyTurnRadius, p->fRadius * 4.8f);
+}
+
+TEST_F(AircraftTest, WeaponsDecideHeightsAndTargets)
+{
+    struct Case {
+        const char* what;
+        int32_t nType;
+        std::vector<int32_t> shells;
+        float fMin, fFly;
+        uint32_t dwFirstPreferred;
+        bool bExcludesAircraft;
+    };
+    const Case cases[] = {
+        {"no weapons", int32_t(TYPE_AIRCRAFT_GUNS), {}, 80.0f, 100.0f, 0x100, false},
+        {"bombs", int32_t(TYPE_AIRCRAFT_BOMBS), {0x60A}, 120.0f, 200.0f, 0x100, true},
+        {"bombs and guns", int32_t(TYPE_AIRCRAFT_BOMBS), {0x604, 0x60A}, 120.0f, 200.0f, 0x100, true},
+        {"guns", int32_t(TYPE_AIRCRAFT_GUNS), {0x604}, 80.0f, 110.0f, 0x100, false},
+        {"machine guns only", int32_t(TYPE_AIRCRAFT_GUNS), {0x607}, 80.0f, 100.0f, 0x100, false},
+        {"para-drop plane", int32_t(TYPE_PARA_DROP_PLANE), {}, 120.0f, 200.0f, 0x100, false},
+        {"heavy kind", int32_t(TYPE_AIRCRAFT_HEAVY), {}, 80.0f, 180.0f, 0x100200, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int nSpec = AircraftSpec(0, c.nType);
+        UnitWeaponSlot& slot = g_aUnitSpecs[0][nSpec].aWeaponSlots[0];
+        for (int32_t k : c.shells) {
+            m_Shells.emplace_back();
+            m_Shells.back().nTypeCode = k;
+            slot.apShells[slot.nShells++] = &m_Shells.back();
+        }
+        g_aUnitSpecs[0][nSpec].nMountCount = c.shells.empty() ? 0 : 1;
+        CAircraft* p = Aircraft(0, nSpec);
+        EXPECT_EQ(p->m_fMinFlyHeight, c.fMin);
+        EXPECT_EQ(p->m_fFlyHeight, c.fFly);
+        EXPECT_EQ(p->m_fMaxFlyHeight, 300.0f);
+        EXPECT_EQ(p->m_aTargetPrefs[0], c.dwFirstPreferred);
+        bool bExcludes = false;
+        for (uint32_t m : p->m_aAirTargets)
+            bExcludes = bExcludes || m == 0x10200;
+        EXPECT_EQ(bExcludes, c.bExcludesAircraft);
+    }
+}
+
+TEST_F(AircraftTest, EngineSoundsByKind)
+{
+    struct Case {
+        int32_t nType;
+        int nEvent;
+        int nSound;
+    };
+    const Case cases[] = {
+        {int32_t(TYPE_AIRCRAFT_GUNS), 0, -1},   // no looping sound until it moves
+        {int32_t(TYPE_AIRCRAFT_GUNS), 2, 76},
+        {int32_t(TYPE_AIRCRAFT_GUNS_B), 1, 76},
+        {int32_t(TYPE_AIRCRAFT_BOMBS), 2, 17},
+        {int32_t(TYPE_AIRCRAFT_HEAVY), 3, 17},
+        {int32_t(TYPE_PARA_DROP_PLANE), 2, 17},
+        {int32_t(TYPE_AIRCRAFT_GUNS), 7, 33},
+        {int32_t(TYPE_AIRCRAFT_GUNS), 4, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.nType) + " event " + std::to_string(c.nEvent));
+        EXPECT_EQ(Aircraft(c.nType)->GetSoundId(c.nEvent), c.nSound);
+    }
+}
+
+TEST_F(AircraftTest, TheSendToAirfieldCursorOnlyOverAnOwnAirfieldInFlight)
+{
+    CAircraft* p = Aircraft();
+    CGameObject* pOwn = AirfieldStandIn(0, 300.0f, 300.0f);
+    CGameObject* pOther = AirfieldStandIn(1, 600.0f, 300.0f);
+    const int nPlain = p->CGameObject::GetCursorIdFor(pOwn);
+    ASSERT_NE(nPlain, 12);
+    EXPECT_EQ(p->GetCursorIdFor(pOwn), nPlain);   // on the ground
+    p->SetPlaneState(PLANE_FLYING);
+    EXPECT_EQ(p->GetCursorIdFor(pOwn), 12);
+    EXPECT_EQ(p->GetCursorIdFor(pOther), p->CGameObject::GetCursorIdFor(pOther));
+    p->SetPlaneState(PLANE_LANDING);
+    EXPECT_NE(p->GetCursorIdFor(pOwn), 12);
+}
+
+TEST_F(AircraftTest, PlaneStatesSetTheirRotationOrders)
+{
+    CAircraft* p = Aircraft();
+    p->SetPlaneState(PLANE_FLYING);
+    EXPECT_EQ(p->eRot.m_nOrder, CEuler::ORDER_258);
+    EXPECT_TRUE(p->IsAirborne());
+    p->SetPlaneState(PLANE_ON_GROUND);
+    EXPECT_EQ(p->eRot.m_nOrder, CEuler::ORDER_513);
+    // Hovering is stored only.
+    p->SetPlaneState(PLANE_HOVERING);
+    EXPECT_EQ(p->eRot.m_nOrder, CEuler::ORDER_513);
+    EXPECT_TRUE(p->IsAirborne());
+}
+
+TEST_F(AircraftTest, ARemovedHomeLeavesTheAircraftHomelessAndTheNearestIsFoundWithoutStoringIt)
+{
+    CAircraft* p = Aircraft(0, AircraftSpec(0, int32_t(TYPE_AIRCRAFT_GUNS)), 1000.0f, 1000.0f);
+    CGameObject* pHome = AirfieldStandIn(0, 2500.0f, 2500.0f);
+    CGameObject* pNear = AirfieldStandIn(0, 1200.0f, 1000.0f);
+    AirfieldStandIn(0, 200.0f, 200.0f);
+    p->m_oiParent = pHome->m_oi;
+    EXPECT_EQ(p->GetHomeAirfield(), pHome);
+    p->OnObjectRemoved(pHome);
+    EXPECT_EQ(p->m_oiParent, kNoObject);
+    EXPECT_EQ(p->GetHomeAirfield(), pNear);
+    EXPECT_EQ(p->m_oiParent, kNoObject);
+}
+
+TEST_F(AircraftTest, NeedsFuelAbove65PercentOnlyWithAnAirfield)
+{
+    CAircraft* p = Aircraft();
+    p->m_fFuelGuzzled = 660.0f;
+    EXPECT_EQ(p->NeedsFuel(), 0);   // no airfield anywhere
+    AirfieldStandIn(0, 300.0f, 300.0f);
+    EXPECT_EQ(p->NeedsFuel(), 1);
+    p->m_fFuelGuzzled = 650.0f;
+    EXPECT_EQ(p->NeedsFuel(), 0);
+}
+
+TEST_F(AircraftTest, CancelInTheAirWithoutAirfieldFliesToTheBaseCentre)
+{
+    CAircraft* p = Aircraft();
+    p->SetPlaneState(PLANE_FLYING);
+    const Vec3 vCentre = GetPlayerBaseCentre(0);
+    p->m_Navigator.AcceptsStopOrder();
+    ASSERT_GE(p->m_Navigator.m_path.nSteps, 1);
+    const Vec3 vGoal = p->m_Navigator.m_path.pSteps[p->m_Navigator.m_path.nSteps - 1].vPos;
+    EXPECT_EQ(vGoal.x, vCentre.x);
+    EXPECT_EQ(vGoal.z, vCentre.z);
+    EXPECT_EQ(p->m_bOwnReturnOrder, 0);
+    EXPECT_TRUE(m_Returns.empty());
+}
+
+TEST_F(AircraftTest, CancelInTheAirWithAnAirfieldSendsItHome)
+{
+    CAircraft* p = Aircraft();
+    CGameObject* pHome = AirfieldStandIn(0, 300.0f, 300.0f);
+    p->SetPlaneState(PLANE_FLYING);
+    p->m_Navigator.AcceptsStopOrder();
+    ASSERT_EQ(m_Returns.size(), 1u);
+    EXPECT_EQ(m_Returns[0].first, pHome->m_oi);
+    EXPECT_EQ(m_Returns[0].second, p->m_oi);
+}
+
+TEST_F(AircraftTest, SeamsAnswerForAircraftOnly)
+{
+    CAircraft* p = Aircraft();
+    CGameObject* pPlain = AirfieldStandIn(0, 300.0f, 300.0f);
+    p->m_oiTargetOnGround = 77;
+    p->m_deltay = 0.25f;
+    EXPECT_NE(g_EnemyListHooks.pfnAircraftBusy(p), 0);
+    EXPECT_EQ(g_EnemyListHooks.pfnAircraftBusy(pPlain), 0);
+    EXPECT_EQ(g_WeaponHooks.pfnAircraftTarget(p), 77);
+    EXPECT_EQ(g_WeaponHooks.pfnAircraftFlags(p) & PLANE_AIRBORNE, 0u);
+    EXPECT_FALSE(g_ObjectUnitHooks.pfnCrashFlag(p));
+    EXPECT_FALSE(g_CameraObjectHooks.pfnIsAirborneAircraft(p->m_oi));
+    g_AttackHooks.pfnSetFlightState(p, PLANE_FLYING);
+    EXPECT_NE(g_WeaponHooks.pfnAircraftFlags(p) & PLANE_AIRBORNE, 0u);
+    EXPECT_TRUE(g_ObjectUnitHooks.pfnCrashFlag(p));
+    EXPECT_TRUE(g_CameraObjectHooks.pfnIsAirborneAircraft(p->m_oi));
+    EXPECT_FALSE(g_CameraObjectHooks.pfnIsAirborneAircraft(-1));
+    EXPECT_FALSE(g_CameraObjectHooks.pfnIsAirborneAircraft(kMaxObjects));
+}
+
+TEST_F(AircraftTest, SelectionEndLaunchesEveryAircraftWhereItStands)
+{
+    CAircraft* p = Aircraft();
+    g_RulesHooks.pfnGroundAircraft(p);
+    EXPECT_EQ(p->m_PlaneState, uint32_t(PLANE_FLYING));
+    EXPECT_EQ(p->m_Navigator.m_pPlanner->m_dwFlags & 1u, 0u);
+}
+
+// ---- Record -------------------------------------------------------------------------------------
+
+std::vector<uint8_t> SaveOf(const CGameObject* p)
+{
+    std::vector<uint8_t> out;
+    p->Save(out);
+    return out;
+}
+
+void Fill(CAircraft* p)
+{
+    p->m_deltay = 0.125f;
+    p->m_vActualObjective = Vec3(10.5f, 20.25f, 30.75f);
+    p->m_fMinFlyHeight = 120.0f;
+    p->m_fFlyHeight = 200.0f;
+    p->m_PlaneState = PLANE_FLYING;
+    p->m_bReturnHome = 1;
+    p->m_bEjected = 1;
+    p->m_whyOnGround = 3;
+    p->m_oiTargetOnGround = 1234;
+    p->m_bReturnToPosition = 1;
+    p->m_vReturnPosition = Vec3(-5.0f, 6.0f, 7.0f);
+    p->m_bAboutToFinish = 1;
+    p->m_bSentHome = 1;
+    p->m_bOwnReturnOrder = 1;
+    p->m_bKamikazeDiving = 1;
+}
+
+TEST_F(AircraftTest, TheRecordSavesLoadsAndSavesAgainTheSame)
+{
+    const int nSpec = AircraftSpec(0, int32_t(TYPE_AIRCRAFT_GUNS));
+    CAircraft* p = Aircraft(0, nSpec);
+    Fill(p);
+    const std::vector<uint8_t> first = SaveOf(p);
+    CAircraft* q = Aircraft(0, nSpec, 100.0f, 100.0f);
+    CRecordReader in(first.data(), first.size());
+    ASSERT_TRUE(q->LoadRecord(in, int(first.size())));
+    EXPECT_EQ(in.Left(), 0u);
+    EXPECT_EQ(SaveOf(q), first);
+    EXPECT_EQ(q->m_PlaneState, uint32_t(PLANE_FLYING));
+    EXPECT_EQ(q->m_oiTargetOnGround, 1234);
+    EXPECT_EQ(q->m_vReturnPosition.z, 7.0f);
+    // Neither is saved: a loaded aircraft starts without them.
+    EXPECT_EQ(q->m_bOwnReturnOrder, 0);
+    EXPECT_EQ(q->m_bKamikazeDiving, 0);
+}
+
+TEST_F(AircraftTest, TheChecksumIgnoresTheHeightsOfTheTwoPoints)
+{
+    CAircraft* p = Aircraft();
+    Fill(p);
+    p->ComputeChecksum();
+    const uint32_t dwSum = p->Checksum;
+    p->m_vActualObjective.y += 50.0f;
+    p->m_vReturnPosition.y += 50.0f;
+    p->ComputeChecksum();
+    EXPECT_EQ(p->Checksum, dwSum);
+    p->m_vReturnPosition.x += 1.0f;
+    p->ComputeChecksum();
+    EXPECT_NE(p->Checksum, dwSum);
+}
+
+TEST_F(AircraftTest, DamagedRecordsAreRefusedAndChangeNothing)
+{
+    const int nSpec = AircraftSpec(0, int32_t(TYPE_AIRCRAFT_GUNS));
+    CAircraft* p = Aircraft(0, nSpec);
+    Fill(p);
+    const std::vector<uint8_t> good = SaveOf(p);
+    const size_t nTail = good.size() - CAircraft::RECORD_BYTES;
+    const float fNaN = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        size_t nCut;         // bytes taken off the end
+        size_t nAt;          // offset in the aircraft's part to overwrite (SIZE_MAX: none)
+        uint32_t dwValue;
+    };
+    uint32_t dwNaN = 0;
+    std::memcpy(&dwNaN, &fNaN, 4);
+    const Case cases[] = {
+        {"cut in the aircraft part", 5, SIZE_MAX, 0},
+        {"cut to the armed part", CAircraft::RECORD_BYTES, SIZE_MAX, 0},
+        {"unknown plane state", 0, 40, 0x30001},
+        {"NaN objective", 0, 12, dwNaN},
+        {"NaN height", 0, 28, dwNaN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bad = good;
+        if (c.nAt != SIZE_MAX)
+            std::memcpy(&bad[nTail + c.nAt], &c.dwValue, 4);
+        bad.resize(bad.size() - c.nCut);
+        CAircraft* q = Aircraft(0, nSpec, 100.0f, 100.0f);
+        const std::vector<uint8_t> before = SaveOf(q);
+        CRecordReader in(bad.data(), bad.size());
+        EXPECT_FALSE(q->LoadRecord(in, int(bad.size())));
+        EXPECT_EQ(SaveOf(q), before);
+    }
+}
+
+} // namespace

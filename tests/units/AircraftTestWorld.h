@@ -1,0 +1,118 @@
+// A small world for the aircraft: the moving-unit test world in the simulation's rounding,
+// the aircraft's hooks installed, aircraft born of unit records with the weapons a test
+// picks, and stand-ins for the airfield's return order.
+#pragma once
+
+#include "../objects/MoveableTestWorld.h"
+#include "match/GameRules.h"
+#include "match/MatchGlobals.h"
+#include "match/PlayerSeams.h"
+#include "match/RulesSeams.h"
+#include "objects/Attack.h"
+#include "objects/EnemyList.h"
+#include "objects/FactorySeams.h"
+#include "objects/ObjectSeams.h"
+#include "objects/WeaponSeams.h"
+#include "units/Aircraft.h"
+#include "units/Projectile.h"
+
+#include <cfenv>
+#include <deque>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+class AircraftTestWorld : public MoveableTestWorld {
+public:
+    static constexpr uint16_t kAirSpeed = 40;
+    static constexpr int32_t kFuelCapacity = 1000;
+
+    AircraftTestWorld()
+    {
+        m_nRounding = std::fegetround();
+        std::fesetround(FE_TOWARDZERO);
+        ResetSeams();
+        InstallAircraftHooks();
+        s_pWorld = this;
+        g_MoverHooks.pfnReturnToAirfield = [](uint16_t oiAirfield, uint16_t oiAircraft) {
+            s_pWorld->m_Returns.push_back({oiAirfield, oiAircraft});
+        };
+    }
+    ~AircraftTestWorld()
+    {
+        ResetSeams();
+        g_CameraObjectHooks.pfnIsAirborneAircraft = nullptr;
+        s_pWorld = nullptr;
+        std::fesetround(m_nRounding);
+    }
+
+    static void ResetSeams()
+    {
+        ResetFactorySeams();
+        ResetAttackHooks();
+        ResetEnemyListHooks();
+        ResetWeaponSeams();
+        ResetObjectSeams();
+        ResetRulesHooks();
+        ResetPlayerSeams();
+    }
+
+    static void SetPlayStyle(int nStyle)
+    {
+        CGameSettings settings = g_GameRules.GetSettings();
+        settings.m_nPlayStyle = nStyle;
+        g_GameRules.SetSettings(settings);
+    }
+
+    // A unit record of the aircraft type whose one mount carries shells of the kinds given.
+    int AircraftSpec(int nPlayer, int32_t nType, std::initializer_list<int32_t> shellKinds = {})
+    {
+        const int i = AddSpec(nPlayer, nType, 500);
+        UnitSpec& spec = g_aUnitSpecs[nPlayer][i];
+        spec.air.wSpeed = kAirSpeed;
+        spec.ground.wSpeed = 10;
+        spec.nFuelCapacity = kFuelCapacity;
+        if (shellKinds.size() != 0) {
+            spec.nMountCount = 1;
+            UnitWeaponSlot& slot = spec.aWeaponSlots[0];
+            for (int32_t k : shellKinds) {
+                m_Shells.emplace_back();
+                m_Shells.back().nTypeCode = k;
+                slot.apShells[slot.nShells++] = &m_Shells.back();
+            }
+        }
+        return i;
+    }
+
+    // A standard aircraft of the record at (x, z), standing where it was born.
+    CAircraft* Aircraft(int nPlayer, int nSpec, float x = 1000.0f, float z = 1000.0f)
+    {
+        CAircraft* p = BirthUnit<CAircraftStd>(nPlayer, nSpec, x, z);
+        p->UpdateTransform(0);
+        p->vWorldPos = p->vPos;
+        return p;
+    }
+    CAircraft* Aircraft(int32_t nType = TYPE_AIRCRAFT_GUNS, std::initializer_list<int32_t> shellKinds = {})
+    {
+        return Aircraft(0, AircraftSpec(0, nType, shellKinds));
+    }
+
+    // A plain object standing in for an airfield of the player.
+    CGameObject* AirfieldStandIn(int nPlayer, float x, float z)
+    {
+        if (m_anAirfieldSpec[nPlayer] < 0)
+            m_anAirfieldSpec[nPlayer] = AddSpec(nPlayer, 0x60103, 5000);
+        CGameObject* p = Birth(nPlayer, m_anAirfieldSpec[nPlayer], x, z);
+        p->UpdateTransform(0);
+        p->vWorldPos = p->vPos;
+        return p;
+    }
+
+    static inline AircraftTestWorld* s_pWorld = nullptr;
+    std::vector<std::pair<uint16_t, uint16_t>> m_Returns;
+    std::deque<ShellSpec> m_Shells;
+    int m_anAirfieldSpec[kMaxPlayers] = {-1, -1, -1, -1, -1, -1, -1, -1};
+
+private:
+    int m_nRounding = 0;
+};
