@@ -30,6 +30,7 @@
 #include "shell/Shell.h"
 #include "shell/ShellSeams.h"
 #include "units/Aircraft.h"
+#include "units/AircraftExt.h"
 #include "units/Airfield.h"
 #include "units/DeployableUnit.h"
 #include "units/Infantry.h"
@@ -596,6 +597,7 @@ void InstallProgramHooks()
     InstallDeployableUnitHooks();
     InstallAircraftHooks();
     InstallAirfieldHooks();
+    InstallAircraftExtHooks();
     InstallKeyboardHooks();
     InstallMouseHooks();
 }

@@ -83,8 +83,7 @@ bool IsKnownPlaneState(uint32_t dwState)
     }
 }
 
-bool IsFinite(float f) { return std::isfinite(f); }
-bool IsFinite(const Vec3& v) { return IsFinite(v.x) && IsFinite(v.y) && IsFinite(v.z); }
+bool HasNaNIn(const Vec3& v) { return std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z); }
 
 CGameObject* ConstructAircraftStd(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
 {
@@ -620,10 +619,8 @@ bool CAircraft::ReadRecord(CRecordReader& in, int nLength, bool bApply)
                        in.ReadI32(&bSentHome);
     if (!bRead)
         return false;
-    const bool bFinite = IsFinite(fDeltaY) && IsFinite(fTurn) && IsFinite(fClimb) && IsFinite(vObjective) &&
-                         IsFinite(fMin) && IsFinite(fFly) && IsFinite(fMax) && IsFinite(fRadius) &&
-                         IsFinite(vReturn);
-    if (!IsKnownPlaneState(dwState) || !bFinite) {
+    // The plane state drives every decision and the two points become move targets.
+    if (!IsKnownPlaneState(dwState) || HasNaNIn(vObjective) || HasNaNIn(vReturn)) {
         TracePrint(0, "CAircraft::Load: object %d has a damaged aircraft record (plane state 0x%X)", int(m_oi),
                    unsigned(dwState));
         return false;

@@ -37,6 +37,11 @@ constexpr float kTaxiReach = 125.0f;
 constexpr int32_t kPilotKind = 0xCA01;
 constexpr int32_t kPilotRounds = 100;
 
+// The step of the curve parameter of the take-off run and the landing approach. It is
+// read at run time so that t accumulates in the simulation's rounding towards zero (20
+// points, the last just below 1) rather than being folded by the compiler in its own.
+volatile float g_fCurveStep = 0.05f;
+
 bool IsLive(const CGameObject* p) { return p && !(p->State & STATE_DESTROYED); }
 
 float Length(const Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
@@ -184,7 +189,8 @@ int CAircraft::UpdateTakeOff()
     const float fSpeed = m_Navigator.GetSpeed();
     Vec3 q = pts.m_vHanger;
     CEuler r = runway;
-    for (float t = 0.05f; t < 1.0f; t += 0.05f) {
+    const float fStep = g_fCurveStep;
+    for (float t = fStep; t < 1.0f; t += fStep) {
         Vec3 p;
         BezierPoint3(&p, &pts.m_vHanger, &vMid, &pts.m_vEnd, &pts.m_vAir, t);
         r.x = SimAtan2(p.y - q.y, HorizontalDistance(p, q));
@@ -246,7 +252,8 @@ int CAircraft::UpdateLanding()
                        (2.0f * pts.m_vAir.z + pts.m_vApproach.z) / 3.0f);
     aControl[3] = pts.m_vAir;
     Vec3 q = aControl[0];
-    for (float t = 0.05f; t <= 1.0f; t += 0.05f) {
+    const float fStep = g_fCurveStep;
+    for (float t = fStep; t <= 1.0f; t += fStep) {
         Vec3 p;
         BezierPointN(&p, aControl, 4, t);
         r.x += fPitchStep;

@@ -34,17 +34,24 @@ public:
     void DecideInFlight(int bAboutToFinish) override;
     void DecideHover(int bAboutToFinish) override;
     void DecideLanding(int bAboutToFinish) override;
-    void SetPlaneState(int32_t nState) override;
+    void SetPlaneState(uint32_t dwState) override;
 
     // The navigator's cancel: marks a hover over a plain cell for setting down there.
     int CancelOrder() override;
 
-    // The aircraft's record, then the 29 bytes of the kind.
+    // The navigator's direct moves (move types 1 and 2): the start, the end and the
+    // outbound leg.
+    void SetDirectFlight(const Vec3* pStart, const Vec3* pTarget) override;
+
+    // The aircraft's record, then the 29 bytes of the kind (read only when the length is
+    // at least 1, as the aircraft's own).
     void Save(std::vector<uint8_t>& out) const override;
     bool ReadRecord(CRecordReader& in, int nLength, bool bApply) override;
 
     // More than 80 % of the design's fuel used; no airfield needed.
     int NeedsFuel() const;
+    // The aircraft's grid cell carries no terrain bits (CELL_LAND set).
+    bool IsOverPlainCell() const;
     // The point 1.0 ahead of the aircraft.
     const Vec3* GetPointAhead();
 
@@ -54,10 +61,6 @@ public:
     Vec3 m_vPatrolEnd;
     int32_t m_bPatrolOutbound = 1;
 };
-
-// The navigator's direct moves (move types 1 and 2) of the kinds that patrol: the start,
-// the end and the outbound leg.
-void SetPatrolLeg(CGameObject* pUnit, const Vec3& vStart, const Vec3& vEnd);
 
 // Puts the kind's constructor into the object factory.
 void InstallAircraftExtHooks();

@@ -8,6 +8,7 @@
 #include "objects/Moveable.h"
 #include "objects/Weapon.h"
 #include "units/Aircraft.h"
+#include "units/Projectile.h"
 
 #include <algorithm>
 #include <array>
@@ -390,7 +391,8 @@ bool GetKamikazePoint(const CAircraft* a, Vec3* pOut)
     return false;
 }
 
-// Counts the weapons of the unit and of its armed children: bombs (kind 0x60A) and others.
+// Counts the weapons of the unit and of its armed children by their shells: bombs
+// (0x60A) and others.
 void CountBombWeapons(const CArmed* pUnit, int* pBombs, int* pOthers, int* pnVisited)
 {
     if (++*pnVisited > kLoopSentryLimit)
@@ -400,8 +402,7 @@ void CountBombWeapons(const CArmed* pUnit, int* pBombs, int* pOthers, int* pnVis
         const CWeapon* w = pUnit->m_apWeapons[k];
         if (!w)
             continue;
-        const WeaponSpec* pSpec = w->GetSpec();
-        if (pSpec && pSpec->nKind == kShellKindBomb)
+        if (w->m_pShellSpec && w->m_pShellSpec->nTypeCode == kShellKindBomb)
             ++*pBombs;
         else
             ++*pOthers;
@@ -565,6 +566,7 @@ int CAircraft::UpdateFollowFlight()
 void CAircraft::PlanCircleBack(const Vec3* pTarget)
 {
     SetTruncatingRounding();
+    const Vec3 vTarget = *pTarget;   // the target may be the navigator's own static vector
     CNavigator& nav = m_Navigator;
     int nBombs = 0, nOthers = 0;
     int nVisited = 0;
@@ -600,7 +602,7 @@ void CAircraft::PlanCircleBack(const Vec3* pTarget)
     nav.AddPathPoint(&P1, r, 2);
     nav.AddPathPoint(&P2, r, 2);
     nav.AddPathPoint(&P3, r, 2);
-    nav.MoveTo(pTarget, 0.0f, 15.0f, nav.m_whyMoving);
+    nav.MoveTo(&vTarget, 0.0f, 15.0f, nav.m_whyMoving);
 }
 
 void CAircraft::PlanKamikazeApproach(const Vec3* pTarget)

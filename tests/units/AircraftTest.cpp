@@ -4,11 +4,13 @@
 
 #include "Euler.h"
 #include "landscape/TerrainCamera.h"
+#include "movement/PathPlanner.h"
 #include "objects/ObjectRecord.h"
 #include "objects/SpawnPlacement.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -49,7 +51,8 @@ TEST_F(AircraftTest, WeaponsDecideHeightsAndTargets)
         {"no weapons", int32_t(TYPE_AIRCRAFT_GUNS), {}, 80.0f, 100.0f, 0x100, false},
         {"bombs", int32_t(TYPE_AIRCRAFT_BOMBS), {0x60A}, 120.0f, 200.0f, 0x100, true},
         {"bombs and guns", int32_t(TYPE_AIRCRAFT_BOMBS), {0x604, 0x60A}, 120.0f, 200.0f, 0x100, true},
-        {"guns", int32_t(TYPE_AIRCRAFT_GUNS), {0x604}, 80.0f, 110.0f, 0x100, false},
+        // The gun itself keeps it from flying aircraft (the weapon set-up).
+        {"guns", int32_t(TYPE_AIRCRAFT_GUNS), {0x604}, 80.0f, 110.0f, 0x100, true},
         {"machine guns only", int32_t(TYPE_AIRCRAFT_GUNS), {0x607}, 80.0f, 100.0f, 0x100, false},
         {"para-drop plane", int32_t(TYPE_PARA_DROP_PLANE), {}, 120.0f, 200.0f, 0x100, false},
         {"heavy kind", int32_t(TYPE_AIRCRAFT_HEAVY), {}, 80.0f, 180.0f, 0x100200, false},
@@ -208,13 +211,6 @@ TEST_F(AircraftTest, SelectionEndLaunchesEveryAircraftWhereItStands)
 
 // ---- Record -------------------------------------------------------------------------------------
 
-std::vector<uint8_t> SaveOf(const CGameObject* p)
-{
-    std::vector<uint8_t> out;
-    p->Save(out);
-    return out;
-}
-
 void Fill(CAircraft* p)
 {
     p->m_deltay = 0.125f;
@@ -241,10 +237,15 @@ TEST_F(AircraftTest, TheRecordSavesLoadsAndSavesAgainTheSame)
     Fill(p);
     const std::vector<uint8_t> first = SaveOf(p);
     CAircraft* q = Aircraft(0, nSpec, 100.0f, 100.0f);
-    CRecordReader in(first.data(), first.size());
-    ASSERT_TRUE(q->LoadRecord(in, int(first.size())));
-    EXPECT_EQ(in.Left(), 0u);
-    EXPECT_EQ(SaveOf(q), first);
+    ASSERT_TRUE(LoadInto(q, first));
+    const std::vector<uint8_t> second = SaveOf(q);
+    // The aircraft's 82 bytes come back as they were; the node's moved flag may differ from
+    // the first save, so the whole record is compared from the second save on.
+    ASSERT_EQ(second.size(), first.size());
+    EXPECT_TRUE(std::equal(first.end() - CAircraft::RECORD_BYTES, first.end(), second.end() - CAircraft::RECORD_BYTES));
+    CAircraft* r = Aircraft(0, nSpec, 200.0f, 200.0f);
+    ASSERT_TRUE(LoadInto(r, second));
+    EXPECT_EQ(SaveOf(r), second);
     EXPECT_EQ(q->m_PlaneState, uint32_t(PLANE_FLYING));
     EXPECT_EQ(q->m_oiTargetOnGround, 1234);
     EXPECT_EQ(q->m_vReturnPosition.z, 7.0f);
@@ -289,7 +290,7 @@ TEST_F(AircraftTest, DamagedRecordsAreRefusedAndChangeNothing)
         {"cut to the armed part", CAircraft::RECORD_BYTES, SIZE_MAX, 0},
         {"unknown plane state", 0, 40, 0x30001},
         {"NaN objective", 0, 12, dwNaN},
-        {"NaN height", 0, 28, dwNaN},
+        {"NaN return point", 0, 62, dwNaN},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -299,8 +300,7 @@ TEST_F(AircraftTest, DamagedRecordsAreRefusedAndChangeNothing)
         bad.resize(bad.size() - c.nCut);
         CAircraft* q = Aircraft(0, nSpec, 100.0f, 100.0f);
         const std::vector<uint8_t> before = SaveOf(q);
-        CRecordReader in(bad.data(), bad.size());
-        EXPECT_FALSE(q->LoadRecord(in, int(bad.size())));
+        EXPECT_FALSE(LoadInto(q, bad));
         EXPECT_EQ(SaveOf(q), before);
     }
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "../objects/MoveableTestWorld.h"
+#include "landscape/TerrainCamera.h"
 #include "match/GameRules.h"
 #include "match/MatchGlobals.h"
 #include "match/PlayerSeams.h"

@@ -1,0 +1,339 @@
+// The airfield cycle of an aircraft: taxiing or queueing on the ground, the tether to its
+// airfield, the take-off and landing tracks, going home once for fuel, lining up for the
+// runway, the crash of a dry or diving aircraft and the pilot's ejection.
+#include "AircraftTestWorld.h"
+
+#include "economy/Building.h"
+#include "match/MatchStart.h"
+#include "match/ObjectRemoval.h"
+#include "units/Airfield.h"
+#include "units/Paratrooper.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+
+class AircraftCycleTest : public ::testing::Test, public AircraftTestWorld {
+protected:
+    AircraftCycleTest()
+    {
+        SetPlayStyle(1);
+        InstallAirfieldHooks();
+        // The returns are recorded, not run.
+        g_MoverHooks.pfnReturnToAirfield = [](uint16_t oiAirfield, uint16_t oiAircraft) {
+            s_pWorld->m_Returns.push_back({oiAirfield, oiAircraft});
+        };
+    }
+
+    // An airfield of player 0 at (x, z), facing +z, of bounding radius 40, whose runway runs
+    // from the hangar at (x, z + 30) through the end at (x, z - 40) to the air beyond it.
+    CAirfield* Field(float x = 1000.0f, float z = 1000.0f)
+    {
+        if (m_anAirfieldSpec[0] < 0)
+            m_anAirfieldSpec[0] = AddSpec(0, 0x60103, 5000);
+        const uint16_t oi = uint16_t(300 + m_nFields++);
+        const ObjectBirthMessage msg = MakeBirthMessage(oi, 0, m_anAirfieldSpec[0], Vec3(x, 0.0f, z), 0.0f);
+        auto* p = new CAirfield(&msg, &g_aUnitSpecs[0][m_anAirfieldSpec[0]]);
+        m_Tile.Attach(p, 0);
+        p->UpdateTransform(0);
+        p->vWorldPos = p->vPos;
+        p->fRadius = 40.0f;
+        p->m_vHanger = Vec3(x, 17.0f, z + 30.0f);
+        p->m_vEnd = Vec3(x, 17.0f, z - 40.0f);
+        p->m_vAir = Vec3(x, 37.0f, z - 80.0f);
+        p->m_vApproach = Vec3(x, 57.0f, z - 160.0f);
+        p->m_vApproachWarmup = Vec3(x, 57.0f, z - 640.0f);
+        return p;
+    }
+
+    // An aircraft of player 0 at the point, heading yaw, at home on the airfield.
+    CAircraft* HomedAircraft(CAirfield* pHome, const Vec3& v, float fYaw = 0.0f)
+    {
+        CAircraft* p = Aircraft(0, AircraftSpec(0, int32_t(TYPE_AIRCRAFT_GUNS)), v.x, v.z);
+        p->SetPosition(v.x, v.y, v.z);
+        p->eRot.y = fYaw;
+        p->SetRotation(p->eRot.x, fYaw, p->eRot.z);
+        p->UpdateTransform(0);
+        p->vWorldPos = p->vPos;
+        p->m_oiParent = pHome->m_oi;
+        return p;
+    }
+
+    // A pending step at the point: the aircraft's current target.
+    static void Order(CAircraft* p, const Vec3& v)
+    {
+        PathStep step;
+        step.vPos = v;
+        step.fCloseEnoughRadius = 10.0f;
+        step.Type = STEP_PENDING;
+        step.why = 2;
+        p->m_Navigator.m_path.Append(step);
+    }
+
+    static std::vector<CSplineKey> Keys(const CAircraft* p)
+    {
+        const auto& keys = p->m_Navigator.m_Spline.GetKeys();
+        return std::vector<CSplineKey>(keys.begin(), keys.end());
+    }
+
+    int m_nFields = 0;
+};
+
+TEST_F(AircraftCycleTest, AGroundedAircraftTaxisNearItsAirfieldAndQueuesForFarOrders)
+{
+    struct Case {
+        float fDistance;
+        bool bQueued;
+    };
+    // Near means within the airfield's bounding radius (40) + 125.
+    const Case cases[] = {{50.0f, false}, {160.0f, false}, {170.0f, true}, {300.0f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.fDistance));
+        CAirfield* pField = Field();
+        CAircraft* p = HomedAircraft(pField, Vec3(1000.0f, 0.0f, 1030.0f));
+        const Vec3 vOrder(1000.0f + c.fDistance, 0.0f, 1000.0f);
+        Order(p, vOrder);
+        p->UpdateOnGround();
+        EXPECT_EQ(pField->IsQueued(p) != 0, c.bQueued);
+        EXPECT_EQ(p->m_vActualObjective.x, vOrder.x);
+        EXPECT_EQ(p->m_Navigator.m_path.nSteps == 0, c.bQueued);
+        EXPECT_NE(p->dwFlags & NODE_TAKEOFF_PENDING, 0u);
+    }
+}
+
+TEST_F(AircraftCycleTest, AnOrderedTargetIsKeptForTheFlightAndAnUnorderedOneDropped)
+{
+    CGameObject* pTarget = Birth(1, AddSpec(1, 0xAA01, 100), 2000.0f, 2000.0f);
+    for (int nWhy : {3, 1}) {
+        SCOPED_TRACE(nWhy);
+        CAirfield* pField = Field();
+        CAircraft* p = HomedAircraft(pField, Vec3(1000.0f, 0.0f, 1030.0f));
+        p->foc = pTarget->m_oi;
+        p->why = nWhy;
+        const Vec3 vOrder(2000.0f, 0.0f, 2000.0f);
+        Order(p, vOrder);
+        p->UpdateOnGround();
+        ASSERT_TRUE(pField->IsQueued(p));
+        EXPECT_EQ(p->m_oiTargetOnGround, nWhy == 3 ? pTarget->m_oi : kNoObject);
+        EXPECT_EQ(p->m_whyOnGround, nWhy == 3 ? 3 : 0);
+    }
+}
+
+TEST_F(AircraftCycleTest, AMovingGroundedAircraftIsTetheredToItsAirfield)
+{
+    struct Case {
+        float fDistance;
+        bool bSentBack;
+    };
+    const Case cases[] = {{140.0f, true}, {130.0f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.fDistance));
+        CAirfield* pField = Field();
+        CAircraft* p = HomedAircraft(pField, Vec3(1000.0f + c.fDistance, 0.0f, 1000.0f));
+        const Vec3 vAway(1500.0f, 0.0f, 1000.0f);
+        Order(p, vAway);
+        p->State = STATE_MOVING;
+        p->DecideOnGround(0);
+        const CPath& path = p->m_Navigator.m_path;
+        ASSERT_GE(path.nSteps, 1);
+        const Vec3 vGoal = path.pSteps[path.nSteps - 1].vPos;
+        EXPECT_EQ(vGoal.x == 1000.0f && vGoal.z == 1000.0f, c.bSentBack);
+        EXPECT_EQ(vGoal.x == vAway.x, !c.bSentBack);
+    }
+}
+
+TEST_F(AircraftCycleTest, TheTakeOffTurnsOnTheSpotThenRunsTwentyKeysIntoTheAir)
+{
+    CAirfield* pField = Field();
+    // Facing along +z (yaw 0) while the runway heads the other way (yaw pi).
+    CAircraft* p = HomedAircraft(pField, pField->m_vHanger, 0.0f);
+    p->m_fMax_turn_per_sec = 0.5f;
+    p->SetPlaneState(PLANE_TAKING_OFF);
+    p->dwFlags |= NODE_TAKEOFF_PENDING;
+    ASSERT_EQ(p->UpdateTakeOff(), 1);
+    EXPECT_EQ(p->dwFlags & NODE_TAKEOFF_PENDING, 0u);
+    const std::vector<CSplineKey> keys = Keys(p);
+    ASSERT_EQ(keys.size(), 22u);
+    EXPECT_EQ(keys[0].m_dwTime, 0u);
+    // pi x 0.5 x 1000, truncated.
+    EXPECT_EQ(keys[1].m_dwTime, 1570u);
+    EXPECT_NEAR(std::fabs(keys[1].m_Rotation.y), kPi, 1e-5f);
+    // The last run point lies just short of the point in the air (t just below 1).
+    EXPECT_NEAR(keys.back().m_vPosition.z, pField->m_vAir.z, 0.05f);
+    EXPECT_NEAR(keys.back().m_vPosition.y, pField->m_vAir.y, 0.05f);
+    for (size_t i = 1; i < keys.size(); ++i)
+        EXPECT_GT(keys[i].m_dwTime, keys[i - 1].m_dwTime);
+    // The track is built once per stay on the ground.
+    EXPECT_EQ(p->UpdateTakeOff(), 0);
+}
+
+TEST_F(AircraftCycleTest, WithoutAnAirfieldNoTrackIsBuilt)
+{
+    CAircraft* p = Aircraft();
+    p->SetPlaneState(PLANE_TAKING_OFF);
+    EXPECT_EQ(p->UpdateTakeOff(), 0);
+    p->dwFlags |= NODE_LANDING_PENDING;
+    EXPECT_EQ(p->UpdateLanding(), 0);
+    EXPECT_EQ(p->m_Navigator.m_Spline.GetKeyCount(), 0u);
+    // On the ground it is stopped every slice.
+    p->SetPlaneState(PLANE_ON_GROUND);
+    const Vec3 vFar(2000.0f, 0.0f, 2000.0f);
+    Order(p, vFar);
+    p->UpdateOnGround();
+    EXPECT_EQ(p->m_Navigator.m_path.nSteps, 0);
+}
+
+TEST_F(AircraftCycleTest, TheLandingTrackEndsInTheHangar)
+{
+    CAirfield* pField = Field();
+    CAircraft* p = HomedAircraft(pField, Vec3(1000.0f, 150.0f, 700.0f), 0.0f);
+    p->SetPlaneState(PLANE_LANDING);
+    p->dwFlags |= NODE_LANDING_PENDING;
+    ASSERT_EQ(p->UpdateLanding(), 1);
+    EXPECT_NE(p->dwFlags & NODE_TAKEOFF_PENDING, 0u);
+    const std::vector<CSplineKey> keys = Keys(p);
+    // The start key, at most 20 approach keys, touch-down, roll-out and the hangar.
+    ASSERT_GE(keys.size(), 5u);
+    ASSERT_LE(keys.size(), 24u);
+    const CSplineKey& touch = keys[keys.size() - 3];
+    EXPECT_EQ(touch.m_vPosition.y, pField->m_vEnd.y + 3.0f);
+    EXPECT_EQ(touch.m_Rotation.x, 0.34906584f);
+    EXPECT_EQ(keys.back().m_vPosition.z, pField->m_vHanger.z);
+    EXPECT_EQ(p->UpdateLanding(), 0);
+}
+
+TEST_F(AircraftCycleTest, ALandingIsBrokenOffWhenTheAirfieldPacksUp)
+{
+    CAirfield* pField = Field();
+    CAircraft* p = HomedAircraft(pField, Vec3(1000.0f, 100.0f, 800.0f));
+    p->SetPlaneState(PLANE_LANDING);
+    pField->m_nPackUpMode = 3;
+    p->DecideLanding(0);
+    EXPECT_EQ(p->m_PlaneState, uint32_t(PLANE_FLYING));
+    EXPECT_EQ(p->m_oiParent, kNoObject);
+}
+
+TEST_F(AircraftCycleTest, AnAircraftGoesHomeOnceForFuelAndComesBackAfterLanding)
+{
+    CAirfield* pField = Field();
+    CAircraft* p = HomedAircraft(pField, Vec3(2000.0f, 150.0f, 2000.0f));
+    p->SetPlaneState(PLANE_FLYING);
+    p->m_fFuelGuzzled = 0.66f * float(kFuelCapacity);
+    p->DecideInFlight(0);
+    p->DecideInFlight(0);
+    ASSERT_EQ(m_Returns.size(), 1u);
+    EXPECT_EQ(m_Returns[0].first, pField->m_oi);
+    EXPECT_EQ(p->m_bReturnHome, 1);
+    EXPECT_EQ(p->m_vReturnPosition.x, 2000.0f);
+    EXPECT_EQ(p->m_vReturnPosition.z, 2000.0f);
+    // Landed, it is to fly back to where it turned home.
+    p->SetPlaneState(PLANE_LANDING);
+    p->DecideLanding(1);
+    EXPECT_EQ(p->m_PlaneState, uint32_t(PLANE_ON_GROUND));
+    EXPECT_EQ(p->m_bReturnHome, 0);
+    EXPECT_EQ(p->m_bReturnToPosition, 1);
+}
+
+TEST_F(AircraftCycleTest, InASkirmishNoAircraftGoesHomeByItself)
+{
+    SetPlayStyle(0);
+    CAirfield* pField = Field();
+    CAircraft* p = HomedAircraft(pField, Vec3(2000.0f, 150.0f, 2000.0f));
+    p->SetPlaneState(PLANE_FLYING);
+    p->m_fFuelGuzzled = 0.9f * float(kFuelCapacity);
+    p->DecideInFlight(0);
+    EXPECT_TRUE(m_Returns.empty());
+    EXPECT_EQ(p->m_bReturnHome, 0);
+}
+
+TEST_F(AircraftCycleTest, OnlyAnAircraftComingInOverTheRunwayEndIsReadyToLand)
+{
+    struct Case {
+        const char* what;
+        Vec3 at;
+        float fYaw;
+        int nReady;
+    };
+    // The runway end is at z 960, the hangar at z 1030; yaw 0 heads along +z.
+    const Case cases[] = {
+        {"lined up beyond the end", Vec3(1000.0f, 60.0f, 850.0f), 0.0f, 1},
+        {"too far out", Vec3(1000.0f, 60.0f, 700.0f), 0.0f, 0},
+        {"heading away", Vec3(1000.0f, 60.0f, 850.0f), kPi, 0},
+        {"from the hangar side", Vec3(1000.0f, 60.0f, 1100.0f), kPi, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CAirfield* pField = Field();
+        CAircraft* p = HomedAircraft(pField, c.at, c.fYaw);
+        p->SetPlaneState(PLANE_FLYING);
+        EXPECT_EQ(p->IsReadyToLand(), c.nReady);
+    }
+}
+
+TEST_F(AircraftCycleTest, ADryOrDivingAircraftEjectsItsPilotAndCrashesNearTheGround)
+{
+    struct Case {
+        const char* what;
+        bool bKamikaze;
+        float fHeight;
+        bool bDestroyed;
+    };
+    const Case cases[] = {
+        {"dry, high", false, 100.0f, false},
+        {"dry, low", false, 15.0f, true},
+        {"diving kamikaze, low", true, 15.0f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_Calls.blasts.clear();
+        CAircraft* p = Aircraft();
+        p->fRadius = 10.0f;
+        p->SetPosition(1000.0f, c.fHeight, 1000.0f);
+        p->UpdateTransform(0);
+        p->vWorldPos = p->vPos;
+        p->SetPlaneState(PLANE_FLYING);
+        if (c.bKamikaze) {
+            p->EnableKamikaze();
+            p->m_bKamikazeDiving = 1;
+        } else {
+            p->m_bOutOfFuel = 1;
+        }
+        p->DecideInFlight(1);
+        EXPECT_EQ(p->m_bEjected, 1);
+        EXPECT_EQ((p->State & STATE_DESTROYED) != 0, c.bDestroyed);
+        EXPECT_EQ(m_Calls.blasts.size(), c.bKamikaze ? 1u : 0u);
+    }
+}
+
+TEST_F(AircraftCycleTest, APilotWhoCannotBeBornIsOnlyMarkedEjected)
+{
+    CAircraft* p = Aircraft();
+    const uint16_t oiNext = GetNextObjectId(0);
+    p->EjectPilot(1000.0f, 0.0f, 1000.0f);
+    EXPECT_EQ(p->m_bEjected, 1);
+    EXPECT_EQ(GetGameObject(oiNext), nullptr);
+}
+
+TEST_F(AircraftCycleTest, ThePilotBailsOutOnceAsAParachutist)
+{
+    InstallParatrooperClass();
+    AddSpec(0, 0xCA01, 60);
+    CAircraft* p = Aircraft();
+    p->SetPosition(1000.0f, 200.0f, 1000.0f);
+    const uint16_t oiPilot = GetNextObjectId(0);
+    p->EjectPilot(1000.0f, 0.0f, 1000.0f);
+    auto* pPilot = dynamic_cast<CParatrooper*>(GetGameObject(oiPilot));
+    ASSERT_NE(pPilot, nullptr);
+    EXPECT_EQ(pPilot->m_wPlayer, 0);
+    const uint16_t oiAfter = GetNextObjectId(0);
+    p->EjectPilot(1000.0f, 0.0f, 1000.0f);
+    EXPECT_EQ(GetNextObjectId(0), oiAfter);
+}
+
+} // namespace
