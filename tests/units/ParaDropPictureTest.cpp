@@ -4,6 +4,7 @@
 #include "../landscape/StarterLevelPicture.h"
 
 #include "gui/GuiSeams.h"
+#include "match/GameRand.h"
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
 #include "objects/FactorySeams.h"
@@ -74,6 +75,8 @@ TEST_F(ParaDropPicture, ParachutesLeavingThePlane)
     soldier.pModel = pSoldier;
     g_anUnitSpecCount[kOwner] = 2;
     InstallParatrooperClass();
+    // Each jumper's scatter is a draw of the game's generator.
+    SeedGameRand(1);
 
     const float fGround = g_pLandscape->GetHeight(0.0f, -170.0f, 0.0f);
     g_Cameras[0].LookAt(Vec3(-80.0f, fGround + 95.0f, -250.0f), Vec3(0.0f, fGround + 75.0f, -160.0f));
