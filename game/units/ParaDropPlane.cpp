@@ -11,7 +11,6 @@
 #include "objects/GameObject.h"
 #include "objects/Moveable.h"
 #include "objects/ObjectFactory.h"
-#include "objects/ObjectInfo.h"
 #include "objects/ObjectRecord.h"
 #include "objects/UnitRecord.h"
 #include "shell/TraceFile.h"
@@ -33,7 +32,7 @@ constexpr int32_t kZonePerPair = 18;
 constexpr float kZoneBase = 160.0f;
 // A parachutist leaves 5 below the plane.
 constexpr float kJumpBelow = 5.0f;
-// The rotation order and value of the parachutist's birth message.
+// The rotation order its birth message gives a parachutist.
 constexpr int32_t kParatrooperBirthOrder = 513;
 
 CGameObject* ConstructParaDropPlane(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
@@ -71,7 +70,7 @@ CParaDropPlane::~CParaDropPlane() = default;
 
 // ---- Loading ----------------------------------------------------------------------------------
 
-bool CParaDropPlane::CanCarry(CGameObject* pUnit) { return FlyingCarrier::CanCarry(*this, m_bLoadedTank, pUnit); }
+bool CParaDropPlane::CanCarry(CGameObject* pUnit) { return FlyingCarrierCanCarry(*this, m_bLoadedTank, pUnit); }
 
 void CParaDropPlane::ApproachNext()
 {
@@ -100,11 +99,11 @@ void CParaDropPlane::ApproachNext()
     SetDefencePosition(&c);
 }
 
-void CParaDropPlane::WaitForBoarding() { FlyingCarrier::WaitForBoarding(*this); }
+void CParaDropPlane::WaitForBoarding() { FlyingCarrierWaitForBoarding(*this); }
 
 void CParaDropPlane::OnBoarded(CMoveable* pUnit)
 {
-    if (FlyingCarrier::IsTank(pUnit)) m_bLoadedTank = 1;
+    if (IsCarriedTank(pUnit)) m_bLoadedTank = 1;
 }
 
 // ---- The drop ---------------------------------------------------------------------------------
@@ -239,7 +238,7 @@ void CParaDropPlane::OnUnloadEnded()
 {
     m_bLoadedTank = 0;
     m_bDropping = 0;
-    FlyingCarrier::FlyHome(this);
+    FlyHomeAfterUnload(this);
 }
 
 // ---- Interface --------------------------------------------------------------------------------
@@ -264,7 +263,7 @@ int CParaDropPlane::GetCursorIdFor(CGameObject* pObject)
     return n >= 0 ? n : CAircraft::GetCursorIdFor(pObject);
 }
 
-int32_t CParaDropPlane::InfoBarMaximum() const { return FlyingCarrier::InfoBarMaximum(m_bLoadedTank, m_nLimit); }
+int32_t CParaDropPlane::InfoBarMaximum() const { return FlyingCarrierBarMaximum(m_bLoadedTank, m_nLimit); }
 
 // ---- Record and checksum ----------------------------------------------------------------------
 

@@ -67,14 +67,14 @@ bool GetEvacuationOffset(Vec3* pV, int n)
 
 // ---- Shared by both flying carriers -------------------------------------------------------
 
-bool FlyingCarrier::IsTank(const CGameObject* pUnit)
+bool IsCarriedTank(const CGameObject* pUnit)
 {
     if (!pUnit) return false;
     const uint32_t t = pUnit->Type;
     return (HasType(t, 0xAA00) || HasType(t, 0xA00)) && !HasType(t, 0xC200);
 }
 
-bool FlyingCarrier::CanCarry(const CCarrier& carrier, int32_t bLoadedTank, const CGameObject* pUnit)
+bool FlyingCarrierCanCarry(const CCarrier& carrier, int32_t bLoadedTank, const CGameObject* pUnit)
 {
     if (!pUnit || pUnit->m_wPlayer != carrier.Host()->m_wPlayer) return false;
     const uint32_t t = pUnit->Type;
@@ -84,7 +84,7 @@ bool FlyingCarrier::CanCarry(const CCarrier& carrier, int32_t bLoadedTank, const
     return IsInfantryCarried(t);
 }
 
-void FlyingCarrier::WaitForBoarding(CCarrier& carrier)
+void FlyingCarrierWaitForBoarding(CCarrier& carrier)
 {
     if (carrier.m_PickUp.empty()) {
         carrier.m_CarrierState = CARRIER_COLLECTING;
@@ -93,7 +93,7 @@ void FlyingCarrier::WaitForBoarding(CCarrier& carrier)
     carrier.CCarrier::WaitForBoarding();
 }
 
-void FlyingCarrier::FlyHome(CAircraft* pAircraft)
+void FlyHomeAfterUnload(CAircraft* pAircraft)
 {
     CGameObject* pHome = pAircraft ? pAircraft->GetHomeAirfield() : nullptr;
     const CAirfield* pAirfield = AsAirfield(pHome);
@@ -120,13 +120,13 @@ CTransportAircraft::CTransportAircraft(const ObjectBirthMessage* pMsg, const Uni
 
 CTransportAircraft::~CTransportAircraft() = default;
 
-bool CTransportAircraft::CanCarry(CGameObject* pUnit) { return FlyingCarrier::CanCarry(*this, m_bLoadedTank, pUnit); }
+bool CTransportAircraft::CanCarry(CGameObject* pUnit) { return FlyingCarrierCanCarry(*this, m_bLoadedTank, pUnit); }
 
-void CTransportAircraft::WaitForBoarding() { FlyingCarrier::WaitForBoarding(*this); }
+void CTransportAircraft::WaitForBoarding() { FlyingCarrierWaitForBoarding(*this); }
 
 void CTransportAircraft::OnBoarded(CMoveable* pUnit)
 {
-    if (FlyingCarrier::IsTank(pUnit)) m_bLoadedTank = 1;
+    if (IsCarriedTank(pUnit)) m_bLoadedTank = 1;
     // The weight lowers the top speed, and the turn and climb rates follow it.
     RecomputeRates();
 }
@@ -185,7 +185,7 @@ void CTransportAircraft::UnloadNext()
     FinishUnloadStep();
 }
 
-void CTransportAircraft::OnUnloadEnded() { FlyingCarrier::FlyHome(this); }
+void CTransportAircraft::OnUnloadEnded() { FlyHomeAfterUnload(this); }
 
 int CTransportAircraft::CountCarriedCasualties() { return EvacuateOrCountLost(); }
 

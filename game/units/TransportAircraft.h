@@ -32,21 +32,19 @@ bool GetWalkOffOffset(Vec3* pV, int n);
 bool GetEvacuationOffset(Vec3* pV, int n);
 
 // What the two flying carriers share.
-namespace FlyingCarrier {
 // The unit may be listed: the owner's, not a carrier or an aircraft, nothing while a
 // vehicle is aboard; a land vehicle only into an empty carrier with an empty list; of
 // the infantry 0xCA01-0xCA05 only.
-bool CanCarry(const CCarrier& carrier, int32_t bLoadedTank, const CGameObject* pUnit);
+bool FlyingCarrierCanCarry(const CCarrier& carrier, int32_t bLoadedTank, const CGameObject* pUnit);
 // A boarding unit that is an armed land vehicle (not a construction truck, not infantry).
-bool IsTank(const CGameObject* pUnit);
+bool IsCarriedTank(const CGameObject* pUnit);
 // With an empty pick-up list the carrier collects again; else the ground transport's wait.
-void WaitForBoarding(CCarrier& carrier);
+void FlyingCarrierWaitForBoarding(CCarrier& carrier);
 // After an unload: the move to the approach point of the aircraft's home airfield (or its
 // owner's nearest), when there is one.
-void FlyHome(CAircraft* pAircraft);
+void FlyHomeAfterUnload(CAircraft* pAircraft);
 // The carrier's bar maximum: 1 while a vehicle is aboard, else its capacity.
-inline int32_t InfoBarMaximum(int32_t bLoadedTank, int32_t nLimit) { return bLoadedTank ? 1 : nLimit; }
-} // namespace FlyingCarrier
+inline int32_t FlyingCarrierBarMaximum(int32_t bLoadedTank, int32_t nLimit) { return bLoadedTank ? 1 : nLimit; }
 
 class CTransportAircraft : public TCarrierObject<CAircraftExt> {
 public:
@@ -67,7 +65,7 @@ public:
     int EvacuateOrCountLost();
 
     // The maximum of the information bar: 1 while a vehicle is aboard.
-    int32_t InfoBarMaximum() const override { return FlyingCarrier::InfoBarMaximum(m_bLoadedTank, m_nLimit); }
+    int32_t InfoBarMaximum() const override { return FlyingCarrierBarMaximum(m_bLoadedTank, m_nLimit); }
 
     int32_t m_bLoadedTank = 0;
 
