@@ -136,11 +136,18 @@ void CrashSiteHook(CGameObject* pObject, const Vec3* pAt)
         p->EjectPilot(pAt->x, pAt->y, pAt->z);
 }
 
+// The supply step of a moving unit sends an airborne aircraft that has not yet decided to
+// go home to its home airfield: the aircraft then goes home as if it had decided so itself.
 uint16_t HomeAirfieldHook(CMoveable* pUnit)
 {
     CAircraft* p = AsAircraft(pUnit);
-    CGameObject* pHome = p ? p->GetHomeAirfield() : nullptr;
-    return pHome ? pHome->m_oi : kNoObject;
+    if (!p || !p->IsAirborne() || p->m_bReturnHome)
+        return kNoObject;
+    CGameObject* pHome = p->GetHomeAirfield();
+    if (!pHome)
+        return kNoObject;
+    p->m_bReturnHome = 1;
+    return pHome->m_oi;
 }
 
 // When the selection phase ends every aircraft takes to the air where it stands.

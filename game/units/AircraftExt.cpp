@@ -140,6 +140,14 @@ int CAircraftExt::NeedsFuel() const
     return m_fFuelGuzzled > kFuelShare * fCapacity ? 1 : 0;
 }
 
+bool CAircraftExt::HasEmptyWeapons() const
+{
+    // Without any weapon (the transport kind) there is nothing to run out of: its trips to a
+    // repair vehicle would never end.
+    if (m_nWeapons == 0 && !GetFirstArmedChild()) return false;
+    return IsOutOfAmmo() != 0;
+}
+
 bool CAircraftExt::IsOverPlainCell() const
 {
     if (!g_pObjectGrid || nFieldOn < 0 || nFieldOn >= g_pObjectGrid->nTotal) return false;
@@ -195,7 +203,7 @@ int CAircraftExt::UpdateSlice(int bStep)
     const int r = CAircraft::UpdateSlice(bStep);
     if (r == 0) return 0;
     if (!bStep) return 1;
-    if (IsOutOfAmmo() || NeedsFuel()) {
+    if (HasEmptyWeapons() || NeedsFuel()) {
         Vec3 vService;
         const Vec3 vAt = *GetWorldPosition();
         if (FindServicePoint(this, &vService) && OctagonalDistanceXZ(vAt, vService) >= kServiceTripDistance) {
@@ -207,6 +215,13 @@ int CAircraftExt::UpdateSlice(int bStep)
         }
     }
     return r;
+}
+
+bool CAircraftExt::IsWaitingForService() const
+{
+    if (!HasEmptyWeapons() && !NeedsFuel()) return false;
+    Vec3 vService;
+    return FindServicePoint(this, &vService) && OctagonalDistanceXZ(vWorldPos, vService) < kServiceLandingDistance;
 }
 
 // ---- Motion -------------------------------------------------------------------------------------
@@ -319,8 +334,10 @@ int CAircraftExt::CancelOrder()
 
 void CAircraftExt::DecideOnGround(int bAboutToFinish)
 {
-    // No tether to an airfield: only the way back after a service trip.
-    if (bAboutToFinish && m_bReturnToPosition) {
+    // No tether to an airfield: only the way back after a service trip, once the repair
+    // vehicle it set down by has given it what it came for (leaving at once, it would fly
+    // back unserved and come again for ever).
+    if (bAboutToFinish && m_bReturnToPosition && !IsWaitingForService()) {
         m_bReturnToPosition = 0;
         MoveAircraft(&m_vReturnPosition, 0, kMoveRadius, kMoveMode);
     }
@@ -444,7 +461,7 @@ void CAircraftExt::DecideHover(int bAboutToFinish)
     CGameObject* pFocus = LiveObject(foc);
     const int nCurrent = (pFocus && CurrEnemy >= 0 && CurrEnemy < kMaxEnemySlots) ? CurrEnemy : 0;
     const EnemyInfo& enemy = m_aEnemies[nCurrent];
-    if (!IsOutOfAmmo() && !NeedsFuel() && (IsAttacking() || (!IsEnemyUnreachable(&enemy) && pFocus))) {
+    if (!HasEmptyWeapons() && !NeedsFuel() && (IsAttacking() || (!IsEnemyUnreachable(&enemy) && pFocus))) {
         const Vec3 vEnemy = enemy.ti.vAim;
         bool bCanFire = false;
         if (pFocus) {
@@ -488,13 +505,13 @@ void CAircraftExt::DecideHover(int bAboutToFinish)
     // Whether to set down here.
     const bool bEconomy = g_GameRules.IsEconomyEnabled();
     bool bLand = bCarrier;
-    if (!bLand && bEconomy && (NeedsFuel() || IsOutOfAmmo() || m_dwCurrentHitPoints < m_dwMaxHitPoints)) {
+    if (!bLand && bEconomy && (NeedsFuel() || HasEmptyWeapons() || m_dwCurrentHitPoints < m_dwMaxHitPoints)) {
         Vec3 vService;
         bLand = FindServicePoint(this, &vService) && OctagonalDistanceXZ(vAt, vService) < kServiceLandingDistance;
     }
     if (!bLand && m_bOutOfFuel && bEconomy) bLand = true;
     bLand = bLand && IsOverPlainCell();
-    if (bLand && !bCarrier && (Type & TYPE_ARMED) && !IsOutOfAmmo() && IsAttacking()) bLand = false;
+    if (bLand && !bCarrier && (Type & TYPE_ARMED) && !HasEmptyWeapons() && IsAttacking()) bLand = false;
     if (!bLand && bEconomy && m_bOnLandingCell) bLand = true;
     if (bLand) SetPlaneState(PLANE_LANDING);
     MoveAircraft(GetPointAhead(), 0, kMoveRadius, kMoveMode);

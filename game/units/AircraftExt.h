@@ -50,6 +50,11 @@ public:
 
     // More than 80 % of the design's fuel used; no airfield needed.
     int NeedsFuel() const;
+    // Out of ammunition, for a kind that carries weapons at all.
+    bool HasEmptyWeapons() const;
+    // Set down after a service trip: still dry or empty, with the owner's repair vehicle
+    // within reach.
+    bool IsWaitingForService() const;
     // The aircraft's grid cell carries no terrain bits (CELL_LAND set).
     bool IsOverPlainCell() const;
     // The point 1.0 ahead of the aircraft.

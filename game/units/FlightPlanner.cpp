@@ -158,7 +158,7 @@ CGameObject* LiveObject(uint16_t oi)
     return p && p->IsAlive() ? p : nullptr;
 }
 
-// (x, z) of v scaled to length 1; false (and zero) for a vector without length in x and z.
+// (x, z) scaled to length 1; false (and zero) when it has no length.
 bool NormaliseXZ(float x, float z, float* pX, float* pZ)
 {
     const float fLength = std::sqrt(x * x + z * z);

@@ -6,6 +6,7 @@
 #include "economy/Building.h"
 #include "match/MatchStart.h"
 #include "match/ObjectRemoval.h"
+#include "objects/Attack.h"
 #include "units/Airfield.h"
 #include "units/Paratrooper.h"
 
@@ -123,6 +124,18 @@ TEST_F(AircraftCycleTest, AnOrderedTargetIsKeptForTheFlightAndAnUnorderedOneDrop
         EXPECT_EQ(p->m_oiTargetOnGround, nWhy == 3 ? pTarget->m_oi : kNoObject);
         EXPECT_EQ(p->m_whyOnGround, nWhy == 3 ? 3 : 0);
     }
+}
+
+TEST_F(AircraftCycleTest, ACancelOnTheGroundTakesTheAircraftOutOfItsAirfieldsQueues)
+{
+    CAirfield* pField = Field();
+    CAircraft* p = HomedAircraft(pField, Vec3(1000.0f, 0.0f, 1030.0f));
+    Order(p, Vec3(2000.0f, 0.0f, 2000.0f));
+    p->UpdateOnGround();
+    ASSERT_TRUE(pField->IsQueued(p));
+    p->m_Navigator.AcceptsStopOrder();
+    EXPECT_FALSE(pField->IsQueued(p));
+    EXPECT_TRUE(m_Returns.empty());
 }
 
 TEST_F(AircraftCycleTest, AMovingGroundedAircraftIsTetheredToItsAirfield)
@@ -273,6 +286,47 @@ TEST_F(AircraftCycleTest, OnlyAnAircraftComingInOverTheRunwayEndIsReadyToLand)
         CAircraft* p = HomedAircraft(pField, c.at, c.fYaw);
         p->SetPlaneState(PLANE_FLYING);
         EXPECT_EQ(p->IsReadyToLand(), c.nReady);
+    }
+}
+
+TEST_F(AircraftCycleTest, AnAttackerThatOvershootsACloseTargetTurnsAroundOntoIt)
+{
+    struct Case {
+        const char* what;
+        Vec3 target;
+        bool bTurnsAround;
+    };
+    // The aircraft at (1000, 150, 1000) heads along +z; its turn radius is 100, so a target
+    // within 150 and more than 60 degrees off its heading has been overshot.
+    const Case cases[] = {
+        {"close behind", Vec3(1000.0f, 0.0f, 900.0f), true},
+        {"close ahead", Vec3(1000.0f, 0.0f, 1100.0f), false},
+        {"far behind", Vec3(1000.0f, 0.0f, 600.0f), false},
+    };
+    // A Skirmish: the unarmed test aircraft does not go home for ammunition first.
+    SetPlayStyle(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CGameObject* pTarget = Birth(1, AddSpec(1, 0xAA01, 100), c.target.x, c.target.z);
+        CAircraft* p = Aircraft(0, AircraftSpec(0, int32_t(TYPE_AIRCRAFT_GUNS)), 1000.0f, 1000.0f);
+        p->SetPosition(1000.0f, 150.0f, 1000.0f);
+        p->UpdateTransform(0);
+        p->vWorldPos = p->vPos;
+        p->SetPlaneState(PLANE_FLYING);
+        p->m_fFlyTurnRadius = 100.0f;
+        p->m_nAttackState = ATTACK_ENGAGING;
+        p->foc = pTarget->m_oi;
+        p->NumEnemies = 1;
+        p->CurrEnemy = 0;
+        p->m_aEnemies[0].oi = pTarget->m_oi;
+        p->m_aEnemies[0].why = 3;
+        p->m_aEnemies[0].ti.vAim = c.target;
+        p->DecideInFlight(1);
+        // The turn-around pattern: three via points, then the target.
+        const CPath& path = p->m_Navigator.m_path;
+        EXPECT_EQ(path.nSteps == 4, c.bTurnsAround);
+        ASSERT_GE(path.nSteps, 1);
+        EXPECT_EQ(path.pSteps[path.nSteps - 1].vPos.z, c.target.z);
     }
 }
 

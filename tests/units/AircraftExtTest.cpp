@@ -267,6 +267,7 @@ TEST_F(AircraftExtTest, LowOnFuelItFliesToTheRepairVehicleSetsDownNearItAndRetur
     CAircraftExt* p = Vtol(vStart);
     p->SetPlaneState(PLANE_FLYING);
     Order(p, vStart);
+    p->m_apWeapons[0]->m_nMaxRounds = p->m_apWeapons[0]->m_nRounds = 10;
     p->m_fFuelGuzzled = 0.81f * float(kFuelCapacity);
     RepairVehicle(1160.0f, 1000.0f);
 
@@ -290,10 +291,36 @@ TEST_F(AircraftExtTest, LowOnFuelItFliesToTheRepairVehicleSetsDownNearItAndRetur
     p->DecideLanding(1);
     EXPECT_EQ(p->m_PlaneState, uint32_t(PLANE_ON_GROUND));
     EXPECT_EQ(p->m_bReturnToPosition, 1);
+    // Still dry beside the vehicle it waits to be served.
+    p->DecideOnGround(1);
+    EXPECT_EQ(p->m_bReturnToPosition, 1);
     p->m_fFuelGuzzled = 0.0f;
     p->DecideOnGround(1);
     EXPECT_EQ(p->m_bReturnToPosition, 0);
     EXPECT_NEAR(double(Target(p).x), double(vStart.x), 1.0);
+}
+
+TEST_F(AircraftExtTest, OnlyAKindWithWeaponsGoesForAmmunition)
+{
+    struct Case {
+        const char* pszName;
+        bool bWeapons;
+        bool bGoes;
+    };
+    const Case cases[] = {{"empty guns", true, true}, {"no weapons at all", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const Vec3 vAt(1000.0f, 120.0f, 1000.0f);
+        m_nSpec = c.bWeapons ? AircraftSpec(0, int32_t(TYPE_AIRCRAFT_VTOL), {0x604})
+                             : AircraftSpec(0, int32_t(TYPE_AIRCRAFT_VTOL));
+        auto* p = BirthUnit<CAircraftExt>(0, m_nSpec, vAt.x, vAt.z);
+        Place(p, vAt);
+        p->SetPlaneState(PLANE_FLYING);
+        Order(p, vAt);
+        RepairVehicle(1400.0f, 1000.0f);
+        ASSERT_EQ(p->UpdateSlice(1), 1);
+        EXPECT_EQ(p->m_bReturnHome, c.bGoes ? 1 : 0);
+    }
 }
 
 TEST_F(AircraftExtTest, TheRecordSavesLoadsAndSavesAgainTheSame)

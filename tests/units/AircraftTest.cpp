@@ -201,6 +201,17 @@ TEST_F(AircraftTest, SeamsAnswerForAircraftOnly)
     EXPECT_FALSE(g_CameraObjectHooks.pfnIsAirborneAircraft(kMaxObjects));
 }
 
+TEST_F(AircraftTest, TheSupplyStepSendsOnlyAnAirborneAircraftNotYetGoingHome)
+{
+    CAircraft* p = Aircraft();
+    CGameObject* pHome = AirfieldStandIn(0, 300.0f, 300.0f);
+    EXPECT_EQ(g_MoverHooks.pfnHomeAirfield(p), kNoObject);   // on the ground
+    p->SetPlaneState(PLANE_FLYING);
+    EXPECT_EQ(g_MoverHooks.pfnHomeAirfield(p), pHome->m_oi);
+    EXPECT_EQ(p->m_bReturnHome, 1);
+    EXPECT_EQ(g_MoverHooks.pfnHomeAirfield(p), kNoObject);   // already going home
+}
+
 TEST_F(AircraftTest, SelectionEndLaunchesEveryAircraftWhereItStands)
 {
     CAircraft* p = Aircraft();

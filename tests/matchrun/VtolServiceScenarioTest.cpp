@@ -1,0 +1,94 @@
+// A vertical-take-off aircraft with empty guns in a whole match: it lifts off from where it
+// stands, flies to its owner's repair vehicle, sets down beside it on plain ground and waits
+// there to be served; both runs of the process agree every slice.
+#include "ProgramRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Sample {
+    int nSlice = 0;
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+};
+
+// The positions of one object, slice by slice.
+std::vector<Sample> ReadTrack(const std::string& out, int nObject)
+{
+    std::vector<Sample> track;
+    std::istringstream in(out);
+    const std::string strObject = "  object " + std::to_string(nObject) + " ";
+    int nSlice = -1;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("slice ", 0) == 0) {
+            nSlice = std::stoi(line.substr(6));
+            continue;
+        }
+        if (line.rfind(strObject, 0) != 0) continue;
+        const size_t nPos = line.find("position (");
+        if (nPos == std::string::npos) continue;
+        Sample s;
+        s.nSlice = nSlice;
+        char c = 0;
+        std::istringstream p(line.substr(nPos + 10));
+        p >> s.x >> c >> s.y >> c >> s.z;
+        track.push_back(s);
+    }
+    return track;
+}
+
+} // namespace
+
+TEST(VtolServiceScenario, AnEmptyGunshipSetsDownBesideItsRepairVehicle)
+{
+    // Seat 0: the gunship (unit record 44) is object 3, the repair truck (record 29) object 4,
+    // 150 and more away from it. Units placed by the match file carry no rounds.
+    char szFolder[] = "/tmp/matchrun-vtol-XXXXXX";
+    ASSERT_NE(mkdtemp(szFolder), nullptr);
+    const fs::path file = fs::path(szFolder) / "match.txt";
+    std::ofstream(file) << "[Match]\nLevel=pocket\n"
+                           "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=5\nInitial.Credits=100000\n"
+                           "[Seat0]\nKind=scripted\nCountry=3\nUnits=44 -100 -100  29 -250 -200\n"
+                           "[Seat1]\nKind=scripted\nCountry=5\n";
+    ProgramRunOptions options;
+    options.program = "matchrun";
+    options.virtualStepMs = 300;
+    options.args = {"--checksums", "--twice", "--time=36000", file.string()};
+    const ProgramRun run = RunProgram(options);
+    std::error_code ec;
+    fs::remove_all(szFolder, ec);
+    ASSERT_FALSE(run.timedOut);
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    const size_t nSecond = run.out.find("second run\n");
+    ASSERT_NE(nSecond, std::string::npos);
+    const std::string first = run.out.substr(0, nSecond);
+    EXPECT_TRUE(run.out.substr(nSecond + 11) == first) << run.err;
+
+    const std::vector<Sample> track = ReadTrack(first, 3);
+    ASSERT_FALSE(track.empty());
+    // It climbs straight up where it stood before it turns and flies.
+    const auto highest = std::max_element(track.begin(), track.end(),
+                                          [](const Sample& a, const Sample& b) { return a.y < b.y; });
+    EXPECT_GT(highest->y, 120.0f);
+    const auto firstMove = std::find_if(track.begin(), track.end(), [](const Sample& s) { return s.x != -100.0f; });
+    ASSERT_NE(firstMove, track.end());
+    EXPECT_GT(firstMove->y, 100.0f);
+    // It ends on the ground within 200 of the truck (octagonal distance) and stays there.
+    const Sample& last = track.back();
+    const float dx = std::abs(last.x + 250.0f), dz = std::abs(last.z + 200.0f);
+    EXPECT_LT(dx + dz - std::min(dx, dz) / 2.0f, 200.0f);
+    EXPECT_LT(last.y, 30.0f);
+    const Sample& before = track[track.size() - 20];
+    EXPECT_EQ(before.x, last.x);
+    EXPECT_EQ(before.y, last.y);
+}
