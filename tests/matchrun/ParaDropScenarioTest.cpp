@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -43,10 +45,12 @@ struct Sighting {
     float fPlaneYAtFirst = 0.0f;          // the plane's height in its first slice
 };
 
-// Every object of the first run: its type, first and last slice and last position.
-std::map<int, Sighting> ReadFirstRun(const std::string& out)
+// Every object of the first run, by index and type (a landed parachutist's index may be
+// taken again by the soldier it becomes): its first and last slice and last position.
+using ObjectKey = std::pair<int, std::string>;
+std::map<ObjectKey, Sighting> ReadFirstRun(const std::string& out)
 {
-    std::map<int, Sighting> seen;
+    std::map<ObjectKey, Sighting> seen;
     std::map<int, float> planeY;   // slice -> the plane's height
     std::istringstream in(out);
     int nSlice = -1;
@@ -60,17 +64,18 @@ std::map<int, Sighting> ReadFirstRun(const std::string& out)
         const int nObject = std::stoi(line.substr(9));
         const size_t p = line.find(" position (");
         if (p == std::string::npos) continue;
-        Sighting& s = seen[nObject];
+        const std::string type = line.substr(line.find(" type ") + 6, 10);
+        Sighting& s = seen[{nObject, type}];
         if (s.nFirst < 0) s.nFirst = nSlice;
         s.nLast = nSlice;
-        s.type = line.substr(line.find(" type ") + 6, 10);
+        s.type = type;
         char* pszEnd = nullptr;
         s.x = std::strtof(line.c_str() + p + 11, &pszEnd);
         s.y = std::strtof(pszEnd + 1, &pszEnd);
         s.z = std::strtof(pszEnd + 1, nullptr);
-        if (nObject == kPlane) planeY[nSlice] = s.y;
+        if (nObject == kPlane && type == "0x00019a02") planeY[nSlice] = s.y;
     }
-    for (auto& [nObject, s] : seen)
+    for (auto& [key, s] : seen)
         if (planeY.count(s.nFirst)) s.fPlaneYAtFirst = planeY[s.nFirst];
     return seen;
 }
@@ -104,21 +109,23 @@ TEST_F(ParaDropScenario, SoldiersBoardJumpOneAfterAnotherAndLandNearTheTarget)
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("second run\n"), std::string::npos);
 
-    const std::map<int, Sighting> seen = ReadFirstRun(run.out);
-    ASSERT_EQ(seen.count(kPlane), 1u);
-    EXPECT_EQ(seen.at(kPlane).type, "0x00019a02");
+    const std::map<ObjectKey, Sighting> seen = ReadFirstRun(run.out);
+    const ObjectKey plane{kPlane, "0x00019a02"};
+    ASSERT_EQ(seen.count(plane), 1u);
     // The three soldiers left the world as they boarded, before the plane took off.
     for (int nSoldier : {5, 6, 7}) {
-        ASSERT_EQ(seen.count(nSoldier), 1u);
-        EXPECT_LT(seen.at(nSoldier).nLast, 120) << nSoldier;
+        const ObjectKey soldier{nSoldier, "0x0000ca01"};
+        ASSERT_EQ(seen.count(soldier), 1u);
+        EXPECT_LT(seen.at(soldier).nLast, 120) << nSoldier;
     }
 
     std::vector<Sighting> jumpers, landed;
-    for (const auto& [nObject, s] : seen) {
+    for (const auto& [key, s] : seen) {
         if (s.type == "0x0001ca01") jumpers.push_back(s);
         if (s.type == "0x0000ca01" && s.nFirst > 200) landed.push_back(s);
     }
     ASSERT_EQ(jumpers.size(), 3u);
+    std::sort(jumpers.begin(), jumpers.end(), [](const Sighting& a, const Sighting& b) { return a.nFirst < b.nFirst; });
     for (size_t i = 0; i < jumpers.size(); ++i) {
         // Each jumped from the plane high in the air, more than 600 ms after the one before.
         EXPECT_GT(jumpers[i].fPlaneYAtFirst, 100.0f) << i;
@@ -129,7 +136,7 @@ TEST_F(ParaDropScenario, SoldiersBoardJumpOneAfterAnotherAndLandNearTheTarget)
     // Each parachutist landed and stands as a soldier again near the target.
     ASSERT_EQ(landed.size(), 3u);
     for (const Sighting& s : landed) {
-        EXPECT_EQ(s.nLast, seen.at(kPlane).nLast);
+        EXPECT_EQ(s.nLast, seen.at(plane).nLast);
         EXPECT_NEAR(s.x, kTargetX, 100.0f);
         EXPECT_NEAR(s.z, kTargetZ, 100.0f);
     }
