@@ -35,6 +35,7 @@
 #include "units/DeployableUnit.h"
 #include "units/Infantry.h"
 #include "units/MineLayer.h"
+#include "units/ParaDropPlane.h"
 #include "units/Projectile.h"
 #include "units/ProjectileEffects.h"
 #include "units/TransportShip.h"
@@ -591,6 +592,7 @@ void InstallProgramHooks()
     InstallTransportVehicleHooks();
     InstallInfantryClasses();
     InstallTransportShipHooks();
+    InstallFlyingCarrierHooks();
     InstallMineHooks();
     InstallDeployableUnitHooks();
     InstallAircraftHooks();

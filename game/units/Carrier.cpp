@@ -564,10 +564,10 @@ void CCarrier::AddInfoRows()
         AddInfoText(GetGameText(kTextCarrierState), GetGameText(kStateTexts[m_CarrierState]));
 }
 
-int CCarrier::CarrierCursorId()
+int CCarrier::CarrierCursorId(bool bLoadedCursor)
 {
     const bool bSelected = IsInOwnSelection(m_pHost->m_oi);
-    if (m_bUnloadOrdered || (m_nCarrying > 0 && bSelected)) return kCursorCarrierUnload;
+    if (m_bUnloadOrdered || (bLoadedCursor && m_nCarrying > 0 && bSelected)) return kCursorCarrierUnload;
     CGameObject* pFirst = g_ObjectInfoHooks.pfnFirstSelected ? g_ObjectInfoHooks.pfnFirstSelected() : nullptr;
     if (pFirst && CanCarry(pFirst) && m_nCarrying < m_nLimit) return kCursorCarrierPoint;
     return -1;

@@ -147,8 +147,9 @@ public:
     // The slice step after the base's UpdateSlice (bStep non-zero).
     void RunSlice();
     void AddInfoRows();
-    // The carrier's cursor, or -1 for the host's own.
-    int CarrierCursorId();
+    // The carrier's cursor, or -1 for the host's own. bLoadedCursor false: units aboard
+    // of a selected carrier do not give the unload cursor (a para-drop plane on the ground).
+    int CarrierCursorId(bool bLoadedCursor = true);
     int CarrierCursorIdFor();
     // Select: a second click on an unloading carrier sends command 74.
     void OnSelect();
