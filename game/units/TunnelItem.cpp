@@ -250,7 +250,9 @@ void CTunnel_Item::OnDoorLost(CGameObject* pEntrance)
     if (HeadingDoor() == pEntrance || m_oiHeading == pEntrance->m_oi) {
         CGameObject* pA = m_pTunnel->DoorA();
         CGameObject* pB = m_pTunnel->DoorB();
-        CGameObject* pRemaining = pA == pEntrance ? pB : pB == pEntrance ? pA : m_pTunnel->GetNearestDoor(m_vVirtualPos);
+        CGameObject* pRemaining = pA == pEntrance   ? pB
+                                  : pB == pEntrance ? pA
+                                                    : m_pTunnel->GetNearestDoor(m_vVirtualPos);
         if (pRemaining) SetHeading(pRemaining);
         else Stop();
     }
@@ -333,7 +335,8 @@ void CTunnel_Item::Step(uint32_t dwNow)
         break;
     }
     case TRANSIT_TRAVELLING: {
-        const bool bFired = pUnit && (pUnit->Type & TYPE_ARMED) && g_TunnelHooks.pfnFight && g_TunnelHooks.pfnFight(this);
+        const bool bArmed = pUnit && (pUnit->Type & TYPE_ARMED);
+        const bool bFired = bArmed && g_TunnelHooks.pfnFight && g_TunnelHooks.pfnFight(this);
         const int nOwner = pUnit ? int(pUnit->m_wPlayer) : -1;
         const bool bLocal = pUnit && pUnit->m_wPlayer == g_nLocalPlayer;
         if (m_pSection) {
