@@ -98,7 +98,7 @@ CTunnel_Item::~CTunnel_Item()
     StopTargeting();
     if (CGameObject* pUnit = Unit()) {
         if (pUnit->m_ptItem == this) {
-            if (HidesUnit(m_State) && (pUnit->State & kStateHidden)) DisposeOfUnit(pUnit);
+            if (HidesUnit(m_State)) DisposeOfUnit(pUnit);
             else pUnit->m_ptItem = nullptr;
         }
     }
