@@ -49,6 +49,10 @@ void RebuildTunnelChain()
 void DisposeOfUnit(CGameObject* pUnit)
 {
     pUnit->m_ptItem = nullptr;
+    // A hidden unit stands on no square; one that is not hidden yet must leave its square's
+    // chain, or the chain would keep pointing at it.
+    if (pUnit->m_wSquare != kNoObject && !UnlinkFromSquare(pUnit, pUnit->m_wSquare))
+        ReportObjectNotOnSquare(pUnit->m_wSquare, pUnit);
     pUnit->m_wSquare = kNoObject;
     UnlinkFromObjectChain(pUnit);
     if (pUnit->m_oi < kMaxObjects && g_apObjects[pUnit->m_oi] == pUnit) g_apObjects[pUnit->m_oi] = nullptr;
@@ -465,6 +469,9 @@ bool CTunnel_Item::Load(CRecordReader& in, int nVersion, bool bApply)
         !in.ReadF32(&fSpeed) || !in.ReadU32(&dwTime) || !in.ReadU32(&dwState))
         return false;
     if (bApply) {
+        // Reading restores the counter (the registry's reader puts it back when it refuses
+        // its block).
+        g_nTunnelItemSerial = nCounter;
         m_nSerialCounterRead = nCounter;
         m_nSerial = nSerial;
         m_State = nState;

@@ -224,6 +224,23 @@ TEST_F(TunnelTest, AUnitRemovedWhileInsideLeavesNoTraceAndAKilledOneDiesAtTheNex
     EXPECT_EQ(g_TunnelChain, nullptr);
 }
 
+TEST_F(TunnelTest, KillingAnItemWhoseUnitIsStillOnItsSquareLeavesTheSquaresChainSound)
+{
+    // An item made for a unit at a door, not yet hidden.
+    TwoDoors();
+    CGameObject* pTank = Tank(0.0f, 0.0f);
+    const uint16_t wSquare = pTank->m_wSquare;
+    ASSERT_NE(wSquare, kNoObject);
+    auto* pItem = new CTunnel_Item(pTank, m_pA, nullptr, -1, 0);
+    pItem->Kill();
+    delete pItem;
+    int nOnSquare = 0;
+    for (CGameObject* p = GetMapSquare(wSquare)->pFirstObject; p && nOnSquare < 100; p = p->m_pNextInSquare)
+        ++nOnSquare;
+    EXPECT_EQ(nOnSquare, 2) << "the two doors, and no dangling unit";
+    EXPECT_NE(Tank(0.0f, 0.0f), nullptr);
+}
+
 TEST_F(TunnelTest, TheRecallTurnsEveryItemToItsNearestDoor)
 {
     TwoDoors();
