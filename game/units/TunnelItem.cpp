@@ -355,6 +355,11 @@ void CTunnel_Item::Step(uint32_t dwNow)
                 s->SetKnownTo(nOwner);
             }
         }
+        if (!HeadingDoor() && m_oiHeading != kNoObject && m_pTunnel) {
+            // The door it was heading for is gone: the nearest that remains, or it stops.
+            HeadForNearestDoor();
+            if (!HeadingDoor()) Stop();
+        }
         if (CGameObject* pDoor = HeadingDoor()) {
             if (TunnelGroundDistance(m_vVirtualPos, pDoor->vWorldPos) < kArrivalDistance) m_State = TRANSIT_ARRIVED;
         } else if (m_bHeading && m_pTunnel && m_pTunnel->DoorA() && m_pTunnel->DoorB() &&

@@ -206,6 +206,19 @@ TEST_F(TunnelTest, ASurvivorOfADoorLossNeverKeepsTheLostDoor)
     EXPECT_FALSE(pItem->IsMoving());
 }
 
+TEST_F(TunnelTest, AnItemWhoseDoorIsGoneHeadsForTheNearestDoorThatRemains)
+{
+    TwoDoors();
+    CTunnel_Item* pItem = Enter(Tank(0.0f, 0.0f), m_pA, m_pTunnel);
+    for (int i = 0; i < 30; ++i) Slice();
+    ASSERT_EQ(pItem->HeadingDoor(), m_pB);
+    RemoveObjectById(m_pB->m_oi);
+    Slice();
+    EXPECT_EQ(pItem->HeadingDoor(), m_pA);
+    EXPECT_NE(TimeToArrive(pItem), 0u);
+    EXPECT_TRUE(m_Exits[m_pA].Contains(pItem));
+}
+
 TEST_F(TunnelTest, AUnitRemovedWhileInsideLeavesNoTraceAndAKilledOneDiesAtTheNextStep)
 {
     TwoDoors();
