@@ -27,9 +27,11 @@ bool HidesUnit(int32_t nState) { return nState >= TRANSIT_TRAVELLING && nState <
 
 constexpr uint32_t kItemKinds = 1u << TUNNEL_KIND_ITEM | 1u << TUNNEL_KIND_BURROWER_ITEM;
 
+}  // namespace
+
 // g_TunnelChain holds exactly the hidden units of live items. It is relinked from the items
-// whenever a unit is hidden, shown or disposed of, so it never walks through a unit that
-// was deleted behind the tunnel's back.
+// whenever a unit is hidden, shown or disposed of, and before the slice reads it, so it
+// never leads through a unit that was deleted behind the tunnel's back.
 void RebuildTunnelChain()
 {
     CGameObject* pLast = nullptr;
@@ -44,6 +46,8 @@ void RebuildTunnelChain()
         pLast = pUnit;
     }
 }
+
+namespace {
 
 // Takes a hidden unit out of the world for good: no death effects, no score.
 void DisposeOfUnit(CGameObject* pUnit)

@@ -4,6 +4,7 @@
 
 #include "match/ObjectRemoval.h"
 #include "match/OrderSeams.h"
+#include "match/SliceSeams.h"
 #include "match/UnitOrderSeams.h"
 
 #include <cmath>
@@ -229,6 +230,10 @@ TEST_F(TunnelTest, AUnitRemovedWhileInsideLeavesNoTraceAndAKilledOneDiesAtTheNex
     Slice();
     const int32_t nGone = pGone->m_nId;
     RemoveObjectById(pGone->m_oiUnit);
+    // The slice reads the chain of hidden units before the tunnel's step deletes the item.
+    int nHidden = 0;
+    for (CGameObject* p = g_SliceHooks.pfnFirstTunnelObject(); p; p = p->m_pNextInSquare) ++nHidden;
+    EXPECT_EQ(nHidden, 1);
     pShot->m_dwCurrentHitPoints = 0;
     Slice();
     EXPECT_EQ(g_TunnelObjects.Find(nGone), nullptr);
