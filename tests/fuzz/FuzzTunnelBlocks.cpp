@@ -1,8 +1,8 @@
 // libFuzzer entry: the readers of the tunnel network's blocks of a saved game (the registry
 // block with the tunnel, section and transit-item records, then the links block). The
-// input's first byte splits it: the registry block is the next (byte 0 x 4) bytes, the rest
-// is the links block. A refused block must leave the network as it was; an accepted one,
-// written again and read again, must write the same bytes.
+// input's first two bytes (little-endian) split it: the registry block is that many of the
+// bytes after them, the rest is the links block. A refused block must leave the network as
+// it was; an accepted one, written again and read again, must write the same bytes.
 #include "match/MatchGlobals.h"
 #include "objects/ObjectRecord.h"
 #include "units/Tunnel.h"
@@ -33,12 +33,12 @@ std::vector<uint8_t> Links()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1) return 0;
+    if (size < 2) return 0;
     g_TunnelObjects.Reset();
-    const size_t nRegistry = std::min(size - 1, size_t(data[0]) * 4);
-    const uint8_t* pRegistry = data + 1;
+    const size_t nRegistry = std::min(size - 2, size_t(data[0] | data[1] << 8));
+    const uint8_t* pRegistry = data + 2;
     const uint8_t* pLinks = pRegistry + nRegistry;
-    const size_t nLinks = size - 1 - nRegistry;
+    const size_t nLinks = size - 2 - nRegistry;
 
     const std::vector<uint8_t> empty = Registry();
     CRecordReader in(pRegistry, nRegistry);
