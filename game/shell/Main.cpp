@@ -39,6 +39,7 @@
 #include "units/Projectile.h"
 #include "units/ProjectileEffects.h"
 #include "units/TransportShip.h"
+#include "units/Tunnel.h"
 #include "units/TransportVehicle.h"
 
 #include "3derr.h"
@@ -600,6 +601,7 @@ void InstallProgramHooks()
     InstallAircraftExtHooks();
     InstallKeyboardHooks();
     InstallMouseHooks();
+    InstallTunnelHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)
