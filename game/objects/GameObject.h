@@ -19,7 +19,7 @@ class CEffectEmitter;
 class CMoveable;
 class CSound;
 class CAITask;
-class CTunnelItem;
+class CTunnel_Item;
 class CRecordReader;
 
 constexpr uint16_t kNoObject = 0xFFFF;
@@ -195,7 +195,7 @@ public:
     int32_t nFieldOn = -1;
     const UnitSpec* m_pSpec = nullptr;
     uint16_t m_wPlayer = kNoObject;        // player#
-    CTunnelItem* m_ptItem = nullptr;
+    CTunnel_Item* m_ptItem = nullptr;
     int32_t m_bGivenUnit = 0;
     int32_t m_nOriginalOwner = 0;
     int32_t m_nNextAiToStep = 0;

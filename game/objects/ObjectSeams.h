@@ -9,7 +9,7 @@
 #include <cstdint>
 
 class CGameObject;
-class CTunnelItem;
+class CTunnel_Item;
 class CAITask;
 class C3DModel;
 struct EffectSpawnInfo;
@@ -80,10 +80,10 @@ extern ObjectAIHooks g_ObjectAIHooks;
 // Tunnels.
 struct ObjectTunnelHooks {
     // The tunnel item of an id, null when there is none.
-    CTunnelItem* (*pfnFindTunnelItem)(uint32_t dwId) = nullptr;
-    uint32_t (*pfnTunnelItemId)(const CTunnelItem* pItem) = nullptr;
+    CTunnel_Item* (*pfnFindTunnelItem)(uint32_t dwId) = nullptr;
+    uint32_t (*pfnTunnelItemId)(const CTunnel_Item* pItem) = nullptr;
     // Adds the tunnel item's fields to a checksum.
-    uint32_t (*pfnChecksumTunnelItem)(uint32_t dwSum, const CTunnelItem* pItem) = nullptr;
+    uint32_t (*pfnChecksumTunnelItem)(uint32_t dwSum, const CTunnel_Item* pItem) = nullptr;
 };
 extern ObjectTunnelHooks g_ObjectTunnelHooks;
 

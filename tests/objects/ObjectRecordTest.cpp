@@ -164,16 +164,16 @@ TEST_F(ObjectRecordTest, ADamagedRecordIsRefusedAndChangesNothing)
 TEST_F(ObjectRecordTest, TunnelReferences)
 {
     static int s_nItem;
-    g_ObjectTunnelHooks.pfnTunnelItemId = [](const CTunnelItem*) { return 77u; };
+    g_ObjectTunnelHooks.pfnTunnelItemId = [](const CTunnel_Item*) { return 77u; };
     g_ObjectTunnelHooks.pfnFindTunnelItem = [](uint32_t dwId) {
-        return dwId == 77 ? reinterpret_cast<CTunnelItem*>(&s_nItem) : nullptr;
+        return dwId == 77 ? reinterpret_cast<CTunnel_Item*>(&s_nItem) : nullptr;
     };
     CGameObject* pObject = Make(100.0f, 400);
     CGameObject* pChild = m_World.BirthChild(pObject, 0, m_nSpec);
     std::vector<uint8_t> out;
     pObject->WriteTunnelItemRef(out);
     EXPECT_EQ(out, std::vector<uint8_t>(8, 0));
-    pChild->m_ptItem = reinterpret_cast<CTunnelItem*>(&s_nItem);
+    pChild->m_ptItem = reinterpret_cast<CTunnel_Item*>(&s_nItem);
     out.clear();
     pObject->WriteTunnelItemRef(out);
     ASSERT_EQ(out.size(), 12u);
