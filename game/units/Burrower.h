@@ -72,17 +72,5 @@ bool CreateExitDoor(CTunnel* pTunnel);
 // the new entrance face.
 float LastSectionHeading(const CTunnel* pTunnel);
 
-// What the digging needs of the presentation and of the object grid. Empty hooks: no grid
-// (every target refused) and no break-out model (the door is made at once).
-struct BurrowerHooks {
-    // The break-out model of the entrance's kind at the target, turned to the heading,
-    // its animation started at dwStart; null when the kind has no second model.
-    C3DObject* (*pfnMakeBreakOutModel)(CGameObject* pDoorA, const Vec3* pAt, float fHeading, uint32_t dwStart) = nullptr;
-    // Moves the model's animation on to the time; true once it has ended (or it has none).
-    bool (*pfnUpdateBreakOutModel)(C3DObject* pModel, uint32_t dwNow) = nullptr;
-    void (*pfnDeleteBreakOutModel)(C3DObject* pModel) = nullptr;
-};
-extern BurrowerHooks g_BurrowerHooks;
-
 // Installs the digging into the tunnel's hooks.
 void InstallBurrowerHooks();

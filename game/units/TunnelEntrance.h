@@ -10,13 +10,11 @@
 #pragma once
 
 #include "economy/Building.h"
+#include "units/Tunnel.h"
 
 #include <cstdint>
 #include <vector>
 
-class CTunnel;
-class CTunnelSection;
-class CTunnel_Item;
 class CRecordReader;
 
 // The entrance's record after the building's: the next exit time.
@@ -73,21 +71,21 @@ public:
     void MakeTunnel();
     // Going in and coming out through the door, once per slice after the tunnel's step.
     void ServeTunnelDoor();
+    // After a saved game's links have been read: the exit queue is made again of the
+    // items that wait at this door (held, arrived or handed over), in registry order.
+    void RebuildExitQueue();
 
     bool IsOfficialDoor() const { return Type == TYPE_OFFICIAL_TUNNEL; }
     CTunnel* GetTunnel() const { return m_pTunnel; }
     CTunnelSection* GetEndSection() const { return m_pEndSection; }
-    int32_t GetExitCount() const { return m_nExitCount; }
-    CTunnel_Item* GetFirstExit() const { return m_pExitFirst; }
+    const CTunnelItemQueue& GetExitQueue() const { return m_ExitQueue; }
     CTunnelEntrance* GetNextEntrance() const { return m_pNextEntrance; }
 
     // Members, in order.
     uint32_t m_dwNextExitTime = 0;
     CTunnel* m_pTunnel = nullptr;
     CTunnelSection* m_pEndSection = nullptr;
-    int32_t m_nExitCount = 0;                   // the exit queue, linked through the items'
-    CTunnel_Item* m_pExitFirst = nullptr;       // queue links, in arrival order
-    CTunnel_Item* m_pExitLast = nullptr;
+    CTunnelItemQueue m_ExitQueue;               // in arrival order
     CTunnel_Item* m_pDoorItem = nullptr;        // the item passing the door
     CTunnel_Item* m_pSpareItem = nullptr;       // always none
     CTunnelEntrance* m_pNextEntrance = nullptr; // g_TunnelEntrances, in order of making
@@ -109,8 +107,17 @@ struct TunnelEntranceList {
 };
 extern TunnelEntranceList g_TunnelEntrances;
 
+// What the entrances need of the construction truck: a construction vehicle that waited
+// for its building site loses the site's ghost when it dies in the queue.
+struct EntranceHooks {
+    void (*pfnDropSiteGhost)(CGameObject* pTruck) = nullptr;
+};
+extern EntranceHooks g_EntranceHooks;
+
 // The object as a tunnel entrance (either kind), null when it is none.
 CTunnelEntrance* AsTunnelEntrance(CGameObject* pObject);
 
-// Puts the entrances' constructors and services into the seams; tests call it too.
+// Puts the entrances' constructors and services into the seams (the official entry
+// door's too); tests call it too.
 void InstallTunnelEntranceHooks();
+void InstallOfficialEntryDoorHooks();
