@@ -5,6 +5,7 @@
 #include "objects/Armed.h"
 #include "objects/GameObject.h"
 #include "objects/Weapon.h"
+#include "units/Projectile.h"
 #include "units/Tunnel.h"
 
 namespace {
@@ -35,8 +36,10 @@ bool FireWeapons(CArmed* pArmed, CTunnel_Item* pTarget, bool bTurret)
     for (int i = 0; i < nWeapons; ++i) {
         CWeapon* pWeapon = pArmed->m_apWeapons[i];
         if (!pWeapon || pWeapon->m_nRounds < 1 || !(pWeapon->m_dwNextShot < g_dwGameTime)) continue;
+        // The damage of one shot is its shell's, as outside the tunnel.
         const WeaponSpec* pSpec = pWeapon->GetSpec();
-        DamageUnit(pTarget, pSpec ? pSpec->nDamage : 0);
+        const int nDamage = pWeapon->m_pShellSpec ? pWeapon->m_pShellSpec->nDamage : pSpec ? pSpec->nDamage : 0;
+        DamageUnit(pTarget, nDamage);
         pWeapon->ScheduleNextShot(true);
         bFired = true;
         if (!bTurret) continue;
