@@ -13,6 +13,7 @@
 #include "economy/TransportRequests.h"
 #include "movement/PathDisplay.h"
 #include "objects/Weapon.h"
+#include "units/Tunnel.h"
 
 #include "3derr.h"
 
@@ -56,6 +57,8 @@ void ResetAllGlobals()
     EngineTrace("ResetAllGlobals(%d)", 0);
     // The objects go first: their removal still finds their squares and owners.
     ResetObjectTable();
+    // The tunnel network: its items' units went with the object table.
+    ResetTunnelGlobals();
     // The deposits stand on the landscape's tiles: they go before the scene does.
     g_DepositGrid.Clear();
     // Projectiles in flight are only let go: their tiles delete them with the landscape.

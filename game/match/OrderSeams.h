@@ -117,13 +117,13 @@ struct DoorOrderHooks {
     bool (*pfnCancelEntry)(CGameObject* pDoor, int32_t nEntryId, int32_t* pnReference) = nullptr;
     // COfficial_Entry_Door::Cancel_Unit: removes the waiting unit; its stored reference.
     int32_t (*pfnCancelUnit)(CGameObject* pDoor, uint16_t oiUnit) = nullptr;
-    // CTunnel_Item::SetExitDoor of a unit inside a tunnel.
+    // An Enter order to a unit inside a tunnel: CTunnel_Item::SetHeading to one of its doors.
     void (*pfnSetExitDoor)(CGameObject* pUnit, CGameObject* pTarget) = nullptr;
-    // The tunnel of an entrance: ClearHold, toggle of the hold, RerouteItems, RequestSecondDoor.
-    void (*pfnTunnelClearHold)(CGameObject* pEntrance) = nullptr;
-    void (*pfnTunnelToggleHold)(CGameObject* pEntrance) = nullptr;
-    void (*pfnTunnelRerouteItems)(CGameObject* pEntrance) = nullptr;
-    void (*pfnTunnelRequestSecondDoor)(CGameObject* pEntrance) = nullptr;
+    // The tunnel of an entrance: stop digging, toggle the digging, recall, break out.
+    void (*pfnTunnelStopDigging)(CGameObject* pEntrance) = nullptr;
+    void (*pfnTunnelToggleDigging)(CGameObject* pEntrance) = nullptr;
+    void (*pfnTunnelRecall)(CGameObject* pEntrance) = nullptr;
+    void (*pfnTunnelBreakOut)(CGameObject* pEntrance) = nullptr;
     // The carriers, by class.
     CarrierHooks aCarriers[CarrierKindCount];
 };

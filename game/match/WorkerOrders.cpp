@@ -260,12 +260,18 @@ void OnCommandRecreationSend(const CGameMessage* pMessage)
     AppendWorkerList(pMessage, ListBuilding(pMessage, true), g_EconomyOrderHooks.pfnRecreationAddWorkersToSend);
 }
 
-void OnCommandTunnel1(const CGameMessage* pMessage) { ForEachTunnel(pMessage, g_DoorOrderHooks.pfnTunnelClearHold); }
-void OnCommandTunnel2(const CGameMessage* pMessage) { ForEachTunnel(pMessage, g_DoorOrderHooks.pfnTunnelToggleHold); }
-void OnCommandTunnel3(const CGameMessage* pMessage) { ForEachTunnel(pMessage, g_DoorOrderHooks.pfnTunnelRerouteItems); }
-void OnCommandTunnel4(const CGameMessage* pMessage)
+void OnCommandTunnelStopDigging(const CGameMessage* pMessage)
 {
-    ForEachTunnel(pMessage, g_DoorOrderHooks.pfnTunnelRequestSecondDoor);
+    ForEachTunnel(pMessage, g_DoorOrderHooks.pfnTunnelStopDigging);
+}
+void OnCommandTunnelToggleDigging(const CGameMessage* pMessage)
+{
+    ForEachTunnel(pMessage, g_DoorOrderHooks.pfnTunnelToggleDigging);
+}
+void OnCommandTunnelRecall(const CGameMessage* pMessage) { ForEachTunnel(pMessage, g_DoorOrderHooks.pfnTunnelRecall); }
+void OnCommandTunnelBreakOut(const CGameMessage* pMessage)
+{
+    ForEachTunnel(pMessage, g_DoorOrderHooks.pfnTunnelBreakOut);
 }
 
 void OnCommandLoad(const CGameMessage* pMessage)
@@ -330,10 +336,10 @@ const OrderHandler kHandlers[] = {
     {CMD_ASSIGN_TO_BUILDING, OnCommandAssignToBuilding},
     {CMD_ENTER, OnCommandEnter},
     {CMD_SEND_WORKERS, OnCommandSendWorkers},
-    {CMD_TUNNEL_1, OnCommandTunnel1},
-    {CMD_TUNNEL_2, OnCommandTunnel2},
-    {CMD_TUNNEL_3, OnCommandTunnel3},
-    {CMD_TUNNEL_4, OnCommandTunnel4},
+    {CMD_TUNNEL_STOP_DIGGING, OnCommandTunnelStopDigging},
+    {CMD_TUNNEL_TOGGLE_DIGGING, OnCommandTunnelToggleDigging},
+    {CMD_TUNNEL_RECALL, OnCommandTunnelRecall},
+    {CMD_TUNNEL_BREAK_OUT, OnCommandTunnelBreakOut},
     {CMD_RECREATION_SEND, OnCommandRecreationSend},
     {CMD_EJECT_WORKERS, OnCommandEjectWorkers},
     {CMD_LOAD, OnCommandLoad},
@@ -349,10 +355,10 @@ const CommandRule kRules[] = {
     {CMD_ASSIGN_TO_BUILDING, S::IdList,  16,  14,  16,  -1,   false,  -1,   0,    0,                 nullptr},
     {CMD_ENTER,              S::IdList,  16,  14,  16,  -1,   false,  -1,   0,    0,                 nullptr},
     {CMD_SEND_WORKERS,       S::Counted, 18,  14,  18,  -1,   false,  12,   4,    kMaxWorkerListIds, nullptr},
-    {CMD_TUNNEL_1,           S::IdList,  14,  12,  14,  -1,   false,  -1,   0,    0,                 nullptr},
-    {CMD_TUNNEL_2,           S::IdList,  14,  12,  14,  -1,   false,  -1,   0,    0,                 nullptr},
-    {CMD_TUNNEL_3,           S::IdList,  14,  12,  14,  -1,   false,  -1,   0,    0,                 nullptr},
-    {CMD_TUNNEL_4,           S::IdList,  14,  12,  14,  -1,   false,  -1,   0,    0,                 nullptr},
+    {CMD_TUNNEL_STOP_DIGGING, S::IdList,  14,  12,  14,  -1,   false,  -1,   0,    0,                 nullptr},
+    {CMD_TUNNEL_TOGGLE_DIGGING, S::IdList,  14,  12,  14,  -1,   false,  -1,   0,    0,                 nullptr},
+    {CMD_TUNNEL_RECALL, S::IdList,  14,  12,  14,  -1,   false,  -1,   0,    0,                 nullptr},
+    {CMD_TUNNEL_BREAK_OUT, S::IdList,  14,  12,  14,  -1,   false,  -1,   0,    0,                 nullptr},
     {CMD_RECREATION_SEND,    S::Counted, 18,  14,  18,  -1,   false,  12,   4,    kMaxWorkerListIds, nullptr},
     {CMD_EJECT_WORKERS,      S::Counted, 18,  14,  18,  -1,   false,  12,   4,    kMaxWorkerListIds, nullptr},
     {CMD_LOAD,               S::IdList,  20,  18,  20,  -1,   false,  16,   0,    0,                 CheckLoad},

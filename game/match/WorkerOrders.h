@@ -12,10 +12,10 @@ void OnCommandEjectWorker(const CGameMessage* pMessage);       // 8
 void OnCommandAssignToBuilding(const CGameMessage* pMessage);  // 9
 void OnCommandEnter(const CGameMessage* pMessage);             // 10
 void OnCommandSendWorkers(const CGameMessage* pMessage);       // 19
-void OnCommandTunnel1(const CGameMessage* pMessage);           // 28
-void OnCommandTunnel2(const CGameMessage* pMessage);           // 29
-void OnCommandTunnel3(const CGameMessage* pMessage);           // 30
-void OnCommandTunnel4(const CGameMessage* pMessage);           // 31
+void OnCommandTunnelStopDigging(const CGameMessage* pMessage);           // 28
+void OnCommandTunnelToggleDigging(const CGameMessage* pMessage);           // 29
+void OnCommandTunnelRecall(const CGameMessage* pMessage);           // 30
+void OnCommandTunnelBreakOut(const CGameMessage* pMessage);           // 31
 void OnCommandRecreationSend(const CGameMessage* pMessage);    // 69
 void OnCommandEjectWorkers(const CGameMessage* pMessage);      // 70
 void OnCommandLoad(const CGameMessage* pMessage);              // 72

@@ -35,6 +35,7 @@
 #include "units/Projectile.h"
 #include "units/ProjectileEffects.h"
 #include "units/TransportShip.h"
+#include "units/Tunnel.h"
 #include "units/TransportVehicle.h"
 
 #include "3derr.h"
@@ -592,6 +593,7 @@ void InstallProgramHooks()
     InstallDeployableUnitHooks();
     InstallKeyboardHooks();
     InstallMouseHooks();
+    InstallTunnelHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)

@@ -19,6 +19,7 @@ class CTunnel;
 class CTunnelSection;
 class CTunnel_Item;
 class C3DObject;
+class CRecordReader;
 struct CGameMessage;
 
 // ---- Intrusive lists -------------------------------------------------------------------------
@@ -231,8 +232,6 @@ public:
     uint32_t m_dwReserved = 0;
     uint32_t m_dwFlags = 0;
     uint32_t m_dwOccupants = 0;
-    // Registry ids of the links record, until the whole links block has been read.
-    std::vector<int32_t> m_anPendingSections, m_anPendingQueueA, m_anPendingQueueB;
 };
 
 // ---- Transit items ----------------------------------------------------------------------------
@@ -308,10 +307,12 @@ public:
     CGameObject* HeadingDoor() const;
     bool IsBurrower() const { return (m_dwState & ITEM_BURROWER) != 0; }
     bool IsForward() const { return (m_dwState & ITEM_FORWARD) != 0; }
-    // The queue of its tunnel this item belongs in (B for a burrower).
-    CTunnelItemQueue* TunnelQueue() const;
+    // Leaves whatever item queue holds it (a tunnel's or an entrance's exit queue).
+    void LeaveQueue();
 
     int32_t m_nSerial = 0;
+    // The counter as the item's record carried it (the reader restores it from the last).
+    int32_t m_nSerialCounterRead = 0;
     int32_t m_nOrderValue = -1;  // in memory only
     int32_t m_nRefund = 0;       // in memory only
     CGameObject* m_pUnit = nullptr;
@@ -335,9 +336,6 @@ public:
     float m_fDistFromStart = 0.0f;
     float m_fSpeed = 0.0f;
     uint32_t m_dwTime = 0;
-    // Registry ids of the links record, until the whole links block has been read.
-    std::vector<int32_t> m_anPendingAttackers;
-    int32_t m_nPendingTunnel = 0, m_nPendingTarget = 0, m_nPendingSection = 0;
 };
 
 inline TTunnelLink<CTunnel_Item>& QueueLinkOf::Get(CTunnel_Item* p) { return p->m_QueueLink; }
@@ -366,10 +364,17 @@ struct TunnelHooks {
     CTunnel_Item* (*pfnNewBurrowerItem)() = nullptr;
     // Fighting inside the tunnel: true when the item fired this step.
     bool (*pfnFight)(CTunnel_Item* pItem) = nullptr;
-    // The game's spline camera forgets a unit that dies inside a tunnel.
-    void (*pfnForgetCameraObject)(CGameObject* pUnit) = nullptr;
 };
 extern TunnelHooks g_TunnelHooks;
+
+// An item queue in a links record (count, then the items' registry ids), and its reading:
+// with bApply false only checked; with bApply true the items found are appended (an id
+// that names no item, or an item already in a queue, is left out).
+void TunnelPutItemQueue(std::vector<uint8_t>& out, const CTunnelItemQueue& queue);
+bool TunnelReadItemQueue(CRecordReader& in, bool bApply, CTunnelItemQueue* pQueue);
+
+// What commands 28 to 31 do to an entrance's tunnel (game/match/TunnelOrders.cpp).
+void InstallTunnelOrders();
 
 // Puts the tunnel network and its counters back to a new match's (the registry emptied).
 void ResetTunnelGlobals();

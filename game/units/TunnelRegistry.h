@@ -116,3 +116,14 @@ extern CTunnelObjectList g_TunnelObjects;
 void TunnelPutU32(std::vector<uint8_t>& out, uint32_t v);
 void TunnelPutU16(std::vector<uint8_t>& out, uint16_t v);
 void TunnelPutF32(std::vector<uint8_t>& out, float f);
+void TunnelPutVec(std::vector<uint8_t>& out, const float* pXYZ);
+bool TunnelReadVec(CRecordReader& in, float* pXYZ);
+// References in links records: a 32-bit flag (0 or 1), then when set a registry id (32 bits)
+// or a game-object id (16 bits). Reading fails on a flag other than 0 or 1.
+void TunnelPutRef(std::vector<uint8_t>& out, const CTunnelObject* pObject);
+void TunnelPutObjectRef(std::vector<uint8_t>& out, bool bSet, uint16_t oi);
+bool TunnelReadRef(CRecordReader& in, int32_t* pnId);          // 0 for none
+bool TunnelReadObjectRef(CRecordReader& in, uint16_t* pOi);     // 0xFFFF for none
+// The registry object of the id when it has one of the kinds (a mask of 1 << kind); none
+// otherwise.
+CTunnelObject* FindTunnelObjectOfKinds(int32_t nId, uint32_t dwKinds);

@@ -96,11 +96,12 @@ TEST_F(WorkerOrderTest, BodiesAreCheckedBeforeAnythingRuns)
         {"69 id 8192", WorkerListBytes(CMD_RECREATION_SEND, 8192, {7}), CommandVerdict::Drop},
         {"70 valid", WorkerListBytes(CMD_EJECT_WORKERS, 1, {7}), CommandVerdict::Run},
         {"70 short", Message(CMD_EJECT_WORKERS, 17), CommandVerdict::Drop},
-        {"28 valid", IdListBytes(CMD_TUNNEL_1, 12, {5}), CommandVerdict::Run, 1},
-        {"29 another player's entrance skipped", IdListBytes(CMD_TUNNEL_2, 12, {1025, 5}), CommandVerdict::Run, 1},
-        {"30 count past the end", With(IdListBytes(CMD_TUNNEL_3, 12, {5}), [](auto& b) { W16(b, 12, 2); }),
+        {"28 valid", IdListBytes(CMD_TUNNEL_STOP_DIGGING, 12, {5}), CommandVerdict::Run, 1},
+        {"29 another player's entrance skipped", IdListBytes(CMD_TUNNEL_TOGGLE_DIGGING, 12, {1025, 5}),
+         CommandVerdict::Run, 1},
+        {"30 count past the end", With(IdListBytes(CMD_TUNNEL_RECALL, 12, {5}), [](auto& b) { W16(b, 12, 2); }),
          CommandVerdict::Drop},
-        {"31 id 8192", IdListBytes(CMD_TUNNEL_4, 12, {5, 8192}), CommandVerdict::Drop},
+        {"31 id 8192", IdListBytes(CMD_TUNNEL_BREAK_OUT, 12, {5, 8192}), CommandVerdict::Drop},
         {"72 valid", LoadBytes(0x1A01, 3, {10, 1025}), CommandVerdict::Run, 1},
         {"72 another player's carrier", LoadBytes(0x1A01, 1025, {10}), CommandVerdict::Drop},
         {"72 carrier id 8192", LoadBytes(0x1A01, 8192, {10}), CommandVerdict::Drop},
@@ -232,12 +233,15 @@ TEST_F(WorkerOrderTest, UnloadingAndUnloadAmountsGoToTheCarriersClass)
 
 TEST_F(WorkerOrderTest, TunnelCommandsReachTheEntrancesTunnel)
 {
-    g_DoorOrderHooks.pfnTunnelClearHold = [](CGameObject* p) { Call("clear " + Id(p)); };
-    g_DoorOrderHooks.pfnTunnelToggleHold = [](CGameObject* p) { Call("toggle " + Id(p)); };
-    g_DoorOrderHooks.pfnTunnelRerouteItems = [](CGameObject* p) { Call("reroute " + Id(p)); };
-    g_DoorOrderHooks.pfnTunnelRequestSecondDoor = [](CGameObject* p) { Call("second " + Id(p)); };
+    g_DoorOrderHooks.pfnTunnelStopDigging = [](CGameObject* p) { Call("stop " + Id(p)); };
+    g_DoorOrderHooks.pfnTunnelToggleDigging = [](CGameObject* p) { Call("toggle " + Id(p)); };
+    g_DoorOrderHooks.pfnTunnelRecall = [](CGameObject* p) { Call("recall " + Id(p)); };
+    g_DoorOrderHooks.pfnTunnelBreakOut = [](CGameObject* p) { Call("break out " + Id(p)); };
     const std::pair<int32_t, const char*> cases[] = {
-        {CMD_TUNNEL_1, "clear 5"}, {CMD_TUNNEL_2, "toggle 5"}, {CMD_TUNNEL_3, "reroute 5"}, {CMD_TUNNEL_4, "second 5"}};
+        {CMD_TUNNEL_STOP_DIGGING, "stop 5"},
+        {CMD_TUNNEL_TOGGLE_DIGGING, "toggle 5"},
+        {CMD_TUNNEL_RECALL, "recall 5"},
+        {CMD_TUNNEL_BREAK_OUT, "break out 5"}};
     for (const auto& [nType, pszCall] : cases) {
         SCOPED_TRACE(nType);
         Calls().clear();

@@ -1,0 +1,48 @@
+// What commands 28 to 31 do to the tunnel of a tunnel entrance (the handlers have already
+// kept only the live entrances the sender may order): stop the digging, toggle it, recall
+// every unit inside to its nearest door, break out. An entrance without a tunnel yet is
+// skipped.
+#include "match/OrderSeams.h"
+#include "objects/GameObject.h"
+#include "units/Tunnel.h"
+
+namespace {
+
+CTunnel* TunnelOf(CGameObject* pEntrance)
+{
+    if (!pEntrance || pEntrance->Type != kTypeTunnelEntrance || !g_TunnelHooks.pfnEntranceTunnel) return nullptr;
+    return g_TunnelHooks.pfnEntranceTunnel(pEntrance);
+}
+
+void StopDigging(CGameObject* pEntrance)
+{
+    if (CTunnel* p = TunnelOf(pEntrance); p && g_TunnelHooks.pfnStopDigging) g_TunnelHooks.pfnStopDigging(p);
+}
+
+void ToggleDigging(CGameObject* pEntrance)
+{
+    CTunnel* p = TunnelOf(pEntrance);
+    if (!p) return;
+    void (*pfn)(CTunnel*) = (p->m_dwFlags & TUNNEL_DIGGING) ? g_TunnelHooks.pfnStopDigging : g_TunnelHooks.pfnStartDigging;
+    if (pfn) pfn(p);
+}
+
+void Recall(CGameObject* pEntrance)
+{
+    if (CTunnel* p = TunnelOf(pEntrance)) p->Recall();
+}
+
+void BreakOut(CGameObject* pEntrance)
+{
+    if (CTunnel* p = TunnelOf(pEntrance); p && g_TunnelHooks.pfnRequestBreakOut) g_TunnelHooks.pfnRequestBreakOut(p);
+}
+
+}  // namespace
+
+void InstallTunnelOrders()
+{
+    g_DoorOrderHooks.pfnTunnelStopDigging = StopDigging;
+    g_DoorOrderHooks.pfnTunnelToggleDigging = ToggleDigging;
+    g_DoorOrderHooks.pfnTunnelRecall = Recall;
+    g_DoorOrderHooks.pfnTunnelBreakOut = BreakOut;
+}
