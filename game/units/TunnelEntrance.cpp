@@ -21,6 +21,8 @@
 #include "shell/GameText.h"
 #include "shell/TraceFile.h"
 #include "units/Burrower.h"
+#include "units/Companion.h"
+#include "units/TunnelFight.h"
 #include "units/OfficialEntryDoor.h"
 #include "units/Tunnel.h"
 
@@ -551,4 +553,7 @@ void InstallTunnelEntranceHooks()
     g_UnitOrderHooks.pfnClearEntranceTransit = HookClearEntranceTransit;
     g_EconomyHooks.pfnEntryDoorPackedUp = HookEntrancePackedUp;
     InstallOfficialEntryDoorHooks();
+    InstallBurrowerHooks();
+    InstallTunnelFightHooks();
+    InstallCompanionHooks();
 }

@@ -117,7 +117,8 @@ extern EntranceHooks g_EntranceHooks;
 // The object as a tunnel entrance (either kind), null when it is none.
 CTunnelEntrance* AsTunnelEntrance(CGameObject* pObject);
 
-// Puts the entrances' constructors and services into the seams (the official entry
-// door's too); tests call it too.
+// Puts the entrances' constructors and services into the seams, with those of the official
+// entry door, the digging, the fighting inside tunnels and the companions; after the
+// factories' (the official entry door shares their rally orders). Tests call it too.
 void InstallTunnelEntranceHooks();
 void InstallOfficialEntryDoorHooks();

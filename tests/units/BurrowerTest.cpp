@@ -241,6 +241,8 @@ TEST_F(Burrower, TheItemRecordSavesLoadsAndSavesAgainTheSame)
     EXPECT_EQ(4321u, copy.m_dwDigStartTime);
     EXPECT_EQ(1.5f, copy.m_fDigRate);
     EXPECT_EQ(TUNNEL_KIND_BURROWER_ITEM, copy.m_nKind);
+    // The registry's reader puts the items' serial counter back as the record had it.
+    g_nTunnelItemSerial = copy.m_nSerialCounterRead;
     std::vector<uint8_t> second;
     copy.Save(second);
     EXPECT_EQ(first, second);

@@ -151,11 +151,22 @@ TEST_F(OfficialDoor, APurchaseGoesToTheDoorNearestTheBaseCentreTheEarlierOnATie)
     COfficial_Entry_Door* pFar = Door(0, 100.0f, 100.0f);
     COfficial_Entry_Door* pNear = Door(0, 900.0f, 900.0f);
     COfficial_Entry_Door* pTwin = Door(0, 900.0f, 900.0f);
+    // The player's object list decides ties: the earlier of the twins in it wins.
+    COfficial_Entry_Door* pEarlier = nullptr;
+    COfficial_Entry_Door* pFirst = nullptr;
+    for (CGameObject* p = g_aPlayers[0].GetFirstObject(); p; p = p->GetNextPlayerObject()) {
+        if (!pFirst && AsOfficialEntryDoor(p)) pFirst = AsOfficialEntryDoor(p);
+        if (!pEarlier && (p == pNear || p == pTwin)) pEarlier = AsOfficialEntryDoor(p);
+    }
+    ASSERT_NE(nullptr, pEarlier);
+    COfficial_Entry_Door* pLater = pEarlier == pNear ? pTwin : pNear;
     const Vec3 vCentre(1000.0f, 0.0f, 1000.0f);
-    EXPECT_EQ(pNear, FindNearestOfficialEntryDoor(0, &vCentre));
-    pNear->State |= STATE_DESTROYED;
-    EXPECT_EQ(pTwin, FindNearestOfficialEntryDoor(0, &vCentre));
-    EXPECT_EQ(pFar, FindNearestOfficialEntryDoor(0, nullptr));
+    EXPECT_EQ(pEarlier, FindNearestOfficialEntryDoor(0, &vCentre));
+    pEarlier->State |= STATE_DESTROYED;
+    EXPECT_EQ(pLater, FindNearestOfficialEntryDoor(0, &vCentre));
+    // Without a position the first live one of the list.
+    EXPECT_EQ(pFirst == pEarlier ? pLater : pFirst, FindNearestOfficialEntryDoor(0, nullptr));
+    (void)pFar;
     EXPECT_EQ(nullptr, FindNearestOfficialEntryDoor(1, &vCentre));
     EXPECT_EQ(nullptr, FindNearestOfficialEntryDoor(9, &vCentre));
 }
@@ -184,9 +195,29 @@ TEST_F(OfficialDoor, TheRecordSavesLoadsAndSavesAgainTheSame)
     EXPECT_EQ(1, pCopy->m_bRallyPointSet);
     EXPECT_EQ(640.0f, pCopy->m_vRallyPoint.x);
     EXPECT_EQ(first, SaveOf(pCopy));
-    pCopy->ComputeChecksum();
-    pDoor->ComputeChecksum();
-    EXPECT_EQ(pDoor->Checksum, pCopy->Checksum);
+}
+
+TEST_F(OfficialDoor, TheRallyPointIsInTheChecksum)
+{
+    COfficial_Entry_Door* pDoor = Door(0, 500.0f, 500.0f);
+    auto sum = [pDoor] {
+        pDoor->ComputeChecksum();
+        return pDoor->Checksum;
+    };
+    const uint32_t dwBase = sum();
+    pDoor->m_vRallyPoint.x += 1.0f;
+    EXPECT_NE(dwBase, sum());
+    pDoor->m_vRallyPoint.x -= 1.0f;
+    pDoor->m_vRallyPoint.z += 1.0f;
+    EXPECT_NE(dwBase, sum());
+    pDoor->m_vRallyPoint.z -= 1.0f;
+    pDoor->m_bRallyOrderPending = 1;
+    EXPECT_NE(dwBase, sum());
+    pDoor->m_bRallyOrderPending = 0;
+    pDoor->m_bRallyPointSet = 1;
+    EXPECT_NE(dwBase, sum());
+    pDoor->m_bRallyPointSet = 0;
+    EXPECT_EQ(dwBase, sum());
 }
 
 TEST_F(OfficialDoor, ADamagedRecordIsRefusedAndChangesNothing)

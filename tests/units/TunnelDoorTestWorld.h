@@ -40,8 +40,6 @@ public:
         g_TunnelEntrances = TunnelEntranceList{};
         InstallTunnelHooks();
         InstallTunnelEntranceHooks();
-        InstallBurrowerHooks();
-        InstallTunnelFightHooks();
         s_pTunnelCalls = &m_TunnelCalls;
         g_SpawnHooks.pfnIsAreaFlagged = [](uint32_t, float, float, float) { return s_pTunnelCalls->bDiggable; };
         g_ObjectInfoHooks.pfnAddTextRow = [](const char* pszLabel, const char* pszText) {
@@ -129,6 +127,7 @@ private:
     {
         const ObjectBirthMessage msg = MakeBirthMessage(NextId(nPlayer), nPlayer, nSpec, Vec3(x, 0.0f, z), 0.0f);
         CGameObject* p = BirthStructure(&msg, 0);
+        if (p && !p->pParent) m_Tile.Attach(p, 0);
         return dynamic_cast<T*>(p);
     }
     uint16_t NextId(int nPlayer) { return uint16_t(nPlayer * kObjectIdsPerPlayer + 100 + m_anNextId[nPlayer]++); }

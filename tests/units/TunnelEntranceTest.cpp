@@ -157,10 +157,15 @@ TEST_F(TunnelEntrance, WithoutATargetItShowsTheInstructionsAndTheDigCursor)
     CTunnelEntrance* pEntrance = Entrance(0, 1000.0f, 1000.0f);
     EXPECT_NE(kCursorDigTarget, pEntrance->GetCursorIdFor(nullptr));  // no tunnel yet
     pEntrance->MakeTunnel();
+    // The building's own rows come first.
+    pEntrance->CBuilding::ShowInfo();
+    std::vector<std::string> expected = m_TunnelCalls.texts;
+    m_TunnelCalls.texts.clear();
     pEntrance->ShowInfo();
-    const std::vector<std::string> expected = {std::string("|") + GetGameText(kTextDigHelp1),
-                                               std::string("|") + GetGameText(kTextDigHelp2), "Burrowers|0",
-                                               "Units|0"};
+    for (const std::string& row : {std::string("|") + GetGameText(kTextDigHelp1),
+                                   std::string("|") + GetGameText(kTextDigHelp2), std::string("Burrowers|0"),
+                                   std::string("Units|0")})
+        expected.push_back(row);
     EXPECT_EQ(expected, m_TunnelCalls.texts);
     EXPECT_EQ(kCursorDigTarget, pEntrance->GetCursorIdFor(nullptr));
     CGameObject* pOther = Unit(0, m_anTank[0], 1000.0f, 1030.0f);
@@ -169,11 +174,14 @@ TEST_F(TunnelEntrance, WithoutATargetItShowsTheInstructionsAndTheDigCursor)
     pEntrance->GetTunnel()->m_dwFlags |= TUNNEL_TARGET_SET | TUNNEL_TARGET_LOCKED;
     EXPECT_NE(kCursorDigTarget, pEntrance->GetCursorIdFor(nullptr));
     // Another player's entrance shows nothing of its tunnel.
-    m_TunnelCalls.texts.clear();
     CTunnelEntrance* pForeign = Entrance(1, 2000.0f, 2000.0f);
     pForeign->MakeTunnel();
+    m_TunnelCalls.texts.clear();
+    pForeign->CBuilding::ShowInfo();
+    const std::vector<std::string> building = m_TunnelCalls.texts;
+    m_TunnelCalls.texts.clear();
     pForeign->ShowInfo();
-    EXPECT_TRUE(m_TunnelCalls.texts.empty());
+    EXPECT_EQ(building, m_TunnelCalls.texts);
 }
 
 TEST_F(TunnelEntrance, TheRecordAndTheReferencesSaveLoadAndSaveAgainTheSame)

@@ -29,6 +29,7 @@ protected:
         CArmed* pUnit = Armed(nPlayer, m_anTank[nPlayer], 0.0f, 0.0f, nRounds);
         pUnit->AM = nAttackMode;
         auto* p = new CTunnel_Item(pUnit, nullptr, m_pTunnel, -1, 0);
+        p->Hide();
         p->m_State = TRANSIT_TRAVELLING;
         p->m_vVirtualPos = Vec3(50.0f * float(nSection) + 25.0f, 0.0f, 1000.0f);
         if (bForward) p->m_dwState |= ITEM_FORWARD;
