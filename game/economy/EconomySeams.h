@@ -35,8 +35,7 @@ struct EconomyHooks {
     C3DObject* (*pfnPlaceRotationMarker)(CGameObject* pBuilding, C3DObject* pMarker, const Vec3* pPos,
                                          const CEuler* pTarget) = nullptr;
     void (*pfnDeleteRotationMarker)(C3DObject* pMarker) = nullptr;
-    // A tunnel entrance's or official entry door's own clean-up when it leaves the game by
-    // packing up.
+    // The official entry door's own clean-up when it leaves the game by packing up.
     void (*pfnEntryDoorPackedUp)(CGameObject* pDoor) = nullptr;
     // A radio message to the local player about two objects (a transporter's route between
     // two buildings: 17 refused, 18 set).

@@ -6,6 +6,7 @@
 #include "ModelAnim.h"
 #include "RecordBytes.h"
 #include "SimMath.h"
+#include "landscape/GroundHeight.h"
 #include "landscape/Landscape.h"
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
@@ -234,7 +235,10 @@ C3DObject* MakeBreakOutModel(CTunnel* pTunnel, CGameObject* pDoorA)
     C3DObject* pModel = new (std::nothrow) C3DObject();
     if (!pModel) return nullptr;
     pModel->Init(pSpec->pModel, pDoorA->pPlayerColour, kBreakOutModelKind);
-    pModel->SetPosition(pTunnel->m_vTarget.x, 0.0f, pTunnel->m_vTarget.z);
+    // The model stands on the ground at the target (it only shows the break-out: the door
+    // itself is made by the steps, whatever the model does).
+    const Vec3& t = pTunnel->m_vTarget;
+    pModel->SetPosition(t.x, GetGroundHeight(t.x, t.z), t.z);
     pModel->SetRotation(0.0f, LastSectionHeading(pTunnel), 0.0f);
     if (g_pLandscape) g_pLandscape->AssignToTile(pModel);
     pModel->SetModel(pSpec->pConstructionModel);

@@ -52,6 +52,15 @@ void DeleteItem(CTunnel_Item* pItem)
     delete pItem;
 }
 
+// The object is one of the registry's (checked by address, without touching it).
+bool IsInRegistry(const CTunnelObject* pObject)
+{
+    int nSteps = 0;
+    for (const CTunnelObject* p = g_TunnelObjects.First(); p && nSteps <= kMaxTunnelObjects; p = p->m_pNextObject, ++nSteps)
+        if (p == pObject) return true;
+    return false;
+}
+
 // Shown to the machine's own player or the army he controls as partner.
 bool IsLocalSide(int nOwner)
 {
@@ -149,6 +158,13 @@ CTunnelEntrance::CTunnelEntrance(const ObjectBirthMessage* pMsg, const UnitSpec*
 
 CTunnelEntrance::~CTunnelEntrance()
 {
+    // An entrance removed without its teardown (the end of a match, a removal order) lets go
+    // of its items: none keeps a link into the queue that goes with it.
+    KillExitQueue();
+    // The door item only while the registry still holds it (emptying the registry first
+    // takes it away).
+    if (m_pDoorItem && IsInRegistry(m_pDoorItem)) DeleteItem(m_pDoorItem);
+    m_pDoorItem = nullptr;
     m_pTunnel = nullptr;
     UnlinkEntrance(this);
 }

@@ -140,6 +140,21 @@ TEST_F(TunnelEntrance, TeardownKillsTheQueueAndCollapsesTheTunnelFromThisEnd)
     pDoor->Teardown();
 }
 
+TEST_F(TunnelEntrance, AnEntranceRemovedWithoutTeardownLeavesNoItemLinkedToIt)
+{
+    COfficial_Entry_Door* pDoor = Door(0, 500.0f, 500.0f);
+    CGameObject* a = Unit(0, m_anTank[0], 500.0f, 500.0f);
+    pDoor->ReceiveUnit(a, -1, 0, false);
+    CTunnel_Item* pItem = a->m_ptItem;
+    ASSERT_NE(nullptr, pItem);
+    RemoveObjectById(pDoor->m_oi);
+    EXPECT_EQ(nullptr, pItem->m_QueueLink.pList);
+    EXPECT_EQ(TUNNEL_OBJECT_DEAD, pItem->m_nState);
+    const uint16_t oiA = a->m_oi;
+    g_TunnelObjects.StepAll();
+    EXPECT_EQ(nullptr, GetGameObject(oiA));
+}
+
 TEST_F(TunnelEntrance, APackedUpEntranceTearsDownToo)
 {
     CTunnelEntrance* pEntrance = Entrance(0, 1000.0f, 1000.0f);
