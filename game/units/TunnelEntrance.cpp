@@ -12,6 +12,7 @@
 #include "match/OrderSeams.h"
 #include "match/Teams.h"
 #include "match/UnitOrderSeams.h"
+#include "objects/ConstructionTruck.h"
 #include "objects/Door.h"
 #include "objects/FactorySeams.h"
 #include "objects/MoverSeams.h"
@@ -345,9 +346,7 @@ void CTunnelEntrance::KillExitQueue()
     while (CTunnel_Item* pItem = m_ExitQueue.m_pFirst) {
         m_ExitQueue.Remove(pItem);
         // A construction vehicle that waited for its site loses the site's ghost first.
-        CGameObject* pUnit = pItem->Unit();
-        if (pUnit && pUnit->Type == TYPE_CONSTRUCTION_TRUCK && g_EntranceHooks.pfnDropSiteGhost)
-            g_EntranceHooks.pfnDropSiteGhost(pUnit);
+        if (ConstructionTruck* pTruck = dynamic_cast<ConstructionTruck*>(pItem->Unit())) pTruck->m_bPlacedMarker = 0;
         pItem->MarkDead();
     }
 }
@@ -504,8 +503,6 @@ void CTunnelEntrance::RebuildExitQueue()
 }
 
 // ---- Hooks -------------------------------------------------------------------------------------
-
-EntranceHooks g_EntranceHooks;
 
 namespace {
 

@@ -107,13 +107,6 @@ struct TunnelEntranceList {
 };
 extern TunnelEntranceList g_TunnelEntrances;
 
-// What the entrances need of the construction truck: a construction vehicle that waited
-// for its building site loses the site's ghost when it dies in the queue.
-struct EntranceHooks {
-    void (*pfnDropSiteGhost)(CGameObject* pTruck) = nullptr;
-};
-extern EntranceHooks g_EntranceHooks;
-
 // The object as a tunnel entrance (either kind), null when it is none.
 CTunnelEntrance* AsTunnelEntrance(CGameObject* pObject);
 
