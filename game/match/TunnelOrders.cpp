@@ -23,7 +23,8 @@ void ToggleDigging(CGameObject* pEntrance)
 {
     CTunnel* p = TunnelOf(pEntrance);
     if (!p) return;
-    void (*pfn)(CTunnel*) = (p->m_dwFlags & TUNNEL_DIGGING) ? g_TunnelHooks.pfnStopDigging : g_TunnelHooks.pfnStartDigging;
+    void (*pfn)(CTunnel*) =
+        (p->m_dwFlags & TUNNEL_DIGGING) ? g_TunnelHooks.pfnStopDigging : g_TunnelHooks.pfnStartDigging;
     if (pfn) pfn(p);
 }
 

@@ -385,7 +385,12 @@ CTunnel_Item* ItemOf(CGameObject* pUnit)
     return p && p->Unit() == pUnit ? p : nullptr;
 }
 
-CGameObject* FirstTunnelObject() { return g_TunnelChain; }
+// A unit removed while hidden has left the object table but not the chain: relink first.
+CGameObject* FirstTunnelObject()
+{
+    RebuildTunnelChain();
+    return g_TunnelChain;
+}
 
 CTunnel_Item* FindTunnelItem(uint32_t dwId)
 {

@@ -260,6 +260,8 @@ enum : uint32_t {
 extern int32_t g_nTunnelItemSerial;
 // The hidden units: a chain through the next-in-square link, like a map square's.
 extern CGameObject* g_TunnelChain;
+// Links g_TunnelChain anew from the live items whose units are hidden.
+void RebuildTunnelChain();
 
 class CTunnel_Item : public CTunnelObject {
 public:

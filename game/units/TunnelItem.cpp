@@ -27,9 +27,11 @@ bool HidesUnit(int32_t nState) { return nState >= TRANSIT_TRAVELLING && nState <
 
 constexpr uint32_t kItemKinds = 1u << TUNNEL_KIND_ITEM | 1u << TUNNEL_KIND_BURROWER_ITEM;
 
+}  // namespace
+
 // g_TunnelChain holds exactly the hidden units of live items. It is relinked from the items
-// whenever a unit is hidden, shown or disposed of, so it never walks through a unit that
-// was deleted behind the tunnel's back.
+// whenever a unit is hidden, shown or disposed of, and before the slice reads it, so it
+// never leads through a unit that was deleted behind the tunnel's back.
 void RebuildTunnelChain()
 {
     CGameObject* pLast = nullptr;
@@ -45,10 +47,16 @@ void RebuildTunnelChain()
     }
 }
 
+namespace {
+
 // Takes a hidden unit out of the world for good: no death effects, no score.
 void DisposeOfUnit(CGameObject* pUnit)
 {
     pUnit->m_ptItem = nullptr;
+    // A hidden unit stands on no square; one that is not hidden yet must leave its square's
+    // chain, or the chain would keep pointing at it.
+    if (pUnit->m_wSquare != kNoObject && !UnlinkFromSquare(pUnit, pUnit->m_wSquare))
+        ReportObjectNotOnSquare(pUnit->m_wSquare, pUnit);
     pUnit->m_wSquare = kNoObject;
     UnlinkFromObjectChain(pUnit);
     if (pUnit->m_oi < kMaxObjects && g_apObjects[pUnit->m_oi] == pUnit) g_apObjects[pUnit->m_oi] = nullptr;
@@ -98,7 +106,7 @@ CTunnel_Item::~CTunnel_Item()
     StopTargeting();
     if (CGameObject* pUnit = Unit()) {
         if (pUnit->m_ptItem == this) {
-            if (HidesUnit(m_State) && (pUnit->State & kStateHidden)) DisposeOfUnit(pUnit);
+            if (HidesUnit(m_State)) DisposeOfUnit(pUnit);
             else pUnit->m_ptItem = nullptr;
         }
     }
@@ -250,7 +258,9 @@ void CTunnel_Item::OnDoorLost(CGameObject* pEntrance)
     if (HeadingDoor() == pEntrance || m_oiHeading == pEntrance->m_oi) {
         CGameObject* pA = m_pTunnel->DoorA();
         CGameObject* pB = m_pTunnel->DoorB();
-        CGameObject* pRemaining = pA == pEntrance ? pB : pB == pEntrance ? pA : m_pTunnel->GetNearestDoor(m_vVirtualPos);
+        CGameObject* pRemaining = pA == pEntrance   ? pB
+                                  : pB == pEntrance ? pA
+                                                    : m_pTunnel->GetNearestDoor(m_vVirtualPos);
         if (pRemaining) SetHeading(pRemaining);
         else Stop();
     }
@@ -333,7 +343,8 @@ void CTunnel_Item::Step(uint32_t dwNow)
         break;
     }
     case TRANSIT_TRAVELLING: {
-        const bool bFired = pUnit && (pUnit->Type & TYPE_ARMED) && g_TunnelHooks.pfnFight && g_TunnelHooks.pfnFight(this);
+        const bool bArmed = pUnit && (pUnit->Type & TYPE_ARMED);
+        const bool bFired = bArmed && g_TunnelHooks.pfnFight && g_TunnelHooks.pfnFight(this);
         const int nOwner = pUnit ? int(pUnit->m_wPlayer) : -1;
         const bool bLocal = pUnit && pUnit->m_wPlayer == g_nLocalPlayer;
         if (m_pSection) {
@@ -347,6 +358,11 @@ void CTunnel_Item::Step(uint32_t dwNow)
                 if (bLocal) s->m_nDisplayLevel = std::max(s->m_nDisplayLevel, int32_t(nCount));
                 s->SetKnownTo(nOwner);
             }
+        }
+        if (!HeadingDoor() && m_oiHeading != kNoObject && m_pTunnel) {
+            // The door it was heading for is gone: the nearest that remains, or it stops.
+            HeadForNearestDoor();
+            if (!HeadingDoor()) Stop();
         }
         if (CGameObject* pDoor = HeadingDoor()) {
             if (TunnelGroundDistance(m_vVirtualPos, pDoor->vWorldPos) < kArrivalDistance) m_State = TRANSIT_ARRIVED;
@@ -462,6 +478,9 @@ bool CTunnel_Item::Load(CRecordReader& in, int nVersion, bool bApply)
         !in.ReadF32(&fSpeed) || !in.ReadU32(&dwTime) || !in.ReadU32(&dwState))
         return false;
     if (bApply) {
+        // Reading restores the counter (the registry's reader puts it back when it refuses
+        // its block).
+        g_nTunnelItemSerial = nCounter;
         m_nSerialCounterRead = nCounter;
         m_nSerial = nSerial;
         m_State = nState;
