@@ -22,7 +22,6 @@
 #include "shell/GameText.h"
 #include "shell/TraceFile.h"
 #include "units/Burrower.h"
-#include "units/Companion.h"
 #include "units/TunnelFight.h"
 #include "units/OfficialEntryDoor.h"
 #include "units/Tunnel.h"
@@ -568,5 +567,4 @@ void InstallTunnelEntranceHooks()
     InstallOfficialEntryDoorHooks();
     InstallBurrowerHooks();
     InstallTunnelFightHooks();
-    InstallCompanionHooks();
 }

@@ -111,7 +111,7 @@ extern TunnelEntranceList g_TunnelEntrances;
 CTunnelEntrance* AsTunnelEntrance(CGameObject* pObject);
 
 // Puts the entrances' constructors and services into the seams, with those of the official
-// entry door, the digging, the fighting inside tunnels and the companions; after the
-// factories' (the official entry door shares their rally orders). Tests call it too.
+// entry door, the digging and the fighting inside tunnels; after the factories' (the
+// official entry door shares their rally orders). Tests call it too.
 void InstallTunnelEntranceHooks();
 void InstallOfficialEntryDoorHooks();
