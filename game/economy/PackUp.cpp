@@ -152,7 +152,8 @@ int CBuilding::PackUpStep()
         pTruck->m_bBirthFlag = 0;
     }
     RemoveFromBasePlan(m_wPlayer, m_oi);
-    if (Type == TYPE_OFFICIAL_TUNNEL && g_EconomyHooks.pfnEntryDoorPackedUp)
+    // A tunnel entrance cleans up through the same hook as the official entry door.
+    if ((Type == TYPE_OFFICIAL_TUNNEL || Type == TYPE_TUNNEL) && g_EconomyHooks.pfnEntryDoorPackedUp)
         g_EconomyHooks.pfnEntryDoorPackedUp(this);
     // The building is deleted here: nothing of it is touched afterwards.
     RemoveObjectById(m_oi);

@@ -40,6 +40,7 @@
 #include "units/ProjectileEffects.h"
 #include "units/TransportShip.h"
 #include "units/Tunnel.h"
+#include "units/TunnelEntrance.h"
 #include "units/TransportVehicle.h"
 
 #include "3derr.h"
@@ -602,6 +603,7 @@ void InstallProgramHooks()
     InstallKeyboardHooks();
     InstallMouseHooks();
     InstallTunnelHooks();
+    InstallTunnelEntranceHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)
