@@ -41,6 +41,20 @@ fs::path MakeRunFolder()
 
 } // namespace
 
+struct RunFolderKeeper {
+    fs::path folder;
+    ~RunFolderKeeper()
+    {
+        const char* keep = std::getenv("KOLVANE_KEEP_RUNS");
+        if ((keep && *keep && std::string(keep) != "0") || ::testing::Test::HasFailure()) {
+            std::fprintf(stderr, "the run's folder is kept: %s\n", folder.c_str());
+            return;
+        }
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+};
+
 fs::path GameFolder()
 {
     if (const char* dir = std::getenv("KOLVANE_GAME_DIR"); dir && *dir) return dir;
@@ -72,6 +86,8 @@ ProgramRun RunProgram(const ProgramRunOptions& options)
 {
     ProgramRun run;
     run.folder = MakeRunFolder();
+    run.keeper = std::make_shared<RunFolderKeeper>();
+    run.keeper->folder = run.folder;
     run.configHome = run.folder / "config";
     fs::create_directories(run.configHome);
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ struct ProgramRunOptions {
     int timeoutSeconds = 120;
 };
 
+struct RunFolderKeeper;
+
 struct ProgramRun {
     int status = -1;          // process exit status; -1 when killed by a signal
     int signal = 0;           // the signal that ended it, or 0
@@ -28,6 +31,9 @@ struct ProgramRun {
     std::string err;          // standard error (the trace)
     std::filesystem::path folder;   // the folder it ran in: screenshots and other files
     std::filesystem::path configHome; // its per-user settings folder
+    // Removes the folder when the last copy of the run goes, unless the test has failed by then
+    // or KOLVANE_KEEP_RUNS is set (then the folder stays for a look, and its path is printed).
+    std::shared_ptr<RunFolderKeeper> keeper;
 
     // Files the run left in its folder with the given extension (".bmp", ".png").
     std::vector<std::filesystem::path> FilesWithExtension(const std::string& ext) const;
