@@ -59,6 +59,7 @@ struct StateCase {
     bool textured, linear, key, fog, depth, zWrite;
     uint8_t texBlend, src, dest;
     float zSpread; // depth difference across the triangle
+    bool flat = false;
 };
 
 const StateCase kStates[] = {
@@ -68,6 +69,8 @@ const StateCase kStates[] = {
     {"linear source alpha", true, true, false, true, true, false, TexModulate, BlendSrcAlpha, BlendInvSrcAlpha, 0.1f},
     {"additive", true, false, false, false, false, false, TexModulateAlpha, BlendOne, BlendOne, 0.0f},
     {"untextured fogged", false, false, false, true, true, true, TexModulate, 0, 0, 0.3f},
+    {"untextured flat, no fog or depth", false, false, false, false, false, false, TexModulate, 0, 0, 0.0f, true},
+    {"untextured, depth not written", false, false, false, true, true, false, TexModulate, 0, 0, 0.3f},
     {"steep depth", true, false, false, false, true, true, TexModulate, 0, 0, 0.4f}, // steep on the small shapes
 };
 
@@ -101,6 +104,7 @@ Result Draw(const StateCase& sc, const Shape& shape, int pass)
     s.bLinearMag = sc.linear;
     s.bColorKey = sc.key;
     s.bFog = sc.fog;
+    s.bFlat = sc.flat;
     s.dwFogColor = 0x00507090u;
     s.bZWrite = sc.zWrite;
     s.nZBias = 2;

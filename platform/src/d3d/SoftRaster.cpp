@@ -121,6 +121,7 @@ struct Rasterizer::StateCache {
     bool bFastAlpha = false; // the fast rows' triangles need the alpha plane
     bool bFastFog = false;   // and the fog plane
     bool bAvx2 = false;      // the fast set-up runs in its AVX2 build
+    bool bOnePixel = false;  // triangles that cover one pixel take OnePixel
     FastRowsFn fast = nullptr;
     FastTriangle ft;         // for the fast rows: what the state decides is set here, the rest by each triangle
 };
@@ -225,6 +226,7 @@ __attribute__((noinline)) void Rasterizer::RebuildCache()
     c.bFastAlpha = bNeedAlpha;
     c.bAvx2 = c.bFast && !st.bPlainSimd && UseAvx2Rows();
     c.bFastFog = st.bFog;
+    c.bOnePixel = c.bFast && !bTex && c.nFastBlend == 0 && !bNeedAlpha;
     if (c.bFast && bTex) {
         const Sampler& s0 = c.ctx.tex[0];
         c.ctx.bFastKey = s0.bKey && s0.pView->dwKeyLow <= 0xFFFF;
@@ -542,12 +544,71 @@ __attribute__((always_inline)) inline void Rasterizer::FillTriangleBody(const Sc
         }
     }
 
+    if (sn.nOnePixel >= 0 && m_pCache->bOnePixel) {
+        OnePixel(pv, sn);
+        return;
+    }
     if (m_pCache->bFast) {
         if (m_pCache->bFastFog && !m_pCache->bFastAlpha) FastSetUp<Textured, true>(pv, sn, clip);
         else FastSetUp<Textured, false>(pv, sn, clip);
     } else {
         GeneralTriangle<Textured>(pv, sn, clip);
     }
+}
+
+// The values at the pixel's centre come from the planes through the snapped
+// vertices exactly as the fast rows work them out for a row's first pixel, and
+// the pixel is shaded as they shade it; nothing else of the triangle is set up.
+__attribute__((always_inline)) inline void Rasterizer::OnePixel(const ScreenVertex* pv[3], const Snapped& sn)
+{
+    const StateCache& cache = *m_pCache;
+    const PixelContext& ctx = cache.ctx;
+    const RasterState& st = m_state;
+    const int64_t* X = sn.X;
+    const int64_t* Y = sn.Y;
+    const double x0 = double(X[0]) / 16.0, y0 = double(Y[0]) / 16.0;
+    const double e1x = double(X[1] - X[0]) / 16.0, e1y = double(Y[1] - Y[0]) / 16.0;
+    const double e2x = double(X[2] - X[0]) / 16.0, e2y = double(Y[2] - Y[0]) / 16.0;
+    const double inv = 256.0 / double(sn.area2);
+    const double py = double(sn.yStart) + 0.5 - y0;
+    const double px = double(sn.nOnePixel) + 0.5 - x0;
+    // A plane's value at the centre (a plane whose gradient is not finite is flat).
+    auto at = [&](float f0, float f1, float f2) __attribute__((always_inline)) {
+        const double a0 = f0, d1 = double(f1) - a0, d2 = double(f2) - a0;
+        double dx = (d1 * e2y - d2 * e1y) * inv;
+        double dy = (d2 * e1x - d1 * e2x) * inv;
+        if (!(std::fabs(dx) <= 1.7976931348623157e308 && std::fabs(dy) <= 1.7976931348623157e308)) dx = dy = 0.0;
+        return a0 + py * dy + px * dx;
+    };
+    auto channel = [&](float f0, float f1, float f2) __attribute__((always_inline)) {
+        return uint32_t(Channel(uint32_t(int32_t(SatToInt64(at(f0, f1, f2) * 65536.0, -1048576.0,
+                                                             256.0 * 65536.0 + 1048576.0)))));
+    };
+    uint16_t* pZ = nullptr;
+    uint32_t z = 0;
+    if (ctx.pDepth) {
+        constexpr double kZLimit = 1.0e15;
+        const int64_t zAcc = SatToInt64(at(pv[0]->z, pv[1]->z, pv[2]->z) * cache.ft.zScale + cache.ft.zHalf,
+                                        -kZLimit, kZLimit);
+        z = DepthOf(zAcc, cache.ft.zBias);
+        pZ = reinterpret_cast<uint16_t*>(ctx.pDepth + intptr_t(sn.yStart) * ctx.nDepthPitch) + sn.nOnePixel;
+        if (z > *pZ) return;
+    }
+    // Flat shading takes the first vertex's colours (but each vertex's fog).
+    const ScreenVertex* cv[3] = {pv[0], st.bFlat ? pv[0] : pv[1], st.bFlat ? pv[0] : pv[2]};
+    uint32_t r = channel(cv[0]->r, cv[1]->r, cv[2]->r);
+    uint32_t g = channel(cv[0]->g, cv[1]->g, cv[2]->g);
+    uint32_t b = channel(cv[0]->b, cv[1]->b, cv[2]->b);
+    if (st.bFog) {
+        const uint32_t f = channel(pv[0]->fog, pv[1]->fog, pv[2]->fog), nf = 255 - f;
+        r = Mul255(r, f) + Mul255(ctx.fogR, nf);
+        g = Mul255(g, f) + Mul255(ctx.fogG, nf);
+        b = Mul255(b, f) + Mul255(ctx.fogB, nf);
+    }
+    uint16_t* pDst = reinterpret_cast<uint16_t*>(ctx.pTarget + intptr_t(sn.yStart) * ctx.nTargetPitch) + sn.nOnePixel;
+    *pDst = uint16_t((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
+    if (pZ && st.bZWrite) *pZ = uint16_t(z);
+    ++*ctx.pCounter;
 }
 
 template <bool Textured>

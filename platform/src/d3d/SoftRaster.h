@@ -217,6 +217,8 @@ private:
     template <bool Textured, bool kFogOnly>
     void FastSetUp(const ScreenVertex* pv[3], const Snapped& sn, const Clip& clip);
     template <bool Textured> void GeneralTriangle(const ScreenVertex* pv[3], const Snapped& sn, const Clip& clip);
+    // A triangle that covers one pixel, untextured and opaque in the fast case.
+    void OnePixel(const ScreenVertex* pv[3], const Snapped& sn);
 
     // What triangles need of the state and the target, kept until either changes.
     struct StateCache;
