@@ -495,14 +495,16 @@ static double SignedArea(const ScreenVertex* const* pv, int n)
     return a;
 }
 
+bool DeviceCore::Culled(const ScreenVertex* const* pv, int n) const
+{
+    const double area = SignedArea(pv, n);
+    const uint32_t cull = m_renderStates[rs::CullMode];
+    return !std::isfinite(area) || (cull == 3 && area < 0.0) || (cull == 2 && area > 0.0);
+}
+
 void DeviceCore::RasterPolygon(const ScreenVertex* const* pv, int n)
 {
-    if (n < 3) return;
-    double area = SignedArea(pv, n);
-    uint32_t cull = m_renderStates[rs::CullMode];
-    if (!std::isfinite(area)) return;
-    if (cull == 3 && area < 0.0) return;
-    if (cull == 2 && area > 0.0) return;
+    if (n < 3 || Culled(pv, n)) return;
     uint32_t fill = m_renderStates[rs::FillMode];
     if (fill == 2) {
         RasterState saved = m_raster.State();
@@ -600,11 +602,19 @@ Status DeviceCore::Assemble(uint32_t primType, uint32_t nVertices, const uint16_
         Rasterizer::SnapVertices(screen, nVertices, snapped.data());
     }
     const Rasterizer::SnappedVertex* pSnapped = snapped.data();
-    auto draw = [&](uint32_t a, uint32_t b, uint32_t c, bool bNoPixel) {
+    // A triangle found to draw no pixel, or one pixel alone, is not clipped
+    // when its vertices are inside the view volume.
+    auto draw = [&](uint32_t a, uint32_t b, uint32_t c, bool bNoPixel, bool bOnePixel, int32_t x, int32_t y) {
         const bool bClipSpace = useClipAt(a) && useClipAt(b) && useClipAt(c);
-        if (bNoPixel && (!bClipSpace || (clip[a].clip | clip[b].clip | clip[c].clip) == 0)) return;
-        const ClipVertex* cv[3] = {&clip[a], &clip[b], &clip[c]};
+        const bool bInside = !bClipSpace || (clip[a].clip | clip[b].clip | clip[c].clip) == 0;
+        if (bNoPixel && bInside) return;
         const ScreenVertex* sv[3] = {&screen[a], &screen[b], &screen[c]};
+        if (bOnePixel && bInside) {
+            const Rasterizer::SnappedVertex* ps[3] = {&pSnapped[a], &pSnapped[b], &pSnapped[c]};
+            if (!Culled(sv, 3)) m_raster.DrawOnePixel(sv, ps, x, y);
+            return;
+        }
+        const ClipVertex* cv[3] = {&clip[a], &clip[b], &clip[c]};
         Triangle(cv, sv, bClipSpace);
     };
     // Four triangles are tested at once, then drawn in their order.
@@ -615,13 +625,15 @@ Status DeviceCore::Assemble(uint32_t primType, uint32_t nVertices, const uint16_
         const Rasterizer::SnappedVertex* four[4][3];
         for (int k = 0; k < 4; ++k)
             for (int i = 0; i < 3; ++i) four[k][i] = &pSnapped[queue[k < nQueued ? k : 0][i]];
-        const unsigned noPixel = Rasterizer::NoPixelMask(four, window);
-        for (int k = 0; k < nQueued; ++k) draw(queue[k][0], queue[k][1], queue[k][2], (noPixel >> k) & 1);
+        const Rasterizer::FourSmall small = Rasterizer::ClassifyFour(four, window);
+        for (int k = 0; k < nQueued; ++k)
+            draw(queue[k][0], queue[k][1], queue[k][2], (small.noPixel >> k) & 1, (small.onePixel >> k) & 1,
+                 small.x[k], small.y[k]);
         nQueued = 0;
     };
     auto tri = [&](uint32_t a, uint32_t b, uint32_t c) {
         if (!bDrop) {
-            draw(a, b, c, false);
+            draw(a, b, c, false, false, 0, 0);
             return;
         }
         queue[nQueued][0] = a;

@@ -559,7 +559,7 @@ __attribute__((always_inline)) inline void Rasterizer::FillTriangleBody(const Sc
 // The values at the pixel's centre come from the planes through the snapped
 // vertices exactly as the fast rows work them out for a row's first pixel, and
 // the pixel is shaded as they shade it; nothing else of the triangle is set up.
-__attribute__((always_inline)) inline void Rasterizer::OnePixel(const ScreenVertex* pv[3], const Snapped& sn)
+__attribute__((always_inline)) inline void Rasterizer::OnePixel(const ScreenVertex* const pv[3], const Snapped& sn)
 {
     const StateCache& cache = *m_pCache;
     const PixelContext& ctx = cache.ctx;
@@ -839,6 +839,11 @@ inline __m128i Max32(__m128i a, __m128i b)
 
 unsigned Rasterizer::NoPixelMask(const SnappedVertex* const tri[4][3], const Clip& window)
 {
+    return ClassifyFour(tri, window).noPixel;
+}
+
+Rasterizer::FourSmall Rasterizer::ClassifyFour(const SnappedVertex* const tri[4][3], const Clip& window)
+{
     __m128i X[3], Y[3], ok = _mm_set1_epi32(-1);
     for (int i = 0; i < 3; ++i) {
         X[i] = _mm_setr_epi32(tri[0][i]->X, tri[1][i]->X, tri[2][i]->X, tri[3][i]->X);
@@ -849,10 +854,12 @@ unsigned Rasterizer::NoPixelMask(const SnappedVertex* const tri[4][3], const Cli
     // vertices' extremes: floor((X - 8 + 15) / 16) of each.
     const __m128i k7 = _mm_set1_epi32(7);
     auto cell = [&](__m128i v) { return _mm_srai_epi32(_mm_add_epi32(v, k7), 4); };
-    const __m128i left = Max32(cell(Min32(X[0], Min32(X[1], X[2]))), _mm_set1_epi32(window.left));
-    const __m128i right = Min32(cell(Max32(X[0], Max32(X[1], X[2]))), _mm_set1_epi32(window.right));
-    const __m128i top = Max32(cell(Min32(Y[0], Min32(Y[1], Y[2]))), _mm_set1_epi32(window.top));
-    const __m128i bottom = Min32(cell(Max32(Y[0], Max32(Y[1], Y[2]))), _mm_set1_epi32(window.bottom));
+    const __m128i cellLeft = cell(Min32(X[0], Min32(X[1], X[2]))), cellRight = cell(Max32(X[0], Max32(X[1], X[2])));
+    const __m128i cellTop = cell(Min32(Y[0], Min32(Y[1], Y[2]))), cellBottom = cell(Max32(Y[0], Max32(Y[1], Y[2])));
+    const __m128i left = Max32(cellLeft, _mm_set1_epi32(window.left));
+    const __m128i right = Min32(cellRight, _mm_set1_epi32(window.right));
+    const __m128i top = Max32(cellTop, _mm_set1_epi32(window.top));
+    const __m128i bottom = Min32(cellBottom, _mm_set1_epi32(window.bottom));
     const __m128i one = _mm_set1_epi32(1);
     const __m128i empty = _mm_or_si128(_mm_cmpeq_epi32(ok, _mm_setzero_si128()),
                                        _mm_or_si128(_mm_cmpgt_epi32(one, _mm_sub_epi32(right, left)),
@@ -895,7 +902,36 @@ unsigned Rasterizer::NoPixelMask(const SnappedVertex* const tri[4][3], const Cli
     }
     const __m128i noArea = _mm_castps_si128(_mm_cmpeq_ps(area, _mm_setzero_ps()));
     const __m128i missed = _mm_and_si128(single, _mm_or_si128(noArea, _mm_xor_si128(covered, _mm_set1_epi32(-1))));
-    return unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(empty, missed))));
+    FourSmall r;
+    r.noPixel = unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(empty, missed))));
+    // One pixel: the one centre between the extremes lies inside the window
+    // (so the window took nothing of the triangle away), and is covered.
+    const __m128i alone = _mm_and_si128(_mm_cmpeq_epi32(_mm_sub_epi32(cellRight, cellLeft), one),
+                                        _mm_cmpeq_epi32(_mm_sub_epi32(cellBottom, cellTop), one));
+    const __m128i inside = _mm_and_si128(_mm_cmpeq_epi32(left, cellLeft), _mm_cmpeq_epi32(top, cellTop));
+    const __m128i drawn = _mm_andnot_si128(_mm_or_si128(empty, missed), _mm_and_si128(alone, inside));
+    r.onePixel = unsigned(_mm_movemask_ps(_mm_castsi128_ps(drawn)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(r.x), left);
+    _mm_store_si128(reinterpret_cast<__m128i*>(r.y), top);
+    return r;
+}
+
+void Rasterizer::DrawOnePixel(const ScreenVertex* const pv[3], const SnappedVertex* const ps[3], int32_t x, int32_t y)
+{
+    const StateCache& c = Cache();
+    if (!c.bOnePixel || ThreadCount() > 1) {
+        DrawTriangle(*pv[0], *pv[1], *pv[2]);
+        return;
+    }
+    Snapped sn;
+    for (int i = 0; i < 3; ++i) {
+        sn.X[i] = ps[i]->X;
+        sn.Y[i] = ps[i]->Y;
+    }
+    sn.area2 = (sn.X[1] - sn.X[0]) * (sn.Y[2] - sn.Y[0]) - (sn.X[2] - sn.X[0]) * (sn.Y[1] - sn.Y[0]);
+    sn.yStart = y;
+    sn.nOnePixel = x;
+    OnePixel(pv, sn);
 }
 
 bool Rasterizer::DropWindow(Clip* pWindow)
