@@ -572,35 +572,49 @@ __attribute__((always_inline)) inline void Rasterizer::OnePixel(const ScreenVert
     const double inv = 256.0 / double(sn.area2);
     const double py = double(sn.yStart) + 0.5 - y0;
     const double px = double(sn.nOnePixel) + 0.5 - x0;
-    // A plane's value at the centre (a plane whose gradient is not finite is flat).
-    auto at = [&](float f0, float f1, float f2) __attribute__((always_inline)) {
-        const double a0 = f0, d1 = double(f1) - a0, d2 = double(f2) - a0;
-        double dx = (d1 * e2y - d2 * e1y) * inv;
-        double dy = (d2 * e1x - d1 * e2x) * inv;
-        if (!(std::fabs(dx) <= 1.7976931348623157e308 && std::fabs(dy) <= 1.7976931348623157e308)) dx = dy = 0.0;
-        return a0 + py * dy + px * dx;
+    // Two planes' values at the centre, one a lane, each lane doing the scalar
+    // code's operations in its order (a plane whose gradient is not finite is flat).
+    const __m128d vE1x = _mm_set1_pd(e1x), vE1y = _mm_set1_pd(e1y), vE2x = _mm_set1_pd(e2x), vE2y = _mm_set1_pd(e2y);
+    const __m128d vInv = _mm_set1_pd(inv), vPy = _mm_set1_pd(py), vPx = _mm_set1_pd(px);
+    const __m128d vAbs = _mm_castsi128_pd(_mm_set1_epi64x(INT64_MAX)), vMax = _mm_set1_pd(1.7976931348623157e308);
+    auto at2 = [&](__m128d a0, __m128d a1, __m128d a2) __attribute__((always_inline)) {
+        const __m128d d1 = _mm_sub_pd(a1, a0), d2 = _mm_sub_pd(a2, a0);
+        __m128d dx = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d1, vE2y), _mm_mul_pd(d2, vE1y)), vInv);
+        __m128d dy = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d2, vE1x), _mm_mul_pd(d1, vE2x)), vInv);
+        const __m128d ok = _mm_and_pd(_mm_cmple_pd(_mm_and_pd(dx, vAbs), vMax), _mm_cmple_pd(_mm_and_pd(dy, vAbs), vMax));
+        dx = _mm_and_pd(dx, ok);
+        dy = _mm_and_pd(dy, ok);
+        return _mm_add_pd(_mm_add_pd(a0, _mm_mul_pd(vPy, dy)), _mm_mul_pd(vPx, dx));
     };
-    auto channel = [&](float f0, float f1, float f2) __attribute__((always_inline)) {
-        return uint32_t(Channel(uint32_t(int32_t(SatToInt64(at(f0, f1, f2) * 65536.0, -1048576.0,
-                                                             256.0 * 65536.0 + 1048576.0)))));
+    // Two colour values to 0..255, through 16.16 as the rows step them.
+    auto channels2 = [](__m128d v, uint32_t* c0, uint32_t* c1) __attribute__((always_inline)) {
+        v = _mm_min_pd(_mm_max_pd(_mm_mul_pd(v, _mm_set1_pd(65536.0)), _mm_set1_pd(-1048576.0)),
+                       _mm_set1_pd(256.0 * 65536.0 + 1048576.0)); // max: NaN gives the low end
+        const __m128i i = _mm_cvttpd_epi32(v);
+        *c0 = uint32_t(Channel(uint32_t(_mm_cvtsi128_si32(i))));
+        *c1 = uint32_t(Channel(uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(i, 4)))));
     };
+    // Depth and fog first: most pixels of small models fail the depth test.
+    const __m128d zf = at2(Two(pv[0]->z, pv[0]->fog), Two(pv[1]->z, pv[1]->fog), Two(pv[2]->z, pv[2]->fog));
     uint16_t* pZ = nullptr;
     uint32_t z = 0;
     if (ctx.pDepth) {
         constexpr double kZLimit = 1.0e15;
-        const int64_t zAcc = SatToInt64(at(pv[0]->z, pv[1]->z, pv[2]->z) * cache.ft.zScale + cache.ft.zHalf,
-                                        -kZLimit, kZLimit);
+        const int64_t zAcc = SatToInt64(Low(zf) * cache.ft.zScale + cache.ft.zHalf, -kZLimit, kZLimit);
         z = DepthOf(zAcc, cache.ft.zBias);
         pZ = reinterpret_cast<uint16_t*>(ctx.pDepth + intptr_t(sn.yStart) * ctx.nDepthPitch) + sn.nOnePixel;
         if (z > *pZ) return;
     }
     // Flat shading takes the first vertex's colours (but each vertex's fog).
     const ScreenVertex* cv[3] = {pv[0], st.bFlat ? pv[0] : pv[1], st.bFlat ? pv[0] : pv[2]};
-    uint32_t r = channel(cv[0]->r, cv[1]->r, cv[2]->r);
-    uint32_t g = channel(cv[0]->g, cv[1]->g, cv[2]->g);
-    uint32_t b = channel(cv[0]->b, cv[1]->b, cv[2]->b);
+    uint32_t r, g, b, f;
+    channels2(at2(LoadTwo(&cv[0]->r), LoadTwo(&cv[1]->r), LoadTwo(&cv[2]->r)), &r, &g);
+    channels2(_mm_unpacklo_pd(at2(_mm_set1_pd(double(cv[0]->b)), _mm_set1_pd(double(cv[1]->b)),
+                                  _mm_set1_pd(double(cv[2]->b))),
+                              _mm_unpackhi_pd(zf, zf)),
+              &b, &f);
     if (st.bFog) {
-        const uint32_t f = channel(pv[0]->fog, pv[1]->fog, pv[2]->fog), nf = 255 - f;
+        const uint32_t nf = 255 - f;
         r = Mul255(r, f) + Mul255(ctx.fogR, nf);
         g = Mul255(g, f) + Mul255(ctx.fogG, nf);
         b = Mul255(b, f) + Mul255(ctx.fogB, nf);
