@@ -487,6 +487,10 @@ struct Rasterizer::Avx2Fill {
     {
         r.FillTriangleBody<Textured>(pv, clip);
     }
+    __attribute__((target("avx2"))) static void Pixel(Rasterizer& r, const ScreenVertex* const pv[3], const Snapped& sn)
+    {
+        r.OnePixel(pv, sn);
+    }
 };
 #endif
 
@@ -945,6 +949,12 @@ void Rasterizer::DrawOnePixel(const ScreenVertex* const pv[3], const SnappedVert
     sn.area2 = (sn.X[1] - sn.X[0]) * (sn.Y[2] - sn.Y[0]) - (sn.X[2] - sn.X[0]) * (sn.Y[1] - sn.Y[0]);
     sn.yStart = y;
     sn.nOnePixel = x;
+#ifdef KV_HAVE_AVX2_ROWS
+    if (c.bAvx2) {
+        Avx2Fill::Pixel(*this, pv, sn);
+        return;
+    }
+#endif
     OnePixel(pv, sn);
 }
 
