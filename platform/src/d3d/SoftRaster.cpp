@@ -843,12 +843,12 @@ void Rasterizer::SnapVertices(const ScreenVertex* pVertices, uint32_t n, Snapped
 }
 
 namespace {
-inline __m128i Min32(__m128i a, __m128i b)
+__attribute__((always_inline)) inline __m128i Min32(__m128i a, __m128i b)
 {
     const __m128i gt = _mm_cmpgt_epi32(a, b);
     return _mm_or_si128(_mm_and_si128(gt, b), _mm_andnot_si128(gt, a));
 }
-inline __m128i Max32(__m128i a, __m128i b)
+__attribute__((always_inline)) inline __m128i Max32(__m128i a, __m128i b)
 {
     const __m128i gt = _mm_cmpgt_epi32(a, b);
     return _mm_or_si128(_mm_and_si128(gt, a), _mm_andnot_si128(gt, b));
@@ -860,8 +860,11 @@ unsigned Rasterizer::NoPixelMask(const SnappedVertex* const tri[4][3], const Cli
     return ClassifyFour(tri, window).noPixel;
 }
 
-Rasterizer::FourSmall Rasterizer::ClassifyFour(const SnappedVertex* const tri[4][3], const Clip& window)
+namespace {
+__attribute__((always_inline)) inline Rasterizer::FourSmall ClassifyFourBody(
+    const Rasterizer::SnappedVertex* const tri[4][3], const Rasterizer::Clip& window)
 {
+    using FourSmall = Rasterizer::FourSmall;
     __m128i X[3], Y[3], ok = _mm_set1_epi32(-1);
     for (int i = 0; i < 3; ++i) {
         X[i] = _mm_setr_epi32(tri[0][i]->X, tri[1][i]->X, tri[2][i]->X, tri[3][i]->X);
@@ -871,7 +874,7 @@ Rasterizer::FourSmall Rasterizer::ClassifyFour(const SnappedVertex* const tri[4]
     // The columns and rows of centres a triangle covers lie between its
     // vertices' extremes: floor((X - 8 + 15) / 16) of each.
     const __m128i k7 = _mm_set1_epi32(7);
-    auto cell = [&](__m128i v) { return _mm_srai_epi32(_mm_add_epi32(v, k7), 4); };
+    auto cell = [&](__m128i v) __attribute__((always_inline)) { return _mm_srai_epi32(_mm_add_epi32(v, k7), 4); };
     const __m128i cellLeft = cell(Min32(X[0], Min32(X[1], X[2]))), cellRight = cell(Max32(X[0], Max32(X[1], X[2])));
     const __m128i cellTop = cell(Min32(Y[0], Min32(Y[1], Y[2]))), cellBottom = cell(Max32(Y[0], Max32(Y[1], Y[2])));
     const __m128i left = Max32(cellLeft, _mm_set1_epi32(window.left));
@@ -905,7 +908,7 @@ Rasterizer::FourSmall Rasterizer::ClassifyFour(const SnappedVertex* const tri[4]
     for (int i = 0; i < 3; ++i) {
         const int j = i == 2 ? 0 : i + 1;
         const __m128i up = _mm_cmpgt_epi32(Y[i], Y[j]);
-        auto pick = [&](__m128i m, __m128i a, __m128i b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); };
+        auto pick = [&](__m128i m, __m128i a, __m128i b) __attribute__((always_inline)) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); };
         const __m128i ya = pick(up, Y[j], Y[i]), yb = pick(up, Y[i], Y[j]);
         const __m128i xa = pick(up, X[j], X[i]), xb = pick(up, X[i], X[j]);
         // Crosses the row: first row at or below a at most top, first at or below b beyond it.
@@ -932,6 +935,29 @@ Rasterizer::FourSmall Rasterizer::ClassifyFour(const SnappedVertex* const tri[4]
     _mm_store_si128(reinterpret_cast<__m128i*>(r.x), left);
     _mm_store_si128(reinterpret_cast<__m128i*>(r.y), top);
     return r;
+}
+
+Rasterizer::FourSmall ClassifyFourPlain(const Rasterizer::SnappedVertex* const tri[4][3], const Rasterizer::Clip& window)
+{
+    return ClassifyFourBody(tri, window);
+}
+
+#ifdef KV_HAVE_AVX2_ROWS
+// The same operations in AVX2 encodings.
+__attribute__((target("avx2"))) Rasterizer::FourSmall ClassifyFourAvx2(const Rasterizer::SnappedVertex* const tri[4][3],
+                                                                       const Rasterizer::Clip& window)
+{
+    return ClassifyFourBody(tri, window);
+}
+#endif
+} // namespace
+
+Rasterizer::FourSmall Rasterizer::ClassifyFour(const SnappedVertex* const tri[4][3], const Clip& window)
+{
+#ifdef KV_HAVE_AVX2_ROWS
+    if (UseAvx2Rows()) return ClassifyFourAvx2(tri, window);
+#endif
+    return ClassifyFourPlain(tri, window);
 }
 
 void Rasterizer::DrawOnePixel(const ScreenVertex* const pv[3], const SnappedVertex* const ps[3], int32_t x, int32_t y)
