@@ -684,9 +684,11 @@ static bool ValidPrim(uint32_t t) { return t >= PrimPointList && t <= PrimTriang
 
 static bool IndicesInRange(const uint16_t* p, uint32_t n, uint32_t limit)
 {
-    for (uint32_t i = 0; i < n; ++i)
-        if (p[i] >= limit) return false;
-    return true;
+    // The largest index, in a loop without an early exit that the compiler
+    // turns into vector code.
+    uint32_t largest = 0;
+    for (uint32_t i = 0; i < n; ++i) largest = std::max<uint32_t>(largest, p[i]);
+    return n == 0 || largest < limit;
 }
 
 // The largest vertex or index count one call may carry.
