@@ -597,27 +597,26 @@ Status DeviceCore::Assemble(uint32_t primType, uint32_t nVertices, const uint16_
     const bool bDrop = primType >= PrimTriangleList && primType <= PrimTriangleFan && fill != 1 && fill != 2 &&
                        SpreadArea(screen, nVertices) < float(nTriangles) && m_raster.DropWindow(&window);
     static thread_local std::vector<Rasterizer::SnappedVertex> snapped;
+    // Of each vertex: 1 drawn from its screen form, 2 from its clip-space form
+    // and outside the view volume, 0 from its clip-space form and inside. A
+    // triangle of vertices whose bits together are 2 is clipped.
+    static thread_local std::vector<uint8_t> where;
     if (bDrop) {
         snapped.resize(nVertices);
         Rasterizer::SnapVertices(screen, nVertices, snapped.data());
+        where.resize(nVertices);
+        for (uint32_t i = 0; i < nVertices; ++i) where[i] = !useClipAt(i) ? 1 : clip[i].clip ? 2 : 0;
     }
     const Rasterizer::SnappedVertex* pSnapped = snapped.data();
-    // A triangle found to draw no pixel, or one pixel alone, is not clipped
-    // when its vertices are inside the view volume.
-    auto draw = [&](uint32_t a, uint32_t b, uint32_t c, bool bNoPixel, bool bOnePixel, int32_t x, int32_t y) {
-        const bool bClipSpace = useClipAt(a) && useClipAt(b) && useClipAt(c);
-        const bool bInside = !bClipSpace || (clip[a].clip | clip[b].clip | clip[c].clip) == 0;
-        if (bNoPixel && bInside) return;
-        const ScreenVertex* sv[3] = {&screen[a], &screen[b], &screen[c]};
-        if (bOnePixel && bInside) {
-            const Rasterizer::SnappedVertex* ps[3] = {&pSnapped[a], &pSnapped[b], &pSnapped[c]};
-            if (!Culled(sv, 3)) m_raster.DrawOnePixel(sv, ps, x, y);
-            return;
-        }
+    const uint8_t* pWhere = where.data();
+    auto draw = [&](uint32_t a, uint32_t b, uint32_t c) {
         const ClipVertex* cv[3] = {&clip[a], &clip[b], &clip[c]};
-        Triangle(cv, sv, bClipSpace);
+        const ScreenVertex* sv[3] = {&screen[a], &screen[b], &screen[c]};
+        Triangle(cv, sv, useClipAt(a) && useClipAt(b) && useClipAt(c));
     };
-    // Four triangles are tested at once, then drawn in their order.
+    // Four triangles are tested at once, then drawn in their order. One found
+    // to draw no pixel, or one pixel alone, is not clipped when its vertices
+    // are inside the view volume.
     uint32_t queue[4][3];
     int nQueued = 0;
     auto drawQueued = [&]() {
@@ -626,14 +625,31 @@ Status DeviceCore::Assemble(uint32_t primType, uint32_t nVertices, const uint16_
         for (int k = 0; k < 4; ++k)
             for (int i = 0; i < 3; ++i) four[k][i] = &pSnapped[queue[k < nQueued ? k : 0][i]];
         const Rasterizer::FourSmall small = Rasterizer::ClassifyFour(four, window);
-        for (int k = 0; k < nQueued; ++k)
-            draw(queue[k][0], queue[k][1], queue[k][2], (small.noPixel >> k) & 1, (small.onePixel >> k) & 1,
-                 small.x[k], small.y[k]);
+        // Those not clipped that draw no pixel are passed over without a
+        // branch of their own; the others are drawn in their order.
+        unsigned inside = 0;
+        for (int k = 0; k < nQueued; ++k) {
+            const uint32_t* q = queue[k];
+            inside |= unsigned((pWhere[q[0]] | pWhere[q[1]] | pWhere[q[2]]) != 2) << k;
+        }
+        for (unsigned todo = ~(small.noPixel & inside) & ((1u << nQueued) - 1); todo; todo &= todo - 1) {
+            const int k = __builtin_ctz(todo);
+            const uint32_t* q = queue[k];
+            const bool bClipSpace = !((pWhere[q[0]] | pWhere[q[1]] | pWhere[q[2]]) & 1);
+            const ScreenVertex* sv[3] = {&screen[q[0]], &screen[q[1]], &screen[q[2]]};
+            if ((small.onePixel & inside) >> k & 1) {
+                const Rasterizer::SnappedVertex* ps[3] = {&pSnapped[q[0]], &pSnapped[q[1]], &pSnapped[q[2]]};
+                if (!Culled(sv, 3)) m_raster.DrawOnePixel(sv, ps, small.x[k], small.y[k]);
+                continue;
+            }
+            const ClipVertex* cv[3] = {&clip[q[0]], &clip[q[1]], &clip[q[2]]};
+            Triangle(cv, sv, bClipSpace);
+        }
         nQueued = 0;
     };
     auto tri = [&](uint32_t a, uint32_t b, uint32_t c) {
         if (!bDrop) {
-            draw(a, b, c, false, false, 0, 0);
+            draw(a, b, c);
             return;
         }
         queue[nQueued][0] = a;
