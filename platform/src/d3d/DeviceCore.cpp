@@ -456,31 +456,46 @@ void DeviceCore::BuildRasterState(Frame& f)
 void DeviceCore::TrackVertices(const ClipVertex* clip, const ScreenVertex* screen, const uint32_t* pIndex,
                                uint32_t n)
 {
-    // On a copy, so the running values stay in registers.
+    // On a copy, so the running values stay in registers: x, y and z side by
+    // side in the lanes of the smallest and the largest.
     ClipStatusData cs = m_clipStatus;
     const ViewportParams& vp = m_geometry.viewport;
-    const float left = float(vp.x), right = float(vp.x + vp.width);
-    const float top = float(vp.y), bottom = float(vp.y + vp.height);
+    // For each lane, min_ps(a, b) is a < b ? a : b and max_ps(a, b) a > b ? a : b,
+    // so they keep the operands' order of std::min, std::max and std::clamp
+    // exactly (which of two equal zeros is kept included).
+    const __m128 lo = _mm_setr_ps(float(vp.x), float(vp.y), 0.0f, 0.0f);
+    const __m128 hi = _mm_setr_ps(float(vp.x + vp.width), float(vp.y + vp.height), 1.0f, 0.0f);
+    __m128 vMin = _mm_setr_ps(cs.minx, cs.miny, cs.minz, 0.0f), vMax = _mm_setr_ps(cs.maxx, cs.maxy, cs.maxz, 0.0f);
+    uint32_t dwStatus = cs.dwStatus;
     for (uint32_t k = 0; k < n; ++k) {
         const uint32_t i = pIndex ? pIndex[k] : k;
         const ClipVertex& v = clip[i];
         const ScreenVertex& s = screen[i];
         uint32_t code = v.clip & 0xFFF;
-        cs.dwStatus |= code;
-        cs.dwStatus &= ~0x00FFF000u | (code << 12);
-        if (code == 0) cs.dwStatus &= ~0x01000000u;
+        dwStatus |= code;
+        dwStatus &= ~0x00FFF000u | (code << 12);
+        if (code == 0) dwStatus &= ~0x01000000u;
         if (!(v.w > 0.0f) || (v.clip & ClipFront)) continue;
-        float x = std::clamp(s.x, left, right);
-        float y = std::clamp(s.y, top, bottom);
-        float z = std::clamp(s.z, 0.0f, 1.0f);
-        if (!std::isfinite(x) || !std::isfinite(y)) continue;
-        cs.minx = std::min(cs.minx, x);
-        cs.maxx = std::max(cs.maxx, x);
-        cs.miny = std::min(cs.miny, y);
-        cs.maxy = std::max(cs.maxy, y);
-        cs.minz = std::min(cs.minz, z);
-        cs.maxz = std::max(cs.maxz, z);
+        // std::clamp(v, lo, hi) for x, y and z.
+        const __m128 c = _mm_max_ps(lo, _mm_min_ps(hi, _mm_loadu_ps(&s.x)));
+        // x and y must be finite; a z that is not a number changes neither
+        // bound, as with std::min and std::max.
+        const __m128 finite = _mm_cmple_ps(_mm_and_ps(c, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF))),
+                                           _mm_set1_ps(3.40282347e38f));
+        if ((_mm_movemask_ps(finite) & 3) != 3) continue;
+        vMin = _mm_min_ps(c, vMin);
+        vMax = _mm_max_ps(c, vMax);
     }
+    alignas(16) float fMin[4], fMax[4];
+    _mm_store_ps(fMin, vMin);
+    _mm_store_ps(fMax, vMax);
+    cs.dwStatus = dwStatus;
+    cs.minx = fMin[0];
+    cs.miny = fMin[1];
+    cs.minz = fMin[2];
+    cs.maxx = fMax[0];
+    cs.maxy = fMax[1];
+    cs.maxz = fMax[2];
     m_clipStatus = cs;
 }
 
