@@ -215,6 +215,12 @@ TEST(RasterSmallTriangles, TrianglesDroppedUnseenDrawNothingAndOnePixelAgrees)
         const Rasterizer::FourSmall small = Rasterizer::ClassifyFour(four, window);
         ASSERT_EQ(small.noPixel, mask) << "triangle " << k;
         ASSERT_TRUE(small.onePixel == 0 || small.onePixel == 15) << "triangle " << k;
+        // The build without AVX2 finds the same.
+        const Rasterizer::FourSmall plain = Rasterizer::ClassifyFour(four, window, true);
+        ASSERT_EQ(plain.noPixel, small.noPixel) << "triangle " << k;
+        ASSERT_EQ(plain.onePixel, small.onePixel) << "triangle " << k;
+        for (int lane = 0; lane < 4 && small.onePixel; ++lane)
+            ASSERT_TRUE(plain.x[lane] == small.x[lane] && plain.y[lane] == small.y[lane]) << "triangle " << k;
         uint16_t* pOne = nullptr; // the one pixel, cleared before the general code draws
         if (small.onePixel) {
             ASSERT_TRUE(small.x[0] >= s.clipLeft && small.x[0] < s.clipRight && small.y[0] >= s.clipTop &&

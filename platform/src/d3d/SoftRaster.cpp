@@ -6,6 +6,7 @@
 #include <array>
 #include <cfenv>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -843,15 +844,24 @@ void Rasterizer::SnapVertices(const ScreenVertex* pVertices, uint32_t n, Snapped
 }
 
 namespace {
+// Signed 32-bit lane minimum, maximum and choice (m: each lane all ones or all
+// zeros; a where set, else b), in the compiler's vector types so that each
+// build takes the best encoding its target has (single instructions in the
+// AVX2 build, compares and masks in SSE2): the lanes come out the same.
+using V4i = int32_t __attribute__((vector_size(16)));
 __attribute__((always_inline)) inline __m128i Min32(__m128i a, __m128i b)
 {
-    const __m128i gt = _mm_cmpgt_epi32(a, b);
-    return _mm_or_si128(_mm_and_si128(gt, b), _mm_andnot_si128(gt, a));
+    const V4i va = V4i(a), vb = V4i(b);
+    return __m128i(va > vb ? vb : va);
 }
 __attribute__((always_inline)) inline __m128i Max32(__m128i a, __m128i b)
 {
-    const __m128i gt = _mm_cmpgt_epi32(a, b);
-    return _mm_or_si128(_mm_and_si128(gt, a), _mm_andnot_si128(gt, b));
+    const V4i va = V4i(a), vb = V4i(b);
+    return __m128i(va > vb ? va : vb);
+}
+__attribute__((always_inline)) inline __m128i Pick32(__m128i m, __m128i a, __m128i b)
+{
+    return __m128i(V4i(m) < 0 ? V4i(a) : V4i(b));
 }
 } // namespace
 
@@ -866,9 +876,14 @@ __attribute__((always_inline)) inline Rasterizer::FourSmall ClassifyFourBody(
 {
     using FourSmall = Rasterizer::FourSmall;
     __m128i X[3], Y[3], ok = _mm_set1_epi32(-1);
+    static_assert(offsetof(Rasterizer::SnappedVertex, Y) == offsetof(Rasterizer::SnappedVertex, X) + 4);
     for (int i = 0; i < 3; ++i) {
-        X[i] = _mm_setr_epi32(tri[0][i]->X, tri[1][i]->X, tri[2][i]->X, tri[3][i]->X);
-        Y[i] = _mm_setr_epi32(tri[0][i]->Y, tri[1][i]->Y, tri[2][i]->Y, tri[3][i]->Y);
+        // Each vertex's X and Y in one load, then four vertices turned into lanes.
+        __m128i xy[4];
+        for (int k = 0; k < 4; ++k) xy[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&tri[k][i]->X));
+        const __m128i xy01 = _mm_unpacklo_epi32(xy[0], xy[1]), xy23 = _mm_unpacklo_epi32(xy[2], xy[3]);
+        X[i] = _mm_unpacklo_epi64(xy01, xy23);
+        Y[i] = _mm_unpackhi_epi64(xy01, xy23);
         ok = _mm_and_si128(ok, _mm_setr_epi32(tri[0][i]->ok, tri[1][i]->ok, tri[2][i]->ok, tri[3][i]->ok));
     }
     // The columns and rows of centres a triangle covers lie between its
@@ -908,9 +923,8 @@ __attribute__((always_inline)) inline Rasterizer::FourSmall ClassifyFourBody(
     for (int i = 0; i < 3; ++i) {
         const int j = i == 2 ? 0 : i + 1;
         const __m128i up = _mm_cmpgt_epi32(Y[i], Y[j]);
-        auto pick = [&](__m128i m, __m128i a, __m128i b) __attribute__((always_inline)) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); };
-        const __m128i ya = pick(up, Y[j], Y[i]), yb = pick(up, Y[i], Y[j]);
-        const __m128i xa = pick(up, X[j], X[i]), xb = pick(up, X[i], X[j]);
+        const __m128i ya = Pick32(up, Y[j], Y[i]), yb = Pick32(up, Y[i], Y[j]);
+        const __m128i xa = Pick32(up, X[j], X[i]), xb = Pick32(up, X[i], X[j]);
         // Crosses the row: first row at or below a at most top, first at or below b beyond it.
         const __m128i crosses = _mm_andnot_si128(_mm_cmpgt_epi32(cell(ya), top), _mm_cmpgt_epi32(cell(yb), top));
         const __m128 fxa = _mm_cvtepi32_ps(xa), fya = _mm_cvtepi32_ps(ya);
@@ -952,10 +966,13 @@ __attribute__((target("avx2"))) Rasterizer::FourSmall ClassifyFourAvx2(const Ras
 #endif
 } // namespace
 
-Rasterizer::FourSmall Rasterizer::ClassifyFour(const SnappedVertex* const tri[4][3], const Clip& window)
+Rasterizer::FourSmall Rasterizer::ClassifyFour(const SnappedVertex* const tri[4][3], const Clip& window,
+                                               bool bPlainSimd)
 {
 #ifdef KV_HAVE_AVX2_ROWS
-    if (UseAvx2Rows()) return ClassifyFourAvx2(tri, window);
+    if (!bPlainSimd && UseAvx2Rows()) return ClassifyFourAvx2(tri, window);
+#else
+    (void)bPlainSimd;
 #endif
     return ClassifyFourPlain(tri, window);
 }

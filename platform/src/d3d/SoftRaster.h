@@ -203,7 +203,8 @@ public:
         alignas(16) int32_t x[4];
         alignas(16) int32_t y[4];
     };
-    static FourSmall ClassifyFour(const SnappedVertex* const tri[4][3], const Clip& window);
+    // bPlainSimd: without AVX2 even where the processor has it (the same results).
+    static FourSmall ClassifyFour(const SnappedVertex* const tri[4][3], const Clip& window, bool bPlainSimd = false);
     // Draws a triangle ClassifyFour found to cover the one pixel (x, y) of the
     // window given by DropWindow, exactly as DrawTriangle would.
     void DrawOnePixel(const ScreenVertex* const pv[3], const SnappedVertex* const ps[3], int32_t x, int32_t y);
