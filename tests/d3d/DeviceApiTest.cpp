@@ -262,6 +262,43 @@ TEST_F(D3DTest, ClipStatusExtentsAndEdgeBits)
     EXPECT_EQ(cs.minx, 2000.0f);
 }
 
+// Depth extents clamp to 0..1; a vertex with a coordinate that is not a
+// number adds nothing to any extent.
+TEST_F(D3DTest, ClipStatusDepthExtentsAndVerticesNotANumber)
+{
+    D3DMATRIX ident = Identity();
+    m_dev3->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &ident);
+    m_dev3->SetTransform(D3DTRANSFORMSTATE_VIEW, &ident);
+    m_dev3->SetTransform(D3DTRANSFORMSTATE_WORLD, &ident);
+    m_dev3->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        float x0, z1;
+        float minx, maxx, minz, maxz;
+    };
+    const Case cases[] = {
+        {"beyond the far plane", -0.5f, 1.5f, 16, 48, 0.25f, 1.0f},
+        {"before the near plane", -0.5f, -0.5f, 16, 32, 0.25f, 0.75f}, // that vertex is passed over
+        {"x not a number", nan, 0.5f, 32, 48, 0.5f, 0.75f},
+        {"z not a number", -0.5f, nan, 16, 32, 0.25f, 0.75f},
+    };
+    for (const Case& c : cases) {
+        D3DCLIPSTATUS cs = {D3DCLIPSTATUS_STATUS | D3DCLIPSTATUS_EXTENTS3, D3DSTATUS_DEFAULT, 2000, -2000, 2000, -2000,
+                            2000, -2000};
+        ASSERT_EQ(m_dev3->SetClipStatus(&cs), D3D_OK);
+        D3DVERTEX v[3] = {{c.x0, 0.5f, 0.25f, 0, 0, -1, 0, 0},
+                          {0.5f, 0.5f, c.z1, 0, 0, -1, 0, 0},
+                          {0.0f, -0.5f, 0.75f, 0, 0, -1, 0, 0}};
+        m_dev3->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_VERTEX, v, 3, 0);
+        ASSERT_EQ(m_dev3->GetClipStatus(&cs), D3D_OK);
+        EXPECT_FLOAT_EQ(cs.minx, c.minx) << c.name;
+        EXPECT_FLOAT_EQ(cs.maxx, c.maxx) << c.name;
+        EXPECT_FLOAT_EQ(cs.minz, c.minz) << c.name;
+        EXPECT_FLOAT_EQ(cs.maxz, c.maxz) << c.name;
+    }
+}
+
 TEST_F(D3DTest, ProcessedVertexBuffersPersistBetweenFrames)
 {
     D3DMATRIX proj = Projection(1.0f, 100.0f), ident = Identity();

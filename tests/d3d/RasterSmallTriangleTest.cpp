@@ -59,6 +59,7 @@ struct StateCase {
     bool textured, linear, key, fog, depth, zWrite;
     uint8_t texBlend, src, dest;
     float zSpread; // depth difference across the triangle
+    bool flat = false;
 };
 
 const StateCase kStates[] = {
@@ -68,6 +69,8 @@ const StateCase kStates[] = {
     {"linear source alpha", true, true, false, true, true, false, TexModulate, BlendSrcAlpha, BlendInvSrcAlpha, 0.1f},
     {"additive", true, false, false, false, false, false, TexModulateAlpha, BlendOne, BlendOne, 0.0f},
     {"untextured fogged", false, false, false, true, true, true, TexModulate, 0, 0, 0.3f},
+    {"untextured flat, no fog or depth", false, false, false, false, false, false, TexModulate, 0, 0, 0.0f, true},
+    {"untextured, depth not written", false, false, false, true, true, false, TexModulate, 0, 0, 0.3f},
     {"steep depth", true, false, false, false, true, true, TexModulate, 0, 0, 0.4f}, // steep on the small shapes
 };
 
@@ -101,6 +104,7 @@ Result Draw(const StateCase& sc, const Shape& shape, int pass)
     s.bLinearMag = sc.linear;
     s.bColorKey = sc.key;
     s.bFog = sc.fog;
+    s.bFlat = sc.flat;
     s.dwFogColor = 0x00507090u;
     s.bZWrite = sc.zWrite;
     s.nZBias = 2;
@@ -162,7 +166,8 @@ TEST(RasterSmallTriangles, FastRowsMatchTheGeneralCode)
 // exactly on pixel centres, near the clip's corner and inside it: a triangle
 // the callers drop unseen must draw nothing in the general code, and where one
 // pixel centre at most lies between its vertices, the one-pixel shortcut must
-// agree with the general code's edge walk.
+// agree with the general code's edge walk; a triangle the callers find to
+// cover one pixel alone draws exactly that pixel, drawn alone or whole.
 TEST(RasterSmallTriangles, TrianglesDroppedUnseenDrawNothingAndOnePixelAgrees)
 {
     std::vector<uint16_t> pixels(size_t(kW) * kH, 0);
@@ -186,7 +191,7 @@ TEST(RasterSmallTriangles, TrianglesDroppedUnseenDrawNothingAndOnePixelAgrees)
         seed = seed * 1664525u + 1013904223u;
         return int((seed >> 8) % uint32_t(n));
     };
-    int nDropped = 0, nOnePixel = 0;
+    int nDropped = 0, nOnePixel = 0, nFoundOne = 0;
     for (int k = 0; k < 40000; ++k) {
         ScreenVertex v[3] = {};
         Rasterizer::SnappedVertex sv[3];
@@ -199,6 +204,7 @@ TEST(RasterSmallTriangles, TrianglesDroppedUnseenDrawNothingAndOnePixelAgrees)
             v[i].y = float(by + next(spread)) / 16.0f;
             v[i].z = 0.5f;
             v[i].rhw = 1.0f;
+            v[i].r = v[i].g = v[i].b = 255.0f;
         }
         Rasterizer::SnapVertices(v, 3, sv);
         const Rasterizer::SnappedVertex* const four[4][3] = {{&sv[0], &sv[1], &sv[2]}, {&sv[1], &sv[2], &sv[0]},
@@ -206,6 +212,23 @@ TEST(RasterSmallTriangles, TrianglesDroppedUnseenDrawNothingAndOnePixelAgrees)
         const unsigned mask = Rasterizer::NoPixelMask(four, window);
         ASSERT_TRUE(mask == 0 || mask == 15) << "triangle " << k; // the same triangle in every lane
         const bool bDropped = mask != 0;
+        const Rasterizer::FourSmall small = Rasterizer::ClassifyFour(four, window);
+        ASSERT_EQ(small.noPixel, mask) << "triangle " << k;
+        ASSERT_TRUE(small.onePixel == 0 || small.onePixel == 15) << "triangle " << k;
+        // The build without AVX2 finds the same.
+        const Rasterizer::FourSmall plain = Rasterizer::ClassifyFour(four, window, true);
+        ASSERT_EQ(plain.noPixel, small.noPixel) << "triangle " << k;
+        ASSERT_EQ(plain.onePixel, small.onePixel) << "triangle " << k;
+        for (int lane = 0; lane < 4 && small.onePixel; ++lane)
+            ASSERT_TRUE(plain.x[lane] == small.x[lane] && plain.y[lane] == small.y[lane]) << "triangle " << k;
+        uint16_t* pOne = nullptr; // the one pixel, cleared before the general code draws
+        if (small.onePixel) {
+            ASSERT_TRUE(small.x[0] >= s.clipLeft && small.x[0] < s.clipRight && small.y[0] >= s.clipTop &&
+                        small.y[0] < s.clipBottom)
+                << "triangle " << k;
+            pOne = &pixels[size_t(small.y[0] * kW + small.x[0])];
+            *pOne = 0;
+        }
         const uint64_t nGeneral = general.m_nPixelsWritten, nFast = fast.m_nPixelsWritten;
         general.DrawTriangle(v[0], v[1], v[2]);
         fast.DrawTriangle(v[0], v[1], v[2]);
@@ -216,8 +239,22 @@ TEST(RasterSmallTriangles, TrianglesDroppedUnseenDrawNothingAndOnePixelAgrees)
             ASSERT_EQ(drawn, 0u) << "triangle " << k;
         }
         nOnePixel += drawn == 1;
+        if (pOne) {
+            // Exactly that pixel, and the shortcut for it draws it alike.
+            ++nFoundOne;
+            ASSERT_EQ(drawn, 1u) << "triangle " << k;
+            ASSERT_EQ(*pOne, 0xFFFF) << "triangle " << k;
+            *pOne = 0;
+            const ScreenVertex* const pv[3] = {&v[0], &v[1], &v[2]};
+            const Rasterizer::SnappedVertex* const ps[3] = {&sv[0], &sv[1], &sv[2]};
+            const uint64_t nBefore = fast.m_nPixelsWritten;
+            fast.DrawOnePixel(pv, ps, small.x[0], small.y[0]);
+            ASSERT_EQ(fast.m_nPixelsWritten - nBefore, 1u) << "triangle " << k;
+            ASSERT_EQ(*pOne, 0xFFFF) << "triangle " << k;
+        }
     }
     // The table reaches both kinds often.
     EXPECT_GT(nDropped, 5000);
     EXPECT_GT(nOnePixel, 5000);
+    EXPECT_GT(nFoundOne, 2000);
 }

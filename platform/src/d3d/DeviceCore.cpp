@@ -456,31 +456,46 @@ void DeviceCore::BuildRasterState(Frame& f)
 void DeviceCore::TrackVertices(const ClipVertex* clip, const ScreenVertex* screen, const uint32_t* pIndex,
                                uint32_t n)
 {
-    // On a copy, so the running values stay in registers.
+    // On a copy, so the running values stay in registers: x, y and z side by
+    // side in the lanes of the smallest and the largest.
     ClipStatusData cs = m_clipStatus;
     const ViewportParams& vp = m_geometry.viewport;
-    const float left = float(vp.x), right = float(vp.x + vp.width);
-    const float top = float(vp.y), bottom = float(vp.y + vp.height);
+    // For each lane, min_ps(a, b) is a < b ? a : b and max_ps(a, b) a > b ? a : b,
+    // so they keep the operands' order of std::min, std::max and std::clamp
+    // exactly (which of two equal zeros is kept included).
+    const __m128 lo = _mm_setr_ps(float(vp.x), float(vp.y), 0.0f, 0.0f);
+    const __m128 hi = _mm_setr_ps(float(vp.x + vp.width), float(vp.y + vp.height), 1.0f, 0.0f);
+    __m128 vMin = _mm_setr_ps(cs.minx, cs.miny, cs.minz, 0.0f), vMax = _mm_setr_ps(cs.maxx, cs.maxy, cs.maxz, 0.0f);
+    uint32_t dwStatus = cs.dwStatus;
     for (uint32_t k = 0; k < n; ++k) {
         const uint32_t i = pIndex ? pIndex[k] : k;
         const ClipVertex& v = clip[i];
         const ScreenVertex& s = screen[i];
         uint32_t code = v.clip & 0xFFF;
-        cs.dwStatus |= code;
-        cs.dwStatus &= ~0x00FFF000u | (code << 12);
-        if (code == 0) cs.dwStatus &= ~0x01000000u;
+        dwStatus |= code;
+        dwStatus &= ~0x00FFF000u | (code << 12);
+        if (code == 0) dwStatus &= ~0x01000000u;
         if (!(v.w > 0.0f) || (v.clip & ClipFront)) continue;
-        float x = std::clamp(s.x, left, right);
-        float y = std::clamp(s.y, top, bottom);
-        float z = std::clamp(s.z, 0.0f, 1.0f);
-        if (!std::isfinite(x) || !std::isfinite(y)) continue;
-        cs.minx = std::min(cs.minx, x);
-        cs.maxx = std::max(cs.maxx, x);
-        cs.miny = std::min(cs.miny, y);
-        cs.maxy = std::max(cs.maxy, y);
-        cs.minz = std::min(cs.minz, z);
-        cs.maxz = std::max(cs.maxz, z);
+        // std::clamp(v, lo, hi) for x, y and z.
+        const __m128 c = _mm_max_ps(lo, _mm_min_ps(hi, _mm_loadu_ps(&s.x)));
+        // x and y must be finite; a z that is not a number changes neither
+        // bound, as with std::min and std::max.
+        const __m128 finite = _mm_cmple_ps(_mm_and_ps(c, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF))),
+                                           _mm_set1_ps(3.40282347e38f));
+        if ((_mm_movemask_ps(finite) & 3) != 3) continue;
+        vMin = _mm_min_ps(c, vMin);
+        vMax = _mm_max_ps(c, vMax);
     }
+    alignas(16) float fMin[4], fMax[4];
+    _mm_store_ps(fMin, vMin);
+    _mm_store_ps(fMax, vMax);
+    cs.dwStatus = dwStatus;
+    cs.minx = fMin[0];
+    cs.miny = fMin[1];
+    cs.minz = fMin[2];
+    cs.maxx = fMax[0];
+    cs.maxy = fMax[1];
+    cs.maxz = fMax[2];
     m_clipStatus = cs;
 }
 
@@ -495,14 +510,16 @@ static double SignedArea(const ScreenVertex* const* pv, int n)
     return a;
 }
 
+bool DeviceCore::Culled(const ScreenVertex* const* pv, int n) const
+{
+    const double area = SignedArea(pv, n);
+    const uint32_t cull = m_renderStates[rs::CullMode];
+    return !std::isfinite(area) || (cull == 3 && area < 0.0) || (cull == 2 && area > 0.0);
+}
+
 void DeviceCore::RasterPolygon(const ScreenVertex* const* pv, int n)
 {
-    if (n < 3) return;
-    double area = SignedArea(pv, n);
-    uint32_t cull = m_renderStates[rs::CullMode];
-    if (!std::isfinite(area)) return;
-    if (cull == 3 && area < 0.0) return;
-    if (cull == 2 && area > 0.0) return;
+    if (n < 3 || Culled(pv, n)) return;
     uint32_t fill = m_renderStates[rs::FillMode];
     if (fill == 2) {
         RasterState saved = m_raster.State();
@@ -595,19 +612,26 @@ Status DeviceCore::Assemble(uint32_t primType, uint32_t nVertices, const uint16_
     const bool bDrop = primType >= PrimTriangleList && primType <= PrimTriangleFan && fill != 1 && fill != 2 &&
                        SpreadArea(screen, nVertices) < float(nTriangles) && m_raster.DropWindow(&window);
     static thread_local std::vector<Rasterizer::SnappedVertex> snapped;
+    // Of each vertex: 1 drawn from its screen form, 2 from its clip-space form
+    // and outside the view volume, 0 from its clip-space form and inside. A
+    // triangle of vertices whose bits together are 2 is clipped.
+    static thread_local std::vector<uint8_t> where;
     if (bDrop) {
         snapped.resize(nVertices);
         Rasterizer::SnapVertices(screen, nVertices, snapped.data());
+        where.resize(nVertices);
+        for (uint32_t i = 0; i < nVertices; ++i) where[i] = !useClipAt(i) ? 1 : clip[i].clip ? 2 : 0;
     }
     const Rasterizer::SnappedVertex* pSnapped = snapped.data();
-    auto draw = [&](uint32_t a, uint32_t b, uint32_t c, bool bNoPixel) {
-        const bool bClipSpace = useClipAt(a) && useClipAt(b) && useClipAt(c);
-        if (bNoPixel && (!bClipSpace || (clip[a].clip | clip[b].clip | clip[c].clip) == 0)) return;
+    const uint8_t* pWhere = where.data();
+    auto draw = [&](uint32_t a, uint32_t b, uint32_t c) {
         const ClipVertex* cv[3] = {&clip[a], &clip[b], &clip[c]};
         const ScreenVertex* sv[3] = {&screen[a], &screen[b], &screen[c]};
-        Triangle(cv, sv, bClipSpace);
+        Triangle(cv, sv, useClipAt(a) && useClipAt(b) && useClipAt(c));
     };
-    // Four triangles are tested at once, then drawn in their order.
+    // Four triangles are tested at once, then drawn in their order. One found
+    // to draw no pixel, or one pixel alone, is not clipped when its vertices
+    // are inside the view volume.
     uint32_t queue[4][3];
     int nQueued = 0;
     auto drawQueued = [&]() {
@@ -615,13 +639,32 @@ Status DeviceCore::Assemble(uint32_t primType, uint32_t nVertices, const uint16_
         const Rasterizer::SnappedVertex* four[4][3];
         for (int k = 0; k < 4; ++k)
             for (int i = 0; i < 3; ++i) four[k][i] = &pSnapped[queue[k < nQueued ? k : 0][i]];
-        const unsigned noPixel = Rasterizer::NoPixelMask(four, window);
-        for (int k = 0; k < nQueued; ++k) draw(queue[k][0], queue[k][1], queue[k][2], (noPixel >> k) & 1);
+        const Rasterizer::FourSmall small = Rasterizer::ClassifyFour(four, window);
+        // Those not clipped that draw no pixel are passed over without a
+        // branch of their own; the others are drawn in their order.
+        unsigned inside = 0;
+        for (int k = 0; k < nQueued; ++k) {
+            const uint32_t* q = queue[k];
+            inside |= unsigned((pWhere[q[0]] | pWhere[q[1]] | pWhere[q[2]]) != 2) << k;
+        }
+        for (unsigned todo = ~(small.noPixel & inside) & ((1u << nQueued) - 1); todo; todo &= todo - 1) {
+            const int k = __builtin_ctz(todo);
+            const uint32_t* q = queue[k];
+            const bool bClipSpace = !((pWhere[q[0]] | pWhere[q[1]] | pWhere[q[2]]) & 1);
+            const ScreenVertex* sv[3] = {&screen[q[0]], &screen[q[1]], &screen[q[2]]};
+            if ((small.onePixel & inside) >> k & 1) {
+                const Rasterizer::SnappedVertex* ps[3] = {&pSnapped[q[0]], &pSnapped[q[1]], &pSnapped[q[2]]};
+                if (!Culled(sv, 3)) m_raster.DrawOnePixel(sv, ps, small.x[k], small.y[k]);
+                continue;
+            }
+            const ClipVertex* cv[3] = {&clip[q[0]], &clip[q[1]], &clip[q[2]]};
+            Triangle(cv, sv, bClipSpace);
+        }
         nQueued = 0;
     };
     auto tri = [&](uint32_t a, uint32_t b, uint32_t c) {
         if (!bDrop) {
-            draw(a, b, c, false);
+            draw(a, b, c);
             return;
         }
         queue[nQueued][0] = a;
@@ -672,9 +715,11 @@ static bool ValidPrim(uint32_t t) { return t >= PrimPointList && t <= PrimTriang
 
 static bool IndicesInRange(const uint16_t* p, uint32_t n, uint32_t limit)
 {
-    for (uint32_t i = 0; i < n; ++i)
-        if (p[i] >= limit) return false;
-    return true;
+    // The largest index, in a loop without an early exit that the compiler
+    // turns into vector code.
+    uint32_t largest = 0;
+    for (uint32_t i = 0; i < n; ++i) largest = std::max<uint32_t>(largest, p[i]);
+    return n == 0 || largest < limit;
 }
 
 // The largest vertex or index count one call may carry.

@@ -143,6 +143,8 @@ private:
     void Line(const ClipVertex* c[2], const ScreenVertex* s[2], bool bClipSpace);
     void Point(const ClipVertex* c, const ScreenVertex* s, bool bClipSpace);
     void RasterPolygon(const ScreenVertex* const* pv, int n);
+    // Whether the cull mode drops the polygon (or its area is not a number).
+    bool Culled(const ScreenVertex* const* pv, int n) const;
     // pUseClip: per vertex, whether its clip-space form is valid; null gives
     // every vertex bUseClip.
     Status Assemble(uint32_t primType, uint32_t nVertices, const uint16_t* pIndices, uint32_t nIndices,

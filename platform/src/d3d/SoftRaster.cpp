@@ -6,6 +6,7 @@
 #include <array>
 #include <cfenv>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -121,6 +122,7 @@ struct Rasterizer::StateCache {
     bool bFastAlpha = false; // the fast rows' triangles need the alpha plane
     bool bFastFog = false;   // and the fog plane
     bool bAvx2 = false;      // the fast set-up runs in its AVX2 build
+    bool bOnePixel = false;  // triangles that cover one pixel take OnePixel
     FastRowsFn fast = nullptr;
     FastTriangle ft;         // for the fast rows: what the state decides is set here, the rest by each triangle
 };
@@ -225,6 +227,7 @@ __attribute__((noinline)) void Rasterizer::RebuildCache()
     c.bFastAlpha = bNeedAlpha;
     c.bAvx2 = c.bFast && !st.bPlainSimd && UseAvx2Rows();
     c.bFastFog = st.bFog;
+    c.bOnePixel = c.bFast && !bTex && c.nFastBlend == 0 && !bNeedAlpha;
     if (c.bFast && bTex) {
         const Sampler& s0 = c.ctx.tex[0];
         c.ctx.bFastKey = s0.bKey && s0.pView->dwKeyLow <= 0xFFFF;
@@ -485,6 +488,10 @@ struct Rasterizer::Avx2Fill {
     {
         r.FillTriangleBody<Textured>(pv, clip);
     }
+    __attribute__((target("avx2"))) static void Pixel(Rasterizer& r, const ScreenVertex* const pv[3], const Snapped& sn)
+    {
+        r.OnePixel(pv, sn);
+    }
 };
 #endif
 
@@ -542,12 +549,85 @@ __attribute__((always_inline)) inline void Rasterizer::FillTriangleBody(const Sc
         }
     }
 
+    if (sn.nOnePixel >= 0 && m_pCache->bOnePixel) {
+        OnePixel(pv, sn);
+        return;
+    }
     if (m_pCache->bFast) {
         if (m_pCache->bFastFog && !m_pCache->bFastAlpha) FastSetUp<Textured, true>(pv, sn, clip);
         else FastSetUp<Textured, false>(pv, sn, clip);
     } else {
         GeneralTriangle<Textured>(pv, sn, clip);
     }
+}
+
+// The values at the pixel's centre come from the planes through the snapped
+// vertices exactly as the fast rows work them out for a row's first pixel, and
+// the pixel is shaded as they shade it; nothing else of the triangle is set up.
+__attribute__((always_inline)) inline void Rasterizer::OnePixel(const ScreenVertex* const pv[3], const Snapped& sn)
+{
+    const StateCache& cache = *m_pCache;
+    const PixelContext& ctx = cache.ctx;
+    const RasterState& st = m_state;
+    const int64_t* X = sn.X;
+    const int64_t* Y = sn.Y;
+    const double x0 = double(X[0]) / 16.0, y0 = double(Y[0]) / 16.0;
+    const double e1x = double(X[1] - X[0]) / 16.0, e1y = double(Y[1] - Y[0]) / 16.0;
+    const double e2x = double(X[2] - X[0]) / 16.0, e2y = double(Y[2] - Y[0]) / 16.0;
+    const double inv = 256.0 / double(sn.area2);
+    const double py = double(sn.yStart) + 0.5 - y0;
+    const double px = double(sn.nOnePixel) + 0.5 - x0;
+    // Two planes' values at the centre, one a lane, each lane doing the scalar
+    // code's operations in its order (a plane whose gradient is not finite is flat).
+    const __m128d vE1x = _mm_set1_pd(e1x), vE1y = _mm_set1_pd(e1y), vE2x = _mm_set1_pd(e2x), vE2y = _mm_set1_pd(e2y);
+    const __m128d vInv = _mm_set1_pd(inv), vPy = _mm_set1_pd(py), vPx = _mm_set1_pd(px);
+    const __m128d vAbs = _mm_castsi128_pd(_mm_set1_epi64x(INT64_MAX)), vMax = _mm_set1_pd(1.7976931348623157e308);
+    auto at2 = [&](__m128d a0, __m128d a1, __m128d a2) __attribute__((always_inline)) {
+        const __m128d d1 = _mm_sub_pd(a1, a0), d2 = _mm_sub_pd(a2, a0);
+        __m128d dx = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d1, vE2y), _mm_mul_pd(d2, vE1y)), vInv);
+        __m128d dy = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d2, vE1x), _mm_mul_pd(d1, vE2x)), vInv);
+        const __m128d ok = _mm_and_pd(_mm_cmple_pd(_mm_and_pd(dx, vAbs), vMax), _mm_cmple_pd(_mm_and_pd(dy, vAbs), vMax));
+        dx = _mm_and_pd(dx, ok);
+        dy = _mm_and_pd(dy, ok);
+        return _mm_add_pd(_mm_add_pd(a0, _mm_mul_pd(vPy, dy)), _mm_mul_pd(vPx, dx));
+    };
+    // Two colour values to 0..255, through 16.16 as the rows step them.
+    auto channels2 = [](__m128d v, uint32_t* c0, uint32_t* c1) __attribute__((always_inline)) {
+        v = _mm_min_pd(_mm_max_pd(_mm_mul_pd(v, _mm_set1_pd(65536.0)), _mm_set1_pd(-1048576.0)),
+                       _mm_set1_pd(256.0 * 65536.0 + 1048576.0)); // max: NaN gives the low end
+        const __m128i i = _mm_cvttpd_epi32(v);
+        *c0 = uint32_t(Channel(uint32_t(_mm_cvtsi128_si32(i))));
+        *c1 = uint32_t(Channel(uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(i, 4)))));
+    };
+    // Depth and fog first: most pixels of small models fail the depth test.
+    const __m128d zf = at2(Two(pv[0]->z, pv[0]->fog), Two(pv[1]->z, pv[1]->fog), Two(pv[2]->z, pv[2]->fog));
+    uint16_t* pZ = nullptr;
+    uint32_t z = 0;
+    if (ctx.pDepth) {
+        constexpr double kZLimit = 1.0e15;
+        const int64_t zAcc = SatToInt64(Low(zf) * cache.ft.zScale + cache.ft.zHalf, -kZLimit, kZLimit);
+        z = DepthOf(zAcc, cache.ft.zBias);
+        pZ = reinterpret_cast<uint16_t*>(ctx.pDepth + intptr_t(sn.yStart) * ctx.nDepthPitch) + sn.nOnePixel;
+        if (z > *pZ) return;
+    }
+    // Flat shading takes the first vertex's colours (but each vertex's fog).
+    const ScreenVertex* cv[3] = {pv[0], st.bFlat ? pv[0] : pv[1], st.bFlat ? pv[0] : pv[2]};
+    uint32_t r, g, b, f;
+    channels2(at2(LoadTwo(&cv[0]->r), LoadTwo(&cv[1]->r), LoadTwo(&cv[2]->r)), &r, &g);
+    channels2(_mm_unpacklo_pd(at2(_mm_set1_pd(double(cv[0]->b)), _mm_set1_pd(double(cv[1]->b)),
+                                  _mm_set1_pd(double(cv[2]->b))),
+                              _mm_unpackhi_pd(zf, zf)),
+              &b, &f);
+    if (st.bFog) {
+        const uint32_t nf = 255 - f;
+        r = Mul255(r, f) + Mul255(ctx.fogR, nf);
+        g = Mul255(g, f) + Mul255(ctx.fogG, nf);
+        b = Mul255(b, f) + Mul255(ctx.fogB, nf);
+    }
+    uint16_t* pDst = reinterpret_cast<uint16_t*>(ctx.pTarget + intptr_t(sn.yStart) * ctx.nTargetPitch) + sn.nOnePixel;
+    *pDst = uint16_t((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
+    if (pZ && st.bZWrite) *pZ = uint16_t(z);
+    ++*ctx.pCounter;
 }
 
 template <bool Textured>
@@ -764,34 +844,58 @@ void Rasterizer::SnapVertices(const ScreenVertex* pVertices, uint32_t n, Snapped
 }
 
 namespace {
-inline __m128i Min32(__m128i a, __m128i b)
+// Signed 32-bit lane minimum, maximum and choice (m: each lane all ones or all
+// zeros; a where set, else b), in the compiler's vector types so that each
+// build takes the best encoding its target has (single instructions in the
+// AVX2 build, compares and masks in SSE2): the lanes come out the same.
+using V4i = int32_t __attribute__((vector_size(16)));
+__attribute__((always_inline)) inline __m128i Min32(__m128i a, __m128i b)
 {
-    const __m128i gt = _mm_cmpgt_epi32(a, b);
-    return _mm_or_si128(_mm_and_si128(gt, b), _mm_andnot_si128(gt, a));
+    const V4i va = V4i(a), vb = V4i(b);
+    return __m128i(va > vb ? vb : va);
 }
-inline __m128i Max32(__m128i a, __m128i b)
+__attribute__((always_inline)) inline __m128i Max32(__m128i a, __m128i b)
 {
-    const __m128i gt = _mm_cmpgt_epi32(a, b);
-    return _mm_or_si128(_mm_and_si128(gt, a), _mm_andnot_si128(gt, b));
+    const V4i va = V4i(a), vb = V4i(b);
+    return __m128i(va > vb ? va : vb);
+}
+__attribute__((always_inline)) inline __m128i Pick32(__m128i m, __m128i a, __m128i b)
+{
+    return __m128i(V4i(m) < 0 ? V4i(a) : V4i(b));
 }
 } // namespace
 
 unsigned Rasterizer::NoPixelMask(const SnappedVertex* const tri[4][3], const Clip& window)
 {
+    return ClassifyFour(tri, window).noPixel;
+}
+
+namespace {
+__attribute__((always_inline)) inline Rasterizer::FourSmall ClassifyFourBody(
+    const Rasterizer::SnappedVertex* const tri[4][3], const Rasterizer::Clip& window)
+{
+    using FourSmall = Rasterizer::FourSmall;
     __m128i X[3], Y[3], ok = _mm_set1_epi32(-1);
+    static_assert(offsetof(Rasterizer::SnappedVertex, Y) == offsetof(Rasterizer::SnappedVertex, X) + 4);
     for (int i = 0; i < 3; ++i) {
-        X[i] = _mm_setr_epi32(tri[0][i]->X, tri[1][i]->X, tri[2][i]->X, tri[3][i]->X);
-        Y[i] = _mm_setr_epi32(tri[0][i]->Y, tri[1][i]->Y, tri[2][i]->Y, tri[3][i]->Y);
+        // Each vertex's X and Y in one load, then four vertices turned into lanes.
+        __m128i xy[4];
+        for (int k = 0; k < 4; ++k) xy[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&tri[k][i]->X));
+        const __m128i xy01 = _mm_unpacklo_epi32(xy[0], xy[1]), xy23 = _mm_unpacklo_epi32(xy[2], xy[3]);
+        X[i] = _mm_unpacklo_epi64(xy01, xy23);
+        Y[i] = _mm_unpackhi_epi64(xy01, xy23);
         ok = _mm_and_si128(ok, _mm_setr_epi32(tri[0][i]->ok, tri[1][i]->ok, tri[2][i]->ok, tri[3][i]->ok));
     }
     // The columns and rows of centres a triangle covers lie between its
     // vertices' extremes: floor((X - 8 + 15) / 16) of each.
     const __m128i k7 = _mm_set1_epi32(7);
-    auto cell = [&](__m128i v) { return _mm_srai_epi32(_mm_add_epi32(v, k7), 4); };
-    const __m128i left = Max32(cell(Min32(X[0], Min32(X[1], X[2]))), _mm_set1_epi32(window.left));
-    const __m128i right = Min32(cell(Max32(X[0], Max32(X[1], X[2]))), _mm_set1_epi32(window.right));
-    const __m128i top = Max32(cell(Min32(Y[0], Min32(Y[1], Y[2]))), _mm_set1_epi32(window.top));
-    const __m128i bottom = Min32(cell(Max32(Y[0], Max32(Y[1], Y[2]))), _mm_set1_epi32(window.bottom));
+    auto cell = [&](__m128i v) __attribute__((always_inline)) { return _mm_srai_epi32(_mm_add_epi32(v, k7), 4); };
+    const __m128i cellLeft = cell(Min32(X[0], Min32(X[1], X[2]))), cellRight = cell(Max32(X[0], Max32(X[1], X[2])));
+    const __m128i cellTop = cell(Min32(Y[0], Min32(Y[1], Y[2]))), cellBottom = cell(Max32(Y[0], Max32(Y[1], Y[2])));
+    const __m128i left = Max32(cellLeft, _mm_set1_epi32(window.left));
+    const __m128i right = Min32(cellRight, _mm_set1_epi32(window.right));
+    const __m128i top = Max32(cellTop, _mm_set1_epi32(window.top));
+    const __m128i bottom = Min32(cellBottom, _mm_set1_epi32(window.bottom));
     const __m128i one = _mm_set1_epi32(1);
     const __m128i empty = _mm_or_si128(_mm_cmpeq_epi32(ok, _mm_setzero_si128()),
                                        _mm_or_si128(_mm_cmpgt_epi32(one, _mm_sub_epi32(right, left)),
@@ -819,9 +923,8 @@ unsigned Rasterizer::NoPixelMask(const SnappedVertex* const tri[4][3], const Cli
     for (int i = 0; i < 3; ++i) {
         const int j = i == 2 ? 0 : i + 1;
         const __m128i up = _mm_cmpgt_epi32(Y[i], Y[j]);
-        auto pick = [&](__m128i m, __m128i a, __m128i b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); };
-        const __m128i ya = pick(up, Y[j], Y[i]), yb = pick(up, Y[i], Y[j]);
-        const __m128i xa = pick(up, X[j], X[i]), xb = pick(up, X[i], X[j]);
+        const __m128i ya = Pick32(up, Y[j], Y[i]), yb = Pick32(up, Y[i], Y[j]);
+        const __m128i xa = Pick32(up, X[j], X[i]), xb = Pick32(up, X[i], X[j]);
         // Crosses the row: first row at or below a at most top, first at or below b beyond it.
         const __m128i crosses = _mm_andnot_si128(_mm_cmpgt_epi32(cell(ya), top), _mm_cmpgt_epi32(cell(yb), top));
         const __m128 fxa = _mm_cvtepi32_ps(xa), fya = _mm_cvtepi32_ps(ya);
@@ -834,7 +937,68 @@ unsigned Rasterizer::NoPixelMask(const SnappedVertex* const tri[4][3], const Cli
     }
     const __m128i noArea = _mm_castps_si128(_mm_cmpeq_ps(area, _mm_setzero_ps()));
     const __m128i missed = _mm_and_si128(single, _mm_or_si128(noArea, _mm_xor_si128(covered, _mm_set1_epi32(-1))));
-    return unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(empty, missed))));
+    FourSmall r;
+    r.noPixel = unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(empty, missed))));
+    // One pixel: the one centre between the extremes lies inside the window
+    // (so the window took nothing of the triangle away), and is covered.
+    const __m128i alone = _mm_and_si128(_mm_cmpeq_epi32(_mm_sub_epi32(cellRight, cellLeft), one),
+                                        _mm_cmpeq_epi32(_mm_sub_epi32(cellBottom, cellTop), one));
+    const __m128i inside = _mm_and_si128(_mm_cmpeq_epi32(left, cellLeft), _mm_cmpeq_epi32(top, cellTop));
+    const __m128i drawn = _mm_andnot_si128(_mm_or_si128(empty, missed), _mm_and_si128(alone, inside));
+    r.onePixel = unsigned(_mm_movemask_ps(_mm_castsi128_ps(drawn)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(r.x), left);
+    _mm_store_si128(reinterpret_cast<__m128i*>(r.y), top);
+    return r;
+}
+
+Rasterizer::FourSmall ClassifyFourPlain(const Rasterizer::SnappedVertex* const tri[4][3], const Rasterizer::Clip& window)
+{
+    return ClassifyFourBody(tri, window);
+}
+
+#ifdef KV_HAVE_AVX2_ROWS
+// The same operations in AVX2 encodings.
+__attribute__((target("avx2"))) Rasterizer::FourSmall ClassifyFourAvx2(const Rasterizer::SnappedVertex* const tri[4][3],
+                                                                       const Rasterizer::Clip& window)
+{
+    return ClassifyFourBody(tri, window);
+}
+#endif
+} // namespace
+
+Rasterizer::FourSmall Rasterizer::ClassifyFour(const SnappedVertex* const tri[4][3], const Clip& window,
+                                               bool bPlainSimd)
+{
+#ifdef KV_HAVE_AVX2_ROWS
+    if (!bPlainSimd && UseAvx2Rows()) return ClassifyFourAvx2(tri, window);
+#else
+    (void)bPlainSimd;
+#endif
+    return ClassifyFourPlain(tri, window);
+}
+
+void Rasterizer::DrawOnePixel(const ScreenVertex* const pv[3], const SnappedVertex* const ps[3], int32_t x, int32_t y)
+{
+    const StateCache& c = Cache();
+    if (!c.bOnePixel || ThreadCount() > 1) {
+        DrawTriangle(*pv[0], *pv[1], *pv[2]);
+        return;
+    }
+    Snapped sn;
+    for (int i = 0; i < 3; ++i) {
+        sn.X[i] = ps[i]->X;
+        sn.Y[i] = ps[i]->Y;
+    }
+    sn.area2 = (sn.X[1] - sn.X[0]) * (sn.Y[2] - sn.Y[0]) - (sn.X[2] - sn.X[0]) * (sn.Y[1] - sn.Y[0]);
+    sn.yStart = y;
+    sn.nOnePixel = x;
+#ifdef KV_HAVE_AVX2_ROWS
+    if (c.bAvx2) {
+        Avx2Fill::Pixel(*this, pv, sn);
+        return;
+    }
+#endif
+    OnePixel(pv, sn);
 }
 
 bool Rasterizer::DropWindow(Clip* pWindow)

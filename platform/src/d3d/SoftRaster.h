@@ -195,6 +195,19 @@ public:
     // single one not covered or with no area (some others that draw nothing
     // are not marked).
     static unsigned NoPixelMask(const SnappedVertex* const tri[4][3], const Clip& window);
+    // The same, and a bit set for each that covers exactly one pixel of the
+    // window: its vertices' extremes hold that one pixel centre alone, which
+    // it covers (the column and row in x and y).
+    struct FourSmall {
+        unsigned noPixel, onePixel;
+        alignas(16) int32_t x[4];
+        alignas(16) int32_t y[4];
+    };
+    // bPlainSimd: without AVX2 even where the processor has it (the same results).
+    static FourSmall ClassifyFour(const SnappedVertex* const tri[4][3], const Clip& window, bool bPlainSimd = false);
+    // Draws a triangle ClassifyFour found to cover the one pixel (x, y) of the
+    // window given by DropWindow, exactly as DrawTriangle would.
+    void DrawOnePixel(const ScreenVertex* const pv[3], const SnappedVertex* const ps[3], int32_t x, int32_t y);
 
 private:
     // Held-back triangles and the states they were drawn with.
@@ -217,6 +230,8 @@ private:
     template <bool Textured, bool kFogOnly>
     void FastSetUp(const ScreenVertex* pv[3], const Snapped& sn, const Clip& clip);
     template <bool Textured> void GeneralTriangle(const ScreenVertex* pv[3], const Snapped& sn, const Clip& clip);
+    // A triangle that covers one pixel, untextured and opaque in the fast case.
+    void OnePixel(const ScreenVertex* const pv[3], const Snapped& sn);
 
     // What triangles need of the state and the target, kept until either changes.
     struct StateCache;
