@@ -3,17 +3,14 @@
 // resumes the attack in the air and bombs the truck; sent home by a cancel, it flies the
 // approach, lands into the hangar and is served there. Both runs of the process agree
 // every slice.
-#include "ProgramRunner.h"
+#include "ScenarioRun.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -66,31 +63,15 @@ TEST(AirfieldCycleScenario, ABomberTakesOffBombsFliesHomeAndLands)
 {
     // Seat 0: the airfield's truck (unit record 9) is object 3, the bomber (record 43)
     // object 4, the airfield itself 5. Seat 1's own truck, 1025, stands at (-300, 0).
-    char szFolder[] = "/tmp/matchrun-airfield-XXXXXX";
-    ASSERT_NE(mkdtemp(szFolder), nullptr);
-    const fs::path file = fs::path(szFolder) / "match.txt";
-    std::ofstream(file) << "[Match]\nLevel=pocket\n"
-                           "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=5\nInitial.Credits=100000\nUnit.Ammo=20\n"
-                           "[Seat0]\nKind=scripted\nCountry=3\nUnits=9 300 -300  43 250 -220\n"
-                           "[Seat1]\nKind=scripted\nCountry=5\n"
-                           "[Script]\n"
-                           "1 0 build 3 300 -300\n"
-                           "60 0 attack 1025 4\n"
-                           "400 0 cancel 4\n";
-    ProgramRunOptions options;
-    options.program = "matchrun";
-    options.virtualStepMs = 300;
-    options.args = {"--checksums", "--twice", "--time=165000", file.string()};
-    const ProgramRun run = RunProgram(options);
-    std::error_code ec;
-    fs::remove_all(szFolder, ec);
-    ASSERT_FALSE(run.timedOut);
-    ASSERT_EQ(run.status, 0) << run.err;
-
-    const size_t nSecond = run.out.find("second run\n");
-    ASSERT_NE(nSecond, std::string::npos);
-    const std::string first = run.out.substr(0, nSecond);
-    EXPECT_TRUE(run.out.substr(nSecond + 11) == first) << run.err;
+    const std::string first = RunScenarioTwice("[Match]\nLevel=pocket\n"
+                                               "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=5\nInitial.Credits=100000\nUnit.Ammo=20\n"
+                                               "[Seat0]\nKind=scripted\nCountry=3\nUnits=9 300 -300  43 250 -220\n"
+                                               "[Seat1]\nKind=scripted\nCountry=5\n"
+                                               "[Script]\n"
+                                               "1 0 build 3 300 -300\n"
+                                               "60 0 attack 1025 4\n"
+                                               "400 0 cancel 4\n", 165000);
+    ASSERT_FALSE(first.empty());
 
     const Flight f = ReadFlight(first, 4, 1025);
     // It stays on the ground until the order, then leaves through the airfield.

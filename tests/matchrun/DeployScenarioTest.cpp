@@ -1,16 +1,13 @@
 // A deployable unit in a whole match: a truck sets it up, it packs up into a truck again,
 // and that truck sets it up elsewhere; both runs of the process agree every slice.
-#include "ProgramRunner.h"
+#include "ScenarioRun.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -46,31 +43,15 @@ TEST(DeployScenario, ADeployableUnitPacksUpAndIsSetUpAgain)
     // Seat 0 gets a truck carrying a field gun (unit record 76) as object 3; the level's
     // own units take 1 and 2. The truck sets the gun up (4), command 17 packs the gun into
     // a truck (5), and that truck sets it up again further east (6).
-    char szFolder[] = "/tmp/matchrun-deploy-XXXXXX";
-    ASSERT_NE(mkdtemp(szFolder), nullptr);
-    const fs::path file = fs::path(szFolder) / "match.txt";
-    std::ofstream(file) << "[Match]\nLevel=pocket\n"
-                           "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=3\nInitial.Credits=100000\n"
-                           "[Seat0]\nKind=scripted\nCountry=3\nUnits=76 -150 -100\n"
-                           "[Seat1]\nKind=scripted\nCountry=5\n"
-                           "[Script]\n"
-                           "1 0 build 3 -150 -60\n"
-                           "60 0 packup 4\n"
-                           "80 0 build 5 -100 -60\n";
-    ProgramRunOptions options;
-    options.program = "matchrun";
-    options.virtualStepMs = 300;
-    options.args = {"--checksums", "--twice", "--time=60000", file.string()};
-    const ProgramRun run = RunProgram(options);
-    std::error_code ec;
-    fs::remove_all(szFolder, ec);
-    ASSERT_FALSE(run.timedOut);
-    ASSERT_EQ(run.status, 0) << run.err;
-
-    const size_t nSecond = run.out.find("second run\n");
-    ASSERT_NE(nSecond, std::string::npos);
-    const std::string first = run.out.substr(0, nSecond);
-    EXPECT_TRUE(run.out.substr(nSecond + 11) == first) << run.err;
+    const std::string first = RunScenarioTwice("[Match]\nLevel=pocket\n"
+                                               "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=3\nInitial.Credits=100000\n"
+                                               "[Seat0]\nKind=scripted\nCountry=3\nUnits=76 -150 -100\n"
+                                               "[Seat1]\nKind=scripted\nCountry=5\n"
+                                               "[Script]\n"
+                                               "1 0 build 3 -150 -60\n"
+                                               "60 0 packup 4\n"
+                                               "80 0 build 5 -100 -60\n", 60000);
+    ASSERT_FALSE(first.empty());
 
     std::map<int, Seen> seen = ReadObjects(first);
     const Seen carrier = seen[3], gun = seen[4], packed = seen[5], again = seen[6];

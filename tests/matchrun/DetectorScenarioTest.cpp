@@ -1,17 +1,14 @@
 // A detector boat finds a hidden submarine in a played match on the starter level "strait":
 // the submarine lies far up the strait, unseen by the boat's owner, until the boat sails
 // within range and pings it. Both runs of --twice agree in every slice.
-#include "ProgramRunner.h"
+#include "ScenarioRun.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -58,24 +55,8 @@ std::vector<Sighting> ReadSightings(const std::string& out)
 
 TEST(DetectorScenario, ABoatSailingInRangePingsTheHiddenSubmarine)
 {
-    char szFolder[] = "/tmp/matchrun-detector-XXXXXX";
-    ASSERT_NE(mkdtemp(szFolder), nullptr);
-    const fs::path file = fs::path(szFolder) / "hunt.txt";
-    std::ofstream(file) << kHunt;
-    ProgramRunOptions options;
-    options.program = "matchrun";
-    options.virtualStepMs = 300;
-    options.args = {"--checksums", "--twice", "--time=20000", file.string()};
-    const ProgramRun run = RunProgram(options);
-    std::error_code ec;
-    fs::remove_all(szFolder, ec);
-    ASSERT_FALSE(run.timedOut);
-    ASSERT_EQ(run.status, 0) << run.err;
-
-    const size_t nSecond = run.out.find("second run\n");
-    ASSERT_NE(nSecond, std::string::npos);
-    const std::string first = run.out.substr(0, nSecond);
-    EXPECT_TRUE(run.out.substr(nSecond + 11) == first) << run.err;
+    const std::string first = RunScenarioTwice(kHunt, 20000);
+    ASSERT_FALSE(first.empty());
 
     const std::vector<Sighting> slices = ReadSightings(first);
     ASSERT_GT(slices.size(), 60u);

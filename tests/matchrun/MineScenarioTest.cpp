@@ -2,17 +2,14 @@
 // its stock yard; an enemy tank driving across the row sets a mine off, a second one crosses
 // unharmed beside a sweeper that has found the field; both runs of the process agree every
 // slice.
-#include "ProgramRunner.h"
+#include "ScenarioRun.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -77,35 +74,20 @@ TEST(MineScenario, LayerLaysAFieldEnemiesSetItOffASweeperOpensALane)
     std::string points;
     for (int z = -200; z < 100; z += 10)
         points += " 0 " + std::to_string(z);
-    char szFolder[] = "/tmp/matchrun-mines-XXXXXX";
-    ASSERT_NE(mkdtemp(szFolder), nullptr);
-    const fs::path file = fs::path(szFolder) / "match.txt";
-    std::ofstream(file) << "[Match]\nLevel=pocket\n"
-                           "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=5\nInitial.Credits=100000\n"
-                           "[Seat0]\nKind=scripted\nCountry=3\nUnits=37 -30 -210  13 -250 -250\n"
-                           "[Seat1]\nKind=scripted\nCountry=5\nUnits=31 150 -50  31 150 40  72 350 350\n"
-                           "[Script]\n"
-                           "1 0 build 4 -250 -250\n"
-                           "2 0 minepoints 3"
-                        << points
-                        << "\n"
-                           "300 1 move -150 -50 1027\n"
-                           "330 1 move 60 40 1029\n"
-                           "400 1 move -150 40 1028\n";
-    ProgramRunOptions options;
-    options.program = "matchrun";
-    options.virtualStepMs = 300;
-    options.args = {"--checksums", "--twice", "--time=165000", file.string()};
-    const ProgramRun run = RunProgram(options);
-    std::error_code ec;
-    fs::remove_all(szFolder, ec);
-    ASSERT_FALSE(run.timedOut);
-    ASSERT_EQ(run.status, 0) << run.err;
-
-    const size_t nSecond = run.out.find("second run\n");
-    ASSERT_NE(nSecond, std::string::npos);
-    const std::string first = run.out.substr(0, nSecond);
-    EXPECT_TRUE(run.out.substr(nSecond + 11) == first) << run.err;
+    const std::string match = "[Match]\nLevel=pocket\n"
+                              "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=5\nInitial.Credits=100000\n"
+                              "[Seat0]\nKind=scripted\nCountry=3\nUnits=37 -30 -210  13 -250 -250\n"
+                              "[Seat1]\nKind=scripted\nCountry=5\nUnits=31 150 -50  31 150 40  72 350 350\n"
+                              "[Script]\n"
+                              "1 0 build 4 -250 -250\n"
+                              "2 0 minepoints 3" +
+                              points +
+                              "\n"
+                              "300 1 move -150 -50 1027\n"
+                              "330 1 move 60 40 1029\n"
+                              "400 1 move -150 40 1028\n";
+    const std::string first = RunScenarioTwice(match, 165000);
+    ASSERT_FALSE(first.empty());
 
     Field field = ReadField(first);
     // The whole row is laid. The mines drop from the layer's dispenser at the back of its bed,

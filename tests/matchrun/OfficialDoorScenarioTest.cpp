@@ -2,17 +2,14 @@
 // slice are made hidden inside player 0's door and come out one at a time, 5000 ms of game
 // time apart, in the order they were bought; the third, handed back while it waits, gives
 // back its price and never comes out. Both runs of the process agree every slice.
-#include "ProgramRunner.h"
+#include "ScenarioRun.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -62,35 +59,20 @@ std::string Purchase(int nKind)
 
 TEST(OfficialDoorScenario, PurchasesComeOutOneAtATimeAndAHandedBackOneNever)
 {
-    char szFolder[] = "/tmp/matchrun-door-XXXXXX";
-    ASSERT_NE(mkdtemp(szFolder), nullptr);
-    const fs::path file = fs::path(szFolder) / "match.txt";
     // Player 0's door comes as the truck that carries it (object 1), which raises it as
     // object 3; the purchases take the next ids: 4, 5 and 6.
-    std::ofstream(file) << "[Match]\nLevel=pocket\n"
-                           "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=5\nInitial.Credits=100000\n"
-                           "[Seat0]\nKind=scripted\nCountry=3\n"
-                           "[Seat1]\nKind=idle\nCountry=5\n"
-                           "[Script]\n"
-                           "1 0 build 1 -250 -250\n"
-                        << "40 0 " << Purchase(31) << "\n"
-                        << "40 0 " << Purchase(31) << "\n"
-                        << "40 0 " << Purchase(30) << "\n"
-                        << "45 0 raw 102 06 00\n";
-    ProgramRunOptions options;
-    options.program = "matchrun";
-    options.virtualStepMs = 300;
-    options.args = {"--checksums", "--twice", "--time=30000", file.string()};
-    const ProgramRun run = RunProgram(options);
-    std::error_code ec;
-    fs::remove_all(szFolder, ec);
-    ASSERT_FALSE(run.timedOut);
-    ASSERT_EQ(run.status, 0) << run.err;
-
-    const size_t nSecond = run.out.find("second run\n");
-    ASSERT_NE(nSecond, std::string::npos);
-    const std::string first = run.out.substr(0, nSecond);
-    EXPECT_TRUE(run.out.substr(nSecond + 11) == first) << run.err;
+    const std::string match = "[Match]\nLevel=pocket\n"
+                              "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=5\nInitial.Credits=100000\n"
+                              "[Seat0]\nKind=scripted\nCountry=3\n"
+                              "[Seat1]\nKind=idle\nCountry=5\n"
+                              "[Script]\n"
+                              "1 0 build 1 -250 -250\n"
+                              "40 0 " + Purchase(31) + "\n"
+                              "40 0 " + Purchase(31) + "\n"
+                              "40 0 " + Purchase(30) + "\n"
+                              "45 0 raw 102 06 00\n";
+    const std::string first = RunScenarioTwice(match, 30000);
+    ASSERT_FALSE(first.empty());
 
     std::map<int, Seen> objects = ReadObjects(first);
     ASSERT_EQ(objects[3].dwType, 0x200102u);

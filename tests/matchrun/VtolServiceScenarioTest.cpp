@@ -1,18 +1,15 @@
 // A vertical-take-off aircraft with empty guns in a whole match: it lifts off from where it
 // stands, flies to its owner's repair vehicle, sets down beside it on plain ground and waits
 // there to be served; both runs of the process agree every slice.
-#include "ProgramRunner.h"
+#include "ScenarioRun.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -52,27 +49,11 @@ TEST(VtolServiceScenario, AnEmptyGunshipSetsDownBesideItsRepairVehicle)
 {
     // Seat 0: the gunship (unit record 44) is object 3, the repair truck (record 29) object 4,
     // 150 and more away from it. Units placed by the match file carry no rounds.
-    char szFolder[] = "/tmp/matchrun-vtol-XXXXXX";
-    ASSERT_NE(mkdtemp(szFolder), nullptr);
-    const fs::path file = fs::path(szFolder) / "match.txt";
-    std::ofstream(file) << "[Match]\nLevel=pocket\n"
-                           "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=5\nInitial.Credits=100000\n"
-                           "[Seat0]\nKind=scripted\nCountry=3\nUnits=44 -100 -100  29 -250 -200\n"
-                           "[Seat1]\nKind=scripted\nCountry=5\n";
-    ProgramRunOptions options;
-    options.program = "matchrun";
-    options.virtualStepMs = 300;
-    options.args = {"--checksums", "--twice", "--time=36000", file.string()};
-    const ProgramRun run = RunProgram(options);
-    std::error_code ec;
-    fs::remove_all(szFolder, ec);
-    ASSERT_FALSE(run.timedOut);
-    ASSERT_EQ(run.status, 0) << run.err;
-
-    const size_t nSecond = run.out.find("second run\n");
-    ASSERT_NE(nSecond, std::string::npos);
-    const std::string first = run.out.substr(0, nSecond);
-    EXPECT_TRUE(run.out.substr(nSecond + 11) == first) << run.err;
+    const std::string first = RunScenarioTwice("[Match]\nLevel=pocket\n"
+                                               "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=5\nInitial.Credits=100000\n"
+                                               "[Seat0]\nKind=scripted\nCountry=3\nUnits=44 -100 -100  29 -250 -200\n"
+                                               "[Seat1]\nKind=scripted\nCountry=5\n", 36000);
+    ASSERT_FALSE(first.empty());
 
     const std::vector<Sample> track = ReadTrack(first, 3);
     ASSERT_FALSE(track.empty());
