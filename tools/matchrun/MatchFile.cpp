@@ -282,6 +282,13 @@ bool BuildCommand(Reader& r, int nSeat, std::vector<uint8_t>* pMessage)
         WriteMessageU16(pMessage->data(), 12, uint16_t(nBuilding));
         return true;
     }
+    if (EqualNoCase(word, "enter")) {
+        int64_t nBuilding = 0;
+        if (!r.Int("building id", 0, 65535, &nBuilding) || !r.Ids(&ids)) return false;
+        *pMessage = IdListMessage(CMD_ENTER, 14, ids);
+        WriteMessageU16(pMessage->data(), 12, uint16_t(nBuilding));
+        return true;
+    }
     if (EqualNoCase(word, "initial")) {
         // KIND X Z, once for each unit: the units stand where the script puts them.
         std::vector<uint8_t> m = NewMessage(CMD_INITIAL_UNITS, kInitialUnitsSize);
@@ -319,7 +326,7 @@ bool BuildCommand(Reader& r, int nSeat, std::vector<uint8_t>* pMessage)
         return true;
     }
     return r.Fail("unknown command \"" + word +
-                  "\" (move, attack, stance, cancel, build, packup, rotate, produce, assign, initial, load, unload, "
+                  "\" (move, attack, stance, cancel, build, packup, rotate, produce, assign, enter, initial, load, unload, "
                   "prepareunload, cancelunload, unloadamount, minepoints, arm, raw)");
 }
 

@@ -1,0 +1,59 @@
+// The script words that send units through doors and drive tunnels, each with its
+// command's layout, and the clear error of a broken one.
+#include "MatchFile.h"
+
+#include "match/GameMessage.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const std::string kSeat0 = "[Match]\nLevel=pocket\n[Seat0]\nKind=scripted\n[Script]\n";
+
+} // namespace
+
+TEST(MatchFileTunnelWords, BecomeTheirCommands)
+{
+    MatchFile m;
+    std::string error;
+    ASSERT_TRUE(ParseMatchFile(kSeat0 + "1 0 enter 30 31 32\n", &m, &error)) << error;
+    struct Case {
+        int32_t nType;
+        size_t nSize;
+        std::vector<std::pair<size_t, uint16_t>> words;   // u16 fields at their offsets
+    } const kCases[] = {
+        {CMD_ENTER, 20, {{12, 30}, {14, 2}, {16, 31}, {18, 32}}},
+    };
+    ASSERT_EQ(m.script.size(), std::size(kCases));
+    for (size_t i = 0; i < m.script.size(); ++i) {
+        const std::vector<uint8_t>& b = m.script[i].message;
+        EXPECT_EQ(ReadMessageI32(b.data(), 0), kCases[i].nType) << i;
+        ASSERT_EQ(b.size(), kCases[i].nSize) << i;
+        EXPECT_EQ(ReadMessageI32(b.data(), 4), int32_t(kCases[i].nSize)) << i;
+        for (const auto& [nOffset, wValue] : kCases[i].words) EXPECT_EQ(ReadMessageU16(b.data(), nOffset), wValue) << i;
+        EXPECT_EQ(m.script[i].nTypeOffset, -1) << i;
+    }
+}
+
+TEST(MatchFileTunnelWords, BrokenLinesAreRefused)
+{
+    struct Case {
+        const char* pszLine;
+        const char* pszError;
+    } const kCases[] = {
+        {"enter", "missing building id"},
+        {"enter 30", "no object ids"},
+        {"enter 70000 1", "building id \"70000\""},
+    };
+    for (const Case& c : kCases) {
+        MatchFile m;
+        std::string error;
+        EXPECT_FALSE(ParseMatchFile(kSeat0 + "1 0 " + c.pszLine + "\n", &m, &error)) << c.pszLine;
+        EXPECT_NE(error.find(c.pszError), std::string::npos) << c.pszLine << "\n gave: " << error;
+        EXPECT_NE(error.find("line 6"), std::string::npos) << error;
+    }
+}
