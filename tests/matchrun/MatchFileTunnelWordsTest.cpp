@@ -21,7 +21,8 @@ TEST(MatchFileTunnelWords, BecomeTheirCommands)
     MatchFile m;
     std::string error;
     ASSERT_TRUE(ParseMatchFile(kSeat0 + "1 0 enter 30 31 32\n"
-                                        "2 0 breakout 40 41\n",
+                                        "2 0 dig 40\n"
+                                        "3 0 breakout 40 41\n",
                                &m, &error)) << error;
     struct Case {
         int32_t nType;
@@ -29,6 +30,7 @@ TEST(MatchFileTunnelWords, BecomeTheirCommands)
         std::vector<std::pair<size_t, uint16_t>> words;   // u16 fields at their offsets
     } const kCases[] = {
         {CMD_ENTER, 20, {{12, 30}, {14, 2}, {16, 31}, {18, 32}}},
+        {CMD_TUNNEL_TOGGLE_DIGGING, 16, {{12, 1}, {14, 40}}},
         {CMD_TUNNEL_BREAK_OUT, 18, {{12, 2}, {14, 40}, {16, 41}}},
     };
     ASSERT_EQ(m.script.size(), std::size(kCases));
@@ -51,6 +53,7 @@ TEST(MatchFileTunnelWords, BrokenLinesAreRefused)
         {"enter", "missing building id"},
         {"enter 30", "no object ids"},
         {"enter 70000 1", "building id \"70000\""},
+        {"dig", "no object ids"},
         {"breakout", "no object ids"},
     };
     for (const Case& c : kCases) {

@@ -289,6 +289,11 @@ bool BuildCommand(Reader& r, int nSeat, std::vector<uint8_t>* pMessage)
         WriteMessageU16(pMessage->data(), 12, uint16_t(nBuilding));
         return true;
     }
+    if (EqualNoCase(word, "dig")) {
+        if (!r.Ids(&ids)) return false;
+        *pMessage = IdListMessage(CMD_TUNNEL_TOGGLE_DIGGING, 12, ids);
+        return true;
+    }
     if (EqualNoCase(word, "breakout")) {
         if (!r.Ids(&ids)) return false;
         *pMessage = IdListMessage(CMD_TUNNEL_BREAK_OUT, 12, ids);
@@ -331,7 +336,7 @@ bool BuildCommand(Reader& r, int nSeat, std::vector<uint8_t>* pMessage)
         return true;
     }
     return r.Fail("unknown command \"" + word +
-                  "\" (move, attack, stance, cancel, build, packup, rotate, produce, assign, enter, breakout, initial, load, unload, "
+                  "\" (move, attack, stance, cancel, build, packup, rotate, produce, assign, enter, dig, breakout, initial, load, unload, "
                   "prepareunload, cancelunload, unloadamount, minepoints, arm, raw)");
 }
 
