@@ -1,0 +1,190 @@
+// A tunnel in a whole match: burrowers dig it from an entrance a truck raised, it breaks out
+// at its target as a second entrance, a tank crosses it both ways, a tank of the other player
+// comes in at the far end and the two fight inside, and when the first entrance folds up the
+// tunnel collapses with both tanks in it and takes the far entrance along. Both runs of the
+// process agree every slice.
+#include "ScenarioRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kHidden = 0x10000;
+
+struct Seen {
+    uint32_t dwType = 0;
+    uint32_t dwState = 0;
+    int nHitPoints = 0;
+    int nContainedBy = 0;
+    float x = 0.0f;
+    float z = 0.0f;
+};
+
+// slice -> object -> what its line says.
+using Slices = std::map<int, std::map<int, Seen>>;
+
+Slices ReadSlices(const std::string& out)
+{
+    Slices slices;
+    std::istringstream in(out);
+    int nSlice = -1;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("slice ", 0) == 0) {
+            nSlice = std::stoi(line.substr(6));
+            slices[nSlice];
+            continue;
+        }
+        if (line.rfind("  object ", 0) != 0) continue;
+        Seen s;
+        auto after = [&](const char* pszKey) { return line.c_str() + line.find(pszKey) + std::string(pszKey).size(); };
+        s.dwType = uint32_t(std::strtoul(after(" type "), nullptr, 16));
+        s.dwState = uint32_t(std::strtoul(after(" state "), nullptr, 16));
+        s.nHitPoints = std::atoi(after(" hit points "));
+        s.nContainedBy = std::atoi(after(" contained by "));
+        s.x = std::strtof(after(" position ("), nullptr);
+        s.z = std::strtof(line.c_str() + line.find(", ", line.find(", ", line.find(" position (")) + 2) + 2, nullptr);
+        slices[nSlice][std::stoi(line.substr(9))] = s;
+    }
+    return slices;
+}
+
+// Each time the object went out of sight, the building that held it as it went in; each
+// time it came back, the building it came out of: ("in", door) and ("out", door) in order.
+std::vector<std::pair<std::string, int>> Passages(const Slices& slices, int nObject)
+{
+    std::vector<std::pair<std::string, int>> passages;
+    bool bHidden = false;
+    for (const auto& [nSlice, objects] : slices) {
+        const auto it = objects.find(nObject);
+        if (it == objects.end()) continue;
+        const bool b = (it->second.dwState & kHidden) != 0;
+        if (b != bHidden) passages.emplace_back(b ? "in" : "out", it->second.nContainedBy);
+        bHidden = b;
+    }
+    return passages;
+}
+
+// The first and the last slice that lists the object; -1 when none does.
+std::pair<int, int> Lifetime(const Slices& slices, int nObject)
+{
+    int nFirst = -1, nLast = -1;
+    for (const auto& [nSlice, objects] : slices)
+        if (objects.count(nObject)) {
+            if (nFirst < 0) nFirst = nSlice;
+            nLast = nSlice;
+        }
+    return {nFirst, nLast};
+}
+
+// Command 81's body: 4 bytes not read, the buyer (16 bits), the position (x, 0, z) as
+// little-endian floats, kind 31 (a tank).
+std::string BuyTank(int nBuyer, const char* pszX, const char* pszZ)
+{
+    return std::string("raw 81 00 00 00 00 0") + char('0' + nBuyer) + " 00 " + pszX +
+           " 00 00 00 00 " + pszZ + " 1f 00 00 00";
+}
+
+} // namespace
+
+TEST(TunnelScenario, DugBrokenOutCrossedBothWaysFoughtInAndCollapsed)
+{
+    // Ids: player 0's door truck 1 raises its official door as 6; the truck 3 raises the
+    // tunnel entrance 8 at (-200, -200), which brings its own burrower 9; 4 and 5 are placed
+    // burrowers. The tanks 7 (player 0) and 1028 (player 1) are bought at their doors; the
+    // break-out makes the far entrance 10. Every armed unit only returns fire, so that no
+    // fight starts above ground; once inside, the tank 7 is told to engage.
+    const std::string match = "[Match]\nLevel=pocket\n"
+                              "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=10\nInitial.Credits=100000\nUnit.Ammo=20\n"
+                              "[Seat0]\nKind=scripted\nCountry=3\nUnits=24 -200 -150  52 -230 -150  52 -230 -130\n"
+                              "[Seat1]\nKind=scripted\nCountry=5\n"
+                              "[Script]\n"
+                              "1 0 build 1 -250 -250\n"
+                              "1 0 build 3 -200 -200\n"
+                              "1 0 stance 1 1 2\n"
+                              "1 1 build 1025 -300 0\n"
+                              "1 1 stance 1 1 1026\n"
+                              "40 0 " + BuyTank(0, "00 00 7a c3", "00 00 7a c3") + "\n"
+                              "40 1 " + BuyTank(1, "00 00 96 c3", "00 00 00 00") + "\n"
+                              "41 0 stance 1 1 7\n"
+                              "41 1 stance 1 1 1028\n"
+                              "60 0 move -200 -280 8\n"
+                              "60 0 enter 8 4 5 9\n"
+                              "80 0 dig 8\n"
+                              "100 1 move -250 -320 1028\n"
+                              "220 0 breakout 8\n"
+                              "240 0 enter 8 7\n"
+                              "320 0 enter 10 7\n"
+                              "385 1 enter 10 1028\n"
+                              "400 0 enter 8 7\n"
+                              "433 0 stance 0 1 7\n"
+                              "470 0 packup 8\n";
+    const std::string first = RunScenarioTwice(match, 156000);
+    ASSERT_FALSE(first.empty());
+    const Slices slices = ReadSlices(first);
+    ASSERT_EQ(slices.size(), 520u);
+
+    // The entrance stands where its truck raised it, with its burrower.
+    ASSERT_EQ(slices.at(100).at(8).dwType, 0x200101u);
+    ASSERT_EQ(slices.at(100).at(9).dwType, 0x408201u);
+
+    // The far entrance is made at the dig target after the break-out was ordered: the
+    // burrowers had dug the whole way by then (a tunnel that is not dug does not break out).
+    const auto [nFarMade, nFarGone] = Lifetime(slices, 10);
+    ASSERT_GT(nFarMade, 220);
+    const Seen& far = slices.at(nFarMade).at(10);
+    EXPECT_EQ(far.dwType, 0x200101u);
+    EXPECT_EQ(far.x, -200.0f);
+    EXPECT_EQ(far.z, -280.0f);
+
+    // Every burrower went in at the first entrance and came out of the far one.
+    using P = std::vector<std::pair<std::string, int>>;
+    for (int nBurrower : {4, 5, 9}) EXPECT_EQ(Passages(slices, nBurrower), (P{{"in", 8}, {"out", 10}})) << nBurrower;
+
+    // The tank crossed from the first entrance to the far one, back again, and went in a
+    // third time; the other player's tank went in at the far end. Neither came out.
+    EXPECT_EQ(Passages(slices, 7), (P{{"in", 8}, {"out", 10}, {"in", 10}, {"out", 8}, {"in", 8}}));
+    EXPECT_EQ(Passages(slices, 1028), (P{{"in", 10}}));
+
+    // Both were whole when they went in for the last time, and both were hit while they
+    // were inside together.
+    const auto [nTank, nTankGone] = Lifetime(slices, 7);
+    const auto [nEnemy, nEnemyGone] = Lifetime(slices, 1028);
+    ASSERT_GE(nTank, 0);
+    ASSERT_GE(nEnemy, 0);
+    int nBothIn = -1;
+    for (const auto& [nSlice, objects] : slices)
+        if (nSlice > 400 && objects.count(7) && objects.count(1028) && (objects.at(7).dwState & kHidden) &&
+            (objects.at(1028).dwState & kHidden)) {
+            nBothIn = nSlice;
+            break;
+        }
+    ASSERT_GT(nBothIn, 0);
+    const int nFull = slices.at(nTank).at(7).nHitPoints;
+    EXPECT_EQ(slices.at(nBothIn).at(7).nHitPoints, nFull);
+    EXPECT_EQ(slices.at(nBothIn).at(1028).nHitPoints, nFull);
+    EXPECT_LT(slices.at(469).at(7).nHitPoints, nFull);
+    EXPECT_LT(slices.at(469).at(1028).nHitPoints, nFull);
+    EXPECT_TRUE(slices.at(469).at(7).dwState & kHidden);
+    EXPECT_TRUE(slices.at(469).at(1028).dwState & kHidden);
+
+    // Folding up the first entrance collapses the tunnel: both tanks die inside as the
+    // entrance goes, and the far entrance follows once the collapse has reached it. The
+    // burrowers, above ground by then, live on.
+    const int nFirstGone = Lifetime(slices, 8).second;
+    EXPECT_GT(nFirstGone, 470);
+    EXPECT_LT(nFirstGone, 519);
+    EXPECT_EQ(nTankGone, nFirstGone);
+    EXPECT_EQ(nEnemyGone, nFirstGone);
+    EXPECT_TRUE(slices.at(nTankGone).at(7).dwState & kHidden);
+    EXPECT_TRUE(slices.at(nEnemyGone).at(1028).dwState & kHidden);
+    EXPECT_GT(nFarGone, nFirstGone);
+    EXPECT_LT(nFarGone, 519);
+    for (int nBurrower : {4, 5, 9}) EXPECT_EQ(Lifetime(slices, nBurrower).second, 519) << nBurrower;
+}
