@@ -32,6 +32,7 @@
 #include "units/Aircraft.h"
 #include "units/AircraftExt.h"
 #include "units/Airfield.h"
+#include "units/Companion.h"
 #include "units/DeployableUnit.h"
 #include "units/Infantry.h"
 #include "units/MineLayer.h"
@@ -604,6 +605,7 @@ void InstallProgramHooks()
     InstallMouseHooks();
     InstallTunnelHooks();
     InstallTunnelEntranceHooks();
+    InstallCompanionHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)

@@ -42,6 +42,13 @@ Objects ReadObjects(const std::string& out)
     return objects;
 }
 
+// The position of an object's line, as it is written.
+std::string Position(const std::string& line)
+{
+    const size_t n = line.find(" position (");
+    return n == std::string::npos ? std::string() : line.substr(n, line.find(')', n) - n);
+}
+
 // The hit points of an object's line.
 int HitPoints(const std::string& line)
 {
@@ -220,7 +227,9 @@ TEST_F(MatchScenario, TwoBasesRunTheWholeChain)
         "1 1 build 1035 -350 1250\n"
         "1 1 build 1036 -700 1150\n"
         "250 0 assign 24 16 17\n"
-        "250 0 assign 34 18 19\n"
+        // The iron-ore mine is 35: it rises after the ammunition works (34), for its truck
+        // drives round the coal mine's lorry, which stands where its mine's door let it out.
+        "250 0 assign 35 18 19\n"
         "250 0 assign 32 20 21\n"
         "250 0 assign 26 22\n"
         "250 0 assign 33 23\n"
@@ -250,8 +259,11 @@ TEST_F(MatchScenario, TwoBasesRunTheWholeChain)
         return n;
     };
     for (int nPlayer : {0, 1}) {
-        // Every truck has raised its building, a mine's lorry beside each mine.
-        std::map<std::string, int> n = kinds(300, nPlayer);
+        // Every truck has raised its building, a mine's lorry beside each mine. Player 0's
+        // oil well rises last, in slice 309: its truck, passing the phosnit mine as that
+        // mine's lorry drives out of its door, comes to its site on another line and
+        // circles it for a while before it stands close enough to unpack.
+        std::map<std::string, int> n = kinds(320, nPlayer);
         EXPECT_EQ(n["0x00020101"], 4) << nPlayer;   // four mines
         EXPECT_EQ(n["0x00060101"], 2) << nPlayer;   // steel and ammunition works
         EXPECT_EQ(n["0x00060102"], 1) << nPlayer;   // vehicle factory
@@ -268,14 +280,27 @@ TEST_F(MatchScenario, TwoBasesRunTheWholeChain)
         EXPECT_EQ(n["0x00060106"], 0) << nPlayer;
         EXPECT_EQ(n["0x00000202"], 3) << nPlayer;
     }
-    // Player 0's tank leaves its factory once its workers and lorries have fed it.
+    // Each of player 0's mines let its own lorry out through its door: the lorry has left
+    // the building and stands outside it.
+    const std::map<int, int> kMineLorries = {{24, 25}, {28, 29}, {35, 36}, {37, 38}};
+    for (const auto& [nMine, nLorry] : kMineLorries) {
+        const std::string& mine = objects.at(320).at(nMine);
+        const std::string& lorry = objects.at(320).at(nLorry);
+        ASSERT_NE(mine.find(" type 0x00020101 "), std::string::npos) << mine;
+        ASSERT_NE(lorry.find(" type 0x00000201 "), std::string::npos) << lorry;
+        EXPECT_NE(lorry.find(" contained by 65535 "), std::string::npos) << lorry;
+        EXPECT_NE(Position(mine), Position(lorry)) << lorry;
+    }
+    // Player 0's tank leaves its factory once its workers and lorries have fed it; the oil
+    // well's late start (above) and the lorries' first trips, which begin where their doors
+    // let them out, put it in slice 745.
     int nBorn = -1;
     for (const auto& [nSlice, slice] : objects)
-        if (slice.count(42) && slice.at(42).find(" type 0x0000aa01 ") != std::string::npos) {
+        if (slice.count(46) && slice.at(46).find(" type 0x0000aa01 ") != std::string::npos) {
             nBorn = nSlice;
             break;
         }
-    EXPECT_EQ(nBorn, 509);
+    EXPECT_EQ(nBorn, 745);
     // The steel works stand turned.
     EXPECT_NE(objects.at(1999).at(32).find(" heading 0 "), std::string::npos) << objects.at(1999).at(32);
     EXPECT_NE(objects.at(5999).at(32).find(" heading 1.5 "), std::string::npos) << objects.at(5999).at(32);
