@@ -14,6 +14,6 @@ class CGameObject;
 // ReleaseUnit). Nothing for an object without a door or an id that names nothing.
 void BirthCompanionAtDoor(CGameObject* pBuilding, uint16_t oiCompanion);
 
-// Puts the door release of companions into the object factory's seam. Not installed at
-// start-up yet: the whole-match scenarios pin where the companions stand.
+// Puts the door release of companions into the object factory's seam (the program does at
+// start-up).
 void InstallCompanionHooks();
