@@ -36,12 +36,15 @@ struct GameOverHooks {
     void (*pfnUpdateTournamentResults)() = nullptr;
     void (*pfnTeamsToCareer)() = nullptr;
     void (*pfnUpdateCareer)(bool bWon) = nullptr;
-    // The local player is qualified in the career (empty: false, boot camp).
-    bool (*pfnIsPlayerQualified)() = nullptr;
     // A network match with an elected host (empty: false).
     bool (*pfnHasElectedHost)() = nullptr;
     // The results screens after the match (empty: none are shown).
     void (*pfnDoGameResults)() = nullptr;
+    // Posts a front-end command (empty: to the main window).
+    void (*pfnPostCommand)(int nId) = nullptr;
+    // Releases the match and sets the front end's display up again (empty: the shell's
+    // CleanUp and SetUpDisplay).
+    void (*pfnReleaseMatch)() = nullptr;
 };
 extern GameOverHooks g_GameOverHooks;
 
@@ -61,6 +64,8 @@ void AddExtraScore();
 // The extra score of one player: the integer part of 0.75 x the rounds times value of the
 // weapons of his armed objects and their armed children.
 int32_t ExtraScoreOf(int nPlayer);
+// The extra score a player gained in this match.
+int32_t GetExtraScore(int nPlayer);
 
 // The cut-scene scenario for a rank (1 the first) of nLast players; nRand is one draw of the
 // presentation generator (0..32767).
