@@ -11,6 +11,7 @@
 #include "RulesSeams.h"
 #include "Scores.h"
 #include "gui/ProgramVersion.h"
+#include "gui/ResultsScreens.h"
 #include "objects/Armed.h"
 #include "objects/GameObject.h"
 #include "objects/Merit.h"
@@ -430,6 +431,7 @@ void PostReturnModeCommand() { Post(GetReturnModeCommand()); }
 void InstallGameOverHooks()
 {
     g_RulesHooks.pfnOnGameOver = GameOverByReason;
+    g_GameOverHooks.pfnDoGameResults = DoGameResults;
     g_RulesHooks.pfnRankAndChooseCutScene = RankAndChoose;
     g_RulesHooks.pfnAddExtraScore = AddExtraScore;
     g_ShellSeams.match.pfnOnUserExit = OnUserExit;
