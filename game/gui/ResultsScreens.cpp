@@ -10,7 +10,7 @@
 #include "setup/Camouflage.h"
 #include "shell/GameText.h"
 #include "shell/Shell.h"
-#include "shell/TraceFile.h"
+#include "3derr.h"
 
 #include "DataLibrary.h"
 #include "ShellServices.h"
@@ -334,6 +334,6 @@ void DoGameResults()
             if (!g_hwndMain || !IsWindow(g_hwndMain)) break;
         }
     } catch (...) {
-        TracePrint(1, "Caught an error in doing the game results");
+        EngineTrace("Caught an error in doing the game results");
     }
 }

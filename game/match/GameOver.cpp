@@ -19,7 +19,7 @@
 #include "shell/GameText.h"
 #include "shell/Shell.h"
 #include "shell/ShellSeams.h"
-#include "shell/TraceFile.h"
+#include "3derr.h"
 #include "PresentationRandom.h"
 
 #include <algorithm>
@@ -72,7 +72,7 @@ void GameOverByReason(int nReason)
         g_bMatchEnding = 0;
         if (g_bNetworkGame) {
             if (g_GameOverHooks.pfnQuitLocally) g_GameOverHooks.pfnQuitLocally();
-            TracePrint(1, "GAME OVER - USER EXIT");
+            EngineTrace("GAME OVER - USER EXIT");
         } else {
             Post(19050);
         }
@@ -192,9 +192,9 @@ private:
 
 void EndOfMatch(bool bGameEnded)
 {
-    TracePrint(1, bGameEnded ? "OnGameEnded()" : "OnUserExit()");
+    EngineTrace("%s", bGameEnded ? "OnGameEnded()" : "OnUserExit()");
     Last_Meaningful_AISlice = g_nAISlice;
-    TracePrint(1, "Last_Meaningful_AISlice %d\n", Last_Meaningful_AISlice);
+    EngineTrace("Last_Meaningful_AISlice %d\n", Last_Meaningful_AISlice);
     g_bMatchRunning = 0;
     ClearMatchStartedFlag();
     if (g_bLobbyMode && !g_bLobbyScoresReported) ReportLocalLobbyScore();
@@ -265,7 +265,7 @@ void AddExtraScore()
             if (!player.m_bComputer || player.m_bGone) continue;
             const int32_t nExtra = ExtraScoreOf(p);
             s_anExtraScore[p] += nExtra;
-            TracePrint(1, "Adding extra score to player %d - %d", p, nExtra);
+            EngineTrace("Adding extra score to player %d - %d", p, nExtra);
             if (!g_GameRules.IsSkirmish())
                 for (int nCounter : {STAT_KILLS, STAT_DAMAGE_DEALT}) {
                     int32_t& c = player.m_anPeriod[nCounter];
@@ -367,20 +367,20 @@ void RankAndChoose()
     case 3:
         if (g_bNetworkGame) TeamEndValues(bWon, nBestWinner, nBestLoser, &g_nEndValue1, &g_nEndValue2);
         else if (h.pfnTournamentCutScene) h.pfnTournamentCutScene(bWon, nBestWinner, nBestLoser, &g_nEndValue1, &g_nEndValue2);
-        TracePrint(1, "Cut Scene Scenario: %d %d", g_nEndValue2, g_nEndValue1);
+        EngineTrace("Cut Scene Scenario: %d %d", g_nEndValue2, g_nEndValue1);
         if (h.pfnUpdateTournamentResults) h.pfnUpdateTournamentResults();
         break;
     case 2:
         if (h.pfnUpdateTournamentResults) h.pfnUpdateTournamentResults();
         if (h.pfnTeamsToCareer) h.pfnTeamsToCareer();
         TeamEndValues(bWon, nBestWinner, nBestLoser, &g_nEndValue1, &g_nEndValue2);
-        TracePrint(1, "Cut Scene Scenario: %d %d", g_nEndValue2, g_nEndValue1);
+        EngineTrace("Cut Scene Scenario: %d %d", g_nEndValue2, g_nEndValue1);
         break;
     case 1:
         CareerEndValues(bWon, anScores[0], anScores[1], &g_nEndValue1, &g_nEndValue2);
         ShowCareerMessage(bWon, anScores[0], anScores[1]);
         if (h.pfnUpdateCareer) h.pfnUpdateCareer(bWon);
-        TracePrint(1, "Cut Scene Scenario: %d %d", g_nEndValue2, g_nEndValue1);
+        EngineTrace("Cut Scene Scenario: %d %d", g_nEndValue2, g_nEndValue1);
         break;
     default: break;
     }

@@ -6,7 +6,7 @@
 #include "Scores.h"
 #include "gui/ProgramVersion.h"
 #include "shell/Shell.h"
-#include "shell/TraceFile.h"
+#include "3derr.h"
 
 #include "EngineConfig.h"
 
@@ -137,13 +137,13 @@ const char* LobbyUserName() { return g_LobbyResultHooks.pfnLobbyUserName ? g_Lob
 bool SendLobbyScores(const std::vector<uint8_t>& record)
 {
     if (g_LobbyResultHooks.pfnSendToLobby && g_LobbyResultHooks.pfnSendToLobby(record.data(), record.size())) {
-        TracePrint(1, "Sent Lobby Scores...OK");
+        EngineTrace("Sent Lobby Scores...OK");
         return true;
     }
-    TracePrint(1, "Saving Lobby Score for later use...");
+    EngineTrace("Saving Lobby Score for later use...");
     const std::vector<uint8_t> file = FormatLobbyResultsFile(LobbyUserName(), record);
     if (!PlatformReplaceFile(LobbyResultsPath().c_str(), file.data(), file.size()))
-        TracePrint(1, "The lobby results could not be written to \"lobbyres.dat\"");
+        EngineTrace("The lobby results could not be written to \"lobbyres.dat\"");
     return false;
 }
 
@@ -164,11 +164,11 @@ void ResendSavedLobbyScores()
     std::string user, error;
     std::vector<uint8_t> record;
     if (bytes.size() > kMaxLobbyFileSize) {
-        TracePrint(1, "\"lobbyres.dat\" is too large to be lobby results: it is left alone");
+        EngineTrace("\"lobbyres.dat\" is too large to be lobby results: it is left alone");
         return;
     }
     if (!ParseLobbyResultsFile(bytes.data(), bytes.size(), &user, &record, &error)) {
-        TracePrint(1, "%s: it is left alone", error.c_str());
+        EngineTrace("%s: it is left alone", error.c_str());
         return;
     }
     if (strcasecmp(user.c_str(), LobbyUserName()) != 0) return;
@@ -204,7 +204,7 @@ void ReadLobbyIds(int nCount)
     for (int p = 0; p < nCount; ++p) {
         int32_t nData = 0;
         if (!g_LobbyResultHooks.pfnGetPlayerData || !g_LobbyResultHooks.pfnGetPlayerData(g_aPlayers[p].m_dpid, &nData)) {
-            TracePrint(1, "%s(%d): the lobby id of player %d could not be read", "gameover.inl", 179, p);
+            EngineTrace("%s(%d): the lobby id of player %d could not be read", "gameover.inl", 179, p);
             continue;
         }
         g_aPlayers[p].m_nLobbyData = nData;

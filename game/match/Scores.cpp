@@ -2,7 +2,7 @@
 
 #include "GameRules.h"
 #include "Player.h"
-#include "shell/TraceFile.h"
+#include "3derr.h"
 
 #include <algorithm>
 #include <climits>
@@ -186,7 +186,7 @@ void CalculatePlayerScores(int anScores[8], int nPlayers, ScoreDetail* pDetail)
     try {
         CalculateScores(afScores, nPlayers, pDetail);
     } catch (...) {
-        TracePrint(1, "Caught an error in calculating players scores");
+        EngineTrace("Caught an error in calculating players scores");
     }
     for (int p = 0; p < nPlayers; ++p) anScores[p] = ToShownScore(afScores[p]);
 }
@@ -209,7 +209,7 @@ int CalculateWinner(const int anScores[8], int nPlayers)
             nBest = anTotal[q];
             nWinner = q;
         }
-    TracePrint(1, "Calculate Winner = %d", nWinner);
+    EngineTrace("Calculate Winner = %d", nWinner);
     return nWinner;
 }
 
@@ -230,6 +230,6 @@ int CalculatePlayerPosition(const int anScores[8], int nPlayer)
                 nPlace = 8 - r;
                 break;
             }
-    TracePrint(1, "Calculate Players pos = %d", nPlace);
+    EngineTrace("Calculate Players pos = %d", nPlace);
     return nPlace;
 }
