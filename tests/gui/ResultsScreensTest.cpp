@@ -6,6 +6,7 @@
 #include "gui/Menu3D.h"
 #include "gui/MenuScreen.h"
 #include "gui/ResultsScreens.h"
+#include "gui/TiledPanel.h"
 #include "match/GameRules.h"
 #include "match/MatchGlobals.h"
 #include "match/Player.h"
@@ -303,6 +304,32 @@ TEST_F(ResultsScreensTest, BackOnThePerformanceScreenShowsTheRoundResultsAgain)
     EXPECT_GT(elapsed, 7500u) << "the fourth click ended the results";
     EXPECT_LT(elapsed, 20000u) << "not the Escapes after it";
     EXPECT_TRUE(g_MenuScreenStack.empty());
+}
+
+TEST_F(ResultsScreensTest, ATiledPanelRepeatsItsPictureFromItsCornerAndCutsItAtTheEdge)
+{
+    // A 64 x 64 picture whose every pixel tells its place.
+    WritePicture(DataPath("tile.bmp"), 64, 64,
+                 [](int x, int y, int, int) -> uint32_t { return uint32_t(x * 4) << 16 | uint32_t(y * 4) << 8; });
+    CTiledPanel panel;
+    panel.Create(150, 100, nullptr);
+    panel.SetImage("tile.bmp", 0, 0);
+    ASSERT_NE(nullptr, panel.m_Image.m_lpSurface);
+    panel.DrawBackground();
+    struct Case {
+        int x, y;      // in the panel
+        int tx, ty;    // in the tile
+    } cases[] = {{0, 0, 0, 0}, {70, 10, 6, 10}, {130, 70, 2, 6}, {149, 99, 21, 35}};
+    for (const Case& c : cases) {
+        const uint32_t expected = PixelAt(panel.m_Image.m_lpSurface, c.tx, c.ty);
+        EXPECT_EQ(expected, PixelAt(panel.m_Surface.m_lpSurface, c.x, c.y)) << c.x << " " << c.y;
+    }
+    // OK and Cancel end it with their ids.
+    for (int nId : {IDOK, IDCANCEL}) {
+        panel.m_nResult = 0;
+        DDSendMessage(&panel, WM_COMMAND, WPARAM(nId), 0);
+        EXPECT_EQ(nId, panel.GetResult());
+    }
 }
 
 } // namespace
