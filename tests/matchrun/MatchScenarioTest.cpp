@@ -70,7 +70,9 @@ protected:
         fs::remove_all(m_folder, ec);
     }
 
-    ProgramRun Run(const std::string& text, std::vector<std::string> args)
+    // nStatus: what the run ends with (a match that reaches its game over ends with the
+    // return command of its mode: 66 after a network game).
+    ProgramRun Run(const std::string& text, std::vector<std::string> args, int nStatus = 0)
     {
         const fs::path file = m_folder / ("match" + std::to_string(m_nFiles++) + ".txt");
         std::ofstream(file) << text;
@@ -81,7 +83,7 @@ protected:
         options.args.push_back(file.string());
         ProgramRun run = RunProgram(options);
         EXPECT_FALSE(run.timedOut);
-        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.status, nStatus) << run.err;
         return run;
     }
 
@@ -172,10 +174,10 @@ TEST_F(MatchScenario, EachGameStyleComesToItsDecision)
         {3, "decided at slice 200 time 60300\n", "game over 4 at slice 250 time 75300\n"},
     };
     for (const Style& style : kStyles) {
-        const ProgramRun run = Run(Match(0, style.nStyle, "Time.Total=1\n", ""), {"--time=900000"});
+        const ProgramRun run = Run(Match(0, style.nStyle, "Time.Total=1\n", ""), {"--time=900000"}, 66);
         EXPECT_NE(run.out.find(style.pszDecided), std::string::npos) << style.nStyle;
         EXPECT_NE(run.out.find(style.pszGameOver), std::string::npos) << style.nStyle;
-        // The game over ends the run.
+        // The game over is the run's last slice line: the results and the return follow.
         EXPECT_EQ(run.out.substr(run.out.size() - std::string(style.pszGameOver).size()), style.pszGameOver)
             << style.nStyle;
     }

@@ -2,6 +2,7 @@
 
 #include "GameFolder.h"
 
+#include "gui/MenuScreen.h"
 #include "match/Eliminations.h"
 #include "match/GameMessage.h"
 #include "match/GameRand.h"
@@ -220,10 +221,14 @@ void RecordSlice()
     ++r.nRecordedSlices;
 }
 
+// The run ends with the program's quit, with the time given while the match runs, with a
+// match that stops without a game over, and after a game over once the results have been
+// shown and the front end has stored the return command as the exit code.
 void CheckEnd()
 {
     Run& r = *s_pRun;
-    if (!g_bMatchRunning || g_bQuitProgram || g_dwGameTime >= r.dwEnd || r.pResult->nGameOver != GO_NONE)
+    const bool bGameOver = r.pResult->nGameOver != GO_NONE;
+    if (g_bQuitProgram || g_nExitCode != 0 || (!bGameOver && (!g_bMatchRunning || g_dwGameTime >= r.dwEnd)))
         r.bDone = TRUE;
 }
 
@@ -242,6 +247,12 @@ int RunSimulationStep()
 void IdleCheck(CDDWindow* pWindow)
 {
     if (s_pRun->pfnOnIdle) s_pRun->pfnOnIdle(pWindow);
+    // After the game over nobody is there to read the results: each screen is confirmed as
+    // soon as it runs.
+    CMenuScreen* pScreen = dynamic_cast<CMenuScreen*>(pWindow);
+    if (s_pRun->pResult->nGameOver != GO_NONE && pScreen && pScreen->GetPhase() == MENUPHASE_RUNNING &&
+        pScreen->GetResult() == 0)
+        DDSendMessage(pScreen, WM_COMMAND, IDOK, 0);
     CheckEnd();
 }
 
@@ -308,6 +319,11 @@ int64_t SeedDivisor(CGameSetup setup)
 // The match is over: its level, its screen and the files it wrote go.
 void Teardown()
 {
+    // What the front end left queued (the return command's close of the main window) belongs
+    // to this run alone.
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
     g_bMatchRunning = 0;
     ReleaseLevel();
     ClearMatchStartedFlag();

@@ -171,6 +171,11 @@ std::vector<Picture> MakeCamoPictures(const std::string& listPath, std::string& 
             Canvas c(24, 24, KEY_GREEN);
             DrawInsignia(c, shape, colour);
             out.push_back({name, c, 24});
+            // The large form of the results screen, "b" in front of the name: twice the size.
+            Canvas large(48, 48, KEY_GREEN);
+            for (int y = 0; y < 48; ++y)
+                for (int x = 0; x < 48; ++x) large.Set(x, y, c.Get(x / 2, y / 2));
+            out.push_back({"b" + name, large, 24});
         } else {
             return fail("a line starts with \"camo\" or \"insignia\"");
         }

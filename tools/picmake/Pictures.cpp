@@ -507,6 +507,23 @@ void DrawOptionLabels(Canvas& c, FT_Face face, uint32_t tint)
     }
 }
 
+// The statistic toggles of the performance screen: their faces in the label cells, in the
+// order of the cells (damage inflicted, damage sustained, kills, deaths, resources mined,
+// resources refined, flags held, time with flags), the text at the cell's left so that a
+// face as wide as its button shows it.
+const char* const STATISTIC_LABELS[8] = {"Damage Inflicted", "Damage Sustained", "Kills", "Deaths",
+                                         "Resources Mined", "Resources Refined", "Flags Held", "Time With Flags"};
+
+void DrawStatisticLabels(Canvas& c, FT_Face face, uint32_t tint)
+{
+    for (int cell = 0; cell < 8; ++cell) {
+        const int x0 = ScreenAtlas::LabelLeft(cell), y0 = ScreenAtlas::LabelTop(cell);
+        DrawPlate(c, x0, y0, ScreenAtlas::LABEL_WIDTH, ScreenAtlas::LABEL_HEIGHT, tint);
+        DrawShadowedText(c, face, STATISTIC_LABELS[cell], 14, x0 + 7, y0 + ScreenAtlas::LABEL_HEIGHT / 2 - 1, PALE,
+                         Align::Left);
+    }
+}
+
 // The credits: a plate of text lines below the title.
 void DrawCredits(Canvas& c, FT_Face face, uint32_t tint)
 {
@@ -848,6 +865,12 @@ std::vector<Picture> MakeTexturePictures(const std::string& fontPath, std::strin
         {"credits.bmp", Rgb(70, 90, 130), "Credits", {}},
         {"info.bmp", Rgb(80, 100, 120), "Information", {{90, 140, 550, 410}}},
         {"keycfg.bmp", Rgb(70, 110, 110), "Key Configuration", {{6, 76, 636, 444}}},
+        {"rresults.bmp", Rgb(60, 100, 80), "Round Results", {{6, 104, 319, 470}, {321, 104, 634, 470}}},
+        // Without the flag toggles and with them (Capture the Flag).
+        {"perf.bmp", Rgb(70, 80, 130), "Performance",
+         {{8, 74, 186, 356}, {230, 74, 630, 228}, {248, 226, 504, 334}, {198, 334, 504, 460}, {440, 232, 639, 440}}},
+        {"perf2.bmp", Rgb(70, 80, 130), "Performance",
+         {{8, 74, 186, 454}, {230, 74, 630, 228}, {248, 226, 504, 334}, {198, 334, 504, 460}, {440, 232, 639, 440}}},
     };
     for (const auto& sc : screens) {
         Canvas c = ScreenBackground(face, sc.tint, seed++, sc.title, sc.panels);
@@ -855,6 +878,8 @@ std::vector<Picture> MakeTexturePictures(const std::string& fontPath, std::strin
             DrawOptionLabels(c, face, sc.tint);
         if (std::string(sc.name) == "credits.bmp")
             DrawCredits(c, face, sc.tint);
+        if (std::string(sc.name).rfind("perf", 0) == 0)
+            DrawStatisticLabels(c, face, sc.tint);
         out.push_back({sc.name, c});
     }
     out.push_back({"mmbutton.bmp", ButtonFaces(face)});

@@ -1,0 +1,50 @@
+// A decided match played by the runner ends as the game ends it: the game over, the results
+// screens (confirmed as they come) and the return command of its mode as the status.
+#include "ProgramRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <stdlib.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+size_t Count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST(MatchResults, ADecidedMatchEndsThroughTheResultsWithItsReturnCommand)
+{
+    char szFolder[] = "/tmp/matchrun-results-XXXXXX";
+    ASSERT_NE(mkdtemp(szFolder), nullptr);
+    const fs::path file = fs::path(szFolder) / "match.txt";
+    // One human against a computer player, decided by the total time: a single-player practice
+    // match goes back to the single-player menus (19067, status 67).
+    std::ofstream(file) << "[Match]\nLevel=pocket\n"
+                           "[Profile]\nPlayStyle=0\nStyle=0\nTime.Total=1\n"
+                           "[Seat0]\nKind=scripted\n"
+                           "[Seat1]\nKind=computer\n";
+    ProgramRunOptions options;
+    options.program = "matchrun";
+    options.virtualStepMs = 300;
+    options.env["KOLVANE_TRACE"] = "1";
+    options.args = {"--time=900000", file.string()};
+    const ProgramRun run = RunProgram(options);
+    std::error_code ec;
+    fs::remove_all(szFolder, ec);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 67) << run.err;
+    EXPECT_NE(run.out.find("game over 3 at slice"), std::string::npos) << run.out;
+    EXPECT_EQ(Count(run.err, "OnGameEnded()"), 1u) << run.err;
+    // The ranking names the winner once, the round results screen once more.
+    EXPECT_EQ(Count(run.err, "Calculate Winner = "), 2u) << run.err;
+}
+
+} // namespace
