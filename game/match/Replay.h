@@ -93,6 +93,8 @@ const ReplayNotes& ReplayMessages();
 // The front end's play command: opens the chosen replay (or the next automatic demo) and
 // starts the match through OnHitStartGame; false sends the front end to the main menu.
 bool StartReplayPlayback();
+// The dialog shown when a replay has been played to its end (the gui installs it).
+void SetReplayEndDialog(int (*pfnShow)());
 // The 44-byte camera record of the playback.
 uint8_t* ReplayCameraRecord();
 // True when "replays/autodem1.dat" exists (the main menu's idle demo needs it).
