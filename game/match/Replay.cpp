@@ -365,6 +365,10 @@ bool CheckReplayBytes(const uint8_t* pData, size_t cbData, ReplayIndex* pIndex, 
     if (nSlices < 0) return Fail(pstrError, "its slice count " + std::to_string(nSlices) + " is negative");
     if (nPlayer < 0 || nPlayer > 7) return Fail(pstrError, "its local player " + std::to_string(nPlayer) + " is not 0..7");
 
+    CGameSetup setup;
+    std::string strSetup;
+    if (!setup.Read(pData, kGameSetupSize, &strSetup)) return Fail(pstrError, "its set-up is damaged: " + strSetup);
+
     ReplayIndex index;
     index.cbNotesOffset = size_t(nOffset);
     index.nSlices = nSlices;
