@@ -47,6 +47,7 @@ void ForgetProjectiles();
 void ClearProjectileTrails();
 void ResetOffers();
 void ResetEliminations();
+void ResetGameOver();
 void ResetDivisionCache();
 void ResetMarket();
 void ResetFlightPlannerGlobals();
@@ -85,6 +86,7 @@ void ResetAllGlobals()
     ResetGameRules();
     ResetOffers();
     ResetEliminations();
+    ResetGameOver();
     ResetDivisionCache();
     ResetGameClock();
     ResetSliceState();
