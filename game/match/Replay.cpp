@@ -212,6 +212,8 @@ bool LoadPlayback(const std::string& strPath, std::string* pstrError)
     g_nLocalPlayer = uint16_t(index.nLocalPlayer);
     g_nNextRecordSlice = -1;
     ClearCameraRecord(s.abCamera);
+    EngineTrace("Playing the replay %s: %d slices, %zu records, %zu notes", strPath.c_str(), index.nSlices,
+                index.nRecords, index.notes.size());
     return true;
 }
 
@@ -480,6 +482,7 @@ void ForgetReplay()
 
 void CloseReplay()
 {
+    if (s.mode != Mode::None) EngineTrace("Closing the replay %s", s.strPath.c_str());
     if (s.mode == Mode::Recording) FinishRecording();
     else if (s.mode == Mode::Playback) FinishPlayback();
     ForgetReplay();
@@ -551,6 +554,7 @@ bool ReplayPlaybackStep()
         return false;
     }
     s.bEnded = true;
+    EngineTrace("The replay has ended at slice %d", g_nAISlice);
     if (!s.bRunnerRoad && s_pfnShowReplayEndDialog) s_pfnShowReplayEndDialog();
     OnGameOver(GO_MAIN_MENU);
     return true;
