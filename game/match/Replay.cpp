@@ -340,7 +340,13 @@ bool ReadReplaySeedHook(int32_t* pnSeed)
     return true;
 }
 
-void WriteReplayRecordHook(int32_t nSlice, const CGameMessage* pMessage) { WriteReplayRecord(nSlice, pMessage); }
+// A network game's records carry the slice after the one their frame bundle ran in, as the
+// file has them; the playback takes a network replay's slices one lower, into the slice the
+// command ran in.
+void WriteReplayRecordHook(int32_t nSlice, const CGameMessage* pMessage)
+{
+    WriteReplayRecord(g_bNetworkGame ? nSlice + 1 : nSlice, pMessage);
+}
 bool ReplaySliceHook() { return ReplaySliceStep(); }
 bool IsNetworkReplayHook() { return s.mode == Mode::Playback && s.bNetwork; }
 

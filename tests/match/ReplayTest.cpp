@@ -436,3 +436,39 @@ TEST_F(ReplayTest, ThePlayCommandStartsTheMatchOrGoesBackToTheMenu)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ReplayTest, ACommandOfANetworkGamePlaysBackInTheSliceItRanIn)
+{
+    // The file holds a network game's records one slice later; the playback takes them one lower.
+    for (const int32_t bNetwork : {0, 1}) {
+        Fresh();
+        g_bNetworkGame = bNetwork;
+        ASSERT_TRUE(BeginReplayRecording((m_Folder / "net.dat").string(), nullptr));
+        CGameSetup setup;
+        setup.m_nHumans = 1;
+        ASSERT_TRUE(g_PlayerSeams.pfnWriteReplayHeader(&setup, 1, bNetwork, 5, 0));
+        g_PlayerSeams.pfnAppendReplaySeed(9);
+        CGameMessage message;
+        message.Init(87, 12);
+        g_SliceHooks.pfnWriteReplayRecord(6, &message);
+        g_nAISlice = 10;
+        CloseReplay();
+        g_bNetworkGame = 0;
+        g_bRecordReplay = 0;
+
+        const std::vector<uint8_t> bytes = ReadFile(m_Folder / "net.dat");
+        ASSERT_GT(bytes.size(), kReplayRecordsOffset + 4);
+        EXPECT_EQ(GetI32(bytes, kReplayRecordsOffset), 6 + bNetwork);
+        ASSERT_TRUE(OpenReplayForPlayback((m_Folder / "net.dat").string(), nullptr));
+        int32_t nDivision = 0, bNetworkRead = 0, nSeed = 0;
+        uint8_t bPractice = 0;
+        ASSERT_TRUE(g_PlayerSeams.pfnReadReplayHeader(&setup, &nDivision, &bNetworkRead, &nSeed, &bPractice));
+        ASSERT_TRUE(g_PlayerSeams.pfnReadReplaySeed(&nSeed));
+        EXPECT_EQ(g_nNextRecordSlice, 6) << bNetwork;
+        CloseReplay();
+    }
+}
+
+} // namespace
