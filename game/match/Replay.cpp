@@ -666,6 +666,22 @@ bool StartReplayPlayback()
 
 uint8_t* ReplayCameraRecord() { return s.abCamera; }
 
+void ApplyCameraRecord(const CameraRecordValues* pValues, _Terrain_Camera* pCamera)
+{
+    if (!pValues || !pCamera) return;
+    const uint32_t dwFlags = pValues->dwFlags;
+    if (dwFlags & 3) {
+        Vec3 rotation;
+        pCamera->Get_Rotation(&rotation);
+        if (dwFlags & 1) rotation.x = pValues->fPitch;
+        if (dwFlags & 2) rotation.y = pValues->fYaw;
+        pCamera->Set_Rotation(rotation);
+    }
+    if (dwFlags & 4) pCamera->Set_Position(Vec3(pValues->afPosition[0], pValues->afPosition[1], pValues->afPosition[2]));
+    if (dwFlags & 8) pCamera->Set_Height(pValues->fHeight);
+    if (dwFlags & 0x10) pCamera->Set_Distance(pValues->fDistance);
+}
+
 bool AutoDemoExists()
 {
     const std::string strPath = ReplayPathOf("autodem1");
@@ -711,6 +727,12 @@ void InstallReplayHooks()
     g_SliceHooks.pfnIsNetworkReplay = IsNetworkReplayHook;
     g_ShellSeams.match.pfnStartReplayPlayback = StartReplayPlayback;
     g_ShellSeams.input.pfnReplayCameraRecord = ReplayCameraRecord;
+    // The recorded view follows the camera records on the main terrain camera.
+    if (!g_ShellSeams.input.pfnApplyCameraRecord)
+        g_ShellSeams.input.pfnApplyCameraRecord = [](const CameraRecordValues* pValues) {
+            CCameraController* pController = FindCameraController();
+            ApplyCameraRecord(pValues, pController ? pController->GetCamera() : nullptr);
+        };
 }
 
 void ResetReplayGlobals()

@@ -97,6 +97,9 @@ bool StartReplayPlayback();
 void SetReplayEndDialog(int (*pfnShow)());
 // The 44-byte camera record of the playback.
 uint8_t* ReplayCameraRecord();
+// The record's parts on a camera: pitch and yaw replace those of its rotation, then the
+// position, the height and the distance, each when its flag is set.
+void ApplyCameraRecord(const struct CameraRecordValues* pValues, class _Terrain_Camera* pCamera);
 // True when "replays/autodem1.dat" exists (the main menu's idle demo needs it).
 bool AutoDemoExists();
 
