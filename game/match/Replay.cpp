@@ -646,16 +646,18 @@ bool StartReplayPlayback()
     } else {
         std::snprintf(szName, sizeof(szName), "%s", g_szReplayName);
     }
-    if (g_PlayerSeams.pfnInitMainGameMode && !g_PlayerSeams.pfnInitMainGameMode()) {
-        g_bPlayingReplay = 0;
-        return false;
-    }
+    // The replay is checked before the display leaves the menus: a damaged one changes nothing.
     std::string strWhy;
     if (!OpenReplayFile(szName, false, &strWhy)) {
         EngineTrace("The replay %s cannot be played: %s", szName, strWhy.c_str());
         // Without a demo to play the menu takes the mouse again.
         g_bDemoMode = 0;
         if (g_ShellSeams.toolkit.pfnShowMessageBox) g_ShellSeams.toolkit.pfnShowMessageBox(strWhy.c_str(), MB_ICONERROR);
+        return false;
+    }
+    if (g_PlayerSeams.pfnInitMainGameMode && !g_PlayerSeams.pfnInitMainGameMode()) {
+        ForgetReplay();
+        g_bPlayingReplay = 0;
         return false;
     }
     CGameSetup setup;
