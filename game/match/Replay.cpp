@@ -217,7 +217,7 @@ bool LoadPlayback(const std::string& strPath, std::string* pstrError)
     return true;
 }
 
-// The slices recorded: the match's last meaningful slice when it ended, else the current one.
+// The slices recorded: the slice the match stopped at (the replay is closed before the match state goes).
 int32_t SlicesRecorded() { return g_nAISlice; }
 
 void FinishRecording()
@@ -489,9 +489,15 @@ void ForgetReplay()
 void CloseReplay()
 {
     if (s.mode != Mode::None) EngineTrace("Closing the replay %s", s.strPath.c_str());
+    const bool bPlayback = s.mode == Mode::Playback;
     if (s.mode == Mode::Recording) FinishRecording();
-    else if (s.mode == Mode::Playback) FinishPlayback();
+    else if (bPlayback) FinishPlayback();
     ForgetReplay();
+    if (bPlayback) {
+        // The next match is played, and recorded, again.
+        g_bPlayingReplay = 0;
+        g_bRecordReplay = 1;
+    }
 }
 
 void DiscardReplay()

@@ -72,7 +72,8 @@ bool OpenReplayFile(const char* pszName, bool bWrite, std::string* pstrError = n
 void WriteReplayRecord(int32_t nSlice, const CGameMessage* pMessage);
 // Recording: writes the notes and the trailer and keeps the file under the save name (or
 // deletes it under "DONTSAVE_REPLAY"). Playback: writes the notes as they now stand back
-// into the replay (a new file renamed over the old). Without an open replay nothing happens.
+// into the replay (a new file renamed over the old), and the next match is recorded again.
+// Without an open replay nothing happens.
 void CloseReplay();
 // Drops the open replay without keeping anything (a recording is deleted).
 void DiscardReplay();

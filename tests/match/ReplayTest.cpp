@@ -389,6 +389,9 @@ TEST_F(ReplayTest, PlaybackRunsToTheTrailersSliceCount)
         EXPECT_EQ(g_nEndDialogs, 0);  // the runner's road shows no dialog
         CloseReplay();
         EXPECT_EQ(ReadFile(m_Folder / "play.dat"), bytes);  // no note changed: the file is untouched
+        // The next match is played and recorded again.
+        EXPECT_EQ(g_bPlayingReplay, 0);
+        EXPECT_EQ(g_bRecordReplay, 1);
     }
 }
 
