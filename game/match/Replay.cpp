@@ -647,8 +647,19 @@ bool StartReplayPlayback()
 {
     char szName[260];
     if (g_bDemoMode) {
+        std::snprintf(szName, sizeof(szName), "autodem%d", g_nAutoDemoCount + 1);
+        struct stat st {};
+        const std::string strDemo = ReplayPathOf(szName);
+        if (strDemo.empty() || stat(strDemo.c_str(), &st) != 0) {
+            // The series has been shown: the menu takes the mouse again, and the next idle
+            // period starts the series from its first demo.
+            EngineTrace("No automatic demo %s: the demos end", szName);
+            g_nAutoDemoCount = 0;
+            g_bDemoMode = 0;
+            g_bPlayingReplay = 0;
+            return false;
+        }
         ++g_nAutoDemoCount;
-        std::snprintf(szName, sizeof(szName), "autodem%d", g_nAutoDemoCount);
     } else {
         std::snprintf(szName, sizeof(szName), "%s", g_szReplayName);
     }

@@ -91,8 +91,10 @@ void AddReplayMessage(int32_t nKind, const char* pszText);
 // Removes the note of a slice; false when there is none.
 bool DeleteReplayMessage(int32_t nSlice);
 const ReplayNotes& ReplayMessages();
-// The front end's play command: opens the chosen replay (or the next automatic demo) and
-// starts the match through OnHitStartGame; false sends the front end to the main menu.
+// The front end's play command: opens the chosen replay (or the next automatic demo,
+// "autodem<n>") and starts the match through OnHitStartGame; false sends the front end to the
+// main menu. When the next demo is missing the demos end and the next series starts again
+// from "autodem1".
 bool StartReplayPlayback();
 // The dialog shown when a replay has been played to its end (the gui installs it).
 void SetReplayEndDialog(int (*pfnShow)());

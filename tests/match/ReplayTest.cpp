@@ -429,9 +429,19 @@ TEST_F(ReplayTest, ThePlayCommandStartsTheMatchOrGoesBackToTheMenu)
     EXPECT_EQ(g_nEndDialogs, 1);
     CloseReplay();
     g_bPlayingReplay = 1;
-    // autodem2 is not there: back to the menu, the demo mode off.
+    // autodem2 is not there: back to the menu without a message, the demo mode off, and the
+    // next idle period starts from autodem1 again.
     EXPECT_FALSE(StartReplayPlayback());
     EXPECT_EQ(g_bDemoMode, 0);
+    EXPECT_EQ(g_bPlayingReplay, 0);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(g_nAutoDemoCount, 0);
+    g_bDemoMode = 1;
+    g_bPlayingReplay = 1;
+    EXPECT_TRUE(StartReplayPlayback());
+    EXPECT_EQ(g_nAutoDemoCount, 1);
+    CloseReplay();
+    g_bDemoMode = 0;
     g_ShellSeams.toolkit.pfnShowMessageBox = nullptr;
     g_bMatchRunning = 0;
     ClearMatchStartedFlag();
