@@ -559,6 +559,7 @@ int32_t ExitCodeForCommand(int32_t nCommand)
 
 // economy/Factory.h.
 void InstallFactoryHooks();
+void InstallReplayHooks();
 
 void InstallProgramHooks()
 {
@@ -608,6 +609,7 @@ void InstallProgramHooks()
     InstallTunnelHooks();
     InstallTunnelEntranceHooks();
     InstallCompanionHooks();
+    InstallReplayHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)
