@@ -5,6 +5,7 @@
 #include "3dmath.h"
 #include "DataLibrary.h"
 #include "EngineConfig.h"
+#include "economy/Resources.h"
 #include "landscape/LandscapeScene.h"
 #include "match/GameRules.h"
 #include "match/MatchGlobals.h"
@@ -687,6 +688,9 @@ void BuildSpecsFromDesigns(const uint8_t* pRows, UnitSpec* pSpecs, int nCount, i
             // A service kind not built from parts still carries its crane and arm.
             SetServiceWeapons(nPlayer, nType, spec.apWeapons);
         }
+        // The tank a vehicle of the kind holds: the figure its price and build charge, so
+        // that every moving kind uses fuel and can be refuelled, built-in kinds too.
+        spec.nFuelCapacity = GetSpecFuelCapacity(&spec);
         g_anUnitSpecCount[nPlayer] = uint16_t(s + 1);
     }
 }

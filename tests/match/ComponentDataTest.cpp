@@ -3,6 +3,7 @@
 #include "ComponentTables.h"
 #include "DataLibrary.h"
 #include "EngineConfig.h"
+#include "economy/Resources.h"
 #include "match/ComponentData.h"
 #include "objects/ArmedWeapons.h"
 #include "match/GameRules.h"
@@ -350,6 +351,30 @@ TEST_F(ComponentDataTest, KindsBuiltFromPartsTakeTheirFiguresFromTheParts)
     const int nSpeed = CalcDesignSpeed(d.pEngine, v, d.pChassis);
     EXPECT_EQ(s.ground.wSpeed, nSpeed);
     EXPECT_EQ(d.ground.wSpeed, nSpeed);
+}
+
+// Every moving kind holds fuel: a kind built from parts the engine value of its design, a
+// built-in kind the standard tank. Without a capacity a unit never uses fuel, so an aircraft
+// never goes home for it and no service has any to give.
+TEST_F(ComponentDataTest, EveryMovingKindHoldsTheFuelItsBuildCharges)
+{
+    WriteLibrary(StarterMembers());
+    ASSERT_TRUE(InitArmyData(0)) << GetArmyDataError();
+    const struct {
+        int32_t nType;
+        int32_t nFuel;
+    } aKinds[] = {
+        {0x18A05, 50},    // the built-in vertical-take-off aircraft
+        {0x18A03, 50},    // a built-in aircraft that needs an airfield
+        {0x203, 50},      // the repair truck, not built from parts
+        {0x19A01, 200},   // the transport helicopter: its design's engine value
+    };
+    for (const auto& k : aKinds) {
+        const int i = FindPlayerSpecIndexByType(0, k.nType);
+        ASSERT_GE(i, 0) << std::hex << k.nType;
+        EXPECT_EQ(g_aUnitSpecs[0][i].nFuelCapacity, k.nFuel) << std::hex << k.nType;
+        EXPECT_EQ(g_aUnitSpecs[0][i].nFuelCapacity, GetSpecFuelCapacity(&g_aUnitSpecs[0][i])) << std::hex << k.nType;
+    }
 }
 
 TEST_F(ComponentDataTest, KindsBuiltFromPartsMountATurretPerWeapon)
