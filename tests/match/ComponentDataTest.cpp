@@ -377,6 +377,23 @@ TEST_F(ComponentDataTest, EveryMovingKindHoldsTheFuelItsBuildCharges)
     }
 }
 
+// The starter aircraft that needs an airfield and carries bombs drops them: its one weapon
+// fires the bomb shell kind, with a few rounds.
+TEST_F(ComponentDataTest, TheStarterBombingAircraftCarriesBombs)
+{
+    WriteLibrary(StarterMembers());
+    ASSERT_TRUE(InitArmyData(0)) << GetArmyDataError();
+    for (int p = 0; p < 2; ++p) {
+        const int i = FindPlayerSpecIndexByType(p, 0x18A03);
+        ASSERT_GE(i, 0);
+        const UnitSpec& s = g_aUnitSpecs[p][i];
+        ASSERT_EQ(s.nMountCount, 1);
+        ASSERT_NE(s.aWeaponSlots[0].apShells[0], nullptr);
+        EXPECT_EQ(s.aWeaponSlots[0].apShells[0]->nTypeCode, 0x60A) << "player " << p;
+        EXPECT_GT(s.anAmmunition[0], 0);
+    }
+}
+
 TEST_F(ComponentDataTest, KindsBuiltFromPartsMountATurretPerWeapon)
 {
     WriteLibrary(StarterMembers());
