@@ -310,12 +310,16 @@ TEST_F(AircraftExtTest, BackFromATripItStaysUntilTheVehicleHasGivenAllItCan)
         const char* what;
         uint16_t nRounds;
         int32_t nVehicleRounds;
+        float fFuelUsed;
+        float fVehicleFuel;
         bool bWaits;
     } cases[] = {
-        {"rounds missing, the vehicle has some", 3, 20000, true},
-        {"full", 10, 20000, false},
-        {"rounds missing, the vehicle has none", 3, 0, false},
-        {"empty, the vehicle has none", 0, 0, true},
+        {"rounds missing, the vehicle has some", 3, 20000, 0.0f, 1000.0f, true},
+        {"full", 10, 20000, 0.0f, 1000.0f, false},
+        {"rounds missing, the vehicle has none", 3, 0, 0.0f, 1000.0f, false},
+        {"empty, the vehicle has none", 0, 0, 0.0f, 1000.0f, true},
+        {"a little fuel used, the vehicle has fuel", 10, 20000, 0.5f, 1000.0f, true},
+        {"a little fuel used, the vehicle has none", 10, 20000, 0.5f, 0.0f, false},
     };
     SetEconomy(true);
     float x = 500.0f;
@@ -325,6 +329,7 @@ TEST_F(AircraftExtTest, BackFromATripItStaysUntilTheVehicleHasGivenAllItCan)
         CAircraftExt* p = Vtol(Vec3(x, 0.0f, 1000.0f));
         p->m_apWeapons[0]->m_nMaxRounds = 10;
         p->m_apWeapons[0]->m_nRounds = c.nRounds;
+        p->m_fFuelGuzzled = c.fFuelUsed;
         p->m_bReturnToPosition = 1;
         p->m_vReturnPosition = Vec3(x, 120.0f, 1500.0f);
         if (m_nRepairSpec < 0) m_nRepairSpec = AddSpec(0, int32_t(kTypeRepairVehicle), 500);
@@ -332,6 +337,7 @@ TEST_F(AircraftExtTest, BackFromATripItStaysUntilTheVehicleHasGivenAllItCan)
         pVehicle->UpdateTransform(0);
         pVehicle->vWorldPos = pVehicle->vPos;
         pVehicle->m_nAmmoStocks = c.nVehicleRounds;
+        pVehicle->m_fFuelStocks = c.fVehicleFuel;
         p->DecideOnGround(1);
         EXPECT_EQ(p->m_bReturnToPosition, c.bWaits ? 1 : 0);
     }
