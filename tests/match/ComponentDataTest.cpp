@@ -10,6 +10,7 @@
 #include "match/MatchStart.h"
 #include "match/Player.h"
 #include "objects/KindLookup.h"
+#include "objects/MoverSeams.h"
 #include "setup/DesignMaths.h"
 #include "shell/GameText.h"
 #include "ToolFiles.h"
@@ -375,6 +376,34 @@ TEST_F(ComponentDataTest, EveryMovingKindHoldsTheFuelItsBuildCharges)
         EXPECT_EQ(g_aUnitSpecs[0][i].nFuelCapacity, k.nFuel) << std::hex << k.nType;
         EXPECT_EQ(g_aUnitSpecs[0][i].nFuelCapacity, GetSpecFuelCapacity(&g_aUnitSpecs[0][i])) << std::hex << k.nType;
     }
+}
+
+// A moving unit's fuel use reads its engine's burn through the installed hook: a kind built
+// from parts burns its engine part's figure, a built-in kind has no engine part and burns
+// nothing beyond its weight.
+TEST_F(ComponentDataTest, FuelUseReadsTheEnginePartOfAKindBuiltFromParts)
+{
+    WriteLibrary(StarterMembers());
+    ASSERT_TRUE(InitArmyData(0)) << GetArmyDataError();
+    const MoverHooks saved = g_MoverHooks;
+    InstallComponentDataHooks();
+    ASSERT_NE(g_MoverHooks.pfnEngineConsumption, nullptr);
+    const struct {
+        int nPlayer;
+        const char* pszKind;
+        int nBurn;
+    } aKinds[] = {
+        {0, "Custom Tank", 72},             // a "V8 Petrol"
+        {0, "Transport helicopter", 290},   // a "Super Jet"
+        {1, "Transport helicopter", 290},   // the other model set's table holds the same engine
+        {0, "Fighter", 0},                  // built in: the aircraft that needs an airfield
+        {0, "Medium tank", 0},              // built in, of the custom tank's type
+    };
+    for (const auto& k : aKinds)
+        EXPECT_EQ(g_MoverHooks.pfnEngineConsumption(&Spec(k.nPlayer, k.pszKind)), k.nBurn)
+            << "player " << k.nPlayer << " " << k.pszKind;
+    EXPECT_EQ(g_MoverHooks.pfnEngineConsumption(nullptr), 0);
+    g_MoverHooks = saved;
 }
 
 // The starter aircraft that needs an airfield and carries bombs drops them: its one weapon
