@@ -3,6 +3,7 @@
 #include "ComponentTables.h"
 #include "DataLibrary.h"
 #include "EngineConfig.h"
+#include "economy/Extractor.h"
 #include "economy/Resources.h"
 #include "match/ComponentData.h"
 #include "objects/ArmedWeapons.h"
@@ -404,6 +405,27 @@ TEST_F(ComponentDataTest, FuelUseReadsTheEnginePartOfAKindBuiltFromParts)
             << "player " << k.nPlayer << " " << k.pszKind;
     EXPECT_EQ(g_MoverHooks.pfnEngineConsumption(nullptr), 0);
     g_MoverHooks = saved;
+}
+
+// The buildings that make units keep steel, ammunition and fuel as inputs: a store for each
+// and a negative rate, so that they ask for deliveries. The airfield pays its aircraft's
+// rounds and fuel from these stores; a new one holds none until the deliveries come.
+TEST_F(ComponentDataTest, UnitMakingBuildingsTakeSteelAmmunitionAndFuel)
+{
+    WriteLibrary(StarterMembers());
+    ASSERT_TRUE(InitArmyData(0)) << GetArmyDataError();
+    const int32_t aTypes[] = {0x60102, 0x60103, 0x60104};
+    const int aInputs[] = {RESOURCE_AMMO, RESOURCE_STEEL, RESOURCE_FUEL};
+    for (int32_t nType : aTypes) {
+        const int i = FindPlayerSpecIndexByType(0, nType);
+        ASSERT_GE(i, 0) << std::hex << nType;
+        const UnitSpec& spec = g_aUnitSpecs[0][i];
+        for (int k : aInputs) {
+            EXPECT_GT(spec.anTables[SPEC_CAPACITY][k], 0) << std::hex << nType << " resource " << std::dec << k;
+            EXPECT_EQ(spec.anTables[SPEC_INITIAL][k], 0) << std::hex << nType << " resource " << std::dec << k;
+            EXPECT_LT(spec.anTables[SPEC_RATE][k], 0) << std::hex << nType << " resource " << std::dec << k;
+        }
+    }
 }
 
 // The starter aircraft that needs an airfield and carries bombs drops them: its one weapon
