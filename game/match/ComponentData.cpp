@@ -5,6 +5,7 @@
 #include "3dmath.h"
 #include "DataLibrary.h"
 #include "EngineConfig.h"
+#include "economy/Resources.h"
 #include "landscape/LandscapeScene.h"
 #include "match/GameRules.h"
 #include "match/MatchGlobals.h"
@@ -14,6 +15,7 @@
 #include "objects/ArmedWeapons.h"
 #include "objects/KindLookup.h"
 #include "objects/Merit.h"
+#include "objects/MoverSeams.h"
 #include "setup/DesignMaths.h"
 #include "shell/GameText.h"
 #include "shell/ShellSeams.h"
@@ -687,6 +689,9 @@ void BuildSpecsFromDesigns(const uint8_t* pRows, UnitSpec* pSpecs, int nCount, i
             // A service kind not built from parts still carries its crane and arm.
             SetServiceWeapons(nPlayer, nType, spec.apWeapons);
         }
+        // The tank a vehicle of the kind holds: the figure its price and build charge, so
+        // that every moving kind uses fuel and can be refuelled, built-in kinds too.
+        spec.nFuelCapacity = GetSpecFuelCapacity(&spec);
         g_anUnitSpecCount[nPlayer] = uint16_t(s + 1);
     }
 }
@@ -1009,7 +1014,21 @@ void FreeArmyData()
     ClearArmyData();
 }
 
-void InstallComponentDataHooks() { g_ShellSeams.match.pfnFreeUnitSpecs = FreeArmyData; }
+namespace {
+// What a moving unit's engine burns at each fuel charge: the 16-bit figure of the engine
+// part its kind is built with; a kind not built from parts has none.
+int EngineConsumptionOf(const UnitSpec* pSpec)
+{
+    if (!pSpec || !pSpec->pDesign || !pSpec->pDesign->pEngine) return 0;
+    return uint16_t(pSpec->pDesign->pEngine->nFuel);
+}
+}  // namespace
+
+void InstallComponentDataHooks()
+{
+    g_ShellSeams.match.pfnFreeUnitSpecs = FreeArmyData;
+    g_MoverHooks.pfnEngineConsumption = EngineConsumptionOf;
+}
 
 const char* GetArmyDataError() { return s_strArmyDataError.c_str(); }
 

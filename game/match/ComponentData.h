@@ -179,7 +179,8 @@ void ApplySpeedFactor(float fSpeedSetting);
 // All five with the running match's rules.
 void ApplySettingPercents();
 
-// Installs FreeArmyData as the program's clean-up of the unit records.
+// Installs FreeArmyData as the program's clean-up of the unit records, and the engine
+// consumption the moving units' fuel use reads.
 void InstallComponentDataHooks();
 
 void FreeModelNames();

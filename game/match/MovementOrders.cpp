@@ -19,6 +19,7 @@
 #include "objects/MoverSeams.h"
 #include "objects/Moveable.h"
 #include "objects/ObjectSeams.h"
+#include "units/Aircraft.h"
 
 #include "SimMath.h"
 
@@ -26,6 +27,14 @@
 #include <vector>
 
 namespace {
+
+// A unit out of fuel takes no move order, except the one an aircraft's cancel in the air
+// gives it to send it home.
+bool IsOwnReturnOrder(CGameObject* pObject)
+{
+    const CAircraft* pAircraft = AsAircraft(pObject);
+    return pAircraft && pAircraft->m_bOwnReturnOrder;
+}
 
 // Kinds the orders tell apart by their whole Type word.
 constexpr uint32_t kTypeTunnelEntrance = 0x200101;
@@ -380,7 +389,7 @@ void OnCommandMoveTo(const CGameMessage* pMessage)
         CGameObject* pObject = LiveObject(oi);
         if (!pObject || TakesNoOrders(pObject) || HasType(pObject->Type, TYPE_LANDMINE)) continue;
         CMoveable* pUnit = MovingUnit(pObject);
-        if (!pUnit || pUnit->m_bOutOfFuel) {
+        if (!pUnit || (pUnit->m_bOutOfFuel && !IsOwnReturnOrder(pObject))) {
             if (pObject->Type == kTypeTunnelEntrance) {
                 if (g_UnitOrderHooks.pfnSetTunnelExit) g_UnitOrderHooks.pfnSetTunnelExit(pObject, &vTarget);
             } else if (pObject->Type == kTypeEntryDoor || IsFactory(pObject->Type)) {

@@ -214,7 +214,14 @@ void CArmed::SetUpWeapons(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
     for (int i = 0; i < n; ++i) {
         const UnitWeaponSlot* pList = &pSpec->aWeaponSlots[i];
         if (!bTurrets) {
-            InstallWeapons(pList, pMsg ? pMsg->nExtra : 0, nullptr, 0, kUnturretedSlot);
+            const int nExtra = pMsg ? pMsg->nExtra : 0;
+            InstallWeapons(pList, nExtra, nullptr, 0, kUnturretedSlot);
+            // A unit placed without rounds (a level's or a match's own units) still has the
+            // magazine of its kind: it starts empty, and a service unit or an airfield can
+            // fill it. Capacity 0 would leave it unable to take a single round.
+            if (nExtra == 0 && !g_GameRules.IsAmmoMaximal())
+                for (int k = 0; k < m_nWeapons; ++k)
+                    if (m_apWeapons[k]) m_apWeapons[k]->m_nMaxRounds = uint16_t(std::max<int>(0, pSpec->anAmmunition[i]));
             continue;
         }
         MountRecord* pMount = pPart->apMounts[i];

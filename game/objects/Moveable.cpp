@@ -180,7 +180,9 @@ int CMoveable::UpdateSlice(int bStep)
     int nResult = CGameObject::UpdateSlice(bStep);
     if (nResult == 0)
         return 0;
-    if (!HasNavigator() || (State & STATE_DESTROYED) || m_bOutOfFuel)
+    // A dry unit waits for fuel; a dry aircraft, which the fuel use leaves moving, flies on
+    // for its fall.
+    if (!HasNavigator() || (State & STATE_DESTROYED) || (m_bOutOfFuel && !IsAircraftKind(Type)))
         return nResult;
     m_Navigator.SliceUpdate();
     if (m_Navigator.m_whyMoving != 0)

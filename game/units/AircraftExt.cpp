@@ -8,6 +8,7 @@
 #include "units/AircraftExt.h"
 
 #include "RecordBytes.h"
+#include "economy/RepairVehicle.h"
 #include "landscape/Landscape.h"
 #include "match/GameRules.h"
 #include "match/ObjectRemoval.h"
@@ -184,7 +185,7 @@ int CAircraftExt::ShouldPursueEnemy(const EnemyInfo* pEntry)
 namespace {
 
 // The owner's nearest live repair vehicle and its service position; false when none.
-bool FindServicePoint(const CAircraftExt* pAircraft, Vec3* pService)
+bool FindServicePoint(const CAircraftExt* pAircraft, Vec3* pService, CGameObject** ppVehicle = nullptr)
 {
     const int nPlayer = pAircraft->m_wPlayer;
     if (nPlayer >= kMaxPlayers) return false;
@@ -193,6 +194,7 @@ bool FindServicePoint(const CAircraftExt* pAircraft, Vec3* pService)
     if (!pVehicle) return false;
     if (!g_MoverHooks.pfnServicePosition || !g_MoverHooks.pfnServicePosition(pVehicle, pService))
         *pService = pVehicle->vWorldPos;
+    if (ppVehicle) *ppVehicle = pVehicle;
     return true;
 }
 
@@ -219,9 +221,16 @@ int CAircraftExt::UpdateSlice(int bStep)
 
 bool CAircraftExt::IsWaitingForService() const
 {
-    if (!HasEmptyWeapons() && !NeedsFuel()) return false;
     Vec3 vService;
-    return FindServicePoint(this, &vService) && OctagonalDistanceXZ(vWorldPos, vService) < kServiceLandingDistance;
+    CGameObject* pVehicle = nullptr;
+    if (!FindServicePoint(this, &vService, &pVehicle) ||
+        !(OctagonalDistanceXZ(vWorldPos, vService) < kServiceLandingDistance))
+        return false;
+    if (HasEmptyWeapons() || NeedsFuel()) return true;
+    // Beside the vehicle it stays until it has been given all the vehicle can give: with
+    // its first round it would be off again, and soon back for the rest.
+    const CServiceUnit* pServer = AsServiceUnit(pVehicle);
+    return pServer && pServer->NeedsService(m_oi);
 }
 
 // ---- Motion -------------------------------------------------------------------------------------

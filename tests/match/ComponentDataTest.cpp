@@ -3,12 +3,15 @@
 #include "ComponentTables.h"
 #include "DataLibrary.h"
 #include "EngineConfig.h"
+#include "economy/Extractor.h"
+#include "economy/Resources.h"
 #include "match/ComponentData.h"
 #include "objects/ArmedWeapons.h"
 #include "match/GameRules.h"
 #include "match/MatchStart.h"
 #include "match/Player.h"
 #include "objects/KindLookup.h"
+#include "objects/MoverSeams.h"
 #include "setup/DesignMaths.h"
 #include "shell/GameText.h"
 #include "ToolFiles.h"
@@ -350,6 +353,96 @@ TEST_F(ComponentDataTest, KindsBuiltFromPartsTakeTheirFiguresFromTheParts)
     const int nSpeed = CalcDesignSpeed(d.pEngine, v, d.pChassis);
     EXPECT_EQ(s.ground.wSpeed, nSpeed);
     EXPECT_EQ(d.ground.wSpeed, nSpeed);
+}
+
+// Every moving kind holds fuel: a kind built from parts the engine value of its design, a
+// built-in kind the standard tank. Without a capacity a unit never uses fuel, so an aircraft
+// never goes home for it and no service has any to give.
+TEST_F(ComponentDataTest, EveryMovingKindHoldsTheFuelItsBuildCharges)
+{
+    WriteLibrary(StarterMembers());
+    ASSERT_TRUE(InitArmyData(0)) << GetArmyDataError();
+    const struct {
+        int32_t nType;
+        int32_t nFuel;
+    } aKinds[] = {
+        {0x18A05, 50},    // the built-in vertical-take-off aircraft
+        {0x18A03, 50},    // a built-in aircraft that needs an airfield
+        {0x203, 50},      // the repair truck, not built from parts
+        {0x19A01, 200},   // the transport helicopter: its design's engine value
+    };
+    for (const auto& k : aKinds) {
+        const int i = FindPlayerSpecIndexByType(0, k.nType);
+        ASSERT_GE(i, 0) << std::hex << k.nType;
+        EXPECT_EQ(g_aUnitSpecs[0][i].nFuelCapacity, k.nFuel) << std::hex << k.nType;
+        EXPECT_EQ(g_aUnitSpecs[0][i].nFuelCapacity, GetSpecFuelCapacity(&g_aUnitSpecs[0][i])) << std::hex << k.nType;
+    }
+}
+
+// A moving unit's fuel use reads its engine's burn through the installed hook: a kind built
+// from parts burns its engine part's figure, a built-in kind has no engine part and burns
+// nothing beyond its weight.
+TEST_F(ComponentDataTest, FuelUseReadsTheEnginePartOfAKindBuiltFromParts)
+{
+    WriteLibrary(StarterMembers());
+    ASSERT_TRUE(InitArmyData(0)) << GetArmyDataError();
+    const MoverHooks saved = g_MoverHooks;
+    InstallComponentDataHooks();
+    ASSERT_NE(g_MoverHooks.pfnEngineConsumption, nullptr);
+    const struct {
+        int nPlayer;
+        const char* pszKind;
+        int nBurn;
+    } aKinds[] = {
+        {0, "Custom Tank", 72},             // a "V8 Petrol"
+        {0, "Transport helicopter", 290},   // a "Super Jet"
+        {1, "Transport helicopter", 290},   // the other model set's table holds the same engine
+        {0, "Fighter", 0},                  // built in: the aircraft that needs an airfield
+        {0, "Medium tank", 0},              // built in, of the custom tank's type
+    };
+    for (const auto& k : aKinds)
+        EXPECT_EQ(g_MoverHooks.pfnEngineConsumption(&Spec(k.nPlayer, k.pszKind)), k.nBurn)
+            << "player " << k.nPlayer << " " << k.pszKind;
+    EXPECT_EQ(g_MoverHooks.pfnEngineConsumption(nullptr), 0);
+    g_MoverHooks = saved;
+}
+
+// The buildings that make units keep steel, ammunition and fuel as inputs: a store for each
+// and a negative rate, so that they ask for deliveries. The airfield pays its aircraft's
+// rounds and fuel from these stores; a new one holds none until the deliveries come.
+TEST_F(ComponentDataTest, UnitMakingBuildingsTakeSteelAmmunitionAndFuel)
+{
+    WriteLibrary(StarterMembers());
+    ASSERT_TRUE(InitArmyData(0)) << GetArmyDataError();
+    const int32_t aTypes[] = {0x60102, 0x60103, 0x60104};
+    const int aInputs[] = {RESOURCE_AMMO, RESOURCE_STEEL, RESOURCE_FUEL};
+    for (int32_t nType : aTypes) {
+        const int i = FindPlayerSpecIndexByType(0, nType);
+        ASSERT_GE(i, 0) << std::hex << nType;
+        const UnitSpec& spec = g_aUnitSpecs[0][i];
+        for (int k : aInputs) {
+            EXPECT_GT(spec.anTables[SPEC_CAPACITY][k], 0) << std::hex << nType << " resource " << std::dec << k;
+            EXPECT_EQ(spec.anTables[SPEC_INITIAL][k], 0) << std::hex << nType << " resource " << std::dec << k;
+            EXPECT_LT(spec.anTables[SPEC_RATE][k], 0) << std::hex << nType << " resource " << std::dec << k;
+        }
+    }
+}
+
+// The starter aircraft that needs an airfield and carries bombs drops them: its one weapon
+// fires the bomb shell kind, with a few rounds.
+TEST_F(ComponentDataTest, TheStarterBombingAircraftCarriesBombs)
+{
+    WriteLibrary(StarterMembers());
+    ASSERT_TRUE(InitArmyData(0)) << GetArmyDataError();
+    for (int p = 0; p < 2; ++p) {
+        const int i = FindPlayerSpecIndexByType(p, 0x18A03);
+        ASSERT_GE(i, 0);
+        const UnitSpec& s = g_aUnitSpecs[p][i];
+        ASSERT_EQ(s.nMountCount, 1);
+        ASSERT_NE(s.aWeaponSlots[0].apShells[0], nullptr);
+        EXPECT_EQ(s.aWeaponSlots[0].apShells[0]->nTypeCode, 0x60A) << "player " << p;
+        EXPECT_GT(s.anAmmunition[0], 0);
+    }
 }
 
 TEST_F(ComponentDataTest, KindsBuiltFromPartsMountATurretPerWeapon)

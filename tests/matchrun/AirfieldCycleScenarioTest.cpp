@@ -1,25 +1,162 @@
 // The airfield cycle in a whole match: a bomber standing by a new airfield is ordered to
 // attack a truck far away; it waits at the airfield's door, takes off along the runway,
-// resumes the attack in the air and bombs the truck; sent home by a cancel, it flies the
-// approach, lands into the hangar and is served there. Both runs of the process agree
-// every slice.
+// resumes the attack in the air and bombs the truck. Its engine burns its tank fast: past
+// 65 % used it breaks off by itself, flies home, lands into the hangar and is served there,
+// the fuel it used paid from the airfield's store. Ordered out again it flies longer than
+// what was left in its tank would carry it; sent home by a cancel, it lands and stays. Both
+// runs of the process agree every slice.
+//
+// The match plays in a game folder of the test's own, whose unit records differ from the
+// starter data in two rows: the bomber is built from parts, with the hungriest engine and a
+// small tank, and the airfield starts with ammunition and fuel in store.
 #include "ScenarioRun.h"
+
+#include "ComponentTables.h"
+#include "DataLibrary.h"
+#include "ProgramRunner.h"
+#include "ToolFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include <stdlib.h>
+
+namespace fs = std::filesystem;
 
 namespace {
 
+const fs::path kComponentSources = KV_COMPONENT_SOURCES;
+
+// The two rows the test's game folder changes.
+const char kAirfieldRow[] =
+    "row 9 type=0x60103 category=6 design=1 valueA=2500 valueB=2500 base=120 speed=0 model=\"aircraftfactory\" "
+    "name=\"Aircraft factory\" baseModel=\"1airfield\" divisor=100 table1=0,0,10000,20000,0,0,0,0,2000,0,0 "
+    "table2=0,0,1000,0,0,0,0,0,1000,0,0 table3=0,0,-1,-1,0,0,0,0,-1,0,0";
+const char kBomberRow[] =
+    "row 43 type=0x18A04 category=4 design=5 valueA=0 valueB=0 base=20 speed=90 engine=25 chassis=26 armour=0 "
+    "engineValue=30 model=\"bomber\" name=\"Bomber\" weapons=1 weapon0=39 attach0=\"b1\" shell0=39 ammo0=6 divisor=100";
+
+// Replaces the line of the unit table that begins with the row's "row N " by the row.
+bool ReplaceRow(std::string* pText, const std::string& row)
+{
+    const std::string key = row.substr(0, row.find(' ', 4) + 1);
+    const size_t at = pText->find("\n" + key);
+    if (at == std::string::npos) return false;
+    const size_t end = pText->find('\n', at + 1);
+    pText->replace(at + 1, (end == std::string::npos ? pText->size() : end) - at - 1, row);
+    return true;
+}
+
+// A game folder in /tmp: the build's game folder linked file by file, with a component
+// library of its own made from the starter tables and the two rows above.
+class OwnGameFolder {
+public:
+    OwnGameFolder()
+    {
+        char szFolder[] = "/tmp/airfield-cycle-XXXXXX";
+        if (!mkdtemp(szFolder)) {
+            ADD_FAILURE() << "no folder for the game";
+            return;
+        }
+        m_root = szFolder;
+        const fs::path source = GameFolder();
+        const fs::path library = fs::path("data") / "compnent.qbl";
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(source, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec)) {
+            const fs::path relative = fs::relative(it->path(), source, ec);
+            if (it->is_directory(ec))
+                fs::create_directories(m_root / relative, ec);
+            else if (relative != library)
+                fs::create_symlink(fs::absolute(it->path()), m_root / relative, ec);
+            if (ec) break;
+        }
+        if (ec) {
+            ADD_FAILURE() << "cannot lay out the game folder: " << ec.message();
+            return;
+        }
+        std::vector<DataLibraryMember> members;
+        std::string text, error;
+        bool bOk = true;
+        for (int i = 1; i <= 4 && bOk; ++i) {
+            const std::string stem = "Weapon" + std::to_string(i);
+            members.push_back({stem + ".dat", {}});
+            bOk = kvtool::ReadWholeFile(kComponentSources / (stem + ".tab"), text) &&
+                  compmake::BuildComponentFile(text, &members.back().data, &error);
+        }
+        for (int i = 1; i <= 32 && bOk; ++i) {
+            const std::string stem = "country" + std::to_string(i);
+            members.push_back({stem + ".dat", {}});
+            bOk = kvtool::ReadWholeFile(kComponentSources / (stem + ".tab"), text) &&
+                  compmake::BuildCountryFile(text, &members.back().data, &error);
+        }
+        members.push_back({"units1.dat", {}});
+        bOk = bOk && kvtool::ReadWholeFile(kComponentSources / "units1.tab", text) && ReplaceRow(&text, kAirfieldRow) &&
+              ReplaceRow(&text, kBomberRow) && compmake::BuildDesignRows(text, &members.back().data, &error);
+        bOk = bOk && WriteDataLibrary((m_root / library).c_str(), std::move(members), &error);
+        if (!bOk) {
+            ADD_FAILURE() << "cannot make the component library: " << error;
+            return;
+        }
+        m_bReady = true;
+    }
+    ~OwnGameFolder()
+    {
+        std::error_code ec;
+        if (!m_root.empty()) fs::remove_all(m_root, ec);
+    }
+    bool Ready() const { return m_bReady; }
+    std::string Path() const { return m_root.string(); }
+
+private:
+    fs::path m_root;
+    bool m_bReady = false;
+};
+
+struct Sample {
+    int nSlice = 0;
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+};
+
+// Where the plane was in every slice, and the first slice the target had lost hit points.
 struct Flight {
-    int nFirstAirborne = -1;   // the first slice it flew more than 60 above the airfield's ground
-    int nLastAirborne = -1;
-    float x = 0.0f, y = 0.0f, z = 0.0f;   // its last position
-    int nTargetFirstHit = -1;  // the first slice the target had lost hit points
-    int nTargetHitPoints = 0;
+    std::vector<Sample> track;
+    int nTargetFirstHit = -1;
+
+    // Above the airfield's ground (20) by more than 60.
+    static bool Airborne(const Sample& s) { return s.y > 80.0f; }
+    int FirstAirborneAfter(int nSlice) const
+    {
+        for (const Sample& s : track)
+            if (s.nSlice > nSlice && Airborne(s)) return s.nSlice;
+        return -1;
+    }
+    int LastAirborne() const
+    {
+        int n = -1;
+        for (const Sample& s : track)
+            if (Airborne(s)) n = s.nSlice;
+        return n;
+    }
+    // The first slice after nSlice that finds it on the ground within 80 of (x, z).
+    int FirstDownNear(int nSlice, float x, float z) const
+    {
+        for (const Sample& s : track)
+            if (s.nSlice > nSlice && s.y < 40.0f && std::hypot(s.x - x, s.z - z) < 80.0f) return s.nSlice;
+        return -1;
+    }
+    int AirborneSlicesBetween(int nFrom, int nTo) const
+    {
+        int n = 0;
+        for (const Sample& s : track)
+            if (s.nSlice > nFrom && s.nSlice < nTo && Airborne(s)) ++n;
+        return n;
+    }
 };
 
 Flight ReadFlight(const std::string& out, int nPlane, int nTarget)
@@ -40,27 +177,27 @@ Flight ReadFlight(const std::string& out, int nPlane, int nTarget)
             const int hp = std::stoi(line.substr(n + 11));
             if (nTargetStart < 0) nTargetStart = hp;
             if (hp < nTargetStart && f.nTargetFirstHit < 0) f.nTargetFirstHit = nSlice;
-            f.nTargetHitPoints = hp;
             continue;
         }
         if (line.rfind(plane, 0) != 0)
             continue;
         const size_t nPos = line.find("position (");
         std::istringstream p(line.substr(nPos + 10));
+        Sample s;
+        s.nSlice = nSlice;
         char c = 0;
-        p >> f.x >> c >> f.y >> c >> f.z;
-        if (f.y > 80.0f) {
-            if (f.nFirstAirborne < 0) f.nFirstAirborne = nSlice;
-            f.nLastAirborne = nSlice;
-        }
+        p >> s.x >> c >> s.y >> c >> s.z;
+        f.track.push_back(s);
     }
     return f;
 }
 
 } // namespace
 
-TEST(AirfieldCycleScenario, ABomberTakesOffBombsFliesHomeAndLands)
+TEST(AirfieldCycleScenario, ABomberBombsGoesHomeForFuelIsServedFliesAgainAndLands)
 {
+    OwnGameFolder game;
+    ASSERT_TRUE(game.Ready());
     // Seat 0: the airfield's truck (unit record 9) is object 3, the bomber (record 43)
     // object 4, the airfield itself 5. Seat 1's own truck, 1025, stands at (-300, 0).
     const std::string first = RunScenarioTwice("[Match]\nLevel=pocket\n"
@@ -70,23 +207,37 @@ TEST(AirfieldCycleScenario, ABomberTakesOffBombsFliesHomeAndLands)
                                                "[Script]\n"
                                                "1 0 build 3 300 -300\n"
                                                "60 0 attack 1025 4\n"
-                                               "400 0 cancel 4\n", 165000);
+                                               "480 0 attack 1025 4\n"
+                                               "600 0 cancel 4\n", 240000, game.Path());
     ASSERT_FALSE(first.empty());
 
     const Flight f = ReadFlight(first, 4, 1025);
+    ASSERT_FALSE(f.track.empty());
     // It stays on the ground until the order, then leaves through the airfield.
-    EXPECT_GT(f.nFirstAirborne, 60);
-    EXPECT_LT(f.nFirstAirborne, 200);
-    // Its bombs find the truck before it is called home.
-    EXPECT_GT(f.nTargetFirstHit, f.nFirstAirborne);
-    EXPECT_LT(f.nTargetFirstHit, 400);
-    // Called home, it lands into the hangar of its airfield and stays there.
-    EXPECT_GT(f.nLastAirborne, 400);
-    // It is down before the run's end (slice 549). The plain build has it airborne last at slice 535, the
-    // sanitizer build at 544: the two builds' planners part at slice 245 in the bomber's yaw change
-    // (a difference in its fourth digit). Until that is found this bound holds for both.
-    EXPECT_LT(f.nLastAirborne, 549);
-    EXPECT_LT(std::fabs(f.x - 300.0f), 40.0f);
-    EXPECT_LT(std::fabs(f.z + 300.0f), 40.0f);
-    EXPECT_LT(f.y, 40.0f);
+    const int nTakeOff = f.FirstAirborneAfter(0);
+    EXPECT_GT(nTakeOff, 60);
+    EXPECT_LT(nTakeOff, 200);
+    // Its bombs find the truck.
+    EXPECT_GT(f.nTargetFirstHit, nTakeOff);
+    EXPECT_LT(f.nTargetFirstHit, 300);
+    // Past 65 % of its tank it comes home by itself, with no order since the attack (the
+    // plain build has it down at slice 440), and stays there until it is ordered out again.
+    const int nHome = f.FirstDownNear(nTakeOff, 300.0f, -300.0f);
+    EXPECT_GT(nHome, f.nTargetFirstHit);
+    EXPECT_LT(nHome, 480);
+    EXPECT_EQ(f.AirborneSlicesBetween(nHome, 480), 0);
+    // Served from the airfield's fuel, it flies the second trip for longer than the 35 % left
+    // in its tank would have carried it (about 70 slices of flight; the plain build is
+    // airborne for 177 slices of it, from slice 573).
+    const int nOut = f.FirstAirborneAfter(480);
+    ASSERT_GT(nOut, 480);
+    EXPECT_GT(f.AirborneSlicesBetween(nOut - 1, 800), 120);
+    // Called home, it lands at its airfield (the plain build is airborne last at slice 749)
+    // and stays there to the end of the run (799).
+    const int nLast = f.LastAirborne();
+    EXPECT_GT(nLast, 600);
+    EXPECT_LT(nLast, 790);
+    const Sample& end = f.track.back();
+    EXPECT_LT(std::hypot(end.x - 300.0f, end.z + 300.0f), 80.0f);
+    EXPECT_LT(end.y, 40.0f);
 }

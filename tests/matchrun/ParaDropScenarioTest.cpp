@@ -133,12 +133,16 @@ TEST_F(ParaDropScenario, SoldiersBoardJumpOneAfterAnotherAndLandNearTheTarget)
             EXPECT_GE(jumpers[i].nFirst - jumpers[i - 1].nFirst, 3) << i;
         }
     }
-    // Each parachutist landed and stands as a soldier again near the target.
+    // Each parachutist landed and stands as a soldier again near the target. The jumps begin
+    // once the plane is within the drop zone (196 here) of its run's end, so the soldiers
+    // spread along that stretch and their drift follows the match's random draws: 100 held
+    // for one sequence of draws only (one soldier came down 106 away once the airfield began
+    // asking for deliveries, which draw from the same generator).
     ASSERT_EQ(landed.size(), 3u);
     for (const Sighting& s : landed) {
         EXPECT_EQ(s.nLast, seen.at(plane).nLast);
-        EXPECT_NEAR(s.x, kTargetX, 100.0f);
-        EXPECT_NEAR(s.z, kTargetZ, 100.0f);
+        EXPECT_NEAR(s.x, kTargetX, 150.0f);
+        EXPECT_NEAR(s.z, kTargetZ, 150.0f);
     }
 }
 

@@ -13,6 +13,11 @@ namespace fs = std::filesystem;
 
 std::string RunScenarioTwice(const std::string& matchText, int nTimeMs)
 {
+    return RunScenarioTwice(matchText, nTimeMs, std::string());
+}
+
+std::string RunScenarioTwice(const std::string& matchText, int nTimeMs, const std::string& strGameFolder)
+{
     char szFolder[] = "/tmp/matchrun-scenario-XXXXXX";
     if (!mkdtemp(szFolder)) {
         ADD_FAILURE() << "no folder for the match file";
@@ -23,7 +28,9 @@ std::string RunScenarioTwice(const std::string& matchText, int nTimeMs)
     ProgramRunOptions options;
     options.program = "matchrun";
     options.virtualStepMs = 300;
-    options.args = {"--checksums", "--twice", "--time=" + std::to_string(nTimeMs), file.string()};
+    options.args = {"--checksums", "--twice", "--time=" + std::to_string(nTimeMs)};
+    if (!strGameFolder.empty()) options.args.push_back("--game=" + strGameFolder);
+    options.args.push_back(file.string());
     const ProgramRun run = RunProgram(options);
     std::error_code ec;
     fs::remove_all(szFolder, ec);

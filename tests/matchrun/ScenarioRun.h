@@ -8,3 +8,5 @@
 // with a bad status or prints something else the second time adds a failure to the test and
 // gives an empty text.
 std::string RunScenarioTwice(const std::string& matchText, int nTimeMs);
+// The same in another game folder (the runner's --game); empty: the build's game folder.
+std::string RunScenarioTwice(const std::string& matchText, int nTimeMs, const std::string& strGameFolder);

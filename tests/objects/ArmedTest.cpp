@@ -160,6 +160,48 @@ TEST(Armed, RecordCarriesRoundsAndCapacitiesPerWeapon)
     ArmedTestWorld::Delete(pCopy);
 }
 
+// A unit without turrets takes its rounds from the birth message. One born without any (a
+// level's or a match file's own unit) starts empty but keeps the magazine of its kind, so
+// that a service can fill it; with unlimited ammunition every weapon is full and endless.
+TEST(Armed, UnturretedWeaponsKeepTheKindsMagazineWhenBornEmpty)
+{
+    const struct Case {
+        const char* what;
+        int nPlayStyle;
+        int32_t nExtra;
+        uint16_t nRounds, nMaxRounds;
+    } cases[] = {
+        {"born empty", 1, 0, 0, 16},
+        {"born with rounds", 1, 5, 5, 5},
+        {"born by a factory", 1, 2000, 2000, 2000},
+        {"unlimited ammunition", 0, 0, 0xFFFF, 0xFFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ArmedTestWorld world;
+        const CGameSettings saved = g_GameRules.GetSettings();
+        CGameSettings settings = saved;
+        settings.m_nPlayStyle = c.nPlayStyle;
+        g_GameRules.SetSettings(settings);
+        ShellSpec shell;
+        shell.nTypeCode = 0x604;
+        const int nSpec = world.AddSpec(0, kArmedVehicle, 100);
+        UnitSpec& spec = g_aUnitSpecs[0][nSpec];
+        spec.nMountCount = 1;
+        spec.aWeaponSlots[0].apShells[0] = &shell;
+        spec.aWeaponSlots[0].nShells = 1;
+        spec.anAmmunition[0] = 16;
+        ObjectBirthMessage msg = MakeBirthMessage(600, 0, nSpec, Vec3(100.0f, 0.0f, 100.0f), 0.0f);
+        msg.nExtra = c.nExtra;
+        auto* pUnit = new CArmed(&msg, &spec, 0);
+        ASSERT_EQ(pUnit->m_nWeapons, 1);
+        EXPECT_EQ(pUnit->m_apWeapons[0]->m_nRounds, c.nRounds);
+        EXPECT_EQ(pUnit->m_apWeapons[0]->m_nMaxRounds, c.nMaxRounds);
+        delete pUnit;
+        g_GameRules.SetSettings(saved);
+    }
+}
+
 // A unit with a full record: two listed enemies, the current one the second.
 CArmed* UnitWithList(ArmedTestWorld& world)
 {

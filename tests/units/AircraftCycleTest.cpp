@@ -365,6 +365,36 @@ TEST_F(AircraftCycleTest, ADryOrDivingAircraftEjectsItsPilotAndCrashesNearTheGro
     }
 }
 
+// A dry aircraft is not stopped like a dry ground unit: its slice update keeps planning its
+// flight, which now heads for the ground, so that it comes down and crashes instead of hanging
+// where its last track ended. A fuelled one keeps its height.
+TEST_F(AircraftCycleTest, ADryAircraftKeepsFlyingAndHeadsForTheGround)
+{
+    const struct {
+        const char* what;
+        bool bDry;
+        bool bDescends;
+    } cases[] = {
+        {"dry", true, true},
+        {"fuelled", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CAirfield* pField = Field();
+        const Vec3 vAt(1000.0f, 300.0f, 600.0f);
+        CAircraft* p = HomedAircraft(pField, vAt, kPi);
+        p->m_bReturnHome = 1;   // already sent home once: no new decision in the way
+        p->SetPlaneState(PLANE_FLYING);
+        Order(p, Vec3(1000.0f, 300.0f, 100.0f));
+        p->m_fMax_turn_per_sec = p->m_fMax_climb_per_sec = 1.0f;   // a plane that can turn and climb
+        p->m_bOutOfFuel = c.bDry ? 1 : 0;
+        p->UpdateSlice(1);
+        const std::vector<CSplineKey> keys = Keys(p);
+        ASSERT_FALSE(keys.empty());
+        EXPECT_EQ(keys.back().m_vPosition.y < vAt.y - 5.0f, c.bDescends) << keys.back().m_vPosition.y;
+    }
+}
+
 TEST_F(AircraftCycleTest, APilotWhoCannotBeBornIsOnlyMarkedEjected)
 {
     CAircraft* p = Aircraft();

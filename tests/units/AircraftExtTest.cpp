@@ -3,6 +3,7 @@
 // to a repair vehicle and back, and its record.
 #include "AircraftTestWorld.h"
 
+#include "economy/RepairVehicle.h"
 #include "match/GameRules.h"
 #include "match/Player.h"
 #include "movement/ObjectGrid.h"
@@ -298,6 +299,48 @@ TEST_F(AircraftExtTest, LowOnFuelItFliesToTheRepairVehicleSetsDownNearItAndRetur
     p->DecideOnGround(1);
     EXPECT_EQ(p->m_bReturnToPosition, 0);
     EXPECT_NEAR(double(Target(p).x), double(vStart.x), 1.0);
+}
+
+// Set down beside a repair vehicle after a service trip, it stays until the vehicle has
+// given it all it can: leaving with its first round it would soon be back for the rest. A
+// vehicle with nothing to give lets it go, unless its guns are empty.
+TEST_F(AircraftExtTest, BackFromATripItStaysUntilTheVehicleHasGivenAllItCan)
+{
+    const struct Case {
+        const char* what;
+        uint16_t nRounds;
+        int32_t nVehicleRounds;
+        float fFuelUsed;
+        float fVehicleFuel;
+        bool bWaits;
+    } cases[] = {
+        {"rounds missing, the vehicle has some", 3, 20000, 0.0f, 1000.0f, true},
+        {"full", 10, 20000, 0.0f, 1000.0f, false},
+        {"rounds missing, the vehicle has none", 3, 0, 0.0f, 1000.0f, false},
+        {"empty, the vehicle has none", 0, 0, 0.0f, 1000.0f, true},
+        {"a little fuel used, the vehicle has fuel", 10, 20000, 0.5f, 1000.0f, true},
+        {"a little fuel used, the vehicle has none", 10, 20000, 0.5f, 0.0f, false},
+    };
+    SetEconomy(true);
+    float x = 500.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        x += 800.0f;
+        CAircraftExt* p = Vtol(Vec3(x, 0.0f, 1000.0f));
+        p->m_apWeapons[0]->m_nMaxRounds = 10;
+        p->m_apWeapons[0]->m_nRounds = c.nRounds;
+        p->m_fFuelGuzzled = c.fFuelUsed;
+        p->m_bReturnToPosition = 1;
+        p->m_vReturnPosition = Vec3(x, 120.0f, 1500.0f);
+        if (m_nRepairSpec < 0) m_nRepairSpec = AddSpec(0, int32_t(kTypeRepairVehicle), 500);
+        auto* pVehicle = BirthUnit<CRepairVehicle>(0, m_nRepairSpec, x + 100.0f, 1000.0f);
+        pVehicle->UpdateTransform(0);
+        pVehicle->vWorldPos = pVehicle->vPos;
+        pVehicle->m_nAmmoStocks = c.nVehicleRounds;
+        pVehicle->m_fFuelStocks = c.fVehicleFuel;
+        p->DecideOnGround(1);
+        EXPECT_EQ(p->m_bReturnToPosition, c.bWaits ? 1 : 0);
+    }
 }
 
 TEST_F(AircraftExtTest, OnlyAKindWithWeaponsGoesForAmmunition)

@@ -4,6 +4,8 @@
 
 #include "Euler.h"
 #include "landscape/TerrainCamera.h"
+#include "match/GameMessage.h"
+#include "match/MovementOrders.h"
 #include "movement/PathPlanner.h"
 #include "objects/ObjectRecord.h"
 #include "objects/SpawnPlacement.h"
@@ -179,6 +181,51 @@ TEST_F(AircraftTest, CancelInTheAirWithAnAirfieldSendsItHome)
     ASSERT_EQ(m_Returns.size(), 1u);
     EXPECT_EQ(m_Returns[0].first, pHome->m_oi);
     EXPECT_EQ(m_Returns[0].second, p->m_oi);
+}
+
+// A unit out of fuel takes no move order; the one it is given by its own cancel in the air,
+// which sends it home, is the exception.
+TEST_F(AircraftTest, OutOfFuelOnlyItsOwnReturnOrderMovesIt)
+{
+    const struct Case {
+        const char* what;
+        bool bDry;
+        bool bOwnCancel;
+        bool bMoves;
+    } cases[] = {
+        {"fuelled, a player's move order", false, false, true},
+        {"dry, a player's move order", true, false, false},
+        {"dry, its own cancel", true, true, true},
+    };
+    const int nStyle = g_GameRules.GetSettings().m_nPlayStyle;
+    SetPlayStyle(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CAircraft* p = Aircraft();
+        p->SetPlaneState(PLANE_FLYING);
+        p->m_bOutOfFuel = c.bDry ? 1 : 0;
+        Vec3 vGoal(1500.0f, 0.0f, 400.0f);
+        if (c.bOwnCancel) {
+            vGoal = GetPlayerBaseCentre(0);
+            p->m_Navigator.AcceptsStopOrder();
+        } else {
+            uint8_t message[32] = {};
+            auto* pMessage = reinterpret_cast<CGameMessage*>(message);
+            pMessage->Clear(CMD_MOVE_TO, int32_t(sizeof message));
+            WriteMessageF32(message, 12, vGoal.x);
+            WriteMessageF32(message, 16, vGoal.y);
+            WriteMessageF32(message, 20, vGoal.z);
+            WriteMessageU16(message, 28, 1);
+            WriteMessageU16(message, 30, p->m_oi);
+            OnCommandMoveTo(pMessage);
+        }
+        const CPath& path = p->m_Navigator.m_path;
+        const bool bMoves = path.nSteps >= 1 && path.pSteps[path.nSteps - 1].vPos.x == vGoal.x &&
+                            path.pSteps[path.nSteps - 1].vPos.z == vGoal.z;
+        EXPECT_EQ(bMoves, c.bMoves);
+        EXPECT_EQ(p->m_bOwnReturnOrder, 0);
+    }
+    SetPlayStyle(nStyle);
 }
 
 TEST_F(AircraftTest, SeamsAnswerForAircraftOnly)
