@@ -67,6 +67,10 @@ void GameOverByReason(int nReason)
         g_GameOverHooks.pfnOpenSaveReplayWindow)
         g_GameOverHooks.pfnOpenSaveReplayWindow();
     ClearScreen();
+    // A match ended by its player or by the rules ends a series of automatic demos too; a
+    // demo that plays to its end returns to the menu (reason 2) and the next one follows.
+    if (nReason == GO_USER_EXIT || nReason == GO_MATCH_ENDED || nReason == GO_NETWORK_MATCH_ENDED)
+        g_bDemoMode = 0;
     switch (nReason) {
     case GO_USER_EXIT:
         g_bMatchEnding = 0;

@@ -81,16 +81,17 @@ TEST_F(GameOverTest, EachReasonPostsItsCommand)
         std::vector<int> posts;
         int nNotices;
         bool bNetworkAfter;
+        bool bDemosGoOn;
     } cases[] = {
-        {"user exit", GO_USER_EXIT, false, 0, {19050}, 0, false},
-        {"user exit from a network game quits locally", GO_USER_EXIT, true, 2, {}, 1, true},
-        {"main menu", GO_MAIN_MENU, false, 0, {19051}, 0, false},
-        {"the match ended", GO_MATCH_ENDED, false, 0, {19052}, 0, false},
-        {"a network end without a network game", GO_NETWORK_MATCH_ENDED, false, 0, {19050}, 0, false},
-        {"a network end, nobody else left", GO_NETWORK_MATCH_ENDED, true, 0, {19052}, 1, true},
-        {"a network end sends its notice once", GO_NETWORK_MATCH_ENDED, true, 3, {19052}, 1, true},
-        {"the host was lost", GO_HOST_LOST, true, 0, {19052}, 0, false},
-        {"an unknown reason", 9, false, 0, {}, 0, false},
+        {"user exit", GO_USER_EXIT, false, 0, {19050}, 0, false, false},
+        {"user exit from a network game quits locally", GO_USER_EXIT, true, 2, {}, 1, true, false},
+        {"main menu", GO_MAIN_MENU, false, 0, {19051}, 0, false, true},
+        {"the match ended", GO_MATCH_ENDED, false, 0, {19052}, 0, false, false},
+        {"a network end without a network game", GO_NETWORK_MATCH_ENDED, false, 0, {19050}, 0, false, false},
+        {"a network end, nobody else left", GO_NETWORK_MATCH_ENDED, true, 0, {19052}, 1, true, false},
+        {"a network end sends its notice once", GO_NETWORK_MATCH_ENDED, true, 3, {19052}, 1, true, false},
+        {"the host was lost", GO_HOST_LOST, true, 0, {19052}, 0, false, true},
+        {"an unknown reason", 9, false, 0, {}, 0, false, true},
     };
     for (const Case& c : cases) {
         ResetAllGlobals();
@@ -98,8 +99,10 @@ TEST_F(GameOverTest, EachReasonPostsItsCommand)
         m_Over.nRemaining = c.nRemaining;
         g_bNetworkGame = c.bNetwork;
         g_bMatchEnding = 1;
+        g_bDemoMode = 1;
         OnGameOver(c.nReason);
         EXPECT_EQ(c.posts, m_Over.posts) << c.what;
+        EXPECT_EQ(c.bDemosGoOn, g_bDemoMode != 0) << c.what;
         EXPECT_EQ(c.nNotices, m_Over.nNotices) << c.what;
         EXPECT_EQ(c.bNetworkAfter, g_bNetworkGame != 0) << c.what;
         if (c.nReason != GO_MAIN_MENU && c.nReason != 9) {
@@ -107,6 +110,7 @@ TEST_F(GameOverTest, EachReasonPostsItsCommand)
         }
     }
     g_bNetworkGame = 0;
+    g_bDemoMode = 0;
 }
 
 TEST_F(GameOverTest, OnlyAnEndedRecordingOffersToSaveTheReplay)
