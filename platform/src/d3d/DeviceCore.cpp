@@ -821,6 +821,33 @@ struct TLLayout {
     }
 };
 
+// Four channels from p[0..3] as PackChannels gives them, back as floats into q.
+#if defined(__SSE2__)
+static inline void QuantiseChannels(const float* p, float* q)
+{
+    const __m128 v = _mm_loadu_ps(p);
+    const __m128 c = _mm_and_ps(_mm_cmpgt_ps(v, _mm_setzero_ps()), _mm_min_ps(v, _mm_set1_ps(255.0f)));
+    _mm_storeu_ps(q, _mm_cvtepi32_ps(_mm_cvttps_epi32(c)));
+}
+#else
+static inline void QuantiseChannels(const float* p, float* q)
+{
+    for (int i = 0; i < 4; ++i) q[i] = float(uint32_t(p[i] > 0.0f ? (p[i] < 255.0f ? p[i] : 255.0f) : 0.0f));
+}
+#endif
+
+// A screen vertex made what drawing reads back once it is written into a
+// vertex of the layout (WriteTLVertex).
+static inline void AsReadBack(const TLLayout& layout, ScreenVertex& s)
+{
+    if (layout.diffuse >= 0) QuantiseChannels(&s.r, &s.r);
+    else s.r = s.g = s.b = s.a = 255.0f;
+    if (layout.specular >= 0) QuantiseChannels(&s.sr, &s.sr);
+    else s.sr = s.sg = s.sb = 0.0f, s.fog = 255.0f;
+    if (layout.nTex < 2) s.u1 = s.v1 = 0.0f;
+    if (layout.nTex < 1) s.u0 = s.v0 = 0.0f;
+}
+
 static inline void WriteTLVertex(const TLLayout& layout, uint8_t* p, const ScreenVertex& s)
 {
     std::memcpy(p, &s.x, 16);
@@ -850,22 +877,32 @@ Status DeviceCore::ProcessVertices(uint32_t dwOp, VertexBufferData& dest, uint32
     if (dest.clip.size() != dest.nCount) {
         dest.clip.assign(dest.nCount, ClipVertex{});
         dest.clipValid.assign(dest.nCount, 0);
+        dest.screen.assign(dest.nCount, ScreenVertex{});
     }
     bool bLight = (dwOp & 0x400) != 0;
     static thread_local std::vector<uint32_t> order;
-    static thread_local std::vector<ScreenVertex> screen;
     order.resize(nCount);
-    screen.resize(nCount);
     for (uint32_t i = 0; i < nCount; ++i) order[i] = nSrc + i;
     ClipVertex* pClip = dest.clip.data() + nDest;
-    ScreenVertex* pScreen = screen.data();
+    ScreenVertex* pScreen = dest.screen.data() + nDest;
     m_processor.ProcessMany(streams, order.data(), nullptr, nCount, bLight, pClip, pScreen);
     if (dwOp & 0x0C) TrackVertices(pClip, pScreen, nullptr, nCount);
+    // Drawing reads the screen vertices as they would come back from the
+    // bytes, which are written only when someone else needs them.
     const TLLayout layout(dest.dwFVF);
-    uint8_t* pBytes = dest.bytes.data() + size_t(nDest) * dest.nStride;
-    for (uint32_t i = 0; i < nCount; ++i) WriteTLVertex(layout, pBytes + size_t(i) * dest.nStride, pScreen[i]);
+    for (uint32_t i = 0; i < nCount; ++i) AsReadBack(layout, pScreen[i]);
     std::fill_n(dest.clipValid.begin() + nDest, nCount, uint8_t(1));
+    dest.bBytesBehind = true;
     return Status::Ok;
+}
+
+void WriteProcessedBytes(VertexBufferData& vb)
+{
+    if (!vb.bBytesBehind) return;
+    vb.bBytesBehind = false;
+    const TLLayout layout(vb.dwFVF);
+    for (uint32_t i = 0; i < vb.nCount; ++i)
+        if (vb.clipValid[i]) WriteTLVertex(layout, vb.bytes.data() + size_t(i) * vb.nStride, vb.screen[i]);
 }
 
 Status DeviceCore::DrawBuffer(uint32_t primType, const VertexBufferData& vb, uint32_t nStart, uint32_t nVertices,
@@ -889,11 +926,20 @@ Status DeviceCore::DrawBuffer(uint32_t primType, const VertexBufferData& vb, uin
         EndFrame(f);
         return Status::NoTarget;
     }
-    static thread_local std::vector<ScreenVertex> screen;
-    screen.resize(nVertices);
-    m_processor.ScreenMany(streams, 0, nVertices, screen.data());
-    Status st = Assemble(primType, nVertices, pIndices, nIndices, vb.clip.data() + nStart, screen.data(),
-                         vb.clipValid.data() + nStart, false);
+    // The processed vertices' screen form is kept; vertices written since
+    // (their bytes current) are read from the bytes.
+    const uint8_t* pValid = vb.clipValid.data() + nStart;
+    const ScreenVertex* pScreen = vb.screen.data() + nStart;
+    if (std::find(pValid, pValid + nVertices, uint8_t(0)) != pValid + nVertices) {
+        static thread_local std::vector<ScreenVertex> screen;
+        screen.resize(nVertices);
+        for (uint32_t i = 0; i < nVertices; ++i) {
+            if (pValid[i]) screen[i] = pScreen[i];
+            else m_processor.ScreenMany(streams, i, 1, &screen[i]);
+        }
+        pScreen = screen.data();
+    }
+    Status st = Assemble(primType, nVertices, pIndices, nIndices, vb.clip.data() + nStart, pScreen, pValid, false);
     EndFrame(f);
     return st;
 }
