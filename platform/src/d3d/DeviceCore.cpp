@@ -616,12 +616,20 @@ Status DeviceCore::Assemble(uint32_t primType, uint32_t nVertices, const uint16_
     // and outside the view volume, 0 from its clip-space form and inside. A
     // triangle of vertices whose bits together are 2 is clipped.
     static thread_local std::vector<uint8_t> where;
+    bool bAnyOutside = false; // some vertex is 2
     if (bDrop) {
         snapped.resize(nVertices);
         Rasterizer::SnapVertices(screen, nVertices, snapped.data());
         where.resize(nVertices);
-        for (uint32_t i = 0; i < nVertices; ++i) where[i] = !useClipAt(i) ? 1 : clip[i].clip ? 2 : 0;
+        for (uint32_t i = 0; i < nVertices; ++i) {
+            const uint8_t w = !useClipAt(i) ? 1 : clip[i].clip ? 2 : 0;
+            where[i] = w;
+            bAnyOutside |= w == 2;
+        }
     }
+    // Triangles found to cover one pixel are drawn as that pixel where the
+    // rasteriser draws it alone; else whole.
+    const bool bOnePixelAlone = bDrop && m_raster.DrawsOnePixelAlone();
     const Rasterizer::SnappedVertex* pSnapped = snapped.data();
     const uint8_t* pWhere = where.data();
     auto draw = [&](uint32_t a, uint32_t b, uint32_t c) {
@@ -629,32 +637,36 @@ Status DeviceCore::Assemble(uint32_t primType, uint32_t nVertices, const uint16_
         const ScreenVertex* sv[3] = {&screen[a], &screen[b], &screen[c]};
         Triangle(cv, sv, useClipAt(a) && useClipAt(b) && useClipAt(c));
     };
-    // Four triangles are tested at once, then drawn in their order. One found
+    // Eight triangles are tested at once, then drawn in their order. One found
     // to draw no pixel, or one pixel alone, is not clipped when its vertices
     // are inside the view volume.
-    uint32_t queue[4][3];
+    uint32_t queue[8][3];
     int nQueued = 0;
     auto drawQueued = [&]() {
         if (nQueued == 0) return;
-        const Rasterizer::SnappedVertex* four[4][3];
-        for (int k = 0; k < 4; ++k)
-            for (int i = 0; i < 3; ++i) four[k][i] = &pSnapped[queue[k < nQueued ? k : 0][i]];
-        const Rasterizer::FourSmall small = Rasterizer::ClassifyFour(four, window);
+        for (int k = nQueued; k < 8; ++k)
+            for (int i = 0; i < 3; ++i) queue[k][i] = queue[0][i];
+        const Rasterizer::EightSmall small = Rasterizer::ClassifyEight(pSnapped, queue, window);
         // Those not clipped that draw no pixel are passed over without a
         // branch of their own; the others are drawn in their order.
-        unsigned inside = 0;
-        for (int k = 0; k < nQueued; ++k) {
-            const uint32_t* q = queue[k];
-            inside |= unsigned((pWhere[q[0]] | pWhere[q[1]] | pWhere[q[2]]) != 2) << k;
+        const unsigned queued = (1u << nQueued) - 1;
+        unsigned inside = queued;
+        if (bAnyOutside) {
+            inside = 0;
+            for (int k = 0; k < nQueued; ++k) {
+                const uint32_t* q = queue[k];
+                inside |= unsigned((pWhere[q[0]] | pWhere[q[1]] | pWhere[q[2]]) != 2) << k;
+            }
         }
-        for (unsigned todo = ~(small.noPixel & inside) & ((1u << nQueued) - 1); todo; todo &= todo - 1) {
+        const unsigned onePixel = bOnePixelAlone ? small.onePixel & inside : 0u;
+        for (unsigned todo = ~(small.noPixel & inside) & queued; todo; todo &= todo - 1) {
             const int k = __builtin_ctz(todo);
             const uint32_t* q = queue[k];
             const bool bClipSpace = !((pWhere[q[0]] | pWhere[q[1]] | pWhere[q[2]]) & 1);
             const ScreenVertex* sv[3] = {&screen[q[0]], &screen[q[1]], &screen[q[2]]};
-            if ((small.onePixel & inside) >> k & 1) {
+            if (onePixel >> k & 1) {
                 const Rasterizer::SnappedVertex* ps[3] = {&pSnapped[q[0]], &pSnapped[q[1]], &pSnapped[q[2]]};
-                if (!Culled(sv, 3)) m_raster.DrawOnePixel(sv, ps, small.x[k], small.y[k]);
+                if (!Culled(sv, 3)) m_raster.DrawOnePixelAlone(sv, ps, small.x[k], small.y[k]);
                 continue;
             }
             const ClipVertex* cv[3] = {&clip[q[0]], &clip[q[1]], &clip[q[2]]};
@@ -670,7 +682,7 @@ Status DeviceCore::Assemble(uint32_t primType, uint32_t nVertices, const uint16_
         queue[nQueued][0] = a;
         queue[nQueued][1] = b;
         queue[nQueued][2] = c;
-        if (++nQueued == 4) drawQueued();
+        if (++nQueued == 8) drawQueued();
     };
     auto line = [&](uint32_t a, uint32_t b) {
         const ClipVertex* cv[2] = {&clip[a], &clip[b]};
@@ -693,9 +705,20 @@ Status DeviceCore::Assemble(uint32_t primType, uint32_t nVertices, const uint16_
     case PrimLineStrip:
         for (uint32_t i = 0; i + 1 < n; ++i) line(at(i), at(i + 1));
         break;
-    case PrimTriangleList:
-        for (uint32_t i = 0; i + 2 < n; i += 3) tri(at(i), at(i + 1), at(i + 2));
+    case PrimTriangleList: {
+        uint32_t i = 0;
+        if (bDrop && pIndices) {
+            // Eight at a time straight from the indices.
+            for (; i + 24 <= n; i += 24) {
+                uint32_t* pQueue = &queue[0][0];
+                for (uint32_t j = 0; j < 24; ++j) pQueue[j] = pIndices[i + j];
+                nQueued = 8;
+                drawQueued();
+            }
+        }
+        for (; i + 2 < n; i += 3) tri(at(i), at(i + 1), at(i + 2));
         break;
+    }
     case PrimTriangleStrip:
         for (uint32_t i = 0; i + 2 < n; ++i) {
             if (i & 1) tri(at(i + 1), at(i), at(i + 2));
