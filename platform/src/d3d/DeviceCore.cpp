@@ -601,7 +601,7 @@ Status DeviceCore::Assemble(uint32_t primType, uint32_t nVertices, const uint16_
 {
     uint32_t n = pIndices ? nIndices : nVertices;
     auto at = [&](uint32_t i) -> uint32_t { return pIndices ? pIndices[i] : i; };
-    auto useClipAt = [&](uint32_t i) { return pUseClip ? pUseClip[i] != 0 : bUseClip; };
+    auto useClipAt = [pUseClip, bUseClip](uint32_t i) { return pUseClip ? pUseClip[i] != 0 : bUseClip; };
     // Most triangles of small models reach no pixel centre: filled ones drawn
     // from their screen vertices (no clipping) are dropped before any work of
     // their own, from the vertices snapped once for the call; when the
@@ -621,11 +621,14 @@ Status DeviceCore::Assemble(uint32_t primType, uint32_t nVertices, const uint16_
         snapped.resize(nVertices);
         Rasterizer::SnapVertices(screen, nVertices, snapped.data());
         where.resize(nVertices);
+        uint8_t* pW = where.data();
+        bool bOutside = false;
         for (uint32_t i = 0; i < nVertices; ++i) {
             const uint8_t w = !useClipAt(i) ? 1 : clip[i].clip ? 2 : 0;
-            where[i] = w;
-            bAnyOutside |= w == 2;
+            pW[i] = w;
+            bOutside |= w == 2;
         }
+        bAnyOutside = bOutside;
     }
     // Triangles found to cover one pixel are drawn as that pixel where the
     // rasteriser draws it alone; else whole.
@@ -709,9 +712,15 @@ Status DeviceCore::Assemble(uint32_t primType, uint32_t nVertices, const uint16_
         uint32_t i = 0;
         if (bDrop && pIndices) {
             // Eight at a time straight from the indices.
+            static_assert(sizeof(queue) == 24 * sizeof(uint32_t));
+            uint8_t* pQueue = reinterpret_cast<uint8_t*>(&queue[0][0]);
+            const __m128i zero = _mm_setzero_si128();
             for (; i + 24 <= n; i += 24) {
-                uint32_t* pQueue = &queue[0][0];
-                for (uint32_t j = 0; j < 24; ++j) pQueue[j] = pIndices[i + j];
+                for (int j = 0; j < 3; ++j) {
+                    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pIndices + i + 8 * j));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(pQueue + 32 * j), _mm_unpacklo_epi16(w, zero));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(pQueue + 32 * j + 16), _mm_unpackhi_epi16(w, zero));
+                }
                 nQueued = 8;
                 drawQueued();
             }
