@@ -488,9 +488,10 @@ struct Rasterizer::Avx2Fill {
     {
         r.FillTriangleBody<Textured>(pv, clip);
     }
-    __attribute__((target("avx2"))) static void Pixel(Rasterizer& r, const ScreenVertex* const pv[3], const Snapped& sn)
+    __attribute__((target("avx2"))) static void PixelAt(Rasterizer& r, const ScreenVertex* const pv[3],
+                                                        const SnappedVertex* const ps[3], int32_t x, int32_t y)
     {
-        r.OnePixel(pv, sn);
+        r.OnePixelAt(pv, ps, x, y);
     }
 };
 #endif
@@ -1008,7 +1009,18 @@ void Rasterizer::DrawOnePixel(const ScreenVertex* const pv[3], const SnappedVert
 void Rasterizer::DrawOnePixelAlone(const ScreenVertex* const pv[3], const SnappedVertex* const ps[3], int32_t x,
                                    int32_t y)
 {
-    const StateCache& c = Cache();
+#ifdef KV_HAVE_AVX2_ROWS
+    if (Cache().bAvx2) {
+        Avx2Fill::PixelAt(*this, pv, ps, x, y);
+        return;
+    }
+#endif
+    OnePixelAt(pv, ps, x, y);
+}
+
+__attribute__((always_inline)) inline void Rasterizer::OnePixelAt(const ScreenVertex* const pv[3],
+                                                                  const SnappedVertex* const ps[3], int32_t x, int32_t y)
+{
     Snapped sn;
     for (int i = 0; i < 3; ++i) {
         sn.X[i] = ps[i]->X;
@@ -1017,12 +1029,6 @@ void Rasterizer::DrawOnePixelAlone(const ScreenVertex* const pv[3], const Snappe
     sn.area2 = (sn.X[1] - sn.X[0]) * (sn.Y[2] - sn.Y[0]) - (sn.X[2] - sn.X[0]) * (sn.Y[1] - sn.Y[0]);
     sn.yStart = y;
     sn.nOnePixel = x;
-#ifdef KV_HAVE_AVX2_ROWS
-    if (c.bAvx2) {
-        Avx2Fill::Pixel(*this, pv, sn);
-        return;
-    }
-#endif
     OnePixel(pv, sn);
 }
 

@@ -248,6 +248,8 @@ private:
     template <bool Textured> void GeneralTriangle(const ScreenVertex* pv[3], const Snapped& sn, const Clip& clip);
     // A triangle that covers one pixel, untextured and opaque in the fast case.
     void OnePixel(const ScreenVertex* const pv[3], const Snapped& sn);
+    // The same of a triangle ClassifyEight found to cover the one pixel (x, y).
+    void OnePixelAt(const ScreenVertex* const pv[3], const SnappedVertex* const ps[3], int32_t x, int32_t y);
 
     // What triangles need of the state and the target, kept until either changes.
     struct StateCache;
