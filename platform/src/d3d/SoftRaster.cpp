@@ -620,10 +620,17 @@ __attribute__((always_inline)) inline void Rasterizer::OnePixel(const ScreenVert
                               _mm_unpackhi_pd(zf, zf)),
               &b, &f);
     if (st.bFog) {
-        const uint32_t nf = 255 - f;
-        r = Mul255(r, f) + Mul255(ctx.fogR, nf);
-        g = Mul255(g, f) + Mul255(ctx.fogG, nf);
-        b = Mul255(b, f) + Mul255(ctx.fogB, nf);
+        // Mul255(c, f) + Mul255(fog, 255 - f) of the three channels, side by
+        // side in 16-bit lanes: every step stays below 2^16.
+        const __m128i c = _mm_setr_epi16(int16_t(r), int16_t(g), int16_t(b), 0, int16_t(ctx.fogR), int16_t(ctx.fogG),
+                                         int16_t(ctx.fogB), 0);
+        const __m128i w = _mm_unpacklo_epi64(_mm_set1_epi16(int16_t(f)), _mm_set1_epi16(int16_t(255 - f)));
+        __m128i t = _mm_add_epi16(_mm_mullo_epi16(c, w), _mm_set1_epi16(128));
+        t = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+        t = _mm_add_epi16(t, _mm_srli_si128(t, 8));
+        r = uint32_t(_mm_extract_epi16(t, 0));
+        g = uint32_t(_mm_extract_epi16(t, 1));
+        b = uint32_t(_mm_extract_epi16(t, 2));
     }
     uint16_t* pDst = reinterpret_cast<uint16_t*>(ctx.pTarget + intptr_t(sn.yStart) * ctx.nTargetPitch) + sn.nOnePixel;
     *pDst = uint16_t((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
