@@ -357,6 +357,75 @@ TEST_F(D3DTest, ProcessedVertexBuffersPersistBetweenFrames)
     dst->Release();
 }
 
+// Processed vertices are drawn as they read back from the buffer's bytes,
+// whatever parts its format has (lit colours in whole steps, a missing colour
+// white, a missing fog none): straight after processing, from the bytes after
+// a lock, and with some vertices processed again since the lock.
+TEST_F(D3DTest, ProcessedVerticesDrawAsTheirBytes)
+{
+    D3DMATRIX ident = Identity();
+    m_dev3->SetTransform(D3DTRANSFORMSTATE_VIEW, &ident);
+    m_dev3->SetTransform(D3DTRANSFORMSTATE_WORLD, &ident);
+    AddLight(m_viewport, D3DLIGHT_DIRECTIONAL, Colour(0.9f, 0.8f, 0.7f), {0, 0, 0}, {0.3f, -0.2f, 1});
+    D3DMATERIALHANDLE hMat = 0;
+    MakeMaterial(Colour(0.37f, 0.81f, 0.53f), Colour(0.1f, 0.1f, 0.1f), &hMat);
+    m_dev3->SetLightState(D3DLIGHTSTATE_MATERIAL, hMat);
+    m_dev3->SetLightState(D3DLIGHTSTATE_AMBIENT, 0x00303030u);
+    m_dev3->SetRenderState(D3DRENDERSTATE_FOGENABLE, TRUE);
+    m_dev3->SetRenderState(D3DRENDERSTATE_FOGCOLOR, 0x00FF4000u);
+    m_dev3->SetLightState(D3DLIGHTSTATE_FOGMODE, D3DFOG_LINEAR);
+    m_dev3->SetLightState(D3DLIGHTSTATE_FOGSTART, FloatBits(2.5f));
+    m_dev3->SetLightState(D3DLIGHTSTATE_FOGEND, FloatBits(7.0f));
+
+    // A quad leaning away, its normals spread, so colours and fog vary across it.
+    D3DVERTEX quad[4] = {{-1.2f, 0.9f, 2.5f, -0.3f, 0.2f, -1, 0, 0}, {1.2f, 0.9f, 6.0f, 0.4f, 0.1f, -1, 1, 0},
+                         {-1.2f, -0.9f, 2.5f, 0.1f, -0.5f, -1, 0, 1}, {1.2f, -0.9f, 6.0f, 0.2f, 0.3f, -1, 1, 1}};
+    D3DVERTEXBUFFERDESC sd = {sizeof sd, 0, D3DFVF_VERTEX, 4};
+    IDirect3DVertexBuffer* src = nullptr;
+    ASSERT_EQ(m_d3d3->CreateVertexBuffer(&sd, &src, 0, nullptr), D3D_OK);
+    void* p = nullptr;
+    ASSERT_EQ(src->Lock(DDLOCK_WAIT, &p, nullptr), D3D_OK);
+    std::memcpy(p, quad, sizeof quad);
+    src->Unlock();
+    const DWORD op = D3DVOP_TRANSFORM | D3DVOP_CLIP | D3DVOP_LIGHT;
+    WORD idx[6] = {0, 1, 2, 1, 3, 2};
+
+    const struct {
+        const char* name;
+        DWORD fvf;
+    } formats[] = {
+        {"both colours, one texture", D3DFVF_TLVERTEX},
+        {"diffuse alone", D3DFVF_XYZRHW | D3DFVF_DIFFUSE},
+        {"specular, two textures", D3DFVF_XYZRHW | D3DFVF_SPECULAR | D3DFVF_TEX2},
+        {"position alone", D3DFVF_XYZRHW},
+    };
+    ClearAll(0xFF000000u);
+    const std::vector<BYTE> blank = TargetBytes();
+    for (const auto& f : formats) {
+        D3DVERTEXBUFFERDESC dd = {sizeof dd, 0, f.fvf, 4};
+        IDirect3DVertexBuffer* dst = nullptr;
+        ASSERT_EQ(m_d3d3->CreateVertexBuffer(&dd, &dst, 0, nullptr), D3D_OK);
+        ASSERT_EQ(dst->ProcessVertices(op, 0, 4, src, 0, m_dev3, 0), D3D_OK);
+        ClearAll(0xFF000000u);
+        ASSERT_EQ(m_dev3->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, dst, idx, 6, 0), D3D_OK);
+        const std::vector<BYTE> processed = TargetBytes();
+        EXPECT_TRUE(processed != blank) << f.name;
+
+        ASSERT_EQ(dst->Lock(DDLOCK_WAIT, &p, nullptr), D3D_OK);
+        dst->Unlock();
+        ClearAll(0xFF000000u);
+        ASSERT_EQ(m_dev3->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, dst, idx, 6, 0), D3D_OK);
+        EXPECT_TRUE(TargetBytes() == processed) << f.name << ": from the bytes";
+
+        ASSERT_EQ(dst->ProcessVertices(op, 1, 2, src, 1, m_dev3, 0), D3D_OK);
+        ClearAll(0xFF000000u);
+        ASSERT_EQ(m_dev3->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, dst, idx, 6, 0), D3D_OK);
+        EXPECT_TRUE(TargetBytes() == processed) << f.name << ": some processed again";
+        dst->Release();
+    }
+    src->Release();
+}
+
 TEST_F(D3DTest, LightingValues)
 {
     D3DMATRIX ident = Identity();

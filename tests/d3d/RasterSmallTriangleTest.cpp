@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 using namespace kvd3d;
@@ -192,6 +193,9 @@ TEST(RasterSmallTriangles, TrianglesDroppedUnseenDrawNothingAndOnePixelAgrees)
         return int((seed >> 8) % uint32_t(n));
     };
     int nDropped = 0, nOnePixel = 0, nFoundOne = 0;
+    // Eight triangles in turn, each with what ClassifyFour found of it, for ClassifyEight.
+    Rasterizer::SnappedVertex eight[8][3];
+    Rasterizer::FourSmall eightFound[8];
     for (int k = 0; k < 40000; ++k) {
         ScreenVertex v[3] = {};
         Rasterizer::SnappedVertex sv[3];
@@ -221,6 +225,25 @@ TEST(RasterSmallTriangles, TrianglesDroppedUnseenDrawNothingAndOnePixelAgrees)
         ASSERT_EQ(plain.onePixel, small.onePixel) << "triangle " << k;
         for (int lane = 0; lane < 4 && small.onePixel; ++lane)
             ASSERT_TRUE(plain.x[lane] == small.x[lane] && plain.y[lane] == small.y[lane]) << "triangle " << k;
+        // Eight different triangles at once find what each alone found, in its own lane.
+        for (int i = 0; i < 3; ++i) eight[k % 8][i] = sv[i];
+        eightFound[k % 8] = small;
+        if (k % 8 == 7) {
+            uint32_t idx[8][3];
+            for (uint32_t t = 0; t < 8; ++t)
+                for (uint32_t i = 0; i < 3; ++i) idx[t][i] = t * 3 + i;
+            for (const bool bPlain : {false, true}) {
+                const Rasterizer::EightSmall e = Rasterizer::ClassifyEight(&eight[0][0], idx, window, bPlain);
+                for (int t = 0; t < 8; ++t) {
+                    ASSERT_EQ(e.noPixel >> t & 1, eightFound[t].noPixel & 1) << "triangle " << k - 7 + t;
+                    ASSERT_EQ(e.onePixel >> t & 1, eightFound[t].onePixel & 1) << "triangle " << k - 7 + t;
+                    if (e.onePixel >> t & 1) {
+                        ASSERT_TRUE(e.x[t] == eightFound[t].x[0] && e.y[t] == eightFound[t].y[0])
+                            << "triangle " << k - 7 + t;
+                    }
+                }
+            }
+        }
         uint16_t* pOne = nullptr; // the one pixel, cleared before the general code draws
         if (small.onePixel) {
             ASSERT_TRUE(small.x[0] >= s.clipLeft && small.x[0] < s.clipRight && small.y[0] >= s.clipTop &&
@@ -257,4 +280,51 @@ TEST(RasterSmallTriangles, TrianglesDroppedUnseenDrawNothingAndOnePixelAgrees)
     EXPECT_GT(nDropped, 5000);
     EXPECT_GT(nOnePixel, 5000);
     EXPECT_GT(nFoundOne, 2000);
+}
+
+// A triangle with a vertex that is not finite (its position, or only its depth
+// or 1/w) draws nothing: the tests of small triangles never find it to cover
+// one pixel, next to a pixel centre or far from any.
+TEST(RasterSmallTriangles, VerticesNotFiniteNeverMakeOnePixel)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* name;
+        int vertex;         // the one spoilt
+        float x, y, z, rhw; // its values
+    } cases[] = {
+        {"x not a number", 0, nan, 0.5f, 0.5f, 1.0f},
+        {"y infinite", 1, 0.6f, inf, 0.5f, 1.0f},
+        {"beyond the largest coordinate", 2, 2.0e6f, 0.4f, 0.5f, 1.0f},
+        {"depth not a number", 0, 0.4f, 0.3f, nan, 1.0f},
+        {"1/w infinite", 2, 0.6f, 0.7f, 0.5f, inf},
+    };
+    const Rasterizer::Clip window{0, 0, kW, kH};
+    for (const auto& c : cases) {
+        // Around the centre of the first pixel, which the triangle covers
+        // when every vertex is finite, and still would with any vertex at
+        // the origin.
+        ScreenVertex v[3] = {};
+        const float p[3][2] = {{0.2f, 0.2f}, {0.9f, 0.3f}, {0.3f, 0.9f}};
+        for (int i = 0; i < 3; ++i) {
+            v[i].x = p[i][0];
+            v[i].y = p[i][1];
+            v[i].z = 0.5f;
+            v[i].rhw = 1.0f;
+        }
+        Rasterizer::SnappedVertex sv[3];
+        Rasterizer::SnapVertices(v, 3, sv);
+        const uint32_t idx[8][3] = {{0, 1, 2}, {0, 1, 2}, {0, 1, 2}, {0, 1, 2},
+                                    {0, 1, 2}, {0, 1, 2}, {0, 1, 2}, {0, 1, 2}};
+        ASSERT_EQ(Rasterizer::ClassifyEight(sv, idx, window).onePixel, 0xFFu) << "all finite";
+        ScreenVertex& w = v[c.vertex];
+        w.x = c.x;
+        w.y = c.y;
+        w.z = c.z;
+        w.rhw = c.rhw;
+        Rasterizer::SnapVertices(v, 3, sv);
+        EXPECT_EQ(sv[c.vertex].ok, 0) << c.name;
+        for (const bool bPlain : {false, true})
+            EXPECT_EQ(Rasterizer::ClassifyEight(sv, idx, window, bPlain).onePixel, 0u) << c.name;
+    }
 }

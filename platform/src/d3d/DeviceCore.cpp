@@ -601,7 +601,7 @@ Status DeviceCore::Assemble(uint32_t primType, uint32_t nVertices, const uint16_
 {
     uint32_t n = pIndices ? nIndices : nVertices;
     auto at = [&](uint32_t i) -> uint32_t { return pIndices ? pIndices[i] : i; };
-    auto useClipAt = [&](uint32_t i) { return pUseClip ? pUseClip[i] != 0 : bUseClip; };
+    auto useClipAt = [pUseClip, bUseClip](uint32_t i) { return pUseClip ? pUseClip[i] != 0 : bUseClip; };
     // Most triangles of small models reach no pixel centre: filled ones drawn
     // from their screen vertices (no clipping) are dropped before any work of
     // their own, from the vertices snapped once for the call; when the
@@ -616,12 +616,23 @@ Status DeviceCore::Assemble(uint32_t primType, uint32_t nVertices, const uint16_
     // and outside the view volume, 0 from its clip-space form and inside. A
     // triangle of vertices whose bits together are 2 is clipped.
     static thread_local std::vector<uint8_t> where;
+    bool bAnyOutside = false; // some vertex is 2
     if (bDrop) {
         snapped.resize(nVertices);
         Rasterizer::SnapVertices(screen, nVertices, snapped.data());
         where.resize(nVertices);
-        for (uint32_t i = 0; i < nVertices; ++i) where[i] = !useClipAt(i) ? 1 : clip[i].clip ? 2 : 0;
+        uint8_t* pW = where.data();
+        bool bOutside = false;
+        for (uint32_t i = 0; i < nVertices; ++i) {
+            const uint8_t w = !useClipAt(i) ? 1 : clip[i].clip ? 2 : 0;
+            pW[i] = w;
+            bOutside |= w == 2;
+        }
+        bAnyOutside = bOutside;
     }
+    // Triangles found to cover one pixel are drawn as that pixel where the
+    // rasteriser draws it alone; else whole.
+    const bool bOnePixelAlone = bDrop && m_raster.DrawsOnePixelAlone();
     const Rasterizer::SnappedVertex* pSnapped = snapped.data();
     const uint8_t* pWhere = where.data();
     auto draw = [&](uint32_t a, uint32_t b, uint32_t c) {
@@ -629,32 +640,36 @@ Status DeviceCore::Assemble(uint32_t primType, uint32_t nVertices, const uint16_
         const ScreenVertex* sv[3] = {&screen[a], &screen[b], &screen[c]};
         Triangle(cv, sv, useClipAt(a) && useClipAt(b) && useClipAt(c));
     };
-    // Four triangles are tested at once, then drawn in their order. One found
+    // Eight triangles are tested at once, then drawn in their order. One found
     // to draw no pixel, or one pixel alone, is not clipped when its vertices
     // are inside the view volume.
-    uint32_t queue[4][3];
+    uint32_t queue[8][3];
     int nQueued = 0;
     auto drawQueued = [&]() {
         if (nQueued == 0) return;
-        const Rasterizer::SnappedVertex* four[4][3];
-        for (int k = 0; k < 4; ++k)
-            for (int i = 0; i < 3; ++i) four[k][i] = &pSnapped[queue[k < nQueued ? k : 0][i]];
-        const Rasterizer::FourSmall small = Rasterizer::ClassifyFour(four, window);
+        for (int k = nQueued; k < 8; ++k)
+            for (int i = 0; i < 3; ++i) queue[k][i] = queue[0][i];
+        const Rasterizer::EightSmall small = Rasterizer::ClassifyEight(pSnapped, queue, window);
         // Those not clipped that draw no pixel are passed over without a
         // branch of their own; the others are drawn in their order.
-        unsigned inside = 0;
-        for (int k = 0; k < nQueued; ++k) {
-            const uint32_t* q = queue[k];
-            inside |= unsigned((pWhere[q[0]] | pWhere[q[1]] | pWhere[q[2]]) != 2) << k;
+        const unsigned queued = (1u << nQueued) - 1;
+        unsigned inside = queued;
+        if (bAnyOutside) {
+            inside = 0;
+            for (int k = 0; k < nQueued; ++k) {
+                const uint32_t* q = queue[k];
+                inside |= unsigned((pWhere[q[0]] | pWhere[q[1]] | pWhere[q[2]]) != 2) << k;
+            }
         }
-        for (unsigned todo = ~(small.noPixel & inside) & ((1u << nQueued) - 1); todo; todo &= todo - 1) {
+        const unsigned onePixel = bOnePixelAlone ? small.onePixel & inside : 0u;
+        for (unsigned todo = ~(small.noPixel & inside) & queued; todo; todo &= todo - 1) {
             const int k = __builtin_ctz(todo);
             const uint32_t* q = queue[k];
             const bool bClipSpace = !((pWhere[q[0]] | pWhere[q[1]] | pWhere[q[2]]) & 1);
             const ScreenVertex* sv[3] = {&screen[q[0]], &screen[q[1]], &screen[q[2]]};
-            if ((small.onePixel & inside) >> k & 1) {
+            if (onePixel >> k & 1) {
                 const Rasterizer::SnappedVertex* ps[3] = {&pSnapped[q[0]], &pSnapped[q[1]], &pSnapped[q[2]]};
-                if (!Culled(sv, 3)) m_raster.DrawOnePixel(sv, ps, small.x[k], small.y[k]);
+                if (!Culled(sv, 3)) m_raster.DrawOnePixelAlone(sv, ps, small.x[k], small.y[k]);
                 continue;
             }
             const ClipVertex* cv[3] = {&clip[q[0]], &clip[q[1]], &clip[q[2]]};
@@ -670,7 +685,7 @@ Status DeviceCore::Assemble(uint32_t primType, uint32_t nVertices, const uint16_
         queue[nQueued][0] = a;
         queue[nQueued][1] = b;
         queue[nQueued][2] = c;
-        if (++nQueued == 4) drawQueued();
+        if (++nQueued == 8) drawQueued();
     };
     auto line = [&](uint32_t a, uint32_t b) {
         const ClipVertex* cv[2] = {&clip[a], &clip[b]};
@@ -693,9 +708,26 @@ Status DeviceCore::Assemble(uint32_t primType, uint32_t nVertices, const uint16_
     case PrimLineStrip:
         for (uint32_t i = 0; i + 1 < n; ++i) line(at(i), at(i + 1));
         break;
-    case PrimTriangleList:
-        for (uint32_t i = 0; i + 2 < n; i += 3) tri(at(i), at(i + 1), at(i + 2));
+    case PrimTriangleList: {
+        uint32_t i = 0;
+        if (bDrop && pIndices) {
+            // Eight at a time straight from the indices.
+            static_assert(sizeof(queue) == 24 * sizeof(uint32_t));
+            uint8_t* pQueue = reinterpret_cast<uint8_t*>(&queue[0][0]);
+            const __m128i zero = _mm_setzero_si128();
+            for (; i + 24 <= n; i += 24) {
+                for (int j = 0; j < 3; ++j) {
+                    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pIndices + i + 8 * j));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(pQueue + 32 * j), _mm_unpacklo_epi16(w, zero));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(pQueue + 32 * j + 16), _mm_unpackhi_epi16(w, zero));
+                }
+                nQueued = 8;
+                drawQueued();
+            }
+        }
+        for (; i + 2 < n; i += 3) tri(at(i), at(i + 1), at(i + 2));
         break;
+    }
     case PrimTriangleStrip:
         for (uint32_t i = 0; i + 2 < n; ++i) {
             if (i & 1) tri(at(i + 1), at(i), at(i + 2));
@@ -821,6 +853,33 @@ struct TLLayout {
     }
 };
 
+// Four channels from p[0..3] as PackChannels gives them, back as floats into q.
+#if defined(__SSE2__)
+static inline void QuantiseChannels(const float* p, float* q)
+{
+    const __m128 v = _mm_loadu_ps(p);
+    const __m128 c = _mm_and_ps(_mm_cmpgt_ps(v, _mm_setzero_ps()), _mm_min_ps(v, _mm_set1_ps(255.0f)));
+    _mm_storeu_ps(q, _mm_cvtepi32_ps(_mm_cvttps_epi32(c)));
+}
+#else
+static inline void QuantiseChannels(const float* p, float* q)
+{
+    for (int i = 0; i < 4; ++i) q[i] = float(uint32_t(p[i] > 0.0f ? (p[i] < 255.0f ? p[i] : 255.0f) : 0.0f));
+}
+#endif
+
+// A screen vertex made what drawing reads back once it is written into a
+// vertex of the layout (WriteTLVertex).
+static inline void AsReadBack(const TLLayout& layout, ScreenVertex& s)
+{
+    if (layout.diffuse >= 0) QuantiseChannels(&s.r, &s.r);
+    else s.r = s.g = s.b = s.a = 255.0f;
+    if (layout.specular >= 0) QuantiseChannels(&s.sr, &s.sr);
+    else s.sr = s.sg = s.sb = 0.0f, s.fog = 255.0f;
+    if (layout.nTex < 2) s.u1 = s.v1 = 0.0f;
+    if (layout.nTex < 1) s.u0 = s.v0 = 0.0f;
+}
+
 static inline void WriteTLVertex(const TLLayout& layout, uint8_t* p, const ScreenVertex& s)
 {
     std::memcpy(p, &s.x, 16);
@@ -850,22 +909,32 @@ Status DeviceCore::ProcessVertices(uint32_t dwOp, VertexBufferData& dest, uint32
     if (dest.clip.size() != dest.nCount) {
         dest.clip.assign(dest.nCount, ClipVertex{});
         dest.clipValid.assign(dest.nCount, 0);
+        dest.screen.assign(dest.nCount, ScreenVertex{});
     }
     bool bLight = (dwOp & 0x400) != 0;
     static thread_local std::vector<uint32_t> order;
-    static thread_local std::vector<ScreenVertex> screen;
     order.resize(nCount);
-    screen.resize(nCount);
     for (uint32_t i = 0; i < nCount; ++i) order[i] = nSrc + i;
     ClipVertex* pClip = dest.clip.data() + nDest;
-    ScreenVertex* pScreen = screen.data();
+    ScreenVertex* pScreen = dest.screen.data() + nDest;
     m_processor.ProcessMany(streams, order.data(), nullptr, nCount, bLight, pClip, pScreen);
     if (dwOp & 0x0C) TrackVertices(pClip, pScreen, nullptr, nCount);
+    // Drawing reads the screen vertices as they would come back from the
+    // bytes, which are written only when someone else needs them.
     const TLLayout layout(dest.dwFVF);
-    uint8_t* pBytes = dest.bytes.data() + size_t(nDest) * dest.nStride;
-    for (uint32_t i = 0; i < nCount; ++i) WriteTLVertex(layout, pBytes + size_t(i) * dest.nStride, pScreen[i]);
+    for (uint32_t i = 0; i < nCount; ++i) AsReadBack(layout, pScreen[i]);
     std::fill_n(dest.clipValid.begin() + nDest, nCount, uint8_t(1));
+    dest.bBytesBehind = true;
     return Status::Ok;
+}
+
+void WriteProcessedBytes(VertexBufferData& vb)
+{
+    if (!vb.bBytesBehind) return;
+    vb.bBytesBehind = false;
+    const TLLayout layout(vb.dwFVF);
+    for (uint32_t i = 0; i < vb.nCount; ++i)
+        if (vb.clipValid[i]) WriteTLVertex(layout, vb.bytes.data() + size_t(i) * vb.nStride, vb.screen[i]);
 }
 
 Status DeviceCore::DrawBuffer(uint32_t primType, const VertexBufferData& vb, uint32_t nStart, uint32_t nVertices,
@@ -889,11 +958,20 @@ Status DeviceCore::DrawBuffer(uint32_t primType, const VertexBufferData& vb, uin
         EndFrame(f);
         return Status::NoTarget;
     }
-    static thread_local std::vector<ScreenVertex> screen;
-    screen.resize(nVertices);
-    m_processor.ScreenMany(streams, 0, nVertices, screen.data());
-    Status st = Assemble(primType, nVertices, pIndices, nIndices, vb.clip.data() + nStart, screen.data(),
-                         vb.clipValid.data() + nStart, false);
+    // The processed vertices' screen form is kept; vertices written since
+    // (their bytes current) are read from the bytes.
+    const uint8_t* pValid = vb.clipValid.data() + nStart;
+    const ScreenVertex* pScreen = vb.screen.data() + nStart;
+    if (std::find(pValid, pValid + nVertices, uint8_t(0)) != pValid + nVertices) {
+        static thread_local std::vector<ScreenVertex> screen;
+        screen.resize(nVertices);
+        for (uint32_t i = 0; i < nVertices; ++i) {
+            if (pValid[i]) screen[i] = pScreen[i];
+            else m_processor.ScreenMany(streams, i, 1, &screen[i]);
+        }
+        pScreen = screen.data();
+    }
+    Status st = Assemble(primType, nVertices, pIndices, nIndices, vb.clip.data() + nStart, pScreen, pValid, false);
     EndFrame(f);
     return st;
 }

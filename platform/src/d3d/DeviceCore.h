@@ -60,15 +60,25 @@ struct ClipStatusData {
 };
 
 // A vertex buffer's storage and, for a destination of ProcessVertices, the
-// clip-space vertices that go with its screen vertices.
+// clip-space vertices that go with its screen vertices, and those screen
+// vertices as drawing reads them back from the bytes (colours whole numbers
+// 0..255, what the format lacks at its default). Processing leaves the bytes
+// of its vertices behind until WriteProcessedBytes: call it before the
+// bytes are read or written from outside.
 struct VertexBufferData {
     uint32_t dwFVF = 0;
     uint32_t nCount = 0;
     uint32_t nStride = 0;
     std::vector<uint8_t> bytes;
-    std::vector<ClipVertex> clip;     // per vertex, valid where bClipValid
+    std::vector<ClipVertex> clip;     // per vertex, valid where clipValid
     std::vector<uint8_t> clipValid;
+    std::vector<ScreenVertex> screen; // per vertex, valid where clipValid
+    bool bBytesBehind = false;        // some vertices where clipValid have bytes yet to be written
 };
+
+// Writes the bytes of the processed vertices (those where clipValid) that
+// processing left behind.
+void WriteProcessedBytes(VertexBufferData& vb);
 
 class DeviceCore {
 public:

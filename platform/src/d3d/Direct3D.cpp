@@ -616,6 +616,7 @@ public:
         if (m_bLocked) return D3DERR_VERTEXBUFFERLOCKED;
         m_bLocked = true;
         // What the application writes replaces what processing left behind.
+        WriteProcessedBytes(m_data);
         std::fill(m_data.clipValid.begin(), m_data.clipValid.end(), 0);
         *pp = m_data.bytes.data();
         if (pSize) *pSize = DWORD(m_data.bytes.size());

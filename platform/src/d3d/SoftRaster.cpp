@@ -285,7 +285,7 @@ __attribute__((always_inline)) inline void SnapThree(const ScreenVertex* const p
 
 __attribute__((always_inline)) inline Rasterizer::SnappedVertex SnapOf(const ScreenVertex& v)
 {
-    if (!Finite(v)) return Rasterizer::SnappedVertex{0, 0, 0};
+    if (!Finite(v)) return Rasterizer::SnappedVertex{Rasterizer::kFarSnapped, Rasterizer::kFarSnapped, 0};
     const __m128i f = SnapVertex(v);
     return Rasterizer::SnappedVertex{_mm_cvtsi128_si32(f), _mm_cvtsi128_si32(_mm_srli_si128(f, 4)), 1};
 }
@@ -488,9 +488,10 @@ struct Rasterizer::Avx2Fill {
     {
         r.FillTriangleBody<Textured>(pv, clip);
     }
-    __attribute__((target("avx2"))) static void Pixel(Rasterizer& r, const ScreenVertex* const pv[3], const Snapped& sn)
+    __attribute__((target("avx2"))) static void PixelAt(Rasterizer& r, const ScreenVertex* const pv[3],
+                                                        const SnappedVertex* const ps[3], int32_t x, int32_t y)
     {
-        r.OnePixel(pv, sn);
+        r.OnePixelAt(pv, ps, x, y);
     }
 };
 #endif
@@ -619,10 +620,17 @@ __attribute__((always_inline)) inline void Rasterizer::OnePixel(const ScreenVert
                               _mm_unpackhi_pd(zf, zf)),
               &b, &f);
     if (st.bFog) {
-        const uint32_t nf = 255 - f;
-        r = Mul255(r, f) + Mul255(ctx.fogR, nf);
-        g = Mul255(g, f) + Mul255(ctx.fogG, nf);
-        b = Mul255(b, f) + Mul255(ctx.fogB, nf);
+        // Mul255(c, f) + Mul255(fog, 255 - f) of the three channels, side by
+        // side in 16-bit lanes: every step stays below 2^16.
+        const __m128i c = _mm_setr_epi16(int16_t(r), int16_t(g), int16_t(b), 0, int16_t(ctx.fogR), int16_t(ctx.fogG),
+                                         int16_t(ctx.fogB), 0);
+        const __m128i w = _mm_unpacklo_epi64(_mm_set1_epi16(int16_t(f)), _mm_set1_epi16(int16_t(255 - f)));
+        __m128i t = _mm_add_epi16(_mm_mullo_epi16(c, w), _mm_set1_epi16(128));
+        t = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+        t = _mm_add_epi16(t, _mm_srli_si128(t, 8));
+        r = uint32_t(_mm_extract_epi16(t, 0));
+        g = uint32_t(_mm_extract_epi16(t, 1));
+        b = uint32_t(_mm_extract_epi16(t, 2));
     }
     uint16_t* pDst = reinterpret_cast<uint16_t*>(ctx.pTarget + intptr_t(sn.yStart) * ctx.nTargetPitch) + sn.nOnePixel;
     *pDst = uint16_t((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
@@ -843,63 +851,64 @@ void Rasterizer::SnapVertices(const ScreenVertex* pVertices, uint32_t n, Snapped
     for (uint32_t i = 0; i < n; ++i) pSnapped[i] = SnapOf(pVertices[i]);
 }
 
-namespace {
-// Signed 32-bit lane minimum, maximum and choice (m: each lane all ones or all
-// zeros; a where set, else b), in the compiler's vector types so that each
-// build takes the best encoding its target has (single instructions in the
-// AVX2 build, compares and masks in SSE2): the lanes come out the same.
-using V4i = int32_t __attribute__((vector_size(16)));
-__attribute__((always_inline)) inline __m128i Min32(__m128i a, __m128i b)
-{
-    const V4i va = V4i(a), vb = V4i(b);
-    return __m128i(va > vb ? vb : va);
-}
-__attribute__((always_inline)) inline __m128i Max32(__m128i a, __m128i b)
-{
-    const V4i va = V4i(a), vb = V4i(b);
-    return __m128i(va > vb ? va : vb);
-}
-__attribute__((always_inline)) inline __m128i Pick32(__m128i m, __m128i a, __m128i b)
-{
-    return __m128i(V4i(m) < 0 ? V4i(a) : V4i(b));
-}
-} // namespace
-
 unsigned Rasterizer::NoPixelMask(const SnappedVertex* const tri[4][3], const Clip& window)
 {
     return ClassifyFour(tri, window).noPixel;
 }
 
 namespace {
-__attribute__((always_inline)) inline Rasterizer::FourSmall ClassifyFourBody(
-    const Rasterizer::SnappedVertex* const tri[4][3], const Rasterizer::Clip& window)
+// Eight lanes of 32-bit integers and of floats in the compiler's vector types:
+// single instructions in the AVX2 build, pairs of SSE2 ones in the plain
+// build, the same lanes either way.
+using V4i = int32_t __attribute__((vector_size(16)));
+using V8i = int32_t __attribute__((vector_size(32)));
+using V8f = float __attribute__((vector_size(32)));
+// Always inlined, so no call passes them: the warning that passing them would
+// differ between builds does not apply (it comes at the end of the file).
+#pragma GCC diagnostic ignored "-Wpsabi"
+#define KV_LANES8 __attribute__((always_inline)) inline
+KV_LANES8 V8i Min8(V8i a, V8i b) { return a > b ? b : a; }
+KV_LANES8 V8i Max8(V8i a, V8i b) { return a > b ? a : b; }
+KV_LANES8 V8f Float8(V8i v) { return __builtin_convertvector(v, V8f); }
+KV_LANES8 V8i Join8(__m128i lo, __m128i hi) { return __builtin_shufflevector(V4i(lo), V4i(hi), 0, 1, 2, 3, 4, 5, 6, 7); }
+// A bit of each lane whose sign is set.
+KV_LANES8 unsigned Signs8(V8i v)
 {
-    using FourSmall = Rasterizer::FourSmall;
-    __m128i X[3], Y[3], ok = _mm_set1_epi32(-1);
+    const V4i lo = __builtin_shufflevector(v, v, 0, 1, 2, 3), hi = __builtin_shufflevector(v, v, 4, 5, 6, 7);
+    return unsigned(_mm_movemask_ps(_mm_castsi128_ps(__m128i(lo)))) |
+           unsigned(_mm_movemask_ps(_mm_castsi128_ps(__m128i(hi)))) << 4;
+}
+
+KV_LANES8 Rasterizer::EightSmall ClassifyEightBody(const Rasterizer::SnappedVertex* pSnapped, const uint32_t tri[8][3],
+                                                   const Rasterizer::Clip& window)
+{
     static_assert(offsetof(Rasterizer::SnappedVertex, Y) == offsetof(Rasterizer::SnappedVertex, X) + 4);
+    V8i X[3], Y[3];
     for (int i = 0; i < 3; ++i) {
         // Each vertex's X and Y in one load, then four vertices turned into lanes.
-        __m128i xy[4];
-        for (int k = 0; k < 4; ++k) xy[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&tri[k][i]->X));
-        const __m128i xy01 = _mm_unpacklo_epi32(xy[0], xy[1]), xy23 = _mm_unpacklo_epi32(xy[2], xy[3]);
-        X[i] = _mm_unpacklo_epi64(xy01, xy23);
-        Y[i] = _mm_unpackhi_epi64(xy01, xy23);
-        ok = _mm_and_si128(ok, _mm_setr_epi32(tri[0][i]->ok, tri[1][i]->ok, tri[2][i]->ok, tri[3][i]->ok));
+        __m128i half[2][2];
+        for (int h = 0; h < 2; ++h) {
+            __m128i xy[4];
+            for (int k = 0; k < 4; ++k)
+                xy[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&pSnapped[tri[4 * h + k][i]].X));
+            const __m128i xy01 = _mm_unpacklo_epi32(xy[0], xy[1]), xy23 = _mm_unpacklo_epi32(xy[2], xy[3]);
+            half[h][0] = _mm_unpacklo_epi64(xy01, xy23);
+            half[h][1] = _mm_unpackhi_epi64(xy01, xy23);
+        }
+        X[i] = Join8(half[0][0], half[1][0]);
+        Y[i] = Join8(half[0][1], half[1][1]);
     }
     // The columns and rows of centres a triangle covers lie between its
-    // vertices' extremes: floor((X - 8 + 15) / 16) of each.
-    const __m128i k7 = _mm_set1_epi32(7);
-    auto cell = [&](__m128i v) __attribute__((always_inline)) { return _mm_srai_epi32(_mm_add_epi32(v, k7), 4); };
-    const __m128i cellLeft = cell(Min32(X[0], Min32(X[1], X[2]))), cellRight = cell(Max32(X[0], Max32(X[1], X[2])));
-    const __m128i cellTop = cell(Min32(Y[0], Min32(Y[1], Y[2]))), cellBottom = cell(Max32(Y[0], Max32(Y[1], Y[2])));
-    const __m128i left = Max32(cellLeft, _mm_set1_epi32(window.left));
-    const __m128i right = Min32(cellRight, _mm_set1_epi32(window.right));
-    const __m128i top = Max32(cellTop, _mm_set1_epi32(window.top));
-    const __m128i bottom = Min32(cellBottom, _mm_set1_epi32(window.bottom));
-    const __m128i one = _mm_set1_epi32(1);
-    const __m128i empty = _mm_or_si128(_mm_cmpeq_epi32(ok, _mm_setzero_si128()),
-                                       _mm_or_si128(_mm_cmpgt_epi32(one, _mm_sub_epi32(right, left)),
-                                                    _mm_cmpgt_epi32(one, _mm_sub_epi32(bottom, top))));
+    // vertices' extremes: floor((X - 8 + 15) / 16) of each. (A vertex that is
+    // not finite lies far beyond the window: a triangle with it spans more
+    // than one centre or lies beyond the window whole.)
+    auto cell = [](V8i v) __attribute__((always_inline)) { return (v + 7) >> 4; };
+    const V8i cellLeft = cell(Min8(X[0], Min8(X[1], X[2]))), cellRight = cell(Max8(X[0], Max8(X[1], X[2])));
+    const V8i cellTop = cell(Min8(Y[0], Min8(Y[1], Y[2]))), cellBottom = cell(Max8(Y[0], Max8(Y[1], Y[2])));
+    const V8i zero = {};
+    const V8i left = Max8(cellLeft, zero + window.left), right = Min8(cellRight, zero + window.right);
+    const V8i top = Max8(cellTop, zero + window.top), bottom = Min8(cellBottom, zero + window.bottom);
+    const V8i empty = (right - left < 1) | (bottom - top < 1);
     // One centre at most: the vertices lie within two pixels of it, so the
     // products below are small integers, exact in single precision. Either
     // no area, or the centre is not covered, exactly as the edge walk
@@ -907,83 +916,118 @@ __attribute__((always_inline)) inline Rasterizer::FourSmall ClassifyFourBody(
     // row, and left of the right one; each edge taken downwards, the left
     // edges are those that run upwards in the vertices' order when they turn
     // clockwise on the screen (area > 0), and the others otherwise.
-    const __m128i single = _mm_and_si128(_mm_cmpeq_epi32(_mm_sub_epi32(right, left), one),
-                                         _mm_cmpeq_epi32(_mm_sub_epi32(bottom, top), one));
-    __m128 fx[3], fy[3];
+    const V8i single = (right - left == 1) & (bottom - top == 1);
+    V8f fx[3], fy[3];
     for (int i = 0; i < 3; ++i) {
-        fx[i] = _mm_cvtepi32_ps(X[i]);
-        fy[i] = _mm_cvtepi32_ps(Y[i]);
+        fx[i] = Float8(X[i]);
+        fy[i] = Float8(Y[i]);
     }
-    const __m128 area = _mm_sub_ps(_mm_mul_ps(_mm_sub_ps(fx[1], fx[0]), _mm_sub_ps(fy[2], fy[0])),
-                                   _mm_mul_ps(_mm_sub_ps(fx[2], fx[0]), _mm_sub_ps(fy[1], fy[0])));
-    const __m128i clockwise = _mm_castps_si128(_mm_cmpgt_ps(area, _mm_setzero_ps()));
-    const __m128 cx = _mm_cvtepi32_ps(_mm_add_epi32(_mm_slli_epi32(left, 4), _mm_set1_epi32(8)));
-    const __m128 cy = _mm_cvtepi32_ps(_mm_add_epi32(_mm_slli_epi32(top, 4), _mm_set1_epi32(8)));
-    __m128i covered = _mm_set1_epi32(-1);
+    const V8f area = (fx[1] - fx[0]) * (fy[2] - fy[0]) - (fx[2] - fx[0]) * (fy[1] - fy[0]);
+    const V8i clockwise = area > 0.0f;
+    const V8f cx = Float8((left << 4) + 8), cy = Float8((top << 4) + 8);
+    V8i covered = zero - 1;
     for (int i = 0; i < 3; ++i) {
         const int j = i == 2 ? 0 : i + 1;
-        const __m128i up = _mm_cmpgt_epi32(Y[i], Y[j]);
-        const __m128i ya = Pick32(up, Y[j], Y[i]), yb = Pick32(up, Y[i], Y[j]);
-        const __m128i xa = Pick32(up, X[j], X[i]), xb = Pick32(up, X[i], X[j]);
+        const V8i up = Y[i] > Y[j];
+        const V8i ya = up ? Y[j] : Y[i], yb = up ? Y[i] : Y[j];
+        const V8i xa = up ? X[j] : X[i], xb = up ? X[i] : X[j];
         // Crosses the row: first row at or below a at most top, first at or below b beyond it.
-        const __m128i crosses = _mm_andnot_si128(_mm_cmpgt_epi32(cell(ya), top), _mm_cmpgt_epi32(cell(yb), top));
-        const __m128 fxa = _mm_cvtepi32_ps(xa), fya = _mm_cvtepi32_ps(ya);
-        const __m128 side = _mm_sub_ps(_mm_mul_ps(_mm_sub_ps(cx, fxa), _mm_sub_ps(_mm_cvtepi32_ps(yb), fya)),
-                                       _mm_mul_ps(_mm_sub_ps(cy, fya), _mm_sub_ps(_mm_cvtepi32_ps(xb), fxa)));
-        const __m128i atOrRight = _mm_castps_si128(_mm_cmpge_ps(side, _mm_setzero_ps()));
-        const __m128i leftEdge = _mm_xor_si128(_mm_xor_si128(clockwise, up), _mm_set1_epi32(-1));
-        const __m128i inside = _mm_xor_si128(_mm_xor_si128(atOrRight, leftEdge), _mm_set1_epi32(-1));
-        covered = _mm_and_si128(covered, _mm_or_si128(inside, _mm_xor_si128(crosses, _mm_set1_epi32(-1))));
+        const V8i crosses = ~(cell(ya) > top) & (cell(yb) > top);
+        const V8f fxa = Float8(xa), fya = Float8(ya);
+        const V8f side = (cx - fxa) * (Float8(yb) - fya) - (cy - fya) * (Float8(xb) - fxa);
+        const V8i atOrRight = side >= 0.0f;
+        const V8i leftEdge = ~(clockwise ^ up);
+        const V8i inside = ~(atOrRight ^ leftEdge);
+        covered &= inside | ~crosses;
     }
-    const __m128i noArea = _mm_castps_si128(_mm_cmpeq_ps(area, _mm_setzero_ps()));
-    const __m128i missed = _mm_and_si128(single, _mm_or_si128(noArea, _mm_xor_si128(covered, _mm_set1_epi32(-1))));
-    FourSmall r;
-    r.noPixel = unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(empty, missed))));
+    const V8i noArea = area == 0.0f;
+    const V8i missed = single & (noArea | ~covered);
+    Rasterizer::EightSmall r;
+    r.noPixel = Signs8(empty | missed);
     // One pixel: the one centre between the extremes lies inside the window
     // (so the window took nothing of the triangle away), and is covered.
-    const __m128i alone = _mm_and_si128(_mm_cmpeq_epi32(_mm_sub_epi32(cellRight, cellLeft), one),
-                                        _mm_cmpeq_epi32(_mm_sub_epi32(cellBottom, cellTop), one));
-    const __m128i inside = _mm_and_si128(_mm_cmpeq_epi32(left, cellLeft), _mm_cmpeq_epi32(top, cellTop));
-    const __m128i drawn = _mm_andnot_si128(_mm_or_si128(empty, missed), _mm_and_si128(alone, inside));
-    r.onePixel = unsigned(_mm_movemask_ps(_mm_castsi128_ps(drawn)));
-    _mm_store_si128(reinterpret_cast<__m128i*>(r.x), left);
-    _mm_store_si128(reinterpret_cast<__m128i*>(r.y), top);
+    const V8i alone = (cellRight - cellLeft == 1) & (cellBottom - cellTop == 1);
+    const V8i inWindow = (left == cellLeft) & (top == cellTop);
+    r.onePixel = Signs8(~(empty | missed) & alone & inWindow);
+    std::memcpy(r.x, &left, sizeof r.x);
+    std::memcpy(r.y, &top, sizeof r.y);
     return r;
 }
 
-Rasterizer::FourSmall ClassifyFourPlain(const Rasterizer::SnappedVertex* const tri[4][3], const Rasterizer::Clip& window)
+Rasterizer::EightSmall ClassifyEightPlain(const Rasterizer::SnappedVertex* pSnapped, const uint32_t tri[8][3],
+                                          const Rasterizer::Clip& window)
 {
-    return ClassifyFourBody(tri, window);
+    return ClassifyEightBody(pSnapped, tri, window);
 }
 
 #ifdef KV_HAVE_AVX2_ROWS
 // The same operations in AVX2 encodings.
-__attribute__((target("avx2"))) Rasterizer::FourSmall ClassifyFourAvx2(const Rasterizer::SnappedVertex* const tri[4][3],
-                                                                       const Rasterizer::Clip& window)
+__attribute__((target("avx2"))) Rasterizer::EightSmall ClassifyEightAvx2(const Rasterizer::SnappedVertex* pSnapped,
+                                                                         const uint32_t tri[8][3],
+                                                                         const Rasterizer::Clip& window)
 {
-    return ClassifyFourBody(tri, window);
+    return ClassifyEightBody(pSnapped, tri, window);
 }
 #endif
 } // namespace
 
-Rasterizer::FourSmall Rasterizer::ClassifyFour(const SnappedVertex* const tri[4][3], const Clip& window,
-                                               bool bPlainSimd)
+Rasterizer::EightSmall Rasterizer::ClassifyEight(const SnappedVertex* pSnapped, const uint32_t tri[8][3],
+                                                 const Clip& window, bool bPlainSimd)
 {
 #ifdef KV_HAVE_AVX2_ROWS
-    if (!bPlainSimd && UseAvx2Rows()) return ClassifyFourAvx2(tri, window);
+    if (!bPlainSimd && UseAvx2Rows()) return ClassifyEightAvx2(pSnapped, tri, window);
 #else
     (void)bPlainSimd;
 #endif
-    return ClassifyFourPlain(tri, window);
+    return ClassifyEightPlain(pSnapped, tri, window);
 }
+
+Rasterizer::FourSmall Rasterizer::ClassifyFour(const SnappedVertex* const tri[4][3], const Clip& window,
+                                               bool bPlainSimd)
+{
+    // The four in the low lanes of eight, again in the high ones.
+    SnappedVertex v[12];
+    uint32_t idx[8][3];
+    for (int k = 0; k < 8; ++k)
+        for (int i = 0; i < 3; ++i) {
+            v[(k & 3) * 3 + i] = *tri[k & 3][i];
+            idx[k][i] = uint32_t((k & 3) * 3 + i);
+        }
+    const EightSmall e = ClassifyEight(v, idx, window, bPlainSimd);
+    FourSmall r;
+    r.noPixel = e.noPixel & 15u;
+    r.onePixel = e.onePixel & 15u;
+    std::memcpy(r.x, e.x, sizeof r.x);
+    std::memcpy(r.y, e.y, sizeof r.y);
+    return r;
+}
+
+bool Rasterizer::DrawsOnePixelAlone() { return Cache().bOnePixel && ThreadCount() <= 1; }
 
 void Rasterizer::DrawOnePixel(const ScreenVertex* const pv[3], const SnappedVertex* const ps[3], int32_t x, int32_t y)
 {
-    const StateCache& c = Cache();
-    if (!c.bOnePixel || ThreadCount() > 1) {
+    if (!DrawsOnePixelAlone()) {
         DrawTriangle(*pv[0], *pv[1], *pv[2]);
         return;
     }
+    DrawOnePixelAlone(pv, ps, x, y);
+}
+
+void Rasterizer::DrawOnePixelAlone(const ScreenVertex* const pv[3], const SnappedVertex* const ps[3], int32_t x,
+                                   int32_t y)
+{
+#ifdef KV_HAVE_AVX2_ROWS
+    if (Cache().bAvx2) {
+        Avx2Fill::PixelAt(*this, pv, ps, x, y);
+        return;
+    }
+#endif
+    OnePixelAt(pv, ps, x, y);
+}
+
+__attribute__((always_inline)) inline void Rasterizer::OnePixelAt(const ScreenVertex* const pv[3],
+                                                                  const SnappedVertex* const ps[3], int32_t x, int32_t y)
+{
     Snapped sn;
     for (int i = 0; i < 3; ++i) {
         sn.X[i] = ps[i]->X;
@@ -992,12 +1036,6 @@ void Rasterizer::DrawOnePixel(const ScreenVertex* const pv[3], const SnappedVert
     sn.area2 = (sn.X[1] - sn.X[0]) * (sn.Y[2] - sn.Y[0]) - (sn.X[2] - sn.X[0]) * (sn.Y[1] - sn.Y[0]);
     sn.yStart = y;
     sn.nOnePixel = x;
-#ifdef KV_HAVE_AVX2_ROWS
-    if (c.bAvx2) {
-        Avx2Fill::Pixel(*this, pv, sn);
-        return;
-    }
-#endif
     OnePixel(pv, sn);
 }
 

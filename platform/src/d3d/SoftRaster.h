@@ -184,8 +184,11 @@ public:
     uint64_t m_nPixelsWritten = 0;
 
     struct Clip { int32_t left, top, right, bottom; };
-    // A vertex snapped to 1/16 pixel (ok 0: not finite, no triangle with it is drawn).
+    // A vertex snapped to 1/16 pixel (ok 0: not finite, no triangle with it is
+    // drawn; it is put at kFarSnapped, beyond any window, so that no triangle
+    // with it is found to cover one pixel).
     struct SnappedVertex { int32_t X, Y, ok; };
+    static constexpr int32_t kFarSnapped = 1 << 28;
     static void SnapVertices(const ScreenVertex* pVertices, uint32_t n, SnappedVertex* pSnapped);
     // The pixels triangles drawn now can reach, for dropping those that reach
     // none before DrawTriangle (false: none may be dropped so).
@@ -205,9 +208,22 @@ public:
     };
     // bPlainSimd: without AVX2 even where the processor has it (the same results).
     static FourSmall ClassifyFour(const SnappedVertex* const tri[4][3], const Clip& window, bool bPlainSimd = false);
+    // The same of eight triangles, the k-th of the vertices pSnapped[tri[k][0..2]].
+    struct EightSmall {
+        unsigned noPixel, onePixel;
+        alignas(32) int32_t x[8];
+        alignas(32) int32_t y[8];
+    };
+    static EightSmall ClassifyEight(const SnappedVertex* pSnapped, const uint32_t tri[8][3], const Clip& window,
+                                    bool bPlainSimd = false);
     // Draws a triangle ClassifyFour found to cover the one pixel (x, y) of the
     // window given by DropWindow, exactly as DrawTriangle would.
     void DrawOnePixel(const ScreenVertex* const pv[3], const SnappedVertex* const ps[3], int32_t x, int32_t y);
+    // Whether DrawOnePixel works out the pixel alone with the state and
+    // target in force (else it draws the whole triangle); while it holds,
+    // DrawOnePixelAlone is DrawOnePixel.
+    bool DrawsOnePixelAlone();
+    void DrawOnePixelAlone(const ScreenVertex* const pv[3], const SnappedVertex* const ps[3], int32_t x, int32_t y);
 
 private:
     // Held-back triangles and the states they were drawn with.
@@ -232,6 +248,8 @@ private:
     template <bool Textured> void GeneralTriangle(const ScreenVertex* pv[3], const Snapped& sn, const Clip& clip);
     // A triangle that covers one pixel, untextured and opaque in the fast case.
     void OnePixel(const ScreenVertex* const pv[3], const Snapped& sn);
+    // The same of a triangle ClassifyEight found to cover the one pixel (x, y).
+    void OnePixelAt(const ScreenVertex* const pv[3], const SnappedVertex* const ps[3], int32_t x, int32_t y);
 
     // What triangles need of the state and the target, kept until either changes.
     struct StateCache;
