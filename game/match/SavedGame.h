@@ -26,6 +26,8 @@ constexpr size_t kLightStateBytes = 116;
 constexpr int kMaxSavedOffers = 20;
 constexpr uint16_t kEndOfLinkList = 0xFFFF;
 constexpr int32_t kEndOfObjectList = -1;
+// A larger file is refused unread (8192 objects of a few kilobytes each fit well).
+constexpr size_t kMaxSavedGameBytes = 256u << 20;
 
 // The path of a saved game: the data folder, the name and ".sav". False when the name is
 // not a plain name (empty, a separator, a colon or "..").
@@ -53,6 +55,11 @@ void WriteSavedGame(std::vector<uint8_t>& out);
 // file renamed over the old one, so a saved game is never half-written. False, with the
 // reason in *pstrError, when the name is not plain or the file cannot be written.
 bool SaveGameToFile(const char* pszName, std::string* pstrError = nullptr);
+// Reads a whole saved game at any path (the match runner's); false with the reason when
+// it cannot be read or is larger than any saved game.
+bool ReadSavedGameBytes(const std::string& strPath, std::vector<uint8_t>* pBytes, std::string* pstrError = nullptr);
+// The same at any path (the match runner's): a new file renamed over the old one.
+bool WriteSavedGameFile(const std::string& strPath, std::string* pstrError = nullptr);
 
 // Parts 2 to 19 read into the running match (the set-up was read and the match started).
 // False, with the reason in *pstrError, for a damaged file; the caller ends the match.
@@ -73,6 +80,14 @@ bool CheckSavedGameHead(const uint8_t* pData, size_t cbData, CGameSetup* pSetup,
 // The "Load a Game" dialog, then BeginSavedGame on the chosen name: 1 on success, 0 when
 // cancelled or when the file cannot be loaded.
 int LoadSavedGame();
+
+// The light state kept for the next save goes back to zero (with the match's globals).
+void ResetSavedGameState();
+
+// What the interface of a match does when a game has been restored (empty: nothing): the
+// build panel is refreshed for each offer read, and the local player's next unit selected.
+extern void (*g_SavedGameRefreshBuildPanel)();
+extern void (*g_SavedGameSelectNextUnit)(int nPlayer);
 
 // Installs the front end's "Load Game" command and the hooks the saved games need.
 void InstallSavedGameHooks();
