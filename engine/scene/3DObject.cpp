@@ -876,7 +876,8 @@ void C3DObject::SetImpact(float fAmount, int nValue)
 
 void C3DObject::Save(std::vector<uint8_t>& out) const
 {
-    PutU32(out, dwFlags);
+    // Whether the node still has to be drawn anew is no part of its state: loading sets it.
+    PutU32(out, dwFlags & ~uint32_t(NODE_CHANGED | NODE_MOVED));
     PutF32(out, vPos.x);
     PutF32(out, vPos.y);
     PutF32(out, vPos.z);
