@@ -179,6 +179,23 @@ ObjectState StateOf(CGameObject* p)
     return o;
 }
 
+// The saved game after the slice the options name, once the world is between that slice
+// and the next (also right after a restored match that begins there).
+void SaveIfAsked(int32_t nSlice)
+{
+    Run& r = *s_pRun;
+    if (nSlice != r.pOptions->nSaveAtSlice || g_nAISlice != nSlice + 1) return;
+    const std::string path = SavedGamePathFor(r.pOptions->strMatchFile, nSlice);
+    std::string why;
+    if (!WriteSavedGameFile(path, &why)) {
+        r.pResult->strError = "the saved game could not be written: " + why;
+        r.pResult->nStatus = kRunnerBadInput;
+        r.bDone = TRUE;
+    } else if (r.pOut) {
+        std::fprintf(r.pOut, "saved game after slice %d: %s\n", nSlice, path.c_str());
+    }
+}
+
 void RecordSlice()
 {
     Run& r = *s_pRun;
@@ -222,18 +239,7 @@ void RecordSlice()
     const int32_t nSlice = rec.nSlice;
     r.pResult->slices.push_back(std::move(rec));
     ++r.nRecordedSlices;
-    // The saved game after the slice, once the world is between that slice and the next.
-    if (nSlice == r.pOptions->nSaveAtSlice && g_nAISlice == nSlice + 1) {
-        const std::string path = SavedGamePathFor(r.pOptions->strMatchFile, nSlice);
-        std::string why;
-        if (!WriteSavedGameFile(path, &why)) {
-            r.pResult->strError = "the saved game could not be written: " + why;
-            r.pResult->nStatus = kRunnerBadInput;
-            r.bDone = TRUE;
-        } else if (r.pOut) {
-            std::fprintf(r.pOut, "saved game after slice %d: %s\n", nSlice, path.c_str());
-        }
-    }
+    SaveIfAsked(nSlice);
 }
 
 void CheckEnd()
@@ -457,6 +463,7 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
         while (run.nNextScript < match.script.size() && match.script[run.nNextScript].nSlice < g_nAISlice)
             ++run.nNextScript;
         run.nRecordedSlices = g_nAISlice;
+        SaveIfAsked(g_nAISlice - 1);
     }
     result.fStartSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!g_bMatchRunning) {
