@@ -1,7 +1,7 @@
 // Saved games written and read by the runner in a whole match: units on the move, buildings
 // going up and purchases waiting inside the official door. A match restored from a saved game
 // is saved again to the same bytes, and plays on from the slice after the saved one with
-// the same objects.
+// the same objects; a damaged saved game plays nothing.
 #include "ProgramRunner.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +119,21 @@ TEST_F(SavedGameScenario, ARestoredMatchIsSavedAgainToTheSameBytesAndPlaysOn)
     const std::vector<std::string> expected = ObjectsOfSlice(whole.out, kSaveSlice + 1);
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(ObjectsOfSlice(restored.out, kSaveSlice + 1), expected);
+
+    // The same file cut short fails after the match has started: the match is ended and
+    // nothing of it plays.
+    const std::string bytes = ReadFile(saved);
+    const fs::path cut = m_folder / "cut.sav";
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() - 10);
+    ProgramRunOptions options;
+    options.program = "matchrun";
+    options.virtualStepMs = 300;
+    options.args = {time, "--load=" + cut.string(), (m_folder / "b" / "match.txt").string()};
+    const ProgramRun refused = RunProgram(options);
+    EXPECT_FALSE(refused.timedOut);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("the file ends"), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.out.find("slice "), std::string::npos);
 }
 
 TEST_F(SavedGameScenario, ADamagedSavedGameIsRefusedBeforeAnyMatch)
