@@ -554,8 +554,13 @@ bool ReadLinkList(CRecordReader& in, int32_t nVersion, std::string* pstrError)
         if (oi == kEndOfLinkList) return true;
         CGameObject* pObject = oi < kMaxObjects ? g_apObjects[oi] : nullptr;
         if (!pObject) return Refuse(pstrError, "the link list names object " + std::to_string(oi) + ", which is none");
+        // A reference names an item of the registry read before it: an id that names none
+        // is a damaged link.
+        const bool bNamesItem = in.Left() >= 4 && GetU32(in.Here()) == 1;
         if (!pObject->ReadTunnelItemRef(in, nVersion))
             return Refuse(pstrError, "object " + std::to_string(oi) + ": its tunnel reference is damaged");
+        if (bNamesItem && !pObject->m_ptItem)
+            return Refuse(pstrError, "object " + std::to_string(oi) + ": its tunnel reference names no item");
         if ((pObject->State & kStateInTunnel) && pObject->pParent && (pObject->pParent->dwFlags & kParentDetachFlag))
             pObject->pParent->Detach(pObject, 0);
     }

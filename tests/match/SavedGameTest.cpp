@@ -265,6 +265,35 @@ TEST_F(SavedGameTest, AnIndexUsedTwiceIsRefused)
     EXPECT_NE(why.find("used twice"), std::string::npos) << why;
 }
 
+TEST_F(SavedGameTest, TheLinkListNamesOnlyObjectsAndItemsThatExist)
+{
+    Birth(1, 0, kSpecArmed, 300.0f, 300.0f);
+    const std::vector<uint8_t> good = Save();
+    // The link list's one entry: object 1 without a tunnel item, then the list's end.
+    const uint8_t abEntry[] = {1, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+    const auto it = std::search(good.begin() + std::ptrdiff_t(ObjectListOffset(good)), good.end(),
+                                std::begin(abEntry), std::end(abEntry));
+    ASSERT_NE(it, good.end());
+    const size_t at = size_t(it - good.begin());
+    struct Case {
+        const char* pszName;
+        std::vector<uint8_t> entry;
+        const char* pszReason;
+    };
+    const Case cases[] = {
+        {"an object that is none", {2, 0, 0, 0, 0, 0}, "which is none"},
+        {"an item that is none", {1, 0, 1, 0, 0, 0, 77, 0, 0, 0}, "names no item"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes(good.begin(), good.begin() + std::ptrdiff_t(at));
+        bytes.insert(bytes.end(), c.entry.begin(), c.entry.end());
+        bytes.insert(bytes.end(), good.begin() + std::ptrdiff_t(at + 6), good.end());
+        std::string why;
+        EXPECT_EQ(Restore(bytes, &why), 0) << c.pszName;
+        EXPECT_NE(why.find(c.pszReason), std::string::npos) << c.pszName << ": " << why;
+    }
+}
+
 TEST_F(SavedGameTest, AFileCutAnywhereIsRefused)
 {
     Birth(1, 0, kSpecArmed, 300.0f, 300.0f);
