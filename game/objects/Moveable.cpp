@@ -484,6 +484,16 @@ void CMoveable::Save(std::vector<uint8_t>& out) const
     out.push_back(uint8_t(m_oiServiceTarget));
     out.push_back(uint8_t(m_oiServiceTarget >> 8));
     PutU32(out, uint32_t(m_nServiceState));
+    // The kamikaze order and the service threshold: they steer the unit and are in its
+    // checksum, so a loaded unit must have them as they were.
+    PutU32(out, m_dwKamikazeFlags);
+    out.push_back(uint8_t(m_oiKamikazeTarget));
+    out.push_back(uint8_t(m_oiKamikazeTarget >> 8));
+    PutF32(out, m_vKamikazeGround.x);
+    PutF32(out, m_vKamikazeGround.y);
+    PutF32(out, m_vKamikazeGround.z);
+    PutF32(out, m_fKamikazeNearEnoughDistance);
+    PutU32(out, uint32_t(m_nServiceThreshold));
 }
 
 bool CMoveable::ReadRecord(CRecordReader& in, int nLength, bool bApply)
@@ -504,6 +514,16 @@ bool CMoveable::ReadRecord(CRecordReader& in, int nLength, bool bApply)
         return false;
     if (nService < SERVICE_IDLE || nService > SERVICE_PARKED)
         return false;
+    uint32_t dwKamikaze = 0;
+    uint16_t oiKamikaze = 0;
+    Vec3 vKamikaze;
+    float fNear = 0.0f;
+    int32_t nThreshold = 0;
+    if (!(in.ReadU32(&dwKamikaze) && in.ReadU16(&oiKamikaze) && in.ReadF32(&vKamikaze.x) &&
+          in.ReadF32(&vKamikaze.y) && in.ReadF32(&vKamikaze.z) && in.ReadF32(&fNear) && in.ReadI32(&nThreshold)))
+        return false;
+    if (oiKamikaze != kNoObject && oiKamikaze >= kMaxObjects)
+        return false;
     if (bApply) {
         m_fDistTravelled = fDist;
         m_fDistTravelledAtLastFuelDeduction = fDistAtFuel;
@@ -514,6 +534,11 @@ bool CMoveable::ReadRecord(CRecordReader& in, int nLength, bool bApply)
         m_bEnteredTransport = bEntered;
         m_oiServiceTarget = oiService;
         m_nServiceState = nService;
+        m_dwKamikazeFlags = dwKamikaze;
+        m_oiKamikazeTarget = oiKamikaze;
+        m_vKamikazeGround = vKamikaze;
+        m_fKamikazeNearEnoughDistance = fNear;
+        m_nServiceThreshold = nThreshold;
     }
     return true;
 }

@@ -37,7 +37,7 @@ enum : int32_t {
 class CMoveable : public CGameObject {
 public:
     // The fields after the navigator's record.
-    static constexpr int RECORD_BYTES = 42;
+    static constexpr int RECORD_BYTES = 68;
 
     CMoveable(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);
     ~CMoveable() override;
@@ -55,7 +55,7 @@ public:
     void ComputeChecksum() override;
     CMoveable* AsMoveableObject() override { return this; }
     // The object record, the navigator record for kinds with a bound navigator, then
-    // the 42 bytes of the moving unit.
+    // the 68 bytes of the moving unit.
     void Save(std::vector<uint8_t>& out) const override;
     bool ReadRecord(CRecordReader& in, int nLength, bool bApply) override;
 

@@ -22,6 +22,7 @@
 #include "match/PlayerModels.h"
 #include "match/RulesSeams.h"
 #include "match/MatchScreen.h"
+#include "match/SavedGame.h"
 #include "movement/Navigator.h"
 #include "movement/ObjectGrid.h"
 #include "objects/ArmedVehicle.h"
@@ -610,6 +611,7 @@ void InstallProgramHooks()
     InstallTunnelEntranceHooks();
     InstallCompanionHooks();
     InstallReplayHooks();
+    InstallSavedGameHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)

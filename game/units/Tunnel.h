@@ -316,7 +316,7 @@ public:
     // The counter as the item's record carried it (the reader restores it from the last).
     int32_t m_nSerialCounterRead = 0;
     int32_t m_nOrderValue = -1;  // in memory only
-    int32_t m_nRefund = 0;       // in memory only
+    int32_t m_nRefund = 0;       // the price handed back, kept in the record
     CGameObject* m_pUnit = nullptr;
     uint16_t m_oiUnit = 0xFFFF;
     CTunnel* m_pTunnel = nullptr;

@@ -462,6 +462,8 @@ void CTunnel_Item::Save(std::vector<uint8_t>& out) const
     // The direction of travel, the arrival and the burrower bits: without them a loaded item
     // would travel the wrong way.
     TunnelPutU32(out, m_dwState);
+    // What a purchase waiting at the official door gives back when it is handed back.
+    TunnelPutU32(out, uint32_t(m_nRefund));
 }
 
 bool CTunnel_Item::Load(CRecordReader& in, int nVersion, bool bApply)
@@ -472,10 +474,11 @@ bool CTunnel_Item::Load(CRecordReader& in, int nVersion, bool bApply)
     Vec3 vPos, vHeading, vLeaving;
     float fAlong, fFromStart, fSpeed;
     uint32_t dwTime, dwState;
+    int32_t nRefund = 0;
     if (!in.ReadI32(&nCounter) || !in.ReadI32(&nSerial) || !in.ReadI32(&nState) || !in.ReadU16(&oiUnit) ||
         !TunnelReadVec(in, &vPos.x) || !TunnelReadVec(in, &vHeading.x) || !TunnelReadVec(in, &vLeaving.x) ||
         !in.ReadU16(&oiHeading) || !in.ReadI32(&bHeading) || !in.ReadF32(&fAlong) || !in.ReadF32(&fFromStart) ||
-        !in.ReadF32(&fSpeed) || !in.ReadU32(&dwTime) || !in.ReadU32(&dwState))
+        !in.ReadF32(&fSpeed) || !in.ReadU32(&dwTime) || !in.ReadU32(&dwState) || !in.ReadI32(&nRefund))
         return false;
     if (bApply) {
         // Reading restores the counter (the registry's reader puts it back when it refuses
@@ -495,6 +498,7 @@ bool CTunnel_Item::Load(CRecordReader& in, int nVersion, bool bApply)
         m_fSpeed = fSpeed;
         m_dwTime = dwTime;
         m_dwState = dwState;
+        m_nRefund = nRefund;
     }
     return true;
 }

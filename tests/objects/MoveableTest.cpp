@@ -243,6 +243,26 @@ TEST_F(MoveableTest, RecordSavesLoadsAndSavesAgainAlike)
     EXPECT_EQ(pFresh->m_bOutOfFuel, 0);
 }
 
+TEST_F(MoveableTest, AKamikazeOrderAndTheServiceThresholdComeBackWithTheRecord)
+{
+    CMoveable* p = m_World.BirthUnit(0, m_nSpec, 100.0f, 100.0f);
+    p->m_dwKamikazeFlags = 3;
+    p->m_oiKamikazeTarget = 1030;
+    p->m_vKamikazeGround = Vec3(10.0f, 2.0f, 30.0f);
+    p->m_fKamikazeNearEnoughDistance = 25.0f;
+    p->m_nServiceThreshold = 40;
+    const std::vector<uint8_t> record = MoveableTestWorld::SaveOf(p);
+
+    CMoveable* pCopy = m_World.BirthUnit(0, m_nSpec, 100.0f, 100.0f);
+    ASSERT_TRUE(MoveableTestWorld::LoadInto(pCopy, record));
+    EXPECT_EQ(pCopy->m_dwKamikazeFlags, 3u);
+    EXPECT_EQ(pCopy->m_oiKamikazeTarget, 1030);
+    EXPECT_EQ(pCopy->m_vKamikazeGround.z, 30.0f);
+    EXPECT_EQ(pCopy->m_fKamikazeNearEnoughDistance, 25.0f);
+    EXPECT_EQ(pCopy->m_nServiceThreshold, 40);
+    EXPECT_EQ(MoveableTestWorld::SaveOf(pCopy), record);
+}
+
 TEST_F(MoveableTest, ADamagedRecordIsRefusedWhole)
 {
     CMoveable* p = m_World.BirthUnit(0, m_nSpec, 100.0f, 100.0f);
@@ -260,6 +280,7 @@ TEST_F(MoveableTest, ADamagedRecordIsRefusedWhole)
         {"one byte short", good.size() - 1, 0, 0},
         {"a service state of 4", good.size(), nTail + 38, 4},
         {"a negative service state", good.size(), nTail + 38, 0xFFFFFFFF},
+        {"a kamikaze target past the object table", good.size(), nTail + 46, 9000},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bad(good.begin(), good.begin() + long(c.nSize));

@@ -236,4 +236,30 @@ TEST_F(OfficialDoor, ADamagedRecordIsRefusedAndChangesNothing)
     }
 }
 
+TEST_F(OfficialDoor, AWaitingPurchaseKeepsItsRefundAndItsPlaceInTheQueueThroughTheRegistrysRecord)
+{
+    COfficial_Entry_Door* pDoor = Door(0, 500.0f, 500.0f);
+    CGameObject* a = Unit(0, m_anTank[0], 500.0f, 500.0f);
+    CGameObject* b = Unit(0, m_anTank[0], 500.0f, 500.0f);
+    pDoor->ReceiveUnit(a, 5, 700, false);
+    pDoor->ReceiveUnit(b, 6, 800, false);
+    const std::vector<uint16_t> queue = ExitIds(pDoor);
+    std::vector<uint8_t> block;
+    g_TunnelObjects.Save(block);
+
+    // The registry read back in place of itself: the items are new, the door's queue is
+    // made again from them.
+    CRecordReader in(block.data(), block.size());
+    ASSERT_TRUE(g_TunnelObjects.Load(in, 1));
+    pDoor->RebuildExitQueue();
+    EXPECT_EQ(queue, ExitIds(pDoor));
+    std::vector<int32_t> refunds;
+    for (CTunnelObject* p = g_TunnelObjects.First(); p; p = p->m_pNextObject)
+        if (auto* pItem = dynamic_cast<CTunnel_Item*>(p)) refunds.push_back(pItem->m_nRefund);
+    EXPECT_EQ(refunds, (std::vector<int32_t>{700, 800}));
+    std::vector<uint8_t> again;
+    g_TunnelObjects.Save(again);
+    EXPECT_EQ(again, block);
+}
+
 } // namespace

@@ -21,7 +21,12 @@ struct RunnerOptions {
     bool bTwice = false;
     std::string strSourceFolder;     // the game folder whose data the runs use
     bool bKeepFolders = false;
+    int32_t nSaveAtSlice = -1;       // a saved game is written after this slice (-1: none)
+    std::string strLoadFile;         // the match starts from this saved game (empty: from its set-up)
 };
+
+// The saved game that --save-at writes: beside the match file, "<match file's stem>-<slice>.sav".
+std::string SavedGamePathFor(const std::string& strMatchFile, int32_t nSlice);
 
 // The state of one object after a slice, as the runner prints it.
 struct ObjectState {

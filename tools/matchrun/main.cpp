@@ -1,6 +1,7 @@
 // matchrun: plays a match headless from a match file, a line per slice.
 //   matchrun [platform switches] [--time=MS] [--seed=N] [--checksums] [--screenshots=N]
-//            [--screenshot-folder=DIR] [--division=N] [--twice] [--game=DIR] [--keep] MATCHFILE
+//            [--screenshot-folder=DIR] [--division=N] [--twice] [--game=DIR] [--keep]
+//            [--save-at=SLICE] [--load=FILE] MATCHFILE
 #include "MatchRun.h"
 
 #include "win/platform.h"
@@ -22,7 +23,8 @@ bool HasSwitch(int argc, char** argv, const char* pszPrefix)
 
 const char* const kUsage =
     "usage: matchrun [platform switches] [--time=MS] [--seed=N] [--checksums] [--screenshots=N]\n"
-    "                [--screenshot-folder=DIR] [--division=N] [--twice] [--game=DIR] [--keep] MATCHFILE\n";
+    "                [--screenshot-folder=DIR] [--division=N] [--twice] [--game=DIR] [--keep]\n"
+    "                [--save-at=SLICE] [--load=FILE] MATCHFILE\n";
 
 } // namespace
 
@@ -57,6 +59,7 @@ int main(int argc, char** argv)
     options.strMatchFile = std::filesystem::absolute(options.strMatchFile, ec).string();
     options.strScreenshotFolder = std::filesystem::absolute(options.strScreenshotFolder, ec).string();
     options.strSourceFolder = std::filesystem::absolute(options.strSourceFolder, ec).string();
+    if (!options.strLoadFile.empty()) options.strLoadFile = std::filesystem::absolute(options.strLoadFile, ec).string();
     const int nStatus = RunMatchCommand(options, stdout, stderr);
     std::fflush(stdout);
     PlatformShutdown();

@@ -1,0 +1,97 @@
+// libFuzzer entry: the saved-game reader. With bit 0 of byte 0 clear, the rest of the input
+// is the file. With it set, the rest is a damage done to a sound saved game of a small
+// world (two units, an offer): bytes 1-2 give the offset where the remaining bytes are
+// XORed over the file, and bits 1-7 of byte 0 cut that many bytes off its end.
+//
+// Nothing may crash or be reported by the sanitizers; a file the reader takes is written
+// again and read again without a refusal.
+#include "match/GameSetup.h"
+#include "match/MapSquares.h"
+#include "match/MatchGlobals.h"
+#include "match/Offers.h"
+#include "match/SavedGame.h"
+#include "objects/GameObject.h"
+#include "objects/ObjectFactory.h"
+#include "objects/UnitRecord.h"
+
+#include "3derr.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+void NoTrace(const char*) {}
+
+void FreshWorld()
+{
+    ResetAllGlobals();
+    InitMapSquares(0.0f, 0.0f, 3000.0f, 3000.0f);
+    for (int p = 0; p < kMaxPlayers; ++p) {
+        g_aUnitSpecs[p][0] = UnitSpec{};
+        g_aUnitSpecs[p][0].nIndex = 0;
+        g_aUnitSpecs[p][0].nTypeCode = 0xA01;
+        g_aUnitSpecs[p][0].nHitPoints = 100;
+        g_aUnitSpecs[p][1] = UnitSpec{};
+        g_aUnitSpecs[p][1].nIndex = 1;
+        g_aUnitSpecs[p][1].nTypeCode = 0x408201;
+        g_aUnitSpecs[p][1].nHitPoints = 50;
+        g_anUnitSpecCount[p] = 2;
+    }
+    g_GameSetup.Reset();
+    g_GameSetup.m_nHumans = 2;
+}
+
+const std::vector<uint8_t>& SoundFile()
+{
+    static const std::vector<uint8_t> s_file = [] {
+        FreshWorld();
+        const ObjectBirthMessage a = MakeBirthMessage(1, 0, 0, Vec3(300.0f, 0.0f, 300.0f), 0.0f);
+        const ObjectBirthMessage b = MakeBirthMessage(1025, 1, 1, Vec3(900.0f, 0.0f, 600.0f), 1.0f);
+        BirthObject(&a);
+        BirthObject(&b);
+        AddOffer(1.0f, 0.0f, 10, 20, 30);
+        std::vector<uint8_t> bytes;
+        WriteSavedGame(bytes);
+        return bytes;
+    }();
+    return s_file;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
+{
+    static const bool s_bInit = [] {
+        SetEngineTraceSink(NoTrace);
+        return true;
+    }();
+    (void)s_bInit;
+    if (nSize < 1) return 0;
+    std::vector<uint8_t> file;
+    if (pData[0] & 1) {
+        if (nSize < 3) return 0;
+        file = SoundFile();
+        const size_t nCut = std::min<size_t>(pData[0] >> 1, file.size());
+        file.resize(file.size() - nCut);
+        if (!file.empty()) {
+            const size_t at = (size_t(pData[1]) << 8 | pData[2]) % file.size();
+            for (size_t i = 3; i < nSize && at + i - 3 < file.size(); ++i) file[at + i - 3] ^= pData[i];
+        }
+    } else {
+        file.assign(pData + 1, pData + nSize);
+    }
+    FreshWorld();
+    std::string why;
+    if (BeginSavedGameFromBytes(file.data(), file.size(), false, &why)) {
+        std::vector<uint8_t> again;
+        WriteSavedGame(again);
+        FreshWorld();
+        if (!BeginSavedGameFromBytes(again.data(), again.size(), false, &why)) std::abort();
+    }
+    ResetAllGlobals();
+    return 0;
+}
