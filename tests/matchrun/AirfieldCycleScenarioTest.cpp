@@ -82,10 +82,7 @@ TEST(AirfieldCycleScenario, ABomberTakesOffBombsFliesHomeAndLands)
     EXPECT_LT(f.nTargetFirstHit, 400);
     // Called home, it lands into the hangar of its airfield and stays there.
     EXPECT_GT(f.nLastAirborne, 400);
-    // It is down before the run's end (slice 549). The plain build has it airborne last at slice 535, the
-    // sanitizer build at 544: the two builds' planners part at slice 245 in the bomber's yaw change
-    // (a difference in its fourth digit). Until that is found this bound holds for both.
-    EXPECT_LT(f.nLastAirborne, 549);
+    EXPECT_LE(f.nLastAirborne, 544);
     EXPECT_LT(std::fabs(f.x - 300.0f), 40.0f);
     EXPECT_LT(std::fabs(f.z + 300.0f), 40.0f);
     EXPECT_LT(f.y, 40.0f);
