@@ -79,7 +79,9 @@ int CDDListBox::AddString(const char* pszFormat, ...)
     char text[1024];
     va_list args;
     va_start(args, pszFormat);
-    std::vsnprintf(text, sizeof(text), pszFormat ? pszFormat : "", args);
+    text[0] = '\0';
+    if (pszFormat)
+        std::vsnprintf(text, sizeof(text), pszFormat, args);
     va_end(args);
     return AddText(text);
 }

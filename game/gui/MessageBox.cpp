@@ -123,7 +123,9 @@ int ShowMessageBox(HWND hOwner, UINT uType, const char* pszFormat, ...)
     static char s_szText[1024];
     va_list args;
     va_start(args, pszFormat);
-    std::vsnprintf(s_szText, sizeof(s_szText), pszFormat ? pszFormat : "", args);
+    s_szText[0] = '\0';
+    if (pszFormat)
+        std::vsnprintf(s_szText, sizeof(s_szText), pszFormat, args);
     va_end(args);
     const bool visible = hOwner && IsWindowVisible(hOwner);
     if (g_lpPrimary && g_pDDFonts[1] && visible)
@@ -154,7 +156,9 @@ int ShowSharedMessageBox(HWND, UINT uType, const char* pszFormat, ...)
     static char s_szText[1024];
     va_list args;
     va_start(args, pszFormat);
-    std::vsnprintf(s_szText, sizeof(s_szText), pszFormat ? pszFormat : "", args);
+    s_szText[0] = '\0';
+    if (pszFormat)
+        std::vsnprintf(s_szText, sizeof(s_szText), pszFormat, args);
     va_end(args);
     return RunSharedMessageBox(s_szText, kCaption, uType, 280, 180);
 }

@@ -30,7 +30,9 @@ void ShowScreenMessage(const char* pszFormat, ...)
     char text[kMessageChars + 1];
     va_list args;
     va_start(args, pszFormat);
-    std::vsnprintf(text, sizeof(text), pszFormat ? pszFormat : "", args);
+    text[0] = '\0';
+    if (pszFormat)
+        std::vsnprintf(text, sizeof(text), pszFormat, args);
     va_end(args);
     if (!g_pMasterInterface)
         return;
@@ -53,7 +55,9 @@ void ShowCentredMessage(int nDurationMs, const char* pszFormat, ...)
     char text[kMessageChars + 1];
     va_list args;
     va_start(args, pszFormat);
-    std::vsnprintf(text, sizeof(text), pszFormat ? pszFormat : "", args);
+    text[0] = '\0';
+    if (pszFormat)
+        std::vsnprintf(text, sizeof(text), pszFormat, args);
     va_end(args);
     if (!g_pMasterInterface)
         return;

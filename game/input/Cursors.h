@@ -26,6 +26,7 @@ public:
     // A frame of 32 pixels or more is reported and kept, and drawn cut to 32 x 32.
     // Returns false when the picture could not be read.
     bool Load(const char* pszPath, int nHotX, int nHotY, int nWidth, int nHeight, int nFrames);
+    using CAnimController::Load;
     // Brings the animation up to timeGetTime.
     void Animate();
     void FreeImage();

@@ -54,7 +54,7 @@ char g_szArenaTexture[16] = "stadium.bmp";
 constexpr size_t kMaxArenaName = sizeof(CMaterialDesc::m_szTexture) - 1;
 
 constexpr uint32_t kEffectsSky = 0x10;
-constexpr uint32_t kEffectsShadows = 0x20;
+[[maybe_unused]] constexpr uint32_t kEffectsShadows = 0x20;
 constexpr float kPi = 3.14159265f;
 
 // Letters, digits, '_', '-', ' ' and (when allowed) '.', not beginning with '.' or ' '.

@@ -1071,7 +1071,7 @@ bool LoadArmies(int bFromSave)
     const LandscapeSceneHooks& screen = g_LandscapeSceneHooks;
     if (screen.pfnShowLoadScreen) screen.pfnShowLoadScreen(TextOrEmpty(1078), 3 * nPlayers);
     int nStep = 0;
-    auto progress = [&screen, &nStep]() {
+    auto progress = [&]() {
         if (screen.pfnSetLoadProgress) screen.pfnSetLoadProgress(++nStep);
     };
 

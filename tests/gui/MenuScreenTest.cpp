@@ -232,7 +232,7 @@ TEST_F(MenuScreenTest, ThePointerWandersTheSameWayEachRunAndDrawsTheSamePictures
         int marks = 0;
         std::vector<std::vector<uint32_t>> pictures;
     };
-    auto run = [this](bool bMouse, bool bCompare) {
+    auto run = [](bool bMouse, bool bCompare) {
         Run r;
         SeedPresentationRandom(kPointerSeed);
         g_fPointerSpeed = 0.0f;

@@ -197,7 +197,7 @@ TEST_F(PlayerTest, ChainOfAllObjectsIsDoublyLinked)
 {
     CPlayer& p = g_aPlayers[0];
     CGameObject a(nullptr, nullptr), b(nullptr, nullptr), c(nullptr, nullptr);
-    auto chain = [&p] {
+    auto chain = [&] {
         std::vector<CGameObject*> v;
         for (CGameObject* q = p.GetFirstObject(); q; q = q->m_pNextOwned) {
             if (q->m_pNextOwned) {

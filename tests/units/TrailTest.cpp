@@ -144,7 +144,8 @@ TEST(TrailStyleRef, SharedStylesGoWithTheirLastHandle)
     {
         CTrailStyleRef b(a);
         EXPECT_EQ(pStyle->nRefs, 2);
-        b = b;   // assigning a handle to itself keeps the style alive
+        const CTrailStyleRef& self = b;
+        b = self;   // assigning a handle to itself keeps the style alive
         EXPECT_EQ(pStyle->nRefs, 2);
     }
     EXPECT_EQ(pStyle->nRefs, 1);

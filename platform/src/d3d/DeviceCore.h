@@ -175,7 +175,6 @@ private:
     GeometryState m_geometry;
     VertexProcessor m_processor;
     Rasterizer m_raster;
-    bool m_bTrackExtents = false;
 };
 
 } // namespace kvd3d
