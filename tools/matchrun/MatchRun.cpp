@@ -1,6 +1,7 @@
 #include "MatchRun.h"
 
 #include "GameFolder.h"
+#include "SliceLog.h"
 
 #include "match/Eliminations.h"
 #include "match/GameMessage.h"
@@ -30,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <unistd.h>
@@ -154,16 +156,43 @@ void SendScriptCommands()
     }
 }
 
+// Keeps the stored checksums of an object and of its children, and puts them back as it goes,
+// so that looking at the world leaves it as it was.
+class CChecksumKeeper {
+public:
+    explicit CChecksumKeeper(CGameObject* p) { Keep(p, 0); }
+    ~CChecksumKeeper()
+    {
+        for (auto it = m_kept.rbegin(); it != m_kept.rend(); ++it) it->first->Checksum = it->second;
+    }
+    CChecksumKeeper(const CChecksumKeeper&) = delete;
+    CChecksumKeeper& operator=(const CChecksumKeeper&) = delete;
+
+private:
+    void Keep(CGameObject* p, int nDepth)
+    {
+        m_kept.emplace_back(p, p->Checksum);
+        if (nDepth >= kMaxObjects) return;
+        for (CGameObject* pChild = p->GetFirstGameObjectChild(); pChild && m_kept.size() < size_t(kMaxObjects);
+             pChild = CGameObject::NextGameObjectSibling(pChild))
+            Keep(pChild, nDepth + 1);
+    }
+    std::vector<std::pair<CGameObject*, uint32_t>> m_kept;
+};
+
+// The observer: an object's state after a slice, its checksum computed as the slice computes
+// it; nothing of the object changes.
 ObjectState StateOf(CGameObject* p)
 {
     ObjectState o;
+    const CChecksumKeeper keep(p);
     p->ComputeChecksum();
+    o.dwChecksum = p->Checksum;
     o.nObject = p->m_oi;
     o.nPlayer = p->m_wPlayer;
     o.dwType = p->Type;
     o.dwState = p->State;
     o.dwHitPoints = p->m_dwCurrentHitPoints;
-    o.dwChecksum = p->Checksum;
     o.nContainedBy = p->m_oiContainedBy;
     o.dwSeenBy = p->m_dwSeenBy;
     o.dwLastSeen = p->m_dwLastSeen;
@@ -186,7 +215,7 @@ void RecordSlice()
     int nSteps = 0;
     for (CGameObject* p = GetFirstGameObject(); p && nSteps < kMaxObjects; p = p->m_pNextObject, ++nSteps) {
         rec.objects.push_back(StateOf(p));
-        for (uint32_t w : {uint32_t(p->m_oi), p->Checksum}) dwSum = (dwSum ^ w) * 16777619u;
+        for (uint32_t w : {uint32_t(p->m_oi), rec.objects.back().dwChecksum}) dwSum = (dwSum ^ w) * 16777619u;
     }
     rec.dwChecksum = dwSum;
     if (r.pOut) {
@@ -447,50 +476,73 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
 
 std::string CompareRuns(const RunResult& first, const RunResult& second)
 {
-    const size_t nSlices = std::min(first.slices.size(), second.slices.size());
-    for (size_t i = 0; i < nSlices; ++i) {
-        const SliceRecord& a = first.slices[i];
-        const SliceRecord& b = second.slices[i];
-        if (a.dwChecksum == b.dwChecksum && a.dwGameTime == b.dwGameTime && a.objects.size() == b.objects.size())
-            continue;
-        std::ostringstream s;
-        s << "the runs differ at slice " << a.nSlice << " (game time " << a.dwGameTime << " and " << b.dwGameTime
-          << ", " << a.objects.size() << " and " << b.objects.size() << " objects)";
-        // The first object that only one run has, or whose state differs.
-        size_t ia = 0, ib = 0;
-        while (ia < a.objects.size() || ib < b.objects.size()) {
-            const ObjectState* pa = ia < a.objects.size() ? &a.objects[ia] : nullptr;
-            const ObjectState* pb = ib < b.objects.size() ? &b.objects[ib] : nullptr;
-            if (pa && pb && pa->nObject == pb->nObject) {
-                if (std::memcmp(pa, pb, sizeof(ObjectState)) != 0) {
-                    s << ": object " << pa->nObject << "\n  first run:  " << FormatObjectState(*pa)
-                      << "\n  second run: " << FormatObjectState(*pb);
-                    return s.str();
-                }
-                ++ia;
-                ++ib;
-            } else if (pa && (!pb || pa->nObject < pb->nObject)) {
-                s << ": object " << pa->nObject << "\n  first run:  " << FormatObjectState(*pa)
-                  << "\n  second run: (none)";
-                return s.str();
-            } else {
-                s << ": object " << pb->nObject << "\n  first run:  (none)\n  second run: " << FormatObjectState(*pb);
-                return s.str();
-            }
-        }
-        return s.str();
-    }
-    if (first.slices.size() != second.slices.size())
+    const SliceDifference d = FindFirstDifference(first.slices, second.slices, true);
+    if (d.bLength)
         return "the runs differ in length: " + std::to_string(first.slices.size()) + " and " +
                std::to_string(second.slices.size()) + " slices";
-    return std::string();
+    if (!d.pA) return std::string();
+    std::ostringstream s;
+    s << "the runs differ at slice " << d.pA->nSlice << " (game time " << d.pA->dwGameTime << " and "
+      << d.pB->dwGameTime << ", " << d.pA->objects.size() << " and " << d.pB->objects.size() << " objects)";
+    if (d.nObject >= 0)
+        s << ": object " << d.nObject << "\n  first run:  " << (d.pObjectA ? FormatObjectState(*d.pObjectA) : "(none)")
+          << "\n  second run: " << (d.pObjectB ? FormatObjectState(*d.pObjectB) : "(none)");
+    return s.str();
 }
+
+std::string LogPathOfReplay(const std::string& strReplay)
+{
+    return std::filesystem::path(strReplay).replace_extension(".log").string();
+}
+
+namespace {
+
+// The state of an object in the slice of a run, or null.
+const ObjectState* FindObjectState(const RunResult& run, int32_t nSlice, int32_t nObject)
+{
+    for (const SliceRecord& s : run.slices) {
+        if (s.nSlice != nSlice) continue;
+        for (const ObjectState& o : s.objects)
+            if (o.nObject == nObject) return &o;
+    }
+    return nullptr;
+}
+
+// Compares the run with the log; on a difference writes where, and for a replay played back
+// with its match file also the object as the match file's own run has it in that slice.
+bool AgreesWithLog(const MatchFile& match, const RunnerOptions& options, const RunResult& run,
+                   const std::vector<SliceRecord>& log, FILE* pErr)
+{
+    const LogDifference d = CompareWithLog(run.slices, log);
+    if (d.nSlice < 0) return true;
+    std::fprintf(pErr, "matchrun: %s\n", d.strMessage.c_str());
+    if (d.nObject < 0 || options.strPlayFile.empty() || options.strMatchFile.empty()) return false;
+    RunnerOptions plain;
+    plain.strMatchFile = options.strMatchFile;
+    plain.nSeed = options.nSeed;
+    plain.nDivision = options.nDivision;
+    plain.strSourceFolder = options.strSourceFolder;
+    for (const SliceRecord& s : log)
+        if (s.nSlice == d.nSlice) plain.dwGameTime = s.dwGameTime;
+    if (plain.dwGameTime == 0) return false;
+    const RunResult recorded = RunMatch(match, plain, nullptr);
+    const ObjectState* p = FindObjectState(recorded, d.nSlice, d.nObject);
+    std::fprintf(pErr, "  the match file's run: %s\n", p ? FormatObjectState(*p).c_str() : "(none)");
+    return false;
+}
+
+} // namespace
 
 int RunMatchCommand(const RunnerOptions& options, FILE* pOut, FILE* pErr)
 {
     MatchFile match;
     std::string error;
-    if (!ReadMatchFile(options.strMatchFile, &match, &error)) {
+    if (!options.strMatchFile.empty() && !ReadMatchFile(options.strMatchFile, &match, &error)) {
+        std::fprintf(pErr, "matchrun: %s\n", error.c_str());
+        return kRunnerBadInput;
+    }
+    std::vector<SliceRecord> log;
+    if (!options.strAgainstLog.empty() && !ReadSliceLog(options.strAgainstLog, &log, &error)) {
         std::fprintf(pErr, "matchrun: %s\n", error.c_str());
         return kRunnerBadInput;
     }
@@ -500,9 +552,19 @@ int RunMatchCommand(const RunnerOptions& options, FILE* pOut, FILE* pErr)
             std::fprintf(pErr, "matchrun: %s\n", first.strError.c_str());
             return first.nStatus;
         }
+        // The observer's log: where asked, and beside a recorded replay.
+        std::string logPath = options.strLogFile;
+        if (logPath.empty() && !options.strRecordFile.empty()) logPath = LogPathOfReplay(options.strRecordFile);
+        if (!logPath.empty() && !WriteSliceLog(logPath, first.slices, &error)) {
+            std::fprintf(pErr, "matchrun: %s\n", error.c_str());
+            return kRunnerBadInput;
+        }
+        if (!options.strAgainstLog.empty() && !AgreesWithLog(match, options, first, log, pErr)) return kRunnerDivergence;
         if (!options.bTwice) return first.nStatus;
         if (pOut) std::fprintf(pOut, "second run\n");
-        const RunResult second = RunMatch(match, options, pOut);
+        RunnerOptions again = options;
+        again.strRecordFile.clear();
+        const RunResult second = RunMatch(match, again, pOut);
         if (!second.strError.empty()) {
             std::fprintf(pErr, "matchrun: %s\n", second.strError.c_str());
             return second.nStatus;
@@ -521,7 +583,8 @@ int RunMatchCommand(const RunnerOptions& options, FILE* pOut, FILE* pErr)
 bool IsRunnerOption(const std::string& word)
 {
     static const char* const kNames[] = {"--time", "--seed", "--checksums", "--screenshots", "--screenshot-folder",
-                                         "--division", "--twice", "--game", "--keep"};
+                                         "--division", "--twice", "--game", "--keep", "--log", "--against",
+                                         "--record", "--play"};
     const std::string name = word.substr(0, word.find('='));
     return std::any_of(std::begin(kNames), std::end(kNames), [&](const char* psz) { return name == psz; });
 }
@@ -568,6 +631,14 @@ bool ReadRunnerOptions(const std::vector<std::string>& words, RunnerOptions* pOp
             pOptions->strSourceFolder = value;
         } else if (word == "--keep") {
             pOptions->bKeepFolders = true;
+        } else if (name == "--log" && !value.empty()) {
+            pOptions->strLogFile = value;
+        } else if (name == "--against" && !value.empty()) {
+            pOptions->strAgainstLog = value;
+        } else if (name == "--record" && !value.empty()) {
+            pOptions->strRecordFile = value;
+        } else if (name == "--play" && !value.empty()) {
+            pOptions->strPlayFile = value;
         } else if (word.rfind("--", 0) == 0) {
             *pError = "unknown option " + word;
             return false;
@@ -578,8 +649,14 @@ bool ReadRunnerOptions(const std::vector<std::string>& words, RunnerOptions* pOp
             return false;
         }
     }
-    if (pOptions->strMatchFile.empty()) {
+    // A replay brings its own set-up and commands; its match file, when given, places the
+    // units the runner placed as it was recorded.
+    if (pOptions->strMatchFile.empty() && pOptions->strPlayFile.empty()) {
         *pError = "no match file given";
+        return false;
+    }
+    if (!pOptions->strPlayFile.empty() && !pOptions->strRecordFile.empty()) {
+        *pError = "--play and --record: a replay played back is not recorded again";
         return false;
     }
     return true;

@@ -21,7 +21,14 @@ struct RunnerOptions {
     bool bTwice = false;
     std::string strSourceFolder;     // the game folder whose data the runs use
     bool bKeepFolders = false;
+    std::string strLogFile;          // the slice log of the (first) run is written here
+    std::string strAgainstLog;       // the run is compared with this slice log
+    std::string strRecordFile;       // the match is recorded into this replay, its log beside it
+    std::string strPlayFile;         // this replay is played back instead of the script
 };
+
+// The log written beside a recorded replay: its path with the extension ".log".
+std::string LogPathOfReplay(const std::string& strReplay);
 
 // The state of one object after a slice, as the runner prints it.
 struct ObjectState {
@@ -50,7 +57,7 @@ struct SliceRecord {
 
 // Exit statuses besides the program's own.
 constexpr int kRunnerBadInput = 2;
-constexpr int kRunnerDivergence = 3;
+constexpr int kRunnerDivergence = 3;   // --twice or --against found a difference
 
 struct RunResult {
     int nStatus = 0;                 // the program's status (0, 65..69), or kRunnerBadInput
