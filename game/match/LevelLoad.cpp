@@ -13,6 +13,7 @@
 #include "Player.h"
 #include "PlayerModels.h"
 #include "PlayerSeams.h"
+#include "Replay.h"
 #include "ai/BasePlan.h"
 #include "economy/Deposits.h"
 #include "landscape/Decorations.h"
@@ -491,6 +492,7 @@ bool LoadLevel(const StartGameMessage* pMessage)
 void ReleaseLevel()
 {
     CleanupCreatedTextures();
+    CloseReplay();
     EngineTrace("MasterInterface...");
     DestroyMasterInterface();
     EngineTrace("MasterInterface.Done.");

@@ -557,6 +557,7 @@ int32_t ExitCodeForCommand(int32_t nCommand)
 
 // economy/Factory.h.
 void InstallFactoryHooks();
+void InstallReplayHooks();
 
 void InstallProgramHooks()
 {
@@ -604,6 +605,7 @@ void InstallProgramHooks()
     InstallMouseHooks();
     InstallTunnelHooks();
     InstallTunnelEntranceHooks();
+    InstallReplayHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)

@@ -1,0 +1,116 @@
+// Replays: every command of a match recorded with the slice it ran in, played back into the
+// same slices. The file ("replays/<name>.dat" in the data folder), little-endian, packed:
+//   header   1697 bytes: the 1684-byte set-up, int32 career division, int32 network flag,
+//            int32 start seed, 1 byte practice flag
+//   seed     int32 GameRand's start seed
+//   records  int32 slice, then the whole game message (its size field gives its length)
+//   notes    int32 count, then per note int32 slice, int32 kind, int32 n, n text bytes, a zero
+//   trailer  int32 offset of the notes, int32 slices recorded, int32 local player
+// A replay from outside is checked whole before it is played: a damaged file is refused
+// with a reason and nothing changes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+struct CGameMessage;
+
+constexpr size_t kReplayHeaderSize = 1697;
+constexpr size_t kReplaySeedOffset = kReplayHeaderSize;
+constexpr size_t kReplayRecordsOffset = kReplayHeaderSize + 4;
+constexpr size_t kReplayTrailerSize = 12;
+// The largest command record a replay may hold (a whole slice bundle fits with room to spare).
+constexpr int32_t kMaxReplayRecordSize = 65536;
+// The longest note text kept.
+constexpr int32_t kMaxReplayNoteLength = 4096;
+// The name under which a recording is not kept.
+constexpr const char* kDontSaveReplay = "DONTSAVE_REPLAY";
+
+// Note kinds.
+enum ReplayNoteKind : int32_t { kNoteChat = 0, kNoteScreenText = 1, kNoteMessageBox = 2 };
+
+struct ReplayNote {
+    int32_t nKind = 0;
+    std::string text;
+};
+// One note per slice, in slice order.
+using ReplayNotes = std::map<int32_t, ReplayNote>;
+
+// What a checked replay holds.
+struct ReplayIndex {
+    size_t cbNotesOffset = 0;       // where the notes start (the records end there)
+    int32_t nSlices = 0;            // slices recorded
+    int32_t nLocalPlayer = 0;       // 0..7
+    ReplayNotes notes;
+    size_t nRecords = 0;
+};
+
+// Checks a whole replay file's bytes: the trailer (the notes' offset inside the file, the
+// local player 0..7), the notes (count, kinds, lengths) and every record (size at least 12
+// and at most kMaxReplayRecordSize, inside the records' part, slices never going back).
+// False with the reason in *pstrError for a damaged file.
+bool CheckReplayBytes(const uint8_t* pData, size_t cbData, ReplayIndex* pIndex, std::string* pstrError);
+
+// ---- State ---------------------------------------------------------------------------------------
+// g_bRecordReplay, g_bPlayingReplay (the playback) and g_szReplayName live in the shell.
+extern char g_szReplaySaveName[260];
+extern int32_t g_nReplaySlices;
+extern int32_t g_nNextRecordSlice;
+extern int32_t g_nAutoDemoCount;
+
+// ---- The game's own road --------------------------------------------------------------------------
+// The path of a replay name: "<data folder>/replays/<name>.dat" (the folder is created).
+std::string ReplayPathOf(const char* pszName);
+// Opens the replay of the name: bWrite creates it anew for recording; else it is read whole,
+// checked, and its trailer gives g_nReplaySlices and the local player. On failure both the
+// record and playback flags are cleared and false comes back, the reason in *pstrError.
+bool OpenReplayFile(const char* pszName, bool bWrite, std::string* pstrError = nullptr);
+// Writes one record: the slice, then the message.
+void WriteReplayRecord(int32_t nSlice, const CGameMessage* pMessage);
+// Recording: writes the notes and the trailer and keeps the file under the save name (or
+// deletes it under "DONTSAVE_REPLAY"). Playback: writes the notes as they now stand back
+// into the replay (a new file renamed over the old). Without an open replay nothing happens.
+void CloseReplay();
+// Drops the open replay without keeping anything (a recording is deleted).
+void DiscardReplay();
+// Once per slice during playback: notes of this slice, then the records; false at the end.
+bool ReplaySliceStep();
+// The records of the current slice; true when the replay has ended (the end dialog has
+// been shown and the match is over).
+bool ReplayPlaybackStep();
+// The slice of the next record, -1 when there is none (network replays: one lower).
+int32_t ReadNextRecordSlice();
+// Reads the next record's message; dispatches it when asked. False at the end.
+bool ReadReplayMessage(bool bDispatch);
+// Files a note at the current slice (replacing one already there).
+void AddReplayMessage(int32_t nKind, const char* pszText);
+// Removes the note of a slice; false when there is none.
+bool DeleteReplayMessage(int32_t nSlice);
+const ReplayNotes& ReplayMessages();
+// The front end's play command: opens the chosen replay (or the next automatic demo) and
+// starts the match through OnHitStartGame; false sends the front end to the main menu.
+bool StartReplayPlayback();
+// The dialog shown when a replay has been played to its end (the gui installs it).
+void SetReplayEndDialog(int (*pfnShow)());
+// The 44-byte camera record of the playback.
+uint8_t* ReplayCameraRecord();
+// True when "replays/autodem1.dat" exists (the main menu's idle demo needs it).
+bool AutoDemoExists();
+
+// ---- The runner's road ----------------------------------------------------------------------------
+// Records the next match into the file at the path, kept there when closed.
+bool BeginReplayRecording(const std::string& strPath, std::string* pstrError);
+// Opens the replay at the path for playback: checked whole; sets the playback flag and the
+// local player. Start the match with OnHitStartGame afterwards.
+bool OpenReplayForPlayback(const std::string& strPath, std::string* pstrError);
+// The playback has reached the slice count of the trailer.
+bool IsReplayPlaybackOver();
+// Stop recording or playback: the same as CloseReplay.
+void StopReplay();
+
+// Installs the slice and match-start hooks of the replays; puts the replay state back.
+void InstallReplayHooks();
+void ResetReplayGlobals();
