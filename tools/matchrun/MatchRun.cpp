@@ -12,6 +12,7 @@
 #include "match/MatchStart.h"
 #include "match/PlayerDivision.h"
 #include "match/PlayerSeams.h"
+#include "match/Replay.h"
 #include "match/SliceSeams.h"
 #include "match/Slices.h"
 #include "objects/GameObject.h"
@@ -46,6 +47,7 @@ struct Run {
     FILE* pOut = nullptr;
     RunResult* pResult = nullptr;
     uint32_t dwEnd = 0;
+    bool bPlayback = false;          // a replay plays instead of the script
     size_t nNextScript = 0;
     int32_t nScriptSlice = -1;       // the slice whose script commands were sent
     int32_t nRecordedSlices = 0;     // slices run and recorded so far
@@ -139,7 +141,7 @@ void SendScriptCommands()
 {
     Run& r = *s_pRun;
     const int32_t nSlice = g_nAISlice;
-    if (nSlice == r.nScriptSlice) return;
+    if (r.bPlayback || nSlice == r.nScriptSlice) return;
     r.nScriptSlice = nSlice;
     const std::vector<ScriptCommand>& script = r.pMatch->script;
     // Commands of slices that have gone by (none in a run that starts at slice 0) are late.
@@ -239,20 +241,27 @@ void RecordSlice()
         r.pResult->nDecidedSlice = rec.nSlice;
         if (r.pOut) std::fprintf(r.pOut, "decided at slice %d time %u\n", rec.nSlice, rec.dwGameTime);
     }
-    const int nReason = GetGameOverReason();
-    if (nReason != GO_NONE && r.pResult->nGameOver == GO_NONE) {
-        r.pResult->nGameOver = nReason;
-        r.pResult->nGameOverSlice = rec.nSlice;
-        if (r.pOut) std::fprintf(r.pOut, "game over %d at slice %d time %u\n", nReason, rec.nSlice, rec.dwGameTime);
-    }
     r.pResult->slices.push_back(std::move(rec));
     ++r.nRecordedSlices;
+}
+
+// The game over, noted with the last slice that ran.
+void NoteGameOver()
+{
+    Run& r = *s_pRun;
+    const int nReason = GetGameOverReason();
+    if (nReason == GO_NONE || r.pResult->nGameOver != GO_NONE || r.pResult->slices.empty()) return;
+    const SliceRecord& last = r.pResult->slices.back();
+    r.pResult->nGameOver = nReason;
+    r.pResult->nGameOverSlice = last.nSlice;
+    if (r.pOut) std::fprintf(r.pOut, "game over %d at slice %d time %u\n", nReason, last.nSlice, last.dwGameTime);
 }
 
 void CheckEnd()
 {
     Run& r = *s_pRun;
-    if (!g_bMatchRunning || g_bQuitProgram || g_dwGameTime >= r.dwEnd || r.pResult->nGameOver != GO_NONE)
+    if (!g_bMatchRunning || g_bQuitProgram || g_dwGameTime >= r.dwEnd || r.pResult->nGameOver != GO_NONE ||
+        (r.bPlayback && IsReplayPlaybackOver()))
         r.bDone = TRUE;
 }
 
@@ -261,7 +270,14 @@ int RunSimulationStep()
     Run& r = *s_pRun;
     SendScriptCommands();
     const int nResult = r.pfnRunSimulation ? r.pfnRunSimulation() : 0;
-    while (r.nRecordedSlices < g_nAISlice) RecordSlice();
+    // A replay's end comes in the slice after its last: that slice runs no objects, and the
+    // recording never had it.
+    const int32_t nSlices = r.bPlayback && IsReplayPlaybackOver() ? std::min(g_nAISlice, g_nReplaySlices) : g_nAISlice;
+    while (r.nRecordedSlices < nSlices) {
+        RecordSlice();
+        NoteGameOver();
+    }
+    NoteGameOver();
     CheckEnd();
     return nResult;
 }
@@ -386,9 +402,12 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
     run.pOptions = &options;
     run.pOut = pOut;
     run.pResult = &result;
-    run.bNetwork = match.nHumans > 1;
+    run.bPlayback = !options.strPlayFile.empty();
+    // A replay plays on this machine alone, whether it was recorded in a network game or not.
+    run.bNetwork = !run.bPlayback && match.nHumans > 1;
     const int32_t nMinutes = match.settings.m_nTimeTotal;
     if (options.dwGameTime > 0) run.dwEnd = options.dwGameTime;
+    else if (run.bPlayback) run.dwEnd = UINT32_MAX;   // to the replay's end
     else if (nMinutes > 0 && nMinutes <= 60 * 24) run.dwEnd = uint32_t(nMinutes) * 60000u;
     else return fail(kRunnerBadInput, "the match has no end: give a game time (--time=MS) or a positive \"Time.Total\"");
     // The division goes into the career file of the run's game folder, where the game reads it.
@@ -396,7 +415,7 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
         return fail(kRunnerBadInput, "the division could not be written into the career file");
 
     CGameSetup setup;
-    match.FillSetup(&setup);
+    if (!run.bPlayback) match.FillSetup(&setup);
     // The draws made before the start (the computer players' slots) are the seed's too.
     SeedGameRand(options.nSeed);
     if (run.bNetwork) {
@@ -443,6 +462,22 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
         g_PlayerSeams.pfnAcknowledgeStart = nullptr;
         g_PlayerSeams.pfnElectHost = ElectHost;
     }
+    // Every match is recorded, as the game records it (into its working replay, removed at the
+    // end unless a path was given); a replay played back instead brings the set-up and commands.
+    bool bReplayReady = true;
+    if (run.bPlayback) bReplayReady = OpenReplayForPlayback(options.strPlayFile, &error);
+    else if (!options.strRecordFile.empty()) bReplayReady = BeginReplayRecording(options.strRecordFile, &error);
+    else {
+        g_bRecordReplay = 1;
+        g_bPlayingReplay = 0;
+    }
+    if (!bReplayReady) {
+        g_SliceHooks = sliceHooks;
+        g_PlayerSeams = playerSeams;
+        g_ShellSeams = shellSeams;
+        Teardown();
+        return fail(kRunnerBadInput, error);
+    }
     s_pRun = &run;
     g_bQuitProgram = 0;
     g_nExitCode = 0;
@@ -463,6 +498,10 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
     }
 
     Teardown();
+    // The level's release has closed the replay; a match that did not start has it closed here.
+    StopReplay();
+    g_bPlayingReplay = 0;
+    g_bRecordReplay = 1;
     // A process that does not stop the program itself has it stopped before its statics go.
     static const bool s_bStopAtExit = (std::atexit(StopMatchProgram), true);
     (void)s_bStopAtExit;
