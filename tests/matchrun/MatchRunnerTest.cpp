@@ -234,6 +234,7 @@ TEST_F(MatchRunner, BadInputLeavesWithTwoAndSaysWhy)
         {TwoHumans(0), {"--against=" + WriteFile("bad.log", "slice 0\n")}, "bad.log is malformed: line 1:"},
         {TwoHumans(0), {"--play=" + WriteFile("bad.dat", std::string(2000, 'x'))}, "bad.dat is damaged: "},
         {TwoHumans(0), {"--play=/no/such.dat"}, "the replay /no/such.dat cannot be opened"},
+        {TwoHumans(0), {"--record=/no/such/folder/a.dat"}, "the replay /no/such/folder/a.dat cannot be created"},
     };
     for (const Case& c : kCases) {
         const ProgramRun run = Run(c.text, c.args);

@@ -492,6 +492,10 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
         result.nStatus = kRunnerBadInput;
         const std::string& why = GetLevelLoadError();
         result.strError = "the match did not start: " + (why.empty() ? std::string("KOLVANE_TRACE=1 tells why") : why);
+    } else if (!options.strRecordFile.empty() && !g_bRecordReplay) {
+        // The match start could not create the replay: a run without it would pass for one with.
+        result.nStatus = kRunnerBadInput;
+        result.strError = "the replay " + options.strRecordFile + " cannot be created";
     } else {
         RunMessageLoop(&run.bDone, &g_pMasterInterface);
         result.nStatus = ExitCodeToProcessStatus(uint32_t(ExitCodeForCommand(g_nExitCode)));
