@@ -137,3 +137,17 @@ TEST(CorpusRecording, TwoRecordingsOfOneScenarioAreTheSameFile)
     EXPECT_GT(bytes[0].size(), 1701u + 12u);
     EXPECT_TRUE(bytes[0] == bytes[1]) << s.name << ": " << bytes[0].size() << " and " << bytes[1].size() << " bytes";
 }
+
+TEST(CorpusRecording, TheAutomaticDemoIsAWholeMatchOfItsScenario)
+{
+    // The build recorded it from the scenario "door", which places no units of its own: played
+    // without the match file it gives that scenario's log.
+    const fs::path demo = GameFolder() / "data" / "replays" / "autodem1.dat";
+    ASSERT_TRUE(fs::exists(demo)) << demo;
+    ProgramRunOptions options;
+    options.program = "matchrun";
+    options.virtualStepMs = 300;
+    options.args = {"--play=" + demo.string(), "--against=" + (kCorpus / "door.log").string()};
+    const ProgramRun run = RunProgram(options);
+    EXPECT_EQ(run.status, 0) << run.err;
+}
