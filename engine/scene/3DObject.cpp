@@ -876,7 +876,9 @@ void C3DObject::SetImpact(float fAmount, int nValue)
 
 void C3DObject::Save(std::vector<uint8_t>& out) const
 {
-    PutU32(out, dwFlags);
+    // Whether the node's transform is still to be built is no part of its state: loading
+    // sets it, so a node loaded and saved again writes the record it was loaded from.
+    PutU32(out, dwFlags & ~uint32_t(NODE_MOVED));
     PutF32(out, vPos.x);
     PutF32(out, vPos.y);
     PutF32(out, vPos.z);

@@ -254,8 +254,9 @@ bool CSpline::Load(const uint8_t* pData, uint32_t dwLength, uint32_t dwNow, uint
         dwPos += KEY_BYTES;
     }
     m_dwFlags = dwFlags;
-    m_dwStartTime = dwNow - (dwLast - dwStart);
-    m_dwLastTime = dwNow;
+    // A track is moved on to the present; an empty one has no time to move and keeps its own.
+    m_dwStartTime = m_Keys.empty() ? dwStart : dwNow - (dwLast - dwStart);
+    m_dwLastTime = m_Keys.empty() ? dwLast : dwNow;
     if (pUsed)
         *pUsed = dwPos;
     return true;

@@ -431,6 +431,12 @@ size_t MeasureGridRecord(const uint8_t* pData, size_t nLength, const char** ppsz
 
 } // namespace
 
+size_t CResourceDeposit::MeasureGrid(const uint8_t* pData, size_t nLength)
+{
+    const char* pszWhy = "";
+    return MeasureGridRecord(pData, nLength, &pszWhy);
+}
+
 bool CResourceDeposit::LoadGrid(const uint8_t* pData, size_t nLength)
 {
     const char* pszWhy = "";

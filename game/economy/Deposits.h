@@ -75,6 +75,8 @@ public:
     // is refused with a trace and the grid stays as it was.
     static void SaveGrid(std::vector<uint8_t>& out);
     static bool LoadGrid(const uint8_t* pData, size_t nLength);
+    // The length of the sound grid record at pData (within nLength bytes); 0 when damaged.
+    static size_t MeasureGrid(const uint8_t* pData, size_t nLength);
 
     // Members, in order.
     int32_t m_nID = 0;

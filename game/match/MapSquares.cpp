@@ -75,6 +75,8 @@ void StepBirthPhase() { g_nBirthPhase = g_nBirthPhase >= 2 ? 0 : g_nBirthPhase +
 
 void ResetBirthPhase() { g_nBirthPhase = 0; }
 
+void SetBirthPhase(int nPhase) { g_nBirthPhase = nPhase >= 0 && nPhase <= 2 ? nPhase : 0; }
+
 bool IsObjectDue(const CGameObject* pObject)
 {
     if (!pObject) return false;

@@ -44,6 +44,8 @@ void FreeMapSquares();
 int GetBirthPhase();
 void StepBirthPhase();
 void ResetBirthPhase();
+// A restored match's phase (0..2; anything else is taken as 0).
+void SetBirthPhase(int nPhase);
 
 bool IsObjectDue(const CGameObject* pObject);
 

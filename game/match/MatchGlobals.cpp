@@ -14,6 +14,7 @@
 #include "movement/PathDisplay.h"
 #include "objects/Weapon.h"
 #include "units/Tunnel.h"
+#include "SavedGame.h"
 
 #include "3derr.h"
 
@@ -114,4 +115,6 @@ void ResetAllGlobals()
     // The flight floor's cell heights belong to the last landscape; the turn-around side
     // counter starts at 0.
     ResetFlightPlannerGlobals();
+    // The light state a loaded game brought.
+    ResetSavedGameState();
 }

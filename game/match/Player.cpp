@@ -347,6 +347,35 @@ bool CPlayer::Load(const uint8_t* pData, size_t cbData, int nVersion, size_t* pc
     return true;
 }
 
+void CPlayer::Save(std::vector<uint8_t>& out) const
+{
+    const PlayerSeams& s = g_PlayerSeams;
+    const bool bPlanner = m_pPlanner && s.pfnWritePlannerBlock;
+    const bool bAI = m_pCompPlayer && s.pfnWriteCompPlayerBlock;
+    PutU32(out, 0);
+    PutU32(out, bPlanner ? 1u : 0u);
+    if (bPlanner) s.pfnWritePlannerBlock(m_pPlanner, out);
+    PutU32(out, 0);
+    PutU32(out, bAI ? 1u : 0u);
+    if (bAI) s.pfnWriteCompPlayerBlock(m_pCompPlayer, out);
+    PutU32(out, 0);
+    // The heads of the building and truck chains are written as the game objects they are.
+    const CGameObject* apHeads[3] = {m_pFirstObject, nullptr, nullptr};
+    if (m_pFirstBuilding && s.pfnBuildingAsObject) apHeads[1] = s.pfnBuildingAsObject(m_pFirstBuilding);
+    if (m_pFirstTruck && s.pfnTruckAsObject) apHeads[2] = s.pfnTruckAsObject(m_pFirstTruck);
+    for (const CGameObject* pHead : apHeads) {
+        PutU32(out, pHead ? 1u : 0u);
+        if (pHead) PutU16(out, pHead->m_oi);
+    }
+    for (int32_t n : m_anStocks) PutU32(out, uint32_t(n));
+    for (int32_t n : m_anPriorities) PutU32(out, uint32_t(n));
+    for (int32_t n : m_anPriorityExtra) PutU32(out, uint32_t(n));
+    if (m_pBasePlan && s.pfnWriteBasePlanBlock) s.pfnWriteBasePlanBlock(m_pBasePlan, out);
+    PutU32(out, uint32_t(m_bAutoSale));
+    PutU32(out, uint32_t(m_nAutoSalePercent));
+    PutU32(out, uint32_t(m_nReportedChecksum));
+}
+
 // ---- Stocks -----------------------------------------------------------------------------
 
 bool CPlayer::CanAfford(const int32_t* pCost) const

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class CProductionPlanner;
 class CCompPlayer;
@@ -20,6 +21,8 @@ struct StartGameMessage;
 
 // A block reader of a saved game: the bytes used, or SIZE_MAX for a damaged block.
 typedef size_t (*PfnReadBlock)(void* pRecord, const uint8_t* pData, size_t cbData, int nVersion);
+// The matching writer: appends the record's block.
+typedef void (*PfnWriteBlock)(const void* pRecord, std::vector<uint8_t>& out);
 
 struct PlayerSeams {
     // Computer player data (empty: none is created, nothing to free).
@@ -35,6 +38,10 @@ struct PlayerSeams {
     PfnReadBlock pfnReadPlannerBlock = nullptr;
     PfnReadBlock pfnReadCompPlayerBlock = nullptr;
     PfnReadBlock pfnReadBasePlanBlock = nullptr;
+    // Their writers (empty: the block is left out, as if the player had none).
+    PfnWriteBlock pfnWritePlannerBlock = nullptr;
+    PfnWriteBlock pfnWriteCompPlayerBlock = nullptr;
+    PfnWriteBlock pfnWriteBasePlanBlock = nullptr;
 
     // The links of the chains of buildings and trucks (the link member of each).
     CBuilding** (*pfnNextBuildingLink)(CBuilding* pBuilding) = nullptr;
@@ -42,6 +49,9 @@ struct PlayerSeams {
     // The object as a building or a truck, null when it is none (empty: null).
     CBuilding* (*pfnAsBuilding)(CGameObject* pObject) = nullptr;
     ConstructionTruck* (*pfnAsTruck)(CGameObject* pObject) = nullptr;
+    // And back: the game object a building or a truck is (empty: its head is not written).
+    CGameObject* (*pfnBuildingAsObject)(CBuilding* pBuilding) = nullptr;
+    CGameObject* (*pfnTruckAsObject)(ConstructionTruck* pTruck) = nullptr;
 
     // The campaign's division 1..5 (empty: 1).
     int (*pfnGetPlayerDivision)() = nullptr;

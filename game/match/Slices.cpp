@@ -403,6 +403,22 @@ void ClearQueuedMessages()
     if (g_SliceHooks.pfnClearQueuedNetworkMessages) g_SliceHooks.pfnClearQueuedNetworkMessages();
 }
 
+SliceLoopState GetSliceLoopState()
+{
+    SliceLoopState state;
+    state.dwLastMarketUpdate = g_dwLastMarketUpdate;
+    state.dwLastAutoSale = g_dwLastAutoSale;
+    state.dwNextOfferTime = g_dwNextOfferTime;
+    return state;
+}
+
+void SetSliceLoopState(const SliceLoopState& state)
+{
+    g_dwLastMarketUpdate = state.dwLastMarketUpdate;
+    g_dwLastAutoSale = state.dwLastAutoSale;
+    g_dwNextOfferTime = state.dwNextOfferTime;
+}
+
 void ResetSliceState()
 {
     g_PendingCommands.Reset(CMD_SLICE_BUNDLE);

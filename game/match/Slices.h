@@ -37,6 +37,16 @@ bool DoAISlice();
 bool SliceAllObjects(CGameObject* pFirst);
 void BetweenSlices();
 
+// The slice loop's own timers, which a saved game carries so that a restored match keeps
+// its economy's schedule.
+struct SliceLoopState {
+    uint32_t dwLastMarketUpdate = 0;
+    uint32_t dwLastAutoSale = 0;
+    uint32_t dwNextOfferTime = 0;
+};
+SliceLoopState GetSliceLoopState();
+void SetSliceLoopState(const SliceLoopState& state);
+
 // Whether the object gets its full update in this slice.
 bool IsFullUpdate(const CGameObject* pObject);
 

@@ -189,6 +189,13 @@ CGameObject* BirthObject(const ObjectBirthMessage* pMsg)
     return pObject;
 }
 
+CGameObject* ConstructBirthClass(BirthClass eClass, const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
+{
+    if (!pMsg || !pSpec || eClass == BirthSpecial || eClass == BirthNone || eClass < 0 || eClass >= BirthClassCount)
+        return nullptr;
+    return Construct(eClass, pMsg, pSpec);
+}
+
 void OnCommandBirthObject(const CGameMessage* pMessage)
 {
     if (!pMessage || pMessage->nSize < 0) return;

@@ -133,3 +133,8 @@ struct StructureEntry {
 StructureEntry GetStructureEntry(int32_t nTypeCode);
 // The class's name as the program spells it ("CArmedVehicle"), for traces.
 const char* GetBirthClassName(BirthClass eClass);
+
+// Constructs the class (for a structure class: the structure itself), without the birth
+// checks and without counting it for its owner: the saved-game reader checks and counts.
+// Null when the class cannot be built.
+CGameObject* ConstructBirthClass(BirthClass eClass, const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);

@@ -21,6 +21,7 @@
 #include "match/PlayerModels.h"
 #include "match/RulesSeams.h"
 #include "match/MatchScreen.h"
+#include "match/SavedGame.h"
 #include "movement/Navigator.h"
 #include "movement/ObjectGrid.h"
 #include "objects/ArmedVehicle.h"
@@ -606,6 +607,7 @@ void InstallProgramHooks()
     InstallTunnelHooks();
     InstallTunnelEntranceHooks();
     InstallReplayHooks();
+    InstallSavedGameHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)

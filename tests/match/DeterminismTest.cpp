@@ -213,13 +213,11 @@ TEST_F(DeterminismTest, RecordsReadIntoFreshObjectsWriteBackTheSame)
         ASSERT_TRUE(pFresh->Load(s.record.data(), int(s.record.size())));
         std::vector<uint8_t> again;
         pFresh->Save(again);
-        // A loaded node is marked for its transform to be built again (the first flag
-        // word's NODE_MOVED); the saved node had built it. Everything else is the same.
+        // A loaded node is marked for its transform to be built again (NODE_MOVED); that
+        // mark is no part of the record, which comes back as it was saved.
         ASSERT_FALSE(again.empty());
-        EXPECT_TRUE(again[0] & NODE_MOVED);
-        std::vector<uint8_t> expected = s.record;
-        expected[0] |= uint8_t(NODE_MOVED);
-        EXPECT_EQ(again, expected);
+        EXPECT_TRUE(pFresh->dwFlags & NODE_MOVED);
+        EXPECT_EQ(again, s.record);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "match/PlayerDivision.h"
 #include "match/PlayerSeams.h"
 #include "match/Replay.h"
+#include "match/SavedGame.h"
 #include "match/SliceSeams.h"
 #include "match/Slices.h"
 #include "objects/GameObject.h"
@@ -73,6 +74,8 @@ int32_t NetIdOfSeat(int nSeat) { return s_pRun->nFirstNetId + nSeat; }
 bool LoadLevelAndPlaceUnits(const StartGameMessage* pMessage)
 {
     if (!s_pRun->pfnLoadLevel || !s_pRun->pfnLoadLevel(pMessage)) return false;
+    // A restored match brings its units with it.
+    if (pMessage->setup.m_bSavedGame) return true;
     const MatchFile& m = *s_pRun->pMatch;
     for (int nSeat = 0; nSeat < m.nHumans + m.nComputers && nSeat < kSetupSlots; ++nSeat)
         for (const PlacedUnit& u : m.aSeats[nSeat].units) {
@@ -207,6 +210,23 @@ ObjectState StateOf(CGameObject* p)
     return o;
 }
 
+// The saved game after the slice the options name, once the world is between that slice
+// and the next (also right after a restored match that begins there).
+void SaveIfAsked(int32_t nSlice)
+{
+    Run& r = *s_pRun;
+    if (nSlice != r.pOptions->nSaveAtSlice || g_nAISlice != nSlice + 1) return;
+    const std::string path = SavedGamePathFor(r.pOptions->strMatchFile, nSlice);
+    std::string why;
+    if (!WriteSavedGameFile(path, &why)) {
+        r.pResult->strError = "the saved game could not be written: " + why;
+        r.pResult->nStatus = kRunnerBadInput;
+        r.bDone = TRUE;
+    } else if (r.pOut) {
+        std::fprintf(r.pOut, "saved game after slice %d: %s\n", nSlice, path.c_str());
+    }
+}
+
 void RecordSlice()
 {
     Run& r = *s_pRun;
@@ -241,8 +261,10 @@ void RecordSlice()
         r.pResult->nDecidedSlice = rec.nSlice;
         if (r.pOut) std::fprintf(r.pOut, "decided at slice %d time %u\n", rec.nSlice, rec.dwGameTime);
     }
+    const int32_t nSlice = rec.nSlice;
     r.pResult->slices.push_back(std::move(rec));
     ++r.nRecordedSlices;
+    SaveIfAsked(nSlice);
 }
 
 // The game over, noted with the last slice that ran.
@@ -486,19 +508,39 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
     // The set-up screens' way into a match.
     g_GameSetup = setup;
     const auto start = std::chrono::steady_clock::now();
-    OnHitStartGame(&g_GameSetup);
+    std::string loadError;
+    if (options.strLoadFile.empty()) {
+        OnHitStartGame(&g_GameSetup);
+    } else {
+        std::vector<uint8_t> bytes;
+        std::string why;
+        if (!ReadSavedGameBytes(options.strLoadFile, &bytes, &why) ||
+            !BeginSavedGameFromBytes(bytes.data(), bytes.size(), true, &why)) {
+            g_bMatchRunning = 0;
+            loadError = "the saved game \"" + options.strLoadFile + "\" was not loaded: " + why;
+        } else {
+            // The script's commands of the slices before the restored one have run already.
+            while (run.nNextScript < match.script.size() && match.script[run.nNextScript].nSlice < g_nAISlice)
+                ++run.nNextScript;
+            run.nRecordedSlices = g_nAISlice;
+            SaveIfAsked(g_nAISlice - 1);
+        }
+    }
     result.fStartSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!g_bMatchRunning) {
         result.nStatus = kRunnerBadInput;
         const std::string& why = GetLevelLoadError();
-        result.strError = "the match did not start: " + (why.empty() ? std::string("KOLVANE_TRACE=1 tells why") : why);
+        result.strError = !loadError.empty() ? loadError
+                                             : "the match did not start: " +
+                                                   (why.empty() ? std::string("KOLVANE_TRACE=1 tells why") : why);
     } else if (!options.strRecordFile.empty() && !g_bRecordReplay) {
         // The match start could not create the replay: a run without it would pass for one with.
         result.nStatus = kRunnerBadInput;
         result.strError = "the replay " + options.strRecordFile + " cannot be created";
     } else {
         RunMessageLoop(&run.bDone, &g_pMasterInterface);
-        result.nStatus = ExitCodeToProcessStatus(uint32_t(ExitCodeForCommand(g_nExitCode)));
+        // A saved game that could not be written has set the run's error and status.
+        if (result.strError.empty()) result.nStatus = ExitCodeToProcessStatus(uint32_t(ExitCodeForCommand(g_nExitCode)));
     }
 
     Teardown();
@@ -515,6 +557,15 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
     s_pRun = nullptr;
     g_bQuitProgram = 0;
     return result;
+}
+
+std::string SavedGamePathFor(const std::string& strMatchFile, int32_t nSlice)
+{
+    std::string stem = strMatchFile;
+    const size_t nSlash = stem.find_last_of('/');
+    const size_t nDot = stem.rfind('.');
+    if (nDot != std::string::npos && (nSlash == std::string::npos || nDot > nSlash)) stem.resize(nDot);
+    return stem + "-" + std::to_string(nSlice) + ".sav";
 }
 
 std::string CompareRuns(const RunResult& first, const RunResult& second)
@@ -627,7 +678,7 @@ bool IsRunnerOption(const std::string& word)
 {
     static const char* const kNames[] = {"--time", "--seed", "--checksums", "--screenshots", "--screenshot-folder",
                                          "--division", "--twice", "--game", "--keep", "--log", "--against",
-                                         "--record", "--play"};
+                                         "--record", "--play", "--save-at", "--load"};
     const std::string name = word.substr(0, word.find('='));
     return std::any_of(std::begin(kNames), std::end(kNames), [&](const char* psz) { return name == psz; });
 }
@@ -682,6 +733,11 @@ bool ReadRunnerOptions(const std::vector<std::string>& words, RunnerOptions* pOp
             pOptions->strRecordFile = value;
         } else if (name == "--play" && !value.empty()) {
             pOptions->strPlayFile = value;
+        } else if (name == "--save-at") {
+            if (!number(value, 0, INT32_MAX - 1, &n)) return false;
+            pOptions->nSaveAtSlice = int32_t(n);
+        } else if (name == "--load" && !value.empty()) {
+            pOptions->strLoadFile = value;
         } else if (word.rfind("--", 0) == 0) {
             *pError = "unknown option " + word;
             return false;
@@ -700,6 +756,10 @@ bool ReadRunnerOptions(const std::vector<std::string>& words, RunnerOptions* pOp
     }
     if (!pOptions->strPlayFile.empty() && !pOptions->strRecordFile.empty()) {
         *pError = "--play and --record: a replay played back is not recorded again";
+        return false;
+    }
+    if (!pOptions->strPlayFile.empty() && !pOptions->strLoadFile.empty()) {
+        *pError = "--play and --load: a replay starts from its own set-up";
         return false;
     }
     return true;

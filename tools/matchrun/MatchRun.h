@@ -25,10 +25,14 @@ struct RunnerOptions {
     std::string strAgainstLog;       // the run is compared with this slice log
     std::string strRecordFile;       // the match is recorded into this replay, its log beside it
     std::string strPlayFile;         // this replay is played back instead of the script
+    int32_t nSaveAtSlice = -1;       // a saved game is written after this slice (-1: none)
+    std::string strLoadFile;         // the match starts from this saved game (empty: from its set-up)
 };
 
 // The log written beside a recorded replay: its path with the extension ".log".
 std::string LogPathOfReplay(const std::string& strReplay);
+// The saved game that --save-at writes: beside the match file, "<match file's stem>-<slice>.sav".
+std::string SavedGamePathFor(const std::string& strMatchFile, int32_t nSlice);
 
 // The state of one object after a slice, as the runner prints it.
 struct ObjectState {

@@ -1,7 +1,7 @@
 // matchrun: plays a match headless from a match file, a line per slice.
 //   matchrun [platform switches] [--time=MS] [--seed=N] [--checksums] [--screenshots=N]
 //            [--screenshot-folder=DIR] [--division=N] [--twice] [--game=DIR] [--keep] [--log=FILE]
-//            [--against=LOG] [--record=REPLAY | --play=REPLAY] MATCHFILE
+//            [--against=LOG] [--record=REPLAY | --play=REPLAY] [--save-at=SLICE] [--load=FILE] MATCHFILE
 #include "MatchRun.h"
 
 #include "win/platform.h"
@@ -24,7 +24,7 @@ bool HasSwitch(int argc, char** argv, const char* pszPrefix)
 const char* const kUsage =
     "usage: matchrun [platform switches] [--time=MS] [--seed=N] [--checksums] [--screenshots=N]\n"
     "                [--screenshot-folder=DIR] [--division=N] [--twice] [--game=DIR] [--keep] [--log=FILE]\n"
-    "                [--against=LOG] [--record=REPLAY | --play=REPLAY] MATCHFILE\n"
+    "                [--against=LOG] [--record=REPLAY | --play=REPLAY] [--save-at=SLICE] [--load=FILE] MATCHFILE\n"
     "       (with --play the match file may be left out)\n";
 
 } // namespace
@@ -57,7 +57,8 @@ int main(int argc, char** argv)
     }
     // The runs work in folders of their own: names given here are taken from here.
     for (std::string* pPath : {&options.strMatchFile, &options.strScreenshotFolder, &options.strSourceFolder,
-                               &options.strLogFile, &options.strAgainstLog, &options.strRecordFile, &options.strPlayFile}) {
+                               &options.strLogFile, &options.strAgainstLog, &options.strRecordFile, &options.strPlayFile,
+                               &options.strLoadFile}) {
         std::error_code ec;
         if (!pPath->empty()) *pPath = std::filesystem::absolute(*pPath, ec).string();
     }

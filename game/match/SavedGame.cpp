@@ -1,0 +1,715 @@
+#include "SavedGame.h"
+
+#include "GameRand.h"
+#include "GameSetup.h"
+#include "LevelLoad.h"
+#include "MapSquares.h"
+#include "MatchGlobals.h"
+#include "MatchStart.h"
+#include "Offers.h"
+#include "Player.h"
+#include "PlayerSeams.h"
+#include "Slices.h"
+#include "economy/Building.h"
+#include "economy/Deposits.h"
+#include "economy/Trade.h"
+#include "objects/ConstructionTruck.h"
+#include "objects/FactorySeams.h"
+#include "objects/GameObject.h"
+#include "objects/ObjectFactory.h"
+#include "objects/ObjectRecord.h"
+#include "objects/UnitRecord.h"
+#include "units/TunnelEntrance.h"
+#include "units/TunnelRegistry.h"
+#include "ai/BasePlan.h"
+#include "shell/Shell.h"
+#include "shell/ShellSeams.h"
+#include "gui/LoadGameDialog.h"
+
+#include "3derr.h"
+#include "EngineConfig.h"
+#include "RecordBytes.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+
+namespace {
+
+constexpr uint32_t kParatrooperType = 0x1CA01;
+constexpr uint32_t kProjectileBits = 0x600;
+constexpr int32_t kTruckType = 0x202;
+constexpr uint32_t kStateInTunnel = 0x10000;
+constexpr uint32_t kParentDetachFlag = 0x20000000;
+constexpr size_t kTradeRatesBytes = 24;
+constexpr size_t kTradeTotalsBytes = 28;
+static_assert(kMarketRates * 4 == kTradeRatesBytes && kResourceVectorSlots * 4 == kTradeTotalsBytes);
+
+// The light envelopes' state is kept as a saved game holds it until the envelopes can
+// take it, so that a loaded game is saved again unchanged.
+std::array<uint8_t, kLightStateBytes> s_abLightState{};
+
+bool Refuse(std::string* pstrError, const std::string& why)
+{
+    if (pstrError) *pstrError = why;
+    EngineTrace("Saved game refused: %s", why.c_str());
+    return false;
+}
+
+bool IsPlainName(const char* pszName)
+{
+    if (!pszName || !*pszName) return false;
+    if (std::strstr(pszName, "..")) return false;
+    for (const char* p = pszName; *p; ++p)
+        if (*p == '/' || *p == '\\' || *p == ':') return false;
+    return true;
+}
+
+// The spec index of an object: its place in the table that holds its unit record (a given
+// unit keeps the record of the player who built it).
+int32_t SpecIndexOf(const CGameObject* pObject, int* pnTable)
+{
+    *pnTable = -1;
+    if (!pObject->m_pSpec) return -1;
+    for (int p = 0; p < kMaxPlayers; ++p) {
+        const UnitSpec* pFirst = &g_aUnitSpecs[p][0];
+        if (pObject->m_pSpec >= pFirst && pObject->m_pSpec < pFirst + kMaxUnitSpecs) {
+            *pnTable = p;
+            return int32_t(pObject->m_pSpec - pFirst);
+        }
+    }
+    return -1;
+}
+
+bool IsProjectileType(uint32_t dwType) { return (dwType & kProjectileBits) == kProjectileBits; }
+
+// The fixed head of a saved game: parts 1 to 10, read and checked before any match starts.
+struct SavedHead {
+    CGameSetup setup;
+    int32_t nVersion = 0;
+    uint32_t dwSliceGameStart = 0;
+    int32_t nAISlice = 0;
+    uint32_t dwRandSeed = 0;
+    const uint8_t* pGrid = nullptr;
+    size_t cbGrid = 0;
+    uint32_t dwNextOfferTime = 0;
+    uint32_t dwLastMarketUpdate = 0;
+    uint32_t dwOfferNextId = 0;
+    int32_t nOffers = 0;
+    OfferRecord aOffers[kMaxSavedOffers];
+    float afRates[kMarketRates] = {};
+    int32_t anTotals[kResourceVectorSlots] = {};
+};
+
+bool ReadOffer(CRecordReader& in, OfferRecord* pOut)
+{
+    uint32_t a = 0, b = 0, c = 0, d = 0, e = 0, g = 0;
+    uint16_t w = 0;
+    if (!in.ReadU32(&a) || !in.ReadU32(&b) || !in.ReadU32(&c) || !in.ReadU32(&d) || !in.ReadU32(&e) ||
+        !in.ReadU16(&w) || !in.ReadU32(&g))
+        return false;
+    pOut->dwId = a;
+    std::memcpy(&pOut->fValueA, &b, 4);
+    std::memcpy(&pOut->fValueB, &c, 4);
+    pOut->nPercent1 = int32_t(d);
+    pOut->nPercent2 = int32_t(e);
+    pOut->wObject = w;
+    pOut->nPercent3 = int32_t(g);
+    return true;
+}
+
+void WriteOffer(std::vector<uint8_t>& out, const OfferRecord& r)
+{
+    PutU32(out, r.dwId);
+    PutF32(out, r.fValueA);
+    PutF32(out, r.fValueB);
+    PutU32(out, uint32_t(r.nPercent1));
+    PutU32(out, uint32_t(r.nPercent2));
+    PutU16(out, r.wObject);
+    PutU32(out, uint32_t(r.nPercent3));
+}
+
+// Parts 1 to 10. The reader stops behind part 10.
+bool ReadHead(CRecordReader& in, SavedHead* pHead, std::string* pstrError)
+{
+    if (in.Left() < kGameSetupSize) return Refuse(pstrError, "the file is shorter than a game set-up");
+    std::string why;
+    if (!pHead->setup.Read(in.Here(), kGameSetupSize, &why)) return Refuse(pstrError, "the game set-up is damaged: " + why);
+    in.Skip(kGameSetupSize);
+    pHead->setup.m_bSavedGame = 1;
+    if (pHead->setup.m_nHumans + pHead->setup.m_nComputers < 1)
+        return Refuse(pstrError, "the game set-up has no players");
+    uint32_t dwStart = 0, dwSeed = 0;
+    if (!in.ReadI32(&pHead->nVersion) || !in.ReadU32(&dwStart) || !in.ReadI32(&pHead->nAISlice) || !in.ReadU32(&dwSeed))
+        return Refuse(pstrError, "the file ends in the clock values");
+    if (pHead->nVersion != kSavedGameVersion)
+        return Refuse(pstrError, "the version " + std::to_string(pHead->nVersion) + " is not this program's (" +
+                                     std::to_string(kSavedGameVersion) + ")");
+    if (pHead->nAISlice < 0) return Refuse(pstrError, "the slice number is negative");
+    pHead->dwSliceGameStart = dwStart;
+    pHead->dwRandSeed = dwSeed;
+    const size_t cbGrid = CResourceDeposit::MeasureGrid(in.Here(), in.Left());
+    if (cbGrid == 0) return Refuse(pstrError, "the resource piles' block is damaged");
+    pHead->pGrid = in.Here();
+    pHead->cbGrid = cbGrid;
+    in.Skip(cbGrid);
+    if (!in.ReadU32(&pHead->dwNextOfferTime) || !in.ReadU32(&pHead->dwLastMarketUpdate) ||
+        !in.ReadU32(&pHead->dwOfferNextId))
+        return Refuse(pstrError, "the file ends in the economy's timers");
+    int32_t nOffers = 0;
+    if (!in.ReadI32(&nOffers)) return Refuse(pstrError, "the file ends before the offer count");
+    if (nOffers < 0 || nOffers > kMaxSavedOffers)
+        return Refuse(pstrError, "the offer count " + std::to_string(nOffers) + " is outside 0.." +
+                                     std::to_string(kMaxSavedOffers));
+    pHead->nOffers = nOffers;
+    for (int i = 0; i < nOffers; ++i)
+        if (!ReadOffer(in, &pHead->aOffers[i])) return Refuse(pstrError, "the file ends in the offers");
+    for (float& f : pHead->afRates)
+        if (!in.ReadF32(&f)) return Refuse(pstrError, "the file ends in the trade state");
+    for (int32_t& n : pHead->anTotals)
+        if (!in.ReadI32(&n)) return Refuse(pstrError, "the file ends in the trade state");
+    return true;
+}
+
+void ApplyHead(const SavedHead& h)
+{
+    g_dwSliceGameStart = h.dwSliceGameStart;
+    g_dwGameTime = h.dwSliceGameStart;
+    g_nAISlice = h.nAISlice;
+    g_nRandSeed = h.dwRandSeed;
+    CResourceDeposit::LoadGrid(h.pGrid, h.cbGrid);
+    SliceLoopState loop = GetSliceLoopState();
+    loop.dwNextOfferTime = h.dwNextOfferTime;
+    loop.dwLastMarketUpdate = h.dwLastMarketUpdate;
+    SetSliceLoopState(loop);
+    ResetOffers();
+    g_OfferList.dwNextId = h.dwOfferNextId;
+    for (int i = 0; i < h.nOffers; ++i) {
+        g_OfferList.aOffers[g_OfferList.nCount++] = h.aOffers[i];
+        if (g_SavedGameRefreshBuildPanel) g_SavedGameRefreshBuildPanel();
+    }
+    std::memcpy(g_afMarketRates, h.afRates, sizeof g_afMarketRates);
+    std::memcpy(g_anReferenceTotals, h.anTotals, sizeof g_anReferenceTotals);
+}
+
+// A match that failed half-way through its restoring is ended: nothing of it stays.
+void AbandonRestoredMatch()
+{
+    EngineTrace("The saved game could not be restored: the match is ended");
+    g_bMatchRunning = 0;
+    ReleaseLevel();
+    ClearMatchStartedFlag();
+}
+
+bool WriteFileAtomically(const std::string& strPath, const std::vector<uint8_t>& bytes, std::string* pstrError)
+{
+    const std::string strTemp = strPath + ".new";
+    HANDLE hFile = CreateFileA(strTemp.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE) return Refuse(pstrError, "\"" + strTemp + "\" cannot be created");
+    DWORD cbWritten = 0;
+    const bool bWritten = WriteFile(hFile, bytes.data(), DWORD(bytes.size()), &cbWritten, nullptr) &&
+                          cbWritten == bytes.size();
+    CloseHandle(hFile);
+    if (!bWritten || !MoveFileExA(strTemp.c_str(), strPath.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        DeleteFileA(strTemp.c_str());
+        return Refuse(pstrError, "\"" + strPath + "\" cannot be written");
+    }
+    return true;
+}
+
+bool ReadWholeFile(HANDLE hFile, std::vector<uint8_t>* pBytes)
+{
+    pBytes->clear();
+    uint8_t abBlock[65536];
+    for (;;) {
+        DWORD cbRead = 0;
+        if (!ReadFile(hFile, abBlock, sizeof abBlock, &cbRead, nullptr)) return false;
+        if (cbRead == 0) return true;
+        pBytes->insert(pBytes->end(), abBlock, abBlock + cbRead);
+        if (pBytes->size() > kMaxSavedGameBytes) return false;
+    }
+}
+
+} // namespace
+
+void (*g_SavedGameRefreshBuildPanel)() = nullptr;
+
+// ---- Paths and files ------------------------------------------------------------------------
+
+bool MakeSavedGamePath(const char* pszName, std::string* pstrPath)
+{
+    if (!IsPlainName(pszName)) return false;
+    char szPath[MAX_PATH];
+    GetDataFolder(szPath);
+    *pstrPath = std::string(szPath) + pszName + ".sav";
+    return pstrPath->size() < MAX_PATH;
+}
+
+HANDLE OpenSavedGameFile(const char* pszName, DWORD dwAccess)
+{
+    std::string strPath;
+    if (!MakeSavedGamePath(pszName, &strPath)) return INVALID_HANDLE_VALUE;
+    if (dwAccess == GENERIC_READ) {
+        EngineTrace("AISlice=%d Opening %s for loading game", g_nAISlice, strPath.c_str());
+        return CreateFileA(strPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    EngineTrace("AISlice=%d Creating %s for saving game", g_nAISlice, strPath.c_str());
+    return CreateFileA(strPath.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// ---- The object record ----------------------------------------------------------------------
+
+void WriteObjectRecord(std::vector<uint8_t>& out, const CGameObject* pObject)
+{
+    int nTable = -1;
+    PutU32(out, uint32_t(SpecIndexOf(pObject, &nTable)));
+    PutU16(out, pObject->m_oi);
+    PutU16(out, pObject->m_wPlayer);
+    PutF32(out, pObject->vWorldPos.x);
+    PutF32(out, pObject->vWorldPos.y);
+    PutF32(out, pObject->vWorldPos.z);
+    PutF32(out, pObject->eWorldRot.x);
+    PutF32(out, pObject->eWorldRot.y);
+    PutF32(out, pObject->eWorldRot.z);
+    PutU32(out, uint32_t(pObject->eWorldRot.m_nOrder));
+    PutU32(out, uint32_t(pObject->m_bGivenUnit));
+    PutU32(out, uint32_t(pObject->m_nOriginalOwner));
+    PutU32(out, pObject->Type == kParatrooperType ? 1u : 0u);
+    const bool bProjectile = IsProjectileType(pObject->Type);
+    PutU32(out, bProjectile ? 1u : 0u);
+    if (bProjectile) return;
+    if (pObject->m_pSpec && pObject->m_pSpec->nTypeCode == kTruckType) {
+        const auto* pTruck = dynamic_cast<const ConstructionTruck*>(pObject);
+        PutU32(out, uint32_t(pTruck ? pTruck->m_BuildingBirth.nSpecIndex : -1));
+    }
+}
+
+CGameObject* ReadObjectRecord(CRecordReader& in, int32_t nSpecIndex, bool* pbFailed, std::string* pstrError)
+{
+    *pbFailed = true;
+    uint16_t oi = 0, wOwner = 0;
+    float af[6] = {};
+    int32_t nOrder = 0, bGiven = 0, nFirstOwner = 0, bParatrooper = 0, bProjectile = 0;
+    bool bRead = in.ReadU16(&oi) && in.ReadU16(&wOwner);
+    for (float& f : af) bRead = bRead && in.ReadF32(&f);
+    bRead = bRead && in.ReadI32(&nOrder) && in.ReadI32(&bGiven) && in.ReadI32(&nFirstOwner) &&
+            in.ReadI32(&bParatrooper) && in.ReadI32(&bProjectile);
+    if (!bRead) {
+        Refuse(pstrError, "the file ends in an object record");
+        return nullptr;
+    }
+    if (bProjectile) {
+        EngineTrace("*** - Reading shell information for oi=%d", int(oi));
+        *pbFailed = false;
+        return nullptr;
+    }
+    const std::string strWhich = "object " + std::to_string(oi);
+    // The owner, the one the birth is for, the spec index and the object index are all
+    // checked before anything is built.
+    if (wOwner >= kMaxPlayers) {
+        Refuse(pstrError, strWhich + ": the owner " + std::to_string(wOwner) + " is no player");
+        return nullptr;
+    }
+    if (bGiven && (nFirstOwner < 0 || nFirstOwner >= kMaxPlayers)) {
+        Refuse(pstrError, strWhich + ": the first owner " + std::to_string(nFirstOwner) + " is no player");
+        return nullptr;
+    }
+    const int nBirthOwner = bGiven ? nFirstOwner : wOwner;
+    if (nSpecIndex < 0 || nSpecIndex >= g_anUnitSpecCount[nBirthOwner] || nSpecIndex >= kMaxUnitSpecs) {
+        Refuse(pstrError, strWhich + ": the spec index " + std::to_string(nSpecIndex) + " is outside player " +
+                              std::to_string(nBirthOwner) + "'s table");
+        return nullptr;
+    }
+    if (oi >= kMaxObjects || oi < wOwner * kObjectIdsPerPlayer + 1 ||
+        oi > wOwner * kObjectIdsPerPlayer + kObjectIdsPerPlayer - 1) {
+        Refuse(pstrError, strWhich + ": the index is outside player " + std::to_string(wOwner) + "'s range");
+        return nullptr;
+    }
+    if (g_apObjects[oi]) {
+        Refuse(pstrError, strWhich + ": the index is used twice");
+        return nullptr;
+    }
+    const UnitSpec* pSpec = &g_aUnitSpecs[nBirthOwner][nSpecIndex];
+    EngineTrace("Reading object %d - %s", int(oi), pSpec->pszName ? pSpec->pszName : "");
+
+    ObjectBirthMessage msg;
+    msg.oi = oi;
+    msg.nPlayer = uint16_t(nBirthOwner);
+    msg.nSpecIndex = nSpecIndex;
+    msg.vPos = Vec3(af[0], af[1], af[2]);
+    msg.vRot = Vec3(af[3], af[4], af[5]);
+    msg.nOrder = nOrder;
+    msg.nExtra = 0;
+
+    const int32_t nType = bParatrooper ? int32_t(kParatrooperType) : pSpec->nTypeCode;
+    CGameObject* pObject = nullptr;
+    if (nType == kTruckType) {
+        int32_t k = 0;
+        if (!in.ReadI32(&k)) {
+            Refuse(pstrError, strWhich + ": the file ends before the truck's carried kind");
+            return nullptr;
+        }
+        if (k < 0 || k >= g_anUnitSpecCount[nBirthOwner] || k >= kMaxUnitSpecs) {
+            Refuse(pstrError, strWhich + ": the truck's carried kind " + std::to_string(k) + " is outside the table");
+            return nullptr;
+        }
+        ObjectBirthMessage carried;
+        carried.oi = oi;
+        carried.nPlayer = msg.nPlayer;
+        carried.nSpecIndex = k;
+        carried.vPos = msg.vPos;
+        carried.vRot = Vec3(0.0f, 0.0f, 0.0f);
+        carried.nOrder = kBirthRotationOrder;
+        if (g_FactoryHooks.pfnConstructionTruck)
+            pObject = g_FactoryHooks.pfnConstructionTruck(&msg, pSpec, &carried, &g_aUnitSpecs[nBirthOwner][k]);
+    } else {
+        BirthClass eClass = GetBirthClass(nType);
+        bool bDoor = false;
+        if (eClass == BirthSpecial) {
+            const StructureEntry entry = GetStructureEntry(nType);
+            eClass = entry.eClass;
+            // Every structure but the plant variant and the deployable unit has a door.
+            bDoor = eClass != BirthPlantVariant && eClass != BirthDeployableUnit;
+        }
+        if (eClass == BirthPlain || eClass == BirthNone) {
+            EngineTrace("birth of unhandled object type - %08X", unsigned(nType));
+            Refuse(pstrError, strWhich + ": its type code is unknown, and its record cannot be skipped");
+            return nullptr;
+        }
+        if (eClass == BirthInfantry) msg.nExtra = pSpec->nInfantryValue;
+        pObject = ConstructBirthClass(eClass, &msg, pSpec);
+        if (pObject && bDoor)
+            if (auto* pBuilding = dynamic_cast<CBuilding*>(pObject)) pBuilding->SetUpDoor();
+    }
+    if (!pObject) {
+        Refuse(pstrError, strWhich + ": the object could not be built");
+        return nullptr;
+    }
+    ++g_aPlayers[nBirthOwner].m_nObjectCount;
+    if (bGiven) {
+        EngineTrace("This was a given unit");
+        --g_aPlayers[nFirstOwner].m_nGiftBalance;
+        if (nFirstOwner != wOwner) {
+            --g_aPlayers[nFirstOwner].m_nObjectCount;
+            ChangeOwner(pObject, wOwner);
+            ++g_aPlayers[wOwner].m_nObjectCount;
+        }
+        ++g_aPlayers[wOwner].m_nGiftBalance;
+        pObject->m_nOriginalOwner = nFirstOwner;
+        pObject->m_bGivenUnit = 1;
+    }
+    EngineTrace("Done reading object");
+    *pbFailed = false;
+    return pObject;
+}
+
+// ---- The writer -----------------------------------------------------------------------------
+
+namespace {
+
+// Objects are written so that their births rebuild each player's chain of objects in the
+// same order: every birth goes to the front of its owner's chain, so each chain is written
+// from its last object to its first; objects of no chain follow by index.
+std::vector<const CGameObject*> ObjectsInWritingOrder()
+{
+    std::vector<const CGameObject*> order;
+    std::vector<bool> abWritten(kMaxObjects, false);
+    for (int p = 0; p < kMaxPlayers; ++p) {
+        std::vector<const CGameObject*> chain;
+        int nSteps = 0;
+        for (const CGameObject* o = g_aPlayers[p].GetFirstObject(); o && nSteps < kMaxObjects;
+             o = o->m_pNextOwned, ++nSteps)
+            if (o->m_oi < kMaxObjects && g_apObjects[o->m_oi] == o) chain.push_back(o);
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            if (abWritten[(*it)->m_oi]) continue;
+            abWritten[(*it)->m_oi] = true;
+            order.push_back(*it);
+        }
+    }
+    for (int oi = 0; oi < kMaxObjects; ++oi)
+        if (g_apObjects[oi] && !abWritten[oi]) order.push_back(g_apObjects[oi]);
+    return order;
+}
+
+} // namespace
+
+void WriteSavedGame(std::vector<uint8_t>& out)
+{
+    // 1: the set-up, marked as a saved game's.
+    CGameSetup setup = g_GameSetup;
+    setup.m_bSavedGame = 1;
+    const size_t at = out.size();
+    out.resize(at + kGameSetupSize);
+    setup.Write(out.data() + at);
+    // 2 to 5: the version, the clock (between slices: the slice that ran last, which the
+    // reader moves on by one) and the random state.
+    PutU32(out, uint32_t(kSavedGameVersion));
+    PutU32(out, g_dwSliceGameStart);
+    PutU32(out, uint32_t(g_nAISlice > 0 ? g_nAISlice - 1 : 0));
+    PutU32(out, g_nRandSeed);
+    // 6: the resource piles.
+    CResourceDeposit::SaveGrid(out);
+    // 7, 8: the next offer time and the last market update; the offer list's next id.
+    const SliceLoopState loop = GetSliceLoopState();
+    PutU32(out, loop.dwNextOfferTime);
+    PutU32(out, loop.dwLastMarketUpdate);
+    PutU32(out, g_OfferList.dwNextId);
+    // 9: the offers.
+    const int nOffers = std::min(g_OfferList.nCount, kMaxSavedOffers);
+    PutU32(out, uint32_t(nOffers));
+    for (int i = 0; i < nOffers; ++i) WriteOffer(out, g_OfferList.aOffers[i]);
+    // 10: the trade state.
+    for (float f : g_afMarketRates) PutF32(out, f);
+    for (int32_t n : g_anReferenceTotals) PutU32(out, uint32_t(n));
+    // 11: the objects, each record followed by the object's own.
+    for (const CGameObject* pObject : ObjectsInWritingOrder()) {
+        WriteObjectRecord(out, pObject);
+        if (!IsProjectileType(pObject->Type)) pObject->Save(out);
+    }
+    PutU32(out, uint32_t(kEndOfObjectList));
+    // 12: the slice phase.
+    PutU32(out, uint32_t(g_nSlicePhase));
+    // 13: the transit registry.
+    g_TunnelObjects.Save(out);
+    // 14: the birth phase.
+    PutU32(out, uint32_t(GetBirthPhase()));
+    // 15: the tunnel references of the objects that have one.
+    for (int oi = 0; oi < kMaxObjects; ++oi) {
+        const CGameObject* pObject = g_apObjects[oi];
+        if (!pObject || IsProjectileType(pObject->Type)) continue;
+        PutU16(out, uint16_t(oi));
+        pObject->WriteTunnelItemRef(out);
+    }
+    PutU16(out, kEndOfLinkList);
+    // 16: the registry's links.
+    g_TunnelObjects.SaveLinksAll(out);
+    // 17: the players.
+    const int nPlayers = std::min(g_GameSetup.m_nHumans + g_GameSetup.m_nComputers, kMaxPlayers);
+    for (int p = 0; p < nPlayers; ++p) {
+        PutU32(out, uint32_t(g_aPlayers[p].m_bComputer));
+        g_aPlayers[p].Save(out);
+    }
+    // 18: the light state; 19: the last automatic sale.
+    out.insert(out.end(), s_abLightState.begin(), s_abLightState.end());
+    PutU32(out, loop.dwLastAutoSale);
+}
+
+bool SaveGameToFile(const char* pszName, std::string* pstrError)
+{
+    std::string strPath;
+    if (!MakeSavedGamePath(pszName, &strPath))
+        return Refuse(pstrError, "a saved game's name is a plain name (no folder, \":\" or \"..\")");
+    std::vector<uint8_t> bytes;
+    WriteSavedGame(bytes);
+    return WriteFileAtomically(strPath, bytes, pstrError);
+}
+
+bool ReadSavedGameBytes(const std::string& strPath, std::vector<uint8_t>* pBytes, std::string* pstrError)
+{
+    HANDLE hFile = CreateFileA(strPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE) return Refuse(pstrError, "\"" + strPath + "\" cannot be opened");
+    const bool bRead = ReadWholeFile(hFile, pBytes);
+    CloseHandle(hFile);
+    if (!bRead) return Refuse(pstrError, "\"" + strPath + "\" cannot be read whole");
+    return true;
+}
+
+bool WriteSavedGameFile(const std::string& strPath, std::string* pstrError)
+{
+    std::vector<uint8_t> bytes;
+    WriteSavedGame(bytes);
+    return WriteFileAtomically(strPath, bytes, pstrError);
+}
+
+// ---- The reader -----------------------------------------------------------------------------
+
+namespace {
+
+bool ReadObjectList(CRecordReader& in, int32_t nVersion, std::string* pstrError)
+{
+    for (int n = 0;; ++n) {
+        if (n > kMaxObjects) return Refuse(pstrError, "the object list does not end");
+        int32_t nSpec = 0;
+        if (!in.ReadI32(&nSpec)) return Refuse(pstrError, "the file ends in the object list");
+        if (nSpec == kEndOfObjectList) return true;
+        bool bFailed = false;
+        CGameObject* pObject = ReadObjectRecord(in, nSpec, &bFailed, pstrError);
+        if (bFailed) return false;
+        if (pObject && !pObject->LoadRecord(in, nVersion))
+            return Refuse(pstrError, "object " + std::to_string(pObject->m_oi) + ": its own record is damaged");
+    }
+}
+
+bool ReadLinkList(CRecordReader& in, int32_t nVersion, std::string* pstrError)
+{
+    for (int n = 0;; ++n) {
+        if (n > kMaxObjects) return Refuse(pstrError, "the link list does not end");
+        uint16_t oi = 0;
+        if (!in.ReadU16(&oi)) return Refuse(pstrError, "the file ends in the link list");
+        if (oi == kEndOfLinkList) return true;
+        CGameObject* pObject = oi < kMaxObjects ? g_apObjects[oi] : nullptr;
+        if (!pObject) return Refuse(pstrError, "the link list names object " + std::to_string(oi) + ", which is none");
+        if (!pObject->ReadTunnelItemRef(in, nVersion))
+            return Refuse(pstrError, "object " + std::to_string(oi) + ": its tunnel reference is damaged");
+        if ((pObject->State & kStateInTunnel) && pObject->pParent && (pObject->pParent->dwFlags & kParentDetachFlag))
+            pObject->pParent->Detach(pObject, 0);
+    }
+}
+
+bool ReadPlayers(CRecordReader& in, const CGameSetup& setup, int32_t nVersion, std::string* pstrError)
+{
+    const int nPlayers = setup.m_nHumans + setup.m_nComputers;
+    for (int p = 0; p < nPlayers && p < kMaxPlayers; ++p) {
+        CPlayer& player = g_aPlayers[p];
+        player.Reset();
+        player.ResetForGame();
+        int32_t bComputer = 0;
+        if (!in.ReadI32(&bComputer)) return Refuse(pstrError, "the file ends before player " + std::to_string(p));
+        if (bComputer) player.StartGame(1);
+        size_t cbUsed = 0;
+        std::string why;
+        if (!player.Load(in.Here(), in.Left(), nVersion, &cbUsed, &why) || cbUsed > in.Left())
+            return Refuse(pstrError, "player " + std::to_string(p) + "'s block: " + why);
+        in.Skip(cbUsed);
+    }
+    return true;
+}
+
+// What the file does not hold is made again from what it does: the index cursors, the
+// official doors' exit queues.
+void AfterObjectsRead()
+{
+    for (int p = 0; p < kMaxPlayers; ++p) {
+        uint16_t wLast = g_awObjectIdFirst[p];
+        for (int oi = g_awObjectIdFirst[p]; oi <= g_awObjectIdLast[p] && oi < kMaxObjects; ++oi)
+            if (g_apObjects[oi]) wLast = uint16_t(oi);
+        g_awObjectIdCurrent[p] = wLast;
+    }
+    for (int oi = 0; oi < kMaxObjects; ++oi)
+        if (auto* pEntrance = dynamic_cast<CTunnelEntrance*>(g_apObjects[oi])) pEntrance->RebuildExitQueue();
+    g_bObjectSetChanged = true;
+}
+
+} // namespace
+
+bool CheckSavedGameHead(const uint8_t* pData, size_t cbData, CGameSetup* pSetup, std::string* pstrError)
+{
+    CRecordReader in(pData, cbData);
+    SavedHead head;
+    if (!ReadHead(in, &head, pstrError)) return false;
+    if (pSetup) *pSetup = head.setup;
+    return true;
+}
+
+bool ReadGlobalData(CRecordReader& in, std::string* pstrError)
+{
+    CRecordReader headIn = in;
+    SavedHead head;
+    if (!ReadHead(headIn, &head, pstrError)) return false;
+    EngineTrace("ReadGlobalData(%d)", head.nVersion);
+    ApplyHead(head);
+    in = headIn;
+    const int32_t v = head.nVersion;
+    if (!ReadObjectList(in, v, pstrError)) return false;
+    int32_t nSlicePhase = 0, nBirthPhase = 0;
+    if (!in.ReadI32(&nSlicePhase)) return Refuse(pstrError, "the file ends after the object list");
+    if (!g_TunnelObjects.Load(in, v)) return Refuse(pstrError, "the transit registry is damaged");
+    if (!in.ReadI32(&nBirthPhase)) return Refuse(pstrError, "the file ends after the transit registry");
+    if (!ReadLinkList(in, v, pstrError)) return false;
+    if (!g_TunnelObjects.LoadLinksAll(in, v)) return Refuse(pstrError, "the transit registry's links are damaged");
+    if (!ReadPlayers(in, head.setup, v, pstrError)) return false;
+    if (in.Left() < kLightStateBytes) return Refuse(pstrError, "the file ends in the light state");
+    std::memcpy(s_abLightState.data(), in.Here(), kLightStateBytes);
+    in.Skip(kLightStateBytes);
+    uint32_t dwLastAutoSale = 0;
+    if (!in.ReadU32(&dwLastAutoSale)) return Refuse(pstrError, "the file ends before its last value");
+    if (in.Left() != 0) return Refuse(pstrError, std::to_string(in.Left()) + " bytes follow the last part");
+    SliceLoopState loop = GetSliceLoopState();
+    loop.dwLastAutoSale = dwLastAutoSale;
+    SetSliceLoopState(loop);
+    g_nSlicePhase = nSlicePhase >= 0 && nSlicePhase <= 2 ? nSlicePhase : 0;
+    SetBirthPhase(nBirthPhase);
+    AfterObjectsRead();
+    return true;
+}
+
+int BeginSavedGameFromBytes(const uint8_t* pData, size_t cbData, bool bStart, std::string* pstrError)
+{
+    CGameSetup setup;
+    if (!CheckSavedGameHead(pData, cbData, &setup, pstrError)) return 0;
+    if (bStart) {
+        // A restored match is not recorded: no replay is begun for it.
+        g_bRecordReplay = 0;
+        g_GameSetup = setup;
+        OnHitStartGame(&g_GameSetup);
+        if (!g_bMatchRunning) {
+            Refuse(pstrError, "the match of the saved game did not start");
+            AbandonRestoredMatch();
+            return 0;
+        }
+    }
+    CRecordReader in(pData, cbData);
+    if (!ReadGlobalData(in, pstrError)) {
+        if (bStart) AbandonRestoredMatch();
+        return 0;
+    }
+    g_nAISlice += 1;
+    if (g_SavedGameSelectNextUnit) g_SavedGameSelectNextUnit(g_nLocalPlayer);
+    g_bRecordReplay = 0;
+    return 1;
+}
+
+int BeginSavedGame(const char* pszName, bool bStart)
+{
+    EngineTrace("BeginSavedGame(%s, %d)", pszName ? pszName : "", int(bStart));
+    HANDLE hFile = OpenSavedGameFile(pszName, GENERIC_READ);
+    if (hFile == INVALID_HANDLE_VALUE) {
+        EngineTrace("Could not open/create this file");
+        return 0;
+    }
+    std::vector<uint8_t> bytes;
+    const bool bRead = ReadWholeFile(hFile, &bytes);
+    CloseHandle(hFile);
+    if (!bRead) {
+        EngineTrace("Could not open/create this file");
+        return 0;
+    }
+    std::string why;
+    return BeginSavedGameFromBytes(bytes.data(), bytes.size(), bStart, &why);
+}
+
+void ResetSavedGameState() { s_abLightState.fill(0); }
+
+void (*g_SavedGameSelectNextUnit)(int nPlayer) = nullptr;
+
+// ---- Installation ---------------------------------------------------------------------------
+
+void InstallSavedGameHooks()
+{
+    g_PlayerSeams.pfnWriteBasePlanBlock = [](const void* pPlan, std::vector<uint8_t>& out) {
+        static_cast<const CBasePlan*>(pPlan)->Write(out);
+    };
+    g_PlayerSeams.pfnBuildingAsObject = [](CBuilding* p) -> CGameObject* { return p; };
+    g_PlayerSeams.pfnTruckAsObject = [](ConstructionTruck* p) -> CGameObject* { return p; };
+    g_ShellSeams.match.pfnLoadSavedGame = [](int) { return LoadSavedGame() != 0; };
+}
+
+// ---- The load dialog ------------------------------------------------------------------------
+
+int LoadSavedGame()
+{
+    std::string strName;
+    int nResult = 0;
+    {
+        CLoadGameDialog dialog;
+        nResult = dialog.DoModal();
+        strName = dialog.GetChosenName();
+    }
+    if (nResult != IDOK) return 0;
+    return BeginSavedGame(strName.c_str(), true);
+}

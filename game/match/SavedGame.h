@@ -1,0 +1,93 @@
+// Saved games: a match restored in the middle from a ".sav" file of the data folder. The
+// file holds, in order: the game set-up, the version word V, the clock and the random
+// state, the resource piles, the economy's global tables and offers, every object (its
+// object record, then its own record), the transit registry and the links, the players
+// and the light state. The object record is also what the resynchronisation dump holds.
+//
+// Saved games come from outside: the reader checks every count, index and length before it
+// uses it and refuses a damaged file whole with a clear error.
+#pragma once
+
+#include "win/windows.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CGameObject;
+class CRecordReader;
+struct CGameSetup;
+
+// The version word V that this program writes and reads; the loaders of the object classes,
+// the transit registry, the piles and the players get it as their length argument.
+constexpr int32_t kSavedGameVersion = 1;
+constexpr size_t kLightStateBytes = 116;
+constexpr int kMaxSavedOffers = 20;
+constexpr uint16_t kEndOfLinkList = 0xFFFF;
+constexpr int32_t kEndOfObjectList = -1;
+// A larger file is refused unread (8192 objects of a few kilobytes each fit well).
+constexpr size_t kMaxSavedGameBytes = 256u << 20;
+
+// The path of a saved game: the data folder, the name and ".sav". False when the name is
+// not a plain name (empty, a separator, a colon or "..").
+bool MakeSavedGamePath(const char* pszName, std::string* pstrPath);
+
+// Opens a saved game: GENERIC_READ opens an existing file for shared reading; any other
+// access creates or truncates it for shared writing. The invalid handle value on failure
+// (also for a name that is not a plain name).
+HANDLE OpenSavedGameFile(const char* pszName, DWORD dwAccess);
+
+// The object record of one object (also the resynchronisation dump's): spec index, index,
+// owner, position, orientation, given flag, first owner, paratrooper and projectile flags,
+// and for a construction truck the kind it carries.
+void WriteObjectRecord(std::vector<uint8_t>& out, const CGameObject* pObject);
+// Reads the rest of an object record whose spec index was read already and builds its
+// object. Null, with *pbFailed false, for a projectile (nothing more follows). Null with
+// *pbFailed true and the reason in *pstrError for a damaged record (short, an owner, spec
+// or object index out of range, an index in use, an unknown type code): the caller must
+// give up the whole file, since the object's own record cannot be skipped.
+CGameObject* ReadObjectRecord(CRecordReader& in, int32_t nSpecIndex, bool* pbFailed, std::string* pstrError);
+
+// The whole saved game of the running match, parts 1 to 19.
+void WriteSavedGame(std::vector<uint8_t>& out);
+// Writes the saved game of the running match to the data folder under the name: a new
+// file renamed over the old one, so a saved game is never half-written. False, with the
+// reason in *pstrError, when the name is not plain or the file cannot be written.
+bool SaveGameToFile(const char* pszName, std::string* pstrError = nullptr);
+// Reads a whole saved game at any path (the match runner's); false with the reason when
+// it cannot be read or is larger than any saved game.
+bool ReadSavedGameBytes(const std::string& strPath, std::vector<uint8_t>* pBytes, std::string* pstrError = nullptr);
+// The same at any path (the match runner's): a new file renamed over the old one.
+bool WriteSavedGameFile(const std::string& strPath, std::string* pstrError = nullptr);
+
+// Parts 2 to 19 read into the running match (the set-up was read and the match started).
+// False, with the reason in *pstrError, for a damaged file; the caller ends the match.
+bool ReadGlobalData(CRecordReader& in, std::string* pstrError = nullptr);
+
+// Opens and reads a saved game; with bStart the match is started from its set-up. 1 on
+// success, 0 when the file cannot be opened or is damaged (a match already started from it
+// is ended and the front end shown again).
+int BeginSavedGame(const char* pszName, bool bStart);
+// The same from bytes in memory (the runner's and the tests' road); the reason for a
+// refusal goes to *pstrError.
+int BeginSavedGameFromBytes(const uint8_t* pData, size_t cbData, bool bStart, std::string* pstrError);
+// Whether the bytes are a sound saved game in every part that can be checked without a
+// match (the set-up, the counts and the fixed blocks). Used before a match is started, so
+// that a damaged head never starts one.
+bool CheckSavedGameHead(const uint8_t* pData, size_t cbData, CGameSetup* pSetup, std::string* pstrError);
+
+// The "Load a Game" dialog, then BeginSavedGame on the chosen name: 1 on success, 0 when
+// cancelled or when the file cannot be loaded.
+int LoadSavedGame();
+
+// The light state kept for the next save goes back to zero (with the match's globals).
+void ResetSavedGameState();
+
+// What the interface of a match does when a game has been restored (empty: nothing): the
+// build panel is refreshed for each offer read, and the local player's next unit selected.
+extern void (*g_SavedGameRefreshBuildPanel)();
+extern void (*g_SavedGameSelectNextUnit)(int nPlayer);
+
+// Installs the front end's "Load Game" command and the hooks the saved games need.
+void InstallSavedGameHooks();

@@ -1,0 +1,300 @@
+// Saved games on a small world of the slice tests: what the writer writes the reader
+// restores and writes again byte for byte; given units and paratroopers come back as the
+// file says; damaged files are refused with a reason.
+#include "SliceTestWorld.h"
+
+#include "match/GameRand.h"
+#include "match/GameSetup.h"
+#include "match/Offers.h"
+#include "match/Player.h"
+#include "match/SavedGame.h"
+#include "objects/FactorySeams.h"
+#include "objects/ObjectRecord.h"
+#include "economy/Trade.h"
+#include "economy/Deposits.h"
+
+#include "RecordBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace slicetest;
+
+namespace {
+
+constexpr int kSpecUnknown = 2;   // a type code no class is built for
+constexpr size_t kHeadBeforeGrid = kGameSetupSize + 16;
+
+class SavedGameTest : public SliceWorld {
+protected:
+    void SetUp() override
+    {
+        SliceWorld::SetUp();
+        for (int p = 0; p < kMaxPlayers; ++p) {
+            g_aUnitSpecs[p][kSpecUnknown] = UnitSpec{};
+            g_aUnitSpecs[p][kSpecUnknown].nIndex = kSpecUnknown;
+            g_aUnitSpecs[p][kSpecUnknown].nTypeCode = 0x7777;
+            g_anUnitSpecCount[p] = kSpecUnknown + 1;
+        }
+        g_GameSetup.Reset();
+        g_GameSetup.m_nHumans = 2;
+        g_GameSetup.m_nComputers = 0;
+    }
+
+    // A fresh, empty world as a match start leaves it, with the set-up kept.
+    static void ClearWorld()
+    {
+        const CGameSetup setup = g_GameSetup;
+        ResetAllGlobals();
+        InitMapSquares(0.0f, 0.0f, 3000.0f, 3000.0f);
+        g_GameSetup = setup;
+    }
+
+    static std::vector<uint8_t> Save()
+    {
+        std::vector<uint8_t> bytes;
+        WriteSavedGame(bytes);
+        return bytes;
+    }
+
+    // Restores the bytes into a cleared world; the reason of a refusal in *pstrError.
+    static int Restore(const std::vector<uint8_t>& bytes, std::string* pstrError = nullptr)
+    {
+        ClearWorld();
+        std::string why;
+        const int n = BeginSavedGameFromBytes(bytes.data(), bytes.size(), false, &why);
+        if (pstrError) *pstrError = why;
+        return n;
+    }
+
+    // Where the object list begins in a file written by Save.
+    static size_t ObjectListOffset(const std::vector<uint8_t>& bytes)
+    {
+        const size_t cbGrid = CResourceDeposit::MeasureGrid(bytes.data() + kHeadBeforeGrid,
+                                                            bytes.size() - kHeadBeforeGrid);
+        const int32_t nOffers = int32_t(GetU32(bytes.data() + kHeadBeforeGrid + cbGrid + 12));
+        return kHeadBeforeGrid + cbGrid + 16 + size_t(nOffers) * kOfferRecordSize + 52;
+    }
+};
+
+void PutI32At(std::vector<uint8_t>& bytes, size_t at, int32_t v)
+{
+    for (int i = 0; i < 4; ++i) bytes[at + i] = uint8_t(uint32_t(v) >> (8 * i));
+}
+
+void PutU16At(std::vector<uint8_t>& bytes, size_t at, uint16_t v)
+{
+    bytes[at] = uint8_t(v);
+    bytes[at + 1] = uint8_t(v >> 8);
+}
+
+} // namespace
+
+TEST_F(SavedGameTest, AWorldIsRestoredAndSavedAgainByteForByte)
+{
+    CGameObject* pArmed = Birth(1, 0, kSpecArmed, 400.0f, 500.0f);
+    CGameObject* pVehicle = Birth(1025, 1, kSpecVehicle, 900.0f, 700.0f);
+    ASSERT_TRUE(pArmed && pVehicle);
+    pArmed->m_dwCurrentHitPoints = 37;
+    g_nAISlice = 41;
+    g_dwSliceGameStart = g_dwGameTime = 12000;
+    g_nRandSeed = 12345;
+    AddOffer(1.5f, 0.0f, 10, 20, 30);
+    g_aPlayers[1].m_anStocks[2] = 777;
+    const std::vector<uint8_t> first = Save();
+
+    ASSERT_EQ(Restore(first), 1);
+    CGameObject* pBack = GetGameObject(1);
+    ASSERT_NE(pBack, nullptr);
+    EXPECT_EQ(pBack->m_dwCurrentHitPoints, 37u);
+    EXPECT_EQ(pBack->vWorldPos.x, 400.0f);
+    ASSERT_NE(GetGameObject(1025), nullptr);
+    EXPECT_EQ(GetGameObject(1025)->m_wPlayer, 1);
+    // The match goes on with the slice that was next when it was saved.
+    EXPECT_EQ(g_nAISlice, 41);
+    EXPECT_EQ(g_dwGameTime, 12000u);
+    EXPECT_EQ(g_nRandSeed, 12345u);
+    EXPECT_EQ(g_OfferList.nCount, 1);
+    EXPECT_EQ(g_aPlayers[1].m_anStocks[2], 777);
+    // The chains of the players' objects are the game's own again.
+    EXPECT_EQ(g_aPlayers[0].GetFirstObject(), pBack);
+
+    EXPECT_EQ(Save(), first);
+}
+
+TEST_F(SavedGameTest, AnEmptyObjectListRestoresAMatchWithoutObjects)
+{
+    const std::vector<uint8_t> bytes = Save();
+    EXPECT_EQ(GetU32(bytes.data() + ObjectListOffset(bytes)), uint32_t(kEndOfObjectList));
+    Birth(1, 0, kSpecArmed);   // what the world held before is gone after the load
+    ASSERT_EQ(Restore(bytes), 1);
+    for (CGameObject* p : g_apObjects) EXPECT_EQ(p, nullptr);
+}
+
+TEST_F(SavedGameTest, TheSetUpsSavedGameFlagIsSetWhateverTheFileSays)
+{
+    std::vector<uint8_t> bytes = Save();
+    PutI32At(bytes, kGameSettingsSize, 0);
+    CGameSetup setup;
+    std::string why;
+    ASSERT_TRUE(CheckSavedGameHead(bytes.data(), bytes.size(), &setup, &why)) << why;
+    EXPECT_EQ(setup.m_bSavedGame, 1);
+}
+
+TEST_F(SavedGameTest, AGivenUnitIsBornForItsFirstOwnerAndPassedOn)
+{
+    // A unit of player 0's kind that player 1 holds under his own index.
+    CGameObject* pUnit = Birth(1030, 1, kSpecVehicle);
+    ASSERT_NE(pUnit, nullptr);
+    pUnit->m_pSpec = &g_aUnitSpecs[0][kSpecVehicle];
+    pUnit->m_bGivenUnit = 1;
+    pUnit->m_nOriginalOwner = 0;
+    std::vector<uint8_t> record;
+    WriteObjectRecord(record, pUnit);
+    ClearWorld();
+
+    CRecordReader in(record.data() + 4, record.size() - 4);
+    bool bFailed = true;
+    std::string why;
+    CGameObject* pBack = ReadObjectRecord(in, int32_t(GetU32(record.data())), &bFailed, &why);
+    ASSERT_NE(pBack, nullptr) << why;
+    EXPECT_FALSE(bFailed);
+    EXPECT_EQ(pBack->m_oi, 1030);
+    EXPECT_EQ(pBack->m_wPlayer, 1);
+    EXPECT_EQ(pBack->m_pSpec, &g_aUnitSpecs[0][kSpecVehicle]);
+    EXPECT_EQ(pBack->m_bGivenUnit, 1);
+    EXPECT_EQ(pBack->m_nOriginalOwner, 0);
+    EXPECT_EQ(g_aPlayers[0].m_nGiftBalance, -1);
+    EXPECT_EQ(g_aPlayers[1].m_nGiftBalance, 1);
+    EXPECT_EQ(g_aPlayers[1].GetFirstObject(), pBack);
+    EXPECT_EQ(g_aPlayers[0].GetFirstObject(), nullptr);
+}
+
+TEST_F(SavedGameTest, AParatrooperFlagBuildsAParatrooperWhateverTheKind)
+{
+    static BirthClass s_eBuilt = BirthNone;
+    FactoryHooks saved = g_FactoryHooks;
+    g_FactoryHooks.apfnConstruct[BirthParatrooperClass] = [](const ObjectBirthMessage* pMsg, const UnitSpec* pSpec) {
+        s_eBuilt = BirthParatrooperClass;
+        return new CGameObject(pMsg, pSpec);
+    };
+    CGameObject* pUnit = Birth(2, 0, kSpecArmed);
+    ASSERT_NE(pUnit, nullptr);
+    std::vector<uint8_t> record;
+    WriteObjectRecord(record, pUnit);
+    PutI32At(record, 4 + 2 + 2 + 12 + 16 + 4 + 4, 1);
+    ClearWorld();
+    CRecordReader in(record.data() + 4, record.size() - 4);
+    bool bFailed = true;
+    CGameObject* pBack = ReadObjectRecord(in, kSpecArmed, &bFailed, nullptr);
+    g_FactoryHooks = saved;
+    EXPECT_NE(pBack, nullptr);
+    EXPECT_EQ(s_eBuilt, BirthParatrooperClass);
+}
+
+TEST_F(SavedGameTest, AProjectileRecordBuildsNothingAndEndsAtItsFlag)
+{
+    std::vector<uint8_t> record;
+    PutU16(record, 3);
+    PutU16(record, 0);
+    for (int i = 0; i < 6; ++i) PutF32(record, 0.0f);
+    for (uint32_t v : {513u, 0u, 0u, 0u, 1u}) PutU32(record, v);
+    PutU32(record, 0xABCDEF);   // the next record's spec index: not read
+    CRecordReader in(record.data(), record.size());
+    bool bFailed = true;
+    EXPECT_EQ(ReadObjectRecord(in, kSpecArmed, &bFailed, nullptr), nullptr);
+    EXPECT_FALSE(bFailed);
+    EXPECT_EQ(in.Left(), 4u);
+    EXPECT_EQ(g_apObjects[3], nullptr);
+}
+
+TEST_F(SavedGameTest, DamagedFilesAreRefusedWithAReason)
+{
+    Birth(1, 0, kSpecArmed, 300.0f, 300.0f);
+    Birth(1025, 1, kSpecVehicle, 600.0f, 600.0f);
+    const std::vector<uint8_t> good = Save();
+    const size_t at = ObjectListOffset(good);
+    // The first object record: spec index, index, owner, ...
+    const size_t atSpec = at, atIndex = at + 4, atOwner = at + 6;
+    struct Case {
+        const char* pszName;
+        std::function<void(std::vector<uint8_t>&)> damage;
+        const char* pszReason;
+    };
+    const Case cases[] = {
+        {"another version", [](auto& b) { PutI32At(b, kGameSetupSize, 2); }, "version"},
+        {"nine players", [](auto& b) { PutI32At(b, kGameSettingsSize + 4, 9); }, "set-up"},
+        {"21 offers", [&](auto& b) { PutI32At(b, at - 56, 21); }, "offer count"},
+        {"a negative offer count", [&](auto& b) { PutI32At(b, at - 56, -1); }, "offer count"},
+        {"a spec index past the table", [&](auto& b) { PutI32At(b, atSpec, kSpecUnknown + 1); }, "spec index"},
+        {"a negative spec index", [&](auto& b) { PutI32At(b, atSpec, -2); }, "spec index"},
+        {"an unknown type code", [&](auto& b) { PutI32At(b, atSpec, kSpecUnknown); }, "type code"},
+        {"an index of the other player's range", [&](auto& b) { PutU16At(b, atIndex, 1026); }, "range"},
+        {"an index past the table", [&](auto& b) { PutU16At(b, atIndex, 9000); }, "range"},
+        {"an owner who is no player", [&](auto& b) { PutU16At(b, atOwner, 9); }, "no player"},
+        {"bytes after the last part", [](auto& b) { b.push_back(0); }, "follow the last part"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = good;
+        c.damage(bytes);
+        std::string why;
+        EXPECT_EQ(Restore(bytes, &why), 0) << c.pszName;
+        EXPECT_NE(why.find(c.pszReason), std::string::npos) << c.pszName << ": " << why;
+    }
+
+}
+
+TEST_F(SavedGameTest, AnIndexUsedTwiceIsRefused)
+{
+    Birth(1, 0, kSpecArmed, 300.0f, 300.0f);
+    Birth(2, 0, kSpecVehicle, 600.0f, 600.0f);
+    std::vector<uint8_t> bytes = Save();
+    // Object 2's record: spec index 1, index 2, owner 0; it takes object 1's index.
+    const uint8_t abRecord[] = {1, 0, 0, 0, 2, 0, 0, 0};
+    const auto it = std::search(bytes.begin() + std::ptrdiff_t(ObjectListOffset(bytes)), bytes.end(),
+                                std::begin(abRecord), std::end(abRecord));
+    ASSERT_NE(it, bytes.end());
+    PutU16At(bytes, size_t(it - bytes.begin()) + 4, 1);
+    std::string why;
+    EXPECT_EQ(Restore(bytes, &why), 0);
+    EXPECT_NE(why.find("used twice"), std::string::npos) << why;
+}
+
+TEST_F(SavedGameTest, AFileCutAnywhereIsRefused)
+{
+    Birth(1, 0, kSpecArmed, 300.0f, 300.0f);
+    Birth(1025, 1, kSpecVehicle, 600.0f, 600.0f);
+    AddOffer(1.0f, 0.0f, 1, 2, 3);
+    const std::vector<uint8_t> good = Save();
+    for (size_t n = 0; n < good.size(); ++n) {
+        const std::vector<uint8_t> cut(good.begin(), good.begin() + std::ptrdiff_t(n));
+        std::string why;
+        ASSERT_EQ(Restore(cut, &why), 0) << "cut at " << n;
+        ASSERT_FALSE(why.empty()) << "cut at " << n;
+    }
+    EXPECT_EQ(Restore(good), 1);
+}
+
+TEST(SavedGameNames, OnlyPlainNamesMakeAPath)
+{
+    struct Case {
+        const char* pszName;
+        bool bPlain;
+    };
+    const Case cases[] = {
+        {"battle", true}, {"", false}, {"../battle", false}, {"a/b", false}, {"a\\b", false}, {"c:battle", false},
+        {"..", false},
+    };
+    for (const Case& c : cases) {
+        std::string path;
+        EXPECT_EQ(MakeSavedGamePath(c.pszName, &path), c.bPlain) << c.pszName;
+        if (c.bPlain) {
+            EXPECT_EQ(path.substr(path.size() - 10), "battle.sav");
+        }
+    }
+}

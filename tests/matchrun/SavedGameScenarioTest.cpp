@@ -1,0 +1,139 @@
+// Saved games written and read by the runner in a whole match: units on the move, buildings
+// going up and purchases waiting inside the official door. A match restored from a saved game
+// is saved again to the same bytes, and plays on from the slice after the saved one with
+// the same objects.
+#include "ProgramRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <stdlib.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Command 81's body: 4 bytes not read, the buyer, the position (-250, 0, -250), the unit
+// record index.
+std::string Purchase(int nKind)
+{
+    char sz[16];
+    std::snprintf(sz, sizeof sz, "%02x", nKind);
+    return std::string("raw 81 00 00 00 00 00 00 00 00 7a c3 00 00 00 00 00 00 7a c3 ") + sz + " 00 00 00";
+}
+
+const std::string kMatch = "[Match]\nLevel=pocket\n"
+                           "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=5\nInitial.Credits=100000\n"
+                           "[Seat0]\nKind=scripted\nCountry=3\nUnits=2 -200 -150  2 -150 -150\n"
+                           "[Seat1]\nKind=scripted\nCountry=5\nUnits=2 200 250  0 250 250\n"
+                           "[Script]\n"
+                           "1 0 build 1 -250 -250\n"
+                           "2 1 move -100 -100 1025\n"
+                           "3 0 move 150 150 2 3\n"
+                           "40 0 " + Purchase(31) + "\n"
+                           "40 0 " + Purchase(30) + "\n";
+constexpr int kSaveSlice = 42;
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The object lines of one slice, without their checksums: index, owner, type, state, hit
+// points and the rest of what the runner prints.
+std::vector<std::string> ObjectsOfSlice(const std::string& out, int nSlice)
+{
+    std::vector<std::string> objects;
+    std::istringstream in(out);
+    bool bIn = false;
+    const std::string head = "slice " + std::to_string(nSlice) + " ";
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("slice ", 0) == 0) {
+            bIn = line.rfind(head, 0) == 0;
+            continue;
+        }
+        if (!bIn || line.rfind("  object ", 0) != 0) continue;
+        objects.push_back(line.substr(0, line.find(" position")));
+    }
+    return objects;
+}
+
+class SavedGameScenario : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char szFolder[] = "/tmp/matchrun-savedgame-XXXXXX";
+        ASSERT_TRUE(mkdtemp(szFolder));
+        m_folder = szFolder;
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        if (!HasFailure()) fs::remove_all(m_folder, ec);
+    }
+
+    ProgramRun Run(const fs::path& matchFile, std::vector<std::string> args)
+    {
+        fs::create_directories(matchFile.parent_path());
+        std::ofstream(matchFile) << kMatch;
+        ProgramRunOptions options;
+        options.program = "matchrun";
+        options.virtualStepMs = 300;
+        options.args = std::move(args);
+        options.args.push_back(matchFile.string());
+        ProgramRun run = RunProgram(options);
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.status, 0) << run.err;
+        return run;
+    }
+
+    fs::path m_folder;
+};
+
+} // namespace
+
+TEST_F(SavedGameScenario, ARestoredMatchIsSavedAgainToTheSameBytesAndPlaysOn)
+{
+    const std::string time = "--time=" + std::to_string(300 * (kSaveSlice + 4));
+    const std::string saveAt = "--save-at=" + std::to_string(kSaveSlice);
+    const ProgramRun whole = Run(m_folder / "a" / "match.txt", {"--checksums", time, saveAt});
+    const fs::path saved = m_folder / "a" / ("match-" + std::to_string(kSaveSlice) + ".sav");
+    ASSERT_TRUE(fs::exists(saved)) << whole.out;
+
+    const ProgramRun restored =
+        Run(m_folder / "b" / "match.txt", {"--checksums", time, saveAt, "--load=" + saved.string()});
+    const fs::path again = m_folder / "b" / ("match-" + std::to_string(kSaveSlice) + ".sav");
+    ASSERT_TRUE(fs::exists(again)) << restored.err;
+    EXPECT_EQ(ReadFile(again), ReadFile(saved)) << "the restored match saves other bytes";
+
+    // The restored run begins with the slice after the saved one and holds the same objects.
+    EXPECT_EQ(restored.out.find("slice " + std::to_string(kSaveSlice) + " "), std::string::npos);
+    const std::vector<std::string> expected = ObjectsOfSlice(whole.out, kSaveSlice + 1);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(ObjectsOfSlice(restored.out, kSaveSlice + 1), expected);
+}
+
+TEST_F(SavedGameScenario, ADamagedSavedGameIsRefusedBeforeAnyMatch)
+{
+    const fs::path bad = m_folder / "bad.sav";
+    std::ofstream(bad) << "not a saved game";
+    fs::create_directories(m_folder / "c");
+    std::ofstream(m_folder / "c" / "match.txt") << kMatch;
+    ProgramRunOptions options;
+    options.program = "matchrun";
+    options.virtualStepMs = 300;
+    options.args = {"--time=3000", "--load=" + bad.string(), (m_folder / "c" / "match.txt").string()};
+    const ProgramRun run = RunProgram(options);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("was not loaded"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("slice "), std::string::npos);
+}
