@@ -2,6 +2,7 @@
 
 #include "ProgramVersion.h"
 #include "shell/GameText.h"
+#include "shell/Shell.h"
 
 #include "BitmapFont.h"
 #include "EngineConfig.h"
@@ -76,6 +77,7 @@ int RunButtonMenu(const char* pszBackground, const char* const apszPlaces[6])
 {
     CMainMenuScreen screen;
     screen.Create(pszBackground, apszPlaces);
+    if (g_bIdleDemoMenu) screen.InstallIdleDemoTimer(kMainMenuIdleDemoMs);
     return screen.DoModal();
 }
 

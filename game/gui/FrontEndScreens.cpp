@@ -4,6 +4,7 @@
 #include "DDListBox.h"
 #include "MenuScreen.h"
 #include "MessageBox.h"
+#include "ReplayEndDialog.h"
 #include "shell/GameText.h"
 #include "shell/Shell.h"
 #include "shell/ShellSeams.h"
@@ -275,4 +276,5 @@ void InstallFrontEndScreenHooks()
     hooks.pfnRunInfoScreen = ShowInfoScreen;
     hooks.pfnAskRestartCareer = AskRestartCareerDialog;
     hooks.pfnRunBootCampButtonMenu = RunBootCampButtonMenu;
+    InstallReplayEndDialogHooks();
 }

@@ -328,6 +328,12 @@ void CMenuScreen::DestroyModelList(std::vector<CMenuModel*>& list)
     list.clear();
 }
 
+void CMenuScreen::InstallIdleDemoTimer(uint32_t dwPeriodMs)
+{
+    m_pIdleDemoTimer = std::make_unique<CIdleDemoTimer>(dwPeriodMs);
+    m_pIdleDemoTimer->Restart();
+}
+
 int CMenuScreen::DoModal()
 {
     if (m_bHasRun)
@@ -411,6 +417,10 @@ void CMenuScreen::OnIdle()
 
 LRESULT CMenuScreen::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    if (m_pIdleDemoTimer && m_pIdleDemoTimer->FilterMessage(msg, wParam, lParam)) {
+        EndDialog(IDCANCEL);
+        return 1;
+    }
     if (m_nPhase != MENUPHASE_RUNNING)
         return 0;
     if (msg == WM_MOUSEMOVE && m_bPointer) {

@@ -4,11 +4,13 @@
 #pragma once
 
 #include "DDDialog.h"
+#include "IdleDemoTimer.h"
 #include "Menu3D.h"
 
 #include "3dmath.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CBitmapFont;
@@ -44,6 +46,9 @@ public:
     // now and then leaving a "shot.a3d" mark.
     void EnablePointer();
     int DoModal();
+    // Starts the idle timer of the automatic demo: when it runs out the screen ends as if
+    // cancelled, with the demo flag set.
+    void InstallIdleDemoTimer(uint32_t dwPeriodMs);
     int GetPhase() const { return m_nPhase; }
 
     C3DWindow* m_p3DWindow = nullptr;
@@ -59,6 +64,7 @@ public:
     C3DModel* m_pShotModel = nullptr;
     // A screen runs once: its buttons keep pointers to the loop models it frees at the end.
     uint8_t m_bHasRun = 0;
+    std::unique_ptr<CIdleDemoTimer> m_pIdleDemoTimer;
 
 protected:
     CMenuModel* AddListModel(std::vector<CMenuModel*>& list, int nMode, const char* pszName);

@@ -102,6 +102,19 @@ public:
     int GetAmmoPercent() const;
     bool IsAmmoMaximal() const;
 
+    // The score weights as percentages of W = "Score.LMS" + 20 + "Score.RR" + "Score.RM" +
+    // "Flag.FH" + "Flag.FT" (Scores.cpp). The resource weights are 0 in Skirmish, the flag
+    // weights 0 outside Capture the Flag.
+    float GetWeightDamageInflicted() const;
+    float GetWeightDamageSustained() const;
+    float GetWeightKills() const;
+    float GetWeightDeaths() const;
+    float GetWeightMined() const;
+    float GetWeightRefined() const;
+    float GetWeightLastStanding() const;
+    float GetWeightFlagsHeld() const;
+    float GetWeightFlagTime() const;
+
     // Player tests and setters (numbers outside 0..7 answer false and change nothing).
     bool IsLocalPlayerDead() const;
     void SetPlayerOut(int nPlayer);

@@ -48,6 +48,7 @@ void ForgetProjectiles();
 void ClearProjectileTrails();
 void ResetOffers();
 void ResetEliminations();
+void ResetGameOver();
 void ResetDivisionCache();
 void ResetMarket();
 void ResetFlightPlannerGlobals();
@@ -86,6 +87,7 @@ void ResetAllGlobals()
     ResetGameRules();
     ResetOffers();
     ResetEliminations();
+    ResetGameOver();
     ResetDivisionCache();
     ResetGameClock();
     ResetSliceState();

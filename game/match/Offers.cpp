@@ -66,9 +66,11 @@ void WithdrawRandomOffer()
 
 int NextOfferInterval(int nPlayers)
 {
-    // One player alone (or none) counts as two: the interval is never divided by zero.
-    const int nDivisor = std::max(1, nPlayers / 2);
-    return FloatToInt((float(GameRand()) / 32767.0f * 79998.0f + 1.0f) / float(nDivisor));
+    // The interval is shared by half the players, as a float: one player alone waits twice as
+    // long as two, three players two thirds as long. No players at all count as two, so the
+    // interval is never divided by zero.
+    const float fHalf = nPlayers >= 1 ? float(nPlayers) / 2.0f : 1.0f;
+    return FloatToInt((float(GameRand()) / 32767.0f * 79998.0f + 1.0f) / fHalf);
 }
 
 int FindOffer(uint32_t dwId)

@@ -212,6 +212,8 @@ bool LoadPlayback(const std::string& strPath, std::string* pstrError)
     g_nLocalPlayer = uint16_t(index.nLocalPlayer);
     g_nNextRecordSlice = -1;
     ClearCameraRecord(s.abCamera);
+    EngineTrace("Playing the replay %s: %d slices, %zu records, %zu notes", strPath.c_str(), index.nSlices,
+                index.nRecords, index.notes.size());
     return true;
 }
 
@@ -338,7 +340,13 @@ bool ReadReplaySeedHook(int32_t* pnSeed)
     return true;
 }
 
-void WriteReplayRecordHook(int32_t nSlice, const CGameMessage* pMessage) { WriteReplayRecord(nSlice, pMessage); }
+// A network game's records carry the slice after the one their frame bundle ran in, as the
+// file has them; the playback takes a network replay's slices one lower, into the slice the
+// command ran in.
+void WriteReplayRecordHook(int32_t nSlice, const CGameMessage* pMessage)
+{
+    WriteReplayRecord(g_bNetworkGame ? nSlice + 1 : nSlice, pMessage);
+}
 bool ReplaySliceHook() { return ReplaySliceStep(); }
 bool IsNetworkReplayHook() { return s.mode == Mode::Playback && s.bNetwork; }
 
@@ -364,6 +372,10 @@ bool CheckReplayBytes(const uint8_t* pData, size_t cbData, ReplayIndex* pIndex, 
         return Fail(pstrError, "the offset of its notes (" + std::to_string(nOffset) + ") lies outside the file");
     if (nSlices < 0) return Fail(pstrError, "its slice count " + std::to_string(nSlices) + " is negative");
     if (nPlayer < 0 || nPlayer > 7) return Fail(pstrError, "its local player " + std::to_string(nPlayer) + " is not 0..7");
+
+    CGameSetup setup;
+    std::string strSetup;
+    if (!setup.Read(pData, kGameSetupSize, &strSetup)) return Fail(pstrError, "its set-up is damaged: " + strSetup);
 
     ReplayIndex index;
     index.cbNotesOffset = size_t(nOffset);
@@ -476,6 +488,7 @@ void ForgetReplay()
 
 void CloseReplay()
 {
+    if (s.mode != Mode::None) EngineTrace("Closing the replay %s", s.strPath.c_str());
     if (s.mode == Mode::Recording) FinishRecording();
     else if (s.mode == Mode::Playback) FinishPlayback();
     ForgetReplay();
@@ -547,6 +560,7 @@ bool ReplayPlaybackStep()
         return false;
     }
     s.bEnded = true;
+    EngineTrace("The replay has ended at slice %d", g_nAISlice);
     if (!s.bRunnerRoad && s_pfnShowReplayEndDialog) s_pfnShowReplayEndDialog();
     OnGameOver(GO_MAIN_MENU);
     return true;

@@ -17,6 +17,7 @@
 #include "match/LevelLoad.h"
 #include "movement/DoorMovement.h"
 #include "match/ComponentData.h"
+#include "match/GameOver.h"
 #include "match/MatchHooks.h"
 #include "match/PlayerModels.h"
 #include "match/RulesSeams.h"
@@ -582,6 +583,7 @@ void InstallProgramHooks()
     InstallWeaponHooks();
     InstallComponentDataHooks();
     InstallRulesHooks();
+    InstallGameOverHooks();
     InstallMatchScreenHooks();
     InstallResourcePlantHooks();
     InstallBasePlanHooks();

@@ -3,6 +3,7 @@
 // the next front-end command when it closes.
 #include "shell/Shell.h"
 #include "shell/ShellSeams.h"
+#include "match/Replay.h"
 
 #include "3derr.h"
 #include "EngineConfig.h"
@@ -17,6 +18,7 @@
 #include <sys/stat.h>
 
 char g_szReplayName[260] = "Replay";
+int32_t g_bIdleDemoMenu = 0;
 
 namespace {
 
@@ -132,11 +134,23 @@ void RunMainMenu()
         ReportMissingScreen("The main menu");
         return;
     }
+    // The automatic demos play one after the other until one is missing or the user leaves one.
+    if (g_bDemoMode) {
+        PostFrontEndCommand(19059);
+        return;
+    }
     if (g_ShellSeams.toolkit.pfnLoadMenuFonts) g_ShellSeams.toolkit.pfnLoadMenuFonts();
     const bool bReplays = ReplaysExist();
     // The places 3 to 6 of the button menu; without replays the "Replay" place stays empty.
+    // Left alone, the main menu shows the automatic demos when there are any.
+    g_bIdleDemoMenu = AutoDemoExists() ? 1 : 0;
     const int nResult = ButtonMenu("mb01.bmp", nullptr, nullptr, "Multi Player", "Options", bReplays ? "Replay" : nullptr,
                                    "Exit");
+    g_bIdleDemoMenu = 0;
+    if (g_bDemoMode) {
+        PostFrontEndCommand(19059);
+        return;
+    }
     if (nResult == 101) {
         g_bNetworkPlay = 1;
         g_bPlayingReplay = 0;

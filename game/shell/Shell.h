@@ -51,6 +51,8 @@ extern int32_t g_nDisplayState;
 extern uint8_t g_bStatsOverlayOn;
 extern CDDWindow* g_pBriefingRoomWnd;
 extern int32_t g_bDemoMode;
+// The next button menu is the main menu with an automatic demo to show when idle.
+extern int32_t g_bIdleDemoMenu;
 extern HCURSOR g_hGameCursor;
 extern int32_t g_nGameCursor;
 

@@ -4,6 +4,7 @@
 #include "gui/ProgramVersion.h"
 
 #include "shell/GameText.h"
+#include "shell/Shell.h"
 
 #include "EngineConfig.h"
 #include "Model.h"
@@ -167,4 +168,34 @@ TEST_F(ButtonMenuTest, TheVersionLineNamesTheLanguageOfTheLanguageFile)
         EXPECT_EQ(std::string(line->Text()), c.want) << "language " << c.nLanguage;
     }
     FreeGameText();
+}
+
+TEST_F(ButtonMenuTest, LeftAloneTheMainMenuStartsTheAutomaticDemo)
+{
+    // A short idle period of the virtual clock (the main menu's is a minute): mouse and keys
+    // restart it.
+    constexpr uint32_t kPeriodMs = 2000;
+    const struct {
+        const char* pszScript;
+        int nResult;
+        int32_t bDemo;
+    } cases[] = {
+        {"", IDCANCEL, 1},
+        {"1500 move 300 170\n3000 key VK_SHIFT\n4500 move 300 170\n4600 click 300 170\n", 102, 0},
+    };
+    const char* const places[6] = {nullptr, nullptr, "a", "b", "c", "d"};
+    for (const auto& c : cases) {
+        g_bDemoMode = 0;
+        CButtonMenuScreen screen;
+        screen.Create("mb01.bmp", places);
+        screen.InstallIdleDemoTimer(kPeriodMs);
+        if (*c.pszScript) Script(c.pszScript);
+        const uint32_t dwStart = timeGetTime();
+        EXPECT_EQ(screen.DoModal(), c.nResult) << c.pszScript;
+        EXPECT_EQ(g_bDemoMode, c.bDemo) << c.pszScript;
+        if (c.bDemo) {
+            EXPECT_GE(timeGetTime() - dwStart, kPeriodMs);
+        }
+    }
+    g_bDemoMode = 0;
 }

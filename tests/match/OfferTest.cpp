@@ -77,15 +77,15 @@ TEST_F(OfferTest, TheIntervalNeverDividesByZero)
 {
     struct Case {
         int nPlayers;
-        int nDivisor;
-    } cases[] = {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 2}, {8, 4}};
+        double fDivisor;  // half the players, not rounded
+    } cases[] = {{0, 1.0}, {1, 0.5}, {2, 1.0}, {3, 1.5}, {4, 2.0}, {8, 4.0}};
     for (const Case& c : cases) {
         SeedGameRand(99);
         const int n = NextOfferInterval(c.nPlayers);
         SeedGameRand(99);
         const int nOne = NextOfferInterval(2);
         EXPECT_GT(n, 0) << c.nPlayers;
-        EXPECT_NEAR(double(nOne) / c.nDivisor, double(n), 1.0) << c.nPlayers;
+        EXPECT_NEAR(double(nOne) / c.fDivisor, double(n), 1.0) << c.nPlayers;
     }
 }
 

@@ -165,6 +165,23 @@ Canvas DeleteButton()
     return c;
 }
 
+// ---- The OK button of the replay's end: a green tick on a brass plate -------------
+Canvas ReplayOkButton()
+{
+    const int w = 70, h = 32;
+    Canvas c(w, h, NAVY);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            c.Set(x, y, Mix(NAVY_LIGHT, NAVY_DARK, float(y) / float(h)));
+    c.Bevel(0, 0, w, h, BRASS, BRASS_DARK, 2);
+    const uint32_t green = Rgb(90, 210, 90);
+    for (int t = -1; t <= 1; ++t) {
+        c.Line(26, 16 + t, 32, 22 + t, green);
+        c.Line(32, 22 + t, 45, 9 + t, green);
+    }
+    return c;
+}
+
 // ---- Cursors ------------------------------------------------------------------------
 // Every frame 16 x 16, frames side by side, green transparent.
 Canvas ArrowCursor(int frames, float hotX, float hotY, uint32_t glow)
@@ -765,6 +782,7 @@ std::vector<Picture> MakeInterfacePictures()
     out.push_back({"mmscrollbx.bmp", PartStrip(16, 16, 0, true)});
     out.push_back({"mmcombobtn.bmp", PartStrip(16, 32, 'v', true)});
     out.push_back({"delfile.bmp", DeleteButton()});
+    out.push_back({"repok.bmp", ReplayOkButton()});
 
     // Cursors, by number: frames and hot spots as the mouse engine expects them.
     const uint32_t green = Rgb(90, 230, 110), red = Rgb(240, 70, 60), amber = Rgb(250, 190, 60), blue = Rgb(120, 180, 255);

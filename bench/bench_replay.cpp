@@ -1,0 +1,210 @@
+// Replays of a match the headless runner plays on the starter data: eight armies, one of
+// them scripted, for five game minutes, recorded through the game's own recording. The
+// playback's "speed" counter is game time over real time (the goal is 200 or more; run it on
+// one core: taskset -c 0), and "same_end" is 1 when the playback's last slice has the
+// recorded match's checksum. The recording's "share" counter is the time one slice's records
+// take to write over the real time of a recorded slice (the goal is under 0.02).
+#include "MatchRun.h"
+
+#include "match/GameMessage.h"
+#include "match/GameSetup.h"
+#include "match/PlayerSeams.h"
+#include "match/Replay.h"
+#include "shell/Shell.h"
+
+#include "win/platform.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kMinutes = 5;
+
+// Eight seats: one scripted human (a match without network), seven computers. Each scripted seat chooses ten armed
+// vehicles in the selection minute, then sends them across the level and back every 20 slices.
+std::string Armies(bool bScript)
+{
+    std::string text = "[Match]\nLevel=lakeland\n[Profile]\nPlayStyle=0\nTime.Total=" + std::to_string(kMinutes) +
+                       "\nTime.Select=1\nInitial.Credits=100000\nUnit.Initial=10\n";
+    for (int i = 0; i < 8; ++i) text += "[Seat" + std::to_string(i) + "]\nKind=" + (i < 1 ? "scripted" : "computer") + "\n";
+    text += "[Script]\n";
+    if (!bScript) return text;
+    for (int i = 0; i < 1; ++i) {
+        const int nFirst = i * 1024 + 1;
+        text += "1 " + std::to_string(i) + " initial";
+        for (int u = 0; u < 10; ++u)
+            text += " 5 " + std::to_string(-1500 + 40 * u) + " " + std::to_string(-1400 + 350 * i);
+        text += "\n";
+        for (int nSlice = 210; nSlice < kMinutes * 200; nSlice += 20) {
+            const int x = (nSlice / 20) % 2 ? 1300 : -1300;
+            text += std::to_string(nSlice) + " " + std::to_string(i) + " move " + std::to_string(x) + " " +
+                    std::to_string(-1400 + 350 * i);
+            for (int u = 0; u < 10; ++u) text += " " + std::to_string(nFirst + u);
+            text += "\n";
+        }
+    }
+    return text;
+}
+
+RunnerOptions Options()
+{
+    RunnerOptions options;
+    options.strSourceFolder = KV_GAME_DIR;
+    return options;
+}
+
+// The recorded match: its file, its slices and the real time its run took.
+struct Recording {
+    std::string strPath;
+    std::string strError;
+    int32_t nSlices = 0;
+    uint32_t dwGameTime = 0;
+    uint32_t dwLastChecksum = 0;
+    double fRealSeconds = 0.0;
+};
+
+const Recording& RecordedMatch()
+{
+    static const Recording s_Recording = [] {
+        Recording r;
+        PlatformUseBackend(PlatformBackend::Headless);
+        PlatformSetVirtualClock(300);
+        r.strPath = "/tmp/kvbenchreplay-" + std::to_string(getpid()) + ".dat";
+        static const std::string s_strPath = r.strPath;
+        std::atexit([] { std::remove(s_strPath.c_str()); });
+        MatchFile match;
+        if (!ParseMatchFile(Armies(true), &match, &r.strError)) return r;
+        if (!BeginReplayRecording(r.strPath, &r.strError)) return r;
+        const auto start = std::chrono::steady_clock::now();
+        const RunResult result = RunMatch(match, Options(), nullptr);
+        r.fRealSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!result.strError.empty() || result.slices.empty()) {
+            r.strError = result.strError.empty() ? "no slices" : result.strError;
+            return r;
+        }
+        r.nSlices = result.slices.back().nSlice + 1;
+        r.dwGameTime = result.slices.back().dwGameTime;
+        r.dwLastChecksum = result.slices.back().dwChecksum;
+        r.fRealSeconds -= result.fStartSeconds;
+        return r;
+    }();
+    return s_Recording;
+}
+
+double CpuSeconds()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+std::vector<uint8_t> ReadAll(const std::string& strPath)
+{
+    std::ifstream in(strPath, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void BM_PlaybackSpeed(benchmark::State& state)
+{
+    const Recording& r = RecordedMatch();
+    if (!r.strError.empty()) {
+        state.SkipWithError(r.strError.c_str());
+        return;
+    }
+    MatchFile match;
+    std::string error;
+    if (!ParseMatchFile(Armies(false), &match, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    RunnerOptions options = Options();
+    options.dwGameTime = r.dwGameTime;
+    double fGameSeconds = 0.0, fRealSeconds = 0.0, fCpuSeconds = 0.0;
+    bool bSame = true;
+    for (auto _ : state) {
+        if (!OpenReplayForPlayback(r.strPath, &error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const double fCpuStart = CpuSeconds();
+        const RunResult result = RunMatch(match, options, nullptr);
+        fCpuSeconds += CpuSeconds() - fCpuStart - result.fStartSeconds;
+        fRealSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() -
+                        result.fStartSeconds;
+        g_bPlayingReplay = 0;
+        if (!result.strError.empty() || result.slices.empty()) {
+            state.SkipWithError(result.strError.empty() ? "no slices" : result.strError.c_str());
+            return;
+        }
+        fGameSeconds += double(result.slices.back().dwGameTime) / 1000.0;
+        bSame = bSame && result.slices.back().dwChecksum == r.dwLastChecksum;
+    }
+    // The level load is left out: the speed is that of the slices played back.
+    state.counters["speed"] = fRealSeconds > 0.0 ? fGameSeconds / fRealSeconds : 0.0;
+    state.counters["cpu_speed"] = fCpuSeconds > 0.0 ? fGameSeconds / fCpuSeconds : 0.0;
+    state.counters["slices"] = double(r.nSlices);
+    state.counters["same_end"] = bSame ? 1.0 : 0.0;
+}
+BENCHMARK(BM_PlaybackSpeed)->Unit(benchmark::kSecond)->Iterations(1);
+
+// One slice's worth of the recorded match's records (its records over its slices, in their
+// sizes) written through the recording.
+void BM_RecordingShareOfASlice(benchmark::State& state)
+{
+    const Recording& r = RecordedMatch();
+    if (!r.strError.empty() || r.nSlices <= 0) {
+        state.SkipWithError(r.strError.empty() ? "no slices" : r.strError.c_str());
+        return;
+    }
+    const std::vector<uint8_t> bytes = ReadAll(r.strPath);
+    ReplayIndex index;
+    std::string error;
+    if (!CheckReplayBytes(bytes.data(), bytes.size(), &index, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    std::vector<const CGameMessage*> records;
+    for (size_t pos = kReplayRecordsOffset; pos < index.cbNotesOffset;) {
+        const CGameMessage* pMessage = reinterpret_cast<const CGameMessage*>(bytes.data() + pos + 4);
+        records.push_back(pMessage);
+        pos += 4 + size_t(pMessage->nSize);
+    }
+    const size_t nPerSlice = std::max<size_t>(1, records.size() / size_t(r.nSlices));
+    const std::string strPath = "/tmp/kvbenchrecord-" + std::to_string(getpid()) + ".dat";
+    if (!BeginReplayRecording(strPath, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    CGameSetup setup;
+    setup.m_nHumans = 1;
+    g_PlayerSeams.pfnWriteReplayHeader(&setup, 1, 0, 1, 0);
+    size_t next = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        for (size_t i = 0; i < nPerSlice; ++i) {
+            WriteReplayRecord(1, records[next]);
+            next = (next + 1) % records.size();
+        }
+    }
+    const double fSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    DiscardReplay();
+    g_bRecordReplay = 0;
+    const double fSliceSeconds = r.fRealSeconds / double(r.nSlices);
+    state.counters["records"] = double(nPerSlice);
+    state.counters["share"] = fSeconds / double(state.iterations()) / fSliceSeconds;
+}
+BENCHMARK(BM_RecordingShareOfASlice);
+
+} // namespace

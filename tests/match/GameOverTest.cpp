@@ -1,0 +1,312 @@
+// The end of a match: what each game-over reason posts, the command that returns to the mode
+// that started the match, the end values of the ranking, the extra score and the results that
+// outlive the release of the match.
+#include "RulesTestWorld.h"
+
+#include "match/GameOver.h"
+#include "match/LobbyResults.h"
+#include "match/MatchStart.h"
+#include "match/PlayerDivision.h"
+#include "match/Scores.h"
+#include "objects/Merit.h"
+#include "shell/ShellSeams.h"
+
+#include <cstring>
+
+namespace {
+
+struct GameOverRecord {
+    std::vector<int> posts;
+    int nNotices = 0;
+    int nQuitLocally = 0;
+    int nSaveWindows = 0;
+    int nRemaining = 0;
+    bool bQualified = false;
+    std::vector<int> resultSeries;
+    std::string strResultName;
+    std::vector<std::vector<uint8_t>> lobbyRecords;
+    std::vector<int> endSequence;
+};
+GameOverRecord* g_pRecord = nullptr;
+
+class GameOverTest : public RulesWorld {
+protected:
+    void SetUp() override
+    {
+        RulesWorld::SetUp();
+        m_SavedShell = g_ShellSeams;
+        InstallGameOverHooks();
+        g_pRecord = &m_Over;
+        GameOverHooks& h = g_GameOverHooks;
+        h = GameOverHooks();
+        h.pfnPostCommand = [](int nId) { g_pRecord->posts.push_back(nId); };
+        h.pfnSendGameOverNotice = [] { ++g_pRecord->nNotices; };
+        h.pfnQuitLocally = [] { ++g_pRecord->nQuitLocally; };
+        h.pfnOpenSaveReplayWindow = [] { ++g_pRecord->nSaveWindows; };
+        h.pfnStartEndSequence = [](int a, int b, int w) { g_pRecord->endSequence = {a, b, w}; };
+        // The release of the match puts the players and the rules back as the level's does.
+        h.pfnReleaseMatch = [] { ResetAllGlobals(); };
+        g_RulesHooks.pfnCountRemainingPlayers = [] { return g_pRecord->nRemaining; };
+        g_ShellSeams.screens.pfnIsPlayerQualified = [] { return g_pRecord->bQualified; };
+        g_LobbyResultHooks.pfnSendToLobby = [](const uint8_t* p, size_t cb) {
+            g_pRecord->lobbyRecords.emplace_back(p, p + cb);
+            return true;
+        };
+        g_bRecordReplay = 0;
+        g_bLobbyMode = 0;
+    }
+    void TearDown() override
+    {
+        g_GameOverHooks = GameOverHooks();
+        g_LobbyResultHooks = LobbyResultHooks();
+        g_ShellSeams = m_SavedShell;
+        g_bLobbyMode = 0;
+        g_bRecordReplay = 0;
+        ClearDivisionOverride();
+        g_pRecord = nullptr;
+        RulesWorld::TearDown();
+    }
+
+    GameOverRecord m_Over;
+    ShellSeams m_SavedShell;
+};
+
+TEST_F(GameOverTest, EachReasonPostsItsCommand)
+{
+    struct Case {
+        const char* what;
+        int nReason;
+        bool bNetwork;
+        int nRemaining;
+        std::vector<int> posts;
+        int nNotices;
+        bool bNetworkAfter;
+    } cases[] = {
+        {"user exit", GO_USER_EXIT, false, 0, {19050}, 0, false},
+        {"user exit from a network game quits locally", GO_USER_EXIT, true, 2, {}, 1, true},
+        {"main menu", GO_MAIN_MENU, false, 0, {19051}, 0, false},
+        {"the match ended", GO_MATCH_ENDED, false, 0, {19052}, 0, false},
+        {"a network end without a network game", GO_NETWORK_MATCH_ENDED, false, 0, {19050}, 0, false},
+        {"a network end, nobody else left", GO_NETWORK_MATCH_ENDED, true, 0, {19052}, 1, true},
+        {"a network end sends its notice once", GO_NETWORK_MATCH_ENDED, true, 3, {19052}, 1, true},
+        {"the host was lost", GO_HOST_LOST, true, 0, {19052}, 0, false},
+        {"an unknown reason", 9, false, 0, {}, 0, false},
+    };
+    for (const Case& c : cases) {
+        ResetAllGlobals();
+        m_Over = GameOverRecord();
+        m_Over.nRemaining = c.nRemaining;
+        g_bNetworkGame = c.bNetwork;
+        g_bMatchEnding = 1;
+        OnGameOver(c.nReason);
+        EXPECT_EQ(c.posts, m_Over.posts) << c.what;
+        EXPECT_EQ(c.nNotices, m_Over.nNotices) << c.what;
+        EXPECT_EQ(c.bNetworkAfter, g_bNetworkGame != 0) << c.what;
+        if (c.nReason != GO_MAIN_MENU && c.nReason != 9) {
+            EXPECT_EQ(0, g_bMatchEnding) << c.what;
+        }
+    }
+    g_bNetworkGame = 0;
+}
+
+TEST_F(GameOverTest, OnlyAnEndedRecordingOffersToSaveTheReplay)
+{
+    for (int nReason = GO_USER_EXIT; nReason <= GO_HOST_LOST; ++nReason) {
+        m_Over = GameOverRecord();
+        g_bRecordReplay = 1;
+        OnGameOver(nReason);
+        EXPECT_EQ(nReason == GO_MATCH_ENDED || nReason == GO_NETWORK_MATCH_ENDED ? 1 : 0, m_Over.nSaveWindows) << nReason;
+        g_bRecordReplay = 0;
+        OnGameOver(nReason);
+        EXPECT_EQ(nReason == GO_MATCH_ENDED || nReason == GO_NETWORK_MATCH_ENDED ? 1 : 0, m_Over.nSaveWindows) << nReason;
+    }
+}
+
+TEST_F(GameOverTest, ReturnCommands)
+{
+    struct Case {
+        const char* what;
+        int nFormat;
+        bool bLobby;
+        bool bNetwork;
+        bool bHostLost;
+        bool bQualified;
+        int nCommand;
+    } cases[] = {
+        {"lobby, career", 1, true, true, false, true, 19065},
+        {"lobby, tournament", 3, true, false, false, false, 19065},
+        {"network game", 3, false, true, false, false, 19066},
+        {"network game whose host was lost", 1, false, true, true, false, 19066},
+        {"career, qualified", 1, false, false, false, true, 19067},
+        {"career, not qualified: boot camp", 1, false, false, false, false, 19068},
+        {"practice", 2, false, false, false, false, 19067},
+        {"tournament", 3, false, false, false, false, 19069},
+        {"no format", 0, false, false, false, false, 19067},
+    };
+    for (const Case& c : cases) {
+        ResetAllGlobals();
+        CGameSettings s = Settings(2);
+        s.m_nGameFormat = c.nFormat;
+        StartMatch(s);
+        g_bLobbyMode = c.bLobby;
+        g_bNetworkGame = c.bNetwork;
+        m_Over.bQualified = c.bQualified;
+        if (c.bHostLost) OnGameOver(GO_HOST_LOST);
+        EXPECT_EQ(c.nCommand, GetReturnModeCommand()) << c.what;
+        // The return command goes out after the results of the ended match.
+        m_Over.posts.clear();
+        OnGameEnded();
+        EXPECT_EQ(std::vector<int>{c.nCommand}, m_Over.posts) << c.what;
+        g_bLobbyMode = 0;
+        g_bNetworkGame = 0;
+    }
+}
+
+TEST_F(GameOverTest, EndValues)
+{
+    struct Case {
+        const char* what;
+        bool bWon;
+        int nScore0, nScore1;
+        int nDivision;
+        int nValue1, nValue2;
+    } cases[] = {
+        {"lost by 30", false, 20, 50, 3, 15, 4},
+        {"lost by 20", false, 30, 50, 3, 15, 3},
+        {"lost by 25", false, 25, 50, 3, 15, 4},
+        {"won by 30 in division 2", true, 60, 30, 2, 15, 2},
+        {"won by 24 in division 3", true, 54, 30, 3, 16, 1},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(SetDivisionOverride(c.nDivision));
+        ResetDivisionCache();
+        int v1 = 0, v2 = 0;
+        CareerEndValues(c.bWon, c.nScore0, c.nScore1, &v1, &v2);
+        EXPECT_EQ(c.nValue1, v1) << c.what;
+        EXPECT_EQ(c.nValue2, v2) << c.what;
+    }
+    struct TeamCase {
+        bool bWon;
+        int nBestWinner, nBestLoser;
+        int nValue1;
+    } teamCases[] = {{true, 60, 30, 2}, {true, 50, 30, 1}, {false, 60, 35, 4}, {false, 60, 36, 3}};
+    for (const TeamCase& c : teamCases) {
+        int v1 = 0, v2 = 0;
+        TeamEndValues(c.bWon, c.nBestWinner, c.nBestLoser, &v1, &v2);
+        EXPECT_EQ(c.nValue1, v1) << c.nBestWinner << " " << c.nBestLoser;
+        EXPECT_EQ(-1, v2);
+    }
+}
+
+TEST_F(GameOverTest, CutSceneScenario)
+{
+    struct Case {
+        int nRank, nLast, nRand, nScenario;
+    } cases[] = {
+        {1, 4, 0x4000, 92}, {1, 4, 0x3FFF, 91}, {4, 4, 0x3FFF, 95}, {4, 4, 0x4000, 100}, {2, 4, 0, 93}, {3, 4, 32767, 94},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.nScenario, ChooseCutSceneScenario(c.nRank, c.nLast, c.nRand)) << c.nRank << " " << c.nRand;
+}
+
+TEST_F(GameOverTest, ALostCareerMatchShowsItsMessageAndEndValues)
+{
+    ASSERT_TRUE(SetDivisionOverride(4));
+    ResetDivisionCache();
+    CGameSettings s = Settings(2);
+    s.m_nGameFormat = 1;
+    StartMatch(s);
+    // Player 1 did all the killing and damage.
+    g_aPlayers[1].m_anPeriod[STAT_KILLS] = 9;
+    g_aPlayers[1].m_anPeriod[STAT_DAMAGE_DEALT] = 900;
+    g_aPlayers[1].TakeStatsSnapshot(0);
+    RankAndChooseCutScene();
+    EXPECT_EQ(15, g_nEndValue1);
+    EXPECT_EQ(4, g_nEndValue2);
+    EXPECT_EQ(1, m_Record.CountText("T521 4"));
+    EXPECT_EQ(1, m_Record.CountText(" "));
+    EXPECT_EQ((std::vector<int>{15, 4, 1}), m_Over.endSequence);
+}
+
+TEST_F(GameOverTest, ALobbyRankingSendsEveryHumansResult)
+{
+    CGameSettings s = Settings(3);
+    StartMatch(s);
+    g_nHumanPlayers = 2;
+    g_nComputerPlayers = 1;
+    g_aPlayers[0].m_nLobbyData = 71;
+    g_aPlayers[1].m_nLobbyData = 72;
+    g_bLobbyMode = 1;
+    RankAndChooseCutScene();
+    ASSERT_EQ(1u, m_Over.lobbyRecords.size());
+    const std::vector<uint8_t>& r = m_Over.lobbyRecords[0];
+    EXPECT_TRUE(CheckLobbyResultRecord(r.data(), r.size(), nullptr));
+    EXPECT_EQ(100u + 2 * 48, r.size());
+    EXPECT_EQ(72, r[100 + 48]);
+    EXPECT_EQ(1, g_bLobbyScoresReported);
+    // Reported by the ranking: leaving afterwards sends nothing more.
+    OnUserExit();
+    EXPECT_EQ(1u, m_Over.lobbyRecords.size());
+}
+
+TEST_F(GameOverTest, TheResultsOutliveTheReleaseOfTheMatch)
+{
+    StartMatch(Settings(2));
+    std::strcpy(g_aPlayers[1].m_szName, "Second");
+    g_aPlayers[1].m_anPeriod[STAT_KILLS] = 3;
+    g_aPlayers[1].TakeStatsSnapshot(0);
+    g_GameOverHooks.pfnDoGameResults = [] {
+        int nCount = 0;
+        std::unique_ptr<int32_t[]> values(GetResultSeries(1, g_aResultStatistics[RS_KILLS].nOffset, &nCount));
+        g_pRecord->resultSeries.assign(values.get(), values.get() + nCount);
+        g_pRecord->strResultName = g_aPlayers[1].m_szName;
+    };
+    OnGameEnded();
+    EXPECT_EQ(std::vector<int>{3}, m_Over.resultSeries);
+    EXPECT_EQ("Second", m_Over.strResultName);
+    // Afterwards the records are reset.
+    EXPECT_EQ(nullptr, g_aPlayers[1].m_pFirstSnapshot);
+    EXPECT_EQ(std::vector<int>{19067}, m_Over.posts);
+}
+
+TEST_F(GameOverTest, ALeaverSeesResultsOnlyOfADecidedMatch)
+{
+    int nShown = 0;
+    static int* s_pnShown = nullptr;
+    s_pnShown = &nShown;
+    g_GameOverHooks.pfnDoGameResults = [] { ++*s_pnShown; };
+    StartMatch(Settings(2));
+    OnUserExit();
+    EXPECT_EQ(0, nShown);
+    StartMatch(Settings(2));
+    TakeUnits(1);
+    CheckEliminations();
+    OnUserExit();
+    EXPECT_EQ(1, nShown);
+}
+
+TEST_F(GameOverTest, ExtraScoreScalesTheSurvivingComputersStatistics)
+{
+    CGameSettings s = Settings(3);
+    StartMatch(s);
+    g_aPlayers[1].m_bComputer = g_aPlayers[2].m_bComputer = 1;
+    g_aPlayers[0].m_bGone = 1;
+    g_GameRules.m_nGameMinutes = 20;
+    g_aPlayers[1].m_anPeriod[STAT_KILLS] = 50;
+    g_aPlayers[1].m_anPeriod[STAT_DAMAGE_DEALT] = 100;
+    AddExtraScore();
+    int nCount = 0;
+    std::unique_ptr<int32_t[]> kills(g_aPlayers[1].GetStatsSeries(&nCount, 4));
+    ASSERT_EQ(1, nCount);
+    EXPECT_EQ(54, kills[0]);  // 50 + (50 / 20) x (20 / 10)
+    std::unique_ptr<int32_t[]> damage(g_aPlayers[1].GetStatsSeries(&nCount, 24));
+    EXPECT_EQ(110, damage[0]);
+    // Every player took a snapshot; a network game adds nothing.
+    for (int p = 0; p < 3; ++p) EXPECT_NE(nullptr, g_aPlayers[p].m_pFirstSnapshot) << p;
+    g_bNetworkGame = 1;
+    AddExtraScore();
+    EXPECT_EQ(nullptr, g_aPlayers[1].m_pFirstSnapshot->pNext);
+    g_bNetworkGame = 0;
+}
+
+} // namespace
