@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ struct Scenario {
     std::string name;
     int nTimeMs = 0;
 };
+
+// A scenario shows as its name in the test's name and messages.
+void PrintTo(const Scenario& s, std::ostream* pOut) { *pOut << s.name; }
 
 // The scenarios of the corpus's list: "NAME GAME_MS" a line, "#" comments.
 std::vector<Scenario> ReadScenarios()
