@@ -146,7 +146,7 @@ TEST(CorpusRecording, TheAutomaticDemoIsAWholeMatchOfItsScenario)
 {
     // The build recorded it from the scenario "door", which places no units of its own: played
     // without the match file it gives that scenario's log.
-    const fs::path demo = GameFolder() / "data" / "replays" / "autodem1.dat";
+    const fs::path demo = fs::path(KV_AUTODEMO_DIR) / "autodem1.dat";
     ASSERT_TRUE(fs::exists(demo)) << demo;
     ProgramRunOptions options;
     options.program = "matchrun";
