@@ -4,6 +4,7 @@
 #include "SliceLog.h"
 
 #include "match/Eliminations.h"
+#include "match/GameOver.h"
 #include "match/GameMessage.h"
 #include "match/GameRand.h"
 #include "match/LevelLoad.h"
@@ -459,6 +460,10 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
     const SliceHooks sliceHooks = g_SliceHooks;
     const PlayerSeams playerSeams = g_PlayerSeams;
     const ShellSeams shellSeams = g_ShellSeams;
+    const GameOverHooks gameOverHooks = g_GameOverHooks;
+    // The end of a replay sends the front end to the main menu; the runner has no front end,
+    // and a menu left waiting would open in the process's next match.
+    if (run.bPlayback) g_GameOverHooks.pfnPostCommand = [](int) {};
     run.pfnRunSimulation = g_ShellSeams.match.pfnRunSimulation;
     run.pfnOnIdle = g_ShellSeams.toolkit.pfnOnIdle;
     run.pfnPump = g_ShellSeams.net.pfnPumpNetworkMessages;
@@ -494,6 +499,7 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
         g_bPlayingReplay = 0;
     }
     if (!bReplayReady) {
+        g_GameOverHooks = gameOverHooks;
         g_SliceHooks = sliceHooks;
         g_PlayerSeams = playerSeams;
         g_ShellSeams = shellSeams;
@@ -551,6 +557,7 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
     // A process that does not stop the program itself has it stopped before its statics go.
     static const bool s_bStopAtExit = (std::atexit(StopMatchProgram), true);
     (void)s_bStopAtExit;
+    g_GameOverHooks = gameOverHooks;
     g_SliceHooks = sliceHooks;
     g_PlayerSeams = playerSeams;
     g_ShellSeams = shellSeams;
