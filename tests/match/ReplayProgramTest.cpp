@@ -75,6 +75,8 @@ TEST(ReplayProgram, TheReplaysMenuPlaysAReplayToItsEndDialogAndBackToTheMainMenu
 {
     const fs::path root = PrivateGameFolder();
     ASSERT_FALSE(root.empty());
+    // This replay alone in the list: the build's automatic demo would come first.
+    fs::remove_all(root / "data" / "replays");
     fs::create_directories(root / "data" / "replays");
     const std::vector<uint8_t> replay = QuietReplay(40);
     std::ofstream(root / "data" / "replays" / "quiet.dat", std::ios::binary)

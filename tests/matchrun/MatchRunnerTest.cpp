@@ -94,6 +94,13 @@ protected:
         return run;
     }
 
+    // A file of the test's folder with the text; its path.
+    std::string WriteFile(const std::string& name, const std::string& text)
+    {
+        std::ofstream(m_folder / name, std::ios::binary) << text;
+        return (m_folder / name).string();
+    }
+
     fs::path m_folder;
     int m_nFiles = 0;
 };
@@ -222,6 +229,12 @@ TEST_F(MatchRunner, BadInputLeavesWithTwoAndSaysWhy)
         {TwoHumans(0), {"--game=/no/such/folder"}, "the game folder /no/such/folder is no folder"},
         {TwoHumans(0), {"--division=6"}, "--division=6: a whole number from 1 to 5"},
         {"[Match]\nLevel=pocket\n[Profile]\nTime.Total=-1\n[Seat0]\n", {}, "the match has no end"},
+        {TwoHumans(0), {"--record=a.dat", "--play=b.dat"}, "--play and --record"},
+        {TwoHumans(0), {"--against=/no/such.log"}, "cannot read the log /no/such.log"},
+        {TwoHumans(0), {"--against=" + WriteFile("bad.log", "slice 0\n")}, "bad.log is malformed: line 1:"},
+        {TwoHumans(0), {"--play=" + WriteFile("bad.dat", std::string(2000, 'x'))}, "bad.dat is damaged: "},
+        {TwoHumans(0), {"--play=/no/such.dat"}, "the replay /no/such.dat cannot be opened"},
+        {TwoHumans(0), {"--record=/no/such/folder/a.dat"}, "the replay /no/such/folder/a.dat cannot be created"},
     };
     for (const Case& c : kCases) {
         const ProgramRun run = Run(c.text, c.args);
@@ -235,6 +248,37 @@ TEST_F(MatchRunner, BadInputLeavesWithTwoAndSaysWhy)
     const ProgramRun missing = RunProgram(options);
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("cannot read the match file"), std::string::npos) << missing.err;
+}
+
+TEST_F(MatchRunner, APlaybackThatPartsFromItsLogNamesTheSliceAndObject)
+{
+    // A match recorded with its log beside the replay; the log is then changed at one object of
+    // slice 4, as a simulation that went another way would have written it.
+    const std::string text = "[Match]\nLevel=pocket\n[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=1\n"
+                             "[Seat0]\nKind=scripted\nCountry=3\n[Script]\n1 0 move 100 100 1\n";
+    const std::string replay = (m_folder / "take.dat").string();
+    const ProgramRun recorded = Run(text, {"--time=3000", "--record=" + replay});
+    ASSERT_EQ(recorded.status, 0) << recorded.err;
+    std::ifstream in(m_folder / "take.log");
+    std::string log, line;
+    int nSlice = -1;
+    while (std::getline(in, line)) {
+        if (line.rfind("slice ", 0) == 0) nSlice = std::stoi(line.substr(6));
+        if (nSlice == 4 && line.rfind("  1 ", 0) == 0) line = "  1 0badc0de";
+        log += line + "\n";
+    }
+    ASSERT_NE(log.find("  1 0badc0de"), std::string::npos) << log;
+    const std::string changed = WriteFile("changed.log", log);
+
+    const ProgramRun same = Run(text, {"--play=" + replay, "--against=" + (m_folder / "take.log").string()});
+    EXPECT_EQ(same.status, 0) << same.err;
+    const ProgramRun parted = Run(text, {"--play=" + replay, "--against=" + changed});
+    EXPECT_EQ(parted.status, 3) << parted.err;
+    EXPECT_NE(parted.err.find("the run differs from the log at slice 4 "), std::string::npos) << parted.err;
+    EXPECT_NE(parted.err.find("object 1\n  run: object 1 player 0 type "), std::string::npos) << parted.err;
+    EXPECT_NE(parted.err.find("\n  log: object 1 checksum 0badc0de"), std::string::npos) << parted.err;
+    // The recorded side as the match file's own run has it in that slice.
+    EXPECT_NE(parted.err.find("\n  the match file's run: object 1 player 0 type "), std::string::npos) << parted.err;
 }
 
 TEST_F(MatchRunner, DamagedComponentLibraryStopsTheStart)

@@ -179,6 +179,14 @@ std::filesystem::path PrivateGameFolder()
     for (const auto& entry : fs::directory_iterator(GameFolder() / "data")) {
         const fs::path name = entry.path().filename();
         if (name == "screenshots") continue;
+        if (name == "replays") {
+            // The run's own replays folder: the build's replays (the automatic demo) copied
+            // into it, so what the run records and rewrites stays the run's.
+            fs::create_directory(root / "data" / name);
+            for (const auto& replay : fs::directory_iterator(entry.path()))
+                fs::copy_file(replay.path(), root / "data" / name / replay.path().filename());
+            continue;
+        }
         if (name == "KOLVANE.INI") fs::copy_file(entry.path(), root / "data" / name);
         else fs::create_symlink(entry.path(), root / "data" / name);
     }

@@ -1,9 +1,11 @@
 #include "MatchRun.h"
 
 #include "GameFolder.h"
+#include "SliceLog.h"
 
 #include "gui/MenuScreen.h"
 #include "match/Eliminations.h"
+#include "match/GameOver.h"
 #include "match/GameMessage.h"
 #include "match/GameRand.h"
 #include "match/LevelLoad.h"
@@ -12,6 +14,7 @@
 #include "match/MatchStart.h"
 #include "match/PlayerDivision.h"
 #include "match/PlayerSeams.h"
+#include "match/Replay.h"
 #include "match/SavedGame.h"
 #include "match/SliceSeams.h"
 #include "match/Slices.h"
@@ -32,6 +35,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <unistd.h>
@@ -46,6 +50,7 @@ struct Run {
     FILE* pOut = nullptr;
     RunResult* pResult = nullptr;
     uint32_t dwEnd = 0;
+    bool bPlayback = false;          // a replay plays instead of the script
     size_t nNextScript = 0;
     int32_t nScriptSlice = -1;       // the slice whose script commands were sent
     int32_t nRecordedSlices = 0;     // slices run and recorded so far
@@ -141,7 +146,7 @@ void SendScriptCommands()
 {
     Run& r = *s_pRun;
     const int32_t nSlice = g_nAISlice;
-    if (nSlice == r.nScriptSlice) return;
+    if (r.bPlayback || nSlice == r.nScriptSlice) return;
     r.nScriptSlice = nSlice;
     const std::vector<ScriptCommand>& script = r.pMatch->script;
     // Commands of slices that have gone by (none in a run that starts at slice 0) are late.
@@ -158,16 +163,43 @@ void SendScriptCommands()
     }
 }
 
+// Keeps the stored checksums of an object and of its children, and puts them back as it goes,
+// so that looking at the world leaves it as it was.
+class CChecksumKeeper {
+public:
+    explicit CChecksumKeeper(CGameObject* p) { Keep(p, 0); }
+    ~CChecksumKeeper()
+    {
+        for (auto it = m_kept.rbegin(); it != m_kept.rend(); ++it) it->first->Checksum = it->second;
+    }
+    CChecksumKeeper(const CChecksumKeeper&) = delete;
+    CChecksumKeeper& operator=(const CChecksumKeeper&) = delete;
+
+private:
+    void Keep(CGameObject* p, int nDepth)
+    {
+        m_kept.emplace_back(p, p->Checksum);
+        if (nDepth >= kMaxObjects) return;
+        for (CGameObject* pChild = p->GetFirstGameObjectChild(); pChild && m_kept.size() < size_t(kMaxObjects);
+             pChild = CGameObject::NextGameObjectSibling(pChild))
+            Keep(pChild, nDepth + 1);
+    }
+    std::vector<std::pair<CGameObject*, uint32_t>> m_kept;
+};
+
+// The observer: an object's state after a slice, its checksum computed as the slice computes
+// it; nothing of the object changes.
 ObjectState StateOf(CGameObject* p)
 {
     ObjectState o;
+    const CChecksumKeeper keep(p);
     p->ComputeChecksum();
+    o.dwChecksum = p->Checksum;
     o.nObject = p->m_oi;
     o.nPlayer = p->m_wPlayer;
     o.dwType = p->Type;
     o.dwState = p->State;
     o.dwHitPoints = p->m_dwCurrentHitPoints;
-    o.dwChecksum = p->Checksum;
     o.nContainedBy = p->m_oiContainedBy;
     o.dwSeenBy = p->m_dwSeenBy;
     o.dwLastSeen = p->m_dwLastSeen;
@@ -207,7 +239,7 @@ void RecordSlice()
     int nSteps = 0;
     for (CGameObject* p = GetFirstGameObject(); p && nSteps < kMaxObjects; p = p->m_pNextObject, ++nSteps) {
         rec.objects.push_back(StateOf(p));
-        for (uint32_t w : {uint32_t(p->m_oi), p->Checksum}) dwSum = (dwSum ^ w) * 16777619u;
+        for (uint32_t w : {uint32_t(p->m_oi), rec.objects.back().dwChecksum}) dwSum = (dwSum ^ w) * 16777619u;
     }
     rec.dwChecksum = dwSum;
     if (r.pOut) {
@@ -231,26 +263,33 @@ void RecordSlice()
         r.pResult->nDecidedSlice = rec.nSlice;
         if (r.pOut) std::fprintf(r.pOut, "decided at slice %d time %u\n", rec.nSlice, rec.dwGameTime);
     }
-    const int nReason = GetGameOverReason();
-    if (nReason != GO_NONE && r.pResult->nGameOver == GO_NONE) {
-        r.pResult->nGameOver = nReason;
-        r.pResult->nGameOverSlice = rec.nSlice;
-        if (r.pOut) std::fprintf(r.pOut, "game over %d at slice %d time %u\n", nReason, rec.nSlice, rec.dwGameTime);
-    }
     const int32_t nSlice = rec.nSlice;
     r.pResult->slices.push_back(std::move(rec));
     ++r.nRecordedSlices;
     SaveIfAsked(nSlice);
 }
 
+// The game over, noted with the last slice that ran.
+void NoteGameOver()
+{
+    Run& r = *s_pRun;
+    const int nReason = GetGameOverReason();
+    if (nReason == GO_NONE || r.pResult->nGameOver != GO_NONE || r.pResult->slices.empty()) return;
+    const SliceRecord& last = r.pResult->slices.back();
+    r.pResult->nGameOver = nReason;
+    r.pResult->nGameOverSlice = last.nSlice;
+    if (r.pOut) std::fprintf(r.pOut, "game over %d at slice %d time %u\n", nReason, last.nSlice, last.dwGameTime);
+}
+
 // The run ends with the program's quit, with the time given while the match runs, with a
-// match that stops without a game over, and after a game over once the results have been
-// shown and the front end has stored the return command as the exit code.
+// match that stops without a game over, after a game over once the results have been shown
+// and the front end has stored the return command as the exit code, and with a replay's end.
 void CheckEnd()
 {
     Run& r = *s_pRun;
     const bool bGameOver = r.pResult->nGameOver != GO_NONE;
-    if (g_bQuitProgram || g_nExitCode != 0 || (!bGameOver && (!g_bMatchRunning || g_dwGameTime >= r.dwEnd)))
+    if (g_bQuitProgram || g_nExitCode != 0 || (!bGameOver && (!g_bMatchRunning || g_dwGameTime >= r.dwEnd)) ||
+        (r.bPlayback && IsReplayPlaybackOver()))
         r.bDone = TRUE;
 }
 
@@ -259,7 +298,14 @@ int RunSimulationStep()
     Run& r = *s_pRun;
     SendScriptCommands();
     const int nResult = r.pfnRunSimulation ? r.pfnRunSimulation() : 0;
-    while (r.nRecordedSlices < g_nAISlice) RecordSlice();
+    // A replay's end comes in the slice after its last: that slice runs no objects, and the
+    // recording never had it.
+    const int32_t nSlices = r.bPlayback && IsReplayPlaybackOver() ? std::min(g_nAISlice, g_nReplaySlices) : g_nAISlice;
+    while (r.nRecordedSlices < nSlices) {
+        RecordSlice();
+        NoteGameOver();
+    }
+    NoteGameOver();
     CheckEnd();
     return nResult;
 }
@@ -395,9 +441,12 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
     run.pOptions = &options;
     run.pOut = pOut;
     run.pResult = &result;
-    run.bNetwork = match.nHumans > 1;
+    run.bPlayback = !options.strPlayFile.empty();
+    // A replay plays on this machine alone, whether it was recorded in a network game or not.
+    run.bNetwork = !run.bPlayback && match.nHumans > 1;
     const int32_t nMinutes = match.settings.m_nTimeTotal;
     if (options.dwGameTime > 0) run.dwEnd = options.dwGameTime;
+    else if (run.bPlayback) run.dwEnd = UINT32_MAX;   // to the replay's end
     else if (nMinutes > 0 && nMinutes <= 60 * 24) run.dwEnd = uint32_t(nMinutes) * 60000u;
     else return fail(kRunnerBadInput, "the match has no end: give a game time (--time=MS) or a positive \"Time.Total\"");
     // The division goes into the career file of the run's game folder, where the game reads it.
@@ -405,7 +454,7 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
         return fail(kRunnerBadInput, "the division could not be written into the career file");
 
     CGameSetup setup;
-    match.FillSetup(&setup);
+    if (!run.bPlayback) match.FillSetup(&setup);
     // The draws made before the start (the computer players' slots) are the seed's too.
     SeedGameRand(options.nSeed);
     if (run.bNetwork) {
@@ -427,6 +476,10 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
     const SliceHooks sliceHooks = g_SliceHooks;
     const PlayerSeams playerSeams = g_PlayerSeams;
     const ShellSeams shellSeams = g_ShellSeams;
+    const GameOverHooks gameOverHooks = g_GameOverHooks;
+    // The end of a replay sends the front end to the main menu; the runner has no front end,
+    // and a menu left waiting would open in the process's next match.
+    if (run.bPlayback) g_GameOverHooks.pfnPostCommand = [](int) {};
     run.pfnRunSimulation = g_ShellSeams.match.pfnRunSimulation;
     run.pfnOnIdle = g_ShellSeams.toolkit.pfnOnIdle;
     run.pfnPump = g_ShellSeams.net.pfnPumpNetworkMessages;
@@ -452,6 +505,23 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
         g_PlayerSeams.pfnAcknowledgeStart = nullptr;
         g_PlayerSeams.pfnElectHost = ElectHost;
     }
+    // Every match is recorded, as the game records it (into its working replay, removed at the
+    // end unless a path was given); a replay played back instead brings the set-up and commands.
+    bool bReplayReady = true;
+    if (run.bPlayback) bReplayReady = OpenReplayForPlayback(options.strPlayFile, &error);
+    else if (!options.strRecordFile.empty()) bReplayReady = BeginReplayRecording(options.strRecordFile, &error);
+    else {
+        g_bRecordReplay = 1;
+        g_bPlayingReplay = 0;
+    }
+    if (!bReplayReady) {
+        g_GameOverHooks = gameOverHooks;
+        g_SliceHooks = sliceHooks;
+        g_PlayerSeams = playerSeams;
+        g_ShellSeams = shellSeams;
+        Teardown();
+        return fail(kRunnerBadInput, error);
+    }
     s_pRun = &run;
     g_bQuitProgram = 0;
     g_nExitCode = 0;
@@ -460,6 +530,7 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
     // The set-up screens' way into a match.
     g_GameSetup = setup;
     const auto start = std::chrono::steady_clock::now();
+    std::string loadError;
     if (options.strLoadFile.empty()) {
         OnHitStartGame(&g_GameSetup);
     } else {
@@ -468,42 +539,41 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
         if (!ReadSavedGameBytes(options.strLoadFile, &bytes, &why) ||
             !BeginSavedGameFromBytes(bytes.data(), bytes.size(), true, &why)) {
             g_bMatchRunning = 0;
-            Teardown();
-            g_SliceHooks = sliceHooks;
-            g_PlayerSeams = playerSeams;
-            g_ShellSeams = shellSeams;
-            s_pRun = nullptr;
-            return fail(kRunnerBadInput, "the saved game \"" + options.strLoadFile + "\" was not loaded: " + why);
+            loadError = "the saved game \"" + options.strLoadFile + "\" was not loaded: " + why;
+        } else {
+            // The script's commands of the slices before the restored one have run already.
+            while (run.nNextScript < match.script.size() && match.script[run.nNextScript].nSlice < g_nAISlice)
+                ++run.nNextScript;
+            run.nRecordedSlices = g_nAISlice;
+            SaveIfAsked(g_nAISlice - 1);
         }
-        // The script's commands of the slices before the restored one have run already.
-        while (run.nNextScript < match.script.size() && match.script[run.nNextScript].nSlice < g_nAISlice)
-            ++run.nNextScript;
-        run.nRecordedSlices = g_nAISlice;
-        SaveIfAsked(g_nAISlice - 1);
     }
     result.fStartSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!g_bMatchRunning) {
         result.nStatus = kRunnerBadInput;
         const std::string& why = GetLevelLoadError();
-        result.strError = "the match did not start: " + (why.empty() ? std::string("KOLVANE_TRACE=1 tells why") : why);
+        result.strError = !loadError.empty() ? loadError
+                                             : "the match did not start: " +
+                                                   (why.empty() ? std::string("KOLVANE_TRACE=1 tells why") : why);
+    } else if (!options.strRecordFile.empty() && !g_bRecordReplay) {
+        // The match start could not create the replay: a run without it would pass for one with.
+        result.nStatus = kRunnerBadInput;
+        result.strError = "the replay " + options.strRecordFile + " cannot be created";
     } else {
         RunMessageLoop(&run.bDone, &g_pMasterInterface);
-        if (!result.strError.empty()) {
-            Teardown();
-            g_SliceHooks = sliceHooks;
-            g_PlayerSeams = playerSeams;
-            g_ShellSeams = shellSeams;
-            s_pRun = nullptr;
-            g_bQuitProgram = 0;
-            return result;
-        }
-        result.nStatus = ExitCodeToProcessStatus(uint32_t(ExitCodeForCommand(g_nExitCode)));
+        // A saved game that could not be written has set the run's error and status.
+        if (result.strError.empty()) result.nStatus = ExitCodeToProcessStatus(uint32_t(ExitCodeForCommand(g_nExitCode)));
     }
 
     Teardown();
+    // The level's release has closed the replay; a match that did not start has it closed here.
+    StopReplay();
+    g_bPlayingReplay = 0;
+    g_bRecordReplay = 1;
     // A process that does not stop the program itself has it stopped before its statics go.
     static const bool s_bStopAtExit = (std::atexit(StopMatchProgram), true);
     (void)s_bStopAtExit;
+    g_GameOverHooks = gameOverHooks;
     g_SliceHooks = sliceHooks;
     g_PlayerSeams = playerSeams;
     g_ShellSeams = shellSeams;
@@ -523,50 +593,73 @@ std::string SavedGamePathFor(const std::string& strMatchFile, int32_t nSlice)
 
 std::string CompareRuns(const RunResult& first, const RunResult& second)
 {
-    const size_t nSlices = std::min(first.slices.size(), second.slices.size());
-    for (size_t i = 0; i < nSlices; ++i) {
-        const SliceRecord& a = first.slices[i];
-        const SliceRecord& b = second.slices[i];
-        if (a.dwChecksum == b.dwChecksum && a.dwGameTime == b.dwGameTime && a.objects.size() == b.objects.size())
-            continue;
-        std::ostringstream s;
-        s << "the runs differ at slice " << a.nSlice << " (game time " << a.dwGameTime << " and " << b.dwGameTime
-          << ", " << a.objects.size() << " and " << b.objects.size() << " objects)";
-        // The first object that only one run has, or whose state differs.
-        size_t ia = 0, ib = 0;
-        while (ia < a.objects.size() || ib < b.objects.size()) {
-            const ObjectState* pa = ia < a.objects.size() ? &a.objects[ia] : nullptr;
-            const ObjectState* pb = ib < b.objects.size() ? &b.objects[ib] : nullptr;
-            if (pa && pb && pa->nObject == pb->nObject) {
-                if (std::memcmp(pa, pb, sizeof(ObjectState)) != 0) {
-                    s << ": object " << pa->nObject << "\n  first run:  " << FormatObjectState(*pa)
-                      << "\n  second run: " << FormatObjectState(*pb);
-                    return s.str();
-                }
-                ++ia;
-                ++ib;
-            } else if (pa && (!pb || pa->nObject < pb->nObject)) {
-                s << ": object " << pa->nObject << "\n  first run:  " << FormatObjectState(*pa)
-                  << "\n  second run: (none)";
-                return s.str();
-            } else {
-                s << ": object " << pb->nObject << "\n  first run:  (none)\n  second run: " << FormatObjectState(*pb);
-                return s.str();
-            }
-        }
-        return s.str();
-    }
-    if (first.slices.size() != second.slices.size())
+    const SliceDifference d = FindFirstDifference(first.slices, second.slices, true);
+    if (d.bLength)
         return "the runs differ in length: " + std::to_string(first.slices.size()) + " and " +
                std::to_string(second.slices.size()) + " slices";
-    return std::string();
+    if (!d.pA) return std::string();
+    std::ostringstream s;
+    s << "the runs differ at slice " << d.pA->nSlice << " (game time " << d.pA->dwGameTime << " and "
+      << d.pB->dwGameTime << ", " << d.pA->objects.size() << " and " << d.pB->objects.size() << " objects)";
+    if (d.nObject >= 0)
+        s << ": object " << d.nObject << "\n  first run:  " << (d.pObjectA ? FormatObjectState(*d.pObjectA) : "(none)")
+          << "\n  second run: " << (d.pObjectB ? FormatObjectState(*d.pObjectB) : "(none)");
+    return s.str();
 }
+
+std::string LogPathOfReplay(const std::string& strReplay)
+{
+    return std::filesystem::path(strReplay).replace_extension(".log").string();
+}
+
+namespace {
+
+// The state of an object in the slice of a run, or null.
+const ObjectState* FindObjectState(const RunResult& run, int32_t nSlice, int32_t nObject)
+{
+    for (const SliceRecord& s : run.slices) {
+        if (s.nSlice != nSlice) continue;
+        for (const ObjectState& o : s.objects)
+            if (o.nObject == nObject) return &o;
+    }
+    return nullptr;
+}
+
+// Compares the run with the log; on a difference writes where, and for a replay played back
+// with its match file also the object as the match file's own run has it in that slice.
+bool AgreesWithLog(const MatchFile& match, const RunnerOptions& options, const RunResult& run,
+                   const std::vector<SliceRecord>& log, FILE* pErr)
+{
+    const LogDifference d = CompareWithLog(run.slices, log);
+    if (d.nSlice < 0) return true;
+    std::fprintf(pErr, "matchrun: %s\n", d.strMessage.c_str());
+    if (d.nObject < 0 || options.strPlayFile.empty() || options.strMatchFile.empty()) return false;
+    RunnerOptions plain;
+    plain.strMatchFile = options.strMatchFile;
+    plain.nSeed = options.nSeed;
+    plain.nDivision = options.nDivision;
+    plain.strSourceFolder = options.strSourceFolder;
+    for (const SliceRecord& s : log)
+        if (s.nSlice == d.nSlice) plain.dwGameTime = s.dwGameTime;
+    if (plain.dwGameTime == 0) return false;
+    const RunResult recorded = RunMatch(match, plain, nullptr);
+    const ObjectState* p = FindObjectState(recorded, d.nSlice, d.nObject);
+    std::fprintf(pErr, "  the match file's run: %s\n", p ? FormatObjectState(*p).c_str() : "(none)");
+    return false;
+}
+
+} // namespace
 
 int RunMatchCommand(const RunnerOptions& options, FILE* pOut, FILE* pErr)
 {
     MatchFile match;
     std::string error;
-    if (!ReadMatchFile(options.strMatchFile, &match, &error)) {
+    if (!options.strMatchFile.empty() && !ReadMatchFile(options.strMatchFile, &match, &error)) {
+        std::fprintf(pErr, "matchrun: %s\n", error.c_str());
+        return kRunnerBadInput;
+    }
+    std::vector<SliceRecord> log;
+    if (!options.strAgainstLog.empty() && !ReadSliceLog(options.strAgainstLog, &log, &error)) {
         std::fprintf(pErr, "matchrun: %s\n", error.c_str());
         return kRunnerBadInput;
     }
@@ -576,9 +669,19 @@ int RunMatchCommand(const RunnerOptions& options, FILE* pOut, FILE* pErr)
             std::fprintf(pErr, "matchrun: %s\n", first.strError.c_str());
             return first.nStatus;
         }
+        // The observer's log: where asked, and beside a recorded replay.
+        std::string logPath = options.strLogFile;
+        if (logPath.empty() && !options.strRecordFile.empty()) logPath = LogPathOfReplay(options.strRecordFile);
+        if (!logPath.empty() && !WriteSliceLog(logPath, first.slices, &error)) {
+            std::fprintf(pErr, "matchrun: %s\n", error.c_str());
+            return kRunnerBadInput;
+        }
+        if (!options.strAgainstLog.empty() && !AgreesWithLog(match, options, first, log, pErr)) return kRunnerDivergence;
         if (!options.bTwice) return first.nStatus;
         if (pOut) std::fprintf(pOut, "second run\n");
-        const RunResult second = RunMatch(match, options, pOut);
+        RunnerOptions again = options;
+        again.strRecordFile.clear();
+        const RunResult second = RunMatch(match, again, pOut);
         if (!second.strError.empty()) {
             std::fprintf(pErr, "matchrun: %s\n", second.strError.c_str());
             return second.nStatus;
@@ -597,7 +700,8 @@ int RunMatchCommand(const RunnerOptions& options, FILE* pOut, FILE* pErr)
 bool IsRunnerOption(const std::string& word)
 {
     static const char* const kNames[] = {"--time", "--seed", "--checksums", "--screenshots", "--screenshot-folder",
-                                         "--division", "--twice", "--game", "--keep", "--save-at", "--load"};
+                                         "--division", "--twice", "--game", "--keep", "--log", "--against",
+                                         "--record", "--play", "--save-at", "--load"};
     const std::string name = word.substr(0, word.find('='));
     return std::any_of(std::begin(kNames), std::end(kNames), [&](const char* psz) { return name == psz; });
 }
@@ -644,6 +748,14 @@ bool ReadRunnerOptions(const std::vector<std::string>& words, RunnerOptions* pOp
             pOptions->strSourceFolder = value;
         } else if (word == "--keep") {
             pOptions->bKeepFolders = true;
+        } else if (name == "--log" && !value.empty()) {
+            pOptions->strLogFile = value;
+        } else if (name == "--against" && !value.empty()) {
+            pOptions->strAgainstLog = value;
+        } else if (name == "--record" && !value.empty()) {
+            pOptions->strRecordFile = value;
+        } else if (name == "--play" && !value.empty()) {
+            pOptions->strPlayFile = value;
         } else if (name == "--save-at") {
             if (!number(value, 0, INT32_MAX - 1, &n)) return false;
             pOptions->nSaveAtSlice = int32_t(n);
@@ -659,8 +771,18 @@ bool ReadRunnerOptions(const std::vector<std::string>& words, RunnerOptions* pOp
             return false;
         }
     }
-    if (pOptions->strMatchFile.empty()) {
+    // A replay brings its own set-up and commands; its match file, when given, places the
+    // units the runner placed as it was recorded.
+    if (pOptions->strMatchFile.empty() && pOptions->strPlayFile.empty()) {
         *pError = "no match file given";
+        return false;
+    }
+    if (!pOptions->strPlayFile.empty() && !pOptions->strRecordFile.empty()) {
+        *pError = "--play and --record: a replay played back is not recorded again";
+        return false;
+    }
+    if (!pOptions->strPlayFile.empty() && !pOptions->strLoadFile.empty()) {
+        *pError = "--play and --load: a replay starts from its own set-up";
         return false;
     }
     return true;

@@ -21,10 +21,16 @@ struct RunnerOptions {
     bool bTwice = false;
     std::string strSourceFolder;     // the game folder whose data the runs use
     bool bKeepFolders = false;
+    std::string strLogFile;          // the slice log of the (first) run is written here
+    std::string strAgainstLog;       // the run is compared with this slice log
+    std::string strRecordFile;       // the match is recorded into this replay, its log beside it
+    std::string strPlayFile;         // this replay is played back instead of the script
     int32_t nSaveAtSlice = -1;       // a saved game is written after this slice (-1: none)
     std::string strLoadFile;         // the match starts from this saved game (empty: from its set-up)
 };
 
+// The log written beside a recorded replay: its path with the extension ".log".
+std::string LogPathOfReplay(const std::string& strReplay);
 // The saved game that --save-at writes: beside the match file, "<match file's stem>-<slice>.sav".
 std::string SavedGamePathFor(const std::string& strMatchFile, int32_t nSlice);
 
@@ -55,7 +61,7 @@ struct SliceRecord {
 
 // Exit statuses besides the program's own.
 constexpr int kRunnerBadInput = 2;
-constexpr int kRunnerDivergence = 3;
+constexpr int kRunnerDivergence = 3;   // --twice or --against found a difference
 
 struct RunResult {
     int nStatus = 0;                 // the program's status (0, 65..69), or kRunnerBadInput

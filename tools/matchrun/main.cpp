@@ -1,7 +1,7 @@
 // matchrun: plays a match headless from a match file, a line per slice.
 //   matchrun [platform switches] [--time=MS] [--seed=N] [--checksums] [--screenshots=N]
-//            [--screenshot-folder=DIR] [--division=N] [--twice] [--game=DIR] [--keep]
-//            [--save-at=SLICE] [--load=FILE] MATCHFILE
+//            [--screenshot-folder=DIR] [--division=N] [--twice] [--game=DIR] [--keep] [--log=FILE]
+//            [--against=LOG] [--record=REPLAY | --play=REPLAY] [--save-at=SLICE] [--load=FILE] MATCHFILE
 #include "MatchRun.h"
 
 #include "win/platform.h"
@@ -23,8 +23,9 @@ bool HasSwitch(int argc, char** argv, const char* pszPrefix)
 
 const char* const kUsage =
     "usage: matchrun [platform switches] [--time=MS] [--seed=N] [--checksums] [--screenshots=N]\n"
-    "                [--screenshot-folder=DIR] [--division=N] [--twice] [--game=DIR] [--keep]\n"
-    "                [--save-at=SLICE] [--load=FILE] MATCHFILE\n";
+    "                [--screenshot-folder=DIR] [--division=N] [--twice] [--game=DIR] [--keep] [--log=FILE]\n"
+    "                [--against=LOG] [--record=REPLAY | --play=REPLAY] [--save-at=SLICE] [--load=FILE] MATCHFILE\n"
+    "       (with --play the match file may be left out)\n";
 
 } // namespace
 
@@ -55,11 +56,12 @@ int main(int argc, char** argv)
         return 2;
     }
     // The runs work in folders of their own: names given here are taken from here.
-    std::error_code ec;
-    options.strMatchFile = std::filesystem::absolute(options.strMatchFile, ec).string();
-    options.strScreenshotFolder = std::filesystem::absolute(options.strScreenshotFolder, ec).string();
-    options.strSourceFolder = std::filesystem::absolute(options.strSourceFolder, ec).string();
-    if (!options.strLoadFile.empty()) options.strLoadFile = std::filesystem::absolute(options.strLoadFile, ec).string();
+    for (std::string* pPath : {&options.strMatchFile, &options.strScreenshotFolder, &options.strSourceFolder,
+                               &options.strLogFile, &options.strAgainstLog, &options.strRecordFile, &options.strPlayFile,
+                               &options.strLoadFile}) {
+        std::error_code ec;
+        if (!pPath->empty()) *pPath = std::filesystem::absolute(*pPath, ec).string();
+    }
     const int nStatus = RunMatchCommand(options, stdout, stderr);
     std::fflush(stdout);
     PlatformShutdown();

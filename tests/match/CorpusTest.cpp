@@ -1,0 +1,157 @@
+// The replay corpus: each scenario of tests/match/corpus is recorded by the game's own
+// recording through the match runner, then the replay is played back by the runner; both runs
+// must give the slice log kept beside the scenario, slice by slice and object by object. Two
+// recordings of one scenario are the same file, byte for byte.
+#include "ProgramRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <stdlib.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kCorpus = fs::path(KV_MATCH_TEST_DIR) / "corpus";
+
+struct Scenario {
+    std::string name;
+    int nTimeMs = 0;
+};
+
+// A scenario shows as its name in the test's name and messages.
+void PrintTo(const Scenario& s, std::ostream* pOut) { *pOut << s.name; }
+
+// The scenarios of the corpus's list: "NAME GAME_MS" a line, "#" comments.
+std::vector<Scenario> ReadScenarios()
+{
+    std::vector<Scenario> scenarios;
+    std::ifstream in(kCorpus / "scenarios.txt");
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream words(line);
+        Scenario s;
+        if (words >> s.name >> s.nTimeMs) scenarios.push_back(s);
+    }
+    return scenarios;
+}
+
+std::string ReadBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class Corpus : public ::testing::TestWithParam<Scenario> {
+protected:
+    void SetUp() override
+    {
+        char szPattern[] = "/tmp/corpus-test-XXXXXX";
+        ASSERT_NE(mkdtemp(szPattern), nullptr);
+        m_folder = szPattern;
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        if (!HasFailure()) fs::remove_all(m_folder, ec);
+        else std::fprintf(stderr, "the corpus run's files stay in %s\n", m_folder.c_str());
+    }
+
+    ProgramRun Runner(std::vector<std::string> args)
+    {
+        ProgramRunOptions options;
+        options.program = "matchrun";
+        options.virtualStepMs = 300;
+        options.timeoutSeconds = 600;
+        options.args = std::move(args);
+        ProgramRun run = RunProgram(options);
+        EXPECT_FALSE(run.timedOut);
+        return run;
+    }
+
+    // Records the scenario into the replay at path (its log beside it), checked against the
+    // expected log as it runs.
+    ProgramRun Record(const Scenario& s, const fs::path& replay)
+    {
+        return Runner({"--time=" + std::to_string(s.nTimeMs), "--record=" + replay.string(),
+                       "--against=" + (kCorpus / (s.name + ".log")).string(), (kCorpus / (s.name + ".match")).string()});
+    }
+
+    fs::path m_folder;
+};
+
+} // namespace
+
+TEST_P(Corpus, RecordingAndPlaybackGiveTheExpectedLog)
+{
+    const Scenario& s = GetParam();
+    ASSERT_TRUE(fs::exists(kCorpus / (s.name + ".log"))) << "no expected log: run scripts/rerecord-corpus";
+    const fs::path replay = m_folder / (s.name + ".dat");
+    const ProgramRun recorded = Record(s, replay);
+    ASSERT_EQ(recorded.status, 0) << "the recording differs from the expected log:\n" << recorded.err;
+    ASSERT_TRUE(fs::exists(replay));
+    // The observer's log beside the replay is the expected one, byte for byte.
+    EXPECT_TRUE(ReadBytes(m_folder / (s.name + ".log")) == ReadBytes(kCorpus / (s.name + ".log")));
+
+    // The match file gives the units the runner placed as the level was loaded; the commands
+    // come from the replay alone.
+    const ProgramRun played = Runner({"--play=" + replay.string(), "--against=" + (kCorpus / (s.name + ".log")).string(),
+                                      (kCorpus / (s.name + ".match")).string()});
+    EXPECT_EQ(played.status, 0) << "the playback differs from the expected log:\n" << played.err;
+    EXPECT_NE(played.out.find("game over 2 at slice "), std::string::npos) << played.out.substr(0, 400);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, Corpus, ::testing::ValuesIn(ReadScenarios()),
+                         [](const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; });
+
+TEST(CorpusRecording, TwoRecordingsOfOneScenarioAreTheSameFile)
+{
+    // The shortest scenario of the list, recorded by two processes.
+    std::vector<Scenario> scenarios = ReadScenarios();
+    ASSERT_FALSE(scenarios.empty());
+    Scenario s = scenarios.front();
+    for (const Scenario& other : scenarios)
+        if (other.nTimeMs < s.nTimeMs) s = other;
+    char szPattern[] = "/tmp/corpus-twice-XXXXXX";
+    ASSERT_NE(mkdtemp(szPattern), nullptr);
+    const fs::path folder = szPattern;
+    std::string bytes[2];
+    for (int i = 0; i < 2; ++i) {
+        const fs::path replay = folder / ("take" + std::to_string(i) + ".dat");
+        ProgramRunOptions options;
+        options.program = "matchrun";
+        options.virtualStepMs = 300;
+        options.args = {"--time=" + std::to_string(s.nTimeMs), "--record=" + replay.string(),
+                        (kCorpus / (s.name + ".match")).string()};
+        const ProgramRun run = RunProgram(options);
+        ASSERT_EQ(run.status, 0) << run.err;
+        bytes[i] = ReadBytes(replay);
+    }
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    // A header, the seed and the records at least.
+    EXPECT_GT(bytes[0].size(), 1701u + 12u);
+    EXPECT_TRUE(bytes[0] == bytes[1]) << s.name << ": " << bytes[0].size() << " and " << bytes[1].size() << " bytes";
+}
+
+TEST(CorpusRecording, TheAutomaticDemoIsAWholeMatchOfItsScenario)
+{
+    // The build recorded it from the scenario "door", which places no units of its own: played
+    // without the match file it gives that scenario's log.
+    const fs::path demo = fs::path(KV_AUTODEMO_DIR) / "autodem1.dat";
+    ASSERT_TRUE(fs::exists(demo)) << demo;
+    ProgramRunOptions options;
+    options.program = "matchrun";
+    options.virtualStepMs = 300;
+    options.args = {"--play=" + demo.string(), "--against=" + (kCorpus / "door.log").string()};
+    const ProgramRun run = RunProgram(options);
+    EXPECT_EQ(run.status, 0) << run.err;
+}
