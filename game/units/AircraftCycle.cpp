@@ -134,7 +134,10 @@ int CAircraft::UpdateOnGround()
 
 void CAircraft::DecideOnGround(int bAboutToFinish)
 {
-    if (bAboutToFinish && m_bReturnToPosition) {
+    // Back to where it turned home once the airfield is done with it: while it stands in the
+    // airfield's queues or in its door it is being served and let out, and the door's own
+    // moves would take the place of the way back.
+    if (bAboutToFinish && m_bReturnToPosition && !IsInAirfieldCare()) {
         m_bReturnToPosition = 0;
         MoveAircraft(&m_vReturnPosition, 0, 10.0f, 2);
     }
@@ -150,6 +153,14 @@ void CAircraft::DecideOnGround(int bAboutToFinish)
         m_Navigator.Stop();
         MoveAircraft(&vHome, 0, 10.0f, 2);
     }
+}
+
+bool CAircraft::IsInAirfieldCare()
+{
+    if (m_oiContainedBy != kNoObject)
+        return true;
+    const CAirfield* pHome = AsAirfield(GetHomeAirfield());
+    return pHome && pHome->IsQueued(this);
 }
 
 // ---- Take-off ---------------------------------------------------------------------------------

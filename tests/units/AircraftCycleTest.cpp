@@ -253,6 +253,46 @@ TEST_F(AircraftCycleTest, AnAircraftGoesHomeOnceForFuelAndComesBackAfterLanding)
     EXPECT_EQ(p->m_bReturnToPosition, 1);
 }
 
+// After the landing that ended a trip home the aircraft is served and let out by its
+// airfield; only then does it set off back to where it turned home, as an order away from
+// the airfield that takes it through the door queue to a take-off. Started at once, the
+// way back would be lost under the door's own moves and the aircraft would stay home.
+TEST_F(AircraftCycleTest, ALandedAircraftSetsOffBackOnlyOnceItsAirfieldHasLetItOut)
+{
+    const struct {
+        const char* what;
+        bool bQueued;
+        bool bInDoor;
+        bool bSetsOff;
+    } cases[] = {
+        {"waiting in the hangar queue", true, false, false},
+        {"being let out by the door", false, true, false},
+        {"let out", false, false, true},
+    };
+    const Vec3 vTurnedHome(2000.0f, 150.0f, 2000.0f);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CAirfield* pField = Field();
+        CAircraft* p = HomedAircraft(pField, Vec3(1000.0f, 17.0f, 1030.0f));
+        p->SetPlaneState(PLANE_LANDING);
+        p->m_bReturnHome = 1;
+        p->m_vReturnPosition = vTurnedHome;
+        p->DecideLanding(1);
+        if (c.bQueued)
+            pField->QueueAtHangar(p);
+        if (c.bInDoor)
+            p->m_oiContainedBy = pField->m_oi;
+        p->DecideOnGround(1);
+        EXPECT_EQ(p->m_bReturnToPosition, c.bSetsOff ? 0 : 1);
+        // The way back is far from the airfield: the move makes the aircraft wait at the door
+        // for a take-off towards it.
+        const bool bBound = p->m_vActualObjective.x == vTurnedHome.x && p->m_vActualObjective.z == vTurnedHome.z;
+        EXPECT_EQ(bBound, c.bSetsOff);
+        if (c.bSetsOff)
+            EXPECT_EQ(pField->IsQueued(p), 1);
+    }
+}
+
 TEST_F(AircraftCycleTest, InASkirmishNoAircraftGoesHomeByItself)
 {
     SetPlayStyle(0);
