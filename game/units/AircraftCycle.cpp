@@ -34,6 +34,7 @@ constexpr float kSixtyDegrees = 1.0471975f;
 constexpr float kTouchDownPitch = 0.34906584f;
 constexpr float kGroundTether = 133.0f;
 constexpr float kTaxiReach = 125.0f;
+constexpr float kGlideReach = 1000.0f;
 constexpr int32_t kPilotKind = 0xCA01;
 constexpr int32_t kPilotRounds = 100;
 
@@ -355,6 +356,17 @@ void CAircraft::DecideInFlight(int bAboutToFinish)
             if (IsKamikaze())
                 KamikazeExplode();
             DestroyObjectById(m_oi);
+            return;
+        }
+        // Still falling: when its track ends it needs the next one, which the planner steers
+        // for the ground. With nothing left to fly to it glides on ahead of its nose.
+        if (bAboutToFinish) {
+            if (path.nSteps < 1) {
+                Vec3 vAhead;
+                TransformPoint(0.0f, 0.0f, kGlideReach, &vAhead);
+                MoveAircraft(&vAhead, 0, 10.0f, 2);
+            }
+            nav.UpdateMovement();
         }
         return;
     }

@@ -435,6 +435,29 @@ TEST_F(AircraftCycleTest, ADryAircraftKeepsFlyingAndHeadsForTheGround)
     }
 }
 
+// A dry aircraft whose track has ended with nothing left to fly to still gets a new one:
+// a glide on ahead of its nose, steered for the ground, rather than hanging where it is.
+TEST_F(AircraftCycleTest, ADryAircraftWithNowhereToGoGlidesOnDownwards)
+{
+    CAirfield* pField = Field();
+    const Vec3 vAt(1000.0f, 300.0f, 600.0f);
+    CAircraft* p = HomedAircraft(pField, vAt, 0.0f);
+    p->m_bReturnHome = 1;   // already sent home once: no new decision in the way
+    p->SetPlaneState(PLANE_FLYING);
+    p->m_fMax_turn_per_sec = p->m_fMax_climb_per_sec = 1.0f;
+    p->m_bOutOfFuel = 1;
+    ASSERT_EQ(p->m_Navigator.m_path.nSteps, 0);
+    p->UpdateSlice(1);
+    EXPECT_EQ(p->State & STATE_DESTROYED, 0u);
+    const std::vector<CSplineKey> keys = Keys(p);
+    ASSERT_FALSE(keys.empty());
+    // Nose down from level flight (the pitch changes a little every step).
+    EXPECT_LT(keys.back().m_vPosition.y, vAt.y);
+    // On ahead: yaw 0 heads along +z.
+    EXPECT_GT(keys.back().m_vPosition.z, vAt.z);
+    EXPECT_NE(p->State & STATE_MOVING_KEPT, 0u);
+}
+
 TEST_F(AircraftCycleTest, APilotWhoCannotBeBornIsOnlyMarkedEjected)
 {
     CAircraft* p = Aircraft();
