@@ -137,7 +137,8 @@ void CrashSiteHook(CGameObject* pObject, const Vec3* pAt)
 }
 
 // The supply step of a moving unit sends an airborne aircraft that has not yet decided to
-// go home to its home airfield: the aircraft then goes home as if it had decided so itself.
+// go home to its home airfield: the aircraft then goes home as if it had decided so itself,
+// and after its service flies back to where it was.
 uint16_t HomeAirfieldHook(CMoveable* pUnit)
 {
     CAircraft* p = AsAircraft(pUnit);
@@ -147,6 +148,7 @@ uint16_t HomeAirfieldHook(CMoveable* pUnit)
     if (!pHome)
         return kNoObject;
     p->m_bReturnHome = 1;
+    p->m_vReturnPosition = *p->GetWorldPosition();
     return pHome->m_oi;
 }
 

@@ -161,6 +161,9 @@ protected:
     uint32_t AircraftChecksum() const;
     // A move of the navigator (the armed unit's form).
     int MoveAircraft(const Vec3* pPos, int why, float fClose, int nMode);
+    // In one of its home airfield's queues or inside a building's door: being served or let
+    // out, not free to leave on an errand of its own.
+    bool IsInAirfieldCare();
 };
 
 // The standard aircraft (types 0x18A01, 0x18A02, 0x18A03, 0x18A04, 0x118A03): the aircraft

@@ -34,6 +34,7 @@ constexpr float kSixtyDegrees = 1.0471975f;
 constexpr float kTouchDownPitch = 0.34906584f;
 constexpr float kGroundTether = 133.0f;
 constexpr float kTaxiReach = 125.0f;
+constexpr float kGlideReach = 1000.0f;
 constexpr int32_t kPilotKind = 0xCA01;
 constexpr int32_t kPilotRounds = 100;
 
@@ -134,7 +135,10 @@ int CAircraft::UpdateOnGround()
 
 void CAircraft::DecideOnGround(int bAboutToFinish)
 {
-    if (bAboutToFinish && m_bReturnToPosition) {
+    // Back to where it turned home once the airfield is done with it: while it stands in the
+    // airfield's queues or in its door it is being served and let out, and the door's own
+    // moves would take the place of the way back.
+    if (bAboutToFinish && m_bReturnToPosition && !IsInAirfieldCare()) {
         m_bReturnToPosition = 0;
         MoveAircraft(&m_vReturnPosition, 0, 10.0f, 2);
     }
@@ -150,6 +154,14 @@ void CAircraft::DecideOnGround(int bAboutToFinish)
         m_Navigator.Stop();
         MoveAircraft(&vHome, 0, 10.0f, 2);
     }
+}
+
+bool CAircraft::IsInAirfieldCare()
+{
+    if (m_oiContainedBy != kNoObject)
+        return true;
+    const CAirfield* pHome = AsAirfield(GetHomeAirfield());
+    return pHome && pHome->IsQueued(this);
 }
 
 // ---- Take-off ---------------------------------------------------------------------------------
@@ -344,6 +356,17 @@ void CAircraft::DecideInFlight(int bAboutToFinish)
             if (IsKamikaze())
                 KamikazeExplode();
             DestroyObjectById(m_oi);
+            return;
+        }
+        // Still falling: when its track ends it needs the next one, which the planner steers
+        // for the ground. With nothing left to fly to it glides on ahead of its nose.
+        if (bAboutToFinish) {
+            if (path.nSteps < 1) {
+                Vec3 vAhead;
+                TransformPoint(0.0f, 0.0f, kGlideReach, &vAhead);
+                MoveAircraft(&vAhead, 0, 10.0f, 2);
+            }
+            nav.UpdateMovement();
         }
         return;
     }

@@ -1,10 +1,11 @@
 // The airfield cycle in a whole match: a bomber standing by a new airfield is ordered to
 // attack a truck far away; it waits at the airfield's door, takes off along the runway,
-// resumes the attack in the air and bombs the truck. Its engine burns its tank fast: past
-// 65 % used it breaks off by itself, flies home, lands into the hangar and is served there,
-// the fuel it used paid from the airfield's store. Ordered out again it flies longer than
-// what was left in its tank would carry it; sent home by a cancel, it lands and stays. Both
-// runs of the process agree every slice.
+// resumes the attack in the air and bombs the truck, then is sent on far past its airfield.
+// Its engine burns its tank fast: past 65 % used it breaks off by itself, flies home, lands
+// into the hangar and is served there, the fuel it used paid from the airfield's store. Then,
+// with no order, it takes off again and flies back to where it turned home, longer than what
+// was left in its tank would carry it; sent home by a cancel, it lands and stays. Both runs
+// of the process agree every slice.
 //
 // The match plays in a game folder of the test's own, whose unit records differ from the
 // starter data in two rows: the bomber is built from parts, with the hungriest engine and a
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -150,6 +152,14 @@ struct Flight {
             if (s.nSlice > nSlice && s.y < 40.0f && std::hypot(s.x - x, s.z - z) < 80.0f) return s.nSlice;
         return -1;
     }
+    // The farthest it was from (x, z) between the two slices.
+    float FarthestBetween(int nFrom, int nTo, float x, float z) const
+    {
+        float d = 0.0f;
+        for (const Sample& s : track)
+            if (s.nSlice > nFrom && s.nSlice < nTo) d = std::max(d, std::hypot(s.x - x, s.z - z));
+        return d;
+    }
     int AirborneSlicesBetween(int nFrom, int nTo) const
     {
         int n = 0;
@@ -207,7 +217,7 @@ TEST(AirfieldCycleScenario, ABomberBombsGoesHomeForFuelIsServedFliesAgainAndLand
                                                "[Script]\n"
                                                "1 0 build 3 300 -300\n"
                                                "60 0 attack 1025 4\n"
-                                               "480 0 attack 1025 4\n"
+                                               "200 0 move 300 -1000 4\n"
                                                "600 0 cancel 4\n", 240000, game.Path());
     ASSERT_FALSE(first.empty());
 
@@ -220,19 +230,23 @@ TEST(AirfieldCycleScenario, ABomberBombsGoesHomeForFuelIsServedFliesAgainAndLand
     // Its bombs find the truck.
     EXPECT_GT(f.nTargetFirstHit, nTakeOff);
     EXPECT_LT(f.nTargetFirstHit, 300);
-    // Past 65 % of its tank it comes home by itself, with no order since the attack (the
-    // plain build has it down at slice 440), and stays there until it is ordered out again.
+    // Sent on past the airfield, beyond 65 % of its tank it turns home by itself, far out
+    // (the plain build turns at slice 354, about 700 from the airfield), and lands (the plain
+    // build is down at slice 412).
     const int nHome = f.FirstDownNear(nTakeOff, 300.0f, -300.0f);
     EXPECT_GT(nHome, f.nTargetFirstHit);
     EXPECT_LT(nHome, 480);
-    EXPECT_EQ(f.AirborneSlicesBetween(nHome, 480), 0);
-    // Served from the airfield's fuel, it flies the second trip for longer than the 35 % left
-    // in its tank would have carried it (about 70 slices of flight; the plain build is
-    // airborne for 177 slices of it, from slice 573).
-    const int nOut = f.FirstAirborneAfter(480);
-    ASSERT_GT(nOut, 480);
+    // Served from the airfield's fuel, with no order it takes off again and flies back out to
+    // where it turned home (the plain build is airborne again from slice 458 and is out to 700
+    // from the airfield). A taxi about the airfield stays within 165 of it.
+    const int nOut = f.FirstAirborneAfter(nHome);
+    ASSERT_GT(nOut, nHome);
+    EXPECT_LT(nOut, 560);
+    EXPECT_GT(f.FarthestBetween(nOut, 600, 300.0f, -300.0f), 500.0f);
+    // It flies longer than the 35 % left in its tank would have carried it (about 70 slices
+    // of flight; the plain build is airborne for 254 slices, to slice 712).
     EXPECT_GT(f.AirborneSlicesBetween(nOut - 1, 800), 120);
-    // Called home, it lands at its airfield (the plain build is airborne last at slice 749)
+    // Called home, it lands at its airfield (the plain build is airborne last at slice 712)
     // and stays there to the end of the run (799).
     const int nLast = f.LastAirborne();
     EXPECT_GT(nLast, 600);

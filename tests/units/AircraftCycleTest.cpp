@@ -253,6 +253,46 @@ TEST_F(AircraftCycleTest, AnAircraftGoesHomeOnceForFuelAndComesBackAfterLanding)
     EXPECT_EQ(p->m_bReturnToPosition, 1);
 }
 
+// After the landing that ended a trip home the aircraft is served and let out by its
+// airfield; only then does it set off back to where it turned home, as an order away from
+// the airfield that takes it through the door queue to a take-off. Started at once, the
+// way back would be lost under the door's own moves and the aircraft would stay home.
+TEST_F(AircraftCycleTest, ALandedAircraftSetsOffBackOnlyOnceItsAirfieldHasLetItOut)
+{
+    const struct {
+        const char* what;
+        bool bQueued;
+        bool bInDoor;
+        bool bSetsOff;
+    } cases[] = {
+        {"waiting in the hangar queue", true, false, false},
+        {"being let out by the door", false, true, false},
+        {"let out", false, false, true},
+    };
+    const Vec3 vTurnedHome(2000.0f, 150.0f, 2000.0f);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CAirfield* pField = Field();
+        CAircraft* p = HomedAircraft(pField, Vec3(1000.0f, 17.0f, 1030.0f));
+        p->SetPlaneState(PLANE_LANDING);
+        p->m_bReturnHome = 1;
+        p->m_vReturnPosition = vTurnedHome;
+        p->DecideLanding(1);
+        if (c.bQueued)
+            pField->QueueAtHangar(p);
+        if (c.bInDoor)
+            p->m_oiContainedBy = pField->m_oi;
+        p->DecideOnGround(1);
+        EXPECT_EQ(p->m_bReturnToPosition, c.bSetsOff ? 0 : 1);
+        // The way back is far from the airfield: the move makes the aircraft wait at the door
+        // for a take-off towards it.
+        const bool bBound = p->m_vActualObjective.x == vTurnedHome.x && p->m_vActualObjective.z == vTurnedHome.z;
+        EXPECT_EQ(bBound, c.bSetsOff);
+        if (c.bSetsOff)
+            EXPECT_EQ(pField->IsQueued(p), 1);
+    }
+}
+
 TEST_F(AircraftCycleTest, InASkirmishNoAircraftGoesHomeByItself)
 {
     SetPlayStyle(0);
@@ -393,6 +433,29 @@ TEST_F(AircraftCycleTest, ADryAircraftKeepsFlyingAndHeadsForTheGround)
         ASSERT_FALSE(keys.empty());
         EXPECT_EQ(keys.back().m_vPosition.y < vAt.y - 5.0f, c.bDescends) << keys.back().m_vPosition.y;
     }
+}
+
+// A dry aircraft whose track has ended with nothing left to fly to still gets a new one:
+// a glide on ahead of its nose, steered for the ground, rather than hanging where it is.
+TEST_F(AircraftCycleTest, ADryAircraftWithNowhereToGoGlidesOnDownwards)
+{
+    CAirfield* pField = Field();
+    const Vec3 vAt(1000.0f, 300.0f, 600.0f);
+    CAircraft* p = HomedAircraft(pField, vAt, 0.0f);
+    p->m_bReturnHome = 1;   // already sent home once: no new decision in the way
+    p->SetPlaneState(PLANE_FLYING);
+    p->m_fMax_turn_per_sec = p->m_fMax_climb_per_sec = 1.0f;
+    p->m_bOutOfFuel = 1;
+    ASSERT_EQ(p->m_Navigator.m_path.nSteps, 0);
+    p->UpdateSlice(1);
+    EXPECT_EQ(p->State & STATE_DESTROYED, 0u);
+    const std::vector<CSplineKey> keys = Keys(p);
+    ASSERT_FALSE(keys.empty());
+    // Nose down from level flight (the pitch changes a little every step).
+    EXPECT_LT(keys.back().m_vPosition.y, vAt.y);
+    // On ahead: yaw 0 heads along +z.
+    EXPECT_GT(keys.back().m_vPosition.z, vAt.z);
+    EXPECT_NE(p->State & STATE_MOVING_KEPT, 0u);
 }
 
 TEST_F(AircraftCycleTest, APilotWhoCannotBeBornIsOnlyMarkedEjected)

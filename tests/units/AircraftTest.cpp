@@ -259,6 +259,23 @@ TEST_F(AircraftTest, TheSupplyStepSendsOnlyAnAirborneAircraftNotYetGoingHome)
     EXPECT_EQ(g_MoverHooks.pfnHomeAirfield(p), kNoObject);   // already going home
 }
 
+// Sent home by the supply step, the aircraft comes back after its service to where it was
+// then, as when it decides so itself: not to a point left over from an earlier trip.
+TEST_F(AircraftTest, TheSupplyStepRecordsWhereTheAircraftTurnedHome)
+{
+    CAircraft* p = Aircraft();
+    AirfieldStandIn(0, 300.0f, 300.0f);
+    p->SetPlaneState(PLANE_FLYING);
+    p->m_vReturnPosition = Vec3(5.0f, 6.0f, 7.0f);   // an earlier trip's
+    p->SetPosition(1200.0f, 150.0f, 900.0f);
+    p->UpdateTransform(0);
+    p->vWorldPos = p->vPos;
+    ASSERT_NE(g_MoverHooks.pfnHomeAirfield(p), kNoObject);
+    EXPECT_EQ(p->m_vReturnPosition.x, 1200.0f);
+    EXPECT_EQ(p->m_vReturnPosition.y, 150.0f);
+    EXPECT_EQ(p->m_vReturnPosition.z, 900.0f);
+}
+
 TEST_F(AircraftTest, SelectionEndLaunchesEveryAircraftWhereItStands)
 {
     CAircraft* p = Aircraft();
