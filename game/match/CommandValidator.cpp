@@ -1,12 +1,15 @@
 #include "CommandValidator.h"
 
 #include "MatchGlobals.h"
+#include "MatchStart.h"
+#include "Player.h"
 #include "OrderGroups.h"
 #include "SliceSeams.h"
 #include "Slices.h"
 #include "Teams.h"
 #include "objects/GameObject.h"
 #include "objects/ObjectFactory.h"
+#include "shell/Shell.h"
 
 #include "3derr.h"
 
@@ -85,6 +88,12 @@ int SenderPlayer(const CGameMessage* pMessage)
     // A network game and the replay of one carry each command's sender; a single-player
     // game and its replay know only the local player.
     if (!IsMultiplayerGame()) return g_nLocalPlayer < kPlayers ? int(g_nLocalPlayer) : -1;
+    // The replay of a network game gives its humans the recording's network ids again.
+    if (g_bPlayingReplay) {
+        for (int i = 0; i < kPlayers && i < g_nHumanPlayers; ++i)
+            if (g_aPlayers[i].m_dpid == pMessage->nSender) return i;
+        return -1;
+    }
     if (!g_SliceHooks.pfnPlayerFromNetId) return -1;
     const int nPlayer = g_SliceHooks.pfnPlayerFromNetId(pMessage->nSender);
     return nPlayer >= 0 && nPlayer < kPlayers ? nPlayer : -1;

@@ -281,6 +281,11 @@ void OnHitStartGame(CGameSetup* pSetup)
     pMessage->dpidHost = g_dpidLocalPlayer;
     pMessage->bFromReplay = g_bPlayingReplay ? 1 : 0;
     pMessage->setup = setup;
+    // A network game's recording keeps each human's network id in his slot's spare word: the
+    // playback gives the players those ids again, and with them the senders of the commands.
+    if (g_bPlayingReplay && s_bReplayWasNetwork)
+        for (int i = 0; i < kSetupSlots; ++i)
+            pMessage->adpidPlayers[i] = i < setup.m_nHumans ? setup.m_aPlayers[i].m_nReserved : 0;
     g_nHumanPlayers = setup.m_nHumans;
 
     if (g_bNetworkGame) {
@@ -327,6 +332,8 @@ void OnStartGame(const StartGameMessage* pMessage)
         if (g_PlayerSeams.pfnReadReplaySeed && g_PlayerSeams.pfnReadReplaySeed(&nSeed)) g_nRandSeed = uint32_t(nSeed);
     } else if (g_bRecordReplay && g_PlayerSeams.pfnAppendReplaySeed) {
         g_PlayerSeams.pfnAppendReplaySeed(int32_t(g_nRandSeed));
+        if (g_bNetworkGame && g_PlayerSeams.pfnNoteReplayPlayerIds)
+            g_PlayerSeams.pfnNoteReplayPlayerIds(pMessage->adpidPlayers);
     }
     EngineTrace("Rand is seeded with %d", int32_t(g_nRandSeed));
 

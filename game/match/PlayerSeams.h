@@ -75,6 +75,9 @@ struct PlayerSeams {
     bool (*pfnReadReplayHeader)(CGameSetup* pSetup, int32_t* pnDivision, int32_t* pbNetwork,
                                 int32_t* pnSeed, uint8_t* pbPractice) = nullptr;
     void (*pfnAppendReplaySeed)(int32_t nSeed) = nullptr;
+    // The network ids of the human players, once the start message has them: the recording
+    // keeps them in its set-up, so that its playback knows who sent each command.
+    void (*pfnNoteReplayPlayerIds)(const int32_t* adpidPlayers) = nullptr;
     bool (*pfnReadReplaySeed)(int32_t* pnSeed) = nullptr;
 
     // Camouflage and insignia names (empty: none).

@@ -309,6 +309,24 @@ void AppendReplaySeedHook(int32_t nSeed)
     if (s.mode == Mode::Recording && g_bRecordReplay) WriteRecordingI32(nSeed);
 }
 
+// The header's set-up is written before a network game's start has its players' ids: they go
+// into the spare word of each slot afterwards (the rest of the file is written after them).
+void NoteReplayPlayerIdsHook(const int32_t* adpidPlayers)
+{
+    if (s.mode != Mode::Recording || !s.pFile || s.bWriteFailed || !adpidPlayers) return;
+    const long nEnd = std::ftell(s.pFile);
+    for (int i = 0; i < kSetupSlots; ++i) {
+        const long nAt = long(kGameSettingsSize + 5 * 4 + size_t(i) * kSetupPlayerSize + 12);
+        if (nEnd < nAt + 4 || std::fseek(s.pFile, nAt, SEEK_SET) != 0) {
+            s.bWriteFailed = true;
+            break;
+        }
+        WriteRecordingI32(adpidPlayers[i]);
+    }
+    if (nEnd < 0 || std::fseek(s.pFile, nEnd, SEEK_SET) != 0) s.bWriteFailed = true;
+    if (s.bWriteFailed) EngineTrace("The replay %s cannot be written: the recording stops", s.strPath.c_str());
+}
+
 bool ReadReplayHeaderHook(CGameSetup* pSetup, int32_t* pnDivision, int32_t* pbNetwork, int32_t* pnSeed,
                           uint8_t* pbPractice)
 {
@@ -740,6 +758,7 @@ void InstallReplayHooks()
     g_PlayerSeams.pfnWriteReplayHeader = WriteReplayHeaderHook;
     g_PlayerSeams.pfnReadReplayHeader = ReadReplayHeaderHook;
     g_PlayerSeams.pfnAppendReplaySeed = AppendReplaySeedHook;
+    g_PlayerSeams.pfnNoteReplayPlayerIds = NoteReplayPlayerIdsHook;
     g_PlayerSeams.pfnReadReplaySeed = ReadReplaySeedHook;
     g_SliceHooks.pfnWriteReplayRecord = WriteReplayRecordHook;
     g_SliceHooks.pfnReplaySlice = ReplaySliceHook;

@@ -288,8 +288,9 @@ TEST_F(AircraftCycleTest, ALandedAircraftSetsOffBackOnlyOnceItsAirfieldHasLetItO
         // for a take-off towards it.
         const bool bBound = p->m_vActualObjective.x == vTurnedHome.x && p->m_vActualObjective.z == vTurnedHome.z;
         EXPECT_EQ(bBound, c.bSetsOff);
-        if (c.bSetsOff)
+        if (c.bSetsOff) {
             EXPECT_EQ(pField->IsQueued(p), 1);
+        }
     }
 }
 

@@ -388,9 +388,10 @@ int64_t SeedDivisor(CGameSetup setup)
 void Teardown()
 {
     // What the front end left queued (the return command's close of the main window) belongs
-    // to this run alone.
+    // to this run alone. On the virtual clock an empty queue moves the clock on, and a timer
+    // still set (a match that never started leaves its own) posts again: the drain is bounded.
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    for (int i = 0; i < 256 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
     }
     g_bMatchRunning = 0;
     ReleaseLevel();
