@@ -342,9 +342,10 @@ int64_t SeedDivisor(CGameSetup setup)
 void Teardown()
 {
     // What the front end left queued (the return command's close of the main window) belongs
-    // to this run alone.
+    // to this run alone. An empty queue moves the virtual clock on and running timers post
+    // again, so the draining is bounded.
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    for (int n = 0; n < 256 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++n) {
     }
     g_bMatchRunning = 0;
     ReleaseLevel();
