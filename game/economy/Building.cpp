@@ -524,7 +524,8 @@ bool CBuilding::ReadRecord(CRecordReader& in, int nLength, bool bApply)
     m_dwPackUpTime = dwPackUpTime;
     m_bFullPower = bFullPower;
     m_fWorkRate = fWorkRate;
-    m_dwLastSeen = 0;
+    // The last look around comes with the object's record: a loaded building looks around
+    // when it would have.
     // A loaded building stands at rest and counts fatigue from now.
     m_nRotationState = 1;
     m_dwLastFatigueUpdate = g_dwGameTime;

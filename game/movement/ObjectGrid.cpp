@@ -233,7 +233,14 @@ CGridCell* CObjectGrid::CellAt(float x, float z)
 
 void CObjectGrid::AddObject(CGameObject* pObject)
 {
-    CGridCell* pCell = CellAt(pObject->vPos.x, pObject->vPos.z);
+    AddObjectToCell(pObject, GetCellIndex(pObject->vPos.x, pObject->vPos.z));
+}
+
+void CObjectGrid::AddObjectToCell(CGameObject* pObject, int nIndex)
+{
+    if (nIndex < 0 || nIndex >= nTotal)
+        nIndex = GetCellIndex(pObject->vPos.x, pObject->vPos.z);
+    CGridCell* pCell = &pCells[nIndex];
     if (pObject->Type & kTypeStructure)
         pCell->dwFlags |= CELL_STRUCTURE;
     if (pObject->m_oi == kNoObject)

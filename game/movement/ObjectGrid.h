@@ -65,6 +65,8 @@ public:
 
     // Filing game objects.
     void AddObject(CGameObject* pObject);
+    // Files the object in cell nIndex; an index outside the grid files it by its position.
+    void AddObjectToCell(CGameObject* pObject, int nIndex);
     void RemoveObject(CGameObject* pObject);
 
     // Queries.

@@ -18,6 +18,12 @@ void AddToGrid(CGameObject* pObject)
         g_pObjectGrid->AddObject(pObject);
 }
 
+void FileInGridCell(CGameObject* pObject, int nCell)
+{
+    if (g_pObjectGrid)
+        g_pObjectGrid->AddObjectToCell(pObject, nCell);
+}
+
 void RemoveFromGrid(CGameObject* pObject)
 {
     if (g_pObjectGrid)
@@ -72,6 +78,7 @@ void InstallObjectGridHooks()
 {
     g_ObjectGridHooks.pfnAddObject = AddToGrid;
     g_ObjectGridHooks.pfnRemoveObject = RemoveFromGrid;
+    g_ObjectGridHooks.pfnFileObjectInCell = FileInGridCell;
     g_ObjectGridHooks.pfnHasLineOfSight = GridLineOfSight;
     g_GridCellHooks.pfnCellAt = GridCellAt;
     g_SpawnHooks.pfnIsAreaFlagged = GridAreaFlagged;

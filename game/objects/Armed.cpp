@@ -214,6 +214,9 @@ void CArmed::Save(std::vector<uint8_t>& out) const
     PutU32(out, uint32_t(num_enemy_kills));
     PutU32(out, uint32_t(num_friendly_kills));
     PutU32(out, uint32_t(m_num_shots_fired));
+    // Past the fields the record has always had: the birth time, which the checksum and the
+    // merit's age read, so that a loaded unit keeps the age it had.
+    PutU32(out, m_time_created);
 }
 
 bool CArmed::ReadRecord(CRecordReader& in, int nLength, bool bApply)
@@ -240,7 +243,7 @@ bool CArmed::ReadRecord(CRecordReader& in, int nLength, bool bApply)
                    nCurr);
         return false;
     }
-    const size_t nTotal = nHead + (nEnemies != 0 ? RECORD_LIST_BYTES : 0) + 32;
+    const size_t nTotal = nHead + (nEnemies != 0 ? RECORD_LIST_BYTES : 0) + 36;
     if (in.Left() < nTotal) {
         TracePrint(0, "CArmed::Load: the record of object %d is too short (%zu bytes left, %zu needed)", m_oi,
                    in.Left(), nTotal);
@@ -280,6 +283,7 @@ bool CArmed::ReadRecord(CRecordReader& in, int nLength, bool bApply)
         num_enemy_kills = int32_t(GetU32(q + 20));
         num_friendly_kills = int32_t(GetU32(q + 24));
         m_num_shots_fired = int32_t(GetU32(q + 28));
+        m_time_created = GetU32(q + 32);
     }
     return in.Skip(nTotal);
 }

@@ -71,7 +71,7 @@ constexpr int kNumAirTargets = 4;
 class CArmed : public CMoveable {
 public:
     // The CArmed part of the record without weapons and without the enemy list.
-    static constexpr uint32_t RECORD_FIXED_BYTES = 30 + TargetInfo::RECORD_BYTES + 8 + 32;
+    static constexpr uint32_t RECORD_FIXED_BYTES = 30 + TargetInfo::RECORD_BYTES + 8 + 36;
     static constexpr uint32_t RECORD_LIST_BYTES = kMaxEnemySlots * EnemyInfo::RECORD_BYTES;
 
     // kind (low 16 bits) matters only without a birth message (turrets).

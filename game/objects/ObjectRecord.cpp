@@ -20,6 +20,11 @@ uint16_t GetU16(const uint8_t* p)
     return uint16_t(p[0] | p[1] << 8);
 }
 
+// The base part of the object record: the 80 bytes of the base class, then the times of the
+// last update and of the last look around (4 each), the local matrix's twelve rotation and
+// position cells (48) and the object grid cell the object is filed in (4).
+constexpr size_t kBaseRecordBytes = CGameObject::BASE_RECORD_BYTES + 8 + 48 + 4;
+
 bool IsIdOrNone(uint16_t oi)
 {
     return oi == kNoObject || oi < kMaxObjects;
@@ -140,6 +145,20 @@ void CGameObject::Save(std::vector<uint8_t>& out) const
     PutU32(out, uint32_t(m_bGivenUnit));
     PutU32(out, uint32_t(m_nOriginalOwner));
     PutU32(out, uint32_t(m_nNextAiToStep));
+    // Past the 80 bytes the record has always had, so that a loaded match runs on as it
+    // would have: the times of the object's last update (0: never updated) and of its last
+    // look around, which its checksum covers and the slices' stepping reads, and the local
+    // matrix as the object's turns and moves have built it. The slices round the position
+    // and angles but not the matrix, and the world angles are taken from the matrix, so a
+    // matrix rebuilt from the rounded angles would move them. Last the grid cell the object
+    // is filed in: an object moved without the grid knowing (a unit set down at a door)
+    // stays filed where it was, and the obstacle passes read the cells.
+    PutU32(out, Time_Last_AI);
+    PutU32(out, m_dwLastSeen);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c)
+            PutF32(out, mLocal.m(r, c));
+    PutU32(out, uint32_t(nFieldOn));
     for (CGameObject* pChild = GetFirstGameObjectChild(); pChild; pChild = NextGameObjectSibling(pChild))
         pChild->Save(out);
 }
@@ -169,13 +188,12 @@ bool CGameObject::ReadRecord(CRecordReader& in, int nLength, bool bApply)
     if (nNode == 0)
         return false;
     if (bApply) {
-        Time_Last_AI = 0;
         C3DObject::Load(in.Here(), uint32_t(nNode), g_dwGameTime);
     }
     in.Skip(nNode);
 
     if (nLength > 0) {
-        if (in.Left() < BASE_RECORD_BYTES)
+        if (in.Left() < kBaseRecordBytes)
             return false;
         const uint8_t* p = in.Here();
         const uint16_t oiParent = GetU16(p + 52);
@@ -205,8 +223,23 @@ bool CGameObject::ReadRecord(CRecordReader& in, int nLength, bool bApply)
             m_bGivenUnit = int32_t(GetU32(p + 68));
             m_nOriginalOwner = int32_t(GetU32(p + 72));
             m_nNextAiToStep = nStepGroup;
+            Time_Last_AI = GetU32(p + 80);
+            m_dwLastSeen = GetU32(p + 84);
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 3; ++c)
+                    mLocal.m(r, c) = GetF32(p + 88 + 4 * (r * 3 + c));
+            const int32_t nCell = int32_t(GetU32(p + 136));
+            if (nCell != nFieldOn && g_ObjectGridHooks.pfnFileObjectInCell) {
+                if (nCell < 0) {
+                    if (g_ObjectGridHooks.pfnRemoveObject)
+                        g_ObjectGridHooks.pfnRemoveObject(this);
+                    nFieldOn = nCell;
+                } else {
+                    g_ObjectGridHooks.pfnFileObjectInCell(this, nCell);
+                }
+            }
         }
-        in.Skip(BASE_RECORD_BYTES);
+        in.Skip(kBaseRecordBytes);
     }
 
     int nSteps = 0;

@@ -66,6 +66,23 @@ std::vector<std::string> ObjectsOfSlice(const std::string& out, int nSlice)
     return objects;
 }
 
+// Every line the runner prints for slices nFirst to nLast: each slice's frame checksum and
+// its objects with their checksums.
+std::vector<std::string> LinesOfSlices(const std::string& out, int nFirst, int nLast)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    bool bIn = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("slice ", 0) == 0) {
+            const int nSlice = std::atoi(line.c_str() + 6);
+            bIn = nSlice >= nFirst && nSlice <= nLast;
+        }
+        if (bIn) lines.push_back(line);
+    }
+    return lines;
+}
+
 class SavedGameScenario : public ::testing::Test {
 protected:
     void SetUp() override
@@ -134,6 +151,29 @@ TEST_F(SavedGameScenario, ARestoredMatchIsSavedAgainToTheSameBytesAndPlaysOn)
     EXPECT_EQ(refused.status, 2);
     EXPECT_NE(refused.err.find("the file ends"), std::string::npos) << refused.err;
     EXPECT_EQ(refused.out.find("slice "), std::string::npos);
+}
+
+// Units on the move, a building going up and a purchase set down at its door: after the
+// saved slice the restored match gives the uninterrupted match's checksums slice by slice
+// (last update and look-around times, the local matrix the world angles come from, the
+// grid cell a unit set down at a door is filed in, an armed unit's birth time).
+TEST_F(SavedGameScenario, ARestoredMatchRunsOnWithTheUninterruptedChecksums)
+{
+    constexpr int kLastSlice = kSaveSlice + 17;
+    const std::string time = "--time=" + std::to_string(300 * (kLastSlice + 1));
+    const std::string saveAt = "--save-at=" + std::to_string(kSaveSlice);
+    const ProgramRun whole = Run(m_folder / "a" / "match.txt", {"--checksums", time, saveAt});
+    const fs::path saved = m_folder / "a" / ("match-" + std::to_string(kSaveSlice) + ".sav");
+    ASSERT_TRUE(fs::exists(saved)) << whole.out;
+    const ProgramRun restored = Run(m_folder / "b" / "match.txt", {"--checksums", time, "--load=" + saved.string()});
+
+    const std::vector<std::string> expected = LinesOfSlices(whole.out, kSaveSlice + 1, kLastSlice);
+    const std::vector<std::string> got = LinesOfSlices(restored.out, kSaveSlice + 1, kLastSlice);
+    ASSERT_FALSE(expected.empty());
+    ASSERT_FALSE(LinesOfSlices(whole.out, kLastSlice, kLastSlice).empty()) << whole.out;
+    for (size_t i = 0; i < expected.size() && i < got.size(); ++i)
+        ASSERT_EQ(got[i], expected[i]) << "line " << i << " after the saved slice";
+    EXPECT_EQ(got.size(), expected.size());
 }
 
 TEST_F(SavedGameScenario, ADamagedSavedGameIsRefusedBeforeAnyMatch)

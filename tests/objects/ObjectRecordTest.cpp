@@ -46,11 +46,11 @@ protected:
     int m_nSpec = m_World.AddSpec(0, 0x201, 500, 0x10203);
 };
 
-TEST_F(ObjectRecordTest, BaseRecordIs120BytesAndChildrenFollowInOrder)
+TEST_F(ObjectRecordTest, BaseRecordIs180BytesAndChildrenFollowInOrder)
 {
     CGameObject* pObject = Make(100.0f, 400);
     const std::vector<uint8_t> alone = SaveOf(pObject);
-    ASSERT_EQ(alone.size(), 120u);
+    ASSERT_EQ(alone.size(), 180u);
     EXPECT_EQ(GetU32(alone.data() + 40), 500u);       // max hit points
     EXPECT_EQ(GetU32(alone.data() + 44), 400u);       // current hit points
     EXPECT_EQ(GetU32(alone.data() + 40 + 64), 400u);  // and again
@@ -63,16 +63,16 @@ TEST_F(ObjectRecordTest, BaseRecordIs120BytesAndChildrenFollowInOrder)
     CGameObject* pSecond = m_World.BirthChild(pObject, 0, m_nSpec);
     pSecond->m_dwCurrentHitPoints = 22;
     const std::vector<uint8_t> all = SaveOf(pObject);
-    ASSERT_EQ(all.size(), 360u);
-    EXPECT_EQ(GetU32(all.data() + 120 + 44), 11u);
-    EXPECT_EQ(GetU32(all.data() + 240 + 44), 22u);
+    ASSERT_EQ(all.size(), 540u);
+    EXPECT_EQ(GetU32(all.data() + 180 + 44), 11u);
+    EXPECT_EQ(GetU32(all.data() + 360 + 44), 22u);
 }
 
 TEST_F(ObjectRecordTest, AControllerLengthensTheNodeRecord)
 {
     CGameObject* pObject = Make(100.0f, 400);
     pObject->pModelAnim = new CModelAnimController();
-    EXPECT_EQ(SaveOf(pObject).size(), 40u + CModelAnimController::MODEL_RECORD_BYTES + 80u);
+    EXPECT_EQ(SaveOf(pObject).size(), 40u + CModelAnimController::MODEL_RECORD_BYTES + 140u);
 }
 
 TEST_F(ObjectRecordTest, ReadIntoAFreshObjectAndWrittenAgainIsByteIdentical)
@@ -119,7 +119,7 @@ TEST_F(ObjectRecordTest, ADamagedRecordIsRefusedAndChangesNothing)
     CGameObject* pSaved = Make(250.0f, 100);
     m_World.BirthChild(pSaved, 0, m_nSpec);
     const std::vector<uint8_t> good = SaveOf(pSaved);
-    ASSERT_EQ(good.size(), 240u);
+    ASSERT_EQ(good.size(), 360u);
 
     struct Case {
         const char* what;
@@ -129,14 +129,14 @@ TEST_F(ObjectRecordTest, ADamagedRecordIsRefusedAndChangesNothing)
         {"empty", [](std::vector<uint8_t>& b) { b.clear(); }},
         {"a node record cut short", [](std::vector<uint8_t>& b) { b.resize(39); }},
         {"base fields cut short", [](std::vector<uint8_t>& b) { b.resize(119); }},
-        {"the child's record missing", [](std::vector<uint8_t>& b) { b.resize(120); }},
+        {"the child's record missing", [](std::vector<uint8_t>& b) { b.resize(180); }},
         {"the child's record cut short", [](std::vector<uint8_t>& b) { b.resize(239); }},
         {"a controller said but not there", [](std::vector<uint8_t>& b) { PutU32At(b, 36, 1); }},
         {"a parent id past the table", [](std::vector<uint8_t>& b) { PutU16At(b, 40 + 52, 8192); }},
         {"a container id past the table", [](std::vector<uint8_t>& b) { PutU16At(b, 40 + 54, 9000); }},
         {"a step group outside 0..2", [](std::vector<uint8_t>& b) { PutU32At(b, 40 + 76, 3); }},
         {"hit-point copies that differ", [](std::vector<uint8_t>& b) { PutU32At(b, 40 + 64, 99); }},
-        {"a damaged child", [](std::vector<uint8_t>& b) { PutU32At(b, 120 + 40 + 76, 0xFFFFFFFF); }},
+        {"a damaged child", [](std::vector<uint8_t>& b) { PutU32At(b, 180 + 40 + 76, 0xFFFFFFFF); }},
     };
     static int s_nTraces;
     const EngineTraceSink pfnOldSink = GetEngineTraceSink();
