@@ -66,7 +66,7 @@ bool IsPlainName(const char* pszName)
     return true;
 }
 
-// The spec index of an object: its place in the table that holds its unit record (a given
+// The unit record index of an object: its place in the table that holds its unit record (a given
 // unit keeps the record of the player who built it).
 int32_t SpecIndexOf(const CGameObject* pObject, int* pnTable)
 {
@@ -308,7 +308,7 @@ CGameObject* ReadObjectRecord(CRecordReader& in, int32_t nSpecIndex, bool* pbFai
         return nullptr;
     }
     const std::string strWhich = "object " + std::to_string(oi);
-    // The owner, the one the birth is for, the spec index and the object index are all
+    // The owner, the one the birth is for, the unit record index and the object index are all
     // checked before anything is built.
     if (wOwner >= kMaxPlayers) {
         Refuse(pstrError, strWhich + ": the owner " + std::to_string(wOwner) + " is no player");
@@ -320,7 +320,7 @@ CGameObject* ReadObjectRecord(CRecordReader& in, int32_t nSpecIndex, bool* pbFai
     }
     const int nBirthOwner = bGiven ? nFirstOwner : wOwner;
     if (nSpecIndex < 0 || nSpecIndex >= g_anUnitSpecCount[nBirthOwner] || nSpecIndex >= kMaxUnitSpecs) {
-        Refuse(pstrError, strWhich + ": the spec index " + std::to_string(nSpecIndex) + " is outside player " +
+        Refuse(pstrError, strWhich + ": the unit record index " + std::to_string(nSpecIndex) + " is outside player " +
                               std::to_string(nBirthOwner) + "'s table");
         return nullptr;
     }

@@ -38,13 +38,13 @@ bool MakeSavedGamePath(const char* pszName, std::string* pstrPath);
 // (also for a name that is not a plain name).
 HANDLE OpenSavedGameFile(const char* pszName, DWORD dwAccess);
 
-// The object record of one object (also the resynchronisation dump's): spec index, index,
+// The object record of one object (also the resynchronisation dump's): unit record index, index,
 // owner, position, orientation, given flag, first owner, paratrooper and projectile flags,
 // and for a construction truck the kind it carries.
 void WriteObjectRecord(std::vector<uint8_t>& out, const CGameObject* pObject);
-// Reads the rest of an object record whose spec index was read already and builds its
+// Reads the rest of an object record whose unit record index was read already and builds its
 // object. Null, with *pbFailed false, for a projectile (nothing more follows). Null with
-// *pbFailed true and the reason in *pstrError for a damaged record (short, an owner, spec
+// *pbFailed true and the reason in *pstrError for a damaged record (short, an owner, unit record
 // or object index out of range, an index in use, an unknown type code): the caller must
 // give up the whole file, since the object's own record cannot be skipped.
 CGameObject* ReadObjectRecord(CRecordReader& in, int32_t nSpecIndex, bool* pbFailed, std::string* pstrError);

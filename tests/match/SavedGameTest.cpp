@@ -204,7 +204,7 @@ TEST_F(SavedGameTest, AProjectileRecordBuildsNothingAndEndsAtItsFlag)
     PutU16(record, 0);
     for (int i = 0; i < 6; ++i) PutF32(record, 0.0f);
     for (uint32_t v : {513u, 0u, 0u, 0u, 1u}) PutU32(record, v);
-    PutU32(record, 0xABCDEF);   // the next record's spec index: not read
+    PutU32(record, 0xABCDEF);   // the next record's unit record index: not read
     CRecordReader in(record.data(), record.size());
     bool bFailed = true;
     EXPECT_EQ(ReadObjectRecord(in, kSpecArmed, &bFailed, nullptr), nullptr);
@@ -219,7 +219,7 @@ TEST_F(SavedGameTest, DamagedFilesAreRefusedWithAReason)
     Birth(1025, 1, kSpecVehicle, 600.0f, 600.0f);
     const std::vector<uint8_t> good = Save();
     const size_t at = ObjectListOffset(good);
-    // The first object record: spec index, index, owner, ...
+    // The first object record: unit record index, index, owner, ...
     const size_t atSpec = at, atIndex = at + 4, atOwner = at + 6;
     struct Case {
         const char* pszName;
@@ -231,8 +231,8 @@ TEST_F(SavedGameTest, DamagedFilesAreRefusedWithAReason)
         {"nine players", [](auto& b) { PutI32At(b, kGameSettingsSize + 4, 9); }, "set-up"},
         {"21 offers", [&](auto& b) { PutI32At(b, at - 56, 21); }, "offer count"},
         {"a negative offer count", [&](auto& b) { PutI32At(b, at - 56, -1); }, "offer count"},
-        {"a spec index past the table", [&](auto& b) { PutI32At(b, atSpec, kSpecUnknown + 1); }, "spec index"},
-        {"a negative spec index", [&](auto& b) { PutI32At(b, atSpec, -2); }, "spec index"},
+        {"a unit record index past the table", [&](auto& b) { PutI32At(b, atSpec, kSpecUnknown + 1); }, "unit record index"},
+        {"a negative unit record index", [&](auto& b) { PutI32At(b, atSpec, -2); }, "unit record index"},
         {"an unknown type code", [&](auto& b) { PutI32At(b, atSpec, kSpecUnknown); }, "type code"},
         {"an index of the other player's range", [&](auto& b) { PutU16At(b, atIndex, 1026); }, "range"},
         {"an index past the table", [&](auto& b) { PutU16At(b, atIndex, 9000); }, "range"},
@@ -254,7 +254,7 @@ TEST_F(SavedGameTest, AnIndexUsedTwiceIsRefused)
     Birth(1, 0, kSpecArmed, 300.0f, 300.0f);
     Birth(2, 0, kSpecVehicle, 600.0f, 600.0f);
     std::vector<uint8_t> bytes = Save();
-    // Object 2's record: spec index 1, index 2, owner 0; it takes object 1's index.
+    // Object 2's record: unit record index 1, index 2, owner 0; it takes object 1's index.
     const uint8_t abRecord[] = {1, 0, 0, 0, 2, 0, 0, 0};
     const auto it = std::search(bytes.begin() + std::ptrdiff_t(ObjectListOffset(bytes)), bytes.end(),
                                 std::begin(abRecord), std::end(abRecord));
