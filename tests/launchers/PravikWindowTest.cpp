@@ -16,6 +16,7 @@
 // Last: the X headers define short macro names (None, Bool, Status).
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include "XWatch.h"
 
 namespace {
 
@@ -58,7 +59,8 @@ TEST(PravikWindow, ShowsTheDialogInAWindowAndItsCloseBoxEndsIt)
         std::filesystem::path(testing::TempDir()) / ("pravik_window_" + std::to_string(getpid()) + ".png");
     std::filesystem::remove(shotPath);
     options.script = "1500 screenshot " + shotPath.string() + "\n";
-    options.timeoutSeconds = 60;
+    // The close box ends the menu; the time limit only stops one that never shows its window.
+    options.timeoutSeconds = 60 * SlowBuildFactor();
     options.env = {{"DISPLAY", display.name}, {"SDL_AUDIODRIVER", "dummy"}, {"LSAN_OPTIONS", "detect_leaks=0"}};
     std::atomic<bool> done{false};
     ProgramRun run;
@@ -66,7 +68,9 @@ TEST(PravikWindow, ShowsTheDialogInAWindowAndItsCloseBoxEndsIt)
         run = folders.Run(folders.disc / "pravik", options);
         done = true;
     });
+    kvtest::JoinOnExit joiner{menu};
 
+    kvtest::CountXErrorsInsteadOfExiting();
     Display* x = XOpenDisplay(display.name.c_str());
     ASSERT_NE(x, nullptr);
     Window window = 0;
@@ -76,6 +80,7 @@ TEST(PravikWindow, ShowsTheDialogInAWindowAndItsCloseBoxEndsIt)
         window = FindWindowNamed(x, DefaultRootWindow(x), "Kolvane Launcher");
     }
     ASSERT_NE(window, 0u) << "no window of the menu";
+    ASSERT_FALSE(done) << "the menu ended before its picture\n" << run.err;
     // The picture is taken at 1.5 s of the menu's clock, or at its first picture when it starts
     // later than that; a file still being written does not read as a picture yet.
     kvtest::Picture shot;
@@ -84,8 +89,9 @@ TEST(PravikWindow, ShowsTheDialogInAWindowAndItsCloseBoxEndsIt)
         if (kvtest::ReadPngFile(shotPath, &shot, &error)) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    ASSERT_FALSE(done) << "the menu ended before the close box\n" << run.err;
     XWindowAttributes attributes = {};
-    XGetWindowAttributes(x, window, &attributes);
+    ASSERT_TRUE(XGetWindowAttributes(x, window, &attributes)) << "the menu's window went away";
     EXPECT_EQ(attributes.width, 506);
     EXPECT_EQ(attributes.height, 375);
     // The icon: width, height, then the pixels.

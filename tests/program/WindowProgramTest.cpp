@@ -23,6 +23,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
+#include "XWatch.h"
 
 namespace {
 
@@ -181,6 +182,7 @@ TEST_F(WindowProgram, ThePointerIsVisibleOverTheGame)
     options.env["KOLVANE_ROOT"] = gameRoot.string();
     options.virtualStepMs = 0; // the pointer is watched in real time
     options.script = "7000 close\n";
+    kvtest::CountXErrorsInsteadOfExiting();
     Display* x = XOpenDisplay(display.name.c_str());
     ASSERT_NE(x, nullptr);
     int eventBase = 0, errorBase = 0;
@@ -192,6 +194,7 @@ TEST_F(WindowProgram, ThePointerIsVisibleOverTheGame)
         run = RunProgram(options);
         done = true;
     });
+    kvtest::JoinOnExit joiner{game};
     // The pointer moves over the window now and then; a moment after each move the cursor is
     // looked at, while a window of the game is under it.
     int nOverWindow = 0, nHidden = 0;
@@ -245,6 +248,7 @@ TEST_F(WindowProgram, TheGamesPointerIsSeenOverTheMenusAndTheOptionsPage)
         // Options (place 4), then Audio Visual (place 2): the options screen's page.
         options.script = std::to_string(6500 * k) + " click 320 274\n" + std::to_string(10500 * k) +
                          " click 320 138\n" + std::to_string(15000 * k) + " close\n";
+        kvtest::CountXErrorsInsteadOfExiting();
         Display* x = XOpenDisplay(display.name.c_str());
         ASSERT_NE(x, nullptr);
         std::atomic<bool> done{false};
@@ -254,6 +258,7 @@ TEST_F(WindowProgram, TheGamesPointerIsSeenOverTheMenusAndTheOptionsPage)
             run = RunProgram(options);
             done = true;
         });
+        kvtest::JoinOnExit joiner{game};
         for (const Look& look : looks) {
             SCOPED_TRACE(look.name);
             std::this_thread::sleep_until(start + std::chrono::milliseconds(look.nAtMs - 500));
