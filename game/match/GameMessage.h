@@ -136,6 +136,12 @@ enum GameCommandType : int32_t {
     CMD_PUT_DOWN = 122,
     // A player leaves the match: +12 i32 player.
     CMD_PLAYER_LEAVES = 123,
+    // A computer player's task sets its defence position.
+    CMD_AI_SET_DEFENCE_POSITION = 124,
+    // A computer player's units return to its base.
+    CMD_AI_RETURN_HOME = 125,
+    // A computer player binds a construction truck to a resource deposit.
+    CMD_AI_BIND_DEPOSIT = 126,
 };
 // The last command type the dispatcher and the bundle runner accept.
 constexpr int32_t kLastCommandType = CMD_PLAYER_LEAVES;

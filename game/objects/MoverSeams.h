@@ -78,6 +78,13 @@ struct MoverHooks {
     int32_t (*pfnSpecResource)(const UnitSpec* pSpec, int nResource) = nullptr;
     // The player is a computer player.
     bool (*pfnIsComputerPlayer)(int nPlayer) = nullptr;
+    // What a computer player learns in a fight (empty: nothing). A unit of nPlayer noticed
+    // an enemy object; nTaskIndex is the spotting unit's task table index, -1 when none.
+    void (*pfnOnEnemySpotted)(int nPlayer, uint16_t oiSeen, int nTaskIndex) = nullptr;
+    // An object of nPlayer was hit by pAttacker for nDamage.
+    void (*pfnOnAttacked)(int nPlayer, CGameObject* pHit, CGameObject* pAttacker, int nDamage) = nullptr;
+    // One of nPlayer's turrets was destroyed.
+    void (*pfnOnTurretDestroyed)(int nPlayer) = nullptr;
 };
 extern MoverHooks g_MoverHooks;
 

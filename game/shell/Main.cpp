@@ -1,6 +1,7 @@
 // Program entry of the game: start-up, the display set-ups of the front end and of a
 // match, and the shut-down when the main window goes.
 #include "ai/BasePlan.h"
+#include "ai/CompPlayer.h"
 #include "economy/Building.h"
 #include "economy/BuildingRotation.h"
 #include "economy/Factory.h"
@@ -588,6 +589,7 @@ void InstallProgramHooks()
     InstallMatchScreenHooks();
     InstallResourcePlantHooks();
     InstallBasePlanHooks();
+    InstallComputerPlayerHooks();
     InstallBuildingHooks();
     InstallPackUpHooks();
     InstallFactoryHooks();

@@ -1,0 +1,116 @@
+// Where the computer player meets the rest of the game: the player records create, free,
+// save and load its data, the slice runs its driver before the objects (never while a replay
+// plays back: the recorded orders replay it), and the objects report what it must know.
+#include "AIRecordIO.h"
+#include "CompPlayer.h"
+#include "objects/MoverSeams.h"
+#include "match/Player.h"
+#include "match/PlayerSeams.h"
+#include "ProductionPlanner.h"
+#include "match/SliceSeams.h"
+
+#include "objects/GameObject.h"
+
+#include <cstdint>
+
+namespace {
+
+CCompPlayer* CompPlayerOf(int nPlayer)
+{
+    if (nPlayer < 0 || nPlayer >= kPlayerCount) return nullptr;
+    return g_aPlayers[nPlayer].m_pCompPlayer;
+}
+
+CProductionPlanner* CreatePlanner(int nPlayer)
+{
+    CPlayer* pPlayer = nPlayer >= 0 && nPlayer < kPlayerCount ? &g_aPlayers[nPlayer] : nullptr;
+    return new CProductionPlanner(pPlayer);
+}
+
+void FreePlanner(CProductionPlanner* pPlanner)
+{
+    if (!pPlanner) return;
+    pPlanner->FreeOrders();
+    delete pPlanner;
+}
+
+CCompPlayer* CreateCompPlayer(int nPlayer) { return new CCompPlayer(nPlayer); }
+
+void FreeCompPlayer(CCompPlayer* pData)
+{
+    if (!pData) return;
+    pData->FreeData();
+    delete pData;
+}
+
+size_t ReadPlannerBlock(void* pRecord, const uint8_t* pData, size_t cbData, int /*nVersion*/)
+{
+    CAIRecordReader in(pData, cbData);
+    if (!static_cast<CProductionPlanner*>(pRecord)->Load(in) || in.Failed()) return SIZE_MAX;
+    return in.Position();
+}
+
+size_t ReadCompPlayerBlock(void* pRecord, const uint8_t* pData, size_t cbData, int /*nVersion*/)
+{
+    CAIRecordReader in(pData, cbData);
+    if (!static_cast<CCompPlayer*>(pRecord)->Load(in) || in.Failed()) return SIZE_MAX;
+    return in.Position();
+}
+
+void WritePlannerBlock(const void* pRecord, std::vector<uint8_t>& out)
+{
+    CAIRecordWriter writer(out);
+    static_cast<const CProductionPlanner*>(pRecord)->Save(writer);
+}
+
+void WriteCompPlayerBlock(const void* pRecord, std::vector<uint8_t>& out)
+{
+    CAIRecordWriter writer(out);
+    const CCompPlayer* pData = static_cast<const CCompPlayer*>(pRecord);
+    pData->Save(writer);
+    pData->SaveLinks(writer);
+}
+
+void OnUnitBuilt(int nPlayer, CGameObject* pUnit)
+{
+    CCompPlayer* pData = CompPlayerOf(nPlayer);
+    if (pData && pUnit) pData->OnUnitBuilt(pUnit->m_oi);
+}
+
+void OnEnemySpotted(int nPlayer, uint16_t oiSeen, int nTaskIndex)
+{
+    if (CCompPlayer* pData = CompPlayerOf(nPlayer)) pData->OnEnemySpotted(oiSeen, nTaskIndex);
+}
+
+void OnAttacked(int nPlayer, CGameObject* pHit, CGameObject* pAttacker, int nDamage)
+{
+    if (CCompPlayer* pData = CompPlayerOf(nPlayer)) pData->OnAttacked(pHit, pAttacker, nDamage);
+}
+
+void OnTurretDestroyed(int nPlayer)
+{
+    if (CCompPlayer* pData = CompPlayerOf(nPlayer)) pData->OnTurretDestroyed();
+}
+
+} // namespace
+
+void InstallComputerPlayerHooks()
+{
+    PlayerSeams& s = g_PlayerSeams;
+    s.pfnCreatePlanner = CreatePlanner;
+    s.pfnFreePlanner = FreePlanner;
+    s.pfnCreateCompPlayer = CreateCompPlayer;
+    s.pfnFreeCompPlayer = FreeCompPlayer;
+    s.pfnReadPlannerBlock = ReadPlannerBlock;
+    s.pfnReadCompPlayerBlock = ReadCompPlayerBlock;
+    s.pfnWritePlannerBlock = WritePlannerBlock;
+    s.pfnWriteCompPlayerBlock = WriteCompPlayerBlock;
+
+    // Run by the slice before the objects, and not while a replay plays back.
+    g_SliceHooks.pfnComputerProduction = UpdateComputerPlayers;
+
+    g_MoverHooks.pfnOnUnitBuilt = OnUnitBuilt;
+    g_MoverHooks.pfnOnEnemySpotted = OnEnemySpotted;
+    g_MoverHooks.pfnOnAttacked = OnAttacked;
+    g_MoverHooks.pfnOnTurretDestroyed = OnTurretDestroyed;
+}
