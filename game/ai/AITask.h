@@ -37,7 +37,7 @@ struct CObjectGroup {
 
     // False when the group is full.
     bool Add(uint16_t oi);
-    // False when the index is not in the group; the others keep their order.
+    // False when the index is not in the group; the last entry moves into the gap.
     bool Remove(uint16_t oi);
     // Position of the index, -1 when absent.
     int Find(uint16_t oi) const;
@@ -97,6 +97,8 @@ public:
     bool HasRequestFor(int nSpec) const;
     void BindScoutPoint(CScoutPoint* pPoint);
     void ReleaseScoutPoint();
+    // Registers the task in its player's task table: the next slot (false when the table is full).
+    bool Register();
     // (more of record)
 
     // ---- Behaviour of ground and sea tasks.
@@ -231,3 +233,9 @@ CAITask* GetAITask(int nPlayer, int nIndex);
 // Reads the eight counts of the task table.
 bool LoadAITaskCounts(CAIRecordReader& in);
 void SaveAITaskCounts(CAIRecordWriter& out);
+// Empties the task table and its counts (every match starts with none) and forgets every
+// route node's scout points.
+void ResetAITaskTable();
+// An empty task of a saved kind code (1 ground, 2 air, 4 sea, 8 defence post; 0 a pool), with
+// no owner and role 0, for loading; null for any other code.
+CAITask* MakeTaskOfKind(int nKind);

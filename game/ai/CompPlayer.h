@@ -89,8 +89,11 @@ public:
     ~CCompPlayer();
     // Frees what the record owns (routes, scout points, tasks, targets ...).
     void FreeData();
-    // Reads the record of a saved game, then its links.
+    // Reads the record of a saved game, then its links. A refused record leaves the task table
+    // as it was; the reader says why.
     bool Load(CAIRecordReader& in);
+    // The record without its links (Load's first pass).
+    bool LoadRecord(CAIRecordReader& in);
     bool LoadLinks(CAIRecordReader& in);
     void Save(CAIRecordWriter& out) const;
     void SaveLinks(CAIRecordWriter& out) const;
@@ -99,6 +102,15 @@ public:
     // A new task of the kind for the domain and template, registered in the task table;
     // null when the table is full. The caller links it into its chain.
     CAITask* CreateTask(int nDomain, int nRole, int nTemplate);
+    // Steps of the set-up, in its order: scout points at the home route nodes, the initial
+    // armed units filed into role-5 tasks, the base position, the seven turret choices.
+    void MakeHomeScoutPoints();
+    void FileInitialUnits();
+    void FindBasePosition();
+    void ChooseTurretSpecs();
+    // The pool of a domain 0..2 (null for another), and the chain [role][domain].
+    CAITask* GetPool(int nDomain);
+    CAITaskChain* GetChain(int nRole, int nDomain);
 
     // (more of record)
 
@@ -186,6 +198,23 @@ public:
 // Reads the preference block in the saved-game layout.
 bool LoadAIPrefsFromSave(CAIPrefs& prefs, CAIRecordReader& in);
 void SaveAIPrefs(const CAIPrefs& prefs, CAIRecordWriter& out);
+// The domain of a unit's type code: 2 air, 1 sea, 0 ground.
+int GetUnitDomain(uint32_t dwType);
+struct UnitSpec;
+// Index of the first specification of the type code and category 5 one of whose weapons
+// fires shells of the weapon code; -1 when none.
+int FindSpecByTypeAndWeapon(int32_t nType, int32_t nWeaponCode, const UnitSpec* pSpecs, int nCount);
+// The computer player whose saved record is being read (its links name it), null otherwise.
+CCompPlayer* GetLoadingCompPlayer();
+// Marks the reading of a record: while it lives, GetLoadingCompPlayer names the record and each
+// table slot may be taken by one loaded task only. Not nested.
+class CAILoadScope {
+public:
+    explicit CAILoadScope(CCompPlayer* pRecord);
+    ~CAILoadScope();
+    CAILoadScope(const CAILoadScope&) = delete;
+    CAILoadScope& operator=(const CAILoadScope&) = delete;
+};
 // (more of record)
 
 // ---- think

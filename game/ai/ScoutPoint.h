@@ -26,10 +26,25 @@ public:
     RouteNode* m_pNode = nullptr;
 
     CScoutPoint() = default;
+    // A point at the node, registered in the node's scout slot of the player.
     CScoutPoint(int nPlayer, RouteNode* pNode, int nListFlag);
+    // Takes the point out of its node's scout slot when the slot names it.
+    ~CScoutPoint();
+    CScoutPoint(const CScoutPoint&) = delete;
+    CScoutPoint& operator=(const CScoutPoint&) = delete;
+    // Reads the saved point (player, list flag, id, square, route node id, last visit,
+    // position); fails for a player outside 0..7, a square off the map or a node id the route
+    // graph does not know. The point is not registered at its node: the list's Load does it.
     bool Load(CAIRecordReader& in);
     void Save(CAIRecordWriter& out) const;
+    // Makes the point its node's scout point of its player.
+    void RegisterAtNode();
 };
+
+// The scout point of the player at the node (the node is known to the player), null when none.
+CScoutPoint* GetRouteNodeScoutPoint(const RouteNode* pNode, int nPlayer);
+// Forgets every node's scout points (a new match).
+void ResetRouteNodeScoutPoints();
 
 class CScoutPointList {
 public:
@@ -42,7 +57,8 @@ public:
     CScoutPointList(const CScoutPointList&) = delete;
     CScoutPointList& operator=(const CScoutPointList&) = delete;
 
-    // Appends a point; the list owns it.
+    // Appends a point; the list owns it. A point made here (id -1) takes the next free id
+    // of the list, so that a saved task's link finds its own point again.
     void Append(CScoutPoint* pPoint);
     // The point of that id, null when none.
     CScoutPoint* Find(int nId) const;

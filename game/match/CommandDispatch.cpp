@@ -1,6 +1,7 @@
 #include "CommandDispatch.h"
 
 #include "CommandValidator.h"
+#include "ai/AIDefenceOrder.h"
 #include "GameClock.h"
 #include "MatchGlobals.h"
 #include "OrderGroups.h"
@@ -56,6 +57,7 @@ std::array<CommandEntry, kLastCommandType + 1> BuildCommandTable()
     table[CMD_BIRTH_OBJECT] = {CommandKind::Handled, OnCommandBirthObject};
     table[CMD_SET_GROUP] = {CommandKind::Handled, RunSetGroup};
     table[CMD_PUT_DOWN] = {CommandKind::Handled, OnCommandPutDown};
+    table[CMD_AI_SET_DEFENCE_POSITION] = {CommandKind::Handled, OnCommandAISetDefencePosition};
     table[CMD_SET_SLICE_LENGTH] = {CommandKind::Handled, OnCommandSetSliceLength};
     table[CMD_SLICE_TIMING] = {CommandKind::Handled, OnCommandSliceTiming};
     table[CMD_SLICE_BUNDLE] = {CommandKind::Handled, RunNestedBundle};

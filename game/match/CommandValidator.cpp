@@ -1,4 +1,5 @@
 #include "CommandValidator.h"
+#include "ai/AIDefenceOrder.h"
 
 #include "MatchGlobals.h"
 #include "MatchStart.h"
@@ -31,6 +32,8 @@ const CommandRule kCommandRules[] = {
     {CMD_CAMERA_RECORD,     CommandShape::Camera,   16,   -1,   -1,  -1,    false,      -1},
     {CMD_SET_GROUP,         CommandShape::IdList,   15,   13,   15,  -1,    false,      -1},
     {CMD_PUT_DOWN,          CommandShape::Fixed,    16,   -1,   -1,  14,    true,       12},
+    {CMD_AI_SET_DEFENCE_POSITION, CommandShape::Fixed, kAIDefencePositionSize, -1, -1, -1, false, -1, 0, 0,
+     CheckAISetDefencePosition},
 };
 
 // Values of the camera record per flag bit: bit 2 carries the three position coordinates.

@@ -52,6 +52,7 @@ void ResetGameOver();
 void ResetDivisionCache();
 void ResetMarket();
 void ResetFlightPlannerGlobals();
+void ResetAITaskTable();
 
 void ResetAllGlobals()
 {
@@ -78,6 +79,8 @@ void ResetAllGlobals()
     FreeRouteGraph();
     ResetObjectGrid();
     ResetPlayers();
+    // The computer players' task table: their records went with the players.
+    ResetAITaskTable();
     ResetObjectIdRanges();
     ResetSpecIndex();
     // The names of the designs added in the match.
