@@ -5,6 +5,8 @@
 #include "movement/RouteGraph.h"
 #include "objects/GameObject.h"
 
+#include "3derr.h"
+
 #include <cstring>
 
 namespace {
@@ -96,6 +98,7 @@ bool CCompPlayer::Load(CAIRecordReader& in)
         // Nothing of the refused record stays in the table.
         before.Restore();
         if (!in.Failed()) in.Fail("damaged computer player record");
+        EngineTrace("Computer player record refused at byte %d: %s", int(in.Position()), in.Error().c_str());
     }
     return bOk;
 }

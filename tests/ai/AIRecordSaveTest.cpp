@@ -195,26 +195,27 @@ TEST_F(AIRecordSaveTest, DamagedFieldsAreRefused)
         const char* what;
         size_t nOffset;
         int32_t nValue;
+        const char* pszReason;   // part of the reader's error
     };
     // The ground task: its kind in the chain before the base record, then last roam time,
     // roam route, kind, table index, role, domain, template, player. The scout point: player,
     // list flag, id, column, row, route node, last visit.
     const Case cases[] = {
-        {"record's player", 17820, 8},
-        {"turret selector", 17828, 4},
-        {"chain entry of an unknown kind", nRoam - 4, 3},
-        {"base record of another kind", nRoam + 8, 4},
-        {"table index past the table", nRoam + 12, 100},
-        {"negative table index", nRoam + 12, -1},
-        {"role", nRoam + 16, 11},
-        {"domain", nRoam + 20, 3},
-        {"template", nRoam + 24, 19},
-        {"task's player out of range", nRoam + 28, 9},
-        {"task of another player", nRoam + 28, 1},
-        {"member count", nRoam + 52, 101},
-        {"scout point's player", nVisit - 24, 8},
-        {"scout point's square", nVisit - 12, 10},
-        {"unknown route node", nVisit - 4, 3},
+        {"record's player", 17820, 8, "player out of range"},
+        {"turret selector", 17828, 4, "turret selector"},
+        {"chain entry of an unknown kind", nRoam - 4, 3, "unknown kind"},
+        {"base record of another kind", nRoam + 8, 4, "another kind"},
+        {"table index past the table", nRoam + 12, 100, "table index"},
+        {"negative table index", nRoam + 12, -1, "table index"},
+        {"role", nRoam + 16, 11, "role"},
+        {"domain", nRoam + 20, 3, "domain"},
+        {"template", nRoam + 24, 19, "template"},
+        {"task's player out of range", nRoam + 28, 9, "player out of range"},
+        {"task of another player", nRoam + 28, 1, "another player"},
+        {"member count", nRoam + 52, 101, "bad count"},
+        {"scout point's player", nVisit - 24, 8, "scout point of a player"},
+        {"scout point's square", nVisit - 12, 10, "off the map"},
+        {"unknown route node", nVisit - 4, 3, "no route node"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -222,7 +223,7 @@ TEST_F(AIRecordSaveTest, DamagedFieldsAreRefused)
         WriteMessageI32(bad.data(), c.nOffset, c.nValue);
         std::string strError;
         EXPECT_EQ(Load(bad, &strError), nullptr);
-        EXPECT_FALSE(strError.empty());
+        EXPECT_NE(strError.find(c.pszReason), std::string::npos) << strError;
         EXPECT_EQ(GetAITask(0, 0), m_pGround);
         EXPECT_EQ(GetAITask(1, 0), nullptr);
     }
