@@ -424,3 +424,25 @@ TEST_F(AIRecordTaskTest, SkirmishSetUpPatrolsRarelyAndMakesTheFirstTask)
 }
 
 } // namespace
+
+namespace {
+
+TEST(AIRecordChain, AWalkOfMoreThanTenThousandTasksThrowsTheLoopSentry)
+{
+    RecordTestWorld world;
+    CAITaskChain chain;
+    CAITask* p = world.Record().CreateTask(0, 1, 1);
+    chain.Add(p);
+    p->m_pNext = p;   // a corrupted chain
+    bool bThrown = false;
+    try {
+        chain.UpdateAll();
+    } catch (const char* psz) {
+        bThrown = std::strcmp(psz, "loop sentry") == 0;
+    }
+    EXPECT_TRUE(bThrown);
+    EXPECT_THROW(chain.IsSatisfied(7), const char*);
+    p->m_pNext = nullptr;
+}
+
+} // namespace
