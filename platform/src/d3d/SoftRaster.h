@@ -228,7 +228,9 @@ public:
 private:
     // Held-back triangles and the states they were drawn with.
     struct Pending;
-    void Hold(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2);
+    // A triangle whose pixels lie in the rows [top, bottom], or (x >= 0) that
+    // covers the one pixel (x, top) alone.
+    void Hold(const ScreenVertex* const pv[3], int32_t top, int32_t bottom, int32_t x);
     // Draws a triangle of finite vertices within the rows [top, bottom) of the clip.
     void DrawRows(const ScreenVertex* pv[3], int32_t top, int32_t bottom);
     int ThreadCount() const;
