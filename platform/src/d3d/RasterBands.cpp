@@ -80,7 +80,7 @@ private:
     {
         for (;;) {
             uint64_t g = m_nRun.load(std::memory_order_acquire);
-            for (int spin = 0; g == seen && spin < 20000; ++spin) {
+            for (int spin = 0; g == seen && spin < 2000; ++spin) {
                 _mm_pause();
                 g = m_nRun.load(std::memory_order_acquire);
             }
@@ -221,8 +221,7 @@ void Rasterizer::Pending::Publish(bool bFinish)
 {
     const uint32_t n = nTriangles;
     if (n > nPublished) {
-        chunks[(n - 1) / kChunk]->slots.store(chunkSlots, std::memory_order_relaxed);
-        if (n % kChunk == 0) chunkSlots = 0; // the next chunk starts empty
+        if (n % kChunk != 0) chunks[n / kChunk]->slots.store(chunkSlots, std::memory_order_relaxed); // the last, partly filled
         for (uint64_t d = dirtySlots; d; d &= d - 1) {
             const int s = __builtin_ctzll(d);
             slots[s].wanted.store(lastFor[s], std::memory_order_release);
@@ -297,14 +296,14 @@ void Rasterizer::Pending::Consume(int slot)
         }
         if (bPending) {
             // Another thread draws what is left; it may have lost its core.
-            if (++nIdle % 64 == 0) std::this_thread::yield();
+            if (++nIdle % 16 == 0) std::this_thread::yield();
             else _mm_pause();
             continue;
         }
         if (bLast) return;
         // Nothing to draw until the next hand-over: spin a while, then sleep.
         for (int spin = 0; generation.load(std::memory_order_acquire) == gen;) {
-            if (++spin < 4000) {
+            if (++spin < 300) {
                 _mm_pause();
                 continue;
             }
@@ -412,7 +411,11 @@ void Rasterizer::Hold(const ScreenVertex* const pv[3], int32_t top, int32_t bott
         }
     }
     p.nTriangles = k + 1;
-    if (p.nTriangles % Pending::kChunk == 0) p.Publish(false);
+    if (p.nTriangles % Pending::kChunk == 0) {
+        chunk->slots.store(p.chunkSlots, std::memory_order_relaxed); // seen with the next hand-over
+        p.chunkSlots = 0;
+    }
+    if (p.nTriangles % Pending::kHandOver == 0) p.Publish(false);
 }
 
 void Rasterizer::Flush()

@@ -33,6 +33,7 @@ struct Rasterizer::Pending {
     // One thread at a time draws a set, its triangles in the order held.
     static constexpr int kSlots = 64;
     static constexpr uint32_t kChunk = 256;       // triangles a chunk
+    static constexpr uint32_t kHandOver = 1024;   // triangles handed to the threads at once
     static constexpr uint32_t kMaxChunks = 16384; // held at most (then drawn at once)
     struct Chunk {
         std::atomic<uint64_t> slots{0}; // the sets its triangles reach
@@ -74,7 +75,7 @@ struct Rasterizer::Pending {
     uint32_t lastFor[kSlots] = {}; // of each set, one past the last triangle reaching it
     bool bRunning = false;     // the threads draw
     int nThreads = 1;
-    int32_t bandRows = 8;
+    int32_t bandRows = 16;
     uint32_t csr = 0;          // the caller's rounding, for the threads
     std::function<void(int)> job;
     std::vector<std::unique_ptr<Helper>> helpers; // one per thread
