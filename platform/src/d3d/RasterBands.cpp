@@ -351,8 +351,7 @@ void Rasterizer::Hold(const ScreenVertex* const pv[3], int32_t top, int32_t bott
             std::lock_guard<std::mutex> lock(g_heldLock);
             g_held.push_back(this);
         }
-        p.bRunning = true;
-        BandPool::Get().Start(p.nThreads, &p.job);
+        p.bRunning = true; // the threads start with the first hand-over
     }
     if (p.bStale) {
         if (p.nBatches == p.batches.size()) p.batches.push_back(std::make_unique<Pending::Batch>());
@@ -415,7 +414,13 @@ void Rasterizer::Hold(const ScreenVertex* const pv[3], int32_t top, int32_t bott
         chunk->slots.store(p.chunkSlots, std::memory_order_relaxed); // seen with the next hand-over
         p.chunkSlots = 0;
     }
-    if (p.nTriangles % Pending::kHandOver == 0) p.Publish(false);
+    if (p.nTriangles % Pending::kHandOver == 0 || p.nTriangles == Pending::kFirstHandOver) {
+        p.Publish(false);
+        if (!p.bStarted) {
+            p.bStarted = true;
+            BandPool::Get().Start(p.nThreads, &p.job);
+        }
+    }
 }
 
 void Rasterizer::Flush()
@@ -429,9 +434,11 @@ void Rasterizer::Flush()
         std::lock_guard<std::mutex> lock(g_heldLock);
         g_held.erase(std::remove(g_held.begin(), g_held.end(), this), g_held.end());
     }
+    // A few dozen triangles: the caller draws them alone.
     p.Publish(true);
     p.job(0);
-    BandPool::Get().Wait();
+    if (p.bStarted) BandPool::Get().Wait();
+    p.bStarted = false;
     for (const std::unique_ptr<Pending::Helper>& h : p.helpers) {
         m_nPixelsWritten += h->r.m_nPixelsWritten;
         h->r.m_nPixelsWritten = 0;

@@ -34,6 +34,7 @@ struct Rasterizer::Pending {
     static constexpr int kSlots = 64;
     static constexpr uint32_t kChunk = 256;       // triangles a chunk
     static constexpr uint32_t kHandOver = 1024;   // triangles handed to the threads at once
+    static constexpr uint32_t kFirstHandOver = 64; // the threads start with as many held
     static constexpr uint32_t kMaxChunks = 16384; // held at most (then drawn at once)
     struct Chunk {
         std::atomic<uint64_t> slots{0}; // the sets its triangles reach
@@ -73,7 +74,8 @@ struct Rasterizer::Pending {
     uint64_t chunkSlots = 0;   // the sets the triangles of the chunk being filled reach
     uint64_t dirtySlots = 0;   // sets reached since the last hand-over
     uint32_t lastFor[kSlots] = {}; // of each set, one past the last triangle reaching it
-    bool bRunning = false;     // the threads draw
+    bool bRunning = false;     // triangles are held
+    bool bStarted = false;     // the threads draw them
     int nThreads = 1;
     int32_t bandRows = 16;
     uint32_t csr = 0;          // the caller's rounding, for the threads
