@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
 #include <unistd.h>
 
 namespace {
@@ -151,6 +152,15 @@ struct RenderScene {
     fs::path m_dir;
 };
 
+// The cores this process may run on (one drawing thread each with range(0) 0).
+int UsableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+    return int(std::thread::hardware_concurrency());
+}
+
 // range(0): drawing threads, 1 or 0 for one per core.
 void RenderFrames(benchmark::State& state, bool bLarge)
 {
@@ -167,7 +177,7 @@ void RenderFrames(benchmark::State& state, bool bLarge)
         WaitForPicture();
     }
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["threads"] = double(state.range(0) ? state.range(0) : std::thread::hardware_concurrency());
+    state.counters["threads"] = double(state.range(0) ? state.range(0) : UsableCores());
 }
 
 void BM_RenderFrame200Models(benchmark::State& state) { RenderFrames(state, false); }

@@ -137,3 +137,79 @@ TEST(RasterBands, HeldTrianglesAreDrawnWhenTheRasteriserGoes)
     }
     EXPECT_EQ(pixels[size_t(10) * kW + 10], 0xF800u);
 }
+
+namespace {
+
+// Thousands of small triangles, as a frame of small models draws them: those
+// found to cover one pixel through DrawOnePixel, the others whole, in three
+// states, so that the threads take many hand-overs while triangles still come.
+Picture DrawSmall(int nThreads)
+{
+    Picture pic;
+    pic.target.assign(size_t(kW) * kH, 0x0841);
+    pic.depth.assign(size_t(kW) * kH, 0xFFFF);
+    PixelBuffer target{reinterpret_cast<uint8_t*>(pic.target.data()), kW * 2, kW, kH, PixelFormat::R5G6B5};
+    PixelBuffer zb{reinterpret_cast<uint8_t*>(pic.depth.data()), kW * 2, kW, kH, PixelFormat::Depth16};
+    Rasterizer r;
+    r.SetThreads(nThreads);
+    r.SetTarget(target, &zb);
+    Sequence seq;
+    int nOnePixel = 0;
+    for (int round = 0; round < 3; ++round) {
+        RasterState s;
+        s.bFog = round != 1;
+        s.dwFogColor = 0x00204060u;
+        s.zFunc = round == 2 ? uint8_t(CmpGreaterEqual) : uint8_t(CmpLessEqual);
+        s.clipBottom = round == 1 ? kH - 9 : 1 << 30;
+        r.SetState(s);
+        Rasterizer::Clip window{};
+        const bool bWindow = r.DropWindow(&window);
+        for (int i = 0; i < 6000; ++i) {
+            const float size = i % 50 == 0 ? 14.0f : 1.1f;
+            const float cx = seq.Next(-2.0f, float(kW) + 2.0f), cy = seq.Next(-2.0f, float(kH) + 2.0f);
+            ScreenVertex v[3];
+            for (ScreenVertex& q : v) {
+                q = ScreenVertex{};
+                q.x = cx + seq.Next(-size, size);
+                q.y = cy + seq.Next(-size, size);
+                q.z = seq.Next(0.1f, 0.9f);
+                q.rhw = 1.0f;
+                q.r = seq.Next(0, 255);
+                q.g = seq.Next(0, 255);
+                q.b = seq.Next(0, 255);
+                q.fog = seq.Next(0, 255);
+            }
+            Rasterizer::SnappedVertex sv[3];
+            Rasterizer::SnapVertices(v, 3, sv);
+            const uint32_t idx[8][3] = {{0, 1, 2}, {0, 1, 2}, {0, 1, 2}, {0, 1, 2},
+                                        {0, 1, 2}, {0, 1, 2}, {0, 1, 2}, {0, 1, 2}};
+            const Rasterizer::EightSmall e = Rasterizer::ClassifyEight(sv, idx, window);
+            if (bWindow && (e.onePixel & 1) && r.DrawsOnePixelAlone()) {
+                const ScreenVertex* const pv[3] = {&v[0], &v[1], &v[2]};
+                const Rasterizer::SnappedVertex* const ps[3] = {&sv[0], &sv[1], &sv[2]};
+                r.DrawOnePixel(pv, ps, e.x[0], e.y[0]);
+                ++nOnePixel;
+            } else {
+                r.DrawTriangle(v[0], v[1], v[2]);
+            }
+        }
+    }
+    r.Flush();
+    EXPECT_GT(nOnePixel, 1000);
+    pic.written = r.m_nPixelsWritten;
+    return pic;
+}
+
+} // namespace
+
+TEST(RasterBands, ManySmallTrianglesDrawTheSamePixelsOnEveryThreadCount)
+{
+    const Picture one = DrawSmall(1);
+    ASSERT_GT(one.written, 3000u);
+    for (int n : {2, 3, 4, 8}) {
+        const Picture many = DrawSmall(n);
+        EXPECT_TRUE(many.target == one.target) << n << " threads";
+        EXPECT_TRUE(many.depth == one.depth) << n << " threads";
+        EXPECT_EQ(many.written, one.written) << n << " threads";
+    }
+}

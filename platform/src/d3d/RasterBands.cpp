@@ -1,9 +1,11 @@
-// Drawing on several threads: triangles are held back with the state they
-// were drawn in, and when their pixels are needed every thread takes bands of
-// the target's rows in turn and draws, in order, the held triangles that reach
-// its band. A pixel lies in one band only and sees the same triangles in the
-// same order as on one thread, and a triangle's pixels do not depend on the
-// rows it is cut to, so the picture is the same for every thread count.
+// Drawing on several threads: triangles are held with the state they were
+// drawn in and handed to the threads in chunks while the caller goes on
+// transforming the next ones. The target's rows are split into bands, and the
+// bands into sets; one thread at a time draws a set, the triangles that reach
+// it in the order they were drawn, cut to its rows. A pixel lies in one band
+// only and sees the same triangles in the same order as on one thread, and a
+// triangle's pixels do not depend on the rows it is cut to, so the picture is
+// the same for every thread count.
 #include "RasterBands.h"
 
 #include "win/ddlayer.h"
@@ -16,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
 #include <xmmintrin.h>
 
 namespace kvd3d {
@@ -40,17 +43,18 @@ public:
         return *s_pPool;
     }
 
-    // fn(slot) for the slots 0 .. nSlots - 1, all at once; returns when all are done.
-    void Run(int nSlots, const std::function<void(int)>& fn)
+    // Starts fn(slot) for the slots 1 .. nSlots - 1 on the pool's threads;
+    // the caller takes slot 0 itself and then calls Wait.
+    void Start(int nSlots, const std::function<void(int)>* pFn)
     {
-        std::lock_guard<std::mutex> run(m_runLock);
+        m_runLock.lock(); // one run at a time, until Wait
         while (int(m_threads.size()) < nSlots - 1) {
             // A new thread waits for the next run, not the last.
             const int slot = int(m_threads.size()) + 1;
             const uint64_t seen = m_nRun.load(std::memory_order_relaxed);
             m_threads.emplace_back([this, slot, seen] { Work(slot, seen); });
         }
-        m_pJob = &fn;
+        m_pJob = pFn;
         m_nBusy.store(nSlots - 1, std::memory_order_relaxed);
         {
             // The run's number and its slot count in one word, read at once.
@@ -59,11 +63,16 @@ public:
             m_nRun.store(next | uint64_t(nSlots), std::memory_order_release);
         }
         m_wake.notify_all();
-        fn(0);
+    }
+
+    // Returns when the pool's threads are done with the run.
+    void Wait()
+    {
         // The last pool thread to finish wakes the caller.
         for (int n = m_nBusy.load(std::memory_order_acquire); n != 0; n = m_nBusy.load(std::memory_order_acquire))
             m_nBusy.wait(n, std::memory_order_acquire);
         m_pJob = nullptr;
+        m_runLock.unlock();
     }
 
 private:
@@ -71,7 +80,7 @@ private:
     {
         for (;;) {
             uint64_t g = m_nRun.load(std::memory_order_acquire);
-            for (int spin = 0; g == seen && spin < 20000; ++spin) {
+            for (int spin = 0; g == seen && spin < 2000; ++spin) {
                 _mm_pause();
                 g = m_nRun.load(std::memory_order_acquire);
             }
@@ -96,6 +105,18 @@ private:
     std::atomic<int> m_nBusy{0};      // pool threads of the run still working
     const std::function<void(int)>* m_pJob = nullptr;
 };
+
+// Processor cores this process may run on.
+int UsableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0) return std::min(n, 256);
+    }
+    return int(std::max(1u, std::min(256u, std::thread::hardware_concurrency())));
+}
 
 void FinishForSurfaces() { FinishDrawing(); }
 
@@ -127,7 +148,7 @@ int RenderThreads()
 {
     const int n = g_nRenderThreads.load(std::memory_order_relaxed);
     if (n > 0) return n;
-    static const int s_nCores = int(std::max(1u, std::min(256u, std::thread::hardware_concurrency())));
+    static const int s_nCores = UsableCores();
     return s_nCores;
 }
 
@@ -165,11 +186,141 @@ void Rasterizer::SetThreads(int nThreads)
 
 int Rasterizer::ThreadCount() const { return m_nThreads > 0 ? m_nThreads : RenderThreads(); }
 
-void Rasterizer::Hold(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2)
+
+Rasterizer::Pending::Pending() : chunks(std::make_unique<std::unique_ptr<Chunk>[]>(kMaxChunks))
+{
+    job = [this](int slot) {
+        // Every thread rounds as the caller did.
+        const uint32_t saved = _mm_getcsr();
+        _mm_setcsr(csr);
+        Consume(slot);
+        _mm_setcsr(saved);
+    };
+}
+
+ScreenVertex* Rasterizer::Pending::Vertices(uint32_t n)
+{
+    if (nBlock > 0 && blocks[nBlock - 1].nSize - nInBlock >= n) {
+        ScreenVertex* p = blocks[nBlock - 1].p.get() + nInBlock;
+        nInBlock += n;
+        return p;
+    }
+    // The blocks after those in use hold no triangle's vertices.
+    const uint32_t size = std::max<uint32_t>(n, 1u << 14);
+    if (nBlock == blocks.size()) blocks.emplace_back();
+    Block& b = blocks[nBlock++];
+    if (b.nSize < size) {
+        b.p.reset(new ScreenVertex[size]);
+        b.nSize = size;
+    }
+    nInBlock = n;
+    return b.p.get();
+}
+
+void Rasterizer::Pending::Publish(bool bFinish)
+{
+    const uint32_t n = nTriangles;
+    if (n > nPublished) {
+        if (n % kChunk != 0) chunks[n / kChunk]->slots.store(chunkSlots, std::memory_order_relaxed); // the last, partly filled
+        for (uint64_t d = dirtySlots; d; d &= d - 1) {
+            const int s = __builtin_ctzll(d);
+            slots[s].wanted.store(lastFor[s], std::memory_order_release);
+        }
+        dirtySlots = 0;
+        nPublished = n;
+    }
+    if (bFinish) bFinishing.store(true, std::memory_order_release);
+    generation.fetch_add(1, std::memory_order_seq_cst);
+    if (nSleepers.load(std::memory_order_seq_cst) > 0) generation.notify_all();
+}
+
+void Rasterizer::Pending::DrawSlot(Helper& h, int s, uint32_t from, uint32_t to)
+{
+    const int32_t rows = bandRows;
+    for (uint32_t c = from / kChunk; c <= (to - 1) / kChunk; ++c) {
+        const Chunk& chunk = *chunks[c];
+        if (!(chunk.slots.load(std::memory_order_relaxed) >> s & 1)) continue;
+        const uint32_t k0 = std::max(from, c * kChunk) - c * kChunk, k1 = std::min(to, (c + 1) * kChunk) - c * kChunk;
+        for (uint32_t k = k0; k < k1; ++k) {
+            const Triangle& t = chunk.t[k];
+            const int32_t b0 = t.top / rows, b1 = t.bottom / rows;
+            // The first band of the set at or below the triangle's top.
+            int32_t b = b0 + ((s - b0) & (kSlots - 1));
+            if (b > b1) continue;
+            if (t.pBatch != h.pBatch) {
+                h.pBatch = t.pBatch;
+                h.r.SetTarget(t.pBatch->target, t.pBatch->bDepth ? &t.pBatch->depth : nullptr);
+                h.r.SetState(t.pBatch->state);
+            }
+            const ScreenVertex* pv[3] = {t.v[0], t.v[1], t.v[2]};
+            if (t.x >= 0) {
+                SnappedVertex sv[3];
+                for (int i = 0; i < 3; ++i) SnapVertices(pv[i], 1, &sv[i]);
+                const SnappedVertex* ps[3] = {&sv[0], &sv[1], &sv[2]};
+                h.r.DrawOnePixelAlone(pv, ps, t.x, t.top);
+                continue;
+            }
+            for (; b <= b1; b += kSlots) h.r.DrawRows(pv, b * rows, (b + 1) * rows);
+        }
+    }
+}
+
+void Rasterizer::Pending::Consume(int slot)
+{
+    Helper& h = *helpers[size_t(slot)];
+    const int start = slot * kSlots / nThreads;
+    int nIdle = 0; // rounds in a row that found only sets another thread draws
+    for (;;) {
+        const uint32_t gen = generation.load(std::memory_order_acquire);
+        const bool bLast = bFinishing.load(std::memory_order_acquire);
+        bool bWorked = false, bPending = false;
+        for (int i = 0; i < kSlots; ++i) {
+            const int s = (start + i) & (kSlots - 1);
+            Slot& sl = slots[s];
+            if (sl.done.load(std::memory_order_relaxed) >= sl.wanted.load(std::memory_order_acquire)) continue;
+            bPending = true;
+            if (sl.bBusy.load(std::memory_order_relaxed) || sl.bBusy.exchange(true, std::memory_order_acquire))
+                continue;
+            const uint32_t from = sl.done.load(std::memory_order_relaxed);
+            const uint32_t to = sl.wanted.load(std::memory_order_acquire);
+            if (from < to) {
+                DrawSlot(h, s, from, to);
+                sl.done.store(to, std::memory_order_relaxed);
+                bWorked = true;
+            }
+            sl.bBusy.store(false, std::memory_order_release);
+        }
+        if (bWorked) {
+            nIdle = 0;
+            continue;
+        }
+        if (bPending) {
+            // Another thread draws what is left; it may have lost its core.
+            if (++nIdle % 16 == 0) std::this_thread::yield();
+            else _mm_pause();
+            continue;
+        }
+        if (bLast) return;
+        // Nothing to draw until the next hand-over: spin a while, then sleep.
+        for (int spin = 0; generation.load(std::memory_order_acquire) == gen;) {
+            if (++spin < 300) {
+                _mm_pause();
+                continue;
+            }
+            nSleepers.fetch_add(1, std::memory_order_seq_cst);
+            generation.wait(gen, std::memory_order_seq_cst);
+            nSleepers.fetch_sub(1, std::memory_order_seq_cst);
+        }
+    }
+}
+
+void Rasterizer::Hold(const ScreenVertex* const pv[3], int32_t top, int32_t bottom, int32_t x)
 {
     if (!m_pPending) m_pPending = std::make_unique<Pending>();
     Pending& p = *m_pPending;
-    if (p.bStale && !p.triangles.empty()) {
+    // As many as are held at most: those go first.
+    if (p.bRunning && p.nTriangles == Pending::kMaxChunks * Pending::kChunk) Flush();
+    if (p.bStale && p.bRunning) {
         // A texture that held triangles draw into, or a target that they
         // read: those are drawn first (the bands of one surface are not those
         // of the other).
@@ -183,14 +334,24 @@ void Rasterizer::Hold(const ScreenVertex& v0, const ScreenVertex& v1, const Scre
         }
         if (bShared) Flush();
     }
-    if (p.triangles.empty()) {
+    if (!p.bRunning) {
         // One rasteriser holds triangles at a time: what others hold comes
         // first (they may draw into this target or its textures).
         FinishDrawing();
         p.nBatches = 0;
         p.bStale = true;
-        std::lock_guard<std::mutex> lock(g_heldLock);
-        g_held.push_back(this);
+        p.nThreads = std::max(2, ThreadCount());
+        while (int(p.helpers.size()) < p.nThreads) {
+            p.helpers.push_back(std::make_unique<Pending::Helper>());
+            p.helpers.back()->r.m_nThreads = 1;
+        }
+        // Round to nearest, as Flush does (the threads start now).
+        p.csr = _mm_getcsr() & ~0x6000u;
+        {
+            std::lock_guard<std::mutex> lock(g_heldLock);
+            g_held.push_back(this);
+        }
+        p.bRunning = true; // the threads start with the first hand-over
     }
     if (p.bStale) {
         if (p.nBatches == p.batches.size()) p.batches.push_back(std::make_unique<Pending::Batch>());
@@ -208,38 +369,63 @@ void Rasterizer::Hold(const ScreenVertex& v0, const ScreenVertex& v1, const Scre
         b.target = m_target;
         b.bDepth = m_bHasDepth;
         b.depth = m_depth;
-        // Draws in a row mostly share their state: one batch serves them.
+        // Draws in a row mostly share their state: one batch serves them (no
+        // triangle handed over points to the new one yet).
         if (p.nBatches > 1 && Pending::SameDrawing(*p.batches[p.nBatches - 2], b)) --p.nBatches;
         p.bStale = false;
     }
-    // Written in place: a triangle put together on the stack and then copied
-    // is read back before its stores have landed, which stalls.
-    Pending::Triangle& t = p.triangles.emplace_back();
-    const ScreenVertex* pv[3] = {&v0, &v1, &v2};
+    const uint32_t k = p.nTriangles;
+    std::unique_ptr<Pending::Chunk>& chunk = p.chunks[k / Pending::kChunk];
+    if (!chunk) chunk = std::make_unique<Pending::Chunk>();
+    Pending::Triangle& t = chunk->t[k % Pending::kChunk];
     for (int i = 0; i < 3; ++i) {
         if (m_pArray && pv[i] >= m_pArray && pv[i] < m_pArray + m_nArray) {
-            if (!p.bArrayKept) {
-                p.nArrayAt = uint32_t(p.vertices.size());
-                p.vertices.insert(p.vertices.end(), m_pArray, m_pArray + m_nArray);
-                p.bArrayKept = true;
+            if (!p.pArrayCopy) {
+                ScreenVertex* pCopy = p.Vertices(m_nArray);
+                std::copy_n(m_pArray, m_nArray, pCopy);
+                p.pArrayCopy = pCopy;
             }
-            t.v[i] = p.nArrayAt + uint32_t(pv[i] - m_pArray);
+            t.v[i] = p.pArrayCopy + (pv[i] - m_pArray);
         } else {
-            t.v[i] = uint32_t(p.vertices.size());
-            p.vertices.push_back(*pv[i]);
+            ScreenVertex* pOne = p.Vertices(1);
+            *pOne = *pv[i];
+            t.v[i] = pOne;
         }
     }
-    t.nBatch = uint32_t(p.nBatches - 1);
-    // Rows from the vertices' heights with a row to spare each way (they are
-    // finite and within kMaxScreenCoord).
-    const float yMin = std::min(v0.y, std::min(v1.y, v2.y)), yMax = std::max(v0.y, std::max(v1.y, v2.y));
-    t.top = int32_t(yMin) - 2;
-    t.bottom = int32_t(yMax) + 2;
+    t.pBatch = p.batches[p.nBatches - 1].get();
+    t.top = top;
+    t.bottom = bottom;
+    t.x = x;
+    // The sets of bands it reaches.
+    const int32_t b0 = top / p.bandRows, b1 = bottom / p.bandRows;
+    if (b1 - b0 >= Pending::kSlots - 1) {
+        p.chunkSlots = p.dirtySlots = ~uint64_t(0);
+        std::fill_n(p.lastFor, Pending::kSlots, k + 1);
+    } else {
+        for (int32_t b = b0; b <= b1; ++b) {
+            const int s = b & (Pending::kSlots - 1);
+            p.chunkSlots |= uint64_t(1) << s;
+            p.dirtySlots |= uint64_t(1) << s;
+            p.lastFor[s] = k + 1;
+        }
+    }
+    p.nTriangles = k + 1;
+    if (p.nTriangles % Pending::kChunk == 0) {
+        chunk->slots.store(p.chunkSlots, std::memory_order_relaxed); // seen with the next hand-over
+        p.chunkSlots = 0;
+    }
+    if (p.nTriangles % Pending::kHandOver == 0 || p.nTriangles == Pending::kFirstHandOver) {
+        p.Publish(false);
+        if (!p.bStarted) {
+            p.bStarted = true;
+            BandPool::Get().Start(p.nThreads, &p.job);
+        }
+    }
 }
 
 void Rasterizer::Flush()
 {
-    if (!m_pPending || m_pPending->triangles.empty()) return;
+    if (!m_pPending || !m_pPending->bRunning) return;
     Pending& p = *m_pPending;
     // Held triangles are drawn whenever their pixels are needed, from code
     // that may round otherwise: they round as when they were drawn.
@@ -248,80 +434,37 @@ void Rasterizer::Flush()
         std::lock_guard<std::mutex> lock(g_heldLock);
         g_held.erase(std::remove(g_held.begin(), g_held.end(), this), g_held.end());
     }
-    int32_t rows = 1;
-    for (size_t i = 0; i < p.nBatches; ++i) rows = std::max(rows, p.batches[i]->target.nHeight);
-    const int nSlots = std::max(1, ThreadCount());
-    const int32_t nBands = std::max(1, std::min(rows, nSlots * 4));
-    const int32_t bandRows = (rows + nBands - 1) / nBands;
-    if (int32_t(p.bands.size()) < nBands) p.bands.resize(size_t(nBands));
-    for (int32_t i = 0; i < nBands; ++i) p.bands[size_t(i)].clear();
-    for (uint32_t k = 0; k < uint32_t(p.triangles.size()); ++k) {
-        const Pending::Triangle& t = p.triangles[k];
-        const int32_t b0 = std::max(t.top, 0) / bandRows;
-        const int32_t b1 = std::min(std::max(t.bottom, 0), rows - 1) / bandRows;
-        for (int32_t b = b0; b <= b1 && b < nBands; ++b) p.bands[size_t(b)].push_back(k);
+    // A few dozen triangles: the caller draws them alone.
+    p.Publish(true);
+    p.job(0);
+    if (p.bStarted) BandPool::Get().Wait();
+    p.bStarted = false;
+    for (const std::unique_ptr<Pending::Helper>& h : p.helpers) {
+        m_nPixelsWritten += h->r.m_nPixelsWritten;
+        h->r.m_nPixelsWritten = 0;
+        h->pBatch = nullptr; // the batches are filled anew
     }
-    // No more threads than bands with triangles, nor than the triangles
-    // keep busy (a few dozen each at least).
-    int32_t nBusyBands = 0;
-    for (int32_t i = 0; i < nBands; ++i) nBusyBands += p.bands[size_t(i)].empty() ? 0 : 1;
-    const int nUsed = std::max(1, std::min({nSlots, int(nBusyBands), int(p.triangles.size() / 32)}));
-    while (int(p.helpers.size()) < nUsed) {
-        p.helpers.push_back(std::make_unique<Rasterizer>());
-        p.helpers.back()->m_nThreads = 1;
+    p.nTriangles = p.nPublished = 0;
+    p.chunkSlots = p.dirtySlots = 0;
+    std::fill_n(p.lastFor, Pending::kSlots, 0u);
+    for (Pending::Slot& s : p.slots) {
+        s.wanted.store(0, std::memory_order_relaxed);
+        s.done.store(0, std::memory_order_relaxed);
     }
-    // Triangle k within rows [top, bottom), switching r to its batch's state
-    // and target when they change.
-    auto draw = [&p](Rasterizer& r, uint32_t k, uint32_t& nBatch, int32_t top, int32_t bottom) {
-        const Pending::Triangle& t = p.triangles[k];
-        if (t.nBatch != nBatch) {
-            nBatch = t.nBatch;
-            const Pending::Batch& b = *p.batches[nBatch];
-            r.SetTarget(b.target, b.bDepth ? &b.depth : nullptr);
-            r.SetState(b.state);
-        }
-        const ScreenVertex* pv[3] = {&p.vertices[t.v[0]], &p.vertices[t.v[1]], &p.vertices[t.v[2]]};
-        r.DrawRows(pv, top, bottom);
-    };
-    if (nUsed == 1) {
-        // One thread: every triangle once, whole.
-        uint32_t nBatch = UINT32_MAX;
-        for (uint32_t k = 0; k < uint32_t(p.triangles.size()); ++k)
-            draw(*p.helpers[0], k, nBatch, INT32_MIN, INT32_MAX);
-    } else {
-        // Every thread rounds as the caller does.
-        const uint32_t csr = _mm_getcsr();
-        std::atomic<int32_t> nextBand{0};
-        const std::function<void(int)> job = [&](int slot) {
-            const uint32_t saved = _mm_getcsr();
-            _mm_setcsr(csr);
-            Rasterizer& r = *p.helpers[size_t(slot)];
-            for (;;) {
-                const int32_t band = nextBand.fetch_add(1, std::memory_order_relaxed);
-                if (band >= nBands) break;
-                uint32_t nBatch = UINT32_MAX;
-                for (uint32_t k : p.bands[size_t(band)]) draw(r, k, nBatch, band * bandRows, (band + 1) * bandRows);
-            }
-            _mm_setcsr(saved);
-        };
-        BandPool::Get().Run(nUsed, job);
-    }
-    for (const std::unique_ptr<Rasterizer>& h : p.helpers) {
-        m_nPixelsWritten += h->m_nPixelsWritten;
-        h->m_nPixelsWritten = 0;
-    }
-    p.triangles.clear();
-    p.vertices.clear();
-    p.bArrayKept = false;
+    p.bFinishing.store(false, std::memory_order_relaxed);
+    p.nBlock = 0;
+    p.nInBlock = 0;
+    p.pArrayCopy = nullptr;
     p.nBatches = 0;
     p.bStale = true;
+    p.bRunning = false;
 }
 
 void Rasterizer::SetVertexArray(const ScreenVertex* pVertices, uint32_t nVertices)
 {
     m_pArray = pVertices;
     m_nArray = pVertices ? nVertices : 0;
-    if (m_pPending) m_pPending->bArrayKept = false; // its contents may be new
+    if (m_pPending) m_pPending->pArrayCopy = nullptr; // its contents may be new
 }
 
 } // namespace kvd3d

@@ -1,8 +1,11 @@
-// Triangles a rasteriser holds back for its threads (see RasterBands.cpp).
+// Triangles a rasteriser hands to its threads while it goes on (see RasterBands.cpp).
 #pragma once
 
 #include "SoftRaster.h"
 
+#include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -20,19 +23,74 @@ struct Rasterizer::Pending {
     // Whether two batches draw alike: the same state, textures and target.
     static bool SameDrawing(const Batch& a, const Batch& b);
     struct Triangle {
-        uint32_t v[3];       // in vertices
-        uint32_t nBatch;
-        int32_t top, bottom; // rows it may reach
+        const ScreenVertex* v[3]; // in blocks
+        const Batch* pBatch;
+        int32_t top, bottom; // rows it may reach, both included
+        int32_t x;           // >= 0: it covers the one pixel (x, top) alone
+        int32_t unused;
     };
-    std::vector<ScreenVertex> vertices;
-    bool bArrayKept = false; // the vertex array is in vertices, from nArrayAt on
-    uint32_t nArrayAt = 0;
+    // Rows go to kSlots sets of bands: row y to set (y / bandRows) % kSlots.
+    // One thread at a time draws a set, its triangles in the order held.
+    static constexpr int kSlots = 64;
+    static constexpr uint32_t kChunk = 256;       // triangles a chunk
+    static constexpr uint32_t kHandOver = 1024;   // triangles handed to the threads at once
+    static constexpr uint32_t kFirstHandOver = 64; // the threads start with as many held
+    static constexpr uint32_t kMaxChunks = 16384; // held at most (then drawn at once)
+    struct Chunk {
+        std::atomic<uint64_t> slots{0}; // the sets its triangles reach
+        Triangle t[kChunk];
+    };
+    struct alignas(64) Slot {
+        std::atomic<uint32_t> wanted{0}; // triangles up to the last one reaching the set, published
+        std::atomic<uint32_t> done{0};   // triangles drawn (or passed over) for it
+        std::atomic<bool> bBusy{false};  // a thread draws it
+    };
+    // A drawing thread's own rasteriser, apart from the others' cache lines.
+    struct alignas(64) Helper {
+        Rasterizer r;
+        const Batch* pBatch = nullptr;
+        char pad[64];
+    };
+    // Vertices the triangles point into, in blocks that do not move while held.
+    struct Block {
+        std::unique_ptr<ScreenVertex[]> p;
+        uint32_t nSize = 0;
+    };
+    ScreenVertex* Vertices(uint32_t n);
+
+    Pending();
+
+    // The caller's side.
+    std::vector<Block> blocks;
+    size_t nBlock = 0;  // the block in use
+    uint32_t nInBlock = 0;
+    const ScreenVertex* pArrayCopy = nullptr; // the rasteriser's vertex array as kept, or null
     std::vector<std::unique_ptr<Batch>> batches; // the first nBatches are in use
     size_t nBatches = 0;
     bool bStale = true; // the next triangle needs a new batch
-    std::vector<Triangle> triangles;
-    std::vector<std::vector<uint32_t>> bands; // triangles by band
-    std::vector<std::unique_ptr<Rasterizer>> helpers; // one per slot
+    std::unique_ptr<std::unique_ptr<Chunk>[]> chunks;
+    uint32_t nTriangles = 0;   // held since the threads started
+    uint32_t nPublished = 0;   // of them, handed to the threads
+    uint64_t chunkSlots = 0;   // the sets the triangles of the chunk being filled reach
+    uint64_t dirtySlots = 0;   // sets reached since the last hand-over
+    uint32_t lastFor[kSlots] = {}; // of each set, one past the last triangle reaching it
+    bool bRunning = false;     // triangles are held
+    bool bStarted = false;     // the threads draw them
+    int nThreads = 1;
+    int32_t bandRows = 16;
+    uint32_t csr = 0;          // the caller's rounding, for the threads
+    std::function<void(int)> job;
+    std::vector<std::unique_ptr<Helper>> helpers; // one per thread
+
+    // Shared with the threads.
+    alignas(64) std::atomic<uint32_t> generation{0}; // moves on at each hand-over
+    std::atomic<bool> bFinishing{false};             // no more triangles come
+    std::atomic<int> nSleepers{0};
+    alignas(64) Slot slots[kSlots];
+
+    void Publish(bool bFinish);
+    void Consume(int slot);
+    void DrawSlot(Helper& h, int s, uint32_t from, uint32_t to);
 };
 
 } // namespace kvd3d

@@ -110,7 +110,7 @@ static FastRowsFn PickFastRows(bool bTex, bool bLinear, bool bFog, bool bDepth, 
 
 // ---- Rasterizer ----------------------------------------------------------------------
 
-struct Rasterizer::StateCache {
+struct alignas(64) Rasterizer::StateCache {
     bool bValid = false;
     bool bClip = false;      // the clip rectangle is not empty
     Clip clip;
@@ -839,7 +839,9 @@ void Rasterizer::DrawTriangle(const ScreenVertex& v0, const ScreenVertex& v1, co
         const int64_t cMin = std::max<int64_t>((xMin + 7) >> 4, c.clip.left);
         const int64_t cMax = std::min<int64_t>((xMax + 7) >> 4, c.clip.right);
         if ((rMin >= rMax || cMin >= cMax) && !m_state.bForceGeneric) return;
-        Hold(v0, v1, v2);
+        // No row of centres, no pixel (whatever the code that draws it).
+        if (rMin >= rMax) return;
+        Hold(pv, int32_t(rMin), int32_t(rMax - 1), -1);
         return;
     }
     const ScreenVertex* pv[3] = {&v0, &v1, &v2};
@@ -1002,7 +1004,7 @@ Rasterizer::FourSmall Rasterizer::ClassifyFour(const SnappedVertex* const tri[4]
     return r;
 }
 
-bool Rasterizer::DrawsOnePixelAlone() { return Cache().bOnePixel && ThreadCount() <= 1; }
+bool Rasterizer::DrawsOnePixelAlone() { return Cache().bOnePixel; }
 
 void Rasterizer::DrawOnePixel(const ScreenVertex* const pv[3], const SnappedVertex* const ps[3], int32_t x, int32_t y)
 {
@@ -1016,6 +1018,10 @@ void Rasterizer::DrawOnePixel(const ScreenVertex* const pv[3], const SnappedVert
 void Rasterizer::DrawOnePixelAlone(const ScreenVertex* const pv[3], const SnappedVertex* const ps[3], int32_t x,
                                    int32_t y)
 {
+    if (ThreadCount() > 1) {
+        Hold(pv, y, y, x); // drawn so by a drawing thread
+        return;
+    }
 #ifdef KV_HAVE_AVX2_ROWS
     if (Cache().bAvx2) {
         Avx2Fill::PixelAt(*this, pv, ps, x, y);

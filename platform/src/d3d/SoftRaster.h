@@ -139,10 +139,12 @@ inline float LinearFog(float depth, float start, float end, float span)
 // or with a coordinate that is not a number, are refused.
 constexpr float kMaxScreenCoord = 1.0e6f;
 
-// Threads that draw triangles, each a band of the target's rows (1: the caller
-// alone, the default; 0: one per processor core). The pixels are the same for
-// every count. Beyond one, triangles are held back until something needs the
-// pixels (FinishDrawing, or any other drawing, clearing or reading of them).
+// Threads that draw triangles, each bands of the target's rows in turn (1: the
+// caller alone, the default; 0: one per processor core this process may run
+// on). The pixels are the same for every count. Beyond one, triangles are held
+// and handed to the threads while the caller goes on; all are drawn when
+// something needs the pixels (FinishDrawing, or any other drawing, clearing or
+// reading of them).
 void SetRenderThreads(int nThreads);
 int RenderThreads(); // the count in force, at least 1
 // Draws every triangle still held back by any rasteriser.
@@ -228,7 +230,9 @@ public:
 private:
     // Held-back triangles and the states they were drawn with.
     struct Pending;
-    void Hold(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2);
+    // A triangle whose pixels lie in the rows [top, bottom], or (x >= 0) that
+    // covers the one pixel (x, top) alone.
+    void Hold(const ScreenVertex* const pv[3], int32_t top, int32_t bottom, int32_t x);
     // Draws a triangle of finite vertices within the rows [top, bottom) of the clip.
     void DrawRows(const ScreenVertex* pv[3], int32_t top, int32_t bottom);
     int ThreadCount() const;
