@@ -134,9 +134,15 @@ int WantedPowerStations(int nDivision)
 uint16_t IssueBuyUnitAI(int nPlayer, int nSpec, int32_t nPrice)
 {
     const Vec3 vArrival = GetUnitEntryPoint(nPlayer, GetPlayerBaseCentre(nPlayer));
-    uint16_t awCursor[8];
+    // The look-up leaves the id ranges and cursors exactly as they were: a replay, which
+    // runs only the recorded purchase, must find the same ids.
+    uint16_t awFirst[8], awLast[8], awCursor[8];
+    std::memcpy(awFirst, g_awObjectIdFirst, sizeof awFirst);
+    std::memcpy(awLast, g_awObjectIdLast, sizeof awLast);
     std::memcpy(awCursor, g_awObjectIdCurrent, sizeof awCursor);
     const uint16_t oiNext = GetNextObjectId(nPlayer);
+    std::memcpy(g_awObjectIdFirst, awFirst, sizeof awFirst);
+    std::memcpy(g_awObjectIdLast, awLast, sizeof awLast);
     std::memcpy(g_awObjectIdCurrent, awCursor, sizeof awCursor);
     const bool bFree = oiNext != kNoObject && !GetGameObject(oiNext);
 

@@ -44,6 +44,11 @@ ResourceVector AISaleAmounts(const ResourceVector& stocks, int nReserveSplit, in
 // 150 000; false when no credits are to spare.
 bool AIPurchaseAmounts(int32_t nCredits, const int32_t anRemaining[3], ResourceVector* pAmounts);
 
+// What the vehicle factory builds next for the land support: a tanker while fewer than 2,
+// else a lorry while fewer than wanted (8 at divisions 1 and 2, else 5), else a repair
+// vehicle per 15 armed objects; only from an idle factory. 0 for nothing.
+int32_t AIChooseLandSupport(int nLorries, int nTankers, int nRepair, int nArmed, int nDivision, bool bFactoryIdle);
+
 // Layout of command 126 (CMD_AI_BIND_DEPOSIT), 26 bytes: header, +12 truck id (u16),
 // +14 the deposit's position (x, y, z floats).
 constexpr int32_t kBindDepositSize = 26;

@@ -42,6 +42,15 @@ int32_t Credits(int nPlayer) { return g_aPlayers[nPlayer].m_anStocks[STOCK_CREDI
 
 } // namespace
 
+int32_t AIChooseLandSupport(int nLorries, int nTankers, int nRepair, int nArmed, int nDivision, bool bFactoryIdle)
+{
+    const int nWantedLorries = nDivision == 1 || nDivision == 2 ? 8 : 5;
+    if ((nLorries < nWantedLorries || nTankers < 2) && bFactoryIdle) return nTankers < 2 ? kTankerType : kLorryType;
+    // Also when the factory was busy above: a repair vehicle needs the factory idle too.
+    if (nRepair < nArmed / 15 && bFactoryIdle) return kRepairVehicleType;
+    return 0;
+}
+
 void CCompPlayer::RunEconomy()
 {
     if (m_nPlayer < 0 || m_nPlayer >= kPlayerCount) return;
@@ -78,15 +87,8 @@ void CCompPlayer::KeepLandSupport()
     CFactory* pFactory = LiveFactory(m_oiVehicleFactory);
     if (!pFactory) return;
 
-    const int nDivision = AIDivision();
-    const int nWantedLorries = nDivision == 1 || nDivision == 2 ? 8 : 5;
-    if (nLorries < nWantedLorries || nTankers < 2) {
-        if (IsIdle(pFactory)) {
-            Order(pFactory, p, nTankers < 2 ? kTankerType : kLorryType);
-            return;
-        }
-    }
-    if (nRepair < nArmed / 15 && IsIdle(pFactory)) Order(pFactory, p, kRepairVehicleType);
+    const int32_t nOrder = AIChooseLandSupport(nLorries, nTankers, nRepair, nArmed, AIDivision(), IsIdle(pFactory));
+    if (nOrder) Order(pFactory, p, nOrder);
 }
 
 void CCompPlayer::KeepSeaSupport()

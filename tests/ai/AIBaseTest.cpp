@@ -253,6 +253,47 @@ TEST(AITradeAmounts, PurchasesFillTheStoresFromCreditsAbove150000)
     }
 }
 
+// ---- economy upkeep ----------------------------------------------------------------------
+
+TEST(AILandSupport, TankersLorriesAndRepairVehiclesFromAnIdleFactory)
+{
+    struct Case {
+        const char* pszWhat;
+        int nLorries, nTankers, nRepair, nArmed, nDivision;
+        bool bIdle;
+        int32_t nWant;
+    } cases[] = {
+        {"1 tanker, 3 lorries: a tanker", 3, 1, 0, 0, 3, true, 0x204},
+        {"2 tankers, 3 lorries, division 3: a lorry", 3, 2, 0, 0, 3, true, 0x201},
+        {"5 lorries are enough at division 3", 5, 2, 0, 0, 3, true, 0},
+        {"division 2 wants 8 lorries", 5, 2, 0, 0, 2, true, 0x201},
+        {"a busy factory builds nothing, a repair vehicle neither", 3, 1, 0, 60, 3, false, 0},
+        {"30 armed objects: 2 repair vehicles are enough", 8, 2, 2, 30, 1, true, 0},
+        {"30 armed objects and 1 repair vehicle: another", 8, 2, 1, 30, 1, true, 0x203},
+        {"29 armed objects: 1 is enough", 8, 2, 1, 29, 1, true, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AIChooseLandSupport(c.nLorries, c.nTankers, c.nRepair, c.nArmed, c.nDivision, c.bIdle), c.nWant)
+            << c.pszWhat;
+}
+
+TEST_F(AIBaseWorld, RunEconomyDoesNothingInSkirmishOrWithoutEconomy)
+{
+    struct Case {
+        int32_t nOptions, nPlayStyle;
+        bool bBuys;
+    } cases[] = {{0x1, 0, false}, {0x0, 1, false}, {0x1, 1, true}};
+    for (const Case& c : cases) {
+        CGameSettings settings = g_GameRules.GetSettings();
+        settings.m_nOptions = c.nOptions;
+        settings.m_nPlayStyle = c.nPlayStyle;
+        g_GameRules.m_Settings = settings;
+        const size_t nBefore = TruckLoads().size();
+        m_pAI->RunEconomy();
+        EXPECT_EQ(TruckLoads().size() > nBefore, c.bBuys) << c.nOptions << " " << c.nPlayStyle;
+    }
+}
+
 // ---- map analysis -------------------------------------------------------------------------
 
 TEST_F(AIBaseWorld, DomainChoice)
