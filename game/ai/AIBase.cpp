@@ -375,21 +375,21 @@ uint16_t CCompPlayer::BuyUnit(int nSpec)
 
 bool CCompPlayer::WantsVehicleFactory()
 {
-    const int32_t nCredits = g_aPlayers[m_nPlayer].m_anStocks[STOCK_CREDITS];
+    const int32_t nCredits = AICredits(m_nPlayer);
     if (nCredits < 30000) SellResources(0, 0);
     return m_anDomain[0] == 0 || (m_anDomain[1] == 0 && nCredits > 46000);
 }
 
 bool CCompPlayer::WantsHanger()
 {
-    const int32_t nCredits = g_aPlayers[m_nPlayer].m_anStocks[STOCK_CREDITS];
+    const int32_t nCredits = AICredits(m_nPlayer);
     if (nCredits < 30000) SellResources(0, 0);
     return m_anDomain[0] == 2 || (m_anDomain[1] == 2 && nCredits > 50000);
 }
 
 bool CCompPlayer::WantsShipyard()
 {
-    const int32_t nCredits = g_aPlayers[m_nPlayer].m_anStocks[STOCK_CREDITS];
+    const int32_t nCredits = AICredits(m_nPlayer);
     const bool bWater = g_pObjectGrid && g_pObjectGrid->bHasWater;
     if (!((bWater && m_anDomain[0] == 1) || (m_anDomain[1] == 1 && nCredits > 60000))) return false;
     const CGameObject* pDoor = AILiveObject(m_oiEntryDoor);

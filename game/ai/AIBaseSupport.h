@@ -22,6 +22,9 @@ Vec3 AIStartPosition(int i);
 // The player's spec of the type code (its index table, else the first of the spec table
 // with that code); -1 when none.
 int AISpecOfType(int nPlayer, int32_t nType);
+// The player's credits for the computer player's decisions: unlimited credits (-1) count as
+// more than any threshold.
+int32_t AICredits(int nPlayer);
 // |minimum x - maximum x| of the world.
 float AIMapWidth();
 

@@ -23,6 +23,7 @@
 #include "shell/Shell.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -159,6 +160,13 @@ Vec3 AIStartPosition(int i)
     if (i < 0 || i >= kPlayerCount) return Vec3();
     const Vec3 v = i < g_nHumanPlayers + g_nComputerPlayers ? g_aPlayers[i].m_vStartPosition : g_avOfficialTunnels[i];
     return Vec3(v.x, 0.0f, v.z);
+}
+
+int32_t AICredits(int nPlayer)
+{
+    if (nPlayer < 0 || nPlayer >= kPlayerCount) return 0;
+    const int32_t n = g_aPlayers[nPlayer].m_anStocks[STOCK_CREDITS];
+    return n == kUnlimitedStock ? INT32_MAX : n;
 }
 
 float AIMapWidth() { return std::fabs(g_WorldBounds[0] - g_WorldBounds[2]); }

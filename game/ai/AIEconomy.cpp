@@ -38,7 +38,7 @@ void Order(CFactory* pFactory, int nPlayer, int32_t nType)
     if (pFactory && nSpec >= 0) pFactory->OrderUnit(nSpec, -1, 0);
 }
 
-int32_t Credits(int nPlayer) { return g_aPlayers[nPlayer].m_anStocks[STOCK_CREDITS]; }
+int32_t Credits(int nPlayer) { return AICredits(nPlayer); }
 
 } // namespace
 

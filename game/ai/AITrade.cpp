@@ -23,11 +23,7 @@ constexpr int32_t kSteelTarget = 100000;
 constexpr int32_t kAmmunitionTarget = 20000;
 constexpr int32_t kFuelTarget = 1000;
 
-int32_t PlayerCredits(int nPlayer)
-{
-    if (nPlayer < 0 || nPlayer >= kPlayerCount) return 0;
-    return g_aPlayers[nPlayer].m_anStocks[STOCK_CREDITS];
-}
+int32_t PlayerCredits(int nPlayer) { return AICredits(nPlayer); }
 
 // The building's own stock (its Remaining); 0 for an object that holds none.
 int32_t RemainingOf(CGameObject* pBuilding)

@@ -94,6 +94,30 @@ INSTANTIATE_TEST_SUITE_P(
         PurchaseCase{"without an entry door nothing is bought", 3, {}, {}, -1, true}),
     [](const ::testing::TestParamInfo<PurchaseCase>& info) { return "case" + std::to_string(info.index); });
 
+TEST_F(AIBaseWorld, StepByStepABaseGrowsWholeAndThenStops)
+{
+    // One building per step while the trucks drive: every missing product from coal down,
+    // the second mines, the factory, the depot, the second power station, then nothing.
+    const std::vector<int> want = {kSpecCoal,    kSpecRefinery, kSpecPower,   kSpecIron,    kSpecPhosnit,
+                                   kSpecSteel,   kSpecAmmo,     kSpecCoal,    kSpecIron,    kSpecPhosnit,
+                                   kSpecFactory, kSpecYard,     kSpecPower,   -1,           -1};
+    std::vector<int> got;
+    for (size_t i = 0; i < want.size(); ++i) {
+        const std::vector<int> before = TruckLoads();
+        m_pAI->DevelopBase();
+        got.push_back(NewLoad(before));
+    }
+    EXPECT_EQ(got, want);
+    // Every bought truck has its site; the plan holds one entry for each.
+    int nTrucks = 0;
+    for (const ConstructionTruck* t = g_aPlayers[kAI].GetFirstConstructionTruck(); t; t = t->m_pNextTruck) {
+        ++nTrucks;
+        EXPECT_TRUE(t->m_bBuildPosSet);
+        EXPECT_NE(g_aPlayers[kAI].m_pBasePlan->FindEntryByObject(t->m_oi), nullptr);
+    }
+    EXPECT_EQ(nTrucks, 13);
+}
+
 TEST_F(AIBaseWorld, StockTakingKeepsTheFirstBuildingOfEachKind)
 {
     const CGameObject* pCoal = Have(kSpecCoal);
@@ -128,6 +152,7 @@ TEST_F(AIBaseWorld, WantsFactoryAndHangerByDomainAndCredits)
         {0, 2, 0, true, false},          {2, 0, 0, false, true},
         {1, 0, 46000, false, false},     {1, 0, 46001, true, false},
         {1, 2, 50000, false, false},     {1, 2, 50001, false, true},
+        {1, 0, -1, true, false},         // unlimited credits are above every threshold
     };
     for (const Case& c : cases) {
         m_pAI->m_anDomain[0] = c.nPrimary;
