@@ -1,10 +1,117 @@
-// The computer player's economy upkeep.
+// The computer player's economy upkeep: base development, lorries, tankers, repair
+// vehicles and ships from idle factories, worker hiring and rest, resource trading and the
+// purchase of deployable units from surplus credits.
+#include "AIBaseSupport.h"
 #include "CompPlayer.h"
+#include "ProductionPlanner.h"
 
-void CCompPlayer::RunEconomy() {}
+#include "economy/Factory.h"
+#include "match/GameRules.h"
+#include "match/MatchGlobals.h"
+#include "match/Player.h"
+#include "objects/GameObject.h"
 
-void CCompPlayer::KeepLandSupport() {}
+namespace {
 
-void CCompPlayer::KeepSeaSupport() {}
+constexpr int32_t kLorryType = 0x201;
+constexpr int32_t kTankerType = 0x204;
+constexpr int32_t kRepairVehicleType = 0x203;
+constexpr int32_t kShipType = 0x80202;
+constexpr int32_t kSupplyShipType = 0x80201;
+constexpr int32_t kDeployableType = 0x8801;
+constexpr uint32_t kWorkerInterval = 80000;   // ms
 
-void CCompPlayer::ManageResources() {}
+int CountOfType(int nPlayer, int32_t nType)
+{
+    const int nSpec = AISpecOfType(nPlayer, nType);
+    return nSpec < 0 ? 0 : CountPlayerObjectsOfSpec(nPlayer, nSpec);
+}
+
+// The factory of that id when it is live; null otherwise.
+CFactory* LiveFactory(uint16_t oi) { return dynamic_cast<CFactory*>(AILiveObject(oi)); }
+
+bool IsIdle(const CFactory* pFactory) { return pFactory && pFactory->m_nVehicleOnOrder == -1; }
+
+void Order(CFactory* pFactory, int nPlayer, int32_t nType)
+{
+    const int nSpec = AISpecOfType(nPlayer, nType);
+    if (pFactory && nSpec >= 0) pFactory->OrderUnit(nSpec, -1, 0);
+}
+
+int32_t Credits(int nPlayer) { return AICredits(nPlayer); }
+
+} // namespace
+
+int32_t AIChooseLandSupport(int nLorries, int nTankers, int nRepair, int nArmed, int nDivision, bool bFactoryIdle)
+{
+    const int nWantedLorries = nDivision == 1 || nDivision == 2 ? 8 : 5;
+    if ((nLorries < nWantedLorries || nTankers < 2) && bFactoryIdle) return nTankers < 2 ? kTankerType : kLorryType;
+    // Also when the factory was busy above: a repair vehicle needs the factory idle too.
+    if (nRepair < nArmed / 15 && bFactoryIdle) return kRepairVehicleType;
+    return 0;
+}
+
+void CCompPlayer::RunEconomy()
+{
+    if (m_nPlayer < 0 || m_nPlayer >= kPlayerCount) return;
+    if (!g_GameRules.IsEconomyEnabled() || g_GameRules.IsSkirmish()) return;
+    DevelopBase();
+    KeepLandSupport();
+    KeepSeaSupport();
+    CProductionPlanner* pPlanner = g_aPlayers[m_nPlayer].m_pPlanner;
+    if (pPlanner && g_dwGameTime > pPlanner->m_dwLastRestTime + kWorkerInterval) {
+        HireWorkers(m_nPlayer);
+        pPlanner->m_dwLastHireTime = g_dwGameTime;
+        SendTiredWorkerToRest(m_nPlayer);
+        pPlanner->m_dwLastRestTime = g_dwGameTime;
+    }
+}
+
+void CCompPlayer::KeepLandSupport()
+{
+    const int p = m_nPlayer;
+    if (p < 0 || p >= kPlayerCount) return;
+    const int nLorries = CountOfType(p, kLorryType);
+    const int nTankers = CountOfType(p, kTankerType);
+    const int nRepair = CountOfType(p, kRepairVehicleType);
+    int nInfantry = 0;
+    for (int32_t t = 0xCA01; t <= 0xCA05; ++t) nInfantry += CountOfType(p, t);
+    m_nInfantryCount = nInfantry;
+    int nArmed = 0, nWalked = 0;
+    for (const CGameObject* o = g_aPlayers[p].GetFirstObject(); o; o = o->GetNextPlayerObject()) {
+        if (++nWalked > 100000) throw "loop sentry";
+        if ((o->Type & 0x800) && !(o->State & STATE_DESTROYED)) ++nArmed;
+    }
+
+    if (!AILiveObject(m_oiVehicleFactory)) m_oiVehicleFactory = FindFactory(0);
+    CFactory* pFactory = LiveFactory(m_oiVehicleFactory);
+    if (!pFactory) return;
+
+    const int32_t nOrder = AIChooseLandSupport(nLorries, nTankers, nRepair, nArmed, AIDivision(), IsIdle(pFactory));
+    if (nOrder) Order(pFactory, p, nOrder);
+}
+
+void CCompPlayer::KeepSeaSupport()
+{
+    const int p = m_nPlayer;
+    if (p < 0 || p >= kPlayerCount) return;
+    if (!AILiveObject(m_oiShipyard)) m_oiShipyard = FindFactory(1);
+    CFactory* pShipyard = LiveFactory(m_oiShipyard);
+    if (!pShipyard) return;
+    if (CountOfType(p, kShipType) == 0 && IsIdle(pShipyard)) {
+        Order(pShipyard, p, kShipType);
+        return;
+    }
+    if (CountOfType(p, kSupplyShipType) < 2 && IsIdle(pShipyard)) Order(pShipyard, p, kSupplyShipType);
+}
+
+void CCompPlayer::ManageResources()
+{
+    const int p = m_nPlayer;
+    if (p < 0 || p >= kPlayerCount || !g_GameRules.IsEconomyEnabled()) return;
+    if (IsBaseIncomplete()) return;
+    const int32_t nCredits = Credits(p);
+    if (nCredits < 600000) SellResources(220000, 70000);
+    if (!IsEnemyNearBase() && nCredits > 500000) BuyResources();
+    if (Credits(p) > 350000) BuyUnitOfType(kDeployableType);
+}

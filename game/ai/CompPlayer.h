@@ -177,6 +177,10 @@ public:
     bool RecordCoastPoint(int nKey, int nColumn, int nRow);
     int GetCellClass(int nColumn, int nRow) const;
     Vec3 GetCellCentre(int nColumn, int nRow) const;
+    // The first site of an idle truck whose build position is not set (a step of DevelopBase).
+    void GiveTruckFirstSite(ConstructionTruck* pTruck, bool bEntryDoor);
+    // The truck carries a mine or refinery bound to a deposit that another object claims.
+    bool IsTruckDepositTaken(const ConstructionTruck* pTruck) const;
 
     // (more of base)
 

@@ -4,11 +4,12 @@
 
 std::span<const OrderGroup> AllOrderGroups()
 {
-    static const std::array<OrderGroup, 12> groups = {
+    static const std::array<OrderGroup, 13> groups = {
         MovementOrderGroup(), CombatOrderGroup(),  ProductionOrderGroup(),
         WorkerOrderGroup(),   PlayerOrderGroup(),  InitialUnitsOrderGroup(),
         FactoryOrderGroup(),  ServiceOrderGroup(), TradeOrderGroup(),
         TransportOrderGroup(), MineOrderGroup(), AirfieldOrderGroup(),
+        AIBaseOrderGroup(),
     };
     return groups;
 }

@@ -62,5 +62,8 @@ OrderGroup MineOrderGroup();
 // Command 37: aircraft sent home to an airfield (AirfieldOrders.cpp).
 OrderGroup AirfieldOrderGroup();
 
+// The computer player's binding of a construction truck to a deposit (game/ai/AIBuildSites.cpp).
+OrderGroup AIBaseOrderGroup();
+
 // Every group, in a fixed order.
 std::span<const OrderGroup> AllOrderGroups();

@@ -1,0 +1,59 @@
+// Small services shared by the base-development files of the computer player: the
+// orders it gives construction trucks, distances, the division and the start positions.
+#pragma once
+
+#include "3dmath.h"
+#include "Euler.h"
+
+#include <cstdint>
+
+class CGameObject;
+class ConstructionTruck;
+
+// The octagonal distance in x and z: dx + dz - 0.5 x min(dx, dz).
+float AIOctagonalXZ(const Vec3& a, const Vec3& b);
+// The object of that id, when it is there and not destroyed; else null.
+CGameObject* AILiveObject(uint16_t oi);
+// The difficulty division of the match (1 hardest .. 5).
+int AIDivision();
+// The start position of player slot i (height 0): the player's own while he plays the
+// match, else the level's official start.
+Vec3 AIStartPosition(int i);
+// The player's spec of the type code (its index table, else the first of the spec table
+// with that code); -1 when none.
+int AISpecOfType(int nPlayer, int32_t nType);
+// The player's credits for the computer player's decisions: unlimited credits (-1) count as
+// more than any threshold.
+int32_t AICredits(int nPlayer);
+// |minimum x - maximum x| of the world.
+float AIMapWidth();
+
+// Command 89 for the truck: site and rotation (order code 513). With bRun the handler runs
+// after the message is recorded; without, the message is only recorded.
+void AISendTruckOrder(ConstructionTruck* pTruck, const Vec3& vSite, const Vec3& vRotation, bool bRun);
+// Command 15 sending the truck alone to the destination.
+void AISendTruckMove(ConstructionTruck* pTruck, const Vec3& vDestination);
+// Our command 126: binds the truck to the deposit at the position (its build position
+// becomes the deposit's position). Recorded, then run.
+void AISendBindDeposit(ConstructionTruck* pTruck, const Vec3& vDeposit);
+
+// The amounts a sale offers from the player's stores (vector slots) above the reserves:
+// steel and ammunition (store - split reserve) / 6, the others store - whole reserve, power
+// never; none below 0.
+struct ResourceVector;
+ResourceVector AISaleAmounts(const ResourceVector& stocks, int nReserveSplit, int nReserveWhole);
+// The amounts a purchase asks for to fill the steel works, ammunition works and oil
+// refinery (their Remaining, -1 for a building that is not there) from the credits above
+// 150 000; false when no credits are to spare.
+bool AIPurchaseAmounts(int32_t nCredits, const int32_t anRemaining[3], ResourceVector* pAmounts);
+
+// What the vehicle factory builds next for the land support: a tanker while fewer than 2,
+// else a lorry while fewer than wanted (8 at divisions 1 and 2, else 5), else a repair
+// vehicle per 15 armed objects; only from an idle factory. 0 for nothing.
+int32_t AIChooseLandSupport(int nLorries, int nTankers, int nRepair, int nArmed, int nDivision, bool bFactoryIdle);
+
+// Layout of command 126 (CMD_AI_BIND_DEPOSIT), 26 bytes: header, +12 truck id (u16),
+// +14 the deposit's position (x, y, z floats).
+constexpr int32_t kBindDepositSize = 26;
+void OnCommandAIBindDeposit(const struct CGameMessage* pMessage);
+bool CheckAIBindDeposit(const struct CGameMessage* pMessage, int nSender);
