@@ -104,6 +104,9 @@ int SenderPlayer(const CGameMessage* pMessage)
 
 bool SenderMayOrder(int nSender, int nOwner)
 {
+    // A replay plays back what the match ran, the computer players' orders among them (their
+    // sender is nobody's): its commands pass the structural checks only.
+    if (g_bPlayingReplay) return true;
     if (nSender < 0 || nSender >= kPlayers) return false;
     return nOwner == nSender || AreControlPartners(nSender, nOwner);
 }
@@ -157,7 +160,7 @@ CommandVerdict ValidateCommand(const CGameMessage* pMessage, std::vector<uint8_t
         if (bOk && pRule->nPlayerOffset >= 0) {
             const uint16_t nPlayer = ReadMessageU16(pBytes, size_t(pRule->nPlayerOffset));
             if (nPlayer >= kPlayers) bOk = Malformed(pMessage, "player out of range");
-            else if (pRule->bSenderOnly && nPlayer != nSender) bOk = Malformed(pMessage, "player is not the sender");
+            else if (pRule->bSenderOnly && !g_bPlayingReplay && nPlayer != nSender) bOk = Malformed(pMessage, "player is not the sender");
         }
         if (bOk && pRule->nObjectOffset >= 0) {
             const uint16_t nId = ReadMessageU16(pBytes, size_t(pRule->nObjectOffset));

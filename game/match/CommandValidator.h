@@ -53,4 +53,5 @@ CommandVerdict ValidateCommand(const CGameMessage* pMessage, std::vector<uint8_t
 // replay), the player of the stamped id in a network game (and its replay); -1 when unknown.
 int SenderPlayer(const CGameMessage* pMessage);
 // Whether the sender may order objects of the owner (his own, or his control partner's).
+// Always while a replay plays back: playback runs the recorded commands unchecked.
 bool SenderMayOrder(int nSender, int nOwner);
