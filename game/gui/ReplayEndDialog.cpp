@@ -36,6 +36,9 @@ void CReplayEndDialog::Update()
 
 int ShowReplayEndDialog()
 {
+    // An automatic demo goes on to the next one by itself: nobody is there to confirm, and
+    // the mouse is not taken while it runs.
+    if (g_bDemoMode) return kOkId;
     CReplayEndDialog dialog;
     return dialog.DoModal();
 }

@@ -9,6 +9,7 @@
 #include "objects/Merit.h"
 #include "setup/Camouflage.h"
 #include "shell/GameText.h"
+#include "shell/ShellState.h"
 #include "shell/Shell.h"
 #include "3derr.h"
 
@@ -328,10 +329,12 @@ void DoGameResults()
                 CRoundResultsScreen round;
                 round.DoModal();
             }
-            if (!g_hwndMain || !IsWindow(g_hwndMain)) break;
+            // A program closing while the screens run ends them: both screens give up at
+            // once then, and would otherwise take turns for ever.
+            if (!g_hwndMain || !IsWindow(g_hwndMain) || g_bQuitProgram) break;
             CPerformanceScreen performance;
             if (performance.DoModal() == IDOK) break;
-            if (!g_hwndMain || !IsWindow(g_hwndMain)) break;
+            if (!g_hwndMain || !IsWindow(g_hwndMain) || g_bQuitProgram) break;
         }
     } catch (...) {
         EngineTrace("Caught an error in doing the game results");

@@ -19,6 +19,8 @@ CMasterInterface::CMasterInterface(const LevelInfoRecord& info) : m_LevelInfo(in
     // The screen itself draws nothing over the match picture: its windows draw themselves.
     m_dwStyle |= WS_VISIBLE;
     m_dwState |= DDWS_CONTAINER;
+    // An automatic demo is the bare match picture: its screen builds no windows.
+    if (g_bPlayingReplay && g_bDemoMode) return;
     auto* panel = new CInitialUnitsPanel();
     AddChild(panel);
 }

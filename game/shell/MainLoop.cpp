@@ -122,6 +122,9 @@ void RunMessageLoop(BOOL* pbQuit, CDDWindow** ppWindow)
             }
             if (g_lpBackBuffer && g_lpBackBuffer->IsLost() == DDERR_SURFACELOST) g_bSurfacesLost = 1;
             RestoreLostSurfaces();
+            // While an automatic demo runs the main window takes no mouse input: neither the
+            // screen nor the views see it.
+            if (g_bDemoMode && g_Msg.message >= WM_MOUSEFIRST && g_Msg.message <= WM_MOUSELAST) continue;
             TranslateMessage(&g_Msg);
             if (pWindow && g_ShellSeams.toolkit.pfnHandleMessage &&
                 g_ShellSeams.toolkit.pfnHandleMessage(pWindow, g_Msg.message, g_Msg.wParam, g_Msg.lParam))

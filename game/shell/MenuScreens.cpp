@@ -58,6 +58,9 @@ bool ReplayFilePath(const char* pszName, char* pszPath, size_t cbPath)
 
 bool bool_hook(bool (*pfn)()) { return pfn && pfn(); }
 
+// The game-for menu's "Load Game", told apart from the numbers of its other buttons.
+constexpr int kLoadGameChoice = -1;
+
 } // namespace
 
 bool IsReplayName(const char* pszName)
@@ -97,6 +100,25 @@ std::vector<std::string> ListReplays()
 }
 
 bool ReplaysExist() { return !ListReplays().empty(); }
+
+bool SavedGamesExist()
+{
+    char szPattern[MAX_PATH];
+    GetDataFolder(szPattern);
+    AppendPath(szPattern, "*.sav");
+    WIN32_FIND_DATAA data;
+    HANDLE hFind = FindFirstFileA(szPattern, &data);
+    if (hFind == INVALID_HANDLE_VALUE) return false;
+    bool bFound = false;
+    do {
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        // The load dialog lists the files whose extension is "sav" in any case, and only those.
+        const char* pszDot = std::strrchr(data.cFileName, '.');
+        bFound = pszDot && strcasecmp(pszDot + 1, "sav") == 0;
+    } while (!bFound && FindNextFileA(hFind, &data));
+    FindClose(hFind);
+    return bFound;
+}
 
 std::string ReplaySizeLine(const char* pszName)
 {
@@ -189,18 +211,32 @@ void RunGameForMenu()
         else if (n == 102) { SetGameFormat(2); PostFrontEndCommand(19020); }
         else if (n == 103) PostFrontEndCommand(19024);
         else PostFrontEndCommand(19056);
-    } else if (bool_hook(g_ShellSeams.screens.pfnHasCareer)) {
-        const int n = ButtonMenu("gamefor.bmp", nullptr, "Boot Camp", "Maneuvrs", "Tournament", "World Ladder", "Back");
-        if (n == 101) { SetGameFormat(1); PostFrontEndCommand(19030); }
+        return;
+    }
+    // A game of one player saved earlier is offered in the menu's first place, which both
+    // single-player forms leave empty, when the data folder holds one. It takes the first
+    // number; the other buttons keep theirs after it.
+    const bool bLoad = SavedGamesExist();
+    const char* pszLoad = bLoad ? "Load Game" : nullptr;
+    auto Choice = [bLoad](int n) {
+        if (!bLoad) return n;
+        if (n == 101) return kLoadGameChoice;
+        return n > 101 ? n - 1 : n;
+    };
+    if (bool_hook(g_ShellSeams.screens.pfnHasCareer)) {
+        const int n = Choice(ButtonMenu("gamefor.bmp", pszLoad, "Boot Camp", "Maneuvrs", "Tournament", "World Ladder", "Back"));
+        if (n == kLoadGameChoice) PostFrontEndCommand(19058);
+        else if (n == 101) { SetGameFormat(1); PostFrontEndCommand(19030); }
         else if (n == 102) { SetGameFormat(2); PostFrontEndCommand(19020); }
         else if (n == 103) { SetGameFormat(3); PostFrontEndCommand(19025); }
         else if (n == 104) PostFrontEndCommand(19024);
         else PostFrontEndCommand(FE_MAIN_MENU);
     } else {
-        const int n = ButtonMenu("gamefor2.bmp", nullptr, nullptr, "Boot Camp", "World Ladder", "Back", nullptr);
-        if (n == 101) { SetGameFormat(1); PostFrontEndCommand(19030); }
+        const int n = Choice(ButtonMenu("gamefor2.bmp", pszLoad, nullptr, "Boot Camp", "World Ladder", "Back", nullptr));
+        if (n == kLoadGameChoice) PostFrontEndCommand(19058);
+        else if (n == 101) { SetGameFormat(1); PostFrontEndCommand(19030); }
         else if (n == 102) PostFrontEndCommand(19024);
-        else PostFrontEndCommand(g_bNetworkPlay ? 19056 : FE_MAIN_MENU);
+        else PostFrontEndCommand(FE_MAIN_MENU);
     }
 }
 

@@ -191,6 +191,9 @@ void RunOptionsMenu();
 void RunCreditsScreen();
 bool AskRestartCareer();
 bool ReplaysExist();
+// True when the data folder holds a saved game (a ".sav" file) for the game-for menu's
+// "Load Game".
+bool SavedGamesExist();
 // True for a bare replay name: not empty, no folder separators, drive colon or control
 // characters, not "." or "..". Sizes and deletions take only such names.
 bool IsReplayName(const char* pszName);

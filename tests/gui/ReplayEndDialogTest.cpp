@@ -2,6 +2,7 @@
 
 #include "gui/ReplayEndDialog.h"
 #include "shell/GameText.h"
+#include "shell/Shell.h"
 
 using namespace guitest;
 
@@ -42,6 +43,15 @@ TEST_F(ReplayEndDialogTest, TheButtonEndsIt)
     // beside it does nothing.
     Script("100 click 250 271\n200 click 320 271\n");
     EXPECT_EQ(ShowReplayEndDialog(), 1);
+}
+
+TEST_F(ReplayEndDialogTest, AnAutomaticDemoGoesOnWithoutIt)
+{
+    // Nobody confirms the end of a demo: without a click the dialog is not waited for.
+    g_bDemoMode = 1;
+    const int nResult = ShowReplayEndDialog();
+    g_bDemoMode = 0;
+    EXPECT_EQ(nResult, 1);
 }
 
 } // namespace

@@ -215,6 +215,29 @@ TEST_F(MatchScreenTest, TheScreenHoldsAHiddenPanelAndTheRulesMessages)
     EXPECT_TRUE(g_RulesHooks.pfnSpeechCuesDone());
 }
 
+TEST_F(MatchScreenTest, AnAutomaticDemoBuildsTheBareScreen)
+{
+    // The demo flag alone (a match started while it was set) or a replay alone keep the
+    // panel; an automatic demo, a replay with the demo flag, builds no window.
+    struct Case {
+        int32_t bReplay, bDemo;
+        bool bPanel;
+    } cases[] = {{0, 1, true}, {1, 0, true}, {1, 1, false}};
+    for (const Case& c : cases) {
+        g_bPlayingReplay = c.bReplay;
+        g_bDemoMode = c.bDemo;
+        LevelInfoRecord info;
+        std::strcpy(info.szName, "Lakeland");
+        m_pScreen = CreateMasterInterface(info);
+        g_bPlayingReplay = 0;
+        g_bDemoMode = 0;
+        EXPECT_EQ(Panel() != nullptr, c.bPanel) << c.bReplay << c.bDemo;
+        // Nothing of the selection opens without the panel.
+        g_RulesHooks.pfnSelectionTimeOver();
+        EXPECT_EQ(m_pScreen->GetDlgItem(kInitialUnitsPanelId) != nullptr, c.bPanel);
+    }
+}
+
 TEST_F(MatchScreenTest, ChoosingShowsWhatIsLeftButChargesNothing)
 {
     CInitialUnitsPanel* panel = Panel();

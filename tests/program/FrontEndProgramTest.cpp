@@ -142,7 +142,8 @@ TEST(ProgramExitCodes, RestartCodesLeaveAsTheirStatus)
         ASSERT_FALSE(run.timedOut);
         EXPECT_EQ(run.signal, 0) << run.err;
         EXPECT_EQ(run.status, c.nStatus) << c.pszPost << "\n" << run.err;
-        EXPECT_NE(run.out.find("menu: mb01.bmp|-|-|Multi Player|Options|-|Exit"), std::string::npos) << run.out;
+        // The game folder holds the build's automatic demo: the main menu offers "Replay".
+        EXPECT_NE(run.out.find("menu: mb01.bmp|-|-|Multi Player|Options|Replay|Exit"), std::string::npos) << run.out;
     }
 }
 
@@ -268,7 +269,7 @@ TEST(ProgramDiskCheck, TooLittleSpaceStopsBeforeTheWindow)
     EXPECT_TRUE(Commands(run.err).empty()) << run.err;
 
     options.env["KVPROBE_FREE_MB"] = "80";
-    options.env["KVPROBE_RESULTS"] = "103";
+    options.env["KVPROBE_RESULTS"] = "104";  // "Exit", after the build's demo's "Replay"
     run = RunProgram(options);
     EXPECT_EQ(Commands(run.err), (std::vector<int>{19001, 19000})) << run.err;
 }

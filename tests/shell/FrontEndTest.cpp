@@ -247,6 +247,48 @@ TEST_F(FrontEndFixture, GameForAndPlayStyleSetTheFormatAndStyle)
     EXPECT_EQ(Drain(), std::vector<int>{19019});
 }
 
+TEST_F(FrontEndFixture, TheGameForMenuOffersASavedGameInItsFirstPlace)
+{
+    // A saved game in the data folder (its extension in any case) adds "Load Game" in the
+    // first place of both single-player forms; the other buttons keep their meaning after it.
+    const std::string saved = ShellFolders().data + "/later.SAV";
+    std::FILE* pFile = std::fopen(saved.c_str(), "wb");
+    ASSERT_NE(pFile, nullptr);
+    std::fclose(pFile);
+    static bool s_bCareer = false;
+    g_ShellSeams.screens.pfnHasCareer = [] { return s_bCareer; };
+    struct Case {
+        bool bCareer;
+        int nResult;
+        int nPosted;
+    } cases[] = {
+        {false, 101, 19058}, {false, 102, 19030}, {false, 103, 19024}, {false, 104, 19001}, {false, 2, 19001},
+        {true, 101, 19058},  {true, 102, 19030},  {true, 103, 19020},  {true, 104, 19025},  {true, 105, 19024},
+        {true, 106, 19001},  {true, 2, 19001},
+    };
+    for (const Case& c : cases) {
+        s_bCareer = c.bCareer;
+        UseMenu({c.nResult});
+        RunGameForMenu();
+        EXPECT_EQ(g_Menu.shown.at(0), c.bCareer ? "gamefor.bmp|Load Game|Boot Camp|Maneuvrs|Tournament|World Ladder|Back"
+                                                : "gamefor2.bmp|Load Game|-|Boot Camp|World Ladder|Back|-");
+        EXPECT_EQ(Drain(), std::vector<int>{c.nPosted}) << c.bCareer << " " << c.nResult;
+    }
+    // Not in network play, and not without a saved game.
+    g_bNetworkPlay = 1;
+    UseMenu({2});
+    RunGameForMenu();
+    EXPECT_EQ(g_Menu.shown.at(0), "gamefor.bmp|Practice|-|Maneuvrs|-|World Ladder|Back");
+    g_bNetworkPlay = 0;
+    Drain();
+    std::filesystem::remove(saved);
+    EXPECT_FALSE(SavedGamesExist());
+    s_bCareer = false;
+    UseMenu({2});
+    RunGameForMenu();
+    EXPECT_EQ(g_Menu.shown.at(0), "gamefor2.bmp|-|-|Boot Camp|World Ladder|Back|-");
+}
+
 TEST_F(FrontEndFixture, OptionsMenuComesBackToItself)
 {
     struct Case {

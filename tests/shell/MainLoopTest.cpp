@@ -93,6 +93,49 @@ TEST(MainLoop, WindowTakesMessagesFirstAndIdlesWhenTheQueueIsEmpty)
     ResetShellSeams();
 }
 
+TEST(MainLoop, AnAutomaticDemoTakesNoMouseInput)
+{
+    ShellFolders();
+    PlatformUseBackend(PlatformBackend::Headless);
+    ResetShellSeams();
+    ResetShellState();
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = CountingProc;
+    wc.lpszClassName = "DemoLoopTestWindow";
+    RegisterClassA(&wc);
+    HWND hwnd = CreateWindowExA(0, "DemoLoopTestWindow", "t", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    g_hwndMain = hwnd;
+    static int s_nMouse = 0, s_nKeys = 0;
+    g_ShellSeams.toolkit.pfnHandleMessage = [](CDDWindow*, UINT uMsg, WPARAM, LPARAM) -> BOOL {
+        if (uMsg >= WM_MOUSEFIRST && uMsg <= WM_MOUSELAST) ++s_nMouse;
+        if (uMsg == WM_KEYDOWN) ++s_nKeys;
+        return TRUE;
+    };
+    g_ShellSeams.toolkit.pfnOnIdle = [](CDDWindow*) { *g_pbQuit = TRUE; };
+    // The mouse reaches the screen outside a demo, and only the keys during one.
+    for (const int bDemo : {0, 1}) {
+        s_nMouse = s_nKeys = 0;
+        g_bDemoMode = bDemo;
+        for (UINT uMsg : {UINT(WM_MOUSEMOVE), UINT(WM_LBUTTONDOWN), UINT(WM_LBUTTONUP), UINT(WM_RBUTTONDOWN),
+                          UINT(WM_KEYDOWN)})
+            PostMessageA(hwnd, uMsg, 0, MAKELPARAM(5, 5));
+        BOOL bQuit = FALSE;
+        g_pbQuit = &bQuit;
+        CDDWindow* pWindow = reinterpret_cast<CDDWindow*>(uintptr_t(0x10));
+        RunMessageLoop(&bQuit, &pWindow);
+        EXPECT_EQ(s_nMouse, bDemo ? 0 : 4) << bDemo;
+        EXPECT_EQ(s_nKeys, 1) << bDemo;
+    }
+    g_bDemoMode = 0;
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    DestroyWindow(hwnd);
+    g_hwndMain = nullptr;
+    ResetShellSeams();
+}
+
 TEST(MainLoop, MusicRisesAtOnceAndFallsAStepEveryThirtySeconds)
 {
     const ShellTestFolders& f = ShellFolders();
