@@ -18,7 +18,9 @@
 #include "movement/Navigator.h"
 #include "movement/ObjectGrid.h"
 #include "movement/Obstacles.h"
+#include "objects/Armed.h"
 #include "objects/ConstructionTruck.h"
+#include "objects/Weapon.h"
 #include "objects/FactorySeams.h"
 #include "objects/GameObject.h"
 #include "objects/ObjectFactory.h"
@@ -419,10 +421,12 @@ CGameObject* ReadObjectRecord(CRecordReader& in, int32_t nSpecIndex, bool* pbFai
 // from: the turn-around side counter of the aircraft, each player's object index cursor, the
 // head lights' day check and the step between slices, the units' track sync, the obstacle
 // passes' working set (a pass reads the count and the detour the last one left), the players'
-// transport request queues, the standing trees and rocks, the flag word of every grid cell (the
+// transport request queues, what the armed units' own records leave out (the reason of the
+// current target, the weapons' shot and reload times; the buildings' last fatigue update),
+// the standing trees and rocks, the flag word of every grid cell (the
 // level load sets the terrain, flat-ground and deposit bits while the level's own objects and
 // piles lie, which a restored match does not have at that time) and the order of the objects
-// filed on each cell.
+// filed on each cell and on each map square.
 
 namespace {
 
@@ -446,6 +450,136 @@ void PutVec2(std::vector<uint8_t>& out, Vec2 v)
 }
 
 bool ReadVec2(CRecordReader& in, Vec2* pOut) { return in.ReadF32(&pOut->x) && in.ReadF32(&pOut->z); }
+
+// The armed parts of an object in a fixed order: the object itself when armed, then its armed
+// children (turrets).
+std::vector<CArmed*> ArmedPartsOf(CGameObject* pObject)
+{
+    std::vector<CArmed*> parts;
+    CArmed* pArmed = dynamic_cast<CArmed*>(pObject);
+    if (!pArmed) return parts;
+    parts.push_back(pArmed);
+    for (CArmed* c = pArmed->GetFirstArmedChild(); c && parts.size() < 64; c = CArmed::GetNextArmedSibling(c))
+        parts.push_back(c);
+    return parts;
+}
+
+int WeaponCount(const CArmed* pArmed) { return std::min<int>(pArmed->m_nWeapons, kMaxArmedWeapons); }
+
+// What the armed unit's own record leaves out and its checksum reads: the reason of its
+// current target and each weapon's shot and reload times and next muzzle.
+struct ArmedExtra {
+    CArmed* pArmed = nullptr;
+    int32_t nWhy = 0;
+    struct Shot {
+        uint32_t dwNextShot = 0, dwReload = 0, dwReloadSpread = 0;
+        uint16_t wMuzzle = 0;
+    };
+    std::vector<Shot> shots;
+};
+
+void WriteArmedExtras(std::vector<uint8_t>& out)
+{
+    std::vector<std::pair<uint16_t, std::vector<CArmed*>>> all;
+    for (int oi = 0; oi < kMaxObjects; ++oi)
+        if (g_apObjects[oi] && !IsProjectileType(g_apObjects[oi]->Type)) {
+            std::vector<CArmed*> parts = ArmedPartsOf(g_apObjects[oi]);
+            if (!parts.empty()) all.emplace_back(uint16_t(oi), std::move(parts));
+        }
+    PutU32(out, uint32_t(all.size()));
+    for (const auto& [oi, parts] : all) {
+        PutU16(out, oi);
+        PutU16(out, uint16_t(parts.size()));
+        for (const CArmed* pArmed : parts) {
+            PutU32(out, uint32_t(pArmed->why));
+            const int nWeapons = WeaponCount(pArmed);
+            PutU16(out, uint16_t(nWeapons));
+            for (int i = 0; i < nWeapons; ++i) {
+                const CWeapon* pWeapon = pArmed->m_apWeapons[i];
+                PutU32(out, pWeapon ? pWeapon->m_dwNextShot : 0);
+                PutU32(out, pWeapon ? pWeapon->m_dwReload : 0);
+                PutU32(out, pWeapon ? pWeapon->m_dwReloadSpread : 0);
+                PutU16(out, pWeapon ? pWeapon->m_nCurrentMuzzle : 0);
+            }
+        }
+    }
+}
+
+// Reads the armed units' extras, checked against the objects read; nothing is changed yet.
+bool ReadArmedExtras(CRecordReader& in, std::vector<ArmedExtra>* pExtras, std::string* pstrError)
+{
+    int32_t nUnits = 0;
+    if (!in.ReadCount(kMaxObjects, 4, &nUnits)) return Refuse(pstrError, "the armed units' values are damaged");
+    for (int32_t u = 0; u < nUnits; ++u) {
+        uint16_t oi = 0, nParts = 0;
+        if (!in.ReadU16(&oi) || !in.ReadU16(&nParts)) return Refuse(pstrError, "the file ends in the armed units' values");
+        CGameObject* pObject = oi < kMaxObjects ? g_apObjects[oi] : nullptr;
+        const std::vector<CArmed*> parts = pObject ? ArmedPartsOf(pObject) : std::vector<CArmed*>();
+        if (parts.empty() || parts.size() != nParts)
+            return Refuse(pstrError, "the armed units' values name object " + std::to_string(oi) +
+                                         ", which is no such armed unit");
+        for (CArmed* pArmed : parts) {
+            ArmedExtra e;
+            e.pArmed = pArmed;
+            uint16_t nWeapons = 0;
+            if (!in.ReadI32(&e.nWhy) || !in.ReadU16(&nWeapons))
+                return Refuse(pstrError, "the file ends in the armed units' values");
+            if (nWeapons != WeaponCount(pArmed))
+                return Refuse(pstrError, "object " + std::to_string(oi) + ": the saved weapons are not its own");
+            e.shots.resize(nWeapons);
+            for (ArmedExtra::Shot& s : e.shots)
+                if (!in.ReadU32(&s.dwNextShot) || !in.ReadU32(&s.dwReload) || !in.ReadU32(&s.dwReloadSpread) ||
+                    !in.ReadU16(&s.wMuzzle))
+                    return Refuse(pstrError, "the file ends in the armed units' values");
+            pExtras->push_back(std::move(e));
+        }
+    }
+    return true;
+}
+
+void ApplyArmedExtras(const std::vector<ArmedExtra>& extras)
+{
+    for (const ArmedExtra& e : extras) {
+        e.pArmed->why = e.nWhy;
+        for (size_t i = 0; i < e.shots.size(); ++i)
+            if (CWeapon* pWeapon = e.pArmed->m_apWeapons[i]) {
+                pWeapon->m_dwNextShot = e.shots[i].dwNextShot;
+                pWeapon->m_dwReload = e.shots[i].dwReload;
+                pWeapon->m_dwReloadSpread = e.shots[i].dwReloadSpread;
+                pWeapon->m_nCurrentMuzzle = e.shots[i].wMuzzle;
+            }
+    }
+}
+
+// The buildings' last fatigue update, which their own record leaves out: a loaded building
+// would count its workers' fatigue from the load on.
+void WriteBuildingExtras(std::vector<uint8_t>& out)
+{
+    std::vector<const CBuilding*> buildings;
+    for (const CGameObject* p : g_apObjects)
+        if (const auto* pBuilding = dynamic_cast<const CBuilding*>(p)) buildings.push_back(pBuilding);
+    PutU32(out, uint32_t(buildings.size()));
+    for (const CBuilding* p : buildings) {
+        PutU16(out, p->m_oi);
+        PutU32(out, p->m_dwLastFatigueUpdate);
+    }
+}
+
+bool ReadBuildingExtras(CRecordReader& in, std::vector<std::pair<CBuilding*, uint32_t>>* pOut, std::string* pstrError)
+{
+    int32_t n = 0;
+    if (!in.ReadCount(kMaxObjects, 6, &n)) return Refuse(pstrError, "the buildings' values are damaged");
+    for (int32_t i = 0; i < n; ++i) {
+        uint16_t oi = 0;
+        uint32_t dwTime = 0;
+        if (!in.ReadU16(&oi) || !in.ReadU32(&dwTime)) return Refuse(pstrError, "the file ends in the buildings' values");
+        auto* pBuilding = oi < kMaxObjects ? dynamic_cast<CBuilding*>(g_apObjects[oi]) : nullptr;
+        if (!pBuilding)
+            return Refuse(pstrError, "the buildings' values name object " + std::to_string(oi) + ", which is no building");
+        pOut->emplace_back(pBuilding, dwTime);
+    }
+    return true;
+}
 
 void WriteMatchWideValues(std::vector<uint8_t>& out)
 {
@@ -495,6 +629,8 @@ void WriteMatchWideValues(std::vector<uint8_t>& out)
             PutU32(out, e.dwTime);
         }
     }
+    WriteArmedExtras(out);
+    WriteBuildingExtras(out);
     // The trees and rocks, then the grid's flag words.
     SaveDecorationState(out);
     const int nCells = g_pObjectGrid ? g_pObjectGrid->nTotal : 0;
@@ -514,6 +650,21 @@ void WriteMatchWideValues(std::vector<uint8_t>& out)
     PutU32(out, uint32_t(chains.size()));
     for (const auto& [nCell, chain] : chains) {
         PutU32(out, uint32_t(nCell));
+        PutU32(out, uint32_t(chain.size()));
+        for (uint16_t oi : chain) PutU16(out, oi);
+    }
+    // The same for the map squares' chains (the objects of the table on them).
+    chains.clear();
+    for (size_t i = 0; i < g_MapSquares.squares.size(); ++i) {
+        std::vector<uint16_t> chain;
+        for (const CGameObject* o = g_MapSquares.squares[i].pFirstObject; o && chain.size() < size_t(kMaxObjects);
+             o = o->m_pNextInSquare)
+            if (o->m_oi < kMaxObjects && g_apObjects[o->m_oi] == o) chain.push_back(o->m_oi);
+        if (!chain.empty()) chains.emplace_back(int(i), std::move(chain));
+    }
+    PutU32(out, uint32_t(chains.size()));
+    for (const auto& [nSquare, chain] : chains) {
+        PutU32(out, uint32_t(nSquare));
         PutU32(out, uint32_t(chain.size()));
         for (uint16_t oi : chain) PutU16(out, oi);
     }
@@ -615,10 +766,43 @@ void ApplyMatchWideHead(const MatchWideValues& v)
     for (int p = 0; p < kMaxPlayers; ++p) *GetTransportRequestQueue(p) = v.queues[size_t(p)];
 }
 
+// Reads the chains of cells or squares: the count, then per cell in ascending order its index,
+// the count and the object indices; every object named once and live.
+bool ReadChains(CRecordReader& in, int nPlaces, const std::string& strWhat,
+                std::vector<std::pair<int32_t, std::vector<uint16_t>>>* pChains, std::string* pstrError)
+{
+    int32_t nChains = 0;
+    if (!in.ReadI32(&nChains)) return Refuse(pstrError, "the file ends before " + strWhat);
+    if (nChains < 0 || nChains > nPlaces) return Refuse(pstrError, strWhat + " are damaged");
+    if (size_t(nChains) * 10 > in.Left()) return Refuse(pstrError, "the file ends in " + strWhat);
+    pChains->assign(static_cast<size_t>(nChains), {});
+    std::vector<bool> abNamed(kMaxObjects, false);
+    int32_t nLast = -1;
+    for (auto& [nPlace, chain] : *pChains) {
+        int32_t nCount = 0;
+        if (!in.ReadI32(&nPlace) || !in.ReadCount(kMaxObjects, 2, &nCount))
+            return Refuse(pstrError, "the file ends in " + strWhat);
+        if (nPlace <= nLast || nPlace >= nPlaces || nCount < 1) return Refuse(pstrError, strWhat + " are damaged");
+        nLast = nPlace;
+        chain.resize(size_t(nCount));
+        for (uint16_t& oi : chain) {
+            if (!in.ReadU16(&oi)) return Refuse(pstrError, "the file ends in " + strWhat);
+            if (oi >= kMaxObjects || !g_apObjects[oi] || abNamed[oi])
+                return Refuse(pstrError, strWhat + " name object " + std::to_string(oi) + ", which is none or is named twice");
+            abNamed[oi] = true;
+        }
+    }
+    return true;
+}
+
 bool ReadMatchWideValues(CRecordReader& in, std::string* pstrError)
 {
     MatchWideValues v;
     if (!ReadMatchWideHead(in, &v, pstrError)) return false;
+    std::vector<ArmedExtra> armed;
+    if (!ReadArmedExtras(in, &armed, pstrError)) return false;
+    std::vector<std::pair<CBuilding*, uint32_t>> buildings;
+    if (!ReadBuildingExtras(in, &buildings, pstrError)) return false;
     if (!LoadDecorationState(in)) return Refuse(pstrError, "the trees and rocks do not fit the level's");
     int32_t nCells = 0;
     const int nGrid = g_pObjectGrid ? g_pObjectGrid->nTotal : 0;
@@ -629,31 +813,13 @@ bool ReadMatchWideValues(CRecordReader& in, std::string* pstrError)
     std::vector<uint32_t> flags(static_cast<size_t>(nCells));
     for (uint32_t& dw : flags)
         if (!in.ReadU32(&dw)) return Refuse(pstrError, "the file ends in the grid's flags");
-    // The cells' chains: every object named once, live, and on a cell of the grid.
-    int32_t nChains = 0;
-    if (!in.ReadI32(&nChains)) return Refuse(pstrError, "the file ends before the grid's chains");
-    if (nChains < 0 || nChains > nCells) return Refuse(pstrError, "the grid's chains are damaged");
-    if (size_t(nChains) * 10 > in.Left()) return Refuse(pstrError, "the file ends in the grid's chains");
-    std::vector<std::pair<int32_t, std::vector<uint16_t>>> chains(static_cast<size_t>(nChains));
-    std::vector<bool> abNamed(kMaxObjects, false);
-    int32_t nLastCell = -1;
-    for (auto& [nCell, chain] : chains) {
-        int32_t nCount = 0;
-        if (!in.ReadI32(&nCell) || !in.ReadCount(kMaxObjects, 2, &nCount))
-            return Refuse(pstrError, "the file ends in the grid's chains");
-        if (nCell <= nLastCell || nCell >= nCells || nCount < 1)
-            return Refuse(pstrError, "the grid's chains are damaged");
-        nLastCell = nCell;
-        chain.resize(size_t(nCount));
-        for (uint16_t& oi : chain) {
-            if (!in.ReadU16(&oi)) return Refuse(pstrError, "the file ends in the grid's chains");
-            if (oi >= kMaxObjects || !g_apObjects[oi] || abNamed[oi])
-                return Refuse(pstrError, "the grid's chains name object " + std::to_string(oi) +
-                                             ", which is none or is named twice");
-            abNamed[oi] = true;
-        }
-    }
+    std::vector<std::pair<int32_t, std::vector<uint16_t>>> chains, squareChains;
+    if (!ReadChains(in, nCells, "the grid's chains", &chains, pstrError)) return false;
+    if (!ReadChains(in, int(g_MapSquares.squares.size()), "the map squares' chains", &squareChains, pstrError))
+        return false;
     ApplyMatchWideHead(v);
+    ApplyArmedExtras(armed);
+    for (const auto& [pBuilding, dwTime] : buildings) pBuilding->m_dwLastFatigueUpdate = dwTime;
     for (int i = 0; i < nCells; ++i) {
         g_pObjectGrid->pCells[i].dwFlags = flags[size_t(i)];
         g_pObjectGrid->pCells[i].pFirstObject = nullptr;
@@ -669,6 +835,38 @@ bool ReadMatchWideValues(CRecordReader& in, std::string* pstrError)
             ppNext = &p->m_pNextInCell;
         }
     }
+    // The squares: the objects of the table in the saved order, any other object of a chain
+    // after them. A unit hidden in a tunnel stands on no square (its link is the tunnel
+    // chain's).
+    std::vector<std::vector<CGameObject*>> others(g_MapSquares.squares.size());
+    for (size_t i = 0; i < g_MapSquares.squares.size(); ++i) {
+        int nSteps = 0;
+        for (CGameObject* o = g_MapSquares.squares[i].pFirstObject; o && ++nSteps <= kMaxObjects; o = o->m_pNextInSquare)
+            if (!(o->m_oi < kMaxObjects && g_apObjects[o->m_oi] == o)) others[i].push_back(o);
+        g_MapSquares.squares[i].pFirstObject = nullptr;
+    }
+    for (CGameObject* p : g_apObjects)
+        if (p) {
+            p->m_pNextInSquare = nullptr;
+            p->m_wSquare = kNoObject;
+        }
+    auto link = [](size_t nSquare, const std::vector<CGameObject*>& objects) {
+        CGameObject** ppNext = &g_MapSquares.squares[nSquare].pFirstObject;
+        while (*ppNext) ppNext = &(*ppNext)->m_pNextInSquare;
+        for (CGameObject* p : objects) {
+            p->m_wSquare = uint16_t(nSquare);
+            p->m_pNextInSquare = nullptr;
+            *ppNext = p;
+            ppNext = &p->m_pNextInSquare;
+        }
+    };
+    for (const auto& [nSquare, chain] : squareChains) {
+        std::vector<CGameObject*> objects;
+        for (uint16_t oi : chain) objects.push_back(g_apObjects[oi]);
+        link(size_t(nSquare), objects);
+    }
+    for (size_t i = 0; i < others.size(); ++i) link(i, others[i]);
+    g_bObjectSetChanged = true;
     return true;
 }
 

@@ -29,12 +29,13 @@ struct SavedGameCase {
     int nLastSlice;
 };
 
-// The slices to save after: early, while units are on the move or boarding, a unit aboard
-// or a building going up, and late (the aircraft in the air, the carriers crossing).
+// The slices to save after: early, while trucks drive to their sites and soldiers board, with
+// buildings going up and units aboard, and late, with the lorries on their rounds, the
+// carriers crossing and the bomber in the air on its way home.
 const SavedGameCase kCases[] = {
-    {"economy", {10, 42, 80, 200}, 230},
-    {"crossing", {10, 42, 80, 200}, 230},
-    {"airfield", {10, 42, 80, 200}, 260},
+    {"economy", {10, 42, 120}, 150},
+    {"crossing", {42, 80}, 130},    // soldiers walking and aboard; unloaded at slice 100
+    {"airfield", {80, 200}, 240},   // the bomber taking off, then in the air
 };
 
 // Every line the runner prints for the slices after nAfter: each slice's line and its

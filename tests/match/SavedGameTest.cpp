@@ -227,7 +227,7 @@ TEST_F(SavedGameTest, DamagedFilesAreRefusedWithAReason)
         const char* pszReason;
     };
     const Case cases[] = {
-        {"another version", [](auto& b) { PutI32At(b, kGameSetupSize, 2); }, "version"},
+        {"another version", [](auto& b) { PutI32At(b, kGameSetupSize, kSavedGameVersion + 1); }, "version"},
         {"nine players", [](auto& b) { PutI32At(b, kGameSettingsSize + 4, 9); }, "set-up"},
         {"21 offers", [&](auto& b) { PutI32At(b, at - 56, 21); }, "offer count"},
         {"a negative offer count", [&](auto& b) { PutI32At(b, at - 56, -1); }, "offer count"},
