@@ -415,18 +415,18 @@ CGameObject* ReadObjectRecord(CRecordReader& in, int32_t nSpecIndex, bool* pbFai
     return pObject;
 }
 
-// ---- Part 20: the match-wide values -----------------------------------------------------------
+// ---- The file's part 20: the match-wide values ------------------------------------------------
 //
 // What the world keeps outside its objects and the parts above, and a restored match must go on
 // from: the turn-around side counter of the aircraft, each player's object index cursor, the
 // head lights' day check and the step between slices, the units' track sync, the obstacle
 // passes' working set (a pass reads the count and the detour the last one left), the players'
-// transport request queues, what the armed units' own records leave out (the reason of the
-// current target, the weapons' shot and reload times; the buildings' last fatigue update),
-// the standing trees and rocks, the flag word of every grid cell (the
-// level load sets the terrain, flat-ground and deposit bits while the level's own objects and
-// piles lie, which a restored match does not have at that time) and the order of the objects
-// filed on each cell and on each map square.
+// transport request queues, what the armed units' and the buildings' own records leave out (the
+// reason of the current target, the weapons' shot and reload times, the last fatigue update),
+// the standing trees and rocks, the flag word of every grid cell (the level load sets the
+// terrain, flat-ground and deposit bits while the level's own objects and piles lie, which a
+// restored match does not have at that time) and the order of the objects filed on each cell
+// and on each map square.
 
 namespace {
 
