@@ -7,6 +7,7 @@
 #include "landscape/LandscapeFile.h"
 #include "landscape/LandscapeScene.h"
 #include "movement/GridCell.h"
+#include "objects/ObjectRecord.h"
 #include "shell/ShellSeams.h"
 #include "shell/TraceFile.h"
 
@@ -14,11 +15,13 @@
 #include "DebugStream.h"
 #include "Direct3DDevice.h"
 #include "Model.h"
+#include "RecordBytes.h"
 #include "gui/GuiSeams.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 std::vector<C3DModel*> g_apTreeModels;
 std::vector<C3DModel*> g_apRockModels;
@@ -389,4 +392,79 @@ void InstallDecorationHooks()
 {
     g_LandscapeSceneHooks.pfnLoadTreeAndRockModels = LoadTreeAndRockModels;
     g_LandscapeSceneHooks.pfnPlaceTreesAndRocks = PlaceLevelRecords;
+}
+
+// ---- Saved games ----------------------------------------------------------------------
+
+namespace {
+
+struct SavedDecoration {
+    uint32_t dwKind = 0;
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    uint32_t dwHitPoints = 0;
+    uint32_t bBurning = 0;
+};
+
+constexpr size_t kSavedDecorationBytes = 24;
+// More than any level places: a count above it is a damaged part.
+constexpr int32_t kMaxSavedDecorations = 1 << 20;
+
+bool SameFloat(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+} // namespace
+
+void SaveDecorationState(std::vector<uint8_t>& out)
+{
+    std::vector<CLandscapeObject*> all;
+    ForEachDecoration([&all](C3DObject* c) { all.push_back(static_cast<CLandscapeObject*>(c)); });
+    PutU32(out, uint32_t(all.size()));
+    for (const CLandscapeObject* p : all) {
+        PutU32(out, p->dwKind);
+        PutF32(out, p->vPos.x);
+        PutF32(out, p->vPos.y);
+        PutF32(out, p->vPos.z);
+        PutU32(out, p->m_dwCurrentHitPoints);
+        PutU32(out, p->m_nFireEmitters > 0 ? 1u : 0u);
+    }
+}
+
+bool LoadDecorationState(CRecordReader& in)
+{
+    int32_t nSaved = 0;
+    if (!in.ReadCount(kMaxSavedDecorations, kSavedDecorationBytes, &nSaved)) return false;
+    std::vector<SavedDecoration> saved(static_cast<size_t>(nSaved));
+    for (SavedDecoration& d : saved) {
+        if (!in.ReadU32(&d.dwKind) || !in.ReadF32(&d.x) || !in.ReadF32(&d.y) || !in.ReadF32(&d.z) ||
+            !in.ReadU32(&d.dwHitPoints) || !in.ReadU32(&d.bBurning))
+            return false;
+    }
+    // The saved decorations are those of the level that still stood, in the same order:
+    // each placed one either is the next saved one or had fallen.
+    std::vector<CLandscapeObject*> all;
+    ForEachDecoration([&all](C3DObject* c) { all.push_back(static_cast<CLandscapeObject*>(c)); });
+    std::vector<const SavedDecoration*> match(all.size(), nullptr);
+    size_t j = 0;
+    for (size_t i = 0; i < all.size() && j < saved.size(); ++i) {
+        const CLandscapeObject* p = all[i];
+        const SavedDecoration& d = saved[j];
+        if (p->dwKind == d.dwKind && SameFloat(p->vPos.x, d.x) && SameFloat(p->vPos.y, d.y) &&
+            SameFloat(p->vPos.z, d.z)) {
+            if (d.dwHitPoints < 1 || d.dwHitPoints > p->m_dwMaxHitPoints || d.bBurning > 1) return false;
+            match[i] = &d;
+            ++j;
+        }
+    }
+    if (j != saved.size()) return false;
+    for (size_t i = 0; i < all.size(); ++i) {
+        CLandscapeObject* p = all[i];
+        if (!match[i]) {
+            Unregister(p);
+            delete p;
+            continue;
+        }
+        p->m_dwCurrentHitPoints = match[i]->dwHitPoints;
+        // A burning tree lights its fires as the damage that set it burning did.
+        if (match[i]->bBurning && p->m_nFireEmitters == 0) p->TakeDamage(0, kNoAttackerType);
+    }
+    return true;
 }

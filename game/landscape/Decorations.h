@@ -17,6 +17,7 @@ class C3DModel;
 class CEffectEmitter;
 class CLandscapeFile;
 class CLandscapeTile;
+class CRecordReader;
 
 constexpr uint32_t KIND_DECORATION_GROUP = 0x20;
 constexpr uint32_t KIND_TREE = 0x20000040;
@@ -108,6 +109,14 @@ void UpdateLandscapeObjectEffects();
 void DamageTreesInBlast(const BlastRecord* pBlast);
 // Removes every tree (rocks stay), for a resynchronisation.
 void RemoveAllTrees();
+
+// The decorations' part of a saved game: the count, then per standing tree and rock in the
+// passes' order its kind, position, hit points and whether it burns. A restored match places
+// the level's trees and rocks as a new one does; LoadDecorationState then takes away those
+// that had fallen and gives the others their hit points and fires. False, with nothing
+// changed, when the part is short or does not fit the level's decorations.
+void SaveDecorationState(std::vector<uint8_t>& out);
+bool LoadDecorationState(CRecordReader& in);
 
 // Installs the decorations in the scene set-up's steps (models, placement).
 void InstallDecorationHooks();

@@ -183,7 +183,9 @@ bool BuildLevelScene(CLandscapeFile* pLevel, const CGameSetup& s, LevelInfoRecor
     std::memcpy(pInfo->abBlockB, desc.aSky, sizeof pInfo->abBlockB);
     if (!BuildLandscapeScene(&desc, pLevel)) return false;
     CreateObjectGrid(pLevel);
-    if (!s.m_bSavedGame) PlaceTreesAndRocks(pLevel);
+    // A restored match places them too: the trees and rocks are no game objects, so the saved
+    // game does not bring them; it takes away the fallen ones and gives the rest their state.
+    PlaceTreesAndRocks(pLevel);
     if (g_pLandscape) g_pLandscape->BuildFromLevel();
     return true;
 }

@@ -13,12 +13,20 @@
 #include "economy/Building.h"
 #include "economy/Deposits.h"
 #include "economy/Trade.h"
+#include "economy/TransportRequests.h"
+#include "landscape/Decorations.h"
+#include "movement/Navigator.h"
+#include "movement/ObjectGrid.h"
+#include "movement/Obstacles.h"
+#include "objects/Armed.h"
 #include "objects/ConstructionTruck.h"
+#include "objects/Weapon.h"
 #include "objects/FactorySeams.h"
 #include "objects/GameObject.h"
 #include "objects/ObjectFactory.h"
 #include "objects/ObjectRecord.h"
 #include "objects/UnitRecord.h"
+#include "units/FlightPlanner.h"
 #include "units/TunnelEntrance.h"
 #include "units/TunnelRegistry.h"
 #include "ai/BasePlan.h"
@@ -407,6 +415,463 @@ CGameObject* ReadObjectRecord(CRecordReader& in, int32_t nSpecIndex, bool* pbFai
     return pObject;
 }
 
+// ---- The file's part 20: the match-wide values ------------------------------------------------
+//
+// What the world keeps outside its objects and the parts above, and a restored match must go on
+// from: the turn-around side counter of the aircraft, each player's object index cursor, the
+// head lights' day check and the step between slices, the units' track sync, the obstacle
+// passes' working set (a pass reads the count and the detour the last one left), the players'
+// transport request queues, what the armed units' and the buildings' own records leave out (the
+// reason of the current target, the weapons' shot and reload times, the last fatigue update),
+// the standing trees and rocks, the flag word of every grid cell (the level load sets the
+// terrain, flat-ground and deposit bits while the level's own objects and piles lie, which a
+// restored match does not have at that time) and the order of the objects filed on each cell
+// and on each map square.
+
+namespace {
+
+constexpr uint16_t kNoObjectIndex = 0xFFFF;
+constexpr int kTransportKinds = 11;
+
+uint16_t IndexOfObject(const CGameObject* pObject)
+{
+    // The working set may name an object that has gone since: only a live object is named,
+    // found by its address without touching it.
+    if (!pObject) return kNoObjectIndex;
+    for (int oi = 0; oi < kMaxObjects; ++oi)
+        if (g_apObjects[oi] == pObject) return uint16_t(oi);
+    return kNoObjectIndex;
+}
+
+void PutVec2(std::vector<uint8_t>& out, Vec2 v)
+{
+    PutF32(out, v.x);
+    PutF32(out, v.z);
+}
+
+bool ReadVec2(CRecordReader& in, Vec2* pOut) { return in.ReadF32(&pOut->x) && in.ReadF32(&pOut->z); }
+
+// The armed parts of an object in a fixed order: the object itself when armed, then its armed
+// children (turrets).
+std::vector<CArmed*> ArmedPartsOf(CGameObject* pObject)
+{
+    std::vector<CArmed*> parts;
+    CArmed* pArmed = dynamic_cast<CArmed*>(pObject);
+    if (!pArmed) return parts;
+    parts.push_back(pArmed);
+    for (CArmed* c = pArmed->GetFirstArmedChild(); c && parts.size() < 64; c = CArmed::GetNextArmedSibling(c))
+        parts.push_back(c);
+    return parts;
+}
+
+int WeaponCount(const CArmed* pArmed) { return std::min<int>(pArmed->m_nWeapons, kMaxArmedWeapons); }
+
+// What the armed unit's own record leaves out and its checksum reads: the reason of its
+// current target and each weapon's shot and reload times and next muzzle.
+struct ArmedExtra {
+    CArmed* pArmed = nullptr;
+    int32_t nWhy = 0;
+    struct Shot {
+        uint32_t dwNextShot = 0, dwReload = 0, dwReloadSpread = 0;
+        uint16_t wMuzzle = 0;
+    };
+    std::vector<Shot> shots;
+};
+
+void WriteArmedExtras(std::vector<uint8_t>& out)
+{
+    std::vector<std::pair<uint16_t, std::vector<CArmed*>>> all;
+    for (int oi = 0; oi < kMaxObjects; ++oi)
+        if (g_apObjects[oi] && !IsProjectileType(g_apObjects[oi]->Type)) {
+            std::vector<CArmed*> parts = ArmedPartsOf(g_apObjects[oi]);
+            if (!parts.empty()) all.emplace_back(uint16_t(oi), std::move(parts));
+        }
+    PutU32(out, uint32_t(all.size()));
+    for (const auto& [oi, parts] : all) {
+        PutU16(out, oi);
+        PutU16(out, uint16_t(parts.size()));
+        for (const CArmed* pArmed : parts) {
+            PutU32(out, uint32_t(pArmed->why));
+            const int nWeapons = WeaponCount(pArmed);
+            PutU16(out, uint16_t(nWeapons));
+            for (int i = 0; i < nWeapons; ++i) {
+                const CWeapon* pWeapon = pArmed->m_apWeapons[i];
+                PutU32(out, pWeapon ? pWeapon->m_dwNextShot : 0);
+                PutU32(out, pWeapon ? pWeapon->m_dwReload : 0);
+                PutU32(out, pWeapon ? pWeapon->m_dwReloadSpread : 0);
+                PutU16(out, pWeapon ? pWeapon->m_nCurrentMuzzle : 0);
+            }
+        }
+    }
+}
+
+// Reads the armed units' extras, checked against the objects read; nothing is changed yet.
+bool ReadArmedExtras(CRecordReader& in, std::vector<ArmedExtra>* pExtras, std::string* pstrError)
+{
+    int32_t nUnits = 0;
+    if (!in.ReadCount(kMaxObjects, 4, &nUnits)) return Refuse(pstrError, "the armed units' values are damaged");
+    for (int32_t u = 0; u < nUnits; ++u) {
+        uint16_t oi = 0, nParts = 0;
+        if (!in.ReadU16(&oi) || !in.ReadU16(&nParts)) return Refuse(pstrError, "the file ends in the armed units' values");
+        CGameObject* pObject = oi < kMaxObjects ? g_apObjects[oi] : nullptr;
+        const std::vector<CArmed*> parts = pObject ? ArmedPartsOf(pObject) : std::vector<CArmed*>();
+        if (parts.empty() || parts.size() != nParts)
+            return Refuse(pstrError, "the armed units' values name object " + std::to_string(oi) +
+                                         ", which is no such armed unit");
+        for (CArmed* pArmed : parts) {
+            ArmedExtra e;
+            e.pArmed = pArmed;
+            uint16_t nWeapons = 0;
+            if (!in.ReadI32(&e.nWhy) || !in.ReadU16(&nWeapons))
+                return Refuse(pstrError, "the file ends in the armed units' values");
+            if (nWeapons != WeaponCount(pArmed))
+                return Refuse(pstrError, "object " + std::to_string(oi) + ": the saved weapons are not its own");
+            e.shots.resize(nWeapons);
+            for (ArmedExtra::Shot& s : e.shots)
+                if (!in.ReadU32(&s.dwNextShot) || !in.ReadU32(&s.dwReload) || !in.ReadU32(&s.dwReloadSpread) ||
+                    !in.ReadU16(&s.wMuzzle))
+                    return Refuse(pstrError, "the file ends in the armed units' values");
+            pExtras->push_back(std::move(e));
+        }
+    }
+    return true;
+}
+
+void ApplyArmedExtras(const std::vector<ArmedExtra>& extras)
+{
+    for (const ArmedExtra& e : extras) {
+        e.pArmed->why = e.nWhy;
+        for (size_t i = 0; i < e.shots.size(); ++i)
+            if (CWeapon* pWeapon = e.pArmed->m_apWeapons[i]) {
+                pWeapon->m_dwNextShot = e.shots[i].dwNextShot;
+                pWeapon->m_dwReload = e.shots[i].dwReload;
+                pWeapon->m_dwReloadSpread = e.shots[i].dwReloadSpread;
+                pWeapon->m_nCurrentMuzzle = e.shots[i].wMuzzle;
+            }
+    }
+}
+
+// The buildings' last fatigue update, which their own record leaves out: a loaded building
+// would count its workers' fatigue from the load on.
+void WriteBuildingExtras(std::vector<uint8_t>& out)
+{
+    std::vector<const CBuilding*> buildings;
+    for (const CGameObject* p : g_apObjects)
+        if (const auto* pBuilding = dynamic_cast<const CBuilding*>(p)) buildings.push_back(pBuilding);
+    PutU32(out, uint32_t(buildings.size()));
+    for (const CBuilding* p : buildings) {
+        PutU16(out, p->m_oi);
+        PutU32(out, p->m_dwLastFatigueUpdate);
+    }
+}
+
+bool ReadBuildingExtras(CRecordReader& in, std::vector<std::pair<CBuilding*, uint32_t>>* pOut, std::string* pstrError)
+{
+    int32_t n = 0;
+    if (!in.ReadCount(kMaxObjects, 6, &n)) return Refuse(pstrError, "the buildings' values are damaged");
+    for (int32_t i = 0; i < n; ++i) {
+        uint16_t oi = 0;
+        uint32_t dwTime = 0;
+        if (!in.ReadU16(&oi) || !in.ReadU32(&dwTime)) return Refuse(pstrError, "the file ends in the buildings' values");
+        auto* pBuilding = oi < kMaxObjects ? dynamic_cast<CBuilding*>(g_apObjects[oi]) : nullptr;
+        if (!pBuilding)
+            return Refuse(pstrError, "the buildings' values name object " + std::to_string(oi) + ", which is no building");
+        pOut->emplace_back(pBuilding, dwTime);
+    }
+    return true;
+}
+
+void WriteMatchWideValues(std::vector<uint8_t>& out)
+{
+    PutU32(out, GetTurnSideCount());
+    for (int p = 0; p < kMaxPlayers; ++p) PutU16(out, g_awObjectIdCurrent[p]);
+    const SliceLoopState loop = GetSliceLoopState();
+    PutU32(out, loop.bLightsChecked ? 1u : 0u);
+    PutU32(out, loop.dwLastLightCheck);
+    PutU32(out, loop.bDay ? 1u : 0u);
+    PutU32(out, loop.bBetweenSlicesRan ? 1u : 0u);
+    PutU32(out, loop.dwLastBetweenSlices);
+    bool bSynced = false;
+    uint32_t dwSyncedAt = 0;
+    GetMovingUnitsSync(&bSynced, &dwSyncedAt);
+    PutU32(out, bSynced ? 1u : 0u);
+    PutU32(out, dwSyncedAt);
+    // The obstacle passes' working set.
+    for (int32_t n : {g_nObstacles, g_nObstaclesMet}) PutU32(out, uint32_t(n));
+    PutVec2(out, g_vAvoidStart);
+    PutVec2(out, g_vAvoidGoal);
+    PutF32(out, g_fAvoidLength);
+    PutF32(out, g_fAvoidMargin);
+    for (int32_t n : {g_bAvoidPastGoal, g_nAvoidStatus, g_nAvoidCluster}) PutU32(out, uint32_t(n));
+    PutVec2(out, g_vDetour);
+    PutU32(out, uint32_t(g_nDetourIndex));
+    for (const ObstacleRecord& r : g_aObstacles) {
+        PutVec2(out, r.vEscape);
+        PutF32(out, r.fDepth);
+        PutF32(out, r.fDistance);
+        PutVec2(out, r.vCentre);
+        PutVec2(out, r.vPush);
+        PutVec2(out, r.vClosest);
+        PutF32(out, r.fRadius);
+        PutU16(out, IndexOfObject(r.pObject));
+    }
+    // The transport request queues: each queue's three numbers, then its entries in queue
+    // order (the free slots are never read).
+    for (int p = 0; p < kMaxPlayers; ++p) {
+        const TransportRequestQueue* pQueue = GetTransportRequestQueue(p);
+        for (int32_t n : {pQueue->nFirst, pQueue->nNext, pQueue->nCount}) PutU32(out, uint32_t(n));
+        for (int i = 0; i < pQueue->nCount && i < kTransportRequestSlots; ++i) {
+            const TransportRequest& e = pQueue->aEntries[(pQueue->nFirst + i) % kTransportRequestSlots];
+            PutU16(out, e.oiBuilding);
+            PutU16(out, e.wTransporter);
+            PutU32(out, uint32_t(e.nKind));
+            PutU32(out, uint32_t(e.nPriority));
+            PutU32(out, e.dwTime);
+        }
+    }
+    WriteArmedExtras(out);
+    WriteBuildingExtras(out);
+    // The trees and rocks, then the grid's flag words.
+    SaveDecorationState(out);
+    const int nCells = g_pObjectGrid ? g_pObjectGrid->nTotal : 0;
+    PutU32(out, uint32_t(nCells));
+    for (int i = 0; i < nCells; ++i) PutU32(out, g_pObjectGrid->pCells[i].dwFlags);
+    // The objects filed on each cell, in the order of its chain (the movement code reads the
+    // chain in order): the number of cells that hold any, then per cell its index, the count
+    // and the object indices.
+    std::vector<std::pair<int, std::vector<uint16_t>>> chains;
+    for (int i = 0; i < nCells; ++i) {
+        std::vector<uint16_t> chain;
+        for (const CGameObject* o = g_pObjectGrid->pCells[i].pFirstObject; o && chain.size() < size_t(kMaxObjects);
+             o = o->m_pNextInCell)
+            chain.push_back(o->m_oi);
+        if (!chain.empty()) chains.emplace_back(i, std::move(chain));
+    }
+    PutU32(out, uint32_t(chains.size()));
+    for (const auto& [nCell, chain] : chains) {
+        PutU32(out, uint32_t(nCell));
+        PutU32(out, uint32_t(chain.size()));
+        for (uint16_t oi : chain) PutU16(out, oi);
+    }
+    // The same for the map squares' chains (the objects of the table on them).
+    chains.clear();
+    for (size_t i = 0; i < g_MapSquares.squares.size(); ++i) {
+        std::vector<uint16_t> chain;
+        for (const CGameObject* o = g_MapSquares.squares[i].pFirstObject; o && chain.size() < size_t(kMaxObjects);
+             o = o->m_pNextInSquare)
+            if (o->m_oi < kMaxObjects && g_apObjects[o->m_oi] == o) chain.push_back(o->m_oi);
+        if (!chain.empty()) chains.emplace_back(int(i), std::move(chain));
+    }
+    PutU32(out, uint32_t(chains.size()));
+    for (const auto& [nSquare, chain] : chains) {
+        PutU32(out, uint32_t(nSquare));
+        PutU32(out, uint32_t(chain.size()));
+        for (uint16_t oi : chain) PutU16(out, oi);
+    }
+}
+
+struct MatchWideValues {
+    uint32_t dwTurnSideCount = 0;
+    uint16_t awCursor[kMaxPlayers] = {};
+    uint32_t adwLoop[5] = {};
+    uint32_t bSynced = 0, dwSyncedAt = 0;
+    int32_t nObstacles = 0, nObstaclesMet = 0;
+    Vec2 vStart, vGoal;
+    float fLength = 0.0f, fMargin = 0.0f;
+    int32_t bPastGoal = 0, nStatus = 0, nCluster = 0;
+    Vec2 vDetour;
+    int32_t nDetourIndex = 0;
+    ObstacleRecord aObstacles[kObstacleSlots];
+    uint16_t aoiObstacle[kObstacleSlots] = {};
+    std::vector<TransportRequestQueue> queues;
+};
+
+// Reads part 20 up to the decorations; nothing is changed yet.
+bool ReadMatchWideHead(CRecordReader& in, MatchWideValues* v, std::string* pstrError)
+{
+    const auto ends = [pstrError] { return Refuse(pstrError, "the file ends in the match-wide values"); };
+    if (!in.ReadU32(&v->dwTurnSideCount)) return ends();
+    for (int p = 0; p < kMaxPlayers; ++p) {
+        if (!in.ReadU16(&v->awCursor[p])) return ends();
+        if (v->awCursor[p] < g_awObjectIdFirst[p] || v->awCursor[p] > g_awObjectIdLast[p])
+            return Refuse(pstrError, "player " + std::to_string(p) + "'s object index cursor is outside the player's range");
+    }
+    for (uint32_t& w : v->adwLoop)
+        if (!in.ReadU32(&w)) return ends();
+    if (!in.ReadU32(&v->bSynced) || !in.ReadU32(&v->dwSyncedAt)) return ends();
+    if (!in.ReadI32(&v->nObstacles) || !in.ReadI32(&v->nObstaclesMet) || !ReadVec2(in, &v->vStart) ||
+        !ReadVec2(in, &v->vGoal) || !in.ReadF32(&v->fLength) || !in.ReadF32(&v->fMargin) ||
+        !in.ReadI32(&v->bPastGoal) || !in.ReadI32(&v->nStatus) || !in.ReadI32(&v->nCluster) ||
+        !ReadVec2(in, &v->vDetour) || !in.ReadI32(&v->nDetourIndex))
+        return ends();
+    if (v->nObstacles < 0 || v->nObstacles > kMaxObstacles || v->nObstaclesMet < 0 || v->nDetourIndex < 0 ||
+        v->nDetourIndex >= kObstacleSlots || v->nStatus < AVOID_NOTHING || v->nStatus > AVOID_BLOCKED)
+        return Refuse(pstrError, "the obstacle working set is damaged");
+    for (int i = 0; i < kObstacleSlots; ++i) {
+        ObstacleRecord& r = v->aObstacles[i];
+        if (!ReadVec2(in, &r.vEscape) || !in.ReadF32(&r.fDepth) || !in.ReadF32(&r.fDistance) ||
+            !ReadVec2(in, &r.vCentre) || !ReadVec2(in, &r.vPush) || !ReadVec2(in, &r.vClosest) ||
+            !in.ReadF32(&r.fRadius) || !in.ReadU16(&v->aoiObstacle[i]))
+            return ends();
+        const uint16_t oi = v->aoiObstacle[i];
+        if (oi != kNoObjectIndex && (oi >= kMaxObjects || !g_apObjects[oi]))
+            return Refuse(pstrError, "the obstacle working set names object " + std::to_string(oi) + ", which is none");
+    }
+    v->queues.resize(kMaxPlayers);
+    for (int p = 0; p < kMaxPlayers; ++p) {
+        TransportRequestQueue& q = v->queues[size_t(p)];
+        if (!in.ReadI32(&q.nFirst) || !in.ReadI32(&q.nNext) || !in.ReadI32(&q.nCount)) return ends();
+        if (q.nFirst < 0 || q.nFirst >= kTransportRequestSlots || q.nNext < 0 || q.nNext >= kTransportRequestSlots ||
+            q.nCount < 0 || q.nCount > kTransportRequestSlots)
+            return Refuse(pstrError, "player " + std::to_string(p) + "'s transport request queue is damaged");
+        for (int i = 0; i < q.nCount; ++i) {
+            TransportRequest& e = q.aEntries[(q.nFirst + i) % kTransportRequestSlots];
+            if (!in.ReadU16(&e.oiBuilding) || !in.ReadU16(&e.wTransporter) || !in.ReadI32(&e.nKind) ||
+                !in.ReadI32(&e.nPriority) || !in.ReadU32(&e.dwTime))
+                return ends();
+            if (e.nKind < 0 || e.nKind >= kTransportKinds)
+                return Refuse(pstrError, "player " + std::to_string(p) + "'s transport request queue is damaged");
+        }
+    }
+    return true;
+}
+
+void ApplyMatchWideHead(const MatchWideValues& v)
+{
+    SetTurnSideCount(v.dwTurnSideCount);
+    for (int p = 0; p < kMaxPlayers; ++p) g_awObjectIdCurrent[p] = v.awCursor[p];
+    SliceLoopState loop = GetSliceLoopState();
+    loop.bLightsChecked = v.adwLoop[0] != 0;
+    loop.dwLastLightCheck = v.adwLoop[1];
+    loop.bDay = v.adwLoop[2] != 0;
+    loop.bBetweenSlicesRan = v.adwLoop[3] != 0;
+    loop.dwLastBetweenSlices = v.adwLoop[4];
+    SetSliceLoopState(loop);
+    SetMovingUnitsSync(v.bSynced != 0, v.dwSyncedAt);
+    g_nObstacles = v.nObstacles;
+    g_nObstaclesMet = v.nObstaclesMet;
+    g_vAvoidStart = v.vStart;
+    g_vAvoidGoal = v.vGoal;
+    g_fAvoidLength = v.fLength;
+    g_fAvoidMargin = v.fMargin;
+    g_bAvoidPastGoal = v.bPastGoal;
+    g_nAvoidStatus = v.nStatus;
+    g_nAvoidCluster = v.nCluster;
+    g_vDetour = v.vDetour;
+    g_nDetourIndex = v.nDetourIndex;
+    for (int i = 0; i < kObstacleSlots; ++i) {
+        g_aObstacles[i] = v.aObstacles[i];
+        g_aObstacles[i].pObject = v.aoiObstacle[i] == kNoObjectIndex ? nullptr : g_apObjects[v.aoiObstacle[i]];
+    }
+    for (int p = 0; p < kMaxPlayers; ++p) *GetTransportRequestQueue(p) = v.queues[size_t(p)];
+}
+
+// Reads the chains of cells or squares: the count, then per cell in ascending order its index,
+// the count and the object indices; every object named once and live.
+bool ReadChains(CRecordReader& in, int nPlaces, const std::string& strWhat,
+                std::vector<std::pair<int32_t, std::vector<uint16_t>>>* pChains, std::string* pstrError)
+{
+    int32_t nChains = 0;
+    if (!in.ReadI32(&nChains)) return Refuse(pstrError, "the file ends before " + strWhat);
+    if (nChains < 0 || nChains > nPlaces) return Refuse(pstrError, strWhat + " are damaged");
+    if (size_t(nChains) * 10 > in.Left()) return Refuse(pstrError, "the file ends in " + strWhat);
+    pChains->assign(static_cast<size_t>(nChains), {});
+    std::vector<bool> abNamed(kMaxObjects, false);
+    int32_t nLast = -1;
+    for (auto& [nPlace, chain] : *pChains) {
+        int32_t nCount = 0;
+        if (!in.ReadI32(&nPlace) || !in.ReadCount(kMaxObjects, 2, &nCount))
+            return Refuse(pstrError, "the file ends in " + strWhat);
+        if (nPlace <= nLast || nPlace >= nPlaces || nCount < 1) return Refuse(pstrError, strWhat + " are damaged");
+        nLast = nPlace;
+        chain.resize(size_t(nCount));
+        for (uint16_t& oi : chain) {
+            if (!in.ReadU16(&oi)) return Refuse(pstrError, "the file ends in " + strWhat);
+            if (oi >= kMaxObjects || !g_apObjects[oi] || abNamed[oi])
+                return Refuse(pstrError, strWhat + " name object " + std::to_string(oi) + ", which is none or is named twice");
+            abNamed[oi] = true;
+        }
+    }
+    return true;
+}
+
+bool ReadMatchWideValues(CRecordReader& in, std::string* pstrError)
+{
+    MatchWideValues v;
+    if (!ReadMatchWideHead(in, &v, pstrError)) return false;
+    std::vector<ArmedExtra> armed;
+    if (!ReadArmedExtras(in, &armed, pstrError)) return false;
+    std::vector<std::pair<CBuilding*, uint32_t>> buildings;
+    if (!ReadBuildingExtras(in, &buildings, pstrError)) return false;
+    if (!LoadDecorationState(in)) return Refuse(pstrError, "the trees and rocks do not fit the level's");
+    int32_t nCells = 0;
+    const int nGrid = g_pObjectGrid ? g_pObjectGrid->nTotal : 0;
+    if (!in.ReadI32(&nCells)) return Refuse(pstrError, "the file ends before the grid's flags");
+    if (nCells != nGrid)
+        return Refuse(pstrError, "the grid's flags are for " + std::to_string(nCells) + " cells, the level has " +
+                                     std::to_string(nGrid));
+    std::vector<uint32_t> flags(static_cast<size_t>(nCells));
+    for (uint32_t& dw : flags)
+        if (!in.ReadU32(&dw)) return Refuse(pstrError, "the file ends in the grid's flags");
+    std::vector<std::pair<int32_t, std::vector<uint16_t>>> chains, squareChains;
+    if (!ReadChains(in, nCells, "the grid's chains", &chains, pstrError)) return false;
+    if (!ReadChains(in, int(g_MapSquares.squares.size()), "the map squares' chains", &squareChains, pstrError))
+        return false;
+    ApplyMatchWideHead(v);
+    ApplyArmedExtras(armed);
+    for (const auto& [pBuilding, dwTime] : buildings) pBuilding->m_dwLastFatigueUpdate = dwTime;
+    for (int i = 0; i < nCells; ++i) {
+        g_pObjectGrid->pCells[i].dwFlags = flags[size_t(i)];
+        g_pObjectGrid->pCells[i].pFirstObject = nullptr;
+    }
+    for (CGameObject* p : g_apObjects)
+        if (p) p->m_pNextInCell = nullptr;
+    for (const auto& [nCell, chain] : chains) {
+        CGameObject** ppNext = &g_pObjectGrid->pCells[nCell].pFirstObject;
+        for (uint16_t oi : chain) {
+            CGameObject* p = g_apObjects[oi];
+            p->nFieldOn = g_pObjectGrid->pCells[nCell].nIndex;
+            *ppNext = p;
+            ppNext = &p->m_pNextInCell;
+        }
+    }
+    // The squares: the objects of the table in the saved order, any other object of a chain
+    // after them. A unit hidden in a tunnel stands on no square (its link is the tunnel
+    // chain's).
+    std::vector<std::vector<CGameObject*>> others(g_MapSquares.squares.size());
+    for (size_t i = 0; i < g_MapSquares.squares.size(); ++i) {
+        int nSteps = 0;
+        for (CGameObject* o = g_MapSquares.squares[i].pFirstObject; o && ++nSteps <= kMaxObjects; o = o->m_pNextInSquare)
+            if (!(o->m_oi < kMaxObjects && g_apObjects[o->m_oi] == o)) others[i].push_back(o);
+        g_MapSquares.squares[i].pFirstObject = nullptr;
+    }
+    for (CGameObject* p : g_apObjects)
+        if (p) {
+            p->m_pNextInSquare = nullptr;
+            p->m_wSquare = kNoObject;
+        }
+    auto link = [](size_t nSquare, const std::vector<CGameObject*>& objects) {
+        CGameObject** ppNext = &g_MapSquares.squares[nSquare].pFirstObject;
+        while (*ppNext) ppNext = &(*ppNext)->m_pNextInSquare;
+        for (CGameObject* p : objects) {
+            p->m_wSquare = uint16_t(nSquare);
+            p->m_pNextInSquare = nullptr;
+            *ppNext = p;
+            ppNext = &p->m_pNextInSquare;
+        }
+    };
+    for (const auto& [nSquare, chain] : squareChains) {
+        std::vector<CGameObject*> objects;
+        for (uint16_t oi : chain) objects.push_back(g_apObjects[oi]);
+        link(size_t(nSquare), objects);
+    }
+    for (size_t i = 0; i < others.size(); ++i) link(i, others[i]);
+    g_bObjectSetChanged = true;
+    return true;
+}
+
+} // namespace
+
 // ---- The writer -----------------------------------------------------------------------------
 
 namespace {
@@ -496,6 +961,8 @@ void WriteSavedGame(std::vector<uint8_t>& out)
     // 18: the light state; 19: the last automatic sale.
     out.insert(out.end(), s_abLightState.begin(), s_abLightState.end());
     PutU32(out, loop.dwLastAutoSale);
+    // 20: the match-wide values.
+    WriteMatchWideValues(out);
 }
 
 bool SaveGameToFile(const char* pszName, std::string* pstrError)
@@ -632,14 +1099,17 @@ bool ReadGlobalData(CRecordReader& in, std::string* pstrError)
     std::memcpy(s_abLightState.data(), in.Here(), kLightStateBytes);
     in.Skip(kLightStateBytes);
     uint32_t dwLastAutoSale = 0;
-    if (!in.ReadU32(&dwLastAutoSale)) return Refuse(pstrError, "the file ends before its last value");
-    if (in.Left() != 0) return Refuse(pstrError, std::to_string(in.Left()) + " bytes follow the last part");
+    if (!in.ReadU32(&dwLastAutoSale)) return Refuse(pstrError, "the file ends before the last automatic sale");
     SliceLoopState loop = GetSliceLoopState();
     loop.dwLastAutoSale = dwLastAutoSale;
     SetSliceLoopState(loop);
     g_nSlicePhase = nSlicePhase >= 0 && nSlicePhase <= 2 ? nSlicePhase : 0;
     SetBirthPhase(nBirthPhase);
     AfterObjectsRead();
+    // Last, so that what the objects' and the players' loads set in the grid is overwritten
+    // by the saved flags.
+    if (!ReadMatchWideValues(in, pstrError)) return false;
+    if (in.Left() != 0) return Refuse(pstrError, std::to_string(in.Left()) + " bytes follow the last part");
     return true;
 }
 

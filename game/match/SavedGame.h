@@ -2,7 +2,10 @@
 // file holds, in order: the game set-up, the version word V, the clock and the random
 // state, the resource piles, the economy's global tables and offers, every object (its
 // object record, then its own record), the transit registry and the links, the players
-// and the light state. The object record is also what the resynchronisation dump holds.
+// and the light state; then our own part 20, the match-wide values that a restored match
+// must go on from (the turn-around side counter, the object index cursors, the transport
+// request queues, the trees and rocks, the grid's flags and the like). The object record
+// is also what the resynchronisation dump holds.
 //
 // Saved games come from outside: the reader checks every count, index and length before it
 // uses it and refuses a damaged file whole with a clear error.
@@ -21,7 +24,7 @@ struct CGameSetup;
 
 // The version word V that this program writes and reads; the loaders of the object classes,
 // the transit registry, the piles and the players get it as their length argument.
-constexpr int32_t kSavedGameVersion = 1;
+constexpr int32_t kSavedGameVersion = 2;
 constexpr size_t kLightStateBytes = 116;
 constexpr int kMaxSavedOffers = 20;
 constexpr uint16_t kEndOfLinkList = 0xFFFF;
@@ -49,7 +52,7 @@ void WriteObjectRecord(std::vector<uint8_t>& out, const CGameObject* pObject);
 // give up the whole file, since the object's own record cannot be skipped.
 CGameObject* ReadObjectRecord(CRecordReader& in, int32_t nSpecIndex, bool* pbFailed, std::string* pstrError);
 
-// The whole saved game of the running match, parts 1 to 19.
+// The whole saved game of the running match, parts 1 to 20.
 void WriteSavedGame(std::vector<uint8_t>& out);
 // Writes the saved game of the running match to the data folder under the name: a new
 // file renamed over the old one, so a saved game is never half-written. False, with the
@@ -61,7 +64,7 @@ bool ReadSavedGameBytes(const std::string& strPath, std::vector<uint8_t>* pBytes
 // The same at any path (the match runner's): a new file renamed over the old one.
 bool WriteSavedGameFile(const std::string& strPath, std::string* pstrError = nullptr);
 
-// Parts 2 to 19 read into the running match (the set-up was read and the match started).
+// Parts 2 to 20 read into the running match (the set-up was read and the match started).
 // False, with the reason in *pstrError, for a damaged file; the caller ends the match.
 bool ReadGlobalData(CRecordReader& in, std::string* pstrError = nullptr);
 

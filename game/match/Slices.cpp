@@ -409,6 +409,11 @@ SliceLoopState GetSliceLoopState()
     state.dwLastMarketUpdate = g_dwLastMarketUpdate;
     state.dwLastAutoSale = g_dwLastAutoSale;
     state.dwNextOfferTime = g_dwNextOfferTime;
+    state.bLightsChecked = g_bLightsChecked;
+    state.dwLastLightCheck = g_dwLastLightCheck;
+    state.bDay = g_bDay;
+    state.bBetweenSlicesRan = g_bBetweenSlicesRan;
+    state.dwLastBetweenSlices = g_dwLastBetweenSlices;
     return state;
 }
 
@@ -417,6 +422,11 @@ void SetSliceLoopState(const SliceLoopState& state)
     g_dwLastMarketUpdate = state.dwLastMarketUpdate;
     g_dwLastAutoSale = state.dwLastAutoSale;
     g_dwNextOfferTime = state.dwNextOfferTime;
+    g_bLightsChecked = state.bLightsChecked;
+    g_dwLastLightCheck = state.dwLastLightCheck;
+    g_bDay = state.bDay;
+    g_bBetweenSlicesRan = state.bBetweenSlicesRan;
+    g_dwLastBetweenSlices = state.dwLastBetweenSlices;
 }
 
 void ResetSliceState()

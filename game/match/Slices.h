@@ -43,6 +43,13 @@ struct SliceLoopState {
     uint32_t dwLastMarketUpdate = 0;
     uint32_t dwLastAutoSale = 0;
     uint32_t dwNextOfferTime = 0;
+    // The head lights' day and night check (its last time and the day it found) and the
+    // game time the step between slices last ran at: a restored match goes on from them.
+    bool bLightsChecked = false;
+    uint32_t dwLastLightCheck = 0;
+    bool bDay = true;
+    bool bBetweenSlicesRan = false;
+    uint32_t dwLastBetweenSlices = 0;
 };
 SliceLoopState GetSliceLoopState();
 void SetSliceLoopState(const SliceLoopState& state);

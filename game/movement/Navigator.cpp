@@ -478,6 +478,18 @@ namespace {
 
 }  // namespace
 
+void GetMovingUnitsSync(bool* pbSynced, uint32_t* pdwAt)
+{
+    *pbSynced = s_bSynced;
+    *pdwAt = s_dwSyncedAt;
+}
+
+void SetMovingUnitsSync(bool bSynced, uint32_t dwAt)
+{
+    s_bSynced = bSynced;
+    s_dwSyncedAt = dwAt;
+}
+
 void SyncMovingUnitsToGameTime()
 {
     if (s_bSynced && s_dwSyncedAt == g_dwGameTime)

@@ -172,6 +172,10 @@ float ArrivalRadiusByDistance(float d);
 // does it, so that every unit sees the others as they are at the slice boundary, however
 // many frames ran before.
 void SyncMovingUnitsToGameTime();
+// Whether and at what game time the units were last put onto their tracks, and both set
+// (a restored match goes on from the saved ones).
+void GetMovingUnitsSync(bool* pbSynced, uint32_t* pdwAt);
+void SetMovingUnitsSync(bool bSynced, uint32_t dwAt);
 
 // Puts the navigator's program-wide scratch back to its start values between matches.
 void ResetNavigatorGlobals();

@@ -118,6 +118,8 @@ float GetCellHeightEntry(int nRow, int nColumn)
 }
 
 uint32_t TakeTurnSideCount() { return s_dwTurnSideCount++; }
+uint32_t GetTurnSideCount() { return s_dwTurnSideCount; }
+void SetTurnSideCount(uint32_t dwCount) { s_dwTurnSideCount = dwCount; }
 
 void ResetFlightPlannerGlobals()
 {

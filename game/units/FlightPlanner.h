@@ -34,6 +34,9 @@ float GetCellHeightEntry(int nRow, int nColumn);
 
 // The turn-around side counter: returns its value and increments it.
 uint32_t TakeTurnSideCount();
+// The counter's value without taking it, and its value set (a restored match's).
+uint32_t GetTurnSideCount();
+void SetTurnSideCount(uint32_t dwCount);
 
 // Forgets the cell height table and resets the side counter; the level's reset calls it,
 // so that every level builds its own table from its own landscape.

@@ -12,6 +12,9 @@
 #include "objects/ObjectRecord.h"
 #include "economy/Trade.h"
 #include "economy/Deposits.h"
+#include "economy/TransportRequests.h"
+#include "match/MatchStart.h"
+#include "units/FlightPlanner.h"
 
 #include "RecordBytes.h"
 
@@ -227,7 +230,7 @@ TEST_F(SavedGameTest, DamagedFilesAreRefusedWithAReason)
         const char* pszReason;
     };
     const Case cases[] = {
-        {"another version", [](auto& b) { PutI32At(b, kGameSetupSize, 2); }, "version"},
+        {"another version", [](auto& b) { PutI32At(b, kGameSetupSize, kSavedGameVersion + 1); }, "version"},
         {"nine players", [](auto& b) { PutI32At(b, kGameSettingsSize + 4, 9); }, "set-up"},
         {"21 offers", [&](auto& b) { PutI32At(b, at - 56, 21); }, "offer count"},
         {"a negative offer count", [&](auto& b) { PutI32At(b, at - 56, -1); }, "offer count"},
@@ -307,6 +310,42 @@ TEST_F(SavedGameTest, AFileCutAnywhereIsRefused)
         ASSERT_FALSE(why.empty()) << "cut at " << n;
     }
     EXPECT_EQ(Restore(good), 1);
+}
+
+// The match-wide values come back: the aircraft's turn-around side counter, a player's object
+// index cursor past a removed object (the next birth takes the same index as in the match that
+// was saved) and a queued transport request; a cursor outside its player's range is refused.
+TEST_F(SavedGameTest, TheMatchWideValuesComeBack)
+{
+    CGameObject* pFirst = Birth(1, 0, kSpecArmed, 300.0f, 300.0f);
+    Birth(2, 0, kSpecVehicle, 400.0f, 300.0f);
+    ASSERT_NE(pFirst, nullptr);
+    SetTurnSideCount(7);
+    g_awObjectIdCurrent[0] = 5;
+    ASSERT_EQ(RequestTransport(3, pFirst), 1);
+    const TransportRequest queued = GetTransportRequestQueue(0)->aEntries[0];
+    const std::vector<uint8_t> first = Save();
+
+    ASSERT_EQ(Restore(first), 1);
+    EXPECT_EQ(GetTurnSideCount(), 7u);
+    EXPECT_EQ(g_awObjectIdCurrent[0], 5);
+    ASSERT_EQ(GetTransportRequestQueue(0)->nCount, 1);
+    EXPECT_EQ(GetTransportRequestQueue(0)->aEntries[0].oiBuilding, queued.oiBuilding);
+    EXPECT_EQ(GetTransportRequestQueue(0)->aEntries[0].nPriority, queued.nPriority);
+    EXPECT_EQ(Save(), first);
+
+    // The cursor is the first value of the part after the last automatic sale.
+    std::vector<uint8_t> bad = first;
+    bool bFound = false;
+    for (size_t at = 0; at + 6 <= bad.size() && !bFound; ++at)
+        if (GetU32(bad.data() + at) == 7u && bad[at + 4] == 5 && bad[at + 5] == 0) {
+            PutU16At(bad, at + 4, 2000);
+            bFound = true;
+        }
+    ASSERT_TRUE(bFound);
+    std::string why;
+    EXPECT_EQ(Restore(bad, &why), 0);
+    EXPECT_NE(why.find("cursor"), std::string::npos) << why;
 }
 
 TEST(SavedGameNames, OnlyPlainNamesMakeAPath)

@@ -217,7 +217,8 @@ ObjectState StateOf(CGameObject* p)
 void SaveIfAsked(int32_t nSlice)
 {
     Run& r = *s_pRun;
-    if (nSlice != r.pOptions->nSaveAtSlice || g_nAISlice != nSlice + 1) return;
+    const std::vector<int32_t>& at = r.pOptions->saveAtSlices;
+    if (std::find(at.begin(), at.end(), nSlice) == at.end() || g_nAISlice != nSlice + 1) return;
     const std::string path = SavedGamePathFor(r.pOptions->strMatchFile, nSlice);
     std::string why;
     if (!WriteSavedGameFile(path, &why)) {
@@ -758,8 +759,16 @@ bool ReadRunnerOptions(const std::vector<std::string>& words, RunnerOptions* pOp
         } else if (name == "--play" && !value.empty()) {
             pOptions->strPlayFile = value;
         } else if (name == "--save-at") {
-            if (!number(value, 0, INT32_MAX - 1, &n)) return false;
-            pOptions->nSaveAtSlice = int32_t(n);
+            // One slice or several, separated by commas.
+            pOptions->saveAtSlices.clear();
+            for (size_t nFrom = 0;;) {
+                const size_t nComma = value.find(',', nFrom);
+                const std::string one = value.substr(nFrom, nComma == std::string::npos ? nComma : nComma - nFrom);
+                if (!number(one, 0, INT32_MAX - 1, &n)) return false;
+                pOptions->saveAtSlices.push_back(int32_t(n));
+                if (nComma == std::string::npos) break;
+                nFrom = nComma + 1;
+            }
         } else if (name == "--load" && !value.empty()) {
             pOptions->strLoadFile = value;
         } else if (word.rfind("--", 0) == 0) {

@@ -25,7 +25,7 @@ struct RunnerOptions {
     std::string strAgainstLog;       // the run is compared with this slice log
     std::string strRecordFile;       // the match is recorded into this replay, its log beside it
     std::string strPlayFile;         // this replay is played back instead of the script
-    int32_t nSaveAtSlice = -1;       // a saved game is written after this slice (-1: none)
+    std::vector<int32_t> saveAtSlices; // a saved game is written after each of these slices
     std::string strLoadFile;         // the match starts from this saved game (empty: from its set-up)
 };
 

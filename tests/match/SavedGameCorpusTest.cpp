@@ -1,0 +1,111 @@
+// Saved games of the corpus's scenarios: the match runner plays a scenario once, writing a
+// saved game after each of several slices; each saved game is then restored and run to the
+// same last slice. Every slice after the saved one must give the uninterrupted run's lines:
+// the frame checksum and each object with its checksum. One scenario with an economy (trucks,
+// workers, lorries and their transport requests), one with carriers and trees on the way, one
+// with an aircraft in the air and a computer player.
+#include "ProgramRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <stdlib.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kCorpus = fs::path(KV_MATCH_TEST_DIR) / "corpus";
+
+struct SavedGameCase {
+    const char* pszScenario;
+    std::vector<int> saveAt;
+    int nLastSlice;
+};
+
+// The slices to save after: early, while trucks drive to their sites and soldiers board, with
+// buildings going up and units aboard, and late, with the lorries on their rounds, the
+// carriers crossing and the bomber in the air on its way home.
+const SavedGameCase kCases[] = {
+    {"economy", {10, 42, 120}, 150},
+    {"crossing", {42, 80}, 130},    // soldiers walking and aboard; unloaded at slice 100
+    {"airfield", {80, 200}, 240},   // the bomber taking off, then in the air
+};
+
+// Every line the runner prints for the slices after nAfter: each slice's line and its
+// objects' lines.
+std::vector<std::string> LinesAfter(const std::string& out, int nAfter)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    bool bIn = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("slice ", 0) == 0) bIn = std::atoi(line.c_str() + 6) > nAfter;
+        else if (line.rfind("  ", 0) != 0) continue;
+        if (bIn) lines.push_back(line);
+    }
+    return lines;
+}
+
+ProgramRun RunRunner(std::vector<std::string> args)
+{
+    ProgramRunOptions options;
+    options.program = "matchrun";
+    options.virtualStepMs = 300;
+    options.timeoutSeconds = 600;
+    options.args = std::move(args);
+    ProgramRun run = RunProgram(options);
+    EXPECT_FALSE(run.timedOut);
+    return run;
+}
+
+} // namespace
+
+TEST(SavedGameCorpus, ARestoredMatchRunsOnAsTheUninterruptedOne)
+{
+    char szPattern[] = "/tmp/savedgame-corpus-XXXXXX";
+    ASSERT_NE(mkdtemp(szPattern), nullptr);
+    const fs::path folder = szPattern;
+    for (const SavedGameCase& c : kCases) {
+        SCOPED_TRACE(c.pszScenario);
+        const std::string name = c.pszScenario;
+        // The match file is copied into the folder, so that the saved games go beside it.
+        const fs::path whole = folder / name / "whole";
+        fs::create_directories(whole);
+        fs::copy_file(kCorpus / (name + ".match"), whole / (name + ".match"));
+        std::string saveAt;
+        for (int k : c.saveAt) saveAt += (saveAt.empty() ? "" : ",") + std::to_string(k);
+        const std::string time = "--time=" + std::to_string(300 * (c.nLastSlice + 1));
+        const ProgramRun uninterrupted =
+            RunRunner({"--checksums", time, "--save-at=" + saveAt, (whole / (name + ".match")).string()});
+        ASSERT_EQ(uninterrupted.status, 0) << uninterrupted.err;
+
+        for (int k : c.saveAt) {
+            SCOPED_TRACE("saved after slice " + std::to_string(k));
+            const fs::path saved = whole / (name + "-" + std::to_string(k) + ".sav");
+            ASSERT_TRUE(fs::exists(saved)) << uninterrupted.out.substr(0, 400);
+            const fs::path again = folder / name / ("restored-" + std::to_string(k));
+            fs::create_directories(again);
+            fs::copy_file(kCorpus / (name + ".match"), again / (name + ".match"));
+            const ProgramRun restored =
+                RunRunner({"--checksums", time, "--load=" + saved.string(), (again / (name + ".match")).string()});
+            ASSERT_EQ(restored.status, 0) << restored.err;
+
+            const std::vector<std::string> expected = LinesAfter(uninterrupted.out, k);
+            const std::vector<std::string> got = LinesAfter(restored.out, k);
+            ASSERT_FALSE(expected.empty());
+            for (size_t i = 0; i < expected.size() && i < got.size(); ++i)
+                ASSERT_EQ(got[i], expected[i]) << "line " << i << " after the saved slice";
+            EXPECT_EQ(got.size(), expected.size());
+        }
+    }
+    std::error_code ec;
+    if (!::testing::Test::HasFailure()) fs::remove_all(folder, ec);
+    else std::fprintf(stderr, "the saved games' runs stay in %s\n", folder.c_str());
+}
