@@ -144,7 +144,7 @@ enum GameCommandType : int32_t {
     CMD_AI_BIND_DEPOSIT = 126,
 };
 // The last command type the dispatcher and the bundle runner accept.
-constexpr int32_t kLastCommandType = CMD_PLAYER_LEAVES;
+constexpr int32_t kLastCommandType = CMD_AI_BIND_DEPOSIT;
 
 // Little-endian field reads and writes of a message buffer (messages inside a bundle are not
 // aligned, so their fields are never read through a structure).
