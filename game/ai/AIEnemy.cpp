@@ -107,13 +107,20 @@ void SetObjectTarget(CGameObject* pObject, int nObserver, CAITarget* pTarget)
 
 void AITargetObjectGone(CAITask* pSlot, uint16_t oi)
 {
-    CAITarget* pTarget = reinterpret_cast<CAITarget*>(pSlot);
-    if (!pTarget) return;
-    pTarget->RemoveItem(oi);
-    // The slot must not outlive the target (the targets are freed with their player's data).
-    if (CGameObject* pObject = GetGameObject(oi))
-        for (CAITask*& p : pObject->m_apAITask)
-            if (p == pSlot) p = nullptr;
+    // The slot of the object's own player holds the task it serves in; every other slot the
+    // target of an observer that lists it.
+    CGameObject* pObject = GetGameObject(oi);
+    if (!pSlot || !pObject) return;
+    for (int nObserver = 0; nObserver < kAIPlayerSlots; ++nObserver) {
+        if (pObject->m_apAITask[nObserver] != pSlot) continue;
+        if (nObserver == int(pObject->m_wPlayer)) {
+            pSlot->RemoveMember(oi);
+            continue;
+        }
+        reinterpret_cast<CAITarget*>(pSlot)->RemoveItem(oi);
+        // The slot must not outlive the target (the targets go with their player's data).
+        pObject->m_apAITask[nObserver] = nullptr;
+    }
 }
 
 // ---- Sightings and attacks ------------------------------------------------------------------

@@ -225,8 +225,9 @@ extern bool (*g_pfnAIOrderSink)(const CGameMessage* pMessage);
 constexpr int32_t kAIReturnHomeHeaderSize = 16;
 void BuildAIReturnHome(uint16_t wFlag, const uint16_t* pIds, int nCount, std::vector<uint8_t>* pOut);
 void OnCommandAIReturnHome(const CGameMessage* pMessage);
-// The removal hook of the objects: an object leaves the game, its item leaves the target
-// its per-observer pointer names.
+// The removal hook of the objects, for each of the object's eight AI slots that is set: the
+// slot of its own player names its task (the object leaves it), any other slot the target of
+// that observer (its item leaves the target and the slot is cleared).
 void AITargetObjectGone(CAITask* pSlot, uint16_t oi);
 // (more of army)
 
