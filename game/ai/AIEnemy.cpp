@@ -152,9 +152,10 @@ void CCompPlayer::OnEnemySpotted(uint16_t oi, int nTaskIndex)
     if (pObject->m_wSquare == kNoObject) return;
     FileObject(info, pObject, m_nPlayer);
 
-    if (nTaskIndex == -1 || nTaskIndex < 0 || nTaskIndex >= kAIMaxTasksPerPlayer) return;
+    if (nTaskIndex < 0 || nTaskIndex >= kAIMaxTasksPerPlayer) return;
     CAITarget* pTarget = GetObjectTarget(pObject, m_nPlayer);
-    CAITask* pTask = g_aAITasks[m_nPlayer][nTaskIndex];
+    CAITask* const* pRow = g_aAITasks[size_t(m_nPlayer & 7)];
+    CAITask* pTask = pRow[nTaskIndex];
     if (pTarget && pTask && !pTask->m_Candidates.Contains(pTarget)) pTask->m_Candidates.Add(pTarget);
 }
 
