@@ -5,6 +5,7 @@
 #include "3dmath.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "AITaskRefs.h"
 
@@ -123,6 +124,9 @@ public:
     int32_t m_nReserved1 = 0;
     CAITarget* m_pFirstTarget = nullptr;
     CAITarget* m_pLastTarget = nullptr;
+    // The target of each map square for this observer and enemy (null where none); grows
+    // with the squares used. Not saved: loading files each target in its square again.
+    std::vector<CAITarget*> m_apSquareTarget;
 
     CAIEnemyInfo() = default;
     ~CAIEnemyInfo() { FreeTargets(); }
@@ -134,11 +138,21 @@ public:
     void RefreshObject(uint16_t oi);
     void NoteKeyBuilding(CGameObject* pObject);
     void ForgetKeyBuilding(CGameObject* pObject);
+    // Refreshes the three totals (and every target's strengths).
     void TotalStrength();
+    // The sum of the three totals of the last refresh.
+    int GetTotalStrength() const;
     bool HasTargetNearBase() const;
     void FreeTargets();
     bool Load(CAIRecordReader& in);
     bool LoadLinks(CAIRecordReader& in);
     void Save(CAIRecordWriter& out) const;
     void SaveLinks(CAIRecordWriter& out) const;
+    // The target of a map square, null when none (or the square is out of range).
+    CAITarget* GetSquareTarget(int nSquare) const;
 };
+
+// The target that lists an object for an observer (the object's per-observer target
+// pointer), null when none; and setting it.
+CAITarget* GetObjectTarget(const CGameObject* pObject, int nObserver);
+void SetObjectTarget(CGameObject* pObject, int nObserver, CAITarget* pTarget);

@@ -10,6 +10,10 @@
 #include "match/SliceSeams.h"
 
 #include "objects/GameObject.h"
+#include "objects/EnemyList.h"
+#include "objects/ObjectSeams.h"
+#include "units/Blast.h"
+#include "units/DeployableUnit.h"
 
 #include <cstdint>
 
@@ -113,4 +117,12 @@ void InstallComputerPlayerHooks()
     g_MoverHooks.pfnOnEnemySpotted = OnEnemySpotted;
     g_MoverHooks.pfnOnAttacked = OnAttacked;
     g_MoverHooks.pfnOnTurretDestroyed = OnTurretDestroyed;
+    // Where the armed units notice an enemy, where a blast hits, where a turret is lost and
+    // where an object leaves the game, the computer player's enemy knowledge hears of it.
+    g_EnemyListHooks.pfnNoteSighting = OnEnemySpotted;
+    g_BlastHooks.pfnNoteAttack = [](CGameObject* pVictim, CGameObject* pSource, int nDamage) {
+        if (pVictim) OnAttacked(int(pVictim->m_wPlayer), pVictim, pSource, nDamage);
+    };
+    g_DeployableHooks.pfnDeployableLost = OnTurretDestroyed;
+    g_ObjectAIHooks.pfnTaskRemoveUnit = AITargetObjectGone;
 }

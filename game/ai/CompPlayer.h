@@ -12,6 +12,7 @@
 #include "ScoutPoint.h"
 
 #include <cstdint>
+#include <vector>
 
 class CAIRecordReader;
 class CAIRecordWriter;
@@ -241,6 +242,26 @@ int CountPowerStations(int nPlayer, int nPowerStationSpec, int nTruckSpec);
 // (more of base)
 
 // ---- army
+struct CGameMessage;
+// The octagonal distance in the ground plane: dx + dz - min(dx, dz) / 2.
+float AIPlanarDistance(const Vec3& a, const Vec3& b);
+// The tasks' orders, one unit per message: command 15 (move to a point), command 23 (attack
+// an object). Both go through AIIssueOrder.
+void AIOrderMoveTo(uint16_t oiUnit, const Vec3& vTo);
+void AIOrderAttack(uint16_t oiUnit, uint16_t oiTarget);
+// Issues a task's order (IssueComputerOrder), or hands it to the sink while one is set
+// (tests watch the orders there).
+bool AIIssueOrder(const CGameMessage* pMessage);
+extern bool (*g_pfnAIOrderSink)(const CGameMessage* pMessage);
+// Our command 125: the aircraft named are marked as sent home (or not). Layout: size 16 + 2n;
+// +12 u16 flag (0 or 1), +14 u16 count n, +16 n object ids (u16).
+constexpr int32_t kAIReturnHomeHeaderSize = 16;
+void BuildAIReturnHome(uint16_t wFlag, const uint16_t* pIds, int nCount, std::vector<uint8_t>* pOut);
+void OnCommandAIReturnHome(const CGameMessage* pMessage);
+// The removal hook of the objects, for each of the object's eight AI slots that is set: the
+// slot of its own player names its task (the object leaves it), any other slot the target of
+// that observer (its item leaves the target and the slot is cleared).
+void AITargetObjectGone(CAITask* pSlot, uint16_t oi);
 // (more of army)
 
 // ---- prefs

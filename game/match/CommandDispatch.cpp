@@ -9,6 +9,7 @@
 #include "SliceSeams.h"
 #include "GameRules.h"
 #include "objects/ObjectFactory.h"
+#include "ai/CompPlayer.h"
 #include "objects/ObjectInfo.h"
 #include "shell/Shell.h"
 
@@ -58,6 +59,7 @@ std::array<CommandEntry, kLastCommandType + 1> BuildCommandTable()
     table[CMD_SET_GROUP] = {CommandKind::Handled, RunSetGroup};
     table[CMD_PUT_DOWN] = {CommandKind::Handled, OnCommandPutDown};
     table[CMD_AI_SET_DEFENCE_POSITION] = {CommandKind::Handled, OnCommandAISetDefencePosition};
+    table[CMD_AI_RETURN_HOME] = {CommandKind::Handled, OnCommandAIReturnHome};
     table[CMD_SET_SLICE_LENGTH] = {CommandKind::Handled, OnCommandSetSliceLength};
     table[CMD_SLICE_TIMING] = {CommandKind::Handled, OnCommandSliceTiming};
     table[CMD_SLICE_BUNDLE] = {CommandKind::Handled, RunNestedBundle};

@@ -22,6 +22,12 @@ namespace {
 
 constexpr int kPlayers = 8;
 
+// Our command 125 carries a flag that is 0 or 1.
+bool CheckReturnHome(const CGameMessage* pMessage, int /*nSender*/)
+{
+    return ReadMessageU16(pMessage, 12) <= 1 || RefuseCommand(pMessage, "the flag is neither 0 nor 1");
+}
+
 // One row per command type that carries more than its header. Later commands add theirs.
 const CommandRule kCommandRules[] = {
     // type                 shape                   size  count ids  player sender-only object
@@ -34,6 +40,7 @@ const CommandRule kCommandRules[] = {
     {CMD_PUT_DOWN,          CommandShape::Fixed,    16,   -1,   -1,  14,    true,       12},
     {CMD_AI_SET_DEFENCE_POSITION, CommandShape::Fixed, kAIDefencePositionSize, -1, -1, -1, false, -1, 0, 0,
      CheckAISetDefencePosition},
+    {CMD_AI_RETURN_HOME,    CommandShape::IdList,   16,   14,   16,  -1,    false,      -1, 0, 0, CheckReturnHome},
 };
 
 // Values of the camera record per flag bit: bit 2 carries the three position coordinates.
