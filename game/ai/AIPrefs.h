@@ -100,4 +100,4 @@ static_assert(sizeof(CAIUnitTemplate) == 328, "template layout");
 static_assert(offsetof(CAIUnitTemplate, m_abDesign) == 96, "template layout");
 static_assert(offsetof(CAIUnitTemplate, m_nSpec) == 300, "template layout");
 static_assert(sizeof(CAIPrefsDomain) == 5936, "domain block layout");
-static_assert(sizeof(CAIPrefs) == 17820, "preference file layout");
+static_assert(sizeof(CAIPrefs) == 17820 && sizeof(CAIPrefs) == kAIPrefsBytes, "preference file layout");
