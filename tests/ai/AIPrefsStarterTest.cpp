@@ -180,3 +180,41 @@ TEST_F(AIPrefsStarter, StarterArmiesCarryTheDeployableTurrets)
 }
 
 } // namespace
+
+namespace {
+
+// The source maker refuses what would make a block the computer player cannot use.
+TEST(AIPrefSource, BadSourcesAreRefusedWithTheLine)
+{
+    const std::string good = "profile p\ndomain ground weight=1\ntemplate 0 type=0x8801\n"
+                             "domain sea weight=1\ndomain air weight=1\n";
+    const struct {
+        const char* pszWhat;
+        std::string text;
+        const char* pszError;
+    } cases[] = {
+        {"a country without a profile", good + "country 1-31 p\n", "country 32 has no profile"},
+        {"a domain weight of 0", "profile p\ndomain ground weight=0\n", "line 2"},
+        {"a missing domain", "profile p\ndomain ground weight=1\ncountry 1-32 p\n", "no sea domain"},
+        {"an unknown key", good + "template 3 colour=2 type=1\ncountry 1-32 p\n", "unknown key"},
+        {"a chassis outside the table", good + "template 3 chassis=42 type=1\ncountry 1-32 p\n", "chassis 42"},
+        {"a part slot outside the table", good + "template 3 chassis=1 t1=51 type=1\ncountry 1-32 p\n", "t1 51"},
+        {"a tank without an engine", good + "template 3 chassis=1 type=0xAA01\ncountry 1-32 p\n", "without an engine"},
+        {"a group size of 0", good + "template 3 type=1 group=0\ncountry 1-32 p\n", "group 0"},
+        {"template 18", good + "template 18 type=1\n", "0..17"},
+        {"a country twice", good + "country 1-32 p\ncountry 5 p\n", "country 5 is given twice"},
+        {"an unknown profile", good + "country 1-32 q\n", "names no profile"},
+    };
+    for (const auto& c : cases) {
+        Members m;
+        std::string error;
+        EXPECT_FALSE(aiprefmake::BuildPrefMembers(c.text, &m, &error)) << c.pszWhat;
+        EXPECT_NE(error.find(c.pszError), std::string::npos) << c.pszWhat << ": " << error;
+    }
+    Members m;
+    std::string error;
+    ASSERT_TRUE(aiprefmake::BuildPrefMembers(good + "country 1-32 p\n", &m, &error)) << error;
+    EXPECT_EQ(m.size(), 32u);
+}
+
+} // namespace
