@@ -93,7 +93,8 @@ struct DesignParts {
         // The rounds travel in 16 bits and are kept as a signed count.
         anQuantity[n] = std::clamp<int32_t>(nQuantity, 1, 32767);
         anSlot[n] = nSlot;
-        std::snprintf(aszName[n], sizeof(aszName[n]), "%s", pszName);
+        // Mount names are "t1", "m2", "b5": three characters at most, terminated.
+        std::memcpy(aszName[n], pszName, strnlen(pszName, sizeof(aszName[n]) - 1));
         ++n;
     }
 };
