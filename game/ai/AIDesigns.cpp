@@ -1,8 +1,302 @@
-// The computer player's choice of unit designs and turrets.
+// The computer player's choice of unit designs and turrets: its templates become spec
+// indices of its spec table, a recipe becoming a design of its own that it adds as a human
+// would in the unit designer, better the harder its division.
+//
+// The recipe reads the player's component tables: the chassis (base figure: the maximum
+// armour thickness; mounts: the attachment points; "m" capacity: the gun group's
+// ammunition, "t" capacity: the other group's), the weapons as part slots (each naming its
+// default shell as the first variant, the shell's key, and carrying its weight), the
+// shells as parts (key and ammunition per round) and the engines (power and weight).
+#include "AIOrders.h"
 #include "CompPlayer.h"
 
-void CCompPlayer::PrepareUnitTemplates() {}
+#include "3derr.h"
+#include "3dmath.h"
+#include "match/ComponentData.h"
+#include "match/GameMessage.h"
+#include "match/PlayerDivision.h"
+#include "match/ProductionOrders.h"
+#include "objects/UnitRecord.h"
+#include "setup/DesignMaths.h"
 
-int CCompPlayer::NextTurretSpec(int /*nDomain*/) { return -1; }
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 
-int FindPartVariant(int /*nKey*/, int nFirst, int /*nPlayer*/) { return nFirst; }
+namespace {
+
+constexpr int kMaxDesignParts = 5;
+constexpr int kDesignKind = 5;
+constexpr int32_t kParaTrooperType = 0x1CA01;
+constexpr int32_t kHaloSoldierType = 0xCA05;
+constexpr int32_t kTurretType = 0x8801;
+
+bool IsPlayerIndex(int nPlayer) { return nPlayer >= 0 && nPlayer < kMaxPlayers; }
+
+int Division()
+{
+    const int n = GetPlayerDivision();
+    return n < 1 ? 1 : (n > 5 ? 5 : n);
+}
+
+void PutI32(uint8_t* p, size_t nAt, int32_t n) { std::memcpy(p + nAt, &n, 4); }
+
+int32_t ClampToI32(int64_t n) { return int32_t(std::clamp<int64_t>(n, INT32_MIN, INT32_MAX)); }
+
+// A part slot of the template that the recipe may fit: empty, or a weapon of the player's
+// table whose default shell exists.
+bool IsSlotSound(int32_t nSlot, int nPlayer)
+{
+    if (nSlot == kAIEmptySlot) return true;
+    if (nSlot < 0 || nSlot >= kWeaponRecords || nSlot >= g_anWeaponCount[nPlayer]) return false;
+    const ShellSpec* pShell = g_aWeapons[nPlayer][nSlot].pShell;
+    const int nShells = std::min<int>(g_anShellCount[nPlayer], kShellRecords);
+    return pShell && pShell->nIndex >= 0 && pShell->nIndex < nShells;
+}
+
+// Why a recipe cannot be designed with the player's tables, or null.
+const char* RecipeFault(const CAIUnitTemplate& tpl, int nPlayer)
+{
+    if (tpl.m_nKind < 0 || tpl.m_nKind >= kChassisRecords || tpl.m_nKind >= g_anChassisCount[nPlayer])
+        return "names a chassis outside the table";
+    if (tpl.m_nArmourType < 0 || tpl.m_nArmourType >= kArmourRecords || tpl.m_nArmourType >= g_anArmourCount[nPlayer])
+        return "names an armour type outside the table";
+    const bool bEngine = tpl.m_nEngine != kAINoEngine;
+    if (tpl.m_nEngine < 0 || tpl.m_nEngine > kAINoEngine || (bEngine && tpl.m_nEngine >= g_anEngineCount[nPlayer]))
+        return "names an engine outside the table";
+    if (!bEngine && tpl.m_dwTypeCode != kTurretType) return "has no engine but is not a turret";
+    if (tpl.m_dwTypeCode == 0) return "has no type code";
+    for (int32_t nSlot : {tpl.m_anSlotT1[0], tpl.m_anSlotT2[0], tpl.m_anSlotM1[0], tpl.m_anSlotM2[0], tpl.m_anSlotMount[0]})
+        if (!IsSlotSound(nSlot, nPlayer)) return "names a part slot outside the table";
+    if (tpl.m_nFuel < 0 || tpl.m_nFuel > kAIMaxFuel) return "has a fuel load outside its bounds";
+    if (tpl.m_nArmourAmount < 0 || tpl.m_nArmourAmount > kAIMaxArmourAmount)
+        return "has an armour amount outside its bounds";
+    return nullptr;
+}
+
+// The design record's parts: index, quantity, slot value and slot name.
+struct DesignParts {
+    int32_t anPart[kMaxDesignParts] = {};
+    int32_t anQuantity[kMaxDesignParts] = {};
+    int32_t anSlot[kMaxDesignParts] = {};
+    char aszName[kMaxDesignParts][4] = {};
+    int n = 0;
+    bool bDropped = false;
+
+    void Add(int32_t nPart, int32_t nQuantity, int32_t nSlot, const char* pszName)
+    {
+        if (n >= kMaxDesignParts) {
+            bDropped = true;
+            return;
+        }
+        anPart[n] = nPart;
+        // The rounds travel in 16 bits and are kept as a signed count.
+        anQuantity[n] = std::clamp<int32_t>(nQuantity, 1, 32767);
+        anSlot[n] = nSlot;
+        // Mount names are "t1", "m2", "b5": three characters at most, terminated.
+        std::memcpy(aszName[n], pszName, strnlen(pszName, sizeof(aszName[n]) - 1));
+        ++n;
+    }
+};
+
+int RoundWeight(int nPlayer, int nPart)
+{
+    const int n = g_aShells[nPlayer][nPart].wCost;
+    return n == 0 ? 1 : n;
+}
+
+// Whether the chassis has an attachment point of that name among its mounts.
+bool HasMount(const ChassisRecord& chassis, const char* pszName)
+{
+    const int nMounts = std::clamp<int>(chassis.nAttachments, 0, kMaxAttachments);
+    for (int i = 0; i < nMounts; ++i)
+        if (std::strncmp(chassis.aszAttachNames[i], pszName, kAttachmentNameBytes) == 0) return true;
+    return false;
+}
+
+} // namespace
+
+int FindPartVariant(int nKey, int nFirst, int nPlayer)
+{
+    if (!IsPlayerIndex(nPlayer)) return -1;
+    const int nCount = std::min<int>(g_anShellCount[nPlayer], kShellRecords);
+    if (nFirst < 0 || nFirst >= nCount) return -1;
+    const ShellSpec* aShells = g_aShells[nPlayer];
+    const int nOffset = 7 - Division();
+    if (nFirst + nOffset < nCount && aShells[nFirst + nOffset].nClass == nKey) return nFirst + nOffset;
+    int i = nFirst;
+    while (i + 1 < nCount && aShells[i + 1].nClass == nKey) ++i;
+    return i;
+}
+
+void CAIUnitTemplate::Resolve(int nPlayer)
+{
+    if (!IsPlayerIndex(nPlayer)) {
+        EngineTrace("AI template of player %d: no such player; it gives no unit", nPlayer);
+        m_nSpec = -1;
+        return;
+    }
+    const int nSpecs = std::min<int>(g_anUnitSpecCount[nPlayer], kMaxUnitSpecs);
+    if (!IsRecipe()) {
+        if (m_nSpec != 0 && m_nSpec != 1) {
+            // Resolved already (or fixed by the file): kept, when it names a spec at all.
+            if (m_nSpec != -1 && (m_nSpec < 0 || m_nSpec >= nSpecs)) {
+                EngineTrace("AI template of player %d: spec %d is outside the player's %d specs; it gives no unit",
+                            nPlayer, m_nSpec, nSpecs);
+                m_nSpec = -1;
+            }
+            return;
+        }
+        if (m_dwTypeCode == kParaTrooperType) m_dwTypeCode = kHaloSoldierType;
+        m_nSpec = -1;
+        for (int i = 0; i < nSpecs; ++i)
+            if (g_aUnitSpecs[nPlayer][i].nTypeCode == m_dwTypeCode) {
+                m_nSpec = i;
+                break;
+            }
+        return;
+    }
+
+    if (const char* pszFault = RecipeFault(*this, nPlayer)) {
+        EngineTrace("AI recipe of player %d (chassis %d, type 0x%X) %s; it gives no unit", nPlayer, m_nKind,
+                    unsigned(m_dwTypeCode), pszFault);
+        m_nSpec = -1;
+        return;
+    }
+    const int nDivision = Division();
+    const ChassisRecord& chassis = g_aChassis[nPlayer][m_nKind];
+    const ArmourRecord& armour = g_aArmour[nPlayer][m_nArmourType];
+    const bool bEngine = m_nEngine != kAINoEngine;
+    const EngineRecord* pEngine = bEngine ? &g_aEngines[nPlayer][m_nEngine] : nullptr;
+    const int32_t nFuel = m_nFuel + 12 * (5 - nDivision);
+
+    // The parts: "t1", "t2" and "m1", "m2" with the variant the division allows, filled to
+    // the chassis's capacity; then the weapon mounts "b1", "b2", ... as far as the chassis
+    // has them in a row, sharing the "t" capacity.
+    DesignParts parts;
+    const struct {
+        int32_t nSlot;
+        const char* pszName;
+        int32_t nCapacity;
+    } aFixed[] = {
+        {m_anSlotT1[0], "t1", chassis.nAmmo2},
+        {m_anSlotT2[0], "t2", chassis.nAmmo2},
+        {m_anSlotM1[0], "m1", chassis.nAmmo1},
+        {m_anSlotM2[0], "m2", chassis.nAmmo1},
+    };
+    for (const auto& f : aFixed) {
+        if (f.nSlot == kAIEmptySlot) continue;
+        const ShellSpec& first = *g_aWeapons[nPlayer][f.nSlot].pShell;
+        const int nPart = FindPartVariant(first.nClass, first.nIndex, nPlayer);
+        parts.Add(nPart, f.nCapacity / RoundWeight(nPlayer, nPart), f.nSlot, f.pszName);
+    }
+    if (m_anSlotMount[0] != kAIEmptySlot) {
+        const int nLimit = 6 - nDivision;
+        const int nMounts = chassis.nAttachments == 0 ? 1 : chassis.nAttachments;
+        const int nShare = std::max(1, std::min(nMounts, nLimit));
+        const int nPart = g_aWeapons[nPlayer][m_anSlotMount[0]].pShell->nIndex;
+        for (int j = 1; j <= nLimit; ++j) {
+            char szName[8];
+            std::snprintf(szName, sizeof(szName), "b%d", j);
+            if (!HasMount(chassis, szName)) break;
+            parts.Add(nPart, chassis.nAmmo2 / RoundWeight(nPlayer, nPart) / nShare, m_anSlotMount[0], szName);
+        }
+    }
+    if (parts.bDropped)
+        EngineTrace("AI recipe of player %d (chassis %d) has more than %d parts; the first %d are fitted", nPlayer,
+                    m_nKind, kMaxDesignParts, kMaxDesignParts);
+
+    // Weight, speed and the figures of the sheet.
+    int64_t nWeight = CalcChassisValue(m_nArmourAmount, armour.nPercent, &chassis);
+    if (pEngine) nWeight += pEngine->nValue1;
+    nWeight += CalcEngineValue(m_nEngine, nFuel);
+    for (int i = 0; i < parts.n; ++i)
+        nWeight += int64_t(g_aWeapons[nPlayer][parts.anSlot[i]].nValue4) +
+                   int64_t(parts.anQuantity[i]) * RoundWeight(nPlayer, parts.anPart[i]) * 5 / 1000;
+    const int32_t nDesignWeight = ClampToI32(nWeight);
+    const int nSpeed = CalcDesignSpeed(pEngine, nDesignWeight, &chassis);
+    const int nBase = chassis.nA - (nDivision - 1) * ((chassis.nA / 2) / 4);
+    const int nCost = CalcDesignCost(armour.nPercent, nBase, m_nKind);
+
+    uint8_t* d = m_abDesign;   // bytes 4..15 stay as the template holds them
+    PutI32(d, 0, nPlayer);
+    PutI32(d, 16, m_nEngine);
+    PutI32(d, 20, m_dwTypeCode);
+    PutI32(d, 24, m_nKind);
+    PutI32(d, 28, m_nArmourType);
+    PutI32(d, 32, nFuel);
+    PutI32(d, 36, kDesignKind);
+    PutI32(d, 40, parts.n);
+    PutI32(d, 44, ClampToI32(int64_t(nDesignWeight) + 3 * int64_t(m_nArmourAmount) + 200 * int64_t(m_nArmourType)));
+    PutI32(d, 48, nCost);
+    PutI32(d, 52, nSpeed);
+    PutI32(d, 56, nDesignWeight);
+    std::memset(d + 60, 0, 80);
+    for (int i = 0; i < parts.n; ++i) {
+        PutI32(d, 60 + 8 * size_t(i), parts.anPart[i]);
+        const uint16_t w = uint16_t(parts.anQuantity[i]);
+        std::memcpy(d + 64 + 8 * size_t(i), &w, 2);
+        PutI32(d, 100 + 8 * size_t(i), parts.anSlot[i]);
+        std::memcpy(d + 104 + 8 * size_t(i), parts.aszName[i], 4);
+    }
+    std::memset(d + 140, 0, 64);
+    std::snprintf(reinterpret_cast<char*>(d + 140), 64, "%s", chassis.pszName ? chassis.pszName : "");
+
+    // The handler refuses what it cannot build; a refusal here would leave the spec index
+    // naming another kind.
+    if (!FillUnitSpecFromDesign(d, nullptr, nullptr)) {
+        EngineTrace("AI recipe of player %d (chassis %d) makes a design the game refuses; it gives no unit", nPlayer,
+                    m_nKind);
+        m_nSpec = -1;
+        return;
+    }
+    alignas(4) uint8_t abMessage[kGameMessageHeaderSize + kDesignRecordBytes];
+    CGameMessage* pMessage = reinterpret_cast<CGameMessage*>(abMessage);
+    pMessage->Init(CMD_ADD_DESIGN, int32_t(sizeof(abMessage)));
+    std::memcpy(abMessage + kGameMessageHeaderSize, d, kDesignRecordBytes);
+    if (!IssueComputerOrder(pMessage)) {
+        EngineTrace("AI recipe of player %d (chassis %d) could not be ordered; it gives no unit", nPlayer, m_nKind);
+        m_nSpec = -1;
+        return;
+    }
+    // The spec just added; with a full table (nothing added) the last one.
+    const int nCount = std::min<int>(g_anUnitSpecCount[nPlayer], kMaxUnitSpecs);
+    m_nSpec = nCount - 1;
+}
+
+void CCompPlayer::PrepareUnitTemplates()
+{
+    for (CAIPrefsDomain& domain : m_Prefs.m_aDomains)
+        for (CAIUnitTemplate& tpl : domain.m_aTemplates) tpl.Resolve(m_Prefs.m_nPlayer);
+}
+
+int CCompPlayer::NextTurretSpec(int nDomain)
+{
+    int32_t* pnSelector = nullptr;
+    int32_t* pnSpecs = nullptr;
+    int nChoices = 0;
+    switch (nDomain) {
+    case 0:
+        pnSelector = &m_anTurretSelector[0];
+        pnSpecs = m_anGroundTurretSpec;
+        nChoices = 3;
+        break;
+    case 1:
+        pnSelector = &m_anTurretSelector[2];
+        pnSpecs = m_anSeaTurretSpec;
+        nChoices = 2;
+        break;
+    case 2:
+        pnSelector = &m_anTurretSelector[1];
+        pnSpecs = m_anAirTurretSpec;
+        nChoices = 2;
+        break;
+    default: return -1;
+    }
+    // A selector a saved game brought outside its cycle starts it again.
+    int nSelector = *pnSelector;
+    if (nSelector < 1 || nSelector > nChoices) nSelector = 1;
+    const int nSpec = pnSpecs[nSelector - 1];
+    *pnSelector = nSelector == nChoices ? 1 : nSelector + 1;
+    return nSpec == -1 ? m_Prefs.m_aDomains[nDomain].m_aTemplates[0].m_nSpec : nSpec;
+}
