@@ -75,16 +75,10 @@ CAITaskChain* CCompPlayer::GetChain(int nRole, int nDomain)
 
 // ---- Saved games.
 
-bool LoadAIPrefsFromSave(CAIPrefs& prefs, CAIRecordReader& in)
-{
-    static_assert(sizeof(CAIPrefs) == 17820);
-    CAIPrefs loaded;
-    if (!in.ReadBytes(&loaded, sizeof(loaded))) return false;
-    std::memcpy(&prefs, &loaded, sizeof(prefs));
-    return true;
-}
+// The preference block checks its own values (indices, group sizes, weights) as it reads.
+bool LoadAIPrefsFromSave(CAIPrefs& prefs, CAIRecordReader& in) { return prefs.LoadFromSave(in); }
 
-void SaveAIPrefs(const CAIPrefs& prefs, CAIRecordWriter& out) { out.WriteBytes(&prefs, sizeof(prefs)); }
+void SaveAIPrefs(const CAIPrefs& prefs, CAIRecordWriter& out) { prefs.Save(out); }
 
 bool CCompPlayer::Load(CAIRecordReader& in)
 {
