@@ -605,11 +605,14 @@ bool CAIEnemyInfo::Load(CAIRecordReader& in)
     in.ReadI32(&nReserved1);
     if (in.Failed()) return false;
     const int nPlayer = anHead[0], nEnemy = anHead[1];
-    if (!IsPlayerNumber(nPlayer) || !IsPlayerNumber(nEnemy) || (m_nPlayer >= 0 && nPlayer != m_nPlayer) ||
-        (m_nEnemy >= 0 && nEnemy != m_nEnemy))
+    // A computer player saved before its set-up has not numbered its enemy records yet.
+    const bool bUnset = nPlayer == -1 && nEnemy == -1;
+    if ((!bUnset && (!IsPlayerNumber(nPlayer) || !IsPlayerNumber(nEnemy))) ||
+        (m_nPlayer >= 0 && nPlayer != m_nPlayer) || (m_nEnemy >= 0 && nEnemy != m_nEnemy))
         return in.Fail("enemy record: player out of range or not this record's");
     // The smallest target record: 56 bytes up to its item count, then the square.
     if (!in.ReadCount(kMaxSavedTargets, 60, &nTargets)) return false;
+    if (bUnset && nTargets != 0) return in.Fail("enemy record: targets before the set-up");
 
     FreeTargets();
     m_nPlayer = nPlayer;
