@@ -69,6 +69,13 @@ bool CheckBirth(const CGameMessage* pMessage, int nSender)
     return true;
 }
 
+// A replay holds the orders of the computer players as they gave them (sender 0, their own
+// player and objects): played back, they run as recorded. Live, no machine may speak for one.
+bool IsReplayedComputerOrder(int nPlayer)
+{
+    return g_bPlayingReplay && nPlayer >= 0 && nPlayer < kPlayers && g_aPlayers[nPlayer].m_bComputer;
+}
+
 } // namespace
 
 bool RefuseCommand(const CGameMessage* pMessage, const char* pszWhy) { return Malformed(pMessage, pszWhy); }
@@ -154,13 +161,14 @@ CommandVerdict ValidateCommand(const CGameMessage* pMessage, std::vector<uint8_t
         if (bOk && pRule->nPlayerOffset >= 0) {
             const uint16_t nPlayer = ReadMessageU16(pBytes, size_t(pRule->nPlayerOffset));
             if (nPlayer >= kPlayers) bOk = Malformed(pMessage, "player out of range");
-            else if (pRule->bSenderOnly && nPlayer != nSender) bOk = Malformed(pMessage, "player is not the sender");
+            else if (pRule->bSenderOnly && nPlayer != nSender && !IsReplayedComputerOrder(nPlayer)) bOk = Malformed(pMessage, "player is not the sender");
         }
         if (bOk && pRule->nObjectOffset >= 0) {
             const uint16_t nId = ReadMessageU16(pBytes, size_t(pRule->nObjectOffset));
             if (nId >= uint32_t(kMaxObjects)) bOk = Malformed(pMessage, "object id out of range");
             else if (!IsValidObjectId(nId)) bOk = Malformed(pMessage, "object is not there");
-            else if (!SenderMayOrder(nSender, int(g_apObjects[nId]->m_wPlayer)))
+            else if (!SenderMayOrder(nSender, int(g_apObjects[nId]->m_wPlayer)) &&
+                     !IsReplayedComputerOrder(int(g_apObjects[nId]->m_wPlayer)))
                 bOk = Malformed(pMessage, "object is not the sender's");
         }
         if (bOk && pRule->nType == CMD_BIRTH_OBJECT) bOk = CheckBirth(pMessage, nSender);
@@ -189,7 +197,8 @@ CommandVerdict ValidateCommand(const CGameMessage* pMessage, std::vector<uint8_t
             EngineTrace("%d - Command %d: object %d is not there, skipped", g_nAISlice, pMessage->nType, int(nId));
             continue;
         }
-        if (!SenderMayOrder(nSender, int(g_apObjects[nId]->m_wPlayer))) {
+        if (!SenderMayOrder(nSender, int(g_apObjects[nId]->m_wPlayer)) &&
+            !IsReplayedComputerOrder(int(g_apObjects[nId]->m_wPlayer))) {
             EngineTrace("%d - Command %d: object %d is not the sender's, skipped", g_nAISlice, pMessage->nType,
                         int(nId));
             continue;

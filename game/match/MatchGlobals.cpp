@@ -52,6 +52,7 @@ void ResetGameOver();
 void ResetDivisionCache();
 void ResetMarket();
 void ResetFlightPlannerGlobals();
+void ResetComputerPlayerDraws();
 
 void ResetAllGlobals()
 {
@@ -119,4 +120,6 @@ void ResetAllGlobals()
     ResetFlightPlannerGlobals();
     // The light state a loaded game brought.
     ResetSavedGameState();
+    // The computer players' draw counters start every match at 59.
+    ResetComputerPlayerDraws();
 }

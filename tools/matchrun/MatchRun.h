@@ -27,6 +27,7 @@ struct RunnerOptions {
     std::string strPlayFile;         // this replay is played back instead of the script
     int32_t nSaveAtSlice = -1;       // a saved game is written after this slice (-1: none)
     std::string strLoadFile;         // the match starts from this saved game (empty: from its set-up)
+    bool bAcceptSurrender = false;   // the answer to a computer player's surrender offer (--surrender)
 };
 
 // The log written beside a recorded replay: its path with the extension ".log".
