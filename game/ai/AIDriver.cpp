@@ -14,6 +14,7 @@
 #include "objects/GameObject.h"
 #include "objects/KindLookup.h"
 #include "objects/SpawnPlacement.h"
+#include "objects/UnitRecord.h"
 #include "objects/Worker.h"
 #include "shell/TraceFile.h"
 
@@ -110,6 +111,9 @@ void HireWorkers(int nPlayer)
     static const int32_t kProductionTypes[] = {0x60102, 0x60106, 0x60103, 0x60104};
     for (int32_t nType : kProductionTypes) {
         const int nSpec = GetSpecIndexForType(nType, nPlayer);
+        // The look-up gives 0 for a kind the player's table lacks: that is no list of this kind.
+        const UnitSpec* pSpec = GetUnitSpec(nPlayer, nSpec);
+        if (!pSpec || pSpec->nTypeCode != nType) continue;
         // A copy: a hire changes the player's lists.
         const CObjectList list = GetPlayerObjectsOfSpec(nPlayer, nSpec);
         int nSteps = 0;

@@ -94,6 +94,9 @@ uint16_t CCompPlayer::FindFactory(int nDomain)
 {
     if (nDomain < 0 || nDomain >= kAIDomainCount || m_nPlayer < 0 || m_nPlayer >= kPlayerCount) return kNoObject;
     const int nSpec = GetSpecIndexForType(kFactoryType[nDomain], m_nPlayer);
+    // The look-up gives 0 for a kind the player's table lacks.
+    const UnitSpec* pSpec = GetUnitSpec(m_nPlayer, nSpec);
+    if (!pSpec || pSpec->nTypeCode != kFactoryType[nDomain]) return kNoObject;
     int nSteps = 0;
     for (const CGameObject* pObject : GetPlayerObjectsOfSpec(m_nPlayer, nSpec)) {
         CountStep(&nSteps);

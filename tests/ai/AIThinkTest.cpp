@@ -7,7 +7,12 @@
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
 #include "match/Player.h"
+#include "match/MapSquares.h"
 #include "match/PlayerDivision.h"
+#include "movement/ObjectGrid.h"
+#include "objects/GameObject.h"
+#include "objects/ObjectFactory.h"
+#include "objects/UnitRecord.h"
 #include "shell/GameText.h"
 #include "shell/Shell.h"
 
@@ -395,6 +400,86 @@ TEST_F(AIThinkTest, NoPlayerToAttackWithoutUnits)
     EXPECT_EQ(c.m_dwLastMassAttackCheck, 12000);   // at most every 12 s
     c.FindStrongestEnemy();
     EXPECT_EQ(c.m_nCurrentEnemy, -1);
+}
+
+// ---- Filing of new lorries onto the runs between key buildings
+
+class AIUnitFilingTest : public AIThinkTest {
+protected:
+    void SetUp() override
+    {
+        AIThinkTest::SetUp();
+        for (int p = 0; p < kMaxPlayers; ++p) g_anUnitSpecCount[p] = 0;
+        InitMapSquares(0.0f, 0.0f, 3000.0f, 3000.0f);
+        g_pObjectGrid = new CObjectGrid(nullptr, 30.0f);
+        m_nLorry = AddSpec(0x201);
+        m_nBuilding = AddSpec(0x60101);
+    }
+    void TearDown() override
+    {
+        AIThinkTest::TearDown();
+        for (int p = 0; p < kMaxPlayers; ++p) g_anUnitSpecCount[p] = 0;
+    }
+    static int AddSpec(int32_t nType)
+    {
+        const int i = g_anUnitSpecCount[1]++;
+        g_aUnitSpecs[1][i] = UnitSpec{};
+        g_aUnitSpecs[1][i].nIndex = i;
+        g_aUnitSpecs[1][i].nTypeCode = nType;
+        g_aUnitSpecs[1][i].nHitPoints = 100;
+        return i;
+    }
+    uint16_t Make(int nSpec)
+    {
+        const uint16_t oi = m_oiNext++;
+        const ObjectBirthMessage msg = MakeBirthMessage(oi, 1, nSpec, Vec3(1500.0f, 0.0f, 1500.0f), 0.0f);
+        new CGameObject(&msg, &g_aUnitSpecs[1][nSpec]);
+        return oi;
+    }
+    int m_nLorry = 0;
+    int m_nBuilding = 0;
+    uint16_t m_oiNext = 1030;
+};
+
+TEST_F(AIUnitFilingTest, LorriesTakeTheFreeRunsWhileTheirBuildingsStand)
+{
+    CCompPlayer& c = Comp();
+    c.m_oiVehicleFactory = Make(m_nBuilding);
+    c.m_aoiStandardBuilding[2] = Make(m_nBuilding);
+    c.m_aoiStandardBuilding[3] = Make(m_nBuilding);
+    // Without standard building 0 no run starts, and run A stays free.
+    const uint16_t oiFirst = Make(m_nLorry);
+    c.OnUnitBuilt(oiFirst);
+    EXPECT_EQ(c.m_aoiLorry[0], 0xFFFF);
+    c.m_aoiStandardBuilding[0] = Make(m_nBuilding);
+    c.OnUnitBuilt(oiFirst);
+    EXPECT_EQ(c.m_aoiLorry[0], oiFirst);
+    const uint16_t oiSecond = Make(m_nLorry), oiThird = Make(m_nLorry), oiFourth = Make(m_nLorry);
+    c.OnUnitBuilt(oiSecond);
+    c.OnUnitBuilt(oiThird);
+    c.OnUnitBuilt(oiFourth);
+    EXPECT_EQ(c.m_aoiLorry[1], oiSecond);
+    EXPECT_EQ(c.m_aoiLorry[2], oiThird);
+    // The fourth finds every run taken.
+    for (uint16_t oi : c.m_aoiLorry) EXPECT_NE(oi, oiFourth);
+    // Nothing is filed while a replay plays back, nor for an index that names nothing.
+    g_bPlayingReplay = 1;
+    c.m_aoiLorry[0] = 0xFFFF;
+    c.OnUnitBuilt(oiFourth);
+    EXPECT_EQ(c.m_aoiLorry[0], 0xFFFF);
+    g_bPlayingReplay = 0;
+    c.OnUnitBuilt(2000);
+    EXPECT_EQ(c.m_aoiLorry[0], 0xFFFF);
+}
+
+TEST_F(AIUnitFilingTest, FactoriesAreFoundByKindAndAMissingKindFindsNone)
+{
+    CCompPlayer& c = Comp();
+    // The player's table has no vehicle factory kind: the look-up's 0 is not taken for one.
+    Make(m_nLorry);
+    EXPECT_EQ(c.FindFactory(0), 0xFFFF);
+    EXPECT_EQ(c.FindFactory(3), 0xFFFF);
+    EXPECT_FALSE(c.ProduceForRequests(0, nullptr, 0));
 }
 
 // ---- The production planner's record
