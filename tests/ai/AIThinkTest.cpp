@@ -56,6 +56,9 @@ protected:
         computer.m_pPlanner = new CProductionPlanner(&computer);
         computer.m_pCompPlayer = new CCompPlayer(1);
         computer.m_nCountry = 1;
+        // Each player his own team, as a match without alliances has them.
+        g_GameRules.CreateTeam(nullptr, 0);
+        g_GameRules.CreateTeam(nullptr, 1);
         Comp().m_bSetUp = 1;
         for (CAIPrefsDomain& domain : Comp().m_Prefs.m_aDomains) {
             domain.m_nWeight = 0;
@@ -251,6 +254,9 @@ TEST_F(AIThinkTest, NoOfferInANetworkGameAReplayAnAllyOrWithAnEntryDoor)
     EXPECT_EQ(ask(), 0);
     g_aPlayers[1].m_nCountry = 1;
     EXPECT_EQ(ask(), 1);
+    // On the local player's team.
+    g_GameRules.AddPlayerToTeam(g_GameRules.GetPlayerTeamEntry(0), 1);
+    EXPECT_EQ(ask(), 0);
 }
 
 TEST_F(AIThinkTest, TheQuestionIsBoundedAndFrench)
@@ -480,6 +486,17 @@ TEST_F(AIUnitFilingTest, FactoriesAreFoundByKindAndAMissingKindFindsNone)
     EXPECT_EQ(c.FindFactory(0), 0xFFFF);
     EXPECT_EQ(c.FindFactory(3), 0xFFFF);
     EXPECT_FALSE(c.ProduceForRequests(0, nullptr, 0));
+}
+
+TEST_F(AIUnitFilingTest, AComputerPlayerWhoseEntryDoorStandsNeverOffers)
+{
+    SetGameText(246 + 1, "Avaria");
+    CCompPlayer& c = Comp();
+    c.m_oiEntryDoor = Make(m_nBuilding);
+    g_nAISlice = 1300;
+    c.Update();
+    EXPECT_EQ(s_nQuestions, 0);
+    EXPECT_EQ(c.m_nNextSurrenderCheck, 1300 + 750);
 }
 
 // ---- The production planner's record

@@ -5,6 +5,7 @@
 #include "ai/AISurrenderDialog.h"
 #include "ai/CompPlayer.h"
 #include "ai/ProductionPlanner.h"
+#include "match/GameRules.h"
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
 #include "match/Player.h"
@@ -68,6 +69,8 @@ TEST_F(SurrenderDialogTest, YesResignsAndNoDoesNot)
     computer.m_pPlanner = new CProductionPlanner(&computer);
     computer.m_pCompPlayer = new CCompPlayer(1);
     computer.m_pCompPlayer->m_bSetUp = 1;
+    g_GameRules.CreateTeam(nullptr, 0);
+    g_GameRules.CreateTeam(nullptr, 1);
     g_pfnAskSurrender = nullptr;   // the toolkit's modal question
 
     RECT rcYes{}, rcNo{};
