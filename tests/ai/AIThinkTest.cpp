@@ -306,6 +306,36 @@ TEST_F(AIThinkTest, OnlyAComputerPlayerInTheGameThinks)
     EXPECT_FALSE(Thought(5000));
 }
 
+TEST_F(AIThinkTest, AWalkThatRunsAwayStopsOnlyThatPlayerForTheSlice)
+{
+    // A second computer player in slot 2.
+    g_nComputerPlayers = 2;
+    CPlayer& second = g_aPlayers[2];
+    second.m_bComputer = 1;
+    second.m_pPlanner = new CProductionPlanner(&second);
+    second.m_pCompPlayer = new CCompPlayer(2);
+    second.m_pCompPlayer->m_bSetUp = 1;
+    for (CAIPrefsDomain& domain : second.m_pCompPlayer->m_Prefs.m_aDomains) domain.m_nWeight = 0;
+    // Player 1's attack task links to itself: its plan's mass-attack count never ends.
+    CAITask looped(&Comp(), 0, 0, 3);
+    looped.m_pNext = &looped;
+    Comp().m_aChains[0][0].m_pFirst = &looped;
+    Comp().m_anPendingPlan[0] = 1;
+    Comp().m_anPendingPlan[1] = 0;
+    Comp().m_anPendingPlan[2] = 0;
+    Comp().m_anPendingPlan[3] = 3;
+    g_dwGameTime = 20000;
+    EXPECT_NO_THROW(UpdateComputerPlayers());
+    EXPECT_EQ(Comp().m_dwLastThinkTime, 20000);           // it began its think
+    EXPECT_EQ(Comp().m_anPendingPlan[0], 1);              // and stopped inside the plan
+    EXPECT_EQ(second.m_pCompPlayer->m_dwLastThinkTime, 20000);   // the next player thought
+    Comp().m_aChains[0][0].m_pFirst = nullptr;
+    delete second.m_pCompPlayer;
+    second.m_pCompPlayer = nullptr;
+    delete second.m_pPlanner;
+    second.m_pPlanner = nullptr;
+}
+
 TEST_F(AIThinkTest, TurnBasedComputerPlayersRunInTheFirstTwoSlices)
 {
     CGameSettings settings = g_GameRules.GetSettings();
