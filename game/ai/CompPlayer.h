@@ -12,6 +12,7 @@
 #include "ScoutPoint.h"
 
 #include <cstdint>
+#include <cstddef>
 #include <vector>
 
 class CAIRecordReader;
@@ -140,9 +141,15 @@ public:
     void OnUnitBuilt(uint16_t oi);
     bool IsFrontQuiet() const;
     CScoutPoint* GetScoutPoint(int nInterval);
-    void ExploreScoutPoint();
-    void AddScoutPointBeyond(CScoutPoint* pPoint);
+    // Both give the point they made, null when none.
+    CScoutPoint* ExploreScoutPoint();
+    CScoutPoint* AddScoutPointBeyond(CScoutPoint* pPoint);
     void BindScoutPoint(CAITask* pTask, CScoutPoint* pPoint);
+
+    // The surrender check at the start of every update.
+    void CheckSurrender();
+    // Whether one of the player's scout points (either list) stands on the node.
+    bool KnowsRouteNode(const RouteNode* pNode) const;
 
     // (more of think)
 
@@ -229,12 +236,29 @@ void UpdateComputerPlayer(int nPlayer);
 void HireWorkers(int nPlayer);
 int HireWorkerForBuilding(int nWorkerSpec, int nPlayer, uint16_t oiBuilding);
 void SendTiredWorkerToRest(int nPlayer);
+// The hiring limits for a Unit.Workers setting: production buildings min(W + 2, 15), others min(W, 15).
+void GetWorkerLimits(int nUnitWorkers, int* pnProduction, int* pnOther);
 float GetArmedStrength(int nPlayer);
 float GetArmedStrengthRatio(int nPlayerA, int nPlayerB);
 void SendLorryOnRun(uint16_t oiLorry, uint16_t oiFirst, uint16_t oiSecond);
 // Shared by all computer players; both 59 at the start of every game.
 extern int32_t g_nDomainChoiceCounter;
 extern int32_t g_nTemplateChoiceCounter;
+// Puts the draw counters back to 59 (every match start).
+void ResetComputerPlayerDraws();
+// The weighted draw shared by both choices: r = (counter + 17) mod the sum of the weights, the
+// counter becomes r, and the first candidate whose running total exceeds r is taken (0 when
+// none). A sum of 0 (or below: negative weights count as 0) takes 0 and leaves the counter.
+int DrawWeighted(const int32_t* anWeights, const int* anCandidates, int nCandidates, int32_t* pnCounter);
+// The surrender question: the text shown, the answer the id of the button (6 yes, 7 no).
+// Empty: the modal dialog of the toolkit asks the local player. The match runner answers
+// without a display.
+extern int (*g_pfnAskSurrender)(const char* pszQuestion);
+// Shows the surrender question modally; 6 or 7.
+int ShowSurrenderDialog(const char* pszQuestion);
+// Builds the question for a computer player of that country and number into the buffer;
+// false (buffer empty) when the country has no name.
+bool FormatSurrenderQuestion(char* pszOut, size_t cbOut, int nCountry, int nPlayer, bool bFrench);
 // (more of think)
 
 // ---- base

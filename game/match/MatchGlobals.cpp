@@ -53,6 +53,7 @@ void ResetDivisionCache();
 void ResetMarket();
 void ResetFlightPlannerGlobals();
 void ResetAITaskTable();
+void ResetComputerPlayerDraws();
 
 void ResetAllGlobals()
 {
@@ -122,4 +123,6 @@ void ResetAllGlobals()
     ResetFlightPlannerGlobals();
     // The light state a loaded game brought.
     ResetSavedGameState();
+    // The computer players' draw counters start every match at 59.
+    ResetComputerPlayerDraws();
 }

@@ -22,6 +22,7 @@
 #include "objects/UnitRecord.h"
 #include "objects/Worker.h"
 #include "setup/DesignMaths.h"
+#include "shell/Shell.h"
 
 #include "3derr.h"
 
@@ -198,6 +199,11 @@ bool CheckBuyUnit(const CGameMessage* pMessage, int)
 
 bool CheckBuyUnitAI(const CGameMessage* pMessage, int)
 {
+    // Only a computer player buys this way, and it records its purchase and runs it on every
+    // machine itself: one that arrives over the network is someone else's forgery. The replay
+    // of a network game plays the recorded ones back.
+    if (IsMultiplayerGame() && !g_bPlayingReplay)
+        return RefuseCommand(pMessage, "a computer player's purchase never comes from the network");
     if (!FiniteFloats(pMessage, 18, 3)) return RefuseCommand(pMessage, "not a number");
     return true;
 }

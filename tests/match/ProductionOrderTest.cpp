@@ -289,7 +289,8 @@ TEST_F(ProductionOrderTest, ACommandFromAnotherMachineActsOnlyForItsSender)
     };
     const Case cases[] = {
         {"81 for player 0", fromPlayer1(BuyAIBytes(0, kSpecArmed, 1)), CommandVerdict::Drop},
-        {"81 for himself", fromPlayer1(BuyAIBytes(1, kSpecArmed, 1)), CommandVerdict::Run},
+        // Only a computer player buys at its own terms, and never over the network.
+        {"81 for himself", fromPlayer1(BuyAIBytes(1, kSpecArmed, 1)), CommandVerdict::Drop},
         {"85 refund to player 0", fromPlayer1(DeliverBytes(0, 5, 0)), CommandVerdict::Drop},
         {"18 priorities of player 0", fromPlayer1(PriorityBytes(0, {1})), CommandVerdict::Drop},
         {"3 player 0's factory", fromPlayer1(ObjectBytes(CMD_FACTORY_NEXT, 1)), CommandVerdict::Drop},

@@ -46,13 +46,16 @@ std::map<int, Seen> ReadObjects(const std::string& out)
     return objects;
 }
 
-// Command 81's body: 4 bytes not read, the buyer, the position (-250, 0, -250), the unit
-// record index.
+// A player's purchase at his door (command 121): the price (not read), the buyer, the unit
+// record index, the position (-250, 0, -250), then a build position and turn of zeros and a
+// word not read. (Command 81 is the computer player's, never taken from the network.)
 std::string Purchase(int nKind)
 {
     char sz[16];
     std::snprintf(sz, sizeof sz, "%02x", nKind);
-    return std::string("raw 81 00 00 00 00 00 00 00 00 7a c3 00 00 00 00 00 00 7a c3 ") + sz + " 00 00 00";
+    return std::string("raw 121 00 00 00 00 00 00 00 00 ") + sz + " 00 00 00 00 00 7a c3 00 00 00 00 00 00 7a c3 " +
+           "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+           "00 00 00 00 00 00 00 00";
 }
 
 } // namespace

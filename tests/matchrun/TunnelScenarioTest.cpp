@@ -83,12 +83,15 @@ std::pair<int, int> Lifetime(const Slices& slices, int nObject)
     return {nFirst, nLast};
 }
 
-// Command 81's body: 4 bytes not read, the buyer (16 bits), the position (x, 0, z) as
-// little-endian floats, kind 31 (a tank).
+// A player's purchase at his door (command 121): the price (not read), the buyer, kind 31 (a
+// tank), the position (x, 0, z) as little-endian floats, then a build position and turn of
+// zeros and a word not read. (Command 81 is the computer player's, never taken from the network.)
 std::string BuyTank(int nBuyer, const char* pszX, const char* pszZ)
 {
-    return std::string("raw 81 00 00 00 00 0") + char('0' + nBuyer) + " 00 " + pszX +
-           " 00 00 00 00 " + pszZ + " 1f 00 00 00";
+    return std::string("raw 121 00 00 00 00 0") + char('0' + nBuyer) + " 00 00 00 1f 00 00 00 " + pszX +
+           " 00 00 00 00 " + pszZ + " "
+           "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+           "00 00 00 00 00 00 00 00";
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "MatchRun.h"
 
+#include "ai/CompPlayer.h"
+
 #include "GameFolder.h"
 #include "SliceLog.h"
 
@@ -23,6 +25,7 @@
 #include "shell/GameText.h"
 #include "shell/Shell.h"
 #include "shell/ShellSeams.h"
+#include "shell/TraceFile.h"
 
 #include "win/backend.h"
 #include "win/platform.h"
@@ -68,6 +71,17 @@ struct Run {
     void (*pfnPump)() = nullptr;
 };
 Run* s_pRun = nullptr;
+
+// The runner has no one to ask: a computer player's surrender offer gets the answer of the
+// options (6 yes, 7 no), traced.
+bool s_bAcceptSurrender = false;
+int AnswerSurrender(const char* pszQuestion)
+{
+    const int nAnswer = s_bAcceptSurrender ? 6 : 7;
+    TracePrint(1, "%d - Surrender offered: \"%s\", answered %s", g_nAISlice, pszQuestion ? pszQuestion : "",
+               nAnswer == 6 ? "yes" : "no");
+    return nAnswer;
+}
 
 int32_t NetIdOfSeat(int nSeat) { return s_pRun->nFirstNetId + nSeat; }
 
@@ -444,6 +458,8 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
     run.pOut = pOut;
     run.pResult = &result;
     run.bPlayback = !options.strPlayFile.empty();
+    s_bAcceptSurrender = options.bAcceptSurrender;
+    g_pfnAskSurrender = AnswerSurrender;
     // A replay plays on this machine alone, whether it was recorded in a network game or not.
     run.bNetwork = !run.bPlayback && match.nHumans > 1;
     const int32_t nMinutes = match.settings.m_nTimeTotal;
@@ -703,7 +719,7 @@ bool IsRunnerOption(const std::string& word)
 {
     static const char* const kNames[] = {"--time", "--seed", "--checksums", "--screenshots", "--screenshot-folder",
                                          "--division", "--twice", "--game", "--keep", "--log", "--against",
-                                         "--record", "--play", "--save-at", "--load"};
+                                         "--record", "--play", "--save-at", "--load", "--surrender"};
     const std::string name = word.substr(0, word.find('='));
     return std::any_of(std::begin(kNames), std::end(kNames), [&](const char* psz) { return name == psz; });
 }
@@ -771,6 +787,8 @@ bool ReadRunnerOptions(const std::vector<std::string>& words, RunnerOptions* pOp
             }
         } else if (name == "--load" && !value.empty()) {
             pOptions->strLoadFile = value;
+        } else if (name == "--surrender" && (value == "yes" || value == "no")) {
+            pOptions->bAcceptSurrender = value == "yes";
         } else if (word.rfind("--", 0) == 0) {
             *pError = "unknown option " + word;
             return false;

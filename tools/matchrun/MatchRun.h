@@ -27,6 +27,7 @@ struct RunnerOptions {
     std::string strPlayFile;         // this replay is played back instead of the script
     std::vector<int32_t> saveAtSlices; // a saved game is written after each of these slices
     std::string strLoadFile;         // the match starts from this saved game (empty: from its set-up)
+    bool bAcceptSurrender = false;   // the answer to a computer player's surrender offer (--surrender)
 };
 
 // The log written beside a recorded replay: its path with the extension ".log".

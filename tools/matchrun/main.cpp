@@ -1,7 +1,8 @@
 // matchrun: plays a match headless from a match file, a line per slice.
 //   matchrun [platform switches] [--time=MS] [--seed=N] [--checksums] [--screenshots=N]
 //            [--screenshot-folder=DIR] [--division=N] [--twice] [--game=DIR] [--keep] [--log=FILE]
-//            [--against=LOG] [--record=REPLAY | --play=REPLAY] [--save-at=SLICE[,SLICE...]] [--load=FILE] MATCHFILE
+//            [--against=LOG] [--record=REPLAY | --play=REPLAY] [--save-at=SLICE[,SLICE...]] [--load=FILE]
+//            [--surrender=yes|no] MATCHFILE
 #include "MatchRun.h"
 
 #include "win/platform.h"
@@ -24,7 +25,8 @@ bool HasSwitch(int argc, char** argv, const char* pszPrefix)
 const char* const kUsage =
     "usage: matchrun [platform switches] [--time=MS] [--seed=N] [--checksums] [--screenshots=N]\n"
     "                [--screenshot-folder=DIR] [--division=N] [--twice] [--game=DIR] [--keep] [--log=FILE]\n"
-    "                [--against=LOG] [--record=REPLAY | --play=REPLAY] [--save-at=SLICE[,SLICE...]] [--load=FILE] MATCHFILE\n"
+    "                [--against=LOG] [--record=REPLAY | --play=REPLAY] [--save-at=SLICE[,SLICE...]] [--load=FILE]\n"
+    "                [--surrender=yes|no] MATCHFILE\n"
     "       (with --play the match file may be left out)\n";
 
 } // namespace

@@ -1,0 +1,78 @@
+// A whole match of an idle human against a computer player, economy on: two runs on one command
+// stream agree in every slice, the computer player's orders go into the replay, and the replay
+// played back without the computer player's driver gives the same checksums.
+#include "ProgramRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <stdlib.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kMatch = "[Match]\nLevel=pocket\n"
+                           "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=5\nInitial.Credits=100000\n"
+                           "[Seat0]\nKind=idle\nCountry=3\n"
+                           "[Seat1]\nKind=computer\nCountry=5\n";
+// 400 slices of 300 ms: the computer player thinks more than two hundred times.
+constexpr int kTimeMs = 400 * 300;
+
+class ComputerPlayerScenario : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char szFolder[] = "/tmp/matchrun-computer-XXXXXX";
+        ASSERT_TRUE(mkdtemp(szFolder));
+        m_folder = szFolder;
+        std::ofstream(m_folder / "match.txt") << kMatch;
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        if (!HasFailure()) fs::remove_all(m_folder, ec);
+    }
+    ProgramRun Run(std::vector<std::string> args)
+    {
+        ProgramRunOptions options;
+        options.program = "matchrun";
+        options.virtualStepMs = 300;
+        options.args = std::move(args);
+        options.args.push_back((m_folder / "match.txt").string());
+        ProgramRun run = RunProgram(options);
+        EXPECT_FALSE(run.timedOut);
+        return run;
+    }
+    fs::path m_folder;
+};
+
+} // namespace
+
+TEST_F(ComputerPlayerScenario, TwoRunsAgreeAndTheReplayPlaysTheComputerPlayerBack)
+{
+    const std::string time = "--time=" + std::to_string(kTimeMs);
+    const std::string replay = (m_folder / "take.dat").string();
+    // Both runs of --twice give the same checksums of every object in every slice.
+    const ProgramRun twice = Run({"--twice", "--checksums", time, "--surrender=no", "--record=" + replay});
+    ASSERT_EQ(twice.status, 0) << twice.err;
+    ASSERT_NE(twice.out.find("slice 399 "), std::string::npos) << twice.out.substr(0, 2000);
+    ASSERT_TRUE(fs::exists(replay));
+    // The replay played back, the computer player's driver idle, follows the recorded log.
+    const ProgramRun played = Run({"--play=" + replay, "--against=" + (m_folder / "take.log").string()});
+    EXPECT_EQ(played.status, 0) << played.err;
+}
+
+TEST_F(ComputerPlayerScenario, TheSurrenderAnswerIsAnOption)
+{
+    const ProgramRun bad = Run({"--time=3000", "--surrender=maybe"});
+    EXPECT_EQ(bad.status, 2) << bad.err;
+    EXPECT_NE(bad.err.find("--surrender=maybe"), std::string::npos) << bad.err;
+    const ProgramRun yes = Run({"--time=3000", "--surrender=yes"});
+    EXPECT_EQ(yes.status, 0) << yes.err;
+}
