@@ -49,9 +49,14 @@ int KeySlotOfType(uint32_t dwType)
 
 bool IsPlayerNumber(int n) { return n >= 0 && n < kAIPlayerSlots; }
 
+// The computer player of a number; while a saved record is read (it is not the player's yet),
+// that record for its own number.
 CCompPlayer* CompPlayerOfNumber(int nPlayer)
 {
-    return IsPlayerNumber(nPlayer) ? g_aPlayers[nPlayer].m_pCompPlayer : nullptr;
+    if (!IsPlayerNumber(nPlayer)) return nullptr;
+    CCompPlayer* pLoading = GetLoadingCompPlayer();
+    if (pLoading && pLoading->m_nPlayer == nPlayer) return pLoading;
+    return g_aPlayers[nPlayer].m_pCompPlayer;
 }
 
 int ArmedValue(const CArmed* pArmed)
