@@ -83,6 +83,13 @@ bool CheckBirth(const CGameMessage* pMessage, int nSender)
 
 bool RefuseCommand(const CGameMessage* pMessage, const char* pszWhy) { return Malformed(pMessage, pszWhy); }
 
+// A replay holds the orders of the computer players as they gave them (sender 0, their own
+// player and objects): played back, they run as recorded. Live, no machine may speak for one.
+bool IsReplayedComputerOrder(int nPlayer)
+{
+    return g_bPlayingReplay && nPlayer >= 0 && nPlayer < kPlayers && g_aPlayers[nPlayer].m_bComputer;
+}
+
 const CommandRule* FindCommandRule(int32_t nType)
 {
     for (const OrderGroup& group : AllOrderGroups())
@@ -111,9 +118,7 @@ int SenderPlayer(const CGameMessage* pMessage)
 
 bool SenderMayOrder(int nSender, int nOwner)
 {
-    // A replay plays back what the match ran, the computer players' orders among them (their
-    // sender is nobody's): its commands pass the structural checks only.
-    if (g_bPlayingReplay) return true;
+    if (IsReplayedComputerOrder(nOwner)) return true;
     if (nSender < 0 || nSender >= kPlayers) return false;
     return nOwner == nSender || AreControlPartners(nSender, nOwner);
 }
@@ -167,7 +172,7 @@ CommandVerdict ValidateCommand(const CGameMessage* pMessage, std::vector<uint8_t
         if (bOk && pRule->nPlayerOffset >= 0) {
             const uint16_t nPlayer = ReadMessageU16(pBytes, size_t(pRule->nPlayerOffset));
             if (nPlayer >= kPlayers) bOk = Malformed(pMessage, "player out of range");
-            else if (pRule->bSenderOnly && !g_bPlayingReplay && nPlayer != nSender) bOk = Malformed(pMessage, "player is not the sender");
+            else if (pRule->bSenderOnly && nPlayer != nSender && !IsReplayedComputerOrder(nPlayer)) bOk = Malformed(pMessage, "player is not the sender");
         }
         if (bOk && pRule->nObjectOffset >= 0) {
             const uint16_t nId = ReadMessageU16(pBytes, size_t(pRule->nObjectOffset));

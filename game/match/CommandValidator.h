@@ -53,5 +53,8 @@ CommandVerdict ValidateCommand(const CGameMessage* pMessage, std::vector<uint8_t
 // replay), the player of the stamped id in a network game (and its replay); -1 when unknown.
 int SenderPlayer(const CGameMessage* pMessage);
 // Whether the sender may order objects of the owner (his own, or his control partner's).
-// Always while a replay plays back: playback runs the recorded commands unchecked.
+// A computer player's objects, while a replay plays back, may be ordered by its recorded orders.
 bool SenderMayOrder(int nSender, int nOwner);
+// Whether a replay plays back and the player is a computer player, whose recorded orders speak
+// for it (they have no sender of their own).
+bool IsReplayedComputerOrder(int nPlayer);
