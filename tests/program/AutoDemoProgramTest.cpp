@@ -10,20 +10,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-// The front-end commands in the order the run handled them.
-std::vector<int> Commands(const std::string& trace)
-{
-    std::vector<int> ids;
-    const std::string key = "Front-end command ";
-    for (size_t at = trace.find(key); at != std::string::npos; at = trace.find(key, at + 1))
-        ids.push_back(std::atoi(trace.c_str() + at + key.size()));
-    return ids;
-}
-
-} // namespace
-
 TEST(AutoDemoProgram, TheMainMenuLeftAlonePlaysTheDemoWithoutWindowsAndComesBack)
 {
     ASSERT_TRUE(std::filesystem::exists(GameFolder() / "data" / "replays" / "autodem1.dat"));
@@ -49,7 +35,7 @@ TEST(AutoDemoProgram, TheMainMenuLeftAlonePlaysTheDemoWithoutWindowsAndComesBack
     std::filesystem::remove_all(root, ec);
     ASSERT_FALSE(run.timedOut) << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(Commands(run.err), (std::vector<int>{19019, 19001, 19059, 19051, 19001, 19059, 19001, 19000})) << run.err;
+    EXPECT_EQ(FrontEndCommands(run.err), (std::vector<int>{19019, 19001, 19059, 19051, 19001, 19059, 19001, 19000})) << run.err;
     EXPECT_NE(run.err.find("The replay has ended at slice 100"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("No automatic demo autodem2: the demos end"), std::string::npos) << run.err;
 }

@@ -93,15 +93,6 @@ int LoudestSample(const std::string& wav, int nFromMs = 0, int nToMs = 1 << 30)
     return n;
 }
 
-// The front-end commands in the order the run handled them.
-std::vector<int> Commands(const std::string& trace)
-{
-    std::vector<int> ids;
-    const std::string key = "Front-end command ";
-    for (size_t at = trace.find(key); at != std::string::npos; at = trace.find(key, at + 1))
-        ids.push_back(std::atoi(trace.c_str() + at + key.size()));
-    return ids;
-}
 
 } // namespace
 
@@ -122,7 +113,7 @@ TEST(ProgramSwitches, EachSwitchGivesItsFirstCommand)
         ProgramRun run = RunProgram(options);
         ASSERT_FALSE(run.timedOut);
         EXPECT_EQ(run.status, 0) << run.err;
-        const std::vector<int> ids = Commands(run.err);
+        const std::vector<int> ids = FrontEndCommands(run.err);
         ASSERT_FALSE(ids.empty()) << run.err;
         EXPECT_EQ(ids.front(), c.nFirst) << (c.args.empty() ? "" : c.args[0]);
         EXPECT_EQ(ids.back(), 19000) << run.err;
@@ -153,7 +144,7 @@ TEST(ProgramMainMenu, ExitAndEscapeBothQuitWithZero)
         ProgramRun run = RunProgram(GameOptions(script));
         ASSERT_FALSE(run.timedOut);
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(Commands(run.err), (std::vector<int>{19001, 19000})) << run.err;
+        EXPECT_EQ(FrontEndCommands(run.err), (std::vector<int>{19001, 19000})) << run.err;
     }
 }
 
@@ -167,7 +158,7 @@ TEST(ProgramMainMenu, OptionsRoundTripThroughTheKeyConfiguration)
                                             Click(t + 3 * kNextMenuMs, 5) + Click(t + 4 * kNextMenuMs, 6)));
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(Commands(run.err), (std::vector<int>{19001, 19016, 19016, 19001, 19000})) << run.err;
+    EXPECT_EQ(FrontEndCommands(run.err), (std::vector<int>{19001, 19016, 19016, 19001, 19000})) << run.err;
     EXPECT_EQ(run.err.find("The key configuration screen is not there yet"), std::string::npos) << run.err;
 }
 
@@ -188,7 +179,7 @@ TEST(ProgramMainMenu, TheOptionsScreenOpensFromTheOptionsMenuAndComesBack)
     ProgramRun run = RunProgram(options);
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(Commands(run.err), (std::vector<int>{19001, 19016, 19016, 19001, 19000})) << run.err;
+    EXPECT_EQ(FrontEndCommands(run.err), (std::vector<int>{19001, 19016, 19016, 19001, 19000})) << run.err;
     EXPECT_EQ(run.err.find("The options screen is not there yet"), std::string::npos) << run.err;
     // Every control where it belongs, OK below the last check box, the sliders on their grooves.
     ExpectScreenLikeReference(run, "options-visual.png", "options_visual");
@@ -237,7 +228,7 @@ TEST(ProgramSettings, ABadSettingNeverKeepsTheGameFromStarting)
         ProgramRun run = RunProgram(options);
         ASSERT_FALSE(run.timedOut) << c.file;
         EXPECT_EQ(run.status, 0) << c.file << "\n" << run.err;
-        EXPECT_EQ(Commands(run.err), (std::vector<int>{19001, 19000})) << c.file << "\n" << run.err;
+        EXPECT_EQ(FrontEndCommands(run.err), (std::vector<int>{19001, 19000})) << c.file << "\n" << run.err;
         EXPECT_NE(run.err.find(c.traced), std::string::npos) << c.traced << "\n" << run.err;
         EXPECT_EQ(run.err.find("message box"), std::string::npos) << run.err;
         fs::remove_all(root);
@@ -252,7 +243,7 @@ TEST(ProgramMainMenu, ScreenNotBuiltYetLeadsBackToTheMainMenu)
     ProgramRun run = RunProgram(options);
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(Commands(run.err), (std::vector<int>{19019, 19024, 19001, 19000})) << run.err;
+    EXPECT_EQ(FrontEndCommands(run.err), (std::vector<int>{19019, 19024, 19001, 19000})) << run.err;
     EXPECT_NE(run.err.find("The world ladder screen is not there yet: back to the main menu"), std::string::npos)
         << run.err;
 }
@@ -266,12 +257,12 @@ TEST(ProgramDiskCheck, TooLittleSpaceStopsBeforeTheWindow)
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.err.find("Free disk space is: 79 Megabytes."), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("Not enough disk space free"), std::string::npos) << run.err;
-    EXPECT_TRUE(Commands(run.err).empty()) << run.err;
+    EXPECT_TRUE(FrontEndCommands(run.err).empty()) << run.err;
 
     options.env["KVPROBE_FREE_MB"] = "80";
     options.env["KVPROBE_RESULTS"] = "104";  // "Exit", after the build's demo's "Replay"
     run = RunProgram(options);
-    EXPECT_EQ(Commands(run.err), (std::vector<int>{19001, 19000})) << run.err;
+    EXPECT_EQ(FrontEndCommands(run.err), (std::vector<int>{19001, 19000})) << run.err;
 }
 
 TEST(ProgramTour, TheHeadlessTourOfPlayShEnds)
@@ -326,7 +317,7 @@ TEST(ProgramTour, AMenuOutroWithoutTheFocusWaitsForItAndAClosingStillEnds)
         ASSERT_FALSE(run.timedOut) << c.script;
         EXPECT_EQ(run.signal, 0) << c.script << run.err;
         EXPECT_EQ(run.status, 0) << c.script << run.err;
-        EXPECT_EQ(Commands(run.err), c.commands) << c.script << run.err;
+        EXPECT_EQ(FrontEndCommands(run.err), c.commands) << c.script << run.err;
         EXPECT_TRUE(run.ReadFile("late.bmp").empty()) << c.script;
     }
 }
@@ -375,7 +366,7 @@ TEST(ProgramSound, TheOptionsTestSoundIsHeardWhereTheCameraIs)
     ProgramRun run = RunProgram(options);
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(Commands(run.err), (std::vector<int>{19001, 19016, 19016, 19001, 19000})) << run.err;
+    EXPECT_EQ(FrontEndCommands(run.err), (std::vector<int>{19001, 19016, 19016, 19001, 19000})) << run.err;
     EXPECT_NE(FileText(root / "data/KOLVANE.INI").find("SFXVol=90"), std::string::npos);
     const std::string wav = run.ReadFile("out.wav");
     EXPECT_LT(LoudestSample(wav, nSlider - 500, nSlider), 100) << "nothing plays before the slider moves";

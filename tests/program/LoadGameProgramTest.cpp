@@ -26,16 +26,6 @@ const char* const kMatch = "[Match]\nLevel=pocket\n"
                            "3 0 move 150 150 2 3\n";
 constexpr int kSaveSlice = 30;
 
-// The front-end commands in the order the run handled them.
-std::vector<int> Commands(const std::string& trace)
-{
-    std::vector<int> ids;
-    const std::string key = "Front-end command ";
-    for (size_t at = trace.find(key); at != std::string::npos; at = trace.find(key, at + 1))
-        ids.push_back(std::atoi(trace.c_str() + at + key.size()));
-    return ids;
-}
-
 } // namespace
 
 TEST(LoadGameProgram, TheGameMenuLoadsASavedGameAndPlaysOn)
@@ -79,7 +69,7 @@ TEST(LoadGameProgram, TheGameMenuLoadsASavedGameAndPlaysOn)
     fs::remove_all(root, ec);
     ASSERT_FALSE(run.timedOut) << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(Commands(run.err), (std::vector<int>{19019, 19058, 19052})) << run.err;
+    EXPECT_EQ(FrontEndCommands(run.err), (std::vector<int>{19019, 19058, 19052})) << run.err;
     EXPECT_NE(run.err.find("BeginSavedGame(later-" + std::to_string(kSaveSlice) + ", 1)"), std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("Last_Meaningful_AISlice 251"), std::string::npos) << run.err;

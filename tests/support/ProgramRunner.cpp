@@ -73,6 +73,15 @@ std::vector<fs::path> ProgramRun::FilesWithExtension(const std::string& ext) con
 
 std::string ProgramRun::ReadFile(const std::string& name) const { return Slurp(folder / name); }
 
+std::vector<int> FrontEndCommands(const std::string& trace)
+{
+    std::vector<int> ids;
+    const std::string key = "Front-end command ";
+    for (size_t at = trace.find(key); at != std::string::npos; at = trace.find(key, at + 1))
+        ids.push_back(std::atoi(trace.c_str() + at + key.size()));
+    return ids;
+}
+
 int SlowBuildFactor()
 {
 #ifdef KOLVANE_INSTRUMENTED_BUILD

@@ -53,6 +53,9 @@ ProgramRun RunProgram(const ProgramRunOptions& options);
 // watches a program in real time waits this many times longer for each thing it looks at.
 int SlowBuildFactor();
 
+// The front-end commands a run handled, in their order, read from its trace.
+std::vector<int> FrontEndCommands(const std::string& trace);
+
 // A game folder of the test's own in /tmp: links to the game folder's programs and starter
 // data, but its own copies of "data/KOLVANE.INI" and "3ZUDE.CFG" (the options screen writes them) and no
 // screenshots. Empty when it cannot be made; the test removes it.
