@@ -143,6 +143,12 @@ TEST_F(AIThinkTest, EveryMatchStartsTheCountersAt59)
 {
     g_nDomainChoiceCounter = 3;
     g_nTemplateChoiceCounter = 4;
+    // The reset lets the player records go without the computer player's hooks: free them first.
+    CPlayer& computer = g_aPlayers[1];
+    delete computer.m_pCompPlayer;
+    computer.m_pCompPlayer = nullptr;
+    delete computer.m_pPlanner;
+    computer.m_pPlanner = nullptr;
     ResetAllGlobals();
     EXPECT_EQ(g_nDomainChoiceCounter, 59);
     EXPECT_EQ(g_nTemplateChoiceCounter, 59);
