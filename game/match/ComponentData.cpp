@@ -45,8 +45,15 @@ namespace {
 std::string s_strArmyDataError;
 
 // Every string the tables hold was made here; only these are ever freed, so records that
-// tests fill with literals are left alone.
-std::set<const char*> s_OwnedStrings;
+// tests fill with literals are left alone. What the tables still hold when the program ends
+// goes with the set.
+struct OwnedStrings : std::set<const char*> {
+    ~OwnedStrings()
+    {
+        for (const char* p : *this) delete[] p;
+    }
+};
+OwnedStrings s_OwnedStrings;
 
 char* CopyString(const char* p, size_t n)
 {
