@@ -44,14 +44,14 @@ constexpr uint32_t kTruckBusyState = 0x30000000;
 
 int SpecOfType(int nPlayer, int32_t nType) { return AISpecOfType(nPlayer, nType); }
 
-// The player's spec of a standard building kind; -1 when none.
+// The player's unit record of a standard building kind; -1 when none.
 int SpecOfKind(int nPlayer, int nKind)
 {
     const int nSpec = GetSpecIndexForKind(nKind, nPlayer);
     return GetUnitSpec(nPlayer, nSpec) ? nSpec : -1;
 }
 
-// The first live object of the player's spec, and how many live ones there are.
+// The first live object of the player's unit record, and how many live ones there are.
 CGameObject* FirstLiveOfSpec(int nPlayer, int nSpec, int* pnCount)
 {
     if (pnCount) *pnCount = 0;
@@ -65,7 +65,7 @@ CGameObject* FirstLiveOfSpec(int nPlayer, int nSpec, int* pnCount)
     return pFirst;
 }
 
-// What a building produces: an extractor's own product, else its spec's.
+// What a building produces: an extractor's own product, else its unit record's.
 int ProductOf(CGameObject* pBuilding)
 {
     if (!pBuilding) return 0;
@@ -128,7 +128,7 @@ int WantedPowerStations(int nDivision)
     }
 }
 
-// Command 81 for the spec at the player's arrival point; the new object's id or 0xFFFF.
+// Command 81 for the unit record at the player's arrival point; the new object's id or 0xFFFF.
 // The handler gives no result: the new unit takes the player's next free id, which is
 // looked up (and the id cursor left as it was) before the purchase.
 uint16_t IssueBuyUnitAI(int nPlayer, int nSpec, int32_t nPrice)
@@ -167,7 +167,7 @@ int AISpecOfType(int nPlayer, int32_t nType)
     const int nSpec = GetSpecIndexForType(nType, nPlayer);
     const UnitSpec* pSpec = GetUnitSpec(nPlayer, nSpec);
     if (pSpec && pSpec->nTypeCode == nType) return nSpec;
-    // Without an index table for the code: the first spec of the table with it.
+    // Without an index table for the code: the first unit record of the table with it.
     const int nSpecs = nPlayer >= 0 && nPlayer < kMaxPlayers ? std::min<int>(g_anUnitSpecCount[nPlayer], kMaxUnitSpecs) : 0;
     for (int i = 0; i < nSpecs; ++i)
         if (g_aUnitSpecs[nPlayer][i].nTypeCode == nType) return i;

@@ -19,8 +19,8 @@ int AIDivision();
 // The start position of player slot i (height 0): the player's own while he plays the
 // match, else the level's official start.
 Vec3 AIStartPosition(int i);
-// The player's spec of the type code (its index table, else the first of the spec table
-// with that code); -1 when none.
+// The player's unit record of the type code (its index table, else the first of his unit
+// records with that code); -1 when none.
 int AISpecOfType(int nPlayer, int32_t nType);
 // The player's credits for the computer player's decisions: unlimited credits (-1) count as
 // more than any threshold.

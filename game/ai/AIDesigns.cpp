@@ -1,5 +1,5 @@
-// The computer player's choice of unit designs and turrets: its templates become spec
-// indices of its spec table, a recipe becoming a design of its own that it adds as a human
+// The computer player's choice of unit designs and turrets: its templates become unit record
+// indices of its table of unit records, a recipe becoming a design of its own that it adds as a human
 // would in the unit designer, better the harder its division.
 //
 // The recipe reads the player's component tables: the chassis (base figure: the maximum
@@ -139,7 +139,7 @@ void CAIUnitTemplate::Resolve(int nPlayer)
     const int nSpecs = std::min<int>(g_anUnitSpecCount[nPlayer], kMaxUnitSpecs);
     if (!IsRecipe()) {
         if (m_nSpec != 0 && m_nSpec != 1) {
-            // Resolved already (or fixed by the file): kept, when it names a spec at all.
+            // Resolved already (or fixed by the file): kept, when it names a unit record at all.
             if (m_nSpec != -1 && (m_nSpec < 0 || m_nSpec >= nSpecs)) {
                 EngineTrace("AI template of player %d: spec %d is outside the player's %d specs; it gives no unit",
                             nPlayer, m_nSpec, nSpecs);
@@ -242,8 +242,8 @@ void CAIUnitTemplate::Resolve(int nPlayer)
     std::memset(d + 140, 0, 64);
     std::snprintf(reinterpret_cast<char*>(d + 140), 64, "%s", chassis.pszName ? chassis.pszName : "");
 
-    // The handler refuses what it cannot build; a refusal here would leave the spec index
-    // naming another kind.
+    // The handler refuses what it cannot build; a refusal here would leave the unit record
+    // index naming another kind.
     if (!FillUnitSpecFromDesign(d, nullptr, nullptr)) {
         EngineTrace("AI recipe of player %d (chassis %d) makes a design the game refuses; it gives no unit", nPlayer,
                     m_nKind);
@@ -259,7 +259,7 @@ void CAIUnitTemplate::Resolve(int nPlayer)
         m_nSpec = -1;
         return;
     }
-    // The spec just added; with a full table (nothing added) the last one.
+    // The unit record just added; with a full table (nothing added) the last one.
     const int nCount = std::min<int>(g_anUnitSpecCount[nPlayer], kMaxUnitSpecs);
     m_nSpec = nCount - 1;
 }

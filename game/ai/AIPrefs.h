@@ -55,7 +55,7 @@ struct CAIUnitTemplate {
     int32_t m_nWeight = 0;
 
     CAIUnitTemplate();
-    // Turns the template into a spec index of the player's spec table (designs a recipe).
+    // Turns the template into a unit record index of the player's table of unit records (designs a recipe).
     // A template whose indices do not fit the player's tables resolves to -1, traced.
     void Resolve(int nPlayer);
     bool IsRecipe() const { return m_nKind != kAIPredefinedKind; }
@@ -89,7 +89,7 @@ struct CAIPrefs {
     // The zeroed block with the template defaults; country and player are kept.
     void Reset();
     // The block in the saved-game layout (the member's 17,820 bytes, field by field). The
-    // reader fails, with the block unchanged, on a short block, a spec index outside
+    // reader fails, with the block unchanged, on a short block, a unit record index outside
     // -1..154 or a group size or weight outside its bounds.
     bool LoadFromSave(CAIRecordReader& in);
     void Save(CAIRecordWriter& out) const;

@@ -8,7 +8,7 @@
 namespace {
 
 constexpr int32_t kMaxSavedRequests = 1 << 20;
-// Specification indices run below 155 per player; a task's table index below 100.
+// Unit record indices run below 155 per player; a task's table index below 100.
 constexpr int32_t kSpecLimit = 155;
 constexpr int32_t kTaskIndexLimit = 100;
 

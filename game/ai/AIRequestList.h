@@ -1,4 +1,4 @@
-// A task's pending unit requests: which spec it asked for, and which task asked.
+// A task's pending unit requests: which unit record it asked for, and which task asked.
 #pragma once
 
 #include <cstdint>
@@ -7,13 +7,13 @@ class CAIRecordReader;
 class CAIRecordWriter;
 
 struct CAIRequest {
-    int32_t m_nSpec = -1;         // spec index asked for
+    int32_t m_nSpec = -1;         // unit record index asked for
     int32_t m_nTaskIndex = -1;    // table index of the requesting task
     CAIRequest* m_pNext = nullptr;
     CAIRequest* m_pPrev = nullptr;
 };
 
-// New nodes go first. Saved form: count, then spec index and task table index of each node
+// New nodes go first. Saved form: count, then unit record index and task table index of each node
 // from the first.
 class CAIRequestList {
 public:
@@ -28,7 +28,7 @@ public:
 
     // Links the node in front of the first one; the list owns it.
     void AddFirst(CAIRequest* pNode);
-    // Unlinks and frees the first node of that spec; true when there was one.
+    // Unlinks and frees the first node of that unit record; true when there was one.
     bool RemoveSpec(int nSpec);
     // Unlinks and frees a node of this list.
     void Unlink(CAIRequest* pNode);

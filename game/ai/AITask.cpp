@@ -24,7 +24,7 @@ constexpr int kChainWalkLimit = 10000;
 
 bool IsPlayerNumber(int n) { return n >= 0 && n < 8; }
 
-// The spec index of an object, -1 without a specification.
+// The unit record index of an object, -1 without a unit record.
 int SpecIndexOf(const CGameObject* pObject) { return pObject->m_pSpec ? pObject->m_pSpec->nIndex : -1; }
 
 // Sends the stance message (type 35) for one unit: +12 its attack mode, +16 the stance,

@@ -169,8 +169,8 @@ public:
     int32_t m_bPostKnown = 0;
     int32_t m_nWantedTurrets = 1;
     int32_t m_nWantedGuards = 1;
-    int32_t m_nTurretSpec = -1;         // spec of the domain's template 0
-    int32_t m_nGuardSpec = -1;          // spec of the domain's template 2
+    int32_t m_nTurretSpec = -1;         // unit record of the domain's template 0
+    int32_t m_nGuardSpec = -1;          // unit record of the domain's template 2
     int32_t m_nPurchaseState = AI_POST_IDLE;
 
     CAIPostTask() = default;

@@ -15,7 +15,7 @@
 namespace {
 
 constexpr int kPlayers = 8;
-// Specification indices run below 155 per player.
+// Unit record indices run below 155 per player.
 constexpr int32_t kSpecLimit = 155;
 
 CCompPlayer* g_pLoadingRecord = nullptr;

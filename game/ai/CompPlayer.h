@@ -213,7 +213,7 @@ void SaveAIPrefs(const CAIPrefs& prefs, CAIRecordWriter& out);
 // The domain of a unit's type code: 2 air, 1 sea, 0 ground.
 int GetUnitDomain(uint32_t dwType);
 struct UnitSpec;
-// Index of the first specification of the type code and category 5 one of whose weapons
+// Index of the first unit record of the type code and category 5 one of whose weapons
 // fires shells of the weapon code; -1 when none.
 int FindSpecByTypeAndWeapon(int32_t nType, int32_t nWeaponCode, const UnitSpec* pSpecs, int nCount);
 // The computer player whose saved record is being read (its links name it), null otherwise.

@@ -64,7 +64,7 @@ void CCompPlayer::SetUpForMatch()
     if (!IsPlayerNumber(m_nPlayer)) return;
     CPlayer& player = g_aPlayers[m_nPlayer];
 
-    // 1. The preferences of the player's country, resolved into its specifications.
+    // 1. The preferences of the player's country, resolved into its unit records.
     m_Prefs.m_nCountry = player.m_nCountry;
     m_Prefs.m_nPlayer = m_nPlayer;
     m_Prefs.Load();

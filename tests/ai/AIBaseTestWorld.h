@@ -112,7 +112,7 @@ protected:
         const float x = 1200.0f + 30.0f * float(m_oiNext % 16);
         return Raise(m_oiNext++, kAI, nSpec, x, 1200.0f);
     }
-    // A construction truck of the computer player carrying a building of the spec.
+    // A construction truck of the computer player carrying a building of that unit record.
     ConstructionTruck* TruckWith(int nSpec, float x = 1500.0f, float z = 1500.0f)
     {
         const ObjectBirthMessage msg = MakeBirthMessage(m_oiNext++, kAI, kSpecTruck, Vec3(x, 0.0f, z), 0.0f);

@@ -1,4 +1,4 @@
-// The computer player's unit designs: templates resolved to spec indices, recipes designed
+// The computer player's unit designs: templates resolved to unit record indices, recipes designed
 // with the division's bonuses and added through the recorded add-design order, part
 // variants, damaged templates, and the rotating turret choice.
 #include "PrefsTestWorld.h"
@@ -108,7 +108,7 @@ TEST_F(AIDesign, RecipeRecordHoldsTheDesignersFigures)
     EXPECT_EQ(DesignI32(t, 48), CalcDesignCost(10, 40, kWideChassis));
     EXPECT_EQ(DesignI32(t, 52), CalcDesignSpeed(&g_aEngines[P][4], nWeight, &g_aChassis[P][kWideChassis]));
     EXPECT_STREQ(reinterpret_cast<const char*>(t.m_abDesign + 140), "Tester");
-    // The added spec is the design.
+    // The added unit record is the design.
     EXPECT_EQ(g_aUnitSpecs[P][kSpecs].nTypeCode, 0xAA01);
     EXPECT_EQ(g_aUnitSpecs[P][kSpecs].nDesignKind, 5);
     EXPECT_STREQ(g_aUnitSpecs[P][kSpecs].pszName, "Tester");

@@ -251,7 +251,7 @@ TEST_F(AIRecordTaskTest, ChainsAndRequestLists)
     EXPECT_FALSE(r.m_aChains[2][0].IsSatisfied(3));   // p wants 2 and has none
     EXPECT_TRUE(r.m_aChains[2][0].IsSatisfied(5));
 
-    // Two requests for one spec: the front one goes.
+    // Two requests for one unit record: the front one goes.
     CAIRequestList list;
     for (int i = 0; i < 3; ++i) {
         auto* n = new CAIRequest;

@@ -1,5 +1,5 @@
 // A small army for the computer player's designs: one player's component tables and unit
-// specs, set by hand, and a trace sink that keeps what the code reports. The tables and
+// unit records, set by hand, and a trace sink that keeps what the code reports. The tables and
 // the division are put back after each test.
 #pragma once
 

@@ -1,6 +1,6 @@
 // A small world for the computer player's record and tasks: the armed test world's map and
 // players, a computer player record of player 0 with its preferences set here, armed units of
-// chosen specifications, a route graph of a few land nodes, and the orders the record issues
+// chosen unit records, a route graph of a few land nodes, and the orders the record issues
 // (caught where the replay would record them).
 #pragma once
 
@@ -51,7 +51,7 @@ public:
 
     CCompPlayer& Record() { return *m_pRecord; }
 
-    // An armed unit of an existing specification (its own object id) at (x, z).
+    // An armed unit of an existing unit record (its own object id) at (x, z).
     CArmed* Unit(int nSpec, float x = 500.0f, float z = 500.0f, int nPlayer = 0)
     {
         const uint16_t oi = uint16_t(nPlayer * kObjectIdsPerPlayer + 1 + m_nNextUnit++);

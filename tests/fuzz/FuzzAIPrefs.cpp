@@ -1,7 +1,7 @@
 // libFuzzer entry: the computer player's preference member as a damaged or hostile "AI.QBL"
 // hands it over, and the same bytes as the block of a saved game. A member the reader takes
 // must leave every weight and group size within bounds; its templates are then resolved
-// against a small army, where every template must end as a spec index of the table or -1.
+// against a small army, where every template must end as a unit record index of the table or -1.
 // A saved block is taken whole or refused with a reason, the target left as it was.
 #include "ai/AIPrefs.h"
 #include "ai/AIRecordIO.h"

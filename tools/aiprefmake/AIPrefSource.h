@@ -8,7 +8,7 @@
 //   country C[-D] NAME              (countries C..D take the profile NAME)
 //
 // Template keys: type (the unit's type code), group (group size), weight (base weight; the
-// current weight starts equal), word (the reserved word tasks copy), spec (a fixed spec
+// current weight starts equal), word (the reserved word tasks copy), unit record (a fixed unit record
 // index; 0 by default, "resolve"). A recipe names its chassis: chassis, engine (26 none),
 // armour (type), amount (armour), fuel, t1 t2 m1 m2 mount (part slots, 47 empty), and the
 // design sheet's figures category, ammo and thickness. A template not given keeps the
