@@ -7,6 +7,7 @@
 //
 // Nothing may crash or be reported by the sanitizers; a record the reader takes is written
 // again and read again without a refusal, and a refused one leaves the task table as it was.
+#include "FuzzDamage.h"
 #include "ai/AIRecordIO.h"
 #include "ai/AITask.h"
 #include "ai/CompPlayer.h"
@@ -108,20 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         return true;
     }();
     (void)s_bInit;
-    if (nSize < 1) return 0;
     std::vector<uint8_t> record;
-    if (pData[0] & 1) {
-        if (nSize < 3) return 0;
-        record = SoundRecord();
-        const size_t nCut = std::min<size_t>(pData[0] >> 1, record.size());
-        record.resize(record.size() - nCut);
-        if (!record.empty()) {
-            const size_t at = (size_t(pData[1]) << 8 | pData[2]) % record.size();
-            for (size_t i = 3; i < nSize && at + i - 3 < record.size(); ++i) record[at + i - 3] ^= pData[i];
-        }
-    } else {
-        record.assign(pData + 1, pData + nSize);
-    }
+    if (!DamagedOrRaw(pData, nSize, SoundRecord(), &record)) return 0;
     FreshWorld();
     if (std::unique_ptr<CCompPlayer> p = Read(record)) {
         const std::vector<uint8_t> again = Write(*p);

@@ -5,6 +5,7 @@
 //
 // Nothing may crash or be reported by the sanitizers; a file the reader takes is written
 // again and read again without a refusal.
+#include "FuzzDamage.h"
 #include "match/GameSetup.h"
 #include "match/MapSquares.h"
 #include "match/MatchGlobals.h"
@@ -70,20 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         return true;
     }();
     (void)s_bInit;
-    if (nSize < 1) return 0;
     std::vector<uint8_t> file;
-    if (pData[0] & 1) {
-        if (nSize < 3) return 0;
-        file = SoundFile();
-        const size_t nCut = std::min<size_t>(pData[0] >> 1, file.size());
-        file.resize(file.size() - nCut);
-        if (!file.empty()) {
-            const size_t at = (size_t(pData[1]) << 8 | pData[2]) % file.size();
-            for (size_t i = 3; i < nSize && at + i - 3 < file.size(); ++i) file[at + i - 3] ^= pData[i];
-        }
-    } else {
-        file.assign(pData + 1, pData + nSize);
-    }
+    if (!DamagedOrRaw(pData, nSize, SoundFile(), &file)) return 0;
     FreshWorld();
     std::string why;
     if (BeginSavedGameFromBytes(file.data(), file.size(), false, &why)) {
