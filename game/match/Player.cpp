@@ -347,7 +347,7 @@ bool CPlayer::Load(const uint8_t* pData, size_t cbData, int nVersion, size_t* pc
     return true;
 }
 
-void CPlayer::Save(std::vector<uint8_t>& out) const
+void CPlayer::SaveBlock(std::vector<uint8_t>& out) const
 {
     const PlayerSeams& s = g_PlayerSeams;
     const bool bPlanner = m_pPlanner && s.pfnWritePlannerBlock;

@@ -87,8 +87,9 @@ public:
     bool Load(const uint8_t* pData, size_t cbData, int nVersion, size_t* pcbUsed,
               std::string* pstrError = nullptr);
     // Writes the block that Load reads. The heads of the chains are written as object
-    // indices; a planner or computer player data without a writer is left out.
-    void Save(std::vector<uint8_t>& out) const;
+    // indices; a planner or computer player data without a writer is left out. (Not named
+    // Save: that would replace the scene node's own record writer.)
+    void SaveBlock(std::vector<uint8_t>& out) const;
     // The scene node's own record stays reachable beside the saved game's block.
     using CPlayerColour::Load;
 

@@ -956,7 +956,7 @@ void WriteSavedGame(std::vector<uint8_t>& out)
     const int nPlayers = std::min(g_GameSetup.m_nHumans + g_GameSetup.m_nComputers, kMaxPlayers);
     for (int p = 0; p < nPlayers; ++p) {
         PutU32(out, uint32_t(g_aPlayers[p].m_bComputer));
-        g_aPlayers[p].Save(out);
+        g_aPlayers[p].SaveBlock(out);
     }
     // 18: the light state; 19: the last automatic sale.
     out.insert(out.end(), s_abLightState.begin(), s_abLightState.end());
