@@ -129,21 +129,11 @@ int WantedPowerStations(int nDivision)
 }
 
 // Command 81 for the unit record at the player's arrival point; the new object's id or 0xFFFF.
-// The handler gives no result: the new unit takes the player's next free id, which is
-// looked up (and the id cursor left as it was) before the purchase.
+// The new unit takes the player's next free id, looked up before the purchase.
 uint16_t IssueBuyUnitAI(int nPlayer, int nSpec, int32_t nPrice)
 {
     const Vec3 vArrival = GetUnitEntryPoint(nPlayer, GetPlayerBaseCentre(nPlayer));
-    // The look-up leaves the id ranges and cursors exactly as they were: a replay, which
-    // runs only the recorded purchase, must find the same ids.
-    uint16_t awFirst[8], awLast[8], awCursor[8];
-    std::memcpy(awFirst, g_awObjectIdFirst, sizeof awFirst);
-    std::memcpy(awLast, g_awObjectIdLast, sizeof awLast);
-    std::memcpy(awCursor, g_awObjectIdCurrent, sizeof awCursor);
-    const uint16_t oiNext = GetNextObjectId(nPlayer);
-    std::memcpy(g_awObjectIdFirst, awFirst, sizeof awFirst);
-    std::memcpy(g_awObjectIdLast, awLast, sizeof awLast);
-    std::memcpy(g_awObjectIdCurrent, awCursor, sizeof awCursor);
+    const uint16_t oiNext = PeekNextObjectId(nPlayer);
     const bool bFree = oiNext != kNoObject && !GetGameObject(oiNext);
 
     alignas(4) uint8_t ab[34] = {};

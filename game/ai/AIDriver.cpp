@@ -168,12 +168,10 @@ int HireWorkerForBuilding(int nWorkerSpec, int nPlayer, uint16_t oiBuilding)
     WriteMessageU16(abBuy, 62, offer.wObject);
     WriteMessageI32(abBuy, 64, offer.nPercent3);
 
-    // The handler reports nothing: the new worker is the object that the purchase added, the
-    // player's current index when his object count grew.
-    const int32_t nObjectsBefore = g_aPlayers[nPlayer].m_nObjectCount;
+    // The handler reports nothing: the new worker takes the player's next free id.
+    const uint16_t oiWorker = PeekNextObjectId(nPlayer);
+    if (oiWorker == kNoObject || GetGameObject(oiWorker)) return 0;
     if (!IssueComputerOrder(pBuy)) return 0;
-    if (g_aPlayers[nPlayer].m_nObjectCount <= nObjectsBefore) return 0;
-    const uint16_t oiWorker = g_awObjectIdCurrent[nPlayer];
     const CGameObject* pWorker = GetGameObject(oiWorker);
     if (!pWorker || pWorker->m_wPlayer != nPlayer || !HasType(pWorker->Type, kTypeWorker)) return 0;
 

@@ -3,7 +3,10 @@
 
 #include "match/CommandDispatch.h"
 #include "match/GameMessage.h"
+#include "match/MatchStart.h"
 #include "shell/Shell.h"
+
+#include <cstring>
 
 bool IssueComputerOrder(const CGameMessage* pMessage)
 {
@@ -13,4 +16,17 @@ bool IssueComputerOrder(const CGameMessage* pMessage)
     ExecuteGameCommand(pMessage, true);
     entry.pfnHandler(pMessage);
     return true;
+}
+
+uint16_t PeekNextObjectId(int nPlayer)
+{
+    uint16_t awFirst[8], awLast[8], awCursor[8];
+    std::memcpy(awFirst, g_awObjectIdFirst, sizeof awFirst);
+    std::memcpy(awLast, g_awObjectIdLast, sizeof awLast);
+    std::memcpy(awCursor, g_awObjectIdCurrent, sizeof awCursor);
+    const uint16_t oiNext = GetNextObjectId(nPlayer);
+    std::memcpy(g_awObjectIdFirst, awFirst, sizeof awFirst);
+    std::memcpy(g_awObjectIdLast, awLast, sizeof awLast);
+    std::memcpy(g_awObjectIdCurrent, awCursor, sizeof awCursor);
+    return oiNext;
 }

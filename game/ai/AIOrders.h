@@ -3,9 +3,17 @@
 // recorded and runs the command's handler itself, at once.
 #pragma once
 
+#include <cstdint>
+
 struct CGameMessage;
 
 // Records the message (record-only) and runs its handler here. False, with nothing run, for a
 // null or malformed message, a type without a handler, or while a replay plays back (the
 // recorded orders replay the computer players).
 bool IssueComputerOrder(const CGameMessage* pMessage);
+
+// The id the player's next new object will take, 0xFFFF when his range is full. A purchase's
+// handler reports nothing, so a computer player asks this before buying; the look-up leaves
+// the id ranges and cursors exactly as they were, so that a replay, which runs only the
+// recorded purchase, finds the same ids.
+uint16_t PeekNextObjectId(int nPlayer);
