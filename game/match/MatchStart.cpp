@@ -7,6 +7,7 @@
 #include "MapSquares.h"
 #include "MatchGlobals.h"
 #include "Player.h"
+#include "PlayerDivision.h"
 #include "PlayerSeams.h"
 #include "Slices.h"
 #include "objects/GameObject.h"
@@ -41,6 +42,9 @@ constexpr int32_t kUserExitCommand = 19050;
 bool s_bStartedThisMatch = false;
 // The replay being played back was recorded in a network game.
 bool s_bReplayWasNetwork = false;
+// The division a replay was recorded in rules its playback, whatever the career says now; the
+// next match that is no replay goes back to the career.
+bool s_bDivisionFromReplay = false;
 
 bool IsRecording() { return g_bRecordReplay && !g_bPlayingReplay; }
 
@@ -262,9 +266,22 @@ void OnHitStartGame(CGameSetup* pSetup)
         }
         s_bReplayWasNetwork = bNetwork != 0;
         g_nRandSeed = uint32_t(nSeed);
+        // The division sets the computer players' pace, their bonuses and the extractors' and
+        // factories' rates: the playback takes the recording's.
+        if (SetDivisionOverride(nDivision)) {
+            s_bDivisionFromReplay = true;
+            ResetDivisionCache();
+        }
         EngineTrace("OnHitStartGame() - Read start seed as %d, DIVISION: %d, Practice=%d", nSeed, nDivision,
                     int(bPractice));
-    } else if (g_bRecordReplay) {
+    } else {
+        if (s_bDivisionFromReplay) {
+            ClearDivisionOverride();
+            ResetDivisionCache();
+            s_bDivisionFromReplay = false;
+        }
+    }
+    if (!g_bPlayingReplay && g_bRecordReplay) {
         PrepareComputerSlots(&setup);
         ApplyUnitCaps(&setup);
         *pSetup = setup;

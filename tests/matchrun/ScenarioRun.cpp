@@ -16,7 +16,10 @@ std::string RunScenarioTwice(const std::string& matchText, int nTimeMs)
     return RunScenarioTwice(matchText, nTimeMs, std::string());
 }
 
-std::string RunScenarioTwice(const std::string& matchText, int nTimeMs, const std::string& strGameFolder)
+namespace {
+
+std::string RunTwice(const std::string& matchText, int nTimeMs, const std::string& strGameFolder,
+                     const std::vector<std::string>& extraArgs)
 {
     char szFolder[] = "/tmp/matchrun-scenario-XXXXXX";
     if (!mkdtemp(szFolder)) {
@@ -30,6 +33,7 @@ std::string RunScenarioTwice(const std::string& matchText, int nTimeMs, const st
     options.virtualStepMs = 300;
     options.args = {"--checksums", "--twice", "--time=" + std::to_string(nTimeMs)};
     if (!strGameFolder.empty()) options.args.push_back("--game=" + strGameFolder);
+    options.args.insert(options.args.end(), extraArgs.begin(), extraArgs.end());
     options.args.push_back(file.string());
     const ProgramRun run = RunProgram(options);
     std::error_code ec;
@@ -49,4 +53,16 @@ std::string RunScenarioTwice(const std::string& matchText, int nTimeMs, const st
         return {};
     }
     return first;
+}
+
+} // namespace
+
+std::string RunScenarioTwice(const std::string& matchText, int nTimeMs, const std::string& strGameFolder)
+{
+    return RunTwice(matchText, nTimeMs, strGameFolder, {});
+}
+
+std::string RunScenarioTwice(const std::string& matchText, int nTimeMs, const std::vector<std::string>& extraArgs)
+{
+    return RunTwice(matchText, nTimeMs, std::string(), extraArgs);
 }
