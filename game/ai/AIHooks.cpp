@@ -38,6 +38,11 @@ void FreePlanner(CProductionPlanner* pPlanner)
     delete pPlanner;
 }
 
+bool IsComputerPlayer(int nPlayer)
+{
+    return nPlayer >= 0 && nPlayer < kPlayerCount && g_aPlayers[nPlayer].m_bComputer != 0;
+}
+
 CCompPlayer* CreateCompPlayer(int nPlayer) { return new CCompPlayer(nPlayer); }
 
 void FreeCompPlayer(CCompPlayer* pData)
@@ -114,6 +119,9 @@ void InstallComputerPlayerHooks()
     g_SliceHooks.pfnComputerProduction = UpdateComputerPlayers;
 
     g_MoverHooks.pfnOnUnitBuilt = OnUnitBuilt;
+    // A construction truck asks whose it is before it reports a finished turret: without the
+    // answer a computer player's turrets never reach its pools, and its posts wait for them.
+    g_MoverHooks.pfnIsComputerPlayer = IsComputerPlayer;
     g_MoverHooks.pfnOnEnemySpotted = OnEnemySpotted;
     g_MoverHooks.pfnOnAttacked = OnAttacked;
     g_MoverHooks.pfnOnTurretDestroyed = OnTurretDestroyed;

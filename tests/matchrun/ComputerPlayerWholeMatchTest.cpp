@@ -32,6 +32,7 @@ constexpr int32_t kMoveTo = 15;
 constexpr int32_t kSetAttackMode = 35;
 constexpr int32_t kBuyUnit = 71;
 constexpr int32_t kBuyUnitAI = 81;
+constexpr int32_t kSetMoveValue = 103;
 // Rows of the starter unit table (data/components/units1.tab) the computer player buys.
 constexpr int32_t kCoalMine = 0, kPhosnitMine = 1, kIronOreMine = 2, kPowerStation = 3, kOilWell = 4, kSteelWorks = 5,
                   kAmmunitionWorks = 6, kRefinery = 7, kVehicleFactory = 8, kDepot = 13;
@@ -236,10 +237,17 @@ TEST_F(ComputerPlayerWholeMatch, TheBaseGrowsTradesAndHiresAfterEightySeconds)
     EXPECT_LE(uint32_t(hire->nSlice) * kSliceMs, 80000u + 2 * 450u);
     EXPECT_EQ(FirstSliceWith(slices, kComputer, 0x80C201u), hire->nSlice);
 
-    // A defence post asks for its turret, bought as a truck, and the turret stands.
+    // A defence post asks for its turret, bought as a truck; the turret stands, goes into the
+    // pool and from there to the post that asked for it (its move value is set as it joins).
     ASSERT_FALSE(turretSlices.empty());
     const int nTurret = FirstSliceWith(slices, kComputer, 0x801u);
-    EXPECT_GT(nTurret, turretSlices.front());
+    ASSERT_GT(nTurret, turretSlices.front());
+    std::set<int> turrets;
+    for (const auto& entry : slices.rbegin()->second)
+        if (entry.second.nPlayer == kComputer && entry.second.dwType == 0x801u) turrets.insert(entry.first);
+    EXPECT_TRUE(std::any_of(records.begin(), records.end(), [&turrets, nTurret](const Record& r) {
+        return r.nType == kSetMoveValue && r.nSlice >= nTurret && r.U16(16) == 1 && turrets.count(r.U16(18));
+    }));
 
     ExpectReplayFollowsLog(kEconomyMatch);
 }

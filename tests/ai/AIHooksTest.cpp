@@ -1,0 +1,61 @@
+// Where the computer player meets the rest of the game: the questions the objects ask of it.
+#include "ai/CompPlayer.h"
+#include "match/Player.h"
+#include "match/PlayerSeams.h"
+#include "match/SliceSeams.h"
+#include "objects/EnemyList.h"
+#include "objects/MoverSeams.h"
+#include "objects/ObjectSeams.h"
+#include "units/Blast.h"
+#include "units/DeployableUnit.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The hooks the installation sets, put back after each test.
+class AIHooksTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        g_MoverHooks = m_Mover;
+        g_PlayerSeams = m_Player;
+        g_SliceHooks = m_Slice;
+        g_EnemyListHooks = m_EnemyList;
+        g_BlastHooks = m_Blast;
+        g_DeployableHooks = m_Deployable;
+        g_ObjectAIHooks = m_ObjectAI;
+        for (int i = 0; i < kPlayerCount; ++i) g_aPlayers[i].m_bComputer = m_abComputer[i];
+    }
+    MoverHooks m_Mover = g_MoverHooks;
+    PlayerSeams m_Player = g_PlayerSeams;
+    SliceHooks m_Slice = g_SliceHooks;
+    EnemyListHooks m_EnemyList = g_EnemyListHooks;
+    BlastHooks m_Blast = g_BlastHooks;
+    DeployableHooks m_Deployable = g_DeployableHooks;
+    ObjectAIHooks m_ObjectAI = g_ObjectAIHooks;
+    int32_t m_abComputer[kPlayerCount] = {};
+
+    void SetUp() override
+    {
+        for (int i = 0; i < kPlayerCount; ++i) m_abComputer[i] = g_aPlayers[i].m_bComputer;
+    }
+};
+
+} // namespace
+
+// A construction truck that finishes a turret asks whether its player is a computer player
+// before it reports the turret to that player's pools (without an answer a computer player's
+// posts never received the turrets they had bought).
+TEST_F(AIHooksTest, ATruckLearnsWhoseTurretIsAComputerPlayers)
+{
+    g_MoverHooks.pfnIsComputerPlayer = nullptr;
+    InstallComputerPlayerHooks();
+    ASSERT_NE(g_MoverHooks.pfnIsComputerPlayer, nullptr);
+    for (int i = 0; i < kPlayerCount; ++i) g_aPlayers[i].m_bComputer = i == 1 || i == 7;
+    const struct {
+        int nPlayer;
+        bool bComputer;
+    } kCases[] = {{0, false}, {1, true}, {2, false}, {7, true}, {-1, false}, {kPlayerCount, false}, {65535, false}};
+    for (const auto& c : kCases) EXPECT_EQ(g_MoverHooks.pfnIsComputerPlayer(c.nPlayer), c.bComputer) << c.nPlayer;
+}
