@@ -5,6 +5,7 @@
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
 #include "match/Player.h"
+#include "match/PlayerDivision.h"
 #include "match/PlayerSeams.h"
 #include "objects/GameObject.h"
 #include "objects/UnitRecord.h"
@@ -290,6 +291,47 @@ TEST_F(MatchStartTest, ReplayPlaybackTakesTheStoredSeeds)
     EXPECT_TRUE(IsMultiplayerGameImpl());
     g_bPlayingReplay = 0;
     EXPECT_FALSE(IsMultiplayerGameImpl());
+}
+
+// The division drives the simulation (the computer players' pace and bonuses, the extractors'
+// and factories' rates): a replay plays back in the division it was recorded in, whatever the
+// career says now, and the next match that is no replay goes back to the career. A header whose
+// division no career can hold leaves the career's.
+int32_t g_nHeaderDivision = 0;
+
+TEST_F(MatchStartTest, ReplayPlaybackTakesTheRecordedDivision)
+{
+    ClearDivisionOverride();
+    ResetDivisionCache();
+    const int nCareer = GetPlayerDivision();
+    const int nRecorded = nCareer == 2 ? 4 : 2;
+    const struct {
+        int32_t nHeader;
+        int nPlayed;
+    } kCases[] = {{nRecorded, nRecorded}, {0, nCareer}, {6, nCareer}, {1, 1}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.nHeader);
+        g_nHeaderDivision = c.nHeader;
+        g_PlayerSeams.pfnReadReplayHeader = [](CGameSetup* pSetup, int32_t* pnDivision, int32_t* pbNetwork,
+                                               int32_t* pnSeed, uint8_t* pbPractice) {
+            *pSetup = MakeSetup(1, 1, 1);
+            *pnDivision = g_nHeaderDivision;
+            *pbNetwork = 0;
+            *pnSeed = 1;
+            *pbPractice = 0;
+            return true;
+        };
+        g_bPlayingReplay = 1;
+        CGameSetup ignored = MakeSetup(1, 0, 1);
+        OnHitStartGame(&ignored);
+        ASSERT_EQ(g_bMatchRunning, 1);
+        EXPECT_EQ(GetPlayerDivision(), c.nPlayed);
+        Fresh();
+        CGameSetup plain = MakeSetup(1, 1, 1);
+        OnHitStartGame(&plain);
+        EXPECT_EQ(GetPlayerDivision(), nCareer);
+        Fresh();
+    }
 }
 
 TEST_F(MatchStartTest, UnreadableReplayStartsNothing)
