@@ -448,7 +448,7 @@ void CGameRules::TakeSnapshots()
 
 void CGameRules::Update()
 {
-    if (IsGameDecided()) {
+    if (IsMatchDecided()) {
         RunEndCountdown();
         return;
     }

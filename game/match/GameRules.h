@@ -148,6 +148,9 @@ public:
     void ShowBriefing(int nPlayer, const char* pszText, uint32_t dwMs);
     void CreateFlags();
     bool IsGameDecided();
+    // The same decision as the world sees it, also while a replay plays back: the end
+    // countdown's stop to attacks and mining is part of the match the replay recorded.
+    bool IsMatchDecided();
     bool IsLocalSideGone() const;
     void RunEndCountdown();
     void ComputeHuntSchedule();

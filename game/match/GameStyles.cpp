@@ -317,7 +317,13 @@ bool CGameRules::IsLocalSideGone() const
 
 bool CGameRules::IsGameDecided()
 {
+    // A replay ends only by its slice count.
     if (g_bPlayingReplay) return false;
+    return IsMatchDecided();
+}
+
+bool CGameRules::IsMatchDecided()
+{
     // The side count goes first: it may break the last alliance.
     const int nSides = CountSidesLeft();
     if (m_nPlayerCount > 1 && nSides == 1) return true;
@@ -339,6 +345,8 @@ void CGameRules::RunEndCountdown()
         const int nCount = std::clamp(m_nPlayerCount, 0, 8);
         for (int p = 0; p < nCount; ++p) g_aPlayers[p].TakeStatsSnapshot(0);
         const int nOthers = g_RulesHooks.pfnCountRemainingPlayers ? g_RulesHooks.pfnCountRemainingPlayers() : 0;
+        // A replay plays on to its last slice: no game over and no end presentation.
+        if (g_bPlayingReplay) return;
         if (g_bNetworkGame && nOthers > 0 && g_aPlayers[nLocal].m_bGone) {
             // Eliminated while the others play on: this machine leaves the match now.
             m_dwPassed |= PHASE_TOTAL;
@@ -352,5 +360,5 @@ void CGameRules::RunEndCountdown()
     const bool bSpoken = !g_RulesHooks.pfnSpeechCuesDone || g_RulesHooks.pfnSpeechCuesDone();
     if (bScreen && !bSpoken) return;
     m_dwPassed |= PHASE_TOTAL;
-    OnGameOver(g_bNetworkGame ? GO_NETWORK_MATCH_ENDED : GO_MATCH_ENDED);
+    if (!g_bPlayingReplay) OnGameOver(g_bNetworkGame ? GO_NETWORK_MATCH_ENDED : GO_MATCH_ENDED);
 }

@@ -156,6 +156,28 @@ TEST_F(GameStyleTest, ADecidedMatchEndsAfterItsCountdown)
     EXPECT_EQ(1u, m_Record.gameOvers.size());
 }
 
+// A replay of a decided match: the world stops attacks and mining as the recorded match did
+// (otherwise the playback parts from its recording after the decision), but no game over and
+// no end presentation come: the replay ends by its slice count.
+TEST_F(GameStyleTest, APlaybackStopsAttacksAtTheDecisionButPlaysOnToItsEnd)
+{
+    g_RulesHooks.pfnSpeechCuesDone = nullptr;
+    CGameSettings s = Settings(2);
+    StartMatch(s);
+    g_bPlayingReplay = 1;
+    TakeUnits(1);
+    RunUntil(300);
+    EXPECT_FALSE(g_GameRules.IsGameDecided()) << "a replay is never decided for its viewer";
+    EXPECT_TRUE(g_GameRules.IsMatchDecided());
+    RunUntil(600);
+    EXPECT_FALSE(g_GameRules.MayAttack(0));
+    EXPECT_FALSE(g_GameRules.CanMine(1));
+    RunUntil(30000);
+    g_bPlayingReplay = 0;
+    EXPECT_TRUE(m_Record.gameOvers.empty());
+    EXPECT_EQ(0, m_Record.nRankings);
+}
+
 TEST_F(GameStyleTest, WithoutSpeechTheCountdownEndsOnTime)
 {
     g_RulesHooks.pfnSpeechCuesDone = nullptr;
