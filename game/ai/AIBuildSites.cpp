@@ -1,8 +1,10 @@
 // Building sites for the computer player's construction trucks: defence sites for turret
 // designs, free deposits for mines and refineries, the base plan for everything else; and
-// the truck orders that carry the choice into the world (commands 89, 15 and our 126).
+// the truck orders that carry the choice into the world (commands 89, 15 and our 126 and
+// 127).
 #include "AIBaseSupport.h"
 #include "AIOrders.h"
+#include "AIPlanSite.h"
 #include "BasePlan.h"
 #include "CompPlayer.h"
 
@@ -55,14 +57,16 @@ int BuildingSpecIndex(const ConstructionTruck* pTruck)
     return pTruck && pTruck->m_pBuildingSpec ? pTruck->m_pBuildingSpec->nIndex : -1;
 }
 
-// Makes a plan entry at the chosen cell for the truck, reserves it and adds it to the plan.
-void EnterInPlan(CBasePlan* pPlan, ConstructionTruck* pTruck, const BuildSiteResult& site, int nPlayer)
+// Makes a plan entry at the chosen cell for the truck, reserves it and adds it to the plan,
+// through our command 127, which also carries the rings the search moved (before: the
+// plan's rings as they were before the search).
+void EnterInPlan(CBasePlan* pPlan, ConstructionTruck* pTruck, const BuildSiteResult& site, int nPlayer,
+                 const PlanRings& before)
 {
-    if (!pPlan) return;
-    auto* pEntry = new CBasePlanEntry();
-    pEntry->InitAtCell(site.nColumn, site.nRow, pTruck, CBasePlan::GetReserveRadius(BuildingType(pTruck)));
-    if (g_pObjectGrid) pEntry->ReserveArea();
-    pPlan->AddBuilding(pEntry, nPlayer);
+    if (!pPlan || !pTruck) return;
+    alignas(4) uint8_t ab[kAIPlanSiteSize];
+    BuildAIPlanSite(ab, pTruck, nPlayer, site.nColumn, site.nRow, pPlan, before);
+    IssueComputerOrder(reinterpret_cast<const CGameMessage*>(ab));
 }
 
 // The site the base plan gives; without a plan the truck's own position.
@@ -243,11 +247,13 @@ void OnCommandAIBindDeposit(const CGameMessage* pMessage)
 namespace {
 const OrderHandler kAIBaseHandlers[] = {
     {CMD_AI_BIND_DEPOSIT, OnCommandAIBindDeposit},
+    {CMD_AI_PLAN_SITE, OnCommandAIPlanSite},
 };
 using S = CommandShape;
 const CommandRule kAIBaseRules[] = {
     // type                  shape     size count ids player sender object entry max check
     {CMD_AI_BIND_DEPOSIT, S::Fixed, kBindDepositSize, -1, -1, -1, false, 12, 0, 0, CheckAIBindDeposit},
+    {CMD_AI_PLAN_SITE,    S::Fixed, kAIPlanSiteSize,  -1, -1, 14, false, 12, 0, 0, CheckAIPlanSite},
 };
 } // namespace
 
@@ -264,8 +270,9 @@ Vec3 CCompPlayer::ChooseBuildSite(ConstructionTruck* pTruck)
         if (nSpec >= 0 && m_Prefs.m_aDomains[d].m_aTemplates[0].m_nSpec == nSpec) nDomain = d;
     if (nDomain >= 0) return ChooseDefenceSite(pTruck, nDomain);
     CBasePlan* pPlan = GetPlayerBasePlan(m_nPlayer);
+    const PlanRings before = CapturePlanRings(pPlan);
     const BuildSiteResult site = PlanSite(pPlan, pTruck);
-    EnterInPlan(pPlan, pTruck, site, m_nPlayer);
+    EnterInPlan(pPlan, pTruck, site, m_nPlayer, before);
     return site.vPoint;
 }
 
@@ -273,6 +280,7 @@ Vec3 CCompPlayer::ChooseDefenceSite(ConstructionTruck* pTruck, int nDomain)
 {
     if (!pTruck) return m_vBasePosition;
     CBasePlan* pPlan = GetPlayerBasePlan(m_nPlayer);
+    const PlanRings before = CapturePlanRings(pPlan);
     BuildSiteResult site;
     bool bFound = false;
     if (nDomain >= 0 && nDomain < kAIDomainCount && m_anDefenceSiteCount[nDomain] > 0 && g_pObjectGrid) {
@@ -288,7 +296,7 @@ Vec3 CCompPlayer::ChooseDefenceSite(ConstructionTruck* pTruck, int nDomain)
         }
     }
     if (!bFound) site = PlanSite(pPlan, pTruck);
-    EnterInPlan(pPlan, pTruck, site, m_nPlayer);
+    EnterInPlan(pPlan, pTruck, site, m_nPlayer, before);
     return site.vPoint;
 }
 
@@ -308,8 +316,8 @@ void CCompPlayer::OrderTruckToBuild(ConstructionTruck* pTruck, CGameObject* /*pE
     if (!pTruck) return;
     const Vec3 vSite = ChooseBuildSite(pTruck);
     const Vec3 vRotation = SiteRotation(pTruck, vSite);
+    // The handler of command 89 sets the truck's build position and rotation.
     AISendTruckOrder(pTruck, vSite, vRotation, true);
-    pTruck->SetBuildPosition(&vSite, &vRotation);
 }
 
 // The first site of an idle truck whose build position is not set yet.
@@ -325,9 +333,9 @@ void CCompPlayer::GiveTruckFirstSite(ConstructionTruck* pTruck, bool bEntryDoor)
     AISendTruckOrder(pTruck, vSite, Vec3(), true);
     const Vec3 vBuild = pTruck->m_vBuildPosition;
     const Vec3 vRotation = SiteRotation(pTruck, vBuild);
-    pTruck->SetBuildPosition(&vBuild, &vRotation);
-    // A replay runs both messages through the handler and so reaches the same state.
-    AISendTruckOrder(pTruck, vBuild, vRotation, false);
+    // The second order turns the truck's building as the site allows; the match runs it
+    // through its handler as a replay does.
+    AISendTruckOrder(pTruck, vBuild, vRotation, true);
 }
 
 bool CCompPlayer::IsTruckDepositTaken(const ConstructionTruck* pTruck) const

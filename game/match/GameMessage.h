@@ -142,9 +142,11 @@ enum GameCommandType : int32_t {
     CMD_AI_RETURN_HOME = 125,
     // A computer player binds a construction truck to a resource deposit.
     CMD_AI_BIND_DEPOSIT = 126,
+    // A computer player enters a construction truck's site in its base plan.
+    CMD_AI_PLAN_SITE = 127,
 };
 // The last command type the dispatcher and the bundle runner accept.
-constexpr int32_t kLastCommandType = CMD_AI_BIND_DEPOSIT;
+constexpr int32_t kLastCommandType = CMD_AI_PLAN_SITE;
 
 // Little-endian field reads and writes of a message buffer (messages inside a bundle are not
 // aligned, so their fields are never read through a structure).

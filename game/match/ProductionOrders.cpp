@@ -529,6 +529,19 @@ bool FillUnitSpecFromDesign(const uint8_t* pDesign, UnitSpec* pSpec, DesignRecor
     const char* pszName = reinterpret_cast<const char*>(pDesign + 140);
     const size_t nNameLength = strnlen(pszName, size_t(kDesignRecordBytes - 140));
     if (nNameLength == size_t(kDesignRecordBytes - 140)) return false;
+    // The sheet's figures, as the designer or the computer player worked them out: the
+    // ammunition value, thickness, fuel, cost, hit points, speed and weight.
+    const int32_t nAmmoValue = i32(8), nThickness = i32(12), nFuel = i32(32), nCost = i32(44);
+    const int32_t nHitPoints = i32(48), nSpeed = i32(52), nWeight = i32(56);
+    // Thickness and ammunition value are only kept; the others drive the unit.
+    if (nCost < 0 || nWeight < 0 || nFuel < 0 || nFuel > kMaxDesignFuel) return false;
+    if (nSpeed < 0 || nSpeed > kMaxDesignSpeed) return false;
+    // No design of these parts has more hit points than the armour's largest base (the
+    // thickness, or the chassis cost a computer player passes, both 16-bit) gives.
+    const double fBonus = 1.0 + double(GetChassisPercent(nChassis)) / 100.0;
+    const double fStrength = 1.0 + double(g_aArmour[nPlayer][nArmour].nPercent) / 100.0;
+    const double fMostHitPoints = double(kMaxDesignThickness) * fBonus * fStrength * 100.0;
+    if (nHitPoints < 1 || double(nHitPoints) > fMostHitPoints) return false;
     if (!pSpec || !pPart) return true;   // a check of the record only
 
     *pPart = DesignRecord();
@@ -538,10 +551,14 @@ bool FillUnitSpecFromDesign(const uint8_t* pDesign, UnitSpec* pSpec, DesignRecor
     pSpec->pszName = s_DesignNames.back().c_str();
     pSpec->nTypeCode = nTypeCode;
     pSpec->nCategory = i32(4);
-    pSpec->nBaseValue = i32(8);
-    pSpec->nWeight = i32(12);
-    pSpec->nInfantryValue = i32(44);
-    pSpec->nFuelCapacity = i32(56);
+    // Where the level loader puts a row's figures: the thickness is the base value, the
+    // ammunition value goes with the birth messages.
+    pSpec->nBaseValue = nThickness;
+    pSpec->nInfantryValue = nAmmoValue;
+    pSpec->nWeight = nWeight;
+    pSpec->nPrice = nCost;
+    pSpec->nHitPoints = nHitPoints;
+    pSpec->nFuelCapacity = bEngine ? nFuel : 0;
     pSpec->nDesignKind = int16_t(u16(36));
     pSpec->nWeaponCount = int16_t(nWeapons);
 
@@ -549,7 +566,7 @@ bool FillUnitSpecFromDesign(const uint8_t* pDesign, UnitSpec* pSpec, DesignRecor
     pPart->pChassis = &g_aChassis[nPlayer][nChassis];
     if (bEngine) {
         pPart->pEngine = &g_aEngines[nPlayer][nEngine];
-        pPart->nFuel = i32(32);
+        pPart->nFuel = nFuel;
     }
     pPart->armour = g_aArmour[nPlayer][nArmour];
     for (int32_t i = 0; i < nWeapons; ++i) {
@@ -564,10 +581,7 @@ bool FillUnitSpecFromDesign(const uint8_t* pDesign, UnitSpec* pSpec, DesignRecor
         slot.nShells = 1;
         pSpec->anAmmunition[i] = int16_t(u16(64 + 8 * size_t(i)));
     }
-    // Hit points and speed follow from the parts, never from the figures the record carries.
-    pSpec->nHitPoints = CalcDesignHitPoints(pPart->armour.nPercent, pSpec->nBaseValue, nChassis);
-    const int nValue = CalcSpecValue(pSpec, pSpec->nBaseValue, bEngine ? nEngine : 0);
-    const uint16_t wSpeed = uint16_t(CalcDesignSpeed(pPart->pEngine, nValue, pPart->pChassis));
+    const uint16_t wSpeed = uint16_t(nSpeed);
     if (HasType(uint32_t(nTypeCode) & ~0xFFu, TYPE_AIRCRAFT)) {
         pSpec->air.wSpeed = pPart->air.wSpeed = wSpeed;
         pSpec->ground.wSpeed = pPart->ground.wSpeed = 15;

@@ -11,6 +11,11 @@ struct UnitSpec;
 struct DesignRecord;
 
 constexpr int32_t kDesignRecordBytes = 204;
+// The bounds of a design sheet's figures: armour thickness and fuel are 16-bit figures of
+// the design files, speeds are at most 80 metres per second.
+constexpr int32_t kMaxDesignThickness = 65535;
+constexpr int32_t kMaxDesignFuel = 65535;
+constexpr int32_t kMaxDesignSpeed = 80;
 constexpr int kMaxRecreationDevices = 16;
 constexpr int32_t kMaxExtractorAmount = 1000000;
 
@@ -39,9 +44,12 @@ void OnCommandBuyUnitB(const CGameMessage* pMessage);           // 121
 bool CheckSenderPlayerI32(const CGameMessage* pMessage, size_t nOffset, int nSender);
 
 // Builds a unit record and its part record from a 204-byte design record (the body of
-// command 16, little-endian) with the component tables of the player it names. The name is copied
-// into a new string. False, with nothing changed, for a record that is not sound (a
-// weapon count above 5, a component index outside its table, no terminated name).
+// command 16, little-endian) with the component tables of the player it names: the kind
+// takes the sheet's name, type code, category, thickness, hit points, cost, weight,
+// ammunition value, speed, fuel, weapon count and per slot the shell and rounds. The name is
+// copied into a new string. False, with nothing changed, for a record that is not sound (a
+// weapon count above 5, a component index outside its table, no terminated name, a
+// figure out of its bounds, more hit points than any armour of these parts gives).
 bool FillUnitSpecFromDesign(const uint8_t* pDesign, UnitSpec* pSpec, DesignRecord* pPart);
 
 // The price of a kind as the initial units and the para-drop code charge it: the price

@@ -112,6 +112,9 @@ TEST_F(AIDesign, RecipeRecordHoldsTheDesignersFigures)
     EXPECT_EQ(g_aUnitSpecs[P][kSpecs].nTypeCode, 0xAA01);
     EXPECT_EQ(g_aUnitSpecs[P][kSpecs].nDesignKind, 5);
     EXPECT_STREQ(g_aUnitSpecs[P][kSpecs].pszName, "Tester");
+    // ... with the recipe's hit points (its "cost" figure at 48) and price (44).
+    EXPECT_EQ(g_aUnitSpecs[P][kSpecs].nHitPoints, CalcDesignCost(10, 40, kWideChassis));
+    EXPECT_EQ(g_aUnitSpecs[P][kSpecs].nPrice, nWeight + 3 * 20 + 200 * 1);
 
     SetDivision(1);
     CAIUnitTemplate w = Recipe();

@@ -93,15 +93,19 @@ std::vector<uint8_t> DesignBytes(int32_t nPlayer)
     const size_t r = 12;
     W32(b, r + 0, nPlayer);
     W32(b, r + 4, 2);
-    W32(b, r + 8, 40);        // base value
+    W32(b, r + 8, 61);        // ammunition value
+    W32(b, r + 12, 40);       // armour thickness
     W32(b, r + 16, 3);        // engine
     W32(b, r + 20, 0xA01);    // type code
     W32(b, r + 24, 5);        // chassis
     W32(b, r + 28, 1);        // armour
+    W32(b, r + 32, 300);      // fuel
     W16(b, r + 36, 5);        // built from parts
     W32(b, r + 40, 1);        // weapons
-    W32(b, r + 48, 999999);   // hit points as the sender claims them
-    W32(b, r + 52, 999);      // speed as the sender claims it
+    W32(b, r + 44, 1234);     // cost
+    W32(b, r + 48, 4800);     // hit points
+    W32(b, r + 52, 31);       // speed
+    W32(b, r + 56, 1080);     // weight
     W32(b, r + 60, 4);        // shell
     W16(b, r + 64, 12);
     W32(b, r + 100, 6);       // weapon
@@ -182,6 +186,13 @@ TEST_F(ProductionOrderTest, BodiesAreCheckedBeforeAnythingRuns)
         {"16 weapon past its table", With(DesignBytes(0), [](auto& b) { W32(b, 112, kWeaponRecords); }),
          CommandVerdict::Drop},
         {"16 one byte short", With(DesignBytes(0), [](auto& b) { W32(b, 4, 215); }), CommandVerdict::Drop},
+        {"16 no hit points", With(DesignBytes(0), [](auto& b) { W32(b, 60, 0); }), CommandVerdict::Drop},
+        {"16 more hit points than any armour gives",
+         With(DesignBytes(0), [](auto& b) { W32(b, 60, 0x7FFFFFFF); }), CommandVerdict::Drop},
+        {"16 speed 81", With(DesignBytes(0), [](auto& b) { W32(b, 64, 81); }), CommandVerdict::Drop},
+        {"16 negative cost", With(DesignBytes(0), [](auto& b) { W32(b, 56, -1); }), CommandVerdict::Drop},
+        {"16 negative weight", With(DesignBytes(0), [](auto& b) { W32(b, 68, -5); }), CommandVerdict::Drop},
+        {"16 fuel past 16 bits", With(DesignBytes(0), [](auto& b) { W32(b, 44, 65536); }), CommandVerdict::Drop},
         {"17 valid", IdListBytes(CMD_HALT_WORK, 12, {1}), CommandVerdict::Run},
         {"17 id 8192", IdListBytes(CMD_HALT_WORK, 12, {8192}), CommandVerdict::Drop},
         {"18 eleven", PriorityBytes(0, std::vector<int32_t>(11, 3)), CommandVerdict::Run},
@@ -508,7 +519,7 @@ TEST_F(ProductionOrderTest, RecreationDevicesAreChargedAtTheBuildingsPrices)
     EXPECT_EQ(Calls().size(), 1u);
 }
 
-TEST_F(ProductionOrderTest, ADesignIsBuiltFromItsPartsNotFromItsClaims)
+TEST_F(ProductionOrderTest, ADesignTakesTheFiguresOfItsSheet)
 {
     g_aArmour[0][1].nPercent = 20;
     Run(DesignBytes(0));
@@ -520,8 +531,15 @@ TEST_F(ProductionOrderTest, ADesignIsBuiltFromItsPartsNotFromItsClaims)
     EXPECT_EQ(spec.nDesignKind, 5);
     EXPECT_EQ(spec.nWeaponCount, 1);
     EXPECT_EQ(spec.pDesign, &g_aDesignRecords[0][g_anDesignRecordCount[0] - 1]);
-    EXPECT_EQ(spec.nHitPoints, CalcDesignHitPoints(20, 40, 5));
-    EXPECT_NE(spec.nHitPoints, 999999);
+    // The sheet's hit points and cost (a designed unit with the hit points of its ammunition
+    // value and no price was the fault), its thickness, weight, ammunition value, speed, fuel.
+    EXPECT_EQ(spec.nHitPoints, 4800);
+    EXPECT_EQ(spec.nPrice, 1234);
+    EXPECT_EQ(spec.nBaseValue, 40);
+    EXPECT_EQ(spec.nWeight, 1080);
+    EXPECT_EQ(spec.nInfantryValue, 61);
+    EXPECT_EQ(spec.ground.wSpeed, 31);
+    EXPECT_EQ(spec.nFuelCapacity, 300);
     EXPECT_EQ(spec.aWeaponSlots[0].apShells[0], &g_aShells[0][4]);
     EXPECT_EQ(spec.anAmmunition[0], 12);
     const DesignRecord& part = g_aDesignRecords[0][g_anDesignRecordCount[0] - 1];
@@ -529,6 +547,7 @@ TEST_F(ProductionOrderTest, ADesignIsBuiltFromItsPartsNotFromItsClaims)
     EXPECT_EQ(part.pEngine, &g_aEngines[0][3]);
     EXPECT_EQ(part.apWeapons[0], &g_aWeapons[0][6]);
     EXPECT_STREQ(part.aszAttachNames[0], "t1");
+    EXPECT_EQ(part.nFuel, 300);
 
     // A full table takes no more.
     g_anUnitSpecCount[0] = kMaxUnitSpecs;

@@ -1,5 +1,6 @@
 #include "MatchRun.h"
 
+#include "ai/BasePlan.h"
 #include "ai/CompPlayer.h"
 
 #include "GameFolder.h"
@@ -14,12 +15,15 @@
 #include "match/LocalDelivery.h"
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
+#include "match/Player.h"
 #include "match/PlayerDivision.h"
 #include "match/PlayerSeams.h"
 #include "match/Replay.h"
 #include "match/SavedGame.h"
 #include "match/SliceSeams.h"
 #include "match/Slices.h"
+#include "movement/GridCell.h"
+#include "movement/ObjectGrid.h"
 #include "objects/GameObject.h"
 #include "objects/ObjectFactory.h"
 #include "shell/GameText.h"
@@ -244,6 +248,34 @@ void SaveIfAsked(int32_t nSlice)
     }
 }
 
+// Per player with a base plan: " player:checksum entries" of its saved record and of the
+// object grid's cells that the plans reserve.
+std::string PlanChecksums()
+{
+    std::string text;
+    for (int p = 0; p < kPlayerCount; ++p) {
+        const CBasePlan* pPlan = GetPlayerBasePlan(p);
+        if (!pPlan) continue;
+        std::vector<uint8_t> bytes;
+        pPlan->Write(bytes);
+        uint32_t dwSum = 2166136261u;
+        for (uint8_t b : bytes) dwSum = (dwSum ^ b) * 16777619u;
+        char sz[48];
+        std::snprintf(sz, sizeof sz, " %d:%08x %d", p, dwSum, int(pPlan->m_nEntries));
+        text += sz;
+    }
+    if (g_pObjectGrid && g_pObjectGrid->pCells) {
+        uint32_t dwSum = 2166136261u;
+        const int n = g_pObjectGrid->nCells;
+        for (int i = 0; i < n * n; ++i)
+            dwSum = (dwSum ^ uint32_t((g_pObjectGrid->pCells[i].dwFlags & CELL_RESERVED) ? i : -1)) * 16777619u;
+        char sz[32];
+        std::snprintf(sz, sizeof sz, " reserved:%08x", dwSum);
+        text += sz;
+    }
+    return text;
+}
+
 void RecordSlice()
 {
     Run& r = *s_pRun;
@@ -263,6 +295,7 @@ void RecordSlice()
         if (r.pOptions->bObjectChecksums)
             for (const ObjectState& o : rec.objects)
                 std::fprintf(r.pOut, "  %s\n", FormatObjectState(o).c_str());
+        if (r.pOptions->bPlanChecksums) std::fprintf(r.pOut, "  plans%s\n", PlanChecksums().c_str());
     }
     const int nEvery = r.pOptions->nScreenshotEvery;
     if (nEvery > 0 && rec.nSlice % nEvery == 0) {
@@ -719,7 +752,8 @@ bool IsRunnerOption(const std::string& word)
 {
     static const char* const kNames[] = {"--time", "--seed", "--checksums", "--screenshots", "--screenshot-folder",
                                          "--division", "--twice", "--game", "--keep", "--log", "--against",
-                                         "--record", "--play", "--save-at", "--load", "--surrender"};
+                                         "--record", "--play", "--save-at", "--load", "--surrender",
+                                         "--plans"};
     const std::string name = word.substr(0, word.find('='));
     return std::any_of(std::begin(kNames), std::end(kNames), [&](const char* psz) { return name == psz; });
 }
@@ -762,6 +796,8 @@ bool ReadRunnerOptions(const std::vector<std::string>& words, RunnerOptions* pOp
             pOptions->nDivision = int(n);
         } else if (word == "--twice") {
             pOptions->bTwice = true;
+        } else if (word == "--plans") {
+            pOptions->bPlanChecksums = true;
         } else if (name == "--game" && !value.empty()) {
             pOptions->strSourceFolder = value;
         } else if (word == "--keep") {

@@ -28,6 +28,7 @@ struct RunnerOptions {
     std::vector<int32_t> saveAtSlices; // a saved game is written after each of these slices
     std::string strLoadFile;         // the match starts from this saved game (empty: from its set-up)
     bool bAcceptSurrender = false;   // the answer to a computer player's surrender offer (--surrender)
+    bool bPlanChecksums = false;     // a line of the players' base plan checksums after each slice line
 };
 
 // The log written beside a recorded replay: its path with the extension ".log".

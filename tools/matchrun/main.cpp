@@ -26,7 +26,7 @@ const char* const kUsage =
     "usage: matchrun [platform switches] [--time=MS] [--seed=N] [--checksums] [--screenshots=N]\n"
     "                [--screenshot-folder=DIR] [--division=N] [--twice] [--game=DIR] [--keep] [--log=FILE]\n"
     "                [--against=LOG] [--record=REPLAY | --play=REPLAY] [--save-at=SLICE[,SLICE...]] [--load=FILE]\n"
-    "                [--surrender=yes|no] MATCHFILE\n"
+    "                [--surrender=yes|no] [--plans] MATCHFILE\n"
     "       (with --play the match file may be left out)\n";
 
 } // namespace
