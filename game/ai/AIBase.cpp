@@ -229,6 +229,13 @@ void CCompPlayer::DevelopBase()
         const int r = ProductOf(pFirst);
         if (k.bCountProduct && r > 0) anProductCount[r] += nCount;
     }
+    // A producing building of a kind the list above leaves out (an oil well) also has its
+    // product there: otherwise each step would buy another, for ever.
+    int nObjects = 0;
+    for (CGameObject* pObject = g_aPlayers[p].GetFirstObject(); pObject; pObject = pObject->GetNextPlayerObject()) {
+        if (++nObjects > 10000) throw "loop sentry";
+        if ((pObject->Type & TYPE_STRUCTURE) && !(pObject->State & STATE_DESTROYED)) note(pObject);
+    }
     if (CountPlayerObjectsOfSpec(p, SpecOfType(p, kSupplyDepotType)) >= 1 && SpecOfType(p, kSupplyDepotType) >= 0)
         bSupply = true;
     if (CGameObject* pFirstDoor = FirstLiveOfSpec(p, SpecOfType(p, kEntryDoorType), nullptr))
