@@ -118,6 +118,37 @@ TEST_F(AIBaseWorld, StepByStepABaseGrowsWholeAndThenStops)
     EXPECT_EQ(nTrucks, 13);
 }
 
+// An oil well: a mine of its own kind whose product (oil) no other building makes. Once it
+// stands, oil is there; before, it is the missing product.
+class OilWellWorld : public AIBaseWorld {
+protected:
+    void SetUp() override
+    {
+        AIBaseWorld::SetUp();
+        UnitSpec& well = g_aUnitSpecs[kAI][kSpecOdd];
+        well.nTypeCode = 0x20101;
+        well.anTables[2][1] = well.anTables[2][10] = 0;
+        well.anTables[2][7] = 10;
+        g_aUnitSpecs[kAI][kSpecRefinery].anTables[2][7] = 0;
+        for (int nSpec : With(kAllTwice, {kSpecFactory, kSpecYard, kSpecPower})) ASSERT_NE(Have(nSpec), nullptr);
+    }
+};
+
+TEST_F(OilWellWorld, WithoutAWellOilIsMissing)
+{
+    const std::vector<int> before = TruckLoads();
+    m_pAI->DevelopBase();
+    EXPECT_EQ(NewLoad(before), kSpecOdd);
+}
+
+TEST_F(OilWellWorld, AStandingWellIsNotBoughtAgain)
+{
+    ASSERT_NE(Have(kSpecOdd), nullptr);
+    const std::vector<int> before = TruckLoads();
+    m_pAI->DevelopBase();
+    EXPECT_EQ(NewLoad(before), -1);
+}
+
 TEST_F(AIBaseWorld, StockTakingKeepsTheFirstBuildingOfEachKind)
 {
     const CGameObject* pCoal = Have(kSpecCoal);
