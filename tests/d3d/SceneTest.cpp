@@ -410,6 +410,10 @@ std::vector<BYTE> ManyCalls::Draw(IDirect3DTexture2* tex, D3DMATERIALHANDLE hMat
         EXPECT_EQ(dev->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, d, sheet.indices.data(),
                                               DWORD(sheet.indices.size()), 0),
                   D3D_OK);
+        if (i == 13) {
+            // A call of no indices draws nothing (not every vertex).
+            EXPECT_EQ(dev->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, d, sheet.indices.data(), 0, 0), D3D_OK);
+        }
         if (i % 10 == 9) {
             // The same model from its source, through the plain call.
             EXPECT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_VERTEX, sheet.vertices.data(),

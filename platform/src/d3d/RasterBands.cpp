@@ -753,6 +753,7 @@ void DrawQueue::Hold(const Rasterizer& raster, const Assembly& assembly, uint32_
                      const uint16_t* pIndices, uint32_t nIndices, const ClipVertex* clip, const ScreenVertex* screen,
                      const uint8_t* pUseClip, bool bUseClip, bool bCopy)
 {
+    if (pIndices && nIndices == 0) return; // no primitive (and no indices to point to)
     Impl& p = *m_p;
     if (p.bRunning && p.nQueued.load(std::memory_order_relaxed) == Impl::kMaxCalls) Flush();
     const RasterState& state = raster.State();
