@@ -496,6 +496,7 @@ struct DrawQueue::Impl {
     static constexpr int kSets = 64;              // row y is in set (y / kBandRows) % kSets
     static constexpr int32_t kBandRows = 16;
     static constexpr uint32_t kMaxCalls = 8192;   // held at most (then drawn at once)
+    static constexpr uint32_t kBehind = 8;        // calls a set waits for before another thread takes it
 
     // The state, target and textures of held calls, as they were.
     struct Batch {
@@ -687,6 +688,10 @@ void DrawQueue::Impl::Work(int slot)
 {
     Helper& h = *helpers[size_t(slot)];
     const int start = slot * kSets / nThreads;
+    // While calls come each set has its own pool thread, so that its rows stay
+    // in one processor's cache; another takes it only when it falls behind.
+    // The last calls go to whoever is free.
+    const int nPool = nThreads - 1;
     int nIdle = 0; // rounds in a row that found only sets another thread draws
     for (;;) {
         const uint32_t gen = generation.load(std::memory_order_acquire);
@@ -709,7 +714,9 @@ void DrawQueue::Impl::Work(int slot)
         for (int i = 0; i < kSets; ++i) {
             const int s = (start + i) & (kSets - 1);
             Set& st = sets[s];
-            if (st.done.load(std::memory_order_acquire) >= ready) continue;
+            const uint32_t done = st.done.load(std::memory_order_acquire);
+            if (done >= ready) continue;
+            if (!bLast && 1 + s % nPool != slot && ready - done < kBehind) continue;
             bPending = true;
             if (st.bBusy.load(std::memory_order_relaxed) || st.bBusy.exchange(true, std::memory_order_acquire))
                 continue;
