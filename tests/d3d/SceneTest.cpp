@@ -3,8 +3,11 @@
 // the same for every count.
 #include "D3DTestSupport.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -342,4 +345,121 @@ TEST_P(Scenes, DrawsHeldAcrossCallsMeetTextureLocksAndBlits)
     std::fesetround(saved);
     EXPECT_EQ(shot, TargetBytes()); // nothing was left held for the second look
     ExpectTarget("held_across_calls");
+}
+
+namespace {
+
+// Many small draw calls through vertex buffers, the way models are drawn: each
+// call's vertices processed into one of a few buffers that later calls reuse,
+// far models whose triangles cover one pixel or none, near ones cut by the
+// near plane and the edges, texture and blending changes between calls, a
+// buffer rewritten through its lock, and plain indexed calls among them.
+class ManyCalls : public D3DTest {
+protected:
+    void TearDown() override
+    {
+        kvd3d::SetRenderThreads(1);
+        D3DTest::TearDown();
+    }
+    std::vector<BYTE> Draw(IDirect3DTexture2* tex, D3DMATERIALHANDLE hMat);
+};
+
+std::vector<BYTE> ManyCalls::Draw(IDirect3DTexture2* tex, D3DMATERIALHANDLE hMat)
+{
+    IDirect3D3* d3d = m_d3d3;
+    IDirect3DDevice3* dev = m_dev3;
+    IDirect3DViewport3* vp = m_viewport;
+    D3DMATRIX view = TiltedView(0.2f, 2.0f, 3.0f);
+    dev->SetTransform(D3DTRANSFORMSTATE_VIEW, &view);
+    dev->SetLightState(D3DLIGHTSTATE_MATERIAL, hMat);
+    dev->SetLightState(D3DLIGHTSTATE_AMBIENT, 0x00404040u);
+    dev->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    dev->SetRenderState(D3DRENDERSTATE_FOGENABLE, TRUE);
+    dev->SetRenderState(D3DRENDERSTATE_FOGCOLOR, 0x00A0A0C0u);
+    dev->SetLightState(D3DLIGHTSTATE_FOGMODE, D3DFOG_LINEAR);
+    dev->SetLightState(D3DLIGHTSTATE_FOGSTART, FloatBits(6.0f));
+    dev->SetLightState(D3DLIGHTSTATE_FOGEND, FloatBits(40.0f));
+    D3DRECT r = {0, 0, 64, 48};
+    EXPECT_EQ(vp->Clear2(1, &r, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF304050u, 1.0f, 0), D3D_OK);
+
+    // A sheet of 6 x 4 quads, folded.
+    Terrain sheet(5);
+    D3DVERTEXBUFFERDESC sd = {sizeof sd, 0, D3DFVF_VERTEX, DWORD(sheet.vertices.size())};
+    D3DVERTEXBUFFERDESC dd = {sizeof dd, 0, D3DFVF_TLVERTEX, DWORD(sheet.vertices.size())};
+    IDirect3DVertexBuffer* src = nullptr;
+    EXPECT_EQ(d3d->CreateVertexBuffer(&sd, &src, 0, nullptr), D3D_OK);
+    void* p = nullptr;
+    EXPECT_EQ(src->Lock(DDLOCK_WAIT, &p, nullptr), D3D_OK);
+    std::memcpy(p, sheet.vertices.data(), sheet.vertices.size() * sizeof(D3DVERTEX));
+    src->Unlock();
+    IDirect3DVertexBuffer* dst[3] = {};
+    for (IDirect3DVertexBuffer*& d : dst) EXPECT_EQ(d3d->CreateVertexBuffer(&dd, &d, 0, nullptr), D3D_OK);
+
+    const DWORD op = D3DVOP_TRANSFORM | D3DVOP_CLIP | D3DVOP_EXTENTS | D3DVOP_LIGHT;
+    for (int i = 0; i < 48; ++i) {
+        // Far ones small; every seventh close enough to cross the near plane.
+        const float depth = i % 7 == 3 ? -2.5f : 4.0f + float(i % 11) * 6.0f;
+        D3DMATRIX world = Translation(float(i % 9) * 2.2f - 9.0f, float(i % 5) * 0.6f - 1.0f, depth);
+        dev->SetTransform(D3DTRANSFORMSTATE_WORLD, &world);
+        dev->SetTexture(0, (i / 4) % 2 ? tex : nullptr);
+        dev->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, i % 6 == 5);
+        dev->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+        dev->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        IDirect3DVertexBuffer* d = dst[i % 3];
+        EXPECT_EQ(d->ProcessVertices(op, 0, DWORD(sheet.vertices.size()), src, 0, dev, 0), D3D_OK);
+        EXPECT_EQ(dev->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, d, sheet.indices.data(),
+                                              DWORD(sheet.indices.size()), 0),
+                  D3D_OK);
+        if (i == 13) {
+            // A call of no indices draws nothing (not every vertex).
+            EXPECT_EQ(dev->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, d, sheet.indices.data(), 0, 0), D3D_OK);
+        }
+        if (i % 10 == 9) {
+            // The same model from its source, through the plain call.
+            EXPECT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_VERTEX, sheet.vertices.data(),
+                                                DWORD(sheet.vertices.size()), sheet.indices.data(),
+                                                DWORD(sheet.indices.size()), 0),
+                      D3D_OK);
+        }
+        if (i == 20) {
+            // A buffer that held calls read, rewritten by hand and drawn as it is.
+            EXPECT_EQ(dst[0]->Lock(DDLOCK_WAIT, &p, nullptr), D3D_OK);
+            D3DTLVERTEX* tl = static_cast<D3DTLVERTEX*>(p);
+            for (DWORD k = 0; k < dd.dwNumVertices; ++k) {
+                tl[k].sx = 3.0f + float(k % 6) * 9.5f;
+                tl[k].sy = 2.0f + float(k / 6) * 8.7f;
+                tl[k].color = 0xFF000000u | (k * 0x00102030u);
+            }
+            dst[0]->Unlock();
+            EXPECT_EQ(dev->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, dst[0], sheet.indices.data(),
+                                                  DWORD(sheet.indices.size()), 0),
+                      D3D_OK);
+        }
+    }
+    std::vector<BYTE> out = TargetBytes();
+    for (IDirect3DVertexBuffer* d : dst) d->Release();
+    src->Release();
+    return out;
+}
+
+} // namespace
+
+TEST_F(ManyCalls, EveryThreadCountDrawsTheSamePixels)
+{
+    AddLight(m_viewport, D3DLIGHT_DIRECTIONAL, Colour(0.9f, 0.8f, 0.7f), {0, 0, 0}, {0.4f, -1.0f, 0.5f});
+    D3DMATERIALHANDLE hMat = 0;
+    MakeMaterial(Colour(1, 1, 1), Colour(0.6f, 0.6f, 0.6f), &hMat);
+    IDirect3DTexture2* tex = MakeTexture(8, 8, Checker565, KvPixelFormat565());
+    std::vector<BYTE> one;
+    for (int n : {1, 2, 3, 8}) {
+        kvd3d::SetRenderThreads(n);
+        const std::vector<BYTE> shot = Draw(tex, hMat);
+        if (n == 1) {
+            one = shot;
+            // Something of every kind was drawn: not one colour.
+            EXPECT_NE(std::count(one.begin(), one.end(), one[0]), std::ptrdiff_t(one.size()));
+            continue;
+        }
+        EXPECT_TRUE(shot == one) << n << " threads";
+    }
 }

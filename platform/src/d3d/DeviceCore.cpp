@@ -1,5 +1,7 @@
 #include "DeviceCore.h"
 
+#include "DrawQueue.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -151,6 +153,9 @@ TextureObject* DeviceCore::LookupTexture(uint32_t h) { return Textures().Find(h)
 
 DeviceCore::DeviceCore()
 {
+    // With several drawing threads whole calls are held back (m_pQueue); the
+    // rasteriser itself draws at once.
+    m_raster.SetThreads(1);
     for (Mat4& m : m_transform) m = Mat4::Identity();
     std::fill(std::begin(m_renderStates), std::end(m_renderStates), 0u);
     std::fill(std::begin(m_lightStates), std::end(m_lightStates), 0u);
@@ -499,6 +504,35 @@ void DeviceCore::TrackVertices(const ClipVertex* clip, const ScreenVertex* scree
     m_clipStatus = cs;
 }
 
+DeviceCore::~DeviceCore() = default;
+
+bool DeviceCore::Defers(uint32_t primType) const
+{
+    const uint32_t fill = m_renderStates[rs::FillMode];
+    return primType >= PrimTriangleList && primType <= PrimTriangleFan && fill != 1 && fill != 2 &&
+           RenderThreads() > 1;
+}
+
+void DeviceCore::HoldCall(uint32_t primType, uint32_t nVertices, const uint16_t* pIndices, uint32_t nIndices,
+                          const ClipVertex* clip, const ScreenVertex* screen, const uint8_t* pUseClip, bool bUseClip,
+                          bool bCopy)
+{
+    if (!m_pQueue) m_pQueue = std::make_unique<DrawQueue>(&m_raster.m_nPixelsWritten);
+    m_pQueue->Hold(m_raster, Assembler(), primType, nVertices, pIndices, nIndices, clip, screen, pUseClip, bUseClip,
+                   bCopy);
+}
+
+Assembly DeviceCore::Assembler()
+{
+    Assembly a;
+    a.pRaster = &m_raster;
+    a.dwCull = m_renderStates[rs::CullMode];
+    a.dwFill = m_renderStates[rs::FillMode];
+    a.pViewport = &m_geometry.viewport;
+    a.pMapping = &m_processor.Mapping();
+    return a;
+}
+
 static double SignedArea(const ScreenVertex* const* pv, int n)
 {
     double a = 0.0;
@@ -510,31 +544,31 @@ static double SignedArea(const ScreenVertex* const* pv, int n)
     return a;
 }
 
-bool DeviceCore::Culled(const ScreenVertex* const* pv, int n) const
+bool Assembly::Culled(const ScreenVertex* const* pv, int n) const
 {
     const double area = SignedArea(pv, n);
-    const uint32_t cull = m_renderStates[rs::CullMode];
+    const uint32_t cull = dwCull;
     return !std::isfinite(area) || (cull == 3 && area < 0.0) || (cull == 2 && area > 0.0);
 }
 
-void DeviceCore::RasterPolygon(const ScreenVertex* const* pv, int n)
+void Assembly::RasterPolygon(const ScreenVertex* const* pv, int n)
 {
     if (n < 3 || Culled(pv, n)) return;
-    uint32_t fill = m_renderStates[rs::FillMode];
+    uint32_t fill = dwFill;
     if (fill == 2) {
-        RasterState saved = m_raster.State();
+        RasterState saved = pRaster->State();
         RasterState s = saved;
         s.bLastPixel = true;
-        m_raster.SetState(s);
-        for (int i = 0; i < n; ++i) m_raster.DrawLine(*pv[i], *pv[(i + 1) % n]);
-        m_raster.SetState(saved);
+        pRaster->SetState(s);
+        for (int i = 0; i < n; ++i) pRaster->DrawLine(*pv[i], *pv[(i + 1) % n]);
+        pRaster->SetState(saved);
         return;
     }
     if (fill == 1) {
-        for (int i = 0; i < n; ++i) m_raster.DrawPoint(*pv[i]);
+        for (int i = 0; i < n; ++i) pRaster->DrawPoint(*pv[i]);
         return;
     }
-    for (int i = 1; i + 1 < n; ++i) m_raster.DrawTriangle(*pv[0], *pv[i], *pv[i + 1]);
+    for (int i = 1; i + 1 < n; ++i) pRaster->DrawTriangle(*pv[0], *pv[i], *pv[i + 1]);
 }
 
 // The area of the rectangle around the vertices, in pixels (rough where any is
@@ -552,7 +586,7 @@ static float SpreadArea(const ScreenVertex* pv, uint32_t n)
     return _mm_cvtss_f32(_mm_mul_ss(d, _mm_shuffle_ps(d, d, _MM_SHUFFLE(1, 1, 1, 1))));
 }
 
-void DeviceCore::Triangle(const ClipVertex* c[3], const ScreenVertex* s[3], bool bClipSpace)
+void Assembly::Triangle(const ClipVertex* c[3], const ScreenVertex* s[3], bool bClipSpace)
 {
     if (!bClipSpace || ((c[0]->clip | c[1]->clip | c[2]->clip) == 0)) {
         RasterPolygon(s, 3);
@@ -563,39 +597,39 @@ void DeviceCore::Triangle(const ClipVertex* c[3], const ScreenVertex* s[3], bool
 }
 
 // Kept apart so the common unclipped triangle needs no room for the clipped polygon.
-__attribute__((noinline)) void DeviceCore::ClippedTriangle(const ClipVertex* c[3])
+__attribute__((noinline)) void Assembly::ClippedTriangle(const ClipVertex* c[3])
 {
     ClipVertex in[3] = {*c[0], *c[1], *c[2]}, out[16];
-    int n = ClipPolygon(in, 3, m_geometry.viewport, out);
+    int n = ClipPolygon(in, 3, *pViewport, out);
     if (n < 3) return;
     ScreenVertex v[16];
     const ScreenVertex* pv[16];
     for (int i = 0; i < n; ++i) {
-        v[i] = m_processor.ToScreen(out[i]);
+        v[i] = pMapping->ToScreen(out[i]);
         pv[i] = &v[i];
     }
     RasterPolygon(pv, n);
 }
 
-void DeviceCore::Line(const ClipVertex* c[2], const ScreenVertex* s[2], bool bClipSpace)
+void Assembly::Line(const ClipVertex* c[2], const ScreenVertex* s[2], bool bClipSpace)
 {
     if (!bClipSpace || ((c[0]->clip | c[1]->clip) == 0)) {
-        m_raster.DrawLine(*s[0], *s[1]);
+        pRaster->DrawLine(*s[0], *s[1]);
         return;
     }
     if (c[0]->clip & c[1]->clip) return;
     ClipVertex out[2];
-    if (!ClipLine(*c[0], *c[1], m_geometry.viewport, out)) return;
-    m_raster.DrawLine(m_processor.ToScreen(out[0]), m_processor.ToScreen(out[1]));
+    if (!ClipLine(*c[0], *c[1], *pViewport, out)) return;
+    pRaster->DrawLine(pMapping->ToScreen(out[0]), pMapping->ToScreen(out[1]));
 }
 
-void DeviceCore::Point(const ClipVertex* c, const ScreenVertex* s, bool bClipSpace)
+void Assembly::Point(const ClipVertex* c, const ScreenVertex* s, bool bClipSpace)
 {
     if (bClipSpace && c->clip) return;
-    m_raster.DrawPoint(*s);
+    pRaster->DrawPoint(*s);
 }
 
-Status DeviceCore::Assemble(uint32_t primType, uint32_t nVertices, const uint16_t* pIndices, uint32_t nIndices,
+Status Assembly::Run(uint32_t primType, uint32_t nVertices, const uint16_t* pIndices, uint32_t nIndices,
                             const ClipVertex* clip, const ScreenVertex* screen, const uint8_t* pUseClip,
                             bool bUseClip)
 {
@@ -607,10 +641,10 @@ Status DeviceCore::Assemble(uint32_t primType, uint32_t nVertices, const uint16_
     // their own, from the vertices snapped once for the call; when the
     // vertices spread over a pixel or more a triangle, few would be.
     Rasterizer::Clip window;
-    const uint32_t fill = m_renderStates[rs::FillMode];
+    const uint32_t fill = dwFill;
     const uint32_t nTriangles = primType == PrimTriangleList ? n / 3 : (n >= 2 ? n - 2 : 0);
     const bool bDrop = primType >= PrimTriangleList && primType <= PrimTriangleFan && fill != 1 && fill != 2 &&
-                       SpreadArea(screen, nVertices) < float(nTriangles) && m_raster.DropWindow(&window);
+                       SpreadArea(screen, nVertices) < float(nTriangles) && pRaster->DropWindow(&window);
     static thread_local std::vector<Rasterizer::SnappedVertex> snapped;
     // Of each vertex: 1 drawn from its screen form, 2 from its clip-space form
     // and outside the view volume, 0 from its clip-space form and inside. A
@@ -632,7 +666,7 @@ Status DeviceCore::Assemble(uint32_t primType, uint32_t nVertices, const uint16_
     }
     // Triangles found to cover one pixel are drawn as that pixel where the
     // rasteriser draws it alone; else whole.
-    const bool bOnePixelAlone = bDrop && m_raster.DrawsOnePixelAlone();
+    const bool bOnePixelAlone = bDrop && pRaster->DrawsOnePixelAlone();
     const Rasterizer::SnappedVertex* pSnapped = snapped.data();
     const uint8_t* pWhere = where.data();
     auto draw = [&](uint32_t a, uint32_t b, uint32_t c) {
@@ -669,7 +703,7 @@ Status DeviceCore::Assemble(uint32_t primType, uint32_t nVertices, const uint16_
             const ScreenVertex* sv[3] = {&screen[q[0]], &screen[q[1]], &screen[q[2]]};
             if (onePixel >> k & 1) {
                 const Rasterizer::SnappedVertex* ps[3] = {&pSnapped[q[0]], &pSnapped[q[1]], &pSnapped[q[2]]};
-                if (!Culled(sv, 3)) m_raster.DrawOnePixelAlone(sv, ps, small.x[k], small.y[k]);
+                if (!Culled(sv, 3)) pRaster->DrawOnePixelAlone(sv, ps, small.x[k], small.y[k]);
                 continue;
             }
             const ClipVertex* cv[3] = {&clip[q[0]], &clip[q[1]], &clip[q[2]]};
@@ -693,11 +727,11 @@ Status DeviceCore::Assemble(uint32_t primType, uint32_t nVertices, const uint16_
         Line(cv, sv, useClipAt(a) && useClipAt(b));
     };
     // Held triangles keep the call's screen vertices once.
-    m_raster.SetVertexArray(screen, nVertices);
+    pRaster->SetVertexArray(screen, nVertices);
     struct Forget {
         Rasterizer& r;
         ~Forget() { r.SetVertexArray(nullptr, 0); }
-    } forget{m_raster};
+    } forget{*pRaster};
     switch (primType) {
     case PrimPointList:
         for (uint32_t i = 0; i < n; ++i) Point(&clip[at(i)], &screen[at(i)], useClipAt(at(i)));
@@ -814,7 +848,13 @@ Status DeviceCore::Draw(uint32_t primType, const VertexStreams& streams, uint32_
                                 screen.data());
         if (!(dwFlags & 0x08)) TrackVertices(clip.data(), screen.data(), order.data(), uint32_t(order.size()));
     }
-    Status st = Assemble(primType, nVertices, pIndices, nIndices, clip.data(), screen.data(), nullptr, !bTransformed);
+    if (Defers(primType)) {
+        HoldCall(primType, nVertices, pIndices, nIndices, clip.data(), screen.data(), nullptr, !bTransformed, true);
+        EndFrame(f);
+        return Status::Ok;
+    }
+    FinishDrawing(); // calls held before come first
+    Status st = Assembler().Run(primType, nVertices, pIndices, nIndices, clip.data(), screen.data(), nullptr, !bTransformed);
     EndFrame(f);
     return st;
 }
@@ -902,6 +942,7 @@ Status DeviceCore::ProcessVertices(uint32_t dwOp, VertexBufferData& dest, uint32
         return Status::InvalidParams;
     if (!(dwOp & 1)) return Status::Unsupported;
     if (!HasViewport()) return Status::NoViewport;
+    if (dest.bHeld) FinishDrawing(); // a held call reads its vertices
     FloatModeGuard guard;
     BuildGeometry(m_pViewport);
     VertexStreams streams;
@@ -971,7 +1012,17 @@ Status DeviceCore::DrawBuffer(uint32_t primType, const VertexBufferData& vb, uin
         }
         pScreen = screen.data();
     }
-    Status st = Assemble(primType, nVertices, pIndices, nIndices, vb.clip.data() + nStart, pScreen, pValid, false);
+    if (Defers(primType)) {
+        // The buffer's own vertices are read where they are (and the buffer
+        // waits for the call before they change); others are copied.
+        const bool bOwn = pScreen == vb.screen.data() + nStart;
+        HoldCall(primType, nVertices, pIndices, nIndices, vb.clip.data() + nStart, pScreen, pValid, false, !bOwn);
+        if (bOwn) m_pQueue->HoldBuffer(vb);
+        EndFrame(f);
+        return Status::Ok;
+    }
+    FinishDrawing(); // calls held before come first
+    Status st = Assembler().Run(primType, nVertices, pIndices, nIndices, vb.clip.data() + nStart, pScreen, pValid, false);
     EndFrame(f);
     return st;
 }
@@ -1095,12 +1146,14 @@ Status DeviceCore::Execute(const uint8_t* pData, uint32_t nSize, uint32_t nVerte
                 result = Status::NoViewport;
                 break;
             }
+            FinishDrawing(); // calls held before come first
             Frame f;
             if (!BeginFrame(f, pViewport)) {
                 EndFrame(f);
                 result = Status::NoTarget;
                 break;
             }
+            Assembly assembly = Assembler();
             for (uint32_t i = 0; i < count; ++i) {
                 const uint8_t* r = rec + i * size;
                 if (opcode == op::Triangle) {
@@ -1112,7 +1165,7 @@ Status DeviceCore::Execute(const uint8_t* pData, uint32_t nSize, uint32_t nVerte
                     }
                     const ClipVertex* cv[3] = {&clip[a], &clip[b], &clip[c]};
                     const ScreenVertex* sv[3] = {&screen[a], &screen[b], &screen[c]};
-                    Triangle(cv, sv, useClip[a] && useClip[b] && useClip[c]);
+                    assembly.Triangle(cv, sv, useClip[a] && useClip[b] && useClip[c]);
                 } else if (opcode == op::Line) {
                     uint32_t a = ReadAt<uint16_t>(r), b = ReadAt<uint16_t>(r + 2);
                     if (a >= nVertexCount || b >= nVertexCount || !valid[a] || !valid[b]) {
@@ -1121,11 +1174,11 @@ Status DeviceCore::Execute(const uint8_t* pData, uint32_t nSize, uint32_t nVerte
                     }
                     const ClipVertex* cv[2] = {&clip[a], &clip[b]};
                     const ScreenVertex* sv[2] = {&screen[a], &screen[b]};
-                    Line(cv, sv, useClip[a] && useClip[b]);
+                    assembly.Line(cv, sv, useClip[a] && useClip[b]);
                 } else {
                     uint32_t n = ReadAt<uint16_t>(r), first = ReadAt<uint16_t>(r + 2);
                     for (uint32_t k = first; k < first + n && k < nVertexCount; ++k)
-                        if (valid[k]) Point(&clip[k], &screen[k], useClip[k] != 0);
+                        if (valid[k]) assembly.Point(&clip[k], &screen[k], useClip[k] != 0);
                 }
             }
             EndFrame(f);

@@ -15,6 +15,8 @@
 
 namespace kvd3d {
 
+class DrawQueue;
+
 // Results the core hands back; the interface layer maps them to HRESULTs.
 enum class Status { Ok, InvalidParams, InvalidVertexFormat, InvalidPrimitive, NoViewport, NoTarget,
                     Unsupported };
@@ -74,15 +76,44 @@ struct VertexBufferData {
     std::vector<uint8_t> clipValid;
     std::vector<ScreenVertex> screen; // per vertex, valid where clipValid
     bool bBytesBehind = false;        // some vertices where clipValid have bytes yet to be written
+    // A draw call held back for the drawing threads reads the vertices:
+    // FinishDrawing before they change or go.
+    mutable bool bHeld = false;
 };
 
 // Writes the bytes of the processed vertices (those where clipValid) that
 // processing left behind.
 void WriteProcessedBytes(VertexBufferData& vb);
 
+// Puts a call's primitives together and hands them to a rasteriser: culling,
+// fill modes, clipping, and the shortcuts for triangles that cover one pixel
+// or none. It needs nothing of the device beyond these, so that a call held
+// back can be put together later, on a drawing thread.
+struct Assembly {
+    Rasterizer* pRaster = nullptr;
+    uint32_t dwCull = 1;  // 1 none, 2 clockwise, 3 counter-clockwise
+    uint32_t dwFill = 3;  // 1 points, 2 wireframe, 3 solid
+    const ViewportParams* pViewport = nullptr;
+    const ScreenMapping* pMapping = nullptr;
+
+    // pUseClip: per vertex, whether its clip-space form is valid; null gives
+    // every vertex bUseClip.
+    Status Run(uint32_t primType, uint32_t nVertices, const uint16_t* pIndices, uint32_t nIndices,
+               const ClipVertex* clip, const ScreenVertex* screen, const uint8_t* pUseClip, bool bUseClip);
+    // One primitive from prepared vertices: screen form when bScreen, else clip form.
+    void Triangle(const ClipVertex* c[3], const ScreenVertex* s[3], bool bClipSpace);
+    void ClippedTriangle(const ClipVertex* c[3]);
+    void Line(const ClipVertex* c[2], const ScreenVertex* s[2], bool bClipSpace);
+    void Point(const ClipVertex* c, const ScreenVertex* s, bool bClipSpace);
+    void RasterPolygon(const ScreenVertex* const* pv, int n);
+    // Whether the cull mode drops the polygon (or its area is not a number).
+    bool Culled(const ScreenVertex* const* pv, int n) const;
+};
+
 class DeviceCore {
 public:
     DeviceCore();
+    ~DeviceCore();
 
     void SetRenderTarget(PixelSource* pTarget, PixelSource* pDepth);
     PixelSource* RenderTarget() const { return m_pTarget; }
@@ -147,18 +178,8 @@ private:
     void BuildRasterState(Frame& f);
     // The clip status over vertices: the k-th is clip[i], screen[i] with i = pIndex ? pIndex[k] : k.
     void TrackVertices(const ClipVertex* clip, const ScreenVertex* screen, const uint32_t* pIndex, uint32_t n);
-    // One primitive from prepared vertices: screen form when bScreen, else clip form.
-    void Triangle(const ClipVertex* c[3], const ScreenVertex* s[3], bool bClipSpace);
-    void ClippedTriangle(const ClipVertex* c[3]);
-    void Line(const ClipVertex* c[2], const ScreenVertex* s[2], bool bClipSpace);
-    void Point(const ClipVertex* c, const ScreenVertex* s, bool bClipSpace);
-    void RasterPolygon(const ScreenVertex* const* pv, int n);
-    // Whether the cull mode drops the polygon (or its area is not a number).
-    bool Culled(const ScreenVertex* const* pv, int n) const;
-    // pUseClip: per vertex, whether its clip-space form is valid; null gives
-    // every vertex bUseClip.
-    Status Assemble(uint32_t primType, uint32_t nVertices, const uint16_t* pIndices, uint32_t nIndices,
-                    const ClipVertex* clip, const ScreenVertex* screen, const uint8_t* pUseClip, bool bUseClip);
+    // Primitives of this device's state to its rasteriser.
+    Assembly Assembler();
 
     PixelSource* m_pTarget = nullptr;
     PixelSource* m_pDepth = nullptr;
@@ -175,6 +196,14 @@ private:
     GeometryState m_geometry;
     VertexProcessor m_processor;
     Rasterizer m_raster;
+    // Calls held back for the drawing threads (made with the first; drawn
+    // before the rasteriser goes).
+    std::unique_ptr<DrawQueue> m_pQueue;
+    // Whether a call of the primitive type is held back rather than drawn now.
+    bool Defers(uint32_t primType) const;
+    void HoldCall(uint32_t primType, uint32_t nVertices, const uint16_t* pIndices, uint32_t nIndices,
+                  const ClipVertex* clip, const ScreenVertex* screen, const uint8_t* pUseClip, bool bUseClip,
+                  bool bCopy);
 };
 
 } // namespace kvd3d

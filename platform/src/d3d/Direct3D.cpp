@@ -599,6 +599,10 @@ public:
         m_data.nStride = FVFVertexSize(desc.dwFVF);
         m_data.bytes.assign(size_t(m_data.nStride) * m_data.nCount, 0);
     }
+    ~CVertexBuffer() override
+    {
+        if (m_data.bHeld) FinishDrawing(); // held calls read its vertices
+    }
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
         if (!ppv) return E_POINTER;
@@ -615,6 +619,7 @@ public:
         if (!pp) return DDERR_INVALIDPARAMS;
         if (m_bLocked) return D3DERR_VERTEXBUFFERLOCKED;
         m_bLocked = true;
+        if (m_data.bHeld) FinishDrawing(); // held calls read its vertices
         // What the application writes replaces what processing left behind.
         WriteProcessedBytes(m_data);
         std::fill(m_data.clipValid.begin(), m_data.clipValid.end(), 0);

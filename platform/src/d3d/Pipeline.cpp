@@ -110,6 +110,12 @@ void VertexProcessor::Begin(const GeometryState& state)
     m_zRange = vp.maxZ - vp.minZ;
     m_clipRight = vp.clipX + vp.clipWidth;
     m_clipBottom = vp.clipY - vp.clipHeight;
+    m_map.vp = vp;
+    m_map.sx = m_sx;
+    m_map.sy = m_sy;
+    m_map.ox = m_ox;
+    m_map.oy = m_oy;
+    m_map.zRange = m_zRange;
 
     // What lighting adds the same to every vertex of the call.
     const MaterialParams& mat = state.material;
@@ -262,14 +268,15 @@ void VertexProcessor::ScreenFromTL(const SourceVertex& in, ScreenVertex* pOut) c
     pOut->v1 = in.tex[1][1];
 }
 
-ScreenVertex VertexProcessor::ToScreen(const ClipVertex& v) const
+ScreenVertex VertexProcessor::ToScreen(const ClipVertex& v) const { return m_map.ToScreen(v); }
+
+ScreenVertex ScreenMapping::ToScreen(const ClipVertex& v) const
 {
-    const ViewportParams& vp = m_pState->viewport;
     ScreenVertex s;
     float rhw = v.w != 0.0f ? 1.0f / v.w : 0.0f;
-    s.x = m_ox + (v.x * rhw - vp.clipX) * m_sx;
-    s.y = m_oy + (vp.clipY - v.y * rhw) * m_sy;
-    const float zr = m_zRange;
+    s.x = ox + (v.x * rhw - vp.clipX) * sx;
+    s.y = oy + (vp.clipY - v.y * rhw) * sy;
+    const float zr = zRange;
     s.z = zr != 0.0f ? (v.z * rhw - vp.minZ) / zr : v.z * rhw;
     s.rhw = rhw;
     s.r = v.r; s.g = v.g; s.b = v.b; s.a = v.a;

@@ -105,6 +105,13 @@ struct GeometryState {
     bool bPlainSimd = false;      // tests: the four-lane code without AVX even where the processor has it
 };
 
+// Clip space to the screen for one viewport.
+struct ScreenMapping {
+    ViewportParams vp;
+    float sx = 0, sy = 0, ox = 0, oy = 0, zRange = 1;
+    ScreenVertex ToScreen(const ClipVertex& v) const;
+};
+
 // Transforms, lights and fogs vertices for one draw; set up once per call.
 class VertexProcessor {
 public:
@@ -114,6 +121,8 @@ public:
     // A pre-transformed (screen) vertex to the rasteriser's form.
     void ScreenFromTL(const SourceVertex& in, ScreenVertex* pOut) const;
     ScreenVertex ToScreen(const ClipVertex& v) const;
+    // The mapping ToScreen applies, as it is now.
+    const ScreenMapping& Mapping() const { return m_map; }
     const GeometryState& State() const { return *m_pState; }
 
     // Whether ProcessMany runs four vertices at once for this call's state:
@@ -150,6 +159,7 @@ private:
     std::vector<PreparedLight> m_lights;
     float m_sx = 0, m_sy = 0, m_ox = 0, m_oy = 0; // clip to screen
     float m_zRange = 1;                              // maxZ - minZ of the viewport
+    ScreenMapping m_map;                             // the same, for ToScreen
     float m_clipRight = 0, m_clipBottom = 0;         // clipX + clipWidth, clipY - clipHeight
     float m_ambientBase[3] = {0, 0, 0};              // emissive + ambient light x material ambient
     float m_alpha = 255;                             // lit alpha: the material's diffuse alpha

@@ -8,6 +8,8 @@
 // the same for every thread count.
 #include "RasterBands.h"
 
+#include "DrawQueue.h"
+
 #include "win/ddlayer.h"
 
 #include <algorithm>
@@ -27,9 +29,12 @@ namespace {
 
 std::atomic<int> g_nRenderThreads{1};
 
-// Rasterisers holding triangles back.
+// Rasterisers and devices' queues holding triangles back, and their count
+// (read without the lock: nothing to draw is the common case).
 std::mutex g_heldLock;
 std::vector<Rasterizer*> g_held;
+std::vector<DrawQueue*> g_heldQueues;
+std::atomic<int> g_nHeld{0};
 
 // Threads that wait for work: slot 0 of a run is the caller, the others are
 // the pool's. They spin a little between runs (a frame's draws follow each
@@ -154,14 +159,18 @@ int RenderThreads()
 
 void FinishDrawing()
 {
-    for (;;) {
+    while (g_nHeld.load(std::memory_order_acquire) > 0) {
         Rasterizer* p = nullptr;
+        DrawQueue* q = nullptr;
         {
             std::lock_guard<std::mutex> lock(g_heldLock);
-            if (g_held.empty()) return;
-            p = g_held.back();
+            if (!g_heldQueues.empty()) q = g_heldQueues.back();
+            else if (!g_held.empty()) p = g_held.back();
+            else return;
         }
-        p->Flush(); // takes it off the list
+        // Each takes itself off its list.
+        if (q) q->Flush();
+        else p->Flush();
     }
 }
 
@@ -350,6 +359,7 @@ void Rasterizer::Hold(const ScreenVertex* const pv[3], int32_t top, int32_t bott
         {
             std::lock_guard<std::mutex> lock(g_heldLock);
             g_held.push_back(this);
+            g_nHeld.fetch_add(1, std::memory_order_release);
         }
         p.bRunning = true; // the threads start with the first hand-over
     }
@@ -433,6 +443,7 @@ void Rasterizer::Flush()
     {
         std::lock_guard<std::mutex> lock(g_heldLock);
         g_held.erase(std::remove(g_held.begin(), g_held.end(), this), g_held.end());
+        g_nHeld.fetch_sub(1, std::memory_order_release);
     }
     // A few dozen triangles: the caller draws them alone.
     p.Publish(true);
@@ -465,6 +476,428 @@ void Rasterizer::SetVertexArray(const ScreenVertex* pVertices, uint32_t nVertice
     m_pArray = pVertices;
     m_nArray = pVertices ? nVertices : 0;
     if (m_pPending) m_pPending->pArrayCopy = nullptr; // its contents may be new
+}
+
+// ---- Draw calls held back ------------------------------------------------------------------------
+//
+// A device with several drawing threads holds its calls of triangles rather
+// than drawing them: each call keeps its state, target, textures, vertices and
+// indices. The threads take whole calls in turn and put their triangles
+// together (culling, clipping, the shortcuts for triangles of one pixel or
+// none) into the call's own lists, one per set of bands of rows. Once the
+// calls before it are put together too, a call's triangles are drawn: one
+// thread at a time draws a set, the calls in their order and each call's
+// triangles in theirs, cut to the set's rows. So every pixel sees the same
+// triangles in the same order as on one thread. The caller only transforms
+// the vertices and goes on; it draws with the threads when the pixels are
+// needed.
+
+struct DrawQueue::Impl {
+    static constexpr int kSets = 64;              // row y is in set (y / kBandRows) % kSets
+    static constexpr int32_t kBandRows = 16;
+    static constexpr uint32_t kMaxCalls = 8192;   // held at most (then drawn at once)
+    static constexpr uint32_t kBehind = 8;        // calls a set waits for before another thread takes it
+
+    // The state, target and textures of held calls, as they were.
+    struct Batch {
+        RasterState state;
+        TextureView tex[2];
+        uint32_t palette[2][256];
+        PixelBuffer target, depth;
+        bool bDepth = false;
+    };
+    struct Triangle {
+        uint32_t v[3]; // into the call's vertices, then its extra ones
+        int32_t top, bottom; // rows it may reach, both included
+        int32_t x;           // >= 0: it covers the one pixel (x, top) alone
+    };
+    struct Call final : TriangleSink {
+        const Batch* pBatch = nullptr;
+        Assembly assembly; // its viewport and mapping point to vp and map below
+        ViewportParams vp;
+        ScreenMapping map;
+        uint32_t primType = 0, nVertices = 0, nIndices = 0;
+        bool bIndexed = false;
+        std::vector<uint16_t> indices;
+        const ClipVertex* clip = nullptr;
+        const ScreenVertex* screen = nullptr;
+        const uint8_t* pUseClip = nullptr;
+        bool bUseClip = false;
+        std::vector<ClipVertex> ownClip;
+        std::vector<ScreenVertex> ownScreen;
+        std::vector<uint8_t> ownUseClip;
+        // What putting it together gave.
+        std::vector<ScreenVertex> extra; // vertices made by clipping
+        std::vector<Triangle> triangles;
+        uint32_t setStart[kSets + 1] = {};
+        std::vector<uint32_t> setList; // triangles of set s: setList[setStart[s] .. setStart[s + 1])
+        std::atomic<bool> bReady{false};
+
+        void Put(const ScreenVertex* const pv[3], int32_t top, int32_t bottom, int32_t x) override
+        {
+            Triangle t;
+            for (int i = 0; i < 3; ++i) {
+                if (pv[i] >= screen && pv[i] < screen + nVertices) {
+                    t.v[i] = uint32_t(pv[i] - screen);
+                } else {
+                    t.v[i] = nVertices + uint32_t(extra.size());
+                    extra.push_back(*pv[i]);
+                }
+            }
+            t.top = top;
+            t.bottom = bottom;
+            t.x = x;
+            triangles.push_back(t);
+        }
+        const ScreenVertex* Vertex(uint32_t i) const { return i < nVertices ? screen + i : &extra[i - nVertices]; }
+    };
+    // A thread's own rasterisers, apart from the others' cache lines: one
+    // puts calls together, one draws.
+    struct alignas(64) Helper {
+        Rasterizer build, draw;
+        const Batch* pBuild = nullptr;
+        const Batch* pDraw = nullptr;
+        uint64_t nPixels = 0;
+        char pad[64];
+    };
+    struct alignas(64) Set {
+        std::atomic<uint32_t> done{0}; // calls drawn for it
+        std::atomic<bool> bBusy{false}; // a thread draws it
+    };
+
+    explicit Impl(uint64_t* pCounter) : pPixelsWritten(pCounter), calls(std::make_unique<std::unique_ptr<Call>[]>(kMaxCalls))
+    {
+        job = [this](int slot) {
+            // Every thread rounds as the caller did.
+            const uint32_t saved = _mm_getcsr();
+            _mm_setcsr(csr);
+            Work(slot);
+            _mm_setcsr(saved);
+        };
+    }
+
+    void Build(Helper& h, uint32_t c);
+    void DrawSet(Helper& h, int s, uint32_t from, uint32_t to);
+    void Work(int slot);
+    void Wake()
+    {
+        generation.fetch_add(1, std::memory_order_seq_cst);
+        if (nSleepers.load(std::memory_order_seq_cst) > 0) generation.notify_all();
+    }
+
+    // The caller's side.
+    uint64_t* pPixelsWritten;
+    DrawQueue* pOwner = nullptr;
+    std::vector<std::unique_ptr<Batch>> batches; // the first nBatches are in use
+    size_t nBatches = 0;
+    std::unique_ptr<std::unique_ptr<Call>[]> calls;
+    std::vector<const VertexBufferData*> heldBuffers;
+    bool bRunning = false;
+    int nThreads = 1;
+    uint32_t csr = 0;
+    std::function<void(int)> job;
+    std::vector<std::unique_ptr<Helper>> helpers; // one per thread
+
+    // Shared with the threads.
+    alignas(64) std::atomic<uint32_t> nQueued{0}; // calls held
+    alignas(64) std::atomic<uint32_t> nTaken{0};  // calls a thread has taken to put together
+    alignas(64) std::atomic<uint32_t> nReady{0};  // calls put together, with all before them
+    std::mutex readyLock;
+    alignas(64) std::atomic<uint32_t> generation{0}; // moves on when there is new work
+    std::atomic<bool> bFinishing{false};             // no more calls come
+    std::atomic<int> nSleepers{0};
+    Set sets[kSets];
+};
+
+void DrawQueue::Impl::Build(Helper& h, uint32_t c)
+{
+    Call& call = *calls[c];
+    if (call.pBatch != h.pBuild) {
+        h.pBuild = call.pBatch;
+        h.build.SetTarget(call.pBatch->target, call.pBatch->bDepth ? &call.pBatch->depth : nullptr);
+        h.build.SetState(call.pBatch->state);
+    }
+    call.extra.clear();
+    call.triangles.clear();
+    call.assembly.pRaster = &h.build;
+    h.build.SetSink(&call);
+    call.assembly.Run(call.primType, call.nVertices, call.bIndexed ? call.indices.data() : nullptr, call.nIndices,
+                      call.clip, call.screen, call.pUseClip, call.bUseClip);
+    h.build.SetSink(nullptr);
+    // The triangles by sets of bands (counted, then placed).
+    uint32_t count[kSets] = {};
+    auto eachSet = [](const Triangle& t, auto&& fn) {
+        const int32_t b0 = t.top / kBandRows, b1 = t.bottom / kBandRows;
+        if (b1 - b0 >= kSets - 1) {
+            for (int s = 0; s < kSets; ++s) fn(s);
+        } else {
+            for (int32_t b = b0; b <= b1; ++b) fn(int(b & (kSets - 1)));
+        }
+    };
+    for (const Triangle& t : call.triangles) eachSet(t, [&](int s) { ++count[s]; });
+    call.setStart[0] = 0;
+    for (int s = 0; s < kSets; ++s) call.setStart[s + 1] = call.setStart[s] + count[s];
+    call.setList.resize(call.setStart[kSets]);
+    uint32_t at[kSets];
+    std::copy_n(call.setStart, kSets, at);
+    for (uint32_t k = 0; k < uint32_t(call.triangles.size()); ++k)
+        eachSet(call.triangles[k], [&](int s) { call.setList[at[s]++] = k; });
+    call.bReady.store(true, std::memory_order_release);
+    // The calls put together with all before them may now be drawn.
+    bool bMoved = false;
+    {
+        std::lock_guard<std::mutex> lock(readyLock);
+        uint32_t r = nReady.load(std::memory_order_relaxed);
+        const uint32_t n = nTaken.load(std::memory_order_acquire);
+        while (r < n && calls[r]->bReady.load(std::memory_order_acquire)) ++r, bMoved = true;
+        nReady.store(r, std::memory_order_release);
+    }
+    if (bMoved) Wake();
+}
+
+void DrawQueue::Impl::DrawSet(Helper& h, int s, uint32_t from, uint32_t to)
+{
+    for (uint32_t c = from; c < to; ++c) {
+        const Call& call = *calls[c];
+        const uint32_t k0 = call.setStart[s], k1 = call.setStart[s + 1];
+        if (k0 == k1) continue;
+        if (call.pBatch != h.pDraw) {
+            h.pDraw = call.pBatch;
+            h.draw.SetTarget(call.pBatch->target, call.pBatch->bDepth ? &call.pBatch->depth : nullptr);
+            h.draw.SetState(call.pBatch->state);
+        }
+        for (uint32_t k = k0; k < k1; ++k) {
+            const Triangle& t = call.triangles[call.setList[k]];
+            const ScreenVertex* pv[3] = {call.Vertex(t.v[0]), call.Vertex(t.v[1]), call.Vertex(t.v[2])};
+            if (t.x >= 0) {
+                Rasterizer::SnappedVertex sv[3];
+                for (int i = 0; i < 3; ++i) Rasterizer::SnapVertices(pv[i], 1, &sv[i]);
+                const Rasterizer::SnappedVertex* ps[3] = {&sv[0], &sv[1], &sv[2]};
+                h.draw.DrawOnePixelAlone(pv, ps, t.x, t.top);
+                continue;
+            }
+            // The bands of the set that the triangle reaches.
+            const int32_t b0 = t.top / kBandRows, b1 = t.bottom / kBandRows;
+            for (int32_t b = b0 + ((s - b0) & (kSets - 1)); b <= b1; b += kSets)
+                h.draw.DrawRows(pv, b * kBandRows, (b + 1) * kBandRows);
+        }
+    }
+}
+
+void DrawQueue::Impl::Work(int slot)
+{
+    Helper& h = *helpers[size_t(slot)];
+    const int start = slot * kSets / nThreads;
+    // While calls come each set has its own pool thread, so that its rows stay
+    // in one processor's cache; another takes it only when it falls behind.
+    // The last calls go to whoever is free.
+    const int nPool = nThreads - 1;
+    int nIdle = 0; // rounds in a row that found only sets another thread draws
+    for (;;) {
+        const uint32_t gen = generation.load(std::memory_order_acquire);
+        const bool bLast = bFinishing.load(std::memory_order_acquire);
+        // Calls to put together come first: the sets wait for them.
+        const uint32_t nQ = nQueued.load(std::memory_order_acquire);
+        uint32_t c = nTaken.load(std::memory_order_relaxed);
+        bool bTook = false;
+        while (c < nQ)
+            if (nTaken.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel)) {
+                bTook = true;
+                break;
+            }
+        if (bTook) {
+            Build(h, c);
+            continue;
+        }
+        const uint32_t ready = nReady.load(std::memory_order_acquire);
+        bool bWorked = false, bPending = false;
+        for (int i = 0; i < kSets; ++i) {
+            const int s = (start + i) & (kSets - 1);
+            Set& st = sets[s];
+            const uint32_t done = st.done.load(std::memory_order_acquire);
+            if (done >= ready) continue;
+            if (!bLast && 1 + s % nPool != slot && ready - done < kBehind) continue;
+            bPending = true;
+            if (st.bBusy.load(std::memory_order_relaxed) || st.bBusy.exchange(true, std::memory_order_acquire))
+                continue;
+            const uint32_t from = st.done.load(std::memory_order_relaxed);
+            if (from < ready) {
+                DrawSet(h, s, from, ready);
+                st.done.store(ready, std::memory_order_release);
+                bWorked = true;
+            }
+            st.bBusy.store(false, std::memory_order_release);
+        }
+        if (bWorked) {
+            nIdle = 0;
+            continue;
+        }
+        if (bPending) {
+            // Another thread draws what is left; it may have lost its core.
+            if (++nIdle % 16 == 0) std::this_thread::yield();
+            else _mm_pause();
+            continue;
+        }
+        if (bLast && ready == nQ) return; // every call put together and drawn
+        // Nothing to do until new work comes: spin a while, then sleep.
+        for (int spin = 0; generation.load(std::memory_order_acquire) == gen;) {
+            if (++spin < 500) {
+                _mm_pause();
+                continue;
+            }
+            nSleepers.fetch_add(1, std::memory_order_seq_cst);
+            generation.wait(gen, std::memory_order_seq_cst);
+            nSleepers.fetch_sub(1, std::memory_order_seq_cst);
+        }
+    }
+}
+
+DrawQueue::DrawQueue(uint64_t* pPixelsWritten) : m_p(std::make_unique<Impl>(pPixelsWritten)) { m_p->pOwner = this; }
+
+DrawQueue::~DrawQueue() { Flush(); }
+
+void DrawQueue::Hold(const Rasterizer& raster, const Assembly& assembly, uint32_t primType, uint32_t nVertices,
+                     const uint16_t* pIndices, uint32_t nIndices, const ClipVertex* clip, const ScreenVertex* screen,
+                     const uint8_t* pUseClip, bool bUseClip, bool bCopy)
+{
+    if (pIndices && nIndices == 0) return; // no primitive (and no indices to point to)
+    Impl& p = *m_p;
+    if (p.bRunning && p.nQueued.load(std::memory_order_relaxed) == Impl::kMaxCalls) Flush();
+    const RasterState& state = raster.State();
+    if (p.bRunning) {
+        // A texture that held calls draw into, or a target that they read:
+        // those are drawn first (the rows of one surface are not those of the other).
+        bool bShared = false;
+        for (size_t i = 0; i < p.nBatches && !bShared; ++i) {
+            const Impl::Batch& b = *p.batches[i];
+            for (int k = 0; k < 2; ++k) {
+                if (state.pTexture[k] && state.pTexture[k]->pixels.pBits == b.target.pBits) bShared = true;
+                if (b.state.pTexture[k] && b.tex[k].pixels.pBits == raster.Target().pBits) bShared = true;
+            }
+        }
+        if (bShared) Flush();
+    }
+    if (!p.bRunning) {
+        // One holder at a time: what others hold comes first (it may draw
+        // into this target or its textures).
+        FinishDrawing();
+        p.nBatches = 0;
+        p.nThreads = std::max(2, RenderThreads());
+        while (int(p.helpers.size()) < p.nThreads) {
+            p.helpers.push_back(std::make_unique<Impl::Helper>());
+            p.helpers.back()->build.SetThreads(1);
+            p.helpers.back()->draw.SetThreads(1);
+        }
+        // Round to nearest, as the draws do.
+        p.csr = _mm_getcsr() & ~0x6000u;
+        {
+            std::lock_guard<std::mutex> lock(g_heldLock);
+            g_heldQueues.push_back(this);
+            g_nHeld.fetch_add(1, std::memory_order_release);
+        }
+        p.bRunning = true;
+    }
+    // The call's state, shared with the call before when they draw alike.
+    if (p.nBatches == p.batches.size()) p.batches.push_back(std::make_unique<Impl::Batch>());
+    Impl::Batch& b = *p.batches[p.nBatches++];
+    b.state = state;
+    for (int i = 0; i < 2; ++i) {
+        if (!state.pTexture[i]) continue;
+        b.tex[i] = *state.pTexture[i];
+        if (b.tex[i].pPalette) {
+            std::copy_n(b.tex[i].pPalette, 256, b.palette[i]);
+            b.tex[i].pPalette = b.palette[i];
+        }
+        b.state.pTexture[i] = &b.tex[i];
+    }
+    b.target = raster.Target();
+    b.bDepth = raster.Depth() != nullptr;
+    b.depth = b.bDepth ? *raster.Depth() : PixelBuffer{};
+    if (p.nBatches > 1) {
+        const Impl::Batch& a = *p.batches[p.nBatches - 2];
+        RasterState sa = a.state, sb = b.state;
+        bool bSame = true;
+        for (int i = 0; i < 2; ++i) {
+            if ((sa.pTexture[i] == nullptr) != (sb.pTexture[i] == nullptr)) bSame = false;
+            else if (sa.pTexture[i] && !SameTexture(a.tex[i], b.tex[i])) bSame = false;
+            sa.pTexture[i] = sb.pTexture[i] = nullptr;
+        }
+        if (bSame && sa == sb && SamePixels(a.target, b.target) && a.bDepth == b.bDepth &&
+            (!a.bDepth || SamePixels(a.depth, b.depth)))
+            --p.nBatches;
+    }
+
+    const uint32_t k = p.nQueued.load(std::memory_order_relaxed);
+    std::unique_ptr<Impl::Call>& pCall = p.calls[k];
+    if (!pCall) pCall = std::make_unique<Impl::Call>();
+    Impl::Call& call = *pCall;
+    call.pBatch = p.batches[p.nBatches - 1].get();
+    call.vp = *assembly.pViewport;
+    call.map = *assembly.pMapping;
+    call.assembly = assembly;
+    call.assembly.pViewport = &call.vp;
+    call.assembly.pMapping = &call.map;
+    call.primType = primType;
+    call.nVertices = nVertices;
+    call.nIndices = nIndices;
+    call.bIndexed = pIndices != nullptr;
+    if (pIndices) call.indices.assign(pIndices, pIndices + nIndices);
+    call.bUseClip = bUseClip;
+    if (bCopy) {
+        call.ownScreen.assign(screen, screen + nVertices);
+        call.screen = call.ownScreen.data();
+        // Clip-space vertices are read only where they are valid.
+        const bool bClip = bUseClip || pUseClip;
+        if (bClip) call.ownClip.assign(clip, clip + nVertices);
+        call.clip = bClip ? call.ownClip.data() : clip;
+        if (pUseClip) call.ownUseClip.assign(pUseClip, pUseClip + nVertices);
+        call.pUseClip = pUseClip ? call.ownUseClip.data() : nullptr;
+    } else {
+        call.screen = screen;
+        call.clip = clip;
+        call.pUseClip = pUseClip;
+    }
+    call.bReady.store(false, std::memory_order_relaxed);
+    p.nQueued.store(k + 1, std::memory_order_release);
+    if (k == 0) BandPool::Get().Start(p.nThreads, &p.job);
+    else p.Wake();
+}
+
+void DrawQueue::HoldBuffer(const VertexBufferData& vb)
+{
+    if (vb.bHeld) return;
+    vb.bHeld = true;
+    m_p->heldBuffers.push_back(&vb);
+}
+
+void DrawQueue::Flush()
+{
+    Impl& p = *m_p;
+    if (!p.bRunning) return;
+    FloatModeGuard guard;
+    {
+        std::lock_guard<std::mutex> lock(g_heldLock);
+        g_heldQueues.erase(std::remove(g_heldQueues.begin(), g_heldQueues.end(), this), g_heldQueues.end());
+        g_nHeld.fetch_sub(1, std::memory_order_release);
+    }
+    p.bFinishing.store(true, std::memory_order_release);
+    p.Wake();
+    p.job(0);
+    BandPool::Get().Wait();
+    for (const std::unique_ptr<Impl::Helper>& h : p.helpers) {
+        *p.pPixelsWritten += h->draw.m_nPixelsWritten + h->build.m_nPixelsWritten;
+        h->draw.m_nPixelsWritten = h->build.m_nPixelsWritten = 0;
+        h->pBuild = h->pDraw = nullptr; // the batches are filled anew
+    }
+    for (const VertexBufferData* vb : p.heldBuffers) vb->bHeld = false;
+    p.heldBuffers.clear();
+    p.nQueued.store(0, std::memory_order_relaxed);
+    p.nTaken.store(0, std::memory_order_relaxed);
+    p.nReady.store(0, std::memory_order_relaxed);
+    for (Impl::Set& s : p.sets) s.done.store(0, std::memory_order_relaxed);
+    p.bFinishing.store(false, std::memory_order_relaxed);
+    p.nBatches = 0;
+    p.bRunning = false;
 }
 
 } // namespace kvd3d

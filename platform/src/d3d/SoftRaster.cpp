@@ -822,7 +822,7 @@ void Rasterizer::DrawTriangle(const ScreenVertex& v0, const ScreenVertex& v1, co
     if (!Finite(v0) || !Finite(v1) || !Finite(v2)) return;
     StateCache& c = Cache();
     if (!c.bClip) return;
-    if (ThreadCount() > 1) {
+    if (m_pSink || ThreadCount() > 1) {
         // Most small triangles reach no pixel centre: no row or no column of
         // centres between their vertices, or none inside the clip. They are
         // not held back, as the triangle code itself would drop them: the
@@ -841,7 +841,8 @@ void Rasterizer::DrawTriangle(const ScreenVertex& v0, const ScreenVertex& v1, co
         if ((rMin >= rMax || cMin >= cMax) && !m_state.bForceGeneric) return;
         // No row of centres, no pixel (whatever the code that draws it).
         if (rMin >= rMax) return;
-        Hold(pv, int32_t(rMin), int32_t(rMax - 1), -1);
+        if (m_pSink) m_pSink->Put(pv, int32_t(rMin), int32_t(rMax - 1), -1);
+        else Hold(pv, int32_t(rMin), int32_t(rMax - 1), -1);
         return;
     }
     const ScreenVertex* pv[3] = {&v0, &v1, &v2};
@@ -1018,6 +1019,10 @@ void Rasterizer::DrawOnePixel(const ScreenVertex* const pv[3], const SnappedVert
 void Rasterizer::DrawOnePixelAlone(const ScreenVertex* const pv[3], const SnappedVertex* const ps[3], int32_t x,
                                    int32_t y)
 {
+    if (m_pSink) {
+        m_pSink->Put(pv, y, y, x);
+        return;
+    }
     if (ThreadCount() > 1) {
         Hold(pv, y, y, x); // drawn so by a drawing thread
         return;

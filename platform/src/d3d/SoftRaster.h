@@ -141,14 +141,26 @@ constexpr float kMaxScreenCoord = 1.0e6f;
 
 // Threads that draw triangles, each bands of the target's rows in turn (1: the
 // caller alone, the default; 0: one per processor core this process may run
-// on). The pixels are the same for every count. Beyond one, triangles are held
-// and handed to the threads while the caller goes on; all are drawn when
-// something needs the pixels (FinishDrawing, or any other drawing, clearing or
-// reading of them).
+// on). The pixels are the same for every count. Beyond one, a device's draw
+// calls of triangles (and a rasteriser's own triangles) are held and handed to
+// the threads while the caller goes on; all are drawn when something needs the
+// pixels (FinishDrawing, or any other drawing, clearing or reading of them).
 void SetRenderThreads(int nThreads);
 int RenderThreads(); // the count in force, at least 1
-// Draws every triangle still held back by any rasteriser.
+// Draws every triangle and call still held back by any rasteriser or device.
 void FinishDrawing();
+
+// Where a rasteriser puts the triangles it would draw, instead of drawing
+// them (see Rasterizer::SetSink): each with the rows [top, bottom] its pixels
+// may lie in, or (x >= 0) covering the one pixel (x, top) alone. The vertices
+// are the rasteriser's caller's and need not outlive the call.
+class TriangleSink {
+public:
+    virtual void Put(const ScreenVertex* const pv[3], int32_t top, int32_t bottom, int32_t x) = 0;
+
+protected:
+    ~TriangleSink() = default;
+};
 
 class Rasterizer {
 public:
@@ -162,6 +174,8 @@ public:
     void SetTarget(const PixelBuffer& target, const PixelBuffer* pDepth);
     void SetState(const RasterState& state);
     const RasterState& State() const { return m_state; }
+    const PixelBuffer& Target() const { return m_target; }
+    const PixelBuffer* Depth() const { return m_bHasDepth ? &m_depth : nullptr; }
 
     void DrawTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2);
     void DrawLine(const ScreenVertex& v0, const ScreenVertex& v1);
@@ -180,6 +194,12 @@ public:
     void SetThreads(int nThreads);
     // Draws the triangles held back, if any.
     void Flush();
+    // Triangles (and triangles covering one pixel) go to the sink rather than
+    // being drawn (null: drawn). Lines and points are drawn as ever.
+    void SetSink(TriangleSink* pSink) { m_pSink = pSink; }
+    // Draws a triangle of finite vertices within the rows [top, bottom) of
+    // the clip: the pixels of those rows exactly as the whole triangle draws them.
+    void DrawRows(const ScreenVertex* pv[3], int32_t top, int32_t bottom);
 
     // Pixels written since the counter was last reset (for benchmarks); Flush
     // first where triangles may be held back.
@@ -233,8 +253,6 @@ private:
     // A triangle whose pixels lie in the rows [top, bottom], or (x >= 0) that
     // covers the one pixel (x, top) alone.
     void Hold(const ScreenVertex* const pv[3], int32_t top, int32_t bottom, int32_t x);
-    // Draws a triangle of finite vertices within the rows [top, bottom) of the clip.
-    void DrawRows(const ScreenVertex* pv[3], int32_t top, int32_t bottom);
     int ThreadCount() const;
     bool EffectiveClip(Clip* pClip) const;
     bool TargetUsable() const;
@@ -267,6 +285,7 @@ private:
     std::unique_ptr<StateCache> m_pCache;
     int m_nThreads = 0;
     std::unique_ptr<Pending> m_pPending;
+    TriangleSink* m_pSink = nullptr;
     const ScreenVertex* m_pArray = nullptr;
     uint32_t m_nArray = 0;
 };

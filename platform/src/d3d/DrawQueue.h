@@ -1,0 +1,39 @@
+// Draw calls of one device held back for the drawing threads (see RasterBands.cpp).
+#pragma once
+
+#include "DeviceCore.h"
+#include "SoftRaster.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace kvd3d {
+
+class DrawQueue {
+public:
+    // Pixels drawn for the held calls are added to *pPixelsWritten when they are drawn.
+    explicit DrawQueue(uint64_t* pPixelsWritten);
+    ~DrawQueue(); // draws what is held
+    DrawQueue(const DrawQueue&) = delete;
+    DrawQueue& operator=(const DrawQueue&) = delete;
+
+    // Holds a call of triangles: its state, target and textures as the
+    // rasteriser has them now, the assembly's modes and viewport, and its
+    // indices (copied). The vertices are copied when bCopy; else the caller
+    // keeps them unchanged until the call is drawn (Flush, or FinishDrawing).
+    void Hold(const Rasterizer& raster, const Assembly& assembly, uint32_t primType, uint32_t nVertices,
+              const uint16_t* pIndices, uint32_t nIndices, const ClipVertex* clip, const ScreenVertex* screen,
+              const uint8_t* pUseClip, bool bUseClip, bool bCopy);
+    // A vertex buffer whose vertices a held call reads: it is marked held
+    // (VertexBufferData::bHeld) until the call is drawn.
+    void HoldBuffer(const VertexBufferData& vb);
+    // Draws every call held, in order.
+    void Flush();
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> m_p;
+};
+
+} // namespace kvd3d
