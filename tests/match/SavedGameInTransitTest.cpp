@@ -1,8 +1,8 @@
 // Saved games written while units are in the air or under the ground: a bomber waiting at its
-// airfield's door, flying out, flying home and served in the hangar; a para-drop plane with
-// soldiers aboard and jumpers under their parachutes; burrowers digging a tunnel, a tank in
-// transit, two tanks fighting inside and the tunnel collapsing; purchases waiting inside the
-// official entry door. The match runner plays each scenario once, writing a saved game after
+// airfield's door, flying out, flying home and served in the hangar, and one in a kamikaze
+// dive; a para-drop plane with soldiers aboard and jumpers under their parachutes; burrowers
+// digging a tunnel, a tank in transit, two tanks fighting inside and the tunnel collapsing;
+// purchases waiting inside the official entry door. The match runner plays each scenario once, writing a saved game after
 // each chosen slice; each saved game is restored, saved again at once to the same bytes (the
 // aircraft, airfield, transport and door records, the transit registry and its links), and
 // played on: the slices after the saved one give the uninterrupted run's lines.
@@ -59,6 +59,18 @@ std::string BuyTank(int nBuyer, const char* pszX, const char* pszZ)
            " 00 00 00 00 " + pszZ + " "
            "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
            "00 00 00 00 00 00 00 00";
+}
+
+// The airfield match with the bomber made a kamikaze before it is sent at the truck (command
+// 105 for object 4).
+std::string KamikazeMatch()
+{
+    std::string text = CorpusMatchWithoutComputer("airfield");
+    const std::string attack = "60 0 attack 1025 4\n";
+    const size_t at = text.find(attack);
+    if (at == std::string::npos) return {};
+    text.insert(at, "55 0 raw 105 01 00 04 00\n");
+    return text;
 }
 
 // The door match of the corpus, its purchases made by the player's own command (121) rather
@@ -145,6 +157,12 @@ const InTransitCase kCases[] = {
       {150, "airborne on its way out", {{4, Seen::Airborne}}},
       {430, "airborne on its way home", {{4, Seen::Airborne}}},
       {558, "landed and served in the hangar", {{4, Seen::ContainedBy, 5}}}}},
+    // The kamikaze bomber begins its dive at the truck after slice 172 (its pilot is out at
+    // 173) and hits the ground at 180. A restored bomber dives on.
+    {"kamikaze",
+     KamikazeMatch,
+     {{172, "the dive just begun", {{4, Seen::Airborne}, {6, Seen::Gone}}},
+      {177, "diving, the pilot out", {{4, Seen::Airborne}, {6, Seen::Airborne}}}}},
     // Three soldiers board the plane 4 by its airfield; it takes off at slice 120 and they
     // jump from slice 232 on as 9, 10 and 11.
     {"paradrop",
