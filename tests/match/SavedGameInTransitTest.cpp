@@ -91,8 +91,8 @@ std::string DoorMatch()
 
 // The tunnel match of the tunnel scenario: player 0's truck 3 raises the entrance 8, whose
 // burrower 9 and the burrowers 4 and 5 dig to (-200, -280) from slice 80; the break-out makes
-// the far entrance 10. The tank 7 crosses from 8 to 10 (in at slice 275, out at 286) and back,
-// then goes in again; player 1's tank 1028 comes in at 10, and the two fight inside until the
+// the far entrance 10 once the break-out model has risen (slice 233). The tank 7 crosses from
+// 8 to 10 (in at slice 275, out at 286) and back, then goes in again; player 1's tank 1028 comes in at 10, and the two fight inside until the
 // entrance 8 folds up (ordered at 470): the tunnel collapses, the entrance 8 and both tanks go
 // at slice 492 and the far entrance 10 at 503.
 std::string TunnelMatch()
@@ -173,6 +173,7 @@ const InTransitCase kCases[] = {
     {"tunnel",
      TunnelMatch,
      {{150, "burrowers digging", {{4, Seen::Hidden}, {5, Seen::Hidden}, {9, Seen::Hidden}}},
+      {224, "the break-out model rising", {{4, Seen::Hidden}, {10, Seen::Gone}}},
       {280, "a tank in transit", {{7, Seen::Hidden}}},
       {450, "two tanks fighting inside", {{7, Seen::Hidden}, {1028, Seen::Hidden}}},
       {495, "the collapse on its way to the far entrance", {{8, Seen::Gone}, {10, Seen::OnGround}}}}},
