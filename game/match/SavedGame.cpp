@@ -151,8 +151,9 @@ bool ReadHead(CRecordReader& in, SavedHead* pHead, std::string* pstrError)
     uint32_t dwStart = 0, dwSeed = 0;
     if (!in.ReadI32(&pHead->nVersion) || !in.ReadU32(&dwStart) || !in.ReadI32(&pHead->nAISlice) || !in.ReadU32(&dwSeed))
         return Refuse(pstrError, "the file ends in the clock values");
-    if (pHead->nVersion != kSavedGameVersion)
-        return Refuse(pstrError, "the version " + std::to_string(pHead->nVersion) + " is not this program's (" +
+    if (pHead->nVersion < kOldestSavedGameVersion || pHead->nVersion > kSavedGameVersion)
+        return Refuse(pstrError, "the version " + std::to_string(pHead->nVersion) + " is not one this program reads (" +
+                                     std::to_string(kOldestSavedGameVersion) + " to " +
                                      std::to_string(kSavedGameVersion) + ")");
     if (pHead->nAISlice < 0) return Refuse(pstrError, "the slice number is negative");
     pHead->dwSliceGameStart = dwStart;

@@ -24,7 +24,9 @@ struct CGameSetup;
 
 // The version word V that this program writes and reads; the loaders of the object classes,
 // the transit registry, the piles and the players get it as their length argument.
-constexpr int32_t kSavedGameVersion = 2;
+constexpr int32_t kSavedGameVersion = 3;
+// The oldest version this program still reads (version 2 records of aircraft hold no dive flag).
+constexpr int32_t kOldestSavedGameVersion = 2;
 constexpr size_t kLightStateBytes = 116;
 constexpr int kMaxSavedOffers = 20;
 constexpr uint16_t kEndOfLinkList = 0xFFFF;

@@ -601,6 +601,8 @@ void CAircraft::Save(std::vector<uint8_t>& out) const
     PutVec(out, m_vReturnPosition);
     PutU32(out, uint32_t(m_bAboutToFinish));
     PutU32(out, uint32_t(m_bSentHome));
+    // A dive once begun goes on to the ground: a restored aircraft must not pull out of it.
+    PutU32(out, uint32_t(m_bKamikazeDiving));
 }
 
 bool CAircraft::ReadRecord(CRecordReader& in, int nLength, bool bApply)
@@ -609,7 +611,8 @@ bool CAircraft::ReadRecord(CRecordReader& in, int nLength, bool bApply)
         return false;
     if (nLength < 1)
         return true;
-    if (in.Left() < RECORD_BYTES) {
+    const bool bDiveFlag = nLength != kVersionWithoutDive;
+    if (in.Left() < (bDiveFlag ? RECORD_BYTES : RECORD_BYTES_WITHOUT_DIVE)) {
         TracePrint(0, "CAircraft::Load: the record of object %d is too short (%zu bytes left)", int(m_oi),
                    in.Left());
         return false;
@@ -626,8 +629,13 @@ bool CAircraft::ReadRecord(CRecordReader& in, int nLength, bool bApply)
                        in.ReadI32(&bEjected) && in.ReadI32(&whyOnGround) && in.ReadU16(&oiTarget) &&
                        in.ReadI32(&bReturnToPosition) && ReadVec(in, &vReturn) && in.ReadI32(&bAboutToFinish) &&
                        in.ReadI32(&bSentHome);
-    if (!bRead)
+    int32_t bDiving = 0;
+    if (!bRead || (bDiveFlag && !in.ReadI32(&bDiving)))
         return false;
+    if (bDiving != 0 && bDiving != 1) {
+        TracePrint(0, "CAircraft::Load: object %d has a damaged dive flag (%d)", int(m_oi), int(bDiving));
+        return false;
+    }
     // The plane state drives every decision and the two points become move targets.
     if (!IsKnownPlaneState(dwState) || HasNaNIn(vObjective) || HasNaNIn(vReturn)) {
         TracePrint(0, "CAircraft::Load: object %d has a damaged aircraft record (plane state 0x%X)", int(m_oi),
@@ -654,7 +662,7 @@ bool CAircraft::ReadRecord(CRecordReader& in, int nLength, bool bApply)
     m_bAboutToFinish = bAboutToFinish;
     m_bSentHome = bSentHome;
     m_bOwnReturnOrder = 0;
-    m_bKamikazeDiving = 0;
+    m_bKamikazeDiving = bDiving;
     return true;
 }
 

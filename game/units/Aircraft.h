@@ -73,8 +73,11 @@ private:
 
 class CAircraft : public CArmed {
 public:
-    // The aircraft's part of the record, after the armed unit's.
-    static constexpr uint32_t RECORD_BYTES = 82;
+    // The aircraft's part of the record, after the armed unit's: 82 bytes, then the dive
+    // flag. Saved games of version 2 were written before the flag and end the part without it.
+    static constexpr uint32_t RECORD_BYTES = 86;
+    static constexpr uint32_t RECORD_BYTES_WITHOUT_DIVE = 82;
+    static constexpr int kVersionWithoutDive = 2;
 
     CAircraft(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);
     ~CAircraft() override;
@@ -91,8 +94,8 @@ public:
     int ShouldPursueEnemy(const EnemyInfo* pEntry) override;
     void OnNoEnemies() override;
     uint32_t GetFlightState() const override { return m_PlaneState; }
-    // The armed unit's record, then the 82 bytes of the aircraft (read only when the
-    // length is at least 1).
+    // The armed unit's record, then the aircraft's part (read only when the length is at
+    // least 1; without the dive flag when the length is a version 2 saved game's).
     void Save(std::vector<uint8_t>& out) const override;
     bool ReadRecord(CRecordReader& in, int nLength, bool bApply) override;
 

@@ -349,4 +349,8 @@ void InstallBurrowerHooks()
     g_TunnelHooks.pfnRequestBreakOut = RequestBreakOut;
     g_TunnelHooks.pfnSetDigTarget = HookSetDigTarget;
     g_TunnelHooks.pfnNewBurrowerItem = NewBurrowerItem;
+    g_TunnelHooks.pfnMakeBreakOutModel = [](CTunnel* pTunnel) -> C3DObject* {
+        CGameObject* pDoorA = pTunnel ? pTunnel->DoorA() : nullptr;
+        return pDoorA ? MakeBreakOutModel(pTunnel, pDoorA) : nullptr;
+    };
 }

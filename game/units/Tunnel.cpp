@@ -2,7 +2,10 @@
 // the hooks through which the rest of the game reaches the tunnel network.
 #include "units/Tunnel.h"
 
+#include "3DObject.h"
 #include "3derr.h"
+#include "ModelAnim.h"
+#include "RecordBytes.h"
 #include "match/MatchGlobals.h"
 #include "match/OrderSeams.h"
 #include "match/SliceSeams.h"
@@ -345,9 +348,17 @@ void CTunnel::SaveLinks(std::vector<uint8_t>& out) const
     PutList(out, m_Sections);
     PutList(out, m_QueueA);
     PutList(out, m_QueueB);
+    // The rising break-out model's animation, so that a restored tunnel makes its far door in
+    // the same slice (saved games of version 2 end before it).
+    const CModelAnimController* pAnim = m_pBreakOutModel ? m_pBreakOutModel->pModelAnim : nullptr;
+    TunnelPutU32(out, pAnim ? 1u : 0u);
+    if (pAnim) {
+        pAnim->Save(out);
+        TunnelPutU32(out, pAnim->m_dwLastUpdate);
+    }
 }
 
-bool CTunnel::LoadLinks(CRecordReader& in, int /*nVersion*/, bool bApply)
+bool CTunnel::LoadLinks(CRecordReader& in, int nVersion, bool bApply)
 {
     uint32_t dwModel;
     uint16_t oiA, oiB;
@@ -357,11 +368,26 @@ bool CTunnel::LoadLinks(CRecordReader& in, int /*nVersion*/, bool bApply)
         return false;
     CRecordReader queues = in;
     if (!TunnelReadItemQueue(queues, false, nullptr) || !TunnelReadItemQueue(queues, false, nullptr)) return false;
+    uint32_t bAnim = 0, dwAnimUpdate = 0;
+    uint8_t abAnim[CModelAnimController::MODEL_RECORD_BYTES] = {};
+    if (nVersion != kTunnelVersionWithoutModelAnim) {
+        if (!queues.ReadU32(&bAnim) || bAnim > 1) return false;
+        if (bAnim) {
+            if (queues.Left() < sizeof abAnim + 4) return false;
+            std::memcpy(abAnim, queues.Here(), sizeof abAnim);
+            queues.Skip(sizeof abAnim);
+            queues.ReadU32(&dwAnimUpdate);
+            // The animation's range, state and mode as its own reader checks them.
+            const int32_t nFirst = int32_t(GetU32(abAnim)), nLast = int32_t(GetU32(abAnim + 4));
+            const uint32_t dwState = GetU32(abAnim + 20), dwMode = GetU32(abAnim + 24);
+            if (nFirst > nLast || dwState < ANIM_STOPPED || dwState > ANIM_PAUSED || dwMode < 1 || dwMode > 7)
+                return false;
+        }
+    }
     if (!bApply) {
         in = queues;
         return true;
     }
-    // The break-out model is not saved: the digging code makes it again when it needs it.
     SetDoorA(GetGameObject(oiA));
     m_oiDoorA = oiA;
     SetDoorB(GetGameObject(oiB));
@@ -372,6 +398,16 @@ bool CTunnel::LoadLinks(CRecordReader& in, int /*nVersion*/, bool bApply)
     }
     TunnelReadItemQueue(in, true, &m_QueueA);
     TunnelReadItemQueue(in, true, &m_QueueB);
+    in = queues;
+    // A model that was rising rises on from where it was, and one that has risen stands until
+    // the far door is made; without its animation (a saved game of version 2) the digging
+    // code makes the far door at once.
+    const bool bModelStands = m_nBreakOutState == BREAKOUT_ANIMATING || m_nBreakOutState == BREAKOUT_CREATE_DOOR;
+    if (dwModel && bAnim && bModelStands && !m_pBreakOutModel && g_TunnelHooks.pfnMakeBreakOutModel) {
+        m_pBreakOutModel = g_TunnelHooks.pfnMakeBreakOutModel(this);
+        if (m_pBreakOutModel && m_pBreakOutModel->pModelAnim)
+            m_pBreakOutModel->pModelAnim->Load(abAnim, sizeof abAnim, dwAnimUpdate);
+    }
     return true;
 }
 

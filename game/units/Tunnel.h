@@ -220,7 +220,7 @@ public:
     float m_fLastDigStep = 0.0f;
     float m_fDigDistance = 0.0f;
     float m_fDug = 0.0f;
-    C3DObject* m_pBreakOutModel = nullptr;  // not saved
+    C3DObject* m_pBreakOutModel = nullptr;  // its animation is in the links record
     CSectionChain m_Sections;
     CGameObject* m_pDoorA = nullptr;
     uint16_t m_oiDoorA = 0xFFFF;
@@ -347,6 +347,9 @@ inline TTunnelLink<CTunnelSection>& ChainLinkOf::Get(CTunnelSection* p) { return
 
 // ---- What the tunnel needs of the entrances, the digging and the fighting -----------------
 
+// Saved games of version 2 end a tunnel's links record before the break-out model's animation.
+constexpr int kTunnelVersionWithoutModelAnim = 2;
+
 struct TunnelHooks {
     // The entrance's end section (the section at its end of the tunnel), none when it has
     // none; the entrance's tunnel, none when it has none yet.
@@ -362,6 +365,9 @@ struct TunnelHooks {
     void (*pfnStartDigging)(CTunnel* pTunnel) = nullptr;
     void (*pfnRequestBreakOut)(CTunnel* pTunnel) = nullptr;
     void (*pfnSetDigTarget)(CTunnel* pTunnel, const Vec3* pTarget) = nullptr;
+    // The break-out model made again for a tunnel read from a saved game while the model
+    // was rising (its animation is then set as it was); none when the kind has no model.
+    C3DObject* (*pfnMakeBreakOutModel)(CTunnel* pTunnel) = nullptr;
     // A default-constructed burrower item for the registry reader.
     CTunnel_Item* (*pfnNewBurrowerItem)() = nullptr;
     // Fighting inside the tunnel: true when the item fired this step.

@@ -324,9 +324,31 @@ TEST_F(AircraftTest, TheRecordSavesLoadsAndSavesAgainTheSame)
     EXPECT_EQ(q->m_PlaneState, uint32_t(PLANE_FLYING));
     EXPECT_EQ(q->m_oiTargetOnGround, 1234);
     EXPECT_EQ(q->m_vReturnPosition.z, 7.0f);
-    // Neither is saved: a loaded aircraft starts without them.
+    // The own return order is not saved (it lasts within one cancel); a dive that has begun
+    // goes on after the load.
     EXPECT_EQ(q->m_bOwnReturnOrder, 0);
+    EXPECT_EQ(q->m_bKamikazeDiving, 1);
+}
+
+// Saved games of version 2 end the aircraft's part before the dive flag: their records load,
+// with the dive off, and a record of this program read as one of them leaves bytes over.
+TEST_F(AircraftTest, AVersionTwoRecordHasNoDiveFlag)
+{
+    const int nSpec = AircraftSpec(0, int32_t(TYPE_AIRCRAFT_GUNS));
+    CAircraft* p = Aircraft(0, nSpec);
+    Fill(p);
+    std::vector<uint8_t> record = SaveOf(p);
+    record.resize(record.size() - (CAircraft::RECORD_BYTES - CAircraft::RECORD_BYTES_WITHOUT_DIVE));
+    CAircraft* q = Aircraft(0, nSpec, 100.0f, 100.0f);
+    CRecordReader in(record.data(), record.size());
+    ASSERT_TRUE(q->LoadRecord(in, CAircraft::kVersionWithoutDive));
+    EXPECT_EQ(in.Left(), 0u);
+    EXPECT_EQ(q->m_bSentHome, 1);
     EXPECT_EQ(q->m_bKamikazeDiving, 0);
+    // The current record refuses to end before the flag.
+    CAircraft* r = Aircraft(0, nSpec, 200.0f, 200.0f);
+    EXPECT_FALSE(LoadInto(r, record));
+    EXPECT_EQ(r->m_bSentHome, 0);
 }
 
 TEST_F(AircraftTest, TheChecksumIgnoresTheHeightsOfTheTwoPoints)
@@ -366,6 +388,7 @@ TEST_F(AircraftTest, DamagedRecordsAreRefusedAndChangeNothing)
         {"unknown plane state", 0, 40, 0x30001},
         {"NaN objective", 0, 12, dwNaN},
         {"NaN return point", 0, 62, dwNaN},
+        {"dive flag neither 0 nor 1", 0, 82, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -275,7 +275,8 @@ TEST_F(TunnelBlockTest, ReferencesToObjectsOfTheWrongKindReadAsNone)
     const int32_t nItem = m_pItem1->m_nId;
     size_t nAt = 0;
     // tunnel links: flag(4) + door A(4+2) + door B(4+2) + chain(4 + 4*4) + queue A(4 + 2*4) + queue B(4)
-    nAt += 4 + 6 + 6 + 20 + 12 + 4;
+    // + the break-out model's animation flag (4)
+    nAt += 4 + 6 + 6 + 20 + 12 + 4 + 4;
     // four sections: next and previous (each flag + id, or flag alone)
     for (CTunnelSection* s = m_pTunnel->m_Sections.m_pFirst; s; s = s->Next())
         nAt += (s->Next() ? 8 : 4) + (s->Previous() ? 8 : 4);

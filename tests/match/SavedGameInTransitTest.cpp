@@ -1,0 +1,322 @@
+// Saved games written while units are in the air or under the ground: a bomber waiting at its
+// airfield's door, flying out, flying home and served in the hangar, and one in a kamikaze
+// dive; a para-drop plane with soldiers aboard and jumpers under their parachutes; burrowers
+// digging a tunnel, a tank in transit, two tanks fighting inside and the tunnel collapsing;
+// purchases waiting inside the official entry door. The match runner plays each scenario once, writing a saved game after
+// each chosen slice; each saved game is restored, saved again at once to the same bytes (the
+// aircraft, airfield, transport and door records, the transit registry and its links), and
+// played on: the slices after the saved one give the uninterrupted run's lines.
+//
+// The matches have no computer player: its saved record leaves out its routes and targets,
+// so a restored match with one goes its own way as soon as it thinks again. The airfield and
+// door matches of the corpus are played with their second seat scripted.
+#include "ProgramRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <stdlib.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kCorpus = fs::path(KV_MATCH_TEST_DIR) / "corpus";
+
+// How many slices each restored match plays on past its saved slice.
+constexpr int kRunOnSlices = 30;
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A corpus match with its computer seats made scripted ones.
+std::string CorpusMatchWithoutComputer(const char* pszName)
+{
+    std::string text = ReadFile(kCorpus / (std::string(pszName) + ".match"));
+    for (size_t at = text.find("Kind=computer"); at != std::string::npos; at = text.find("Kind=computer", at))
+        text.replace(at, 13, "Kind=scripted");
+    return text;
+}
+
+// A player's purchase at his door (command 121): the price (not read), the buyer, kind 31 (a
+// tank), the position (x, 0, z) as little-endian floats, then a build position and turn of
+// zeros and a word not read.
+std::string BuyTank(int nBuyer, const char* pszX, const char* pszZ)
+{
+    return std::string("raw 121 00 00 00 00 0") + char('0' + nBuyer) + " 00 00 00 1f 00 00 00 " + pszX +
+           " 00 00 00 00 " + pszZ + " "
+           "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+           "00 00 00 00 00 00 00 00";
+}
+
+// The airfield match with the bomber made a kamikaze before it is sent at the truck (command
+// 105 for object 4).
+std::string KamikazeMatch()
+{
+    std::string text = CorpusMatchWithoutComputer("airfield");
+    const std::string attack = "60 0 attack 1025 4\n";
+    const size_t at = text.find(attack);
+    if (at == std::string::npos) return {};
+    text.insert(at, "55 0 raw 105 01 00 04 00\n");
+    return text;
+}
+
+// The door match of the corpus, its purchases made by the player's own command (121) rather
+// than the computer player's (81), which a match of two scripted seats does not take.
+std::string DoorMatch()
+{
+    std::string text = CorpusMatchWithoutComputer("door");
+    const std::string computers = "raw 81 00 00 00 00 00 00 00 00 7a c3 00 00 00 00 00 00 7a c3 ";
+    for (size_t at = text.find(computers); at != std::string::npos; at = text.find(computers, at)) {
+        const std::string kind = text.substr(at + computers.size(), 2);
+        text.replace(at, computers.size() + 11,
+                     "raw 121 00 00 00 00 00 00 00 00 " + kind +
+                         " 00 00 00 00 00 7a c3 00 00 00 00 00 00 7a c3 "
+                         "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
+    }
+    return text;
+}
+
+// The tunnel match of the tunnel scenario: player 0's truck 3 raises the entrance 8, whose
+// burrower 9 and the burrowers 4 and 5 dig to (-200, -280) from slice 80; the break-out makes
+// the far entrance 10 once the break-out model has risen (slice 233). The tank 7 crosses from
+// 8 to 10 (in at slice 275, out at 286) and back, then goes in again; player 1's tank 1028 comes in at 10, and the two fight inside until the
+// entrance 8 folds up (ordered at 470): the tunnel collapses, the entrance 8 and both tanks go
+// at slice 492 and the far entrance 10 at 503.
+std::string TunnelMatch()
+{
+    return "[Match]\nLevel=pocket\n"
+           "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=10\nInitial.Credits=100000\nUnit.Ammo=20\n"
+           "[Seat0]\nKind=scripted\nCountry=3\nUnits=24 -200 -150  52 -230 -150  52 -230 -130\n"
+           "[Seat1]\nKind=scripted\nCountry=5\n"
+           "[Script]\n"
+           "1 0 build 1 -250 -250\n"
+           "1 0 build 3 -200 -200\n"
+           "1 0 stance 1 1 2\n"
+           "1 1 build 1025 -300 0\n"
+           "1 1 stance 1 1 1026\n"
+           "40 0 " + BuyTank(0, "00 00 7a c3", "00 00 7a c3") + "\n"
+           "40 1 " + BuyTank(1, "00 00 96 c3", "00 00 00 00") + "\n"
+           "41 0 stance 1 1 7\n"
+           "41 1 stance 1 1 1028\n"
+           "60 0 move -200 -280 8\n"
+           "60 0 enter 8 4 5 9\n"
+           "80 0 dig 8\n"
+           "100 1 move -250 -320 1028\n"
+           "220 0 breakout 8\n"
+           "240 0 enter 8 7\n"
+           "320 0 enter 10 7\n"
+           "385 1 enter 10 1028\n"
+           "400 0 enter 8 7\n"
+           "433 0 stance 0 1 7\n"
+           "470 0 packup 8\n";
+}
+
+// What the uninterrupted run must show of an object at the saved slice, so that the saved
+// game holds what the case is about.
+enum class Seen { Airborne, OnGround, ContainedBy, Hidden, Gone };
+
+struct Sight {
+    int nObject;
+    Seen what;
+    int nBy = 0;   // the container of ContainedBy
+};
+
+struct SaveAt {
+    int nSlice;
+    const char* pszWhat;
+    std::vector<Sight> sights;
+};
+
+struct InTransitCase {
+    const char* pszName;
+    std::string (*pfnMatch)();
+    std::vector<SaveAt> saves;
+};
+
+std::ostream& operator<<(std::ostream& os, const InTransitCase& c) { return os << c.pszName; }
+
+const InTransitCase kCases[] = {
+    // The bomber 4 stands by its new airfield 5 and is sent against the other seat's truck at
+    // slice 60; called back at 400, it lands at slice 554 and is served in the hangar.
+    {"airfield",
+     [] { return CorpusMatchWithoutComputer("airfield"); },
+     {{90, "waiting in the queue at the airfield's door", {{4, Seen::OnGround}, {5, Seen::OnGround}}},
+      {150, "airborne on its way out", {{4, Seen::Airborne}}},
+      {430, "airborne on its way home", {{4, Seen::Airborne}}},
+      {558, "landed and served in the hangar", {{4, Seen::ContainedBy, 5}}}}},
+    // The kamikaze bomber begins its dive at the truck after slice 172 (its pilot is out at
+    // 173) and hits the ground at 180. A restored bomber dives on.
+    {"kamikaze",
+     KamikazeMatch,
+     {{172, "the dive just begun", {{4, Seen::Airborne}, {6, Seen::Gone}}},
+      {177, "diving, the pilot out", {{4, Seen::Airborne}, {6, Seen::Airborne}}}}},
+    // Three soldiers board the plane 4 by its airfield; it takes off at slice 120 and they
+    // jump from slice 232 on as 9, 10 and 11.
+    {"paradrop",
+     [] { return ReadFile(kCorpus / "paradrop.match"); },
+     {{200, "airborne with the soldiers aboard", {{4, Seen::Airborne}}},
+      {236, "two jumpers in the air, one soldier aboard", {{4, Seen::Airborne}, {9, Seen::Airborne},
+                                                            {10, Seen::Airborne}, {11, Seen::Gone}}}}},
+    {"tunnel",
+     TunnelMatch,
+     {{150, "burrowers digging", {{4, Seen::Hidden}, {5, Seen::Hidden}, {9, Seen::Hidden}}},
+      {224, "the break-out model rising", {{4, Seen::Hidden}, {10, Seen::Gone}}},
+      {280, "a tank in transit", {{7, Seen::Hidden}}},
+      {450, "two tanks fighting inside", {{7, Seen::Hidden}, {1028, Seen::Hidden}}},
+      {495, "the collapse on its way to the far entrance", {{8, Seen::Gone}, {10, Seen::OnGround}}}}},
+    // Three units bought at slice 40 come out of the official door 3 one at a time; the third
+    // (6) is handed back at slice 45.
+    {"door",
+     DoorMatch,
+     {{42, "two purchases waiting inside the door", {{4, Seen::ContainedBy, 3}, {5, Seen::Hidden}, {6, Seen::Hidden}}}}},
+};
+
+// The object lines of one slice of the runner's output, by object index.
+std::map<int, std::string> ObjectsOfSlice(const std::string& out, int nSlice)
+{
+    std::map<int, std::string> objects;
+    std::istringstream in(out);
+    bool bIn = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("slice ", 0) == 0) bIn = std::atoi(line.c_str() + 6) == nSlice;
+        else if (bIn && line.rfind("  object ", 0) == 0) objects[std::atoi(line.c_str() + 9)] = line;
+    }
+    return objects;
+}
+
+float NumberAfter(const std::string& line, const std::string& key)
+{
+    const size_t at = line.find(key);
+    return at == std::string::npos ? -1.0e9f : std::strtof(line.c_str() + at + key.size(), nullptr);
+}
+
+std::string CheckSight(const std::map<int, std::string>& objects, const Sight& s)
+{
+    const auto it = objects.find(s.nObject);
+    if (s.what == Seen::Gone) return it == objects.end() ? "" : "object is there";
+    if (it == objects.end()) return "object is not there";
+    const std::string& line = it->second;
+    const size_t nPos = line.find("position (");
+    const float y = nPos == std::string::npos ? -1.0e9f : NumberAfter(line.substr(line.find(", ", nPos)), ", ");
+    const unsigned long dwState = std::strtoul(line.c_str() + line.find(" state ") + 7, nullptr, 16);
+    const int nBy = int(NumberAfter(line, " contained by "));
+    bool bOk = false;
+    switch (s.what) {
+    case Seen::Airborne: bOk = y > 80.0f; break;          // the ground there is at 20
+    case Seen::OnGround: bOk = y < 40.0f && !(dwState & 0x10000); break;
+    case Seen::ContainedBy: bOk = nBy == s.nBy; break;
+    case Seen::Hidden: bOk = (dwState & 0x10000) != 0; break;
+    case Seen::Gone: break;
+    }
+    return bOk ? "" : "not as expected: " + line;
+}
+
+// Every line the runner prints for slices nFirst to nLast: each slice's line and its
+// objects' lines with their checksums.
+std::vector<std::string> LinesOfSlices(const std::string& out, int nFirst, int nLast)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    bool bIn = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("slice ", 0) == 0) {
+            const int nSlice = std::atoi(line.c_str() + 6);
+            bIn = nSlice >= nFirst && nSlice <= nLast;
+        } else if (line.rfind("  ", 0) != 0) {
+            continue;
+        }
+        if (bIn) lines.push_back(line);
+    }
+    return lines;
+}
+
+ProgramRun RunRunner(const fs::path& matchFile, std::vector<std::string> args)
+{
+    ProgramRunOptions options;
+    options.program = "matchrun";
+    options.virtualStepMs = 300;
+    options.timeoutSeconds = 600;
+    options.args = std::move(args);
+    options.args.push_back(matchFile.string());
+    ProgramRun run = RunProgram(options);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0) << run.err;
+    return run;
+}
+
+std::string TimeToSlice(int nLastSlice) { return "--time=" + std::to_string(300 * (nLastSlice + 1)); }
+
+class SavedGameInTransit : public ::testing::TestWithParam<InTransitCase> {};
+
+} // namespace
+
+TEST_P(SavedGameInTransit, IsSavedAgainToTheSameBytesAndRunsOnAsTheUninterruptedMatch)
+{
+    const InTransitCase& c = GetParam();
+    char szFolder[] = "/tmp/savedgame-transit-XXXXXX";
+    ASSERT_NE(mkdtemp(szFolder), nullptr);
+    const fs::path folder = szFolder;
+    const std::string text = c.pfnMatch();
+    ASSERT_FALSE(text.empty());
+    // Each run has the match file in a folder of its own, so that its saved games go there.
+    auto matchIn = [&](const std::string& sub) {
+        fs::create_directories(folder / sub);
+        const fs::path file = folder / sub / "match.txt";
+        std::ofstream(file) << text;
+        return file;
+    };
+
+    std::string saveAt;
+    int nLast = 0;
+    for (const SaveAt& s : c.saves) {
+        saveAt += (saveAt.empty() ? "" : ",") + std::to_string(s.nSlice);
+        nLast = std::max(nLast, s.nSlice + kRunOnSlices);
+    }
+    const fs::path wholeFile = matchIn("whole");
+    const ProgramRun whole = RunRunner(wholeFile, {"--checksums", TimeToSlice(nLast), "--save-at=" + saveAt});
+    ASSERT_FALSE(LinesOfSlices(whole.out, nLast, nLast).empty()) << "the match ended early";
+
+    for (const SaveAt& s : c.saves) {
+        SCOPED_TRACE("saved after slice " + std::to_string(s.nSlice) + ": " + s.pszWhat);
+        const std::map<int, std::string> objects = ObjectsOfSlice(whole.out, s.nSlice);
+        for (const Sight& sight : s.sights)
+            EXPECT_EQ(CheckSight(objects, sight), "") << "object " << sight.nObject;
+
+        const std::string k = std::to_string(s.nSlice);
+        const fs::path saved = folder / "whole" / ("match-" + k + ".sav");
+        ASSERT_TRUE(fs::exists(saved));
+        const fs::path againFile = matchIn("restored-" + k);
+        const ProgramRun restored = RunRunner(againFile, {"--checksums", TimeToSlice(s.nSlice + kRunOnSlices),
+                                                          "--save-at=" + k, "--load=" + saved.string()});
+        const fs::path again = folder / ("restored-" + k) / ("match-" + k + ".sav");
+        ASSERT_TRUE(fs::exists(again)) << restored.err;
+        EXPECT_TRUE(ReadFile(again) == ReadFile(saved)) << "the restored match saves other bytes: cmp " << saved
+                                                        << " " << again;
+
+        const std::vector<std::string> expected = LinesOfSlices(whole.out, s.nSlice + 1, s.nSlice + kRunOnSlices);
+        const std::vector<std::string> got = LinesOfSlices(restored.out, s.nSlice + 1, s.nSlice + kRunOnSlices);
+        ASSERT_FALSE(expected.empty());
+        for (size_t i = 0; i < expected.size() && i < got.size(); ++i)
+            ASSERT_EQ(got[i], expected[i]) << "line " << i << " after the saved slice";
+        EXPECT_EQ(got.size(), expected.size());
+    }
+    std::error_code ec;
+    if (!HasFailure()) fs::remove_all(folder, ec);
+    else std::fprintf(stderr, "the saved games' runs stay in %s\n", folder.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, SavedGameInTransit, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<InTransitCase>& info) { return info.param.pszName; });
