@@ -51,15 +51,13 @@ bool IsOrderMachine(int nOwner)
     return nOwner == g_nLocalPlayer;
 }
 
-// Gives a command built here: a computer owner's is recorded and run at once on every
-// machine (a replay plays back the recorded one); a player's goes to the game host.
+// Gives a command built here: a computer owner's is recorded and run on every machine (a
+// replay plays back the recorded one), at once or, from the objects' update, at the start of
+// the next slice; a player's goes to the game host.
 void GiveCommand(CGameMessage* pMessage, int nOwner, void (*pfnRun)(const CGameMessage*))
 {
     if (IsComputer(nOwner)) {
-        if (g_bPlayingReplay)
-            return;
-        ExecuteGameCommand(pMessage, true);
-        pfnRun(pMessage);
+        GiveComputerOrder(pMessage, pfnRun);
         return;
     }
     SendGameMessage(pMessage, g_dpidHost);

@@ -161,3 +161,56 @@ int RunCommandBundleBytes(const uint8_t* pBundle, size_t cbBundle)
     }
     return nRun;
 }
+
+namespace {
+
+struct WaitingOrder {
+    std::vector<uint8_t> bytes;
+    CommandHandler pfnRun = nullptr;
+};
+std::vector<WaitingOrder> s_waitingOrders;
+bool s_bObjectsPhase = false;
+
+void RecordAndRun(const CGameMessage* pMessage, CommandHandler pfnRun)
+{
+    ExecuteGameCommand(pMessage, true);
+    pfnRun(pMessage);
+}
+
+} // namespace
+
+void GiveComputerOrder(const CGameMessage* pMessage, CommandHandler pfnRun)
+{
+    if (!pMessage || !pfnRun || pMessage->nSize < int32_t(sizeof(CGameMessage)) || g_bPlayingReplay) return;
+    if (!s_bObjectsPhase) {
+        RecordAndRun(pMessage, pfnRun);
+        return;
+    }
+    const auto* pBytes = reinterpret_cast<const uint8_t*>(pMessage);
+    s_waitingOrders.push_back({std::vector<uint8_t>(pBytes, pBytes + pMessage->nSize), pfnRun});
+}
+
+void SetObjectsPhase(bool bObjects) { s_bObjectsPhase = bObjects; }
+
+void RunWaitingComputerOrders()
+{
+    if (g_bPlayingReplay) {
+        s_waitingOrders.clear();
+        return;
+    }
+    // An order run here may give another (its handler's own callbacks): it runs at once.
+    std::vector<WaitingOrder> orders;
+    orders.swap(s_waitingOrders);
+    for (WaitingOrder& order : orders) {
+        // Four-byte aligned for the handlers' field reads.
+        std::vector<uint32_t> aligned((order.bytes.size() + 3) / 4);
+        std::memcpy(aligned.data(), order.bytes.data(), order.bytes.size());
+        RecordAndRun(reinterpret_cast<const CGameMessage*>(aligned.data()), order.pfnRun);
+    }
+}
+
+void ForgetWaitingComputerOrders()
+{
+    s_waitingOrders.clear();
+    s_bObjectsPhase = false;
+}

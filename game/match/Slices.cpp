@@ -1,5 +1,6 @@
 #include "Slices.h"
 
+#include "CommandDispatch.h"
 #include "GameClock.h"
 #include "GameRand.h"
 #include "GameRules.h"
@@ -292,6 +293,7 @@ bool SliceAllObjects(CGameObject* pFirst)
     for (CGameObject* p = pFirst; p; p = p->m_pNextObject) p->UpdateFogVisibility();
     if (h.pfnProjectilesSlice) h.pfnProjectilesSlice();
     if (g_bPlayingReplay && h.pfnReplaySlice && !h.pfnReplaySlice()) return false;
+    RunWaitingComputerOrders();
     if (g_bRecordReplay) SendCameraRecord();
     RunSliceCommands();
     if (!g_bPlayingReplay && h.pfnComputerProduction) h.pfnComputerProduction();
@@ -304,6 +306,10 @@ bool SliceAllObjects(CGameObject* pFirst)
     if (!bChecksum) g_bChecksumsTaken = false;
     g_nSlicePhase = g_nSlicePhase >= 2 ? 0 : g_nSlicePhase + 1;
     // Objects born by the commands join the chain at the next rebuild; removed ones have left it.
+    SetObjectsPhase(true);
+    struct PhaseEnd {
+        ~PhaseEnd() { SetObjectsPhase(false); }
+    } phaseEnd;
     UpdateObjects(GetFirstGameObject(), bChecksum);
 
     if ((g_nAISlice & 1) && h.pfnRunTransportDispatch) h.pfnRunTransportDispatch();
@@ -431,6 +437,7 @@ void SetSliceLoopState(const SliceLoopState& state)
 
 void ResetSliceState()
 {
+    ForgetWaitingComputerOrders();
     g_PendingCommands.Reset(CMD_SLICE_BUNDLE);
     g_FrameBundle.Reset(CMD_FRAME_BUNDLE);
     g_ObjectChecksums = ObjectChecksumList{};

@@ -1,9 +1,12 @@
 // A computer player's orders name its own player and objects with sender 0: played back from a
-// replay they pass the sender checks; live, no one may give them for it.
+// replay they pass the sender checks; live, no one may give them for it. Orders given while the
+// objects update wait for the start of the next slice, where a replay runs its records.
+#include "match/CommandDispatch.h"
 #include "match/CommandValidator.h"
 #include "match/GameMessage.h"
 #include "match/MatchGlobals.h"
 #include "match/Player.h"
+#include "match/SliceSeams.h"
 #include "shell/Shell.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +53,53 @@ TEST(ComputerOrderReplay, OnlyAReplayedComputerOrderSpeaksForAnotherPlayer)
     }
     g_bPlayingReplay = 0;
     ResetAllGlobals();
+}
+
+std::vector<int32_t> s_recordedAt;
+int s_nRuns = 0;
+
+TEST(ComputerOrderReplay, AnOrderFromTheObjectsUpdateIsRecordedAndRunAtTheNextSlice)
+{
+    ResetAllGlobals();
+    ResetSliceHooks();
+    s_recordedAt.clear();
+    s_nRuns = 0;
+    const int32_t bRecordBefore = g_bRecordReplay;
+    g_bRecordReplay = 1;
+    g_SliceHooks.pfnWriteReplayRecord = [](int32_t nSlice, const CGameMessage*) { s_recordedAt.push_back(nSlice); };
+    const CommandHandler run = [](const CGameMessage* pMessage) { s_nRuns += pMessage->nType == CMD_RESIGN; };
+    const std::vector<uint8_t> order = Resign(1);
+    const auto* pOrder = reinterpret_cast<const CGameMessage*>(order.data());
+
+    g_nAISlice = 5;
+    GiveComputerOrder(pOrder, run);   // the computer players' own pass: at once
+    EXPECT_EQ(s_nRuns, 1);
+    SetObjectsPhase(true);
+    GiveComputerOrder(pOrder, run);   // from an object's update: it waits
+    SetObjectsPhase(false);
+    EXPECT_EQ(s_nRuns, 1);
+    EXPECT_EQ(s_recordedAt, (std::vector<int32_t>{5}));
+
+    g_nAISlice = 6;
+    RunWaitingComputerOrders();
+    EXPECT_EQ(s_nRuns, 2);
+    EXPECT_EQ(s_recordedAt, (std::vector<int32_t>{5, 6}));
+    RunWaitingComputerOrders();       // nothing left
+    EXPECT_EQ(s_nRuns, 2);
+
+    // A playback gives no orders of its own, and a new match forgets those that waited.
+    g_bPlayingReplay = 1;
+    GiveComputerOrder(pOrder, run);
+    g_bPlayingReplay = 0;
+    SetObjectsPhase(true);
+    GiveComputerOrder(pOrder, run);
+    ResetAllGlobals();
+    RunWaitingComputerOrders();
+    EXPECT_EQ(s_nRuns, 2);
+    EXPECT_EQ(s_recordedAt.size(), 2u);
+
+    g_bRecordReplay = bRecordBefore;
+    ResetSliceHooks();
 }
 
 } // namespace
