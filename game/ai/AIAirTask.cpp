@@ -41,6 +41,12 @@ bool AirfieldExists(const CCompPlayer* pOwner)
     return p && !(p->State & STATE_DESTROYED);
 }
 
+bool IsGoingHome(CGameObject* p)
+{
+    const CAircraft* pPlane = AsAircraft(p);
+    return pPlane && (pPlane->m_bReturnHome || pPlane->m_bSentHome);
+}
+
 } // namespace
 
 void CAIAirTask::Update()
@@ -137,6 +143,9 @@ void CAIAirTask::StrikeEnemyBase()
     for (int i = 0; i < MemberCount(*this); ++i) {
         CGameObject* p = Member(*this, i);
         if (!p) continue;
+        // An aircraft on its way home for fuel or ammunition is left to land: a strike order
+        // would turn it back to the enemy base until its tank ran dry.
+        if (IsGoingHome(p)) continue;
         if (AIPlanarDistance(p->vWorldPos, info.m_vBasePosition) > kStrikeRange) {
             AIOrderMoveTo(p->m_oi, info.m_vBasePosition);
             continue;

@@ -309,12 +309,26 @@ void CAircraft::RecomputeRates()
 
 // ---- The navigator's hooks ----------------------------------------------------------------
 
-int CAircraftNavHooks::OnMoveOrder(CNavigator&) { return 1; }
+int CAircraftNavHooks::OnMoveOrder(CNavigator& nav)
+{
+    // The order clears the path next: an aircraft on its way out keeps a copy of its taxi.
+    m_pAircraft->m_bOrderOnWayOut = m_pAircraft->IsOnWayOut() ? 1 : 0;
+    if (m_pAircraft->m_bOrderOnWayOut)
+        m_pAircraft->m_TaxiPathOnWayOut.CopyFrom(nav.m_path);
+    return 1;
+}
 
 int CAircraftNavHooks::OnCancelOrder(CNavigator&) { return m_pAircraft->CancelOrder(); }
 
 int CAircraftNavHooks::MoveTo(CNavigator&, const Vec3* pPos, float fLess, float fClose, int why)
 {
+    if (m_pAircraft->m_bOrderOnWayOut) {
+        m_pAircraft->m_bOrderOnWayOut = 0;
+        const bool bRedirected = m_pAircraft->RedirectOnWayOut(pPos, why);
+        m_pAircraft->m_TaxiPathOnWayOut.Clear();
+        if (bRedirected)
+            return 1;
+    }
     return m_pAircraft->NavMoveTo(pPos, fLess, fClose, why);
 }
 
@@ -440,6 +454,41 @@ int CAircraft::CancelOrder()
             pAirfield->RemoveFromQueues(this);
     }
     return 1;
+}
+
+// ---- A new order on the way out ------------------------------------------------------------
+
+bool CAircraft::IsOnWayOut()
+{
+    if (IsAirborne())
+        return false;
+    const CAirfield* pHome = AsAirfield(GetHomeAirfield());
+    return pHome && pHome->IsLeavingByDoor(this);
+}
+
+// A move order replaces the navigator's first pending step. For an aircraft taxiing to its
+// airfield's door that step is the door's own move, and a ground route planned for a far point
+// while it rolls outlives the door's next move: the aircraft would drive off towards the point
+// until held at the airfield, and an order repeated every few seconds would keep it on the
+// ground for good. The destination is kept for the take-off instead; the door's moves stand.
+bool CAircraft::RedirectOnWayOut(const Vec3* pPos, int why)
+{
+    if (!pPos || !IsOnWayOut())
+        return false;
+    CGameObject* pHome = GetHomeAirfield();
+    const Vec3 vHome = *pHome->GetWorldPosition();
+    // A point about the airfield is a taxi order like any other.
+    if (OctagonalDistanceXZ(*pPos, vHome) < pHome->fRadius + kAircraftTaxiReach)
+        return false;
+    m_Navigator.m_path.CopyFrom(m_TaxiPathOnWayOut);
+    m_vActualObjective = *pPos;
+    if (why == WHY_MOVE_PLAYER && HasType(Type, TYPE_ARMED)) {
+        // A new destination given by the player replaces an attack remembered on the ground.
+        m_whyOnGround = 0;
+        m_oiTargetOnGround = kNoObject;
+        ForgetEnemy(foc, 1);
+    }
+    return true;
 }
 
 // ---- Home airfield and small tests --------------------------------------------------------

@@ -34,6 +34,10 @@ enum : uint32_t {
     NODE_LANDING_PENDING = 0x20000000,
 };
 
+// How far beyond its airfield's bounding radius a grounded aircraft taxis by itself; an order
+// to a point farther away is a departure through the airfield's door.
+constexpr float kAircraftTaxiReach = 125.0f;
+
 // Rotation orders set on entering a plane state.
 constexpr int kPlaneGroundOrder = 513;
 constexpr int kPlaneAirOrder = 258;
@@ -158,6 +162,20 @@ public:
     uint32_t m_PlaneState = PLANE_ON_GROUND;
 
     CAircraftNavHooks m_NavHooks{this};
+
+    // Held only while one move order is carried out (from the navigator's move-order test to
+    // its move), never saved: a grounded aircraft already on its way out through its home
+    // airfield's door keeps its taxi path, which the order's path clearing would drop.
+    int32_t m_bOrderOnWayOut = 0;
+    CPath m_TaxiPathOnWayOut;
+
+    // On the ground in its home airfield's door or taken-in queue: waiting for the door, called
+    // to it or passing it, on the way to a take-off.
+    bool IsOnWayOut();
+    // A move order for an aircraft on its way out: a far destination becomes where it flies
+    // once in the air and the taxi to the door goes on; returns false when the order is to be
+    // carried out as a plain move.
+    bool RedirectOnWayOut(const Vec3* pPos, int why);
 
 protected:
     // The checksum of the aircraft's part, for classes that add their own after it.

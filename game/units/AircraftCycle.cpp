@@ -33,7 +33,6 @@ constexpr float kQuarterPi = 0.7853982f;
 constexpr float kSixtyDegrees = 1.0471975f;
 constexpr float kTouchDownPitch = 0.34906584f;
 constexpr float kGroundTether = 133.0f;
-constexpr float kTaxiReach = 125.0f;
 constexpr float kGlideReach = 1000.0f;
 constexpr int32_t kPilotKind = 0xCA01;
 constexpr int32_t kPilotRounds = 100;
@@ -103,7 +102,7 @@ int CAircraft::UpdateOnGround()
     }
     const Vec3 vTarget = *m_Navigator.GetCurrentTarget();
     const Vec3 vHome = *pHome->GetWorldPosition();
-    const bool bNear = OctagonalDistanceXZ(vTarget, vHome) < pHome->fRadius + kTaxiReach;
+    const bool bNear = OctagonalDistanceXZ(vTarget, vHome) < pHome->fRadius + kAircraftTaxiReach;
 
     if (!pHome->IsQueued(this)) {
         m_vActualObjective = vTarget;

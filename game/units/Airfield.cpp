@@ -158,6 +158,12 @@ int CAirfield::IsNearQueueHead(const CGameObject* pObject) const
     return 0;
 }
 
+bool CAirfield::IsLeavingByDoor(const CGameObject* pObject) const
+{
+    return pObject && (FindInQueue(AIRFIELD_QUEUE_DOOR, pObject->m_oi) >= 0 ||
+                       FindInQueue(AIRFIELD_QUEUE_TAKEN_IN, pObject->m_oi) >= 0);
+}
+
 void CAirfield::OnObjectRemoved(CGameObject* pObject)
 {
     CFactory::OnObjectRemoved(pObject);

@@ -67,6 +67,8 @@ public:
     void RemoveFromQueues(CGameObject* pObject);
     int IsQueued(const CGameObject* pObject) const;
     int IsNearQueueHead(const CGameObject* pObject) const;
+    // In the door queue or the taken-in queue: on its way out to a take-off.
+    bool IsLeavingByDoor(const CGameObject* pObject) const;
 
     // Serving the queues, in this order.
     void ServeQueues();

@@ -110,6 +110,25 @@ TEST_F(AIArmyAirTest, AnEmptyTaskChoosesNoMission)
     EXPECT_EQ(pTask->m_dwLastUpdate, 2000u);
 }
 
+TEST_F(AIArmyAirTest, AStrikeLeavesAnAircraftGoingHomeToLand)
+{
+    CAIAirTask* pTask = me.Task<CAIAirTask>(2, 3, AI_TASK_AIR);
+    CAIEnemyInfo& foe = me->m_aEnemy[kFoe];
+    foe.m_bBaseKnown = 1;
+    foe.m_vBasePosition = Vec3(2000.0f, 10.0f, 2000.0f);
+    me->m_nCurrentEnemy = kFoe;
+    // Far from the base: each would be sent there.
+    CAircraft* pFree = Plane(500.0f, 500.0f);
+    CAircraft* pForFuel = Plane(600.0f, 500.0f);
+    CAircraft* pSent = Plane(700.0f, 500.0f);
+    pForFuel->m_bReturnHome = 1;   // turned home by itself or by the task
+    pSent->m_bSentHome = 1;        // sent home by an order
+    ArmyPlayer::SetMembers(pTask, {pFree->m_oi, pForFuel->m_oi, pSent->m_oi});
+    pTask->StrikeEnemyBase();
+    EXPECT_EQ(log.Count(CMD_MOVE_TO), 1);
+    EXPECT_NE(log.Find(CMD_MOVE_TO, pFree->m_oi), nullptr);
+}
+
 TEST_F(AIArmyAirTest, StrikeAttacksTheFirstKeyBuildingStandingWithin500)
 {
     CAIAirTask* pTask = me.Task<CAIAirTask>(2, 3, AI_TASK_AIR);

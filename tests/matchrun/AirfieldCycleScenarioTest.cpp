@@ -54,11 +54,18 @@ bool ReplaceRow(std::string* pText, const std::string& row)
     return true;
 }
 
+// A fighter built like the bomber above: the hungriest engine, a small tank.
+const char kHungryFighterRow[] =
+    "row 42 type=0x18A03 category=4 design=5 valueA=0 valueB=0 base=10 speed=120 engine=23 chassis=26 armour=0 "
+    "engineValue=30 model=\"fighter\" name=\"Fighter\" weapons=1 weapon0=38 attach0=\"b1\" shell0=38 ammo0=8 "
+    "divisor=100";
+
 // A game folder in /tmp: the build's game folder linked file by file, with a component
-// library of its own made from the starter tables and the two rows above.
+// library of its own made from the starter tables and the rows given (by default the two
+// rows above).
 class OwnGameFolder {
 public:
-    OwnGameFolder()
+    explicit OwnGameFolder(std::vector<std::string> rows = {kAirfieldRow, kBomberRow})
     {
         char szFolder[] = "/tmp/airfield-cycle-XXXXXX";
         if (!mkdtemp(szFolder)) {
@@ -98,8 +105,10 @@ public:
                   compmake::BuildCountryFile(text, &members.back().data, &error);
         }
         members.push_back({"units1.dat", {}});
-        bOk = bOk && kvtool::ReadWholeFile(kComponentSources / "units1.tab", text) && ReplaceRow(&text, kAirfieldRow) &&
-              ReplaceRow(&text, kBomberRow) && compmake::BuildDesignRows(text, &members.back().data, &error);
+        bOk = bOk && kvtool::ReadWholeFile(kComponentSources / "units1.tab", text);
+        for (const std::string& row : rows)
+            bOk = bOk && ReplaceRow(&text, row);
+        bOk = bOk && compmake::BuildDesignRows(text, &members.back().data, &error);
         bOk = bOk && WriteDataLibrary((m_root / library).c_str(), std::move(members), &error);
         if (!bOk) {
             ADD_FAILURE() << "cannot make the component library: " << error;
@@ -254,4 +263,57 @@ TEST(AirfieldCycleScenario, ABomberBombsGoesHomeForFuelIsServedFliesAgainAndLand
     const Sample& end = f.track.back();
     EXPECT_LT(std::hypot(end.x - 300.0f, end.z + 300.0f), 80.0f);
     EXPECT_LT(end.y, 40.0f);
+}
+
+// A computer player with an airfield to put up and two fighters built like the bomber above,
+// with a smaller engine. Its air task sends them on the human's base (his entry door at
+// (-250, -250)) and re-issues the move at every update; still they take off. Past 65 % of
+// their tanks they turn home by themselves and the task, which leaves aircraft going home out
+// of its strike, lets them: both come back to their airfield at (330, 330).
+TEST(AirfieldCycleScenario, AComputerPlayersAirTaskSendsItsFightersOutAndTheyTurnHomeForFuel)
+{
+    OwnGameFolder game({kAirfieldRow, kHungryFighterRow});
+    ASSERT_TRUE(game.Ready());
+    const std::string text = "[Match]\nLevel=pocket\n"
+                             "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=10\nInitial.Credits=100000\nUnit.Ammo=20\n"
+                             "[Seat0]\nKind=scripted\nCountry=3\nUnits=55 -250 -250\n"
+                             "[Seat1]\nKind=computer\nCountry=5\nUnits=9 330 330  42 300 250  42 260 250\n"
+                             "[Script]\n1 0 build 3 -250 -250\n";
+    const std::string first = RunScenarioTwice(text, 360000, {"--division=1", "--game=" + game.Path()});
+    ASSERT_FALSE(first.empty());
+    // Seat 1's objects: the airfield's truck 1025, the fighters 1026 and 1027 ... as the
+    // runner numbers them; the fighters are the two objects of the fighter's type.
+    std::vector<int> fighters;
+    {
+        std::istringstream in(first);
+        for (std::string line; std::getline(in, line) && fighters.size() < 2;) {
+            if (line.rfind("  object ", 0) != 0 || line.find(" type 0x00018a03 ") == std::string::npos) continue;
+            const int n = std::stoi(line.substr(9));
+            if (std::find(fighters.begin(), fighters.end(), n) == fighters.end()) fighters.push_back(n);
+        }
+    }
+    ASSERT_EQ(fighters.size(), 2u);
+    for (int nFighter : fighters) {
+        SCOPED_TRACE(nFighter);
+        const Flight f = ReadFlight(first, nFighter, -1);
+        ASSERT_FALSE(f.track.empty());
+        // Out: airborne within 160 slices (the plain build: 96 and 132), and over the human's
+        // base.
+        const int nOut = f.FirstAirborneAfter(0);
+        EXPECT_GT(nOut, 0);
+        EXPECT_LT(nOut, 160);
+        int nOverBase = -1;
+        for (const Sample& s : f.track)
+            if (nOverBase < 0 && s.nSlice > nOut && std::hypot(s.x + 250.0f, s.z + 250.0f) < 300.0f) nOverBase = s.nSlice;
+        ASSERT_GT(nOverBase, 0);
+        // Home: after the base, back within 200 of its airfield in the air (the plain build
+        // comes in over the approach point from slice 475 and 502).
+        int nBack = -1;
+        for (const Sample& s : f.track)
+            if (nBack < 0 && s.nSlice > nOverBase + 100 && Flight::Airborne(s) &&
+                std::hypot(s.x - 330.0f, s.z - 330.0f) < 200.0f)
+                nBack = s.nSlice;
+        EXPECT_GT(nBack, 300);
+        EXPECT_LT(nBack, 600);
+    }
 }

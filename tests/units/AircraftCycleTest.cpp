@@ -138,6 +138,61 @@ TEST_F(AircraftCycleTest, ACancelOnTheGroundTakesTheAircraftOutOfItsAirfieldsQue
     EXPECT_TRUE(m_Returns.empty());
 }
 
+TEST_F(AircraftCycleTest, ANewFarOrderOnTheWayOutKeepsTheTaxiToTheDoorAndChangesTheDestination)
+{
+    enum Next { TO_DOOR, TO_NEW_POINT, STOPPED_IN_QUEUE };
+    struct Case {
+        const char* pszName;
+        bool bQueued;      // in the door queue, taxiing to the door
+        float fDistance;   // of the new order from the airfield
+        Next next;         // where the navigator then takes it
+    };
+    // The airfield's radius (40) + 125: 100 is about the airfield, a taxi order.
+    const Case cases[] = {
+        {"far order in the door queue", true, 1000.0f, TO_DOOR},
+        {"near order in the door queue", true, 100.0f, TO_NEW_POINT},
+        {"far order standing free", false, 1000.0f, STOPPED_IN_QUEUE},
+    };
+    const Vec3 vDoor(1000.0f, 0.0f, 960.0f);
+    const Vec3 vFirst(1000.0f, 0.0f, 2000.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CAirfield* pField = Field();
+        CAircraft* p = HomedAircraft(pField, Vec3(1000.0f, 0.0f, 1030.0f));
+        if (c.bQueued) {
+            Order(p, vFirst);
+            p->UpdateOnGround();
+            ASSERT_TRUE(pField->IsQueued(p));
+            Order(p, vDoor);   // the door's call
+            p->m_whyOnGround = 3;
+            p->m_oiTargetOnGround = p->m_oi;
+        }
+        // A move order as its handler gives it: the test, the path cleared, the move.
+        const Vec3 vNew(1000.0f - c.fDistance, 0.0f, 1000.0f);
+        CNavigator& nav = p->m_Navigator;
+        ASSERT_TRUE(nav.AcceptsMoveOrder());
+        nav.ClearPath();
+        nav.MoveTo(&vNew, 0.0f, 10.0f, WHY_MOVE_PLAYER);
+        const Vec3 vTarget = *nav.GetCurrentTarget();
+        const Vec3 vExpected = c.next == TO_DOOR ? vDoor : c.next == TO_NEW_POINT ? vNew : p->vWorldPos;
+        EXPECT_EQ(vTarget.x, vExpected.x);
+        EXPECT_EQ(vTarget.z, vExpected.z);
+        EXPECT_TRUE(pField->IsQueued(p));
+        if (c.next != TO_NEW_POINT) {
+            // It takes off for the new point.
+            EXPECT_EQ(p->m_vActualObjective.x, vNew.x);
+            EXPECT_EQ(p->m_vActualObjective.z, vNew.z);
+        }
+        if (c.next == TO_DOOR) {
+            // The player's new destination replaces the attack remembered on the ground.
+            EXPECT_EQ(p->m_whyOnGround, 0);
+            EXPECT_EQ(p->m_oiTargetOnGround, kNoObject);
+        }
+        EXPECT_EQ(p->m_bOrderOnWayOut, 0);
+        EXPECT_EQ(p->m_TaxiPathOnWayOut.nSteps, 0);
+    }
+}
+
 TEST_F(AircraftCycleTest, AMovingGroundedAircraftIsTetheredToItsAirfield)
 {
     struct Case {
