@@ -254,7 +254,10 @@ bool CheckSenderPlayerI32(const CGameMessage* pMessage, size_t nOffset, int nSen
 {
     const int32_t nPlayer = I32(pMessage, nOffset);
     if (nPlayer < 0 || nPlayer >= kPlayers) return RefuseCommand(pMessage, "player out of range");
-    if (nPlayer != nSender) return RefuseCommand(pMessage, "player is not the sender");
+    // A computer player's recorded order names its own player and has no sender of its own:
+    // live it ran as given, so the replay runs it too.
+    if (nPlayer != nSender && !IsReplayedComputerOrder(nPlayer))
+        return RefuseCommand(pMessage, "player is not the sender");
     return true;
 }
 

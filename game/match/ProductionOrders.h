@@ -40,7 +40,8 @@ void OnCommandExtractorOrder(const CGameMessage* pMessage);     // 120
 void OnCommandBuyUnitB(const CGameMessage* pMessage);           // 121
 
 // The validator's test of an i32 player field at nOffset: a player number 0..7 that is
-// the sender (refused with a trace otherwise).
+// the sender, or a computer player whose recorded order a replay plays back (refused with a
+// trace otherwise).
 bool CheckSenderPlayerI32(const CGameMessage* pMessage, size_t nOffset, int nSender);
 
 // Builds a unit record and its part record from a 204-byte design record (the body of

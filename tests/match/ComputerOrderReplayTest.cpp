@@ -24,6 +24,19 @@ std::vector<uint8_t> Resign(int32_t nPlayer)
     return b;
 }
 
+// The player's resource priorities: the player as an i32 in the body, checked by the command's
+// own check (as the computer player's designs, trades and sales are).
+std::vector<uint8_t> Priorities(int32_t nPlayer)
+{
+    constexpr int32_t kCount = 11;
+    std::vector<uint8_t> b(20 + 4 * kCount, 0);
+    reinterpret_cast<CGameMessage*>(b.data())->Init(CMD_RESOURCE_PRIORITIES, int32_t(b.size()));
+    WriteMessageI32(b.data(), 12, kCount);
+    WriteMessageI32(b.data(), 16, nPlayer);
+    for (int32_t i = 0; i < kCount; ++i) WriteMessageI32(b.data(), 20 + 4 * size_t(i), 5);
+    return b;
+}
+
 CommandVerdict Verdict(const std::vector<uint8_t>& b)
 {
     std::vector<uint8_t> out;
@@ -50,6 +63,8 @@ TEST(ComputerOrderReplay, OnlyAReplayedComputerOrderSpeaksForAnotherPlayer)
         g_aPlayers[1].m_bComputer = c.bComputer ? 1 : 0;
         EXPECT_EQ(Verdict(Resign(1)), c.verdict);
         EXPECT_EQ(Verdict(Resign(0)), CommandVerdict::Run);   // the local player's own
+        EXPECT_EQ(Verdict(Priorities(1)), c.verdict);
+        EXPECT_EQ(Verdict(Priorities(0)), CommandVerdict::Run);
     }
     g_bPlayingReplay = 0;
     ResetAllGlobals();

@@ -165,18 +165,26 @@ protected:
     }
     // The replay played back with the match file (which places the seats' units), the driver
     // idle, and compared with the log of the recording; the career of the run's game folder says
-    // nothing of the division, so the replay's own division must rule the playback.
+    // nothing of the division, so the replay's own division must rule the playback. Live, the
+    // computer player's orders ran as given: played back, none of them may be refused (what a
+    // refused design, sale or purchase changes shows in the objects only much later).
     void ExpectReplayFollowsLog(const std::string& matchText)
     {
         std::ofstream(m_folder / "match.txt") << matchText;
         ProgramRunOptions options;
         options.program = "matchrun";
         options.virtualStepMs = kSliceMs;
+        options.env["KOLVANE_TRACE"] = "1";
         options.args = {"--play=" + (m_folder / "take.dat").string(), "--against=" + (m_folder / "take.log").string(),
                         (m_folder / "match.txt").string()};
         const ProgramRun played = RunProgram(options);
         EXPECT_FALSE(played.timedOut);
         EXPECT_EQ(played.status, 0) << played.err;
+        std::istringstream trace(played.err);
+        for (std::string line; std::getline(trace, line);)
+            if (line.find(" - Command ") != std::string::npos &&
+                (line.find(" dropped") != std::string::npos || line.find(" skipped") != std::string::npos))
+                ADD_FAILURE() << "the playback refused a recorded command: " << line;
     }
     fs::path m_folder;
 };
