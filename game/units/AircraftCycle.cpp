@@ -31,6 +31,9 @@ constexpr float kPi = 3.1415927f;
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kQuarterPi = 0.7853982f;
 constexpr float kSixtyDegrees = 1.0471975f;
+// An aircraft coming in over the approach point within 30 degrees of the runway line is lined
+// up: the landing check (45 degrees) is made a slice after it has passed over the point.
+constexpr float kLinedUpTan = 0.57735026f;
 constexpr float kTouchDownPitch = 0.34906584f;
 constexpr float kGroundTether = 133.0f;
 constexpr float kGlideReach = 1000.0f;
@@ -338,6 +341,61 @@ int CAircraft::IsReadyToLand()
 
 // ---- In flight --------------------------------------------------------------------------------
 
+namespace {
+
+// With a move to the airfield's approach point set, adds the via points that bring the
+// aircraft in over it along the runway line (nothing when it already comes in so, or when the
+// path does not end at the approach point).
+//
+// The approach point is flown at straight from wherever the aircraft is, and its turning
+// circle (speed over turn rate) is wide: going round by the far approach point alone, it turns
+// about there and ends a whole circle's breadth off the runway line, and comes in over the
+// approach point about as far off the line as the time before, again and again. An aircraft
+// that would come in more than 30 degrees off the line therefore goes by way of the far
+// approach point when the turn there onto the line is of at most 120 degrees, and otherwise
+// by way of a point a turning circle's breadth beside the far approach point, on the side it
+// is heading for: it flies out along the line there and its turn back about ends on the line.
+void AddLineUpPoints(CAircraft& plane, const CAirfield& field)
+{
+    const Vec3& vIn = field.m_vApproach;
+    const Vec3& vFar = field.m_vApproachWarmup;
+    const CPath& path = plane.m_Navigator.m_path;
+    if (path.nSteps < 1 || path.pSteps[path.nSteps - 1].vPos.x != vIn.x || path.pSteps[path.nSteps - 1].vPos.z != vIn.z)
+        return;
+    float ux = vFar.x - vIn.x;
+    float uz = vFar.z - vIn.z;
+    const float fLeg = std::sqrt(ux * ux + uz * uz);
+    if (!(fLeg > 0.0f))
+        return;
+    ux /= fLeg;
+    uz /= fLeg;
+    const Vec3 vAt = *plane.GetWorldPosition();
+    // Along the runway line outwards from the approach point, and across it.
+    const float fAlong = (vAt.x - vIn.x) * ux + (vAt.z - vIn.z) * uz;
+    const float fAcross = (vAt.x - vIn.x) * -uz + (vAt.z - vIn.z) * ux;
+    if (fAlong > 0.0f && std::fabs(fAcross) < fAlong * kLinedUpTan)
+        return;
+    // At the far approach point the turn is of at most 120 degrees onto the line.
+    const float fToFarX = vFar.x - vAt.x;
+    const float fToFarZ = vFar.z - vAt.z;
+    const float fToFar = std::sqrt(fToFarX * fToFarX + fToFarZ * fToFarZ);
+    if (fToFar > 0.0f && -(fToFarX * ux + fToFarZ * uz) >= -0.5f * fToFar) {
+        plane.m_Navigator.AddPathPoint(&vFar, 10.0f, 2);
+        return;
+    }
+    // Beside the far approach point, on the side the aircraft is heading for.
+    const float fRate = plane.m_fMax_turn_per_sec;
+    const float fCircle = fRate > 0.0f ? 2.0f * plane.m_Navigator.GetSpeed() / fRate : 2.0f * plane.m_fFlyTurnRadius;
+    const float fYaw = plane.GetWorldRotation()->y;
+    const float fAheadX = vAt.x - SimSin(fYaw) * fCircle;
+    const float fAheadZ = vAt.z + SimCos(fYaw) * fCircle;
+    const float fSide = (fAheadX - vIn.x) * -uz + (fAheadZ - vIn.z) * ux < 0.0f ? -1.0f : 1.0f;
+    const Vec3 vBeside(vFar.x - uz * fSide * fCircle, vFar.y, vFar.z + ux * fSide * fCircle);
+    plane.m_Navigator.AddPathPoint(&vBeside, 10.0f, 2);
+}
+
+} // namespace
+
 void CAircraft::DecideInFlight(int bAboutToFinish)
 {
     CNavigator& nav = m_Navigator;
@@ -373,8 +431,13 @@ void CAircraft::DecideInFlight(int bAboutToFinish)
     if (!g_GameRules.IsSkirmish()) {
         if (!m_bReturnHome && (IsOutOfAmmo() || NeedsFuel())) {
             if (CGameObject* pHome = GetHomeAirfield()) {
-                if (g_MoverHooks.pfnReturnToAirfield)
+                if (g_MoverHooks.pfnReturnToAirfield) {
                     g_MoverHooks.pfnReturnToAirfield(pHome->m_oi, m_oi);
+                    // Bound for the approach point with what is left in its tank: it may have
+                    // fuel for one approach only, which had better be lined up.
+                    if (const CAirfield* pField = AsAirfield(pHome))
+                        AddLineUpPoints(*this, *pField);
+                }
             } else {
                 const Vec3 vCentre = GetPlayerBaseCentre(m_wPlayer);
                 MoveAircraft(&vCentre, 0, 10.0f, 2);
@@ -400,9 +463,9 @@ void CAircraft::DecideInFlight(int bAboutToFinish)
                 SetPlaneState(PLANE_LANDING);
                 MoveAircraft(&pHome->m_vHanger, 0, 10.0f, 2);
             } else {
-                // Out to the far approach point and round again over the approach point.
+                // Out and round again over the approach point, lined up on the runway.
                 MoveAircraft(&pHome->m_vApproach, 0, 10.0f, 2);
-                nav.AddPathPoint(&pHome->m_vApproachWarmup, 10.0f, 2);
+                AddLineUpPoints(*this, *pHome);
             }
             return;
         }

@@ -164,11 +164,11 @@ const InTransitCase kCases[] = {
      {{172, "the dive just begun", {{4, Seen::Airborne}, {6, Seen::Gone}}},
       {177, "diving, the pilot out", {{4, Seen::Airborne}, {6, Seen::Airborne}}}}},
     // Three soldiers board the plane 4 by its airfield; it takes off at slice 120 and they
-    // jump from slice 232 on as 9, 10 and 11.
+    // jump from slice 230 on as 9, 10 and 11.
     {"paradrop",
      [] { return ReadFile(kCorpus / "paradrop.match"); },
      {{200, "airborne with the soldiers aboard", {{4, Seen::Airborne}}},
-      {236, "two jumpers in the air, one soldier aboard", {{4, Seen::Airborne}, {9, Seen::Airborne},
+      {235, "two jumpers in the air, one soldier aboard", {{4, Seen::Airborne}, {9, Seen::Airborne},
                                                             {10, Seen::Airborne}, {11, Seen::Gone}}}}},
     {"tunnel",
      TunnelMatch,

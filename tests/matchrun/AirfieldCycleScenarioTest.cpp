@@ -269,8 +269,11 @@ TEST(AirfieldCycleScenario, ABomberBombsGoesHomeForFuelIsServedFliesAgainAndLand
 // with a smaller engine. Its air task sends them on the human's base (his entry door at
 // (-250, -250)) and re-issues the move at every update; still they take off. Past 65 % of
 // their tanks they turn home by themselves and the task, which leaves aircraft going home out
-// of its strike, lets them: both come back to their airfield at (330, 330).
-TEST(AirfieldCycleScenario, AComputerPlayersAirTaskSendsItsFightersOutAndTheyTurnHomeForFuel)
+// of its strike, lets them: both come back to their airfield at (330, 330). They come from the
+// side of the runway line, and what is left in their tanks lasts for one approach: each goes
+// by way of the far approach point onto the line and lands at the first try. Served, they
+// take off again, and come home and land again.
+TEST(AirfieldCycleScenario, AComputerPlayersAirTaskSendsItsFightersOutAndTheyTurnHomeForFuelAndLand)
 {
     OwnGameFolder game({kAirfieldRow, kHungryFighterRow});
     ASSERT_TRUE(game.Ready());
@@ -315,5 +318,18 @@ TEST(AirfieldCycleScenario, AComputerPlayersAirTaskSendsItsFightersOutAndTheyTur
                 nBack = s.nSlice;
         EXPECT_GT(nBack, 300);
         EXPECT_LT(nBack, 600);
+        // Down at the airfield (the plain build: slices 494 and 523), before their tanks would
+        // have run dry (the fighters used to circle until they ran dry at slices 560 and 593).
+        const int nDown = f.FirstDownNear(nOverBase, 330.0f, 330.0f);
+        EXPECT_GT(nDown, nBack);
+        EXPECT_LT(nDown, 560);
+        // Served from the airfield's store and let out through its door, they fly again (the
+        // plain build: from slices 516 and 548) and come home to land once more (at 610 and 945).
+        const int nAgain = f.FirstAirborneAfter(nDown);
+        EXPECT_GT(nAgain, nDown);
+        EXPECT_LT(nAgain, 600);
+        const int nDownAgain = f.FirstDownNear(nAgain, 330.0f, 330.0f);
+        EXPECT_GT(nDownAgain, nAgain);
+        EXPECT_LT(nDownAgain, 1100);
     }
 }

@@ -385,6 +385,51 @@ TEST_F(AircraftCycleTest, OnlyAnAircraftComingInOverTheRunwayEndIsReadyToLand)
     }
 }
 
+TEST_F(AircraftCycleTest, AnAircraftThatIsNotReadyToLandGoesRoundLinedUpOnTheRunway)
+{
+    enum Via { kNone, kFar, kBeside };
+    struct Case {
+        const char* what;
+        Vec3 at;
+        float fYaw;
+        Via via;
+        float fSide; // the side of the runway line of the point beside the far approach point
+    };
+    // The approach point is at (1000, 840), the far approach point at (1000, 360): the runway
+    // line runs out along -z; yaw 0 heads along +z, yaw 0.84 off it towards -x.
+    const Case cases[] = {
+        {"on the line, too far out to land", Vec3(1000.0f, 150.0f, 500.0f), 0.0f, kNone, 0.0f},
+        {"within 30 degrees of the line", Vec3(1150.0f, 150.0f, 500.0f), -0.5f, kNone, 0.0f},
+        {"out beside the line", Vec3(1400.0f, 150.0f, 400.0f), 1.57f, kFar, 0.0f},
+        {"over the approach point, 48 degrees off", Vec3(1000.0f, 150.0f, 840.0f), 0.84f, kBeside, -1.0f},
+        {"from the hangar side", Vec3(1050.0f, 150.0f, 1200.0f), kPi, kBeside, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CAirfield* pField = Field();
+        CAircraft* p = HomedAircraft(pField, c.at, c.fYaw);
+        p->SetPlaneState(PLANE_FLYING);
+        p->m_fFlyTurnRadius = 100.0f;
+        p->m_fMax_turn_per_sec = 0.5f;
+        p->m_bReturnHome = 1;
+        ASSERT_EQ(p->IsReadyToLand(), 0);
+        p->DecideInFlight(1);
+        const CPath& path = p->m_Navigator.m_path;
+        ASSERT_EQ(path.nSteps, c.via == kNone ? 1 : 2);
+        const Vec3& vLast = path.pSteps[path.nSteps - 1].vPos;
+        EXPECT_EQ(vLast.x, pField->m_vApproach.x);
+        EXPECT_EQ(vLast.z, pField->m_vApproach.z);
+        if (c.via == kNone) continue;
+        // A turning circle's breadth: twice the speed over the turn rate.
+        const float fCircle = 2.0f * p->m_Navigator.GetSpeed() / 0.5f;
+        ASSERT_GT(fCircle, 100.0f);
+        const Vec3 vVia = c.via == kFar ? pField->m_vApproachWarmup
+                                        : Vec3(1000.0f + c.fSide * fCircle, 57.0f, pField->m_vApproachWarmup.z);
+        EXPECT_NEAR(path.pSteps[0].vPos.x, vVia.x, 0.01f);
+        EXPECT_NEAR(path.pSteps[0].vPos.z, vVia.z, 0.01f);
+    }
+}
+
 TEST_F(AircraftCycleTest, AnAttackerThatOvershootsACloseTargetTurnsAroundOntoIt)
 {
     struct Case {
