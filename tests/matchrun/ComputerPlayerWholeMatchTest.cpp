@@ -95,40 +95,7 @@ std::vector<Record> ReadReplayRecords(const fs::path& path)
     return records;
 }
 
-struct Object {
-    int nPlayer = -1;
-    uint32_t dwType = 0;
-    float x = 0.0f, z = 0.0f;
-};
-// slice -> object id -> the object, from the lines of --checksums.
-using Slices = std::map<int, std::map<int, Object>>;
-
-Slices ReadSlices(const std::string& out)
-{
-    Slices slices;
-    std::istringstream in(out);
-    int nSlice = -1;
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("slice ", 0) == 0) {
-            nSlice = std::stoi(line.substr(6));
-            slices[nSlice];
-            continue;
-        }
-        if (line.rfind("  object ", 0) != 0) continue;
-        Object o;
-        const size_t nPlayer = line.find(" player ");
-        const size_t nType = line.find(" type 0x");
-        const size_t nPos = line.find(" position (");
-        if (nPlayer == std::string::npos || nType == std::string::npos || nPos == std::string::npos) continue;
-        o.nPlayer = std::stoi(line.substr(nPlayer + 8));
-        o.dwType = uint32_t(std::stoul(line.substr(nType + 8), nullptr, 16));
-        float y = 0.0f;
-        char c = 0;
-        std::istringstream(line.substr(nPos + 11)) >> o.x >> c >> y >> c >> o.z;
-        slices[nSlice][std::stoi(line.substr(9))] = o;
-    }
-    return slices;
-}
+using Slices = ObjectSlices;
 
 // The first slice in which an object of the player and type stands; -1 when none ever does.
 int FirstSliceWith(const Slices& slices, int nPlayer, uint32_t dwType)
@@ -205,7 +172,7 @@ TEST_F(ComputerPlayerWholeMatch, TheBaseGrowsTradesAndHiresAfterEightySeconds)
     const std::string first =
         RunScenarioTwice(kEconomyMatch, kSlices * int(kSliceMs), {"--division=1", "--record=" + replay});
     ASSERT_FALSE(first.empty());
-    const Slices slices = ReadSlices(first);
+    const Slices slices = ReadObjectSlices(first);
     const std::vector<Record> records = ReadReplayRecords(replay);
 
     // The buildings it buys through its entry door, in order.
@@ -277,16 +244,16 @@ TEST_F(ComputerPlayerWholeMatch, TwentySixReadyUnitsMoveOnTheHumansKnownBase)
     const std::string replay = (m_folder / "take.dat").string();
     const std::string first = RunScenarioTwice(match, kSlices * int(kSliceMs), {"--division=1", "--record=" + replay});
     ASSERT_FALSE(first.empty());
-    const Slices slices = ReadSlices(first);
+    const Slices slices = ReadObjectSlices(first);
     const std::vector<Record> records = ReadReplayRecords(replay);
 
     // The human's base: his entry door.
     const int nDoor = FirstSliceWith(slices, 0, 0x200102u);
     ASSERT_GE(nDoor, 0);
-    Object door;
+    ObjectLine door;
     for (const auto& entry : slices.at(nDoor))
         if (entry.second.nPlayer == 0 && entry.second.dwType == 0x200102u) door = entry.second;
-    auto distance = [&door](const Object& o) { return std::hypot(o.x - door.x, o.z - door.z); };
+    auto distance = [&door](const ObjectLine& o) { return std::hypot(o.x - door.x, o.z - door.z); };
 
     // Its tasks take the 26 tanks it starts with: each gets its stance.
     std::set<uint16_t> inTasks;

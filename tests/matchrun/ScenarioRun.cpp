@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include <stdlib.h>
 
@@ -65,4 +67,35 @@ std::string RunScenarioTwice(const std::string& matchText, int nTimeMs, const st
 std::string RunScenarioTwice(const std::string& matchText, int nTimeMs, const std::vector<std::string>& extraArgs)
 {
     return RunTwice(matchText, nTimeMs, std::string(), extraArgs);
+}
+
+ObjectSlices ReadObjectSlices(const std::string& out)
+{
+    ObjectSlices slices;
+    std::istringstream in(out);
+    int nSlice = -1;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("slice ", 0) == 0) {
+            nSlice = std::stoi(line.substr(6));
+            slices[nSlice];
+            continue;
+        }
+        if (line.rfind("  object ", 0) != 0) continue;
+        const size_t nPlayer = line.find(" player "), nType = line.find(" type 0x"), nState = line.find(" state 0x"),
+                     nHit = line.find(" hit points "), nIn = line.find(" contained by "),
+                     nPos = line.find(" position (");
+        if (nPlayer == std::string::npos || nType == std::string::npos || nState == std::string::npos ||
+            nHit == std::string::npos || nIn == std::string::npos || nPos == std::string::npos)
+            continue;
+        ObjectLine o;
+        o.nPlayer = std::atoi(line.c_str() + nPlayer + 8);
+        o.dwType = uint32_t(std::strtoul(line.c_str() + nType + 8, nullptr, 16));
+        o.dwState = uint32_t(std::strtoul(line.c_str() + nState + 9, nullptr, 16));
+        o.nHitPoints = std::atoi(line.c_str() + nHit + 12);
+        o.nContainedBy = std::atoi(line.c_str() + nIn + 14);
+        char c = 0;
+        std::istringstream(line.substr(nPos + 11)) >> o.x >> c >> o.y >> c >> o.z;
+        slices[nSlice][std::stoi(line.substr(9))] = o;
+    }
+    return slices;
 }

@@ -18,42 +18,8 @@ namespace {
 
 constexpr uint32_t kHidden = 0x10000;
 
-struct Seen {
-    uint32_t dwType = 0;
-    uint32_t dwState = 0;
-    int nHitPoints = 0;
-    int nContainedBy = 0;
-    float x = 0.0f;
-    float z = 0.0f;
-};
-
-// slice -> object -> what its line says.
-using Slices = std::map<int, std::map<int, Seen>>;
-
-Slices ReadSlices(const std::string& out)
-{
-    Slices slices;
-    std::istringstream in(out);
-    int nSlice = -1;
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("slice ", 0) == 0) {
-            nSlice = std::stoi(line.substr(6));
-            slices[nSlice];
-            continue;
-        }
-        if (line.rfind("  object ", 0) != 0) continue;
-        Seen s;
-        auto after = [&](const char* pszKey) { return line.c_str() + line.find(pszKey) + std::string(pszKey).size(); };
-        s.dwType = uint32_t(std::strtoul(after(" type "), nullptr, 16));
-        s.dwState = uint32_t(std::strtoul(after(" state "), nullptr, 16));
-        s.nHitPoints = std::atoi(after(" hit points "));
-        s.nContainedBy = std::atoi(after(" contained by "));
-        s.x = std::strtof(after(" position ("), nullptr);
-        s.z = std::strtof(line.c_str() + line.find(", ", line.find(", ", line.find(" position (")) + 2) + 2, nullptr);
-        slices[nSlice][std::stoi(line.substr(9))] = s;
-    }
-    return slices;
-}
+using Slices = ObjectSlices;
+using Seen = ObjectLine;
 
 // Each time the object went out of sight, the building that held it as it went in; each
 // time it came back, the building it came out of: ("in", door) and ("out", door) in order.
@@ -130,7 +96,7 @@ TEST(TunnelScenario, DugBrokenOutCrossedBothWaysFoughtInAndCollapsed)
                               "470 0 packup 8\n";
     const std::string first = RunScenarioTwice(match, 156000);
     ASSERT_FALSE(first.empty());
-    const Slices slices = ReadSlices(first);
+    const Slices slices = ReadObjectSlices(first);
     ASSERT_EQ(slices.size(), 520u);
 
     // The entrance stands where its truck raised it, with its burrower.
