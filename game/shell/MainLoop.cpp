@@ -111,12 +111,8 @@ bool IsInputMessage(UINT msg)
     return (msg >= WM_KEYFIRST && msg <= WM_KEYLAST) || (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST);
 }
 
-// A key or a mouse button pressed: what leaves an automatic demo.
-bool LeavesAutoDemo(UINT msg)
-{
-    return msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN || msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN ||
-           msg == WM_MBUTTONDOWN;
-}
+// A key pressed: what leaves an automatic demo (the mouse is not heard while one plays).
+bool LeavesAutoDemo(UINT msg) { return msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN; }
 } // namespace
 
 int GetMessageLoopDepth() { return g_nMessageLoopDepth; }
@@ -138,8 +134,8 @@ void RunMessageLoop(BOOL* pbQuit, CDDWindow** ppWindow)
             }
             if (g_lpBackBuffer && g_lpBackBuffer->IsLost() == DDERR_SURFACELOST) g_bSurfacesLost = 1;
             RestoreLostSurfaces();
-            // A key or a mouse button pressed while an automatic demo plays leaves it for the
-            // main menu; until the demo's match is gone no input reaches anything.
+            // A key pressed while an automatic demo plays leaves it for the main menu; until
+            // the demo's match is gone no input reaches anything.
             if (s_bLeavingAutoDemo && !g_bMatchRunning) s_bLeavingAutoDemo = false;
             if (g_bDemoMode && g_bMatchRunning && LeavesAutoDemo(g_Msg.message) &&
                 g_ShellSeams.match.pfnEndAutoDemo && g_ShellSeams.match.pfnEndAutoDemo())

@@ -1,7 +1,7 @@
 // The game program's automatic demo, headless: the main menu left alone for its idle period
 // plays the demo the build recorded into the game folder and goes on by itself at its end;
-// the next demo is missing, the demos end and the main menu comes back. A key or a click
-// during the demo leaves it for the main menu at once.
+// the next demo is missing, the demos end and the main menu comes back. The demo is deaf to the
+// mouse; a key pressed during it leaves it for the main menu at once.
 #include "ProgramRunner.h"
 #include "ReferencePicture.h"
 
@@ -34,9 +34,12 @@ TEST(AutoDemoProgram, TheMainMenuLeftAlonePlaysTheDemoWithoutWindowsAndComesBack
     const std::filesystem::path root = PrivateGameFolder();
     ASSERT_FALSE(root.empty());
     // Escape from the game menu to the main menu, which is then left alone. The demo plays
-    // to its end without anybody confirming its end dialog. After it the main menu comes
-    // back and Escape leaves it.
+    // to its end without anybody confirming its end dialog; a click during it, where the
+    // main menu's "Replay" and "Exit" are, reaches nothing. After it the main menu comes back
+    // and Escape leaves it.
     ProgramRun run = RunProgram(DemoOptions(root, "5000 key VK_ESCAPE\n"
+                                                  "75000 click 320 342\n"
+                                                  "75500 click 320 410\n"
                                                   "100000 key VK_ESCAPE\n"
                                                   "104000 close\n"));
     std::error_code ec;
@@ -48,11 +51,10 @@ TEST(AutoDemoProgram, TheMainMenuLeftAlonePlaysTheDemoWithoutWindowsAndComesBack
     EXPECT_NE(run.err.find("No automatic demo autodem2: the demos end"), std::string::npos) << run.err;
 }
 
-// A key pressed or a mouse button clicked while the demo plays (about a quarter into it) ends
-// the demo and the series: the main menu comes back at once, the same picture whichever ended
-// it. The click lies where the main menu's "Exit" is and reaches nothing; Escape then leaves
-// the menu.
-TEST(AutoDemoProgram, AKeyOrAClickEndsTheDemoForTheMainMenu)
+// A key pressed while the demo plays (about a quarter into it) ends the demo and the series:
+// the main menu comes back at once, whichever key it was, and the rest of the key reaches
+// nothing (Escape does not leave the menu at once); a second Escape then leaves the menu.
+TEST(AutoDemoProgram, AKeyEndsTheDemoForTheMainMenu)
 {
     ASSERT_TRUE(std::filesystem::exists(GameFolder() / "data" / "replays" / "autodem1.dat"));
     struct Case {
@@ -60,8 +62,8 @@ TEST(AutoDemoProgram, AKeyOrAClickEndsTheDemoForTheMainMenu)
         const char* pszInput;
     };
     const Case cases[] = {
-        {"a key", "75000 key VK_SPACE\n"},
-        {"a click", "75000 click 320 410\n"},
+        {"space", "75000 key VK_SPACE\n"},
+        {"escape", "75000 key VK_ESCAPE\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
