@@ -30,6 +30,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -41,6 +42,9 @@ constexpr int32_t kMaxDeviceQuantity = 99;
 
 // The names of designs added in this match: a unit record keeps a pointer into them.
 std::deque<std::string> s_DesignNames;
+// The design records each player added in this match, in the order they were added: the
+// level load does not make their unit records, so a saved game holds them.
+std::vector<DesignBytes> s_aAddedDesigns[kMaxPlayers];
 
 int32_t I32(const CGameMessage* pMessage, size_t nOffset) { return ReadMessageI32(pMessage, nOffset); }
 uint16_t U16(const CGameMessage* pMessage, size_t nOffset) { return ReadMessageU16(pMessage, nOffset); }
@@ -287,18 +291,7 @@ void OnCommandTruckBuild(const CGameMessage* pMessage)
 
 void OnCommandAddDesign(const CGameMessage* pMessage)
 {
-    const uint8_t* pDesign = reinterpret_cast<const uint8_t*>(pMessage) + 12;
-    const int nPlayer = ReadMessageI32(pDesign, 0);
-    if (nPlayer < 0 || nPlayer >= kPlayers) return;
-    const int n = g_anUnitSpecCount[nPlayer];
-    if (n >= kMaxUnitSpecs || g_anDesignRecordCount[nPlayer] >= kMaxUnitSpecs) return;
-    UnitSpec* pSpec = &g_aUnitSpecs[nPlayer][n];
-    DesignRecord* pPart = &g_aDesignRecords[nPlayer][g_anDesignRecordCount[nPlayer]];
-    if (!FillUnitSpecFromDesign(pDesign, pSpec, pPart)) return;
-    LinkDesignPartRecord(nPlayer, pSpec);
-    pSpec->nIndex = n;
-    ++g_anUnitSpecCount[nPlayer];
-    ++g_anDesignRecordCount[nPlayer];
+    AddDesignedUnitSpec(reinterpret_cast<const uint8_t*>(pMessage) + 12);
 }
 
 void OnCommandHaltWork(const CGameMessage* pMessage)
@@ -596,7 +589,37 @@ bool FillUnitSpecFromDesign(const uint8_t* pDesign, UnitSpec* pSpec, DesignRecor
     return true;
 }
 
-void ReleaseDesignNames() { s_DesignNames.clear(); }
+void ReleaseDesignNames()
+{
+    s_DesignNames.clear();
+    for (std::vector<DesignBytes>& designs : s_aAddedDesigns) designs.clear();
+}
+
+bool AddDesignedUnitSpec(const uint8_t* pDesign)
+{
+    if (!pDesign) return false;
+    const int nPlayer = ReadMessageI32(pDesign, 0);
+    if (nPlayer < 0 || nPlayer >= kPlayers) return false;
+    const int n = g_anUnitSpecCount[nPlayer];
+    if (n >= kMaxUnitSpecs || g_anDesignRecordCount[nPlayer] >= kMaxUnitSpecs) return false;
+    UnitSpec* pSpec = &g_aUnitSpecs[nPlayer][n];
+    DesignRecord* pPart = &g_aDesignRecords[nPlayer][g_anDesignRecordCount[nPlayer]];
+    if (!FillUnitSpecFromDesign(pDesign, pSpec, pPart)) return false;
+    LinkDesignPartRecord(nPlayer, pSpec);
+    pSpec->nIndex = n;
+    ++g_anUnitSpecCount[nPlayer];
+    ++g_anDesignRecordCount[nPlayer];
+    DesignBytes bytes;
+    std::memcpy(bytes.data(), pDesign, bytes.size());
+    s_aAddedDesigns[nPlayer].push_back(bytes);
+    return true;
+}
+
+const std::vector<DesignBytes>& GetAddedDesigns(int nPlayer)
+{
+    static const std::vector<DesignBytes> s_none;
+    return nPlayer >= 0 && nPlayer < kMaxPlayers ? s_aAddedDesigns[nPlayer] : s_none;
+}
 
 int GetSpecCost(int nPlayer, int nSpecIndex)
 {

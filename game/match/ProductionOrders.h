@@ -3,14 +3,18 @@
 // construction-truck jobs and the settings of buildings.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 struct CGameMessage;
 struct UnitSpec;
 struct DesignRecord;
 
 constexpr int32_t kDesignRecordBytes = 204;
+// A design record as command 16 carries it.
+using DesignBytes = std::array<uint8_t, kDesignRecordBytes>;
 // The bounds of a design sheet's figures: armour thickness and fuel are 16-bit figures of
 // the design files, speeds are at most 80 metres per second.
 constexpr int32_t kMaxDesignThickness = 65535;
@@ -53,10 +57,20 @@ bool CheckSenderPlayerI32(const CGameMessage* pMessage, size_t nOffset, int nSen
 // figure out of its bounds, more hit points than any armour of these parts gives).
 bool FillUnitSpecFromDesign(const uint8_t* pDesign, UnitSpec* pSpec, DesignRecord* pPart);
 
+// Appends the unit record (and its design record) that a 204-byte design record makes to
+// the table of the player it names, as command 16 does, and keeps the design record among
+// the match's added designs. False, with nothing changed, when the record is not sound or
+// the player's unit or design records are full.
+bool AddDesignedUnitSpec(const uint8_t* pDesign);
+// The design records a player added in the running match, in the order they were added
+// (their unit records follow those the level load made).
+const std::vector<DesignBytes>& GetAddedDesigns(int nPlayer);
+
 // The price of a kind as the initial units and the para-drop code charge it: the price
 // figure for the infantry kinds 0xCA01..0xCA05, else (price + ammunition capacity + fuel
 // capacity) / 2; 0 for a player or index out of range.
 int GetSpecCost(int nPlayer, int nSpecIndex);
 
-// Frees the names of the designs added in the match (between matches).
+// Frees the names of the designs added in the match and forgets their design records
+// (between matches).
 void ReleaseDesignNames();

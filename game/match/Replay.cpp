@@ -661,6 +661,17 @@ bool DeleteReplayMessage(int32_t nSlice)
 
 const ReplayNotes& ReplayMessages() { return s.notes; }
 
+bool EndAutoDemo()
+{
+    if (!g_bDemoMode || !g_bPlayingReplay || s.mode != Mode::Playback || s.bEnded) return false;
+    s.bEnded = true;
+    g_bDemoMode = 0;
+    g_nAutoDemoCount = 0;
+    EngineTrace("The automatic demo is left at slice %d: the demos end", g_nAISlice);
+    OnGameOver(GO_MAIN_MENU);
+    return true;
+}
+
 bool StartReplayPlayback()
 {
     char szName[260];
@@ -764,6 +775,7 @@ void InstallReplayHooks()
     g_SliceHooks.pfnReplaySlice = ReplaySliceHook;
     g_SliceHooks.pfnIsNetworkReplay = IsNetworkReplayHook;
     g_ShellSeams.match.pfnStartReplayPlayback = StartReplayPlayback;
+    g_ShellSeams.match.pfnEndAutoDemo = EndAutoDemo;
     g_ShellSeams.input.pfnReplayCameraRecord = ReplayCameraRecord;
     // The recorded view follows the camera records on the main terrain camera.
     if (!g_ShellSeams.input.pfnApplyCameraRecord)

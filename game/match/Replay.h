@@ -96,6 +96,11 @@ const ReplayNotes& ReplayMessages();
 // main menu. When the next demo is missing the demos end and the next series starts again
 // from "autodem1".
 bool StartReplayPlayback();
+// The user leaves the automatic demo that plays (a key or a mouse button pressed): the demo
+// stops where it is, the series ends (the next idle period starts it from "autodem1" again)
+// and the front end's main menu comes back. False, changing nothing, when no automatic demo
+// is playing.
+bool EndAutoDemo();
 // The dialog shown when a replay has been played to its end (the gui installs it).
 void SetReplayEndDialog(int (*pfnShow)());
 // The 44-byte camera record of the playback.

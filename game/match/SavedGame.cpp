@@ -1,5 +1,6 @@
 #include "SavedGame.h"
 
+#include "ComponentData.h"
 #include "GameRand.h"
 #include "GameSetup.h"
 #include "LevelLoad.h"
@@ -9,6 +10,7 @@
 #include "Offers.h"
 #include "Player.h"
 #include "PlayerSeams.h"
+#include "ProductionOrders.h"
 #include "Slices.h"
 #include "economy/Building.h"
 #include "economy/Deposits.h"
@@ -92,7 +94,16 @@ int32_t SpecIndexOf(const CGameObject* pObject, int* pnTable)
 
 bool IsProjectileType(uint32_t dwType) { return (dwType & kProjectileBits) == kProjectileBits; }
 
-// The fixed head of a saved game: parts 1 to 10, read and checked before any match starts.
+// The designs a player added in the match: the number of unit records his table held before
+// the first of them (what the level load makes), and the design records in the order added.
+struct SavedDesigns {
+    int32_t nFirst = 0;
+    int32_t nCount = 0;
+    const uint8_t* pRecords = nullptr;
+};
+
+// The fixed head of a saved game: parts 1 to 10 and the added designs, read and checked
+// before any match starts.
 struct SavedHead {
     CGameSetup setup;
     int32_t nVersion = 0;
@@ -108,6 +119,7 @@ struct SavedHead {
     OfferRecord aOffers[kMaxSavedOffers];
     float afRates[kMarketRates] = {};
     int32_t anTotals[kResourceVectorSlots] = {};
+    SavedDesigns aDesigns[kMaxPlayers];
 };
 
 bool ReadOffer(CRecordReader& in, OfferRecord* pOut)
@@ -138,7 +150,70 @@ void WriteOffer(std::vector<uint8_t>& out, const OfferRecord& r)
     PutU32(out, uint32_t(r.nPercent3));
 }
 
-// Parts 1 to 10. The reader stops behind part 10.
+// The designs added in the match (from version 3 on, between parts 10 and 11), per player
+// 0..7: int32 the count of his unit records before them, int32 the count of designs, then
+// each design record (the 204 bytes of command 16). Checked here as far as no match is
+// needed: counts within the table and every record naming its player.
+bool ReadAddedDesigns(CRecordReader& in, SavedDesigns* aDesigns, std::string* pstrError)
+{
+    for (int p = 0; p < kMaxPlayers; ++p) {
+        SavedDesigns& d = aDesigns[p];
+        const std::string strWhose = "player " + std::to_string(p) + "'s designs";
+        if (!in.ReadI32(&d.nFirst) || !in.ReadI32(&d.nCount)) return Refuse(pstrError, "the file ends in " + strWhose);
+        if (d.nFirst < 0 || d.nFirst > kMaxUnitSpecs || d.nCount < 0 || d.nCount > kMaxUnitSpecs - d.nFirst)
+            return Refuse(pstrError, strWhose + " do not fit the table of " + std::to_string(kMaxUnitSpecs) +
+                                         " unit records (" + std::to_string(d.nFirst) + " before, " +
+                                         std::to_string(d.nCount) + " added)");
+        const size_t cbRecords = size_t(d.nCount) * size_t(kDesignRecordBytes);
+        if (in.Left() < cbRecords) return Refuse(pstrError, "the file ends in " + strWhose);
+        d.pRecords = in.Here();
+        for (int32_t i = 0; i < d.nCount; ++i)
+            if (int32_t(GetU32(d.pRecords + size_t(i) * size_t(kDesignRecordBytes))) != p)
+                return Refuse(pstrError, strWhose + ": design " + std::to_string(i) + " names another player");
+        in.Skip(cbRecords);
+    }
+    return true;
+}
+
+void WriteAddedDesigns(std::vector<uint8_t>& out)
+{
+    for (int p = 0; p < kMaxPlayers; ++p) {
+        const std::vector<DesignBytes>& designs = GetAddedDesigns(p);
+        const int nCount = int(std::min<size_t>(designs.size(), size_t(g_anUnitSpecCount[p])));
+        PutU32(out, uint32_t(int(g_anUnitSpecCount[p]) - nCount));
+        PutU32(out, uint32_t(nCount));
+        for (int i = 0; i < nCount; ++i) out.insert(out.end(), designs[size_t(i)].begin(), designs[size_t(i)].end());
+    }
+}
+
+// Makes the unit records of the added designs again, behind those the level load made, so
+// that the objects' unit record indices name them. Refused when the level load made another
+// number of records than the saved match had, or when a design is one the command would
+// refuse (a component outside its table, a figure out of bounds, no terminated name).
+bool ApplyAddedDesigns(const SavedDesigns* aDesigns, std::string* pstrError)
+{
+    for (int p = 0; p < kMaxPlayers; ++p) {
+        const SavedDesigns& d = aDesigns[p];
+        const std::string strWhose = "player " + std::to_string(p) + "'s designs";
+        if (d.nCount == 0) continue;
+        if (d.nFirst != int32_t(g_anUnitSpecCount[p]))
+            return Refuse(pstrError, strWhose + " follow unit record " + std::to_string(d.nFirst) +
+                                         ", but the level made " + std::to_string(g_anUnitSpecCount[p]));
+        if (d.nCount > kMaxUnitSpecs - int32_t(g_anDesignRecordCount[p]))
+            return Refuse(pstrError, strWhose + " are more than the design records can hold");
+        for (int32_t i = 0; i < d.nCount; ++i)
+            if (!FillUnitSpecFromDesign(d.pRecords + size_t(i) * size_t(kDesignRecordBytes), nullptr, nullptr))
+                return Refuse(pstrError, strWhose + ": design " + std::to_string(i) + " is not a sound design");
+    }
+    for (int p = 0; p < kMaxPlayers; ++p)
+        for (int32_t i = 0; i < aDesigns[p].nCount; ++i)
+            if (!AddDesignedUnitSpec(aDesigns[p].pRecords + size_t(i) * size_t(kDesignRecordBytes)))
+                return Refuse(pstrError, "player " + std::to_string(p) + "'s designs: design " + std::to_string(i) +
+                                             " cannot be added");
+    return true;
+}
+
+// Parts 1 to 10 and the added designs. The reader stops before part 11.
 bool ReadHead(CRecordReader& in, SavedHead* pHead, std::string* pstrError)
 {
     if (in.Left() < kGameSetupSize) return Refuse(pstrError, "the file is shorter than a game set-up");
@@ -178,6 +253,7 @@ bool ReadHead(CRecordReader& in, SavedHead* pHead, std::string* pstrError)
         if (!in.ReadF32(&f)) return Refuse(pstrError, "the file ends in the trade state");
     for (int32_t& n : pHead->anTotals)
         if (!in.ReadI32(&n)) return Refuse(pstrError, "the file ends in the trade state");
+    if (pHead->nVersion >= 3 && !ReadAddedDesigns(in, pHead->aDesigns, pstrError)) return false;
     return true;
 }
 
@@ -931,6 +1007,8 @@ void WriteSavedGame(std::vector<uint8_t>& out)
     // 10: the trade state.
     for (float f : g_afMarketRates) PutF32(out, f);
     for (int32_t n : g_anReferenceTotals) PutU32(out, uint32_t(n));
+    // The designs added in the match, whose unit records the objects may name.
+    WriteAddedDesigns(out);
     // 11: the objects, each record followed by the object's own.
     for (const CGameObject* pObject : ObjectsInWritingOrder()) {
         WriteObjectRecord(out, pObject);
@@ -1053,6 +1131,27 @@ bool ReadPlayers(CRecordReader& in, const CGameSetup& setup, int32_t nVersion, s
     return true;
 }
 
+// A child of an object (a turret) stands on its parent's square, as every slice copies it down;
+// the parents' squares are known once the squares' chains are read. (A child read with its
+// parent took the square the parent's birth gave it, also when the parent was then hidden in a
+// door or tunnel, where it stands on none.)
+void GiveChildrenTheirParentsSquares()
+{
+    std::vector<CGameObject*> parents;
+    for (CGameObject* p : g_apObjects)
+        if (p) parents.push_back(p);
+    int nSteps = 0;
+    while (!parents.empty() && nSteps < kMaxObjects * 16) {
+        CGameObject* pParent = parents.back();
+        parents.pop_back();
+        for (CGameObject* c = pParent->GetFirstGameObjectChild(); c && ++nSteps < kMaxObjects * 16;
+             c = CGameObject::NextGameObjectSibling(c)) {
+            c->m_wSquare = pParent->m_wSquare;
+            parents.push_back(c);
+        }
+    }
+}
+
 // What the file does not hold is made again from what it does: the index cursors, the
 // official doors' exit queues.
 void AfterObjectsRead()
@@ -1088,6 +1187,7 @@ bool ReadGlobalData(CRecordReader& in, std::string* pstrError)
     ApplyHead(head);
     in = headIn;
     const int32_t v = head.nVersion;
+    if (!ApplyAddedDesigns(head.aDesigns, pstrError)) return false;
     if (!ReadObjectList(in, v, pstrError)) return false;
     int32_t nSlicePhase = 0, nBirthPhase = 0;
     if (!in.ReadI32(&nSlicePhase)) return Refuse(pstrError, "the file ends after the object list");
@@ -1110,6 +1210,7 @@ bool ReadGlobalData(CRecordReader& in, std::string* pstrError)
     // Last, so that what the objects' and the players' loads set in the grid is overwritten
     // by the saved flags.
     if (!ReadMatchWideValues(in, pstrError)) return false;
+    GiveChildrenTheirParentsSquares();
     if (in.Left() != 0) return Refuse(pstrError, std::to_string(in.Left()) + " bytes follow the last part");
     return true;
 }

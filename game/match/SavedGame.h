@@ -1,6 +1,7 @@
 // Saved games: a match restored in the middle from a ".sav" file of the data folder. The
 // file holds, in order: the game set-up, the version word V, the clock and the random
-// state, the resource piles, the economy's global tables and offers, every object (its
+// state, the resource piles, the economy's global tables and offers, the unit designs the
+// players added in the match (from version 3 on), every object (its
 // object record, then its own record), the transit registry and the links, the players
 // and the light state; then our own part 20, the match-wide values that a restored match
 // must go on from (the turn-around side counter, the object index cursors, the transport
@@ -23,7 +24,8 @@ class CRecordReader;
 struct CGameSetup;
 
 // The version word V that this program writes and reads; the loaders of the object classes,
-// the transit registry, the piles and the players get it as their length argument.
+// the transit registry, the piles and the players get it as their length argument. Version 3
+// files hold the designs added in the match before the objects; version 2 files have none.
 constexpr int32_t kSavedGameVersion = 3;
 // The oldest version this program still reads (version 2 records of aircraft hold no dive flag).
 constexpr int32_t kOldestSavedGameVersion = 2;
@@ -54,7 +56,7 @@ void WriteObjectRecord(std::vector<uint8_t>& out, const CGameObject* pObject);
 // give up the whole file, since the object's own record cannot be skipped.
 CGameObject* ReadObjectRecord(CRecordReader& in, int32_t nSpecIndex, bool* pbFailed, std::string* pstrError);
 
-// The whole saved game of the running match, parts 1 to 20.
+// The whole saved game of the running match, parts 1 to 20 with the added designs.
 void WriteSavedGame(std::vector<uint8_t>& out);
 // Writes the saved game of the running match to the data folder under the name: a new
 // file renamed over the old one, so a saved game is never half-written. False, with the

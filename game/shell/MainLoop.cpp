@@ -101,6 +101,18 @@ void GenerateSineWaveSets(int nSets, int nTerms, std::vector<SineWaveSet>& out, 
 
 namespace {
 int g_nMessageLoopDepth = 0;
+
+// An automatic demo left by the user: until its match is gone no key or mouse message
+// reaches anything (the rest of the click or key that left it included).
+bool s_bLeavingAutoDemo = false;
+
+bool IsInputMessage(UINT msg)
+{
+    return (msg >= WM_KEYFIRST && msg <= WM_KEYLAST) || (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST);
+}
+
+// A key pressed: what leaves an automatic demo (the mouse is not heard while one plays).
+bool LeavesAutoDemo(UINT msg) { return msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN; }
 } // namespace
 
 int GetMessageLoopDepth() { return g_nMessageLoopDepth; }
@@ -122,8 +134,15 @@ void RunMessageLoop(BOOL* pbQuit, CDDWindow** ppWindow)
             }
             if (g_lpBackBuffer && g_lpBackBuffer->IsLost() == DDERR_SURFACELOST) g_bSurfacesLost = 1;
             RestoreLostSurfaces();
-            // While an automatic demo runs the main window takes no mouse input: neither the
-            // screen nor the views see it.
+            // A key pressed while an automatic demo plays leaves it for the main menu; until
+            // the demo's match is gone no input reaches anything.
+            if (s_bLeavingAutoDemo && !g_bMatchRunning) s_bLeavingAutoDemo = false;
+            if (g_bDemoMode && g_bMatchRunning && LeavesAutoDemo(g_Msg.message) &&
+                g_ShellSeams.match.pfnEndAutoDemo && g_ShellSeams.match.pfnEndAutoDemo())
+                s_bLeavingAutoDemo = true;
+            if (s_bLeavingAutoDemo && IsInputMessage(g_Msg.message)) continue;
+            // Otherwise, while an automatic demo runs the main window takes no mouse input:
+            // neither the screen nor the views see it.
             if (g_bDemoMode && g_Msg.message >= WM_MOUSEFIRST && g_Msg.message <= WM_MOUSELAST) continue;
             TranslateMessage(&g_Msg);
             if (pWindow && g_ShellSeams.toolkit.pfnHandleMessage &&

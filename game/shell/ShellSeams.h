@@ -147,6 +147,8 @@ struct MatchHooks {
     void (*pfnApplySkirmishSettings)() = nullptr;
     bool (*pfnLoadSavedGame)(int nSlot) = nullptr;
     bool (*pfnStartReplayPlayback)() = nullptr;
+    // The user leaves the automatic demo that plays: false when none plays.
+    bool (*pfnEndAutoDemo)() = nullptr;
     bool (*pfnNoMatchYet)() = nullptr;
     // The scene dump of the developer console: writes the world to the trace file.
     void (*pfnDumpWorld)(int nLevel) = nullptr;

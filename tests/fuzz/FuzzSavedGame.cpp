@@ -1,6 +1,6 @@
 // libFuzzer entry: the saved-game reader. With bit 0 of byte 0 clear, the rest of the input
 // is the file. With it set, the rest is a damage done to a sound saved game of a small
-// world (two units, an offer): bytes 1-2 give the offset where the remaining bytes are
+// world (three units, one of a design added in the match, an offer): bytes 1-2 give the offset where the remaining bytes are
 // XORed over the file, and bits 1-7 of byte 0 cut that many bytes off its end.
 //
 // Nothing may crash or be reported by the sanitizers; a file the reader takes is written
@@ -9,7 +9,9 @@
 #include "match/GameSetup.h"
 #include "match/MapSquares.h"
 #include "match/MatchGlobals.h"
+#include "match/ComponentData.h"
 #include "match/Offers.h"
+#include "match/ProductionOrders.h"
 #include "match/SavedGame.h"
 #include "objects/GameObject.h"
 #include "objects/ObjectFactory.h"
@@ -20,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -41,9 +44,33 @@ void FreshWorld()
         g_aUnitSpecs[p][1].nTypeCode = 0x408201;
         g_aUnitSpecs[p][1].nHitPoints = 50;
         g_anUnitSpecCount[p] = 2;
+        g_anDesignRecordCount[p] = 0;
     }
     g_GameSetup.Reset();
     g_GameSetup.m_nHumans = 2;
+}
+
+// Player 1's design of a moving unarmed unit (the body of command 16).
+DesignBytes Design()
+{
+    DesignBytes d{};
+    const auto put = [&d](size_t at, int32_t v) {
+        for (int i = 0; i < 4; ++i) d[at + size_t(i)] = uint8_t(uint32_t(v) >> (8 * i));
+    };
+    put(0, 1);
+    put(12, 40);
+    put(16, 3);
+    put(20, 0x408201);
+    put(24, 5);
+    put(28, 1);
+    put(32, 300);
+    d[36] = 5;
+    put(44, 900);
+    put(48, 700);
+    put(52, 22);
+    put(56, 1000);
+    std::memcpy(d.data() + 140, "Mule", 5);
+    return d;
 }
 
 const std::vector<uint8_t>& SoundFile()
@@ -54,6 +81,9 @@ const std::vector<uint8_t>& SoundFile()
         const ObjectBirthMessage b = MakeBirthMessage(1025, 1, 1, Vec3(900.0f, 0.0f, 600.0f), 1.0f);
         BirthObject(&a);
         BirthObject(&b);
+        if (!AddDesignedUnitSpec(Design().data())) std::abort();
+        const ObjectBirthMessage c = MakeBirthMessage(1026, 1, 2, Vec3(1200.0f, 0.0f, 900.0f), 0.0f);
+        BirthObject(&c);
         AddOffer(1.0f, 0.0f, 10, 20, 30);
         std::vector<uint8_t> bytes;
         WriteSavedGame(bytes);

@@ -3,13 +3,16 @@
 // file says; damaged files are refused with a reason.
 #include "SliceTestWorld.h"
 
+#include "match/ComponentData.h"
 #include "match/GameRand.h"
 #include "match/GameSetup.h"
 #include "match/Offers.h"
 #include "match/Player.h"
+#include "match/ProductionOrders.h"
 #include "match/SavedGame.h"
 #include "objects/FactorySeams.h"
 #include "objects/ObjectRecord.h"
+#include "objects/UnitRecord.h"
 #include "economy/Trade.h"
 #include "economy/Deposits.h"
 #include "economy/TransportRequests.h"
@@ -42,11 +45,20 @@ protected:
             g_aUnitSpecs[p][kSpecUnknown] = UnitSpec{};
             g_aUnitSpecs[p][kSpecUnknown].nIndex = kSpecUnknown;
             g_aUnitSpecs[p][kSpecUnknown].nTypeCode = 0x7777;
-            g_anUnitSpecCount[p] = kSpecUnknown + 1;
         }
+        MakeLevelTables();
         g_GameSetup.Reset();
         g_GameSetup.m_nHumans = 2;
         g_GameSetup.m_nComputers = 0;
+    }
+
+    // Every player's unit records as the level load makes them: the three above, no design.
+    static void MakeLevelTables()
+    {
+        for (int p = 0; p < kMaxPlayers; ++p) {
+            g_anUnitSpecCount[p] = kSpecUnknown + 1;
+            g_anDesignRecordCount[p] = 0;
+        }
     }
 
     // A fresh, empty world as a match start leaves it, with the set-up kept.
@@ -54,6 +66,7 @@ protected:
     {
         const CGameSetup setup = g_GameSetup;
         ResetAllGlobals();
+        MakeLevelTables();
         InitMapSquares(0.0f, 0.0f, 3000.0f, 3000.0f);
         g_GameSetup = setup;
     }
@@ -75,13 +88,21 @@ protected:
         return n;
     }
 
-    // Where the object list begins in a file written by Save.
-    static size_t ObjectListOffset(const std::vector<uint8_t>& bytes)
+    // Where the added designs begin in a file written by Save (behind the trade state).
+    static size_t DesignsOffset(const std::vector<uint8_t>& bytes)
     {
         const size_t cbGrid = CResourceDeposit::MeasureGrid(bytes.data() + kHeadBeforeGrid,
                                                             bytes.size() - kHeadBeforeGrid);
         const int32_t nOffers = int32_t(GetU32(bytes.data() + kHeadBeforeGrid + cbGrid + 12));
         return kHeadBeforeGrid + cbGrid + 16 + size_t(nOffers) * kOfferRecordSize + 52;
+    }
+
+    // Where the object list begins: behind each player's two counts and his design records.
+    static size_t ObjectListOffset(const std::vector<uint8_t>& bytes)
+    {
+        size_t at = DesignsOffset(bytes);
+        for (int p = 0; p < kMaxPlayers; ++p) at += 8 + size_t(GetU32(bytes.data() + at + 4)) * kDesignRecordBytes;
+        return at;
     }
 };
 
@@ -232,8 +253,8 @@ TEST_F(SavedGameTest, DamagedFilesAreRefusedWithAReason)
     const Case cases[] = {
         {"another version", [](auto& b) { PutI32At(b, kGameSetupSize, kSavedGameVersion + 1); }, "version"},
         {"nine players", [](auto& b) { PutI32At(b, kGameSettingsSize + 4, 9); }, "set-up"},
-        {"21 offers", [&](auto& b) { PutI32At(b, at - 56, 21); }, "offer count"},
-        {"a negative offer count", [&](auto& b) { PutI32At(b, at - 56, -1); }, "offer count"},
+        {"21 offers", [&](auto& b) { PutI32At(b, DesignsOffset(b) - 56, 21); }, "offer count"},
+        {"a negative offer count", [&](auto& b) { PutI32At(b, DesignsOffset(b) - 56, -1); }, "offer count"},
         {"a unit record index past the table", [&](auto& b) { PutI32At(b, atSpec, kSpecUnknown + 1); }, "unit record index"},
         {"a negative unit record index", [&](auto& b) { PutI32At(b, atSpec, -2); }, "unit record index"},
         {"an unknown type code", [&](auto& b) { PutI32At(b, atSpec, kSpecUnknown); }, "type code"},
@@ -346,6 +367,106 @@ TEST_F(SavedGameTest, TheMatchWideValuesComeBack)
     std::string why;
     EXPECT_EQ(Restore(bad, &why), 0);
     EXPECT_NE(why.find("cursor"), std::string::npos) << why;
+}
+
+namespace {
+
+// Player 1's design of a moving unarmed unit, "Mule" (the body of command 16).
+DesignBytes MuleDesign()
+{
+    DesignBytes d{};
+    const auto put = [&d](size_t at, int32_t v) {
+        for (int i = 0; i < 4; ++i) d[at + size_t(i)] = uint8_t(uint32_t(v) >> (8 * i));
+    };
+    put(0, 1);          // player
+    put(12, 40);        // armour thickness
+    put(16, 3);         // engine
+    put(20, 0x408201);  // type code
+    put(24, 5);         // chassis
+    put(28, 1);         // armour
+    put(32, 300);       // fuel
+    d[36] = 5;          // built from parts
+    put(44, 900);       // cost
+    put(48, 700);       // hit points
+    put(52, 22);        // speed
+    put(56, 1000);      // weight
+    std::memcpy(d.data() + 140, "Mule", 5);
+    return d;
+}
+
+} // namespace
+
+// A unit of a design added in the match: the design's unit record follows the level's in the
+// file, so the unit's record index names it again after a load, and the file is written again
+// byte for byte. A damaged design part is refused before any object is read.
+TEST_F(SavedGameTest, AUnitOfADesignAddedInTheMatchComesBack)
+{
+    ASSERT_TRUE(AddDesignedUnitSpec(MuleDesign().data()));
+    const int nMule = kSpecUnknown + 1;
+    ASSERT_EQ(g_anUnitSpecCount[1], nMule + 1);
+    CGameObject* pMule = Birth(1025, 1, nMule, 700.0f, 800.0f);
+    ASSERT_NE(pMule, nullptr);
+    Birth(1, 0, kSpecArmed, 300.0f, 300.0f);
+    const std::vector<uint8_t> first = Save();
+
+    ASSERT_EQ(Restore(first), 1);
+    ASSERT_EQ(g_anUnitSpecCount[1], nMule + 1);
+    EXPECT_EQ(g_anUnitSpecCount[0], kSpecUnknown + 1);
+    EXPECT_STREQ(g_aUnitSpecs[1][nMule].pszName, "Mule");
+    EXPECT_EQ(g_aUnitSpecs[1][nMule].nHitPoints, 700);
+    EXPECT_EQ(g_aUnitSpecs[1][nMule].pDesign, &g_aDesignRecords[1][0]);
+    ASSERT_NE(GetGameObject(1025), nullptr);
+    EXPECT_EQ(GetGameObject(1025)->m_pSpec, &g_aUnitSpecs[1][nMule]);
+    EXPECT_EQ(Save(), first);
+
+    // Player 1's counts: records before his designs, designs; then the design record.
+    const size_t atPlayer1 = DesignsOffset(first) + 8;
+    ASSERT_EQ(GetU32(first.data() + atPlayer1), uint32_t(nMule));
+    ASSERT_EQ(GetU32(first.data() + atPlayer1 + 4), 1u);
+    const size_t atMule = atPlayer1 + 8;
+    struct Case {
+        const char* pszName;
+        std::function<void(std::vector<uint8_t>&)> damage;
+        const char* pszReason;
+    };
+    const Case cases[] = {
+        {"more designs than the table holds", [&](auto& b) { PutI32At(b, atPlayer1 + 4, kMaxUnitSpecs); }, "do not fit"},
+        {"a negative design count", [&](auto& b) { PutI32At(b, atPlayer1 + 4, -1); }, "do not fit"},
+        {"records before them past the table", [&](auto& b) { PutI32At(b, atPlayer1, kMaxUnitSpecs + 1); }, "do not fit"},
+        {"a file that ends in a design", [&](auto& b) { b.resize(atMule + 100); }, "the file ends in"},
+        {"another number of records before them", [&](auto& b) { PutI32At(b, atPlayer1, nMule - 1); }, "the level made"},
+        {"a design of another player", [&](auto& b) { PutI32At(b, atMule, 0); }, "names another player"},
+        {"a chassis past its table", [&](auto& b) { PutI32At(b, atMule + 24, kChassisRecords); }, "not a sound design"},
+        {"a speed past its bound", [&](auto& b) { PutI32At(b, atMule + 52, kMaxDesignSpeed + 1); }, "not a sound design"},
+        {"no hit points", [&](auto& b) { PutI32At(b, atMule + 48, 0); }, "not a sound design"},
+        {"six weapons", [&](auto& b) { PutI32At(b, atMule + 40, 6); }, "not a sound design"},
+        {"a name without its end", [&](auto& b) { std::fill(b.begin() + std::ptrdiff_t(atMule + 140),
+                                                            b.begin() + std::ptrdiff_t(atMule + 204), 'x'); },
+         "not a sound design"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = first;
+        c.damage(bytes);
+        std::string why;
+        EXPECT_EQ(Restore(bytes, &why), 0) << c.pszName;
+        EXPECT_NE(why.find(c.pszReason), std::string::npos) << c.pszName << ": " << why;
+        EXPECT_NE(why.find("player 1"), std::string::npos) << c.pszName << ": " << why;
+    }
+}
+
+// A version 2 file holds no designs: it is the version 3 file without that part.
+TEST_F(SavedGameTest, AVersion2FileWithoutDesignsStillLoads)
+{
+    Birth(1, 0, kSpecArmed, 300.0f, 300.0f);
+    const std::vector<uint8_t> v3 = Save();
+    const size_t at = DesignsOffset(v3);
+    std::vector<uint8_t> v2(v3.begin(), v3.begin() + std::ptrdiff_t(at));
+    v2.insert(v2.end(), v3.begin() + std::ptrdiff_t(at + 8 * kMaxPlayers), v3.end());
+    PutI32At(v2, kGameSetupSize, 2);
+    std::string why;
+    ASSERT_EQ(Restore(v2, &why), 1) << why;
+    ASSERT_NE(GetGameObject(1), nullptr);
+    EXPECT_EQ(Save(), v3);
 }
 
 TEST(SavedGameNames, OnlyPlainNamesMakeAPath)

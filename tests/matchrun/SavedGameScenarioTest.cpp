@@ -1,11 +1,14 @@
 // Saved games written and read by the runner in a whole match: units on the move, buildings
-// going up and purchases waiting inside the official door. A match restored from a saved game
+// going up, purchases waiting inside the official door and units of a design added in the match. A match restored from a saved game
 // is saved again to the same bytes, and plays on from the slice after the saved one with
 // the same objects; a damaged saved game plays nothing.
 #include "ProgramRunner.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -43,6 +46,57 @@ const std::string kMatch = "[Match]\nLevel=pocket\n"
                            "40 0 " + Purchase(31) + "\n"
                            "40 0 " + Purchase(30) + "\n";
 constexpr int kSaveSlice = 42;
+
+// Player 0's design of an armed ground unit with one weapon, "Lancer", as command 16.
+std::string AddDesign()
+{
+    uint8_t d[204] = {};
+    const auto put = [&d](size_t at, int32_t v) {
+        for (int i = 0; i < 4; ++i) d[at + size_t(i)] = uint8_t(uint32_t(v) >> (8 * i));
+    };
+    put(8, 61);        // ammunition value
+    put(12, 40);       // armour thickness
+    put(16, 3);        // engine
+    put(20, 0xA01);    // type code
+    put(24, 5);        // chassis
+    put(28, 1);        // armour
+    put(32, 300);      // fuel
+    d[36] = 5;         // built from parts
+    put(40, 1);        // weapons
+    put(44, 1234);     // cost
+    put(48, 4800);     // hit points
+    put(52, 31);       // speed
+    put(56, 1080);     // weight
+    put(60, 4);        // shell
+    d[64] = 12;        // rounds
+    put(100, 6);       // weapon
+    std::memcpy(d + 104, "t1", 2);
+    std::memcpy(d + 140, "Lancer", 6);
+    std::string line = "raw 16";
+    char sz[4];
+    for (uint8_t b : d) {
+        std::snprintf(sz, sizeof sz, " %02x", b);
+        line += sz;
+    }
+    return line;
+}
+
+// The unit records the level load makes for a player of the starter data: a design added in
+// the match takes the next index.
+constexpr int kLevelSpecs = 81;
+
+// Player 0's truck sets up his door, he designs a unit in slice 20 and buys two of it at the
+// door in slices 40 and 41: they wait inside the door when the game is saved and come out
+// after it.
+const std::string kDesignMatch = "[Match]\nLevel=pocket\n"
+                                 "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=5\nInitial.Credits=100000\n"
+                                 "[Seat0]\nKind=scripted\nCountry=3\nUnits=2 -200 -150\n"
+                                 "[Seat1]\nKind=scripted\nCountry=5\nUnits=2 200 250\n"
+                                 "[Script]\n"
+                                 "1 0 build 1 -250 -250\n"
+                                 "20 0 " + AddDesign() + "\n"
+                                 "40 0 " + Purchase(kLevelSpecs) + "\n"
+                                 "41 0 " + Purchase(kLevelSpecs) + "\n";
 
 std::string ReadFile(const fs::path& path)
 {
@@ -100,10 +154,10 @@ protected:
         if (!HasFailure()) fs::remove_all(m_folder, ec);
     }
 
-    ProgramRun Run(const fs::path& matchFile, std::vector<std::string> args)
+    ProgramRun Run(const fs::path& matchFile, std::vector<std::string> args, const std::string& strMatch = kMatch)
     {
         fs::create_directories(matchFile.parent_path());
-        std::ofstream(matchFile) << kMatch;
+        std::ofstream(matchFile) << strMatch;
         ProgramRunOptions options;
         options.program = "matchrun";
         options.virtualStepMs = 300;
@@ -194,4 +248,39 @@ TEST_F(SavedGameScenario, ADamagedSavedGameIsRefusedBeforeAnyMatch)
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("was not loaded"), std::string::npos) << run.err;
     EXPECT_EQ(run.out.find("slice "), std::string::npos);
+}
+
+// Units of a design player 0 added in the match: the saved game holds the design, so the
+// restored match takes the units' unit record index, plays on with the uninterrupted match's
+// checksums and saves again to the same bytes.
+TEST_F(SavedGameScenario, UnitsOfADesignAddedInTheMatchAreRestoredAndPlayOn)
+{
+    constexpr int kLastSlice = kSaveSlice + 17;
+    const std::string time = "--time=" + std::to_string(300 * (kLastSlice + 1));
+    const std::string saveAt = "--save-at=" + std::to_string(kSaveSlice);
+    const ProgramRun whole = Run(m_folder / "a" / "match.txt", {"--checksums", time, saveAt}, kDesignMatch);
+    const fs::path saved = m_folder / "a" / ("match-" + std::to_string(kSaveSlice) + ".sav");
+    ASSERT_TRUE(fs::exists(saved)) << whole.out << whole.err;
+    // The two units of the design (player 0's of type 0xA01 with the design's 4800 hit points)
+    // are there in the saved slice.
+    const std::vector<std::string> objects = ObjectsOfSlice(whole.out, kSaveSlice);
+    const auto nDesigned = std::count_if(objects.begin(), objects.end(), [](const std::string& line) {
+        return line.find("player 0 type 0x00000a01 ") != std::string::npos &&
+               line.find(" hit points 4800 ") != std::string::npos;
+    });
+    EXPECT_EQ(nDesigned, 2) << whole.out;
+
+    const ProgramRun restored = Run(m_folder / "b" / "match.txt", {"--checksums", time, saveAt, "--load=" + saved.string()},
+                                    kDesignMatch);
+    const fs::path again = m_folder / "b" / ("match-" + std::to_string(kSaveSlice) + ".sav");
+    ASSERT_TRUE(fs::exists(again)) << restored.err;
+    EXPECT_EQ(ReadFile(again), ReadFile(saved)) << "the restored match saves other bytes";
+
+    const std::vector<std::string> expected = LinesOfSlices(whole.out, kSaveSlice + 1, kLastSlice);
+    const std::vector<std::string> got = LinesOfSlices(restored.out, kSaveSlice + 1, kLastSlice);
+    ASSERT_FALSE(expected.empty());
+    ASSERT_FALSE(LinesOfSlices(whole.out, kLastSlice, kLastSlice).empty()) << whole.out;
+    for (size_t i = 0; i < expected.size() && i < got.size(); ++i)
+        ASSERT_EQ(got[i], expected[i]) << "line " << i << " after the saved slice";
+    EXPECT_EQ(got.size(), expected.size());
 }
