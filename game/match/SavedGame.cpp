@@ -27,6 +27,7 @@
 #include "objects/ObjectRecord.h"
 #include "objects/UnitRecord.h"
 #include "units/FlightPlanner.h"
+#include "units/Projectile.h"
 #include "units/TunnelEntrance.h"
 #include "units/TunnelRegistry.h"
 #include "ai/BasePlan.h"
@@ -426,8 +427,8 @@ CGameObject* ReadObjectRecord(CRecordReader& in, int32_t nSpecIndex, bool* pbFai
 // reason of the current target, the weapons' shot and reload times, the last fatigue update),
 // the standing trees and rocks, the flag word of every grid cell (the level load sets the
 // terrain, flat-ground and deposit bits while the level's own objects and piles lie, which a
-// restored match does not have at that time) and the order of the objects filed on each cell
-// and on each map square.
+// restored match does not have at that time), the order of the objects filed on each cell
+// and on each map square; then the projectiles in flight, which are no objects of the table.
 
 namespace {
 
@@ -669,6 +670,8 @@ void WriteMatchWideValues(std::vector<uint8_t>& out)
         PutU32(out, uint32_t(chain.size()));
         for (uint16_t oi : chain) PutU16(out, oi);
     }
+    // The projectiles in flight: no objects of the table, they have their own part.
+    SaveProjectilesInFlight(out);
 }
 
 struct MatchWideValues {
@@ -796,7 +799,18 @@ bool ReadChains(CRecordReader& in, int nPlaces, const std::string& strWhat,
     return true;
 }
 
-bool ReadMatchWideValues(CRecordReader& in, std::string* pstrError)
+// Reads the values after the map squares' chains: the projectiles in flight, which are built
+// but not yet in flight. A file of version 2 ends before them.
+bool ReadMatchWideTail(CRecordReader& in, int32_t nVersion, std::vector<CProjectile*>* pProjectiles,
+                       std::string* pstrError)
+{
+    if (nVersion < 3 && in.Left() == 0) return true;
+    std::string why;
+    if (!ReadProjectilesInFlight(in, nVersion, pProjectiles, &why)) return Refuse(pstrError, why);
+    return true;
+}
+
+bool ReadMatchWideValues(CRecordReader& in, int32_t nVersion, std::string* pstrError)
 {
     MatchWideValues v;
     if (!ReadMatchWideHead(in, &v, pstrError)) return false;
@@ -818,6 +832,10 @@ bool ReadMatchWideValues(CRecordReader& in, std::string* pstrError)
     if (!ReadChains(in, nCells, "the grid's chains", &chains, pstrError)) return false;
     if (!ReadChains(in, int(g_MapSquares.squares.size()), "the map squares' chains", &squareChains, pstrError))
         return false;
+    std::vector<CProjectile*> projectiles;
+    if (!ReadMatchWideTail(in, nVersion, &projectiles, pstrError)) return false;
+    DropAllProjectiles();
+    AdoptProjectiles(projectiles);
     ApplyMatchWideHead(v);
     ApplyArmedExtras(armed);
     for (const auto& [pBuilding, dwTime] : buildings) pBuilding->m_dwLastFatigueUpdate = dwTime;
@@ -1109,7 +1127,7 @@ bool ReadGlobalData(CRecordReader& in, std::string* pstrError)
     AfterObjectsRead();
     // Last, so that what the objects' and the players' loads set in the grid is overwritten
     // by the saved flags.
-    if (!ReadMatchWideValues(in, pstrError)) return false;
+    if (!ReadMatchWideValues(in, v, pstrError)) return false;
     if (in.Left() != 0) return Refuse(pstrError, std::to_string(in.Left()) + " bytes follow the last part");
     return true;
 }
