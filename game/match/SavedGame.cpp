@@ -1,6 +1,7 @@
 #include "SavedGame.h"
 
 #include "GameRand.h"
+#include "GameRules.h"
 #include "GameSetup.h"
 #include "LevelLoad.h"
 #include "MapSquares.h"
@@ -428,7 +429,9 @@ CGameObject* ReadObjectRecord(CRecordReader& in, int32_t nSpecIndex, bool* pbFai
 // the standing trees and rocks, the flag word of every grid cell (the level load sets the
 // terrain, flat-ground and deposit bits while the level's own objects and piles lie, which a
 // restored match does not have at that time), the order of the objects filed on each cell
-// and on each map square; then the projectiles in flight, which are no objects of the table.
+// and on each map square; then the projectiles in flight, which are no objects of the table,
+// and last the game rules' own state (the phases, the hunt, the turn, the end countdown and
+// the flags).
 
 namespace {
 
@@ -670,8 +673,10 @@ void WriteMatchWideValues(std::vector<uint8_t>& out)
         PutU32(out, uint32_t(chain.size()));
         for (uint16_t oi : chain) PutU16(out, oi);
     }
-    // The projectiles in flight: no objects of the table, they have their own part.
+    // The projectiles in flight (no objects of the table: their own part), then the game
+    // rules' state.
     SaveProjectilesInFlight(out);
+    g_GameRules.SaveState(out);
 }
 
 struct MatchWideValues {
@@ -800,13 +805,18 @@ bool ReadChains(CRecordReader& in, int nPlaces, const std::string& strWhat,
 }
 
 // Reads the values after the map squares' chains: the projectiles in flight, which are built
-// but not yet in flight. A file of version 2 ends before them.
+// but not yet in flight, and the game rules' state, which is applied (the last value read).
+// A file of version 2 ends before them.
 bool ReadMatchWideTail(CRecordReader& in, int32_t nVersion, std::vector<CProjectile*>* pProjectiles,
                        std::string* pstrError)
 {
     if (nVersion < 3 && in.Left() == 0) return true;
     std::string why;
     if (!ReadProjectilesInFlight(in, nVersion, pProjectiles, &why)) return Refuse(pstrError, why);
+    if (!g_GameRules.ReadState(in, &why)) {
+        DiscardProjectiles(pProjectiles);
+        return Refuse(pstrError, why);
+    }
     return true;
 }
 
