@@ -9,7 +9,12 @@
 #include "objects/GameObject.h"
 #include "shell/GameText.h"
 
+#include "RecordBytes.h"
+#include "objects/ObjectRecord.h"
+
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 
 CGameRules g_GameRules;
 
@@ -476,3 +481,118 @@ void CGameRules::Update()
 }
 
 void ResetGameRules() { g_GameRules.Reset(); }
+
+// ---- Saved games ------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kRulesPlayers = 8;
+
+void PutI32(std::vector<uint8_t>& out, int32_t n) { PutU32(out, uint32_t(n)); }
+
+// The phase limits of the settings that the match moves (the selection's minutes given back,
+// the hunt's schedule), in this order.
+int32_t* MovedLimits(CGameSettings& s, int i)
+{
+    int32_t* a[] = {&s.m_nTimeSelect, &s.m_nTimeScout, &s.m_nTimeAttack, &s.m_nTimeMine, &s.m_nTimeTotal};
+    return a[i];
+}
+constexpr int kMovedLimits = 5;
+
+struct FlagState {
+    Vec3 vPos;
+    uint32_t adwTimeHeld[kRulesPlayers] = {};
+    int32_t bContested = 0;
+    int32_t nHolder = -1;
+    uint32_t dwLastUpdate = 0;
+};
+
+} // namespace
+
+void CGameRules::SaveState(std::vector<uint8_t>& out) const
+{
+    for (uint32_t dw : m_adwPlayerState) PutU32(out, dw);
+    PutU32(out, m_dwWarned);
+    PutU32(out, m_dwPassed);
+    for (int32_t n : {m_nHuntStart, m_nHuntEnd, m_nHunted, m_nTurnDeadline, m_nTurnPlayer, m_nGameMinutes,
+                      m_nNextSnapshotMinute, m_nEndDeadline})
+        PutI32(out, n);
+    CGameSettings settings = m_Settings;
+    for (int i = 0; i < kMovedLimits; ++i) PutI32(out, *MovedLimits(settings, i));
+    PutU32(out, uint32_t(m_apFlags.size()));
+    for (const CFlag* pFlag : m_apFlags) {
+        PutF32(out, pFlag->vPos.x);
+        PutF32(out, pFlag->vPos.y);
+        PutF32(out, pFlag->vPos.z);
+        for (uint32_t dw : pFlag->m_adwTimeHeld) PutU32(out, dw);
+        PutI32(out, pFlag->m_bContested);
+        PutI32(out, pFlag->m_nHolder);
+        PutU32(out, pFlag->m_dwLastUpdate);
+    }
+}
+
+bool CGameRules::ReadState(CRecordReader& in, std::string* pstrError)
+{
+    const auto refuse = [pstrError](const std::string& why) {
+        if (pstrError) *pstrError = why;
+        return false;
+    };
+    const auto ends = [&refuse] { return refuse("the file ends in the game rules' state"); };
+    uint32_t adwState[kRulesPlayers] = {};
+    uint32_t dwWarned = 0, dwPassed = 0;
+    for (uint32_t& dw : adwState)
+        if (!in.ReadU32(&dw)) return ends();
+    if (!in.ReadU32(&dwWarned) || !in.ReadU32(&dwPassed)) return ends();
+    int32_t an[8] = {};
+    for (int32_t& n : an)
+        if (!in.ReadI32(&n)) return ends();
+    const int32_t nHunted = an[2], nTurnPlayer = an[4];
+    if (nHunted < -1 || nHunted >= kRulesPlayers) return refuse("the hunt's target " + std::to_string(nHunted) + " is no player");
+    if (nTurnPlayer < 0 || nTurnPlayer >= kRulesPlayers)
+        return refuse("the turn's player " + std::to_string(nTurnPlayer) + " is no player");
+    int32_t anLimits[kMovedLimits] = {};
+    for (int32_t& n : anLimits)
+        if (!in.ReadI32(&n)) return ends();
+    int32_t nFlags = 0;
+    if (!in.ReadI32(&nFlags)) return ends();
+    if (nFlags < 0 || size_t(nFlags) != m_apFlags.size())
+        return refuse("the saved game has " + std::to_string(nFlags) + " flags, its match " +
+                      std::to_string(m_apFlags.size()));
+    std::vector<FlagState> flags(m_apFlags.size());
+    for (FlagState& f : flags) {
+        if (!in.ReadF32(&f.vPos.x) || !in.ReadF32(&f.vPos.y) || !in.ReadF32(&f.vPos.z)) return ends();
+        for (uint32_t& dw : f.adwTimeHeld)
+            if (!in.ReadU32(&dw)) return ends();
+        if (!in.ReadI32(&f.bContested) || !in.ReadI32(&f.nHolder) || !in.ReadU32(&f.dwLastUpdate)) return ends();
+        if ((f.bContested != 0 && f.bContested != 1) || f.nHolder < -1 || f.nHolder >= kRulesPlayers ||
+            !std::isfinite(f.vPos.x) || !std::isfinite(f.vPos.y) || !std::isfinite(f.vPos.z))
+            return refuse("a flag's state is damaged");
+    }
+
+    std::copy(std::begin(adwState), std::end(adwState), m_adwPlayerState);
+    m_dwWarned = dwWarned;
+    m_dwPassed = dwPassed;
+    m_nHuntStart = an[0];
+    m_nHuntEnd = an[1];
+    m_nHunted = nHunted;
+    m_nTurnDeadline = an[3];
+    m_nTurnPlayer = nTurnPlayer;
+    m_nGameMinutes = an[5];
+    m_nNextSnapshotMinute = an[6];
+    m_nEndDeadline = an[7];
+    for (int i = 0; i < kMovedLimits; ++i) *MovedLimits(m_Settings, i) = anLimits[i];
+    for (size_t i = 0; i < flags.size(); ++i) {
+        CFlag* pFlag = m_apFlags[i];
+        const FlagState& f = flags[i];
+        if (pFlag->vPos.x != f.vPos.x || pFlag->vPos.y != f.vPos.y || pFlag->vPos.z != f.vPos.z) {
+            pFlag->SetPosition(f.vPos);
+            pFlag->m_wSquare = ComputeMapSquare(f.vPos.x, f.vPos.z);
+        }
+        std::copy(std::begin(f.adwTimeHeld), std::end(f.adwTimeHeld), pFlag->m_adwTimeHeld);
+        pFlag->m_bContested = f.bContested;
+        pFlag->m_nHolder = f.nHolder;
+        pFlag->m_dwLastUpdate = f.dwLastUpdate;
+        pFlag->pPlayerColour = f.nHolder >= 0 ? &g_aPlayers[f.nHolder] : GetNeutralFlagColour();
+    }
+    return true;
+}

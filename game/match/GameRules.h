@@ -12,9 +12,11 @@
 #include "win/windows.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CFlag;
+class CRecordReader;
 
 // Player state word bits.
 enum : uint32_t {
@@ -168,6 +170,15 @@ public:
     void UpdateTurns();
     bool IsPlayersTurn(int nPlayer);
     void ShowTurnMessage(bool bNameFirst);
+
+    // The rules' state that a saved game carries: the players' state words, the warned and
+    // passed phases, the hunt's schedule and target, the turn, the minute counters, the end
+    // countdown, the phase limits the match has moved, and each flag's place, holder and
+    // times held.
+    void SaveState(std::vector<uint8_t>& out) const;
+    // Reads that state, checked whole before anything changes: false, with the reason in
+    // *pstrError, when it is damaged or its flags are not the match's.
+    bool ReadState(CRecordReader& in, std::string* pstrError);
 
     uint32_t m_adwPlayerState[8] = {};
     uint32_t m_dwWarned = 0;

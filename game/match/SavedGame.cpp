@@ -2,6 +2,7 @@
 
 #include "ComponentData.h"
 #include "GameRand.h"
+#include "GameRules.h"
 #include "GameSetup.h"
 #include "LevelLoad.h"
 #include "MapSquares.h"
@@ -12,8 +13,10 @@
 #include "PlayerSeams.h"
 #include "ProductionOrders.h"
 #include "Slices.h"
+#include "Teams.h"
 #include "economy/Building.h"
 #include "economy/Deposits.h"
+#include "economy/EconomySeams.h"
 #include "economy/Trade.h"
 #include "economy/TransportRequests.h"
 #include "landscape/Decorations.h"
@@ -29,6 +32,7 @@
 #include "objects/ObjectRecord.h"
 #include "objects/UnitRecord.h"
 #include "units/FlightPlanner.h"
+#include "units/Projectile.h"
 #include "units/TunnelEntrance.h"
 #include "units/TunnelRegistry.h"
 #include "ai/BasePlan.h"
@@ -39,10 +43,14 @@
 #include "3derr.h"
 #include "EngineConfig.h"
 #include "RecordBytes.h"
+#include "Spline.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 
 namespace {
@@ -502,8 +510,10 @@ CGameObject* ReadObjectRecord(CRecordReader& in, int32_t nSpecIndex, bool* pbFai
 // reason of the current target, the weapons' shot and reload times, the last fatigue update),
 // the standing trees and rocks, the flag word of every grid cell (the level load sets the
 // terrain, flat-ground and deposit bits while the level's own objects and piles lie, which a
-// restored match does not have at that time) and the order of the objects filed on each cell
-// and on each map square.
+// restored match does not have at that time), the order of the objects filed on each cell
+// and on each map square; then the turns of the buildings that are turning, the projectiles in
+// flight, which are no objects of the table, and last the game rules' own state (the phases,
+// the hunt, the turn, the end countdown and the flags).
 
 namespace {
 
@@ -658,6 +668,82 @@ bool ReadBuildingExtras(CRecordReader& in, std::vector<std::pair<CBuilding*, uin
     return true;
 }
 
+// The buildings that are turning (set up by a truck or turned by their owner), which their
+// own record leaves at rest: the state of the turn and its track, with the track's own times
+// (the turn runs on the game clock, which a restored match goes on with).
+constexpr int32_t kLastRotationState = 5;
+
+void WriteBuildingTurns(std::vector<uint8_t>& out)
+{
+    std::vector<const CBuilding*> turning;
+    for (const CGameObject* p : g_apObjects)
+        if (const auto* pBuilding = dynamic_cast<const CBuilding*>(p))
+            if (pBuilding->m_nRotationState != 1 || pBuilding->m_pRotationSpline) turning.push_back(pBuilding);
+    PutU32(out, uint32_t(turning.size()));
+    for (const CBuilding* p : turning) {
+        PutU16(out, p->m_oi);
+        PutU32(out, uint32_t(p->m_nRotationState));
+        PutU32(out, p->m_pRotationSpline ? 1u : 0u);
+        if (p->m_pRotationSpline) p->m_pRotationSpline->Save(out);
+    }
+}
+
+struct BuildingTurn {
+    CBuilding* pBuilding = nullptr;
+    int32_t nState = 1;
+    std::unique_ptr<CSpline> pTrack;
+};
+
+bool ReadBuildingTurns(CRecordReader& in, std::vector<BuildingTurn>* pOut, std::string* pstrError)
+{
+    int32_t n = 0;
+    if (!in.ReadCount(kMaxObjects, 10, &n)) return Refuse(pstrError, "the buildings' turns are damaged");
+    std::vector<bool> abNamed(kMaxObjects, false);
+    for (int32_t i = 0; i < n; ++i) {
+        uint16_t oi = 0;
+        BuildingTurn t;
+        uint32_t bTrack = 0;
+        if (!in.ReadU16(&oi) || !in.ReadI32(&t.nState) || !in.ReadU32(&bTrack))
+            return Refuse(pstrError, "the file ends in the buildings' turns");
+        t.pBuilding = oi < kMaxObjects ? dynamic_cast<CBuilding*>(g_apObjects[oi]) : nullptr;
+        if (!t.pBuilding || abNamed[oi])
+            return Refuse(pstrError, "the buildings' turns name object " + std::to_string(oi) +
+                                         ", which is no building or is named twice");
+        abNamed[oi] = true;
+        if (t.nState < 0 || t.nState > kLastRotationState || bTrack > 1)
+            return Refuse(pstrError, "building " + std::to_string(oi) + ": its turn is damaged");
+        if (bTrack) {
+            t.pTrack = std::make_unique<CSpline>();
+            // The track's load moves its times on to a present it is given; the turn keeps its own.
+            uint32_t cbUsed = 0;
+            if (!t.pTrack->Load(in.Here(), uint32_t(std::min<size_t>(in.Left(), UINT32_MAX)), 0, &cbUsed))
+                return Refuse(pstrError, "building " + std::to_string(oi) + ": its turn's track is damaged");
+            t.pTrack->m_dwStartTime = GetU32(in.Here() + 4);
+            t.pTrack->m_dwLastTime = GetU32(in.Here() + 8);
+            in.Skip(cbUsed);
+        }
+        pOut->push_back(std::move(t));
+    }
+    return true;
+}
+
+void ApplyBuildingTurns(std::vector<BuildingTurn>& turns)
+{
+    for (BuildingTurn& t : turns) {
+        CBuilding* p = t.pBuilding;
+        p->StopRotation();
+        p->m_nRotationState = t.nState;
+        p->m_pRotationSpline = t.pTrack.release();
+        // The marker of the target heading, for the allies' eyes.
+        const CSpline* pTrack = p->m_pRotationSpline;
+        if (pTrack && pTrack->GetKeyCount() > 0 && ArePlayersAllied(p->m_wPlayer, g_nLocalPlayer) &&
+            g_EconomyHooks.pfnPlaceRotationMarker) {
+            const CSplineKey& last = pTrack->GetKeys().back();
+            p->m_pRotationMarker = g_EconomyHooks.pfnPlaceRotationMarker(p, nullptr, &last.m_vPosition, &last.m_Rotation);
+        }
+    }
+}
+
 void WriteMatchWideValues(std::vector<uint8_t>& out)
 {
     PutU32(out, GetTurnSideCount());
@@ -745,6 +831,11 @@ void WriteMatchWideValues(std::vector<uint8_t>& out)
         PutU32(out, uint32_t(chain.size()));
         for (uint16_t oi : chain) PutU16(out, oi);
     }
+    // The buildings turning, the projectiles in flight (no objects of the table: their own
+    // part), then the game rules' state.
+    WriteBuildingTurns(out);
+    SaveProjectilesInFlight(out);
+    g_GameRules.SaveState(out);
 }
 
 struct MatchWideValues {
@@ -872,7 +963,24 @@ bool ReadChains(CRecordReader& in, int nPlaces, const std::string& strWhat,
     return true;
 }
 
-bool ReadMatchWideValues(CRecordReader& in, std::string* pstrError)
+// Reads the values after the map squares' chains: the buildings' turns, the projectiles in
+// flight, which are built but not yet in flight, and the game rules' state, which is applied
+// (the last value read). A file of version 2 ends before them.
+bool ReadMatchWideTail(CRecordReader& in, int32_t nVersion, std::vector<BuildingTurn>* pTurns,
+                       std::vector<CProjectile*>* pProjectiles, std::string* pstrError)
+{
+    if (nVersion < 3 && in.Left() == 0) return true;
+    if (!ReadBuildingTurns(in, pTurns, pstrError)) return false;
+    std::string why;
+    if (!ReadProjectilesInFlight(in, nVersion, pProjectiles, &why)) return Refuse(pstrError, why);
+    if (!g_GameRules.ReadState(in, &why)) {
+        DiscardProjectiles(pProjectiles);
+        return Refuse(pstrError, why);
+    }
+    return true;
+}
+
+bool ReadMatchWideValues(CRecordReader& in, int32_t nVersion, std::string* pstrError)
 {
     MatchWideValues v;
     if (!ReadMatchWideHead(in, &v, pstrError)) return false;
@@ -894,9 +1002,15 @@ bool ReadMatchWideValues(CRecordReader& in, std::string* pstrError)
     if (!ReadChains(in, nCells, "the grid's chains", &chains, pstrError)) return false;
     if (!ReadChains(in, int(g_MapSquares.squares.size()), "the map squares' chains", &squareChains, pstrError))
         return false;
+    std::vector<BuildingTurn> turns;
+    std::vector<CProjectile*> projectiles;
+    if (!ReadMatchWideTail(in, nVersion, &turns, &projectiles, pstrError)) return false;
+    DropAllProjectiles();
+    AdoptProjectiles(projectiles);
     ApplyMatchWideHead(v);
     ApplyArmedExtras(armed);
     for (const auto& [pBuilding, dwTime] : buildings) pBuilding->m_dwLastFatigueUpdate = dwTime;
+    ApplyBuildingTurns(turns);
     for (int i = 0; i < nCells; ++i) {
         g_pObjectGrid->pCells[i].dwFlags = flags[size_t(i)];
         g_pObjectGrid->pCells[i].pFirstObject = nullptr;
@@ -1209,7 +1323,7 @@ bool ReadGlobalData(CRecordReader& in, std::string* pstrError)
     AfterObjectsRead();
     // Last, so that what the objects' and the players' loads set in the grid is overwritten
     // by the saved flags.
-    if (!ReadMatchWideValues(in, pstrError)) return false;
+    if (!ReadMatchWideValues(in, v, pstrError)) return false;
     GiveChildrenTheirParentsSquares();
     if (in.Left() != 0) return Refuse(pstrError, std::to_string(in.Left()) + " bytes follow the last part");
     return true;

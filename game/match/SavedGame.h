@@ -5,7 +5,8 @@
 // object record, then its own record), the transit registry and the links, the players
 // and the light state; then our own part 20, the match-wide values that a restored match
 // must go on from (the turn-around side counter, the object index cursors, the transport
-// request queues, the trees and rocks, the grid's flags and the like). The object record
+// request queues, the trees and rocks, the grid's flags and the like, the projectiles in
+// flight with their tracks, and the game rules' own state). The object record
 // is also what the resynchronisation dump holds.
 //
 // Saved games come from outside: the reader checks every count, index and length before it

@@ -5,6 +5,7 @@
 #include "RecordBytes.h"
 #include "landscape/Landscape.h"
 #include "landscape/SimpleCamera.h"
+#include "match/ComponentData.h"
 #include "match/MatchGlobals.h"
 #include "match/Player.h"
 #include "match/SliceSeams.h"
@@ -407,10 +408,10 @@ void CProjectile::Dump(int /*nLevel*/)
         double(m_vPrevTargetPosition.y), double(m_vPrevTargetPosition.z), index);
 }
 
-CProjectile* BirthProjectile(const ProjectileBirthMessage* pMsg, const ShellSpec* pShell, int nWeaponKind)
+namespace {
+// The class of the shell's type code, built but not launched.
+CProjectile* NewProjectile(const ProjectileBirthMessage* pMsg, const ShellSpec* pShell)
 {
-    if (!pMsg || !pShell)
-        return nullptr;
     CProjectile* p;
     switch (pShell->nTypeCode) {
     case SHELL_MISSILE_A: case SHELL_MISSILE_B: case SHELL_MISSILE_C: p = new CMissileProjectile(pMsg, pShell); break;
@@ -424,6 +425,15 @@ CProjectile* BirthProjectile(const ProjectileBirthMessage* pMsg, const ShellSpec
     case SHELL_FLARE: p = new CFlareProjectile(pMsg, pShell); break;
     default: p = new CProjectile(pMsg, pShell); break;
     }
+    return p;
+}
+}  // namespace
+
+CProjectile* BirthProjectile(const ProjectileBirthMessage* pMsg, const ShellSpec* pShell, int nWeaponKind)
+{
+    if (!pMsg || !pShell)
+        return nullptr;
+    CProjectile* p = NewProjectile(pMsg, pShell);
     p->index = nWeaponKind;
     AddProjectile(p, pMsg, pShell);
     return p;
@@ -501,6 +511,137 @@ void DropAllProjectiles()
     }
     g_ProjectileList.clear();
     ClearProjectileTrails();
+}
+
+// ---- Saved games ----------------------------------------------------------------------------
+
+namespace {
+
+// The part of a projectile's entry before its record: shell table and row, owner, weapon
+// kind, shooter, target, impending impact, damage, damage radius, shown flag, birth point
+// and the record's length.
+constexpr size_t kProjectileEntryHeadBytes = 2 + 2 + 2 + 4 + 2 + 2 + 4 + 4 + 2 + 4 + 12 + 4;
+// More projectiles than this are never in flight at once (a damaged count is refused unread).
+constexpr int32_t kMaxProjectilesInFlight = 1 << 20;
+
+// The player and row of the shell table that holds the shell; false for a shell of no table.
+bool FindShellRow(const ShellSpec* pShell, uint16_t* pnTable, uint16_t* pnRow)
+{
+    for (int t = 0; t < kMaxPlayers; ++t) {
+        const ShellSpec* pFirst = &g_aShells[t][0];
+        if (pShell >= pFirst && pShell < pFirst + kShellRecords) {
+            *pnTable = uint16_t(t);
+            *pnRow = uint16_t(pShell - pFirst);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsIndexOrNone(uint16_t oi)
+{
+    return oi == kNoObject || oi < kMaxObjects;
+}
+
+}  // namespace
+
+void SaveProjectilesInFlight(std::vector<uint8_t>& out)
+{
+    struct Entry {
+        const CProjectile* p;
+        uint16_t nTable, nRow;
+    };
+    std::vector<Entry> entries;
+    for (const CProjectile* p : g_ProjectileList) {
+        Entry e{p, 0, 0};
+        if (p->m_pShell && FindShellRow(p->m_pShell, &e.nTable, &e.nRow))
+            entries.push_back(e);
+    }
+    PutU32(out, uint32_t(entries.size()));
+    std::vector<uint8_t> record;
+    for (const Entry& e : entries) {
+        const CProjectile* p = e.p;
+        PutU16(out, e.nTable);
+        PutU16(out, e.nRow);
+        PutU16(out, p->m_wPlayer);
+        PutU32(out, uint32_t(p->index));
+        PutU16(out, p->m_oiShotBy);
+        PutU16(out, p->m_oiImpendingImpact);
+        PutU32(out, uint32_t(p->bImpendingImpact));
+        PutU32(out, p->m_hpCauses);
+        PutU16(out, p->m_usDamageRadius);
+        PutU32(out, uint32_t(p->m_bShown));
+        PutVec(out, p->Origin);
+        record.clear();
+        p->Save(record);
+        PutU32(out, uint32_t(record.size()));
+        out.insert(out.end(), record.begin(), record.end());
+    }
+}
+
+bool ReadProjectilesInFlight(CRecordReader& in, int nVersion, std::vector<CProjectile*>* pOut, std::string* pstrError)
+{
+    const auto refuse = [pOut, pstrError](const std::string& why) {
+        DiscardProjectiles(pOut);
+        if (pstrError)
+            *pstrError = why;
+        return false;
+    };
+    int32_t nCount = 0;
+    if (!in.ReadCount(kMaxProjectilesInFlight, kProjectileEntryHeadBytes, &nCount))
+        return refuse("the projectiles in flight are damaged");
+    for (int32_t i = 0; i < nCount; ++i) {
+        const std::string strWhich = "projectile " + std::to_string(i) + " in flight";
+        uint16_t nTable = 0, nRow = 0, wOwner = 0, oiShooter = 0, oiTarget = 0, wRadius = 0;
+        int32_t nKind = 0, bImpending = 0, bShown = 0;
+        uint32_t dwDamage = 0, cbRecord = 0;
+        Vec3 vBirth;
+        if (!in.ReadU16(&nTable) || !in.ReadU16(&nRow) || !in.ReadU16(&wOwner) || !in.ReadI32(&nKind) ||
+            !in.ReadU16(&oiShooter) || !in.ReadU16(&oiTarget) || !in.ReadI32(&bImpending) || !in.ReadU32(&dwDamage) ||
+            !in.ReadU16(&wRadius) || !in.ReadI32(&bShown) || !ReadVec(in, &vBirth) || !in.ReadU32(&cbRecord))
+            return refuse("the file ends in " + strWhich);
+        if (nTable >= kMaxPlayers || nRow >= kShellRecords || nRow >= g_anShellCount[nTable])
+            return refuse(strWhich + ": its shell is in no table");
+        if (wOwner >= kMaxPlayers)
+            return refuse(strWhich + ": its owner " + std::to_string(wOwner) + " is no player");
+        if (!IsIndexOrNone(oiShooter) || !IsIndexOrNone(oiTarget) || (bImpending != 0 && bImpending != 1) ||
+            (bShown != 0 && bShown != 1) || nKind < 0)
+            return refuse(strWhich + ": its values are damaged");
+        if (cbRecord > in.Left())
+            return refuse("the file ends in " + strWhich + "'s record");
+        const ShellSpec* pShell = &g_aShells[nTable][nRow];
+        ProjectileBirthMessage msg;
+        msg.wOwner = wOwner;
+        msg.nShellRow = nRow;
+        msg.vPosition = vBirth;
+        msg.oiShooter = oiShooter;
+        msg.oiTarget = oiTarget;
+        CProjectile* p = NewProjectile(&msg, pShell);
+        pOut->push_back(p);
+        p->index = nKind;
+        p->InitFromBirth(&msg, pShell, 0);
+        p->m_hpCauses = dwDamage;
+        p->m_usDamageRadius = wRadius;
+        p->bImpendingImpact = bImpending;
+        p->m_bShown = bShown;
+        CRecordReader record(in.Here(), cbRecord);
+        if (!p->LoadRecord(record, nVersion) || record.Left() != 0)
+            return refuse(strWhich + ": its record is damaged");
+        in.Skip(cbRecord);
+    }
+    return true;
+}
+
+void AdoptProjectiles(const std::vector<CProjectile*>& projectiles)
+{
+    g_ProjectileList.insert(g_ProjectileList.end(), projectiles.begin(), projectiles.end());
+}
+
+void DiscardProjectiles(std::vector<CProjectile*>* pProjectiles)
+{
+    for (CProjectile* p : *pProjectiles)
+        DeleteProjectile(p);
+    pProjectiles->clear();
 }
 
 void InstallProjectileSliceHooks()

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <list>
+#include <string>
 #include <vector>
 
 class CRecordReader;
@@ -171,6 +172,20 @@ void DropAllProjectiles();
 // Puts the list's steps into the slice loop: rounding after the objects' transforms, the
 // slice step after the commands and the objects, the frame step between slices.
 void InstallProjectileSliceHooks();
+
+// The projectiles in flight in a saved game: the count, then per projectile in list order its
+// shell (the table's player and row), owner, weapon kind, shooter, target, the impact values
+// the birth sets, its birth point, and its own record (object, navigator with its flight track,
+// moving unit, projectile) with its length. A shell found in no player's table cannot be built
+// again and is left out.
+void SaveProjectilesInFlight(std::vector<uint8_t>& out);
+// Reads that part and builds the projectiles, which are not in flight yet: AdoptProjectiles
+// puts them in the list, DiscardProjectiles lets them go. False, with the reason in *pstrError
+// and nothing built, for a damaged part (an unknown shell or owner, an object index out of
+// range, a record that is short, damaged or longer than its own).
+bool ReadProjectilesInFlight(CRecordReader& in, int nVersion, std::vector<CProjectile*>* pOut, std::string* pstrError);
+void AdoptProjectiles(const std::vector<CProjectile*>& projectiles);
+void DiscardProjectiles(std::vector<CProjectile*>* pProjectiles);
 
 // The hit tests. A, B: the last and the current position; Tprev the target's position at
 // the last slice.

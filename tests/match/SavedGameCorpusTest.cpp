@@ -30,12 +30,12 @@ struct SavedGameCase {
 };
 
 // The slices to save after: early, while trucks drive to their sites and soldiers board, with
-// buildings going up and units aboard, and late, with the lorries on their rounds and the
-// carriers crossing. Scenarios with a computer player are not here: its saved record leaves
+// buildings going up and units aboard, while the new plants turn to their headings (60, 80),
+// and late, with the lorries on their rounds and the carriers crossing. Scenarios with a computer player are not here: its saved record leaves
 // out its routes, its targets and its key buildings, so a restored match goes its own way as
 // soon as it thinks again (its records' own round trip is tested with the computer player).
 const SavedGameCase kCases[] = {
-    {"economy", {10, 42, 120}, 150},
+    {"economy", {10, 42, 60, 80, 120}, 150},
     {"crossing", {42, 80}, 130},    // soldiers walking and aboard; unloaded at slice 100
 };
 

@@ -1,11 +1,13 @@
-// Saved games written while units are in the air or under the ground: a bomber waiting at its
-// airfield's door, flying out, flying home and served in the hangar, and one in a kamikaze
-// dive; a para-drop plane with soldiers aboard and jumpers under their parachutes; burrowers
-// digging a tunnel, a tank in transit, two tanks fighting inside and the tunnel collapsing;
-// purchases waiting inside the official entry door. The match runner plays each scenario once, writing a saved game after
-// each chosen slice; each saved game is restored, saved again at once to the same bytes (the
-// aircraft, airfield, transport and door records, the transit registry and its links), and
-// played on: the slices after the saved one give the uninterrupted run's lines.
+// Saved games written while units are in the air or under the ground, or shells fly: a
+// bomber waiting at its airfield's door, flying out, flying home and served in the hangar,
+// and one in a kamikaze dive; a para-drop plane with soldiers aboard and jumpers under their
+// parachutes; burrowers digging a tunnel, a tank in transit, two tanks fighting inside and the
+// tunnel collapsing; purchases waiting inside the official entry door; tanks fighting with
+// their shells in flight. The match runner plays each scenario once, writing a saved game
+// after each chosen slice; each saved game is restored, saved again at once to the same bytes
+// (the aircraft, airfield, transport and door records, the transit registry and its links,
+// the projectiles in flight), and played on: the slices after the saved one give the
+// uninterrupted run's lines.
 //
 // The matches have no computer player: its saved record leaves out its routes and targets,
 // so a restored match with one goes its own way as soon as it thinks again. The airfield and
@@ -124,6 +126,19 @@ std::string TunnelMatch()
            "470 0 packup 8\n";
 }
 
+// Two tanks of each seat, 90 apart, sent at each other at slice 5 (objects 3 and 4 of seat 0,
+// 1027 and 1028 of seat 1): from slice 10 on their shells fly a slice or two before they land.
+std::string FightMatch()
+{
+    return "[Match]\nLevel=pocket\n"
+           "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=5\nTime.Attack=0\nInitial.Credits=100000\nUnit.Ammo=20\n"
+           "[Seat0]\nKind=scripted\nCountry=3\nUnits=31 -150 -100  31 -150 -70\n"
+           "[Seat1]\nKind=scripted\nCountry=5\nUnits=31 -60 -100  31 -60 -70\n"
+           "[Script]\n"
+           "5 0 attack 1027 3 4\n"
+           "5 1 attack 3 1027 1028\n";
+}
+
 // What the uninterrupted run must show of an object at the saved slice, so that the saved
 // game holds what the case is about.
 enum class Seen { Airborne, OnGround, ContainedBy, Hidden, Gone };
@@ -177,6 +192,12 @@ const InTransitCase kCases[] = {
       {280, "a tank in transit", {{7, Seen::Hidden}}},
       {450, "two tanks fighting inside", {{7, Seen::Hidden}, {1028, Seen::Hidden}}},
       {495, "the collapse on its way to the far entrance", {{8, Seen::Gone}, {10, Seen::OnGround}}}}},
+    // Shells in flight when the game is saved land in the restored match as in the
+    // uninterrupted one (a match that lost them parts from it at the next slice).
+    {"shells",
+     FightMatch,
+     {{31, "shells in flight, the tanks still closing in", {{3, Seen::OnGround}, {1028, Seen::OnGround}}},
+      {110, "shells in flight, the tanks at their firing places", {{4, Seen::OnGround}, {1027, Seen::OnGround}}}}},
     // Three units bought at slice 40 come out of the official door 3 one at a time; the third
     // (6) is handed back at slice 45.
     {"door",

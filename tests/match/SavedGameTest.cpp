@@ -5,6 +5,7 @@
 
 #include "match/ComponentData.h"
 #include "match/GameRand.h"
+#include "match/GameRules.h"
 #include "match/GameSetup.h"
 #include "match/Offers.h"
 #include "match/Player.h"
@@ -17,6 +18,9 @@
 #include "economy/Deposits.h"
 #include "economy/TransportRequests.h"
 #include "match/MatchStart.h"
+#include "landscape/LandscapeFile.h"
+#include "movement/RouteGraph.h"
+#include "objects/Flag.h"
 #include "units/FlightPlanner.h"
 
 #include "RecordBytes.h"
@@ -467,6 +471,93 @@ TEST_F(SavedGameTest, AVersion2FileWithoutDesignsStillLoads)
     ASSERT_EQ(Restore(v2, &why), 1) << why;
     ASSERT_NE(GetGameObject(1), nullptr);
     EXPECT_EQ(Save(), v3);
+}
+
+// The game rules' state comes back: the players' state words, the phases passed, the hunt's
+// schedule and target, the turn, the end countdown, the phase limits the match has moved and
+// the flags with their holders and times (standing where the saved match had them, wherever
+// the restored match put them). A hunt target or flag holder that is no player and flags
+// that are not the match's are refused.
+TEST_F(SavedGameTest, TheGameRulesStateComesBack)
+{
+    const auto makeFlags = [](uint32_t dwSeed) {
+        g_WorldBounds[0] = g_WorldBounds[1] = 0.0f;
+        g_WorldBounds[2] = g_WorldBounds[3] = 3000.0f;
+        std::vector<LndRouteNode> nodes;
+        for (int i = 0; i < 40; ++i)
+            nodes.push_back({i + 1, 0, 37.0f + float(i % 8) * 150.0f, 0.0f, 50.0f + float(i / 8) * 610.0f, 0, nullptr});
+        g_pRouteGraph = new RouteGraph;
+        g_pRouteGraph->Load(9, int(nodes.size()), nodes.data());
+        SeedGameRand(dwSeed);
+        g_GameRules.m_Settings.m_nStyle = 2;
+        g_GameRules.m_Settings.m_nFlagNum = 2;
+        g_GameRules.CreateFlags();
+    };
+    makeFlags(5);
+    ASSERT_EQ(g_GameRules.m_apFlags.size(), 2u);
+    CGameRules& r = g_GameRules;
+    r.m_adwPlayerState[1] = PSTATE_ATTACK | PSTATE_SCOUTED;
+    r.m_dwPassed = PHASE_HUNT_RUNNING | PHASE_TOTAL;
+    r.m_dwWarned = PHASE_MINE;
+    r.m_nHuntStart = 4;
+    r.m_nHuntEnd = 5;
+    r.m_nHunted = 1;
+    r.m_nTurnPlayer = 1;
+    r.m_nTurnDeadline = 250;
+    r.m_nEndDeadline = 77;
+    r.m_nNextSnapshotMinute = 3;
+    r.m_Settings.m_nTimeTotal = 9;
+    r.m_apFlags[1]->m_nHolder = 0;
+    r.m_apFlags[1]->m_adwTimeHeld[0] = 4200;
+    r.m_apFlags[1]->m_dwLastUpdate = 11700;
+    const Vec3 vSecond = r.m_apFlags[1]->vPos;
+    const std::vector<uint8_t> first = Save();
+
+    const auto restore = [&](const std::vector<uint8_t>& bytes, std::string* pstrWhy) {
+        ClearWorld();
+        makeFlags(6);
+        return BeginSavedGameFromBytes(bytes.data(), bytes.size(), false, pstrWhy);
+    };
+    std::string why;
+    ASSERT_EQ(restore(first, &why), 1) << why;
+    EXPECT_EQ(r.m_adwPlayerState[1], PSTATE_ATTACK | PSTATE_SCOUTED);
+    EXPECT_EQ(r.m_dwPassed, PHASE_HUNT_RUNNING | PHASE_TOTAL);
+    EXPECT_EQ(r.m_nHunted, 1);
+    EXPECT_EQ(r.m_nHuntEnd, 5);
+    EXPECT_EQ(r.m_nTurnPlayer, 1);
+    EXPECT_EQ(r.m_nEndDeadline, 77);
+    EXPECT_EQ(r.GetSettings().m_nTimeTotal, 9);
+    ASSERT_EQ(r.m_apFlags.size(), 2u);
+    EXPECT_EQ(r.m_apFlags[1]->m_nHolder, 0);
+    EXPECT_EQ(r.m_apFlags[1]->m_adwTimeHeld[0], 4200u);
+    EXPECT_EQ(r.m_apFlags[1]->m_dwLastUpdate, 11700u);
+    EXPECT_EQ(r.m_apFlags[1]->vPos.x, vSecond.x);
+    EXPECT_EQ(r.m_apFlags[1]->vPos.z, vSecond.z);
+    EXPECT_EQ(r.m_apFlags[1]->m_wSquare, ComputeMapSquare(vSecond.x, vSecond.z));
+    EXPECT_EQ(Save(), first);
+
+    // The rules' state ends the file: the flags' count, then their 14 words each; before the
+    // count the five phase limits, and six words before those the hunt's target.
+    const size_t atFlags = first.size() - 4 - 2 * 14 * 4;
+    const size_t atHunted = atFlags - 5 * 4 - 6 * 4;
+    ASSERT_EQ(GetU32(first.data() + atHunted), 1u);
+    struct Case {
+        const char* pszName;
+        std::function<void(std::vector<uint8_t>&)> damage;
+        const char* pszReason;
+    };
+    const Case cases[] = {
+        {"a hunt target that is no player", [&](auto& b) { PutI32At(b, atHunted, 8); }, "hunt"},
+        {"a flag holder that is no player", [&](auto& b) { PutI32At(b, atFlags + 4 + 14 * 4 + 12 * 4, 9); }, "flag"},
+        {"another number of flags", [&](auto& b) { PutI32At(b, atFlags, 3); }, "flags"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = first;
+        c.damage(bytes);
+        EXPECT_EQ(restore(bytes, &why), 0) << c.pszName;
+        EXPECT_NE(why.find(c.pszReason), std::string::npos) << c.pszName << ": " << why;
+    }
+    ClearWorld();
 }
 
 TEST(SavedGameNames, OnlyPlainNamesMakeAPath)

@@ -154,18 +154,21 @@ protected:
         if (!HasFailure()) fs::remove_all(m_folder, ec);
     }
 
-    ProgramRun Run(const fs::path& matchFile, std::vector<std::string> args, const std::string& strMatch = kMatch)
+    // nStatus: what the run ends with (66 after the game over of a network game).
+    ProgramRun Run(const fs::path& matchFile, std::vector<std::string> args, const std::string& strMatch = kMatch,
+                   int nStatus = 0)
     {
         fs::create_directories(matchFile.parent_path());
         std::ofstream(matchFile) << strMatch;
         ProgramRunOptions options;
         options.program = "matchrun";
         options.virtualStepMs = 300;
+        options.timeoutSeconds = 600;
         options.args = std::move(args);
         options.args.push_back(matchFile.string());
         ProgramRun run = RunProgram(options);
         EXPECT_FALSE(run.timedOut);
-        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.status, nStatus) << run.err;
         return run;
     }
 
@@ -283,4 +286,56 @@ TEST_F(SavedGameScenario, UnitsOfADesignAddedInTheMatchAreRestoredAndPlayOn)
     for (size_t i = 0; i < expected.size() && i < got.size(); ++i)
         ASSERT_EQ(got[i], expected[i]) << "line " << i << " after the saved slice";
     EXPECT_EQ(got.size(), expected.size());
+}
+
+// The game rules go on in a restored match as in the uninterrupted one: in Capture the Flag
+// the flags stand with their holders and times, and once the total time has decided the match
+// its end countdown runs on to the same game over (a restored match that started its own
+// countdown would end 20 slices later). Saved while seat 0's units hold two of the three flags
+// and again in the countdown; each restored match saves the same bytes again at once.
+TEST_F(SavedGameScenario, TheGameRulesGoOnInARestoredMatch)
+{
+    const std::string text = "[Match]\nLevel=pocket\n"
+                             "[Profile]\nPlayStyle=1\nStyle=2\nTime.Total=1\nFlag.Num=3\nFlag.Radius=200\n"
+                             "Initial.Credits=100000\n"
+                             "[Seat0]\nKind=scripted\nCountry=3\nUnits=2 -200 -150  2 -150 -150\n"
+                             "[Seat1]\nKind=scripted\nCountry=5\nUnits=2 200 250  0 250 250\n"
+                             "[Script]\n"
+                             "2 1 move -100 -100 1025\n"
+                             "3 0 move 150 150 2\n";
+    const std::vector<int> saves = {120, 215};
+    const std::string time = "--time=" + std::to_string(300 * 400);
+    const ProgramRun whole = Run(m_folder / "a" / "match.txt", {"--checksums", time, "--save-at=120,215"}, text, 66);
+    const std::string gameOver = "game over 4 at slice 250 time 75300";
+    ASSERT_NE(whole.out.find("decided at slice 200 "), std::string::npos) << whole.out.substr(0, 2000);
+    ASSERT_NE(whole.out.find(gameOver), std::string::npos);
+    for (int k : saves) {
+        SCOPED_TRACE("saved after slice " + std::to_string(k));
+        const std::string name = "match-" + std::to_string(k) + ".sav";
+        const fs::path saved = m_folder / "a" / name;
+        ASSERT_TRUE(fs::exists(saved));
+        const fs::path folder = m_folder / ("restored-" + std::to_string(k));
+        const ProgramRun restored = Run(folder / "match.txt",
+                                        {"--checksums", time, "--save-at=" + std::to_string(k), "--load=" + saved.string()},
+                                        text, 66);
+        ASSERT_TRUE(fs::exists(folder / name)) << restored.err;
+        EXPECT_TRUE(ReadFile(folder / name) == ReadFile(saved)) << "the restored match saves other bytes";
+        // The runner notes the decision when it first sees it and the saved games it writes;
+        // the slices and the game over are the match's.
+        const auto matchLines = [](std::vector<std::string> lines) {
+            lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                       [](const std::string& l) {
+                                           return l.rfind("decided at ", 0) == 0 || l.rfind("saved game ", 0) == 0;
+                                       }),
+                        lines.end());
+            return lines;
+        };
+        const std::vector<std::string> expected = matchLines(LinesOfSlices(whole.out, k + 1, 300));
+        const std::vector<std::string> got = matchLines(LinesOfSlices(restored.out, k + 1, 300));
+        ASSERT_FALSE(expected.empty());
+        ASSERT_EQ(expected.back(), gameOver);
+        for (size_t i = 0; i < expected.size() && i < got.size(); ++i)
+            ASSERT_EQ(got[i], expected[i]) << "line " << i << " after the saved slice";
+        EXPECT_EQ(got.size(), expected.size());
+    }
 }

@@ -1,14 +1,21 @@
 // Projectiles: the swept hit tests, direct hits against ground bursts, the flame that
-// resolves at once, the hit and miss counters and the saved record.
+// resolves at once, the hit and miss counters, the saved record and the projectiles in
+// flight of a saved game.
 #include "ShotsTestWorld.h"
 
+#include "match/ComponentData.h"
 #include "match/Slices.h"
 #include "objects/ObjectRecord.h"
 #include "units/FlightPath.h"
 
+#include "RecordBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -294,3 +301,142 @@ TEST_F(ProjectileTest, ChecksumFollowsTheFlight)
 }
 
 }  // namespace
+
+// The projectiles in flight of a saved game: a rocket and a bomb are saved a slice after their
+// launch, read back as new projectiles and fly on to the same ends as the ones saved: the same
+// records, the same checksums, the same hits.
+class SavedProjectileTest : public ProjectileTest {
+protected:
+    void SetUp() override
+    {
+        ProjectileTest::SetUp();
+        m_nShellCount = g_anShellCount[1];
+        g_aShells[1][0] = Shell(SHELL_ROCKET_A, 100, 1);
+        g_aShells[1][1] = Shell(SHELL_BOMB, 70, 6);
+        g_anShellCount[1] = 2;
+    }
+    void TearDown() override
+    {
+        g_aShells[1][0] = g_aShells[1][1] = ShellSpec();
+        g_anShellCount[1] = m_nShellCount;
+    }
+    static std::vector<uint8_t> RecordOf(const CProjectile* p)
+    {
+        std::vector<uint8_t> record;
+        p->Save(record);
+        return record;
+    }
+    uint16_t m_nShellCount = 0;
+};
+
+TEST_F(SavedProjectileTest, ShellsInFlightComeBackAndHitAsTheSavedOnes)
+{
+    CGameObject* pShooter = Unit(0, 0xA801, 100, 0, 200);
+    CGameObject* pTarget = Unit(1, 0xA801, 400, 0, 200, 4.0f, 3.0f);
+    auto rocket = Message(pShooter, pTarget, Vec3(100, 1, 200), Vec3(400, 0, 200), 100);
+    BirthProjectile(&rocket, &g_aShells[1][0], 7);
+    auto bomb = Message(pShooter, pTarget, Vec3(380, 40, 200), Vec3(400, 0, 200), 100);
+    BirthProjectile(&bomb, &g_aShells[1][1], 9);
+    // A shell of no player's table cannot be built again: it is left out.
+    ShellSpec loose = Shell(SHELL_ROCKET_A, 100, 1);
+    auto other = Message(pShooter, nullptr, Vec3(100, 1, 900), Vec3(900, 0, 900), 100);
+    BirthProjectile(&other, &loose, 0);
+    g_dwGameTime += 300;
+    UpdateProjectilesBetweenSlices();
+    UpdateProjectilesSlice();
+    ASSERT_EQ(g_ProjectileList.size(), 3u);
+    std::vector<std::vector<uint8_t>> records;
+    std::vector<uint32_t> checksums;
+    for (CProjectile* p : g_ProjectileList) {
+        p->ComputeChecksum();
+        checksums.push_back(p->Checksum);
+        records.push_back(RecordOf(p));
+    }
+    std::vector<uint8_t> part;
+    SaveProjectilesInFlight(part);
+
+    std::vector<CProjectile*> restored;
+    std::string why;
+    CRecordReader in(part.data(), part.size());
+    ASSERT_TRUE(ReadProjectilesInFlight(in, 3, &restored, &why)) << why;
+    EXPECT_EQ(in.Left(), 0u);
+    ASSERT_EQ(restored.size(), 2u);
+    for (size_t i = 0; i < restored.size(); ++i) {
+        restored[i]->ComputeChecksum();
+        EXPECT_EQ(restored[i]->Checksum, checksums[i]) << i;
+        EXPECT_EQ(RecordOf(restored[i]), records[i]) << i;
+    }
+    EXPECT_EQ(restored[0]->index, 7);
+    EXPECT_EQ(restored[1]->Type, uint32_t(SHELL_BOMB));
+    EXPECT_EQ(restored[1]->m_pShell, &g_aShells[1][1]);
+
+    // The saved shells fly to their ends; then the restored ones from the same time.
+    const uint32_t dwSaved = g_dwGameTime;
+    const uint32_t dwHitPoints = pTarget->GetHitPoints();
+    for (int n = 0; n < 40 && g_ProjectileList.size() > 1; ++n) FlyToTheEnd(300);
+    const uint32_t dwAfterSaved = pTarget->GetHitPoints();
+    const int32_t nHits = Hits(), nMisses = Misses();
+    ASSERT_LT(dwAfterSaved, dwHitPoints);
+    DropAllProjectiles();
+    g_aPlayers[0].m_anPeriod[STAT_HITS] = g_aPlayers[0].m_anPeriod[STAT_MISSES] = 0;
+    pTarget->m_dwCurrentHitPoints = dwHitPoints;
+    g_dwGameTime = dwSaved;
+    AdoptProjectiles(restored);
+    for (int n = 0; n < 40 && !g_ProjectileList.empty(); ++n) FlyToTheEnd(300);
+    EXPECT_TRUE(g_ProjectileList.empty());
+    EXPECT_EQ(pTarget->GetHitPoints(), dwAfterSaved);
+    EXPECT_EQ(Hits(), nHits);
+    EXPECT_EQ(Misses(), nMisses);
+}
+
+TEST_F(SavedProjectileTest, ADamagedPartIsRefusedAndBuildsNothing)
+{
+    CGameObject* pShooter = Unit(0, 0xA801, 100, 0, 200);
+    auto rocket = Message(pShooter, nullptr, Vec3(100, 1, 200), Vec3(400, 0, 200), 100);
+    BirthProjectile(&rocket, &g_aShells[1][0], 0);
+    BirthProjectile(&rocket, &g_aShells[1][0], 0);
+    std::vector<uint8_t> good;
+    SaveProjectilesInFlight(good);
+    // The second entry's head: after the count and the first entry.
+    const size_t cbEntry = (good.size() - 4) / 2, at = 4 + cbEntry;
+    const auto put16 = [](std::vector<uint8_t>& b, size_t n, uint16_t v) {
+        b[n] = uint8_t(v);
+        b[n + 1] = uint8_t(v >> 8);
+    };
+    const auto get32 = [](const std::vector<uint8_t>& b, size_t n) { return GetU32(b.data() + n); };
+    const auto put32 = [](std::vector<uint8_t>& b, size_t n, uint32_t v) {
+        for (int i = 0; i < 4; ++i) b[n + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    struct Case {
+        const char* pszName;
+        std::function<void(std::vector<uint8_t>&)> damage;
+        const char* pszReason;
+    } const cases[] = {
+        {"a count past the part", [](auto& b) { b[3] = 0x7F; }, "damaged"},
+        {"one entry more than the part holds", [](auto& b) { b[0] = 3; }, "ends in projectile 2"},
+        {"a shell table of no player", [&](auto& b) { put16(b, at, 8); }, "no table"},
+        {"a row past the player's shells", [&](auto& b) { put16(b, at + 2, 2); }, "no table"},
+        {"an owner who is no player", [&](auto& b) { put16(b, at + 4, 8); }, "no player"},
+        {"a shooter past the object table", [&](auto& b) { put16(b, at + 10, 9000); }, "damaged"},
+        {"a record longer than the file", [&](auto& b) { b[at + 43] = 0x7F; }, "ends in"},
+        {"a record cut short", [&](auto& b) {
+             put32(b, at + 40, get32(b, at + 40) - 4);
+             b.resize(b.size() - 4);
+         }, "record is damaged"},
+        {"a record with a byte to spare", [&](auto& b) {
+             put32(b, at + 40, get32(b, at + 40) + 1);
+             b.push_back(0);
+         }, "record is damaged"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = good;
+        c.damage(bytes);
+        std::vector<CProjectile*> restored;
+        std::string why;
+        CRecordReader in(bytes.data(), bytes.size());
+        EXPECT_FALSE(ReadProjectilesInFlight(in, 3, &restored, &why)) << c.pszName;
+        EXPECT_TRUE(restored.empty()) << c.pszName;
+        EXPECT_NE(why.find(c.pszReason), std::string::npos) << c.pszName << ": " << why;
+    }
+    EXPECT_EQ(g_ProjectileList.size(), 2u);
+}
