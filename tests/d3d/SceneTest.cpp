@@ -463,3 +463,159 @@ TEST_F(ManyCalls, EveryThreadCountDrawsTheSamePixels)
         EXPECT_TRUE(shot == one) << n << " threads";
     }
 }
+
+namespace {
+
+// Models drawn as the engine draws them, each in two batches of its own
+// material processed into the model's own buffer, with the clip status set
+// before a model and read after it; now and then a buffer is read back
+// through its lock right after processing, drawn with vertices it was never
+// given, or processed again over vertices still held. With several drawing
+// threads the colours of processed vertices are worked out on the threads.
+struct FrameRecord {
+    std::vector<BYTE> pixels;
+    std::vector<D3DCLIPSTATUS> clipStatus; // after each model
+    std::vector<BYTE> readBack;            // bytes of buffers locked after processing
+};
+
+class ProcessedModels : public D3DTest {
+protected:
+    void TearDown() override
+    {
+        kvd3d::SetRenderThreads(1);
+        D3DTest::TearDown();
+    }
+    FrameRecord Draw(const D3DMATERIALHANDLE hMat[3]);
+};
+
+FrameRecord ProcessedModels::Draw(const D3DMATERIALHANDLE hMat[3])
+{
+    FrameRecord rec;
+    IDirect3D3* d3d = m_d3d3;
+    IDirect3DDevice3* dev = m_dev3;
+    D3DMATRIX view = TiltedView(0.2f, 2.0f, 3.0f);
+    dev->SetTransform(D3DTRANSFORMSTATE_VIEW, &view);
+    dev->SetLightState(D3DLIGHTSTATE_AMBIENT, 0x00404040u);
+    dev->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    dev->SetRenderState(D3DRENDERSTATE_FOGENABLE, TRUE);
+    dev->SetRenderState(D3DRENDERSTATE_FOGCOLOR, 0x00A0A0C0u);
+    dev->SetLightState(D3DLIGHTSTATE_FOGMODE, D3DFOG_LINEAR);
+    dev->SetLightState(D3DLIGHTSTATE_FOGSTART, FloatBits(6.0f));
+    dev->SetLightState(D3DLIGHTSTATE_FOGEND, FloatBits(40.0f));
+    D3DRECT r = {0, 0, 64, 48};
+    EXPECT_EQ(m_viewport->Clear2(1, &r, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF304050u, 1.0f, 0), D3D_OK);
+
+    Terrain sheet(5);
+    const DWORD nVertices = DWORD(sheet.vertices.size()), nHalf = nVertices / 2;
+    D3DVERTEXBUFFERDESC sd = {sizeof sd, 0, D3DFVF_VERTEX, nVertices};
+    D3DVERTEXBUFFERDESC dd = {sizeof dd, 0, D3DFVF_TLVERTEX, nVertices};
+    IDirect3DVertexBuffer* src = nullptr;
+    EXPECT_EQ(d3d->CreateVertexBuffer(&sd, &src, 0, nullptr), D3D_OK);
+    void* p = nullptr;
+    EXPECT_EQ(src->Lock(DDLOCK_WAIT, &p, nullptr), D3D_OK);
+    std::memcpy(p, sheet.vertices.data(), nVertices * sizeof(D3DVERTEX));
+    src->Unlock();
+    // The first batch's triangles use the first half of the vertices, the second the rest.
+    std::vector<WORD> first, second;
+    for (size_t k = 0; k + 2 < sheet.indices.size(); k += 3) {
+        const WORD* t = &sheet.indices[k];
+        const bool bFirst = t[0] < nHalf && t[1] < nHalf && t[2] < nHalf;
+        (bFirst ? first : second).insert((bFirst ? first : second).end(), t, t + 3);
+    }
+    std::vector<IDirect3DVertexBuffer*> dst(24, nullptr);
+    for (IDirect3DVertexBuffer*& d : dst) EXPECT_EQ(d3d->CreateVertexBuffer(&dd, &d, 0, nullptr), D3D_OK);
+
+    const DWORD op = D3DVOP_TRANSFORM | D3DVOP_CLIP | D3DVOP_EXTENTS | D3DVOP_LIGHT;
+    auto readBack = [&](IDirect3DVertexBuffer* d) {
+        void* q = nullptr;
+        DWORD size = 0;
+        EXPECT_EQ(d->Lock(DDLOCK_WAIT, &q, &size), D3D_OK);
+        const BYTE* b = static_cast<const BYTE*>(q);
+        rec.readBack.insert(rec.readBack.end(), b, b + size);
+        d->Unlock();
+    };
+    for (int i = 0; i < 40; ++i) {
+        // Far ones small; every seventh close enough to cross the near plane.
+        const float depth = i % 7 == 3 ? -2.5f : 4.0f + float(i % 11) * 6.0f;
+        D3DMATRIX world = Translation(float(i % 9) * 2.2f - 9.0f, float(i % 5) * 0.6f - 1.0f, depth);
+        dev->SetTransform(D3DTRANSFORMSTATE_WORLD, &world);
+        // Specular highlights now and then (a shiny second batch): its
+        // colours are worked out on the calling thread.
+        dev->SetRenderState(D3DRENDERSTATE_SPECULARENABLE, i % 8 == 6);
+        D3DCLIPSTATUS cs = {};
+        cs.dwFlags = D3DCLIPSTATUS_STATUS | D3DCLIPSTATUS_EXTENTS3;
+        cs.dwStatus = 0x1FFF000;
+        cs.minx = cs.miny = cs.minz = 2000.0f;
+        cs.maxx = cs.maxy = cs.maxz = -2000.0f;
+        EXPECT_EQ(dev->SetClipStatus(&cs), D3D_OK);
+        IDirect3DVertexBuffer* d = dst[size_t(i) % dst.size()];
+        for (int b = 0; b < 2; ++b) {
+            dev->SetLightState(D3DLIGHTSTATE_MATERIAL, hMat[b && i % 8 == 6 ? 2 : b]);
+            EXPECT_EQ(d->ProcessVertices(op, b ? nHalf : 0, b ? nVertices - nHalf : nHalf, src, b ? nHalf : 0, dev, 0),
+                      D3D_OK);
+        }
+        if (i % 9 == 4) readBack(d); // the program reads what was processed (and the buffer is drawn as written)
+        for (int b = 0; b < 2; ++b) {
+            const std::vector<WORD>& idx = b ? second : first;
+            EXPECT_EQ(dev->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, d, const_cast<WORD*>(idx.data()),
+                                                  DWORD(idx.size()), 0),
+                      D3D_OK);
+        }
+        if (i % 10 == 7) {
+            // Processed again over vertices a held call reads, and part of
+            // another buffer drawn whole: its other vertices come from its bytes.
+            dev->SetLightState(D3DLIGHTSTATE_MATERIAL, hMat[1]);
+            EXPECT_EQ(d->ProcessVertices(op, 0, nHalf, src, nVertices - nHalf, dev, 0), D3D_OK);
+            IDirect3DVertexBuffer* e = dst[size_t(i + 1) % dst.size()];
+            EXPECT_EQ(e->ProcessVertices(op, 0, nHalf, src, 0, dev, 0), D3D_OK);
+            EXPECT_EQ(dev->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, e, sheet.indices.data(),
+                                                  DWORD(sheet.indices.size()), 0),
+                      D3D_OK);
+        }
+        EXPECT_EQ(dev->GetClipStatus(&cs), D3D_OK);
+        rec.clipStatus.push_back(cs);
+    }
+    rec.pixels = TargetBytes();
+    for (IDirect3DVertexBuffer* d : dst) readBack(d);
+    for (IDirect3DVertexBuffer* d : dst) d->Release();
+    src->Release();
+    return rec;
+}
+
+} // namespace
+
+TEST_F(ProcessedModels, ClipStatusAndPixelsAreTheSameOnEveryThreadCount)
+{
+    AddLight(m_viewport, D3DLIGHT_DIRECTIONAL, Colour(0.9f, 0.8f, 0.7f), {0, 0, 0}, {0.4f, -1.0f, 0.5f});
+    AddLight(m_viewport, D3DLIGHT_DIRECTIONAL, Colour(0.2f, 0.3f, 0.5f), {0, 0, 0}, {-0.6f, -0.2f, 0.3f});
+    D3DMATERIALHANDLE hMat[3] = {};
+    MakeMaterial(Colour(1, 1, 1), Colour(0.6f, 0.6f, 0.6f), &hMat[0]);
+    MakeMaterial(Colour(0.4f, 0.9f, 0.5f), Colour(0.2f, 0.3f, 0.6f), &hMat[1]);
+    IDirect3DMaterial3* shiny = MakeMaterial(Colour(0.7f, 0.7f, 0.9f), Colour(0.2f, 0.2f, 0.2f), &hMat[2]);
+    D3DMATERIAL d = {};
+    d.dwSize = sizeof d;
+    d.diffuse = Colour(0.7f, 0.7f, 0.9f);
+    d.ambient = Colour(0.2f, 0.2f, 0.2f);
+    d.specular = Colour(1, 1, 1);
+    d.power = 8.0f;
+    ASSERT_EQ(shiny->SetMaterial(&d), D3D_OK);
+    FrameRecord one;
+    for (int n : {1, 2, 4, 8}) {
+        kvd3d::SetRenderThreads(n);
+        const FrameRecord rec = Draw(hMat);
+        if (n == 1) {
+            one = rec;
+            // Something was drawn, and models both inside and partly outside the view.
+            EXPECT_NE(std::count(one.pixels.begin(), one.pixels.end(), one.pixels[0]), std::ptrdiff_t(one.pixels.size()));
+            ASSERT_EQ(one.clipStatus.size(), 40u);
+            EXPECT_NE(one.clipStatus[0].dwStatus, one.clipStatus[3].dwStatus);
+            continue;
+        }
+        EXPECT_TRUE(rec.pixels == one.pixels) << n << " threads";
+        EXPECT_TRUE(rec.readBack == one.readBack) << n << " threads";
+        ASSERT_EQ(rec.clipStatus.size(), one.clipStatus.size());
+        for (size_t i = 0; i < rec.clipStatus.size(); ++i)
+            EXPECT_EQ(std::memcmp(&rec.clipStatus[i], &one.clipStatus[i], sizeof(D3DCLIPSTATUS)), 0)
+                << n << " threads, model " << i;
+    }
+}

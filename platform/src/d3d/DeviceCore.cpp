@@ -515,11 +515,11 @@ bool DeviceCore::Defers(uint32_t primType) const
 
 void DeviceCore::HoldCall(uint32_t primType, uint32_t nVertices, const uint16_t* pIndices, uint32_t nIndices,
                           const ClipVertex* clip, const ScreenVertex* screen, const uint8_t* pUseClip, bool bUseClip,
-                          bool bCopy)
+                          const VertexBufferData* pReads)
 {
     if (!m_pQueue) m_pQueue = std::make_unique<DrawQueue>(&m_raster.m_nPixelsWritten);
     m_pQueue->Hold(m_raster, Assembler(), primType, nVertices, pIndices, nIndices, clip, screen, pUseClip, bUseClip,
-                   bCopy);
+                   pReads);
 }
 
 Assembly DeviceCore::Assembler()
@@ -849,7 +849,7 @@ Status DeviceCore::Draw(uint32_t primType, const VertexStreams& streams, uint32_
         if (!(dwFlags & 0x08)) TrackVertices(clip.data(), screen.data(), order.data(), uint32_t(order.size()));
     }
     if (Defers(primType)) {
-        HoldCall(primType, nVertices, pIndices, nIndices, clip.data(), screen.data(), nullptr, !bTransformed, true);
+        HoldCall(primType, nVertices, pIndices, nIndices, clip.data(), screen.data(), nullptr, !bTransformed, nullptr);
         EndFrame(f);
         return Status::Ok;
     }
@@ -942,7 +942,8 @@ Status DeviceCore::ProcessVertices(uint32_t dwOp, VertexBufferData& dest, uint32
         return Status::InvalidParams;
     if (!(dwOp & 1)) return Status::Unsupported;
     if (!HasViewport()) return Status::NoViewport;
-    if (dest.bHeld) FinishDrawing(); // a held call reads its vertices
+    // A held call reads the vertices, or held vertex work still writes some of them.
+    if (dest.bDrawHeld || (nCount && dest.nWorkFrom < nDest + nCount && nDest < dest.nWorkTo)) FinishDrawing();
     FloatModeGuard guard;
     BuildGeometry(m_pViewport);
     VertexStreams streams;
@@ -953,20 +954,64 @@ Status DeviceCore::ProcessVertices(uint32_t dwOp, VertexBufferData& dest, uint32
         dest.screen.assign(dest.nCount, ScreenVertex{});
     }
     bool bLight = (dwOp & 0x400) != 0;
-    static thread_local std::vector<uint32_t> order;
-    order.resize(nCount);
-    for (uint32_t i = 0; i < nCount; ++i) order[i] = nSrc + i;
     ClipVertex* pClip = dest.clip.data() + nDest;
     ScreenVertex* pScreen = dest.screen.data() + nDest;
-    m_processor.ProcessMany(streams, order.data(), nullptr, nCount, bLight, pClip, pScreen);
-    if (dwOp & 0x0C) TrackVertices(pClip, pScreen, nullptr, nCount);
-    // Drawing reads the screen vertices as they would come back from the
-    // bytes, which are written only when someone else needs them.
-    const TLLayout layout(dest.dwFVF);
-    for (uint32_t i = 0; i < nCount; ++i) AsReadBack(layout, pScreen[i]);
+    if (nCount && RenderThreads() > 1 && m_processor.CanBatch()) {
+        // With several drawing threads a drawing thread processes the
+        // vertices, before the next call held is put together; the caller
+        // works out their positions alone, on the side, for the clip status.
+        if (!m_pQueue) m_pQueue = std::make_unique<DrawQueue>(&m_raster.m_nPixelsWritten);
+        HeldVertices& work = m_pQueue->NextVertices();
+        work.order.resize(nCount);
+        for (uint32_t i = 0; i < nCount; ++i) work.order[i] = nSrc + i;
+        if (dwOp & 0x0C) {
+            static thread_local std::vector<ClipVertex> clip;
+            static thread_local std::vector<ScreenVertex> screen;
+            clip.resize(nCount);
+            screen.resize(nCount);
+            m_processor.ProcessPositions(streams, work.order.data(), nCount, clip.data(), screen.data());
+            TrackVertices(clip.data(), screen.data(), nullptr, nCount);
+        }
+        work.state = m_geometry;
+        work.streams = streams;
+        work.bLight = bLight;
+        work.dwFVF = dest.dwFVF;
+        work.pClip = pClip;
+        work.pScreen = pScreen;
+        const uint32_t nWork = m_pQueue->HoldVertices();
+        m_pQueue->HoldBuffer(src);
+        m_pQueue->HoldBuffer(dest);
+        if (dest.nWorkFrom == dest.nWorkTo) {
+            dest.nFirstWork = nWork;
+            dest.nWorkFrom = nDest;
+            dest.nWorkTo = nDest + nCount;
+        } else {
+            dest.nWorkFrom = std::min(dest.nWorkFrom, nDest);
+            dest.nWorkTo = std::max(dest.nWorkTo, nDest + nCount);
+        }
+    } else {
+        static thread_local std::vector<uint32_t> order;
+        order.resize(nCount);
+        for (uint32_t i = 0; i < nCount; ++i) order[i] = nSrc + i;
+        m_processor.ProcessMany(streams, order.data(), nullptr, nCount, bLight, pClip, pScreen);
+        if (dwOp & 0x0C) TrackVertices(pClip, pScreen, nullptr, nCount);
+        // Drawing reads the screen vertices as they would come back from the
+        // bytes, which are written only when someone else needs them.
+        const TLLayout layout(dest.dwFVF);
+        for (uint32_t i = 0; i < nCount; ++i) AsReadBack(layout, pScreen[i]);
+    }
     std::fill_n(dest.clipValid.begin() + nDest, nCount, uint8_t(1));
     dest.bBytesBehind = true;
     return Status::Ok;
+}
+
+void HeldVertices::Run()
+{
+    processor.Begin(state);
+    const uint32_t n = uint32_t(order.size());
+    processor.ProcessMany(streams, order.data(), nullptr, n, bLight, pClip, pScreen);
+    const TLLayout layout(dwFVF);
+    for (uint32_t i = 0; i < n; ++i) AsReadBack(layout, pScreen[i]);
 }
 
 void WriteProcessedBytes(VertexBufferData& vb)
@@ -1004,6 +1049,7 @@ Status DeviceCore::DrawBuffer(uint32_t primType, const VertexBufferData& vb, uin
     const uint8_t* pValid = vb.clipValid.data() + nStart;
     const ScreenVertex* pScreen = vb.screen.data() + nStart;
     if (std::find(pValid, pValid + nVertices, uint8_t(0)) != pValid + nVertices) {
+        if (vb.nWorkFrom != vb.nWorkTo) FinishDrawing(); // held vertex work writes some
         static thread_local std::vector<ScreenVertex> screen;
         screen.resize(nVertices);
         for (uint32_t i = 0; i < nVertices; ++i) {
@@ -1016,8 +1062,12 @@ Status DeviceCore::DrawBuffer(uint32_t primType, const VertexBufferData& vb, uin
         // The buffer's own vertices are read where they are (and the buffer
         // waits for the call before they change); others are copied.
         const bool bOwn = pScreen == vb.screen.data() + nStart;
-        HoldCall(primType, nVertices, pIndices, nIndices, vb.clip.data() + nStart, pScreen, pValid, false, !bOwn);
-        if (bOwn) m_pQueue->HoldBuffer(vb);
+        HoldCall(primType, nVertices, pIndices, nIndices, vb.clip.data() + nStart, pScreen, pValid, false,
+                 bOwn ? &vb : nullptr);
+        if (bOwn) {
+            m_pQueue->HoldBuffer(vb);
+            vb.bDrawHeld = true;
+        }
         EndFrame(f);
         return Status::Ok;
     }

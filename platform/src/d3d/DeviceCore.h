@@ -76,9 +76,30 @@ struct VertexBufferData {
     std::vector<uint8_t> clipValid;
     std::vector<ScreenVertex> screen; // per vertex, valid where clipValid
     bool bBytesBehind = false;        // some vertices where clipValid have bytes yet to be written
-    // A draw call held back for the drawing threads reads the vertices:
-    // FinishDrawing before they change or go.
+    // A draw call or vertex work held back for the drawing threads reads the
+    // vertices or writes them: FinishDrawing before they change, go or are read.
     mutable bool bHeld = false;
+    // Of that, a held draw call reads them.
+    mutable bool bDrawHeld = false;
+    // Vertices [nWorkFrom, nWorkTo) that a drawing thread still processes
+    // (HeldVertices); empty when equal.
+    mutable uint32_t nWorkFrom = 0, nWorkTo = 0;
+    mutable uint32_t nFirstWork = 0; // the number of the first such work (DrawQueue::HoldVertices)
+};
+
+// The vertex work of ProcessVertices (VertexProcessor::ProcessMany, then the
+// colours as they would be read back from the bytes), held back for a drawing
+// thread while the caller goes on. It keeps the geometry state it was made with.
+struct HeldVertices {
+    GeometryState state;
+    VertexProcessor processor;
+    VertexStreams streams;
+    std::vector<uint32_t> order; // source indices
+    bool bLight = false;
+    uint32_t dwFVF = 0; // of the destination
+    ClipVertex* pClip = nullptr;
+    ScreenVertex* pScreen = nullptr;
+    void Run();
 };
 
 // Writes the bytes of the processed vertices (those where clipValid) that
@@ -203,7 +224,7 @@ private:
     bool Defers(uint32_t primType) const;
     void HoldCall(uint32_t primType, uint32_t nVertices, const uint16_t* pIndices, uint32_t nIndices,
                   const ClipVertex* clip, const ScreenVertex* screen, const uint8_t* pUseClip, bool bUseClip,
-                  bool bCopy);
+                  const VertexBufferData* pReads);
 };
 
 } // namespace kvd3d

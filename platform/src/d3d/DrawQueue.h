@@ -19,14 +19,21 @@ public:
 
     // Holds a call of triangles: its state, target and textures as the
     // rasteriser has them now, the assembly's modes and viewport, and its
-    // indices (copied). The vertices are copied when bCopy; else the caller
-    // keeps them unchanged until the call is drawn (Flush, or FinishDrawing).
+    // indices (copied). The vertices are copied, or with pReads read where
+    // they are: the processed vertices of that buffer, which the caller keeps
+    // unchanged until the call is drawn (Flush, or FinishDrawing).
     void Hold(const Rasterizer& raster, const Assembly& assembly, uint32_t primType, uint32_t nVertices,
               const uint16_t* pIndices, uint32_t nIndices, const ClipVertex* clip, const ScreenVertex* screen,
-              const uint8_t* pUseClip, bool bUseClip, bool bCopy);
-    // A vertex buffer whose vertices a held call reads: it is marked held
-    // (VertexBufferData::bHeld) until the call is drawn.
+              const uint8_t* pUseClip, bool bUseClip, const VertexBufferData* pReads);
+    // A vertex buffer whose vertices a held call or held vertex work reads or
+    // writes: it is marked held (VertexBufferData::bHeld) until then.
     void HoldBuffer(const VertexBufferData& vb);
+    // Vertex work: the caller fills the one NextVertices gives, then holds it
+    // with HoldVertices, which returns its number. The next call held does it
+    // first, on a drawing thread (and calls after that one reading the same
+    // buffer wait for it); work that no call follows is done in Flush.
+    HeldVertices& NextVertices();
+    uint32_t HoldVertices();
     // Draws every call held, in order.
     void Flush();
 

@@ -366,6 +366,7 @@ KV_LANES inline __m128 ClipBit(__m128 mask, uint32_t bit) { return _mm_and_ps(ma
 #endif
 
 #if defined(__SSE2__)
+template <int kParts>
 KV_LANES inline void VertexProcessor::Batch(const VertexStreams& streams, const uint32_t* pSource,
                                             const uint32_t* pDest, uint32_t n, bool bLight, ClipVertex* pClip,
                                             ScreenVertex* pScreen) const
@@ -406,88 +407,94 @@ KV_LANES inline void VertexProcessor::Batch(const VertexStreams& streams, const 
             const uint8_t* pv[4];
             for (int j = 0; j < 4; ++j) pv[j] = streams.pPosition + size_t(index[j]) * streams.nPositionStride;
             const __m128 x = Gather(pv, 0), y = Gather(pv, 4), z = Gather(pv, 8);
-            Quad clip;
-            clip.a = Row(x, y, z, all, 0);
-            clip.b = Row(x, y, z, all, 1);
-            clip.c = Row(x, y, z, all, 2);
-            clip.d = Row(x, y, z, all, 3);
-            const __m128 eyeZ = _mm_add_ps(
-                _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, eye[0]), _mm_mul_ps(y, eye[1])), _mm_mul_ps(z, eye[2])), eye[3]);
+            if constexpr ((kParts & 1) != 0) {
+                Quad clip;
+                clip.a = Row(x, y, z, all, 0);
+                clip.b = Row(x, y, z, all, 1);
+                clip.c = Row(x, y, z, all, 2);
+                clip.d = Row(x, y, z, all, 3);
 
-            Quad colour, extra;
-            if (bLit) {
-                const uint8_t* pn[4];
-                for (int j = 0; j < 4; ++j) pn[j] = streams.pNormal + size_t(index[j]) * streams.nNormalStride;
-                const __m128 inx = Gather(pn, 0), iny = Gather(pn, 4), inz = Gather(pn, 8);
-                __m128 nx = Dir(inx, iny, inz, world, 0);
-                __m128 ny = Dir(inx, iny, inz, world, 1);
-                __m128 nz = Dir(inx, iny, inz, world, 2);
-                const __m128 nl =
-                    _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, nx), _mm_mul_ps(ny, ny)), _mm_mul_ps(nz, nz)));
-                const __m128 nonZero = _mm_cmpgt_ps(nl, zero);
-                nx = Select(nonZero, _mm_div_ps(nx, nl), nx);
-                ny = Select(nonZero, _mm_div_ps(ny, nl), ny);
-                nz = Select(nonZero, _mm_div_ps(nz, nl), nz);
-                __m128 diff[3] = {zero, zero, zero};
-                for (size_t l = 0; l < m_lights.size(); ++l) {
-                    // Directional lights only here: the direction is the call's, the attenuation 1.
-                    const bool bPrepared = l < size_t(kLanesLights);
-                    __m128 d[3], col[3];
-                    for (int c = 0; c < 3; ++c) {
-                        d[c] = bPrepared ? lightDir[l][c] : _mm_set1_ps(m_lights[l].dir[c]);
-                        col[c] = bPrepared ? lightColour[l][c] : _mm_set1_ps(m_lights[l].p->color[c]);
-                    }
-                    const __m128 ndl =
-                        _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, d[0]), _mm_mul_ps(ny, d[1])), _mm_mul_ps(nz, d[2]));
-                    const __m128 lit = _mm_cmpnle_ps(ndl, zero);
-                    for (int c = 0; c < 3; ++c)
-                        diff[c] = Select(lit, _mm_add_ps(diff[c], _mm_mul_ps(_mm_mul_ps(col[c], ndl), one)), diff[c]);
-                }
-                __m128 col[3];
-                for (int c = 0; c < 3; ++c)
-                    col[c] = _mm_mul_ps(Clamp01x4(_mm_add_ps(ambientBase[c], _mm_mul_ps(diff[c], matDiffuse[c]))), c255);
-                colour = {col[0], col[1], col[2], _mm_set1_ps(m_alpha)};
-                extra = {zero, zero, zero, c255};
-            } else {
-                const __m128i d = GatherColour(streams.pDiffuse, streams.nDiffuseStride, index, 0xFFFFFFFFu);
-                const __m128i sp = GatherColour(streams.pSpecular, streams.nSpecularStride, index, 0xFF000000u);
-                colour = {Channel(d, 16), Channel(d, 8), Channel(d, 0), Channel(d, 24)};
-                extra = {Channel(sp, 16), Channel(sp, 8), Channel(sp, 0), Channel(sp, 24)};
+                const __m128 w = clip.d;
+                __m128 code = ClipBit(_mm_cmpnge_ps(clip.a, _mm_mul_ps(clipX, w)), ClipLeft);
+                code = _mm_or_ps(code, ClipBit(_mm_cmpnle_ps(clip.a, _mm_mul_ps(clipRight, w)), ClipRight));
+                code = _mm_or_ps(code, ClipBit(_mm_cmpnle_ps(clip.b, _mm_mul_ps(clipY, w)), ClipTop));
+                code = _mm_or_ps(code, ClipBit(_mm_cmpnge_ps(clip.b, _mm_mul_ps(clipBottom, w)), ClipBottom));
+                code = _mm_or_ps(code, ClipBit(_mm_cmpnge_ps(clip.c, _mm_mul_ps(minZ, w)), ClipFront));
+                code = _mm_or_ps(code, ClipBit(_mm_cmpnle_ps(clip.c, _mm_mul_ps(maxZ, w)), ClipBack));
+                alignas(16) uint32_t codes[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(codes), _mm_castps_si128(code));
+
+                // To the screen, as ToScreen.
+                const __m128 rhw = _mm_and_ps(_mm_cmpneq_ps(w, zero), _mm_div_ps(one, w));
+                Quad scr;
+                scr.a = _mm_add_ps(ox, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(clip.a, rhw), clipX), sx));
+                scr.b = _mm_add_ps(oy, _mm_mul_ps(_mm_sub_ps(clipY, _mm_mul_ps(clip.b, rhw)), sy));
+                const __m128 zw = _mm_mul_ps(clip.c, rhw);
+                scr.c = m_zRange != 0.0f ? _mm_div_ps(_mm_sub_ps(zw, minZ), zRange) : zw;
+                scr.d = rhw;
+
+                Store4(clip, &oc[0]->x, &oc[1]->x, &oc[2]->x, &oc[3]->x);
+                Store4(scr, &os[0]->x, &os[1]->x, &os[2]->x, &os[3]->x);
+                for (int j = 0; j < 4; ++j) oc[j]->clip = codes[j];
             }
-            if (st.bVertexFog)
-                extra.d = _mm_mul_ps(FogFactor4(eyeZ, st.fogStart, st.fogEnd, m_fogSpan), c255);
+            if constexpr ((kParts & 2) != 0) {
+                const __m128 eyeZ = _mm_add_ps(
+                    _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, eye[0]), _mm_mul_ps(y, eye[1])), _mm_mul_ps(z, eye[2])),
+                    eye[3]);
+                Quad colour, extra;
+                if (bLit) {
+                    const uint8_t* pn[4];
+                    for (int j = 0; j < 4; ++j) pn[j] = streams.pNormal + size_t(index[j]) * streams.nNormalStride;
+                    const __m128 inx = Gather(pn, 0), iny = Gather(pn, 4), inz = Gather(pn, 8);
+                    __m128 nx = Dir(inx, iny, inz, world, 0);
+                    __m128 ny = Dir(inx, iny, inz, world, 1);
+                    __m128 nz = Dir(inx, iny, inz, world, 2);
+                    const __m128 nl = _mm_sqrt_ps(
+                        _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, nx), _mm_mul_ps(ny, ny)), _mm_mul_ps(nz, nz)));
+                    const __m128 nonZero = _mm_cmpgt_ps(nl, zero);
+                    nx = Select(nonZero, _mm_div_ps(nx, nl), nx);
+                    ny = Select(nonZero, _mm_div_ps(ny, nl), ny);
+                    nz = Select(nonZero, _mm_div_ps(nz, nl), nz);
+                    __m128 diff[3] = {zero, zero, zero};
+                    for (size_t l = 0; l < m_lights.size(); ++l) {
+                        // Directional lights only here: the direction is the call's, the attenuation 1.
+                        const bool bPrepared = l < size_t(kLanesLights);
+                        __m128 d[3], col[3];
+                        for (int c = 0; c < 3; ++c) {
+                            d[c] = bPrepared ? lightDir[l][c] : _mm_set1_ps(m_lights[l].dir[c]);
+                            col[c] = bPrepared ? lightColour[l][c] : _mm_set1_ps(m_lights[l].p->color[c]);
+                        }
+                        const __m128 ndl =
+                            _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, d[0]), _mm_mul_ps(ny, d[1])), _mm_mul_ps(nz, d[2]));
+                        const __m128 lit = _mm_cmpnle_ps(ndl, zero);
+                        for (int c = 0; c < 3; ++c)
+                            diff[c] = Select(lit, _mm_add_ps(diff[c], _mm_mul_ps(_mm_mul_ps(col[c], ndl), one)), diff[c]);
+                    }
+                    __m128 col[3];
+                    for (int c = 0; c < 3; ++c)
+                        col[c] = _mm_mul_ps(Clamp01x4(_mm_add_ps(ambientBase[c], _mm_mul_ps(diff[c], matDiffuse[c]))),
+                                            c255);
+                    colour = {col[0], col[1], col[2], _mm_set1_ps(m_alpha)};
+                    extra = {zero, zero, zero, c255};
+                } else {
+                    const __m128i d = GatherColour(streams.pDiffuse, streams.nDiffuseStride, index, 0xFFFFFFFFu);
+                    const __m128i sp = GatherColour(streams.pSpecular, streams.nSpecularStride, index, 0xFF000000u);
+                    colour = {Channel(d, 16), Channel(d, 8), Channel(d, 0), Channel(d, 24)};
+                    extra = {Channel(sp, 16), Channel(sp, 8), Channel(sp, 0), Channel(sp, 24)};
+                }
+                if (st.bVertexFog)
+                    extra.d = _mm_mul_ps(FogFactor4(eyeZ, st.fogStart, st.fogEnd, m_fogSpan), c255);
 
-            const __m128 w = clip.d;
-            __m128 code = ClipBit(_mm_cmpnge_ps(clip.a, _mm_mul_ps(clipX, w)), ClipLeft);
-            code = _mm_or_ps(code, ClipBit(_mm_cmpnle_ps(clip.a, _mm_mul_ps(clipRight, w)), ClipRight));
-            code = _mm_or_ps(code, ClipBit(_mm_cmpnle_ps(clip.b, _mm_mul_ps(clipY, w)), ClipTop));
-            code = _mm_or_ps(code, ClipBit(_mm_cmpnge_ps(clip.b, _mm_mul_ps(clipBottom, w)), ClipBottom));
-            code = _mm_or_ps(code, ClipBit(_mm_cmpnge_ps(clip.c, _mm_mul_ps(minZ, w)), ClipFront));
-            code = _mm_or_ps(code, ClipBit(_mm_cmpnle_ps(clip.c, _mm_mul_ps(maxZ, w)), ClipBack));
-            alignas(16) uint32_t codes[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(codes), _mm_castps_si128(code));
-
-            // To the screen, as ToScreen.
-            const __m128 rhw = _mm_and_ps(_mm_cmpneq_ps(w, zero), _mm_div_ps(one, w));
-            Quad scr;
-            scr.a = _mm_add_ps(ox, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(clip.a, rhw), clipX), sx));
-            scr.b = _mm_add_ps(oy, _mm_mul_ps(_mm_sub_ps(clipY, _mm_mul_ps(clip.b, rhw)), sy));
-            const __m128 zw = _mm_mul_ps(clip.c, rhw);
-            scr.c = m_zRange != 0.0f ? _mm_div_ps(_mm_sub_ps(zw, minZ), zRange) : zw;
-            scr.d = rhw;
-
-            Store4(clip, &oc[0]->x, &oc[1]->x, &oc[2]->x, &oc[3]->x);
-            Store4(colour, &oc[0]->r, &oc[1]->r, &oc[2]->r, &oc[3]->r);
-            Store4(extra, &oc[0]->sr, &oc[1]->sr, &oc[2]->sr, &oc[3]->sr);
-            Store4(scr, &os[0]->x, &os[1]->x, &os[2]->x, &os[3]->x);
-            Store4(colour, &os[0]->r, &os[1]->r, &os[2]->r, &os[3]->r);
-            Store4(extra, &os[0]->sr, &os[1]->sr, &os[2]->sr, &os[3]->sr);
-            for (int j = 0; j < 4; ++j) {
-                float uv[4];
-                streams.FetchTexCoords(index[j], uv);
-                std::memcpy(&oc[j]->u0, uv, 16);
-                std::memcpy(&os[j]->u0, uv, 16);
-                oc[j]->clip = codes[j];
+                Store4(colour, &oc[0]->r, &oc[1]->r, &oc[2]->r, &oc[3]->r);
+                Store4(extra, &oc[0]->sr, &oc[1]->sr, &oc[2]->sr, &oc[3]->sr);
+                Store4(colour, &os[0]->r, &os[1]->r, &os[2]->r, &os[3]->r);
+                Store4(extra, &os[0]->sr, &os[1]->sr, &os[2]->sr, &os[3]->sr);
+                for (int j = 0; j < 4; ++j) {
+                    float uv[4];
+                    streams.FetchTexCoords(index[j], uv);
+                    std::memcpy(&oc[j]->u0, uv, 16);
+                    std::memcpy(&os[j]->u0, uv, 16);
+                }
             }
         };
 
@@ -527,17 +534,19 @@ KV_LANES inline void VertexProcessor::Batch(const VertexStreams& streams, const 
 // whose three-operand forms of the same instructions save register copies.
 // The operations and so the results are the same.
 struct BatchKernel {
+    template <int kParts>
     static void Plain(const VertexProcessor& p, const VertexStreams& s, const uint32_t* pSource,
                       const uint32_t* pDest, uint32_t n, bool bLight, ClipVertex* pClip, ScreenVertex* pScreen)
     {
-        p.Batch(s, pSource, pDest, n, bLight, pClip, pScreen);
+        p.Batch<kParts>(s, pSource, pDest, n, bLight, pClip, pScreen);
     }
 #if defined(__x86_64__) && defined(__GNUC__)
+    template <int kParts>
     __attribute__((target("avx"))) static void Avx(const VertexProcessor& p, const VertexStreams& s,
                                                    const uint32_t* pSource, const uint32_t* pDest, uint32_t n,
                                                    bool bLight, ClipVertex* pClip, ScreenVertex* pScreen)
     {
-        p.Batch(s, pSource, pDest, n, bLight, pClip, pScreen);
+        p.Batch<kParts>(s, pSource, pDest, n, bLight, pClip, pScreen);
     }
     static bool UseAvx()
     {
@@ -550,18 +559,19 @@ struct BatchKernel {
 };
 #endif
 
-void VertexProcessor::ProcessMany(const VertexStreams& streams, const uint32_t* pSource, const uint32_t* pDest,
-                                  uint32_t n, bool bLight, ClipVertex* pClip, ScreenVertex* pScreen) const
+template <int kParts>
+void VertexProcessor::Many(const VertexStreams& streams, const uint32_t* pSource, const uint32_t* pDest, uint32_t n,
+                           bool bLight, ClipVertex* pClip, ScreenVertex* pScreen) const
 {
 #if defined(__SSE2__)
     if (m_bBatch && n > 0) {
 #if defined(__x86_64__) && defined(__GNUC__)
         if (!m_pState->bPlainSimd && BatchKernel::UseAvx()) {
-            BatchKernel::Avx(*this, streams, pSource, pDest, n, bLight, pClip, pScreen);
+            BatchKernel::Avx<kParts>(*this, streams, pSource, pDest, n, bLight, pClip, pScreen);
             return;
         }
 #endif
-        BatchKernel::Plain(*this, streams, pSource, pDest, n, bLight, pClip, pScreen);
+        BatchKernel::Plain<kParts>(*this, streams, pSource, pDest, n, bLight, pClip, pScreen);
         return;
     }
 #endif
@@ -569,9 +579,31 @@ void VertexProcessor::ProcessMany(const VertexStreams& streams, const uint32_t* 
     for (uint32_t k = 0; k < n; ++k) {
         const uint32_t d = pDest ? pDest[k] : k;
         streams.Fetch(pSource[k], &v);
-        Process(v, bLight, pClip + d);
-        pScreen[d] = ToScreen(pClip[d]);
+        if constexpr (kParts == 3) {
+            Process(v, bLight, pClip + d);
+            pScreen[d] = ToScreen(pClip[d]);
+        } else {
+            // The positions alone.
+            ClipVertex c;
+            Process(v, bLight, &c);
+            const ScreenVertex s = ToScreen(c);
+            std::memcpy(&pClip[d].x, &c.x, 4 * sizeof(float));
+            std::memcpy(&pScreen[d].x, &s.x, 4 * sizeof(float));
+            pClip[d].clip = c.clip;
+        }
     }
+}
+
+void VertexProcessor::ProcessMany(const VertexStreams& streams, const uint32_t* pSource, const uint32_t* pDest,
+                                  uint32_t n, bool bLight, ClipVertex* pClip, ScreenVertex* pScreen) const
+{
+    Many<3>(streams, pSource, pDest, n, bLight, pClip, pScreen);
+}
+
+void VertexProcessor::ProcessPositions(const VertexStreams& streams, const uint32_t* pSource, uint32_t n,
+                                       ClipVertex* pClip, ScreenVertex* pScreen) const
+{
+    Many<1>(streams, pSource, nullptr, n, false, pClip, pScreen);
 }
 
 void VertexProcessor::ScreenMany(const VertexStreams& streams, uint32_t nFirst, uint32_t n, ScreenVertex* pOut) const

@@ -136,15 +136,24 @@ public:
     // order: the same bits either way.
     void ProcessMany(const VertexStreams& streams, const uint32_t* pSource, const uint32_t* pDest, uint32_t n,
                      bool bLight, ClipVertex* pClip, ScreenVertex* pScreen) const;
+    // The positions alone of ProcessMany (pDest null), with its bits: the
+    // clip-space x, y, z, w and clip code and the screen x, y, z and rhw.
+    // The other fields are left as they are. Cheaper where CanBatch.
+    void ProcessPositions(const VertexStreams& streams, const uint32_t* pSource, uint32_t n, ClipVertex* pClip,
+                          ScreenVertex* pScreen) const;
     // ScreenFromTL for the n pre-transformed vertices from nFirst on, read
     // straight from the streams into pOut[0..n).
     void ScreenMany(const VertexStreams& streams, uint32_t nFirst, uint32_t n, ScreenVertex* pOut) const;
 
 private:
     friend struct BatchKernel;
-    // ProcessMany's four-lane path.
+    // ProcessMany's four-lane path; kParts: 1 positions, 3 everything.
+    template <int kParts>
     void Batch(const VertexStreams& streams, const uint32_t* pSource, const uint32_t* pDest, uint32_t n,
                bool bLight, ClipVertex* pClip, ScreenVertex* pScreen) const;
+    template <int kParts>
+    void Many(const VertexStreams& streams, const uint32_t* pSource, const uint32_t* pDest, uint32_t n, bool bLight,
+              ClipVertex* pClip, ScreenVertex* pScreen) const;
 
     const GeometryState* m_pState = nullptr;
     Mat4 m_worldView, m_all;

@@ -490,7 +490,10 @@ void Rasterizer::SetVertexArray(const ScreenVertex* pVertices, uint32_t nVertice
 // triangles in theirs, cut to the set's rows. So every pixel sees the same
 // triangles in the same order as on one thread. The caller only transforms
 // the vertices and goes on; it draws with the threads when the pixels are
-// needed.
+// needed. Of vertices processed into a buffer the caller works out the
+// positions alone (the clip status needs them at once): their colours are
+// vertex work held with the next call, which the thread that puts that call
+// together does first. Later calls reading the same buffer wait for it.
 
 struct DrawQueue::Impl {
     static constexpr int kSets = 64;              // row y is in set (y / kBandRows) % kSets
@@ -532,6 +535,12 @@ struct DrawQueue::Impl {
         uint32_t setStart[kSets + 1] = {};
         std::vector<uint32_t> setList; // triangles of set s: setList[setStart[s] .. setStart[s + 1])
         std::atomic<bool> bReady{false};
+        // The vertex work held since the call before, done first by the
+        // thread that puts the call together: works[workFrom .. workTo).
+        uint32_t workFrom = 0, workTo = 0;
+        // Vertex work held for earlier calls that this one reads: those
+        // before workFrom are done first (0: none).
+        uint32_t nWaitWork = 0;
 
         void Put(const ScreenVertex* const pv[3], int32_t top, int32_t bottom, int32_t x) override
         {
@@ -565,7 +574,10 @@ struct DrawQueue::Impl {
         std::atomic<bool> bBusy{false}; // a thread draws it
     };
 
-    explicit Impl(uint64_t* pCounter) : pPixelsWritten(pCounter), calls(std::make_unique<std::unique_ptr<Call>[]>(kMaxCalls))
+    explicit Impl(uint64_t* pCounter)
+        : pPixelsWritten(pCounter), calls(std::make_unique<std::unique_ptr<Call>[]>(kMaxCalls)),
+          works(std::make_unique<std::unique_ptr<HeldVertices>[]>(kMaxCalls)),
+          workDone(std::make_unique<std::atomic<bool>[]>(kMaxCalls))
     {
         job = [this](int slot) {
             // Every thread rounds as the caller did.
@@ -576,6 +588,9 @@ struct DrawQueue::Impl {
         };
     }
 
+    void Begin();
+    Call& Next();
+    void Publish(uint32_t k);
     void Build(Helper& h, uint32_t c);
     void DrawSet(Helper& h, int s, uint32_t from, uint32_t to);
     void Work(int slot);
@@ -592,6 +607,10 @@ struct DrawQueue::Impl {
     size_t nBatches = 0;
     std::unique_ptr<std::unique_ptr<Call>[]> calls;
     std::vector<const VertexBufferData*> heldBuffers;
+    std::unique_ptr<std::unique_ptr<HeldVertices>[]> works; // vertex work held, the first nWork
+    uint32_t nWork = 0;
+    uint32_t nWorkTaken = 0; // of them, given to held calls to do
+    std::unique_ptr<std::atomic<bool>[]> workDone; // of each vertex work held, whether it is done
     bool bRunning = false;
     int nThreads = 1;
     uint32_t csr = 0;
@@ -602,6 +621,7 @@ struct DrawQueue::Impl {
     alignas(64) std::atomic<uint32_t> nQueued{0}; // calls held
     alignas(64) std::atomic<uint32_t> nTaken{0};  // calls a thread has taken to put together
     alignas(64) std::atomic<uint32_t> nReady{0};  // calls put together, with all before them
+    alignas(64) std::atomic<uint32_t> nWorkDone{0}; // vertex work done, with all before it
     std::mutex readyLock;
     alignas(64) std::atomic<uint32_t> generation{0}; // moves on when there is new work
     std::atomic<bool> bFinishing{false};             // no more calls come
@@ -612,13 +632,26 @@ struct DrawQueue::Impl {
 void DrawQueue::Impl::Build(Helper& h, uint32_t c)
 {
     Call& call = *calls[c];
+    call.extra.clear();
+    call.triangles.clear();
+    // Vertex work held for earlier calls that it reads: those calls were
+    // taken before this one, so threads are doing it.
+    for (int nSpin = 0; nWorkDone.load(std::memory_order_acquire) < call.nWaitWork;)
+        if (++nSpin % 16 == 0) std::this_thread::yield();
+        else _mm_pause();
+    if (call.workFrom < call.workTo) {
+        for (uint32_t w = call.workFrom; w < call.workTo; ++w) works[w]->Run();
+        for (uint32_t w = call.workFrom; w < call.workTo; ++w) workDone[w].store(true, std::memory_order_release);
+        std::lock_guard<std::mutex> lock(readyLock);
+        uint32_t w = nWorkDone.load(std::memory_order_relaxed);
+        while (w < kMaxCalls && workDone[w].load(std::memory_order_acquire)) ++w;
+        nWorkDone.store(w, std::memory_order_release);
+    }
     if (call.pBatch != h.pBuild) {
         h.pBuild = call.pBatch;
         h.build.SetTarget(call.pBatch->target, call.pBatch->bDepth ? &call.pBatch->depth : nullptr);
         h.build.SetState(call.pBatch->state);
     }
-    call.extra.clear();
-    call.triangles.clear();
     call.assembly.pRaster = &h.build;
     h.build.SetSink(&call);
     call.assembly.Run(call.primType, call.nVertices, call.bIndexed ? call.indices.data() : nullptr, call.nIndices,
@@ -653,6 +686,44 @@ void DrawQueue::Impl::Build(Helper& h, uint32_t c)
         nReady.store(r, std::memory_order_release);
     }
     if (bMoved) Wake();
+}
+
+void DrawQueue::Impl::Begin()
+{
+    if (bRunning) return;
+    // One holder at a time: what others hold comes first (it may draw
+    // into this target or its textures).
+    FinishDrawing();
+    nBatches = 0;
+    nThreads = std::max(2, RenderThreads());
+    while (int(helpers.size()) < nThreads) {
+        helpers.push_back(std::make_unique<Helper>());
+        helpers.back()->build.SetThreads(1);
+        helpers.back()->draw.SetThreads(1);
+    }
+    // Round to nearest, as the draws do.
+    csr = _mm_getcsr() & ~0x6000u;
+    {
+        std::lock_guard<std::mutex> lock(g_heldLock);
+        g_heldQueues.push_back(pOwner);
+        g_nHeld.fetch_add(1, std::memory_order_release);
+    }
+    bRunning = true;
+}
+
+DrawQueue::Impl::Call& DrawQueue::Impl::Next()
+{
+    const uint32_t k = nQueued.load(std::memory_order_relaxed);
+    std::unique_ptr<Call>& pCall = calls[k];
+    if (!pCall) pCall = std::make_unique<Call>();
+    return *pCall;
+}
+
+void DrawQueue::Impl::Publish(uint32_t k)
+{
+    nQueued.store(k + 1, std::memory_order_release);
+    if (k == 0) BandPool::Get().Start(nThreads, &job);
+    else Wake();
 }
 
 void DrawQueue::Impl::DrawSet(Helper& h, int s, uint32_t from, uint32_t to)
@@ -758,7 +829,7 @@ DrawQueue::~DrawQueue() { Flush(); }
 
 void DrawQueue::Hold(const Rasterizer& raster, const Assembly& assembly, uint32_t primType, uint32_t nVertices,
                      const uint16_t* pIndices, uint32_t nIndices, const ClipVertex* clip, const ScreenVertex* screen,
-                     const uint8_t* pUseClip, bool bUseClip, bool bCopy)
+                     const uint8_t* pUseClip, bool bUseClip, const VertexBufferData* pReads)
 {
     if (pIndices && nIndices == 0) return; // no primitive (and no indices to point to)
     Impl& p = *m_p;
@@ -777,26 +848,7 @@ void DrawQueue::Hold(const Rasterizer& raster, const Assembly& assembly, uint32_
         }
         if (bShared) Flush();
     }
-    if (!p.bRunning) {
-        // One holder at a time: what others hold comes first (it may draw
-        // into this target or its textures).
-        FinishDrawing();
-        p.nBatches = 0;
-        p.nThreads = std::max(2, RenderThreads());
-        while (int(p.helpers.size()) < p.nThreads) {
-            p.helpers.push_back(std::make_unique<Impl::Helper>());
-            p.helpers.back()->build.SetThreads(1);
-            p.helpers.back()->draw.SetThreads(1);
-        }
-        // Round to nearest, as the draws do.
-        p.csr = _mm_getcsr() & ~0x6000u;
-        {
-            std::lock_guard<std::mutex> lock(g_heldLock);
-            g_heldQueues.push_back(this);
-            g_nHeld.fetch_add(1, std::memory_order_release);
-        }
-        p.bRunning = true;
-    }
+    p.Begin();
     // The call's state, shared with the call before when they draw alike.
     if (p.nBatches == p.batches.size()) p.batches.push_back(std::make_unique<Impl::Batch>());
     Impl::Batch& b = *p.batches[p.nBatches++];
@@ -828,9 +880,14 @@ void DrawQueue::Hold(const Rasterizer& raster, const Assembly& assembly, uint32_
     }
 
     const uint32_t k = p.nQueued.load(std::memory_order_relaxed);
-    std::unique_ptr<Impl::Call>& pCall = p.calls[k];
-    if (!pCall) pCall = std::make_unique<Impl::Call>();
-    Impl::Call& call = *pCall;
+    Impl::Call& call = p.Next();
+    call.workFrom = p.nWorkTaken;
+    call.workTo = p.nWorkTaken = p.nWork;
+    // A buffer of processed vertices read where it is waits for the vertex
+    // work of earlier calls on it.
+    call.nWaitWork = pReads && pReads->nWorkFrom != pReads->nWorkTo && pReads->nFirstWork < call.workFrom
+                         ? call.workFrom
+                         : 0;
     call.pBatch = p.batches[p.nBatches - 1].get();
     call.vp = *assembly.pViewport;
     call.map = *assembly.pMapping;
@@ -843,7 +900,7 @@ void DrawQueue::Hold(const Rasterizer& raster, const Assembly& assembly, uint32_
     call.bIndexed = pIndices != nullptr;
     if (pIndices) call.indices.assign(pIndices, pIndices + nIndices);
     call.bUseClip = bUseClip;
-    if (bCopy) {
+    if (!pReads) {
         call.ownScreen.assign(screen, screen + nVertices);
         call.screen = call.ownScreen.data();
         // Clip-space vertices are read only where they are valid.
@@ -858,10 +915,20 @@ void DrawQueue::Hold(const Rasterizer& raster, const Assembly& assembly, uint32_
         call.pUseClip = pUseClip;
     }
     call.bReady.store(false, std::memory_order_relaxed);
-    p.nQueued.store(k + 1, std::memory_order_release);
-    if (k == 0) BandPool::Get().Start(p.nThreads, &p.job);
-    else p.Wake();
+    p.Publish(k);
 }
+
+HeldVertices& DrawQueue::NextVertices()
+{
+    Impl& p = *m_p;
+    if (p.bRunning && p.nWork == Impl::kMaxCalls) Flush();
+    p.Begin();
+    std::unique_ptr<HeldVertices>& pWork = p.works[p.nWork];
+    if (!pWork) pWork = std::make_unique<HeldVertices>();
+    return *pWork;
+}
+
+uint32_t DrawQueue::HoldVertices() { return m_p->nWork++; }
 
 void DrawQueue::HoldBuffer(const VertexBufferData& vb)
 {
@@ -880,17 +947,25 @@ void DrawQueue::Flush()
         g_heldQueues.erase(std::remove(g_heldQueues.begin(), g_heldQueues.end(), this), g_heldQueues.end());
         g_nHeld.fetch_sub(1, std::memory_order_release);
     }
+    // Vertex work no held call does: the caller does it while the threads draw.
+    for (uint32_t w = p.nWorkTaken; w < p.nWork; ++w) p.works[w]->Run();
     p.bFinishing.store(true, std::memory_order_release);
     p.Wake();
     p.job(0);
-    BandPool::Get().Wait();
+    if (p.nQueued.load(std::memory_order_relaxed) > 0) BandPool::Get().Wait();
     for (const std::unique_ptr<Impl::Helper>& h : p.helpers) {
         *p.pPixelsWritten += h->draw.m_nPixelsWritten + h->build.m_nPixelsWritten;
         h->draw.m_nPixelsWritten = h->build.m_nPixelsWritten = 0;
         h->pBuild = h->pDraw = nullptr; // the batches are filled anew
     }
-    for (const VertexBufferData* vb : p.heldBuffers) vb->bHeld = false;
+    for (const VertexBufferData* vb : p.heldBuffers) {
+        vb->bHeld = vb->bDrawHeld = false;
+        vb->nWorkFrom = vb->nWorkTo = 0;
+    }
     p.heldBuffers.clear();
+    for (uint32_t i = 0; i < p.nWork; ++i) p.workDone[i].store(false, std::memory_order_relaxed);
+    p.nWork = p.nWorkTaken = 0;
+    p.nWorkDone.store(0, std::memory_order_relaxed);
     p.nQueued.store(0, std::memory_order_relaxed);
     p.nTaken.store(0, std::memory_order_relaxed);
     p.nReady.store(0, std::memory_order_relaxed);
