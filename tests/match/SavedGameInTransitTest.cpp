@@ -13,6 +13,7 @@
 // so a restored match with one goes its own way as soon as it thinks again. The airfield and
 // door matches of the corpus are played with their second seat scripted.
 #include "ProgramRunner.h"
+#include "ScenarioMatches.h"
 
 #include <gtest/gtest.h>
 
@@ -52,17 +53,6 @@ std::string CorpusMatchWithoutComputer(const char* pszName)
     return text;
 }
 
-// A player's purchase at his door (command 121): the price (not read), the buyer, kind 31 (a
-// tank), the position (x, 0, z) as little-endian floats, then a build position and turn of
-// zeros and a word not read.
-std::string BuyTank(int nBuyer, const char* pszX, const char* pszZ)
-{
-    return std::string("raw 121 00 00 00 00 0") + char('0' + nBuyer) + " 00 00 00 1f 00 00 00 " + pszX +
-           " 00 00 00 00 " + pszZ + " "
-           "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
-           "00 00 00 00 00 00 00 00";
-}
-
 // The airfield match with the bomber made a kamikaze before it is sent at the truck (command
 // 105 for object 4).
 std::string KamikazeMatch()
@@ -89,41 +79,6 @@ std::string DoorMatch()
                          "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
     }
     return text;
-}
-
-// The tunnel match of the tunnel scenario: player 0's truck 3 raises the entrance 8, whose
-// burrower 9 and the burrowers 4 and 5 dig to (-200, -280) from slice 80; the break-out makes
-// the far entrance 10 once the break-out model has risen (slice 233). The tank 7 crosses from
-// 8 to 10 (in at slice 275, out at 286) and back, then goes in again; player 1's tank 1028 comes in at 10, and the two fight inside until the
-// entrance 8 folds up (ordered at 470): the tunnel collapses, the entrance 8 and both tanks go
-// at slice 492 and the far entrance 10 at 503.
-std::string TunnelMatch()
-{
-    return "[Match]\nLevel=pocket\n"
-           "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=10\nInitial.Credits=100000\nUnit.Ammo=20\n"
-           "[Seat0]\nKind=scripted\nCountry=3\nUnits=24 -200 -150  52 -230 -150  52 -230 -130\n"
-           "[Seat1]\nKind=scripted\nCountry=5\n"
-           "[Script]\n"
-           "1 0 build 1 -250 -250\n"
-           "1 0 build 3 -200 -200\n"
-           "1 0 stance 1 1 2\n"
-           "1 1 build 1025 -300 0\n"
-           "1 1 stance 1 1 1026\n"
-           "40 0 " + BuyTank(0, "00 00 7a c3", "00 00 7a c3") + "\n"
-           "40 1 " + BuyTank(1, "00 00 96 c3", "00 00 00 00") + "\n"
-           "41 0 stance 1 1 7\n"
-           "41 1 stance 1 1 1028\n"
-           "60 0 move -200 -280 8\n"
-           "60 0 enter 8 4 5 9\n"
-           "80 0 dig 8\n"
-           "100 1 move -250 -320 1028\n"
-           "220 0 breakout 8\n"
-           "240 0 enter 8 7\n"
-           "320 0 enter 10 7\n"
-           "385 1 enter 10 1028\n"
-           "400 0 enter 8 7\n"
-           "433 0 stance 0 1 7\n"
-           "470 0 packup 8\n";
 }
 
 // Two tanks of each seat, 90 apart, sent at each other at slice 5 (objects 3 and 4 of seat 0,
@@ -185,8 +140,13 @@ const InTransitCase kCases[] = {
      {{200, "airborne with the soldiers aboard", {{4, Seen::Airborne}}},
       {235, "two jumpers in the air, one soldier aboard", {{4, Seen::Airborne}, {9, Seen::Airborne},
                                                             {10, Seen::Airborne}, {11, Seen::Gone}}}}},
+    // The tunnel war (TunnelWarMatch): the break-out makes the far entrance 10 once the break-out
+    // model has risen (slice 233). The tank 7 crosses from 8 to 10 (in at slice 275, out at 286)
+    // and back, then goes in again; player 1's tank 1028 comes in at 10, and the two fight inside
+    // until the entrance 8 folds up (ordered at 470): the tunnel collapses, the entrance 8 and both
+    // tanks go at slice 492 and the far entrance 10 at 503.
     {"tunnel",
-     TunnelMatch,
+     TunnelWarMatch,
      {{150, "burrowers digging", {{4, Seen::Hidden}, {5, Seen::Hidden}, {9, Seen::Hidden}}},
       {224, "the break-out model rising", {{4, Seen::Hidden}, {10, Seen::Gone}}},
       {280, "a tank in transit", {{7, Seen::Hidden}}},
