@@ -140,6 +140,19 @@ std::vector<std::string> LinesOfSlices(const std::string& out, int nFirst, int n
     return lines;
 }
 
+// The restored run prints for slices nFirst to nLast what the uninterrupted one printed, and
+// the uninterrupted one reached nLast.
+void ExpectTheSameSlices(const ProgramRun& whole, const ProgramRun& restored, int nFirst, int nLast)
+{
+    const std::vector<std::string> expected = LinesOfSlices(whole.out, nFirst, nLast);
+    const std::vector<std::string> got = LinesOfSlices(restored.out, nFirst, nLast);
+    ASSERT_FALSE(expected.empty());
+    ASSERT_FALSE(LinesOfSlices(whole.out, nLast, nLast).empty()) << whole.out;
+    for (size_t i = 0; i < expected.size() && i < got.size(); ++i)
+        ASSERT_EQ(got[i], expected[i]) << "line " << i << " after the saved slice";
+    EXPECT_EQ(got.size(), expected.size());
+}
+
 class SavedGameScenario : public ::testing::Test {
 protected:
     void SetUp() override
@@ -227,13 +240,7 @@ TEST_F(SavedGameScenario, ARestoredMatchRunsOnWithTheUninterruptedChecksums)
     ASSERT_TRUE(fs::exists(saved)) << whole.out;
     const ProgramRun restored = Run(m_folder / "b" / "match.txt", {"--checksums", time, "--load=" + saved.string()});
 
-    const std::vector<std::string> expected = LinesOfSlices(whole.out, kSaveSlice + 1, kLastSlice);
-    const std::vector<std::string> got = LinesOfSlices(restored.out, kSaveSlice + 1, kLastSlice);
-    ASSERT_FALSE(expected.empty());
-    ASSERT_FALSE(LinesOfSlices(whole.out, kLastSlice, kLastSlice).empty()) << whole.out;
-    for (size_t i = 0; i < expected.size() && i < got.size(); ++i)
-        ASSERT_EQ(got[i], expected[i]) << "line " << i << " after the saved slice";
-    EXPECT_EQ(got.size(), expected.size());
+    ExpectTheSameSlices(whole, restored, kSaveSlice + 1, kLastSlice);
 }
 
 TEST_F(SavedGameScenario, ADamagedSavedGameIsRefusedBeforeAnyMatch)
@@ -279,13 +286,7 @@ TEST_F(SavedGameScenario, UnitsOfADesignAddedInTheMatchAreRestoredAndPlayOn)
     ASSERT_TRUE(fs::exists(again)) << restored.err;
     EXPECT_EQ(ReadFile(again), ReadFile(saved)) << "the restored match saves other bytes";
 
-    const std::vector<std::string> expected = LinesOfSlices(whole.out, kSaveSlice + 1, kLastSlice);
-    const std::vector<std::string> got = LinesOfSlices(restored.out, kSaveSlice + 1, kLastSlice);
-    ASSERT_FALSE(expected.empty());
-    ASSERT_FALSE(LinesOfSlices(whole.out, kLastSlice, kLastSlice).empty()) << whole.out;
-    for (size_t i = 0; i < expected.size() && i < got.size(); ++i)
-        ASSERT_EQ(got[i], expected[i]) << "line " << i << " after the saved slice";
-    EXPECT_EQ(got.size(), expected.size());
+    ExpectTheSameSlices(whole, restored, kSaveSlice + 1, kLastSlice);
 }
 
 // The game rules go on in a restored match as in the uninterrupted one: in Capture the Flag
