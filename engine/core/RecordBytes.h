@@ -12,6 +12,8 @@ inline void PutU32(std::vector<uint8_t>& out, uint32_t v)
         out.push_back(uint8_t(v >> (8 * i)));
 }
 
+inline void PutI32(std::vector<uint8_t>& out, int32_t v) { PutU32(out, uint32_t(v)); }
+
 inline void PutU16(std::vector<uint8_t>& out, uint16_t v)
 {
     out.push_back(uint8_t(v));

@@ -107,7 +107,6 @@ bool ParseDeposit(const uint8_t* p, int nX, int nZ, CResourceDeposit* pOut)
     return true;
 }
 
-void PutI32(std::vector<uint8_t>& out, int32_t n) { PutU32(out, uint32_t(n)); }
 
 } // namespace
 

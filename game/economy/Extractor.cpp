@@ -33,7 +33,6 @@ namespace {
 // Text of the deposit row's label.
 constexpr int kTextDeposit = 73;
 
-void PutI32(std::vector<uint8_t>& out, int32_t n) { PutU32(out, uint32_t(n)); }
 
 uint32_t AddInt(uint32_t dwSum, int32_t n) { return UpdateChecksum(dwSum, &n, 4, 0); }
 uint32_t AddFloat(uint32_t dwSum, float f) { return UpdateChecksum(dwSum, &f, 4, 1); }

@@ -27,7 +27,6 @@ constexpr int32_t kComputerPowerBonus = 15000;
 // A power station checks its owner's power once this many ms have passed.
 constexpr uint32_t kPowerStepMs = 1000;
 
-void PutI32(std::vector<uint8_t>& out, int32_t n) { PutU32(out, uint32_t(n)); }
 
 bool IsFactoryType(uint32_t t) { return t == TYPE_VEHICLE_FACTORY || t == TYPE_HANGER || t == TYPE_SHIPYARD; }
 

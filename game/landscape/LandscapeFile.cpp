@@ -111,7 +111,6 @@ private:
     std::string m_Error;
 };
 
-void PutI32(std::vector<uint8_t>& out, int32_t v) { PutU32(out, static_cast<uint32_t>(v)); }
 
 void PutBytes(std::vector<uint8_t>& out, const void* p, size_t cb)
 {

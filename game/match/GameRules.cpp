@@ -488,7 +488,6 @@ namespace {
 
 constexpr int kRulesPlayers = 8;
 
-void PutI32(std::vector<uint8_t>& out, int32_t n) { PutU32(out, uint32_t(n)); }
 
 // The phase limits of the settings that the match moves (the selection's minutes given back,
 // the hunt's schedule), in this order.
