@@ -90,6 +90,10 @@ TEST(PravikWindow, ShowsTheDialogInAWindowAndItsCloseBoxEndsIt)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ASSERT_FALSE(done) << "the menu ended before the close box\n" << run.err;
+    // The window library may make the window again as its renderer starts (another visual), so
+    // the first window of that name can be gone by now: the one that shows the picture is
+    // looked up once more.
+    if (const Window shown = FindWindowNamed(x, DefaultRootWindow(x), "Kolvane Launcher")) window = shown;
     XWindowAttributes attributes = {};
     ASSERT_TRUE(XGetWindowAttributes(x, window, &attributes)) << "the menu's window went away";
     EXPECT_EQ(attributes.width, 506);
