@@ -1,0 +1,17 @@
+// What the game asks of the visual effects before they are built.
+// Each function here stands in for the part of the game that will own it: its body is what the
+// game does until that part is built, and the work that builds it replaces the body; no caller
+// changes.
+#pragma once
+
+#include <cstdint>
+
+// Asked by the shell, the front end and the toolkit.
+
+// Asked by the match session and its slices.
+
+// Asked by the game commands and the economy.
+
+// Asked by the game objects and movement.
+
+// Asked by the unit kinds, the landscape and the cameras.
