@@ -317,6 +317,35 @@ TEST_F(ProductionOrderTest, ACommandFromAnotherMachineActsOnlyForItsSender)
     EXPECT_TRUE(Traced("player is not the sender"));
 }
 
+TEST_F(ProductionOrderTest, AnExtractorsStoreIsNeverFilledFromAnotherMachine)
+{
+    // Nothing in the game sends command 120 to another machine: in a network game it is
+    // taken from nobody, the host included, whatever the amount.
+    g_bNetworkGame = 1;
+    // Network ids 50 and 77 are players 0 and 1.
+    g_SliceHooks.pfnPlayerFromNetId = [](int32_t nId) { return nId == 50 ? 0 : nId == 77 ? 1 : -1; };
+    ASSERT_TRUE(Raise(4, 0, kSpecFactory));
+    struct Case {
+        int32_t nSender;
+        uint16_t oiBuilding;
+        int32_t nAmount;
+    };
+    const Case cases[] = {
+        {77, 1025, 1},     {77, 1025, 50},    {77, 1025, 10000}, {77, 1025, kMaxExtractorAmount},
+        {77, 1025, -1},    {77, 1025, 0},     {50, 4, 50},       {50, 4, 10000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.nSender) + " " + std::to_string(c.nAmount));
+        std::vector<uint8_t> bytes = ExtractorBytes(c.oiBuilding, 2, c.nAmount);
+        W32(bytes, 8, c.nSender);
+        Calls().clear();
+        Traces().clear();
+        Run(bytes);
+        EXPECT_TRUE(Calls().empty());
+        EXPECT_TRUE(Traced("never filled from another machine"));
+    }
+}
+
 TEST_F(ProductionOrderTest, PurchasesChargeTheUnitRecordsPriceAndNeverTheMessages)
 {
     struct Case {
