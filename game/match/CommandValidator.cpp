@@ -123,10 +123,13 @@ bool IsFromMatchHost(const CGameMessage* pMessage)
 }
 
 // A replay holds the orders of the computer players as they gave them (sender 0, their own
-// player and objects): played back, they run as recorded. Live, no machine may speak for one.
-bool IsReplayedComputerOrder(int nPlayer)
+// player and objects): played back, they run as recorded. Live, no machine may speak for one,
+// so in the replay of a network game a command that a human's machine sent (its stamped id
+// names him) does not either: the match refused it.
+bool IsReplayedComputerOrder(int nPlayer, int nSender)
 {
-    return g_bPlayingReplay && nPlayer >= 0 && nPlayer < kPlayers && g_aPlayers[nPlayer].m_bComputer;
+    return g_bPlayingReplay && nPlayer >= 0 && nPlayer < kPlayers && g_aPlayers[nPlayer].m_bComputer &&
+           (!IsMultiplayerGame() || nSender < 0);
 }
 
 const CommandRule* FindCommandRule(int32_t nType)
@@ -157,7 +160,7 @@ int SenderPlayer(const CGameMessage* pMessage)
 
 bool SenderMayOrder(int nSender, int nOwner)
 {
-    if (IsReplayedComputerOrder(nOwner)) return true;
+    if (IsReplayedComputerOrder(nOwner, nSender)) return true;
     if (nSender < 0 || nSender >= kPlayers) return false;
     return nOwner == nSender || AreControlPartners(nSender, nOwner);
 }
@@ -211,7 +214,7 @@ CommandVerdict ValidateCommand(const CGameMessage* pMessage, std::vector<uint8_t
         if (bOk && pRule->nPlayerOffset >= 0) {
             const uint16_t nPlayer = ReadMessageU16(pBytes, size_t(pRule->nPlayerOffset));
             if (nPlayer >= kPlayers) bOk = Malformed(pMessage, "player out of range");
-            else if (pRule->bSenderOnly && nPlayer != nSender && !IsReplayedComputerOrder(nPlayer)) bOk = Malformed(pMessage, "player is not the sender");
+            else if (pRule->bSenderOnly && nPlayer != nSender && !IsReplayedComputerOrder(nPlayer, nSender)) bOk = Malformed(pMessage, "player is not the sender");
         }
         if (bOk && pRule->nObjectOffset >= 0) {
             const uint16_t nId = ReadMessageU16(pBytes, size_t(pRule->nObjectOffset));

@@ -80,5 +80,6 @@ int SenderPlayer(const CGameMessage* pMessage);
 // A computer player's objects, while a replay plays back, may be ordered by its recorded orders.
 bool SenderMayOrder(int nSender, int nOwner);
 // Whether a replay plays back and the player is a computer player, whose recorded orders speak
-// for it (they have no sender of their own).
-bool IsReplayedComputerOrder(int nPlayer);
+// for it: they have no sender of their own (nSender, the sending player, is -1 in the replay
+// of a network game; a single-player game's replay has only its local player).
+bool IsReplayedComputerOrder(int nPlayer, int nSender);

@@ -265,7 +265,7 @@ bool CheckSenderPlayerI32(const CGameMessage* pMessage, size_t nOffset, int nSen
     if (nPlayer < 0 || nPlayer >= kPlayers) return RefuseCommand(pMessage, "player out of range");
     // A computer player's recorded order names its own player and has no sender of its own:
     // live it ran as given, so the replay runs it too.
-    if (nPlayer != nSender && !IsReplayedComputerOrder(nPlayer))
+    if (nPlayer != nSender && !IsReplayedComputerOrder(nPlayer, nSender))
         return RefuseCommand(pMessage, "player is not the sender");
     return true;
 }

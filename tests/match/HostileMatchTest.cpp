@@ -258,4 +258,34 @@ TEST_F(HostileMatch, TheHostsOwnSettingsRunInTheMatchAndInItsReplay)
     EXPECT_EQ(CountOf(played.err, kNotHost), 7u);
 }
 
+TEST_F(HostileMatch, AGuestSpeaksForNoComputerPlayerInTheMatchOrInItsReplay)
+{
+    // Two humans and a computer player on the small field; the computer player's tank, 2050,
+    // stands at its base.
+    const std::string text = "[Match]\nLevel=pocket\n[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=1\n"
+                             "Initial.Credits=100000\n[Seat0]\nKind=scripted\n[Seat1]\nKind=scripted\n"
+                             "[Seat2]\nKind=computer\n[Script]\n";
+    const std::vector<uint8_t> move = MoveBytes(Vec3(0.0f, 0.0f, 0.0f), 0, {2050});
+    std::vector<uint8_t> purchase = Message(CMD_BUY_UNIT_AI, 34);
+    WriteMessageU16(purchase.data(), 16, 2);
+    WritePoint(purchase, 18, Vec3(320.0f, 0.0f, 320.0f));
+    WriteMessageI32(purchase.data(), 30, 26);
+    const fs::path plain = m_folder / "plain.match";
+    std::ofstream(plain) << text;
+    const fs::path forged = m_folder / "forged.match";
+    std::ofstream(forged) << text << RawLine(20, 1, move) << "\n" << RawLine(22, 1, purchase) << "\n";
+    const fs::path log = m_folder / "plain.log";
+    const ProgramRun without = Runner({"--log=" + log.string(), plain.string()});
+    ASSERT_EQ(without.status, 0) << RunnerLines(without.err);
+
+    const fs::path replay = m_folder / "forged.dat";
+    const ProgramRun recorded = Runner({"--record=" + replay.string(), "--against=" + log.string(), forged.string()});
+    EXPECT_EQ(recorded.status, 0) << RunnerLines(recorded.err);
+    EXPECT_NE(recorded.err.find("Command 15: object 2050 is not the sender's, skipped"), std::string::npos);
+    EXPECT_NE(recorded.err.find("Command 81 of size 34 dropped: player is not the sender"), std::string::npos);
+    // Played back, the computer player's own recorded orders speak for it, the guest's do not.
+    const ProgramRun played = Runner({"--play=" + replay.string(), "--against=" + log.string(), forged.string()});
+    EXPECT_EQ(played.status, 0) << "the playback obeys the guest:\n" << RunnerLines(played.err);
+}
+
 } // namespace
