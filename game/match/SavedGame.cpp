@@ -16,7 +16,7 @@
 #include "Teams.h"
 #include "economy/Building.h"
 #include "economy/Deposits.h"
-#include "economy/EconomySeams.h"
+#include "effects/EffectSeams.h"
 #include "economy/Trade.h"
 #include "economy/TransportRequests.h"
 #include "landscape/Decorations.h"
@@ -774,10 +774,9 @@ void ApplyBuildingTurns(std::vector<BuildingTurn>& turns)
         p->m_pRotationSpline = t.pTrack.release();
         // The marker of the target heading, for the allies' eyes.
         const CSpline* pTrack = p->m_pRotationSpline;
-        if (pTrack && pTrack->GetKeyCount() > 0 && ArePlayersAllied(p->m_wPlayer, g_nLocalPlayer) &&
-            g_EconomyHooks.pfnPlaceRotationMarker) {
+        if (pTrack && pTrack->GetKeyCount() > 0 && ArePlayersAllied(p->m_wPlayer, g_nLocalPlayer)) {
             const CSplineKey& last = pTrack->GetKeys().back();
-            p->m_pRotationMarker = g_EconomyHooks.pfnPlaceRotationMarker(p, nullptr, &last.m_vPosition, &last.m_Rotation);
+            p->m_pRotationMarker = PlaceRotationMarker(p, nullptr, &last.m_vPosition, &last.m_Rotation);
         }
     }
 }

@@ -591,7 +591,6 @@ void InstallProgramHooks()
     InstallBasePlanHooks();
     InstallComputerPlayerHooks();
     InstallBuildingHooks();
-    InstallPackUpHooks();
     InstallFactoryHooks();
     InstallResourceHooks();
     InstallServiceUnitHooks();
