@@ -13,7 +13,6 @@
 #include "objects/GameObject.h"
 #include "shell/GameText.h"
 #include "shell/Shell.h"
-#include "shell/ShellSeams.h"
 #include "setup/RecordFields.h"
 
 #include "3derr.h"
@@ -483,17 +482,6 @@ uint16_t BirthProjectile(uint16_t wShooter, const Vec3* pStart, int nKind, const
 
 void InstallMatchStartHooks()
 {
-    MatchHooks& m = g_ShellSeams.match;
-    m.pfnGetGameSetupBytes = [](uint8_t* pBuffer, size_t cbBuffer) {
-        if (!pBuffer || cbBuffer < kGameSetupSize) return false;
-        g_GameSetup.Write(pBuffer);
-        return true;
-    };
-    m.pfnSetStartSeedFromGameRand = SetStartSeedFromGameRand;
-    m.pfnOnHitStartGame = [] { OnHitStartGame(&g_GameSetup); };
-    m.pfnSetGameFormat = [](int32_t nFormat) { g_GameSetup.m_Settings.m_nGameFormat = nFormat; };
-    m.pfnSetPlayStyle = [](int32_t nStyle) { g_GameSetup.m_Settings.m_nPlayStyle = nStyle; };
-    m.pfnApplySkirmishSettings = [] { g_GameSetup.m_Settings.ApplySkirmish(); };
     g_PlayerSeams.pfnInitMainGameMode = SetUpGameDisplay;
     g_PlayerSeams.pfnSetAlternateView = [](bool bOn) { SetAlternateView(bOn); };
 }

@@ -37,7 +37,6 @@
 #include "units/TunnelRegistry.h"
 #include "ai/BasePlan.h"
 #include "shell/Shell.h"
-#include "shell/ShellSeams.h"
 #include "gui/LoadGameDialog.h"
 
 #include "3derr.h"
@@ -1469,7 +1468,6 @@ void InstallSavedGameHooks()
     };
     g_PlayerSeams.pfnBuildingAsObject = [](CBuilding* p) -> CGameObject* { return p; };
     g_PlayerSeams.pfnTruckAsObject = [](ConstructionTruck* p) -> CGameObject* { return p; };
-    g_ShellSeams.match.pfnLoadSavedGame = [](int) { return LoadSavedGame() != 0; };
 }
 
 // ---- The load dialog ------------------------------------------------------------------------

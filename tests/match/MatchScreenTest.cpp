@@ -103,8 +103,6 @@ protected:
     {
         DestroyMasterInterface();
         ResetRulesHooks();
-        g_pfnRemoveRulesNotice = nullptr;
-        g_pfnCloseRulesNotices = nullptr;
         ResetAllGlobals();
         for (int p = 0; p < kMaxPlayers; ++p) g_anUnitSpecCount[p] = 0;
         FreeGameText();
