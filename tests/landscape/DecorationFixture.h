@@ -8,7 +8,7 @@
 #include "effects/EffectEmitter.h"
 #include "landscape/Decorations.h"
 #include "movement/GridCell.h"
-#include "shell/ShellSeams.h"
+#include "match/MatchGlobals.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +52,6 @@ protected:
         g_EffectHooks.pfnSpawnDebris = [](C3DObject*, uint32_t, CLandscape*, const float*, int, float, float, float) {
             ++s_nDebris;
         };
-        g_ShellSeams.match.pfnGameTime = [] { return s_dwGameTime; };
         s_nDebris = 0;
         s_dwGameTime = 0;
 
@@ -72,7 +71,7 @@ protected:
         delete m_pRockModel;
         g_GridCellHooks = GridCellHooks();
         g_EffectHooks = EffectHooks();
-        g_ShellSeams.match.pfnGameTime = nullptr;
+        s_dwGameTime = 0;
     }
 
     CGridCell& CellAt(float x, float z) { return *g_GridCellHooks.pfnCellAt(x, z); }
@@ -87,7 +86,8 @@ protected:
 
     static inline std::vector<CGridCell>* s_pCells = nullptr;
     static inline int s_nDebris = 0;
-    static inline uint32_t s_dwGameTime = 0;
+    // The game clock the decorations go by.
+    static inline uint32_t& s_dwGameTime = g_dwGameTime;
 
     std::vector<CGridCell> m_Cells;
     CLandscape* m_pLandscape = nullptr;
