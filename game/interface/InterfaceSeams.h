@@ -15,3 +15,32 @@
 // Asked by the game objects and movement.
 
 // Asked by the unit kinds, the landscape and the cameras.
+#include <vector>
+
+class CGameObject;
+
+// The local player's selection and the command panel's unit groups (0-9). Until the
+// interface is built nothing is selected, no unit is in a group, and nothing joins a group
+// or marks its button.
+void GetOwnSelection(std::vector<uint16_t>* pOut);
+bool IsOwnSelected(uint16_t oi);
+// Selects the object: its render callback on and its id appended to the local selection.
+void SelectOwnObject(CGameObject* pObject);
+bool IsInUnitGroup(int nGroup, uint16_t oi);
+// CUnitGroups::AddToGroup and CCommandPanel::MarkGroupButton.
+void AddToUnitGroup(uint16_t oi, int nGroup);
+void MarkUnitGroupButton(int nGroup);
+
+// A test stands in for the selection and the unit groups through one object at a time
+// (null: none); the functions above ask it first.
+class UnitSelectionStandIn {
+public:
+    virtual ~UnitSelectionStandIn() = default;
+    virtual void GetOwnSelection(std::vector<uint16_t>* /*pOut*/) {}
+    virtual bool IsOwnSelected(uint16_t /*oi*/) { return false; }
+    virtual void SelectOwnObject(CGameObject* /*pObject*/) {}
+    virtual bool IsInUnitGroup(int /*nGroup*/, uint16_t /*oi*/) { return false; }
+    virtual void AddToUnitGroup(uint16_t /*oi*/, int /*nGroup*/) {}
+    virtual void MarkUnitGroupButton(int /*nGroup*/) {}
+};
+void SetUnitSelectionStandIn(UnitSelectionStandIn* pStandIn);

@@ -3,6 +3,7 @@
 #include "landscape/CameraController.h"
 #include "landscape/GroundHeight.h"
 #include "landscape/HeightField.h"
+#include "units/Aircraft.h"
 
 #include "Camera.h"
 #include "ShellServices.h"
@@ -257,7 +258,7 @@ void _Terrain_Camera::Follow_Step()
         for (int n : _Tracked_Units) {
             centre = centre + GetObjectWorldPosition(n);
             direction = direction + GetObjectForward(n);
-            if (g_CameraObjectHooks.pfnIsAirborneAircraft && g_CameraObjectHooks.pfnIsAirborneAircraft(n))
+            if (IsAirborneAircraft(n))
                 bAirborne = true;
         }
         if (!_Tracked_Units.empty()) {

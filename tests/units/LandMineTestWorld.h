@@ -43,7 +43,6 @@ public:
         g_CameraGround.pfnHasLandscape = nullptr;
         g_CameraGround.pfnGetHeight = nullptr;
         ResetFactorySeams();
-        ResetEnemyListHooks();
         ResetEconomySeams();
         ResetOrderSeams();
         ResetAttackHooks();
