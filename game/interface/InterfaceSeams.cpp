@@ -11,35 +11,51 @@
 // Asked by the unit kinds, the landscape and the cameras.
 
 namespace {
-UnitSelectionStandIn* s_pSelectionStandIn = nullptr;
+UnitInterfaceStandIn* s_pStandIn = nullptr;
 }
 
-void SetUnitSelectionStandIn(UnitSelectionStandIn* pStandIn) { s_pSelectionStandIn = pStandIn; }
+void SetUnitInterfaceStandIn(UnitInterfaceStandIn* pStandIn) { s_pStandIn = pStandIn; }
 
 void GetOwnSelection(std::vector<uint16_t>* pOut)
 {
     pOut->clear();
-    if (s_pSelectionStandIn) s_pSelectionStandIn->GetOwnSelection(pOut);
+    if (s_pStandIn) s_pStandIn->GetOwnSelection(pOut);
 }
 
-bool IsOwnSelected(uint16_t oi) { return s_pSelectionStandIn && s_pSelectionStandIn->IsOwnSelected(oi); }
+bool IsOwnSelected(uint16_t oi) { return s_pStandIn && s_pStandIn->IsOwnSelected(oi); }
 
 void SelectOwnObject(CGameObject* pObject)
 {
-    if (s_pSelectionStandIn) s_pSelectionStandIn->SelectOwnObject(pObject);
+    if (s_pStandIn) s_pStandIn->SelectOwnObject(pObject);
 }
 
 bool IsInUnitGroup(int nGroup, uint16_t oi)
 {
-    return s_pSelectionStandIn && s_pSelectionStandIn->IsInUnitGroup(nGroup, oi);
+    return s_pStandIn && s_pStandIn->IsInUnitGroup(nGroup, oi);
 }
 
 void AddToUnitGroup(uint16_t oi, int nGroup)
 {
-    if (s_pSelectionStandIn) s_pSelectionStandIn->AddToUnitGroup(oi, nGroup);
+    if (s_pStandIn) s_pStandIn->AddToUnitGroup(oi, nGroup);
 }
 
 void MarkUnitGroupButton(int nGroup)
 {
-    if (s_pSelectionStandIn) s_pSelectionStandIn->MarkUnitGroupButton(nGroup);
+    if (s_pStandIn) s_pStandIn->MarkUnitGroupButton(nGroup);
+}
+
+bool IsSelectionHistoryEmpty(int nHistory) { return !s_pStandIn || s_pStandIn->IsSelectionHistoryEmpty(nHistory); }
+
+void StampNewestHistoryEntry(int nHistory, uint32_t dwSeconds)
+{
+    if (s_pStandIn) s_pStandIn->StampNewestHistoryEntry(nHistory, dwSeconds);
+}
+
+int RadioMessageCount() { return s_pStandIn ? s_pStandIn->RadioMessageCount() : 0; }
+
+uint16_t RadioMessageObject(int nPosition) { return s_pStandIn ? s_pStandIn->RadioMessageObject(nPosition) : 0xFFFF; }
+
+void DrawTrackedUnitMarker(int nObject)
+{
+    if (s_pStandIn) s_pStandIn->DrawTrackedUnitMarker(nObject);
 }

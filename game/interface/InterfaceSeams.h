@@ -31,16 +31,33 @@ bool IsInUnitGroup(int nGroup, uint16_t oi);
 void AddToUnitGroup(uint16_t oi, int nGroup);
 void MarkUnitGroupButton(int nGroup);
 
-// A test stands in for the selection and the unit groups through one object at a time
-// (null: none); the functions above ask it first.
-class UnitSelectionStandIn {
+// The selection histories (0 the selection, 1 the sticky-icon set): empty until they are
+// built, and stamping the newest entry (seconds) does nothing.
+bool IsSelectionHistoryEmpty(int nHistory);
+void StampNewestHistoryEntry(int nHistory, uint32_t dwSeconds);
+// The radio-message window: its message count (none until it is built) and the object index
+// of message n, oldest first (0xFFFF: none).
+int RadioMessageCount();
+uint16_t RadioMessageObject(int nPosition);
+// The highlight marker of a unit the main camera follows (style 1, alpha 1.0, from the
+// object's own world matrix); nothing is drawn until the markers are built.
+void DrawTrackedUnitMarker(int nObject);
+
+// A test stands in for the functions above through one object at a time (null: none); they
+// ask it first.
+class UnitInterfaceStandIn {
 public:
-    virtual ~UnitSelectionStandIn() = default;
+    virtual ~UnitInterfaceStandIn() = default;
     virtual void GetOwnSelection(std::vector<uint16_t>* /*pOut*/) {}
     virtual bool IsOwnSelected(uint16_t /*oi*/) { return false; }
     virtual void SelectOwnObject(CGameObject* /*pObject*/) {}
     virtual bool IsInUnitGroup(int /*nGroup*/, uint16_t /*oi*/) { return false; }
     virtual void AddToUnitGroup(uint16_t /*oi*/, int /*nGroup*/) {}
     virtual void MarkUnitGroupButton(int /*nGroup*/) {}
+    virtual bool IsSelectionHistoryEmpty(int /*nHistory*/) { return true; }
+    virtual void StampNewestHistoryEntry(int /*nHistory*/, uint32_t /*dwSeconds*/) {}
+    virtual int RadioMessageCount() { return 0; }
+    virtual uint16_t RadioMessageObject(int /*nPosition*/) { return 0xFFFF; }
+    virtual void DrawTrackedUnitMarker(int /*nObject*/) {}
 };
-void SetUnitSelectionStandIn(UnitSelectionStandIn* pStandIn);
+void SetUnitInterfaceStandIn(UnitInterfaceStandIn* pStandIn);

@@ -569,7 +569,6 @@ void InstallProgramHooks()
     InstallShellHooks();
     InstallToolkitShellHooks();
     InstallRenderShellHooks();
-    InstallGroundMarkHooks();
     InstallDecorationHooks();
     InstallMatchHooks();
     InstallLevelLoadHooks();
@@ -577,7 +576,6 @@ void InstallProgramHooks()
     InstallMarkerModelHooks();
     InstallObjectGridHooks();
     InstallNavigatorHooks();
-    InstallProjectileEffects();
     InstallProjectileSliceHooks();
     InstallMoverClasses();
     InstallArmedVehicleClasses();

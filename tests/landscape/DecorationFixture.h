@@ -6,6 +6,7 @@
 #include "TileFixture.h"
 
 #include "effects/EffectEmitter.h"
+#include "effects/EffectSeams.h"
 #include "landscape/Decorations.h"
 #include "movement/GridCell.h"
 #include "shell/ShellSeams.h"
@@ -49,9 +50,7 @@ protected:
             const int r = std::clamp(int(z / kCellSize), 0, kCells - 1);
             return &(*s_pCells)[size_t(r * kCells + c)];
         };
-        g_EffectHooks.pfnSpawnDebris = [](C3DObject*, uint32_t, CLandscape*, const float*, int, float, float, float) {
-            ++s_nDebris;
-        };
+        SetUnitEffectStandIn(&m_Debris);
         g_ShellSeams.match.pfnGameTime = [] { return s_dwGameTime; };
         s_nDebris = 0;
         s_dwGameTime = 0;
@@ -71,7 +70,7 @@ protected:
         delete m_pTreeModel;
         delete m_pRockModel;
         g_GridCellHooks = GridCellHooks();
-        g_EffectHooks = EffectHooks();
+        SetUnitEffectStandIn(nullptr);
         g_ShellSeams.match.pfnGameTime = nullptr;
     }
 
@@ -87,6 +86,13 @@ protected:
 
     static inline std::vector<CGridCell>* s_pCells = nullptr;
     static inline int s_nDebris = 0;
+    // Counts the debris the effects are asked for.
+    struct DebrisCounter : UnitEffectStandIn {
+        void SpawnDebris(C3DObject*, uint32_t, CLandscape*, const float*, int, float, float, float) override
+        {
+            ++s_nDebris;
+        }
+    } m_Debris;
     static inline uint32_t s_dwGameTime = 0;
 
     std::vector<CGridCell> m_Cells;

@@ -4,6 +4,7 @@
 #include "match/GameRand.h"
 #include "movement/GridCell.h"
 #include "movement/ObjectGrid.h"
+#include "objects/Detector.h"
 #include "units/LandMine.h"
 
 #include <gtest/gtest.h>
@@ -193,6 +194,37 @@ TEST(EnemyList, AlliesAndMinesOnlyWhenOrdered)
         const TargetInfo t = ArmedTestWorld::At(50.0f);
         pUnit->AddEnemy(pTarget->m_oi, c.why, &t);
         EXPECT_EQ(pUnit->FindEnemy(pTarget->m_oi) >= 0, c.bListed) << c.what;
+        ArmedTestWorld::Delete(pUnit);
+    }
+}
+
+TEST(EnemyList, AHiddenShipIsAnEnemyOnlyOncePinged)
+{
+    struct Case {
+        const char* what;
+        int32_t bPinged;   // by the hunter's owner
+        int why;
+        bool bListed;
+    };
+    const Case cases[] = {
+        {"unpinged, seen", 0, 1, false},
+        {"pinged, seen", 1, 1, true},
+        {"pinged by another player only", 0, 2, false},
+    };
+    for (const Case& c : cases) {
+        ArmedTestWorld world;
+        CArmed* pUnit = Hunter(world);
+        const int nSpec = world.AddSpec(1, TYPE_HIDDEN, 100);
+        const ObjectBirthMessage msg = MakeBirthMessage(uint16_t(kObjectIdsPerPlayer + 900), 1, nSpec,
+                                                        Vec3(200.0f, 0.0f, 200.0f), 0.0f);
+        auto* pShip = new CArmedDetector(&msg, &g_aUnitSpecs[1][nSpec]);
+        world.m_Tile.Attach(pShip, 0);
+        pShip->Time_Last_AI = 1;
+        pShip->m_abPinged[0] = c.bPinged;
+        pShip->m_abPinged[2] = 1;
+        const TargetInfo t = ArmedTestWorld::At(50.0f);
+        pUnit->AddEnemy(pShip->m_oi, c.why, &t);
+        EXPECT_EQ(pUnit->FindEnemy(pShip->m_oi) >= 0, c.bListed) << c.what;
         ArmedTestWorld::Delete(pUnit);
     }
 }

@@ -44,7 +44,7 @@ protected:
 
     void TearDown() override
     {
-        SetUnitSelectionStandIn(nullptr);
+        SetUnitInterfaceStandIn(nullptr);
         FactoryWorld::TearDown();
     }
 
@@ -425,10 +425,10 @@ TEST_F(AirfieldTest, ARemovedAircraftLeavesEveryQueue)
 TEST_F(AirfieldTest, TheClickSendsSelectedAircraftHome)
 {
     static std::vector<uint16_t> s_Selection;
-    struct Selection : UnitSelectionStandIn {
+    struct Selection : UnitInterfaceStandIn {
         void GetOwnSelection(std::vector<uint16_t>* pOut) override { *pOut = s_Selection; }
     } selection;
-    SetUnitSelectionStandIn(&selection);
+    SetUnitInterfaceStandIn(&selection);
     CAircraft* p = Plane(2000.0f, 2000.0f);
     p->m_PlaneState = PLANE_FLYING;
     CGameObject* pTruck = GetGameObject(SpawnObject(m_nTankSpec, &m_pField->m_vEnd, 0, 0.0f));

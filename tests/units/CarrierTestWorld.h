@@ -27,7 +27,7 @@ struct CarrierCalls {
 };
 
 // The interface's selection and unit groups as the calls record set them.
-class CarrierSelection : public UnitSelectionStandIn {
+class CarrierSelection : public UnitInterfaceStandIn {
 public:
     explicit CarrierSelection(CarrierCalls* pCalls) : m_pCalls(pCalls) {}
     bool IsOwnSelected(uint16_t) override { return m_pCalls->bSelected; }
@@ -61,7 +61,7 @@ public:
                                                          const UnitSpec* pSpec) -> CGameObject* {
             return new CArmed(pMsg, pSpec, 0);
         };
-        SetUnitSelectionStandIn(&m_Selection);
+        SetUnitInterfaceStandIn(&m_Selection);
         g_ObjectInfoHooks.pfnFirstSelected = [] { return s_pCalls->pFirstSelected; };
 
         m_Chassis.nValue2 = kCapacity;
@@ -86,7 +86,7 @@ public:
         ResetOrderSeams();
         ResetUnitOrderSeams();
         g_BlastHooks = BlastHooks{};
-        SetUnitSelectionStandIn(nullptr);
+        SetUnitInterfaceStandIn(nullptr);
         s_pCalls = nullptr;
     }
 

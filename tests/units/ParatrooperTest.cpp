@@ -32,7 +32,7 @@ std::vector<int> g_Marked;
 std::set<uint16_t> g_Selected;
 
 // The interface's unit groups and selection, kept in the sets above.
-class Selection : public UnitSelectionStandIn {
+class Selection : public UnitInterfaceStandIn {
 public:
     bool IsInUnitGroup(int nGroup, uint16_t oi) override { return g_Groups.count({nGroup, oi}) != 0; }
     void AddToUnitGroup(uint16_t oi, int nGroup) override { g_Groups.insert({nGroup, oi}); }
@@ -73,13 +73,13 @@ protected:
         m_Grid.SetGround([](float, float) { return 0.0f; });
         m_Grid.Build();
         g_nSliceLength = 300;
-        SetUnitSelectionStandIn(&m_Selection);
+        SetUnitInterfaceStandIn(&m_Selection);
         g_Groups.clear();
         g_Marked.clear();
         g_Selected.clear();
         SeedGameRand(1234);
     }
-    ~ParatrooperTest() override { SetUnitSelectionStandIn(nullptr); }
+    ~ParatrooperTest() override { SetUnitInterfaceStandIn(nullptr); }
 
     // A parachutist of player 0 standing for a unit of a new record of the carried type; it
     // is made from the record of nOwnType (the carried one when 0).
