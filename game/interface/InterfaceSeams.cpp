@@ -55,7 +55,4 @@ int RadioMessageCount() { return s_pStandIn ? s_pStandIn->RadioMessageCount() : 
 
 uint16_t RadioMessageObject(int nPosition) { return s_pStandIn ? s_pStandIn->RadioMessageObject(nPosition) : 0xFFFF; }
 
-void DrawTrackedUnitMarker(int nObject)
-{
-    if (s_pStandIn) s_pStandIn->DrawTrackedUnitMarker(nObject);
-}
+void DrawTrackedUnitMarker(int) {}

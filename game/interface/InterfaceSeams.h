@@ -43,8 +43,8 @@ uint16_t RadioMessageObject(int nPosition);
 // object's own world matrix); nothing is drawn until the markers are built.
 void DrawTrackedUnitMarker(int nObject);
 
-// A test stands in for the functions above through one object at a time (null: none); they
-// ask it first.
+// A test stands in for the selection, the unit groups, the histories and the radio window
+// through one object at a time (null: none); the functions above ask it first.
 class UnitInterfaceStandIn {
 public:
     virtual ~UnitInterfaceStandIn() = default;
@@ -58,6 +58,5 @@ public:
     virtual void StampNewestHistoryEntry(int /*nHistory*/, uint32_t /*dwSeconds*/) {}
     virtual int RadioMessageCount() { return 0; }
     virtual uint16_t RadioMessageObject(int /*nPosition*/) { return 0xFFFF; }
-    virtual void DrawTrackedUnitMarker(int /*nObject*/) {}
 };
 void SetUnitInterfaceStandIn(UnitInterfaceStandIn* pStandIn);
