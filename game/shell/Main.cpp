@@ -589,7 +589,6 @@ void InstallProgramHooks()
     InstallBasePlanHooks();
     InstallComputerPlayerHooks();
     InstallBuildingHooks();
-    InstallPackUpHooks();
     InstallFactoryHooks();
     InstallResourceHooks();
     InstallServiceUnitHooks();

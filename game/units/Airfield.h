@@ -106,6 +106,6 @@ void BuildAirfieldAssign(uint16_t oiAirfield, const uint16_t* pIds, int nCount, 
 // control partner's), or null. Gifts of aircraft take it as their new home.
 CGameObject* FindPlayerAirfield(int nPlayer);
 
-// Puts the airfield's constructor into the object factory and its services into the seams
-// (the aircraft's return order, the player's airfield for gifts of aircraft).
+// Puts the airfield's constructor into the object factory and the aircraft's return order
+// into its seam.
 void InstallAirfieldHooks();

@@ -58,5 +58,5 @@ private:
 // The object as a deployable unit, else null.
 CDeployableUnit* AsDeployableUnit(CGameObject* pObject);
 
-// Puts the constructor into the factory table and command 17's pack-up into its seam.
+// Puts the constructor into the factory table.
 void InstallDeployableUnitHooks();

@@ -7,8 +7,6 @@
 #include "interface/InterfaceSeams.h"
 #include "match/ComponentData.h"
 #include "match/GameRand.h"
-#include "match/OrderSeams.h"
-#include "match/UnitOrderSeams.h"
 #include "objects/FactorySeams.h"
 #include "objects/ObjectFactory.h"
 #include "units/Blast.h"
@@ -50,8 +48,6 @@ public:
     CarrierTestWorld()
     {
         ResetFactorySeams();
-        ResetOrderSeams();
-        ResetUnitOrderSeams();
         g_BlastHooks = BlastHooks{};
         SeedGameRand(4321);
         s_pCalls = &m_Calls;
@@ -83,8 +79,6 @@ public:
     ~CarrierTestWorld()
     {
         ResetFactorySeams();
-        ResetOrderSeams();
-        ResetUnitOrderSeams();
         g_BlastHooks = BlastHooks{};
         SetUnitInterfaceStandIn(nullptr);
         s_pCalls = nullptr;
