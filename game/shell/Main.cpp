@@ -559,7 +559,6 @@ void InstallProgramHooks()
     ResetShellState();
     InstallEngineHooks();
     InstallReplayEndDialogHooks();
-    InstallGroundMarkHooks();
     InstallDecorationHooks();
     InstallMatchHooks();
     InstallLevelLoadHooks();
@@ -567,7 +566,6 @@ void InstallProgramHooks()
     InstallMarkerModelHooks();
     InstallObjectGridHooks();
     InstallNavigatorHooks();
-    InstallProjectileEffects();
     InstallProjectileSliceHooks();
     InstallMoverClasses();
     InstallArmedVehicleClasses();

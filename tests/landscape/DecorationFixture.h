@@ -6,6 +6,7 @@
 #include "TileFixture.h"
 
 #include "effects/EffectEmitter.h"
+#include "effects/EffectSeams.h"
 #include "landscape/Decorations.h"
 #include "movement/GridCell.h"
 #include "match/MatchGlobals.h"
@@ -49,9 +50,7 @@ protected:
             const int r = std::clamp(int(z / kCellSize), 0, kCells - 1);
             return &(*s_pCells)[size_t(r * kCells + c)];
         };
-        g_EffectHooks.pfnSpawnDebris = [](C3DObject*, uint32_t, CLandscape*, const float*, int, float, float, float) {
-            ++s_nDebris;
-        };
+        SetUnitEffectStandIn(&m_Debris);
         s_nDebris = 0;
         s_dwGameTime = 0;
 
@@ -70,7 +69,7 @@ protected:
         delete m_pTreeModel;
         delete m_pRockModel;
         g_GridCellHooks = GridCellHooks();
-        g_EffectHooks = EffectHooks();
+        SetUnitEffectStandIn(nullptr);
         s_dwGameTime = 0;
     }
 
@@ -88,6 +87,13 @@ protected:
     static inline int s_nDebris = 0;
     // The game clock the decorations go by.
     static inline uint32_t& s_dwGameTime = g_dwGameTime;
+    // Counts the debris the effects are asked for.
+    struct DebrisCounter : UnitEffectStandIn {
+        void SpawnDebris(C3DObject*, uint32_t, CLandscape*, const float*, int, float, float, float) override
+        {
+            ++s_nDebris;
+        }
+    } m_Debris;
 
     std::vector<CGridCell> m_Cells;
     CLandscape* m_pLandscape = nullptr;
