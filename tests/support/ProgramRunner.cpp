@@ -159,6 +159,13 @@ ProgramRun RunProgram(const ProgramRunOptions& options)
     else if (WIFSIGNALED(wstatus)) run.signal = WTERMSIG(wstatus);
     run.out = Slurp(outPath);
     run.err = Slurp(errPath);
+    // A program that a signal ended (one the runner did not send at the deadline) crashed or
+    // was killed: that fails the test whatever it checks afterwards, and the signal is named,
+    // since the status alone (-1) does not say what happened.
+    if (run.signal != 0 && !run.timedOut)
+        ADD_FAILURE() << options.program << " was ended by signal " << run.signal << " (" << strsignal(run.signal)
+                      << "); the end of its standard error:\n"
+                      << run.err.substr(run.err.size() > 4000 ? run.err.size() - 4000 : 0);
     return run;
 }
 

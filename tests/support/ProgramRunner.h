@@ -25,7 +25,8 @@ struct RunFolderKeeper;
 
 struct ProgramRun {
     int status = -1;          // process exit status; -1 when killed by a signal
-    int signal = 0;           // the signal that ended it, or 0
+    int signal = 0;           // the signal that ended it, or 0 (a signal the runner did not send
+                              // at the deadline also adds a test failure that names it)
     bool timedOut = false;
     std::string out;          // standard output
     std::string err;          // standard error (the trace)
