@@ -1,6 +1,7 @@
 // A start that fails on a missing or damaged library says why in a message box that
 // reads even without the text table, and leaves the process with status 1, never the 0
-// of a quit. A setting alone never keeps the game from starting.
+// of a quit; so does a window asked for where there is no display. A setting alone never
+// keeps the game from starting.
 #include "ProgramRunner.h"
 
 #include <stdlib.h>
@@ -100,5 +101,27 @@ TEST(StartFailure, ADeviceTheMachineLacksDoesNotKeepTheGameFromStarting)
                   std::string::npos)
             << run.err;
         fs::remove_all(root);
+    }
+}
+
+TEST(StartFailure, WithoutADisplayAWindowIsRefusedWithStatusOne)
+{
+    // No --headless and no display: the program says why it cannot start, instead of waiting
+    // for ever for input that cannot come.
+    for (const char* pszProgram : {"kolvane", "pravik"}) {
+        SCOPED_TRACE(pszProgram);
+        ProgramRunOptions options;
+        options.program = pszProgram;
+        options.headless = false;
+        options.virtualStepMs = 0;
+        options.env = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"KOLVANE_BACKEND", ""}};
+        options.timeoutSeconds = 60;
+        ProgramRun run = RunProgram(options);
+        ASSERT_FALSE(run.timedOut);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find(std::string(pszProgram) + ": there is no display to open a window on"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find("--headless"), std::string::npos) << run.err;
     }
 }
