@@ -383,8 +383,15 @@ void CExceptionReporter::WriteReport(EXCEPTION_POINTERS* pInfo)
 LONG CExceptionReporter::ExceptionReportFilter(EXCEPTION_POINTERS* pInfo)
 {
     if (AreExceptionReportsEnabled()) {
-        // Appended, never through a link, written through to the disk.
-        g_hReportFile = open(g_szReportPath, O_WRONLY | O_CREAT | O_APPEND | O_SYNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+        // Appended, never through a link, written through to the disk; only to a regular
+        // file, and without waiting on a pipe of that name.
+        g_hReportFile = open(g_szReportPath,
+                             O_WRONLY | O_CREAT | O_APPEND | O_SYNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+        struct stat st;
+        if (g_hReportFile >= 0 && (fstat(g_hReportFile, &st) != 0 || !S_ISREG(st.st_mode))) {
+            close(g_hReportFile);
+            g_hReportFile = -1;
+        }
         if (g_hReportFile >= 0) {
             WriteReport(pInfo);
             close(g_hReportFile);

@@ -129,11 +129,12 @@ TEST(ExceptionReporter, CrashWritesAReportOnlyWhenAskedAndAppendsEachCrash)
     if (!std::getenv("KOLVANE_KEEP_CRASH")) fs::remove_all(folder);
 }
 
-TEST(ExceptionReporter, ASettingsNameThatIsNoFileIsPassedOverWithoutWaiting)
+TEST(ExceptionReporter, NamesThatAreNoFilesArePassedOverWithoutWaiting)
 {
-    // "3ZUDE.CFG" is a pipe nobody writes to, or a folder: neither is the settings file, so the
-    // handler neither waits on it nor takes it for a file without the key; it goes on to the
-    // lower-case name, which asks for the report.
+    // The crash handler may not wait on a name it reads or writes. "3ZUDE.CFG" is a pipe nobody
+    // writes to, or a folder: neither is the settings file, so the handler neither waits on it
+    // nor takes it for a file without the key; it goes on to the lower-case name, which asks
+    // for the report.
     struct Case {
         const char* what;
         bool (*make)(const fs::path&);
@@ -150,4 +151,11 @@ TEST(ExceptionReporter, ASettingsNameThatIsNoFileIsPassedOverWithoutWaiting)
         EXPECT_EQ(CountOf(Slurp(folder / "kolvane.ERR"), "Exception code: C0000005 ACCESS_VIOLATION\n"), 1) << c.what;
         fs::remove_all(folder);
     }
+    // The report's own name is a pipe nobody reads: no report, and no wait either.
+    fs::path folder = MakeFolder();
+    ASSERT_FALSE(folder.empty());
+    std::ofstream(folder / "3ZUDE.CFG") << "[Config]\nExceptions=1\n";
+    ASSERT_EQ(mkfifo((folder / "kolvane.ERR").c_str(), 0600), 0);
+    EXPECT_EQ(CrashChild(folder), SIGSEGV);
+    fs::remove_all(folder);
 }
