@@ -159,13 +159,18 @@ ProgramRun RunProgram(const ProgramRunOptions& options)
     else if (WIFSIGNALED(wstatus)) run.signal = WTERMSIG(wstatus);
     run.out = Slurp(outPath);
     run.err = Slurp(errPath);
-    // A program that a signal ended (one the runner did not send at the deadline) crashed or
-    // was killed: that fails the test whatever it checks afterwards, and the signal is named,
-    // since the status alone (-1) does not say what happened.
-    if (run.signal != 0 && !run.timedOut)
+    // A program that a signal ended crashed or was killed, and one that outlived its deadline
+    // hangs: either fails the test whatever it checks afterwards, and says so, since the
+    // status alone (-1) does not tell what happened.
+    const std::string tail = run.err.substr(run.err.size() > 4000 ? run.err.size() - 4000 : 0);
+    if (run.timedOut)
+        ADD_FAILURE() << options.program << " did not end within " << nTimeoutSeconds
+                      << " s, so the runner killed it; the end of its standard error:\n"
+                      << tail;
+    else if (run.signal != 0)
         ADD_FAILURE() << options.program << " was ended by signal " << run.signal << " (" << strsignal(run.signal)
                       << "); the end of its standard error:\n"
-                      << run.err.substr(run.err.size() > 4000 ? run.err.size() - 4000 : 0);
+                      << tail;
     return run;
 }
 

@@ -9,9 +9,10 @@
 namespace {
 
 // A program of the host that ends the way the shell command says, without the game's switches.
-ProgramRun RunShell(const char* pszCommand)
+ProgramRun RunShell(const char* pszCommand, int nTimeoutSeconds = 60)
 {
     ProgramRunOptions options;
+    options.timeoutSeconds = nTimeoutSeconds;
     options.program = "/bin/sh";
     options.args = {"-c", pszCommand};
     options.headless = false;
@@ -25,6 +26,11 @@ TEST(ProgramRunner, AProgramEndedByASignalFailsTheTestAndTheSignalIsNamed)
 {
     EXPECT_NONFATAL_FAILURE(RunShell("echo last words >&2; kill -SEGV $$"), "was ended by signal 11");
     EXPECT_NONFATAL_FAILURE(RunShell("kill -KILL $$"), "was ended by signal 9");
+}
+
+TEST(ProgramRunner, AProgramThatOutlivesItsDeadlineFailsTheTest)
+{
+    EXPECT_NONFATAL_FAILURE(EXPECT_TRUE(RunShell("exec sleep 60", 1).timedOut), "so the runner killed it");
 }
 
 TEST(ProgramRunner, AnExitStatusIsNoFailureOfTheRunner)
