@@ -104,6 +104,39 @@ TEST(StartFailure, ADeviceTheMachineLacksDoesNotKeepTheGameFromStarting)
     }
 }
 
+TEST(StartFailure, AMatchModeTheDisplayLacksShowsTheMatchInTheMenusMode)
+{
+    // The settings ask for a width no display mode has; the automatic demo (a match, after the
+    // main menu has been left alone) still plays, in the menus' mode, and the trace says why.
+    const fs::path root = PrivateGameFolder();
+    ASSERT_FALSE(root.empty());
+    std::ifstream in(root / "3ZUDE.CFG");
+    std::string cfg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const size_t at = cfg.find("Width=640");
+    ASSERT_NE(at, std::string::npos);
+    cfg.replace(at, 9, "Width=1234");
+    std::ofstream(root / "3ZUDE.CFG", std::ios::trunc) << cfg;
+    ProgramRunOptions options;
+    options.args = {"/SINGLE"};
+    options.env["KOLVANE_ROOT"] = root.string();
+    options.env["KOLVANE_TRACE"] = "1";
+    options.virtualStepMs = 20;
+    options.timeoutSeconds = 300;
+    options.script = "5000 key VK_ESCAPE\n70000 screenshot demo.png\n71000 close\n";
+    ProgramRun run = RunProgram(options);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(MessageBoxText(run.err), "") << run.err;
+    EXPECT_NE(run.err.find("Front-end command 19059"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("3ZUDE.CFG [Config] Width=1234 Height=480 BitDepth=16: this display has no such mode; "
+                           "640x480x16 is used"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(run.ReadFile("demo.png").empty()) << run.err;
+    fs::remove_all(root);
+}
+
 TEST(StartFailure, WithoutADisplayAWindowIsRefusedWithStatusOne)
 {
     // No --headless and no display: the program says why it cannot start, instead of waiting
