@@ -128,7 +128,7 @@ void LoadEmptyWorld(const StartGameMessage* pMessage)
 
 void StartGameMessage::Write(uint8_t* pOut) const
 {
-    CRecordWriter w(pOut);
+    CRecordFieldWriter w(pOut);
     w.Int(nType);
     w.Int(nSize);
     w.Int(dpidSender);
@@ -146,7 +146,7 @@ bool StartGameMessage::Read(const uint8_t* pIn, size_t cbIn, std::string* pstrEr
     };
     if (!pIn || cbIn != kStartMessageSize) return refuse("a start message of the wrong size");
     StartGameMessage m;
-    CRecordReader r(pIn);
+    CRecordFieldReader r(pIn);
     r.Int(m.nType);
     r.Int(m.nSize);
     r.Int(m.dpidSender);

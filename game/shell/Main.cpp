@@ -609,7 +609,6 @@ void InstallProgramHooks()
     InstallBasePlanHooks();
     InstallComputerPlayerHooks();
     InstallBuildingHooks();
-    InstallPackUpHooks();
     InstallFactoryHooks();
     InstallResourceHooks();
     InstallServiceUnitHooks();
