@@ -12,7 +12,6 @@
 #include "objects/GameObject.h"
 #include "objects/EnemyList.h"
 #include "objects/ObjectSeams.h"
-#include "units/Blast.h"
 #include "units/DeployableUnit.h"
 
 #include <cstdint>
@@ -125,10 +124,8 @@ void InstallComputerPlayerHooks()
     g_MoverHooks.pfnOnEnemySpotted = OnEnemySpotted;
     g_MoverHooks.pfnOnAttacked = OnAttacked;
     g_MoverHooks.pfnOnTurretDestroyed = OnTurretDestroyed;
-    // Where the armed units notice an enemy, where a blast hits, where a turret is lost and
-    // where an object leaves the game, the computer player's enemy knowledge hears of it.
-    g_BlastHooks.pfnNoteAttack = [](CGameObject* pVictim, CGameObject* pSource, int nDamage) {
-        if (pVictim) OnAttacked(int(pVictim->m_wPlayer), pVictim, pSource, nDamage);
-    };
+    // Where the armed units notice an enemy, where a turret is lost and where an object
+    // leaves the game, the computer player's enemy knowledge hears of it (a blast tells the
+    // victim's computer player itself).
     g_ObjectAIHooks.pfnTaskRemoveUnit = AITargetObjectGone;
 }

@@ -86,3 +86,5 @@ void AttachFlareLights(CProjectile* pFlare)
 {
     if (s_pEffectStandIn) s_pEffectStandIn->AttachFlareLights(pFlare);
 }
+
+void StartBurning(CGameObject*) {}

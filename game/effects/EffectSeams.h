@@ -101,3 +101,7 @@ public:
     virtual void AttachFlareLights(CProjectile* /*pFlare*/) {}
 };
 void SetUnitEffectStandIn(UnitEffectStandIn* pStandIn);
+
+// A flame-thrower's blast sets the object burning: a fire emitter sized by its horizontal
+// radius, once (nothing burns until the effects are built).
+void StartBurning(CGameObject* pObject);

@@ -130,3 +130,7 @@ int RadioMessageCount() { return s_pStandIn ? s_pStandIn->RadioMessageCount() : 
 uint16_t RadioMessageObject(int nPosition) { return s_pStandIn ? s_pStandIn->RadioMessageObject(nPosition) : 0xFFFF; }
 
 void DrawTrackedUnitMarker(int) {}
+
+void PostRadioEvent(int, uint16_t) {}
+
+void MarkBlastOnTopDownMap(int, float, const Vec3*, int) {}

@@ -131,3 +131,12 @@ public:
     virtual uint16_t RadioMessageObject(int /*nPosition*/) { return 0xFFFF; }
 };
 void SetUnitInterfaceStandIn(UnitInterfaceStandIn* pStandIn);
+
+// The radio-message window of the local player: a message of the event type about one object
+// (3 and 8 a unit or a building attacked, 4 a unit lost, 28, 29, 33 and 34 a unit's kill
+// counts). Nothing is shown until the window is built.
+void PostRadioEvent(int nEvent, uint16_t oi);
+// The top-down map marks a blast of the attacker's player: a timed ping of the marker kind,
+// sized by the radius, in the player's colour (nothing until the map is built).
+struct Vec3;
+void MarkBlastOnTopDownMap(int nKind, float fRadius, const Vec3* pCentre, int nPlayer);

@@ -2,6 +2,10 @@
 // factors, statistics, reactions and messages.
 #include "units/Blast.h"
 
+#include "ai/CompPlayer.h"
+#include "effects/EffectSeams.h"
+#include "interface/InterfaceSeams.h"
+#include "landscape/Decorations.h"
 #include "match/GameMessage.h"
 #include "match/GameRules.h"
 #include "match/MapSquares.h"
@@ -11,14 +15,13 @@
 #include "objects/Armed.h"
 #include "objects/Moveable.h"
 #include "shell/Shell.h"
+#include "units/Carrier.h"
 #include "units/Projectile.h"
 #include "units/ProjectileEffects.h"
 
 #include <cmath>
 #include <cstring>
 #include <vector>
-
-BlastHooks g_BlastHooks;
 
 float GetArmedMerit(CGameObject* pObject)
 {
@@ -50,11 +53,6 @@ namespace {
 
 constexpr float kBlastSquareMargin = 120.0f;
 
-float Merit(CGameObject* pObject)
-{
-    return g_BlastHooks.pfnGetMerit ? g_BlastHooks.pfnGetMerit(pObject) : 0.0f;
-}
-
 // The top of the chain of armed, visible parents above an armed object.
 CGameObject* TopArmedParent(CGameObject* pObject)
 {
@@ -77,12 +75,6 @@ int CreditedPlayer(int nPlayer)
 }
 
 CPlayer* PlayerRecord(int nPlayer) { return nPlayer >= 0 && nPlayer < kPlayerCount ? &g_aPlayers[nPlayer] : nullptr; }
-
-void PostEvent(int nEvent, uint16_t oi)
-{
-    if (g_BlastHooks.pfnPostRadioEvent)
-        g_BlastHooks.pfnPostRadioEvent(nEvent, oi);
-}
 
 int SquareRange(float fLow, float fHigh, float fOrigin, int* pFirst)
 {
@@ -170,12 +162,12 @@ void ApplyBlastDamage(const BlastInfo* pBlast)
                     if (d <= 0.0f)
                         continue;
                     if (pAttacker) {
-                        float m = Merit(pAttacker);
+                        float m = GetArmedMerit(pAttacker);
                         if (HasType(pAttacker->Type, TYPE_PERSON))
                             m *= 2.0f;
                         float tm = 0.0f;
                         if (o->Type & TYPE_ARMED) {
-                            tm = Merit(TopArmedParent(o));
+                            tm = GetArmedMerit(TopArmedParent(o));
                             if (HasType(o->Type, TYPE_PERSON))
                                 m *= 3.0f;
                         }
@@ -187,8 +179,7 @@ void ApplyBlastDamage(const BlastInfo* pBlast)
                         d = pAttacker->Type == TYPE_FLAME_INFANTRY ? 0.0f : d * 0.7f;
                         float a = o->fImpact;
                         o->SetImpact(a + (1.0f - a) * 0.25f, 1);
-                        if (g_BlastHooks.pfnStartBurning)
-                            g_BlastHooks.pfnStartBurning(o);
+                        StartBurning(o);
                     }
                     if (o->Type == TYPE_FLAME_INFANTRY || o->Type == TYPE_FLAME_VEHICLE)
                         d *= 0.6f;
@@ -216,32 +207,32 @@ void ApplyBlastDamage(const BlastInfo* pBlast)
                     if (CPlayer* pPt = PlayerRecord(pt))
                         pPt->m_anPeriod[STAT_DAMAGE_RECEIVED] += nApplied;
                     CPlayer* pOwner = PlayerRecord(o->m_wPlayer);
-                    if (!g_bPlayingReplay && pOwner && pOwner->m_pCompPlayer && g_BlastHooks.pfnNoteAttack)
-                        g_BlastHooks.pfnNoteAttack(o, pSource, nApplied);
+                    if (!g_bPlayingReplay && pOwner && pOwner->m_pCompPlayer)
+                        pOwner->m_pCompPlayer->OnAttacked(o, pSource, nApplied);
                     const bool bEnemy = pAttacker && pAttacker->m_wPlayer != o->m_wPlayer;
-                    if (pAttacker && g_BlastHooks.pfnAddUnitDamage)
-                        g_BlastHooks.pfnAddUnitDamage(pAttacker, bEnemy, n);
+                    if (pAttacker)
+                        AddArmedBlastDamage(pAttacker, bEnemy, n);
                     if (static_cast<int32_t>(o->GetHitPoints()) <= 0) {
-                        if (pAttacker && g_BlastHooks.pfnAddUnitKill) {
-                            int nKills = g_BlastHooks.pfnAddUnitKill(pAttacker, bEnemy);
+                        if (pAttacker) {
+                            int nKills = AddArmedBlastKill(pAttacker, bEnemy);
                             if (nKills > 0 && pAttacker->m_wPlayer == g_nLocalPlayer) {
                                 if (bEnemy) {
-                                    if (nKills % 5 == 0) PostEvent(28, pBlast->oiSource);
-                                    if (nKills % 14 == 0) PostEvent(33, pBlast->oiSource);
+                                    if (nKills % 5 == 0) PostRadioEvent(28, pBlast->oiSource);
+                                    if (nKills % 14 == 0) PostRadioEvent(33, pBlast->oiSource);
                                 } else {
-                                    if (nKills % 4 == 0) PostEvent(29, pBlast->oiSource);
-                                    if (nKills % 10 == 0) PostEvent(34, pBlast->oiSource);
+                                    if (nKills % 4 == 0) PostRadioEvent(29, pBlast->oiSource);
+                                    if (nKills % 10 == 0) PostRadioEvent(34, pBlast->oiSource);
                                 }
                             }
                         }
-                        int nCasualties = g_BlastHooks.pfnCountCasualties ? g_BlastHooks.pfnCountCasualties(o) : 1;
+                        int nCasualties = CountCasualties(o);
                         if (CPlayer* pPa = PlayerRecord(pa))
                             pPa->m_anPeriod[STAT_KILLS] += nCasualties;
                         if (CPlayer* pPt = PlayerRecord(pt))
                             pPt->m_anPeriod[STAT_LOSSES] += nCasualties;
                         if (pSource && pSource->m_wPlayer == g_nLocalPlayer && o->m_wPlayer != pSource->m_wPlayer) {
-                            if (!bKillAnnounced && g_BlastHooks.pfnPostRadioEventPair)
-                                g_BlastHooks.pfnPostRadioEventPair(6, pBlast->oiSource, o->m_oi);
+                            if (!bKillAnnounced)
+                                PostRadioEventPair(6, pBlast->oiSource, o->m_oi);
                             bKillAnnounced = true;
                             bLoss = false;
                         } else if (o->m_wPlayer == g_nLocalPlayer)
@@ -258,31 +249,33 @@ void ApplyBlastDamage(const BlastInfo* pBlast)
                             o->UpdateDamageEffects();
                         if (o->m_wPlayer != pBlast->nPlayer) {
                             bAttacked = true;
-                            if ((o->Type & TYPE_ARMED) && pSource && g_BlastHooks.pfnAddEnemy)
-                                g_BlastHooks.pfnAddEnemy(o, pBlast->oiSource);
+                            if ((o->Type & TYPE_ARMED) && pSource)
+                                AddArmedBlastEnemy(o, pBlast->oiSource);
                         }
                     }
                     const bool bLocal = o->m_wPlayer == g_nLocalPlayer && !HasType(o->Type, TYPE_UNCOUNTED);
                     if (bAttacked && !bAttackWarned && bLocal) {
                         bAttackWarned = true;
-                        PostEvent((o->Type & TYPE_STRUCTURE) ? 8 : 3, o->m_oi);
+                        PostRadioEvent((o->Type & TYPE_STRUCTURE) ? 8 : 3, o->m_oi);
                     }
                     if (bLoss && !bLossPosted && bLocal && !HasType(o->Type, TYPE_LANDMINE)) {
                         bLossPosted = true;
-                        PostEvent(4, o->m_oi);
+                        PostRadioEvent(4, o->m_oi);
                     }
                 }
             }
         }
     }
 
-    if (pAttacker && pAttacker->IsVisible() && g_BlastHooks.pfnAddMapPing && pBlast->nDamage != 0) {
+    if (pAttacker && pAttacker->IsVisible() && pBlast->nDamage != 0) {
         float fRatio = static_cast<float>(nTotal) / static_cast<float>(pBlast->nDamage);
         fRatio = fRatio < 0.5f ? 0.5f : (fRatio > 1.5f ? 1.5f : fRatio);
-        g_BlastHooks.pfnAddMapPing(GetImpactMarkerKind(pBlast->pProjectile), r * fRatio, &c, pAttacker->m_wPlayer);
+        MarkBlastOnTopDownMap(GetImpactMarkerKind(pBlast->pProjectile), r * fRatio, &c, pAttacker->m_wPlayer);
     }
-    if (g_BlastHooks.pfnBlastLandscapeObjects) {
-        int nShell = pBlast->pProjectile && pBlast->pProjectile->m_pShell ? pBlast->pProjectile->m_pShell->nTypeCode : 1543;
-        g_BlastHooks.pfnBlastLandscapeObjects(pBlast, nShell);
-    }
+    // The trees of the tile under the centre take the blast too, with the shell's type code.
+    const BlastRecord trees = {pBlast->nDamage, pBlast->vCentre, pBlast->wRadius,
+                               pBlast->pProjectile && pBlast->pProjectile->m_pShell
+                                   ? pBlast->pProjectile->m_pShell->nTypeCode
+                                   : kNoAttackerType};
+    DamageTreesInBlast(&trees);
 }

@@ -41,34 +41,10 @@ float BlastFalloffDamage(const BlastInfo* pBlast, float fDist);
 // the damage is scaled by (100 + k) / 100.
 float BlastSkillFactor(float m, float tm);
 
-// The armed units' side of a blast, the defaults of the hooks below: the unit's merit, its
-// damage and kill statistics (a kill returns the new count) and a new enemy (reason 2, no
-// record). Objects that are not armed units are left alone.
+// The armed units' side of a blast: the unit's merit, its damage and kill statistics (a kill
+// returns the new count) and a new enemy (reason 2, no record). Objects that are not armed
+// units are left alone (merit 0, no kills).
 float GetArmedMerit(CGameObject* pObject);
 void AddArmedBlastDamage(CGameObject* pAttacker, bool bEnemy, int nDamage);
 int AddArmedBlastKill(CGameObject* pAttacker, bool bEnemy);
 void AddArmedBlastEnemy(CGameObject* pVictim, uint16_t oiSource);
-
-// The subsystems a blast talks to; every hook may be left empty.
-struct BlastHooks {
-    // The computer player of the victim's owner is told of the attack.
-    void (*pfnNoteAttack)(CGameObject* pVictim, CGameObject* pSource, int nDamage) = nullptr;
-    // The local player's radio messages: one object, or a pair of objects.
-    void (*pfnPostRadioEvent)(int nEvent, uint16_t oi) = nullptr;
-    void (*pfnPostRadioEventPair)(int nEvent, uint16_t oiA, uint16_t oiB) = nullptr;
-    // The timed marker on the top-down map (only when it is shown).
-    void (*pfnAddMapPing)(int nKind, float fRadius, const Vec3* pCentre, int nPlayer) = nullptr;
-    // The landscape objects of the tile under the centre take the blast.
-    void (*pfnBlastLandscapeObjects)(const BlastInfo* pBlast, int nShellType) = nullptr;
-    // How many people died with the object (1 without a hook).
-    int (*pfnCountCasualties)(CGameObject* pObject) = nullptr;
-    // The victim starts burning (flame-thrower hits).
-    void (*pfnStartBurning)(CGameObject* pObject) = nullptr;
-    // The armed units' side: their merit (0 without a hook), their damage and kill
-    // statistics (the kill hooks return the new count) and a new enemy of a victim.
-    float (*pfnGetMerit)(CGameObject* pArmed) = GetArmedMerit;
-    void (*pfnAddUnitDamage)(CGameObject* pAttacker, bool bEnemy, int nDamage) = AddArmedBlastDamage;
-    int (*pfnAddUnitKill)(CGameObject* pAttacker, bool bEnemy) = AddArmedBlastKill;
-    void (*pfnAddEnemy)(CGameObject* pVictim, uint16_t oiSource) = AddArmedBlastEnemy;
-};
-extern BlastHooks g_BlastHooks;

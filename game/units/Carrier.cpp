@@ -20,7 +20,6 @@
 #include "objects/ObjectSeams.h"
 #include "shell/GameText.h"
 #include "shell/TraceFile.h"
-#include "units/Blast.h"
 #include "units/Paratrooper.h"
 
 #include <cmath>
@@ -747,8 +746,6 @@ uint32_t CCarrier::ChecksumCarrier(uint32_t dwSum) const
 
 // ---- Seams ------------------------------------------------------------------------------
 
-namespace {
-
 int CountCasualties(CGameObject* pObject)
 {
     if (!pObject) return 0;
@@ -757,15 +754,12 @@ int CountCasualties(CGameObject* pObject)
     return n;
 }
 
-} // namespace
-
 void InstallCarrierHooks()
 {
     g_ObjectInfoHooks.pfnGetCarriedCount = [](CGameObject* pCarrier) {
         const CCarrier* p = AsCarrier(pCarrier);
         return p ? int(p->m_nCarrying) : 0;
     };
-    g_BlastHooks.pfnCountCasualties = CountCasualties;
     // A unit that went aboard leaves the world without a blast of its stocks or survivors.
     g_ObjectUnitHooks.pfnEnteredTransport = [](CGameObject* pUnit) {
         const CMoveable* p = AsMoveable(pUnit);

@@ -6,7 +6,6 @@
 #include "objects/EnemyList.h"
 #include "objects/MoverSeams.h"
 #include "objects/ObjectSeams.h"
-#include "units/Blast.h"
 #include "units/DeployableUnit.h"
 
 #include <gtest/gtest.h>
@@ -21,14 +20,12 @@ protected:
         g_MoverHooks = m_Mover;
         g_PlayerSeams = m_Player;
         g_SliceHooks = m_Slice;
-        g_BlastHooks = m_Blast;
         g_ObjectAIHooks = m_ObjectAI;
         for (int i = 0; i < kPlayerCount; ++i) g_aPlayers[i].m_bComputer = m_abComputer[i];
     }
     MoverHooks m_Mover = g_MoverHooks;
     PlayerSeams m_Player = g_PlayerSeams;
     SliceHooks m_Slice = g_SliceHooks;
-    BlastHooks m_Blast = g_BlastHooks;
     ObjectAIHooks m_ObjectAI = g_ObjectAIHooks;
     int32_t m_abComputer[kPlayerCount] = {};
 

@@ -5,6 +5,7 @@
 #include "landscape/CountedArray.h"
 #include "landscape/LandscapeFile.h"
 #include "landscape/LandscapeScene.h"
+#include "units/Blast.h"
 
 #include "DataLibrary.h"
 #include "EngineConfig.h"
@@ -172,6 +173,30 @@ TEST_F(DecorationTest, BlastsDamageTheTreesOfTheirTile)
     blast = {100000, Vec3(500, 0, 500), 1000, kNoAttackerType};
     DamageTreesInBlast(&blast);
     EXPECT_EQ(pNear->m_dwCurrentHitPoints, kTreeHitPoints - 2500);
+}
+
+// An explosion in the match hands its blast on to the trees (they once stood untouched by
+// every shell): the same falloff as above, and a tree whose hit points run out falls.
+TEST_F(DecorationTest, ExplosionsReachTheTrees)
+{
+    CLandscapeObject* pNear = PlaceTree(m_pTreeModel, 50, 0, 50, 0);
+    CLandscapeObject* pOther = PlaceTree(m_pTreeModel, 150, 0, 50, 0);  // the next tile
+    CLandscapeObject* pDoomed = PlaceTree(m_pTreeModel, 150, 0, 50, 0);
+    CLandscapeObject* pRock = PlaceRock(m_pRockModel, 152, 0, 50, 0);
+    BlastInfo blast;
+    blast.nDamage = 1000;
+    blast.vCentre = Vec3(52, 1, 50);
+    ApplyBlastDamage(&blast);
+    EXPECT_EQ(pNear->m_dwCurrentHitPoints, kTreeHitPoints - 500);
+    EXPECT_EQ(pOther->m_dwCurrentHitPoints, kTreeHitPoints);
+
+    // Both trees there fall; the rock stays.
+    blast.nDamage = 4 * int32_t(kTreeHitPoints);
+    blast.vCentre = Vec3(150, 1, 50);
+    ApplyBlastDamage(&blast);
+    EXPECT_EQ(CountChildren(pRock->pParent), 1);
+    EXPECT_EQ(pRock->m_dwCurrentHitPoints, kTreeHitPoints);
+    EXPECT_EQ(pNear->m_dwCurrentHitPoints, kTreeHitPoints - 500);
 }
 
 TEST_F(DecorationTest, RemoveAllTreesLeavesTheRocks)

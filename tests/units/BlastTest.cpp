@@ -6,29 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-
 namespace {
-
-std::map<const CGameObject*, float> g_Merits;
-int g_nFriendlyDamage = 0, g_nEnemyDamage = 0;
-
-float MeritOf(CGameObject* p)
-{
-    auto it = g_Merits.find(p);
-    return it == g_Merits.end() ? 0.0f : it->second;
-}
-void AddUnitDamage(CGameObject*, bool bEnemy, int n) { (bEnemy ? g_nEnemyDamage : g_nFriendlyDamage) += n; }
 
 class BlastTest : public ::testing::Test, public ShotsTestWorld {
 protected:
-    void SetUp() override
-    {
-        g_Merits.clear();
-        g_nFriendlyDamage = g_nEnemyDamage = 0;
-        g_BlastHooks.pfnGetMerit = MeritOf;
-        g_BlastHooks.pfnAddUnitDamage = AddUnitDamage;
-    }
     static BlastInfo Blast(Vec3 c, int nDamage, uint16_t wRadius, const CGameObject* pSource = nullptr, int nPlayer = 0)
     {
         BlastInfo b;
@@ -71,11 +52,10 @@ TEST_F(BlastTest, DamageByDistanceKindAndSkill)
         {0, 0, 0x604, 0, 0.0f, 100, 0, "excluded kinds are not damaged"},
     };
     for (const Case& c : cases) {
-        CGameObject* pAttacker = c.dwAttacker ? Unit(1, c.dwAttacker, 2000, 0, 2000) : nullptr;
-        if (pAttacker)
-            g_Merits[pAttacker] = c.fAttackerMerit;
-        CGameObject* pVictim = Unit(0, c.dwVictim, 500, 0, 500, 2.0f, 1.0f);  // sphere radius 3
-        g_Merits[pVictim] = c.fVictimMerit;
+        CGameObject* pAttacker = c.dwAttacker ? ArmedUnit(1, c.dwAttacker, 2000, 0, 2000, c.fAttackerMerit) : nullptr;
+        // A veteran victim is a real armed unit; the others need no merit.
+        CGameObject* pVictim = c.fVictimMerit != 0.0f ? ArmedUnit(0, c.dwVictim, 500, 0, 500, c.fVictimMerit, 2.0f, 1.0f)
+                                                      : Unit(0, c.dwVictim, 500, 0, 500, 2.0f, 1.0f);  // sphere radius 3
         const float R = pVictim->fRadius;
         BlastInfo b = Blast(Vec3(500 - c.fDistance - R * (c.fDistance > 0 ? 1.0f : 0.0f), 0, 500), c.nDamage, 20,
                             pAttacker, 1);
@@ -93,15 +73,15 @@ TEST_F(BlastTest, DamageByDistanceKindAndSkill)
 
 TEST_F(BlastTest, AircraftOfOnePlayerSpareEachOtherButCountTheDamage)
 {
-    CGameObject* pPlane = Unit(0, 0x18A01 | 0x800, 2000, 0, 2000);
+    CArmed* pPlane = ArmedUnit(0, 0x18A01 | 0x800, 2000, 0, 2000, 0.0f);
     CGameObject* pWingman = Unit(0, 0x18A02, 500, 0, 500);
     CGameObject* pEnemy = Unit(1, 0x18A02, 505, 0, 500);
     BlastInfo b = Blast(Vec3(500, 0, 500), 100, 20, pPlane, 0);
     ApplyBlastDamage(&b);
     EXPECT_EQ(Taken(pWingman), 0);
     EXPECT_GT(Taken(pEnemy), 0);
-    EXPECT_GT(g_nFriendlyDamage, 0);
-    EXPECT_EQ(g_nEnemyDamage, Taken(pEnemy));
+    EXPECT_GT(pPlane->friendly_dammage, 0);
+    EXPECT_EQ(pPlane->enemy_dammage, Taken(pEnemy));
     EXPECT_EQ(g_aPlayers[0].m_anPeriod[STAT_DAMAGE_DEALT], Taken(pEnemy));
     EXPECT_EQ(g_aPlayers[1].m_anPeriod[STAT_DAMAGE_RECEIVED], Taken(pEnemy));
 }
@@ -131,7 +111,7 @@ TEST_F(BlastTest, AKillIsReportedOnceAndCounted)
 
 TEST(BlastArmedTest, ArmedAttackersKeepTheirStatistics)
 {
-    ShotsTestWorld world;  // the armed units' own hooks
+    ShotsTestWorld world;
     const int nSpec = world.AddSpec(1, 0xA801, 100);
     const ObjectBirthMessage msg = MakeBirthMessage(1100, 1, nSpec, Vec3(2000, 0, 2000), 0.0f);
     auto* pAttacker = new CArmed(&msg, &g_aUnitSpecs[1][nSpec], 0);

@@ -340,8 +340,7 @@ TEST_F(CarrierTest, ADestroyedGroundTransportLetsEveryoneOut)
 {
     CTransportVehicle* c = BirthTransport(0, 1000.0f, 1000.0f);
     PutAboard(c, 3);
-    ASSERT_NE(g_BlastHooks.pfnCountCasualties, nullptr);
-    EXPECT_EQ(g_BlastHooks.pfnCountCasualties(c), 1);  // the transport itself
+    EXPECT_EQ(CountCasualties(c), 1);  // the transport itself
     const std::vector<CGameObject*> born = SoldiersBornBy(0, m_anSoldier[0], {});
     ASSERT_EQ(born.size(), 3u);
     std::vector<uint32_t> hitPoints;
@@ -367,9 +366,9 @@ TEST_F(CarrierTest, CasualtiesCountUnitsThatCannotGetOutAndNoMines)
     CTransportVehicle* c = BirthTransport(0, 1000.0f, 1000.0f);
     PutAboard(c, 2);
     c->m_Carried[1].index = 150;
-    EXPECT_EQ(g_BlastHooks.pfnCountCasualties(c), 2);
-    EXPECT_EQ(g_BlastHooks.pfnCountCasualties(pMine), 0);
-    EXPECT_EQ(g_BlastHooks.pfnCountCasualties(pTank), 1);
+    EXPECT_EQ(CountCasualties(c), 2);
+    EXPECT_EQ(CountCasualties(pMine), 0);
+    EXPECT_EQ(CountCasualties(pTank), 1);
 }
 
 TEST_F(CarrierTest, LoadOrdersFillThePickUpList)

@@ -48,7 +48,6 @@ public:
     CarrierTestWorld()
     {
         ResetFactorySeams();
-        g_BlastHooks = BlastHooks{};
         SeedGameRand(4321);
         s_pCalls = &m_Calls;
         InstallTransportVehicleHooks();
@@ -79,7 +78,6 @@ public:
     ~CarrierTestWorld()
     {
         ResetFactorySeams();
-        g_BlastHooks = BlastHooks{};
         SetUnitInterfaceStandIn(nullptr);
         s_pCalls = nullptr;
     }

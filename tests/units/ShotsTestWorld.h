@@ -14,13 +14,11 @@ class ShotsTestWorld : public GameObjectTestWorld {
 public:
     ShotsTestWorld()
     {
-        g_BlastHooks = BlastHooks{};
         SeedGameRand(1234);
     }
     ~ShotsTestWorld()
     {
         DropAllProjectiles();
-        g_BlastHooks = BlastHooks{};
     }
 
     static ShellSpec Shell(int32_t nType, int32_t nDamage = 100, int32_t nRadius = 10)
@@ -42,18 +40,25 @@ public:
         return p;
     }
 
-    // An armed unit shaped as Unit's objects whose merit ratio is 1: it aims without error,
-    // so that the tracks it shoots are exact.
-    CArmed* PerfectShooter(int nPlayer, int32_t nType, float x, float y, float z)
+    // A real armed unit shaped as Unit's objects, with its merit.
+    CArmed* ArmedUnit(int nPlayer, int32_t nType, float x, float y, float z, float fMerit, float w = 2.0f,
+                      float h = 3.0f, int32_t nHitPoints = 1000)
     {
-        const int nSpec = AddSpec(nPlayer, nType, 1000);
+        const int nSpec = AddSpec(nPlayer, nType, nHitPoints);
         const uint16_t oi = uint16_t(nPlayer * kObjectIdsPerPlayer + 900 + m_nShooters++);
         const ObjectBirthMessage msg = MakeBirthMessage(oi, nPlayer, nSpec, Vec3(x, 0.0f, z), 0.0f);
         auto* p = new CArmed(&msg, &g_aUnitSpecs[nPlayer][nSpec], 0);
         m_Tile.Attach(p, 0);
-        p->merit = 100000.0f;
-        Shape(p, x, y, z, 2.0f, 3.0f);
+        p->merit = fMerit;
+        Shape(p, x, y, z, w, h);
         return p;
+    }
+
+    // An armed unit whose merit ratio is 1: it aims without error, so that the tracks it
+    // shoots are exact.
+    CArmed* PerfectShooter(int nPlayer, int32_t nType, float x, float y, float z)
+    {
+        return ArmedUnit(nPlayer, nType, x, y, z, 100000.0f);
     }
 
     static void Shape(CGameObject* p, float x, float y, float z, float w, float h)
