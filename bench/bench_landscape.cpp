@@ -15,6 +15,7 @@
 #include "landscape/LandscapeDecals.h"
 #include "landscape/LandscapeFile.h"
 #include "landscape/LandscapeScene.h"
+#include "match/LoadScreen.h"
 
 #include "win/ddlayer.h"
 #include "win/platform.h"
@@ -55,7 +56,7 @@ struct LandscapeScene {
               SetModeByIndex(mode) && OpenDataLibraries() && InitRender();
         if (!bOk)
             return;
-        InstallDecorationHooks();
+        EnableLoadScreen(false);
         const std::string path = std::string(KV_GAME_DIR) + "/" + kLevel + ".LND";
         LandscapeSceneDesc desc;
         bOk = level.Load(path.c_str()) && FillSceneDesc(&desc, &level, 1.0f, 1.0f);

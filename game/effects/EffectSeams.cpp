@@ -88,3 +88,7 @@ void AttachFlareLights(CProjectile* pFlare)
 }
 
 void StartBurning(CGameObject*) {}
+
+void CreateLandscapeVertexAnimation(CLandscape*, const CLandscapeFile*) {}
+
+void SetUpEffectSprites(CLandscape*, C3DObject*) {}

@@ -105,3 +105,10 @@ void SetUnitEffectStandIn(UnitEffectStandIn* pStandIn);
 // A flame-thrower's blast sets the object burning: a fire emitter sized by its horizontal
 // radius, once (nothing burns until the effects are built).
 void StartBurning(CGameObject* pObject);
+
+// The landscape's vertex animation, made from the landscape and the level record as the scene
+// is built, and the effect sprite renderer's landscape set-up with the sun's direction when
+// shadows are on, attached to the scene root (neither exists until the effects are built).
+class CLandscapeFile;
+void CreateLandscapeVertexAnimation(CLandscape* pLandscape, const CLandscapeFile* pLevel);
+void SetUpEffectSprites(CLandscape* pLandscape, C3DObject* pRoot);

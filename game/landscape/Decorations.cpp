@@ -375,21 +375,14 @@ void PlaceFromRecords(const LndScenery* pRecords, int nCount, const std::vector<
     }
 }
 
-// The scene set-up's placement step (PlaceTreesAndRocks).
-void PlaceLevelRecords(CLandscapeFile* pLevel)
+} // namespace
+
+void PlaceTreesAndRocks(CLandscapeFile* pLevel)
 {
-    if (!pLevel)
+    if (!pLevel || !g_pLandscape)
         return;
     PlaceFromRecords(pLevel->m_pTrees, pLevel->m_nTrees, g_apTreeModels, PlaceTree, "ERROR: Tree Model# %d not found");
     PlaceFromRecords(pLevel->m_pRocks, pLevel->m_nRocks, g_apRockModels, PlaceRock, "ERROR: Rock Model# %d not found");
-}
-
-} // namespace
-
-void InstallDecorationHooks()
-{
-    g_LandscapeSceneHooks.pfnLoadTreeAndRockModels = LoadTreeAndRockModels;
-    g_LandscapeSceneHooks.pfnPlaceTreesAndRocks = PlaceLevelRecords;
 }
 
 // ---- Saved games ----------------------------------------------------------------------

@@ -94,6 +94,10 @@ struct BlastRecord {
 void LoadTreeAndRockModels();
 void FreeTreeAndRockModels();
 
+// The scene set-up's placement of the level's trees and rocks (records naming no loaded model
+// are traced and left out); nothing without a landscape.
+void PlaceTreesAndRocks(CLandscapeFile* pLevel);
+
 // Places one decoration on the tile under (x, z), creating the tile's group when it is
 // the first; nothing without a model or outside every tile. Returns the new object.
 CLandscapeObject* PlaceTree(C3DModel* pModel, float x, float y, float z, float fYaw);
@@ -118,5 +122,3 @@ void RemoveAllTrees();
 void SaveDecorationState(std::vector<uint8_t>& out);
 bool LoadDecorationState(CRecordReader& in);
 
-// Installs the decorations in the scene set-up's steps (models, placement).
-void InstallDecorationHooks();

@@ -4,6 +4,12 @@
 
 #include "landscape/Landscape.h"
 #include "landscape/LandscapeFile.h"
+#include "effects/EffectSeams.h"
+#include "landscape/Decorations.h"
+#include "match/LoadScreen.h"
+#include "match/MapSquares.h"
+#include "movement/ObjectGrid.h"
+#include "plans/PlanSeams.h"
 #include "SimMath.h"
 
 #include "DebugStream.h"
@@ -50,20 +56,20 @@ void CFieldInfoOverlay::Build()
     m_Vertices.clear();
     m_Lines.clear();
     m_bRebuild = 0;
-    const auto& hooks = g_LandscapeSceneHooks;
-    if (!pParent || !hooks.pfnGetCellInfo)
+    // The grid's cells under the tile: their flags and average ground height.
+    if (!pParent || !g_pObjectGrid)
         return;
-    uint32_t dwFlags = 0;
-    float fHeight = 0.0f, c = 0.0f;
+    const float c = g_pObjectGrid->fCellSize;
     const Vec3 lo = pParent->aBox[0], hi = pParent->aBox[7];
-    if (!hooks.pfnGetCellInfo(lo.x, lo.z, &dwFlags, &fHeight, &c) || !(c > 0.0f))
+    if (!(c > 0.0f))
         return;
     const int n = FloatToInt((hi.x - lo.x) / c + 0.5f);
     for (int r = 0; r < n; ++r)
         for (int k = 0; k < n; ++k) {
             const float x = lo.x + float(k) * c, z = lo.z + float(r) * c;
-            if (!hooks.pfnGetCellInfo(x, z, &dwFlags, &fHeight, &c))
-                continue;
+            const CGridCell* pCell = g_pObjectGrid->CellAt(x, z);
+            const uint32_t dwFlags = pCell->dwFlags;
+            const float fHeight = pCell->fHeight;
             const DWORD dwColour = (dwFlags & 0x20) ? 0xFF0000FF : (dwFlags & 0x01) ? 0xFF00FF00 : 0xFFFF0000;
             const WORD base = WORD(m_Vertices.size());
             const float h = c * 0.5f;
@@ -248,7 +254,6 @@ void PlaceLevelModels(C3DModel** ppModels, const LndObjectRecord* pRecords, int 
 
 int BuildLandscapeTiles(LandscapeSceneDesc* pDesc)
 {
-    const auto& hooks = g_LandscapeSceneHooks;
     if (!g_pSceneRoot)
         g_pSceneRoot = new C3DGroup;
     g_bTextureNoMipMaps = 1;
@@ -264,8 +269,7 @@ int BuildLandscapeTiles(LandscapeSceneDesc* pDesc)
     C3DModel** ppLevelModels = nullptr;
     const int nDefer = g_bDeferModelPrepare;
     try {
-        if (hooks.pfnSetPlanLandscape)
-            hooks.pfnSetPlanLandscape(pDesc->szName);
+        SetPlanLandscape(pDesc->szName);
         char szPlans[MAX_PATH];
         GetDataFolder(szPlans);
         std::snprintf(szPlans + std::strlen(szPlans), sizeof szPlans - std::strlen(szPlans), "%s", pDesc->szName);
@@ -276,15 +280,12 @@ int BuildLandscapeTiles(LandscapeSceneDesc* pDesc)
         const int nFirstVariant = std::max(0, std::min(g_EngineConfig.TextureResolution, pDesc->nVariants - 1));
         ppLevelModels = LoadLevelModels(pDesc->pLevelModels, pDesc->nLevelModels, pDesc->fScaleH, pDesc->fScaleV);
         g_bDeferModelPrepare = 1;
-        if (hooks.pfnLoadTreeAndRockModels) {
-            g_bTextureHintDynamic = 0;
-            hooks.pfnLoadTreeAndRockModels();
-            g_bTextureHintDynamic = 1;
-        }
+        g_bTextureHintDynamic = 0;
+        LoadTreeAndRockModels();
+        g_bTextureHintDynamic = 1;
         float aDistances[8];
         std::memcpy(aDistances, pDesc->aVariantDistance, sizeof aDistances);
-        if (hooks.pfnShowLoadScreen)
-            hooks.pfnShowLoadScreen(GetGameText(138), pDesc->nTiles);
+        ShowLoadScreen(GetGameText(138), pDesc->nTiles);
         for (int j = 0; j < pDesc->nTiles; ++j) {
             C3DModel* pModel = bCached ? LoadTileModel(pDesc->szName, j, nFirstVariant)
                                        : LoadTileModelVariants(pDesc->szName, j, pDesc->nVariants, nFirstVariant,
@@ -303,15 +304,12 @@ int BuildLandscapeTiles(LandscapeSceneDesc* pDesc)
                 pTile->Attach(pOverlay, 0);
             }
             pLandscape->Attach(pTile, 1);
-            if (hooks.pfnSetLoadProgress)
-                hooks.pfnSetLoadProgress(j + 1);
+            SetLoadProgress(j + 1);
         }
         g_pSceneRoot->Attach(pLandscape, 0);
         g_pLandscape = pLandscape;
         SetCameraGround(true);
-        if (hooks.pfnInitMapSquares)
-            hooks.pfnInitMapSquares(pLandscape->aBox[0].x, pLandscape->aBox[0].z, pLandscape->aBox[7].x,
-                                    pLandscape->aBox[7].z);
+        InitMapSquares(pLandscape->aBox[0].x, pLandscape->aBox[0].z, pLandscape->aBox[7].x, pLandscape->aBox[7].z);
         PlaceLevelModels(ppLevelModels, pDesc->pLevelModels, pDesc->nLevelModels);
         ppLevelModels = nullptr;
     } catch (const char* pszError) {
@@ -333,8 +331,8 @@ int BuildLandscapeTiles(LandscapeSceneDesc* pDesc)
             pLandscape->pParent->Detach(pLandscape, 0);
         delete pLandscape;
     }
-    if (nResult && (uint32_t(g_EngineConfig.Effects) & 0x20) && hooks.pfnAttachShadowRenderer)
-        hooks.pfnAttachShadowRenderer(g_pLandscape, g_pSceneRoot);
+    if (nResult && (uint32_t(g_EngineConfig.Effects) & 0x20))
+        SetUpEffectSprites(g_pLandscape, g_pSceneRoot);
     PlaceStadium();
     g_pHeadLightLayer = new CHeadLightLayer;
     g_pSceneRoot->Attach(g_pHeadLightLayer, 0);
@@ -359,24 +357,12 @@ int BuildLandscapeScene(LandscapeSceneDesc* pDesc, CLandscapeFile* pLevel)
         g_pSky = nullptr;
         return 0;
     }
-    if (g_LandscapeSceneHooks.pfnCreateVertexAnimation)
-        g_LandscapeSceneHooks.pfnCreateVertexAnimation(g_pLandscape, pLevel);
+    CreateLandscapeVertexAnimation(g_pLandscape, pLevel);
     SetUpSplineCamera();
     g_pSceneRoot->Show();
     SetUpSkyClouds(pDesc);
     g_bNoMatchYet = false;
     return 1;
-}
-
-int CreateWorldGrids(CLandscapeFile* pLevel)
-{
-    return g_LandscapeSceneHooks.pfnCreateWorldGrids ? g_LandscapeSceneHooks.pfnCreateWorldGrids(pLevel) : 0;
-}
-
-void PlaceTreesAndRocks(CLandscapeFile* pLevel)
-{
-    if (g_pLandscape && g_LandscapeSceneHooks.pfnPlaceTreesAndRocks)
-        g_LandscapeSceneHooks.pfnPlaceTreesAndRocks(pLevel);
 }
 
 void FreeLandscapeScene()

@@ -4,6 +4,9 @@
 
 #include "landscape/GroundHeight.h"
 #include "landscape/Landscape.h"
+#include "match/GameRules.h"
+#include "objects/Flag.h"
+#include "objects/WaypointDisplay.h"
 #include "SimMath.h"
 
 #include "DataLibrary.h"
@@ -44,7 +47,6 @@ CMaterialDesc g_FlareMaterialDesc;
 CMaterial g_HeadLightMaterial;
 CMaterialDesc g_HeadLightMaterialDesc;
 CHeadLightLayer* g_pHeadLightLayer = nullptr;
-LandscapeSceneHooks g_LandscapeSceneHooks;
 
 namespace {
 
@@ -498,8 +500,7 @@ C3DModel* g_apResourceModels[4] = {};
 
 int LoadResourceModels()
 {
-    if (g_LandscapeSceneHooks.pfnLoadWaypointModels)
-        g_LandscapeSceneHooks.pfnLoadWaypointModels();
+    LoadWaypointResources();
     static const char* const apszFiles[4] = {"resiron.a3d", "rescoal.a3d", "resoil.a3d", "resphos.a3d"};
     for (int i = 0; i < 4; ++i) {
         if (g_apResourceModels[i])
@@ -511,9 +512,9 @@ int LoadResourceModels()
         }
         g_apResourceModels[i] = pModel;
     }
-    if (g_LandscapeSceneHooks.pfnGetGameType && g_LandscapeSceneHooks.pfnGetGameType() == 2
-        && g_LandscapeSceneHooks.pfnLoadFlagModel)
-        g_LandscapeSceneHooks.pfnLoadFlagModel();
+    // Game type 2 plays for the flag.
+    if (g_GameRules.GetSettings().m_nStyle == 2)
+        LoadFlagModel();
     MakeLightMaterial(&g_FlareMaterial, &g_FlareMaterialDesc, "flare.bmp");
     MakeLightMaterial(&g_HeadLightMaterial, &g_HeadLightMaterialDesc, "headl.bmp");
     return 1;

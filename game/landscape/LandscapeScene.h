@@ -92,42 +92,12 @@ extern CHeadLightLayer* g_pHeadLightLayer;
 // The four resource models (iron, coal, oil, phosphate); null where one failed.
 extern C3DModel* g_apResourceModels[4];
 
-// Services of other parts of the game that the scene build calls; their owners install
-// them. An empty hook skips its step.
-struct LandscapeSceneHooks {
-    // The decorations: their models (while the tiles load) and their placement.
-    void (*pfnLoadTreeAndRockModels)() = nullptr;
-    void (*pfnPlaceTreesAndRocks)(CLandscapeFile* pLevel) = nullptr;
-    // The object grid and route graph of a level; what their builder returns.
-    int (*pfnCreateWorldGrids)(CLandscapeFile* pLevel) = nullptr;
-    // The match's world rectangle (object grid origin and map squares).
-    void (*pfnInitMapSquares)(float fMinX, float fMinZ, float fMaxX, float fMaxZ) = nullptr;
-    // The loading screen: shown with a text and a number of steps, then moved on.
-    void (*pfnShowLoadScreen)(const char* pszText, int nSteps) = nullptr;
-    void (*pfnSetLoadProgress)(int nStep) = nullptr;
-    // The battle plans take the landscape's name.
-    void (*pfnSetPlanLandscape)(const char* pszName) = nullptr;
-    // The landscape's vertex animation, the shadows' sprite renderer.
-    void (*pfnCreateVertexAnimation)(CLandscape* pLandscape, const CLandscapeFile* pLevel) = nullptr;
-    void (*pfnAttachShadowRenderer)(CLandscape* pLandscape, C3DObject* pRoot) = nullptr;
-    // Marker models: the waypoints and, for game type 2, the flag.
-    void (*pfnLoadWaypointModels)() = nullptr;
-    void (*pfnLoadFlagModel)() = nullptr;
-    int (*pfnGetGameType)() = nullptr;
-    // The grid cell flags and average ground height under a point, for the field
-    // information overlay; false when there is no grid.
-    bool (*pfnGetCellInfo)(float x, float z, uint32_t* pdwFlags, float* pfHeight, float* pfCellSize) = nullptr;
-};
-extern LandscapeSceneHooks g_LandscapeSceneHooks;
-
 // The steps of a level's scene.
 CLandscapeFile* ScaleLevelData(CLandscapeFile* pLevel, float fScaleH, float fScaleV);
 // 1 when the scene stands; 0 (with the reason traced) when the tiles could not be built:
 // then no landscape exists and nothing that needs one was set up.
 int BuildLandscapeScene(LandscapeSceneDesc* pDesc, CLandscapeFile* pLevel);
 int BuildLandscapeTiles(LandscapeSceneDesc* pDesc);
-int CreateWorldGrids(CLandscapeFile* pLevel);
-void PlaceTreesAndRocks(CLandscapeFile* pLevel);
 // Destroys the scene root with everything under it and clears the scene's globals.
 void FreeLandscapeScene();
 

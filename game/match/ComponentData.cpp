@@ -8,6 +8,7 @@
 #include "economy/Resources.h"
 #include "landscape/LandscapeScene.h"
 #include "match/GameRules.h"
+#include "match/LoadScreen.h"
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
 #include "match/Player.h"
@@ -1073,12 +1074,9 @@ bool LoadArmies(int bFromSave)
     if (!library.Open(szPath)) return LoadFailure(std::string("cannot open COMPNENT.QBL: ") + GetDataLibraryError());
 
     const int nPlayers = PlayerCount();
-    const LandscapeSceneHooks& screen = g_LandscapeSceneHooks;
-    if (screen.pfnShowLoadScreen) screen.pfnShowLoadScreen(TextOrEmpty(1078), 3 * nPlayers);
+    ShowLoadScreen(TextOrEmpty(1078), 3 * nPlayers);
     int nStep = 0;
-    auto progress = [&]() {
-        if (screen.pfnSetLoadProgress) screen.pfnSetLoadProgress(++nStep);
-    };
+    auto progress = [&]() { SetLoadProgress(++nStep); };
 
     std::vector<uint8_t> data;
     std::vector<uint8_t> rows;

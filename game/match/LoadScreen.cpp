@@ -62,8 +62,16 @@ CLoadScreen::CLoadScreen()
 
 void CLoadScreen::Draw(bool bErase) { CDDWindow::Draw(bErase); }
 
+namespace {
+bool s_bLoadScreenEnabled = true;
+} // namespace
+
+void EnableLoadScreen(bool bEnable) { s_bLoadScreenEnabled = bEnable; }
+
 void ShowLoadScreen(const char* pszCaption, int nRange)
 {
+    if (!s_bLoadScreenEnabled)
+        return;
     if (!g_pLoadScreen)
         g_pLoadScreen = new CLoadScreen;
     else
@@ -107,10 +115,4 @@ void CloseLoadScreen()
     delete g_pLoadScreen;
     g_pLoadScreen = nullptr;
     ClearScreen();
-}
-
-void InstallLoadScreenHooks()
-{
-    g_LandscapeSceneHooks.pfnShowLoadScreen = ShowLoadScreen;
-    g_LandscapeSceneHooks.pfnSetLoadProgress = SetLoadProgress;
 }

@@ -37,12 +37,13 @@ extern CLoadScreen* g_pLoadScreen;
 RECT GetLoadBarRect(int nWidth, int nHeight);
 
 // Creates the screen (or redraws the one shown), resets the bar to 0 of nRange and sets
-// the caption.
+// the caption; nothing while the screen is switched off.
 void ShowLoadScreen(const char* pszCaption, int nRange);
 // Moves the bar; nothing without a screen.
 void SetLoadProgress(int nValue);
+// Switches the loading screen off (false) or on again (on at start): a test or a benchmark
+// that loads levels or armies without showing the program's screens loads them without it.
+void EnableLoadScreen(bool bEnable);
 // Deletes the screen and clears the display.
 void CloseLoadScreen();
 
-// Installs the screen where the landscape's loaders report their progress.
-void InstallLoadScreenHooks();

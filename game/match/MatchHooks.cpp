@@ -36,7 +36,5 @@ bool CameraRecordSourceHook(CameraRecordSource* pOut)
 void InstallMatchHooks()
 {
     g_SliceHooks.pfnGetCameraRecordSource = CameraRecordSourceHook;
-    // The level's scene gives the world rectangle that the grid and the map squares cover.
-    g_LandscapeSceneHooks.pfnInitMapSquares = InitMapSquares;
     InstallMatchStartHooks();
 }

@@ -678,5 +678,4 @@ void InstallPlayerModelHooks()
     g_ArmyLoadHooks.pfnLoadArmyModels = LoadArmyModels;
     g_ArmyLoadHooks.pfnFreeDoorModels = FreeDoorModels;
     InstallCamouflageHooks();
-    InstallLoadScreenHooks();
 }

@@ -45,17 +45,6 @@ bool GridAreaFlagged(uint32_t dwMask, float fSize, float x, float z)
     return g_pObjectGrid && g_pObjectGrid->IsAreaFlagged(dwMask, fSize, x, z);
 }
 
-bool GridCellInfo(float x, float z, uint32_t* pdwFlags, float* pfHeight, float* pfCellSize)
-{
-    if (!g_pObjectGrid)
-        return false;
-    const CGridCell* pCell = g_pObjectGrid->CellAt(x, z);
-    *pdwFlags = pCell->dwFlags;
-    *pfHeight = pCell->fHeight;
-    *pfCellSize = g_pObjectGrid->fCellSize;
-    return true;
-}
-
 } // namespace
 
 int CreateObjectGrid(CLandscapeFile* pLevel)
@@ -82,6 +71,4 @@ void InstallObjectGridHooks()
     g_ObjectGridHooks.pfnHasLineOfSight = GridLineOfSight;
     g_GridCellHooks.pfnCellAt = GridCellAt;
     g_SpawnHooks.pfnIsAreaFlagged = GridAreaFlagged;
-    g_LandscapeSceneHooks.pfnCreateWorldGrids = CreateObjectGrid;
-    g_LandscapeSceneHooks.pfnGetCellInfo = GridCellInfo;
 }

@@ -93,13 +93,6 @@ void FreeWaypointResources()
     g_pWaypointModel = nullptr;
 }
 
-void InstallMarkerModelHooks()
-{
-    g_LandscapeSceneHooks.pfnLoadWaypointModels = LoadWaypointResources;
-    g_LandscapeSceneHooks.pfnLoadFlagModel = LoadFlagModel;
-    g_LandscapeSceneHooks.pfnGetGameType = [] { return int(g_GameRules.GetSettings().m_nStyle); };
-}
-
 float WaypointScroll(uint32_t dwGameTime)
 {
     return std::fmod(-(float(dwGameTime) / 1000.0f * 2.0f), 1.0f);

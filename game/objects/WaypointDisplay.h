@@ -21,9 +21,6 @@ extern CMaterial* g_pWaypointMaterial;
 // Creates the shared resources while a level loads; frees them at the match's end.
 void LoadWaypointResources();
 void FreeWaypointResources();
-// The level's scene loads the waypoint resources and, in the capture-the-flag game, the
-// flag model (installed at start-up).
-void InstallMarkerModelHooks();
 
 struct WaypointSegment {
     Vec3 vStart;

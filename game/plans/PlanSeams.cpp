@@ -9,3 +9,5 @@
 // Asked by the game objects and movement.
 
 // Asked by the unit kinds, the landscape and the cameras.
+
+void SetPlanLandscape(const char*) {}

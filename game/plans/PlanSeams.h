@@ -15,3 +15,7 @@
 // Asked by the game objects and movement.
 
 // Asked by the unit kinds, the landscape and the cameras.
+
+// The battle plans take the name of the landscape whose scene is built (nothing is kept until
+// the plans are built).
+void SetPlanLandscape(const char* pszName);

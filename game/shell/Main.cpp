@@ -577,11 +577,9 @@ void InstallProgramHooks()
     ResetShellState();
     InstallEngineHooks();
     InstallReplayEndDialogHooks();
-    InstallDecorationHooks();
     InstallMatchHooks();
     InstallLevelLoadHooks();
     InstallPlayerModelHooks();
-    InstallMarkerModelHooks();
     InstallObjectGridHooks();
     InstallNavigatorHooks();
     InstallProjectileSliceHooks();

@@ -11,6 +11,7 @@
 #include "ToolFiles.h"
 #include "ai/CompPlayer.h"
 #include "match/GameRules.h"
+#include "match/LoadScreen.h"
 #include "match/MatchStart.h"
 #include "match/Player.h"
 #include "win/platform.h"
@@ -66,6 +67,7 @@ protected:
     {
         PrefsTestWorld::SetUp();
         ClearArmyData();
+        EnableLoadScreen(false);
         char szFolder[] = "/tmp/kvaistarter-XXXXXX";
         ASSERT_NE(mkdtemp(szFolder), nullptr);
         m_folder = szFolder;
@@ -81,6 +83,7 @@ protected:
     }
     void TearDown() override
     {
+        EnableLoadScreen(true);
         g_GameRules.Reset();
         g_nHumanPlayers = m_nHumans;
         g_nComputerPlayers = m_nComputers;

@@ -51,9 +51,6 @@ protected:
             fs::create_symlink(e.path(), m_folder / "game" / "data" / e.path().filename());
         PlatformSetFoldersForTest((m_folder / "game").string(), (m_folder / "user").string());
         g_bTextureCacheEnabled = 0;
-        // The program's hooks are this test's only: the landscape loader of a later test
-        // must not raise the loading screen through them.
-        m_OldSceneHooks = g_LandscapeSceneHooks;
         InstallProgramHooks();
         Start();
         ASSERT_TRUE(OpenDataLibraries());
@@ -78,7 +75,6 @@ protected:
         SceneDeviceTest::TearDown();
         ResetShellState();
         ResetPlayerSeams();
-        g_LandscapeSceneHooks = m_OldSceneHooks;
         g_bTextureCacheEnabled = 1;
         PlatformSetFoldersForTest(std::string(), std::string());
         std::error_code ec;
@@ -86,7 +82,6 @@ protected:
     }
 
     fs::path m_folder;
-    LandscapeSceneHooks m_OldSceneHooks;
 };
 
 TEST_F(DepositPictureTest, ABaseWithItsDeposits)

@@ -181,7 +181,7 @@ TEST_F(DecorationTest, ExplosionsReachTheTrees)
 {
     CLandscapeObject* pNear = PlaceTree(m_pTreeModel, 50, 0, 50, 0);
     CLandscapeObject* pOther = PlaceTree(m_pTreeModel, 150, 0, 50, 0);  // the next tile
-    CLandscapeObject* pDoomed = PlaceTree(m_pTreeModel, 150, 0, 50, 0);
+    ASSERT_NE(PlaceTree(m_pTreeModel, 150, 0, 50, 0), nullptr);
     CLandscapeObject* pRock = PlaceRock(m_pRockModel, 152, 0, 50, 0);
     BlastInfo blast;
     blast.nDamage = 1000;
@@ -246,8 +246,7 @@ TEST_F(DecorationTest, LevelModelsStopAtTheFirstMissingNumberAndRecordsPlaceThem
         int Answer(const char*, UINT) override { return IDOK; }
     } ok;
     SetMessageBoxStandIn(&ok);
-    InstallDecorationHooks();
-    g_LandscapeSceneHooks.pfnLoadTreeAndRockModels();
+    LoadTreeAndRockModels();
     SetMessageBoxStandIn(nullptr);
     g_ModelsLibrary.Close();
     g_EngineConfig.ReadFromLibrary = bOldRead;
@@ -278,5 +277,4 @@ TEST_F(DecorationTest, LevelModelsStopAtTheFirstMissingNumberAndRecordsPlaceThem
     FreeTreeAndRockModels();
     EXPECT_TRUE(g_apTreeModels.empty());
     EXPECT_TRUE(g_apRockModels.empty());
-    g_LandscapeSceneHooks = LandscapeSceneHooks();
 }

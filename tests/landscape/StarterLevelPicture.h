@@ -12,7 +12,11 @@
 #include "landscape/LandscapeDecals.h"
 #include "landscape/LandscapeFile.h"
 #include "landscape/LandscapeScene.h"
+#include "match/LoadScreen.h"
+#include "match/MapSquares.h"
 #include "match/Player.h"
+#include "objects/Flag.h"
+#include "objects/WaypointDisplay.h"
 
 #include "DataLibrary.h"
 #include "Model.h"
@@ -35,7 +39,8 @@ protected:
         ASSERT_TRUE(std::filesystem::exists(m_strGame + "/pocket.LND")) << "the starter data is built (starter_data)";
         PlatformSetFoldersForTest(m_strGame, ::testing::TempDir());
         g_bTextureCacheEnabled = 0;
-        InstallDecorationHooks();
+        // The picture is the level's, without the loading screen over it.
+        EnableLoadScreen(false);
         m_dwSavedColour = g_aPlayers[1].m_dwColour;
     }
     void ConfigureEngine(CEngineConfig& c) override
@@ -52,8 +57,12 @@ protected:
             v.m_pRoot = nullptr;
         FreeLandscapeScene();
         FreeTreeAndRockModels();
+        FreeWaypointResources();
+        FreeFlagModel();
+        FreeMapSquares();
+        for (float& f : g_WorldBounds) f = 0.0f;
+        EnableLoadScreen(true);
         g_LandscapeDecals = CLandscapeDecals();
-        g_LandscapeSceneHooks = LandscapeSceneHooks();
         // Player 1's colour material goes with the device.
         CPlayer& player = g_aPlayers[1];
         if (player.m_pColourMaterial)

@@ -8,6 +8,7 @@
 #include "match/ComponentData.h"
 #include "objects/ArmedWeapons.h"
 #include "match/GameRules.h"
+#include "match/LoadScreen.h"
 #include "match/MatchStart.h"
 #include "match/Player.h"
 #include "objects/KindLookup.h"
@@ -137,6 +138,7 @@ protected:
             g_GameText[n] = it == StarterTexts().end() ? nullptr : const_cast<char*>(it->second.c_str());
         }
         ClearArmyData();
+        EnableLoadScreen(false);
         g_GameRules.Reset();
         CGameSettings settings = g_GameRules.GetSettings();
         settings.m_nPlayStyle = 1;
@@ -154,6 +156,7 @@ protected:
     {
         for (int n = 1016; n <= 1257; ++n) g_GameText[n] = m_apOldTexts[n - 1016];
         ClearArmyData();
+        EnableLoadScreen(true);
         g_GameRules.Reset();
         g_nHumanPlayers = m_nHumans;
         g_nComputerPlayers = m_nComputers;

@@ -7,11 +7,15 @@
 
 #include "landscape/Landscape.h"
 #include "landscape/LandscapeFile.h"
+#include "landscape/Decorations.h"
 #include "landscape/LandscapeScene.h"
+#include "match/LoadScreen.h"
 #include "match/MapSquares.h"
 #include "movement/ObjectGrid.h"
 #include "movement/Octagonal.h"
 #include "movement/RouteGraph.h"
+#include "objects/Flag.h"
+#include "objects/WaypointDisplay.h"
 
 #include "DataLibrary.h"
 #include "win/platform.h"
@@ -33,10 +37,8 @@ protected:
         ASSERT_TRUE(std::filesystem::exists(m_strGame + "/lakeland.LND")) << "the starter data is built";
         PlatformSetFoldersForTest(m_strGame, ::testing::TempDir());
         g_bTextureCacheEnabled = 0;
-        m_SavedScene = g_LandscapeSceneHooks;
         m_SavedCells = g_GridCellHooks;
-        g_LandscapeSceneHooks = LandscapeSceneHooks();
-        g_LandscapeSceneHooks.pfnInitMapSquares = InitMapSquares;
+        EnableLoadScreen(false);
         InstallObjectGridHooks();
         Start();
     }
@@ -51,9 +53,12 @@ protected:
         FreeRouteGraph();
         ResetObjectGrid();
         FreeLandscapeScene();
+        FreeTreeAndRockModels();
+        FreeWaypointResources();
+        FreeFlagModel();
         FreeMapSquares();
         for (float& f : g_WorldBounds) f = 0.0f;
-        g_LandscapeSceneHooks = m_SavedScene;
+        EnableLoadScreen(true);
         g_GridCellHooks = m_SavedCells;
         CloseDataLibraries();
         SceneDeviceTest::TearDown();
@@ -68,14 +73,13 @@ protected:
         ASSERT_TRUE(FillSceneDesc(&desc, &m_Level, 1.0f, 1.0f));
         ScaleLevelData(&m_Level, desc.fScaleH, desc.fScaleV);
         ASSERT_TRUE(BuildLandscapeScene(&desc, &m_Level));
-        ASSERT_EQ(CreateWorldGrids(&m_Level), 1);
+        ASSERT_EQ(CreateObjectGrid(&m_Level), 1);
         ASSERT_NE(g_pObjectGrid, nullptr);
     }
     CObjectGrid& Grid() { return *g_pObjectGrid; }
 
     std::string m_strGame;
     CLandscapeFile m_Level;
-    LandscapeSceneHooks m_SavedScene;
     GridCellHooks m_SavedCells;
 };
 

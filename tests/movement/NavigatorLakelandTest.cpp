@@ -6,7 +6,9 @@
 
 #include "landscape/Landscape.h"
 #include "landscape/LandscapeFile.h"
+#include "landscape/Decorations.h"
 #include "landscape/LandscapeScene.h"
+#include "match/LoadScreen.h"
 #include "match/GameRules.h"
 #include "match/MapSquares.h"
 #include "match/MatchGlobals.h"
@@ -165,10 +167,8 @@ protected:
         g_bTextureCacheEnabled = 0;
         ResetAllGlobals();
         ResetObjectSeams();
-        m_SavedScene = g_LandscapeSceneHooks;
         m_SavedCells = g_GridCellHooks;
-        g_LandscapeSceneHooks = LandscapeSceneHooks();
-        g_LandscapeSceneHooks.pfnInitMapSquares = InitMapSquares;
+        EnableLoadScreen(false);
         InstallObjectGridHooks();
         InstallNavigatorHooks();
         Start();
@@ -178,7 +178,7 @@ protected:
         ASSERT_TRUE(FillSceneDesc(&desc, &m_Level, 1.0f, 1.0f));
         ScaleLevelData(&m_Level, desc.fScaleH, desc.fScaleV);
         ASSERT_TRUE(BuildLandscapeScene(&desc, &m_Level));
-        ASSERT_EQ(CreateWorldGrids(&m_Level), 1);
+        ASSERT_EQ(CreateObjectGrid(&m_Level), 1);
         ASSERT_NE(g_pLandscape, nullptr);
         std::fesetround(FE_TOWARDZERO);
         g_dwGameTime = 0;
@@ -198,8 +198,9 @@ protected:
         ResetObjectSeams();
         g_anUnitSpecCount[0] = 0;
         FreeLandscapeScene();
+        FreeTreeAndRockModels();
         for (float& f : g_WorldBounds) f = 0.0f;
-        g_LandscapeSceneHooks = m_SavedScene;
+        EnableLoadScreen(true);
         g_GridCellHooks = m_SavedCells;
         CloseDataLibraries();
         SceneDeviceTest::TearDown();
@@ -209,7 +210,6 @@ protected:
 
     std::string m_strGame;
     CLandscapeFile m_Level;
-    LandscapeSceneHooks m_SavedScene;
     GridCellHooks m_SavedCells;
     LakeUnits m_Units;
 };

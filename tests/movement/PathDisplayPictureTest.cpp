@@ -37,7 +37,6 @@ protected:
     void SetUp() override
     {
         StarterLevelPicture::SetUp();
-        InstallMarkerModelHooks();
         g_nLocalPlayer = 1;
     }
     void TearDown() override

@@ -32,7 +32,6 @@ protected:
     void SetUp() override
     {
         StarterLevelPicture::SetUp();
-        InstallMarkerModelHooks();
         CGameSettings settings;
         settings.m_nStyle = 2;   // capture the flag: the level brings the flag model
         settings.m_nFlagRadius = 60;

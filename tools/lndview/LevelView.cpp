@@ -11,6 +11,7 @@
 #include "landscape/Landscape.h"
 #include "landscape/LandscapeFile.h"
 #include "landscape/LandscapeScene.h"
+#include "movement/ObjectGrid.h"
 
 #include "Camera.h"
 #include "EngineConfig.h"
@@ -142,7 +143,7 @@ bool LoadLevel(const std::string& strPath, CLandscapeFile* pLevel, float* pfFar)
         std::fprintf(stderr, "lndview: the scene of %s could not be built (see the trace)\n", strPath.c_str());
         return false;
     }
-    CreateWorldGrids(pLevel);
+    CreateObjectGrid(pLevel);
     if (!(pLevel->m_dwFlags & 4))
         PlaceTreesAndRocks(pLevel);
     g_pLandscape->BuildFromLevel();
