@@ -117,7 +117,6 @@ TEST(MainLoop, ALoopThatEndsWithAMessageInHandLeavesARequestToEndTheProgramQueue
     // to end: a dialog that has just closed must not swallow the close.
     ShellFolders();
     PlatformUseBackend(PlatformBackend::Headless);
-    ResetShellSeams();
     ResetShellState();
     WNDCLASSA wc = {};
     wc.lpfnWndProc = CountingProc;
@@ -152,7 +151,6 @@ TEST(MainLoop, ALoopThatEndsWithAMessageInHandLeavesARequestToEndTheProgramQueue
     }
     DestroyWindow(hwnd);
     g_hwndMain = nullptr;
-    ResetShellSeams();
 }
 
 TEST(MainLoop, AnAutomaticDemoTakesNoMouseInput)
