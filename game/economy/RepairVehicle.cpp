@@ -879,18 +879,6 @@ bool ServicePositionHook(CGameObject* pServer, Vec3* pOut)
     return true;
 }
 
-int32_t AutoRepairCountHook(CGameObject* p)
-{
-    const CServiceUnit* pService = AsServiceUnit(p);
-    return pService ? pService->m_nAutoRepairList : 0;
-}
-
-int32_t AmmoStocksHook(CGameObject* p)
-{
-    const CServiceUnit* pService = AsServiceUnit(p);
-    return pService ? pService->m_nAmmoStocks : 0;
-}
-
 // The building side of the yard seams that the fighting code and the service units share:
 // the waiting queue and the work rate of the building object.
 void AddWaitingAt(CGameObject* pBuilding, uint16_t oi)
@@ -949,7 +937,4 @@ void InstallRepairVehicleHooks()
         g_AttackHooks.pfnWaitingCount = WaitingCountAt;
         g_AttackHooks.pfnWorkRate = WorkRateAt;
     }
-    g_AttackHooks.pfnAutoRepairCount = AutoRepairCountHook;
-    g_AttackHooks.pfnAmmoStocks = AmmoStocksHook;
-    g_AttackHooks.pfnServicePosition = ServicePositionHook;
 }

@@ -46,8 +46,6 @@ const CommandRule kRules[] = {
 
 void OrderSelectionToService(CGameObject* pAt) { HandleServiceClick(pAt); }
 
-CGameObject* FirstShipYardHook(int nPlayer) { return GetGameObject(FindFirstShipYard(nPlayer)); }
-
 CGameObject* ConstructSupplyShip(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
 {
     return new CSupplyShip(pMsg, pSpec);
@@ -101,6 +99,5 @@ void InstallServiceUnitHooks()
 {
     InstallRepairVehicleHooks();
     g_FactoryHooks.apfnConstruct[BirthSupplyShip] = ConstructSupplyShip;
-    g_AttackHooks.pfnFindFirstShipYard = FirstShipYardHook;
     g_ObjectInfoHooks.pfnOrderSelectionToService = OrderSelectionToService;
 }

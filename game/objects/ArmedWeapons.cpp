@@ -5,6 +5,7 @@
 #include "Model.h"
 #include "match/GameRules.h"
 #include "match/Player.h"
+#include "economy/RepairVehicle.h"
 #include "movement/Octagonal.h"
 #include "movement/RouteGraph.h"
 #include "objects/Armed.h"
@@ -170,9 +171,11 @@ namespace {
 
 bool ServiceUnitQualifies(CGameObject* p, int bNeedStock)
 {
-    const int32_t nList = g_AttackHooks.pfnAutoRepairCount ? g_AttackHooks.pfnAutoRepairCount(p) : 0;
+    // A repair vehicle's or supply ship's service list and ammunition stock.
+    const CServiceUnit* pService = AsServiceUnit(p);
+    const int32_t nList = pService ? pService->m_nAutoRepairList : 0;
     if (nList == 5) return false;
-    const int32_t nStocks = g_AttackHooks.pfnAmmoStocks ? g_AttackHooks.pfnAmmoStocks(p) : 0;
+    const int32_t nStocks = pService ? pService->m_nAmmoStocks : 0;
     return !bNeedStock || nStocks >= 2000;
 }
 

@@ -3,6 +3,8 @@
 #include "objects/Attack.h"
 
 #include "SimMath.h"
+#include "economy/RepairVehicle.h"
+#include "economy/SupplyShip.h"
 #include "match/GameRules.h"
 #include "match/MatchGlobals.h"
 #include "match/Player.h"
@@ -90,11 +92,12 @@ void JoinWaitingQueue(CGameObject* pBuilding, uint16_t oi)
     if (pBuilding && g_AttackHooks.pfnAddWaiting) g_AttackHooks.pfnAddWaiting(pBuilding, oi);
 }
 
+// Where a service unit serves (the centre of its service area); another object serves at
+// its own position.
 Vec3 ServicePosition(CGameObject* pService)
 {
-    Vec3 v = pService->vWorldPos;
-    if (g_AttackHooks.pfnServicePosition) g_AttackHooks.pfnServicePosition(pService, &v);
-    return v;
+    const CServiceUnit* pServiceUnit = AsServiceUnit(pService);
+    return pServiceUnit ? pServiceUnit->m_vRepairRadius : pService->vWorldPos;
 }
 
 void SetFocusAll(CArmed* pUnit, uint16_t oi)
@@ -635,7 +638,7 @@ void CArmed::SeekAmmunition()
         const uint16_t oiShip = nPlayer >= 0 && nPlayer < kPlayerCount ? g_aPlayers[nPlayer].FindNearestSupplyShip(&vOwn)
                                                                        : kNoObject;
         CGameObject* pTarget = GetGameObject(oiShip);
-        if (!pTarget && g_AttackHooks.pfnFindFirstShipYard) pTarget = g_AttackHooks.pfnFindFirstShipYard(nPlayer);
+        if (!pTarget) pTarget = GetGameObject(FindFirstShipYard(nPlayer));
         if (pTarget) {
             const Vec3 v = oiShip != kNoObject ? ServicePosition(pTarget) : pTarget->vWorldPos;
             if (OctagonalLength(pTarget->vWorldPos.x - vOwn.x, pTarget->vWorldPos.z - vOwn.z) > 150.0f)

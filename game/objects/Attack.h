@@ -71,13 +71,6 @@ struct AttackHooks {
     int32_t (*pfnTakeResource)(CGameObject* pBuilding, int nResource, int32_t nAmount) = nullptr;
     // The building's work rate (m_fWorkRate).
     float (*pfnWorkRate)(CGameObject* pBuilding) = nullptr;
-    // A repair vehicle's or supply ship's service list length and ammunition stock.
-    int32_t (*pfnAutoRepairCount)(CGameObject* pService) = nullptr;
-    int32_t (*pfnAmmoStocks)(CGameObject* pService) = nullptr;
-    // The position where a unit is served by the object; without it the object's position.
-    bool (*pfnServicePosition)(CGameObject* pService, Vec3* pOut) = nullptr;
-    // The player's first living ship yard, or null.
-    CGameObject* (*pfnFindFirstShipYard)(int nPlayer) = nullptr;
     // The route cost from one point to another with the clearance; false when there is no
     // route. Without it, the octagonal distance.
     bool (*pfnRouteCost)(const Vec3* pFrom, const Vec3* pTo, float fClearance, float* pCost) = nullptr;
