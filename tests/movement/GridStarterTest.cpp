@@ -68,6 +68,9 @@ protected:
     void Load(const char* pszLevel)
     {
         ASSERT_TRUE(OpenDataLibraries());
+        // The scene loads the decorations' models again for each level: the last level's go
+        // first, as the level clean-up of a match lets them go.
+        FreeTreeAndRockModels();
         ASSERT_TRUE(m_Level.Load((m_strGame + "/" + pszLevel + ".LND").c_str()));
         LandscapeSceneDesc desc;
         ASSERT_TRUE(FillSceneDesc(&desc, &m_Level, 1.0f, 1.0f));
