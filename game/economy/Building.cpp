@@ -15,7 +15,6 @@
 #include "match/Player.h"
 #include "match/PlayerModels.h"
 #include "match/OrderSeams.h"
-#include "match/PlayerSeams.h"
 #include "match/Teams.h"
 #include "objects/Door.h"
 #include "objects/FactorySeams.h"
@@ -585,7 +584,6 @@ uint16_t FindPlayerRecreationBuilding(int nPlayer)
 
 namespace {
 
-CBuilding** NextBuildingLink(CBuilding* pBuilding) { return &pBuilding->m_pNextBuilding; }
 CGameObject* BuildingObject(CBuilding* pBuilding) { return pBuilding; }
 
 void AddWaitingHook(CGameObject* pBuilding, CGameObject* pUnit)
@@ -687,8 +685,6 @@ void SetEjectHoldHook(CGameObject* pObject, int32_t nValue)
 
 void InstallBuildingHooks()
 {
-    g_PlayerSeams.pfnNextBuildingLink = NextBuildingLink;
-    g_PlayerSeams.pfnAsBuilding = AsBuilding;
     g_SpawnHooks.pfnBuildingObject = BuildingObject;
     g_MoverHooks.pfnAddWaiting = AddWaitingHook;
     g_MoverHooks.pfnRemoveWaiting = RemoveWaitingHook;

@@ -276,5 +276,4 @@ void InstallFrontEndScreenHooks()
     hooks.pfnRunInfoScreen = ShowInfoScreen;
     hooks.pfnAskRestartCareer = AskRestartCareerDialog;
     hooks.pfnRunBootCampButtonMenu = RunBootCampButtonMenu;
-    InstallReplayEndDialogHooks();
 }

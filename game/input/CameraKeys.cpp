@@ -2,7 +2,6 @@
 #include "input/CameraKeys.h"
 
 #include "landscape/CameraController.h"
-#include "match/PlayerSeams.h"
 
 #include <new>
 
@@ -60,4 +59,3 @@ uint8_t GetCameraZoomOutKey() { return CameraKey(3); }
 void OnRotateModeKey(bool bEnter, bool bLeave) { OnModeKey(2, bEnter, bLeave); }
 void OnPanModeKey(bool bLeave, bool bEnter) { OnModeKey(1, bEnter, bLeave); }
 
-void InstallCameraKeyHooks() { g_PlayerSeams.pfnCreateKeyMap = CreateKeyMap; }

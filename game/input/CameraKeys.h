@@ -35,5 +35,3 @@ struct CameraModeHooks {
 };
 extern CameraModeHooks g_CameraModeHooks;
 
-// Fills the match's key map hook.
-void InstallCameraKeyHooks();

@@ -272,5 +272,4 @@ void InstallKeyboardHooks()
     g_ShellSeams.input.pfnDeleteKeyMap = DeleteKeyMap;
     g_ShellSeams.input.pfnPollKeyboard = PollKeyboard;
     g_ShellSeams.input.pfnRunKeyConfigScreen = RunKeyConfigScreen;
-    InstallCameraKeyHooks();
 }

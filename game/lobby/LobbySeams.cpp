@@ -4,6 +4,8 @@
 
 // Asked by the match session and its slices.
 
+void CloseLobbyConnection() {}
+
 // Asked by the game commands and the economy.
 
 // Asked by the game objects and movement.

@@ -10,6 +10,9 @@
 
 // Asked by the match session and its slices.
 
+// A lobby game closes its lobby connection as its level loads (nothing without a lobby).
+void CloseLobbyConnection();
+
 // Asked by the game commands and the economy.
 
 // Asked by the game objects and movement.

@@ -2,7 +2,6 @@
 
 #include "MatchGlobals.h"
 #include "MatchStart.h"
-#include "SliceSeams.h"
 #include "Slices.h"
 #include "MapSquares.h"
 #include "landscape/CameraController.h"
@@ -22,26 +21,6 @@ bool GetObjectPositionHook(uint16_t oi, Vec3* pPosition)
     return true;
 }
 
-// The camera record carries the main terrain camera's turn, place, height and distance.
-bool CameraRecordSourceHook(CameraRecordSource* pOut)
-{
-    CCameraController* pController = FindCameraController();
-    _Terrain_Camera* pCamera = pController ? pController->GetCamera() : nullptr;
-    if (!pCamera || !pOut) return false;
-    Vec3 rotation;
-    Vec3 position;
-    pCamera->Get_Rotation(&rotation);
-    pCamera->Get_Position(&position);
-    pOut->fPitch = rotation.x;
-    pOut->fYaw = rotation.y;
-    pOut->afPosition[0] = position.x;
-    pOut->afPosition[1] = position.y;
-    pOut->afPosition[2] = position.z;
-    pOut->fHeight = pCamera->_Height;
-    pOut->fDistance = pCamera->_Distance;
-    return true;
-}
-
 int RunSimulationHook() { return RunSimulation() ? 1 : 0; }
 DWORD GameTimeHook() { return DWORD(g_dwGameTime); }
 int32_t SliceHook() { return g_nAISlice; }
@@ -54,7 +33,6 @@ void InstallMatchHooks()
     m.pfnGameTime = GameTimeHook;
     m.pfnSlice = SliceHook;
     m.pfnGetObjectPosition = GetObjectPositionHook;
-    g_SliceHooks.pfnGetCameraRecordSource = CameraRecordSourceHook;
     // The level's scene gives the world rectangle that the grid and the map squares cover.
     g_LandscapeSceneHooks.pfnInitMapSquares = InitMapSquares;
     InstallMatchStartHooks();

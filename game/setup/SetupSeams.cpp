@@ -4,6 +4,10 @@
 
 // Asked by the match session and its slices.
 
+void RenderUnitIcons() {}
+
+void UnitIconSlice() {}
+
 // Asked by the game commands and the economy.
 
 // Asked by the game objects and movement.

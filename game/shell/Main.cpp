@@ -21,7 +21,6 @@
 #include "match/GameOver.h"
 #include "match/MatchHooks.h"
 #include "match/PlayerModels.h"
-#include "match/RulesSeams.h"
 #include "match/MatchScreen.h"
 #include "match/SavedGame.h"
 #include "movement/Navigator.h"
@@ -578,15 +577,11 @@ void InstallProgramHooks()
     InstallObjectGridHooks();
     InstallNavigatorHooks();
     InstallProjectileEffects();
-    InstallProjectileSliceHooks();
     InstallMoverClasses();
     InstallArmedVehicleClasses();
-    InstallArmedSliceHooks();
     InstallWeaponHooks();
     InstallComponentDataHooks();
-    InstallRulesHooks();
     InstallGameOverHooks();
-    InstallMatchScreenHooks();
     InstallResourcePlantHooks();
     InstallBasePlanHooks();
     InstallComputerPlayerHooks();
@@ -595,7 +590,6 @@ void InstallProgramHooks()
     InstallFactoryHooks();
     InstallResourceHooks();
     InstallServiceUnitHooks();
-    InstallTradeHooks();
     InstallTransportHooks();
     InstallDoorMovementHooks();
     InstallTransportVehicleHooks();

@@ -8,7 +8,6 @@
 #include "RecordBytes.h"
 #include "match/MatchGlobals.h"
 #include "match/OrderSeams.h"
-#include "match/SliceSeams.h"
 #include "match/UnitOrderSeams.h"
 #include "objects/GameObject.h"
 #include "objects/ObjectRecord.h"
@@ -421,13 +420,6 @@ CTunnel_Item* ItemOf(CGameObject* pUnit)
     return p && p->Unit() == pUnit ? p : nullptr;
 }
 
-// A unit removed while hidden has left the object table but not the chain: relink first.
-CGameObject* FirstTunnelObject()
-{
-    RebuildTunnelChain();
-    return g_TunnelChain;
-}
-
 CTunnel_Item* FindTunnelItem(uint32_t dwId)
 {
     return static_cast<CTunnel_Item*>(
@@ -449,8 +441,6 @@ uint32_t ChecksumTunnelItem(uint32_t dwSum, const CTunnel_Item* pItem)
     for (uint32_t w : aw) dwSum = AddChecksumLanes(dwSum, w);
     return dwSum;
 }
-
-void StepTunnelObjects() { g_TunnelObjects.StepAll(); }
 
 void SetTunnelExit(CGameObject* pEntrance, const Vec3* pPos)
 {
@@ -478,6 +468,15 @@ void EnterTunnelDoor(CGameObject* pUnit, CGameObject* pTarget)
 
 }  // namespace
 
+// A unit removed while hidden has left the object table but not the chain: relink first.
+CGameObject* FirstTunnelObject()
+{
+    RebuildTunnelChain();
+    return g_TunnelChain;
+}
+
+void StepTunnelObjects() { g_TunnelObjects.StepAll(); }
+
 void ResetTunnelGlobals()
 {
     g_TunnelObjects.Reset();
@@ -490,8 +489,6 @@ void InstallTunnelHooks()
     g_ObjectTunnelHooks.pfnFindTunnelItem = FindTunnelItem;
     g_ObjectTunnelHooks.pfnTunnelItemId = TunnelItemId;
     g_ObjectTunnelHooks.pfnChecksumTunnelItem = ChecksumTunnelItem;
-    g_SliceHooks.pfnFirstTunnelObject = FirstTunnelObject;
-    g_SliceHooks.pfnTransitsSlice = StepTunnelObjects;
     g_UnitOrderHooks.pfnSetTunnelExit = SetTunnelExit;
     g_UnitOrderHooks.pfnRetargetTunnelItem = RetargetTunnelItem;
     g_UnitOrderHooks.pfnCancelTunnelItem = CancelTunnelItem;

@@ -384,7 +384,11 @@ bool TunnelReadItemQueue(CRecordReader& in, bool bApply, CTunnelItemQueue* pQueu
 // What commands 28 to 31 do to an entrance's tunnel (game/match/TunnelOrders.cpp).
 void InstallTunnelOrders();
 
+// The chain of the objects inside tunnels (linked like a map square's chain, relinked first),
+// and the slice's step of the scheduled transits.
+CGameObject* FirstTunnelObject();
+void StepTunnelObjects();
 // Puts the tunnel network and its counters back to a new match's (the registry emptied).
 void ResetTunnelGlobals();
-// Installs the tunnel code into the object, slice and order seams.
+// Installs the tunnel code into the object and order seams.
 void InstallTunnelHooks();

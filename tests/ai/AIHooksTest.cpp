@@ -1,8 +1,6 @@
 // Where the computer player meets the rest of the game: the questions the objects ask of it.
 #include "ai/CompPlayer.h"
 #include "match/Player.h"
-#include "match/PlayerSeams.h"
-#include "match/SliceSeams.h"
 #include "objects/EnemyList.h"
 #include "objects/MoverSeams.h"
 #include "objects/ObjectSeams.h"
@@ -19,8 +17,6 @@ protected:
     void TearDown() override
     {
         g_MoverHooks = m_Mover;
-        g_PlayerSeams = m_Player;
-        g_SliceHooks = m_Slice;
         g_EnemyListHooks = m_EnemyList;
         g_BlastHooks = m_Blast;
         g_DeployableHooks = m_Deployable;
@@ -28,8 +24,6 @@ protected:
         for (int i = 0; i < kPlayerCount; ++i) g_aPlayers[i].m_bComputer = m_abComputer[i];
     }
     MoverHooks m_Mover = g_MoverHooks;
-    PlayerSeams m_Player = g_PlayerSeams;
-    SliceHooks m_Slice = g_SliceHooks;
     EnemyListHooks m_EnemyList = g_EnemyListHooks;
     BlastHooks m_Blast = g_BlastHooks;
     DeployableHooks m_Deployable = g_DeployableHooks;

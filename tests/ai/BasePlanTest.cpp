@@ -6,7 +6,6 @@
 #include "match/MapSquares.h"
 #include "match/MatchGlobals.h"
 #include "match/Player.h"
-#include "match/PlayerSeams.h"
 #include "movement/GridCell.h"
 #include "movement/ObjectGrid.h"
 #include "objects/ConstructionTruck.h"
@@ -30,7 +29,6 @@ protected:
     {
         ResetAllGlobals();
         ResetMoverHooks();
-        ResetPlayerSeams();
         InstallBasePlanHooks();
         g_BasePlanHooks = BasePlanHooks();
         for (int p = 0; p < kMaxPlayers; ++p)
@@ -49,7 +47,6 @@ protected:
     {
         ResetAllGlobals();
         ResetMoverHooks();
-        ResetPlayerSeams();
         g_BasePlanHooks = BasePlanHooks();
         for (int p = 0; p < kMaxPlayers; ++p)
             g_anUnitSpecCount[p] = 0;
@@ -363,7 +360,7 @@ TEST_F(BasePlanTest, TheTruckRegistersItsSiteAndHandsItToTheBuilding)
     EXPECT_FALSE(Reserved(50, 51));
 
     // A computer player's plan reserves two cells around a truck's own site.
-    g_PlayerSeams.pfnInitBasePlan(&Plan(), 0);
+    Plan().SetComputerRadius();
     g_MoverHooks.pfnBasePlanSetBuilding(0, pTruck, 78);
     EXPECT_EQ(Plan().m_pFirst->m_nReserveRadius, 2);
     EXPECT_TRUE(Reserved(48, 49));
@@ -460,7 +457,7 @@ TEST_F(BasePlanRecordTest, ADamagedRecordIsRefusedAndChangesNothing)
     // A record followed by more of the player's block: only the plan's bytes are used.
     std::vector<uint8_t> longer = good;
     longer.resize(good.size() + 12, 0xAB);
-    EXPECT_EQ(g_PlayerSeams.pfnReadBasePlanBlock(&Plan(), longer.data(), longer.size(), 1), good.size());
+    EXPECT_EQ(ReadBasePlanBlock(&Plan(), longer.data(), longer.size(), 1), good.size());
 }
 
 TEST_F(BasePlanRecordTest, AnEmptyPlanWritesItsHeaderOnly)

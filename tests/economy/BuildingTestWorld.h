@@ -13,7 +13,6 @@
 #include "effects/EffectEmitter.h"
 #include "match/ObjectRemoval.h"
 #include "match/OrderSeams.h"
-#include "match/PlayerSeams.h"
 #include "objects/Door.h"
 #include "objects/FactorySeams.h"
 #include "objects/MoverSeams.h"
@@ -149,8 +148,6 @@ private:
         ResetFactorySeams();
         ResetEconomySeams();
         ResetObjectSeams();
-        g_PlayerSeams.pfnNextBuildingLink = nullptr;
-        g_PlayerSeams.pfnAsBuilding = nullptr;
     }
 
     int m_nRounding = 0;

@@ -11,7 +11,6 @@
 #include "match/MatchScreen.h"
 #include "match/MatchStart.h"
 #include "match/Player.h"
-#include "match/PlayerSeams.h"
 #include "shell/GameText.h"
 #include "shell/Shell.h"
 #include "shell/ShellSeams.h"
@@ -79,7 +78,6 @@ protected:
         SceneDeviceTest::TearDown();
         ResetShellSeams();
         ResetShellState();
-        ResetPlayerSeams();
         g_LandscapeSceneHooks = m_OldSceneHooks;
         g_bTextureCacheEnabled = 1;
         PlatformSetFoldersForTest(std::string(), std::string());

@@ -13,7 +13,6 @@
 #include "economy/EconomySeams.h"
 #include "economy/Resources.h"
 #include "match/OrderSeams.h"
-#include "match/PlayerSeams.h"
 #include "objects/FactorySeams.h"
 #include "objects/MoverSeams.h"
 #include "objects/Vehicle.h"
@@ -106,7 +105,6 @@ private:
         ResetFactorySeams();
         ResetEconomySeams();
         ResetObjectSeams();
-        ResetPlayerSeams();
     }
 
     int m_nRounding = 0;

@@ -18,8 +18,6 @@
 #include "economy/TransportRequests.h"
 #include "match/GameRules.h"
 #include "match/OrderSeams.h"
-#include "match/PlayerSeams.h"
-#include "match/SliceSeams.h"
 #include "objects/FactorySeams.h"
 #include "objects/Door.h"
 #include "objects/KindLookup.h"
@@ -168,10 +166,7 @@ private:
         ResetFactorySeams();
         ResetEconomySeams();
         ResetObjectSeams();
-        ResetSliceHooks();
         g_DoorHooks = DoorHooks();
-        g_PlayerSeams.pfnNextBuildingLink = nullptr;
-        g_PlayerSeams.pfnAsBuilding = nullptr;
     }
 
     int m_nRounding = 0;

@@ -5,6 +5,7 @@
 #include "gui/InGameSeams.h"
 #include "gui/MessagePanels.h"
 #include "gui/ScreenMessage.h"
+#include "match/GameRules.h"
 #include "shell/Shell.h"
 #include "shell/ShellSeams.h"
 
@@ -31,8 +32,6 @@ public:
     }
 };
 
-std::vector<int> g_RemovedNotices;
-
 class MessagePanelTest : public GuiTest {
 protected:
     void SetUp() override
@@ -44,15 +43,14 @@ protected:
         viewport[2].m_rcScreen = {400, 20, 600, 220};
         m_pScreen = new TestMatchScreen;
         g_pMasterInterface = m_pScreen;
-        g_RemovedNotices.clear();
-        g_pfnRemoveRulesNotice = [](int nId) { g_RemovedNotices.push_back(nId); };
+        g_GameRules.m_anMessageIds.clear();
     }
     void TearDown() override
     {
         delete m_pScreen;
         g_pMasterInterface = nullptr;
         g_pCentredMessage = nullptr;
-        g_pfnRemoveRulesNotice = nullptr;
+        g_GameRules.m_anMessageIds.clear();
         g_bViewsSwapped = 0;
         viewport[0].m_rcScreen = viewport[2].m_rcScreen = {0, 0, 0, 0};
         ResetMessagePanelSlots();
@@ -216,12 +214,13 @@ TEST_F(MessagePanelTest, DestroyedTimedPanelKillsItsTimerAndLeavesTheRulesNotice
     const RECT r = {10, 10, 200, 30};
     auto* p = new CTimedMessagePanel(1000, &r, "Rules", 0xFFFFFFFF, WS_VISIBLE | 1);
     p->SetId(4711);
+    // The rules keep the panel's id among their notices, and another one.
+    g_GameRules.m_anMessageIds = {4710, 4711};
     const UINT_PTR id = p->GetTimerId();
     EXPECT_NE(0u, id);
     delete p;
     EXPECT_FALSE(KillTimer(g_hwndMain, id));
-    ASSERT_EQ(1u, g_RemovedNotices.size());
-    EXPECT_EQ(4711, g_RemovedNotices[0]);
+    EXPECT_EQ(std::vector<int>{4710}, g_GameRules.m_anMessageIds);
 }
 
 TEST_F(MessagePanelTest, PanelDrawsItsTextOverTheViewWithTransparentBackground)

@@ -12,7 +12,6 @@
 #include "match/MatchScreen.h"
 #include "match/MatchStart.h"
 #include "match/Player.h"
-#include "match/PlayerSeams.h"
 #include "landscape/Landscape.h"
 #include "landscape/LandscapeScene.h"
 #include "objects/GameObject.h"
@@ -99,7 +98,6 @@ protected:
         SceneDeviceTest::TearDown();
         ResetShellSeams();
         ResetShellState();
-        ResetPlayerSeams();
         g_bTextureCacheEnabled = 1;
         SetEngineTraceSink(m_pfnOldSink);
         PlatformSetFoldersForTest(std::string(), std::string());
@@ -264,10 +262,16 @@ TEST_F(LevelLoadWorldTest, MissingComponentDataStopsTheStart)
     EXPECT_EQ(GetMasterInterface(), nullptr);
 
     // Through the match start: the match does not run and the front end is called back.
-    g_PlayerSeams.pfnInitMainGameMode = [] { return true; };
+    // The display of a match needs a screen the test has none of; the level is the program's.
+    struct NoDisplay : CMatchStartStandIn {
+        bool InitMainGameMode() override { return true; }
+        bool LoadLevel(const StartGameMessage* pMessage) override { return ::LoadLevel(pMessage); }
+    } start;
+    SetMatchStartStandIn(&start);
     g_bMatchRunning = 0;
     StartGameMessage m = Message("pocket", 2);
     OnStartGame(&m);
+    SetMatchStartStandIn(nullptr);
     EXPECT_EQ(g_bMatchRunning, 0);
     EXPECT_TRUE(Traced("the match cannot be built"));
 }

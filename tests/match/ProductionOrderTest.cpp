@@ -288,7 +288,7 @@ TEST_F(ProductionOrderTest, ACommandFromAnotherMachineActsOnlyForItsSender)
 {
     g_bNetworkGame = 1;
     // Network id 77 is player 1.
-    g_SliceHooks.pfnPlayerFromNetId = [](int32_t nId) { return nId == 77 ? 1 : -1; };
+    SetNetIds([](int32_t nId) { return nId == 77 ? 1 : -1; });
     auto fromPlayer1 = [](std::vector<uint8_t> b) {
         W32(b, 8, 77);
         return b;

@@ -7,8 +7,6 @@
 #include "landscape/TerrainCamera.h"
 #include "match/GameRules.h"
 #include "match/MatchGlobals.h"
-#include "match/PlayerSeams.h"
-#include "match/RulesSeams.h"
 #include "objects/Attack.h"
 #include "objects/EnemyList.h"
 #include "objects/FactorySeams.h"
@@ -54,8 +52,6 @@ public:
         ResetEnemyListHooks();
         ResetWeaponSeams();
         ResetObjectSeams();
-        ResetRulesHooks();
-        ResetPlayerSeams();
     }
 
     static void SetPlayStyle(int nStyle)

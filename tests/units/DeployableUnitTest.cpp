@@ -11,7 +11,6 @@
 #include "match/ObjectRemoval.h"
 #include "match/OrderSeams.h"
 #include "match/Player.h"
-#include "match/PlayerSeams.h"
 #include "objects/Attack.h"
 #include "objects/ConstructionTruck.h"
 #include "objects/FactorySeams.h"
@@ -60,7 +59,6 @@ protected:
         ResetOrderSeams();
         ResetFactorySeams();
         ResetDeployableHooks();
-        ResetPlayerSeams();
     }
 
     // A set-up unit of player 0 at (x, z) with an armed child per round count, each child's
