@@ -18,6 +18,7 @@
 #include "shell/GameText.h"
 #include "shell/Shell.h"
 #include "shell/ShellSeams.h"
+#include "shell/SoundEngine.h"
 
 #include "3derr.h"
 #include "DataLibrary.h"
@@ -252,6 +253,31 @@ TEST_F(LevelLoadWorldTest, UnreadableLevelsGiveAnEmptyWorld)
         // The tunnel entrances and the initial units stand at the origin all the same.
         EXPECT_EQ(ObjectsByPlayer().size(), 2u) << pszLevel;
     }
+}
+
+// The front end loads only its own few sounds; the level load restarts the sound engine with
+// every sound of the match, so that the match's sounds play (an elimination's among them).
+TEST_F(LevelLoadWorldTest, TheLevelLoadGivesTheMatchItsSounds)
+{
+    InitSound(0);
+    EXPECT_EQ(PlaySoundEffect(88), nullptr);
+    ASSERT_TRUE(Load(Message("pocket", 2))) << GetLevelLoadError();
+    EXPECT_NE(g_SoundEngine.GetRegisteredSound(0), nullptr);
+    ASSERT_NE(g_SoundEngine.GetRegisteredSound(88), nullptr);
+    EXPECT_NE(PlaySoundEffect(88), nullptr);
+    DoneSound();
+}
+
+// A lobby game reads each human's lobby id as its level loads; without the lobby's player data
+// the failure is reported for each of them.
+TEST_F(LevelLoadWorldTest, ALobbyGameReadsThePlayersLobbyIds)
+{
+    g_bLobbyMode = 1;
+    const bool bLoaded = Load(Message("pocket", 2));
+    g_bLobbyMode = 0;
+    ASSERT_TRUE(bLoaded) << GetLevelLoadError();
+    EXPECT_TRUE(Traced("the lobby id of player 0 could not be read"));
+    EXPECT_TRUE(Traced("the lobby id of player 1 could not be read"));
 }
 
 TEST_F(LevelLoadWorldTest, MissingComponentDataStopsTheStart)

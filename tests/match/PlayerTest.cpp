@@ -294,8 +294,8 @@ TEST_F(PlayerTest, NearestSupplyShipSkipsDestroyedAndPrefersTheEarlierOnATie)
 
 TEST_F(PlayerTest, ScoutingRadiusReachesTheNearestCoal)
 {
-    // The base centre: the player's only object, at (1000, 1000); the coal deposits of the
-    // level around it.
+    // The base centre, not the start position (0, 0): the player's only object, at (1000, 1000);
+    // the coal deposits of the level around it.
     CGameSettings settings;
     settings.SetDefaults();
     settings.m_nInitialDeposit = 10;
