@@ -1,6 +1,5 @@
 // Where the computer player meets the rest of the game: the player records create, free,
-// save and load its data, the slice runs its driver before the objects (never while a replay
-// plays back: the recorded orders replay it), and the objects report what it must know.
+// save and load its data with the functions here, and the objects report what it must know.
 #include "AIRecordIO.h"
 #include "CompPlayer.h"
 #include "objects/MoverSeams.h"

@@ -111,5 +111,5 @@ void MarkBuildingSites();
 // damaged block (pRecord is the plan to fill).
 size_t ReadBasePlanBlock(void* pRecord, const uint8_t* pData, size_t cbData, int nVersion);
 
-// Puts the plan into the player records' seams and the construction truck's hooks.
+// Puts the plan into the construction truck's hooks.
 void InstallBasePlanHooks();

@@ -327,5 +327,5 @@ void AITargetObjectGone(CAITask* pSlot, uint16_t oi);
 int FindPartVariant(int nKey, int nFirst, int nPlayer);
 // (more of prefs)
 
-// Installs the computer player's hooks into the player records, the slice and the objects.
+// Installs the computer player's hooks into the objects.
 void InstallComputerPlayerHooks();

@@ -152,6 +152,6 @@ bool IsReplayPlaybackOver();
 // Stop recording or playback: the same as CloseReplay.
 void StopReplay();
 
-// Installs the slice and match-start hooks of the replays; puts the replay state back.
+// Installs the front end's replay commands and the playback's camera; puts the replay state back.
 void InstallReplayHooks();
 void ResetReplayGlobals();

@@ -92,5 +92,5 @@ int LoadSavedGame();
 // The light state kept for the next save goes back to zero (with the match's globals).
 void ResetSavedGameState();
 
-// Installs the front end's "Load Game" command and the hooks the saved games need.
+// Installs the front end's "Load Game" command.
 void InstallSavedGameHooks();
