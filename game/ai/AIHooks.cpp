@@ -101,7 +101,6 @@ void WriteCompPlayerBlock(const CCompPlayer* pData, std::vector<uint8_t>& out)
 
 void InstallComputerPlayerHooks()
 {
-
     g_MoverHooks.pfnOnUnitBuilt = OnUnitBuilt;
     // A construction truck asks whose it is before it reports a finished turret: without the
     // answer a computer player's turrets never reach its pools, and its posts wait for them.
@@ -111,10 +110,8 @@ void InstallComputerPlayerHooks()
     g_MoverHooks.pfnOnTurretDestroyed = OnTurretDestroyed;
     // Where the armed units notice an enemy, where a blast hits, where a turret is lost and
     // where an object leaves the game, the computer player's enemy knowledge hears of it.
-    g_EnemyListHooks.pfnNoteSighting = OnEnemySpotted;
     g_BlastHooks.pfnNoteAttack = [](CGameObject* pVictim, CGameObject* pSource, int nDamage) {
         if (pVictim) OnAttacked(int(pVictim->m_wPlayer), pVictim, pSource, nDamage);
     };
-    g_DeployableHooks.pfnDeployableLost = OnTurretDestroyed;
     g_ObjectAIHooks.pfnTaskRemoveUnit = AITargetObjectGone;
 }

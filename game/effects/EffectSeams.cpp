@@ -2,6 +2,13 @@
 
 // Asked by the shell, the front end and the toolkit.
 
+void DrawEffectLists(IDirect3DDevice3*) {}
+void AdvanceVertexAnimation(uint32_t) {}
+void FreeDebrisTemplates() {}
+bool GetDayCycle(float*, float*) { return false; }
+void SetDayLength(float) {}
+void SetDayTime(float) {}
+
 // Asked by the match session and its slices.
 
 namespace {
@@ -31,6 +38,76 @@ void SetMatchEffectsStandIn(CMatchEffectsStandIn* pStandIn) { s_pMatchEffectsSta
 
 // Asked by the game commands and the economy.
 
+namespace {
+OrderEffectListener* s_pOrderListener = nullptr;
+} // namespace
+
+void SetOrderEffectListener(OrderEffectListener* pListener) { s_pOrderListener = pListener; }
+
+void SpawnEffectAt(int nKind, const Vec3* pPos)
+{
+    if (s_pOrderListener) s_pOrderListener->SpawnEffectAt(nKind, pPos);
+}
+
+void SetShipWake(CGameObject* pShip, bool bOn)
+{
+    if (s_pOrderListener) s_pOrderListener->SetShipWake(pShip, bOn);
+}
+
+void ShowServiceSparks(CGameObject* pTarget, const Vec3* pAt, uint32_t dwColour)
+{
+    if (s_pOrderListener) s_pOrderListener->ShowServiceSparks(pTarget, pAt, dwColour);
+}
+
+C3DObject* PlaceRotationMarker(CGameObject* pBuilding, C3DObject* pMarker, const Vec3* pPos, const CEuler* pTarget)
+{
+    return s_pOrderListener ? s_pOrderListener->PlaceRotationMarker(pBuilding, pMarker, pPos, pTarget) : pMarker;
+}
+
+void DeleteRotationMarker(C3DObject* pMarker)
+{
+    if (s_pOrderListener) s_pOrderListener->DeleteRotationMarker(pMarker);
+}
+
 // Asked by the game objects and movement.
 
 // Asked by the unit kinds, the landscape and the cameras.
+
+namespace {
+UnitEffectStandIn* s_pEffectStandIn = nullptr;
+}
+
+void SetUnitEffectStandIn(UnitEffectStandIn* pStandIn) { s_pEffectStandIn = pStandIn; }
+
+void EmitEffect(const EffectSpawnInfo*, C3DObject*) {}
+
+void SpawnDebris(C3DObject* pObject, uint32_t dwTime, CLandscape* pLandscape, const float afSize[2], int nFlags,
+                 float f1, float f2, float f3)
+{
+    if (s_pEffectStandIn) s_pEffectStandIn->SpawnDebris(pObject, dwTime, pLandscape, afSize, nFlags, f1, f2, f3);
+}
+
+void PrepareDebrisModel(C3DModel*, int) {}
+
+void ReleaseDebrisModel(C3DModel*) {}
+
+const CTrailStyle* FindTrailDefinition(int nKind)
+{
+    return s_pEffectStandIn ? s_pEffectStandIn->FindTrailDefinition(nKind) : nullptr;
+}
+
+void SetTrailStyleActive(CTrailStyle* pStyle, int bActive)
+{
+    if (s_pEffectStandIn) s_pEffectStandIn->SetTrailStyleActive(pStyle, bActive);
+}
+
+void ClearAllTrails() {}
+
+void StepRotatingTrail(CTrailStyle*, float, const C3DMatrix*) {}
+
+void StepNonRotatingTrail(CTrailStyle*, float, const Vec3*, const Vec3*) {}
+
+void AttachFlareLights(CProjectile* pFlare)
+{
+    if (s_pEffectStandIn) s_pEffectStandIn->AttachFlareLights(pFlare);
+}

@@ -8,6 +8,18 @@
 
 // Asked by the shell, the front end and the toolkit.
 
+struct IDirect3DDevice3;
+
+// The render's effects pass after the main view (the four effect lists), the landscape's
+// vertex animation, the debris templates freed at the program's end, and the day cycle as the
+// developer console changes it (length and time of day in minutes; false while there is no cycle).
+void DrawEffectLists(IDirect3DDevice3* pDevice);
+void AdvanceVertexAnimation(uint32_t dwNow);
+void FreeDebrisTemplates();
+bool GetDayCycle(float* pfLengthMinutes, float* pfTimeMinutes);
+void SetDayLength(float fMinutes);
+void SetDayTime(float fMinutes);
+
 // Asked by the match session and its slices.
 
 // The 3D effects of the level, loaded with its armies (nothing without effects).
@@ -37,6 +49,80 @@ void SetMatchEffectsStandIn(CMatchEffectsStandIn* pStandIn);
 
 // Asked by the game commands and the economy.
 
+class C3DObject;
+class CGameObject;
+struct CEuler;
+struct Vec3;
+
+// A 3D effect of the kind at a position; the follow order's markers: 9 a formation place
+// taken, 10 refused.
+void SpawnEffectAt(int nKind, const Vec3* pPos);
+// The wake of a ship is started or stopped.
+void SetShipWake(CGameObject* pShip, bool bOn);
+// The service units' sparks in the step's colour at a point above the served object.
+void ShowServiceSparks(CGameObject* pTarget, const Vec3* pAt, uint32_t dwColour);
+// The blended copy of a turning building that shows allies its target heading: placed at
+// the position with the target rotation (pMarker null: made first); the marker the building
+// keeps (null: none). Deleting it detaches it from its parent first.
+C3DObject* PlaceRotationMarker(CGameObject* pBuilding, C3DObject* pMarker, const Vec3* pPos, const CEuler* pTarget);
+void DeleteRotationMarker(C3DObject* pMarker);
+
+// What a test sees of the calls above, and the marker it answers, while the effects are not
+// built: one listener at a time (null: none).
+class OrderEffectListener {
+public:
+    virtual ~OrderEffectListener() = default;
+    virtual void SpawnEffectAt(int /*nKind*/, const Vec3* /*pPos*/) {}
+    virtual void SetShipWake(CGameObject* /*pShip*/, bool /*bOn*/) {}
+    virtual void ShowServiceSparks(CGameObject* /*pTarget*/, const Vec3* /*pAt*/, uint32_t /*dwColour*/) {}
+    virtual C3DObject* PlaceRotationMarker(CGameObject* /*pBuilding*/, C3DObject* pMarker, const Vec3* /*pPos*/,
+                                           const CEuler* /*pTarget*/)
+    {
+        return pMarker;
+    }
+    virtual void DeleteRotationMarker(C3DObject* /*pMarker*/) {}
+};
+void SetOrderEffectListener(OrderEffectListener* pListener);
+
 // Asked by the game objects and movement.
 
 // Asked by the unit kinds, the landscape and the cameras.
+class C3DModel;
+class C3DObject;
+class CLandscape;
+class CProjectile;
+struct C3DMatrix;
+struct CTrailStyle;
+struct EffectSpawnInfo;
+struct Vec3;
+
+// One effect of an emitter's spawn request at its object.
+void EmitEffect(const EffectSpawnInfo* pInfo, C3DObject* pObject);
+// Breaks the object's model into flying fragments; the break-up pieces of a model are made
+// once per model and released with it.
+void SpawnDebris(C3DObject* pObject, uint32_t dwTime, CLandscape* pLandscape, const float afSize[2], int nFlags,
+                 float f1, float f2, float f3);
+void PrepareDebrisModel(C3DModel* pModel, int nFragments);
+void ReleaseDebrisModel(C3DModel* pModel);
+// The trails: the definition registered under (kind, 0) (none until the trails are built, so
+// no trail starts), the trail manager's active styles, and the two vapour trails' steps.
+const CTrailStyle* FindTrailDefinition(int nKind);
+void SetTrailStyleActive(CTrailStyle* pStyle, int bActive);
+void ClearAllTrails();
+void StepRotatingTrail(CTrailStyle* pStyle, float fSeconds, const C3DMatrix* pWorld);
+void StepNonRotatingTrail(CTrailStyle* pStyle, float fSeconds, const Vec3* pWorldPos, const Vec3* pAngles);
+// The flare's light and glare, children of the flare.
+void AttachFlareLights(CProjectile* pFlare);
+
+// A test stands in for the functions above through one object at a time (null: none); they
+// ask it first.
+class UnitEffectStandIn {
+public:
+    virtual ~UnitEffectStandIn() = default;
+    virtual void SpawnDebris(C3DObject* /*pObject*/, uint32_t /*dwTime*/, CLandscape* /*pLandscape*/,
+                             const float* /*afSize*/, int /*nFlags*/, float /*f1*/, float /*f2*/, float /*f3*/) {}
+    virtual const CTrailStyle* FindTrailDefinition(int /*nKind*/) { return nullptr; }
+    virtual void SetTrailStyleActive(CTrailStyle* /*pStyle*/, int /*bActive*/) {}
+    virtual void AttachFlareLights(CProjectile* /*pFlare*/) {}
+};
+void SetUnitEffectStandIn(UnitEffectStandIn* pStandIn);

@@ -98,4 +98,3 @@ public:
 };
 
 extern ButtonBar* g_pButtonBar;
-

@@ -58,8 +58,7 @@ CTimedMessagePanel::CTimedMessagePanel(UINT uElapseMs, const RECT* pRect, const 
 CTimedMessagePanel::~CTimedMessagePanel()
 {
     if (m_nTimerId) KillTimer(g_hwndMain, m_nTimerId);
-    // A rules message that closes leaves the rules' list of notices.
-    g_GameRules.ForgetMessage(m_nId);
+    if (m_bTellRules) g_GameRules.ForgetMessage(m_nId);
 }
 
 LRESULT CTimedMessagePanel::WndProc(UINT msg, WPARAM wParam, LPARAM lParam)

@@ -1,6 +1,12 @@
 #include "InterfaceSeams.h"
 
 // Asked by the shell, the front end and the toolkit.
+void DrawFrameMarkersAndIcons() {}
+uint16_t HoveredIconObject(int) { return 0xFFFF; }
+void ObjectsInIconRect(const RECT*, std::vector<uint16_t>*) {}
+bool TopDownMapShown() { return false; }
+void UnitsOnTopDownMap(const RECT*, std::vector<uint16_t>*) {}
+void DrawSelectionMarkers(IDirect3DDevice3*, uint16_t, int, float) {}
 
 // Asked by the match session and its slices.
 
@@ -64,6 +70,121 @@ void SelectNextUnit(int) {}
 
 // Asked by the game commands and the economy.
 
+namespace {
+OrderInterfaceListener* s_pOrderListener = nullptr;
+} // namespace
+
+void SetOrderInterfaceListener(OrderInterfaceListener* pListener) { s_pOrderListener = pListener; }
+
+void PostRadioEventPair(int nEvent, uint16_t oiFirst, uint16_t oiSecond)
+{
+    if (s_pOrderListener) s_pOrderListener->PostRadioEventPair(nEvent, oiFirst, oiSecond);
+}
+
+void PostRadioEventValue(int nEvent, uint16_t oi, int32_t nValue)
+{
+    if (s_pOrderListener) s_pOrderListener->PostRadioEventValue(nEvent, oi, nValue);
+}
+
+void PushRadioText(const char* pszText)
+{
+    if (s_pOrderListener) s_pOrderListener->PushRadioText(pszText);
+}
+
+void PostChatLine(const char* pszText)
+{
+    if (s_pOrderListener) s_pOrderListener->PostChatLine(pszText);
+}
+
+void RefreshProductionPanel(CGameObject*) {}
+
+void UpdateUnitButtonInfo(int nWhat, int32_t nTypeCode, int nProduct)
+{
+    if (s_pOrderListener) s_pOrderListener->UpdateUnitButtonInfo(nWhat, nTypeCode, nProduct);
+}
+
+int32_t GetProductionItemKey(int nSpecIndex)
+{
+    return s_pOrderListener ? s_pOrderListener->GetProductionItemKey(nSpecIndex) : -1;
+}
+
+void AddProductionItemFactory(int32_t nKey, uint16_t oiFactory)
+{
+    if (s_pOrderListener) s_pOrderListener->AddProductionItemFactory(nKey, oiFactory);
+}
+
+void UpdateProductionItem(int32_t nKey, uint16_t oiFactory)
+{
+    if (s_pOrderListener) s_pOrderListener->UpdateProductionItem(nKey, oiFactory);
+}
+
+void SetProductionItemProgress(int32_t nKey, int nPercent)
+{
+    if (s_pOrderListener) s_pOrderListener->SetProductionItemProgress(nKey, nPercent);
+}
+
+void EditProductionItem(int32_t nKey, uint16_t oiFactory, int bAdd)
+{
+    if (s_pOrderListener) s_pOrderListener->EditProductionItem(nKey, oiFactory, bAdd);
+}
+
+void SendJoinGroupCommand(int nGroup, uint16_t oiUnit, uint16_t oiFactory)
+{
+    if (s_pOrderListener) s_pOrderListener->SendJoinGroupCommand(nGroup, oiUnit, oiFactory);
+}
+
+int GetOwnSelection(uint16_t* pIds, int nMax)
+{
+    return s_pOrderListener ? s_pOrderListener->GetOwnSelection(pIds, nMax) : 0;
+}
+
 // Asked by the game objects and movement.
 
 // Asked by the unit kinds, the landscape and the cameras.
+
+namespace {
+UnitInterfaceStandIn* s_pStandIn = nullptr;
+}
+
+void SetUnitInterfaceStandIn(UnitInterfaceStandIn* pStandIn) { s_pStandIn = pStandIn; }
+
+void GetOwnSelection(std::vector<uint16_t>* pOut)
+{
+    pOut->clear();
+    if (s_pStandIn) s_pStandIn->GetOwnSelection(pOut);
+}
+
+bool IsOwnSelected(uint16_t oi) { return s_pStandIn && s_pStandIn->IsOwnSelected(oi); }
+
+void SelectOwnObject(CGameObject* pObject)
+{
+    if (s_pStandIn) s_pStandIn->SelectOwnObject(pObject);
+}
+
+bool IsInUnitGroup(int nGroup, uint16_t oi)
+{
+    return s_pStandIn && s_pStandIn->IsInUnitGroup(nGroup, oi);
+}
+
+void AddToUnitGroup(uint16_t oi, int nGroup)
+{
+    if (s_pStandIn) s_pStandIn->AddToUnitGroup(oi, nGroup);
+}
+
+void MarkUnitGroupButton(int nGroup)
+{
+    if (s_pStandIn) s_pStandIn->MarkUnitGroupButton(nGroup);
+}
+
+bool IsSelectionHistoryEmpty(int nHistory) { return !s_pStandIn || s_pStandIn->IsSelectionHistoryEmpty(nHistory); }
+
+void StampNewestHistoryEntry(int nHistory, uint32_t dwSeconds)
+{
+    if (s_pStandIn) s_pStandIn->StampNewestHistoryEntry(nHistory, dwSeconds);
+}
+
+int RadioMessageCount() { return s_pStandIn ? s_pStandIn->RadioMessageCount() : 0; }
+
+uint16_t RadioMessageObject(int nPosition) { return s_pStandIn ? s_pStandIn->RadioMessageObject(nPosition) : 0xFFFF; }
+
+void DrawTrackedUnitMarker(int) {}

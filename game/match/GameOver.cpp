@@ -12,6 +12,7 @@
 #include "Scores.h"
 #include "campaign/CampaignSeams.h"
 #include "gui/ProgramVersion.h"
+#include "lobby/LobbySeams.h"
 #include "gui/ResultsScreens.h"
 #include "interface/InterfaceSeams.h"
 #include "net/NetSeams.h"
@@ -21,7 +22,6 @@
 #include "objects/Weapon.h"
 #include "shell/GameText.h"
 #include "shell/Shell.h"
-#include "shell/ShellSeams.h"
 #include "3derr.h"
 #include "PresentationRandom.h"
 
@@ -345,7 +345,7 @@ void SendRankedLobbyScores(int nPlayers, const ScoreDetail* pDetail)
     int anVersion[4] = {};
     GetProgramVersion(anVersion);
     head.nVersion = anVersion[0] + 10 * anVersion[1] + 100 * anVersion[2] + 1000 * anVersion[3];
-    head.nLobbyGame = g_LobbyResultHooks.pfnLobbyGameId ? g_LobbyResultHooks.pfnLobbyGameId() : 0;
+    head.nLobbyGame = GetLobbyGameId();
     head.nLocalLobbyId = g_aPlayers[nLocal].m_nLobbyData;
     SendLobbyScores(BuildLobbyResultRecord(head, entries));
     g_bLobbyScoresReported = 1;
@@ -419,8 +419,7 @@ int GetReturnModeCommand()
     if (g_bNetworkGame || s_bNetworkMatch || HasElectedHost()) return 19066;
     switch (g_GameRules.GetSettings().m_nGameFormat) {
     case 1: {
-        const bool bQualified = g_ShellSeams.screens.pfnIsPlayerQualified && g_ShellSeams.screens.pfnIsPlayerQualified();
-        return bQualified ? 19067 : 19068;
+        return IsPlayerQualified() ? 19067 : 19068;
     }
     case 3: return 19069;
     default: return 19067;
@@ -432,13 +431,6 @@ void PostReturnModeCommand() { Post(GetReturnModeCommand()); }
 void SetFrontEndCommandsPosted(bool bPost) { s_bPostCommands = bPost; }
 
 void SetResultsStandIn(CResultsStandIn* pStandIn) { s_pResultsStandIn = pStandIn; }
-
-void InstallGameOverHooks()
-{
-    g_ShellSeams.match.pfnOnUserExit = OnUserExit;
-    g_ShellSeams.match.pfnOnGameEnded = OnGameEnded;
-    g_ShellSeams.match.pfnReturnToMainMenu = ReturnToMainMenu;
-}
 
 void ResetGameOver()
 {

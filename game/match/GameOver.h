@@ -62,7 +62,5 @@ void CareerEndValues(bool bWon, int nScore0, int nScore1, int* pnValue1, int* pn
 // The two end values of a network tournament (and format 2): by the best scores of each side.
 void TeamEndValues(bool bWon, int nBestWinner, int nBestLoser, int* pnValue1, int* pnValue2);
 
-// Fills the shell's match commands 19050-19052.
-void InstallGameOverHooks();
 // End values, the reported flag and the last slice back to their start values.
 void ResetGameOver();

@@ -39,9 +39,9 @@
 #include "interface/InterfaceSeams.h"
 #include "shell/GameText.h"
 #include "shell/Shell.h"
-#include "shell/ShellSeams.h"
 #include "shell/ShellState.h"
 #include "shell/SoundEngine.h"
+#include "units/Aircraft.h"
 
 #include "3derr.h"
 #include "EngineConfig.h"
@@ -293,7 +293,7 @@ uint16_t SpawnNamedUnit(const char* pszKind, const Vec3* pPos, int nPlayer, bool
     if (bArm && (dwType & 0x800))
         if (CArmed* pArmed = AsArmed(pObject)) pArmed->SetAttackMode(2);
     if ((dwType & 0x10200) == 0x10200) {
-        if (g_AttackHooks.pfnSetFlightState) g_AttackHooks.pfnSetFlightState(pObject, 0x20003);
+        SetAircraftFlightState(pObject, 0x20003);
         if (auto* pMover = dynamic_cast<CMoveable*>(pObject)) {
             if (pMover->m_Navigator.m_pPlanner) pMover->m_Navigator.m_pPlanner->m_dwFlags &= ~1u;
             const Vec3 vHere = pObject->vPos;
@@ -511,10 +511,4 @@ void ReleaseLevel()
     FreeUnitModels();
     // The players' colour materials go while the device that made them is still there.
     for (CPlayer& p : g_aPlayers) p.ReleaseColourMaterial();
-}
-
-void InstallLevelLoadHooks()
-{
-    g_ShellSeams.match.pfnFreeLevel = ReleaseLevel;
-    g_LoadScreenSeams.pfnClearScreen = ClearScreen;
 }

@@ -93,6 +93,8 @@ void CMasterInterface::RemoveRulesMessage(int nId)
     CDDWindow* pPanel = FindChild(nId);
     if (!pPanel || pPanel == GetInitialUnitsPanel()) return;
     RemoveChild(pPanel);
+    // The rules drop the id themselves: the panel must not call back into their list.
+    if (auto* pTimed = dynamic_cast<CTimedMessagePanel*>(pPanel)) pTimed->LeaveRulesAlone();
     delete pPanel;
     Draw(true);
 }

@@ -18,7 +18,6 @@
 #include "units/Projectile.h"
 #include "shell/GameText.h"
 #include "shell/Shell.h"
-#include "shell/ShellSeams.h"
 #include "setup/RecordFields.h"
 
 #include "3derr.h"
@@ -47,6 +46,8 @@ bool s_bStartedThisMatch = false;
 CMatchStartStandIn* s_pStartStandIn = nullptr;
 // The replay being played back was recorded in a network game.
 bool s_bReplayWasNetwork = false;
+// The host of the network game that the replay being played back recorded.
+int32_t s_dpidRecordedHost = kNoNetworkId;
 // The division a replay was recorded in rules its playback, whatever the career says now; the
 // next match that is no replay goes back to the career.
 bool s_bDivisionFromReplay = false;
@@ -134,7 +135,7 @@ namespace {
 
 void StartGameMessage::Write(uint8_t* pOut) const
 {
-    CRecordWriter w(pOut);
+    CRecordFieldWriter w(pOut);
     w.Int(nType);
     w.Int(nSize);
     w.Int(dpidSender);
@@ -152,7 +153,7 @@ bool StartGameMessage::Read(const uint8_t* pIn, size_t cbIn, std::string* pstrEr
     };
     if (!pIn || cbIn != kStartMessageSize) return refuse("a start message of the wrong size");
     StartGameMessage m;
-    CRecordReader r(pIn);
+    CRecordFieldReader r(pIn);
     r.Int(m.nType);
     r.Int(m.nSize);
     r.Int(m.dpidSender);
@@ -183,6 +184,12 @@ int32_t ComputeLocalSeed(const CGameSetup& setup, uint32_t dwNow)
 void SetStartSeedFromGameRand() { g_GameSetup.m_nStartSeed = int32_t(g_nRandSeed); }
 
 bool IsMultiplayerGameImpl() { return g_bNetworkGame || (g_bPlayingReplay && s_bReplayWasNetwork); }
+
+int32_t MatchHostNetId()
+{
+    if (g_bPlayingReplay) return s_bReplayWasNetwork ? s_dpidRecordedHost : kNoNetworkId;
+    return g_dpidHost;
+}
 
 // ---- Computer slots and unit caps ---------------------------------------------------------
 
@@ -345,7 +352,12 @@ void OnStartGame(const StartGameMessage* pMessage)
 
     if (g_bPlayingReplay) {
         int32_t nSeed = 0;
-        if (ReadReplaySeed(&nSeed)) g_nRandSeed = uint32_t(nSeed);
+        s_dpidRecordedHost = kNoNetworkId;
+        if (ReadReplaySeed(&nSeed)) {
+            g_nRandSeed = uint32_t(nSeed);
+            // A network game is seeded with its host's id: the recording names its host so.
+            if (s_bReplayWasNetwork) s_dpidRecordedHost = nSeed;
+        }
     } else if (g_bRecordReplay) {
         AppendReplaySeed(int32_t(g_nRandSeed));
         if (g_bNetworkGame) NoteReplayPlayerIds(pMessage->adpidPlayers);
@@ -465,21 +477,4 @@ bool BirthProjectile(uint16_t wShooter, const Vec3* pStart, int nKind, const uin
     msg.nSpeed = int32_t(dwValue);
     msg.vTargetPosition = *pTarget;
     return BirthProjectile(&msg, &g_aShells[nOwner][nKind], nFactoryValue) != nullptr;
-}
-
-// ---- The shell's hooks --------------------------------------------------------------------
-
-void InstallMatchStartHooks()
-{
-    MatchHooks& m = g_ShellSeams.match;
-    m.pfnGetGameSetupBytes = [](uint8_t* pBuffer, size_t cbBuffer) {
-        if (!pBuffer || cbBuffer < kGameSetupSize) return false;
-        g_GameSetup.Write(pBuffer);
-        return true;
-    };
-    m.pfnSetStartSeedFromGameRand = SetStartSeedFromGameRand;
-    m.pfnOnHitStartGame = [] { OnHitStartGame(&g_GameSetup); };
-    m.pfnSetGameFormat = [](int32_t nFormat) { g_GameSetup.m_Settings.m_nGameFormat = nFormat; };
-    m.pfnSetPlayStyle = [](int32_t nStyle) { g_GameSetup.m_Settings.m_nPlayStyle = nStyle; };
-    m.pfnApplySkirmishSettings = [] { g_GameSetup.m_Settings.ApplySkirmish(); };
 }

@@ -75,6 +75,10 @@ void SetStartSeedFromGameRand();
 // A network game, or the playback of a replay recorded in one (IsMultiplayerGame forwards
 // to it).
 bool IsMultiplayerGameImpl();
+// The id of the match's host: g_dpidHost, and during the playback of a network game's replay
+// the host that the recording names (its seed, since a network game is seeded with its
+// host's id); 9999 for a replay of a game without network.
+int32_t MatchHostNetId();
 
 // The players of the match: humans hold the first numbers, computer players follow.
 extern int32_t g_nHumanPlayers;
@@ -102,7 +106,3 @@ bool IsUnitLimitReached(int nPlayer);
 // the factory value; false when the shooter is not live or the owner has no such entry.
 bool BirthProjectile(uint16_t wShooter, const Vec3* pStart, int nKind, const uint32_t* pLaunch, uint16_t wValue1,
                      uint16_t wValue2, uint32_t dwValue, const Vec3* pTarget, int nFactoryValue);
-
-// The shell's hooks of the match start (set-up bytes, start seed, start, format and
-// play style of the next match).
-void InstallMatchStartHooks();

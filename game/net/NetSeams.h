@@ -9,6 +9,36 @@
 
 // Asked by the shell, the front end and the toolkit.
 
+// The please-wait window and the flag of the session's own button menus (none runs yet).
+void ShowWaitWindow(const char* pszText);
+bool IsNetMenuActive();
+// The queue of game messages delivered on this machine, and one receive on the game connection.
+void ClearQueuedNetworkMessages();
+void PumpNetworkMessages();
+// The connection steps of the front end; until the sessions are built every step answers
+// "not done", and the front end's own failure paths lead back to the main menu.
+bool EnterBriefingRoom();
+void CloseMasterConnection();
+bool IsMasterConnectionOpen();
+bool OpenMasterConnection();
+bool OpenLocalConnection();
+bool CreateLocalSession();
+bool CreateLocalPlayer();
+void CloseLocalConnection();
+bool RunConnectionSettingsScreen();
+bool RunProtocolMenu();
+bool RunSessionBrowser();
+// 1 when the player went on, 0 back.
+int RunHostJoinMenu();
+// The connection account: read from the settings of the named account, its flags (bit 0 host,
+// bits 1-2 lobby), and its user name and password copied to the default buffers.
+void ReadConnectionAccount(const char* pszAccount);
+uint32_t GetConnectionFlags();
+void SetConnectionFlags(uint32_t dwFlags);
+void CopyAccountToDefaults();
+// The developer console's list of this machine's addresses.
+void ShowLocalIpAddresses();
+
 // Asked by the match session and its slices.
 
 struct CGameMessage;
@@ -79,8 +109,6 @@ int GetPlayerFromNetId(int32_t nId);
 void NetworkSend(const CGameMessage* pMessage, int32_t nTo);
 // A session message (types 40-83) that arrived: handled by the session at once.
 void DoSessionMessage(const CGameMessage* pMessage);
-// Empties the queue of locally delivered network messages.
-void ClearQueuedNetworkMessages();
 // The resynchronisation data (type 57) of a network game, applied during its replay.
 void OnReceivedResyncData(const CGameMessage* pMessage);
 

@@ -7,6 +7,7 @@
 #include "ModelAnim.h"
 #include "PresentationRandom.h"
 #include "effects/EffectEmitter.h"
+#include "effects/EffectSeams.h"
 #include "landscape/CountedArray.h"
 #include "landscape/DecalBitmap.h"
 #include "landscape/Landscape.h"

@@ -11,7 +11,6 @@
 #include "economy/Building.h"
 #include "units/Airfield.h"
 #include "units/Projectile.h"
-#include "economy/EconomySeams.h"
 #include "landscape/TerrainCamera.h"
 #include "match/GameMessage.h"
 #include "match/GameRules.h"
@@ -91,36 +90,6 @@ CGameObject* ConstructAircraftStd(const ObjectBirthMessage* pMsg, const UnitSpec
 
 // ---- Seams of the game objects -------------------------------------------------------------
 
-void SetFlightStateHook(CGameObject* pObject, uint32_t dwState)
-{
-    if (CAircraft* p = AsAircraft(pObject))
-        p->SetPlaneState(dwState);
-}
-
-// The busy word is read as the 32 bits of m_deltay: any yaw change keeps the aircraft from
-// taking unordered enemies.
-int32_t AircraftBusyHook(CGameObject* pObject)
-{
-    const CAircraft* p = AsAircraft(pObject);
-    if (!p)
-        return 0;
-    int32_t n = 0;
-    std::memcpy(&n, &p->m_deltay, sizeof n);
-    return n;
-}
-
-uint32_t AircraftFlagsHook(CGameObject* pObject)
-{
-    const CAircraft* p = AsAircraft(pObject);
-    return p ? p->m_PlaneState : 0;
-}
-
-uint16_t AircraftTargetHook(CGameObject* pObject)
-{
-    const CAircraft* p = AsAircraft(pObject);
-    return p ? p->m_oiTargetOnGround : kNoObject;
-}
-
 bool CrashFlagHook(CGameObject* pObject)
 {
     const CAircraft* p = AsAircraft(pObject);
@@ -151,15 +120,45 @@ uint16_t HomeAirfieldHook(CMoveable* pUnit)
     return pHome->m_oi;
 }
 
-bool IsAirborneAircraftHook(int nObject)
+} // namespace
+
+void SetAircraftFlightState(CGameObject* pObject, uint32_t dwState)
+{
+    if (CAircraft* p = AsAircraft(pObject))
+        p->SetPlaneState(dwState);
+}
+
+// The busy word is read as the 32 bits of m_deltay: any yaw change keeps the aircraft from
+// taking unordered enemies.
+int32_t AircraftBusyWord(CGameObject* pObject)
+{
+    const CAircraft* p = AsAircraft(pObject);
+    if (!p)
+        return 0;
+    int32_t n = 0;
+    std::memcpy(&n, &p->m_deltay, sizeof n);
+    return n;
+}
+
+uint32_t AircraftPlaneState(CGameObject* pObject)
+{
+    const CAircraft* p = AsAircraft(pObject);
+    return p ? p->m_PlaneState : 0;
+}
+
+uint16_t AircraftGroundTarget(CGameObject* pObject)
+{
+    const CAircraft* p = AsAircraft(pObject);
+    return p ? p->m_oiTargetOnGround : kNoObject;
+}
+
+bool IsAirborneAircraft(int nObject)
 {
     if (nObject < 0 || nObject >= kMaxObjects)
         return false;
     const CAircraft* p = AsAircraft(GetGameObject(uint16_t(nObject)));
     return p && p->IsAirborne();
 }
-
-} // namespace
 
 // ---- Weapons ---------------------------------------------------------------------------
 
@@ -749,12 +748,7 @@ void LaunchAircraftAtSelectionEnd(CGameObject* pObject)
 void InstallAircraftHooks()
 {
     g_FactoryHooks.apfnConstruct[BirthAircraftStd] = ConstructAircraftStd;
-    g_AttackHooks.pfnSetFlightState = SetFlightStateHook;
-    g_EnemyListHooks.pfnAircraftBusy = AircraftBusyHook;
-    g_WeaponHooks.pfnAircraftFlags = AircraftFlagsHook;
-    g_WeaponHooks.pfnAircraftTarget = AircraftTargetHook;
     g_ObjectUnitHooks.pfnCrashFlag = CrashFlagHook;
     g_ObjectUnitHooks.pfnCreateCrashSite = CrashSiteHook;
     g_MoverHooks.pfnHomeAirfield = HomeAirfieldHook;
-    g_CameraObjectHooks.pfnIsAirborneAircraft = IsAirborneAircraftHook;
 }

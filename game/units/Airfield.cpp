@@ -4,8 +4,8 @@
 #include "units/Airfield.h"
 
 #include "economy/BuildingRegistry.h"
-#include "economy/EconomySeams.h"
 #include "economy/Resources.h"
+#include "interface/InterfaceSeams.h"
 #include "match/GameMessage.h"
 #include "match/GameRules.h"
 #include "match/LocalDelivery.h"
@@ -28,7 +28,6 @@
 #include <algorithm>
 #include <cmath>
 
-AirfieldHooks g_AirfieldHooks;
 
 namespace {
 
@@ -242,7 +241,7 @@ void CAirfield::ProcessTakenInQueue()
     if (q.empty()) return;
     CGameObject* p = GetGameObject(q.front().oi);
     q.erase(q.begin());
-    if (p && g_AttackHooks.pfnSetFlightState) g_AttackHooks.pfnSetFlightState(p, PLANE_TAKING_OFF);
+    if (p) SetAircraftFlightState(p, PLANE_TAKING_OFF);
 }
 
 void CAirfield::ProcessHangarQueue()
@@ -317,7 +316,7 @@ bool CAirfield::OnClick()
 {
     const bool bCtrl = g_ObjectInfoHooks.pfnIsCtrlDown && g_ObjectInfoHooks.pfnIsCtrlDown();
     std::vector<uint16_t> selection;
-    if (g_AirfieldHooks.pfnGetOwnSelection) g_AirfieldHooks.pfnGetOwnSelection(&selection);
+    GetOwnSelection(&selection);
     if (!bCtrl && (m_wPlayer == g_nLocalPlayer || selection.empty())) {
         const bool bAircraft = std::any_of(selection.begin(), selection.end(), [](uint16_t oi) {
             const CGameObject* p = GetGameObject(oi);
@@ -441,17 +440,10 @@ CGameObject* ConstructAirfield(const ObjectBirthMessage* pMsg, const UnitSpec* p
     return new CAirfield(pMsg, pSpec);
 }
 
-uint16_t HookPlayerAirfield(int nPlayer)
-{
-    CGameObject* p = FindPlayerAirfield(nPlayer);
-    return p ? p->m_oi : kNoObject;
-}
-
 } // namespace
 
 void InstallAirfieldHooks()
 {
     g_FactoryHooks.apfnConstruct[BirthAirfield] = ConstructAirfield;
     g_MoverHooks.pfnReturnToAirfield = ReturnAircraftToAirfield;
-    g_EconomyHooks.pfnFindPlayerAirfield = HookPlayerAirfield;
 }

@@ -1,6 +1,7 @@
 #include "units/Carrier.h"
 
 #include "RecordBytes.h"
+#include "interface/InterfaceSeams.h"
 #include "match/ComponentData.h"
 #include "match/GameMessage.h"
 #include "match/GameRand.h"
@@ -8,7 +9,6 @@
 #include "match/LocalDelivery.h"
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
-#include "match/UnitOrderSeams.h"
 #include "movement/ObjectGrid.h"
 #include "movement/PathPlanner.h"
 #include "objects/FactorySeams.h"
@@ -126,8 +126,6 @@ int32_t FirstSpeedFigure(const CGameObject* pObject)
     return pObject->m_pSpec ? int32_t(pObject->m_pSpec->ground.wSpeed) : 0;
 }
 
-bool IsInOwnSelection(uint16_t oi) { return g_ParatrooperHooks.pfnIsSelected && g_ParatrooperHooks.pfnIsSelected(oi); }
-
 bool IsLocalOwnerOrPartner(int nOwner)
 {
     return nOwner == int(g_nLocalPlayer) || g_GameRules.IsControlPartnerOf(int(g_nLocalPlayer), nOwner);
@@ -163,6 +161,18 @@ int32_t GetCarrierCapacity(const UnitSpec* pSpec)
     // The chassis's value 2 is its capacity figure.
     if (!pSpec || !pSpec->pDesign || !pSpec->pDesign->pChassis) return 0;
     return pSpec->pDesign->pChassis->nValue2;
+}
+
+CarrierKind GetCarrierKind(const CGameObject* pObject)
+{
+    if (!pObject) return CarrierNone;
+    switch (pObject->Type) {
+    case 0x1A01: return CarrierTransportVehicle;
+    case 0x19A01: return CarrierTransportAircraft;
+    case 0x19A02: return CarrierParaDropPlane;
+    case 0x81A01: return CarrierTransportShip;
+    default: return CarrierNone;
+    }
 }
 
 CCarrier* AsCarrier(CGameObject* pObject)
@@ -566,7 +576,7 @@ void CCarrier::AddInfoRows()
 
 int CCarrier::CarrierCursorId(bool bLoadedCursor)
 {
-    const bool bSelected = IsInOwnSelection(m_pHost->m_oi);
+    const bool bSelected = IsOwnSelected(m_pHost->m_oi);
     if (m_bUnloadOrdered || (bLoadedCursor && m_nCarrying > 0 && bSelected)) return kCursorCarrierUnload;
     CGameObject* pFirst = g_ObjectInfoHooks.pfnFirstSelected ? g_ObjectInfoHooks.pfnFirstSelected() : nullptr;
     if (pFirst && CanCarry(pFirst) && m_nCarrying < m_nLimit) return kCursorCarrierPoint;
@@ -578,7 +588,7 @@ int CCarrier::CarrierCursorIdFor() { return m_bChoosingUnloadPoint ? kCursorCarr
 void CCarrier::OnSelect()
 {
     if (m_CarrierState != CARRIER_SETTING_OUT && m_CarrierState != CARRIER_UNLOADING) return;
-    if (IsInOwnSelection(m_pHost->m_oi)) SendCarrierCommand(kCommandCancelUnload, m_pHost->m_oi);
+    if (IsOwnSelected(m_pHost->m_oi)) SendCarrierCommand(kCommandCancelUnload, m_pHost->m_oi);
 }
 
 bool CCarrier::OnCarrierClick()
@@ -751,27 +761,6 @@ int CountCasualties(CGameObject* pObject)
 
 void InstallCarrierHooks()
 {
-    for (CarrierHooks& h : g_DoorOrderHooks.aCarriers) {
-        h.pfnCanCarry = [](CGameObject* pCarrier, CGameObject* pUnit) {
-            CCarrier* p = AsCarrier(pCarrier);
-            return p && p->CanCarry(pUnit);
-        };
-        h.pfnAddToPickUpList = [](CGameObject* pCarrier, CGameObject* pUnit) {
-            if (CCarrier* p = AsCarrier(pCarrier); p && pUnit) p->AddToPickUpList(pUnit->m_oi);
-        };
-        h.pfnPrepareUnload = [](CGameObject* pCarrier) {
-            if (CCarrier* p = AsCarrier(pCarrier)) p->PrepareUnload();
-        };
-        h.pfnCancelUnload = [](CGameObject* pCarrier) {
-            if (CCarrier* p = AsCarrier(pCarrier)) p->CancelUnload();
-        };
-        h.pfnSetUnloadAmount = [](CGameObject* pCarrier, int32_t nAmount) {
-            if (CCarrier* p = AsCarrier(pCarrier)) p->SetUnloadAmount(nAmount);
-        };
-    }
-    g_UnitOrderHooks.pfnUnloadCarrierAt = [](CGameObject* pCarrier, const Vec3* pPos) {
-        if (CCarrier* p = AsCarrier(pCarrier)) p->UnloadAt(pPos);
-    };
     g_ObjectInfoHooks.pfnGetCarriedCount = [](CGameObject* pCarrier) {
         const CCarrier* p = AsCarrier(pCarrier);
         return p ? int(p->m_nCarrying) : 0;

@@ -4,10 +4,10 @@
 
 #include "RecordBytes.h"
 #include "ai/BasePlan.h"
+#include "ai/CompPlayer.h"
 #include "economy/PackUp.h"
 #include "match/MatchGlobals.h"
 #include "match/ObjectRemoval.h"
-#include "match/OrderSeams.h"
 #include "match/Player.h"
 #include "objects/Attack.h"
 #include "objects/ConstructionTruck.h"
@@ -21,7 +21,6 @@
 #include <limits>
 #include <new>
 
-DeployableHooks g_DeployableHooks;
 
 namespace {
 
@@ -48,8 +47,8 @@ void CDeployableUnit::Destroy()
     CGameObject::Destroy();
     RemoveFromBasePlan(m_wPlayer, m_oi);
     if (!g_bPlayingReplay && m_wPlayer < kMaxPlayers && g_aPlayers[m_wPlayer].m_bComputer &&
-        g_DeployableHooks.pfnDeployableLost)
-        g_DeployableHooks.pfnDeployableLost(m_wPlayer);
+        g_aPlayers[m_wPlayer].m_pCompPlayer)
+        g_aPlayers[m_wPlayer].m_pCompPlayer->OnTurretDestroyed();
 }
 
 int CDeployableUnit::UpdateSlice(int bStep)
@@ -171,19 +170,10 @@ CDeployableUnit* AsDeployableUnit(CGameObject* pObject)
     return pObject && pObject->Type == CDeployableUnit::kType ? dynamic_cast<CDeployableUnit*>(pObject) : nullptr;
 }
 
-void ResetDeployableHooks()
-{
-    g_DeployableHooks = DeployableHooks();
-}
-
 void InstallDeployableUnitHooks()
 {
     g_FactoryHooks.apfnConstruct[BirthDeployableUnit] = [](const ObjectBirthMessage* pMsg,
                                                            const UnitSpec* pSpec) -> CGameObject* {
         return new (std::nothrow) CDeployableUnit(pMsg, pSpec);
-    };
-    g_UnitKindOrderHooks.pfnDeployableStartPackUp = [](CGameObject* pObject) {
-        if (CDeployableUnit* pUnit = AsDeployableUnit(pObject))
-            pUnit->StartPackUp();
     };
 }

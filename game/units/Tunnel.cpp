@@ -7,8 +7,6 @@
 #include "ModelAnim.h"
 #include "RecordBytes.h"
 #include "match/MatchGlobals.h"
-#include "match/OrderSeams.h"
-#include "match/UnitOrderSeams.h"
 #include "objects/GameObject.h"
 #include "objects/ObjectRecord.h"
 #include "objects/ObjectSeams.h"
@@ -442,30 +440,6 @@ uint32_t ChecksumTunnelItem(uint32_t dwSum, const CTunnel_Item* pItem)
     return dwSum;
 }
 
-void SetTunnelExit(CGameObject* pEntrance, const Vec3* pPos)
-{
-    CTunnel* pTunnel = g_TunnelHooks.pfnEntranceTunnel ? g_TunnelHooks.pfnEntranceTunnel(pEntrance) : nullptr;
-    if (pTunnel && pPos && g_TunnelHooks.pfnSetDigTarget) g_TunnelHooks.pfnSetDigTarget(pTunnel, pPos);
-}
-
-void RetargetTunnelItem(CGameObject* pUnit, const Vec3* pPos)
-{
-    if (CTunnel_Item* p = ItemOf(pUnit); p && pPos) p->MoveTowards(*pPos);
-}
-
-void CancelTunnelItem(CGameObject* pUnit)
-{
-    if (CTunnel_Item* p = ItemOf(pUnit)) p->Stop();
-}
-
-// An Enter order given to a unit inside a tunnel: only one of its tunnel's doors counts.
-void EnterTunnelDoor(CGameObject* pUnit, CGameObject* pTarget)
-{
-    CTunnel_Item* p = ItemOf(pUnit);
-    if (!p || !p->m_pTunnel || !pTarget) return;
-    if (pTarget == p->m_pTunnel->DoorA() || pTarget == p->m_pTunnel->DoorB()) p->SetHeading(pTarget);
-}
-
 }  // namespace
 
 // A unit removed while hidden has left the object table but not the chain: relink first.
@@ -476,6 +450,23 @@ CGameObject* FirstTunnelObject()
 }
 
 void StepTunnelObjects() { g_TunnelObjects.StepAll(); }
+
+void RetargetTunnelItem(CGameObject* pUnit, const Vec3& vPos)
+{
+    if (CTunnel_Item* p = ItemOf(pUnit)) p->MoveTowards(vPos);
+}
+
+void CancelTunnelItem(CGameObject* pUnit)
+{
+    if (CTunnel_Item* p = ItemOf(pUnit)) p->Stop();
+}
+
+void EnterTunnelDoor(CGameObject* pUnit, CGameObject* pTarget)
+{
+    CTunnel_Item* p = ItemOf(pUnit);
+    if (!p || !p->m_pTunnel || !pTarget) return;
+    if (pTarget == p->m_pTunnel->DoorA() || pTarget == p->m_pTunnel->DoorB()) p->SetHeading(pTarget);
+}
 
 void ResetTunnelGlobals()
 {
@@ -489,9 +480,4 @@ void InstallTunnelHooks()
     g_ObjectTunnelHooks.pfnFindTunnelItem = FindTunnelItem;
     g_ObjectTunnelHooks.pfnTunnelItemId = TunnelItemId;
     g_ObjectTunnelHooks.pfnChecksumTunnelItem = ChecksumTunnelItem;
-    g_UnitOrderHooks.pfnSetTunnelExit = SetTunnelExit;
-    g_UnitOrderHooks.pfnRetargetTunnelItem = RetargetTunnelItem;
-    g_UnitOrderHooks.pfnCancelTunnelItem = CancelTunnelItem;
-    g_DoorOrderHooks.pfnSetExitDoor = EnterTunnelDoor;
-    InstallTunnelOrders();
 }

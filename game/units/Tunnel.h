@@ -381,8 +381,12 @@ extern TunnelHooks g_TunnelHooks;
 void TunnelPutItemQueue(std::vector<uint8_t>& out, const CTunnelItemQueue& queue);
 bool TunnelReadItemQueue(CRecordReader& in, bool bApply, CTunnelItemQueue* pQueue);
 
-// What commands 28 to 31 do to an entrance's tunnel (game/match/TunnelOrders.cpp).
-void InstallTunnelOrders();
+// The orders to a unit travelling inside a tunnel (nothing for a unit outside one): it heads
+// for the point instead; it stops; an Enter order takes it to the target when that is one of
+// its tunnel's two doors.
+void RetargetTunnelItem(CGameObject* pUnit, const Vec3& vPos);
+void CancelTunnelItem(CGameObject* pUnit);
+void EnterTunnelDoor(CGameObject* pUnit, CGameObject* pTarget);
 
 // The chain of the objects inside tunnels (linked like a map square's chain, relinked first),
 // and the slice's step of the scheduled transits.
@@ -390,5 +394,5 @@ CGameObject* FirstTunnelObject();
 void StepTunnelObjects();
 // Puts the tunnel network and its counters back to a new match's (the registry emptied).
 void ResetTunnelGlobals();
-// Installs the tunnel code into the object and order seams.
+// Installs the tunnel code into the object seams.
 void InstallTunnelHooks();

@@ -8,11 +8,9 @@
 #include "../objects/GameObjectTestWorld.h"
 
 #include "economy/Building.h"
-#include "economy/EconomySeams.h"
 #include "economy/RecreationBuilding.h"
 #include "effects/EffectEmitter.h"
 #include "match/ObjectRemoval.h"
-#include "match/OrderSeams.h"
 #include "objects/Door.h"
 #include "objects/FactorySeams.h"
 #include "objects/MoverSeams.h"
@@ -144,9 +142,7 @@ private:
     static void ResetHooks()
     {
         ResetMoverHooks();
-        ResetOrderSeams();
         ResetFactorySeams();
-        ResetEconomySeams();
         ResetObjectSeams();
     }
 

@@ -13,7 +13,6 @@
 #include "match/Player.h"
 #include "shell/GameText.h"
 #include "shell/Shell.h"
-#include "shell/ShellSeams.h"
 
 #include "DataLibrary.h"
 #include "Texture.h"
@@ -76,7 +75,6 @@ protected:
         FreeGameText();
         CloseDataLibraries();
         SceneDeviceTest::TearDown();
-        ResetShellSeams();
         ResetShellState();
         g_LandscapeSceneHooks = m_OldSceneHooks;
         g_bTextureCacheEnabled = 1;

@@ -8,20 +8,18 @@
 #include "economy/BuildingRegistry.h"
 #include "economy/ProcessingPlant.h"
 #include "economy/Resources.h"
-#include "economy/EconomySeams.h"
 #include "economy/Factory.h"
 #include "economy/Shipyard.h"
+#include "interface/InterfaceSeams.h"
 #include "match/ComponentData.h"
 #include "match/GameMessage.h"
 #include "match/GameRules.h"
 #include "match/LocalDelivery.h"
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
-#include "match/OrderSeams.h"
 #include "match/Player.h"
 #include "match/Slices.h"
 #include "match/CommandDispatch.h"
-#include "match/UnitOrderSeams.h"
 #include "movement/ObjectGrid.h"
 #include "interface/InterfaceSeams.h"
 #include "objects/Attack.h"
@@ -111,11 +109,9 @@ protected:
 
     static void Clear()
     {
+        SetOrderInterfaceListener(nullptr);
         ResetAllGlobals();
         ResetFactorySeams();
-        ResetOrderSeams();
-        ResetUnitOrderSeams();
-        ResetEconomySeams();
         ResetMoverHooks();
         ResetObjectSeams();
         ResetAttackHooks();
@@ -143,16 +139,21 @@ protected:
         void RefreshUnitPanels() override { Record("refresh"); }
     };
     static inline UnitPanels s_Panels;
+    // The production panel, the radio and the unit groups of the interface, in the record.
+    struct PanelRecorder : OrderInterfaceListener {
+        int32_t GetProductionItemKey(int nSpec) override { return int32_t(100 + nSpec); }
+        void AddProductionItemFactory(int32_t k, uint16_t oi) override { Record("add", k, oi); }
+        void UpdateProductionItem(int32_t k, uint16_t oi) override { Record("update", k, oi); }
+        void SetProductionItemProgress(int32_t k, int n) override { Record("progress", k, n); }
+        void EditProductionItem(int32_t k, uint16_t oi, int b) override { Record("edit", k, oi, b); }
+        void PostRadioEventValue(int e, uint16_t oi, int32_t v) override { Record("radio", e, oi, v); }
+        void SendJoinGroupCommand(int g, uint16_t oiUnit, uint16_t) override { Record("group", oiUnit, g); }
+    };
+    static inline PanelRecorder s_Panel;
 
     static void InstallRecorders()
     {
-        g_EconomyHooks.pfnGetProductionItemKey = [](int nSpec) { return int32_t(100 + nSpec); };
-        g_EconomyHooks.pfnAddProductionItemFactory = [](int32_t k, uint16_t oi) { Record("add", k, oi); };
-        g_EconomyHooks.pfnUpdateProductionItem = [](int32_t k, uint16_t oi) { Record("update", k, oi); };
-        g_EconomyHooks.pfnSetProductionItemProgress = [](int32_t k, int n) { Record("progress", k, n); };
-        g_EconomyHooks.pfnEditProductionItem = [](int32_t k, uint16_t oi, int b) { Record("edit", k, oi, b); };
-        g_EconomyHooks.pfnPostRadioEventValue = [](int e, uint16_t oi, int32_t v) { Record("radio", e, oi, v); };
-        g_EconomyHooks.pfnJoinUnitGroup = [](CGameObject* p, int g) { Record("group", p->m_oi, g); };
+        SetOrderInterfaceListener(&s_Panel);
         g_ObjectInterfaceHooks.pfnPostRadioEvent = [](int e, uint16_t oi) { Record("radio", e, oi); };
         g_MoverHooks.pfnOnUnitBuilt = [](int nPlayer, CGameObject* p) { Record("built", nPlayer, p->m_oi); };
         SetMatchInterfaceStandIn(&s_Panels);

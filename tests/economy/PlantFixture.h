@@ -12,7 +12,6 @@
 #include "match/GameRules.h"
 #include "match/MapSquares.h"
 #include "match/MatchGlobals.h"
-#include "match/OrderSeams.h"
 #include "match/Player.h"
 #include "movement/ObjectGrid.h"
 #include "objects/Attack.h"
@@ -62,7 +61,6 @@ protected:
         ResetMoverHooks();
         ResetFactorySeams();
         g_GridMoverHooks = GridMoverHooks();
-        g_EconomyOrderHooks = EconomyOrderHooks();
         g_ObjectUnitHooks = ObjectUnitHooks();
         g_AttackHooks = AttackHooks();
     }

@@ -64,11 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t cbData)
     if (!pFile) return 0;
     std::fwrite(file.data(), 1, file.size(), pFile);
     std::fclose(pFile);
-    static const bool s_bHooks = [] {
-        InstallReplayHooks();
-        return true;
-    }();
-    (void)s_bHooks;
     if (!OpenReplayForPlayback(s_Path, &strWhy)) std::abort();
     // Every record is read through, whatever the trailer's slice count says.
     g_nReplaySlices = INT32_MAX;

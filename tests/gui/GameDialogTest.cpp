@@ -199,8 +199,8 @@ TEST_F(GameDialogTest, ExitPanelButtonClearsTheCentredMessage)
     LoggedTool* exitPanel = Tool("exit", 9103, kExitPanelButtonId);
     ShowCentredMessage(10000, "%s", "Replay");
     ASSERT_NE(nullptr, g_pCentredMessage);
-    // The rules keep two notices; the exit panel closes them.
-    g_GameRules.m_anMessageIds = {27800, 27801};
+    // The game rules' notices go with it.
+    g_GameRules.m_anMessageIds = {77, 78};
     InterfaceBtn* button = new InterfaceBtn(nullptr, nullptr, kExitPanelButtonId, 9103, 0);
     m_pScreen->AddChild(button);
     button->Toggle();

@@ -7,7 +7,6 @@
 #include "gui/ScreenMessage.h"
 #include "match/GameRules.h"
 #include "shell/Shell.h"
-#include "shell/ShellSeams.h"
 
 #include "Render.h"
 #include "Viewport.h"
@@ -32,6 +31,7 @@ public:
     }
 };
 
+
 class MessagePanelTest : public GuiTest {
 protected:
     void SetUp() override
@@ -43,7 +43,6 @@ protected:
         viewport[2].m_rcScreen = {400, 20, 600, 220};
         m_pScreen = new TestMatchScreen;
         g_pMasterInterface = m_pScreen;
-        g_GameRules.m_anMessageIds.clear();
     }
     void TearDown() override
     {
@@ -211,16 +210,22 @@ TEST_F(MessagePanelTest, ResetClearsAllTables)
 
 TEST_F(MessagePanelTest, DestroyedTimedPanelKillsItsTimerAndLeavesTheRulesNotices)
 {
+    // The game rules keep two notices on the screen; one of them goes by itself.
+    g_GameRules.m_anMessageIds = {4711, 4712};
     const RECT r = {10, 10, 200, 30};
     auto* p = new CTimedMessagePanel(1000, &r, "Rules", 0xFFFFFFFF, WS_VISIBLE | 1);
     p->SetId(4711);
-    // The rules keep the panel's id among their notices, and another one.
-    g_GameRules.m_anMessageIds = {4710, 4711};
     const UINT_PTR id = p->GetTimerId();
     EXPECT_NE(0u, id);
     delete p;
     EXPECT_FALSE(KillTimer(g_hwndMain, id));
-    EXPECT_EQ(std::vector<int>{4710}, g_GameRules.m_anMessageIds);
+    EXPECT_EQ(g_GameRules.m_anMessageIds, std::vector<int>{4712});
+    // One that the rules take away themselves leaves their list to them.
+    p = new CTimedMessagePanel(1000, &r, "Rules", 0xFFFFFFFF, WS_VISIBLE | 1);
+    p->SetId(4712);
+    p->LeaveRulesAlone();
+    delete p;
+    EXPECT_EQ(g_GameRules.m_anMessageIds, std::vector<int>{4712});
 }
 
 TEST_F(MessagePanelTest, PanelDrawsItsTextOverTheViewWithTransparentBackground)
@@ -262,10 +267,10 @@ TEST_F(MessagePanelTest, ScreenMessageReplacesThePreviousOneAndStopsItsTimer)
     EXPECT_EQ(0, Children());
 }
 
-TEST_F(MessagePanelTest, ScreenHookShowsTheTextAsItIs)
+TEST_F(MessagePanelTest, AShellTextIsShownAsItIs)
 {
-    ASSERT_NE(nullptr, g_ShellSeams.input.pfnShowScreenMessage);
-    g_ShellSeams.input.pfnShowScreenMessage("100% done");
+    // The shell hands its texts over as "%s": a percent sign in them is no format.
+    ShowScreenMessage("%s", "100% done");
     CDDWindow* w = m_pScreen->FindChild(kScreenMessageId);
     ASSERT_NE(nullptr, w);
     EXPECT_STREQ("100% done", w->Text());

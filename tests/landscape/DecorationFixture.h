@@ -6,9 +6,10 @@
 #include "TileFixture.h"
 
 #include "effects/EffectEmitter.h"
+#include "effects/EffectSeams.h"
 #include "landscape/Decorations.h"
 #include "movement/GridCell.h"
-#include "shell/ShellSeams.h"
+#include "match/MatchGlobals.h"
 
 #include <gtest/gtest.h>
 
@@ -49,10 +50,7 @@ protected:
             const int r = std::clamp(int(z / kCellSize), 0, kCells - 1);
             return &(*s_pCells)[size_t(r * kCells + c)];
         };
-        g_EffectHooks.pfnSpawnDebris = [](C3DObject*, uint32_t, CLandscape*, const float*, int, float, float, float) {
-            ++s_nDebris;
-        };
-        g_ShellSeams.match.pfnGameTime = [] { return s_dwGameTime; };
+        SetUnitEffectStandIn(&m_Debris);
         s_nDebris = 0;
         s_dwGameTime = 0;
 
@@ -71,8 +69,8 @@ protected:
         delete m_pTreeModel;
         delete m_pRockModel;
         g_GridCellHooks = GridCellHooks();
-        g_EffectHooks = EffectHooks();
-        g_ShellSeams.match.pfnGameTime = nullptr;
+        SetUnitEffectStandIn(nullptr);
+        s_dwGameTime = 0;
     }
 
     CGridCell& CellAt(float x, float z) { return *g_GridCellHooks.pfnCellAt(x, z); }
@@ -87,7 +85,15 @@ protected:
 
     static inline std::vector<CGridCell>* s_pCells = nullptr;
     static inline int s_nDebris = 0;
-    static inline uint32_t s_dwGameTime = 0;
+    // The game clock the decorations go by.
+    static inline uint32_t& s_dwGameTime = g_dwGameTime;
+    // Counts the debris the effects are asked for.
+    struct DebrisCounter : UnitEffectStandIn {
+        void SpawnDebris(C3DObject*, uint32_t, CLandscape*, const float*, int, float, float, float) override
+        {
+            ++s_nDebris;
+        }
+    } m_Debris;
 
     std::vector<CGridCell> m_Cells;
     CLandscape* m_pLandscape = nullptr;

@@ -4,12 +4,12 @@
 #include "RulesTestWorld.h"
 
 #include "match/GameOver.h"
+#include "lobby/LobbySeams.h"
 #include "match/LobbyResults.h"
 #include "match/MatchStart.h"
 #include "match/PlayerDivision.h"
 #include "match/Scores.h"
 #include "objects/Merit.h"
-#include "shell/ShellSeams.h"
 #include "net/NetSeams.h"
 
 #include <cstring>
@@ -46,25 +46,29 @@ public:
     std::string strName;
 };
 
-bool g_bQualified = false;
 std::vector<std::vector<uint8_t>>* g_pLobbyRecords = nullptr;
+
+// The lobby connection of a test: takes every record it is sent.
+struct CRecordingLobby : CLobbyConnection {
+    bool SendToLobby(const uint8_t* p, size_t cb) override
+    {
+        g_pLobbyRecords->emplace_back(p, p + cb);
+        return true;
+    }
+    const char* UserName() override { return ""; }
+    int32_t GameId() override { return 0; }
+    bool GetPlayerData(int32_t, int32_t*) override { return false; }
+};
 
 class GameOverTest : public RulesWorld {
 protected:
     void SetUp() override
     {
         RulesWorld::SetUp();
-        m_SavedShell = g_ShellSeams;
-        InstallGameOverHooks();
         SetNetworkStandIn(&m_Network);
         SetResultsStandIn(&m_Results);
-        g_bQualified = false;
         g_pLobbyRecords = &m_LobbyRecords;
-        g_ShellSeams.screens.pfnIsPlayerQualified = [] { return g_bQualified; };
-        g_LobbyResultHooks.pfnSendToLobby = [](const uint8_t* p, size_t cb) {
-            g_pLobbyRecords->emplace_back(p, p + cb);
-            return true;
-        };
+        SetLobbyConnection(&m_Lobby);
         g_bRecordReplay = 0;
         g_bLobbyMode = 0;
     }
@@ -72,8 +76,7 @@ protected:
     {
         SetNetworkStandIn(nullptr);
         SetResultsStandIn(nullptr);
-        g_LobbyResultHooks = LobbyResultHooks();
-        g_ShellSeams = m_SavedShell;
+        SetLobbyConnection(nullptr);
         g_bLobbyMode = 0;
         g_bRecordReplay = 0;
         ClearDivisionOverride();
@@ -84,7 +87,7 @@ protected:
     CRecordingNetwork m_Network;
     CRecordingResults m_Results;
     std::vector<std::vector<uint8_t>> m_LobbyRecords;
-    ShellSeams m_SavedShell;
+    CRecordingLobby m_Lobby;
 };
 
 TEST_F(GameOverTest, EachReasonPostsItsCommand)
@@ -152,18 +155,17 @@ TEST_F(GameOverTest, ReturnCommands)
         bool bLobby;
         bool bNetwork;
         bool bHostLost;
-        bool bQualified;
         int nCommand;
     } cases[] = {
-        {"lobby, career", 1, true, true, false, true, 19065},
-        {"lobby, tournament", 3, true, false, false, false, 19065},
-        {"network game", 3, false, true, false, false, 19066},
-        {"network game whose host was lost", 1, false, true, true, false, 19066},
-        {"career, qualified", 1, false, false, false, true, 19067},
-        {"career, not qualified: boot camp", 1, false, false, false, false, 19068},
-        {"practice", 2, false, false, false, false, 19067},
-        {"tournament", 3, false, false, false, false, 19069},
-        {"no format", 0, false, false, false, false, 19067},
+        {"lobby, career", 1, true, true, false, 19065},
+        {"lobby, tournament", 3, true, false, false, 19065},
+        {"network game", 3, false, true, false, 19066},
+        {"network game whose host was lost", 1, false, true, true, 19066},
+        // Until the career's qualification is kept nobody has qualified: back to the boot camp.
+        {"career, not qualified: boot camp", 1, false, false, false, 19068},
+        {"practice", 2, false, false, false, 19067},
+        {"tournament", 3, false, false, false, 19069},
+        {"no format", 0, false, false, false, 19067},
     };
     for (const Case& c : cases) {
         ResetAllGlobals();
@@ -172,7 +174,6 @@ TEST_F(GameOverTest, ReturnCommands)
         StartMatch(s);
         g_bLobbyMode = c.bLobby;
         g_bNetworkGame = c.bNetwork;
-        g_bQualified = c.bQualified;
         if (c.bHostLost) OnGameOver(GO_HOST_LOST);
         EXPECT_EQ(c.nCommand, GetReturnModeCommand()) << c.what;
         // The return command goes out after the results of the ended match.

@@ -17,7 +17,6 @@
 #include "objects/GameObject.h"
 #include "shell/GameText.h"
 #include "shell/Shell.h"
-#include "shell/ShellSeams.h"
 #include "shell/SoundEngine.h"
 
 #include "3derr.h"
@@ -97,7 +96,6 @@ protected:
         FreeGameText();
         CloseDataLibraries();
         SceneDeviceTest::TearDown();
-        ResetShellSeams();
         ResetShellState();
         g_bTextureCacheEnabled = 1;
         SetEngineTraceSink(m_pfnOldSink);

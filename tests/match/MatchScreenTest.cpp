@@ -12,7 +12,6 @@
 #include "match/MapSquares.h"
 #include "match/MatchGlobals.h"
 #include "match/MatchScreen.h"
-#include "match/OrderSeams.h"
 #include "match/Player.h"
 #include "match/PlayerModels.h"
 #include "match/Slices.h"
@@ -95,14 +94,11 @@ protected:
         LevelInfoRecord info;
         std::snprintf(info.szName, sizeof(info.szName), "%s", "Lakeland");
         m_pScreen = CreateMasterInterface(info);
-        g_EconomyOrderHooks.pfnSpecAmmoCapacity = [](const UnitSpec* p) { return 200 * int(p->nWeaponCount); };
-        g_EconomyOrderHooks.pfnSpecFuelCapacity = [](const UnitSpec*) { return 50; };
     }
 
     void TearDown() override
     {
         DestroyMasterInterface();
-        ResetOrderSeams();
         ResetAllGlobals();
         for (int p = 0; p < kMaxPlayers; ++p) g_anUnitSpecCount[p] = 0;
         FreeGameText();

@@ -40,7 +40,6 @@ public:
     ~AircraftTestWorld()
     {
         ResetSeams();
-        g_CameraObjectHooks.pfnIsAirborneAircraft = nullptr;
         s_pWorld = nullptr;
         std::fesetround(m_nRounding);
     }
@@ -49,7 +48,6 @@ public:
     {
         ResetFactorySeams();
         ResetAttackHooks();
-        ResetEnemyListHooks();
         ResetWeaponSeams();
         ResetObjectSeams();
     }

@@ -7,10 +7,12 @@
 #include "Model.h"
 
 #include "ai/BasePlan.h"
+#include "ai/CompPlayer.h"
+#include "match/GameMessage.h"
 #include "match/MatchGlobals.h"
 #include "match/ObjectRemoval.h"
-#include "match/OrderSeams.h"
 #include "match/Player.h"
+#include "match/ProductionOrders.h"
 #include "objects/Attack.h"
 #include "objects/ConstructionTruck.h"
 #include "objects/FactorySeams.h"
@@ -23,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,8 +47,6 @@ protected:
         m_nDeployable = m_World.AddSpec(0, 0x8801, 800);
         for (int p = 0; p < 2; ++p)
             g_aPlayers[p].ResetForGame();
-        s_Lost.clear();
-        g_DeployableHooks.pfnDeployableLost = [](int nPlayer) { s_Lost.push_back(nPlayer); };
     }
     void TearDown() override
     {
@@ -56,9 +57,7 @@ protected:
     static void ResetHooks()
     {
         ResetMoverHooks();
-        ResetOrderSeams();
         ResetFactorySeams();
-        ResetDeployableHooks();
     }
 
     // A set-up unit of player 0 at (x, z) with an armed child per round count, each child's
@@ -95,7 +94,6 @@ protected:
     ShellSpec m_Shell;
     int m_nTruck = 0;
     int m_nDeployable = 0;
-    static inline std::vector<int> s_Lost;
 
 private:
     int m_nRounding = 0;
@@ -287,14 +285,23 @@ TEST_F(DeployableTest, TheTruckSetsItUpAgainWithItsRounds)
 
 TEST_F(DeployableTest, CommandSeventeenPacksItUp)
 {
-    ASSERT_NE(g_UnitKindOrderHooks.pfnDeployableStartPackUp, nullptr);
+    // Command 17 with one object: its id at +14 after a u16 count of 1 at +12.
+    const auto haltWork = [](uint16_t oi) {
+        uint8_t ab[16] = {};
+        WriteMessageI32(ab, 0, CMD_HALT_WORK);
+        WriteMessageI32(ab, 4, int32_t(sizeof ab));
+        WriteMessageU16(ab, 12, 1);
+        WriteMessageU16(ab, 14, oi);
+        OnCommandHaltWork(reinterpret_cast<const CGameMessage*>(ab));
+    };
     CDeployableUnit* pUnit = Unit({});
-    g_UnitKindOrderHooks.pfnDeployableStartPackUp(pUnit);
+    haltWork(pUnit->m_oi);
     EXPECT_EQ(pUnit->m_nPackUpMode, DEPLOY_COLLECT_ROUNDS);
     // An object of another class with the same Type word is left alone.
     CGameObject* pOther = m_World.Birth(0, m_nTruck, 10.0f, 10.0f);
     pOther->Type = CDeployableUnit::kType;
-    g_UnitKindOrderHooks.pfnDeployableStartPackUp(pOther);
+    haltWork(pOther->m_oi);
+    EXPECT_EQ(GetGameObject(pOther->m_oi), pOther);
 }
 
 TEST_F(DeployableTest, DestroyedItLeavesTheBasePlanAndTheComputerPlayersCount)
@@ -311,7 +318,9 @@ TEST_F(DeployableTest, DestroyedItLeavesTheBasePlanAndTheComputerPlayersCount)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
-        s_Lost.clear();
+        auto pComputer = std::make_unique<CCompPlayer>(0);
+        pComputer->m_nTurretsBought = 1;
+        g_aPlayers[0].m_pCompPlayer = pComputer.get();
         g_aPlayers[0].m_bComputer = c.bComputer;
         g_bPlayingReplay = c.bReplay;
         CDeployableUnit* pUnit = Unit({});
@@ -320,9 +329,10 @@ TEST_F(DeployableTest, DestroyedItLeavesTheBasePlanAndTheComputerPlayersCount)
         g_aPlayers[0].m_pBasePlan->AddBuilding(pEntry, 0);
         pUnit->Destroy();
         EXPECT_EQ(g_aPlayers[0].m_pBasePlan->FindEntryByObject(kUnit), nullptr);
-        EXPECT_EQ(s_Lost, c.bCounted ? std::vector<int>{0} : std::vector<int>{});
+        EXPECT_EQ(pComputer->m_nTurretsBought, c.bCounted ? 0 : 1);
         EXPECT_NE(pUnit->State & STATE_DESTROYED, 0u);
         RemoveObjectById(kUnit);
+        g_aPlayers[0].m_pCompPlayer = nullptr;
     }
     g_bPlayingReplay = 0;
     g_aPlayers[0].m_bComputer = 0;
