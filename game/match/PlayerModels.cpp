@@ -671,11 +671,3 @@ void CleanupCreatedTextures()
     }
     TracePrint(1, "Cleanup up Created Textures");
 }
-
-void InstallPlayerModelHooks()
-{
-    g_ArmyLoadHooks.pfnBuildPlayerTextures = BuildPlayerTextures;
-    g_ArmyLoadHooks.pfnLoadArmyModels = LoadArmyModels;
-    g_ArmyLoadHooks.pfnFreeDoorModels = FreeDoorModels;
-    InstallCamouflageHooks();
-}

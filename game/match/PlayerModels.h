@@ -48,6 +48,3 @@ void FreeDoorModels();
 void FreeUnitModels();
 void CleanupCreatedTextures();
 
-// Installs the camouflage lookups, the loading screen and these loaders where the rest of
-// the game asks for them (program start-up).
-void InstallPlayerModelHooks();

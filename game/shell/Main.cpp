@@ -19,9 +19,7 @@
 #include "movement/DoorMovement.h"
 #include "match/ComponentData.h"
 #include "match/GameOver.h"
-#include "match/MatchHooks.h"
 #include "match/PlayerModels.h"
-#include "match/RulesSeams.h"
 #include "match/MatchScreen.h"
 #include "match/SavedGame.h"
 #include "movement/Navigator.h"
@@ -570,27 +568,17 @@ int32_t ExitCodeForCommand(int32_t nCommand)
 
 // economy/Factory.h.
 void InstallFactoryHooks();
-void InstallReplayHooks();
 
 void InstallProgramHooks()
 {
     ResetShellState();
     InstallEngineHooks();
-    InstallReplayEndDialogHooks();
-    InstallMatchHooks();
-    InstallLevelLoadHooks();
-    InstallPlayerModelHooks();
     InstallObjectGridHooks();
     InstallNavigatorHooks();
-    InstallProjectileSliceHooks();
     InstallMoverClasses();
     InstallArmedVehicleClasses();
-    InstallArmedSliceHooks();
     InstallWeaponHooks();
     InstallComponentDataHooks();
-    InstallRulesHooks();
-    InstallGameOverHooks();
-    InstallMatchScreenHooks();
     InstallResourcePlantHooks();
     InstallBasePlanHooks();
     InstallComputerPlayerHooks();
@@ -598,7 +586,6 @@ void InstallProgramHooks()
     InstallFactoryHooks();
     InstallResourceHooks();
     InstallServiceUnitHooks();
-    InstallTradeHooks();
     InstallTransportHooks();
     InstallDoorMovementHooks();
     InstallTransportVehicleHooks();
@@ -614,8 +601,6 @@ void InstallProgramHooks()
     InstallTunnelHooks();
     InstallTunnelEntranceHooks();
     InstallCompanionHooks();
-    InstallReplayHooks();
-    InstallSavedGameHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)

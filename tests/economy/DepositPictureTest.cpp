@@ -11,7 +11,6 @@
 #include "match/MatchScreen.h"
 #include "match/MatchStart.h"
 #include "match/Player.h"
-#include "match/PlayerSeams.h"
 #include "shell/GameText.h"
 #include "shell/Shell.h"
 
@@ -74,7 +73,6 @@ protected:
         CloseDataLibraries();
         SceneDeviceTest::TearDown();
         ResetShellState();
-        ResetPlayerSeams();
         g_bTextureCacheEnabled = 1;
         PlatformSetFoldersForTest(std::string(), std::string());
         std::error_code ec;
