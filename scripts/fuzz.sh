@@ -45,7 +45,9 @@ need_clang() {
 configure() {
   need_clang
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER="$(command -v clang)" \
-    -DCMAKE_CXX_COMPILER="$(command -v clang++)" -DKOLVANE_BENCH=OFF >/dev/null
+    -DCMAKE_CXX_COMPILER="$(command -v clang++)" -DKOLVANE_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" >/dev/null
 }
 
 build_targets() {
