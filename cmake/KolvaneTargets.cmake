@@ -27,8 +27,8 @@ endfunction()
 set(KOLVANE_SHUFFLE_SEED 4711 CACHE STRING "Seed of the shuffled whole runs of the test programs (0: from the time)")
 
 # kolvane_test_code(TARGET)
-# The code of a test or benchmark program itself is compiled without optimisation: the work
-# it measures or checks is in the libraries, which keep theirs, and the programs compile
+# The code of a test program itself is compiled without optimisation: the work
+# it checks is in the libraries, which keep theirs, and the programs compile
 # several times faster. GoogleTest's headers, which every test file reads, are read once
 # per program from a precompiled header.
 function(kolvane_test_code TARGET)
