@@ -40,7 +40,6 @@ struct CombatWorld {
         InstallObjectGridHooks();
         InstallNavigatorHooks();
         InstallWeaponHooks();
-        InstallArmedSliceHooks();
         g_nSliceLength = 100;
         g_dwGameTime = 1000;
         shell.nTypeCode = 0x601;

@@ -13,7 +13,6 @@
 #include "match/ObjectRemoval.h"
 #include "match/Player.h"
 #include "match/PlayerModels.h"
-#include "match/PlayerSeams.h"
 #include "match/Teams.h"
 #include "objects/Door.h"
 #include "objects/FactorySeams.h"
@@ -583,7 +582,6 @@ uint16_t FindPlayerRecreationBuilding(int nPlayer)
 
 namespace {
 
-CBuilding** NextBuildingLink(CBuilding* pBuilding) { return &pBuilding->m_pNextBuilding; }
 CGameObject* BuildingObject(CBuilding* pBuilding) { return pBuilding; }
 
 void AddWaitingHook(CGameObject* pBuilding, CGameObject* pUnit)
@@ -658,8 +656,6 @@ int NumWorkersHook(CGameObject* pBuilding)
 
 void InstallBuildingHooks()
 {
-    g_PlayerSeams.pfnNextBuildingLink = NextBuildingLink;
-    g_PlayerSeams.pfnAsBuilding = AsBuilding;
     g_SpawnHooks.pfnBuildingObject = BuildingObject;
     g_MoverHooks.pfnAddWaiting = AddWaitingHook;
     g_MoverHooks.pfnRemoveWaiting = RemoveWaitingHook;

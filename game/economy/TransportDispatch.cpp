@@ -9,7 +9,6 @@
 #include "landscape/Landscape.h"
 #include "match/MatchStart.h"
 #include "match/Player.h"
-#include "match/SliceSeams.h"
 #include "movement/RouteGraph.h"
 #include "objects/GameObject.h"
 #include "objects/KindLookup.h"
@@ -418,8 +417,6 @@ void ForgetBuildingEverywhere(int nPlayer, uint16_t oi)
 
 void InstallTransportDispatch()
 {
-    // The slice asks for the pass on odd slices; the pass sets the table up when it is empty.
-    g_SliceHooks.pfnRunTransportDispatch = &RunTransportDispatch;
     if (g_ObjectAIHooks.pfnForgetBuilding != &ForgetBuildingEverywhere) {
         s_pfnForgetBuildingBefore = g_ObjectAIHooks.pfnForgetBuilding;
         g_ObjectAIHooks.pfnForgetBuilding = &ForgetBuildingEverywhere;

@@ -263,5 +263,4 @@ void ResetKeyboardState()
 void InstallKeyboardHooks()
 {
     InitKeyboardInput();
-    InstallCameraKeyHooks();
 }

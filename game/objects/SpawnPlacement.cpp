@@ -3,7 +3,7 @@
 
 #include "match/MapSquares.h"
 #include "match/Player.h"
-#include "match/PlayerSeams.h"
+#include "economy/Building.h"
 #include "objects/GameObject.h"
 #include "objects/FactorySeams.h"
 #include "objects/UnitRecord.h"
@@ -192,7 +192,7 @@ Vec3 GetPlayerBaseCentre(int nPlayer)
 {
     if (nPlayer < 0 || nPlayer >= kMaxPlayers) return Vec3();
     CBuilding* pBuilding = g_aPlayers[nPlayer].GetFirstBuilding();
-    if (pBuilding && g_SpawnHooks.pfnBuildingObject && g_PlayerSeams.pfnNextBuildingLink) {
+    if (pBuilding && g_SpawnHooks.pfnBuildingObject) {
         Vec3 vMin(10000.0f, 10000.0f, 10000.0f), vMax(-10000.0f, -10000.0f, -10000.0f);
         for (int n = 0; pBuilding && n < kLoopSentryLimit; ++n) {
             if (CGameObject* pObject = g_SpawnHooks.pfnBuildingObject(pBuilding)) {
@@ -200,7 +200,7 @@ Vec3 GetPlayerBaseCentre(int nPlayer)
                 vMin = Vec3(std::min(vMin.x, v.x), std::min(vMin.y, v.y), std::min(vMin.z, v.z));
                 vMax = Vec3(std::max(vMax.x, v.x), std::max(vMax.y, v.y), std::max(vMax.z, v.z));
             }
-            pBuilding = *g_PlayerSeams.pfnNextBuildingLink(pBuilding);
+            pBuilding = pBuilding->GetNextBuilding();
         }
         return Vec3((vMin.x + vMax.x) / 2.0f, (vMin.y + vMax.y) / 2.0f, (vMin.z + vMax.z) / 2.0f);
     }

@@ -21,7 +21,6 @@
 #include "match/GameOver.h"
 #include "match/MatchHooks.h"
 #include "match/PlayerModels.h"
-#include "match/RulesSeams.h"
 #include "match/MatchScreen.h"
 #include "match/SavedGame.h"
 #include "movement/Navigator.h"
@@ -570,29 +569,21 @@ int32_t ExitCodeForCommand(int32_t nCommand)
 
 // economy/Factory.h.
 void InstallFactoryHooks();
-void InstallReplayHooks();
 
 void InstallProgramHooks()
 {
     ResetShellState();
     InstallEngineHooks();
-    InstallReplayEndDialogHooks();
     InstallDecorationHooks();
     InstallMatchHooks();
-    InstallLevelLoadHooks();
     InstallPlayerModelHooks();
     InstallMarkerModelHooks();
     InstallObjectGridHooks();
     InstallNavigatorHooks();
-    InstallProjectileSliceHooks();
     InstallMoverClasses();
     InstallArmedVehicleClasses();
-    InstallArmedSliceHooks();
     InstallWeaponHooks();
     InstallComponentDataHooks();
-    InstallRulesHooks();
-    InstallGameOverHooks();
-    InstallMatchScreenHooks();
     InstallResourcePlantHooks();
     InstallBasePlanHooks();
     InstallComputerPlayerHooks();
@@ -600,7 +591,6 @@ void InstallProgramHooks()
     InstallFactoryHooks();
     InstallResourceHooks();
     InstallServiceUnitHooks();
-    InstallTradeHooks();
     InstallTransportHooks();
     InstallDoorMovementHooks();
     InstallTransportVehicleHooks();
@@ -616,8 +606,6 @@ void InstallProgramHooks()
     InstallTunnelHooks();
     InstallTunnelEntranceHooks();
     InstallCompanionHooks();
-    InstallReplayHooks();
-    InstallSavedGameHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)

@@ -7,7 +7,6 @@
 #include "ModelAnim.h"
 #include "RecordBytes.h"
 #include "match/MatchGlobals.h"
-#include "match/SliceSeams.h"
 #include "objects/GameObject.h"
 #include "objects/ObjectRecord.h"
 #include "objects/ObjectSeams.h"
@@ -419,13 +418,6 @@ CTunnel_Item* ItemOf(CGameObject* pUnit)
     return p && p->Unit() == pUnit ? p : nullptr;
 }
 
-// A unit removed while hidden has left the object table but not the chain: relink first.
-CGameObject* FirstTunnelObject()
-{
-    RebuildTunnelChain();
-    return g_TunnelChain;
-}
-
 CTunnel_Item* FindTunnelItem(uint32_t dwId)
 {
     return static_cast<CTunnel_Item*>(
@@ -448,9 +440,16 @@ uint32_t ChecksumTunnelItem(uint32_t dwSum, const CTunnel_Item* pItem)
     return dwSum;
 }
 
-void StepTunnelObjects() { g_TunnelObjects.StepAll(); }
-
 }  // namespace
+
+// A unit removed while hidden has left the object table but not the chain: relink first.
+CGameObject* FirstTunnelObject()
+{
+    RebuildTunnelChain();
+    return g_TunnelChain;
+}
+
+void StepTunnelObjects() { g_TunnelObjects.StepAll(); }
 
 void RetargetTunnelItem(CGameObject* pUnit, const Vec3& vPos)
 {
@@ -481,6 +480,4 @@ void InstallTunnelHooks()
     g_ObjectTunnelHooks.pfnFindTunnelItem = FindTunnelItem;
     g_ObjectTunnelHooks.pfnTunnelItemId = TunnelItemId;
     g_ObjectTunnelHooks.pfnChecksumTunnelItem = ChecksumTunnelItem;
-    g_SliceHooks.pfnFirstTunnelObject = FirstTunnelObject;
-    g_SliceHooks.pfnTransitsSlice = StepTunnelObjects;
 }

@@ -388,7 +388,11 @@ void RetargetTunnelItem(CGameObject* pUnit, const Vec3& vPos);
 void CancelTunnelItem(CGameObject* pUnit);
 void EnterTunnelDoor(CGameObject* pUnit, CGameObject* pTarget);
 
+// The chain of the objects inside tunnels (linked like a map square's chain, relinked first),
+// and the slice's step of the scheduled transits.
+CGameObject* FirstTunnelObject();
+void StepTunnelObjects();
 // Puts the tunnel network and its counters back to a new match's (the registry emptied).
 void ResetTunnelGlobals();
-// Installs the tunnel code into the object and slice seams.
+// Installs the tunnel code into the object seams.
 void InstallTunnelHooks();

@@ -17,12 +17,11 @@
 #include "match/LocalDelivery.h"
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
-#include "match/PlayerSeams.h"
 #include "match/Player.h"
-#include "match/SliceSeams.h"
 #include "match/Slices.h"
 #include "match/CommandDispatch.h"
 #include "movement/ObjectGrid.h"
+#include "interface/InterfaceSeams.h"
 #include "objects/Attack.h"
 #include "objects/Door.h"
 #include "objects/FactorySeams.h"
@@ -115,12 +114,11 @@ protected:
         ResetFactorySeams();
         ResetMoverHooks();
         ResetObjectSeams();
-        ResetSliceHooks();
-        ResetPlayerSeams();
         ResetAttackHooks();
         g_GridMoverHooks = GridMoverHooks{};
         g_DoorHooks = DoorHooks{};
         g_FactoryRecorder = FactoryRecorder{};
+        SetMatchInterfaceStandIn(nullptr);
         g_nLocalPlayer = 0;
         g_bPlayingReplay = 0;
         g_bRecordReplay = 0;
@@ -136,6 +134,11 @@ protected:
         g_FactoryRecorder.events.push_back({psz, a, b, c});
     }
 
+    // The unit panels of the interface, refreshed when a factory's vehicle is out.
+    struct UnitPanels : CMatchInterfaceStandIn {
+        void RefreshUnitPanels() override { Record("refresh"); }
+    };
+    static inline UnitPanels s_Panels;
     // The production panel, the radio and the unit groups of the interface, in the record.
     struct PanelRecorder : OrderInterfaceListener {
         int32_t GetProductionItemKey(int nSpec) override { return int32_t(100 + nSpec); }
@@ -153,7 +156,7 @@ protected:
         SetOrderInterfaceListener(&s_Panel);
         g_ObjectInterfaceHooks.pfnPostRadioEvent = [](int e, uint16_t oi) { Record("radio", e, oi); };
         g_MoverHooks.pfnOnUnitBuilt = [](int nPlayer, CGameObject* p) { Record("built", nPlayer, p->m_oi); };
-        g_SliceHooks.pfnRefreshUnitPanels = [] { Record("refresh"); };
+        SetMatchInterfaceStandIn(&s_Panels);
         g_DoorHooks.pfnIsBuildingWorking = [](CGameObject*) { return true; };
         g_DoorHooks.pfnMoveTo = [](CGameObject* p, const Vec3* v, float, float r, int why) {
             Record("moveto", p->m_oi, int32_t(v->x), int32_t(r) * 10 + why);

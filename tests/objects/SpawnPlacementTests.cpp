@@ -3,8 +3,10 @@
 
 #include "objects/ObjectFactory.h"
 #include "objects/SpawnPlacement.h"
-#include "match/PlayerSeams.h"
+#include "economy/Building.h"
+#include "match/Player.h"
 
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -161,46 +163,32 @@ TEST_F(Spawn, BaseCentreFallsBackToTheFirstObject)
     EXPECT_EQ(-60.0f, c.z);
 }
 
-// The building chain as the player record keeps it; the buildings here are plain objects.
-CBuilding* g_apNextBuilding[3];
-CGameObject* g_apBuildings[3];
-
 TEST_F(Spawn, BaseCentreIsTheMiddleOfTheBuildings)
 {
     AddSpec(5, 0x102);
+    g_SpawnHooks.pfnBuildingObject = [](CBuilding* p) -> CGameObject* { return p; };
     const Vec3 at[3] = {Vec3(100.0f, 0.0f, 100.0f), Vec3(300.0f, 10.0f, 50.0f), Vec3(200.0f, 4.0f, 400.0f)};
-    for (int i = 0; i < 3; ++i) {
-        ObjectBirthMessage m = MakeBirthMessage(GetNextObjectId(5), 5, 0, at[i], 0.0f);
-        g_apBuildings[i] = BirthStructure(&m, 0);
-        ASSERT_NE(nullptr, g_apBuildings[i]);
-    }
-    g_SpawnHooks.pfnBuildingObject = [](CBuilding* p) {
-        for (int i = 0; i < 3; ++i)
-            if (reinterpret_cast<CBuilding*>(g_apBuildings + i) == p) return g_apBuildings[i];
-        return static_cast<CGameObject*>(nullptr);
-    };
-    g_PlayerSeams.pfnNextBuildingLink = [](CBuilding* p) {
-        for (int i = 0; i < 3; ++i)
-            if (reinterpret_cast<CBuilding*>(g_apBuildings + i) == p) return &g_apNextBuilding[i];
-        return static_cast<CBuilding**>(nullptr);
+    // The buildings join their owner's building chain as they are made.
+    std::vector<std::unique_ptr<CBuilding>> buildings;
+    auto build = [&](int i) {
+        const ObjectBirthMessage m = MakeBirthMessage(GetNextObjectId(5), 5, 0, at[i], 0.0f);
+        buildings.push_back(std::make_unique<CBuilding>(&m, &g_aUnitSpecs[5][0]));
     };
     // One building: its own position.
-    g_apNextBuilding[0] = nullptr;
-    g_aPlayers[5].m_pFirstBuilding = reinterpret_cast<CBuilding*>(g_apBuildings + 0);
+    build(0);
     Vec3 c = GetPlayerBaseCentre(5);
     EXPECT_EQ(100.0f, c.x);
     EXPECT_EQ(0.0f, c.y);
     EXPECT_EQ(100.0f, c.z);
     // Three: the middle of their box, axis by axis.
-    g_apNextBuilding[0] = reinterpret_cast<CBuilding*>(g_apBuildings + 1);
-    g_apNextBuilding[1] = reinterpret_cast<CBuilding*>(g_apBuildings + 2);
-    g_apNextBuilding[2] = nullptr;
+    build(1);
+    build(2);
     c = GetPlayerBaseCentre(5);
     EXPECT_EQ(200.0f, c.x);
     EXPECT_EQ(5.0f, c.y);
     EXPECT_EQ(225.0f, c.z);
-    g_aPlayers[5].m_pFirstBuilding = nullptr;
-    ResetPlayerSeams();
+    buildings.clear();
+    EXPECT_EQ(nullptr, g_aPlayers[5].GetFirstBuilding());
 }
 
 } // namespace
