@@ -26,12 +26,24 @@ endfunction()
 # each run, and ctest -R NAME.whole_shuffled repeats the order (0 takes a new seed each run).
 set(KOLVANE_SHUFFLE_SEED 4711 CACHE STRING "Seed of the shuffled whole runs of the test programs (0: from the time)")
 
-# kolvane_test(NAME SOURCES... [DEPENDS lib...])
+# kolvane_test_code(TARGET)
+# The code of a test program itself is compiled without optimisation: the work
+# it checks is in the libraries, which keep theirs, and the programs compile
+# several times faster. GoogleTest's headers, which every test file reads, are read once
+# per program from a precompiled header.
+function(kolvane_test_code TARGET)
+  target_compile_options(${TARGET} PRIVATE -O0)
+  target_precompile_headers(${TARGET} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+endfunction()
+
+# kolvane_test(NAME SOURCES... [DEPENDS lib...] [PROGRAMS_ONLY])
 # One GoogleTest program; each of its tests becomes a CTest test, and one more CTest test
 # (NAME.whole_shuffled) runs the whole program in one process, in shuffled order, so that
-# tests leaving state behind for others are found.
+# tests leaving state behind for others are found. PROGRAMS_ONLY says that every test runs
+# the programs under test in child processes of their own: the test program keeps no state
+# between them, so the whole run would only repeat every test at twice the cost.
 function(kolvane_test NAME)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "PROGRAMS_ONLY" "" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${NAME} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/FreshTestState.cpp
                          ${CMAKE_SOURCE_DIR}/tests/support/TestEnvironment.cpp)
   set_target_properties(${NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -40,12 +52,16 @@ function(kolvane_test NAME)
     PROPERTIES COMPILE_DEFINITIONS
     "KOLVANE_TEST_DATA_DEFAULT=\"${CMAKE_SOURCE_DIR}/tests\";KOLVANE_GAME_DIR_DEFAULT=\"${KOLVANE_GAME_DIR}\"")
   target_link_libraries(${NAME} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main)
+  kolvane_test_code(${NAME})
   set(environment "KOLVANE_TEST_DATA=${CMAKE_SOURCE_DIR}/tests;KOLVANE_GAME_DIR=${KOLVANE_GAME_DIR}")
   # Discovery splits a list value into separate arguments, so the discovered tests get the
   # second variable through a property of its own.
   gtest_discover_tests(${NAME} DISCOVERY_TIMEOUT 60 PROPERTIES
     ENVIRONMENT "KOLVANE_TEST_DATA=${CMAKE_SOURCE_DIR}/tests"
     ENVIRONMENT_MODIFICATION "KOLVANE_GAME_DIR=set:${KOLVANE_GAME_DIR}")
+  if(ARG_PROGRAMS_ONLY)
+    return()
+  endif()
   add_test(NAME ${NAME}.whole_shuffled
            COMMAND ${NAME} --gtest_shuffle --gtest_random_seed=${KOLVANE_SHUFFLE_SEED})
   # The whole program takes as long as all its tests together (far longer under the sanitizers).

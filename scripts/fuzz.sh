@@ -44,8 +44,15 @@ need_clang() {
 
 configure() {
   need_clang
+  # A folder that clang has already configured (the sanitizer build of CI=true) is used as
+  # it is: its fuzz targets are made there beside its tests.
+  if [[ -f "$build/CMakeCache.txt" ]] && grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' "$build/CMakeCache.txt"; then
+    return
+  fi
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER="$(command -v clang)" \
-    -DCMAKE_CXX_COMPILER="$(command -v clang++)" -DKOLVANE_BENCH=OFF >/dev/null
+    -DCMAKE_CXX_COMPILER="$(command -v clang++)" -DKOLVANE_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" >/dev/null
 }
 
 build_targets() {

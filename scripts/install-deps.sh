@@ -16,7 +16,7 @@ packages=(
   libbenchmark-dev                           # benchmarks
   xvfb x11-apps                              # window tests under a virtual X display
   espeak-ng                                  # spoken cues of the starter data
-  clang libclang-rt-14-dev                   # fuzz targets (clang with libFuzzer)
+  clang libclang-rt-14-dev                   # the CI build and the fuzz targets (clang with libFuzzer)
 )
 
 missing=()

@@ -131,8 +131,8 @@ int main(int argc, char** argv)
     const std::vector<uint8_t> length = {0x90, 1, 0, 0, 10, 0, 0, 0};
     ok &= Put(out / "bundle" / "birth.bin", Bundle({{1, birth}, {97, group}}));
     ok &= Put(out / "bundle" / "timing.bin", Bundle({{50, speed}, {45, length}, {122, {1, 0, 0, 0}}}));
-    ok &= Put(out / "bundle" / "nested.bin", Bundle({{53, std::vector<uint8_t>(Bundle({{97, group}}).begin() + 12,
-                                                                              Bundle({{97, group}}).end())}}));
+    const std::vector<uint8_t> inner = Bundle({{97, group}});
+    ok &= Put(out / "bundle" / "nested.bin", Bundle({{53, std::vector<uint8_t>(inner.begin() + 12, inner.end())}}));
     ok &= Put(out / "bundle" / "empty.bin", Bundle({}));
 
     // Pictures: every bit count, bottom-up and top-down, and a packed DIB (no file header).

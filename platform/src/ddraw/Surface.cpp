@@ -345,8 +345,15 @@ HRESULT CSurface::FlipOnce(LPDIRECTDRAWSURFACE target, DWORD)
     if (Busy() || back->Busy()) return DDERR_SURFACEBUSY;
     // A true exchange: the back buffer then holds the picture that was shown.
     // The contents move, the memory stays, so pointers taken by renderers hold.
+    // Block by block through a small buffer: a byte-by-byte exchange cost more than the frame.
     const size_t bytes = size_t(m_lPitch) * m_dwHeight;
-    std::swap_ranges(m_pBits, m_pBits + bytes, back->m_pBits);
+    BYTE block[16384];
+    for (size_t done = 0; done < bytes; done += sizeof(block)) {
+        const size_t n = std::min(sizeof(block), bytes - done);
+        std::memcpy(block, m_pBits + done, n);
+        std::memcpy(m_pBits + done, back->m_pBits + done, n);
+        std::memcpy(back->m_pBits + done, block, n);
+    }
     PresentLocked();
     return DD_OK;
 }
