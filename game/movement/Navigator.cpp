@@ -390,10 +390,8 @@ int CNavigator::UpdateOwn()
     if (!(IsShip(pUnit->Type) && IsPlannerActive() && plan == 0))
         pUnit->CopyTransform(&g_NavScratch);
     PlaceOnLandscape();
-    if (g_ObjectGridHooks.pfnRemoveObject)
-        g_ObjectGridHooks.pfnRemoveObject(pUnit);
-    if (g_ObjectGridHooks.pfnAddObject)
-        g_ObjectGridHooks.pfnAddObject(pUnit);
+    RemoveFromGrid(pUnit);
+    AddToGrid(pUnit);
     pUnit->QuantizeTransform();
     return result;
 }

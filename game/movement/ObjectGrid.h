@@ -124,6 +124,16 @@ float HeadingBetween(const Vec3* pA, const Vec3* pB);
 int CreateObjectGrid(CLandscapeFile* pLevel);
 // Deletes the grid (globals reset between matches); the route graph has its own reset.
 void ResetObjectGrid();
+
+// The grid's services to the game objects. Without a grid (no level loaded) nothing is
+// filed, a loaded object only keeps the cell of its record, and every line is clear.
+void AddToGrid(CGameObject* pObject);
+void RemoveFromGrid(CGameObject* pObject);
+// Files the object in the given cell (a loaded object goes back to the cell it was filed
+// in, which need not be the one under it); a cell outside the grid files it by its position.
+void FileInGridCell(CGameObject* pObject, int nCell);
+// A clear line between two points given as (x, z, height).
+bool GridLineOfSight(float x1, float z1, float y1, float x2, float z2, float y2);
 // Installs the grid's services in the hook tables of the objects, the decorations, the
 // spawn placement and the scene.
 void InstallObjectGridHooks();

@@ -1,5 +1,5 @@
 // The object grid's life with the level: built at the scene set-up, deleted by the globals
-// reset, and its services put in the hook tables of the code that needs them.
+// reset, and its services to the game objects, which do nothing while no level is loaded.
 #include "movement/ObjectGrid.h"
 
 #include "landscape/LandscapeScene.h"
@@ -11,34 +11,6 @@
 namespace {
 
 constexpr float kWantedCellSize = 30.0f;
-
-void AddToGrid(CGameObject* pObject)
-{
-    if (g_pObjectGrid)
-        g_pObjectGrid->AddObject(pObject);
-}
-
-void FileInGridCell(CGameObject* pObject, int nCell)
-{
-    if (g_pObjectGrid)
-        g_pObjectGrid->AddObjectToCell(pObject, nCell);
-}
-
-void RemoveFromGrid(CGameObject* pObject)
-{
-    if (g_pObjectGrid)
-        g_pObjectGrid->RemoveObject(pObject);
-}
-
-bool GridLineOfSight(float x1, float z1, float y1, float x2, float z2, float y2)
-{
-    return !g_pObjectGrid || g_pObjectGrid->HasLineOfSight(x1, z1, y1, x2, z2, y2);
-}
-
-CGridCell* GridCellAt(float x, float z)
-{
-    return g_pObjectGrid ? g_pObjectGrid->CellAt(x, z) : nullptr;
-}
 
 bool GridAreaFlagged(uint32_t dwMask, float fSize, float x, float z)
 {
@@ -58,6 +30,31 @@ bool GridCellInfo(float x, float z, uint32_t* pdwFlags, float* pfHeight, float* 
 
 } // namespace
 
+void AddToGrid(CGameObject* pObject)
+{
+    if (g_pObjectGrid)
+        g_pObjectGrid->AddObject(pObject);
+}
+
+void FileInGridCell(CGameObject* pObject, int nCell)
+{
+    if (g_pObjectGrid)
+        g_pObjectGrid->AddObjectToCell(pObject, nCell);
+    else
+        pObject->nFieldOn = nCell;
+}
+
+void RemoveFromGrid(CGameObject* pObject)
+{
+    if (g_pObjectGrid)
+        g_pObjectGrid->RemoveObject(pObject);
+}
+
+bool GridLineOfSight(float x1, float z1, float y1, float x2, float z2, float y2)
+{
+    return !g_pObjectGrid || g_pObjectGrid->HasLineOfSight(x1, z1, y1, x2, z2, y2);
+}
+
 int CreateObjectGrid(CLandscapeFile* pLevel)
 {
     ResetObjectGrid();
@@ -76,11 +73,6 @@ void ResetObjectGrid()
 
 void InstallObjectGridHooks()
 {
-    g_ObjectGridHooks.pfnAddObject = AddToGrid;
-    g_ObjectGridHooks.pfnRemoveObject = RemoveFromGrid;
-    g_ObjectGridHooks.pfnFileObjectInCell = FileInGridCell;
-    g_ObjectGridHooks.pfnHasLineOfSight = GridLineOfSight;
-    g_GridCellHooks.pfnCellAt = GridCellAt;
     g_SpawnHooks.pfnIsAreaFlagged = GridAreaFlagged;
     g_LandscapeSceneHooks.pfnCreateWorldGrids = CreateObjectGrid;
     g_LandscapeSceneHooks.pfnGetCellInfo = GridCellInfo;

@@ -1,5 +1,6 @@
 #include "movement/RouteGraph.h"
 
+#include "movement/ObjectGrid.h"
 #include "movement/RouteSearch.h"
 #include "movement/GridCell.h"
 #include "movement/Octagonal.h"
@@ -265,8 +266,8 @@ RouteResult FindRoute(const Vec3* pFrom, const Vec3* pTo, uint32_t dwKindMask, f
     RouteNode* pGoal = FindNearbyRouteNode(pTo, dwKindMask, pStart->nRegion);
     if (!pGoal) pGoal = FindNearestRouteNode(pTo, dwKindMask, pStart->nRegion);
 
-    if (dwKindMask == kRouteKindWater && pGoal && pStart->nId == pGoal->nId && g_ObjectGridHooks.pfnHasLineOfSight &&
-        !g_ObjectGridHooks.pfnHasLineOfSight(pFrom->x, pFrom->z, pFrom->y, pTo->x, pTo->z, pTo->y)) {
+    if (dwKindMask == kRouteKindWater && pGoal && pStart->nId == pGoal->nId &&
+        !GridLineOfSight(pFrom->x, pFrom->z, pFrom->y, pTo->x, pTo->z, pTo->y)) {
         RouteResult result;
         result.fLength = 99999.0f;
         result.nStatus = 4;

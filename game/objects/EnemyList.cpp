@@ -47,7 +47,7 @@ bool PingedBy(CGameObject* pShip, int nPlayer)
 
 bool LineOfSight(float x1, float z1, float y1, float x2, float z2, float y2)
 {
-    return !g_ObjectGridHooks.pfnHasLineOfSight || g_ObjectGridHooks.pfnHasLineOfSight(x1, z1, y1, x2, z2, y2);
+    return GridLineOfSight(x1, z1, y1, x2, z2, y2);
 }
 
 // 1..3 seconds: the next look around, 1500, 2000 or 2500 ms from now.

@@ -10,6 +10,7 @@
 #include "match/ObjectRemoval.h"
 #include "match/Player.h"
 #include "match/Teams.h"
+#include "movement/ObjectGrid.h"
 #include "objects/ArmedWeapons.h"
 #include "objects/ObjectFactory.h"
 #include "objects/ObjectSeams.h"
@@ -83,8 +84,7 @@ CGameObject::CGameObject(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
     QuantizeTransform();
 
     AppendToSquare(this, ComputeMapSquare(pMsg->vPos.x, pMsg->vPos.z));
-    if (g_ObjectGridHooks.pfnAddObject)
-        g_ObjectGridHooks.pfnAddObject(this);
+    AddToGrid(this);
 
     if (!HasType(Type, TYPE_UNCOUNTED) && bOwned) {
         g_aPlayers[m_wPlayer].AddObject(this);
@@ -138,8 +138,7 @@ CGameObject::~CGameObject()
 
     StopLoopSound();
     C3DObject::Destroy();
-    if (g_ObjectGridHooks.pfnRemoveObject)
-        g_ObjectGridHooks.pfnRemoveObject(this);
+    RemoveFromGrid(this);
 
     FreeEffectArray(&m_pEffects, &m_nEffects);
 }

@@ -8,6 +8,7 @@
 #include "ModelAnim.h"
 #include "RecordBytes.h"
 #include "match/MatchGlobals.h"
+#include "movement/ObjectGrid.h"
 #include "objects/GameObject.h"
 #include "objects/ObjectSeams.h"
 
@@ -229,15 +230,12 @@ bool CGameObject::ReadRecord(CRecordReader& in, int nLength, bool bApply)
                 for (int c = 0; c < 3; ++c)
                     mLocal.m(r, c) = GetF32(p + 88 + 4 * (r * 3 + c));
             const int32_t nCell = int32_t(GetU32(p + 136));
-            if (nCell != nFieldOn && !g_ObjectGridHooks.pfnFileObjectInCell) {
-                nFieldOn = nCell;   // no grid to file the object in: it only keeps the cell
-            } else if (nCell != nFieldOn) {
+            if (nCell != nFieldOn) {
                 if (nCell < 0) {
-                    if (g_ObjectGridHooks.pfnRemoveObject)
-                        g_ObjectGridHooks.pfnRemoveObject(this);
+                    RemoveFromGrid(this);
                     nFieldOn = nCell;
                 } else {
-                    g_ObjectGridHooks.pfnFileObjectInCell(this, nCell);
+                    FileInGridCell(this, nCell);
                 }
             }
         }

@@ -4,7 +4,6 @@
 ObjectInterfaceHooks g_ObjectInterfaceHooks;
 ObjectEffectHooks g_ObjectEffectHooks;
 ObjectNavigatorHooks g_ObjectNavigatorHooks;
-ObjectGridHooks g_ObjectGridHooks;
 ObjectAIHooks g_ObjectAIHooks;
 ObjectTunnelHooks g_ObjectTunnelHooks;
 ObjectUnitHooks g_ObjectUnitHooks;
@@ -14,7 +13,6 @@ void ResetObjectSeams()
     g_ObjectInterfaceHooks = {};
     g_ObjectEffectHooks = {};
     g_ObjectNavigatorHooks = {};
-    g_ObjectGridHooks = {};
     g_ObjectAIHooks = {};
     g_ObjectTunnelHooks = {};
     g_ObjectUnitHooks = {};

@@ -60,20 +60,6 @@ struct ObjectNavigatorHooks {
 };
 extern ObjectNavigatorHooks g_ObjectNavigatorHooks;
 
-// The object grid.
-struct ObjectGridHooks {
-    void (*pfnAddObject)(CGameObject* pObject) = nullptr;
-    void (*pfnRemoveObject)(CGameObject* pObject) = nullptr;
-    // Files the object in the given cell (a loaded object goes back to the cell it was
-    // filed in, which need not be the one under it); a cell outside the grid files it by
-    // its position.
-    void (*pfnFileObjectInCell)(CGameObject* pObject, int nCell) = nullptr;
-    // A clear line between two points given as (x, z, height). Without a grid every line
-    // is clear.
-    bool (*pfnHasLineOfSight)(float x1, float z1, float y1, float x2, float z2, float y2) = nullptr;
-};
-extern ObjectGridHooks g_ObjectGridHooks;
-
 // The computer player.
 struct ObjectAIHooks {
     void (*pfnTaskRemoveUnit)(CAITask* pTask, uint16_t oi) = nullptr;

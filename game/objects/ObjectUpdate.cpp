@@ -19,6 +19,7 @@
 #include "match/ObjectRemoval.h"
 #include "match/Player.h"
 #include "match/Slices.h"
+#include "movement/ObjectGrid.h"
 #include "objects/ObjectFactory.h"
 #include "objects/ObjectSeams.h"
 #include "objects/KindLookup.h"
@@ -285,12 +286,11 @@ void CGameObject::UpdateSquare()
         }
         AppendToSquare(this, wSquare);
     }
-    if (g_ObjectGridHooks.pfnRemoveObject)
-        g_ObjectGridHooks.pfnRemoveObject(this);
+    RemoveFromGrid(this);
     const bool bOnGrid = HasType(Type, TYPE_LANDMINE) ||
                          (g_ObjectNavigatorHooks.pfnPlannerUsesGrid && g_ObjectNavigatorHooks.pfnPlannerUsesGrid(this));
-    if (bOnGrid && g_ObjectGridHooks.pfnAddObject)
-        g_ObjectGridHooks.pfnAddObject(this);
+    if (bOnGrid)
+        AddToGrid(this);
 }
 
 // ---- Damage, destruction and removal --------------------------------------------------------

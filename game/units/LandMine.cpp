@@ -52,8 +52,7 @@ CLandMine::CLandMine(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec) : CM
 {
     FreeSpriteCache();
     // A mine never occupies a grid cell.
-    if (g_ObjectGridHooks.pfnRemoveObject)
-        g_ObjectGridHooks.pfnRemoveObject(this);
+    RemoveFromGrid(this);
     if (HasNavigator())
         m_Navigator.m_pOrders = this;
 }
@@ -137,8 +136,7 @@ void CLandMine::Arm()
         Show();
     else
         Hide();
-    if (g_ObjectGridHooks.pfnRemoveObject)
-        g_ObjectGridHooks.pfnRemoveObject(this);
+    RemoveFromGrid(this);
     if (m_Navigator.m_pPlanner)
         m_Navigator.m_pPlanner->m_dwFlags &= ~PLANNER_ACTIVE;
 }

@@ -34,7 +34,6 @@ protected:
         PlatformSetFoldersForTest(m_strGame, ::testing::TempDir());
         g_bTextureCacheEnabled = 0;
         m_SavedScene = g_LandscapeSceneHooks;
-        m_SavedCells = g_GridCellHooks;
         g_LandscapeSceneHooks = LandscapeSceneHooks();
         g_LandscapeSceneHooks.pfnInitMapSquares = InitMapSquares;
         InstallObjectGridHooks();
@@ -54,7 +53,6 @@ protected:
         FreeMapSquares();
         for (float& f : g_WorldBounds) f = 0.0f;
         g_LandscapeSceneHooks = m_SavedScene;
-        g_GridCellHooks = m_SavedCells;
         CloseDataLibraries();
         SceneDeviceTest::TearDown();
         g_bTextureCacheEnabled = 1;
@@ -76,7 +74,6 @@ protected:
     std::string m_strGame;
     CLandscapeFile m_Level;
     LandscapeSceneHooks m_SavedScene;
-    GridCellHooks m_SavedCells;
 };
 
 struct StarterGrid {

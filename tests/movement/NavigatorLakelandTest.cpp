@@ -166,7 +166,6 @@ protected:
         ResetAllGlobals();
         ResetObjectSeams();
         m_SavedScene = g_LandscapeSceneHooks;
-        m_SavedCells = g_GridCellHooks;
         g_LandscapeSceneHooks = LandscapeSceneHooks();
         g_LandscapeSceneHooks.pfnInitMapSquares = InitMapSquares;
         InstallObjectGridHooks();
@@ -200,7 +199,6 @@ protected:
         FreeLandscapeScene();
         for (float& f : g_WorldBounds) f = 0.0f;
         g_LandscapeSceneHooks = m_SavedScene;
-        g_GridCellHooks = m_SavedCells;
         CloseDataLibraries();
         SceneDeviceTest::TearDown();
         g_bTextureCacheEnabled = 1;
@@ -210,7 +208,6 @@ protected:
     std::string m_strGame;
     CLandscapeFile m_Level;
     LandscapeSceneHooks m_SavedScene;
-    GridCellHooks m_SavedCells;
     LakeUnits m_Units;
 };
 

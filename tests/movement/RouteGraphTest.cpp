@@ -77,7 +77,7 @@ TEST_F(RouteGraphTest, BadLinksAreSkippedAndStrayNodesGoToTheBorder)
 TEST_F(RouteGraphTest, NodeKindIsTheLowByteOfTheCellFlags)
 {
     s_fLakeEdge = 1500.0f;
-    s_Water.dwFlags = 0xFFFFFF80u | 0x20u | 0x1000u;
+    s_dwWater = 0xFFFFFF80u | 0x20u | 0x1000u;
     Build({{1, 100.0f, 0.0f, 100.0f, {}}, {2, 2000.0f, 0.0f, 100.0f, {}}});
     EXPECT_EQ(g_pRouteGraph->FindNodeById(1)->byKind, 0x01);
     EXPECT_EQ(g_pRouteGraph->FindNodeById(2)->byKind, 0xA0);

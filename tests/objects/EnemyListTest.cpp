@@ -15,13 +15,9 @@ constexpr int32_t kArmedVehicle = 0xAA01;
 constexpr int32_t kTruck = 0x202;
 constexpr int32_t kLandMine = 0x2000201;
 
-bool g_bClearLine = true;
-bool LineHook(float, float, float, float, float, float) { return g_bClearLine; }
 bool g_bMineVisible = true;
 bool MineHook(CGameObject*, int) { return g_bMineVisible; }
 
-CGridCell g_FrontCell;
-CGridCell* FrontCellHook(float, float) { return &g_FrontCell; }
 bool DescribeGridPlanner(CGameObject*, GridMover* pOut)
 {
     pOut->dwPlannerFlags = 1;
@@ -58,8 +54,9 @@ TEST(EnemyList, VisibilityByDistanceAndLineOfSight)
     };
     for (const Case& c : cases) {
         ArmedTestWorld world;
-        g_ObjectGridHooks.pfnHasLineOfSight = LineHook;
-        g_bClearLine = c.bClearLine;
+        world.BuildGrid();
+        if (!c.bClearLine)
+            world.RaiseWall(270.0f, 449.0f);
         CArmed* pUnit = world.BirthArmed(0, kArmedVehicle, 100.0f, 100.0f);
         pUnit->m_usMaxRange = 300;
         CGameObject* pTarget = world.BirthTarget(1, kArmedVehicle, 600.0f, 600.0f);
@@ -206,8 +203,8 @@ TEST(EnemyList, AClosedFrontDropsEnemiesAhead)
     for (const Case& c : cases) {
         ArmedTestWorld world;
         g_GridMoverHooks.pfnDescribe = DescribeGridPlanner;
-        g_GridCellHooks.pfnCellAt = FrontCellHook;
-        g_FrontCell.dwFlags = c.cellFlags;
+        world.BuildGrid();
+        world.PaintGrid(c.cellFlags);
         CArmed* pUnit = Hunter(world);
         CGameObject* pTarget = world.BirthTarget(1, kArmedVehicle, 200.0f, 200.0f);
         TargetInfo t = ArmedTestWorld::At(c.xz);
@@ -215,7 +212,6 @@ TEST(EnemyList, AClosedFrontDropsEnemiesAhead)
         pUnit->AddEnemy(pTarget->m_oi, 1, &t);
         EXPECT_EQ(pUnit->FindEnemy(pTarget->m_oi) >= 0, c.bListed) << c.what;
         g_GridMoverHooks = GridMoverHooks();
-        g_GridCellHooks = GridCellHooks();
         ArmedTestWorld::Delete(pUnit);
     }
 }

@@ -189,9 +189,9 @@ TEST(Sighting, RangeDependsOnTheViewerAndTheLine)
     };
     for (const Case& c : cases) {
         GameObjectTestWorld world;
-        static bool s_bBlocked;
-        s_bBlocked = c.bBlocked;
-        g_ObjectGridHooks.pfnHasLineOfSight = [](float, float, float, float, float, float) { return !s_bBlocked; };
+        world.BuildGrid();
+        if (c.bBlocked)
+            world.RaiseWall(300.0f, 479.0f);
         CGameObject* pViewer = world.Birth(0, world.AddSpec(0, c.nViewerType, 100), 290.0f, 150.0f);
         pViewer->fRadiusXZ = c.fViewerRadius;
         CGameObject* pEnemy = world.Birth(1, world.AddSpec(1, 0xA01, 100), c.fEnemyX, c.fEnemyZ);
@@ -411,23 +411,21 @@ TEST(UpdateSquare, AMovingUnitChangesItsSquare)
         bool bBackOnGrid;
     };
     const Case cases[] = {
+        // bBackOnGrid: filed in the grid cell of its new place afterwards.
         {"a truck crosses into the next square", 0x201, 350.0f, false, 1, false},
         {"a land mine goes back on the grid", 0x2000201, 350.0f, false, 1, true},
         {"a unit missing from its square still moves in", 0x201, 650.0f, true, 2, false},
-        {"a building never moves squares", 0x100, 350.0f, false, 0, false},
+        {"a building never moves squares", 0x100, 350.0f, false, 0, true},
     };
     for (const Case& c : cases) {
         GameObjectTestWorld world;
-        static std::vector<int> s_grid;
-        s_grid.clear();
-        g_ObjectGridHooks.pfnAddObject = [](CGameObject*) { s_grid.push_back(1); };
-        g_ObjectGridHooks.pfnRemoveObject = [](CGameObject*) { s_grid.push_back(-1); };
+        world.BuildGrid();
         const int nSpec = world.AddSpec(0, c.nType, 100);
         CGameObject* pOther = world.Birth(0, nSpec, 100.0f, 100.0f);
         CGameObject* pObject = world.Birth(0, nSpec, 100.0f, 100.0f);
         if (c.bMissingFromOld)
             pOther->m_pNextInSquare = nullptr;
-        s_grid.clear();
+        ASSERT_TRUE(world.IsOnGrid(pObject)) << c.what;
         pObject->SetPosition(c.fNewX, 0.0f, 100.0f);
         pObject->UpdateTransform(0);
         pObject->UpdateSquare();
@@ -437,10 +435,10 @@ TEST(UpdateSquare, AMovingUnitChangesItsSquare)
             EXPECT_EQ(GetMapSquare(c.wSquareAfter)->pFirstObject, pObject) << c.what;
             EXPECT_EQ(pOther->m_pNextInSquare, nullptr) << c.what;
         }
-        const std::vector<int> expected = HasType(c.nType, TYPE_MOVING)
-                                              ? (c.bBackOnGrid ? std::vector<int>{-1, 1} : std::vector<int>{-1})
-                                              : std::vector<int>{};
-        EXPECT_EQ(s_grid, expected) << c.what;
+        EXPECT_EQ(world.IsOnGrid(pObject), c.bBackOnGrid) << c.what;
+        if (c.bBackOnGrid && HasType(c.nType, TYPE_MOVING)) {
+            EXPECT_EQ(pObject->nFieldOn, g_pObjectGrid->GetCellIndex(c.fNewX, 100.0f)) << c.what;
+        }
     }
 }
 
