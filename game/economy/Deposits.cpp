@@ -576,9 +576,6 @@ void CreateLevelDeposits(const LndDeposit* pRecords, int nRecords)
 
 void InstallDepositHooks()
 {
-    g_GridMoverHooks.pfnGetDepositKindNear = [](const Vec3* pPos, float fRadius) {
-        return pPos ? CResourceDeposit::GetKindAt(*pPos, fRadius) : 0;
-    };
     g_PlayerSeams.pfnFindNearestCoalDeposit = [](const Vec3* pFrom, Vec3* pDeposit) {
         CResourceDeposit* p = pFrom ? CResourceDeposit::FindNearest(9, *pFrom) : nullptr;
         if (p && pDeposit) *pDeposit = p->m_vPos;

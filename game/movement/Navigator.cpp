@@ -786,25 +786,25 @@ bool HookPlannerUsesGrid(CGameObject* pUnit)
     return pNav && pNav->IsPlannerActive();
 }
 
-// The grid reads the planner's terrain profile and the current speed of a moving unit.
-bool HookDescribeMover(CGameObject* pUnit, GridMover* pOut)
-{
-    const CNavigator* pNav = GetNavigator(pUnit);
-    if (!pNav || !pNav->m_pPlanner)
-        return false;
-    pOut->dwPlannerFlags = pNav->m_pPlanner->m_dwFlags;
-    pOut->dwPassMask = pNav->m_pPlanner->m_dwPassMask;
-    pOut->fMaxRise = pNav->m_pPlanner->m_fMaxRise;
-    pOut->fMaxDrop = pNav->m_pPlanner->m_fMaxDrop;
-    pOut->fSpeed = pNav->m_fCurrentSpeed;
-    return true;
-}
-
 }  // namespace
+
+// The grid reads the planner's terrain profile and the current speed of a moving unit.
+GridMover DescribeMover(CGameObject* pUnit)
+{
+    GridMover mover;
+    const CNavigator* pNav = pUnit ? GetNavigator(pUnit) : nullptr;
+    if (!pNav || !pNav->m_pPlanner)
+        return mover;
+    mover.dwPlannerFlags = pNav->m_pPlanner->m_dwFlags;
+    mover.dwPassMask = pNav->m_pPlanner->m_dwPassMask;
+    mover.fMaxRise = pNav->m_pPlanner->m_fMaxRise;
+    mover.fMaxDrop = pNav->m_pPlanner->m_fMaxDrop;
+    mover.fSpeed = pNav->m_fCurrentSpeed;
+    return mover;
+}
 
 void InstallNavigatorHooks()
 {
-    g_GridMoverHooks.pfnDescribe = HookDescribeMover;
     g_ObjectNavigatorHooks.pfnGetDirectionTo = HookMoveAway;
     g_ObjectNavigatorHooks.pfnPlannerUsesGrid = HookPlannerUsesGrid;
 }

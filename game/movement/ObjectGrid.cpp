@@ -2,6 +2,7 @@
 // queries of movement, sight and placement.
 #include "movement/ObjectGrid.h"
 
+#include "economy/Deposits.h"
 #include "landscape/Landscape.h"
 #include "landscape/LandscapeFile.h"
 #include "match/MapSquares.h"
@@ -49,14 +50,6 @@ void LookAhead(CGameObject* p, float* px, float* pz)
 }
 
 } // namespace
-
-GridMover DescribeMover(CGameObject* pUnit)
-{
-    GridMover mover;
-    if (pUnit && g_GridMoverHooks.pfnDescribe && !g_GridMoverHooks.pfnDescribe(pUnit, &mover))
-        mover = GridMover();
-    return mover;
-}
 
 // ---- Construction ----------------------------------------------------------------------------
 
@@ -136,15 +129,12 @@ void CObjectGrid::AnalyseTerrain()
             const float px = fMinX + (float(c) + 0.5f) * fCellSize;
             const float pz = fMinZ + (float(r) + 0.5f) * fCellSize;
             CGridCell& cell = pCells[r * nCells + c];
-            if (g_GridMoverHooks.pfnGetDepositKindNear) {
-                const Vec3 p(px, 0.0f, pz);
-                switch (g_GridMoverHooks.pfnGetDepositKindNear(&p, 40.0f)) {
-                case 4: cell.dwFlags |= CELL_PHOSNIT; break;
-                case 5: cell.dwFlags |= CELL_IRON; break;
-                case 7: cell.dwFlags |= CELL_OIL; break;
-                case 9: cell.dwFlags |= CELL_COAL; break;
-                default: break;
-                }
+            switch (CResourceDeposit::GetKindAt(Vec3(px, 0.0f, pz), 40.0f)) {
+            case 4: cell.dwFlags |= CELL_PHOSNIT; break;
+            case 5: cell.dwFlags |= CELL_IRON; break;
+            case 7: cell.dwFlags |= CELL_OIL; break;
+            case 9: cell.dwFlags |= CELL_COAL; break;
+            default: break;
             }
             if (!(px > fMinX && px < fMaxX && pz > fMinZ && pz < fMaxZ))
                 continue;

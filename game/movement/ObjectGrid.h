@@ -19,7 +19,7 @@ struct CBasePlanEntry;
 struct SiteResult;
 
 // What the grid reads of a moving unit's navigator: its planner's terrain profile and its
-// current speed. Filled by the navigator's owner through g_GridMoverHooks.
+// current speed (DescribeMover, in the navigator's file).
 struct GridMover {
     uint32_t dwPlannerFlags = 0; // bit 0: the planner tests the grid
     uint32_t dwPassMask = 0;     // cell bits the unit may drive on
@@ -29,16 +29,13 @@ struct GridMover {
 };
 
 struct GridMoverHooks {
-    // Describes a unit with a navigator; false for any other object.
-    bool (*pfnDescribe)(CGameObject* pUnit, GridMover* pOut) = nullptr;
     // Whether a land mine can be seen by a player.
     bool (*pfnIsMineVisibleTo)(CGameObject* pMine, int nPlayer) = nullptr;
-    // The resource kind of a deposit within fRadius (octagonal) of pos, 0 when none.
-    int (*pfnGetDepositKindNear)(const Vec3* pPos, float fRadius) = nullptr;
 };
 extern GridMoverHooks g_GridMoverHooks;
 
-// The movement profile of a unit through the hook; a blank profile when there is none.
+// The movement profile of a unit with a navigator and its planner; a blank profile for any
+// other object.
 GridMover DescribeMover(CGameObject* pUnit);
 
 class CObjectGrid {

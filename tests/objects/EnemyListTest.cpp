@@ -18,12 +18,6 @@ constexpr int32_t kLandMine = 0x2000201;
 bool g_bMineVisible = true;
 bool MineHook(CGameObject*, int) { return g_bMineVisible; }
 
-bool DescribeGridPlanner(CGameObject*, GridMover* pOut)
-{
-    pOut->dwPlannerFlags = 1;
-    pOut->dwPassMask = 0x1;
-    return true;
-}
 
 // A unit of player 0 at (100, 100) with a range of 1000 that would follow anything near.
 CArmed* Hunter(ArmedTestWorld& world)
@@ -202,7 +196,6 @@ TEST(EnemyList, AClosedFrontDropsEnemiesAhead)
     };
     for (const Case& c : cases) {
         ArmedTestWorld world;
-        g_GridMoverHooks.pfnDescribe = DescribeGridPlanner;
         world.BuildGrid();
         world.PaintGrid(c.cellFlags);
         CArmed* pUnit = Hunter(world);
@@ -211,7 +204,6 @@ TEST(EnemyList, AClosedFrontDropsEnemiesAhead)
         t.A = c.a;
         pUnit->AddEnemy(pTarget->m_oi, 1, &t);
         EXPECT_EQ(pUnit->FindEnemy(pTarget->m_oi) >= 0, c.bListed) << c.what;
-        g_GridMoverHooks = GridMoverHooks();
         ArmedTestWorld::Delete(pUnit);
     }
 }

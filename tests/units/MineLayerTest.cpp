@@ -163,11 +163,6 @@ TEST_F(MineLayerTest, CommandsActOnMineLayersOnly)
 TEST_F(MineLayerTest, PointTheLayerCannotStandOnIsNotQueued)
 {
     Water(30, 20, 35, 25);
-    g_GridMoverHooks.pfnDescribe = [](CGameObject*, GridMover* pOut) {
-        pOut->dwPlannerFlags = 1;
-        pOut->dwPassMask = CELL_LAND;
-        return true;
-    };
     CMineLayer* p = Layer(0, 600.0f, 600.0f);
     SendPlace(Vec3(960.0f, 0.0f, 690.0f), {p->m_oi});
     SendPlace(Vec3(620.0f, 0.0f, 620.0f), {p->m_oi});
