@@ -38,7 +38,6 @@ struct CombatWorld {
         InitMapSquares(0.0f, 0.0f, 3000.0f, 3000.0f);
         g_pObjectGrid = new CObjectGrid(nullptr, 30.0f);
         InstallObjectGridHooks();
-        InstallNavigatorHooks();
         InstallWeaponHooks();
         InstallArmedSliceHooks();
         g_nSliceLength = 100;

@@ -132,5 +132,4 @@ void InstallComputerPlayerHooks()
         if (pVictim) OnAttacked(int(pVictim->m_wPlayer), pVictim, pSource, nDamage);
     };
     g_DeployableHooks.pfnDeployableLost = OnTurretDestroyed;
-    g_ObjectAIHooks.pfnTaskRemoveUnit = AITargetObjectGone;
 }

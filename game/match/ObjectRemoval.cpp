@@ -4,6 +4,7 @@
 
 #include "3derr.h"
 #include "Camera.h"
+#include "ai/CompPlayer.h"
 #include "match/UnitOrderSeams.h"
 #include "match/GameMessage.h"
 #include "match/GameRules.h"
@@ -39,8 +40,8 @@ void TakeOutAndDelete(CGameObject* pObject, bool bRunRemove)
             g_ObjectInterfaceHooks.pfnDeleteRallyMarker(pObject);
     }
     for (CAITask*& pTask : pObject->m_apAITask) {
-        if (pTask && g_ObjectAIHooks.pfnTaskRemoveUnit)
-            g_ObjectAIHooks.pfnTaskRemoveUnit(pTask, pObject->m_oi);
+        if (pTask)
+            AITargetObjectGone(pTask, pObject->m_oi);
         pTask = nullptr;
     }
     pObject->SetState(STATE_REMOVED);

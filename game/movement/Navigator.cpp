@@ -770,23 +770,7 @@ bool CNavigator::ReadRecord(CRecordReader& in, int nLength, uint32_t dwNow, bool
     return true;
 }
 
-// ---- Hooks of the game objects ------------------------------------------------------------------
-
-namespace {
-
-void HookMoveAway(CGameObject* pUnit, const Vec3* pFrom, float fDistance, int nFlag)
-{
-    if (CNavigator* pNav = GetNavigator(pUnit))
-        pNav->MoveAwayFrom(pFrom, fDistance, nFlag);
-}
-
-bool HookPlannerUsesGrid(CGameObject* pUnit)
-{
-    const CNavigator* pNav = GetNavigator(pUnit);
-    return pNav && pNav->IsPlannerActive();
-}
-
-}  // namespace
+// ---- What the object grid reads -----------------------------------------------------------------
 
 // The grid reads the planner's terrain profile and the current speed of a moving unit.
 GridMover DescribeMover(CGameObject* pUnit)
@@ -801,10 +785,4 @@ GridMover DescribeMover(CGameObject* pUnit)
     mover.fMaxDrop = pNav->m_pPlanner->m_fMaxDrop;
     mover.fSpeed = pNav->m_fCurrentSpeed;
     return mover;
-}
-
-void InstallNavigatorHooks()
-{
-    g_ObjectNavigatorHooks.pfnGetDirectionTo = HookMoveAway;
-    g_ObjectNavigatorHooks.pfnPlannerUsesGrid = HookPlannerUsesGrid;
 }

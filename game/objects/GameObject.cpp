@@ -2,6 +2,7 @@
 #include "objects/GameObject.h"
 
 #include "EngineConfig.h"
+#include "economy/TransportDispatch.h"
 #include "effects/EffectEmitter.h"
 #include "landscape/CountedArray.h"
 #include "landscape/Landscape.h"
@@ -16,6 +17,7 @@
 #include "objects/ObjectSeams.h"
 #include "objects/UnitRecord.h"
 #include "shell/Sounds.h"
+#include "units/Tunnel.h"
 
 namespace {
 
@@ -121,8 +123,8 @@ CGameObject::~CGameObject()
     delete m_pItemLists;
     m_pItemLists = nullptr;
 
-    if (HasType(Type, TYPE_STRUCTURE) && bOwned && g_ObjectAIHooks.pfnForgetBuilding)
-        g_ObjectAIHooks.pfnForgetBuilding(m_wPlayer, m_oi);
+    if (HasType(Type, TYPE_STRUCTURE) && bOwned)
+        ForgetTransportBuilding(m_wPlayer, m_oi);
 
     --g_nObjects;
     if (m_oi != kNoObject)
@@ -286,8 +288,8 @@ void CGameObject::ComputeChecksum()
     add(&m_nOriginalOwner, 4, 0);
     add(&m_dwLastSeen, 4, 0);
     add(&m_nNextAiToStep, 4, 0);
-    if (m_ptItem && g_ObjectTunnelHooks.pfnChecksumTunnelItem)
-        dwSum = g_ObjectTunnelHooks.pfnChecksumTunnelItem(dwSum, m_ptItem);
+    if (m_ptItem)
+        dwSum = ChecksumTunnelItem(dwSum, m_ptItem);
     int nSteps = 0;
     for (CGameObject* pChild = GetFirstGameObjectChild(); pChild; pChild = NextGameObjectSibling(pChild)) {
         CountLoopStep(&nSteps);

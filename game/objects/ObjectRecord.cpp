@@ -11,6 +11,7 @@
 #include "movement/ObjectGrid.h"
 #include "objects/GameObject.h"
 #include "objects/ObjectSeams.h"
+#include "units/Tunnel.h"
 
 #include <cstring>
 
@@ -260,7 +261,7 @@ void CGameObject::WriteTunnelItemRef(std::vector<uint8_t>& out) const
 {
     PutU32(out, m_ptItem ? 1u : 0u);
     if (m_ptItem)
-        PutU32(out, g_ObjectTunnelHooks.pfnTunnelItemId ? g_ObjectTunnelHooks.pfnTunnelItemId(m_ptItem) : 0u);
+        PutU32(out, TunnelItemId(m_ptItem));
     for (CGameObject* pChild = GetFirstGameObjectChild(); pChild; pChild = NextGameObjectSibling(pChild))
         pChild->WriteTunnelItemRef(out);
 }
@@ -279,8 +280,7 @@ bool ReadTunnelRefs(CGameObject* pObject, CRecordReader& in, int nLength, bool b
             if (!in.ReadU32(&dwId))
                 return false;
             if (bApply)
-                pObject->m_ptItem =
-                    g_ObjectTunnelHooks.pfnFindTunnelItem ? g_ObjectTunnelHooks.pfnFindTunnelItem(dwId) : nullptr;
+                pObject->m_ptItem = FindTunnelItem(dwId);
         }
     }
     int nSteps = 0;

@@ -3,17 +3,11 @@
 
 ObjectInterfaceHooks g_ObjectInterfaceHooks;
 ObjectEffectHooks g_ObjectEffectHooks;
-ObjectNavigatorHooks g_ObjectNavigatorHooks;
-ObjectAIHooks g_ObjectAIHooks;
-ObjectTunnelHooks g_ObjectTunnelHooks;
 ObjectUnitHooks g_ObjectUnitHooks;
 
 void ResetObjectSeams()
 {
     g_ObjectInterfaceHooks = {};
     g_ObjectEffectHooks = {};
-    g_ObjectNavigatorHooks = {};
-    g_ObjectAIHooks = {};
-    g_ObjectTunnelHooks = {};
     g_ObjectUnitHooks = {};
 }

@@ -51,32 +51,6 @@ struct ObjectEffectHooks {
 };
 extern ObjectEffectHooks g_ObjectEffectHooks;
 
-// The navigator of moving units.
-struct ObjectNavigatorHooks {
-    // Leads the unit nDistance away from vFrom.
-    void (*pfnGetDirectionTo)(CGameObject* pUnit, const Vec3* pFrom, float fDistance, int nFlag) = nullptr;
-    // The unit's path planner works on the object grid (planner flag 1).
-    bool (*pfnPlannerUsesGrid)(CGameObject* pUnit) = nullptr;
-};
-extern ObjectNavigatorHooks g_ObjectNavigatorHooks;
-
-// The computer player.
-struct ObjectAIHooks {
-    void (*pfnTaskRemoveUnit)(CAITask* pTask, uint16_t oi) = nullptr;
-    void (*pfnForgetBuilding)(int nPlayer, uint16_t oi) = nullptr;
-};
-extern ObjectAIHooks g_ObjectAIHooks;
-
-// Tunnels.
-struct ObjectTunnelHooks {
-    // The tunnel item of an id, null when there is none.
-    CTunnel_Item* (*pfnFindTunnelItem)(uint32_t dwId) = nullptr;
-    uint32_t (*pfnTunnelItemId)(const CTunnel_Item* pItem) = nullptr;
-    // Adds the tunnel item's fields to a checksum.
-    uint32_t (*pfnChecksumTunnelItem)(uint32_t dwSum, const CTunnel_Item* pItem) = nullptr;
-};
-extern ObjectTunnelHooks g_ObjectTunnelHooks;
-
 // What the later unit and building classes tell the base about themselves.
 struct ObjectUnitHooks {
     // Moving units: whether it has entered a transport, and its explosive load.

@@ -6,6 +6,7 @@
 #include "EngineConfig.h"
 #include "ModelAnim.h"
 #include "PresentationRandom.h"
+#include "ai/CompPlayer.h"
 #include "effects/EffectEmitter.h"
 #include "landscape/CountedArray.h"
 #include "landscape/DecalBitmap.h"
@@ -19,6 +20,7 @@
 #include "match/ObjectRemoval.h"
 #include "match/Player.h"
 #include "match/Slices.h"
+#include "movement/Navigator.h"
 #include "movement/ObjectGrid.h"
 #include "objects/ObjectFactory.h"
 #include "objects/ObjectSeams.h"
@@ -287,8 +289,8 @@ void CGameObject::UpdateSquare()
         AppendToSquare(this, wSquare);
     }
     RemoveFromGrid(this);
-    const bool bOnGrid = HasType(Type, TYPE_LANDMINE) ||
-                         (g_ObjectNavigatorHooks.pfnPlannerUsesGrid && g_ObjectNavigatorHooks.pfnPlannerUsesGrid(this));
+    const CNavigator* pNav = GetNavigator(this);
+    const bool bOnGrid = HasType(Type, TYPE_LANDMINE) || (pNav && pNav->IsPlannerActive());
     if (bOnGrid)
         AddToGrid(this);
 }
@@ -329,8 +331,8 @@ void CGameObject::Destroy()
         PlaySound(GetSoundId(7), &vWorldPos);
     NotifyObjectRemoved(this);
     for (CAITask* pTask : m_apAITask)
-        if (pTask && g_ObjectAIHooks.pfnTaskRemoveUnit)
-            g_ObjectAIHooks.pfnTaskRemoveUnit(pTask, m_oi);
+        if (pTask)
+            AITargetObjectGone(pTask, m_oi);
 }
 
 void CGameObject::Remove()
@@ -421,8 +423,9 @@ void SpawnSurvivors(CGameObject* pObject)
         CGameObject* pNew = BirthObject(&msg);
         if (!pNew)
             continue;
-        if (HasType(pNew->Type, TYPE_MOVING) && g_ObjectNavigatorHooks.pfnGetDirectionTo)
-            g_ObjectNavigatorHooks.pfnGetDirectionTo(pNew, &vAt, 20.0f, 1);
+        CNavigator* pNav = HasType(pNew->Type, TYPE_MOVING) ? GetNavigator(pNew) : nullptr;
+        if (pNav)
+            pNav->MoveAwayFrom(&vAt, 20.0f, 1);
         if (HasType(pObject->Type, TYPE_ARMED) && HasType(pNew->Type, TYPE_ARMED)) {
             const float g = float(GameRand());
             pNew->m_dwCurrentHitPoints =

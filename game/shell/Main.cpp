@@ -16,7 +16,6 @@
 #include "landscape/Decorations.h"
 #include "landscape/LandscapeDecals.h"
 #include "match/LevelLoad.h"
-#include "movement/DoorMovement.h"
 #include "match/ComponentData.h"
 #include "match/GameOver.h"
 #include "match/MatchHooks.h"
@@ -576,7 +575,6 @@ void InstallProgramHooks()
     InstallPlayerModelHooks();
     InstallMarkerModelHooks();
     InstallObjectGridHooks();
-    InstallNavigatorHooks();
     InstallProjectileEffects();
     InstallProjectileSliceHooks();
     InstallMoverClasses();
@@ -597,7 +595,6 @@ void InstallProgramHooks()
     InstallServiceUnitHooks();
     InstallTradeHooks();
     InstallTransportHooks();
-    InstallDoorMovementHooks();
     InstallTransportVehicleHooks();
     InstallInfantryClasses();
     InstallTransportShipHooks();

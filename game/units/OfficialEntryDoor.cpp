@@ -89,9 +89,10 @@ void COfficial_Entry_Door::ReceiveUnit(CGameObject* pUnit, int32_t nOrderValue, 
     if (!pUnit || pUnit->m_ptItem) return;
     CTunnel_Item* pItem = new (std::nothrow) CTunnel_Item(pUnit, this, nullptr, nOrderValue, nRefund);
     if (!pItem) return;
-    if (g_DoorHooks.pfnStop) g_DoorHooks.pfnStop(pUnit);
-    if (g_DoorHooks.pfnSetPlannerFlag) g_DoorHooks.pfnSetPlannerFlag(pUnit, false);
-    if (g_DoorHooks.pfnClearPath) g_DoorHooks.pfnClearPath(pUnit);
+    IDoorUnitDriver& navigators = NavigatorDoorDriver();
+    navigators.Stop(pUnit);
+    navigators.SetPlannerFlag(pUnit, false);
+    navigators.ClearPath(pUnit);
     pItem->Hide();
     EnqueueForExit(pItem, bHeld ? TRANSIT_HELD : TRANSIT_ARRIVED);
 }

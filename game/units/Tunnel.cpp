@@ -428,28 +428,6 @@ CGameObject* FirstTunnelObject()
     return g_TunnelChain;
 }
 
-CTunnel_Item* FindTunnelItem(uint32_t dwId)
-{
-    return static_cast<CTunnel_Item*>(
-        FindTunnelObjectOfKinds(int32_t(dwId), 1u << TUNNEL_KIND_ITEM | 1u << TUNNEL_KIND_BURROWER_ITEM));
-}
-
-uint32_t TunnelItemId(const CTunnel_Item* pItem) { return pItem ? uint32_t(pItem->m_nId) : 0u; }
-
-uint32_t ChecksumTunnelItem(uint32_t dwSum, const CTunnel_Item* pItem)
-{
-    if (!pItem) return dwSum;
-    uint32_t aw[6];
-    aw[0] = uint32_t(pItem->m_State);
-    aw[1] = pItem->m_dwState;
-    std::memcpy(&aw[2], &pItem->m_vVirtualPos.x, 4);
-    std::memcpy(&aw[3], &pItem->m_vVirtualPos.z, 4);
-    std::memcpy(&aw[4], &pItem->m_fDistAlongSection, 4);
-    aw[5] = pItem->m_dwTime;
-    for (uint32_t w : aw) dwSum = AddChecksumLanes(dwSum, w);
-    return dwSum;
-}
-
 void StepTunnelObjects() { g_TunnelObjects.StepAll(); }
 
 void SetTunnelExit(CGameObject* pEntrance, const Vec3* pPos)
@@ -478,6 +456,28 @@ void EnterTunnelDoor(CGameObject* pUnit, CGameObject* pTarget)
 
 }  // namespace
 
+CTunnel_Item* FindTunnelItem(uint32_t dwId)
+{
+    return static_cast<CTunnel_Item*>(
+        FindTunnelObjectOfKinds(int32_t(dwId), 1u << TUNNEL_KIND_ITEM | 1u << TUNNEL_KIND_BURROWER_ITEM));
+}
+
+uint32_t TunnelItemId(const CTunnel_Item* pItem) { return pItem ? uint32_t(pItem->m_nId) : 0u; }
+
+uint32_t ChecksumTunnelItem(uint32_t dwSum, const CTunnel_Item* pItem)
+{
+    if (!pItem) return dwSum;
+    uint32_t aw[6];
+    aw[0] = uint32_t(pItem->m_State);
+    aw[1] = pItem->m_dwState;
+    std::memcpy(&aw[2], &pItem->m_vVirtualPos.x, 4);
+    std::memcpy(&aw[3], &pItem->m_vVirtualPos.z, 4);
+    std::memcpy(&aw[4], &pItem->m_fDistAlongSection, 4);
+    aw[5] = pItem->m_dwTime;
+    for (uint32_t w : aw) dwSum = AddChecksumLanes(dwSum, w);
+    return dwSum;
+}
+
 void ResetTunnelGlobals()
 {
     g_TunnelObjects.Reset();
@@ -487,9 +487,6 @@ void ResetTunnelGlobals()
 
 void InstallTunnelHooks()
 {
-    g_ObjectTunnelHooks.pfnFindTunnelItem = FindTunnelItem;
-    g_ObjectTunnelHooks.pfnTunnelItemId = TunnelItemId;
-    g_ObjectTunnelHooks.pfnChecksumTunnelItem = ChecksumTunnelItem;
     g_SliceHooks.pfnFirstTunnelObject = FirstTunnelObject;
     g_SliceHooks.pfnTransitsSlice = StepTunnelObjects;
     g_UnitOrderHooks.pfnSetTunnelExit = SetTunnelExit;

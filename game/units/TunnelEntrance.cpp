@@ -38,9 +38,10 @@ constexpr uint32_t kTypeRepairVehicle = 0x203;
 // The unit's navigator stops and forgets its path (bit 0 of the path flags cleared).
 void StopUnitPath(CGameObject* pUnit)
 {
-    if (g_DoorHooks.pfnStop) g_DoorHooks.pfnStop(pUnit);
-    if (g_DoorHooks.pfnSetPlannerFlag) g_DoorHooks.pfnSetPlannerFlag(pUnit, false);
-    if (g_DoorHooks.pfnClearPath) g_DoorHooks.pfnClearPath(pUnit);
+    IDoorUnitDriver& navigators = NavigatorDoorDriver();
+    navigators.Stop(pUnit);
+    navigators.SetPlannerFlag(pUnit, false);
+    navigators.ClearPath(pUnit);
 }
 
 // The item is deleted; its unit no longer names it.

@@ -24,7 +24,6 @@ protected:
         g_EnemyListHooks = m_EnemyList;
         g_BlastHooks = m_Blast;
         g_DeployableHooks = m_Deployable;
-        g_ObjectAIHooks = m_ObjectAI;
         for (int i = 0; i < kPlayerCount; ++i) g_aPlayers[i].m_bComputer = m_abComputer[i];
     }
     MoverHooks m_Mover = g_MoverHooks;
@@ -33,7 +32,6 @@ protected:
     EnemyListHooks m_EnemyList = g_EnemyListHooks;
     BlastHooks m_Blast = g_BlastHooks;
     DeployableHooks m_Deployable = g_DeployableHooks;
-    ObjectAIHooks m_ObjectAI = g_ObjectAIHooks;
     int32_t m_abComputer[kPlayerCount] = {};
 
     void SetUp() override

@@ -72,6 +72,27 @@ struct FactoryRecorder {
 
 inline FactoryRecorder g_FactoryRecorder;
 
+// The doors of the factories always work and record where they walk units; the rest of
+// the walk is the units' navigators'.
+class RecordingDoorDriver final : public IDoorUnitDriver {
+public:
+    void MoveTo(CGameObject* p, const Vec3& v, float, float r, int why) override
+    {
+        g_FactoryRecorder.events.push_back({"moveto", p->m_oi, int32_t(v.x), int32_t(r) * 10 + why});
+    }
+    void Stop(CGameObject* p) override { NavigatorDoorDriver().Stop(p); }
+    void ClearPath(CGameObject* p) override { NavigatorDoorDriver().ClearPath(p); }
+    void AddPathPoint(CGameObject* p, const Vec3& v, float r, int nMode) override
+    {
+        NavigatorDoorDriver().AddPathPoint(p, v, r, nMode);
+    }
+    Vec3 CurrentTarget(CGameObject* p) override { return NavigatorDoorDriver().CurrentTarget(p); }
+    void SetPlannerFlag(CGameObject* p, bool bOn) override { NavigatorDoorDriver().SetPlannerFlag(p, bOn); }
+    void MoveAway(CGameObject* p, const Vec3& v, float f) override { NavigatorDoorDriver().MoveAway(p, v, f); }
+    bool IsBuildingWorking(CGameObject*) override { return true; }
+};
+inline RecordingDoorDriver g_RecordingDoorDriver;
+
 class FactoryWorld : public ::testing::Test {
 protected:
     static constexpr int32_t kTypeTank = 0xA01;
@@ -123,7 +144,7 @@ protected:
         ResetPlayerSeams();
         ResetAttackHooks();
         g_GridMoverHooks = GridMoverHooks{};
-        g_DoorHooks = DoorHooks{};
+        SetDoorUnitDriver(nullptr);
         g_FactoryRecorder = FactoryRecorder{};
         g_nLocalPlayer = 0;
         g_bPlayingReplay = 0;
@@ -152,11 +173,7 @@ protected:
         g_ObjectInterfaceHooks.pfnPostRadioEvent = [](int e, uint16_t oi) { Record("radio", e, oi); };
         g_MoverHooks.pfnOnUnitBuilt = [](int nPlayer, CGameObject* p) { Record("built", nPlayer, p->m_oi); };
         g_SliceHooks.pfnRefreshUnitPanels = [] { Record("refresh"); };
-        g_DoorHooks.pfnIsBuildingWorking = [](CGameObject*) { return true; };
-        g_DoorHooks.pfnMoveTo = [](CGameObject* p, const Vec3* v, float, float r, int why) {
-            Record("moveto", p->m_oi, int32_t(v->x), int32_t(r) * 10 + why);
-            return 1;
-        };
+        SetDoorUnitDriver(&g_RecordingDoorDriver);
     }
 
     static int AddSpec(int nPlayer, int32_t nType, const char* pszName)

@@ -169,7 +169,6 @@ private:
         ResetEconomySeams();
         ResetObjectSeams();
         ResetSliceHooks();
-        g_DoorHooks = DoorHooks();
         g_PlayerSeams.pfnNextBuildingLink = nullptr;
         g_PlayerSeams.pfnAsBuilding = nullptr;
     }

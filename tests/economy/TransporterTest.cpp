@@ -8,7 +8,6 @@
 #include "match/GameMessage.h"
 #include "match/PlayerDivision.h"
 #include "match/PlayerModels.h"
-#include "movement/DoorMovement.h"
 #include "objects/Door.h"
 #include "objects/ObjectInfo.h"
 #include "shell/GameText.h"
@@ -215,7 +214,6 @@ TEST_F(TransporterTest, ATripLoadsSliceBySliceAndUnloadsAtOnce)
 
 TEST_F(TransporterTest, TheSuppliersDoorWalksTheTruckInAndOutAgain)
 {
-    InstallDoorMovementHooks();
     CExtractor* pCoal = world.Mine(world.m_anCoalMine[0], 5);
     CProcessingPlant* pSteel = world.Plant(world.m_anSteelWorks[0]);
     CResourceTransporter* pTruck = world.Lorry(500.0f, 620.0f);
@@ -362,6 +360,7 @@ TEST_F(TransporterTest, ASupplierThatPacksUpLetsItsTruckGoAsLoadedAndLeavesTheRo
     pTruck->UpdateSlice(1);
     ASSERT_EQ(pTruck->m_nState, TRIP_LOADING);
     pCoal->GetDoor()->LetUnitIn(pTruck->m_oi);   // the door holds it
+    pTruck->SetState(STATE_STOPPED);              // standing inside
     pCoal->StartPackUp();
     EXPECT_EQ(pTruck->m_nState, TRIP_TO_CONSUMER);
     EXPECT_EQ(pTruck->m_lCurrentLoad, 50) << "what it had loaded goes on to the consumer";

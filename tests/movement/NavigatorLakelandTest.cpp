@@ -136,7 +136,6 @@ protected:
         InitMapSquares(-1600.0f, -1600.0f, 1600.0f, 1600.0f);
         ASSERT_EQ(CreateObjectGrid(&m_File), 1);
         InstallObjectGridHooks();
-        InstallNavigatorHooks();
         LakeUnits::AddTankSpec();
     }
     void TearDown() override
@@ -169,7 +168,6 @@ protected:
         g_LandscapeSceneHooks = LandscapeSceneHooks();
         g_LandscapeSceneHooks.pfnInitMapSquares = InitMapSquares;
         InstallObjectGridHooks();
-        InstallNavigatorHooks();
         Start();
         ASSERT_TRUE(OpenDataLibraries());
         ASSERT_TRUE(m_Level.Load((m_strGame + "/lakeland.LND").c_str()));

@@ -37,7 +37,6 @@ protected:
     {
         std::fesetround(FE_TOWARDZERO);
         m_SavedMovers = g_GridMoverHooks;
-        m_SavedNavigators = g_ObjectNavigatorHooks;
         m_World.SetGround([](float, float) { return 0.0f; });
     }
     void TearDown() override
@@ -48,7 +47,6 @@ protected:
         g_pRouteSearch = nullptr;
         FreeRouteGraph();
         g_GridMoverHooks = m_SavedMovers;
-        g_ObjectNavigatorHooks = m_SavedNavigators;
         g_fi_bNavPoints = 1;
         g_fi_repelstr = 1.0f;
     }
@@ -56,7 +54,6 @@ protected:
     void Build()
     {
         m_World.Build(kCell);
-        InstallNavigatorHooks();
     }
 
     // A unit facing +z (heading 0) with its navigator and planner.
@@ -141,7 +138,6 @@ protected:
     std::vector<std::vector<LndRouteLink>> m_Links;
     std::vector<LndRouteNode> m_Nodes;
     GridMoverHooks m_SavedMovers;
-    ObjectNavigatorHooks m_SavedNavigators;
 };
 
 TEST_F(PlannerTest, DistanceAndStepKindChooseTheStages)

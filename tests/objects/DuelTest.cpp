@@ -69,7 +69,6 @@ protected:
         delete g_pObjectGrid;
         g_pObjectGrid = new CObjectGrid(nullptr, 30.0f);
         InstallObjectGridHooks();
-        InstallNavigatorHooks();
         ResetFactorySeams();
         InstallMoverClasses();
         InstallArmedVehicleClasses();

@@ -47,7 +47,6 @@ protected:
         // The route nodes take their kinds (water, land) through the grid's hooks.
         InstallObjectGridHooks();
         ASSERT_EQ(CreateObjectGrid(&m_Level), 1);
-        InstallNavigatorHooks();
         InstallArmedVehicleClasses();
         InstallCarrierHooks();
         InstallTransportShipHooks();
