@@ -5,7 +5,6 @@
 // "to_main_menu_ms" is the time until the main menu opened. Run from build/bench: the
 // game folder is build/bin beside it (or $KOLVANE_ROOT).
 #include "shell/Shell.h"
-#include "shell/ShellSeams.h"
 
 #include "win/platform.h"
 #include "win/windows.h"
@@ -22,11 +21,14 @@ namespace {
 std::chrono::steady_clock::time_point g_Start;
 double g_dMenuMs = 0.0;
 
-int MainMenuOpened(const char*, const char* const*)
-{
-    g_dMenuMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g_Start).count();
-    return 2;  // back: the program ends
-}
+// The main menu notes the time it opened and answers "back": the program ends.
+struct CMainMenuOpened : CButtonMenuAnswers {
+    int Answer(const char*, const char* const*) override
+    {
+        g_dMenuMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g_Start).count();
+        return 2;
+    }
+} g_MainMenuOpened;
 
 void BM_StartToMainMenu(benchmark::State& state)
 {
@@ -43,7 +45,7 @@ void BM_StartToMainMenu(benchmark::State& state)
     }
     PlatformSetFoldersForTest(game, user);
     PlatformUseBackend(PlatformBackend::Headless);
-    g_ShellSeams.toolkit.pfnRunButtonMenu = MainMenuOpened;
+    SetButtonMenuAnswers(&g_MainMenuOpened);
     double dTotal = 0.0;
     for (auto _ : state) {
         g_dMenuMs = 0.0;

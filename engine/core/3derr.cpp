@@ -1,5 +1,6 @@
 // Error reporters, error texts, the error context of display set-up and ThrowError.
 #include "3derr.h"
+#include "GameHooks.h"
 
 #include "win/windows.h"
 
@@ -569,6 +570,7 @@ void DebugPrintf(const char* pszFormat, ...)
 void SetEngineTraceSink(EngineTraceSink pfnSink) { g_pfnTraceSink.store(pfnSink, std::memory_order_release); }
 EngineTraceSink GetEngineTraceSink() { return g_pfnTraceSink.load(std::memory_order_acquire); }
 void SetErrorMessageBox(ErrorMessageBoxFn pfn) { g_pfnMessageBox = pfn; }
+ErrorMessageBoxFn GetErrorMessageBox() { return g_pfnMessageBox; }
 
 int EngineMessageBox(unsigned int uType, const char* pszFormat, ...)
 {

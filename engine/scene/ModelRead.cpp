@@ -2,6 +2,7 @@
 // texture name is checked; a damaged file fails with a reason in the engine trace.
 #include "3derr.h"
 #include "ModelData.h"
+#include "GameHooks.h"
 
 #include <cmath>
 #include <cstring>
@@ -38,6 +39,7 @@ void Assertion(const char* pszExpression, const char* pszSource, int nLine)
 void SetModelMaterialCreator(ModelMaterialCreator pfn) { g_pfnMaterialCreator = pfn; }
 ModelMaterialCreator GetModelMaterialCreator() { return g_pfnMaterialCreator; }
 void SetModelAssertionHook(ModelAssertionHook pfn) { g_pfnAssertionHook = pfn; }
+ModelAssertionHook GetModelAssertionHook() { return g_pfnAssertionHook; }
 
 size_t CMemoryModelSource::ReadBytes(void* pDest, size_t nSize)
 {

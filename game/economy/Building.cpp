@@ -6,7 +6,6 @@
 #include "RecordBytes.h"
 #include "Spline.h"
 #include "ai/BasePlan.h"
-#include "economy/EconomySeams.h"
 #include "economy/RecreationBuilding.h"
 #include "effects/EffectEmitter.h"
 #include "match/GameRules.h"
@@ -14,7 +13,6 @@
 #include "match/ObjectRemoval.h"
 #include "match/Player.h"
 #include "match/PlayerModels.h"
-#include "match/OrderSeams.h"
 #include "match/PlayerSeams.h"
 #include "match/Teams.h"
 #include "objects/Door.h"
@@ -656,33 +654,6 @@ int NumWorkersHook(CGameObject* pBuilding)
     return p ? p->GetNumWorkers() : 0;
 }
 
-bool EjectFirstWorkerHook(CGameObject* pBuilding)
-{
-    CBuilding* p = AsBuilding(pBuilding);
-    if (!p || (p->GetDoor() && p->GetDoor()->GetUnit() != kNoObject))
-        return false;
-    p->EjectWorker(0);
-    return true;
-}
-
-void AddWorkersToSendHook(CGameObject* pBuilding, const int32_t* pIds, int nCount)
-{
-    if (CBuilding* p = AsBuilding(pBuilding))
-        p->AddWorkersToSend(pIds, nCount);
-}
-
-void AddEjectWorkersHook(CGameObject* pBuilding, const int32_t* pIds, int nCount)
-{
-    if (CBuilding* p = AsBuilding(pBuilding))
-        p->AddEjectWorkers(pIds, nCount);
-}
-
-void SetEjectHoldHook(CGameObject* pObject, int32_t nValue)
-{
-    if (CBuilding* p = AsBuilding(pObject))
-        p->m_bHoldWorkers = nValue;
-}
-
 } // namespace
 
 void InstallBuildingHooks()
@@ -701,9 +672,5 @@ void InstallBuildingHooks()
     g_MoverHooks.pfnStartRotation = StartRotationHook;
     g_MoverHooks.pfnReplaceWorkerRecords = ReplaceWorkerRecordsHook;
     g_ObjectUnitHooks.pfnNumWorkers = NumWorkersHook;
-    g_EconomyOrderHooks.pfnEjectFirstWorker = EjectFirstWorkerHook;
-    g_EconomyOrderHooks.pfnAddWorkersToSend = AddWorkersToSendHook;
-    g_EconomyOrderHooks.pfnAddEjectWorkers = AddEjectWorkersHook;
-    g_EconomyOrderHooks.pfnSetEjectHold = SetEjectHoldHook;
     InstallRecreationBuildingHooks();
 }

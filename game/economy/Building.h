@@ -77,6 +77,11 @@ public:
     virtual void PlaceDoorPoints();
     // The same as PlaceDoorPoints: the name the construction truck and the movement code use.
     void SetUpDoor() { PlaceDoorPoints(); }
+    // The rally orders that factories and the official entry door take: the auto-move value
+    // of command 18, and the point of a move order while it is set (false when the building
+    // takes none). Other buildings ignore both.
+    virtual void SetAutoMove(int32_t /*nValue*/) {}
+    virtual bool TakeRallyPoint(const Vec3& /*vPos*/) { return false; }
 
     // The waiting queue.
     void AddWaiting(uint16_t oi);
@@ -97,6 +102,8 @@ public:
     void TakeInWorkerRecord(const WorkerRecord& record);
     // True when a worker unit left the building.
     bool EjectWorker(int nIndex);
+    // Command 8: the first worker leaves through the door; false while the door is busy.
+    bool EjectFirstWorker();
     bool SendWorkerToRest(int nIndex);
     void AddWorkersToSend(const int32_t* pIndices, int nCount);
     void AddEjectWorkers(const int32_t* pIndices, int nCount);
@@ -169,6 +176,5 @@ WorkerRecord RecordOfWorker(const CWorker* pWorker, uint16_t oiEmployer);
 // 100 also changes the record's start efficiency or skill.
 int32_t MoraleOnLeaving(WorkerRecord* pRecord);
 
-// Puts the buildings' services into the seams of the game objects, the player records and
-// the orders.
+// Puts the buildings' services into the seams of the game objects and the player records.
 void InstallBuildingHooks();

@@ -6,7 +6,7 @@
 #include "SimMath.h"
 #include "Spline.h"
 #include "economy/Building.h"
-#include "economy/EconomySeams.h"
+#include "effects/EffectSeams.h"
 #include "landscape/Landscape.h"
 #include "match/MatchGlobals.h"
 #include "match/Teams.h"
@@ -63,14 +63,14 @@ void CBuilding::StartRotation(const CEuler* pTarget)
     m_pRotationSpline->AddKey(RotationDuration(eNow.y, eTarget.y), &vPos, &eTarget, 0);
     m_pRotationSpline->Start(g_dwGameTime);
     m_nRotationState = m_nRotationState == 1 ? 0 : 3;
-    if (ArePlayersAllied(m_wPlayer, g_nLocalPlayer) && g_EconomyHooks.pfnPlaceRotationMarker)
-        m_pRotationMarker = g_EconomyHooks.pfnPlaceRotationMarker(this, m_pRotationMarker, &vPos, &eTarget);
+    if (ArePlayersAllied(m_wPlayer, g_nLocalPlayer))
+        m_pRotationMarker = PlaceRotationMarker(this, m_pRotationMarker, &vPos, &eTarget);
 }
 
 void CBuilding::StopRotation()
 {
-    if (m_pRotationMarker && g_EconomyHooks.pfnDeleteRotationMarker)
-        g_EconomyHooks.pfnDeleteRotationMarker(m_pRotationMarker);
+    if (m_pRotationMarker)
+        DeleteRotationMarker(m_pRotationMarker);
     m_pRotationMarker = nullptr;
     delete m_pRotationSpline;
     m_pRotationSpline = nullptr;

@@ -18,6 +18,3 @@ float ReduceTargetHeading(float fCurrent, float fTarget);
 // The time of a turn from one heading to the other, in ms: the angle at 20 degrees a
 // second, at least 10 ms.
 uint32_t RotationDuration(float fCurrent, float fTarget);
-
-// Puts the building's pack-up into the order seams (command 17).
-void InstallPackUpHooks();

@@ -197,6 +197,14 @@ CWorker* CBuilding::BirthWorkerFromRecord(const WorkerRecord& record, int32_t nM
     return pWorker;
 }
 
+bool CBuilding::EjectFirstWorker()
+{
+    if (m_pDoor && m_pDoor->GetUnit() != kNoObject)
+        return false;
+    EjectWorker(0);
+    return true;
+}
+
 bool CBuilding::EjectWorker(int nIndex)
 {
     if (m_Workers.size() <= 1 || (m_pDoor && m_pDoor->GetUnit() != kNoObject))

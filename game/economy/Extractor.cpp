@@ -2,12 +2,11 @@
 #include "economy/Extractor.h"
 
 #include "economy/Deposits.h"
-#include "economy/EconomySeams.h"
+#include "interface/InterfaceSeams.h"
 #include "economy/PowerSupply.h"
 #include "economy/ProcessingPlant.h"
 #include "match/GameRules.h"
 #include "match/MatchGlobals.h"
-#include "match/OrderSeams.h"
 #include "match/Player.h"
 #include "match/PlayerDivision.h"
 #include "objects/Attack.h"
@@ -87,9 +86,8 @@ CExtractor::CExtractor(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec) : 
     RecomputeExtractRate();
     const uint32_t t = Type;
     const bool bPanelKind = t == TYPE_VEHICLE_FACTORY || t == TYPE_HANGER || t == TYPE_SHIPYARD || t == TYPE_POWER_STATION;
-    if (((m_wPlayer == g_nLocalPlayer && bPanelKind) || (m_wPlayer != g_nLocalPlayer && ShowsEconomyRowsTo(m_wPlayer))) &&
-        g_EconomyHooks.pfnRefreshProductionPanel)
-        g_EconomyHooks.pfnRefreshProductionPanel(this);
+    if ((m_wPlayer == g_nLocalPlayer && bPanelKind) || (m_wPlayer != g_nLocalPlayer && ShowsEconomyRowsTo(m_wPlayer)))
+        RefreshProductionPanel(this);
 }
 
 CExtractor::~CExtractor() = default;
@@ -332,9 +330,6 @@ void InstallExtractorHooks()
     g_FactoryHooks.apfnConstruct[BirthExtractor] = [](const ObjectBirthMessage* pMsg,
                                                       const UnitSpec* pSpec) -> CGameObject* {
         return new CExtractor(pMsg, pSpec);
-    };
-    g_EconomyOrderHooks.pfnAddRemaining = [](CGameObject* pBuilding, int32_t nAmount) {
-        if (CExtractor* p = AsExtractor(pBuilding)) p->AddToStore(nAmount);
     };
     g_ObjectUnitHooks.pfnProduct = [](CGameObject* pBuilding) {
         const CExtractor* p = AsExtractor(pBuilding);

@@ -3,7 +3,7 @@
 // the record and the checksum. The orders and the queue are in FactoryOrders.cpp.
 #include "economy/Factory.h"
 
-#include "economy/EconomySeams.h"
+#include "interface/InterfaceSeams.h"
 #include "economy/PowerSupply.h"
 #include "economy/Resources.h"
 #include "landscape/GroundHeight.h"
@@ -207,8 +207,8 @@ void CFactory::MoveMaterial(int nKind, int32_t nStep, int32_t* pnStill)
     if (nReserve < nStep || *pnStill <= 0) {
         if (*pnStill > 0 && m_wPlayer == g_nLocalPlayer) {
             const UnitSpec* pSpec = GetUnitSpec(m_wPlayer, m_nVehicleOnOrder);
-            if (pSpec && pSpec->pszName && g_EconomyHooks.pfnPostRadioEventValue)
-                g_EconomyHooks.pfnPostRadioEventValue(kRadioFactoryLacks, m_oi, m_nVehicleOnOrder);
+            if (pSpec && pSpec->pszName)
+                PostRadioEventValue(kRadioFactoryLacks, m_oi, m_nVehicleOnOrder);
         }
         return;
     }
@@ -259,8 +259,8 @@ void CFactory::BuildStep()
     const bool bPanel = IsPanelMachine();
     const int32_t nStill = m_lAmtSteelForBuild + m_lAmtAmmoForBuild + m_lAmtFuelForBuild;
     if (nStill == 0) {
-        if (bPanel && g_EconomyHooks.pfnSetProductionItemProgress)
-            g_EconomyHooks.pfnSetProductionItemProgress(m_nPanelKey, -1);
+        if (bPanel)
+            SetProductionItemProgress(m_nPanelKey, -1);
         m_ConstructionState = FACTORY_COMPLETE;
         return;
     }
@@ -268,8 +268,8 @@ void CFactory::BuildStep()
     if (nNeeded <= 0)
         return;
     m_nProgressShown = FloatToInt(100.0f - float(nStill + 1) / float(nNeeded) * 100.0f);
-    if (bPanel && g_EconomyHooks.pfnSetProductionItemProgress)
-        g_EconomyHooks.pfnSetProductionItemProgress(m_nPanelKey, m_nProgressShown);
+    if (bPanel)
+        SetProductionItemProgress(m_nPanelKey, m_nProgressShown);
 }
 
 bool CFactory::IsPanelMachine() const
@@ -311,8 +311,8 @@ void CFactory::BirthVehicle()
     }
     if (nOwner < kPlayerCount)
         ++g_aPlayers[nOwner].m_anPeriod[STAT_UNITS_PRODUCED];
-    if (IsPanelMachine() && g_EconomyHooks.pfnUpdateProductionItem)
-        g_EconomyHooks.pfnUpdateProductionItem(m_nPanelKey, m_oi);
+    if (IsPanelMachine())
+        UpdateProductionItem(m_nPanelKey, m_oi);
     m_oiNewVehicleInside = oi;
     if (m_pDoor) {
         m_pDoor->LetUnitIn(oi);
@@ -337,9 +337,8 @@ void CFactory::ReleaseNewVehicle(uint16_t oi)
             pArmed->SetAttackMode(0);
         if (m_bJoinGroup) {
             // The command panel of the owner's machine files the unit in its group (0..9).
-            if (pVehicle->m_wPlayer == g_nLocalPlayer && m_nGroupNumber >= 0 && m_nGroupNumber <= 9 &&
-                g_EconomyHooks.pfnJoinUnitGroup)
-                g_EconomyHooks.pfnJoinUnitGroup(pVehicle, m_nGroupNumber);
+            if (pVehicle->m_wPlayer == g_nLocalPlayer && m_nGroupNumber >= 0 && m_nGroupNumber <= 9)
+                SendJoinGroupCommand(m_nGroupNumber, pVehicle->m_oi, m_oi);
         } else if (m_bMoveToDest) {
             if (CNavigator* pNavigator = GetNavigator(pVehicle)) {
                 pNavigator->Stop();

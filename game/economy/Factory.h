@@ -52,6 +52,10 @@ public:
     // Production (the factory's own steps; the orders and queue are below).
     void SetBuildCosts();
     void SetRallyPoint(const Vec3& vPos);
+    // m_bAutoMove; while it is 1 a move order's point becomes the rally point and the
+    // vehicles drive there.
+    void SetAutoMove(int32_t nValue) override { m_bAutoMove = nValue; }
+    bool TakeRallyPoint(const Vec3& vPos) override;
     void RemoveRallyMarker();
     void ReleaseNewVehicle(uint16_t oi);
     int CountOrders(int32_t nSpecIndex) const;
@@ -152,6 +156,6 @@ void SetPrimary(CGameObject* pBuilding, int nPlayer, int32_t nTypeCode);
 // The factory that an object is, null for any other object.
 CFactory* AsFactory(CGameObject* pObject);
 
-// Puts the factory constructors into the object factory and the factory hooks into the
-// order seams (production, drop, rally and group commands).
+// Puts the factory constructors into the object factory and the removal of the rally
+// marker into the object seams.
 void InstallFactoryHooks();

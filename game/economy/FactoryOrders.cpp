@@ -6,7 +6,7 @@
 #include "economy/Factory.h"
 
 #include "economy/BuildingRegistry.h"
-#include "economy/EconomySeams.h"
+#include "interface/InterfaceSeams.h"
 #include "economy/Resources.h"
 #include "economy/Shipyard.h"
 #include "match/CommandDispatch.h"
@@ -17,10 +17,8 @@
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
 #include "match/OrderGroups.h"
-#include "match/OrderSeams.h"
 #include "match/Player.h"
 #include "match/Teams.h"
-#include "match/UnitOrderSeams.h"
 #include "objects/Door.h"
 #include "objects/FactorySeams.h"
 #include "objects/ObjectSeams.h"
@@ -181,8 +179,8 @@ bool CFactory::SetOrder(int32_t nSpecIndex)
     m_bProducePending = false;
     if (g_GameRules.SharesControl(m_wPlayer)) {
         const uint16_t nPartner = g_GameRules.GetControlPartner(m_wPlayer);
-        if (nPartner == g_nLocalPlayer && !IsComputer(nPartner) && g_EconomyHooks.pfnGetProductionItemKey)
-            m_nPanelKey = g_EconomyHooks.pfnGetProductionItemKey(nSpecIndex);
+        if (nPartner == g_nLocalPlayer && !IsComputer(nPartner))
+            m_nPanelKey = GetProductionItemKey(nSpecIndex);
     }
     return true;
 }
@@ -211,10 +209,9 @@ void CFactory::DropOrder()
     m_ConstructionState = FACTORY_BUILDING;
     m_bCostsDue = false;
     if (IsPanelMachine()) {
-        if (g_EconomyHooks.pfnSetProductionItemProgress)
-            g_EconomyHooks.pfnSetProductionItemProgress(m_nPanelKey, -1);
-        if (m_bHalted && g_EconomyHooks.pfnUpdateProductionItem)
-            g_EconomyHooks.pfnUpdateProductionItem(m_nPanelKey, m_oi);
+        SetProductionItemProgress(m_nPanelKey, -1);
+        if (m_bHalted)
+            UpdateProductionItem(m_nPanelKey, m_oi);
     }
 }
 
@@ -266,8 +263,7 @@ void CFactory::HandOverOrders()
         const bool bShared = g_GameRules.SharesControl(nOwner);
         const uint16_t nPartner = g_GameRules.GetControlPartner(nOwner);
         for (const FactoryOrder& order : orders) {
-            if (g_EconomyHooks.pfnUpdateProductionItem)
-                g_EconomyHooks.pfnUpdateProductionItem(order.nPanelKey, m_oi);
+            UpdateProductionItem(order.nPanelKey, m_oi);
             if (bShared && nPartner < kPlayerCount) {
                 uint8_t ab[kQueueEditSize] = {};
                 CGameMessage* pMessage = reinterpret_cast<CGameMessage*>(ab);
@@ -296,8 +292,8 @@ void CFactory::HandOverOrders()
         return;
     for (const FactoryOrder& order : orders) {
         const int32_t nKey = pTarget->OrderUnit(order.nSpecIndex, order.nPanelKey, 0);
-        if (nKey != -1 && nOwner == g_nLocalPlayer && g_EconomyHooks.pfnAddProductionItemFactory)
-            g_EconomyHooks.pfnAddProductionItemFactory(nKey, pTarget->m_oi);
+        if (nKey != -1 && nOwner == g_nLocalPlayer)
+            AddProductionItemFactory(nKey, pTarget->m_oi);
     }
 }
 
@@ -305,65 +301,10 @@ void CFactory::HandOverOrders()
 
 namespace {
 
-void HookDropOrder(CGameObject* pObject)
-{
-    if (CFactory* pFactory = AsFactory(pObject))
-        pFactory->DropOrder();
-}
-
-void HookStartNextOrder(CGameObject* pObject)
-{
-    if (CFactory* pFactory = AsFactory(pObject))
-        pFactory->StartNextOrder();
-}
-
-void HookSetCurrentOrder(CGameObject* pObject, int32_t nOrder)
-{
-    if (CFactory* pFactory = AsFactory(pObject))
-        pFactory->SetOrder(nOrder);
-}
-
-void HookRestartProduction(CGameObject* pObject)
-{
-    if (CFactory* pFactory = AsFactory(pObject))
-        pFactory->RestartProduction();
-}
-
-void HookSetAutoMove(CGameObject* pObject, int32_t nValue)
-{
-    if (CFactory* pFactory = AsFactory(pObject))
-        pFactory->m_bAutoMove = nValue;
-}
-
-void HookSetJoinGroup(CGameObject* pObject, int32_t bJoin, uint16_t nGroup)
-{
-    if (CFactory* pFactory = AsFactory(pObject)) {
-        pFactory->m_bJoinGroup = bJoin;
-        pFactory->m_nGroupNumber = nGroup;
-    }
-}
-
-bool HookTakeRallyPoint(CGameObject* pObject, const Vec3* pPos)
-{
-    CFactory* pFactory = AsFactory(pObject);
-    if (!pFactory || !pPos || pFactory->m_bAutoMove != 1)
-        return false;
-    pFactory->SetRallyPoint(*pPos);
-    pFactory->m_bMoveToDest = 1;
-    pFactory->m_bAutoMove = 0;
-    return true;
-}
-
 void HookDeleteRallyMarker(CGameObject* pObject)
 {
     if (CFactory* pFactory = AsFactory(pObject))
         pFactory->RemoveRallyMarker();
-}
-
-void HookHalt(CGameObject* pObject)
-{
-    if (CFactory* pFactory = AsFactory(pObject))
-        pFactory->Halt();
 }
 
 // The bodies of commands 39 and 3 as the computer player runs them here; the network's
@@ -373,8 +314,8 @@ void RunProduce(const CGameMessage* pMessage)
     CFactory* pFactory = AsFactory(GetGameObject(ReadMessageU16(pMessage, 18)));
     if (!pFactory || !g_GameRules.CanMine(pFactory->m_wPlayer))
         return;
-    HookSetCurrentOrder(pFactory, ReadMessageI32(pMessage, 12));
-    HookRestartProduction(pFactory);
+    pFactory->SetOrder(ReadMessageI32(pMessage, 12));
+    pFactory->RestartProduction();
 }
 
 void RunFactoryNext(const CGameMessage* pMessage)
@@ -413,9 +354,7 @@ void OnCommandQueueEdit(const CGameMessage* pMessage)
     const uint16_t b = ReadMessageU16(pMessage, 14);
     if (g_nLocalPlayer != a && g_nLocalPlayer != b)
         return;
-    if (g_EconomyHooks.pfnEditProductionItem)
-        g_EconomyHooks.pfnEditProductionItem(ReadMessageI32(pMessage, 16), ReadMessageU16(pMessage, 20),
-                                             ReadMessageI32(pMessage, 22));
+    EditProductionItem(ReadMessageI32(pMessage, 16), ReadMessageU16(pMessage, 20), ReadMessageI32(pMessage, 22));
 }
 
 void OnCommandFactoryOrder(const CGameMessage* pMessage)
@@ -461,17 +400,19 @@ CGameObject* ConstructShipyard(const ObjectBirthMessage* pMsg, const UnitSpec* p
 
 OrderGroup FactoryOrderGroup() { return {kHandlers, kRules}; }
 
+bool CFactory::TakeRallyPoint(const Vec3& vPos)
+{
+    if (m_bAutoMove != 1)
+        return false;
+    SetRallyPoint(vPos);
+    m_bMoveToDest = 1;
+    m_bAutoMove = 0;
+    return true;
+}
+
 void InstallFactoryHooks()
 {
     g_FactoryHooks.apfnConstruct[BirthFactory] = ConstructFactory;
     g_FactoryHooks.apfnConstruct[BirthFactoryVariant] = ConstructShipyard;
-    g_EconomyOrderHooks.pfnFactoryDropOrder = HookDropOrder;
-    g_EconomyOrderHooks.pfnFactoryStartNextOrder = HookStartNextOrder;
-    g_EconomyOrderHooks.pfnFactorySetCurrentOrder = HookSetCurrentOrder;
-    g_EconomyOrderHooks.pfnFactoryRestartProduction = HookRestartProduction;
-    g_EconomyOrderHooks.pfnSetAutoMove = HookSetAutoMove;
-    g_EconomyOrderHooks.pfnSetJoinGroup = HookSetJoinGroup;
-    g_UnitOrderHooks.pfnTakeRallyPoint = HookTakeRallyPoint;
     g_ObjectInterfaceHooks.pfnDeleteRallyMarker = HookDeleteRallyMarker;
-    g_EconomyHooks.pfnHaltFactory = HookHalt;
 }

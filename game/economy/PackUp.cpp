@@ -8,12 +8,13 @@
 
 #include "ModelAnim.h"
 #include "ai/BasePlan.h"
-#include "economy/EconomySeams.h"
+#include "economy/Factory.h"
+#include "economy/ResourceTransporter.h"
+#include "units/TunnelEntrance.h"
 #include "economy/Resources.h"
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
 #include "match/ObjectRemoval.h"
-#include "match/OrderSeams.h"
 #include "match/Slices.h"
 #include "objects/Door.h"
 #include "objects/KindLookup.h"
@@ -93,15 +94,14 @@ void CBuilding::StartPackUp()
     // A second order changes nothing.
     if (m_nPackUpMode != 0)
         return;
-    if (IsFactoryKind(Type) && g_EconomyHooks.pfnHaltFactory)
-        g_EconomyHooks.pfnHaltFactory(this);
-    if ((Type & TYPE_RESOURCE_HOLDER) == TYPE_RESOURCE_HOLDER && g_EconomyHooks.pfnReleaseAssignedTransporter)
-        g_EconomyHooks.pfnReleaseAssignedTransporter(this);
+    if (CFactory* pFactory = IsFactoryKind(Type) ? AsFactory(this) : nullptr)
+        pFactory->Halt();
+    if ((Type & TYPE_RESOURCE_HOLDER) == TYPE_RESOURCE_HOLDER)
+        ReleaseAssignedTransporter(this);
     if (m_pDoor && m_pDoor->GetUnit() != kNoObject) {
         if (CGameObject* pUnit = GetGameObject(m_pDoor->GetUnit())) {
             if (pUnit->Type == TYPE_RESOURCE_TRUCK || pUnit->Type == TYPE_FUEL_TRUCK) {
-                if (g_EconomyHooks.pfnReleaseTransporterAtDoor)
-                    g_EconomyHooks.pfnReleaseTransporterAtDoor(pUnit, this);
+                ReleaseTransporterAtDoor(pUnit, this);
             } else {
                 RemoveWaiting(pUnit);
             }
@@ -152,9 +152,10 @@ int CBuilding::PackUpStep()
         pTruck->m_bBirthFlag = 0;
     }
     RemoveFromBasePlan(m_wPlayer, m_oi);
-    // A tunnel entrance cleans up through the same hook as the official entry door.
-    if ((Type == TYPE_OFFICIAL_TUNNEL || Type == TYPE_TUNNEL) && g_EconomyHooks.pfnEntryDoorPackedUp)
-        g_EconomyHooks.pfnEntryDoorPackedUp(this);
+    // A tunnel entrance cleans up as the official entry door does.
+    if (Type == TYPE_OFFICIAL_TUNNEL || Type == TYPE_TUNNEL)
+        if (CTunnelEntrance* pEntrance = AsTunnelEntrance(this))
+            pEntrance->Teardown();
     // The building is deleted here: nothing of it is touched afterwards.
     RemoveObjectById(m_oi);
     return 0;
@@ -192,12 +193,4 @@ void CBuilding::TransferToTruck(ConstructionTruck* pTruck)
     for (const WorkerRecord& w : m_Workers)
         pTruck->m_Workers.push_back(WorkerRecord{w.m_fStartWorkEfficiency, w.m_fCurrentWorkEfficiency, w.m_nSkillLevel,
                                                  w.m_nStamina, w.m_oiEmployer, 0});
-}
-
-void InstallPackUpHooks()
-{
-    g_EconomyOrderHooks.pfnStartPackUp = [](CGameObject* pObject) {
-        if (CBuilding* p = AsBuilding(pObject))
-            p->StartPackUp();
-    };
 }

@@ -2,7 +2,7 @@
 // conversion and the power step.
 #include "economy/ProcessingPlant.h"
 
-#include "economy/EconomySeams.h"
+#include "economy/ResourceTransporter.h"
 #include "economy/PowerSupply.h"
 #include "economy/TransportRequests.h"
 #include "match/MatchGlobals.h"
@@ -137,11 +137,10 @@ void CProcessingPlant::GetResourceFields(ResourceHolderFields* pFields)
 
 void CProcessingPlant::OnObjectRemoved(CGameObject* pObject)
 {
-    if (pObject && (pObject->Type == TYPE_RESOURCE_TRUCK || pObject->Type == TYPE_FUEL_TRUCK) &&
-        g_EconomyHooks.pfnTransporterTrip) {
+    if (pObject && (pObject->Type == TYPE_RESOURCE_TRUCK || pObject->Type == TYPE_FUEL_TRUCK)) {
         uint16_t oiConsumer = kNoObject;
         int nKind = -1;
-        if (g_EconomyHooks.pfnTransporterTrip(pObject, &oiConsumer, &nKind) && oiConsumer == m_oi && IsKind(nKind))
+        if (TransporterTrip(pObject, &oiConsumer, &nKind) && oiConsumer == m_oi && IsKind(nKind))
             m_abWaitingForDelivery[nKind] = 0;
     }
     CExtractor::OnObjectRemoved(pObject);

@@ -2,7 +2,6 @@
 
 #include "RecordBytes.h"
 #include "match/MatchGlobals.h"
-#include "match/OrderSeams.h"
 #include "match/Player.h"
 #include "match/Teams.h"
 #include "objects/Door.h"
@@ -27,12 +26,12 @@ constexpr RecDevice s_aDevices[kRecDeviceKinds] = {
     {62000, 2}, {53000, 4}, {67000, 3}, {85000, 6}, {92300, 7}, {43000, 1},  {16500, 1}, {100500, 32},
 };
 
+} // namespace
+
 CRecreationBuilding* AsRecreation(CGameObject* pObject)
 {
     return pObject && pObject->Type == TYPE_RECREATION ? dynamic_cast<CRecreationBuilding*>(pObject) : nullptr;
 }
-
-} // namespace
 
 int32_t GetRecDeviceCost(int nKind) { return nKind >= 0 && nKind < kRecDeviceKinds ? s_aDevices[nKind].nCost : 0; }
 
@@ -353,29 +352,9 @@ CGameObject* ConstructRecreationBuilding(const ObjectBirthMessage* pMsg, const U
     return new (std::nothrow) CRecreationBuilding(pMsg, pSpec);
 }
 
-bool RecreationDevicePrice(CGameObject* pBuilding, int nKind, int32_t nCount, int32_t* pnPrice)
-{
-    return AsRecreation(pBuilding) && GetRecDevicePrice(nKind, nCount, pnPrice);
-}
-
-void AddDevicesHook(CGameObject* pBuilding, const int32_t* pnAmounts, int nCount)
-{
-    if (CRecreationBuilding* p = AsRecreation(pBuilding))
-        p->AddDevices(pnAmounts, nCount);
-}
-
-void RecreationSendHook(CGameObject* pBuilding, const int32_t* pIds, int nCount)
-{
-    if (CRecreationBuilding* p = AsRecreation(pBuilding))
-        p->AddWorkersToSendList(pIds, nCount);
-}
-
 } // namespace
 
 void InstallRecreationBuildingHooks()
 {
     g_FactoryHooks.apfnConstruct[BirthRecreationBuilding] = ConstructRecreationBuilding;
-    g_EconomyOrderHooks.pfnRecreationDevicePrice = RecreationDevicePrice;
-    g_EconomyOrderHooks.pfnAddDevices = AddDevicesHook;
-    g_EconomyOrderHooks.pfnRecreationAddWorkersToSend = RecreationSendHook;
 }

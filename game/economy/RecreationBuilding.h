@@ -65,9 +65,12 @@ private:
     void ReleaseStep();
 };
 
+// The object as a recreation building, null when it is none.
+CRecreationBuilding* AsRecreation(CGameObject* pObject);
+
 // The player's live worker units going to or working for the building, plus its bludgers
 // in the player's first recreation building.
 int CountWorkersOfEmployer(uint16_t oiEmployer, int nPlayer);
 
-// The recreation building's constructor and its orders' hooks.
+// The recreation building's constructor.
 void InstallRecreationBuildingHooks();

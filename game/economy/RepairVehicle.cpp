@@ -2,11 +2,11 @@
 
 #include "Model.h"
 #include "economy/Building.h"
-#include "economy/EconomySeams.h"
+#include "effects/EffectSeams.h"
+#include "units/MineLayer.h"
 #include "match/ComponentData.h"
 #include "match/MapSquares.h"
 #include "match/MatchGlobals.h"
-#include "match/OrderSeams.h"
 #include "movement/ObjectGrid.h"
 #include "objects/Armed.h"
 #include "objects/ArmedWeapons.h"
@@ -69,7 +69,8 @@ bool IsMineLayer(const CGameObject* p) { return int32_t(p->Type) == kTypeMineLay
 
 int MinesPlaced(CGameObject* p)
 {
-    return g_EconomyHooks.pfnMinesPlaced ? g_EconomyHooks.pfnMinesPlaced(p) : 0;
+    const CMineLayer* pLayer = AsMineLayer(p);
+    return pLayer ? pLayer->m_usMinesPlaced : 0;
 }
 
 // ---- The repair vehicle's row ---------------------------------------------------------------
@@ -147,7 +148,7 @@ void CServiceUnit::MakeParts()
 bool CServiceUnit::SetState(uint32_t dwBits)
 {
     if (!CVehicle::SetState(dwBits)) return false;
-    if (m_Traits.bWake && g_EconomyHooks.pfnShipWake) g_EconomyHooks.pfnShipWake(this, IsMoving(this));
+    if (m_Traits.bWake) SetShipWake(this, IsMoving(this));
     return true;
 }
 
@@ -505,9 +506,9 @@ void CServiceUnit::StepAim()
 
 void CServiceUnit::ShowSparks(CGameObject* pTarget, uint32_t dwColour) const
 {
-    if (!pTarget->IsVisible() || !g_EconomyHooks.pfnServiceSparks) return;
+    if (!pTarget->IsVisible()) return;
     const Vec3 vPoint = ServicePoint(pTarget);
-    g_EconomyHooks.pfnServiceSparks(pTarget, &vPoint, dwColour);
+    ShowServiceSparks(pTarget, &vPoint, dwColour);
 }
 
 void CServiceUnit::StepRepair()
@@ -558,8 +559,8 @@ void CServiceUnit::StepRearm()
     int32_t nAmount = 0;
     if (pArmed)
         nAmount = pArmed->Rearm(1);
-    else if (g_EconomyHooks.pfnRestockMines)
-        nAmount = g_EconomyHooks.pfnRestockMines(pTarget, 1);
+    else if (CMineLayer* pLayer = AsMineLayer(pTarget))
+        nAmount = pLayer->RestockMines(1);
     m_nAmmoStocks = std::max(0, m_nAmmoStocks - nAmount);
     ShowSparks(pTarget, kRearmSparks);
     if (IsMoving(pTarget))
@@ -890,28 +891,6 @@ int32_t AmmoStocksHook(CGameObject* p)
     return pService ? pService->m_nAmmoStocks : 0;
 }
 
-int RepairStateHook(CGameObject* p)
-{
-    const CRepairVehicle* pVehicle = AsRepairVehicle(p);
-    return pVehicle ? pVehicle->m_RepairState : 0;
-}
-
-bool NeedsServiceHook(CGameObject* p, uint16_t oi)
-{
-    const CServiceUnit* pService = AsServiceUnit(p);
-    return pService && pService->NeedsService(oi);
-}
-
-void SetRepairRestockHook(CGameObject* p, CGameObject* pYard)
-{
-    if (CRepairVehicle* pVehicle = AsRepairVehicle(p)) pVehicle->SetStockYard(pYard ? pYard->m_oi : kNoObject);
-}
-
-void ResetServiceHook(CGameObject* p, int nMode)
-{
-    if (CRepairVehicle* pVehicle = AsRepairVehicle(p)) pVehicle->ResetService(nMode != 0);
-}
-
 // The building side of the yard seams that the fighting code and the service units share:
 // the waiting queue and the work rate of the building object.
 void AddWaitingAt(CGameObject* pBuilding, uint16_t oi)
@@ -973,9 +952,4 @@ void InstallRepairVehicleHooks()
     g_AttackHooks.pfnAutoRepairCount = AutoRepairCountHook;
     g_AttackHooks.pfnAmmoStocks = AmmoStocksHook;
     g_AttackHooks.pfnServicePosition = ServicePositionHook;
-
-    g_UnitKindOrderHooks.pfnRepairServiceState = RepairStateHook;
-    g_UnitKindOrderHooks.pfnNeedsService = NeedsServiceHook;
-    g_UnitKindOrderHooks.pfnSetRepairRestock = SetRepairRestockHook;
-    g_UnitKindOrderHooks.pfnResetService = ResetServiceHook;
 }

@@ -193,7 +193,7 @@ CServiceUnit* AsServiceUnit(CGameObject* pObject);
 CRepairVehicle* AsRepairVehicle(CGameObject* pObject);
 
 // Puts the repair vehicle's constructor into the object factory and the service units'
-// hooks into the moving and armed units' and the orders' seams.
+// hooks into the moving and armed units' seams.
 void InstallRepairVehicleHooks();
 // The same for both service units: the repair vehicle's, then the supply ship's.
 void InstallServiceUnitHooks();

@@ -5,7 +5,7 @@
 #include "economy/FuelTransporter.h"
 #include "economy/TransportDispatch.h"
 #include "economy/BuildingRegistry.h"
-#include "economy/EconomySeams.h"
+#include "interface/InterfaceSeams.h"
 #include "economy/Extractor.h"
 #include "economy/PowerSupply.h"
 #include "economy/ProcessingPlant.h"
@@ -13,7 +13,6 @@
 #include "economy/TransportRequests.h"
 #include "match/GameRules.h"
 #include "match/MatchGlobals.h"
-#include "match/OrderSeams.h"
 #include "match/Player.h"
 #include "match/PlayerDivision.h"
 #include "match/PlayerModels.h"
@@ -92,14 +91,14 @@ const char* KindName(int nKind)
 
 void PostRouteEvent(const CResourceTransporter* pTruck, int nEvent, uint16_t oiFirst, uint16_t oiSecond)
 {
-    if (!g_EconomyHooks.pfnPostRadioEventPair || pTruck->m_wPlayer != g_nLocalPlayer)
+    if (pTruck->m_wPlayer != g_nLocalPlayer)
         return;
     for (uint16_t oi : {oiFirst, oiSecond}) {
         const CGameObject* p = GetGameObject(oi);
         if (p && p->m_wPlayer != g_nLocalPlayer)
             return;
     }
-    g_EconomyHooks.pfnPostRadioEventPair(nEvent, oiFirst, oiSecond);
+    PostRadioEventPair(nEvent, oiFirst, oiSecond);
 }
 
 } // namespace
@@ -861,12 +860,7 @@ CGameObject* ConstructTransporter(const ObjectBirthMessage* pMsg, const UnitSpec
     return new (std::nothrow) CResourceTransporter(pMsg, pSpec);
 }
 
-void AssignTransporter(CGameObject* pTransporter, CGameObject* pBuilding)
-{
-    CResourceTransporter* pTruck = AsResourceTransporter(pTransporter);
-    if (pTruck && pBuilding)
-        pTruck->AssignToBuilding(pBuilding->m_oi);
-}
+} // namespace
 
 bool TransporterTrip(CGameObject* pTransporter, uint16_t* poiConsumer, int* pnKind)
 {
@@ -878,7 +872,6 @@ bool TransporterTrip(CGameObject* pTransporter, uint16_t* poiConsumer, int* pnKi
     return true;
 }
 
-// A building that packs up is dropped from every route of its owner's transporters.
 void ReleaseAssignedTransporter(CGameObject* pBuilding)
 {
     if (!pBuilding)
@@ -897,15 +890,9 @@ void ReleaseTransporterAtDoor(CGameObject* pTransporter, CGameObject* pBuilding)
         pTruck->ReleaseAtDoor(AsBuilding(pBuilding));
 }
 
-} // namespace
-
 void InstallTransporterHooks()
 {
     g_FactoryHooks.apfnConstruct[BirthResourceTransporter] = &ConstructTransporter;
-    g_EconomyOrderHooks.pfnAssignTransporter = &AssignTransporter;
-    g_EconomyHooks.pfnTransporterTrip = &TransporterTrip;
-    g_EconomyHooks.pfnReleaseAssignedTransporter = &ReleaseAssignedTransporter;
-    g_EconomyHooks.pfnReleaseTransporterAtDoor = &ReleaseTransporterAtDoor;
 }
 
 void InstallTransportHooks()

@@ -145,7 +145,15 @@ private:
 // The object as a resource transporter (0x201 or 0x204), else null.
 CResourceTransporter* AsResourceTransporter(CGameObject* pObject);
 
-// Puts the transporter's constructor and hooks into their seams.
+// A resource or fuel transporter on a trip: the consumer it carries to and the kind; false
+// when it is on none (or is no transporter).
+bool TransporterTrip(CGameObject* pTransporter, uint16_t* poiConsumer, int* pnKind);
+// Packing up begins: a building is dropped from every route of its owner's transporters,
+// and a transporter in its door takes its own release step.
+void ReleaseAssignedTransporter(CGameObject* pBuilding);
+void ReleaseTransporterAtDoor(CGameObject* pTransporter, CGameObject* pBuilding);
+
+// Puts the transporter's constructor into the object factory.
 void InstallTransporterHooks();
 // Everything of the transport: both transporter classes, the dispatcher and their seams.
 void InstallTransportHooks();

@@ -5,7 +5,6 @@
 #include "Extractor.h"
 #include "match/ComponentData.h"
 #include "match/GameRules.h"
-#include "match/OrderSeams.h"
 #include "match/Player.h"
 #include "objects/FactorySeams.h"
 #include "objects/GameObject.h"
@@ -407,8 +406,6 @@ int32_t GetSpecResource(const UnitSpec* pSpec, int nResource)
 
 void InstallResourceHooks()
 {
-    g_EconomyOrderHooks.pfnSpecAmmoCapacity = [](const UnitSpec* pSpec) { return int(GetSpecAmmoCapacity(pSpec)); };
-    g_EconomyOrderHooks.pfnSpecFuelCapacity = [](const UnitSpec* pSpec) { return int(GetSpecFuelCapacity(pSpec)); };
     g_MoverHooks.pfnSpecResource = GetSpecResource;
     g_ObjectInfoHooks.pfnFindPlayerObjectOfType = FindPlayerObjectOfType;
 }

@@ -1,13 +1,12 @@
 #include "economy/ServiceOrders.h"
 
-#include "economy/EconomySeams.h"
+#include "interface/InterfaceSeams.h"
 #include "economy/SupplyShip.h"
 #include "match/CommandValidator.h"
 #include "match/GameMessage.h"
 #include "match/LocalDelivery.h"
 #include "match/MatchGlobals.h"
 #include "match/OrderGroups.h"
-#include "match/OrderSeams.h"
 #include "match/Teams.h"
 #include "objects/Attack.h"
 #include "objects/FactorySeams.h"
@@ -47,11 +46,6 @@ const CommandRule kRules[] = {
 
 void OrderSelectionToService(CGameObject* pAt) { HandleServiceClick(pAt); }
 
-void SetShipYardHook(CGameObject* p, CGameObject* pYard)
-{
-    if (CSupplyShip* pShip = AsSupplyShip(p)) pShip->SetShipYard(pYard ? pYard->m_oi : kNoObject);
-}
-
 CGameObject* FirstShipYardHook(int nPlayer) { return GetGameObject(FindFirstShipYard(nPlayer)); }
 
 CGameObject* ConstructSupplyShip(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
@@ -78,10 +72,10 @@ void OnCommandServiceAt(const CGameMessage* pMessage)
 
 bool HandleServiceClick(CGameObject* pClicked)
 {
-    if (!pClicked || !g_EconomyHooks.pfnOwnSelection) return false;
+    if (!pClicked) return false;
     if (pClicked->m_wPlayer != g_nLocalPlayer && !ArePlayersAllied(g_nLocalPlayer, pClicked->m_wPlayer)) return false;
     std::array<uint16_t, kMaxServiceUnits> selection;
-    const int nSelected = std::min(g_EconomyHooks.pfnOwnSelection(selection.data(), kMaxServiceUnits), kMaxServiceUnits);
+    const int nSelected = std::min(GetOwnSelection(selection.data(), kMaxServiceUnits), kMaxServiceUnits);
     if (nSelected <= 0) return false;
     CGameObject* pFirst = GetGameObject(selection[0]);
     if (!IsServiceType(pFirst) || pFirst == pClicked) return false;
@@ -107,6 +101,5 @@ void InstallServiceUnitHooks()
     InstallRepairVehicleHooks();
     g_FactoryHooks.apfnConstruct[BirthSupplyShip] = ConstructSupplyShip;
     g_AttackHooks.pfnFindFirstShipYard = FirstShipYardHook;
-    g_UnitKindOrderHooks.pfnSetShipYard = SetShipYardHook;
     g_ObjectInfoHooks.pfnOrderSelectionToService = OrderSelectionToService;
 }

@@ -1,6 +1,7 @@
 #include "economy/Trade.h"
 
-#include "economy/EconomySeams.h"
+#include "interface/InterfaceSeams.h"
+#include "units/Airfield.h"
 #include "economy/Resources.h"
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
@@ -89,11 +90,6 @@ ResourceCost CreditsCost(int32_t nCredits)
     return cost;
 }
 
-// A plain radio entry on this machine.
-void PostNotice(const char* pszText)
-{
-    if (g_EconomyHooks.pfnPushRadioText) g_EconomyHooks.pfnPushRadioText(pszText);
-}
 
 const char* Text(int nIndex)
 {
@@ -105,14 +101,14 @@ void PostAmountNotice(int32_t nAmount, int nText)
 {
     char sz[256];
     snprintf(sz, sizeof sz, "%d %s", int(nAmount), Text(nText));
-    PostNotice(sz);
+    PushRadioText(sz);
 }
 
 void PostGiftNotice(int nOther, int nText)
 {
     char sz[256];
     snprintf(sz, sizeof sz, "%s %d %s", Text(TEXT_GIFT), nOther, Text(nText));
-    PostNotice(sz);
+    PushRadioText(sz);
 }
 
 // The holder fields of an object; all empty for an object that holds nothing.
@@ -420,7 +416,7 @@ void OnCommandBuyResources(const CGameMessage* pMessage)
     for (int nSlot : kMarketOrder) nTotal += std::max(0, VectorAt(pMessage, 42, nSlot));
     const int32_t nCredits = player.m_anStocks[STOCK_CREDITS];
     if (nCredits != kUnlimitedStock && nCredits < nTotal) {
-        if (nPlayer == int(g_nLocalPlayer)) PostNotice(Text(TEXT_PURCHASE_REFUSED));
+        if (nPlayer == int(g_nLocalPlayer)) PushRadioText(Text(TEXT_PURCHASE_REFUSED));
         return;
     }
     int32_t nSpent = 0;
@@ -567,7 +563,7 @@ void OnCommandGiveUnit(const CGameMessage* pMessage)
             pMover->m_Navigator.MoveTo(&vHome, 0.0f, 10.0f, 2);
     if (HasType(pObject->Type, TYPE_AIRCRAFT)) {
         pObject->m_oiParent = kNoObject;
-        if (g_EconomyHooks.pfnFindPlayerAirfield) pObject->m_oiParent = g_EconomyHooks.pfnFindPlayerAirfield(nNewOwner);
+        if (const CGameObject* pAirfield = FindPlayerAirfield(nNewOwner)) pObject->m_oiParent = pAirfield->m_oi;
     }
     if (nNewOwner == int(g_nLocalPlayer)) pObject->Show();
     pObject->m_nOriginalOwner = nOldOwner;

@@ -2,9 +2,47 @@
 
 // Asked by the shell, the front end and the toolkit.
 
+void DrawEffectLists(IDirect3DDevice3*) {}
+void AdvanceVertexAnimation(uint32_t) {}
+void FreeDebrisTemplates() {}
+bool GetDayCycle(float*, float*) { return false; }
+void SetDayLength(float) {}
+void SetDayTime(float) {}
+
 // Asked by the match session and its slices.
 
 // Asked by the game commands and the economy.
+
+namespace {
+OrderEffectListener* s_pOrderListener = nullptr;
+} // namespace
+
+void SetOrderEffectListener(OrderEffectListener* pListener) { s_pOrderListener = pListener; }
+
+void SpawnEffectAt(int nKind, const Vec3* pPos)
+{
+    if (s_pOrderListener) s_pOrderListener->SpawnEffectAt(nKind, pPos);
+}
+
+void SetShipWake(CGameObject* pShip, bool bOn)
+{
+    if (s_pOrderListener) s_pOrderListener->SetShipWake(pShip, bOn);
+}
+
+void ShowServiceSparks(CGameObject* pTarget, const Vec3* pAt, uint32_t dwColour)
+{
+    if (s_pOrderListener) s_pOrderListener->ShowServiceSparks(pTarget, pAt, dwColour);
+}
+
+C3DObject* PlaceRotationMarker(CGameObject* pBuilding, C3DObject* pMarker, const Vec3* pPos, const CEuler* pTarget)
+{
+    return s_pOrderListener ? s_pOrderListener->PlaceRotationMarker(pBuilding, pMarker, pPos, pTarget) : pMarker;
+}
+
+void DeleteRotationMarker(C3DObject* pMarker)
+{
+    if (s_pOrderListener) s_pOrderListener->DeleteRotationMarker(pMarker);
+}
 
 // Asked by the game objects and movement.
 

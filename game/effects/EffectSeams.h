@@ -8,9 +8,56 @@
 
 // Asked by the shell, the front end and the toolkit.
 
+struct IDirect3DDevice3;
+
+// The render's effects pass after the main view (the four effect lists), the landscape's
+// vertex animation, the debris templates freed at the program's end, and the day cycle as the
+// developer console changes it (length and time of day in minutes; false while there is no cycle).
+void DrawEffectLists(IDirect3DDevice3* pDevice);
+void AdvanceVertexAnimation(uint32_t dwNow);
+void FreeDebrisTemplates();
+bool GetDayCycle(float* pfLengthMinutes, float* pfTimeMinutes);
+void SetDayLength(float fMinutes);
+void SetDayTime(float fMinutes);
+
 // Asked by the match session and its slices.
 
 // Asked by the game commands and the economy.
+
+class C3DObject;
+class CGameObject;
+struct CEuler;
+struct Vec3;
+
+// A 3D effect of the kind at a position; the follow order's markers: 9 a formation place
+// taken, 10 refused.
+void SpawnEffectAt(int nKind, const Vec3* pPos);
+// The wake of a ship is started or stopped.
+void SetShipWake(CGameObject* pShip, bool bOn);
+// The service units' sparks in the step's colour at a point above the served object.
+void ShowServiceSparks(CGameObject* pTarget, const Vec3* pAt, uint32_t dwColour);
+// The blended copy of a turning building that shows allies its target heading: placed at
+// the position with the target rotation (pMarker null: made first); the marker the building
+// keeps (null: none). Deleting it detaches it from its parent first.
+C3DObject* PlaceRotationMarker(CGameObject* pBuilding, C3DObject* pMarker, const Vec3* pPos, const CEuler* pTarget);
+void DeleteRotationMarker(C3DObject* pMarker);
+
+// What a test sees of the calls above, and the marker it answers, while the effects are not
+// built: one listener at a time (null: none).
+class OrderEffectListener {
+public:
+    virtual ~OrderEffectListener() = default;
+    virtual void SpawnEffectAt(int /*nKind*/, const Vec3* /*pPos*/) {}
+    virtual void SetShipWake(CGameObject* /*pShip*/, bool /*bOn*/) {}
+    virtual void ShowServiceSparks(CGameObject* /*pTarget*/, const Vec3* /*pAt*/, uint32_t /*dwColour*/) {}
+    virtual C3DObject* PlaceRotationMarker(CGameObject* /*pBuilding*/, C3DObject* pMarker, const Vec3* /*pPos*/,
+                                           const CEuler* /*pTarget*/)
+    {
+        return pMarker;
+    }
+    virtual void DeleteRotationMarker(C3DObject* /*pMarker*/) {}
+};
+void SetOrderEffectListener(OrderEffectListener* pListener);
 
 // Asked by the game objects and movement.
 

@@ -6,6 +6,7 @@
 #include "DDTreeView.h"
 #include "DialogTemplate.h"
 #include "ScreenBlits.h"
+#include "net/NetSeams.h"
 #include "shell/ShellState.h"
 
 #include "3derr.h"

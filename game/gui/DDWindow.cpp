@@ -147,7 +147,6 @@ void InitWindowToolkit()
     }
     for (int i = 0; g_FrameStyles[i].pszBitmap; ++i)
         g_FrameStyles[i].Load();
-    InstallToolkitReporters();
 }
 
 void DoneWindowToolkit()

@@ -7,7 +7,6 @@
 #include "ReplayEndDialog.h"
 #include "shell/GameText.h"
 #include "shell/Shell.h"
-#include "shell/ShellSeams.h"
 #include "shell/ShellState.h"
 
 #include "3derr.h"
@@ -266,15 +265,4 @@ int RunBootCampButtonMenu(const char* pszBackground, const char* const apszLabel
 {
     CBootCampMenu menu(pszBackground, apszLabels);
     return menu.DoModal();
-}
-
-void InstallFrontEndScreenHooks()
-{
-    ToolkitHooks& hooks = g_ShellSeams.toolkit;
-    hooks.pfnRunReplaysScreen = RunReplaysBrowser;
-    hooks.pfnRunCreditsScreen = ShowCreditsScreen;
-    hooks.pfnRunInfoScreen = ShowInfoScreen;
-    hooks.pfnAskRestartCareer = AskRestartCareerDialog;
-    hooks.pfnRunBootCampButtonMenu = RunBootCampButtonMenu;
-    InstallReplayEndDialogHooks();
 }

@@ -58,6 +58,3 @@ void ShowInfoScreen(const char* pszTitle, const char* pszText);
 // The id that ended the question: 6 yes, 7 no, 2 after Escape.
 int AskRestartCareerDialog();
 int RunBootCampButtonMenu(const char* pszBackground, const char* const apszLabels[6]);
-
-// Fills the shell's hooks of these screens.
-void InstallFrontEndScreenHooks();

@@ -14,13 +14,11 @@
 
 namespace {
 
-WebPageOpenerFn g_pfnOpener = nullptr;
-
-bool PlatformOpener(const char* pszAddress) { return PlatformOpenWebAddress(pszAddress); }
+CWebPageOpener* g_pOpener = nullptr;
 
 } // namespace
 
-void SetWebPageOpener(WebPageOpenerFn pfn) { g_pfnOpener = pfn; }
+void SetWebPageOpener(CWebPageOpener* pOpener) { g_pOpener = pOpener; }
 
 bool IsWebAddress(const char* pszAddress)
 {
@@ -50,7 +48,7 @@ bool OpenWebPage(const char* pszAddress)
         EngineTrace("Not opening \"%.127s\": only http and https addresses are opened", pszAddress ? pszAddress : "");
         return false;
     }
-    return (g_pfnOpener ? g_pfnOpener : PlatformOpener)(pszAddress);
+    return g_pOpener ? g_pOpener->Open(pszAddress) : PlatformOpenWebAddress(pszAddress);
 }
 
 CHyperlinkLine::CHyperlinkLine(CDDWindow* pParent, int y, const char* pszText, const char* pszAddress)

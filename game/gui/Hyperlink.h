@@ -21,6 +21,11 @@ public:
 bool IsWebAddress(const char* pszAddress);
 // Opens the address in the web browser; false (with a trace) for anything else.
 bool OpenWebPage(const char* pszAddress);
-// Replaces what opens the page (tests); null puts the platform's browser back.
-typedef bool (*WebPageOpenerFn)(const char* pszAddress);
-void SetWebPageOpener(WebPageOpenerFn pfn);
+// What opens a page in place of the platform's browser (a test); true when it was opened.
+class CWebPageOpener {
+public:
+    virtual ~CWebPageOpener() = default;
+    virtual bool Open(const char* pszAddress) = 0;
+};
+// The opener from now on; null puts the platform's browser back.
+void SetWebPageOpener(CWebPageOpener* pOpener);

@@ -8,8 +8,6 @@ void GetMainViewRect(RECT* pRect)
     if (pRect) *pRect = viewport[Main_Viewport()].m_rcScreen;
 }
 
-void (*g_pfnRemoveRulesNotice)(int nWindowId) = nullptr;
-
 void SetMainViewRect(const RECT* pRect)
 {
     if (!pRect) return;

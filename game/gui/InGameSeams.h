@@ -10,10 +10,6 @@
 // The screen rectangle of the viewport that shows the main 3D view (viewport[Main_Viewport()]).
 void GetMainViewRect(RECT* pRect);
 
-// Called with the window id of a timed message panel when it is destroyed, so that the game
-// rules drop it from their list of notices; null while no game rules exist.
-extern void (*g_pfnRemoveRulesNotice)(int nWindowId);
-
 // Resizes the main view's viewport to the screen rectangle.
 void SetMainViewRect(const RECT* pRect);
 

@@ -4,13 +4,13 @@
 #include "MessagePanels.h"
 #include "ModelPreview.h"
 #include "ScreenMessage.h"
+#include "match/GameRules.h"
 #include "shell/Shell.h"
 #include "shell/ShellState.h"
 
 #include "ShellServices.h"
 
 ButtonBar* g_pButtonBar = nullptr;
-void (*g_pfnCloseRulesNotices)() = nullptr;
 
 namespace {
 
@@ -262,7 +262,7 @@ void InterfaceBtn::Press()
     if (!linked)
         return;
     if (linked->m_nButtonId == kExitPanelButtonId) {
-        if (g_pfnCloseRulesNotices) g_pfnCloseRulesNotices();
+        g_GameRules.ClearMessages();
         if (CCentredMessagePanel* centred = g_pCentredMessage) {
             if (CDDWindow* parent = centred->GetParent()) parent->RemoveChild(centred);
             delete centred; // clears g_pCentredMessage

@@ -98,6 +98,3 @@ public:
 };
 
 extern ButtonBar* g_pButtonBar;
-
-// Closes the game rules' on-screen notices; null while no game rules exist.
-extern void (*g_pfnCloseRulesNotices)();

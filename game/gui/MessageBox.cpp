@@ -18,7 +18,6 @@ CDDMessageBox* g_pSharedMessageBox = nullptr;
 namespace {
 
 const char* const kCaption = "Kolvane";
-MessageBoxAnswerFn g_pfnAnswer = nullptr;
 
 void DefaultAssertAbort()
 {
@@ -26,7 +25,8 @@ void DefaultAssertAbort()
     std::raise(SIGABRT);
     std::_Exit(3);
 }
-AssertAbortFn g_pfnAssertAbort = DefaultAssertAbort;
+CMessageBoxStandIn g_NoStandIn;
+CMessageBoxStandIn* g_pStandIn = &g_NoStandIn;
 
 struct BoxButton {
     const char* pszText;
@@ -66,8 +66,9 @@ int ButtonsOf(UINT uType, BoxButton out[3])
 
 } // namespace
 
-void SetMessageBoxAnswer(MessageBoxAnswerFn pfn) { g_pfnAnswer = pfn; }
-void SetAssertAbort(AssertAbortFn pfn) { g_pfnAssertAbort = pfn ? pfn : DefaultAssertAbort; }
+int CMessageBoxStandIn::Answer(const char*, UINT) { return 0; }
+void CMessageBoxStandIn::Abort() { DefaultAssertAbort(); }
+void SetMessageBoxStandIn(CMessageBoxStandIn* pStandIn) { g_pStandIn = pStandIn ? pStandIn : &g_NoStandIn; }
 
 LRESULT CDDMessageBox::WndProc(UINT msg, WPARAM wParam, LPARAM lParam)
 {
@@ -108,9 +109,7 @@ void LayoutMessageBox(CDDMessageBox* pBox, const char* pszText, const char* pszC
 
 int RunMessageBox(const char* pszText, const char* pszCaption, UINT uType, int nWidth, int nHeight)
 {
-    if (g_pfnAnswer)
-        if (const int answer = g_pfnAnswer(pszText, uType))
-            return answer;
+    if (const int answer = g_pStandIn->Answer(pszText, uType)) return answer;
     CDDMessageBox box;
     LayoutMessageBox(&box, pszText, pszCaption, uType, nWidth, nHeight);
     MessageBeep(uType & 0xF0);
@@ -127,6 +126,7 @@ int ShowMessageBox(HWND hOwner, UINT uType, const char* pszFormat, ...)
     if (pszFormat)
         std::vsnprintf(s_szText, sizeof(s_szText), pszFormat, args);
     va_end(args);
+    if (const int answer = g_pStandIn->Answer(s_szText, uType)) return answer;
     const bool visible = hOwner && IsWindowVisible(hOwner);
     if (g_lpPrimary && g_pDDFonts[1] && visible)
         return RunMessageBox(s_szText, kCaption, uType, 280, 180);
@@ -137,9 +137,7 @@ int RunSharedMessageBox(const char* pszText, const char* pszCaption, UINT uType,
 {
     if (g_pSharedMessageBox)
         return IDOK;
-    if (g_pfnAnswer)
-        if (const int answer = g_pfnAnswer(pszText, uType))
-            return answer;
+    if (const int answer = g_pStandIn->Answer(pszText, uType)) return answer;
     CDDMessageBox* box = new CDDMessageBox;
     g_pSharedMessageBox = box;
     LayoutMessageBox(box, pszText, pszCaption, uType, nWidth, nHeight);
@@ -196,7 +194,7 @@ bool AssertionFailed(const char* pszExpression, const char* pszFile, int nLine)
         if (dialog.IsBuilt()) {
             MessageBeep(MB_ICONHAND);
             dialog.UseOwnMessageLoop();
-            if (!g_pfnAnswer || !(result = g_pfnAnswer(report, MB_ABORTRETRYIGNORE | MB_ICONHAND)))
+            if (!(result = g_pStandIn->Answer(report, MB_ABORTRETRYIGNORE | MB_ICONHAND)))
                 result = dialog.DoModal();
             shown = true;
         }
@@ -204,7 +202,7 @@ bool AssertionFailed(const char* pszExpression, const char* pszFile, int nLine)
     if (!shown)
         result = ShowMessageBox(nullptr, MB_ABORTRETRYIGNORE | MB_ICONHAND, "%s", report);
     if (result == IDCANCEL || result == IDABORT) {
-        g_pfnAssertAbort();
+        g_pStandIn->Abort();
         return false;
     }
     return result != IDRETRY;
@@ -212,21 +210,20 @@ bool AssertionFailed(const char* pszExpression, const char* pszFile, int nLine)
 
 // ---- the engine's reports ---------------------------------------------------------------------
 
-namespace {
-int EngineErrorBox(unsigned int uType, const char* pszText)
+int ShowEngineMessageBox(unsigned int uType, const char* pszText)
 {
     return ShowMessageBox(g_hwndMain, uType, "%s", pszText ? pszText : "");
 }
-void ModelAssertion(const char* pszExpression, const char* pszSource, int nLine)
-{
-    AssertionFailed(pszExpression, pszSource, nLine);
-}
-} // namespace
 
-void InstallToolkitReporters()
+void ReportModelAssertion(const char* pszExpression, const char* pszSource, int nLine)
 {
-    SetErrorMessageBox(EngineErrorBox);
-    SetModelAssertionHook(ModelAssertion);
+    // Before the toolkit runs the failed check is traced and reading goes on: no box can be
+    // answered yet.
+    if (!g_pDDFonts[1]) {
+        EngineTrace("Assertion failed: %s (%s, %d)", pszExpression, pszSource, nLine);
+        return;
+    }
+    AssertionFailed(pszExpression, pszSource, nLine);
 }
 
 // ---- version -----------------------------------------------------------------------------------

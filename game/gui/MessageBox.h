@@ -35,20 +35,28 @@ extern CDDMessageBox* g_pSharedMessageBox;
 void LayoutMessageBox(CDDMessageBox* pBox, const char* pszText, const char* pszCaption, UINT uType, int nWidth,
                       int nHeight);
 
-// Tests and scripted runs: when set, every toolkit box first asks this function; a nonzero
-// answer is taken at once without showing the box.
-typedef int (*MessageBoxAnswerFn)(const char* pszText, UINT uType);
-void SetMessageBoxAnswer(MessageBoxAnswerFn pfn);
-
 // The report of a failed assertion: Ignore goes on (true), Debug goes on (false), Abort or
 // Escape end the program with exit code 3.
 bool AssertionFailed(const char* pszExpression, const char* pszFile, int nLine);
-// What ends the program on Abort (tests install their own).
-typedef void (*AssertAbortFn)();
-void SetAssertAbort(AssertAbortFn pfn);
 
-// Makes the engine's error boxes and the model reader's assertions use the toolkit's own.
-void InstallToolkitReporters();
+// A test that answers the boxes itself: every toolkit box (and every box of ShowMessageBox,
+// whichever way it would be shown) first asks Answer, and a nonzero answer is taken at once
+// without showing the box; Abort stands for the end of the program that Abort in an
+// assertion report brings. By default a box is shown and Abort ends the program.
+class CMessageBoxStandIn {
+public:
+    virtual ~CMessageBoxStandIn() = default;
+    virtual int Answer(const char* pszText, UINT uType);
+    virtual void Abort();
+};
+// The stand-in from now on; null gives the boxes and the program's end back.
+void SetMessageBoxStandIn(CMessageBoxStandIn* pStandIn);
+
+// The toolkit's boxes for the engine's reports (the program installs them at its start): the
+// engine's error and question boxes, and the model readers' failed version checks, reported
+// through AssertionFailed once the toolkit runs (traced before).
+int ShowEngineMessageBox(unsigned int uType, const char* pszText);
+void ReportModelAssertion(const char* pszExpression, const char* pszSource, int nLine);
 
 // The version bytes as the version resource held them: version[0] is the last number.
 bool GetProgramVersion(BYTE version[4]);

@@ -2,6 +2,7 @@
 
 #include "InGameSeams.h"
 #include "ScreenMessage.h"
+#include "match/GameRules.h"
 
 #include "ShellServices.h"
 
@@ -57,7 +58,7 @@ CTimedMessagePanel::CTimedMessagePanel(UINT uElapseMs, const RECT* pRect, const 
 CTimedMessagePanel::~CTimedMessagePanel()
 {
     if (m_nTimerId) KillTimer(g_hwndMain, m_nTimerId);
-    if (g_pfnRemoveRulesNotice) g_pfnRemoveRulesNotice(m_nId);
+    if (m_bTellRules) g_GameRules.ForgetMessage(m_nId);
 }
 
 LRESULT CTimedMessagePanel::WndProc(UINT msg, WPARAM wParam, LPARAM lParam)

@@ -22,10 +22,14 @@ public:
     ~CTimedMessagePanel() override;
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
     UINT_PTR GetTimerId() const { return m_nTimerId; }
+    // A panel that the game rules take away themselves does not tell them when it goes.
+    void LeaveRulesAlone() { m_bTellRules = false; }
 
 protected:
     // The value SetTimer returned: the panel's address, or 0 when no timer runs.
     UINT_PTR m_nTimerId = 0;
+    // When it goes the panel's id leaves the game rules' list of notices.
+    bool m_bTellRules = true;
 };
 
 // Slot tables of the placed panels: entry 0 counts the panels of the kind, 1..20 mark the slots

@@ -8,6 +8,30 @@
 
 // Asked by the shell, the front end and the toolkit.
 
+// The camera controller of the match views, made once at the program's start; the selection
+// box's 3D object, destroyed at its end; the mouse messages of the match views (message, x, y
+// in client pixels).
+void CreateCameraController();
+void DestroySelectionBox();
+void OnViewMouse(uint32_t uMsg, int x, int y);
+// The main terrain camera of the replay's recorded view: chase and follow off and the local
+// selection emptied on entering; a jump to the placement on leaving.
+void EnterRecordedView();
+void JumpCameraToPlacement();
+
+#include <vector>
+
+struct RECT;
+
+// The selection box of the match views as the selection overlay asks it: an Alt key that
+// went down and is not yet handled; the box being dragged (screen pixels, and whether it lies
+// in the other view than the main one), false without one; a drag with the right button; the
+// objects the box picks in 3D. Until the selection box is built there is none.
+bool IsAltPending();
+bool GetSelectionBox(RECT* pRect, bool* pbOtherView);
+bool IsSelectionRightDrag();
+void PickObjectsInBox(const RECT* pRect, std::vector<uint16_t>* pOut);
+
 // Asked by the match session and its slices.
 
 // Asked by the game commands and the economy.

@@ -3,7 +3,6 @@
 
 #include "input/KeyNames.h"
 
-#include "shell/ShellSeams.h"
 
 #include "gui/DDControls.h"
 

@@ -7,7 +7,6 @@
 #include "landscape/TerrainCamera.h"
 #include "objects/GameObject.h"
 #include "shell/Shell.h"
-#include "shell/ShellSeams.h"
 #include "shell/TraceFile.h"
 
 #include "Camera.h"
@@ -267,10 +266,5 @@ void ResetKeyboardState()
 void InstallKeyboardHooks()
 {
     InitKeyboardInput();
-    g_ShellSeams.input.pfnStartKeyboardThread = StartKeyboardThread;
-    g_ShellSeams.input.pfnStopKeyboardThread = StopKeyboardThread;
-    g_ShellSeams.input.pfnDeleteKeyMap = DeleteKeyMap;
-    g_ShellSeams.input.pfnPollKeyboard = PollKeyboard;
-    g_ShellSeams.input.pfnRunKeyConfigScreen = RunKeyConfigScreen;
     InstallCameraKeyHooks();
 }

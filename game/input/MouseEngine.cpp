@@ -3,7 +3,6 @@
 #include "input/MouseEngine.h"
 
 #include "input/Cursors.h"
-#include "shell/ShellSeams.h"
 #include "shell/ShellState.h"
 
 #include "3derr.h"
@@ -479,18 +478,3 @@ bool StartMouse() { return g_MouseEngine.StartMouseEngine(); }
 void StopMouse() { g_MouseEngine.StopMouseEngine(); }
 void AcquireMouse() { g_MouseEngine.Acquire(); }
 void UnacquireMouse() { g_MouseEngine.Unacquire(); }
-
-void InstallMouseHooks()
-{
-    InputHooks& in = g_ShellSeams.input;
-    in.pfnStartMouseEngine = [] { StartMouse(); };
-    in.pfnStopMouseEngine = StopMouse;
-    in.pfnInitCursors = InitCursors;
-    in.pfnDoneCursors = DoneCursors;
-    in.pfnSelectCursor = SelectGameCursor;
-    in.pfnAcquireMouse = AcquireMouse;
-    in.pfnUnacquireMouse = UnacquireMouse;
-    in.pfnDrawSoftwareCursor = [] { g_MouseEngine.DrawCursor(); };
-    in.pfnHideSoftwareCursor = [] { g_MouseEngine.BeginPresent(); };
-    in.pfnShowSoftwareCursor = [] { g_MouseEngine.EndPresent(); };
-}

@@ -97,6 +97,3 @@ void StopMouse();
 void AcquireMouse();
 void UnacquireMouse();
 DWORD WINAPI MouseEngineThreadProc(LPVOID pEngine);
-
-// Fills the shell's mouse and cursor hooks.
-void InstallMouseHooks();

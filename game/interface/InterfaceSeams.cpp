@@ -1,10 +1,84 @@
 #include "InterfaceSeams.h"
 
 // Asked by the shell, the front end and the toolkit.
+void DrawFrameMarkersAndIcons() {}
+uint16_t HoveredIconObject(int) { return 0xFFFF; }
+void ObjectsInIconRect(const RECT*, std::vector<uint16_t>*) {}
+bool TopDownMapShown() { return false; }
+void UnitsOnTopDownMap(const RECT*, std::vector<uint16_t>*) {}
+void DrawSelectionMarkers(IDirect3DDevice3*, uint16_t, int, float) {}
 
 // Asked by the match session and its slices.
 
 // Asked by the game commands and the economy.
+
+namespace {
+OrderInterfaceListener* s_pOrderListener = nullptr;
+} // namespace
+
+void SetOrderInterfaceListener(OrderInterfaceListener* pListener) { s_pOrderListener = pListener; }
+
+void PostRadioEventPair(int nEvent, uint16_t oiFirst, uint16_t oiSecond)
+{
+    if (s_pOrderListener) s_pOrderListener->PostRadioEventPair(nEvent, oiFirst, oiSecond);
+}
+
+void PostRadioEventValue(int nEvent, uint16_t oi, int32_t nValue)
+{
+    if (s_pOrderListener) s_pOrderListener->PostRadioEventValue(nEvent, oi, nValue);
+}
+
+void PushRadioText(const char* pszText)
+{
+    if (s_pOrderListener) s_pOrderListener->PushRadioText(pszText);
+}
+
+void PostChatLine(const char* pszText)
+{
+    if (s_pOrderListener) s_pOrderListener->PostChatLine(pszText);
+}
+
+void RefreshProductionPanel(CGameObject*) {}
+
+void UpdateUnitButtonInfo(int nWhat, int32_t nTypeCode, int nProduct)
+{
+    if (s_pOrderListener) s_pOrderListener->UpdateUnitButtonInfo(nWhat, nTypeCode, nProduct);
+}
+
+int32_t GetProductionItemKey(int nSpecIndex)
+{
+    return s_pOrderListener ? s_pOrderListener->GetProductionItemKey(nSpecIndex) : -1;
+}
+
+void AddProductionItemFactory(int32_t nKey, uint16_t oiFactory)
+{
+    if (s_pOrderListener) s_pOrderListener->AddProductionItemFactory(nKey, oiFactory);
+}
+
+void UpdateProductionItem(int32_t nKey, uint16_t oiFactory)
+{
+    if (s_pOrderListener) s_pOrderListener->UpdateProductionItem(nKey, oiFactory);
+}
+
+void SetProductionItemProgress(int32_t nKey, int nPercent)
+{
+    if (s_pOrderListener) s_pOrderListener->SetProductionItemProgress(nKey, nPercent);
+}
+
+void EditProductionItem(int32_t nKey, uint16_t oiFactory, int bAdd)
+{
+    if (s_pOrderListener) s_pOrderListener->EditProductionItem(nKey, oiFactory, bAdd);
+}
+
+void SendJoinGroupCommand(int nGroup, uint16_t oiUnit, uint16_t oiFactory)
+{
+    if (s_pOrderListener) s_pOrderListener->SendJoinGroupCommand(nGroup, oiUnit, oiFactory);
+}
+
+int GetOwnSelection(uint16_t* pIds, int nMax)
+{
+    return s_pOrderListener ? s_pOrderListener->GetOwnSelection(pIds, nMax) : 0;
+}
 
 // Asked by the game objects and movement.
 

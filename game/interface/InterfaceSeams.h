@@ -7,10 +7,81 @@
 #include <cstdint>
 
 // Asked by the shell, the front end and the toolkit.
+#include <vector>
+
+struct IDirect3DDevice3;
+struct RECT;
+
+// The frame's queued selection markers (those the scene's render callback queued) and the unit
+// icons over the 3D view; until the interface is built there are none.
+void DrawFrameMarkersAndIcons();
+
+// The unit icons and the top-down map as the selection overlay asks them: the object whose
+// icon is hovered (nWhich 0 the first display, 1 the second; 0xFFFF none), the objects whose
+// icons overlap the box, whether the map is shown and the units on it inside the box, and the
+// selection markers drawn on a unit (nFlag 1 the outer pass, 0 the inner). Until the
+// interface is built there are no icons, no map and no markers.
+uint16_t HoveredIconObject(int nWhich);
+void ObjectsInIconRect(const RECT* pRect, std::vector<uint16_t>* pOut);
+bool TopDownMapShown();
+void UnitsOnTopDownMap(const RECT* pRect, std::vector<uint16_t>* pOut);
+void DrawSelectionMarkers(IDirect3DDevice3* pDevice, uint16_t oi, int nFlag, float fValue);
 
 // Asked by the match session and its slices.
 
 // Asked by the game commands and the economy.
+
+class CGameObject;
+
+// The radio-message window of the local player: a message of the event type about two
+// objects (the attack report; 10 a building is full; 17 and 18 a transporter's route refused
+// or set), about an object with a value (27 a factory lacks material for the unit record of
+// that index), and a plain timed entry without object (the trade notices; the window drops it
+// when ten messages are shown).
+void PostRadioEventPair(int nEvent, uint16_t oiFirst, uint16_t oiSecond);
+void PostRadioEventValue(int nEvent, uint16_t oi, int32_t nValue);
+void PushRadioText(const char* pszText);
+// A line without object in the radio and chat window.
+void PostChatLine(const char* pszText);
+
+// The production panel of the local player: the building's state shown anew; the unit
+// buttons after a building of the type code (and product) appeared (1) or went (0); the key
+// of the item of a unit record (-1: none), one more order of the item at a factory, one order
+// ended or removed, its progress (-1 clears it), and command 90's edit of the item at a
+// factory (bAdd 1 gains an order, 0 loses one).
+void RefreshProductionPanel(CGameObject* pBuilding);
+void UpdateUnitButtonInfo(int nWhat, int32_t nTypeCode, int nProduct);
+int32_t GetProductionItemKey(int nSpecIndex);
+void AddProductionItemFactory(int32_t nKey, uint16_t oiFactory);
+void UpdateProductionItem(int32_t nKey, uint16_t oiFactory);
+void SetProductionItemProgress(int32_t nKey, int nPercent);
+void EditProductionItem(int32_t nKey, uint16_t oiFactory, int bAdd);
+
+// The command panel files a unit that a factory built in one of its owner's unit groups
+// (0..9) by sending the join-group command.
+void SendJoinGroupCommand(int nGroup, uint16_t oiUnit, uint16_t oiFactory);
+// The ids of the local player's own selection in selection order, at most nMax; the count.
+int GetOwnSelection(uint16_t* pIds, int nMax);
+
+// What a test sees of the calls above, and what it answers for the interface, while the
+// interface is not built: one listener at a time (null: none).
+class OrderInterfaceListener {
+public:
+    virtual ~OrderInterfaceListener() = default;
+    virtual void PostRadioEventPair(int /*nEvent*/, uint16_t /*oiFirst*/, uint16_t /*oiSecond*/) {}
+    virtual void PostRadioEventValue(int /*nEvent*/, uint16_t /*oi*/, int32_t /*nValue*/) {}
+    virtual void PushRadioText(const char* /*pszText*/) {}
+    virtual void PostChatLine(const char* /*pszText*/) {}
+    virtual void UpdateUnitButtonInfo(int /*nWhat*/, int32_t /*nTypeCode*/, int /*nProduct*/) {}
+    virtual int32_t GetProductionItemKey(int /*nSpecIndex*/) { return -1; }
+    virtual void AddProductionItemFactory(int32_t /*nKey*/, uint16_t /*oiFactory*/) {}
+    virtual void UpdateProductionItem(int32_t /*nKey*/, uint16_t /*oiFactory*/) {}
+    virtual void SetProductionItemProgress(int32_t /*nKey*/, int /*nPercent*/) {}
+    virtual void EditProductionItem(int32_t /*nKey*/, uint16_t /*oiFactory*/, int /*bAdd*/) {}
+    virtual void SendJoinGroupCommand(int /*nGroup*/, uint16_t /*oiUnit*/, uint16_t /*oiFactory*/) {}
+    virtual int GetOwnSelection(uint16_t* /*pIds*/, int /*nMax*/) { return 0; }
+};
+void SetOrderInterfaceListener(OrderInterfaceListener* pListener);
 
 // Asked by the game objects and movement.
 

@@ -8,7 +8,7 @@
 #include "landscape/LandscapeScene.h"
 #include "movement/GridCell.h"
 #include "objects/ObjectRecord.h"
-#include "shell/ShellSeams.h"
+#include "shell/LoopDriver.h"
 #include "shell/TraceFile.h"
 
 #include "DataLibrary.h"
@@ -29,10 +29,7 @@ CLandscapeObjectGroup* g_pLandscapeObjectGroups = nullptr;
 
 namespace {
 
-uint32_t CurrentGameTime()
-{
-    return g_ShellSeams.match.pfnGameTime ? g_ShellSeams.match.pfnGameTime() : 0;
-}
+uint32_t CurrentGameTime() { return GameTime(); }
 
 // Flag of the first material of every decoration model.
 constexpr uint32_t kDecorationMaterialFlag = 0x8000;

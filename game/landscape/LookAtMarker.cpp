@@ -5,7 +5,7 @@
 #include "interface/MarkerRenderStates.h"
 #include "landscape/CameraInput.h"
 #include "shell/Shell.h"
-#include "shell/ShellSeams.h"
+#include "shell/LoopDriver.h"
 
 #include "Direct3DDevice.h"
 #include "FvfMesh.h"
@@ -78,8 +78,6 @@ bool BuildMarker()
     g_pMarker = std::move(pMarker);
     return true;
 }
-
-DWORD GameTime() { return g_ShellSeams.match.pfnGameTime ? g_ShellSeams.match.pfnGameTime() : 0; }
 
 } // namespace
 

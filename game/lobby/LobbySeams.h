@@ -8,6 +8,32 @@
 
 // Asked by the shell, the front end and the toolkit.
 
+// The log-on to the lobby server, its screens (true when they lead into a game) and the
+// lobby connection's close; until the lobby is built they answer "not done".
+bool LogonToLobby();
+bool RunLobbyScreens();
+void CloseLobbyConnection();
+
+#include <cstddef>
+
+// The lobby connection that a lobby game's results go to. Until the lobby is built the game
+// has none: the results are kept in their file, the user name is "", the game id 0 and no
+// player's lobby data can be read. A test stands a connection in through SetLobbyConnection.
+class CLobbyConnection {
+public:
+    virtual ~CLobbyConnection() = default;
+    virtual bool SendToLobby(const uint8_t* pData, size_t cbData) = 0;
+    virtual const char* UserName() = 0;
+    virtual int32_t GameId() = 0;
+    // The 4-byte player data of a DirectPlay id; false on an error.
+    virtual bool GetPlayerData(int32_t dpid, int32_t* pnData) = 0;
+};
+void SetLobbyConnection(CLobbyConnection* pConnection);
+bool SendToLobby(const uint8_t* pData, size_t cbData);
+const char* GetLobbyUserName();
+int32_t GetLobbyGameId();
+bool GetDirectPlayPlayerData(int32_t dpid, int32_t* pnData);
+
 // Asked by the match session and its slices.
 
 // Asked by the game commands and the economy.

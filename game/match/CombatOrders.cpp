@@ -7,8 +7,7 @@
 #include "match/GameMessage.h"
 #include "match/GameRules.h"
 #include "match/MatchGlobals.h"
-#include "match/OrderSeams.h"
-#include "match/UnitOrderSeams.h"
+#include "interface/InterfaceSeams.h"
 #include "objects/Armed.h"
 #include "objects/Attack.h"
 #include "objects/FactorySeams.h"
@@ -16,6 +15,7 @@
 #include "objects/Moveable.h"
 #include "objects/ObjectSeams.h"
 #include "objects/Weapon.h"
+#include "units/Carrier.h"
 #include "units/Projectile.h"
 
 #include "3dmath.h"
@@ -139,9 +139,8 @@ void OnCommandAttack(const CGameMessage* pMessage)
     if (pFirst && !HasType(pFirst->Type, TYPE_UNCOUNTED) && pFirst->m_wPlayer == g_nLocalPlayer) {
         const CGameObject* pTarget = LiveObject(oiTarget);
         const int nOwner = pTarget ? int(pTarget->m_wPlayer) : int(g_nLocalPlayer);
-        if (g_GameRules.MayBeAttacked(nOwner) && !ArePlayersAllied(nOwner, int(g_nLocalPlayer)) &&
-            g_UnitOrderHooks.pfnPostRadioEventPair)
-            g_UnitOrderHooks.pfnPostRadioEventPair(RADIO_ATTACK, pFirst->m_oi, oiTarget);
+        if (g_GameRules.MayBeAttacked(nOwner) && !ArePlayersAllied(nOwner, int(g_nLocalPlayer)))
+            PostRadioEventPair(RADIO_ATTACK, pFirst->m_oi, oiTarget);
     }
 
     for (uint16_t oi : ids) {
@@ -179,7 +178,7 @@ void OnCommandGotoOrUnload(const CGameMessage* pMessage)
         }
         if (IsCarrier(pObject) && g_ObjectInfoHooks.pfnGetCarriedCount &&
             g_ObjectInfoHooks.pfnGetCarriedCount(pObject) >= 1) {
-            if (g_UnitOrderHooks.pfnUnloadCarrierAt) g_UnitOrderHooks.pfnUnloadCarrierAt(pObject, &vPos);
+            if (CCarrier* pCarrier = AsCarrier(pObject)) pCarrier->UnloadAt(&vPos);
             continue;
         }
         CArmed* pArmed = AsArmed(pObject);

@@ -18,7 +18,6 @@
 #include "objects/MoverSeams.h"
 #include "setup/DesignMaths.h"
 #include "shell/GameText.h"
-#include "shell/ShellSeams.h"
 #include "shell/TraceFile.h"
 
 #include <algorithm>
@@ -1033,7 +1032,6 @@ int EngineConsumptionOf(const UnitSpec* pSpec)
 
 void InstallComponentDataHooks()
 {
-    g_ShellSeams.match.pfnFreeUnitSpecs = FreeArmyData;
     g_MoverHooks.pfnEngineConsumption = EngineConsumptionOf;
 }
 

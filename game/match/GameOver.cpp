@@ -11,6 +11,7 @@
 #include "RulesSeams.h"
 #include "Scores.h"
 #include "gui/ProgramVersion.h"
+#include "lobby/LobbySeams.h"
 #include "gui/ResultsScreens.h"
 #include "objects/Armed.h"
 #include "objects/GameObject.h"
@@ -18,7 +19,7 @@
 #include "objects/Weapon.h"
 #include "shell/GameText.h"
 #include "shell/Shell.h"
-#include "shell/ShellSeams.h"
+#include "campaign/CampaignSeams.h"
 #include "3derr.h"
 #include "PresentationRandom.h"
 
@@ -341,7 +342,7 @@ void SendRankedLobbyScores(int nPlayers, const ScoreDetail* pDetail)
     int anVersion[4] = {};
     GetProgramVersion(anVersion);
     head.nVersion = anVersion[0] + 10 * anVersion[1] + 100 * anVersion[2] + 1000 * anVersion[3];
-    head.nLobbyGame = g_LobbyResultHooks.pfnLobbyGameId ? g_LobbyResultHooks.pfnLobbyGameId() : 0;
+    head.nLobbyGame = GetLobbyGameId();
     head.nLocalLobbyId = g_aPlayers[nLocal].m_nLobbyData;
     SendLobbyScores(BuildLobbyResultRecord(head, entries));
     g_bLobbyScoresReported = 1;
@@ -422,8 +423,7 @@ int GetReturnModeCommand()
     if (g_bNetworkGame || s_bNetworkMatch || bElectedHost) return 19066;
     switch (g_GameRules.GetSettings().m_nGameFormat) {
     case 1: {
-        const bool bQualified = g_ShellSeams.screens.pfnIsPlayerQualified && g_ShellSeams.screens.pfnIsPlayerQualified();
-        return bQualified ? 19067 : 19068;
+        return IsPlayerQualified() ? 19067 : 19068;
     }
     case 3: return 19069;
     default: return 19067;
@@ -438,9 +438,6 @@ void InstallGameOverHooks()
     g_GameOverHooks.pfnDoGameResults = DoGameResults;
     g_RulesHooks.pfnRankAndChooseCutScene = RankAndChoose;
     g_RulesHooks.pfnAddExtraScore = AddExtraScore;
-    g_ShellSeams.match.pfnOnUserExit = OnUserExit;
-    g_ShellSeams.match.pfnOnGameEnded = OnGameEnded;
-    g_ShellSeams.match.pfnReturnToMainMenu = ReturnToMainMenu;
 }
 
 void ResetGameOver()

@@ -92,7 +92,7 @@ void CGameSetup::Reset()
 void CGameSetup::Write(uint8_t* pOut) const
 {
     m_Settings.Write(pOut);
-    CRecordWriter w(pOut + kGameSettingsSize);
+    CRecordFieldWriter w(pOut + kGameSettingsSize);
     WalkSetupTail(w, *this);
     assert(kGameSettingsSize + w.Offset() == kGameSetupSize);
 }
@@ -106,7 +106,7 @@ bool CGameSetup::Read(const uint8_t* pIn, size_t cbIn, std::string* pstrError)
     if (!pIn || cbIn != kGameSetupSize) return refuse("a game set-up of the wrong size");
     CGameSetup s;
     if (!s.m_Settings.Read(pIn)) return refuse("damaged settings");
-    CRecordReader r(pIn + kGameSettingsSize);
+    CRecordFieldReader r(pIn + kGameSettingsSize);
     WalkSetupTail(r, s);
     if (const char* pszWhy = CheckSetup(s)) return refuse(pszWhy);
     *this = s;

@@ -8,7 +8,6 @@
 #include "MapSquares.h"
 #include "MatchGlobals.h"
 #include "OrderGroups.h"
-#include "OrderSeams.h"
 #include "Player.h"
 #include "ProductionOrders.h"
 #include "RulesSeams.h"
@@ -83,19 +82,6 @@ const CommandRule kRules[] = {
 OrderGroup InitialUnitsOrderGroup() { return {kHandlers, kRules}; }
 
 // ---- figures ----------------------------------------------------------------------------------
-
-int SpecAmmoCapacity(const UnitSpec* pSpec)
-{
-    if (!pSpec) return 0;
-    return g_EconomyOrderHooks.pfnSpecAmmoCapacity ? g_EconomyOrderHooks.pfnSpecAmmoCapacity(pSpec) : 0;
-}
-
-int SpecFuelCapacity(const UnitSpec* pSpec)
-{
-    if (!pSpec) return 0;
-    return g_EconomyOrderHooks.pfnSpecFuelCapacity ? g_EconomyOrderHooks.pfnSpecFuelCapacity(pSpec)
-                                                  : int(pSpec->nFuelCapacity);
-}
 
 bool IsSelectableInitialKind(const UnitSpec* pSpec, bool bShips)
 {

@@ -12,6 +12,7 @@
 #include "Player.h"
 #include "PlayerModels.h"
 #include "RulesSeams.h"
+#include "economy/Resources.h"
 #include "gui/DDControls.h"
 #include "gui/ModelPreview.h"
 #include "gui/RangeControls.h"
@@ -376,8 +377,8 @@ void CInitialUnitsPanel::RefreshPanel()
         char aszLine[5][128];
         std::snprintf(aszLine[0], sizeof(aszLine[0]), "%s:     %s\n", GameText(54), pSpec->pszName ? pSpec->pszName : "");
         std::snprintf(aszLine[1], sizeof(aszLine[1]), "%s:    %d %s\n", GameText(60), SpeedOf(*pSpec), "km/h");
-        std::snprintf(aszLine[2], sizeof(aszLine[2]), "%s:     %d\n", GameText(59), SpecAmmoCapacity(pSpec));
-        std::snprintf(aszLine[3], sizeof(aszLine[3]), "%s:     %d\n", GameText(42), SpecFuelCapacity(pSpec));
+        std::snprintf(aszLine[2], sizeof(aszLine[2]), "%s:     %d\n", GameText(59), int(GetSpecAmmoCapacity(pSpec)));
+        std::snprintf(aszLine[3], sizeof(aszLine[3]), "%s:     %d\n", GameText(42), int(GetSpecFuelCapacity(pSpec)));
         std::snprintf(aszLine[4], sizeof(aszLine[4]), "%s:   %d %s\n", GameText(57), pSpec->nHitPoints / 100, "mm");
         std::snprintf(szText, sizeof(szText), "%s%s%s%s%s", aszLine[0], aszLine[1], aszLine[2], aszLine[3], aszLine[4]);
         const int nWeapons = std::clamp(int(pSpec->nWeaponCount), 0, 5);

@@ -38,11 +38,6 @@ struct InitialPlacement {
     float z = 0.0f;
 };
 
-// The ammunition and fuel figures of a kind, as the panel shows them and the price
-// (GetSpecCost) counts them.
-int SpecAmmoCapacity(const UnitSpec* pSpec);
-int SpecFuelCapacity(const UnitSpec* pSpec);
-
 // Whether the kind may be chosen as an initial unit (ship kinds only with bShips).
 bool IsSelectableInitialKind(const UnitSpec* pSpec, bool bShips);
 // Whether the player may choose the kind of that index of his table (ships only with bShips).

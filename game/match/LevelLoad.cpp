@@ -34,7 +34,6 @@
 #include "setup/Camouflage.h"
 #include "shell/GameText.h"
 #include "shell/Shell.h"
-#include "shell/ShellSeams.h"
 #include "shell/ShellState.h"
 
 #include "3derr.h"
@@ -509,6 +508,4 @@ void InstallLevelLoadHooks()
 {
     g_PlayerSeams.pfnLoadLevel = LoadLevel;
     g_PlayerSeams.pfnIsPractice = [] { return int(g_bPracticeGame); };
-    g_ShellSeams.match.pfnFreeLevel = ReleaseLevel;
-    g_LoadScreenSeams.pfnClearScreen = ClearScreen;
 }

@@ -2,13 +2,13 @@
 #include "match/LoadScreen.h"
 
 #include "landscape/LandscapeScene.h"
+#include "match/LevelLoad.h"
 #include "shell/ShellState.h"
 
 #include "3dmath.h"
 #include "ShellServices.h"
 
 CLoadScreen* g_pLoadScreen = nullptr;
-LoadScreenSeams g_LoadScreenSeams;
 
 RECT GetLoadBarRect(int nWidth, int nHeight)
 {
@@ -106,7 +106,7 @@ void CloseLoadScreen()
 {
     delete g_pLoadScreen;
     g_pLoadScreen = nullptr;
-    if (g_LoadScreenSeams.pfnClearScreen) g_LoadScreenSeams.pfnClearScreen();
+    ClearScreen();
 }
 
 void InstallLoadScreenHooks()

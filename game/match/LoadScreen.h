@@ -44,11 +44,5 @@ void SetLoadProgress(int nValue);
 // Deletes the screen and clears the display.
 void CloseLoadScreen();
 
-// What closing the screen needs of the level load (empty: the display is left as it is).
-struct LoadScreenSeams {
-    void (*pfnClearScreen)() = nullptr;
-};
-extern LoadScreenSeams g_LoadScreenSeams;
-
 // Installs the screen where the landscape's loaders report their progress.
 void InstallLoadScreenHooks();

@@ -5,6 +5,7 @@
 #include "Player.h"
 #include "Scores.h"
 #include "gui/ProgramVersion.h"
+#include "lobby/LobbySeams.h"
 #include "shell/Shell.h"
 #include "3derr.h"
 
@@ -19,7 +20,6 @@
 #include <iterator>
 #include <strings.h>
 
-LobbyResultHooks g_LobbyResultHooks;
 
 namespace {
 
@@ -128,20 +128,14 @@ std::string LobbyResultsPath()
     return std::string(szFolder) + "lobbyres.dat";
 }
 
-namespace {
-
-const char* LobbyUserName() { return g_LobbyResultHooks.pfnLobbyUserName ? g_LobbyResultHooks.pfnLobbyUserName() : ""; }
-
-} // namespace
-
 bool SendLobbyScores(const std::vector<uint8_t>& record)
 {
-    if (g_LobbyResultHooks.pfnSendToLobby && g_LobbyResultHooks.pfnSendToLobby(record.data(), record.size())) {
+    if (SendToLobby(record.data(), record.size())) {
         EngineTrace("Sent Lobby Scores...OK");
         return true;
     }
     EngineTrace("Saving Lobby Score for later use...");
-    const std::vector<uint8_t> file = FormatLobbyResultsFile(LobbyUserName(), record);
+    const std::vector<uint8_t> file = FormatLobbyResultsFile(GetLobbyUserName(), record);
     if (!PlatformReplaceFile(LobbyResultsPath().c_str(), file.data(), file.size()))
         EngineTrace("The lobby results could not be written to \"lobbyres.dat\"");
     return false;
@@ -171,7 +165,7 @@ void ResendSavedLobbyScores()
         EngineTrace("%s: it is left alone", error.c_str());
         return;
     }
-    if (strcasecmp(user.c_str(), LobbyUserName()) != 0) return;
+    if (strcasecmp(user.c_str(), GetLobbyUserName()) != 0) return;
     if (!SendLobbyScores(record)) return;
     SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteFileA(path.c_str());
@@ -188,7 +182,7 @@ void ReportLocalLobbyScore()
     int anVersion[4] = {};
     GetProgramVersion(anVersion);
     head.nVersion = anVersion[0] + 10 * anVersion[1] + 100 * anVersion[2] + 1000 * anVersion[3];
-    head.nLobbyGame = g_LobbyResultHooks.pfnLobbyGameId ? g_LobbyResultHooks.pfnLobbyGameId() : 0;
+    head.nLobbyGame = GetLobbyGameId();
     head.nLocalLobbyId = g_aPlayers[nLocal].m_nLobbyData;
     LobbyResultEntry e;
     e.nLobbyId = g_aPlayers[nLocal].m_nLobbyData;
@@ -203,7 +197,7 @@ void ReadLobbyIds(int nCount)
     nCount = std::clamp(nCount, 0, kPlayerCount);
     for (int p = 0; p < nCount; ++p) {
         int32_t nData = 0;
-        if (!g_LobbyResultHooks.pfnGetPlayerData || !g_LobbyResultHooks.pfnGetPlayerData(g_aPlayers[p].m_dpid, &nData)) {
+        if (!GetDirectPlayPlayerData(g_aPlayers[p].m_dpid, &nData)) {
             EngineTrace("%s(%d): the lobby id of player %d could not be read", "gameover.inl", 179, p);
             continue;
         }

@@ -47,17 +47,6 @@ std::vector<uint8_t> FormatLobbyResultsFile(const std::string& strUser, const st
 bool ParseLobbyResultsFile(const uint8_t* pData, size_t cbData, std::string* pstrUser,
                            std::vector<uint8_t>* pRecord, std::string* pstrError);
 
-// The lobby connection (empty: there is none, so results go to the file).
-struct LobbyResultHooks {
-    bool (*pfnSendToLobby)(const uint8_t* pData, size_t cbData) = nullptr;
-    // The lobby user name and the lobby game's id (empty: "" and 0).
-    const char* (*pfnLobbyUserName)() = nullptr;
-    int32_t (*pfnLobbyGameId)() = nullptr;
-    // The 4-byte player data of a DirectPlay id; false on an error (empty: false).
-    bool (*pfnGetPlayerData)(int32_t dpid, int32_t* pnData) = nullptr;
-};
-extern LobbyResultHooks g_LobbyResultHooks;
-
 // The path of "lobbyres.dat" in the data folder.
 std::string LobbyResultsPath();
 // Sends the record to the lobby; without a connection (or when sending fails) writes

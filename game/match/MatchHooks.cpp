@@ -8,20 +8,10 @@
 #include "landscape/CameraController.h"
 #include "landscape/LandscapeScene.h"
 #include "objects/GameObject.h"
-#include "shell/ShellSeams.h"
 
 #include "3dmath.h"
 
 namespace {
-// Where a game object's sounds play: its world position.
-bool GetObjectPositionHook(uint16_t oi, Vec3* pPosition)
-{
-    CGameObject* pObject = GetGameObject(oi);
-    if (!pObject || !pPosition) return false;
-    *pPosition = *pObject->GetWorldPosition();
-    return true;
-}
-
 // The camera record carries the main terrain camera's turn, place, height and distance.
 bool CameraRecordSourceHook(CameraRecordSource* pOut)
 {
@@ -41,19 +31,10 @@ bool CameraRecordSourceHook(CameraRecordSource* pOut)
     pOut->fDistance = pCamera->_Distance;
     return true;
 }
-
-int RunSimulationHook() { return RunSimulation() ? 1 : 0; }
-DWORD GameTimeHook() { return DWORD(g_dwGameTime); }
-int32_t SliceHook() { return g_nAISlice; }
 } // namespace
 
 void InstallMatchHooks()
 {
-    MatchHooks& m = g_ShellSeams.match;
-    m.pfnRunSimulation = RunSimulationHook;
-    m.pfnGameTime = GameTimeHook;
-    m.pfnSlice = SliceHook;
-    m.pfnGetObjectPosition = GetObjectPositionHook;
     g_SliceHooks.pfnGetCameraRecordSource = CameraRecordSourceHook;
     // The level's scene gives the world rectangle that the grid and the map squares cover.
     g_LandscapeSceneHooks.pfnInitMapSquares = InitMapSquares;

@@ -105,10 +105,8 @@ void RemoveRulesMessage(int nId)
     if (!pPanel || pPanel == pScreen->GetInitialUnitsPanel()) return;
     pScreen->RemoveChild(pPanel);
     // The rules drop the id themselves: the panel must not call back into their list.
-    void (*pfnNotice)(int) = g_pfnRemoveRulesNotice;
-    g_pfnRemoveRulesNotice = nullptr;
+    if (auto* pTimed = dynamic_cast<CTimedMessagePanel*>(pPanel)) pTimed->LeaveRulesAlone();
     delete pPanel;
-    g_pfnRemoveRulesNotice = pfnNotice;
     pScreen->Draw(true);
 }
 
@@ -146,7 +144,4 @@ void InstallMatchScreenHooks()
         CMasterInterface* pScreen = GetMasterInterface();
         return !pScreen || pScreen->IsSpeechIdle();
     };
-    // A rules message that closes by itself leaves the rules' list; closing the notices clears it.
-    g_pfnRemoveRulesNotice = [](int nId) { g_GameRules.ForgetMessage(nId); };
-    g_pfnCloseRulesNotices = [] { g_GameRules.ClearMessages(); };
 }

@@ -13,7 +13,6 @@
 #include "objects/GameObject.h"
 #include "shell/GameText.h"
 #include "shell/Shell.h"
-#include "shell/ShellSeams.h"
 #include "setup/RecordFields.h"
 
 #include "3derr.h"
@@ -128,7 +127,7 @@ void LoadEmptyWorld(const StartGameMessage* pMessage)
 
 void StartGameMessage::Write(uint8_t* pOut) const
 {
-    CRecordWriter w(pOut);
+    CRecordFieldWriter w(pOut);
     w.Int(nType);
     w.Int(nSize);
     w.Int(dpidSender);
@@ -146,7 +145,7 @@ bool StartGameMessage::Read(const uint8_t* pIn, size_t cbIn, std::string* pstrEr
     };
     if (!pIn || cbIn != kStartMessageSize) return refuse("a start message of the wrong size");
     StartGameMessage m;
-    CRecordReader r(pIn);
+    CRecordFieldReader r(pIn);
     r.Int(m.nType);
     r.Int(m.nSize);
     r.Int(m.dpidSender);
@@ -483,17 +482,6 @@ uint16_t BirthProjectile(uint16_t wShooter, const Vec3* pStart, int nKind, const
 
 void InstallMatchStartHooks()
 {
-    MatchHooks& m = g_ShellSeams.match;
-    m.pfnGetGameSetupBytes = [](uint8_t* pBuffer, size_t cbBuffer) {
-        if (!pBuffer || cbBuffer < kGameSetupSize) return false;
-        g_GameSetup.Write(pBuffer);
-        return true;
-    };
-    m.pfnSetStartSeedFromGameRand = SetStartSeedFromGameRand;
-    m.pfnOnHitStartGame = [] { OnHitStartGame(&g_GameSetup); };
-    m.pfnSetGameFormat = [](int32_t nFormat) { g_GameSetup.m_Settings.m_nGameFormat = nFormat; };
-    m.pfnSetPlayStyle = [](int32_t nStyle) { g_GameSetup.m_Settings.m_nPlayStyle = nStyle; };
-    m.pfnApplySkirmishSettings = [] { g_GameSetup.m_Settings.ApplySkirmish(); };
     g_PlayerSeams.pfnInitMainGameMode = SetUpGameDisplay;
     g_PlayerSeams.pfnSetAlternateView = [](bool bOn) { SetAlternateView(bOn); };
 }

@@ -9,17 +9,21 @@
 #include "match/GameRand.h"
 #include "match/GameRules.h"
 #include "match/MatchGlobals.h"
-#include "match/UnitOrderSeams.h"
+#include "economy/Building.h"
+#include "effects/EffectSeams.h"
 #include "movement/FollowerList.h"
 #include "movement/Navigator.h"
 #include "movement/ObjectGrid.h"
 #include "movement/Path.h"
 #include "objects/Armed.h"
+#include "objects/ConstructionTruck.h"
 #include "objects/GameObject.h"
 #include "objects/MoverSeams.h"
 #include "objects/Moveable.h"
 #include "objects/ObjectSeams.h"
 #include "units/Aircraft.h"
+#include "units/Tunnel.h"
+#include "units/TunnelEntrance.h"
 
 #include "SimMath.h"
 
@@ -37,7 +41,6 @@ bool IsOwnReturnOrder(CGameObject* pObject)
 }
 
 // Kinds the orders tell apart by their whole Type word.
-constexpr uint32_t kTypeTunnelEntrance = 0x200101;
 constexpr uint32_t kTypeEntryDoor = 0x200102;
 constexpr uint32_t kTypeTruck = 0x202;
 constexpr uint32_t kTypeRepairVehicle = 0x203;
@@ -90,11 +93,6 @@ void PostRadio(int nEvent, const CGameObject* pObject)
     if (g_ObjectInterfaceHooks.pfnPostRadioEvent) g_ObjectInterfaceHooks.pfnPostRadioEvent(nEvent, pObject->m_oi);
 }
 
-void SpawnMarker(int nKind, const Vec3* pPos)
-{
-    if (g_UnitOrderHooks.pfnSpawnMarker) g_UnitOrderHooks.pfnSpawnMarker(nKind, pPos);
-}
-
 Vec3 ReadPoint(const CGameMessage* pMessage, size_t nOffset)
 {
     return Vec3(ReadMessageF32(pMessage, nOffset), ReadMessageF32(pMessage, nOffset + 4),
@@ -128,7 +126,8 @@ void TakeDefencePosition(CGameObject* pObject, const Vec3* pPos)
 
 bool HasPendingBuildJobs(CGameObject* pObject)
 {
-    return pObject->Type == kTypeTruck && PendingBuildJobs(pObject) >= 1;
+    const auto* pTruck = pObject->Type == kTypeTruck ? dynamic_cast<const ConstructionTruck*>(pObject) : nullptr;
+    return pTruck && pTruck->PendingBuildJobs() >= 1;
 }
 
 void ClearPathForOrder(CMoveable* pUnit)
@@ -330,13 +329,13 @@ void BuildFormationOffsets(Vec3* pOffsets, const Vec3* pCentre, int nCount, cons
 void ClearEntranceTransit(CGameObject* pEntrance)
 {
     if (!pEntrance) return;
-    const uint16_t oi =
-        g_UnitOrderHooks.pfnEntranceTransitUnit ? g_UnitOrderHooks.pfnEntranceTransitUnit(pEntrance) : kNoObject;
+    CTunnelEntrance* p = AsTunnelEntrance(pEntrance);
+    const uint16_t oi = p ? p->DoorItemUnit() : kNoObject;
     if (CGameObject* pUnit = LiveObject(oi)) {
         pUnit->m_oiParent = kNoObject;
         pUnit->m_ptItem = nullptr;
     }
-    if (g_UnitOrderHooks.pfnClearEntranceTransit) g_UnitOrderHooks.pfnClearEntranceTransit(pEntrance);
+    if (p) p->ClearDoorItem();
 }
 
 void LeaveEntranceQueue(CGameObject* pUnit)
@@ -347,8 +346,7 @@ void LeaveEntranceQueue(CGameObject* pUnit)
     if (g_MoverHooks.pfnRemoveWaiting) g_MoverHooks.pfnRemoveWaiting(pEntrance, pUnit->m_oi);
     if (g_MoverHooks.pfnDoorReservedFor && g_MoverHooks.pfnDoorReservedFor(pEntrance) == pUnit->m_oi) {
         if (g_MoverHooks.pfnClearDoorReservation) g_MoverHooks.pfnClearDoorReservation(pEntrance);
-        if (g_UnitOrderHooks.pfnEntranceTransitUnit &&
-            g_UnitOrderHooks.pfnEntranceTransitUnit(pEntrance) == pUnit->m_oi)
+        if (CTunnelEntrance* p = AsTunnelEntrance(pEntrance); p && p->DoorItemUnit() == pUnit->m_oi)
             ClearEntranceTransit(pEntrance);
     }
     pUnit->m_ptItem = nullptr;
@@ -391,16 +389,16 @@ void OnCommandMoveTo(const CGameMessage* pMessage)
         CMoveable* pUnit = MovingUnit(pObject);
         if (!pUnit || (pUnit->m_bOutOfFuel && !IsOwnReturnOrder(pObject))) {
             if (pObject->Type == kTypeTunnelEntrance) {
-                if (g_UnitOrderHooks.pfnSetTunnelExit) g_UnitOrderHooks.pfnSetTunnelExit(pObject, &vTarget);
+                if (CTunnelEntrance* p = AsTunnelEntrance(pObject); p && !p->IsOfficialDoor()) p->SetDigTarget(vTarget);
             } else if (pObject->Type == kTypeEntryDoor || IsFactory(pObject->Type)) {
-                if (g_UnitOrderHooks.pfnTakeRallyPoint) g_UnitOrderHooks.pfnTakeRallyPoint(pObject, &vTarget);
+                if (CBuilding* pBuilding = AsBuilding(pObject)) pBuilding->TakeRallyPoint(vTarget);
             } else if (IsDeployed(pObject)) {
                 TurnDeployed(pObject, &vTarget);
             }
             continue;
         }
         if (pUnit->State & kStateInTunnel) {
-            if (g_UnitOrderHooks.pfnRetargetTunnelItem) g_UnitOrderHooks.pfnRetargetTunnelItem(pUnit, &vTarget);
+            RetargetTunnelItem(pUnit, vTarget);
             continue;
         }
         Vec3 vDestination;
@@ -463,7 +461,7 @@ void OnCommandFollowFormation(const CGameMessage* pMessage)
             if (IsLocal(pUnit)) PostRadio(RADIO_ORDER_TAKEN, pUnit);
         }
         if (!bClear) {
-            if (IsLocal(pUnit)) SpawnMarker(MARKER_FORMATION_REFUSED, &vPos);
+            if (IsLocal(pUnit)) SpawnEffectAt(MARKER_FORMATION_REFUSED, &vPos);
             continue;
         }
         const size_t nOffset = 466 + 8 * size_t(i);
@@ -480,7 +478,7 @@ void OnCommandFollowFormation(const CGameMessage* pMessage)
         Vec3 vPlace;
         VectorTransform(&vPlace, &vOffset, &pLeader->mWorld);
         nav.MoveTo(&vPlace, 0.0f, kOrderArrivalRadius, 1);
-        if (IsLocal(pUnit)) SpawnMarker(MARKER_FORMATION_PLACE, &vPos);
+        if (IsLocal(pUnit)) SpawnEffectAt(MARKER_FORMATION_PLACE, &vPos);
     }
 }
 
@@ -603,7 +601,7 @@ void OnCommandCancel(const CGameMessage* pMessage)
         CGameObject* pObject = LiveObject(oi);
         if (!pObject) continue;
         if ((pObject->State & kStateInTunnel) && pObject->m_ptItem) {
-            if (g_UnitOrderHooks.pfnCancelTunnelItem) g_UnitOrderHooks.pfnCancelTunnelItem(pObject);
+            CancelTunnelItem(pObject);
         } else if (CMoveable* pUnit = MovingUnit(pObject)) {
             if (pUnit->m_Navigator.AcceptsStopOrder()) pUnit->m_Navigator.Stop();
             LeaveEntranceQueue(pUnit);

@@ -5,13 +5,14 @@
 #include "3derr.h"
 #include "Camera.h"
 #include "ai/CompPlayer.h"
-#include "match/UnitOrderSeams.h"
+#include "interface/InterfaceSeams.h"
 #include "match/GameMessage.h"
 #include "match/GameRules.h"
 #include "match/MapSquares.h"
 #include "match/MatchGlobals.h"
 #include "match/Player.h"
 #include "match/Slices.h"
+#include "objects/ConstructionTruck.h"
 #include "objects/GameObject.h"
 #include "objects/KindLookup.h"
 #include "objects/ObjectSeams.h"
@@ -226,7 +227,8 @@ int ProductOf(CGameObject* pBuilding)
 
 int32_t TruckAmount(CGameObject* pTruck, int nProduct)
 {
-    return g_UnitOrderHooks.pfnPendingBuildAmount ? g_UnitOrderHooks.pfnPendingBuildAmount(pTruck, nProduct) : 0;
+    const auto* p = dynamic_cast<const ConstructionTruck*>(pTruck);
+    return p ? p->BuildRecordAmount(nProduct) : 0;
 }
 
 const UnitSpec* TruckBuildSpec(CGameObject* pTruck)
@@ -311,8 +313,7 @@ void UpdateBuildOptionsOnLoss(CGameObject* pObject, int nPartner)
     } else {
         return;
     }
-    if (!bFound && g_UnitOrderHooks.pfnUpdateUnitButtonInfo)
-        g_UnitOrderHooks.pfnUpdateUnitButtonInfo(0, nKind, nProduct);
+    if (!bFound) UpdateUnitButtonInfo(0, nKind, nProduct);
 }
 
 void DestroyAllPlayerObjects(int nPlayer)

@@ -4,7 +4,7 @@
 
 #include "OrderGroups.h"
 #include "match/CommandValidator.h"
-#include "match/UnitOrderSeams.h"
+#include "interface/InterfaceSeams.h"
 #include "match/GameMessage.h"
 #include "match/GameRules.h"
 #include "match/LocalDelivery.h"
@@ -129,7 +129,7 @@ void OnCommandChat(const CGameMessage* pMessage)
     const char* pText = reinterpret_cast<const char*>(pMessage) + kChatHeaderSize;
     const std::string text(pText, size_t(std::min(nLength, nRoom)));
     // The line ends at the first zero byte, as the window shows it.
-    if (g_UnitOrderHooks.pfnPostChatLine) g_UnitOrderHooks.pfnPostChatLine(text.c_str());
+    PostChatLine(text.c_str());
 }
 
 void OnCommandNop114(const CGameMessage*) {}

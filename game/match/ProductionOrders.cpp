@@ -1,16 +1,19 @@
 #include "ProductionOrders.h"
 
 #include "ComponentData.h"
+#include "economy/Building.h"
+#include "economy/Extractor.h"
+#include "economy/Factory.h"
+#include "economy/RecreationBuilding.h"
+#include "economy/Resources.h"
 #include "economy/WorkerOffers.h"
 #include "GameRules.h"
 #include "MatchGlobals.h"
 #include "MatchStart.h"
 #include "Offers.h"
 #include "OrderGroups.h"
-#include "OrderSeams.h"
 #include "Player.h"
 #include "Slices.h"
-#include "UnitOrderSeams.h"
 #include "objects/ConstructionTruck.h"
 #include "objects/FactorySeams.h"
 #include "objects/GameObject.h"
@@ -23,6 +26,8 @@
 #include "objects/Worker.h"
 #include "setup/DesignMaths.h"
 #include "shell/Shell.h"
+#include "units/DeployableUnit.h"
+#include "units/OfficialEntryDoor.h"
 
 #include "3derr.h"
 
@@ -125,11 +130,11 @@ uint16_t BuyAtDoor(int nBuyer, int nSpecIndex, const Vec3& vPos)
     }
     const uint16_t oi = SpawnObject(nSpecIndex, &vPos, nBuyer, 0.0f);
     CGameObject* pUnit = GetGameObject(oi);
-    if (pUnit && g_DoorOrderHooks.pfnCreateTransitItem) {
+    if (COfficial_Entry_Door* pEntry = AsOfficialEntryDoor(pDoor); pEntry && pUnit) {
         if (pSpec->nCategory == kStructureCategory)
-            g_DoorOrderHooks.pfnCreateTransitItem(pDoor, pUnit, -1, nPrice, g_aPlayers[nBuyer].m_bComputer ? 0 : 1);
+            pEntry->ReceiveUnit(pUnit, -1, nPrice, !g_aPlayers[nBuyer].m_bComputer);
         else
-            g_DoorOrderHooks.pfnCreateTransitItem(pDoor, pUnit, -1, 0, 0);
+            pEntry->ReceiveUnit(pUnit, -1, 0, false);
     }
     PayCredits(nDoorPlayer, nPrice);
     return oi;
@@ -269,11 +274,12 @@ bool CheckSenderPlayerI32(const CGameMessage* pMessage, size_t nOffset, int nSen
 
 void OnCommandFactoryNext(const CGameMessage* pMessage)
 {
-    CGameObject* pFactory = GetGameObject(U16(pMessage, 12));
-    if (!pFactory || !IsFactoryType(pFactory->Type)) return;
-    if (g_EconomyOrderHooks.pfnFactoryDropOrder) g_EconomyOrderHooks.pfnFactoryDropOrder(pFactory);
-    if (IsLocalSide(pFactory->m_wPlayer) && g_EconomyOrderHooks.pfnFactoryStartNextOrder)
-        g_EconomyOrderHooks.pfnFactoryStartNextOrder(pFactory);
+    CGameObject* pObject = GetGameObject(U16(pMessage, 12));
+    if (!pObject || !IsFactoryType(pObject->Type)) return;
+    CFactory* pFactory = AsFactory(pObject);
+    if (!pFactory) return;
+    pFactory->DropOrder();
+    if (IsLocalSide(pFactory->m_wPlayer)) pFactory->StartNextOrder();
 }
 
 void OnCommandTruckBuild(const CGameMessage* pMessage)
@@ -282,7 +288,7 @@ void OnCommandTruckBuild(const CGameMessage* pMessage)
         ConstructionTruck* pTruck = dynamic_cast<ConstructionTruck*>(pObject);
         if (!pTruck) return;
         if ((pObject->State & STATE_MOVING_KEPT) || (pObject->State & STATE_ONE_SHOT)) return;
-        if (g_UnitOrderHooks.pfnPendingBuildJobs && g_UnitOrderHooks.pfnPendingBuildJobs(pObject) > 0) return;
+        if (pTruck->PendingBuildJobs() > 0) return;
         // Build here: the truck unpacks where it stands and its owner's base plan gets its
         // entry.
         pTruck->BeginConstruction();
@@ -298,9 +304,9 @@ void OnCommandHaltWork(const CGameMessage* pMessage)
 {
     ForEachLiveId(pMessage, 12, 14, [](CGameObject* pObject) {
         if (pObject->Type & TYPE_STRUCTURE) {
-            if (g_EconomyOrderHooks.pfnStartPackUp) g_EconomyOrderHooks.pfnStartPackUp(pObject);
+            if (CBuilding* pBuilding = AsBuilding(pObject)) pBuilding->StartPackUp();
         } else if (pObject->Type == 0x801) {
-            if (g_UnitKindOrderHooks.pfnDeployableStartPackUp) g_UnitKindOrderHooks.pfnDeployableStartPackUp(pObject);
+            if (CDeployableUnit* pUnit = AsDeployableUnit(pObject)) pUnit->StartPackUp();
         }
     });
 }
@@ -320,7 +326,7 @@ void OnCommandSetAutoMove(const CGameMessage* pMessage)
     const int32_t nValue = I32(pMessage, 12);
     ForEachLiveId(pMessage, 16, 18, [nValue](CGameObject* pObject) {
         if (!IsFactoryType(pObject->Type) && !IsOfficialEntryDoor(pObject)) return;
-        if (g_EconomyOrderHooks.pfnSetAutoMove) g_EconomyOrderHooks.pfnSetAutoMove(pObject, nValue);
+        if (CBuilding* pBuilding = AsBuilding(pObject)) pBuilding->SetAutoMove(nValue);
     });
 }
 
@@ -329,8 +335,10 @@ void OnCommandSetAutoMoveEx(const CGameMessage* pMessage)
     const int32_t bJoin = I32(pMessage, 12);
     const uint16_t nGroup = U16(pMessage, 16);
     ForEachLiveId(pMessage, 20, 22, [bJoin, nGroup](CGameObject* pObject) {
-        if (!IsFactoryType(pObject->Type)) return;
-        if (g_EconomyOrderHooks.pfnSetJoinGroup) g_EconomyOrderHooks.pfnSetJoinGroup(pObject, bJoin, nGroup);
+        CFactory* pFactory = IsFactoryType(pObject->Type) ? AsFactory(pObject) : nullptr;
+        if (!pFactory) return;
+        pFactory->m_bJoinGroup = bJoin;
+        pFactory->m_nGroupNumber = nGroup;
     });
 }
 
@@ -353,18 +361,15 @@ void OnCommandBuyRecreation(const CGameMessage* pMessage)
     const int32_t nCount = I32(pMessage, 14);
     const int nPlayer = I32(pMessage, 22);
     if (nPlayer < 0 || nPlayer >= kPlayers || nCount != kMaxRecreationDevices) return;
-    if (!IsRecreationBuilding(pBuilding) || !g_EconomyOrderHooks.pfnRecreationDevicePrice ||
-        !g_EconomyOrderHooks.pfnAddDevices)
-        return;
+    CRecreationBuilding* pRecreation = IsRecreationBuilding(pBuilding) ? AsRecreation(pBuilding) : nullptr;
+    if (!pRecreation) return;
     int32_t anAmounts[kMaxRecreationDevices] = {};
     int64_t nPrice = 0;
     for (int32_t i = 0; i < nCount; ++i) {
         anAmounts[i] = I32(pMessage, 26 + 4 * size_t(i));
         if (!IsDeviceQuantity(anAmounts[i])) return;
         int32_t nDevicePrice = 0;
-        if (anAmounts[i] &&
-            !g_EconomyOrderHooks.pfnRecreationDevicePrice(pBuilding, int(i), anAmounts[i], &nDevicePrice))
-            return;
+        if (anAmounts[i] && !GetRecDevicePrice(int(i), anAmounts[i], &nDevicePrice)) return;
         nPrice += nDevicePrice;
     }
     if (nPrice > INT32_MAX || !CanAffordCredits(nPlayer, int32_t(nPrice))) {
@@ -372,18 +377,19 @@ void OnCommandBuyRecreation(const CGameMessage* pMessage)
                     nPlayer);
         return;
     }
-    g_EconomyOrderHooks.pfnAddDevices(pBuilding, anAmounts, int(nCount));
+    pRecreation->AddDevices(anAmounts, int(nCount));
     PayCredits(nPlayer, int32_t(nPrice));
 }
 
 void OnCommandProduce(const CGameMessage* pMessage)
 {
-    CGameObject* pFactory = GetGameObject(U16(pMessage, 18));
-    if (!pFactory || !IsFactoryType(pFactory->Type) || !g_GameRules.CanMine(pFactory->m_wPlayer)) return;
-    if (!IsOwnersSpecIndex(pFactory, I32(pMessage, 12))) return;
-    if (g_EconomyOrderHooks.pfnFactorySetCurrentOrder)
-        g_EconomyOrderHooks.pfnFactorySetCurrentOrder(pFactory, I32(pMessage, 12));
-    if (g_EconomyOrderHooks.pfnFactoryRestartProduction) g_EconomyOrderHooks.pfnFactoryRestartProduction(pFactory);
+    CGameObject* pObject = GetGameObject(U16(pMessage, 18));
+    if (!pObject || !IsFactoryType(pObject->Type) || !g_GameRules.CanMine(pObject->m_wPlayer)) return;
+    if (!IsOwnersSpecIndex(pObject, I32(pMessage, 12))) return;
+    if (CFactory* pFactory = AsFactory(pObject)) {
+        pFactory->SetOrder(I32(pMessage, 12));
+        pFactory->RestartProduction();
+    }
 }
 
 void OnCommandBuyUnit(const CGameMessage* pMessage)
@@ -419,8 +425,8 @@ void OnCommandBuyUnit(const CGameMessage* pMessage)
         pWorker->m_nStamina = offer.nPercent2;
         pWorker->m_nMorale = offer.nPercent3;
     }
-    if (g_DoorOrderHooks.pfnCreateTransitItem)
-        g_DoorOrderHooks.pfnCreateTransitItem(pDoor, pUnit, I32(pMessage, 24), nPrice, 0);
+    if (COfficial_Entry_Door* pEntry = AsOfficialEntryDoor(pDoor))
+        pEntry->ReceiveUnit(pUnit, I32(pMessage, 24), nPrice, false);
     PayCredits(nBuyer, nPrice);
 }
 
@@ -428,7 +434,7 @@ void OnCommandSetObjectValue(const CGameMessage* pMessage)
 {
     CGameObject* pObject = GetGameObject(U16(pMessage, 12));
     if (!pObject || !(pObject->Type & TYPE_STRUCTURE)) return;
-    if (g_EconomyOrderHooks.pfnSetEjectHold) g_EconomyOrderHooks.pfnSetEjectHold(pObject, I32(pMessage, 14));
+    if (CBuilding* pBuilding = AsBuilding(pObject)) pBuilding->m_bHoldWorkers = I32(pMessage, 14);
 }
 
 void OnCommandBuyUnitAI(const CGameMessage* pMessage)
@@ -441,9 +447,10 @@ void OnCommandDeliverAtDoor(const CGameMessage* pMessage)
     const int nPlayer = U16(pMessage, 16);
     if (nPlayer >= kPlayers) return;
     CGameObject* pDoor = FindPlayerDoor(nPlayer);
-    if (!pDoor || !g_DoorOrderHooks.pfnCancelEntry) return;
+    COfficial_Entry_Door* pEntry = AsOfficialEntryDoor(pDoor);
+    if (!pEntry) return;
     int32_t nReference = 0;
-    if (!g_DoorOrderHooks.pfnCancelEntry(pDoor, I32(pMessage, 18), &nReference)) return;
+    if (!pEntry->CancelOrder(I32(pMessage, 18), &nReference)) return;
     if (nReference > 0) RefundCredits(nPlayer, nReference);
 }
 
@@ -459,8 +466,8 @@ void AssignBuildPosition(const CGameMessage* pMessage)
 {
     ConstructionTruck* pTruck = dynamic_cast<ConstructionTruck*>(GetGameObject(U16(pMessage, 12)));
     if (!pTruck) return;
-    if (CGameObject* pDoor = FindPlayerDoor(pTruck->m_wPlayer))
-        if (g_DoorOrderHooks.pfnMarkEntryReady) g_DoorOrderHooks.pfnMarkEntryReady(pDoor, pTruck->m_oi);
+    if (COfficial_Entry_Door* pEntry = AsOfficialEntryDoor(FindPlayerDoor(pTruck->m_wPlayer)))
+        pEntry->ReleaseHeldUnit(pTruck->m_oi);
     const Vec3 vPos = Vec(pMessage, 14);
     const Vec3 vRot = Vec(pMessage, 26);
     pTruck->SetBuildPosition(&vPos, &vRot);
@@ -469,11 +476,11 @@ void AssignBuildPosition(const CGameMessage* pMessage)
 void OnCommandReturnUnit(const CGameMessage* pMessage)
 {
     CGameObject* pUnit = GetGameObject(U16(pMessage, 12));
-    if (!pUnit || !g_DoorOrderHooks.pfnCancelUnit) return;
+    if (!pUnit) return;
     const int nOwner = pUnit->m_wPlayer;
-    CGameObject* pDoor = FindPlayerDoor(nOwner);
-    if (!pDoor) return;
-    const int32_t nReference = g_DoorOrderHooks.pfnCancelUnit(pDoor, pUnit->m_oi);
+    COfficial_Entry_Door* pEntry = AsOfficialEntryDoor(FindPlayerDoor(nOwner));
+    if (!pEntry) return;
+    const int32_t nReference = pEntry->Cancel_Unit(pUnit->m_oi);
     if (nReference > 0) RefundCredits(nOwner, nReference);
 }
 
@@ -482,7 +489,7 @@ void OnCommandExtractorOrder(const CGameMessage* pMessage)
     CGameObject* pBuilding = GetGameObject(U16(pMessage, 12));
     if (!pBuilding || (pBuilding->State & STATE_DESTROYED) || !HasType(pBuilding->Type, 0x20100)) return;
     if (!g_ObjectUnitHooks.pfnProduct || g_ObjectUnitHooks.pfnProduct(pBuilding) != I32(pMessage, 14)) return;
-    if (g_EconomyOrderHooks.pfnAddRemaining) g_EconomyOrderHooks.pfnAddRemaining(pBuilding, I32(pMessage, 18));
+    if (CExtractor* pExtractor = AsExtractor(pBuilding)) pExtractor->AddToStore(I32(pMessage, 18));
 }
 
 void OnCommandBuyUnitB(const CGameMessage* pMessage)
@@ -493,8 +500,8 @@ void OnCommandBuyUnitB(const CGameMessage* pMessage)
     const UnitSpec* pSpec = GetUnitSpec(nBuyer, nSpecIndex);
     CGameObject* pUnit = GetGameObject(oi);
     if (!pUnit || !pSpec || pSpec->nCategory != kStructureCategory) return;
-    if (CGameObject* pDoor = FindPlayerDoor(PurchaseDoorPlayer(nBuyer)))
-        if (g_DoorOrderHooks.pfnMarkEntryReady) g_DoorOrderHooks.pfnMarkEntryReady(pDoor, oi);
+    if (COfficial_Entry_Door* pEntry = AsOfficialEntryDoor(FindPlayerDoor(PurchaseDoorPlayer(nBuyer))))
+        pEntry->ReleaseHeldUnit(oi);
     if (ConstructionTruck* pTruck = dynamic_cast<ConstructionTruck*>(pUnit)) {
         const Vec3 vPos = Vec(pMessage, 36);
         const Vec3 vRot = Vec(pMessage, 48);
@@ -626,10 +633,7 @@ int GetSpecCost(int nPlayer, int nSpecIndex)
     const UnitSpec* pSpec = GetUnitSpec(nPlayer, nSpecIndex);
     if (!pSpec) return 0;
     if (pSpec->nTypeCode >= 0xCA01 && pSpec->nTypeCode <= 0xCA05) return pSpec->nPrice;
-    const int nAmmo = g_EconomyOrderHooks.pfnSpecAmmoCapacity ? g_EconomyOrderHooks.pfnSpecAmmoCapacity(pSpec) : 0;
-    const int nFuel = g_EconomyOrderHooks.pfnSpecFuelCapacity ? g_EconomyOrderHooks.pfnSpecFuelCapacity(pSpec)
-                                                             : pSpec->nFuelCapacity;
-    return int((int64_t(pSpec->nPrice) + nAmmo + nFuel) / 2);
+    return int((int64_t(pSpec->nPrice) + GetSpecAmmoCapacity(pSpec) + GetSpecFuelCapacity(pSpec)) / 2);
 }
 
 // The group --------------------------------------------------------------------------

@@ -11,7 +11,8 @@
 #include "landscape/CameraController.h"
 #include "landscape/TerrainCamera.h"
 #include "shell/Shell.h"
-#include "shell/ShellSeams.h"
+#include "gui/MessageBox.h"
+#include "gui/ScreenMessage.h"
 
 #include "3derr.h"
 #include "3dmath.h"
@@ -556,9 +557,7 @@ bool ReadReplayMessage(bool bDispatch)
         std::memcpy(s.abCamera, s.message.data(), std::min(size_t(nSize), kCameraRecordSize));
         if (IsAlternateView()) {
             CameraRecordValues values;
-            const InputHooks& in = g_ShellSeams.input;
-            if (ParseCameraRecord(s.abCamera, kCameraRecordSize, &values) && in.pfnApplyCameraRecord)
-                in.pfnApplyCameraRecord(&values);
+            if (ParseCameraRecord(s.abCamera, kCameraRecordSize, &values)) ApplyCameraRecordToMainCamera(&values);
         }
         break;
     }
@@ -609,10 +608,10 @@ void ShowNote(const ReplayNote& note)
     switch (note.nKind) {
     case kNoteChat: RunChatNote(note.text); break;
     case kNoteScreenText:
-        if (g_ShellSeams.input.pfnShowScreenMessage) g_ShellSeams.input.pfnShowScreenMessage(note.text.c_str());
+        ShowScreenMessage("%s", note.text.c_str());
         break;
     case kNoteMessageBox:
-        if (g_ShellSeams.toolkit.pfnShowMessageBox) g_ShellSeams.toolkit.pfnShowMessageBox(note.text.c_str(), MB_ICONWARNING);
+        ShowMessageBox(g_hwndMain, MB_ICONWARNING, "%s", note.text.c_str());
         break;
     default: break;
     }
@@ -621,14 +620,14 @@ void ShowNote(const ReplayNote& note)
 // While Delete is held, the last note before this slice may be deleted.
 void OfferNoteDeletion()
 {
-    if (!(GetAsyncKeyState(VK_DELETE) & 0x8000) || !g_ShellSeams.toolkit.pfnShowMessageBox) return;
+    if (!(GetAsyncKeyState(VK_DELETE) & 0x8000)) return;
     auto it = s.notes.lower_bound(g_nAISlice);
     if (it == s.notes.begin()) return;
     --it;
     char szQuestion[kMaxReplayNoteLength + 64];
     std::snprintf(szQuestion, sizeof(szQuestion), "Delete message '%s' from frame %d?", it->second.text.c_str(),
                   it->first);
-    if (g_ShellSeams.toolkit.pfnShowMessageBox(szQuestion, MB_YESNO | MB_ICONQUESTION) == IDYES)
+    if (ShowMessageBox(g_hwndMain, MB_YESNO | MB_ICONQUESTION, "%s", szQuestion) == IDYES)
         DeleteReplayMessage(it->first);
 }
 } // namespace
@@ -698,7 +697,7 @@ bool StartReplayPlayback()
         EngineTrace("The replay %s cannot be played: %s", szName, strWhy.c_str());
         // Without a demo to play the menu takes the mouse again.
         g_bDemoMode = 0;
-        if (g_ShellSeams.toolkit.pfnShowMessageBox) g_ShellSeams.toolkit.pfnShowMessageBox(strWhy.c_str(), MB_ICONERROR);
+        ShowMessageBox(g_hwndMain, MB_ICONERROR, "%s", strWhy.c_str());
         return false;
     }
     if (g_PlayerSeams.pfnInitMainGameMode && !g_PlayerSeams.pfnInitMainGameMode()) {
@@ -774,15 +773,12 @@ void InstallReplayHooks()
     g_SliceHooks.pfnWriteReplayRecord = WriteReplayRecordHook;
     g_SliceHooks.pfnReplaySlice = ReplaySliceHook;
     g_SliceHooks.pfnIsNetworkReplay = IsNetworkReplayHook;
-    g_ShellSeams.match.pfnStartReplayPlayback = StartReplayPlayback;
-    g_ShellSeams.match.pfnEndAutoDemo = EndAutoDemo;
-    g_ShellSeams.input.pfnReplayCameraRecord = ReplayCameraRecord;
-    // The recorded view follows the camera records on the main terrain camera.
-    if (!g_ShellSeams.input.pfnApplyCameraRecord)
-        g_ShellSeams.input.pfnApplyCameraRecord = [](const CameraRecordValues* pValues) {
-            CCameraController* pController = FindCameraController();
-            ApplyCameraRecord(pValues, pController ? pController->GetCamera() : nullptr);
-        };
+}
+
+void ApplyCameraRecordToMainCamera(const CameraRecordValues* pValues)
+{
+    CCameraController* pController = FindCameraController();
+    ApplyCameraRecord(pValues, pController ? pController->GetCamera() : nullptr);
 }
 
 void ResetReplayGlobals()

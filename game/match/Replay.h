@@ -108,6 +108,8 @@ uint8_t* ReplayCameraRecord();
 // The record's parts on a camera: pitch and yaw replace those of its rotation, then the
 // position, the height and the distance, each when its flag is set.
 void ApplyCameraRecord(const struct CameraRecordValues* pValues, class _Terrain_Camera* pCamera);
+// The same on the main terrain camera of the recorded view (nothing without one).
+void ApplyCameraRecordToMainCamera(const struct CameraRecordValues* pValues);
 // True when "replays/autodem1.dat" exists (the main menu's idle demo needs it).
 bool AutoDemoExists();
 

@@ -16,7 +16,7 @@
 #include "Teams.h"
 #include "economy/Building.h"
 #include "economy/Deposits.h"
-#include "economy/EconomySeams.h"
+#include "effects/EffectSeams.h"
 #include "economy/Trade.h"
 #include "economy/TransportRequests.h"
 #include "landscape/Decorations.h"
@@ -37,7 +37,6 @@
 #include "units/TunnelRegistry.h"
 #include "ai/BasePlan.h"
 #include "shell/Shell.h"
-#include "shell/ShellSeams.h"
 #include "gui/LoadGameDialog.h"
 
 #include "3derr.h"
@@ -52,6 +51,7 @@
 #include <cstring>
 #include <memory>
 
+#include <zlib.h>
 
 namespace {
 
@@ -325,7 +325,44 @@ bool ReadWholeFile(HANDLE hFile, std::vector<uint8_t>* pBytes)
     }
 }
 
+// The bytes of a saved game that its parts are read from: from version 4 on the file less its
+// CRC-32, which must match them; versions 2 and 3 carry none and are read whole. The version
+// word says only whether a CRC-32 follows (a single flipped bit never turns 4 into 2 or 3); a
+// file too short to hold one is left to the head's reader, which says what is missing.
+bool CheckedBody(const uint8_t* pData, size_t cbData, size_t* pcbBody, std::string* pstrError)
+{
+    *pcbBody = cbData;
+    if (!pData || cbData < kGameSetupSize + 4) return true;
+    const int32_t nVersion = int32_t(GetU32(pData + kGameSetupSize));
+    if (nVersion >= kOldestSavedGameVersion && nVersion < kFirstCheckedSavedGameVersion) return true;
+    if (cbData < kGameSetupSize + 4 + kSavedGameCrcBytes ||
+        SavedGameCrc(pData, cbData - kSavedGameCrcBytes) != GetU32(pData + cbData - kSavedGameCrcBytes))
+        return Refuse(pstrError, "the file is damaged: its CRC-32 does not match its contents");
+    *pcbBody = cbData - kSavedGameCrcBytes;
+    return true;
+}
+
 } // namespace
+
+uint32_t SavedGameCrc(const uint8_t* pData, size_t cbData)
+{
+    uLong crc = crc32(0L, Z_NULL, 0);
+    while (cbData > 0) {
+        const uInt n = uInt(std::min<size_t>(cbData, size_t(1) << 30));
+        crc = crc32(crc, pData, n);
+        pData += n;
+        cbData -= n;
+    }
+    return uint32_t(crc);
+}
+
+void ResealSavedGame(std::vector<uint8_t>& file)
+{
+    if (file.size() < kSavedGameCrcBytes) return;
+    const size_t cbBody = file.size() - kSavedGameCrcBytes;
+    const uint32_t dwCrc = SavedGameCrc(file.data(), cbBody);
+    for (size_t i = 0; i < kSavedGameCrcBytes; ++i) file[cbBody + i] = uint8_t(dwCrc >> (8 * i));
+}
 
 void (*g_SavedGameRefreshBuildPanel)() = nullptr;
 
@@ -736,10 +773,9 @@ void ApplyBuildingTurns(std::vector<BuildingTurn>& turns)
         p->m_pRotationSpline = t.pTrack.release();
         // The marker of the target heading, for the allies' eyes.
         const CSpline* pTrack = p->m_pRotationSpline;
-        if (pTrack && pTrack->GetKeyCount() > 0 && ArePlayersAllied(p->m_wPlayer, g_nLocalPlayer) &&
-            g_EconomyHooks.pfnPlaceRotationMarker) {
+        if (pTrack && pTrack->GetKeyCount() > 0 && ArePlayersAllied(p->m_wPlayer, g_nLocalPlayer)) {
             const CSplineKey& last = pTrack->GetKeys().back();
-            p->m_pRotationMarker = g_EconomyHooks.pfnPlaceRotationMarker(p, nullptr, &last.m_vPosition, &last.m_Rotation);
+            p->m_pRotationMarker = PlaceRotationMarker(p, nullptr, &last.m_vPosition, &last.m_Rotation);
         }
     }
 }
@@ -1095,6 +1131,7 @@ std::vector<const CGameObject*> ObjectsInWritingOrder()
 
 void WriteSavedGame(std::vector<uint8_t>& out)
 {
+    const size_t start = out.size();
     // 1: the set-up, marked as a saved game's.
     CGameSetup setup = g_GameSetup;
     setup.m_bSavedGame = 1;
@@ -1156,6 +1193,8 @@ void WriteSavedGame(std::vector<uint8_t>& out)
     PutU32(out, loop.dwLastAutoSale);
     // 20: the match-wide values.
     WriteMatchWideValues(out);
+    // The CRC-32 of all of it.
+    PutU32(out, SavedGameCrc(out.data() + start, out.size() - start));
 }
 
 bool SaveGameToFile(const char* pszName, std::string* pstrError)
@@ -1190,18 +1229,44 @@ bool WriteSavedGameFile(const std::string& strPath, std::string* pstrError)
 
 namespace {
 
+// The object's own record holds its owner, its gift and the kind a truck carries again, and
+// the reader keeps the own record's. The object record the writer would write for the object
+// as its own record left it must be the one read, but for the position and the angles (the
+// own record's are kept, and decide nothing that a second read builds): else a second read
+// would build another object, or refuse the file.
+bool AgreesWithObjectRecord(const CGameObject* pObject, const uint8_t* pRecord, size_t cbRecord)
+{
+    constexpr size_t kPlaceFrom = 8, kPlaceTo = 8 + 6 * 4;
+    std::vector<uint8_t> again;
+    WriteObjectRecord(again, pObject);
+    if (again.size() != cbRecord || cbRecord < kPlaceTo) return false;
+    if (!std::equal(again.begin(), again.begin() + kPlaceFrom, pRecord) ||
+        !std::equal(again.begin() + kPlaceTo, again.end(), pRecord + kPlaceTo))
+        return false;
+    // The unit record index names a place in the table of the one the birth is for.
+    int nTable = -1;
+    SpecIndexOf(pObject, &nTable);
+    return nTable == (pObject->m_bGivenUnit ? pObject->m_nOriginalOwner : int(pObject->m_wPlayer));
+}
+
 bool ReadObjectList(CRecordReader& in, int32_t nVersion, std::string* pstrError)
 {
     for (int n = 0;; ++n) {
         if (n > kMaxObjects) return Refuse(pstrError, "the object list does not end");
+        const uint8_t* pRecord = in.Here();
         int32_t nSpec = 0;
         if (!in.ReadI32(&nSpec)) return Refuse(pstrError, "the file ends in the object list");
         if (nSpec == kEndOfObjectList) return true;
         bool bFailed = false;
         CGameObject* pObject = ReadObjectRecord(in, nSpec, &bFailed, pstrError);
         if (bFailed) return false;
-        if (pObject && !pObject->LoadRecord(in, nVersion))
-            return Refuse(pstrError, "object " + std::to_string(pObject->m_oi) + ": its own record is damaged");
+        if (!pObject) continue;
+        const size_t cbRecord = size_t(in.Here() - pRecord);
+        const std::string strWhich = "object " + std::to_string(pObject->m_oi);
+        if (!pObject->LoadRecord(in, nVersion)) return Refuse(pstrError, strWhich + ": its own record is damaged");
+        if (!AgreesWithObjectRecord(pObject, pRecord, cbRecord))
+            return Refuse(pstrError, strWhich + ": its own record gives another owner, first owner, unit record or "
+                                                "carried kind than its object record");
     }
 }
 
@@ -1285,14 +1350,18 @@ void AfterObjectsRead()
 
 bool CheckSavedGameHead(const uint8_t* pData, size_t cbData, CGameSetup* pSetup, std::string* pstrError)
 {
-    CRecordReader in(pData, cbData);
+    size_t cbBody = 0;
+    if (!CheckedBody(pData, cbData, &cbBody, pstrError)) return false;
+    CRecordReader in(pData, cbBody);
     SavedHead head;
     if (!ReadHead(in, &head, pstrError)) return false;
     if (pSetup) *pSetup = head.setup;
     return true;
 }
 
-bool ReadGlobalData(CRecordReader& in, std::string* pstrError)
+namespace {
+
+bool ReadGlobalParts(CRecordReader& in, std::string* pstrError)
 {
     CRecordReader headIn = in;
     SavedHead head;
@@ -1326,6 +1395,18 @@ bool ReadGlobalData(CRecordReader& in, std::string* pstrError)
     if (!ReadMatchWideValues(in, v, pstrError)) return false;
     GiveChildrenTheirParentsSquares();
     if (in.Left() != 0) return Refuse(pstrError, std::to_string(in.Left()) + " bytes follow the last part");
+    return true;
+}
+
+} // namespace
+
+bool ReadGlobalData(CRecordReader& in, std::string* pstrError)
+{
+    size_t cbBody = 0;
+    if (!CheckedBody(in.Here(), in.Left(), &cbBody, pstrError)) return false;
+    CRecordReader body(in.Here(), cbBody);
+    if (!ReadGlobalParts(body, pstrError)) return false;
+    in.Skip(in.Left());
     return true;
 }
 
@@ -1387,7 +1468,6 @@ void InstallSavedGameHooks()
     };
     g_PlayerSeams.pfnBuildingAsObject = [](CBuilding* p) -> CGameObject* { return p; };
     g_PlayerSeams.pfnTruckAsObject = [](ConstructionTruck* p) -> CGameObject* { return p; };
-    g_ShellSeams.match.pfnLoadSavedGame = [](int) { return LoadSavedGame() != 0; };
 }
 
 // ---- The load dialog ------------------------------------------------------------------------

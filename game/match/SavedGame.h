@@ -6,11 +6,14 @@
 // and the light state; then our own part 20, the match-wide values that a restored match
 // must go on from (the turn-around side counter, the object index cursors, the transport
 // request queues, the trees and rocks, the grid's flags and the like, the projectiles in
-// flight with their tracks, and the game rules' own state). The object record
-// is also what the resynchronisation dump holds.
+// flight with their tracks, and the game rules' own state); from version 4 on the file ends
+// with the CRC-32 of every byte before it. The object record is also what the
+// resynchronisation dump holds.
 //
-// Saved games come from outside: the reader checks every count, index and length before it
-// uses it and refuses a damaged file whole with a clear error.
+// Saved games come from outside: the reader checks the CRC-32 first, then every count, index
+// and length before it uses it, and refuses a damaged file whole with a clear error. What it
+// takes is what the writer could have written: a file read, written and read again is taken
+// again.
 #pragma once
 
 #include "win/windows.h"
@@ -27,9 +30,13 @@ struct CGameSetup;
 // The version word V that this program writes and reads; the loaders of the object classes,
 // the transit registry, the piles and the players get it as their length argument. Version 3
 // files hold the designs added in the match before the objects; version 2 files have none.
-constexpr int32_t kSavedGameVersion = 3;
+// Version 4 files are version 3 files followed by the CRC-32 (zlib's) of all bytes before it.
+constexpr int32_t kSavedGameVersion = 4;
 // The oldest version this program still reads (version 2 records of aircraft hold no dive flag).
+// Versions 2 and 3 carry no CRC-32 and are read as before.
 constexpr int32_t kOldestSavedGameVersion = 2;
+constexpr int32_t kFirstCheckedSavedGameVersion = 4;
+constexpr size_t kSavedGameCrcBytes = 4;
 constexpr size_t kLightStateBytes = 116;
 constexpr int kMaxSavedOffers = 20;
 constexpr uint16_t kEndOfLinkList = 0xFFFF;
@@ -57,8 +64,14 @@ void WriteObjectRecord(std::vector<uint8_t>& out, const CGameObject* pObject);
 // give up the whole file, since the object's own record cannot be skipped.
 CGameObject* ReadObjectRecord(CRecordReader& in, int32_t nSpecIndex, bool* pbFailed, std::string* pstrError);
 
-// The whole saved game of the running match, parts 1 to 20 with the added designs.
+// The whole saved game of the running match, parts 1 to 20 with the added designs, and its
+// CRC-32 last.
 void WriteSavedGame(std::vector<uint8_t>& out);
+// The CRC-32 a saved game ends with, of the bytes before it.
+uint32_t SavedGameCrc(const uint8_t* pData, size_t cbData);
+// Writes a fresh CRC-32 over the last bytes of a checked saved game (version 4 on) that was
+// changed on purpose (the tests' and the fuzz targets' damaged files); other bytes are left.
+void ResealSavedGame(std::vector<uint8_t>& file);
 // Writes the saved game of the running match to the data folder under the name: a new
 // file renamed over the old one, so a saved game is never half-written. False, with the
 // reason in *pstrError, when the name is not plain or the file cannot be written.
@@ -69,8 +82,9 @@ bool ReadSavedGameBytes(const std::string& strPath, std::vector<uint8_t>* pBytes
 // The same at any path (the match runner's): a new file renamed over the old one.
 bool WriteSavedGameFile(const std::string& strPath, std::string* pstrError = nullptr);
 
-// Parts 2 to 20 read into the running match (the set-up was read and the match started).
-// False, with the reason in *pstrError, for a damaged file; the caller ends the match.
+// Parts 2 to 20 read into the running match (the set-up was read and the match started),
+// from a reader over the whole file, its CRC-32 checked first. False, with the reason in
+// *pstrError, for a damaged file; the caller ends the match.
 bool ReadGlobalData(CRecordReader& in, std::string* pstrError = nullptr);
 
 // Opens and reads a saved game; with bStart the match is started from its set-up. 1 on

@@ -2,7 +2,8 @@
 // kept only the live entrances the sender may order): stop the digging, toggle it, recall
 // every unit inside to its nearest door, break out. An entrance without a tunnel yet is
 // skipped.
-#include "match/OrderSeams.h"
+#include "match/TunnelOrders.h"
+
 #include "objects/GameObject.h"
 #include "units/Tunnel.h"
 
@@ -14,12 +15,14 @@ CTunnel* TunnelOf(CGameObject* pEntrance)
     return g_TunnelHooks.pfnEntranceTunnel(pEntrance);
 }
 
-void StopDigging(CGameObject* pEntrance)
+}  // namespace
+
+void StopTunnelDigging(CGameObject* pEntrance)
 {
     if (CTunnel* p = TunnelOf(pEntrance); p && g_TunnelHooks.pfnStopDigging) g_TunnelHooks.pfnStopDigging(p);
 }
 
-void ToggleDigging(CGameObject* pEntrance)
+void ToggleTunnelDigging(CGameObject* pEntrance)
 {
     CTunnel* p = TunnelOf(pEntrance);
     if (!p) return;
@@ -28,22 +31,12 @@ void ToggleDigging(CGameObject* pEntrance)
     if (pfn) pfn(p);
 }
 
-void Recall(CGameObject* pEntrance)
+void RecallTunnel(CGameObject* pEntrance)
 {
     if (CTunnel* p = TunnelOf(pEntrance)) p->Recall();
 }
 
-void BreakOut(CGameObject* pEntrance)
+void BreakOutTunnel(CGameObject* pEntrance)
 {
     if (CTunnel* p = TunnelOf(pEntrance); p && g_TunnelHooks.pfnRequestBreakOut) g_TunnelHooks.pfnRequestBreakOut(p);
-}
-
-}  // namespace
-
-void InstallTunnelOrders()
-{
-    g_DoorOrderHooks.pfnTunnelStopDigging = StopDigging;
-    g_DoorOrderHooks.pfnTunnelToggleDigging = ToggleDigging;
-    g_DoorOrderHooks.pfnTunnelRecall = Recall;
-    g_DoorOrderHooks.pfnTunnelBreakOut = BreakOut;
 }

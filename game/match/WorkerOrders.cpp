@@ -5,10 +5,17 @@
 #include "MatchGlobals.h"
 #include "MovementOrders.h"
 #include "OrderGroups.h"
-#include "OrderSeams.h"
 #include "Player.h"
 #include "Slices.h"
+#include "TunnelOrders.h"
+#include "economy/Building.h"
+#include "economy/RecreationBuilding.h"
+#include "economy/RepairVehicle.h"
+#include "economy/ResourceTransporter.h"
+#include "economy/SupplyShip.h"
+#include "interface/InterfaceSeams.h"
 #include "objects/Armed.h"
+#include "objects/Door.h"
 #include "objects/FactorySeams.h"
 #include "objects/GameObject.h"
 #include "objects/Moveable.h"
@@ -17,6 +24,9 @@
 #include "objects/ObjectSeams.h"
 #include "objects/UnitRecord.h"
 #include "objects/Worker.h"
+#include "units/Carrier.h"
+#include "units/MineLayer.h"
+#include "units/Tunnel.h"
 
 #include "3derr.h"
 
@@ -67,7 +77,8 @@ int BuildingWorkers(CGameObject* pBuilding)
 // yard becomes its restocking place.
 void SendRepairVehicle(CGameObject* pVehicle, CGameObject* pYard)
 {
-    if (g_UnitKindOrderHooks.pfnNeedsService && g_UnitKindOrderHooks.pfnNeedsService(pVehicle, pYard->m_oi)) {
+    const CServiceUnit* pService = AsServiceUnit(pVehicle);
+    if (pService && pService->NeedsService(pYard->m_oi)) {
         uint8_t abService[18] = {};
         WriteMessageI32(abService, 0, CMD_SERVICE_AT);
         WriteMessageI32(abService, 4, 18);
@@ -76,15 +87,15 @@ void SendRepairVehicle(CGameObject* pVehicle, CGameObject* pYard)
         WriteMessageU16(abService, 16, pVehicle->m_oi);
         const CommandEntry entry = GetCommandEntry(CMD_SERVICE_AT);
         if (entry.pfnHandler) entry.pfnHandler(reinterpret_cast<const CGameMessage*>(abService));
-    } else if (g_UnitKindOrderHooks.pfnSetRepairRestock) {
-        g_UnitKindOrderHooks.pfnSetRepairRestock(pVehicle, pYard);
+    } else if (CRepairVehicle* pRepair = AsRepairVehicle(pVehicle)) {
+        pRepair->SetStockYard(pYard->m_oi);
     }
 }
 
 void AssignOne(CGameObject* pUnit, CGameObject* pBuilding, int* pnWorkers)
 {
     if (IsResourceTransporter(pUnit)) {
-        if (g_EconomyOrderHooks.pfnAssignTransporter) g_EconomyOrderHooks.pfnAssignTransporter(pUnit, pBuilding);
+        if (CResourceTransporter* pTruck = AsResourceTransporter(pUnit)) pTruck->AssignToBuilding(pBuilding->m_oi);
         return;
     }
     if (CWorker* pWorker = dynamic_cast<CWorker*>(pUnit)) {
@@ -94,9 +105,10 @@ void AssignOne(CGameObject* pUnit, CGameObject* pBuilding, int* pnWorkers)
             pWorker->SetBuildingToEnter(pBuilding->m_oi);
             ++*pnWorkers;
         } else {
-            if (g_EconomyOrderHooks.pfnSendUnitToDoor) g_EconomyOrderHooks.pfnSendUnitToDoor(pBuilding, pWorker->m_oi);
-            if (pWorker->m_wPlayer == g_nLocalPlayer && g_EconomyOrderHooks.pfnPostEventPair)
-                g_EconomyOrderHooks.pfnPostEventPair(kRadioBuildingFull, pWorker->m_oi, pBuilding->m_oi);
+            if (CBuilding* pFull = AsBuilding(pBuilding); pFull && pFull->GetDoor())
+                pFull->GetDoor()->SendUnitToDoor(pWorker->m_oi);
+            if (pWorker->m_wPlayer == g_nLocalPlayer)
+                PostRadioEventPair(kRadioBuildingFull, pWorker->m_oi, pBuilding->m_oi);
         }
         return;
     }
@@ -111,14 +123,14 @@ void AssignOne(CGameObject* pUnit, CGameObject* pBuilding, int* pnWorkers)
         const bool bYard = int32_t(pBuilding->Type) == kStockYard;
         const bool bAmmoPlant = HasType(pBuilding->Type, 0x60100) && g_ObjectUnitHooks.pfnProduct &&
                                 g_ObjectUnitHooks.pfnProduct(pBuilding) == 2;
-        if ((bYard || bAmmoPlant) && g_UnitKindOrderHooks.pfnGoRestockAt)
-            g_UnitKindOrderHooks.pfnGoRestockAt(pUnit, pBuilding);
+        if (CMineLayer* pLayer = AsMineLayer(pUnit); pLayer && (bYard || bAmmoPlant))
+            pLayer->GoRestockAt(pBuilding->m_oi);
         break;
     }
     case BirthSupplyShip:
         StopUnit(pUnit);
-        if (g_UnitKindOrderHooks.pfnSetShipYard)
-            g_UnitKindOrderHooks.pfnSetShipYard(pUnit, int32_t(pBuilding->Type) == kShipYard ? pBuilding : nullptr);
+        if (CSupplyShip* pShip = AsSupplyShip(pUnit))
+            pShip->SetShipYard(int32_t(pBuilding->Type) == kShipYard ? pBuilding->m_oi : kNoObject);
         break;
     case BirthRepairVehicle:
         if (int32_t(pBuilding->Type) == kStockYard) SendRepairVehicle(pUnit, pBuilding);
@@ -127,13 +139,11 @@ void AssignOne(CGameObject* pUnit, CGameObject* pBuilding, int* pnWorkers)
     }
 }
 
-// Appends the message's i32 record indices (count at +14, indices from +18) to one of a
-// building's lists. An index below 0 names no record and is dropped here; one past the
-// records is dropped by the building when its turn comes.
-void AppendWorkerList(const CGameMessage* pMessage, CGameObject* pBuilding,
-                      void (*pfnAppend)(CGameObject*, const int32_t*, int))
+// The message's i32 record indices (count at +14, indices from +18) for one of a building's
+// lists. An index below 0 names no record and is dropped here; one past the records is
+// dropped by the building when its turn comes.
+std::vector<int32_t> WorkerListIndices(const CGameMessage* pMessage)
 {
-    if (!pBuilding || !pfnAppend) return;
     const int32_t nCount = I32(pMessage, 14);
     std::vector<int32_t> ids;
     ids.reserve(size_t(std::max(nCount, 0)));
@@ -142,31 +152,27 @@ void AppendWorkerList(const CGameMessage* pMessage, CGameObject* pBuilding,
         if (nIndex >= 0) ids.push_back(nIndex);
         else EngineTrace("%d - Command %d: record index %d dropped", g_nAISlice, pMessage->nType, int(nIndex));
     }
-    if (!ids.empty()) pfnAppend(pBuilding, ids.data(), int(ids.size()));
+    return ids;
 }
 
-// The building a worker list names: any structure, or for the rest list a recreation
-// building (Type exactly 0x102).
-CGameObject* ListBuilding(const CGameMessage* pMessage, bool bRecreation)
+// The building a worker list names: any structure.
+CBuilding* ListBuilding(const CGameMessage* pMessage)
 {
     CGameObject* pBuilding = GetGameObject(U16(pMessage, 12));
-    if (!pBuilding || !IsStructure(pBuilding)) return nullptr;
-    if (bRecreation && pBuilding->Type != kRecreationType) return nullptr;
-    return pBuilding;
+    return pBuilding && IsStructure(pBuilding) ? AsBuilding(pBuilding) : nullptr;
 }
 
 void ForEachTunnel(const CGameMessage* pMessage, void (*pfnOperation)(CGameObject*))
 {
-    if (!pfnOperation) return;
     ForEachLiveId(pMessage, 12, 14, [pfnOperation](CGameObject* pObject) {
         if (IsTunnelEntrance(pObject)) pfnOperation(pObject);
     });
 }
 
-const CarrierHooks* CarrierOf(CGameObject* pObject)
+// The carrier an order names: an object of a carrier's Type, by its class.
+CCarrier* CarrierOf(CGameObject* pObject)
 {
-    const CarrierKind kind = GetCarrierKind(pObject);
-    return kind == CarrierNone ? nullptr : &g_DoorOrderHooks.aCarriers[kind];
+    return GetCarrierKind(pObject) != CarrierNone ? AsCarrier(pObject) : nullptr;
 }
 
 // The object a carrier command names at nOffset is a carrier.
@@ -199,7 +205,7 @@ void OnCommandEjectWorker(const CGameMessage* pMessage)
 {
     ForEachLiveId(pMessage, 12, 14, [](CGameObject* pBuilding) {
         if (!IsStructure(pBuilding) || BuildingWorkers(pBuilding) <= 1) return;
-        if (g_EconomyOrderHooks.pfnEjectFirstWorker) g_EconomyOrderHooks.pfnEjectFirstWorker(pBuilding);
+        if (CBuilding* p = AsBuilding(pBuilding)) p->EjectFirstWorker();
     });
 }
 
@@ -221,7 +227,7 @@ void OnCommandEnter(const CGameMessage* pMessage)
         CMoveable* pUnit = AsMoveable(pObject);
         if (!pUnit || pUnit == pTarget) return;
         if (pUnit->State & kInsideTunnel) {
-            if (g_DoorOrderHooks.pfnSetExitDoor) g_DoorOrderHooks.pfnSetExitDoor(pUnit, pTarget);
+            EnterTunnelDoor(pUnit, pTarget);
             return;
         }
         if (HasType(pUnit->Type, TYPE_AIRCRAFT) || HasType(pUnit->Type, TYPE_SHIP) || pUnit->Type == 0x201) return;
@@ -230,11 +236,10 @@ void OnCommandEnter(const CGameMessage* pMessage)
             if (pArmed->m_nAttackState == 1 || pArmed->m_nAttackState == 2) return;
             pArmed->ForgetEnemy(pArmed->foc, 0);
         }
-        if (ClassOf(pUnit) == BirthRepairVehicle) {
-            const int nState =
-                g_UnitKindOrderHooks.pfnRepairServiceState ? g_UnitKindOrderHooks.pfnRepairServiceState(pUnit) : 0;
-            if (nState >= 1 && nState <= 4) return;
-            if (g_UnitKindOrderHooks.pfnResetService) g_UnitKindOrderHooks.pfnResetService(pUnit, 1);
+        CRepairVehicle* pRepair = ClassOf(pUnit) == BirthRepairVehicle ? AsRepairVehicle(pUnit) : nullptr;
+        if (pRepair) {
+            if (pRepair->m_RepairState >= 1 && pRepair->m_RepairState <= 4) return;
+            pRepair->ResetService(true);
         }
         if (pUnit->HasNavigator()) {
             pUnit->m_Navigator.Stop();
@@ -247,58 +252,56 @@ void OnCommandEnter(const CGameMessage* pMessage)
 
 void OnCommandSendWorkers(const CGameMessage* pMessage)
 {
-    AppendWorkerList(pMessage, ListBuilding(pMessage, false), g_EconomyOrderHooks.pfnAddWorkersToSend);
+    CBuilding* pBuilding = ListBuilding(pMessage);
+    if (!pBuilding) return;
+    const std::vector<int32_t> ids = WorkerListIndices(pMessage);
+    if (!ids.empty()) pBuilding->AddWorkersToSend(ids.data(), int(ids.size()));
 }
 
 void OnCommandEjectWorkers(const CGameMessage* pMessage)
 {
-    AppendWorkerList(pMessage, ListBuilding(pMessage, false), g_EconomyOrderHooks.pfnAddEjectWorkers);
+    CBuilding* pBuilding = ListBuilding(pMessage);
+    if (!pBuilding) return;
+    const std::vector<int32_t> ids = WorkerListIndices(pMessage);
+    if (!ids.empty()) pBuilding->AddEjectWorkers(ids.data(), int(ids.size()));
 }
 
 void OnCommandRecreationSend(const CGameMessage* pMessage)
 {
-    AppendWorkerList(pMessage, ListBuilding(pMessage, true), g_EconomyOrderHooks.pfnRecreationAddWorkersToSend);
+    // The rest list is a recreation building's (Type exactly 0x102).
+    CGameObject* pObject = GetGameObject(U16(pMessage, 12));
+    CRecreationBuilding* pBuilding =
+        pObject && IsStructure(pObject) && pObject->Type == kRecreationType ? AsRecreation(pObject) : nullptr;
+    if (!pBuilding) return;
+    const std::vector<int32_t> ids = WorkerListIndices(pMessage);
+    if (!ids.empty()) pBuilding->AddWorkersToSendList(ids.data(), int(ids.size()));
 }
 
-void OnCommandTunnelStopDigging(const CGameMessage* pMessage)
-{
-    ForEachTunnel(pMessage, g_DoorOrderHooks.pfnTunnelStopDigging);
-}
-void OnCommandTunnelToggleDigging(const CGameMessage* pMessage)
-{
-    ForEachTunnel(pMessage, g_DoorOrderHooks.pfnTunnelToggleDigging);
-}
-void OnCommandTunnelRecall(const CGameMessage* pMessage) { ForEachTunnel(pMessage, g_DoorOrderHooks.pfnTunnelRecall); }
-void OnCommandTunnelBreakOut(const CGameMessage* pMessage)
-{
-    ForEachTunnel(pMessage, g_DoorOrderHooks.pfnTunnelBreakOut);
-}
+void OnCommandTunnelStopDigging(const CGameMessage* pMessage) { ForEachTunnel(pMessage, StopTunnelDigging); }
+void OnCommandTunnelToggleDigging(const CGameMessage* pMessage) { ForEachTunnel(pMessage, ToggleTunnelDigging); }
+void OnCommandTunnelRecall(const CGameMessage* pMessage) { ForEachTunnel(pMessage, RecallTunnel); }
+void OnCommandTunnelBreakOut(const CGameMessage* pMessage) { ForEachTunnel(pMessage, BreakOutTunnel); }
 
 void OnCommandLoad(const CGameMessage* pMessage)
 {
     // The carrier's own class chooses the operation; the type code the message carries is
     // only the sender's view of it, and a view that differs is refused (CheckLoad).
-    CGameObject* pCarrier = GetGameObject(U16(pMessage, 16));
-    const CarrierHooks* pOps = pCarrier ? CarrierOf(pCarrier) : nullptr;
-    if (!pOps) return;
-    ForEachLiveId(pMessage, 18, 20, [pCarrier, pOps](CGameObject* pUnit) {
-        if (pUnit == pCarrier || !pOps->pfnCanCarry || !pOps->pfnAddToPickUpList) return;
-        if (pOps->pfnCanCarry(pCarrier, pUnit)) pOps->pfnAddToPickUpList(pCarrier, pUnit);
+    CGameObject* pObject = GetGameObject(U16(pMessage, 16));
+    CCarrier* pCarrier = CarrierOf(pObject);
+    if (!pCarrier) return;
+    ForEachLiveId(pMessage, 18, 20, [pObject, pCarrier](CGameObject* pUnit) {
+        if (pUnit != pObject && pCarrier->CanCarry(pUnit)) pCarrier->AddToPickUpList(pUnit->m_oi);
     });
 }
 
 void OnCommandPrepareUnload(const CGameMessage* pMessage)
 {
-    CGameObject* pCarrier = GetGameObject(U16(pMessage, 12));
-    const CarrierHooks* pOps = pCarrier ? CarrierOf(pCarrier) : nullptr;
-    if (pOps && pOps->pfnPrepareUnload) pOps->pfnPrepareUnload(pCarrier);
+    if (CCarrier* pCarrier = CarrierOf(GetGameObject(U16(pMessage, 12)))) pCarrier->PrepareUnload();
 }
 
 void OnCommandCancelUnload(const CGameMessage* pMessage)
 {
-    CGameObject* pCarrier = GetGameObject(U16(pMessage, 12));
-    const CarrierHooks* pOps = pCarrier ? CarrierOf(pCarrier) : nullptr;
-    if (pOps && pOps->pfnCancelUnload) pOps->pfnCancelUnload(pCarrier);
+    if (CCarrier* pCarrier = CarrierOf(GetGameObject(U16(pMessage, 12)))) pCarrier->CancelUnload();
 }
 
 void OnCommandCarrierOrder(const CGameMessage* pMessage)
@@ -306,10 +309,9 @@ void OnCommandCarrierOrder(const CGameMessage* pMessage)
     const int32_t nAmount = I32(pMessage, 12);
     const uint16_t nCount = U16(pMessage, 16);
     for (int i = int(nCount) - 1; i >= 0; --i) {
-        CGameObject* pCarrier = GetGameObject(U16(pMessage, 18 + 2 * size_t(i)));
-        if (!pCarrier || !(pCarrier->Type & 0x1000)) continue;
-        const CarrierHooks* pOps = CarrierOf(pCarrier);
-        if (pOps && pOps->pfnSetUnloadAmount) pOps->pfnSetUnloadAmount(pCarrier, nAmount);
+        CGameObject* pObject = GetGameObject(U16(pMessage, 18 + 2 * size_t(i)));
+        if (!pObject || !(pObject->Type & 0x1000)) continue;
+        if (CCarrier* pCarrier = CarrierOf(pObject)) pCarrier->SetUnloadAmount(nAmount);
     }
 }
 

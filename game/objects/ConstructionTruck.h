@@ -67,6 +67,15 @@ public:
     void OnCancel();
     // Gives the building its index and creates it; true when the truck removed itself.
     bool CreateBuilding();
+    // The truck's pending build jobs: 1 while it raises its building, 0 while it waits (a
+    // truck with a job ignores move and follow orders).
+    int PendingBuildJobs() const { return m_nConstructionMode != TRUCK_WAITING ? 1 : 0; }
+    // The amount of a resource (0..10) in its build record, the stocks of the packed
+    // building; 0 for any other index.
+    int32_t BuildRecordAmount(int nResource) const
+    {
+        return nResource >= 0 && nResource < 11 ? m_alInitial[nResource] : 0;
+    }
 
     int32_t m_bBirthFlag = 1;
     int32_t m_nAmmo = 0;

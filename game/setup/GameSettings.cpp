@@ -115,14 +115,14 @@ void CGameSettings::ApplySkirmish()
 
 void CGameSettings::Write(uint8_t* pOut) const
 {
-    CRecordWriter w(pOut);
+    CRecordFieldWriter w(pOut);
     WalkSettings(w, *this);
 }
 
 bool CGameSettings::Read(const uint8_t* pIn)
 {
     CGameSettings s;
-    CRecordReader r(pIn);
+    CRecordFieldReader r(pIn);
     WalkSettings(r, s);
     if (!IsTerminated(s.m_szProfileName, sizeof s.m_szProfileName) ||
         !IsTerminated(s.m_szLandscapeName, sizeof s.m_szLandscapeName))

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <cstring>
 
-class CRecordWriter {
+class CRecordFieldWriter {
 public:
-    explicit CRecordWriter(uint8_t* p) : m_p(p) {}
+    explicit CRecordFieldWriter(uint8_t* p) : m_p(p) {}
     void Int(const int32_t& n) { PutAt(uint32_t(n)); }
     void Float(const float& f)
     {
@@ -36,9 +36,9 @@ private:
     size_t m_n = 0;
 };
 
-class CRecordReader {
+class CRecordFieldReader {
 public:
-    explicit CRecordReader(const uint8_t* p) : m_p(p) {}
+    explicit CRecordFieldReader(const uint8_t* p) : m_p(p) {}
     void Int(int32_t& n)
     {
         n = int32_t(GetU32(m_p + m_n));

@@ -2,6 +2,12 @@
 
 // Asked by the shell, the front end and the toolkit.
 
+#include "shell/Shell.h"
+
+void RunGameTypeScreen() { ReportMissingScreen("The game type screen"); }
+void RunPlayerSetupScreen() { ReportMissingScreen("The player set-up screen"); }
+void RunLandscapeSelectScreen() { ReportMissingScreen("The landscape selection screen"); }
+
 // Asked by the match session and its slices.
 
 // Asked by the game commands and the economy.

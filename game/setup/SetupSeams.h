@@ -8,6 +8,12 @@
 
 // Asked by the shell, the front end and the toolkit.
 
+// The set-up screens of the front end (commands 19021, 19022 and 19023); each runs modally
+// and posts its successor itself. Until they are built the front end goes back to the main menu.
+void RunGameTypeScreen();
+void RunPlayerSetupScreen();
+void RunLandscapeSelectScreen();
+
 // Asked by the match session and its slices.
 
 // Asked by the game commands and the economy.

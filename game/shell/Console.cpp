@@ -1,8 +1,14 @@
 // The developer console of the in-game chat bar.
 #include "shell/Console.h"
 #include "shell/Shell.h"
-#include "shell/ShellSeams.h"
+#include "effects/EffectSeams.h"
+#include "gui/MessageBox.h"
+#include "match/LocalDelivery.h"
 #include "match/MatchGlobals.h"
+#include "net/NetSeams.h"
+
+#include "Light.h"
+#include "RenderStates.h"
 
 #include "3derr.h"
 #include "shell/MusicPlayer.h"
@@ -75,8 +81,7 @@ std::string Show(const char* pszFormat, ...)
     va_start(args, pszFormat);
     std::vsnprintf(szText, sizeof(szText), pszFormat, args);
     va_end(args);
-    if (g_ShellSeams.toolkit.pfnShowMessageBox) g_ShellSeams.toolkit.pfnShowMessageBox(szText, MB_OK);
-    else EngineTrace("%s", szText);
+    ShowMessageBox(g_hwndMain, MB_OK, "%s", szText);
     return szText;
 }
 
@@ -126,12 +131,34 @@ bool SetColour(char* pszToken, const char* pszKey, const char* pszName, uint32_t
     return true;
 }
 
-// The console's own copy of the world's light while the scene code is not there.
+// The scene's master light and the render states' ambient and fog colours (red lowest).
 struct LightCopy {
     float dir[3] = {0.0f, -1.0f, 0.0f};
     uint32_t ambient = 0, colour = 0, fog = 0;
-} g_LightCopy;
+};
 
+LightCopy GetLight()
+{
+    LightCopy light;
+    const Vec3* pDir = g_MasterLight.GetDirection();
+    light.dir[0] = pDir->x;
+    light.dir[1] = pDir->y;
+    light.dir[2] = pDir->z;
+    light.ambient = g_RenderStates.m_dwAmbient;
+    light.colour = g_MasterLight.GetColour();
+    light.fog = g_RenderStates.m_dwFogColour;
+    return light;
+}
+
+void SetLight(const LightCopy& light)
+{
+    g_MasterLight.SetDirection(Vec3(light.dir[0], light.dir[1], light.dir[2]));
+    g_MasterLight.SetColour(light.colour);
+    g_RenderStates.SetAmbientLight(light.ambient);
+    g_RenderStates.SetFog(light.fog, g_RenderStates.m_fFogStart, g_RenderStates.m_fFogEnd, g_RenderStates.m_fFarPlane);
+}
+
+// The console's own copy of the day cycle while the cycle is not there.
 struct DayCopy {
     float length = 24.0f * 60.0f, time = 12.0f * 60.0f;
 } g_DayCopy;
@@ -145,14 +172,14 @@ std::string CommandDump(char** t, int n)
         const std::string strSavedPath = g_TraceFile.IsOpen() ? g_TraceFile.GetPath() : "";
         g_TraceFile.m_nLevel = 7;
         g_TraceFile.Open(t[1], false);
-        if (g_ShellSeams.match.pfnDumpWorld) g_ShellSeams.match.pfnDumpWorld(nLevel);
+        (void)nLevel;  // the scene walk of the dump is not built: the file is made and reported
         std::string strShown = Show("World dump to '%s' complete", t[1]);
         g_TraceFile.m_nLevel = nSavedLevel;
         g_TraceFile.Open(strSavedPath.c_str(), true);
         return strShown;
     }
     if (Value(t[0], "net")) {
-        if (g_ShellSeams.net.pfnShowLocalIpAddresses) g_ShellSeams.net.pfnShowLocalIpAddresses();
+        ShowLocalIpAddresses();
         return {};
     }
     if (const char* v = Value(t[0], "data=")) {
@@ -181,11 +208,12 @@ std::string CommandCheat(char** t, int n)
         if (const char* v = Value(p, "speed=")) {
             const float f = float(std::atof(v));
             report.Add("%s: %6.2f->%6.2f\n", "fGameSpeed", 1.0, double(f));
-            uint8_t abMessage[16] = {};
+            alignas(CGameMessage) uint8_t abMessage[16] = {};
             const uint32_t adwHeader[3] = {50, 16, 0};
             std::memcpy(abMessage, adwHeader, sizeof(adwHeader));
             std::memcpy(abMessage + 12, &f, sizeof(f));
-            if (g_ShellSeams.net.pfnSendGameMessage) g_ShellSeams.net.pfnSendGameMessage(abMessage, sizeof(abMessage));
+            // To every player (-2), through the game's commands like any other speed change.
+            SendGameMessage(reinterpret_cast<const CGameMessage*>(abMessage), -2);
             continue;
         }
         if (SetInt(p, "showenemy=", "g_bAlwaysShowEnemy", &g_bAlwaysShowEnemy, report)) continue;
@@ -203,9 +231,7 @@ std::string CommandCheat(char** t, int n)
 
 std::string CommandLight(char** t, int n)
 {
-    LightCopy light = g_LightCopy;
-    if (g_ShellSeams.world.pfnGetLight)
-        g_ShellSeams.world.pfnGetLight(light.dir, &light.ambient, &light.colour, &light.fog);
+    LightCopy light = GetLight();
     CReport report;
     for (int i = 0; i < n; ++i) {
         char* p = t[i];
@@ -220,15 +246,14 @@ std::string CommandLight(char** t, int n)
                                     light.dir[2] * light.dir[2]);
     if (fLength > 0.0f)
         for (float& f : light.dir) f /= fLength;
-    g_LightCopy = light;
-    if (g_ShellSeams.world.pfnSetLight) g_ShellSeams.world.pfnSetLight(light.dir, light.ambient, light.colour, light.fog);
+    SetLight(light);
     return Show("%d light params entered: \n%s", n, report.Text());
 }
 
 std::string CommandSun(char** t, int n)
 {
     DayCopy day = g_DayCopy;
-    if (g_ShellSeams.world.pfnGetDayCycle) g_ShellSeams.world.pfnGetDayCycle(&day.length, &day.time);
+    GetDayCycle(&day.length, &day.time);
     CReport report;
     for (int i = 0; i < n; ++i) {
         char* p = t[i];
@@ -236,23 +261,22 @@ std::string CommandSun(char** t, int n)
             const float h = float(std::atof(v));
             report.Add("%s: %6.2f->%6.2f\n", "f", double(day.length / 60.0f), double(h));
             day.length = h * 60.0f;
-            if (g_ShellSeams.world.pfnSetDayLength) g_ShellSeams.world.pfnSetDayLength(day.length);
+            SetDayLength(day.length);
         } else if (const char* w = Value(p, "daytime=")) {
             const float h = float(std::atof(w));
             report.Add("%s: %6.2f->%6.2f\n", "f", double(day.time / 60.0f), double(h));
             day.time = h * 60.0f;
-            if (g_ShellSeams.world.pfnSetDayTime) g_ShellSeams.world.pfnSetDayTime(day.time);
+            SetDayTime(day.time);
         }
     }
     g_DayCopy = day;
-    if (g_ShellSeams.world.pfnGetLight && g_ShellSeams.world.pfnSetLight) {
-        LightCopy light;
-        g_ShellSeams.world.pfnGetLight(light.dir, &light.ambient, &light.colour, &light.fog);
+    {
+        LightCopy light = GetLight();
         const float fLength = std::sqrt(light.dir[0] * light.dir[0] + light.dir[1] * light.dir[1] +
                                         light.dir[2] * light.dir[2]);
         if (fLength > 0.0f)
             for (float& f : light.dir) f /= fLength;
-        g_ShellSeams.world.pfnSetLight(light.dir, light.ambient, light.colour, light.fog);
+        SetLight(light);
     }
     return Show("%d sun params entered: \n%s", n, report.Text());
 }

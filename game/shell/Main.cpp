@@ -10,7 +10,7 @@
 #include "economy/ResourceTransporter.h"
 #include "economy/StockYard.h"
 #include "economy/Trade.h"
-#include "gui/ToolkitShellHooks.h"
+#include "gui/ReplayEndDialog.h"
 #include "input/Keyboard.h"
 #include "input/MouseEngine.h"
 #include "landscape/Decorations.h"
@@ -30,7 +30,22 @@
 #include "objects/WaypointDisplay.h"
 #include "objects/WeaponSeams.h"
 #include "shell/Shell.h"
-#include "shell/ShellSeams.h"
+#include "effects/EffectSeams.h"
+#include "gui/DDWindow.h"
+#include "gui/MenuScreen.h"
+#include "gui/MessageBox.h"
+#include "gui/ScreenBlits.h"
+#include "gui/ScreenMessage.h"
+#include "input/CameraKeys.h"
+#include "input/Cursors.h"
+#include "input/InputSeams.h"
+#include "match/MatchGlobals.h"
+#include "net/NetSeams.h"
+#include "Camera.h"
+#include "Model.h"
+#include "Render.h"
+#include "StatsOverlay.h"
+#include "Viewport.h"
 #include "units/Aircraft.h"
 #include "units/AircraftExt.h"
 #include "units/Airfield.h"
@@ -51,6 +66,7 @@
 #include "DebugStream.h"
 #include "Direct3DDevice.h"
 #include "EngineConfig.h"
+#include "GameHooks.h"
 #include "ModelData.h"
 #include "MoviePlayer.h"
 #include "ShellServices.h"
@@ -94,45 +110,19 @@ const char* const kClassName = "_Kolvane_class32";
 const char* const kTitle = "Kolvane";
 HINSTANCE g_hInstance = nullptr;
 
-DiskFreeSpaceFn g_pfnDiskFreeSpace = nullptr;
+CDiskSpaceSource* g_pDiskSpace = nullptr;
 int32_t g_bMainWindowCleanedUp = 0;
 
 void RoundTowardZero() { std::fesetround(FE_TOWARDZERO); }
 
 void Debug(const char* psz) { OutputDebugText(psz); }
 
-// The shell's trace sink for the engine: one line at a time to the debugger output.
+// The client area of the main window, for a windowed display of the engine.
 void FitMainWindow(RECT* pClient)
 {
     RECT rc = {};
     if (g_hwndMain && GetClientRect(g_hwndMain, &rc) && rc.right > 0 && rc.bottom > 0) *pClient = rc;
 }
-
-int ToolkitErrorBox(unsigned int uType, const char* pszText)
-{
-    if (g_ShellSeams.toolkit.pfnShowMessageBox) return g_ShellSeams.toolkit.pfnShowMessageBox(pszText, uType);
-    return MessageBoxA(nullptr, pszText, kTitle, uType);
-}
-
-bool ListenerForSound(C3DMatrix* pView, Vec3* pPosition)
-{
-    return g_ShellSeams.render.pfnGetListener && g_ShellSeams.render.pfnGetListener(pView, pPosition);
-}
-
-bool ObjectPositionForSound(uint16_t oi, Vec3* pPosition)
-{
-    return g_ShellSeams.match.pfnGetObjectPosition && g_ShellSeams.match.pfnGetObjectPosition(oi, pPosition);
-}
-
-// A failed check of the model readers: traced, and reading goes on (never a blocking box).
-void ModelAssertion(const char* pszExpression, const char* pszSource, int nLine)
-{
-    EngineTrace("Assertion failed: %s (%s, %d)", pszExpression, pszSource, nLine);
-}
-
-int ReplaySpeedForSound() { return g_bPlayingReplay ? g_nReplaySpeed : 0; }
-
-int32_t SliceForSound() { return g_ShellSeams.match.pfnSlice ? g_ShellSeams.match.pfnSlice() : 0; }
 
 // The disk of the program: on this system the file system that holds the program's folder.
 bool ProgramDiskRoot(char* pszRoot, size_t cbRoot)
@@ -146,15 +136,20 @@ bool ProgramDiskRoot(char* pszRoot, size_t cbRoot)
     return true;
 }
 
-// The menu library into the toolkit's readers; without them it is still opened once, so a
-// missing or damaged library stops the start all the same.
+// The menu library is opened once at the start, so a missing or damaged library stops the
+// start; the toolkit's screens open it again where they read it.
 bool OpenMenuLibraries(const char* pszLibrary)
 {
-    if (g_ShellSeams.toolkit.pfnOpenMenuLibraries) return g_ShellSeams.toolkit.pfnOpenMenuLibraries(pszLibrary);
     CDataLibrary library;
     const bool bOpened = library.Open(pszLibrary);
     library.Close();
     return bOpened;
+}
+
+// The first engine viewport: 20 x 20 in 640 x 480 units at the top left, engine camera 1.
+void CreateFirstViewport()
+{
+    if (viewport[0].Create(0, 0, 20, 20)) viewport[0].SetCamera(&g_Cameras[1]);
 }
 
 void SetUpDisplayFailed(const char* pszText)
@@ -166,18 +161,16 @@ void SetUpDisplayFailed(const char* pszText)
 
 } // namespace
 
-void InstallShellHooks()
+void InstallEngineHooks()
 {
-    SetErrorMessageBox(ToolkitErrorBox);
-    SetModelAssertionHook(ModelAssertion);
-    SetTraceSliceSource(SliceForSound);
+    SetErrorMessageBox(ShowEngineMessageBox);
+    SetModelAssertionHook(ReportModelAssertion);
+    g_pfnDrawEffectLists = DrawEffectLists;
     g_pfnFitMainWindow = FitMainWindow;
-    SoundWorldHooks hooks = GetSoundWorldHooks();
-    hooks.pfnGetListener = ListenerForSound;
-    hooks.pfnGetObjectPosition = ObjectPositionForSound;
-    hooks.pfnReplaySpeed = ReplaySpeedForSound;
-    hooks.pfnSlice = SliceForSound;
-    SetSoundWorldHooks(hooks);
+    if (const char* pszMissing = MissingGameHook()) {
+        EngineTrace("ERROR: %s is not installed: the program cannot run", pszMissing);
+        std::abort();
+    }
 }
 
 void ResetShellState()
@@ -228,15 +221,16 @@ uint64_t FreeMegabytes(DWORD dwSectorsPerCluster, DWORD dwBytesPerSector, DWORD 
     return uint64_t(dwSectorsPerCluster) * uint64_t(dwBytesPerSector) * uint64_t(dwFreeClusters) / (1u << 20);
 }
 
-void SetDiskFreeSpaceSource(DiskFreeSpaceFn pfn) { g_pfnDiskFreeSpace = pfn; }
+void SetDiskFreeSpaceSource(CDiskSpaceSource* pSource) { g_pDiskSpace = pSource; }
 
 bool CheckDiskSpace()
 {
     char szRoot[MAX_PATH] = "";
     if (!ProgramDiskRoot(szRoot, sizeof(szRoot))) return false;
     DWORD dwSectors = 0, dwBytes = 0, dwFree = 0, dwTotal = 0;
-    DiskFreeSpaceFn pfn = g_pfnDiskFreeSpace ? g_pfnDiskFreeSpace : GetDiskFreeSpaceA;
-    if (!pfn(szRoot, &dwSectors, &dwBytes, &dwFree, &dwTotal)) return false;
+    const BOOL bKnown = g_pDiskSpace ? g_pDiskSpace->GetDiskFreeSpace(szRoot, &dwSectors, &dwBytes, &dwFree, &dwTotal)
+                                     : GetDiskFreeSpaceA(szRoot, &dwSectors, &dwBytes, &dwFree, &dwTotal);
+    if (!bKnown) return false;
     const uint64_t nMegabytes = FreeMegabytes(dwSectors, dwBytes, dwFree);
     if (nMegabytes >= 80) return false;
     char szText[256];
@@ -284,7 +278,7 @@ void PlayIntroMovies(int nFlag)
 
 bool InitApplication(HINSTANCE hInstance, int, bool bPlayIntro)
 {
-    if (g_ShellSeams.input.pfnCreateCameraController) g_ShellSeams.input.pfnCreateCameraController();
+    CreateCameraController();
     g_bFullScreen = g_EngineConfig.Fullscreen;
     DWORD dwStyle = g_bFullScreen ? WS_POPUP : (WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX);
     DWORD dwExStyle = g_bFullScreen ? WS_EX_TOPMOST : 0;
@@ -303,7 +297,7 @@ bool InitApplication(HINSTANCE hInstance, int, bool bPlayIntro)
     InitSound(0);
     EngineTrace("Time taken to init sounds is %.2f", double(timeGetTime() - dwStart) / 1000.0);
     CreateMusicPlayer(g_hwndMain);
-    if (g_ShellSeams.render.pfnShowStatsOverlay) g_ShellSeams.render.pfnShowStatsOverlay(false);
+    g_StatsOverlay.Hide();
     return true;
 }
 
@@ -369,7 +363,6 @@ bool SetUpDisplay()
 {
     try {
         if (g_pMusicPlayer) g_pMusicPlayer->PlaySegment(0);
-        if (g_ShellSeams.render.pfnSetLoadMaterialTextures) g_ShellSeams.render.pfnSetLoadMaterialTextures(true);
         SetWindowMode(640, 480, 16);
         const char* pszError = nullptr;
         int nMode = -1;
@@ -396,22 +389,21 @@ bool SetUpDisplay()
                 return false;
             }
         }
-        if (g_ShellSeams.toolkit.pfnInitWindowToolkit) g_ShellSeams.toolkit.pfnInitWindowToolkit();
+        InitWindowToolkit();
         g_bSystemCursor = g_EngineConfig.Mouse;
-        if (g_ShellSeams.input.pfnStartMouseEngine) g_ShellSeams.input.pfnStartMouseEngine();
-        if (g_ShellSeams.input.pfnInitCursors) g_ShellSeams.input.pfnInitCursors();
+        StartMouse();
+        InitCursors();
         SetGameCursor(0);
-        if (g_ShellSeams.input.pfnAcquireMouse) g_ShellSeams.input.pfnAcquireMouse();
-        if (g_ShellSeams.input.pfnDrawSoftwareCursor) g_ShellSeams.input.pfnDrawSoftwareCursor();
-        if (g_ShellSeams.render.pfnShowStatsOverlay) g_ShellSeams.render.pfnShowStatsOverlay(false);
-        if (g_ShellSeams.toolkit.pfnLoadMenuFonts) g_ShellSeams.toolkit.pfnLoadMenuFonts();
+        AcquireMouse();
+        g_MouseEngine.DrawCursor();
+        g_StatsOverlay.Hide();
+        LoadMenuFonts();
         // The developer log stops for the rest of the run once the front end is up.
         g_BugTrace.m_bEnabled = false;
         g_BugTrace.m_bPrefix = false;
-        if (g_ShellSeams.render.pfnInitRender) g_ShellSeams.render.pfnInitRender();
-        if (g_ShellSeams.render.pfnShowStatsOverlay) g_ShellSeams.render.pfnShowStatsOverlay(false);
-        if (g_ShellSeams.render.pfnCreateFirstViewport) g_ShellSeams.render.pfnCreateFirstViewport();
-        if (g_ShellSeams.render.pfnSetLoadMaterialTextures) g_ShellSeams.render.pfnSetLoadMaterialTextures(true);
+        InitRender();
+        g_StatsOverlay.Hide();
+        CreateFirstViewport();
         return true;
     } catch (...) {
         g_ErrorContext.Report();
@@ -442,9 +434,8 @@ bool SetUpGameDisplay()
     } else if (!OpenDataLibraries()) {
         pszError = "failed to prepare use of libraries";
     } else {
-        if (g_ShellSeams.toolkit.pfnInitWindowToolkit) g_ShellSeams.toolkit.pfnInitWindowToolkit();
-        if (g_ShellSeams.render.pfnInitRender && !g_ShellSeams.render.pfnInitRender())
-            pszError = "Failed to Init the renderer";
+        InitWindowToolkit();
+        if (!InitRender()) pszError = "Failed to Init the renderer";
     }
     if (pszError) {
         EngineTrace("ERROR: %s", pszError);
@@ -452,17 +443,17 @@ bool SetUpGameDisplay()
         MessageBoxA(nullptr, pszError, kTitle, MB_ICONERROR);
         return false;
     }
-    if (g_ShellSeams.render.pfnCreateFirstViewport) g_ShellSeams.render.pfnCreateFirstViewport();
+    CreateFirstViewport();
     InvalidateRect(g_hwndMain, nullptr, FALSE);
     UpdateWindow(g_hwndMain);
-    if (g_ShellSeams.input.pfnStartMouseEngine) g_ShellSeams.input.pfnStartMouseEngine();
-    if (g_ShellSeams.input.pfnInitCursors) g_ShellSeams.input.pfnInitCursors();
+    StartMouse();
+    InitCursors();
     g_Keyboard.Create();
-    if (g_ShellSeams.input.pfnAcquireMouse) g_ShellSeams.input.pfnAcquireMouse();
+    AcquireMouse();
     g_Keyboard.Acquire();
-    if (g_ShellSeams.input.pfnDrawSoftwareCursor) g_ShellSeams.input.pfnDrawSoftwareCursor();
-    if (g_ShellSeams.render.pfnShowStatsOverlay) g_ShellSeams.render.pfnShowStatsOverlay(false);
-    if (g_ShellSeams.input.pfnStartKeyboardThread) g_ShellSeams.input.pfnStartKeyboardThread();
+    g_MouseEngine.DrawCursor();
+    g_StatsOverlay.Hide();
+    StartKeyboardThread();
     RoundTowardZero();
     return true;
 }
@@ -483,10 +474,10 @@ void EvictTextures()
 
 void TearDownDisplay()
 {
-    if (g_ShellSeams.toolkit.pfnDoneWindowToolkit) g_ShellSeams.toolkit.pfnDoneWindowToolkit();
-    if (g_ShellSeams.toolkit.pfnFreeMenuFonts) g_ShellSeams.toolkit.pfnFreeMenuFonts();
-    if (g_ShellSeams.render.pfnDoneRender) g_ShellSeams.render.pfnDoneRender();
-    if (g_ShellSeams.input.pfnStopMouseEngine) g_ShellSeams.input.pfnStopMouseEngine();
+    DoneWindowToolkit();
+    FreeMenuFonts();
+    DoneRender();
+    StopMouse();
     EvictTextures();
     DoneDirectX();
     g_bSystemCursor = g_EngineConfig.Mouse;
@@ -497,14 +488,14 @@ void TearDownDisplay()
 
 void ShutdownDisplay()
 {
-    if (g_ShellSeams.input.pfnStopKeyboardThread) g_ShellSeams.input.pfnStopKeyboardThread();
+    StopKeyboardThread();
     Debug("GDI...\n");
-    if (g_ShellSeams.toolkit.pfnDoneWindowToolkit) g_ShellSeams.toolkit.pfnDoneWindowToolkit();
-    if (g_ShellSeams.toolkit.pfnFreeMenuFonts) g_ShellSeams.toolkit.pfnFreeMenuFonts();
+    DoneWindowToolkit();
+    FreeMenuFonts();
     Debug("3d renderer...\n");
-    if (g_ShellSeams.render.pfnDoneRender) g_ShellSeams.render.pfnDoneRender();
+    DoneRender();
     Debug("mouse...\n");
-    if (g_ShellSeams.input.pfnStopMouseEngine) g_ShellSeams.input.pfnStopMouseEngine();
+    StopMouse();
     g_Keyboard.Release();
     Debug("DirectX...\n");
     EvictTextures();
@@ -515,16 +506,16 @@ void ShutdownDisplay()
 void CleanUp()
 {
     Debug("(Cleaning up...\n");
-    if (g_lpDD && g_ShellSeams.toolkit.pfnShowWaitWindow) g_ShellSeams.toolkit.pfnShowWaitWindow(GetGameText(153));
+    if (g_lpDD) ShowWaitWindow(GetGameText(153));
     Debug("ScreenBlits...\n");
-    if (g_ShellSeams.toolkit.pfnFreeBlitQueue) g_ShellSeams.toolkit.pfnFreeBlitQueue();
+    ClearScreenBlits();
     Debug("...Landscape, globals)\n");
-    if (g_ShellSeams.match.pfnFreeLevel) g_ShellSeams.match.pfnFreeLevel();
+    ReleaseLevel();
     g_SoundEngine.DeleteAllSounds();
-    if (g_ShellSeams.render.pfnFreeDebrisTemplates) g_ShellSeams.render.pfnFreeDebrisTemplates();
-    if (g_ShellSeams.render.pfnCleanUpModelCache) g_ShellSeams.render.pfnCleanUpModelCache();
+    FreeDebrisTemplates();
+    CleanUpModels();
     Debug("Unit Specs...\n");
-    if (g_ShellSeams.match.pfnFreeUnitSpecs) g_ShellSeams.match.pfnFreeUnitSpecs();
+    FreeArmyData();
     ShutdownDisplay();
 }
 
@@ -534,12 +525,12 @@ void OnDestroyMainWindow()
     if (g_bMainWindowCleanedUp) return;
     g_bMainWindowCleanedUp = 1;
     Debug("WM_DESTROYing...\n");
-    if (g_ShellSeams.net.pfnCloseMasterConnection) g_ShellSeams.net.pfnCloseMasterConnection();
+    CloseMasterConnection();
     Debug("keyboard...\n");
     // The keyboard thread polls the device until it has left its loop.
-    if (g_ShellSeams.input.pfnStopKeyboardThread) g_ShellSeams.input.pfnStopKeyboardThread();
+    StopKeyboardThread();
     g_Keyboard.Release();
-    if (g_ShellSeams.input.pfnDeleteKeyMap) g_ShellSeams.input.pfnDeleteKeyMap();
+    DeleteKeyMap();
     Debug("sounds...\n");
     DestroyMusicPlayer();
     DoneSound();
@@ -548,9 +539,9 @@ void OnDestroyMainWindow()
         g_lpDI->Release();
         g_lpDI = nullptr;
     }
-    if (g_ShellSeams.input.pfnDestroySelectionBox) g_ShellSeams.input.pfnDestroySelectionBox();
+    DestroySelectionBox();
     EngineTrace("Done\n");
-    if (g_ShellSeams.toolkit.pfnDeletePopupTextBoxGdi) g_ShellSeams.toolkit.pfnDeletePopupTextBoxGdi();
+    ReleasePopupTextFonts();
 }
 
 int32_t ExitCodeForCommand(int32_t nCommand)
@@ -565,9 +556,8 @@ void InstallReplayHooks();
 void InstallProgramHooks()
 {
     ResetShellState();
-    InstallShellHooks();
-    InstallToolkitShellHooks();
-    InstallRenderShellHooks();
+    InstallEngineHooks();
+    InstallReplayEndDialogHooks();
     InstallGroundMarkHooks();
     InstallDecorationHooks();
     InstallMatchHooks();
@@ -589,7 +579,6 @@ void InstallProgramHooks()
     InstallBasePlanHooks();
     InstallComputerPlayerHooks();
     InstallBuildingHooks();
-    InstallPackUpHooks();
     InstallFactoryHooks();
     InstallResourceHooks();
     InstallServiceUnitHooks();
@@ -605,7 +594,6 @@ void InstallProgramHooks()
     InstallAirfieldHooks();
     InstallAircraftExtHooks();
     InstallKeyboardHooks();
-    InstallMouseHooks();
     InstallTunnelHooks();
     InstallTunnelEntranceHooks();
     InstallCompanionHooks();
@@ -631,7 +619,7 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow
         return kExitStartFailed;
     }
     ReadLanguageSettings();
-    if (g_ShellSeams.net.pfnClearQueuedNetworkMessages) g_ShellSeams.net.pfnClearQueuedNetworkMessages();
+    ClearQueuedNetworkMessages();
     g_bNetworkPlay = 0;
     PostMessageA(g_hwndMain, WM_COMMAND, WPARAM(start.nCommand), 0);
     RunMessageLoop(&g_bQuitProgram, &g_pMasterInterface);

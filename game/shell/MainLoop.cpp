@@ -1,7 +1,7 @@
 // The program's one message loop, the frame of a match, presenting the screen, the music
 // intensity, the camera shake and the smooth random curves it shares with the selection box.
 #include "shell/Shell.h"
-#include "shell/ShellSeams.h"
+#include "shell/LoopDriver.h"
 
 #include "3dmath.h"
 #include "Direct3DDevice.h"
@@ -15,6 +15,16 @@
 #include "shell/SelectionOverlay.h"
 #include "shell/SoundEngine.h"
 #include "interface/MarkerRenderStates.h"
+#include "effects/EffectSeams.h"
+#include "interface/InterfaceSeams.h"
+#include "gui/DDWindow.h"
+#include "gui/ScreenBlits.h"
+#include "input/Keyboard.h"
+#include "input/MouseEngine.h"
+#include "match/MatchGlobals.h"
+#include "match/Replay.h"
+#include "Camera.h"
+#include "Render.h"
 
 #include "win/ddraw.h"
 #include "win/windows.h"
@@ -47,8 +57,6 @@ uint32_t g_dwVisualSeed = 1;
 constexpr float kTwoPi = 6.2831854820251465f;
 
 bool QuitRequested(const BOOL* pbQuit) { return (pbQuit && *pbQuit) || g_bQuitProgram; }
-
-DWORD GameTime() { return g_ShellSeams.match.pfnGameTime ? g_ShellSeams.match.pfnGameTime() : 0; }
 
 float RandUnitForWaves() { return RandUnit(); }
 
@@ -130,7 +138,7 @@ void RunMessageLoop(BOOL* pbQuit, CDDWindow** ppWindow)
             CDDWindow* pWindow = ppWindow ? *ppWindow : nullptr;
             if (g_Msg.message == WM_PAINT) {
                 UpdateWindow(g_hwndMain);
-                if (pWindow && g_ShellSeams.toolkit.pfnDraw) g_ShellSeams.toolkit.pfnDraw(pWindow, 1);
+                if (pWindow) pWindow->Draw(true);
             }
             if (g_lpBackBuffer && g_lpBackBuffer->IsLost() == DDERR_SURFACELOST) g_bSurfacesLost = 1;
             RestoreLostSurfaces();
@@ -138,27 +146,22 @@ void RunMessageLoop(BOOL* pbQuit, CDDWindow** ppWindow)
             // the demo's match is gone no input reaches anything.
             if (s_bLeavingAutoDemo && !g_bMatchRunning) s_bLeavingAutoDemo = false;
             if (g_bDemoMode && g_bMatchRunning && LeavesAutoDemo(g_Msg.message) &&
-                g_ShellSeams.match.pfnEndAutoDemo && g_ShellSeams.match.pfnEndAutoDemo())
+                EndAutoDemo())
                 s_bLeavingAutoDemo = true;
             if (s_bLeavingAutoDemo && IsInputMessage(g_Msg.message)) continue;
             // Otherwise, while an automatic demo runs the main window takes no mouse input:
             // neither the screen nor the views see it.
             if (g_bDemoMode && g_Msg.message >= WM_MOUSEFIRST && g_Msg.message <= WM_MOUSELAST) continue;
             TranslateMessage(&g_Msg);
-            if (pWindow && g_ShellSeams.toolkit.pfnHandleMessage &&
-                g_ShellSeams.toolkit.pfnHandleMessage(pWindow, g_Msg.message, g_Msg.wParam, g_Msg.lParam))
-                continue;
+            if (pWindow && pWindow->HandleMessage(g_Msg.message, g_Msg.wParam, g_Msg.lParam)) continue;
             DispatchMessageA(&g_Msg);
         }
         if (g_bQuitProgram || g_bGamePaused) continue;
         CDDWindow* pWindow = ppWindow ? *ppWindow : nullptr;
-        if (pWindow) {
-            if (g_ShellSeams.toolkit.pfnOnIdle) g_ShellSeams.toolkit.pfnOnIdle(pWindow);
-        } else if (g_ShellSeams.net.pfnPumpNetworkMessages) {
-            g_ShellSeams.net.pfnPumpNetworkMessages();
-        }
+        if (pWindow) LoopDriver().OnIdle(pWindow);
+        else LoopDriver().PumpNetworkMessages();
         if (g_bMatchRunning) {
-            if (g_ShellSeams.match.pfnRunSimulation && g_ShellSeams.match.pfnRunSimulation()) {
+            if (LoopDriver().RunSimulation()) {
                 UpdateMusicDetail();
                 RunFrame(g_pMasterInterface);
             }
@@ -174,43 +177,35 @@ void RunMessageLoop(BOOL* pbQuit, CDDWindow** ppWindow)
 HRESULT UpdateScreen()
 {
     if (!g_bScreenReady) return 0;
-    const InputHooks& in = g_ShellSeams.input;
-    if (in.pfnHideSoftwareCursor) in.pfnHideSoftwareCursor();
-    HRESULT hr = g_ShellSeams.toolkit.pfnRunBlitQueue ? g_ShellSeams.toolkit.pfnRunBlitQueue() : 1;
-    if (g_ShellSeams.render.pfnPresentFrame) {
-        g_ShellSeams.render.pfnPresentFrame();
-    } else if (g_lpPrimary && g_bUseFlip && g_lpBackBuffer) {
-        // Without the scene renderer a flipping display still shows its back buffer; in blit mode
-        // the blit queue has already copied the windows to the screen.
-        g_lpPrimary->Flip(nullptr, DDFLIP_WAIT);
-    }
-    if (in.pfnShowSoftwareCursor) in.pfnShowSoftwareCursor();
-    if (g_bUseFlip && g_ShellSeams.toolkit.pfnReplayBlitQueue) hr = g_ShellSeams.toolkit.pfnReplayBlitQueue();
+    g_MouseEngine.BeginPresent();
+    HRESULT hr = RunScreenBlits() ? DD_OK : DDERR_GENERIC;
+    PresentFrame();
+    g_MouseEngine.EndPresent();
+    if (g_bUseFlip) hr = ReplayScreenBlits() ? DD_OK : DDERR_GENERIC;
     return hr;
 }
 
 void RunFrame(CDDWindow* pWindow)
 {
     if (!g_bScreenReady) return;
-    if (g_ShellSeams.input.pfnPollKeyboard) g_ShellSeams.input.pfnPollKeyboard();
-    else PollAndDispatchInput();
+    PollKeyboard();
     // The main camera is held for its update and shake, against the keyboard thread's
     // steps; this frame's update rebuilds its camera matrix.
     std::unique_lock<std::recursive_mutex> cameraLock(MainCameraLock());
     SetCameraFrame();
     const DWORD dwNow = timeGetTime();
     // The match's camera drives the view, else the spline cameras move themselves.
-    if (!UpdateGameCamera(dwNow) && g_ShellSeams.render.pfnUpdateCameras) g_ShellSeams.render.pfnUpdateCameras(dwNow);
+    if (!UpdateGameCamera(dwNow)) g_Cameras[0].Update(dwNow);
     ApplyCameraShake();
     cameraLock.unlock();
-    if (g_ShellSeams.render.pfnAdvanceVertexAnimation) g_ShellSeams.render.pfnAdvanceVertexAnimation(dwNow);
-    const int32_t nSlice = g_ShellSeams.match.pfnSlice ? g_ShellSeams.match.pfnSlice() : 0;
+    AdvanceVertexAnimation(dwNow);
+    const int32_t nSlice = g_nAISlice;
     const bool bSkip = g_bPlayingReplay && !g_bFullScreen && g_nReplaySpeed == 2 && nSlice % 20 != 0;
     if (!bSkip) {
-        if (g_ShellSeams.render.pfnRenderFrame) g_ShellSeams.render.pfnRenderFrame(GameTime());
+        RenderFrame(GameTime());
         if (g_nReplaySpeed == 2) Sleep(g_dwReplayFrameDelay);
     }
-    const bool bQueue = g_ShellSeams.toolkit.pfnBlitQueueHasEntries && g_ShellSeams.toolkit.pfnBlitQueueHasEntries();
+    const bool bQueue = HasQueuedBlits();
     if (bSkip && !bQueue) {
         MarkMainCameraChanged();
         return;
@@ -222,14 +217,12 @@ void RunFrame(CDDWindow* pWindow)
         // Units that no longer exist are no longer followed.
         PruneTrackedUnits();
         // The markers of the frame and the unit icons; then the tracked units' markers.
-        if (g_ShellSeams.render.pfnDrawFrameOverlays) g_ShellSeams.render.pfnDrawFrameOverlays();
+        DrawFrameMarkersAndIcons();
         DrawTrackedUnitMarkers();
-        const bool bPreview = g_SelectionHooks.pfnPreviewAllowed ? g_SelectionHooks.pfnPreviewAllowed()
-                                                                 : SelectionPreviewAllowed();
-        if (bPreview) {
+        if (SelectionPreviewAllowed()) {
             RECT box = {};
             bool bOther = false;
-            if (g_SelectionHooks.pfnGetBox) g_SelectionHooks.pfnGetBox(&box, &bOther);
+            SelectionSource().GetBox(&box, &bOther);
             SetMarkerRenderStates(g_lpD3DDevice3, true);
             DrawSelectionPreview(g_lpD3DDevice3, box.left, box.top, box.right, box.bottom);
         }
@@ -238,7 +231,7 @@ void RunFrame(CDDWindow* pWindow)
         if (LookAtMarkerWanted()) DrawLookAtMarker();
         g_lpD3DDevice3->EndScene();
     }
-    if (g_nDisplayState != 1 && pWindow && g_ShellSeams.toolkit.pfnUpdate) g_ShellSeams.toolkit.pfnUpdate(pWindow);
+    if (g_nDisplayState != 1 && pWindow) pWindow->Update();
     if (!bSkip) UpdateScreen();
     UpdateSound();
     // The next render redraws the main view.
@@ -342,9 +335,10 @@ void ApplyCameraShake()
         g_ShakeSources.clear();
         return;
     }
-    if (!g_ShellSeams.render.pfnGetMainCameraMatrix || !g_ShellSeams.render.pfnGetMainCameraMatrix(&mCamera)) return;
+    mCamera = g_Cameras[0].GetCameraMatrix();
     if (!ShakeCameraMatrix(&mCamera, GameTime())) return;
     C3DMatrix mView = mCamera;
     MatrixInverse(&mView, &mCamera);
-    if (g_ShellSeams.render.pfnSetMainCameraMatrices) g_ShellSeams.render.pfnSetMainCameraMatrices(&mCamera, &mView);
+    g_Cameras[0].m_mCamera = mCamera;
+    g_Cameras[0].m_mView = mView;
 }

@@ -1,11 +1,18 @@
 // The main window: its procedure, activation and Alt-Tab, lost surfaces, the window mode
 // of a display mode, the work-area clamp and the two view toggles.
 #include "shell/Shell.h"
-#include "shell/ShellSeams.h"
 
 #include "3derr.h"
 #include "DebugStream.h"
+#include "Render.h"
+#include "StatsOverlay.h"
+#include "Viewport.h"
 #include "directx.h"
+#include "gui/DDWindow.h"
+#include "gui/MessageBox.h"
+#include "input/Cursors.h"
+#include "input/InputSeams.h"
+#include "input/MouseEngine.h"
 #include "keyboard.h"
 #include "shell/MusicPlayer.h"
 
@@ -71,7 +78,7 @@ HCURSOR WindowCursor()
 {
     if (g_nGameCursor < 0) return nullptr;
     if (g_bSystemCursor && g_hGameCursor) return g_hGameCursor;
-    if (!g_bSystemCursor && g_ShellSeams.input.pfnDrawSoftwareCursor) return nullptr;
+    if (!g_bSystemCursor) return nullptr;
     return LoadCursorA(nullptr, IDC_ARROW);
 }
 
@@ -80,11 +87,9 @@ HCURSOR WindowCursor()
 void SetGameCursor(int nCursor)
 {
     g_nGameCursor = nCursor;
-    if (g_ShellSeams.input.pfnSelectCursor) g_hGameCursor = g_ShellSeams.input.pfnSelectCursor(nCursor);
+    g_hGameCursor = SelectGameCursor(nCursor);
     if (g_hwndMain) SetCursor(WindowCursor());
 }
-
-bool IsNetMenuActive() { return g_ShellSeams.input.pfnIsNetMenuActive && g_ShellSeams.input.pfnIsNetMenuActive(); }
 
 void Activate(bool bActive)
 {
@@ -97,11 +102,11 @@ void Activate(bool bActive)
             g_bGamePaused = 0;
             EngineTrace("Unpausing game");
         }
-        if (g_ShellSeams.input.pfnAcquireMouse) g_ShellSeams.input.pfnAcquireMouse();
+        AcquireMouse();
         g_Keyboard.Acquire();
         g_bSurfacesLost = 1;
         if (g_lpDD && g_bFullScreen) {
-            if (g_ShellSeams.input.pfnDoneCursors) g_ShellSeams.input.pfnDoneCursors();
+            DoneCursors();
             HRESULT hr = g_lpDD->SetCooperativeLevel(g_hwndMain, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN | DDSCL_ALLOWREBOOT);
             if (hr != DD_OK)
                 ReportActivationFailure(
@@ -111,22 +116,22 @@ void Activate(bool bActive)
             if (hr != DD_OK)
                 ReportActivationFailure(__LINE__, "g_lpDD->SetDisplayMode(g_vidModeX, g_vidModeY, g_vidModeBIT, 0, 0)",
                                         hr);
-            if (g_ShellSeams.input.pfnInitCursors) g_ShellSeams.input.pfnInitCursors();
+            InitCursors();
             RefreshGameScreen();
             SetMusicEnabled(true);
         }
     } else {
-        if (g_ShellSeams.toolkit.pfnIsMessageBoxOpen && g_ShellSeams.toolkit.pfnIsMessageBoxOpen()) {
-            if (g_ShellSeams.toolkit.pfnCloseMessageBox) g_ShellSeams.toolkit.pfnCloseMessageBox(1);
+        if (g_pSharedMessageBox) {
+            g_pSharedMessageBox->Dismiss();
             RefreshGameScreen();
             g_bGamePaused = 1;
             EngineTrace("Pausing game");
         }
-        if (g_ShellSeams.input.pfnUnacquireMouse) g_ShellSeams.input.pfnUnacquireMouse();
+        UnacquireMouse();
         g_Keyboard.Unacquire();
         if (g_lpDD && g_bFullScreen) {
             SetMusicEnabled(false);
-            if (g_ShellSeams.input.pfnDoneCursors) g_ShellSeams.input.pfnDoneCursors();
+            DoneCursors();
             HRESULT hr = g_lpDD->SetCooperativeLevel(g_hwndMain, DDSCL_NORMAL);
             if (hr != DD_OK)
                 ReportActivationFailure(__LINE__, "g_lpDD->SetCooperativeLevel(g_hwndMain, DDSCL_NORMAL )", hr);
@@ -194,28 +199,23 @@ void ToggleDisplayState()
 {
     g_nDisplayState = (g_nDisplayState + 1) % 2;
     EngineTrace("%d_Display_State", int(g_nDisplayState));
-    const RenderHooks& r = g_ShellSeams.render;
-    const int nMain = g_ShellSeams.input.pfnGetMainViewIndex ? g_ShellSeams.input.pfnGetMainViewIndex() : 0;
+    CViewport& main = viewport[Main_Viewport()];
+    const auto setRect = [&main](const RECT& rc) { main.SetRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top); };
     if (g_nDisplayState == 1) {
-        if (r.pfnGetViewRect) r.pfnGetViewRect(nMain, &g_rcSavedView);
-        if (g_pMasterInterface && g_ShellSeams.toolkit.pfnSetVisible)
-            g_ShellSeams.toolkit.pfnSetVisible(g_pMasterInterface, false);
-        for (int i = 1; i <= 3; ++i)
-            g_abSavedViewActive[i - 1] = r.pfnGetViewportActive && r.pfnGetViewportActive(i) ? 1 : 0;
-        if (r.pfnSetViewportActive) {
-            r.pfnSetViewportActive(1, false);
-            r.pfnSetViewportActive(3, false);
-        }
-        RECT full = {0, 0, g_nScreenWidth, g_nScreenHeight};
-        if (r.pfnSetViewRect) r.pfnSetViewRect(nMain, &full);
+        g_rcSavedView = main.m_rcScreen;
+        if (g_pMasterInterface) g_pMasterInterface->SetStyle(g_pMasterInterface->GetStyle() & ~uint32_t(WS_VISIBLE));
+        for (int i = 1; i <= 3; ++i) g_abSavedViewActive[i - 1] = viewport[i].m_bActive ? 1 : 0;
+        viewport[1].m_bActive = 0;
+        viewport[3].m_bActive = 0;
+        setRect(RECT{0, 0, g_nScreenWidth, g_nScreenHeight});
     } else {
-        if (g_pMasterInterface && g_ShellSeams.toolkit.pfnSetVisible)
-            g_ShellSeams.toolkit.pfnSetVisible(g_pMasterInterface, true);
-        if (r.pfnSetViewportActive) {
-            r.pfnSetViewportActive(1, g_abSavedViewActive[0] != 0);
-            r.pfnSetViewportActive(3, g_abSavedViewActive[2] != 0);
+        if (g_pMasterInterface) {
+            g_pMasterInterface->SetStyle(g_pMasterInterface->GetStyle() | WS_VISIBLE);
+            g_pMasterInterface->Draw(true);
         }
-        if (r.pfnSetViewRect) r.pfnSetViewRect(nMain, &g_rcSavedView);
+        viewport[1].m_bActive = g_abSavedViewActive[0];
+        viewport[3].m_bActive = g_abSavedViewActive[2];
+        setRect(g_rcSavedView);
     }
 }
 
@@ -223,7 +223,8 @@ void ToggleStatsOverlay()
 {
     const bool bWasOn = g_bStatsOverlayOn != 0;
     g_bStatsOverlayOn = bWasOn ? 0 : 1;
-    if (g_ShellSeams.render.pfnShowStatsOverlay) g_ShellSeams.render.pfnShowStatsOverlay(!bWasOn);
+    if (bWasOn) g_StatsOverlay.Hide();
+    else g_StatsOverlay.Show();
 }
 
 LRESULT CALLBACK MainWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
@@ -276,14 +277,13 @@ LRESULT CALLBACK MainWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND: {
         const int nId = LOWORD(wParam);
         if (nId >= kFirstFrontEndCommand && nId <= kLastFrontEndCommand) {
-            if (g_pBriefingRoomWnd && g_ShellSeams.toolkit.pfnWndProc)
-                g_ShellSeams.toolkit.pfnWndProc(g_pBriefingRoomWnd, WM_COMMAND, WPARAM(nId), 0);
+            if (g_pBriefingRoomWnd)
+                g_pBriefingRoomWnd->WndProc(WM_COMMAND, WPARAM(nId), 0);
             else
                 FrontEndCommand(nId);
             return 1;
         }
-        if (g_pMasterInterface && g_ShellSeams.toolkit.pfnHandleMessage)
-            g_ShellSeams.toolkit.pfnHandleMessage(g_pMasterInterface, uMsg, wParam, lParam);
+        if (g_pMasterInterface) g_pMasterInterface->HandleMessage(uMsg, wParam, lParam);
         return DefWindowProcA(hWnd, uMsg, wParam, lParam);
     }
     case WM_MOUSEMOVE:
@@ -292,8 +292,7 @@ LRESULT CALLBACK MainWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:
-        if (!g_bDemoMode && g_ShellSeams.input.pfnViewMouse)
-            g_ShellSeams.input.pfnViewMouse(uMsg, int(LOWORD(lParam)), int(HIWORD(lParam)));
+        if (!g_bDemoMode) OnViewMouse(uMsg, int(LOWORD(lParam)), int(HIWORD(lParam)));
         return 0;
     case WM_POWERBROADCAST:
         return BROADCAST_QUERY_DENY;

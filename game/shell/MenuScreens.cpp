@@ -2,8 +2,17 @@
 // game-for, play style, tournament, boot camp and options. Each runs modally and posts
 // the next front-end command when it closes.
 #include "shell/Shell.h"
-#include "shell/ShellSeams.h"
+#include "campaign/CampaignSeams.h"
+#include "gui/ButtonMenu.h"
+#include "gui/FrontEndScreens.h"
+#include "gui/MenuScreen.h"
+#include "gui/MessageBox.h"
+#include "gui/OptionsScreen.h"
+#include "input/KeyConfigScreen.h"
+#include "landscape/LandscapeScene.h"
+#include "match/GameSetup.h"
 #include "match/Replay.h"
+#include "net/NetSeams.h"
 
 #include "3derr.h"
 #include "EngineConfig.h"
@@ -22,20 +31,20 @@ int32_t g_bIdleDemoMenu = 0;
 
 namespace {
 
-bool HasButtonMenu() { return g_ShellSeams.toolkit.pfnRunButtonMenu != nullptr; }
+CButtonMenuAnswers* g_pButtonMenuAnswers = nullptr;
 
 int ButtonMenu(const char* pszBackground, const char* a, const char* b, const char* c, const char* d, const char* e,
                const char* f)
 {
     const char* const apszLabels[6] = {a, b, c, d, e, f};
-    return g_ShellSeams.toolkit.pfnRunButtonMenu(pszBackground, apszLabels);
+    if (g_pButtonMenuAnswers) return g_pButtonMenuAnswers->Answer(pszBackground, apszLabels);
+    return RunButtonMenu(pszBackground, apszLabels);
 }
 
-void ShowError(const char* pszText)
-{
-    if (g_ShellSeams.toolkit.pfnShowMessageBox) g_ShellSeams.toolkit.pfnShowMessageBox(pszText, MB_ICONERROR);
-    else EngineTrace("%s", pszText);
-}
+// The stand-in's result for a screen of the menus, 0 when the game's screen is to run.
+int StoodInScreen(const char* pszScreen) { return g_pButtonMenuAnswers ? g_pButtonMenuAnswers->OpenScreen(pszScreen) : 0; }
+
+void ShowError(const char* pszText) { ShowMessageBox(g_hwndMain, MB_ICONERROR, "%s", pszText); }
 
 // The data folder's "replays" folder, created when missing.
 void ReplaysFolder(char* pszPath)
@@ -55,8 +64,6 @@ bool ReplayFilePath(const char* pszName, char* pszPath, size_t cbPath)
     const int n = std::snprintf(pszPath, cbPath, "%s\\replays\\%s.dat", szFolder, pszName);
     return n > 0 && size_t(n) < cbPath;
 }
-
-bool bool_hook(bool (*pfn)()) { return pfn && pfn(); }
 
 // The game-for menu's "Load Game", told apart from the numbers of its other buttons.
 constexpr int kLoadGameChoice = -1;
@@ -149,19 +156,13 @@ bool DeleteReplay(const char* pszName)
 void RunMainMenu()
 {
     g_bNetworkPlay = 0;
-    if (g_ShellSeams.match.pfnNoMatchYet && !g_ShellSeams.match.pfnNoMatchYet() &&
-        g_ShellSeams.net.pfnClearQueuedNetworkMessages)
-        g_ShellSeams.net.pfnClearQueuedNetworkMessages();
-    if (!HasButtonMenu()) {
-        ReportMissingScreen("The main menu");
-        return;
-    }
+    if (!g_bNoMatchYet) ClearQueuedNetworkMessages();
     // The automatic demos play one after the other until one is missing or the user leaves one.
     if (g_bDemoMode) {
         PostFrontEndCommand(19059);
         return;
     }
-    if (g_ShellSeams.toolkit.pfnLoadMenuFonts) g_ShellSeams.toolkit.pfnLoadMenuFonts();
+    LoadMenuFonts();
     const bool bReplays = ReplaysExist();
     // The places 3 to 6 of the button menu; without replays the "Replay" place stays empty.
     // Left alone, the main menu shows the automatic demos when there are any.
@@ -191,20 +192,14 @@ void RunMainMenu()
 
 void RunReplaysScreen()
 {
-    if (!g_ShellSeams.toolkit.pfnRunReplaysScreen) {
-        ReportMissingScreen("The replays screen");
-        return;
-    }
-    if (g_ShellSeams.toolkit.pfnRunReplaysScreen() == 1) PostFrontEndCommand(19059);
+    int nResult = StoodInScreen("replays");
+    if (!nResult) nResult = RunReplaysBrowser();
+    if (nResult == 1) PostFrontEndCommand(19059);
     else PostFrontEndCommand(FE_MAIN_MENU);
 }
 
 void RunGameForMenu()
 {
-    if (!HasButtonMenu()) {
-        ReportMissingScreen("The game-for menu");
-        return;
-    }
     if (g_bNetworkPlay) {
         const int n = ButtonMenu("gamefor.bmp", "Practice", nullptr, "Maneuvrs", nullptr, "World Ladder", "Back");
         if (n == 101) { SetGameFormat(1); PostFrontEndCommand(19030); }
@@ -223,7 +218,7 @@ void RunGameForMenu()
         if (n == 101) return kLoadGameChoice;
         return n > 101 ? n - 1 : n;
     };
-    if (bool_hook(g_ShellSeams.screens.pfnHasCareer)) {
+    if (HasCareer()) {
         const int n = Choice(ButtonMenu("gamefor.bmp", pszLoad, "Boot Camp", "Maneuvrs", "Tournament", "World Ladder", "Back"));
         if (n == kLoadGameChoice) PostFrontEndCommand(19058);
         else if (n == 101) { SetGameFormat(1); PostFrontEndCommand(19030); }
@@ -242,14 +237,10 @@ void RunGameForMenu()
 
 void RunPlayStyleMenu()
 {
-    if (!HasButtonMenu()) {
-        ReportMissingScreen("The play-style menu");
-        return;
-    }
     const int n = ButtonMenu("playsty.bmp", nullptr, "Skirmish", "Full Strategy", "Back", nullptr, nullptr);
     if (n == 101 || n == 102) {
         SetPlayStyle(n - 101);
-        if (n == 101 && g_ShellSeams.match.pfnApplySkirmishSettings) g_ShellSeams.match.pfnApplySkirmishSettings();
+        if (n == 101) g_GameSetup.m_Settings.ApplySkirmish();
         PostFrontEndCommand(GetGameFormat() == 1 ? 19022 : 19021);
     } else {
         PostFrontEndCommand(19019);
@@ -258,19 +249,14 @@ void RunPlayStyleMenu()
 
 void RunTournamentMenu()
 {
-    if (!HasButtonMenu()) {
-        ReportMissingScreen("The tournament menu");
-        return;
-    }
-    const ScreenHooks& s = g_ShellSeams.screens;
-    if (bool_hook(s.pfnTournamentSaveExists)) {
+    if (TournamentSaveExists()) {
         const int n = ButtonMenu("tourn.bmp", "New", "Continue", "Ladder", "Team Info", "Draw", "Back");
         switch (n) {
         case 101: PostFrontEndCommand(19020); break;
         case 102:
-            if (s.pfnSimulateOtherMatches) s.pfnSimulateOtherMatches();
-            if (bool_hook(s.pfnCheckTournamentRound)) {
-                if (g_ShellSeams.toolkit.pfnRunInfoScreen) g_ShellSeams.toolkit.pfnRunInfoScreen("", GetGameText(503));
+            SimulateOtherMatches();
+            if (CheckTournamentRound()) {
+                ShowInfoScreen("", GetGameText(503));
                 PostFrontEndCommand(19025);
             } else {
                 PostFrontEndCommand(19029);
@@ -289,22 +275,16 @@ void RunTournamentMenu()
 
 void RunBootCampMenu()
 {
-    if (!HasButtonMenu()) {
-        ReportMissingScreen("The boot camp menu");
-        return;
-    }
-    const ScreenHooks& s = g_ShellSeams.screens;
-    const bool bCanContinue = !bool_hook(s.pfnIsPlayerQualified) && bool_hook(s.pfnQualificationFileExists);
+    const bool bCanContinue = !IsPlayerQualified() && QualificationFileExists();
     const char* const apszLabels[6] = {nullptr, "New", bCanContinue ? "Continue" : nullptr, "Back", nullptr, nullptr};
-    auto pfnMenu = g_ShellSeams.toolkit.pfnRunBootCampButtonMenu ? g_ShellSeams.toolkit.pfnRunBootCampButtonMenu
-                                                                 : g_ShellSeams.toolkit.pfnRunButtonMenu;
-    const int n = pfnMenu("bootcamp.bmp", apszLabels);
+    const int n = g_pButtonMenuAnswers ? g_pButtonMenuAnswers->Answer("bootcamp.bmp", apszLabels)
+                                       : RunBootCampButtonMenu("bootcamp.bmp", apszLabels);
     if (n == 101) {
         if (bCanContinue && !AskRestartCareer()) {
             PostFrontEndCommand(19030);
             return;
         }
-        if (s.pfnDeleteQualificationFiles) s.pfnDeleteQualificationFiles();
+        DeleteQualificationFiles();
         PostFrontEndCommand(19020);
     } else if (n == 102 && bCanContinue) {
         PostFrontEndCommand(19031);
@@ -315,32 +295,24 @@ void RunBootCampMenu()
 
 bool AskRestartCareer()
 {
-    // Without the question the career is kept, the careful answer.
-    return g_ShellSeams.toolkit.pfnAskRestartCareer && g_ShellSeams.toolkit.pfnAskRestartCareer() == 6;
+    return AskRestartCareerDialog() == 6;
 }
 
 void RunCreditsScreen()
 {
-    if (g_ShellSeams.toolkit.pfnRunCreditsScreen) g_ShellSeams.toolkit.pfnRunCreditsScreen();
-    else EngineTrace("The credits screen is not there yet");
+    if (!StoodInScreen("credits")) ShowCreditsScreen();
 }
 
 void RunOptionsMenu()
 {
-    if (!HasButtonMenu()) {
-        ReportMissingScreen("The options menu");
-        return;
-    }
     const int n = ButtonMenu("options2.bmp", nullptr, "Audio Visual", "Key Config.", "Credits", "Back", nullptr);
     switch (n) {
     case 101:
-        if (g_ShellSeams.toolkit.pfnRunOptionsScreen) g_ShellSeams.toolkit.pfnRunOptionsScreen();
-        else EngineTrace("The options screen is not there yet");
+        if (!StoodInScreen("options")) RunOptionsScreen();
         PostFrontEndCommand(19016);
         break;
     case 102:
-        if (g_ShellSeams.input.pfnRunKeyConfigScreen) g_ShellSeams.input.pfnRunKeyConfigScreen();
-        else EngineTrace("The key configuration screen is not there yet");
+        if (!StoodInScreen("keys")) RunKeyConfigScreen();
         PostFrontEndCommand(19016);
         break;
     case 103:
@@ -350,3 +322,5 @@ void RunOptionsMenu()
     default: PostFrontEndCommand(FE_MAIN_MENU); break;
     }
 }
+
+void SetButtonMenuAnswers(CButtonMenuAnswers* pAnswers) { g_pButtonMenuAnswers = pAnswers; }

@@ -1,7 +1,10 @@
 // Screen capture to "screenshots\capNNNNN.bmp" of the data folder, and the recorded view
 // of a replay (the camera of the player who recorded it).
 #include "shell/Shell.h"
-#include "shell/ShellSeams.h"
+#include "gui/ScreenMessage.h"
+#include "input/InputSeams.h"
+#include "match/MatchGlobals.h"
+#include "match/Replay.h"
 
 #include "3derr.h"
 #include "EngineConfig.h"
@@ -122,26 +125,22 @@ void ClearCameraRecord(uint8_t* pRecord)
 bool SetAlternateView(bool bOn)
 {
     if ((bOn ? 1 : 0) == g_bAltView || g_bRecordReplay) return g_bAltView != 0;
-    const InputHooks& in = g_ShellSeams.input;
     char szText[600];
     if (bOn) {
-        if (in.pfnEnterRecordedView) in.pfnEnterRecordedView();
-        uint8_t* pRecord = in.pfnReplayCameraRecord ? in.pfnReplayCameraRecord() : nullptr;
-        const int32_t nSlice = g_ShellSeams.match.pfnSlice ? g_ShellSeams.match.pfnSlice() : 0;
-        if (pRecord && nSlice == 0) {
+        EnterRecordedView();
+        uint8_t* pRecord = ReplayCameraRecord();
+        if (g_nAISlice == 0) {
             ClearCameraRecord(pRecord);
-        } else if (pRecord) {
+        } else {
             CameraRecordValues values;
-            if (ParseCameraRecord(pRecord, kCameraRecordSize, &values) && in.pfnApplyCameraRecord)
-                in.pfnApplyCameraRecord(&values);
+            if (ParseCameraRecord(pRecord, kCameraRecordSize, &values)) ApplyCameraRecordToMainCamera(&values);
         }
         std::snprintf(szText, sizeof(szText), "%s", GetGameText(895));
     } else {
         std::snprintf(szText, sizeof(szText), "%s (%s)", GetGameText(896), GetGameText(1279));
-        if (in.pfnJumpCameraToPlacement) in.pfnJumpCameraToPlacement();
+        JumpCameraToPlacement();
     }
-    if (in.pfnShowScreenMessage) in.pfnShowScreenMessage(szText);
-    else EngineTrace("%s", szText);
+    ShowScreenMessage("%s", szText);
     g_bAltView = g_bAltView ? 0 : 1;
     return g_bAltView != 0;
 }

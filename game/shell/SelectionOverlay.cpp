@@ -2,7 +2,11 @@
 #include "shell/SelectionOverlay.h"
 #include "shell/Shell.h"
 
+#include "input/InputSeams.h"
+#include "interface/InterfaceSeams.h"
 #include "interface/MarkerRenderStates.h"
+#include "match/MatchGlobals.h"
+#include "objects/GameObject.h"
 
 #include "3derr.h"
 #include "Direct3DDevice.h"
@@ -16,9 +20,36 @@
 uint8_t g_bBoxHasForeign = 0;
 uint8_t g_bBoxHasOwn = 0;
 uint8_t g_bMarkerTextureFilled = 0;
-SelectionHooks g_SelectionHooks;
+
+bool CSelectionSource::IsAltPending() { return ::IsAltPending(); }
+bool CSelectionSource::GetBox(RECT* pRect, bool* pbOtherView) { return GetSelectionBox(pRect, pbOtherView); }
+bool CSelectionSource::IsRightDrag() { return IsSelectionRightDrag(); }
+uint16_t CSelectionSource::HoveredObject(int nWhich) { return HoveredIconObject(nWhich); }
+void CSelectionSource::ObjectsInIconRect(const RECT* pRect, std::vector<uint16_t>* pOut)
+{
+    ::ObjectsInIconRect(pRect, pOut);
+}
+bool CSelectionSource::TopDownMapShown() { return ::TopDownMapShown(); }
+void CSelectionSource::UnitsOnTopDownMap(const RECT* pRect, std::vector<uint16_t>* pOut)
+{
+    ::UnitsOnTopDownMap(pRect, pOut);
+}
+void CSelectionSource::PickObjectsInBox(const RECT* pRect, std::vector<uint16_t>* pOut) { ::PickObjectsInBox(pRect, pOut); }
+void CSelectionSource::DrawSelectionMarkers(IDirect3DDevice3* pDevice, uint16_t oi, int nFlag, float fValue)
+{
+    ::DrawSelectionMarkers(pDevice, oi, nFlag, fValue);
+}
 
 namespace {
+
+CSelectionSource g_GameSelection;
+CSelectionSource* g_pSelectionSource = &g_GameSelection;
+
+bool IsLocalPlayersObject(uint16_t oi)
+{
+    const CGameObject* pObject = GetGameObject(oi);
+    return pObject && pObject->m_wPlayer == g_nLocalPlayer;
+}
 
 const char* const kMainFile = "Main";
 
@@ -64,6 +95,10 @@ void FillMarkerTexture(IDirect3DTexture2* pTexture)
 
 } // namespace
 
+void SetSelectionSource(CSelectionSource* pSource) { g_pSelectionSource = pSource ? pSource : &g_GameSelection; }
+
+CSelectionSource& SelectionSource() { return *g_pSelectionSource; }
+
 void ResetSelectionOverlay()
 {
     g_CornerWaves.clear();
@@ -82,31 +117,30 @@ uint32_t SelectionCornerColour(const SineWaveSet* pSets, float t, bool bOwn, boo
 
 void DrawSelectionPreview(IDirect3DDevice3* pDevice, int nLeft, int nTop, int nRight, int nBottom)
 {
-    const SelectionHooks& h = g_SelectionHooks;
-    if (h.pfnIsAltPending && h.pfnIsAltPending()) return;
-    auto valid = [&](uint16_t oi) { return oi != 0xFFFF && h.pfnIsValidObject && h.pfnIsValidObject(oi); };
+    CSelectionSource& source = SelectionSource();
+    if (source.IsAltPending()) return;
+    auto valid = [](uint16_t oi) { return oi != 0xFFFF && IsValidObjectId(oi); };
     std::set<uint16_t> objects;
     RECT box = {nLeft, nTop, nRight, nBottom};
     bool bOtherView = false;
-    const bool bDragging = h.pfnGetBox && h.pfnGetBox(&box, &bOtherView);
+    const bool bDragging = source.GetBox(&box, &bOtherView);
     if (!bDragging) {
-        uint16_t oi = h.pfnHoveredObject ? h.pfnHoveredObject(0) : 0xFFFF;
-        if (!valid(oi)) oi = h.pfnHoveredObject ? h.pfnHoveredObject(1) : 0xFFFF;
+        uint16_t oi = source.HoveredObject(0);
+        if (!valid(oi)) oi = source.HoveredObject(1);
         if (valid(oi)) objects.insert(oi);
     } else {
         std::vector<uint16_t> found;
-        if (h.pfnObjectsInIconRect) h.pfnObjectsInIconRect(&box, &found);
+        source.ObjectsInIconRect(&box, &found);
         objects.insert(found.begin(), found.end());
-        const bool bRightDrag = h.pfnIsRightDrag && h.pfnIsRightDrag();
-        if (!found.empty() && h.pfnTopDownMapShown && h.pfnTopDownMapShown() && bOtherView && !bRightDrag &&
-            h.pfnUnitsOnTopDownMap) {
+        const bool bRightDrag = source.IsRightDrag();
+        if (!found.empty() && source.TopDownMapShown() && bOtherView && !bRightDrag) {
             found.clear();
-            h.pfnUnitsOnTopDownMap(&box, &found);
+            source.UnitsOnTopDownMap(&box, &found);
             objects.insert(found.begin(), found.end());
         }
-        if (!objects.empty() && h.pfnPickObjectsInBox) {
+        if (!objects.empty()) {
             g_PickList.clear();
-            h.pfnPickObjectsInBox(&box, &g_PickList);
+            source.PickObjectsInBox(&box, &g_PickList);
             if (g_PickList.size() > 200) g_PickList.resize(200);
             objects.insert(g_PickList.begin(), g_PickList.end());
         }
@@ -117,24 +151,22 @@ void DrawSelectionPreview(IDirect3DDevice3* pDevice, int nLeft, int nTop, int nR
     std::vector<uint16_t> entries;
     for (uint16_t oi : objects) {
         if (!valid(oi)) continue;
-        if (h.pfnIsLocalPlayersObject && h.pfnIsLocalPlayersObject(oi)) g_bBoxHasOwn = 1;
+        if (IsLocalPlayersObject(oi)) g_bBoxHasOwn = 1;
         else g_bBoxHasForeign = 1;
         entries.push_back(oi);
     }
-    if (h.pfnDrawSelectionMarkers) {
-        for (uint16_t oi : entries) h.pfnDrawSelectionMarkers(pDevice, oi, 1, 0.4f);
-        for (uint16_t oi : entries) h.pfnDrawSelectionMarkers(pDevice, oi, 0, 0.6f);
-    }
+    for (uint16_t oi : entries) source.DrawSelectionMarkers(pDevice, oi, 1, 0.4f);
+    for (uint16_t oi : entries) source.DrawSelectionMarkers(pDevice, oi, 0, 0.6f);
     g_PickList.clear();
 }
 
 void DrawSelectionBoxOverlay(IDirect3DDevice3* pDevice)
 {
-    const SelectionHooks& h = g_SelectionHooks;
+    CSelectionSource& source = SelectionSource();
     RECT box = {};
     bool bOtherView = false;
-    if (!h.pfnGetBox || !h.pfnGetBox(&box, &bOtherView)) return;
-    if (h.pfnIsRightDrag && h.pfnIsRightDrag()) return;
+    if (!source.GetBox(&box, &bOtherView)) return;
+    if (source.IsRightDrag()) return;
     if (g_CornerWaves.empty())
         for (int corner = 0; corner < 4; ++corner) GenerateSineWaveSets(3, 10, g_CornerWaves, 0.2f, 10.0f, RandUnit, RandUnit);
     const float t = std::fmod(float(timeGetTime()) / 1000.0f, 6.283185005187988f);

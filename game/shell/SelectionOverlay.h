@@ -14,28 +14,29 @@ extern uint8_t g_bBoxHasForeign;
 extern uint8_t g_bBoxHasOwn;
 extern uint8_t g_bMarkerTextureFilled;
 
-// What the preview and the box need of the player's input, the icon display, picking and
-// the object table. Their owners install them; without them nothing is drawn.
-struct SelectionHooks {
-    bool (*pfnIsAltPending)() = nullptr;
-    // Whether the frame draws the preview; without it the camera controller's rule holds
-    // (not in mode 1, no Ctrl key down).
-    bool (*pfnPreviewAllowed)() = nullptr;
+// What the preview and the box ask of the player's selection box and of the unit icons, the
+// top-down map and the markers. The game's answers come from their owners (the selection box
+// of the input and the in-game interface); a test that draws a box without them stands its own
+// source in, overriding what it needs.
+class CSelectionSource {
+public:
+    virtual ~CSelectionSource() = default;
+    virtual bool IsAltPending();
     // The box being dragged (screen pixels) and whether it lies in the other view than the main one.
-    bool (*pfnGetBox)(RECT* pRect, bool* pbOtherView) = nullptr;
-    bool (*pfnIsRightDrag)() = nullptr;
-    // The hovered object index of the icon display (0 the first, 1 the second).
-    uint16_t (*pfnHoveredObject)(int nWhich) = nullptr;
-    // Objects whose icons overlap the box; on the top-down map; picked in 3D (at most 200).
-    void (*pfnObjectsInIconRect)(const RECT* pRect, std::vector<uint16_t>* pOut) = nullptr;
-    bool (*pfnTopDownMapShown)() = nullptr;
-    void (*pfnUnitsOnTopDownMap)(const RECT* pRect, std::vector<uint16_t>* pOut) = nullptr;
-    void (*pfnPickObjectsInBox)(const RECT* pRect, std::vector<uint16_t>* pOut) = nullptr;
-    bool (*pfnIsValidObject)(uint16_t oi) = nullptr;
-    bool (*pfnIsLocalPlayersObject)(uint16_t oi) = nullptr;
-    void (*pfnDrawSelectionMarkers)(IDirect3DDevice3* pDevice, uint16_t oi, int nFlag, float fValue) = nullptr;
+    virtual bool GetBox(RECT* pRect, bool* pbOtherView);
+    virtual bool IsRightDrag();
+    // The hovered object of the icon displays (0 the first, 1 the second).
+    virtual uint16_t HoveredObject(int nWhich);
+    // Objects whose icons overlap the box; on the top-down map; picked in 3D (at most 200 taken).
+    virtual void ObjectsInIconRect(const RECT* pRect, std::vector<uint16_t>* pOut);
+    virtual bool TopDownMapShown();
+    virtual void UnitsOnTopDownMap(const RECT* pRect, std::vector<uint16_t>* pOut);
+    virtual void PickObjectsInBox(const RECT* pRect, std::vector<uint16_t>* pOut);
+    virtual void DrawSelectionMarkers(IDirect3DDevice3* pDevice, uint16_t oi, int nFlag, float fValue);
 };
-extern SelectionHooks g_SelectionHooks;
+// The source from now on; null gives the game's own back.
+void SetSelectionSource(CSelectionSource* pSource);
+CSelectionSource& SelectionSource();
 
 // Forgets the corner colour curves and the filled marker texture: the next box makes them
 // anew from the presentation generator.

@@ -80,9 +80,15 @@ CommandLineStart ReadCommandLineSwitches(const char* pszCommandLine);
 
 // Free megabytes from the disk's geometry, in 64 bits.
 uint64_t FreeMegabytes(DWORD dwSectorsPerCluster, DWORD dwBytesPerSector, DWORD dwFreeClusters);
-// The disk geometry source (GetDiskFreeSpace of the program's folder unless replaced by tests).
-typedef BOOL (*DiskFreeSpaceFn)(LPCSTR pszRoot, LPDWORD pSectors, LPDWORD pBytes, LPDWORD pFree, LPDWORD pTotal);
-void SetDiskFreeSpaceSource(DiskFreeSpaceFn pfn);
+// The disk's geometry as a test (or the start-up probe) describes it, in place of
+// GetDiskFreeSpace of the program's folder.
+class CDiskSpaceSource {
+public:
+    virtual ~CDiskSpaceSource() = default;
+    virtual BOOL GetDiskFreeSpace(LPCSTR pszRoot, LPDWORD pSectors, LPDWORD pBytes, LPDWORD pFree, LPDWORD pTotal) = 0;
+};
+// The source from now on; null gives the disk back.
+void SetDiskFreeSpaceSource(CDiskSpaceSource* pSource);
 bool CheckDiskSpace();
 
 bool RegisterMainWindowClass(HINSTANCE hInstance);
@@ -107,10 +113,13 @@ int32_t ExitCodeForCommand(int32_t nCommand);
 // The exit code of a start that failed (a missing or damaged library, no display device):
 // never 0, which a quit gives.
 constexpr int kExitStartFailed = 1;
-// Installs the shell's hooks into the engine and the sound engine.
-void InstallShellHooks();
-// A fresh shell state with every hook the program's parts install at start-up (the game and
-// the tools that run its frame).
+// The engine's calls up into the game, installed once: the engine's error and question boxes,
+// the model readers' assertion report, the effects pass of the render and the main window's
+// client area. A hook that is not installed afterwards stops the
+// program at once, with its name in the trace.
+void InstallEngineHooks();
+// A fresh shell state with every hook the program installs at start-up (the game and the
+// tools that run its frame).
 void InstallProgramHooks();
 // Clears the program's state to its start values (WinMain does it first).
 void ResetShellState();
@@ -176,11 +185,23 @@ int32_t GetGameFormat();
 void SetGameFormat(int32_t nFormat);
 int32_t GetPlayStyle();
 void SetPlayStyle(int32_t nStyle);
-// Traces that a screen or step is not built yet and goes back to the main menu (or ends
-// the program when the main menu itself is missing).
+// Traces that a screen or step is not built yet and goes back to the main menu.
 void ReportMissingScreen(const char* pszName);
 
 // ---- Menu screens ------------------------------------------------------------------------
+// A program that stands in for the player at the button menus (a test, the start-up probe or
+// benchmark) answers them itself: the answer is the chosen number (101 for the first given
+// label, ...; 2 for back). The game shows the toolkit's menus when none is set.
+class CButtonMenuAnswers {
+public:
+    virtual ~CButtonMenuAnswers() = default;
+    virtual int Answer(const char* pszBackground, const char* const apszLabels[6]) = 0;
+    // The screens the menus open ("replays", "options", "keys", "credits"): the screen's result
+    // when the stand-in took it (1 OK, 2 back), 0 to show the game's screen.
+    virtual int OpenScreen(const char* /*pszScreen*/) { return 0; }
+};
+// The stand-in from now on; null gives the toolkit's menus back.
+void SetButtonMenuAnswers(CButtonMenuAnswers* pAnswers);
 void RunMainMenu();
 void RunReplaysScreen();
 void RunGameForMenu();

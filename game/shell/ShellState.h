@@ -25,9 +25,6 @@ HRESULT UpdateScreen();
 // Sets the mouse cursor; -1 hides it.
 void SetGameCursor(int nCursor);
 
-// True while a button menu of the multiplayer session code runs.
-bool IsNetMenuActive();
-
 // Saves the back buffer as "screenshots\capNNNNN.bmp" of the data folder (the menus' F11 and
 // the key map's capture action call it); the name written, or empty when nothing was written.
 std::string CaptureScreen();

@@ -3,6 +3,11 @@
 #include "3derr.h"
 #include "ShellServices.h"
 #include "shell/GameText.h"
+#include "shell/Shell.h"
+
+#include "Camera.h"
+#include "match/MatchGlobals.h"
+#include "objects/GameObject.h"
 
 #include <cstring>
 
@@ -11,23 +16,16 @@ CSoundEngine g_SoundEngine;
 
 namespace {
 
-SoundWorldHooks g_Hooks;
-
-int32_t CurrentSlice()
-{
-    return g_Hooks.pfnSlice ? g_Hooks.pfnSlice() : 0;
-}
+int32_t CurrentSlice() { return g_nAISlice; }
 
 }  // namespace
 
-void SetSoundWorldHooks(const SoundWorldHooks& hooks)
+bool GetSoundObjectPosition(uint16_t oi, Vec3* pPosition)
 {
-    g_Hooks = hooks;
-}
-
-const SoundWorldHooks& GetSoundWorldHooks()
-{
-    return g_Hooks;
+    CGameObject* pObject = GetGameObject(oi);
+    if (!pObject || !pPosition) return false;
+    *pPosition = *pObject->GetWorldPosition();
+    return true;
 }
 
 CSoundEngine::CSoundEngine() = default;
@@ -169,14 +167,9 @@ int CSoundEngine::CountPlaying() const
 
 void CSoundEngine::Update()
 {
-    if (g_Hooks.pfnGetListener) {
-        C3DMatrix view;
-        Vec3 pos;
-        if (g_Hooks.pfnGetListener(&view, &pos)) {
-            g_SoundListener.view = view;
-            g_SoundListener.position = pos;
-        }
-    }
+    // The listener stands where the main engine camera stands, in the menus and in a match.
+    g_SoundListener.view = g_Cameras[0].GetViewMatrix();
+    g_Cameras[0].GetPosition(&g_SoundListener.position);
     m_nMixCount = 0;
 
     SoundNode* pPrev = nullptr;
@@ -298,10 +291,10 @@ CSound* CSoundEngine::Play(int nId)
         return nullptr;
     }
     pSound->SetVolume(pReg->m_lVolume);
-    if (g_Hooks.pfnReplaySpeed) {
-        int nSpeed = g_Hooks.pfnReplaySpeed();
-        if (nSpeed == 2) pSound->SetPitch(1.3f);
-        if (nSpeed == 3) pSound->SetPitch(2.0f);
+    // The replay bar's speed while a replay is played back.
+    if (g_bPlayingReplay) {
+        if (g_nReplaySpeed == 2) pSound->SetPitch(1.3f);
+        if (g_nReplaySpeed == 3) pSound->SetPitch(2.0f);
     }
     pSound->m_dwFlags = (pSound->m_dwFlags & ~SF_3D) | SF_2D;
     pSound->Play();
@@ -335,7 +328,7 @@ CSound* CSoundEngine::PlayAtObject(int nId, uint16_t oi)
 {
     if (oi == 0xFFFF) return nullptr;
     Vec3 pos;
-    if (!g_Hooks.pfnGetObjectPosition || !g_Hooks.pfnGetObjectPosition(oi, &pos)) return nullptr;
+    if (!GetSoundObjectPosition(oi, &pos)) return nullptr;
     CSound3D* pSound = NewPositionalSound(nId);
     if (!pSound) return nullptr;
     pSound->Follow(oi);

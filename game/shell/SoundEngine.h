@@ -20,20 +20,9 @@ struct SoundListener {
 };
 extern SoundListener g_SoundListener;
 
-// What the engine needs of the world. Their owners install them; a missing hook
-// means: the listener stays where it is, no object exists, no replay is played back,
-// slice 0.
-struct SoundWorldHooks {
-    // The main camera's world-to-camera matrix and its position; false without one.
-    bool (*pfnGetListener)(C3DMatrix* pView, Vec3* pPosition) = nullptr;
-    // The local position of a game object; false when the table has no such object.
-    bool (*pfnGetObjectPosition)(uint16_t oi, Vec3* pPosition) = nullptr;
-    // The replay bar's speed while a replay is played back, 0 otherwise.
-    int (*pfnReplaySpeed)() = nullptr;
-    int32_t (*pfnSlice)() = nullptr;
-};
-void SetSoundWorldHooks(const SoundWorldHooks& hooks);
-const SoundWorldHooks& GetSoundWorldHooks();
+// Where a game object's sounds play: its world position; false when the object table has no
+// such object.
+bool GetSoundObjectPosition(uint16_t oi, Vec3* pPosition);
 
 class CSoundEngine {
 public:

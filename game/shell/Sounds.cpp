@@ -189,9 +189,8 @@ void CSound3D::Update()
     m_dwFlags &= ~SF_AUDIBLE;
 
     if (m_dwFlags & SF_FOLLOW) {
-        const SoundWorldHooks& hooks = GetSoundWorldHooks();
         Vec3 pos;
-        if (m_oiFollow == 0xFFFF || !hooks.pfnGetObjectPosition || !hooks.pfnGetObjectPosition(m_oiFollow, &pos)) {
+        if (m_oiFollow == 0xFFFF || !GetSoundObjectPosition(m_oiFollow, &pos)) {
             Stop();
             return;
         }

@@ -1,4 +1,5 @@
 #include "shell/TraceFile.h"
+#include "match/MatchGlobals.h"
 
 #include "win/platform.h"
 #include "win/windows.h"
@@ -13,19 +14,10 @@ CBugTrace g_BugTrace;
 
 namespace {
 
-SliceNumberFn g_pfnSlice = nullptr;
-
-int32_t CurrentSlice()
-{
-    return g_pfnSlice ? g_pfnSlice() : 0;
-}
+// The simulation slice shown in the developer log's prefix.
+int32_t CurrentSlice() { return g_nAISlice; }
 
 }  // namespace
-
-void SetTraceSliceSource(SliceNumberFn pfn)
-{
-    g_pfnSlice = pfn;
-}
 
 void TracePrint(int, const char*, ...) {}
 

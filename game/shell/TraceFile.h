@@ -75,8 +75,3 @@ extern CBugTrace g_BugTrace;
 // Opens a game path for writing as text, truncating it, owner-only and never through
 // a symbolic link; null when it cannot.
 std::FILE* OpenDeveloperFile(const char* pszGamePath);
-
-// The simulation slice shown in the developer log's prefix. The simulation's owner
-// installs the source; without one the prefix shows 0.
-typedef int32_t (*SliceNumberFn)();
-void SetTraceSliceSource(SliceNumberFn pfn);

@@ -11,7 +11,6 @@
 #include "economy/Building.h"
 #include "units/Airfield.h"
 #include "units/Projectile.h"
-#include "economy/EconomySeams.h"
 #include "landscape/TerrainCamera.h"
 #include "match/GameMessage.h"
 #include "match/GameRules.h"

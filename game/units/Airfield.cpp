@@ -4,7 +4,6 @@
 #include "units/Airfield.h"
 
 #include "economy/BuildingRegistry.h"
-#include "economy/EconomySeams.h"
 #include "economy/Resources.h"
 #include "match/GameMessage.h"
 #include "match/GameRules.h"
@@ -441,17 +440,10 @@ CGameObject* ConstructAirfield(const ObjectBirthMessage* pMsg, const UnitSpec* p
     return new CAirfield(pMsg, pSpec);
 }
 
-uint16_t HookPlayerAirfield(int nPlayer)
-{
-    CGameObject* p = FindPlayerAirfield(nPlayer);
-    return p ? p->m_oi : kNoObject;
-}
-
 } // namespace
 
 void InstallAirfieldHooks()
 {
     g_FactoryHooks.apfnConstruct[BirthAirfield] = ConstructAirfield;
     g_MoverHooks.pfnReturnToAirfield = ReturnAircraftToAirfield;
-    g_EconomyHooks.pfnFindPlayerAirfield = HookPlayerAirfield;
 }

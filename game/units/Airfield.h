@@ -113,6 +113,6 @@ struct AirfieldHooks {
 };
 extern AirfieldHooks g_AirfieldHooks;
 
-// Puts the airfield's constructor into the object factory and its services into the seams
-// (the aircraft's return order, the player's airfield for gifts of aircraft).
+// Puts the airfield's constructor into the object factory and the aircraft's return order
+// into its seam.
 void InstallAirfieldHooks();

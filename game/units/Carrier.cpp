@@ -8,7 +8,6 @@
 #include "match/LocalDelivery.h"
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
-#include "match/UnitOrderSeams.h"
 #include "movement/ObjectGrid.h"
 #include "movement/PathPlanner.h"
 #include "objects/FactorySeams.h"
@@ -163,6 +162,18 @@ int32_t GetCarrierCapacity(const UnitSpec* pSpec)
     // The chassis's value 2 is its capacity figure.
     if (!pSpec || !pSpec->pDesign || !pSpec->pDesign->pChassis) return 0;
     return pSpec->pDesign->pChassis->nValue2;
+}
+
+CarrierKind GetCarrierKind(const CGameObject* pObject)
+{
+    if (!pObject) return CarrierNone;
+    switch (pObject->Type) {
+    case 0x1A01: return CarrierTransportVehicle;
+    case 0x19A01: return CarrierTransportAircraft;
+    case 0x19A02: return CarrierParaDropPlane;
+    case 0x81A01: return CarrierTransportShip;
+    default: return CarrierNone;
+    }
 }
 
 CCarrier* AsCarrier(CGameObject* pObject)
@@ -751,27 +762,6 @@ int CountCasualties(CGameObject* pObject)
 
 void InstallCarrierHooks()
 {
-    for (CarrierHooks& h : g_DoorOrderHooks.aCarriers) {
-        h.pfnCanCarry = [](CGameObject* pCarrier, CGameObject* pUnit) {
-            CCarrier* p = AsCarrier(pCarrier);
-            return p && p->CanCarry(pUnit);
-        };
-        h.pfnAddToPickUpList = [](CGameObject* pCarrier, CGameObject* pUnit) {
-            if (CCarrier* p = AsCarrier(pCarrier); p && pUnit) p->AddToPickUpList(pUnit->m_oi);
-        };
-        h.pfnPrepareUnload = [](CGameObject* pCarrier) {
-            if (CCarrier* p = AsCarrier(pCarrier)) p->PrepareUnload();
-        };
-        h.pfnCancelUnload = [](CGameObject* pCarrier) {
-            if (CCarrier* p = AsCarrier(pCarrier)) p->CancelUnload();
-        };
-        h.pfnSetUnloadAmount = [](CGameObject* pCarrier, int32_t nAmount) {
-            if (CCarrier* p = AsCarrier(pCarrier)) p->SetUnloadAmount(nAmount);
-        };
-    }
-    g_UnitOrderHooks.pfnUnloadCarrierAt = [](CGameObject* pCarrier, const Vec3* pPos) {
-        if (CCarrier* p = AsCarrier(pCarrier)) p->UnloadAt(pPos);
-    };
     g_ObjectInfoHooks.pfnGetCarriedCount = [](CGameObject* pCarrier) {
         const CCarrier* p = AsCarrier(pCarrier);
         return p ? int(p->m_nCarrying) : 0;

@@ -13,7 +13,6 @@
 #pragma once
 
 #include "3dmath.h"
-#include "match/OrderSeams.h"
 #include "movement/Navigator.h"
 #include "objects/Armed.h"
 #include "units/CarriedUnit.h"
@@ -21,6 +20,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+class CGameObject;
+
+// The carrier classes, chosen by the carrier's own Type.
+enum CarrierKind : int {
+    CarrierTransportVehicle = 0,   // 0x1A01
+    CarrierTransportAircraft,      // 0x19A01
+    CarrierParaDropPlane,          // 0x19A02
+    CarrierTransportShip,          // 0x81A01
+    CarrierKindCount,
+    CarrierNone = -1,
+};
+// The carrier class of an object by its Type, CarrierNone for any other object.
+CarrierKind GetCarrierKind(const CGameObject* pObject);
 
 class CGameObject;
 class CMoveable;
@@ -311,6 +324,6 @@ public:
     }
 };
 
-// Puts the carrier operations into the order seams (all four classes), the unload order
-// of command 24, the carried count and the casualty count of blast damage.
+// Puts the carried count, the casualty count of blast damage and the test for a unit gone
+// aboard into their seams.
 void InstallCarrierHooks();

@@ -7,7 +7,6 @@
 #include "economy/PackUp.h"
 #include "match/MatchGlobals.h"
 #include "match/ObjectRemoval.h"
-#include "match/OrderSeams.h"
 #include "match/Player.h"
 #include "objects/Attack.h"
 #include "objects/ConstructionTruck.h"
@@ -181,9 +180,5 @@ void InstallDeployableUnitHooks()
     g_FactoryHooks.apfnConstruct[BirthDeployableUnit] = [](const ObjectBirthMessage* pMsg,
                                                            const UnitSpec* pSpec) -> CGameObject* {
         return new (std::nothrow) CDeployableUnit(pMsg, pSpec);
-    };
-    g_UnitKindOrderHooks.pfnDeployableStartPackUp = [](CGameObject* pObject) {
-        if (CDeployableUnit* pUnit = AsDeployableUnit(pObject))
-            pUnit->StartPackUp();
     };
 }

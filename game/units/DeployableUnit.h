@@ -66,7 +66,7 @@ extern DeployableHooks g_DeployableHooks;
 // The object as a deployable unit, else null.
 CDeployableUnit* AsDeployableUnit(CGameObject* pObject);
 
-// Puts the constructor into the factory table and command 17's pack-up into its seam.
+// Puts the constructor into the factory table.
 void InstallDeployableUnitHooks();
 // The hooks back to "none" (between matches and tests).
 void ResetDeployableHooks();

@@ -5,12 +5,11 @@
 #include "3derr.h"
 #include "Model.h"
 #include "RecordBytes.h"
-#include "economy/EconomySeams.h"
+#include "interface/InterfaceSeams.h"
 #include "match/GameMessage.h"
 #include "match/GameRules.h"
 #include "match/LocalDelivery.h"
 #include "match/MatchGlobals.h"
-#include "match/OrderSeams.h"
 #include "movement/ObjectGrid.h"
 #include "objects/ArmedWeapons.h"
 #include "objects/Attack.h"
@@ -42,24 +41,6 @@ constexpr int kMaxClickLayers = 100;
 CGameObject* ConstructMineLayer(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
 {
     return new (std::nothrow) CMineLayer(pMsg, pSpec);
-}
-
-int MinesPlacedHook(CGameObject* pObject)
-{
-    CMineLayer* pLayer = AsMineLayer(pObject);
-    return pLayer ? pLayer->m_usMinesPlaced : 0;
-}
-
-int32_t RestockMinesHook(CGameObject* pObject, int nMines)
-{
-    CMineLayer* pLayer = AsMineLayer(pObject);
-    return pLayer ? pLayer->RestockMines(nMines) : 0;
-}
-
-void GoRestockAtHook(CGameObject* pObject, CGameObject* pBuilding)
-{
-    if (CMineLayer* pLayer = AsMineLayer(pObject); pLayer && pBuilding)
-        pLayer->GoRestockAt(pBuilding->m_oi);
 }
 
 bool IsLandAt(const Vec3& v) { return g_pObjectGrid && g_pObjectGrid->IsAreaFlagged(kLandFlag, 0.0f, v.x, v.z); }
@@ -161,10 +142,8 @@ void CMineLayer::ShowInfo()
 
 bool CMineLayer::OnClick()
 {
-    if (!g_EconomyHooks.pfnOwnSelection)
-        return CVehicle::OnClick();
     std::vector<uint16_t> selection(kMaxObjects);
-    const int n = std::clamp(g_EconomyHooks.pfnOwnSelection(selection.data(), kMaxObjects), 0, kMaxObjects);
+    const int n = std::clamp(GetOwnSelection(selection.data(), kMaxObjects), 0, kMaxObjects);
     selection.resize(size_t(n));
     if (std::find(selection.begin(), selection.end(), m_oi) == selection.end())
         return CVehicle::OnClick();
@@ -502,9 +481,6 @@ void CMineLayer::Dump(int nLevel)
 void InstallMineLayerHooks()
 {
     g_FactoryHooks.apfnConstruct[BirthMineLayer] = &ConstructMineLayer;
-    g_EconomyHooks.pfnMinesPlaced = &MinesPlacedHook;
-    g_EconomyHooks.pfnRestockMines = &RestockMinesHook;
-    g_UnitKindOrderHooks.pfnGoRestockAt = &GoRestockAtHook;
 }
 
 void InstallMineHooks()

@@ -2,16 +2,14 @@
 #include "units/OfficialEntryDoor.h"
 
 #include "RecordBytes.h"
-#include "economy/EconomySeams.h"
 #include "landscape/GroundHeight.h"
 #include "landscape/Landscape.h"
 #include "match/GameRules.h"
 #include "match/MatchGlobals.h"
 #include "match/Player.h"
 #include "match/Offers.h"
-#include "match/OrderSeams.h"
 #include "match/Teams.h"
-#include "match/UnitOrderSeams.h"
+#include "interface/InterfaceSeams.h"
 #include "movement/Navigator.h"
 #include "objects/Armed.h"
 #include "objects/Door.h"
@@ -50,8 +48,7 @@ COfficial_Entry_Door::COfficial_Entry_Door(const ObjectBirthMessage* pMsg, const
     : CTunnelEntrance(pMsg, pSpec, bLoaded, bMakeTunnel)
 {
     // The production panel can deliver now.
-    if (IsLocalOrPartner(m_wPlayer) && g_UnitOrderHooks.pfnUpdateUnitButtonInfo)
-        g_UnitOrderHooks.pfnUpdateUnitButtonInfo(1, int32_t(kTypeOfficialDoorButton), 0);
+    if (IsLocalOrPartner(m_wPlayer)) UpdateUnitButtonInfo(1, int32_t(kTypeOfficialDoorButton), 0);
     m_bRallyPointSet = 0;
     m_bRallyOrderPending = 0;
     if (m_wPlayer == g_nLocalPlayer && m_oi != kNoObject) {
@@ -66,9 +63,15 @@ COfficial_Entry_Door::COfficial_Entry_Door(const ObjectBirthMessage* pMsg, const
 
 COfficial_Entry_Door::~COfficial_Entry_Door()
 {
-    if (IsLocalOrPartner(m_wPlayer) && g_UnitOrderHooks.pfnUpdateUnitButtonInfo)
-        g_UnitOrderHooks.pfnUpdateUnitButtonInfo(0, int32_t(kTypeOfficialDoorButton), 0);
+    if (IsLocalOrPartner(m_wPlayer)) UpdateUnitButtonInfo(0, int32_t(kTypeOfficialDoorButton), 0);
     RemoveRallyMarker();
+}
+
+bool COfficial_Entry_Door::TakeRallyPoint(const Vec3& vPos)
+{
+    if (!m_bRallyOrderPending) return false;
+    OrderRallyPoint(vPos);
+    return true;
 }
 
 COfficial_Entry_Door* AsOfficialEntryDoor(CGameObject* pObject)
@@ -251,8 +254,6 @@ COfficial_Entry_Door* FindNearestOfficialEntryDoor(int nPlayer, const Vec3* pPos
 namespace {
 
 // The factories' hooks of the same orders, which the door's pass on for other buildings.
-bool (*s_pfnFactoryTakeRallyPoint)(CGameObject*, const Vec3*) = nullptr;
-void (*s_pfnFactorySetAutoMove)(CGameObject*, int32_t) = nullptr;
 void (*s_pfnFactoryDeleteRallyMarker)(CGameObject*) = nullptr;
 
 CGameObject* ConstructOfficialEntryDoor(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
@@ -263,45 +264,6 @@ CGameObject* ConstructOfficialEntryDoor(const ObjectBirthMessage* pMsg, const Un
 CGameObject* HookFindNearestDoor(int nPlayer, const Vec3* pPos)
 {
     return FindNearestOfficialEntryDoor(nPlayer, pPos);
-}
-
-void HookReceiveUnit(CGameObject* pDoor, CGameObject* pUnit, int32_t nOrderValue, int32_t nRefund, int32_t bHeld)
-{
-    if (COfficial_Entry_Door* p = AsOfficialEntryDoor(pDoor)) p->ReceiveUnit(pUnit, nOrderValue, nRefund, bHeld != 0);
-}
-
-void HookReleaseHeldUnit(CGameObject* pDoor, uint16_t oiUnit)
-{
-    if (COfficial_Entry_Door* p = AsOfficialEntryDoor(pDoor)) p->ReleaseHeldUnit(oiUnit);
-}
-
-bool HookCancelOrder(CGameObject* pDoor, int32_t nOrderValue, int32_t* pnRefund)
-{
-    COfficial_Entry_Door* p = AsOfficialEntryDoor(pDoor);
-    return p && p->CancelOrder(nOrderValue, pnRefund);
-}
-
-int32_t HookCancelUnit(CGameObject* pDoor, uint16_t oiUnit)
-{
-    COfficial_Entry_Door* p = AsOfficialEntryDoor(pDoor);
-    return p ? p->Cancel_Unit(oiUnit) : 0;
-}
-
-bool HookTakeRallyPoint(CGameObject* pObject, const Vec3* pPos)
-{
-    COfficial_Entry_Door* p = AsOfficialEntryDoor(pObject);
-    if (!p) return s_pfnFactoryTakeRallyPoint && s_pfnFactoryTakeRallyPoint(pObject, pPos);
-    if (!pPos || !p->m_bRallyOrderPending) return false;
-    p->OrderRallyPoint(*pPos);
-    return true;
-}
-
-void HookSetAutoMove(CGameObject* pObject, int32_t nValue)
-{
-    if (COfficial_Entry_Door* p = AsOfficialEntryDoor(pObject))
-        p->m_bRallyOrderPending = nValue != 0 ? 1 : 0;
-    else if (s_pfnFactorySetAutoMove)
-        s_pfnFactorySetAutoMove(pObject, nValue);
 }
 
 void HookDeleteRallyMarker(CGameObject* pObject)
@@ -318,19 +280,7 @@ void InstallOfficialEntryDoorHooks()
 {
     g_FactoryHooks.apfnConstruct[BirthOfficialEntryDoor] = ConstructOfficialEntryDoor;
     g_SpawnHooks.pfnFindNearestOfficialEntryDoor = HookFindNearestDoor;
-    g_DoorOrderHooks.pfnCreateTransitItem = HookReceiveUnit;
-    g_DoorOrderHooks.pfnMarkEntryReady = HookReleaseHeldUnit;
-    g_DoorOrderHooks.pfnCancelEntry = HookCancelOrder;
-    g_DoorOrderHooks.pfnCancelUnit = HookCancelUnit;
-    // The factories share these orders: the door's hooks pass other buildings on to theirs.
-    if (g_UnitOrderHooks.pfnTakeRallyPoint != HookTakeRallyPoint) {
-        s_pfnFactoryTakeRallyPoint = g_UnitOrderHooks.pfnTakeRallyPoint;
-        g_UnitOrderHooks.pfnTakeRallyPoint = HookTakeRallyPoint;
-    }
-    if (g_EconomyOrderHooks.pfnSetAutoMove != HookSetAutoMove) {
-        s_pfnFactorySetAutoMove = g_EconomyOrderHooks.pfnSetAutoMove;
-        g_EconomyOrderHooks.pfnSetAutoMove = HookSetAutoMove;
-    }
+    // The factories share this order: the door's hook passes other buildings on to theirs.
     if (g_ObjectInterfaceHooks.pfnDeleteRallyMarker != HookDeleteRallyMarker) {
         s_pfnFactoryDeleteRallyMarker = g_ObjectInterfaceHooks.pfnDeleteRallyMarker;
         g_ObjectInterfaceHooks.pfnDeleteRallyMarker = HookDeleteRallyMarker;

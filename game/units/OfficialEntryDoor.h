@@ -42,6 +42,10 @@ public:
     void SetRallyPoint(const Vec3& vPos);
     // The move order while a rally order is pending: the rally point is set.
     void OrderRallyPoint(const Vec3& vPos);
+    // Command 18 makes a rally order pending (any value but 0); the next move order's point
+    // is then taken as the rally point.
+    void SetAutoMove(int32_t nValue) override { m_bRallyOrderPending = nValue != 0 ? 1 : 0; }
+    bool TakeRallyPoint(const Vec3& vPos) override;
     void SendToRallyPoint(uint16_t oiUnit);
     void RemoveRallyMarker();
 

@@ -7,9 +7,7 @@
 #include "ModelAnim.h"
 #include "RecordBytes.h"
 #include "match/MatchGlobals.h"
-#include "match/OrderSeams.h"
 #include "match/SliceSeams.h"
-#include "match/UnitOrderSeams.h"
 #include "objects/GameObject.h"
 #include "objects/ObjectRecord.h"
 #include "objects/ObjectSeams.h"
@@ -430,15 +428,11 @@ CGameObject* FirstTunnelObject()
 
 void StepTunnelObjects() { g_TunnelObjects.StepAll(); }
 
-void SetTunnelExit(CGameObject* pEntrance, const Vec3* pPos)
-{
-    CTunnel* pTunnel = g_TunnelHooks.pfnEntranceTunnel ? g_TunnelHooks.pfnEntranceTunnel(pEntrance) : nullptr;
-    if (pTunnel && pPos && g_TunnelHooks.pfnSetDigTarget) g_TunnelHooks.pfnSetDigTarget(pTunnel, pPos);
-}
+}  // namespace
 
-void RetargetTunnelItem(CGameObject* pUnit, const Vec3* pPos)
+void RetargetTunnelItem(CGameObject* pUnit, const Vec3& vPos)
 {
-    if (CTunnel_Item* p = ItemOf(pUnit); p && pPos) p->MoveTowards(*pPos);
+    if (CTunnel_Item* p = ItemOf(pUnit)) p->MoveTowards(vPos);
 }
 
 void CancelTunnelItem(CGameObject* pUnit)
@@ -446,15 +440,12 @@ void CancelTunnelItem(CGameObject* pUnit)
     if (CTunnel_Item* p = ItemOf(pUnit)) p->Stop();
 }
 
-// An Enter order given to a unit inside a tunnel: only one of its tunnel's doors counts.
 void EnterTunnelDoor(CGameObject* pUnit, CGameObject* pTarget)
 {
     CTunnel_Item* p = ItemOf(pUnit);
     if (!p || !p->m_pTunnel || !pTarget) return;
     if (pTarget == p->m_pTunnel->DoorA() || pTarget == p->m_pTunnel->DoorB()) p->SetHeading(pTarget);
 }
-
-}  // namespace
 
 CTunnel_Item* FindTunnelItem(uint32_t dwId)
 {
@@ -489,9 +480,4 @@ void InstallTunnelHooks()
 {
     g_SliceHooks.pfnFirstTunnelObject = FirstTunnelObject;
     g_SliceHooks.pfnTransitsSlice = StepTunnelObjects;
-    g_UnitOrderHooks.pfnSetTunnelExit = SetTunnelExit;
-    g_UnitOrderHooks.pfnRetargetTunnelItem = RetargetTunnelItem;
-    g_UnitOrderHooks.pfnCancelTunnelItem = CancelTunnelItem;
-    g_DoorOrderHooks.pfnSetExitDoor = EnterTunnelDoor;
-    InstallTunnelOrders();
 }

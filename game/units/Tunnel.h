@@ -381,8 +381,12 @@ extern TunnelHooks g_TunnelHooks;
 void TunnelPutItemQueue(std::vector<uint8_t>& out, const CTunnelItemQueue& queue);
 bool TunnelReadItemQueue(CRecordReader& in, bool bApply, CTunnelItemQueue* pQueue);
 
-// What commands 28 to 31 do to an entrance's tunnel (game/match/TunnelOrders.cpp).
-void InstallTunnelOrders();
+// The orders to a unit travelling inside a tunnel (nothing for a unit outside one): it heads
+// for the point instead; it stops; an Enter order takes it to the target when that is one of
+// its tunnel's two doors.
+void RetargetTunnelItem(CGameObject* pUnit, const Vec3& vPos);
+void CancelTunnelItem(CGameObject* pUnit);
+void EnterTunnelDoor(CGameObject* pUnit, CGameObject* pTarget);
 
 // Puts the tunnel network and its counters back to a new match's (the registry emptied).
 void ResetTunnelGlobals();
@@ -393,5 +397,5 @@ void ResetTunnelGlobals();
 CTunnel_Item* FindTunnelItem(uint32_t dwId);
 uint32_t TunnelItemId(const CTunnel_Item* pItem);
 uint32_t ChecksumTunnelItem(uint32_t dwSum, const CTunnel_Item* pItem);
-// Installs the tunnel code into the object, slice and order seams.
+// Installs the tunnel code into the slice seams.
 void InstallTunnelHooks();

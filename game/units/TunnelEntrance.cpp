@@ -3,15 +3,13 @@
 
 #include "3derr.h"
 #include "RecordBytes.h"
-#include "economy/EconomySeams.h"
+#include "economy/RepairVehicle.h"
 #include "match/GameRules.h"
 #include "match/MatchGlobals.h"
 #include "match/Player.h"
 #include "shell/Shell.h"
 #include "match/ObjectRemoval.h"
-#include "match/OrderSeams.h"
 #include "match/Teams.h"
-#include "match/UnitOrderSeams.h"
 #include "objects/ConstructionTruck.h"
 #include "objects/Door.h"
 #include "objects/FactorySeams.h"
@@ -33,7 +31,6 @@ TunnelEntranceList g_TunnelEntrances;
 
 namespace {
 
-constexpr uint32_t kTypeRepairVehicle = 0x203;
 
 // The unit's navigator stops and forgets its path (bit 0 of the path flags cleared).
 void StopUnitPath(CGameObject* pUnit)
@@ -289,6 +286,15 @@ void CTunnelEntrance::ServeTunnelDoor()
     m_pDoorItem = nullptr;
 }
 
+uint16_t CTunnelEntrance::DoorItemUnit() const { return m_pDoorItem ? m_pDoorItem->m_oiUnit : kNoObject; }
+
+void CTunnelEntrance::ClearDoorItem()
+{
+    if (!m_pDoorItem) return;
+    DeleteItem(m_pDoorItem);
+    m_pDoorItem = nullptr;
+}
+
 void CTunnelEntrance::ExitItem(CTunnel_Item* pItem)
 {
     CGameObject* pUnit = pItem ? pItem->Unit() : nullptr;
@@ -297,8 +303,8 @@ void CTunnelEntrance::ExitItem(CTunnel_Item* pItem)
     pUnit->CopyTransform(this);
     pUnit->SetPosition(vWorldPos);
     StopUnitPath(pUnit);
-    if (pUnit->Type == kTypeRepairVehicle && g_UnitKindOrderHooks.pfnResetService)
-        g_UnitKindOrderHooks.pfnResetService(pUnit, 0);
+    if (CRepairVehicle* pRepair = int32_t(pUnit->Type) == kTypeRepairVehicle ? AsRepairVehicle(pUnit) : nullptr)
+        pRepair->ResetService(false);
     pItem->Show();
     if (m_pDoor) m_pDoor->LetUnitIn(pUnit->m_oi);
     pUnit->m_oiContainedBy = m_oi;
@@ -528,31 +534,6 @@ void HookQueueExit(CGameObject* pDoor, CTunnel_Item* pItem)
     if (CTunnelEntrance* p = AsTunnelEntrance(pDoor)) p->EnqueueForExit(pItem, TRANSIT_ARRIVED);
 }
 
-void HookSetTunnelExit(CGameObject* pEntrance, const Vec3* pPos)
-{
-    CTunnelEntrance* p = AsTunnelEntrance(pEntrance);
-    if (p && pPos && !p->IsOfficialDoor()) p->SetDigTarget(*pPos);
-}
-
-uint16_t HookEntranceTransitUnit(CGameObject* pEntrance)
-{
-    CTunnelEntrance* p = AsTunnelEntrance(pEntrance);
-    return p && p->m_pDoorItem ? p->m_pDoorItem->m_oiUnit : kNoObject;
-}
-
-void HookClearEntranceTransit(CGameObject* pEntrance)
-{
-    CTunnelEntrance* p = AsTunnelEntrance(pEntrance);
-    if (!p || !p->m_pDoorItem) return;
-    DeleteItem(p->m_pDoorItem);
-    p->m_pDoorItem = nullptr;
-}
-
-void HookEntrancePackedUp(CGameObject* pEntrance)
-{
-    if (CTunnelEntrance* p = AsTunnelEntrance(pEntrance)) p->Teardown();
-}
-
 } // namespace
 
 void InstallTunnelEntranceHooks()
@@ -561,10 +542,6 @@ void InstallTunnelEntranceHooks()
     g_TunnelHooks.pfnEndSection = HookEndSection;
     g_TunnelHooks.pfnEntranceTunnel = HookEntranceTunnel;
     g_TunnelHooks.pfnQueueExit = HookQueueExit;
-    g_UnitOrderHooks.pfnSetTunnelExit = HookSetTunnelExit;
-    g_UnitOrderHooks.pfnEntranceTransitUnit = HookEntranceTransitUnit;
-    g_UnitOrderHooks.pfnClearEntranceTransit = HookClearEntranceTransit;
-    g_EconomyHooks.pfnEntryDoorPackedUp = HookEntrancePackedUp;
     InstallOfficialEntryDoorHooks();
     InstallBurrowerHooks();
     InstallTunnelFightHooks();

@@ -76,6 +76,9 @@ public:
     void RebuildExitQueue();
 
     bool IsOfficialDoor() const { return Type == TYPE_OFFICIAL_TUNNEL; }
+    // The unit of the transit item passing the door (0xFFFF: none), and deleting that item.
+    uint16_t DoorItemUnit() const;
+    void ClearDoorItem();
     CTunnel* GetTunnel() const { return m_pTunnel; }
     CTunnelSection* GetEndSection() const { return m_pEndSection; }
     const CTunnelItemQueue& GetExitQueue() const { return m_ExitQueue; }
@@ -112,6 +115,6 @@ CTunnelEntrance* AsTunnelEntrance(CGameObject* pObject);
 
 // Puts the entrances' constructors and services into the seams, with those of the official
 // entry door, the digging and the fighting inside tunnels; after the factories' (the
-// official entry door shares their rally orders). Tests call it too.
+// official entry door shares the removal of their rally marker). Tests call it too.
 void InstallTunnelEntranceHooks();
 void InstallOfficialEntryDoorHooks();

@@ -2,6 +2,8 @@
 // order, destruction, the information row, the saved record and the checksum.
 #include "BuildingTestWorld.h"
 
+#include "../support/DoorDriverStandIn.h"
+
 #include "match/MatchGlobals.h"
 #include "match/Player.h"
 #include "shell/GameText.h"
@@ -157,29 +159,12 @@ TEST_F(BuildingTest, ARefreshDropsVanishedUnitsAndMeasuresFromTheDoorOnTheGround
     EXPECT_EQ(p->m_Waiting[0].key, 55);
 }
 
-// Records the units a door walks; the rest is the units' navigators'.
-class MoveRecordingDoorDriver final : public IDoorUnitDriver {
-public:
-    void MoveTo(CGameObject* p, const Vec3&, float, float, int) override { moved.push_back(p->m_oi); }
-    void Stop(CGameObject* p) override { NavigatorDoorDriver().Stop(p); }
-    void ClearPath(CGameObject* p) override { NavigatorDoorDriver().ClearPath(p); }
-    void AddPathPoint(CGameObject* p, const Vec3& v, float r, int nMode) override
-    {
-        NavigatorDoorDriver().AddPathPoint(p, v, r, nMode);
-    }
-    Vec3 CurrentTarget(CGameObject* p) override { return NavigatorDoorDriver().CurrentTarget(p); }
-    void SetPlannerFlag(CGameObject* p, bool bOn) override { NavigatorDoorDriver().SetPlannerFlag(p, bOn); }
-    void MoveAway(CGameObject* p, const Vec3& v, float f) override { NavigatorDoorDriver().MoveAway(p, v, f); }
-    bool IsBuildingWorking(CGameObject* p) override { return NavigatorDoorDriver().IsBuildingWorking(p); }
-
-    std::vector<uint16_t> moved;
-};
-
 TEST_F(BuildingTest, TheDoorServiceCallsInTheFirstUnitAtTheDoorAndSendsTheOthersOn)
 {
-    MoveRecordingDoorDriver driver;
-    std::vector<uint16_t>& moved = driver.moved;
-    SetDoorUnitDriver(&driver);
+    // Records the units a door walks; the rest is the units' navigators'.
+    std::vector<uint16_t> moved;
+    DoorDriverStandIn driver([&](CGameObject* p, const Vec3&, float, int) { moved.push_back(p->m_oi); });
+    const ScopedDoorDriver scoped(driver);
     const int nYard = m_World.AddSpec(0, int32_t(TYPE_STOCK_YARD), 500);
     const int nTruck = m_World.AddSpec(0, int32_t(TYPE_RESOURCE_TRUCK), 100);
     struct Case {
@@ -230,7 +215,6 @@ TEST_F(BuildingTest, TheDoorServiceCallsInTheFirstUnitAtTheDoorAndSendsTheOthers
                 others.push_back(oi);
         EXPECT_EQ(others, sentOn) << c.pszName;
     }
-    SetDoorUnitDriver(nullptr);
 }
 
 TEST_F(BuildingTest, DestroyingABuildingDestroysTheUnitInItsDoorAndShowsABlast)

@@ -8,11 +8,9 @@
 #include "../objects/GameObjectTestWorld.h"
 
 #include "economy/Building.h"
-#include "economy/EconomySeams.h"
 #include "economy/RecreationBuilding.h"
 #include "effects/EffectEmitter.h"
 #include "match/ObjectRemoval.h"
-#include "match/OrderSeams.h"
 #include "match/PlayerSeams.h"
 #include "objects/Door.h"
 #include "objects/FactorySeams.h"
@@ -145,9 +143,7 @@ private:
     static void ResetHooks()
     {
         ResetMoverHooks();
-        ResetOrderSeams();
         ResetFactorySeams();
-        ResetEconomySeams();
         ResetObjectSeams();
         g_PlayerSeams.pfnNextBuildingLink = nullptr;
         g_PlayerSeams.pfnAsBuilding = nullptr;

@@ -2,6 +2,7 @@
 // lists, ejecting and sending to rest, the intake, and the orders that reach them.
 #include "BuildingTestWorld.h"
 
+#include "match/GameMessage.h"
 #include "match/MatchGlobals.h"
 
 #include <gtest/gtest.h>
@@ -189,30 +190,51 @@ TEST_F(BuildingWorkerTest, AWorkerThatCannotBeBornKeepsItsRecordAndTheListItsInd
 
 TEST_F(BuildingWorkerTest, TheEjectOrderIgnoresABuildingWithOneWorker)
 {
-    ASSERT_NE(g_EconomyOrderHooks.pfnEjectFirstWorker, nullptr);
-    EXPECT_TRUE(g_EconomyOrderHooks.pfnEjectFirstWorker(m_pMine));
+    EXPECT_TRUE(m_pMine->EjectFirstWorker());
     EXPECT_EQ(m_pMine->GetNumWorkers(), 1);
     EXPECT_TRUE(BuildingTestWorld::BornWorkers().empty());
     m_pMine->m_Workers.push_back(MakeNewWorkerRecord(m_pMine->m_oi));
-    EXPECT_TRUE(g_EconomyOrderHooks.pfnEjectFirstWorker(m_pMine));
+    EXPECT_TRUE(m_pMine->EjectFirstWorker());
     EXPECT_EQ(m_pMine->GetNumWorkers(), 1);
-    EXPECT_FALSE(g_EconomyOrderHooks.pfnEjectFirstWorker(m_pMine));   // its door is busy now
+    EXPECT_FALSE(m_pMine->EjectFirstWorker());   // its door is busy now
 }
 
 TEST_F(BuildingWorkerTest, TheOrdersReachTheListsAndTheHoldFlag)
 {
-    const int32_t aIds[] = {2, -5, 0};
-    g_EconomyOrderHooks.pfnAddWorkersToSend(m_pMine, aIds, 3);
-    g_EconomyOrderHooks.pfnAddEjectWorkers(m_pMine, aIds, 1);
-    g_EconomyOrderHooks.pfnSetEjectHold(m_pMine, 1);
+    // Commands 19 and 70: the building at +12, an i32 count at +14, i32 indices from +18;
+    // command 76: the building at +12, the hold flag at +14.
+    const auto workerList = [](int32_t nType, uint16_t oi, std::vector<int32_t> ids) {
+        std::vector<uint8_t> b(18 + 4 * ids.size());
+        WriteMessageI32(b.data(), 0, nType);
+        WriteMessageI32(b.data(), 4, int32_t(b.size()));
+        WriteMessageU16(b.data(), 12, oi);
+        WriteMessageI32(b.data(), 14, int32_t(ids.size()));
+        for (size_t i = 0; i < ids.size(); ++i) WriteMessageI32(b.data(), 18 + 4 * i, ids[i]);
+        return b;
+    };
+    const auto hold = [](uint16_t oi, int32_t nValue) {
+        std::vector<uint8_t> b(18);
+        WriteMessageI32(b.data(), 0, CMD_SET_OBJECT_VALUE);
+        WriteMessageI32(b.data(), 4, int32_t(b.size()));
+        WriteMessageU16(b.data(), 12, oi);
+        WriteMessageI32(b.data(), 14, nValue);
+        return b;
+    };
+    const auto run = [](const std::vector<uint8_t>& b) {
+        ExecuteGameCommand(reinterpret_cast<const CGameMessage*>(b.data()), false);
+    };
+    run(workerList(CMD_SEND_WORKERS, m_pMine->m_oi, {2, -5, 0}));
+    run(workerList(CMD_EJECT_WORKERS, m_pMine->m_oi, {2}));
+    run(hold(m_pMine->m_oi, 1));
     EXPECT_EQ(m_pMine->m_WorkersToSend, (std::vector<int32_t>{2, 0}));
     EXPECT_EQ(m_pMine->m_EjectWorkers, (std::vector<int32_t>{2}));
     EXPECT_EQ(m_pMine->m_bHoldWorkers, 1);
     EXPECT_EQ(m_pMine->m_bAddingWorker, 0);
     // Objects that are not buildings are left alone.
     CWorker* pWorker = m_World.Worker(10.0f, 10.0f);
-    g_EconomyOrderHooks.pfnAddWorkersToSend(pWorker, aIds, 3);
-    g_EconomyOrderHooks.pfnSetEjectHold(pWorker, 1);
+    run(workerList(CMD_SEND_WORKERS, pWorker->m_oi, {2, 0}));
+    run(hold(pWorker->m_oi, 1));
+    EXPECT_EQ(GetGameObject(pWorker->m_oi), pWorker);
 }
 
 TEST_F(BuildingWorkerTest, SendingToRestNeedsARecreationBuilding)

@@ -14,7 +14,6 @@
 #include "match/PlayerSeams.h"
 #include "shell/GameText.h"
 #include "shell/Shell.h"
-#include "shell/ShellSeams.h"
 
 #include "DataLibrary.h"
 #include "Texture.h"
@@ -77,7 +76,6 @@ protected:
         FreeGameText();
         CloseDataLibraries();
         SceneDeviceTest::TearDown();
-        ResetShellSeams();
         ResetShellState();
         ResetPlayerSeams();
         g_LandscapeSceneHooks = m_OldSceneHooks;

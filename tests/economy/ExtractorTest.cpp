@@ -3,7 +3,6 @@
 #include "PlantFixture.h"
 
 #include "match/GameMessage.h"
-#include "match/OrderSeams.h"
 #include "match/ProductionOrders.h"
 #include "objects/ObjectRecord.h"
 #include "shell/GameText.h"
@@ -210,7 +209,6 @@ TEST_F(ExtractorTest, DestroyingALinkedMineGivesItsStoreBack)
 TEST_F(ExtractorTest, CommandOneTwentyAddsToTheStoreOfTheProduct)
 {
     CExtractor* p = Make<CExtractor>(CoalMineSpec(40));
-    ASSERT_NE(g_EconomyOrderHooks.pfnAddRemaining, nullptr);
     EXPECT_EQ(g_ObjectUnitHooks.pfnProduct(p), 9);
     auto order = [](uint16_t oi, int32_t nKind, int32_t nAmount) {
         alignas(4) uint8_t ab[24] = {};

@@ -5,6 +5,7 @@
 
 #include "match/CommandValidator.h"
 #include "match/ObjectRemoval.h"
+#include "match/ProductionOrders.h"
 
 namespace {
 
@@ -330,16 +331,38 @@ TEST_F(FactoryOrderTest, CommandNinetyEditsThePanelsOfTheNamedPlayers)
 
 TEST_F(FactoryOrderTest, AutoMoveAndGroupCommandsSetTheFactory)
 {
+    // Command 20: the value at +12, one id at +18 after a u16 count at +16; command 21: the
+    // join flag at +12, the group at +16, one id at +22 after a u16 count at +20.
+    const auto autoMove = [](uint16_t oi, int32_t nValue) {
+        uint8_t ab[20] = {};
+        WriteMessageI32(ab, 0, CMD_SET_AUTO_MOVE);
+        WriteMessageI32(ab, 4, int32_t(sizeof ab));
+        WriteMessageI32(ab, 12, nValue);
+        WriteMessageU16(ab, 16, 1);
+        WriteMessageU16(ab, 18, oi);
+        OnCommandSetAutoMove(reinterpret_cast<const CGameMessage*>(ab));
+    };
+    const auto joinGroup = [](uint16_t oi, int32_t bJoin, uint16_t nGroup) {
+        uint8_t ab[24] = {};
+        WriteMessageI32(ab, 0, CMD_SET_AUTO_MOVE_EX);
+        WriteMessageI32(ab, 4, int32_t(sizeof ab));
+        WriteMessageI32(ab, 12, bJoin);
+        WriteMessageU16(ab, 16, nGroup);
+        WriteMessageU16(ab, 20, 1);
+        WriteMessageU16(ab, 22, oi);
+        OnCommandSetAutoMoveEx(reinterpret_cast<const CGameMessage*>(ab));
+    };
     CFactory* p = Build(0, m_nFactorySpec);
-    g_EconomyOrderHooks.pfnSetAutoMove(p, 1);
-    g_EconomyOrderHooks.pfnSetJoinGroup(p, 1, 6);
+    autoMove(p->m_oi, 1);
+    joinGroup(p->m_oi, 1, 6);
     EXPECT_EQ(p->m_bAutoMove, 1);
     EXPECT_EQ(p->m_bJoinGroup, 1);
     EXPECT_EQ(p->m_nGroupNumber, 6);
-    // Other buildings are left alone.
+    // Other objects are left alone.
     CGameObject* pTank = GetGameObject(SpawnObject(m_nTankSpec, &p->vWorldPos, 0, 0.0f));
-    g_EconomyOrderHooks.pfnSetAutoMove(pTank, 1);
-    g_EconomyOrderHooks.pfnFactoryDropOrder(pTank);
+    autoMove(pTank->m_oi, 1);
+    joinGroup(pTank->m_oi, 1, 6);
+    EXPECT_EQ(GetGameObject(pTank->m_oi), pTank);
 }
 
 } // namespace

@@ -267,7 +267,7 @@ TEST_F(FactoryTest, ReleaseSendsAnArmedVehicleToTheRallyPoint)
     g_bFastBuild = 1;
     CFactory* p = BuildReadyFactory();
     p->m_bAutoMove = 1;
-    ASSERT_TRUE(g_UnitOrderHooks.pfnTakeRallyPoint(p, &kRally));
+    ASSERT_TRUE(p->TakeRallyPoint(kRally));
     ASSERT_EQ(p->OrderUnit(m_nTankSpec, 7, 0), 7);
     RunPending();
     while (p->m_ConstructionState != FACTORY_LEAVING) ASSERT_EQ(Slice(p), 1);
@@ -375,10 +375,10 @@ TEST_F(FactoryTest, DoorPointsFollowTheModelPointsAndTheRally)
     // The rally point set by the owner stays when the door is set up again.
     p->m_bAutoMove = 1;
     const Vec3 vRally(800.0f, 0.0f, 900.0f);
-    ASSERT_TRUE(g_UnitOrderHooks.pfnTakeRallyPoint(p, &vRally));
+    ASSERT_TRUE(p->TakeRallyPoint(vRally));
     EXPECT_EQ(p->m_bMoveToDest, 1);
     EXPECT_EQ(p->m_bAutoMove, 0);
-    EXPECT_FALSE(g_UnitOrderHooks.pfnTakeRallyPoint(p, &vRally));
+    EXPECT_FALSE(p->TakeRallyPoint(vRally));
     p->PlaceDoorPoints();
     EXPECT_FLOAT_EQ(p->m_vAutoMoveDest.x, 800.0f);
 

@@ -4,26 +4,25 @@
 // radio and the computer player.
 #pragma once
 
+#include "../support/DoorDriverStandIn.h"
 #include "economy/Building.h"
 #include "economy/BuildingRegistry.h"
 #include "economy/ProcessingPlant.h"
 #include "economy/Resources.h"
-#include "economy/EconomySeams.h"
 #include "economy/Factory.h"
 #include "economy/Shipyard.h"
+#include "interface/InterfaceSeams.h"
 #include "match/ComponentData.h"
 #include "match/GameMessage.h"
 #include "match/GameRules.h"
 #include "match/LocalDelivery.h"
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
-#include "match/OrderSeams.h"
 #include "match/PlayerSeams.h"
 #include "match/Player.h"
 #include "match/SliceSeams.h"
 #include "match/Slices.h"
 #include "match/CommandDispatch.h"
-#include "match/UnitOrderSeams.h"
 #include "movement/ObjectGrid.h"
 #include "objects/Attack.h"
 #include "objects/Door.h"
@@ -74,24 +73,11 @@ inline FactoryRecorder g_FactoryRecorder;
 
 // The doors of the factories always work and record where they walk units; the rest of
 // the walk is the units' navigators'.
-class RecordingDoorDriver final : public IDoorUnitDriver {
-public:
-    void MoveTo(CGameObject* p, const Vec3& v, float, float r, int why) override
-    {
+inline DoorDriverStandIn g_RecordingDoorDriver(
+    [](CGameObject* p, const Vec3& v, float r, int why) {
         g_FactoryRecorder.events.push_back({"moveto", p->m_oi, int32_t(v.x), int32_t(r) * 10 + why});
-    }
-    void Stop(CGameObject* p) override { NavigatorDoorDriver().Stop(p); }
-    void ClearPath(CGameObject* p) override { NavigatorDoorDriver().ClearPath(p); }
-    void AddPathPoint(CGameObject* p, const Vec3& v, float r, int nMode) override
-    {
-        NavigatorDoorDriver().AddPathPoint(p, v, r, nMode);
-    }
-    Vec3 CurrentTarget(CGameObject* p) override { return NavigatorDoorDriver().CurrentTarget(p); }
-    void SetPlannerFlag(CGameObject* p, bool bOn) override { NavigatorDoorDriver().SetPlannerFlag(p, bOn); }
-    void MoveAway(CGameObject* p, const Vec3& v, float f) override { NavigatorDoorDriver().MoveAway(p, v, f); }
-    bool IsBuildingWorking(CGameObject*) override { return true; }
-};
-inline RecordingDoorDriver g_RecordingDoorDriver;
+    },
+    true);
 
 class FactoryWorld : public ::testing::Test {
 protected:
@@ -133,11 +119,9 @@ protected:
 
     static void Clear()
     {
+        SetOrderInterfaceListener(nullptr);
         ResetAllGlobals();
         ResetFactorySeams();
-        ResetOrderSeams();
-        ResetUnitOrderSeams();
-        ResetEconomySeams();
         ResetMoverHooks();
         ResetObjectSeams();
         ResetSliceHooks();
@@ -161,15 +145,21 @@ protected:
         g_FactoryRecorder.events.push_back({psz, a, b, c});
     }
 
+    // The production panel, the radio and the unit groups of the interface, in the record.
+    struct PanelRecorder : OrderInterfaceListener {
+        int32_t GetProductionItemKey(int nSpec) override { return int32_t(100 + nSpec); }
+        void AddProductionItemFactory(int32_t k, uint16_t oi) override { Record("add", k, oi); }
+        void UpdateProductionItem(int32_t k, uint16_t oi) override { Record("update", k, oi); }
+        void SetProductionItemProgress(int32_t k, int n) override { Record("progress", k, n); }
+        void EditProductionItem(int32_t k, uint16_t oi, int b) override { Record("edit", k, oi, b); }
+        void PostRadioEventValue(int e, uint16_t oi, int32_t v) override { Record("radio", e, oi, v); }
+        void SendJoinGroupCommand(int g, uint16_t oiUnit, uint16_t) override { Record("group", oiUnit, g); }
+    };
+    static inline PanelRecorder s_Panel;
+
     static void InstallRecorders()
     {
-        g_EconomyHooks.pfnGetProductionItemKey = [](int nSpec) { return int32_t(100 + nSpec); };
-        g_EconomyHooks.pfnAddProductionItemFactory = [](int32_t k, uint16_t oi) { Record("add", k, oi); };
-        g_EconomyHooks.pfnUpdateProductionItem = [](int32_t k, uint16_t oi) { Record("update", k, oi); };
-        g_EconomyHooks.pfnSetProductionItemProgress = [](int32_t k, int n) { Record("progress", k, n); };
-        g_EconomyHooks.pfnEditProductionItem = [](int32_t k, uint16_t oi, int b) { Record("edit", k, oi, b); };
-        g_EconomyHooks.pfnPostRadioEventValue = [](int e, uint16_t oi, int32_t v) { Record("radio", e, oi, v); };
-        g_EconomyHooks.pfnJoinUnitGroup = [](CGameObject* p, int g) { Record("group", p->m_oi, g); };
+        SetOrderInterfaceListener(&s_Panel);
         g_ObjectInterfaceHooks.pfnPostRadioEvent = [](int e, uint16_t oi) { Record("radio", e, oi); };
         g_MoverHooks.pfnOnUnitBuilt = [](int nPlayer, CGameObject* p) { Record("built", nPlayer, p->m_oi); };
         g_SliceHooks.pfnRefreshUnitPanels = [] { Record("refresh"); };

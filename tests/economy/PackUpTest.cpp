@@ -3,9 +3,12 @@
 // the building's leaving the game and the base plan.
 #include "PackUpTestWorld.h"
 
+#include "economy/Factory.h"
+#include "match/GameMessage.h"
 #include "match/MatchGlobals.h"
 #include "match/ObjectRemoval.h"
 #include "match/Player.h"
+#include "match/ProductionOrders.h"
 #include "objects/Door.h"
 
 #include <gtest/gtest.h>
@@ -33,57 +36,69 @@ protected:
 
 TEST_F(PackUpTest, TheStartLetsGoOfWhatTheBuildingServesOnce)
 {
+    // A factory kind halts; a building that holds resources drops out of the routes of its
+    // owner's transporters.
     struct Case {
         int32_t nType;
-        std::vector<std::string> log; // besides the door
+        bool bHalts;
+        bool bReleases;
     };
     const Case cases[] = {
-        {0x60102, {"halt", "release transporter"}},
-        {0x60104, {"halt", "release transporter"}},
-        {0x60103, {"halt", "release transporter"}},
-        {0x60101, {"release transporter"}},
-        {0x20101, {"release transporter"}},
-        {0x102, {}},
+        {0x60102, true, true}, {0x60104, true, true}, {0x60103, true, true},
+        {0x60101, false, true}, {0x20101, false, true}, {0x102, false, false},
     };
     for (const Case& c : cases) {
-        m_World.m_Log.clear();
-        HolderBuilding* p = m_World.Building(c.nType);
+        SCOPED_TRACE(c.nType);
+        CBuilding* p = c.bHalts ? static_cast<CBuilding*>(m_World.Building<CFactory>(c.nType))
+                                : m_World.Building(c.nType);
+        CResourceTransporter* pLorry = m_World.Lorry(p);
         const uint16_t oiA = m_World.Birth(0, m_World.m_nTruck, 100.0f, 100.0f)->m_oi;
         const uint16_t oiB = m_World.Birth(0, m_World.m_nTruck, 200.0f, 100.0f)->m_oi;
         p->AddWaiting(oiA);
         p->StartPackUp();
-        std::vector<std::string> want;
-        for (const std::string& s : c.log)
-            want.push_back(s + " " + std::to_string(p->m_oi));
-        EXPECT_EQ(m_World.m_Log, want) << std::hex << c.nType;
+        if (c.bHalts) EXPECT_EQ(AsFactory(p)->m_bHalted, 1);
+        EXPECT_EQ(pLorry->m_bOnDedicatedPath, c.bReleases ? 0 : 1);
         EXPECT_EQ(p->m_nPackUpMode, 1);
         EXPECT_TRUE(p->m_Waiting.empty());
         // A second order changes nothing (the entry is put in by hand: a packing building
         // queues no one itself).
         p->m_Waiting.push_back(OiKey{oiB, 0});
+        pLorry->m_bOnDedicatedPath = 1;
         p->StartPackUp();
-        EXPECT_EQ(m_World.m_Log.size(), want.size());
+        EXPECT_EQ(pLorry->m_bOnDedicatedPath, 1);
         EXPECT_EQ(p->m_Waiting.size(), 1u);
     }
 }
 
 TEST_F(PackUpTest, ThroughCommand17)
 {
+    // Command 17 with one object: its id at +14 after a u16 count of 1 at +12.
+    const auto haltWork = [](uint16_t oi) {
+        uint8_t ab[16] = {};
+        WriteMessageI32(ab, 0, CMD_HALT_WORK);
+        WriteMessageI32(ab, 4, int32_t(sizeof ab));
+        WriteMessageU16(ab, 12, 1);
+        WriteMessageU16(ab, 14, oi);
+        OnCommandHaltWork(reinterpret_cast<const CGameMessage*>(ab));
+    };
     HolderBuilding* p = m_World.Building(0x60101);
-    ASSERT_NE(g_EconomyOrderHooks.pfnStartPackUp, nullptr);
-    g_EconomyOrderHooks.pfnStartPackUp(p);
+    haltWork(p->m_oi);
     EXPECT_EQ(p->m_nPackUpMode, 1);
     CGameObject* pPlain = m_World.Birth(0, m_World.m_nTruck, 10.0f, 10.0f);
-    g_EconomyOrderHooks.pfnStartPackUp(pPlain); // no building: nothing
+    pPlain->Type |= TYPE_STRUCTURE;   // a structure's Type word, but no building
+    haltWork(pPlain->m_oi);
+    EXPECT_EQ(GetGameObject(pPlain->m_oi), pPlain);
 }
 
 TEST_F(PackUpTest, ATransporterInTheDoorIsReleasedAndTheFoldWaitsForTheDoor)
 {
     HolderBuilding* p = m_World.Building(0x60101);
-    CGameObject* pLorry = m_World.Birth(0, m_World.AddSpec(0, 0x201, 100), 600.0f, 600.0f);
+    CResourceTransporter* pLorry = m_World.Lorry(p, 600.0f, 600.0f);
     p->GetDoor()->LetUnitIn(pLorry->m_oi);
     p->StartPackUp();
-    EXPECT_EQ(m_World.m_Log.back(), "door release " + std::to_string(pLorry->m_oi));
+    // The truck in the door takes its own release step: the door lets it out.
+    EXPECT_EQ(p->GetDoor()->GetState(), DOOR_LEAVING);
+    EXPECT_EQ(p->GetDoor()->GetUnit(), pLorry->m_oi);
     for (int n = 0; n < 3; ++n) {
         EXPECT_EQ(p->PackUpStep(), 1);
         EXPECT_EQ(p->m_nPackUpMode, 1);
@@ -198,13 +213,15 @@ TEST_F(PackUpTest, WithoutAFreeIndexTheBuildingStillLeaves)
     EXPECT_EQ(TheTruck(), nullptr);
 }
 
+// An object of the entry door's Type that is no tunnel entrance has nothing of a tunnel to
+// clean up and leaves all the same (the entrance's own clean-up is tested with the tunnels).
 TEST_F(PackUpTest, TheEntryDoorCleansUpWhenItPacksUp)
 {
     HolderBuilding* p = m_World.Building(0x200102);
     const uint16_t oi = p->m_oi;
     p->StartPackUp();
     RunToTheTruck(p);
-    EXPECT_EQ(m_World.m_Log.back(), "entry door " + std::to_string(oi));
+    EXPECT_EQ(GetGameObject(oi), nullptr);
 }
 
 struct TransferCase {

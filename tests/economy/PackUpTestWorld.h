@@ -1,8 +1,8 @@
 // A small world for packing buildings up and turning them: the game object test world with
 // the buildings', trucks' and base plan's hooks installed, a construction truck kind, a
-// building that holds resources as the test sets them, and recording stand-ins for the
-// parts a pack-up lets go of and for the turning marker. The simulation's rounding mode is
-// set for the test's length.
+// building that holds resources as the test sets them, resource transporters on a route,
+// and a recording listener for the turning marker. The simulation's rounding mode is set for
+// the test's length.
 #pragma once
 
 #include "../objects/GameObjectTestWorld.h"
@@ -10,9 +10,9 @@
 #include "ai/BasePlan.h"
 #include "economy/Building.h"
 #include "economy/BuildingRotation.h"
-#include "economy/EconomySeams.h"
+#include "economy/ResourceTransporter.h"
 #include "economy/Resources.h"
-#include "match/OrderSeams.h"
+#include "effects/EffectSeams.h"
 #include "match/PlayerSeams.h"
 #include "objects/FactorySeams.h"
 #include "objects/MoverSeams.h"
@@ -49,18 +49,8 @@ public:
         InstallMoverClasses();
         InstallBuildingHooks();
         InstallBasePlanHooks();
-        InstallPackUpHooks();
         s_pLog = &m_Log;
-        EconomyHooks& h = g_EconomyHooks;
-        h.pfnHaltFactory = [](CGameObject* p) { Log("halt", p); };
-        h.pfnReleaseAssignedTransporter = [](CGameObject* p) { Log("release transporter", p); };
-        h.pfnReleaseTransporterAtDoor = [](CGameObject* pUnit, CGameObject*) { Log("door release", pUnit); };
-        h.pfnEntryDoorPackedUp = [](CGameObject* p) { Log("entry door", p); };
-        h.pfnPlaceRotationMarker = [](CGameObject* p, C3DObject* pMarker, const Vec3*, const CEuler* pTarget) {
-            Log("marker " + std::to_string(pTarget->y), p);
-            return pMarker ? pMarker : &s_Marker;
-        };
-        h.pfnDeleteRotationMarker = [](C3DObject*) { s_pLog->push_back("marker deleted"); };
+        SetOrderEffectListener(&m_Markers);
         m_nTruck = AddSpec(0, 0x202, 1000);
         g_aPlayers[0].ResetForGame();
     }
@@ -69,6 +59,7 @@ public:
         // The plans are freed through the hooks, before they go.
         ResetAllGlobals();
         ResetHooks();
+        SetOrderEffectListener(nullptr);
         s_pLog = nullptr;
         std::fesetround(m_nRounding);
     }
@@ -93,18 +84,39 @@ public:
 
     static void Log(const std::string& str, CGameObject* p) { s_pLog->push_back(str + " " + std::to_string(p->m_oi)); }
 
+    // A resource transporter of player 0 on a dedicated route from the building.
+    CResourceTransporter* Lorry(const CGameObject* pFrom, float x = 100.0f, float z = 100.0f)
+    {
+        const int nSpec = AddSpec(0, 0x201, 100);
+        const uint16_t oi = uint16_t(500 + m_nNextBuilding++);
+        const ObjectBirthMessage msg = MakeBirthMessage(oi, 0, nSpec, Vec3(x, 0.0f, z), 0.0f);
+        auto* p = new CResourceTransporter(&msg, &g_aUnitSpecs[0][nSpec]);
+        m_Tile.Attach(p, 0);
+        p->m_bOnDedicatedPath = 1;
+        p->m_oiTransferFrom = pFrom->m_oi;
+        return p;
+    }
+
     std::vector<std::string> m_Log;
     static inline std::vector<std::string>* s_pLog = nullptr;
-    static inline C3DObject s_Marker;
     int m_nTruck = 0;
 
 private:
+    // The turning marker: the marker object handed out and its deletion, in the log.
+    struct MarkerRecorder : OrderEffectListener {
+        C3DObject* PlaceRotationMarker(CGameObject* p, C3DObject* pMarker, const Vec3*, const CEuler* pTarget) override
+        {
+            Log("marker " + std::to_string(pTarget->y), p);
+            return pMarker ? pMarker : &m_Marker;
+        }
+        void DeleteRotationMarker(C3DObject*) override { s_pLog->push_back("marker deleted"); }
+        C3DObject m_Marker;
+    } m_Markers;
+
     static void ResetHooks()
     {
         ResetMoverHooks();
-        ResetOrderSeams();
         ResetFactorySeams();
-        ResetEconomySeams();
         ResetObjectSeams();
         ResetPlayerSeams();
     }

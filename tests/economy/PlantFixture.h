@@ -12,7 +12,6 @@
 #include "match/GameRules.h"
 #include "match/MapSquares.h"
 #include "match/MatchGlobals.h"
-#include "match/OrderSeams.h"
 #include "match/Player.h"
 #include "match/PlayerSeams.h"
 #include "movement/ObjectGrid.h"
@@ -64,7 +63,6 @@ protected:
         ResetMoverHooks();
         ResetFactorySeams();
         g_GridMoverHooks = GridMoverHooks();
-        g_EconomyOrderHooks = EconomyOrderHooks();
         g_ObjectUnitHooks = ObjectUnitHooks();
         g_AttackHooks = AttackHooks();
     }

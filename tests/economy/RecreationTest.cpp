@@ -69,7 +69,7 @@ TEST_F(RecreationTest, RestRates)
         if (c.nDeviceKind >= 0) {
             int32_t aAmounts[kRecDeviceKinds] = {};
             aAmounts[c.nDeviceKind] = 1;
-            g_EconomyOrderHooks.pfnAddDevices(p, aAmounts, kRecDeviceKinds);
+            p->AddDevices(aAmounts, kRecDeviceKinds);
         }
         p->UpdateRate();
         EXPECT_EQ(p->m_fEfficiencyIncreaseRate, c.fRate) << c.nBludgers << " " << c.nDeviceKind;
@@ -119,7 +119,7 @@ TEST_F(RecreationTest, ReleasesWaitThreeSecondsAndTheHoldFlag)
     m_pRest->m_bHoldWorkers = 1;
     m_pRest->GetDoor()->Reset();
     const int32_t aIds[] = {0};
-    g_EconomyOrderHooks.pfnRecreationAddWorkersToSend(m_pRest, aIds, 1);
+    m_pRest->AddWorkersToSendList(aIds, 1);
     RunSlices(3);
     EXPECT_EQ(m_pRest->GetNumBludgers(), 0);
 }
@@ -182,7 +182,7 @@ TEST_F(RecreationTest, DevicePricesComeFromTheTable)
     for (const Case& c : cases) {
         int32_t nPrice = -7;
         CGameObject* pBuilding = c.bRecreation ? static_cast<CGameObject*>(m_pRest) : m_pMine;
-        EXPECT_EQ(g_EconomyOrderHooks.pfnRecreationDevicePrice(pBuilding, c.nKind, c.nCount, &nPrice), c.bOk)
+        EXPECT_EQ(AsRecreation(pBuilding) && GetRecDevicePrice(c.nKind, c.nCount, &nPrice), c.bOk)
             << c.nKind << " " << c.nCount;
         if (c.bOk) {
             EXPECT_EQ(nPrice, c.nPrice);
@@ -202,8 +202,7 @@ TEST_F(RecreationTest, DevicesAddUpAndIgnoreWhatCannotBeAdded)
     EXPECT_EQ(m_pRest->m_aRecDeviceQty[0], 3);
     EXPECT_EQ(m_pRest->m_aRecDeviceQty[1], 0);
     EXPECT_EQ(m_pRest->m_aRecDeviceQty[3], 1);
-    g_EconomyOrderHooks.pfnAddDevices(m_pMine, aAmounts, kRecDeviceKinds);    // not a recreation building
-    EXPECT_EQ(m_pRest->m_aRecDeviceQty[0], 3);
+    EXPECT_EQ(AsRecreation(m_pMine), nullptr);   // a purchase for a mine buys nothing
 }
 
 TEST_F(RecreationTest, TheBludgerRowShowsTheCountAgainstTwenty)

@@ -4,6 +4,7 @@
 #include "ServiceTestWorld.h"
 
 #include "Model.h"
+#include "units/MineLayer.h"
 
 #include <gtest/gtest.h>
 
@@ -181,21 +182,14 @@ TEST(RepairVehicle, RefuelStocksShrinkByTheWholePartOfTheRate)
     }
 }
 
-// A mine layer is served through the mine layer's seam: its placed mines come back one a
-// slice at the ammunition they weigh.
-int s_nMinesPlaced = 0;
-
+// A mine layer's placed mines come back one a slice at the ammunition they weigh.
 TEST(RepairVehicle, MineLayerGetsItsMinesBack)
 {
     ServiceTestWorld world;
-    s_nMinesPlaced = 2;
-    g_EconomyHooks.pfnMinesPlaced = [](CGameObject*) { return s_nMinesPlaced; };
-    g_EconomyHooks.pfnRestockMines = [](CGameObject*, int n) {
-        s_nMinesPlaced -= n;
-        return int32_t(200 * n);
-    };
     CRepairVehicle* pVehicle = world.BirthService(0, 100.0f, 100.0f);
-    CGameObject* pLayer = world.BirthTarget(0, kTypeMineLayer, 104.0f, 100.0f);
+    CMineLayer* pLayer = world.BirthUnit<CMineLayer>(0, world.AddSpec(0, kTypeMineLayer, 100), 104.0f, 100.0f, 0);
+    pLayer->Time_Last_AI = 1;
+    pLayer->m_usMinesPlaced = 2;
     ASSERT_TRUE(pVehicle->NeedsService(pLayer->m_oi));
     ASSERT_TRUE(pVehicle->StartService(pLayer, false));
     Arrive(pVehicle);
@@ -206,7 +200,7 @@ TEST(RepairVehicle, MineLayerGetsItsMinesBack)
         EXPECT_EQ(pVehicle->m_RepairState, states[i]) << i;
         EXPECT_EQ(pVehicle->m_nAmmoStocks, stocks[i]) << i;
     }
-    EXPECT_EQ(s_nMinesPlaced, 0);
+    EXPECT_EQ(pLayer->m_usMinesPlaced, 0);
     EXPECT_FALSE(pVehicle->NeedsService(pLayer->m_oi));
 }
 
@@ -654,9 +648,9 @@ TEST(RepairVehicle, SearchHooksOfMovingAndArmedUnits)
     EXPECT_EQ(v.x, 50.0f);
     EXPECT_FALSE(g_MoverHooks.pfnServicePosition(pTank, &v));
     EXPECT_EQ(g_MoverHooks.pfnCarriedBlastSum(pVehicle), 10 * 1000 + 20000);
-    EXPECT_EQ(g_UnitKindOrderHooks.pfnRepairServiceState(pVehicle), REPAIR_IDLE);
+    EXPECT_EQ(pVehicle->m_RepairState, REPAIR_IDLE);
     pVehicle->m_nAmmoStocks = 0;
-    g_UnitKindOrderHooks.pfnResetService(pVehicle, 1);
+    pVehicle->ResetService(true);
     EXPECT_EQ(pVehicle->m_RepairState, REPAIR_PARKED);
 }
 

@@ -4,6 +4,7 @@
 
 #include "economy/ServiceOrders.h"
 #include "economy/SupplyShip.h"
+#include "interface/InterfaceSeams.h"
 #include "match/CommandValidator.h"
 #include "match/GameMessage.h"
 #include "match/LocalDelivery.h"
@@ -40,17 +41,13 @@ public:
         ResetLocalDelivery();
         g_PendingCommands.Reset(CMD_SLICE_BUNDLE);
         s_pSelection = &m_Selection;
-        g_EconomyHooks.pfnOwnSelection = [](uint16_t* pIds, int nMax) {
-            int n = 0;
-            for (uint16_t oi : *s_pSelection)
-                if (n < nMax) pIds[n++] = oi;
-            return n;
-        };
+        SetOrderInterfaceListener(&m_SelectionAnswer);
     }
     ~ServiceOrderWorld()
     {
         ResetLocalDelivery();
         g_PendingCommands.Reset(CMD_SLICE_BUNDLE);
+        SetOrderInterfaceListener(nullptr);
         s_pSelection = nullptr;
     }
 
@@ -71,6 +68,16 @@ public:
 
     std::vector<uint16_t> m_Selection;
     static inline std::vector<uint16_t>* s_pSelection = nullptr;
+    // The local player's selection as the interface would give it.
+    struct SelectionAnswer : OrderInterfaceListener {
+        int GetOwnSelection(uint16_t* pIds, int nMax) override
+        {
+            int n = 0;
+            for (uint16_t oi : *s_pSelection)
+                if (n < nMax) pIds[n++] = oi;
+            return n;
+        }
+    } m_SelectionAnswer;
 };
 
 // The listed service units that find a need take the job; other units, ids that name

@@ -4,10 +4,9 @@
 #pragma once
 
 #include "../objects/AttackTestWorld.h"
-#include "economy/EconomySeams.h"
 #include "economy/RepairVehicle.h"
+#include "effects/EffectSeams.h"
 #include "match/ComponentData.h"
-#include "match/OrderSeams.h"
 #include "objects/FactorySeams.h"
 #include "objects/MoverSeams.h"
 #include "objects/ObjectRecord.h"
@@ -27,23 +26,18 @@ public:
 
     ServiceTestWorld()
     {
-        ResetEconomySeams();
         ResetMoverHooks();
-        ResetOrderSeams();
         ResetFactorySeams();
         s_pSparks = &m_Sparks;
-        g_EconomyHooks.pfnServiceSparks = [](CGameObject* p, const Vec3*, uint32_t c) {
-            s_pSparks->push_back({p->m_oi, c});
-        };
+        SetOrderEffectListener(&m_SparkRecorder);
         InstallRepairVehicleHooks();
         m_Muzzle.nSpecial = kRateBase;
     }
     ~ServiceTestWorld()
     {
-        ResetEconomySeams();
         ResetMoverHooks();
-        ResetOrderSeams();
         ResetFactorySeams();
+        SetOrderEffectListener(nullptr);
         s_pSparks = nullptr;
     }
 
@@ -92,6 +86,9 @@ public:
 
     std::vector<SparkCall> m_Sparks;
     static inline std::vector<SparkCall>* s_pSparks = nullptr;
+    struct SparkRecorder : OrderEffectListener {
+        void ShowServiceSparks(CGameObject* p, const Vec3*, uint32_t c) override { s_pSparks->push_back({p->m_oi, c}); }
+    } m_SparkRecorder;
 
 private:
     WeaponRecord m_Muzzle;

@@ -3,6 +3,7 @@
 #include "FactoryTestWorld.h"
 
 #include "economy/SupplyShip.h"
+#include "effects/EffectSeams.h"
 #include "match/PlayerModels.h"
 #include "objects/ObjectRecord.h"
 
@@ -22,8 +23,18 @@ protected:
         m_Muzzle.nSpecial = 20;
         m_nSupplySpec = AddSpec(0, kTypeSupplyShip, "Supply ship");
         g_aUnitSpecs[0][m_nSupplySpec].apWeapons[1] = &m_Muzzle;
-        g_EconomyHooks.pfnShipWake = [](CGameObject* p, bool bOn) { Record(bOn ? "wake on" : "wake off", p->m_oi); };
+        SetOrderEffectListener(&m_Wake);
     }
+    void TearDown() override
+    {
+        SetOrderEffectListener(nullptr);
+        FactoryWorld::TearDown();
+    }
+
+    // The ship's wake, in the factory world's record.
+    struct WakeRecorder : OrderEffectListener {
+        void SetShipWake(CGameObject* p, bool bOn) override { Record(bOn ? "wake on" : "wake off", p->m_oi); }
+    } m_Wake;
 
     CSupplyShip* BirthShip(float x, float z)
     {

@@ -1,9 +1,9 @@
 // Trade: the market, the holdings sums, purchases, sales, gifts of resources and of units
 // and the trickle sale, driven through the commands as another machine would send them.
 
-#include "economy/EconomySeams.h"
 #include "economy/Resources.h"
 #include "economy/Trade.h"
+#include "interface/InterfaceSeams.h"
 #include "match/CommandDispatch.h"
 #include "match/CommandValidator.h"
 #include "match/GameRules.h"
@@ -39,7 +39,7 @@ namespace {
 enum : int {
     kSpecSteelWorks, kSpecAmmoPlant, kSpecCoalMine, kSpecIronMine, kSpecPhosnitMine, kSpecRefinery,
     kSpecPowerStation, kSpecFactory, kSpecTransporter, kSpecFuelTruck, kSpecTank, kSpecPlane, kSpecYard,
-    kSpecTruck, kSpecCount
+    kSpecTruck, kSpecAirfield, kSpecCount
 };
 
 struct SpecRow {
@@ -55,6 +55,7 @@ const SpecRow kSpecs[] = {
     {kSpecTransporter, 0x201, "Lorry"},            {kSpecFuelTruck, 0x204, "Tanker"},
     {kSpecTank, 0xA01, "Tank"},                    {kSpecPlane, 0x18A01, "Fighter"},
     {kSpecYard, 0x60107, "Yard"},                  {kSpecTruck, 0x202, "Builder"},
+    {kSpecAirfield, 0x60103, "Airfield"},
 };
 
 // A building or lorry that holds resources: what the economy's classes lend the stores.
@@ -89,6 +90,11 @@ std::vector<std::string>& Notices()
     static std::vector<std::string> notices;
     return notices;
 }
+
+// The plain entries of the radio-message window.
+struct NoticeRecorder : OrderInterfaceListener {
+    void PushRadioText(const char* psz) override { Notices().emplace_back(psz); }
+};
 std::vector<std::string>& TradeTraces()
 {
     static std::vector<std::string> traces;
@@ -125,7 +131,6 @@ protected:
         m_pfnOldSink = GetEngineTraceSink();
         SetEngineTraceSink([](const char* psz) { TradeTraces().emplace_back(psz); });
         ResetSliceHooks();
-        ResetEconomySeams();
         ResetAllGlobals();
         g_nLocalPlayer = 0;
         g_bNetworkGame = 0;
@@ -153,16 +158,16 @@ protected:
         }
         BuildSpecIndex(kMaxPlayers);
         InitMapSquares(0.0f, 0.0f, 3000.0f, 3000.0f);
-        g_EconomyHooks.pfnPushRadioText = [](const char* psz) { Notices().emplace_back(psz); };
+        SetOrderInterfaceListener(&m_Notices);
         g_GameRules.m_Settings.m_nOptions |= 0x10;   // units may be given
         InstallTradeHooks();
     }
 
     void TearDown() override
     {
+        SetOrderInterfaceListener(nullptr);
         ResetAllGlobals();
         ResetSliceHooks();
-        ResetEconomySeams();
         for (int p = 0; p < kMaxPlayers; ++p) g_anUnitSpecCount[p] = 0;
         g_nHumanPlayers = 0;
         g_nComputerPlayers = 0;
@@ -194,6 +199,7 @@ protected:
     static int32_t& Stock(int nPlayer, int nSlot) { return g_aPlayers[nPlayer].m_anStocks[nSlot]; }
 
     EngineTraceSink m_pfnOldSink = nullptr;
+    NoticeRecorder m_Notices;
 };
 
 // ---- The market --------------------------------------------------------------------------
@@ -508,18 +514,18 @@ TEST_F(TradeTest, AGivenAircraftTakesTheNewOwnersAirfieldOrNone)
 {
     struct Case {
         const char* name;
-        uint16_t (*pfnAirfield)(int);
+        uint16_t oiAirfield;   // the new owner's airfield, built before the gift
         uint16_t oiHome;
     };
     const Case cases[] = {
-        {"an airfield", [](int nPlayer) { return uint16_t(nPlayer == 1 ? 1100 : 7); }, 1100},
-        {"none", [](int) { return kNoObject; }, kNoObject},
-        {"no airfields at all", nullptr, kNoObject},
+        {"none", kNoObject, kNoObject},
+        {"one of the giver's only", 7, kNoObject},
+        {"an airfield", 1100, 1100},
     };
     uint16_t oi = 10;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        g_EconomyHooks.pfnFindPlayerAirfield = c.pfnAirfield;
+        if (c.oiAirfield != kNoObject) Holder(c.oiAirfield, c.oiAirfield / kObjectIdsPerPlayer, kSpecAirfield);
         CGameObject* pPlane = Unit(oi++, 0, kSpecPlane);
         ASSERT_TRUE(pPlane);
         pPlane->m_oiParent = 3;

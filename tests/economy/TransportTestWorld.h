@@ -8,7 +8,6 @@
 #include "../objects/GameObjectTestWorld.h"
 
 #include "economy/Building.h"
-#include "economy/EconomySeams.h"
 #include "economy/Extractor.h"
 #include "economy/FuelTransporter.h"
 #include "economy/ProcessingPlant.h"
@@ -16,8 +15,8 @@
 #include "economy/Resources.h"
 #include "economy/TransportDispatch.h"
 #include "economy/TransportRequests.h"
+#include "interface/InterfaceSeams.h"
 #include "match/GameRules.h"
-#include "match/OrderSeams.h"
 #include "match/PlayerSeams.h"
 #include "match/SliceSeams.h"
 #include "objects/FactorySeams.h"
@@ -47,9 +46,7 @@ public:
         InstallResourceHooks();
         InstallTransportHooks();
         s_pRadio = &m_Radio;
-        g_EconomyHooks.pfnPostRadioEventPair = [](int nEvent, uint16_t a, uint16_t b) {
-            s_pRadio->push_back({nEvent, a, b});
-        };
+        SetOrderInterfaceListener(&m_RadioRecorder);
         for (int p = 0; p < kMaxPlayers; ++p)
             g_GameRules.m_adwPlayerState[p] |= PSTATE_MINE;
         g_nSliceLength = 300;
@@ -73,6 +70,7 @@ public:
     {
         ClearTransportDispatchers();
         ResetHooks();
+        SetOrderInterfaceListener(nullptr);
         s_pRadio = nullptr;
         std::fesetround(m_nRounding);
     }
@@ -155,6 +153,9 @@ public:
     }
 
     std::vector<std::tuple<int, uint16_t, uint16_t>> m_Radio;
+    struct RadioRecorder : OrderInterfaceListener {
+        void PostRadioEventPair(int nEvent, uint16_t a, uint16_t b) override { s_pRadio->push_back({nEvent, a, b}); }
+    } m_RadioRecorder;
     static inline std::vector<std::tuple<int, uint16_t, uint16_t>>* s_pRadio = nullptr;
     int m_anSteelWorks[2] = {}, m_anAmmoWorks[2] = {}, m_anCoalMine[2] = {}, m_anIronMine[2] = {},
         m_anPhosnitMine[2] = {}, m_anFactory[2] = {}, m_anRefinery[2] = {}, m_anPowerStation[2] = {},
@@ -164,9 +165,7 @@ private:
     static void ResetHooks()
     {
         ResetMoverHooks();
-        ResetOrderSeams();
         ResetFactorySeams();
-        ResetEconomySeams();
         ResetObjectSeams();
         ResetSliceHooks();
         g_PlayerSeams.pfnNextBuildingLink = nullptr;

@@ -1,18 +1,23 @@
 // libFuzzer entry: every input is a run of game commands of any type with bodies as they
 // might arrive from another machine, each handed to the dispatcher (its checks, then its
-// handler) in a small world: a base and a few units for each of two players, stand-ins
-// for the door, the carriers and the economy that answer as the real ones may. Nothing may
-// crash, read outside a command or be reported by the sanitizers.
+// handler) in a small world: a base and a few units for each of two players, born as their
+// real classes (factory, official entry door, stock yard, carriers, tunnel entrance,
+// transporter, repair vehicle, worker), with stand-ins for the worker counts and products
+// of the buildings. Nothing may crash, read outside a command or be reported by the
+// sanitizers.
 //
 // An input is a list of records: a byte choosing the type (1..the last command type), a
 // byte choosing the sender (bit 7: a network game, bits 0-2 the sending player), a byte of
 // body length, then that many body bytes (fewer at the end of the input).
+#include "economy/Factory.h"
+#include "economy/RepairVehicle.h"
+#include "economy/ResourceTransporter.h"
+#include "economy/StockYard.h"
 #include "match/GameMessage.h"
 #include "match/GameRules.h"
 #include "match/MapSquares.h"
 #include "match/MatchGlobals.h"
 #include "match/Offers.h"
-#include "match/OrderSeams.h"
 #include "match/Player.h"
 #include "match/SliceSeams.h"
 #include "match/Slices.h"
@@ -23,6 +28,10 @@
 #include "objects/ObjectSeams.h"
 #include "objects/UnitRecord.h"
 #include "objects/Worker.h"
+#include "units/OfficialEntryDoor.h"
+#include "units/ParaDropPlane.h"
+#include "units/TransportVehicle.h"
+#include "units/TunnelEntrance.h"
 
 #include "3derr.h"
 
@@ -41,40 +50,37 @@ constexpr int32_t kKinds[] = {0xA01, 0x408201, 0x60102, 0x200102, 0x60107, 0x80C
                               0x1A01, 0x19A02, 0x200101, 0x201, 0x203, 0xCA01, 0x801};
 constexpr int kKindCount = int(sizeof(kKinds) / sizeof(kKinds[0]));
 
-int32_t s_nEntryReference = 0;
-
 void InstallStandIns()
 {
-    ResetOrderSeams();
     ResetFactorySeams();
     ResetMoverHooks();
-    g_FactoryHooks.apfnConstruct[BirthWorker] = [](const ObjectBirthMessage* pMsg, const UnitSpec* pSpec) {
-        return static_cast<CGameObject*>(new CWorker(pMsg, pSpec));
+    BirthConstructorFn* a = g_FactoryHooks.apfnConstruct;
+    a[BirthWorker] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* { return new CWorker(m, s); };
+    a[BirthFactory] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* { return new CFactory(m, s); };
+    a[BirthOfficialEntryDoor] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* {
+        return new COfficial_Entry_Door(m, s, false, true);
+    };
+    a[BirthPlantVariant] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* {
+        return new CPlantVariant(m, s);
+    };
+    a[BirthTunnelEntrance] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* {
+        return new CTunnelEntrance(m, s, false, false);
+    };
+    a[BirthTransportVehicle] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* {
+        return new CTransportVehicle(m, s);
+    };
+    a[BirthParaDropPlane] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* {
+        return new CParaDropPlane(m, s);
+    };
+    a[BirthResourceTransporter] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* {
+        return new CResourceTransporter(m, s);
+    };
+    a[BirthRepairVehicle] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* {
+        return new CRepairVehicle(m, s);
     };
     g_SpawnHooks.pfnFindNearestOfficialEntryDoor = [](int nPlayer, const Vec3*) {
         return GetGameObject(uint16_t(nPlayer * kObjectIdsPerPlayer + 4));
     };
-    g_DoorOrderHooks.pfnCreateTransitItem = [](CGameObject*, CGameObject*, int32_t, int32_t nReference, int32_t) {
-        s_nEntryReference = nReference;
-    };
-    g_DoorOrderHooks.pfnCancelEntry = [](CGameObject*, int32_t nEntry, int32_t* pnReference) {
-        *pnReference = s_nEntryReference;
-        return (nEntry & 1) != 0;
-    };
-    g_DoorOrderHooks.pfnCancelUnit = [](CGameObject*, uint16_t) { return s_nEntryReference; };
-    for (int k = 0; k < CarrierKindCount; ++k) {
-        g_DoorOrderHooks.aCarriers[k].pfnCanCarry = [](CGameObject* pCarrier, CGameObject* pUnit) {
-            return pCarrier->m_wPlayer == pUnit->m_wPlayer;
-        };
-        g_DoorOrderHooks.aCarriers[k].pfnAddToPickUpList = [](CGameObject* pCarrier, CGameObject* pUnit) {
-            pUnit->m_oiParent = pCarrier->m_oi;
-        };
-    }
-    g_EconomyOrderHooks.pfnRecreationDevicePrice = [](CGameObject*, int nKind, int32_t nCount, int32_t* pnPrice) {
-        *pnPrice = int32_t((int64_t(nKind) + 1) * (nCount % 1000));
-        return true;
-    };
-    g_EconomyOrderHooks.pfnAddDevices = [](CGameObject*, const int32_t*, int) {};
     g_ObjectUnitHooks.pfnNumWorkers = [](CGameObject* pBuilding) { return int(pBuilding->m_oi % 4); };
     g_ObjectUnitHooks.pfnProduct = [](CGameObject*) { return 2; };
     g_SliceHooks.pfnPlayerFromNetId = [](int32_t nId) { return nId >= 0 && nId < 8 ? int(nId) : -1; };
@@ -144,6 +150,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     for (int p = 0; p < kMaxPlayers; ++p)
         if (g_aPlayers[p].m_anStocks[STOCK_CREDITS] < 0) std::abort();
-    ResetOrderSeams();
     return 0;
 }

@@ -100,24 +100,24 @@ void FuzzGrid(const uint8_t* pData, size_t nSize)
 // The grid cells' flag words, which a plan record carries for its entries.
 std::vector<uint32_t> CellFlags()
 {
-    std::vector<uint32_t> flags;
-    const int n = g_pObjectGrid->nCells;
-    flags.reserve(size_t(n) * size_t(n));
-    for (int r = 0; r < n; ++r)
-        for (int c = 0; c < n; ++c) flags.push_back(g_pObjectGrid->Cell(c, r)->dwFlags);
+    const CGridCell* pCells = g_pObjectGrid->pCells;
+    std::vector<uint32_t> flags(size_t(g_pObjectGrid->nTotal));
+    for (size_t i = 0; i < flags.size(); ++i) flags[i] = pCells[i].dwFlags;
     return flags;
 }
 
 void ClearCellFlags(const std::vector<uint32_t>& flags)
 {
-    const int n = g_pObjectGrid->nCells;
-    for (int r = 0; r < n; ++r)
-        for (int c = 0; c < n; ++c) g_pObjectGrid->Cell(c, r)->dwFlags = flags[size_t(r) * size_t(n) + size_t(c)];
+    CGridCell* pCells = g_pObjectGrid->pCells;
+    for (size_t i = 0; i < flags.size(); ++i) pCells[i].dwFlags = flags[i];
 }
 
+// The grid's flags are compared with those this input began with, not with those the grid
+// had when the process read its first plan record: what an earlier input of another reader
+// left in the grid is no doing of the plan's reader.
 void FuzzPlan(const uint8_t* pData, size_t nSize)
 {
-    static const std::vector<uint32_t> s_Clean = CellFlags();
+    const std::vector<uint32_t> flagsBefore = CellFlags();
     std::vector<uint8_t> before;
     std::vector<uint8_t> written;
     {
@@ -126,12 +126,12 @@ void FuzzPlan(const uint8_t* pData, size_t nSize)
         if (plan.Load(pData, nSize) == SIZE_MAX) {
             std::vector<uint8_t> after;
             plan.Write(after);
-            if (after != before || CellFlags() != s_Clean) Fail();
+            if (after != before || CellFlags() != flagsBefore) Fail();
             return;
         }
         plan.Write(written);
     }
-    ClearCellFlags(s_Clean);
+    ClearCellFlags(flagsBefore);
     {
         CBasePlan fresh;
         std::vector<uint8_t> again;
@@ -139,7 +139,7 @@ void FuzzPlan(const uint8_t* pData, size_t nSize)
         fresh.Write(again);
         if (again != written) Fail();
     }
-    ClearCellFlags(s_Clean);
+    ClearCellFlags(flagsBefore);
 }
 
 bool SetUpWorld()

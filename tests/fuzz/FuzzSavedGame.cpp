@@ -1,7 +1,9 @@
 // libFuzzer entry: the saved-game reader. With bit 0 of byte 0 clear, the rest of the input
 // is the file. With it set, the rest is a damage done to a sound saved game of a small
 // world (three units, one of a design added in the match, an offer): bytes 1-2 give the offset where the remaining bytes are
-// XORed over the file, and bits 1-7 of byte 0 cut that many bytes off its end.
+// XORed over the file, and bits 1-7 of byte 0 cut that many bytes off its end; a damaged file
+// whose version word still asks for a CRC-32 gets a fresh one, so that the damage reaches the
+// parts behind the check (a raw file keeps the one it has).
 //
 // Nothing may crash or be reported by the sanitizers; a file the reader takes is written
 // again and read again without a refusal.
@@ -18,6 +20,7 @@
 #include "objects/UnitRecord.h"
 
 #include "3derr.h"
+#include "RecordBytes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -103,6 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     (void)s_bInit;
     std::vector<uint8_t> file;
     if (!DamagedOrRaw(pData, nSize, SoundFile(), &file)) return 0;
+    if ((pData[0] & 1) && file.size() >= kGameSetupSize + 4 + kSavedGameCrcBytes &&
+        int32_t(GetU32(file.data() + kGameSetupSize)) >= kFirstCheckedSavedGameVersion)
+        ResealSavedGame(file);
     FreshWorld();
     std::string why;
     if (BeginSavedGameFromBytes(file.data(), file.size(), false, &why)) {

@@ -2,8 +2,11 @@
 // resynchronisation data from other machines carry them. The first byte chooses the class
 // (armed unit, armed vehicle, second armed vehicle class, armed ship, armed detector ship,
 // vehicle, detector vehicle, worker); the rest is read into a unit of that class born on an
-// open grid. A refused record must leave the unit and the reader as they were; an accepted
-// one, written again and read into a fresh unit of the class, must write the same bytes.
+// open grid. With bit 7 of byte 0 set the rest is no record but a damage done to the record
+// a fresh unit of the class writes: byte 1 cuts that many bytes off its end, and the bytes
+// after it are XORed over the record from its start. A refused record must leave the unit
+// and the reader as they were; an accepted one, written again and read into a fresh unit of
+// the class, must write the same bytes.
 #include "match/MapSquares.h"
 #include "match/MatchGlobals.h"
 #include "movement/Navigator.h"
@@ -16,6 +19,8 @@
 #include "objects/UnitRecord.h"
 #include "objects/Vehicle.h"
 #include "objects/Worker.h"
+
+#include "ObjectRecordFuzz.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -83,12 +88,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)s_bWorld;
     if (size < 1 || size > 1 << 20)
         return 0;
-    const int nClass = data[0] % kClassCount;
+    const int nClass = (data[0] & 0x7F) % kClassCount;
+    const bool bDamage = (data[0] & 0x80) != 0;
     ++data;
     --size;
 
     std::unique_ptr<CGameObject> pUnit = MakeUnit(nClass, 1);
     const std::vector<uint8_t> before = SaveOf(*pUnit);
+    std::vector<uint8_t> damaged;
+    if (bDamage) {
+        if (size < 1)
+            return 0;
+        damaged = recordfuzz::Damaged(before, data[0], data + 1, size - 1);
+        data = damaged.data();
+        size = damaged.size();
+    }
     CRecordReader in(data, size);
     if (!pUnit->LoadRecord(in, int(size))) {
         if (in.Offset() != 0 || SaveOf(*pUnit) != before)

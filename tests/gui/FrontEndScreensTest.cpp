@@ -7,11 +7,11 @@
 #include "gui/MessageBox.h"
 #include "shell/GameText.h"
 #include "shell/Shell.h"
-#include "shell/ShellSeams.h"
 
 #include "EngineConfig.h"
 #include "Model.h"
 
+#include <optional>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -45,11 +45,14 @@ int AnswerInTurn(const char* pszText, UINT)
 }
 
 std::vector<std::string> g_opened;
-bool FakeOpener(const char* pszAddress)
-{
-    g_opened.emplace_back(pszAddress);
-    return true;
-}
+// The test's browser: notes each page it is asked to open.
+struct CFakeOpener : CWebPageOpener {
+    bool Open(const char* pszAddress) override
+    {
+        g_opened.emplace_back(pszAddress);
+        return true;
+    }
+} g_FakeOpener;
 
 class FrontEndScreensTest : public GuiTest {
 protected:
@@ -94,12 +97,12 @@ protected:
         g_answers.clear();
         g_questions.clear();
         g_opened.clear();
-        SetMessageBoxAnswer(AnswerInTurn);
+        m_Answers.emplace(AnswerInTurn);
         std::snprintf(g_szReplayName, sizeof(g_szReplayName), "Replay");
     }
     void TearDown() override
     {
-        SetMessageBoxAnswer(nullptr);
+        m_Answers.reset();
         SetWebPageOpener(nullptr);
         FreeMenuFonts();
         FreeGameText();
@@ -112,6 +115,7 @@ protected:
         std::filesystem::create_directories(DataPath("replays"));
         std::ofstream(ReplayPath(name), std::ios::binary) << std::string(cb, 'r');
     }
+    std::optional<guitest::BoxAnswers> m_Answers;
 };
 
 std::vector<std::string> Items(CDDListBox* pList)
@@ -292,9 +296,9 @@ TEST_F(FrontEndScreensTest, TheCreditsAndTheInformationScreenEndWithOK)
             EXPECT_EQ(c->m_rcWindow.bottom, 400);
         }
     EXPECT_EQ(texts, 1);
-    // Through the shell's hook.
+    // As the shell's tournament menu runs it.
     Script("100 key VK_ESCAPE\n");
-    g_ShellSeams.toolkit.pfnRunInfoScreen("", "Text");
+    ShowInfoScreen("", "Text");
     EXPECT_TRUE(g_MenuScreenStack.empty());
 }
 
@@ -349,7 +353,7 @@ TEST_F(FrontEndScreensTest, TheCareerQuestionLooksRight)
 
 TEST_F(FrontEndScreensTest, TheHyperlinkOpensOnlyWebAddresses)
 {
-    SetWebPageOpener(FakeOpener);
+    SetWebPageOpener(&g_FakeOpener);
     struct Case {
         const char* address;
         bool opened;
@@ -376,7 +380,7 @@ TEST_F(FrontEndScreensTest, TheHyperlinkOpensOnlyWebAddresses)
 
 TEST_F(FrontEndScreensTest, TheHyperlinkLineTellsItsParentAndOpensItsAddress)
 {
-    SetWebPageOpener(FakeOpener);
+    SetWebPageOpener(&g_FakeOpener);
     struct CParent : public CDDDialog {
         LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override
         {
@@ -440,5 +444,5 @@ TEST_F(FrontEndScreensTest, TheBootCampMenuShowsItsOwnButtonPictures)
             ids = ids * 1000 + c->GetId();
     EXPECT_EQ(ids, 101102103);
     Script("100 key VK_ESCAPE\n");
-    EXPECT_EQ(g_ShellSeams.toolkit.pfnRunBootCampButtonMenu("bootcamp.bmp", labels), IDCANCEL);
+    EXPECT_EQ(RunBootCampButtonMenu("bootcamp.bmp", labels), IDCANCEL);
 }

@@ -6,6 +6,7 @@
 #include "gui/InterfaceWindow.h"
 #include "gui/MessagePanels.h"
 #include "gui/ScreenMessage.h"
+#include "match/GameRules.h"
 #include "shell/Shell.h"
 
 #include "Render.h"
@@ -198,14 +199,12 @@ TEST_F(GameDialogTest, ExitPanelButtonClearsTheCentredMessage)
     LoggedTool* exitPanel = Tool("exit", 9103, kExitPanelButtonId);
     ShowCentredMessage(10000, "%s", "Replay");
     ASSERT_NE(nullptr, g_pCentredMessage);
-    static int closed = 0;
-    closed = 0;
-    g_pfnCloseRulesNotices = [] { ++closed; };
+    // The game rules' notices go with it.
+    g_GameRules.m_anMessageIds = {77, 78};
     InterfaceBtn* button = new InterfaceBtn(nullptr, nullptr, kExitPanelButtonId, 9103, 0);
     m_pScreen->AddChild(button);
     button->Toggle();
-    g_pfnCloseRulesNotices = nullptr;
-    EXPECT_EQ(1, closed);
+    EXPECT_TRUE(g_GameRules.m_anMessageIds.empty());
     EXPECT_EQ(nullptr, g_pCentredMessage);
     for (CDDWindow* c = m_pScreen->GetFirstChild(); c; c = c->GetNext())
         EXPECT_FALSE(c->IsKindOf("static")) << "the centred message is still in the screen";

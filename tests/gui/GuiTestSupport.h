@@ -6,10 +6,11 @@
 
 #include "Material.h"
 #include "ReferencePicture.h"
-#include "gui/ToolkitShellHooks.h"
 #include "gui/DDDialog.h"
 #include "gui/DDWindow.h"
+#include "gui/MessageBox.h"
 #include "gui/ScreenBlits.h"
+#include "shell/Shell.h"
 #include "shell/ShellState.h"
 
 #include "DataLibrary.h"
@@ -28,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +37,23 @@
 #include <vector>
 
 namespace guitest {
+
+// The toolkit's boxes answered by the test while the object lives: each box asks the test's
+// function first (0 shows the box after all).
+class BoxAnswers : public CMessageBoxStandIn {
+public:
+    explicit BoxAnswers(std::function<int(const char*, UINT)> answer) : m_Answer(std::move(answer))
+    {
+        SetMessageBoxStandIn(this);
+    }
+    ~BoxAnswers() override { SetMessageBoxStandIn(nullptr); }
+    BoxAnswers(const BoxAnswers&) = delete;
+    BoxAnswers& operator=(const BoxAnswers&) = delete;
+    int Answer(const char* pszText, UINT uType) override { return m_Answer(pszText, uType); }
+
+private:
+    std::function<int(const char*, UINT)> m_Answer;
+};
 
 class TempFolder {
 public:
@@ -175,7 +194,8 @@ protected:
                                       {"FntHUD1.QFT", grey}, {"Tall.QFT", BoxFont(0x00C0C0C0, 16)}},
                                      nullptr));
         ASSERT_EQ(g_DataLibrary.Open(m_dir.Path("fonts.QBL").c_str()), 1);
-        InstallToolkitShellHooks();
+        // The engine's boxes and reports go to the toolkit's, as the program installs them.
+        InstallEngineHooks();
         InitWindowToolkit();
         ClearBack();
         Commands().clear();

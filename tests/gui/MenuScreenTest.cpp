@@ -361,11 +361,11 @@ TEST_F(MenuScreenTest, AMissingPointerModelIsAskedAboutOnceAndThePointerLeavesNo
     static int asked = 0;
     seen.clear();
     asked = 0;
-    SetMessageBoxAnswer([](const char* text, UINT uType) {
+    guitest::BoxAnswers answers([](const char* text, UINT uType) {
         seen = text;
         ++asked;
         EXPECT_EQ(uType & 0xF, UINT(MB_OKCANCEL));
-        return IDOK;
+        return int(IDOK);
     });
     std::filesystem::remove(m_dir.Path("models/shot.a3d"));
     g_ModelsLibrary.Close();
@@ -384,7 +384,6 @@ TEST_F(MenuScreenTest, AMissingPointerModelIsAskedAboutOnceAndThePointerLeavesNo
         EXPECT_FALSE(screen.path.empty());
         EXPECT_EQ(screen.Marks(), 0);
     }
-    SetMessageBoxAnswer(nullptr);
 }
 
 namespace {

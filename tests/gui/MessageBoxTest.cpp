@@ -18,15 +18,18 @@ class MessageBoxTest : public GuiTest {
 protected:
     void TearDown() override
     {
-        SetMessageBoxAnswer(nullptr);
-        SetAssertAbort(nullptr);
+        SetMessageBoxStandIn(nullptr);
         SetEngineTraceSink(nullptr);
         GuiTest::TearDown();
     }
 };
 
 int g_nAborts = 0;
-void CountAbort() { ++g_nAborts; }
+
+// The assertion's Abort counted instead of ending the test program; the boxes are shown.
+struct CCountAborts : CMessageBoxStandIn {
+    void Abort() override { ++g_nAborts; }
+} g_CountAborts;
 
 std::vector<std::string> g_trace;
 void KeepTrace(const char* line) { g_trace.emplace_back(line); }
@@ -140,10 +143,9 @@ TEST_F(MessageBoxTest, TheSharedBoxIsOneAtATimeAndCanBeDismissed)
 
 TEST_F(MessageBoxTest, TheAssertionReportGoesOnOrEndsAsAnswered)
 {
-    SetAssertAbort(CountAbort);
+    SetMessageBoxStandIn(&g_CountAborts);
     SetEngineTraceSink(KeepTrace);
     g_trace.clear();
-    SetMessageBoxAnswer([](const char*, UINT) { return 0; });
     // Ignore lies at (171, 182) in the dialog at (190, 129).
     struct Case {
         const char* script;
@@ -186,7 +188,7 @@ TEST_F(MessageBoxTest, TheAssertionReportGoesOnOrEndsAsAnswered)
 TEST_F(MessageBoxTest, AMissingAssertionTemplateFallsBackToTheSystemBox)
 {
     ASSERT_TRUE(SetDialogTemplatesForTest("", nullptr));
-    SetAssertAbort(CountAbort);
+    SetMessageBoxStandIn(&g_CountAborts);
     Script("0 answer IDIGNORE\n");
     EXPECT_TRUE(AssertionFailed("x", "y", 2));
     SetDialogTemplatesForTest(nullptr, nullptr);
@@ -269,9 +271,9 @@ TEST(HelpersTest, ColoursAndRecordArrays)
 TEST_F(MessageBoxTest, TheEnginesReportsUseTheToolkitBoxes)
 {
     static std::string seen;
-    SetMessageBoxAnswer([](const char* text, UINT) {
+    guitest::BoxAnswers answers([](const char* text, UINT) {
         seen = text;
-        return IDCANCEL;
+        return int(IDCANCEL);
     });
     CErrorContext context;
     context.SetOperation("c:\\engine\\directx.cpp", 12, "%s", "Set 100% of the mode");

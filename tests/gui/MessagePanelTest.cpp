@@ -5,8 +5,8 @@
 #include "gui/InGameSeams.h"
 #include "gui/MessagePanels.h"
 #include "gui/ScreenMessage.h"
+#include "match/GameRules.h"
 #include "shell/Shell.h"
-#include "shell/ShellSeams.h"
 
 #include "Render.h"
 #include "Viewport.h"
@@ -31,7 +31,6 @@ public:
     }
 };
 
-std::vector<int> g_RemovedNotices;
 
 class MessagePanelTest : public GuiTest {
 protected:
@@ -44,15 +43,13 @@ protected:
         viewport[2].m_rcScreen = {400, 20, 600, 220};
         m_pScreen = new TestMatchScreen;
         g_pMasterInterface = m_pScreen;
-        g_RemovedNotices.clear();
-        g_pfnRemoveRulesNotice = [](int nId) { g_RemovedNotices.push_back(nId); };
     }
     void TearDown() override
     {
         delete m_pScreen;
         g_pMasterInterface = nullptr;
         g_pCentredMessage = nullptr;
-        g_pfnRemoveRulesNotice = nullptr;
+        g_GameRules.m_anMessageIds.clear();
         g_bViewsSwapped = 0;
         viewport[0].m_rcScreen = viewport[2].m_rcScreen = {0, 0, 0, 0};
         ResetMessagePanelSlots();
@@ -213,6 +210,8 @@ TEST_F(MessagePanelTest, ResetClearsAllTables)
 
 TEST_F(MessagePanelTest, DestroyedTimedPanelKillsItsTimerAndLeavesTheRulesNotices)
 {
+    // The game rules keep two notices on the screen; one of them goes by itself.
+    g_GameRules.m_anMessageIds = {4711, 4712};
     const RECT r = {10, 10, 200, 30};
     auto* p = new CTimedMessagePanel(1000, &r, "Rules", 0xFFFFFFFF, WS_VISIBLE | 1);
     p->SetId(4711);
@@ -220,8 +219,13 @@ TEST_F(MessagePanelTest, DestroyedTimedPanelKillsItsTimerAndLeavesTheRulesNotice
     EXPECT_NE(0u, id);
     delete p;
     EXPECT_FALSE(KillTimer(g_hwndMain, id));
-    ASSERT_EQ(1u, g_RemovedNotices.size());
-    EXPECT_EQ(4711, g_RemovedNotices[0]);
+    EXPECT_EQ(g_GameRules.m_anMessageIds, std::vector<int>{4712});
+    // One that the rules take away themselves leaves their list to them.
+    p = new CTimedMessagePanel(1000, &r, "Rules", 0xFFFFFFFF, WS_VISIBLE | 1);
+    p->SetId(4712);
+    p->LeaveRulesAlone();
+    delete p;
+    EXPECT_EQ(g_GameRules.m_anMessageIds, std::vector<int>{4712});
 }
 
 TEST_F(MessagePanelTest, PanelDrawsItsTextOverTheViewWithTransparentBackground)
@@ -263,10 +267,10 @@ TEST_F(MessagePanelTest, ScreenMessageReplacesThePreviousOneAndStopsItsTimer)
     EXPECT_EQ(0, Children());
 }
 
-TEST_F(MessagePanelTest, ScreenHookShowsTheTextAsItIs)
+TEST_F(MessagePanelTest, AShellTextIsShownAsItIs)
 {
-    ASSERT_NE(nullptr, g_ShellSeams.input.pfnShowScreenMessage);
-    g_ShellSeams.input.pfnShowScreenMessage("100% done");
+    // The shell hands its texts over as "%s": a percent sign in them is no format.
+    ShowScreenMessage("%s", "100% done");
     CDDWindow* w = m_pScreen->FindChild(kScreenMessageId);
     ASSERT_NE(nullptr, w);
     EXPECT_STREQ("100% done", w->Text());

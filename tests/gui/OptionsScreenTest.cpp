@@ -8,7 +8,6 @@
 #include "shell/GameText.h"
 #include "shell/MusicPlayer.h"
 #include "shell/Shell.h"
-#include "shell/ShellSeams.h"
 #include "shell/SoundEngine.h"
 
 #include "3derr.h"
@@ -22,6 +21,7 @@
 #include "win/platform.h"
 
 #include <algorithm>
+#include <optional>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -230,7 +230,6 @@ public:
 
 TEST_F(OptionsScreenTest, VolumesAndMuteTakeEffectAtOnceAndOKWritesThemWithTheDisplaySettings)
 {
-    ASSERT_NE(g_ShellSeams.toolkit.pfnRunOptionsScreen, nullptr);
     COptionsScreen screen;
     PlaceOK(screen);
     CDDWindow* visual = screen.m_apPages[0];
@@ -286,10 +285,11 @@ TEST_F(OptionsScreenTest, ASaveThatCannotBeWrittenIsToldOnceAndLeavesTheFilesAsT
     ASSERT_FALSE(cfg.empty());
     static int s_nTold;
     s_nTold = 0;
-    SetMessageBoxAnswer([](const char* pszText, UINT) {
+    std::optional<guitest::BoxAnswers> answers;
+    answers.emplace([](const char* pszText, UINT) {
         if (std::strstr(pszText, "could not be saved"))
             ++s_nTold;
-        return IDOK;
+        return int(IDOK);
     });
     // The disk is full: no file may grow by a byte.
     signal(SIGXFSZ, SIG_IGN);
@@ -309,7 +309,7 @@ TEST_F(OptionsScreenTest, ASaveThatCannotBeWrittenIsToldOnceAndLeavesTheFilesAsT
     }
     WriteIniInt("Sounds", "SFXVol", 1);
     setrlimit(RLIMIT_FSIZE, &old);
-    SetMessageBoxAnswer(nullptr);
+    answers.reset();
     EXPECT_EQ(s_nTold, 1) << "told once, however many writes failed";
     EXPECT_EQ(text(m_cfg), cfg);
     EXPECT_EQ(text(iniFile), ini);

@@ -2,8 +2,6 @@
 // host's cursors, and pictures that cannot be read.
 #include "MouseTestSupport.h"
 
-#include "shell/ShellSeams.h"
-
 #include <fstream>
 
 using namespace mousetest;
@@ -15,8 +13,6 @@ protected:
     void SetUp() override
     {
         MouseTest::SetUp();
-        m_saved = g_ShellSeams.input;
-        InstallMouseHooks();
         for (int i = 0; i < kCursorCount; ++i)
             if (const char* pszFile = GetCursorFileEntry(i).pszFile) WriteStrip(DataPath(pszFile), GetCursorFileEntry(i).nFrames);
         FillPattern(g_lpPrimary, 3);
@@ -27,10 +23,8 @@ protected:
     {
         g_bSystemCursor = 0;
         g_MouseEngine.StopMouseEngine();
-        g_ShellSeams.input = m_saved;
         MouseTest::TearDown();
     }
-    InputHooks m_saved;
 };
 
 TEST_F(CursorSetTest, TheTableGivesEachNumberItsPictureHotSpotAndFrames)

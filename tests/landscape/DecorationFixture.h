@@ -8,8 +8,8 @@
 #include "effects/EffectEmitter.h"
 #include "landscape/Decorations.h"
 #include "match/MapSquares.h"
+#include "match/MatchGlobals.h"
 #include "movement/ObjectGrid.h"
-#include "shell/ShellSeams.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +52,6 @@ protected:
         g_EffectHooks.pfnSpawnDebris = [](C3DObject*, uint32_t, CLandscape*, const float*, int, float, float, float) {
             ++s_nDebris;
         };
-        g_ShellSeams.match.pfnGameTime = [] { return s_dwGameTime; };
         s_nDebris = 0;
         s_dwGameTime = 0;
 
@@ -73,7 +72,7 @@ protected:
         ResetObjectGrid();
         for (float& f : g_WorldBounds) f = 0.0f;
         g_EffectHooks = EffectHooks();
-        g_ShellSeams.match.pfnGameTime = nullptr;
+        s_dwGameTime = 0;
     }
 
     CGridCell& CellAt(float x, float z) { return *g_pObjectGrid->CellAt(x, z); }
@@ -87,7 +86,8 @@ protected:
     }
 
     static inline int s_nDebris = 0;
-    static inline uint32_t s_dwGameTime = 0;
+    // The game clock the decorations go by.
+    static inline uint32_t& s_dwGameTime = g_dwGameTime;
 
     CLandscape* m_pLandscape = nullptr;
     C3DModel* m_pTreeModel = nullptr;

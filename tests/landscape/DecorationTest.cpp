@@ -216,10 +216,14 @@ TEST_F(DecorationTest, LevelModelsStopAtTheFirstMissingNumberAndRecordsPlaceThem
     const uint8_t bOldRead = g_EngineConfig.ReadFromLibrary;
     g_EngineConfig.ReadFromLibrary = 1;
     ASSERT_TRUE(g_ModelsLibrary.Open(path.c_str()));
-    SetMessageBoxAnswer([](const char*, UINT) { return int(IDOK); });
+    // The damaged rock's box is answered at once.
+    struct COk : CMessageBoxStandIn {
+        int Answer(const char*, UINT) override { return IDOK; }
+    } ok;
+    SetMessageBoxStandIn(&ok);
     InstallDecorationHooks();
     g_LandscapeSceneHooks.pfnLoadTreeAndRockModels();
-    SetMessageBoxAnswer(nullptr);
+    SetMessageBoxStandIn(nullptr);
     g_ModelsLibrary.Close();
     g_EngineConfig.ReadFromLibrary = bOldRead;
     std::remove(path.c_str());

@@ -6,7 +6,7 @@
 
 #include "Camera.h"
 #include "shell/Shell.h"
-#include "shell/ShellSeams.h"
+#include "match/MatchGlobals.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -19,7 +19,7 @@ protected:
     {
         FreeLookAtMarker();
         DestroyCameraController();
-        g_ShellSeams.match.pfnGameTime = nullptr;
+        g_dwGameTime = 0;
         RenderDeviceTest::TearDown();
     }
 };
@@ -59,7 +59,7 @@ TEST_F(LookAtMarkerPictureTest, ShimmeringBallAtTheLookAtPoint)
     pCamera->_Look_At_Mode = true;
     ASSERT_TRUE(LookAtMarkerWanted());
     SeedVisualRand(1);
-    g_ShellSeams.match.pfnGameTime = [] { return DWORD(4321); };
+    g_dwGameTime = 4321;
 
     g_lpD3DDevice3->BeginScene();
     DrawLookAtMarker();

@@ -112,11 +112,10 @@ TEST_F(CarrierDeployOrderTest, CommandSeventeenPacksUpOnlyTheSendersDeployableUn
     Run(IdListBytes(CMD_HALT_WORK, 12, {1064, 10, 40}));
     EXPECT_EQ(pOwn->m_nPackUpMode, DEPLOY_COLLECT_ROUNDS);
     EXPECT_EQ(pForeign->m_nPackUpMode, DEPLOY_SET_UP);
-    // Without the class installed the order does nothing.
-    ResetOrderSeams();
-    pOwn->m_nPackUpMode = DEPLOY_SET_UP;
+    // A unit already past its first step keeps its step when the order comes again.
+    pOwn->m_nPackUpMode = DEPLOY_FOLDING;
     Run(IdListBytes(CMD_HALT_WORK, 12, {40}));
-    EXPECT_EQ(pOwn->m_nPackUpMode, DEPLOY_SET_UP);
+    EXPECT_EQ(pOwn->m_nPackUpMode, DEPLOY_FOLDING);
 }
 
 } // namespace

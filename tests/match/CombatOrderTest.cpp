@@ -5,8 +5,11 @@
 
 #include "match/CombatOrders.h"
 #include "objects/Attack.h"
+#include "objects/ObjectFactory.h"
 #include "objects/Weapon.h"
+#include "units/Carrier.h"
 #include "units/Projectile.h"
+#include "units/TransportVehicle.h"
 
 using namespace fieldordertest;
 
@@ -146,6 +149,10 @@ TEST_F(CombatOrderTest, LobbingWeaponsRaiseTheAim)
 TEST_F(CombatOrderTest, CarriersUnloadWhenLoadedAndAttackWhenEmpty)
 {
     const int nCarrier = AddKind(0x1A01);   // an armed transport vehicle
+    g_FactoryHooks.apfnConstruct[BirthTransportVehicle] = [](const ObjectBirthMessage* pMsg,
+                                                             const UnitSpec* pSpec) -> CGameObject* {
+        return new CTransportVehicle(pMsg, pSpec);
+    };
     struct Case {
         const char* name;
         int nCarried;
@@ -153,12 +160,13 @@ TEST_F(CombatOrderTest, CarriersUnloadWhenLoadedAndAttackWhenEmpty)
     };
     for (const Case& c : {Case{"loaded", 2, true}, Case{"empty", 0, false}}) {
         SCOPED_TRACE(c.name);
-        m_Feedback.unloaded.clear();
         m_Feedback.radio.clear();
         m_Feedback.nCarried = c.nCarried;
         CGameObject* p = Unit(0, nCarrier, 100.0f, 100.0f);
+        CCarrier* pCarrier = AsCarrier(p);
+        ASSERT_NE(pCarrier, nullptr);
         Run(GotoBytes(Vec3(300.0f, 0.0f, 300.0f), {p->m_oi}));
-        EXPECT_EQ(m_Feedback.unloaded.size(), c.bUnloads ? 1u : 0u);
+        EXPECT_EQ(pCarrier->m_bUnloadOrdered, c.bUnloads ? 1 : 0);
         EXPECT_TRUE(m_Feedback.radio.empty()) << "a carrier's order is not reported";
         if (CArmed* pArmed = AsArmed(p)) {
             EXPECT_EQ(pArmed->m_nAttackState == ATTACK_GROUND, !c.bUnloads);

@@ -1,13 +1,14 @@
 // A small world for the tests of the unit and player orders: the slice test world with
 // the real unit classes (armed vehicles, plain vehicles), the scouting period over, and
-// recording stand-ins for the interface, tunnels, carriers and panels. Commands run
+// recording listeners for the interface, the effects and the panels. Commands run
 // through the dispatcher, with its checks, as a slice runs them.
 #pragma once
 
 #include "SliceTestWorld.h"
 
+#include "effects/EffectSeams.h"
+#include "interface/InterfaceSeams.h"
 #include "match/CommandValidator.h"
-#include "match/UnitOrderSeams.h"
 #include "match/GameRules.h"
 #include "match/MatchStart.h"
 #include "match/Player.h"
@@ -30,12 +31,22 @@ struct Feedback {
     std::vector<int> radioPairs;                     // events
     std::vector<int> markers;                        // kinds
     std::vector<std::string> chat;
-    std::vector<uint16_t> unloaded;                  // carriers told to unload
     std::vector<std::pair<int32_t, int>> buttons;    // kind, product the panels dropped
     int nCarried = 0;                                // what every carrier holds
 };
 
 inline Feedback* g_pFeedback = nullptr;
+
+// What the orders ask of the interface and the effects, written into the feedback.
+struct FeedbackListener : OrderInterfaceListener, OrderEffectListener {
+    void PostRadioEventPair(int nEvent, uint16_t, uint16_t) override { g_pFeedback->radioPairs.push_back(nEvent); }
+    void PostChatLine(const char* psz) override { g_pFeedback->chat.emplace_back(psz); }
+    void UpdateUnitButtonInfo(int, int32_t nKind, int nProduct) override
+    {
+        g_pFeedback->buttons.push_back({nKind, nProduct});
+    }
+    void SpawnEffectAt(int nKind, const Vec3*) override { g_pFeedback->markers.push_back(nKind); }
+};
 
 class FieldOrderWorld : public SliceWorld {
 protected:
@@ -44,7 +55,6 @@ protected:
         SliceWorld::SetUp();
         ResetFactorySeams();
         ResetObjectSeams();
-        ResetUnitOrderSeams();
         InstallArmedVehicleClasses();
         InstallMoverClasses();
         StartWorld();
@@ -52,24 +62,16 @@ protected:
         g_ObjectInterfaceHooks.pfnPostRadioEvent = [](int nEvent, uint16_t oi) {
             g_pFeedback->radio.push_back({nEvent, oi});
         };
-        g_UnitOrderHooks.pfnPostRadioEventPair = [](int nEvent, uint16_t, uint16_t) {
-            g_pFeedback->radioPairs.push_back(nEvent);
-        };
-        g_UnitOrderHooks.pfnSpawnMarker = [](int nKind, const Vec3*) { g_pFeedback->markers.push_back(nKind); };
-        g_UnitOrderHooks.pfnPostChatLine = [](const char* psz) { g_pFeedback->chat.emplace_back(psz); };
-        g_UnitOrderHooks.pfnUnloadCarrierAt = [](CGameObject* p, const Vec3*) {
-            g_pFeedback->unloaded.push_back(p->m_oi);
-        };
-        g_UnitOrderHooks.pfnUpdateUnitButtonInfo = [](int, int32_t nKind, int nProduct) {
-            g_pFeedback->buttons.push_back({nKind, nProduct});
-        };
+        SetOrderInterfaceListener(&m_Listener);
+        SetOrderEffectListener(&m_Listener);
         g_ObjectInfoHooks.pfnGetCarriedCount = [](CGameObject*) { return g_pFeedback->nCarried; };
     }
 
     void TearDown() override
     {
+        SetOrderInterfaceListener(nullptr);
+        SetOrderEffectListener(nullptr);
         g_pFeedback = nullptr;
-        ResetUnitOrderSeams();
         ResetObjectSeams();
         ResetFactorySeams();
         SliceWorld::TearDown();
@@ -138,6 +140,7 @@ protected:
     Feedback m_Feedback;
 
 private:
+    FeedbackListener m_Listener;
     int m_anNext[kMaxPlayers] = {};
 };
 

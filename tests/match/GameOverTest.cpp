@@ -4,12 +4,12 @@
 #include "RulesTestWorld.h"
 
 #include "match/GameOver.h"
+#include "lobby/LobbySeams.h"
 #include "match/LobbyResults.h"
 #include "match/MatchStart.h"
 #include "match/PlayerDivision.h"
 #include "match/Scores.h"
 #include "objects/Merit.h"
-#include "shell/ShellSeams.h"
 
 #include <cstring>
 
@@ -21,7 +21,6 @@ struct GameOverRecord {
     int nQuitLocally = 0;
     int nSaveWindows = 0;
     int nRemaining = 0;
-    bool bQualified = false;
     std::vector<int> resultSeries;
     std::string strResultName;
     std::vector<std::vector<uint8_t>> lobbyRecords;
@@ -29,12 +28,23 @@ struct GameOverRecord {
 };
 GameOverRecord* g_pRecord = nullptr;
 
+// The lobby connection of a test: takes every record it is sent.
+struct CRecordingLobby : CLobbyConnection {
+    bool SendToLobby(const uint8_t* p, size_t cb) override
+    {
+        g_pRecord->lobbyRecords.emplace_back(p, p + cb);
+        return true;
+    }
+    const char* UserName() override { return ""; }
+    int32_t GameId() override { return 0; }
+    bool GetPlayerData(int32_t, int32_t*) override { return false; }
+};
+
 class GameOverTest : public RulesWorld {
 protected:
     void SetUp() override
     {
         RulesWorld::SetUp();
-        m_SavedShell = g_ShellSeams;
         InstallGameOverHooks();
         g_pRecord = &m_Over;
         GameOverHooks& h = g_GameOverHooks;
@@ -47,19 +57,14 @@ protected:
         // The release of the match puts the players and the rules back as the level's does.
         h.pfnReleaseMatch = [] { ResetAllGlobals(); };
         g_RulesHooks.pfnCountRemainingPlayers = [] { return g_pRecord->nRemaining; };
-        g_ShellSeams.screens.pfnIsPlayerQualified = [] { return g_pRecord->bQualified; };
-        g_LobbyResultHooks.pfnSendToLobby = [](const uint8_t* p, size_t cb) {
-            g_pRecord->lobbyRecords.emplace_back(p, p + cb);
-            return true;
-        };
+        SetLobbyConnection(&m_Lobby);
         g_bRecordReplay = 0;
         g_bLobbyMode = 0;
     }
     void TearDown() override
     {
         g_GameOverHooks = GameOverHooks();
-        g_LobbyResultHooks = LobbyResultHooks();
-        g_ShellSeams = m_SavedShell;
+        SetLobbyConnection(nullptr);
         g_bLobbyMode = 0;
         g_bRecordReplay = 0;
         ClearDivisionOverride();
@@ -68,7 +73,7 @@ protected:
     }
 
     GameOverRecord m_Over;
-    ShellSeams m_SavedShell;
+    CRecordingLobby m_Lobby;
 };
 
 TEST_F(GameOverTest, EachReasonPostsItsCommand)
@@ -134,18 +139,17 @@ TEST_F(GameOverTest, ReturnCommands)
         bool bLobby;
         bool bNetwork;
         bool bHostLost;
-        bool bQualified;
         int nCommand;
     } cases[] = {
-        {"lobby, career", 1, true, true, false, true, 19065},
-        {"lobby, tournament", 3, true, false, false, false, 19065},
-        {"network game", 3, false, true, false, false, 19066},
-        {"network game whose host was lost", 1, false, true, true, false, 19066},
-        {"career, qualified", 1, false, false, false, true, 19067},
-        {"career, not qualified: boot camp", 1, false, false, false, false, 19068},
-        {"practice", 2, false, false, false, false, 19067},
-        {"tournament", 3, false, false, false, false, 19069},
-        {"no format", 0, false, false, false, false, 19067},
+        {"lobby, career", 1, true, true, false, 19065},
+        {"lobby, tournament", 3, true, false, false, 19065},
+        {"network game", 3, false, true, false, 19066},
+        {"network game whose host was lost", 1, false, true, true, 19066},
+        // Until the career's qualification is kept nobody has qualified: back to the boot camp.
+        {"career, not qualified: boot camp", 1, false, false, false, 19068},
+        {"practice", 2, false, false, false, 19067},
+        {"tournament", 3, false, false, false, 19069},
+        {"no format", 0, false, false, false, 19067},
     };
     for (const Case& c : cases) {
         ResetAllGlobals();
@@ -154,7 +158,6 @@ TEST_F(GameOverTest, ReturnCommands)
         StartMatch(s);
         g_bLobbyMode = c.bLobby;
         g_bNetworkGame = c.bNetwork;
-        m_Over.bQualified = c.bQualified;
         if (c.bHostLost) OnGameOver(GO_HOST_LOST);
         EXPECT_EQ(c.nCommand, GetReturnModeCommand()) << c.what;
         // The return command goes out after the results of the ended match.

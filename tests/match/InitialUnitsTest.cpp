@@ -6,7 +6,6 @@
 #include "match/CommandValidator.h"
 #include "match/GameRules.h"
 #include "match/InitialUnitsPanel.h"
-#include "match/OrderSeams.h"
 #include "match/Player.h"
 #include "movement/Path.h"
 
@@ -61,13 +60,10 @@ protected:
             g_aPlayers[p].m_anStocks[STOCK_CREDITS] = 1000;
         }
         SetRules(5, 300, 0);
-        g_EconomyOrderHooks.pfnSpecAmmoCapacity = [](const UnitSpec* p) { return 200 * int(p->nWeaponCount); };
-        g_EconomyOrderHooks.pfnSpecFuelCapacity = [](const UnitSpec*) { return 50; };
     }
 
     void TearDown() override
     {
-        ResetOrderSeams();
         SliceWorld::TearDown();
     }
 

@@ -18,7 +18,6 @@
 #include "objects/GameObject.h"
 #include "shell/GameText.h"
 #include "shell/Shell.h"
-#include "shell/ShellSeams.h"
 
 #include "3derr.h"
 #include "DataLibrary.h"
@@ -97,7 +96,6 @@ protected:
         FreeGameText();
         CloseDataLibraries();
         SceneDeviceTest::TearDown();
-        ResetShellSeams();
         ResetShellState();
         ResetPlayerSeams();
         g_bTextureCacheEnabled = 1;

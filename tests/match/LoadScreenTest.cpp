@@ -31,18 +31,21 @@ protected:
         guitest::WritePicture(DataPath("LoadBar.bmp"), 64, 8, [](int x, int, int, int) -> uint32_t {
             return x % 8 == 0 ? 0xFFFFFF : kBarColour;
         });
-        s_nClears = 0;
-        g_LoadScreenSeams.pfnClearScreen = [] { ++s_nClears; };
     }
     void TearDown() override
     {
         CloseLoadScreen();
-        g_LoadScreenSeams = LoadScreenSeams();
         GuiTest::TearDown();
     }
-    static int s_nClears;
+    // Something on the back buffer that the close of the screen must clear.
+    static void MarkBack()
+    {
+        DDBLTFX fx = {};
+        fx.dwSize = sizeof(fx);
+        fx.dwFillColor = 0x7BEF;
+        g_lpBackBuffer->Blt(nullptr, nullptr, nullptr, DDBLT_WAIT | DDBLT_COLORFILL, &fx);
+    }
 };
-int LoadScreenTest::s_nClears = 0;
 
 TEST(LoadScreenLayout, BarRectangleScalesWithTheScreen)
 {
@@ -111,13 +114,15 @@ TEST_F(LoadScreenTest, WithoutAScreenProgressDoesNothingAndCloseStillClears)
 {
     SetLoadProgress(5);
     EXPECT_EQ(g_pLoadScreen, nullptr);
+    MarkBack();
     CloseLoadScreen();
-    EXPECT_EQ(s_nClears, 1);
+    EXPECT_EQ(guitest::PixelAt(g_lpBackBuffer, 320, 240), 0u);
     ShowLoadScreen("x", 0);   // a range of 0 draws an empty bar
     SetLoadProgress(3);
+    MarkBack();
     CloseLoadScreen();
     EXPECT_EQ(g_pLoadScreen, nullptr);
-    EXPECT_EQ(s_nClears, 2);
+    EXPECT_EQ(guitest::PixelAt(g_lpBackBuffer, 320, 240), 0u);
 }
 
 TEST_F(LoadScreenTest, PictureAtHalfWay)

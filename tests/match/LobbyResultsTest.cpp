@@ -1,6 +1,7 @@
 // The lobby results: the record of message 3052, "lobbyres.dat" that keeps it while the lobby
 // cannot be reached, and the refusal of damaged files.
 #include "match/LobbyResults.h"
+#include "lobby/LobbySeams.h"
 
 #include "win/platform.h"
 
@@ -16,12 +17,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct LobbyState {
+// The lobby connection of a test: connected or not, its user and what it was sent.
+struct LobbyState : CLobbyConnection {
     bool bConnected = false;
     std::string strUser = "Mira";
     std::vector<std::vector<uint8_t>> sent;
+    bool SendToLobby(const uint8_t* p, size_t cb) override
+    {
+        if (!bConnected) return false;
+        sent.emplace_back(p, p + cb);
+        return true;
+    }
+    const char* UserName() override { return strUser.c_str(); }
+    int32_t GameId() override { return 0; }
+    bool GetPlayerData(int32_t, int32_t*) override { return false; }
 };
-LobbyState* g_pLobby = nullptr;
 
 class LobbyResultsTest : public ::testing::Test {
 protected:
@@ -31,18 +41,11 @@ protected:
         fs::create_directories(m_folder / "game" / "data");
         fs::create_directories(m_folder / "user");
         PlatformSetFoldersForTest((m_folder / "game").string(), (m_folder / "user").string());
-        g_pLobby = &m_Lobby;
-        g_LobbyResultHooks.pfnSendToLobby = [](const uint8_t* p, size_t cb) {
-            if (!g_pLobby->bConnected) return false;
-            g_pLobby->sent.emplace_back(p, p + cb);
-            return true;
-        };
-        g_LobbyResultHooks.pfnLobbyUserName = [] { return g_pLobby->strUser.c_str(); };
+        SetLobbyConnection(&m_Lobby);
     }
     void TearDown() override
     {
-        g_LobbyResultHooks = LobbyResultHooks();
-        g_pLobby = nullptr;
+        SetLobbyConnection(nullptr);
         std::error_code ec;
         fs::remove_all(m_folder, ec);
     }

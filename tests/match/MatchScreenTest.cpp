@@ -12,7 +12,6 @@
 #include "match/MapSquares.h"
 #include "match/MatchGlobals.h"
 #include "match/MatchScreen.h"
-#include "match/OrderSeams.h"
 #include "match/Player.h"
 #include "match/PlayerModels.h"
 #include "match/RulesSeams.h"
@@ -98,17 +97,12 @@ protected:
         std::snprintf(info.szName, sizeof(info.szName), "%s", "Lakeland");
         m_pScreen = CreateMasterInterface(info);
         InstallMatchScreenHooks();
-        g_EconomyOrderHooks.pfnSpecAmmoCapacity = [](const UnitSpec* p) { return 200 * int(p->nWeaponCount); };
-        g_EconomyOrderHooks.pfnSpecFuelCapacity = [](const UnitSpec*) { return 50; };
     }
 
     void TearDown() override
     {
         DestroyMasterInterface();
-        ResetOrderSeams();
         ResetRulesHooks();
-        g_pfnRemoveRulesNotice = nullptr;
-        g_pfnCloseRulesNotices = nullptr;
         ResetAllGlobals();
         for (int p = 0; p < kMaxPlayers; ++p) g_anUnitSpecCount[p] = 0;
         FreeGameText();

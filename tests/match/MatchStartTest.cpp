@@ -10,7 +10,6 @@
 #include "objects/GameObject.h"
 #include "objects/UnitRecord.h"
 #include "shell/Shell.h"
-#include "shell/ShellSeams.h"
 
 #include "RecordBytes.h"
 
@@ -466,24 +465,15 @@ TEST_F(MatchStartTest, ProjectileBirthMessage)
     shooter.m_wPlayer = kNoObject;
 }
 
-TEST_F(MatchStartTest, ShellHooksHandOverTheSetupAndTheSeed)
+TEST_F(MatchStartTest, TheSetupBytesCarryTheSeedFromGameRand)
 {
-    InstallMatchStartHooks();
-    const MatchHooks& m = g_ShellSeams.match;
-    ASSERT_NE(m.pfnGetGameSetupBytes, nullptr);
     g_GameSetup.m_nHumans = 3;
     std::vector<uint8_t> b(kGameSetupSize);
-    EXPECT_FALSE(m.pfnGetGameSetupBytes(b.data(), b.size() - 1));
-    ASSERT_TRUE(m.pfnGetGameSetupBytes(b.data(), b.size()));
+    g_GameSetup.Write(b.data());
     EXPECT_EQ(GetU32(&b[436]), 3u);
     SeedGameRand(987654);
-    m.pfnSetStartSeedFromGameRand();
+    SetStartSeedFromGameRand();
     EXPECT_EQ(g_GameSetup.m_nStartSeed, 987654);
-    m.pfnSetPlayStyle(0);
-    m.pfnApplySkirmishSettings();
-    EXPECT_EQ(g_GameSetup.m_Settings.m_nPlayStyle, 0);
-    EXPECT_EQ(g_GameSetup.m_Settings.m_nUnitFlags & 0x10, 0x10);
-    ResetShellSeams();
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 
 #include <cstring>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -84,9 +85,9 @@ protected:
         g_EngineConfig.ReadFromLibrary = 1;
         SetPlayer(0, 7, 1, "07chas11.bmp", "star.bmp");
         s_Boxes.clear();
-        SetMessageBoxAnswer([](const char* pszText, UINT) {
+        m_Answers.emplace([](const char* pszText, UINT) {
             s_Boxes.push_back(pszText);
-            return IDOK;
+            return int(IDOK);
         });
     }
     void TearDown() override
@@ -95,7 +96,7 @@ protected:
         FreeUnitModels();  // the release of the level
         CleanUpModels();   // the shared models, as the program's end does
         g_bPlayerTextures = 0;   // a shared model's second player turned the swaps on
-        SetMessageBoxAnswer(nullptr);
+        m_Answers.reset();
         ClearArmyData();
         CloseLoadScreen();
         g_TextureLibrary.Close();
@@ -161,6 +162,7 @@ protected:
     static uint32_t At(const kvtest::Picture& p, int x, int y) { return p.pixels[size_t(y) * size_t(p.width) + size_t(x)]; }
 
     static std::vector<std::string> s_Boxes;
+    std::optional<guitest::BoxAnswers> m_Answers;
 };
 std::vector<std::string> PlayerModelTest::s_Boxes;
 

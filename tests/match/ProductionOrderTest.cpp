@@ -322,20 +322,20 @@ TEST_F(ProductionOrderTest, PurchasesChargeTheUnitRecordsPriceAndNeverTheMessage
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
-        std::string transit;   // what the door is asked to carry
+        std::string transit;   // what waits in the door
     };
     const Case cases[] = {
         {"81 a unit", BuyAIBytes(0, kSpecArmed, 1), "transit 2 3 -1 0 0"},
         {"81 a structure keeps its price for a refund", BuyAIBytes(0, kSpecYard, 1), "transit 2 3 -1 300 1"},
-        {"121 a structure", BuyBBytes(0, kSpecYard, 0), "transit 2 3 -1 300 1"},
+        // With a build site the door lets the truck go at once.
+        {"121 a structure", BuyBBytes(0, kSpecYard, 0), "transit 2 3 -1 300 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
         Run(c.bytes);
         EXPECT_EQ(Credits(0), 1000 - kUnitPrice);
-        ASSERT_FALSE(Calls().empty());
-        EXPECT_EQ(Calls()[0], c.transit);
+        EXPECT_EQ(Transits(0), std::vector<std::string>{c.transit});
         TearDown();
     }
 }
@@ -368,24 +368,22 @@ TEST_F(ProductionOrderTest, TheUnitControllersPurchaseArrivesAtThePartnersDoorAn
     Run(BuyAIBytes(0, kSpecArmed, 1));
     EXPECT_EQ(Credits(0), 1000);
     EXPECT_EQ(Credits(1), 1000 - kUnitPrice);
-    ASSERT_EQ(Calls().size(), 1u);
-    EXPECT_EQ(Calls()[0], "transit 1026 3 -1 0 0");
+    EXPECT_EQ(Transits(1), std::vector<std::string>{"transit 1026 3 -1 0 0"});
     EXPECT_EQ(g_apObjects[3]->m_wPlayer, 0);
 
     // A hired worker always comes through the buyer's own door, at his cost.
-    Calls().clear();
     AddOffer(0.5f, 0.0f, 1, 2, 3);
     const int32_t nHire = WorkerOfferPrice(g_OfferList.aOffers[0]);
     Run(BuyUnitBytes(0, kSpecWorker, g_OfferList.aOffers[0].dwId, 1));
     EXPECT_EQ(Credits(0), 1000 - nHire);
-    ASSERT_EQ(Calls().size(), 1u);
-    EXPECT_EQ(Calls()[0].rfind("transit 2 ", 0), 0u);
+    ASSERT_EQ(Transits(0).size(), 1u);
+    EXPECT_EQ(Transits(0)[0].rfind("transit 2 ", 0), 0u);
 
     // The partner cannot pay: nothing arrives.
     g_aPlayers[1].m_anStocks[STOCK_CREDITS] = 0;
-    Calls().clear();
     Run(BuyAIBytes(0, kSpecArmed, 1));
-    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(Transits(1).size(), 1u);
+    EXPECT_EQ(Transits(0).size(), 1u);
 }
 
 // Command 4, build here: a standing truck begins to unpack where it is and its owner's
@@ -413,9 +411,9 @@ TEST_F(ProductionOrderTest, ATruckBuildsWhereItStands)
 TEST_F(ProductionOrderTest, ABuildSitePurchaseMarksTheEntryAndPlacesTheTruck)
 {
     Run(BuyBBytes(0, kSpecYard, 0));
-    // A structure is carried by a truck of its own id; the door readies the purchase's entry.
-    ASSERT_EQ(Calls().size(), 2u);
-    EXPECT_EQ(Calls()[1], "ready 2 3");
+    // A structure is carried by a truck of its own id; the door readies the purchase's entry,
+    // held until then.
+    EXPECT_EQ(Transits(0), std::vector<std::string>{"transit 2 3 -1 300 0"});
 }
 
 // A hire costs the offer's own price (the message's price field is not read):
@@ -438,13 +436,12 @@ TEST_F(ProductionOrderTest, HiringTakesTheOfferAndItsPrice)
     EXPECT_EQ(pWorker->m_nSkillLevel, 1);
     EXPECT_EQ(pWorker->m_nStamina, 2);
     EXPECT_EQ(pWorker->m_nMorale, 3);
-    ASSERT_EQ(Calls().size(), 1u);
-    EXPECT_EQ(Calls()[0], "transit 2 3 7 56 0");
+    EXPECT_EQ(Transits(0), std::vector<std::string>{"transit 2 3 7 56 0"});
 
     // The same offer a second time (another message of the slice took it): nothing.
     Run(BuyUnitBytes(0, kSpecWorker, dwOffer, 1));
     EXPECT_EQ(Credits(0), 1000 - 56);
-    EXPECT_EQ(Calls().size(), 1u);
+    EXPECT_EQ(Transits(0).size(), 1u);
 }
 
 TEST_F(ProductionOrderTest, AHireTheBuyerCannotPayLeavesTheOffer)
@@ -477,46 +474,64 @@ TEST_F(ProductionOrderTest, RefundsComeFromTheDoorsStoredEntry)
         {"an entry found", 5, 9999, 1000 + 250},
         {"an entry that is gone", 6, 9999, 1000},
         {"a found entry without a reference", 7, 9999, 1000},
+        {"the found entry a second time", 5, 9999, 1000},
     };
+    // The door holds the entries of two orders: 5 kept a refund of 250, 7 none.
+    auto* pDoor = AsOfficialEntryDoor(GetGameObject(DoorOf(0)));
+    ASSERT_NE(pDoor, nullptr);
+    ASSERT_TRUE(Birth(20, 0, kSpecVehicle));
+    ASSERT_TRUE(Birth(21, 0, kSpecVehicle));
+    pDoor->ReceiveUnit(GetGameObject(20), 5, 250, false);
+    pDoor->ReceiveUnit(GetGameObject(21), 7, 0, false);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         g_aPlayers[0].m_anStocks[STOCK_CREDITS] = 1000;
-        DoorEntries() = {{5, 250}, {7, 0}};
         Run(DeliverBytes(0, c.nEntry, c.nMessageRefund));
         EXPECT_EQ(Credits(0), c.nCredits);
     }
+    EXPECT_TRUE(Transits(0).empty());
 }
 
 TEST_F(ProductionOrderTest, AReturnedUnitGivesBackItsStoredReference)
 {
+    auto* pDoor = AsOfficialEntryDoor(GetGameObject(DoorOf(0)));
+    ASSERT_NE(pDoor, nullptr);
     const std::pair<int32_t, int32_t> cases[] = {{400, 1400}, {0, 1000}, {-5, 1000}};
+    uint16_t oi = 20;
     for (const auto& [nReference, nCredits] : cases) {
         SCOPED_TRACE(nReference);
         g_aPlayers[0].m_anStocks[STOCK_CREDITS] = 1000;
-        UnitReference() = nReference;
-        Run(ObjectBytes(CMD_RETURN_UNIT, 1));
+        ASSERT_TRUE(Birth(oi, 0, kSpecVehicle));
+        pDoor->ReceiveUnit(GetGameObject(oi), -1, nReference, false);
+        Run(ObjectBytes(CMD_RETURN_UNIT, oi));
         EXPECT_EQ(Credits(0), nCredits);
+        EXPECT_TRUE(Transits(0).empty());
+        ++oi;
     }
+    // A unit that does not wait in the door gives nothing back.
+    ASSERT_TRUE(Birth(oi, 0, kSpecVehicle));
+    Run(ObjectBytes(CMD_RETURN_UNIT, oi));
+    EXPECT_EQ(Credits(0), 1000);
 }
 
 TEST_F(ProductionOrderTest, RecreationDevicesAreChargedAtTheBuildingsPrices)
 {
-    g_EconomyOrderHooks.pfnRecreationDevicePrice = [](CGameObject*, int nKind, int32_t nCount, int32_t* pnPrice) {
-        *pnPrice = (nKind + 1) * 100 * nCount;
-        return true;
-    };
-    g_EconomyOrderHooks.pfnAddDevices = [](CGameObject* pBuilding, const int32_t* pn, int nCount) {
-        Call("devices " + Id(pBuilding) + " " + std::to_string(nCount) + " " + std::to_string(pn[0]) + " " +
-             std::to_string(pn[1]));
-    };
-    Run(RecreationBytes(kRecreation0, 0, 99999, DeviceRows({2, 3})));   // 2 x 100 + 3 x 200
-    EXPECT_EQ(Credits(0), 1000 - 800);
-    ASSERT_EQ(Calls().size(), 1u);
-    EXPECT_EQ(Calls()[0], "devices 1000 16 2 3");
-
-    Run(RecreationBytes(kRecreation0, 0, 0, DeviceRows({2, 3})));   // 800 more than the 200 left
+    int32_t nFirst = 0, nSecond = 0;
+    ASSERT_TRUE(GetRecDevicePrice(0, 2, &nFirst));
+    ASSERT_TRUE(GetRecDevicePrice(1, 3, &nSecond));
+    const int32_t nPrice = nFirst + nSecond;
+    g_aPlayers[0].m_anStocks[STOCK_CREDITS] = nPrice + 200;
+    auto* pRest = AsRecreation(GetGameObject(kRecreation0));
+    ASSERT_NE(pRest, nullptr);
+    const int32_t nFirstRow = pRest->m_aRecDeviceQty[0];
+    Run(RecreationBytes(kRecreation0, 0, 99999, DeviceRows({2, 3})));   // the message's price is not read
     EXPECT_EQ(Credits(0), 200);
-    EXPECT_EQ(Calls().size(), 1u);
+    EXPECT_EQ(pRest->m_aRecDeviceQty[0], nFirstRow + 2);
+    EXPECT_EQ(pRest->m_aRecDeviceQty[1], 3);
+
+    Run(RecreationBytes(kRecreation0, 0, 0, DeviceRows({2, 3})));   // more than the 200 left
+    EXPECT_EQ(Credits(0), 200);
+    EXPECT_EQ(pRest->m_aRecDeviceQty[0], nFirstRow + 2);
 }
 
 TEST_F(ProductionOrderTest, ADesignTakesTheFiguresOfItsSheet)
@@ -567,62 +582,86 @@ TEST_F(ProductionOrderTest, PrioritiesAreTheSendersOwn)
 
 TEST_F(ProductionOrderTest, BuildingSettingsReachTheEconomy)
 {
-    g_EconomyOrderHooks.pfnFactoryDropOrder = [](CGameObject* p) { Call("drop " + Id(p)); };
-    g_EconomyOrderHooks.pfnFactoryStartNextOrder = [](CGameObject* p) { Call("next " + Id(p)); };
-    g_EconomyOrderHooks.pfnFactorySetCurrentOrder = [](CGameObject* p, int32_t n) {
-        Call("order " + Id(p) + " " + std::to_string(n));
-    };
-    g_EconomyOrderHooks.pfnFactoryRestartProduction = [](CGameObject* p) { Call("restart " + Id(p)); };
-    g_EconomyOrderHooks.pfnSetAutoMove = [](CGameObject* p, int32_t n) {
-        Call("auto " + Id(p) + " " + std::to_string(n));
-    };
-    g_EconomyOrderHooks.pfnSetJoinGroup = [](CGameObject* p, int32_t b, uint16_t n) {
-        Call("group " + Id(p) + " " + std::to_string(b) + " " + std::to_string(n));
-    };
-    g_EconomyOrderHooks.pfnStartPackUp = [](CGameObject* p) { Call("pack up " + Id(p)); };
-    g_EconomyOrderHooks.pfnSetEjectHold = [](CGameObject* p, int32_t n) {
-        Call("hold " + Id(p) + " " + std::to_string(n));
-    };
-    g_EconomyOrderHooks.pfnAddRemaining = [](CGameObject* p, int32_t n) {
-        Call("remaining " + Id(p) + " " + std::to_string(n));
-    };
-    g_ObjectUnitHooks.pfnProduct = [](CGameObject*) { return 2; };
     g_MoverHooks.pfnStartRotation = [](CGameObject* p, const Vec3* v) {
         Call("turn " + Id(p) + " " + std::to_string(int(v->y)));
     };
     ASSERT_TRUE(Raise(4, 0, kSpecYard));
     ASSERT_TRUE(Birth(5, 0, kSpecTruck));
+    CFactory* pFactory = AsFactory(GetGameObject(1));
+    CFactory* pOthers = AsFactory(GetGameObject(1025));
+    COfficial_Entry_Door* pDoor = AsOfficialEntryDoor(GetGameObject(DoorOf(0)));
+    CBuilding* pYard = AsBuilding(GetGameObject(4));
+    ASSERT_TRUE(pFactory && pOthers && pDoor && pYard);
 
+    // 39 puts a kind on order, 3 drops it again; another player's factory is left alone.
+    Run(With(Message(CMD_PRODUCE, 20), [](auto& b) { W32(b, 12, kSpecArmed); W16(b, 18, 1); }));
+    EXPECT_EQ(pFactory->m_nVehicleOnOrder, kSpecArmed);
+    pOthers->m_nVehicleOnOrder = kSpecArmed;
+    Run(ObjectBytes(CMD_FACTORY_NEXT, 1025));
+    EXPECT_EQ(pOthers->m_nVehicleOnOrder, kSpecArmed);
+    Run(ObjectBytes(CMD_FACTORY_NEXT, 1));
+    EXPECT_EQ(pFactory->m_nVehicleOnOrder, -1);
+
+    // 20 reaches factories and the entry door; 21 factories only.
+    Run(With(IdListBytes(CMD_SET_AUTO_MOVE, 16, {1, 2, 4}), [](auto& b) { W32(b, 12, 1); }));
+    EXPECT_EQ(pFactory->m_bAutoMove, 1);
+    EXPECT_EQ(pDoor->m_bRallyOrderPending, 1);
+    Run(With(IdListBytes(CMD_SET_AUTO_MOVE_EX, 20, {2, 1}), [](auto& b) { W32(b, 12, 1); W16(b, 16, 4); }));
+    EXPECT_EQ(pFactory->m_bJoinGroup, 1);
+    EXPECT_EQ(pFactory->m_nGroupNumber, 4);
+
+    // 76 holds the workers of a building; the truck is none.
+    Run(With(ObjectBytes(CMD_SET_OBJECT_VALUE, 4, 18), [](auto& b) { W32(b, 14, 1); }));
+    EXPECT_EQ(pYard->m_bHoldWorkers, 1);
+    Run(With(ObjectBytes(CMD_SET_OBJECT_VALUE, 5, 18), [](auto& b) { W32(b, 14, 1); }));
+
+    // 88 turns a structure; 22 is refused for another player's building.
+    Run(With(ObjectBytes(CMD_ROTATE_BUILDING, 4, 30), [](auto& b) { WF(b, 18, 2.0f); }));
+    Run(ObjectBytes(CMD_PLANT_UPDATE, 1025));
+    EXPECT_EQ(Calls(), std::vector<std::string>{"turn 4 2"});
+
+    // 17 packs up the sender's structures; another player's building stays.
+    Run(IdListBytes(CMD_HALT_WORK, 12, {1025, 4}));
+    EXPECT_EQ(pOthers->m_nPackUpMode, 0);
+    EXPECT_EQ(pYard->m_nPackUpMode, 1);
+    Run(IdListBytes(CMD_HALT_WORK, 12, {1}));
+    EXPECT_EQ(pFactory->m_nPackUpMode, 1);
+}
+
+// Command 120 adds to the store of an extractor of the named product, and of nothing else.
+TEST_F(ProductionOrderTest, ResourcesAddToTheStoreOfTheNamedProductOnly)
+{
+    g_FactoryHooks.apfnConstruct[BirthExtractor] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* {
+        return new CExtractor(m, s);
+    };
+    g_ObjectUnitHooks.pfnProduct = [](CGameObject* p) {
+        const CExtractor* pExtractor = AsExtractor(p);
+        return pExtractor ? int(pExtractor->MyProduct) : 0;
+    };
+    for (int p = 0; p < kMaxPlayers; ++p) {
+        g_aUnitSpecs[p][kSpecYard].nTypeCode = 0x20101;   // the yard's record as an extractor
+        g_aUnitSpecs[p][kSpecYard].nCategory = 6;
+    }
+    ASSERT_TRUE(Raise(4, 0, kSpecYard));
+    CExtractor* pMine = AsExtractor(GetGameObject(4));
+    ASSERT_NE(pMine, nullptr);
+    const int32_t nProduct = pMine->MyProduct;
     struct Case {
         const char* name;
-        std::vector<uint8_t> bytes;
-        std::vector<std::string> calls;
+        uint16_t oi;
+        int32_t nProduct;
+        int32_t nAdded;
     };
     const Case cases[] = {
-        {"3 on the owner's machine", ObjectBytes(CMD_FACTORY_NEXT, 1), {"drop 1", "next 1"}},
-        {"39", With(Message(CMD_PRODUCE, 20), [](auto& b) { W32(b, 12, 6); W16(b, 18, 1); }),
-         {"order 1 6", "restart 1"}},
-        {"20 factories and doors", With(IdListBytes(CMD_SET_AUTO_MOVE, 16, {1, 2, 4}), [](auto& b) { W32(b, 12, 1); }),
-         {"auto 1 1", "auto 2 1"}},
-        {"21 factories only", With(IdListBytes(CMD_SET_AUTO_MOVE_EX, 20, {2, 1}), [](auto& b) { W32(b, 12, 1);
-                                                                                             W16(b, 16, 4); }),
-         {"group 1 1 4"}},
-        {"17 structures pack up", IdListBytes(CMD_HALT_WORK, 12, {1, 4}), {"pack up 1", "pack up 4"}},
-        {"17 another player's building stays", IdListBytes(CMD_HALT_WORK, 12, {1025, 4}), {"pack up 4"}},
-        {"22 another player's building", ObjectBytes(CMD_PLANT_UPDATE, 1025), {}},
-        {"3 another player's factory", ObjectBytes(CMD_FACTORY_NEXT, 1025), {}},
-        {"76", With(ObjectBytes(CMD_SET_OBJECT_VALUE, 4, 18), [](auto& b) { W32(b, 14, 1); }), {"hold 4 1"}},
-        {"76 not a building", With(ObjectBytes(CMD_SET_OBJECT_VALUE, 5, 18), [](auto& b) { W32(b, 14, 1); }), {}},
-        {"88", With(ObjectBytes(CMD_ROTATE_BUILDING, 4, 30), [](auto& b) { WF(b, 18, 2.0f); }), {"turn 4 2"}},
-        {"120 its product", ExtractorBytes(4, 2, 50), {"remaining 4 50"}},
-        {"120 another product", ExtractorBytes(4, 3, 50), {}},
-        {"120 a building without resources", ExtractorBytes(2, 2, 50), {}},
+        {"its product", 4, nProduct, 50},
+        {"another product", 4, nProduct + 1, 0},
+        {"a building without resources", 2, nProduct, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Calls().clear();
-        Run(c.bytes);
-        EXPECT_EQ(Calls(), c.calls);
+        const int32_t nBefore = pMine->Remaining;
+        Run(ExtractorBytes(c.oi, c.nProduct, 50));
+        EXPECT_EQ(pMine->Remaining - nBefore, c.nAdded);
     }
 }
 
@@ -640,9 +679,9 @@ TEST_F(ProductionOrderTest, ThePrimaryBuildingMovesToTheNamedOne)
 
 TEST_F(ProductionOrderTest, SpecCostHalvesWhatAKindCarries)
 {
-    g_aUnitSpecs[0][kSpecArmed].nFuelCapacity = 101;
-    g_EconomyOrderHooks.pfnSpecAmmoCapacity = [](const UnitSpec*) { return 50; };
-    EXPECT_EQ(GetSpecCost(0, kSpecArmed), (kUnitPrice + 50 + 101) / 2);
+    // A kind not built from parts carries 200 rounds a weapon and 50 of fuel.
+    g_aUnitSpecs[0][kSpecArmed].nWeaponCount = 2;
+    EXPECT_EQ(GetSpecCost(0, kSpecArmed), (kUnitPrice + 400 + 50) / 2);
     EXPECT_EQ(GetSpecCost(0, kSpecInfantry), kUnitPrice);
     EXPECT_EQ(GetSpecCost(0, kOrderSpecCount), 0);
     EXPECT_EQ(GetSpecCost(9, kSpecArmed), 0);

@@ -1,21 +1,29 @@
-// The small world of the production and worker order tests: the slice world with the kinds
-// of a base (factory, entry door, stock yard, worker, truck, carriers, tunnel entrance,
-// service units), recording stand-ins for the economy, doors, carriers and tunnels, and
-// message builders.
+// The small world of the production and worker order tests: the slice world with the real
+// classes of a base (factory, official entry door, stock yard, worker, truck, carriers,
+// tunnel entrance, service units, recreation building), a recording listener for the
+// interface, and message builders.
 #pragma once
 
 #include "SliceTestWorld.h"
 
+#include "economy/Factory.h"
+#include "economy/RecreationBuilding.h"
+#include "economy/RepairVehicle.h"
+#include "economy/ResourceTransporter.h"
+#include "economy/StockYard.h"
+#include "interface/InterfaceSeams.h"
 #include "match/CommandValidator.h"
 #include "match/GameRules.h"
 #include "match/Offers.h"
-#include "match/OrderSeams.h"
 #include "match/Player.h"
-#include "match/UnitOrderSeams.h"
 #include "objects/FactorySeams.h"
 #include "objects/MoverSeams.h"
 #include "objects/ObjectSeams.h"
 #include "objects/Worker.h"
+#include "units/OfficialEntryDoor.h"
+#include "units/ParaDropPlane.h"
+#include "units/TransportVehicle.h"
+#include "units/Tunnel.h"
 
 #include <cmath>
 #include <limits>
@@ -44,7 +52,7 @@ enum : int {
 
 constexpr int32_t kUnitPrice = 300;
 
-// What the stand-ins were asked to do, in order.
+// What the stand-ins and the interface listener were asked to do, in order.
 inline std::vector<std::string>& Calls()
 {
     static std::vector<std::string> calls;
@@ -53,17 +61,14 @@ inline std::vector<std::string>& Calls()
 inline void Call(const std::string& s) { Calls().push_back(s); }
 inline std::string Id(const CGameObject* p) { return std::to_string(p ? int(p->m_oi) : -1); }
 
-// The door's waiting entries: entry id -> stored reference; returned units -> reference.
-inline std::vector<std::pair<int32_t, int32_t>>& DoorEntries()
-{
-    static std::vector<std::pair<int32_t, int32_t>> entries;
-    return entries;
-}
-inline int32_t& UnitReference()
-{
-    static int32_t n = 0;
-    return n;
-}
+// The radio messages the orders post for the local player.
+struct RadioRecorder : OrderInterfaceListener {
+    void PostRadioEventPair(int nEvent, uint16_t oi, uint16_t oiSecond) override
+    {
+        Call("radio " + std::to_string(nEvent) + " " + std::to_string(oi) + " " + std::to_string(oiSecond));
+    }
+};
+
 inline int& WorkerCount()
 {
     static int n = 0;
@@ -78,11 +83,7 @@ protected:
     {
         SliceWorld::SetUp();
         Calls().clear();
-        DoorEntries().clear();
-        UnitReference() = 0;
         WorkerCount() = 0;
-        ResetOrderSeams();
-        ResetUnitOrderSeams();
         ResetFactorySeams();
         ResetMoverHooks();
         ResetOffers();
@@ -107,43 +108,72 @@ protected:
             g_aPlayers[p].m_anStocks[STOCK_CREDITS] = 1000;
             g_GameRules.m_adwPlayerState[p] |= PSTATE_MINE;
         }
-        g_FactoryHooks.apfnConstruct[BirthWorker] = [](const ObjectBirthMessage* pMsg, const UnitSpec* pSpec) {
-            return static_cast<CGameObject*>(new CWorker(pMsg, pSpec));
-        };
+        InstallBaseClasses();
         // Each player's door is his second object.
         g_SpawnHooks.pfnFindNearestOfficialEntryDoor = [](int nPlayer, const Vec3*) {
             return GetGameObject(DoorOf(nPlayer));
         };
-        g_DoorOrderHooks.pfnCreateTransitItem = [](CGameObject* pDoor, CGameObject* pUnit, int32_t nValue,
-                                                   int32_t nReference, int32_t nFlag) {
-            Call("transit " + Id(pDoor) + " " + Id(pUnit) + " " + std::to_string(nValue) + " " +
-                 std::to_string(nReference) + " " + std::to_string(nFlag));
-        };
-        g_DoorOrderHooks.pfnMarkEntryReady = [](CGameObject* pDoor, uint16_t oi) {
-            Call("ready " + Id(pDoor) + " " + std::to_string(oi));
-        };
-        g_DoorOrderHooks.pfnCancelEntry = [](CGameObject*, int32_t nEntry, int32_t* pnReference) {
-            for (auto it = DoorEntries().begin(); it != DoorEntries().end(); ++it)
-                if (it->first == nEntry) {
-                    *pnReference = it->second;
-                    DoorEntries().erase(it);
-                    return true;
-                }
-            return false;
-        };
-        g_DoorOrderHooks.pfnCancelUnit = [](CGameObject*, uint16_t) { return UnitReference(); };
         g_ObjectUnitHooks.pfnNumWorkers = [](CGameObject*) { return WorkerCount(); };
+        SetOrderInterfaceListener(&m_Radio);
     }
 
     void TearDown() override
     {
-        ResetOrderSeams();
-        ResetUnitOrderSeams();
+        SetOrderInterfaceListener(nullptr);
         ResetFactorySeams();
         ResetMoverHooks();
         ResetObjectSeams();
         ResetOffers();
         SliceWorld::TearDown();
+    }
+
+    // The classes the kinds of the world are born as.
+    static void InstallBaseClasses()
+    {
+        BirthConstructorFn* a = g_FactoryHooks.apfnConstruct;
+        a[BirthWorker] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* {
+            return new CWorker(m, s);
+        };
+        a[BirthFactory] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* {
+            return new CFactory(m, s);
+        };
+        a[BirthOfficialEntryDoor] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* {
+            return new COfficial_Entry_Door(m, s, false, true);
+        };
+        a[BirthPlantVariant] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* {
+            return new CPlantVariant(m, s);
+        };
+        a[BirthRecreationBuilding] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* {
+            return new CRecreationBuilding(m, s);
+        };
+        a[BirthTunnelEntrance] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* {
+            return new CTunnelEntrance(m, s, false, false);
+        };
+        a[BirthTransportVehicle] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* {
+            return new CTransportVehicle(m, s);
+        };
+        a[BirthParaDropPlane] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* {
+            return new CParaDropPlane(m, s);
+        };
+        a[BirthResourceTransporter] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* {
+            return new CResourceTransporter(m, s);
+        };
+        a[BirthRepairVehicle] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* {
+            return new CRepairVehicle(m, s);
+        };
+    }
+
+    // The door's waiting units, each as "transit door unit order-value refund held".
+    static std::vector<std::string> Transits(int nPlayer)
+    {
+        std::vector<std::string> out;
+        const auto* pDoor = dynamic_cast<const COfficial_Entry_Door*>(GetGameObject(DoorOf(nPlayer)));
+        if (!pDoor) return out;
+        for (CTunnel_Item* p = pDoor->GetExitQueue().m_pFirst; p; p = CTunnelItemQueue::Next(p))
+            out.push_back("transit " + Id(pDoor) + " " + std::to_string(p->m_oiUnit) + " " +
+                          std::to_string(p->m_nOrderValue) + " " + std::to_string(p->m_nRefund) + " " +
+                          (p->m_State == TRANSIT_HELD ? "1" : "0"));
+        return out;
     }
 
     // A structure raised at once (not carried by a truck).
@@ -159,6 +189,8 @@ protected:
     {
         ExecuteGameCommand(reinterpret_cast<const CGameMessage*>(bytes.data()), false);
     }
+
+    RadioRecorder m_Radio;
 
     static CommandVerdict Verdict(const std::vector<uint8_t>& bytes)
     {

@@ -7,7 +7,9 @@
 #include "match/Replay.h"
 #include "match/SliceSeams.h"
 #include "shell/Shell.h"
-#include "shell/ShellSeams.h"
+#include "gui/DDWindow.h"
+#include "gui/MessageBox.h"
+#include "gui/ScreenMessage.h"
 
 #include "win/platform.h"
 
@@ -101,7 +103,6 @@ void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes)
 }
 
 int g_nEndDialogs = 0;
-std::vector<std::string> g_ScreenTexts;
 
 class ReplayTest : public ::testing::Test {
 protected:
@@ -119,12 +120,17 @@ protected:
             ++g_nEndDialogs;
             return 1;
         });
-        g_ShellSeams.input.pfnShowScreenMessage = [](const char* psz) { g_ScreenTexts.push_back(psz); };
+        // The match's screen, where the notes' texts show.
+        g_pMasterInterface = &m_Screen;
     }
     void TearDown() override
     {
         Fresh();
-        g_ShellSeams.input.pfnShowScreenMessage = nullptr;
+        g_pMasterInterface = nullptr;
+        if (CDDWindow* pText = m_Screen.FindChild(kScreenMessageId)) {
+            m_Screen.RemoveChild(pText);
+            delete pText;
+        }
         SetReplayEndDialog(nullptr);
         std::error_code ec;
         fs::permissions(m_Folder / "data" / "replays", fs::perms::owner_all, ec);
@@ -140,7 +146,6 @@ protected:
         g_nAISlice = 0;
         g_nLocalPlayer = 0;
         g_nEndDialogs = 0;
-        g_ScreenTexts.clear();
         ResetEliminations();
         std::snprintf(g_szReplayName, sizeof(g_szReplayName), "%s", "Replay");
     }
@@ -167,6 +172,10 @@ protected:
     }
 
     fs::path m_Folder;
+    // The match's screen of the test: a plain toolkit window.
+    struct CScreen : CDDWindow {
+        bool IsKindOf(const char*) const override { return false; }
+    } m_Screen;
 };
 
 TEST_F(ReplayTest, AWellFormedReplayIsIndexed)
@@ -383,7 +392,9 @@ TEST_F(ReplayTest, PlaybackRunsToTheTrailersSliceCount)
         }
         EXPECT_EQ(nSlices, 8);
         EXPECT_EQ(fPitch, 0.75f);
-        EXPECT_EQ(g_ScreenTexts, std::vector<std::string>{"three"});
+        CDDWindow* pText = m_Screen.FindChild(kScreenMessageId);
+        ASSERT_NE(pText, nullptr);
+        EXPECT_STREQ(pText->Text(), "three");
         EXPECT_TRUE(IsReplayPlaybackOver());
         EXPECT_EQ(GetGameOverReason(), GO_MAIN_MENU);
         EXPECT_EQ(g_nEndDialogs, 0);  // the runner's road shows no dialog
@@ -406,10 +417,14 @@ TEST_F(ReplayTest, ThePlayCommandStartsTheMatchOrGoesBackToTheMenu)
     std::vector<std::string> boxes;
     static std::vector<std::string>* s_pBoxes;
     s_pBoxes = &boxes;
-    g_ShellSeams.toolkit.pfnShowMessageBox = [](const char* psz, UINT) {
-        s_pBoxes->push_back(psz);
-        return IDOK;
-    };
+    struct CBoxes : CMessageBoxStandIn {
+        int Answer(const char* psz, UINT) override
+        {
+            s_pBoxes->push_back(psz);
+            return IDOK;
+        }
+    } answers;
+    SetMessageBoxStandIn(&answers);
     std::snprintf(g_szReplayName, sizeof(g_szReplayName), "%s", "broken");
     g_bPlayingReplay = 1;
     EXPECT_FALSE(StartReplayPlayback());
@@ -442,7 +457,7 @@ TEST_F(ReplayTest, ThePlayCommandStartsTheMatchOrGoesBackToTheMenu)
     EXPECT_EQ(g_nAutoDemoCount, 1);
     CloseReplay();
     g_bDemoMode = 0;
-    g_ShellSeams.toolkit.pfnShowMessageBox = nullptr;
+    SetMessageBoxStandIn(nullptr);
     g_bMatchRunning = 0;
     ClearMatchStartedFlag();
     ResetAllGlobals();

@@ -136,7 +136,8 @@ TEST_F(SavedGameTest, AWorldIsRestoredAndSavedAgainByteForByte)
     g_aPlayers[1].m_anStocks[2] = 777;
     const std::vector<uint8_t> first = Save();
 
-    ASSERT_EQ(Restore(first), 1);
+    std::string why;
+    ASSERT_EQ(Restore(first, &why), 1) << why;
     CGameObject* pBack = GetGameObject(1);
     ASSERT_NE(pBack, nullptr);
     EXPECT_EQ(pBack->m_dwCurrentHitPoints, 37u);
@@ -168,6 +169,7 @@ TEST_F(SavedGameTest, TheSetUpsSavedGameFlagIsSetWhateverTheFileSays)
 {
     std::vector<uint8_t> bytes = Save();
     PutI32At(bytes, kGameSettingsSize, 0);
+    ResealSavedGame(bytes);
     CGameSetup setup;
     std::string why;
     ASSERT_TRUE(CheckSavedGameHead(bytes.data(), bytes.size(), &setup, &why)) << why;
@@ -270,6 +272,7 @@ TEST_F(SavedGameTest, DamagedFilesAreRefusedWithAReason)
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = good;
         c.damage(bytes);
+        ResealSavedGame(bytes);
         std::string why;
         EXPECT_EQ(Restore(bytes, &why), 0) << c.pszName;
         EXPECT_NE(why.find(c.pszReason), std::string::npos) << c.pszName << ": " << why;
@@ -288,6 +291,7 @@ TEST_F(SavedGameTest, AnIndexUsedTwiceIsRefused)
                                 std::begin(abRecord), std::end(abRecord));
     ASSERT_NE(it, bytes.end());
     PutU16At(bytes, size_t(it - bytes.begin()) + 4, 1);
+    ResealSavedGame(bytes);
     std::string why;
     EXPECT_EQ(Restore(bytes, &why), 0);
     EXPECT_NE(why.find("used twice"), std::string::npos) << why;
@@ -316,6 +320,7 @@ TEST_F(SavedGameTest, TheLinkListNamesOnlyObjectsAndItemsThatExist)
         std::vector<uint8_t> bytes(good.begin(), good.begin() + std::ptrdiff_t(at));
         bytes.insert(bytes.end(), c.entry.begin(), c.entry.end());
         bytes.insert(bytes.end(), good.begin() + std::ptrdiff_t(at + 6), good.end());
+        ResealSavedGame(bytes);
         std::string why;
         EXPECT_EQ(Restore(bytes, &why), 0) << c.pszName;
         EXPECT_NE(why.find(c.pszReason), std::string::npos) << c.pszName << ": " << why;
@@ -368,6 +373,7 @@ TEST_F(SavedGameTest, TheMatchWideValuesComeBack)
             bFound = true;
         }
     ASSERT_TRUE(bFound);
+    ResealSavedGame(bad);
     std::string why;
     EXPECT_EQ(Restore(bad, &why), 0);
     EXPECT_NE(why.find("cursor"), std::string::npos) << why;
@@ -451,6 +457,7 @@ TEST_F(SavedGameTest, AUnitOfADesignAddedInTheMatchComesBack)
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = first;
         c.damage(bytes);
+        ResealSavedGame(bytes);
         std::string why;
         EXPECT_EQ(Restore(bytes, &why), 0) << c.pszName;
         EXPECT_NE(why.find(c.pszReason), std::string::npos) << c.pszName << ": " << why;
@@ -458,19 +465,101 @@ TEST_F(SavedGameTest, AUnitOfADesignAddedInTheMatchComesBack)
     }
 }
 
-// A version 2 file holds no designs: it is the version 3 file without that part.
-TEST_F(SavedGameTest, AVersion2FileWithoutDesignsStillLoads)
+// Damaged saved games are refused with a clear error. Damage that the CRC-32 finds (a
+// flipped bit anywhere, a cut anywhere) is refused before anything is read, and the world
+// the load was tried in stays as it was. Damage sealed with a fresh CRC-32 (a file made on
+// purpose) is refused where it lies: an own record that makes a unit a gift of no player
+// (the first owner past the players or below them), or of a player whose table has no such
+// unit record, would build an object that a second read of the file refuses.
+TEST_F(SavedGameTest, DamagedSavedGamesAreRefusedWithAClearError)
+{
+    ASSERT_TRUE(AddDesignedUnitSpec(MuleDesign().data()));
+    const int nMule = kSpecUnknown + 1;
+    ASSERT_NE(Birth(1, 0, kSpecArmed, 300.0f, 300.0f), nullptr);
+    ASSERT_NE(Birth(1025, 1, nMule, 700.0f, 800.0f), nullptr);
+    AddOffer(1.0f, 0.0f, 1, 2, 3);
+    const std::vector<uint8_t> good = Save();
+
+    // Where each object's own record keeps its gift flag and first owner: behind the object
+    // record (52 bytes for these units) and the scene node's record.
+    const auto ownRecordBase = [&](uint16_t oi) {
+        size_t at = ObjectListOffset(good);
+        for (;;) {
+            const size_t atBase = at + 52 + MeasureNodeRecord(CRecordReader(good.data() + at + 52, good.size() - at - 52));
+            const uint16_t oiHere = uint16_t(good[at + 4] | good[at + 5] << 8);
+            if (oiHere == oi) return atBase;
+            CGameObject* p = GetGameObject(oiHere);
+            std::vector<uint8_t> own;
+            p->Save(own);
+            at += 52 + own.size();
+        }
+    };
+    const size_t atMule = ownRecordBase(1025), atFirst = ownRecordBase(1);
+
+    struct Case {
+        std::string name;
+        std::vector<uint8_t> bytes;
+        const char* pszReason;
+    };
+    std::vector<Case> found;
+    for (size_t i = 0; i < 50; ++i) {
+        std::vector<uint8_t> b = good;
+        const size_t at = i * (good.size() - 1) / 49;
+        b[at] ^= uint8_t(1u << (i % 8));
+        found.push_back({"bit " + std::to_string(i % 8) + " of byte " + std::to_string(at) + " flipped", b, "CRC-32"});
+    }
+    for (size_t n : {good.size() - 1, good.size() - kSavedGameCrcBytes, good.size() / 2, kGameSetupSize + 8})
+        found.push_back({"cut to " + std::to_string(n) + " bytes", {good.begin(), good.begin() + std::ptrdiff_t(n)}, "CRC-32"});
+    found.push_back({"cut inside the set-up", {good.begin(), good.begin() + 100}, "shorter than a game set-up"});
+    for (const Case& c : found) {
+        std::string why;
+        EXPECT_EQ(BeginSavedGameFromBytes(c.bytes.data(), c.bytes.size(), false, &why), 0) << c.name;
+        EXPECT_NE(why.find(c.pszReason), std::string::npos) << c.name << ": " << why;
+        ASSERT_EQ(Save(), good) << c.name << ": the world changed";
+    }
+
+    // Sealed again: the own record makes its unit a gift.
+    struct Gift {
+        const char* pszName;
+        size_t atBase;
+        int32_t nFirstOwner;
+    };
+    const Gift gifts[] = {
+        {"a gift of first owner 4863", atFirst, 4863},
+        {"a gift of first owner -55297", atFirst, -55297},
+        // The Mule is player 1's design: player 0's table has no unit record of its index.
+        {"a unit record index outside the first owner's table", atMule, 0},
+    };
+    for (const Gift& g : gifts) {
+        std::vector<uint8_t> bytes = good;
+        PutI32At(bytes, g.atBase + 68, 1);
+        PutI32At(bytes, g.atBase + 72, g.nFirstOwner);
+        ResealSavedGame(bytes);
+        std::string why;
+        EXPECT_EQ(Restore(bytes, &why), 0) << g.pszName;
+        EXPECT_NE(why.find("its own record gives another"), std::string::npos) << g.pszName << ": " << why;
+    }
+}
+
+// The older files carry no CRC-32 and still load: a version 3 file is the version 4 file
+// without it, a version 2 file is the version 3 file without the designs. Saved again, they
+// are the version 4 file.
+TEST_F(SavedGameTest, OlderFilesWithoutACrcStillLoad)
 {
     Birth(1, 0, kSpecArmed, 300.0f, 300.0f);
-    const std::vector<uint8_t> v3 = Save();
+    const std::vector<uint8_t> v4 = Save();
+    std::vector<uint8_t> v3(v4.begin(), v4.end() - std::ptrdiff_t(kSavedGameCrcBytes));
+    PutI32At(v3, kGameSetupSize, 3);
     const size_t at = DesignsOffset(v3);
     std::vector<uint8_t> v2(v3.begin(), v3.begin() + std::ptrdiff_t(at));
     v2.insert(v2.end(), v3.begin() + std::ptrdiff_t(at + 8 * kMaxPlayers), v3.end());
     PutI32At(v2, kGameSetupSize, 2);
-    std::string why;
-    ASSERT_EQ(Restore(v2, &why), 1) << why;
-    ASSERT_NE(GetGameObject(1), nullptr);
-    EXPECT_EQ(Save(), v3);
+    for (const std::vector<uint8_t>* pOld : {&v3, &v2}) {
+        std::string why;
+        ASSERT_EQ(Restore(*pOld, &why), 1) << why;
+        ASSERT_NE(GetGameObject(1), nullptr);
+        EXPECT_EQ(Save(), v4);
+    }
 }
 
 // The game rules' state comes back: the players' state words, the phases passed, the hunt's
@@ -536,9 +625,9 @@ TEST_F(SavedGameTest, TheGameRulesStateComesBack)
     EXPECT_EQ(r.m_apFlags[1]->m_wSquare, ComputeMapSquare(vSecond.x, vSecond.z));
     EXPECT_EQ(Save(), first);
 
-    // The rules' state ends the file: the flags' count, then their 14 words each; before the
-    // count the five phase limits, and six words before those the hunt's target.
-    const size_t atFlags = first.size() - 4 - 2 * 14 * 4;
+    // The rules' state ends the file before its CRC-32: the flags' count, then their 14 words
+    // each; before the count the five phase limits, and six words before those the hunt's target.
+    const size_t atFlags = first.size() - kSavedGameCrcBytes - 4 - 2 * 14 * 4;
     const size_t atHunted = atFlags - 5 * 4 - 6 * 4;
     ASSERT_EQ(GetU32(first.data() + atHunted), 1u);
     struct Case {
@@ -554,6 +643,7 @@ TEST_F(SavedGameTest, TheGameRulesStateComesBack)
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = first;
         c.damage(bytes);
+        ResealSavedGame(bytes);
         EXPECT_EQ(restore(bytes, &why), 0) << c.pszName;
         EXPECT_NE(why.find(c.pszReason), std::string::npos) << c.pszName << ": " << why;
     }

@@ -6,7 +6,8 @@
 
 #include "match/GameSetup.h"
 #include "match/PlayerSeams.h"
-#include "shell/ShellSeams.h"
+#include "shell/LoopDriver.h"
+#include "shell/SoundEngine.h"
 
 #include "win/platform.h"
 
@@ -36,7 +37,6 @@ protected:
     {
         // What the program's clean-up does with the match it started.
         ReleaseLevel();
-        ResetShellSeams();
         ResetShellState();
         ResetPlayerSeams();
         SliceWorld::TearDown();
@@ -59,16 +59,15 @@ TEST_F(SliceStartTest, StartCommandRunsTheMatchsSlices)
     // What front-end command 19055 runs once the front end's display stands.
     StartMatchFromSetup();
     ASSERT_TRUE(g_bMatchRunning);
-    const MatchHooks& m = g_ShellSeams.match;
-    ASSERT_TRUE(m.pfnRunSimulation && m.pfnGameTime && m.pfnSlice);
-    EXPECT_EQ(m.pfnSlice(), 0);
-    // Frames of 50 ms for one second: three whole slices, and the game time follows the clock.
+    EXPECT_EQ(g_nAISlice, 0);
+    // Frames of 50 ms for one second, as the main loop runs them: three whole slices, and the
+    // game time follows the clock.
     for (int i = 0; i < 20; ++i) {
         g_dwClock += 50;
-        ASSERT_TRUE(m.pfnRunSimulation());
+        ASSERT_TRUE(LoopDriver().RunSimulation());
     }
-    EXPECT_EQ(m.pfnSlice(), 3);
-    EXPECT_EQ(m.pfnGameTime(), 1000u);
+    EXPECT_EQ(g_nAISlice, 3);
+    EXPECT_EQ(GameTime(), 1000u);
     g_bMatchRunning = 0;
 }
 
@@ -77,11 +76,11 @@ TEST_F(SliceStartTest, SoundsFindTheirObjects)
     InstallProgramHooks();
     ASSERT_TRUE(Birth(1, 0, kSpecVehicle, 400.0f, 700.0f));
     Vec3 position;
-    ASSERT_TRUE(g_ShellSeams.match.pfnGetObjectPosition(1, &position));
+    ASSERT_TRUE(GetSoundObjectPosition(1, &position));
     EXPECT_FLOAT_EQ(position.x, 400.0f);
     EXPECT_FLOAT_EQ(position.z, 700.0f);
-    EXPECT_FALSE(g_ShellSeams.match.pfnGetObjectPosition(2, &position));
-    EXPECT_FALSE(g_ShellSeams.match.pfnGetObjectPosition(0xFFFF, &position));
+    EXPECT_FALSE(GetSoundObjectPosition(2, &position));
+    EXPECT_FALSE(GetSoundObjectPosition(0xFFFF, &position));
 }
 
 } // namespace

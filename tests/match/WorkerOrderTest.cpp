@@ -3,9 +3,12 @@
 
 #include "ProductionOrderWorld.h"
 
+#include "../support/DoorDriverStandIn.h"
 #include "match/Player.h"
 #include "match/WorkerOrders.h"
 #include "objects/Armed.h"
+#include "objects/Door.h"
+#include "units/Carrier.h"
 
 using namespace ordertest;
 
@@ -131,37 +134,51 @@ TEST_F(WorkerOrderTest, ABuildingTakesWorkersUpToItsLimitAndSendsTheRestToItsDoo
 {
     g_GameRules.m_Settings.m_nUnitWorkers = 1;   // room for 3
     WorkerCount() = 1;
-    g_EconomyOrderHooks.pfnSendUnitToDoor = [](CGameObject* pBuilding, uint16_t oi) {
-        Call("door " + Id(pBuilding) + " " + std::to_string(oi));
-    };
-    g_EconomyOrderHooks.pfnPostEventPair = [](int nEvent, uint16_t oi, uint16_t oiBuilding) {
-        Call("radio " + std::to_string(nEvent) + " " + std::to_string(oi) + " " + std::to_string(oiBuilding));
-    };
-    for (uint16_t oi = 20; oi < 24; ++oi) ASSERT_TRUE(Birth(oi, 0, kSpecWorker));
-    Run(TargetListBytes(CMD_ASSIGN_TO_BUILDING, 1, {20, 21, 22, 23}));
+    DoorDriverStandIn door([](CGameObject* pUnit, const Vec3& vPos, float, int) {
+        const CBuilding* pYard = AsBuilding(GetGameObject(1));
+        const Vec3& v = pYard->GetDoor()->GetPoint(DOOR_POINT_WAITING);
+        Call("door " + Id(pUnit) + (vPos.x == v.x && vPos.z == v.z ? " waiting point" : " elsewhere"));
+    });
+    {
+        const ScopedDoorDriver scoped(door);
+        for (uint16_t oi = 20; oi < 24; ++oi) ASSERT_TRUE(Birth(oi, 0, kSpecWorker));
+        Run(TargetListBytes(CMD_ASSIGN_TO_BUILDING, 1, {20, 21, 22, 23}));
+    }
     for (uint16_t oi : {20, 21}) EXPECT_EQ(dynamic_cast<CWorker*>(g_apObjects[oi])->m_oiBuildingToEnter, 1);
     for (uint16_t oi : {22, 23}) EXPECT_EQ(dynamic_cast<CWorker*>(g_apObjects[oi])->m_oiBuildingToEnter, kNoObject);
-    const std::vector<std::string> expected = {"door 1 22", "radio 10 22 1", "door 1 23", "radio 10 23 1"};
+    const std::vector<std::string> expected = {"door 22 waiting point", "radio 10 22 1", "door 23 waiting point",
+                                               "radio 10 23 1"};
     EXPECT_EQ(Calls(), expected);
 }
 
 TEST_F(WorkerOrderTest, AssignmentGoesByTheUnitsKind)
 {
-    g_EconomyOrderHooks.pfnAssignTransporter = [](CGameObject* p, CGameObject* b) {
-        Call("haul " + Id(p) + " " + Id(b));
-    };
-    g_UnitKindOrderHooks.pfnNeedsService = [](CGameObject* p, uint16_t) { return p->m_oi == 31; };
-    g_UnitKindOrderHooks.pfnSetRepairRestock = [](CGameObject* p, CGameObject* b) {
-        Call("restock " + Id(p) + " " + Id(b));
-    };
     ASSERT_TRUE(Birth(30, 0, kSpecTransporter));
     ASSERT_TRUE(Birth(31, 0, kSpecRepair));
     ASSERT_TRUE(Birth(32, 0, kSpecRepair));
+    CResourceTransporter* pTruck = AsResourceTransporter(GetGameObject(30));
+    CRepairVehicle* pFull = AsRepairVehicle(GetGameObject(31));
+    CRepairVehicle* pEmpty = AsRepairVehicle(GetGameObject(32));
+    ASSERT_TRUE(pTruck && pFull && pEmpty);
+    // The transporter takes the yard as the second end of a route it began; the repair
+    // vehicle short of stocks takes the yard as its restocking place, the full one has no
+    // need of it.
+    pTruck->m_bGotFirstDedicated = 1;
+    pTruck->m_oiTransferFrom = 1;
+    pEmpty->m_nAmmoStocks = 0;
     Run(TargetListBytes(CMD_ASSIGN_TO_BUILDING, 1, {30, 31, 32}));
-    // 31 needs service: the service command runs at once (its handler belongs to the unit
-    // orders); 32 takes the yard as its restocking place.
-    const std::vector<std::string> expected = {"haul 30 1", "restock 32 1"};
-    EXPECT_EQ(Calls(), expected);
+    EXPECT_EQ(pTruck->m_bGotFirstDedicated, 0);
+    EXPECT_EQ(pEmpty->m_oiStockYard, 1);
+    EXPECT_EQ(pEmpty->m_RepairState, REPAIR_SEEK_YARD);
+    EXPECT_EQ(pFull->m_RepairState, REPAIR_IDLE);
+
+    // A damaged yard: the service command runs at once (its handler belongs to the unit
+    // orders) and the vehicle sets out to repair it.
+    CGameObject* pYard = GetGameObject(1);
+    pYard->m_dwCurrentHitPoints = pYard->m_dwMaxHitPoints / 2;
+    Run(TargetListBytes(CMD_ASSIGN_TO_BUILDING, 1, {31}));
+    EXPECT_EQ(pFull->m_oiRepairing, 1);
+    EXPECT_EQ(pFull->m_RepairState, REPAIR_APPROACH);
 }
 
 TEST_F(WorkerOrderTest, EnteringUnitsQueueAtTheTargetUnlessTheyAreAttacking)
@@ -194,101 +211,86 @@ TEST_F(WorkerOrderTest, EnteringUnitsQueueAtTheTargetUnlessTheyAreAttacking)
 
 TEST_F(WorkerOrderTest, ACarrierLoadsByItsOwnClassAndAWrongTypeCodeIsRefused)
 {
-    for (int k = 0; k < CarrierKindCount; ++k) {
-        g_DoorOrderHooks.aCarriers[k].pfnCanCarry = [](CGameObject*, CGameObject* pUnit) { return pUnit->m_oi != 11; };
-    }
-    g_DoorOrderHooks.aCarriers[CarrierTransportVehicle].pfnAddToPickUpList = [](CGameObject* c, CGameObject* u) {
-        Call("vehicle picks up " + Id(u) + " for " + Id(c));
-    };
-    g_DoorOrderHooks.aCarriers[CarrierParaDropPlane].pfnAddToPickUpList = [](CGameObject* c, CGameObject* u) {
-        Call("plane picks up " + Id(u) + " for " + Id(c));
-    };
-    Run(LoadBytes(0x1A01, 3, {10, 11, 1025}));
-    const std::vector<std::string> expected = {"vehicle picks up 10 for 3"};
-    EXPECT_EQ(Calls(), expected);
-    Calls().clear();
-    Run(LoadBytes(0x19A02, 3, {10}));   // the vehicle named as a plane: refused whole
-    Run(LoadBytes(0x1A01, 4, {10}));    // the plane named as a vehicle
-    Run(LoadBytes(0x1A01, 10, {11}));   // not a carrier
-    EXPECT_TRUE(Calls().empty());
+    // The ground transport carries its owner's infantry only.
+    ASSERT_TRUE(Birth(12, 0, kSpecInfantry));
+    ASSERT_TRUE(Birth(1026, 1, kSpecInfantry));
+    CCarrier* pVehicle = AsCarrier(GetGameObject(3));
+    ASSERT_NE(pVehicle, nullptr);
+    pVehicle->m_nLimit = 6;   // room aboard (the world's kinds have no chassis)
+    Run(LoadBytes(0x1A01, 3, {12, 10, 1026}));
+    EXPECT_EQ(pVehicle->m_noiToPickUp, 1);
+    Run(LoadBytes(0x19A02, 3, {12}));   // the vehicle named as a plane: refused whole
+    Run(LoadBytes(0x1A01, 4, {12}));    // the plane named as a vehicle
+    Run(LoadBytes(0x1A01, 10, {12}));   // not a carrier
+    EXPECT_EQ(pVehicle->m_noiToPickUp, 1);
+    EXPECT_EQ(AsCarrier(GetGameObject(4))->m_noiToPickUp, 0);
 }
 
 TEST_F(WorkerOrderTest, UnloadingAndUnloadAmountsGoToTheCarriersClass)
 {
-    g_DoorOrderHooks.aCarriers[CarrierTransportVehicle].pfnPrepareUnload = [](CGameObject* c) {
-        Call("prepare " + Id(c));
-    };
-    g_DoorOrderHooks.aCarriers[CarrierParaDropPlane].pfnCancelUnload = [](CGameObject* c) { Call("cancel " + Id(c)); };
-    for (int k = 0; k < CarrierKindCount; ++k)
-        g_DoorOrderHooks.aCarriers[k].pfnSetUnloadAmount = [](CGameObject* c, int32_t n) {
-            Call("amount " + Id(c) + " " + std::to_string(n));
-        };
+    CCarrier* pVehicle = AsCarrier(GetGameObject(3));
+    CCarrier* pPlane = AsCarrier(GetGameObject(4));
+    ASSERT_TRUE(pVehicle && pPlane);
+    pPlane->m_CarrierState = CARRIER_SETTING_OUT;
+    pPlane->m_bUnloadOrdered = 1;
     Run(ObjectBytes(CMD_PREPARE_UNLOAD, 3));
     Run(ObjectBytes(CMD_CANCEL_UNLOAD, 4));
     Run(ObjectBytes(CMD_PREPARE_UNLOAD, 10));   // not a carrier: nothing
+    EXPECT_EQ(pVehicle->m_bUnloadOrdered, 1);
+    EXPECT_EQ(pPlane->m_bUnloadOrdered, 0);
+    EXPECT_EQ(pPlane->m_CarrierState, CARRIER_COLLECTING);
     Run(CarrierOrderBytes(6, {3, 10, 4, 3}));
-    const std::vector<std::string> expected = {"prepare 3", "cancel 4", "amount 3 6", "amount 4 6", "amount 3 6"};
-    EXPECT_EQ(Calls(), expected);
+    EXPECT_EQ(pVehicle->m_nUnloadAmount, 6);
+    EXPECT_EQ(pPlane->m_nUnloadAmount, 6);
 }
 
 TEST_F(WorkerOrderTest, TunnelCommandsReachTheEntrancesTunnel)
 {
-    g_DoorOrderHooks.pfnTunnelStopDigging = [](CGameObject* p) { Call("stop " + Id(p)); };
-    g_DoorOrderHooks.pfnTunnelToggleDigging = [](CGameObject* p) { Call("toggle " + Id(p)); };
-    g_DoorOrderHooks.pfnTunnelRecall = [](CGameObject* p) { Call("recall " + Id(p)); };
-    g_DoorOrderHooks.pfnTunnelBreakOut = [](CGameObject* p) { Call("break out " + Id(p)); };
-    const std::pair<int32_t, const char*> cases[] = {
-        {CMD_TUNNEL_STOP_DIGGING, "stop 5"},
-        {CMD_TUNNEL_TOGGLE_DIGGING, "toggle 5"},
-        {CMD_TUNNEL_RECALL, "recall 5"},
-        {CMD_TUNNEL_BREAK_OUT, "break out 5"}};
-    for (const auto& [nType, pszCall] : cases) {
+    const TunnelHooks old = g_TunnelHooks;
+    g_TunnelHooks.pfnEntranceTunnel = [](CGameObject* p) -> CTunnel* {
+        Call("tunnel of " + Id(p));
+        return nullptr;
+    };
+    const int32_t types[] = {CMD_TUNNEL_STOP_DIGGING, CMD_TUNNEL_TOGGLE_DIGGING, CMD_TUNNEL_RECALL,
+                             CMD_TUNNEL_BREAK_OUT};
+    for (int32_t nType : types) {
         SCOPED_TRACE(nType);
         Calls().clear();
         Run(IdListBytes(nType, 12, {1, 5, 10}));
-        const std::vector<std::string> expected = {pszCall};
-        EXPECT_EQ(Calls(), expected);
+        EXPECT_EQ(Calls(), std::vector<std::string>{"tunnel of 5"});
     }
+    g_TunnelHooks = old;
 }
 
 TEST_F(WorkerOrderTest, WorkerListsAndEjectionsReachTheBuilding)
 {
-    g_EconomyOrderHooks.pfnAddWorkersToSend = [](CGameObject* b, const int32_t* p, int n) {
-        Call("send " + Id(b) + " " + std::to_string(n) + " " + std::to_string(p[n - 1]));
-    };
-    g_EconomyOrderHooks.pfnAddEjectWorkers = [](CGameObject* b, const int32_t* p, int n) {
-        Call("eject " + Id(b) + " " + std::to_string(n) + " " + std::to_string(p[0]));
-    };
-    g_EconomyOrderHooks.pfnRecreationAddWorkersToSend = [](CGameObject* b, const int32_t*, int n) {
-        Call("rest " + Id(b) + " " + std::to_string(n));
-    };
-    g_EconomyOrderHooks.pfnEjectFirstWorker = [](CGameObject* b) {
-        Call("first " + Id(b));
-        return true;
-    };
     ASSERT_TRUE(Raise(6, 0, kSpecRecreation, 600.0f));
+    CBuilding* pYard = AsBuilding(GetGameObject(1));
+    CRecreationBuilding* pRest = AsRecreation(GetGameObject(6));
+    ASSERT_TRUE(pYard && pRest);
     Run(WorkerListBytes(CMD_SEND_WORKERS, 1, {7, 8, 9}));
     Run(WorkerListBytes(CMD_EJECT_WORKERS, 1, {4}));
     Run(WorkerListBytes(CMD_RECREATION_SEND, 6, {1, 2}));
     Run(WorkerListBytes(CMD_RECREATION_SEND, 1, {1, 2}));   // a stock yard has no rest list
-    Run(WorkerListBytes(CMD_SEND_WORKERS, 10, {1}));   // not a building
+    Run(WorkerListBytes(CMD_SEND_WORKERS, 10, {1}));        // not a building
+    EXPECT_EQ(pYard->m_WorkersToSend, (std::vector<int32_t>{7, 8, 9}));
+    EXPECT_EQ(pYard->m_EjectWorkers, (std::vector<int32_t>{4}));
+    EXPECT_EQ(pRest->m_WorkersToSendList, (std::vector<int32_t>{1, 2}));
+    pYard->m_Workers.push_back(MakeNewWorkerRecord(1));
     WorkerCount() = 1;
     Run(IdListBytes(CMD_EJECT_WORKER, 12, {1}));       // its only worker stays
+    EXPECT_EQ(pYard->GetNumWorkers(), 2);
     WorkerCount() = 2;
     Run(IdListBytes(CMD_EJECT_WORKER, 12, {1}));
-    const std::vector<std::string> expected = {"send 1 3 9", "eject 1 1 4", "rest 6 2", "first 1"};
-    EXPECT_EQ(Calls(), expected);
+    EXPECT_EQ(pYard->GetNumWorkers(), 1);
 }
 
 TEST_F(WorkerOrderTest, RecordIndicesBelowZeroNeverReachTheBuilding)
 {
-    static std::vector<int32_t> s_Indices;
-    s_Indices.clear();
-    auto record = [](CGameObject*, const int32_t* p, int n) { s_Indices.assign(p, p + n); };
-    g_EconomyOrderHooks.pfnAddWorkersToSend = record;
-    g_EconomyOrderHooks.pfnAddEjectWorkers = record;
-    g_EconomyOrderHooks.pfnRecreationAddWorkersToSend = record;
     ASSERT_TRUE(Raise(6, 0, kSpecRecreation, 600.0f));
+    CBuilding* pYard = AsBuilding(GetGameObject(1));
+    CRecreationBuilding* pRest = AsRecreation(GetGameObject(6));
+    ASSERT_TRUE(pYard && pRest);
     struct Case {
         const char* name;
         int32_t nType;
@@ -304,9 +306,14 @@ TEST_F(WorkerOrderTest, RecordIndicesBelowZeroNeverReachTheBuilding)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        s_Indices = {99};   // no call leaves the marker
+        pYard->m_WorkersToSend.clear();
+        pYard->m_EjectWorkers.clear();
+        pRest->m_WorkersToSendList.clear();
         Run(WorkerListBytes(c.nType, c.oi, c.indices));
-        EXPECT_EQ(s_Indices, c.kept.empty() ? std::vector<int32_t>{99} : c.kept);
+        const std::vector<int32_t>& list = c.nType == CMD_SEND_WORKERS    ? pYard->m_WorkersToSend
+                                           : c.nType == CMD_EJECT_WORKERS ? pYard->m_EjectWorkers
+                                                                          : pRest->m_WorkersToSendList;
+        EXPECT_EQ(list, c.kept);
     }
 }
 

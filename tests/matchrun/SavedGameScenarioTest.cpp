@@ -4,6 +4,8 @@
 // the same objects; a damaged saved game plays nothing.
 #include "ProgramRunner.h"
 
+#include "match/SavedGame.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -210,20 +212,31 @@ TEST_F(SavedGameScenario, ARestoredMatchIsSavedAgainToTheSameBytesAndPlaysOn)
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(ObjectsOfSlice(restored.out, kSaveSlice + 1), expected);
 
-    // The same file cut short fails after the match has started: the match is ended and
-    // nothing of it plays.
-    const std::string bytes = ReadFile(saved);
-    const fs::path cut = m_folder / "cut.sav";
-    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() - 10);
-    ProgramRunOptions options;
-    options.program = "matchrun";
-    options.virtualStepMs = 300;
-    options.args = {time, "--load=" + cut.string(), (m_folder / "b" / "match.txt").string()};
-    const ProgramRun refused = RunProgram(options);
-    EXPECT_FALSE(refused.timedOut);
-    EXPECT_EQ(refused.status, 2);
-    EXPECT_NE(refused.err.find("the file ends"), std::string::npos) << refused.err;
-    EXPECT_EQ(refused.out.find("slice "), std::string::npos);
+    // The same file cut short is refused before a match starts, as its CRC-32 no longer
+    // matches; cut short and sealed again, it fails after the match has started: the match is
+    // ended and nothing of it plays.
+    const std::string text = ReadFile(saved);
+    struct Case {
+        const char* pszName;
+        bool bSealAgain;
+        const char* pszReason;
+    };
+    for (const Case& c : {Case{"cut short", false, "CRC-32"}, Case{"cut short and sealed again", true, "the file ends"}}) {
+        std::vector<uint8_t> bytes(text.begin(), text.end() - 10);
+        if (c.bSealAgain) ResealSavedGame(bytes);
+        const fs::path cut = m_folder / "cut.sav";
+        std::ofstream(cut, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                   std::streamsize(bytes.size()));
+        ProgramRunOptions options;
+        options.program = "matchrun";
+        options.virtualStepMs = 300;
+        options.args = {time, "--load=" + cut.string(), (m_folder / "b" / "match.txt").string()};
+        const ProgramRun refused = RunProgram(options);
+        EXPECT_FALSE(refused.timedOut) << c.pszName;
+        EXPECT_EQ(refused.status, 2) << c.pszName;
+        EXPECT_NE(refused.err.find(c.pszReason), std::string::npos) << c.pszName << ": " << refused.err;
+        EXPECT_EQ(refused.out.find("slice "), std::string::npos) << c.pszName;
+    }
 }
 
 // Units on the move, a building going up and a purchase set down at its door: after the

@@ -3,8 +3,7 @@
 // camera matrix, and the next render redraws the main view.
 #include "Camera.h"
 #include "shell/Shell.h"
-#include "shell/ShellSeams.h"
-#include "gui/ToolkitShellHooks.h"
+#include "match/MatchGlobals.h"
 #include "3dmath.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +11,6 @@
 #include <thread>
 
 namespace {
-
-bool g_bLockedDuringUpdate = false;
-uint8_t g_bFrameFlagDuringUpdate = 0;
 
 bool HeldByAnotherThread(CCamera& camera)
 {
@@ -28,47 +24,49 @@ bool HeldByAnotherThread(CCamera& camera)
     return !bFree;
 }
 
-void RecordingUpdate(DWORD)
-{
-    g_bLockedDuringUpdate = HeldByAnotherThread(g_Cameras[0]);
-    g_bFrameFlagDuringUpdate = g_bCameraFrame;
-}
-
 } // namespace
 
-TEST(CameraFrame, UpdateRunsUnderTheMainCameraLockAndTheViewIsRedrawn)
+// Outside the match's camera the main camera moves itself along its tracks: the frame's
+// update rebuilds its placement from the tracks (the frame flag is set while it runs), lets
+// go of its lock, and the next render redraws the main view.
+TEST(CameraFrame, TheFrameRebuildsTheMainCameraAndRedrawsTheView)
 {
-    ResetShellSeams();
-    g_ShellSeams.render.pfnUpdateCameras = RecordingUpdate;
+    CSplineCamera& camera = g_Cameras[0];
+    const uint32_t dwSavedFlags = camera.m_dwCamFlags;
+    const C3DMatrix mSavedOrbit = camera.m_mOrbit, mSavedLookAt = camera.m_mLookAt, mSaved = camera.m_mCamera;
     const int32_t bReady = g_bScreenReady;
     g_bScreenReady = 1;
     g_bCameraFrame = 0;
-    g_Cameras[0].m_bChanged = 0;
+    camera.m_dwCamFlags = CAMF_ACTIVE;
+    camera.m_mOrbit = C3DMatrix();
+    camera.m_mOrbit._43 = -10.0f;
+    camera.m_mLookAt = C3DMatrix();
+    camera.m_mLookAt._41 = 5.0f;
+    camera.m_mLookAt._42 = 6.0f;
+    camera.m_mLookAt._43 = 7.0f;
+    camera.m_mCamera = C3DMatrix();
+    camera.m_bChanged = 0;
 
     RunFrame(nullptr);
 
-    EXPECT_TRUE(g_bLockedDuringUpdate);
-    EXPECT_EQ(1, g_bFrameFlagDuringUpdate);
-    EXPECT_FALSE(HeldByAnotherThread(g_Cameras[0])) << "released after the frame";
-    EXPECT_EQ(1, g_Cameras[0].m_bChanged);
+    EXPECT_EQ(camera.m_mCamera._41, 5.0f);
+    EXPECT_EQ(camera.m_mCamera._42, 6.0f);
+    EXPECT_EQ(camera.m_mCamera._43, -3.0f);
+    EXPECT_FALSE(HeldByAnotherThread(camera)) << "released after the frame";
+    EXPECT_EQ(1, camera.m_bChanged);
 
+    camera.m_dwCamFlags = dwSavedFlags;
+    camera.m_mOrbit = mSavedOrbit;
+    camera.m_mLookAt = mSavedLookAt;
+    camera.m_mCamera = mSaved;
     g_bScreenReady = bReady;
     g_bCameraFrame = 0;
-    ResetShellSeams();
 }
 
-namespace {
-DWORD g_dwShakeTime = 0;
-DWORD ShakeClock() { return g_dwShakeTime; }
-} // namespace
-
-// With the program's render hooks the shake moves the main camera itself, and its view
-// matrix stays the inverse of its placement.
+// The shake moves the main camera itself, and its view matrix stays the inverse of its
+// placement.
 TEST(CameraFrame, ShakeMovesTheMainCamera)
 {
-    ResetShellSeams();
-    InstallRenderShellHooks();
-    g_ShellSeams.match.pfnGameTime = ShakeClock;
     ResetCameraShake();
     g_bCameraShake = 1;
     const C3DMatrix mSaved = g_Cameras[0].m_mCamera;
@@ -81,9 +79,9 @@ TEST(CameraFrame, ShakeMovesTheMainCamera)
     const float afBlast[3] = {110.0f, 40.0f, 100.0f};
     AddShakeSource(afBlast, 1.0f);
 
-    g_dwShakeTime = 0;
+    g_dwGameTime = 0;
     ApplyCameraShake();
-    g_dwShakeTime = 50;
+    g_dwGameTime = 50;
     ApplyCameraShake();
 
     const C3DMatrix& m = g_Cameras[0].m_mCamera;
@@ -98,5 +96,5 @@ TEST(CameraFrame, ShakeMovesTheMainCamera)
     ResetCameraShake();
     g_Cameras[0].m_mCamera = mSaved;
     g_Cameras[0].m_mView = mSavedView;
-    ResetShellSeams();
+    g_dwGameTime = 0;
 }

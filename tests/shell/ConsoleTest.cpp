@@ -4,11 +4,18 @@
 
 #include "shell/Console.h"
 #include "shell/Shell.h"
-#include "shell/ShellSeams.h"
 #include "shell/TraceFile.h"
+#include "match/GameMessage.h"
+#include "match/LocalDelivery.h"
+#include "match/MatchGlobals.h"
+#include "match/Slices.h"
+
+#include "Light.h"
+#include "RenderStates.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -95,6 +102,39 @@ TEST(Console, LightColourWithThreeComponentsKeepsAlpha)
     RunLine("light AMBIENT=1,2,3,4");
     std::string shown = RunLine("light AMBIENT=10,20,30");
     EXPECT_NE(shown.find("crAmbient: 1,2,3,4->10,20,30,4\n"), std::string::npos) << shown;
+}
+
+// The light keys change the scene's master light and the render states, and the direction
+// goes in normalised.
+TEST(Console, TheLightKeysChangeTheScenesLight)
+{
+    RunLine("light x=3 y=0 z=4 AMBIENT=5,6,7,8 COLOR=9,10,11,12");
+    const Vec3* pDir = g_MasterLight.GetDirection();
+    EXPECT_FLOAT_EQ(pDir->x, 0.6f);
+    EXPECT_FLOAT_EQ(pDir->y, 0.0f);
+    EXPECT_FLOAT_EQ(pDir->z, 0.8f);
+    EXPECT_EQ(g_RenderStates.m_dwAmbient, 0x08070605u);
+    EXPECT_EQ(g_MasterLight.GetColour(), 0x0C0B0A09u);
+    // The next command starts from the scene's light as it is now.
+    const std::string shown = RunLine("light COLOR=1");
+    EXPECT_NE(shown.find("crLight: 9,10,11,12->1,10,11,12\n"), std::string::npos) << shown;
+}
+
+// The game-speed cheat goes to every player as a game command, recorded like any other.
+TEST(Console, TheSpeedCheatSendsTheSpeedCommand)
+{
+    ResetLocalDelivery();
+    g_bNetworkGame = 0;
+    g_bPlayingReplay = 0;
+    EXPECT_EQ(RunLine("cheat speed=2.5"), "1 Cheats entered: \nfGameSpeed:   1.00->  2.50\n");
+    ASSERT_EQ(g_PendingCommands.nCount, 1);
+    const CGameMessage* pMessage = reinterpret_cast<const CGameMessage*>(g_PendingCommands.abMessages);
+    EXPECT_EQ(pMessage->nType, CMD_SLICE_TIMING);
+    EXPECT_EQ(pMessage->nSize, 16);
+    float fSpeed = 0.0f;
+    std::memcpy(&fSpeed, g_PendingCommands.abMessages + 12, 4);
+    EXPECT_EQ(fSpeed, 2.5f);
+    ResetLocalDelivery();
 }
 
 TEST(Console, TraceWithTheWordDebugClosesTheFile)

@@ -8,7 +8,10 @@
 #include "bmpconv.h"
 #include "directx.h"
 #include "shell/Shell.h"
-#include "shell/ShellSeams.h"
+#include "landscape/CameraController.h"
+#include "landscape/TerrainCamera.h"
+#include "match/MatchGlobals.h"
+#include "match/Replay.h"
 #include "surface.h"
 
 #include "win/devicedesc.h"
@@ -148,10 +151,8 @@ TEST(ScreenCapture, NamesFillTheFirstGapAndThePictureIsUpright)
 }
 
 namespace {
-uint8_t g_abRecord[kCameraRecordSize];
-CameraRecordValues g_Applied;
-int g_nApplied = 0;
-int32_t g_nSliceNow = 0;
+// The playback's camera record.
+uint8_t* const g_abRecord = ReplayCameraRecord();
 
 void PutWord(size_t at, uint32_t v) { std::memcpy(g_abRecord + at, &v, 4); }
 void PutFloat(size_t at, float f) { std::memcpy(g_abRecord + at, &f, 4); }
@@ -159,44 +160,43 @@ void PutFloat(size_t at, float f) { std::memcpy(g_abRecord + at, &f, 4); }
 
 TEST(RecordedView, OnlyDuringPlaybackAndOnlyThePartsPresent)
 {
-    ResetShellSeams();
     g_bAltView = 0;
-    g_nApplied = 0;
-    g_ShellSeams.input.pfnReplayCameraRecord = [] { return g_abRecord; };
-    g_ShellSeams.input.pfnApplyCameraRecord = [](const CameraRecordValues* p) {
-        g_Applied = *p;
-        ++g_nApplied;
+    // The main terrain camera that the recorded view turns (without a height field its place
+    // is clamped to the origin: the record's turn and distance show what was applied).
+    _Terrain_Camera* pCamera = GetCameraController()->GetCamera();
+    pCamera->Set_Rotation(Vec3(0.25f, 0.5f, 0.0f));
+    pCamera->Set_Distance(100.0f);
+    const auto turn = [pCamera] {
+        Vec3 v;
+        pCamera->Get_Rotation(&v);
+        return std::vector<float>{v.x, v.y, pCamera->_Distance};
     };
-    g_ShellSeams.match.pfnSlice = [] { return g_nSliceNow; };
-    // Flags 4 and 16: position, then distance, right after the flags word.
-    std::memset(g_abRecord, 0, sizeof(g_abRecord));
+    // Flags 2 and 16: the yaw, then the distance, right after the flags word.
+    std::memset(g_abRecord, 0, kCameraRecordSize);
     PutWord(0, 68);
-    PutWord(4, 36);
-    PutWord(12, 4 | 16);
-    PutFloat(16, 1.0f);
-    PutFloat(20, 2.0f);
-    PutFloat(24, 3.0f);
-    PutFloat(28, 250.0f);
+    PutWord(4, 24);
+    PutWord(12, 2 | 16);
+    PutFloat(16, 1.25f);
+    PutFloat(20, 250.0f);
 
     // A recording match: F3 changes nothing.
     g_bRecordReplay = 1;
     EXPECT_FALSE(ToggleAlternateView());
-    EXPECT_EQ(g_nApplied, 0);
+    EXPECT_EQ(turn(), (std::vector<float>{0.25f, 0.5f, 100.0f}));
 
     g_bRecordReplay = 0;
-    g_nSliceNow = 5;
+    g_nAISlice = 5;
     EXPECT_TRUE(ToggleAlternateView());
-    ASSERT_EQ(g_nApplied, 1);
-    EXPECT_EQ(g_Applied.dwFlags, 20u);
-    EXPECT_EQ(g_Applied.afPosition[2], 3.0f);
-    EXPECT_EQ(g_Applied.fDistance, 250.0f);
-    EXPECT_EQ(g_Applied.fHeight, 0.0f);
+    // No pitch in the record: the camera keeps its own.
+    EXPECT_EQ(turn(), (std::vector<float>{0.25f, 1.25f, 250.0f}));
     EXPECT_FALSE(ToggleAlternateView());
 
     // Before the first slice the record is emptied instead.
-    g_nSliceNow = 0;
+    pCamera->Set_Rotation(Vec3(0.25f, 0.5f, 0.0f));
+    pCamera->Set_Distance(100.0f);
+    g_nAISlice = 0;
     EXPECT_TRUE(ToggleAlternateView());
-    EXPECT_EQ(g_nApplied, 1);
+    EXPECT_EQ(turn(), (std::vector<float>{0.25f, 0.5f, 100.0f}));
     uint32_t dwSize = 0, dwFlags = 1;
     std::memcpy(&dwSize, g_abRecord + 4, 4);
     std::memcpy(&dwFlags, g_abRecord + 12, 4);
@@ -210,5 +210,6 @@ TEST(RecordedView, OnlyDuringPlaybackAndOnlyThePartsPresent)
     CameraRecordValues values;
     EXPECT_FALSE(ParseCameraRecord(g_abRecord, sizeof(g_abRecord), &values));
     g_bRecordReplay = 1;
-    ResetShellSeams();
+    std::memset(g_abRecord, 0, kCameraRecordSize);
+    DestroyCameraController();
 }

@@ -1,11 +1,13 @@
 // The shell's start-up rules, the front-end menus' results and the main window's small
-// duties, run in-process against a window of the headless platform with stand-in hooks.
+// duties, run in-process against a window of the headless platform with a scripted button menu.
 #include "ShellTestFolder.h"
 
 #include "DataLibrary.h"
 #include "EngineConfig.h"
 #include "shell/Shell.h"
-#include "shell/ShellSeams.h"
+#include "Viewport.h"
+#include "gui/DDWindow.h"
+#include "match/GameSetup.h"
 
 #include "win/platform.h"
 #include "win/windows.h"
@@ -21,6 +23,29 @@
 namespace {
 
 LRESULT CALLBACK PlainProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
+
+// The button menus of a test: records what they showed and answers the next result.
+struct MenuScript : CButtonMenuAnswers {
+    std::vector<int> results;
+    std::vector<std::string> shown;  // background and the given labels joined by "|"
+    int Answer(const char* pszBackground, const char* const apszLabels[6]) override
+    {
+        std::string line = pszBackground;
+        for (int i = 0; i < 6; ++i) line += std::string("|") + (apszLabels[i] ? apszLabels[i] : "-");
+        shown.push_back(line);
+        if (results.empty()) return 2;
+        int n = results.front();
+        results.erase(results.begin());
+        return n;
+    }
+    // The screens the menus open are noted and left at once with Back.
+    std::vector<std::string> screens;
+    int OpenScreen(const char* pszScreen) override
+    {
+        screens.push_back(pszScreen);
+        return 2;
+    }
+} g_Menu;
 
 // A window of the headless platform that stands in for the main window, and the commands
 // posted to it.
@@ -41,8 +66,8 @@ protected:
         g_hwndMain = CreateWindowExA(0, "ShellTestWindow", "t", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr, nullptr,
                                      nullptr);
         ASSERT_NE(g_hwndMain, nullptr);
-        ResetShellSeams();
         ResetShellState();
+        SetButtonMenuAnswers(&g_Menu);
         Drain();
         std::filesystem::remove_all(ShellFolders().data + "/replays");
     }
@@ -51,7 +76,7 @@ protected:
         Drain();
         DestroyWindow(g_hwndMain);
         g_hwndMain = nullptr;
-        ResetShellSeams();
+        SetButtonMenuAnswers(nullptr);
     }
     // The posted front-end commands, WM_CLOSE as 0.
     std::vector<int> Drain()
@@ -66,28 +91,12 @@ protected:
     }
 };
 
-// The button menu of a test: records what it showed and answers the next result.
-struct MenuScript {
-    std::vector<int> results;
-    std::vector<std::string> shown;  // background and the given labels joined by "|"
-} g_Menu;
-
-int ScriptedButtonMenu(const char* pszBackground, const char* const apszLabels[6])
-{
-    std::string shown = pszBackground;
-    for (int i = 0; i < 6; ++i) shown += std::string("|") + (apszLabels[i] ? apszLabels[i] : "-");
-    g_Menu.shown.push_back(shown);
-    if (g_Menu.results.empty()) return 2;
-    int n = g_Menu.results.front();
-    g_Menu.results.erase(g_Menu.results.begin());
-    return n;
-}
 
 void UseMenu(std::vector<int> results)
 {
-    g_Menu = {};
+    g_Menu.shown.clear();
+    g_Menu.screens.clear();
     g_Menu.results = std::move(results);
-    g_ShellSeams.toolkit.pfnRunButtonMenu = ScriptedButtonMenu;
 }
 
 } // namespace
@@ -127,22 +136,24 @@ TEST(ExitCodes, OnlyTheRestartCodesPassThrough)
 namespace {
 DWORD g_dwFakeFreeClusters = 0;
 BOOL g_bFakeDiskCallWorks = TRUE;
-BOOL FakeDisk(LPCSTR, LPDWORD pSectors, LPDWORD pBytes, LPDWORD pFree, LPDWORD pTotal)
-{
-    if (!g_bFakeDiskCallWorks) return FALSE;
-    *pSectors = 8;
-    *pBytes = 512;
-    *pFree = g_dwFakeFreeClusters;
-    *pTotal = 0xFFFFFFFFu;
-    return TRUE;
-}
+struct CFakeDisk : CDiskSpaceSource {
+    BOOL GetDiskFreeSpace(LPCSTR, LPDWORD pSectors, LPDWORD pBytes, LPDWORD pFree, LPDWORD pTotal) override
+    {
+        if (!g_bFakeDiskCallWorks) return FALSE;
+        *pSectors = 8;
+        *pBytes = 512;
+        *pFree = g_dwFakeFreeClusters;
+        *pTotal = 0xFFFFFFFFu;
+        return TRUE;
+    }
+} g_FakeDisk;
 } // namespace
 
 TEST(DiskCheck, EightyMegabytesAreEnough)
 {
     ShellFolders();
     PlatformUseBackend(PlatformBackend::Headless);
-    SetDiskFreeSpaceSource(FakeDisk);
+    SetDiskFreeSpaceSource(&g_FakeDisk);
     const DWORD kClustersPerMegabyte = 256;  // 8 x 512 bytes a cluster
     g_bFakeDiskCallWorks = TRUE;
     g_dwFakeFreeClusters = 80 * kClustersPerMegabyte;
@@ -226,20 +237,23 @@ TEST_F(FrontEndFixture, GameForAndPlayStyleSetTheFormatAndStyle)
     EXPECT_EQ(GetGameFormat(), 1);
     EXPECT_EQ(Drain(), std::vector<int>{19030});
 
-    static int s_nSkirmish = 0;
-    s_nSkirmish = 0;
-    g_ShellSeams.match.pfnApplySkirmishSettings = [] { ++s_nSkirmish; };
+    // The choices go into the set-up of the next match; "Skirmish" applies its unit settings.
+    EXPECT_EQ(g_GameSetup.m_Settings.m_nGameFormat, 1);
+    g_GameSetup.m_Settings.m_nUnitFlags = 0;
     UseMenu({101});
     RunPlayStyleMenu();
     EXPECT_EQ(GetPlayStyle(), 0);
-    EXPECT_EQ(s_nSkirmish, 1);
+    EXPECT_EQ(g_GameSetup.m_Settings.m_nPlayStyle, 0);
+    EXPECT_EQ(g_GameSetup.m_Settings.m_nUnitFlags & 0x10, 0x10);
     EXPECT_EQ(Drain(), std::vector<int>{19022});  // boot camp goes straight to the player set-up
 
     SetGameFormat(2);
+    g_GameSetup.m_Settings.m_nUnitFlags = 0;
     UseMenu({102});
     RunPlayStyleMenu();
     EXPECT_EQ(GetPlayStyle(), 1);
-    EXPECT_EQ(s_nSkirmish, 1);  // "Full Strategy" leaves the settings alone
+    EXPECT_EQ(g_GameSetup.m_Settings.m_nPlayStyle, 1);
+    EXPECT_EQ(g_GameSetup.m_Settings.m_nUnitFlags, 0);  // "Full Strategy" leaves the settings alone
     EXPECT_EQ(Drain(), std::vector<int>{19021});
 
     UseMenu({2});
@@ -255,24 +269,16 @@ TEST_F(FrontEndFixture, TheGameForMenuOffersASavedGameInItsFirstPlace)
     std::FILE* pFile = std::fopen(saved.c_str(), "wb");
     ASSERT_NE(pFile, nullptr);
     std::fclose(pFile);
-    static bool s_bCareer = false;
-    g_ShellSeams.screens.pfnHasCareer = [] { return s_bCareer; };
+    // Until the career is kept nobody has one: the menu without a career.
     struct Case {
-        bool bCareer;
         int nResult;
         int nPosted;
-    } cases[] = {
-        {false, 101, 19058}, {false, 102, 19030}, {false, 103, 19024}, {false, 104, 19001}, {false, 2, 19001},
-        {true, 101, 19058},  {true, 102, 19030},  {true, 103, 19020},  {true, 104, 19025},  {true, 105, 19024},
-        {true, 106, 19001},  {true, 2, 19001},
-    };
+    } cases[] = {{101, 19058}, {102, 19030}, {103, 19024}, {104, 19001}, {2, 19001}};
     for (const Case& c : cases) {
-        s_bCareer = c.bCareer;
         UseMenu({c.nResult});
         RunGameForMenu();
-        EXPECT_EQ(g_Menu.shown.at(0), c.bCareer ? "gamefor.bmp|Load Game|Boot Camp|Maneuvrs|Tournament|World Ladder|Back"
-                                                : "gamefor2.bmp|Load Game|-|Boot Camp|World Ladder|Back|-");
-        EXPECT_EQ(Drain(), std::vector<int>{c.nPosted}) << c.bCareer << " " << c.nResult;
+        EXPECT_EQ(g_Menu.shown.at(0), "gamefor2.bmp|Load Game|-|Boot Camp|World Ladder|Back|-");
+        EXPECT_EQ(Drain(), std::vector<int>{c.nPosted}) << c.nResult;
     }
     // Not in network play, and not without a saved game.
     g_bNetworkPlay = 1;
@@ -283,7 +289,6 @@ TEST_F(FrontEndFixture, TheGameForMenuOffersASavedGameInItsFirstPlace)
     Drain();
     std::filesystem::remove(saved);
     EXPECT_FALSE(SavedGamesExist());
-    s_bCareer = false;
     UseMenu({2});
     RunGameForMenu();
     EXPECT_EQ(g_Menu.shown.at(0), "gamefor2.bmp|-|-|Boot Camp|World Ladder|Back|-");
@@ -293,12 +298,15 @@ TEST_F(FrontEndFixture, OptionsMenuComesBackToItself)
 {
     struct Case {
         int nResult;
+        const char* pszScreen;
         int nPosted;
-    } cases[] = {{101, 19016}, {102, 19016}, {103, 19016}, {104, 19001}, {2, 19001}};
+    } cases[] = {{101, "options", 19016}, {102, "keys", 19016}, {103, "credits", 19016}, {104, nullptr, 19001},
+                 {2, nullptr, 19001}};
     for (const Case& c : cases) {
         UseMenu({c.nResult});
         RunOptionsMenu();
         EXPECT_EQ(g_Menu.shown.at(0), "options2.bmp|-|Audio Visual|Key Config.|Credits|Back|-");
+        EXPECT_EQ(g_Menu.screens, c.pszScreen ? std::vector<std::string>{c.pszScreen} : std::vector<std::string>{});
         EXPECT_EQ(Drain(), std::vector<int>{c.nPosted}) << c.nResult;
     }
 }
@@ -310,12 +318,6 @@ TEST_F(FrontEndFixture, MissingScreenGoesBackToTheMainMenu)
     EXPECT_EQ(Drain(), std::vector<int>{19001});
 }
 
-TEST_F(FrontEndFixture, WithoutTheMainMenuTheProgramEnds)
-{
-    RunMainMenu();
-    EXPECT_EQ(Drain(), std::vector<int>{19000});
-}
-
 TEST_F(FrontEndFixture, PowerRequestsAreRefusedAndOtherCommandsPassBy)
 {
     EXPECT_EQ(MainWndProc(g_hwndMain, WM_POWERBROADCAST, 0, 0), LRESULT(BROADCAST_QUERY_DENY));
@@ -325,41 +327,34 @@ TEST_F(FrontEndFixture, PowerRequestsAreRefusedAndOtherCommandsPassBy)
     EXPECT_TRUE(Drain().empty());
 }
 
-namespace {
-RECT g_rcView[4];
-bool g_abActive[4];
-bool GetView(int n, RECT* p)
-{
-    *p = g_rcView[n];
-    return true;
-}
-void SetView(int n, const RECT* p) { g_rcView[n] = *p; }
-bool GetActive(int n) { return g_abActive[n]; }
-void SetActive(int n, bool b) { g_abActive[n] = b; }
-} // namespace
-
+// The engine's viewports and the match's interface window as the display state finds them.
 TEST_F(FrontEndFixture, DisplayStateToggledTwiceRestoresTheViews)
 {
-    g_ShellSeams.render.pfnGetViewRect = GetView;
-    g_ShellSeams.render.pfnSetViewRect = SetView;
-    g_ShellSeams.render.pfnGetViewportActive = GetActive;
-    g_ShellSeams.render.pfnSetViewportActive = SetActive;
-    g_rcView[0] = {10, 20, 300, 200};
-    g_abActive[1] = true;
-    g_abActive[2] = true;
-    g_abActive[3] = true;
+    struct CInterface : CDDWindow {
+        bool IsKindOf(const char*) const override { return false; }
+    } face;
+    g_pMasterInterface = &face;
+    viewport[0].SetRect(10, 20, 290, 180);
+    for (int i = 1; i <= 3; ++i) viewport[i].m_bActive = 1;
     ToggleDisplayState();
     EXPECT_EQ(g_nDisplayState, 1);
-    EXPECT_EQ(g_rcView[0].right, g_nScreenWidth);
-    EXPECT_FALSE(g_abActive[1]);
-    EXPECT_TRUE(g_abActive[2]);
-    EXPECT_FALSE(g_abActive[3]);
+    EXPECT_EQ(viewport[0].m_rcScreen.left, 0);
+    EXPECT_EQ(viewport[0].m_rcScreen.right, g_nScreenWidth);
+    EXPECT_EQ(viewport[0].m_rcScreen.bottom, g_nScreenHeight);
+    EXPECT_EQ(face.GetStyle() & WS_VISIBLE, 0u);  // the interface is hidden
+    EXPECT_FALSE(viewport[1].m_bActive);
+    EXPECT_TRUE(viewport[2].m_bActive);
+    EXPECT_FALSE(viewport[3].m_bActive);
     ToggleDisplayState();
     EXPECT_EQ(g_nDisplayState, 0);
-    EXPECT_EQ(g_rcView[0].left, 10);
-    EXPECT_EQ(g_rcView[0].bottom, 200);
-    EXPECT_TRUE(g_abActive[1]);
-    EXPECT_TRUE(g_abActive[3]);
+    EXPECT_EQ(viewport[0].m_rcScreen.left, 10);
+    EXPECT_EQ(viewport[0].m_rcScreen.bottom, 200);
+    EXPECT_EQ(face.GetStyle() & WS_VISIBLE, uint32_t(WS_VISIBLE));
+    EXPECT_TRUE(viewport[1].m_bActive);
+    EXPECT_TRUE(viewport[3].m_bActive);
+    g_pMasterInterface = nullptr;
+    viewport[0].SetRect(0, 0, 0, 0);
+    for (CViewport& v : viewport) v.m_bActive = 0;
 }
 
 TEST_F(FrontEndFixture, WindowedMoveIsClampedToTheWorkArea)

@@ -5,7 +5,10 @@
 #include "shell/GameText.h"
 #include "shell/MusicPlayer.h"
 #include "shell/Shell.h"
-#include "shell/ShellSeams.h"
+#include "shell/LoopDriver.h"
+#include "gui/DDWindow.h"
+#include "gui/MessageBox.h"
+#include "match/MatchGlobals.h"
 
 #include "win/platform.h"
 #include "win/windows.h"
@@ -15,9 +18,6 @@
 #include <filesystem>
 
 namespace {
-
-DWORD g_dwNow = 0;
-DWORD Now() { return g_dwNow; }
 
 int g_nHandled = 0;
 int g_nDispatched = 0;
@@ -31,13 +31,36 @@ LRESULT CALLBACK CountingProc(HWND h, UINT m, WPARAM w, LPARAM l)
     return DefWindowProcA(h, m, w, l);
 }
 
+// The current window of a test: it takes every second message of the test's own kind.
+struct CTakingWindow : CDDWindow {
+    bool IsKindOf(const char*) const override { return false; }
+    LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM) override
+    {
+        if (uMsg != WM_USER + 1) return 0;
+        ++g_nHandled;
+        return wParam % 2 == 0;
+    }
+};
+
+// Counts the loop's idle and pump turns and ends the loop after a number of them.
+struct CCountingDriver : CLoopDriver {
+    int nIdleTurns = 0, nPumpTurns = 0;
+    void OnIdle(CDDWindow*) override
+    {
+        if (++g_nIdle == nIdleTurns) *g_pbQuit = TRUE;
+    }
+    void PumpNetworkMessages() override
+    {
+        if (++g_nPumped == nPumpTurns) *g_pbQuit = TRUE;
+    }
+};
+
 } // namespace
 
 TEST(MainLoop, WindowTakesMessagesFirstAndIdlesWhenTheQueueIsEmpty)
 {
     ShellFolders();
     PlatformUseBackend(PlatformBackend::Headless);
-    ResetShellSeams();
     ResetShellState();
     WNDCLASSA wc = {};
     wc.lpfnWndProc = CountingProc;
@@ -49,19 +72,14 @@ TEST(MainLoop, WindowTakesMessagesFirstAndIdlesWhenTheQueueIsEmpty)
 
     g_nHandled = g_nDispatched = g_nIdle = g_nPumped = 0;
     // The window takes every second message; the idle turn ends the loop after three passes.
-    g_ShellSeams.toolkit.pfnHandleMessage = [](CDDWindow*, UINT uMsg, WPARAM wParam, LPARAM) -> BOOL {
-        if (uMsg != WM_USER + 1) return FALSE;
-        ++g_nHandled;
-        return wParam % 2 == 0;
-    };
-    g_ShellSeams.toolkit.pfnOnIdle = [](CDDWindow*) {
-        if (++g_nIdle == 3) *g_pbQuit = TRUE;
-    };
-    g_ShellSeams.net.pfnPumpNetworkMessages = [] { ++g_nPumped; };
+    CCountingDriver driver;
+    driver.nIdleTurns = 3;
+    SetLoopDriver(&driver);
     for (int i = 0; i < 4; ++i) PostMessageA(hwnd, WM_USER + 1, WPARAM(i), 0);
     BOOL bQuit = FALSE;
     g_pbQuit = &bQuit;
-    CDDWindow* pWindow = reinterpret_cast<CDDWindow*>(uintptr_t(0x10));
+    CTakingWindow window;
+    CDDWindow* pWindow = &window;
     RunMessageLoop(&bQuit, &pWindow);
     EXPECT_EQ(g_nHandled, 4);
     EXPECT_EQ(g_nDispatched, 2);  // only those the window did not take
@@ -70,9 +88,7 @@ TEST(MainLoop, WindowTakesMessagesFirstAndIdlesWhenTheQueueIsEmpty)
 
     // Without a window the idle turn pumps the game connection.
     bQuit = FALSE;
-    g_ShellSeams.net.pfnPumpNetworkMessages = [] {
-        if (++g_nPumped == 2) *g_pbQuit = TRUE;
-    };
+    driver.nPumpTurns = 2;
     CDDWindow* pNone = nullptr;
     RunMessageLoop(&bQuit, &pNone);
     EXPECT_EQ(g_nPumped, 2);
@@ -90,14 +106,13 @@ TEST(MainLoop, WindowTakesMessagesFirstAndIdlesWhenTheQueueIsEmpty)
     }
     DestroyWindow(hwnd);
     g_hwndMain = nullptr;
-    ResetShellSeams();
+    SetLoopDriver(nullptr);
 }
 
 TEST(MainLoop, AnAutomaticDemoTakesNoMouseInput)
 {
     ShellFolders();
     PlatformUseBackend(PlatformBackend::Headless);
-    ResetShellSeams();
     ResetShellState();
     WNDCLASSA wc = {};
     wc.lpfnWndProc = CountingProc;
@@ -107,12 +122,19 @@ TEST(MainLoop, AnAutomaticDemoTakesNoMouseInput)
     ASSERT_NE(hwnd, nullptr);
     g_hwndMain = hwnd;
     static int s_nMouse = 0, s_nKeys = 0;
-    g_ShellSeams.toolkit.pfnHandleMessage = [](CDDWindow*, UINT uMsg, WPARAM, LPARAM) -> BOOL {
-        if (uMsg >= WM_MOUSEFIRST && uMsg <= WM_MOUSELAST) ++s_nMouse;
-        if (uMsg == WM_KEYDOWN) ++s_nKeys;
-        return TRUE;
-    };
-    g_ShellSeams.toolkit.pfnOnIdle = [](CDDWindow*) { *g_pbQuit = TRUE; };
+    // The screen counts what reaches it and takes it all.
+    struct CCountingScreen : CDDWindow {
+        bool IsKindOf(const char*) const override { return false; }
+        LRESULT HandleMessage(UINT uMsg, WPARAM, LPARAM) override
+        {
+            if (uMsg >= WM_MOUSEFIRST && uMsg <= WM_MOUSELAST) ++s_nMouse;
+            if (uMsg == WM_KEYDOWN) ++s_nKeys;
+            return 1;
+        }
+    } screen;
+    CCountingDriver driver;
+    driver.nIdleTurns = 1;
+    SetLoopDriver(&driver);
     // The mouse reaches the screen outside a demo, and only the keys during one.
     for (const int bDemo : {0, 1}) {
         s_nMouse = s_nKeys = 0;
@@ -122,7 +144,8 @@ TEST(MainLoop, AnAutomaticDemoTakesNoMouseInput)
             PostMessageA(hwnd, uMsg, 0, MAKELPARAM(5, 5));
         BOOL bQuit = FALSE;
         g_pbQuit = &bQuit;
-        CDDWindow* pWindow = reinterpret_cast<CDDWindow*>(uintptr_t(0x10));
+        g_nIdle = 0;
+        CDDWindow* pWindow = &screen;
         RunMessageLoop(&bQuit, &pWindow);
         EXPECT_EQ(s_nMouse, bDemo ? 0 : 4) << bDemo;
         EXPECT_EQ(s_nKeys, 1) << bDemo;
@@ -133,7 +156,7 @@ TEST(MainLoop, AnAutomaticDemoTakesNoMouseInput)
     }
     DestroyWindow(hwnd);
     g_hwndMain = nullptr;
-    ResetShellSeams();
+    SetLoopDriver(nullptr);
 }
 
 TEST(MainLoop, MusicRisesAtOnceAndFallsAStepEveryThirtySeconds)
@@ -145,8 +168,6 @@ TEST(MainLoop, MusicRisesAtOnceAndFallsAStepEveryThirtySeconds)
     WriteHostFile(music + "/kvmusic.ini", "[themes]\nnum=1\n[Theme1]\nName=One\nStyle=a.sty\nDLS=\nChord=a.cdm\nTemplate1=calm.sgt\n");
     WriteHostFile(music + "/calm.wav", WaveFile(4410));
     WriteHostFile(music + "/calm.txt", "tempo 120\nmeasure 1\n");
-    ResetShellSeams();
-    g_ShellSeams.match.pfnGameTime = Now;
     CreateMusicPlayer(nullptr);
     ASSERT_NE(g_pMusicPlayer, nullptr);
     ResetMusicDetail();
@@ -167,7 +188,7 @@ TEST(MainLoop, MusicRisesAtOnceAndFallsAStepEveryThirtySeconds)
         {64004, 0, 0, 1},  // 31001 ms after it: down again
     };
     for (const Step& s : steps) {
-        g_dwNow = s.dwNow;
+        g_dwGameTime = s.dwNow;
         g_abMusicEvents[0] = s.bMedium;
         g_abMusicEvents[1] = s.bHigh;
         UpdateMusicDetail();
@@ -175,26 +196,16 @@ TEST(MainLoop, MusicRisesAtOnceAndFallsAStepEveryThirtySeconds)
     }
     DestroyMusicPlayer();
     std::filesystem::remove_all(music);
-    ResetShellSeams();
+    g_dwGameTime = 0;
 }
-
-namespace {
-bool g_bBoxOpen = false;
-int g_nClosedWith = 0;
-} // namespace
 
 TEST(MainWindowState, DeactivatingWithAMessageBoxOpenPausesUntilActiveAgain)
 {
-    ResetShellSeams();
     ResetShellState();
     g_bFullScreen = 1;
-    g_bBoxOpen = true;
-    g_nClosedWith = 0;
-    g_ShellSeams.toolkit.pfnIsMessageBoxOpen = [] { return g_bBoxOpen; };
-    g_ShellSeams.toolkit.pfnCloseMessageBox = [](int n) {
-        g_nClosedWith = n;
-        g_bBoxOpen = false;
-    };
+    // The toolkit's shared message box is open.
+    CDDMessageBox box;
+    g_pSharedMessageBox = &box;
     Activate(true);
     EXPECT_EQ(g_bAppActive, 1);
     EXPECT_EQ(g_bScreenReady, 1);
@@ -202,7 +213,8 @@ TEST(MainWindowState, DeactivatingWithAMessageBoxOpenPausesUntilActiveAgain)
     Activate(false);
     EXPECT_EQ(g_bAppActive, 0);
     EXPECT_EQ(g_bScreenReady, 0);  // nothing is drawn while away
-    EXPECT_EQ(g_nClosedWith, 1);
+    EXPECT_EQ(box.GetResult(), IDOK);  // closed as if OK had been pressed
+    g_pSharedMessageBox = nullptr;
     EXPECT_EQ(g_bGamePaused, 1);
     EXPECT_EQ(UpdateScreen(), 0);
     Activate(true);
@@ -214,6 +226,5 @@ TEST(MainWindowState, DeactivatingWithAMessageBoxOpenPausesUntilActiveAgain)
     Activate(false);
     EXPECT_EQ(g_bAppActive, 0);
     EXPECT_EQ(g_bScreenReady, 1);
-    ResetShellSeams();
     ResetShellState();
 }

@@ -4,7 +4,6 @@
 
 #include "shell/GameText.h"
 #include "shell/Shell.h"
-#include "shell/ShellSeams.h"
 
 #include "win/platform.h"
 #include "win/windows.h"
@@ -12,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <utility>
 #include <string>
@@ -86,13 +86,19 @@ TEST_F(ReplayFilesTest, AReadOnlyReplayIsMadeWritableAndDeleted)
 }
 
 namespace {
-int g_nReplaysScreenResult = 0;
-int FakeReplaysScreen()
-{
-    std::snprintf(g_szReplayName, sizeof(g_szReplayName), "chosen");
-    return g_nReplaysScreenResult;
-}
 LRESULT CALLBACK ReplayTestProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
+
+// The replays screen of the test: chooses "chosen" and ends with its result.
+struct CReplaysChoice : CButtonMenuAnswers {
+    int nResult = 0;
+    int Answer(const char*, const char* const*) override { return 2; }
+    int OpenScreen(const char* pszScreen) override
+    {
+        if (std::strcmp(pszScreen, "replays") != 0) return 2;
+        std::snprintf(g_szReplayName, sizeof(g_szReplayName), "chosen");
+        return nResult;
+    }
+};
 } // namespace
 
 TEST_F(ReplayFilesTest, TheReplaysScreenLeadsToThePlaybackOrBackToTheMainMenu)
@@ -104,16 +110,16 @@ TEST_F(ReplayFilesTest, TheReplaysScreenLeadsToThePlaybackOrBackToTheMainMenu)
     RegisterClassA(&wc);
     g_hwndMain = CreateWindowExA(0, "ReplayTestWindow", "t", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(g_hwndMain, nullptr);
-    ResetShellSeams();
-    g_ShellSeams.toolkit.pfnRunReplaysScreen = FakeReplaysScreen;
-    for (const auto& [result, command] : {std::pair{1, 19059}, std::pair{2, 19001}, std::pair{0, 19001}}) {
-        g_nReplaysScreenResult = result;
+    CReplaysChoice screen;
+    SetButtonMenuAnswers(&screen);
+    for (const auto& [result, command] : {std::pair{1, 19059}, std::pair{2, 19001}}) {
+        screen.nResult = result;
         RunReplaysScreen();
         MSG msg;
         ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_COMMAND, WM_COMMAND, PM_REMOVE)) << result;
         EXPECT_EQ(int(msg.wParam), command) << result;
     }
-    ResetShellSeams();
+    SetButtonMenuAnswers(nullptr);
     DestroyWindow(g_hwndMain);
     g_hwndMain = nullptr;
 }

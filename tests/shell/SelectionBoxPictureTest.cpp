@@ -4,9 +4,10 @@
 #include "../scene/ScenePicture.h"
 
 #include "interface/MarkerRenderStates.h"
+#include "match/MatchGlobals.h"
+#include "objects/GameObject.h"
 #include "shell/SelectionOverlay.h"
 #include "shell/Shell.h"
-#include "shell/ShellSeams.h"
 #include "shell/ShellState.h"
 
 #include "win/platform.h"
@@ -26,7 +27,7 @@ ScriptedDrag g_Drag;
 
 // The scene under the box: bands of grey, red and blue, so that the additive fill and the
 // inverting outline show on each.
-void DrawBackdrop(DWORD)
+void DrawBackdrop()
 {
     const struct {
         RECT rc;
@@ -47,23 +48,19 @@ protected:
     {
         RenderDeviceTest::SetUp();
         PlatformSetVirtualClock(1);
-        g_ShellSeams.render.pfnRenderFrame = DrawBackdrop;
-        g_ShellSeams.render.pfnPresentFrame = [] { return HRESULT(0); };  // keep the back buffer
-        g_SelectionHooks = SelectionHooks();
-        g_SelectionHooks.pfnPreviewAllowed = [] { return true; };
-        g_SelectionHooks.pfnGetBox = [](RECT* p, bool* pOther) {
-            *pOther = false;
-            if (!g_Drag.Dragging())
-                return false;
-            *p = {std::min(g_Drag.start.x, g_Drag.now.x), std::min(g_Drag.start.y, g_Drag.now.y),
-                  std::max(g_Drag.start.x, g_Drag.now.x), std::max(g_Drag.start.y, g_Drag.now.y)};
-            return true;
-        };
+        SetSelectionSource(&m_Selection);
         // Unit 5 is the local player's, unit 1030 another player's; both lie in the box.
-        g_SelectionHooks.pfnObjectsInIconRect = [](const RECT*, std::vector<uint16_t>* p) { *p = {5, 1030}; };
-        g_SelectionHooks.pfnIsValidObject = [](uint16_t) { return true; };
-        g_SelectionHooks.pfnIsLocalPlayersObject = [](uint16_t oi) { return oi < 1024; };
+        g_nLocalPlayer = 0;
+        m_Own.m_wPlayer = 0;
+        m_Foreign.m_wPlayer = 1;
+        g_apObjects[5] = &m_Own;
+        g_apObjects[1030] = &m_Foreign;
         g_Drag = ScriptedDrag();
+        // No shake: its curves would draw from the presentation generator before the box's.
+        g_bCameraShake = 0;
+        // Presented by blits of the active views (none), the back buffer keeps the frame's picture.
+        m_bUseFlip = g_bUseFlip;
+        g_bUseFlip = 0;
         g_bScreenReady = 1;
         SeedVisualRand(1);
         ResetSelectionOverlay();
@@ -71,17 +68,36 @@ protected:
     void TearDown() override
     {
         g_bScreenReady = 0;
-        g_SelectionHooks = SelectionHooks();
-        g_ShellSeams.render.pfnRenderFrame = nullptr;
-        g_ShellSeams.render.pfnPresentFrame = nullptr;
+        g_bCameraShake = 1;
+        g_bUseFlip = m_bUseFlip;
+        SetSelectionSource(nullptr);
+        g_apObjects[5] = g_apObjects[1030] = nullptr;
         ResetSelectionOverlay();
         PlatformSetVirtualClock(0);
         RenderDeviceTest::TearDown();
     }
-    // One frame of the match at a time of the virtual clock.
+    // The drag of the test is the player's selection box; both units' icons lie in it.
+    struct CDragSelection : CSelectionSource {
+        bool GetBox(RECT* p, bool* pOther) override
+        {
+            *pOther = false;
+            if (!g_Drag.Dragging()) return false;
+            *p = {std::min(g_Drag.start.x, g_Drag.now.x), std::min(g_Drag.start.y, g_Drag.now.y),
+                  std::max(g_Drag.start.x, g_Drag.now.x), std::max(g_Drag.start.y, g_Drag.now.y)};
+            return true;
+        }
+        void ObjectsInIconRect(const RECT*, std::vector<uint16_t>* p) override { *p = {5, 1030}; }
+    } m_Selection;
+    CGameObject m_Own{nullptr, nullptr}, m_Foreign{nullptr, nullptr};
+    BOOL m_bUseFlip = 0;
+
+    // One frame of the match at a time of the virtual clock, over the backdrop that stands in
+    // for the scene (the frame's render pass has no scene to draw, and its presentation no
+    // active view to copy: the back buffer keeps the picture).
     static void Frame(DWORD dwTime)
     {
         PlatformSetVirtualTime(dwTime);
+        DrawBackdrop();
         RunFrame(nullptr);
     }
 };

@@ -1,6 +1,8 @@
 // The selection preview's marker passes and the box's tinted corner colours.
 #include "shell/SelectionOverlay.h"
 #include "shell/Shell.h"
+#include "match/MatchGlobals.h"
+#include "objects/GameObject.h"
 
 #include <gtest/gtest.h>
 
@@ -15,25 +17,37 @@ bool g_bAlt = false;
 uint16_t g_anHovered[2] = {0xFFFF, 0xFFFF};
 std::vector<uint16_t> g_Icons;
 
-void InstallHooks()
-{
-    g_SelectionHooks = SelectionHooks();
-    g_Passes.clear();
-    g_SelectionHooks.pfnIsAltPending = [] { return g_bAlt; };
-    g_SelectionHooks.pfnGetBox = [](RECT* p, bool* pOther) {
+// The player's selection box and the icon displays of the test; the markers are recorded.
+struct CTestSelection : CSelectionSource {
+    bool IsAltPending() override { return g_bAlt; }
+    bool GetBox(RECT* p, bool* pOther) override
+    {
         *p = {10, 10, 100, 100};
         *pOther = false;
         return g_bBox;
-    };
-    g_SelectionHooks.pfnHoveredObject = [](int n) { return g_anHovered[n]; };
-    g_SelectionHooks.pfnObjectsInIconRect = [](const RECT*, std::vector<uint16_t>* p) { *p = g_Icons; };
-    g_SelectionHooks.pfnIsValidObject = [](uint16_t oi) { return oi < 8192; };
-    // Objects below 100 belong to the local player.
-    g_SelectionHooks.pfnIsLocalPlayersObject = [](uint16_t oi) { return oi < 100; };
-    g_SelectionHooks.pfnDrawSelectionMarkers = [](IDirect3DDevice3*, uint16_t oi, int nFlag, float f) {
+    }
+    uint16_t HoveredObject(int n) override { return g_anHovered[n]; }
+    void ObjectsInIconRect(const RECT*, std::vector<uint16_t>* p) override { *p = g_Icons; }
+    void DrawSelectionMarkers(IDirect3DDevice3*, uint16_t oi, int nFlag, float f) override
+    {
         g_Passes.push_back(std::to_string(oi) + ":" + std::to_string(nFlag) + ":" + std::to_string(int(f * 10)));
-    };
-}
+    }
+};
+
+// Objects 5 and 7 of the object table are the local player's (0), 300 another player's.
+struct CTestObjects {
+    CGameObject own5{nullptr, nullptr}, own7{nullptr, nullptr}, foreign300{nullptr, nullptr};
+    CTestObjects()
+    {
+        g_nLocalPlayer = 0;
+        own5.m_wPlayer = own7.m_wPlayer = 0;
+        foreign300.m_wPlayer = 1;
+        g_apObjects[5] = &own5;
+        g_apObjects[7] = &own7;
+        g_apObjects[300] = &foreign300;
+    }
+    ~CTestObjects() { g_apObjects[5] = g_apObjects[7] = g_apObjects[300] = nullptr; }
+};
 
 } // namespace
 
@@ -51,7 +65,10 @@ TEST(SelectionOverlay, CornerColoursTakeTheTints)
 
 TEST(SelectionOverlay, PreviewMarksTheHoveredUnitOrTheBoxContents)
 {
-    InstallHooks();
+    CTestSelection selection;
+    SetSelectionSource(&selection);
+    CTestObjects objects;
+    g_Passes.clear();
     g_bBox = false;
     g_bAlt = false;
     g_anHovered[0] = 0xFFFF;
@@ -81,5 +98,5 @@ TEST(SelectionOverlay, PreviewMarksTheHoveredUnitOrTheBoxContents)
     EXPECT_TRUE(g_Passes.empty());
     EXPECT_EQ(g_bBoxHasForeign, 1);
     g_bAlt = false;
-    g_SelectionHooks = SelectionHooks();
+    SetSelectionSource(nullptr);
 }

@@ -2,7 +2,9 @@
 #include "ShellTestFolder.h"
 #include "shell/GameText.h"
 #include "shell/Shell.h"
-#include "shell/ShellSeams.h"
+#include "shell/LoopDriver.h"
+#include "gui/DDWindow.h"
+#include "objects/GameObject.h"
 #include "shell/SoundEngine.h"
 #include "win/dsound.h"
 
@@ -192,23 +194,19 @@ TEST_F(PositionalTest, RowWithoutRangeDoesNotDivideByZero)
 
 TEST_F(PositionalTest, FollowedObjectThatIsGoneStopsTheSound)
 {
-    SoundWorldHooks hooks;
-    static bool s_exists = true;
-    hooks.pfnGetObjectPosition = [](uint16_t, Vec3* p) {
-        *p = Vec3(0, 0, 700);
-        return s_exists;
-    };
-    SetSoundWorldHooks(hooks);
+    // Object 5 of the object table, 700 away from the listener.
+    CGameObject object(nullptr, nullptr);
+    object.SetPosition(0, 0, 700);
+    g_apObjects[5] = &object;
     m_sound = std::make_unique<CSound3D>();
     m_sound->m_pRegistered = &m_reg;
     m_sound->m_dwFlags = SF_3D | SF_SUSPENDED | SF_LOOP;
     m_sound->Follow(5);
     m_sound->Update();
     EXPECT_EQ(m_sound->m_lVolume, -2500);
-    s_exists = false;
+    g_apObjects[5] = nullptr;
     m_sound->Update();
     EXPECT_TRUE(m_sound->IsFinished());
-    SetSoundWorldHooks(SoundWorldHooks());
 }
 
 TEST(SoundObject, PitchAndFinishing)
@@ -416,19 +414,22 @@ TEST_F(SoundEngineTest, LowSettingsSilenceTheirSounds)
 
 TEST_F(SoundEngineTest, FastReplayRaisesThePitch)
 {
-    SoundWorldHooks hooks;
-    static int s_speed = 3;
-    hooks.pfnReplaySpeed = [] { return s_speed; };
-    SetSoundWorldHooks(hooks);
+    // The replay bar's speed while a replay plays back; outside one the speed counts for nothing.
     InitSound(0);
+    g_bPlayingReplay = 1;
+    g_nReplaySpeed = 3;
     CSound* s = PlaySoundEffect(0);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->m_dwFrequency, 33075u);
-    s_speed = 2;
+    g_nReplaySpeed = 2;
     s = PlaySoundEffect(0);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->m_dwFrequency, 28664u);
-    SetSoundWorldHooks(SoundWorldHooks());
+    g_bPlayingReplay = 0;
+    s = PlaySoundEffect(0);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->m_dwFrequency, 0u);  // its own rate
+    g_nReplaySpeed = 0;
 }
 
 TEST_F(SoundEngineTest, OutsideAMatchTheMessageLoopFreesTheSoundsThatHaveEnded)
@@ -436,18 +437,24 @@ TEST_F(SoundEngineTest, OutsideAMatchTheMessageLoopFreesTheSoundsThatHaveEnded)
     InitSound(0);
     for (int i = 0; i < 20; ++i) ASSERT_NE(PlaySoundEffect(0), nullptr);
     Peak(4096);  // every click has played out
-    ResetShellSeams();
-    static int s_nIdle = 0;
     static BOOL s_bQuit = FALSE;
-    s_nIdle = 0;
     s_bQuit = FALSE;
-    g_ShellSeams.toolkit.pfnOnIdle = [](CDDWindow*) {
-        if (++s_nIdle == 2) s_bQuit = TRUE;
-    };
-    CDDWindow* pMenu = reinterpret_cast<CDDWindow*>(uintptr_t(0x10));
+    // A menu screen's idle turns; the second ends the loop.
+    struct CTwoTurns : CLoopDriver {
+        int nIdle = 0;
+        void OnIdle(CDDWindow*) override
+        {
+            if (++nIdle == 2) s_bQuit = TRUE;
+        }
+    } driver;
+    SetLoopDriver(&driver);
+    struct CMenu : CDDWindow {
+        bool IsKindOf(const char*) const override { return false; }
+    } menu;
+    CDDWindow* pMenu = &menu;
     RunMessageLoop(&s_bQuit, &pMenu);
     EXPECT_EQ(g_SoundEngine.CountPlaying(), 0);
-    ResetShellSeams();
+    SetLoopDriver(nullptr);
 }
 
 TEST_F(SoundEngineTest, AListTooLongForTheLoopGuardIsWorkedOffWithoutEndingTheProgram)

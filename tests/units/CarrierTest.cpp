@@ -372,22 +372,20 @@ TEST_F(CarrierTest, CasualtiesCountUnitsThatCannotGetOutAndNoMines)
     EXPECT_EQ(g_BlastHooks.pfnCountCasualties(pTank), 1);
 }
 
-TEST_F(CarrierTest, LoadOrdersThroughTheSeam)
+TEST_F(CarrierTest, LoadOrdersFillThePickUpList)
 {
     CTransportVehicle* c = BirthTransport(0, 1000.0f, 1000.0f);
-    const CarrierHooks& h = g_DoorOrderHooks.aCarriers[CarrierTransportVehicle];
-    ASSERT_NE(h.pfnAddToPickUpList, nullptr);
     CArmed* s = BirthSoldier(0, 1100.0f, 1100.0f);
-    h.pfnAddToPickUpList(c, c);  // the carrier itself
+    c->AddToPickUpList(c->m_oi);  // the carrier itself
     EXPECT_EQ(c->m_noiToPickUp, 0);
-    h.pfnAddToPickUpList(c, s);
-    h.pfnAddToPickUpList(c, s);  // listed twice
+    c->AddToPickUpList(s->m_oi);
+    c->AddToPickUpList(s->m_oi);  // listed twice
     EXPECT_EQ(c->m_noiToPickUp, 2);
     // Full: the ground transport takes no more.
     PutAboard(c, CarrierTestWorld::kCapacity);
-    h.pfnAddToPickUpList(c, BirthSoldier(0, 1050.0f, 1050.0f));
+    c->AddToPickUpList(BirthSoldier(0, 1050.0f, 1050.0f)->m_oi);
     EXPECT_EQ(c->m_noiToPickUp, 2);
-    h.pfnSetUnloadAmount(c, 3);
+    c->SetUnloadAmount(3);
     EXPECT_EQ(c->m_nUnloadAmount, 3);
     EXPECT_EQ(g_ObjectInfoHooks.pfnGetCarriedCount(c), CarrierTestWorld::kCapacity);
 }
@@ -411,10 +409,9 @@ TEST_F(CarrierTest, WhoTheGroundTransportCarries)
 TEST_F(CarrierTest, PrepareAndCancelUnload)
 {
     CTransportVehicle* c = BirthTransport(0, 1000.0f, 1000.0f);
-    const CarrierHooks& h = g_DoorOrderHooks.aCarriers[CarrierTransportVehicle];
     c->m_PickUp = {{kGoneId, 1}};
     c->m_noiToPickUp = 1;
-    h.pfnPrepareUnload(c);
+    c->PrepareUnload();
     EXPECT_EQ(c->m_bChoosingUnloadPoint, 1);
     EXPECT_EQ(c->m_bUnloadOrdered, 1);
     EXPECT_EQ(c->m_bReadyToUnload, 1);
@@ -426,7 +423,7 @@ TEST_F(CarrierTest, PrepareAndCancelUnload)
     for (int32_t nState : {CARRIER_SETTING_OUT, CARRIER_UNLOADING}) {
         c->m_CarrierState = nState;
         c->m_bUnloadOrdered = c->m_bReadyToUnload = c->m_bChoosingUnloadPoint = c->m_bUnLoading = 1;
-        h.pfnCancelUnload(c);
+        EXPECT_TRUE(c->CancelUnload());
         EXPECT_EQ(c->m_CarrierState, CARRIER_COLLECTING);
         EXPECT_EQ(c->m_bUnloadOrdered + c->m_bReadyToUnload + c->m_bChoosingUnloadPoint + c->m_bUnLoading, 0);
     }

@@ -6,8 +6,6 @@
 #include "../objects/ArmedTestWorld.h"
 #include "match/ComponentData.h"
 #include "match/GameRand.h"
-#include "match/OrderSeams.h"
-#include "match/UnitOrderSeams.h"
 #include "objects/FactorySeams.h"
 #include "objects/ObjectFactory.h"
 #include "units/Blast.h"
@@ -33,8 +31,6 @@ public:
     CarrierTestWorld()
     {
         ResetFactorySeams();
-        ResetOrderSeams();
-        ResetUnitOrderSeams();
         g_BlastHooks = BlastHooks{};
         g_ParatrooperHooks = ParatrooperHooks{};
         SeedGameRand(4321);
@@ -73,8 +69,6 @@ public:
     ~CarrierTestWorld()
     {
         ResetFactorySeams();
-        ResetOrderSeams();
-        ResetUnitOrderSeams();
         g_BlastHooks = BlastHooks{};
         g_ParatrooperHooks = ParatrooperHooks{};
         s_pCalls = nullptr;

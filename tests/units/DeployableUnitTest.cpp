@@ -7,11 +7,12 @@
 #include "Model.h"
 
 #include "ai/BasePlan.h"
+#include "match/GameMessage.h"
 #include "match/MatchGlobals.h"
 #include "match/ObjectRemoval.h"
-#include "match/OrderSeams.h"
 #include "match/Player.h"
 #include "match/PlayerSeams.h"
+#include "match/ProductionOrders.h"
 #include "objects/Attack.h"
 #include "objects/ConstructionTruck.h"
 #include "objects/FactorySeams.h"
@@ -57,7 +58,6 @@ protected:
     static void ResetHooks()
     {
         ResetMoverHooks();
-        ResetOrderSeams();
         ResetFactorySeams();
         ResetDeployableHooks();
         ResetPlayerSeams();
@@ -289,14 +289,23 @@ TEST_F(DeployableTest, TheTruckSetsItUpAgainWithItsRounds)
 
 TEST_F(DeployableTest, CommandSeventeenPacksItUp)
 {
-    ASSERT_NE(g_UnitKindOrderHooks.pfnDeployableStartPackUp, nullptr);
+    // Command 17 with one object: its id at +14 after a u16 count of 1 at +12.
+    const auto haltWork = [](uint16_t oi) {
+        uint8_t ab[16] = {};
+        WriteMessageI32(ab, 0, CMD_HALT_WORK);
+        WriteMessageI32(ab, 4, int32_t(sizeof ab));
+        WriteMessageU16(ab, 12, 1);
+        WriteMessageU16(ab, 14, oi);
+        OnCommandHaltWork(reinterpret_cast<const CGameMessage*>(ab));
+    };
     CDeployableUnit* pUnit = Unit({});
-    g_UnitKindOrderHooks.pfnDeployableStartPackUp(pUnit);
+    haltWork(pUnit->m_oi);
     EXPECT_EQ(pUnit->m_nPackUpMode, DEPLOY_COLLECT_ROUNDS);
     // An object of another class with the same Type word is left alone.
     CGameObject* pOther = m_World.Birth(0, m_nTruck, 10.0f, 10.0f);
     pOther->Type = CDeployableUnit::kType;
-    g_UnitKindOrderHooks.pfnDeployableStartPackUp(pOther);
+    haltWork(pOther->m_oi);
+    EXPECT_EQ(GetGameObject(pOther->m_oi), pOther);
 }
 
 TEST_F(DeployableTest, DestroyedItLeavesTheBasePlanAndTheComputerPlayersCount)

@@ -5,10 +5,9 @@
 
 #include "../movement/GridFixture.h"
 #include "../objects/MoveableTestWorld.h"
-#include "economy/EconomySeams.h"
+#include "interface/InterfaceSeams.h"
 #include "landscape/GroundHeight.h"
 #include "match/GameRules.h"
-#include "match/OrderSeams.h"
 #include "objects/Attack.h"
 #include "objects/EnemyList.h"
 #include "objects/FactorySeams.h"
@@ -38,9 +37,8 @@ public:
         g_CameraGround.pfnGetHeight = nullptr;
         ResetFactorySeams();
         ResetEnemyListHooks();
-        ResetEconomySeams();
-        ResetOrderSeams();
         ResetAttackHooks();
+        SetOrderInterfaceListener(nullptr);   // a test's selection goes with it
     }
 
     static void SetPlayStyle(int nStyle)

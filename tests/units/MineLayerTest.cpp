@@ -1,6 +1,7 @@
 // The mine layer: arming a place, the point list, laying, restocking and its record.
 #include "LandMineTestWorld.h"
 
+#include "interface/InterfaceSeams.h"
 #include "match/GameMessage.h"
 #include "match/MineOrders.h"
 #include "match/ObjectRemoval.h"
@@ -291,11 +292,10 @@ TEST_F(MineLayerTest, RepairVehicleRestocksOneMineForTwoHundred)
 {
     CMineLayer* p = Layer(0, 600.0f, 600.0f);
     p->m_usMinesPlaced = 2;
-    EXPECT_EQ(g_EconomyHooks.pfnMinesPlaced(p), 2);
-    EXPECT_EQ(g_EconomyHooks.pfnRestockMines(p, 1), 200);
+    EXPECT_EQ(p->RestockMines(1), 200);
     EXPECT_EQ(p->m_usMinesPlaced, 1);
-    EXPECT_EQ(g_EconomyHooks.pfnRestockMines(p, 5), 200);
-    EXPECT_EQ(g_EconomyHooks.pfnRestockMines(p, 1), 0);
+    EXPECT_EQ(p->RestockMines(5), 200);
+    EXPECT_EQ(p->RestockMines(1), 0);
     EXPECT_EQ(p->m_usMinesPlaced, 0);
 }
 
@@ -319,7 +319,7 @@ TEST_F(MineLayerTest, GoRestockAtTakesAStockYardOrAnAmmunitionPlantOnly)
         CGameObject* pBuilding = Building(c.dwType, c.x, 300.0f);
         CMineLayer* p = Layer(0, 600.0f, 600.0f);
         m_Calls.log.clear();
-        g_UnitKindOrderHooks.pfnGoRestockAt(p, pBuilding);
+        p->GoRestockAt(pBuilding->m_oi);
         EXPECT_EQ(p->m_lmpState, c.bTaken ? LAYER_WAIT_ENTRY : LAYER_IDLE);
         EXPECT_EQ(p->m_oiBuildingToEnter, c.bTaken ? pBuilding->m_oi : kNoObject);
         EXPECT_EQ(m_Calls.log.size(), c.bTaken ? 1u : 0u);
@@ -493,13 +493,17 @@ TEST_F(MineLayerTest, ClickOnASelectedLayerArmsTheSelectedLayers)
     CMineLayer* pB = Layer(0, 640.0f, 600.0f);
     CMineLayer* pOther = Layer(0, 680.0f, 600.0f);
     CGameObject* pTank = Unit(0, 700.0f, 700.0f, 5.0f, false);
-    static std::vector<uint16_t> s_selection;
-    s_selection = {pTank->m_oi, pB->m_oi, pA->m_oi};
-    g_EconomyHooks.pfnOwnSelection = [](uint16_t* pIds, int nMax) {
-        const int n = std::min(nMax, int(s_selection.size()));
-        std::copy_n(s_selection.begin(), n, pIds);
-        return n;
-    };
+    struct Selection : OrderInterfaceListener {
+        int GetOwnSelection(uint16_t* pIds, int nMax) override
+        {
+            const int n = std::min(nMax, int(ids.size()));
+            std::copy_n(ids.begin(), n, pIds);
+            return n;
+        }
+        std::vector<uint16_t> ids;
+    } selection;
+    selection.ids = {pTank->m_oi, pB->m_oi, pA->m_oi};
+    SetOrderInterfaceListener(&selection);
     g_PendingCommands.Reset(CMD_SLICE_BUNDLE);
     EXPECT_TRUE(pA->OnClick());
     ASSERT_EQ(g_PendingCommands.nCount, 1);
@@ -519,6 +523,7 @@ TEST_F(MineLayerTest, ClickOnASelectedLayerArmsTheSelectedLayers)
     pOther->OnClick();
     EXPECT_EQ(g_PendingCommands.nCount, 0);
     g_PendingCommands.Reset(CMD_SLICE_BUNDLE);
+    SetOrderInterfaceListener(nullptr);
 }
 
 } // namespace

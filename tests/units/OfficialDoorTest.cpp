@@ -126,11 +126,11 @@ TEST_F(OfficialDoor, TheRallyPointIsUsedOnlyAfterAnOrderedMoveAndOnlyByInfantry)
     EXPECT_EQ(0, pDoor->m_bRallyPointSet);
     // A move order without a pending rally order sets nothing.
     const Vec3 vRally(700.0f, 0.0f, 650.0f);
-    ASSERT_NE(nullptr, g_UnitOrderHooks.pfnTakeRallyPoint);
-    EXPECT_FALSE(g_UnitOrderHooks.pfnTakeRallyPoint(pDoor, &vRally));
+    CBuilding* pBuilding = pDoor;   // the orders reach the door as a building
+    EXPECT_FALSE(pBuilding->TakeRallyPoint(vRally));
     EXPECT_EQ(0, pDoor->m_bRallyPointSet);
-    g_EconomyOrderHooks.pfnSetAutoMove(pDoor, 1);
-    EXPECT_TRUE(g_UnitOrderHooks.pfnTakeRallyPoint(pDoor, &vRally));
+    pBuilding->SetAutoMove(1);
+    EXPECT_TRUE(pBuilding->TakeRallyPoint(vRally));
     EXPECT_EQ(1, pDoor->m_bRallyPointSet);
     EXPECT_EQ(0, pDoor->m_bRallyOrderPending);
     EXPECT_EQ(700.0f, pDoor->m_vRallyPoint.x);

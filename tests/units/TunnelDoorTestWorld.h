@@ -7,7 +7,7 @@
 
 #include "../economy/BuildingTestWorld.h"
 
-#include "match/UnitOrderSeams.h"
+#include "interface/InterfaceSeams.h"
 #include "objects/Armed.h"
 #include "objects/Weapon.h"
 #include "shell/GameText.h"
@@ -34,7 +34,6 @@ class TunnelDoorTestWorld : public BuildingTestWorld {
 public:
     TunnelDoorTestWorld()
     {
-        ResetUnitOrderSeams();
         g_TunnelHooks = TunnelHooks{};
         g_TunnelObjects.Reset();
         g_TunnelEntrances = TunnelEntranceList{};
@@ -45,9 +44,7 @@ public:
         g_ObjectInfoHooks.pfnAddTextRow = [](const char* pszLabel, const char* pszText) {
             s_pTunnelCalls->texts.push_back(std::string(pszLabel ? pszLabel : "") + "|" + (pszText ? pszText : ""));
         };
-        g_UnitOrderHooks.pfnUpdateUnitButtonInfo = [](int nValue, int32_t nType, int) {
-            s_pTunnelCalls->buttons.push_back(std::to_string(nValue) + " " + std::to_string(nType));
-        };
+        SetOrderInterfaceListener(&m_Buttons);
         g_MoverHooks.pfnOnUnitBuilt = [](int, CGameObject* pUnit) { s_pTunnelCalls->built.push_back(pUnit->m_oi); };
         for (int p = 0; p < 2; ++p) {
             m_anEntrance[p] = AddSpec(p, int32_t(TYPE_TUNNEL), 500);
@@ -66,7 +63,7 @@ public:
         // the world's globals.
         g_TunnelObjects.Reset();
         g_TunnelHooks = TunnelHooks{};
-        ResetUnitOrderSeams();
+        SetOrderInterfaceListener(nullptr);
         s_pTunnelCalls = nullptr;
     }
 
@@ -123,6 +120,14 @@ public:
     ShellSpec m_Shell{nullptr, nullptr, nullptr, 0, 0, 0, 7, 0, 0};
 
 private:
+    // The production panel's unit buttons, as the official entry door asks for them.
+    struct ButtonRecorder : OrderInterfaceListener {
+        void UpdateUnitButtonInfo(int nValue, int32_t nType, int) override
+        {
+            s_pTunnelCalls->buttons.push_back(std::to_string(nValue) + " " + std::to_string(nType));
+        }
+    } m_Buttons;
+
     template <class T> T* BirthAt(int nPlayer, int nSpec, float x, float z)
     {
         const ObjectBirthMessage msg = MakeBirthMessage(NextId(nPlayer), nPlayer, nSpec, Vec3(x, 0.0f, z), 0.0f);

@@ -160,10 +160,15 @@ TEST_F(TunnelEntrance, APackedUpEntranceTearsDownToo)
     CTunnelEntrance* pEntrance = Entrance(0, 1000.0f, 1000.0f);
     pEntrance->MakeTunnel();
     CTunnel* pTunnel = pEntrance->GetTunnel();
-    ASSERT_NE(nullptr, g_EconomyHooks.pfnEntryDoorPackedUp);
-    g_EconomyHooks.pfnEntryDoorPackedUp(pEntrance);
+    const uint16_t oi = pEntrance->m_oi;
+    // The pack-up's steps until the entrance is gone, its last one tearing the entrance down.
+    pEntrance->StartPackUp();
+    for (int n = 0; n < 20 && GetGameObject(oi) == pEntrance; ++n) {
+        g_dwGameTime += 300;
+        if (pEntrance->PackUpStep() == 0) break;
+    }
+    EXPECT_EQ(nullptr, GetGameObject(oi));
     EXPECT_EQ(nullptr, pTunnel->DoorA());
-    EXPECT_EQ(nullptr, pEntrance->GetTunnel());
 }
 
 TEST_F(TunnelEntrance, WithoutATargetItShowsTheInstructionsAndTheDigCursor)

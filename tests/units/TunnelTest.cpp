@@ -3,9 +3,8 @@
 #include "TunnelTestWorld.h"
 
 #include "match/ObjectRemoval.h"
-#include "match/OrderSeams.h"
 #include "match/SliceSeams.h"
-#include "match/UnitOrderSeams.h"
+#include "match/TunnelOrders.h"
 
 #include <cmath>
 #include <string>
@@ -273,7 +272,7 @@ TEST_F(TunnelTest, TheRecallTurnsEveryItemToItsNearestDoor)
     ASSERT_EQ(pNearA->HeadingDoor(), m_pB);
     ASSERT_EQ(pNearB->HeadingDoor(), m_pA);
     m_pTunnel->m_dwFlags |= TUNNEL_DIGGING;
-    g_DoorOrderHooks.pfnTunnelRecall(m_pA);
+    RecallTunnel(m_pA);
     EXPECT_EQ(s_Calls, std::vector<std::string>{"stop"});
     EXPECT_EQ(pNearA->HeadingDoor(), m_pA);
     EXPECT_EQ(pNearB->HeadingDoor(), m_pB);
@@ -295,18 +294,17 @@ TEST_F(TunnelTest, TheTunnelOrdersReachOnlyEntrancesThatHaveATunnel)
     pOfficial->Type = kTypeOfficialEntryDoor;
     m_Tunnels[pOfficial] = m_pTunnel;
 
-    const DoorOrderHooks& h = g_DoorOrderHooks;
     for (CGameObject* p : {pNoTunnel, pOfficial}) {
-        h.pfnTunnelStopDigging(p);
-        h.pfnTunnelToggleDigging(p);
-        h.pfnTunnelBreakOut(p);
+        StopTunnelDigging(p);
+        ToggleTunnelDigging(p);
+        BreakOutTunnel(p);
     }
     EXPECT_TRUE(s_Calls.empty());
-    h.pfnTunnelToggleDigging(m_pA);
+    ToggleTunnelDigging(m_pA);
     m_pTunnel->m_dwFlags |= TUNNEL_DIGGING;
-    h.pfnTunnelToggleDigging(m_pA);
-    h.pfnTunnelStopDigging(m_pB);
-    h.pfnTunnelBreakOut(m_pA);
+    ToggleTunnelDigging(m_pA);
+    StopTunnelDigging(m_pB);
+    BreakOutTunnel(m_pA);
     EXPECT_EQ(s_Calls, (std::vector<std::string>{"start", "stop", "stop", "break out"}));
 }
 
@@ -318,19 +316,19 @@ TEST_F(TunnelTest, OrdersToAUnitInsideChooseADoorOrTheDigHead)
     CTunnel_Item* pItem = Enter(pTank, m_pA, m_pTunnel);
     for (int i = 0; i < 30; ++i) Slice();
     // A point nearer the door than the dig head: back to the door.
-    g_UnitOrderHooks.pfnRetargetTunnelItem(pTank, &m_pA->vWorldPos);
+    RetargetTunnelItem(pTank, m_pA->vWorldPos);
     EXPECT_EQ(pItem->HeadingDoor(), m_pA);
     const Vec3 vFar(90.0f, 0.0f, 0.0f);
-    g_UnitOrderHooks.pfnRetargetTunnelItem(pTank, &vFar);
+    RetargetTunnelItem(pTank, vFar);
     EXPECT_EQ(pItem->HeadingDoor(), nullptr);
     EXPECT_FLOAT_EQ(pItem->m_vHeading.x, 80.0f);
-    g_UnitOrderHooks.pfnCancelTunnelItem(pTank);
+    CancelTunnelItem(pTank);
     EXPECT_FALSE(pItem->IsMoving());
     EXPECT_EQ(pItem->m_bHeading, 0);
     // An Enter order counts only for one of the tunnel's own doors.
     CGameObject* pElsewhere = Door(300.0f, 0.0f);
-    g_DoorOrderHooks.pfnSetExitDoor(pTank, pElsewhere);
+    EnterTunnelDoor(pTank, pElsewhere);
     EXPECT_EQ(pItem->HeadingDoor(), nullptr);
-    g_DoorOrderHooks.pfnSetExitDoor(pTank, m_pA);
+    EnterTunnelDoor(pTank, m_pA);
     EXPECT_EQ(pItem->HeadingDoor(), m_pA);
 }

@@ -19,10 +19,9 @@
 #include "ShellServices.h"
 #include "Viewport.h"
 #include "directx.h"
-#include "gui/ToolkitShellHooks.h"
 #include "shell/GameText.h"
 #include "shell/Shell.h"
-#include "shell/ShellSeams.h"
+#include "shell/LoopDriver.h"
 #include "shell/ShellState.h"
 
 #include "win/platform.h"
@@ -43,10 +42,17 @@ constexpr float kStartHeight = 220.0f;
 constexpr float kStartPitch = 0.2f;
 constexpr float kStartYaw = -2.3561945f;
 
-// Each pass of the loop, before the frame: the pointer and the Ctrl key as the player's
-// input code keeps them for the cameras (the viewer has no interface of its own). The
-// spline camera takes the held keys from the game's keyboard thread.
-int ViewerStep()
+// The viewer runs no match. Each pass of the loop, before the frame, takes the pointer and the
+// Ctrl key as the player's input code keeps them for the cameras (the viewer has no interface
+// of its own; the spline camera takes the held keys from the game's keyboard thread), and the
+// landscape's animations go by the real clock.
+class CViewerDriver : public CLoopDriver {
+public:
+    int RunSimulation() override;
+    DWORD GameTime() override { return timeGetTime(); }
+};
+
+int CViewerDriver::RunSimulation()
 {
     POINT pt = {0, 0};
     if (GetCursorPos(&pt) && ScreenToClient(g_hwndMain, &pt))
@@ -64,8 +70,6 @@ bool MainViewRect(RECT* pRect)
 
 // The second view is not shown by the viewer: a drag only moves its rectangle.
 void SetSecondViewRect(const RECT* pRect) { viewport[GetSecondViewIndex()].m_rcScreen = *pRect; }
-
-DWORD ViewerGameTime() { return timeGetTime(); }
 
 bool EndsWith(const std::string& s, const char* pszTail)
 {
@@ -186,10 +190,10 @@ int RunLevelView(const LevelViewOptions& options)
 {
     std::fesetround(FE_TOWARDZERO);
     InstallProgramHooks();
-    g_ShellSeams.match.pfnRunSimulation = ViewerStep;
     g_CameraViewHooks.pfnGetMainViewRect = MainViewRect;
     g_CameraViewHooks.pfnSetSecondViewRect = SetSecondViewRect;
-    g_ShellSeams.match.pfnGameTime = ViewerGameTime;
+    static CViewerDriver s_Driver;
+    SetLoopDriver(&s_Driver);
     LoadGameText();
     if (!RegisterMainWindowClass(nullptr) || !InitApplication(nullptr, SW_SHOWNORMAL, false)
         || !SetUpGameDisplay()) {

@@ -28,7 +28,7 @@
 #include "objects/ObjectFactory.h"
 #include "shell/GameText.h"
 #include "shell/Shell.h"
-#include "shell/ShellSeams.h"
+#include "shell/LoopDriver.h"
 #include "shell/TraceFile.h"
 
 #include "win/backend.h"
@@ -69,10 +69,6 @@ struct Run {
     int32_t nFirstNetId = 0;
     std::deque<std::vector<uint8_t>> transport;   // messages for the next slices, stamped
     CommandBundle frame;
-    // The hooks the run wraps.
-    int (*pfnRunSimulation)() = nullptr;
-    void (*pfnOnIdle)(CDDWindow*) = nullptr;
-    void (*pfnPump)() = nullptr;
 };
 Run* s_pRun = nullptr;
 
@@ -341,11 +337,20 @@ void CheckEnd()
         r.bDone = TRUE;
 }
 
-int RunSimulationStep()
+// The runner drives the main loop: the script's commands go in before each simulation step,
+// each slice is recorded after it, and every turn checks whether the run is over.
+class CRunDriver : public CLoopDriver {
+public:
+    int RunSimulation() override;
+    void OnIdle(CDDWindow* pWindow) override;
+    void PumpNetworkMessages() override;
+};
+
+int CRunDriver::RunSimulation()
 {
     Run& r = *s_pRun;
     SendScriptCommands();
-    const int nResult = r.pfnRunSimulation ? r.pfnRunSimulation() : 0;
+    const int nResult = CLoopDriver::RunSimulation();
     // A replay's end comes in the slice after its last: that slice runs no objects, and the
     // recording never had it.
     const int32_t nSlices = r.bPlayback && IsReplayPlaybackOver() ? std::min(g_nAISlice, g_nReplaySlices) : g_nAISlice;
@@ -360,9 +365,9 @@ int RunSimulationStep()
 
 // A match that stops between slices (the end of the match, a command of the front end)
 // ends the run as well.
-void IdleCheck(CDDWindow* pWindow)
+void CRunDriver::OnIdle(CDDWindow* pWindow)
 {
-    if (s_pRun->pfnOnIdle) s_pRun->pfnOnIdle(pWindow);
+    CLoopDriver::OnIdle(pWindow);
     // After the game over nobody is there to read the results: each screen is confirmed as
     // soon as it runs.
     CMenuScreen* pScreen = dynamic_cast<CMenuScreen*>(pWindow);
@@ -372,9 +377,9 @@ void IdleCheck(CDDWindow* pWindow)
     CheckEnd();
 }
 
-void PumpCheck()
+void CRunDriver::PumpNetworkMessages()
 {
-    if (s_pRun->pfnPump) s_pRun->pfnPump();
+    CLoopDriver::PumpNetworkMessages();
     CheckEnd();
 }
 
@@ -526,19 +531,14 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
     // The run's hooks.
     const SliceHooks sliceHooks = g_SliceHooks;
     const PlayerSeams playerSeams = g_PlayerSeams;
-    const ShellSeams shellSeams = g_ShellSeams;
     const GameOverHooks gameOverHooks = g_GameOverHooks;
     // The end of a replay sends the front end to the main menu; the runner has no front end,
     // and a menu left waiting would open in the process's next match.
     if (run.bPlayback) g_GameOverHooks.pfnPostCommand = [](int) {};
-    run.pfnRunSimulation = g_ShellSeams.match.pfnRunSimulation;
-    run.pfnOnIdle = g_ShellSeams.toolkit.pfnOnIdle;
-    run.pfnPump = g_ShellSeams.net.pfnPumpNetworkMessages;
     run.pfnLoadLevel = g_PlayerSeams.pfnLoadLevel;
     g_PlayerSeams.pfnLoadLevel = LoadLevelAndPlaceUnits;
-    g_ShellSeams.match.pfnRunSimulation = RunSimulationStep;
-    g_ShellSeams.toolkit.pfnOnIdle = IdleCheck;
-    g_ShellSeams.net.pfnPumpNetworkMessages = PumpCheck;
+    CRunDriver driver;
+    SetLoopDriver(&driver);
     if (run.bNetwork) {
         // The program's network flag and the match's, as a network game sets both.
         g_bNetworkGame = 1;
@@ -569,7 +569,7 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
         g_GameOverHooks = gameOverHooks;
         g_SliceHooks = sliceHooks;
         g_PlayerSeams = playerSeams;
-        g_ShellSeams = shellSeams;
+        SetLoopDriver(nullptr);
         Teardown();
         return fail(kRunnerBadInput, error);
     }
@@ -627,7 +627,7 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
     g_GameOverHooks = gameOverHooks;
     g_SliceHooks = sliceHooks;
     g_PlayerSeams = playerSeams;
-    g_ShellSeams = shellSeams;
+    SetLoopDriver(nullptr);
     s_pRun = nullptr;
     g_bQuitProgram = 0;
     return result;

@@ -6,7 +6,6 @@
 // KVPROBE_SOUND plays that sound when a menu opens and lets half a second pass;
 // KVPROBE_KEYS_MS keeps a menu open that long, capturing the screen on F11.
 #include "shell/Shell.h"
-#include "shell/ShellSeams.h"
 #include "shell/SoundEngine.h"
 
 #include "win/platform.h"
@@ -62,19 +61,28 @@ int ProbeButtonMenu(const char* pszBackground, const char* const apszLabels[6])
     return g_nNext < g_Results.size() ? g_Results[g_nNext++] : 2;
 }
 
-BOOL ProbeDisk(LPCSTR, LPDWORD pSectors, LPDWORD pBytes, LPDWORD pFree, LPDWORD pTotal)
-{
-    *pSectors = 1;
-    *pBytes = 1024 * 1024;
-    *pFree = g_dwFreeMegabytes;
-    *pTotal = g_dwFreeMegabytes;
-    return TRUE;
-}
+// The disk of KVPROBE_FREE_MB: clusters of one megabyte.
+struct CProbeDisk : CDiskSpaceSource {
+    BOOL GetDiskFreeSpace(LPCSTR, LPDWORD pSectors, LPDWORD pBytes, LPDWORD pFree, LPDWORD pTotal) override
+    {
+        *pSectors = 1;
+        *pBytes = 1024 * 1024;
+        *pFree = g_dwFreeMegabytes;
+        *pTotal = g_dwFreeMegabytes;
+        return TRUE;
+    }
+} g_ProbeDisk;
 
 struct ProbeSetUp {
     ProbeSetUp()
     {
-        g_ShellSeams.toolkit.pfnRunButtonMenu = ProbeButtonMenu;
+        static struct CProbeMenus : CButtonMenuAnswers {
+            int Answer(const char* pszBackground, const char* const apszLabels[6]) override
+            {
+                return ProbeButtonMenu(pszBackground, apszLabels);
+            }
+        } s_Menus;
+        SetButtonMenuAnswers(&s_Menus);
         if (const char* pszResults = std::getenv("KVPROBE_RESULTS")) {
             std::string text = pszResults;
             size_t at = 0;
@@ -87,7 +95,7 @@ struct ProbeSetUp {
         }
         if (const char* pszFree = std::getenv("KVPROBE_FREE_MB")) {
             g_dwFreeMegabytes = DWORD(std::strtoul(pszFree, nullptr, 10));
-            SetDiskFreeSpaceSource(ProbeDisk);
+            SetDiskFreeSpaceSource(&g_ProbeDisk);
         }
     }
 } g_ProbeSetUp;

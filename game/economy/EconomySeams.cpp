@@ -1,8 +1,0 @@
-#include "economy/EconomySeams.h"
-
-EconomyHooks g_EconomyHooks;
-
-void ResetEconomySeams()
-{
-    g_EconomyHooks = EconomyHooks{};
-}

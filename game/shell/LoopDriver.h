@@ -1,0 +1,28 @@
+#pragma once
+// The turns of the main loop that a program driving a match or a view by itself (the match
+// runner, the level viewer) may wrap. The game sets no driver: each turn is the game's own
+// step. A driver overrides what it wraps and calls the base method for the game's step.
+
+#include "win/windows.h"
+
+class CDDWindow;
+
+class CLoopDriver {
+public:
+    virtual ~CLoopDriver() = default;
+    // The match's step of a loop pass: non-zero when a frame is due.
+    virtual int RunSimulation();
+    // The current window's idle turn (a dialog's OnIdle).
+    virtual void OnIdle(CDDWindow* pWindow);
+    // The turn of a pass without a window: the game connection's messages.
+    virtual void PumpNetworkMessages();
+    // The clock that the frame, the music and the landscape's animations go by: the game time.
+    virtual DWORD GameTime();
+};
+
+// The driver of the main loop from now on; null gives the game's own turns back.
+void SetLoopDriver(CLoopDriver* pDriver);
+CLoopDriver& LoopDriver();
+
+// The game time as the main loop's driver gives it.
+DWORD GameTime();
