@@ -55,7 +55,6 @@ struct LandscapeScene {
               SetModeByIndex(mode) && OpenDataLibraries() && InitRender();
         if (!bOk)
             return;
-        InstallGroundMarkHooks();
         InstallDecorationHooks();
         const std::string path = std::string(KV_GAME_DIR) + "/" + kLevel + ".LND";
         LandscapeSceneDesc desc;

@@ -32,8 +32,13 @@ set(KOLVANE_SHUFFLE_SEED 4711 CACHE STRING "Seed of the shuffled whole runs of t
 # tests leaving state behind for others are found.
 function(kolvane_test NAME)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
-  add_executable(${NAME} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/FreshTestState.cpp)
+  add_executable(${NAME} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/FreshTestState.cpp
+                         ${CMAKE_SOURCE_DIR}/tests/support/TestEnvironment.cpp)
   set_target_properties(${NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # The environment ctest gives the tests, for a test program run on its own.
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/support/TestEnvironment.cpp TARGET_DIRECTORY ${NAME}
+    PROPERTIES COMPILE_DEFINITIONS
+    "KOLVANE_TEST_DATA_DEFAULT=\"${CMAKE_SOURCE_DIR}/tests\";KOLVANE_GAME_DIR_DEFAULT=\"${KOLVANE_GAME_DIR}\"")
   target_link_libraries(${NAME} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main)
   set(environment "KOLVANE_TEST_DATA=${CMAKE_SOURCE_DIR}/tests;KOLVANE_GAME_DIR=${KOLVANE_GAME_DIR}")
   # Discovery splits a list value into separate arguments, so the discovered tests get the

@@ -16,7 +16,7 @@ int main(int argc, char** argv)
     auto commandLine = PlatformStartup(argc, argv, &error);
     if (!commandLine) {
         std::fprintf(stderr, "kolvane: %s\n", error.c_str());
-        return 2;
+        return PlatformStartupFailureStatus();
     }
     std::string cmdLine = *commandLine;
     int nExitCode = WinMain(nullptr, nullptr, cmdLine.data(), SW_SHOWNORMAL);

@@ -231,7 +231,7 @@ int main(int argc, char** argv)
     std::string error;
     if (!PlatformStartup(argc, argv, &error)) {
         std::fprintf(stderr, "pravik: %s\n", error.c_str());
-        return 2;
+        return PlatformStartupFailureStatus();
     }
     if (!RegisterPravikResources(&error)) {
         std::fprintf(stderr, "pravik: %s\n", error.c_str());

@@ -153,6 +153,9 @@ bool ReadBitmapHeaders(CBitmapStream& stream, BitmapHeaders* pHeaders)
     if (info.biSize < sizeof(DibInfoHeader) || info.biSize > 1024)
         throw CBitmapError("Not a valid Bitmap. Unsupported header size");
     if (!ValidBitCount(info.biBitCount)) throw CBitmapError("Not a valid Bitmap. Unsupported bit count");
+    // A palette picture cannot use more colours than its pixels can name.
+    if (info.biBitCount < 16 && info.biClrUsed > (1u << info.biBitCount))
+        throw CBitmapError("Not a valid Bitmap. More colours than the bit count allows");
     const int64_t height = info.biHeight;
     const int64_t rows = height < 0 ? -height : height;
     if (info.biWidth < 1 || info.biWidth > kMaxBitmapSide || rows < 1 || rows > kMaxBitmapSide)

@@ -210,6 +210,16 @@ bool FindDevice(int32_t nKind, int* pIndex)
     return false;
 }
 
+bool FindFirstUsableDevice(int* pIndex)
+{
+    for (int i = 0; i < g_nD3DDevices; ++i)
+        if (IsUsableDevice(g_D3DDevices[i])) {
+            *pIndex = i;
+            return true;
+        }
+    return false;
+}
+
 bool SelectDevice(int nIndex)
 {
     if (nIndex < 0 || nIndex >= g_nD3DDevices)
@@ -274,10 +284,20 @@ int InitD3DDevice()
         return 0;
     }
     int index = -1;
-    if (!FindDevice(g_EngineConfig.Device, &index) && !FindDevice(0, &index)) {
-        g_ErrorContext.SetOperation(kFile, 898, "InitD3DDevice(). Cannot find any Direct3d devices! Requested type %d",
-                                    g_EngineConfig.Device);
-        return 0;
+    if (!FindDevice(g_EngineConfig.Device, &index)) {
+        // The settings name a device this machine does not have: ramp emulation when it is
+        // there, else the first usable device, so that a setting never keeps the game from
+        // starting. The trace says where the setting came from.
+        if (!FindDevice(0, &index) && !FindFirstUsableDevice(&index)) {
+            g_ErrorContext.SetOperation(kFile, 898,
+                                        "InitD3DDevice(). Cannot find any Direct3d devices! Requested type %d",
+                                        g_EngineConfig.Device);
+            return 0;
+        }
+        char szFile[260];
+        GetEngineConfigPath(szFile);
+        EngineTrace("Settings: %s [Config] Device=%d: this machine has no such Direct3D device; %s is used", szFile,
+                    int(g_EngineConfig.Device), g_D3DDevices[index].szName);
     }
     SelectDevice(index);
 

@@ -55,6 +55,8 @@ char* GetDeviceKindName(int32_t nKind, char* pszBuffer);
 bool IsHardwareDevice(const D3DDeviceEntry& entry);
 bool IsUsableDevice(const D3DDeviceEntry& entry);
 bool FindDevice(int32_t nKind, int* pIndex);
+// The first usable device of any kind, in the order they were listed.
+bool FindFirstUsableDevice(int* pIndex);
 bool SelectDevice(int nIndex);
 // Appends the devices that pD3D lists to the device list (the caller resets the count).
 HRESULT EnumD3DDevicesIntoList(LPDIRECT3D2 pD3D);

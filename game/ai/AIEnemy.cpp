@@ -9,6 +9,7 @@
 #include "match/Player.h"
 #include "match/Teams.h"
 #include "objects/Armed.h"
+#include "objects/Detector.h"
 #include "objects/EnemyList.h"
 #include "objects/GameObject.h"
 #include "objects/Weapon.h"
@@ -138,7 +139,7 @@ void CCompPlayer::OnEnemySpotted(uint16_t oi, int nTaskIndex)
     const int nOwner = pObject->m_wPlayer;
     if (!IsPlayerNumber(nOwner) || nOwner == m_nPlayer || ArePlayersAllied(nOwner, m_nPlayer)) return;
     if (pObject->Type == kTypeArmedDetectorShip &&
-        !(g_EnemyListHooks.pfnIsPingedBy && g_EnemyListHooks.pfnIsPingedBy(pObject, m_nPlayer)))
+        !IsPingedBy(pObject, m_nPlayer))
         return;
 
     CAIEnemyInfo& info = m_aEnemy[nOwner];

@@ -127,9 +127,7 @@ void InstallComputerPlayerHooks()
     g_MoverHooks.pfnOnTurretDestroyed = OnTurretDestroyed;
     // Where the armed units notice an enemy, where a blast hits, where a turret is lost and
     // where an object leaves the game, the computer player's enemy knowledge hears of it.
-    g_EnemyListHooks.pfnNoteSighting = OnEnemySpotted;
     g_BlastHooks.pfnNoteAttack = [](CGameObject* pVictim, CGameObject* pSource, int nDamage) {
         if (pVictim) OnAttacked(int(pVictim->m_wPlayer), pVictim, pSource, nDamage);
     };
-    g_DeployableHooks.pfnDeployableLost = OnTurretDestroyed;
 }

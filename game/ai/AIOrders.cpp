@@ -13,8 +13,7 @@ bool IssueComputerOrder(const CGameMessage* pMessage)
     if (!pMessage || pMessage->nSize < int32_t(sizeof(CGameMessage)) || g_bPlayingReplay) return false;
     const CommandEntry entry = GetCommandEntry(pMessage->nType);
     if (entry.kind != CommandKind::Handled || !entry.pfnHandler) return false;
-    GiveComputerOrder(pMessage, entry.pfnHandler);
-    return true;
+    return GiveComputerOrder(pMessage, entry.pfnHandler);
 }
 
 uint16_t PeekNextObjectId(int nPlayer)

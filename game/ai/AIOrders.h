@@ -8,8 +8,8 @@
 struct CGameMessage;
 
 // Records the message (record-only) and runs its handler here. False, with nothing run, for a
-// null or malformed message, a type without a handler, or while a replay plays back (the
-// recorded orders replay the computer players).
+// null or malformed message, a type without a handler, an order with a point far off the map, or
+// while a replay plays back (the recorded orders replay the computer players).
 bool IssueComputerOrder(const CGameMessage* pMessage);
 
 // The id the player's next new object will take, 0xFFFF when his range is full. A purchase's

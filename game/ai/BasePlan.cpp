@@ -21,7 +21,6 @@
 #include <cstdlib>
 #include <memory>
 
-BasePlanHooks g_BasePlanHooks;
 
 namespace {
 
@@ -231,10 +230,10 @@ BuildSiteResult CBasePlan::FindBuildSite(const ConstructionTruck* pTruck)
     const int nResource = GetBuildingResource(pTruck->m_pBuildingSpec);
     if (nResource == 4 || nResource == 5 || nResource == 7 || nResource == 8 || nResource == 9) {
         const int nKind = nResource == 8 ? 7 : nResource;
-        Vec3 vDeposit;
-        if (!g_BasePlanHooks.pfnFindNearestDeposit ||
-            !g_BasePlanHooks.pfnFindNearestDeposit(nKind, &pTruck->vWorldPos, &vDeposit))
+        const CResourceDeposit* pDeposit = CResourceDeposit::FindNearest(nKind, pTruck->vWorldPos);
+        if (!pDeposit)
             return FindFallbackSite(pTruck);
+        const Vec3 vDeposit = pDeposit->m_vPos;
         const int nColumn = FloatToInt((vDeposit.x - g_WorldBounds[0]) * g_pObjectGrid->fInvCellSize);
         const int nRow = FloatToInt((vDeposit.z - g_WorldBounds[1]) * g_pObjectGrid->fInvCellSize);
         return ToBuildSite(g_pObjectGrid->FindFlatSite(nullptr, nColumn, nRow));
@@ -433,15 +432,6 @@ void RemoveFromTruckChain(int nPlayer, CGameObject* pObject)
         g_aPlayers[nPlayer].RemoveConstructionTruck(pTruck);
 }
 
-bool FindNearestDepositPosition(int nKind, const Vec3* pFrom, Vec3* pDeposit)
-{
-    const CResourceDeposit* p = CResourceDeposit::FindNearest(nKind, *pFrom);
-    if (!p)
-        return false;
-    *pDeposit = p->m_vPos;
-    return true;
-}
-
 size_t ReadBasePlanBlock(void* pRecord, const uint8_t* pData, size_t cbData, int)
 {
     return pRecord ? static_cast<CBasePlan*>(pRecord)->Load(pData, cbData) : SIZE_MAX;
@@ -462,7 +452,6 @@ void InstallBasePlanHooks()
     g_PlayerSeams.pfnAsTruck = AsTruck;
     g_MoverHooks.pfnAddConstructionTruck = AddToTruckChain;
     g_MoverHooks.pfnRemoveConstructionTruck = RemoveFromTruckChain;
-    g_BasePlanHooks.pfnFindNearestDeposit = FindNearestDepositPosition;
     g_MoverHooks.pfnBasePlanHasEntry = HasTruckSite;
     g_MoverHooks.pfnBasePlanAdd = AddTruckSite;
     g_MoverHooks.pfnBasePlanSetBuilding = SetTruckBuilding;

@@ -92,13 +92,6 @@ private:
     void RecheckNeighbours(int nColumn, int nRow);
 };
 
-// What the plan asks of the resource deposits: the position of the nearest deposit of a
-// kind with stock left (empty: none, and the fallback search runs).
-struct BasePlanHooks {
-    bool (*pfnFindNearestDeposit)(int nKind, const Vec3* pFrom, Vec3* pDeposit) = nullptr;
-};
-extern BasePlanHooks g_BasePlanHooks;
-
 // The plan of a player, null when he has none.
 CBasePlan* GetPlayerBasePlan(int nPlayer);
 // A building or deployable unit of the player leaves the game or packs up.

@@ -1,9 +1,9 @@
-// The effects' seams: spawn requests, emitters and debris.
+// Spawn requests and the emitters that repeat them.
 #include "effects/EffectEmitter.h"
 
-#include <cstring>
+#include "effects/EffectSeams.h"
 
-EffectHooks g_EffectHooks;
+#include <cstring>
 
 void EffectSpawnInfo::SetFloat(int nWord, float f)
 {
@@ -19,25 +19,6 @@ float EffectSpawnInfo::GetFloat(int nWord) const
 
 void CEffectEmitter::OnFrameChanged(bool bChanged)
 {
-    if (bChanged && g_EffectHooks.pfnEmit)
-        g_EffectHooks.pfnEmit(&m_Info, m_pObject);
-}
-
-void SpawnDebris(C3DObject* pObject, uint32_t dwTime, CLandscape* pLandscape, const float afSize[2], int nFlags,
-                 float f1, float f2, float f3)
-{
-    if (g_EffectHooks.pfnSpawnDebris)
-        g_EffectHooks.pfnSpawnDebris(pObject, dwTime, pLandscape, afSize, nFlags, f1, f2, f3);
-}
-
-void PrepareDebrisModel(C3DModel* pModel, int nFragments)
-{
-    if (g_EffectHooks.pfnPrepareDebrisModel)
-        g_EffectHooks.pfnPrepareDebrisModel(pModel, nFragments);
-}
-
-void ReleaseDebrisModel(C3DModel* pModel)
-{
-    if (g_EffectHooks.pfnReleaseDebrisModel)
-        g_EffectHooks.pfnReleaseDebrisModel(pModel);
+    if (bChanged)
+        EmitEffect(&m_Info, m_pObject);
 }

@@ -47,3 +47,42 @@ void DeleteRotationMarker(C3DObject* pMarker)
 // Asked by the game objects and movement.
 
 // Asked by the unit kinds, the landscape and the cameras.
+
+namespace {
+UnitEffectStandIn* s_pEffectStandIn = nullptr;
+}
+
+void SetUnitEffectStandIn(UnitEffectStandIn* pStandIn) { s_pEffectStandIn = pStandIn; }
+
+void EmitEffect(const EffectSpawnInfo*, C3DObject*) {}
+
+void SpawnDebris(C3DObject* pObject, uint32_t dwTime, CLandscape* pLandscape, const float afSize[2], int nFlags,
+                 float f1, float f2, float f3)
+{
+    if (s_pEffectStandIn) s_pEffectStandIn->SpawnDebris(pObject, dwTime, pLandscape, afSize, nFlags, f1, f2, f3);
+}
+
+void PrepareDebrisModel(C3DModel*, int) {}
+
+void ReleaseDebrisModel(C3DModel*) {}
+
+const CTrailStyle* FindTrailDefinition(int nKind)
+{
+    return s_pEffectStandIn ? s_pEffectStandIn->FindTrailDefinition(nKind) : nullptr;
+}
+
+void SetTrailStyleActive(CTrailStyle* pStyle, int bActive)
+{
+    if (s_pEffectStandIn) s_pEffectStandIn->SetTrailStyleActive(pStyle, bActive);
+}
+
+void ClearAllTrails() {}
+
+void StepRotatingTrail(CTrailStyle*, float, const C3DMatrix*) {}
+
+void StepNonRotatingTrail(CTrailStyle*, float, const Vec3*, const Vec3*) {}
+
+void AttachFlareLights(CProjectile* pFlare)
+{
+    if (s_pEffectStandIn) s_pEffectStandIn->AttachFlareLights(pFlare);
+}

@@ -62,3 +62,42 @@ void SetOrderEffectListener(OrderEffectListener* pListener);
 // Asked by the game objects and movement.
 
 // Asked by the unit kinds, the landscape and the cameras.
+class C3DModel;
+class C3DObject;
+class CLandscape;
+class CProjectile;
+struct C3DMatrix;
+struct CTrailStyle;
+struct EffectSpawnInfo;
+struct Vec3;
+
+// One effect of an emitter's spawn request at its object.
+void EmitEffect(const EffectSpawnInfo* pInfo, C3DObject* pObject);
+// Breaks the object's model into flying fragments; the break-up pieces of a model are made
+// once per model and released with it.
+void SpawnDebris(C3DObject* pObject, uint32_t dwTime, CLandscape* pLandscape, const float afSize[2], int nFlags,
+                 float f1, float f2, float f3);
+void PrepareDebrisModel(C3DModel* pModel, int nFragments);
+void ReleaseDebrisModel(C3DModel* pModel);
+// The trails: the definition registered under (kind, 0) (none until the trails are built, so
+// no trail starts), the trail manager's active styles, and the two vapour trails' steps.
+const CTrailStyle* FindTrailDefinition(int nKind);
+void SetTrailStyleActive(CTrailStyle* pStyle, int bActive);
+void ClearAllTrails();
+void StepRotatingTrail(CTrailStyle* pStyle, float fSeconds, const C3DMatrix* pWorld);
+void StepNonRotatingTrail(CTrailStyle* pStyle, float fSeconds, const Vec3* pWorldPos, const Vec3* pAngles);
+// The flare's light and glare, children of the flare.
+void AttachFlareLights(CProjectile* pFlare);
+
+// A test stands in for the functions above through one object at a time (null: none); they
+// ask it first.
+class UnitEffectStandIn {
+public:
+    virtual ~UnitEffectStandIn() = default;
+    virtual void SpawnDebris(C3DObject* /*pObject*/, uint32_t /*dwTime*/, CLandscape* /*pLandscape*/,
+                             const float* /*afSize*/, int /*nFlags*/, float /*f1*/, float /*f2*/, float /*f3*/) {}
+    virtual const CTrailStyle* FindTrailDefinition(int /*nKind*/) { return nullptr; }
+    virtual void SetTrailStyleActive(CTrailStyle* /*pStyle*/, int /*bActive*/) {}
+    virtual void AttachFlareLights(CProjectile* /*pFlare*/) {}
+};
+void SetUnitEffectStandIn(UnitEffectStandIn* pStandIn);

@@ -1,13 +1,13 @@
 // The match's key map, the camera keys and the mouse-camera mode keys.
 #include "input/CameraKeys.h"
 
+#include "input/InputSeams.h"
 #include "landscape/CameraController.h"
 #include "match/PlayerSeams.h"
 
 #include <new>
 
 CKeyMap* g_pKeyMap = nullptr;
-CameraModeHooks g_CameraModeHooks;
 
 namespace {
 
@@ -16,26 +16,17 @@ constexpr uint8_t kDefaultCameraKeys[4] = {209, 201, 199, 207};
 
 uint8_t CameraKey(int n) { return g_pKeyMap ? g_pKeyMap->GetCameraKey(n) : kDefaultCameraKeys[n]; }
 
-void SetControllerMode(int32_t nMode)
-{
-    if (g_CameraModeHooks.pfnSetMode)
-        g_CameraModeHooks.pfnSetMode(nMode);
-    else
-        GetCameraController()->m_nMode = nMode;
-}
-
 // Both mode keys: the drag options go; in the map-scroll mode nothing else happens.
 void OnModeKey(int32_t nMode, bool bEnter, bool bLeave)
 {
     CCameraController* pController = GetCameraController();
-    if (g_CameraModeHooks.pfnClearDragOptions)
-        g_CameraModeHooks.pfnClearDragOptions();
+    ClearCameraDragOptions();
     if (pController->m_nMode == 5)
         return;
     if (bEnter)
-        SetControllerMode(nMode);
+        SetCameraControllerMode(nMode);
     else if (bLeave)
-        SetControllerMode(0);
+        SetCameraControllerMode(0);
 }
 
 } // namespace

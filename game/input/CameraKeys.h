@@ -26,14 +26,5 @@ uint8_t GetCameraZoomOutKey();
 void OnRotateModeKey(bool bEnter, bool bLeave);
 void OnPanModeKey(bool bLeave, bool bEnter);
 
-// The camera controller's mode switch and its two drag options (drag zoom, drag height) as
-// these keys need them; the controller installs them (empty: the mode number is set
-// directly, and there are no drag options to clear).
-struct CameraModeHooks {
-    void (*pfnSetMode)(int32_t nMode) = nullptr;
-    void (*pfnClearDragOptions)() = nullptr;
-};
-extern CameraModeHooks g_CameraModeHooks;
-
 // Fills the match's key map hook.
 void InstallCameraKeyHooks();

@@ -2,7 +2,9 @@
 #include "input/Keyboard.h"
 
 #include "input/CameraKeys.h"
+#include "input/InputSeams.h"
 #include "input/KeyConfigScreen.h"
+#include "interface/InterfaceSeams.h"
 
 #include "landscape/TerrainCamera.h"
 #include "objects/GameObject.h"
@@ -26,7 +28,6 @@ std::atomic<uint8_t> g_abPrevKeyboardState[256];
 std::atomic<uint8_t> g_bKeyboardThreadRun{1};
 uint32_t g_dwLastEnterTime = 0;
 int g_nEnterDepth = 0;
-KeyboardSeams g_KeyboardSeams;
 std::atomic<uint8_t> g_bKeyPollInMatch{0};
 std::atomic<uint8_t> g_bTerrainCameraActive{0};
 
@@ -78,11 +79,6 @@ struct KeyboardThreadHolder {
 };
 KeyboardThreadHolder g_KeyboardThreadHolder;
 
-bool HistoryEmpty(int nHistory)
-{
-    return !g_KeyboardSeams.pfnHistoryEmpty || g_KeyboardSeams.pfnHistoryEmpty(nHistory);
-}
-
 // Alt pressed: both histories cycle; Alt released: each that cycled stops and its newest
 // entry (when it has one) is stamped with the time in seconds.
 void AltStep(bool bPressed)
@@ -92,16 +88,18 @@ void AltStep(bool bPressed)
             g_abHistoryCycling[h] = true;
         } else if (g_abHistoryCycling[h]) {
             g_abHistoryCycling[h] = false;
-            if (!HistoryEmpty(h) && g_KeyboardSeams.pfnStampNewestEntry)
-                g_KeyboardSeams.pfnStampNewestEntry(h, timeGetTime() / 1000);
+            if (!IsSelectionHistoryEmpty(h))
+                StampNewestHistoryEntry(h, timeGetTime() / 1000);
         }
     }
 }
 
+std::atomic<KeyboardStateSource*> g_pKeyboardStateSource{nullptr};
+
 int ReadKeyboardState(uint8_t* pState)
 {
-    if (g_KeyboardSeams.pfnReadKeyboardState)
-        return g_KeyboardSeams.pfnReadKeyboardState(pState);
+    if (KeyboardStateSource* pSource = g_pKeyboardStateSource.load())
+        return pSource->Read(pState);
     return g_Keyboard.GetState(pState);
 }
 
@@ -143,10 +141,11 @@ void OnKeyboardEvent(const DIDEVICEOBJECTDATA* pRecord)
     case 57: g_bSpaceHeld = bPressed; break;
     default: break;
     }
-    if (g_pKeyMap && g_KeyboardSeams.pfnDispatchKeyCommand)
-        g_KeyboardSeams.pfnDispatchKeyCommand(g_pKeyMap, nKey, g_bCtrlHeld, g_bShiftHeld, g_bAltHeld, bPressed,
-                                              !bPressed);
+    if (g_pKeyMap)
+        DispatchKeyCommand(g_pKeyMap, nKey, g_bCtrlHeld, g_bShiftHeld, g_bAltHeld, bPressed, !bPressed);
 }
+
+void SetKeyboardStateSource(KeyboardStateSource* pSource) { g_pKeyboardStateSource = pSource; }
 
 bool IsHistoryCycling(int nHistory) { return nHistory >= 0 && nHistory < 2 && g_abHistoryCycling[nHistory]; }
 
@@ -201,8 +200,7 @@ void PollKeyboardWithEdgeScroll()
         return;
     uint8_t abSample[256] = {};
     ReadKeyboardState(abSample);
-    if (g_KeyboardSeams.pfnMarkEdgeKeys)
-        g_KeyboardSeams.pfnMarkEdgeKeys(abSample);
+    MarkEdgeKeys(abSample);
     ProcessKeyboardState(abSample);
 }
 
@@ -227,7 +225,7 @@ void RunPendingEnterJumps()
 
 void EnterJump(uint32_t dwNow)
 {
-    const int n = g_KeyboardSeams.pfnRadioMessageCount ? g_KeyboardSeams.pfnRadioMessageCount() : 0;
+    const int n = RadioMessageCount();
     if (n <= 0)
         return;
     if (dwNow - g_dwLastEnterTime >= kEnterWalkMs)
@@ -235,8 +233,7 @@ void EnterJump(uint32_t dwNow)
     else
         g_nEnterDepth = g_nEnterDepth + 1 < n ? g_nEnterDepth + 1 : n;
     g_dwLastEnterTime = dwNow;
-    const uint16_t oi =
-        g_KeyboardSeams.pfnRadioMessageObject ? g_KeyboardSeams.pfnRadioMessageObject(n - g_nEnterDepth) : 0xFFFF;
+    const uint16_t oi = RadioMessageObject(n - g_nEnterDepth);
     if (oi == 0xFFFF || oi >= kMaxObjects || !g_apObjects[oi])
         return;
     if (!g_bGameCamera) {

@@ -59,28 +59,15 @@ void EnterJump(uint32_t dwNow);
 // while Alt is held; the pointer hover pauses while history 0 cycles.
 bool IsHistoryCycling(int nHistory);
 
-// What the keyboard code calls of parts of the game that come later; empty hooks are
-// stand-ins that do nothing (no dispatch, no edge marks, empty histories, no radio messages).
-struct KeyboardSeams {
-    // The key command dispatcher.
-    void (*pfnDispatchKeyCommand)(CKeyMap* pMap, uint8_t nKey, bool bCtrl, bool bShift, bool bAlt, bool bPressed,
-                                  bool bReleased) = nullptr;
-    // Marks the arrow keys of a pointer resting on a screen edge in a sample, unless an edit
-    // field has the focus or a selection box is dragged (keyboard thread: what it reads of
-    // the main thread must be atomic).
-    void (*pfnMarkEdgeKeys)(uint8_t* pSample) = nullptr;
-    // The selection histories: empty or not, and stamping the newest entry (seconds).
-    bool (*pfnHistoryEmpty)(int nHistory) = nullptr;
-    void (*pfnStampNewestEntry)(int nHistory, uint32_t dwSeconds) = nullptr;
-    // The radio-message window: its message count and the object index of message n
-    // (oldest first; 0xFFFF none).
-    int (*pfnRadioMessageCount)() = nullptr;
-    uint16_t (*pfnRadioMessageObject)(int nPosition) = nullptr;
-    // Reads the keyboard's 256-byte state; 1 when it holds the current state (empty: the
-    // DirectInput keyboard).
-    int (*pfnReadKeyboardState)(uint8_t* pState) = nullptr;
+// Where the keyboard thread reads the keyboard's 256-byte state: the DirectInput keyboard,
+// or the source a test sets (null: the keyboard again). Read answers 1 when it filled in the
+// current state.
+class KeyboardStateSource {
+public:
+    virtual ~KeyboardStateSource() = default;
+    virtual int Read(uint8_t* pState) = 0;
 };
-extern KeyboardSeams g_KeyboardSeams;
+void SetKeyboardStateSource(KeyboardStateSource* pSource);
 
 // What the main thread publishes each frame for the keyboard thread.
 extern std::atomic<uint8_t> g_bKeyPollInMatch;        // a match runs

@@ -1,11 +1,11 @@
 #include "landscape/CameraController.h"
 
+#include "interface/InterfaceSeams.h"
+
 #include "Camera.h"
 #include "InputDispatcher.h"
 
 #include <vector>
-
-CameraViewHooks g_CameraViewHooks;
 
 namespace {
 std::unique_ptr<CCameraController> g_pCameraController;
@@ -86,10 +86,10 @@ void PruneTrackedUnits()
 void DrawTrackedUnitMarkers()
 {
     _Terrain_Camera* pCamera = g_pMainCamera;
-    if (!pCamera || !g_CameraObjectHooks.pfnDrawTrackedMarker) return;
+    if (!pCamera) return;
     try {
         for (int n : pCamera->_Tracked_Units)
-            if (IsValidObjectId(n)) g_CameraObjectHooks.pfnDrawTrackedMarker(n);
+            if (IsValidObjectId(n)) DrawTrackedUnitMarker(n);
     } catch (...) {
         // The units are no longer followed; the frame goes on.
         pCamera->_Tracked_Units.clear();

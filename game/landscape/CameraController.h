@@ -53,16 +53,6 @@ class CCamera;
 // The engine camera that renders the main view.
 CCamera& MainEngineCamera();
 
-// The views the cameras work with; the renderer installs these.
-struct CameraViewHooks {
-    // The screen rectangle of the main viewport.
-    bool (*pfnGetMainViewRect)(RECT* pRect) = nullptr;
-    void (*pfnSetSecondViewRect)(const RECT* pRect) = nullptr;
-    // The world point under a screen point in the main view; false when nothing is hit.
-    bool (*pfnPickMainView)(int32_t x, int32_t y, Vec3* pOut) = nullptr;
-};
-extern CameraViewHooks g_CameraViewHooks;
-
 // The frame's camera step: with the game camera driving the view, updates the controller
 // at dwNow (milliseconds) and copies the terrain camera's view matrix to the main engine
 // camera; false (nothing done) otherwise.

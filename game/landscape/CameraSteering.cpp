@@ -1,6 +1,8 @@
 // The filtered camera's steering from held keys and from the pointer resting on a screen
 // edge: each frame the held intervals of twelve channels are convolved with short response
 // kernels, so a tap gives a soft push and a held key ramps up to full speed and down again.
+#include "gui/InGameSeams.h"
+#include "input/InputSeams.h"
 #include "landscape/CameraController.h"
 #include "landscape/GroundHeight.h"
 #include "landscape/SimpleCamera.h"
@@ -230,14 +232,13 @@ void _Simple_Camera::Sample_Input(float fTime)
         const float fDown = HeldTime(kCamKeyDown, _Last_Time, fTime);
         const float dx = (fRight - fLeft) * kDragSpeed, dy = (fDown - fUp) * kDragSpeed;
         RECT rect = {};
-        if (g_CameraViewHooks.pfnGetMainViewRect && g_CameraViewHooks.pfnGetMainViewRect(&rect)) {
-            const LONG nDx = LONG(dx), nDy = LONG(dy);
-            rect.left += nDx;
-            rect.right += nDx;
-            rect.top += nDy;
-            rect.bottom += nDy;
-            if (g_CameraViewHooks.pfnSetSecondViewRect) g_CameraViewHooks.pfnSetSecondViewRect(&rect);
-        }
+        GetMainViewRect(&rect);
+        const LONG nDx = LONG(dx), nDy = LONG(dy);
+        rect.left += nDx;
+        rect.right += nDx;
+        rect.top += nDy;
+        rect.bottom += nDy;
+        SetSecondViewRect(&rect);
         for (int k : {0, 1, 4, 5}) _Keys[size_t(k)].intervals.Clear();
     }
 

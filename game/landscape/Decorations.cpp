@@ -2,6 +2,7 @@
 #include "landscape/Decorations.h"
 
 #include "effects/EffectEmitter.h"
+#include "effects/EffectSeams.h"
 #include "landscape/CountedArray.h"
 #include "landscape/Landscape.h"
 #include "landscape/LandscapeFile.h"

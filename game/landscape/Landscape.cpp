@@ -1,6 +1,9 @@
 // The landscape and its terrain tiles: height queries, tile assignment and drawing.
 #include "landscape/Landscape.h"
 
+#include "landscape/LandscapeDecals.h"
+#include "landscape/Tracks.h"
+
 #include "Direct3DDevice.h"
 #include "DebugStream.h"
 #include "Material.h"
@@ -15,7 +18,6 @@
 
 std::vector<CLandscapeTile*> g_LandscapeTiles;
 CLandscape* g_pLandscape = nullptr;
-LandscapeMarkHooks g_LandscapeMarkHooks;
 
 namespace {
 
@@ -230,8 +232,7 @@ int CLandscapeTile::Render()
         Cull();
     if (!IsDrawable())
         return 0;
-    if (g_LandscapeMarkHooks.pfnPaintTracks)
-        g_LandscapeMarkHooks.pfnPaintTracks(this);
+    PaintTracks(this);
     uint32_t dwWord = GetViewFlags(0);
     if (!(dwWord & (TILE_TERRAIN_DUE | TILE_OBJECTS_DUE)))
         dwWord |= TILE_TERRAIN_DUE;
@@ -452,8 +453,7 @@ void CLandscape::AssignToTileByBounds(C3DObject* pObject)
 void CLandscape::BuildFromLevel()
 {
     g_LandscapeTiles.clear();
-    if (g_LandscapeMarkHooks.pfnEnableDecals)
-        g_LandscapeMarkHooks.pfnEnableDecals(g_nTexture16Layout != 0);
+    g_LandscapeDecals.SetEnabled(g_nTexture16Layout != 0);
     for (C3DObject* c = pFirstChild; c; c = c->pNext) {
         if (!IsLandscapeTile(c))
             continue;
@@ -461,8 +461,7 @@ void CLandscape::BuildFromLevel()
         pTile->QueryTextureSurface();
         g_LandscapeTiles.push_back(pTile);
     }
-    if (g_LandscapeMarkHooks.pfnRebuildDecals)
-        g_LandscapeMarkHooks.pfnRebuildDecals(this);
+    g_LandscapeDecals.Rebuild(this);
 }
 
 void CLandscape::Prerender()

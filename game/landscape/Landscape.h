@@ -111,14 +111,3 @@ extern std::vector<CLandscapeTile*> g_LandscapeTiles;
 // The current landscape (set by the scene set-up), null while there is none.
 extern CLandscape* g_pLandscape;
 
-// Services of the ground marks (tracks and decals) that the landscape calls; their
-// owner installs them. Empty hooks skip the step.
-struct LandscapeMarkHooks {
-    // Switches the decal set on or off.
-    void (*pfnEnableDecals)(bool bOn) = nullptr;
-    // Rebuilds the decal set's tile list for a landscape.
-    void (*pfnRebuildDecals)(CLandscape* pLandscape) = nullptr;
-    // Paints the tile's pending tracks into its texture.
-    void (*pfnPaintTracks)(CLandscapeTile* pTile) = nullptr;
-};
-extern LandscapeMarkHooks g_LandscapeMarkHooks;

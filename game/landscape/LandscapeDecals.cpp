@@ -80,10 +80,3 @@ void CLandscapeDecals::Paint(const CDecalBitmap* pBitmap, float x1, float z1, fl
         PaintDecalIntoTile(pBitmap, x1, z1, x2, z2, lo.x, lo.z, hi.x, hi.z, pTile->m_pTextureSurface, mode);
     }
 }
-
-void InstallGroundMarkHooks()
-{
-    g_LandscapeMarkHooks.pfnEnableDecals = [](bool bOn) { g_LandscapeDecals.SetEnabled(bOn); };
-    g_LandscapeMarkHooks.pfnRebuildDecals = [](CLandscape* pLandscape) { g_LandscapeDecals.Rebuild(pLandscape); };
-    g_LandscapeMarkHooks.pfnPaintTracks = PaintTracks;
-}

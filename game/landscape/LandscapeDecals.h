@@ -60,6 +60,3 @@ void BlitDecal555(const CDecalBitmap* pBitmap, const DecalRect* pSource, IDirect
                   const DecalRect* pDest, const char mode[2]);
 void BlitDecal565(const CDecalBitmap* pBitmap, const DecalRect* pSource, IDirectDrawSurface4* pSurface,
                   const DecalRect* pDest, const char mode[2]);
-
-// Hooks the landscape calls (enable, rebuild, paint tracks): installed once at start-up.
-void InstallGroundMarkHooks();

@@ -3,9 +3,13 @@
 #include "landscape/CameraController.h"
 #include "landscape/GroundHeight.h"
 #include "landscape/HeightField.h"
+#include "objects/GameObject.h"
+#include "units/Aircraft.h"
 
 #include "Camera.h"
+#include "Render.h"
 #include "ShellServices.h"
+#include "Viewport.h"
 
 #include <cmath>
 #include <vector>
@@ -14,7 +18,6 @@ bool g_bCameraFreeHeight = false;
 float g_fFollowSavedHeight = 100.0f;
 bool g_bGameCamera = false;
 _Terrain_Camera* g_pMainCamera = nullptr;
-CameraObjectHooks g_CameraObjectHooks;
 
 namespace {
 
@@ -31,19 +34,20 @@ float Length(const Vec3& v) { return std::sqrt(DotProduct(v, v)); }
 
 bool IsValidObjectId(int nObject)
 {
-    return g_CameraObjectHooks.pfnIsValidObjectId && g_CameraObjectHooks.pfnIsValidObjectId(nObject);
+    return nObject >= 0 && nObject < kMaxObjects && g_apObjects[nObject] != nullptr;
 }
 
 Vec3 GetObjectWorldPosition(int nObject)
 {
-    if (!IsValidObjectId(nObject) || !g_CameraObjectHooks.pfnGetObjectWorldPosition) return Vec3();
-    return g_CameraObjectHooks.pfnGetObjectWorldPosition(nObject);
+    if (!IsValidObjectId(nObject)) return Vec3();
+    return g_apObjects[nObject]->vWorldPos;
 }
 
 Vec3 GetObjectForward(int nObject)
 {
-    if (!IsValidObjectId(nObject) || !g_CameraObjectHooks.pfnGetObjectForward) return Vec3(0.0f, 0.0f, 1.0f);
-    return g_CameraObjectHooks.pfnGetObjectForward(nObject);
+    if (!IsValidObjectId(nObject)) return Vec3(0.0f, 0.0f, 1.0f);
+    const C3DMatrix& m = g_apObjects[nObject]->mWorld;
+    return Vec3(m._31, m._32, m._33);
 }
 
 _Terrain_Camera::_Terrain_Camera() { Reset_Modes(); }
@@ -257,7 +261,7 @@ void _Terrain_Camera::Follow_Step()
         for (int n : _Tracked_Units) {
             centre = centre + GetObjectWorldPosition(n);
             direction = direction + GetObjectForward(n);
-            if (g_CameraObjectHooks.pfnIsAirborneAircraft && g_CameraObjectHooks.pfnIsAirborneAircraft(n))
+            if (IsAirborneAircraft(n))
                 bAirborne = true;
         }
         if (!_Tracked_Units.empty()) {
@@ -327,7 +331,8 @@ void _Terrain_Camera::GetLookAtPoint(Vec3* pOut)
         x = g_nScreenWidth / 2;
         y = g_nScreenHeight / 2;
     }
-    if (g_CameraViewHooks.pfnPickMainView && g_CameraViewHooks.pfnPickMainView(x, y, pOut)) return;
+    C3DObject* pHit = nullptr;
+    if (viewport[Main_Viewport()].Pick(pOut, x, y, &pHit)) return;
     const Vec3 forward(pMain->_Camera_Matrix._31, pMain->_Camera_Matrix._32, pMain->_Camera_Matrix._33);
     *pOut = pMain->_Target.position + forward * pMain->_Distance;
 }

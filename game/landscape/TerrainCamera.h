@@ -19,18 +19,8 @@ struct ViewPreset {
     Placement placement;
 };
 
-// What the cameras need to know of the game's objects; the object table installs these.
-struct CameraObjectHooks {
-    bool (*pfnIsValidObjectId)(int nObject) = nullptr;
-    Vec3 (*pfnGetObjectWorldPosition)(int nObject) = nullptr;
-    Vec3 (*pfnGetObjectForward)(int nObject) = nullptr;
-    // True when the object is an aircraft in the air.
-    bool (*pfnIsAirborneAircraft)(int nObject) = nullptr;
-    // Draws the selection marker of a tracked unit.
-    void (*pfnDrawTrackedMarker)(int nObject) = nullptr;
-};
-extern CameraObjectHooks g_CameraObjectHooks;
-
+// What the cameras read of the object table: an index names a live object; its world
+// position and forward axis (the third row of its world matrix).
 bool IsValidObjectId(int nObject);
 Vec3 GetObjectWorldPosition(int nObject);   // (0, 0, 0) for an invalid index
 Vec3 GetObjectForward(int nObject);         // (0, 0, 1) for an invalid index

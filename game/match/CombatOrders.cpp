@@ -111,7 +111,7 @@ const OrderHandler kHandlers[] = {
 
 const CommandRule kRules[] = {
     IdRule(CMD_ATTACK, 20, 18, 20, CheckAttack),
-    IdRule(CMD_GOTO_OR_UNLOAD, 26, 24, 26, CheckGotoOrUnload),
+    WithPoints(IdRule(CMD_GOTO_OR_UNLOAD, 26, 24, 26, CheckGotoOrUnload), 12),
     IdRule(CMD_SET_ATTACK_MODE, 22, 20, 22, CheckAttackMode),
     IdRule(CMD_KAMIKAZE_TOGGLE, 14, 12, 14),
     IdRule(CMD_SET_ATTACK_MODE_EX, 23, 21, 23, CheckAttackModeEx),

@@ -179,15 +179,17 @@ void RecordAndRun(const CGameMessage* pMessage, CommandHandler pfnRun)
 
 } // namespace
 
-void GiveComputerOrder(const CGameMessage* pMessage, CommandHandler pfnRun)
+bool GiveComputerOrder(const CGameMessage* pMessage, CommandHandler pfnRun)
 {
-    if (!pMessage || !pfnRun || pMessage->nSize < int32_t(sizeof(CGameMessage)) || g_bPlayingReplay) return;
+    if (!pMessage || !pfnRun || pMessage->nSize < int32_t(sizeof(CGameMessage)) || g_bPlayingReplay) return false;
+    if (!CommandPointsAreNearMap(pMessage)) return false;
     if (!s_bObjectsPhase) {
         RecordAndRun(pMessage, pfnRun);
-        return;
+        return true;
     }
     const auto* pBytes = reinterpret_cast<const uint8_t*>(pMessage);
     s_waitingOrders.push_back({std::vector<uint8_t>(pBytes, pBytes + pMessage->nSize), pfnRun});
+    return true;
 }
 
 void SetObjectsPhase(bool bObjects) { s_bObjectsPhase = bObjects; }

@@ -25,8 +25,9 @@ CommandEntry GetCommandEntry(int32_t nType);
 // An order given while the slice's objects update (a factory starting the next unit of its
 // queue, a new unit filed into a task) waits for the start of the next slice and is recorded
 // there: a replay runs each slice's records at its start, so an order run in the middle of a
-// slice would make the playback part from the match.
-void GiveComputerOrder(const CGameMessage* pMessage, CommandHandler pfnRun);
+// slice would make the playback part from the match. An order with a point far off the map
+// is refused (traced), as its playback would refuse it: false.
+bool GiveComputerOrder(const CGameMessage* pMessage, CommandHandler pfnRun);
 // The slice marks the span of its objects' update.
 void SetObjectsPhase(bool bObjects);
 // At the start of a slice, where a replay runs its records: the orders that waited, in the

@@ -1,6 +1,7 @@
 #include "CommandValidator.h"
 #include "ai/AIDefenceOrder.h"
 
+#include "MapSquares.h"
 #include "MatchGlobals.h"
 #include "MatchStart.h"
 #include "Player.h"
@@ -28,18 +29,34 @@ bool CheckReturnHome(const CGameMessage* pMessage, int /*nSender*/)
     return ReadMessageU16(pMessage, 12) <= 1 || RefuseCommand(pMessage, "the flag is neither 0 nor 1");
 }
 
+// Objects are born inside the slice, by the code that makes them, on every machine alike:
+// nothing in the game sends a birth, so one that arrives is taken from nobody.
+bool RefuseBirth(const CGameMessage* pMessage, int)
+{
+    return RefuseCommand(pMessage, "births happen inside the slice, never by command");
+}
+
+// The slice length and the game speed are the match's, not a player's: only the host sets
+// them (its review of the slice length, the developer console on its machine). Their
+// handlers keep them within their bounds.
+bool CheckFromHost(const CGameMessage* pMessage, int)
+{
+    return IsFromMatchHost(pMessage) || RefuseCommand(pMessage, "not sent by the host");
+}
+
 // One row per command type that carries more than its header. Later commands add theirs.
 const CommandRule kCommandRules[] = {
-    // type                 shape                   size  count ids  player sender-only object
-    {CMD_BIRTH_OBJECT,      CommandShape::Fixed,    52,   -1,   -1,  14,    true,       -1},
-    {CMD_SET_SLICE_LENGTH,  CommandShape::Fixed,    20,   -1,   -1,  -1,    false,      -1},
-    {CMD_SLICE_TIMING,      CommandShape::Fixed,    16,   -1,   -1,  -1,    false,      -1},
+    // type                 shape                   size  count ids  player sender-only object entry max check
+    {CMD_BIRTH_OBJECT,      CommandShape::Fixed,    52,   -1,   -1,  -1,    false,      -1,    0,    0,  RefuseBirth},
+    {CMD_SET_SLICE_LENGTH,  CommandShape::Fixed,    20,   -1,   -1,  -1,    false,      -1,    0,    0,  CheckFromHost},
+    {CMD_SLICE_TIMING,      CommandShape::Fixed,    16,   -1,   -1,  -1,    false,      -1,    0,    0,  CheckFromHost},
     {CMD_SLICE_BUNDLE,      CommandShape::Bundle,   24,   -1,   -1,  -1,    false,      -1},
     {CMD_CAMERA_RECORD,     CommandShape::Camera,   16,   -1,   -1,  -1,    false,      -1},
     {CMD_SET_GROUP,         CommandShape::IdList,   15,   13,   15,  -1,    false,      -1},
     {CMD_PUT_DOWN,          CommandShape::Fixed,    16,   -1,   -1,  14,    true,       12},
-    {CMD_AI_SET_DEFENCE_POSITION, CommandShape::Fixed, kAIDefencePositionSize, -1, -1, -1, false, -1, 0, 0,
-     CheckAISetDefencePosition},
+    WithPoints({CMD_AI_SET_DEFENCE_POSITION, CommandShape::Fixed, kAIDefencePositionSize, -1, -1, -1, false, -1, 0, 0,
+                CheckAISetDefencePosition},
+               16),
     {CMD_AI_RETURN_HOME,    CommandShape::IdList,   16,   14,   16,  -1,    false,      -1, 0, 0, CheckReturnHome},
 };
 
@@ -61,21 +78,17 @@ bool Malformed(const CGameMessage* pMessage, const char* pszWhy)
     return false;
 }
 
-// The birth of an object: only for the sender's player, and whatever the factory itself
-// refuses (owner, id range, a taken id, the unit record index).
-bool CheckBirth(const CGameMessage* pMessage, int nSender)
+// The points of the row lie within the message and near the map; else traced, false.
+bool RowPointsNearMap(const CommandRule& rule, const CGameMessage* pMessage)
 {
-    ObjectBirthMessage birth;
-    if (!ReadBirthMessage(reinterpret_cast<const uint8_t*>(pMessage), size_t(pMessage->nSize), &birth))
-        return Malformed(pMessage, "not a birth message");
-    switch (CheckBirthMessage(birth)) {
-    case BirthOk: break;
-    case BirthBadOwner: return Malformed(pMessage, "owner out of range");
-    case BirthBadSpecIndex: return Malformed(pMessage, "spec index out of range");
-    case BirthBadId: return Malformed(pMessage, "id outside the owner's range");
-    case BirthIdTaken: return Malformed(pMessage, "id in use");
+    const uint8_t* pBytes = reinterpret_cast<const uint8_t*>(pMessage);
+    for (int32_t nPoint : rule.anPointOffsets) {
+        if (nPoint < 0) continue;
+        if (int64_t(nPoint) + 12 > pMessage->nSize) return Malformed(pMessage, "too short for its position");
+        if (!IsPointNearMap(ReadMessageF32(pBytes, size_t(nPoint)), ReadMessageF32(pBytes, size_t(nPoint) + 4),
+                            ReadMessageF32(pBytes, size_t(nPoint) + 8)))
+            return Malformed(pMessage, "position not finite or far off the map");
     }
-    (void)nSender;   // the owner was checked against the sender by the row
     return true;
 }
 
@@ -83,11 +96,40 @@ bool CheckBirth(const CGameMessage* pMessage, int nSender)
 
 bool RefuseCommand(const CGameMessage* pMessage, const char* pszWhy) { return Malformed(pMessage, pszWhy); }
 
-// A replay holds the orders of the computer players as they gave them (sender 0, their own
-// player and objects): played back, they run as recorded. Live, no machine may speak for one.
-bool IsReplayedComputerOrder(int nPlayer)
+bool IsPointNearMap(float x, float y, float z)
 {
-    return g_bPlayingReplay && nPlayer >= 0 && nPlayer < kPlayers && g_aPlayers[nPlayer].m_bComputer;
+    // Aircraft fly past the map's edge and are sent there, and every grid conversion clamps a
+    // point off the map onto its border: as far off the map again as the map is wide (or deep)
+    // is taken. NaN fails every comparison; an infinite x or z lies past a bound.
+    const float fWidth = g_WorldBounds[2] - g_WorldBounds[0];
+    const float fDepth = g_WorldBounds[3] - g_WorldBounds[1];
+    return std::isfinite(y) && x >= g_WorldBounds[0] - fWidth && x <= g_WorldBounds[2] + fWidth &&
+           z >= g_WorldBounds[1] - fDepth && z <= g_WorldBounds[3] + fDepth;
+}
+
+bool CommandPointsAreNearMap(const CGameMessage* pMessage)
+{
+    if (!pMessage) return false;
+    const CommandRule* pRule = FindCommandRule(pMessage->nType);
+    return !pRule || RowPointsNearMap(*pRule, pMessage);
+}
+
+bool IsFromMatchHost(const CGameMessage* pMessage)
+{
+    if (!pMessage) return false;
+    if (!IsMultiplayerGame()) return true;
+    const int32_t dpidHost = MatchHostNetId();
+    return dpidHost != kNoNetworkId && pMessage->nSender == dpidHost;
+}
+
+// A replay holds the orders of the computer players as they gave them (sender 0, their own
+// player and objects): played back, they run as recorded. Live, no machine may speak for one,
+// so in the replay of a network game a command that a human's machine sent (its stamped id
+// names him) does not either: the match refused it.
+bool IsReplayedComputerOrder(int nPlayer, int nSender)
+{
+    return g_bPlayingReplay && nPlayer >= 0 && nPlayer < kPlayers && g_aPlayers[nPlayer].m_bComputer &&
+           (!IsMultiplayerGame() || nSender < 0);
 }
 
 const CommandRule* FindCommandRule(int32_t nType)
@@ -118,7 +160,7 @@ int SenderPlayer(const CGameMessage* pMessage)
 
 bool SenderMayOrder(int nSender, int nOwner)
 {
-    if (IsReplayedComputerOrder(nOwner)) return true;
+    if (IsReplayedComputerOrder(nOwner, nSender)) return true;
     if (nSender < 0 || nSender >= kPlayers) return false;
     return nOwner == nSender || AreControlPartners(nSender, nOwner);
 }
@@ -172,7 +214,7 @@ CommandVerdict ValidateCommand(const CGameMessage* pMessage, std::vector<uint8_t
         if (bOk && pRule->nPlayerOffset >= 0) {
             const uint16_t nPlayer = ReadMessageU16(pBytes, size_t(pRule->nPlayerOffset));
             if (nPlayer >= kPlayers) bOk = Malformed(pMessage, "player out of range");
-            else if (pRule->bSenderOnly && nPlayer != nSender && !IsReplayedComputerOrder(nPlayer)) bOk = Malformed(pMessage, "player is not the sender");
+            else if (pRule->bSenderOnly && nPlayer != nSender && !IsReplayedComputerOrder(nPlayer, nSender)) bOk = Malformed(pMessage, "player is not the sender");
         }
         if (bOk && pRule->nObjectOffset >= 0) {
             const uint16_t nId = ReadMessageU16(pBytes, size_t(pRule->nObjectOffset));
@@ -181,7 +223,7 @@ CommandVerdict ValidateCommand(const CGameMessage* pMessage, std::vector<uint8_t
             else if (!SenderMayOrder(nSender, int(g_apObjects[nId]->m_wPlayer)))
                 bOk = Malformed(pMessage, "object is not the sender's");
         }
-        if (bOk && pRule->nType == CMD_BIRTH_OBJECT) bOk = CheckBirth(pMessage, nSender);
+        if (bOk) bOk = RowPointsNearMap(*pRule, pMessage);
         if (bOk && pRule->pfnCheck) bOk = pRule->pfnCheck(pMessage, nSender);
     }
     if (!bOk) return CommandVerdict::Drop;

@@ -35,7 +35,17 @@ struct CommandRule {
     int32_t nEntrySize = 0;       // Counted: bytes per entry
     int32_t nMaxCount = 0;        // Counted: the most entries the body may hold
     PfnCheckCommand pfnCheck = nullptr;
+    // Offsets of the points (x, y, z floats) in the body that must lie near the map, -1 none.
+    int32_t anPointOffsets[2] = {-1, -1};
 };
+
+// The row with the points at the offsets (x, y, z floats) that must lie near the map.
+inline CommandRule WithPoints(CommandRule rule, int32_t nFirst, int32_t nSecond = -1)
+{
+    rule.anPointOffsets[0] = nFirst;
+    rule.anPointOffsets[1] = nSecond;
+    return rule;
+}
 
 // The row of a type (the order groups' rows first, then the dispatcher's own), or null.
 const CommandRule* FindCommandRule(int32_t nType);
@@ -49,6 +59,20 @@ enum class CommandVerdict { Run, Drop };
 // and without ids that are not live. Drop: the message is malformed (traced) and nothing runs.
 CommandVerdict ValidateCommand(const CGameMessage* pMessage, std::vector<uint8_t>& out);
 
+// A point a command may carry: finite, with x and z on the map or off it by no more than the
+// map's width (x) or depth (z), where aircraft fly.
+bool IsPointNearMap(float x, float y, float z);
+// Whether every point the row of the message's type names is near the map (the points lie
+// within nSize bytes of a message that passed its row's shape); a point that is not is
+// traced and the message refused. The computer players' orders, which run without the rest
+// of the checks, are held to it as every other command is.
+bool CommandPointsAreNearMap(const CGameMessage* pMessage);
+
+// Whether the message comes from the match's host: every command of a single-player game
+// (and of its replay) does; in a network game the transport-stamped sender must be the
+// host's id (in the replay of one, the host the recording names).
+bool IsFromMatchHost(const CGameMessage* pMessage);
+
 // The player a message was sent by: the local player in a single-player game (and its
 // replay), the player of the stamped id in a network game (and its replay); -1 when unknown.
 int SenderPlayer(const CGameMessage* pMessage);
@@ -56,5 +80,6 @@ int SenderPlayer(const CGameMessage* pMessage);
 // A computer player's objects, while a replay plays back, may be ordered by its recorded orders.
 bool SenderMayOrder(int nSender, int nOwner);
 // Whether a replay plays back and the player is a computer player, whose recorded orders speak
-// for it (they have no sender of their own).
-bool IsReplayedComputerOrder(int nPlayer);
+// for it: they have no sender of their own (nSender, the sending player, is -1 in the replay
+// of a network game; a single-player game's replay has only its local player).
+bool IsReplayedComputerOrder(int nPlayer, int nSender);

@@ -80,17 +80,41 @@ void UpdateSliceTiming()
     g_nLateTotal = 0;
 }
 
+bool IsAllowedSliceLength(int32_t nLength, int32_t nInterval)
+{
+    // The host reviews the length every tenth of the interval: below 10 there is no review step.
+    return nLength > 0 && nLength <= kMaxSliceLength && nInterval >= kMinSliceReviewInterval &&
+           nInterval <= kMaxSliceReviewInterval;
+}
+
+bool IsAllowedGameSpeed(float fSpeed)
+{
+    if (!std::isfinite(fSpeed)) return false;
+    // Tenths, with room for the last bit of a speed read from text.
+    const float fTenths = fSpeed * 10.0f;
+    const int32_t nTenths = FloatToInt(fTenths + 0.5f);
+    return nTenths >= 10 && nTenths <= 25 && std::fabs(fTenths - float(nTenths)) < 0.01f;
+}
+
 void OnCommandSliceTiming(const CGameMessage* pMessage)
 {
     if (!pMessage || pMessage->nSize < 16) return;
     const float fSpeed = ReadMessageF32(pMessage, 12);
-    if (!(fSpeed > 0.0f) || !std::isfinite(fSpeed)) {
+    if (!IsAllowedGameSpeed(fSpeed)) {
         EngineTrace("%d - Game speed %g refused", g_nAISlice, double(fSpeed));
         return;
     }
     const int32_t nLength = FloatToInt(float(g_nSliceLength) / g_fGameSpeed * fSpeed);
     if (nLength <= 0) {
         EngineTrace("%d - Game speed %g refused: no slice length", g_nAISlice, double(fSpeed));
+        return;
+    }
+    // The mean the history would give, before anything changes.
+    uint64_t nSum = uint64_t(uint32_t(nLength));
+    for (int i = 1; i < kHistory; ++i) nSum += g_adwSliceLengthHistory[i];
+    if (nSum / kHistory > uint64_t(kMaxSliceLength)) {
+        EngineTrace("%d - Game speed %g refused: a slice would last %u ms", g_nAISlice, double(fSpeed),
+                    unsigned(nSum / kHistory));
         return;
     }
     g_dwSliceGameStart -= uint32_t(g_nSliceLength);
@@ -104,8 +128,7 @@ void OnCommandSetSliceLength(const CGameMessage* pMessage)
     if (!pMessage || pMessage->nSize < 20) return;
     const int32_t nLength = ReadMessageI32(pMessage, 12);
     const int32_t nInterval = ReadMessageI32(pMessage, 16);
-    // The host reviews the length every tenth of the interval: below 10 there is no review step.
-    if (nLength <= 0 || nInterval < 10) {
+    if (!IsAllowedSliceLength(nLength, nInterval)) {
         EngineTrace("%d - Slice length %d, review interval %d refused", g_nAISlice, nLength, nInterval);
         return;
     }

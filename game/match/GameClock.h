@@ -21,9 +21,22 @@ uint32_t MatchClockNow();
 int UpdateGameTime();
 // After every slice: adapts the frame step to the frames the slice took.
 void UpdateSliceTiming();
-// CMD_SLICE_TIMING (50): +12 float game speed; refused when not above 0 (or NaN).
+// The longest slice a match takes, in game ms.
+constexpr int32_t kMaxSliceLength = 10000;
+// The review intervals the host keeps the slice length's review within, in slices.
+constexpr int32_t kMinSliceReviewInterval = 10;
+constexpr int32_t kMaxSliceReviewInterval = 100;
+
+// A slice length (1..kMaxSliceLength ms) and a review interval (10..100 slices) a match takes.
+bool IsAllowedSliceLength(int32_t nLength, int32_t nInterval);
+// A game speed the options offer: 1.0 to 2.5 in steps of 0.1.
+bool IsAllowedGameSpeed(float fSpeed);
+
+// CMD_SLICE_TIMING (50): +12 float game speed; refused (traced) for a speed the options do not
+// offer or when the slice length would pass kMaxSliceLength.
 void OnCommandSliceTiming(const CGameMessage* pMessage);
-// CMD_SET_SLICE_LENGTH (45): +12 slice length in ms, +16 review interval in slices.
+// CMD_SET_SLICE_LENGTH (45): +12 slice length in ms, +16 review interval in slices; refused
+// (traced) outside the bounds of IsAllowedSliceLength.
 void OnCommandSetSliceLength(const CGameMessage* pMessage);
 // Clock, pacing, speed and the slice-length history back to their match-start values (the
 // frame-step history, which only paces frames, keeps its values).

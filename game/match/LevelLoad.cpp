@@ -35,6 +35,7 @@
 #include "shell/GameText.h"
 #include "shell/Shell.h"
 #include "shell/ShellState.h"
+#include "units/Aircraft.h"
 
 #include "3derr.h"
 #include "EngineConfig.h"
@@ -286,7 +287,7 @@ uint16_t SpawnNamedUnit(const char* pszKind, const Vec3* pPos, int nPlayer, bool
     if (bArm && (dwType & 0x800))
         if (CArmed* pArmed = AsArmed(pObject)) pArmed->SetAttackMode(2);
     if ((dwType & 0x10200) == 0x10200) {
-        if (g_AttackHooks.pfnSetFlightState) g_AttackHooks.pfnSetFlightState(pObject, 0x20003);
+        SetAircraftFlightState(pObject, 0x20003);
         if (auto* pMover = dynamic_cast<CMoveable*>(pObject)) {
             if (pMover->m_Navigator.m_pPlanner) pMover->m_Navigator.m_pPlanner->m_dwFlags &= ~1u;
             const Vec3 vHere = pObject->vPos;

@@ -41,6 +41,8 @@ constexpr int32_t kUserExitCommand = 19050;
 bool s_bStartedThisMatch = false;
 // The replay being played back was recorded in a network game.
 bool s_bReplayWasNetwork = false;
+// The host of the network game that the replay being played back recorded.
+int32_t s_dpidRecordedHost = kNoNetworkId;
 // The division a replay was recorded in rules its playback, whatever the career says now; the
 // next match that is no replay goes back to the career.
 bool s_bDivisionFromReplay = false;
@@ -176,6 +178,12 @@ int32_t ComputeLocalSeed(const CGameSetup& setup, uint32_t dwNow)
 void SetStartSeedFromGameRand() { g_GameSetup.m_nStartSeed = int32_t(g_nRandSeed); }
 
 bool IsMultiplayerGameImpl() { return g_bNetworkGame || (g_bPlayingReplay && s_bReplayWasNetwork); }
+
+int32_t MatchHostNetId()
+{
+    if (g_bPlayingReplay) return s_bReplayWasNetwork ? s_dpidRecordedHost : kNoNetworkId;
+    return g_dpidHost;
+}
 
 // ---- Computer slots and unit caps ---------------------------------------------------------
 
@@ -345,7 +353,12 @@ void OnStartGame(const StartGameMessage* pMessage)
 
     if (g_bPlayingReplay) {
         int32_t nSeed = 0;
-        if (g_PlayerSeams.pfnReadReplaySeed && g_PlayerSeams.pfnReadReplaySeed(&nSeed)) g_nRandSeed = uint32_t(nSeed);
+        s_dpidRecordedHost = kNoNetworkId;
+        if (g_PlayerSeams.pfnReadReplaySeed && g_PlayerSeams.pfnReadReplaySeed(&nSeed)) {
+            g_nRandSeed = uint32_t(nSeed);
+            // A network game is seeded with its host's id: the recording names its host so.
+            if (s_bReplayWasNetwork) s_dpidRecordedHost = nSeed;
+        }
     } else if (g_bRecordReplay && g_PlayerSeams.pfnAppendReplaySeed) {
         g_PlayerSeams.pfnAppendReplaySeed(int32_t(g_nRandSeed));
         if (g_bNetworkGame && g_PlayerSeams.pfnNoteReplayPlayerIds)

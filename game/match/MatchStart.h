@@ -58,6 +58,10 @@ void SetStartSeedFromGameRand();
 // A network game, or the playback of a replay recorded in one (IsMultiplayerGame forwards
 // to it).
 bool IsMultiplayerGameImpl();
+// The id of the match's host: g_dpidHost, and during the playback of a network game's replay
+// the host that the recording names (its seed, since a network game is seeded with its
+// host's id); 9999 for a replay of a game without network.
+int32_t MatchHostNetId();
 
 // The players of the match: humans hold the first numbers, computer players follow.
 extern int32_t g_nHumanPlayers;

@@ -51,7 +51,7 @@ const OrderHandler kHandlers[] = {
 
 const CommandRule kRules[] = {
     IdRule(CMD_MINE_LAYER_START, 14, int32_t(kStartCountOffset), int32_t(kStartIdsOffset)),
-    IdRule(CMD_MINE_LAYER_PLACE, 26, int32_t(kPlaceCountOffset), int32_t(kPlaceIdsOffset), CheckPlace),
+    WithPoints(IdRule(CMD_MINE_LAYER_PLACE, 26, int32_t(kPlaceCountOffset), int32_t(kPlaceIdsOffset), CheckPlace), 12),
 };
 
 } // namespace

@@ -195,8 +195,11 @@ bool CheckGroupOrder(const CGameMessage* pMessage, int)
     return FiniteAt(pMessage, 16, 3) || RefuseCommand(pMessage, "position not finite");
 }
 
+// Nothing in the game sends a speed limit from a player's machine: like the slice length and
+// the speed, it is taken from the host only (and of its list only the units it may order).
 bool CheckSpeedLimit(const CGameMessage* pMessage, int)
 {
+    if (!IsFromMatchHost(pMessage)) return RefuseCommand(pMessage, "not sent by the host");
     return FiniteAt(pMessage, 12, 1) || RefuseCommand(pMessage, "speed not finite");
 }
 
@@ -247,15 +250,15 @@ CommandRule FollowRule()
 
 const CommandRule kRules[] = {
     IdRule(CMD_STOP_FOLLOWING, 14, 12, 14),
-    FollowRule(),
+    WithPoints(FollowRule(), 12),
     IdRule(CMD_SET_SPEED_LIMIT, 18, 16, 18, CheckSpeedLimit),
-    IdRule(CMD_MOVE_TO, 30, 28, 30, CheckPointAt12),
+    WithPoints(IdRule(CMD_MOVE_TO, 30, 28, 30, CheckPointAt12), 12),
     IdRule(CMD_CANCEL, 14, 12, 14),
     IdRule(CMD_SET_PATH_MODE, 18, 16, 18),
     IdRule(CMD_SET_MOVE_TYPE, 18, 16, 18, CheckMoveType),
-    IdRule(CMD_ADD_WAYPOINT, 30, 28, 30, CheckPointAt12),
+    WithPoints(IdRule(CMD_ADD_WAYPOINT, 30, 28, 30, CheckPointAt12), 12),
     IdRule(CMD_FORMATION_PLACE, 15, 13, 15),
-    IdRule(CMD_GROUP_ORDER, 28, 12, 28, CheckGroupOrder),
+    WithPoints(IdRule(CMD_GROUP_ORDER, 28, 12, 28, CheckGroupOrder), 16),
     IdRule(CMD_SET_MOVE_VALUE, 18, 16, 18, CheckMoveValue),
 };
 

@@ -34,7 +34,7 @@ bool CheckResign(const CGameMessage* pMessage, int) { return CheckPlayerWord(pMe
 bool CheckPlayerLeaves(const CGameMessage* pMessage, int)
 {
     if (!CheckPlayerWord(pMessage)) return false;
-    if (IsMultiplayerGame() && pMessage->nSender != g_dpidHost) return RefuseCommand(pMessage, "not sent by the host");
+    if (!IsFromMatchHost(pMessage)) return RefuseCommand(pMessage, "not sent by the host");
     return true;
 }
 

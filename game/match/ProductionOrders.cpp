@@ -238,6 +238,11 @@ bool CheckTruckOrder(const CGameMessage* pMessage, int)
 
 bool CheckExtractorOrder(const CGameMessage* pMessage, int)
 {
+    // The command adds what it says to a store: nothing in the game sends it to another
+    // machine, so one that comes from there (or is played back from the replay of a network
+    // game, which holds what arrived) is a forgery.
+    if (IsMultiplayerGame())
+        return RefuseCommand(pMessage, "an extractor's store is never filled from another machine");
     const int32_t nAmount = I32(pMessage, 18);
     if (nAmount < 0 || nAmount > kMaxExtractorAmount) return RefuseCommand(pMessage, "amount out of range");
     return true;
@@ -265,7 +270,7 @@ bool CheckSenderPlayerI32(const CGameMessage* pMessage, size_t nOffset, int nSen
     if (nPlayer < 0 || nPlayer >= kPlayers) return RefuseCommand(pMessage, "player out of range");
     // A computer player's recorded order names its own player and has no sender of its own:
     // live it ran as given, so the replay runs it too.
-    if (nPlayer != nSender && !IsReplayedComputerOrder(nPlayer))
+    if (nPlayer != nSender && !IsReplayedComputerOrder(nPlayer, nSender))
         return RefuseCommand(pMessage, "player is not the sender");
     return true;
 }
@@ -677,15 +682,15 @@ const CommandRule kRules[] = {
     {CMD_BUY_RECREATION,      S::Counted, 26,  14,  26,  -1,   false,  12,   4,
      kMaxRecreationDevices, CheckRecreation},
     {CMD_PRODUCE,             S::Fixed,   20,  -1,  -1,  -1,   false,  18,   0,    0,   CheckProduce},
-    {CMD_BUY_UNIT,            S::Fixed,   68,  -1,  -1,  32,   true,   -1,   0,    0,   CheckBuyUnit},
+    WithPoints({CMD_BUY_UNIT, S::Fixed,   68,  -1,  -1,  32,   true,   -1,   0,    0,   CheckBuyUnit}, 34),
     {CMD_SET_OBJECT_VALUE,    S::Fixed,   18,  -1,  -1,  -1,   false,  12,   0,    0,   nullptr},
-    {CMD_BUY_UNIT_AI,         S::Fixed,   34,  -1,  -1,  16,   true,   -1,   0,    0,   CheckBuyUnitAI},
+    WithPoints({CMD_BUY_UNIT_AI, S::Fixed, 34, -1,  -1,  16,   true,   -1,   0,    0,   CheckBuyUnitAI}, 18),
     {CMD_DELIVER_AT_DOOR,     S::Fixed,   22,  -1,  -1,  16,   true,   -1,   0,    0,   nullptr},
     {CMD_ROTATE_BUILDING,     S::Fixed,   30,  -1,  -1,  -1,   false,  12,   0,    0,   CheckRotation},
-    {CMD_TRUCK_ORDER,         S::Fixed,   42,  -1,  -1,  -1,   false,  12,   0,    0,   CheckTruckOrder},
+    WithPoints({CMD_TRUCK_ORDER, S::Fixed, 42, -1,  -1,  -1,   false,  12,   0,    0,   CheckTruckOrder}, 14),
     {CMD_RETURN_UNIT,         S::Fixed,   14,  -1,  -1,  -1,   false,  12,   0,    0,   nullptr},
     {CMD_EXTRACTOR_ORDER,     S::Fixed,   22,  -1,  -1,  -1,   false,  12,   0,    0,   CheckExtractorOrder},
-    {CMD_BUY_UNIT_B,          S::Fixed,   64,  -1,  -1,  -1,   false,  -1,   0,    0,   CheckBuyUnitB},
+    WithPoints({CMD_BUY_UNIT_B, S::Fixed, 64, -1,  -1,  -1,   false,  -1,   0,    0,   CheckBuyUnitB}, 24, 36),
 };
 
 } // namespace

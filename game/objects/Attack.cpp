@@ -12,6 +12,7 @@
 #include "objects/Armed.h"
 #include "objects/ArmedWeapons.h"
 #include "objects/Weapon.h"
+#include "units/Aircraft.h"
 #include "units/Projectile.h"
 
 #include <algorithm>
@@ -46,7 +47,7 @@ bool IsWithinDistanceXZ(const Vec3& a, const Vec3& b, float fRadiusSquared)
 
 void SetFlightState(CGameObject* pAircraft, uint32_t dwState)
 {
-    if (g_AttackHooks.pfnSetFlightState) g_AttackHooks.pfnSetFlightState(pAircraft, dwState);
+    SetAircraftFlightState(pAircraft, dwState);
 }
 
 bool HasWeapons(const CArmed* p) { return p->m_nWeapons > 0; }

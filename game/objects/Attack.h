@@ -76,8 +76,6 @@ struct AttackHooks {
     int32_t (*pfnAmmoStocks)(CGameObject* pService) = nullptr;
     // The position where a unit is served by the object; without it the object's position.
     bool (*pfnServicePosition)(CGameObject* pService, Vec3* pOut) = nullptr;
-    // Tells an aircraft a new flight state (its own virtual operation).
-    void (*pfnSetFlightState)(CGameObject* pAircraft, uint32_t dwState) = nullptr;
     // The player's first living ship yard, or null.
     CGameObject* (*pfnFindFirstShipYard)(int nPlayer) = nullptr;
     // The route cost from one point to another with the clearance; false when there is no

@@ -13,8 +13,6 @@
 
 #include <algorithm>
 
-DetectorHooks g_DetectorHooks;
-
 namespace {
 
 // A record never lists more pinged objects than there can be objects.
@@ -56,7 +54,7 @@ int32_t* HiddenPingFlags(CGameObject* pObject)
         return nullptr;
     if (auto* pDetector = dynamic_cast<CArmedDetector*>(pObject))
         return pDetector->m_abPinged;
-    return g_DetectorHooks.pfnPingFlags ? g_DetectorHooks.pfnPingFlags(pObject) : nullptr;
+    return nullptr;
 }
 
 bool IsPingedBy(CGameObject* pObject, int nPlayer)

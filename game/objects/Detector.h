@@ -98,10 +98,3 @@ public:
     int32_t m_abPinged[kMaxPlayers] = {};
     CPingLists m_Pings;
 };
-
-// Holders of the pinged flags of hidden objects; the armed detector registers its own.
-// (objects of the hidden kind that are not armed detectors, in tests).
-struct DetectorHooks {
-    int32_t* (*pfnPingFlags)(CGameObject* pObject) = nullptr;
-};
-extern DetectorHooks g_DetectorHooks;

@@ -3,6 +3,7 @@
 // Everything here is simulation: single precision, GameRand only, a stable sort.
 #include "objects/EnemyList.h"
 
+#include "ai/CompPlayer.h"
 #include "match/GameRand.h"
 #include "match/GameRules.h"
 #include "match/MapSquares.h"
@@ -14,16 +15,17 @@
 #include "movement/ObjectGrid.h"
 #include "movement/Octagonal.h"
 #include "objects/Armed.h"
+#include "objects/Detector.h"
 #include "objects/ObjectSeams.h"
+#include "units/Aircraft.h"
+#include "units/LandMine.h"
 
 #include <cmath>
 
-EnemyListHooks g_EnemyListHooks;
 bool g_bEnemySighted = false;
 
 void ResetEnemyListGlobals() { g_bEnemySighted = false; }
 
-void ResetEnemyListHooks() { g_EnemyListHooks = EnemyListHooks(); }
 
 namespace {
 
@@ -34,16 +36,6 @@ bool IsLandMine(const CGameObject* p) { return HasType(p->Type, TYPE_LANDMINE); 
 
 constexpr uint32_t kArmedDetectorShip = 0x80A02;
 constexpr uint32_t kDescendingParachutist = 0x1CA01;
-
-bool MineVisibleTo(CGameObject* pMine, int nPlayer)
-{
-    return g_EnemyListHooks.pfnMineVisibleTo && g_EnemyListHooks.pfnMineVisibleTo(pMine, nPlayer);
-}
-
-bool PingedBy(CGameObject* pShip, int nPlayer)
-{
-    return g_EnemyListHooks.pfnIsPingedBy && g_EnemyListHooks.pfnIsPingedBy(pShip, nPlayer);
-}
 
 bool LineOfSight(float x1, float z1, float y1, float x2, float z2, float y2)
 {
@@ -146,8 +138,8 @@ void CArmed::UpdateVisibility(uint16_t oi, TargetInfo* pInfo)
     if (d < 100.0f || bClear) {
         pInfo->f |= TARGET_VISIBLE;
         if (m_oi != kNoObject && m_wPlayer < kPlayerCount && g_aPlayers[m_wPlayer].m_bComputer &&
-            g_aPlayers[m_wPlayer].m_pCompPlayer && g_EnemyListHooks.pfnNoteSighting)
-            g_EnemyListHooks.pfnNoteSighting(m_wPlayer, oi, m_nAITask);
+            g_aPlayers[m_wPlayer].m_pCompPlayer)
+            g_aPlayers[m_wPlayer].m_pCompPlayer->OnEnemySpotted(oi, m_nAITask);
     }
     if (d < R)
         pInfo->f |= TARGET_IN_RANGE;
@@ -209,9 +201,9 @@ int CArmed::IsAcceptableEnemy(const EnemyInfo* pEntry)
     CGameObject* pObject = GetGameObject(pEntry->oi);
     if (!pObject)
         return 0;
-    if (IsLandMine(pObject) && !MineVisibleTo(pObject, m_wPlayer))
+    if (IsLandMine(pObject) && !IsMineVisibleTo(pObject, m_wPlayer))
         return 0;
-    if (pObject->Type == kArmedDetectorShip && !PingedBy(pObject, m_wPlayer))
+    if (pObject->Type == kArmedDetectorShip && !IsPingedBy(pObject, m_wPlayer))
         return 0;
     if (!g_GameRules.CanAttack(m_wPlayer))
         return 0;
@@ -248,7 +240,7 @@ int CArmed::IsEnemyUnreachable(const EnemyInfo* pEntry)
     CGameObject* pObject = GetGameObject(pEntry->oi);
     if (!pObject || IsLandMine(pObject))
         return 1;
-    if (pObject->Type == kArmedDetectorShip && !PingedBy(pObject, m_wPlayer))
+    if (pObject->Type == kArmedDetectorShip && !IsPingedBy(pObject, m_wPlayer))
         return 1;
     return (IsAcceptableEnemy(pEntry) && ShouldPursueEnemy(pEntry)) ? 0 : 1;
 }
@@ -297,8 +289,7 @@ void CArmed::AddEnemy(uint16_t oi, int nWhy, const TargetInfo* pSrc)
         return;
     if (pObject->Type == kDescendingParachutist || Type == kDescendingParachutist)
         return;
-    if (HasType(Type, TYPE_AIRCRAFT) && nWhy != 3 && g_EnemyListHooks.pfnAircraftBusy &&
-        g_EnemyListHooks.pfnAircraftBusy(this) != 0)
+    if (HasType(Type, TYPE_AIRCRAFT) && nWhy != 3 && AircraftBusyWord(this) != 0)
         return;
     if (pObject->Time_Last_AI == 0 || !g_GameRules.IsHuntTarget(pObject->m_wPlayer))
         return;

@@ -1,24 +1,12 @@
 // The enemy list of armed units: target geometry, visibility, preference ranking,
 // acceptance and reachability, the periodic refresh and the choice of the next enemy.
-// The operations are members of CArmed (objects/Armed.h); this file holds what the list
-// needs from subsystems that are not built yet.
+// The operations are members of CArmed (objects/Armed.h); this file holds the grid's front
+// test and the sighting flag.
 #pragma once
 
 #include <cstdint>
 
 class CGameObject;
-
-struct EnemyListHooks {
-    // A land mine is visible to the player.
-    bool (*pfnMineVisibleTo)(CGameObject* pMine, int nPlayer) = nullptr;
-    // The armed detector ship has been pinged by the player.
-    bool (*pfnIsPingedBy)(CGameObject* pShip, int nPlayer) = nullptr;
-    // The aircraft's busy word (the member that follows the armed part).
-    int32_t (*pfnAircraftBusy)(CGameObject* pAircraft) = nullptr;
-    // A computer player's sighting note.
-    void (*pfnNoteSighting)(int nPlayer, uint16_t oi, int nTask) = nullptr;
-};
-extern EnemyListHooks g_EnemyListHooks;
 
 // The grid's answer for a unit's front at (x, z): 1 when the unit's planner does not test
 // the grid, when there is no grid, or when the four cells at the corners of the square of
@@ -31,5 +19,3 @@ extern bool g_bEnemySighted;
 
 // The sighting flag back to its start value (between matches).
 void ResetEnemyListGlobals();
-// Every hook back to "none".
-void ResetEnemyListHooks();

@@ -8,6 +8,7 @@
 #include "PresentationRandom.h"
 #include "ai/CompPlayer.h"
 #include "effects/EffectEmitter.h"
+#include "effects/EffectSeams.h"
 #include "landscape/CountedArray.h"
 #include "landscape/DecalBitmap.h"
 #include "landscape/Landscape.h"

@@ -14,6 +14,7 @@
 #include "shell/SoundEngine.h"
 #include "shell/Sounds.h"
 #include "shell/TraceFile.h"
+#include "units/Aircraft.h"
 #include "units/MuzzlePoints.h"
 #include "units/Projectile.h"
 
@@ -277,7 +278,7 @@ bool CWeapon607::CanFireAt(const TargetInfo* /*pInfo*/)
     CGameObject* pOwner = GetOwner();
     if (!pOwner || !HasType(pOwner->Type, TYPE_AIRCRAFT))
         return true;
-    const uint16_t wTarget = g_WeaponHooks.pfnAircraftTarget ? g_WeaponHooks.pfnAircraftTarget(pOwner) : kNoObject;
+    const uint16_t wTarget = AircraftGroundTarget(pOwner);
     CGameObject* pTarget = GetGameObject(wTarget);
     if (!pTarget)
         return false;
@@ -338,7 +339,7 @@ bool CWeapon60A::IsReady()
     CGameObject* pOwner = GetOwner();
     if (!pOwner)
         return false;
-    const uint32_t dwFlags = g_WeaponHooks.pfnAircraftFlags ? g_WeaponHooks.pfnAircraftFlags(pOwner) : 0;
+    const uint32_t dwFlags = AircraftPlaneState(pOwner);
     return (dwFlags & kBombsEnabled) != 0;
 }
 

@@ -24,9 +24,6 @@ struct WeaponHooks {
     void (*pfnCreateProjectileBirth)(const ShellSpec* pShell, const Vec3* pMuzzle, const CEuler* pRotation,
                                      uint16_t wShooter, int nValue, uint16_t wTarget, int nProjectileFigure,
                                      const Vec3* pAimPoint, int nSlot) = nullptr;
-    // Aircraft: the flag word (bit 0x20000 enables the bombs) and the current target's id.
-    uint32_t (*pfnAircraftFlags)(CGameObject* pAircraft) = nullptr;
-    uint16_t (*pfnAircraftTarget)(CGameObject* pAircraft) = nullptr;
 };
 extern WeaponHooks g_WeaponHooks;
 

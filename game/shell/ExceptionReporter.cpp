@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -164,10 +165,17 @@ bool EqualNoCase(const char* a, const char* b, size_t n)
 
 // The integer key "Exceptions" of section "Config", by the private-profile rules:
 // names without case, leading blanks skipped, the value's leading digits, default 0.
+// -1 when there is no settings file: only a regular file counts, and nothing here may
+// wait (a pipe or a device of that name would hold the crash handler for good).
 int ReadExceptionsKey(const char* pszPath)
 {
-    int fd = open(pszPath, O_RDONLY | O_CLOEXEC);
+    int fd = open(pszPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return -1;
+    }
     static char text[16384];
     ssize_t n = read(fd, text, sizeof(text) - 1);
     close(fd);
@@ -375,8 +383,15 @@ void CExceptionReporter::WriteReport(EXCEPTION_POINTERS* pInfo)
 LONG CExceptionReporter::ExceptionReportFilter(EXCEPTION_POINTERS* pInfo)
 {
     if (AreExceptionReportsEnabled()) {
-        // Appended, never through a link, written through to the disk.
-        g_hReportFile = open(g_szReportPath, O_WRONLY | O_CREAT | O_APPEND | O_SYNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+        // Appended, never through a link, written through to the disk; only to a regular
+        // file, and without waiting on a pipe of that name.
+        g_hReportFile = open(g_szReportPath,
+                             O_WRONLY | O_CREAT | O_APPEND | O_SYNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+        struct stat st;
+        if (g_hReportFile >= 0 && (fstat(g_hReportFile, &st) != 0 || !S_ISREG(st.st_mode))) {
+            close(g_hReportFile);
+            g_hReportFile = -1;
+        }
         if (g_hReportFile >= 0) {
             WriteReport(pInfo);
             close(g_hReportFile);

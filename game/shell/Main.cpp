@@ -159,6 +159,23 @@ void SetUpDisplayFailed(const char* pszText)
     if (g_hwndMain) DestroyWindow(g_hwndMain);
 }
 
+// The settings ask a match for a display mode this display does not offer: the match is shown
+// in the menus' mode, which every display the program starts on has, and the trace names the
+// settings passed over (the file keeps them until the options screen writes it).
+bool FallBackToTheMenusMode(int* pnMode)
+{
+    if (!FindDisplayMode(640, 480, 16, pnMode)) return false;
+    char szFile[MAX_PATH];
+    GetEngineConfigPath(szFile);
+    EngineTrace("Settings: %s [Config] Width=%d Height=%d BitDepth=%d: this display has no such mode; 640x480x16 is used",
+                szFile, int(g_EngineConfig.Width), int(g_EngineConfig.Height), int(g_EngineConfig.BitDepth));
+    g_EngineConfig.Width = 640;
+    g_EngineConfig.Height = 480;
+    g_EngineConfig.BitDepth = 16;
+    SetWindowMode(640, 480, 16);
+    return true;
+}
+
 } // namespace
 
 void InstallEngineHooks()
@@ -423,7 +440,8 @@ bool SetUpGameDisplay()
         pszError = "Could not initialise DirectX";
     } else if (!SetCooperativeLevel()) {
         pszError = "Could not set the exclusive mode";
-    } else if (!FindDisplayMode(g_EngineConfig.Width, g_EngineConfig.Height, g_EngineConfig.BitDepth, &nMode)) {
+    } else if (!FindDisplayMode(g_EngineConfig.Width, g_EngineConfig.Height, g_EngineConfig.BitDepth, &nMode) &&
+               !FallBackToTheMenusMode(&nMode)) {
         std::snprintf(szText, sizeof(szText), "This card cannot handle %dx%dx%d video mode", int(g_EngineConfig.Width),
                       int(g_EngineConfig.Height), int(g_EngineConfig.BitDepth));
         pszError = szText;
@@ -558,14 +576,12 @@ void InstallProgramHooks()
     ResetShellState();
     InstallEngineHooks();
     InstallReplayEndDialogHooks();
-    InstallGroundMarkHooks();
     InstallDecorationHooks();
     InstallMatchHooks();
     InstallLevelLoadHooks();
     InstallPlayerModelHooks();
     InstallMarkerModelHooks();
     InstallObjectGridHooks();
-    InstallProjectileEffects();
     InstallProjectileSliceHooks();
     InstallMoverClasses();
     InstallArmedVehicleClasses();

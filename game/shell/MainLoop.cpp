@@ -121,6 +121,16 @@ bool IsInputMessage(UINT msg)
 
 // A key pressed: what leaves an automatic demo (the mouse is not heard while one plays).
 bool LeavesAutoDemo(UINT msg) { return msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN; }
+
+// A request to end the program that a loop took but will not handle goes back into the
+// queue, so that the loops outside still end on it.
+void PutBackEndRequest(const MSG& msg)
+{
+    if (msg.message == WM_QUIT)
+        PostQuitMessage(int(msg.wParam));
+    else if (msg.message == WM_CLOSE || msg.message == WM_DESTROY)
+        PostMessageA(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+}
 } // namespace
 
 int GetMessageLoopDepth() { return g_nMessageLoopDepth; }
@@ -133,8 +143,12 @@ void RunMessageLoop(BOOL* pbQuit, CDDWindow** ppWindow)
     } depth;
     while (!QuitRequested(pbQuit)) {
         while (PeekMessageA(&g_Msg, nullptr, 0, 0, PM_REMOVE)) {
-            // A message taken just as a quit flag is set is dropped.
-            if (QuitRequested(pbQuit)) break;
+            // A message taken just as a quit flag is set is dropped, but for a request to end
+            // the program (a dialog that has just ended must not swallow the close).
+            if (QuitRequested(pbQuit)) {
+                PutBackEndRequest(g_Msg);
+                break;
+            }
             CDDWindow* pWindow = ppWindow ? *ppWindow : nullptr;
             if (g_Msg.message == WM_PAINT) {
                 UpdateWindow(g_hwndMain);

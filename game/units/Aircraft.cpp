@@ -91,36 +91,6 @@ CGameObject* ConstructAircraftStd(const ObjectBirthMessage* pMsg, const UnitSpec
 
 // ---- Seams of the game objects -------------------------------------------------------------
 
-void SetFlightStateHook(CGameObject* pObject, uint32_t dwState)
-{
-    if (CAircraft* p = AsAircraft(pObject))
-        p->SetPlaneState(dwState);
-}
-
-// The busy word is read as the 32 bits of m_deltay: any yaw change keeps the aircraft from
-// taking unordered enemies.
-int32_t AircraftBusyHook(CGameObject* pObject)
-{
-    const CAircraft* p = AsAircraft(pObject);
-    if (!p)
-        return 0;
-    int32_t n = 0;
-    std::memcpy(&n, &p->m_deltay, sizeof n);
-    return n;
-}
-
-uint32_t AircraftFlagsHook(CGameObject* pObject)
-{
-    const CAircraft* p = AsAircraft(pObject);
-    return p ? p->m_PlaneState : 0;
-}
-
-uint16_t AircraftTargetHook(CGameObject* pObject)
-{
-    const CAircraft* p = AsAircraft(pObject);
-    return p ? p->m_oiTargetOnGround : kNoObject;
-}
-
 bool CrashFlagHook(CGameObject* pObject)
 {
     const CAircraft* p = AsAircraft(pObject);
@@ -164,15 +134,45 @@ void LaunchAircraftHook(CGameObject* pObject)
     p->m_Navigator.MoveTo(&vHere, 0.0f, 10.0f, 2);
 }
 
-bool IsAirborneAircraftHook(int nObject)
+} // namespace
+
+void SetAircraftFlightState(CGameObject* pObject, uint32_t dwState)
+{
+    if (CAircraft* p = AsAircraft(pObject))
+        p->SetPlaneState(dwState);
+}
+
+// The busy word is read as the 32 bits of m_deltay: any yaw change keeps the aircraft from
+// taking unordered enemies.
+int32_t AircraftBusyWord(CGameObject* pObject)
+{
+    const CAircraft* p = AsAircraft(pObject);
+    if (!p)
+        return 0;
+    int32_t n = 0;
+    std::memcpy(&n, &p->m_deltay, sizeof n);
+    return n;
+}
+
+uint32_t AircraftPlaneState(CGameObject* pObject)
+{
+    const CAircraft* p = AsAircraft(pObject);
+    return p ? p->m_PlaneState : 0;
+}
+
+uint16_t AircraftGroundTarget(CGameObject* pObject)
+{
+    const CAircraft* p = AsAircraft(pObject);
+    return p ? p->m_oiTargetOnGround : kNoObject;
+}
+
+bool IsAirborneAircraft(int nObject)
 {
     if (nObject < 0 || nObject >= kMaxObjects)
         return false;
     const CAircraft* p = AsAircraft(GetGameObject(uint16_t(nObject)));
     return p && p->IsAirborne();
 }
-
-} // namespace
 
 // ---- Weapons ---------------------------------------------------------------------------
 
@@ -750,13 +750,8 @@ void CAircraft::ComputeChecksum()
 void InstallAircraftHooks()
 {
     g_FactoryHooks.apfnConstruct[BirthAircraftStd] = ConstructAircraftStd;
-    g_AttackHooks.pfnSetFlightState = SetFlightStateHook;
-    g_EnemyListHooks.pfnAircraftBusy = AircraftBusyHook;
-    g_WeaponHooks.pfnAircraftFlags = AircraftFlagsHook;
-    g_WeaponHooks.pfnAircraftTarget = AircraftTargetHook;
     g_ObjectUnitHooks.pfnCrashFlag = CrashFlagHook;
     g_ObjectUnitHooks.pfnCreateCrashSite = CrashSiteHook;
     g_MoverHooks.pfnHomeAirfield = HomeAirfieldHook;
     g_RulesHooks.pfnGroundAircraft = LaunchAircraftHook;
-    g_CameraObjectHooks.pfnIsAirborneAircraft = IsAirborneAircraftHook;
 }

@@ -197,6 +197,16 @@ public:
 
 // The object as an aircraft (Type has both bits of 0x10200 and of this class), else null.
 CAircraft* AsAircraft(CGameObject* pObject);
+// What the fighting, the weapons and the cameras ask of an aircraft; for any other object
+// nothing is done and the answers are 0, no object and false. The flight state is the
+// aircraft's own SetPlaneState; the busy word keeps it from taking unordered enemies; the
+// plane state word carries bit 0x20000 that enables the bombs; the ground target is the id
+// its guns aim at; an object index is airborne while the aircraft flies.
+void SetAircraftFlightState(CGameObject* pObject, uint32_t dwState);
+int32_t AircraftBusyWord(CGameObject* pObject);
+uint32_t AircraftPlaneState(CGameObject* pObject);
+uint16_t AircraftGroundTarget(CGameObject* pObject);
+bool IsAirborneAircraft(int nObject);
 // Sets the three flags from the shell kinds of the unit's own weapons: 0x607/0x608 the
 // first, 0x604-0x606/0x60B/0x60C the second, 0x60A (bombs) the third. Flags already set
 // stay set, so that a unit and its armed children can be scanned in turn.

@@ -5,6 +5,7 @@
 
 #include "economy/BuildingRegistry.h"
 #include "economy/Resources.h"
+#include "interface/InterfaceSeams.h"
 #include "match/GameMessage.h"
 #include "match/GameRules.h"
 #include "match/LocalDelivery.h"
@@ -27,7 +28,6 @@
 #include <algorithm>
 #include <cmath>
 
-AirfieldHooks g_AirfieldHooks;
 
 namespace {
 
@@ -241,7 +241,7 @@ void CAirfield::ProcessTakenInQueue()
     if (q.empty()) return;
     CGameObject* p = GetGameObject(q.front().oi);
     q.erase(q.begin());
-    if (p && g_AttackHooks.pfnSetFlightState) g_AttackHooks.pfnSetFlightState(p, PLANE_TAKING_OFF);
+    if (p) SetAircraftFlightState(p, PLANE_TAKING_OFF);
 }
 
 void CAirfield::ProcessHangarQueue()
@@ -316,7 +316,7 @@ bool CAirfield::OnClick()
 {
     const bool bCtrl = g_ObjectInfoHooks.pfnIsCtrlDown && g_ObjectInfoHooks.pfnIsCtrlDown();
     std::vector<uint16_t> selection;
-    if (g_AirfieldHooks.pfnGetOwnSelection) g_AirfieldHooks.pfnGetOwnSelection(&selection);
+    GetOwnSelection(&selection);
     if (!bCtrl && (m_wPlayer == g_nLocalPlayer || selection.empty())) {
         const bool bAircraft = std::any_of(selection.begin(), selection.end(), [](uint16_t oi) {
             const CGameObject* p = GetGameObject(oi);

@@ -106,13 +106,6 @@ void BuildAirfieldAssign(uint16_t oiAirfield, const uint16_t* pIds, int nCount, 
 // control partner's), or null. Gifts of aircraft take it as their new home.
 CGameObject* FindPlayerAirfield(int nPlayer);
 
-// What the airfield needs of the interface: the local player's selection. Without it the
-// selection is empty.
-struct AirfieldHooks {
-    void (*pfnGetOwnSelection)(std::vector<uint16_t>* pOut) = nullptr;
-};
-extern AirfieldHooks g_AirfieldHooks;
-
 // Puts the airfield's constructor into the object factory and the aircraft's return order
 // into its seam.
 void InstallAirfieldHooks();

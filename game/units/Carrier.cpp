@@ -1,6 +1,7 @@
 #include "units/Carrier.h"
 
 #include "RecordBytes.h"
+#include "interface/InterfaceSeams.h"
 #include "match/ComponentData.h"
 #include "match/GameMessage.h"
 #include "match/GameRand.h"
@@ -124,8 +125,6 @@ int32_t FirstSpeedFigure(const CGameObject* pObject)
 {
     return pObject->m_pSpec ? int32_t(pObject->m_pSpec->ground.wSpeed) : 0;
 }
-
-bool IsInOwnSelection(uint16_t oi) { return g_ParatrooperHooks.pfnIsSelected && g_ParatrooperHooks.pfnIsSelected(oi); }
 
 bool IsLocalOwnerOrPartner(int nOwner)
 {
@@ -577,7 +576,7 @@ void CCarrier::AddInfoRows()
 
 int CCarrier::CarrierCursorId(bool bLoadedCursor)
 {
-    const bool bSelected = IsInOwnSelection(m_pHost->m_oi);
+    const bool bSelected = IsOwnSelected(m_pHost->m_oi);
     if (m_bUnloadOrdered || (bLoadedCursor && m_nCarrying > 0 && bSelected)) return kCursorCarrierUnload;
     CGameObject* pFirst = g_ObjectInfoHooks.pfnFirstSelected ? g_ObjectInfoHooks.pfnFirstSelected() : nullptr;
     if (pFirst && CanCarry(pFirst) && m_nCarrying < m_nLimit) return kCursorCarrierPoint;
@@ -589,7 +588,7 @@ int CCarrier::CarrierCursorIdFor() { return m_bChoosingUnloadPoint ? kCursorCarr
 void CCarrier::OnSelect()
 {
     if (m_CarrierState != CARRIER_SETTING_OUT && m_CarrierState != CARRIER_UNLOADING) return;
-    if (IsInOwnSelection(m_pHost->m_oi)) SendCarrierCommand(kCommandCancelUnload, m_pHost->m_oi);
+    if (IsOwnSelected(m_pHost->m_oi)) SendCarrierCommand(kCommandCancelUnload, m_pHost->m_oi);
 }
 
 bool CCarrier::OnCarrierClick()

@@ -4,6 +4,7 @@
 
 #include "RecordBytes.h"
 #include "ai/BasePlan.h"
+#include "ai/CompPlayer.h"
 #include "economy/PackUp.h"
 #include "match/MatchGlobals.h"
 #include "match/ObjectRemoval.h"
@@ -20,7 +21,6 @@
 #include <limits>
 #include <new>
 
-DeployableHooks g_DeployableHooks;
 
 namespace {
 
@@ -47,8 +47,8 @@ void CDeployableUnit::Destroy()
     CGameObject::Destroy();
     RemoveFromBasePlan(m_wPlayer, m_oi);
     if (!g_bPlayingReplay && m_wPlayer < kMaxPlayers && g_aPlayers[m_wPlayer].m_bComputer &&
-        g_DeployableHooks.pfnDeployableLost)
-        g_DeployableHooks.pfnDeployableLost(m_wPlayer);
+        g_aPlayers[m_wPlayer].m_pCompPlayer)
+        g_aPlayers[m_wPlayer].m_pCompPlayer->OnTurretDestroyed();
 }
 
 int CDeployableUnit::UpdateSlice(int bStep)
@@ -168,11 +168,6 @@ void CDeployableUnit::Dump(int nLevel)
 CDeployableUnit* AsDeployableUnit(CGameObject* pObject)
 {
     return pObject && pObject->Type == CDeployableUnit::kType ? dynamic_cast<CDeployableUnit*>(pObject) : nullptr;
-}
-
-void ResetDeployableHooks()
-{
-    g_DeployableHooks = DeployableHooks();
 }
 
 void InstallDeployableUnitHooks()

@@ -55,18 +55,8 @@ private:
     void MakeTruck();
 };
 
-// What the deployable unit needs of the computer player (built later): a computer player
-// holds its count of deployable units bought under a limit; a destroyed one drops that
-// count by one, never below 0. Empty: nothing is counted.
-struct DeployableHooks {
-    void (*pfnDeployableLost)(int nPlayer) = nullptr;
-};
-extern DeployableHooks g_DeployableHooks;
-
 // The object as a deployable unit, else null.
 CDeployableUnit* AsDeployableUnit(CGameObject* pObject);
 
 // Puts the constructor into the factory table.
 void InstallDeployableUnitHooks();
-// The hooks back to "none" (between matches and tests).
-void ResetDeployableHooks();

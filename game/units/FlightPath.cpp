@@ -3,6 +3,7 @@
 
 #include "SimMath.h"
 #include "Spline.h"
+#include "effects/EffectSeams.h"
 #include "match/GameRand.h"
 #include "units/Projectile.h"
 #include "units/ProjectileEffects.h"
@@ -35,12 +36,6 @@ Vec3 CommonAimPoint(CProjectile* p, const CGameObject* pMarker)
     a.y += (fTop < 50.0f ? fTop : 50.0f) * 0.5f;
     p->Scatter(&a);
     return a;
-}
-
-void StartTrail(CProjectile* p)
-{
-    if (g_ProjectileHooks.pfnStartTrail)
-        g_ProjectileHooks.pfnStartTrail(p);
 }
 
 // The trail fades over the flight's time when trails are on.
@@ -205,15 +200,15 @@ void CProjectile::Scatter(Vec3* pAim)
 {
     CGameObject* pShooter = GetGameObject(m_oiShotBy);
     float fRatio = 0.0f;
-    if (pShooter && g_ProjectileHooks.pfnMeritRatio)
-        fRatio = g_ProjectileHooks.pfnMeritRatio(pShooter);
+    if (pShooter)
+        fRatio = GetShooterMeritRatio(pShooter);
     ScatterAim(pAim, m_usDamageRadius, pShooter != nullptr, pShooter && HasType(pShooter->Type, TYPE_AIRCRAFT),
                fRatio);
 }
 
 void CProjectile::Launch(const CGameObject* pMarker)
 {
-    StartTrail(this);
+    StartProjectileTrail(this);
     Vec3 vP = *GetWorldPosition();
     Vec3 vA = CommonAimPoint(this, pMarker);
     float x = HorizontalDistance(vP, vA), y = vA.y - vP.y;
@@ -243,7 +238,7 @@ void CProjectile::Launch(const CGameObject* pMarker)
 
 void CRocketProjectile::Launch(const CGameObject* pMarker)
 {
-    StartTrail(this);
+    StartProjectileTrail(this);
     LaunchStraight(this, CommonAimPoint(this, pMarker), true);
 }
 
@@ -254,7 +249,7 @@ void CSurfaceProjectile::Launch(const CGameObject* pMarker)
 
 void CMissileProjectile::Launch(const CGameObject* pMarker)
 {
-    StartTrail(this);
+    StartProjectileTrail(this);
     AttachExhaustEmitter(this);
     MissilePath path(this, 0.2617994f);
     Vec3 vA = CommonAimPoint(this, pMarker);
@@ -295,7 +290,7 @@ void CMissileProjectile::Launch(const CGameObject* pMarker)
 
 void CArcMissileProjectile::Launch(const CGameObject* pMarker)
 {
-    StartTrail(this);
+    StartProjectileTrail(this);
     AttachExhaustEmitter(this);
     MissilePath path(this, 0.2617994f);
     Vec3 vA = CommonAimPoint(this, pMarker);
@@ -309,7 +304,7 @@ void CArcMissileProjectile::Launch(const CGameObject* pMarker)
 
 void CDiveMissileProjectile::Launch(const CGameObject* pMarker)
 {
-    StartTrail(this);
+    StartProjectileTrail(this);
     AttachExhaustEmitter(this);
     MissilePath path(this, 0.2617994f);
     Vec3 vA = CommonAimPoint(this, pMarker);
@@ -323,7 +318,7 @@ void CDiveMissileProjectile::Launch(const CGameObject* pMarker)
 
 void CBombProjectile::Launch(const CGameObject* pMarker)
 {
-    StartTrail(this);
+    StartProjectileTrail(this);
     Vec3 vP = *GetWorldPosition();
     const Vec3& vM = pMarker->vWorldPos;
     float t = std::fabs(vP.y - vM.y) / (2.0f * kG);
@@ -350,8 +345,7 @@ void CFlameProjectile::Launch(const CGameObject* pMarker)
 
 void CFlareProjectile::Launch(const CGameObject* pMarker)
 {
-    if (g_ProjectileHooks.pfnAttachFlareLights)
-        g_ProjectileHooks.pfnAttachFlareLights(this);
+    AttachFlareLights(this);
     AttachExhaustEmitter(this);
     const Vec3 vS = *GetWorldPosition();
     const Vec3& vT = pMarker->vWorldPos;

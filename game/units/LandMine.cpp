@@ -34,13 +34,6 @@ void SpawnMineEffect(const EffectSpawnInfo& info)
 
 bool IsPlayer(int nPlayer) { return nPlayer >= 0 && nPlayer < kMaxPlayers; }
 
-bool MineVisibleHook(CGameObject* pMine, int nPlayer)
-{
-    if (CLandMine* p = AsLandMine(pMine))
-        return p->IsVisibleTo(nPlayer);
-    return pMine && pMine->m_wPlayer == nPlayer;
-}
-
 CGameObject* ConstructLandMine(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
 {
     return new (std::nothrow) CLandMine(pMsg, pSpec);
@@ -67,6 +60,13 @@ CLandMine* AsLandMine(CGameObject* pObject)
     if (!pObject || !HasType(pObject->Type, TYPE_LANDMINE))
         return nullptr;
     return dynamic_cast<CLandMine*>(pObject);
+}
+
+bool IsMineVisibleTo(CGameObject* pMine, int nPlayer)
+{
+    if (CLandMine* p = AsLandMine(pMine))
+        return p->IsVisibleTo(nPlayer);
+    return pMine && pMine->m_wPlayer == nPlayer;
 }
 
 int32_t* LandMineDetectedFlags(CGameObject* pObject)
@@ -306,6 +306,5 @@ void CLandMine::Dump(int nLevel)
 void InstallLandMineHooks()
 {
     g_FactoryHooks.apfnConstruct[BirthLandMine] = &ConstructLandMine;
-    g_EnemyListHooks.pfnMineVisibleTo = &MineVisibleHook;
-    g_GridMoverHooks.pfnIsMineVisibleTo = &MineVisibleHook;
+    g_GridMoverHooks.pfnIsMineVisibleTo = &IsMineVisibleTo;
 }

@@ -64,6 +64,9 @@ private:
 
 // The object as a land mine, else null.
 CLandMine* AsLandMine(CGameObject* pObject);
+// A mine is visible to its owner and to the players that detected it (an object that is no
+// land mine only to its owner).
+bool IsMineVisibleTo(CGameObject* pMine, int nPlayer);
 // The detection flags of a land mine (null for any other object): the sweepers' lists use
 // them as the detectors' lists use the ping flags of hidden objects.
 int32_t* LandMineDetectedFlags(CGameObject* pObject);
@@ -71,6 +74,6 @@ int32_t* LandMineDetectedFlags(CGameObject* pObject);
 // What the mine needs of presentation services that come later: sound and effects are
 // played through the object's own calls; nothing here changes the world.
 
-// Puts the mine's constructor into the object factory and its visibility test into target
-// choice and the movement obstacle test.
+// Puts the mine's constructor into the object factory and its visibility test into the
+// movement obstacle test.
 void InstallLandMineHooks();

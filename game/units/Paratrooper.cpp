@@ -7,6 +7,7 @@
 #include "ModelAnim.h"
 #include "RecordBytes.h"
 #include "SimMath.h"
+#include "interface/InterfaceSeams.h"
 #include "landscape/Landscape.h"
 #include "match/GameRand.h"
 #include "match/MatchGlobals.h"
@@ -24,7 +25,6 @@
 #include <algorithm>
 #include <cmath>
 
-ParatrooperHooks g_ParatrooperHooks;
 
 namespace {
 
@@ -80,18 +80,16 @@ void JoinGroups(uint16_t oi, const int32_t anGroups[kUnitGroupCount])
     for (int g = 0; g < kUnitGroupCount; ++g) {
         if (!anGroups[g])
             continue;
-        if (g_ParatrooperHooks.pfnAddToGroup)
-            g_ParatrooperHooks.pfnAddToGroup(oi, g);
-        if (g_ParatrooperHooks.pfnMarkGroupButton)
-            g_ParatrooperHooks.pfnMarkGroupButton(g);
+        AddToUnitGroup(oi, g);
+        MarkUnitGroupButton(g);
     }
 }
 
 int IsUnitInGroup(int nGroup, uint16_t oi)
 {
-    if (nGroup < 0 || nGroup >= kUnitGroupCount || !g_ParatrooperHooks.pfnIsUnitInGroup)
+    if (nGroup < 0 || nGroup >= kUnitGroupCount)
         return 0;
-    return g_ParatrooperHooks.pfnIsUnitInGroup(nGroup, oi) ? 1 : 0;
+    return IsInUnitGroup(nGroup, oi) ? 1 : 0;
 }
 
 void RestoreCarriedTravel(CMoveable* pUnit, float fDistTravelled, float fDistTravelledAtLastFuel, float fFuelGuzzled)
@@ -332,7 +330,7 @@ void CParatrooper::Land()
     const int nOwner = m_wPlayer;
     const uint16_t oiSelf = m_oi;
     const bool bLocal = IsLocalOwner(this);
-    const bool bSelected = bLocal && g_ParatrooperHooks.pfnIsSelected && g_ParatrooperHooks.pfnIsSelected(oiSelf);
+    const bool bSelected = bLocal && IsOwnSelected(oiSelf);
 
     // The object is gone after this line.
     RemoveObjectById(oiSelf);
@@ -357,8 +355,8 @@ void CParatrooper::Land()
     pUnit->m_dwCurrentHitPoints = uint32_t(carried.m_dwHitPoints);
     if (bLocal) {
         JoinGroups(pUnit->m_oi, carried.Groups);
-        if (bSelected && g_ParatrooperHooks.pfnSelect)
-            g_ParatrooperHooks.pfnSelect(pUnit);
+        if (bSelected)
+            SelectOwnObject(pUnit);
     }
     RestoreCarriedTravel(AsMoveable(pUnit), carried.m_fDistTravelled, carried.m_fDistTravelledAtLastFuel,
                          carried.m_fFuelGuzzled);

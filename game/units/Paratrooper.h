@@ -19,23 +19,6 @@ constexpr int kUnitGroupCount = 10;
 // The parachute is the second model of this kind (the para-drop plane).
 constexpr uint32_t kParaDropPlaneType = 0x19A02;
 
-// What a parachutist needs of the in-game interface: the local command panel's unit groups
-// and the local selection. An empty hook answers as without an interface: in no group, not
-// selected, and nothing is joined or marked.
-struct ParatrooperHooks {
-    // The object belongs to unit group 0-9 of the local command panel.
-    bool (*pfnIsUnitInGroup)(int nGroup, uint16_t oi) = nullptr;
-    // Adds the object to unit group 0-9 (CUnitGroups::AddToGroup).
-    void (*pfnAddToGroup)(uint16_t oi, int nGroup) = nullptr;
-    // Flags the button of unit group 0-9 (CCommandPanel::MarkGroupButton).
-    void (*pfnMarkGroupButton)(int nGroup) = nullptr;
-    // The object is in the local selection.
-    bool (*pfnIsSelected)(uint16_t oi) = nullptr;
-    // Selects the object: its render callback on and its id appended to the local selection.
-    void (*pfnSelect)(CGameObject* pObject) = nullptr;
-};
-extern ParatrooperHooks g_ParatrooperHooks;
-
 // 1 when the object belongs to that unit group (0-9) of the local command panel; 0 for
 // another group number or without an interface.
 int IsUnitInGroup(int nGroup, uint16_t oi);

@@ -17,12 +17,12 @@
 #include "units/Blast.h"
 #include "units/FlightPath.h"
 #include "units/ProjectileEffects.h"
+#include "units/ScorchMarks.h"
 
 #include <cmath>
 #include <cstring>
 
 std::list<CProjectile*> g_ProjectileList;
-ProjectileHooks g_ProjectileHooks;
 
 namespace {
 
@@ -195,8 +195,8 @@ void CBombProjectile::PlaceAtLaunch(CGameObject* pShooter, const ProjectileBirth
 
 void CProjectile::ShowImpactBurst(int bDirect)
 {
-    if (g_ProjectileHooks.pfnShowImpactBurst && Type != SHELL_FLARE)
-        g_ProjectileHooks.pfnShowImpactBurst(this, bDirect);
+    if (Type != SHELL_FLARE)
+        ShowProjectileImpactBurst(this, bDirect);
 }
 
 int CProjectile::UpdateAnimations()
@@ -321,8 +321,7 @@ void CProjectile::PlayImpactSound()
 void CProjectile::OnGroundImpact()
 {
     PlayImpactSound();
-    if (g_ProjectileHooks.pfnGroundMarks)
-        g_ProjectileHooks.pfnGroundMarks(this);
+    PaintProjectileScorch(this);
     if (m_wPlayer < kPlayerCount)
         ++g_aPlayers[m_wPlayer].m_anPeriod[STAT_MISSES];
     if (IsVisible())

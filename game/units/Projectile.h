@@ -198,15 +198,3 @@ float TopHeight(const CGameObject* pObject);
 // The shooter's merit ratio (0..1) when it is an armed unit, else 0.
 float GetShooterMeritRatio(CGameObject* pShooter);
 
-// The other subsystems a projectile talks to.
-struct ProjectileHooks {
-    // The shooter's merit ratio (0..1); 0 without a hook.
-    float (*pfnMeritRatio)(CGameObject* pShooter) = GetShooterMeritRatio;
-    // Trail, bursts and scorch marks (presentation).
-    void (*pfnStartTrail)(CProjectile* p) = nullptr;
-    void (*pfnShowImpactBurst)(CProjectile* p, int bDirect) = nullptr;
-    void (*pfnGroundMarks)(CProjectile* p) = nullptr;
-    // The flare's light and glare, children of the flare (presentation).
-    void (*pfnAttachFlareLights)(CProjectile* p) = nullptr;
-};
-extern ProjectileHooks g_ProjectileHooks;

@@ -7,13 +7,13 @@
 #include "Projectile.h"
 #include "ScorchMarks.h"
 #include "StatsOverlay.h"
+#include "effects/EffectSeams.h"
 #include "objects/ObjectSeams.h"
 
 #include <cmath>
 #include <unordered_map>
 #include <unordered_set>
 
-TrailHooks g_TrailHooks;
 uint8_t g_bTrailsOn = 1;
 EffectSpawnInfo g_BaseBurstRequest = {};
 EffectSpawnInfo g_BurstRocketRequest = {};
@@ -80,8 +80,8 @@ void PruneTrails(const CProjectile* pKeep)
             ++it;
             continue;
         }
-        if (it->second && g_TrailHooks.pfnSetStyleActive)
-            g_TrailHooks.pfnSetStyleActive(it->second.Get(), 0);
+        if (it->second)
+            SetTrailStyleActive(it->second.Get(), 0);
         it = trails.erase(it);
     }
 }
@@ -148,7 +148,7 @@ int StartTrailOfKind(CTrailStyleRef* pTrail, int nKind, int bActive)
     g_bTrailsOn = uint8_t(g_EngineConfig.Effects & 1);
     if (!g_bTrailsOn)
         return bActive;
-    const CTrailStyle* pDefinition = g_TrailHooks.pfnFindDefinition ? g_TrailHooks.pfnFindDefinition(nKind) : nullptr;
+    const CTrailStyle* pDefinition = FindTrailDefinition(nKind);
     if (pDefinition) {
         CTrailStyle* pStyle = new CTrailStyle(*pDefinition);
         pStyle->nRefs = 0;
@@ -156,8 +156,7 @@ int StartTrailOfKind(CTrailStyleRef* pTrail, int nKind, int bActive)
     }
     if (!*pTrail)
         pTrail->Reset();
-    if (g_TrailHooks.pfnSetStyleActive)
-        g_TrailHooks.pfnSetStyleActive(pTrail->Get(), 1);
+    SetTrailStyleActive(pTrail->Get(), 1);
     return 1;
 }
 
@@ -182,10 +181,10 @@ void TouchTrailStyle(CTrailStyleRef* pTrail, float fSeconds, const C3DMatrix* pW
     if (!*pTrail)
         pTrail->Reset();
     CTrailStyle* pStyle = pTrail->Get();
-    if (pStyle->bRotating && g_TrailHooks.pfnStepRotating)
-        g_TrailHooks.pfnStepRotating(pStyle, fSeconds, pWorld);
-    if (pStyle->bNonRotating && g_TrailHooks.pfnStepNonRotating)
-        g_TrailHooks.pfnStepNonRotating(pStyle, fSeconds, pWorldPos, pAngles);
+    if (pStyle->bRotating)
+        StepRotatingTrail(pStyle, fSeconds, pWorld);
+    if (pStyle->bNonRotating)
+        StepNonRotatingTrail(pStyle, fSeconds, pWorldPos, pAngles);
 }
 
 void StartProjectileTrail(CProjectile* p)
@@ -218,15 +217,14 @@ void ReleaseProjectileTrail(CProjectile* p)
     auto it = Trails().find(p);
     if (it == Trails().end())
         return;
-    if (it->second && g_TrailHooks.pfnSetStyleActive)
-        g_TrailHooks.pfnSetStyleActive(it->second.Get(), 0);
+    if (it->second)
+        SetTrailStyleActive(it->second.Get(), 0);
     Trails().erase(it);
 }
 
 void ClearProjectileTrails()
 {
-    if (g_TrailHooks.pfnClearAll)
-        g_TrailHooks.pfnClearAll();
+    ClearAllTrails();
     Trails().clear();
 }
 
@@ -449,13 +447,4 @@ void ShowFlameSheet(CProjectile* p, const Vec3* pAim, float fLength, const CGame
     EffectSpawnInfo request;
     if (FillFlameSheet(&request, p->GetWorldPosition(), pAim, fLength, fBox))
         Spawn(request);
-}
-
-// ---- Installation -----------------------------------------------------------------------
-
-void InstallProjectileEffects()
-{
-    g_ProjectileHooks.pfnStartTrail = StartProjectileTrail;
-    g_ProjectileHooks.pfnShowImpactBurst = ShowProjectileImpactBurst;
-    g_ProjectileHooks.pfnGroundMarks = PaintProjectileScorch;
 }

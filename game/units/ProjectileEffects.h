@@ -55,20 +55,6 @@ private:
     CTrailStyle* m_pStyle = nullptr;
 };
 
-// What the trails need of the effects: the registered definitions, the trail manager
-// and the two vapour trails' steps. Without hooks there are no definitions, so no trail
-// starts (tests install their own).
-struct TrailHooks {
-    // The definition registered under (kind, 0), or null.
-    const CTrailStyle* (*pfnFindDefinition)(int nKind) = nullptr;
-    void (*pfnSetStyleActive)(CTrailStyle* pStyle, int bActive) = nullptr;
-    void (*pfnClearAll)() = nullptr;
-    void (*pfnStepRotating)(CTrailStyle* pStyle, float fSeconds, const C3DMatrix* pWorld) = nullptr;
-    void (*pfnStepNonRotating)(CTrailStyle* pStyle, float fSeconds, const Vec3* pWorldPos,
-                               const Vec3* pAngles) = nullptr;
-};
-extern TrailHooks g_TrailHooks;
-
 // The request records of the base burst and the burst rocket, kept for the whole run.
 extern EffectSpawnInfo g_BaseBurstRequest;
 extern EffectSpawnInfo g_BurstRocketRequest;
@@ -128,8 +114,6 @@ CEffectEmitter* AttachExhaustEmitter(CProjectile* p);
 int SetSurfaceWakeState(CSurfaceProjectile* p, uint32_t dwState);
 // The flamer's sheet from its muzzle to the aim (fLength: the flame's length).
 void ShowFlameSheet(CProjectile* p, const Vec3* pAim, float fLength, const CGameObject* pMarker);
-// Installs the trail, burst and ground-mark hooks of the projectiles.
-void InstallProjectileEffects();
 
 // The request words this file fills.
 enum EffectWord {

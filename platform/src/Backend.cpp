@@ -176,6 +176,7 @@ void PlatformUseBackend(PlatformBackend backend)
         g_backend->Shutdown();
         g_backend.reset();
     }
+    ForgetShownCursorShape();
     if (backend == PlatformBackend::Sdl) {
         g_backend.reset(CreateSdlBackend());
         if (g_backend->Start()) return;

@@ -108,6 +108,9 @@ HCURSOR__ g_arrow = {32512}, g_ibeam = {32513}, g_wait = {32514}, g_cross = {325
 HCURSOR__ g_programCursors[5] = {{103}, {141}, {142}, {143}, {144}};
 HICON__ g_icon = {32512};
 std::atomic<HCURSOR> g_currentCursor{&g_arrow};
+// The cursor whose shape the host was last told to show; none before the first SetCursor,
+// whatever cursor the window started with.
+std::atomic<HCURSOR> g_shownShape{nullptr};
 std::atomic<int> g_showCount{0};
 
 bool Down(int vk) { return g_keyDown[size_t(vk & 0xFF)].load() != 0; }
@@ -497,13 +500,15 @@ int ProgramCursorOf(HCURSOR hCursor)
     return 0;
 }
 
+void ForgetShownCursorShape() { g_shownShape = nullptr; }
+
 } // namespace kv
 
 HCURSOR SetCursor(HCURSOR hCursor)
 {
     HCURSOR previous = g_currentCursor.exchange(hCursor);
     if ((previous == nullptr) != (hCursor == nullptr)) ApplyCursorVisibility();
-    if (hCursor && previous != hCursor) Backend().SetCursorShape(ProgramCursorOf(hCursor));
+    if (hCursor && g_shownShape.exchange(hCursor) != hCursor) Backend().SetCursorShape(ProgramCursorOf(hCursor));
     return previous;
 }
 

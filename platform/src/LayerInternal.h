@@ -80,6 +80,8 @@ int AnswerFromName(const std::string& name);
 bool ProgramCursorPicture(int nResource, uint32_t* pPixels, int* pHotX, int* pHotY);
 // The resource number of a cursor handle: 0 for the system's cursors.
 int ProgramCursorOf(HCURSOR hCursor);
+// A new backend shows its own first cursor: the next SetCursor gives it the shape again.
+void ForgetShownCursorShape();
 // The three mouse settings of SPI_GETMOUSE.
 void GetMouseParameters(int* pValues);
 // A kernel event was set (the virtual clock's waiters watch for it).

@@ -1,5 +1,6 @@
 #include "win/platform.h"
 #include "LayerInternal.h"
+#include "BackendImpl.h"
 #include "d3d/SoftRaster.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 namespace {
 
 PlatformOptions g_platformOptions;
+int g_nStartupFailureStatus = 2;
 
 bool ParseBackendName(const std::string& name, PlatformBackend* pBackend)
 {
@@ -147,13 +149,26 @@ bool PlatformHasDisplay()
 
 const PlatformOptions& GetPlatformOptions() { return g_platformOptions; }
 
+namespace kv {
+void ShutDownBackend();
+}
+
+int PlatformStartupFailureStatus() { return g_nStartupFailureStatus; }
+
 std::optional<std::string> PlatformStartup(int argc, const char* const* argv, std::string* pError)
 {
+    g_nStartupFailureStatus = 2;
     PlatformOptions options;
     auto commandLine = ParsePlatformSwitches(argc, argv, &options, pError);
     if (!commandLine) return std::nullopt;
-    if (options.backend == PlatformBackend::Sdl && !PlatformHasDisplay())
-        options.backend = PlatformBackend::Headless;
+    // A window was asked for (no --headless): without a display the program would wait for
+    // input that never comes, so it says why it cannot start instead.
+    if (options.backend == PlatformBackend::Sdl && !PlatformHasDisplay()) {
+        *pError = "there is no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set); "
+                  "--headless runs without a window";
+        g_nStartupFailureStatus = 1;
+        return std::nullopt;
+    }
     kv::NoteMainThread();
     if (!options.inputScript.empty() && !PlatformLoadInputScript(options.inputScript, pError)) return std::nullopt;
     g_platformOptions = options;
@@ -163,15 +178,20 @@ std::optional<std::string> PlatformStartup(int argc, const char* const* argv, st
     // its script, its pictures and its sound fall on the same passes every time.
     if (options.virtualClock) PlatformSetVirtualTime(0);
     PlatformUseBackend(options.backend);
+    if (options.backend == PlatformBackend::Sdl && std::strcmp(kv::Backend().Name(), "sdl") != 0) {
+        const char* x11 = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        *pError = std::string("no window can be opened on the display \"") + (x11 && *x11 ? x11 : wayland) +
+                  "\"; --headless runs without a window";
+        kv::ShutDownBackend();
+        g_nStartupFailureStatus = 1;
+        return std::nullopt;
+    }
     // Settings and other files of the player are written through temporary files
     // beside them; a process killed while writing leaves its temporary file behind.
     for (const std::string& folder : {PlatformGameFolder(), PlatformGameFolder() + "/data", PlatformUserFolder()})
         PlatformRemoveStaleTempFiles(folder);
     return commandLine;
-}
-
-namespace kv {
-void ShutDownBackend();
 }
 
 void PlatformShutdown() { kv::ShutDownBackend(); }

@@ -21,17 +21,13 @@ protected:
         g_MoverHooks = m_Mover;
         g_PlayerSeams = m_Player;
         g_SliceHooks = m_Slice;
-        g_EnemyListHooks = m_EnemyList;
         g_BlastHooks = m_Blast;
-        g_DeployableHooks = m_Deployable;
         for (int i = 0; i < kPlayerCount; ++i) g_aPlayers[i].m_bComputer = m_abComputer[i];
     }
     MoverHooks m_Mover = g_MoverHooks;
     PlayerSeams m_Player = g_PlayerSeams;
     SliceHooks m_Slice = g_SliceHooks;
-    EnemyListHooks m_EnemyList = g_EnemyListHooks;
     BlastHooks m_Blast = g_BlastHooks;
-    DeployableHooks m_Deployable = g_DeployableHooks;
     int32_t m_abComputer[kPlayerCount] = {};
 
     void SetUp() override

@@ -3,6 +3,9 @@
 // the saved record.
 #include "RecordBytes.h"
 #include "ai/BasePlan.h"
+#include "economy/Deposits.h"
+#include "landscape/LandscapeFile.h"
+#include "match/GameRules.h"
 #include "match/MapSquares.h"
 #include "match/MatchGlobals.h"
 #include "match/Player.h"
@@ -14,6 +17,7 @@
 #include "objects/MoverSeams.h"
 #include "objects/ObjectFactory.h"
 #include "objects/UnitRecord.h"
+#include "setup/GameSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +36,6 @@ protected:
         ResetMoverHooks();
         ResetPlayerSeams();
         InstallBasePlanHooks();
-        g_BasePlanHooks = BasePlanHooks();
         for (int p = 0; p < kMaxPlayers; ++p)
             g_anUnitSpecCount[p] = 0;
         InitMapSquares(0.0f, 0.0f, 3000.0f, 3000.0f);
@@ -50,7 +53,6 @@ protected:
         ResetAllGlobals();
         ResetMoverHooks();
         ResetPlayerSeams();
-        g_BasePlanHooks = BasePlanHooks();
         for (int p = 0; p < kMaxPlayers; ++p)
             g_anUnitSpecCount[p] = 0;
     }
@@ -238,33 +240,30 @@ TEST_F(BasePlanTest, ExtractorsSearchFromTheirDeposit)
 {
     const int nMine = AddSpec(0x20101);
     Plan().AddBuilding(Entry(Building(1500.0f, 1500.0f)->m_oi, 50, 50), 0);
-    static std::vector<int> s_kinds;
-    s_kinds.clear();
-    g_BasePlanHooks.pfnFindNearestDeposit = [](int nKind, const Vec3*, Vec3* pDeposit) {
-        s_kinds.push_back(nKind);
-        if (nKind == 5)
-            return false;
-        *pDeposit = Vec3(615.0f, 0.0f, 2415.0f); // cell 20, 80
-        return true;
-    };
+    // An oil deposit in cell (20, 80) and a coal deposit in cell (80, 20); no iron anywhere.
+    CGameSettings settings;
+    settings.SetDefaults();
+    g_GameRules.ApplySettings(settings);
+    CResourceDeposit::UpdateSectorSize();
+    const LndDeposit oil{0, 615.0f, 2415.0f, 0, 3};
+    const LndDeposit coal{0, 2415.0f, 615.0f, 0, 1};
+    CResourceDeposit::AddFromLevel(&oil);
+    CResourceDeposit::AddFromLevel(&coal);
     struct Case {
         int nResource;
-        int nKind;   // searched, 0: none
         int nColumn; // of the site
         int nRow;
     };
     const Case cases[] = {
-        {7, 7, 20, 80},
-        {8, 7, 20, 80},
-        {9, 9, 20, 80},
-        {5, 5, 49, 49}, // no deposit: the fallback's near search from the head's ring
-        {2, 0, 46, 46}, // not bound to a deposit
+        {7, 20, 80},
+        {8, 20, 80}, // searches for oil too
+        {9, 80, 20},
+        {5, 49, 49}, // no iron deposit: the fallback's near search from the head's ring
+        {2, 46, 46}, // not bound to a deposit
     };
     for (const Case& c : cases) {
-        s_kinds.clear();
         s_nResource = c.nResource;
         const BuildSiteResult r = Plan().FindBuildSite(Truck(nMine));
-        EXPECT_EQ(s_kinds, c.nKind ? std::vector<int>{c.nKind} : std::vector<int>{}) << c.nResource;
         EXPECT_EQ(r.nColumn, c.nColumn) << c.nResource;
         EXPECT_EQ(r.nRow, c.nRow) << c.nResource;
     }

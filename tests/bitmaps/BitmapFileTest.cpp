@@ -107,8 +107,10 @@ TEST(BitmapFile, WriterPadsRowsAndCountsTheBlock)
 
 TEST(BitmapFile, ColourCountsAreCappedAtTheTable)
 {
+    // A count of used colours beyond the table is a damaged file (below); the important ones
+    // are capped at the used ones.
     struct { uint32_t used; uint32_t important; DWORD wantUsed; DWORD wantImportant; } cases[] = {
-        {16, 16, 16, 16}, {0, 0, 0, 0}, {100000, 7, 256, 7}, {300, 300, 256, 256}};
+        {16, 16, 16, 16}, {0, 0, 0, 0}, {256, 7, 256, 7}, {256, 300, 256, 256}, {16, 300, 16, 16}};
     for (auto& c : cases) {
         BmpBytes b = MakeBmp(4, 2, 8);
         b.Put32(46, c.used);
@@ -223,6 +225,9 @@ TEST(BitmapFile, DamagedFilesAreRefusedBeforeAnyRowIsTouched)
         {"bit count 0", [](BmpBytes& b) { b.Put16(28, 0); }},
         {"core header", [](BmpBytes& b) { b.Put32(14, 12); }},
         {"enormous header size", [](BmpBytes& b) { b.Put32(14, 0xFFFFFFF0); }},
+        {"100,000 colours in 8 bits", [](BmpBytes& b) { b.Put32(46, 100000); }},
+        {"257 colours in 8 bits", [](BmpBytes& b) { b.Put32(46, 257); }},
+        {"every colour number", [](BmpBytes& b) { b.Put32(46, 0xFFFFFFFF); }},
     };
     for (const Damage& d : cases) {
         BmpBytes b = MakeBmp(8, 8, 8);

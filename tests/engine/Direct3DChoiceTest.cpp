@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -84,7 +86,7 @@ TEST_F(Direct3DChoiceTest, UnusableHardwareFallsBackToRamp)
     EXPECT_FALSE(g_bHardwareRender) << "no hardware device is used";
 }
 
-TEST_F(Direct3DChoiceTest, FallbackIsAlwaysRamp)
+TEST_F(Direct3DChoiceTest, FallbackIsRampWhenThere)
 {
     KvDisplayCard card = KvDefaultDeviceDescription().cards[0];
     card.d3dDevices = {Device(KvD3DDeviceKind::Ramp, false), Device(KvD3DDeviceKind::Hal, true)};
@@ -95,14 +97,54 @@ TEST_F(Direct3DChoiceTest, FallbackIsAlwaysRamp)
     KvSetDeviceDescription(d);
     ASSERT_EQ(InitDirectDraw(), 1);
     EXPECT_EQ(Kind(), 0);
+}
 
-    DoneDirectX();
-    card.d3dDevices = {Device(KvD3DDeviceKind::Hal, true)};
-    d.cards = {card};
-    KvSetDeviceDescription(d);
-    g_EngineConfig.Device = 1;
-    EXPECT_EQ(InitDirectDraw(), 0) << "neither an RGB nor a ramp device";
-    EXPECT_STREQ(GetErrorContextText(), "InitD3DDevice(). Cannot find any Direct3d devices! Requested type 1");
+TEST_F(Direct3DChoiceTest, ADeviceTheMachineLacksFallsBackToTheFirstUsableOne)
+{
+    // Whatever kind the settings name, a machine with a usable device starts on it, and the
+    // trace names the settings file and the key; only a machine without any usable device fails.
+    KvD3DDevice halWithoutTextures = Device(KvD3DDeviceKind::Hal, true);
+    halWithoutTextures.dwDevCaps = 0;
+    struct Case {
+        const char* what;
+        std::vector<KvD3DDevice> devices;
+        int32_t nWanted;
+        int nKind;  // -1: the start fails
+    } cases[] = {
+        {"RGB wanted, hardware only", {Device(KvD3DDeviceKind::Hal, true)}, 1, 3},
+        {"ramp wanted, hardware only", {Device(KvD3DDeviceKind::Hal, true)}, 0, 3},
+        {"MMX wanted, hardware only", {Device(KvD3DDeviceKind::Hal, true)}, 2, 3},
+        {"MMX wanted, RGB and hardware", {Device(KvD3DDeviceKind::Rgb, false), Device(KvD3DDeviceKind::Hal, true)}, 2, 1},
+        {"hardware wanted, unusable hardware and RGB", {halWithoutTextures, Device(KvD3DDeviceKind::Rgb, false)}, 3, 1},
+        {"nothing usable", {halWithoutTextures}, 1, -1},
+    };
+    SetEngineConfigPath("/games/kolvane/3ZUDE.CFG");
+    for (const Case& c : cases) {
+        TraceCapture trace;
+        KvDisplayCard card = KvDefaultDeviceDescription().cards[0];
+        card.d3dDevices = c.devices;
+        KvDeviceDescription d = KvDefaultDeviceDescription();
+        d.cards = {card};
+        KvSetDeviceDescription(d);
+        g_EngineConfig.Card = 0;
+        g_EngineConfig.Device = c.nWanted;
+        if (c.nKind < 0) {
+            EXPECT_EQ(InitDirectDraw(), 0) << c.what;
+            EXPECT_EQ(std::string(GetErrorContextText()),
+                      "InitD3DDevice(). Cannot find any Direct3d devices! Requested type " + std::to_string(c.nWanted))
+                << c.what;
+        } else {
+            ASSERT_EQ(InitDirectDraw(), 1) << c.what << ": " << GetErrorContextText();
+            EXPECT_EQ(Kind(), c.nKind) << c.what;
+            char szName[64];
+            EXPECT_TRUE(HasLine("Settings: /games/kolvane/3ZUDE.CFG [Config] Device=" + std::to_string(c.nWanted) +
+                                ": this machine has no such Direct3D device; " + GetDeviceKindName(c.nKind, szName) +
+                                " is used"))
+                << c.what;
+        }
+        DoneDirectX();
+    }
+    SetEngineConfigPath("");
 }
 
 TEST_F(Direct3DChoiceTest, TextureFormatChoice)

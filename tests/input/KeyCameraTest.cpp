@@ -51,35 +51,32 @@ TEST(CameraKeys, DefaultsWithoutAMapNoneWithAnEmptyFileAndReadAgainAtMatchStart)
 
 TEST(CameraModeKeys, HoldTheRotateAndPanModesOutsideTheMapScroll)
 {
-    static std::vector<int32_t> s_modes;
-    static int s_nCleared = 0;
-    s_modes.clear();
-    s_nCleared = 0;
-    g_CameraModeHooks.pfnSetMode = [](int32_t n) {
-        s_modes.push_back(n);
-        GetCameraController()->m_nMode = n;
+    struct Step {
+        const char* what;
+        bool bRotate;    // the rotate key, else the pan key
+        bool bFirst, bSecond;
+        int32_t nMode;   // the controller's mode afterwards
     };
-    g_CameraModeHooks.pfnClearDragOptions = [] { ++s_nCleared; };
+    const Step steps[] = {
+        {"rotate pressed", true, true, false, 2},
+        {"pan pressed while rotate is held: straight to pan", false, false, true, 1},
+        {"pan released", false, true, false, 0},
+        {"neither flag: nothing", true, false, false, 0},
+        {"rotate pressed again", true, true, false, 2},
+        {"rotate released", true, false, true, 0},
+    };
     GetCameraController()->m_nMode = 0;
-    OnRotateModeKey(true, false);
-    OnPanModeKey(false, true);      // pan pressed while rotate is held: straight to pan
-    OnPanModeKey(true, false);      // pan released
-    OnRotateModeKey(false, false);  // neither flag: nothing
-    EXPECT_EQ(s_modes, (std::vector<int32_t>{2, 1, 0}));
-    EXPECT_EQ(s_nCleared, 4);
-    // The map scroll is left alone; only the drag options go.
+    for (const Step& s : steps) {
+        if (s.bRotate)
+            OnRotateModeKey(s.bFirst, s.bSecond);
+        else
+            OnPanModeKey(s.bFirst, s.bSecond);
+        EXPECT_EQ(GetCameraController()->m_nMode, s.nMode) << s.what;
+    }
+    // The map scroll is left alone.
     GetCameraController()->m_nMode = 5;
     OnRotateModeKey(true, false);
     OnPanModeKey(true, false);
     EXPECT_EQ(GetCameraController()->m_nMode, 5);
-    EXPECT_EQ(s_modes.size(), 3u);
-    EXPECT_EQ(s_nCleared, 6);
-    g_CameraModeHooks = CameraModeHooks();
-    // Without the controller's own switch the mode number is set directly.
-    GetCameraController()->m_nMode = 0;
-    OnRotateModeKey(true, false);
-    EXPECT_EQ(GetCameraController()->m_nMode, 2);
-    OnRotateModeKey(false, true);
-    EXPECT_EQ(GetCameraController()->m_nMode, 0);
     DestroyCameraController();
 }

@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -70,19 +74,56 @@ TEST(KeyMapFile, SavingIsWhole)
 
 TEST(KeyMapFile, ASaveThatCannotBeWrittenKeepsTheOldFile)
 {
-    KeyTestFolder folder;
-    const std::string image = Pattern(356);
-    folder.WriteKeyFile(image);
-    CKeyMap map;
-    map.SetEntry(0, 1, true, true, true);
-    // The data folder cannot take a new file: the save fails and says so.
-    std::filesystem::permissions(folder.KeyFile().parent_path(), std::filesystem::perms::owner_read |
-                                                                     std::filesystem::perms::owner_exec);
-    const bool bSaved = map.Save();
-    std::filesystem::permissions(folder.KeyFile().parent_path(), std::filesystem::perms::owner_all);
-    if (::geteuid() == 0) GTEST_SKIP() << "the superuser writes anywhere";
-    EXPECT_FALSE(bSaved);
-    EXPECT_EQ(folder.ReadKeyFile(), image);
+    // The new file is written beside the old one and takes its place only when whole. Two
+    // faults: the disk takes no byte more (a file size limit, which binds the superuser too),
+    // and the data folder takes no new file (which the superuser is not held to).
+    struct Fault {
+        const char* what;
+        bool bBindsTheSuperuser;
+        void (*begin)(const KeyTestFolder&);
+        void (*end)(const KeyTestFolder&);
+    };
+    static struct rlimit s_OldLimit;
+    const Fault faults[] = {
+        {"a full disk", true,
+         [](const KeyTestFolder&) {
+             signal(SIGXFSZ, SIG_IGN);
+             getrlimit(RLIMIT_FSIZE, &s_OldLimit);
+             const struct rlimit full = {0, s_OldLimit.rlim_max};
+             setrlimit(RLIMIT_FSIZE, &full);
+         },
+         [](const KeyTestFolder&) {
+             setrlimit(RLIMIT_FSIZE, &s_OldLimit);
+             signal(SIGXFSZ, SIG_DFL);
+         }},
+        {"a read-only data folder", false,
+         [](const KeyTestFolder& f) {
+             std::filesystem::permissions(f.KeyFile().parent_path(),
+                                          std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+         },
+         [](const KeyTestFolder& f) {
+             std::filesystem::permissions(f.KeyFile().parent_path(), std::filesystem::perms::owner_all);
+         }},
+    };
+    for (const Fault& fault : faults) {
+        if (!fault.bBindsTheSuperuser && ::geteuid() == 0)
+            continue; // proven by the fault before it
+        KeyTestFolder folder;
+        const std::string image = Pattern(356);
+        folder.WriteKeyFile(image);
+        CKeyMap map;
+        map.SetEntry(0, 1, true, true, true);
+        fault.begin(folder);
+        const bool bSaved = map.Save();
+        fault.end(folder);
+        EXPECT_FALSE(bSaved) << fault.what;
+        EXPECT_EQ(folder.ReadKeyFile(), image) << fault.what;
+        // Nothing of the failed write is left beside the file.
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.KeyFile().parent_path()))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{CKeyMap::kFileName}) << fault.what;
+    }
 }
 
 TEST(KeyMapFile, ASaveWithoutADataFolderFails)

@@ -4,6 +4,8 @@
 #include "input/Keyboard.h"
 
 #include "gui/DDControls.h"
+#include "input/InputSeams.h"
+#include "interface/InterfaceSeams.h"
 #include "landscape/TerrainCamera.h"
 #include "objects/GameObject.h"
 
@@ -30,22 +32,31 @@ std::vector<std::pair<int, uint32_t>> g_Stamps;
 bool g_abHistoryHasEntries[2];
 std::vector<uint16_t> g_RadioObjects;
 
-void RecordDispatch(CKeyMap*, uint8_t nKey, bool bCtrl, bool bShift, bool bAlt, bool bPressed, bool bReleased)
-{
-    g_Dispatched.push_back({nKey, bCtrl, bShift, bAlt, bPressed, bReleased});
-}
+// The key command dispatcher, the selection histories and the radio-message window as the
+// globals above set and record them.
+class KeyDispatchRecorder : public MatchInputStandIn {
+public:
+    void DispatchKeyCommand(CKeyMap*, uint8_t nKey, bool bCtrl, bool bShift, bool bAlt, bool bPressed,
+                            bool bReleased) override
+    {
+        g_Dispatched.push_back({nKey, bCtrl, bShift, bAlt, bPressed, bReleased});
+    }
+};
+class HistoriesAndRadio : public UnitInterfaceStandIn {
+public:
+    bool IsSelectionHistoryEmpty(int h) override { return !g_abHistoryHasEntries[h]; }
+    void StampNewestHistoryEntry(int h, uint32_t s) override { g_Stamps.emplace_back(h, s); }
+    int RadioMessageCount() override { return int(g_RadioObjects.size()); }
+    uint16_t RadioMessageObject(int n) override { return g_RadioObjects.at(size_t(n)); }
+};
 
 class KeyboardTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ResetKeyboardState();
-        g_KeyboardSeams = KeyboardSeams();
-        g_KeyboardSeams.pfnDispatchKeyCommand = RecordDispatch;
-        g_KeyboardSeams.pfnHistoryEmpty = [](int h) { return !g_abHistoryHasEntries[h]; };
-        g_KeyboardSeams.pfnStampNewestEntry = [](int h, uint32_t s) { g_Stamps.emplace_back(h, s); };
-        g_KeyboardSeams.pfnRadioMessageCount = [] { return int(g_RadioObjects.size()); };
-        g_KeyboardSeams.pfnRadioMessageObject = [](int n) { return g_RadioObjects.at(size_t(n)); };
+        SetMatchInputStandIn(&m_Dispatch);
+        SetUnitInterfaceStandIn(&m_Interface);
         g_Dispatched.clear();
         g_Stamps.clear();
         g_abHistoryHasEntries[0] = g_abHistoryHasEntries[1] = false;
@@ -55,7 +66,9 @@ protected:
     void TearDown() override
     {
         g_pKeyMap = nullptr;
-        g_KeyboardSeams = KeyboardSeams();
+        SetMatchInputStandIn(nullptr);
+        SetUnitInterfaceStandIn(nullptr);
+        SetKeyboardStateSource(nullptr);
         ResetKeyboardState();
     }
     static void Event(uint8_t nKey, bool bDown)
@@ -66,6 +79,8 @@ protected:
         OnKeyboardEvent(&r);
     }
     CKeyMap m_KeyMap;
+    KeyDispatchRecorder m_Dispatch;
+    HistoriesAndRadio m_Interface;
 };
 
 } // namespace
@@ -232,12 +247,19 @@ TEST_F(KeyboardTest, ThePollStepDoesNothingOutsideAMatch)
 {
     static std::atomic<int> s_nReads{0};
     s_nReads = 0;
-    g_KeyboardSeams.pfnReadKeyboardState = [](uint8_t* p) {
-        ++s_nReads;
-        p[30] = 0x80;
-        return 1;
-    };
-    g_KeyboardSeams.pfnMarkEdgeKeys = [](uint8_t* p) { p[205] = 0x80; };
+    struct Keys : KeyboardStateSource {
+        int Read(uint8_t* p) override
+        {
+            ++s_nReads;
+            p[30] = 0x80;
+            return 1;
+        }
+    } keys;
+    struct Edges : KeyDispatchRecorder {
+        void MarkEdgeKeys(uint8_t* p) override { p[205] = 0x80; }
+    } edges;
+    SetKeyboardStateSource(&keys);
+    SetMatchInputStandIn(&edges);
     g_bTerrainCameraActive = 1;
     g_bKeyPollInMatch = 0;
     PollKeyboardWithEdgeScroll();
@@ -261,11 +283,15 @@ TEST_F(KeyboardTest, TheThreadLeavesItsLoopBeforeStopReturns)
     s_nReads = 0;
     s_bReleased = false;
     s_bReadAfterRelease = false;
-    g_KeyboardSeams.pfnReadKeyboardState = [](uint8_t*) {
-        if (s_bReleased) s_bReadAfterRelease = true;
-        ++s_nReads;
-        return 1;
-    };
+    struct Keys : KeyboardStateSource {
+        int Read(uint8_t*) override
+        {
+            if (s_bReleased) s_bReadAfterRelease = true;
+            ++s_nReads;
+            return 1;
+        }
+    } keys;
+    SetKeyboardStateSource(&keys);
     g_bTerrainCameraActive = 1;
     g_bKeyPollInMatch = 1;
     for (int round = 0; round < 3; ++round) {
@@ -295,7 +321,10 @@ TEST(KeyboardThreadDeathTest, AProgramLeavingWithTheThreadRunningStopsItOnTheWay
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            g_KeyboardSeams.pfnReadKeyboardState = [](uint8_t*) { return 1; };
+            static struct : KeyboardStateSource {
+                int Read(uint8_t*) override { return 1; }
+            } s_Keys;
+            SetKeyboardStateSource(&s_Keys);
             g_bKeyPollInMatch = 1;
             g_bTerrainCameraActive = 1;
             StartKeyboardThread();

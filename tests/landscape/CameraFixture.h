@@ -8,6 +8,9 @@
 #include "landscape/HeightField.h"
 #include "landscape/LookAtMarker.h"
 #include "landscape/TerrainCamera.h"
+#include "objects/GameObject.h"
+#include "objects/ObjectFactory.h"
+#include "objects/UnitRecord.h"
 
 #include "InputDispatcher.h"
 #include "ShellServices.h"
@@ -16,6 +19,7 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <set>
 
 struct TestGround {
@@ -29,18 +33,45 @@ inline TestGround*& CurrentTestGround()
     return s_pGround;
 }
 
-// Objects that exist, with their positions and forward axes.
-struct TestObjects {
-    std::set<int> valid;
-    std::function<Vec3(int)> position = [](int) { return Vec3(); };
-    std::function<Vec3(int)> forward = [](int) { return Vec3(0.0f, 0.0f, 1.0f); };
-};
+// Real objects of the object table at the indices a test names: each stands at (0, 0, 0)
+// facing +z until the test turns it.
+class CameraTestObjects {
+public:
+    CameraTestObjects() { m_Spec.nHitPoints = 10; }
+    ~CameraTestObjects() { Keep({}); }
+    CameraTestObjects(const CameraTestObjects&) = delete;
+    CameraTestObjects& operator=(const CameraTestObjects&) = delete;
 
-inline TestObjects& CurrentTestObjects()
-{
-    static TestObjects s_Objects;
-    return s_Objects;
-}
+    // Exactly these indices name live objects afterwards.
+    void Keep(const std::set<int>& ids)
+    {
+        for (auto it = m_Objects.begin(); it != m_Objects.end();) {
+            if (ids.count(it->first) == 0) {
+                delete it->second;
+                it = m_Objects.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (int n : ids) {
+            if (m_Objects.count(n) != 0) continue;
+            const ObjectBirthMessage msg = MakeBirthMessage(uint16_t(n), 0, 0, Vec3(), 0.0f);
+            auto* p = new CGameObject(&msg, &m_Spec);
+            p->vWorldPos = Vec3();
+            p->mWorld = C3DMatrix(1);
+            m_Objects[n] = p;
+        }
+    }
+    void SetForward(int n, const Vec3& v)
+    {
+        C3DMatrix& m = m_Objects.at(n)->mWorld;
+        m._31 = v.x, m._32 = v.y, m._33 = v.z;
+    }
+
+private:
+    UnitSpec m_Spec;
+    std::map<int, CGameObject*> m_Objects;
+};
 
 class CameraTest : public ::testing::Test {
 protected:
@@ -55,9 +86,6 @@ protected:
         SetGroundHeightGrid(nullptr);
         ResetHeightField(&g_pHeightField);
         CurrentTestGround() = nullptr;
-        CurrentTestObjects() = TestObjects();
-        g_CameraObjectHooks = CameraObjectHooks();
-        g_CameraViewHooks = CameraViewHooks();
         g_bCameraFreeHeight = false;
         g_fFollowSavedHeight = 100.0f;
         g_bGameCamera = false;
@@ -83,13 +111,6 @@ protected:
         FillHeightFieldBounds();
     }
 
-    void InstallObjects()
-    {
-        g_CameraObjectHooks.pfnIsValidObjectId = [](int n) { return CurrentTestObjects().valid.count(n) != 0; };
-        g_CameraObjectHooks.pfnGetObjectWorldPosition = [](int n) { return CurrentTestObjects().position(n); };
-        g_CameraObjectHooks.pfnGetObjectForward = [](int n) { return CurrentTestObjects().forward(n); };
-    }
-
     // A key (DirectInput code) goes down or up at a time in seconds.
     static void Key(int nKey, bool bDown, float fSeconds)
     {
@@ -108,4 +129,6 @@ protected:
         pController->m_bCoupleHeight = bCouple;
         return *pController->GetCamera();
     }
+
+    CameraTestObjects m_Objects;
 };

@@ -1,6 +1,11 @@
 // The camera's steering from held keys, screen edges and the Space drag.
 #include "CameraFixture.h"
 
+#include "input/InputSeams.h"
+
+#include "Render.h"
+#include "Viewport.h"
+
 #include "win/windows.h"
 
 #include <cmath>
@@ -180,18 +185,29 @@ TEST_F(CameraSteeringTest, NothingIsSampledWhileAltIsDown)
     EXPECT_FALSE(camera._Keys[0].intervals.Empty());
 }
 
-RECT g_ViewRect;
-RECT g_SecondRect;
+// Where the second view is placed, and the main view's rectangle put back afterwards.
+class SecondViewRecorder : public MatchInputStandIn {
+public:
+    explicit SecondViewRecorder(const RECT& main) : m_Saved(viewport[Main_Viewport()].m_rcScreen)
+    {
+        viewport[Main_Viewport()].m_rcScreen = main;
+        SetMatchInputStandIn(this);
+    }
+    ~SecondViewRecorder() override
+    {
+        SetMatchInputStandIn(nullptr);
+        viewport[Main_Viewport()].m_rcScreen = m_Saved;
+    }
+    void SetSecondViewRect(const RECT* pRect) override { m_Second = *pRect; }
+    RECT m_Second = {};
+
+private:
+    RECT m_Saved;
+};
 
 TEST_F(CameraSteeringTest, SpaceDragsTheViewAndHoldsTheCamera)
 {
-    g_ViewRect = {100, 50, 420, 290};
-    g_SecondRect = {};
-    g_CameraViewHooks.pfnGetMainViewRect = [](RECT* p) {
-        *p = g_ViewRect;
-        return true;
-    };
-    g_CameraViewHooks.pfnSetSecondViewRect = [](const RECT* p) { g_SecondRect = *p; };
+    SecondViewRecorder views({100, 50, 420, 290});
     _Terrain_Camera& camera = Camera();
     // A whole second, so that the key's millisecond stamp is the frame's time exactly: a
     // stamp that came back a hair late would shorten the drag below its 100 pixels.
@@ -200,9 +216,9 @@ TEST_F(CameraSteeringTest, SpaceDragsTheViewAndHoldsTheCamera)
     kv::InjectKey(VK_SPACE, true, 0);
     Key(kRight, true, camera._Last_Time);
     camera.Update(t + 0.5f);
-    EXPECT_EQ(g_SecondRect.left, 200);
-    EXPECT_EQ(g_SecondRect.right, 520);
-    EXPECT_EQ(g_SecondRect.top, 50);
+    EXPECT_EQ(views.m_Second.left, 200);
+    EXPECT_EQ(views.m_Second.right, 520);
+    EXPECT_EQ(views.m_Second.top, 50);
     EXPECT_FLOAT_EQ(camera._Current_Velocity.x, 0.0f);
     EXPECT_FALSE(camera._Input_Flags[0]);
 }

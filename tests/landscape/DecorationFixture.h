@@ -6,6 +6,7 @@
 #include "TileFixture.h"
 
 #include "effects/EffectEmitter.h"
+#include "effects/EffectSeams.h"
 #include "landscape/Decorations.h"
 #include "match/MapSquares.h"
 #include "match/MatchGlobals.h"
@@ -49,9 +50,7 @@ protected:
         g_WorldBounds[3] = float(kCells) * kCellSize;
         ResetObjectGrid();
         g_pObjectGrid = new CObjectGrid(nullptr, kCellSize);
-        g_EffectHooks.pfnSpawnDebris = [](C3DObject*, uint32_t, CLandscape*, const float*, int, float, float, float) {
-            ++s_nDebris;
-        };
+        SetUnitEffectStandIn(&m_Debris);
         s_nDebris = 0;
         s_dwGameTime = 0;
 
@@ -71,7 +70,7 @@ protected:
         delete m_pRockModel;
         ResetObjectGrid();
         for (float& f : g_WorldBounds) f = 0.0f;
-        g_EffectHooks = EffectHooks();
+        SetUnitEffectStandIn(nullptr);
         s_dwGameTime = 0;
     }
 
@@ -88,6 +87,13 @@ protected:
     static inline int s_nDebris = 0;
     // The game clock the decorations go by.
     static inline uint32_t& s_dwGameTime = g_dwGameTime;
+    // Counts the debris the effects are asked for.
+    struct DebrisCounter : UnitEffectStandIn {
+        void SpawnDebris(C3DObject*, uint32_t, CLandscape*, const float*, int, float, float, float) override
+        {
+            ++s_nDebris;
+        }
+    } m_Debris;
 
     CLandscape* m_pLandscape = nullptr;
     C3DModel* m_pTreeModel = nullptr;

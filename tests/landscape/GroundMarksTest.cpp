@@ -25,7 +25,6 @@ protected:
         m_nOldLayout = g_nTexture16Layout;
         std::memcpy(m_szOldDefines, g_EngineConfig.Defines, sizeof m_szOldDefines);
         g_nTexture16Layout = 3;
-        InstallGroundMarkHooks();
         g_LandscapeDecals = CLandscapeDecals();
         g_bTrackDefineRead = false;
         g_dwLastTrackPaint = 0;
@@ -45,7 +44,6 @@ protected:
     {
         g_LandscapeDecals.Rebuild(nullptr);
         delete m_pLandscape;
-        g_LandscapeMarkHooks = LandscapeMarkHooks();
         g_nTexture16Layout = m_nOldLayout;
         std::memcpy(g_EngineConfig.Defines, m_szOldDefines, sizeof m_szOldDefines);
         g_dwFrameTime = 0;

@@ -35,7 +35,6 @@ protected:
         ASSERT_TRUE(std::filesystem::exists(m_strGame + "/pocket.LND")) << "the starter data is built (starter_data)";
         PlatformSetFoldersForTest(m_strGame, ::testing::TempDir());
         g_bTextureCacheEnabled = 0;
-        InstallGroundMarkHooks();
         InstallDecorationHooks();
         m_dwSavedColour = g_aPlayers[1].m_dwColour;
     }
@@ -54,7 +53,6 @@ protected:
         FreeLandscapeScene();
         FreeTreeAndRockModels();
         g_LandscapeDecals = CLandscapeDecals();
-        g_LandscapeMarkHooks = LandscapeMarkHooks();
         g_LandscapeSceneHooks = LandscapeSceneHooks();
         // Player 1's colour material goes with the device.
         CPlayer& player = g_aPlayers[1];

@@ -13,7 +13,6 @@ protected:
     {
         CameraTest::SetUp();
         InstallGround(&m_Ground);
-        InstallObjects();
     }
     TestGround m_Ground;
 };
@@ -49,7 +48,7 @@ TEST_F(TerrainCameraTest, CoupledHeightAndDistanceKeepTheirRatio)
 TEST_F(TerrainCameraTest, EnteringAndLeavingFollowMode)
 {
     _Terrain_Camera& camera = Camera(false);
-    CurrentTestObjects().valid = {7};
+    m_Objects.Keep({7});
     camera.Set_Height(50.0f);
     camera._Simple_Camera::Set_Distance(800.0f);
     camera.Add_Tracked_Unit(7);
@@ -73,7 +72,7 @@ TEST_F(TerrainCameraTest, FollowAndChaseNeedALandscapeAndUnits)
     _Terrain_Camera& camera = Camera(false);
     camera.Set_Follow_Mode(true);
     EXPECT_FALSE(camera._Follow_Mode);   // no units
-    CurrentTestObjects().valid = {3};
+    m_Objects.Keep({3});
     camera.Add_Tracked_Unit(3);
     g_CameraGround = CameraGround();
     camera.Set_Chase_Mode(true);
@@ -111,8 +110,7 @@ TEST_F(TerrainCameraTest, ChaseFromTheFrontAndWithUnitsFacingApart)
 {
     g_bGameCamera = true;
     _Terrain_Camera& camera = Camera(false);
-    CurrentTestObjects().valid = {1, 2};
-    CurrentTestObjects().position = [](int) { return Vec3(0.0f, 0.0f, 0.0f); };
+    m_Objects.Keep({1, 2});
     camera.Add_Tracked_Unit(1);
     camera.Set_Chase_Mode(true);
     ASSERT_TRUE(camera._Chase_Mode);
@@ -125,7 +123,7 @@ TEST_F(TerrainCameraTest, ChaseFromTheFrontAndWithUnitsFacingApart)
     EXPECT_GT(p.z, 0.0f);   // in front of units heading +z
 
     // Facing opposite ways: the mean heading is zero and the camera keeps a finite place.
-    CurrentTestObjects().forward = [](int n) { return Vec3(0.0f, 0.0f, n == 1 ? 1.0f : -1.0f); };
+    m_Objects.SetForward(2, Vec3(0.0f, 0.0f, -1.0f));
     camera.Add_Tracked_Unit(2);
     camera.Update(camera._Last_Time + 0.1f);
     camera.Get_Position(&p);
@@ -139,17 +137,17 @@ TEST_F(TerrainCameraTest, DeletedUnitsLeaveAndTheLastEndsTheModes)
 {
     g_bGameCamera = true;
     _Terrain_Camera& camera = Camera(false);
-    CurrentTestObjects().valid = {4, 5};
+    m_Objects.Keep({4, 5});
     camera.Add_Tracked_Unit(4);
     camera.Add_Tracked_Unit(5);
     camera.Add_Tracked_Unit(4);
     EXPECT_EQ(camera._Tracked_Units.size(), 2u);
     camera.Set_Chase_Mode(true);
-    CurrentTestObjects().valid = {5};
+    m_Objects.Keep({5});
     camera.Update(camera._Last_Time + 0.1f);
     EXPECT_EQ(camera._Tracked_Units, (std::list<int>{5}));
     EXPECT_TRUE(camera._Chase_Mode);
-    CurrentTestObjects().valid = {};
+    m_Objects.Keep({});
     camera.Update(camera._Last_Time + 0.1f);
     EXPECT_TRUE(camera._Tracked_Units.empty());
     EXPECT_FALSE(camera._Follow_Mode);
@@ -160,10 +158,10 @@ TEST_F(TerrainCameraTest, DeletedUnitsLeaveAndTheLastEndsTheModes)
 TEST_F(TerrainCameraTest, TheFrameDropsUnitsThatNoLongerExist)
 {
     _Terrain_Camera& camera = Camera(false);
-    CurrentTestObjects().valid = {8, 9};
+    m_Objects.Keep({8, 9});
     camera.Add_Tracked_Unit(8);
     camera.Add_Tracked_Unit(9);
-    CurrentTestObjects().valid = {9};
+    m_Objects.Keep({9});
     PruneTrackedUnits();
     EXPECT_EQ(camera._Tracked_Units, (std::list<int>{9}));
 }

@@ -55,3 +55,36 @@ TEST(LauncherChain, OstrelRunsTheGameThenThePravikMenuEvenWithTheCardSet)
     std::error_code ec;
     fs::remove_all(game, ec);
 }
+
+TEST(LauncherChain, OstrelFromATextConsoleReturnsWhenTheGameCannotOpenAWindow)
+{
+    // No display and no headless switch anywhere: the game says so and leaves with status 1,
+    // which asks for no restart; Ostrel hands over to Pravik, which says the same, and returns.
+    const fs::path game = PrivateGameFolder();
+    ASSERT_FALSE(game.empty());
+    LauncherFolders folders;
+    ProgramRunOptions options;
+    options.program = (game / "ostrel").string();
+    options.headless = false;
+    options.virtualStepMs = 0;
+    options.timeoutSeconds = 60;
+    options.env = {{"XDG_CONFIG_HOME", folders.config.string()},
+                   {"KOLVANE_ROOT", game.string()},
+                   {"KOLVANE_BACKEND", ""},
+                   {"DISPLAY", ""},
+                   {"WAYLAND_DISPLAY", ""}};
+    ProgramRun run = RunProgram(options);
+    ASSERT_FALSE(run.timedOut) << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("kolvane: there is no display to open a window on"), std::string::npos) << run.err;
+    // Pravik goes on after Ostrel has ended, writing to the same standard error.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::string err;
+    while ((err = LauncherFolders::Read(run.folder / "stderr.txt")).find("pravik: there is no display") ==
+               std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_NE(err.find("pravik: there is no display to open a window on"), std::string::npos) << err;
+    std::error_code ec;
+    fs::remove_all(game, ec);
+}

@@ -102,14 +102,14 @@ TEST_F(CommandTest, RecordOnlyIsRecordedAndChangesNothing)
     EXPECT_EQ(g_PendingCommands.nCount, 0);
 }
 
-TEST_F(CommandTest, ABirthCommandRunsAtTheStartOfTheNextSlice)
+TEST_F(CommandTest, ACommandRunsAtTheStartOfTheNextSlice)
 {
-    Send(BirthBytes(5, 0, kSpecArmed, 400.0f, 400.0f));
-    EXPECT_FALSE(IsValidObjectId(5));
+    ASSERT_TRUE(Birth(5, 0, kSpecVehicle));
+    Send(SetGroupBytes(3, {5}));
+    EXPECT_EQ(g_apObjects[5]->m_bLightsOn, 0);
     EXPECT_EQ(g_PendingCommands.nCount, 1);
     ASSERT_TRUE(RunOneSlice());
-    ASSERT_TRUE(IsValidObjectId(5));
-    EXPECT_EQ(g_apObjects[5]->m_wPlayer, 0);
+    EXPECT_EQ(g_apObjects[5]->m_bLightsOn, 3);
     EXPECT_EQ(g_PendingCommands.nCount, 0);
 }
 
@@ -150,11 +150,11 @@ TEST_F(CommandTest, NetworkCommandsOrderOnlyTheirSendersObjects)
         EXPECT_EQ(g_apObjects[1]->m_bLightsOn, c.nLights1);
         EXPECT_EQ(g_apObjects[1025]->m_bLightsOn, c.nLights1025);
     }
-    // A birth of player 1's unit sent by player 1 is his to make.
+    // Not even a birth of player 1's own unit sent by player 1: objects are born in the slice.
     std::vector<uint8_t> birth = BirthBytes(1030, 1, kSpecArmed, 100, 100);
     WriteMessageI32(birth.data(), 8, 77);
     ExecuteGameCommand(reinterpret_cast<const CGameMessage*>(birth.data()), false);
-    EXPECT_TRUE(IsValidObjectId(1030));
+    EXPECT_FALSE(IsValidObjectId(1030));
     g_bNetworkGame = 0;
 }
 
@@ -184,12 +184,12 @@ TEST_F(CommandTest, MalformedCommandsAreDroppedWholeWithoutTouchingTheWorld)
         {"set group id of 8192 or more", SetGroupBytes(1, {1, 9000}), "object id out of range"},
         {"birth too short", Message(CMD_BIRTH_OBJECT, 40), "too short"},
         {"birth too long", Message(CMD_BIRTH_OBJECT, 60), "too long"},
-        {"birth for another player", BirthBytes(1026, 1, kSpecArmed, 100, 100), "player is not the sender"},
-        {"birth for player 8", withU16(BirthBytes(8193, 0, kSpecArmed, 100, 100), 14, 8), "player out of range"},
-        {"birth spec index = count", BirthBytes(3, 0, kSpecCount, 100, 100), "spec index out of range"},
-        {"birth of a live id", BirthBytes(1, 0, kSpecArmed, 100, 100), "id in use"},
-        {"birth outside the owner's range", BirthBytes(1030, 0, kSpecArmed, 100, 100), "outside the owner's range"},
-        {"birth of id 0", BirthBytes(0, 0, kSpecArmed, 100, 100), "outside the owner's range"},
+        {"birth for another player", BirthBytes(1026, 1, kSpecArmed, 100, 100), "births happen"},
+        {"birth for player 8", withU16(BirthBytes(8193, 0, kSpecArmed, 100, 100), 14, 8), "births happen"},
+        {"birth spec index = count", BirthBytes(3, 0, kSpecCount, 100, 100), "births happen"},
+        {"birth of a live id", BirthBytes(1, 0, kSpecArmed, 100, 100), "births happen"},
+        {"birth outside the owner's range", BirthBytes(1030, 0, kSpecArmed, 100, 100), "births happen"},
+        {"birth of id 0", BirthBytes(0, 0, kSpecArmed, 100, 100), "births happen"},
         {"slice length too long", Message(CMD_SET_SLICE_LENGTH, 24), "too long"},
         {"slice length 0", SliceLengthBytes(0, 10), "refused"},
         {"review interval below 10", SliceLengthBytes(300, 5), "refused"},

@@ -70,8 +70,8 @@ protected:
     // Night falls at 9 s of game time.
     static float Hour(uint32_t dwGameTime) { return dwGameTime < 9000 ? 12.0f : 22.0f; }
 
-    // One match from the start: births by commands and by the level, hits that set units
-    // burning, a speed change, night, and two flags that the rules step each slice.
+    // One match from the start: births by the level, hits that set units burning, a speed
+    // change, night, and two flags that the rules step each slice.
     static Outcome RunMatch()
     {
         ResetAllGlobals();
@@ -96,11 +96,10 @@ protected:
             for (auto& pFlag : s_flags) pFlag->UpdateSlice(1);
         };
 
-        // The local player's units come by commands; the computer player's as the level
-        // load makes them.
+        // Both players' units as the level load makes them (births are never commands).
         const uint16_t anLocal[] = {1, 2, 3, 4, 5, 6};
         for (size_t i = 0; i < 6; ++i)
-            Send(BirthBytes(anLocal[i], 0, i % 2 ? kSpecVehicle : kSpecArmed, 420.0f + 15.0f * float(i), 440.0f));
+            Birth(anLocal[i], 0, i % 2 ? kSpecVehicle : kSpecArmed, 420.0f + 15.0f * float(i), 440.0f);
         for (uint16_t i = 0; i < 4; ++i)
             Birth(uint16_t(1025 + i), 1, i % 2 ? kSpecVehicle : kSpecArmed, 1600.0f + 20.0f * float(i), 1640.0f);
 

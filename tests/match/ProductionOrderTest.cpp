@@ -317,6 +317,45 @@ TEST_F(ProductionOrderTest, ACommandFromAnotherMachineActsOnlyForItsSender)
     EXPECT_TRUE(Traced("player is not the sender"));
 }
 
+TEST_F(ProductionOrderTest, AnExtractorsStoreIsNeverFilledFromAnotherMachine)
+{
+    // Nothing in the game sends command 120 to another machine: in a network game it is
+    // taken from nobody, whatever the amount.
+    g_FactoryHooks.apfnConstruct[BirthExtractor] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* {
+        return new CExtractor(m, s);
+    };
+    for (int p = 0; p < kMaxPlayers; ++p) {
+        g_aUnitSpecs[p][kSpecYard].nTypeCode = 0x20101;   // the yard's record as an extractor
+        g_aUnitSpecs[p][kSpecYard].nCategory = 6;
+    }
+    CExtractor* apMines[2] = {AsExtractor(Raise(4, 0, kSpecYard)), AsExtractor(Raise(1028, 1, kSpecYard, 700.0f))};
+    ASSERT_NE(apMines[0], nullptr);
+    ASSERT_NE(apMines[1], nullptr);
+    g_bNetworkGame = 1;
+    // Network ids 50 and 77 are players 0 and 1.
+    g_SliceHooks.pfnPlayerFromNetId = [](int32_t nId) { return nId == 50 ? 0 : nId == 77 ? 1 : -1; };
+    struct Case {
+        int32_t nSender;
+        int nPlayer;   // whose mine
+        int32_t nAmount;
+    };
+    const Case cases[] = {
+        {77, 1, 1},  {77, 1, 50}, {77, 1, 10000}, {77, 1, kMaxExtractorAmount},
+        {77, 1, -1}, {77, 1, 0},  {50, 0, 50},    {50, 0, 10000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.nSender) + " " + std::to_string(c.nAmount));
+        CExtractor* pMine = apMines[c.nPlayer];
+        const int32_t nBefore = pMine->Remaining;
+        std::vector<uint8_t> bytes = ExtractorBytes(pMine->m_oi, pMine->MyProduct, c.nAmount);
+        W32(bytes, 8, c.nSender);
+        Traces().clear();
+        Run(bytes);
+        EXPECT_EQ(pMine->Remaining, nBefore);
+        EXPECT_TRUE(Traced("never filled from another machine"));
+    }
+}
+
 TEST_F(ProductionOrderTest, PurchasesChargeTheUnitRecordsPriceAndNeverTheMessages)
 {
     struct Case {

@@ -208,7 +208,7 @@ TEST_F(MatchRunner, ForgedCommandsAreRefusedAndChangeNothing)
     ASSERT_EQ(SliceLines(run.out).size(), 20u);
     EXPECT_TRUE(plain.out == run.out);
     for (const Forged& f : kForged) EXPECT_EQ(Count(run.err, f.pszTrace), 1u) << f.pszTrace << "\n" << run.err;
-    EXPECT_EQ(Count(run.err, "9 - Command 1 of size 52 dropped: player is not the sender"), 1u) << run.err;
+    EXPECT_EQ(Count(run.err, "9 - Command 1 of size 52 dropped: births happen inside the slice"), 1u) << run.err;
     EXPECT_EQ(Count(plain.err, "dropped"), 0u) << plain.err;
     EXPECT_EQ(Count(plain.err, "skipped"), 0u) << plain.err;
 }

@@ -11,15 +11,7 @@
 
 class ArmedTestWorld : public GameObjectTestWorld {
 public:
-    ArmedTestWorld()
-    {
-        ResetEnemyListHooks();
-        g_BestUnit.Reset();
-    }
-    ~ArmedTestWorld()
-    {
-        ResetEnemyListHooks();
-    }
+    ArmedTestWorld() { g_BestUnit.Reset(); }
 
     // An armed unit of a unit record of the given type at (x, z), ready to be seen (it has run an
     // update).

@@ -17,7 +17,8 @@ protected:
         m_nTank = m_World.AddSpec(1, 0x401201, 300);
     }
     CDetectorVehicle* Detector(float x) { return m_World.BirthUnit<CDetectorVehicle>(0, m_nDetector, x, 1000.0f); }
-    int32_t PingedByPlayer0(const CGameObject* p) const { return m_World.m_Calls.aPingFlags[p->m_oi][0]; }
+    CArmedDetector* HiddenShip(float x) { return m_World.BirthUnit<CArmedDetector>(1, m_nHidden, x, 1000.0f); }
+    static int32_t PingedByPlayer0(const CArmedDetector* p) { return p->m_abPinged[0]; }
     MoveableTestWorld m_World;
     int m_nDetector = 0, m_nHidden = 0, m_nTank = 0;
 };
@@ -31,7 +32,7 @@ TEST_F(DetectorTest, PingsStrictlyInsideRadiusPlus450)
     const Case cases[] = {{449.9f, 1}, {450.0f, 0}, {100.0f, 1}, {499.9f, 0}};
     for (const Case& c : cases) {
         CDetectorVehicle* p = Detector(1000.0f);
-        CGameObject* pHidden = m_World.Birth(1, m_nHidden, 1000.0f + c.fAway, 1000.0f);
+        CArmedDetector* pHidden = HiddenShip(1000.0f + c.fAway);
         p->RevealAround(p->m_wSquare);
         EXPECT_EQ(PingedByPlayer0(pHidden), c.bPinged) << c.fAway;
         EXPECT_EQ(IsPingedBy(pHidden, 0), c.bPinged != 0) << c.fAway;
@@ -44,8 +45,8 @@ TEST_F(DetectorTest, PingsStrictlyInsideRadiusPlus450)
 TEST_F(DetectorTest, ALostObjectIsHiddenAgainAndDestroyedOnesAreSkipped)
 {
     CDetectorVehicle* p = Detector(1000.0f);
-    CGameObject* pHidden = m_World.Birth(1, m_nHidden, 1100.0f, 1000.0f);
-    CGameObject* pWreck = m_World.Birth(1, m_nHidden, 1100.0f, 1050.0f);
+    CArmedDetector* pHidden = HiddenShip(1100.0f);
+    CArmedDetector* pWreck = m_World.BirthUnit<CArmedDetector>(1, m_nHidden, 1100.0f, 1050.0f);
     pWreck->State |= STATE_DESTROYED;
     p->RevealAround(p->m_wSquare);
     EXPECT_EQ(PingedByPlayer0(pHidden), 1);
@@ -60,7 +61,7 @@ TEST_F(DetectorTest, ALostObjectIsHiddenAgainAndDestroyedOnesAreSkipped)
 TEST_F(DetectorTest, RemovalClearsFlagsAndLeavesNoLeaderBehind)
 {
     CDetectorVehicle* p = Detector(1000.0f);
-    CGameObject* pHidden = m_World.Birth(1, m_nHidden, 1100.0f, 1000.0f);
+    CArmedDetector* pHidden = HiddenShip(1100.0f);
     const int nTank0 = m_World.AddSpec(0, 0x401201, 300);
     CMoveable* pFollower = m_World.BirthUnit(0, nTank0, 900.0f, 1000.0f);
     p->RevealAround(p->m_wSquare);

@@ -113,19 +113,18 @@ protected:
             g_aUnitSpecs[p][kSpecYard].nHitPoints = 1000;
             g_anUnitSpecCount[p] = kSpecYard + 1;
         }
-        // The stock yard stands as a level object would; the armies are born by commands.
+        // The stock yard stands as a level object would; the armies are born as a level places
+        // them (births are never commands).
         const ObjectBirthMessage yardMsg = MakeBirthMessage(901, 0, kSpecYard, Vec3{1300.0f, 0.0f, 1000.0f}, 0.0f);
         CGameObject* pYard = new CGameObject(&yardMsg, &g_aUnitSpecs[0][kSpecYard]);
         pYard->Time_Last_AI = 1;
         g_pAttackEconomy->ammunition[pYard] = 1000;
-        // The local army is born by commands, the other one as a level places it.
         for (int i = 0; i < kPerArmy; ++i) {
             const float x = 1400.0f + 40.0f * float(i);
-            std::vector<uint8_t> bytes = BirthBytes(uint16_t(1 + i), 0, kSpecArmed, x, 1400.0f);
+            ObjectBirthMessage own = MakeBirthMessage(uint16_t(1 + i), 0, kSpecArmed, Vec3{x, 0.0f, 1400.0f}, 0.0f);
             // Rounds: the first unit carries only two.
-            const int32_t nRounds = i == 0 ? 2 : 40;
-            std::memcpy(bytes.data() + 48, &nRounds, 4);
-            Send(bytes);
+            own.nExtra = i == 0 ? 2 : 40;
+            BirthObject(&own);
             ObjectBirthMessage msg = MakeBirthMessage(uint16_t(kObjectIdsPerPlayer + 1 + i), 1, kSpecArmed,
                                                       Vec3{x, 0.0f, 1560.0f}, 3.1415927f);
             msg.nExtra = 40;

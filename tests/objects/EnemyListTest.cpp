@@ -4,6 +4,8 @@
 #include "match/GameRand.h"
 #include "movement/GridCell.h"
 #include "movement/ObjectGrid.h"
+#include "objects/Detector.h"
+#include "units/LandMine.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +16,6 @@ namespace {
 constexpr int32_t kArmedVehicle = 0xAA01;
 constexpr int32_t kTruck = 0x202;
 constexpr int32_t kLandMine = 0x2000201;
-
-bool g_bMineVisible = true;
-bool MineHook(CGameObject*, int) { return g_bMineVisible; }
-
 
 // A unit of player 0 at (100, 100) with a range of 1000 that would follow anything near.
 CArmed* Hunter(ArmedTestWorld& world)
@@ -167,13 +165,55 @@ TEST(EnemyList, AlliesAndMinesOnlyWhenOrdered)
     };
     for (const Case& c : cases) {
         ArmedTestWorld world;
-        g_EnemyListHooks.pfnMineVisibleTo = MineHook;
-        g_bMineVisible = c.bMineVisible;
         CArmed* pUnit = Hunter(world);
-        CGameObject* pTarget = world.BirthTarget(c.player, c.type, 200.0f, 200.0f);
+        CGameObject* pTarget = nullptr;
+        if (c.type == kLandMine) {
+            // A real mine, detected by the hunter's owner when it should be visible.
+            const int nSpec = world.AddSpec(c.player, c.type, 100);
+            const ObjectBirthMessage msg = MakeBirthMessage(uint16_t(c.player * kObjectIdsPerPlayer + 900), c.player,
+                                                            nSpec, Vec3(200.0f, 0.0f, 200.0f), 0.0f);
+            auto* pMine = new CLandMine(&msg, &g_aUnitSpecs[c.player][nSpec]);
+            world.m_Tile.Attach(pMine, 0);
+            pMine->Time_Last_AI = 1;
+            pMine->SetDetected(0, c.bMineVisible);
+            pTarget = pMine;
+        } else {
+            pTarget = world.BirthTarget(c.player, c.type, 200.0f, 200.0f);
+        }
         const TargetInfo t = ArmedTestWorld::At(50.0f);
         pUnit->AddEnemy(pTarget->m_oi, c.why, &t);
         EXPECT_EQ(pUnit->FindEnemy(pTarget->m_oi) >= 0, c.bListed) << c.what;
+        ArmedTestWorld::Delete(pUnit);
+    }
+}
+
+TEST(EnemyList, AHiddenShipIsAnEnemyOnlyOncePinged)
+{
+    struct Case {
+        const char* what;
+        int32_t bPinged;   // by the hunter's owner
+        int why;
+        bool bListed;
+    };
+    const Case cases[] = {
+        {"unpinged, seen", 0, 1, false},
+        {"pinged, seen", 1, 1, true},
+        {"pinged by another player only", 0, 2, false},
+    };
+    for (const Case& c : cases) {
+        ArmedTestWorld world;
+        CArmed* pUnit = Hunter(world);
+        const int nSpec = world.AddSpec(1, TYPE_HIDDEN, 100);
+        const ObjectBirthMessage msg = MakeBirthMessage(uint16_t(kObjectIdsPerPlayer + 900), 1, nSpec,
+                                                        Vec3(200.0f, 0.0f, 200.0f), 0.0f);
+        auto* pShip = new CArmedDetector(&msg, &g_aUnitSpecs[1][nSpec]);
+        world.m_Tile.Attach(pShip, 0);
+        pShip->Time_Last_AI = 1;
+        pShip->m_abPinged[0] = c.bPinged;
+        pShip->m_abPinged[2] = 1;
+        const TargetInfo t = ArmedTestWorld::At(50.0f);
+        pUnit->AddEnemy(pShip->m_oi, c.why, &t);
+        EXPECT_EQ(pUnit->FindEnemy(pShip->m_oi) >= 0, c.bListed) << c.what;
         ArmedTestWorld::Delete(pUnit);
     }
 }

@@ -24,7 +24,6 @@ struct MoverCalls {
     std::vector<std::pair<int, int32_t>> stocks;
     int nWorkerRecordsGiven = -1;
     std::vector<KamikazeBlast> blasts;
-    int32_t aPingFlags[kMaxObjects][kMaxPlayers] = {};
 };
 
 class MoveableTestWorld : public GameObjectTestWorld {
@@ -32,7 +31,6 @@ public:
     MoveableTestWorld()
     {
         ResetMoverHooks();
-        g_DetectorHooks = DetectorHooks();
         s_pCalls = &m_Calls;
         MoverHooks& h = g_MoverHooks;
         h.pfnEngineConsumption = [](const UnitSpec*) { return s_pCalls->nEngine; };
@@ -57,12 +55,10 @@ public:
         };
         h.pfnSetStock = [](CGameObject*, int nStock, int32_t n) { s_pCalls->stocks.push_back({nStock, n}); };
         h.pfnReplaceWorkerRecords = [](CGameObject*, const WorkerRecord*, int n) { s_pCalls->nWorkerRecordsGiven = n; };
-        g_DetectorHooks.pfnPingFlags = [](CGameObject* p) { return s_pCalls->aPingFlags[p->m_oi]; };
     }
     ~MoveableTestWorld()
     {
         ResetMoverHooks();
-        g_DetectorHooks = DetectorHooks();
         s_pCalls = nullptr;
     }
 

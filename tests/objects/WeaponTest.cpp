@@ -11,6 +11,7 @@
 #include "objects/Weapon.h"
 #include "objects/WeaponSeams.h"
 #include "shell/Sounds.h"
+#include "units/Aircraft.h"
 #include "units/Projectile.h"
 
 #include <gtest/gtest.h>
@@ -36,8 +37,6 @@ std::vector<Shot> g_Shots;
 std::vector<CGameObject*> g_Notified;
 std::vector<EffectSpawnInfo> g_Effects;
 float g_fMerit = 0.0f;
-uint32_t g_dwAircraftFlags = 0;
-uint16_t g_wAircraftTarget = kNoObject;
 
 void RecordBirth(const ShellSpec*, const Vec3* pMuzzle, const CEuler*, uint16_t wShooter, int nValue,
                  uint16_t wTarget, int nFigure, const Vec3* pAim, int nSlot)
@@ -62,13 +61,9 @@ protected:
         g_Notified.clear();
         g_Effects.clear();
         g_fMerit = 0.0f;
-        g_dwAircraftFlags = 0;
-        g_wAircraftTarget = kNoObject;
         g_WeaponHooks.pfnCreateProjectileBirth = RecordBirth;
         g_WeaponHooks.pfnOnShotFired = [](CGameObject* p, CWeapon*) { g_Notified.push_back(p); };
         g_WeaponHooks.pfnGetMerit = [](CGameObject*) { return g_fMerit; };
-        g_WeaponHooks.pfnAircraftFlags = [](CGameObject*) { return g_dwAircraftFlags; };
-        g_WeaponHooks.pfnAircraftTarget = [](CGameObject*) { return g_wAircraftTarget; };
         g_ObjectEffectHooks.pfnSpawnEffect = [](const EffectSpawnInfo* p) { g_Effects.push_back(*p); };
         g_GameRules.m_Settings.m_nOptions |= OPT_ECONOMY;
         g_nSliceLength = 300;
@@ -98,6 +93,15 @@ protected:
         p->m_nRounds = nRounds;
         return p;
     }
+    // A standard aircraft of player 0's record at (x, z).
+    CAircraft* BirthAircraft(int nSpec, float x, float z)
+    {
+        const uint16_t oi = uint16_t(700 + m_nNextAircraft++);
+        const ObjectBirthMessage msg = MakeBirthMessage(oi, 0, nSpec, Vec3(x, 0.0f, z), 0.0f);
+        auto* p = new CAircraftStd(&msg, &g_aUnitSpecs[0][nSpec]);
+        m_World.m_Tile.Attach(p, 0);
+        return p;
+    }
     void GiveModel(CGameObject* pCarrier, std::vector<CNamedPoint> points)
     {
         m_Model.AddFlags(MODELF_POINTS)->m_Points = std::move(points);
@@ -106,6 +110,7 @@ protected:
     }
 
     GameObjectTestWorld m_World;
+    int m_nNextAircraft = 0;
     WeaponSpec m_Spec;
     C3DModel m_Model;
     std::vector<CGameObject*> m_apCarriersWithModel;
@@ -395,15 +400,15 @@ TEST_F(WeaponTest, BombsNeedTheAircraftsFlagAndDetectorWeaponsTheirShip)
 {
     const int nPlane = m_World.AddSpec(0, 0x18A01, 100);
     const int nShip = m_World.AddSpec(0, 0x80A02, 100);
-    CGameObject* pPlane = m_World.Birth(0, nPlane, 100, 100);
+    CAircraft* pPlane = BirthAircraft(nPlane, 100, 100);
     CGameObject* pShip = m_World.Birth(0, nShip, 500, 100);
     CGameObject* pVehicle = m_World.Birth(0, m_nVehicle, 900, 100);
     g_dwGameTime = 10;
 
     auto pBomb = Mount(0x60A, pPlane, 5);
-    g_dwAircraftFlags = 0;
+    pPlane->m_PlaneState = 0;
     EXPECT_FALSE(pBomb->IsReady());
-    g_dwAircraftFlags = 0x20000;
+    pPlane->m_PlaneState = 0x20000;
     EXPECT_TRUE(pBomb->IsReady());
     TargetInfo near;
     near.XZ = 94.0f;
@@ -444,11 +449,17 @@ TEST_F(WeaponTest, AnAircraftsGunsFireOnlyIntoTheirCone)
         {"a vehicle fires anywhere", -1, 170.0f, false, true},
     };
     for (const Case& c : cases) {
-        CGameObject* pUnit = m_World.Birth(0, c.nSpec < 0 ? m_nVehicle : c.nSpec, 1000, 1000);
+        CGameObject* pUnit = nullptr;
+        if (c.nSpec < 0) {
+            pUnit = m_World.Birth(0, m_nVehicle, 1000, 1000);
+        } else {
+            CAircraft* pPlane = BirthAircraft(c.nSpec, 1000, 1000);
+            pPlane->m_oiTargetOnGround = c.bTarget ? pTarget->m_oi : kNoObject;
+            pUnit = pPlane;
+        }
         const float a = c.fDegrees * 3.14159265f / 180.0f;
         pTarget->SetPosition(1000.0f + 100.0f * std::sin(a), 0.0f, 1000.0f + 100.0f * std::cos(a));
         pTarget->UpdateTransform(0);
-        g_wAircraftTarget = c.bTarget ? pTarget->m_oi : kNoObject;
         auto p = Mount(0x607, pUnit, 5);
         EXPECT_EQ(p->CanFireAt(nullptr), c.bFires) << c.what;
     }

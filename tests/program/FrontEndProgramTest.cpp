@@ -235,6 +235,36 @@ TEST(ProgramSettings, ABadSettingNeverKeepsTheGameFromStarting)
     }
 }
 
+TEST(ProgramSettings, AClosingWhileTheSettingsBoxWaitsEndsTheProgram)
+{
+    // The options screen's OK cannot write the game's settings file (a folder stands in its
+    // place, which no user can write over): the box that says so waits for its OK, and the
+    // window is closed instead. The program ends, long before a late screenshot.
+    namespace fs = std::filesystem;
+    const fs::path root = PrivateGameFolder();
+    ASSERT_FALSE(root.empty());
+    fs::remove(root / "data" / "KOLVANE.INI");
+    fs::create_directory(root / "data" / "KOLVANE.INI");
+    const int t = kMenuUpMs, shown = t + 2 * kNextMenuMs;
+    ProgramRunOptions options = GameOptions(Click(t, 4) + Click(t + kNextMenuMs, 2) + std::to_string(shown) +
+                                            " click 593 467\n" + std::to_string(shown + 2000) + " close\n" +
+                                            "60000 screenshot late.bmp\n");
+    options.env["KOLVANE_ROOT"] = root.string();
+    options.timeoutSeconds = 120;
+    ProgramRun run = RunProgram(options);
+    ASSERT_FALSE(run.timedOut) << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.ReadFile("late.bmp").empty()) << run.err;
+    // The box was up (its beep) when the close came.
+    const size_t box = run.err.find("platform: beep 0x30");
+    const size_t close = run.err.find("input script line 4 at");
+    ASSERT_NE(box, std::string::npos) << run.err;
+    ASSERT_NE(close, std::string::npos) << run.err;
+    EXPECT_LT(box, close) << run.err;
+    EXPECT_NE(run.err.find("Settings could not be saved"), std::string::npos) << run.err;
+    fs::remove_all(root);
+}
+
 TEST(ProgramMainMenu, ScreenNotBuiltYetLeadsBackToTheMainMenu)
 {
     // The game-for menu's "World Ladder" (place 4; not built yet), then Exit in the main menu.

@@ -1,6 +1,7 @@
 // A start that fails on a missing or damaged library says why in a message box that
 // reads even without the text table, and leaves the process with status 1, never the 0
-// of a quit.
+// of a quit; so does a window asked for where there is no display. A setting alone never
+// keeps the game from starting.
 #include "ProgramRunner.h"
 
 #include <stdlib.h>
@@ -9,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -66,5 +68,93 @@ TEST(StartFailure, ALibraryMissingOrDamagedIsNamedAndEndsWithStatusOne)
         EXPECT_EQ(run.status, 1) << what << run.err;
         EXPECT_EQ(MessageBoxText(run.err), c.message) << what << run.err;
         fs::remove_all(root);
+    }
+}
+
+TEST(StartFailure, ADeviceTheMachineLacksDoesNotKeepTheGameFromStarting)
+{
+    // Every kind the settings may name; the machine has one device (hardware), so for the
+    // others the game takes that one, says so in the trace and reaches the main menu.
+    for (int nDevice : {0, 1, 2}) {
+        SCOPED_TRACE("Device=" + std::to_string(nDevice));
+        const fs::path root = PrivateGameFolder();
+        ASSERT_FALSE(root.empty());
+        std::ifstream in(root / "3ZUDE.CFG");
+        std::string cfg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        const size_t at = cfg.find("Device=");
+        ASSERT_NE(at, std::string::npos);
+        cfg[at + 7] = char('0' + nDevice);
+        std::ofstream(root / "3ZUDE.CFG", std::ios::trunc) << cfg;
+        ProgramRunOptions options;
+        options.env["KOLVANE_ROOT"] = root.string();
+        options.env["KOLVANE_TRACE"] = "1";
+        options.script = "5000 key VK_ESCAPE\n8000 close\n";
+        options.timeoutSeconds = 60;
+        ProgramRun run = RunProgram(options);
+        ASSERT_FALSE(run.timedOut);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(MessageBoxText(run.err), "") << run.err;
+        EXPECT_NE(run.err.find("Front-end command 19001"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("3ZUDE.CFG [Config] Device=" + std::to_string(nDevice) +
+                               ": this machine has no such Direct3D device; Hardware Acceleration is used"),
+                  std::string::npos)
+            << run.err;
+        fs::remove_all(root);
+    }
+}
+
+TEST(StartFailure, AMatchModeTheDisplayLacksShowsTheMatchInTheMenusMode)
+{
+    // The settings ask for a width no display mode has; the automatic demo (a match, after the
+    // main menu has been left alone) still plays, in the menus' mode, and the trace says why.
+    const fs::path root = PrivateGameFolder();
+    ASSERT_FALSE(root.empty());
+    std::ifstream in(root / "3ZUDE.CFG");
+    std::string cfg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const size_t at = cfg.find("Width=640");
+    ASSERT_NE(at, std::string::npos);
+    cfg.replace(at, 9, "Width=1234");
+    std::ofstream(root / "3ZUDE.CFG", std::ios::trunc) << cfg;
+    ProgramRunOptions options;
+    options.args = {"/SINGLE"};
+    options.env["KOLVANE_ROOT"] = root.string();
+    options.env["KOLVANE_TRACE"] = "1";
+    options.virtualStepMs = 20;
+    options.timeoutSeconds = 300;
+    options.script = "5000 key VK_ESCAPE\n70000 screenshot demo.png\n71000 close\n";
+    ProgramRun run = RunProgram(options);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(MessageBoxText(run.err), "") << run.err;
+    EXPECT_NE(run.err.find("Front-end command 19059"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("3ZUDE.CFG [Config] Width=1234 Height=480 BitDepth=16: this display has no such mode; "
+                           "640x480x16 is used"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(run.ReadFile("demo.png").empty()) << run.err;
+    fs::remove_all(root);
+}
+
+TEST(StartFailure, WithoutADisplayAWindowIsRefusedWithStatusOne)
+{
+    // No --headless and no display: the program says why it cannot start, instead of waiting
+    // for ever for input that cannot come.
+    for (const char* pszProgram : {"kolvane", "pravik"}) {
+        SCOPED_TRACE(pszProgram);
+        ProgramRunOptions options;
+        options.program = pszProgram;
+        options.headless = false;
+        options.virtualStepMs = 0;
+        options.env = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"KOLVANE_BACKEND", ""}};
+        options.timeoutSeconds = 60;
+        ProgramRun run = RunProgram(options);
+        ASSERT_FALSE(run.timedOut);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find(std::string(pszProgram) + ": there is no display to open a window on"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find("--headless"), std::string::npos) << run.err;
     }
 }

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -22,6 +23,7 @@
 // Last: the X headers define short macro names (None, Bool, Status).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
 #include <X11/extensions/Xfixes.h>
 #include "XWatch.h"
 
@@ -61,6 +63,48 @@ bool CursorIsVisible(Display* x)
         visible = (image->pixels[i] >> 24) != 0;
     XFree(image);
     return visible;
+}
+
+// The shape of a cursor as the X server shows it: size, hot spot and ARGB pixels.
+struct PointerPicture {
+    int width = 0, height = 0, xhot = 0, yhot = 0;
+    std::vector<uint32_t> pixels;
+    bool operator==(const PointerPicture&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const PointerPicture& shape)
+{
+    return out << shape.width << "x" << shape.height << " cursor, hot spot " << shape.xhot << "," << shape.yhot;
+}
+
+PointerPicture ShownCursor(Display* x)
+{
+    PointerPicture shape;
+    XFixesCursorImage* image = XFixesGetCursorImage(x);
+    if (!image) return shape;
+    shape.width = image->width;
+    shape.height = image->height;
+    shape.xhot = image->xhot;
+    shape.yhot = image->yhot;
+    for (size_t i = 0; i < size_t(image->width) * image->height; ++i) shape.pixels.push_back(uint32_t(image->pixels[i]));
+    XFree(image);
+    return shape;
+}
+
+// The host's arrow: the cursor font's left pointer, which the window library's system arrow
+// is made of, shown a moment on the bare screen before any window of the game is there.
+PointerPicture HostArrow(Display* x)
+{
+    const Window root = DefaultRootWindow(x);
+    const Cursor arrow = XCreateFontCursor(x, XC_left_ptr);
+    XDefineCursor(x, root, arrow);
+    XWarpPointer(x, None, root, 0, 0, 0, 0, 10, 10);
+    XSync(x, False);
+    const PointerPicture shape = ShownCursor(x);
+    XUndefineCursor(x, root);
+    XFreeCursor(x, arrow);
+    XSync(x, False);
+    return shape;
 }
 
 // A game folder of the test's own whose engine settings choose the pointer: "Mouse" 0 the
@@ -225,7 +269,7 @@ TEST_F(WindowProgram, TheGamesPointerIsSeenOverTheMenusAndTheOptionsPage)
     // The host's screen is looked at over the main menu, the options menu and the options
     // screen's page, the pointer put somewhere plain a moment before. "Mouse" 0: the game's
     // arrow is on the screen at the pointer and the host's cursor is hidden; "Mouse" 1: the
-    // host's cursor shows and the screen has no arrow of the game's.
+    // host's arrow shows, from the first menu on, and the screen has no arrow of the game's.
     const std::vector<std::vector<uint32_t>> frames = ArrowFrames();
     ASSERT_EQ(frames.size(), 4u) << "the starter data's arrow cursor";
     struct Look {
@@ -251,6 +295,8 @@ TEST_F(WindowProgram, TheGamesPointerIsSeenOverTheMenusAndTheOptionsPage)
         kvtest::CountXErrorsInsteadOfExiting();
         Display* x = XOpenDisplay(display.name.c_str());
         ASSERT_NE(x, nullptr);
+        const PointerPicture arrow = HostArrow(x);
+        ASSERT_FALSE(arrow.pixels.empty());
         std::atomic<bool> done{false};
         ProgramRun run;
         const auto start = std::chrono::steady_clock::now();
@@ -277,6 +323,9 @@ TEST_F(WindowProgram, TheGamesPointerIsSeenOverTheMenusAndTheOptionsPage)
                                  screen, &error);
             EXPECT_EQ(ShowsArrowAt(screen, frames, look.x, look.y), nMouse == 0);
             EXPECT_EQ(CursorIsVisible(x), nMouse == 1);
+            if (nMouse == 1) {
+                EXPECT_EQ(ShownCursor(x), arrow);
+            }
         }
         game.join();
         XCloseDisplay(x);

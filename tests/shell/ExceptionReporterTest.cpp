@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,11 +31,13 @@ std::string Slurp(const fs::path& path)
 }
 
 // Crashes a child process with a real access violation while a reporter for a
-// program in `folder` is installed; returns the signal the child died of.
+// program in `folder` is installed; returns the signal the child died of. A crash
+// handler that waits for ever is ended by an alarm instead (SIGALRM).
 int CrashChild(const fs::path& folder)
 {
     pid_t pid = fork();
     if (pid == 0) {
+        alarm(60);
         CExceptionReporter reporter((folder / "kolvane").c_str());
         // An address the compiler cannot see through, so the fault really happens.
         volatile uintptr_t address = 0x10;
@@ -124,4 +127,35 @@ TEST(ExceptionReporter, CrashWritesAReportOnlyWhenAskedAndAppendsEachCrash)
     // The fault lies in this test program, so its frame names the module.
     EXPECT_NE(text.find("shell_tests"), std::string::npos) << text;
     if (!std::getenv("KOLVANE_KEEP_CRASH")) fs::remove_all(folder);
+}
+
+TEST(ExceptionReporter, NamesThatAreNoFilesArePassedOverWithoutWaiting)
+{
+    // The crash handler may not wait on a name it reads or writes. "3ZUDE.CFG" is a pipe nobody
+    // writes to, or a folder: neither is the settings file, so the handler neither waits on it
+    // nor takes it for a file without the key; it goes on to the lower-case name, which asks
+    // for the report.
+    struct Case {
+        const char* what;
+        bool (*make)(const fs::path&);
+    } cases[] = {
+        {"a pipe", [](const fs::path& p) { return mkfifo(p.c_str(), 0600) == 0; }},
+        {"a folder", [](const fs::path& p) { return fs::create_directory(p); }},
+    };
+    for (const Case& c : cases) {
+        fs::path folder = MakeFolder();
+        ASSERT_FALSE(folder.empty());
+        ASSERT_TRUE(c.make(folder / "3ZUDE.CFG")) << c.what;
+        std::ofstream(folder / "3zude.cfg") << "[Config]\nExceptions=1\n";
+        EXPECT_EQ(CrashChild(folder), SIGSEGV) << c.what;
+        EXPECT_EQ(CountOf(Slurp(folder / "kolvane.ERR"), "Exception code: C0000005 ACCESS_VIOLATION\n"), 1) << c.what;
+        fs::remove_all(folder);
+    }
+    // The report's own name is a pipe nobody reads: no report, and no wait either.
+    fs::path folder = MakeFolder();
+    ASSERT_FALSE(folder.empty());
+    std::ofstream(folder / "3ZUDE.CFG") << "[Config]\nExceptions=1\n";
+    ASSERT_EQ(mkfifo((folder / "kolvane.ERR").c_str(), 0600), 0);
+    EXPECT_EQ(CrashChild(folder), SIGSEGV);
+    fs::remove_all(folder);
 }

@@ -28,6 +28,8 @@ BOOL* g_pbQuit = nullptr;
 LRESULT CALLBACK CountingProc(HWND h, UINT m, WPARAM w, LPARAM l)
 {
     if (m == WM_USER + 1) ++g_nDispatched;
+    // Ends the loop, as a dialog's button does.
+    if (m == WM_USER + 2) *g_pbQuit = TRUE;
     return DefWindowProcA(h, m, w, l);
 }
 
@@ -107,6 +109,48 @@ TEST(MainLoop, WindowTakesMessagesFirstAndIdlesWhenTheQueueIsEmpty)
     DestroyWindow(hwnd);
     g_hwndMain = nullptr;
     SetLoopDriver(nullptr);
+}
+
+TEST(MainLoop, ALoopThatEndsWithAMessageInHandLeavesARequestToEndTheProgramQueued)
+{
+    // The message taken just as the loop's flag is set is dropped, unless it asks the program
+    // to end: a dialog that has just closed must not swallow the close.
+    ShellFolders();
+    PlatformUseBackend(PlatformBackend::Headless);
+    ResetShellState();
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = CountingProc;
+    wc.lpszClassName = "EndLoopTestWindow";
+    RegisterClassA(&wc);
+    HWND hwnd = CreateWindowExA(0, "EndLoopTestWindow", "t", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    g_hwndMain = hwnd;
+    struct Case {
+        UINT uMsg;
+        bool bKept;
+    } cases[] = {{WM_USER + 1, false}, {WM_CLOSE, true}, {WM_QUIT, true}};
+    for (const Case& c : cases) {
+        BOOL bQuit = FALSE;
+        g_pbQuit = &bQuit;
+        g_nDispatched = 0;
+        PostMessageA(hwnd, WM_USER + 2, 0, 0);
+        if (c.uMsg == WM_QUIT) PostQuitMessage(7);
+        else PostMessageA(hwnd, c.uMsg, 3, 0);
+        CDDWindow* pNone = nullptr;
+        RunMessageLoop(&bQuit, &pNone);
+        EXPECT_EQ(g_nDispatched, 0) << c.uMsg;
+        MSG msg;
+        const bool bQueued = PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
+        EXPECT_EQ(bQueued, c.bKept) << c.uMsg;
+        if (bQueued) {
+            EXPECT_EQ(msg.message, c.uMsg);
+            EXPECT_EQ(msg.wParam, WPARAM(c.uMsg == WM_QUIT ? 7 : 3));
+        }
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        }
+    }
+    DestroyWindow(hwnd);
+    g_hwndMain = nullptr;
 }
 
 TEST(MainLoop, AnAutomaticDemoTakesNoMouseInput)

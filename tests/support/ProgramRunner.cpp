@@ -13,6 +13,7 @@
 #include <fstream>
 #include <signal.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -124,6 +125,13 @@ ProgramRun RunProgram(const ProgramRunOptions& options)
         dup2(err, 2);
         int in = open("/dev/null", O_RDONLY);
         if (in >= 0) dup2(in, 0);
+        // A crash leaves its core in the run's folder where the system writes cores there,
+        // for a look afterwards (the folder stays when the test fails).
+        struct rlimit core;
+        if (getrlimit(RLIMIT_CORE, &core) == 0) {
+            core.rlim_cur = core.rlim_max;
+            setrlimit(RLIMIT_CORE, &core);
+        }
         setenv("XDG_CONFIG_HOME", run.configHome.c_str(), 1);
         for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
         std::vector<char*> argv;
@@ -159,6 +167,23 @@ ProgramRun RunProgram(const ProgramRunOptions& options)
     else if (WIFSIGNALED(wstatus)) run.signal = WTERMSIG(wstatus);
     run.out = Slurp(outPath);
     run.err = Slurp(errPath);
+    // A program that a signal ended crashed or was killed, and one that outlived its deadline
+    // hangs: either fails the test whatever it checks afterwards, and says so, since the
+    // status alone (-1) does not tell what happened.
+    const std::string tail = run.err.substr(run.err.size() > 4000 ? run.err.size() - 4000 : 0);
+    if (run.timedOut)
+        ADD_FAILURE() << options.program << " did not end within " << nTimeoutSeconds
+                      << " s, so the runner killed it; the end of its standard error:\n"
+                      << tail;
+    else if (run.signal != 0) {
+        std::string core;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(run.folder, ec))
+            if (entry.path().filename().string().rfind("core", 0) == 0) core = " (its core: " + entry.path().string() + ")";
+        ADD_FAILURE() << options.program << " was ended by signal " << run.signal << " (" << strsignal(run.signal)
+                      << ")" << core << "; the end of its standard error:\n"
+                      << tail;
+    }
     return run;
 }
 

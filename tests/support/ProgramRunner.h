@@ -26,7 +26,8 @@ struct RunFolderKeeper;
 struct ProgramRun {
     int status = -1;          // process exit status; -1 when killed by a signal
     int signal = 0;           // the signal that ended it, or 0
-    bool timedOut = false;
+    bool timedOut = false;    // killed at the deadline
+    // (A signal or the deadline also adds a test failure that says what ended the program.)
     std::string out;          // standard output
     std::string err;          // standard error (the trace)
     std::filesystem::path folder;   // the folder it ran in: screenshots and other files

@@ -234,18 +234,18 @@ TEST_F(AircraftTest, SeamsAnswerForAircraftOnly)
     CGameObject* pPlain = AirfieldStandIn(0, 300.0f, 300.0f);
     p->m_oiTargetOnGround = 77;
     p->m_deltay = 0.25f;
-    EXPECT_NE(g_EnemyListHooks.pfnAircraftBusy(p), 0);
-    EXPECT_EQ(g_EnemyListHooks.pfnAircraftBusy(pPlain), 0);
-    EXPECT_EQ(g_WeaponHooks.pfnAircraftTarget(p), 77);
-    EXPECT_EQ(g_WeaponHooks.pfnAircraftFlags(p) & PLANE_AIRBORNE, 0u);
+    EXPECT_NE(AircraftBusyWord(p), 0);
+    EXPECT_EQ(AircraftBusyWord(pPlain), 0);
+    EXPECT_EQ(AircraftGroundTarget(p), 77);
+    EXPECT_EQ(AircraftPlaneState(p) & PLANE_AIRBORNE, 0u);
     EXPECT_FALSE(g_ObjectUnitHooks.pfnCrashFlag(p));
-    EXPECT_FALSE(g_CameraObjectHooks.pfnIsAirborneAircraft(p->m_oi));
-    g_AttackHooks.pfnSetFlightState(p, PLANE_FLYING);
-    EXPECT_NE(g_WeaponHooks.pfnAircraftFlags(p) & PLANE_AIRBORNE, 0u);
+    EXPECT_FALSE(IsAirborneAircraft(p->m_oi));
+    SetAircraftFlightState(p, PLANE_FLYING);
+    EXPECT_NE(AircraftPlaneState(p) & PLANE_AIRBORNE, 0u);
     EXPECT_TRUE(g_ObjectUnitHooks.pfnCrashFlag(p));
-    EXPECT_TRUE(g_CameraObjectHooks.pfnIsAirborneAircraft(p->m_oi));
-    EXPECT_FALSE(g_CameraObjectHooks.pfnIsAirborneAircraft(-1));
-    EXPECT_FALSE(g_CameraObjectHooks.pfnIsAirborneAircraft(kMaxObjects));
+    EXPECT_TRUE(IsAirborneAircraft(p->m_oi));
+    EXPECT_FALSE(IsAirborneAircraft(-1));
+    EXPECT_FALSE(IsAirborneAircraft(kMaxObjects));
 }
 
 TEST_F(AircraftTest, TheSupplyStepSendsOnlyAnAirborneAircraftNotYetGoingHome)

@@ -42,7 +42,6 @@ public:
     ~AircraftTestWorld()
     {
         ResetSeams();
-        g_CameraObjectHooks.pfnIsAirborneAircraft = nullptr;
         s_pWorld = nullptr;
         std::fesetround(m_nRounding);
     }
@@ -51,7 +50,6 @@ public:
     {
         ResetFactorySeams();
         ResetAttackHooks();
-        ResetEnemyListHooks();
         ResetWeaponSeams();
         ResetObjectSeams();
         ResetRulesHooks();

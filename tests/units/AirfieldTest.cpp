@@ -2,6 +2,7 @@
 // they are served, the paid service of a leaving aircraft, command 37 and the record.
 #include "../economy/FactoryTestWorld.h"
 #include "economy/Extractor.h"
+#include "interface/InterfaceSeams.h"
 #include "objects/Armed.h"
 #include "objects/ObjectRecord.h"
 #include "objects/Weapon.h"
@@ -43,7 +44,7 @@ protected:
 
     void TearDown() override
     {
-        g_AirfieldHooks = AirfieldHooks{};
+        SetUnitInterfaceStandIn(nullptr);
         FactoryWorld::TearDown();
     }
 
@@ -424,7 +425,10 @@ TEST_F(AirfieldTest, ARemovedAircraftLeavesEveryQueue)
 TEST_F(AirfieldTest, TheClickSendsSelectedAircraftHome)
 {
     static std::vector<uint16_t> s_Selection;
-    g_AirfieldHooks.pfnGetOwnSelection = [](std::vector<uint16_t>* pOut) { *pOut = s_Selection; };
+    struct Selection : UnitInterfaceStandIn {
+        void GetOwnSelection(std::vector<uint16_t>* pOut) override { *pOut = s_Selection; }
+    } selection;
+    SetUnitInterfaceStandIn(&selection);
     CAircraft* p = Plane(2000.0f, 2000.0f);
     p->m_PlaneState = PLANE_FLYING;
     CGameObject* pTruck = GetGameObject(SpawnObject(m_nTankSpec, &m_pField->m_vEnd, 0, 0.0f));

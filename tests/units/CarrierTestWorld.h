@@ -4,6 +4,7 @@
 #pragma once
 
 #include "../objects/ArmedTestWorld.h"
+#include "interface/InterfaceSeams.h"
 #include "match/ComponentData.h"
 #include "match/GameRand.h"
 #include "objects/FactorySeams.h"
@@ -23,6 +24,22 @@ struct CarrierCalls {
     CGameObject* pFirstSelected = nullptr;
 };
 
+// The interface's selection and unit groups as the calls record set them.
+class CarrierSelection : public UnitInterfaceStandIn {
+public:
+    explicit CarrierSelection(CarrierCalls* pCalls) : m_pCalls(pCalls) {}
+    bool IsOwnSelected(uint16_t) override { return m_pCalls->bSelected; }
+    bool IsInUnitGroup(int g, uint16_t) override { return (m_pCalls->dwGroupsOf >> g & 1u) != 0; }
+    void AddToUnitGroup(uint16_t oi, int g) override
+    {
+        m_pCalls->log.push_back("group " + std::to_string(g) + " " + std::to_string(oi));
+    }
+    void MarkUnitGroupButton(int g) override { m_pCalls->log.push_back("button " + std::to_string(g)); }
+
+private:
+    CarrierCalls* m_pCalls;
+};
+
 class CarrierTestWorld : public ArmedTestWorld {
 public:
     static constexpr int32_t kCapacity = 6;
@@ -32,7 +49,6 @@ public:
     {
         ResetFactorySeams();
         g_BlastHooks = BlastHooks{};
-        g_ParatrooperHooks = ParatrooperHooks{};
         SeedGameRand(4321);
         s_pCalls = &m_Calls;
         InstallTransportVehicleHooks();
@@ -41,13 +57,7 @@ public:
                                                          const UnitSpec* pSpec) -> CGameObject* {
             return new CArmed(pMsg, pSpec, 0);
         };
-        ParatrooperHooks& h = g_ParatrooperHooks;
-        h.pfnIsUnitInGroup = [](int g, uint16_t) { return (s_pCalls->dwGroupsOf >> g & 1u) != 0; };
-        h.pfnAddToGroup = [](uint16_t oi, int g) {
-            s_pCalls->log.push_back("group " + std::to_string(g) + " " + std::to_string(oi));
-        };
-        h.pfnMarkGroupButton = [](int g) { s_pCalls->log.push_back("button " + std::to_string(g)); };
-        h.pfnIsSelected = [](uint16_t) { return s_pCalls->bSelected; };
+        SetUnitInterfaceStandIn(&m_Selection);
         g_ObjectInfoHooks.pfnFirstSelected = [] { return s_pCalls->pFirstSelected; };
 
         m_Chassis.nValue2 = kCapacity;
@@ -70,7 +80,7 @@ public:
     {
         ResetFactorySeams();
         g_BlastHooks = BlastHooks{};
-        g_ParatrooperHooks = ParatrooperHooks{};
+        SetUnitInterfaceStandIn(nullptr);
         s_pCalls = nullptr;
     }
 
@@ -137,6 +147,7 @@ public:
     ChassisRecord m_Chassis;
     DesignRecord m_Design;
     CarrierCalls m_Calls;
+    CarrierSelection m_Selection{&m_Calls};
     static inline CarrierCalls* s_pCalls = nullptr;
 
 private:

@@ -7,6 +7,7 @@
 #include "Model.h"
 
 #include "ai/BasePlan.h"
+#include "ai/CompPlayer.h"
 #include "match/GameMessage.h"
 #include "match/MatchGlobals.h"
 #include "match/ObjectRemoval.h"
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,8 +48,6 @@ protected:
         m_nDeployable = m_World.AddSpec(0, 0x8801, 800);
         for (int p = 0; p < 2; ++p)
             g_aPlayers[p].ResetForGame();
-        s_Lost.clear();
-        g_DeployableHooks.pfnDeployableLost = [](int nPlayer) { s_Lost.push_back(nPlayer); };
     }
     void TearDown() override
     {
@@ -59,7 +59,6 @@ protected:
     {
         ResetMoverHooks();
         ResetFactorySeams();
-        ResetDeployableHooks();
         ResetPlayerSeams();
     }
 
@@ -97,7 +96,6 @@ protected:
     ShellSpec m_Shell;
     int m_nTruck = 0;
     int m_nDeployable = 0;
-    static inline std::vector<int> s_Lost;
 
 private:
     int m_nRounding = 0;
@@ -322,7 +320,9 @@ TEST_F(DeployableTest, DestroyedItLeavesTheBasePlanAndTheComputerPlayersCount)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
-        s_Lost.clear();
+        auto pComputer = std::make_unique<CCompPlayer>(0);
+        pComputer->m_nTurretsBought = 1;
+        g_aPlayers[0].m_pCompPlayer = pComputer.get();
         g_aPlayers[0].m_bComputer = c.bComputer;
         g_bPlayingReplay = c.bReplay;
         CDeployableUnit* pUnit = Unit({});
@@ -331,9 +331,10 @@ TEST_F(DeployableTest, DestroyedItLeavesTheBasePlanAndTheComputerPlayersCount)
         g_aPlayers[0].m_pBasePlan->AddBuilding(pEntry, 0);
         pUnit->Destroy();
         EXPECT_EQ(g_aPlayers[0].m_pBasePlan->FindEntryByObject(kUnit), nullptr);
-        EXPECT_EQ(s_Lost, c.bCounted ? std::vector<int>{0} : std::vector<int>{});
+        EXPECT_EQ(pComputer->m_nTurretsBought, c.bCounted ? 0 : 1);
         EXPECT_NE(pUnit->State & STATE_DESTROYED, 0u);
         RemoveObjectById(kUnit);
+        g_aPlayers[0].m_pCompPlayer = nullptr;
     }
     g_bPlayingReplay = 0;
     g_aPlayers[0].m_bComputer = 0;

@@ -2,6 +2,7 @@
 #include "ShotsTestWorld.h"
 
 #include "Spline.h"
+#include "effects/EffectSeams.h"
 #include "units/FlightPath.h"
 
 #include <gtest/gtest.h>
@@ -120,14 +121,12 @@ TEST(FlightPathTest, ScatterDrawsThreeNumbersInOrder)
 
 class TrackTest : public ::testing::Test, public ShotsTestWorld {
 protected:
-    void SetUp() override { g_ProjectileHooks.pfnMeritRatio = PerfectMerit; }
-
     const CSplineKey& LastKey(const CProjectile* p) { return p->m_Navigator.m_Spline.GetKeys().back(); }
 };
 
 TEST_F(TrackTest, ShellOnLevelGroundLandsAtTheTarget)
 {
-    CGameObject* pShooter = Unit(0, 0xA801, 100, 0, 100);
+    CGameObject* pShooter = PerfectShooter(0, 0xA801, 100, 0, 100);
     ShellSpec shell = Shell(1);
     const float x = 300.0f, v = 150.0f;
     auto msg = Message(pShooter, nullptr, Vec3(100, 0, 100), Vec3(100, 0, 100 + x), int32_t(v));
@@ -144,7 +143,7 @@ TEST_F(TrackTest, ShellOnLevelGroundLandsAtTheTarget)
 
 TEST_F(TrackTest, ShellOutOfReachFliesTheFortyFiveDegreeArc)
 {
-    CGameObject* pShooter = Unit(0, 0xA801, 100, 0, 100);
+    CGameObject* pShooter = PerfectShooter(0, 0xA801, 100, 0, 100);
     ShellSpec shell = Shell(1);
     const float x = 1000.0f, v = 100.0f;
     auto msg = Message(pShooter, nullptr, Vec3(100, 0, 100), Vec3(100, 0, 100 + x), int32_t(v));
@@ -155,7 +154,7 @@ TEST_F(TrackTest, ShellOutOfReachFliesTheFortyFiveDegreeArc)
 
 TEST_F(TrackTest, BombFallsTwoAndAHalfSecondsAndLandsAhead)
 {
-    CGameObject* pShooter = Unit(0, 0x18A01, 100, 294.2f, 100);
+    CGameObject* pShooter = PerfectShooter(0, 0x18A01, 100, 294.2f, 100);
     ShellSpec shell = Shell(SHELL_BOMB);
     auto msg = Message(pShooter, nullptr, Vec3(100, 294.2f, 100), Vec3(100, 0, 100), 50);
     CProjectile* p = BirthProjectile(&msg, &shell, 0);
@@ -168,7 +167,7 @@ TEST_F(TrackTest, BombFallsTwoAndAHalfSecondsAndLandsAhead)
 
 TEST_F(TrackTest, RocketFliesAStraightLineOfAtLeastTenMilliseconds)
 {
-    CGameObject* pShooter = Unit(0, 0xA801, 100, 0, 100);
+    CGameObject* pShooter = PerfectShooter(0, 0xA801, 100, 0, 100);
     ShellSpec shell = Shell(SHELL_ROCKET_A);
     struct Case { Vec3 vTo; int32_t nSpeed; uint32_t dwMs; } cases[] = {
         {Vec3(100, 0, 300), 100, 2000},
@@ -196,7 +195,7 @@ TEST_F(TrackTest, MissileClimbsAboveAHighTarget)
         {Vec3(100, 50, 400), 51.0f, 102.0f, false},   // dy + 1 above the cruise height
         {Vec3(100, 30, 140), 31.0f, 40.0f / 3.0f, false},  // 2H >= d: L2 = d / 3, ends at d / 3
     };
-    CGameObject* pShooter = Unit(0, 0xA801, 100, 0, 100);
+    CGameObject* pShooter = PerfectShooter(0, 0xA801, 100, 0, 100);
     ShellSpec shell = Shell(SHELL_MISSILE_A);
     for (const Case& c : cases) {
         auto msg = Message(pShooter, nullptr, Vec3(100, 0, 100), c.vTo, 100);
@@ -217,7 +216,10 @@ TEST_F(TrackTest, MissileClimbsAboveAHighTarget)
 }
 
 int g_nFlareLights = 0;
-void CountFlareLights(CProjectile*) { ++g_nFlareLights; }
+// Counts the lights the effects are asked to attach to flares.
+struct FlareLights : UnitEffectStandIn {
+    void AttachFlareLights(CProjectile*) override { ++g_nFlareLights; }
+};
 
 TEST_F(TrackTest, FlareRisesOverItsTargetThenDriftsDown)
 {
@@ -233,8 +235,9 @@ TEST_F(TrackTest, FlareRisesOverItsTargetThenDriftsDown)
         {"a high target lifts the peak", Vec3(100, 100, 580), 52, 10214, 299.86f, 579.34f},
         {"at its own place: no rise", Vec3(100, 0, 100), 0, 0, -4.0f, 0.0f},
     };
-    g_ProjectileHooks.pfnAttachFlareLights = CountFlareLights;
-    CGameObject* pShooter = Unit(0, 0xA801, 100, 0, 100);
+    FlareLights lights;
+    SetUnitEffectStandIn(&lights);
+    CGameObject* pShooter = PerfectShooter(0, 0xA801, 100, 0, 100);
     ShellSpec shell = Shell(SHELL_FLARE);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -268,7 +271,7 @@ TEST_F(TrackTest, FlareRisesOverItsTargetThenDriftsDown)
         }
         EXPECT_NEAR(keys.back().m_vPosition.x - fall0.m_vPosition.x, 49 * -0.12f + 1.5f, 0.01f);
     }
-    g_ProjectileHooks.pfnAttachFlareLights = nullptr;
+    SetUnitEffectStandIn(nullptr);
 }
 
 }  // namespace

@@ -145,7 +145,7 @@ TEST_F(LandMineTest, OnlyTheOwnerAndDetectingPlayersSeeIt)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.nPlayer);
         EXPECT_EQ(pMine->IsVisibleTo(c.nPlayer), c.bVisible);
-        EXPECT_EQ(g_EnemyListHooks.pfnMineVisibleTo(pMine, c.nPlayer), c.bVisible);
+        EXPECT_EQ(IsMineVisibleTo(pMine, c.nPlayer), c.bVisible);
         EXPECT_EQ(g_GridMoverHooks.pfnIsMineVisibleTo(pMine, c.nPlayer), c.bVisible);
     }
     pMine->SetSeenBy(0);

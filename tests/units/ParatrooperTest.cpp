@@ -3,6 +3,7 @@
 #include "InfantryTestWorld.h"
 
 #include "../movement/GridFixture.h"
+#include "interface/InterfaceSeams.h"
 #include "match/ComponentData.h"
 #include "match/GameRand.h"
 #include "match/MatchStart.h"
@@ -30,11 +31,15 @@ std::set<std::pair<int, uint16_t>> g_Groups;
 std::vector<int> g_Marked;
 std::set<uint16_t> g_Selected;
 
-bool IsInGroup(int nGroup, uint16_t oi) { return g_Groups.count({nGroup, oi}) != 0; }
-void AddToGroup(uint16_t oi, int nGroup) { g_Groups.insert({nGroup, oi}); }
-void MarkGroupButton(int nGroup) { g_Marked.push_back(nGroup); }
-bool IsSelected(uint16_t oi) { return g_Selected.count(oi) != 0; }
-void Select(CGameObject* p) { g_Selected.insert(p->m_oi); }
+// The interface's unit groups and selection, kept in the sets above.
+class Selection : public UnitInterfaceStandIn {
+public:
+    bool IsInUnitGroup(int nGroup, uint16_t oi) override { return g_Groups.count({nGroup, oi}) != 0; }
+    void AddToUnitGroup(uint16_t oi, int nGroup) override { g_Groups.insert({nGroup, oi}); }
+    void MarkUnitGroupButton(int nGroup) override { g_Marked.push_back(nGroup); }
+    bool IsOwnSelected(uint16_t oi) override { return g_Selected.count(oi) != 0; }
+    void SelectOwnObject(CGameObject* p) override { g_Selected.insert(p->m_oi); }
+};
 
 struct Key {
     uint32_t dwTime;
@@ -68,18 +73,13 @@ protected:
         m_Grid.SetGround([](float, float) { return 0.0f; });
         m_Grid.Build();
         g_nSliceLength = 300;
-        g_ParatrooperHooks = ParatrooperHooks{};
-        g_ParatrooperHooks.pfnIsUnitInGroup = IsInGroup;
-        g_ParatrooperHooks.pfnAddToGroup = AddToGroup;
-        g_ParatrooperHooks.pfnMarkGroupButton = MarkGroupButton;
-        g_ParatrooperHooks.pfnIsSelected = IsSelected;
-        g_ParatrooperHooks.pfnSelect = Select;
+        SetUnitInterfaceStandIn(&m_Selection);
         g_Groups.clear();
         g_Marked.clear();
         g_Selected.clear();
         SeedGameRand(1234);
     }
-    ~ParatrooperTest() override { g_ParatrooperHooks = ParatrooperHooks{}; }
+    ~ParatrooperTest() override { SetUnitInterfaceStandIn(nullptr); }
 
     // A parachutist of player 0 standing for a unit of a new record of the carried type; it
     // is made from the record of nOwnType (the carried one when 0).
@@ -137,6 +137,7 @@ protected:
     }
 
     GridWorld m_Grid;
+    Selection m_Selection;
 };
 
 TEST_F(ParatrooperTest, AMachineGunnerFallsFreelySeventyPercentOfTheHeightOthersThirty)
@@ -330,7 +331,7 @@ TEST_F(ParatrooperTest, ItLandsAsTheUnitItCarriedWithItsState)
     EXPECT_TRUE(IsUnitInGroup(5, pUnit->m_oi));
     EXPECT_FALSE(IsUnitInGroup(3, pUnit->m_oi));
     EXPECT_EQ(g_Marked, (std::vector<int>{2, 5}));
-    EXPECT_TRUE(IsSelected(pUnit->m_oi));
+    EXPECT_TRUE(IsOwnSelected(pUnit->m_oi));
     EXPECT_EQ(g_aPlayers[0].m_anPeriod[STAT_LOSSES], nLostBefore);
     Delete(pUnit);
     g_aUnitSpecs[0][nCarried].pDesign = nullptr;

@@ -21,8 +21,6 @@ namespace {
 
 class ProjectileTest : public ::testing::Test, public ShotsTestWorld {
 protected:
-    void SetUp() override { g_ProjectileHooks.pfnMeritRatio = PerfectMerit; }
-
     // Plays the tracks to their end and runs one slice.
     void FlyToTheEnd(uint32_t dwMs)
     {
@@ -88,7 +86,7 @@ TEST_F(ProjectileTest, EndOfFlightNearTheTarget)
         {0x101, STATE_STOPPED, false, "a structure only within 0.75 of its radius"},
         {0xA801, STATE_DESTROYED, false, "a destroyed target is never hit directly"},
     };
-    CGameObject* pShooter = Unit(0, 0xA801, 100, 0, 200);
+    CGameObject* pShooter = PerfectShooter(0, 0xA801, 100, 0, 200);
     ShellSpec shell = Shell(SHELL_ROCKET_A, 100, 1);
     for (const Case& c : cases) {
         CGameObject* pTarget = Unit(1, c.dwType, 200, 0, 200, 4.0f, 3.0f);
@@ -113,7 +111,7 @@ TEST_F(ProjectileTest, EndOfFlightNearTheTarget)
 
 TEST_F(ProjectileTest, FlameResolvesInTheFirstSliceAtItsAim)
 {
-    CGameObject* pShooter = Unit(0, 0xA801, 100, 0, 100);
+    CGameObject* pShooter = PerfectShooter(0, 0xA801, 100, 0, 100);
     CGameObject* pTarget = Unit(1, 0xA801, 100, 0, 130, 2.0f, 3.0f);
     ShellSpec shell = Shell(SHELL_FLAME, 100, 2);
     auto msg = Message(pShooter, pTarget, Vec3(100, 0, 100), Vec3(100, 0, 130), 50);
@@ -125,7 +123,8 @@ TEST_F(ProjectileTest, FlameResolvesInTheFirstSliceAtItsAim)
     UpdateProjectilesSlice();
     EXPECT_TRUE(g_ProjectileList.empty());
     EXPECT_EQ(Hits(), 1);
-    EXPECT_EQ(pTarget->GetHitPoints(), 900u);
+    // The shooter's full merit against an unranked target: 100 + 120 percent of the 100.
+    EXPECT_EQ(pTarget->GetHitPoints(), 780u);
 }
 
 TEST_F(ProjectileTest, WithoutItsShooterItBurstsWhereItWasBorn)
@@ -152,7 +151,7 @@ TEST_F(ProjectileTest, HiddenFromTheLocalPlayerButBurstsAlike)
         {0, false, 1},   // the local player's own shot
     };
     for (const Case& c : cases) {
-        CGameObject* pShooter = Unit(c.nShooterOwner, 0xA801, 100, 0, 100);
+        CGameObject* pShooter = PerfectShooter(c.nShooterOwner, 0xA801, 100, 0, 100);
         if (c.bShooterVisible)
             pShooter->Show();
         else
@@ -165,7 +164,7 @@ TEST_F(ProjectileTest, HiddenFromTheLocalPlayerButBurstsAlike)
         EXPECT_EQ(p->IsVisible(), c.bShown != 0);
         FlyToTheEnd(2000);
         EXPECT_TRUE(g_ProjectileList.empty());
-        EXPECT_EQ(pNear->GetHitPoints(), 900u) << c.nShooterOwner << c.bShooterVisible;
+        EXPECT_EQ(pNear->GetHitPoints(), 780u) << c.nShooterOwner << c.bShooterVisible;   // full merit: 220
         pNear->State |= STATE_DESTROYED;
         pShooter->State |= STATE_DESTROYED;
     }
@@ -173,7 +172,7 @@ TEST_F(ProjectileTest, HiddenFromTheLocalPlayerButBurstsAlike)
 
 TEST_F(ProjectileTest, ShellsInFlightCountInTheFrameChecksum)
 {
-    CGameObject* pShooter = Unit(0, 0xA801, 100, 0, 200);
+    CGameObject* pShooter = PerfectShooter(0, 0xA801, 100, 0, 200);
     ShellSpec shell = Shell(SHELL_ROCKET_A, 100, 1);
     auto launch = [&](float z) {
         auto msg = Message(pShooter, nullptr, Vec3(100, 1, z), Vec3(900, -0.5f, z), 100);
@@ -201,7 +200,7 @@ TEST_F(ProjectileTest, ShellsInFlightCountInTheFrameChecksum)
 
 TEST_F(ProjectileTest, TargetRemovedInFlightBurstsAtTheEndOfTheTrack)
 {
-    CGameObject* pShooter = Unit(0, 0xA801, 100, 0, 200);
+    CGameObject* pShooter = PerfectShooter(0, 0xA801, 100, 0, 200);
     CGameObject* pTarget = Unit(1, 0xA801, 200, 0, 200, 4.0f, 3.0f);
     ShellSpec shell = Shell(SHELL_ROCKET_A, 100, 1);
     auto msg = Message(pShooter, pTarget, Vec3(100, 1, 200), Vec3(200, -0.5f, 200), 100);
@@ -220,7 +219,7 @@ TEST_F(ProjectileTest, TargetRemovedInFlightBurstsAtTheEndOfTheTrack)
 
 TEST_F(ProjectileTest, RecordSavesLoadsAndSavesAgainTheSame)
 {
-    CGameObject* pShooter = Unit(0, 0xA801, 100, 0, 100);
+    CGameObject* pShooter = PerfectShooter(0, 0xA801, 100, 0, 100);
     ShellSpec shell = Shell(1, 80, 4);
     auto msg = Message(pShooter, nullptr, Vec3(100, 2, 100), Vec3(100, 0, 300), 120);
     CProjectile* pSaved = BirthProjectile(&msg, &shell, 0);
@@ -249,7 +248,7 @@ TEST_F(ProjectileTest, RecordSavesLoadsAndSavesAgainTheSame)
 
 TEST_F(ProjectileTest, DamagedRecordIsRefusedAndChangesNothing)
 {
-    CGameObject* pShooter = Unit(0, 0xA801, 100, 0, 100);
+    CGameObject* pShooter = PerfectShooter(0, 0xA801, 100, 0, 100);
     ShellSpec shell = Shell(1, 80, 4);
     auto msg = Message(pShooter, nullptr, Vec3(100, 2, 100), Vec3(100, 0, 300), 120);
     CProjectile* pSaved = BirthProjectile(&msg, &shell, 0);
@@ -273,7 +272,7 @@ TEST_F(ProjectileTest, DamagedRecordIsRefusedAndChangesNothing)
 
 TEST_F(ProjectileTest, ForgettingTheListKeepsOnlyThoseATileHolds)
 {
-    CGameObject* pShooter = Unit(0, 0xA801, 100, 0, 100);
+    CGameObject* pShooter = PerfectShooter(0, 0xA801, 100, 0, 100);
     ShellSpec shell = Shell(1, 80, 4);
     auto msg = Message(pShooter, nullptr, Vec3(100, 2, 100), Vec3(100, 0, 300), 120);
     BirthProjectile(&msg, &shell, 0);  // held by nothing: deleted (no leak under the sanitizer)
@@ -287,7 +286,7 @@ TEST_F(ProjectileTest, ForgettingTheListKeepsOnlyThoseATileHolds)
 
 TEST_F(ProjectileTest, ChecksumFollowsTheFlight)
 {
-    CGameObject* pShooter = Unit(0, 0xA801, 100, 0, 100);
+    CGameObject* pShooter = PerfectShooter(0, 0xA801, 100, 0, 100);
     ShellSpec shell = Shell(1, 80, 4);
     auto msg = Message(pShooter, nullptr, Vec3(100, 2, 100), Vec3(100, 0, 300), 120);
     CProjectile* a = BirthProjectile(&msg, &shell, 0);
@@ -331,7 +330,7 @@ protected:
 
 TEST_F(SavedProjectileTest, ShellsInFlightComeBackAndHitAsTheSavedOnes)
 {
-    CGameObject* pShooter = Unit(0, 0xA801, 100, 0, 200);
+    CGameObject* pShooter = PerfectShooter(0, 0xA801, 100, 0, 200);
     CGameObject* pTarget = Unit(1, 0xA801, 400, 0, 200, 4.0f, 3.0f);
     auto rocket = Message(pShooter, pTarget, Vec3(100, 1, 200), Vec3(400, 0, 200), 100);
     BirthProjectile(&rocket, &g_aShells[1][0], 7);
@@ -391,7 +390,7 @@ TEST_F(SavedProjectileTest, ShellsInFlightComeBackAndHitAsTheSavedOnes)
 
 TEST_F(SavedProjectileTest, ADamagedPartIsRefusedAndBuildsNothing)
 {
-    CGameObject* pShooter = Unit(0, 0xA801, 100, 0, 200);
+    CGameObject* pShooter = PerfectShooter(0, 0xA801, 100, 0, 200);
     auto rocket = Message(pShooter, nullptr, Vec3(100, 1, 200), Vec3(400, 0, 200), 100);
     BirthProjectile(&rocket, &g_aShells[1][0], 0);
     BirthProjectile(&rocket, &g_aShells[1][0], 0);

@@ -4,6 +4,7 @@
 
 #include "../objects/GameObjectTestWorld.h"
 #include "match/GameRand.h"
+#include "objects/Armed.h"
 #include "units/Blast.h"
 #include "units/Projectile.h"
 
@@ -13,14 +14,12 @@ class ShotsTestWorld : public GameObjectTestWorld {
 public:
     ShotsTestWorld()
     {
-        g_ProjectileHooks = ProjectileHooks{};
         g_BlastHooks = BlastHooks{};
         SeedGameRand(1234);
     }
     ~ShotsTestWorld()
     {
         DropAllProjectiles();
-        g_ProjectileHooks = ProjectileHooks{};
         g_BlastHooks = BlastHooks{};
     }
 
@@ -39,6 +38,26 @@ public:
     {
         int nSpec = AddSpec(nPlayer, nType, nHitPoints);
         CGameObject* p = Birth(nPlayer, nSpec, x, z);
+        Shape(p, x, y, z, w, h);
+        return p;
+    }
+
+    // An armed unit shaped as Unit's objects whose merit ratio is 1: it aims without error,
+    // so that the tracks it shoots are exact.
+    CArmed* PerfectShooter(int nPlayer, int32_t nType, float x, float y, float z)
+    {
+        const int nSpec = AddSpec(nPlayer, nType, 1000);
+        const uint16_t oi = uint16_t(nPlayer * kObjectIdsPerPlayer + 900 + m_nShooters++);
+        const ObjectBirthMessage msg = MakeBirthMessage(oi, nPlayer, nSpec, Vec3(x, 0.0f, z), 0.0f);
+        auto* p = new CArmed(&msg, &g_aUnitSpecs[nPlayer][nSpec], 0);
+        m_Tile.Attach(p, 0);
+        p->merit = 100000.0f;
+        Shape(p, x, y, z, 2.0f, 3.0f);
+        return p;
+    }
+
+    static void Shape(CGameObject* p, float x, float y, float z, float w, float h)
+    {
         p->SetPosition(x, y, z);
         for (int i = 0; i < 8; ++i)
             p->aBox[i] = Vec3((i & 1) ? w : -w, (i & 2) ? h : 0.0f, (i & 4) ? w : -w);
@@ -46,7 +65,6 @@ public:
         p->fRadius = std::sqrt(2.0f * w * w + h * h);
         p->UpdateTransform(0);
         p->UpdateSquare();
-        return p;
     }
 
     static ProjectileBirthMessage Message(const CGameObject* pShooter, const CGameObject* pTarget, Vec3 vFrom,
@@ -62,7 +80,8 @@ public:
         m.vTargetPosition = vTo;
         return m;
     }
+
+private:
+    int m_nShooters = 0;
 };
 
-// Shooters whose merit ratio is 1 aim without error: the tracks are exact.
-inline float PerfectMerit(CGameObject*) { return 1.0f; }

@@ -6,6 +6,7 @@
 #include "EngineConfig.h"
 #include "PresentationRandom.h"
 #include "StatsOverlay.h"
+#include "effects/EffectSeams.h"
 #include "objects/ObjectSeams.h"
 
 #include <gtest/gtest.h>
@@ -27,17 +28,13 @@ protected:
         g_Spawned.clear();
         g_Activations.clear();
         m_SavedEffects = g_ObjectEffectHooks;
-        m_SavedTrails = g_TrailHooks;
         m_nSavedEffects = g_EngineConfig.Effects;
         m_fSavedRate = g_StatsOverlay.m_fFrameRate;
         g_ObjectEffectHooks.pfnSpawnEffect = [](const EffectSpawnInfo* p) { g_Spawned.push_back(*p); };
-        g_TrailHooks = TrailHooks();
-        g_TrailHooks.pfnFindDefinition = [](int nKind) -> const CTrailStyle* {
-            return nKind == 12 || nKind == 3 ? &g_Definition : nullptr;
-        };
-        g_TrailHooks.pfnSetStyleActive = [](CTrailStyle* p, int b) { g_Activations.push_back({p, b}); };
+        SetUnitEffectStandIn(&m_Trails);
         g_Definition = CTrailStyle{true, 2.0f, false, 0.0f, 0};
         g_EngineConfig.Effects = 1;
+        g_bTrailsOn = 1;   // as the last trail started with the effects on
         g_StatsOverlay.m_fFrameRate = 60.0f;
         g_BaseBurstRequest = {};
         g_BurstRocketRequest = {};
@@ -46,7 +43,7 @@ protected:
     {
         ClearProjectileTrails();
         g_ObjectEffectHooks = m_SavedEffects;
-        g_TrailHooks = m_SavedTrails;
+        SetUnitEffectStandIn(nullptr);
         g_EngineConfig.Effects = m_nSavedEffects;
         g_StatsOverlay.m_fFrameRate = m_fSavedRate;
     }
@@ -80,7 +77,14 @@ protected:
 
     ShellSpec m_Shell;
     ObjectEffectHooks m_SavedEffects;
-    TrailHooks m_SavedTrails;
+    // The trails' definitions (kinds 12 and 3) and the styles made active or not.
+    struct Trails : UnitEffectStandIn {
+        const CTrailStyle* FindTrailDefinition(int nKind) override
+        {
+            return nKind == 12 || nKind == 3 ? &g_Definition : nullptr;
+        }
+        void SetTrailStyleActive(CTrailStyle* p, int b) override { g_Activations.push_back({p, b}); }
+    } m_Trails;
     int32_t m_nSavedEffects = 0;
     float m_fSavedRate = 0.0f;
 };

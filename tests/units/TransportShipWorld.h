@@ -69,7 +69,6 @@ protected:
         ResetObjectSeams();
         ResetFactorySeams();
         g_BlastHooks = BlastHooks{};
-        g_ParatrooperHooks = ParatrooperHooks{};
         for (int p = 0; p < kMaxPlayers; ++p) {
             for (UnitSpec& s : g_aUnitSpecs[p]) s = UnitSpec();
             g_anUnitSpecCount[p] = 0;

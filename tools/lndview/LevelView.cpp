@@ -2,6 +2,7 @@
 // the level load builds it, and the match frame over it until the window closes.
 #include "LevelView.h"
 
+#include "input/InputSeams.h"
 #include "landscape/CameraController.h"
 #include "landscape/CameraInput.h"
 #include "landscape/Decorations.h"
@@ -62,14 +63,12 @@ int CViewerDriver::RunSimulation()
     return 1;
 }
 
-bool MainViewRect(RECT* pRect)
-{
-    *pRect = viewport[Main_Viewport()].m_rcScreen;
-    return true;
-}
-
 // The second view is not shown by the viewer: a drag only moves its rectangle.
-void SetSecondViewRect(const RECT* pRect) { viewport[GetSecondViewIndex()].m_rcScreen = *pRect; }
+class ViewerSecondView : public MatchInputStandIn {
+public:
+    void SetSecondViewRect(const RECT* pRect) override { viewport[GetSecondViewIndex()].m_rcScreen = *pRect; }
+};
+ViewerSecondView g_SecondView;
 
 bool EndsWith(const std::string& s, const char* pszTail)
 {
@@ -190,10 +189,9 @@ int RunLevelView(const LevelViewOptions& options)
 {
     std::fesetround(FE_TOWARDZERO);
     InstallProgramHooks();
-    g_CameraViewHooks.pfnGetMainViewRect = MainViewRect;
-    g_CameraViewHooks.pfnSetSecondViewRect = SetSecondViewRect;
     static CViewerDriver s_Driver;
     SetLoopDriver(&s_Driver);
+    SetMatchInputStandIn(&g_SecondView);
     LoadGameText();
     if (!RegisterMainWindowClass(nullptr) || !InitApplication(nullptr, SW_SHOWNORMAL, false)
         || !SetUpGameDisplay()) {

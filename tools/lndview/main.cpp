@@ -15,7 +15,7 @@ int main(int argc, char** argv)
     auto commandLine = PlatformStartup(argc, argv, &error);
     if (!commandLine) {
         std::fprintf(stderr, "lndview: %s\n", error.c_str());
-        return 2;
+        return PlatformStartupFailureStatus();
     }
     LevelViewOptions options;
     if (!ReadLevelViewOptions(*commandLine, &options, &error)) {

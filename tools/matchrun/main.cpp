@@ -48,7 +48,7 @@ int main(int argc, char** argv)
     auto commandLine = PlatformStartup(int(args.size()), args.data(), &error);
     if (!commandLine) {
         std::fprintf(stderr, "matchrun: %s\n%s", error.c_str(), kUsage);
-        return 2;
+        return PlatformStartupFailureStatus();
     }
     RunnerOptions options;
     options.strSourceFolder = PlatformGameFolder();

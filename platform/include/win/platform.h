@@ -27,9 +27,14 @@ std::optional<std::string> ParsePlatformSwitches(int argc, const char* const* ar
 // The options in force, set by PlatformStartup.
 const PlatformOptions& GetPlatformOptions();
 
-// Parses the switches, chooses the backend (headless when asked for or when no
-// display is there) and remembers the options. Returns the game's command line.
+// Parses the switches, chooses the backend (a window unless headless is asked for) and
+// remembers the options. Returns the game's command line, or nothing and a message in
+// *pError: a mistake in the switches or the input script, or a window asked for where no
+// display is (or none can be opened).
 std::optional<std::string> PlatformStartup(int argc, const char* const* argv, std::string* pError);
+// The process status a program leaves with when PlatformStartup refused to start: 1 when
+// there is no display for the window, 2 for a mistake in the switches or the input script.
+int PlatformStartupFailureStatus();
 void PlatformShutdown();
 
 // A display to open a window on: $DISPLAY or $WAYLAND_DISPLAY is set.
