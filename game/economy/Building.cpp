@@ -8,6 +8,7 @@
 #include "ai/BasePlan.h"
 #include "economy/RecreationBuilding.h"
 #include "effects/EffectEmitter.h"
+#include "effects/EffectSeams.h"
 #include "match/GameRules.h"
 #include "match/MatchGlobals.h"
 #include "match/ObjectRemoval.h"
@@ -182,8 +183,7 @@ void CBuilding::Destroy()
     const uint32_t g = uint32_t(PresentationRandom() % 255);
     const uint32_t b = uint32_t(PresentationRandom() % 64);
     info.adwWords[20] = r << 16 | g << 8 | b;
-    if (g_ObjectEffectHooks.pfnSpawnEffect)
-        g_ObjectEffectHooks.pfnSpawnEffect(&info);
+    SpawnEffect(&info);
 
     if (m_pDoor && m_pDoor->GetUnit() != kNoObject && GetGameObject(m_pDoor->GetUnit()))
         DestroyObjectById(m_pDoor->GetUnit());
@@ -584,7 +584,6 @@ uint16_t FindPlayerRecreationBuilding(int nPlayer)
 namespace {
 
 CBuilding** NextBuildingLink(CBuilding* pBuilding) { return &pBuilding->m_pNextBuilding; }
-CGameObject* BuildingObject(CBuilding* pBuilding) { return pBuilding; }
 
 void AddWaitingHook(CGameObject* pBuilding, CGameObject* pUnit)
 {
@@ -660,7 +659,6 @@ void InstallBuildingHooks()
 {
     g_PlayerSeams.pfnNextBuildingLink = NextBuildingLink;
     g_PlayerSeams.pfnAsBuilding = AsBuilding;
-    g_SpawnHooks.pfnBuildingObject = BuildingObject;
     g_MoverHooks.pfnAddWaiting = AddWaitingHook;
     g_MoverHooks.pfnRemoveWaiting = RemoveWaitingHook;
     g_MoverHooks.pfnIsWaiting = IsWaitingHook;

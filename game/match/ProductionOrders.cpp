@@ -93,9 +93,8 @@ void RefundCredits(int nPlayer, int32_t nRefund)
 // The player's official entry door nearest to his base centre, or null.
 CGameObject* FindPlayerDoor(int nPlayer)
 {
-    if (!g_SpawnHooks.pfnFindNearestOfficialEntryDoor) return nullptr;
     const Vec3 vCentre = GetPlayerBaseCentre(nPlayer);
-    return g_SpawnHooks.pfnFindNearestOfficialEntryDoor(nPlayer, &vCentre);
+    return FindNearestOfficialEntryDoor(nPlayer, &vCentre);
 }
 
 // Whose door a purchase of the computer player's kind arrives at and who pays: the base

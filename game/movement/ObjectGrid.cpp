@@ -9,12 +9,12 @@
 #include "movement/Octagonal.h"
 #include "objects/GameObject.h"
 #include "shell/Console.h"
+#include "units/LandMine.h"
 
 #include <algorithm>
 #include <cmath>
 
 CObjectGrid* g_pObjectGrid = nullptr;
-GridMoverHooks g_GridMoverHooks;
 
 namespace {
 
@@ -377,8 +377,7 @@ void CObjectGrid::GetRepulsion(Vec3* pOut, CGameObject* pUnit, const Vec3* pTarg
                 if (o == pUnit)
                     continue;
                 const bool bMine = (o->Type & kTypeLandMine) == kTypeLandMine;
-                if (bMine && g_GridMoverHooks.pfnIsMineVisibleTo &&
-                    !g_GridMoverHooks.pfnIsMineVisibleTo(o, pUnit->m_wPlayer))
+                if (bMine && !IsMineVisibleTo(o, pUnit->m_wPlayer))
                     continue;
                 if (bSparesOwn && o->m_wPlayer == pUnit->m_wPlayer)
                     continue;

@@ -28,12 +28,6 @@ struct GridMover {
     float fSpeed = 0.0f;
 };
 
-struct GridMoverHooks {
-    // Whether a land mine can be seen by a player.
-    bool (*pfnIsMineVisibleTo)(CGameObject* pMine, int nPlayer) = nullptr;
-};
-extern GridMoverHooks g_GridMoverHooks;
-
 // The movement profile of a unit with a navigator and its planner; a blank profile for any
 // other object.
 GridMover DescribeMover(CGameObject* pUnit);
@@ -129,6 +123,9 @@ void RemoveFromGrid(CGameObject* pObject);
 // Files the object in the given cell (a loaded object goes back to the cell it was filed
 // in, which need not be the one under it); a cell outside the grid files it by its position.
 void FileInGridCell(CGameObject* pObject, int nCell);
+// Every corner of the square of half side max(2 size, 10) around (x, z) lies in a cell with
+// a flag of the mask (CObjectGrid::IsAreaFlagged); without a grid nothing is flagged.
+bool GridAreaFlagged(uint32_t dwMask, float fSize, float x, float z);
 // A clear line between two points given as (x, z, height).
 bool GridLineOfSight(float x1, float z1, float y1, float x2, float z2, float y2);
 // Installs the grid's services in the hook tables of the objects, the decorations, the

@@ -12,11 +12,6 @@ namespace {
 
 constexpr float kWantedCellSize = 30.0f;
 
-bool GridAreaFlagged(uint32_t dwMask, float fSize, float x, float z)
-{
-    return g_pObjectGrid && g_pObjectGrid->IsAreaFlagged(dwMask, fSize, x, z);
-}
-
 bool GridCellInfo(float x, float z, uint32_t* pdwFlags, float* pfHeight, float* pfCellSize)
 {
     if (!g_pObjectGrid)
@@ -50,6 +45,11 @@ void RemoveFromGrid(CGameObject* pObject)
         g_pObjectGrid->RemoveObject(pObject);
 }
 
+bool GridAreaFlagged(uint32_t dwMask, float fSize, float x, float z)
+{
+    return g_pObjectGrid && g_pObjectGrid->IsAreaFlagged(dwMask, fSize, x, z);
+}
+
 bool GridLineOfSight(float x1, float z1, float y1, float x2, float z2, float y2)
 {
     return !g_pObjectGrid || g_pObjectGrid->HasLineOfSight(x1, z1, y1, x2, z2, y2);
@@ -73,7 +73,6 @@ void ResetObjectGrid()
 
 void InstallObjectGridHooks()
 {
-    g_SpawnHooks.pfnIsAreaFlagged = GridAreaFlagged;
     g_LandscapeSceneHooks.pfnCreateWorldGrids = CreateObjectGrid;
     g_LandscapeSceneHooks.pfnGetCellInfo = GridCellInfo;
 }

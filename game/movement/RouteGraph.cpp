@@ -345,18 +345,6 @@ void LinkSquaresToRouteNodes()
     }
 }
 
-namespace {
-
-bool FindNearestRouteNodePosition(const Vec3* pPos, uint32_t dwKindMask, Vec3* pNode)
-{
-    const RouteNode* pFound = FindNearestRouteNode(pPos, dwKindMask, 0);
-    if (!pFound) return false;
-    if (pNode) *pNode = pFound->vPos;
-    return true;
-}
-
-} // namespace
-
 int CreateRouteGraph(const CLandscapeFile* pLevel)
 {
     FreeRouteGraph();
@@ -364,7 +352,6 @@ int CreateRouteGraph(const CLandscapeFile* pLevel)
     g_pRouteSearch = new RouteSearch;
     g_RouteSearchPool.Reset();
     g_pRouteGraph->Load(pLevel);
-    g_SpawnHooks.pfnFindNearestRouteNode = FindNearestRouteNodePosition;
     return 1;
 }
 
@@ -375,6 +362,4 @@ void FreeRouteGraph()
     g_pRouteSearch = nullptr;
     delete g_pRouteGraph;
     g_pRouteGraph = nullptr;
-    if (g_SpawnHooks.pfnFindNearestRouteNode == FindNearestRouteNodePosition)
-        g_SpawnHooks.pfnFindNearestRouteNode = nullptr;
 }

@@ -3,12 +3,10 @@
 #include "objects/FactorySeams.h"
 
 FactoryHooks g_FactoryHooks;
-SpawnHooks g_SpawnHooks;
 ObjectInfoHooks g_ObjectInfoHooks;
 
 void ResetFactorySeams()
 {
     g_FactoryHooks = FactoryHooks();
-    g_SpawnHooks = SpawnHooks();
     g_ObjectInfoHooks = ObjectInfoHooks();
 }

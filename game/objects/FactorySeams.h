@@ -33,19 +33,6 @@ struct FactoryHooks {
 };
 extern FactoryHooks g_FactoryHooks;
 
-// The grid, route graph and door queries of spawn placement.
-struct SpawnHooks {
-    // CObjectGrid::IsAreaFlagged (mask, size, x, z); without a grid nothing is flagged.
-    bool (*pfnIsAreaFlagged)(uint32_t dwMask, float fSize, float x, float z) = nullptr;
-    // FindNearestRouteNode over the whole graph for nodes of the kind mask; false when none.
-    bool (*pfnFindNearestRouteNode)(const Vec3* pPos, uint32_t dwKindMask, Vec3* pNode) = nullptr;
-    // The player's official entry door nearest the position, or null.
-    CGameObject* (*pfnFindNearestOfficialEntryDoor)(int nPlayer, const Vec3* pPos) = nullptr;
-    // The game object of a building of a player's building chain (null: none).
-    CGameObject* (*pfnBuildingObject)(CBuilding* pBuilding) = nullptr;
-};
-extern SpawnHooks g_SpawnHooks;
-
 // The interface services of object information and selection.
 struct ObjectInfoHooks {
     // The unit information panel is shown (rows can be appended).

@@ -4,6 +4,7 @@
 #include "EngineConfig.h"
 #include "economy/TransportDispatch.h"
 #include "effects/EffectEmitter.h"
+#include "effects/EffectSeams.h"
 #include "landscape/CountedArray.h"
 #include "landscape/Landscape.h"
 #include "match/MapSquares.h"
@@ -20,11 +21,6 @@
 #include "units/Tunnel.h"
 
 namespace {
-
-bool IsNight()
-{
-    return g_ObjectEffectHooks.pfnIsNight && g_ObjectEffectHooks.pfnIsNight();
-}
 
 // The caller has set truncating rounding (QuantizeTransform does, once per object).
 float Quantize(float v)
@@ -242,8 +238,7 @@ void CGameObject::ScaleHitPoints(float fFactor)
 
 void CGameObject::UpdateDamageEffects()
 {
-    if (g_ObjectEffectHooks.pfnUpdateDamageEffects)
-        g_ObjectEffectHooks.pfnUpdateDamageEffects(this);
+    ::UpdateDamageEffects(this);
 }
 
 void CGameObject::QuantizeTransform()

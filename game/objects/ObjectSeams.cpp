@@ -2,12 +2,10 @@
 #include "objects/ObjectSeams.h"
 
 ObjectInterfaceHooks g_ObjectInterfaceHooks;
-ObjectEffectHooks g_ObjectEffectHooks;
 ObjectUnitHooks g_ObjectUnitHooks;
 
 void ResetObjectSeams()
 {
     g_ObjectInterfaceHooks = {};
-    g_ObjectEffectHooks = {};
     g_ObjectUnitHooks = {};
 }

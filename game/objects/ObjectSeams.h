@@ -39,18 +39,6 @@ struct ObjectInterfaceHooks {
 };
 extern ObjectInterfaceHooks g_ObjectInterfaceHooks;
 
-// Visual effects and the day cycle.
-struct ObjectEffectHooks {
-    void (*pfnSpawnEffect)(const EffectSpawnInfo* pInfo) = nullptr;
-    // The damage smoke and fire of an object brought up to date with its hit points.
-    void (*pfnUpdateDamageEffects)(CGameObject* pObject) = nullptr;
-    // The match's day flag is clear (night); without a day cycle it is always day.
-    bool (*pfnIsNight)() = nullptr;
-    // The viewer's position (for the camera shake); false without one.
-    bool (*pfnViewerPosition)(Vec3* pOut) = nullptr;
-};
-extern ObjectEffectHooks g_ObjectEffectHooks;
-
 // What the later unit and building classes tell the base about themselves.
 struct ObjectUnitHooks {
     // Moving units: whether it has entered a transport, and its explosive load.

@@ -13,6 +13,7 @@
 #include "landscape/DecalBitmap.h"
 #include "landscape/Landscape.h"
 #include "landscape/LandscapeDecals.h"
+#include "landscape/SimpleCamera.h"
 #include "match/GameMessage.h"
 #include "match/GameRand.h"
 #include "match/MapSquares.h"
@@ -95,12 +96,6 @@ EffectSpawnInfo MakeEffect(uint32_t dwFlags, uint32_t dwKind, const Vec3& vPos, 
     info.SetFloat(10, fSize1);
     info.SetFloat(11, fSize2);
     return info;
-}
-
-void SpawnEffect(const EffectSpawnInfo& info)
-{
-    if (g_ObjectEffectHooks.pfnSpawnEffect)
-        g_ObjectEffectHooks.pfnSpawnEffect(&info);
 }
 
 }  // namespace
@@ -356,14 +351,12 @@ void CGameObject::ShowDestructionEffects()
         int nFlags = 9;
         if (g_EngineConfig.Effects & 1)
             nFlags = bPerson ? 41 : 89;
-        Vec3 vViewer;
-        if (g_ObjectEffectHooks.pfnViewerPosition && g_ObjectEffectHooks.pfnViewerPosition(&vViewer)) {
-            const float dx = vWorldPos.x - vViewer.x;
-            const float dz = vWorldPos.z - vViewer.z;
-            if (std::sqrt(dx * dx + dz * dz) < 450.0f) {
-                const float afPos[3] = {vWorldPos.x, vWorldPos.y, vWorldPos.z};
-                AddShakeSource(afPos, 2.0f * h);
-            }
+        // The viewer is the camera.
+        const float dx = vWorldPos.x - g_CameraMatrix._41;
+        const float dz = vWorldPos.z - g_CameraMatrix._43;
+        if (std::sqrt(dx * dx + dz * dz) < 450.0f) {
+            const float afPos[3] = {vWorldPos.x, vWorldPos.y, vWorldPos.z};
+            AddShakeSource(afPos, 2.0f * h);
         }
         if (!m_bDestroyEffectsShown) {
             m_bDestroyEffectsShown = 1;
@@ -376,7 +369,7 @@ void CGameObject::ShowDestructionEffects()
         if (!bPerson) {
             EffectSpawnInfo info = MakeEffect(0x702, 3, vWorldPos, 4.0f * h, 4.0f * h, h);
             info.adwWords[20] = 0x40FFFF;
-            SpawnEffect(info);
+            SpawnEffect(&info);
         }
     }
 
@@ -388,7 +381,7 @@ void CGameObject::ShowDestructionEffects()
         info.SetFloat(17, mWorld._21);
         info.SetFloat(18, mWorld._22);
         info.SetFloat(19, mWorld._23);
-        SpawnEffect(info);
+        SpawnEffect(&info);
     }
 }
 

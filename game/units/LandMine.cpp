@@ -5,6 +5,7 @@
 #include "3derr.h"
 #include "RecordBytes.h"
 #include "effects/EffectEmitter.h"
+#include "effects/EffectSeams.h"
 #include "landscape/GroundHeight.h"
 #include "match/MatchGlobals.h"
 #include "match/ObjectRemoval.h"
@@ -25,12 +26,6 @@
 namespace {
 
 constexpr int kExplosionSound = 33;
-
-void SpawnMineEffect(const EffectSpawnInfo& info)
-{
-    if (g_ObjectEffectHooks.pfnSpawnEffect)
-        g_ObjectEffectHooks.pfnSpawnEffect(&info);
-}
 
 bool IsPlayer(int nPlayer) { return nPlayer >= 0 && nPlayer < kMaxPlayers; }
 
@@ -229,7 +224,7 @@ void CLandMine::Explode()
     flash.adwWords[20] = 0xFFC4;
     flash.SetFloat(21, 20.0f);
     flash.SetFloat(22, 40.0f);
-    SpawnMineEffect(flash);
+    SpawnEffect(&flash);
     EffectSpawnInfo crater = {};
     crater.adwWords[0] = 0xD000000E;
     crater.adwWords[1] = 6;
@@ -245,7 +240,7 @@ void CLandMine::Explode()
     crater.SetFloat(17, mWorld._21);
     crater.SetFloat(18, mWorld._22);
     crater.SetFloat(19, mWorld._23);
-    SpawnMineEffect(crater);
+    SpawnEffect(&crater);
 
     RemoveObjectById(oi);
 }
@@ -306,5 +301,4 @@ void CLandMine::Dump(int nLevel)
 void InstallLandMineHooks()
 {
     g_FactoryHooks.apfnConstruct[BirthLandMine] = &ConstructLandMine;
-    g_GridMoverHooks.pfnIsMineVisibleTo = &IsMineVisibleTo;
 }

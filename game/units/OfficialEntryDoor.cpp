@@ -261,11 +261,6 @@ CGameObject* ConstructOfficialEntryDoor(const ObjectBirthMessage* pMsg, const Un
     return new (std::nothrow) COfficial_Entry_Door(pMsg, pSpec, false, true);
 }
 
-CGameObject* HookFindNearestDoor(int nPlayer, const Vec3* pPos)
-{
-    return FindNearestOfficialEntryDoor(nPlayer, pPos);
-}
-
 void HookDeleteRallyMarker(CGameObject* pObject)
 {
     if (COfficial_Entry_Door* p = AsOfficialEntryDoor(pObject))
@@ -279,7 +274,6 @@ void HookDeleteRallyMarker(CGameObject* pObject)
 void InstallOfficialEntryDoorHooks()
 {
     g_FactoryHooks.apfnConstruct[BirthOfficialEntryDoor] = ConstructOfficialEntryDoor;
-    g_SpawnHooks.pfnFindNearestOfficialEntryDoor = HookFindNearestDoor;
     // The factories share this order: the door's hook passes other buildings on to theirs.
     if (g_ObjectInterfaceHooks.pfnDeleteRallyMarker != HookDeleteRallyMarker) {
         s_pfnFactoryDeleteRallyMarker = g_ObjectInterfaceHooks.pfnDeleteRallyMarker;

@@ -5,6 +5,7 @@
 // effects. The simulation's rounding mode is set for the test's length.
 #pragma once
 
+#include "../support/EffectRecorder.h"
 #include "../objects/GameObjectTestWorld.h"
 
 #include "economy/Building.h"
@@ -51,7 +52,6 @@ public:
             s_pCalls->rows.push_back(std::string(pszLabel ? pszLabel : "") + " " + std::to_string(nValue) + " " +
                                      std::to_string(nMax));
         };
-        g_ObjectEffectHooks.pfnSpawnEffect = [](const EffectSpawnInfo* p) { s_pCalls->effects.push_back(*p); };
         g_GameRules.m_Settings.m_nUnitWorkers = 4;
         g_GameRules.m_Settings.m_nUnitFlags = 15;
 
@@ -135,6 +135,7 @@ public:
     }
 
     BuildingCalls m_Calls;
+    EffectRecorder m_EffectRecorder{m_Calls.effects};
     static inline BuildingCalls* s_pCalls = nullptr;
     int m_nWorker = 0, m_nMine = 0, m_nShipyard = 0, m_nPlant = 0, m_nRecreation = 0, m_nTunnel = 0,
         m_nPowerStation = 0, m_nTank = 0;

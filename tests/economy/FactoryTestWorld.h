@@ -127,7 +127,6 @@ protected:
         ResetSliceHooks();
         ResetPlayerSeams();
         ResetAttackHooks();
-        g_GridMoverHooks = GridMoverHooks{};
         SetDoorUnitDriver(nullptr);
         g_FactoryRecorder = FactoryRecorder{};
         g_nLocalPlayer = 0;

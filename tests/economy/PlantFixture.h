@@ -62,7 +62,6 @@ protected:
         ResetPlayerSeams();
         ResetMoverHooks();
         ResetFactorySeams();
-        g_GridMoverHooks = GridMoverHooks();
         g_ObjectUnitHooks = ObjectUnitHooks();
         g_AttackHooks = AttackHooks();
     }

@@ -395,7 +395,7 @@ TEST_F(ProductionOrderTest, PurchasesNeedTheRightToMoveResourcesAndADoor)
     g_GameRules.m_adwPlayerState[0] &= ~uint32_t(PSTATE_MINE);
     Run(BuyAIBytes(0, kSpecArmed, 1));
     g_GameRules.m_adwPlayerState[0] |= PSTATE_MINE;
-    g_SpawnHooks.pfnFindNearestOfficialEntryDoor = nullptr;
+    GetGameObject(DoorOf(0))->State |= STATE_DESTROYED;  // a destroyed door is no way in
     Run(BuyAIBytes(0, kSpecArmed, 1));
     EXPECT_EQ(Credits(0), 1000);
     EXPECT_EQ(CountPlayerObjectsOfSpec(0, kSpecArmed), 0);

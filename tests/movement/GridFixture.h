@@ -48,7 +48,6 @@ public:
         g_pObjectGrid = nullptr;
         g_pLandscape = nullptr;
         for (float& f : g_WorldBounds) f = 0.0f;
-        g_GridMoverHooks = GridMoverHooks();
     }
 
     uint8_t& Map(int nColumn, int nRow)

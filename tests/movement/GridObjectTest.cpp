@@ -5,6 +5,7 @@
 #include "movement/Octagonal.h"
 #include "objects/GameObject.h"
 #include "shell/Console.h"
+#include "units/LandMine.h"
 
 #include <cmath>
 #include <memory>
@@ -267,26 +268,33 @@ TEST_F(GridObjectTest, RepulsionSparesOwnUnitsOfKind0x205)
     EXPECT_LT(push.x, 0.0f);
 }
 
-// Land mines push 30 further when the unit's owner sees them, and not at all when not.
+// Land mines push 30 further when the unit's owner sees them (an enemy's mine his side has
+// detected), and not at all when not.
 TEST_F(GridObjectTest, RepulsionFromMines)
 {
     CGameObject* pUnit = Make(0x201, 135.0f, 135.0f, 5.0f, 1);
     pUnit->m_wPlayer = 2;
     Grid().AddObject(pUnit);
-    CGameObject* pMine = Make(0x2000201, 145.0f, 135.0f, 3.0f, 2);
+    m_Objects.push_back(std::make_unique<CLandMine>(nullptr, nullptr));
+    auto* pMine = static_cast<CLandMine*>(m_Objects.back().get());
+    pMine->Type = 0x2000201;
+    pMine->State = 0;
+    pMine->m_oi = 2;
+    pMine->m_wPlayer = 1;
+    pMine->vPos = Vec3(145.0f, 0.0f, 135.0f);
+    pMine->vWorldPos = pMine->vPos;
+    pMine->fRadius = 3.0f;
     Grid().AddObject(pMine);
     const Vec3 target(135.0f, 0.0f, 335.0f);
-    static bool s_bVisible;
-    g_GridMoverHooks.pfnIsMineVisibleTo = [](CGameObject*, int nPlayer) { return s_bVisible && nPlayer == 2; };
     const struct {
-        bool bVisible;
+        bool bDetected;
         float fPushX;
     } cases[] = {{true, -10.0f * (g_fi_fStoppedRepelStr * (3.0f + 30.0f + 5.0f) * 200.0f / 100.0f)}, {false, 0.0f}};
     for (const auto& c : cases) {
-        s_bVisible = c.bVisible;
+        pMine->SetDetected(2, c.bDetected);
         Vec3 push;
         Grid().GetRepulsion(&push, pUnit, &target);
-        EXPECT_EQ(push.x, c.fPushX) << c.bVisible;
+        EXPECT_EQ(push.x, c.fPushX) << c.bDetected;
     }
 }
 

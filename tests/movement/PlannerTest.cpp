@@ -36,7 +36,6 @@ protected:
     void SetUp() override
     {
         std::fesetround(FE_TOWARDZERO);
-        m_SavedMovers = g_GridMoverHooks;
         m_World.SetGround([](float, float) { return 0.0f; });
     }
     void TearDown() override
@@ -46,7 +45,6 @@ protected:
         delete g_pRouteSearch;
         g_pRouteSearch = nullptr;
         FreeRouteGraph();
-        g_GridMoverHooks = m_SavedMovers;
         g_fi_bNavPoints = 1;
         g_fi_repelstr = 1.0f;
     }
@@ -137,7 +135,6 @@ protected:
     std::vector<std::unique_ptr<CGameObject>> m_Objects;
     std::vector<std::vector<LndRouteLink>> m_Links;
     std::vector<LndRouteNode> m_Nodes;
-    GridMoverHooks m_SavedMovers;
 };
 
 TEST_F(PlannerTest, DistanceAndStepKindChooseTheStages)

@@ -1,12 +1,15 @@
 // What a game object does in its slices: burning, dying and leaving survivors, looking
 // around and being seen, its children, lights, loop sound and attached effects.
+#include "../support/EffectRecorder.h"
 #include "GameObjectTestWorld.h"
 
 #include "EngineConfig.h"
 #include "effects/EffectEmitter.h"
+#include "landscape/SimpleCamera.h"
 #include "match/GameMessage.h"
 #include "match/Player.h"
 #include "match/Slices.h"
+#include "shell/Shell.h"
 #include "shell/RegisteredSounds.h"
 #include "shell/Sounds.h"
 
@@ -512,16 +515,52 @@ TEST(ShowDestructionEffects, EffectsByKindAndVisibility)
     };
     for (const Case& c : cases) {
         GameObjectTestWorld world;
-        static std::vector<uint32_t> s_kinds;
-        s_kinds.clear();
-        g_ObjectEffectHooks.pfnSpawnEffect = [](const EffectSpawnInfo* pInfo) { s_kinds.push_back(pInfo->adwWords[1]); };
+        std::vector<EffectSpawnInfo> effects;
+        const EffectRecorder recorder(effects);
         CGameObject* pObject = world.Birth(1, world.AddSpec(1, c.nType, 100), 100.0f, 100.0f);
         if (c.bVisible)
             pObject->Show();
         pObject->ShowDestructionEffects();
-        EXPECT_EQ(s_kinds, c.kinds) << c.what;
+        std::vector<uint32_t> kinds;
+        for (const EffectSpawnInfo& e : effects) kinds.push_back(e.adwWords[1]);
+        EXPECT_EQ(kinds, c.kinds) << c.what;
         EXPECT_EQ(pObject->m_bDestroyEffectsShown, c.bVisible ? 1 : 0) << c.what;
     }
+}
+
+// An explosion shakes the camera when it lies within 450 of it on the ground, whatever the
+// height, and as hard as twice the object's radius.
+TEST(ShowDestructionEffects, AnExplosionNearTheCameraShakesIt)
+{
+    struct Case {
+        const char* what;
+        float fCameraX, fCameraY, fCameraZ;
+        bool bShakes;
+    };
+    const Case cases[] = {
+        {"camera above the object", 100.0f, 900.0f, 100.0f, true},
+        {"camera 449 away", 549.0f, 0.0f, 100.0f, true},
+        {"camera 450 away", 550.0f, 0.0f, 100.0f, false},
+        {"camera far off", 2000.0f, 0.0f, 2000.0f, false},
+    };
+    const C3DMatrix savedCamera = g_CameraMatrix;
+    for (const Case& c : cases) {
+        GameObjectTestWorld world;
+        ResetCameraShake();
+        g_CameraMatrix._41 = c.fCameraX;
+        g_CameraMatrix._42 = c.fCameraY;
+        g_CameraMatrix._43 = c.fCameraZ;
+        CGameObject* pObject = world.Birth(1, world.AddSpec(1, 0x201, 100), 100.0f, 100.0f);
+        pObject->Show();
+        pObject->ShowDestructionEffects();
+        ASSERT_EQ(g_ShakeSources.size(), c.bShakes ? 1u : 0u) << c.what;
+        if (c.bShakes) {
+            EXPECT_EQ(g_ShakeSources[0].fAmplitude, 2.0f * pObject->fRadiusXZ) << c.what;
+            EXPECT_EQ(g_ShakeSources[0].afPosition[0], pObject->vWorldPos.x) << c.what;
+        }
+    }
+    ResetCameraShake();
+    g_CameraMatrix = savedCamera;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // slices run by the slice loop itself, with the frames between them.
 #pragma once
 
+#include "../support/EffectRecorder.h"
 #include "../objects/RivalsRules.h"
 #include "ProgramRunner.h"
 
@@ -51,8 +52,6 @@ protected:
         InstallCarrierHooks();
         InstallTransportShipHooks();
         StartRivalsRules();
-        s_pEffects = &m_Effects;
-        g_ObjectEffectHooks.pfnSpawnEffect = [](const EffectSpawnInfo* p) { s_pEffects->push_back(*p); };
         for (int p = 0; p < 2; ++p) {
             m_anShipSpec[p] = AddSpec(p, int32_t(TYPE_TRANSPORT_SHIP), 20, 3000);
             m_anTankSpec[p] = AddSpec(p, kTypeTank, 20, 500);
@@ -60,7 +59,6 @@ protected:
     }
     void TearDown() override
     {
-        s_pEffects = nullptr;
         Clear();
     }
     static void Clear()
@@ -139,5 +137,5 @@ protected:
     int m_anShipSpec[2] = {};
     int m_anTankSpec[2] = {};
     std::vector<EffectSpawnInfo> m_Effects;
-    static inline std::vector<EffectSpawnInfo>* s_pEffects = nullptr;
+    EffectRecorder m_EffectRecorder{m_Effects};
 };
