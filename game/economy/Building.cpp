@@ -9,6 +9,7 @@
 #include "economy/RecreationBuilding.h"
 #include "effects/EffectEmitter.h"
 #include "effects/EffectSeams.h"
+#include "interface/InterfaceSeams.h"
 #include "match/GameRules.h"
 #include "match/MatchGlobals.h"
 #include "match/ObjectRemoval.h"
@@ -240,8 +241,8 @@ int CBuilding::UpdateSlice(int bStep)
     RefreshWaitingPriorities();
     SortWaiting();
     ServeDoor();
-    if (!m_bFullPower && m_wPlayer == g_nLocalPlayer && g_ObjectInterfaceHooks.pfnPostRadioEvent)
-        g_ObjectInterfaceHooks.pfnPostRadioEvent(9, m_oi);
+    if (!m_bFullPower && m_wPlayer == g_nLocalPlayer)
+        PostRadioEvent(9, m_oi);
     UpdateFatigue();
     return 1;
 }

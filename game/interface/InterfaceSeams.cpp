@@ -82,6 +82,32 @@ int GetOwnSelection(uint16_t* pIds, int nMax)
 
 // Asked by the game objects and movement.
 
+namespace {
+ObjectInterfaceListener* s_pObjectInterfaceListener = nullptr;
+} // namespace
+
+void SetObjectInterfaceListener(ObjectInterfaceListener* pListener) { s_pObjectInterfaceListener = pListener; }
+
+void PostRadioEvent(int nEvent, uint16_t oi)
+{
+    if (s_pObjectInterfaceListener) s_pObjectInterfaceListener->PostRadioEvent(nEvent, oi);
+}
+
+void RemoveFromUnitGroups(CGameObject*) {}
+void UnitGroupsChanged() {}
+void DeselectObject(CGameObject*) {}
+void ChangeUnitButtonCount(const UnitSpec*, bool) {}
+void UpdateBuildCount(CGameObject*) {}
+
+bool MapShowsPings() { return s_pObjectInterfaceListener && s_pObjectInterfaceListener->MapShowsPings(); }
+
+void AddMapPing(int nKind, float fSize, const Vec3* pPos, uint32_t dwColour)
+{
+    if (s_pObjectInterfaceListener) s_pObjectInterfaceListener->AddMapPing(nKind, fSize, pPos, dwColour);
+}
+
+uint32_t PlayerMapColour(int) { return 0; }
+
 // Asked by the unit kinds, the landscape and the cameras.
 
 namespace {

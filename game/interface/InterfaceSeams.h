@@ -85,6 +85,40 @@ void SetOrderInterfaceListener(OrderInterfaceListener* pListener);
 
 // Asked by the game objects and movement.
 
+class CGameObject;
+struct UnitSpec;
+struct Vec3;
+
+// The radio-message window of the local player: message nEvent about an object (5 an enemy
+// sighted, 9 a building without full power, 23 badly damaged ...; 0xFFFF: about none).
+void PostRadioEvent(int nEvent, uint16_t oi);
+// The command panel drops the object from its unit groups; the groups changed (the frame's
+// group update runs at once).
+void RemoveFromUnitGroups(CGameObject* pObject);
+void UnitGroupsChanged();
+// The object leaves both selections.
+void DeselectObject(CGameObject* pObject);
+// The build panel: the unit button count of a unit record goes up or down by one, and a
+// deleted object of the local player updates its kind's count.
+void ChangeUnitButtonCount(const UnitSpec* pSpec, bool bUp);
+void UpdateBuildCount(CGameObject* pObject);
+// The top-down map: whether it exists and shows pings, a ping on it, and a player's colour
+// on it.
+bool MapShowsPings();
+void AddMapPing(int nKind, float fSize, const Vec3* pPos, uint32_t dwColour);
+uint32_t PlayerMapColour(int nPlayer);
+
+// What a test sees of the radio messages and the map pings, and whether the map shows pings,
+// while the interface is not built: one listener at a time (null: none).
+class ObjectInterfaceListener {
+public:
+    virtual ~ObjectInterfaceListener() = default;
+    virtual void PostRadioEvent(int /*nEvent*/, uint16_t /*oi*/) {}
+    virtual bool MapShowsPings() { return false; }
+    virtual void AddMapPing(int /*nKind*/, float /*fSize*/, const Vec3* /*pPos*/, uint32_t /*dwColour*/) {}
+};
+void SetObjectInterfaceListener(ObjectInterfaceListener* pListener);
+
 // Asked by the unit kinds, the landscape and the cameras.
 #include <vector>
 

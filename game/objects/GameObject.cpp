@@ -1,4 +1,5 @@
 // The game object base: birth and deletion, the state word, quantisation and checksum.
+#include "interface/InterfaceSeams.h"
 #include "objects/GameObject.h"
 
 #include "EngineConfig.h"
@@ -130,9 +131,9 @@ CGameObject::~CGameObject()
         g_aPlayers[m_wPlayer].RemoveObject(this);
         g_aPlayers[m_wPlayer].m_ObjectsBySpec.Remove(this);
     }
-    if (bOwned && m_wPlayer == g_nLocalPlayer && m_pSpec && g_ObjectInterfaceHooks.pfnUpdateBuildCount &&
+    if (bOwned && m_wPlayer == g_nLocalPlayer && m_pSpec &&
         ((HasType(Type, TYPE_PERSON) && !HasType(Type, TYPE_WORKER)) || HasType(Type, TYPE_STRUCTURE)))
-        g_ObjectInterfaceHooks.pfnUpdateBuildCount(this);
+        UpdateBuildCount(this);
 
     StopLoopSound();
     C3DObject::Destroy();

@@ -15,30 +15,6 @@ class C3DModel;
 struct EffectSpawnInfo;
 struct UnitSpec;
 
-// The in-game interface: radio messages, selections, unit groups, panels, the top-down map.
-struct ObjectInterfaceHooks {
-    // Radio message nEvent about an object (23: badly damaged).
-    void (*pfnPostRadioEvent)(int nEvent, uint16_t oi) = nullptr;
-    // The command panel drops the object from its unit groups.
-    void (*pfnRemoveFromUnitGroups)(CGameObject* pObject) = nullptr;
-    // Removed from both selections.
-    void (*pfnDeselectObject)(CGameObject* pObject) = nullptr;
-    // The unit button count of a unit record goes up or down by one.
-    void (*pfnChangeUnitButtonCount)(const void* pSpec, bool bUp) = nullptr;
-    // A deleted object of the local player updates its kind's count on the build panel.
-    void (*pfnUpdateBuildCount)(CGameObject* pObject) = nullptr;
-    // A factory's or an entry door's rally marker is hidden and destroyed.
-    void (*pfnDeleteRallyMarker)(CGameObject* pObject) = nullptr;
-    // Whether the top-down map exists and shows pings, and a ping on it.
-    bool (*pfnMapShowsPings)() = nullptr;
-    void (*pfnAddMapPing)(int nKind, float fSize, const Vec3* pPos, uint32_t dwColour) = nullptr;
-    // The owner's colour on the top-down map.
-    uint32_t (*pfnPlayerMapColour)(int nPlayer) = nullptr;
-    // The unit groups changed: the frame's group update runs at once.
-    void (*pfnGroupsChanged)() = nullptr;
-};
-extern ObjectInterfaceHooks g_ObjectInterfaceHooks;
-
 // What the later unit and building classes tell the base about themselves.
 struct ObjectUnitHooks {
     // Moving units: whether it has entered a transport, and its explosive load.

@@ -1,6 +1,7 @@
 // What a game object does in each slice and around its death: burning, looking around,
 // its children and animations, the map square of moving units, destruction and removal
 // with their effects and survivors, sounds and attached effects.
+#include "interface/InterfaceSeams.h"
 #include "objects/GameObject.h"
 
 #include "EngineConfig.h"
@@ -250,12 +251,8 @@ void CGameObject::DeathStep()
     // Deletes the object: nothing of it may be touched afterwards.
     RemoveObjectById(oi);
 
-    if (bWasVisible && g_ObjectInterfaceHooks.pfnMapShowsPings && g_ObjectInterfaceHooks.pfnMapShowsPings() &&
-        g_ObjectInterfaceHooks.pfnAddMapPing) {
-        const uint32_t dwColour =
-            g_ObjectInterfaceHooks.pfnPlayerMapColour ? g_ObjectInterfaceHooks.pfnPlayerMapColour(nOwner) : 0;
-        g_ObjectInterfaceHooks.pfnAddMapPing(0x27, fPing, &vPos, dwColour);
-    }
+    if (bWasVisible && MapShowsPings())
+        AddMapPing(0x27, fPing, &vPos, PlayerMapColour(nOwner));
 }
 
 int CGameObject::UpdateAnimations()
@@ -296,9 +293,8 @@ void CGameObject::UpdateSquare()
 int CGameObject::TakeDamage(int nAmount)
 {
     const int nLeft = CDamageable::TakeDamage(nAmount);
-    if (m_dwCurrentHitPoints < m_dwMaxHitPoints / 4 && m_wPlayer == g_nLocalPlayer && fImpact == 0.0f &&
-        g_ObjectInterfaceHooks.pfnPostRadioEvent)
-        g_ObjectInterfaceHooks.pfnPostRadioEvent(23, m_oi);
+    if (m_dwCurrentHitPoints < m_dwMaxHitPoints / 4 && m_wPlayer == g_nLocalPlayer && fImpact == 0.0f)
+        PostRadioEvent(23, m_oi);
     return nLeft;
 }
 

@@ -253,20 +253,9 @@ COfficial_Entry_Door* FindNearestOfficialEntryDoor(int nPlayer, const Vec3* pPos
 
 namespace {
 
-// The factories' hooks of the same orders, which the door's pass on for other buildings.
-void (*s_pfnFactoryDeleteRallyMarker)(CGameObject*) = nullptr;
-
 CGameObject* ConstructOfficialEntryDoor(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
 {
     return new (std::nothrow) COfficial_Entry_Door(pMsg, pSpec, false, true);
-}
-
-void HookDeleteRallyMarker(CGameObject* pObject)
-{
-    if (COfficial_Entry_Door* p = AsOfficialEntryDoor(pObject))
-        p->RemoveRallyMarker();
-    else if (s_pfnFactoryDeleteRallyMarker)
-        s_pfnFactoryDeleteRallyMarker(pObject);
 }
 
 } // namespace
@@ -274,9 +263,4 @@ void HookDeleteRallyMarker(CGameObject* pObject)
 void InstallOfficialEntryDoorHooks()
 {
     g_FactoryHooks.apfnConstruct[BirthOfficialEntryDoor] = ConstructOfficialEntryDoor;
-    // The factories share this order: the door's hook passes other buildings on to theirs.
-    if (g_ObjectInterfaceHooks.pfnDeleteRallyMarker != HookDeleteRallyMarker) {
-        s_pfnFactoryDeleteRallyMarker = g_ObjectInterfaceHooks.pfnDeleteRallyMarker;
-        g_ObjectInterfaceHooks.pfnDeleteRallyMarker = HookDeleteRallyMarker;
-    }
 }

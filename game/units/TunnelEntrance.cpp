@@ -1,4 +1,5 @@
 // The tunnel entrance (see TunnelEntrance.h).
+#include "interface/InterfaceSeams.h"
 #include "units/TunnelEntrance.h"
 
 #include "3derr.h"
@@ -270,7 +271,7 @@ void CTunnelEntrance::ServeTunnelDoor()
     // Going in: once the unit stands inside the door it leaves the map for the tunnel.
     if (pUnit->m_oiContainedBy != m_oi || !m_pTunnel || !m_pEndSection) return;
     CTunnel_Item* pItem = m_pDoorItem;
-    if (g_ObjectInterfaceHooks.pfnDeselectObject) g_ObjectInterfaceHooks.pfnDeselectObject(pUnit);
+    DeselectObject(pUnit);
     pUnit->ClearRenderCallback();
     StopUnitPath(pUnit);
     pItem->Hide();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "../support/EffectRecorder.h"
+#include "../support/RadioListener.h"
 #include "../objects/GameObjectTestWorld.h"
 
 #include "economy/Building.h"
@@ -40,9 +41,6 @@ public:
         InstallMoverClasses();
         InstallBuildingHooks();
         s_pCalls = &m_Calls;
-        g_ObjectInterfaceHooks.pfnPostRadioEvent = [](int nEvent, uint16_t oi) {
-            s_pCalls->radio.push_back({nEvent, oi});
-        };
         g_ObjectInfoHooks.pfnIsInfoPanelShown = [] { return true; };
         g_ObjectInfoHooks.pfnAddBarRowF = [](const char* pszLabel, float fValue, float fMax, int, int) {
             s_pCalls->rows.push_back(std::string(pszLabel ? pszLabel : "") + " " + std::to_string(fValue) + " " +
@@ -136,6 +134,7 @@ public:
 
     BuildingCalls m_Calls;
     EffectRecorder m_EffectRecorder{m_Calls.effects};
+    RadioListener m_RadioListener{[this](int nEvent, uint16_t oi) { m_Calls.radio.push_back({nEvent, oi}); }};
     static inline BuildingCalls* s_pCalls = nullptr;
     int m_nWorker = 0, m_nMine = 0, m_nShipyard = 0, m_nPlant = 0, m_nRecreation = 0, m_nTunnel = 0,
         m_nPowerStation = 0, m_nTank = 0;

@@ -120,6 +120,7 @@ protected:
     static void Clear()
     {
         SetOrderInterfaceListener(nullptr);
+        SetObjectInterfaceListener(nullptr);
         ResetAllGlobals();
         ResetFactorySeams();
         ResetMoverHooks();
@@ -155,11 +156,15 @@ protected:
         void SendJoinGroupCommand(int g, uint16_t oiUnit, uint16_t) override { Record("group", oiUnit, g); }
     };
     static inline PanelRecorder s_Panel;
+    struct RadioRecorder : ObjectInterfaceListener {
+        void PostRadioEvent(int e, uint16_t oi) override { Record("radio", e, oi); }
+    };
+    static inline RadioRecorder s_Radio;
 
     static void InstallRecorders()
     {
         SetOrderInterfaceListener(&s_Panel);
-        g_ObjectInterfaceHooks.pfnPostRadioEvent = [](int e, uint16_t oi) { Record("radio", e, oi); };
+        SetObjectInterfaceListener(&s_Radio);
         g_MoverHooks.pfnOnUnitBuilt = [](int nPlayer, CGameObject* p) { Record("built", nPlayer, p->m_oi); };
         g_SliceHooks.pfnRefreshUnitPanels = [] { Record("refresh"); };
         SetDoorUnitDriver(&g_RecordingDoorDriver);

@@ -58,7 +58,6 @@ protected:
         ResetAllGlobals();
         for (int p = 0; p < kMaxPlayers; ++p)
             g_anUnitSpecCount[p] = 0;
-        g_ObjectInterfaceHooks = ObjectInterfaceHooks();
         ResetPlayerSeams();
         ResetMoverHooks();
         ResetFactorySeams();

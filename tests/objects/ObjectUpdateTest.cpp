@@ -1,5 +1,6 @@
 // What a game object does in its slices: burning, dying and leaving survivors, looking
 // around and being seen, its children, lights, loop sound and attached effects.
+#include "../support/RadioListener.h"
 #include "../support/EffectRecorder.h"
 #include "GameObjectTestWorld.h"
 
@@ -462,13 +463,12 @@ TEST(TakeDamage, TheLocalPlayerHearsOfABadlyDamagedObject)
     };
     for (const Case& c : cases) {
         GameObjectTestWorld world;
-        static int s_nCalls;
-        s_nCalls = 0;
-        g_ObjectInterfaceHooks.pfnPostRadioEvent = [](int nEvent, uint16_t) { s_nCalls += nEvent == 23 ? 1 : 100; };
+        int nCalls = 0;
+        const RadioListener radio([&](int nEvent, uint16_t) { nCalls += nEvent == 23 ? 1 : 100; });
         CGameObject* pObject = world.Birth(c.nOwner, world.AddSpec(c.nOwner, 0x201, 100), 100.0f, 100.0f);
         pObject->SetImpact(c.fImpact, 1);
         EXPECT_EQ(pObject->TakeDamage(c.nDamage), 100 - c.nDamage) << c.what;
-        EXPECT_EQ(s_nCalls, c.nRadioCalls) << c.what;
+        EXPECT_EQ(nCalls, c.nRadioCalls) << c.what;
         EXPECT_EQ(pObject->TakeDamage(1000), 0) << c.what;
     }
 }
