@@ -74,8 +74,9 @@ bool HandleServiceClick(CGameObject* pClicked)
 {
     if (!pClicked) return false;
     if (pClicked->m_wPlayer != g_nLocalPlayer && !ArePlayersAllied(g_nLocalPlayer, pClicked->m_wPlayer)) return false;
-    std::array<uint16_t, kMaxServiceUnits> selection;
-    const int nSelected = std::min(GetOwnSelection(selection.data(), kMaxServiceUnits), kMaxServiceUnits);
+    std::vector<uint16_t> selection;
+    GetOwnSelection(&selection);
+    const int nSelected = std::min(int(selection.size()), kMaxServiceUnits);
     if (nSelected <= 0) return false;
     CGameObject* pFirst = GetGameObject(selection[0]);
     if (!IsServiceType(pFirst) || pFirst == pClicked) return false;

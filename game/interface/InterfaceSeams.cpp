@@ -75,11 +75,6 @@ void SendJoinGroupCommand(int nGroup, uint16_t oiUnit, uint16_t oiFactory)
     if (s_pOrderListener) s_pOrderListener->SendJoinGroupCommand(nGroup, oiUnit, oiFactory);
 }
 
-int GetOwnSelection(uint16_t* pIds, int nMax)
-{
-    return s_pOrderListener ? s_pOrderListener->GetOwnSelection(pIds, nMax) : 0;
-}
-
 // Asked by the game objects and movement.
 
 namespace {

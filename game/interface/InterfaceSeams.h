@@ -60,8 +60,6 @@ void EditProductionItem(int32_t nKey, uint16_t oiFactory, int bAdd);
 // The command panel files a unit that a factory built in one of its owner's unit groups
 // (0..9) by sending the join-group command.
 void SendJoinGroupCommand(int nGroup, uint16_t oiUnit, uint16_t oiFactory);
-// The ids of the local player's own selection in selection order, at most nMax; the count.
-int GetOwnSelection(uint16_t* pIds, int nMax);
 
 // What a test sees of the calls above, and what it answers for the interface, while the
 // interface is not built: one listener at a time (null: none).
@@ -79,7 +77,6 @@ public:
     virtual void SetProductionItemProgress(int32_t /*nKey*/, int /*nPercent*/) {}
     virtual void EditProductionItem(int32_t /*nKey*/, uint16_t /*oiFactory*/, int /*bAdd*/) {}
     virtual void SendJoinGroupCommand(int /*nGroup*/, uint16_t /*oiUnit*/, uint16_t /*oiFactory*/) {}
-    virtual int GetOwnSelection(uint16_t* /*pIds*/, int /*nMax*/) { return 0; }
 };
 void SetOrderInterfaceListener(OrderInterfaceListener* pListener);
 
@@ -124,7 +121,8 @@ void SetObjectInterfaceListener(ObjectInterfaceListener* pListener);
 
 class CGameObject;
 
-// The local player's selection and the command panel's unit groups (0-9). Until the
+// The local player's selection (its ids in selection order) and the command panel's unit
+// groups (0-9). Until the
 // interface is built nothing is selected, no unit is in a group, and nothing joins a group
 // or marks its button.
 void GetOwnSelection(std::vector<uint16_t>* pOut);

@@ -142,9 +142,8 @@ void CMineLayer::ShowInfo()
 
 bool CMineLayer::OnClick()
 {
-    std::vector<uint16_t> selection(kMaxObjects);
-    const int n = std::clamp(GetOwnSelection(selection.data(), kMaxObjects), 0, kMaxObjects);
-    selection.resize(size_t(n));
+    std::vector<uint16_t> selection;
+    GetOwnSelection(&selection);
     if (std::find(selection.begin(), selection.end(), m_oi) == selection.end())
         return CVehicle::OnClick();
     std::vector<uint16_t> layers;

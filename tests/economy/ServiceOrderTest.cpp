@@ -41,13 +41,13 @@ public:
         ResetLocalDelivery();
         g_PendingCommands.Reset(CMD_SLICE_BUNDLE);
         s_pSelection = &m_Selection;
-        SetOrderInterfaceListener(&m_SelectionAnswer);
+        SetUnitInterfaceStandIn(&m_SelectionAnswer);
     }
     ~ServiceOrderWorld()
     {
         ResetLocalDelivery();
         g_PendingCommands.Reset(CMD_SLICE_BUNDLE);
-        SetOrderInterfaceListener(nullptr);
+        SetUnitInterfaceStandIn(nullptr);
         s_pSelection = nullptr;
     }
 
@@ -69,14 +69,8 @@ public:
     std::vector<uint16_t> m_Selection;
     static inline std::vector<uint16_t>* s_pSelection = nullptr;
     // The local player's selection as the interface would give it.
-    struct SelectionAnswer : OrderInterfaceListener {
-        int GetOwnSelection(uint16_t* pIds, int nMax) override
-        {
-            int n = 0;
-            for (uint16_t oi : *s_pSelection)
-                if (n < nMax) pIds[n++] = oi;
-            return n;
-        }
+    struct SelectionAnswer : UnitInterfaceStandIn {
+        void GetOwnSelection(std::vector<uint16_t>* pOut) override { *pOut = *s_pSelection; }
     } m_SelectionAnswer;
 };
 

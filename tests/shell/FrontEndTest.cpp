@@ -261,6 +261,38 @@ TEST_F(FrontEndFixture, GameForAndPlayStyleSetTheFormatAndStyle)
     EXPECT_EQ(Drain(), std::vector<int>{19019});
 }
 
+TEST_F(FrontEndFixture, TheBootCampOffersToContinueOnlyWhileAQualificationIsUnderWay)
+{
+    // "Player.qlf" with its qualified flag (offset 20) clear is a qualification under way.
+    const std::string qualify = ShellFolders().data + "/Player.qlf";
+    struct Case {
+        int nFlag;  // -1: no file
+        int nResult;
+        const char* pszShown;
+        int nPosted;
+    } cases[] = {
+        {-1, 102, "bootcamp.bmp|-|New|-|Back|-|-", 19019},
+        {0, 102, "bootcamp.bmp|-|New|Continue|Back|-|-", 19031},
+        {1, 102, "bootcamp.bmp|-|New|-|Back|-|-", 19019},
+    };
+    for (const Case& c : cases) {
+        std::remove(qualify.c_str());
+        if (c.nFlag >= 0) {
+            std::vector<uint8_t> record(32, 0);
+            record[20] = uint8_t(c.nFlag);
+            std::FILE* pOut = std::fopen(qualify.c_str(), "wb");
+            ASSERT_NE(pOut, nullptr);
+            std::fwrite(record.data(), 1, record.size(), pOut);
+            std::fclose(pOut);
+        }
+        UseMenu({c.nResult});
+        RunBootCampMenu();
+        EXPECT_EQ(g_Menu.shown.at(0), c.pszShown) << c.nFlag;
+        EXPECT_EQ(Drain(), std::vector<int>{c.nPosted}) << c.nFlag;
+    }
+    std::remove(qualify.c_str());
+}
+
 TEST_F(FrontEndFixture, TheGameForMenuOffersASavedGameInItsFirstPlace)
 {
     // A saved game in the data folder (its extension in any case) adds "Load Game" in the
@@ -269,17 +301,43 @@ TEST_F(FrontEndFixture, TheGameForMenuOffersASavedGameInItsFirstPlace)
     std::FILE* pFile = std::fopen(saved.c_str(), "wb");
     ASSERT_NE(pFile, nullptr);
     std::fclose(pFile);
-    // Until the career is kept nobody has one: the menu without a career.
+    // A career is there when "Player.dat" is, or when "Player.qlf" says the boot camp is over.
+    const std::string career = ShellFolders().data + "/Player.dat";
+    const std::string qualify = ShellFolders().data + "/Player.qlf";
+    auto Write = [](const std::string& path, std::vector<uint8_t> bytes) {
+        std::FILE* pOut = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(pOut, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), pOut);
+        std::fclose(pOut);
+    };
+    std::vector<uint8_t> qualified(32, 0);
+    qualified[20] = 1;
+    enum Files { None, CareerFile, Qualifying, Qualified };
     struct Case {
+        Files files;
         int nResult;
         int nPosted;
-    } cases[] = {{101, 19058}, {102, 19030}, {103, 19024}, {104, 19001}, {2, 19001}};
+    } cases[] = {
+        {None, 101, 19058},       {None, 102, 19030},       {None, 103, 19024},       {None, 104, 19001},
+        {None, 2, 19001},         {Qualifying, 103, 19024}, {CareerFile, 101, 19058}, {CareerFile, 102, 19030},
+        {CareerFile, 103, 19020}, {CareerFile, 104, 19025}, {CareerFile, 105, 19024}, {CareerFile, 106, 19001},
+        {CareerFile, 2, 19001},   {Qualified, 103, 19020},
+    };
     for (const Case& c : cases) {
+        std::remove(career.c_str());
+        std::remove(qualify.c_str());
+        if (c.files == CareerFile) Write(career, std::vector<uint8_t>(20, 0));
+        if (c.files == Qualifying) Write(qualify, std::vector<uint8_t>(32, 0));
+        if (c.files == Qualified) Write(qualify, qualified);
+        const bool bCareer = c.files == CareerFile || c.files == Qualified;
         UseMenu({c.nResult});
         RunGameForMenu();
-        EXPECT_EQ(g_Menu.shown.at(0), "gamefor2.bmp|Load Game|-|Boot Camp|World Ladder|Back|-");
-        EXPECT_EQ(Drain(), std::vector<int>{c.nPosted}) << c.nResult;
+        EXPECT_EQ(g_Menu.shown.at(0), bCareer ? "gamefor.bmp|Load Game|Boot Camp|Maneuvrs|Tournament|World Ladder|Back"
+                                              : "gamefor2.bmp|Load Game|-|Boot Camp|World Ladder|Back|-");
+        EXPECT_EQ(Drain(), std::vector<int>{c.nPosted}) << c.files << " " << c.nResult;
     }
+    std::remove(career.c_str());
+    std::remove(qualify.c_str());
     // Not in network play, and not without a saved game.
     g_bNetworkPlay = 1;
     UseMenu({2});

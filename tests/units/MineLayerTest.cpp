@@ -493,17 +493,12 @@ TEST_F(MineLayerTest, ClickOnASelectedLayerArmsTheSelectedLayers)
     CMineLayer* pB = Layer(0, 640.0f, 600.0f);
     CMineLayer* pOther = Layer(0, 680.0f, 600.0f);
     CGameObject* pTank = Unit(0, 700.0f, 700.0f, 5.0f, false);
-    struct Selection : OrderInterfaceListener {
-        int GetOwnSelection(uint16_t* pIds, int nMax) override
-        {
-            const int n = std::min(nMax, int(ids.size()));
-            std::copy_n(ids.begin(), n, pIds);
-            return n;
-        }
+    struct Selection : UnitInterfaceStandIn {
+        void GetOwnSelection(std::vector<uint16_t>* pOut) override { *pOut = ids; }
         std::vector<uint16_t> ids;
     } selection;
     selection.ids = {pTank->m_oi, pB->m_oi, pA->m_oi};
-    SetOrderInterfaceListener(&selection);
+    SetUnitInterfaceStandIn(&selection);
     g_PendingCommands.Reset(CMD_SLICE_BUNDLE);
     EXPECT_TRUE(pA->OnClick());
     ASSERT_EQ(g_PendingCommands.nCount, 1);
@@ -523,7 +518,7 @@ TEST_F(MineLayerTest, ClickOnASelectedLayerArmsTheSelectedLayers)
     pOther->OnClick();
     EXPECT_EQ(g_PendingCommands.nCount, 0);
     g_PendingCommands.Reset(CMD_SLICE_BUNDLE);
-    SetOrderInterfaceListener(nullptr);
+    SetUnitInterfaceStandIn(nullptr);
 }
 
 } // namespace
