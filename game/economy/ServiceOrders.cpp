@@ -44,8 +44,6 @@ const CommandRule kRules[] = {
     IdRule(CMD_SERVICE_AT, int32_t(kServiceHeaderBytes), 14, 16, CheckServiceAt),
 };
 
-void OrderSelectionToService(CGameObject* pAt) { HandleServiceClick(pAt); }
-
 CGameObject* FirstShipYardHook(int nPlayer) { return GetGameObject(FindFirstShipYard(nPlayer)); }
 
 CGameObject* ConstructSupplyShip(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
@@ -102,5 +100,4 @@ void InstallServiceUnitHooks()
     InstallRepairVehicleHooks();
     g_FactoryHooks.apfnConstruct[BirthSupplyShip] = ConstructSupplyShip;
     g_AttackHooks.pfnFindFirstShipYard = FirstShipYardHook;
-    g_ObjectInfoHooks.pfnOrderSelectionToService = OrderSelectionToService;
 }

@@ -103,6 +103,44 @@ void AddMapPing(int nKind, float fSize, const Vec3* pPos, uint32_t dwColour)
 
 uint32_t PlayerMapColour(int) { return 0; }
 
+bool IsInfoPanelShown() { return s_pObjectInterfaceListener && s_pObjectInterfaceListener->IsInfoPanelShown(); }
+
+void AddInfoPanelText(const char* pszLabel, const char* pszText)
+{
+    if (s_pObjectInterfaceListener) s_pObjectInterfaceListener->AddInfoPanelText(pszLabel, pszText);
+}
+
+void AddInfoPanelBar(const char* pszLabel, int nValue, int nMax, int nColour1, int nColour2)
+{
+    if (s_pObjectInterfaceListener) s_pObjectInterfaceListener->AddInfoPanelBar(pszLabel, nValue, nMax, nColour1, nColour2);
+}
+
+void AddInfoPanelBarF(const char* pszLabel, float fValue, float fMax, int nColour1, int nColour2)
+{
+    if (s_pObjectInterfaceListener)
+        s_pObjectInterfaceListener->AddInfoPanelBarF(pszLabel, fValue, fMax, nColour1, nColour2);
+}
+
+void SelectSingleObject(CGameObject* pObject, bool bFeedback)
+{
+    if (s_pObjectInterfaceListener) s_pObjectInterfaceListener->SelectSingleObject(pObject, bFeedback);
+}
+
+void AddToSelection(CGameObject* pObject)
+{
+    if (s_pObjectInterfaceListener) s_pObjectInterfaceListener->AddToSelection(pObject);
+}
+
+void OrderSelectionToAttack(CGameObject* pTarget)
+{
+    if (s_pObjectInterfaceListener) s_pObjectInterfaceListener->OrderSelectionToAttack(pTarget);
+}
+
+bool OrderSelectionToEnter(CGameObject* pTarget)
+{
+    return s_pObjectInterfaceListener && s_pObjectInterfaceListener->OrderSelectionToEnter(pTarget);
+}
+
 // Asked by the unit kinds, the landscape and the cameras.
 
 namespace {

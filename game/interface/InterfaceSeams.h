@@ -104,15 +104,39 @@ void UpdateBuildCount(CGameObject* pObject);
 bool MapShowsPings();
 void AddMapPing(int nKind, float fSize, const Vec3* pPos, uint32_t dwColour);
 uint32_t PlayerMapColour(int nPlayer);
+// The unit information panel: whether it is shown (rows can be appended), and a text row, a
+// bar of whole numbers and a bar of fractions appended to it.
+bool IsInfoPanelShown();
+void AddInfoPanelText(const char* pszLabel, const char* pszText);
+void AddInfoPanelBar(const char* pszLabel, int nValue, int nMax, int nColour1, int nColour2);
+void AddInfoPanelBarF(const char* pszLabel, float fValue, float fMax, int nColour1, int nColour2);
+// The selections: the object becomes the own selection alone (with the feedback sound when
+// asked), and the object joins the selection of its side.
+void SelectSingleObject(CGameObject* pObject, bool bFeedback);
+void AddToSelection(CGameObject* pObject);
+// The own selection is ordered to attack the target, or into it (false: none of the selected
+// units may enter it).
+void OrderSelectionToAttack(CGameObject* pTarget);
+bool OrderSelectionToEnter(CGameObject* pTarget);
 
-// What a test sees of the radio messages and the map pings, and whether the map shows pings,
-// while the interface is not built: one listener at a time (null: none).
+// What a test sees of the calls above, and what it answers for the interface, while the
+// interface is not built: one listener at a time (null: none).
 class ObjectInterfaceListener {
 public:
     virtual ~ObjectInterfaceListener() = default;
     virtual void PostRadioEvent(int /*nEvent*/, uint16_t /*oi*/) {}
     virtual bool MapShowsPings() { return false; }
     virtual void AddMapPing(int /*nKind*/, float /*fSize*/, const Vec3* /*pPos*/, uint32_t /*dwColour*/) {}
+    virtual bool IsInfoPanelShown() { return false; }
+    virtual void AddInfoPanelText(const char* /*pszLabel*/, const char* /*pszText*/) {}
+    virtual void AddInfoPanelBar(const char* /*pszLabel*/, int /*nValue*/, int /*nMax*/, int /*nColour1*/,
+                                 int /*nColour2*/) {}
+    virtual void AddInfoPanelBarF(const char* /*pszLabel*/, float /*fValue*/, float /*fMax*/, int /*nColour1*/,
+                                  int /*nColour2*/) {}
+    virtual void SelectSingleObject(CGameObject* /*pObject*/, bool /*bFeedback*/) {}
+    virtual void AddToSelection(CGameObject* /*pObject*/) {}
+    virtual void OrderSelectionToAttack(CGameObject* /*pTarget*/) {}
+    virtual bool OrderSelectionToEnter(CGameObject* /*pTarget*/) { return false; }
 };
 void SetObjectInterfaceListener(ObjectInterfaceListener* pListener);
 

@@ -176,9 +176,9 @@ void OnCommandGotoOrUnload(const CGameMessage* pMessage)
             pKamikaze->SetKamikazeGround(&vPos);
             continue;
         }
-        if (IsCarrier(pObject) && g_ObjectInfoHooks.pfnGetCarriedCount &&
-            g_ObjectInfoHooks.pfnGetCarriedCount(pObject) >= 1) {
-            if (CCarrier* pCarrier = AsCarrier(pObject)) pCarrier->UnloadAt(&vPos);
+        CCarrier* pCarrier = IsCarrier(pObject) ? AsCarrier(pObject) : nullptr;
+        if (pCarrier && pCarrier->m_nCarrying >= 1) {
+            pCarrier->UnloadAt(&vPos);
             continue;
         }
         CArmed* pArmed = AsArmed(pObject);

@@ -2,6 +2,7 @@
 
 #include "ComponentData.h"
 #include "economy/Building.h"
+#include "economy/BuildingRegistry.h"
 #include "economy/Extractor.h"
 #include "economy/Factory.h"
 #include "economy/RecreationBuilding.h"
@@ -351,11 +352,8 @@ void OnCommandPlantUpdate(const CGameMessage* pMessage)
     CGameObject* pBuilding = GetGameObject(U16(pMessage, 12));
     if (!pBuilding || !(pBuilding->Type & TYPE_STRUCTURE)) return;
     if (pBuilding->State & kPrimaryBuilding) return;
-    if (g_ObjectInfoHooks.pfnFindPlayerObjectOfType) {
-        CGameObject* pPrimary =
-            g_ObjectInfoHooks.pfnFindPlayerObjectOfType(pBuilding->m_wPlayer, int32_t(pBuilding->Type));
-        if (pPrimary && pPrimary != pBuilding) pPrimary->State &= ~kPrimaryBuilding;
-    }
+    CGameObject* pPrimary = FindPlayerObjectOfType(pBuilding->m_wPlayer, int32_t(pBuilding->Type));
+    if (pPrimary && pPrimary != pBuilding) pPrimary->State &= ~kPrimaryBuilding;
     pBuilding->SetState(kPrimaryBuilding);
 }
 

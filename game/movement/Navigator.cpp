@@ -17,6 +17,7 @@
 #include "movement/PathPlanner.h"
 #include "objects/FactorySeams.h"
 #include "objects/Moveable.h"
+#include "objects/ObjectInfo.h"
 #include "objects/ObjectRecord.h"
 #include "objects/ObjectSeams.h"
 
@@ -41,7 +42,7 @@ bool HasNaN(const Vec3* p) { return std::isnan(p->x) || std::isnan(p->y) || std:
 // The unit is the first object of the local player's selection.
 bool IsFirstSelected(CMoveable* pUnit)
 {
-    return g_ObjectInfoHooks.pfnFirstSelected && g_ObjectInfoHooks.pfnFirstSelected() == pUnit;
+    return FirstOwnSelected() == pUnit;
 }
 
 PathStep MakeStep(const Vec3& vPos, float fRadius, int32_t nType, int32_t why)
@@ -520,7 +521,7 @@ int CNavigator::UpdateFrame()
         UpdatePathDisplayHead(pUnit);
         return r;
     }
-    const bool bNoSelection = !g_ObjectInfoHooks.pfnFirstSelected || !g_ObjectInfoHooks.pfnFirstSelected();
+    const bool bNoSelection = !FirstOwnSelected();
     if (bNoSelection && g_pPathDisplay)
         RemovePathDisplay();
     return r;

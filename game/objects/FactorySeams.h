@@ -33,30 +33,10 @@ struct FactoryHooks {
 };
 extern FactoryHooks g_FactoryHooks;
 
-// The interface services of object information and selection.
+// The armed rows of the information panel.
 struct ObjectInfoHooks {
-    // The unit information panel is shown (rows can be appended).
-    bool (*pfnIsInfoPanelShown)() = nullptr;
-    void (*pfnAddTextRow)(const char* pszLabel, const char* pszText) = nullptr;
-    void (*pfnAddBarRow)(const char* pszLabel, int nValue, int nMax, int nColour1, int nColour2) = nullptr;
-    void (*pfnAddBarRowF)(const char* pszLabel, float fValue, float fMax, int nColour1, int nColour2) = nullptr;
-    void (*pfnSelectSingleObject)(CGameObject* pObject, bool bFeedback) = nullptr;
-    // The first unit of the own selection, or null.
-    CGameObject* (*pfnFirstSelected)() = nullptr;
-    void (*pfnAddToSelection)(CGameObject* pObject) = nullptr;
-    void (*pfnOrderSelectionToAttack)(CGameObject* pTarget) = nullptr;
-    void (*pfnOrderSelectionToService)(CGameObject* pAt) = nullptr;
-    bool (*pfnOrderSelectionToEnter)(CGameObject* pTarget) = nullptr;
-    bool (*pfnIsCtrlDown)() = nullptr;
-    bool (*pfnIsShiftDown)() = nullptr;
-    // The input code's order flag is set.
-    bool (*pfnHasOrderFlag)() = nullptr;
-    // The carried count of a carrier (m_nCarrying).
-    int (*pfnGetCarriedCount)(CGameObject* pCarrier) = nullptr;
     // The armed rows' values of an armed object; false when there are none yet.
     bool (*pfnGetArmedInfo)(CGameObject* pObject, struct ArmedInfo* pInfo) = nullptr;
-    // FindPlayerObjectOfType (owner, type): the player's main factory of that kind.
-    CGameObject* (*pfnFindPlayerObjectOfType)(int nPlayer, int32_t nType) = nullptr;
 };
 extern ObjectInfoHooks g_ObjectInfoHooks;
 

@@ -2,6 +2,7 @@
 #include "objects/RallyMarker.h"
 
 #include "effects/EffectSeams.h"
+#include "interface/InterfaceSeams.h"
 #include "objects/FactorySeams.h"
 #include "objects/WaypointDisplay.h"
 #include "match/MatchGlobals.h"
@@ -66,7 +67,6 @@ bool CRallyMarker::OnClick()
     CGameObject* pBuilding = m_oiMarkedObject != 0xFFFF ? GetGameObject(m_oiMarkedObject) : nullptr;
     if (!pBuilding || !pBuilding->IsAlive())
         return false;
-    if (g_ObjectInfoHooks.pfnSelectSingleObject)
-        g_ObjectInfoHooks.pfnSelectSingleObject(pBuilding, true);
+    SelectSingleObject(pBuilding, true);
     return true;
 }

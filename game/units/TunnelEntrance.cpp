@@ -1,5 +1,6 @@
 // The tunnel entrance (see TunnelEntrance.h).
 #include "interface/InterfaceSeams.h"
+#include "input/Keyboard.h"
 #include "units/TunnelEntrance.h"
 
 #include "3derr.h"
@@ -412,12 +413,12 @@ void CTunnelEntrance::ShowInfo()
 
 bool CTunnelEntrance::OnClick()
 {
-    if (g_ObjectInfoHooks.pfnIsCtrlDown && g_ObjectInfoHooks.pfnIsCtrlDown()) {
-        if (g_ObjectInfoHooks.pfnOrderSelectionToAttack) g_ObjectInfoHooks.pfnOrderSelectionToAttack(this);
+    if (IsCtrlKeyDown()) {
+        OrderSelectionToAttack(this);
         return true;
     }
-    if (!g_ObjectInfoHooks.pfnFirstSelected || !g_ObjectInfoHooks.pfnFirstSelected()) return CGameObject::OnClick();
-    if (g_ObjectInfoHooks.pfnOrderSelectionToEnter) g_ObjectInfoHooks.pfnOrderSelectionToEnter(this);
+    if (!FirstOwnSelected()) return CGameObject::OnClick();
+    OrderSelectionToEnter(this);
     return true;
 }
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "../support/EffectRecorder.h"
-#include "../support/RadioListener.h"
+#include "../support/InterfaceStandIn.h"
 #include "../objects/GameObjectTestWorld.h"
 
 #include "economy/Building.h"
@@ -41,12 +41,12 @@ public:
         InstallMoverClasses();
         InstallBuildingHooks();
         s_pCalls = &m_Calls;
-        g_ObjectInfoHooks.pfnIsInfoPanelShown = [] { return true; };
-        g_ObjectInfoHooks.pfnAddBarRowF = [](const char* pszLabel, float fValue, float fMax, int, int) {
+        m_Interface.bPanelShown = true;
+        m_Interface.onBarF = [](const char* pszLabel, float fValue, float fMax, int, int) {
             s_pCalls->rows.push_back(std::string(pszLabel ? pszLabel : "") + " " + std::to_string(fValue) + " " +
                                      std::to_string(fMax));
         };
-        g_ObjectInfoHooks.pfnAddBarRow = [](const char* pszLabel, int nValue, int nMax, int, int) {
+        m_Interface.onBar = [](const char* pszLabel, int nValue, int nMax, int, int) {
             s_pCalls->rows.push_back(std::string(pszLabel ? pszLabel : "") + " " + std::to_string(nValue) + " " +
                                      std::to_string(nMax));
         };
@@ -134,7 +134,7 @@ public:
 
     BuildingCalls m_Calls;
     EffectRecorder m_EffectRecorder{m_Calls.effects};
-    RadioListener m_RadioListener{[this](int nEvent, uint16_t oi) { m_Calls.radio.push_back({nEvent, oi}); }};
+    InterfaceStandIn m_Interface{[this](int nEvent, uint16_t oi) { m_Calls.radio.push_back({nEvent, oi}); }};
     static inline BuildingCalls* s_pCalls = nullptr;
     int m_nWorker = 0, m_nMine = 0, m_nShipyard = 0, m_nPlant = 0, m_nRecreation = 0, m_nTunnel = 0,
         m_nPowerStation = 0, m_nTank = 0;

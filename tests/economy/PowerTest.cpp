@@ -1,6 +1,6 @@
 // The power supply: the demand of all the player's objects, drawing it from the power
 // stations pass by pass, the full-power flag and the power step of a station.
-#include "../support/RadioListener.h"
+#include "../support/InterfaceStandIn.h"
 #include "PlantFixture.h"
 
 #include "economy/PowerSupply.h"
@@ -37,7 +37,7 @@ protected:
 
     int m_nStation = 0;
     static inline std::vector<int> s_Radio;
-    RadioListener m_RadioListener{[](int nEvent, uint16_t) { s_Radio.push_back(nEvent); }};
+    InterfaceStandIn m_Interface{[](int nEvent, uint16_t) { s_Radio.push_back(nEvent); }};
 };
 
 TEST_F(PowerTest, SevenDrawnFromStationsHoldingTenOneAndNothing)

@@ -1,5 +1,6 @@
 // The resource transporter: route picking by class, trips through the states, the pile at
 // "rm", orders to a building and the saved record.
+#include "../support/InterfaceStandIn.h"
 #include "TransportTestWorld.h"
 
 #include "Model.h"
@@ -390,11 +391,12 @@ TEST_F(TransporterTest, TheInformationRowsTellTheLoadAndTheTrip)
         SetGameText(n, psz);
     std::vector<std::string> rows;
     g_pRows = &rows;
-    g_ObjectInfoHooks.pfnIsInfoPanelShown = [] { return true; };
-    g_ObjectInfoHooks.pfnAddTextRow = [](const char* pszLabel, const char* pszText) {
+    InterfaceStandIn panel;
+    panel.bPanelShown = true;
+    panel.onText = [](const char* pszLabel, const char* pszText) {
         g_pRows->push_back(std::string(pszLabel) + ": " + pszText);
     };
-    g_ObjectInfoHooks.pfnAddBarRow = [](const char* pszLabel, int nValue, int nMax, int, int) {
+    panel.onBar = [](const char* pszLabel, int nValue, int nMax, int, int) {
         g_pRows->push_back(std::string(pszLabel) + " " + std::to_string(nValue) + "/" + std::to_string(nMax));
     };
     g_aUnitSpecs[0][world.m_anCoalMine[0]].pszName = "Coal mine";

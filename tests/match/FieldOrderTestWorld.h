@@ -32,7 +32,6 @@ struct Feedback {
     std::vector<int> markers;                        // kinds
     std::vector<std::string> chat;
     std::vector<std::pair<int32_t, int>> buttons;    // kind, product the panels dropped
-    int nCarried = 0;                                // what every carrier holds
 };
 
 inline Feedback* g_pFeedback = nullptr;
@@ -63,7 +62,6 @@ protected:
         SetOrderInterfaceListener(&m_Listener);
         SetOrderEffectListener(&m_Listener);
         SetObjectInterfaceListener(&m_Listener);
-        g_ObjectInfoHooks.pfnGetCarriedCount = [](CGameObject*) { return g_pFeedback->nCarried; };
     }
 
     void TearDown() override

@@ -708,7 +708,7 @@ TEST_F(ProductionOrderTest, ThePrimaryBuildingMovesToTheNamedOne)
 {
     ASSERT_TRUE(Raise(4, 0, kSpecFactory));
     g_apObjects[1]->State |= 0x1000;
-    g_ObjectInfoHooks.pfnFindPlayerObjectOfType = [](int, int32_t) { return GetGameObject(1); };
+    // The flagged factory is the player's main one until another is flagged.
     Run(ObjectBytes(CMD_PLANT_UPDATE, 4));
     EXPECT_FALSE(g_apObjects[1]->State & 0x1000);
     EXPECT_TRUE(g_apObjects[4]->State & 0x1000);

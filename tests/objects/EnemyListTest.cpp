@@ -1,6 +1,6 @@
 // The enemy list: visibility, preferences, the ranking of at most three entries, allies and
 // mines, moves ordered by the player, forgetting, the refresh and the choice of the enemy.
-#include "../support/RadioListener.h"
+#include "../support/InterfaceStandIn.h"
 #include "ArmedTestWorld.h"
 #include "match/GameRand.h"
 #include "movement/GridCell.h"
@@ -365,7 +365,7 @@ TEST(EnemyList, ScanOnADirectMoveBreaksOffWhenSomethingIsSighted)
     };
     for (const Case& c : cases) {
         ArmedTestWorld world;
-        const RadioListener radio(RadioHook);
+        const InterfaceStandIn radio(RadioHook);
         g_nRadioEvent = 0;
         g_dwGameTime = 3000;
         CArmed* pUnit = Hunter(world);

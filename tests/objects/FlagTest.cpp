@@ -1,5 +1,5 @@
 // The capture-the-flag flag: who holds it, for how long, and when it is contested.
-#include "../support/RadioListener.h"
+#include "../support/InterfaceStandIn.h"
 #include "objects/Flag.h"
 #include "objects/GameObject.h"
 #include "objects/ObjectSeams.h"
@@ -74,7 +74,7 @@ protected:
     std::unique_ptr<CFlag> m_pFlag;
     std::vector<std::unique_ptr<CGameObject>> m_Units;
     std::vector<std::pair<int, uint16_t>> m_Radio;
-    RadioListener m_RadioListener{[this](int nEvent, uint16_t oi) { m_Radio.push_back({nEvent, oi}); }};
+    InterfaceStandIn m_Interface{[this](int nEvent, uint16_t oi) { m_Radio.push_back({nEvent, oi}); }};
 };
 
 TEST_F(FlagTest, StartsNeutralInItsSquare)

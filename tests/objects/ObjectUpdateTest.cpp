@@ -1,6 +1,6 @@
 // What a game object does in its slices: burning, dying and leaving survivors, looking
 // around and being seen, its children, lights, loop sound and attached effects.
-#include "../support/RadioListener.h"
+#include "../support/InterfaceStandIn.h"
 #include "../support/EffectRecorder.h"
 #include "GameObjectTestWorld.h"
 
@@ -464,7 +464,7 @@ TEST(TakeDamage, TheLocalPlayerHearsOfABadlyDamagedObject)
     for (const Case& c : cases) {
         GameObjectTestWorld world;
         int nCalls = 0;
-        const RadioListener radio([&](int nEvent, uint16_t) { nCalls += nEvent == 23 ? 1 : 100; });
+        const InterfaceStandIn radio([&](int nEvent, uint16_t) { nCalls += nEvent == 23 ? 1 : 100; });
         CGameObject* pObject = world.Birth(c.nOwner, world.AddSpec(c.nOwner, 0x201, 100), 100.0f, 100.0f);
         pObject->SetImpact(c.fImpact, 1);
         EXPECT_EQ(pObject->TakeDamage(c.nDamage), 100 - c.nDamage) << c.what;

@@ -1,4 +1,5 @@
 // The mine layer: arming a place, the point list, laying, restocking and its record.
+#include "../support/InterfaceStandIn.h"
 #include "LandMineTestWorld.h"
 
 #include "interface/InterfaceSeams.h"
@@ -402,9 +403,10 @@ TEST_F(MineLayerTest, InformationShowsMinesLeftAndTheState)
 {
     static std::vector<std::string> s_rows;
     s_rows.clear();
-    g_ObjectInfoHooks.pfnIsInfoPanelShown = [] { return true; };
-    g_ObjectInfoHooks.pfnAddTextRow = [](const char*, const char* t) { s_rows.push_back(t ? t : ""); };
-    g_ObjectInfoHooks.pfnAddBarRow = [](const char*, int v, int m, int, int) {
+    InterfaceStandIn panel;
+    panel.bPanelShown = true;
+    panel.onText = [](const char*, const char* t) { s_rows.push_back(t ? t : ""); };
+    panel.onBar = [](const char*, int v, int m, int, int) {
         s_rows.push_back(std::to_string(v) + "/" + std::to_string(m));
     };
     CMineLayer* p = Layer(0, 600.0f, 600.0f);

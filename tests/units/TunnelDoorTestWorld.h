@@ -41,7 +41,7 @@ public:
         s_pTunnelCalls = &m_TunnelCalls;
         // Open land everywhere: any point can be dug to.
         BuildGrid();
-        g_ObjectInfoHooks.pfnAddTextRow = [](const char* pszLabel, const char* pszText) {
+        m_Interface.onText = [](const char* pszLabel, const char* pszText) {
             s_pTunnelCalls->texts.push_back(std::string(pszLabel ? pszLabel : "") + "|" + (pszText ? pszText : ""));
         };
         SetOrderInterfaceListener(&m_Buttons);
