@@ -1,5 +1,5 @@
-// The stand-ins of the later subsystems the factory, spawn placement and object
-// information call: all empty until their owners install them.
+// The hooks the factory and the object information call: all empty until their owners
+// install them.
 #include "objects/FactorySeams.h"
 
 FactoryHooks g_FactoryHooks;

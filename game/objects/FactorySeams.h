@@ -1,8 +1,7 @@
-// What the object factory, the spawn placement and the object information need of
-// subsystems that come later: the classes of unit kinds and buildings, the construction
-// truck, the build panel, the doors' release of a companion, the grid and route graph,
-// and the interface. Each later owner installs its function; until then the defaults
-// below stand in (a plain game object, no panel, an empty grid answer).
+// What the object factory and the object information still reach through hooks: the
+// classes of unit kinds and buildings, the construction truck, the build panel, the doors'
+// release of a companion, and the armed rows of the information panel. Each owner installs
+// its function; until then the defaults below stand in (a plain game object, no rows).
 #pragma once
 
 #include "3dmath.h"

@@ -1,7 +1,6 @@
-// What the game objects need of subsystems that are not built yet: the in-game interface,
-// the effects, the navigator, the object grid, the computer player, tunnels and the unit
-// classes. Each owner installs its hooks at start-up; a missing hook does nothing and
-// answers "none" (tests install their own).
+// What the game objects still ask of the unit and building classes through hooks. Each owner
+// installs its hooks at start-up; a missing hook does nothing and answers "none" (tests
+// install their own).
 #pragma once
 
 #include "3dmath.h"
