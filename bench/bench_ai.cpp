@@ -10,7 +10,7 @@
 // processor).
 #include "MatchRun.h"
 
-#include "match/SliceSeams.h"
+#include "ai/CompPlayer.h"
 #include "win/platform.h"
 
 #include <benchmark/benchmark.h>
@@ -43,17 +43,22 @@ RunnerOptions Options()
 }
 
 // The time spent in the computer players' slice driver.
-void (*s_pfnDriver)() = nullptr;
 double s_fDriverSeconds = 0.0;
 int64_t s_nDriverCalls = 0;
 
-void TimedDriver()
-{
-    const auto start = std::chrono::steady_clock::now();
-    if (s_pfnDriver) s_pfnDriver();
-    s_fDriverSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ++s_nDriverCalls;
-}
+class CDriverTimer : public CComputerPlayerStepWatcher {
+public:
+    void BeforeStep() override { m_start = std::chrono::steady_clock::now(); }
+    void AfterStep() override
+    {
+        s_fDriverSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+        ++s_nDriverCalls;
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_start;
+};
+CDriverTimer s_DriverTimer;
 
 bool Prepare(const MatchFile& match, std::string* pError)
 {
@@ -61,8 +66,7 @@ bool Prepare(const MatchFile& match, std::string* pError)
     if (s_bDone) return true;
     PlatformUseBackend(PlatformBackend::Headless);
     PlatformSetVirtualClock(300);
-    // A first short match starts the program, which installs the slice driver; the timer
-    // goes around it then (each match keeps the hooks it found).
+    // A first short match starts the program; the timer goes around the driver from then on.
     RunnerOptions options = Options();
     options.dwGameTime = 300;
     const RunResult result = RunMatch(match, options, nullptr);
@@ -70,10 +74,7 @@ bool Prepare(const MatchFile& match, std::string* pError)
         *pError = result.strError;
         return false;
     }
-    if (g_SliceHooks.pfnComputerProduction != TimedDriver) {
-        s_pfnDriver = g_SliceHooks.pfnComputerProduction;
-        g_SliceHooks.pfnComputerProduction = TimedDriver;
-    }
+    SetComputerPlayerStepWatcher(&s_DriverTimer);
     s_bDone = true;
     return true;
 }

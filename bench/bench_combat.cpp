@@ -39,7 +39,6 @@ struct CombatWorld {
         g_pObjectGrid = new CObjectGrid(nullptr, 30.0f);
         InstallObjectGridHooks();
         InstallWeaponHooks();
-        InstallArmedSliceHooks();
         g_nSliceLength = 100;
         g_dwGameTime = 1000;
         shell.nTypeCode = 0x601;

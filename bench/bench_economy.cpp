@@ -15,7 +15,6 @@
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
 #include "match/Player.h"
-#include "match/SliceSeams.h"
 #include "match/Slices.h"
 #include "objects/FactorySeams.h"
 #include "objects/GameObject.h"
@@ -77,7 +76,6 @@ public:
     {
         std::fesetround(FE_TOWARDZERO);
         SetEngineTraceSink(NoTrace);
-        ResetSliceHooks();
         ResetAllGlobals();
         InstallMoverClasses();
         InstallBuildingHooks();

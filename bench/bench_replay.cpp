@@ -8,7 +8,6 @@
 
 #include "match/GameMessage.h"
 #include "match/GameSetup.h"
-#include "match/PlayerSeams.h"
 #include "match/Replay.h"
 #include "shell/Shell.h"
 
@@ -189,7 +188,7 @@ void BM_RecordingShareOfASlice(benchmark::State& state)
     }
     CGameSetup setup;
     setup.m_nHumans = 1;
-    g_PlayerSeams.pfnWriteReplayHeader(&setup, 1, 0, 1, 0);
+    WriteReplayHeader(&setup, 1, 0, 1, 0);
     size_t next = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {

@@ -3,7 +3,6 @@
 #include "match/GameClock.h"
 #include "match/MapSquares.h"
 #include "match/MatchGlobals.h"
-#include "match/SliceSeams.h"
 #include "match/Slices.h"
 #include "objects/GameObject.h"
 #include "objects/ObjectFactory.h"
@@ -20,7 +19,6 @@ void NoTrace(const char*) {}
 void BuildWorld(int nObjects)
 {
     SetEngineTraceSink(NoTrace);
-    ResetSliceHooks();
     ResetAllGlobals();
     for (int p = 0; p < kMaxPlayers; ++p) {
         g_aUnitSpecs[p][0] = UnitSpec{};

@@ -74,8 +74,15 @@ void GetWorkerLimits(int nUnitWorkers, int* pnProduction, int* pnOther)
     *pnOther = nUnitWorkers < 15 ? nUnitWorkers : 15;
 }
 
+namespace {
+CComputerPlayerStepWatcher* s_pStepWatcher = nullptr;
+} // namespace
+
+void SetComputerPlayerStepWatcher(CComputerPlayerStepWatcher* pWatcher) { s_pStepWatcher = pWatcher; }
+
 void UpdateComputerPlayers()
 {
+    if (s_pStepWatcher) s_pStepWatcher->BeforeStep();
     const bool bTurnBased = g_GameRules.IsTurnBased();
     int nSlots = g_nHumanPlayers + g_nComputerPlayers;
     if (nSlots > kPlayerCount) nSlots = kPlayerCount;
@@ -90,6 +97,7 @@ void UpdateComputerPlayers()
                        pszWhy ? pszWhy : "?");
         }
     }
+    if (s_pStepWatcher) s_pStepWatcher->AfterStep();
 }
 
 void UpdateComputerPlayer(int nPlayer)

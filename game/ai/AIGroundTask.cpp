@@ -73,7 +73,11 @@ bool GetDefenceSite(const CCompPlayer& owner, int nDomain, int nSite, Vec3* pOut
 
 // ---- Orders ---------------------------------------------------------------------------------
 
-bool (*g_pfnAIOrderSink)(const CGameMessage* pMessage) = nullptr;
+namespace {
+CAIOrderSink* s_pOrderSink = nullptr;
+} // namespace
+
+void SetAIOrderSink(CAIOrderSink* pSink) { s_pOrderSink = pSink; }
 
 float AIPlanarDistance(const Vec3& a, const Vec3& b)
 {
@@ -83,7 +87,7 @@ float AIPlanarDistance(const Vec3& a, const Vec3& b)
 
 bool AIIssueOrder(const CGameMessage* pMessage)
 {
-    if (g_pfnAIOrderSink) return g_pfnAIOrderSink(pMessage);
+    if (s_pOrderSink) return s_pOrderSink->TakeOrder(pMessage);
     return IssueComputerOrder(pMessage);
 }
 

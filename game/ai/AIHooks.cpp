@@ -1,13 +1,10 @@
 // Where the computer player meets the rest of the game: the player records create, free,
-// save and load its data, the slice runs its driver before the objects (never while a replay
-// plays back: the recorded orders replay it), and the objects report what it must know.
+// save and load its data with the functions here, and the objects report what it must know.
 #include "AIRecordIO.h"
 #include "CompPlayer.h"
 #include "objects/MoverSeams.h"
 #include "match/Player.h"
-#include "match/PlayerSeams.h"
 #include "ProductionPlanner.h"
-#include "match/SliceSeams.h"
 
 #include "objects/GameObject.h"
 #include "objects/EnemyList.h"
@@ -25,59 +22,9 @@ CCompPlayer* CompPlayerOf(int nPlayer)
     return g_aPlayers[nPlayer].m_pCompPlayer;
 }
 
-CProductionPlanner* CreatePlanner(int nPlayer)
-{
-    CPlayer* pPlayer = nPlayer >= 0 && nPlayer < kPlayerCount ? &g_aPlayers[nPlayer] : nullptr;
-    return new CProductionPlanner(pPlayer);
-}
-
-void FreePlanner(CProductionPlanner* pPlanner)
-{
-    if (!pPlanner) return;
-    pPlanner->FreeOrders();
-    delete pPlanner;
-}
-
 bool IsComputerPlayer(int nPlayer)
 {
     return nPlayer >= 0 && nPlayer < kPlayerCount && g_aPlayers[nPlayer].m_bComputer != 0;
-}
-
-CCompPlayer* CreateCompPlayer(int nPlayer) { return new CCompPlayer(nPlayer); }
-
-void FreeCompPlayer(CCompPlayer* pData)
-{
-    if (!pData) return;
-    pData->FreeData();
-    delete pData;
-}
-
-size_t ReadPlannerBlock(void* pRecord, const uint8_t* pData, size_t cbData, int /*nVersion*/)
-{
-    CAIRecordReader in(pData, cbData);
-    if (!static_cast<CProductionPlanner*>(pRecord)->Load(in) || in.Failed()) return SIZE_MAX;
-    return in.Position();
-}
-
-size_t ReadCompPlayerBlock(void* pRecord, const uint8_t* pData, size_t cbData, int /*nVersion*/)
-{
-    CAIRecordReader in(pData, cbData);
-    if (!static_cast<CCompPlayer*>(pRecord)->Load(in) || in.Failed()) return SIZE_MAX;
-    return in.Position();
-}
-
-void WritePlannerBlock(const void* pRecord, std::vector<uint8_t>& out)
-{
-    CAIRecordWriter writer(out);
-    static_cast<const CProductionPlanner*>(pRecord)->Save(writer);
-}
-
-void WriteCompPlayerBlock(const void* pRecord, std::vector<uint8_t>& out)
-{
-    CAIRecordWriter writer(out);
-    const CCompPlayer* pData = static_cast<const CCompPlayer*>(pRecord);
-    pData->Save(writer);
-    pData->SaveLinks(writer);
 }
 
 void OnUnitBuilt(int nPlayer, CGameObject* pUnit)
@@ -103,21 +50,57 @@ void OnTurretDestroyed(int nPlayer)
 
 } // namespace
 
+CProductionPlanner* CreateProductionPlanner(int nPlayer)
+{
+    CPlayer* pPlayer = nPlayer >= 0 && nPlayer < kPlayerCount ? &g_aPlayers[nPlayer] : nullptr;
+    return new CProductionPlanner(pPlayer);
+}
+
+void DeleteProductionPlanner(CProductionPlanner* pPlanner)
+{
+    if (!pPlanner) return;
+    pPlanner->FreeOrders();
+    delete pPlanner;
+}
+
+CCompPlayer* CreateCompPlayer(int nPlayer) { return new CCompPlayer(nPlayer); }
+
+void DeleteCompPlayer(CCompPlayer* pData)
+{
+    if (!pData) return;
+    pData->FreeData();
+    delete pData;
+}
+
+size_t ReadPlannerBlock(void* pRecord, const uint8_t* pData, size_t cbData, int /*nVersion*/)
+{
+    CAIRecordReader in(pData, cbData);
+    if (!static_cast<CProductionPlanner*>(pRecord)->Load(in) || in.Failed()) return SIZE_MAX;
+    return in.Position();
+}
+
+size_t ReadCompPlayerBlock(void* pRecord, const uint8_t* pData, size_t cbData, int /*nVersion*/)
+{
+    CAIRecordReader in(pData, cbData);
+    if (!static_cast<CCompPlayer*>(pRecord)->Load(in) || in.Failed()) return SIZE_MAX;
+    return in.Position();
+}
+
+void WritePlannerBlock(const CProductionPlanner* pPlanner, std::vector<uint8_t>& out)
+{
+    CAIRecordWriter writer(out);
+    pPlanner->Save(writer);
+}
+
+void WriteCompPlayerBlock(const CCompPlayer* pData, std::vector<uint8_t>& out)
+{
+    CAIRecordWriter writer(out);
+    pData->Save(writer);
+    pData->SaveLinks(writer);
+}
+
 void InstallComputerPlayerHooks()
 {
-    PlayerSeams& s = g_PlayerSeams;
-    s.pfnCreatePlanner = CreatePlanner;
-    s.pfnFreePlanner = FreePlanner;
-    s.pfnCreateCompPlayer = CreateCompPlayer;
-    s.pfnFreeCompPlayer = FreeCompPlayer;
-    s.pfnReadPlannerBlock = ReadPlannerBlock;
-    s.pfnReadCompPlayerBlock = ReadCompPlayerBlock;
-    s.pfnWritePlannerBlock = WritePlannerBlock;
-    s.pfnWriteCompPlayerBlock = WriteCompPlayerBlock;
-
-    // Run by the slice before the objects, and not while a replay plays back.
-    g_SliceHooks.pfnComputerProduction = UpdateComputerPlayers;
-
     g_MoverHooks.pfnOnUnitBuilt = OnUnitBuilt;
     // A construction truck asks whose it is before it reports a finished turret: without the
     // answer a computer player's turrets never reach its pools, and its posts wait for them.

@@ -20,7 +20,12 @@
 
 int32_t g_nDomainChoiceCounter = 59;
 int32_t g_nTemplateChoiceCounter = 59;
-int (*g_pfnAskSurrender)(const char* pszQuestion) = nullptr;
+
+namespace {
+CSurrenderAnswerer* s_pSurrenderAnswerer = nullptr;
+} // namespace
+
+void SetSurrenderAnswerer(CSurrenderAnswerer* pAnswerer) { s_pSurrenderAnswerer = pAnswerer; }
 
 namespace {
 
@@ -110,7 +115,8 @@ void CCompPlayer::CheckSurrender()
     if (!FormatSurrenderQuestion(szQuestion, sizeof(szQuestion), g_aPlayers[m_nPlayer].m_nCountry, m_nPlayer,
                                  g_bLang3 != 0))
         return;
-    const int nAnswer = g_pfnAskSurrender ? g_pfnAskSurrender(szQuestion) : ShowSurrenderDialog(szQuestion);
+    const int nAnswer =
+        s_pSurrenderAnswerer ? s_pSurrenderAnswerer->AnswerSurrender(szQuestion) : ShowSurrenderDialog(szQuestion);
     if (nAnswer == kAnswerYes) AcceptSurrender();
 }
 

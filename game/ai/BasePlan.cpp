@@ -6,7 +6,6 @@
 #include "economy/Deposits.h"
 #include "match/MapSquares.h"
 #include "match/Player.h"
-#include "match/PlayerSeams.h"
 #include "movement/BuildingSites.h"
 #include "movement/ObjectGrid.h"
 #include "movement/Octagonal.h"
@@ -432,24 +431,15 @@ void RemoveFromTruckChain(int nPlayer, CGameObject* pObject)
         g_aPlayers[nPlayer].RemoveConstructionTruck(pTruck);
 }
 
+} // namespace
+
 size_t ReadBasePlanBlock(void* pRecord, const uint8_t* pData, size_t cbData, int)
 {
     return pRecord ? static_cast<CBasePlan*>(pRecord)->Load(pData, cbData) : SIZE_MAX;
 }
 
-} // namespace
-
 void InstallBasePlanHooks()
 {
-    g_PlayerSeams.pfnCreateBasePlan = [](int) { return new CBasePlan(); };
-    g_PlayerSeams.pfnFreeBasePlan = [](CBasePlan* pPlan) { delete pPlan; };
-    g_PlayerSeams.pfnInitBasePlan = [](CBasePlan* pPlan, int) {
-        if (pPlan)
-            pPlan->SetComputerRadius();
-    };
-    g_PlayerSeams.pfnReadBasePlanBlock = ReadBasePlanBlock;
-    g_PlayerSeams.pfnNextTruckLink = [](ConstructionTruck* pTruck) { return &pTruck->m_pNextTruck; };
-    g_PlayerSeams.pfnAsTruck = AsTruck;
     g_MoverHooks.pfnAddConstructionTruck = AddToTruckChain;
     g_MoverHooks.pfnRemoveConstructionTruck = RemoveFromTruckChain;
     g_MoverHooks.pfnBasePlanHasEntry = HasTruckSite;

@@ -100,6 +100,9 @@ void RemoveFromBasePlan(int nPlayer, uint16_t oi);
 // Level load and restart, once the object grid is built: the grid marks its buildable
 // land cells and, when it has water, its shore cells.
 void MarkBuildingSites();
+// The base plan's block in the player's part of a saved game: the bytes used, SIZE_MAX for a
+// damaged block (pRecord is the plan to fill).
+size_t ReadBasePlanBlock(void* pRecord, const uint8_t* pData, size_t cbData, int nVersion);
 
-// Puts the plan into the player records' seams and the construction truck's hooks.
+// Puts the plan into the construction truck's hooks.
 void InstallBasePlanHooks();

@@ -229,9 +229,33 @@ public:
 };
 // (more of record)
 
-// ---- think
+// ---- the player records' computer data
 class CProductionPlanner;
+// A computer player's production plan and record, made and freed with the player record (the
+// plan of a player outside 0..7 has no player record).
+CProductionPlanner* CreateProductionPlanner(int nPlayer);
+void DeleteProductionPlanner(CProductionPlanner* pPlanner);
+CCompPlayer* CreateCompPlayer(int nPlayer);
+void DeleteCompPlayer(CCompPlayer* pData);
+// Their blocks in the player's part of a saved game. A reader returns the bytes it used, or
+// SIZE_MAX for a damaged block; pRecord is the plan or the record to fill.
+size_t ReadPlannerBlock(void* pRecord, const uint8_t* pData, size_t cbData, int nVersion);
+size_t ReadCompPlayerBlock(void* pRecord, const uint8_t* pData, size_t cbData, int nVersion);
+void WritePlannerBlock(const CProductionPlanner* pPlanner, std::vector<uint8_t>& out);
+void WriteCompPlayerBlock(const CCompPlayer* pData, std::vector<uint8_t>& out);
+
+// ---- think
+// The computer players' step of the slice (never while a replay plays back: the recorded orders
+// replay it).
 void UpdateComputerPlayers();
+// What a benchmark puts around that step to time it: one watcher at a time (null: none).
+class CComputerPlayerStepWatcher {
+public:
+    virtual ~CComputerPlayerStepWatcher() = default;
+    virtual void BeforeStep() = 0;
+    virtual void AfterStep() = 0;
+};
+void SetComputerPlayerStepWatcher(CComputerPlayerStepWatcher* pWatcher);
 void UpdateComputerPlayer(int nPlayer);
 void HireWorkers(int nPlayer);
 int HireWorkerForBuilding(int nWorkerSpec, int nPlayer, uint16_t oiBuilding);
@@ -250,10 +274,16 @@ void ResetComputerPlayerDraws();
 // counter becomes r, and the first candidate whose running total exceeds r is taken (0 when
 // none). A sum of 0 (or below: negative weights count as 0) takes 0 and leaves the counter.
 int DrawWeighted(const int32_t* anWeights, const int* anCandidates, int nCandidates, int32_t* pnCounter);
-// The surrender question: the text shown, the answer the id of the button (6 yes, 7 no).
-// Empty: the modal dialog of the toolkit asks the local player. The match runner answers
+// The surrender question: the text shown, the answer the id of the button (6 yes, 7 no). The
+// modal dialog of the toolkit asks the local player (ShowSurrenderDialog) unless a tool or a
+// test sets its own answerer, one at a time (null: the dialog): the match runner answers
 // without a display.
-extern int (*g_pfnAskSurrender)(const char* pszQuestion);
+class CSurrenderAnswerer {
+public:
+    virtual ~CSurrenderAnswerer() = default;
+    virtual int AnswerSurrender(const char* pszQuestion) = 0;
+};
+void SetSurrenderAnswerer(CSurrenderAnswerer* pAnswerer);
 // Shows the surrender question modally; 6 or 7.
 int ShowSurrenderDialog(const char* pszQuestion);
 // Builds the question for a computer player of that country and number into the buffer;
@@ -273,10 +303,15 @@ float AIPlanarDistance(const Vec3& a, const Vec3& b);
 // an object). Both go through AIIssueOrder.
 void AIOrderMoveTo(uint16_t oiUnit, const Vec3& vTo);
 void AIOrderAttack(uint16_t oiUnit, uint16_t oiTarget);
-// Issues a task's order (IssueComputerOrder), or hands it to the sink while one is set
-// (tests watch the orders there).
+// Issues a task's order (IssueComputerOrder), or hands it to the sink while a test sets one
+// (one at a time; null: none) to watch the orders there.
 bool AIIssueOrder(const CGameMessage* pMessage);
-extern bool (*g_pfnAIOrderSink)(const CGameMessage* pMessage);
+class CAIOrderSink {
+public:
+    virtual ~CAIOrderSink() = default;
+    virtual bool TakeOrder(const CGameMessage* pMessage) = 0;
+};
+void SetAIOrderSink(CAIOrderSink* pSink);
 // Our command 125: the aircraft named are marked as sent home (or not). Layout: size 16 + 2n;
 // +12 u16 flag (0 or 1), +14 u16 count n, +16 n object ids (u16).
 constexpr int32_t kAIReturnHomeHeaderSize = 16;
@@ -292,5 +327,5 @@ void AITargetObjectGone(CAITask* pSlot, uint16_t oi);
 int FindPartVariant(int nKey, int nFirst, int nPlayer);
 // (more of prefs)
 
-// Installs the computer player's hooks into the player records, the slice and the objects.
+// Installs the computer player's hooks into the objects.
 void InstallComputerPlayerHooks();

@@ -3,7 +3,7 @@
 
 #include "match/GameRules.h"
 #include "match/Player.h"
-#include "match/PlayerSeams.h"
+#include "match/LevelLoad.h"
 #include "movement/RouteGraph.h"
 #include "objects/ConstructionTruck.h"
 #include "objects/GameObject.h"
@@ -81,7 +81,7 @@ void CCompPlayer::SetUpForMatch()
     m_anPendingPlan[1] = 0;
     m_anPendingPlan[2] = 3;
     m_anPendingPlan[3] = kAINoTemplate;
-    const bool bPractice = g_PlayerSeams.pfnIsPractice && g_PlayerSeams.pfnIsPractice();
+    const bool bPractice = g_bPracticeGame != 0;
     if (g_GameRules.IsSkirmish() || bPractice) m_nPatrolTimeSpan = 10000000;
 
     // 4-5. Scout points at home and the first task.

@@ -60,6 +60,16 @@ void DeleteQualificationFiles() {}
 
 // Asked by the match session and its slices.
 
+void TournamentCutScene(bool, int, int, int*, int*) {}
+
+void UpdateTournamentResults() {}
+
+void TeamsToCareer() {}
+
+void UpdateCareer(bool) {}
+
+int GetTournamentLineUp() { return 0; }
+
 // Asked by the game commands and the economy.
 
 // Asked by the game objects and movement.

@@ -29,6 +29,20 @@ void DeleteQualificationFiles();
 
 // Asked by the match session and its slices.
 
+// The end of a tournament match without a network: the tournament's own choice of the two end
+// values (without a tournament both stay as they are).
+void TournamentCutScene(bool bWon, int nBestWinner, int nBestLoser, int* pnValue1, int* pnValue2);
+
+// The tournament's results after a match; the players' team numbers to the career; the
+// career's update with the outcome (nothing without a campaign).
+void UpdateTournamentResults();
+void TeamsToCareer();
+void UpdateCareer(bool bWon);
+
+// The team line-up of a tournament match, the first value of the tournament state: 0 each
+// player alone, 1 two teams of two, 2 two teams of four (0 without a tournament).
+int GetTournamentLineUp();
+
 // Asked by the game commands and the economy.
 
 // Asked by the game objects and movement.

@@ -15,7 +15,6 @@
 #include "match/ObjectRemoval.h"
 #include "match/Player.h"
 #include "match/PlayerModels.h"
-#include "match/PlayerSeams.h"
 #include "match/Teams.h"
 #include "objects/Door.h"
 #include "objects/FactorySeams.h"
@@ -584,7 +583,6 @@ uint16_t FindPlayerRecreationBuilding(int nPlayer)
 
 namespace {
 
-CBuilding** NextBuildingLink(CBuilding* pBuilding) { return &pBuilding->m_pNextBuilding; }
 
 void AddWaitingHook(CGameObject* pBuilding, CGameObject* pUnit)
 {
@@ -658,8 +656,6 @@ int NumWorkersHook(CGameObject* pBuilding)
 
 void InstallBuildingHooks()
 {
-    g_PlayerSeams.pfnNextBuildingLink = NextBuildingLink;
-    g_PlayerSeams.pfnAsBuilding = AsBuilding;
     g_MoverHooks.pfnAddWaiting = AddWaitingHook;
     g_MoverHooks.pfnRemoveWaiting = RemoveWaitingHook;
     g_MoverHooks.pfnIsWaiting = IsWaitingHook;

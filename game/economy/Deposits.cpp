@@ -7,7 +7,6 @@
 #include "landscape/LandscapeScene.h"
 #include "match/GameRules.h"
 #include "match/MapSquares.h"
-#include "match/PlayerSeams.h"
 #include "movement/ObjectGrid.h"
 #include "objects/MoverSeams.h"
 
@@ -576,11 +575,6 @@ void CreateLevelDeposits(const LndDeposit* pRecords, int nRecords)
 
 void InstallDepositHooks()
 {
-    g_PlayerSeams.pfnFindNearestCoalDeposit = [](const Vec3* pFrom, Vec3* pDeposit) {
-        CResourceDeposit* p = pFrom ? CResourceDeposit::FindNearest(9, *pFrom) : nullptr;
-        if (p && pDeposit) *pDeposit = p->m_vPos;
-        return p != nullptr;
-    };
     g_MoverHooks.pfnDiscoverDeposits = [](int nPlayer, const Vec3* pPos) {
         if (pPos) CResourceDeposit::MarkExplored(nPlayer, *pPos);
     };

@@ -12,7 +12,7 @@
 #include "match/MatchStart.h"
 #include "match/Player.h"
 #include "match/PlayerDivision.h"
-#include "match/SliceSeams.h"
+#include "interface/InterfaceSeams.h"
 #include "match/Teams.h"
 #include "movement/Navigator.h"
 #include "objects/Armed.h"
@@ -352,8 +352,7 @@ void CFactory::ReleaseNewVehicle(uint16_t oi)
     m_ConstructionState = FACTORY_BUILDING;
     if (!m_Queue.empty() && !IsUnitLimitReached(m_wPlayer))
         StartFirstQueued();
-    if (g_SliceHooks.pfnRefreshUnitPanels)
-        g_SliceHooks.pfnRefreshUnitPanels();
+    RefreshUnitPanels();
 }
 
 // The per-slice update ------------------------------------------------------------------------

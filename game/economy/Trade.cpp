@@ -5,7 +5,6 @@
 #include "economy/Resources.h"
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
-#include "match/SliceSeams.h"
 #include "match/Slices.h"
 #include "objects/Armed.h"
 #include "objects/ConstructionTruck.h"
@@ -569,12 +568,4 @@ void OnCommandGiveUnit(const CGameMessage* pMessage)
     pObject->m_nOriginalOwner = nOldOwner;
     pObject->m_bGivenUnit = 1;
     g_bObjectSetChanged = true;
-}
-
-// ---- Installation ------------------------------------------------------------------------
-
-void InstallTradeHooks()
-{
-    g_SliceHooks.pfnUpdateMarketPrices = UpdateMarket;
-    g_SliceHooks.pfnAutomaticSale = SellTrickle;
 }

@@ -114,5 +114,3 @@ void OnCommandPlayerValues(const CGameMessage* pMessage);
 // new owner's number. Object count, index and selection are the caller's business.
 void ChangeOwner(CGameObject* pObject, int nNewOwner);
 
-// Puts the market update and the trickle sale on the slice hooks.
-void InstallTradeHooks();

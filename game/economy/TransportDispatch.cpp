@@ -9,7 +9,6 @@
 #include "landscape/Landscape.h"
 #include "match/MatchStart.h"
 #include "match/Player.h"
-#include "match/SliceSeams.h"
 #include "movement/RouteGraph.h"
 #include "objects/GameObject.h"
 #include "objects/KindLookup.h"
@@ -399,12 +398,4 @@ void RunTransportDispatch()
         if (size_t(p) < g_aTransportDispatchers.size() && g_aTransportDispatchers[size_t(p)])
             g_aTransportDispatchers[size_t(p)]->Dispatch(dispatch);
     }
-}
-
-// ---- Installation -------------------------------------------------------------------------------
-
-void InstallTransportDispatch()
-{
-    // The slice asks for the pass on odd slices; the pass sets the table up when it is empty.
-    g_SliceHooks.pfnRunTransportDispatch = &RunTransportDispatch;
 }

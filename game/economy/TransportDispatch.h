@@ -71,6 +71,3 @@ void SortTransportCandidates(TransportCandidate* pFirst, int nCount);
 
 // The player's dispatcher forgets a building that leaves the game (its requests and jobs).
 void ForgetTransportBuilding(int nPlayer, uint16_t oi);
-
-// Installs the dispatcher on the slice.
-void InstallTransportDispatch();

@@ -43,4 +43,3 @@ int ShowReplayEndDialog()
     return dialog.DoModal();
 }
 
-void InstallReplayEndDialogHooks() { SetReplayEndDialog(ShowReplayEndDialog); }

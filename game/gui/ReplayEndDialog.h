@@ -15,4 +15,3 @@ public:
 
 // Shows the dialog modally; its result.
 int ShowReplayEndDialog();
-void InstallReplayEndDialogHooks();

@@ -3,7 +3,6 @@
 
 #include "input/InputSeams.h"
 #include "landscape/CameraController.h"
-#include "match/PlayerSeams.h"
 
 #include <new>
 
@@ -51,4 +50,3 @@ uint8_t GetCameraZoomOutKey() { return CameraKey(3); }
 void OnRotateModeKey(bool bEnter, bool bLeave) { OnModeKey(2, bEnter, bLeave); }
 void OnPanModeKey(bool bLeave, bool bEnter) { OnModeKey(1, bEnter, bLeave); }
 
-void InstallCameraKeyHooks() { g_PlayerSeams.pfnCreateKeyMap = CreateKeyMap; }

@@ -26,5 +26,3 @@ uint8_t GetCameraZoomOutKey();
 void OnRotateModeKey(bool bEnter, bool bLeave);
 void OnPanModeKey(bool bLeave, bool bEnter);
 
-// Fills the match's key map hook.
-void InstallCameraKeyHooks();

@@ -267,5 +267,4 @@ void ResetKeyboardState()
 void InstallKeyboardHooks()
 {
     InitKeyboardInput();
-    InstallCameraKeyHooks();
 }

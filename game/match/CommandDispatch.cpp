@@ -6,12 +6,13 @@
 #include "MatchGlobals.h"
 #include "OrderGroups.h"
 #include "ObjectRemoval.h"
-#include "SliceSeams.h"
+#include "Replay.h"
 #include "GameRules.h"
 #include "objects/ObjectFactory.h"
 #include "ai/CompPlayer.h"
 #include "objects/ObjectInfo.h"
 #include "shell/Shell.h"
+#include "net/NetSeams.h"
 
 #include "3derr.h"
 
@@ -94,8 +95,7 @@ void ExecuteGameCommand(const CGameMessage* pMessage, bool bRecordOnly)
 {
     if (!pMessage) return;
     const int32_t nType = pMessage->nType;
-    if (g_bRecordReplay && nType != CMD_SLICE_BUNDLE && g_SliceHooks.pfnWriteReplayRecord)
-        g_SliceHooks.pfnWriteReplayRecord(g_nAISlice, pMessage);
+    if (g_bRecordReplay && nType != CMD_SLICE_BUNDLE) RecordCommandInReplay(g_nAISlice, pMessage);
     if (bRecordOnly) return;
     const CommandEntry entry = GetCommandEntry(nType);
     if (entry.kind == CommandKind::NotACommand) {
@@ -105,7 +105,7 @@ void ExecuteGameCommand(const CGameMessage* pMessage, bool bRecordOnly)
     if (entry.kind == CommandKind::Accepted) return;
     if ((nType == CMD_TRUCK_BUILD || nType == CMD_MOVE_TO) && SelectionPhaseHolds()) return;
     if (nType == CMD_RESYNC_DATA) {
-        if (g_bPlayingReplay && g_SliceHooks.pfnOnReceivedResyncData) g_SliceHooks.pfnOnReceivedResyncData(pMessage);
+        if (g_bPlayingReplay) OnReceivedResyncData(pMessage);
         return;
     }
     if (!entry.pfnHandler) return;

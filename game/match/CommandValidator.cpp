@@ -6,12 +6,12 @@
 #include "MatchStart.h"
 #include "Player.h"
 #include "OrderGroups.h"
-#include "SliceSeams.h"
 #include "Slices.h"
 #include "Teams.h"
 #include "objects/GameObject.h"
 #include "objects/ObjectFactory.h"
 #include "shell/Shell.h"
+#include "net/NetSeams.h"
 
 #include "3derr.h"
 
@@ -153,8 +153,7 @@ int SenderPlayer(const CGameMessage* pMessage)
             if (g_aPlayers[i].m_dpid == pMessage->nSender) return i;
         return -1;
     }
-    if (!g_SliceHooks.pfnPlayerFromNetId) return -1;
-    const int nPlayer = g_SliceHooks.pfnPlayerFromNetId(pMessage->nSender);
+    const int nPlayer = GetPlayerFromNetId(pMessage->nSender);
     return nPlayer >= 0 && nPlayer < kPlayers ? nPlayer : -1;
 }
 

@@ -12,6 +12,7 @@
 #include "match/MatchStart.h"
 #include "match/Player.h"
 #include "match/PlayerDivision.h"
+#include "match/PlayerModels.h"
 #include "objects/ArmedWeapons.h"
 #include "objects/KindLookup.h"
 #include "objects/Merit.h"
@@ -37,7 +38,6 @@ uint16_t g_anWeaponCount[kMaxPlayers];
 uint16_t g_anChassisCount[kMaxPlayers];
 DesignRecord g_aDesignRecords[kMaxPlayers][kMaxUnitSpecs];
 uint16_t g_anDesignRecordCount[kMaxPlayers];
-ArmyLoadHooks g_ArmyLoadHooks;
 
 namespace {
 
@@ -1016,7 +1016,7 @@ void FreeSpecModelNames()
 
 void FreeArmyData()
 {
-    if (g_ArmyLoadHooks.pfnFreeDoorModels) g_ArmyLoadHooks.pfnFreeDoorModels();
+    FreeDoorModels();
     ClearArmyData();
 }
 
@@ -1062,10 +1062,10 @@ bool ReadMember(CDataLibrary& library, const char* pszName, std::vector<uint8_t>
 
 } // namespace
 
-bool LoadArmies(int bFromSave)
+bool LoadArmies(int /*bFromSave*/)
 {
     g_BestUnit.Reset();
-    if (g_ArmyLoadHooks.pfnBuildPlayerTextures) g_ArmyLoadHooks.pfnBuildPlayerTextures();
+    BuildPlayerTextures();
     char szPath[MAX_PATH];
     GetDataFolder(szPath);
     AppendPath(szPath, "COMPNENT.QBL");
@@ -1115,10 +1115,7 @@ bool LoadArmies(int bFromSave)
         BuildSpecsFromDesigns(rows.data(), g_aUnitSpecs[p], kDesignRows, p);
         progress();
     }
-    if (bFromSave && g_ArmyLoadHooks.pfnReadSavedSpecs)
-        for (int p = 0; p < nPlayers; ++p)
-            if (!g_ArmyLoadHooks.pfnReadSavedSpecs(p)) return LoadFailure("the saved game's unit records are damaged");
-    if (g_ArmyLoadHooks.pfnLoadArmyModels) g_ArmyLoadHooks.pfnLoadArmyModels(nPlayers);
+    LoadArmyModels(nPlayers);
     RecalcDesignSpecs(nPlayers);
     FreeModelNames();
     library.Close();

@@ -125,21 +125,10 @@ extern uint16_t g_anChassisCount[kMaxPlayers];
 extern DesignRecord g_aDesignRecords[kMaxPlayers][kMaxUnitSpecs];
 extern uint16_t g_anDesignRecordCount[kMaxPlayers];
 
-// Services of the level load that the army load calls; their owners install them. An
-// empty hook skips its step.
-struct ArmyLoadHooks {
-    void (*pfnBuildPlayerTextures)() = nullptr;
-    void (*pfnLoadArmyModels)(int nPlayerCount) = nullptr;
-    void (*pfnFreeDoorModels)() = nullptr;
-    // The custom unit records of the saved game being loaded (ReadSavedSpecs on its bytes);
-    // false when they are damaged.
-    bool (*pfnReadSavedSpecs)(int nPlayer) = nullptr;
-};
-extern ArmyLoadHooks g_ArmyLoadHooks;
-
 // Zeroes every table, then loads the armies of the match's players. False when the
 // component library or one of its members is missing or damaged; GetArmyDataError() then
-// tells which, and the tables are left zeroed.
+// tells which, and the tables are left zeroed. A restored match brings its own designs in its
+// saved game, which adds them after the armies.
 bool InitArmyData(int bFromSave);
 const char* GetArmyDataError();
 bool LoadArmies(int bFromSave);

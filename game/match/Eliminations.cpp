@@ -3,10 +3,12 @@
 #include "GameRules.h"
 #include "MatchGlobals.h"
 #include "Player.h"
-#include "RulesSeams.h"
+#include "GameOver.h"
+#include "MatchScreen.h"
 #include "objects/GameObject.h"
 #include "shell/GameText.h"
 #include "shell/Shell.h"
+#include "shell/SoundEngine.h"
 #include "shell/TraceFile.h"
 #include "PresentationRandom.h"
 
@@ -39,17 +41,16 @@ void AnnounceElimination(int nPlayer)
     } else {
         std::snprintf(szText, sizeof szText, "%s", GetGameText(282));
     }
-    if (g_RulesHooks.pfnHasMasterInterface && g_RulesHooks.pfnHasMasterInterface() && g_RulesHooks.pfnShowMessage)
-        g_RulesHooks.pfnShowMessage(0, MSG_CENTRED, szText, 10000, dwColour);
+    if (CMasterInterface* pScreen = GetMasterInterface()) pScreen->ShowRulesMessage(0, MSG_CENTRED, szText, 10000, dwColour);
     if (nPlayer != int(g_nLocalPlayer)) {
         // One of three sounds, drawn by the presentation: it never touches the world.
         const int nSound = 88 + (int(float(PresentationRandom()) / 32767.0f * 14.0f) % 3);
-        if (g_RulesHooks.pfnPlaySoundEffect) g_RulesHooks.pfnPlaySoundEffect(nSound);
+        PlaySoundEffect(nSound);
         return;
     }
     if (!g_bNetworkGame) {
         g_GameRules.SetPlayerOut(nPlayer);
-        if (g_RulesHooks.pfnAddExtraScore) g_RulesHooks.pfnAddExtraScore();
+        AddExtraScore();
     }
 }
 
@@ -102,12 +103,7 @@ void OnGameOver(int nReason)
 {
     g_nGameOverReason = nReason;
     TracePrint(1, "Game over, reason %d", nReason);
-    if (g_RulesHooks.pfnOnGameOver) g_RulesHooks.pfnOnGameOver(nReason);
-}
-
-void RankAndChooseCutScene()
-{
-    if (g_RulesHooks.pfnRankAndChooseCutScene) g_RulesHooks.pfnRankAndChooseCutScene();
+    GameOverByReason(nReason);
 }
 
 int GetGameOverReason() { return g_nGameOverReason; }

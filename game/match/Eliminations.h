@@ -16,10 +16,9 @@ enum GameOverReason : int {
 void CheckEliminations();
 // The players still in; 1 when they are all one team (which may break its alliance).
 int CountSidesLeft();
-// The match is over for this machine: the reason is recorded and handed on.
+// The match is over for this machine: the reason is recorded and the game over runs
+// (GameOverByReason, GameOver.h).
 void OnGameOver(int nReason);
-// The final ranking and its end sequence.
-void RankAndChooseCutScene();
 // The reason of the last game over of this match, GO_NONE while it runs.
 int GetGameOverReason();
 void ResetEliminations();

@@ -23,7 +23,6 @@ uint32_t g_adwSliceLengthHistory[kHistory] = {300, 300, 300, 300, 300, 300, 300,
 uint32_t g_adwFrameStepHistory[kHistory] = {100, 100, 100, 100, 100, 100, 100, 100, 100, 100};
 int32_t g_nEarlyTotal = 0;
 int32_t g_nLateTotal = 0;
-MatchClockFn g_pfnMatchClock = nullptr;
 
 // Drops the oldest entry, appends the value and returns the mean (unsigned division).
 uint32_t PushAndAverage(uint32_t (&history)[kHistory], uint32_t dwValue)
@@ -37,13 +36,9 @@ uint32_t PushAndAverage(uint32_t (&history)[kHistory], uint32_t dwValue)
 
 } // namespace
 
-void SetMatchClock(MatchClockFn pfnClock) { g_pfnMatchClock = pfnClock; }
-
-uint32_t MatchClockNow() { return g_pfnMatchClock ? g_pfnMatchClock() : uint32_t(timeGetTime()); }
-
 int UpdateGameTime()
 {
-    int32_t nElapsed = int32_t(MatchClockNow() - g_dwSliceRealStart);
+    int32_t nElapsed = int32_t(uint32_t(timeGetTime()) - g_dwSliceRealStart);
     ++g_nFramesInSlice;
     int32_t nTarget = g_nFramesInSlice * g_nFrameStep;
     if (nTarget == g_dwFrameTarget) nTarget = g_nSliceLength;

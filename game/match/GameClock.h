@@ -12,11 +12,6 @@ extern int32_t g_nFramesInSlice;
 extern int32_t g_dwFrameTarget;
 extern float g_fGameSpeed;
 
-// The real clock the match reads (timeGetTime unless a test puts in its own).
-typedef uint32_t (*MatchClockFn)();
-void SetMatchClock(MatchClockFn pfnClock);
-uint32_t MatchClockNow();
-
 // Moves g_dwGameTime on; returns the game ms elapsed in the current slice, at most the slice length.
 int UpdateGameTime();
 // After every slice: adapts the frame step to the frames the slice took.

@@ -8,18 +8,20 @@
 #include "MatchStart.h"
 #include "Player.h"
 #include "PlayerDivision.h"
-#include "RulesSeams.h"
+#include "MatchScreen.h"
 #include "Scores.h"
+#include "campaign/CampaignSeams.h"
 #include "gui/ProgramVersion.h"
 #include "lobby/LobbySeams.h"
 #include "gui/ResultsScreens.h"
+#include "interface/InterfaceSeams.h"
+#include "net/NetSeams.h"
 #include "objects/Armed.h"
 #include "objects/GameObject.h"
 #include "objects/Merit.h"
 #include "objects/Weapon.h"
 #include "shell/GameText.h"
 #include "shell/Shell.h"
-#include "campaign/CampaignSeams.h"
 #include "3derr.h"
 #include "PresentationRandom.h"
 
@@ -32,7 +34,6 @@ int32_t g_nCutSceneScenario = 0;
 int32_t g_nEndValue1 = -1;
 int32_t g_nEndValue2 = -1;
 int32_t g_bLobbyScoresReported = 0;
-GameOverHooks g_GameOverHooks;
 
 namespace {
 
@@ -40,33 +41,34 @@ namespace {
 // before the return command is chosen).
 bool s_bNetworkMatch = false;
 bool s_bQuitNoticeSent = false;
+bool s_bPostCommands = true;
+CResultsStandIn* s_pResultsStandIn = nullptr;
 
 void Post(int nId)
 {
-    if (g_GameOverHooks.pfnPostCommand) g_GameOverHooks.pfnPostCommand(nId);
-    else PostFrontEndCommand(nId);
+    if (s_bPostCommands) PostFrontEndCommand(nId);
 }
 
 void SendQuitNoticeOnce()
 {
     if (s_bQuitNoticeSent) return;
     s_bQuitNoticeSent = true;
-    if (g_GameOverHooks.pfnSendGameOverNotice) g_GameOverHooks.pfnSendGameOverNotice();
+    SendGameOverNotice();
 }
+
+} // namespace
 
 void GameOverByReason(int nReason)
 {
     for (CPlayer& p : g_aPlayers) p.TakeStatsSnapshot(0);
     if (g_bNetworkGame) s_bNetworkMatch = true;
     bool bNoticeSent = false;
-    if (g_bNetworkGame && g_RulesHooks.pfnCountRemainingPlayers && g_RulesHooks.pfnCountRemainingPlayers() > 0) {
+    if (g_bNetworkGame && CountRemainingPlayers(g_dpidLocalPlayer) > 0) {
         SendQuitNoticeOnce();
         bNoticeSent = true;
     }
     // The recording's save window; the replay's own code keeps "DONTSAVE_REPLAY" unsaved.
-    if (g_bRecordReplay && (nReason == GO_MATCH_ENDED || nReason == GO_NETWORK_MATCH_ENDED) &&
-        g_GameOverHooks.pfnOpenSaveReplayWindow)
-        g_GameOverHooks.pfnOpenSaveReplayWindow();
+    if (g_bRecordReplay && (nReason == GO_MATCH_ENDED || nReason == GO_NETWORK_MATCH_ENDED)) OpenSaveReplayWindow();
     ClearScreen();
     // A match ended by its player or by the rules ends a series of automatic demos too; a
     // demo that plays to its end returns to the menu (reason 2) and the next one follows.
@@ -76,7 +78,7 @@ void GameOverByReason(int nReason)
     case GO_USER_EXIT:
         g_bMatchEnding = 0;
         if (g_bNetworkGame) {
-            if (g_GameOverHooks.pfnQuitLocally) g_GameOverHooks.pfnQuitLocally();
+            QuitLocally();
             EngineTrace("GAME OVER - USER EXIT");
         } else {
             Post(19050);
@@ -104,6 +106,8 @@ void GameOverByReason(int nReason)
     default: break;
     }
 }
+
+namespace {
 
 // What the results screens read of the match, kept across its release: the level's release
 // puts the players, the rules and the best unit back to their start values.
@@ -210,14 +214,13 @@ void EndOfMatch(bool bGameEnded)
     ClearScreen();
     CKeptResults kept;
     kept.Take();
-    if (g_GameOverHooks.pfnReleaseMatch) {
-        g_GameOverHooks.pfnReleaseMatch();
-    } else {
-        CleanUp();
-        SetUpDisplay();
-    }
+    CleanUp();
+    SetUpDisplay();
     kept.Restore();
-    if (bShowResults && g_GameOverHooks.pfnDoGameResults) g_GameOverHooks.pfnDoGameResults();
+    if (bShowResults) {
+        if (s_pResultsStandIn) s_pResultsStandIn->ShowResults();
+        else DoGameResults();
+    }
     ResetBestUnit();
     for (CPlayer& p : g_aPlayers) p.Reset();
     s_bNetworkMatch = false;
@@ -318,9 +321,9 @@ void ShowCareerMessage(bool bWon, int nScore0, int nScore1)
         std::snprintf(szText, sizeof szText, "%s %d %s.", GetGameText(522), nDivision - 1, GetGameText(523));
     else std::snprintf(szText, sizeof szText, "%s %d %s", GetGameText(522), nDivision - 1, GetGameText(523));
     const uint32_t dwColour = g_aPlayers[g_nLocalPlayer % kPlayerCount].GetColour();
-    if (g_RulesHooks.pfnShowMessage) {
-        g_RulesHooks.pfnShowMessage(0, MSG_CENTRED, " ", 100000, dwColour);
-        g_RulesHooks.pfnShowMessage(0, MSG_CENTRED, szText, 100000, dwColour);
+    if (CMasterInterface* pScreen = GetMasterInterface()) {
+        pScreen->ShowRulesMessage(0, MSG_CENTRED, " ", 100000, dwColour);
+        pScreen->ShowRulesMessage(0, MSG_CENTRED, szText, 100000, dwColour);
     }
 }
 
@@ -348,9 +351,11 @@ void SendRankedLobbyScores(int nPlayers, const ScoreDetail* pDetail)
     g_bLobbyScoresReported = 1;
 }
 
-void RankAndChoose()
+} // namespace
+
+void RankAndChooseCutScene()
 {
-    if (g_GameOverHooks.pfnMarkEndOfMatchButton) g_GameOverHooks.pfnMarkEndOfMatchButton();
+    MarkEndOfMatchButton();
     g_nEndValue1 = g_nEndValue2 = -1;
     const int nPlayers = std::clamp(int(g_GameRules.m_nPlayerCount), 0, kPlayerCount);
     const int nLocal = g_nLocalPlayer % kPlayerCount;
@@ -367,34 +372,30 @@ void RankAndChoose()
         nBest = std::max(nBest, anScores[p]);
     }
     const bool bWon = nWinner >= 0 && g_GameRules.SameTeam(nWinner, nLocal);
-    const GameOverHooks& h = g_GameOverHooks;
     switch (g_GameRules.GetSettings().m_nGameFormat) {
     case 3:
         if (g_bNetworkGame) TeamEndValues(bWon, nBestWinner, nBestLoser, &g_nEndValue1, &g_nEndValue2);
-        else if (h.pfnTournamentCutScene) h.pfnTournamentCutScene(bWon, nBestWinner, nBestLoser, &g_nEndValue1, &g_nEndValue2);
+        else TournamentCutScene(bWon, nBestWinner, nBestLoser, &g_nEndValue1, &g_nEndValue2);
         EngineTrace("Cut Scene Scenario: %d %d", g_nEndValue2, g_nEndValue1);
-        if (h.pfnUpdateTournamentResults) h.pfnUpdateTournamentResults();
+        UpdateTournamentResults();
         break;
     case 2:
-        if (h.pfnUpdateTournamentResults) h.pfnUpdateTournamentResults();
-        if (h.pfnTeamsToCareer) h.pfnTeamsToCareer();
+        UpdateTournamentResults();
+        TeamsToCareer();
         TeamEndValues(bWon, nBestWinner, nBestLoser, &g_nEndValue1, &g_nEndValue2);
         EngineTrace("Cut Scene Scenario: %d %d", g_nEndValue2, g_nEndValue1);
         break;
     case 1:
         CareerEndValues(bWon, anScores[0], anScores[1], &g_nEndValue1, &g_nEndValue2);
         ShowCareerMessage(bWon, anScores[0], anScores[1]);
-        if (h.pfnUpdateCareer) h.pfnUpdateCareer(bWon);
+        UpdateCareer(bWon);
         EngineTrace("Cut Scene Scenario: %d %d", g_nEndValue2, g_nEndValue1);
         break;
     default: break;
     }
     if (g_bLobbyMode) SendRankedLobbyScores(nPlayers, aDetail);
-    if (h.pfnStartEndSequence && g_RulesHooks.pfnHasMasterInterface && g_RulesHooks.pfnHasMasterInterface())
-        h.pfnStartEndSequence(g_nEndValue1, g_nEndValue2, nWinner);
+    if (GetMasterInterface()) StartEndSequence(g_nEndValue1, g_nEndValue2, nWinner);
 }
-
-} // namespace
 
 void OnUserExit() { EndOfMatch(false); }
 void OnGameEnded() { EndOfMatch(true); }
@@ -405,12 +406,8 @@ void ReturnToMainMenu()
     ClearMatchStartedFlag();
     g_bPlayingReplay = 0;
     ClearScreen();
-    if (g_GameOverHooks.pfnReleaseMatch) {
-        g_GameOverHooks.pfnReleaseMatch();
-    } else {
-        CleanUp();
-        SetUpDisplay();
-    }
+    CleanUp();
+    SetUpDisplay();
     s_bNetworkMatch = false;
     s_bQuitNoticeSent = false;
     Post(FE_MAIN_MENU);
@@ -419,8 +416,7 @@ void ReturnToMainMenu()
 int GetReturnModeCommand()
 {
     if (g_bLobbyMode) return 19065;
-    const bool bElectedHost = g_GameOverHooks.pfnHasElectedHost && g_GameOverHooks.pfnHasElectedHost();
-    if (g_bNetworkGame || s_bNetworkMatch || bElectedHost) return 19066;
+    if (g_bNetworkGame || s_bNetworkMatch || HasElectedHost()) return 19066;
     switch (g_GameRules.GetSettings().m_nGameFormat) {
     case 1: {
         return IsPlayerQualified() ? 19067 : 19068;
@@ -432,13 +428,9 @@ int GetReturnModeCommand()
 
 void PostReturnModeCommand() { Post(GetReturnModeCommand()); }
 
-void InstallGameOverHooks()
-{
-    g_RulesHooks.pfnOnGameOver = GameOverByReason;
-    g_GameOverHooks.pfnDoGameResults = DoGameResults;
-    g_RulesHooks.pfnRankAndChooseCutScene = RankAndChoose;
-    g_RulesHooks.pfnAddExtraScore = AddExtraScore;
-}
+void SetFrontEndCommandsPosted(bool bPost) { s_bPostCommands = bPost; }
+
+void SetResultsStandIn(CResultsStandIn* pStandIn) { s_pResultsStandIn = pStandIn; }
 
 void ResetGameOver()
 {

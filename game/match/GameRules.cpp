@@ -2,12 +2,14 @@
 
 #include "Eliminations.h"
 #include "MatchGlobals.h"
+#include "MatchScreen.h"
 #include "Player.h"
-#include "RulesSeams.h"
 #include "Slices.h"
 #include "objects/Flag.h"
 #include "objects/GameObject.h"
 #include "shell/GameText.h"
+#include "interface/InterfaceSeams.h"
+#include "units/Aircraft.h"
 
 #include "RecordBytes.h"
 #include "objects/ObjectRecord.h"
@@ -46,8 +48,6 @@ int32_t RemainingMs(int nLimit, int nUnitMs)
     const int64_t n = LimitMs(nLimit, nUnitMs) - int64_t(g_dwGameTime);
     return int32_t(std::clamp<int64_t>(n, INT32_MIN, INT32_MAX));
 }
-
-bool MatchScreenExists() { return g_RulesHooks.pfnHasMasterInterface && g_RulesHooks.pfnHasMasterInterface(); }
 
 } // namespace
 
@@ -228,11 +228,9 @@ void CGameRules::SetInitialUnitsReceived(int nPlayer)
             ShowTurnMessage(false);
         }
     }
-    // The aircraft stand on the ground when the match proper begins.
-    if (g_RulesHooks.pfnGroundAircraft) {
-        for (CGameObject* p = RebuildObjectChain(); p; p = p->m_pNextObject)
-            if ((p->Type & 0x10200) == 0x10200) g_RulesHooks.pfnGroundAircraft(p);
-    }
+    // The aircraft take to the air where they stand when the match proper begins.
+    for (CGameObject* p = RebuildObjectChain(); p; p = p->m_pNextObject)
+        if ((p->Type & 0x10200) == 0x10200) LaunchAircraftAtSelectionEnd(p);
 }
 
 // ---- Time limits ----------------------------------------------------------------------
@@ -255,9 +253,10 @@ int CGameRules::GetSecondLimitState(int nSeconds, int nValueForNone) const
 
 int CGameRules::ShowRulesMessage(int nLayout, const char* pszText, uint32_t dwMs, uint32_t dwColour)
 {
-    if (!MatchScreenExists()) return 0;
+    CMasterInterface* pScreen = GetMasterInterface();
+    if (!pScreen) return 0;
     const int nId = m_nNextMessageId++;
-    if (g_RulesHooks.pfnShowMessage) g_RulesHooks.pfnShowMessage(nId, nLayout, pszText, dwMs, dwColour);
+    pScreen->ShowRulesMessage(nId, nLayout, pszText, dwMs, dwColour);
     m_anMessageIds.push_back(nId);
     return nId;
 }
@@ -277,9 +276,11 @@ void CGameRules::PostObjectiveMessage(const char* pszText)
 
 void CGameRules::ClearMessages()
 {
-    for (int nId : m_anMessageIds)
-        if (g_RulesHooks.pfnRemoveMessage) g_RulesHooks.pfnRemoveMessage(nId);
-    m_anMessageIds.clear();
+    // The list goes first: a message window that is deleted tells the rules to forget it.
+    std::vector<int> ids;
+    ids.swap(m_anMessageIds);
+    if (CMasterInterface* pScreen = GetMasterInterface())
+        for (int nId : ids) pScreen->RemoveRulesMessage(nId);
 }
 
 void CGameRules::ForgetMessage(int nId)
@@ -292,29 +293,27 @@ void CGameRules::ShowCountdownBox(bool bShow)
 {
     if (bShow) {
         if (m_bCountdownBox || IsSelectionDone(LocalPlayer())) return;
-        if (g_RulesHooks.pfnShowCountdownBox)
-            g_RulesHooks.pfnShowCountdownBox(GetGameText(HasDesignTime() ? 816 : 817),
-                                             g_aPlayers[LocalPlayer()].GetColour());
+        ShowRulesCountdownBox(GetGameText(HasDesignTime() ? 816 : 817), g_aPlayers[LocalPlayer()].GetColour());
         m_bCountdownBox = true;
         return;
     }
     if (!m_bCountdownBox) return;
-    if (g_RulesHooks.pfnHideCountdownBox) g_RulesHooks.pfnHideCountdownBox();
+    HideRulesCountdownBox();
     m_bCountdownBox = false;
 }
 
 void CGameRules::UpdateSelectionCountdown()
 {
     if (!CheckTimeLimitMinutes(m_Settings.m_nTimeSelect)) {
-        if (g_RulesHooks.pfnSelectionTimeLeft)
-            g_RulesHooks.pfnSelectionTimeLeft(uint32_t(std::max(0, MinutesLimitRemainingMs(m_Settings.m_nTimeSelect))));
+        if (CMasterInterface* pScreen = GetMasterInterface())
+            pScreen->SelectionTimeLeft(uint32_t(std::max(0, MinutesLimitRemainingMs(m_Settings.m_nTimeSelect))));
         ShowCountdownBox(true);
         return;
     }
     if (m_dwPassed & PHASE_SELECT) return;
     m_dwPassed |= PHASE_SELECT;
-    if (g_RulesHooks.pfnClearUnitInfo) g_RulesHooks.pfnClearUnitInfo();
-    if (g_RulesHooks.pfnSelectionTimeOver) g_RulesHooks.pfnSelectionTimeOver();
+    ClearUnitInfo();
+    if (CMasterInterface* pScreen = GetMasterInterface()) pScreen->SelectionTimeOver();
 }
 
 void CGameRules::UpdateDesignCountdown()
@@ -323,15 +322,14 @@ void CGameRules::UpdateDesignCountdown()
         if (m_dwPassed & PHASE_DESIGN) return;
         m_dwPassed |= PHASE_DESIGN;
         // Closes the designer.
-        if (g_RulesHooks.pfnToggleBarButton) g_RulesHooks.pfnToggleBarButton(10020);
-        if (g_RulesHooks.pfnDesignTimeOver) g_RulesHooks.pfnDesignTimeOver();
+        ToggleBarButton(10020);
+        if (CMasterInterface* pScreen = GetMasterInterface()) pScreen->DesignTimeOver();
         return;
     }
-    if (g_RulesHooks.pfnClearOwnSelection) g_RulesHooks.pfnClearOwnSelection();
-    if (g_RulesHooks.pfnClearUnitInfo) g_RulesHooks.pfnClearUnitInfo();
-    if (g_RulesHooks.pfnShowDesignCountdown)
-        g_RulesHooks.pfnShowDesignCountdown(GetGameText(242), MinutesLimitRemainingMs(m_Settings.m_nTimeDesign) / 1000,
-                                            m_Settings.m_nTimeDesign * 60);
+    ClearOwnSelection();
+    ClearUnitInfo();
+    ShowDesignCountdown(GetGameText(242), MinutesLimitRemainingMs(m_Settings.m_nTimeDesign) / 1000,
+                        m_Settings.m_nTimeDesign * 60);
     ShowCountdownBox(true);
 }
 

@@ -8,13 +8,17 @@
 #include "GameMessage.h"
 #include "GameSetup.h"
 #include "MatchGlobals.h"
+#include "MatchStart.h"
 #include "Player.h"
 #include "PlayerDivision.h"
-#include "PlayerSeams.h"
-#include "RulesSeams.h"
+#include "LevelLoad.h"
+#include "GameOver.h"
+#include "MatchScreen.h"
 #include "landscape/Landscape.h"
 #include "movement/RouteGraph.h"
 #include "objects/Flag.h"
+#include "interface/InterfaceSeams.h"
+#include "net/NetSeams.h"
 #include "shell/GameText.h"
 #include "shell/Shell.h"
 
@@ -68,7 +72,7 @@ std::string CareerBriefing(int d)
 
 std::string PracticeBriefing(int nPlayerCount)
 {
-    const bool bPractice = g_PlayerSeams.pfnIsPractice && g_PlayerSeams.pfnIsPractice();
+    const bool bPractice = g_bPracticeGame != 0;
     if (bPractice) {
         const int nOpponent = g_aPlayers[1].m_nCountry;
         if (g_bLang3) {
@@ -287,11 +291,6 @@ void CGameRules::UpdateTurns()
     ShowTurnMessage(g_bLang4 != 0);
 }
 
-void SetBarButtonEnabled(int nId, bool bEnable)
-{
-    if (g_RulesHooks.pfnSetBarButtonEnabled) g_RulesHooks.pfnSetBarButtonEnabled(nId, bEnable);
-}
-
 void EnableTurnButtons(bool bEnable)
 {
     const CGameRules& r = g_GameRules;
@@ -344,7 +343,7 @@ void CGameRules::RunEndCountdown()
         }
         const int nCount = std::clamp(m_nPlayerCount, 0, 8);
         for (int p = 0; p < nCount; ++p) g_aPlayers[p].TakeStatsSnapshot(0);
-        const int nOthers = g_RulesHooks.pfnCountRemainingPlayers ? g_RulesHooks.pfnCountRemainingPlayers() : 0;
+        const int nOthers = CountRemainingPlayers(g_dpidLocalPlayer);
         // A replay plays on to its last slice: no game over and no end presentation.
         if (g_bPlayingReplay) return;
         if (g_bNetworkGame && nOthers > 0 && g_aPlayers[nLocal].m_bGone) {
@@ -356,9 +355,9 @@ void CGameRules::RunEndCountdown()
         return;
     }
     if (!CheckTimeLimit(m_nEndDeadline)) return;
-    const bool bScreen = g_RulesHooks.pfnHasMasterInterface && g_RulesHooks.pfnHasMasterInterface();
-    const bool bSpoken = !g_RulesHooks.pfnSpeechCuesDone || g_RulesHooks.pfnSpeechCuesDone();
-    if (bScreen && !bSpoken) return;
+    // The match screen holds the end while a spoken cue is queued or playing.
+    const CMasterInterface* pScreen = GetMasterInterface();
+    if (pScreen && !pScreen->IsSpeechIdle()) return;
     m_dwPassed |= PHASE_TOTAL;
     if (!g_bPlayingReplay) OnGameOver(g_bNetworkGame ? GO_NETWORK_MATCH_ENDED : GO_MATCH_ENDED);
 }

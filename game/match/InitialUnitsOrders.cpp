@@ -4,13 +4,12 @@
 // be chosen, their figures and the rings of places around a start position.
 #include "GameRules.h"
 #include "InitialUnitsPanel.h"
-#include "InitialUnitsSeams.h"
 #include "MapSquares.h"
 #include "MatchGlobals.h"
 #include "OrderGroups.h"
 #include "Player.h"
 #include "ProductionOrders.h"
-#include "RulesSeams.h"
+#include "interface/InterfaceSeams.h"
 #include "movement/ObjectGrid.h"
 #include "movement/Path.h"
 #include "movement/RouteGraph.h"
@@ -24,8 +23,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-
-InitialUnitsHooks g_InitialUnitsHooks;
 
 namespace {
 
@@ -259,6 +256,6 @@ void OnCommandInitialUnits(const CGameMessage* pMessage)
     }
     EngineTrace("OnCommandInitialUnits() - received units for player %d", nPlayer);
     g_GameRules.SetInitialUnitsReceived(nPlayer);
-    if (g_RulesHooks.pfnClearOwnSelection) g_RulesHooks.pfnClearOwnSelection();
-    if (nPlayer == int(g_nLocalPlayer) && g_InitialUnitsHooks.pfnSetupMatchCamera) g_InitialUnitsHooks.pfnSetupMatchCamera();
+    ClearOwnSelection();
+    if (nPlayer == int(g_nLocalPlayer)) SetupMatchCamera();
 }

@@ -11,7 +11,7 @@
 #include "MatchStart.h"
 #include "Player.h"
 #include "PlayerModels.h"
-#include "RulesSeams.h"
+#include "interface/InterfaceSeams.h"
 #include "economy/Resources.h"
 #include "gui/DDControls.h"
 #include "gui/ModelPreview.h"
@@ -334,7 +334,7 @@ void CInitialUnitsPanel::UpdateCountdown(uint32_t dwMsLeft)
         EngineTrace("Update new units");
         Rebuild(false);
     }
-    if (g_RulesHooks.pfnClearOwnSelection) g_RulesHooks.pfnClearOwnSelection();
+    ClearOwnSelection();
     m_nCountdownSeconds = int32_t(dwMsLeft / 1000);
     m_nCountdownTotal = (g_GameRules.HasDesignTime() ? g_GameRules.GetSelectTime() - g_GameRules.GetDesignTime()
                                                      : g_GameRules.GetSelectTime()) * 60;

@@ -3,16 +3,15 @@
 #include "ComponentData.h"
 #include "GameRand.h"
 #include "GameRules.h"
-#include "LevelSeams.h"
 #include "LightPointSets.h"
 #include "LoadScreen.h"
+#include "LobbyResults.h"
 #include "MapSquares.h"
 #include "MatchGlobals.h"
 #include "MatchScreen.h"
 #include "MatchStart.h"
 #include "Player.h"
 #include "PlayerModels.h"
-#include "PlayerSeams.h"
 #include "Replay.h"
 #include "ai/BasePlan.h"
 #include "economy/Deposits.h"
@@ -20,10 +19,12 @@
 #include "landscape/Landscape.h"
 #include "landscape/LandscapeFile.h"
 #include "landscape/LandscapeScene.h"
+#include "lobby/LobbySeams.h"
 #include "movement/ObjectGrid.h"
 #include "movement/Path.h"
 #include "movement/PathPlanner.h"
 #include "movement/RouteGraph.h"
+#include "net/NetSeams.h"
 #include "objects/Armed.h"
 #include "objects/Attack.h"
 #include "objects/GameObject.h"
@@ -31,10 +32,15 @@
 #include "objects/Moveable.h"
 #include "objects/SpawnPlacement.h"
 #include "objects/UnitRecord.h"
+#include "plans/PlanSeams.h"
 #include "setup/Camouflage.h"
+#include "setup/SetupSeams.h"
+#include "effects/EffectSeams.h"
+#include "interface/InterfaceSeams.h"
 #include "shell/GameText.h"
 #include "shell/Shell.h"
 #include "shell/ShellState.h"
+#include "shell/SoundEngine.h"
 #include "units/Aircraft.h"
 
 #include "3derr.h"
@@ -139,7 +145,7 @@ void SetPlayerRecords(const StartGameMessage* pMessage)
                 pszName = GetGameText(33);
                 g_nLocalPlayer = uint16_t(i);
             } else if (bHuman) {
-                pszName = g_LevelSeams.pfnGetNetPlayerName ? g_LevelSeams.pfnGetNetPlayerName(p.m_dpid) : "Player";
+                pszName = GetNetPlayerName(p.m_dpid);
             } else {
                 pszName = GetGameText(139);
             }
@@ -425,7 +431,7 @@ bool LoadLevel(const StartGameMessage* pMessage)
     // The level of an earlier match in this process goes first (the night lights under its
     // root went with the reset of the match state).
     FreeLevelScene();
-    if (g_bNetworkGame && g_bLobbyMode && g_LevelSeams.pfnCloseLobbyConnection) g_LevelSeams.pfnCloseLobbyConnection();
+    if (g_bNetworkGame && g_bLobbyMode) CloseLobbyConnection();
     ShowLoadScreen("", 100);
 
     CLandscapeFile level;
@@ -452,14 +458,16 @@ bool LoadLevel(const StartGameMessage* pMessage)
     EngineTrace("Allied Teams Setup OK");
     if (!g_GameRules.IsSkirmish()) SetupControllers(g_bNetworkGame != 0, s);
 
-    if (g_LevelSeams.pfnRestartSound) g_LevelSeams.pfnRestartSound();
+    // The match's sounds: the front end loads only its own few.
+    DoneSound();
+    InitSound(1);
     if (!InitArmyData(s.m_bSavedGame)) {
         s_strLoadError = std::string("the armies' component data cannot be read: ") + GetArmyDataError();
         EngineTrace("LoadLevel: %s", s_strLoadError.c_str());
         CloseLoadScreen();
         return false;
     }
-    if (g_LevelSeams.pfnLoadEffects) g_LevelSeams.pfnLoadEffects();
+    LoadEffects();
 
     LevelInfoRecord info;
     if (!BuildLevelScene(&level, s, &info)) SetUpEmptyWorld(settings);
@@ -467,24 +475,24 @@ bool LoadLevel(const StartGameMessage* pMessage)
     if (!s.m_bSavedGame) PlaceStartObjects(level);
     FreeSpecModelNames();
     if (!s.m_bSavedGame) CreateLevelDeposits(level.m_pDeposits, level.m_nDeposits);
-    // The building sites and the deposit cells of the grid, now that the deposits lie.
+    // The building sites and the deposit cells of the grid, now that the deposits lie: the
+    // terrain's analysis of the level, kept in the object grid.
     MarkBuildingSites();
     level.Clear();
-    if (g_LevelSeams.pfnCreateTerrainSummary) g_LevelSeams.pfnCreateTerrainSummary();
-    if (g_LevelSeams.pfnLoadFormations) g_LevelSeams.pfnLoadFormations();
+    LoadFormations();
     CloseLoadScreen();
-    if (!g_bMatchEnding && !g_bPlayingReplay && g_LevelSeams.pfnRenderUnitIcons) g_LevelSeams.pfnRenderUnitIcons();
+    if (!g_bMatchEnding && !g_bPlayingReplay) RenderUnitIcons();
     CreateMasterInterface(info);
     for (CPlayer& p : g_aPlayers) p.ComputeScoutingRadius();
     g_GameRules.ShowBriefingForMatch();
     CreateNightLights();
-    if (g_LevelSeams.pfnReadLobbyIds) g_LevelSeams.pfnReadLobbyIds(g_nHumanPlayers);
+    ReadLobbyIds(g_nHumanPlayers);
     const int nLocal = g_nLocalPlayer;
     if (g_GameRules.SharesControl(nLocal) && g_GameRules.IsUnitController(nLocal)) {
         int32_t anCost[kStockCount] = {0, 0, 0, 0, g_aPlayers[nLocal].m_anStocks[STOCK_CREDITS]};
         g_aPlayers[nLocal].SubtractCost(anCost);
     }
-    if (g_bNetworkGame && g_LevelSeams.pfnShowCountdownBox) g_LevelSeams.pfnShowCountdownBox(true);
+    if (g_bNetworkGame) ShowCountdownBox(true);
     UpdateScreen();
     g_bStatsOverlayOn = 0;
     g_StatsOverlay.Hide();
@@ -503,10 +511,4 @@ void ReleaseLevel()
     FreeUnitModels();
     // The players' colour materials go while the device that made them is still there.
     for (CPlayer& p : g_aPlayers) p.ReleaseColourMaterial();
-}
-
-void InstallLevelLoadHooks()
-{
-    g_PlayerSeams.pfnLoadLevel = LoadLevel;
-    g_PlayerSeams.pfnIsPractice = [] { return int(g_bPracticeGame); };
 }

@@ -21,8 +21,6 @@ bool LoadLevel(const StartGameMessage* pMessage);
 const std::string& GetLevelLoadError();
 // Frees the level and the match (program end).
 void ReleaseLevel();
-// Installs LoadLevel as the match start's level hook and the practice flag for the replays.
-void InstallLevelLoadHooks();
 
 // One object of the kind named in the player's unit records at the position, facing the
 // world's centre; with bArm a unit that can attack gets attack mode 2. 0xFFFF when the

@@ -1,10 +1,10 @@
 #include "LocalDelivery.h"
 
 #include "MatchGlobals.h"
-#include "SliceSeams.h"
 #include "Slices.h"
 #include "shell/Shell.h"
 #include "objects/GameObject.h"
+#include "net/NetSeams.h"
 
 #include "3derr.h"
 
@@ -64,7 +64,7 @@ void SendGameMessage(const CGameMessage* pMessage, int32_t nTo, bool bRecordOnly
         ExecuteGameCommand(pMessage, false);
         return;
     }
-    if (g_SliceHooks.pfnNetworkSend) g_SliceHooks.pfnNetworkSend(pMessage, nTo);
+    NetworkSend(pMessage, nTo);
 }
 
 void DoApplicationMessage(const CGameMessage* pMessage, size_t cbAvailable)
@@ -77,7 +77,7 @@ void DoApplicationMessage(const CGameMessage* pMessage, size_t cbAvailable)
         return;
     }
     if (IsSessionMessage(nType)) {
-        if (g_SliceHooks.pfnSessionMessage) g_SliceHooks.pfnSessionMessage(pMessage);
+        DoSessionMessage(pMessage);
         return;
     }
     if (nType < 1 || nType > kLastCommandType) return;

@@ -1,11 +1,11 @@
 #include "MapSquares.h"
 
 #include "MatchGlobals.h"
-#include "SliceSeams.h"
 
 #include "3derr.h"
 #include "3dmath.h"
 #include "objects/GameObject.h"
+#include "objects/Armed.h"
 
 MapSquareGrid g_MapSquares;
 float g_WorldBounds[4] = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -81,8 +81,9 @@ bool IsObjectDue(const CGameObject* pObject)
 {
     if (!pObject) return false;
     if (HasType(pObject->Type, TYPE_ARMED)) {
-        uint32_t dwDue = 0;
-        return g_SliceHooks.pfnNextDueTime && g_SliceHooks.pfnNextDueTime(pObject, &dwDue) && g_dwGameTime >= dwDue;
+        // An armed unit keeps its next due time.
+        const CArmed* pArmed = AsArmed(const_cast<CGameObject*>(pObject));
+        return pArmed && g_dwGameTime >= pArmed->reacttime;
     }
     return pObject->m_dwLastSeen + 2500 < g_dwGameTime;
 }

@@ -3,7 +3,6 @@
 #include "GameClock.h"
 #include "GameRules.h"
 #include "LevelLoad.h"
-#include "LevelSeams.h"
 #include "LightPointSets.h"
 #include "LocalDelivery.h"
 #include "MapSquares.h"
@@ -75,7 +74,6 @@ void ResetAllGlobals()
     RemovePathDisplay();
     FreeWaypointResources();
     FreeFlagModel();
-    if (g_LevelSeams.pfnDeleteTerrainSummary) g_LevelSeams.pfnDeleteTerrainSummary();
     FreeMapSquares();
     FreeRouteGraph();
     ResetObjectGrid();

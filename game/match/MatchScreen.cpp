@@ -3,7 +3,6 @@
 #include "GameRules.h"
 #include "InitialUnitsPanel.h"
 #include "MatchGlobals.h"
-#include "RulesSeams.h"
 #include "gui/InGameSeams.h"
 #include "gui/MessagePanels.h"
 #include "gui/InterfaceWindow.h"
@@ -72,18 +71,9 @@ void DestroyMasterInterface()
     delete screen;
 }
 
-namespace {
-
-CInitialUnitsPanel* ScreenPanel()
+void CMasterInterface::ShowRulesMessage(int nId, int nLayout, const char* pszText, uint32_t dwMs, uint32_t dwColour)
 {
-    CMasterInterface* pScreen = GetMasterInterface();
-    return pScreen ? pScreen->GetInitialUnitsPanel() : nullptr;
-}
-
-void ShowRulesMessage(int nId, int nLayout, const char* pszText, uint32_t dwMs, uint32_t dwColour)
-{
-    CMasterInterface* pScreen = GetMasterInterface();
-    if (!pScreen || !pszText) return;
+    if (!pszText) return;
     const COLORREF crText = COLORREF(dwColour);
     CDDWindow* pPanel = nullptr;
     switch (nLayout) {
@@ -94,27 +84,26 @@ void ShowRulesMessage(int nId, int nLayout, const char* pszText, uint32_t dwMs, 
     default: pPanel = new CCentredMessagePanel(dwMs, pszText, crText); break;
     }
     pPanel->SetId(nId);
-    pScreen->AddChild(pPanel);
+    AddChild(pPanel);
 }
 
-void RemoveRulesMessage(int nId)
+void CMasterInterface::RemoveRulesMessage(int nId)
 {
-    CMasterInterface* pScreen = GetMasterInterface();
-    if (!pScreen || nId == 0) return;
-    CDDWindow* pPanel = pScreen->FindChild(nId);
-    if (!pPanel || pPanel == pScreen->GetInitialUnitsPanel()) return;
-    pScreen->RemoveChild(pPanel);
+    if (nId == 0) return;
+    CDDWindow* pPanel = FindChild(nId);
+    if (!pPanel || pPanel == GetInitialUnitsPanel()) return;
+    RemoveChild(pPanel);
     // The rules drop the id themselves: the panel must not call back into their list.
     if (auto* pTimed = dynamic_cast<CTimedMessagePanel*>(pPanel)) pTimed->LeaveRulesAlone();
     delete pPanel;
-    pScreen->Draw(true);
+    Draw(true);
 }
 
 // The panel opens with the first countdown of the selection once the local player has no
 // design time left, and stays closed once his choice went out.
-void SelectionTimeLeft(uint32_t dwMs)
+void CMasterInterface::SelectionTimeLeft(uint32_t dwMs)
 {
-    CInitialUnitsPanel* pPanel = ScreenPanel();
+    CInitialUnitsPanel* pPanel = GetInitialUnitsPanel();
     // A replay plays the choices it recorded.
     if (!pPanel || g_bPlayingReplay) return;
     const int nLocal = int(g_nLocalPlayer);
@@ -124,24 +113,10 @@ void SelectionTimeLeft(uint32_t dwMs)
     if (pPanel->IsShown()) pPanel->UpdateCountdown(dwMs);
 }
 
-void SelectionTimeOver()
+void CMasterInterface::SelectionTimeOver()
 {
-    CInitialUnitsPanel* pPanel = ScreenPanel();
+    CInitialUnitsPanel* pPanel = GetInitialUnitsPanel();
     if (pPanel && pPanel->IsShown()) pPanel->Hide();
 }
 
-} // namespace
-
-void InstallMatchScreenHooks()
-{
-    g_RulesHooks.pfnHasMasterInterface = [] { return GetMasterInterface() != nullptr; };
-    g_RulesHooks.pfnShowMessage = ShowRulesMessage;
-    g_RulesHooks.pfnRemoveMessage = RemoveRulesMessage;
-    g_RulesHooks.pfnSelectionTimeLeft = SelectionTimeLeft;
-    g_RulesHooks.pfnSelectionTimeOver = SelectionTimeOver;
-    g_RulesHooks.pfnDesignTimeOver = OpenInitialUnitsAfterDesign;
-    g_RulesHooks.pfnSpeechCuesDone = [] {
-        CMasterInterface* pScreen = GetMasterInterface();
-        return !pScreen || pScreen->IsSpeechIdle();
-    };
-}
+void CMasterInterface::DesignTimeOver() { OpenInitialUnitsAfterDesign(); }

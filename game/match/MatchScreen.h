@@ -10,6 +10,15 @@
 
 class CInitialUnitsPanel;
 
+// How a rules message is laid out on the match screen (the centred message's layouts).
+enum RulesMessageLayout : int {
+    MSG_CENTRED = 0,      // a plain centred message (team changes, eliminations)
+    MSG_SINGLE_LINE = 1,  // a rules message that keeps the others
+    MSG_LARGE_BOX = 2,    // a rules message that replaced the others
+    MSG_OBJECTIVE = 3,
+    MSG_BRIEFING = 4,
+};
+
 // What the level load hands to the landscape scene and to the match screen: 292 bytes.
 struct LevelInfoRecord {
     char szName[16] = {};        // the level's display name, at most 15 characters
@@ -37,7 +46,19 @@ public:
 
     // True when no spoken cue is queued or playing. There is no speech queue yet, so the
     // answer is always true: the end countdown's gate is open.
-    bool IsSpeechIdle() const { return true; }
+    virtual bool IsSpeechIdle() const { return true; }
+
+    // The rules', the teams' and the eliminations' messages: a timed message window added as
+    // a child; nId is the rules' message id, 0 for messages the rules do not keep. Removing one
+    // deletes its window (never the initial-units panel) and redraws the screen.
+    virtual void ShowRulesMessage(int nId, int nLayout, const char* pszText, uint32_t dwMs, uint32_t dwColour);
+    virtual void RemoveRulesMessage(int nId);
+    // The initial-units panel follows the rules' countdowns: it opens with the first countdown
+    // of the selection once the local player has no design time left and shows the time left;
+    // it closes at the end of the selection time; it opens at the end of the design time.
+    virtual void SelectionTimeLeft(uint32_t dwMs);
+    virtual void SelectionTimeOver();
+    virtual void DesignTimeOver();
 
     // The frame's update of the screen (the program's frame calls it): the interface windows
     // refresh, then the screen and its children update and draw.
@@ -63,7 +84,3 @@ CMasterInterface* CreateMasterInterface(const LevelInfoRecord& info);
 // Destroys the match screen (when there is one) and clears g_pMasterInterface.
 void DestroyMasterInterface();
 
-// Connects the game rules to the match screen: their messages become its child windows, the
-// initial-units panel follows the selection and design countdowns, and the screen's
-// speech-cue test holds the end of the match.
-void InstallMatchScreenHooks();

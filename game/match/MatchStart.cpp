@@ -5,12 +5,17 @@
 #include "ComponentData.h"
 #include "GameRules.h"
 #include "MapSquares.h"
+#include "LevelLoad.h"
 #include "MatchGlobals.h"
 #include "Player.h"
 #include "PlayerDivision.h"
-#include "PlayerSeams.h"
+#include "Replay.h"
 #include "Slices.h"
+#include "input/CameraKeys.h"
+#include "net/NetSeams.h"
 #include "objects/GameObject.h"
+#include "setup/Camouflage.h"
+#include "units/Projectile.h"
 #include "shell/GameText.h"
 #include "shell/Shell.h"
 #include "setup/RecordFields.h"
@@ -33,12 +38,12 @@ uint16_t g_awObjectIdCurrent[8];
 
 namespace {
 
-constexpr size_t kProjectileMessageSize = 74;
-constexpr int32_t kProjectileMessageType = 2;
 constexpr int32_t kUserExitCommand = 19050;
 
 // A network start message has started this match already (a repeat starts nothing).
 bool s_bStartedThisMatch = false;
+// What stands in for the display and level steps of the start (the runner, tests).
+CMatchStartStandIn* s_pStartStandIn = nullptr;
 // The replay being played back was recorded in a network game.
 bool s_bReplayWasNetwork = false;
 // The host of the network game that the replay being played back recorded.
@@ -91,9 +96,8 @@ bool SlotHoldsTeam(const CGameSetup& s, int nTeam)
 // without a name.
 void ChooseInsignia(CGameSetup* pSetup, CSetupPlayer* pSlot)
 {
-    if (!g_PlayerSeams.pfnGetInsigniaName) return;
     for (int nEntry = 1;; ++nEntry) {
-        const char* pszName = g_PlayerSeams.pfnGetInsigniaName(nEntry);
+        const char* pszName = GetInsigniaName(nEntry);
         if (!pszName) return;
         if (!SlotHoldsInsignia(*pSetup, pszName)) {
             CopyName(pSlot->m_szInsignia, pszName);
@@ -102,8 +106,8 @@ void ChooseInsignia(CGameSetup* pSetup, CSetupPlayer* pSlot)
     }
 }
 
-// Fills the world of a match whose level the level load does not build yet: an empty
-// world of the arena's size, the players' records from the set-up.
+} // namespace
+
 void LoadEmptyWorld(const StartGameMessage* pMessage)
 {
     const CGameSetup& s = pMessage->setup;
@@ -122,6 +126,8 @@ void LoadEmptyWorld(const StartGameMessage* pMessage)
         p.ComputeScoutingRadius();
     }
 }
+
+namespace {
 
 } // namespace
 
@@ -209,7 +215,7 @@ void PrepareComputerSlots(CGameSetup* pSetup)
         int nCamo = 1;
         while (SlotHoldsCamo(*pSetup, nCamo)) ++nCamo;
         slot.m_nCamoId = nCamo;
-        CopyName(slot.m_szCamo, g_PlayerSeams.pfnGetCamoNameById ? g_PlayerSeams.pfnGetCamoNameById(nCamo) : nullptr);
+        CopyName(slot.m_szCamo, GetCamoNameById(nCamo));
         std::memset(slot.m_szInsignia, 0, sizeof slot.m_szInsignia);
         ChooseInsignia(pSetup, &slot);
         // The next free country after the first slot's, wrapping round 1..32.
@@ -262,12 +268,11 @@ void OnHitStartGame(CGameSetup* pSetup)
 {
     if (!pSetup) return;
     CGameSetup setup = *pSetup;
-    const int nPractice = g_PlayerSeams.pfnIsPractice ? g_PlayerSeams.pfnIsPractice() : 0;
+    const int nPractice = int(g_bPracticeGame);
     if (g_bPlayingReplay) {
         int32_t nDivision = 0, bNetwork = 0, nSeed = 0;
         uint8_t bPractice = 0;
-        if (!g_PlayerSeams.pfnReadReplayHeader ||
-            !g_PlayerSeams.pfnReadReplayHeader(&setup, &nDivision, &bNetwork, &nSeed, &bPractice)) {
+        if (!ReadReplayHeader(&setup, &nDivision, &bNetwork, &nSeed, &bPractice)) {
             EngineTrace("OnHitStartGame() - the replay's header cannot be read: no match");
             return;
         }
@@ -292,10 +297,8 @@ void OnHitStartGame(CGameSetup* pSetup)
         PrepareComputerSlots(&setup);
         ApplyUnitCaps(&setup);
         *pSetup = setup;
-        const int nDivision = g_PlayerSeams.pfnGetPlayerDivision ? g_PlayerSeams.pfnGetPlayerDivision() : 1;
-        if (g_PlayerSeams.pfnWriteReplayHeader)
-            g_PlayerSeams.pfnWriteReplayHeader(&setup, nDivision, g_bNetworkGame, setup.m_nStartSeed,
-                                               uint8_t(nPractice));
+        const int nDivision = GetPlayerDivision();
+        WriteReplayHeader(&setup, nDivision, g_bNetworkGame, setup.m_nStartSeed, uint8_t(nPractice));
         EngineTrace("OnHitStartGame() - write start seed as %d, DIVISION: %d, Practice=%d", setup.m_nStartSeed,
                     nDivision, nPractice);
     }
@@ -313,7 +316,7 @@ void OnHitStartGame(CGameSetup* pSetup)
     g_nHumanPlayers = setup.m_nHumans;
 
     if (g_bNetworkGame) {
-        if (!g_PlayerSeams.pfnRunNetworkStart || !g_PlayerSeams.pfnRunNetworkStart(pMessage.get()))
+        if (!RunNetworkStart(pMessage.get()))
             EngineTrace("OnHitStartGame() - the network start is not available: no match");
     } else {
         OnStartGame(pMessage.get());
@@ -321,7 +324,7 @@ void OnHitStartGame(CGameSetup* pSetup)
 
     if (g_bPlayingReplay) {
         g_bShowEnemy = 1;
-        if (g_PlayerSeams.pfnSetAlternateView) g_PlayerSeams.pfnSetAlternateView(true);
+        SetAlternateView(true);
     } else {
         g_bShowEnemy = 0;
     }
@@ -331,16 +334,12 @@ void OnStartGame(const StartGameMessage* pMessage)
 {
     if (!pMessage) return;
     if (g_bNetworkGame) {
-        if (pMessage->dpidHost != g_dpidLocalPlayer && g_PlayerSeams.pfnAcknowledgeStart)
-            g_PlayerSeams.pfnAcknowledgeStart(pMessage);
+        if (pMessage->dpidHost != g_dpidLocalPlayer) AcknowledgeStart(pMessage);
         if (s_bStartedThisMatch) return;
         s_bStartedThisMatch = true;
-        if (pMessage->dpidHost != g_dpidLocalPlayer && IsRecording() && g_PlayerSeams.pfnWriteReplayHeader) {
-            const int nDivision = g_PlayerSeams.pfnGetPlayerDivision ? g_PlayerSeams.pfnGetPlayerDivision() : 1;
-            const int nPractice = g_PlayerSeams.pfnIsPractice ? g_PlayerSeams.pfnIsPractice() : 0;
-            g_PlayerSeams.pfnWriteReplayHeader(&pMessage->setup, nDivision, 1, pMessage->setup.m_nStartSeed,
-                                               uint8_t(nPractice));
-        }
+        if (pMessage->dpidHost != g_dpidLocalPlayer && IsRecording())
+            WriteReplayHeader(&pMessage->setup, GetPlayerDivision(), 1, pMessage->setup.m_nStartSeed,
+                              uint8_t(g_bPracticeGame));
     }
 
     EngineTrace("OnStartGame()\n\n");
@@ -349,38 +348,35 @@ void OnStartGame(const StartGameMessage* pMessage)
     g_dpidHost = pMessage->dpidHost;
 
     if (g_bNetworkGame) SeedGameRand(g_dpidHost);
-    else SeedGameRand(ComputeLocalSeed(g_GameSetup, MatchClockNow()));
+    else SeedGameRand(ComputeLocalSeed(g_GameSetup, uint32_t(timeGetTime())));
 
     if (g_bPlayingReplay) {
         int32_t nSeed = 0;
         s_dpidRecordedHost = kNoNetworkId;
-        if (g_PlayerSeams.pfnReadReplaySeed && g_PlayerSeams.pfnReadReplaySeed(&nSeed)) {
+        if (ReadReplaySeed(&nSeed)) {
             g_nRandSeed = uint32_t(nSeed);
             // A network game is seeded with its host's id: the recording names its host so.
             if (s_bReplayWasNetwork) s_dpidRecordedHost = nSeed;
         }
-    } else if (g_bRecordReplay && g_PlayerSeams.pfnAppendReplaySeed) {
-        g_PlayerSeams.pfnAppendReplaySeed(int32_t(g_nRandSeed));
-        if (g_bNetworkGame && g_PlayerSeams.pfnNoteReplayPlayerIds)
-            g_PlayerSeams.pfnNoteReplayPlayerIds(pMessage->adpidPlayers);
+    } else if (g_bRecordReplay) {
+        AppendReplaySeed(int32_t(g_nRandSeed));
+        if (g_bNetworkGame) NoteReplayPlayerIds(pMessage->adpidPlayers);
     }
     EngineTrace("Rand is seeded with %d", int32_t(g_nRandSeed));
 
     ResetObjectIdRanges();
     g_nHumanPlayers = g_GameSetup.m_nHumans;
     g_nComputerPlayers = g_GameSetup.m_nComputers;
-    g_dwSliceRealStart = MatchClockNow();
+    g_dwSliceRealStart = uint32_t(timeGetTime());
 
-    if (!g_bPlayingReplay && g_PlayerSeams.pfnInitMainGameMode && !g_PlayerSeams.pfnInitMainGameMode()) {
+    if (!g_bPlayingReplay && !InitMainGameMode()) {
         EngineTrace("*** FATAL ERROR !InitMainGameMode() in OnstartGame() taxonomy.cpp");
         PostFrontEndCommand(kUserExitCommand);
         return;
     }
 
     EngineTrace("Loading models and landscape");
-    if (!g_PlayerSeams.pfnLoadLevel) {
-        LoadEmptyWorld(pMessage);
-    } else if (!g_PlayerSeams.pfnLoadLevel(pMessage)) {
+    if (!(s_pStartStandIn ? s_pStartStandIn->LoadLevel(pMessage) : LoadLevel(pMessage))) {
         // The level load has said why; the match does not run and the front end comes back.
         EngineTrace("*** FATAL ERROR: the match cannot be built");
         PostFrontEndCommand(kUserExitCommand);
@@ -390,16 +386,20 @@ void OnStartGame(const StartGameMessage* pMessage)
     ApplySettingPercents();
 
     if (g_bNetworkGame) {
-        if (g_PlayerSeams.pfnElectHost) g_PlayerSeams.pfnElectHost();
+        ElectHost();
     } else {
         g_bMatchRunning = 1;
     }
-    g_dwSliceRealStart = MatchClockNow();
+    g_dwSliceRealStart = uint32_t(timeGetTime());
     EngineTrace("OnStartGame(): Done\n\n");
-    if (g_PlayerSeams.pfnCreateKeyMap) g_PlayerSeams.pfnCreateKeyMap();
+    CreateKeyMap();
 }
 
 void ClearMatchStartedFlag() { s_bStartedThisMatch = false; }
+
+bool InitMainGameMode() { return s_pStartStandIn ? s_pStartStandIn->InitMainGameMode() : SetUpGameDisplay(); }
+
+void SetMatchStartStandIn(CMatchStartStandIn* pStandIn) { s_pStartStandIn = pStandIn; }
 
 // ---- Object indices -----------------------------------------------------------------------
 
@@ -453,48 +453,28 @@ uint16_t SpawnObject(int nSpecIndex, const Vec3* pPos, int nPlayer, float fHeadi
     return BirthObject(&msg) ? oi : kNoObject;
 }
 
-uint16_t BirthProjectile(uint16_t wShooter, const Vec3* pStart, int nKind, const uint32_t* pLaunch,
-                         uint16_t wValue1, uint16_t wValue2, uint32_t dwValue, const Vec3* pTarget,
-                         int nFactoryValue)
+bool BirthProjectile(uint16_t wShooter, const Vec3* pStart, int nKind, const uint32_t* pLaunch, uint16_t wValue1,
+                     uint16_t wValue2, uint32_t dwValue, const Vec3* pTarget, int nFactoryValue)
 {
     const CGameObject* pShooter = GetGameObject(wShooter);
-    if (!pShooter || !pStart || !pLaunch || !pTarget || !g_PlayerSeams.pfnBirthProjectile) return kNoObject;
-    uint8_t ab[kProjectileMessageSize] = {};
-    auto put32 = [&ab](size_t n, uint32_t v) {
-        for (int i = 0; i < 4; ++i) ab[n + i] = uint8_t(v >> (8 * i));
-    };
-    auto put16 = [&ab](size_t n, uint16_t v) {
-        ab[n] = uint8_t(v);
-        ab[n + 1] = uint8_t(v >> 8);
-    };
-    auto putF = [&put32](size_t n, float f) {
-        uint32_t v;
-        std::memcpy(&v, &f, 4);
-        put32(n, v);
-    };
-    put32(0, uint32_t(kProjectileMessageType));
-    put32(4, uint32_t(kProjectileMessageSize));
-    put16(12, kNoObject);
-    put16(14, pShooter->m_wPlayer);
-    put32(16, uint32_t(nKind));
-    putF(20, pStart->x);
-    putF(24, pStart->y);
-    putF(28, pStart->z);
-    for (int i = 0; i < 4; ++i) put32(32 + 4 * i, pLaunch[i]);
-    put16(52, wShooter);
-    put16(54, wValue1);
-    put16(56, wValue2);
-    put32(58, dwValue);
-    putF(62, pTarget->x);
-    putF(66, pTarget->y);
-    putF(70, pTarget->z);
-    return uint16_t(g_PlayerSeams.pfnBirthProjectile(ab, nFactoryValue));
-}
-
-// ---- The shell's hooks --------------------------------------------------------------------
-
-void InstallMatchStartHooks()
-{
-    g_PlayerSeams.pfnInitMainGameMode = SetUpGameDisplay;
-    g_PlayerSeams.pfnSetAlternateView = [](bool bOn) { SetAlternateView(bOn); };
+    if (!pShooter || !pStart || !pLaunch || !pTarget) return false;
+    // The owner's shell entry for the kind.
+    const int nOwner = pShooter->m_wPlayer;
+    if (nOwner >= kMaxPlayers || nKind < 0 || nKind >= int(g_anShellCount[nOwner]) || nKind >= kShellRecords)
+        return false;
+    // The 74-byte birth message, never sent: the rotation and its order are the launch record.
+    ProjectileBirthMessage msg;
+    msg.wOwner = uint16_t(nOwner);
+    msg.nShellRow = nKind;
+    msg.vPosition = *pStart;
+    float afRotation[3];
+    std::memcpy(afRotation, pLaunch, sizeof afRotation);
+    msg.vRotation = Vec3(afRotation[0], afRotation[1], afRotation[2]);
+    msg.nRotationOrder = int32_t(pLaunch[3]);
+    msg.oiShooter = wShooter;
+    msg.oiTarget = wValue1;
+    msg.wWeaponValue = wValue2;
+    msg.nSpeed = int32_t(dwValue);
+    msg.vTargetPosition = *pTarget;
+    return BirthProjectile(&msg, &g_aShells[nOwner][nKind], nFactoryValue) != nullptr;
 }

@@ -44,6 +44,23 @@ void OnStartGame(const StartGameMessage* pMessage);
 // The next network start message starts a match again (the briefing room of the next
 // match clears the flag).
 void ClearMatchStartedFlag();
+// The match's display mode (SetUpGameDisplay); false ends the start. Replay playback sets it
+// before its match starts.
+bool InitMainGameMode();
+
+// What a tool or a test puts in place of the start's display and world steps, one at a time
+// (null: the program's own, SetUpGameDisplay and LoadLevel). The match runner places the
+// units of its match file after the level; tests build an empty world (LoadEmptyWorld).
+class CMatchStartStandIn {
+public:
+    virtual ~CMatchStartStandIn() = default;
+    virtual bool InitMainGameMode() = 0;
+    virtual bool LoadLevel(const StartGameMessage* pMessage) = 0;
+};
+void SetMatchStartStandIn(CMatchStartStandIn* pStandIn);
+// An empty world of the arena's size with the players' records from the start message's
+// set-up, for a match without a level (tests).
+void LoadEmptyWorld(const StartGameMessage* pMessage);
 
 // The computer players' slots (camouflage, insignia, country, model set) and the unit
 // caps that a recorded match gets before its replay header is written.
@@ -83,12 +100,9 @@ uint16_t GetNextObjectId(int nPlayer);
 bool IsUnitLimitReached(int nPlayer);
 
 // SpawnObject (declared with the object factory) is defined with the match start.
-// Builds the 74-byte birth message of a projectile and runs the projectile factory at
-// once; 0xFFFF when the shooter is not live or there is no projectile factory yet.
-uint16_t BirthProjectile(uint16_t wShooter, const Vec3* pStart, int nKind,
-                         const uint32_t* pLaunch, uint16_t wValue1, uint16_t wValue2,
-                         uint32_t dwValue, const Vec3* pTarget, int nFactoryValue);
-
-// The shell's hooks of the match start (set-up bytes, start seed, start, format and
-// play style of the next match).
-void InstallMatchStartHooks();
+// Builds the 74-byte birth message of a projectile (the launch record gives its rotation and
+// rotation order, the two 16-bit values its target and weapon value, the 32-bit value its
+// speed) and runs the projectile factory at once with the owner's shell entry of the kind and
+// the factory value; false when the shooter is not live or the owner has no such entry.
+bool BirthProjectile(uint16_t wShooter, const Vec3* pStart, int nKind, const uint32_t* pLaunch, uint16_t wValue1,
+                     uint16_t wValue2, uint32_t dwValue, const Vec3* pTarget, int nFactoryValue);

@@ -1,7 +1,7 @@
 #include "Offers.h"
 
 #include "GameRand.h"
-#include "RulesSeams.h"
+#include "interface/InterfaceSeams.h"
 #include "3dmath.h"
 
 #include <algorithm>
@@ -13,11 +13,6 @@ namespace {
 
 // The integer part of GameRand / 32767 x 98 + 1: 1..99.
 int DrawPercent() { return FloatToInt(float(GameRand()) / 32767.0f * 98.0f + 1.0f); }
-
-void RefreshBuildPanel()
-{
-    if (g_RulesHooks.pfnRefreshBuildPanel) g_RulesHooks.pfnRefreshBuildPanel();
-}
 
 } // namespace
 
@@ -33,7 +28,7 @@ void AddRandomOffer()
     offer.fValueA = offer.fValueB;
     offer.nPercent1 = DrawPercent();
     offer.nPercent3 = DrawPercent();
-    RefreshBuildPanel();
+    RefreshBuildPanelIfOpen();
     ++g_OfferList.dwNextId;
 }
 
@@ -49,7 +44,7 @@ void AddOffer(float fValueA, float, int nPercent1, int nPercent2, int nPercent3)
     offer.nPercent2 = nPercent2;
     offer.nPercent3 = nPercent3;
     offer.wObject = 0xFFFF;
-    RefreshBuildPanel();
+    RefreshBuildPanelIfOpen();
     ++g_OfferList.dwNextId;
 }
 
@@ -86,7 +81,7 @@ bool WithdrawOffer(int nSlot, uint32_t dwId)
     std::copy(g_OfferList.aOffers + nSlot + 1, g_OfferList.aOffers + g_OfferList.nCount, g_OfferList.aOffers + nSlot);
     --g_OfferList.nCount;
     g_OfferList.aOffers[g_OfferList.nCount] = OfferRecord{};
-    RefreshBuildPanel();
+    RefreshBuildPanelIfOpen();
     return true;
 }
 

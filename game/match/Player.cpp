@@ -2,8 +2,14 @@
 
 #include "GameRules.h"
 #include "MatchGlobals.h"
-#include "PlayerSeams.h"
+#include "PlayerDivision.h"
+#include "ai/BasePlan.h"
+#include "ai/CompPlayer.h"
+#include "economy/Building.h"
+#include "economy/Deposits.h"
+#include "objects/ConstructionTruck.h"
 #include "objects/GameObject.h"
+#include "objects/SpawnPlacement.h"
 #include "objects/KindLookup.h"
 #include "objects/UnitRecord.h"
 
@@ -33,24 +39,24 @@ constexpr int kGroupKeys[16] = {0x100,   0x200,   0x600,   0x800,    0x1000,   0
 
 void FreePlanner(CProductionPlanner*& p)
 {
-    if (p && g_PlayerSeams.pfnFreePlanner) g_PlayerSeams.pfnFreePlanner(p);
+    DeleteProductionPlanner(p);
     p = nullptr;
 }
 
 void FreeCompPlayer(CCompPlayer*& p)
 {
-    if (p && g_PlayerSeams.pfnFreeCompPlayer) g_PlayerSeams.pfnFreeCompPlayer(p);
+    DeleteCompPlayer(p);
     p = nullptr;
 }
 
 void FreeBasePlan(CBasePlan*& p)
 {
-    if (p && g_PlayerSeams.pfnFreeBasePlan) g_PlayerSeams.pfnFreeBasePlan(p);
+    delete p;
     p = nullptr;
 }
 
 // |dx| + |dz| - min(|dx|, |dz|) / 2 over x and z, each step in single precision.
-float OctagonalDistanceXZ(const Vec3& a, const Vec3& b)
+float OctagonalStepsXZ(const Vec3& a, const Vec3& b)
 {
     const float dx = std::fabs(a.x - b.x);
     const float dz = std::fabs(a.z - b.z);
@@ -86,8 +92,10 @@ public:
         m_n += 2;
         return true;
     }
-    // Hands the rest to a block reader; false when it reports a damaged block.
-    bool Block(PfnReadBlock pfn, void* pRecord, int nVersion)
+    // Hands the rest to a block reader (the bytes it used, or SIZE_MAX for a damaged block);
+    // false when it reports a damaged block.
+    bool Block(size_t (*pfn)(void* pRecord, const uint8_t* pData, size_t cbData, int nVersion), void* pRecord,
+               int nVersion)
     {
         const size_t cb = pfn(pRecord, m_p + m_n, m_cb - m_n, nVersion);
         if (cb == SIZE_MAX || cb > m_cb - m_n) return false;
@@ -221,7 +229,7 @@ void CPlayer::ResetForGame()
     m_vStartPosition = Vec3();
     // Reset has freed the previous plan; one still here would be lost.
     FreeBasePlan(m_pBasePlan);
-    if (g_PlayerSeams.pfnCreateBasePlan) m_pBasePlan = g_PlayerSeams.pfnCreateBasePlan(m_nPlayerNumber);
+    m_pBasePlan = new CBasePlan();
     m_nGiftBalance = 0;
     m_bAutoSale = 1;
     m_nAutoSalePercent = 30;
@@ -236,14 +244,13 @@ void CPlayer::StartGame(int bComputer)
     m_nPingIndex = 0;
     if (!bComputer) return;
     FreePlanner(m_pPlanner);
-    if (g_PlayerSeams.pfnCreatePlanner) m_pPlanner = g_PlayerSeams.pfnCreatePlanner(m_nPlayerNumber);
+    m_pPlanner = CreateProductionPlanner(m_nPlayerNumber);
     m_bComputer = 1;
     FreeCompPlayer(m_pCompPlayer);
-    if (g_PlayerSeams.pfnCreateCompPlayer) m_pCompPlayer = g_PlayerSeams.pfnCreateCompPlayer(m_nPlayerNumber);
-    if (m_pBasePlan && g_PlayerSeams.pfnInitBasePlan) g_PlayerSeams.pfnInitBasePlan(m_pBasePlan, m_nPlayerNumber);
+    m_pCompPlayer = CreateCompPlayer(m_nPlayerNumber);
+    if (m_pBasePlan) m_pBasePlan->SetComputerRadius();
     // The division bonus: division 1 doubles the stocks, division 5 adds a fifth.
-    int nDivision = g_PlayerSeams.pfnGetPlayerDivision ? g_PlayerSeams.pfnGetPlayerDivision() : 1;
-    nDivision = std::clamp(nDivision, 1, 5);
+    const int nDivision = std::clamp(GetPlayerDivision(), 1, 5);
     for (int32_t& nStock : m_anStocks)
         if (nStock != kUnlimitedStock) nStock += nStock / nDivision;
 }
@@ -269,18 +276,14 @@ bool CPlayer::Load(const uint8_t* pData, size_t cbData, int nVersion, size_t* pc
 
     if (!c.Int(&nReserved) || !c.Int(&bHasPlanner)) return fail("player block too short");
     if (bHasPlanner) {
-        if (!g_PlayerSeams.pfnCreatePlanner || !g_PlayerSeams.pfnReadPlannerBlock)
-            return fail("player block holds a production plan that cannot be read");
-        pNewPlanner = g_PlayerSeams.pfnCreatePlanner(m_nPlayerNumber);
-        if (!pNewPlanner || !c.Block(g_PlayerSeams.pfnReadPlannerBlock, pNewPlanner, nVersion))
+        pNewPlanner = CreateProductionPlanner(m_nPlayerNumber);
+        if (!c.Block(ReadPlannerBlock, pNewPlanner, nVersion))
             return fail("damaged production plan");
     }
     if (!c.Int(&nReserved) || !c.Int(&bHasAI)) return fail("player block too short");
     if (bHasAI) {
-        if (!g_PlayerSeams.pfnCreateCompPlayer || !g_PlayerSeams.pfnReadCompPlayerBlock)
-            return fail("player block holds computer player data that cannot be read");
-        pNewAI = g_PlayerSeams.pfnCreateCompPlayer(-1);
-        if (!pNewAI || !c.Block(g_PlayerSeams.pfnReadCompPlayerBlock, pNewAI, nVersion))
+        pNewAI = CreateCompPlayer(-1);
+        if (!c.Block(ReadCompPlayerBlock, pNewAI, nVersion))
             return fail("damaged computer player data");
     }
     if (!c.Int(&nReserved)) return fail("player block too short");
@@ -300,11 +303,11 @@ bool CPlayer::Load(const uint8_t* pData, size_t cbData, int nVersion, size_t* pc
     CBuilding* pFirstBuilding = nullptr;
     ConstructionTruck* pFirstTruck = nullptr;
     if (apHeads[1]) {
-        pFirstBuilding = g_PlayerSeams.pfnAsBuilding ? g_PlayerSeams.pfnAsBuilding(apHeads[1]) : nullptr;
+        pFirstBuilding = AsBuilding(apHeads[1]);
         if (!pFirstBuilding) return fail("player block's first building is no building");
     }
     if (apHeads[2]) {
-        pFirstTruck = g_PlayerSeams.pfnAsTruck ? g_PlayerSeams.pfnAsTruck(apHeads[2]) : nullptr;
+        pFirstTruck = dynamic_cast<ConstructionTruck*>(apHeads[2]);
         if (!pFirstTruck) return fail("player block's first truck is no truck");
     }
 
@@ -318,8 +321,7 @@ bool CPlayer::Load(const uint8_t* pData, size_t cbData, int nVersion, size_t* pc
     for (int32_t& n : anExtra)
         if (!c.Int(&n)) return fail("player block too short");
     if (m_pBasePlan) {
-        if (!g_PlayerSeams.pfnReadBasePlanBlock) return fail("player block's base plan cannot be read");
-        if (!c.Block(g_PlayerSeams.pfnReadBasePlanBlock, m_pBasePlan, nVersion))
+        if (!c.Block(ReadBasePlanBlock, m_pBasePlan, nVersion))
             return fail("damaged base plan");
     }
     int32_t bAutoSale = 0, nAutoSalePercent = 0, nChecksum = 0;
@@ -349,20 +351,15 @@ bool CPlayer::Load(const uint8_t* pData, size_t cbData, int nVersion, size_t* pc
 
 void CPlayer::SaveBlock(std::vector<uint8_t>& out) const
 {
-    const PlayerSeams& s = g_PlayerSeams;
-    const bool bPlanner = m_pPlanner && s.pfnWritePlannerBlock;
-    const bool bAI = m_pCompPlayer && s.pfnWriteCompPlayerBlock;
     PutU32(out, 0);
-    PutU32(out, bPlanner ? 1u : 0u);
-    if (bPlanner) s.pfnWritePlannerBlock(m_pPlanner, out);
+    PutU32(out, m_pPlanner ? 1u : 0u);
+    if (m_pPlanner) WritePlannerBlock(m_pPlanner, out);
     PutU32(out, 0);
-    PutU32(out, bAI ? 1u : 0u);
-    if (bAI) s.pfnWriteCompPlayerBlock(m_pCompPlayer, out);
+    PutU32(out, m_pCompPlayer ? 1u : 0u);
+    if (m_pCompPlayer) WriteCompPlayerBlock(m_pCompPlayer, out);
     PutU32(out, 0);
     // The heads of the building and truck chains are written as the game objects they are.
-    const CGameObject* apHeads[3] = {m_pFirstObject, nullptr, nullptr};
-    if (m_pFirstBuilding && s.pfnBuildingAsObject) apHeads[1] = s.pfnBuildingAsObject(m_pFirstBuilding);
-    if (m_pFirstTruck && s.pfnTruckAsObject) apHeads[2] = s.pfnTruckAsObject(m_pFirstTruck);
+    const CGameObject* apHeads[3] = {m_pFirstObject, m_pFirstBuilding, m_pFirstTruck};
     for (const CGameObject* pHead : apHeads) {
         PutU32(out, pHead ? 1u : 0u);
         if (pHead) PutU16(out, pHead->m_oi);
@@ -370,7 +367,7 @@ void CPlayer::SaveBlock(std::vector<uint8_t>& out) const
     for (int32_t n : m_anStocks) PutU32(out, uint32_t(n));
     for (int32_t n : m_anPriorities) PutU32(out, uint32_t(n));
     for (int32_t n : m_anPriorityExtra) PutU32(out, uint32_t(n));
-    if (m_pBasePlan && s.pfnWriteBasePlanBlock) s.pfnWriteBasePlanBlock(m_pBasePlan, out);
+    if (m_pBasePlan) m_pBasePlan->Write(out);
     PutU32(out, uint32_t(m_bAutoSale));
     PutU32(out, uint32_t(m_nAutoSalePercent));
     PutU32(out, uint32_t(m_nReportedChecksum));
@@ -419,6 +416,10 @@ void PushUnique(T*& pHead, T* pItem, T** (*pfnLink)(T*))
     pHead = pItem;
 }
 
+// The links of the chains: each building and truck keeps the next one of its owner.
+CBuilding** NextBuildingLink(CBuilding* pBuilding) { return &pBuilding->m_pNextBuilding; }
+ConstructionTruck** NextTruckLink(ConstructionTruck* pTruck) { return &pTruck->m_pNextTruck; }
+
 template <class T>
 void Unlink(T*& pHead, T* pItem, T** (*pfnLink)(T*))
 {
@@ -436,22 +437,22 @@ void Unlink(T*& pHead, T* pItem, T** (*pfnLink)(T*))
 
 void CPlayer::AddBuilding(CBuilding* pBuilding)
 {
-    PushUnique(m_pFirstBuilding, pBuilding, g_PlayerSeams.pfnNextBuildingLink);
+    PushUnique(m_pFirstBuilding, pBuilding, NextBuildingLink);
 }
 
 void CPlayer::RemoveBuilding(CBuilding* pBuilding)
 {
-    Unlink(m_pFirstBuilding, pBuilding, g_PlayerSeams.pfnNextBuildingLink);
+    Unlink(m_pFirstBuilding, pBuilding, NextBuildingLink);
 }
 
 void CPlayer::AddConstructionTruck(ConstructionTruck* pTruck)
 {
-    PushUnique(m_pFirstTruck, pTruck, g_PlayerSeams.pfnNextTruckLink);
+    PushUnique(m_pFirstTruck, pTruck, NextTruckLink);
 }
 
 void CPlayer::RemoveConstructionTruck(ConstructionTruck* pTruck)
 {
-    Unlink(m_pFirstTruck, pTruck, g_PlayerSeams.pfnNextTruckLink);
+    Unlink(m_pFirstTruck, pTruck, NextTruckLink);
 }
 
 void CPlayer::AddObject(CGameObject* pObject)
@@ -495,7 +496,7 @@ uint16_t FindNearestOfType(int nPlayer, uint32_t dwType, const Vec3* pPosition)
     float fBest = 0.0f;
     for (const CGameObject* pObject : GetPlayerObjectsOfSpec(nPlayer, nSpec)) {
         if (pObject->State & STATE_DESTROYED) continue;
-        const float d = OctagonalDistanceXZ(pObject->vPos, *pPosition);
+        const float d = OctagonalStepsXZ(pObject->vPos, *pPosition);
         if (oiBest == 0xFFFF || d < fBest) {
             oiBest = pObject->m_oi;
             fBest = d;
@@ -519,11 +520,10 @@ uint16_t CPlayer::FindNearestSupplyShip(const Vec3* pPosition) const
 void CPlayer::ComputeScoutingRadius()
 {
     m_fScoutingRadius = 300.0f;
-    Vec3 vCentre = m_vStartPosition;
-    if (g_PlayerSeams.pfnGetPlayerBaseCentre) g_PlayerSeams.pfnGetPlayerBaseCentre(m_nPlayerNumber, &vCentre);
-    Vec3 vDeposit;
-    if (g_PlayerSeams.pfnFindNearestCoalDeposit && g_PlayerSeams.pfnFindNearestCoalDeposit(&vCentre, &vDeposit))
-        m_fScoutingRadius = std::max(m_fScoutingRadius, OctagonalDistanceXZ(vDeposit, vCentre));
+    const Vec3 vCentre = GetPlayerBaseCentre(m_nPlayerNumber);
+    // The nearest coal deposit with stock left.
+    if (const CResourceDeposit* pDeposit = CResourceDeposit::FindNearest(9, vCentre))
+        m_fScoutingRadius = std::max(m_fScoutingRadius, OctagonalStepsXZ(pDeposit->m_vPos, vCentre));
 }
 
 // ---- Statistics -------------------------------------------------------------------------

@@ -674,9 +674,5 @@ void CleanupCreatedTextures()
 
 void InstallPlayerModelHooks()
 {
-    g_ArmyLoadHooks.pfnBuildPlayerTextures = BuildPlayerTextures;
-    g_ArmyLoadHooks.pfnLoadArmyModels = LoadArmyModels;
-    g_ArmyLoadHooks.pfnFreeDoorModels = FreeDoorModels;
-    InstallCamouflageHooks();
     InstallLoadScreenHooks();
 }

@@ -48,6 +48,5 @@ void FreeDoorModels();
 void FreeUnitModels();
 void CleanupCreatedTextures();
 
-// Installs the camouflage lookups, the loading screen and these loaders where the rest of
-// the game asks for them (program start-up).
+// Installs the loading screen where the rest of the game asks for it (program start-up).
 void InstallPlayerModelHooks();

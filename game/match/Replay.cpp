@@ -6,8 +6,7 @@
 #include "LocalDelivery.h"
 #include "MatchGlobals.h"
 #include "MatchStart.h"
-#include "PlayerSeams.h"
-#include "SliceSeams.h"
+#include "gui/ReplayEndDialog.h"
 #include "landscape/CameraController.h"
 #include "landscape/TerrainCamera.h"
 #include "shell/Shell.h"
@@ -273,10 +272,12 @@ void FinishPlayback()
         EngineTrace("The notes of the replay %s cannot be written back", s.strPath.c_str());
 }
 
-// ---- Hooks of the match start ---------------------------------------------------------------------
+} // namespace
 
-bool WriteReplayHeaderHook(const CGameSetup* pSetup, int32_t nDivision, int32_t bNetwork, int32_t nSeed,
-                           uint8_t bPractice)
+// ---- The match start's part of the replay --------------------------------------------------------
+
+bool WriteReplayHeader(const CGameSetup* pSetup, int32_t nDivision, int32_t bNetwork, int32_t nSeed,
+                       uint8_t bPractice)
 {
     if (!pSetup) return false;
     std::string strPath;
@@ -305,14 +306,14 @@ bool WriteReplayHeaderHook(const CGameSetup* pSetup, int32_t nDivision, int32_t 
     return !s.bWriteFailed;
 }
 
-void AppendReplaySeedHook(int32_t nSeed)
+void AppendReplaySeed(int32_t nSeed)
 {
     if (s.mode == Mode::Recording && g_bRecordReplay) WriteRecordingI32(nSeed);
 }
 
 // The header's set-up is written before a network game's start has its players' ids: they go
 // into the spare word of each slot afterwards (the rest of the file is written after them).
-void NoteReplayPlayerIdsHook(const int32_t* adpidPlayers)
+void NoteReplayPlayerIds(const int32_t* adpidPlayers)
 {
     if (s.mode != Mode::Recording || !s.pFile || s.bWriteFailed || !adpidPlayers) return;
     const long nEnd = std::ftell(s.pFile);
@@ -328,8 +329,8 @@ void NoteReplayPlayerIdsHook(const int32_t* adpidPlayers)
     if (s.bWriteFailed) EngineTrace("The replay %s cannot be written: the recording stops", s.strPath.c_str());
 }
 
-bool ReadReplayHeaderHook(CGameSetup* pSetup, int32_t* pnDivision, int32_t* pbNetwork, int32_t* pnSeed,
-                          uint8_t* pbPractice)
+bool ReadReplayHeader(CGameSetup* pSetup, int32_t* pnDivision, int32_t* pbNetwork, int32_t* pnSeed,
+                      uint8_t* pbPractice)
 {
     if (s.mode != Mode::Playback || s.bytes.size() < kReplayRecordsOffset || !pSetup) return false;
     const uint8_t* p = s.bytes.data();
@@ -348,7 +349,7 @@ bool ReadReplayHeaderHook(CGameSetup* pSetup, int32_t* pnDivision, int32_t* pbNe
     return true;
 }
 
-bool ReadReplaySeedHook(int32_t* pnSeed)
+bool ReadReplaySeed(int32_t* pnSeed)
 {
     if (s.mode != Mode::Playback || s.bytes.size() < kReplayRecordsOffset) return false;
     if (pnSeed) *pnSeed = GetI32(s.bytes.data() + kReplaySeedOffset);
@@ -359,22 +360,28 @@ bool ReadReplaySeedHook(int32_t* pnSeed)
     return true;
 }
 
-// A network game's records carry the slice after the one their frame bundle ran in, as the
-// file has them; the playback takes a network replay's slices one lower, into the slice the
-// command ran in.
-void WriteReplayRecordHook(int32_t nSlice, const CGameMessage* pMessage)
-{
-    WriteReplayRecord(g_bNetworkGame ? nSlice + 1 : nSlice, pMessage);
-}
-bool ReplaySliceHook() { return ReplaySliceStep(); }
-bool IsNetworkReplayHook() { return s.mode == Mode::Playback && s.bNetwork; }
+namespace {
 
-// Shows the end of the replay; the gui installs the dialog.
-int (*s_pfnShowReplayEndDialog)() = nullptr;
+CReplayRecordWatcher* s_pRecordWatcher = nullptr;
+
+// What a test shows in place of the end dialog.
+CReplayEndStandIn* s_pEndStandIn = nullptr;
 
 } // namespace
 
-void SetReplayEndDialog(int (*pfnShow)()) { s_pfnShowReplayEndDialog = pfnShow; }
+void SetReplayEndStandIn(CReplayEndStandIn* pStandIn) { s_pEndStandIn = pStandIn; }
+
+// A network game's records carry the slice after the one their frame bundle ran in, as the
+// file has them; the playback takes a network replay's slices one lower, into the slice the
+// command ran in.
+void RecordCommandInReplay(int32_t nSlice, const CGameMessage* pMessage)
+{
+    const int32_t nRecordSlice = g_bNetworkGame ? nSlice + 1 : nSlice;
+    if (s_pRecordWatcher) s_pRecordWatcher->OnRecord(nRecordSlice, pMessage);
+    WriteReplayRecord(nRecordSlice, pMessage);
+}
+
+void SetReplayRecordWatcher(CReplayRecordWatcher* pWatcher) { s_pRecordWatcher = pWatcher; }
 
 // ---- The check of a replay from outside -------------------------------------------------------------
 
@@ -584,7 +591,10 @@ bool ReplayPlaybackStep()
     }
     s.bEnded = true;
     EngineTrace("The replay has ended at slice %d", g_nAISlice);
-    if (!s.bRunnerRoad && s_pfnShowReplayEndDialog) s_pfnShowReplayEndDialog();
+    if (!s.bRunnerRoad) {
+        if (s_pEndStandIn) s_pEndStandIn->ShowReplayEnd();
+        else ShowReplayEndDialog();
+    }
     OnGameOver(GO_MAIN_MENU);
     return true;
 }
@@ -700,7 +710,7 @@ bool StartReplayPlayback()
         ShowMessageBox(g_hwndMain, MB_ICONERROR, "%s", strWhy.c_str());
         return false;
     }
-    if (g_PlayerSeams.pfnInitMainGameMode && !g_PlayerSeams.pfnInitMainGameMode()) {
+    if (!InitMainGameMode()) {
         ForgetReplay();
         g_bPlayingReplay = 0;
         return false;
@@ -762,18 +772,6 @@ bool IsReplayPlaybackOver() { return s.mode != Mode::Playback || s.bEnded; }
 void StopReplay() { CloseReplay(); }
 
 // ---- Hooks -------------------------------------------------------------------------------------------
-
-void InstallReplayHooks()
-{
-    g_PlayerSeams.pfnWriteReplayHeader = WriteReplayHeaderHook;
-    g_PlayerSeams.pfnReadReplayHeader = ReadReplayHeaderHook;
-    g_PlayerSeams.pfnAppendReplaySeed = AppendReplaySeedHook;
-    g_PlayerSeams.pfnNoteReplayPlayerIds = NoteReplayPlayerIdsHook;
-    g_PlayerSeams.pfnReadReplaySeed = ReadReplaySeedHook;
-    g_SliceHooks.pfnWriteReplayRecord = WriteReplayRecordHook;
-    g_SliceHooks.pfnReplaySlice = ReplaySliceHook;
-    g_SliceHooks.pfnIsNetworkReplay = IsNetworkReplayHook;
-}
 
 void ApplyCameraRecordToMainCamera(const CameraRecordValues* pValues)
 {

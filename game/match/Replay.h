@@ -17,6 +17,7 @@
 #include <vector>
 
 struct CGameMessage;
+struct CGameSetup;
 
 constexpr size_t kReplayHeaderSize = 1697;
 constexpr size_t kReplaySeedOffset = kReplayHeaderSize;
@@ -68,8 +69,31 @@ std::string ReplayPathOf(const char* pszName);
 // checked, and its trailer gives g_nReplaySlices and the local player. On failure both the
 // record and playback flags are cleared and false comes back, the reason in *pstrError.
 bool OpenReplayFile(const char* pszName, bool bWrite, std::string* pstrError = nullptr);
+// The match start's part: a recording match writes the header (the set-up, the career
+// division, the network flag, the start seed and the practice flag; false when the file cannot
+// be created), then GameRand's start seed and, in a network game, the human players' network
+// ids into the set-up's slots once the start message has them. A playback reads the header
+// and the seed back (false without a replay being played back, or with a damaged set-up).
+bool WriteReplayHeader(const CGameSetup* pSetup, int32_t nDivision, int32_t bNetwork, int32_t nSeed,
+                       uint8_t bPractice);
+void AppendReplaySeed(int32_t nSeed);
+void NoteReplayPlayerIds(const int32_t* adpidPlayers);
+bool ReadReplayHeader(CGameSetup* pSetup, int32_t* pnDivision, int32_t* pbNetwork, int32_t* pnSeed,
+                      uint8_t* pbPractice);
+bool ReadReplaySeed(int32_t* pnSeed);
 // Writes one record: the slice, then the message.
 void WriteReplayRecord(int32_t nSlice, const CGameMessage* pMessage);
+// The dispatcher's record of a command that runs in the slice while a replay is recorded
+// (types other than the slice bundle): a network game's record carries the next slice.
+void RecordCommandInReplay(int32_t nSlice, const CGameMessage* pMessage);
+// What a test watches of the commands recorded, besides the replay file: one watcher at a
+// time (null: none).
+class CReplayRecordWatcher {
+public:
+    virtual ~CReplayRecordWatcher() = default;
+    virtual void OnRecord(int32_t nSlice, const CGameMessage* pMessage) = 0;
+};
+void SetReplayRecordWatcher(CReplayRecordWatcher* pWatcher);
 // Recording: writes the notes and the trailer and keeps the file under the save name (or
 // deletes it under "DONTSAVE_REPLAY"). Playback: writes the notes as they now stand back
 // into the replay (a new file renamed over the old), and the next match is recorded again.
@@ -101,8 +125,14 @@ bool StartReplayPlayback();
 // and the front end's main menu comes back. False, changing nothing, when no automatic demo
 // is playing.
 bool EndAutoDemo();
-// The dialog shown when a replay has been played to its end (the gui installs it).
-void SetReplayEndDialog(int (*pfnShow)());
+// The dialog shown when a replay has been played to its end (ShowReplayEndDialog) is modal: a
+// test puts its own stand-in in its place, one at a time (null: the dialog).
+class CReplayEndStandIn {
+public:
+    virtual ~CReplayEndStandIn() = default;
+    virtual void ShowReplayEnd() = 0;
+};
+void SetReplayEndStandIn(CReplayEndStandIn* pStandIn);
 // The 44-byte camera record of the playback.
 uint8_t* ReplayCameraRecord();
 // The record's parts on a camera: pitch and yaw replace those of its rotation, then the
@@ -124,6 +154,5 @@ bool IsReplayPlaybackOver();
 // Stop recording or playback: the same as CloseReplay.
 void StopReplay();
 
-// Installs the slice and match-start hooks of the replays; puts the replay state back.
-void InstallReplayHooks();
+// Puts the replay state back.
 void ResetReplayGlobals();

@@ -10,7 +10,6 @@
 #include "MatchStart.h"
 #include "Offers.h"
 #include "Player.h"
-#include "PlayerSeams.h"
 #include "ProductionOrders.h"
 #include "Slices.h"
 #include "Teams.h"
@@ -38,6 +37,7 @@
 #include "ai/BasePlan.h"
 #include "shell/Shell.h"
 #include "gui/LoadGameDialog.h"
+#include "interface/InterfaceSeams.h"
 
 #include "3derr.h"
 #include "EngineConfig.h"
@@ -280,7 +280,7 @@ void ApplyHead(const SavedHead& h)
     g_OfferList.dwNextId = h.dwOfferNextId;
     for (int i = 0; i < h.nOffers; ++i) {
         g_OfferList.aOffers[g_OfferList.nCount++] = h.aOffers[i];
-        if (g_SavedGameRefreshBuildPanel) g_SavedGameRefreshBuildPanel();
+        RefreshBuildPanelIfOpen();
     }
     std::memcpy(g_afMarketRates, h.afRates, sizeof g_afMarketRates);
     std::memcpy(g_anReferenceTotals, h.anTotals, sizeof g_anReferenceTotals);
@@ -363,8 +363,6 @@ void ResealSavedGame(std::vector<uint8_t>& file)
     const uint32_t dwCrc = SavedGameCrc(file.data(), cbBody);
     for (size_t i = 0; i < kSavedGameCrcBytes; ++i) file[cbBody + i] = uint8_t(dwCrc >> (8 * i));
 }
-
-void (*g_SavedGameRefreshBuildPanel)() = nullptr;
 
 // ---- Paths and files ------------------------------------------------------------------------
 
@@ -1431,7 +1429,7 @@ int BeginSavedGameFromBytes(const uint8_t* pData, size_t cbData, bool bStart, st
         return 0;
     }
     g_nAISlice += 1;
-    if (g_SavedGameSelectNextUnit) g_SavedGameSelectNextUnit(g_nLocalPlayer);
+    SelectNextUnit(g_nLocalPlayer);
     g_bRecordReplay = 0;
     return 1;
 }
@@ -1456,19 +1454,6 @@ int BeginSavedGame(const char* pszName, bool bStart)
 }
 
 void ResetSavedGameState() { s_abLightState.fill(0); }
-
-void (*g_SavedGameSelectNextUnit)(int nPlayer) = nullptr;
-
-// ---- Installation ---------------------------------------------------------------------------
-
-void InstallSavedGameHooks()
-{
-    g_PlayerSeams.pfnWriteBasePlanBlock = [](const void* pPlan, std::vector<uint8_t>& out) {
-        static_cast<const CBasePlan*>(pPlan)->Write(out);
-    };
-    g_PlayerSeams.pfnBuildingAsObject = [](CBuilding* p) -> CGameObject* { return p; };
-    g_PlayerSeams.pfnTruckAsObject = [](ConstructionTruck* p) -> CGameObject* { return p; };
-}
 
 // ---- The load dialog ------------------------------------------------------------------------
 

@@ -105,11 +105,3 @@ int LoadSavedGame();
 
 // The light state kept for the next save goes back to zero (with the match's globals).
 void ResetSavedGameState();
-
-// What the interface of a match does when a game has been restored (empty: nothing): the
-// build panel is refreshed for each offer read, and the local player's next unit selected.
-extern void (*g_SavedGameRefreshBuildPanel)();
-extern void (*g_SavedGameSelectNextUnit)(int nPlayer);
-
-// Installs the front end's "Load Game" command and the hooks the saved games need.
-void InstallSavedGameHooks();

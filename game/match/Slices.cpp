@@ -10,10 +10,22 @@
 #include "MatchGlobals.h"
 #include "MatchStart.h"
 #include "ObjectRemoval.h"
-#include "SliceSeams.h"
+#include "Replay.h"
 #include "shell/Shell.h"
 #include "objects/GameObject.h"
 #include "objects/ObjectInfo.h"
+#include "ai/CompPlayer.h"
+#include "economy/Trade.h"
+#include "economy/TransportDispatch.h"
+#include "effects/EffectSeams.h"
+#include "interface/InterfaceSeams.h"
+#include "landscape/CameraController.h"
+#include "landscape/Decorations.h"
+#include "net/NetSeams.h"
+#include "plans/PlanSeams.h"
+#include "setup/SetupSeams.h"
+#include "units/Projectile.h"
+#include "units/Tunnel.h"
 
 #include "3derr.h"
 #include "3dmath.h"
@@ -39,8 +51,16 @@ uint32_t g_dwLastLightCheck = 0;
 bool g_bDay = true;
 // Full Strategy economy timers.
 uint32_t g_dwNextOfferTime = 0;
-uint32_t g_dwLastMarketUpdate = 0;
+uint32_t g_dwLastMarketPriceUpdate = 0;
 uint32_t g_dwLastAutoSale = 0;
+// The terrain camera's values carried by the camera record.
+struct CameraRecordSource {
+    float fPitch = 0.0f;
+    float fYaw = 0.0f;
+    float afPosition[3] = {0.0f, 0.0f, 0.0f};
+    float fHeight = 0.0f;
+    float fDistance = 0.0f;
+};
 // The last values of the camera record.
 CameraRecordSource g_LastCamera;
 
@@ -56,7 +76,7 @@ struct BundlesInit {
 
 bool IsDay(uint32_t dwGameTime)
 {
-    const float fHour = g_SliceHooks.pfnHourOfDay ? g_SliceHooks.pfnHourOfDay(dwGameTime) : 12.0f;
+    const float fHour = GetHourOfDay(dwGameTime);
     return fHour > 7.0f && fHour < 18.0f;
 }
 
@@ -79,11 +99,32 @@ void UpdateHeadLights(CGameObject* pFirst)
     }
 }
 
+// The camera record carries the main terrain camera's turn, place, height and distance; false
+// without a camera.
+bool GetCameraRecordSource(CameraRecordSource* pOut)
+{
+    CCameraController* pController = FindCameraController();
+    _Terrain_Camera* pCamera = pController ? pController->GetCamera() : nullptr;
+    if (!pCamera) return false;
+    Vec3 rotation;
+    Vec3 position;
+    pCamera->Get_Rotation(&rotation);
+    pCamera->Get_Position(&position);
+    pOut->fPitch = rotation.x;
+    pOut->fYaw = rotation.y;
+    pOut->afPosition[0] = position.x;
+    pOut->afPosition[1] = position.y;
+    pOut->afPosition[2] = position.z;
+    pOut->fHeight = pCamera->_Height;
+    pOut->fDistance = pCamera->_Distance;
+    return true;
+}
+
 // The camera record of this slice: the values that changed (all of them in the first 50 slices).
 void SendCameraRecord()
 {
     CameraRecordSource now;
-    if (!g_SliceHooks.pfnGetCameraRecordSource || !g_SliceHooks.pfnGetCameraRecordSource(&now)) return;
+    if (!GetCameraRecordSource(&now)) return;
     const bool bAll = g_nAISlice < 50;
     alignas(4) uint8_t abRecord[16 + 7 * 4] = {};
     int32_t nFlags = 0;
@@ -132,11 +173,9 @@ void RunSliceCommands()
 {
     if (g_bNetworkGame) {
         size_t cbBundle = 0;
-        const uint8_t* pBundle =
-            g_SliceHooks.pfnReceivedFrameBundle ? g_SliceHooks.pfnReceivedFrameBundle(&cbBundle) : nullptr;
-        if (pBundle) {
+        if (const uint8_t* pBundle = ReceivedFrameBundle(&cbBundle)) {
             RunCommandBundleBytes(pBundle, cbBundle);
-            if (g_SliceHooks.pfnForgetFrameBundle) g_SliceHooks.pfnForgetFrameBundle();
+            ForgetFrameBundle();
         }
         return;
     }
@@ -178,8 +217,7 @@ void UpdateObjects(CGameObject* pFirst, bool bChecksum)
         if (pNext && (nNextIndex >= kMaxObjects || g_apObjects[nNextIndex] != pNext)) pNext = NextInChainAfter(nIndex);
         if (nResult != 0 && bChecksum && g_apObjects[nIndex] == p) {
             p->QuantizeTransform();
-            const bool bDecided = g_SliceHooks.pfnIsGameDecided && g_SliceHooks.pfnIsGameDecided();
-            if (!bDecided) {
+            if (!g_GameRules.IsGameDecided()) {
                 p->ComputeChecksum();
                 g_ObjectChecksums.entries.push_back({nIndex, int32_t(p->Checksum)});
                 AddToFrameChecksum(p->Checksum);
@@ -193,16 +231,16 @@ void RunEconomyTimers()
 {
     if (g_GameRules.IsSkirmish()) return;
     if (g_dwGameTime > g_dwNextOfferTime) {
-        if (g_SliceHooks.pfnOfferUpkeep) g_SliceHooks.pfnOfferUpkeep();
+        OfferUpkeep();
         g_dwNextOfferTime += uint32_t(NextOfferInterval(g_nHumanPlayers + g_nComputerPlayers));
     }
-    if (g_dwGameTime - g_dwLastMarketUpdate >= 30000) {
-        g_dwLastMarketUpdate = g_dwGameTime;
-        if (g_SliceHooks.pfnUpdateMarketPrices) g_SliceHooks.pfnUpdateMarketPrices();
+    if (g_dwGameTime - g_dwLastMarketPriceUpdate >= 30000) {
+        g_dwLastMarketPriceUpdate = g_dwGameTime;
+        UpdateMarket();
     }
     if (g_dwGameTime - g_dwLastAutoSale >= 25000) {
         g_dwLastAutoSale = g_dwGameTime;
-        if (g_SliceHooks.pfnAutomaticSale) g_SliceHooks.pfnAutomaticSale();
+        SellTrickle();
     }
 }
 
@@ -231,7 +269,7 @@ bool StartSlice(bool bGo)
 {
     if (!bGo) return true;
     BetweenSlices();
-    g_dwSliceRealStart = MatchClockNow();
+    g_dwSliceRealStart = uint32_t(timeGetTime());
     g_dwSliceGameStart = g_dwGameTime;
     if (!DoAISlice()) return false;
     UpdateSliceTiming();
@@ -241,20 +279,20 @@ bool StartSlice(bool bGo)
 void RunNetworkSlices()
 {
     if (UpdateGameTime() == g_nSliceLength) NetworkSliceStep();
-    if (g_SliceHooks.pfnHostCheckSlice) g_SliceHooks.pfnHostCheckSlice();
+    HostCheckSlice();
 }
 
 void NetworkSliceStep()
 {
-    if (!g_SliceHooks.pfnConfirmedSlice || g_SliceHooks.pfnConfirmedSlice() != g_nAISlice) return;
+    if (ConfirmedSlice() != g_nAISlice) return;
     BetweenSlices();
     RunSliceNow();
-    if (g_SliceHooks.pfnReportSlice) g_SliceHooks.pfnReportSlice(g_nAISlice - 1, GetFrameChecksum());
+    ReportSlice(g_nAISlice - 1, GetFrameChecksum());
 }
 
 void RunSliceNow()
 {
-    g_dwSliceRealStart = MatchClockNow();
+    g_dwSliceRealStart = uint32_t(timeGetTime());
     g_dwSliceGameStart += uint32_t(g_nSliceLength);
     DoAISlice();
     UpdateSliceTiming();
@@ -264,10 +302,10 @@ bool DoAISlice()
 {
     g_bLocalObjectLost = false;
     if (g_bPlayingReplay) g_bShowEnemy = 1;
-    if (g_nAISlice == 0 && g_bNetworkGame && g_SliceHooks.pfnShowCountdownBox) g_SliceHooks.pfnShowCountdownBox(false);
-    if (g_SliceHooks.pfnNoteSliceStart) g_SliceHooks.pfnNoteSliceStart(g_dwGameTime);
-    if (g_nAISlice >= 2 && g_nAISlice <= 109 && g_SliceHooks.pfnUnitIconSlice) g_SliceHooks.pfnUnitIconSlice();
-    if (g_bPlayingReplay && g_SliceHooks.pfnUpdateReplayBar) g_SliceHooks.pfnUpdateReplayBar();
+    if (g_nAISlice == 0 && g_bNetworkGame) ShowCountdownBox(false);
+    // The objects read the slice's start from g_dwSliceGameStart.
+    if (g_nAISlice >= 2 && g_nAISlice <= 109) UnitIconSlice();
+    if (g_bPlayingReplay) UpdateReplayBar();
     g_bObjectSetChanged = false;
     const bool bResult = SliceAllObjects(RebuildObjectChain());
     ++g_nAISlice;
@@ -275,29 +313,28 @@ bool DoAISlice()
         RebuildObjectChain();
         g_bObjectSetChanged = false;
     }
-    if (g_bLocalObjectLost && g_SliceHooks.pfnRefreshUnitPanels) g_SliceHooks.pfnRefreshUnitPanels();
+    if (g_bLocalObjectLost) RefreshUnitPanels();
     return bResult;
 }
 
 bool SliceAllObjects(CGameObject* pFirst)
 {
-    const SliceHooks& h = g_SliceHooks;
-    if (h.pfnEvaluateLightEnvelopes) h.pfnEvaluateLightEnvelopes(g_dwGameTime);
+    EvaluateLightEnvelopes(g_dwGameTime);
     UpdateHeadLights(pFirst);
-    if (h.pfnUpdateGroups) h.pfnUpdateGroups();
+    UpdateFormationGroups();
     int nSteps = 0;
     for (CGameObject* p = pFirst; p; p = p->m_pNextObject) {
         if (++nSteps > kLoopSentryLimit) LoopSentry();
         if (!(p->State & STATE_ONE_SHOT)) p->QuantizeTransform();
     }
     for (CGameObject* p = pFirst; p; p = p->m_pNextObject) p->UpdateFogVisibility();
-    if (h.pfnProjectilesSlice) h.pfnProjectilesSlice();
-    if (g_bPlayingReplay && h.pfnReplaySlice && !h.pfnReplaySlice()) return false;
+    QuantizeProjectiles();
+    if (g_bPlayingReplay && !ReplaySliceStep()) return false;
     RunWaitingComputerOrders();
     if (g_bRecordReplay) SendCameraRecord();
     RunSliceCommands();
-    if (!g_bPlayingReplay && h.pfnComputerProduction) h.pfnComputerProduction();
-    if (h.pfnRulesUpdate) h.pfnRulesUpdate();
+    if (!g_bPlayingReplay) UpdateComputerPlayers();
+    g_GameRules.Update();
 
     ResetFrameChecksum();
     g_ObjectChecksums.entries.clear();
@@ -312,13 +349,14 @@ bool SliceAllObjects(CGameObject* pFirst)
     } phaseEnd;
     UpdateObjects(GetFirstGameObject(), bChecksum);
 
-    if ((g_nAISlice & 1) && h.pfnRunTransportDispatch) h.pfnRunTransportDispatch();
-    if (h.pfnProjectilesSlice2) h.pfnProjectilesSlice2(bChecksum);
-    if (h.pfnDecorationsSlice) h.pfnDecorationsSlice();
-    if (h.pfnTransitsSlice) h.pfnTransitsSlice();
-    if (h.pfnPruneTrackedUnits) h.pfnPruneTrackedUnits();
-    if (h.pfnBattlePlanSlice) h.pfnBattlePlanSlice();
-    if (h.pfnEffectsSlice) h.pfnEffectsSlice();
+    if (g_nAISlice & 1) RunTransportDispatch();
+    UpdateProjectilesSlice();
+    if (bChecksum) AddProjectileChecksums();
+    SliceLandscapeObjects();
+    StepTunnelObjects();
+    PruneTrackedUnits();
+    BattlePlanSlice();
+    UpdateEffectsSlice();
     RunEconomyTimers();
     return true;
 }
@@ -328,16 +366,15 @@ void BetweenSlices()
     if (g_bBetweenSlicesRan && g_dwGameTime == g_dwLastBetweenSlices) return;
     g_bBetweenSlicesRan = true;
     g_dwLastBetweenSlices = g_dwGameTime;
-    const SliceHooks& h = g_SliceHooks;
-    if (h.pfnProjectilesFrame) h.pfnProjectilesFrame();
+    UpdateProjectilesBetweenSlices();
     int nSteps = 0;
     for (CGameObject* p = GetFirstGameObject(); p; p = p->m_pNextObject) {
         if (++nSteps > kLoopSentryLimit) LoopSentry();
         if (!(p->State & STATE_ONE_SHOT)) p->UpdateAnimations();
     }
-    if (!g_bMatchEnding && h.pfnRefreshFramePanels) h.pfnRefreshFramePanels();
-    if (h.pfnDecorationsFrame) h.pfnDecorationsFrame();
-    if (h.pfnUpdateNightLights) h.pfnUpdateNightLights();
+    if (!g_bMatchEnding) RefreshFramePanels();
+    UpdateLandscapeObjectEffects();
+    UpdateNightLightMesh();
 }
 
 bool IsFullUpdate(const CGameObject* pObject)
@@ -375,7 +412,7 @@ CGameObject* RebuildObjectChain()
         }
     };
     for (MapSquare& square : g_MapSquares.squares) collect(square.pFirstObject);
-    if (g_SliceHooks.pfnFirstTunnelObject) collect(g_SliceHooks.pfnFirstTunnelObject());
+    collect(FirstTunnelObject());
     CGameObject* pFirst = nullptr;
     CGameObject* pLast = nullptr;
     for (CGameObject* p : apByIndex) {
@@ -406,13 +443,13 @@ bool ChecksumsTaken() { return g_bChecksumsTaken; }
 
 void ClearQueuedMessages()
 {
-    if (g_SliceHooks.pfnClearQueuedNetworkMessages) g_SliceHooks.pfnClearQueuedNetworkMessages();
+    ClearQueuedNetworkMessages();
 }
 
 SliceLoopState GetSliceLoopState()
 {
     SliceLoopState state;
-    state.dwLastMarketUpdate = g_dwLastMarketUpdate;
+    state.dwLastMarketUpdate = g_dwLastMarketPriceUpdate;
     state.dwLastAutoSale = g_dwLastAutoSale;
     state.dwNextOfferTime = g_dwNextOfferTime;
     state.bLightsChecked = g_bLightsChecked;
@@ -425,7 +462,7 @@ SliceLoopState GetSliceLoopState()
 
 void SetSliceLoopState(const SliceLoopState& state)
 {
-    g_dwLastMarketUpdate = state.dwLastMarketUpdate;
+    g_dwLastMarketPriceUpdate = state.dwLastMarketUpdate;
     g_dwLastAutoSale = state.dwLastAutoSale;
     g_dwNextOfferTime = state.dwNextOfferTime;
     g_bLightsChecked = state.bLightsChecked;
@@ -450,7 +487,7 @@ void ResetSliceState()
     g_dwLastLightCheck = 0;
     g_bDay = true;
     g_dwNextOfferTime = 0;
-    g_dwLastMarketUpdate = 0;
+    g_dwLastMarketPriceUpdate = 0;
     g_dwLastAutoSale = 0;
     g_LastCamera = CameraRecordSource{};
 }

@@ -5,10 +5,11 @@
 #include "MatchGlobals.h"
 #include "MatchStart.h"
 #include "Player.h"
-#include "RulesSeams.h"
-#include "SliceSeams.h"
+#include "MatchScreen.h"
 #include "shell/GameText.h"
 #include "shell/TraceFile.h"
+#include "campaign/CampaignSeams.h"
+#include "net/NetSeams.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -21,14 +22,12 @@ bool IsPlayer(int nPlayer) { return nPlayer >= 0 && nPlayer < 8; }
 // A centred message of the team changes; the text is formed even without a match screen.
 void ShowTeamMessage(const char* pszText, uint32_t dwMs, uint32_t dwColour)
 {
-    if (g_RulesHooks.pfnHasMasterInterface && g_RulesHooks.pfnHasMasterInterface() && g_RulesHooks.pfnShowMessage)
-        g_RulesHooks.pfnShowMessage(0, MSG_CENTRED, pszText, dwMs, dwColour);
+    if (CMasterInterface* pScreen = GetMasterInterface()) pScreen->ShowRulesMessage(0, MSG_CENTRED, pszText, dwMs, dwColour);
 }
 
 int PlayerFromNetId(int32_t nId)
 {
-    if (!g_SliceHooks.pfnPlayerFromNetId) return -1;
-    const int nPlayer = g_SliceHooks.pfnPlayerFromNetId(nId);
+    const int nPlayer = GetPlayerFromNetId(nId);
     return IsPlayer(nPlayer) ? nPlayer : -1;
 }
 
@@ -281,23 +280,28 @@ void SetupTeams(bool bFromSetup, const CGameSetup& setup)
         return;
     }
     if (setup.m_Settings.m_nGameFormat == 3) {
-        const int nLineUp = g_RulesHooks.pfnTournamentLineUp ? g_RulesHooks.pfnTournamentLineUp() : 0;
-        if (nLineUp == 0) {
-            for (int i = 0; i < nPlayers; ++i) g_GameRules.CreateTeam(g_aPlayers[i].m_szName, i);
-        } else if (nLineUp == 1) {
-            g_GameRules.CreateTeam(g_aPlayers[0].m_szName, 0);
-            JoinTeamOf(1, 0);
-            g_GameRules.CreateTeam(g_aPlayers[2].m_szName, 2);
-            JoinTeamOf(3, 2);
-        } else if (nLineUp == 2) {
-            g_GameRules.CreateTeam(g_aPlayers[0].m_szName, 0);
-            for (int i = 1; i < 4; ++i) JoinTeamOf(i, 0);
-            g_GameRules.CreateTeam(g_aPlayers[4].m_szName, 4);
-            for (int i = 5; i < 8; ++i) JoinTeamOf(i, 4);
-        }
+        SetupTournamentTeams(GetTournamentLineUp(), nPlayers);
         return;
     }
     for (int i = 0; i < nPlayers; ++i) g_GameRules.CreateTeam(g_aPlayers[i].m_szName, i);
+}
+
+void SetupTournamentTeams(int nLineUp, int nPlayers)
+{
+    nPlayers = std::clamp(nPlayers, 0, 8);
+    if (nLineUp == 0) {
+        for (int i = 0; i < nPlayers; ++i) g_GameRules.CreateTeam(g_aPlayers[i].m_szName, i);
+    } else if (nLineUp == 1) {
+        g_GameRules.CreateTeam(g_aPlayers[0].m_szName, 0);
+        JoinTeamOf(1, 0);
+        g_GameRules.CreateTeam(g_aPlayers[2].m_szName, 2);
+        JoinTeamOf(3, 2);
+    } else if (nLineUp == 2) {
+        g_GameRules.CreateTeam(g_aPlayers[0].m_szName, 0);
+        for (int i = 1; i < 4; ++i) JoinTeamOf(i, 0);
+        g_GameRules.CreateTeam(g_aPlayers[4].m_szName, 4);
+        for (int i = 5; i < 8; ++i) JoinTeamOf(i, 4);
+    }
 }
 
 namespace {

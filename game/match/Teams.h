@@ -86,4 +86,8 @@ bool AreControlPartners(int a, int b);
 void JoinTeamOf(int nPlayer, int nOther);
 // The match's teams and pairs from its set-up; bFromSetup in network play.
 void SetupTeams(bool bFromSetup, const CGameSetup& setup);
+// The teams of a tournament match without a set-up of teams, by the tournament's line-up: 0 each
+// of the players alone, 1 two teams of two (players 0-1 and 2-3), 2 two teams of four (0-3 and
+// 4-7); any other line-up makes no teams.
+void SetupTournamentTeams(int nLineUp, int nPlayers);
 void SetupControllers(bool bFromSetup, const CGameSetup& setup);

@@ -5,7 +5,6 @@
 #include "RecordBytes.h"
 #include "match/GameRules.h"
 #include "match/MatchGlobals.h"
-#include "match/SliceSeams.h"
 #include "match/Teams.h"
 #include "objects/Merit.h"
 #include "objects/ObjectInfo.h"
@@ -128,17 +127,6 @@ CArmed::~CArmed()
         m_apWeapons[i] = nullptr;
     }
     m_SavedPath.Clear();
-}
-
-void InstallArmedSliceHooks()
-{
-    g_SliceHooks.pfnNextDueTime = [](const CGameObject* pObject, uint32_t* pdwDue) {
-        const CArmed* pArmed = AsArmed(const_cast<CGameObject*>(pObject));
-        if (!pArmed || !pdwDue)
-            return false;
-        *pdwDue = pArmed->reacttime;
-        return true;
-    };
 }
 
 CArmed* AsArmed(CGameObject* pObject)

@@ -205,6 +205,3 @@ public:
 
 // The object as an armed unit (Type bit 0x800 and of this class), else null.
 CArmed* AsArmed(CGameObject* pObject);
-// The slices ask an armed unit when it is due for its full update: when its enemy list is
-// next refreshed (reacttime).
-void InstallArmedSliceHooks();

@@ -3,7 +3,6 @@
 
 #include "match/MapSquares.h"
 #include "match/Player.h"
-#include "match/PlayerSeams.h"
 #include "economy/Building.h"
 #include "movement/ObjectGrid.h"
 #include "movement/RouteGraph.h"
@@ -194,13 +193,13 @@ Vec3 GetPlayerBaseCentre(int nPlayer)
 {
     if (nPlayer < 0 || nPlayer >= kMaxPlayers) return Vec3();
     CBuilding* pBuilding = g_aPlayers[nPlayer].GetFirstBuilding();
-    if (pBuilding && g_PlayerSeams.pfnNextBuildingLink) {
+    if (pBuilding) {
         Vec3 vMin(10000.0f, 10000.0f, 10000.0f), vMax(-10000.0f, -10000.0f, -10000.0f);
         for (int n = 0; pBuilding && n < kLoopSentryLimit; ++n) {
             const Vec3 v = *pBuilding->GetWorldPosition();
             vMin = Vec3(std::min(vMin.x, v.x), std::min(vMin.y, v.y), std::min(vMin.z, v.z));
             vMax = Vec3(std::max(vMax.x, v.x), std::max(vMax.y, v.y), std::max(vMax.z, v.z));
-            pBuilding = *g_PlayerSeams.pfnNextBuildingLink(pBuilding);
+            pBuilding = pBuilding->GetNextBuilding();
         }
         return Vec3((vMin.x + vMax.x) / 2.0f, (vMin.y + vMax.y) / 2.0f, (vMin.z + vMax.z) / 2.0f);
     }

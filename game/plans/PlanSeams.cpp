@@ -4,6 +4,12 @@
 
 // Asked by the match session and its slices.
 
+void LoadFormations() {}
+
+void UpdateFormationGroups() {}
+
+void BattlePlanSlice() {}
+
 // Asked by the game commands and the economy.
 
 // Asked by the game objects and movement.

@@ -10,6 +10,14 @@
 
 // Asked by the match session and its slices.
 
+// Reads the formation list and builds the match's formation groups (nothing without formations).
+void LoadFormations();
+
+// The slices' parts of the plans: every formation group of the match copies its position to
+// its members; the local player's battle plan moves on (nothing without plans or formations).
+void UpdateFormationGroups();
+void BattlePlanSlice();
+
 // Asked by the game commands and the economy.
 
 // Asked by the game objects and movement.

@@ -1,7 +1,6 @@
 // The camouflage and insignia lists of the game's settings file.
 #include "setup/Camouflage.h"
 
-#include "match/PlayerSeams.h"
 #include "shell/GameText.h"
 
 #include "win/windows.h"
@@ -171,8 +170,3 @@ bool IsPlainFileName(const char* pszName, const char* pszExtension)
     return nName > nExtension && strcasecmp(pszName + nName - nExtension, pszExtension ? pszExtension : "") == 0;
 }
 
-void InstallCamouflageHooks()
-{
-    g_PlayerSeams.pfnGetCamoNameById = GetCamoNameById;
-    g_PlayerSeams.pfnGetInsigniaName = GetInsigniaName;
-}

@@ -43,5 +43,3 @@ const char* GetInsigniaName(int n);
 // deletes for camouflage, insignia and per-match texture files.
 bool IsPlainFileName(const char* pszName, const char* pszExtension);
 
-// Installs the registry's lookups where the match start asks for them.
-void InstallCamouflageHooks();

@@ -10,6 +10,10 @@ void RunLandscapeSelectScreen() { ReportMissingScreen("The landscape selection s
 
 // Asked by the match session and its slices.
 
+void RenderUnitIcons() {}
+
+void UnitIconSlice() {}
+
 // Asked by the game commands and the economy.
 
 // Asked by the game objects and movement.

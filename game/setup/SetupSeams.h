@@ -16,6 +16,12 @@ void RunLandscapeSelectScreen();
 
 // Asked by the match session and its slices.
 
+// Renders the unit icons of the designs as the level loads (nothing without the icon renderer).
+void RenderUnitIcons();
+
+// The unit icon renderer's step in slices 2 to 109 (nothing without the icon renderer).
+void UnitIconSlice();
+
 // Asked by the game commands and the economy.
 
 // Asked by the game objects and movement.

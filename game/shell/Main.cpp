@@ -20,7 +20,6 @@
 #include "match/GameOver.h"
 #include "match/MatchHooks.h"
 #include "match/PlayerModels.h"
-#include "match/RulesSeams.h"
 #include "match/MatchScreen.h"
 #include "match/SavedGame.h"
 #include "movement/Navigator.h"
@@ -569,28 +568,20 @@ int32_t ExitCodeForCommand(int32_t nCommand)
 
 // economy/Factory.h.
 void InstallFactoryHooks();
-void InstallReplayHooks();
 
 void InstallProgramHooks()
 {
     ResetShellState();
     InstallEngineHooks();
-    InstallReplayEndDialogHooks();
     InstallDecorationHooks();
     InstallMatchHooks();
-    InstallLevelLoadHooks();
     InstallPlayerModelHooks();
     InstallMarkerModelHooks();
     InstallObjectGridHooks();
-    InstallProjectileSliceHooks();
     InstallMoverClasses();
     InstallArmedVehicleClasses();
-    InstallArmedSliceHooks();
     InstallWeaponHooks();
     InstallComponentDataHooks();
-    InstallRulesHooks();
-    InstallGameOverHooks();
-    InstallMatchScreenHooks();
     InstallResourcePlantHooks();
     InstallBasePlanHooks();
     InstallComputerPlayerHooks();
@@ -598,7 +589,6 @@ void InstallProgramHooks()
     InstallFactoryHooks();
     InstallResourceHooks();
     InstallServiceUnitHooks();
-    InstallTradeHooks();
     InstallTransportHooks();
     InstallTransportVehicleHooks();
     InstallInfantryClasses();
@@ -610,11 +600,8 @@ void InstallProgramHooks()
     InstallAirfieldHooks();
     InstallAircraftExtHooks();
     InstallKeyboardHooks();
-    InstallTunnelHooks();
     InstallTunnelEntranceHooks();
     InstallCompanionHooks();
-    InstallReplayHooks();
-    InstallSavedGameHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)

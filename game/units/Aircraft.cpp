@@ -17,7 +17,6 @@
 #include "match/MatchGlobals.h"
 #include "match/MovementOrders.h"
 #include "match/Player.h"
-#include "match/RulesSeams.h"
 #include "match/Teams.h"
 #include "movement/PathPlanner.h"
 #include "objects/Attack.h"
@@ -119,19 +118,6 @@ uint16_t HomeAirfieldHook(CMoveable* pUnit)
     p->m_bReturnHome = 1;
     p->m_vReturnPosition = *p->GetWorldPosition();
     return pHome->m_oi;
-}
-
-// When the selection phase ends every aircraft takes to the air where it stands.
-void LaunchAircraftHook(CGameObject* pObject)
-{
-    CAircraft* p = AsAircraft(pObject);
-    if (!p)
-        return;
-    p->SetPlaneState(PLANE_FLYING);
-    if (p->m_Navigator.m_pPlanner)
-        p->m_Navigator.m_pPlanner->m_dwFlags &= ~PLANNER_ACTIVE;
-    const Vec3 vHere = p->vPos;
-    p->m_Navigator.MoveTo(&vHere, 0.0f, 10.0f, 2);
 }
 
 } // namespace
@@ -745,6 +731,18 @@ void CAircraft::ComputeChecksum()
     Checksum = AircraftChecksum();
 }
 
+void LaunchAircraftAtSelectionEnd(CGameObject* pObject)
+{
+    CAircraft* p = AsAircraft(pObject);
+    if (!p)
+        return;
+    p->SetPlaneState(PLANE_FLYING);
+    if (p->m_Navigator.m_pPlanner)
+        p->m_Navigator.m_pPlanner->m_dwFlags &= ~PLANNER_ACTIVE;
+    const Vec3 vHere = p->vPos;
+    p->m_Navigator.MoveTo(&vHere, 0.0f, 10.0f, 2);
+}
+
 // ---- Installer --------------------------------------------------------------------------------
 
 void InstallAircraftHooks()
@@ -753,5 +751,4 @@ void InstallAircraftHooks()
     g_ObjectUnitHooks.pfnCrashFlag = CrashFlagHook;
     g_ObjectUnitHooks.pfnCreateCrashSite = CrashSiteHook;
     g_MoverHooks.pfnHomeAirfield = HomeAirfieldHook;
-    g_RulesHooks.pfnGroundAircraft = LaunchAircraftHook;
 }

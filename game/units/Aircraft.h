@@ -213,6 +213,9 @@ bool IsAirborneAircraft(int nObject);
 void ScanWeaponKinds(const CArmed* pUnit, int* pFirst, int* pSecond, int* pThird);
 // The flags of the aircraft and all its armed children together.
 void ScanAllWeaponKinds(const CArmed* pAircraft, int* pFirst, int* pSecond, int* pThird);
+// When the selection phase ends every aircraft takes to the air where it stands; other
+// objects are left alone.
+void LaunchAircraftAtSelectionEnd(CGameObject* pObject);
 
 // Installs the standard aircraft's constructor and the aircraft seams of the game objects.
 void InstallAircraftHooks();

@@ -8,7 +8,6 @@
 #include "match/ComponentData.h"
 #include "match/MatchGlobals.h"
 #include "match/Player.h"
-#include "match/SliceSeams.h"
 #include "match/Slices.h"
 #include "objects/Armed.h"
 #include "objects/ObjectRecord.h"
@@ -643,13 +642,3 @@ void DiscardProjectiles(std::vector<CProjectile*>* pProjectiles)
     pProjectiles->clear();
 }
 
-void InstallProjectileSliceHooks()
-{
-    g_SliceHooks.pfnProjectilesSlice = QuantizeProjectiles;
-    g_SliceHooks.pfnProjectilesSlice2 = [](bool bChecksum) {
-        UpdateProjectilesSlice();
-        if (bChecksum)
-            AddProjectileChecksums();
-    };
-    g_SliceHooks.pfnProjectilesFrame = UpdateProjectilesBetweenSlices;
-}

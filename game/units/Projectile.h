@@ -169,9 +169,6 @@ void UpdateProjectilesBetweenSlices();
 void QuantizeProjectiles();
 void ForgetProjectiles();
 void DropAllProjectiles();
-// Puts the list's steps into the slice loop: rounding after the objects' transforms, the
-// slice step after the commands and the objects, the frame step between slices.
-void InstallProjectileSliceHooks();
 
 // The projectiles in flight in a saved game: the count, then per projectile in list order its
 // shell (the table's player and row), owner, weapon kind, shooter, target, the impact values

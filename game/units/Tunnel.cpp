@@ -7,7 +7,6 @@
 #include "ModelAnim.h"
 #include "RecordBytes.h"
 #include "match/MatchGlobals.h"
-#include "match/SliceSeams.h"
 #include "objects/GameObject.h"
 #include "objects/ObjectRecord.h"
 #include "objects/ObjectSeams.h"
@@ -419,33 +418,7 @@ CTunnel_Item* ItemOf(CGameObject* pUnit)
     return p && p->Unit() == pUnit ? p : nullptr;
 }
 
-// A unit removed while hidden has left the object table but not the chain: relink first.
-CGameObject* FirstTunnelObject()
-{
-    RebuildTunnelChain();
-    return g_TunnelChain;
-}
-
-void StepTunnelObjects() { g_TunnelObjects.StepAll(); }
-
 }  // namespace
-
-void RetargetTunnelItem(CGameObject* pUnit, const Vec3& vPos)
-{
-    if (CTunnel_Item* p = ItemOf(pUnit)) p->MoveTowards(vPos);
-}
-
-void CancelTunnelItem(CGameObject* pUnit)
-{
-    if (CTunnel_Item* p = ItemOf(pUnit)) p->Stop();
-}
-
-void EnterTunnelDoor(CGameObject* pUnit, CGameObject* pTarget)
-{
-    CTunnel_Item* p = ItemOf(pUnit);
-    if (!p || !p->m_pTunnel || !pTarget) return;
-    if (pTarget == p->m_pTunnel->DoorA() || pTarget == p->m_pTunnel->DoorB()) p->SetHeading(pTarget);
-}
 
 CTunnel_Item* FindTunnelItem(uint32_t dwId)
 {
@@ -469,15 +442,35 @@ uint32_t ChecksumTunnelItem(uint32_t dwSum, const CTunnel_Item* pItem)
     return dwSum;
 }
 
+// A unit removed while hidden has left the object table but not the chain: relink first.
+CGameObject* FirstTunnelObject()
+{
+    RebuildTunnelChain();
+    return g_TunnelChain;
+}
+
+void StepTunnelObjects() { g_TunnelObjects.StepAll(); }
+
+void RetargetTunnelItem(CGameObject* pUnit, const Vec3& vPos)
+{
+    if (CTunnel_Item* p = ItemOf(pUnit)) p->MoveTowards(vPos);
+}
+
+void CancelTunnelItem(CGameObject* pUnit)
+{
+    if (CTunnel_Item* p = ItemOf(pUnit)) p->Stop();
+}
+
+void EnterTunnelDoor(CGameObject* pUnit, CGameObject* pTarget)
+{
+    CTunnel_Item* p = ItemOf(pUnit);
+    if (!p || !p->m_pTunnel || !pTarget) return;
+    if (pTarget == p->m_pTunnel->DoorA() || pTarget == p->m_pTunnel->DoorB()) p->SetHeading(pTarget);
+}
+
 void ResetTunnelGlobals()
 {
     g_TunnelObjects.Reset();
     g_TunnelChain = nullptr;
     g_nTunnelItemSerial = 0;
-}
-
-void InstallTunnelHooks()
-{
-    g_SliceHooks.pfnFirstTunnelObject = FirstTunnelObject;
-    g_SliceHooks.pfnTransitsSlice = StepTunnelObjects;
 }

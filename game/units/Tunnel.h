@@ -388,6 +388,10 @@ void RetargetTunnelItem(CGameObject* pUnit, const Vec3& vPos);
 void CancelTunnelItem(CGameObject* pUnit);
 void EnterTunnelDoor(CGameObject* pUnit, CGameObject* pTarget);
 
+// The chain of the objects inside tunnels (linked like a map square's chain, relinked first),
+// and the slice's step of the scheduled transits.
+CGameObject* FirstTunnelObject();
+void StepTunnelObjects();
 // Puts the tunnel network and its counters back to a new match's (the registry emptied).
 void ResetTunnelGlobals();
 
@@ -397,5 +401,3 @@ void ResetTunnelGlobals();
 CTunnel_Item* FindTunnelItem(uint32_t dwId);
 uint32_t TunnelItemId(const CTunnel_Item* pItem);
 uint32_t ChecksumTunnelItem(uint32_t dwSum, const CTunnel_Item* pItem);
-// Installs the tunnel code into the slice seams.
-void InstallTunnelHooks();

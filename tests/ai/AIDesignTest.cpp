@@ -6,7 +6,7 @@
 #include "ai/CompPlayer.h"
 #include "match/CommandDispatch.h"
 #include "match/GameMessage.h"
-#include "match/SliceSeams.h"
+#include "match/Replay.h"
 #include "shell/Shell.h"
 #include "setup/DesignMaths.h"
 
@@ -235,16 +235,19 @@ TEST_F(AIDesign, TheDesignIsRecordedIntoTheReplayAndNotMadeDuringPlayback)
 {
     Recorded().clear();
     const int32_t bOldRecord = g_bRecordReplay;
-    auto pfnOld = g_SliceHooks.pfnWriteReplayRecord;
     g_bRecordReplay = 1;
-    g_SliceHooks.pfnWriteReplayRecord = [](int32_t, const CGameMessage* pMessage) {
-        const uint8_t* p = reinterpret_cast<const uint8_t*>(pMessage);
-        Recorded().emplace_back(p, p + pMessage->nSize);
-    };
+    struct Watcher : CReplayRecordWatcher {
+        void OnRecord(int32_t, const CGameMessage* pMessage) override
+        {
+            const uint8_t* p = reinterpret_cast<const uint8_t*>(pMessage);
+            Recorded().emplace_back(p, p + pMessage->nSize);
+        }
+    } watcher;
+    SetReplayRecordWatcher(&watcher);
     CAIUnitTemplate t = Recipe();
     t.Resolve(P);
     g_bRecordReplay = bOldRecord;
-    g_SliceHooks.pfnWriteReplayRecord = pfnOld;
+    SetReplayRecordWatcher(nullptr);
     ASSERT_EQ(Recorded().size(), 1u);
     const std::vector<uint8_t>& m = Recorded()[0];
     ASSERT_EQ(m.size(), 216u);

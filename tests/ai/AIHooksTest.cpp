@@ -1,8 +1,6 @@
 // Where the computer player meets the rest of the game: the questions the objects ask of it.
 #include "ai/CompPlayer.h"
 #include "match/Player.h"
-#include "match/PlayerSeams.h"
-#include "match/SliceSeams.h"
 #include "objects/EnemyList.h"
 #include "objects/MoverSeams.h"
 #include "objects/ObjectSeams.h"
@@ -19,14 +17,10 @@ protected:
     void TearDown() override
     {
         g_MoverHooks = m_Mover;
-        g_PlayerSeams = m_Player;
-        g_SliceHooks = m_Slice;
         g_BlastHooks = m_Blast;
         for (int i = 0; i < kPlayerCount; ++i) g_aPlayers[i].m_bComputer = m_abComputer[i];
     }
     MoverHooks m_Mover = g_MoverHooks;
-    PlayerSeams m_Player = g_PlayerSeams;
-    SliceHooks m_Slice = g_SliceHooks;
     BlastHooks m_Blast = g_BlastHooks;
     int32_t m_abComputer[kPlayerCount] = {};
 

@@ -5,7 +5,7 @@
 
 #include "ai/AIPlanSite.h"
 #include "match/CommandValidator.h"
-#include "match/SliceSeams.h"
+#include "match/Replay.h"
 #include "movement/GridCell.h"
 #include "shell/Shell.h"
 
@@ -177,16 +177,19 @@ TEST_F(AIPlanSiteTest, APlaybackOfTheRecordedOrdersRebuildsThePlan)
 
     Recorded().clear();
     const int32_t bOldRecord = g_bRecordReplay;
-    auto pfnOld = g_SliceHooks.pfnWriteReplayRecord;
     g_bRecordReplay = 1;
-    g_SliceHooks.pfnWriteReplayRecord = [](int32_t, const CGameMessage* pMessage) {
-        const uint8_t* p = reinterpret_cast<const uint8_t*>(pMessage);
-        Recorded().emplace_back(p, p + pMessage->nSize);
-    };
+    struct Watcher : CReplayRecordWatcher {
+        void OnRecord(int32_t, const CGameMessage* pMessage) override
+        {
+            const uint8_t* p = reinterpret_cast<const uint8_t*>(pMessage);
+            Recorded().emplace_back(p, p + pMessage->nSize);
+        }
+    } watcher;
+    SetReplayRecordWatcher(&watcher);
     const std::vector<uint8_t> before = PlanState(kAI);
     for (ConstructionTruck* pTruck : {pCoal, pSteel, pTurret}) m_pAI->OrderTruckToBuild(pTruck, m_pDoor);
     g_bRecordReplay = bOldRecord;
-    g_SliceHooks.pfnWriteReplayRecord = pfnOld;
+    SetReplayRecordWatcher(nullptr);
     const std::vector<uint8_t> live = PlanState(kAI);
     ASSERT_EQ(Plan().m_nEntries, 4);
     ASSERT_NE(live, before);

@@ -3,7 +3,6 @@
 // hooks of the player block.
 #include "RecordTestWorld.h"
 
-#include "match/PlayerSeams.h"
 #include "objects/MoverSeams.h"
 
 #include <gtest/gtest.h>
@@ -231,24 +230,19 @@ TEST_F(AIRecordSaveTest, DamagedFieldsAreRefused)
     EXPECT_NE(Load(bytes), nullptr);
 }
 
-TEST_F(AIRecordSaveTest, ThePlayerBlockHooksKeepAComputerPlayer)
+TEST_F(AIRecordSaveTest, ThePlayerBlockKeepsAComputerPlayer)
 {
-    ResetPlayerSeams();
-    InstallComputerPlayerHooks();
     const std::vector<uint8_t> first = Save(m_World.Record());
     std::vector<uint8_t> block;
-    g_PlayerSeams.pfnWriteCompPlayerBlock(&m_World.Record(), block);
+    WriteCompPlayerBlock(&m_World.Record(), block);
     EXPECT_EQ(block, first);
-    CCompPlayer* p = g_PlayerSeams.pfnCreateCompPlayer(-1);
-    EXPECT_EQ(g_PlayerSeams.pfnReadCompPlayerBlock(p, block.data(), block.size(), 0), block.size());
-    g_PlayerSeams.pfnFreeCompPlayer(p);
+    CCompPlayer* p = CreateCompPlayer(-1);
+    EXPECT_EQ(ReadCompPlayerBlock(p, block.data(), block.size(), 0), block.size());
+    DeleteCompPlayer(p);
     block.resize(block.size() - 3);
-    p = g_PlayerSeams.pfnCreateCompPlayer(-1);
-    EXPECT_EQ(g_PlayerSeams.pfnReadCompPlayerBlock(p, block.data(), block.size(), 0), SIZE_MAX);
-    g_PlayerSeams.pfnFreeCompPlayer(p);
-    ResetPlayerSeams();
-    ResetMoverHooks();
-    g_SliceHooks.pfnComputerProduction = nullptr;
+    p = CreateCompPlayer(-1);
+    EXPECT_EQ(ReadCompPlayerBlock(p, block.data(), block.size(), 0), SIZE_MAX);
+    DeleteCompPlayer(p);
 }
 
 } // namespace

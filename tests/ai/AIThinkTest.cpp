@@ -30,12 +30,16 @@ int s_nQuestions = 0;
 std::string s_strQuestion;
 int s_nAnswer = 7;
 
-int CountQuestion(const char* pszQuestion)
-{
-    ++s_nQuestions;
-    s_strQuestion = pszQuestion ? pszQuestion : "";
-    return s_nAnswer;
-}
+class CCountingAnswerer : public CSurrenderAnswerer {
+public:
+    int AnswerSurrender(const char* pszQuestion) override
+    {
+        ++s_nQuestions;
+        s_strQuestion = pszQuestion ? pszQuestion : "";
+        return s_nAnswer;
+    }
+};
+CCountingAnswerer s_Answerer;
 
 // Human 0 and computer player 1, set up by hand: planner and record, no world.
 class AIThinkTest : public ::testing::Test {
@@ -67,7 +71,7 @@ protected:
         s_nQuestions = 0;
         s_strQuestion.clear();
         s_nAnswer = 7;
-        g_pfnAskSurrender = CountQuestion;
+        SetSurrenderAnswerer(&s_Answerer);
     }
     void TearDown() override
     {
@@ -76,7 +80,7 @@ protected:
         computer.m_pCompPlayer = nullptr;
         delete computer.m_pPlanner;
         computer.m_pPlanner = nullptr;
-        g_pfnAskSurrender = nullptr;
+        SetSurrenderAnswerer(nullptr);
         ClearDivisionOverride();
         ResetAllGlobals();
     }

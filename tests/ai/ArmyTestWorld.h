@@ -36,11 +36,11 @@ public:
     ArmyOrderLog()
     {
         s_orders.clear();
-        g_pfnAIOrderSink = Sink;
+        SetAIOrderSink(&m_Sink);
     }
     ~ArmyOrderLog()
     {
-        g_pfnAIOrderSink = nullptr;
+        SetAIOrderSink(nullptr);
         s_orders.clear();
     }
     ArmyOrderLog(const ArmyOrderLog&) = delete;
@@ -80,6 +80,9 @@ private:
         s_orders.push_back(std::move(o));
         return true;
     }
+    struct OrderSink : CAIOrderSink {
+        bool TakeOrder(const CGameMessage* pMessage) override { return Sink(pMessage); }
+    } m_Sink;
     static inline std::vector<ArmyOrder> s_orders;
 };
 

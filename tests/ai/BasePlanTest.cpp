@@ -9,7 +9,6 @@
 #include "match/MapSquares.h"
 #include "match/MatchGlobals.h"
 #include "match/Player.h"
-#include "match/PlayerSeams.h"
 #include "movement/GridCell.h"
 #include "movement/ObjectGrid.h"
 #include "objects/ConstructionTruck.h"
@@ -34,7 +33,6 @@ protected:
     {
         ResetAllGlobals();
         ResetMoverHooks();
-        ResetPlayerSeams();
         InstallBasePlanHooks();
         for (int p = 0; p < kMaxPlayers; ++p)
             g_anUnitSpecCount[p] = 0;
@@ -52,7 +50,6 @@ protected:
     {
         ResetAllGlobals();
         ResetMoverHooks();
-        ResetPlayerSeams();
         for (int p = 0; p < kMaxPlayers; ++p)
             g_anUnitSpecCount[p] = 0;
     }
@@ -362,7 +359,7 @@ TEST_F(BasePlanTest, TheTruckRegistersItsSiteAndHandsItToTheBuilding)
     EXPECT_FALSE(Reserved(50, 51));
 
     // A computer player's plan reserves two cells around a truck's own site.
-    g_PlayerSeams.pfnInitBasePlan(&Plan(), 0);
+    Plan().SetComputerRadius();
     g_MoverHooks.pfnBasePlanSetBuilding(0, pTruck, 78);
     EXPECT_EQ(Plan().m_pFirst->m_nReserveRadius, 2);
     EXPECT_TRUE(Reserved(48, 49));
@@ -459,7 +456,7 @@ TEST_F(BasePlanRecordTest, ADamagedRecordIsRefusedAndChangesNothing)
     // A record followed by more of the player's block: only the plan's bytes are used.
     std::vector<uint8_t> longer = good;
     longer.resize(good.size() + 12, 0xAB);
-    EXPECT_EQ(g_PlayerSeams.pfnReadBasePlanBlock(&Plan(), longer.data(), longer.size(), 1), good.size());
+    EXPECT_EQ(ReadBasePlanBlock(&Plan(), longer.data(), longer.size(), 1), good.size());
 }
 
 TEST_F(BasePlanRecordTest, AnEmptyPlanWritesItsHeaderOnly)

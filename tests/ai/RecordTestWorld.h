@@ -11,7 +11,7 @@
 #include "ai/ScoutPoint.h"
 #include "landscape/LandscapeFile.h"
 #include "match/GameMessage.h"
-#include "match/SliceSeams.h"
+#include "match/Replay.h"
 #include "movement/RouteGraph.h"
 #include "shell/Shell.h"
 
@@ -28,10 +28,7 @@ public:
         m_nSavedRecord = g_bRecordReplay;
         g_bRecordReplay = 1;
         g_bPlayingReplay = 0;
-        g_SliceHooks.pfnWriteReplayRecord = [](int32_t, const CGameMessage* pMessage) {
-            const auto* p = reinterpret_cast<const uint8_t*>(pMessage);
-            s_Orders.emplace_back(p, p + pMessage->nSize);
-        };
+        SetReplayRecordWatcher(&m_Watcher);
         g_aPlayers[0].m_bComputer = 1;
         m_pRecord = std::make_unique<CCompPlayer>(0);
         for (auto& domain : m_pRecord->m_Prefs.m_aDomains)
@@ -43,11 +40,20 @@ public:
     ~RecordTestWorld()
     {
         m_pRecord.reset();
-        g_SliceHooks.pfnWriteReplayRecord = nullptr;
+        SetReplayRecordWatcher(nullptr);
         g_bRecordReplay = m_nSavedRecord;
         g_aPlayers[0].m_bComputer = 0;
         ResetAITaskTable();
     }
+
+    // The commands recorded into the replay are the orders the computer player gave.
+    struct OrderWatcher : CReplayRecordWatcher {
+        void OnRecord(int32_t, const CGameMessage* pMessage) override
+        {
+            const auto* p = reinterpret_cast<const uint8_t*>(pMessage);
+            s_Orders.emplace_back(p, p + pMessage->nSize);
+        }
+    } m_Watcher;
 
     CCompPlayer& Record() { return *m_pRecord; }
 

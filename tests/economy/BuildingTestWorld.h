@@ -13,7 +13,6 @@
 #include "economy/RecreationBuilding.h"
 #include "effects/EffectEmitter.h"
 #include "match/ObjectRemoval.h"
-#include "match/PlayerSeams.h"
 #include "objects/Door.h"
 #include "objects/FactorySeams.h"
 #include "objects/MoverSeams.h"
@@ -145,8 +144,6 @@ private:
         ResetMoverHooks();
         ResetFactorySeams();
         ResetObjectSeams();
-        g_PlayerSeams.pfnNextBuildingLink = nullptr;
-        g_PlayerSeams.pfnAsBuilding = nullptr;
     }
 
     int m_nRounding = 0;

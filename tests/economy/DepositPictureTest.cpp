@@ -11,7 +11,6 @@
 #include "match/MatchScreen.h"
 #include "match/MatchStart.h"
 #include "match/Player.h"
-#include "match/PlayerSeams.h"
 #include "shell/GameText.h"
 #include "shell/Shell.h"
 
@@ -77,7 +76,6 @@ protected:
         CloseDataLibraries();
         SceneDeviceTest::TearDown();
         ResetShellState();
-        ResetPlayerSeams();
         g_LandscapeSceneHooks = m_OldSceneHooks;
         g_bTextureCacheEnabled = 1;
         PlatformSetFoldersForTest(std::string(), std::string());

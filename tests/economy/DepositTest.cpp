@@ -6,7 +6,6 @@
 #include "match/GameRules.h"
 #include "match/MapSquares.h"
 #include "match/MatchGlobals.h"
-#include "match/PlayerSeams.h"
 #include "movement/ObjectGrid.h"
 #include "objects/MoverSeams.h"
 #include "setup/GameSettings.h"
@@ -184,7 +183,6 @@ TEST_F(DepositTest, KindAtAPointAndExploration)
     EXPECT_EQ(CResourceDeposit::GetKindAt(vNear, 40.0f), 7);
     EXPECT_EQ(CResourceDeposit::GetKindAt(vNear, 20.0f), 0);
     ResetMoverHooks();
-    ResetPlayerSeams();
     InstallDepositHooks();
 
     CResourceDeposit* p = g_DepositGrid.Sector(1, 1).pFirst;
@@ -195,14 +193,14 @@ TEST_F(DepositTest, KindAtAPointAndExploration)
     EXPECT_TRUE(g_DepositGrid.IsSectorExploredBy(2, 2, 3));
     EXPECT_FALSE(g_DepositGrid.IsSectorExploredBy(3, 3, 3));
 
-    Vec3 vCoal;
-    EXPECT_FALSE(g_PlayerSeams.pfnFindNearestCoalDeposit(&vNear, &vCoal));
+    // The nearest coal deposit (the player records' scouting radius asks for it).
+    EXPECT_EQ(CResourceDeposit::FindNearest(9, vNear), nullptr);
     Add(800.0f, 800.0f, kCoal);
-    ASSERT_TRUE(g_PlayerSeams.pfnFindNearestCoalDeposit(&vNear, &vCoal));
-    EXPECT_EQ(vCoal.x, 800.0f);
-    EXPECT_EQ(vCoal.z, 800.0f);
+    const CResourceDeposit* pCoal = CResourceDeposit::FindNearest(9, vNear);
+    ASSERT_NE(pCoal, nullptr);
+    EXPECT_EQ(pCoal->m_vPos.x, 800.0f);
+    EXPECT_EQ(pCoal->m_vPos.z, 800.0f);
     ResetMoverHooks();
-    ResetPlayerSeams();
 }
 
 TEST_F(DepositTest, MiningShrinksTheModelAndReplenishingStopsAtTheInitialReserve)

@@ -4,7 +4,6 @@
 
 #include "landscape/Landscape.h"
 #include "match/MatchStart.h"
-#include "match/SliceSeams.h"
 
 #include <gtest/gtest.h>
 
@@ -257,7 +256,6 @@ TEST_F(DispatchTest, RouteCostsAreCachedPerPairUntilABuildingGoes)
 
 TEST_F(DispatchTest, TheSliceRunsTheDispatchAndSetsTheTableUp)
 {
-    EXPECT_EQ(g_SliceHooks.pfnRunTransportDispatch, &RunTransportDispatch);
     ClearTransportDispatchers();
     ASSERT_TRUE(g_aTransportDispatchers.empty());
     RunTransportDispatch();

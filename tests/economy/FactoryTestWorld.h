@@ -18,12 +18,11 @@
 #include "match/LocalDelivery.h"
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
-#include "match/PlayerSeams.h"
 #include "match/Player.h"
-#include "match/SliceSeams.h"
 #include "match/Slices.h"
 #include "match/CommandDispatch.h"
 #include "movement/ObjectGrid.h"
+#include "interface/InterfaceSeams.h"
 #include "objects/Attack.h"
 #include "objects/Door.h"
 #include "objects/FactorySeams.h"
@@ -125,11 +124,10 @@ protected:
         ResetFactorySeams();
         ResetMoverHooks();
         ResetObjectSeams();
-        ResetSliceHooks();
-        ResetPlayerSeams();
         ResetAttackHooks();
         SetDoorUnitDriver(nullptr);
         g_FactoryRecorder = FactoryRecorder{};
+        SetMatchInterfaceStandIn(nullptr);
         g_nLocalPlayer = 0;
         g_bPlayingReplay = 0;
         g_bRecordReplay = 0;
@@ -145,6 +143,11 @@ protected:
         g_FactoryRecorder.events.push_back({psz, a, b, c});
     }
 
+    // The unit panels of the interface, refreshed when a factory's vehicle is out.
+    struct UnitPanels : CMatchInterfaceStandIn {
+        void RefreshUnitPanels() override { Record("refresh"); }
+    };
+    static inline UnitPanels s_Panels;
     // The production panel, the radio and the unit groups of the interface, in the record.
     struct PanelRecorder : OrderInterfaceListener {
         int32_t GetProductionItemKey(int nSpec) override { return int32_t(100 + nSpec); }
@@ -166,7 +169,7 @@ protected:
         SetOrderInterfaceListener(&s_Panel);
         SetObjectInterfaceListener(&s_Radio);
         g_MoverHooks.pfnOnUnitBuilt = [](int nPlayer, CGameObject* p) { Record("built", nPlayer, p->m_oi); };
-        g_SliceHooks.pfnRefreshUnitPanels = [] { Record("refresh"); };
+        SetMatchInterfaceStandIn(&s_Panels);
         SetDoorUnitDriver(&g_RecordingDoorDriver);
     }
 

@@ -13,7 +13,6 @@
 #include "economy/ResourceTransporter.h"
 #include "economy/Resources.h"
 #include "effects/EffectSeams.h"
-#include "match/PlayerSeams.h"
 #include "objects/FactorySeams.h"
 #include "objects/MoverSeams.h"
 #include "objects/Vehicle.h"
@@ -118,7 +117,6 @@ private:
         ResetMoverHooks();
         ResetFactorySeams();
         ResetObjectSeams();
-        ResetPlayerSeams();
     }
 
     int m_nRounding = 0;

@@ -13,7 +13,6 @@
 #include "match/MapSquares.h"
 #include "match/MatchGlobals.h"
 #include "match/Player.h"
-#include "match/PlayerSeams.h"
 #include "movement/ObjectGrid.h"
 #include "objects/Attack.h"
 #include "objects/FactorySeams.h"
@@ -58,7 +57,6 @@ protected:
         ResetAllGlobals();
         for (int p = 0; p < kMaxPlayers; ++p)
             g_anUnitSpecCount[p] = 0;
-        ResetPlayerSeams();
         ResetMoverHooks();
         ResetFactorySeams();
         g_ObjectUnitHooks = ObjectUnitHooks();

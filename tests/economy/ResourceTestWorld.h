@@ -7,7 +7,6 @@
 #include "3DObject.h"
 #include "economy/Building.h"
 #include "economy/Resources.h"
-#include "match/PlayerSeams.h"
 #include "match/GameRules.h"
 #include "match/MapSquares.h"
 #include "match/MatchGlobals.h"
@@ -82,13 +81,10 @@ public:
         g_dwGameTime = 0;
         g_nLocalPlayer = 0;
         InstallResourceHooks();
-        m_pfnOldLink = g_PlayerSeams.pfnNextBuildingLink;
-        g_PlayerSeams.pfnNextBuildingLink = [](CBuilding* p) { return &p->m_pNextBuilding; };
     }
     ~ResourceTestWorld()
     {
         ResetAllGlobals();
-        g_PlayerSeams.pfnNextBuildingLink = m_pfnOldLink;
         ResetObjectSeams();
         for (int p = 0; p < kMaxPlayers; ++p) g_anUnitSpecCount[p] = 0;
     }
@@ -178,5 +174,4 @@ public:
 
 private:
     int m_anNext[kMaxPlayers] = {};
-    CBuilding** (*m_pfnOldLink)(CBuilding*) = nullptr;
 };

@@ -11,8 +11,6 @@
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
 #include "match/Player.h"
-#include "match/PlayerSeams.h"
-#include "match/SliceSeams.h"
 #include "match/Slices.h"
 #include "objects/GameObject.h"
 #include "objects/KindLookup.h"
@@ -130,7 +128,6 @@ protected:
         Notices().clear();
         m_pfnOldSink = GetEngineTraceSink();
         SetEngineTraceSink([](const char* psz) { TradeTraces().emplace_back(psz); });
-        ResetSliceHooks();
         ResetAllGlobals();
         g_nLocalPlayer = 0;
         g_bNetworkGame = 0;
@@ -160,14 +157,12 @@ protected:
         InitMapSquares(0.0f, 0.0f, 3000.0f, 3000.0f);
         SetOrderInterfaceListener(&m_Notices);
         g_GameRules.m_Settings.m_nOptions |= 0x10;   // units may be given
-        InstallTradeHooks();
     }
 
     void TearDown() override
     {
         SetOrderInterfaceListener(nullptr);
         ResetAllGlobals();
-        ResetSliceHooks();
         for (int p = 0; p < kMaxPlayers; ++p) g_anUnitSpecCount[p] = 0;
         g_nHumanPlayers = 0;
         g_nComputerPlayers = 0;
@@ -211,7 +206,7 @@ TEST_F(TradeTest, TheMarketUpdateSetsItsRatesAndRecordsTheMatchTotals)
     Stock(2, STOCK_FUEL) = 7;
     Stock(3, STOCK_FUEL) = 1000;   // not a player of the match
     Producer(1, 0, kSpecCoalMine, RESOURCE_COAL, 40);
-    g_SliceHooks.pfnUpdateMarketPrices();
+    UpdateMarket();
     const float kRates[] = {0.6f, 0.8f, 2.5f, 10.0f, 7.5f, 5.0f};
     for (int i = 0; i < kMarketRates; ++i) EXPECT_EQ(g_afMarketRates[i], kRates[i]) << i;
     const int32_t kTotals[kResourceVectorSlots] = {100, 0, 7, 0, 40, 0, 0};
@@ -537,10 +532,6 @@ TEST_F(TradeTest, AGivenAircraftTakesTheNewOwnersAirfieldOrNone)
 
 TEST_F(TradeTest, ChangeOwnerMovesATruckBetweenTheTruckChainsAndChildrenFollow)
 {
-    // The truck chain's link as the trucks' own class keeps it.
-    static std::map<ConstructionTruck*, ConstructionTruck*> s_Links;
-    s_Links.clear();
-    g_PlayerSeams.pfnNextTruckLink = [](ConstructionTruck* p) { return &s_Links[p]; };
     const ObjectBirthMessage msg = MakeBirthMessage(5, 0, kSpecTruck, Vec3{400.0f, 0.0f, 400.0f}, 0.0f);
     ConstructionTruck* pTruck = new ConstructionTruck(&msg, &g_aUnitSpecs[0][kSpecTruck], nullptr, nullptr);
     g_aPlayers[0].AddConstructionTruck(pTruck);
@@ -557,7 +548,6 @@ TEST_F(TradeTest, ChangeOwnerMovesATruckBetweenTheTruckChainsAndChildrenFollow)
     EXPECT_EQ(g_aPlayers[2].GetFirstConstructionTruck(), pTruck);
     EXPECT_EQ(CountPlayerObjectsOfSpec(2, kSpecTruck), 1);
     g_aPlayers[2].RemoveConstructionTruck(pTruck);
-    g_PlayerSeams.pfnNextTruckLink = nullptr;
 }
 
 // ---- The trickle sale --------------------------------------------------------------------
@@ -590,7 +580,7 @@ TEST_F(TradeTest, TheTrickleSaleSellsItsShareOfTheMinesOfHumanPlayers)
         g_aPlayers[0].m_bComputer = c.bComputer;
         g_aPlayers[0].m_bAutoSale = c.bOn;
         g_aPlayers[0].m_nAutoSalePercent = c.nPercent;
-        g_SliceHooks.pfnAutomaticSale();
+        SellTrickle();
         EXPECT_EQ(pMine->nRemaining, c.nCoalAfter);
         EXPECT_EQ(pIron->nRemaining, 0);
         EXPECT_EQ(Stock(0, STOCK_CREDITS), c.nCredits);

@@ -17,8 +17,6 @@
 #include "economy/TransportRequests.h"
 #include "interface/InterfaceSeams.h"
 #include "match/GameRules.h"
-#include "match/PlayerSeams.h"
-#include "match/SliceSeams.h"
 #include "objects/FactorySeams.h"
 #include "objects/Door.h"
 #include "objects/KindLookup.h"
@@ -167,9 +165,6 @@ private:
         ResetMoverHooks();
         ResetFactorySeams();
         ResetObjectSeams();
-        ResetSliceHooks();
-        g_PlayerSeams.pfnNextBuildingLink = nullptr;
-        g_PlayerSeams.pfnAsBuilding = nullptr;
     }
 
     int m_nRounding = 0;

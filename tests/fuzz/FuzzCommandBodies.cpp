@@ -19,7 +19,7 @@
 #include "match/MatchGlobals.h"
 #include "match/Offers.h"
 #include "match/Player.h"
-#include "match/SliceSeams.h"
+#include "net/NetSeams.h"
 #include "match/Slices.h"
 #include "objects/FactorySeams.h"
 #include "objects/GameObject.h"
@@ -80,12 +80,15 @@ void InstallStandIns()
     };
     g_ObjectUnitHooks.pfnNumWorkers = [](CGameObject* pBuilding) { return int(pBuilding->m_oi % 4); };
     g_ObjectUnitHooks.pfnProduct = [](CGameObject*) { return 2; };
-    g_SliceHooks.pfnPlayerFromNetId = [](int32_t nId) { return nId >= 0 && nId < 8 ? int(nId) : -1; };
+    // The players' network ids are their numbers.
+    static struct Network : CNetworkStandIn {
+        int PlayerFromNetId(int32_t nId) override { return nId >= 0 && nId < 8 ? int(nId) : -1; }
+    } s_Network;
+    SetNetworkStandIn(&s_Network);
 }
 
 void BuildWorld()
 {
-    ResetSliceHooks();
     ResetAllGlobals();
     ResetOffers();
     InstallStandIns();

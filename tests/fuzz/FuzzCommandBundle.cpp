@@ -5,7 +5,6 @@
 #include "match/GameMessage.h"
 #include "match/MapSquares.h"
 #include "match/MatchGlobals.h"
-#include "match/SliceSeams.h"
 #include "match/Slices.h"
 #include "objects/GameObject.h"
 #include "objects/ObjectFactory.h"
@@ -23,7 +22,6 @@ void NoTrace(const char*) {}
 
 void BuildWorld()
 {
-    ResetSliceHooks();
     ResetAllGlobals();
     g_nLocalPlayer = 0;
     for (int p = 0; p < kMaxPlayers; ++p) {

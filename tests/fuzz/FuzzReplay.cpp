@@ -5,7 +5,6 @@
 // deleted the file written back must be accepted again with one note fewer.
 #include "match/GameSetup.h"
 #include "match/MatchGlobals.h"
-#include "match/PlayerSeams.h"
 #include "match/Replay.h"
 #include "shell/Shell.h"
 
@@ -65,19 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t cbData)
     if (!pFile) return 0;
     std::fwrite(file.data(), 1, file.size(), pFile);
     std::fclose(pFile);
-    static const bool s_bHooks = [] {
-        InstallReplayHooks();
-        return true;
-    }();
-    (void)s_bHooks;
     if (!OpenReplayForPlayback(s_Path, &strWhy)) std::abort();
     // Every record is read through, whatever the trailer's slice count says.
     g_nReplaySlices = INT32_MAX;
     CGameSetup setup;
     int32_t nDivision = 0, bNetwork = 0, nSeed = 0;
     uint8_t bPractice = 0;
-    if (!g_PlayerSeams.pfnReadReplayHeader(&setup, &nDivision, &bNetwork, &nSeed, &bPractice)) std::abort();
-    if (!g_PlayerSeams.pfnReadReplaySeed(&nSeed)) std::abort();
+    if (!ReadReplayHeader(&setup, &nDivision, &bNetwork, &nSeed, &bPractice)) std::abort();
+    if (!ReadReplaySeed(&nSeed)) std::abort();
     size_t nRead = 0;
     while (ReadReplayMessage(false)) {
         ++nRead;

@@ -71,7 +71,7 @@ TEST_F(SurrenderDialogTest, YesResignsAndNoDoesNot)
     computer.m_pCompPlayer->m_bSetUp = 1;
     g_GameRules.CreateTeam(nullptr, 0);
     g_GameRules.CreateTeam(nullptr, 1);
-    g_pfnAskSurrender = nullptr;   // the toolkit's modal question
+    SetSurrenderAnswerer(nullptr);   // the toolkit's modal question
 
     RECT rcYes{}, rcNo{};
     {

@@ -4,7 +4,6 @@
 #include "input/CameraKeys.h"
 
 #include "landscape/CameraController.h"
-#include "match/PlayerSeams.h"
 
 #include <gtest/gtest.h>
 
@@ -32,21 +31,18 @@ TEST(CameraKeys, DefaultsWithoutAMapNoneWithAnEmptyFileAndReadAgainAtMatchStart)
     folder.WriteKeyFile("");
     CreateKeyMap();
     EXPECT_EQ(CameraKeys(), (std::vector<uint8_t>{0, 0, 0, 0}));
-    // A file written since is read by the next match start, through the match's hook; the
+    // A file written since is read by the next match start, as the match start makes the key map; the
     // modifier bytes do not matter to the camera.
     std::string image(356, '\0');
     const uint8_t keys[4][4] = {{30, 1, 0, 0}, {31, 0, 0, 0}, {32, 0, 1, 1}, {33, 0, 0, 0}};
     for (int n = 0; n < 4; ++n)
         for (int b = 0; b < 4; ++b) image[size_t(4 * (75 + n) + b)] = char(keys[n][b]);
     folder.WriteKeyFile(image);
-    InstallCameraKeyHooks();
-    ASSERT_NE(g_PlayerSeams.pfnCreateKeyMap, nullptr);
-    g_PlayerSeams.pfnCreateKeyMap();
+    CreateKeyMap();
     EXPECT_EQ(CameraKeys(), (std::vector<uint8_t>{30, 31, 32, 33}));
     DeleteKeyMap();
     EXPECT_EQ(g_pKeyMap, nullptr);
     EXPECT_EQ(GetCameraRaiseKey(), 209);
-    g_PlayerSeams.pfnCreateKeyMap = nullptr;
 }
 
 TEST(CameraModeKeys, HoldTheRotateAndPanModesOutsideTheMapScroll)

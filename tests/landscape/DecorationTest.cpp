@@ -9,6 +9,7 @@
 #include "DataLibrary.h"
 #include "EngineConfig.h"
 #include "gui/MessageBox.h"
+#include "match/Slices.h"
 
 #include <cstdio>
 
@@ -120,6 +121,17 @@ TEST_F(DecorationTest, FirePointsMakeOneEmitterEach)
     RemoveAllTrees();
     delete pTwo;
     delete pNone;
+}
+
+// The match's slice runs the decorations' step: a burning tree loses its point there.
+TEST_F(DecorationTest, TheMatchsSliceBurnsTheTrees)
+{
+    CLandscapeObject* pTree = PlaceTree(m_pTreeModel, 20, 0, 20, 0);
+    pTree->TakeDamage(39990, kNoAttackerType);  // 5 left
+    ASSERT_EQ(pTree->m_dwCurrentHitPoints, 5u);
+    ASSERT_TRUE(SliceAllObjects(nullptr));
+    EXPECT_EQ(pTree->m_dwCurrentHitPoints, 4u);
+    RemoveAllTrees();
 }
 
 TEST_F(DecorationTest, BurningTreesLoseAPointPerSliceUntilTheyFall)

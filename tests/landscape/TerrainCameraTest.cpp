@@ -2,6 +2,7 @@
 #include "CameraFixture.h"
 
 #include "Camera.h"
+#include "match/Slices.h"
 
 #include <cmath>
 
@@ -155,15 +156,20 @@ TEST_F(TerrainCameraTest, DeletedUnitsLeaveAndTheLastEndsTheModes)
     EXPECT_FALSE(camera._Input_Locked);
 }
 
-TEST_F(TerrainCameraTest, TheFrameDropsUnitsThatNoLongerExist)
+TEST_F(TerrainCameraTest, TheFrameAndTheSliceDropUnitsThatNoLongerExist)
 {
-    _Terrain_Camera& camera = Camera(false);
-    m_Objects.Keep({8, 9});
-    camera.Add_Tracked_Unit(8);
-    camera.Add_Tracked_Unit(9);
-    m_Objects.Keep({9});
-    PruneTrackedUnits();
-    EXPECT_EQ(camera._Tracked_Units, (std::list<int>{9}));
+    for (const bool bSlice : {false, true}) {
+        SCOPED_TRACE(bSlice ? "slice" : "frame");
+        _Terrain_Camera& camera = Camera(false);
+        m_Objects.Keep({8, 9});
+        camera.Add_Tracked_Unit(8);
+        camera.Add_Tracked_Unit(9);
+        m_Objects.Keep({9});
+        if (bSlice) ASSERT_TRUE(SliceAllObjects(nullptr));
+        else PruneTrackedUnits();
+        EXPECT_EQ(camera._Tracked_Units, (std::list<int>{9}));
+        camera.Remove_Tracked_Unit(9);
+    }
 }
 
 TEST_F(TerrainCameraTest, TerrainAvoidanceProbes)

@@ -4,7 +4,6 @@
 
 #include "setup/Camouflage.h"
 
-#include "match/PlayerSeams.h"
 
 #include "win/platform.h"
 
@@ -28,7 +27,6 @@ protected:
     }
     void TearDown() override
     {
-        ResetPlayerSeams();
         std::error_code ec;
         std::filesystem::remove_all(m_folder, ec);
     }
@@ -145,11 +143,9 @@ TEST_F(CamoRegistryTest, PlainFileNames)
 TEST_F(CamoRegistryTest, TheMatchStartAsksTheRegistry)
 {
     WriteIni(kTwoCamos);
-    InstallCamouflageHooks();
-    ASSERT_TRUE(g_PlayerSeams.pfnGetCamoNameById && g_PlayerSeams.pfnGetInsigniaName);
-    EXPECT_STREQ(g_PlayerSeams.pfnGetCamoNameById(1), "01chas11.bmp");
-    EXPECT_STREQ(g_PlayerSeams.pfnGetInsigniaName(2), "eagle.bmp");
-    EXPECT_EQ(g_PlayerSeams.pfnGetInsigniaName(3), nullptr);
+    EXPECT_STREQ(GetCamoNameById(1), "01chas11.bmp");
+    EXPECT_STREQ(GetInsigniaName(2), "eagle.bmp");
+    EXPECT_EQ(GetInsigniaName(3), nullptr);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "SliceTestWorld.h"
 
 #include "match/CommandValidator.h"
+#include "match/Replay.h"
 
 #include <cmath>
 #include <limits>
@@ -12,14 +13,32 @@ using namespace slicetest;
 
 namespace {
 
-class CommandTest : public SliceWorld {};
-
 struct RecordedCommand {
     int32_t nSlice;
     int32_t nType;
 };
 std::vector<RecordedCommand> g_Recorded;
-void RecordCommand(int32_t nSlice, const CGameMessage* pMessage) { g_Recorded.push_back({nSlice, pMessage->nType}); }
+
+// What the dispatcher records into the replay.
+class CommandTest : public SliceWorld {
+protected:
+    void TearDown() override
+    {
+        SetReplayRecordWatcher(nullptr);
+        SliceWorld::TearDown();
+    }
+    void WatchRecords()
+    {
+        g_Recorded.clear();
+        SetReplayRecordWatcher(&m_Watcher);
+    }
+    struct Watcher : CReplayRecordWatcher {
+        void OnRecord(int32_t nSlice, const CGameMessage* pMessage) override
+        {
+            g_Recorded.push_back({nSlice, pMessage->nType});
+        }
+    } m_Watcher;
+};
 
 TEST_F(CommandTest, EmptyBundleRunsNothing)
 {
@@ -76,8 +95,7 @@ TEST_F(CommandTest, NotACommandIsTracedAndIgnored)
 
 TEST_F(CommandTest, ReplayHoldsTheBundlesCommandsButNeverTheBundle)
 {
-    g_Recorded.clear();
-    g_SliceHooks.pfnWriteReplayRecord = RecordCommand;
+    WatchRecords();
     g_bRecordReplay = 1;
     std::vector<uint8_t> camera = Message(CMD_CAMERA_RECORD, 16);
     const std::vector<uint8_t> bundle = BundleBytes({SliceLengthBytes(400, 10), camera});
@@ -90,8 +108,7 @@ TEST_F(CommandTest, ReplayHoldsTheBundlesCommandsButNeverTheBundle)
 
 TEST_F(CommandTest, RecordOnlyIsRecordedAndChangesNothing)
 {
-    g_Recorded.clear();
-    g_SliceHooks.pfnWriteReplayRecord = RecordCommand;
+    WatchRecords();
     g_bRecordReplay = 1;
     g_nAISlice = 7;
     const std::vector<uint8_t> bytes = SliceLengthBytes(900, 10);
@@ -133,7 +150,7 @@ TEST_F(CommandTest, NetworkCommandsOrderOnlyTheirSendersObjects)
     ASSERT_TRUE(Birth(1025, 1, kSpecVehicle));
     g_bNetworkGame = 1;
     // Network ids 50 and 77 are players 0 and 1; others are unknown.
-    g_SliceHooks.pfnPlayerFromNetId = [](int32_t nId) { return nId == 50 ? 0 : nId == 77 ? 1 : -1; };
+    SetNetIds([](int32_t nId) { return nId == 50 ? 0 : nId == 77 ? 1 : -1; });
     struct Case {
         int32_t nSender;
         uint8_t nLights1;

@@ -10,11 +10,13 @@
 #include "match/GameRules.h"
 #include "match/MatchStart.h"
 #include "match/Player.h"
+#include "match/PlayerModels.h"
 #include "objects/KindLookup.h"
 #include "objects/MoverSeams.h"
 #include "setup/DesignMaths.h"
 #include "shell/GameText.h"
 #include "ToolFiles.h"
+#include "ProgramRunner.h"
 #include "win/platform.h"
 
 #include <gtest/gtest.h>
@@ -204,23 +206,27 @@ TEST_F(ComponentDataTest, StarterLibraryBuildsTheSameKindsForEveryPlayer)
 
 TEST_F(ComponentDataTest, BaseModelsTakeTheModelSetDigitButTheSharedOnesStay)
 {
-    g_ArmyLoadHooks.pfnLoadArmyModels = [](int nPlayers) {
-        for (int p = 0; p < nPlayers; ++p)
-            for (const char* pszName : {"Light tank", "Infantry", "Worker", "Land Mine", "Sniper"}) {
-                const int i = FindSpecIndexByName(pszName, g_aUnitSpecs[p], g_anUnitSpecCount[p]);
-                ASSERT_GE(i, 0) << pszName;
-                const char* psz = g_aUnitSpecs[p][i].pszBaseModelName;
-                EXPECT_STREQ(psz, std::string(pszName) == "Light tank" ? (p == 0 ? "1tank" : "3tank")
-                                  : std::string(pszName) == "Infantry"   ? (p == 0 ? "1soldier" : "3soldier")
-                                  : std::string(pszName) == "Worker"     ? "1worker"
-                                  : std::string(pszName) == "Sniper"     ? "1mansniper"
-                                                                          : "0mine")
-                    << pszName << " of player " << p;
-            }
-    };
+    // The armies' models come from the starter models library: player 0 has model set 1,
+    // player 1 set 3.
+    const uint8_t bFromLibrary = g_EngineConfig.ReadFromLibrary;
+    g_EngineConfig.ReadFromLibrary = 1;
+    ASSERT_EQ(g_ModelsLibrary.Open((GameFolder() / "models.QBL").c_str()), 1);
     WriteLibrary(StarterMembers());
     const bool bOk = InitArmyData(0);
-    g_ArmyLoadHooks.pfnLoadArmyModels = nullptr;
+    struct Case {
+        const char* pszName;
+        bool bShared;   // one model for every model set
+    } cases[] = {{"Light tank", false}, {"Infantry", false}, {"Worker", true}, {"Land Mine", true}, {"Sniper", true}};
+    for (const Case& c : cases) {
+        const C3DModel* p0 = Spec(0, c.pszName).pModel;
+        const C3DModel* p1 = Spec(1, c.pszName).pModel;
+        EXPECT_NE(p0, nullptr) << c.pszName;
+        EXPECT_NE(p1, nullptr) << c.pszName;
+        EXPECT_EQ(c.bShared, p0 == p1) << c.pszName;
+    }
+    FreeUnitModels();
+    g_ModelsLibrary.Close();
+    g_EngineConfig.ReadFromLibrary = bFromLibrary;
     ASSERT_TRUE(bOk) << GetArmyDataError();
     // Kinds built from parts have no base model; the model names are freed after the load.
     EXPECT_EQ(Spec(0, "Custom Tank").pszBaseModelName, nullptr);

@@ -6,7 +6,7 @@
 #include "match/GameMessage.h"
 #include "match/MatchGlobals.h"
 #include "match/Player.h"
-#include "match/SliceSeams.h"
+#include "match/Replay.h"
 #include "shell/Shell.h"
 
 #include <gtest/gtest.h>
@@ -76,12 +76,14 @@ int s_nRuns = 0;
 TEST(ComputerOrderReplay, AnOrderFromTheObjectsUpdateIsRecordedAndRunAtTheNextSlice)
 {
     ResetAllGlobals();
-    ResetSliceHooks();
     s_recordedAt.clear();
     s_nRuns = 0;
     const int32_t bRecordBefore = g_bRecordReplay;
     g_bRecordReplay = 1;
-    g_SliceHooks.pfnWriteReplayRecord = [](int32_t nSlice, const CGameMessage*) { s_recordedAt.push_back(nSlice); };
+    struct Watcher : CReplayRecordWatcher {
+        void OnRecord(int32_t nSlice, const CGameMessage*) override { s_recordedAt.push_back(nSlice); }
+    } watcher;
+    SetReplayRecordWatcher(&watcher);
     const CommandHandler run = [](const CGameMessage* pMessage) { s_nRuns += pMessage->nType == CMD_RESIGN; };
     const std::vector<uint8_t> order = Resign(1);
     const auto* pOrder = reinterpret_cast<const CGameMessage*>(order.data());
@@ -114,7 +116,7 @@ TEST(ComputerOrderReplay, AnOrderFromTheObjectsUpdateIsRecordedAndRunAtTheNextSl
     EXPECT_EQ(s_recordedAt.size(), 2u);
 
     g_bRecordReplay = bRecordBefore;
-    ResetSliceHooks();
+    SetReplayRecordWatcher(nullptr);
 }
 
 } // namespace

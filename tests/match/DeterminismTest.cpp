@@ -6,6 +6,8 @@
 
 #include "SliceTestWorld.h"
 
+#include "effects/EffectSeams.h"
+
 #include "match/GameRand.h"
 #include "match/GameRules.h"
 #include "match/ObjectRemoval.h"
@@ -68,33 +70,34 @@ protected:
     }
 
     // Night falls at 9 s of game time.
-    static float Hour(uint32_t dwGameTime) { return dwGameTime < 9000 ? 12.0f : 22.0f; }
+    struct Sun : CMatchEffectsStandIn {
+        float GetHourOfDay(uint32_t dwGameTime) override { return dwGameTime < 9000 ? 12.0f : 22.0f; }
+    };
 
     // One match from the start: births by the level, hits that set units burning, a speed
     // change, night, and two flags that the rules step each slice.
     static Outcome RunMatch()
     {
         ResetAllGlobals();
-        ResetSliceHooks();
-        SetMatchClock(TestClock);
-        g_dwClock = 0;
+        SetClock(0);
         g_nLocalPlayer = 0;
         SeedGameRand(4711);
         AddSpecs();
         InitMapSquares(0.0f, 0.0f, 3000.0f, 3000.0f);
+        // Capture the Flag: the rules step the flags each slice.
         CGameSettings settings = g_GameRules.GetSettings();
         settings.m_nFlagRadius = 120;
+        settings.m_nStyle = 2;
         g_GameRules.SetSettings(settings);
         g_ObjectUnitHooks.pfnExplosiveLoad = [](CGameObject*) { return 50.0f; };
-        g_SliceHooks.pfnHourOfDay = Hour;
+        static Sun s_Sun;
+        SetMatchEffectsStandIn(&s_Sun);
 
         static std::vector<std::unique_ptr<CFlag>> s_flags;
         s_flags.clear();
         s_flags.push_back(std::make_unique<CFlag>(Vec3{450.0f, 0.0f, 450.0f}));
         s_flags.push_back(std::make_unique<CFlag>(Vec3{1650.0f, 0.0f, 1650.0f}));
-        g_SliceHooks.pfnRulesUpdate = [] {
-            for (auto& pFlag : s_flags) pFlag->UpdateSlice(1);
-        };
+        for (auto& pFlag : s_flags) g_GameRules.m_apFlags.push_back(pFlag.get());
 
         // Both players' units as the level load makes them (births are never commands).
         const uint16_t anLocal[] = {1, 2, 3, 4, 5, 6};
@@ -133,7 +136,9 @@ protected:
             if (p->m_bLightsOn) ++out.nLightsOn;
         }
         for (auto& pFlag : s_flags) out.nFlagsHeld += pFlag->m_nHolder >= 0 ? 1 : 0;
+        g_GameRules.m_apFlags.clear();
         s_flags.clear();
+        SetMatchEffectsStandIn(nullptr);
         return out;
     }
 

@@ -51,12 +51,14 @@ TEST_F(EliminationTest, AnEliminationIsAnnouncedWhileTheMatchGoesOn)
     GiveUnit(2);
     CheckEliminations();
     EXPECT_FALSE(g_aPlayers[2].m_bGone);
-    // The local player's end in a single-player match.
+    // The local player's end in a single-player match: the extra score of the computer
+    // players ends with a statistics snapshot of every player.
+    const int nSnapshots = Snapshots(1);
     TakeUnits(0);
     CheckEliminations();
     EXPECT_EQ(1, m_Record.CountText("T282"));
     EXPECT_TRUE(g_GameRules.IsLocalPlayerDead());
-    EXPECT_EQ(1, m_Record.nExtraScores);
+    EXPECT_EQ(nSnapshots + 1, Snapshots(1));
     EXPECT_TRUE(g_GameRules.IsGameDecided());
 }
 

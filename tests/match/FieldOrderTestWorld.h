@@ -122,10 +122,10 @@ protected:
     }
 
     // A network game in which player p's commands carry the id 100 + p.
-    static void PlayNetworkGame()
+    void PlayNetworkGame()
     {
         g_bNetworkGame = 1;
-        g_SliceHooks.pfnPlayerFromNetId = [](int32_t nId) { return nId >= 100 && nId < 108 ? nId - 100 : -1; };
+        SetNetIds([](int32_t nId) { return nId >= 100 && nId < 108 ? nId - 100 : -1; });
     }
     static std::vector<uint8_t> From(int nPlayer, std::vector<uint8_t> bytes)
     {

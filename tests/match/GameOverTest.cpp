@@ -10,29 +10,49 @@
 #include "match/PlayerDivision.h"
 #include "match/Scores.h"
 #include "objects/Merit.h"
+#include "net/NetSeams.h"
 
 #include <cstring>
 
 namespace {
 
-struct GameOverRecord {
-    std::vector<int> posts;
+// The network session of a network match: the players still in it, the quit notices sent and
+// the local quits run.
+class CRecordingNetwork : public CNetworkStandIn {
+public:
+    int CountRemainingPlayers(int32_t) override { return nRemaining; }
+    void SendGameOverNotice() override { ++nNotices; }
+    void QuitLocally() override { ++nQuitLocally; }
+
+    int nRemaining = 0;
     int nNotices = 0;
     int nQuitLocally = 0;
-    int nSaveWindows = 0;
-    int nRemaining = 0;
-    std::vector<int> resultSeries;
-    std::string strResultName;
-    std::vector<std::vector<uint8_t>> lobbyRecords;
-    std::vector<int> endSequence;
 };
-GameOverRecord* g_pRecord = nullptr;
+
+// The results screens: what they would read of the match when they are shown.
+class CRecordingResults : public CResultsStandIn {
+public:
+    void ShowResults() override
+    {
+        ++nShown;
+        int nCount = 0;
+        std::unique_ptr<int32_t[]> values(GetResultSeries(1, g_aResultStatistics[RS_KILLS].nOffset, &nCount));
+        series.assign(values.get(), values.get() + nCount);
+        strName = g_aPlayers[1].m_szName;
+    }
+
+    int nShown = 0;
+    std::vector<int> series;
+    std::string strName;
+};
+
+std::vector<std::vector<uint8_t>>* g_pLobbyRecords = nullptr;
 
 // The lobby connection of a test: takes every record it is sent.
 struct CRecordingLobby : CLobbyConnection {
     bool SendToLobby(const uint8_t* p, size_t cb) override
     {
-        g_pRecord->lobbyRecords.emplace_back(p, p + cb);
+        g_pLobbyRecords->emplace_back(p, p + cb);
         return true;
     }
     const char* UserName() override { return ""; }
@@ -45,34 +65,28 @@ protected:
     void SetUp() override
     {
         RulesWorld::SetUp();
-        InstallGameOverHooks();
-        g_pRecord = &m_Over;
-        GameOverHooks& h = g_GameOverHooks;
-        h = GameOverHooks();
-        h.pfnPostCommand = [](int nId) { g_pRecord->posts.push_back(nId); };
-        h.pfnSendGameOverNotice = [] { ++g_pRecord->nNotices; };
-        h.pfnQuitLocally = [] { ++g_pRecord->nQuitLocally; };
-        h.pfnOpenSaveReplayWindow = [] { ++g_pRecord->nSaveWindows; };
-        h.pfnStartEndSequence = [](int a, int b, int w) { g_pRecord->endSequence = {a, b, w}; };
-        // The release of the match puts the players and the rules back as the level's does.
-        h.pfnReleaseMatch = [] { ResetAllGlobals(); };
-        g_RulesHooks.pfnCountRemainingPlayers = [] { return g_pRecord->nRemaining; };
+        SetNetworkStandIn(&m_Network);
+        SetResultsStandIn(&m_Results);
+        g_pLobbyRecords = &m_LobbyRecords;
         SetLobbyConnection(&m_Lobby);
         g_bRecordReplay = 0;
         g_bLobbyMode = 0;
     }
     void TearDown() override
     {
-        g_GameOverHooks = GameOverHooks();
+        SetNetworkStandIn(nullptr);
+        SetResultsStandIn(nullptr);
         SetLobbyConnection(nullptr);
         g_bLobbyMode = 0;
         g_bRecordReplay = 0;
         ClearDivisionOverride();
-        g_pRecord = nullptr;
+        g_pLobbyRecords = nullptr;
         RulesWorld::TearDown();
     }
 
-    GameOverRecord m_Over;
+    CRecordingNetwork m_Network;
+    CRecordingResults m_Results;
+    std::vector<std::vector<uint8_t>> m_LobbyRecords;
     CRecordingLobby m_Lobby;
 };
 
@@ -100,15 +114,17 @@ TEST_F(GameOverTest, EachReasonPostsItsCommand)
     };
     for (const Case& c : cases) {
         ResetAllGlobals();
-        m_Over = GameOverRecord();
-        m_Over.nRemaining = c.nRemaining;
+        m_Network = CRecordingNetwork();
+        m_Record.posts.clear();
+        m_Network.nRemaining = c.nRemaining;
         g_bNetworkGame = c.bNetwork;
         g_bMatchEnding = 1;
         g_bDemoMode = 1;
         OnGameOver(c.nReason);
-        EXPECT_EQ(c.posts, m_Over.posts) << c.what;
+        EXPECT_EQ(c.posts, Posts()) << c.what;
         EXPECT_EQ(c.bDemosGoOn, g_bDemoMode != 0) << c.what;
-        EXPECT_EQ(c.nNotices, m_Over.nNotices) << c.what;
+        EXPECT_EQ(c.nNotices, m_Network.nNotices) << c.what;
+        EXPECT_EQ(c.nReason == GO_USER_EXIT && c.bNetwork ? 1 : 0, m_Network.nQuitLocally) << c.what;
         EXPECT_EQ(c.bNetworkAfter, g_bNetworkGame != 0) << c.what;
         if (c.nReason != GO_MAIN_MENU && c.nReason != 9) {
             EXPECT_EQ(0, g_bMatchEnding) << c.what;
@@ -121,13 +137,13 @@ TEST_F(GameOverTest, EachReasonPostsItsCommand)
 TEST_F(GameOverTest, OnlyAnEndedRecordingOffersToSaveTheReplay)
 {
     for (int nReason = GO_USER_EXIT; nReason <= GO_HOST_LOST; ++nReason) {
-        m_Over = GameOverRecord();
+        m_Record.nSaveWindows = 0;
         g_bRecordReplay = 1;
         OnGameOver(nReason);
-        EXPECT_EQ(nReason == GO_MATCH_ENDED || nReason == GO_NETWORK_MATCH_ENDED ? 1 : 0, m_Over.nSaveWindows) << nReason;
+        EXPECT_EQ(nReason == GO_MATCH_ENDED || nReason == GO_NETWORK_MATCH_ENDED ? 1 : 0, m_Record.nSaveWindows) << nReason;
         g_bRecordReplay = 0;
         OnGameOver(nReason);
-        EXPECT_EQ(nReason == GO_MATCH_ENDED || nReason == GO_NETWORK_MATCH_ENDED ? 1 : 0, m_Over.nSaveWindows) << nReason;
+        EXPECT_EQ(nReason == GO_MATCH_ENDED || nReason == GO_NETWORK_MATCH_ENDED ? 1 : 0, m_Record.nSaveWindows) << nReason;
     }
 }
 
@@ -161,9 +177,10 @@ TEST_F(GameOverTest, ReturnCommands)
         if (c.bHostLost) OnGameOver(GO_HOST_LOST);
         EXPECT_EQ(c.nCommand, GetReturnModeCommand()) << c.what;
         // The return command goes out after the results of the ended match.
-        m_Over.posts.clear();
+        Posts();
+        m_Record.posts.clear();
         OnGameEnded();
-        EXPECT_EQ(std::vector<int>{c.nCommand}, m_Over.posts) << c.what;
+        EXPECT_EQ(std::vector<int>{c.nCommand}, Posts()) << c.what;
         g_bLobbyMode = 0;
         g_bNetworkGame = 0;
     }
@@ -232,7 +249,7 @@ TEST_F(GameOverTest, ALostCareerMatchShowsItsMessageAndEndValues)
     EXPECT_EQ(4, g_nEndValue2);
     EXPECT_EQ(1, m_Record.CountText("T521 4"));
     EXPECT_EQ(1, m_Record.CountText(" "));
-    EXPECT_EQ((std::vector<int>{15, 4, 1}), m_Over.endSequence);
+    EXPECT_EQ((std::vector<int>{15, 4, 1}), m_Record.endSequence);
 }
 
 TEST_F(GameOverTest, ALobbyRankingSendsEveryHumansResult)
@@ -245,15 +262,15 @@ TEST_F(GameOverTest, ALobbyRankingSendsEveryHumansResult)
     g_aPlayers[1].m_nLobbyData = 72;
     g_bLobbyMode = 1;
     RankAndChooseCutScene();
-    ASSERT_EQ(1u, m_Over.lobbyRecords.size());
-    const std::vector<uint8_t>& r = m_Over.lobbyRecords[0];
+    ASSERT_EQ(1u, m_LobbyRecords.size());
+    const std::vector<uint8_t>& r = m_LobbyRecords[0];
     EXPECT_TRUE(CheckLobbyResultRecord(r.data(), r.size(), nullptr));
     EXPECT_EQ(100u + 2 * 48, r.size());
     EXPECT_EQ(72, r[100 + 48]);
     EXPECT_EQ(1, g_bLobbyScoresReported);
     // Reported by the ranking: leaving afterwards sends nothing more.
     OnUserExit();
-    EXPECT_EQ(1u, m_Over.lobbyRecords.size());
+    EXPECT_EQ(1u, m_LobbyRecords.size());
 }
 
 TEST_F(GameOverTest, TheResultsOutliveTheReleaseOfTheMatch)
@@ -262,34 +279,25 @@ TEST_F(GameOverTest, TheResultsOutliveTheReleaseOfTheMatch)
     std::strcpy(g_aPlayers[1].m_szName, "Second");
     g_aPlayers[1].m_anPeriod[STAT_KILLS] = 3;
     g_aPlayers[1].TakeStatsSnapshot(0);
-    g_GameOverHooks.pfnDoGameResults = [] {
-        int nCount = 0;
-        std::unique_ptr<int32_t[]> values(GetResultSeries(1, g_aResultStatistics[RS_KILLS].nOffset, &nCount));
-        g_pRecord->resultSeries.assign(values.get(), values.get() + nCount);
-        g_pRecord->strResultName = g_aPlayers[1].m_szName;
-    };
     OnGameEnded();
-    EXPECT_EQ(std::vector<int>{3}, m_Over.resultSeries);
-    EXPECT_EQ("Second", m_Over.strResultName);
+    EXPECT_EQ(1, m_Results.nShown);
+    EXPECT_EQ(std::vector<int>{3}, m_Results.series);
+    EXPECT_EQ("Second", m_Results.strName);
     // Afterwards the records are reset.
     EXPECT_EQ(nullptr, g_aPlayers[1].m_pFirstSnapshot);
-    EXPECT_EQ(std::vector<int>{19067}, m_Over.posts);
+    EXPECT_EQ(std::vector<int>{19067}, Posts());
 }
 
 TEST_F(GameOverTest, ALeaverSeesResultsOnlyOfADecidedMatch)
 {
-    int nShown = 0;
-    static int* s_pnShown = nullptr;
-    s_pnShown = &nShown;
-    g_GameOverHooks.pfnDoGameResults = [] { ++*s_pnShown; };
     StartMatch(Settings(2));
     OnUserExit();
-    EXPECT_EQ(0, nShown);
+    EXPECT_EQ(0, m_Results.nShown);
     StartMatch(Settings(2));
     TakeUnits(1);
     CheckEliminations();
     OnUserExit();
-    EXPECT_EQ(1, nShown);
+    EXPECT_EQ(1, m_Results.nShown);
 }
 
 TEST_F(GameOverTest, ExtraScoreScalesTheSurvivingComputersStatistics)

@@ -143,17 +143,19 @@ TEST_F(GameStyleTest, ADecidedMatchEndsAfterItsCountdown)
     RunUntil(60600);
     ASSERT_EQ(1, m_Record.CountText("T230"));
     EXPECT_EQ(MSG_LARGE_BOX, m_Record.messages.back().nLayout);
-    EXPECT_EQ(1, m_Record.nRankings);
+    EXPECT_NE(0, g_nCutSceneScenario) << "the final ranking chose the end sequence";
     EXPECT_EQ(3, Snapshots(0)) << "minutes 0 and 1, and the end";
     EXPECT_FALSE(g_GameRules.MayAttack(0));
     RunUntil(76000);
-    EXPECT_TRUE(m_Record.gameOvers.empty()) << "the spoken cues hold the end";
+    EXPECT_TRUE(Posts().empty()) << "the spoken cues hold the end";
+    EXPECT_EQ(GO_NONE, GetGameOverReason());
     m_Record.bSpeechDone = true;
     RunUntil(76300);
-    EXPECT_EQ((std::vector<int>{GO_MATCH_ENDED}), m_Record.gameOvers);
+    // The game over of an ended match posts the command of its results.
+    EXPECT_EQ((std::vector<int>{19052}), Posts());
     EXPECT_EQ(GO_MATCH_ENDED, GetGameOverReason());
     RunUntil(90000);
-    EXPECT_EQ(1u, m_Record.gameOvers.size());
+    EXPECT_EQ(1u, Posts().size());
 }
 
 // A replay of a decided match: the world stops attacks and mining as the recorded match did
@@ -161,7 +163,6 @@ TEST_F(GameStyleTest, ADecidedMatchEndsAfterItsCountdown)
 // no end presentation come: the replay ends by its slice count.
 TEST_F(GameStyleTest, APlaybackStopsAttacksAtTheDecisionButPlaysOnToItsEnd)
 {
-    g_RulesHooks.pfnSpeechCuesDone = nullptr;
     CGameSettings s = Settings(2);
     StartMatch(s);
     g_bPlayingReplay = 1;
@@ -174,20 +175,22 @@ TEST_F(GameStyleTest, APlaybackStopsAttacksAtTheDecisionButPlaysOnToItsEnd)
     EXPECT_FALSE(g_GameRules.CanMine(1));
     RunUntil(30000);
     g_bPlayingReplay = 0;
-    EXPECT_TRUE(m_Record.gameOvers.empty());
-    EXPECT_EQ(0, m_Record.nRankings);
+    EXPECT_TRUE(Posts().empty());
+    EXPECT_EQ(GO_NONE, GetGameOverReason());
+    EXPECT_EQ(0, g_nCutSceneScenario) << "no final ranking";
 }
 
 TEST_F(GameStyleTest, WithoutSpeechTheCountdownEndsOnTime)
 {
-    g_RulesHooks.pfnSpeechCuesDone = nullptr;
+    // Without a match screen no spoken cue can hold the end.
+    RemoveScreen();
     CGameSettings s = Settings(2);
     StartMatch(s);
     TakeUnits(1);
     RunUntil(300);
     EXPECT_TRUE(g_GameRules.IsGameDecided()) << "one side left";
     RunUntil(16300);
-    EXPECT_EQ((std::vector<int>{GO_MATCH_ENDED}), m_Record.gameOvers);
+    EXPECT_EQ((std::vector<int>{19052}), Posts());
 }
 
 TEST_F(GameStyleTest, TheLastAllianceBreaksUnlessItsPlayersShareAnArmy)

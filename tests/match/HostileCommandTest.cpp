@@ -7,6 +7,7 @@
 
 #include "match/CommandDispatch.h"
 #include "match/GameClock.h"
+#include "match/Replay.h"
 
 #include <cstdint>
 #include <limits>
@@ -27,12 +28,13 @@ protected:
     }
     void TearDown() override
     {
+        SetReplayRecordWatcher(nullptr);
         g_dpidHost = kNoNetworkId;
         FieldOrderWorld::TearDown();
     }
 
     // A network game whose host is player 0 (id 100).
-    static void PlayHostedGame()
+    void PlayHostedGame()
     {
         PlayNetworkGame();
         g_dpidHost = 100;
@@ -255,24 +257,26 @@ TEST_F(HostileCommandTest, EveryPointOfACommandIsFiniteAndNearTheMap)
 
 TEST_F(HostileCommandTest, AComputerPlayersOrderFarOffTheMapIsNeitherRecordedNorRun)
 {
-    static std::vector<int32_t> s_recorded;
-    static int s_nRun = 0;
-    s_recorded.clear();
-    s_nRun = 0;
-    g_SliceHooks.pfnWriteReplayRecord = [](int32_t, const CGameMessage* pMessage) {
-        s_recorded.push_back(pMessage->nType);
+    struct Recorded : CReplayRecordWatcher {
+        void OnRecord(int32_t, const CGameMessage* pMessage) override { types.push_back(pMessage->nType); }
+        std::vector<int32_t> types;
     };
+    static Recorded s_recorded;
+    static int s_nRun = 0;
+    s_recorded.types.clear();
+    s_nRun = 0;
+    SetReplayRecordWatcher(&s_recorded);
     g_bRecordReplay = 1;
     const CommandHandler count = [](const CGameMessage*) { ++s_nRun; };
     std::vector<uint8_t> move = MoveBytes(Vec3(6100.0f, 0.0f, 100.0f), 0, {});
     EXPECT_FALSE(GiveComputerOrder(reinterpret_cast<const CGameMessage*>(move.data()), count));
     EXPECT_TRUE(Traced("position not finite or far off the map"));
-    EXPECT_TRUE(s_recorded.empty());
+    EXPECT_TRUE(s_recorded.types.empty());
     EXPECT_EQ(s_nRun, 0);
     // Its playback would have refused it: the same order near the map is recorded and runs.
     move = MoveBytes(Vec3(5900.0f, 0.0f, 100.0f), 0, {});
     EXPECT_TRUE(GiveComputerOrder(reinterpret_cast<const CGameMessage*>(move.data()), count));
-    EXPECT_EQ(s_recorded, std::vector<int32_t>{CMD_MOVE_TO});
+    EXPECT_EQ(s_recorded.types, std::vector<int32_t>{CMD_MOVE_TO});
     EXPECT_EQ(s_nRun, 1);
 }
 

@@ -288,7 +288,7 @@ TEST_F(InitialUnitsTest, ASecondChoiceOrOneOutsideTheSelectionTimeIsRefused)
 TEST_F(InitialUnitsTest, InANetworkGameEachSenderChoosesOnlyForHimself)
 {
     g_bNetworkGame = 1;
-    g_SliceHooks.pfnPlayerFromNetId = [](int32_t nId) { return nId == 50 ? 0 : nId == 77 ? 1 : -1; };
+    SetNetIds([](int32_t nId) { return nId == 50 ? 0 : nId == 77 ? 1 : -1; });
     struct Case {
         int32_t nSender;
         int32_t nPlayer;
@@ -313,7 +313,7 @@ TEST_F(InitialUnitsTest, EveryMachineChargesAndCreatesTheSame)
     // The chooser's machine (local player 0) and another one (local player 1) run the same
     // network command: the same units, the same credits.
     g_bNetworkGame = 1;
-    g_SliceHooks.pfnPlayerFromNetId = [](int32_t nId) { return nId == 50 ? 0 : nId == 77 ? 1 : -1; };
+    SetNetIds([](int32_t nId) { return nId == 50 ? 0 : nId == 77 ? 1 : -1; });
     std::vector<uint8_t> bytes = InitialUnits(0, {{kSpecVehicle, 700, 700}, {kSpecArmed, 712, 700},
                                                   {kSpecVehicle, 724, 700}, {kSpecVehicle, 736, 700}});
     WriteMessageI32(bytes.data(), 8, 50);

@@ -12,12 +12,12 @@
 #include "match/MatchScreen.h"
 #include "match/MatchStart.h"
 #include "match/Player.h"
-#include "match/PlayerSeams.h"
 #include "landscape/Landscape.h"
 #include "landscape/LandscapeScene.h"
 #include "objects/GameObject.h"
 #include "shell/GameText.h"
 #include "shell/Shell.h"
+#include "shell/SoundEngine.h"
 
 #include "3derr.h"
 #include "DataLibrary.h"
@@ -97,7 +97,6 @@ protected:
         CloseDataLibraries();
         SceneDeviceTest::TearDown();
         ResetShellState();
-        ResetPlayerSeams();
         g_bTextureCacheEnabled = 1;
         SetEngineTraceSink(m_pfnOldSink);
         PlatformSetFoldersForTest(std::string(), std::string());
@@ -254,6 +253,31 @@ TEST_F(LevelLoadWorldTest, UnreadableLevelsGiveAnEmptyWorld)
     }
 }
 
+// The front end loads only its own few sounds; the level load restarts the sound engine with
+// every sound of the match, so that the match's sounds play (an elimination's among them).
+TEST_F(LevelLoadWorldTest, TheLevelLoadGivesTheMatchItsSounds)
+{
+    InitSound(0);
+    EXPECT_EQ(PlaySoundEffect(88), nullptr);
+    ASSERT_TRUE(Load(Message("pocket", 2))) << GetLevelLoadError();
+    EXPECT_NE(g_SoundEngine.GetRegisteredSound(0), nullptr);
+    ASSERT_NE(g_SoundEngine.GetRegisteredSound(88), nullptr);
+    EXPECT_NE(PlaySoundEffect(88), nullptr);
+    DoneSound();
+}
+
+// A lobby game reads each human's lobby id as its level loads; without the lobby's player data
+// the failure is reported for each of them.
+TEST_F(LevelLoadWorldTest, ALobbyGameReadsThePlayersLobbyIds)
+{
+    g_bLobbyMode = 1;
+    const bool bLoaded = Load(Message("pocket", 2));
+    g_bLobbyMode = 0;
+    ASSERT_TRUE(bLoaded) << GetLevelLoadError();
+    EXPECT_TRUE(Traced("the lobby id of player 0 could not be read"));
+    EXPECT_TRUE(Traced("the lobby id of player 1 could not be read"));
+}
+
 TEST_F(LevelLoadWorldTest, MissingComponentDataStopsTheStart)
 {
     fs::remove(m_folder / "game" / "data" / "compnent.qbl");
@@ -262,10 +286,16 @@ TEST_F(LevelLoadWorldTest, MissingComponentDataStopsTheStart)
     EXPECT_EQ(GetMasterInterface(), nullptr);
 
     // Through the match start: the match does not run and the front end is called back.
-    g_PlayerSeams.pfnInitMainGameMode = [] { return true; };
+    // The display of a match needs a screen the test has none of; the level is the program's.
+    struct NoDisplay : CMatchStartStandIn {
+        bool InitMainGameMode() override { return true; }
+        bool LoadLevel(const StartGameMessage* pMessage) override { return ::LoadLevel(pMessage); }
+    } start;
+    SetMatchStartStandIn(&start);
     g_bMatchRunning = 0;
     StartGameMessage m = Message("pocket", 2);
     OnStartGame(&m);
+    SetMatchStartStandIn(nullptr);
     EXPECT_EQ(g_bMatchRunning, 0);
     EXPECT_TRUE(Traced("the match cannot be built"));
 }

@@ -14,7 +14,6 @@
 #include "match/MatchScreen.h"
 #include "match/Player.h"
 #include "match/PlayerModels.h"
-#include "match/RulesSeams.h"
 #include "match/Slices.h"
 #include "gui/InGameSeams.h"
 #include "gui/InterfaceWindow.h"
@@ -59,7 +58,6 @@ protected:
         g_Trace.clear();
         SetEngineTraceSink(KeepTrace);
         ResetAllGlobals();
-        ResetRulesHooks();
         InitMapSquares(0.0f, 0.0f, 3000.0f, 3000.0f);
         g_nLocalPlayer = 0;
         g_bNetworkGame = 0;
@@ -96,13 +94,11 @@ protected:
         LevelInfoRecord info;
         std::snprintf(info.szName, sizeof(info.szName), "%s", "Lakeland");
         m_pScreen = CreateMasterInterface(info);
-        InstallMatchScreenHooks();
     }
 
     void TearDown() override
     {
         DestroyMasterInterface();
-        ResetRulesHooks();
         ResetAllGlobals();
         for (int p = 0; p < kMaxPlayers; ++p) g_anUnitSpecCount[p] = 0;
         FreeGameText();
@@ -178,18 +174,17 @@ TEST_F(MatchScreenTest, TheScreenHoldsAHiddenPanelAndTheRulesMessages)
     ASSERT_NE(Panel(), nullptr);
     EXPECT_EQ(m_pScreen->GetDlgItem(kInitialUnitsPanelId), Panel());
     EXPECT_FALSE(Panel()->IsShown());
-    EXPECT_TRUE(g_RulesHooks.pfnHasMasterInterface());
-    EXPECT_TRUE(g_RulesHooks.pfnSpeechCuesDone());
+    EXPECT_TRUE(m_pScreen->IsSpeechIdle());
 
-    g_RulesHooks.pfnShowMessage(27800, MSG_CENTRED, "Attack!", 5000, 0xFF);
-    g_RulesHooks.pfnShowMessage(27801, MSG_LARGE_BOX, "Hold on", 5000, 0xFF);
+    m_pScreen->ShowRulesMessage(27800, MSG_CENTRED, "Attack!", 5000, 0xFF);
+    m_pScreen->ShowRulesMessage(27801, MSG_LARGE_BOX, "Hold on", 5000, 0xFF);
     ASSERT_NE(m_pScreen->FindChild(27800), nullptr);
     ASSERT_NE(m_pScreen->FindChild(27801), nullptr);
-    g_RulesHooks.pfnRemoveMessage(27800);
+    m_pScreen->RemoveRulesMessage(27800);
     EXPECT_EQ(m_pScreen->FindChild(27800), nullptr);
     EXPECT_NE(m_pScreen->FindChild(27801), nullptr);
     // Never the panel, whatever id is asked for.
-    g_RulesHooks.pfnRemoveMessage(kInitialUnitsPanelId);
+    m_pScreen->RemoveRulesMessage(kInitialUnitsPanelId);
     EXPECT_EQ(m_pScreen->FindChild(kInitialUnitsPanelId), Panel());
 
     const uint32_t nFrames = m_pScreen->GetFrameCount();
@@ -205,8 +200,7 @@ TEST_F(MatchScreenTest, TheScreenHoldsAHiddenPanelAndTheRulesMessages)
     DestroyMasterInterface();
     m_pScreen = nullptr;
     EXPECT_EQ(g_pMasterInterface, nullptr);
-    EXPECT_FALSE(g_RulesHooks.pfnHasMasterInterface());
-    EXPECT_TRUE(g_RulesHooks.pfnSpeechCuesDone());
+    EXPECT_EQ(GetMasterInterface(), nullptr);
 }
 
 TEST_F(MatchScreenTest, AnAutomaticDemoBuildsTheBareScreen)
@@ -227,7 +221,7 @@ TEST_F(MatchScreenTest, AnAutomaticDemoBuildsTheBareScreen)
         g_bDemoMode = 0;
         EXPECT_EQ(Panel() != nullptr, c.bPanel) << c.bReplay << c.bDemo;
         // Nothing of the selection opens without the panel.
-        g_RulesHooks.pfnSelectionTimeOver();
+        m_pScreen->SelectionTimeOver();
         EXPECT_EQ(m_pScreen->GetDlgItem(kInitialUnitsPanelId) != nullptr, c.bPanel);
     }
 }
@@ -330,12 +324,12 @@ TEST_F(MatchScreenTest, TheCountdownOpensThePanelOnceAndItsEndSendsTheChoice)
     // Closing a panel that is not open sends nothing; a replay never opens it.
     panel->Hide();
     g_bPlayingReplay = 1;
-    g_RulesHooks.pfnSelectionTimeLeft(200000);
+    m_pScreen->SelectionTimeLeft(200000);
     g_bPlayingReplay = 0;
     EXPECT_FALSE(panel->IsShown());
     EXPECT_TRUE(Queued().empty());
 
-    g_RulesHooks.pfnSelectionTimeLeft(200000);
+    m_pScreen->SelectionTimeLeft(200000);
     ASSERT_TRUE(panel->IsShown());
     EXPECT_TRUE(m_pScreen->m_bInitialUnitsMode);
     EXPECT_EQ(panel->GetCountdownSeconds(), 200);
@@ -347,18 +341,18 @@ TEST_F(MatchScreenTest, TheCountdownOpensThePanelOnceAndItsEndSendsTheChoice)
     g_GameRules.SetSettings(s);
     panel->GetChooser()->ShowPosition(2);
     g_anUnitSpecCount[0] = kDesign + 1;
-    g_RulesHooks.pfnSelectionTimeLeft(199000);
+    m_pScreen->SelectionTimeLeft(199000);
     EXPECT_TRUE(Traced("Update new units"));
     EXPECT_EQ(panel->GetChooser()->GetKinds(), (std::vector<int32_t>{kTank, kCarrier, kRifles, kDesign}));
     EXPECT_EQ(panel->GetChooser()->GetShownPosition(), 2);
 
     panel->SelectUnit();
-    g_RulesHooks.pfnSelectionTimeOver();
+    m_pScreen->SelectionTimeOver();
     EXPECT_FALSE(panel->IsShown());
     EXPECT_FALSE(m_pScreen->m_bInitialUnitsMode);
     ASSERT_EQ(Queued().size(), 1u);
     // Once sent, the countdown does not open it again.
-    g_RulesHooks.pfnSelectionTimeLeft(1000);
+    m_pScreen->SelectionTimeLeft(1000);
     EXPECT_FALSE(panel->IsShown());
     EXPECT_EQ(Queued().size(), 1u);
 }
@@ -368,12 +362,12 @@ TEST_F(MatchScreenTest, WithADesignTimeThePanelWaitsForTheDesigner)
     CGameSettings s = g_GameRules.GetSettings();
     s.m_nTimeDesign = 2;
     g_GameRules.SetSettings(s);
-    g_RulesHooks.pfnSelectionTimeLeft(200000);
+    m_pScreen->SelectionTimeLeft(200000);
     EXPECT_FALSE(Panel()->IsShown());
-    g_RulesHooks.pfnDesignTimeOver();
+    m_pScreen->DesignTimeOver();
     EXPECT_TRUE(g_GameRules.IsDesignDone(0));
     ASSERT_TRUE(Panel()->IsShown());
-    g_RulesHooks.pfnSelectionTimeLeft(100000);
+    m_pScreen->SelectionTimeLeft(100000);
     EXPECT_EQ(Panel()->GetCountdownTotal(), 180);
     EXPECT_TRUE(IsInitialSelectionOpen());
 }

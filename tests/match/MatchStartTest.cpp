@@ -1,3 +1,4 @@
+#include "match/ComponentData.h"
 #include "match/GameClock.h"
 #include "match/GameRand.h"
 #include "match/GameRules.h"
@@ -6,48 +7,89 @@
 #include "match/MatchStart.h"
 #include "match/Player.h"
 #include "match/PlayerDivision.h"
-#include "match/PlayerSeams.h"
+#include "match/Replay.h"
+#include "net/NetSeams.h"
 #include "objects/GameObject.h"
 #include "objects/UnitRecord.h"
 #include "shell/Shell.h"
+#include "setup/Camouflage.h"
+#include "units/Projectile.h"
 
 #include "RecordBytes.h"
+#include "win/platform.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
-// What the replay seams were handed.
-struct ReplayLog {
-    int nHeaders = 0;
-    int32_t nHeaderSeed = 0;
-    std::vector<int32_t> seeds;
+// What the match start did with the level and the network.
+struct StartLog {
     int nAcks = 0;
     int nLevelLoads = 0;
+    int bFromReplay = -1;
 };
-ReplayLog g_Log;
+StartLog g_Log;
 
-uint32_t FixedClock() { return 90000; }
+// The match's display needs a screen that the test does not have; its world is an empty one of
+// the arena's size, the players' records from the set-up.
+class CEmptyWorldStart : public CMatchStartStandIn {
+public:
+    bool InitMainGameMode() override { return true; }
+    bool LoadLevel(const StartGameMessage* pMessage) override
+    {
+        ++g_Log.nLevelLoads;
+        g_Log.bFromReplay = pMessage->bFromReplay;
+        LoadEmptyWorld(pMessage);
+        return true;
+    }
+};
+CEmptyWorldStart s_EmptyWorld;
+
+// The network session: each start message this machine takes is acknowledged to its host.
+class CAcknowledgingNetwork : public CNetworkStandIn {
+public:
+    void AcknowledgeStart(const StartGameMessage*) override { ++g_Log.nAcks; }
+};
 
 class MatchStartTest : public ::testing::Test {
 protected:
-    void SetUp() override { Fresh(); }
+    void SetUp() override
+    {
+        // A game folder of the test's own: replays and the settings file go there; the clock
+        // stands at 90 s.
+        m_folder = std::filesystem::temp_directory_path() / ("kvmatchstart-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(m_folder / "game" / "data");
+        std::filesystem::create_directories(m_folder / "user");
+        PlatformSetFoldersForTest((m_folder / "game").string(), (m_folder / "user").string());
+        PlatformSetVirtualClock(1);
+        Fresh();
+    }
     void TearDown() override
     {
         for (uint16_t oi : m_aDummyIds) g_apObjects[oi] = nullptr;
         Fresh();
+        SetMatchStartStandIn(nullptr);
+        SetNetworkStandIn(nullptr);
+        PlatformSetVirtualClock(0);
+        std::error_code ec;
+        std::filesystem::remove_all(m_folder, ec);
     }
 
     static void Fresh()
     {
-        ResetPlayerSeams();
-        SetMatchClock(FixedClock);
-        g_Log = ReplayLog();
+        StopReplay();
+        SetMatchStartStandIn(&s_EmptyWorld);
+        PlatformSetVirtualTime(90000);
+        g_Log = StartLog();
         g_bNetworkGame = 0;
         g_bRecordReplay = 0;
         g_bPlayingReplay = 0;
@@ -65,8 +107,27 @@ protected:
         m_aDummyIds.push_back(oi);
     }
 
+    // A replay of the set-up's match with the header values given and no records, opened for
+    // playback.
+    void PlayReplay(const CGameSetup& setup, int32_t nDivision, int32_t bNetwork, int32_t nSeed, int32_t nRandSeed)
+    {
+        std::vector<uint8_t> bytes(kGameSetupSize);
+        setup.Write(bytes.data());
+        for (int32_t n : {nDivision, bNetwork, nSeed}) PutI32(bytes, n);
+        bytes.push_back(0);   // practice
+        PutI32(bytes, nRandSeed);
+        const int32_t nNotes = int32_t(bytes.size());
+        PutI32(bytes, 0);
+        for (int32_t n : {nNotes, 10, 0}) PutI32(bytes, n);
+        const std::filesystem::path path = m_folder / "played.dat";
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        std::string strWhy;
+        ASSERT_TRUE(OpenReplayForPlayback(path.string(), &strWhy)) << strWhy;
+    }
+
     int m_nDummy = 0;
     std::vector<uint16_t> m_aDummyIds;
+    std::filesystem::path m_folder;
 };
 
 CGameSetup MakeSetup(int nHumans, int nComputers, int nPlayStyle)
@@ -214,25 +275,28 @@ TEST_F(MatchStartTest, StartMessageRoundTripAndRefusal)
 
 TEST_F(MatchStartTest, SinglePlayerStartRecordsAndBuildsTheMatch)
 {
-    g_PlayerSeams.pfnWriteReplayHeader = [](const CGameSetup* pSetup, int32_t, int32_t bNetwork, int32_t nSeed,
-                                            uint8_t) {
-        ++g_Log.nHeaders;
-        g_Log.nHeaderSeed = nSeed;
-        EXPECT_EQ(bNetwork, 0);
-        EXPECT_EQ(pSetup->m_Settings.m_nUnitMax, 40);  // the caps come before the header
-        return true;
-    };
-    g_PlayerSeams.pfnAppendReplaySeed = [](int32_t nSeed) { g_Log.seeds.push_back(nSeed); };
-    g_bRecordReplay = 1;
+    // The career's top division doubles the computer players' stocks.
+    ASSERT_TRUE(SetDivisionOverride(1));
+    ResetDivisionCache();
+    // The match is recorded into a replay of the test's folder.
+    const std::filesystem::path replay = m_folder / "recorded.dat";
+    std::string strWhy;
+    ASSERT_TRUE(BeginReplayRecording(replay.string(), &strWhy)) << strWhy;
     CGameSetup setup = MakeSetup(1, 4, 0);
     setup.m_Settings.m_nUnitInitial = 100;
     setup.m_Settings.m_nUnitMax = 1024;
     setup.m_nStartSeed = 555;
     SeedGameRand(1);
     OnHitStartGame(&setup);
-
-    EXPECT_EQ(g_Log.nHeaders, 1);
-    EXPECT_EQ(g_Log.nHeaderSeed, 555);
+    StopReplay();
+    std::ifstream in(replay, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GE(bytes.size(), kReplayRecordsOffset);
+    CGameSetup header;
+    ASSERT_TRUE(header.Read(bytes.data(), kGameSetupSize, &strWhy)) << strWhy;
+    EXPECT_EQ(header.m_Settings.m_nUnitMax, 40);   // the caps come before the header
+    EXPECT_EQ(int32_t(GetU32(bytes.data() + kGameSetupSize + 4)), 0);    // no network
+    EXPECT_EQ(int32_t(GetU32(bytes.data() + kGameSetupSize + 8)), 555);  // the start seed
     EXPECT_EQ(g_GameSetup.m_Settings.m_nUnitInitial, 40);
     EXPECT_EQ(g_GameSetup.m_Settings.m_nUnitMax, 40);
     EXPECT_EQ(g_nHumanPlayers, 1);
@@ -246,8 +310,7 @@ TEST_F(MatchStartTest, SinglePlayerStartRecordsAndBuildsTheMatch)
     int64_t nSum = 0;
     for (int i = 0; i < 5; ++i)
         nSum += g_GameSetup.m_aPlayers[i].m_nModels + g_GameSetup.m_aPlayers[i].m_nTeam + g_GameSetup.m_aPlayers[i].m_nCamoId;
-    ASSERT_EQ(g_Log.seeds.size(), 1u);
-    EXPECT_EQ(g_Log.seeds[0], int32_t(90000 / (nSum * 1000) + 1));
+    EXPECT_EQ(int32_t(GetU32(bytes.data() + kReplaySeedOffset)), int32_t(90000 / (nSum * 1000) + 1));
     // The empty world of the arena's size and the players' records of the set-up.
     EXPECT_EQ(g_MapSquares.nSide, 10);
     EXPECT_EQ(g_aPlayers[0].m_bComputer, 0);
@@ -257,35 +320,19 @@ TEST_F(MatchStartTest, SinglePlayerStartRecordsAndBuildsTheMatch)
     EXPECT_EQ(g_aPlayers[2].m_nCountry, g_GameSetup.m_aPlayers[2].m_nTeam);
     EXPECT_EQ(g_aPlayers[2].m_fScoutingRadius, 300.0f);
     EXPECT_EQ(g_aPlayers[6].m_bComputer, 0);
+    ClearDivisionOverride();
+    ResetDivisionCache();
 }
 
 TEST_F(MatchStartTest, ReplayPlaybackTakesTheStoredSeeds)
 {
-    g_PlayerSeams.pfnReadReplayHeader = [](CGameSetup* pSetup, int32_t* pnDivision, int32_t* pbNetwork,
-                                           int32_t* pnSeed, uint8_t* pbPractice) {
-        *pSetup = MakeSetup(2, 0, 1);
-        *pnDivision = 3;
-        *pbNetwork = 1;
-        *pnSeed = 321;
-        *pbPractice = 0;
-        return true;
-    };
-    g_PlayerSeams.pfnReadReplaySeed = [](int32_t* pn) {
-        *pn = 8080;
-        return true;
-    };
-    g_PlayerSeams.pfnLoadLevel = [](const StartGameMessage* pMessage) {
-        ++g_Log.nLevelLoads;
-        EXPECT_EQ(pMessage->bFromReplay, 1);
-        return true;
-    };
-    g_bPlayingReplay = 1;
-    g_bRecordReplay = 1;
+    PlayReplay(MakeSetup(2, 0, 1), 3, 1, 321, 8080);
     CGameSetup ignored = MakeSetup(1, 0, 0);
     OnHitStartGame(&ignored);
     EXPECT_EQ(g_GameSetup.m_nHumans, 2);
     EXPECT_EQ(g_nRandSeed, 8080u);
     EXPECT_EQ(g_Log.nLevelLoads, 1);
+    EXPECT_EQ(g_Log.bFromReplay, 1);
     EXPECT_EQ(g_bShowEnemy, 1);
     EXPECT_TRUE(IsMultiplayerGameImpl());
     g_bPlayingReplay = 0;
@@ -296,8 +343,6 @@ TEST_F(MatchStartTest, ReplayPlaybackTakesTheStoredSeeds)
 // and factories' rates): a replay plays back in the division it was recorded in, whatever the
 // career says now, and the next match that is no replay goes back to the career. A header whose
 // division no career can hold leaves the career's.
-int32_t g_nHeaderDivision = 0;
-
 TEST_F(MatchStartTest, ReplayPlaybackTakesTheRecordedDivision)
 {
     ClearDivisionOverride();
@@ -310,17 +355,7 @@ TEST_F(MatchStartTest, ReplayPlaybackTakesTheRecordedDivision)
     } kCases[] = {{nRecorded, nRecorded}, {0, nCareer}, {6, nCareer}, {1, 1}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.nHeader);
-        g_nHeaderDivision = c.nHeader;
-        g_PlayerSeams.pfnReadReplayHeader = [](CGameSetup* pSetup, int32_t* pnDivision, int32_t* pbNetwork,
-                                               int32_t* pnSeed, uint8_t* pbPractice) {
-            *pSetup = MakeSetup(1, 1, 1);
-            *pnDivision = g_nHeaderDivision;
-            *pbNetwork = 0;
-            *pnSeed = 1;
-            *pbPractice = 0;
-            return true;
-        };
-        g_bPlayingReplay = 1;
+        PlayReplay(MakeSetup(1, 1, 1), c.nHeader, 0, 1, 1);
         CGameSetup ignored = MakeSetup(1, 0, 1);
         OnHitStartGame(&ignored);
         ASSERT_EQ(g_bMatchRunning, 1);
@@ -345,11 +380,8 @@ TEST_F(MatchStartTest, RepeatedNetworkStartIsAcknowledgedButStartsNothing)
 {
     g_bNetworkGame = 1;
     g_dpidLocalPlayer = 20;
-    g_PlayerSeams.pfnAcknowledgeStart = [](const StartGameMessage*) { ++g_Log.nAcks; };
-    g_PlayerSeams.pfnLoadLevel = [](const StartGameMessage*) {
-        ++g_Log.nLevelLoads;
-        return true;
-    };
+    CAcknowledgingNetwork network;
+    SetNetworkStandIn(&network);
     StartGameMessage m;
     m.dpidHost = 4242;
     m.setup = MakeSetup(2, 0, 1);
@@ -363,32 +395,28 @@ TEST_F(MatchStartTest, RepeatedNetworkStartIsAcknowledgedButStartsNothing)
     EXPECT_EQ(g_Log.nLevelLoads, 1);
     EXPECT_EQ(g_nRandSeed, 1u);
     g_dpidLocalPlayer = 9999;
+    SetNetworkStandIn(nullptr);
 }
 
 TEST_F(MatchStartTest, ComputerSlotsGetFreeArtAndCountries)
 {
-    g_PlayerSeams.pfnGetCamoNameById = [](int nId) -> const char* {
-        static std::string s;
-        s = "Camo" + std::to_string(nId);
-        return s.c_str();
-    };
-    g_PlayerSeams.pfnGetInsigniaName = [](int nEntry) -> const char* {
-        static const char* const apsz[] = {"Eagle", "Bear", "Wolf"};
-        return nEntry >= 1 && nEntry <= 3 ? apsz[nEntry - 1] : nullptr;
-    };
+    // The settings file's camouflage and insignia lists.
+    std::ofstream(m_folder / "game" / "data" / "KOLVANE.INI")
+        << "[Camos]\nNum=4\nc1=1,camo1.bmp\nc2=2,camo2.bmp\nc3=3,camo3.bmp\nc4=4,camo4.bmp\n"
+           "[Insignias]\nNum=3\ni1=eagle.bmp\ni2=bear.bmp\ni3=wolf.bmp\n";
     CGameSetup s = MakeSetup(2, 2, 1);
     s.m_aPlayers[0].m_nCamoId = 1;
     s.m_aPlayers[1].m_nCamoId = 3;
     s.m_aPlayers[0].m_nTeam = 5;
     s.m_aPlayers[1].m_nTeam = 6;
-    std::strcpy(s.m_aPlayers[0].m_szInsignia, "Eagle");
+    std::strcpy(s.m_aPlayers[0].m_szInsignia, "eagle.bmp");
     SeedGameRand(7);
     PrepareComputerSlots(&s);
     EXPECT_EQ(s.m_aPlayers[2].m_nCamoId, 2);
-    EXPECT_STREQ(s.m_aPlayers[2].m_szCamo, "Camo2");
+    EXPECT_STREQ(s.m_aPlayers[2].m_szCamo, "camo2.bmp");
     EXPECT_EQ(s.m_aPlayers[3].m_nCamoId, 4);
-    EXPECT_STREQ(s.m_aPlayers[2].m_szInsignia, "Bear");
-    EXPECT_STREQ(s.m_aPlayers[3].m_szInsignia, "Wolf");
+    EXPECT_STREQ(s.m_aPlayers[2].m_szInsignia, "bear.bmp");
+    EXPECT_STREQ(s.m_aPlayers[3].m_szInsignia, "wolf.bmp");
     EXPECT_EQ(s.m_aPlayers[2].m_nTeam, 7);
     EXPECT_EQ(s.m_aPlayers[3].m_nTeam, 8);
     for (int i : {2, 3}) {
@@ -413,7 +441,7 @@ TEST_F(MatchStartTest, ComputerSlotsGetFreeArtAndCountries)
     PrepareComputerSlots(&u);
     EXPECT_EQ(u.m_aPlayers[1].m_nCamoId, -1);
     EXPECT_EQ(u.m_aPlayers[1].m_nTeam, 2);
-    EXPECT_STREQ(u.m_aPlayers[1].m_szInsignia, "Eagle");
+    EXPECT_STREQ(u.m_aPlayers[1].m_szInsignia, "eagle.bmp");
 }
 
 TEST_F(MatchStartTest, RandomTeamIsFreeAndNotWrittenDuringPlayback)
@@ -434,34 +462,32 @@ TEST_F(MatchStartTest, RandomTeamIsFreeAndNotWrittenDuringPlayback)
 
 TEST_F(MatchStartTest, ProjectileBirthMessage)
 {
-    static std::vector<uint8_t> s_message;
-    g_PlayerSeams.pfnBirthProjectile = [](const uint8_t* p, int nValue) -> uint32_t {
-        s_message.assign(p, p + 74);
-        EXPECT_EQ(nValue, 6);
-        return 4000;
-    };
+    // The shooter's owner has shell entries 0..6; kind 6 is the one fired.
     CGameObject shooter(nullptr, nullptr);
     shooter.m_wPlayer = 3;
     g_apObjects[3100] = &shooter;
     m_aDummyIds.push_back(3100);
+    g_anShellCount[3] = 7;
+    g_aShells[3][6] = ShellSpec{};
+    g_aShells[3][6].nIndex = 6;
+    g_aShells[3][6].nTypeCode = 0x605;
     const Vec3 vStart(1.0f, 2.0f, 3.0f), vTarget(4.0f, 5.0f, 6.0f);
-    const uint32_t aLaunch[4] = {11, 12, 13, 14};
-    EXPECT_EQ(BirthProjectile(3100, &vStart, 0x605, aLaunch, 21, 22, 23, &vTarget, 6), 4000);
-    ASSERT_EQ(s_message.size(), 74u);
-    const struct {
-        size_t nOffset;
-        uint32_t nValue;
-    } aFields[] = {{0, 2}, {4, 74}, {16, 0x605}, {32, 11}, {44, 14}, {58, 23}};
-    for (const auto& f : aFields) EXPECT_EQ(GetU32(&s_message[f.nOffset]), f.nValue) << f.nOffset;
-    EXPECT_EQ(s_message[12] | s_message[13] << 8, 0xFFFF);
-    EXPECT_EQ(s_message[14] | s_message[15] << 8, 3);
-    EXPECT_EQ(s_message[52] | s_message[53] << 8, 3100);
-    EXPECT_EQ(s_message[54] | s_message[55] << 8, 21);
-    EXPECT_EQ(s_message[56] | s_message[57] << 8, 22);
-    EXPECT_EQ(GetF32(&s_message[20]), 1.0f);
-    EXPECT_EQ(GetF32(&s_message[70]), 6.0f);
-    // A shooter that is not live fires nothing.
-    EXPECT_EQ(BirthProjectile(3101, &vStart, 0x605, aLaunch, 0, 0, 0, &vTarget, 6), 0xFFFF);
+    const float afRotation[3] = {0.25f, 0.5f, 0.75f};
+    uint32_t aLaunch[4] = {0, 0, 0, 2};
+    std::memcpy(aLaunch, afRotation, sizeof afRotation);
+    ForgetProjectiles();
+    ASSERT_TRUE(BirthProjectile(3100, &vStart, 6, aLaunch, 21, 22, 23, &vTarget, 4));
+    ASSERT_EQ(g_ProjectileList.size(), 1u);
+    const CProjectile* p = g_ProjectileList.front();
+    EXPECT_EQ(p->m_wPlayer, 3);
+    EXPECT_EQ(p->index, 4);   // the factory value
+    EXPECT_EQ(p->m_pShell, &g_aShells[3][6]);
+    ForgetProjectiles();
+    // A shooter that is not live fires nothing, nor one whose owner has no such shell entry.
+    EXPECT_FALSE(BirthProjectile(3101, &vStart, 6, aLaunch, 0, 0, 0, &vTarget, 4));
+    EXPECT_FALSE(BirthProjectile(3100, &vStart, 7, aLaunch, 0, 0, 0, &vTarget, 4));
+    EXPECT_TRUE(g_ProjectileList.empty());
+    g_anShellCount[3] = 0;
     shooter.m_wPlayer = kNoObject;
 }
 

@@ -2,7 +2,7 @@
 // the interval to the next offer for any number of players.
 #include "match/GameRand.h"
 #include "match/Offers.h"
-#include "match/RulesSeams.h"
+#include "interface/InterfaceSeams.h"
 
 #include <gtest/gtest.h>
 
@@ -13,17 +13,19 @@ protected:
     void SetUp() override
     {
         ResetOffers();
-        ResetRulesHooks();
-        s_nRefreshes = 0;
-        g_RulesHooks.pfnRefreshBuildPanel = [] { ++s_nRefreshes; };
+        SetMatchInterfaceStandIn(&m_BuildPanel);
         SeedGameRand(1234);
     }
     void TearDown() override
     {
+        SetMatchInterfaceStandIn(nullptr);
         ResetOffers();
-        ResetRulesHooks();
     }
-    static inline int s_nRefreshes = 0;
+    // The build panel that shows the offers.
+    struct BuildPanel : CMatchInterfaceStandIn {
+        void RefreshBuildPanelIfOpen() override { ++nRefreshes; }
+        int nRefreshes = 0;
+    } m_BuildPanel;
 };
 
 TEST_F(OfferTest, TheListNeverHoldsMoreThanTwenty)
@@ -46,7 +48,7 @@ TEST_F(OfferTest, TheListNeverHoldsMoreThanTwenty)
         EXPECT_LE(fB, 90.0f);
         EXPECT_EQ(fA, fB);
     }
-    EXPECT_EQ(kMaxOffers, s_nRefreshes);
+    EXPECT_EQ(kMaxOffers, m_BuildPanel.nRefreshes);
     AddOffer(60.0f, 7.0f, 10, 20, 30);
     EXPECT_EQ(kMaxOffers, g_OfferList.nCount);
 }

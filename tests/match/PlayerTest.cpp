@@ -1,8 +1,13 @@
 #include "match/GameRules.h"
 #include "match/MatchGlobals.h"
+#include "match/MapSquares.h"
 #include "match/Player.h"
-#include "match/PlayerSeams.h"
+#include "match/PlayerDivision.h"
+#include "economy/Building.h"
+#include "economy/Deposits.h"
+#include "landscape/LandscapeFile.h"
 #include "objects/GameObject.h"
+#include "objects/ObjectFactory.h"
 #include "objects/UnitRecord.h"
 
 #include "RecordBytes.h"
@@ -32,7 +37,8 @@ protected:
 
     static void Fresh()
     {
-        ResetPlayerSeams();
+        ClearDivisionOverride();
+        ResetDivisionCache();
         ResetGameRules();
         ResetPlayers();
         for (auto& n : g_anUnitSpecCount) n = 0;
@@ -96,14 +102,14 @@ TEST_F(PlayerTest, StocksNeverGoNegativeAndUnlimitedStaysUnlimited)
 
 TEST_F(PlayerTest, ComputerPlayersGetTheDivisionBonus)
 {
-    static int s_nDivision;
-    g_PlayerSeams.pfnGetPlayerDivision = [] { return s_nDivision; };
+    // The career's division (the division's own code refuses any outside 1..5).
     const struct {
         int nDivision;
         int32_t nSteel;
-    } aCases[] = {{1, 40000}, {2, 30000}, {5, 24000}, {0, 40000}, {9, 24000}};
+    } aCases[] = {{1, 40000}, {2, 30000}, {5, 24000}};
     for (const auto& c : aCases) {
-        s_nDivision = c.nDivision;
+        ASSERT_TRUE(SetDivisionOverride(c.nDivision));
+        ResetDivisionCache();
         CPlayer& p = g_aPlayers[1];
         p.ResetForGame();
         p.m_anStocks[STOCK_POWER] = -1;
@@ -224,24 +230,25 @@ TEST_F(PlayerTest, ChainOfAllObjectsIsDoublyLinked)
 
 TEST_F(PlayerTest, BuildingChainHoldsEachBuildingOnce)
 {
-    static std::map<CBuilding*, CBuilding*> s_links;
-    s_links.clear();
-    g_PlayerSeams.pfnNextBuildingLink = [](CBuilding* p) { return &s_links[p]; };
-    int aStorage[3];
-    auto* pA = reinterpret_cast<CBuilding*>(&aStorage[0]);
-    auto* pB = reinterpret_cast<CBuilding*>(&aStorage[1]);
-    auto* pC = reinterpret_cast<CBuilding*>(&aStorage[2]);
+    // Buildings join their owner's chain as they are made; building C is another player's.
+    const int nSpec = AddSpec(0, 0x102);
+    const int nOther = AddSpec(1, 0x102);
+    auto make = [](int nPlayer, int nKind) {
+        const ObjectBirthMessage m = MakeBirthMessage(kNoObject, nPlayer, nKind, Vec3(), 0.0f);
+        return std::make_unique<CBuilding>(&m, &g_aUnitSpecs[nPlayer][nKind]);
+    };
+    const auto pA = make(0, nSpec);
+    const auto pB = make(0, nSpec);
+    const auto pC = make(1, nOther);
     CPlayer& p = g_aPlayers[0];
-    p.AddBuilding(pA);
-    p.AddBuilding(pB);
-    p.AddBuilding(pA);
-    EXPECT_EQ(p.GetFirstBuilding(), pB);
-    EXPECT_EQ(s_links[pB], pA);
-    EXPECT_EQ(s_links[pA], nullptr);
-    p.RemoveBuilding(pC);  // not in the chain
-    p.RemoveBuilding(pA);
-    EXPECT_EQ(p.GetFirstBuilding(), pB);
-    EXPECT_EQ(s_links[pB], nullptr);
+    p.AddBuilding(pA.get());
+    EXPECT_EQ(p.GetFirstBuilding(), pB.get());
+    EXPECT_EQ(pB->GetNextBuilding(), pA.get());
+    EXPECT_EQ(pA->GetNextBuilding(), nullptr);
+    p.RemoveBuilding(pC.get());  // not in the chain
+    p.RemoveBuilding(pA.get());
+    EXPECT_EQ(p.GetFirstBuilding(), pB.get());
+    EXPECT_EQ(pB->GetNextBuilding(), nullptr);
 }
 
 TEST_F(PlayerTest, UnitLimit)
@@ -287,16 +294,18 @@ TEST_F(PlayerTest, NearestSupplyShipSkipsDestroyedAndPrefersTheEarlierOnATie)
 
 TEST_F(PlayerTest, ScoutingRadiusReachesTheNearestCoal)
 {
-    static bool s_bCoal;
-    static Vec3 s_vCoal;
-    g_PlayerSeams.pfnGetPlayerBaseCentre = [](int, Vec3* p) {
-        *p = Vec3(1000.0f, 0.0f, 1000.0f);
-        return true;
-    };
-    g_PlayerSeams.pfnFindNearestCoalDeposit = [](const Vec3*, Vec3* p) {
-        *p = s_vCoal;
-        return s_bCoal;
-    };
+    // The base centre, not the start position (0, 0): the player's only object, at (1000, 1000);
+    // the coal deposits of the level around it.
+    CGameSettings settings;
+    settings.SetDefaults();
+    settings.m_nInitialDeposit = 10;
+    g_GameRules.SetSettings(settings);
+    InitMapSquares(0.0f, 0.0f, 3000.0f, 3000.0f);
+    CResourceDeposit::UpdateSectorSize();
+    CGameObject* pBase = AddObject(0, AddSpec(0, 0xAA01), kNoObject, 1000.0f, 1000.0f);
+    pBase->vWorldPos = pBase->vPos;
+    g_aPlayers[0].AddObject(pBase);
+    constexpr int kLevelCoal = 1;
     const struct {
         bool bCoal;
         Vec3 vCoal;
@@ -308,11 +317,16 @@ TEST_F(PlayerTest, ScoutingRadiusReachesTheNearestCoal)
         {false, Vec3(), 300.0f},
     };
     for (const auto& c : aCases) {
-        s_bCoal = c.bCoal;
-        s_vCoal = c.vCoal;
+        g_DepositGrid.ClearDeposits();
+        if (c.bCoal) {
+            const LndDeposit record{0, c.vCoal.x, c.vCoal.z, 0, kLevelCoal};
+            CResourceDeposit::AddFromLevel(&record);
+        }
         g_aPlayers[0].ComputeScoutingRadius();
         EXPECT_EQ(g_aPlayers[0].m_fScoutingRadius, c.fRadius);
     }
+    g_aPlayers[0].RemoveObject(pBase);
+    g_DepositGrid.ClearDeposits();
 }
 
 // ---- The saved-game block -------------------------------------------------------------

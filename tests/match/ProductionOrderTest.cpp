@@ -288,7 +288,7 @@ TEST_F(ProductionOrderTest, ACommandFromAnotherMachineActsOnlyForItsSender)
 {
     g_bNetworkGame = 1;
     // Network id 77 is player 1.
-    g_SliceHooks.pfnPlayerFromNetId = [](int32_t nId) { return nId == 77 ? 1 : -1; };
+    SetNetIds([](int32_t nId) { return nId == 77 ? 1 : -1; });
     auto fromPlayer1 = [](std::vector<uint8_t> b) {
         W32(b, 8, 77);
         return b;
@@ -333,7 +333,7 @@ TEST_F(ProductionOrderTest, AnExtractorsStoreIsNeverFilledFromAnotherMachine)
     ASSERT_NE(apMines[1], nullptr);
     g_bNetworkGame = 1;
     // Network ids 50 and 77 are players 0 and 1.
-    g_SliceHooks.pfnPlayerFromNetId = [](int32_t nId) { return nId == 50 ? 0 : nId == 77 ? 1 : -1; };
+    SetNetIds([](int32_t nId) { return nId == 50 ? 0 : nId == 77 ? 1 : -1; });
     struct Case {
         int32_t nSender;
         int nPlayer;   // whose mine

@@ -3,9 +3,7 @@
 #include "match/GameSetup.h"
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
-#include "match/PlayerSeams.h"
 #include "match/Replay.h"
-#include "match/SliceSeams.h"
 #include "shell/Shell.h"
 #include "gui/DDWindow.h"
 #include "gui/MessageBox.h"
@@ -115,11 +113,8 @@ protected:
         fs::create_directories(m_Folder / "user");
         PlatformSetFoldersForTest(m_Folder.string(), (m_Folder / "user").string());
         Fresh();
-        InstallReplayHooks();
-        SetReplayEndDialog([] {
-            ++g_nEndDialogs;
-            return 1;
-        });
+        SetReplayEndStandIn(&m_EndDialog);
+        SetMatchStartStandIn(&m_Start);
         // The match's screen, where the notes' texts show.
         g_pMasterInterface = &m_Screen;
     }
@@ -131,7 +126,8 @@ protected:
             m_Screen.RemoveChild(pText);
             delete pText;
         }
-        SetReplayEndDialog(nullptr);
+        SetReplayEndStandIn(nullptr);
+        SetMatchStartStandIn(nullptr);
         std::error_code ec;
         fs::permissions(m_Folder / "data" / "replays", fs::perms::owner_all, ec);
         fs::remove_all(m_Folder, ec);
@@ -158,8 +154,8 @@ protected:
         g_bRecordReplay = 1;
         CGameSetup setup;
         setup.m_nHumans = 1;
-        ASSERT_TRUE(g_PlayerSeams.pfnWriteReplayHeader(&setup, 1, 0, 5, 0));
-        g_PlayerSeams.pfnAppendReplaySeed(99);
+        ASSERT_TRUE(WriteReplayHeader(&setup, 1, 0, 5, 0));
+        AppendReplaySeed(99);
         CGameMessage message;
         message.Init(87, 12);
         g_nAISlice = 3;
@@ -172,6 +168,20 @@ protected:
     }
 
     fs::path m_Folder;
+    // The end dialog is modal: the test counts it.
+    struct EndDialog : CReplayEndStandIn {
+        void ShowReplayEnd() override { ++g_nEndDialogs; }
+    } m_EndDialog;
+    // The display of a match needs a screen the test has none of; a replay's match is an empty
+    // world of the arena's size.
+    struct EmptyWorld : CMatchStartStandIn {
+        bool InitMainGameMode() override { return true; }
+        bool LoadLevel(const StartGameMessage* pMessage) override
+        {
+            LoadEmptyWorld(pMessage);
+            return true;
+        }
+    } m_Start;
     // The match's screen of the test: a plain toolkit window.
     struct CScreen : CDDWindow {
         bool IsKindOf(const char*) const override { return false; }
@@ -374,16 +384,16 @@ TEST_F(ReplayTest, PlaybackRunsToTheTrailersSliceCount)
         CGameSetup setup;
         int32_t nDivision = 0, bNetwork = 0, nSeed = 0;
         uint8_t bPractice = 0;
-        ASSERT_TRUE(g_PlayerSeams.pfnReadReplayHeader(&setup, &nDivision, &bNetwork, &nSeed, &bPractice));
+        ASSERT_TRUE(ReadReplayHeader(&setup, &nDivision, &bNetwork, &nSeed, &bPractice));
         EXPECT_EQ(nSeed, 77);
         EXPECT_EQ(bNetwork, c.bNetwork);
-        ASSERT_TRUE(g_PlayerSeams.pfnReadReplaySeed(&nSeed));
+        ASSERT_TRUE(ReadReplaySeed(&nSeed));
         EXPECT_EQ(nSeed, 4242);
         EXPECT_EQ(g_nNextRecordSlice, c.nFirstSlice) << c.bNetwork;
 
         float fPitch = 0.0f;
         int nSlices = 0;
-        for (g_nAISlice = 0; g_nAISlice < 20 && g_SliceHooks.pfnReplaySlice(); ++g_nAISlice) {
+        for (g_nAISlice = 0; g_nAISlice < 20 && ReplaySliceStep(); ++g_nAISlice) {
             ++nSlices;
             std::memcpy(&fPitch, ReplayCameraRecord() + 16, 4);
             if (g_nAISlice == c.nFirstSlice) {
@@ -439,7 +449,7 @@ TEST_F(ReplayTest, ThePlayCommandStartsTheMatchOrGoesBackToTheMenu)
     EXPECT_TRUE(StartReplayPlayback());
     EXPECT_EQ(g_nAutoDemoCount, 1);
     EXPECT_EQ(g_bMatchRunning, 1);
-    for (g_nAISlice = 0; g_nAISlice < 5 && g_SliceHooks.pfnReplaySlice(); ++g_nAISlice) {}
+    for (g_nAISlice = 0; g_nAISlice < 5 && ReplaySliceStep(); ++g_nAISlice) {}
     EXPECT_EQ(g_nAISlice, 2);
     EXPECT_EQ(g_nEndDialogs, 1);
     CloseReplay();
@@ -476,11 +486,11 @@ TEST_F(ReplayTest, ACommandOfANetworkGamePlaysBackInTheSliceItRanIn)
         ASSERT_TRUE(BeginReplayRecording((m_Folder / "net.dat").string(), nullptr));
         CGameSetup setup;
         setup.m_nHumans = 1;
-        ASSERT_TRUE(g_PlayerSeams.pfnWriteReplayHeader(&setup, 1, bNetwork, 5, 0));
-        g_PlayerSeams.pfnAppendReplaySeed(9);
+        ASSERT_TRUE(WriteReplayHeader(&setup, 1, bNetwork, 5, 0));
+        AppendReplaySeed(9);
         CGameMessage message;
         message.Init(87, 12);
-        g_SliceHooks.pfnWriteReplayRecord(6, &message);
+        RecordCommandInReplay(6, &message);
         g_nAISlice = 10;
         CloseReplay();
         g_bNetworkGame = 0;
@@ -492,8 +502,8 @@ TEST_F(ReplayTest, ACommandOfANetworkGamePlaysBackInTheSliceItRanIn)
         ASSERT_TRUE(OpenReplayForPlayback((m_Folder / "net.dat").string(), nullptr));
         int32_t nDivision = 0, bNetworkRead = 0, nSeed = 0;
         uint8_t bPractice = 0;
-        ASSERT_TRUE(g_PlayerSeams.pfnReadReplayHeader(&setup, &nDivision, &bNetworkRead, &nSeed, &bPractice));
-        ASSERT_TRUE(g_PlayerSeams.pfnReadReplaySeed(&nSeed));
+        ASSERT_TRUE(ReadReplayHeader(&setup, &nDivision, &bNetworkRead, &nSeed, &bPractice));
+        ASSERT_TRUE(ReadReplaySeed(&nSeed));
         EXPECT_EQ(g_nNextRecordSlice, 6) << bNetwork;
         CloseReplay();
     }

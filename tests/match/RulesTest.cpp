@@ -2,6 +2,8 @@
 // once, the selection's countdown and the minutes it gives back, snapshots, message ids.
 #include "RulesTestWorld.h"
 
+#include "match/Slices.h"
+
 namespace {
 
 using RulesTest = RulesWorld;
@@ -158,21 +160,18 @@ TEST_F(RulesTest, MessageIdsAreUniqueAndForgottenWhenTheirWindowsClose)
     g_bMatchEnding = 1;
     g_GameRules.PostMessage(0, "d", 5000, false);
     g_bMatchEnding = 0;
-    m_Record.bScreen = false;
+    RemoveScreen();
     g_GameRules.PostMessage(0, "e", 5000, false);
     EXPECT_EQ(3u, m_Record.messages.size());
 }
 
 TEST_F(RulesTest, TheRulesRunFromTheSliceAndAnswerTheDecidedTest)
 {
-    InstallRulesHooks();
-    ASSERT_TRUE(g_SliceHooks.pfnRulesUpdate);
-    ASSERT_TRUE(g_SliceHooks.pfnIsGameDecided);
     StartMatch(Settings(2));
     g_dwGameTime = 300;
-    g_SliceHooks.pfnRulesUpdate();
+    ASSERT_TRUE(DoAISlice());
     EXPECT_TRUE(g_GameRules.MayAttack(0));
-    EXPECT_FALSE(g_SliceHooks.pfnIsGameDecided());
+    EXPECT_FALSE(g_GameRules.IsGameDecided());
 }
 
 } // namespace

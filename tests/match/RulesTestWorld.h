@@ -1,18 +1,21 @@
-// A small match for the rules: fresh match globals, recording stand-ins for the match
-// screen and the end of match, numbered texts ("T229" for text 229), and players that each
-// hold one unit so that nobody is eliminated unless a test takes the unit away.
+// A small match for the rules: fresh match globals, a recording match screen, numbered texts
+// ("T229" for text 229), and players that each hold one unit so that nobody is eliminated
+// unless a test takes the unit away. The game over and the ranking are the real ones: the
+// front-end commands they post are collected from the message queue.
 #pragma once
 
 #include "match/Eliminations.h"
+#include "match/GameOver.h"
 #include "match/GameRules.h"
 #include "match/MatchGlobals.h"
+#include "match/MatchScreen.h"
 #include "match/Player.h"
-#include "match/PlayerSeams.h"
-#include "match/RulesSeams.h"
-#include "match/SliceSeams.h"
+#include "interface/InterfaceSeams.h"
 #include "objects/GameObject.h"
 #include "shell/GameText.h"
 #include "shell/Shell.h"
+
+#include "win/windows.h"
 
 #include <gtest/gtest.h>
 
@@ -31,16 +34,15 @@ struct ShownMessage {
 struct RulesRecord {
     std::vector<ShownMessage> messages;
     std::vector<int> removed;
-    std::vector<int> gameOvers;
-    int nRankings = 0;
-    int nExtraScores = 0;
+    std::vector<int> posts;
     std::vector<uint32_t> selectionLeft;
     int nSelectionOver = 0;
+    bool bSpeechDone = true;
     int nCountdownShown = 0;
     std::string strCountdown;
-    bool bSpeechDone = true;
-    bool bScreen = true;
     std::vector<std::pair<int, bool>> buttons;
+    int nSaveWindows = 0;
+    std::vector<int> endSequence;
 
     int CountText(const std::string& str) const
     {
@@ -48,7 +50,41 @@ struct RulesRecord {
     }
 };
 
-inline RulesRecord* g_pRulesRecord = nullptr;
+// The match screen as the rules see it: what they ask of it is recorded; its speech-cue test
+// answers what the test sets.
+class CRecordingMatchScreen : public CMasterInterface {
+public:
+    explicit CRecordingMatchScreen(RulesRecord& record) : CMasterInterface(LevelInfoRecord()), m_Record(record) {}
+
+    bool IsSpeechIdle() const override { return m_Record.bSpeechDone; }
+    void ShowRulesMessage(int nId, int nLayout, const char* pszText, uint32_t dwMs, uint32_t) override
+    {
+        m_Record.messages.push_back({nId, nLayout, pszText, dwMs});
+    }
+    void RemoveRulesMessage(int nId) override { m_Record.removed.push_back(nId); }
+    void SelectionTimeLeft(uint32_t dwMs) override { m_Record.selectionLeft.push_back(dwMs); }
+    void SelectionTimeOver() override { ++m_Record.nSelectionOver; }
+
+private:
+    RulesRecord& m_Record;
+};
+
+// The parts of the in-game interface that the rules ask for and that are not built yet.
+class CRecordingInterface : public CMatchInterfaceStandIn {
+public:
+    explicit CRecordingInterface(RulesRecord& record) : m_Record(record) {}
+    void ShowRulesCountdownBox(const char* pszText, uint32_t) override
+    {
+        ++m_Record.nCountdownShown;
+        m_Record.strCountdown = pszText;
+    }
+    void SetBarButtonEnabled(int nId, bool bEnable) override { m_Record.buttons.push_back({nId, bEnable}); }
+    void OpenSaveReplayWindow() override { ++m_Record.nSaveWindows; }
+    void StartEndSequence(int nValue1, int nValue2, int nWinner) override { m_Record.endSequence = {nValue1, nValue2, nWinner}; }
+
+private:
+    RulesRecord& m_Record;
+};
 
 class RulesWorld : public ::testing::Test {
 public:
@@ -71,8 +107,7 @@ protected:
     void SetUp() override
     {
         ResetAllGlobals();
-        ResetRulesHooks();
-        ResetSliceHooks();
+        DrainPosts();
         g_nLocalPlayer = 0;
         g_bNetworkGame = 0;
         g_bPlayingReplay = 0;
@@ -81,24 +116,9 @@ protected:
             const std::string str = "T" + std::to_string(n);
             SetGameText(n, str.c_str());
         }
-        g_pRulesRecord = &m_Record;
-        RulesHooks& h = g_RulesHooks;
-        h.pfnHasMasterInterface = [] { return g_pRulesRecord->bScreen; };
-        h.pfnShowMessage = [](int nId, int nLayout, const char* psz, uint32_t dwMs, uint32_t) {
-            g_pRulesRecord->messages.push_back({nId, nLayout, psz, dwMs});
-        };
-        h.pfnRemoveMessage = [](int nId) { g_pRulesRecord->removed.push_back(nId); };
-        h.pfnOnGameOver = [](int nReason) { g_pRulesRecord->gameOvers.push_back(nReason); };
-        h.pfnRankAndChooseCutScene = [] { ++g_pRulesRecord->nRankings; };
-        h.pfnAddExtraScore = [] { ++g_pRulesRecord->nExtraScores; };
-        h.pfnSelectionTimeLeft = [](uint32_t dwMs) { g_pRulesRecord->selectionLeft.push_back(dwMs); };
-        h.pfnSelectionTimeOver = [] { ++g_pRulesRecord->nSelectionOver; };
-        h.pfnShowCountdownBox = [](const char* psz, uint32_t) {
-            ++g_pRulesRecord->nCountdownShown;
-            g_pRulesRecord->strCountdown = psz;
-        };
-        h.pfnSpeechCuesDone = [] { return g_pRulesRecord->bSpeechDone; };
-        h.pfnSetBarButtonEnabled = [](int nId, bool bEnable) { g_pRulesRecord->buttons.push_back({nId, bEnable}); };
+        // The screen is the program's while it lives: the release of a match deletes it.
+        g_pMasterInterface = new CRecordingMatchScreen(m_Record);
+        SetMatchInterfaceStandIn(&m_Interface);
     }
 
     void TearDown() override
@@ -106,12 +126,12 @@ protected:
         for (CPlayer& p : g_aPlayers)
             while (p.GetFirstObject()) p.RemoveObject(p.GetFirstObject());
         m_Units.clear();
+        SetMatchInterfaceStandIn(nullptr);
+        DestroyMasterInterface();
+        g_pMasterInterface = nullptr;
         ResetAllGlobals();
-        ResetRulesHooks();
-        ResetSliceHooks();
-        ResetPlayerSeams();
+        DrainPosts();
         FreeGameText();
-        g_pRulesRecord = nullptr;
         g_dwGameTime = 0;
     }
 
@@ -161,6 +181,24 @@ protected:
         return n;
     }
 
+    // Without a match screen: the rules show nothing.
+    static void RemoveScreen() { DestroyMasterInterface(); }
+
+    // The front-end commands posted since the last look (the game over's and the results').
+    const std::vector<int>& Posts()
+    {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, WM_COMMAND, WM_COMMAND, PM_REMOVE)) m_Record.posts.push_back(int(msg.wParam));
+        return m_Record.posts;
+    }
+    static void DrainPosts()
+    {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, WM_COMMAND, WM_COMMAND, PM_REMOVE)) {
+        }
+    }
+
     RulesRecord m_Record;
+    CRecordingInterface m_Interface{m_Record};
     std::vector<std::unique_ptr<CGameObject>> m_Units;
 };

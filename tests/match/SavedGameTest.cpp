@@ -54,6 +54,8 @@ protected:
         g_GameSetup.Reset();
         g_GameSetup.m_nHumans = 2;
         g_GameSetup.m_nComputers = 0;
+        // The players of the match have their records as the level load leaves them.
+        for (int p = 0; p < 2; ++p) g_aPlayers[p].ResetForGame();
     }
 
     // Every player's unit records as the level load makes them: the three above, no design.

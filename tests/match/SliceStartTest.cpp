@@ -5,7 +5,7 @@
 #include "SliceTestWorld.h"
 
 #include "match/GameSetup.h"
-#include "match/PlayerSeams.h"
+#include "match/MatchStart.h"
 #include "shell/LoopDriver.h"
 #include "shell/SoundEngine.h"
 
@@ -38,7 +38,7 @@ protected:
         // What the program's clean-up does with the match it started.
         ReleaseLevel();
         ResetShellState();
-        ResetPlayerSeams();
+        SetMatchStartStandIn(nullptr);
         SliceWorld::TearDown();
         std::error_code ec;
         std::filesystem::remove_all(m_folder, ec);
@@ -49,13 +49,16 @@ protected:
 TEST_F(SliceStartTest, StartCommandRunsTheMatchsSlices)
 {
     InstallProgramHooks();
-    // The display of a match needs a screen; the test has none.
-    g_PlayerSeams.pfnInitMainGameMode = [] { return true; };
-    SetMatchClock(TestClock);
+    // The display of a match needs a screen; the test has none. The level is the program's.
+    struct NoDisplay : CMatchStartStandIn {
+        bool InitMainGameMode() override { return true; }
+        bool LoadLevel(const StartGameMessage* pMessage) override { return ::LoadLevel(pMessage); }
+    } start;
+    SetMatchStartStandIn(&start);
     g_GameSetup.Reset();
     g_GameSetup.m_nHumans = 1;
     g_GameSetup.m_nComputers = 1;
-    g_dwClock = 5000;
+    SetClock(5000);
     // What front-end command 19055 runs once the front end's display stands.
     StartMatchFromSetup();
     ASSERT_TRUE(g_bMatchRunning);
@@ -63,7 +66,7 @@ TEST_F(SliceStartTest, StartCommandRunsTheMatchsSlices)
     // Frames of 50 ms for one second, as the main loop runs them: three whole slices, and the
     // game time follows the clock.
     for (int i = 0; i < 20; ++i) {
-        g_dwClock += 50;
+        SetClock(Clock() + 50);
         ASSERT_TRUE(LoopDriver().RunSimulation());
     }
     EXPECT_EQ(g_nAISlice, 3);

@@ -4,6 +4,16 @@
 #include "SliceTestWorld.h"
 
 #include "match/GameRules.h"
+#include "match/GameSetup.h"
+#include "match/Replay.h"
+#include "ai/CompPlayer.h"
+#include "effects/EffectSeams.h"
+
+#include "RecordBytes.h"
+
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <map>
 #include <memory>
@@ -48,6 +58,37 @@ protected:
         const ObjectBirthMessage msg = MakeBirthMessage(oi, nPlayer, nSpec, Vec3{x, 0.0f, z}, 0.0f);
         return new ProbeObject(&msg, &g_aUnitSpecs[nPlayer][nSpec], bThrow);
     }
+    // Plays back a replay of nSlices slices without records (written as the replays' own
+    // format has it, the game's road to open it): its playback runs that many slices.
+    void PlayEmptyReplay(int32_t nSlices)
+    {
+        std::vector<uint8_t> bytes(kGameSetupSize);
+        CGameSetup setup;
+        setup.m_nHumans = 1;
+        setup.Write(bytes.data());
+        for (int32_t n : {1, 0, 77}) PutI32(bytes, n);   // division, network flag, start seed
+        bytes.push_back(0);                              // practice flag
+        PutI32(bytes, 4242);                             // GameRand's seed
+        const int32_t nNotes = int32_t(bytes.size());
+        PutI32(bytes, 0);                                // no notes
+        for (int32_t n : {nNotes, nSlices, 0}) PutI32(bytes, n);
+        m_strReplay = "/tmp/kvslicereplay-" + std::to_string(::getpid()) + ".dat";
+        FILE* pFile = std::fopen(m_strReplay.c_str(), "wb");
+        ASSERT_NE(pFile, nullptr);
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), pFile), bytes.size());
+        std::fclose(pFile);
+        std::string strWhy;
+        ASSERT_TRUE(OpenReplayForPlayback(m_strReplay, &strWhy)) << strWhy;
+    }
+    void TearDown() override
+    {
+        StopReplay();
+        g_bPlayingReplay = 0;
+        if (!m_strReplay.empty()) std::remove(m_strReplay.c_str());
+        SliceWorld::TearDown();
+    }
+    std::string m_strReplay;
+
     static std::vector<int> Chain()
     {
         std::vector<int> ids;
@@ -80,9 +121,9 @@ TEST_F(SliceTest, FramesRunASliceOnceASlicesGameTimeHasPassed)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResetAllGlobals();
-        g_dwClock = 0;
+        SetClock(0);
         for (uint32_t dwFrame : c.frames) {
-            g_dwClock += dwFrame;
+            SetClock(Clock() + dwFrame);
             ASSERT_TRUE(RunSimulation());
         }
         EXPECT_EQ(g_nAISlice, c.nSlices);
@@ -92,22 +133,23 @@ TEST_F(SliceTest, FramesRunASliceOnceASlicesGameTimeHasPassed)
 
 TEST_F(SliceTest, ReplayAtSpeedTwoOrThreeRunsASlicePerFrame)
 {
-    g_bPlayingReplay = 1;
     for (int nSpeed : {2, 3}) {
         SCOPED_TRACE(nSpeed);
         ResetAllGlobals();
+        PlayEmptyReplay(10);
         g_nReplaySpeed = nSpeed;
         for (int i = 0; i < 4; ++i) ASSERT_TRUE(RunSimulation());
         EXPECT_EQ(g_nAISlice, 4);
         EXPECT_EQ(g_dwGameTime, 1200u);
         EXPECT_TRUE(g_bShowEnemy);
+        StopReplay();
     }
 }
 
 TEST_F(SliceTest, TheReplaysEndStopsTheFrame)
 {
-    g_bPlayingReplay = 1;
-    g_SliceHooks.pfnReplaySlice = [] { return false; };
+    // A replay of no slices has ended at its first.
+    PlayEmptyReplay(0);
     EXPECT_FALSE(RunOneSlice());
 }
 
@@ -142,7 +184,7 @@ TEST_F(SliceTest, FrameStepFollowsEarlyAndLateFrames)
         g_bNetworkGame = c.bNetwork ? 1 : 0;
         g_nFrameStep = 100;
         g_dwFrameTarget = 300;
-        g_dwClock = c.dwElapsed;
+        SetClock(c.dwElapsed);
         UpdateGameTime();
         EXPECT_EQ(g_nFrameStep, c.nStepAfter);
         EXPECT_EQ(g_dwGameTime, c.dwGameTime);
@@ -265,24 +307,38 @@ TEST_F(SliceTest, NetworkGamesTakeChecksumsEverySixthSlice)
     EXPECT_EQ(checksummed, (std::vector<int>{0, 6, 12}));
 }
 
+// What a slice does, in order, as its observers see it: each step notes whether the commands
+// (a slice length command) and the rules' update (their first snapshot minute) have run.
+std::vector<std::string> g_Steps;
+void NoteStep(const char* pszStep)
+{
+    std::string step = pszStep;
+    if (g_nSliceReviewInterval == 20) step += " after the commands";
+    if (g_GameRules.m_nNextSnapshotMinute > 0) step += " after the rules";
+    g_Steps.push_back(step);
+}
+
 TEST_F(SliceTest, SingleSlicesOrderTheirWork)
 {
-    static std::vector<std::string> s_steps;
-    s_steps.clear();
-    g_SliceHooks.pfnEvaluateLightEnvelopes = [](uint32_t) { s_steps.push_back("lights"); };
-    g_SliceHooks.pfnProjectilesSlice = [] { s_steps.push_back("projectiles"); };
-    g_SliceHooks.pfnComputerProduction = [] { s_steps.push_back("computer"); };
-    g_SliceHooks.pfnRulesUpdate = [] { s_steps.push_back("rules"); };
-    g_SliceHooks.pfnProjectilesSlice2 = [](bool) { s_steps.push_back("projectiles 2"); };
-    g_SliceHooks.pfnEffectsSlice = [] { s_steps.push_back("effects"); };
+    g_Steps.clear();
+    struct Effects : CMatchEffectsStandIn {
+        void EvaluateLightEnvelopes(uint32_t) override { NoteStep("lights"); }
+        void UpdateEffectsSlice() override { NoteStep("effects"); }
+    } effects;
+    struct Computer : CComputerPlayerStepWatcher {
+        void BeforeStep() override { NoteStep("computer"); }
+        void AfterStep() override {}
+    } computer;
+    SetMatchEffectsStandIn(&effects);
+    SetComputerPlayerStepWatcher(&computer);
     Probe(1, kSpecVehicle);
     Send(SliceLengthBytes(300, 20));
-    g_SliceHooks.pfnDecorationsSlice = [] {
-        s_steps.push_back(g_nSliceReviewInterval == 20 ? "decorations after the commands" : "decorations");
-    };
-    ASSERT_TRUE(RunOneSlice());
-    EXPECT_EQ(s_steps, (std::vector<std::string>{"lights", "projectiles", "computer", "rules", "projectiles 2",
-                                                  "decorations after the commands", "effects"}));
+    const bool bRan = RunOneSlice();
+    SetMatchEffectsStandIn(nullptr);
+    SetComputerPlayerStepWatcher(nullptr);
+    ASSERT_TRUE(bRan);
+    EXPECT_EQ(g_Steps, (std::vector<std::string>{"lights", "computer after the commands",
+                                                 "effects after the commands after the rules"}));
 }
 
 } // namespace

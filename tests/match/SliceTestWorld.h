@@ -8,7 +8,7 @@
 #include "match/LocalDelivery.h"
 #include "match/MapSquares.h"
 #include "match/MatchGlobals.h"
-#include "match/SliceSeams.h"
+#include "net/NetSeams.h"
 #include "match/Slices.h"
 #include "objects/GameObject.h"
 #include "objects/ObjectFactory.h"
@@ -16,6 +16,8 @@
 #include "shell/Shell.h"
 
 #include "3derr.h"
+#include "win/platform.h"
+#include "win/windows.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +33,17 @@ constexpr int kSpecArmed = 0;      // type 0xA01: armed and moving
 constexpr int kSpecVehicle = 1;    // type 0x408201: moving, unarmed
 constexpr int kSpecCount = 2;
 
-inline uint32_t g_dwClock = 0;
-inline uint32_t TestClock() { return g_dwClock; }
+// The real clock the match reads runs virtual: the test sets it.
+inline void SetClock(uint32_t dwNow) { PlatformSetVirtualTime(dwNow); }
+inline uint32_t Clock() { return timeGetTime(); }
+
+// The network session of a network game on this one machine: the human players' network ids
+// map to their numbers as the test says.
+class CTestNetwork : public CNetworkStandIn {
+public:
+    int (*pfnPlayer)(int32_t) = nullptr;
+    int PlayerFromNetId(int32_t nId) override { return pfnPlayer ? pfnPlayer(nId) : -1; }
+};
 
 inline std::vector<std::string>& Traces()
 {
@@ -67,10 +78,9 @@ protected:
         Traces().clear();
         m_pfnOldSink = GetEngineTraceSink();
         SetEngineTraceSink(CollectTrace);
-        ResetSliceHooks();
         ResetAllGlobals();
-        g_dwClock = 0;
-        SetMatchClock(TestClock);
+        PlatformSetVirtualClock(1);
+        SetClock(0);
         g_nLocalPlayer = 0;
         g_bNetworkGame = 0;
         g_bRecordReplay = 0;
@@ -93,8 +103,8 @@ protected:
     void TearDown() override
     {
         ResetAllGlobals();
-        ResetSliceHooks();
-        SetMatchClock(nullptr);
+        SetNetworkStandIn(nullptr);
+        PlatformSetVirtualClock(0);
         for (int p = 0; p < kMaxPlayers; ++p) g_anUnitSpecCount[p] = 0;
         SetEngineTraceSink(m_pfnOldSink);
     }
@@ -124,11 +134,19 @@ protected:
     // Moves the clock on by a whole slice and runs the frame.
     static bool RunOneSlice()
     {
-        g_dwClock += uint32_t(g_nSliceLength);
+        SetClock(Clock() + uint32_t(g_nSliceLength));
         return RunSimulation();
     }
 
+    // A network game whose commands carry network ids that map to players as pfnPlayer says.
+    void SetNetIds(int (*pfnPlayer)(int32_t))
+    {
+        m_Network.pfnPlayer = pfnPlayer;
+        SetNetworkStandIn(&m_Network);
+    }
+
     EngineTraceSink m_pfnOldSink = nullptr;
+    CTestNetwork m_Network;
 };
 
 // A message of the type with a zeroed body of the size.

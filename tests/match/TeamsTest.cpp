@@ -2,6 +2,8 @@
 // breaking of alliances, pairs found from either side and the set-up of both from a match.
 #include "RulesTestWorld.h"
 
+#include "net/NetSeams.h"
+
 #include "match/GameSetup.h"
 
 #include <cstring>
@@ -116,12 +118,21 @@ protected:
     void SetUp() override
     {
         RulesWorld::SetUp();
-        g_SliceHooks.pfnPlayerFromNetId = [](int32_t nId) { return nId >= 100 && nId < 108 ? nId - 100 : -1; };
+        SetNetworkStandIn(&m_Network);
         for (int p = 0; p < 8; ++p) {
             g_aPlayers[p].m_nModels = p + 1;
             g_aPlayers[p].m_nCountry = 10 + p;
         }
     }
+    void TearDown() override
+    {
+        SetNetworkStandIn(nullptr);
+        RulesWorld::TearDown();
+    }
+    // The team slots' ids are 100 + the player number.
+    struct Network : CNetworkStandIn {
+        int PlayerFromNetId(int32_t nId) override { return nId >= 100 && nId < 108 ? nId - 100 : -1; }
+    } m_Network;
     static void Slot(CGameSetup& s, int j, std::vector<int> members, int nBaseMask, int nUnitMask, const char* pszName)
     {
         for (size_t m = 0; m < members.size(); ++m) s.m_aTeams[j].m_anMembers[m] = members[m] < 0 ? 0 : 100 + members[m];
@@ -207,19 +218,21 @@ TEST_F(TeamsTest, TournamentLineUps)
         int nTeams;
         int a, b, nAllied;
     } cases[] = {{0, 8, 0, 1, 0}, {1, 2, 2, 3, 1}, {1, 2, 1, 2, 0}, {2, 2, 0, 3, 1}, {2, 2, 3, 4, 0}, {7, 0, 0, 1, 1}};
-    static int s_nLineUp;
-    g_RulesHooks.pfnTournamentLineUp = [] { return s_nLineUp; };
     for (const Case& c : cases) {
         g_GameRules.ResetTeams();
-        s_nLineUp = c.nLineUp;
-        CGameSetup setup;
-        setup.m_Settings.m_nGameFormat = 3;
-        setup.m_nHumans = 1;
-        setup.m_nComputers = 7;
-        SetupTeams(false, setup);
+        SetupTournamentTeams(c.nLineUp, 8);
         EXPECT_EQ(c.nTeams, g_GameRules.GetTeamCount()) << c.nLineUp;
         EXPECT_EQ(c.nAllied, ArePlayersAllied(c.a, c.b)) << c.nLineUp;
     }
+    // A tournament match takes the tournament's line-up: without a tournament each plays alone.
+    g_GameRules.ResetTeams();
+    CGameSetup setup;
+    setup.m_Settings.m_nGameFormat = 3;
+    setup.m_nHumans = 1;
+    setup.m_nComputers = 7;
+    SetupTeams(false, setup);
+    EXPECT_EQ(8, g_GameRules.GetTeamCount());
+    EXPECT_EQ(0, ArePlayersAllied(0, 1));
 }
 
 TEST(TeamKinds, BaseKinds)

@@ -3,7 +3,6 @@
 #include "ArmedTestWorld.h"
 #include "RecordBytes.h"
 #include "match/MapSquares.h"
-#include "match/SliceSeams.h"
 #include "objects/ObjectRecord.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +47,6 @@ TEST(Armed, BirthDefaults)
 TEST(Armed, DueForAFullUpdateWhenItsEnemyListIsNextRefreshed)
 {
     ArmedTestWorld world;
-    InstallArmedSliceHooks();
     g_dwGameTime = 4200;
     CArmed* pUnit = world.BirthArmed(0, kArmedVehicle, 450.0f, 750.0f);
     pUnit->reacttime = 6000;
@@ -60,7 +58,6 @@ TEST(Armed, DueForAFullUpdateWhenItsEnemyListIsNextRefreshed)
         g_dwGameTime = c.dwNow;
         EXPECT_EQ(IsObjectDue(pUnit), c.bDue) << c.dwNow;
     }
-    g_SliceHooks.pfnNextDueTime = nullptr;
 }
 
 TEST(Armed, TurretsWithoutBirthMessage)

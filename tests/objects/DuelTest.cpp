@@ -74,7 +74,6 @@ protected:
         InstallArmedVehicleClasses();
         ResetWeaponSeams();
         InstallWeaponHooks();
-        InstallProjectileSliceHooks();
         ResetAttackHooks();
         AttackTestWorld::InstallEconomy();
         // The stand-in door: a unit that joins a yard's queue is taken in at once, and

@@ -9,7 +9,6 @@
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
 #include "match/Player.h"
-#include "match/PlayerSeams.h"
 #include "objects/FactorySeams.h"
 #include "objects/GameObject.h"
 #include "objects/KindLookup.h"
@@ -30,7 +29,6 @@ protected:
         ResetPlayers();
         ResetObjectIdRanges();
         ResetFactorySeams();
-        ResetPlayerSeams();
         ResetSpecIndex();
         g_GameRules.Reset();
         StartRivalsRules();

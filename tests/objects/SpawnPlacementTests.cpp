@@ -6,10 +6,11 @@
 #include "movement/GridCell.h"
 #include "movement/ObjectGrid.h"
 #include "movement/RouteGraph.h"
+#include "match/Player.h"
 #include "objects/ObjectFactory.h"
 #include "objects/SpawnPlacement.h"
-#include "match/PlayerSeams.h"
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -171,31 +172,29 @@ TEST_F(Spawn, BaseCentreFallsBackToTheFirstObject)
 
 TEST_F(Spawn, BaseCentreIsTheMiddleOfTheBuildings)
 {
-    // Plain buildings, each joining its owner's building chain as it is born.
-    g_FactoryHooks.apfnConstruct[BirthRecreationBuilding] = [](const ObjectBirthMessage* pMsg,
-                                                               const UnitSpec* pSpec) -> CGameObject* {
-        return new CBuilding(pMsg, pSpec);
-    };
-    g_PlayerSeams.pfnNextBuildingLink = [](CBuilding* p) { return &p->m_pNextBuilding; };
     AddSpec(5, 0x102);
     const Vec3 at[3] = {Vec3(100.0f, 0.0f, 100.0f), Vec3(300.0f, 10.0f, 50.0f), Vec3(200.0f, 4.0f, 400.0f)};
-    auto raise = [&](int i) {
-        ObjectBirthMessage m = MakeBirthMessage(GetNextObjectId(5), 5, 0, at[i], 0.0f);
-        ASSERT_NE(nullptr, dynamic_cast<CBuilding*>(BirthStructure(&m, 0)));
+    // The buildings join their owner's building chain as they are made.
+    std::vector<std::unique_ptr<CBuilding>> buildings;
+    auto build = [&](int i) {
+        const ObjectBirthMessage m = MakeBirthMessage(GetNextObjectId(5), 5, 0, at[i], 0.0f);
+        buildings.push_back(std::make_unique<CBuilding>(&m, &g_aUnitSpecs[5][0]));
     };
     // One building: its own position.
-    raise(0);
+    build(0);
     Vec3 c = GetPlayerBaseCentre(5);
     EXPECT_EQ(100.0f, c.x);
     EXPECT_EQ(0.0f, c.y);
     EXPECT_EQ(100.0f, c.z);
     // Three: the middle of their box, axis by axis.
-    raise(1);
-    raise(2);
+    build(1);
+    build(2);
     c = GetPlayerBaseCentre(5);
     EXPECT_EQ(200.0f, c.x);
     EXPECT_EQ(5.0f, c.y);
     EXPECT_EQ(225.0f, c.z);
+    buildings.clear();
+    EXPECT_EQ(nullptr, g_aPlayers[5].GetFirstBuilding());
 }
 
 } // namespace

@@ -279,7 +279,7 @@ TEST_F(AircraftTest, TheSupplyStepRecordsWhereTheAircraftTurnedHome)
 TEST_F(AircraftTest, SelectionEndLaunchesEveryAircraftWhereItStands)
 {
     CAircraft* p = Aircraft();
-    g_RulesHooks.pfnGroundAircraft(p);
+    LaunchAircraftAtSelectionEnd(p);
     EXPECT_EQ(p->m_PlaneState, uint32_t(PLANE_FLYING));
     EXPECT_EQ(p->m_Navigator.m_pPlanner->m_dwFlags & 1u, 0u);
 }

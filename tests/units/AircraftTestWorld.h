@@ -7,8 +7,6 @@
 #include "landscape/TerrainCamera.h"
 #include "match/GameRules.h"
 #include "match/MatchGlobals.h"
-#include "match/PlayerSeams.h"
-#include "match/RulesSeams.h"
 #include "objects/Attack.h"
 #include "objects/EnemyList.h"
 #include "objects/FactorySeams.h"
@@ -52,8 +50,6 @@ public:
         ResetAttackHooks();
         ResetWeaponSeams();
         ResetObjectSeams();
-        ResetRulesHooks();
-        ResetPlayerSeams();
     }
 
     static void SetPlayStyle(int nStyle)

@@ -12,7 +12,6 @@
 #include "match/MatchGlobals.h"
 #include "match/ObjectRemoval.h"
 #include "match/Player.h"
-#include "match/PlayerSeams.h"
 #include "match/ProductionOrders.h"
 #include "objects/Attack.h"
 #include "objects/ConstructionTruck.h"
@@ -59,7 +58,6 @@ protected:
     {
         ResetMoverHooks();
         ResetFactorySeams();
-        ResetPlayerSeams();
     }
 
     // A set-up unit of player 0 at (x, z) with an armed child per round count, each child's

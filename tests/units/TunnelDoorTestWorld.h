@@ -36,7 +36,6 @@ public:
         g_TunnelHooks = TunnelHooks{};
         g_TunnelObjects.Reset();
         g_TunnelEntrances = TunnelEntranceList{};
-        InstallTunnelHooks();
         InstallTunnelEntranceHooks();
         s_pTunnelCalls = &m_TunnelCalls;
         // Open land everywhere: any point can be dug to.

@@ -3,7 +3,6 @@
 #include "TunnelTestWorld.h"
 
 #include "match/ObjectRemoval.h"
-#include "match/SliceSeams.h"
 #include "match/TunnelOrders.h"
 
 #include <cmath>
@@ -231,7 +230,7 @@ TEST_F(TunnelTest, AUnitRemovedWhileInsideLeavesNoTraceAndAKilledOneDiesAtTheNex
     RemoveObjectById(pGone->m_oiUnit);
     // The slice reads the chain of hidden units before the tunnel's step deletes the item.
     int nHidden = 0;
-    for (CGameObject* p = g_SliceHooks.pfnFirstTunnelObject(); p; p = p->m_pNextInSquare) ++nHidden;
+    for (CGameObject* p = FirstTunnelObject(); p; p = p->m_pNextInSquare) ++nHidden;
     EXPECT_EQ(nHidden, 1);
     pShot->m_dwCurrentHitPoints = 0;
     Slice();

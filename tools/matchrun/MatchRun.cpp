@@ -11,19 +11,19 @@
 #include "match/GameOver.h"
 #include "match/GameMessage.h"
 #include "match/GameRand.h"
+#include "match/GameRules.h"
 #include "match/LevelLoad.h"
 #include "match/LocalDelivery.h"
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
 #include "match/Player.h"
 #include "match/PlayerDivision.h"
-#include "match/PlayerSeams.h"
 #include "match/Replay.h"
 #include "match/SavedGame.h"
-#include "match/SliceSeams.h"
 #include "match/Slices.h"
 #include "movement/GridCell.h"
 #include "movement/ObjectGrid.h"
+#include "net/NetSeams.h"
 #include "objects/GameObject.h"
 #include "objects/ObjectFactory.h"
 #include "shell/GameText.h"
@@ -61,7 +61,6 @@ struct Run {
     size_t nNextScript = 0;
     int32_t nScriptSlice = -1;       // the slice whose script commands were sent
     int32_t nRecordedSlices = 0;     // slices run and recorded so far
-    bool (*pfnLoadLevel)(const StartGameMessage*) = nullptr;   // the program's level load
     bool bDecided = false;
     BOOL bDone = FALSE;
     // The loopback transport of a match with more than one human.
@@ -74,42 +73,45 @@ Run* s_pRun = nullptr;
 
 // The runner has no one to ask: a computer player's surrender offer gets the answer of the
 // options (6 yes, 7 no), traced.
-bool s_bAcceptSurrender = false;
-int AnswerSurrender(const char* pszQuestion)
-{
-    const int nAnswer = s_bAcceptSurrender ? 6 : 7;
-    TracePrint(1, "%d - Surrender offered: \"%s\", answered %s", g_nAISlice, pszQuestion ? pszQuestion : "",
-               nAnswer == 6 ? "yes" : "no");
-    return nAnswer;
-}
+class CRunnerSurrenderAnswer : public CSurrenderAnswerer {
+public:
+    int AnswerSurrender(const char* pszQuestion) override
+    {
+        const int nAnswer = bAccept ? 6 : 7;
+        TracePrint(1, "%d - Surrender offered: \"%s\", answered %s", g_nAISlice, pszQuestion ? pszQuestion : "",
+                   nAnswer == 6 ? "yes" : "no");
+        return nAnswer;
+    }
+    bool bAccept = false;
+};
+CRunnerSurrenderAnswer s_SurrenderAnswer;
 
 int32_t NetIdOfSeat(int nSeat) { return s_pRun->nFirstNetId + nSeat; }
 
-// The level load, then the units the match file places for its seats: the same on every
-// machine and in both runs of --twice, as a level's own units are.
-bool LoadLevelAndPlaceUnits(const StartGameMessage* pMessage)
-{
-    if (!s_pRun->pfnLoadLevel || !s_pRun->pfnLoadLevel(pMessage)) return false;
-    // A restored match brings its units with it.
-    if (pMessage->setup.m_bSavedGame) return true;
-    const MatchFile& m = *s_pRun->pMatch;
-    for (int nSeat = 0; nSeat < m.nHumans + m.nComputers && nSeat < kSetupSlots; ++nSeat)
-        for (const PlacedUnit& u : m.aSeats[nSeat].units) {
-            const Vec3 vPos(u.x, 0.0f, u.z);
-            if (SpawnObject(u.nKind, &vPos, nSeat, 0.0f) == kNoObject)
-                std::fprintf(stderr, "matchrun: seat %d: unit of kind %d at (%g, %g) could not be placed\n", nSeat,
-                             int(u.nKind), double(u.x), double(u.z));
-        }
-    return true;
-}
+// The program's display and level load, then the units the match file places for its seats:
+// the same on every machine and in both runs of --twice, as a level's own units are.
+class CRunnerMatchStart : public CMatchStartStandIn {
+public:
+    bool InitMainGameMode() override { return SetUpGameDisplay(); }
+    bool LoadLevel(const StartGameMessage* pMessage) override
+    {
+        if (!::LoadLevel(pMessage)) return false;
+        // A restored match brings its units with it.
+        if (pMessage->setup.m_bSavedGame) return true;
+        const MatchFile& m = *s_pRun->pMatch;
+        for (int nSeat = 0; nSeat < m.nHumans + m.nComputers && nSeat < kSetupSlots; ++nSeat)
+            for (const PlacedUnit& u : m.aSeats[nSeat].units) {
+                const Vec3 vPos(u.x, 0.0f, u.z);
+                if (SpawnObject(u.nKind, &vPos, nSeat, 0.0f) == kNoObject)
+                    std::fprintf(stderr, "matchrun: seat %d: unit of kind %d at (%g, %g) could not be placed\n",
+                                 nSeat, int(u.nKind), double(u.x), double(u.z));
+            }
+        return true;
+    }
+};
+CRunnerMatchStart s_MatchStart;
 
 // ---- Loopback transport: every seat's machine is this one ----
-
-int PlayerFromNetId(int32_t nId)
-{
-    const int64_t n = int64_t(nId) - s_pRun->nFirstNetId;
-    return n >= 0 && n < s_pRun->pMatch->nHumans ? int(n) : -1;
-}
 
 void Deliver(const CGameMessage* pMessage, int32_t nSender)
 {
@@ -120,13 +122,30 @@ void Deliver(const CGameMessage* pMessage, int32_t nSender)
     s_pRun->transport.push_back(std::move(copy));
 }
 
-// What this machine's player sends goes out stamped with his id.
-void NetworkSend(const CGameMessage* pMessage, int32_t) { Deliver(pMessage, g_dpidLocalPlayer); }
+class CLoopbackNetwork : public CNetworkStandIn {
+public:
+    // What this machine's player sends goes out stamped with his id.
+    void Send(const CGameMessage* pMessage, int32_t) override { Deliver(pMessage, g_dpidLocalPlayer); }
+    // The host releases every slice at once, with the commands that have arrived for it.
+    int32_t ConfirmedSlice() override { return g_nAISlice; }
+    const uint8_t* ReceivedFrameBundle(size_t* pcbBundle) override;
+    int PlayerFromNetId(int32_t nId) override
+    {
+        const int64_t n = int64_t(nId) - s_pRun->nFirstNetId;
+        return n >= 0 && n < s_pRun->pMatch->nHumans ? int(n) : -1;
+    }
+    bool RunNetworkStart(StartGameMessage* pMessage) override
+    {
+        for (int i = 0; i < 8; ++i) pMessage->adpidPlayers[i] = i < s_pRun->pMatch->nHumans ? NetIdOfSeat(i) : 0;
+        pMessage->dpidHost = NetIdOfSeat(0);
+        OnStartGame(pMessage);
+        return true;
+    }
+    void ElectHost() override { g_bMatchRunning = 1; }
+};
+CLoopbackNetwork s_Loopback;
 
-// The host releases every slice at once, with the commands that have arrived for it.
-int32_t ConfirmedSlice() { return g_nAISlice; }
-
-const uint8_t* ReceivedFrameBundle(size_t* pcbBundle)
+const uint8_t* CLoopbackNetwork::ReceivedFrameBundle(size_t* pcbBundle)
 {
     CommandBundle& b = s_pRun->frame;
     b.Reset(CMD_SLICE_BUNDLE);
@@ -143,16 +162,6 @@ const uint8_t* ReceivedFrameBundle(size_t* pcbBundle)
     *pcbBundle = size_t(b.header.nSize);
     return reinterpret_cast<const uint8_t*>(&b);
 }
-
-bool RunNetworkStart(StartGameMessage* pMessage)
-{
-    for (int i = 0; i < 8; ++i) pMessage->adpidPlayers[i] = i < s_pRun->pMatch->nHumans ? NetIdOfSeat(i) : 0;
-    pMessage->dpidHost = NetIdOfSeat(0);
-    OnStartGame(pMessage);
-    return true;
-}
-
-void ElectHost() { g_bMatchRunning = 1; }
 
 // ---- Slices ----
 
@@ -302,7 +311,7 @@ void RecordSlice()
             std::fprintf(stderr, "matchrun: the screenshot %s could not be written\n", path.c_str());
     }
     // The rules' decision, then the game over that ends the match.
-    if (!r.bDecided && g_SliceHooks.pfnIsGameDecided && g_SliceHooks.pfnIsGameDecided()) {
+    if (!r.bDecided && g_GameRules.IsGameDecided()) {
         r.bDecided = true;
         r.pResult->nDecidedSlice = rec.nSlice;
         if (r.pOut) std::fprintf(r.pOut, "decided at slice %d time %u\n", rec.nSlice, rec.dwGameTime);
@@ -496,8 +505,8 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
     run.pOut = pOut;
     run.pResult = &result;
     run.bPlayback = !options.strPlayFile.empty();
-    s_bAcceptSurrender = options.bAcceptSurrender;
-    g_pfnAskSurrender = AnswerSurrender;
+    s_SurrenderAnswer.bAccept = options.bAcceptSurrender;
+    SetSurrenderAnswerer(&s_SurrenderAnswer);
     // A replay plays on this machine alone, whether it was recorded in a network game or not.
     run.bNetwork = !run.bPlayback && match.nHumans > 1;
     const int32_t nMinutes = match.settings.m_nTimeTotal;
@@ -529,14 +538,10 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
     }
 
     // The run's hooks.
-    const SliceHooks sliceHooks = g_SliceHooks;
-    const PlayerSeams playerSeams = g_PlayerSeams;
-    const GameOverHooks gameOverHooks = g_GameOverHooks;
     // The end of a replay sends the front end to the main menu; the runner has no front end,
     // and a menu left waiting would open in the process's next match.
-    if (run.bPlayback) g_GameOverHooks.pfnPostCommand = [](int) {};
-    run.pfnLoadLevel = g_PlayerSeams.pfnLoadLevel;
-    g_PlayerSeams.pfnLoadLevel = LoadLevelAndPlaceUnits;
+    if (run.bPlayback) SetFrontEndCommandsPosted(false);
+    SetMatchStartStandIn(&s_MatchStart);
     CRunDriver driver;
     SetLoopDriver(&driver);
     if (run.bNetwork) {
@@ -545,16 +550,7 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
         g_bNetworkPlay = 1;
         g_dpidLocalPlayer = run.nFirstNetId;
         g_nLocalPlayer = 0;
-        g_SliceHooks.pfnNetworkSend = NetworkSend;
-        g_SliceHooks.pfnReceivedFrameBundle = ReceivedFrameBundle;
-        g_SliceHooks.pfnForgetFrameBundle = nullptr;
-        g_SliceHooks.pfnConfirmedSlice = ConfirmedSlice;
-        g_SliceHooks.pfnPlayerFromNetId = PlayerFromNetId;
-        g_SliceHooks.pfnReportSlice = nullptr;
-        g_SliceHooks.pfnHostCheckSlice = nullptr;
-        g_PlayerSeams.pfnRunNetworkStart = RunNetworkStart;
-        g_PlayerSeams.pfnAcknowledgeStart = nullptr;
-        g_PlayerSeams.pfnElectHost = ElectHost;
+        SetNetworkStandIn(&s_Loopback);
     }
     // Every match is recorded, as the game records it (into its working replay, removed at the
     // end unless a path was given); a replay played back instead brings the set-up and commands.
@@ -566,9 +562,9 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
         g_bPlayingReplay = 0;
     }
     if (!bReplayReady) {
-        g_GameOverHooks = gameOverHooks;
-        g_SliceHooks = sliceHooks;
-        g_PlayerSeams = playerSeams;
+        SetFrontEndCommandsPosted(true);
+        SetNetworkStandIn(nullptr);
+        SetMatchStartStandIn(nullptr);
         SetLoopDriver(nullptr);
         Teardown();
         return fail(kRunnerBadInput, error);
@@ -624,9 +620,9 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
     // A process that does not stop the program itself has it stopped before its statics go.
     static const bool s_bStopAtExit = (std::atexit(StopMatchProgram), true);
     (void)s_bStopAtExit;
-    g_GameOverHooks = gameOverHooks;
-    g_SliceHooks = sliceHooks;
-    g_PlayerSeams = playerSeams;
+    SetFrontEndCommandsPosted(true);
+    SetNetworkStandIn(nullptr);
+    SetMatchStartStandIn(nullptr);
     SetLoopDriver(nullptr);
     s_pRun = nullptr;
     g_bQuitProgram = 0;

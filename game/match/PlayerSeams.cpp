@@ -1,5 +1,0 @@
-#include "PlayerSeams.h"
-
-PlayerSeams g_PlayerSeams;
-
-void ResetPlayerSeams() { g_PlayerSeams = PlayerSeams(); }

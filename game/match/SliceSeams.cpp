@@ -1,5 +1,0 @@
-#include "SliceSeams.h"
-
-SliceHooks g_SliceHooks;
-
-void ResetSliceHooks() { g_SliceHooks = SliceHooks{}; }
