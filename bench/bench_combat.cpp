@@ -37,8 +37,6 @@ struct CombatWorld {
         ResetWeaponSeams();
         InitMapSquares(0.0f, 0.0f, 3000.0f, 3000.0f);
         g_pObjectGrid = new CObjectGrid(nullptr, 30.0f);
-        InstallObjectGridHooks();
-        InstallNavigatorHooks();
         InstallWeaponHooks();
         g_nSliceLength = 100;
         g_dwGameTime = 1000;

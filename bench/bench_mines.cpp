@@ -35,8 +35,6 @@ struct MineFieldWorld {
         ResetObjectSeams();
         InitMapSquares(0.0f, 0.0f, 3000.0f, 3000.0f);
         g_pObjectGrid = new CObjectGrid(nullptr, 30.0f);
-        InstallObjectGridHooks();
-        InstallNavigatorHooks();
         InstallLandMineHooks();
         g_nSliceLength = 100;
         g_dwGameTime = 1000;

@@ -29,8 +29,6 @@ struct MoveWorld {
         ResetObjectSeams();
         InitMapSquares(0.0f, 0.0f, 3000.0f, 3000.0f);
         g_pObjectGrid = new CObjectGrid(nullptr, 30.0f);
-        InstallObjectGridHooks();
-        InstallNavigatorHooks();
         g_GameRules.m_adwPlayerState[0] |= 0x4;
         g_nSliceLength = 300;
         g_dwGameTime = 1000;

@@ -35,7 +35,6 @@ struct TunnelWorld {
         ResetAllGlobals();
         ResetObjectSeams();
         InitMapSquares(0.0f, 0.0f, 3000.0f, 3000.0f);
-        InstallTunnelHooks();
         g_TunnelHooks.pfnEndSection = [](CGameObject* pDoor) -> CTunnelSection* {
             auto it = g_EndSections.find(pDoor);
             return it == g_EndSections.end() ? nullptr : it->second;

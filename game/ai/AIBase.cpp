@@ -21,6 +21,7 @@
 #include "objects/MoverSeams.h"
 #include "objects/SpawnPlacement.h"
 #include "objects/UnitRecord.h"
+#include "units/OfficialEntryDoor.h"
 
 #include <algorithm>
 #include <cstring>
@@ -184,8 +185,7 @@ void CCompPlayer::DevelopBase()
     if (m_nPlayer < 0 || m_nPlayer >= kPlayerCount) return;
     const int p = m_nPlayer;
     // The player's first official entry door (FindNearestOfficialEntryDoor without a position).
-    CGameObject* pDoor =
-        g_SpawnHooks.pfnFindNearestOfficialEntryDoor ? g_SpawnHooks.pfnFindNearestOfficialEntryDoor(p, nullptr) : nullptr;
+    CGameObject* pDoor = FindNearestOfficialEntryDoor(p, nullptr);
 
     bool abHasProduct[kResources] = {};
     int anProductCount[kResources] = {};

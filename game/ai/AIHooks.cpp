@@ -107,8 +107,4 @@ void InstallComputerPlayerHooks()
     g_MoverHooks.pfnOnEnemySpotted = OnEnemySpotted;
     g_MoverHooks.pfnOnAttacked = OnAttacked;
     g_MoverHooks.pfnOnTurretDestroyed = OnTurretDestroyed;
-    // Where the armed units notice an enemy, where a turret is lost and where an object
-    // leaves the game, the computer player's enemy knowledge hears of it (a blast tells the
-    // victim's computer player itself).
-    g_ObjectAIHooks.pfnTaskRemoveUnit = AITargetObjectGone;
 }

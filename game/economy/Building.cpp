@@ -8,6 +8,8 @@
 #include "ai/BasePlan.h"
 #include "economy/RecreationBuilding.h"
 #include "effects/EffectEmitter.h"
+#include "effects/EffectSeams.h"
+#include "interface/InterfaceSeams.h"
 #include "match/GameRules.h"
 #include "match/MatchGlobals.h"
 #include "match/ObjectRemoval.h"
@@ -181,8 +183,7 @@ void CBuilding::Destroy()
     const uint32_t g = uint32_t(PresentationRandom() % 255);
     const uint32_t b = uint32_t(PresentationRandom() % 64);
     info.adwWords[20] = r << 16 | g << 8 | b;
-    if (g_ObjectEffectHooks.pfnSpawnEffect)
-        g_ObjectEffectHooks.pfnSpawnEffect(&info);
+    SpawnEffect(&info);
 
     if (m_pDoor && m_pDoor->GetUnit() != kNoObject && GetGameObject(m_pDoor->GetUnit()))
         DestroyObjectById(m_pDoor->GetUnit());
@@ -239,8 +240,8 @@ int CBuilding::UpdateSlice(int bStep)
     RefreshWaitingPriorities();
     SortWaiting();
     ServeDoor();
-    if (!m_bFullPower && m_wPlayer == g_nLocalPlayer && g_ObjectInterfaceHooks.pfnPostRadioEvent)
-        g_ObjectInterfaceHooks.pfnPostRadioEvent(9, m_oi);
+    if (!m_bFullPower && m_wPlayer == g_nLocalPlayer)
+        PostRadioEvent(9, m_oi);
     UpdateFatigue();
     return 1;
 }
@@ -582,7 +583,6 @@ uint16_t FindPlayerRecreationBuilding(int nPlayer)
 
 namespace {
 
-CGameObject* BuildingObject(CBuilding* pBuilding) { return pBuilding; }
 
 void AddWaitingHook(CGameObject* pBuilding, CGameObject* pUnit)
 {
@@ -656,7 +656,6 @@ int NumWorkersHook(CGameObject* pBuilding)
 
 void InstallBuildingHooks()
 {
-    g_SpawnHooks.pfnBuildingObject = BuildingObject;
     g_MoverHooks.pfnAddWaiting = AddWaitingHook;
     g_MoverHooks.pfnRemoveWaiting = RemoveWaitingHook;
     g_MoverHooks.pfnIsWaiting = IsWaitingHook;

@@ -575,9 +575,6 @@ void CreateLevelDeposits(const LndDeposit* pRecords, int nRecords)
 
 void InstallDepositHooks()
 {
-    g_GridMoverHooks.pfnGetDepositKindNear = [](const Vec3* pPos, float fRadius) {
-        return pPos ? CResourceDeposit::GetKindAt(*pPos, fRadius) : 0;
-    };
     g_MoverHooks.pfnDiscoverDeposits = [](int nPlayer, const Vec3* pPos) {
         if (pPos) CResourceDeposit::MarkExplored(nPlayer, *pPos);
     };

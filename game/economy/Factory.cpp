@@ -323,9 +323,8 @@ void CFactory::BirthVehicle()
         pVehicle->m_oiParent = m_oi;
     if (m_wPlayer < kPlayerCount && g_aPlayers[m_wPlayer].m_bComputer && !g_bPlayingReplay)
         m_oiComputerNewVehicle = oi;
-    if ((nOwner == g_nLocalPlayer || AreControlPartners(g_nLocalPlayer, nOwner)) &&
-        g_ObjectInterfaceHooks.pfnPostRadioEvent)
-        g_ObjectInterfaceHooks.pfnPostRadioEvent(kRadioVehicleReady, oi);
+    if (nOwner == g_nLocalPlayer || AreControlPartners(g_nLocalPlayer, nOwner))
+        PostRadioEvent(kRadioVehicleReady, oi);
 }
 
 void CFactory::ReleaseNewVehicle(uint16_t oi)

@@ -301,12 +301,6 @@ void CFactory::HandOverOrders()
 
 namespace {
 
-void HookDeleteRallyMarker(CGameObject* pObject)
-{
-    if (CFactory* pFactory = AsFactory(pObject))
-        pFactory->RemoveRallyMarker();
-}
-
 // The bodies of commands 39 and 3 as the computer player runs them here; the network's
 // go through the production orders' handlers, which call the hooks above.
 void RunProduce(const CGameMessage* pMessage)
@@ -414,5 +408,4 @@ void InstallFactoryHooks()
 {
     g_FactoryHooks.apfnConstruct[BirthFactory] = ConstructFactory;
     g_FactoryHooks.apfnConstruct[BirthFactoryVariant] = ConstructShipyard;
-    g_ObjectInterfaceHooks.pfnDeleteRallyMarker = HookDeleteRallyMarker;
 }

@@ -2,6 +2,7 @@
 #include "economy/PowerSupply.h"
 
 #include "economy/ProcessingPlant.h"
+#include "interface/InterfaceSeams.h"
 #include "match/MatchGlobals.h"
 #include "match/Player.h"
 #include "objects/KindLookup.h"
@@ -57,8 +58,8 @@ int ConsumePower(int nDemand, uint32_t dwNow, int nPlayer)
             if (!bGave) break;
         }
     }
-    if (nDemand > 0 && nPlayer == g_nLocalPlayer && g_ObjectInterfaceHooks.pfnPostRadioEvent)
-        g_ObjectInterfaceHooks.pfnPostRadioEvent(kRadioLowPower, kNoObject);
+    if (nDemand > 0 && nPlayer == g_nLocalPlayer)
+        PostRadioEvent(kRadioLowPower, kNoObject);
     return nDemand;
 }
 

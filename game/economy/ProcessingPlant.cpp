@@ -5,6 +5,7 @@
 #include "economy/ResourceTransporter.h"
 #include "economy/PowerSupply.h"
 #include "economy/TransportRequests.h"
+#include "interface/InterfaceSeams.h"
 #include "match/MatchGlobals.h"
 #include "match/Player.h"
 #include "objects/FactorySeams.h"
@@ -182,14 +183,14 @@ void CProcessingPlant::Produce()
         bool bNeed;
         if (Type == TYPE_POWER_STATION) {
             bNeed = Remaining < Capacity / 8 && !m_abWaitingForDelivery[k];
-            if (bNeed && bLocal && nReserve < 4000 && g_ObjectInterfaceHooks.pfnPostRadioEvent)
-                g_ObjectInterfaceHooks.pfnPostRadioEvent(kRadioInputShort, m_oi);
+            if (bNeed && bLocal && nReserve < 4000)
+                PostRadioEvent(kRadioInputShort, m_oi);
         } else {
             int32_t nCapacity = m_anResourceCapacity[k];
             if (bFactory && !HasVehicleOnOrder()) nCapacity = FloatToInt(float(nCapacity) * 0.3f);
             bNeed = nReserve < nCapacity && !m_abWaitingForDelivery[k];
-            if (bNeed && bLocal && nReserve < 1000 && g_ObjectInterfaceHooks.pfnPostRadioEvent)
-                g_ObjectInterfaceHooks.pfnPostRadioEvent(kRadioInputShort, m_oi);
+            if (bNeed && bLocal && nReserve < 1000)
+                PostRadioEvent(kRadioInputShort, m_oi);
         }
         if (!bNeed && m_abWaitingForDelivery[k] && IsDeliveryLate(g_dwGameTime, k)) {
             bNeed = true;

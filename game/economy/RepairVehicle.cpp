@@ -7,6 +7,7 @@
 #include "match/ComponentData.h"
 #include "match/MapSquares.h"
 #include "match/MatchGlobals.h"
+#include "movement/ObjectGrid.h"
 #include "objects/Armed.h"
 #include "objects/ArmedWeapons.h"
 #include "objects/Attack.h"
@@ -216,9 +217,8 @@ int CServiceUnit::RevealSquare(uint16_t x, uint16_t z)
         if (p->State & STATE_DESTROYED) continue;
         if (p->m_wPlayer != m_wPlayer) {
             if (OctagonalDistanceXZ(vWorldPos, p->vWorldPos) < fReach &&
-                (!g_ObjectGridHooks.pfnHasLineOfSight ||
-                 g_ObjectGridHooks.pfnHasLineOfSight(vWorldPos.x, vWorldPos.z, fEye, p->vWorldPos.x, p->vWorldPos.z,
-                                                     p->vWorldPos.y + p->vExtent.y * 0.5f)))
+                GridLineOfSight(vWorldPos.x, vWorldPos.z, fEye, p->vWorldPos.x, p->vWorldPos.z,
+                                p->vWorldPos.y + p->vExtent.y * 0.5f))
                 p->SetSeenBy(m_wPlayer);
             continue;
         }

@@ -899,5 +899,4 @@ void InstallTransportHooks()
 {
     InstallTransporterHooks();
     InstallFuelTransporterHooks();
-    InstallTransportDispatch();
 }

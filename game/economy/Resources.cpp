@@ -407,5 +407,4 @@ int32_t GetSpecResource(const UnitSpec* pSpec, int nResource)
 void InstallResourceHooks()
 {
     g_MoverHooks.pfnSpecResource = GetSpecResource;
-    g_ObjectInfoHooks.pfnFindPlayerObjectOfType = FindPlayerObjectOfType;
 }

@@ -44,7 +44,6 @@ const CommandRule kRules[] = {
     IdRule(CMD_SERVICE_AT, int32_t(kServiceHeaderBytes), 14, 16, CheckServiceAt),
 };
 
-void OrderSelectionToService(CGameObject* pAt) { HandleServiceClick(pAt); }
 
 CGameObject* ConstructSupplyShip(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
 {
@@ -99,5 +98,4 @@ void InstallServiceUnitHooks()
 {
     InstallRepairVehicleHooks();
     g_FactoryHooks.apfnConstruct[BirthSupplyShip] = ConstructSupplyShip;
-    g_ObjectInfoHooks.pfnOrderSelectionToService = OrderSelectionToService;
 }

@@ -537,7 +537,7 @@ void OnCommandGiveUnit(const CGameMessage* pMessage)
     }
     pObject->StopLoopSound();
     if (nOldOwner == int(g_nLocalPlayer)) {
-        if (g_ObjectInterfaceHooks.pfnDeselectObject) g_ObjectInterfaceHooks.pfnDeselectObject(pObject);
+        DeselectObject(pObject);
         if (pObject->HasRenderCallback()) pObject->ClearRenderCallback();
     }
     // Whoever kept the old index (door queues, pick-up lists, enemy records) lets it go as

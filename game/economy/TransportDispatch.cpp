@@ -150,13 +150,13 @@ bool CanServe(const CResourceTransporter* pTruck, const TransportRequest& reques
     return pTarget && !IsDestroyed(pTarget) && CResourceTransporter::CanCarry(pTruck->Type, request.nKind);
 }
 
-void ForgetBuilding(int nPlayer, uint16_t oi)
+} // namespace
+
+void ForgetTransportBuilding(int nPlayer, uint16_t oi)
 {
     if (nPlayer >= 0 && size_t(nPlayer) < g_aTransportDispatchers.size() && g_aTransportDispatchers[size_t(nPlayer)])
         g_aTransportDispatchers[size_t(nPlayer)]->ForgetObject(oi);
 }
-
-} // namespace
 
 void SortTransportCandidates(TransportCandidate* pFirst, int nCount)
 {
@@ -397,28 +397,5 @@ void RunTransportDispatch()
                 dispatch.push_back(now[size_t(nPlace)]);
         if (size_t(p) < g_aTransportDispatchers.size() && g_aTransportDispatchers[size_t(p)])
             g_aTransportDispatchers[size_t(p)]->Dispatch(dispatch);
-    }
-}
-
-// ---- Installation -------------------------------------------------------------------------------
-
-namespace {
-
-void (*s_pfnForgetBuildingBefore)(int, uint16_t) = nullptr;
-
-void ForgetBuildingEverywhere(int nPlayer, uint16_t oi)
-{
-    if (s_pfnForgetBuildingBefore)
-        s_pfnForgetBuildingBefore(nPlayer, oi);
-    ForgetBuilding(nPlayer, oi);
-}
-
-} // namespace
-
-void InstallTransportDispatch()
-{
-    if (g_ObjectAIHooks.pfnForgetBuilding != &ForgetBuildingEverywhere) {
-        s_pfnForgetBuildingBefore = g_ObjectAIHooks.pfnForgetBuilding;
-        g_ObjectAIHooks.pfnForgetBuilding = &ForgetBuildingEverywhere;
     }
 }

@@ -69,5 +69,5 @@ void RemoveTransportRequests(int nPlayer, std::vector<TransportRequest*>& list);
 // only in the first case.
 void SortTransportCandidates(TransportCandidate* pFirst, int nCount);
 
-// Installs the dispatcher on the slice and the building-removal hook.
-void InstallTransportDispatch();
+// The player's dispatcher forgets a building that leaves the game (its requests and jobs).
+void ForgetTransportBuilding(int nPlayer, uint16_t oi);

@@ -71,6 +71,25 @@ void DeleteRotationMarker(C3DObject* pMarker)
 
 // Asked by the game objects and movement.
 
+#include "3DObject.h"
+
+namespace {
+ObjectEffectListener* s_pObjectEffectListener = nullptr;
+} // namespace
+
+void SetObjectEffectListener(ObjectEffectListener* pListener) { s_pObjectEffectListener = pListener; }
+
+C3DObject* CreateHeadLight(float, uint32_t, int) { return new C3DObject; }
+
+void SpawnEffect(const EffectSpawnInfo* pInfo)
+{
+    if (s_pObjectEffectListener) s_pObjectEffectListener->SpawnEffect(pInfo);
+}
+
+void UpdateDamageEffects(CGameObject*) {}
+
+bool IsNight() { return false; }
+
 // Asked by the unit kinds, the landscape and the cameras.
 
 namespace {

@@ -86,6 +86,26 @@ void SetOrderEffectListener(OrderEffectListener* pListener);
 
 // Asked by the game objects and movement.
 
+struct EffectSpawnInfo;
+
+// A light cone node of that size and colour (0xRRGGBB) with its glow flag cleared, owned by
+// the caller as a child node; a plain node until the head lights are built.
+C3DObject* CreateHeadLight(float fSize, uint32_t dwColour, int nFlag);
+// An effect of the record's kind at its position (blasts, flashes, smoke, splashes, dust).
+void SpawnEffect(const EffectSpawnInfo* pInfo);
+// The damage smoke and fire of an object brought up to date with its hit points.
+void UpdateDamageEffects(CGameObject* pObject);
+// The match's day flag is clear; without a day cycle it is always day.
+bool IsNight();
+
+// What a test sees of the effects the game objects start, while the effects are not built:
+// one listener at a time (null: none).
+class ObjectEffectListener {
+public:
+    virtual ~ObjectEffectListener() = default;
+    virtual void SpawnEffect(const EffectSpawnInfo* /*pInfo*/) {}
+};
+void SetObjectEffectListener(ObjectEffectListener* pListener);
 // Asked by the unit kinds, the landscape and the cameras.
 class C3DModel;
 class C3DObject;

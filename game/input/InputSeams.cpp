@@ -18,6 +18,8 @@ void PickObjectsInBox(const RECT*, std::vector<uint16_t>*) {}
 
 // Asked by the game objects and movement.
 
+bool HasInputOrderFlag() { return false; }
+
 // Asked by the unit kinds, the landscape and the cameras.
 
 #include "landscape/CameraController.h"

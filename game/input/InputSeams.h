@@ -38,6 +38,10 @@ void PickObjectsInBox(const RECT* pRect, std::vector<uint16_t>* pOut);
 
 // Asked by the game objects and movement.
 
+// The input code's order flag (a click then orders the selection into the clicked object);
+// never set until the key commands of a match are built.
+bool HasInputOrderFlag();
+
 // Asked by the unit kinds, the landscape and the cameras.
 #include "win/windows.h"
 

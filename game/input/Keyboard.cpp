@@ -188,6 +188,10 @@ void StopKeyboardThread()
 
 bool IsKeyDown(uint8_t nKey) { return g_abKeyboardState[nKey].load(std::memory_order_relaxed) != 0; }
 
+bool IsCtrlKeyDown() { return IsKeyDown(0x1D) || IsKeyDown(0x9D); }
+
+bool IsShiftKeyDown() { return IsKeyDown(42) || IsKeyDown(54); }
+
 bool KeyWentDown(uint8_t nKey)
 {
     return (g_abKeyboardState[nKey].load(std::memory_order_relaxed) & 0x80) &&

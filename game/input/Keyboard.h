@@ -43,6 +43,9 @@ void StartKeyboardThread();
 void StopKeyboardThread();
 
 bool IsKeyDown(uint8_t nKey);
+// Either Ctrl key (DIK codes 0x1D, 0x9D) or either Shift key (42, 54) in the polled state.
+bool IsCtrlKeyDown();
+bool IsShiftKeyDown();
 // Down in the latest sample and up in the one before (keyboard thread only).
 bool KeyWentDown(uint8_t nKey);
 // One poll step of the thread: outside a running match nothing; else the sample is read,

@@ -135,6 +135,70 @@ void SendJoinGroupCommand(int nGroup, uint16_t oiUnit, uint16_t oiFactory)
 
 // Asked by the game objects and movement.
 
+namespace {
+ObjectInterfaceListener* s_pObjectInterfaceListener = nullptr;
+} // namespace
+
+void SetObjectInterfaceListener(ObjectInterfaceListener* pListener) { s_pObjectInterfaceListener = pListener; }
+
+void PostRadioEvent(int nEvent, uint16_t oi)
+{
+    if (s_pObjectInterfaceListener) s_pObjectInterfaceListener->PostRadioEvent(nEvent, oi);
+}
+
+void RemoveFromUnitGroups(CGameObject*) {}
+void UnitGroupsChanged() {}
+void DeselectObject(CGameObject*) {}
+void ChangeUnitButtonCount(const UnitSpec*, bool) {}
+void UpdateBuildCount(CGameObject*) {}
+
+bool MapShowsPings() { return s_pObjectInterfaceListener && s_pObjectInterfaceListener->MapShowsPings(); }
+
+void AddMapPing(int nKind, float fSize, const Vec3* pPos, uint32_t dwColour)
+{
+    if (s_pObjectInterfaceListener) s_pObjectInterfaceListener->AddMapPing(nKind, fSize, pPos, dwColour);
+}
+
+uint32_t PlayerMapColour(int) { return 0; }
+
+bool IsInfoPanelShown() { return s_pObjectInterfaceListener && s_pObjectInterfaceListener->IsInfoPanelShown(); }
+
+void AddInfoPanelText(const char* pszLabel, const char* pszText)
+{
+    if (s_pObjectInterfaceListener) s_pObjectInterfaceListener->AddInfoPanelText(pszLabel, pszText);
+}
+
+void AddInfoPanelBar(const char* pszLabel, int nValue, int nMax, int nColour1, int nColour2)
+{
+    if (s_pObjectInterfaceListener) s_pObjectInterfaceListener->AddInfoPanelBar(pszLabel, nValue, nMax, nColour1, nColour2);
+}
+
+void AddInfoPanelBarF(const char* pszLabel, float fValue, float fMax, int nColour1, int nColour2)
+{
+    if (s_pObjectInterfaceListener)
+        s_pObjectInterfaceListener->AddInfoPanelBarF(pszLabel, fValue, fMax, nColour1, nColour2);
+}
+
+void SelectSingleObject(CGameObject* pObject, bool bFeedback)
+{
+    if (s_pObjectInterfaceListener) s_pObjectInterfaceListener->SelectSingleObject(pObject, bFeedback);
+}
+
+void AddToSelection(CGameObject* pObject)
+{
+    if (s_pObjectInterfaceListener) s_pObjectInterfaceListener->AddToSelection(pObject);
+}
+
+void OrderSelectionToAttack(CGameObject* pTarget)
+{
+    if (s_pObjectInterfaceListener) s_pObjectInterfaceListener->OrderSelectionToAttack(pTarget);
+}
+
+bool OrderSelectionToEnter(CGameObject* pTarget)
+{
+    return s_pObjectInterfaceListener && s_pObjectInterfaceListener->OrderSelectionToEnter(pTarget);
+}
+
 // Asked by the unit kinds, the landscape and the cameras.
 
 namespace {
@@ -183,7 +247,5 @@ int RadioMessageCount() { return s_pStandIn ? s_pStandIn->RadioMessageCount() : 
 uint16_t RadioMessageObject(int nPosition) { return s_pStandIn ? s_pStandIn->RadioMessageObject(nPosition) : 0xFFFF; }
 
 void DrawTrackedUnitMarker(int) {}
-
-void PostRadioEvent(int, uint16_t) {}
 
 void MarkBlastOnTopDownMap(int, float, const Vec3*, int) {}

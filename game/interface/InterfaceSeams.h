@@ -146,6 +146,65 @@ void SetOrderInterfaceListener(OrderInterfaceListener* pListener);
 
 // Asked by the game objects and movement.
 
+class CGameObject;
+struct UnitSpec;
+struct Vec3;
+
+// The radio-message window of the local player: message nEvent about an object (3 and 8 a unit
+// or a building attacked, 4 a unit lost, 5 an enemy sighted, 9 a building without full power,
+// 23 badly damaged, 28, 29, 33 and 34 a unit's kill counts ...; 0xFFFF: about none).
+void PostRadioEvent(int nEvent, uint16_t oi);
+// The command panel drops the object from its unit groups; the groups changed (the frame's
+// group update runs at once).
+void RemoveFromUnitGroups(CGameObject* pObject);
+void UnitGroupsChanged();
+// The object leaves both selections.
+void DeselectObject(CGameObject* pObject);
+// The build panel: the unit button count of a unit record goes up or down by one, and a
+// deleted object of the local player updates its kind's count.
+void ChangeUnitButtonCount(const UnitSpec* pSpec, bool bUp);
+void UpdateBuildCount(CGameObject* pObject);
+// The top-down map: whether it exists and shows pings, a ping on it, and a player's colour
+// on it.
+bool MapShowsPings();
+void AddMapPing(int nKind, float fSize, const Vec3* pPos, uint32_t dwColour);
+uint32_t PlayerMapColour(int nPlayer);
+// The unit information panel: whether it is shown (rows can be appended), and a text row, a
+// bar of whole numbers and a bar of fractions appended to it.
+bool IsInfoPanelShown();
+void AddInfoPanelText(const char* pszLabel, const char* pszText);
+void AddInfoPanelBar(const char* pszLabel, int nValue, int nMax, int nColour1, int nColour2);
+void AddInfoPanelBarF(const char* pszLabel, float fValue, float fMax, int nColour1, int nColour2);
+// The selections: the object becomes the own selection alone (with the feedback sound when
+// asked), and the object joins the selection of its side.
+void SelectSingleObject(CGameObject* pObject, bool bFeedback);
+void AddToSelection(CGameObject* pObject);
+// The own selection is ordered to attack the target, or into it (false: none of the selected
+// units may enter it).
+void OrderSelectionToAttack(CGameObject* pTarget);
+bool OrderSelectionToEnter(CGameObject* pTarget);
+
+// What a test sees of the calls above, and what it answers for the interface, while the
+// interface is not built: one listener at a time (null: none).
+class ObjectInterfaceListener {
+public:
+    virtual ~ObjectInterfaceListener() = default;
+    virtual void PostRadioEvent(int /*nEvent*/, uint16_t /*oi*/) {}
+    virtual bool MapShowsPings() { return false; }
+    virtual void AddMapPing(int /*nKind*/, float /*fSize*/, const Vec3* /*pPos*/, uint32_t /*dwColour*/) {}
+    virtual bool IsInfoPanelShown() { return false; }
+    virtual void AddInfoPanelText(const char* /*pszLabel*/, const char* /*pszText*/) {}
+    virtual void AddInfoPanelBar(const char* /*pszLabel*/, int /*nValue*/, int /*nMax*/, int /*nColour1*/,
+                                 int /*nColour2*/) {}
+    virtual void AddInfoPanelBarF(const char* /*pszLabel*/, float /*fValue*/, float /*fMax*/, int /*nColour1*/,
+                                  int /*nColour2*/) {}
+    virtual void SelectSingleObject(CGameObject* /*pObject*/, bool /*bFeedback*/) {}
+    virtual void AddToSelection(CGameObject* /*pObject*/) {}
+    virtual void OrderSelectionToAttack(CGameObject* /*pTarget*/) {}
+    virtual bool OrderSelectionToEnter(CGameObject* /*pTarget*/) { return false; }
+};
+void SetObjectInterfaceListener(ObjectInterfaceListener* pListener);
+
 // Asked by the unit kinds, the landscape and the cameras.
 #include <vector>
 
@@ -194,10 +253,6 @@ public:
 };
 void SetUnitInterfaceStandIn(UnitInterfaceStandIn* pStandIn);
 
-// The radio-message window of the local player: a message of the event type about one object
-// (3 and 8 a unit or a building attacked, 4 a unit lost, 28, 29, 33 and 34 a unit's kill
-// counts). Nothing is shown until the window is built.
-void PostRadioEvent(int nEvent, uint16_t oi);
 // The top-down map marks a blast of the attacker's player: a timed ping of the marker kind,
 // sized by the radius, in the player's colour (nothing until the map is built).
 struct Vec3;

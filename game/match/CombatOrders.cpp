@@ -166,8 +166,8 @@ void OnCommandGotoOrUnload(const CGameMessage* pMessage)
 
     CGameObject* pFirst = LiveObject(ids.front());
     if (pFirst && !HasType(pFirst->Type, TYPE_UNCOUNTED) && pFirst->Type != kTypeMineLayer &&
-        !IsCarrier(pFirst) && pFirst->m_wPlayer == g_nLocalPlayer && g_ObjectInterfaceHooks.pfnPostRadioEvent)
-        g_ObjectInterfaceHooks.pfnPostRadioEvent(RADIO_ATTACK, pFirst->m_oi);
+        !IsCarrier(pFirst) && pFirst->m_wPlayer == g_nLocalPlayer)
+        PostRadioEvent(RADIO_ATTACK, pFirst->m_oi);
 
     for (uint16_t oi : ids) {
         CGameObject* pObject = LiveObject(oi);
@@ -176,9 +176,9 @@ void OnCommandGotoOrUnload(const CGameMessage* pMessage)
             pKamikaze->SetKamikazeGround(&vPos);
             continue;
         }
-        if (IsCarrier(pObject) && g_ObjectInfoHooks.pfnGetCarriedCount &&
-            g_ObjectInfoHooks.pfnGetCarriedCount(pObject) >= 1) {
-            if (CCarrier* pCarrier = AsCarrier(pObject)) pCarrier->UnloadAt(&vPos);
+        CCarrier* pCarrier = IsCarrier(pObject) ? AsCarrier(pObject) : nullptr;
+        if (pCarrier && pCarrier->m_nCarrying >= 1) {
+            pCarrier->UnloadAt(&vPos);
             continue;
         }
         CArmed* pArmed = AsArmed(pObject);

@@ -1,6 +1,7 @@
 // The movement orders. Every handler runs in the command's slice on every machine: it
 // reads only the message, the object table and the world, draws only from GameRand, and
 // shows radio messages and markers only for the local player's units.
+#include "interface/InterfaceSeams.h"
 #include "match/MovementOrders.h"
 
 #include "OrderGroups.h"
@@ -90,7 +91,7 @@ bool IsDeployed(CGameObject* pObject) { return (pObject->Type & TYPE_ARMED) && !
 
 void PostRadio(int nEvent, const CGameObject* pObject)
 {
-    if (g_ObjectInterfaceHooks.pfnPostRadioEvent) g_ObjectInterfaceHooks.pfnPostRadioEvent(nEvent, pObject->m_oi);
+    PostRadioEvent(nEvent, pObject->m_oi);
 }
 
 Vec3 ReadPoint(const CGameMessage* pMessage, size_t nOffset)

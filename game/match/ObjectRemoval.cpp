@@ -1,9 +1,11 @@
 // How a game object leaves the match: the destruction notice, the removal command and the
 // unit-group command.
+#include "economy/Factory.h"
 #include "match/ObjectRemoval.h"
 
 #include "3derr.h"
 #include "Camera.h"
+#include "ai/CompPlayer.h"
 #include "interface/InterfaceSeams.h"
 #include "match/GameMessage.h"
 #include "match/GameRules.h"
@@ -16,6 +18,7 @@
 #include "objects/KindLookup.h"
 #include "objects/ObjectSeams.h"
 #include "objects/UnitRecord.h"
+#include "units/OfficialEntryDoor.h"
 
 #include <vector>
 
@@ -34,14 +37,17 @@ void TakeOutAndDelete(CGameObject* pObject, bool bRunRemove)
     const int nOwner = pObject->m_wPlayer;
     const bool bOwned = nOwner < kPlayerCount;
     if (bOwned && nOwner == g_nLocalPlayer) {
-        if (g_ObjectInterfaceHooks.pfnRemoveFromUnitGroups)
-            g_ObjectInterfaceHooks.pfnRemoveFromUnitGroups(pObject);
-        if (IsFactoryOrEntryDoor(pObject->Type) && g_ObjectInterfaceHooks.pfnDeleteRallyMarker)
-            g_ObjectInterfaceHooks.pfnDeleteRallyMarker(pObject);
+        RemoveFromUnitGroups(pObject);
+        if (IsFactoryOrEntryDoor(pObject->Type)) {
+            if (CFactory* pFactory = AsFactory(pObject))
+                pFactory->RemoveRallyMarker();
+            else if (COfficial_Entry_Door* pDoor = AsOfficialEntryDoor(pObject))
+                pDoor->RemoveRallyMarker();
+        }
     }
     for (CAITask*& pTask : pObject->m_apAITask) {
-        if (pTask && g_ObjectAIHooks.pfnTaskRemoveUnit)
-            g_ObjectAIHooks.pfnTaskRemoveUnit(pTask, pObject->m_oi);
+        if (pTask)
+            AITargetObjectGone(pTask, pObject->m_oi);
         pTask = nullptr;
     }
     pObject->SetState(STATE_REMOVED);
@@ -100,23 +106,19 @@ int DestroyObject(const CGameMessage* pNotice)
     if (nOwner < kPlayerCount)
         --g_aPlayers[nOwner].m_nObjectCount;
     if (nOwner == g_nLocalPlayer) {
-        if (g_ObjectInterfaceHooks.pfnRemoveFromUnitGroups)
-            g_ObjectInterfaceHooks.pfnRemoveFromUnitGroups(pObject);
-        if (g_ObjectInterfaceHooks.pfnChangeUnitButtonCount) {
-            if (pObject->m_pSpec && pObject->m_pSpec->nCategory == 6)
-                g_ObjectInterfaceHooks.pfnChangeUnitButtonCount(pObject->m_pSpec, false);
-            const UnitSpec* pPending =
-                g_ObjectUnitHooks.pfnPendingBuildSpec ? g_ObjectUnitHooks.pfnPendingBuildSpec(pObject) : nullptr;
-            if (pObject->m_pSpec && pPending)
-                g_ObjectInterfaceHooks.pfnChangeUnitButtonCount(pPending, false);
-        }
+        RemoveFromUnitGroups(pObject);
+        if (pObject->m_pSpec && pObject->m_pSpec->nCategory == 6)
+            ChangeUnitButtonCount(pObject->m_pSpec, false);
+        const UnitSpec* pPending =
+            g_ObjectUnitHooks.pfnPendingBuildSpec ? g_ObjectUnitHooks.pfnPendingBuildSpec(pObject) : nullptr;
+        if (pObject->m_pSpec && pPending)
+            ChangeUnitButtonCount(pPending, false);
     }
     if (HasType(pObject->Type, TYPE_UNCOUNTED)) {
         RemoveObjectById(oi);
         return 1;
     }
-    if (g_ObjectInterfaceHooks.pfnDeselectObject)
-        g_ObjectInterfaceHooks.pfnDeselectObject(pObject);
+    DeselectObject(pObject);
     pObject->Destroy();
     return 1;
 }
@@ -204,8 +206,7 @@ int OnCommandSetGroup(const CGameMessage* pMsg)
     for (uint16_t i = 0; i < nCount; ++i)
         if (CGameObject* pObject = GetGameObject(ReadMessageU16(pMsg, kSetGroupHeaderSize + 2 * size_t(i))))
             pObject->m_bLightsOn = bValue;
-    if (g_ObjectInterfaceHooks.pfnGroupsChanged)
-        g_ObjectInterfaceHooks.pfnGroupsChanged();
+    UnitGroupsChanged();
     return 1;
 }
 

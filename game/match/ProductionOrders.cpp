@@ -2,6 +2,7 @@
 
 #include "ComponentData.h"
 #include "economy/Building.h"
+#include "economy/BuildingRegistry.h"
 #include "economy/Extractor.h"
 #include "economy/Factory.h"
 #include "economy/RecreationBuilding.h"
@@ -93,9 +94,8 @@ void RefundCredits(int nPlayer, int32_t nRefund)
 // The player's official entry door nearest to his base centre, or null.
 CGameObject* FindPlayerDoor(int nPlayer)
 {
-    if (!g_SpawnHooks.pfnFindNearestOfficialEntryDoor) return nullptr;
     const Vec3 vCentre = GetPlayerBaseCentre(nPlayer);
-    return g_SpawnHooks.pfnFindNearestOfficialEntryDoor(nPlayer, &vCentre);
+    return FindNearestOfficialEntryDoor(nPlayer, &vCentre);
 }
 
 // Whose door a purchase of the computer player's kind arrives at and who pays: the base
@@ -352,11 +352,8 @@ void OnCommandPlantUpdate(const CGameMessage* pMessage)
     CGameObject* pBuilding = GetGameObject(U16(pMessage, 12));
     if (!pBuilding || !(pBuilding->Type & TYPE_STRUCTURE)) return;
     if (pBuilding->State & kPrimaryBuilding) return;
-    if (g_ObjectInfoHooks.pfnFindPlayerObjectOfType) {
-        CGameObject* pPrimary =
-            g_ObjectInfoHooks.pfnFindPlayerObjectOfType(pBuilding->m_wPlayer, int32_t(pBuilding->Type));
-        if (pPrimary && pPrimary != pBuilding) pPrimary->State &= ~kPrimaryBuilding;
-    }
+    CGameObject* pPrimary = FindPlayerObjectOfType(pBuilding->m_wPlayer, int32_t(pBuilding->Type));
+    if (pPrimary && pPrimary != pBuilding) pPrimary->State &= ~kPrimaryBuilding;
     pBuilding->SetState(kPrimaryBuilding);
 }
 

@@ -443,13 +443,11 @@ int CNavigator::EvaluateStep(PathStep& s)
             else if (T < -lim)
                 T = -lim;
 
-            if (g_ObjectGridHooks.pfnRemoveObject)
-                g_ObjectGridHooks.pfnRemoveObject(pUnit);
+            RemoveFromGrid(pUnit);
             pUnit->RotateY(T);
             pUnit->Translate(0.0f, 0.0f, move);
             PlaceOnLandscape();
-            if (g_ObjectGridHooks.pfnAddObject)
-                g_ObjectGridHooks.pfnAddObject(pUnit);
+            AddToGrid(pUnit);
 
             P = pUnit->vPos;
             Rot = pUnit->eRot;

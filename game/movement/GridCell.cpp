@@ -6,8 +6,6 @@
 
 #include <algorithm>
 
-GridCellHooks g_GridCellHooks;
-
 int CGridCell::AddItem(C3DObject* pItem)
 {
     const int n = FindItem(pItem);
@@ -60,5 +58,5 @@ bool CGridCell::CanEnter(CGameObject* pUnit) const
 
 CGridCell* FindGridCell(float x, float z)
 {
-    return g_GridCellHooks.pfnCellAt ? g_GridCellHooks.pfnCellAt(x, z) : nullptr;
+    return g_pObjectGrid ? g_pObjectGrid->CellAt(x, z) : nullptr;
 }

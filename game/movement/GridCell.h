@@ -1,7 +1,7 @@
 // One cell of the world's object grid: its terrain flags, its average ground height, its
 // reference point, the chain of game objects filed on it and the landscape items (trees,
 // rocks) standing in it. The grid itself is CObjectGrid (ObjectGrid.h); the landscape
-// decorations find their cell through g_GridCellHooks, which the grid installs.
+// decorations find their cell with FindGridCell.
 #pragma once
 
 #include <cstdint>
@@ -56,11 +56,5 @@ public:
     std::vector<C3DObject*> m_Items;
 };
 
-struct GridCellHooks {
-    // The cell under (x, z), its row and column clamped into the grid; null without a grid.
-    CGridCell* (*pfnCellAt)(float x, float z) = nullptr;
-};
-extern GridCellHooks g_GridCellHooks;
-
-// The cell under (x, z), or null while there is no grid.
+// The cell under (x, z), its row and column clamped into the grid; null while there is no grid.
 CGridCell* FindGridCell(float x, float z);

@@ -17,6 +17,7 @@
 #include "movement/PathPlanner.h"
 #include "objects/FactorySeams.h"
 #include "objects/Moveable.h"
+#include "objects/ObjectInfo.h"
 #include "objects/ObjectRecord.h"
 #include "objects/ObjectSeams.h"
 
@@ -41,7 +42,7 @@ bool HasNaN(const Vec3* p) { return std::isnan(p->x) || std::isnan(p->y) || std:
 // The unit is the first object of the local player's selection.
 bool IsFirstSelected(CMoveable* pUnit)
 {
-    return g_ObjectInfoHooks.pfnFirstSelected && g_ObjectInfoHooks.pfnFirstSelected() == pUnit;
+    return FirstOwnSelected() == pUnit;
 }
 
 PathStep MakeStep(const Vec3& vPos, float fRadius, int32_t nType, int32_t why)
@@ -390,10 +391,8 @@ int CNavigator::UpdateOwn()
     if (!(IsShip(pUnit->Type) && IsPlannerActive() && plan == 0))
         pUnit->CopyTransform(&g_NavScratch);
     PlaceOnLandscape();
-    if (g_ObjectGridHooks.pfnRemoveObject)
-        g_ObjectGridHooks.pfnRemoveObject(pUnit);
-    if (g_ObjectGridHooks.pfnAddObject)
-        g_ObjectGridHooks.pfnAddObject(pUnit);
+    RemoveFromGrid(pUnit);
+    AddToGrid(pUnit);
     pUnit->QuantizeTransform();
     return result;
 }
@@ -522,7 +521,7 @@ int CNavigator::UpdateFrame()
         UpdatePathDisplayHead(pUnit);
         return r;
     }
-    const bool bNoSelection = !g_ObjectInfoHooks.pfnFirstSelected || !g_ObjectInfoHooks.pfnFirstSelected();
+    const bool bNoSelection = !FirstOwnSelected();
     if (bNoSelection && g_pPathDisplay)
         RemovePathDisplay();
     return r;
@@ -772,41 +771,19 @@ bool CNavigator::ReadRecord(CRecordReader& in, int nLength, uint32_t dwNow, bool
     return true;
 }
 
-// ---- Hooks of the game objects ------------------------------------------------------------------
-
-namespace {
-
-void HookMoveAway(CGameObject* pUnit, const Vec3* pFrom, float fDistance, int nFlag)
-{
-    if (CNavigator* pNav = GetNavigator(pUnit))
-        pNav->MoveAwayFrom(pFrom, fDistance, nFlag);
-}
-
-bool HookPlannerUsesGrid(CGameObject* pUnit)
-{
-    const CNavigator* pNav = GetNavigator(pUnit);
-    return pNav && pNav->IsPlannerActive();
-}
+// ---- What the object grid reads -----------------------------------------------------------------
 
 // The grid reads the planner's terrain profile and the current speed of a moving unit.
-bool HookDescribeMover(CGameObject* pUnit, GridMover* pOut)
+GridMover DescribeMover(CGameObject* pUnit)
 {
-    const CNavigator* pNav = GetNavigator(pUnit);
+    GridMover mover;
+    const CNavigator* pNav = pUnit ? GetNavigator(pUnit) : nullptr;
     if (!pNav || !pNav->m_pPlanner)
-        return false;
-    pOut->dwPlannerFlags = pNav->m_pPlanner->m_dwFlags;
-    pOut->dwPassMask = pNav->m_pPlanner->m_dwPassMask;
-    pOut->fMaxRise = pNav->m_pPlanner->m_fMaxRise;
-    pOut->fMaxDrop = pNav->m_pPlanner->m_fMaxDrop;
-    pOut->fSpeed = pNav->m_fCurrentSpeed;
-    return true;
-}
-
-}  // namespace
-
-void InstallNavigatorHooks()
-{
-    g_GridMoverHooks.pfnDescribe = HookDescribeMover;
-    g_ObjectNavigatorHooks.pfnGetDirectionTo = HookMoveAway;
-    g_ObjectNavigatorHooks.pfnPlannerUsesGrid = HookPlannerUsesGrid;
+        return mover;
+    mover.dwPlannerFlags = pNav->m_pPlanner->m_dwFlags;
+    mover.dwPassMask = pNav->m_pPlanner->m_dwPassMask;
+    mover.fMaxRise = pNav->m_pPlanner->m_fMaxRise;
+    mover.fMaxDrop = pNav->m_pPlanner->m_fMaxDrop;
+    mover.fSpeed = pNav->m_fCurrentSpeed;
+    return mover;
 }

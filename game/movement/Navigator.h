@@ -179,6 +179,3 @@ void SetMovingUnitsSync(bool bSynced, uint32_t dwAt);
 
 // Puts the navigator's program-wide scratch back to its start values between matches.
 void ResetNavigatorGlobals();
-
-// Installs the navigator's object hooks (g_ObjectNavigatorHooks).
-void InstallNavigatorHooks();

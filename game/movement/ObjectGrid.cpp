@@ -2,18 +2,19 @@
 // queries of movement, sight and placement.
 #include "movement/ObjectGrid.h"
 
+#include "economy/Deposits.h"
 #include "landscape/Landscape.h"
 #include "landscape/LandscapeFile.h"
 #include "match/MapSquares.h"
 #include "movement/Octagonal.h"
 #include "objects/GameObject.h"
 #include "shell/Console.h"
+#include "units/LandMine.h"
 
 #include <algorithm>
 #include <cmath>
 
 CObjectGrid* g_pObjectGrid = nullptr;
-GridMoverHooks g_GridMoverHooks;
 
 namespace {
 
@@ -49,14 +50,6 @@ void LookAhead(CGameObject* p, float* px, float* pz)
 }
 
 } // namespace
-
-GridMover DescribeMover(CGameObject* pUnit)
-{
-    GridMover mover;
-    if (pUnit && g_GridMoverHooks.pfnDescribe && !g_GridMoverHooks.pfnDescribe(pUnit, &mover))
-        mover = GridMover();
-    return mover;
-}
 
 // ---- Construction ----------------------------------------------------------------------------
 
@@ -136,15 +129,12 @@ void CObjectGrid::AnalyseTerrain()
             const float px = fMinX + (float(c) + 0.5f) * fCellSize;
             const float pz = fMinZ + (float(r) + 0.5f) * fCellSize;
             CGridCell& cell = pCells[r * nCells + c];
-            if (g_GridMoverHooks.pfnGetDepositKindNear) {
-                const Vec3 p(px, 0.0f, pz);
-                switch (g_GridMoverHooks.pfnGetDepositKindNear(&p, 40.0f)) {
-                case 4: cell.dwFlags |= CELL_PHOSNIT; break;
-                case 5: cell.dwFlags |= CELL_IRON; break;
-                case 7: cell.dwFlags |= CELL_OIL; break;
-                case 9: cell.dwFlags |= CELL_COAL; break;
-                default: break;
-                }
+            switch (CResourceDeposit::GetKindAt(Vec3(px, 0.0f, pz), 40.0f)) {
+            case 4: cell.dwFlags |= CELL_PHOSNIT; break;
+            case 5: cell.dwFlags |= CELL_IRON; break;
+            case 7: cell.dwFlags |= CELL_OIL; break;
+            case 9: cell.dwFlags |= CELL_COAL; break;
+            default: break;
             }
             if (!(px > fMinX && px < fMaxX && pz > fMinZ && pz < fMaxZ))
                 continue;
@@ -387,8 +377,7 @@ void CObjectGrid::GetRepulsion(Vec3* pOut, CGameObject* pUnit, const Vec3* pTarg
                 if (o == pUnit)
                     continue;
                 const bool bMine = (o->Type & kTypeLandMine) == kTypeLandMine;
-                if (bMine && g_GridMoverHooks.pfnIsMineVisibleTo &&
-                    !g_GridMoverHooks.pfnIsMineVisibleTo(o, pUnit->m_wPlayer))
+                if (bMine && !IsMineVisibleTo(o, pUnit->m_wPlayer))
                     continue;
                 if (bSparesOwn && o->m_wPlayer == pUnit->m_wPlayer)
                     continue;

@@ -19,7 +19,7 @@ struct CBasePlanEntry;
 struct SiteResult;
 
 // What the grid reads of a moving unit's navigator: its planner's terrain profile and its
-// current speed. Filled by the navigator's owner through g_GridMoverHooks.
+// current speed (DescribeMover, in the navigator's file).
 struct GridMover {
     uint32_t dwPlannerFlags = 0; // bit 0: the planner tests the grid
     uint32_t dwPassMask = 0;     // cell bits the unit may drive on
@@ -28,17 +28,8 @@ struct GridMover {
     float fSpeed = 0.0f;
 };
 
-struct GridMoverHooks {
-    // Describes a unit with a navigator; false for any other object.
-    bool (*pfnDescribe)(CGameObject* pUnit, GridMover* pOut) = nullptr;
-    // Whether a land mine can be seen by a player.
-    bool (*pfnIsMineVisibleTo)(CGameObject* pMine, int nPlayer) = nullptr;
-    // The resource kind of a deposit within fRadius (octagonal) of pos, 0 when none.
-    int (*pfnGetDepositKindNear)(const Vec3* pPos, float fRadius) = nullptr;
-};
-extern GridMoverHooks g_GridMoverHooks;
-
-// The movement profile of a unit through the hook; a blank profile when there is none.
+// The movement profile of a unit with a navigator and its planner; a blank profile for any
+// other object.
 GridMover DescribeMover(CGameObject* pUnit);
 
 class CObjectGrid {
@@ -124,6 +115,16 @@ float HeadingBetween(const Vec3* pA, const Vec3* pB);
 int CreateObjectGrid(CLandscapeFile* pLevel);
 // Deletes the grid (globals reset between matches); the route graph has its own reset.
 void ResetObjectGrid();
-// Installs the grid's services in the hook tables of the objects, the decorations, the
-// spawn placement and the scene.
-void InstallObjectGridHooks();
+
+// The grid's services to the game objects. Without a grid (no level loaded) nothing is
+// filed, a loaded object only keeps the cell of its record, and every line is clear.
+void AddToGrid(CGameObject* pObject);
+void RemoveFromGrid(CGameObject* pObject);
+// Files the object in the given cell (a loaded object goes back to the cell it was filed
+// in, which need not be the one under it); a cell outside the grid files it by its position.
+void FileInGridCell(CGameObject* pObject, int nCell);
+// Every corner of the square of half side max(2 size, 10) around (x, z) lies in a cell with
+// a flag of the mask (CObjectGrid::IsAreaFlagged); without a grid nothing is flagged.
+bool GridAreaFlagged(uint32_t dwMask, float fSize, float x, float z);
+// A clear line between two points given as (x, z, height).
+bool GridLineOfSight(float x1, float z1, float y1, float x2, float z2, float y2);

@@ -1,5 +1,5 @@
 // The object grid's life with the level: built at the scene set-up, deleted by the globals
-// reset, and its services put in the hook tables of the code that needs them.
+// reset, and its services to the game objects, which do nothing while no level is loaded.
 #include "movement/ObjectGrid.h"
 
 #include "landscape/LandscapeScene.h"
@@ -12,6 +12,8 @@ namespace {
 
 constexpr float kWantedCellSize = 30.0f;
 
+} // namespace
+
 void AddToGrid(CGameObject* pObject)
 {
     if (g_pObjectGrid)
@@ -22,6 +24,8 @@ void FileInGridCell(CGameObject* pObject, int nCell)
 {
     if (g_pObjectGrid)
         g_pObjectGrid->AddObjectToCell(pObject, nCell);
+    else
+        pObject->nFieldOn = nCell;
 }
 
 void RemoveFromGrid(CGameObject* pObject)
@@ -30,22 +34,15 @@ void RemoveFromGrid(CGameObject* pObject)
         g_pObjectGrid->RemoveObject(pObject);
 }
 
-bool GridLineOfSight(float x1, float z1, float y1, float x2, float z2, float y2)
-{
-    return !g_pObjectGrid || g_pObjectGrid->HasLineOfSight(x1, z1, y1, x2, z2, y2);
-}
-
-CGridCell* GridCellAt(float x, float z)
-{
-    return g_pObjectGrid ? g_pObjectGrid->CellAt(x, z) : nullptr;
-}
-
 bool GridAreaFlagged(uint32_t dwMask, float fSize, float x, float z)
 {
     return g_pObjectGrid && g_pObjectGrid->IsAreaFlagged(dwMask, fSize, x, z);
 }
 
-} // namespace
+bool GridLineOfSight(float x1, float z1, float y1, float x2, float z2, float y2)
+{
+    return !g_pObjectGrid || g_pObjectGrid->HasLineOfSight(x1, z1, y1, x2, z2, y2);
+}
 
 int CreateObjectGrid(CLandscapeFile* pLevel)
 {
@@ -61,14 +58,4 @@ void ResetObjectGrid()
 {
     delete g_pObjectGrid;
     g_pObjectGrid = nullptr;
-}
-
-void InstallObjectGridHooks()
-{
-    g_ObjectGridHooks.pfnAddObject = AddToGrid;
-    g_ObjectGridHooks.pfnRemoveObject = RemoveFromGrid;
-    g_ObjectGridHooks.pfnFileObjectInCell = FileInGridCell;
-    g_ObjectGridHooks.pfnHasLineOfSight = GridLineOfSight;
-    g_GridCellHooks.pfnCellAt = GridCellAt;
-    g_SpawnHooks.pfnIsAreaFlagged = GridAreaFlagged;
 }

@@ -1,5 +1,6 @@
 #include "movement/RouteGraph.h"
 
+#include "movement/ObjectGrid.h"
 #include "movement/RouteSearch.h"
 #include "movement/GridCell.h"
 #include "movement/Octagonal.h"
@@ -265,8 +266,8 @@ RouteResult FindRoute(const Vec3* pFrom, const Vec3* pTo, uint32_t dwKindMask, f
     RouteNode* pGoal = FindNearbyRouteNode(pTo, dwKindMask, pStart->nRegion);
     if (!pGoal) pGoal = FindNearestRouteNode(pTo, dwKindMask, pStart->nRegion);
 
-    if (dwKindMask == kRouteKindWater && pGoal && pStart->nId == pGoal->nId && g_ObjectGridHooks.pfnHasLineOfSight &&
-        !g_ObjectGridHooks.pfnHasLineOfSight(pFrom->x, pFrom->z, pFrom->y, pTo->x, pTo->z, pTo->y)) {
+    if (dwKindMask == kRouteKindWater && pGoal && pStart->nId == pGoal->nId &&
+        !GridLineOfSight(pFrom->x, pFrom->z, pFrom->y, pTo->x, pTo->z, pTo->y)) {
         RouteResult result;
         result.fLength = 99999.0f;
         result.nStatus = 4;
@@ -344,18 +345,6 @@ void LinkSquaresToRouteNodes()
     }
 }
 
-namespace {
-
-bool FindNearestRouteNodePosition(const Vec3* pPos, uint32_t dwKindMask, Vec3* pNode)
-{
-    const RouteNode* pFound = FindNearestRouteNode(pPos, dwKindMask, 0);
-    if (!pFound) return false;
-    if (pNode) *pNode = pFound->vPos;
-    return true;
-}
-
-} // namespace
-
 int CreateRouteGraph(const CLandscapeFile* pLevel)
 {
     FreeRouteGraph();
@@ -363,7 +352,6 @@ int CreateRouteGraph(const CLandscapeFile* pLevel)
     g_pRouteSearch = new RouteSearch;
     g_RouteSearchPool.Reset();
     g_pRouteGraph->Load(pLevel);
-    g_SpawnHooks.pfnFindNearestRouteNode = FindNearestRouteNodePosition;
     return 1;
 }
 
@@ -374,6 +362,4 @@ void FreeRouteGraph()
     g_pRouteSearch = nullptr;
     delete g_pRouteGraph;
     g_pRouteGraph = nullptr;
-    if (g_SpawnHooks.pfnFindNearestRouteNode == FindNearestRouteNodePosition)
-        g_SpawnHooks.pfnFindNearestRouteNode = nullptr;
 }

@@ -6,6 +6,7 @@
 #include "match/MapSquares.h"
 #include "match/Slices.h"
 #include "match/MatchGlobals.h"
+#include "movement/ObjectGrid.h"
 #include "objects/ObjectRecord.h"
 #include "objects/ObjectSeams.h"
 #include "shell/TraceFile.h"
@@ -207,8 +208,7 @@ void CDetectorVehicle::ComputeChecksum()
 CArmedDetector::CArmedDetector(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec) : CArmedShip(pMsg, pSpec)
 {
     m_nSubSpecIndex = pSpec ? pSpec->nSubSpecIndex : 0;
-    if (g_ObjectGridHooks.pfnRemoveObject)
-        g_ObjectGridHooks.pfnRemoveObject(this);
+    RemoveFromGrid(this);
 }
 
 CArmedDetector::~CArmedDetector() = default;

@@ -1,8 +1,8 @@
 // Building doors: the walk of one unit in and out, the door's animation and its record.
 #include "objects/Door.h"
 
+#include "movement/GridCell.h"
 #include "objects/GameObject.h"
-#include "objects/ObjectSeams.h"
 #include "objects/UnitRecord.h"
 #include "match/MatchGlobals.h"
 #include "match/Teams.h"
@@ -15,9 +15,11 @@
 #include <algorithm>
 #include <cmath>
 
-DoorHooks g_DoorHooks;
-
 namespace {
+
+IDoorUnitDriver* s_pTestDriver = nullptr;
+
+IDoorUnitDriver& Driver() { return s_pTestDriver ? *s_pTestDriver : NavigatorDoorDriver(); }
 
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr int kSoundDoorOpens = 22;
@@ -38,41 +40,12 @@ float GroundDistanceSquared(const Vec3& a, const Vec3& b)
     return dx * dx + dz * dz;
 }
 
-void MoveTo(CGameObject* pUnit, const Vec3& v)
-{
-    if (g_DoorHooks.pfnMoveTo)
-        g_DoorHooks.pfnMoveTo(pUnit, &v, 0.0f, kMoveRadius, kWhySelf);
-}
-void StopUnit(CGameObject* pUnit)
-{
-    if (g_DoorHooks.pfnStop)
-        g_DoorHooks.pfnStop(pUnit);
-}
-void ClearPath(CGameObject* pUnit)
-{
-    if (g_DoorHooks.pfnClearPath)
-        g_DoorHooks.pfnClearPath(pUnit);
-}
-void AddPathPoint(CGameObject* pUnit, const Vec3& v, float fRadius, int nMode)
-{
-    if (g_DoorHooks.pfnAddPathPoint)
-        g_DoorHooks.pfnAddPathPoint(pUnit, &v, fRadius, nMode);
-}
-void SetPlannerFlag(CGameObject* pUnit, bool bOn)
-{
-    if (g_DoorHooks.pfnSetPlannerFlag)
-        g_DoorHooks.pfnSetPlannerFlag(pUnit, bOn);
-}
-// The navigator's current target; the unit's own position without a navigator.
-Vec3 CurrentTarget(CGameObject* pUnit)
-{
-    Vec3 v = pUnit->vWorldPos;
-    if (g_DoorHooks.pfnGetCurrentTarget)
-        g_DoorHooks.pfnGetCurrentTarget(pUnit, &v);
-    return v;
-}
+// The door's own walk: at the unit's pace, arrived within 10.
+void MoveTo(CGameObject* pUnit, const Vec3& v) { Driver().MoveTo(pUnit, v, 0.0f, kMoveRadius, kWhySelf); }
 
 } // namespace
+
+void SetDoorUnitDriver(IDoorUnitDriver* pDriver) { s_pTestDriver = pDriver; }
 
 float DoorGroundDistance(const Vec3& a, const Vec3& b)
 {
@@ -182,7 +155,7 @@ void CDoor::LetUnitIn(uint16_t oi)
         return;
     }
     if (IsMovingUnit(pUnit))
-        SetPlannerFlag(pUnit, false);
+        Driver().SetPlannerFlag(pUnit, false);
     pUnit->m_oiContainedBy = m_pBuilding ? m_pBuilding->m_oi : kNoObject;
     m_nState = DOOR_CLOSING;
 }
@@ -205,11 +178,11 @@ void CDoor::CancelUnit()
         Reset();
         return;
     }
-    StopUnit(pUnit);
+    Driver().Stop(pUnit);
     AnimateToGameTime();
     Reset();
     MoveTo(pUnit, m_avPoints[DOOR_POINT_LEAVE]);
-    SetPlannerFlag(pUnit, true);
+    Driver().SetPlannerFlag(pUnit, true);
 }
 
 bool CDoor::IsUnitAtDoor(uint16_t oi)
@@ -251,22 +224,22 @@ void CDoor::Update(bool bStep)
 
 void CDoor::ApproachStep(CGameObject* pUnit)
 {
-    if (!g_DoorHooks.pfnIsBuildingWorking || !g_DoorHooks.pfnIsBuildingWorking(m_pBuilding))
+    if (!Driver().IsBuildingWorking(m_pBuilding))
         return;
     if (IsUnitAtDoor(pUnit->m_oi)) {
         m_nState = DOOR_ENTERING;
-        StopUnit(pUnit);
-        ClearPath(pUnit);
-        SetPlannerFlag(pUnit, false);
+        Driver().Stop(pUnit);
+        Driver().ClearPath(pUnit);
+        Driver().SetPlannerFlag(pUnit, false);
         const float fRadius = HasType(pUnit->Type, TYPE_AIRCRAFT) ? 4.0f : 5.0f;
-        AddPathPoint(pUnit, m_avPoints[DOOR_POINT_THRESHOLD], fRadius, 1);
-        AddPathPoint(pUnit, m_avPoints[DOOR_POINT_DOOR], fRadius, 1);
+        Driver().AddPathPoint(pUnit, m_avPoints[DOOR_POINT_THRESHOLD], fRadius, 1);
+        Driver().AddPathPoint(pUnit, m_avPoints[DOOR_POINT_DOOR], fRadius, 1);
         MoveTo(pUnit, m_avPoints[DOOR_POINT_INSIDE]);
         Open();
         EnteringStep(pUnit);
         return;
     }
-    if (GroundDistanceSquared(CurrentTarget(pUnit), m_avPoints[DOOR_POINT_WAITING]) >= 225.0f)
+    if (GroundDistanceSquared(Driver().CurrentTarget(pUnit), m_avPoints[DOOR_POINT_WAITING]) >= 225.0f)
         SendUnitToDoor(pUnit->m_oi);
 }
 
@@ -275,11 +248,11 @@ void CDoor::EnteringStep(CGameObject* pUnit)
     const Vec3& p1 = m_avPoints[DOOR_POINT_INSIDE];
     if (GroundDistanceSquared(pUnit->vWorldPos, p1) < 5.0f || IsStopped(pUnit)) {
         m_nState = DOOR_CLOSING;
-        StopUnit(pUnit);
+        Driver().Stop(pUnit);
         InsideStep(pUnit);
         return;
     }
-    if (GroundDistanceSquared(CurrentTarget(pUnit), p1) >= 5.0f)
+    if (GroundDistanceSquared(Driver().CurrentTarget(pUnit), p1) >= 5.0f)
         MoveTo(pUnit, p1);
 }
 
@@ -294,13 +267,13 @@ void CDoor::InsideStep(CGameObject* pUnit)
 
 void CDoor::LeavingStep(CGameObject* pUnit)
 {
-    if (!g_DoorHooks.pfnIsBuildingWorking || !g_DoorHooks.pfnIsBuildingWorking(m_pBuilding))
+    if (!Driver().IsBuildingWorking(m_pBuilding))
         return;
     Open();
     const Vec3& p1 = m_avPoints[DOOR_POINT_INSIDE];
     if (!IsStopped(pUnit)) {
         if (DoorGroundDistance(p1, m_avPoints[DOOR_POINT_THRESHOLD]) < DoorGroundDistance(p1, pUnit->vWorldPos)) {
-            SetPlannerFlag(pUnit, true);
+            Driver().SetPlannerFlag(pUnit, true);
             m_nState = DOOR_RELEASED;
         }
         return;
@@ -313,10 +286,10 @@ void CDoor::LeavingStep(CGameObject* pUnit)
     pUnit->QuantizeTransform();
     if (pModelAnim && pModelAnim->m_dwState != ANIM_STOPPED)
         return;
-    ClearPath(pUnit);
-    AddPathPoint(pUnit, m_avPoints[DOOR_POINT_DOOR], 2.0f, 0);
-    AddPathPoint(pUnit, m_avPoints[DOOR_POINT_THRESHOLD], 5.0f, 0);
-    AddPathPoint(pUnit, m_avPoints[DOOR_POINT_LEAVE], 10.0f, 0);
+    Driver().ClearPath(pUnit);
+    Driver().AddPathPoint(pUnit, m_avPoints[DOOR_POINT_DOOR], 2.0f, 0);
+    Driver().AddPathPoint(pUnit, m_avPoints[DOOR_POINT_THRESHOLD], 5.0f, 0);
+    Driver().AddPathPoint(pUnit, m_avPoints[DOOR_POINT_LEAVE], 10.0f, 0);
     MoveTo(pUnit, m_avPoints[DOOR_POINT_LEAVE]);
     ClearTheWay(pUnit, m_avPoints[DOOR_POINT_DOOR], 10.0f);
     ClearTheWay(pUnit, m_avPoints[DOOR_POINT_LEAVE], 15.0f);
@@ -324,22 +297,25 @@ void CDoor::LeavingStep(CGameObject* pUnit)
 
 void CDoor::ClearTheWay(CGameObject* pUnit, const Vec3& vCell, float fDistance)
 {
-    if (!g_DoorHooks.pfnGetCellObjects || !g_ObjectNavigatorHooks.pfnGetDirectionTo)
+    const CGridCell* pCell = FindGridCell(vCell.x, vCell.z);
+    if (!pCell)
         return;
+    // Taken first: a unit sent away may be filed anew while the others are still to come.
     std::vector<CGameObject*> objects;
-    g_DoorHooks.pfnGetCellObjects(vCell.x, vCell.z, &objects);
+    for (CGameObject* p = pCell->pFirstObject; p; p = p->m_pNextInCell)
+        objects.push_back(p);
     for (CGameObject* p : objects) {
         if (p == pUnit || !IsMovingUnit(p) || (p->State & STATE_MOVING_KEPT) == STATE_MOVING_KEPT)
             continue;
         if (!ArePlayersAllied(p->m_wPlayer, pUnit->m_wPlayer))
             continue;
-        g_ObjectNavigatorHooks.pfnGetDirectionTo(p, &m_avPoints[DOOR_POINT_DOOR], fDistance, 1);
+        Driver().MoveAway(p, m_avPoints[DOOR_POINT_DOOR], fDistance);
     }
 }
 
 void CDoor::ReleaseStep(CGameObject* pUnit)
 {
-    MoveTo(pUnit, CurrentTarget(pUnit));
+    MoveTo(pUnit, Driver().CurrentTarget(pUnit));
     pUnit->m_oiContainedBy = kNoObject;
     Reset();
 }

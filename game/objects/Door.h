@@ -2,7 +2,7 @@
 // animation and walks one unit at a time from the waiting point in front of the entrance
 // to the inner point and, when the building lets it go, out again. The building keeps the
 // queue of waiting units and calls the door; the door moves the unit with the unit's
-// navigator (through g_DoorHooks until the movement code installs its own).
+// navigator (IDoorUnitDriver).
 //
 // The door's walk, its animation and its record are part of the simulation: they run on
 // game time only and go into the building's checksum.
@@ -97,26 +97,36 @@ private:
 // The door record after the node record: state, five points, angle, unit id.
 constexpr uint32_t DOOR_FIELDS_BYTES = 4 + 60 + 4 + 2;
 
-// Services of the movement code and the buildings that a door uses. Their owners install
-// them; tests install scripted ones. A missing hook does nothing (queries answer "no").
-// Sending a unit away from a point is the objects' own navigator hook (ObjectSeams.h).
-struct DoorHooks {
-    // The unit's navigator (MoveTo refuses a position with a NaN coordinate).
-    int (*pfnMoveTo)(CGameObject* pUnit, const Vec3* pPos, float fLessAmountToMove, float fCloseEnoughRadius,
-                     int nWhy) = nullptr;
-    void (*pfnStop)(CGameObject* pUnit) = nullptr;
-    void (*pfnClearPath)(CGameObject* pUnit) = nullptr;
-    void (*pfnAddPathPoint)(CGameObject* pUnit, const Vec3* pPoint, float fCloseEnoughRadius, int nMode) = nullptr;
-    // The first path step not yet reached, or the unit's own position.
-    bool (*pfnGetCurrentTarget)(CGameObject* pUnit, Vec3* pOut) = nullptr;
+// What a door asks of the world around it: the units it walks move by their own navigators,
+// and its building lets units through only while it works. The navigators and the buildings
+// answer (NavigatorDoorDriver, DoorMovement.cpp); a test that drives its units on a script
+// puts one object of its own in their place (SetDoorUnitDriver).
+class IDoorUnitDriver {
+public:
+    // The unit's navigator; a unit without one stays where it is. MoveTo refuses a position
+    // with a NaN coordinate.
+    virtual void MoveTo(CGameObject* pUnit, const Vec3& vPos, float fLessAmountToMove, float fCloseEnoughRadius,
+                        int nWhy) = 0;
+    virtual void Stop(CGameObject* pUnit) = 0;
+    virtual void ClearPath(CGameObject* pUnit) = 0;
+    virtual void AddPathPoint(CGameObject* pUnit, const Vec3& vPoint, float fCloseEnoughRadius, int nMode) = 0;
+    // The first path step not yet reached; the unit's own position without a navigator.
+    virtual Vec3 CurrentTarget(CGameObject* pUnit) = 0;
     // Planner flag 1: the unit takes part in the object grid.
-    void (*pfnSetPlannerFlag)(CGameObject* pUnit, bool bOn) = nullptr;
-    // The building works (its state is 1).
-    bool (*pfnIsBuildingWorking)(CGameObject* pBuilding) = nullptr;
-    // The game objects filed in the object-grid cell under (x, z), in cell order.
-    void (*pfnGetCellObjects)(float x, float z, std::vector<CGameObject*>* pOut) = nullptr;
+    virtual void SetPlannerFlag(CGameObject* pUnit, bool bOn) = 0;
+    // Sends the unit fDistance straight away from vFrom.
+    virtual void MoveAway(CGameObject* pUnit, const Vec3& vFrom, float fDistance) = 0;
+    // The building works: at rest and not folding up.
+    virtual bool IsBuildingWorking(CGameObject* pBuilding) = 0;
+
+protected:
+    ~IDoorUnitDriver() = default;
 };
-extern DoorHooks g_DoorHooks;
+
+// The navigators of the units and the buildings (DoorMovement.cpp).
+IDoorUnitDriver& NavigatorDoorDriver();
+// Puts a test's driver in the place of the navigators (null: the navigators again).
+void SetDoorUnitDriver(IDoorUnitDriver* pDriver);
 
 // Ground distance by the octagonal measure: for |dx| and |dz|, dx + dz - min(dx, dz) / 2.
 float DoorGroundDistance(const Vec3& a, const Vec3& b);

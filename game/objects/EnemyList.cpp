@@ -1,6 +1,7 @@
 // The enemy list of armed units: what a unit sees around it, whom it may and wants to
 // fight, the ranked list of at most three enemies and the choice of the one it attacks.
 // Everything here is simulation: single precision, GameRand only, a stable sort.
+#include "interface/InterfaceSeams.h"
 #include "objects/EnemyList.h"
 
 #include "ai/CompPlayer.h"
@@ -39,7 +40,7 @@ constexpr uint32_t kDescendingParachutist = 0x1CA01;
 
 bool LineOfSight(float x1, float z1, float y1, float x2, float z2, float y2)
 {
-    return !g_ObjectGridHooks.pfnHasLineOfSight || g_ObjectGridHooks.pfnHasLineOfSight(x1, z1, y1, x2, z2, y2);
+    return GridLineOfSight(x1, z1, y1, x2, z2, y2);
 }
 
 // 1..3 seconds: the next look around, 1500, 2000 or 2500 ms from now.
@@ -493,8 +494,7 @@ void CArmed::ScanAround(uint16_t wSquare)
         m_Navigator.ClearPath();
         m_Navigator.m_mt = 0;
         AttackObject(keptFoc, keptWhy);
-        if (g_ObjectInterfaceHooks.pfnPostRadioEvent)
-            g_ObjectInterfaceHooks.pfnPostRadioEvent(5, m_oi);
+        PostRadioEvent(5, m_oi);
     }
     g_bEnemySighted = false;
 }

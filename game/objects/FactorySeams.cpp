@@ -1,14 +1,12 @@
-// The stand-ins of the later subsystems the factory, spawn placement and object
-// information call: all empty until their owners install them.
+// The hooks the factory and the object information call: all empty until their owners
+// install them.
 #include "objects/FactorySeams.h"
 
 FactoryHooks g_FactoryHooks;
-SpawnHooks g_SpawnHooks;
 ObjectInfoHooks g_ObjectInfoHooks;
 
 void ResetFactorySeams()
 {
     g_FactoryHooks = FactoryHooks();
-    g_SpawnHooks = SpawnHooks();
     g_ObjectInfoHooks = ObjectInfoHooks();
 }

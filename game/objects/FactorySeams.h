@@ -1,8 +1,7 @@
-// What the object factory, the spawn placement and the object information need of
-// subsystems that come later: the classes of unit kinds and buildings, the construction
-// truck, the build panel, the doors' release of a companion, the grid and route graph,
-// and the interface. Each later owner installs its function; until then the defaults
-// below stand in (a plain game object, no panel, an empty grid answer).
+// What the object factory and the object information still reach through hooks: the
+// classes of unit kinds and buildings, the construction truck, the build panel, the doors'
+// release of a companion, and the armed rows of the information panel. Each owner installs
+// its function; until then the defaults below stand in (a plain game object, no rows).
 #pragma once
 
 #include "3dmath.h"
@@ -33,43 +32,10 @@ struct FactoryHooks {
 };
 extern FactoryHooks g_FactoryHooks;
 
-// The grid, route graph and door queries of spawn placement.
-struct SpawnHooks {
-    // CObjectGrid::IsAreaFlagged (mask, size, x, z); without a grid nothing is flagged.
-    bool (*pfnIsAreaFlagged)(uint32_t dwMask, float fSize, float x, float z) = nullptr;
-    // FindNearestRouteNode over the whole graph for nodes of the kind mask; false when none.
-    bool (*pfnFindNearestRouteNode)(const Vec3* pPos, uint32_t dwKindMask, Vec3* pNode) = nullptr;
-    // The player's official entry door nearest the position, or null.
-    CGameObject* (*pfnFindNearestOfficialEntryDoor)(int nPlayer, const Vec3* pPos) = nullptr;
-    // The game object of a building of a player's building chain (null: none).
-    CGameObject* (*pfnBuildingObject)(CBuilding* pBuilding) = nullptr;
-};
-extern SpawnHooks g_SpawnHooks;
-
-// The interface services of object information and selection.
+// The armed rows of the information panel.
 struct ObjectInfoHooks {
-    // The unit information panel is shown (rows can be appended).
-    bool (*pfnIsInfoPanelShown)() = nullptr;
-    void (*pfnAddTextRow)(const char* pszLabel, const char* pszText) = nullptr;
-    void (*pfnAddBarRow)(const char* pszLabel, int nValue, int nMax, int nColour1, int nColour2) = nullptr;
-    void (*pfnAddBarRowF)(const char* pszLabel, float fValue, float fMax, int nColour1, int nColour2) = nullptr;
-    void (*pfnSelectSingleObject)(CGameObject* pObject, bool bFeedback) = nullptr;
-    // The first unit of the own selection, or null.
-    CGameObject* (*pfnFirstSelected)() = nullptr;
-    void (*pfnAddToSelection)(CGameObject* pObject) = nullptr;
-    void (*pfnOrderSelectionToAttack)(CGameObject* pTarget) = nullptr;
-    void (*pfnOrderSelectionToService)(CGameObject* pAt) = nullptr;
-    bool (*pfnOrderSelectionToEnter)(CGameObject* pTarget) = nullptr;
-    bool (*pfnIsCtrlDown)() = nullptr;
-    bool (*pfnIsShiftDown)() = nullptr;
-    // The input code's order flag is set.
-    bool (*pfnHasOrderFlag)() = nullptr;
-    // The carried count of a carrier (m_nCarrying).
-    int (*pfnGetCarriedCount)(CGameObject* pCarrier) = nullptr;
     // The armed rows' values of an armed object; false when there are none yet.
     bool (*pfnGetArmedInfo)(CGameObject* pObject, struct ArmedInfo* pInfo) = nullptr;
-    // FindPlayerObjectOfType (owner, type): the player's main factory of that kind.
-    CGameObject* (*pfnFindPlayerObjectOfType)(int nPlayer, int32_t nType) = nullptr;
 };
 extern ObjectInfoHooks g_ObjectInfoHooks;
 

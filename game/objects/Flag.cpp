@@ -1,4 +1,5 @@
 // The capture-the-flag flag: holder and time held, from the objects of its map square.
+#include "interface/InterfaceSeams.h"
 #include "objects/Flag.h"
 
 #include "objects/ObjectSeams.h"
@@ -105,8 +106,8 @@ int CFlag::UpdateSlice(int)
                 continue;
             const int nOwner = p->m_wPlayer;
             abCounted[nOwner] = true;
-            if (nOwner != m_nHolder && g_ObjectInterfaceHooks.pfnPostRadioEvent)
-                g_ObjectInterfaceHooks.pfnPostRadioEvent(kRadioFlagTaken, p->m_oi);
+            if (nOwner != m_nHolder)
+                PostRadioEvent(kRadioFlagTaken, p->m_oi);
             m_nHolder = nOwner;
             pPlayerColour = &g_aPlayers[nOwner];
         }

@@ -1,8 +1,11 @@
 // The game object base: birth and deletion, the state word, quantisation and checksum.
+#include "interface/InterfaceSeams.h"
 #include "objects/GameObject.h"
 
 #include "EngineConfig.h"
+#include "economy/TransportDispatch.h"
 #include "effects/EffectEmitter.h"
+#include "effects/EffectSeams.h"
 #include "landscape/CountedArray.h"
 #include "landscape/Landscape.h"
 #include "match/MapSquares.h"
@@ -10,18 +13,15 @@
 #include "match/ObjectRemoval.h"
 #include "match/Player.h"
 #include "match/Teams.h"
+#include "movement/ObjectGrid.h"
 #include "objects/ArmedWeapons.h"
 #include "objects/ObjectFactory.h"
 #include "objects/ObjectSeams.h"
 #include "objects/UnitRecord.h"
 #include "shell/Sounds.h"
+#include "units/Tunnel.h"
 
 namespace {
-
-bool IsNight()
-{
-    return g_ObjectEffectHooks.pfnIsNight && g_ObjectEffectHooks.pfnIsNight();
-}
 
 // The caller has set truncating rounding (QuantizeTransform does, once per object).
 float Quantize(float v)
@@ -83,8 +83,7 @@ CGameObject::CGameObject(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
     QuantizeTransform();
 
     AppendToSquare(this, ComputeMapSquare(pMsg->vPos.x, pMsg->vPos.z));
-    if (g_ObjectGridHooks.pfnAddObject)
-        g_ObjectGridHooks.pfnAddObject(this);
+    AddToGrid(this);
 
     if (!HasType(Type, TYPE_UNCOUNTED) && bOwned) {
         g_aPlayers[m_wPlayer].AddObject(this);
@@ -121,8 +120,8 @@ CGameObject::~CGameObject()
     delete m_pItemLists;
     m_pItemLists = nullptr;
 
-    if (HasType(Type, TYPE_STRUCTURE) && bOwned && g_ObjectAIHooks.pfnForgetBuilding)
-        g_ObjectAIHooks.pfnForgetBuilding(m_wPlayer, m_oi);
+    if (HasType(Type, TYPE_STRUCTURE) && bOwned)
+        ForgetTransportBuilding(m_wPlayer, m_oi);
 
     --g_nObjects;
     if (m_oi != kNoObject)
@@ -132,14 +131,13 @@ CGameObject::~CGameObject()
         g_aPlayers[m_wPlayer].RemoveObject(this);
         g_aPlayers[m_wPlayer].m_ObjectsBySpec.Remove(this);
     }
-    if (bOwned && m_wPlayer == g_nLocalPlayer && m_pSpec && g_ObjectInterfaceHooks.pfnUpdateBuildCount &&
+    if (bOwned && m_wPlayer == g_nLocalPlayer && m_pSpec &&
         ((HasType(Type, TYPE_PERSON) && !HasType(Type, TYPE_WORKER)) || HasType(Type, TYPE_STRUCTURE)))
-        g_ObjectInterfaceHooks.pfnUpdateBuildCount(this);
+        UpdateBuildCount(this);
 
     StopLoopSound();
     C3DObject::Destroy();
-    if (g_ObjectGridHooks.pfnRemoveObject)
-        g_ObjectGridHooks.pfnRemoveObject(this);
+    RemoveFromGrid(this);
 
     FreeEffectArray(&m_pEffects, &m_nEffects);
 }
@@ -241,8 +239,7 @@ void CGameObject::ScaleHitPoints(float fFactor)
 
 void CGameObject::UpdateDamageEffects()
 {
-    if (g_ObjectEffectHooks.pfnUpdateDamageEffects)
-        g_ObjectEffectHooks.pfnUpdateDamageEffects(this);
+    ::UpdateDamageEffects(this);
 }
 
 void CGameObject::QuantizeTransform()
@@ -287,8 +284,8 @@ void CGameObject::ComputeChecksum()
     add(&m_nOriginalOwner, 4, 0);
     add(&m_dwLastSeen, 4, 0);
     add(&m_nNextAiToStep, 4, 0);
-    if (m_ptItem && g_ObjectTunnelHooks.pfnChecksumTunnelItem)
-        dwSum = g_ObjectTunnelHooks.pfnChecksumTunnelItem(dwSum, m_ptItem);
+    if (m_ptItem)
+        dwSum = ChecksumTunnelItem(dwSum, m_ptItem);
     int nSteps = 0;
     for (CGameObject* pChild = GetFirstGameObjectChild(); pChild; pChild = NextGameObjectSibling(pChild)) {
         CountLoopStep(&nSteps);

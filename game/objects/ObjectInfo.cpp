@@ -4,6 +4,11 @@
 
 #include "3derr.h"
 #include "RecordBytes.h"
+#include "economy/BuildingRegistry.h"
+#include "economy/ServiceOrders.h"
+#include "input/InputSeams.h"
+#include "input/Keyboard.h"
+#include "interface/InterfaceSeams.h"
 #include "landscape/Landscape.h"
 #include "match/CommandValidator.h"
 #include "match/Countries.h"
@@ -19,6 +24,7 @@
 #include "shell/GameText.h"
 #include "shell/Shell.h"
 #include "shell/TraceFile.h"
+#include "units/Carrier.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -41,17 +47,6 @@ std::string Format(const char* pszFormat, ...)
 }
 
 const char* Text(int n) { return GetGameText(n); }
-
-bool PanelShown() { return g_ObjectInfoHooks.pfnIsInfoPanelShown && g_ObjectInfoHooks.pfnIsInfoPanelShown(); }
-bool CtrlDown() { return g_ObjectInfoHooks.pfnIsCtrlDown && g_ObjectInfoHooks.pfnIsCtrlDown(); }
-CGameObject* FirstSelected()
-{
-    return g_ObjectInfoHooks.pfnFirstSelected ? g_ObjectInfoHooks.pfnFirstSelected() : nullptr;
-}
-void SelectSingle(CGameObject* pObject, bool bFeedback)
-{
-    if (g_ObjectInfoHooks.pfnSelectSingleObject) g_ObjectInfoHooks.pfnSelectSingleObject(pObject, bFeedback);
-}
 
 // Not the local player's turn in a turn-based game: clicks order nothing.
 bool OutOfTurn() { return g_GameRules.IsTurnBased() && !g_GameRules.IsPlayersTurn(g_nLocalPlayer); }
@@ -90,20 +85,24 @@ void AddArmedRows(CGameObject* pObject)
 
 void AddInfoText(const char* pszLabel, const char* pszText)
 {
-    if (!PanelShown() || !g_ObjectInfoHooks.pfnAddTextRow) return;
-    g_ObjectInfoHooks.pfnAddTextRow(pszLabel, pszText);
+    if (IsInfoPanelShown()) AddInfoPanelText(pszLabel, pszText);
 }
 
 void AddInfoBar(const char* pszLabel, int nValue, int nMax, int nColour1, int nColour2)
 {
-    if (!PanelShown() || !g_ObjectInfoHooks.pfnAddBarRow) return;
-    g_ObjectInfoHooks.pfnAddBarRow(pszLabel, nValue, nMax < 2 ? 1 : nMax, nColour1, nColour2);
+    if (IsInfoPanelShown()) AddInfoPanelBar(pszLabel, nValue, nMax < 2 ? 1 : nMax, nColour1, nColour2);
 }
 
 void AddInfoBarF(const char* pszLabel, float fValue, float fMax, int nColour1, int nColour2)
 {
-    if (!PanelShown() || !g_ObjectInfoHooks.pfnAddBarRowF) return;
-    g_ObjectInfoHooks.pfnAddBarRowF(pszLabel, fValue, fMax > 1.0f ? fMax : 1.0f, nColour1, nColour2);
+    if (IsInfoPanelShown()) AddInfoPanelBarF(pszLabel, fValue, fMax > 1.0f ? fMax : 1.0f, nColour1, nColour2);
+}
+
+CGameObject* FirstOwnSelected()
+{
+    std::vector<uint16_t> selection;
+    GetOwnSelection(&selection);
+    return selection.empty() ? nullptr : GetGameObject(selection.front());
 }
 
 const char* GetObjectName(const CGameObject* pObject)
@@ -147,8 +146,8 @@ void CGameObject::ShowInfo()
 {
     if (m_pSpec) {
         std::string strName = GetObjectName(this);
-        if ((Type == 0x60102 || Type == 0x60103 || Type == 0x60104) && g_ObjectInfoHooks.pfnFindPlayerObjectOfType &&
-            g_ObjectInfoHooks.pfnFindPlayerObjectOfType(m_wPlayer, int32_t(Type)) == this)
+        if ((Type == 0x60102 || Type == 0x60103 || Type == 0x60104) &&
+            FindPlayerObjectOfType(m_wPlayer, int32_t(Type)) == this)
             strName += Format(" (%s)", Text(kTextMainFactory));
         const char* pszCountry = m_wPlayer < kMaxPlayers ? GetCountryName(g_aPlayers[m_wPlayer].m_nCountry) : nullptr;
         AddInfoText(pszCountry ? pszCountry : "", strName.c_str());
@@ -158,34 +157,31 @@ void CGameObject::ShowInfo()
     AddInfoBar(Text(kTextHitPoints), int(m_dwCurrentHitPoints), int(m_dwMaxHitPoints), kBarRed, kBarGreen);
 }
 
-void CGameObject::Select() { SelectSingle(this, true); }
+void CGameObject::Select() { SelectSingleObject(this, true); }
 
 bool CGameObject::OnClick()
 {
-    CGameObject* pFirst = FirstSelected();
-    if (CtrlDown() || (m_wPlayer != g_nLocalPlayer && pFirst)) {
-        if (!OutOfTurn() && g_ObjectInfoHooks.pfnOrderSelectionToAttack) g_ObjectInfoHooks.pfnOrderSelectionToAttack(this);
+    CGameObject* pFirst = FirstOwnSelected();
+    if (IsCtrlKeyDown() || (m_wPlayer != g_nLocalPlayer && pFirst)) {
+        if (!OutOfTurn()) OrderSelectionToAttack(this);
         return true;
     }
-    if (g_ObjectInfoHooks.pfnIsShiftDown && g_ObjectInfoHooks.pfnIsShiftDown()) {
-        if (g_ObjectInfoHooks.pfnAddToSelection) g_ObjectInfoHooks.pfnAddToSelection(this);
+    if (IsShiftKeyDown()) {
+        AddToSelection(this);
         return false;
     }
     if (OutOfTurn()) return false;
     if (pFirst && (pFirst->Type == 0x203 || pFirst->Type == 0x80201) && pFirst != this &&
         ArePlayersAllied(g_nLocalPlayer, m_wPlayer)) {
-        if (g_ObjectInfoHooks.pfnOrderSelectionToService) g_ObjectInfoHooks.pfnOrderSelectionToService(this);
+        HandleServiceClick(this);
         return true;
     }
-    if (g_ObjectInfoHooks.pfnHasOrderFlag && g_ObjectInfoHooks.pfnHasOrderFlag() &&
-        g_ObjectInfoHooks.pfnOrderSelectionToEnter && g_ObjectInfoHooks.pfnOrderSelectionToEnter(this))
-        return true;
-    return false;
+    return HasInputOrderFlag() && OrderSelectionToEnter(this);
 }
 
 bool CGameObject::OnDoubleClick()
 {
-    SelectSingle(this, false);
+    SelectSingleObject(this, false);
     if (!(State & STATE_CARRIES_LANDSCAPE_CHILD)) return false;
     // The put-down changes the world: it runs as a command in the slice on every machine.
     // Only the owner and his control partner may have it done.
@@ -205,12 +201,12 @@ int CGameObject::GetCursorId()
 int CGameObject::GetCursorIdFor(CGameObject* pHovered)
 {
     if (pHovered) return pHovered->GetCursorId();
-    if (!CtrlDown()) return kCursorPointer;
-    CGameObject* pFirst = FirstSelected();
+    if (!IsCtrlKeyDown()) return kCursorPointer;
+    CGameObject* pFirst = FirstOwnSelected();
     if (!pFirst) return kCursorPointer;
     const uint32_t t = pFirst->Type;
-    if ((t == 0x19A01 || t == 0x1A01 || t == 0x19A02 || t == 0x81A01) && g_ObjectInfoHooks.pfnGetCarriedCount &&
-        g_ObjectInfoHooks.pfnGetCarriedCount(pFirst) > 0)
+    const CCarrier* pCarrier = AsCarrier(pFirst);
+    if ((t == 0x19A01 || t == 0x1A01 || t == 0x19A02 || t == 0x81A01) && pCarrier && pCarrier->m_nCarrying > 0)
         return kCursorUnloadHere;
     return kCursorPointer;
 }

@@ -52,6 +52,9 @@ void AddInfoBar(const char* pszLabel, int nValue, int nMax, int nColour1, int nC
 // A max not above 1.0 is passed as 1.0.
 void AddInfoBarF(const char* pszLabel, float fValue, float fMax, int nColour1, int nColour2);
 
+// The first unit of the local player's own selection, or null.
+CGameObject* FirstOwnSelected();
+
 // The unit record's name; "Unnamed" when the object, its unit record or the name is missing. Never null.
 const char* GetObjectName(const CGameObject* pObject);
 

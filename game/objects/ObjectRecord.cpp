@@ -8,8 +8,10 @@
 #include "ModelAnim.h"
 #include "RecordBytes.h"
 #include "match/MatchGlobals.h"
+#include "movement/ObjectGrid.h"
 #include "objects/GameObject.h"
 #include "objects/ObjectSeams.h"
+#include "units/Tunnel.h"
 
 #include <cstring>
 
@@ -229,15 +231,12 @@ bool CGameObject::ReadRecord(CRecordReader& in, int nLength, bool bApply)
                 for (int c = 0; c < 3; ++c)
                     mLocal.m(r, c) = GetF32(p + 88 + 4 * (r * 3 + c));
             const int32_t nCell = int32_t(GetU32(p + 136));
-            if (nCell != nFieldOn && !g_ObjectGridHooks.pfnFileObjectInCell) {
-                nFieldOn = nCell;   // no grid to file the object in: it only keeps the cell
-            } else if (nCell != nFieldOn) {
+            if (nCell != nFieldOn) {
                 if (nCell < 0) {
-                    if (g_ObjectGridHooks.pfnRemoveObject)
-                        g_ObjectGridHooks.pfnRemoveObject(this);
+                    RemoveFromGrid(this);
                     nFieldOn = nCell;
                 } else {
-                    g_ObjectGridHooks.pfnFileObjectInCell(this, nCell);
+                    FileInGridCell(this, nCell);
                 }
             }
         }
@@ -262,7 +261,7 @@ void CGameObject::WriteTunnelItemRef(std::vector<uint8_t>& out) const
 {
     PutU32(out, m_ptItem ? 1u : 0u);
     if (m_ptItem)
-        PutU32(out, g_ObjectTunnelHooks.pfnTunnelItemId ? g_ObjectTunnelHooks.pfnTunnelItemId(m_ptItem) : 0u);
+        PutU32(out, TunnelItemId(m_ptItem));
     for (CGameObject* pChild = GetFirstGameObjectChild(); pChild; pChild = NextGameObjectSibling(pChild))
         pChild->WriteTunnelItemRef(out);
 }
@@ -281,8 +280,7 @@ bool ReadTunnelRefs(CGameObject* pObject, CRecordReader& in, int nLength, bool b
             if (!in.ReadU32(&dwId))
                 return false;
             if (bApply)
-                pObject->m_ptItem =
-                    g_ObjectTunnelHooks.pfnFindTunnelItem ? g_ObjectTunnelHooks.pfnFindTunnelItem(dwId) : nullptr;
+                pObject->m_ptItem = FindTunnelItem(dwId);
         }
     }
     int nSteps = 0;

@@ -1,21 +1,9 @@
 // The hooks later subsystems install for the game objects.
 #include "objects/ObjectSeams.h"
 
-ObjectInterfaceHooks g_ObjectInterfaceHooks;
-ObjectEffectHooks g_ObjectEffectHooks;
-ObjectNavigatorHooks g_ObjectNavigatorHooks;
-ObjectGridHooks g_ObjectGridHooks;
-ObjectAIHooks g_ObjectAIHooks;
-ObjectTunnelHooks g_ObjectTunnelHooks;
 ObjectUnitHooks g_ObjectUnitHooks;
 
 void ResetObjectSeams()
 {
-    g_ObjectInterfaceHooks = {};
-    g_ObjectEffectHooks = {};
-    g_ObjectNavigatorHooks = {};
-    g_ObjectGridHooks = {};
-    g_ObjectAIHooks = {};
-    g_ObjectTunnelHooks = {};
     g_ObjectUnitHooks = {};
 }

@@ -1,7 +1,6 @@
-// What the game objects need of subsystems that are not built yet: the in-game interface,
-// the effects, the navigator, the object grid, the computer player, tunnels and the unit
-// classes. Each owner installs its hooks at start-up; a missing hook does nothing and
-// answers "none" (tests install their own).
+// What the game objects still ask of the unit and building classes through hooks. Each owner
+// installs its hooks at start-up; a missing hook does nothing and answers "none" (tests
+// install their own).
 #pragma once
 
 #include "3dmath.h"
@@ -14,82 +13,6 @@ class CAITask;
 class C3DModel;
 struct EffectSpawnInfo;
 struct UnitSpec;
-
-// The in-game interface: radio messages, selections, unit groups, panels, the top-down map.
-struct ObjectInterfaceHooks {
-    // Radio message nEvent about an object (23: badly damaged).
-    void (*pfnPostRadioEvent)(int nEvent, uint16_t oi) = nullptr;
-    // The command panel drops the object from its unit groups.
-    void (*pfnRemoveFromUnitGroups)(CGameObject* pObject) = nullptr;
-    // Removed from both selections.
-    void (*pfnDeselectObject)(CGameObject* pObject) = nullptr;
-    // The unit button count of a unit record goes up or down by one.
-    void (*pfnChangeUnitButtonCount)(const void* pSpec, bool bUp) = nullptr;
-    // A deleted object of the local player updates its kind's count on the build panel.
-    void (*pfnUpdateBuildCount)(CGameObject* pObject) = nullptr;
-    // A factory's or an entry door's rally marker is hidden and destroyed.
-    void (*pfnDeleteRallyMarker)(CGameObject* pObject) = nullptr;
-    // Whether the top-down map exists and shows pings, and a ping on it.
-    bool (*pfnMapShowsPings)() = nullptr;
-    void (*pfnAddMapPing)(int nKind, float fSize, const Vec3* pPos, uint32_t dwColour) = nullptr;
-    // The owner's colour on the top-down map.
-    uint32_t (*pfnPlayerMapColour)(int nPlayer) = nullptr;
-    // The unit groups changed: the frame's group update runs at once.
-    void (*pfnGroupsChanged)() = nullptr;
-};
-extern ObjectInterfaceHooks g_ObjectInterfaceHooks;
-
-// Visual effects and the day cycle.
-struct ObjectEffectHooks {
-    void (*pfnSpawnEffect)(const EffectSpawnInfo* pInfo) = nullptr;
-    // The damage smoke and fire of an object brought up to date with its hit points.
-    void (*pfnUpdateDamageEffects)(CGameObject* pObject) = nullptr;
-    // The match's day flag is clear (night); without a day cycle it is always day.
-    bool (*pfnIsNight)() = nullptr;
-    // The viewer's position (for the camera shake); false without one.
-    bool (*pfnViewerPosition)(Vec3* pOut) = nullptr;
-};
-extern ObjectEffectHooks g_ObjectEffectHooks;
-
-// The navigator of moving units.
-struct ObjectNavigatorHooks {
-    // Leads the unit nDistance away from vFrom.
-    void (*pfnGetDirectionTo)(CGameObject* pUnit, const Vec3* pFrom, float fDistance, int nFlag) = nullptr;
-    // The unit's path planner works on the object grid (planner flag 1).
-    bool (*pfnPlannerUsesGrid)(CGameObject* pUnit) = nullptr;
-};
-extern ObjectNavigatorHooks g_ObjectNavigatorHooks;
-
-// The object grid.
-struct ObjectGridHooks {
-    void (*pfnAddObject)(CGameObject* pObject) = nullptr;
-    void (*pfnRemoveObject)(CGameObject* pObject) = nullptr;
-    // Files the object in the given cell (a loaded object goes back to the cell it was
-    // filed in, which need not be the one under it); a cell outside the grid files it by
-    // its position.
-    void (*pfnFileObjectInCell)(CGameObject* pObject, int nCell) = nullptr;
-    // A clear line between two points given as (x, z, height). Without a grid every line
-    // is clear.
-    bool (*pfnHasLineOfSight)(float x1, float z1, float y1, float x2, float z2, float y2) = nullptr;
-};
-extern ObjectGridHooks g_ObjectGridHooks;
-
-// The computer player.
-struct ObjectAIHooks {
-    void (*pfnTaskRemoveUnit)(CAITask* pTask, uint16_t oi) = nullptr;
-    void (*pfnForgetBuilding)(int nPlayer, uint16_t oi) = nullptr;
-};
-extern ObjectAIHooks g_ObjectAIHooks;
-
-// Tunnels.
-struct ObjectTunnelHooks {
-    // The tunnel item of an id, null when there is none.
-    CTunnel_Item* (*pfnFindTunnelItem)(uint32_t dwId) = nullptr;
-    uint32_t (*pfnTunnelItemId)(const CTunnel_Item* pItem) = nullptr;
-    // Adds the tunnel item's fields to a checksum.
-    uint32_t (*pfnChecksumTunnelItem)(uint32_t dwSum, const CTunnel_Item* pItem) = nullptr;
-};
-extern ObjectTunnelHooks g_ObjectTunnelHooks;
 
 // What the later unit and building classes tell the base about themselves.
 struct ObjectUnitHooks {

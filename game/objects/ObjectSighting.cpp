@@ -5,6 +5,7 @@
 #include "match/MapSquares.h"
 #include "match/MatchGlobals.h"
 #include "match/Teams.h"
+#include "movement/ObjectGrid.h"
 #include "objects/ObjectSeams.h"
 
 #include <algorithm>
@@ -26,7 +27,7 @@ float SightRange(uint32_t dwType)
 
 bool HasLineOfSight(float x1, float z1, float y1, float x2, float z2, float y2)
 {
-    return !g_ObjectGridHooks.pfnHasLineOfSight || g_ObjectGridHooks.pfnHasLineOfSight(x1, z1, y1, x2, z2, y2);
+    return GridLineOfSight(x1, z1, y1, x2, z2, y2);
 }
 
 }  // namespace

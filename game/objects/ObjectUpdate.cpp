@@ -1,17 +1,20 @@
 // What a game object does in each slice and around its death: burning, looking around,
 // its children and animations, the map square of moving units, destruction and removal
 // with their effects and survivors, sounds and attached effects.
+#include "interface/InterfaceSeams.h"
 #include "objects/GameObject.h"
 
 #include "EngineConfig.h"
 #include "ModelAnim.h"
 #include "PresentationRandom.h"
+#include "ai/CompPlayer.h"
 #include "effects/EffectEmitter.h"
 #include "effects/EffectSeams.h"
 #include "landscape/CountedArray.h"
 #include "landscape/DecalBitmap.h"
 #include "landscape/Landscape.h"
 #include "landscape/LandscapeDecals.h"
+#include "landscape/SimpleCamera.h"
 #include "match/GameMessage.h"
 #include "match/GameRand.h"
 #include "match/MapSquares.h"
@@ -20,6 +23,8 @@
 #include "match/ObjectRemoval.h"
 #include "match/Player.h"
 #include "match/Slices.h"
+#include "movement/Navigator.h"
+#include "movement/ObjectGrid.h"
 #include "objects/ObjectFactory.h"
 #include "objects/ObjectSeams.h"
 #include "objects/KindLookup.h"
@@ -92,12 +97,6 @@ EffectSpawnInfo MakeEffect(uint32_t dwFlags, uint32_t dwKind, const Vec3& vPos, 
     info.SetFloat(10, fSize1);
     info.SetFloat(11, fSize2);
     return info;
-}
-
-void SpawnEffect(const EffectSpawnInfo& info)
-{
-    if (g_ObjectEffectHooks.pfnSpawnEffect)
-        g_ObjectEffectHooks.pfnSpawnEffect(&info);
 }
 
 }  // namespace
@@ -252,12 +251,8 @@ void CGameObject::DeathStep()
     // Deletes the object: nothing of it may be touched afterwards.
     RemoveObjectById(oi);
 
-    if (bWasVisible && g_ObjectInterfaceHooks.pfnMapShowsPings && g_ObjectInterfaceHooks.pfnMapShowsPings() &&
-        g_ObjectInterfaceHooks.pfnAddMapPing) {
-        const uint32_t dwColour =
-            g_ObjectInterfaceHooks.pfnPlayerMapColour ? g_ObjectInterfaceHooks.pfnPlayerMapColour(nOwner) : 0;
-        g_ObjectInterfaceHooks.pfnAddMapPing(0x27, fPing, &vPos, dwColour);
-    }
+    if (bWasVisible && MapShowsPings())
+        AddMapPing(0x27, fPing, &vPos, PlayerMapColour(nOwner));
 }
 
 int CGameObject::UpdateAnimations()
@@ -286,12 +281,11 @@ void CGameObject::UpdateSquare()
         }
         AppendToSquare(this, wSquare);
     }
-    if (g_ObjectGridHooks.pfnRemoveObject)
-        g_ObjectGridHooks.pfnRemoveObject(this);
-    const bool bOnGrid = HasType(Type, TYPE_LANDMINE) ||
-                         (g_ObjectNavigatorHooks.pfnPlannerUsesGrid && g_ObjectNavigatorHooks.pfnPlannerUsesGrid(this));
-    if (bOnGrid && g_ObjectGridHooks.pfnAddObject)
-        g_ObjectGridHooks.pfnAddObject(this);
+    RemoveFromGrid(this);
+    const CNavigator* pNav = GetNavigator(this);
+    const bool bOnGrid = HasType(Type, TYPE_LANDMINE) || (pNav && pNav->IsPlannerActive());
+    if (bOnGrid)
+        AddToGrid(this);
 }
 
 // ---- Damage, destruction and removal --------------------------------------------------------
@@ -299,9 +293,8 @@ void CGameObject::UpdateSquare()
 int CGameObject::TakeDamage(int nAmount)
 {
     const int nLeft = CDamageable::TakeDamage(nAmount);
-    if (m_dwCurrentHitPoints < m_dwMaxHitPoints / 4 && m_wPlayer == g_nLocalPlayer && fImpact == 0.0f &&
-        g_ObjectInterfaceHooks.pfnPostRadioEvent)
-        g_ObjectInterfaceHooks.pfnPostRadioEvent(23, m_oi);
+    if (m_dwCurrentHitPoints < m_dwMaxHitPoints / 4 && m_wPlayer == g_nLocalPlayer && fImpact == 0.0f)
+        PostRadioEvent(23, m_oi);
     return nLeft;
 }
 
@@ -330,8 +323,8 @@ void CGameObject::Destroy()
         PlaySound(GetSoundId(7), &vWorldPos);
     NotifyObjectRemoved(this);
     for (CAITask* pTask : m_apAITask)
-        if (pTask && g_ObjectAIHooks.pfnTaskRemoveUnit)
-            g_ObjectAIHooks.pfnTaskRemoveUnit(pTask, m_oi);
+        if (pTask)
+            AITargetObjectGone(pTask, m_oi);
 }
 
 void CGameObject::Remove()
@@ -354,14 +347,12 @@ void CGameObject::ShowDestructionEffects()
         int nFlags = 9;
         if (g_EngineConfig.Effects & 1)
             nFlags = bPerson ? 41 : 89;
-        Vec3 vViewer;
-        if (g_ObjectEffectHooks.pfnViewerPosition && g_ObjectEffectHooks.pfnViewerPosition(&vViewer)) {
-            const float dx = vWorldPos.x - vViewer.x;
-            const float dz = vWorldPos.z - vViewer.z;
-            if (std::sqrt(dx * dx + dz * dz) < 450.0f) {
-                const float afPos[3] = {vWorldPos.x, vWorldPos.y, vWorldPos.z};
-                AddShakeSource(afPos, 2.0f * h);
-            }
+        // The viewer is the camera.
+        const float dx = vWorldPos.x - g_CameraMatrix._41;
+        const float dz = vWorldPos.z - g_CameraMatrix._43;
+        if (std::sqrt(dx * dx + dz * dz) < 450.0f) {
+            const float afPos[3] = {vWorldPos.x, vWorldPos.y, vWorldPos.z};
+            AddShakeSource(afPos, 2.0f * h);
         }
         if (!m_bDestroyEffectsShown) {
             m_bDestroyEffectsShown = 1;
@@ -374,7 +365,7 @@ void CGameObject::ShowDestructionEffects()
         if (!bPerson) {
             EffectSpawnInfo info = MakeEffect(0x702, 3, vWorldPos, 4.0f * h, 4.0f * h, h);
             info.adwWords[20] = 0x40FFFF;
-            SpawnEffect(info);
+            SpawnEffect(&info);
         }
     }
 
@@ -386,7 +377,7 @@ void CGameObject::ShowDestructionEffects()
         info.SetFloat(17, mWorld._21);
         info.SetFloat(18, mWorld._22);
         info.SetFloat(19, mWorld._23);
-        SpawnEffect(info);
+        SpawnEffect(&info);
     }
 }
 
@@ -422,8 +413,9 @@ void SpawnSurvivors(CGameObject* pObject)
         CGameObject* pNew = BirthObject(&msg);
         if (!pNew)
             continue;
-        if (HasType(pNew->Type, TYPE_MOVING) && g_ObjectNavigatorHooks.pfnGetDirectionTo)
-            g_ObjectNavigatorHooks.pfnGetDirectionTo(pNew, &vAt, 20.0f, 1);
+        CNavigator* pNav = HasType(pNew->Type, TYPE_MOVING) ? GetNavigator(pNew) : nullptr;
+        if (pNav)
+            pNav->MoveAwayFrom(&vAt, 20.0f, 1);
         if (HasType(pObject->Type, TYPE_ARMED) && HasType(pNew->Type, TYPE_ARMED)) {
             const float g = float(GameRand());
             pNew->m_dwCurrentHitPoints =

@@ -1,14 +1,14 @@
 // Rally markers: the waypoint model with a spinning light, selecting its building on a click.
 #include "objects/RallyMarker.h"
 
+#include "effects/EffectSeams.h"
+#include "interface/InterfaceSeams.h"
 #include "objects/FactorySeams.h"
 #include "objects/WaypointDisplay.h"
 #include "match/MatchGlobals.h"
 #include "match/Player.h"
 
 #include "Model.h"
-
-RallyMarkerHooks g_RallyMarkerHooks;
 
 namespace {
 
@@ -37,9 +37,7 @@ CRallyMarker::CRallyMarker() : CGameObject(nullptr, nullptr)
     CPlayer* pPlayer = g_nLocalPlayer < kPlayerCount ? &g_aPlayers[g_nLocalPlayer] : nullptr;
     Init(g_pWaypointModel, pPlayer, 1);
     const uint32_t dwColour = RallyLightColour(pPlayer ? pPlayer->GetColour() : 0xFFFFFF);
-    C3DObject* pLight = g_RallyMarkerHooks.pfnCreateLight
-                            ? g_RallyMarkerHooks.pfnCreateLight(kLightSize, dwColour, 1)
-                            : new C3DObject;
+    C3DObject* pLight = CreateHeadLight(kLightSize, dwColour, 1);
     float fTop = 0.0f;
     if (pModel) {
         Vec3 vMin, vMax;
@@ -69,7 +67,6 @@ bool CRallyMarker::OnClick()
     CGameObject* pBuilding = m_oiMarkedObject != 0xFFFF ? GetGameObject(m_oiMarkedObject) : nullptr;
     if (!pBuilding || !pBuilding->IsAlive())
         return false;
-    if (g_ObjectInfoHooks.pfnSelectSingleObject)
-        g_ObjectInfoHooks.pfnSelectSingleObject(pBuilding, true);
+    SelectSingleObject(pBuilding, true);
     return true;
 }

@@ -20,14 +20,6 @@ public:
     uint16_t m_oiMarkedObject = 0xFFFF;
 };
 
-// The head-light cone of the effects. Until they install it the marker's light is a
-// plain node that only turns.
-struct RallyMarkerHooks {
-    // A light cone node of that size and colour (0xRRGGBB) with its glow flag cleared.
-    C3DObject* (*pfnCreateLight)(float fSize, uint32_t dwColour, int nFlag) = nullptr;
-};
-extern RallyMarkerHooks g_RallyMarkerHooks;
-
 // The light's colour from a packed player colour (red in the low byte): each channel
 // halfway to white, packed as 0x00RRGGBB.
 uint32_t RallyLightColour(uint32_t dwPlayerColour);

@@ -4,9 +4,11 @@
 #include "match/MapSquares.h"
 #include "match/Player.h"
 #include "economy/Building.h"
+#include "movement/ObjectGrid.h"
+#include "movement/RouteGraph.h"
 #include "objects/GameObject.h"
-#include "objects/FactorySeams.h"
 #include "objects/UnitRecord.h"
+#include "units/OfficialEntryDoor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,12 +28,14 @@ bool IsShipType(int32_t nType) { return (nType & 0x80200) == 0x80200; }
 
 bool IsFlagged(uint32_t dwMask, float x, float z)
 {
-    return g_SpawnHooks.pfnIsAreaFlagged && g_SpawnHooks.pfnIsAreaFlagged(dwMask, kGridArea, x, z);
+    return GridAreaFlagged(dwMask, kGridArea, x, z);
 }
 
 bool NearestWaterNode(const Vec3& p, Vec3* pNode)
 {
-    return g_SpawnHooks.pfnFindNearestRouteNode && g_SpawnHooks.pfnFindNearestRouteNode(&p, kWaterRouteNode, pNode);
+    const RouteNode* pFound = FindNearestRouteNode(&p, kWaterRouteNode, 0);
+    if (pFound) *pNode = pFound->vPos;
+    return pFound != nullptr;
 }
 
 // The map grown by the reach of the grid test: a candidate whose test square lies wholly
@@ -174,10 +178,7 @@ bool IsNearRouteNodeOfKind32(const Vec3& p)
 
 Vec3 GetUnitEntryPoint(int nPlayer, const Vec3& p)
 {
-    if (g_SpawnHooks.pfnFindNearestOfficialEntryDoor) {
-        if (CGameObject* pDoor = g_SpawnHooks.pfnFindNearestOfficialEntryDoor(nPlayer, &p))
-            return *pDoor->GetWorldPosition();
-    }
+    if (CGameObject* pDoor = FindNearestOfficialEntryDoor(nPlayer, &p)) return *pDoor->GetWorldPosition();
     const float fMinX = g_WorldBounds[0], fMinZ = g_WorldBounds[1];
     const float fMaxX = g_WorldBounds[2], fMaxZ = g_WorldBounds[3];
     const float dW = std::fabs(p.x - fMinX), dS = std::fabs(p.z - fMinZ);
@@ -192,14 +193,12 @@ Vec3 GetPlayerBaseCentre(int nPlayer)
 {
     if (nPlayer < 0 || nPlayer >= kMaxPlayers) return Vec3();
     CBuilding* pBuilding = g_aPlayers[nPlayer].GetFirstBuilding();
-    if (pBuilding && g_SpawnHooks.pfnBuildingObject) {
+    if (pBuilding) {
         Vec3 vMin(10000.0f, 10000.0f, 10000.0f), vMax(-10000.0f, -10000.0f, -10000.0f);
         for (int n = 0; pBuilding && n < kLoopSentryLimit; ++n) {
-            if (CGameObject* pObject = g_SpawnHooks.pfnBuildingObject(pBuilding)) {
-                const Vec3 v = *pObject->GetWorldPosition();
-                vMin = Vec3(std::min(vMin.x, v.x), std::min(vMin.y, v.y), std::min(vMin.z, v.z));
-                vMax = Vec3(std::max(vMax.x, v.x), std::max(vMax.y, v.y), std::max(vMax.z, v.z));
-            }
+            const Vec3 v = *pBuilding->GetWorldPosition();
+            vMin = Vec3(std::min(vMin.x, v.x), std::min(vMin.y, v.y), std::min(vMin.z, v.z));
+            vMax = Vec3(std::max(vMax.x, v.x), std::max(vMax.y, v.y), std::max(vMax.z, v.z));
             pBuilding = pBuilding->GetNextBuilding();
         }
         return Vec3((vMin.x + vMax.x) / 2.0f, (vMin.y + vMax.y) / 2.0f, (vMin.z + vMax.z) / 2.0f);

@@ -3,6 +3,7 @@
 #include "PresentationRandom.h"
 #include "SimMath.h"
 #include "effects/EffectEmitter.h"
+#include "effects/EffectSeams.h"
 #include "match/GameRand.h"
 #include "match/GameRules.h"
 #include "match/MatchGlobals.h"
@@ -47,12 +48,6 @@ bool HasAmmunition(int nPlayer)
 // Muzzle flashes. Words 0 the record's kind, 2-4 the position, 5-7 a second point, 8-11
 // the sizes, 14 the layer, 20 the colour, 21 and 22 two further figures of the effect.
 constexpr uint32_t kFlashColour = 0x80C4FF;
-
-void SpawnWeaponEffect(const EffectSpawnInfo& info)
-{
-    if (g_ObjectEffectHooks.pfnSpawnEffect)
-        g_ObjectEffectHooks.pfnSpawnEffect(&info);
-}
 
 void SetPoint(EffectSpawnInfo* pInfo, int nWord, const Vec3& v)
 {
@@ -255,7 +250,7 @@ int CWeapon601::PlayFireEffect(const Vec3* pMuzzle, bool bVisible)
         info.adwWords[20] = kFlashColour;
         info.SetFloat(21, 25.0f);
         info.SetFloat(22, 5.0f);
-        SpawnWeaponEffect(info);
+        SpawnEffect(&info);
     }
     return 1;
 }
@@ -321,7 +316,7 @@ int CWeapon607::PlayFireEffect(const Vec3* pMuzzle, bool bVisible)
         info.adwWords[20] = kFlashColour;
         info.SetFloat(21, 20.0f);
         info.SetFloat(22, 1.0f);
-        SpawnWeaponEffect(info);
+        SpawnEffect(&info);
     }
     return 1;
 }

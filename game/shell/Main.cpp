@@ -16,7 +16,6 @@
 #include "landscape/Decorations.h"
 #include "landscape/LandscapeDecals.h"
 #include "match/LevelLoad.h"
-#include "movement/DoorMovement.h"
 #include "match/ComponentData.h"
 #include "match/GameOver.h"
 #include "match/PlayerModels.h"
@@ -573,8 +572,6 @@ void InstallProgramHooks()
 {
     ResetShellState();
     InstallEngineHooks();
-    InstallObjectGridHooks();
-    InstallNavigatorHooks();
     InstallMoverClasses();
     InstallArmedVehicleClasses();
     InstallWeaponHooks();
@@ -587,7 +584,6 @@ void InstallProgramHooks()
     InstallResourceHooks();
     InstallServiceUnitHooks();
     InstallTransportHooks();
-    InstallDoorMovementHooks();
     InstallTransportVehicleHooks();
     InstallInfantryClasses();
     InstallTransportShipHooks();
@@ -598,7 +594,6 @@ void InstallProgramHooks()
     InstallAirfieldHooks();
     InstallAircraftExtHooks();
     InstallKeyboardHooks();
-    InstallTunnelHooks();
     InstallTunnelEntranceHooks();
     InstallCompanionHooks();
 }

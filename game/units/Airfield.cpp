@@ -5,6 +5,7 @@
 
 #include "economy/BuildingRegistry.h"
 #include "economy/Resources.h"
+#include "input/Keyboard.h"
 #include "interface/InterfaceSeams.h"
 #include "match/GameMessage.h"
 #include "match/GameRules.h"
@@ -314,7 +315,7 @@ void CAirfield::ServiceAircraft(CGameObject* pAircraft)
 
 bool CAirfield::OnClick()
 {
-    const bool bCtrl = g_ObjectInfoHooks.pfnIsCtrlDown && g_ObjectInfoHooks.pfnIsCtrlDown();
+    const bool bCtrl = IsCtrlKeyDown();
     std::vector<uint16_t> selection;
     GetOwnSelection(&selection);
     if (!bCtrl && (m_wPlayer == g_nLocalPlayer || selection.empty())) {

@@ -11,6 +11,7 @@
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
 #include "match/Slices.h"
+#include "movement/ObjectGrid.h"
 #include "objects/FactorySeams.h"
 #include "objects/ObjectFactory.h"
 #include "objects/ObjectRecord.h"
@@ -70,8 +71,7 @@ CBurrower_Item* AsBurrowerItem(CTunnel_Item* pItem)
 
 bool IsDigTargetValid(const Vec3& vTarget)
 {
-    return g_SpawnHooks.pfnIsAreaFlagged &&
-           g_SpawnHooks.pfnIsAreaFlagged(kDigGroundFlag, kDigTargetCellSize, vTarget.x, vTarget.z);
+    return GridAreaFlagged(kDigGroundFlag, kDigTargetCellSize, vTarget.x, vTarget.z);
 }
 
 bool SetDigTarget(CTunnel* pTunnel, const Vec3& vTarget)

@@ -577,7 +577,7 @@ int CCarrier::CarrierCursorId(bool bLoadedCursor)
 {
     const bool bSelected = IsOwnSelected(m_pHost->m_oi);
     if (m_bUnloadOrdered || (bLoadedCursor && m_nCarrying > 0 && bSelected)) return kCursorCarrierUnload;
-    CGameObject* pFirst = g_ObjectInfoHooks.pfnFirstSelected ? g_ObjectInfoHooks.pfnFirstSelected() : nullptr;
+    CGameObject* pFirst = FirstOwnSelected();
     if (pFirst && CanCarry(pFirst) && m_nCarrying < m_nLimit) return kCursorCarrierPoint;
     return -1;
 }
@@ -592,7 +592,7 @@ void CCarrier::OnSelect()
 
 bool CCarrier::OnCarrierClick()
 {
-    return g_ObjectInfoHooks.pfnOrderSelectionToEnter && g_ObjectInfoHooks.pfnOrderSelectionToEnter(m_pHost);
+    return OrderSelectionToEnter(m_pHost);
 }
 
 void CCarrier::OnCarrierDoubleClick() { SendCarrierCommand(kCommandPrepareUnload, m_pHost->m_oi); }
@@ -756,10 +756,6 @@ int CountCasualties(CGameObject* pObject)
 
 void InstallCarrierHooks()
 {
-    g_ObjectInfoHooks.pfnGetCarriedCount = [](CGameObject* pCarrier) {
-        const CCarrier* p = AsCarrier(pCarrier);
-        return p ? int(p->m_nCarrying) : 0;
-    };
     // A unit that went aboard leaves the world without a blast of its stocks or survivors.
     g_ObjectUnitHooks.pfnEnteredTransport = [](CGameObject* pUnit) {
         const CMoveable* p = AsMoveable(pUnit);

@@ -5,6 +5,7 @@
 #include "3derr.h"
 #include "RecordBytes.h"
 #include "effects/EffectEmitter.h"
+#include "effects/EffectSeams.h"
 #include "landscape/GroundHeight.h"
 #include "match/MatchGlobals.h"
 #include "match/ObjectRemoval.h"
@@ -26,12 +27,6 @@ namespace {
 
 constexpr int kExplosionSound = 33;
 
-void SpawnMineEffect(const EffectSpawnInfo& info)
-{
-    if (g_ObjectEffectHooks.pfnSpawnEffect)
-        g_ObjectEffectHooks.pfnSpawnEffect(&info);
-}
-
 bool IsPlayer(int nPlayer) { return nPlayer >= 0 && nPlayer < kMaxPlayers; }
 
 CGameObject* ConstructLandMine(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
@@ -45,8 +40,7 @@ CLandMine::CLandMine(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec) : CM
 {
     FreeSpriteCache();
     // A mine never occupies a grid cell.
-    if (g_ObjectGridHooks.pfnRemoveObject)
-        g_ObjectGridHooks.pfnRemoveObject(this);
+    RemoveFromGrid(this);
     if (HasNavigator())
         m_Navigator.m_pOrders = this;
 }
@@ -137,8 +131,7 @@ void CLandMine::Arm()
         Show();
     else
         Hide();
-    if (g_ObjectGridHooks.pfnRemoveObject)
-        g_ObjectGridHooks.pfnRemoveObject(this);
+    RemoveFromGrid(this);
     if (m_Navigator.m_pPlanner)
         m_Navigator.m_pPlanner->m_dwFlags &= ~PLANNER_ACTIVE;
 }
@@ -231,7 +224,7 @@ void CLandMine::Explode()
     flash.adwWords[20] = 0xFFC4;
     flash.SetFloat(21, 20.0f);
     flash.SetFloat(22, 40.0f);
-    SpawnMineEffect(flash);
+    SpawnEffect(&flash);
     EffectSpawnInfo crater = {};
     crater.adwWords[0] = 0xD000000E;
     crater.adwWords[1] = 6;
@@ -247,7 +240,7 @@ void CLandMine::Explode()
     crater.SetFloat(17, mWorld._21);
     crater.SetFloat(18, mWorld._22);
     crater.SetFloat(19, mWorld._23);
-    SpawnMineEffect(crater);
+    SpawnEffect(&crater);
 
     RemoveObjectById(oi);
 }
@@ -308,5 +301,4 @@ void CLandMine::Dump(int nLevel)
 void InstallLandMineHooks()
 {
     g_FactoryHooks.apfnConstruct[BirthLandMine] = &ConstructLandMine;
-    g_GridMoverHooks.pfnIsMineVisibleTo = &IsMineVisibleTo;
 }

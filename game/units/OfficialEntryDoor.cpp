@@ -92,9 +92,10 @@ void COfficial_Entry_Door::ReceiveUnit(CGameObject* pUnit, int32_t nOrderValue, 
     if (!pUnit || pUnit->m_ptItem) return;
     CTunnel_Item* pItem = new (std::nothrow) CTunnel_Item(pUnit, this, nullptr, nOrderValue, nRefund);
     if (!pItem) return;
-    if (g_DoorHooks.pfnStop) g_DoorHooks.pfnStop(pUnit);
-    if (g_DoorHooks.pfnSetPlannerFlag) g_DoorHooks.pfnSetPlannerFlag(pUnit, false);
-    if (g_DoorHooks.pfnClearPath) g_DoorHooks.pfnClearPath(pUnit);
+    IDoorUnitDriver& navigators = NavigatorDoorDriver();
+    navigators.Stop(pUnit);
+    navigators.SetPlannerFlag(pUnit, false);
+    navigators.ClearPath(pUnit);
     pItem->Hide();
     EnqueueForExit(pItem, bHeld ? TRANSIT_HELD : TRANSIT_ARRIVED);
 }
@@ -252,25 +253,9 @@ COfficial_Entry_Door* FindNearestOfficialEntryDoor(int nPlayer, const Vec3* pPos
 
 namespace {
 
-// The factories' hooks of the same orders, which the door's pass on for other buildings.
-void (*s_pfnFactoryDeleteRallyMarker)(CGameObject*) = nullptr;
-
 CGameObject* ConstructOfficialEntryDoor(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
 {
     return new (std::nothrow) COfficial_Entry_Door(pMsg, pSpec, false, true);
-}
-
-CGameObject* HookFindNearestDoor(int nPlayer, const Vec3* pPos)
-{
-    return FindNearestOfficialEntryDoor(nPlayer, pPos);
-}
-
-void HookDeleteRallyMarker(CGameObject* pObject)
-{
-    if (COfficial_Entry_Door* p = AsOfficialEntryDoor(pObject))
-        p->RemoveRallyMarker();
-    else if (s_pfnFactoryDeleteRallyMarker)
-        s_pfnFactoryDeleteRallyMarker(pObject);
 }
 
 } // namespace
@@ -278,10 +263,4 @@ void HookDeleteRallyMarker(CGameObject* pObject)
 void InstallOfficialEntryDoorHooks()
 {
     g_FactoryHooks.apfnConstruct[BirthOfficialEntryDoor] = ConstructOfficialEntryDoor;
-    g_SpawnHooks.pfnFindNearestOfficialEntryDoor = HookFindNearestDoor;
-    // The factories share this order: the door's hook passes other buildings on to theirs.
-    if (g_ObjectInterfaceHooks.pfnDeleteRallyMarker != HookDeleteRallyMarker) {
-        s_pfnFactoryDeleteRallyMarker = g_ObjectInterfaceHooks.pfnDeleteRallyMarker;
-        g_ObjectInterfaceHooks.pfnDeleteRallyMarker = HookDeleteRallyMarker;
-    }
 }

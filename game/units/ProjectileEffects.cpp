@@ -39,12 +39,6 @@ constexpr WeaponLook kWeaponLooks[47] = {
     {12, 12}, {13, 13}, {14, 14}, {kNoTrail, 31},                         // 43-46
 };
 
-void Spawn(const EffectSpawnInfo& info)
-{
-    if (g_ObjectEffectHooks.pfnSpawnEffect)
-        g_ObjectEffectHooks.pfnSpawnEffect(&info);
-}
-
 void SetVec(EffectSpawnInfo* p, int nWord, float x, float y, float z)
 {
     p->SetFloat(nWord, x);
@@ -316,22 +310,22 @@ void ShowProjectileImpactBurst(CProjectile* p, int bDirect)
         SetVec(&g_BurstRocketRequest, EW_POS, p->Impact.x, p->Impact.y, p->Impact.z);
         g_BurstRocketRequest.adwWords[EW_FLAGS] = Lit(0x2, 0x702);
         FillGroundBurst(&g_BurstRocketRequest, &p->mLocal, nRadius);
-        Spawn(g_BurstRocketRequest);
+        SpawnEffect(&g_BurstRocketRequest);
         return;
     }
     if (dynamic_cast<CMissileProjectile*>(p)) {
         EffectSpawnInfo smoke;
         FillMissileSmoke(&smoke, &p->Impact, nRadius);
-        Spawn(smoke);
+        SpawnEffect(&smoke);
         bDirect = 1;
     }
     FillBaseBurst(&g_BaseBurstRequest, &p->Impact, &p->mLocal, nRadius, bDirect);
-    Spawn(g_BaseBurstRequest);
+    SpawnEffect(&g_BaseBurstRequest);
     if (bDirect && dynamic_cast<CRocketProjectile*>(p)) {
         for (int i = 0; i < 4; ++i) {
             EffectSpawnInfo puff;
             FillRocketPuff(&puff, &p->Impact);
-            Spawn(puff);
+            SpawnEffect(&puff);
         }
     }
 }
@@ -446,5 +440,5 @@ void ShowFlameSheet(CProjectile* p, const Vec3* pAim, float fLength, const CGame
     }
     EffectSpawnInfo request;
     if (FillFlameSheet(&request, p->GetWorldPosition(), pAim, fLength, fBox))
-        Spawn(request);
+        SpawnEffect(&request);
 }

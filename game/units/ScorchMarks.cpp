@@ -6,6 +6,7 @@
 #include "Material.h"
 #include "ProjectileEffects.h"
 #include "Projectile.h"
+#include "interface/InterfaceSeams.h"
 #include "landscape/Landscape.h"
 #include "landscape/LandscapeDecals.h"
 #include "movement/GridCell.h"
@@ -130,9 +131,8 @@ bool PaintScorchMark(CLandscape* pLandscape, const Vec3* pLocal, const Vec3* pWo
     if (!g_bTextureResolutionFull)
         return false;
     const ScorchRequest mark = MakeScorchRequest(nIndex, pWorld, fDamageRadius);
-    if (bVisible && g_ObjectInterfaceHooks.pfnMapShowsPings && g_ObjectInterfaceHooks.pfnMapShowsPings() &&
-        g_ObjectInterfaceHooks.pfnAddMapPing)
-        g_ObjectInterfaceHooks.pfnAddMapPing(nMarkerKind, mark.fPingSize, pWorld, 0);
+    if (bVisible && MapShowsPings())
+        AddMapPing(nMarkerKind, mark.fPingSize, pWorld, 0);
     CDecalBitmapPtr bitmap = g_aScorchBitmaps[mark.nBitmap];
     if (!bitmap)
         bitmap = CDecalBitmapPtr(new CDecalBitmap());

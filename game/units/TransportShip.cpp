@@ -4,6 +4,7 @@
 #include "PresentationRandom.h"
 #include "RecordBytes.h"
 #include "effects/EffectEmitter.h"
+#include "effects/EffectSeams.h"
 #include "match/MatchGlobals.h"
 #include "objects/FactorySeams.h"
 #include "objects/ObjectFactory.h"
@@ -168,7 +169,7 @@ void CTransportShip::UnloadNext()
 
 void CTransportShip::ShowBoardingSplash(CGameObject* pUnit)
 {
-    if (!pUnit || !pUnit->IsVisible() || !g_ObjectEffectHooks.pfnSpawnEffect) return;
+    if (!pUnit || !pUnit->IsVisible()) return;
     // The node's size figure gives the height of the splash; its spread is the greater of
     // that and the unit's radius.
     const float r = pUnit->fRadius;
@@ -197,7 +198,7 @@ void CTransportShip::ShowBoardingSplash(CGameObject* pUnit)
         info.adwWords[EW_COLOUR] = 0xFF00FF;
         info.SetFloat(EW_LIGHT, s);
         info.SetFloat(EW_LIGHT2, 3.0f * s);
-        g_ObjectEffectHooks.pfnSpawnEffect(&info);
+        SpawnEffect(&info);
     }
 }
 

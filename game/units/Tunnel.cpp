@@ -418,6 +418,8 @@ CTunnel_Item* ItemOf(CGameObject* pUnit)
     return p && p->Unit() == pUnit ? p : nullptr;
 }
 
+}  // namespace
+
 CTunnel_Item* FindTunnelItem(uint32_t dwId)
 {
     return static_cast<CTunnel_Item*>(
@@ -439,8 +441,6 @@ uint32_t ChecksumTunnelItem(uint32_t dwSum, const CTunnel_Item* pItem)
     for (uint32_t w : aw) dwSum = AddChecksumLanes(dwSum, w);
     return dwSum;
 }
-
-}  // namespace
 
 // A unit removed while hidden has left the object table but not the chain: relink first.
 CGameObject* FirstTunnelObject()
@@ -473,11 +473,4 @@ void ResetTunnelGlobals()
     g_TunnelObjects.Reset();
     g_TunnelChain = nullptr;
     g_nTunnelItemSerial = 0;
-}
-
-void InstallTunnelHooks()
-{
-    g_ObjectTunnelHooks.pfnFindTunnelItem = FindTunnelItem;
-    g_ObjectTunnelHooks.pfnTunnelItemId = TunnelItemId;
-    g_ObjectTunnelHooks.pfnChecksumTunnelItem = ChecksumTunnelItem;
 }

@@ -394,5 +394,10 @@ CGameObject* FirstTunnelObject();
 void StepTunnelObjects();
 // Puts the tunnel network and its counters back to a new match's (the registry emptied).
 void ResetTunnelGlobals();
-// Installs the tunnel code into the object seams.
-void InstallTunnelHooks();
+
+// What a game object's record and checksum need of the transit item of a unit in a tunnel:
+// the item of a registry id (null when there is none), an item's id (0 for none), and the
+// item's fields added to a checksum.
+CTunnel_Item* FindTunnelItem(uint32_t dwId);
+uint32_t TunnelItemId(const CTunnel_Item* pItem);
+uint32_t ChecksumTunnelItem(uint32_t dwSum, const CTunnel_Item* pItem);

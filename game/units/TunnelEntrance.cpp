@@ -1,4 +1,6 @@
 // The tunnel entrance (see TunnelEntrance.h).
+#include "interface/InterfaceSeams.h"
+#include "input/Keyboard.h"
 #include "units/TunnelEntrance.h"
 
 #include "3derr.h"
@@ -35,9 +37,10 @@ namespace {
 // The unit's navigator stops and forgets its path (bit 0 of the path flags cleared).
 void StopUnitPath(CGameObject* pUnit)
 {
-    if (g_DoorHooks.pfnStop) g_DoorHooks.pfnStop(pUnit);
-    if (g_DoorHooks.pfnSetPlannerFlag) g_DoorHooks.pfnSetPlannerFlag(pUnit, false);
-    if (g_DoorHooks.pfnClearPath) g_DoorHooks.pfnClearPath(pUnit);
+    IDoorUnitDriver& navigators = NavigatorDoorDriver();
+    navigators.Stop(pUnit);
+    navigators.SetPlannerFlag(pUnit, false);
+    navigators.ClearPath(pUnit);
 }
 
 // The item is deleted; its unit no longer names it.
@@ -269,7 +272,7 @@ void CTunnelEntrance::ServeTunnelDoor()
     // Going in: once the unit stands inside the door it leaves the map for the tunnel.
     if (pUnit->m_oiContainedBy != m_oi || !m_pTunnel || !m_pEndSection) return;
     CTunnel_Item* pItem = m_pDoorItem;
-    if (g_ObjectInterfaceHooks.pfnDeselectObject) g_ObjectInterfaceHooks.pfnDeselectObject(pUnit);
+    DeselectObject(pUnit);
     pUnit->ClearRenderCallback();
     StopUnitPath(pUnit);
     pItem->Hide();
@@ -410,12 +413,12 @@ void CTunnelEntrance::ShowInfo()
 
 bool CTunnelEntrance::OnClick()
 {
-    if (g_ObjectInfoHooks.pfnIsCtrlDown && g_ObjectInfoHooks.pfnIsCtrlDown()) {
-        if (g_ObjectInfoHooks.pfnOrderSelectionToAttack) g_ObjectInfoHooks.pfnOrderSelectionToAttack(this);
+    if (IsCtrlKeyDown()) {
+        OrderSelectionToAttack(this);
         return true;
     }
-    if (!g_ObjectInfoHooks.pfnFirstSelected || !g_ObjectInfoHooks.pfnFirstSelected()) return CGameObject::OnClick();
-    if (g_ObjectInfoHooks.pfnOrderSelectionToEnter) g_ObjectInfoHooks.pfnOrderSelectionToEnter(this);
+    if (!FirstOwnSelected()) return CGameObject::OnClick();
+    OrderSelectionToEnter(this);
     return true;
 }
 

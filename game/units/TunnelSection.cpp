@@ -3,6 +3,7 @@
 #include "units/Tunnel.h"
 
 #include "effects/EffectEmitter.h"
+#include "effects/EffectSeams.h"
 #include "landscape/GroundHeight.h"
 #include "match/MatchGlobals.h"
 #include "objects/ObjectRecord.h"
@@ -58,7 +59,6 @@ void CTunnelSection::Step()
         vAt = m_vEndA;
         PointAlong(&vAt, m_vEndA, m_vEndB, d);
     }
-    if (!g_ObjectEffectHooks.pfnSpawnEffect) return;
     static EffectSpawnInfo s_Dust = {};
     s_Dust.adwWords[1] = 4111;
     s_Dust.adwWords[2] = 0;
@@ -75,7 +75,7 @@ void CTunnelSection::Step()
     s_Dust.adwWords[13] = 0;
     s_Dust.adwWords[14] = 12;
     s_Dust.adwWords[21] = 5;
-    g_ObjectEffectHooks.pfnSpawnEffect(&s_Dust);
+    SpawnEffect(&s_Dust);
 }
 
 void CTunnelSection::Save(std::vector<uint8_t>& out) const

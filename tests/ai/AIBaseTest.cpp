@@ -49,7 +49,7 @@ TEST_P(DevelopBaseTest, BuysAtMostOneBuildingInItsOrder)
     for (int nSpec : c.have) ASSERT_NE(Have(nSpec), nullptr);
     for (int nSpec : c.trucks) TruckWith(nSpec);
     if (c.bDearFactory) g_aUnitSpecs[kAI][kSpecFactory].nPrice = 900000000;
-    if (c.bNoDoor) g_SpawnHooks.pfnFindNearestOfficialEntryDoor = [](int, const Vec3*) -> CGameObject* { return nullptr; };
+    if (c.bNoDoor) m_pDoor->State |= STATE_DESTROYED;  // a destroyed door is no way in
     const std::vector<int> before = TruckLoads();
     m_pAI->DevelopBase();
     EXPECT_EQ(NewLoad(before), c.nBought);

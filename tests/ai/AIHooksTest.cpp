@@ -16,11 +16,9 @@ protected:
     void TearDown() override
     {
         g_MoverHooks = m_Mover;
-        g_ObjectAIHooks = m_ObjectAI;
         for (int i = 0; i < kPlayerCount; ++i) g_aPlayers[i].m_bComputer = m_abComputer[i];
     }
     MoverHooks m_Mover = g_MoverHooks;
-    ObjectAIHooks m_ObjectAI = g_ObjectAIHooks;
     int32_t m_abComputer[kPlayerCount] = {};
 
     void SetUp() override

@@ -2,6 +2,8 @@
 // order, destruction, the information row, the saved record and the checksum.
 #include "BuildingTestWorld.h"
 
+#include "../support/DoorDriverStandIn.h"
+
 #include "match/MatchGlobals.h"
 #include "match/Player.h"
 #include "shell/GameText.h"
@@ -157,16 +159,12 @@ TEST_F(BuildingTest, ARefreshDropsVanishedUnitsAndMeasuresFromTheDoorOnTheGround
     EXPECT_EQ(p->m_Waiting[0].key, 55);
 }
 
-std::vector<uint16_t>* g_pMovedTo = nullptr;
-
 TEST_F(BuildingTest, TheDoorServiceCallsInTheFirstUnitAtTheDoorAndSendsTheOthersOn)
 {
+    // Records the units a door walks; the rest is the units' navigators'.
     std::vector<uint16_t> moved;
-    g_pMovedTo = &moved;
-    g_DoorHooks.pfnMoveTo = [](CGameObject* pUnit, const Vec3*, float, float, int) {
-        g_pMovedTo->push_back(pUnit->m_oi);
-        return 1;
-    };
+    DoorDriverStandIn driver([&](CGameObject* p, const Vec3&, float, int) { moved.push_back(p->m_oi); });
+    const ScopedDoorDriver scoped(driver);
     const int nYard = m_World.AddSpec(0, int32_t(TYPE_STOCK_YARD), 500);
     const int nTruck = m_World.AddSpec(0, int32_t(TYPE_RESOURCE_TRUCK), 100);
     struct Case {
@@ -217,8 +215,6 @@ TEST_F(BuildingTest, TheDoorServiceCallsInTheFirstUnitAtTheDoorAndSendsTheOthers
                 others.push_back(oi);
         EXPECT_EQ(others, sentOn) << c.pszName;
     }
-    g_DoorHooks = DoorHooks();
-    g_pMovedTo = nullptr;
 }
 
 TEST_F(BuildingTest, DestroyingABuildingDestroysTheUnitInItsDoorAndShowsABlast)

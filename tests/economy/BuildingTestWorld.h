@@ -5,6 +5,8 @@
 // effects. The simulation's rounding mode is set for the test's length.
 #pragma once
 
+#include "../support/EffectRecorder.h"
+#include "../support/InterfaceStandIn.h"
 #include "../objects/GameObjectTestWorld.h"
 
 #include "economy/Building.h"
@@ -38,19 +40,15 @@ public:
         InstallMoverClasses();
         InstallBuildingHooks();
         s_pCalls = &m_Calls;
-        g_ObjectInterfaceHooks.pfnPostRadioEvent = [](int nEvent, uint16_t oi) {
-            s_pCalls->radio.push_back({nEvent, oi});
-        };
-        g_ObjectInfoHooks.pfnIsInfoPanelShown = [] { return true; };
-        g_ObjectInfoHooks.pfnAddBarRowF = [](const char* pszLabel, float fValue, float fMax, int, int) {
+        m_Interface.bPanelShown = true;
+        m_Interface.onBarF = [](const char* pszLabel, float fValue, float fMax, int, int) {
             s_pCalls->rows.push_back(std::string(pszLabel ? pszLabel : "") + " " + std::to_string(fValue) + " " +
                                      std::to_string(fMax));
         };
-        g_ObjectInfoHooks.pfnAddBarRow = [](const char* pszLabel, int nValue, int nMax, int, int) {
+        m_Interface.onBar = [](const char* pszLabel, int nValue, int nMax, int, int) {
             s_pCalls->rows.push_back(std::string(pszLabel ? pszLabel : "") + " " + std::to_string(nValue) + " " +
                                      std::to_string(nMax));
         };
-        g_ObjectEffectHooks.pfnSpawnEffect = [](const EffectSpawnInfo* p) { s_pCalls->effects.push_back(*p); };
         g_GameRules.m_Settings.m_nUnitWorkers = 4;
         g_GameRules.m_Settings.m_nUnitFlags = 15;
 
@@ -134,6 +132,8 @@ public:
     }
 
     BuildingCalls m_Calls;
+    EffectRecorder m_EffectRecorder{m_Calls.effects};
+    InterfaceStandIn m_Interface{[this](int nEvent, uint16_t oi) { m_Calls.radio.push_back({nEvent, oi}); }};
     static inline BuildingCalls* s_pCalls = nullptr;
     int m_nWorker = 0, m_nMine = 0, m_nShipyard = 0, m_nPlant = 0, m_nRecreation = 0, m_nTunnel = 0,
         m_nPowerStation = 0, m_nTank = 0;

@@ -183,10 +183,7 @@ TEST_F(DepositTest, KindAtAPointAndExploration)
     EXPECT_EQ(CResourceDeposit::GetKindAt(vNear, 40.0f), 7);
     EXPECT_EQ(CResourceDeposit::GetKindAt(vNear, 20.0f), 0);
     ResetMoverHooks();
-    g_GridMoverHooks = GridMoverHooks();
     InstallDepositHooks();
-    ASSERT_NE(g_GridMoverHooks.pfnGetDepositKindNear, nullptr);
-    EXPECT_EQ(g_GridMoverHooks.pfnGetDepositKindNear(&vNear, 40.0f), 7);
 
     CResourceDeposit* p = g_DepositGrid.Sector(1, 1).pFirst;
     EXPECT_FALSE(p->IsExploredBy(3));
@@ -204,7 +201,6 @@ TEST_F(DepositTest, KindAtAPointAndExploration)
     EXPECT_EQ(pCoal->m_vPos.x, 800.0f);
     EXPECT_EQ(pCoal->m_vPos.z, 800.0f);
     ResetMoverHooks();
-    g_GridMoverHooks = GridMoverHooks();
 }
 
 TEST_F(DepositTest, MiningShrinksTheModelAndReplenishingStopsAtTheInitialReserve)

@@ -1,5 +1,6 @@
 // The mine: its product, the deposit link and the rate by distance, extraction in its slices,
 // loading trucks, taking resources, command 120 and its records.
+#include "../support/InterfaceStandIn.h"
 #include "PlantFixture.h"
 
 #include "match/GameMessage.h"
@@ -321,12 +322,12 @@ protected:
         SetGameText(g_aResourceInfo[9].nText, "Coal");
         SetGameText(g_aResourceInfo[5].nText, "Iron ore");
         SetGameText(g_aResourceInfo[7].nText, "Oil");
-        g_ObjectInfoHooks.pfnIsInfoPanelShown = [] { return true; };
-        g_ObjectInfoHooks.pfnAddBarRow = [](const char* pszLabel, int nValue, int nMax, int nColour, int) {
+        m_Panel.bPanelShown = true;
+        m_Panel.onBar = [](const char* pszLabel, int nValue, int nMax, int nColour, int) {
             Bars().push_back({pszLabel, nValue, nMax, nColour});
         };
     }
-    ~ExtractorInfoTest() override { g_ObjectInfoHooks = ObjectInfoHooks(); }
+    InterfaceStandIn m_Panel;
     static const BarRow* Bar(const std::string& label)
     {
         for (const BarRow& b : Bars())

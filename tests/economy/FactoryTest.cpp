@@ -1,5 +1,6 @@
 // The vehicle factory: costs, the material steps and the idle-factory bonus, the 40-slice
 // tank, birth and release, the record.
+#include "../support/InterfaceStandIn.h"
 #include "FactoryTestWorld.h"
 
 #include "match/ObjectRemoval.h"
@@ -397,9 +398,10 @@ TEST_F(FactoryTest, InfoRowsShowTheVehicleOnOrder)
     };
     static std::vector<Row> s_Rows;
     s_Rows.clear();
-    g_ObjectInfoHooks.pfnIsInfoPanelShown = [] { return true; };
-    g_ObjectInfoHooks.pfnAddTextRow = [](const char*, const char* psz) { s_Rows.push_back({psz, 0, 0, 0}); };
-    g_ObjectInfoHooks.pfnAddBarRow = [](const char*, int v, int m, int c, int) { s_Rows.push_back({"", v, m, c}); };
+    InterfaceStandIn panel;
+    panel.bPanelShown = true;
+    panel.onText = [](const char*, const char* psz) { s_Rows.push_back({psz, 0, 0, 0}); };
+    panel.onBar = [](const char*, int v, int m, int c, int) { s_Rows.push_back({"", v, m, c}); };
     CFactory* p = BuildReadyFactory();
     p->ShowInfo();
     const size_t nPlantRows = s_Rows.size();

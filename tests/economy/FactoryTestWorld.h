@@ -4,6 +4,7 @@
 // radio and the computer player.
 #pragma once
 
+#include "../support/DoorDriverStandIn.h"
 #include "economy/Building.h"
 #include "economy/BuildingRegistry.h"
 #include "economy/ProcessingPlant.h"
@@ -69,6 +70,14 @@ struct FactoryRecorder {
 
 inline FactoryRecorder g_FactoryRecorder;
 
+// The doors of the factories always work and record where they walk units; the rest of
+// the walk is the units' navigators'.
+inline DoorDriverStandIn g_RecordingDoorDriver(
+    [](CGameObject* p, const Vec3& v, float r, int why) {
+        g_FactoryRecorder.events.push_back({"moveto", p->m_oi, int32_t(v.x), int32_t(r) * 10 + why});
+    },
+    true);
+
 class FactoryWorld : public ::testing::Test {
 protected:
     static constexpr int32_t kTypeTank = 0xA01;
@@ -110,13 +119,13 @@ protected:
     static void Clear()
     {
         SetOrderInterfaceListener(nullptr);
+        SetObjectInterfaceListener(nullptr);
         ResetAllGlobals();
         ResetFactorySeams();
         ResetMoverHooks();
         ResetObjectSeams();
         ResetAttackHooks();
-        g_GridMoverHooks = GridMoverHooks{};
-        g_DoorHooks = DoorHooks{};
+        SetDoorUnitDriver(nullptr);
         g_FactoryRecorder = FactoryRecorder{};
         SetMatchInterfaceStandIn(nullptr);
         g_nLocalPlayer = 0;
@@ -150,18 +159,18 @@ protected:
         void SendJoinGroupCommand(int g, uint16_t oiUnit, uint16_t) override { Record("group", oiUnit, g); }
     };
     static inline PanelRecorder s_Panel;
+    struct RadioRecorder : ObjectInterfaceListener {
+        void PostRadioEvent(int e, uint16_t oi) override { Record("radio", e, oi); }
+    };
+    static inline RadioRecorder s_Radio;
 
     static void InstallRecorders()
     {
         SetOrderInterfaceListener(&s_Panel);
-        g_ObjectInterfaceHooks.pfnPostRadioEvent = [](int e, uint16_t oi) { Record("radio", e, oi); };
+        SetObjectInterfaceListener(&s_Radio);
         g_MoverHooks.pfnOnUnitBuilt = [](int nPlayer, CGameObject* p) { Record("built", nPlayer, p->m_oi); };
         SetMatchInterfaceStandIn(&s_Panels);
-        g_DoorHooks.pfnIsBuildingWorking = [](CGameObject*) { return true; };
-        g_DoorHooks.pfnMoveTo = [](CGameObject* p, const Vec3* v, float, float r, int why) {
-            Record("moveto", p->m_oi, int32_t(v->x), int32_t(r) * 10 + why);
-            return 1;
-        };
+        SetDoorUnitDriver(&g_RecordingDoorDriver);
     }
 
     static int AddSpec(int nPlayer, int32_t nType, const char* pszName)

@@ -9,7 +9,6 @@
 #include "match/ObjectRemoval.h"
 #include "match/Player.h"
 #include "match/ProductionOrders.h"
-#include "movement/DoorMovement.h"
 #include "objects/Door.h"
 
 #include <gtest/gtest.h>
@@ -117,8 +116,6 @@ TEST_F(PackUpTest, ATransporterInTheDoorIsReleasedAndTheFoldWaitsForTheDoor)
 // building queues no one new.
 TEST_F(PackUpTest, TheDoorLetsItsUnitGoUntilTheFoldBegins)
 {
-    const DoorHooks old = g_DoorHooks;
-    InstallDoorMovementHooks();
     HolderBuilding* p = m_World.Building(0x102);
     struct Case {
         int32_t nPackUp, nRotation;
@@ -127,12 +124,12 @@ TEST_F(PackUpTest, TheDoorLetsItsUnitGoUntilTheFoldBegins)
     for (const Case& c : kCases) {
         p->m_nPackUpMode = c.nPackUp;
         p->m_nRotationState = c.nRotation;
-        EXPECT_EQ(g_DoorHooks.pfnIsBuildingWorking(p), c.bWorking) << c.nPackUp << " " << c.nRotation;
+        EXPECT_EQ(NavigatorDoorDriver().IsBuildingWorking(p), c.bWorking) << c.nPackUp << " " << c.nRotation;
     }
     p->m_nRotationState = 1;
     p->m_nPackUpMode = 0;
     p->State |= STATE_DESTROYED;
-    EXPECT_FALSE(g_DoorHooks.pfnIsBuildingWorking(p));
+    EXPECT_FALSE(NavigatorDoorDriver().IsBuildingWorking(p));
     p->State &= ~STATE_DESTROYED;
 
     CGameObject* pWorker = m_World.Birth(0, m_World.AddSpec(0, 0x80C201, 100), 650.0f, 650.0f);
@@ -140,7 +137,6 @@ TEST_F(PackUpTest, TheDoorLetsItsUnitGoUntilTheFoldBegins)
     p->AddWaiting(pWorker->m_oi);
     EXPECT_TRUE(p->m_Waiting.empty());
     p->m_nPackUpMode = 0;
-    g_DoorHooks = old;
 }
 
 TEST_F(PackUpTest, APowerStationBecomesATruckWithItsPowerCoalWorkersAndHalfItsHitPoints)

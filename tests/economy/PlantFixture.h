@@ -57,10 +57,8 @@ protected:
         ResetAllGlobals();
         for (int p = 0; p < kMaxPlayers; ++p)
             g_anUnitSpecCount[p] = 0;
-        g_ObjectInterfaceHooks = ObjectInterfaceHooks();
         ResetMoverHooks();
         ResetFactorySeams();
-        g_GridMoverHooks = GridMoverHooks();
         g_ObjectUnitHooks = ObjectUnitHooks();
         g_AttackHooks = AttackHooks();
     }

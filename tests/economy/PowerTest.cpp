@@ -1,5 +1,6 @@
 // The power supply: the demand of all the player's objects, drawing it from the power
 // stations pass by pass, the full-power flag and the power step of a station.
+#include "../support/InterfaceStandIn.h"
 #include "PlantFixture.h"
 
 #include "economy/PowerSupply.h"
@@ -13,7 +14,6 @@ protected:
     PowerTest()
     {
         m_nStation = AddSpec(int32_t(TYPE_POWER_STATION), {{6, 20000}}, {}, {{6, 5}, {9, -2}});
-        g_ObjectInterfaceHooks.pfnPostRadioEvent = [](int nEvent, uint16_t) { s_Radio.push_back(nEvent); };
         s_Radio.clear();
     }
     std::vector<TestPlant*> Stations(std::initializer_list<int32_t> stores)
@@ -37,6 +37,7 @@ protected:
 
     int m_nStation = 0;
     static inline std::vector<int> s_Radio;
+    InterfaceStandIn m_Interface{[](int nEvent, uint16_t) { s_Radio.push_back(nEvent); }};
 };
 
 TEST_F(PowerTest, SevenDrawnFromStationsHoldingTenOneAndNothing)

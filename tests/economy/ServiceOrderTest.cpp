@@ -1,5 +1,6 @@
 // The service command (14): who takes the job, what the validator lets through, the click
 // that sends it, the assign-to-building order of service units, and the panel rows.
+#include "../support/InterfaceStandIn.h"
 #include "ServiceTestWorld.h"
 
 #include "economy/ServiceOrders.h"
@@ -230,11 +231,10 @@ TEST(ServiceOrders, PanelRowsByState)
     ServiceOrderWorld world;
     PanelRows rows;
     s_pRows = &rows;
-    g_ObjectInfoHooks.pfnIsInfoPanelShown = [] { return true; };
-    g_ObjectInfoHooks.pfnAddTextRow = [](const char* l, const char* t) {
-        s_pRows->rows.push_back(std::string(l) + "|" + t);
-    };
-    g_ObjectInfoHooks.pfnAddBarRow = [](const char* l, int v, int m, int c1, int) {
+    InterfaceStandIn panel;
+    panel.bPanelShown = true;
+    panel.onText = [](const char* l, const char* t) { s_pRows->rows.push_back(std::string(l) + "|" + t); };
+    panel.onBar = [](const char* l, int v, int m, int c1, int) {
         s_pRows->rows.push_back(std::string(l) + "|" + std::to_string(v) + "/" + std::to_string(m) + "/" +
                                 std::to_string(c1));
     };

@@ -165,7 +165,6 @@ private:
         ResetMoverHooks();
         ResetFactorySeams();
         ResetObjectSeams();
-        g_DoorHooks = DoorHooks();
     }
 
     int m_nRounding = 0;

@@ -1,5 +1,6 @@
 // The resource transporter: route picking by class, trips through the states, the pile at
 // "rm", orders to a building and the saved record.
+#include "../support/InterfaceStandIn.h"
 #include "TransportTestWorld.h"
 
 #include "Model.h"
@@ -8,7 +9,6 @@
 #include "match/GameMessage.h"
 #include "match/PlayerDivision.h"
 #include "match/PlayerModels.h"
-#include "movement/DoorMovement.h"
 #include "objects/Door.h"
 #include "objects/ObjectInfo.h"
 #include "shell/GameText.h"
@@ -215,7 +215,6 @@ TEST_F(TransporterTest, ATripLoadsSliceBySliceAndUnloadsAtOnce)
 
 TEST_F(TransporterTest, TheSuppliersDoorWalksTheTruckInAndOutAgain)
 {
-    InstallDoorMovementHooks();
     CExtractor* pCoal = world.Mine(world.m_anCoalMine[0], 5);
     CProcessingPlant* pSteel = world.Plant(world.m_anSteelWorks[0]);
     CResourceTransporter* pTruck = world.Lorry(500.0f, 620.0f);
@@ -362,6 +361,7 @@ TEST_F(TransporterTest, ASupplierThatPacksUpLetsItsTruckGoAsLoadedAndLeavesTheRo
     pTruck->UpdateSlice(1);
     ASSERT_EQ(pTruck->m_nState, TRIP_LOADING);
     pCoal->GetDoor()->LetUnitIn(pTruck->m_oi);   // the door holds it
+    pTruck->SetState(STATE_STOPPED);              // standing inside
     pCoal->StartPackUp();
     EXPECT_EQ(pTruck->m_nState, TRIP_TO_CONSUMER);
     EXPECT_EQ(pTruck->m_lCurrentLoad, 50) << "what it had loaded goes on to the consumer";
@@ -391,11 +391,12 @@ TEST_F(TransporterTest, TheInformationRowsTellTheLoadAndTheTrip)
         SetGameText(n, psz);
     std::vector<std::string> rows;
     g_pRows = &rows;
-    g_ObjectInfoHooks.pfnIsInfoPanelShown = [] { return true; };
-    g_ObjectInfoHooks.pfnAddTextRow = [](const char* pszLabel, const char* pszText) {
+    InterfaceStandIn panel;
+    panel.bPanelShown = true;
+    panel.onText = [](const char* pszLabel, const char* pszText) {
         g_pRows->push_back(std::string(pszLabel) + ": " + pszText);
     };
-    g_ObjectInfoHooks.pfnAddBarRow = [](const char* pszLabel, int nValue, int nMax, int, int) {
+    panel.onBar = [](const char* pszLabel, int nValue, int nMax, int, int) {
         g_pRows->push_back(std::string(pszLabel) + " " + std::to_string(nValue) + "/" + std::to_string(nMax));
     };
     g_aUnitSpecs[0][world.m_anCoalMine[0]].pszName = "Coal mine";

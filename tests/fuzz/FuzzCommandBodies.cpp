@@ -78,9 +78,6 @@ void InstallStandIns()
     a[BirthRepairVehicle] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* {
         return new CRepairVehicle(m, s);
     };
-    g_SpawnHooks.pfnFindNearestOfficialEntryDoor = [](int nPlayer, const Vec3*) {
-        return GetGameObject(uint16_t(nPlayer * kObjectIdsPerPlayer + 4));
-    };
     g_ObjectUnitHooks.pfnNumWorkers = [](CGameObject* pBuilding) { return int(pBuilding->m_oi % 4); };
     g_ObjectUnitHooks.pfnProduct = [](CGameObject*) { return 2; };
     // The players' network ids are their numbers.

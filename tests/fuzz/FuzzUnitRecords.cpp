@@ -75,8 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ResetAllGlobals();
         InitMapSquares(0.0f, 0.0f, 3000.0f, 3000.0f);
         g_pObjectGrid = new CObjectGrid(nullptr, 30.0f);
-        InstallObjectGridHooks();
-        InstallNavigatorHooks();
         g_anUnitSpecCount[0] = kClassCount;
         for (int i = 0; i < kClassCount; ++i) {
             g_aUnitSpecs[0][i].nIndex = i;

@@ -1,6 +1,6 @@
 // Trees and rocks on a landscape of two 100 x 100 tiles built in memory (x 0..200, z
-// 0..100), a grid cell lookup of 10 x 10 cells of 20 units, and tree models made in
-// memory with fire points.
+// 0..100), an object grid of 10 x 10 cells of 20 units over x and z 0..200, and tree
+// models made in memory with fire points.
 #pragma once
 
 #include "TileFixture.h"
@@ -8,8 +8,9 @@
 #include "effects/EffectEmitter.h"
 #include "effects/EffectSeams.h"
 #include "landscape/Decorations.h"
-#include "movement/GridCell.h"
+#include "match/MapSquares.h"
 #include "match/MatchGlobals.h"
+#include "movement/ObjectGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -43,13 +44,12 @@ protected:
 
     void SetUp() override
     {
-        s_pCells = &m_Cells;
-        m_Cells.assign(kCells * kCells, CGridCell());
-        g_GridCellHooks.pfnCellAt = [](float x, float z) {
-            const int c = std::clamp(int(x / kCellSize), 0, kCells - 1);
-            const int r = std::clamp(int(z / kCellSize), 0, kCells - 1);
-            return &(*s_pCells)[size_t(r * kCells + c)];
-        };
+        g_WorldBounds[0] = 0.0f;
+        g_WorldBounds[1] = 0.0f;
+        g_WorldBounds[2] = float(kCells) * kCellSize;
+        g_WorldBounds[3] = float(kCells) * kCellSize;
+        ResetObjectGrid();
+        g_pObjectGrid = new CObjectGrid(nullptr, kCellSize);
         SetUnitEffectStandIn(&m_Debris);
         s_nDebris = 0;
         s_dwGameTime = 0;
@@ -68,12 +68,13 @@ protected:
         EXPECT_EQ(g_pLandscapeObjectGroups, nullptr);
         delete m_pTreeModel;
         delete m_pRockModel;
-        g_GridCellHooks = GridCellHooks();
+        ResetObjectGrid();
+        for (float& f : g_WorldBounds) f = 0.0f;
         SetUnitEffectStandIn(nullptr);
         s_dwGameTime = 0;
     }
 
-    CGridCell& CellAt(float x, float z) { return *g_GridCellHooks.pfnCellAt(x, z); }
+    CGridCell& CellAt(float x, float z) { return *g_pObjectGrid->CellAt(x, z); }
 
     static int CountChildren(const C3DObject* pNode)
     {
@@ -83,7 +84,6 @@ protected:
         return n;
     }
 
-    static inline std::vector<CGridCell>* s_pCells = nullptr;
     static inline int s_nDebris = 0;
     // The game clock the decorations go by.
     static inline uint32_t& s_dwGameTime = g_dwGameTime;
@@ -95,7 +95,6 @@ protected:
         }
     } m_Debris;
 
-    std::vector<CGridCell> m_Cells;
     CLandscape* m_pLandscape = nullptr;
     C3DModel* m_pTreeModel = nullptr;
     C3DModel* m_pRockModel = nullptr;

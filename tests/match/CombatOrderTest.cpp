@@ -161,10 +161,10 @@ TEST_F(CombatOrderTest, CarriersUnloadWhenLoadedAndAttackWhenEmpty)
     for (const Case& c : {Case{"loaded", 2, true}, Case{"empty", 0, false}}) {
         SCOPED_TRACE(c.name);
         m_Feedback.radio.clear();
-        m_Feedback.nCarried = c.nCarried;
         CGameObject* p = Unit(0, nCarrier, 100.0f, 100.0f);
         CCarrier* pCarrier = AsCarrier(p);
         ASSERT_NE(pCarrier, nullptr);
+        pCarrier->m_nCarrying = c.nCarried;
         Run(GotoBytes(Vec3(300.0f, 0.0f, 300.0f), {p->m_oi}));
         EXPECT_EQ(pCarrier->m_bUnloadOrdered, c.bUnloads ? 1 : 0);
         EXPECT_TRUE(m_Feedback.radio.empty()) << "a carrier's order is not reported";

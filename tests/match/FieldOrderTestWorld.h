@@ -32,13 +32,13 @@ struct Feedback {
     std::vector<int> markers;                        // kinds
     std::vector<std::string> chat;
     std::vector<std::pair<int32_t, int>> buttons;    // kind, product the panels dropped
-    int nCarried = 0;                                // what every carrier holds
 };
 
 inline Feedback* g_pFeedback = nullptr;
 
 // What the orders ask of the interface and the effects, written into the feedback.
-struct FeedbackListener : OrderInterfaceListener, OrderEffectListener {
+struct FeedbackListener : OrderInterfaceListener, OrderEffectListener, ObjectInterfaceListener {
+    void PostRadioEvent(int nEvent, uint16_t oi) override { g_pFeedback->radio.push_back({nEvent, oi}); }
     void PostRadioEventPair(int nEvent, uint16_t, uint16_t) override { g_pFeedback->radioPairs.push_back(nEvent); }
     void PostChatLine(const char* psz) override { g_pFeedback->chat.emplace_back(psz); }
     void UpdateUnitButtonInfo(int, int32_t nKind, int nProduct) override
@@ -59,17 +59,15 @@ protected:
         InstallMoverClasses();
         StartWorld();
         g_pFeedback = &m_Feedback;
-        g_ObjectInterfaceHooks.pfnPostRadioEvent = [](int nEvent, uint16_t oi) {
-            g_pFeedback->radio.push_back({nEvent, oi});
-        };
         SetOrderInterfaceListener(&m_Listener);
         SetOrderEffectListener(&m_Listener);
-        g_ObjectInfoHooks.pfnGetCarriedCount = [](CGameObject*) { return g_pFeedback->nCarried; };
+        SetObjectInterfaceListener(&m_Listener);
     }
 
     void TearDown() override
     {
         SetOrderInterfaceListener(nullptr);
+        SetObjectInterfaceListener(nullptr);
         SetOrderEffectListener(nullptr);
         g_pFeedback = nullptr;
         ResetObjectSeams();

@@ -395,7 +395,7 @@ TEST_F(ProductionOrderTest, PurchasesNeedTheRightToMoveResourcesAndADoor)
     g_GameRules.m_adwPlayerState[0] &= ~uint32_t(PSTATE_MINE);
     Run(BuyAIBytes(0, kSpecArmed, 1));
     g_GameRules.m_adwPlayerState[0] |= PSTATE_MINE;
-    g_SpawnHooks.pfnFindNearestOfficialEntryDoor = nullptr;
+    GetGameObject(DoorOf(0))->State |= STATE_DESTROYED;  // a destroyed door is no way in
     Run(BuyAIBytes(0, kSpecArmed, 1));
     EXPECT_EQ(Credits(0), 1000);
     EXPECT_EQ(CountPlayerObjectsOfSpec(0, kSpecArmed), 0);
@@ -708,7 +708,7 @@ TEST_F(ProductionOrderTest, ThePrimaryBuildingMovesToTheNamedOne)
 {
     ASSERT_TRUE(Raise(4, 0, kSpecFactory));
     g_apObjects[1]->State |= 0x1000;
-    g_ObjectInfoHooks.pfnFindPlayerObjectOfType = [](int, int32_t) { return GetGameObject(1); };
+    // The flagged factory is the player's main one until another is flagged.
     Run(ObjectBytes(CMD_PLANT_UPDATE, 4));
     EXPECT_FALSE(g_apObjects[1]->State & 0x1000);
     EXPECT_TRUE(g_apObjects[4]->State & 0x1000);

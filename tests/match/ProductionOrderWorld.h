@@ -109,10 +109,6 @@ protected:
             g_GameRules.m_adwPlayerState[p] |= PSTATE_MINE;
         }
         InstallBaseClasses();
-        // Each player's door is his second object.
-        g_SpawnHooks.pfnFindNearestOfficialEntryDoor = [](int nPlayer, const Vec3*) {
-            return GetGameObject(DoorOf(nPlayer));
-        };
         g_ObjectUnitHooks.pfnNumWorkers = [](CGameObject*) { return WorkerCount(); };
         SetOrderInterfaceListener(&m_Radio);
     }

@@ -3,6 +3,7 @@
 
 #include "ProductionOrderWorld.h"
 
+#include "../support/DoorDriverStandIn.h"
 #include "match/Player.h"
 #include "match/WorkerOrders.h"
 #include "objects/Armed.h"
@@ -133,16 +134,16 @@ TEST_F(WorkerOrderTest, ABuildingTakesWorkersUpToItsLimitAndSendsTheRestToItsDoo
 {
     g_GameRules.m_Settings.m_nUnitWorkers = 1;   // room for 3
     WorkerCount() = 1;
-    const DoorHooks old = g_DoorHooks;
-    g_DoorHooks.pfnMoveTo = [](CGameObject* pUnit, const Vec3* pPos, float, float, int) {
+    DoorDriverStandIn door([](CGameObject* pUnit, const Vec3& vPos, float, int) {
         const CBuilding* pYard = AsBuilding(GetGameObject(1));
         const Vec3& v = pYard->GetDoor()->GetPoint(DOOR_POINT_WAITING);
-        Call("door " + Id(pUnit) + (pPos->x == v.x && pPos->z == v.z ? " waiting point" : " elsewhere"));
-        return 1;
-    };
-    for (uint16_t oi = 20; oi < 24; ++oi) ASSERT_TRUE(Birth(oi, 0, kSpecWorker));
-    Run(TargetListBytes(CMD_ASSIGN_TO_BUILDING, 1, {20, 21, 22, 23}));
-    g_DoorHooks = old;
+        Call("door " + Id(pUnit) + (vPos.x == v.x && vPos.z == v.z ? " waiting point" : " elsewhere"));
+    });
+    {
+        const ScopedDoorDriver scoped(door);
+        for (uint16_t oi = 20; oi < 24; ++oi) ASSERT_TRUE(Birth(oi, 0, kSpecWorker));
+        Run(TargetListBytes(CMD_ASSIGN_TO_BUILDING, 1, {20, 21, 22, 23}));
+    }
     for (uint16_t oi : {20, 21}) EXPECT_EQ(dynamic_cast<CWorker*>(g_apObjects[oi])->m_oiBuildingToEnter, 1);
     for (uint16_t oi : {22, 23}) EXPECT_EQ(dynamic_cast<CWorker*>(g_apObjects[oi])->m_oiBuildingToEnter, kNoObject);
     const std::vector<std::string> expected = {"door 22 waiting point", "radio 10 22 1", "door 23 waiting point",

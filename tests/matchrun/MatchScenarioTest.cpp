@@ -295,14 +295,14 @@ TEST_F(MatchScenario, TwoBasesRunTheWholeChain)
     }
     // Player 0's tank leaves its factory once its workers and lorries have fed it; the oil
     // well's late start (above) and the lorries' first trips, which begin where their doors
-    // let them out, put it in slice 745.
+    // let them out and push the allied units there aside, put it in slice 750.
     int nBorn = -1;
     for (const auto& [nSlice, slice] : objects)
         if (slice.count(46) && slice.at(46).find(" type 0x0000aa01 ") != std::string::npos) {
             nBorn = nSlice;
             break;
         }
-    EXPECT_EQ(nBorn, 745);
+    EXPECT_EQ(nBorn, 750);
     // The steel works stand turned.
     EXPECT_NE(objects.at(1999).at(32).find(" heading 0 "), std::string::npos) << objects.at(1999).at(32);
     EXPECT_NE(objects.at(5999).at(32).find(" heading 1.5 "), std::string::npos) << objects.at(5999).at(32);

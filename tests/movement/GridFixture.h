@@ -7,6 +7,8 @@
 #include "landscape/LandscapeFile.h"
 #include "match/MapSquares.h"
 #include "movement/ObjectGrid.h"
+#include "movement/PathPlanner.h"
+#include "objects/Moveable.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +48,6 @@ public:
         g_pObjectGrid = nullptr;
         g_pLandscape = nullptr;
         for (float& f : g_WorldBounds) f = 0.0f;
-        g_GridMoverHooks = GridMoverHooks();
     }
 
     uint8_t& Map(int nColumn, int nRow)
@@ -83,3 +84,22 @@ public:
     CLandscapeFile m_Level;
     std::unique_ptr<FunctionLandscape> m_pLandscape;
 };
+
+// A moving unit as the grid sees it: of the type, with its navigator and planner (pass bits
+// by its type), the planner's slope limits and the navigator's current speed set to the
+// test's numbers. Registered nowhere and filed in no cell.
+inline std::unique_ptr<CMoveable> MakeMovingUnit(uint32_t dwType, float x, float z, float fRadius = 5.0f,
+                                                 float fSpeed = 0.0f)
+{
+    auto p = std::make_unique<CMoveable>(nullptr, nullptr);
+    p->Type = dwType;
+    p->State = 0;
+    p->vPos = Vec3(x, 0.0f, z);
+    p->vWorldPos = p->vPos;
+    p->fRadius = fRadius;
+    p->m_Navigator.Init(p.get());
+    p->m_Navigator.m_pPlanner->m_fMaxRise = 25.0f;
+    p->m_Navigator.m_pPlanner->m_fMaxDrop = -35.0f;
+    p->m_Navigator.m_fCurrentSpeed = fSpeed;
+    return p;
+}

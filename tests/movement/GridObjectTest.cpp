@@ -5,6 +5,7 @@
 #include "movement/Octagonal.h"
 #include "objects/GameObject.h"
 #include "shell/Console.h"
+#include "units/LandMine.h"
 
 #include <cmath>
 #include <memory>
@@ -12,39 +13,23 @@
 
 namespace {
 
-// Units described through the grid's hook: land units (pass mask 1, planner on) with a
-// speed kept here.
-struct MoverTable {
-    static inline float s_fSpeed = 0.0f;
-    static inline uint32_t s_dwMask = CELL_LAND;
-    static bool Describe(CGameObject* p, GridMover* pOut)
-    {
-        if (!(p->Type & 0x200))
-            return false;
-        pOut->dwPlannerFlags = 1;
-        pOut->dwPassMask = s_dwMask;
-        pOut->fMaxRise = 25.0f;
-        pOut->fMaxDrop = -35.0f;
-        pOut->fSpeed = s_fSpeed;
-        return true;
-    }
-};
-
 class GridObjectTest : public ::testing::Test {
 protected:
     GridObjectTest() : m_World(300.0f, 10)
     {
         m_World.Map(8, 8) = 0x20;
         m_World.Build();
-        MoverTable::s_fSpeed = 0.0f;
-        MoverTable::s_dwMask = CELL_LAND;
-        g_GridMoverHooks.pfnDescribe = MoverTable::Describe;
     }
     CObjectGrid& Grid() { return *g_pObjectGrid; }
 
+    // Units (type bit 0x200) have a navigator and planner: land units drive on land, ships
+    // (0x80000) on water.
     CGameObject* Make(uint32_t dwType, float x, float z, float fRadius = 5.0f, uint16_t oi = 1)
     {
-        m_Objects.push_back(std::make_unique<CGameObject>(nullptr, nullptr));
+        if (dwType & 0x200)
+            m_Objects.push_back(MakeMovingUnit(dwType, x, z, fRadius));
+        else
+            m_Objects.push_back(std::make_unique<CGameObject>(nullptr, nullptr));
         CGameObject* p = m_Objects.back().get();
         p->Type = dwType;
         p->State = 0;
@@ -189,7 +174,6 @@ TEST_F(GridObjectTest, EnteringAndStandingOnACell)
         cell.dwFlags = CELL_LAND;
     }
     // A ship may not drive on land at all.
-    MoverTable::s_dwMask = CELL_WATER;
     CGameObject* pShip = Make(0x80200, 15.0f, 15.0f);
     EXPECT_FALSE(Grid().Cell(3, 3)->CanEnter(pShip));
     EXPECT_FALSE(Grid().Cell(3, 3)->IsFreeFor(pShip));
@@ -259,7 +243,8 @@ TEST_F(GridObjectTest, RepulsionFromStandingAndMovingObjects)
 
     // Both moving at speed 20 along +z: both look ahead 10, so V stays (-10, 0) and the
     // moving weight applies.
-    MoverTable::s_fSpeed = 20.0f;
+    AsMoveable(pUnit)->m_Navigator.m_fCurrentSpeed = 20.0f;
+    AsMoveable(pOther)->m_Navigator.m_fCurrentSpeed = 20.0f;
     pUnit->State = pOther->State = 0x10000000;
     Grid().GetRepulsion(&push, pUnit, &target);
     EXPECT_EQ(push.x, -10.0f * (g_fi_fMovingRepelStr * 8.0f * 200.0f / 100.0f));
@@ -283,26 +268,33 @@ TEST_F(GridObjectTest, RepulsionSparesOwnUnitsOfKind0x205)
     EXPECT_LT(push.x, 0.0f);
 }
 
-// Land mines push 30 further when the unit's owner sees them, and not at all when not.
+// Land mines push 30 further when the unit's owner sees them (an enemy's mine his side has
+// detected), and not at all when not.
 TEST_F(GridObjectTest, RepulsionFromMines)
 {
     CGameObject* pUnit = Make(0x201, 135.0f, 135.0f, 5.0f, 1);
     pUnit->m_wPlayer = 2;
     Grid().AddObject(pUnit);
-    CGameObject* pMine = Make(0x2000201, 145.0f, 135.0f, 3.0f, 2);
+    m_Objects.push_back(std::make_unique<CLandMine>(nullptr, nullptr));
+    auto* pMine = static_cast<CLandMine*>(m_Objects.back().get());
+    pMine->Type = 0x2000201;
+    pMine->State = 0;
+    pMine->m_oi = 2;
+    pMine->m_wPlayer = 1;
+    pMine->vPos = Vec3(145.0f, 0.0f, 135.0f);
+    pMine->vWorldPos = pMine->vPos;
+    pMine->fRadius = 3.0f;
     Grid().AddObject(pMine);
     const Vec3 target(135.0f, 0.0f, 335.0f);
-    static bool s_bVisible;
-    g_GridMoverHooks.pfnIsMineVisibleTo = [](CGameObject*, int nPlayer) { return s_bVisible && nPlayer == 2; };
     const struct {
-        bool bVisible;
+        bool bDetected;
         float fPushX;
     } cases[] = {{true, -10.0f * (g_fi_fStoppedRepelStr * (3.0f + 30.0f + 5.0f) * 200.0f / 100.0f)}, {false, 0.0f}};
     for (const auto& c : cases) {
-        s_bVisible = c.bVisible;
+        pMine->SetDetected(2, c.bDetected);
         Vec3 push;
         Grid().GetRepulsion(&push, pUnit, &target);
-        EXPECT_EQ(push.x, c.fPushX) << c.bVisible;
+        EXPECT_EQ(push.x, c.fPushX) << c.bDetected;
     }
 }
 
@@ -310,7 +302,7 @@ TEST_F(GridObjectTest, RepulsionFromMines)
 // no division by zero) from that cell.
 TEST_F(GridObjectTest, RepulsionFromImpassableCells)
 {
-    MoverTable::s_dwMask = CELL_WATER; // everything but (8, 8) repels a ship
+    // Everything but (8, 8) repels a ship.
     const CGridCell& own = *Grid().Cell(4, 4);
     CGameObject* pShip = Make(0x80200, own.fCentreX, own.fCentreZ, 5.0f);
     Grid().AddObject(pShip);

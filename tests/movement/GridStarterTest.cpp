@@ -37,9 +37,7 @@ protected:
         ASSERT_TRUE(std::filesystem::exists(m_strGame + "/lakeland.LND")) << "the starter data is built";
         PlatformSetFoldersForTest(m_strGame, ::testing::TempDir());
         g_bTextureCacheEnabled = 0;
-        m_SavedCells = g_GridCellHooks;
         EnableLoadScreen(false);
-        InstallObjectGridHooks();
         Start();
     }
     void ConfigureEngine(CEngineConfig& c) override
@@ -59,7 +57,6 @@ protected:
         FreeMapSquares();
         for (float& f : g_WorldBounds) f = 0.0f;
         EnableLoadScreen(true);
-        g_GridCellHooks = m_SavedCells;
         CloseDataLibraries();
         SceneDeviceTest::TearDown();
         g_bTextureCacheEnabled = 1;
@@ -83,7 +80,6 @@ protected:
 
     std::string m_strGame;
     CLandscapeFile m_Level;
-    GridCellHooks m_SavedCells;
 };
 
 struct StarterGrid {

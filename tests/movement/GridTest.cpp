@@ -2,6 +2,7 @@
 // shores, the area and sight tests, the line cost, filing objects and the repulsion.
 #include "GridFixture.h"
 
+#include "economy/Deposits.h"
 #include "movement/Octagonal.h"
 #include "objects/GameObject.h"
 #include "shell/Console.h"
@@ -121,6 +122,21 @@ TEST(ObjectGridHeights, TheAverageOfFourSamplesInsideTheCell)
     EXPECT_EQ(grid.Cell(2, 1)->fHeight, fSum / 4.0f);
 }
 
+// Deposits of the level for the terrain analysis: the deposit grid sized to the world and
+// one deposit of a level type (0 iron, 1 coal, 2 phosnit, 3 oil) at each point; cleared
+// again when it goes.
+class DepositsOnGrid {
+public:
+    DepositsOnGrid() { CResourceDeposit::UpdateSectorSize(); }
+    ~DepositsOnGrid() { g_DepositGrid.Clear(); }
+    CResourceDeposit* Add(int nType, float x, float z)
+    {
+        const LndDeposit record{0, x, z, 0, nType};
+        CResourceDeposit::AddFromLevel(&record);
+        return g_DepositGrid.Sector(g_DepositGrid.SectorX(x), g_DepositGrid.SectorZ(z)).pLast;
+    }
+};
+
 // The terrain analysis leaves the outermost ring alone: no flat ground, open water or
 // deposits there.
 TEST(ObjectGridAnalysis, TheOuterRingIsNeverAnalysed)
@@ -130,7 +146,10 @@ TEST(ObjectGridAnalysis, TheOuterRingIsNeverAnalysed)
         for (int r = 0; r < 10; ++r)
             for (int c = 0; c < 10; ++c)
                 world.Map(c, r) = byte;
-        g_GridMoverHooks.pfnGetDepositKindNear = [](const Vec3*, float) { return 9; };
+        // Coal at the middle of every cell.
+        DepositsOnGrid deposits;
+        for (int r = 0; r < 10; ++r)
+            for (int c = 0; c < 10; ++c) deposits.Add(1, 15.0f + 30.0f * float(c), 15.0f + 30.0f * float(r));
         CObjectGrid& grid = world.Build();
         const uint32_t dwInner = CELL_COAL | (byte == 0x01 ? CELL_FLAT : CELL_OPEN_WATER);
         for (int r = 0; r < 10; ++r)
@@ -142,25 +161,32 @@ TEST(ObjectGridAnalysis, TheOuterRingIsNeverAnalysed)
     }
 }
 
+// A deposit counts for a cell when it lies nearer than 40 (octagonal) to the cell's middle.
 TEST(ObjectGridAnalysis, DepositKindsAndTheirBits)
 {
     const struct {
-        int nKind;
+        const char* pszWhat;
+        int nType;
+        int nKind;     // given to the deposit when not 0
+        float fAway;   // from the middle of cell (4, 6), along x
         uint32_t dwBit;
-    } cases[] = {{4, CELL_PHOSNIT}, {5, CELL_IRON}, {7, CELL_OIL}, {9, CELL_COAL}, {3, 0}, {0, 0}};
+    } cases[] = {
+        {"phosnit", 2, 0, 0.0f, CELL_PHOSNIT},
+        {"iron", 0, 0, 0.0f, CELL_IRON},
+        {"oil", 3, 0, 0.0f, CELL_OIL},
+        {"coal", 1, 0, 0.0f, CELL_COAL},
+        {"coal 39 away", 1, 0, 39.0f, CELL_COAL},
+        {"coal 40 away", 1, 0, 40.0f, 0},
+        {"a kind without a bit", 1, 3, 0.0f, 0},
+    };
     for (const auto& c : cases) {
         GridWorld world(300.0f, 10);
-        static int s_nKind;
-        static float s_fRadius;
-        s_nKind = c.nKind;
-        g_GridMoverHooks.pfnGetDepositKindNear = [](const Vec3* p, float fRadius) {
-            s_fRadius = fRadius;
-            // Only the point of cell (4, 6) has a deposit near it.
-            return p->x == 135.0f && p->z == 195.0f ? s_nKind : 0;
-        };
+        DepositsOnGrid deposits;
+        CResourceDeposit* p = deposits.Add(c.nType, 135.0f - c.fAway, 195.0f);
+        ASSERT_NE(p, nullptr) << c.pszWhat;
+        if (c.nKind) p->m_resource = c.nKind;
         CObjectGrid& grid = world.Build();
-        EXPECT_EQ(grid.Cell(4, 6)->dwFlags & ~(CELL_LAND | CELL_FLAT), c.dwBit) << c.nKind;
-        EXPECT_EQ(s_fRadius, 40.0f);
+        EXPECT_EQ(grid.Cell(4, 6)->dwFlags & ~(CELL_LAND | CELL_FLAT), c.dwBit) << c.pszWhat;
     }
 }
 

@@ -68,8 +68,6 @@ public:
     CObjectGrid& Build()
     {
         CObjectGrid& grid = m_Grid.Build();
-        InstallObjectGridHooks();
-        InstallNavigatorHooks();
         for (int p = 0; p < kMaxPlayers; ++p)
             g_GameRules.m_adwPlayerState[p] |= 0x4;
         return grid;

@@ -137,8 +137,6 @@ protected:
         ASSERT_EQ(m_File.Load((GameFolder().string() + "/lakeland.LND").c_str()), 1) << "the starter data is built";
         InitMapSquares(-1600.0f, -1600.0f, 1600.0f, 1600.0f);
         ASSERT_EQ(CreateObjectGrid(&m_File), 1);
-        InstallObjectGridHooks();
-        InstallNavigatorHooks();
         LakeUnits::AddTankSpec();
     }
     void TearDown() override
@@ -167,10 +165,7 @@ protected:
         g_bTextureCacheEnabled = 0;
         ResetAllGlobals();
         ResetObjectSeams();
-        m_SavedCells = g_GridCellHooks;
         EnableLoadScreen(false);
-        InstallObjectGridHooks();
-        InstallNavigatorHooks();
         Start();
         ASSERT_TRUE(OpenDataLibraries());
         ASSERT_TRUE(m_Level.Load((m_strGame + "/lakeland.LND").c_str()));
@@ -201,7 +196,6 @@ protected:
         FreeTreeAndRockModels();
         for (float& f : g_WorldBounds) f = 0.0f;
         EnableLoadScreen(true);
-        g_GridCellHooks = m_SavedCells;
         CloseDataLibraries();
         SceneDeviceTest::TearDown();
         g_bTextureCacheEnabled = 1;
@@ -210,7 +204,6 @@ protected:
 
     std::string m_strGame;
     CLandscapeFile m_Level;
-    GridCellHooks m_SavedCells;
     LakeUnits m_Units;
 };
 

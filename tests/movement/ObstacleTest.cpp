@@ -458,7 +458,7 @@ TEST_F(ObstaclePassTest, PlannerPassesReadTheUnitsNavigatorAndProfile)
     unit.vPos = Vec3(45, 0, 45);
     unit.vExtent = Vec3(2, 1, 2);
     unit.fRadiusXZ = 2;
-    world.File(&unit, 5.0f);
+    world.File(&unit);
     unit.m_Navigator.Init(&unit);
     ASSERT_NE(unit.m_Navigator.m_pPlanner, nullptr);
     CPathPlanner& planner = *unit.m_Navigator.m_pPlanner;

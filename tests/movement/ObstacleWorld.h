@@ -1,14 +1,14 @@
 // A small world for the obstacle passes: a 300 x 300 level of open land in 10 x 10 cells of
-// 30 (no landscape, ground at 0), plain game objects and landscape items filed on its cells,
-// and a mover hook that gives each object its speed and land units' pass bits.
+// 30 (no landscape, ground at 0), moving units of land units' pass bits, each at its speed,
+// and landscape items filed on its cells.
 #pragma once
 
+#include "GridFixture.h"
 #include "movement/ObjectGrid.h"
 #include "movement/Obstacles.h"
 #include "match/MapSquares.h"
 #include "objects/GameObject.h"
 
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -20,19 +20,14 @@ public:
         g_WorldBounds[0] = g_WorldBounds[1] = 0.0f;
         g_WorldBounds[2] = g_WorldBounds[3] = 300.0f;
         m_pSavedGrid = g_pObjectGrid;
-        m_SavedHooks = g_GridMoverHooks;
         g_pObjectGrid = new CObjectGrid(nullptr, 30.0f);
-        g_GridMoverHooks.pfnDescribe = Describe;
-        Speeds().clear();
         ResetObstacles();
     }
     ~ObstacleWorld()
     {
         delete g_pObjectGrid;
         g_pObjectGrid = m_pSavedGrid;
-        g_GridMoverHooks = m_SavedHooks;
         for (int i = 0; i < 4; ++i) g_WorldBounds[i] = m_afBounds[i];
-        Speeds().clear();
         ResetObstacles();
     }
     ObstacleWorld(const ObstacleWorld&) = delete;
@@ -46,21 +41,18 @@ public:
     CGameObject* AddObject(float x, float z, float fRadius, float fSpeed = 0.0f, float fForwardX = 0.0f,
                            float fForwardZ = 1.0f)
     {
-        m_Objects.push_back(std::make_unique<CGameObject>(nullptr, nullptr));
+        m_Objects.push_back(MakeMovingUnit(0, x, z, 0.0f, fSpeed));
         CGameObject* p = m_Objects.back().get();
-        p->vPos = Vec3(x, 0.0f, z);
         p->fRadiusXZ = fRadius;
         p->State = fSpeed > 0.0f ? STATE_MOVING : STATE_STOPPED;
         p->mLocal._31 = fForwardX;
         p->mLocal._33 = fForwardZ;
-        File(p, fSpeed);
+        File(p);
         return p;
     }
-    // Files an object made elsewhere at the head of its cell's chain; the mover hook gives
-    // it land units' pass bits and the speed.
-    void File(CGameObject* p, float fSpeed)
+    // Files an object made elsewhere at the head of its cell's chain.
+    void File(CGameObject* p)
     {
-        Speeds()[p] = fSpeed;
         CGridCell* pCell = g_pObjectGrid->CellAt(p->vPos.x, p->vPos.z);
         p->m_pNextInCell = pCell->pFirstObject;
         pCell->pFirstObject = p;
@@ -84,24 +76,8 @@ public:
     }
 
 private:
-    static std::map<CGameObject*, float>& Speeds()
-    {
-        static std::map<CGameObject*, float> speeds;
-        return speeds;
-    }
-    static bool Describe(CGameObject* pUnit, GridMover* pOut)
-    {
-        const auto it = Speeds().find(pUnit);
-        if (it == Speeds().end()) return false;
-        pOut->dwPlannerFlags = 1;
-        pOut->dwPassMask = CELL_LAND;
-        pOut->fSpeed = it->second;
-        return true;
-    }
-
     float m_afBounds[4] = {};
     CObjectGrid* m_pSavedGrid = nullptr;
-    GridMoverHooks m_SavedHooks;
     std::vector<std::unique_ptr<CGameObject>> m_Objects;
     std::vector<std::unique_ptr<C3DObject>> m_Items;
 };

@@ -36,10 +36,6 @@ protected:
     void SetUp() override
     {
         std::fesetround(FE_TOWARDZERO);
-        m_SavedCells = g_GridCellHooks;
-        m_SavedMovers = g_GridMoverHooks;
-        m_SavedNavigators = g_ObjectNavigatorHooks;
-        m_SavedObjectGrid = g_ObjectGridHooks;
         m_World.SetGround([](float, float) { return 0.0f; });
     }
     void TearDown() override
@@ -49,10 +45,6 @@ protected:
         delete g_pRouteSearch;
         g_pRouteSearch = nullptr;
         FreeRouteGraph();
-        g_GridCellHooks = m_SavedCells;
-        g_GridMoverHooks = m_SavedMovers;
-        g_ObjectNavigatorHooks = m_SavedNavigators;
-        g_ObjectGridHooks = m_SavedObjectGrid;
         g_fi_bNavPoints = 1;
         g_fi_repelstr = 1.0f;
     }
@@ -60,8 +52,6 @@ protected:
     void Build()
     {
         m_World.Build(kCell);
-        g_GridCellHooks.pfnCellAt = [](float x, float z) { return g_pObjectGrid->CellAt(x, z); };
-        InstallNavigatorHooks();
     }
 
     // A unit facing +z (heading 0) with its navigator and planner.
@@ -145,10 +135,6 @@ protected:
     std::vector<std::unique_ptr<CGameObject>> m_Objects;
     std::vector<std::vector<LndRouteLink>> m_Links;
     std::vector<LndRouteNode> m_Nodes;
-    GridCellHooks m_SavedCells;
-    GridMoverHooks m_SavedMovers;
-    ObjectNavigatorHooks m_SavedNavigators;
-    ObjectGridHooks m_SavedObjectGrid;
 };
 
 TEST_F(PlannerTest, DistanceAndStepKindChooseTheStages)
@@ -368,13 +354,26 @@ TEST_F(PlannerTest, WaterRouteEndingOnOneNodeStopsTheShip)
 {
     for (int r = 0; r < 20; ++r)
         for (int c = 0; c < 20; ++c) m_World.Map(c, r) = 0x20;
-    Build();
-    g_ObjectGridHooks.pfnHasLineOfSight = [](float, float, float, float, float, float) { return false; };
-    Chain({Vec3(315, 0, 300)});
-    CMoveable* pUnit = Unit(315.0f, 215.0f, 0x80201);
-    EXPECT_EQ(Plan(pUnit, Order(315.0f, 215.0f + 4.0f * kCell)), 0);
-    EXPECT_EQ(PathOf(pUnit).nSteps, 0);
-    EXPECT_EQ(PathOf(pUnit).pSteps, nullptr);
+    struct Case {
+        bool bSwell;
+        bool bStops;
+    };
+    // A swell the ship could sail over (1.5 a row, within its slope) rises from row 2 to 12
+    // at row 10 and hides the goal at row 18 from the ship at row 2.
+    for (const Case& c : {Case{false, false}, Case{true, true}}) {
+        SCOPED_TRACE(c.bSwell);
+        Build();
+        if (c.bSwell)
+            for (int r = 2; r <= 18; ++r)
+                for (int col = 0; col < 20; ++col)
+                    g_pObjectGrid->Cell(col, r)->fHeight = 1.5f * float(8 - std::abs(r - 10));
+        Chain({Vec3(315, 0, 315)});
+        CMoveable* pUnit = Unit(315.0f, 75.0f, 0x80201);
+        const int nPlanned = Plan(pUnit, Order(315.0f, 555.0f));
+        EXPECT_EQ(nPlanned == 0, c.bStops);
+        EXPECT_EQ(PathOf(pUnit).nSteps == 0, c.bStops);
+        m_Units.clear();
+    }
 }
 
 TEST_F(PlannerTest, ReachablePointNearALake)

@@ -1,17 +1,17 @@
 // A small route graph built in memory over a 3000 x 3000 world: node records with their
-// links, a grid stand-in that calls land everything west of the lake edge and water east of it.
+// links, over an object grid of 10-unit cells that is land west of the lake edge and water east of it.
 #pragma once
 
-#include "movement/GridCell.h"
+#include "movement/ObjectGrid.h"
 #include "movement/RouteGraph.h"
 #include "movement/RouteSearch.h"
 #include "landscape/LandscapeFile.h"
 #include "match/GameRand.h"
 #include "match/MapSquares.h"
-#include "objects/ObjectSeams.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 struct NodeSpec {
@@ -23,17 +23,11 @@ struct NodeSpec {
 
 class RouteGraphFixture : public ::testing::Test {
 protected:
-    // x at or beyond this is water.
+    // x at or beyond this is water (a multiple of the cell size).
     static inline float s_fLakeEdge = 1e9f;
-    static inline CGridCell s_Land{};
-    static inline CGridCell s_Water{};
-    static inline bool s_bSight = true;
-
-    static CGridCell* CellAt(float x, float)
-    {
-        return x >= s_fLakeEdge ? &s_Water : &s_Land;
-    }
-    static bool Sight(float, float, float, float, float, float) { return s_bSight; }
+    static inline uint32_t s_dwLand = 0;
+    static inline uint32_t s_dwWater = 0;
+    static constexpr float kCell = 10.0f;
 
     void SetUp() override
     {
@@ -41,23 +35,43 @@ protected:
         g_WorldBounds[1] = 0.0f;
         g_WorldBounds[2] = 3000.0f;
         g_WorldBounds[3] = 3000.0f;
-        s_Land.dwFlags = 0x01 | 0x800;
-        s_Water.dwFlags = 0x20 | 0x1000;
+        s_dwLand = 0x01 | 0x800;
+        s_dwWater = 0x20 | 0x1000;
         s_fLakeEdge = 1e9f;
-        s_bSight = true;
-        m_SavedCells = g_GridCellHooks;
-        m_SavedObjects = g_ObjectGridHooks;
-        g_GridCellHooks.pfnCellAt = CellAt;
-        g_ObjectGridHooks.pfnHasLineOfSight = Sight;
+        delete g_pObjectGrid;
+        g_pObjectGrid = new CObjectGrid(nullptr, kCell);
         SeedGameRand(12345);
     }
 
     void TearDown() override
     {
         FreeRouteGraph();
-        g_GridCellHooks = m_SavedCells;
-        g_ObjectGridHooks = m_SavedObjects;
+        delete g_pObjectGrid;
+        g_pObjectGrid = nullptr;
         FreeMapSquares();
+        for (float& f : g_WorldBounds) f = 0.0f;
+    }
+
+    // The grid's cells: land west of the lake edge, water from it on, all at height 0.
+    static void PaintGrid()
+    {
+        CObjectGrid& grid = *g_pObjectGrid;
+        for (int r = 0; r < grid.nCells; ++r)
+            for (int c = 0; c < grid.nCells; ++c) {
+                CGridCell* pCell = grid.Cell(c, r);
+                pCell->dwFlags = float(c) * kCell >= s_fLakeEdge ? s_dwWater : s_dwLand;
+                pCell->fHeight = 0.0f;
+            }
+    }
+
+    // A ridge across the columns around x blocks the sight along the z lines that cross it.
+    static void SetRidge(float x, bool bRaised)
+    {
+        CObjectGrid& grid = *g_pObjectGrid;
+        const int c0 = grid.ColumnOf(x);
+        for (int r = 0; r < grid.nCells; ++r)
+            for (int c = std::max(c0 - 5, 0); c <= std::min(c0 + 5, grid.nCells - 1); ++c)
+                grid.Cell(c, r)->fHeight = bRaised ? 1000.0f : 0.0f;
     }
 
     // Builds g_pRouteGraph from the unit records as a file of the given version would hand them over.
@@ -77,6 +91,7 @@ protected:
             m_Records.push_back(rec);
         }
         FreeRouteGraph();
+        PaintGrid();
         g_pRouteGraph = new RouteGraph;
         g_pRouteSearch = new RouteSearch;
         g_RouteSearchPool.Reset();
@@ -101,8 +116,6 @@ protected:
 
     std::vector<NodeSpec> m_Specs;
     std::vector<LndRouteNode> m_Records;
-    GridCellHooks m_SavedCells;
-    ObjectGridHooks m_SavedObjects;
 };
 
 // Links both ways with value 0.

@@ -77,7 +77,7 @@ TEST_F(RouteGraphTest, BadLinksAreSkippedAndStrayNodesGoToTheBorder)
 TEST_F(RouteGraphTest, NodeKindIsTheLowByteOfTheCellFlags)
 {
     s_fLakeEdge = 1500.0f;
-    s_Water.dwFlags = 0xFFFFFF80u | 0x20u | 0x1000u;
+    s_dwWater = 0xFFFFFF80u | 0x20u | 0x1000u;
     Build({{1, 100.0f, 0.0f, 100.0f, {}}, {2, 2000.0f, 0.0f, 100.0f, {}}});
     EXPECT_EQ(g_pRouteGraph->FindNodeById(1)->byKind, 0x01);
     EXPECT_EQ(g_pRouteGraph->FindNodeById(2)->byKind, 0xA0);
@@ -188,23 +188,22 @@ TEST_F(RouteGraphTest, MapSquaresGetTheirNearestLandAndWaterNodes)
     EXPECT_EQ(pHigh->pWaterNode, g_pRouteGraph->FindNodeById(2));
 }
 
-TEST_F(RouteGraphTest, SetUpInstallsTheSpawnQueryAndTeardownRemovesIt)
+TEST_F(RouteGraphTest, TheNearestNodeIsFoundWhileTheGraphStandsAndNoneAfterTheTeardown)
 {
     CLandscapeFile file;
     file.AddRouteNode(1000.0f, 1200.0f, 1);
     ASSERT_EQ(CreateRouteGraph(&file), 1);
-    ASSERT_NE(g_SpawnHooks.pfnFindNearestRouteNode, nullptr);
     const Vec3 p = {900.0f, 0.0f, 900.0f};
-    Vec3 vNode = {};
-    EXPECT_TRUE(g_SpawnHooks.pfnFindNearestRouteNode(&p, 0x01, &vNode));
-    EXPECT_EQ(vNode.x, 1000.0f);
-    EXPECT_EQ(vNode.z, 1200.0f);
-    EXPECT_FALSE(g_SpawnHooks.pfnFindNearestRouteNode(&p, 0x20, &vNode));
+    const RouteNode* pNode = FindNearestRouteNode(&p, 0x01, 0);
+    ASSERT_NE(pNode, nullptr);
+    EXPECT_EQ(pNode->vPos.x, 1000.0f);
+    EXPECT_EQ(pNode->vPos.z, 1200.0f);
+    EXPECT_EQ(FindNearestRouteNode(&p, 0x20, 0), nullptr);
     // Between matches the graph goes with the other globals.
     ResetAllGlobals();
     EXPECT_EQ(g_pRouteGraph, nullptr);
     EXPECT_EQ(g_pRouteSearch, nullptr);
-    EXPECT_EQ(g_SpawnHooks.pfnFindNearestRouteNode, nullptr);
+    EXPECT_EQ(FindNearestRouteNode(&p, 0x01, 0), nullptr);
 }
 
 } // namespace

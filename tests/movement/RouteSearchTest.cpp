@@ -123,7 +123,7 @@ TEST_F(RouteSearchTest, WaterRouteWithinOneNodeNeedsSight)
     const Vec3 vTo = {2100.0f, 0.0f, 1500.0f};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.bSight << " " << c.dwMask);
-        s_bSight = c.bSight;
+        SetRidge(2000.0f, !c.bSight);
         const RouteResult r = FindRoute(&vFrom, &vTo, c.dwMask, 10000.0f, 60.0f);
         EXPECT_EQ(r.nStatus, c.nStatus);
         EXPECT_EQ(Points(r).size(), c.nPoints);

@@ -45,14 +45,10 @@ protected:
         FreeRouteGraph();
         delete g_pObjectGrid;
         g_pObjectGrid = nullptr;
-        g_GridCellHooks = m_SavedCells;
         FreeMapSquares();
         for (float& f : g_WorldBounds) f = 0.0f;
     }
-    GridCellHooks m_SavedCells = g_GridCellHooks;
 };
-
-CGridCell* StarterCellAt(float x, float z) { return g_pObjectGrid ? g_pObjectGrid->CellAt(x, z) : nullptr; }
 
 TEST_F(RouteStarterTest, StarterLevelsCarryUsableRoutes)
 {
@@ -63,7 +59,6 @@ TEST_F(RouteStarterTest, StarterLevelsCarryUsableRoutes)
         InitMapSquares(-s.fHalfWidth, -s.fHalfWidth, s.fHalfWidth, s.fHalfWidth);
         delete g_pObjectGrid;
         g_pObjectGrid = new CObjectGrid(&file, 30.0f);
-        g_GridCellHooks.pfnCellAt = StarterCellAt;
         ASSERT_EQ(CreateRouteGraph(&file), 1);
         ASSERT_EQ(g_pRouteGraph->NodeCount(), file.m_nRouteNodes);
 

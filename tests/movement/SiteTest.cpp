@@ -16,8 +16,6 @@ class SiteTest : public ::testing::Test {
 protected:
     SiteTest() : m_World(300.0f, 10)
     {
-        m_SavedCells = g_GridCellHooks;
-        g_GridCellHooks.pfnCellAt = [](float x, float z) { return g_pObjectGrid->CellAt(x, z); };
         m_World.Build();
     }
     ~SiteTest() override
@@ -25,7 +23,6 @@ protected:
         FreeRouteGraph();
         if (m_pBuilding)
             g_apObjects[m_pBuilding->m_oi] = nullptr;
-        g_GridCellHooks = m_SavedCells;
     }
     CObjectGrid& Grid() { return *g_pObjectGrid; }
 
@@ -60,7 +57,6 @@ protected:
     }
 
     GridWorld m_World;
-    GridCellHooks m_SavedCells;
     std::unique_ptr<CGameObject> m_pBuilding;
 };
 

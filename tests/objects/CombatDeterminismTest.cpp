@@ -32,8 +32,6 @@ FightTrace RunFight()
     FightTrace trace;
     AttackTestWorld world;
     g_pObjectGrid = new CObjectGrid(nullptr, 30.0f);
-    InstallObjectGridHooks();
-    InstallNavigatorHooks();
     SeedGameRand(77);
     g_nSliceLength = 100;
     g_dwGameTime = 1000;

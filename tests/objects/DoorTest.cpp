@@ -4,8 +4,9 @@
 #include "RivalsRules.h"
 #include "objects/Door.h"
 #include "objects/GameObject.h"
-#include "objects/ObjectSeams.h"
+#include "match/MapSquares.h"
 #include "match/MatchGlobals.h"
+#include "movement/ObjectGrid.h"
 
 #include "../scene/DescribedModel.h"
 
@@ -23,7 +24,7 @@ namespace {
 
 // Moves units straight towards the point of their last MoveTo at a fixed pace per slice
 // and stops them there; records what the door asked of it.
-struct ScriptedNavigator {
+struct ScriptedNavigator final : IDoorUnitDriver {
     struct Unit {
         bool bMoving = false;
         Vec3 vTarget;
@@ -33,6 +34,7 @@ struct ScriptedNavigator {
     };
     std::map<CGameObject*, Unit> units;
     std::vector<std::string> calls;
+    std::vector<std::pair<uint16_t, float>> pushes;   // units sent away from the door, how far
     bool bWorking = true;
     float fPace = 12.0f;
 
@@ -54,37 +56,37 @@ struct ScriptedNavigator {
             pObject->UpdateTransform(0);
         }
     }
-};
-ScriptedNavigator* g_pNav = nullptr;
 
-void InstallScriptedNavigator(ScriptedNavigator* pNav)
-{
-    g_pNav = pNav;
-    g_DoorHooks = DoorHooks();
-    g_DoorHooks.pfnMoveTo = [](CGameObject* p, const Vec3* v, float, float, int) {
-        auto& u = g_pNav->units[p];
-        u.vTarget = *v;
+    void MoveTo(CGameObject* p, const Vec3& v, float, float, int) override
+    {
+        auto& u = units[p];
+        u.vTarget = v;
         u.bHasTarget = true;
         u.bMoving = true;
         p->SetState(STATE_MOVING);
-        g_pNav->calls.push_back("move");
-        return 1;
-    };
-    g_DoorHooks.pfnStop = [](CGameObject* p) {
-        g_pNav->units[p].bMoving = false;
+        calls.push_back("move");
+    }
+    void Stop(CGameObject* p) override
+    {
+        units[p].bMoving = false;
         p->SetState(STATE_STOPPED);
-        g_pNav->calls.push_back("stop");
-    };
-    g_DoorHooks.pfnClearPath = [](CGameObject* p) { g_pNav->units[p].path.clear(); };
-    g_DoorHooks.pfnAddPathPoint = [](CGameObject* p, const Vec3* v, float, int) { g_pNav->units[p].path.push_back(*v); };
-    g_DoorHooks.pfnGetCurrentTarget = [](CGameObject* p, Vec3* pOut) {
-        const auto& u = g_pNav->units[p];
-        *pOut = u.bMoving ? u.vTarget : p->vWorldPos;
-        return true;
-    };
-    g_DoorHooks.pfnSetPlannerFlag = [](CGameObject* p, bool bOn) { g_pNav->units[p].bPlannerFlag = bOn; };
-    g_DoorHooks.pfnIsBuildingWorking = [](CGameObject*) { return g_pNav->bWorking; };
-}
+        calls.push_back("stop");
+    }
+    void ClearPath(CGameObject* p) override { units[p].path.clear(); }
+    void AddPathPoint(CGameObject* p, const Vec3& v, float, int) override { units[p].path.push_back(v); }
+    Vec3 CurrentTarget(CGameObject* p) override
+    {
+        const auto& u = units[p];
+        return u.bMoving ? u.vTarget : p->vWorldPos;
+    }
+    void SetPlannerFlag(CGameObject* p, bool bOn) override { units[p].bPlannerFlag = bOn; }
+    void MoveAway(CGameObject* p, const Vec3& vFrom, float fDistance) override
+    {
+        EXPECT_EQ(10.0f, vFrom.z) << "away from the door";
+        pushes.push_back({p->m_oi, fDistance});
+    }
+    bool IsBuildingWorking(CGameObject*) override { return bWorking; }
+};
 
 // The closed door is still; the open one swings over 600 ms of key frames.
 const char* const kClosedDoor = "material door\n  colour 120 90 60\nend\n"
@@ -99,7 +101,7 @@ protected:
     {
         StartRivalsRules();
         g_dwGameTime = 1000;
-        InstallScriptedNavigator(&m_Nav);
+        SetDoorUnitDriver(&m_Nav);
         m_pClosed.reset(LoadDescribedModel(kClosedDoor));
         m_pOpen.reset(LoadDescribedModel(kOpenDoor));
         ASSERT_TRUE(m_pClosed && m_pOpen);
@@ -117,8 +119,9 @@ protected:
                 g_apObjects[p->m_oi] = nullptr;
             delete p;   // the building takes its door with it
         }
-        g_DoorHooks = DoorHooks();
-        g_ObjectNavigatorHooks = ObjectNavigatorHooks();
+        SetDoorUnitDriver(nullptr);
+        ResetObjectGrid();
+        for (float& f : g_WorldBounds) f = 0.0f;
         g_dwGameTime = 0;
     }
 
@@ -294,39 +297,32 @@ TEST_F(DoorTest, CancelSendsTheUnitToTheLeavingPoint)
     EXPECT_TRUE(m_Nav.units[m_pUnit].bPlannerFlag);
 }
 
-std::vector<std::pair<uint16_t, float>>* g_pPushes = nullptr;
-std::vector<CGameObject*>* g_pAtDoor = nullptr;
-std::vector<CGameObject*>* g_pAtLeavingPoint = nullptr;
-
 // A unit that comes out clears the way: allied units that move, other than itself, step
 // aside from the door, 10 from the cell under the door and 15 from the cell under the
 // leaving point.
 TEST_F(DoorTest, ALeavingUnitClearsTheWay)
 {
+    // Cells of 30 from (-165, -165): the door's cell spans x and z -15..15, the leaving
+    // point's z 45..75.
+    g_WorldBounds[0] = g_WorldBounds[1] = -165.0f;
+    g_WorldBounds[2] = g_WorldBounds[3] = 135.0f;
+    g_pObjectGrid = new CObjectGrid(nullptr, 30.0f);
     CGameObject* pFriend = NewObject(1040, TYPE_MOVING, Vec3(2, 0, 10));
     CGameObject* pFoe = NewObject(2050, TYPE_MOVING, Vec3(-2, 0, 10));
     CGameObject* pWall = NewObject(1041, TYPE_STRUCTURE, Vec3(0, 0, 11));
     CGameObject* pKeeper = NewObject(1042, TYPE_MOVING, Vec3(1, 0, 9));
     pKeeper->State = STATE_MOVING_KEPT;
     CGameObject* pFarFriend = NewObject(1043, TYPE_MOVING, Vec3(0, 0, 61));
-    std::vector<CGameObject*> atDoor = {pFriend, pFoe, pWall, pKeeper, m_pUnit};
-    std::vector<CGameObject*> atLeavingPoint = {pFarFriend};
-    std::vector<std::pair<uint16_t, float>> pushes;
-    g_pPushes = &pushes;
-    g_pAtDoor = &atDoor;
-    g_pAtLeavingPoint = &atLeavingPoint;
-    g_DoorHooks.pfnGetCellObjects = [](float, float z, std::vector<CGameObject*>* pOut) {
-        *pOut = z < 30 ? *g_pAtDoor : *g_pAtLeavingPoint;
-    };
-    g_ObjectNavigatorHooks.pfnGetDirectionTo = [](CGameObject* p, const Vec3* pFrom, float fDistance, int nFlag) {
-        EXPECT_EQ(10.0f, pFrom->z) << "away from the door";
-        EXPECT_EQ(1, nFlag);
-        g_pPushes->push_back({p->m_oi, fDistance});
-    };
+    for (CGameObject* p : {pFriend, pFoe, pWall, pKeeper, pFarFriend})
+        g_pObjectGrid->AddObject(p);
+    ASSERT_EQ(g_pObjectGrid->GetCellIndex(0, 10), pFoe->nFieldOn);
+    ASSERT_EQ(g_pObjectGrid->GetCellIndex(0, 60), pFarFriend->nFieldOn);
+    const std::vector<std::pair<uint16_t, float>>& pushes = m_Nav.pushes;
 
     m_pDoor->LetUnitIn(m_pUnit->m_oi);
     Slice();
     ASSERT_EQ(DOOR_INSIDE, m_pDoor->GetState());
+    g_pObjectGrid->AddObjectToCell(m_pUnit, pFoe->nFieldOn);   // the leaving unit itself stays
     m_pDoor->ReleaseUnit();
     for (int i = 0; i < 5 && pushes.empty(); ++i)
         Slice();

@@ -68,8 +68,6 @@ protected:
         *g_pAttackEconomy = AttackEconomy();
         delete g_pObjectGrid;
         g_pObjectGrid = new CObjectGrid(nullptr, 30.0f);
-        InstallObjectGridHooks();
-        InstallNavigatorHooks();
         ResetFactorySeams();
         InstallMoverClasses();
         InstallArmedVehicleClasses();

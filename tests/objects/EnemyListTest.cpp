@@ -1,5 +1,6 @@
 // The enemy list: visibility, preferences, the ranking of at most three entries, allies and
 // mines, moves ordered by the player, forgetting, the refresh and the choice of the enemy.
+#include "../support/InterfaceStandIn.h"
 #include "ArmedTestWorld.h"
 #include "match/GameRand.h"
 #include "movement/GridCell.h"
@@ -16,18 +17,6 @@ namespace {
 constexpr int32_t kArmedVehicle = 0xAA01;
 constexpr int32_t kTruck = 0x202;
 constexpr int32_t kLandMine = 0x2000201;
-
-bool g_bClearLine = true;
-bool LineHook(float, float, float, float, float, float) { return g_bClearLine; }
-
-CGridCell g_FrontCell;
-CGridCell* FrontCellHook(float, float) { return &g_FrontCell; }
-bool DescribeGridPlanner(CGameObject*, GridMover* pOut)
-{
-    pOut->dwPlannerFlags = 1;
-    pOut->dwPassMask = 0x1;
-    return true;
-}
 
 // A unit of player 0 at (100, 100) with a range of 1000 that would follow anything near.
 CArmed* Hunter(ArmedTestWorld& world)
@@ -58,8 +47,9 @@ TEST(EnemyList, VisibilityByDistanceAndLineOfSight)
     };
     for (const Case& c : cases) {
         ArmedTestWorld world;
-        g_ObjectGridHooks.pfnHasLineOfSight = LineHook;
-        g_bClearLine = c.bClearLine;
+        world.BuildGrid();
+        if (!c.bClearLine)
+            world.RaiseWall(270.0f, 449.0f);
         CArmed* pUnit = world.BirthArmed(0, kArmedVehicle, 100.0f, 100.0f);
         pUnit->m_usMaxRange = 300;
         CGameObject* pTarget = world.BirthTarget(1, kArmedVehicle, 600.0f, 600.0f);
@@ -247,17 +237,14 @@ TEST(EnemyList, AClosedFrontDropsEnemiesAhead)
     };
     for (const Case& c : cases) {
         ArmedTestWorld world;
-        g_GridMoverHooks.pfnDescribe = DescribeGridPlanner;
-        g_GridCellHooks.pfnCellAt = FrontCellHook;
-        g_FrontCell.dwFlags = c.cellFlags;
+        world.BuildGrid();
+        world.PaintGrid(c.cellFlags);
         CArmed* pUnit = Hunter(world);
         CGameObject* pTarget = world.BirthTarget(1, kArmedVehicle, 200.0f, 200.0f);
         TargetInfo t = ArmedTestWorld::At(c.xz);
         t.A = c.a;
         pUnit->AddEnemy(pTarget->m_oi, 1, &t);
         EXPECT_EQ(pUnit->FindEnemy(pTarget->m_oi) >= 0, c.bListed) << c.what;
-        g_GridMoverHooks = GridMoverHooks();
-        g_GridCellHooks = GridCellHooks();
         ArmedTestWorld::Delete(pUnit);
     }
 }
@@ -378,7 +365,7 @@ TEST(EnemyList, ScanOnADirectMoveBreaksOffWhenSomethingIsSighted)
     };
     for (const Case& c : cases) {
         ArmedTestWorld world;
-        g_ObjectInterfaceHooks.pfnPostRadioEvent = RadioHook;
+        const InterfaceStandIn radio(RadioHook);
         g_nRadioEvent = 0;
         g_dwGameTime = 3000;
         CArmed* pUnit = Hunter(world);

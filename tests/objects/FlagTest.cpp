@@ -1,4 +1,5 @@
 // The capture-the-flag flag: who holds it, for how long, and when it is contested.
+#include "../support/InterfaceStandIn.h"
 #include "objects/Flag.h"
 #include "objects/GameObject.h"
 #include "objects/ObjectSeams.h"
@@ -15,8 +16,6 @@
 
 namespace {
 
-std::vector<std::pair<int, uint16_t>>* g_pRadio = nullptr;
-
 class FlagTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -29,8 +28,6 @@ protected:
         g_GameRules.SetSettings(settings);
         for (CPlayer& p : g_aPlayers)
             p.m_anPeriod[STAT_FLAG_TIME] = 0;
-        g_pRadio = &m_Radio;
-        g_ObjectInterfaceHooks.pfnPostRadioEvent = [](int nEvent, uint16_t oi) { g_pRadio->push_back({nEvent, oi}); };
         g_dwGameTime = 3000;
         m_pFlag = std::make_unique<CFlag>(Vec3(100, 0, 100));
     }
@@ -45,7 +42,6 @@ protected:
         m_Units.clear();
         FreeMapSquares();
         g_GameRules.SetSettings(CGameSettings());
-        g_ObjectInterfaceHooks = ObjectInterfaceHooks();
         for (CPlayer& p : g_aPlayers)
             p.m_anPeriod[STAT_FLAG_TIME] = 0;
         g_dwGameTime = 0;
@@ -78,6 +74,7 @@ protected:
     std::unique_ptr<CFlag> m_pFlag;
     std::vector<std::unique_ptr<CGameObject>> m_Units;
     std::vector<std::pair<int, uint16_t>> m_Radio;
+    InterfaceStandIn m_Interface{[this](int nEvent, uint16_t oi) { m_Radio.push_back({nEvent, oi}); }};
 };
 
 TEST_F(FlagTest, StartsNeutralInItsSquare)

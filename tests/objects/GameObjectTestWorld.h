@@ -1,6 +1,7 @@
 // A small world for the game object tests: fresh match globals, a 3000 x 3000 map cut
 // into 10 x 10 squares of 300, a plain scene node standing in for the landscape tile
-// that holds the objects, and unit unit records built in memory.
+// that holds the objects, unit records built in memory and, when a test asks, an object
+// grid of open land over the map.
 #pragma once
 
 #include "RivalsRules.h"
@@ -8,6 +9,7 @@
 #include "match/MapSquares.h"
 #include "match/MatchGlobals.h"
 #include "match/Player.h"
+#include "movement/ObjectGrid.h"
 #include "objects/GameObject.h"
 #include "objects/ObjectFactory.h"
 #include "objects/ObjectSeams.h"
@@ -31,6 +33,7 @@ public:
     ~GameObjectTestWorld()
     {
         ResetAllGlobals();
+        for (float& f : g_WorldBounds) f = 0.0f;
         ResetObjectSeams();
         for (int p = 0; p < kMaxPlayers; ++p)
             g_anUnitSpecCount[p] = 0;
@@ -69,6 +72,45 @@ public:
         m_Tile.Detach(pChild, 0);
         pParent->Attach(pChild, 0);
         return pChild;
+    }
+
+    // An object grid of open land at height 0 over the map, in cells of 30; objects born
+    // from now on are filed in it.
+    static CObjectGrid& BuildGrid()
+    {
+        g_WorldBounds[0] = 0.0f;
+        g_WorldBounds[1] = 0.0f;
+        g_WorldBounds[2] = 3000.0f;
+        g_WorldBounds[3] = 3000.0f;
+        ResetObjectGrid();
+        g_pObjectGrid = new CObjectGrid(nullptr, 30.0f);
+        return *g_pObjectGrid;
+    }
+
+    // Every cell of the grid gets these terrain flags.
+    static void PaintGrid(uint32_t dwFlags)
+    {
+        for (int i = 0; i < g_pObjectGrid->nTotal; ++i) g_pObjectGrid->pCells[i].dwFlags = dwFlags;
+    }
+
+    // The columns of cells from x0 to x1, every row, rise to a wall of 500 that hides what
+    // lies behind it.
+    static void RaiseWall(float x0, float x1)
+    {
+        CObjectGrid& grid = *g_pObjectGrid;
+        for (int nRow = 0; nRow < grid.nCells; ++nRow)
+            for (int c = grid.ColumnOf(x0); c <= grid.ColumnOf(x1); ++c) grid.Cell(c, nRow)->fHeight = 500.0f;
+    }
+
+    // Whether the object is in the chain of the grid cell it was last filed in.
+    static bool IsOnGrid(const CGameObject* pObject)
+    {
+        if (!g_pObjectGrid || pObject->nFieldOn < 0 || pObject->nFieldOn >= g_pObjectGrid->nTotal)
+            return false;
+        for (CGameObject* p = g_pObjectGrid->pCells[pObject->nFieldOn].pFirstObject; p; p = p->m_pNextInCell)
+            if (p == pObject)
+                return true;
+        return false;
     }
 
     // Objects in a square's chain, in order.

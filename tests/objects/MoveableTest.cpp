@@ -1,5 +1,6 @@
 // The moving unit: distance and fuel, the service trip, kamikaze, the info speed and its
 // saved record.
+#include "../support/InterfaceStandIn.h"
 #include "MoveableTestWorld.h"
 
 #include "RecordBytes.h"
@@ -341,9 +342,10 @@ TEST_F(MoveableTest, InfoRowsOfSpeedFuelAndKamikaze)
 {
     std::vector<std::string> rows;
     g_pRows = &rows;
-    g_ObjectInfoHooks.pfnIsInfoPanelShown = [] { return true; };
-    g_ObjectInfoHooks.pfnAddTextRow = [](const char*, const char* pszText) { g_pRows->push_back(pszText); };
-    g_ObjectInfoHooks.pfnAddBarRowF = [](const char*, float fValue, float fMax, int, int) {
+    InterfaceStandIn panel;
+    panel.bPanelShown = true;
+    panel.onText = [](const char*, const char* pszText) { g_pRows->push_back(pszText); };
+    panel.onBarF = [](const char*, float fValue, float fMax, int, int) {
         g_pRows->push_back(std::to_string(int(fValue)) + "/" + std::to_string(int(fMax)));
     };
     CMoveable* p = m_World.BirthUnit(0, m_nSpec, 100.0f, 100.0f);

@@ -3,6 +3,8 @@
 #include "FactoryTestWorld.h"
 
 #include "../engine/TraceCapture.h"
+#include "input/Keyboard.h"
+#include "interface/InterfaceSeams.h"
 #include "match/GameMessage.h"
 #include "match/LocalDelivery.h"
 #include "match/Slices.h"
@@ -27,34 +29,44 @@ struct Row {
 struct Interface {
     bool bShown = true;
     std::vector<Row> rows;
-    bool bCtrl = false;
-    bool bShift = false;
     CGameObject* pFirstSelected = nullptr;
-    int nCarried = 0;
     std::vector<std::string> calls;
 };
 Interface g_ui;
 
+// The interface's panel, selection and orders, written into g_ui.
+struct InterfaceRecorder final : ObjectInterfaceListener, UnitInterfaceStandIn {
+    bool IsInfoPanelShown() override { return g_ui.bShown; }
+    void AddInfoPanelText(const char* l, const char* t) override { g_ui.rows.push_back({l, t}); }
+    void AddInfoPanelBar(const char* l, int v, int m, int, int) override { g_ui.rows.push_back({l, "", v, m}); }
+    void AddInfoPanelBarF(const char* l, float, float m, int, int) override { g_ui.rows.push_back({l, "", 0, 0, m}); }
+    void SelectSingleObject(CGameObject*, bool b) override { g_ui.calls.push_back(b ? "select+" : "select"); }
+    void AddToSelection(CGameObject*) override { g_ui.calls.push_back("add"); }
+    void OrderSelectionToAttack(CGameObject*) override { g_ui.calls.push_back("attack"); }
+    bool OrderSelectionToEnter(CGameObject*) override
+    {
+        g_ui.calls.push_back("enter");
+        return true;
+    }
+    void GetOwnSelection(std::vector<uint16_t>* pOut) override
+    {
+        if (g_ui.pFirstSelected) pOut->push_back(g_ui.pFirstSelected->m_oi);
+    }
+};
+InterfaceRecorder g_Recorder;
+
 void InstallInterface()
 {
     g_ui = Interface();
-    ObjectInfoHooks& h = g_ObjectInfoHooks;
-    h.pfnIsInfoPanelShown = [] { return g_ui.bShown; };
-    h.pfnAddTextRow = [](const char* l, const char* t) { g_ui.rows.push_back({l, t}); };
-    h.pfnAddBarRow = [](const char* l, int v, int m, int, int) { g_ui.rows.push_back({l, "", v, m}); };
-    h.pfnAddBarRowF = [](const char* l, float, float m, int, int) { g_ui.rows.push_back({l, "", 0, 0, m}); };
-    h.pfnSelectSingleObject = [](CGameObject*, bool b) { g_ui.calls.push_back(b ? "select+" : "select"); };
-    h.pfnFirstSelected = [] { return g_ui.pFirstSelected; };
-    h.pfnAddToSelection = [](CGameObject*) { g_ui.calls.push_back("add"); };
-    h.pfnOrderSelectionToAttack = [](CGameObject*) { g_ui.calls.push_back("attack"); };
-    h.pfnOrderSelectionToService = [](CGameObject*) { g_ui.calls.push_back("service"); };
-    h.pfnOrderSelectionToEnter = [](CGameObject*) {
-        g_ui.calls.push_back("enter");
-        return true;
-    };
-    h.pfnIsCtrlDown = [] { return g_ui.bCtrl; };
-    h.pfnIsShiftDown = [] { return g_ui.bShift; };
-    h.pfnGetCarriedCount = [](CGameObject*) { return g_ui.nCarried; };
+    SetObjectInterfaceListener(&g_Recorder);
+    SetUnitInterfaceStandIn(&g_Recorder);
+}
+
+// Ctrl and Shift as the polled keyboard holds them (the left keys).
+void HoldKeys(bool bCtrl, bool bShift)
+{
+    g_abKeyboardState[0x1D] = bCtrl ? 0x80 : 0;
+    g_abKeyboardState[42] = bShift ? 0x80 : 0;
 }
 
 class ObjectInfo : public FactoryWorld {
@@ -70,6 +82,9 @@ protected:
     }
     void TearDown() override
     {
+        HoldKeys(false, false);
+        SetObjectInterfaceListener(nullptr);
+        SetUnitInterfaceStandIn(nullptr);
         ResetLocalDelivery();
         FactoryWorld::TearDown();
     }
@@ -206,23 +221,21 @@ TEST_F(ObjectInfo, CursorsForObjectsAndEmptyGround)
     EXPECT_EQ(kCursorOwnObject, pOwn->GetCursorId());
     EXPECT_EQ(kCursorEnemy, pEnemy->GetCursorId());
     EXPECT_EQ(kCursorEnemy, pOwn->GetCursorIdFor(pEnemy));
+    // A carrier kind that carries nothing (a loaded one is the carriers' test).
     CGameObject* pPlane = Make(0, 0x19A01);
     const struct {
         bool bCtrl;
         CGameObject* pFirst;
-        int nCarried;
         int nWant;
     } rows[] = {
-        {true, pPlane, 2, kCursorUnloadHere},
-        {true, pPlane, 0, kCursorPointer},
-        {false, pPlane, 2, kCursorPointer},
-        {true, nullptr, 2, kCursorPointer},
-        {true, pOwn, 2, kCursorPointer},
+        {true, pPlane, kCursorPointer},
+        {false, pPlane, kCursorPointer},
+        {true, nullptr, kCursorPointer},
+        {true, pOwn, kCursorPointer},
     };
     for (const auto& r : rows) {
-        g_ui.bCtrl = r.bCtrl;
+        HoldKeys(r.bCtrl, false);
         g_ui.pFirstSelected = r.pFirst;
-        g_ui.nCarried = r.nCarried;
         EXPECT_EQ(r.nWant, pOwn->GetCursorIdFor(nullptr));
     }
 }
@@ -239,21 +252,28 @@ TEST_F(ObjectInfo, ClicksOrderTheSelection)
         CGameObject* pFirst;
         bool bWant;
         const char* call;
+        int nCommands;  // the service order sent for the next slice
     } rows[] = {
-        {"ctrl attacks even an own object", pOwn, true, false, pOwn, true, "attack"},
-        {"an enemy with a selection", pEnemy, false, false, pOwn, true, "attack"},
-        {"shift adds", pOwn, false, true, nullptr, false, "add"},
-        {"repair vehicle services", pOwn, false, false, pRepair, true, "service"},
-        {"the repair vehicle itself is not serviced", pRepair, false, false, pRepair, false, ""},
-        {"an enemy without a selection", pEnemy, false, false, nullptr, false, ""},
+        {"ctrl attacks even an own object", pOwn, true, false, pOwn, true, "attack", 0},
+        {"an enemy with a selection", pEnemy, false, false, pOwn, true, "attack", 0},
+        {"shift adds", pOwn, false, true, nullptr, false, "add", 0},
+        {"repair vehicle services", pOwn, false, false, pRepair, true, "", 1},
+        {"the repair vehicle itself is not serviced", pRepair, false, false, pRepair, false, "", 0},
+        {"an enemy without a selection", pEnemy, false, false, nullptr, false, "", 0},
     };
     for (const auto& r : rows) {
         g_ui.calls.clear();
-        g_ui.bCtrl = r.bCtrl;
-        g_ui.bShift = r.bShift;
+        ResetLocalDelivery();
+        HoldKeys(r.bCtrl, r.bShift);
         g_ui.pFirstSelected = r.pFirst;
         EXPECT_EQ(r.bWant, r.pTarget->OnClick()) << r.what;
         EXPECT_EQ(std::string(r.call), g_ui.calls.empty() ? "" : g_ui.calls[0]) << r.what;
+        ASSERT_EQ(int(r.nCommands), g_PendingCommands.nCount) << r.what;
+        if (r.nCommands) {
+            const uint8_t* pCmd = g_PendingCommands.abMessages;
+            EXPECT_EQ(CMD_SERVICE_AT, ReadMessageI32(pCmd, 0)) << r.what;
+            EXPECT_EQ(r.pTarget->m_oi, ReadMessageU16(pCmd, 12)) << r.what;
+        }
     }
 }
 

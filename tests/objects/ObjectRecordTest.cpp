@@ -6,6 +6,7 @@
 #include "ModelAnim.h"
 #include "RecordBytes.h"
 #include "objects/ObjectRecord.h"
+#include "units/Tunnel.h"
 
 #include <gtest/gtest.h>
 
@@ -163,22 +164,20 @@ TEST_F(ObjectRecordTest, ADamagedRecordIsRefusedAndChangesNothing)
 
 TEST_F(ObjectRecordTest, TunnelReferences)
 {
-    static int s_nItem;
-    g_ObjectTunnelHooks.pfnTunnelItemId = [](const CTunnel_Item*) { return 77u; };
-    g_ObjectTunnelHooks.pfnFindTunnelItem = [](uint32_t dwId) {
-        return dwId == 77 ? reinterpret_cast<CTunnel_Item*>(&s_nItem) : nullptr;
-    };
+    CTunnel_Item item(nullptr, nullptr, nullptr, 0, 0);   // in the tunnels' registry
+    const uint32_t dwItem = TunnelItemId(&item);
+    ASSERT_NE(dwItem, 5u) << "an id no item has, below";
     CGameObject* pObject = Make(100.0f, 400);
     CGameObject* pChild = m_World.BirthChild(pObject, 0, m_nSpec);
     std::vector<uint8_t> out;
     pObject->WriteTunnelItemRef(out);
     EXPECT_EQ(out, std::vector<uint8_t>(8, 0));
-    pChild->m_ptItem = reinterpret_cast<CTunnel_Item*>(&s_nItem);
+    pChild->m_ptItem = &item;
     out.clear();
     pObject->WriteTunnelItemRef(out);
     ASSERT_EQ(out.size(), 12u);
     EXPECT_EQ(GetU32(out.data() + 4), 1u);
-    EXPECT_EQ(GetU32(out.data() + 8), 77u);
+    EXPECT_EQ(GetU32(out.data() + 8), dwItem);
 
     struct Case {
         const char* what;

@@ -1,12 +1,16 @@
 // What a game object does in its slices: burning, dying and leaving survivors, looking
 // around and being seen, its children, lights, loop sound and attached effects.
+#include "../support/InterfaceStandIn.h"
+#include "../support/EffectRecorder.h"
 #include "GameObjectTestWorld.h"
 
 #include "EngineConfig.h"
 #include "effects/EffectEmitter.h"
+#include "landscape/SimpleCamera.h"
 #include "match/GameMessage.h"
 #include "match/Player.h"
 #include "match/Slices.h"
+#include "shell/Shell.h"
 #include "shell/RegisteredSounds.h"
 #include "shell/Sounds.h"
 
@@ -189,9 +193,9 @@ TEST(Sighting, RangeDependsOnTheViewerAndTheLine)
     };
     for (const Case& c : cases) {
         GameObjectTestWorld world;
-        static bool s_bBlocked;
-        s_bBlocked = c.bBlocked;
-        g_ObjectGridHooks.pfnHasLineOfSight = [](float, float, float, float, float, float) { return !s_bBlocked; };
+        world.BuildGrid();
+        if (c.bBlocked)
+            world.RaiseWall(300.0f, 479.0f);
         CGameObject* pViewer = world.Birth(0, world.AddSpec(0, c.nViewerType, 100), 290.0f, 150.0f);
         pViewer->fRadiusXZ = c.fViewerRadius;
         CGameObject* pEnemy = world.Birth(1, world.AddSpec(1, 0xA01, 100), c.fEnemyX, c.fEnemyZ);
@@ -411,23 +415,21 @@ TEST(UpdateSquare, AMovingUnitChangesItsSquare)
         bool bBackOnGrid;
     };
     const Case cases[] = {
+        // bBackOnGrid: filed in the grid cell of its new place afterwards.
         {"a truck crosses into the next square", 0x201, 350.0f, false, 1, false},
         {"a land mine goes back on the grid", 0x2000201, 350.0f, false, 1, true},
         {"a unit missing from its square still moves in", 0x201, 650.0f, true, 2, false},
-        {"a building never moves squares", 0x100, 350.0f, false, 0, false},
+        {"a building never moves squares", 0x100, 350.0f, false, 0, true},
     };
     for (const Case& c : cases) {
         GameObjectTestWorld world;
-        static std::vector<int> s_grid;
-        s_grid.clear();
-        g_ObjectGridHooks.pfnAddObject = [](CGameObject*) { s_grid.push_back(1); };
-        g_ObjectGridHooks.pfnRemoveObject = [](CGameObject*) { s_grid.push_back(-1); };
+        world.BuildGrid();
         const int nSpec = world.AddSpec(0, c.nType, 100);
         CGameObject* pOther = world.Birth(0, nSpec, 100.0f, 100.0f);
         CGameObject* pObject = world.Birth(0, nSpec, 100.0f, 100.0f);
         if (c.bMissingFromOld)
             pOther->m_pNextInSquare = nullptr;
-        s_grid.clear();
+        ASSERT_TRUE(world.IsOnGrid(pObject)) << c.what;
         pObject->SetPosition(c.fNewX, 0.0f, 100.0f);
         pObject->UpdateTransform(0);
         pObject->UpdateSquare();
@@ -437,10 +439,10 @@ TEST(UpdateSquare, AMovingUnitChangesItsSquare)
             EXPECT_EQ(GetMapSquare(c.wSquareAfter)->pFirstObject, pObject) << c.what;
             EXPECT_EQ(pOther->m_pNextInSquare, nullptr) << c.what;
         }
-        const std::vector<int> expected = HasType(c.nType, TYPE_MOVING)
-                                              ? (c.bBackOnGrid ? std::vector<int>{-1, 1} : std::vector<int>{-1})
-                                              : std::vector<int>{};
-        EXPECT_EQ(s_grid, expected) << c.what;
+        EXPECT_EQ(world.IsOnGrid(pObject), c.bBackOnGrid) << c.what;
+        if (c.bBackOnGrid && HasType(c.nType, TYPE_MOVING)) {
+            EXPECT_EQ(pObject->nFieldOn, g_pObjectGrid->GetCellIndex(c.fNewX, 100.0f)) << c.what;
+        }
     }
 }
 
@@ -461,13 +463,12 @@ TEST(TakeDamage, TheLocalPlayerHearsOfABadlyDamagedObject)
     };
     for (const Case& c : cases) {
         GameObjectTestWorld world;
-        static int s_nCalls;
-        s_nCalls = 0;
-        g_ObjectInterfaceHooks.pfnPostRadioEvent = [](int nEvent, uint16_t) { s_nCalls += nEvent == 23 ? 1 : 100; };
+        int nCalls = 0;
+        const InterfaceStandIn radio([&](int nEvent, uint16_t) { nCalls += nEvent == 23 ? 1 : 100; });
         CGameObject* pObject = world.Birth(c.nOwner, world.AddSpec(c.nOwner, 0x201, 100), 100.0f, 100.0f);
         pObject->SetImpact(c.fImpact, 1);
         EXPECT_EQ(pObject->TakeDamage(c.nDamage), 100 - c.nDamage) << c.what;
-        EXPECT_EQ(s_nCalls, c.nRadioCalls) << c.what;
+        EXPECT_EQ(nCalls, c.nRadioCalls) << c.what;
         EXPECT_EQ(pObject->TakeDamage(1000), 0) << c.what;
     }
 }
@@ -514,16 +515,52 @@ TEST(ShowDestructionEffects, EffectsByKindAndVisibility)
     };
     for (const Case& c : cases) {
         GameObjectTestWorld world;
-        static std::vector<uint32_t> s_kinds;
-        s_kinds.clear();
-        g_ObjectEffectHooks.pfnSpawnEffect = [](const EffectSpawnInfo* pInfo) { s_kinds.push_back(pInfo->adwWords[1]); };
+        std::vector<EffectSpawnInfo> effects;
+        const EffectRecorder recorder(effects);
         CGameObject* pObject = world.Birth(1, world.AddSpec(1, c.nType, 100), 100.0f, 100.0f);
         if (c.bVisible)
             pObject->Show();
         pObject->ShowDestructionEffects();
-        EXPECT_EQ(s_kinds, c.kinds) << c.what;
+        std::vector<uint32_t> kinds;
+        for (const EffectSpawnInfo& e : effects) kinds.push_back(e.adwWords[1]);
+        EXPECT_EQ(kinds, c.kinds) << c.what;
         EXPECT_EQ(pObject->m_bDestroyEffectsShown, c.bVisible ? 1 : 0) << c.what;
     }
+}
+
+// An explosion shakes the camera when it lies within 450 of it on the ground, whatever the
+// height, and as hard as twice the object's radius.
+TEST(ShowDestructionEffects, AnExplosionNearTheCameraShakesIt)
+{
+    struct Case {
+        const char* what;
+        float fCameraX, fCameraY, fCameraZ;
+        bool bShakes;
+    };
+    const Case cases[] = {
+        {"camera above the object", 100.0f, 900.0f, 100.0f, true},
+        {"camera 449 away", 549.0f, 0.0f, 100.0f, true},
+        {"camera 450 away", 550.0f, 0.0f, 100.0f, false},
+        {"camera far off", 2000.0f, 0.0f, 2000.0f, false},
+    };
+    const C3DMatrix savedCamera = g_CameraMatrix;
+    for (const Case& c : cases) {
+        GameObjectTestWorld world;
+        ResetCameraShake();
+        g_CameraMatrix._41 = c.fCameraX;
+        g_CameraMatrix._42 = c.fCameraY;
+        g_CameraMatrix._43 = c.fCameraZ;
+        CGameObject* pObject = world.Birth(1, world.AddSpec(1, 0x201, 100), 100.0f, 100.0f);
+        pObject->Show();
+        pObject->ShowDestructionEffects();
+        ASSERT_EQ(g_ShakeSources.size(), c.bShakes ? 1u : 0u) << c.what;
+        if (c.bShakes) {
+            EXPECT_EQ(g_ShakeSources[0].fAmplitude, 2.0f * pObject->fRadiusXZ) << c.what;
+            EXPECT_EQ(g_ShakeSources[0].afPosition[0], pObject->vWorldPos.x) << c.what;
+        }
+    }
+    ResetCameraShake();
+    g_CameraMatrix = savedCamera;
 }
 
 }  // namespace

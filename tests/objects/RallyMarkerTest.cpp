@@ -1,4 +1,5 @@
 // Rally markers: the light's tint and spin, and the click that selects the building.
+#include "../support/InterfaceStandIn.h"
 #include "objects/FactorySeams.h"
 #include "objects/GameObject.h"
 #include "objects/RallyMarker.h"
@@ -38,7 +39,6 @@ protected:
     }
     void TearDown() override
     {
-        g_ObjectInfoHooks = ObjectInfoHooks();
         g_nLocalPlayer = 0;
         g_dwGameTime = 0;
         g_aPlayers[3].m_dwColour = m_dwSavedColour;
@@ -80,7 +80,8 @@ CGameObject* g_pSelected = nullptr;
 
 TEST_F(RallyMarkerTest, ClickSelectsALiveBuildingOnly)
 {
-    g_ObjectInfoHooks.pfnSelectSingleObject = [](CGameObject* p, bool) { g_pSelected = p; };
+    InterfaceStandIn selection;
+    selection.onSelectSingle = [](CGameObject* p, bool) { g_pSelected = p; };
     CGameObject building(nullptr, nullptr);
     building.m_oi = 3 * kObjectIdsPerPlayer + 7;
     struct Case {

@@ -2,6 +2,8 @@
 // all objects, the fault guard's drop and the unit-group command.
 #include "GameObjectTestWorld.h"
 
+#include "ai/AIEnemy.h"
+#include "ai/AITask.h"
 #include "match/GameMessage.h"
 #include "match/ObjectRemoval.h"
 #include "match/Slices.h"
@@ -76,17 +78,19 @@ TEST(OnCommandRemoveObject, ClearsTheAITasksWhileTheObjectStillLives)
 {
     GameObjectTestWorld world;
     CGameObject* pObject = world.Birth(0, world.AddSpec(0, 0x201, 100), 100.0f, 100.0f, 11);
-    static std::vector<std::pair<uint16_t, bool>> s_calls;
-    s_calls.clear();
-    g_ObjectAIHooks.pfnTaskRemoveUnit = [](CAITask*, uint16_t oi) {
-        s_calls.push_back({oi, g_apObjects[oi] != nullptr});
-    };
-    pObject->m_apAITask[2] = reinterpret_cast<CAITask*>(pObject);
-    pObject->m_apAITask[6] = reinterpret_cast<CAITask*>(pObject);
+    // Its owner's task has it as a member, computer player 2 lists it in a target. Both
+    // let go of it only while the object can still be looked up.
+    CAITask task;
+    task.m_Members.Add(11);
+    pObject->m_apAITask[0] = &task;
+    CAITarget target;
+    target.m_nObserver = 2;
+    target.AddObject(11);
+    ASSERT_EQ(pObject->m_apAITask[2], reinterpret_cast<CAITask*>(&target));
     RemoveObjectById(11);
-    ASSERT_EQ(s_calls.size(), 2u);
-    EXPECT_EQ(s_calls[0], std::make_pair(uint16_t(11), true));
-    EXPECT_EQ(s_calls[1], std::make_pair(uint16_t(11), true));
+    EXPECT_EQ(task.m_Members.Find(11), -1);
+    EXPECT_EQ(target.m_nItemCount, 0);
+    EXPECT_EQ(target.m_pFirstItem, nullptr);
 }
 
 TEST(OnCommandRemoveObject, RegisteredChildrenLeaveTheTableWithTheirParent)

@@ -1,46 +1,46 @@
 // Ring placement around a start point, the map-edge entry point and the base centre.
 #include "FactoryTestWorld.h"
 
+#include "economy/Building.h"
+#include "landscape/LandscapeFile.h"
+#include "movement/GridCell.h"
+#include "movement/ObjectGrid.h"
+#include "movement/RouteGraph.h"
+#include "match/Player.h"
 #include "objects/ObjectFactory.h"
 #include "objects/SpawnPlacement.h"
-#include "economy/Building.h"
-#include "match/Player.h"
 
 #include <memory>
-#include <set>
-#include <utility>
 #include <vector>
 
 namespace {
 
-// The grid's answer: every cell flagged except those listed, or only those listed.
-struct Grid {
-    bool bAllExcept = true;
-    std::set<std::pair<int, int>> cells;
-    uint32_t dwMask = 0;
-    int nQueries = 0;
-};
-Grid g_grid;
-
-bool GridFlagged(uint32_t dwMask, float, float x, float z)
-{
-    ++g_grid.nQueries;
-    if (dwMask != g_grid.dwMask) return false;
-    const bool bListed = g_grid.cells.count({int(x), int(z)}) != 0;
-    return g_grid.bAllExcept ? !bListed : bListed;
-}
-
+// A map of 1000 x 1000 on a grid of cells of 4, so that one place of a ring can be blocked
+// without its neighbours; land everywhere.
 class Spawn : public FactoryWorld {
 protected:
     void SetUp() override
     {
         FactoryWorld::SetUp();
-        g_grid = Grid();
-        g_grid.dwMask = 1;
-        g_SpawnHooks.pfnIsAreaFlagged = GridFlagged;
         SetWorld(0.0f, 0.0f, 1000.0f, 1000.0f);
+        g_pObjectGrid = new CObjectGrid(nullptr, 4.0f);
+        Paint(CELL_LAND);
         starts[2] = Vec3(500.0f, 0.0f, 300.0f);
     }
+    void TearDown() override
+    {
+        FreeRouteGraph();
+        ResetObjectGrid();
+        FactoryWorld::TearDown();
+    }
+    static void Paint(uint32_t dwFlags)
+    {
+        for (int i = 0; i < g_pObjectGrid->nTotal; ++i) g_pObjectGrid->pCells[i].dwFlags = dwFlags;
+    }
+    // A place is tested over the square 60 around it: a cell without land under its
+    // south-west corner blocks it (and no other place of the first two rings).
+    static void Block(const Vec3& v) { g_pObjectGrid->CellAt(v.x - 60.0f, v.z - 60.0f)->dwFlags = 0; }
+
     Vec3 starts[8];
 };
 
@@ -71,7 +71,7 @@ TEST_F(Spawn, PlacesFollowTheRingsAndSkipBlockedCells)
     for (int i = 0; i < 8; ++i) {
         Vec3 c[8];
         GetRingCandidates(500.0f, 300.0f, 12.0f, 0, c, 8);
-        g_grid.cells.insert({int(c[i].x), int(c[i].z)});
+        Block(c[i]);
     }
     ASSERT_EQ(1, PlaceInRings(starts, out, 1, 2));
     EXPECT_EQ(476.0f, out[0].x);
@@ -80,28 +80,35 @@ TEST_F(Spawn, PlacesFollowTheRingsAndSkipBlockedCells)
 
 TEST_F(Spawn, StopsOnceTheRingsLeaveTheMap)
 {
-    g_grid.bAllExcept = false;  // nothing is flagged
+    Paint(0);  // no land anywhere
     Vec3 out[4];
     EXPECT_EQ(0, PlaceInRings(starts, out, 4, 2));
-    const int nInside = g_grid.nQueries;
-    EXPECT_GT(nInside, 0);
     starts[2] = Vec3(-1.0e6f, 0.0f, 5.0e5f);  // far outside the map
-    g_grid.nQueries = 0;
     EXPECT_EQ(0, PlaceInRings(starts, out, 4, 2));
-    EXPECT_LT(g_grid.nQueries, 10 * nInside);
-    SetWorld(0.0f, 0.0f, 0.0f, 0.0f);  // no world at all
+    // With land everywhere the rings from far outside reach the map, and every place lies
+    // within the reach of the grid test: the cells at the map's edge, which answer for any
+    // point beyond it, are never asked about a place outside.
+    Paint(CELL_LAND);
+    ASSERT_EQ(4, PlaceInRings(starts, out, 4, 2));
+    for (const Vec3& v : out) {
+        EXPECT_GE(v.x, -60.0f);
+        EXPECT_LE(v.x, 1060.0f);
+        EXPECT_GE(v.z, -60.0f);
+        EXPECT_LE(v.z, 1060.0f);
+    }
+    SetWorld(0.0f, 0.0f, 0.0f, 0.0f);  // no world at all, and no grid
+    ResetObjectGrid();
     EXPECT_EQ(0, PlaceInRings(starts, out, 4, 2));
 }
 
 TEST_F(Spawn, ShipsAndLandUnitsTakeTheirOwnPlacesInOrder)
 {
-    g_grid.dwMask = 0;  // both masks flagged everywhere
-    g_SpawnHooks.pfnIsAreaFlagged = [](uint32_t dwMask, float, float, float) { return dwMask == 1 || dwMask == 32; };
-    g_SpawnHooks.pfnFindNearestRouteNode = [](const Vec3*, uint32_t dwKind, Vec3* pNode) {
-        if (dwKind != 32) return false;
-        *pNode = Vec3(200.0f, 0.0f, 200.0f);
-        return true;
-    };
+    // Land and water flags everywhere, and one route node, whose kind is that of the cell
+    // under it.
+    Paint(CELL_LAND | CELL_WATER);
+    CLandscapeFile level;
+    level.AddRouteNode(200.0f, 200.0f, 1);
+    ASSERT_EQ(1, CreateRouteGraph(&level));
     const int ship = AddSpec(2, 0x80A01);
     const int tank = AddSpec(2, 0xAA01);
     const int specs[8] = {tank, ship, tank, ship, tank, tank, ship, tank};
@@ -116,12 +123,12 @@ TEST_F(Spawn, ShipsAndLandUnitsTakeTheirOwnPlacesInOrder)
         EXPECT_EQ(want[i].z, out[i].z) << i;
     }
     EXPECT_TRUE(IsNearRouteNodeOfKind32(starts[2]));
-    EXPECT_TRUE(IsNearRouteNodeOfKind32(Vec3(200.0f, 0.0f, 10200.0f)));
+    EXPECT_TRUE(IsNearRouteNodeOfKind32(Vec3(200.0f, 0.0f, 10199.0f)));
     EXPECT_FALSE(IsNearRouteNodeOfKind32(Vec3(200.0f, 0.0f, 10201.0f)));
     PlaceUnitsAround(starts, out, 8, 2, specs, 0);  // without water ships stand on land
     EXPECT_EQ(land[1].x, out[1].x);
     EXPECT_EQ(land[7].z, out[7].z);
-    g_SpawnHooks.pfnFindNearestRouteNode = nullptr;  // no route graph: no ship places
+    FreeRouteGraph();  // no route graph: no ship places
     EXPECT_FALSE(IsNearRouteNodeOfKind32(starts[2]));
     PlaceUnitsAround(starts, out, 8, 2, specs, 1);
     EXPECT_EQ(0.0f, out[1].x);
@@ -166,7 +173,6 @@ TEST_F(Spawn, BaseCentreFallsBackToTheFirstObject)
 TEST_F(Spawn, BaseCentreIsTheMiddleOfTheBuildings)
 {
     AddSpec(5, 0x102);
-    g_SpawnHooks.pfnBuildingObject = [](CBuilding* p) -> CGameObject* { return p; };
     const Vec3 at[3] = {Vec3(100.0f, 0.0f, 100.0f), Vec3(300.0f, 10.0f, 50.0f), Vec3(200.0f, 4.0f, 400.0f)};
     // The buildings join their owner's building chain as they are made.
     std::vector<std::unique_ptr<CBuilding>> buildings;

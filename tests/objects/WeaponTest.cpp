@@ -1,5 +1,6 @@
 // The weapon classes: set-up from the unit record, readiness and range, firing with its muzzles,
 // salvos and reloads from the match's generator, and the flashes and sounds of a shot.
+#include "../support/EffectRecorder.h"
 #include "GameObjectTestWorld.h"
 
 #include "Model.h"
@@ -64,7 +65,6 @@ protected:
         g_WeaponHooks.pfnCreateProjectileBirth = RecordBirth;
         g_WeaponHooks.pfnOnShotFired = [](CGameObject* p, CWeapon*) { g_Notified.push_back(p); };
         g_WeaponHooks.pfnGetMerit = [](CGameObject*) { return g_fMerit; };
-        g_ObjectEffectHooks.pfnSpawnEffect = [](const EffectSpawnInfo* p) { g_Effects.push_back(*p); };
         g_GameRules.m_Settings.m_nOptions |= OPT_ECONOMY;
         g_nSliceLength = 300;
         m_nVehicle = m_World.AddSpec(0, 0xAA01, 100);
@@ -116,6 +116,7 @@ protected:
     std::vector<CGameObject*> m_apCarriersWithModel;
     int m_nVehicle = 0;
     int m_nBuilding = 0;
+    EffectRecorder m_EffectRecorder{g_Effects};
 };
 
 // The reload of a full shot as the weapon computes it from a draw r of the generator.

@@ -19,10 +19,12 @@ inline std::string BuyTankWords(int nBuyer, const char* pszX, const char* pszZ)
 // raises the tunnel entrance 8 at (-200, -200), which brings its own burrower 9; 4 and 5 are
 // placed burrowers, and the three dig to (-200, -280) from slice 80. The tanks 7 (player 0) and
 // 1028 (player 1) are bought at their doors; the break-out makes the far entrance 10. Every armed
-// unit only returns fire, so that no fight starts above ground. The tank 7 crosses from 8 to 10
-// and back, then goes in again; the tank 1028 comes in at 10; once inside, the tank 7 is told to
-// engage, and the two fight until the entrance 8 folds up (ordered at 470) and the tunnel
-// collapses.
+// unit only returns fire, so that no fight starts above ground. The burrowers, out at 10, drive
+// off east, out of the tanks' way (a unit leaving a door pushes the allied units near it aside,
+// and the burrowers would stand round the door 10). The tank 7 crosses from 8 to 10 and back,
+// then goes in again; the tank 1028 comes in at 10 as 7 goes in at 8; once inside, the tank 7
+// is told to engage, and the two fight until the entrance 8 folds up (ordered at 470) and the
+// tunnel collapses.
 inline std::string TunnelWarMatch()
 {
     return "[Match]\nLevel=pocket\n"
@@ -45,8 +47,9 @@ inline std::string TunnelWarMatch()
            "100 1 move -250 -320 1028\n"
            "220 0 breakout 8\n"
            "240 0 enter 8 7\n"
+           "285 0 move -120 -340 4 5 9\n"
            "320 0 enter 10 7\n"
-           "385 1 enter 10 1028\n"
+           "390 1 enter 10 1028\n"
            "400 0 enter 8 7\n"
            "433 0 stance 0 1 7\n"
            "470 0 packup 8\n";

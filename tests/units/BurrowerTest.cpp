@@ -129,11 +129,19 @@ TEST_F(Burrower, TheTargetIsLockedOnceDiggingHasStarted)
 TEST_F(Burrower, ATargetOnGroundThatCannotBeDugIsRefused)
 {
     CTunnel* pTunnel = NewTunnel();
-    m_TunnelCalls.bDiggable = false;
+    PaintGrid(CELL_WATER);
     EXPECT_FALSE(SetDigTarget(pTunnel, Vec3(1000.0f, 0.0f, 1300.0f)));
     EXPECT_FALSE(pTunnel->m_dwFlags & TUNNEL_TARGET_SET);
+    // Land under the target is not enough: the cells under every corner of the square 10
+    // around it must be land too. (1020, 1320) lies in cell (34, 44); its south-west corner
+    // in cell (33, 43).
+    PaintGrid(CELL_LAND);
+    const Vec3 vTarget(1020.0f, 0.0f, 1320.0f);
+    EXPECT_TRUE(IsDigTargetValid(vTarget));
+    g_pObjectGrid->Cell(33, 43)->dwFlags = CELL_WATER;
+    EXPECT_FALSE(IsDigTargetValid(vTarget));
     // Without any grid nothing can be dug either.
-    g_SpawnHooks.pfnIsAreaFlagged = nullptr;
+    ResetObjectGrid();
     EXPECT_FALSE(IsDigTargetValid(Vec3(1000.0f, 0.0f, 1300.0f)));
 }
 

@@ -3,10 +3,13 @@
 // what the commands do through the order seams.
 #include "CarrierTestWorld.h"
 #include "../movement/GridFixture.h"
+#include "../support/InterfaceStandIn.h"
 
+#include "input/Keyboard.h"
 #include "match/CombatOrders.h"
 #include "match/GameMessage.h"
 #include "match/MatchGlobals.h"
+#include "objects/ObjectInfo.h"
 #include "objects/ObjectRecord.h"
 #include "objects/Weapon.h"
 
@@ -386,7 +389,7 @@ TEST_F(CarrierTest, LoadOrdersFillThePickUpList)
     EXPECT_EQ(c->m_noiToPickUp, 2);
     c->SetUnloadAmount(3);
     EXPECT_EQ(c->m_nUnloadAmount, 3);
-    EXPECT_EQ(g_ObjectInfoHooks.pfnGetCarriedCount(c), CarrierTestWorld::kCapacity);
+    EXPECT_EQ(c->m_nCarrying, CarrierTestWorld::kCapacity);
 }
 
 TEST_F(CarrierTest, WhoTheGroundTransportCarries)
@@ -546,15 +549,40 @@ TEST_F(CarrierTest, CursorsOverAndFromTheCarrier)
     }
 }
 
+// Over empty ground with Ctrl held, a carrier kind first in the selection shows the unload
+// cursor while it carries someone.
+TEST_F(CarrierTest, CtrlOverTheGroundShowsTheUnloadCursorOfALoadedCarrier)
+{
+    CTransportVehicle* c = BirthTransport(0, 1000.0f, 1000.0f);
+    CTransportVehicle* other = BirthTransport(0, 1200.0f, 1000.0f);
+    struct Case {
+        bool bCtrl;
+        int nAboard;
+        int nCursor;
+    };
+    const Case cases[] = {{true, 2, kCursorUnloadHere}, {true, 0, kCursorPointer}, {false, 2, kCursorPointer}};
+    m_Calls.pFirstSelected = c;
+    for (const Case& k : cases) {
+        c->m_Carried.clear();
+        c->m_nCarrying = 0;
+        PutAboard(c, k.nAboard);
+        g_abKeyboardState[0x1D] = k.bCtrl ? 0x80 : 0;
+        EXPECT_EQ(other->CGameObject::GetCursorIdFor(nullptr), k.nCursor) << k.bCtrl << k.nAboard;
+    }
+    g_abKeyboardState[0x1D] = 0;
+    m_Calls.pFirstSelected = nullptr;
+}
+
 TEST_F(CarrierTest, InfoRowsOnlyForTheOwnerSide)
 {
     static std::vector<std::pair<int, int>> s_bars;
     static int s_nTexts = 0;
     s_bars.clear();
     s_nTexts = 0;
-    g_ObjectInfoHooks.pfnIsInfoPanelShown = [] { return true; };
-    g_ObjectInfoHooks.pfnAddBarRow = [](const char*, int n, int m, int, int) { s_bars.push_back({n, m}); };
-    g_ObjectInfoHooks.pfnAddTextRow = [](const char*, const char*) { ++s_nTexts; };
+    InterfaceStandIn panel;
+    panel.bPanelShown = true;
+    panel.onBar = [](const char*, int n, int m, int, int) { s_bars.push_back({n, m}); };
+    panel.onText = [](const char*, const char*) { ++s_nTexts; };
     CTransportVehicle* own = BirthTransport(0, 1000.0f, 1000.0f);
     CTransportVehicle* other = BirthTransport(1, 1000.0f, 1000.0f);
     PutAboard(own, 2);

@@ -29,6 +29,10 @@ class CarrierSelection : public UnitInterfaceStandIn {
 public:
     explicit CarrierSelection(CarrierCalls* pCalls) : m_pCalls(pCalls) {}
     bool IsOwnSelected(uint16_t) override { return m_pCalls->bSelected; }
+    void GetOwnSelection(std::vector<uint16_t>* pOut) override
+    {
+        if (m_pCalls->pFirstSelected) pOut->push_back(m_pCalls->pFirstSelected->m_oi);
+    }
     bool IsInUnitGroup(int g, uint16_t) override { return (m_pCalls->dwGroupsOf >> g & 1u) != 0; }
     void AddToUnitGroup(uint16_t oi, int g) override
     {
@@ -57,7 +61,6 @@ public:
             return new CArmed(pMsg, pSpec, 0);
         };
         SetUnitInterfaceStandIn(&m_Selection);
-        g_ObjectInfoHooks.pfnFirstSelected = [] { return s_pCalls->pFirstSelected; };
 
         m_Chassis.nValue2 = kCapacity;
         m_Design.pChassis = &m_Chassis;

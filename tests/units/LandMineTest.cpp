@@ -1,4 +1,5 @@
 // The land mine: the fall, the trigger test, the explosion, who sees it and its record.
+#include "../support/EffectRecorder.h"
 #include "LandMineTestWorld.h"
 
 #include "effects/EffectEmitter.h"
@@ -117,9 +118,7 @@ TEST_F(LandMineTest, ExplosionDamagesAroundAndTakesTheMineAway)
     CGameObject* pNear = Unit(1, 617.0f, 615.0f, 1.0f, true);
     CGameObject* pFar = Unit(1, 640.0f, 615.0f, 1.0f, false);
     std::vector<EffectSpawnInfo> effects;
-    static std::vector<EffectSpawnInfo>* s_pEffects = nullptr;
-    s_pEffects = &effects;
-    g_ObjectEffectHooks.pfnSpawnEffect = [](const EffectSpawnInfo* p) { s_pEffects->push_back(*p); };
+    const EffectRecorder recorder(effects);
 
     EXPECT_EQ(StepAt(pMine, 100), 0);
     EXPECT_EQ(GetGameObject(oi), nullptr);
@@ -130,7 +129,6 @@ TEST_F(LandMineTest, ExplosionDamagesAroundAndTakesTheMineAway)
     EXPECT_EQ(effects[0].adwWords[0], 0x702u);
     EXPECT_EQ(effects[1].adwWords[1], 6u);
     EXPECT_EQ(effects[1].adwWords[0], 0xD000000Eu);
-    s_pEffects = nullptr;
 }
 
 TEST_F(LandMineTest, OnlyTheOwnerAndDetectingPlayersSeeIt)
@@ -146,7 +144,6 @@ TEST_F(LandMineTest, OnlyTheOwnerAndDetectingPlayersSeeIt)
         SCOPED_TRACE(c.nPlayer);
         EXPECT_EQ(pMine->IsVisibleTo(c.nPlayer), c.bVisible);
         EXPECT_EQ(IsMineVisibleTo(pMine, c.nPlayer), c.bVisible);
-        EXPECT_EQ(g_GridMoverHooks.pfnIsMineVisibleTo(pMine, c.nPlayer), c.bVisible);
     }
     pMine->SetSeenBy(0);
     pMine->SetSeenBy(2);

@@ -25,12 +25,6 @@ public:
         s_fGround = 0.0f;
         m_Grid.SetGround([](float, float) { return s_fGround; });
         m_Grid.Build(30.0f);
-        g_ObjectGridHooks.pfnAddObject = [](CGameObject* p) {
-            if (g_pObjectGrid) g_pObjectGrid->AddObject(p);
-        };
-        g_ObjectGridHooks.pfnRemoveObject = [](CGameObject* p) {
-            if (g_pObjectGrid) g_pObjectGrid->RemoveObject(p);
-        };
         g_CameraGround.pfnHasLandscape = [] { return true; };
         g_CameraGround.pfnGetHeight = [](float, float) { return s_fGround; };
         InstallMineHooks();

@@ -1,4 +1,5 @@
 // The mine layer: arming a place, the point list, laying, restocking and its record.
+#include "../support/InterfaceStandIn.h"
 #include "LandMineTestWorld.h"
 
 #include "interface/InterfaceSeams.h"
@@ -164,11 +165,6 @@ TEST_F(MineLayerTest, CommandsActOnMineLayersOnly)
 TEST_F(MineLayerTest, PointTheLayerCannotStandOnIsNotQueued)
 {
     Water(30, 20, 35, 25);
-    g_GridMoverHooks.pfnDescribe = [](CGameObject*, GridMover* pOut) {
-        pOut->dwPlannerFlags = 1;
-        pOut->dwPassMask = CELL_LAND;
-        return true;
-    };
     CMineLayer* p = Layer(0, 600.0f, 600.0f);
     SendPlace(Vec3(960.0f, 0.0f, 690.0f), {p->m_oi});
     SendPlace(Vec3(620.0f, 0.0f, 620.0f), {p->m_oi});
@@ -407,9 +403,10 @@ TEST_F(MineLayerTest, InformationShowsMinesLeftAndTheState)
 {
     static std::vector<std::string> s_rows;
     s_rows.clear();
-    g_ObjectInfoHooks.pfnIsInfoPanelShown = [] { return true; };
-    g_ObjectInfoHooks.pfnAddTextRow = [](const char*, const char* t) { s_rows.push_back(t ? t : ""); };
-    g_ObjectInfoHooks.pfnAddBarRow = [](const char*, int v, int m, int, int) {
+    InterfaceStandIn panel;
+    panel.bPanelShown = true;
+    panel.onText = [](const char*, const char* t) { s_rows.push_back(t ? t : ""); };
+    panel.onBar = [](const char*, int v, int m, int, int) {
         s_rows.push_back(std::to_string(v) + "/" + std::to_string(m));
     };
     CMineLayer* p = Layer(0, 600.0f, 600.0f);

@@ -14,6 +14,7 @@
 #include "ReferencePicture.h"
 #include "Texture.h"
 #include "bmpconv.h"
+#include "interface/InterfaceSeams.h"
 #include "landscape/LandscapeDecals.h"
 #include "objects/ObjectSeams.h"
 #include "shell/Shell.h"
@@ -38,6 +39,15 @@ struct Ping {
 std::vector<Ping> g_Pings;
 bool g_bMapShown = true;
 
+// The top-down map as the marks see it: shown or not, and the pings it takes.
+struct MapPings final : ObjectInterfaceListener {
+    bool MapShowsPings() override { return g_bMapShown; }
+    void AddMapPing(int nKind, float fSize, const Vec3* pPos, uint32_t) override
+    {
+        g_Pings.push_back({nKind, fSize, *pPos});
+    }
+};
+
 class ScorchTest : public RenderDeviceTest {
 protected:
     void SetUp() override
@@ -54,11 +64,7 @@ protected:
         g_bTextureCacheEnabled = 0;
         InitMaterials();
         SetMaterialMessageBox([](const char*, unsigned) { return IDOK; });
-        m_SavedInterface = g_ObjectInterfaceHooks;
-        g_ObjectInterfaceHooks.pfnMapShowsPings = [] { return g_bMapShown; };
-        g_ObjectInterfaceHooks.pfnAddMapPing = [](int nKind, float fSize, const Vec3* pPos, uint32_t) {
-            g_Pings.push_back({nKind, fSize, *pPos});
-        };
+        SetObjectInterfaceListener(&m_MapPings);
         g_Pings.clear();
         g_bMapShown = true;
         m_bSavedDecals = g_LandscapeDecals.m_bEnabled;
@@ -77,7 +83,7 @@ protected:
         FreeAllMaterials();
         SetMaterialMessageBox(nullptr);
         g_bTextureCacheEnabled = m_nSavedCache;
-        g_ObjectInterfaceHooks = m_SavedInterface;
+        SetObjectInterfaceListener(nullptr);
         g_LandscapeDecals.m_bEnabled = m_bSavedDecals;
         g_bTextureResolutionFull = m_nSavedFull;
         RenderDeviceTest::TearDown();
@@ -99,7 +105,7 @@ protected:
 
     TempDir m_dir;
     int32_t m_nSavedCache = 0;
-    ObjectInterfaceHooks m_SavedInterface;
+    MapPings m_MapPings;
     bool m_bSavedDecals = false;
     int32_t m_nSavedFull = 0;
 };

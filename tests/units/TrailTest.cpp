@@ -1,5 +1,6 @@
 // What projectiles show: trail and marker kinds, trail lifetimes, the bursts of each
 // class, the exhaust period, the wake and the flame sheet.
+#include "../support/EffectRecorder.h"
 #include "units/Projectile.h"
 #include "units/ProjectileEffects.h"
 
@@ -27,10 +28,8 @@ protected:
     {
         g_Spawned.clear();
         g_Activations.clear();
-        m_SavedEffects = g_ObjectEffectHooks;
         m_nSavedEffects = g_EngineConfig.Effects;
         m_fSavedRate = g_StatsOverlay.m_fFrameRate;
-        g_ObjectEffectHooks.pfnSpawnEffect = [](const EffectSpawnInfo* p) { g_Spawned.push_back(*p); };
         SetUnitEffectStandIn(&m_Trails);
         g_Definition = CTrailStyle{true, 2.0f, false, 0.0f, 0};
         g_EngineConfig.Effects = 1;
@@ -42,7 +41,6 @@ protected:
     void TearDown() override
     {
         ClearProjectileTrails();
-        g_ObjectEffectHooks = m_SavedEffects;
         SetUnitEffectStandIn(nullptr);
         g_EngineConfig.Effects = m_nSavedEffects;
         g_StatsOverlay.m_fFrameRate = m_fSavedRate;
@@ -76,7 +74,7 @@ protected:
     }
 
     ShellSpec m_Shell;
-    ObjectEffectHooks m_SavedEffects;
+    EffectRecorder m_EffectRecorder{g_Spawned};
     // The trails' definitions (kinds 12 and 3) and the styles made active or not.
     struct Trails : UnitEffectStandIn {
         const CTrailStyle* FindTrailDefinition(int nKind) override

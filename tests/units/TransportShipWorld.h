@@ -4,6 +4,7 @@
 // slices run by the slice loop itself, with the frames between them.
 #pragma once
 
+#include "../support/EffectRecorder.h"
 #include "../objects/RivalsRules.h"
 #include "ProgramRunner.h"
 
@@ -45,15 +46,11 @@ protected:
         ASSERT_EQ(m_Level.Load((GameFolder().string() + "/strait.LND").c_str()), 1) << "the starter data is built";
         InitMapSquares(-400.0f, -400.0f, 400.0f, 400.0f);
         // The route nodes take their kinds (water, land) through the grid's hooks.
-        InstallObjectGridHooks();
         ASSERT_EQ(CreateObjectGrid(&m_Level), 1);
-        InstallNavigatorHooks();
         InstallArmedVehicleClasses();
         InstallCarrierHooks();
         InstallTransportShipHooks();
         StartRivalsRules();
-        s_pEffects = &m_Effects;
-        g_ObjectEffectHooks.pfnSpawnEffect = [](const EffectSpawnInfo* p) { s_pEffects->push_back(*p); };
         for (int p = 0; p < 2; ++p) {
             m_anShipSpec[p] = AddSpec(p, int32_t(TYPE_TRANSPORT_SHIP), 20, 3000);
             m_anTankSpec[p] = AddSpec(p, kTypeTank, 20, 500);
@@ -61,7 +58,6 @@ protected:
     }
     void TearDown() override
     {
-        s_pEffects = nullptr;
         Clear();
     }
     static void Clear()
@@ -139,5 +135,5 @@ protected:
     int m_anShipSpec[2] = {};
     int m_anTankSpec[2] = {};
     std::vector<EffectSpawnInfo> m_Effects;
-    static inline std::vector<EffectSpawnInfo>* s_pEffects = nullptr;
+    EffectRecorder m_EffectRecorder{m_Effects};
 };

@@ -27,7 +27,6 @@ struct TunnelDoorCalls {
     std::vector<std::string> texts;     // "label|text" of the text rows
     std::vector<std::string> buttons;   // "value type" of the production panel's button calls
     std::vector<uint16_t> built;        // units filed by the computer player
-    bool bDiggable = true;
 };
 
 class TunnelDoorTestWorld : public BuildingTestWorld {
@@ -37,11 +36,11 @@ public:
         g_TunnelHooks = TunnelHooks{};
         g_TunnelObjects.Reset();
         g_TunnelEntrances = TunnelEntranceList{};
-        InstallTunnelHooks();
         InstallTunnelEntranceHooks();
         s_pTunnelCalls = &m_TunnelCalls;
-        g_SpawnHooks.pfnIsAreaFlagged = [](uint32_t, float, float, float) { return s_pTunnelCalls->bDiggable; };
-        g_ObjectInfoHooks.pfnAddTextRow = [](const char* pszLabel, const char* pszText) {
+        // Open land everywhere: any point can be dug to.
+        BuildGrid();
+        m_Interface.onText = [](const char* pszLabel, const char* pszText) {
             s_pTunnelCalls->texts.push_back(std::string(pszLabel ? pszLabel : "") + "|" + (pszText ? pszText : ""));
         };
         SetOrderInterfaceListener(&m_Buttons);

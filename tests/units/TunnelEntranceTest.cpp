@@ -173,7 +173,7 @@ TEST_F(TunnelEntrance, APackedUpEntranceTearsDownToo)
 
 TEST_F(TunnelEntrance, WithoutATargetItShowsTheInstructionsAndTheDigCursor)
 {
-    g_ObjectInfoHooks.pfnIsInfoPanelShown = [] { return true; };
+    m_Interface.bPanelShown = true;
     CTunnelEntrance* pEntrance = Entrance(0, 1000.0f, 1000.0f);
     EXPECT_NE(kCursorDigTarget, pEntrance->GetCursorIdFor(nullptr));  // no tunnel yet
     pEntrance->MakeTunnel();

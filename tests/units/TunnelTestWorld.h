@@ -35,7 +35,6 @@ protected:
         InitMapSquares(-1000.0f, -1000.0f, 1000.0f, 1000.0f);
         InstallArmedVehicleClasses();
         StartRivalsRules();
-        InstallTunnelHooks();
         s_pWorld = this;
         g_TunnelHooks.pfnEndSection = [](CGameObject* pDoor) -> CTunnelSection* {
             auto it = s_pWorld->m_EndSections.find(pDoor);
