@@ -47,13 +47,6 @@ void ReadCareerRecord(int32_t anRecord[5])
     ReadRecord("Player.dat", anRecord, kCareerRecordSize);
 }
 
-void ReadQualifyRecord(int32_t anRecord[8])
-{
-    const int32_t anFresh[8] = {0, 0, 0, 0, 5, 0, -1, 0};
-    std::memcpy(anRecord, anFresh, sizeof anFresh);
-    ReadRecord("Player.qlf", anRecord, kQualifyRecordSize);
-}
-
 // Writes the whole record beside the file, then puts it in the file's place, so that a
 // failed write never leaves a damaged career behind.
 bool WriteCareerRecord(const int32_t anRecord[5])
@@ -75,6 +68,21 @@ bool WriteCareerRecord(const int32_t anRecord[5])
 }
 
 } // namespace
+
+void ReadQualifyRecord(int32_t anRecord[8])
+{
+    const int32_t anFresh[8] = {0, 0, 0, 0, 5, 0, -1, 0};
+    std::memcpy(anRecord, anFresh, sizeof anFresh);
+    ReadRecord("Player.qlf", anRecord, kQualifyRecordSize);
+}
+
+bool CareerFileExists(const char* pszName)
+{
+    char szPath[MAX_PATH];
+    CareerPath(szPath, pszName);
+    const DWORD dwAttributes = GetFileAttributesA(szPath);
+    return dwAttributes != INVALID_FILE_ATTRIBUTES && !(dwAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
 
 int GetPlayerDivision()
 {

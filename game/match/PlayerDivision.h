@@ -15,3 +15,9 @@ bool SetDivisionOverride(int nDivision);
 void ClearDivisionOverride();
 // Writes the division into "Player.dat" (the other fields kept); false when it cannot.
 bool SetPlayerDivision(int nDivision);
+// The boot camp's qualification record "Player.qlf" (eight little-endian words: weapon set,
+// insignia, country, camouflage, qualifying level, qualified flag, opponent country, play
+// style); a missing or short file leaves the fresh record's words.
+void ReadQualifyRecord(int32_t anRecord[8]);
+// True when the career file of the name ("Player.dat", "Player.qlf") is in the data folder.
+bool CareerFileExists(const char* pszName);
