@@ -42,8 +42,10 @@ endfunction()
 # tests leaving state behind for others are found. PROGRAMS_ONLY says that every test runs
 # the programs under test in child processes of their own: the test program keeps no state
 # between them, so the whole run would only repeat every test at twice the cost.
+# WHOLE_RUN_SKIPS names, as GoogleTest patterns, the suites of a program whose every test runs
+# a program in a child process in the same way: the whole run leaves them out.
 function(kolvane_test NAME)
-  cmake_parse_arguments(ARG "PROGRAMS_ONLY" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "PROGRAMS_ONLY" "" "SOURCES;DEPENDS;WHOLE_RUN_SKIPS" ${ARGN})
   add_executable(${NAME} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/FreshTestState.cpp
                          ${CMAKE_SOURCE_DIR}/tests/support/TestEnvironment.cpp)
   set_target_properties(${NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -62,8 +64,13 @@ function(kolvane_test NAME)
   if(ARG_PROGRAMS_ONLY)
     return()
   endif()
+  set(filter)
+  if(ARG_WHOLE_RUN_SKIPS)
+    list(JOIN ARG_WHOLE_RUN_SKIPS ":" skips)
+    set(filter "--gtest_filter=-${skips}")
+  endif()
   add_test(NAME ${NAME}.whole_shuffled
-           COMMAND ${NAME} --gtest_shuffle --gtest_random_seed=${KOLVANE_SHUFFLE_SEED})
+           COMMAND ${NAME} --gtest_shuffle --gtest_random_seed=${KOLVANE_SHUFFLE_SEED} ${filter})
   # The whole program takes as long as all its tests together (far longer under the sanitizers).
   set_tests_properties(${NAME}.whole_shuffled PROPERTIES
     ENVIRONMENT "${environment};KOLVANE_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output-whole" TIMEOUT 1800)
