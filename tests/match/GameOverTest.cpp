@@ -11,8 +11,10 @@
 #include "match/Scores.h"
 #include "objects/Merit.h"
 #include "net/NetSeams.h"
+#include "../platform/TempFolders.h"
 
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -65,6 +67,11 @@ protected:
     void SetUp() override
     {
         RulesWorld::SetUp();
+        // The career files are read from a data folder of the test's own.
+        m_strSavedGame = PlatformGameFolder();
+        m_strSavedUser = PlatformUserFolder();
+        m_Folders.emplace();
+        std::filesystem::create_directories(m_Folders->game / "data");
         SetNetworkStandIn(&m_Network);
         SetResultsStandIn(&m_Results);
         g_pLobbyRecords = &m_LobbyRecords;
@@ -81,13 +88,29 @@ protected:
         g_bRecordReplay = 0;
         ClearDivisionOverride();
         g_pLobbyRecords = nullptr;
+        m_Folders.reset();
+        PlatformSetFoldersForTest(m_strSavedGame, m_strSavedUser);
         RulesWorld::TearDown();
+    }
+
+    // The boot camp's qualification record with its qualified flag; nFlag -1: no record.
+    void WriteQualification(int32_t nFlag)
+    {
+        const std::filesystem::path path = m_Folders->game / "data" / "Player.qlf";
+        std::filesystem::remove(path);
+        if (nFlag < 0) return;
+        // Weapon set, insignia, country, camouflage, qualifying level, qualified, opponent, play style.
+        const int32_t anRecord[8] = {1, 2, 3, 0, 4, nFlag, 5, 1};
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(anRecord), sizeof anRecord);
     }
 
     CRecordingNetwork m_Network;
     CRecordingResults m_Results;
     std::vector<std::vector<uint8_t>> m_LobbyRecords;
     CRecordingLobby m_Lobby;
+    std::optional<TempFolders> m_Folders;
+    std::string m_strSavedGame;
+    std::string m_strSavedUser;
 };
 
 TEST_F(GameOverTest, EachReasonPostsItsCommand)
@@ -155,20 +178,24 @@ TEST_F(GameOverTest, ReturnCommands)
         bool bLobby;
         bool bNetwork;
         bool bHostLost;
+        int32_t nQualified;  // the qualification record's flag; -1: no record
         int nCommand;
     } cases[] = {
-        {"lobby, career", 1, true, true, false, 19065},
-        {"lobby, tournament", 3, true, false, false, 19065},
-        {"network game", 3, false, true, false, 19066},
-        {"network game whose host was lost", 1, false, true, true, 19066},
-        // Until the career's qualification is kept nobody has qualified: back to the boot camp.
-        {"career, not qualified: boot camp", 1, false, false, false, 19068},
-        {"practice", 2, false, false, false, 19067},
-        {"tournament", 3, false, false, false, 19069},
-        {"no format", 0, false, false, false, 19067},
+        {"lobby, career", 1, true, true, false, 1, 19065},
+        {"lobby, tournament", 3, true, false, false, -1, 19065},
+        {"network game", 3, false, true, false, -1, 19066},
+        {"network game whose host was lost", 1, false, true, true, 1, 19066},
+        // A career match goes on in the career once the boot camp is passed, else back to it.
+        {"career, qualified", 1, false, false, false, 1, 19067},
+        {"career, not qualified: boot camp", 1, false, false, false, -1, 19068},
+        {"career, still qualifying: boot camp", 1, false, false, false, 0, 19068},
+        {"practice", 2, false, false, false, 0, 19067},
+        {"tournament", 3, false, false, false, 1, 19069},
+        {"no format", 0, false, false, false, -1, 19067},
     };
     for (const Case& c : cases) {
         ResetAllGlobals();
+        WriteQualification(c.nQualified);
         CGameSettings s = Settings(2);
         s.m_nGameFormat = c.nFormat;
         StartMatch(s);
