@@ -2,11 +2,11 @@
 // with the division's bonuses and added through the recorded add-design order, part
 // variants, damaged templates, and the rotating turret choice.
 #include "PrefsTestWorld.h"
+#include "../support/RecordedCommands.h"
 
 #include "ai/CompPlayer.h"
 #include "match/CommandDispatch.h"
 #include "match/GameMessage.h"
-#include "match/Replay.h"
 #include "shell/Shell.h"
 #include "setup/DesignMaths.h"
 
@@ -225,31 +225,14 @@ TEST_F(AIDesign, AFullSpecTableLeavesTheLastSpec)
     EXPECT_EQ(t.m_nSpec, kMaxUnitSpecs - 1);
 }
 
-std::vector<std::vector<uint8_t>>& Recorded()
-{
-    static std::vector<std::vector<uint8_t>> s_records;
-    return s_records;
-}
-
 TEST_F(AIDesign, TheDesignIsRecordedIntoTheReplayAndNotMadeDuringPlayback)
 {
-    Recorded().clear();
-    const int32_t bOldRecord = g_bRecordReplay;
-    g_bRecordReplay = 1;
-    struct Watcher : CReplayRecordWatcher {
-        void OnRecord(int32_t, const CGameMessage* pMessage) override
-        {
-            const uint8_t* p = reinterpret_cast<const uint8_t*>(pMessage);
-            Recorded().emplace_back(p, p + pMessage->nSize);
-        }
-    } watcher;
-    SetReplayRecordWatcher(&watcher);
+    RecordedCommands recorded;
     CAIUnitTemplate t = Recipe();
     t.Resolve(P);
-    g_bRecordReplay = bOldRecord;
-    SetReplayRecordWatcher(nullptr);
-    ASSERT_EQ(Recorded().size(), 1u);
-    const std::vector<uint8_t>& m = Recorded()[0];
+    recorded.Stop();
+    ASSERT_EQ(recorded.All().size(), 1u);
+    const std::vector<uint8_t>& m = recorded.All()[0].bytes;
     ASSERT_EQ(m.size(), 216u);
     int32_t anHeader[3];
     std::memcpy(anHeader, m.data(), 12);

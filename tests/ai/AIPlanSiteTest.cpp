@@ -2,10 +2,10 @@
 // validator takes and refuses, what the handler makes of them, and a plan that a playback of
 // the recorded orders rebuilds entry for entry, ring for ring, cell for cell.
 #include "AIBaseTestWorld.h"
+#include "../support/RecordedCommands.h"
 
 #include "ai/AIPlanSite.h"
 #include "match/CommandValidator.h"
-#include "match/Replay.h"
 #include "movement/GridCell.h"
 #include "shell/Shell.h"
 
@@ -52,11 +52,6 @@ std::vector<uint8_t> PlanState(int nPlayer)
     return out;
 }
 
-std::vector<std::vector<uint8_t>>& Recorded()
-{
-    static std::vector<std::vector<uint8_t>> s_records;
-    return s_records;
-}
 
 class AIPlanSiteTest : public AIBaseWorld {
 protected:
@@ -175,29 +170,17 @@ TEST_F(AIPlanSiteTest, APlaybackOfTheRecordedOrdersRebuildsThePlan)
     m_pAI->m_anDefenceSiteCount[0] = 1;
     m_pAI->m_avDefenceSite[0][0] = Vec3(600.0f, 0.0f, 600.0f);
 
-    Recorded().clear();
-    const int32_t bOldRecord = g_bRecordReplay;
-    g_bRecordReplay = 1;
-    struct Watcher : CReplayRecordWatcher {
-        void OnRecord(int32_t, const CGameMessage* pMessage) override
-        {
-            const uint8_t* p = reinterpret_cast<const uint8_t*>(pMessage);
-            Recorded().emplace_back(p, p + pMessage->nSize);
-        }
-    } watcher;
-    SetReplayRecordWatcher(&watcher);
+    RecordedCommands recorded;
     const std::vector<uint8_t> before = PlanState(kAI);
     for (ConstructionTruck* pTruck : {pCoal, pSteel, pTurret}) m_pAI->OrderTruckToBuild(pTruck, m_pDoor);
-    g_bRecordReplay = bOldRecord;
-    SetReplayRecordWatcher(nullptr);
+    recorded.Stop();
     const std::vector<uint8_t> live = PlanState(kAI);
     ASSERT_EQ(Plan().m_nEntries, 4);
     ASSERT_NE(live, before);
     int nSites = 0, nRingsMoved = 0;
-    for (const std::vector<uint8_t>& m : Recorded()) {
-        if (ReadMessageI32(m.data(), 0) != CMD_AI_PLAN_SITE) continue;
+    for (const RecordedCommands::Record& r : recorded.OfType(CMD_AI_PLAN_SITE)) {
         ++nSites;
-        nRingsMoved += ReadMessageI32(m.data(), 24) != -1;
+        nRingsMoved += ReadMessageI32(r.bytes.data(), 24) != -1;
     }
     EXPECT_EQ(nSites, 3);
     // The coal mine's search around the anchor moved its ring.
@@ -206,8 +189,7 @@ TEST_F(AIPlanSiteTest, APlaybackOfTheRecordedOrdersRebuildsThePlan)
     start();
     ASSERT_EQ(PlanState(kAI), before);
     g_bPlayingReplay = 1;
-    for (const std::vector<uint8_t>& m : Recorded())
-        ExecuteGameCommand(reinterpret_cast<const CGameMessage*>(m.data()), false);
+    for (const RecordedCommands::Record& r : recorded.All()) ExecuteGameCommand(r.Message(), false);
     g_bPlayingReplay = 0;
     EXPECT_EQ(PlanState(kAI), live);
     for (ConstructionTruck* pTruck : {pCoal, pSteel, pTurret}) EXPECT_TRUE(pTruck->m_bBuildPosSet);

@@ -139,18 +139,18 @@ TEST_F(AIRecordTaskTest, AddMemberTakesTheRequestSetsTheIndexAndSendsTheStance)
     EXPECT_EQ(p->m_Requests.m_nCount, 0);
     EXPECT_EQ(p->m_Members.m_nCount, 2);
 
-    auto stances = RecordTestWorld::OrdersOfType(CMD_SET_ATTACK_MODE);
+    auto stances = m_World.m_Orders.OfType(CMD_SET_ATTACK_MODE);
     ASSERT_EQ(stances.size(), 2u);
-    EXPECT_EQ(stances[0].size(), 24u);
-    EXPECT_EQ(ReadMessageI32(stances[0].data(), 16), 0);   // role 5: stance 0
-    EXPECT_EQ(ReadMessageU16(stances[0].data(), 20), 1);
-    EXPECT_EQ(ReadMessageU16(stances[0].data(), 22), a->m_oi);
+    EXPECT_EQ(stances[0].bytes.size(), 24u);
+    EXPECT_EQ(ReadMessageI32(stances[0].bytes.data(), 16), 0);   // role 5: stance 0
+    EXPECT_EQ(ReadMessageU16(stances[0].bytes.data(), 20), 1);
+    EXPECT_EQ(ReadMessageU16(stances[0].bytes.data(), 22), a->m_oi);
 
     // A turret: armed, not moving: its index, no message.
     CArmed* t = m_World.Unit(nTurret);
     p->AddMember(t->m_oi);
     EXPECT_EQ(t->m_nAITask, p->m_nTableIndex);
-    EXPECT_EQ(RecordTestWorld::OrdersOfType(CMD_SET_ATTACK_MODE).size(), 2u);
+    EXPECT_EQ(m_World.m_Orders.OfType(CMD_SET_ATTACK_MODE).size(), 2u);
 
     // Nothing for no object.
     p->AddMember(kNoObject);
@@ -173,9 +173,9 @@ TEST_F(AIRecordTaskTest, AFullListStillTakesTheRequestIndexAndStance)
     EXPECT_EQ(p->m_Members.Find(a->m_oi), -1);
     EXPECT_EQ(p->m_Requests.m_nCount, 0);
     EXPECT_EQ(a->m_nAITask, p->m_nTableIndex);
-    const auto stances = RecordTestWorld::OrdersOfType(CMD_SET_ATTACK_MODE);
+    const auto stances = m_World.m_Orders.OfType(CMD_SET_ATTACK_MODE);
     ASSERT_EQ(stances.size(), 1u);
-    EXPECT_EQ(ReadMessageI32(stances[0].data(), 16), 1);   // role 1: stance 1
+    EXPECT_EQ(ReadMessageI32(stances[0].bytes.data(), 16), 1);   // role 1: stance 1
 }
 
 TEST_F(AIRecordTaskTest, AGuardOfRoleThreeGetsItsPlaceByARecordedOrder)
@@ -192,17 +192,17 @@ TEST_F(AIRecordTaskTest, AGuardOfRoleThreeGetsItsPlaceByARecordedOrder)
     CArmed* a = m_World.Unit(nTank);
     p->AddMember(a->m_oi);
 
-    const auto posts = RecordTestWorld::OrdersOfType(CMD_AI_SET_DEFENCE_POSITION);
+    const auto posts = m_World.m_Orders.OfType(CMD_AI_SET_DEFENCE_POSITION);
     ASSERT_EQ(posts.size(), 1u);
-    ASSERT_EQ(posts[0].size(), size_t(kAIDefencePositionSize));
-    EXPECT_EQ(ReadMessageU16(posts[0].data(), 12), a->m_oi);
-    EXPECT_EQ(ReadMessageF32(posts[0].data(), 16), 900.0f);
-    EXPECT_EQ(ReadMessageF32(posts[0].data(), 24), 1200.0f);
+    ASSERT_EQ(posts[0].bytes.size(), size_t(kAIDefencePositionSize));
+    EXPECT_EQ(ReadMessageU16(posts[0].bytes.data(), 12), a->m_oi);
+    EXPECT_EQ(ReadMessageF32(posts[0].bytes.data(), 16), 900.0f);
+    EXPECT_EQ(ReadMessageF32(posts[0].bytes.data(), 24), 1200.0f);
     EXPECT_EQ(a->Defence.x, 900.0f);   // and the handler ran here
     EXPECT_EQ(a->Defence.z, 1200.0f);
     // The defence position is given before the stance.
-    ASSERT_EQ(RecordTestWorld::s_Orders.size(), 2u);
-    EXPECT_EQ(ReadMessageI32(RecordTestWorld::s_Orders[1].data(), 0), CMD_SET_ATTACK_MODE);
+    ASSERT_EQ(m_World.m_Orders.All().size(), 2u);
+    EXPECT_EQ(m_World.m_Orders.All()[1].Type(), CMD_SET_ATTACK_MODE);
 
     p->ReleaseScoutPoint();
     EXPECT_EQ(pPoint->m_pTask, nullptr);

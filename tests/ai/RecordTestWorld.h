@@ -5,13 +5,13 @@
 #pragma once
 
 #include "../objects/ArmedTestWorld.h"
+#include "../support/RecordedCommands.h"
 #include "ai/AIRecordIO.h"
 #include "ai/AITask.h"
 #include "ai/CompPlayer.h"
 #include "ai/ScoutPoint.h"
 #include "landscape/LandscapeFile.h"
 #include "match/GameMessage.h"
-#include "match/Replay.h"
 #include "movement/RouteGraph.h"
 #include "shell/Shell.h"
 
@@ -24,11 +24,7 @@ public:
     RecordTestWorld()
     {
         ResetAITaskTable();
-        s_Orders.clear();
-        m_nSavedRecord = g_bRecordReplay;
-        g_bRecordReplay = 1;
         g_bPlayingReplay = 0;
-        SetReplayRecordWatcher(&m_Watcher);
         g_aPlayers[0].m_bComputer = 1;
         m_pRecord = std::make_unique<CCompPlayer>(0);
         for (auto& domain : m_pRecord->m_Prefs.m_aDomains)
@@ -40,20 +36,13 @@ public:
     ~RecordTestWorld()
     {
         m_pRecord.reset();
-        SetReplayRecordWatcher(nullptr);
-        g_bRecordReplay = m_nSavedRecord;
+        m_Orders.Stop();
         g_aPlayers[0].m_bComputer = 0;
         ResetAITaskTable();
     }
 
     // The commands recorded into the replay are the orders the computer player gave.
-    struct OrderWatcher : CReplayRecordWatcher {
-        void OnRecord(int32_t, const CGameMessage* pMessage) override
-        {
-            const auto* p = reinterpret_cast<const uint8_t*>(pMessage);
-            s_Orders.emplace_back(p, p + pMessage->nSize);
-        }
-    } m_Watcher;
+    RecordedCommands m_Orders;
 
     CCompPlayer& Record() { return *m_pRecord; }
 
@@ -82,19 +71,7 @@ public:
         g_pRouteGraph->Load(9, int(nodes.size()), nodes.data());
     }
 
-    // The orders issued of a type, in order.
-    static std::vector<std::vector<uint8_t>> OrdersOfType(int32_t nType)
-    {
-        std::vector<std::vector<uint8_t>> out;
-        for (const auto& o : s_Orders)
-            if (ReadMessageI32(o.data(), 0) == nType) out.push_back(o);
-        return out;
-    }
-
-    static inline std::vector<std::vector<uint8_t>> s_Orders;
-
 private:
     std::unique_ptr<CCompPlayer> m_pRecord;
-    int32_t m_nSavedRecord = 0;
     int m_nNextUnit = 600;
 };

@@ -2,9 +2,9 @@
 // command passes, and the pending bundle that never drops a command.
 
 #include "SliceTestWorld.h"
+#include "../support/RecordedCommands.h"
 
 #include "match/CommandValidator.h"
-#include "match/Replay.h"
 
 #include <cmath>
 #include <limits>
@@ -13,31 +13,8 @@ using namespace slicetest;
 
 namespace {
 
-struct RecordedCommand {
-    int32_t nSlice;
-    int32_t nType;
-};
-std::vector<RecordedCommand> g_Recorded;
-
-// What the dispatcher records into the replay.
 class CommandTest : public SliceWorld {
 protected:
-    void TearDown() override
-    {
-        SetReplayRecordWatcher(nullptr);
-        SliceWorld::TearDown();
-    }
-    void WatchRecords()
-    {
-        g_Recorded.clear();
-        SetReplayRecordWatcher(&m_Watcher);
-    }
-    struct Watcher : CReplayRecordWatcher {
-        void OnRecord(int32_t nSlice, const CGameMessage* pMessage) override
-        {
-            g_Recorded.push_back({nSlice, pMessage->nType});
-        }
-    } m_Watcher;
 };
 
 TEST_F(CommandTest, EmptyBundleRunsNothing)
@@ -95,26 +72,23 @@ TEST_F(CommandTest, NotACommandIsTracedAndIgnored)
 
 TEST_F(CommandTest, ReplayHoldsTheBundlesCommandsButNeverTheBundle)
 {
-    WatchRecords();
-    g_bRecordReplay = 1;
+    RecordedCommands recorded;
     std::vector<uint8_t> camera = Message(CMD_CAMERA_RECORD, 16);
     const std::vector<uint8_t> bundle = BundleBytes({SliceLengthBytes(400, 10), camera});
     ExecuteGameCommand(reinterpret_cast<const CGameMessage*>(bundle.data()), false);
-    ASSERT_EQ(g_Recorded.size(), 2u);
-    EXPECT_EQ(g_Recorded[0].nType, CMD_SET_SLICE_LENGTH);
-    EXPECT_EQ(g_Recorded[1].nType, CMD_CAMERA_RECORD);
+    EXPECT_EQ(recorded.Types(), (std::vector<int32_t>{CMD_SET_SLICE_LENGTH, CMD_CAMERA_RECORD}));
     EXPECT_EQ(g_nSliceLength, 400);
 }
 
 TEST_F(CommandTest, RecordOnlyIsRecordedAndChangesNothing)
 {
-    WatchRecords();
-    g_bRecordReplay = 1;
+    RecordedCommands recorded;
     g_nAISlice = 7;
     const std::vector<uint8_t> bytes = SliceLengthBytes(900, 10);
     SendGameMessage(reinterpret_cast<const CGameMessage*>(bytes.data()), 0, true);
-    ASSERT_EQ(g_Recorded.size(), 1u);
-    EXPECT_EQ(g_Recorded[0].nSlice, 7);
+    ASSERT_EQ(recorded.All().size(), 1u);
+    EXPECT_EQ(recorded.All()[0].nSlice, 7);
+    EXPECT_EQ(recorded.All()[0].bytes, bytes);
     EXPECT_EQ(g_nSliceLength, 300);
     EXPECT_EQ(g_PendingCommands.nCount, 0);
 }

@@ -1,12 +1,12 @@
 // A computer player's orders name its own player and objects with sender 0: played back from a
 // replay they pass the sender checks; live, no one may give them for it. Orders given while the
 // objects update wait for the start of the next slice, where a replay runs its records.
+#include "../support/RecordedCommands.h"
 #include "match/CommandDispatch.h"
 #include "match/CommandValidator.h"
 #include "match/GameMessage.h"
 #include "match/MatchGlobals.h"
 #include "match/Player.h"
-#include "match/Replay.h"
 #include "shell/Shell.h"
 
 #include <gtest/gtest.h>
@@ -70,20 +70,13 @@ TEST(ComputerOrderReplay, OnlyAReplayedComputerOrderSpeaksForAnotherPlayer)
     ResetAllGlobals();
 }
 
-std::vector<int32_t> s_recordedAt;
 int s_nRuns = 0;
 
 TEST(ComputerOrderReplay, AnOrderFromTheObjectsUpdateIsRecordedAndRunAtTheNextSlice)
 {
     ResetAllGlobals();
-    s_recordedAt.clear();
     s_nRuns = 0;
-    const int32_t bRecordBefore = g_bRecordReplay;
-    g_bRecordReplay = 1;
-    struct Watcher : CReplayRecordWatcher {
-        void OnRecord(int32_t nSlice, const CGameMessage*) override { s_recordedAt.push_back(nSlice); }
-    } watcher;
-    SetReplayRecordWatcher(&watcher);
+    RecordedCommands recorded;
     const CommandHandler run = [](const CGameMessage* pMessage) { s_nRuns += pMessage->nType == CMD_RESIGN; };
     const std::vector<uint8_t> order = Resign(1);
     const auto* pOrder = reinterpret_cast<const CGameMessage*>(order.data());
@@ -95,12 +88,12 @@ TEST(ComputerOrderReplay, AnOrderFromTheObjectsUpdateIsRecordedAndRunAtTheNextSl
     GiveComputerOrder(pOrder, run);   // from an object's update: it waits
     SetObjectsPhase(false);
     EXPECT_EQ(s_nRuns, 1);
-    EXPECT_EQ(s_recordedAt, (std::vector<int32_t>{5}));
+    EXPECT_EQ(recorded.Slices(), (std::vector<int32_t>{5}));
 
     g_nAISlice = 6;
     RunWaitingComputerOrders();
     EXPECT_EQ(s_nRuns, 2);
-    EXPECT_EQ(s_recordedAt, (std::vector<int32_t>{5, 6}));
+    EXPECT_EQ(recorded.Slices(), (std::vector<int32_t>{5, 6}));
     RunWaitingComputerOrders();       // nothing left
     EXPECT_EQ(s_nRuns, 2);
 
@@ -113,10 +106,7 @@ TEST(ComputerOrderReplay, AnOrderFromTheObjectsUpdateIsRecordedAndRunAtTheNextSl
     ResetAllGlobals();
     RunWaitingComputerOrders();
     EXPECT_EQ(s_nRuns, 2);
-    EXPECT_EQ(s_recordedAt.size(), 2u);
-
-    g_bRecordReplay = bRecordBefore;
-    SetReplayRecordWatcher(nullptr);
+    EXPECT_EQ(recorded.All().size(), 2u);
 }
 
 } // namespace

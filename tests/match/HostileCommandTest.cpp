@@ -4,10 +4,10 @@
 // stays as it was; the host's own settings stay within their bounds.
 
 #include "FieldOrderTestWorld.h"
+#include "../support/RecordedCommands.h"
 
 #include "match/CommandDispatch.h"
 #include "match/GameClock.h"
-#include "match/Replay.h"
 
 #include <cstdint>
 #include <limits>
@@ -28,7 +28,6 @@ protected:
     }
     void TearDown() override
     {
-        SetReplayRecordWatcher(nullptr);
         g_dpidHost = kNoNetworkId;
         FieldOrderWorld::TearDown();
     }
@@ -257,26 +256,19 @@ TEST_F(HostileCommandTest, EveryPointOfACommandIsFiniteAndNearTheMap)
 
 TEST_F(HostileCommandTest, AComputerPlayersOrderFarOffTheMapIsNeitherRecordedNorRun)
 {
-    struct Recorded : CReplayRecordWatcher {
-        void OnRecord(int32_t, const CGameMessage* pMessage) override { types.push_back(pMessage->nType); }
-        std::vector<int32_t> types;
-    };
-    static Recorded s_recorded;
     static int s_nRun = 0;
-    s_recorded.types.clear();
     s_nRun = 0;
-    SetReplayRecordWatcher(&s_recorded);
-    g_bRecordReplay = 1;
+    RecordedCommands recorded;
     const CommandHandler count = [](const CGameMessage*) { ++s_nRun; };
     std::vector<uint8_t> move = MoveBytes(Vec3(6100.0f, 0.0f, 100.0f), 0, {});
     EXPECT_FALSE(GiveComputerOrder(reinterpret_cast<const CGameMessage*>(move.data()), count));
     EXPECT_TRUE(Traced("position not finite or far off the map"));
-    EXPECT_TRUE(s_recorded.types.empty());
+    EXPECT_TRUE(recorded.All().empty());
     EXPECT_EQ(s_nRun, 0);
     // Its playback would have refused it: the same order near the map is recorded and runs.
     move = MoveBytes(Vec3(5900.0f, 0.0f, 100.0f), 0, {});
     EXPECT_TRUE(GiveComputerOrder(reinterpret_cast<const CGameMessage*>(move.data()), count));
-    EXPECT_EQ(s_recorded.types, std::vector<int32_t>{CMD_MOVE_TO});
+    EXPECT_EQ(recorded.Types(), std::vector<int32_t>{CMD_MOVE_TO});
     EXPECT_EQ(s_nRun, 1);
 }
 
