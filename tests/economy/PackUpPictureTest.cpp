@@ -29,25 +29,9 @@ protected:
         g_anUnitSpecCount[1] = 0;
         FreeMapSquares();
         g_dwGameTime = 0;
-        for (C3DModel* pModel : m_Models)
-            delete pModel;
-        m_Models.clear();
         StarterLevelPicture::TearDown();
     }
 
-    C3DModel* Model(const char* pszName)
-    {
-        auto* pModel = new C3DModel;
-        if (!LoadGameModel(pModel, pszName)) {
-            delete pModel;
-            ADD_FAILURE() << "the starter models hold " << pszName;
-            return nullptr;
-        }
-        m_Models.push_back(pModel);
-        return pModel;
-    }
-
-    std::vector<C3DModel*> m_Models;
     uint16_t m_oiBuilding = kNoObject;
 };
 

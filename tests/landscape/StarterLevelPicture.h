@@ -7,6 +7,7 @@
 #include "../scene/SceneDevice.h"
 #include "../scene/ScenePicture.h"
 
+#include "gui/GuiSeams.h"
 #include "landscape/Decorations.h"
 #include "landscape/Landscape.h"
 #include "landscape/LandscapeDecals.h"
@@ -28,6 +29,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 class StarterLevelPicture : public SceneDeviceTest {
 protected:
@@ -53,6 +55,9 @@ protected:
     // Derived fixtures free their own things first, then call this.
     void TearDown() override
     {
+        for (C3DModel* pModel : m_Models)
+            delete pModel;
+        m_Models.clear();
         for (CViewport& v : viewport)
             v.m_pRoot = nullptr;
         FreeLandscapeScene();
@@ -107,7 +112,33 @@ protected:
         g_Cameras[0].LookAt(eye, target);
     }
 
+    // A model of the starter data, kept until the test ends; null (and a failure) when the
+    // starter models lack it.
+    C3DModel* Model(const char* pszName)
+    {
+        auto* pModel = new C3DModel;
+        if (!LoadGameModel(pModel, pszName)) {
+            delete pModel;
+            ADD_FAILURE() << "the starter models hold " << pszName;
+            return nullptr;
+        }
+        m_Models.push_back(pModel);
+        return pModel;
+    }
+
+    // Stands the node on the ground at (x, z) (fAbove higher), turned by the angle about the
+    // vertical, and shows it.
+    static void Place(C3DObject* pNode, float x, float fAbove, float z, float fTurn)
+    {
+        pNode->SetRotation(0.0f, fTurn, 0.0f);
+        pNode->SetPosition(x, 0.0f, z);
+        g_pLandscape->AssignToTile(pNode);
+        g_pLandscape->PlaceOnGround(pNode, 0, fAbove);
+        pNode->Show();
+    }
+
     std::string m_strGame;
     CLandscapeFile m_Level;
+    std::vector<C3DModel*> m_Models;
     uint32_t m_dwSavedColour = 0;
 };

@@ -28,22 +28,7 @@ protected:
     {
         std::fesetround(m_nRounding);
         g_dwGameTime = 0;
-        for (C3DModel* pModel : m_Models)
-            delete pModel;
-        m_Models.clear();
         StarterLevelPicture::TearDown();
-    }
-
-    C3DModel* Model(const char* pszName)
-    {
-        auto* pModel = new C3DModel;
-        if (!LoadGameModel(pModel, pszName)) {
-            delete pModel;
-            ADD_FAILURE() << "the starter models hold " << pszName;
-            return nullptr;
-        }
-        m_Models.push_back(pModel);
-        return pModel;
     }
 
     // An aircraft of player 1 at the point, heading fYaw.
@@ -66,7 +51,6 @@ protected:
         kvtest::ExpectReferencePicture(std::string(pszRoot) + "/units/ref", pszName, ScenePictureOf(g_lpBackBuffer));
     }
 
-    std::vector<C3DModel*> m_Models;
     int m_nRounding = 0;
 };
 

@@ -11,39 +11,13 @@ namespace {
 
 class DuelFramePicture : public StarterLevelPicture {
 protected:
-    void TearDown() override
-    {
-        for (C3DModel* pModel : m_Models)
-            delete pModel;
-        m_Models.clear();
-        StarterLevelPicture::TearDown();
-    }
-
-    C3DModel* Model(const char* pszName)
-    {
-        auto* pModel = new C3DModel;
-        if (!LoadGameModel(pModel, pszName)) {
-            delete pModel;
-            ADD_FAILURE() << "the starter models hold " << pszName;
-            return nullptr;
-        }
-        m_Models.push_back(pModel);
-        return pModel;
-    }
-
     // An object of the model standing at (x, z), turned by the angle about the vertical.
     void Place(C3DModel* pModel, int nPlayer, float x, float fAbove, float z, float fTurn)
     {
         auto* pObject = new CGameObject(nullptr, nullptr);
         pObject->Init(pModel, &g_aPlayers[nPlayer], NODE_KIND_GAME_OBJECT);
-        pObject->SetRotation(0.0f, fTurn, 0.0f);
-        pObject->SetPosition(x, 0.0f, z);
-        g_pLandscape->AssignToTile(pObject);
-        g_pLandscape->PlaceOnGround(pObject, 0, fAbove);
-        pObject->Show();
+        StarterLevelPicture::Place(pObject, x, fAbove, z, fTurn);
     }
-
-    std::vector<C3DModel*> m_Models;
 };
 
 } // namespace

@@ -13,36 +13,6 @@ namespace {
 
 class InfantryPicture : public StarterLevelPicture {
 protected:
-    void TearDown() override
-    {
-        for (C3DModel* pModel : m_Models)
-            delete pModel;
-        m_Models.clear();
-        StarterLevelPicture::TearDown();
-    }
-
-    C3DModel* Model(const char* pszName)
-    {
-        auto* pModel = new C3DModel;
-        if (!LoadGameModel(pModel, pszName)) {
-            delete pModel;
-            ADD_FAILURE() << "the starter models hold " << pszName;
-            return nullptr;
-        }
-        m_Models.push_back(pModel);
-        return pModel;
-    }
-
-    // Stands the node on the ground at (x, z) (fAbove higher), turned by the angle.
-    static void Place(C3DObject* pNode, float x, float fAbove, float z, float fTurn)
-    {
-        pNode->SetRotation(0.0f, fTurn, 0.0f);
-        pNode->SetPosition(x, 0.0f, z);
-        g_pLandscape->AssignToTile(pNode);
-        g_pLandscape->PlaceOnGround(pNode, 0, fAbove);
-        pNode->Show();
-    }
-
     // A soldier of player 1 whose model shows the frame.
     void Soldier(C3DModel* pModel, int32_t nFrame, float x, float z, float fTurn)
     {
@@ -53,7 +23,6 @@ protected:
         Place(pObject, x, 0.0f, z, fTurn);
     }
 
-    std::vector<C3DModel*> m_Models;
 };
 
 } // namespace

@@ -29,25 +29,9 @@ protected:
             m_pTunnel->m_pBreakOutModel = nullptr;
         }
         g_TunnelObjects.Reset();
-        for (C3DModel* pModel : m_Models)
-            delete pModel;
-        m_Models.clear();
         StarterLevelPicture::TearDown();
     }
 
-    C3DModel* Model(const char* pszName)
-    {
-        auto* pModel = new C3DModel;
-        if (!LoadGameModel(pModel, pszName)) {
-            delete pModel;
-            ADD_FAILURE() << "the starter models hold " << pszName;
-            return nullptr;
-        }
-        m_Models.push_back(pModel);
-        return pModel;
-    }
-
-    std::vector<C3DModel*> m_Models;
     CTunnel* m_pTunnel = nullptr;
 };
 
