@@ -69,6 +69,23 @@ MapSquare* GetMapSquare(int nSquare)
     return &g_MapSquares.squares[size_t(nSquare)];
 }
 
+bool GetSquaresAround(uint16_t wSquare, uint16_t ax[9], uint16_t az[9])
+{
+    const int nWidth = g_MapSquares.nSide;
+    if (nWidth <= 0) return false;
+    const uint16_t x = uint16_t(wSquare % nWidth);
+    const uint16_t z = uint16_t(wSquare / nWidth);
+    const uint16_t anX[9] = {x, x, uint16_t(x + 1), x, uint16_t(x - 1), uint16_t(x + 1), uint16_t(x + 1),
+                             uint16_t(x - 1), uint16_t(x - 1)};
+    const uint16_t anZ[9] = {z, uint16_t(z + 1), z, uint16_t(z - 1), z, uint16_t(z + 1), uint16_t(z - 1),
+                             uint16_t(z - 1), uint16_t(z + 1)};
+    for (int i = 0; i < 9; ++i) {
+        ax[i] = anX[i];
+        az[i] = anZ[i];
+    }
+    return true;
+}
+
 int GetBirthPhase() { return g_nBirthPhase; }
 
 void StepBirthPhase() { g_nBirthPhase = g_nBirthPhase >= 2 ? 0 : g_nBirthPhase + 1; }

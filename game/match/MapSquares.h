@@ -39,6 +39,10 @@ void SetupMapSquares(float fSize);
 // The square of a world point (clamped to the grid), -1 when there are no squares.
 int GetMapSquareIndex(float fX, float fZ);
 MapSquare* GetMapSquare(int nSquare);
+// The square's column and row and those of its eight neighbours, in the order a look around
+// passes them: the square, its four sides, then its four corners. Beyond the map's edge a
+// column or row wraps round as 16 bits. False (nothing written) without squares.
+bool GetSquaresAround(uint16_t wSquare, uint16_t ax[9], uint16_t az[9]);
 void FreeMapSquares();
 
 int GetBirthPhase();

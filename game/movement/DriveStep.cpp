@@ -352,6 +352,15 @@ int CNavigator::EvaluateStep(PathStep& s)
             if (dv < accel + v)
                 v = v - dv;
         };
+        // The speed changes towards vn, held between fLow and fHigh and within the drive's limits.
+        auto ChangeSpeed = [&](float vn, float fLow, float fHigh) {
+            if (vn < fLow)
+                v = ClampDriveSpeed(fLow, top);
+            else if (vn <= fHigh)
+                v = ClampDriveSpeed(vn, top);
+            else
+                v = ClampDriveSpeed(fHigh, top);
+        };
         while (dN > stopDist) {
             if (++nIterations > kSubStepLimit)
                 throw "loop sentry";
@@ -383,26 +392,11 @@ int CNavigator::EvaluateStep(PathStep& s)
                 if (slope > 1.0f)
                     slope = 1.0f;
                 const float boost = slope * top * 0.75f;
-                if (brakeDist <= dN) {
-                    TurnBrake(T);
-                    const float vn = (slope + 1.0f) * accel + v;
-                    const float fCeiling = top + boost;
-                    if (vn < minSpeed)
-                        v = ClampDriveSpeed(minSpeed, top);
-                    else if (vn <= fCeiling)
-                        v = ClampDriveSpeed(vn, top);
-                    else
-                        v = ClampDriveSpeed(fCeiling, top);
-                } else {
-                    TurnBrake(T);
-                    const float vn = v - accel;
-                    if (vn < minSpeed)
-                        v = ClampDriveSpeed(minSpeed, top);
-                    else if (vn <= top)
-                        v = ClampDriveSpeed(vn, top);
-                    else
-                        v = ClampDriveSpeed(top, top);
-                }
+                TurnBrake(T);
+                if (brakeDist <= dN)
+                    ChangeSpeed((slope + 1.0f) * accel + v, minSpeed, top + boost);
+                else
+                    ChangeSpeed(v - accel, minSpeed, top);
                 step = v * 0.1f;
                 maxTurn = GetTurnRate(v) * 0.1f;
             } else {
@@ -419,13 +413,7 @@ int CNavigator::EvaluateStep(PathStep& s)
                     }
                 } else {
                     TurnBrake(T);
-                    const float vn = v - accel;
-                    if (vn < turnSpeed)
-                        v = ClampDriveSpeed(turnSpeed, top);
-                    else if (vn <= top)
-                        v = ClampDriveSpeed(vn, top);
-                    else
-                        v = ClampDriveSpeed(top, top);
+                    ChangeSpeed(v - accel, turnSpeed, top);
                     step = v * 0.1f;
                     maxTurn = GetTurnRate(v) * 0.1f;
                     if (v <= turnSpeed + 0.5f) {

@@ -476,17 +476,10 @@ void CArmed::ScanAround(uint16_t wSquare)
         return;
     reacttime = NextReactTime();
     g_bEnemySighted = false;
-    const int nWidth = g_MapSquares.nSide;
-    if (nWidth > 0) {
-        const uint16_t x = uint16_t(wSquare % nWidth);
-        const uint16_t z = uint16_t(wSquare / nWidth);
-        const uint16_t ax[9] = {x, x, uint16_t(x + 1), x, uint16_t(x - 1), uint16_t(x + 1), uint16_t(x + 1),
-                                uint16_t(x - 1), uint16_t(x - 1)};
-        const uint16_t az[9] = {z, uint16_t(z + 1), z, uint16_t(z - 1), z, uint16_t(z + 1), uint16_t(z - 1),
-                                uint16_t(z - 1), uint16_t(z + 1)};
+    uint16_t ax[9], az[9];
+    if (GetSquaresAround(wSquare, ax, az))
         for (int i = 0; i < 9; ++i)
             ScanSquare(ax[i], az[i]);
-    }
     if (HasNavigator() && m_Navigator.m_mt == 2 && (g_bEnemySighted || NumEnemies > 0)) {
         const uint16_t keptFoc = foc;
         const int32_t keptWhy = why;

@@ -40,15 +40,9 @@ void CGameObject::LookAround()
 
 int CGameObject::RevealAround(uint16_t wSquare)
 {
-    const int nWidth = g_MapSquares.nSide;
-    if (nWidth <= 0)
+    uint16_t ax[9], az[9];
+    if (!GetSquaresAround(wSquare, ax, az))
         return 0;
-    const uint16_t x = uint16_t(wSquare % nWidth);
-    const uint16_t z = uint16_t(wSquare / nWidth);
-    const uint16_t ax[9] = {x, x, uint16_t(x + 1), x, uint16_t(x - 1), uint16_t(x + 1), uint16_t(x + 1),
-                            uint16_t(x - 1), uint16_t(x - 1)};
-    const uint16_t az[9] = {z, uint16_t(z + 1), z, uint16_t(z - 1), z, uint16_t(z + 1), uint16_t(z - 1),
-                            uint16_t(z - 1), uint16_t(z + 1)};
     for (int i = 0; i < 9; ++i)
         if (RevealSquare(ax[i], az[i]))
             break;
