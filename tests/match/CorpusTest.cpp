@@ -65,23 +65,11 @@ protected:
         else std::fprintf(stderr, "the corpus run's files stay in %s\n", m_folder.c_str());
     }
 
-    ProgramRun Runner(std::vector<std::string> args)
-    {
-        ProgramRunOptions options;
-        options.program = "matchrun";
-        options.virtualStepMs = 300;
-        options.timeoutSeconds = 600;
-        options.args = std::move(args);
-        ProgramRun run = RunProgram(options);
-        EXPECT_FALSE(run.timedOut);
-        return run;
-    }
-
     // Records the scenario into the replay at path (its log beside it), checked against the
     // expected log as it runs.
     ProgramRun Record(const Scenario& s, const fs::path& replay)
     {
-        return Runner({"--time=" + std::to_string(s.nTimeMs), "--record=" + replay.string(),
+        return RunMatchRunner({"--time=" + std::to_string(s.nTimeMs), "--record=" + replay.string(),
                        "--against=" + (kCorpus / (s.name + ".log")).string(), (kCorpus / (s.name + ".match")).string()});
     }
 
@@ -103,7 +91,7 @@ TEST_P(Corpus, RecordingAndPlaybackGiveTheExpectedLog)
 
     // The match file gives the units the runner placed as the level was loaded; the commands
     // come from the replay alone.
-    const ProgramRun played = Runner({"--play=" + replay.string(), "--against=" + (kCorpus / (s.name + ".log")).string(),
+    const ProgramRun played = RunMatchRunner({"--play=" + replay.string(), "--against=" + (kCorpus / (s.name + ".log")).string(),
                                       (kCorpus / (s.name + ".match")).string()});
     EXPECT_EQ(played.status, 0) << "the playback differs from the expected log:\n" << played.err;
     EXPECT_NE(played.out.find("game over 2 at slice "), std::string::npos) << played.out.substr(0, 400);
@@ -126,12 +114,8 @@ TEST(CorpusRecording, TwoRecordingsOfOneScenarioAreTheSameFile)
     std::string bytes[2];
     for (int i = 0; i < 2; ++i) {
         const fs::path replay = folder / ("take" + std::to_string(i) + ".dat");
-        ProgramRunOptions options;
-        options.program = "matchrun";
-        options.virtualStepMs = 300;
-        options.args = {"--time=" + std::to_string(s.nTimeMs), "--record=" + replay.string(),
-                        (kCorpus / (s.name + ".match")).string()};
-        const ProgramRun run = RunProgram(options);
+        const ProgramRun run = RunMatchRunner({"--time=" + std::to_string(s.nTimeMs), "--record=" + replay.string(),
+                                               (kCorpus / (s.name + ".match")).string()});
         ASSERT_EQ(run.status, 0) << run.err;
         bytes[i] = ReadBytes(replay);
     }
@@ -148,10 +132,6 @@ TEST(CorpusRecording, TheAutomaticDemoIsAWholeMatchOfItsScenario)
     // without the match file it gives that scenario's log.
     const fs::path demo = fs::path(KV_AUTODEMO_DIR) / "autodem1.dat";
     ASSERT_TRUE(fs::exists(demo)) << demo;
-    ProgramRunOptions options;
-    options.program = "matchrun";
-    options.virtualStepMs = 300;
-    options.args = {"--play=" + demo.string(), "--against=" + (kCorpus / "door.log").string()};
-    const ProgramRun run = RunProgram(options);
+    const ProgramRun run = RunMatchRunner({"--play=" + demo.string(), "--against=" + (kCorpus / "door.log").string()});
     EXPECT_EQ(run.status, 0) << run.err;
 }

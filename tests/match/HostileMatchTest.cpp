@@ -197,18 +197,6 @@ protected:
         return path;
     }
 
-    static ProgramRun Runner(std::vector<std::string> args)
-    {
-        ProgramRunOptions options;
-        options.program = "matchrun";
-        options.virtualStepMs = 300;
-        options.timeoutSeconds = 600;
-        options.env["KOLVANE_TRACE"] = "1";
-        options.args = std::move(args);
-        ProgramRun run = RunProgram(options);
-        EXPECT_FALSE(run.timedOut);
-        return run;
-    }
 
     const std::vector<HostileLine> m_lines = HostileLines();
     const std::string m_strAgainstCorpus = "--against=" + (kCorpus / "economy.log").string();
@@ -220,7 +208,7 @@ TEST_F(HostileMatch, RefusedCommandsLeaveTheMatchAsItWasWithoutThem)
     const fs::path match = WriteMatch("hostile", "");
     const fs::path replay = m_folder / "hostile.dat";
     const ProgramRun recorded =
-        Runner({"--time=120000", "--record=" + replay.string(), m_strAgainstCorpus, match.string()});
+        RunMatchRunner({"--time=120000", "--record=" + replay.string(), m_strAgainstCorpus, match.string()}, true);
     EXPECT_EQ(recorded.status, 0) << "the match with the refused commands differs from the match without them:\n"
                                   << RunnerLines(recorded.err);
     for (const HostileLine& l : m_lines) {
@@ -232,7 +220,7 @@ TEST_F(HostileMatch, RefusedCommandsLeaveTheMatchAsItWasWithoutThem)
     }
 
     // The replay holds what arrived; played back, it refuses the same commands.
-    const ProgramRun played = Runner({"--play=" + replay.string(), m_strAgainstCorpus, match.string()});
+    const ProgramRun played = RunMatchRunner({"--play=" + replay.string(), m_strAgainstCorpus, match.string()}, true);
     EXPECT_EQ(played.status, 0) << "the playback differs from the match without the refused commands:\n"
                                 << RunnerLines(played.err);
     for (const HostileLine& l : m_lines) EXPECT_NE(played.err.find(RefusalTrace(l)), std::string::npos) << l.name;
@@ -245,7 +233,7 @@ TEST_F(HostileMatch, TheHostsOwnSettingsRunInTheMatchAndInItsReplay)
     const std::vector<uint8_t> speed = SpeedBytes(1.5f);
     const fs::path match = WriteMatch("hosted", RawLine(71, 0, length) + "\n" + RawLine(73, 0, speed) + "\n");
     const fs::path replay = m_folder / "hosted.dat";
-    const ProgramRun recorded = Runner({"--time=120000", "--record=" + replay.string(), match.string()});
+    const ProgramRun recorded = RunMatchRunner({"--time=120000", "--record=" + replay.string(), match.string()}, true);
     ASSERT_EQ(recorded.status, 0) << RunnerLines(recorded.err);
     const std::string log = ReadText(m_folder / "hosted.log");
     ASSERT_FALSE(log.empty());
@@ -253,7 +241,8 @@ TEST_F(HostileMatch, TheHostsOwnSettingsRunInTheMatchAndInItsReplay)
     EXPECT_EQ(CountOf(recorded.err, kNotHost), 7u);
 
     const ProgramRun played =
-        Runner({"--play=" + replay.string(), "--against=" + (m_folder / "hosted.log").string(), match.string()});
+        RunMatchRunner({"--play=" + replay.string(), "--against=" + (m_folder / "hosted.log").string(), match.string()},
+                       true);
     EXPECT_EQ(played.status, 0) << "the playback differs from its match:\n" << RunnerLines(played.err);
     EXPECT_EQ(CountOf(played.err, kNotHost), 7u);
 }
@@ -275,16 +264,18 @@ TEST_F(HostileMatch, AGuestSpeaksForNoComputerPlayerInTheMatchOrInItsReplay)
     const fs::path forged = m_folder / "forged.match";
     std::ofstream(forged) << text << RawLine(20, 1, move) << "\n" << RawLine(22, 1, purchase) << "\n";
     const fs::path log = m_folder / "plain.log";
-    const ProgramRun without = Runner({"--log=" + log.string(), plain.string()});
+    const ProgramRun without = RunMatchRunner({"--log=" + log.string(), plain.string()}, true);
     ASSERT_EQ(without.status, 0) << RunnerLines(without.err);
 
     const fs::path replay = m_folder / "forged.dat";
-    const ProgramRun recorded = Runner({"--record=" + replay.string(), "--against=" + log.string(), forged.string()});
+    const ProgramRun recorded =
+        RunMatchRunner({"--record=" + replay.string(), "--against=" + log.string(), forged.string()}, true);
     EXPECT_EQ(recorded.status, 0) << RunnerLines(recorded.err);
     EXPECT_NE(recorded.err.find("Command 15: object 2050 is not the sender's, skipped"), std::string::npos);
     EXPECT_NE(recorded.err.find("Command 81 of size 34 dropped: player is not the sender"), std::string::npos);
     // Played back, the computer player's own recorded orders speak for it, the guest's do not.
-    const ProgramRun played = Runner({"--play=" + replay.string(), "--against=" + log.string(), forged.string()});
+    const ProgramRun played =
+        RunMatchRunner({"--play=" + replay.string(), "--against=" + log.string(), forged.string()}, true);
     EXPECT_EQ(played.status, 0) << "the playback obeys the guest:\n" << RunnerLines(played.err);
 }
 

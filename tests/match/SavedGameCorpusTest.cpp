@@ -54,18 +54,6 @@ std::vector<std::string> LinesAfter(const std::string& out, int nAfter)
     return lines;
 }
 
-ProgramRun RunRunner(std::vector<std::string> args)
-{
-    ProgramRunOptions options;
-    options.program = "matchrun";
-    options.virtualStepMs = 300;
-    options.timeoutSeconds = 600;
-    options.args = std::move(args);
-    ProgramRun run = RunProgram(options);
-    EXPECT_FALSE(run.timedOut);
-    return run;
-}
-
 } // namespace
 
 TEST(SavedGameCorpus, ARestoredMatchRunsOnAsTheUninterruptedOne)
@@ -84,7 +72,7 @@ TEST(SavedGameCorpus, ARestoredMatchRunsOnAsTheUninterruptedOne)
         for (int k : c.saveAt) saveAt += (saveAt.empty() ? "" : ",") + std::to_string(k);
         const std::string time = "--time=" + std::to_string(300 * (c.nLastSlice + 1));
         const ProgramRun uninterrupted =
-            RunRunner({"--checksums", time, "--save-at=" + saveAt, (whole / (name + ".match")).string()});
+            RunMatchRunner({"--checksums", time, "--save-at=" + saveAt, (whole / (name + ".match")).string()});
         ASSERT_EQ(uninterrupted.status, 0) << uninterrupted.err;
 
         for (int k : c.saveAt) {
@@ -95,7 +83,7 @@ TEST(SavedGameCorpus, ARestoredMatchRunsOnAsTheUninterruptedOne)
             fs::create_directories(again);
             fs::copy_file(kCorpus / (name + ".match"), again / (name + ".match"));
             const ProgramRun restored =
-                RunRunner({"--checksums", time, "--load=" + saved.string(), (again / (name + ".match")).string()});
+                RunMatchRunner({"--checksums", time, "--load=" + saved.string(), (again / (name + ".match")).string()});
             ASSERT_EQ(restored.status, 0) << restored.err;
 
             const std::vector<std::string> expected = LinesAfter(uninterrupted.out, k);

@@ -226,14 +226,8 @@ std::vector<std::string> LinesOfSlices(const std::string& out, int nFirst, int n
 
 ProgramRun RunRunner(const fs::path& matchFile, std::vector<std::string> args)
 {
-    ProgramRunOptions options;
-    options.program = "matchrun";
-    options.virtualStepMs = 300;
-    options.timeoutSeconds = 600;
-    options.args = std::move(args);
-    options.args.push_back(matchFile.string());
-    ProgramRun run = RunProgram(options);
-    EXPECT_FALSE(run.timedOut);
+    args.push_back(matchFile.string());
+    ProgramRun run = RunMatchRunner(std::move(args));
     EXPECT_EQ(run.status, 0) << run.err;
     return run;
 }

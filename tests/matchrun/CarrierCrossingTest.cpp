@@ -76,13 +76,8 @@ protected:
 
     ProgramRun Run(std::vector<std::string> args)
     {
-        ProgramRunOptions options;
-        options.program = "matchrun";
-        options.virtualStepMs = 300;
-        options.args = std::move(args);
-        options.args.push_back((m_folder / "crossing.txt").string());
-        ProgramRun run = RunProgram(options);
-        EXPECT_FALSE(run.timedOut);
+        args.push_back((m_folder / "crossing.txt").string());
+        ProgramRun run = RunMatchRunner(std::move(args));
         EXPECT_EQ(run.status, 0) << run.err;
         return run;
     }

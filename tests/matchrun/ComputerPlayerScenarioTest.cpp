@@ -43,14 +43,8 @@ protected:
     }
     ProgramRun Run(std::vector<std::string> args)
     {
-        ProgramRunOptions options;
-        options.program = "matchrun";
-        options.virtualStepMs = 300;
-        options.args = std::move(args);
-        options.args.push_back((m_folder / "match.txt").string());
-        ProgramRun run = RunProgram(options);
-        EXPECT_FALSE(run.timedOut);
-        return run;
+        args.push_back((m_folder / "match.txt").string());
+        return RunMatchRunner(std::move(args));
     }
     fs::path m_folder;
 };

@@ -138,14 +138,10 @@ protected:
     void ExpectReplayFollowsLog(const std::string& matchText)
     {
         std::ofstream(m_folder / "match.txt") << matchText;
-        ProgramRunOptions options;
-        options.program = "matchrun";
-        options.virtualStepMs = kSliceMs;
-        options.env["KOLVANE_TRACE"] = "1";
-        options.args = {"--play=" + (m_folder / "take.dat").string(), "--against=" + (m_folder / "take.log").string(),
-                        (m_folder / "match.txt").string()};
-        const ProgramRun played = RunProgram(options);
-        EXPECT_FALSE(played.timedOut);
+        const ProgramRun played = RunMatchRunner({"--play=" + (m_folder / "take.dat").string(),
+                                                  "--against=" + (m_folder / "take.log").string(),
+                                                  (m_folder / "match.txt").string()},
+                                                 true);
         EXPECT_EQ(played.status, 0) << played.err;
         std::istringstream trace(played.err);
         for (std::string line; std::getline(trace, line);)

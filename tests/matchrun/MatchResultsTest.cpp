@@ -31,12 +31,7 @@ TEST(MatchResults, ADecidedMatchEndsThroughTheResultsWithItsReturnCommand)
                            "[Profile]\nPlayStyle=0\nStyle=0\nTime.Total=1\n"
                            "[Seat0]\nKind=scripted\n"
                            "[Seat1]\nKind=computer\n";
-    ProgramRunOptions options;
-    options.program = "matchrun";
-    options.virtualStepMs = 300;
-    options.env["KOLVANE_TRACE"] = "1";
-    options.args = {"--time=900000", file.string()};
-    const ProgramRun run = RunProgram(options);
+    const ProgramRun run = RunMatchRunner({"--time=900000", file.string()}, true);
     std::error_code ec;
     fs::remove_all(szFolder, ec);
     ASSERT_FALSE(run.timedOut);

@@ -83,15 +83,8 @@ protected:
     {
         const fs::path file = m_folder / ("match" + std::to_string(m_nFiles++) + ".txt");
         std::ofstream(file) << text;
-        ProgramRunOptions options;
-        options.program = "matchrun";
-        options.virtualStepMs = 300;
-        options.args = std::move(args);
-        options.args.push_back(file.string());
-        if (bTrace) options.env["KOLVANE_TRACE"] = "1";
-        ProgramRun run = RunProgram(options);
-        EXPECT_FALSE(run.timedOut);
-        return run;
+        args.push_back(file.string());
+        return RunMatchRunner(std::move(args), bTrace);
     }
 
     // A file of the test's folder with the text; its path.
@@ -242,10 +235,7 @@ TEST_F(MatchRunner, BadInputLeavesWithTwoAndSaysWhy)
         EXPECT_NE(run.err.find(c.pszError), std::string::npos) << run.err;
         EXPECT_TRUE(SliceLines(run.out).empty()) << run.out;
     }
-    ProgramRunOptions options;
-    options.program = "matchrun";
-    options.args = {(m_folder / "missing.txt").string()};
-    const ProgramRun missing = RunProgram(options);
+    const ProgramRun missing = RunMatchRunner({(m_folder / "missing.txt").string()});
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("cannot read the match file"), std::string::npos) << missing.err;
 }

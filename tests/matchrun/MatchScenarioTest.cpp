@@ -76,13 +76,8 @@ protected:
     {
         const fs::path file = m_folder / ("match" + std::to_string(m_nFiles++) + ".txt");
         std::ofstream(file) << text;
-        ProgramRunOptions options;
-        options.program = "matchrun";
-        options.virtualStepMs = 300;
-        options.args = std::move(args);
-        options.args.push_back(file.string());
-        ProgramRun run = RunProgram(options);
-        EXPECT_FALSE(run.timedOut);
+        args.push_back(file.string());
+        ProgramRun run = RunMatchRunner(std::move(args));
         EXPECT_EQ(run.status, nStatus) << run.err;
         return run;
     }

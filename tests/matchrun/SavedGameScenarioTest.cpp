@@ -175,14 +175,8 @@ protected:
     {
         fs::create_directories(matchFile.parent_path());
         std::ofstream(matchFile) << strMatch;
-        ProgramRunOptions options;
-        options.program = "matchrun";
-        options.virtualStepMs = 300;
-        options.timeoutSeconds = 600;
-        options.args = std::move(args);
-        options.args.push_back(matchFile.string());
-        ProgramRun run = RunProgram(options);
-        EXPECT_FALSE(run.timedOut);
+        args.push_back(matchFile.string());
+        ProgramRun run = RunMatchRunner(std::move(args));
         EXPECT_EQ(run.status, nStatus) << run.err;
         return run;
     }
@@ -227,12 +221,8 @@ TEST_F(SavedGameScenario, ARestoredMatchIsSavedAgainToTheSameBytesAndPlaysOn)
         const fs::path cut = m_folder / "cut.sav";
         std::ofstream(cut, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                    std::streamsize(bytes.size()));
-        ProgramRunOptions options;
-        options.program = "matchrun";
-        options.virtualStepMs = 300;
-        options.args = {time, "--load=" + cut.string(), (m_folder / "b" / "match.txt").string()};
-        const ProgramRun refused = RunProgram(options);
-        EXPECT_FALSE(refused.timedOut) << c.pszName;
+        const ProgramRun refused =
+            RunMatchRunner({time, "--load=" + cut.string(), (m_folder / "b" / "match.txt").string()});
         EXPECT_EQ(refused.status, 2) << c.pszName;
         EXPECT_NE(refused.err.find(c.pszReason), std::string::npos) << c.pszName << ": " << refused.err;
         EXPECT_EQ(refused.out.find("slice "), std::string::npos) << c.pszName;
@@ -262,12 +252,8 @@ TEST_F(SavedGameScenario, ADamagedSavedGameIsRefusedBeforeAnyMatch)
     std::ofstream(bad) << "not a saved game";
     fs::create_directories(m_folder / "c");
     std::ofstream(m_folder / "c" / "match.txt") << kMatch;
-    ProgramRunOptions options;
-    options.program = "matchrun";
-    options.virtualStepMs = 300;
-    options.args = {"--time=3000", "--load=" + bad.string(), (m_folder / "c" / "match.txt").string()};
-    const ProgramRun run = RunProgram(options);
-    EXPECT_FALSE(run.timedOut);
+    const ProgramRun run =
+        RunMatchRunner({"--time=3000", "--load=" + bad.string(), (m_folder / "c" / "match.txt").string()});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("was not loaded"), std::string::npos) << run.err;
     EXPECT_EQ(run.out.find("slice "), std::string::npos);

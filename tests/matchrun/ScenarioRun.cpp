@@ -30,14 +30,11 @@ std::string RunTwice(const std::string& matchText, int nTimeMs, const std::strin
     }
     const fs::path file = fs::path(szFolder) / "match.txt";
     std::ofstream(file) << matchText;
-    ProgramRunOptions options;
-    options.program = "matchrun";
-    options.virtualStepMs = 300;
-    options.args = {"--checksums", "--twice", "--time=" + std::to_string(nTimeMs)};
-    if (!strGameFolder.empty()) options.args.push_back("--game=" + strGameFolder);
-    options.args.insert(options.args.end(), extraArgs.begin(), extraArgs.end());
-    options.args.push_back(file.string());
-    const ProgramRun run = RunProgram(options);
+    std::vector<std::string> args = {"--checksums", "--twice", "--time=" + std::to_string(nTimeMs)};
+    if (!strGameFolder.empty()) args.push_back("--game=" + strGameFolder);
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    args.push_back(file.string());
+    const ProgramRun run = RunMatchRunner(std::move(args));
     std::error_code ec;
     fs::remove_all(szFolder, ec);
     if (run.timedOut || run.status != 0) {

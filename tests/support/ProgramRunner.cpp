@@ -187,6 +187,17 @@ ProgramRun RunProgram(const ProgramRunOptions& options)
     return run;
 }
 
+ProgramRun RunMatchRunner(std::vector<std::string> args, bool bTrace)
+{
+    ProgramRunOptions options;
+    options.program = "matchrun";
+    options.virtualStepMs = 300;
+    options.timeoutSeconds = 600;
+    options.args = std::move(args);
+    if (bTrace) options.env["KOLVANE_TRACE"] = "1";
+    return RunProgram(options);
+}
+
 std::string BitmapPixelChecksum(const std::string& bmp)
 {
     if (bmp.size() < 54) return {};

@@ -50,6 +50,10 @@ std::filesystem::path GameFolder();
 
 ProgramRun RunProgram(const ProgramRunOptions& options);
 
+// The match runner with its words (the match file last) on the virtual clock, one 300 ms slice a
+// step, given ten minutes; bTrace: the program's trace in err.
+ProgramRun RunMatchRunner(std::vector<std::string> args, bool bTrace = false);
+
 // How many times slower than the plain build the programs of this build run: a test that
 // watches a program in real time waits this many times longer for each thing it looks at.
 int SlowBuildFactor();
