@@ -323,38 +323,38 @@ TEST_F(BuildingTest, ARecordSavedLoadedAndSavedAgainIsTheSame)
 {
     CBuilding* p = m_World.Mine(100.0f, 100.0f);
     FillRecord(p, m_World.Worker(10.0f, 10.0f)->m_oi);
-    const std::vector<uint8_t> first = BuildingTestWorld::SaveOf(p);
+    const std::vector<uint8_t> first = SaveOf(p);
     CBuilding* pCopy = m_World.Mine(700.0f, 700.0f);
-    ASSERT_TRUE(BuildingTestWorld::LoadInto(pCopy, first));
+    ASSERT_TRUE(LoadInto(pCopy, first));
     pCopy->m_oi = p->m_oi;     // the id is the table's, not the record's
     EXPECT_EQ(pCopy->m_Workers.size(), 2u);
     EXPECT_EQ(pCopy->m_Workers[1].m_nMorale, 120);
     EXPECT_EQ(pCopy->m_WorkersToSend, (std::vector<int32_t>{1, 9}));
     EXPECT_EQ(pCopy->GetDoor()->GetUnit(), p->GetDoor()->GetUnit());
     EXPECT_EQ(pCopy->m_dwLastSeen, 0u);
-    EXPECT_EQ(BuildingTestWorld::SaveOf(pCopy), first);
+    EXPECT_EQ(SaveOf(pCopy), first);
 }
 
 TEST_F(BuildingTest, EveryShortenedRecordIsRefusedAndChangesNothing)
 {
     CBuilding* p = m_World.Mine(100.0f, 100.0f);
     FillRecord(p, 55);
-    const std::vector<uint8_t> whole = BuildingTestWorld::SaveOf(p);
+    const std::vector<uint8_t> whole = SaveOf(p);
     CBuilding* pTarget = m_World.Mine(700.0f, 700.0f);
-    const std::vector<uint8_t> before = BuildingTestWorld::SaveOf(pTarget);
+    const std::vector<uint8_t> before = SaveOf(pTarget);
     for (size_t n = 0; n < whole.size(); ++n) {
         const std::vector<uint8_t> part(whole.begin(), whole.begin() + ptrdiff_t(n));
         CRecordReader in(part.data(), part.size());
         ASSERT_FALSE(pTarget->LoadRecord(in, 1)) << n;
     }
-    EXPECT_EQ(BuildingTestWorld::SaveOf(pTarget), before);
+    EXPECT_EQ(SaveOf(pTarget), before);
 }
 
 TEST_F(BuildingTest, DamagedCountsAndFieldsAreRefused)
 {
     CBuilding* p = m_World.Mine(100.0f, 100.0f);
     p->m_Waiting = {OiKey{55, 33}};
-    const std::vector<uint8_t> whole = BuildingTestWorld::SaveOf(p);
+    const std::vector<uint8_t> whole = SaveOf(p);
     // The building's part follows the game object's whole record.
     std::vector<uint8_t> base;
     p->CGameObject::Save(base);
@@ -377,15 +377,15 @@ TEST_F(BuildingTest, DamagedCountsAndFieldsAreRefused)
         {"pack-up mode 7", nPackUp, 7},
     };
     CBuilding* pTarget = m_World.Mine(700.0f, 700.0f);
-    const std::vector<uint8_t> before = BuildingTestWorld::SaveOf(pTarget);
+    const std::vector<uint8_t> before = SaveOf(pTarget);
     for (const Case& c : cases) {
         std::vector<uint8_t> bad = whole;
         for (int i = 0; i < 4; ++i)
             bad[c.nAt + size_t(i)] = uint8_t(c.dwValue >> (8 * i));
-        EXPECT_FALSE(BuildingTestWorld::LoadInto(pTarget, bad)) << c.pszName;
+        EXPECT_FALSE(LoadInto(pTarget, bad)) << c.pszName;
     }
-    EXPECT_EQ(BuildingTestWorld::SaveOf(pTarget), before);
-    EXPECT_TRUE(BuildingTestWorld::LoadInto(pTarget, whole));
+    EXPECT_EQ(SaveOf(pTarget), before);
+    EXPECT_TRUE(LoadInto(pTarget, whole));
 }
 
 TEST_F(BuildingTest, TheChecksumFollowsTheSimulationAndNotTheHoldFlagOrTimes)

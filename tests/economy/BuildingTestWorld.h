@@ -7,6 +7,7 @@
 
 #include "../support/EffectRecorder.h"
 #include "../support/InterfaceStandIn.h"
+#include "../support/ObjectRecordBytes.h"
 #include "../objects/GameObjectTestWorld.h"
 
 #include "economy/Building.h"
@@ -117,18 +118,6 @@ public:
     {
         for (CWorker* p : BornWorkers())
             RemoveObjectById(p->m_oi);
-    }
-
-    static std::vector<uint8_t> SaveOf(const CGameObject* p)
-    {
-        std::vector<uint8_t> out;
-        p->Save(out);
-        return out;
-    }
-    static bool LoadInto(CGameObject* p, const std::vector<uint8_t>& bytes)
-    {
-        CRecordReader in(bytes.data(), bytes.size());
-        return p->LoadRecord(in, 1) && in.Left() == 0;
     }
 
     BuildingCalls m_Calls;

@@ -220,25 +220,25 @@ TEST_F(RecreationTest, ARecordSavedLoadedAndSavedAgainIsTheSame)
     m_pRest->m_dwLastEjection = 4321;
     const int32_t aIds[] = {2, 0};
     m_pRest->AddWorkersToSendList(aIds, 2);
-    const std::vector<uint8_t> first = BuildingTestWorld::SaveOf(m_pRest);
+    const std::vector<uint8_t> first = SaveOf(m_pRest);
     CRecreationBuilding* pCopy = m_World.Recreation(2500.0f, 2500.0f);
-    ASSERT_TRUE(BuildingTestWorld::LoadInto(pCopy, first));
+    ASSERT_TRUE(LoadInto(pCopy, first));
     EXPECT_EQ(pCopy->GetNumBludgers(), 3);
     EXPECT_EQ(pCopy->m_aRecDeviceQty[7], 4);
     EXPECT_EQ(pCopy->m_WorkersToSendList, (std::vector<int32_t>{2, 0}));
-    EXPECT_EQ(BuildingTestWorld::SaveOf(pCopy), first);
+    EXPECT_EQ(SaveOf(pCopy), first);
 }
 
 TEST_F(RecreationTest, DamagedRecordsAreRefusedAndChangeNothing)
 {
     AddBludgers(2);
-    const std::vector<uint8_t> whole = BuildingTestWorld::SaveOf(m_pRest);
+    const std::vector<uint8_t> whole = SaveOf(m_pRest);
     std::vector<uint8_t> employer;
     m_pRest->CBuilding::Save(employer);
     const size_t nBludgers = employer.size() + 4;
     const size_t nList = whole.size() - 4;
     CRecreationBuilding* pTarget = m_World.Recreation(2500.0f, 2500.0f);
-    const std::vector<uint8_t> before = BuildingTestWorld::SaveOf(pTarget);
+    const std::vector<uint8_t> before = SaveOf(pTarget);
     for (const auto& [nAt, dwValue] : {std::pair<size_t, uint32_t>{nBludgers, 0x10000000},
                                        {nBludgers, 0xFFFFFFFF},
                                        {nList, 5},
@@ -246,13 +246,13 @@ TEST_F(RecreationTest, DamagedRecordsAreRefusedAndChangeNothing)
         std::vector<uint8_t> bad = whole;
         for (int i = 0; i < 4; ++i)
             bad[nAt + size_t(i)] = uint8_t(dwValue >> (8 * i));
-        EXPECT_FALSE(BuildingTestWorld::LoadInto(pTarget, bad)) << nAt << " " << dwValue;
+        EXPECT_FALSE(LoadInto(pTarget, bad)) << nAt << " " << dwValue;
     }
     for (size_t n = employer.size(); n < whole.size(); ++n) {
         CRecordReader in(whole.data(), n);
         ASSERT_FALSE(pTarget->LoadRecord(in, 1)) << n;
     }
-    EXPECT_EQ(BuildingTestWorld::SaveOf(pTarget), before);
+    EXPECT_EQ(SaveOf(pTarget), before);
 }
 
 TEST_F(RecreationTest, TheChecksumCountsTheBludgersAndDevices)

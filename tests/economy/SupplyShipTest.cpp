@@ -1,6 +1,7 @@
 // The supply ship: the kinds it serves, its first-come candidates, the shipyard look-ups,
 // docking one at a time at a real shipyard, restocking there, and its record.
 #include "FactoryTestWorld.h"
+#include "../support/ObjectRecordBytes.h"
 
 #include "economy/SupplyShip.h"
 #include "effects/EffectSeams.h"
@@ -50,13 +51,6 @@ protected:
         auto* p = new CGameObject(&msg, &g_aUnitSpecs[nPlayer][nSpec]);
         m_Tile.Attach(p, 0);
         return p;
-    }
-
-    static std::vector<uint8_t> SaveOf(const CGameObject* p)
-    {
-        std::vector<uint8_t> out;
-        p->Save(out);
-        return out;
     }
 
     WeaponRecord m_Muzzle;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "../objects/GameObjectTestWorld.h"
+#include "../support/ObjectRecordBytes.h"
 
 #include "economy/Building.h"
 #include "economy/Extractor.h"
@@ -136,18 +137,6 @@ public:
     static void Enter(CResourceTransporter* pTruck, CGameObject* pBuilding)
     {
         pTruck->m_oiContainedBy = pBuilding->m_oi;
-    }
-
-    static std::vector<uint8_t> SaveOf(const CGameObject* p)
-    {
-        std::vector<uint8_t> out;
-        p->Save(out);
-        return out;
-    }
-    static bool LoadInto(CGameObject* p, const std::vector<uint8_t>& bytes)
-    {
-        CRecordReader in(bytes.data(), bytes.size());
-        return p->LoadRecord(in, 1) && in.Left() == 0;
     }
 
     std::vector<std::tuple<int, uint16_t, uint16_t>> m_Radio;

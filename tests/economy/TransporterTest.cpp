@@ -512,16 +512,16 @@ TEST_F(TransporterTest, RecordsSaveLoadAndSaveAgainByteForByte)
 {
     CResourceTransporter* pTruck = world.Lorry();
     FillTruck(pTruck);
-    const std::vector<uint8_t> record = TransportTestWorld::SaveOf(pTruck);
+    const std::vector<uint8_t> record = SaveOf(pTruck);
     std::vector<uint8_t> vehicle;
     pTruck->CVehicle::Save(vehicle);
     EXPECT_EQ(record.size() - vehicle.size(), size_t(CResourceTransporter::RECORD_BYTES));
 
     CResourceTransporter* pCopy = world.Lorry();
-    ASSERT_TRUE(TransportTestWorld::LoadInto(pCopy, record));
+    ASSERT_TRUE(LoadInto(pCopy, record));
     EXPECT_EQ(pCopy->m_lCurrentLoad, 77);
     EXPECT_EQ(pCopy->m_oiTransferTo, 654);
-    EXPECT_EQ(TransportTestWorld::SaveOf(pCopy), record);
+    EXPECT_EQ(SaveOf(pCopy), record);
 
     CFuelTransporter* pTanker = world.Tanker();
     pTanker->m_lCurrentLoad = 3;
@@ -530,21 +530,21 @@ TEST_F(TransporterTest, RecordsSaveLoadAndSaveAgainByteForByte)
     pTanker->m_oiRefueling = 99;
     pTanker->m_fRefuelAmount = 1.7f;
     pTanker->m_fFuelAdded = 0.3f;
-    const std::vector<uint8_t> tanker = TransportTestWorld::SaveOf(pTanker);
+    const std::vector<uint8_t> tanker = SaveOf(pTanker);
     std::vector<uint8_t> transporter;
     pTanker->CResourceTransporter::Save(transporter);
     EXPECT_EQ(tanker.size() - transporter.size(), size_t(CFuelTransporter::RECORD_BYTES));
     CFuelTransporter* pTankerCopy = world.Tanker();
-    ASSERT_TRUE(TransportTestWorld::LoadInto(pTankerCopy, tanker));
+    ASSERT_TRUE(LoadInto(pTankerCopy, tanker));
     EXPECT_EQ(pTankerCopy->m_nRefuelState, REFUEL_POURING);
-    EXPECT_EQ(TransportTestWorld::SaveOf(pTankerCopy), tanker);
+    EXPECT_EQ(SaveOf(pTankerCopy), tanker);
 }
 
 TEST_F(TransporterTest, DamagedRecordsAreRefusedAndChangeNothing)
 {
     CResourceTransporter* pTruck = world.Lorry();
     FillTruck(pTruck);
-    const std::vector<uint8_t> good = TransportTestWorld::SaveOf(pTruck);
+    const std::vector<uint8_t> good = SaveOf(pTruck);
     std::vector<uint8_t> vehicle;
     pTruck->CVehicle::Save(vehicle);
     const size_t nAt = vehicle.size();   // the transporter's fields start here
@@ -569,11 +569,11 @@ TEST_F(TransporterTest, DamagedRecordsAreRefusedAndChangeNothing)
         {"route kind 12", withI32(0, 12)},
     };
     CResourceTransporter* pTarget = world.Lorry();
-    const std::vector<uint8_t> before = TransportTestWorld::SaveOf(pTarget);
+    const std::vector<uint8_t> before = SaveOf(pTarget);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.pszName);
-        EXPECT_FALSE(TransportTestWorld::LoadInto(pTarget, row.bytes));
-        EXPECT_EQ(TransportTestWorld::SaveOf(pTarget), before);
+        EXPECT_FALSE(LoadInto(pTarget, row.bytes));
+        EXPECT_EQ(SaveOf(pTarget), before);
     }
 }
 

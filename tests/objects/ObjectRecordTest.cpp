@@ -1,6 +1,7 @@
 // The saved records of game objects: layout, round trip, the length-0 form, damaged
 // records and tunnel references.
 #include "GameObjectTestWorld.h"
+#include "../support/ObjectRecordBytes.h"
 
 #include "3derr.h"
 #include "ModelAnim.h"
@@ -14,13 +15,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<uint8_t> SaveOf(const CGameObject* pObject)
-{
-    std::vector<uint8_t> out;
-    pObject->Save(out);
-    return out;
-}
 
 void PutU32At(std::vector<uint8_t>& bytes, size_t nAt, uint32_t v)
 {

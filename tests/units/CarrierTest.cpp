@@ -4,6 +4,7 @@
 #include "CarrierTestWorld.h"
 #include "../movement/GridFixture.h"
 #include "../support/InterfaceStandIn.h"
+#include "../support/ObjectRecordBytes.h"
 
 #include "input/Keyboard.h"
 #include "match/CombatOrders.h"
@@ -22,19 +23,6 @@
 namespace {
 
 class CarrierTest : public ::testing::Test, public CarrierTestWorld {};
-
-std::vector<uint8_t> SaveOf(const CGameObject* p)
-{
-    std::vector<uint8_t> out;
-    p->Save(out);
-    return out;
-}
-
-bool LoadInto(CGameObject* p, const std::vector<uint8_t>& bytes)
-{
-    CRecordReader in(bytes.data(), bytes.size());
-    return p->LoadRecord(in, 1) && in.Left() == 0;
-}
 
 // Ids no object has: the sort keeps the priorities of their entries.
 constexpr uint16_t kGoneId = 7000;

@@ -2,6 +2,7 @@
 // walk-off and evacuation patterns, the unload once set down, the loss of the units
 // aboard, the record and the checksum.
 #include "TransportAircraftWorld.h"
+#include "../support/ObjectRecordBytes.h"
 
 #include "match/MatchGlobals.h"
 #include "objects/ObjectRecord.h"
@@ -18,13 +19,6 @@ protected:
         return SoldiersBornBy(nPlayer, m_anSoldier[nPlayer], known);
     }
 };
-
-std::vector<uint8_t> SaveOf(const CGameObject* p)
-{
-    std::vector<uint8_t> out;
-    p->Save(out);
-    return out;
-}
 
 TEST(FlyingCarrierPatterns, WalkOffPlacesRepeatAfterEightAndEndAt32)
 {
