@@ -1,20 +1,12 @@
 // The script words that send units through doors and drive tunnels, each with its
 // command's layout, and the clear error of a broken one.
-#include "MatchFile.h"
+#include "ScriptWordsTest.h"
 
 #include "match/GameMessage.h"
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 #include <vector>
-
-namespace {
-
-const std::string kSeat0 = "[Match]\nLevel=pocket\n[Seat0]\nKind=scripted\n[Script]\n";
-
-} // namespace
 
 TEST(MatchFileTunnelWords, BecomeTheirCommands)
 {
@@ -46,21 +38,11 @@ TEST(MatchFileTunnelWords, BecomeTheirCommands)
 
 TEST(MatchFileTunnelWords, BrokenLinesAreRefused)
 {
-    struct Case {
-        const char* pszLine;
-        const char* pszError;
-    } const kCases[] = {
+    ExpectRefused({
         {"enter", "missing building id"},
         {"enter 30", "no object ids"},
         {"enter 70000 1", "building id \"70000\""},
         {"dig", "no object ids"},
         {"breakout", "no object ids"},
-    };
-    for (const Case& c : kCases) {
-        MatchFile m;
-        std::string error;
-        EXPECT_FALSE(ParseMatchFile(kSeat0 + "1 0 " + c.pszLine + "\n", &m, &error)) << c.pszLine;
-        EXPECT_NE(error.find(c.pszError), std::string::npos) << c.pszLine << "\n gave: " << error;
-        EXPECT_NE(error.find("line 6"), std::string::npos) << error;
-    }
+    });
 }

@@ -1,20 +1,12 @@
 // The script words of carriers and mine layers, each with its command's layout, and the
 // clear error of a broken one.
-#include "MatchFile.h"
+#include "ScriptWordsTest.h"
 
 #include "match/GameMessage.h"
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 #include <vector>
-
-namespace {
-
-const std::string kSeat0 = "[Match]\nLevel=pocket\n[Seat0]\nKind=scripted\n[Script]\n";
-
-} // namespace
 
 TEST(MatchFileUnitWords, BecomeTheirCommands)
 {
@@ -70,10 +62,7 @@ TEST(MatchFileUnitWords, BecomeTheirCommands)
 
 TEST(MatchFileUnitWords, BrokenLinesAreRefused)
 {
-    struct Case {
-        const char* pszLine;
-        const char* pszError;
-    } const kCases[] = {
+    ExpectRefused({
         {"load 30", "no object ids"},
         {"load", "missing carrier id"},
         {"unload 30 1", "missing z"},
@@ -87,12 +76,5 @@ TEST(MatchFileUnitWords, BrokenLinesAreRefused)
         {"minepoints 40", "no mine points"},
         {"minepoints 40 1 2 3", "missing z"},
         {"minepoints 40 1 nan", "z \"nan\" is not a number"},
-    };
-    for (const Case& c : kCases) {
-        MatchFile m;
-        std::string error;
-        EXPECT_FALSE(ParseMatchFile(kSeat0 + "1 0 " + c.pszLine + "\n", &m, &error)) << c.pszLine;
-        EXPECT_NE(error.find(c.pszError), std::string::npos) << c.pszLine << "\n gave: " << error;
-        EXPECT_NE(error.find("line 6"), std::string::npos) << error;
-    }
+    });
 }
