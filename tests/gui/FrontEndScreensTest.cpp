@@ -21,16 +21,6 @@ using namespace guitest;
 
 namespace {
 
-// A flat plate over the menu scene's rectangle (x right, y up, from the screen centre) with
-// a keyed child that plays over [0, dwEnd] ms, drawn with one texture.
-std::vector<uint8_t> PlateModel(const char* pszTexture, float x0, float y0, float x1, float y1, uint32_t dwEnd)
-{
-    return KeyedFanModel(pszTexture, false,
-                         {{x0, y0, 0, 0, 0, -1, 0, 1}, {x0, y1, 0, 0, 0, -1, 0, 0}, {x1, y1, 0, 0, 0, -1, 1, 0},
-                          {x1, y0, 0, 0, 0, -1, 1, 1}},
-                         {{0, 0.0f}, {dwEnd, 0.0f}});
-}
-
 // Answers of the toolkit's question boxes, in turn, and the questions asked.
 std::vector<int> g_answers;
 std::vector<std::string> g_questions;

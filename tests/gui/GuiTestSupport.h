@@ -328,6 +328,16 @@ inline std::vector<uint8_t> KeyedFanModel(const char* pszTexture, bool bTextured
     return root.Write();
 }
 
+// A flat plate over the menu scene's rectangle (x right, y up, from the screen centre) with
+// a keyed child that plays over [0, dwEnd] ms, drawn with one texture.
+inline std::vector<uint8_t> PlateModel(const char* pszTexture, float x0, float y0, float x1, float y1, uint32_t dwEnd)
+{
+    return KeyedFanModel(pszTexture, false,
+                         {{x0, y0, 0, 0, 0, -1, 0, 1}, {x0, y1, 0, 0, 0, -1, 0, 0}, {x1, y1, 0, 0, 0, -1, 1, 0},
+                          {x1, y0, 0, 0, 0, -1, 1, 1}},
+                         {{0, 0.0f}, {dwEnd, 0.0f}});
+}
+
 // A modal full-screen dialog on a dark red background, for tests to derive their recording
 // screens from.
 class CTestScreenBase : public CDDDialog {
