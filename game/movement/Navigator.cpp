@@ -55,6 +55,16 @@ PathStep MakeStep(const Vec3& vPos, float fRadius, int32_t nType, int32_t why)
     return step;
 }
 
+// A turn where the unit stands: its transform kept aside, then quantised as every slice
+// leaves it, and the spline begun there.
+void StartTurnInPlace(CMoveable* pUnit, CSpline& spline)
+{
+    g_NavScratch.CopyTransform(pUnit);
+    pUnit->QuantizeTransform();
+    spline.Clear();
+    spline.AddKey(0, &pUnit->vPos, &pUnit->eRot, -1);
+}
+
 }  // namespace
 
 float ArrivalRadiusByDistance(float d)
@@ -644,10 +654,7 @@ int CNavigator::TurnToFace(const Vec3* p)
         return 0;
     CMoveable* pUnit = m_pUnit;
     SyncToGameTime();
-    g_NavScratch.CopyTransform(pUnit);
-    pUnit->QuantizeTransform();
-    m_Spline.Clear();
-    m_Spline.AddKey(0, &pUnit->vPos, &pUnit->eRot, -1);
+    StartTurnInPlace(pUnit, m_Spline);
     const Vec3 vWorld = pUnit->vWorldPos;
     const int r = TurnStep(p, &vWorld);
     m_Spline.Start(g_dwGameTime);
@@ -662,10 +669,7 @@ int CNavigator::TiltTowards(const Vec3* p)
         return 0;
     CMoveable* pUnit = m_pUnit;
     SyncToGameTime();
-    g_NavScratch.CopyTransform(pUnit);
-    pUnit->QuantizeTransform();
-    m_Spline.Clear();
-    m_Spline.AddKey(0, &pUnit->vPos, &pUnit->eRot, -1);
+    StartTurnInPlace(pUnit, m_Spline);
     const float a = GetPitchTo(p);
     float fTime = std::fabs(a) * 1000.0f;
     fTime = fTime / 0.7853982f;
