@@ -3,6 +3,7 @@
 // must give the slice log kept beside the scenario, slice by slice and object by object. Two
 // recordings of one scenario are the same file, byte for byte.
 #include "ProgramRunner.h"
+#include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -52,19 +53,6 @@ std::string ReadBytes(const fs::path& path)
 
 class Corpus : public ::testing::TestWithParam<Scenario> {
 protected:
-    void SetUp() override
-    {
-        char szPattern[] = "/tmp/corpus-test-XXXXXX";
-        ASSERT_NE(mkdtemp(szPattern), nullptr);
-        m_folder = szPattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        if (!HasFailure()) fs::remove_all(m_folder, ec);
-        else std::fprintf(stderr, "the corpus run's files stay in %s\n", m_folder.c_str());
-    }
-
     // Records the scenario into the replay at path (its log beside it), checked against the
     // expected log as it runs.
     ProgramRun Record(const Scenario& s, const fs::path& replay)
@@ -73,7 +61,7 @@ protected:
                        "--against=" + (kCorpus / (s.name + ".log")).string(), (kCorpus / (s.name + ".match")).string()});
     }
 
-    fs::path m_folder;
+    ScratchFolder m_folder{"corpus-test"};
 };
 
 } // namespace
@@ -108,9 +96,7 @@ TEST(CorpusRecording, TwoRecordingsOfOneScenarioAreTheSameFile)
     Scenario s = scenarios.front();
     for (const Scenario& other : scenarios)
         if (other.nTimeMs < s.nTimeMs) s = other;
-    char szPattern[] = "/tmp/corpus-twice-XXXXXX";
-    ASSERT_NE(mkdtemp(szPattern), nullptr);
-    const fs::path folder = szPattern;
+    const ScratchFolder folder("corpus-twice");
     std::string bytes[2];
     for (int i = 0; i < 2; ++i) {
         const fs::path replay = folder / ("take" + std::to_string(i) + ".dat");
@@ -119,8 +105,6 @@ TEST(CorpusRecording, TwoRecordingsOfOneScenarioAreTheSameFile)
         ASSERT_EQ(run.status, 0) << run.err;
         bytes[i] = ReadBytes(replay);
     }
-    std::error_code ec;
-    fs::remove_all(folder, ec);
     // A header, the seed and the records at least.
     EXPECT_GT(bytes[0].size(), 1701u + 12u);
     EXPECT_TRUE(bytes[0] == bytes[1]) << s.name << ": " << bytes[0].size() << " and " << bytes[1].size() << " bytes";

@@ -4,6 +4,7 @@
 
 #include "FieldOrderTestWorld.h"
 #include "ProgramRunner.h"
+#include "ScratchFolder.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -165,19 +166,6 @@ std::string RunnerLines(const std::string& err)
 
 class HostileMatch : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char szPattern[] = "/tmp/hostile-match-XXXXXX";
-        ASSERT_NE(mkdtemp(szPattern), nullptr);
-        m_folder = szPattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        if (!HasFailure()) fs::remove_all(m_folder, ec);
-        else std::fprintf(stderr, "the hostile match's files stay in %s\n", m_folder.c_str());
-    }
-
     // The scenario with the hostile lines and the extra script lines, written as NAME.match.
     // Each hostile command comes alone in a slice of its own where the scenario sends nothing,
     // so none takes the room of a command of the match; the stores exist from slice 250 on.
@@ -200,7 +188,7 @@ protected:
 
     const std::vector<HostileLine> m_lines = HostileLines();
     const std::string m_strAgainstCorpus = "--against=" + (kCorpus / "economy.log").string();
-    fs::path m_folder;
+    ScratchFolder m_folder{"hostile-match"};
 };
 
 TEST_F(HostileMatch, RefusedCommandsLeaveTheMatchAsItWasWithoutThem)

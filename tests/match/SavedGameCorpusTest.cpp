@@ -5,6 +5,7 @@
 // workers, lorries and their transport requests), one with carriers and trees on the way, one
 // with an aircraft in the air and a computer player.
 #include "ProgramRunner.h"
+#include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -58,9 +59,7 @@ std::vector<std::string> LinesAfter(const std::string& out, int nAfter)
 
 TEST(SavedGameCorpus, ARestoredMatchRunsOnAsTheUninterruptedOne)
 {
-    char szPattern[] = "/tmp/savedgame-corpus-XXXXXX";
-    ASSERT_NE(mkdtemp(szPattern), nullptr);
-    const fs::path folder = szPattern;
+    const ScratchFolder folder("savedgame-corpus");
     for (const SavedGameCase& c : kCases) {
         SCOPED_TRACE(c.pszScenario);
         const std::string name = c.pszScenario;
@@ -94,7 +93,4 @@ TEST(SavedGameCorpus, ARestoredMatchRunsOnAsTheUninterruptedOne)
             EXPECT_EQ(got.size(), expected.size());
         }
     }
-    std::error_code ec;
-    if (!::testing::Test::HasFailure()) fs::remove_all(folder, ec);
-    else std::fprintf(stderr, "the saved games' runs stay in %s\n", folder.c_str());
 }

@@ -13,6 +13,7 @@
 // so a restored match with one goes its own way as soon as it thinks again. The airfield and
 // door matches of the corpus are played with their second seat scripted.
 #include "ProgramRunner.h"
+#include "ScratchFolder.h"
 #include "ScenarioMatches.h"
 
 #include <gtest/gtest.h>
@@ -241,9 +242,7 @@ class SavedGameInTransit : public ::testing::TestWithParam<InTransitCase> {};
 TEST_P(SavedGameInTransit, IsSavedAgainToTheSameBytesAndRunsOnAsTheUninterruptedMatch)
 {
     const InTransitCase& c = GetParam();
-    char szFolder[] = "/tmp/savedgame-transit-XXXXXX";
-    ASSERT_NE(mkdtemp(szFolder), nullptr);
-    const fs::path folder = szFolder;
+    const ScratchFolder folder("savedgame-transit");
     const std::string text = c.pfnMatch();
     ASSERT_FALSE(text.empty());
     // Each run has the match file in a folder of its own, so that its saved games go there.
@@ -288,9 +287,6 @@ TEST_P(SavedGameInTransit, IsSavedAgainToTheSameBytesAndRunsOnAsTheUninterrupted
             ASSERT_EQ(got[i], expected[i]) << "line " << i << " after the saved slice";
         EXPECT_EQ(got.size(), expected.size());
     }
-    std::error_code ec;
-    if (!HasFailure()) fs::remove_all(folder, ec);
-    else std::fprintf(stderr, "the saved games' runs stay in %s\n", folder.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, SavedGameInTransit, ::testing::ValuesIn(kCases),

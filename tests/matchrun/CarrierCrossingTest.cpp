@@ -3,6 +3,7 @@
 // ship crosses the strait and lets its soldiers out on the east shore, the transport lets
 // its own out further along the west shore. Both runs of --twice agree in every slice.
 #include "ProgramRunner.h"
+#include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -61,18 +62,7 @@ std::map<int, Unit> LastSlice(const std::string& out)
 
 class CarrierCrossing : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char szPattern[] = "/tmp/matchrun-crossing-XXXXXX";
-        ASSERT_NE(mkdtemp(szPattern), nullptr);
-        m_folder = szPattern;
-        std::ofstream(m_folder / "crossing.txt") << kCrossing;
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(m_folder, ec);
-    }
+    void SetUp() override { std::ofstream(m_folder / "crossing.txt") << kCrossing; }
 
     ProgramRun Run(std::vector<std::string> args)
     {
@@ -82,7 +72,7 @@ protected:
         return run;
     }
 
-    fs::path m_folder;
+    ScratchFolder m_folder{"matchrun-crossing"};
 };
 
 TEST_F(CarrierCrossing, TheShipCarriesTwoSoldiersAcrossAndTheTransportTwoAlongTheShore)

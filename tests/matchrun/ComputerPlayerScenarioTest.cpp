@@ -3,6 +3,7 @@
 // played back without the computer player's driver gives the same checksums and the same base
 // plans, whose sites the computer player chose.
 #include "ProgramRunner.h"
+#include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -29,24 +30,13 @@ constexpr int kTimeMs = 400 * 300;
 
 class ComputerPlayerScenario : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char szFolder[] = "/tmp/matchrun-computer-XXXXXX";
-        ASSERT_TRUE(mkdtemp(szFolder));
-        m_folder = szFolder;
-        std::ofstream(m_folder / "match.txt") << kMatch;
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        if (!HasFailure()) fs::remove_all(m_folder, ec);
-    }
+    void SetUp() override { std::ofstream(m_folder / "match.txt") << kMatch; }
     ProgramRun Run(std::vector<std::string> args)
     {
         args.push_back((m_folder / "match.txt").string());
         return RunMatchRunner(std::move(args));
     }
-    fs::path m_folder;
+    ScratchFolder m_folder{"matchrun-computer"};
 };
 
 // The base plan lines of a run's output (up to the second run of --twice).

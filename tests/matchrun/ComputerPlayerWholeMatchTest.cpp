@@ -3,6 +3,7 @@
 // another. Each match plays twice on one command stream, and its replay, played back without the
 // computer player's driver, follows the recorded log.
 #include "ProgramRunner.h"
+#include "ScratchFolder.h"
 #include "ScenarioRun.h"
 
 #include <gtest/gtest.h>
@@ -119,17 +120,6 @@ int MostAtOnce(const Slices& slices, int nPlayer, uint32_t dwType)
 
 class ComputerPlayerWholeMatch : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char szFolder[] = "/tmp/matchrun-whole-XXXXXX";
-        ASSERT_TRUE(mkdtemp(szFolder));
-        m_folder = szFolder;
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        if (!HasFailure()) fs::remove_all(m_folder, ec);
-    }
     // The replay played back with the match file (which places the seats' units), the driver
     // idle, and compared with the log of the recording; the career of the run's game folder says
     // nothing of the division, so the replay's own division must rule the playback. Live, the
@@ -149,7 +139,7 @@ protected:
                 (line.find(" dropped") != std::string::npos || line.find(" skipped") != std::string::npos))
                 ADD_FAILURE() << "the playback refused a recorded command: " << line;
     }
-    fs::path m_folder;
+    ScratchFolder m_folder{"matchrun-whole"};
 };
 
 const std::string kEconomyMatch = "[Match]\nLevel=pocket\n"

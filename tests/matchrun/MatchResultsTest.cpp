@@ -1,6 +1,7 @@
 // A decided match played by the runner ends as the game ends it: the game over, the results
 // screens (confirmed as they come) and the return command of its mode as the status.
 #include "ProgramRunner.h"
+#include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -22,9 +23,8 @@ size_t Count(const std::string& text, const std::string& what)
 
 TEST(MatchResults, ADecidedMatchEndsThroughTheResultsWithItsReturnCommand)
 {
-    char szFolder[] = "/tmp/matchrun-results-XXXXXX";
-    ASSERT_NE(mkdtemp(szFolder), nullptr);
-    const fs::path file = fs::path(szFolder) / "match.txt";
+    const ScratchFolder folder("matchrun-results");
+    const fs::path file = folder / "match.txt";
     // One human against a computer player, decided by the total time: a single-player practice
     // match goes back to the single-player menus (19067, status 67).
     std::ofstream(file) << "[Match]\nLevel=pocket\n"
@@ -32,8 +32,6 @@ TEST(MatchResults, ADecidedMatchEndsThroughTheResultsWithItsReturnCommand)
                            "[Seat0]\nKind=scripted\n"
                            "[Seat1]\nKind=computer\n";
     const ProgramRun run = RunMatchRunner({"--time=900000", file.string()}, true);
-    std::error_code ec;
-    fs::remove_all(szFolder, ec);
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 67) << run.err;
     EXPECT_NE(run.out.find("game over 3 at slice"), std::string::npos) << run.out;

@@ -3,6 +3,7 @@
 // world, and the statuses of bad input. The runs' comparison names the first difference.
 #include "MatchRun.h"
 #include "ProgramRunner.h"
+#include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -67,18 +68,6 @@ size_t Count(const std::string& text, const std::string& what)
 
 class MatchRunner : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char szPattern[] = "/tmp/matchrun-test-XXXXXX";
-        ASSERT_NE(mkdtemp(szPattern), nullptr);
-        m_folder = szPattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(m_folder, ec);
-    }
-
     ProgramRun Run(const std::string& text, std::vector<std::string> args = {}, bool bTrace = false)
     {
         const fs::path file = m_folder / ("match" + std::to_string(m_nFiles++) + ".txt");
@@ -94,7 +83,7 @@ protected:
         return (m_folder / name).string();
     }
 
-    fs::path m_folder;
+    ScratchFolder m_folder{"matchrun-test"};
     int m_nFiles = 0;
 };
 

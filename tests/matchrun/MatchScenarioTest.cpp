@@ -2,6 +2,7 @@
 // the script sends them for, armed units of two seats fight, each game style comes to its
 // decision, and two bases run their economy.
 #include "ProgramRunner.h"
+#include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -58,18 +59,6 @@ int HitPoints(const std::string& line)
 
 class MatchScenario : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char szPattern[] = "/tmp/matchrun-scenario-XXXXXX";
-        ASSERT_NE(mkdtemp(szPattern), nullptr);
-        m_folder = szPattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(m_folder, ec);
-    }
-
     // nStatus: what the run ends with (a match that reaches its game over ends with the
     // return command of its mode: 66 after a network game).
     ProgramRun Run(const std::string& text, std::vector<std::string> args, int nStatus = 0)
@@ -82,7 +71,7 @@ protected:
         return run;
     }
 
-    fs::path m_folder;
+    ScratchFolder m_folder{"matchrun-scenario"};
     int m_nFiles = 0;
 };
 

@@ -3,6 +3,7 @@
 // is saved again to the same bytes, and plays on from the slice after the saved one with
 // the same objects; a damaged saved game plays nothing.
 #include "ProgramRunner.h"
+#include "ScratchFolder.h"
 
 #include "match/SavedGame.h"
 
@@ -157,18 +158,6 @@ void ExpectTheSameSlices(const ProgramRun& whole, const ProgramRun& restored, in
 
 class SavedGameScenario : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char szFolder[] = "/tmp/matchrun-savedgame-XXXXXX";
-        ASSERT_TRUE(mkdtemp(szFolder));
-        m_folder = szFolder;
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        if (!HasFailure()) fs::remove_all(m_folder, ec);
-    }
-
     // nStatus: what the run ends with (66 after the game over of a network game).
     ProgramRun Run(const fs::path& matchFile, std::vector<std::string> args, const std::string& strMatch = kMatch,
                    int nStatus = 0)
@@ -181,7 +170,7 @@ protected:
         return run;
     }
 
-    fs::path m_folder;
+    ScratchFolder m_folder{"matchrun-savedgame"};
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ScenarioRun.h"
 
 #include "ProgramRunner.h"
+#include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -23,20 +24,14 @@ namespace {
 std::string RunTwice(const std::string& matchText, int nTimeMs, const std::string& strGameFolder,
                      const std::vector<std::string>& extraArgs)
 {
-    char szFolder[] = "/tmp/matchrun-scenario-XXXXXX";
-    if (!mkdtemp(szFolder)) {
-        ADD_FAILURE() << "no folder for the match file";
-        return {};
-    }
-    const fs::path file = fs::path(szFolder) / "match.txt";
+    const ScratchFolder folder("matchrun-scenario");
+    const fs::path file = folder / "match.txt";
     std::ofstream(file) << matchText;
     std::vector<std::string> args = {"--checksums", "--twice", "--time=" + std::to_string(nTimeMs)};
     if (!strGameFolder.empty()) args.push_back("--game=" + strGameFolder);
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     args.push_back(file.string());
     const ProgramRun run = RunMatchRunner(std::move(args));
-    std::error_code ec;
-    fs::remove_all(szFolder, ec);
     if (run.timedOut || run.status != 0) {
         ADD_FAILURE() << "the runner " << (run.timedOut ? "did not end" : "failed") << ": " << run.err;
         return {};
