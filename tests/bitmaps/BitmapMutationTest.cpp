@@ -3,24 +3,11 @@
 // bounds (the sanitizer build checks); the fuzz target in tools/bmpfuzz runs the same body.
 #include "BitmapFuzzBody.h"
 #include "BitmapTestSupport.h"
+#include "../support/TestSequence.h"
 
 #include <gtest/gtest.h>
 
 using namespace bmptest;
-
-namespace {
-
-// A fixed 32-bit generator, so every run damages the same bytes.
-struct Lcg {
-    uint32_t state;
-    uint32_t Next()
-    {
-        state = state * 1664525u + 1013904223u;
-        return state >> 8;
-    }
-};
-
-} // namespace
 
 TEST(BitmapMutation, DamagedPicturesNeverCrash)
 {
@@ -30,7 +17,7 @@ TEST(BitmapMutation, DamagedPicturesNeverCrash)
         uint32_t compression;
     };
     const Seed seeds[] = {{1, 0}, {4, 0}, {8, 0}, {16, 0}, {16, 3}, {24, 0}, {32, 0}, {32, 3}};
-    Lcg rng{12345};
+    TestSequence rng{12345};  // every run damages the same bytes
     int pictures = 0;
     for (const Seed& s : seeds) {
         BmpBytes base = MakeBmp(9, 7, s.bits, s.compression);

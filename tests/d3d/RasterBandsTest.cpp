@@ -4,6 +4,7 @@
 // target), with lines and clears between them, give the same pixels, depths
 // and pixel counts for every thread count.
 #include "SoftRaster.h"
+#include "../support/TestSequence.h"
 
 #include <gtest/gtest.h>
 
@@ -19,16 +20,6 @@ constexpr int32_t kW = 160, kH = 123; // rows that no band count divides evenly
 struct Picture {
     std::vector<uint16_t> target, depth, second;
     uint64_t written = 0;
-};
-
-// A fixed sequence of numbers, the same on every run.
-struct Sequence {
-    uint32_t s = 12345;
-    float Next(float lo, float hi)
-    {
-        s = s * 1664525u + 1013904223u;
-        return lo + (hi - lo) * float(s >> 8) / 16777216.0f;
-    }
 };
 
 Picture Draw(int nThreads)
@@ -49,7 +40,7 @@ Picture Draw(int nThreads)
     Rasterizer r;
     r.SetThreads(nThreads);
     r.SetTarget(target, &zb);
-    Sequence seq;
+    TestSequence seq;
     for (int round = 0; round < 6; ++round) {
         RasterState s;
         s.pTexture[0] = (round % 3 != 1) ? &tex : nullptr;
@@ -153,7 +144,7 @@ Picture DrawSmall(int nThreads)
     Rasterizer r;
     r.SetThreads(nThreads);
     r.SetTarget(target, &zb);
-    Sequence seq;
+    TestSequence seq;
     int nOnePixel = 0;
     for (int round = 0; round < 3; ++round) {
         RasterState s;

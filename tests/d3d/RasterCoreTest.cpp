@@ -1,6 +1,7 @@
 // The rasteriser and the geometry pipeline on plain memory buffers.
 #include "Pipeline.h"
 #include "SoftRaster.h"
+#include "../support/TestSequence.h"
 
 #include <gtest/gtest.h>
 
@@ -438,20 +439,16 @@ TEST(RasterFastPath, MatchesTheGeneralCode)
             s.destBlend = c.dest ? c.dest : uint8_t(BlendZero);
             s.pTexture[0] = c.textured ? &tex : nullptr;
             r.SetState(s);
-            uint32_t seed = 99;
-            auto rnd = [&](float lo, float hi) {
-                seed = seed * 1664525u + 1013904223u;
-                return lo + (hi - lo) * float(seed >> 8) / 16777216.0f;
-            };
+            TestSequence seq{99};
             for (int i = 0; i < 20; ++i) {
                 ScreenVertex v[3];
                 for (ScreenVertex& p : v) {
-                    p = V(rnd(-5, 53), rnd(-5, 45), rnd(0, 1), 0xFF000000u);
-                    p.r = rnd(0, 255); p.g = rnd(0, 255); p.b = rnd(0, 255); p.a = rnd(0, 255);
-                    p.fog = rnd(0, 255);
-                    p.rhw = rnd(0.1f, 2.0f);
-                    p.u0 = rnd(-2, 3);
-                    p.v0 = rnd(-2, 3);
+                    p = V(seq.Next(-5, 53), seq.Next(-5, 45), seq.Next(0, 1), 0xFF000000u);
+                    p.r = seq.Next(0, 255); p.g = seq.Next(0, 255); p.b = seq.Next(0, 255); p.a = seq.Next(0, 255);
+                    p.fog = seq.Next(0, 255);
+                    p.rhw = seq.Next(0.1f, 2.0f);
+                    p.u0 = seq.Next(-2, 3);
+                    p.v0 = seq.Next(-2, 3);
                 }
                 r.DrawTriangle(v[0], v[1], v[2]);
             }
@@ -501,21 +498,17 @@ TEST(RasterFastPath, MatchesTheGeneralCodeOnLongSpansSteepDepthsAndBufferEnds)
             s.destBlend = c.blend == 1 ? uint8_t(BlendInvSrcAlpha) : (c.blend == 2 ? uint8_t(BlendOne) : uint8_t(BlendZero));
             s.pTexture[0] = &tex;
             r.SetState(s);
-            uint32_t seed = 7;
-            auto rnd = [&](float lo, float hi) {
-                seed = seed * 1664525u + 1013904223u;
-                return lo + (hi - lo) * float(seed >> 8) / 16777216.0f;
-            };
+            TestSequence seq{7};
             for (int i = 0; i < 40; ++i) {
                 ScreenVertex v[3];
-                const float cx = rnd(0, float(c.w)), cy = rnd(0, float(c.h)), z0 = rnd(0, 1 - c.zSpread);
+                const float cx = seq.Next(0, float(c.w)), cy = seq.Next(0, float(c.h)), z0 = seq.Next(0, 1 - c.zSpread);
                 for (ScreenVertex& p : v) {
-                    p = V(cx + rnd(-c.size, c.size), cy + rnd(-c.size, c.size), z0 + rnd(0, c.zSpread));
-                    p.r = rnd(0, 255); p.g = rnd(0, 255); p.b = rnd(0, 255); p.a = rnd(0, 255);
-                    p.fog = rnd(0, 255);
-                    p.rhw = rnd(0.2f, 2.0f);
-                    p.u0 = rnd(-4, 4);
-                    p.v0 = rnd(-4, 4);
+                    p = V(cx + seq.Next(-c.size, c.size), cy + seq.Next(-c.size, c.size), z0 + seq.Next(0, c.zSpread));
+                    p.r = seq.Next(0, 255); p.g = seq.Next(0, 255); p.b = seq.Next(0, 255); p.a = seq.Next(0, 255);
+                    p.fog = seq.Next(0, 255);
+                    p.rhw = seq.Next(0.2f, 2.0f);
+                    p.u0 = seq.Next(-4, 4);
+                    p.v0 = seq.Next(-4, 4);
                 }
                 r.DrawTriangle(v[0], v[1], v[2]);
             }

@@ -3,6 +3,7 @@
 // landscape and its models are made of: every pixel, depth and count must be
 // the same.
 #include "SoftRaster.h"
+#include "../support/TestSequence.h"
 
 #include <gtest/gtest.h>
 
@@ -187,11 +188,8 @@ TEST(RasterSmallTriangles, TrianglesDroppedUnseenDrawNothingAndOnePixelAgrees)
     Rasterizer::Clip window{};
     ASSERT_TRUE(fast.DropWindow(&window));
 
-    uint32_t seed = 12345;
-    auto next = [&seed](int n) {
-        seed = seed * 1664525u + 1013904223u;
-        return int((seed >> 8) % uint32_t(n));
-    };
+    TestSequence seq;
+    auto next = [&seq](int n) { return int(seq.Next() % uint32_t(n)); };
     int nDropped = 0, nOnePixel = 0, nFoundOne = 0;
     // Eight triangles in turn, each with what ClassifyFour found of it, for ClassifyEight.
     Rasterizer::SnappedVertex eight[8][3];

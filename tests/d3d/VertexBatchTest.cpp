@@ -3,6 +3,7 @@
 // fog, viewports and awkward coordinates.
 #include "DeviceCore.h"
 #include "Pipeline.h"
+#include "../support/TestSequence.h"
 
 #include <gtest/gtest.h>
 
@@ -18,28 +19,13 @@ namespace {
 constexpr uint32_t kXYZ = 0x002, kNormal = 0x010, kReserved = 0x020, kDiffuse = 0x040, kSpecular = 0x080,
                    kTex1 = 0x100, kTex2 = 0x200;
 
-// A small deterministic sequence of floats in [lo, hi).
-struct Sequence {
-    uint32_t state = 12345;
-    float Next(float lo, float hi)
-    {
-        state = state * 1664525u + 1013904223u;
-        return lo + (hi - lo) * float(state >> 8) / 16777216.0f;
-    }
-    uint32_t Bits()
-    {
-        state = state * 1664525u + 1013904223u;
-        return state;
-    }
-};
-
 // Vertices of one format with eye-space positions spread over and beyond the
 // view volume, and a few awkward ones.
 std::vector<uint8_t> MakeVertices(uint32_t fvf, uint32_t count)
 {
     const uint32_t stride = FVFVertexSize(fvf);
     std::vector<uint8_t> bytes(size_t(stride) * count);
-    Sequence seq;
+    TestSequence seq;
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     for (uint32_t i = 0; i < count; ++i) {
         uint8_t* p = bytes.data() + size_t(i) * stride;
@@ -229,7 +215,7 @@ TEST(VertexBatch, ScreenVerticesStraightFromTheStreamsMatchTheGeneralPath)
         proc.Begin(g);
         const uint32_t kCount = 23, stride = FVFVertexSize(fvf);
         std::vector<uint8_t> bytes(size_t(stride) * kCount);
-        Sequence seq;
+        TestSequence seq;
         for (uint32_t i = 0; i < kCount; ++i) {
             uint8_t* p = bytes.data() + size_t(i) * stride;
             float pos[4] = {seq.Next(-50, 700), seq.Next(-50, 500), seq.Next(-0.5f, 1.5f), seq.Next(0.001f, 2)};

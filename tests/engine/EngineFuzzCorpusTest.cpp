@@ -3,6 +3,7 @@
 // bounds (the sanitizer build checks); tests/engine/fuzz runs the same body under libFuzzer.
 #include "EngineFuzzBody.h"
 #include "TempDir.h"
+#include "../support/TestSequence.h"
 
 #include <gtest/gtest.h>
 
@@ -26,15 +27,6 @@ std::vector<std::filesystem::path> Corpus()
     std::sort(files.begin(), files.end());
     return files;
 }
-
-struct Lcg {
-    uint32_t state;
-    uint32_t Next()
-    {
-        state = state * 1664525u + 1013904223u;
-        return state >> 8;
-    }
-};
 
 } // namespace
 
@@ -70,7 +62,7 @@ TEST(EngineFuzzCorpus, DamagedCopiesNeverCrash)
     TempDir dir;
     const std::string scratch = dir.Path("damaged.qbl");
     const uint32_t extremes[] = {0, 1, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFF, 0xFFFF, 256, 255};
-    Lcg rng{4242};
+    TestSequence rng{4242};
     for (const auto& path : Corpus()) {
         const std::vector<uint8_t> base = ReadAll(path);
         enginefuzz::ExerciseBytes(base.data(), base.size(), scratch.c_str());
