@@ -349,18 +349,58 @@ TEST_P(Scenes, DrawsHeldAcrossCallsMeetTextureLocksAndBlits)
 
 namespace {
 
-// Many small draw calls through vertex buffers, the way models are drawn: each
-// call's vertices processed into one of a few buffers that later calls reuse,
-// far models whose triangles cover one pixel or none, near ones cut by the
-// near plane and the edges, texture and blending changes between calls, a
-// buffer rewritten through its lock, and plain indexed calls among them.
-class ManyCalls : public D3DTest {
+// Frames drawn on several drawing threads (one again after the test): a sheet model placed
+// many times in a tilted view, fogged from 6 to 40, over a cleared target.
+class ThreadedFrames : public D3DTest {
 protected:
     void TearDown() override
     {
         kvd3d::SetRenderThreads(1);
         D3DTest::TearDown();
     }
+    void BeginFrame()
+    {
+        IDirect3DDevice3* dev = m_dev3;
+        D3DMATRIX view = TiltedView(0.2f, 2.0f, 3.0f);
+        dev->SetTransform(D3DTRANSFORMSTATE_VIEW, &view);
+        dev->SetLightState(D3DLIGHTSTATE_AMBIENT, 0x00404040u);
+        dev->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+        dev->SetRenderState(D3DRENDERSTATE_FOGENABLE, TRUE);
+        dev->SetRenderState(D3DRENDERSTATE_FOGCOLOR, 0x00A0A0C0u);
+        dev->SetLightState(D3DLIGHTSTATE_FOGMODE, D3DFOG_LINEAR);
+        dev->SetLightState(D3DLIGHTSTATE_FOGSTART, FloatBits(6.0f));
+        dev->SetLightState(D3DLIGHTSTATE_FOGEND, FloatBits(40.0f));
+        D3DRECT r = {0, 0, 64, 48};
+        EXPECT_EQ(m_viewport->Clear2(1, &r, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF304050u, 1.0f, 0), D3D_OK);
+    }
+    // A buffer holding the sheet's untransformed vertices.
+    IDirect3DVertexBuffer* SourceOf(const Terrain& sheet)
+    {
+        D3DVERTEXBUFFERDESC sd = {sizeof sd, 0, D3DFVF_VERTEX, DWORD(sheet.vertices.size())};
+        IDirect3DVertexBuffer* src = nullptr;
+        EXPECT_EQ(m_d3d3->CreateVertexBuffer(&sd, &src, 0, nullptr), D3D_OK);
+        void* p = nullptr;
+        EXPECT_EQ(src->Lock(DDLOCK_WAIT, &p, nullptr), D3D_OK);
+        std::memcpy(p, sheet.vertices.data(), sheet.vertices.size() * sizeof(D3DVERTEX));
+        src->Unlock();
+        return src;
+    }
+    // The i-th model's place: far ones small; every seventh close enough to cross the near plane.
+    void PlaceModel(int i)
+    {
+        const float depth = i % 7 == 3 ? -2.5f : 4.0f + float(i % 11) * 6.0f;
+        D3DMATRIX world = Translation(float(i % 9) * 2.2f - 9.0f, float(i % 5) * 0.6f - 1.0f, depth);
+        m_dev3->SetTransform(D3DTRANSFORMSTATE_WORLD, &world);
+    }
+};
+
+// Many small draw calls through vertex buffers, the way models are drawn: each
+// call's vertices processed into one of a few buffers that later calls reuse,
+// far models whose triangles cover one pixel or none, near ones cut by the
+// near plane and the edges, texture and blending changes between calls, a
+// buffer rewritten through its lock, and plain indexed calls among them.
+class ManyCalls : public ThreadedFrames {
+protected:
     std::vector<BYTE> Draw(IDirect3DTexture2* tex, D3DMATERIALHANDLE hMat);
 };
 
@@ -368,39 +408,20 @@ std::vector<BYTE> ManyCalls::Draw(IDirect3DTexture2* tex, D3DMATERIALHANDLE hMat
 {
     IDirect3D3* d3d = m_d3d3;
     IDirect3DDevice3* dev = m_dev3;
-    IDirect3DViewport3* vp = m_viewport;
-    D3DMATRIX view = TiltedView(0.2f, 2.0f, 3.0f);
-    dev->SetTransform(D3DTRANSFORMSTATE_VIEW, &view);
+    BeginFrame();
     dev->SetLightState(D3DLIGHTSTATE_MATERIAL, hMat);
-    dev->SetLightState(D3DLIGHTSTATE_AMBIENT, 0x00404040u);
-    dev->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
-    dev->SetRenderState(D3DRENDERSTATE_FOGENABLE, TRUE);
-    dev->SetRenderState(D3DRENDERSTATE_FOGCOLOR, 0x00A0A0C0u);
-    dev->SetLightState(D3DLIGHTSTATE_FOGMODE, D3DFOG_LINEAR);
-    dev->SetLightState(D3DLIGHTSTATE_FOGSTART, FloatBits(6.0f));
-    dev->SetLightState(D3DLIGHTSTATE_FOGEND, FloatBits(40.0f));
-    D3DRECT r = {0, 0, 64, 48};
-    EXPECT_EQ(vp->Clear2(1, &r, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF304050u, 1.0f, 0), D3D_OK);
 
     // A sheet of 6 x 4 quads, folded.
     Terrain sheet(5);
-    D3DVERTEXBUFFERDESC sd = {sizeof sd, 0, D3DFVF_VERTEX, DWORD(sheet.vertices.size())};
     D3DVERTEXBUFFERDESC dd = {sizeof dd, 0, D3DFVF_TLVERTEX, DWORD(sheet.vertices.size())};
-    IDirect3DVertexBuffer* src = nullptr;
-    EXPECT_EQ(d3d->CreateVertexBuffer(&sd, &src, 0, nullptr), D3D_OK);
+    IDirect3DVertexBuffer* src = SourceOf(sheet);
     void* p = nullptr;
-    EXPECT_EQ(src->Lock(DDLOCK_WAIT, &p, nullptr), D3D_OK);
-    std::memcpy(p, sheet.vertices.data(), sheet.vertices.size() * sizeof(D3DVERTEX));
-    src->Unlock();
     IDirect3DVertexBuffer* dst[3] = {};
     for (IDirect3DVertexBuffer*& d : dst) EXPECT_EQ(d3d->CreateVertexBuffer(&dd, &d, 0, nullptr), D3D_OK);
 
     const DWORD op = D3DVOP_TRANSFORM | D3DVOP_CLIP | D3DVOP_EXTENTS | D3DVOP_LIGHT;
     for (int i = 0; i < 48; ++i) {
-        // Far ones small; every seventh close enough to cross the near plane.
-        const float depth = i % 7 == 3 ? -2.5f : 4.0f + float(i % 11) * 6.0f;
-        D3DMATRIX world = Translation(float(i % 9) * 2.2f - 9.0f, float(i % 5) * 0.6f - 1.0f, depth);
-        dev->SetTransform(D3DTRANSFORMSTATE_WORLD, &world);
+        PlaceModel(i);
         dev->SetTexture(0, (i / 4) % 2 ? tex : nullptr);
         dev->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, i % 6 == 5);
         dev->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
@@ -478,13 +499,8 @@ struct FrameRecord {
     std::vector<BYTE> readBack;            // bytes of buffers locked after processing
 };
 
-class ProcessedModels : public D3DTest {
+class ProcessedModels : public ThreadedFrames {
 protected:
-    void TearDown() override
-    {
-        kvd3d::SetRenderThreads(1);
-        D3DTest::TearDown();
-    }
     FrameRecord Draw(const D3DMATERIALHANDLE hMat[3]);
 };
 
@@ -493,28 +509,12 @@ FrameRecord ProcessedModels::Draw(const D3DMATERIALHANDLE hMat[3])
     FrameRecord rec;
     IDirect3D3* d3d = m_d3d3;
     IDirect3DDevice3* dev = m_dev3;
-    D3DMATRIX view = TiltedView(0.2f, 2.0f, 3.0f);
-    dev->SetTransform(D3DTRANSFORMSTATE_VIEW, &view);
-    dev->SetLightState(D3DLIGHTSTATE_AMBIENT, 0x00404040u);
-    dev->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
-    dev->SetRenderState(D3DRENDERSTATE_FOGENABLE, TRUE);
-    dev->SetRenderState(D3DRENDERSTATE_FOGCOLOR, 0x00A0A0C0u);
-    dev->SetLightState(D3DLIGHTSTATE_FOGMODE, D3DFOG_LINEAR);
-    dev->SetLightState(D3DLIGHTSTATE_FOGSTART, FloatBits(6.0f));
-    dev->SetLightState(D3DLIGHTSTATE_FOGEND, FloatBits(40.0f));
-    D3DRECT r = {0, 0, 64, 48};
-    EXPECT_EQ(m_viewport->Clear2(1, &r, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF304050u, 1.0f, 0), D3D_OK);
+    BeginFrame();
 
     Terrain sheet(5);
     const DWORD nVertices = DWORD(sheet.vertices.size()), nHalf = nVertices / 2;
-    D3DVERTEXBUFFERDESC sd = {sizeof sd, 0, D3DFVF_VERTEX, nVertices};
     D3DVERTEXBUFFERDESC dd = {sizeof dd, 0, D3DFVF_TLVERTEX, nVertices};
-    IDirect3DVertexBuffer* src = nullptr;
-    EXPECT_EQ(d3d->CreateVertexBuffer(&sd, &src, 0, nullptr), D3D_OK);
-    void* p = nullptr;
-    EXPECT_EQ(src->Lock(DDLOCK_WAIT, &p, nullptr), D3D_OK);
-    std::memcpy(p, sheet.vertices.data(), nVertices * sizeof(D3DVERTEX));
-    src->Unlock();
+    IDirect3DVertexBuffer* src = SourceOf(sheet);
     // The first batch's triangles use the first half of the vertices, the second the rest.
     std::vector<WORD> first, second;
     for (size_t k = 0; k + 2 < sheet.indices.size(); k += 3) {
@@ -535,10 +535,7 @@ FrameRecord ProcessedModels::Draw(const D3DMATERIALHANDLE hMat[3])
         d->Unlock();
     };
     for (int i = 0; i < 40; ++i) {
-        // Far ones small; every seventh close enough to cross the near plane.
-        const float depth = i % 7 == 3 ? -2.5f : 4.0f + float(i % 11) * 6.0f;
-        D3DMATRIX world = Translation(float(i % 9) * 2.2f - 9.0f, float(i % 5) * 0.6f - 1.0f, depth);
-        dev->SetTransform(D3DTRANSFORMSTATE_WORLD, &world);
+        PlaceModel(i);
         // Specular highlights now and then (a shiny second batch): its
         // colours are worked out on the calling thread.
         dev->SetRenderState(D3DRENDERSTATE_SPECULARENABLE, i % 8 == 6);
