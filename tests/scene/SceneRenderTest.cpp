@@ -45,10 +45,7 @@ class SceneRenderTest : public SceneDeviceTest {
 protected:
     void SetUp() override
     {
-        fs::create_directories(m_dir.Path("game/data"));
-        fs::create_directories(m_dir.Path("game/textures"));
-        fs::create_directories(m_dir.Path("user"));
-        PlatformSetFoldersForTest(m_dir.Path("game"), m_dir.Path("user"));
+        m_dir.UseAsGameFolders();
         std::vector<uint32_t> p(16 * 16);
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x)

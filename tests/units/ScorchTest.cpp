@@ -52,10 +52,7 @@ class ScorchTest : public RenderDeviceTest {
 protected:
     void SetUp() override
     {
-        fs::create_directories(m_dir.Path("game/data"));
-        fs::create_directories(m_dir.Path("game/textures"));
-        fs::create_directories(m_dir.Path("user"));
-        PlatformSetFoldersForTest(m_dir.Path("game"), m_dir.Path("user"));
+        m_dir.UseAsGameFolders();
         RenderDeviceTest::SetUp();
         std::snprintf(g_EngineConfig.Textures, sizeof(g_EngineConfig.Textures), "%s",
                       PlatformGamePathOf(m_dir.Path("game/textures")).c_str());
