@@ -122,26 +122,28 @@ void CBugTrace::Write(uint32_t dwCategory, const char* pszText)
     Take(pszText);
 }
 
-void CBugTrace::Printf(uint32_t dwCategory, const char* pszFormat, ...)
+void CBugTrace::TakeFormatted(uint32_t dwCategory, const char* pszFormat, va_list args)
 {
     if (!m_bEnabled || !(dwCategory & m_dwMask) || !pszFormat) return;
     char szBuffer[4096];
+    std::vsnprintf(szBuffer, sizeof(szBuffer), pszFormat, args);
+    Take(szBuffer);
+}
+
+void CBugTrace::Printf(uint32_t dwCategory, const char* pszFormat, ...)
+{
     va_list args;
     va_start(args, pszFormat);
-    std::vsnprintf(szBuffer, sizeof(szBuffer), pszFormat, args);
+    TakeFormatted(dwCategory, pszFormat, args);
     va_end(args);
-    Take(szBuffer);
 }
 
 void CBugTrace::PrintfDefault(const char* pszFormat, ...)
 {
-    if (!m_bEnabled || !(m_dwDefaultCategory & m_dwMask) || !pszFormat) return;
-    char szBuffer[4096];
     va_list args;
     va_start(args, pszFormat);
-    std::vsnprintf(szBuffer, sizeof(szBuffer), pszFormat, args);
+    TakeFormatted(m_dwDefaultCategory, pszFormat, args);
     va_end(args);
-    Take(szBuffer);
 }
 
 void CBugTrace::Flush()

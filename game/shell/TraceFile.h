@@ -2,6 +2,7 @@
 // trace file the developer console chooses, and the buffered developer log.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -64,6 +65,7 @@ public:
 
 private:
     void Take(const char* pszText);
+    void TakeFormatted(uint32_t dwCategory, const char* pszFormat, va_list args);
     void OpenLogOnce();
     std::string m_strLogFile;
     std::string m_strFallback;
