@@ -47,7 +47,6 @@ public:
     static void ResetSeams()
     {
         ResetFactorySeams();
-        ResetAttackHooks();
         ResetWeaponSeams();
         ResetObjectSeams();
     }
