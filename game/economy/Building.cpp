@@ -19,7 +19,6 @@
 #include "objects/Door.h"
 #include "objects/FactorySeams.h"
 #include "objects/KindLookup.h"
-#include "objects/MoverSeams.h"
 #include "objects/ObjectInfo.h"
 #include "objects/ObjectRecord.h"
 #include "objects/ObjectSeams.h"

@@ -19,7 +19,6 @@
 #include "objects/Armed.h"
 #include "objects/ConstructionTruck.h"
 #include "objects/GameObject.h"
-#include "objects/MoverSeams.h"
 #include "objects/Moveable.h"
 #include "objects/ObjectSeams.h"
 #include "units/Aircraft.h"

@@ -20,7 +20,6 @@
 #include "objects/GameObject.h"
 #include "objects/InitialUnits.h"
 #include "objects/ObjectFactory.h"
-#include "objects/MoverSeams.h"
 #include "objects/ObjectSeams.h"
 #include "objects/SpawnPlacement.h"
 #include "objects/UnitRecord.h"

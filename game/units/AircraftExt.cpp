@@ -17,7 +17,6 @@
 #include "movement/PathPlanner.h"
 #include "objects/Attack.h"
 #include "objects/FactorySeams.h"
-#include "objects/MoverSeams.h"
 #include "objects/ObjectFactory.h"
 #include "objects/ObjectInfo.h"
 #include "objects/ObjectRecord.h"

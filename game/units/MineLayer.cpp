@@ -17,7 +17,6 @@
 #include "objects/Attack.h"
 #include "objects/FactorySeams.h"
 #include "objects/KindLookup.h"
-#include "objects/MoverSeams.h"
 #include "objects/ObjectInfo.h"
 #include "objects/ObjectRecord.h"
 #include "objects/ObjectSeams.h"

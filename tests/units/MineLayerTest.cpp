@@ -11,7 +11,6 @@
 #include "match/ObjectRemoval.h"
 #include "match/Player.h"
 #include "match/Slices.h"
-#include "objects/MoverSeams.h"
 
 #include <gtest/gtest.h>
 
