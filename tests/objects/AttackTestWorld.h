@@ -12,9 +12,6 @@
 #include "objects/WeaponSeams.h"
 #include "units/Projectile.h"
 
-#include <algorithm>
-#include <cmath>
-#include <map>
 #include <memory>
 #include <type_traits>
 #include <vector>
