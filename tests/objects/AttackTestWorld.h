@@ -9,7 +9,6 @@
 #include "objects/Attack.h"
 #include "economy/StockYard.h"
 #include "objects/Weapon.h"
-#include "objects/WeaponSeams.h"
 #include "units/Projectile.h"
 
 #include <memory>
@@ -18,16 +17,7 @@
 
 class AttackTestWorld : public ArmedTestWorld {
 public:
-    AttackTestWorld()
-    {
-        ResetWeaponSeams();
-        InstallWeaponHooks();
-    }
-    ~AttackTestWorld()
-    {
-        DropAllProjectiles();
-        ResetWeaponSeams();
-    }
+    ~AttackTestWorld() { DropAllProjectiles(); }
 
     // A shell of the kind with its cost per round and firepower.
     ShellSpec* AddShell(int32_t nKind, uint16_t wCost = 10, int32_t nFirepower = 100)

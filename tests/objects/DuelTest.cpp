@@ -51,7 +51,6 @@ protected:
         DropAllProjectiles();
         delete g_pObjectGrid;
         g_pObjectGrid = nullptr;
-        ResetWeaponSeams();
         ResetFactorySeams();
         SliceWorld::TearDown();
     }
@@ -66,8 +65,6 @@ protected:
         ResetFactorySeams();
         InstallMoverClasses();
         InstallArmedVehicleClasses();
-        ResetWeaponSeams();
-        InstallWeaponHooks();
         SeedGameRand(2024);
         CGameSettings settings = g_GameRules.GetSettings();
         settings.m_nPlayStyle = 1;  // ammunition counts

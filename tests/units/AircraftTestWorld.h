@@ -11,7 +11,6 @@
 #include "objects/EnemyList.h"
 #include "objects/FactorySeams.h"
 #include "objects/ObjectSeams.h"
-#include "objects/WeaponSeams.h"
 #include "units/Aircraft.h"
 #include "units/Projectile.h"
 
@@ -47,7 +46,6 @@ public:
     static void ResetSeams()
     {
         ResetFactorySeams();
-        ResetWeaponSeams();
         ResetObjectSeams();
     }
 
