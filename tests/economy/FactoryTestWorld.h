@@ -124,7 +124,6 @@ protected:
         ResetFactorySeams();
         ResetMoverHooks();
         ResetObjectSeams();
-        ResetAttackHooks();
         SetDoorUnitDriver(nullptr);
         g_FactoryRecorder = FactoryRecorder{};
         SetMatchInterfaceStandIn(nullptr);

@@ -46,7 +46,6 @@ public:
     static void ResetSeams()
     {
         ResetFactorySeams();
-        ResetAttackHooks();
         ResetObjectSeams();
     }
 
