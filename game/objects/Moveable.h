@@ -87,6 +87,11 @@ public:
     int GetKamikazeBlastRadius() const;
     int GetKamikazeBlastStrength() const;
 
+    // A moving heavy ground unit's track records of this slice (from its last position to
+    // the present one) on the landscape tile that carries it, at full texture detail; other
+    // units leave none.
+    void AddTracks();
+
     // The unit record's movement blocks: ground, sea and air. Null without a unit record.
     const UnitMovement* GetGroundMovement() const { return m_pSpec ? &m_pSpec->ground : nullptr; }
     const UnitMovement* GetSeaMovement() const { return m_pSpec ? &m_pSpec->water : nullptr; }

@@ -575,13 +575,9 @@ void InstallProgramHooks()
     InstallMoverClasses();
     InstallArmedVehicleClasses();
     InstallWeaponHooks();
-    InstallComponentDataHooks();
     InstallResourcePlantHooks();
-    InstallBasePlanHooks();
-    InstallComputerPlayerHooks();
     InstallBuildingHooks();
     InstallFactoryHooks();
-    InstallResourceHooks();
     InstallServiceUnitHooks();
     InstallTransportHooks();
     InstallTransportVehicleHooks();

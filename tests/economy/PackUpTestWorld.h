@@ -47,7 +47,6 @@ public:
         ResetHooks();
         InstallMoverClasses();
         InstallBuildingHooks();
-        InstallBasePlanHooks();
         s_pLog = &m_Log;
         SetOrderEffectListener(&m_Markers);
         m_nTruck = AddSpec(0, 0x202, 1000);

@@ -16,14 +16,8 @@
 
 struct MoverCalls {
     std::vector<std::string> log;
-    std::vector<int> radio;
     ServiceFind repair, yard, supply;
-    int nEngine = 0;
-    bool bPlanHasEntry = false;
-    int nPlanAdds = 0;
-    std::vector<std::pair<int, int32_t>> stocks;
     int nWorkerRecordsGiven = -1;
-    std::vector<KamikazeBlast> blasts;
 };
 
 class MoveableTestWorld : public GameObjectTestWorld {
@@ -33,8 +27,6 @@ public:
         ResetMoverHooks();
         s_pCalls = &m_Calls;
         MoverHooks& h = g_MoverHooks;
-        h.pfnEngineConsumption = [](const UnitSpec*) { return s_pCalls->nEngine; };
-        h.pfnPostRadioEvent = [](int nEvent, uint16_t) { s_pCalls->radio.push_back(nEvent); };
         h.pfnFindNearestRepairVehicle = [](CMoveable*, int) { return s_pCalls->repair; };
         h.pfnFindNearestServiceYard = [](CMoveable*, int) { return s_pCalls->yard; };
         h.pfnFindNearestSupplyShip = [](CMoveable*, int) { return s_pCalls->supply; };
@@ -47,13 +39,6 @@ public:
         h.pfnAddWorker = [](CGameObject* b, CGameObject* w) {
             s_pCalls->log.push_back("worker " + std::to_string(b->m_oi) + " " + std::to_string(w->m_oi));
         };
-        h.pfnApplyBlast = [](const KamikazeBlast* p) { s_pCalls->blasts.push_back(*p); };
-        h.pfnBasePlanHasEntry = [](int, CGameObject*) { return s_pCalls->bPlanHasEntry; };
-        h.pfnBasePlanAdd = [](int, CGameObject*) {
-            ++s_pCalls->nPlanAdds;
-            s_pCalls->bPlanHasEntry = true;
-        };
-        h.pfnSetStock = [](CGameObject*, int nStock, int32_t n) { s_pCalls->stocks.push_back({nStock, n}); };
         h.pfnReplaceWorkerRecords = [](CGameObject*, const WorkerRecord*, int n) { s_pCalls->nWorkerRecordsGiven = n; };
     }
     ~MoveableTestWorld()

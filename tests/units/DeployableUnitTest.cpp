@@ -41,7 +41,6 @@ protected:
         std::fesetround(FE_TOWARDZERO);
         ResetHooks();
         InstallMoverClasses();
-        InstallBasePlanHooks();
         InstallDeployableUnitHooks();
         m_nTruck = m_World.AddSpec(0, 0x202, 1000);
         m_nDeployable = m_World.AddSpec(0, 0x8801, 800);
