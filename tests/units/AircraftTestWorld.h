@@ -11,7 +11,6 @@
 #include "objects/EnemyList.h"
 #include "objects/FactorySeams.h"
 #include "objects/ObjectSeams.h"
-#include "objects/WeaponSeams.h"
 #include "units/Aircraft.h"
 #include "units/Airfield.h"
 #include "units/Projectile.h"
@@ -46,7 +45,6 @@ public:
     {
         ResetFactorySeams();
         ResetAttackHooks();
-        ResetWeaponSeams();
         ResetObjectSeams();
     }
 
