@@ -346,6 +346,4 @@ void InstallExtractorHooks()
         const CExtractor* p = AsExtractor(pBuilding);
         return p ? int(p->Remaining) : 0;
     };
-    g_AttackHooks.pfnTakeResource = ExtractorTakeResource;
-    g_AttackHooks.pfnStockOf = ExtractorStockOf;
 }

@@ -7,6 +7,7 @@
 #include "RecordBytes.h"
 #include "ai/BasePlan.h"
 #include "ai/CompPlayer.h"
+#include "economy/Building.h"
 #include "economy/Extractor.h"
 #include "economy/Resources.h"
 #include "match/MatchGlobals.h"
@@ -232,13 +233,14 @@ bool ConstructionTruck::CreateBuilding()
     if (CGameObject* pBuilding = GetGameObject(oiNew)) {
         SetTruckBuilding(m_wPlayer, this, oiNew);
         if (pBuilding->Type & TYPE_STRUCTURE) {
+            CBuilding* pAsBuilding = AsBuilding(pBuilding);
             if (m_bBuildRotationSet) {
-                if (g_MoverHooks.pfnStartRotation)
-                    g_MoverHooks.pfnStartRotation(pBuilding, &m_eBuildRotation);
+                if (pAsBuilding)
+                    pAsBuilding->StartRotation(m_eBuildRotation);
                 m_bPlacedMarker = 0;
             }
-            if (g_MoverHooks.pfnSetUpDoor)
-                g_MoverHooks.pfnSetUpDoor(pBuilding);
+            if (pAsBuilding)
+                pAsBuilding->SetUpDoor();
             ApplyPackedContents(pBuilding);
         }
         if (pBuilding->Type == 0x801) {
@@ -286,8 +288,9 @@ void ConstructionTruck::ApplyPackedContents(CGameObject* pBuilding)
     } else if (HasType(dwType, 0x20100)) {
         give(nResource, m_alInitial[nResource]);
     }
-    if (m_Workers.size() > 1 && g_MoverHooks.pfnReplaceWorkerRecords)
-        g_MoverHooks.pfnReplaceWorkerRecords(pBuilding, m_Workers.data(), int(m_Workers.size()));
+    if (m_Workers.size() > 1)
+        if (CBuilding* pAsBuilding = AsBuilding(pBuilding))
+            pAsBuilding->RestoreWorkers(m_Workers.data(), int(m_Workers.size()));
 }
 
 void ConstructionTruck::Save(std::vector<uint8_t>& out) const

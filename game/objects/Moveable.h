@@ -86,6 +86,9 @@ public:
     void KamikazeExplode();
     int GetKamikazeBlastRadius() const;
     int GetKamikazeBlastStrength() const;
+    // What the carried stocks add to a kamikaze blast: a fuel transporter's load, a service
+    // unit's fuel and ammunition. Nothing for other kinds.
+    virtual int32_t CarriedBlastSum() const { return 0; }
 
     // A moving heavy ground unit's track records of this slice (from its last position to
     // the present one) on the landscape tile that carries it, at full texture detail; other

@@ -123,7 +123,6 @@ protected:
         ResetFactorySeams();
         ResetMoverHooks();
         ResetObjectSeams();
-        ResetAttackHooks();
         SetDoorUnitDriver(nullptr);
         g_FactoryRecorder = FactoryRecorder{};
         SetMatchInterfaceStandIn(nullptr);

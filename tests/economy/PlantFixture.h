@@ -60,7 +60,6 @@ protected:
         ResetMoverHooks();
         ResetFactorySeams();
         g_ObjectUnitHooks = ObjectUnitHooks();
-        g_AttackHooks = AttackHooks();
     }
 
     // A unit record of the type with the three resource tables given as {kind, value} pairs.

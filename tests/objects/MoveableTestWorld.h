@@ -1,55 +1,34 @@
-// A small world for the moving unit classes: the game object test world, moving units
-// born of their own classes, and recording stand-ins for the later subsystems they call.
+// A small world for the moving unit classes: the game object test world, and moving units
+// and buildings born of their own classes.
 #pragma once
 
 #include "GameObjectTestWorld.h"
+#include "economy/Building.h"
 #include "objects/ConstructionTruck.h"
 #include "objects/Detector.h"
 #include "objects/Moveable.h"
 #include "objects/FactorySeams.h"
-#include "objects/MoverSeams.h"
 #include "objects/ObjectRecord.h"
 #include "objects/Worker.h"
 
 #include <string>
 #include <vector>
 
-struct MoverCalls {
-    std::vector<std::string> log;
-    ServiceFind repair, yard, supply;
-    int nWorkerRecordsGiven = -1;
-};
-
 class MoveableTestWorld : public GameObjectTestWorld {
 public:
-    MoveableTestWorld()
-    {
-        ResetMoverHooks();
-        s_pCalls = &m_Calls;
-        MoverHooks& h = g_MoverHooks;
-        h.pfnFindNearestRepairVehicle = [](CMoveable*, int) { return s_pCalls->repair; };
-        h.pfnFindNearestServiceYard = [](CMoveable*, int) { return s_pCalls->yard; };
-        h.pfnFindNearestSupplyShip = [](CMoveable*, int) { return s_pCalls->supply; };
-        h.pfnAddWaiting = [](CGameObject* b, CGameObject* u) {
-            s_pCalls->log.push_back("wait " + std::to_string(b->m_oi) + " " + std::to_string(u->m_oi));
-        };
-        h.pfnRemoveWaiting = [](CGameObject* b, uint16_t oi) {
-            s_pCalls->log.push_back("leave " + std::to_string(b->m_oi) + " " + std::to_string(oi));
-        };
-        h.pfnAddWorker = [](CGameObject* b, CGameObject* w) {
-            s_pCalls->log.push_back("worker " + std::to_string(b->m_oi) + " " + std::to_string(w->m_oi));
-        };
-        h.pfnReplaceWorkerRecords = [](CGameObject*, const WorkerRecord*, int n) { s_pCalls->nWorkerRecordsGiven = n; };
-    }
-    ~MoveableTestWorld()
-    {
-        ResetMoverHooks();
-        s_pCalls = nullptr;
-    }
-
     template <class T = CMoveable> T* BirthUnit(int nPlayer, int nSpec, float x, float z)
     {
         const uint16_t oi = uint16_t(nPlayer * kObjectIdsPerPlayer + 500 + m_anNextUnit[nPlayer]++);
+        const ObjectBirthMessage msg = MakeBirthMessage(oi, nPlayer, nSpec, Vec3(x, 0.0f, z), 0.0f);
+        auto* p = new T(&msg, &g_aUnitSpecs[nPlayer][nSpec]);
+        m_Tile.Attach(p, 0);
+        return p;
+    }
+
+    // A building of the unit record at (x, z), with its waiting queue, door and workers.
+    template <class T = CBuilding> T* BirthBuilding(int nPlayer, int nSpec, float x, float z)
+    {
+        const uint16_t oi = uint16_t(nPlayer * kObjectIdsPerPlayer + 600 + m_anNextBuilding[nPlayer]++);
         const ObjectBirthMessage msg = MakeBirthMessage(oi, nPlayer, nSpec, Vec3(x, 0.0f, z), 0.0f);
         auto* p = new T(&msg, &g_aUnitSpecs[nPlayer][nSpec]);
         m_Tile.Attach(p, 0);
@@ -80,9 +59,7 @@ public:
         return p->LoadRecord(in, 1) && in.Left() == 0;
     }
 
-    MoverCalls m_Calls;
-    static inline MoverCalls* s_pCalls = nullptr;
-
 private:
     int m_anNextUnit[kMaxPlayers] = {};
+    int m_anNextBuilding[kMaxPlayers] = {};
 };

@@ -44,7 +44,6 @@ public:
     static void ResetSeams()
     {
         ResetFactorySeams();
-        ResetAttackHooks();
         ResetObjectSeams();
     }
 
