@@ -79,7 +79,6 @@ public:
         ResetAllGlobals();
         InstallMoverClasses();
         InstallBuildingHooks();
-        InstallResourceHooks();
         InstallResourcePlantHooks();
         InstallFactoryHooks();
         InstallTransportHooks();

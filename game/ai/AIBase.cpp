@@ -18,7 +18,6 @@
 #include "objects/FactorySeams.h"
 #include "objects/GameObject.h"
 #include "objects/KindLookup.h"
-#include "objects/MoverSeams.h"
 #include "objects/SpawnPlacement.h"
 #include "objects/UnitRecord.h"
 #include "units/OfficialEntryDoor.h"
@@ -77,11 +76,6 @@ int ProductOf(CGameObject* pBuilding)
     }
     const int n = GetBuildingResource(pBuilding->m_pSpec);
     return n > 0 && n < kResources ? n : 0;
-}
-
-int32_t SpecRate(const UnitSpec* pSpec, int r)
-{
-    return g_MoverHooks.pfnSpecResource ? g_MoverHooks.pfnSpecResource(pSpec, r) : pSpec->anTables[2][r];
 }
 
 bool CanAffordCredits(int nPlayer, int32_t nCredits)
@@ -193,7 +187,7 @@ void CCompPlayer::DevelopBase()
     // Every resource a building design produces counts as there, its own product too.
     auto noteSpec = [&](const UnitSpec* pSpec) {
         for (int r = 1; r < kResources && pSpec; ++r)
-            if (SpecRate(pSpec, r) > 0) abHasProduct[r] = true;
+            if (GetSpecResource(pSpec, r) > 0) abHasProduct[r] = true;
     };
     auto note = [&](CGameObject* pBuilding) {
         const int r = ProductOf(pBuilding);
@@ -324,7 +318,7 @@ uint16_t CCompPlayer::BuyBuildingForResource(int nResource)
     const UnitSpec* pChosen = nullptr;
     for (int i = 0; i < nSpecs && !pChosen; ++i) {
         const UnitSpec* pSpec = &g_aUnitSpecs[p][i];
-        if (SpecRate(pSpec, nResource) > 0) pChosen = pSpec;
+        if (GetSpecResource(pSpec, nResource) > 0) pChosen = pSpec;
     }
     if (!pChosen || !CanAffordCredits(p, pChosen->nPrice)) return kNoObject;
     return IssueBuyUnitAI(p, int(pChosen - g_aUnitSpecs[p]), pChosen->nPrice);

@@ -2,7 +2,6 @@
 // save and load its data with the functions here, and the objects report what it must know.
 #include "AIRecordIO.h"
 #include "CompPlayer.h"
-#include "objects/MoverSeams.h"
 #include "match/Player.h"
 #include "ProductionPlanner.h"
 
@@ -13,41 +12,16 @@
 
 #include <cstdint>
 
-namespace {
-
-CCompPlayer* CompPlayerOf(int nPlayer)
-{
-    if (nPlayer < 0 || nPlayer >= kPlayerCount) return nullptr;
-    return g_aPlayers[nPlayer].m_pCompPlayer;
-}
-
 bool IsComputerPlayer(int nPlayer)
 {
     return nPlayer >= 0 && nPlayer < kPlayerCount && g_aPlayers[nPlayer].m_bComputer != 0;
 }
 
-void OnUnitBuilt(int nPlayer, CGameObject* pUnit)
+void OnComputerUnitBuilt(int nPlayer, CGameObject* pUnit)
 {
-    CCompPlayer* pData = CompPlayerOf(nPlayer);
-    if (pData && pUnit) pData->OnUnitBuilt(pUnit->m_oi);
+    if (nPlayer < 0 || nPlayer >= kPlayerCount || !pUnit) return;
+    if (CCompPlayer* pData = g_aPlayers[nPlayer].m_pCompPlayer) pData->OnUnitBuilt(pUnit->m_oi);
 }
-
-void OnEnemySpotted(int nPlayer, uint16_t oiSeen, int nTaskIndex)
-{
-    if (CCompPlayer* pData = CompPlayerOf(nPlayer)) pData->OnEnemySpotted(oiSeen, nTaskIndex);
-}
-
-void OnAttacked(int nPlayer, CGameObject* pHit, CGameObject* pAttacker, int nDamage)
-{
-    if (CCompPlayer* pData = CompPlayerOf(nPlayer)) pData->OnAttacked(pHit, pAttacker, nDamage);
-}
-
-void OnTurretDestroyed(int nPlayer)
-{
-    if (CCompPlayer* pData = CompPlayerOf(nPlayer)) pData->OnTurretDestroyed();
-}
-
-} // namespace
 
 CProductionPlanner* CreateProductionPlanner(int nPlayer)
 {
@@ -96,15 +70,4 @@ void WriteCompPlayerBlock(const CCompPlayer* pData, std::vector<uint8_t>& out)
     CAIRecordWriter writer(out);
     pData->Save(writer);
     pData->SaveLinks(writer);
-}
-
-void InstallComputerPlayerHooks()
-{
-    g_MoverHooks.pfnOnUnitBuilt = OnUnitBuilt;
-    // A construction truck asks whose it is before it reports a finished turret: without the
-    // answer a computer player's turrets never reach its pools, and its posts wait for them.
-    g_MoverHooks.pfnIsComputerPlayer = IsComputerPlayer;
-    g_MoverHooks.pfnOnEnemySpotted = OnEnemySpotted;
-    g_MoverHooks.pfnOnAttacked = OnAttacked;
-    g_MoverHooks.pfnOnTurretDestroyed = OnTurretDestroyed;
 }

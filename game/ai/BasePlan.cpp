@@ -11,7 +11,6 @@
 #include "movement/Octagonal.h"
 #include "objects/ConstructionTruck.h"
 #include "objects/GameObject.h"
-#include "objects/MoverSeams.h"
 #include "objects/UnitRecord.h"
 #include "shell/TraceFile.h"
 
@@ -378,18 +377,9 @@ void MarkBuildingSites()
         g_pObjectGrid->MarkShores();
 }
 
-namespace {
-
-ConstructionTruck* AsTruck(CGameObject* pObject)
-{
-    return dynamic_cast<ConstructionTruck*>(pObject);
-}
-
-// A truck that starts building registers its site unless it has one already.
-void AddTruckSite(int nPlayer, CGameObject* pObject)
+void AddTruckSite(int nPlayer, const ConstructionTruck* pTruck)
 {
     CBasePlan* pPlan = GetPlayerBasePlan(nPlayer);
-    ConstructionTruck* pTruck = AsTruck(pObject);
     if (!pPlan || !pTruck || pPlan->FindEntryByObject(pTruck->m_oi))
         return;
     auto pEntry = std::make_unique<CBasePlanEntry>();
@@ -397,53 +387,17 @@ void AddTruckSite(int nPlayer, CGameObject* pObject)
     pPlan->AddBuilding(pEntry.release(), nPlayer);
 }
 
-bool HasTruckSite(int nPlayer, CGameObject* pObject)
-{
-    const CBasePlan* pPlan = GetPlayerBasePlan(nPlayer);
-    return pPlan && pObject && pPlan->FindEntryByObject(pObject->m_oi);
-}
-
-void SetTruckBuilding(int nPlayer, CGameObject* pObject, uint16_t oiBuilding)
+void SetTruckBuilding(int nPlayer, const ConstructionTruck* pTruck, uint16_t oiBuilding)
 {
     CBasePlan* pPlan = GetPlayerBasePlan(nPlayer);
-    if (!pPlan || !pObject)
+    if (!pPlan || !pTruck)
         return;
-    AddTruckSite(nPlayer, pObject);
-    if (CBasePlanEntry* pEntry = pPlan->FindEntryByObject(pObject->m_oi))
+    AddTruckSite(nPlayer, pTruck);
+    if (CBasePlanEntry* pEntry = pPlan->FindEntryByObject(pTruck->m_oi))
         pEntry->m_oi = oiBuilding;
 }
-
-void RemoveTruckSite(int nPlayer, CGameObject* pObject)
-{
-    if (pObject)
-        RemoveFromBasePlan(nPlayer, pObject->m_oi);
-}
-
-void AddToTruckChain(int nPlayer, CGameObject* pObject)
-{
-    if (ConstructionTruck* pTruck = AsTruck(pObject); pTruck && nPlayer >= 0 && nPlayer < kPlayerCount)
-        g_aPlayers[nPlayer].AddConstructionTruck(pTruck);
-}
-
-void RemoveFromTruckChain(int nPlayer, CGameObject* pObject)
-{
-    if (ConstructionTruck* pTruck = AsTruck(pObject); pTruck && nPlayer >= 0 && nPlayer < kPlayerCount)
-        g_aPlayers[nPlayer].RemoveConstructionTruck(pTruck);
-}
-
-} // namespace
 
 size_t ReadBasePlanBlock(void* pRecord, const uint8_t* pData, size_t cbData, int)
 {
     return pRecord ? static_cast<CBasePlan*>(pRecord)->Load(pData, cbData) : SIZE_MAX;
-}
-
-void InstallBasePlanHooks()
-{
-    g_MoverHooks.pfnAddConstructionTruck = AddToTruckChain;
-    g_MoverHooks.pfnRemoveConstructionTruck = RemoveFromTruckChain;
-    g_MoverHooks.pfnBasePlanHasEntry = HasTruckSite;
-    g_MoverHooks.pfnBasePlanAdd = AddTruckSite;
-    g_MoverHooks.pfnBasePlanSetBuilding = SetTruckBuilding;
-    g_MoverHooks.pfnBasePlanRemove = RemoveTruckSite;
 }

@@ -96,6 +96,11 @@ private:
 CBasePlan* GetPlayerBasePlan(int nPlayer);
 // A building or deployable unit of the player leaves the game or packs up.
 void RemoveFromBasePlan(int nPlayer, uint16_t oi);
+// A truck that starts building registers its site unless the plan has it already; the
+// finished building takes over the truck's site (registered first when it has none).
+// Nothing happens for a player without a plan.
+void AddTruckSite(int nPlayer, const ConstructionTruck* pTruck);
+void SetTruckBuilding(int nPlayer, const ConstructionTruck* pTruck, uint16_t oiBuilding);
 
 // Level load and restart, once the object grid is built: the grid marks its buildable
 // land cells and, when it has water, its shore cells.
@@ -103,6 +108,3 @@ void MarkBuildingSites();
 // The base plan's block in the player's part of a saved game: the bytes used, SIZE_MAX for a
 // damaged block (pRecord is the plan to fill).
 size_t ReadBasePlanBlock(void* pRecord, const uint8_t* pData, size_t cbData, int nVersion);
-
-// Puts the plan into the construction truck's hooks.
-void InstallBasePlanHooks();

@@ -243,6 +243,10 @@ size_t ReadPlannerBlock(void* pRecord, const uint8_t* pData, size_t cbData, int 
 size_t ReadCompPlayerBlock(void* pRecord, const uint8_t* pData, size_t cbData, int nVersion);
 void WritePlannerBlock(const CProductionPlanner* pPlanner, std::vector<uint8_t>& out);
 void WriteCompPlayerBlock(const CCompPlayer* pData, std::vector<uint8_t>& out);
+// Whether the player is played by the computer, and the computer player's filing of a unit
+// that was built for it (nothing for a player without computer data).
+bool IsComputerPlayer(int nPlayer);
+void OnComputerUnitBuilt(int nPlayer, CGameObject* pUnit);
 
 // ---- think
 // The computer players' step of the slice (never while a replay plays back: the recorded orders
@@ -326,6 +330,3 @@ void AITargetObjectGone(CAITask* pSlot, uint16_t oi);
 // ---- prefs
 int FindPartVariant(int nKey, int nFirst, int nPlayer);
 // (more of prefs)
-
-// Installs the computer player's hooks into the objects.
-void InstallComputerPlayerHooks();

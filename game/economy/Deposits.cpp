@@ -8,7 +8,6 @@
 #include "match/GameRules.h"
 #include "match/MapSquares.h"
 #include "movement/ObjectGrid.h"
-#include "objects/MoverSeams.h"
 
 #include "3derr.h"
 #include "3dmath.h"
@@ -571,11 +570,4 @@ void CreateLevelDeposits(const LndDeposit* pRecords, int nRecords)
     g_DepositGrid.ClearDeposits();
     CResourceDeposit::UpdateSectorSize();
     for (int i = 0; pRecords && i < nRecords; ++i) CResourceDeposit::AddFromLevel(&pRecords[i]);
-}
-
-void InstallDepositHooks()
-{
-    g_MoverHooks.pfnDiscoverDeposits = [](int nPlayer, const Vec3* pPos) {
-        if (pPos) CResourceDeposit::MarkExplored(nPlayer, *pPos);
-    };
 }

@@ -145,6 +145,3 @@ extern CResourceDepositGrid g_DepositGrid;
 // The level load's deposits: clears the grid, sizes the sectors from the world and adds a
 // deposit for every record.
 void CreateLevelDeposits(const LndDeposit* pRecords, int nRecords);
-
-// Puts the deposit services into the seams of the grid, the players and the moving units.
-void InstallDepositHooks();

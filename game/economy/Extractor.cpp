@@ -11,7 +11,6 @@
 #include "match/PlayerDivision.h"
 #include "objects/Attack.h"
 #include "objects/FactorySeams.h"
-#include "objects/MoverSeams.h"
 #include "objects/ObjectInfo.h"
 #include "objects/ObjectRecord.h"
 #include "objects/ObjectSeams.h"
@@ -325,6 +324,14 @@ int32_t ExtractorStockOf(CGameObject* pBuilding, int nKind)
     return q ? q->GetInputReserve(nKind) : 0;
 }
 
+void SetBuildingStock(CGameObject* pBuilding, int nResource, int32_t nValue)
+{
+    CExtractor* p = AsExtractor(pBuilding);
+    if (!p) return;
+    if (nResource == p->MyProduct) p->SetRemaining(nValue);
+    else if (CProcessingPlant* q = AsProcessingPlant(pBuilding)) q->SetInputReserve(nResource, nValue);
+}
+
 void InstallExtractorHooks()
 {
     g_FactoryHooks.apfnConstruct[BirthExtractor] = [](const ObjectBirthMessage* pMsg,
@@ -339,11 +346,4 @@ void InstallExtractorHooks()
         const CExtractor* p = AsExtractor(pBuilding);
         return p ? int(p->Remaining) : 0;
     };
-    g_MoverHooks.pfnSetStock = [](CGameObject* pBuilding, int nResource, int32_t nValue) {
-        CExtractor* p = AsExtractor(pBuilding);
-        if (!p) return;
-        if (nResource == p->MyProduct) p->SetRemaining(nValue);
-        else if (CProcessingPlant* q = AsProcessingPlant(pBuilding)) q->SetInputReserve(nResource, nValue);
-    };
-    InstallDepositHooks();
 }

@@ -80,5 +80,9 @@ CExtractor* AsExtractor(CGameObject* pObject);
 // amount held of a kind (the product store or an input reserve); 0 for anything else.
 int32_t ExtractorTakeResource(CGameObject* pBuilding, int nKind, int32_t nAmount);
 int32_t ExtractorStockOf(CGameObject* pBuilding, int nKind);
+// A stock that a construction truck hands to the building it became: the product store for
+// the building's product, else a processing plant's input reserve of that kind; other kinds
+// and objects that hold no resources are left alone.
+void SetBuildingStock(CGameObject* pBuilding, int nResource, int32_t nValue);
 
 void InstallExtractorHooks();

@@ -4,6 +4,7 @@
 #include "economy/Factory.h"
 
 #include "interface/InterfaceSeams.h"
+#include "ai/CompPlayer.h"
 #include "economy/PowerSupply.h"
 #include "economy/Resources.h"
 #include "landscape/GroundHeight.h"
@@ -373,8 +374,8 @@ int CFactory::UpdateSlice(int bStep)
     }
     if (m_oiComputerNewVehicle != kNoObject) {
         CGameObject* pVehicle = GetGameObject(m_oiComputerNewVehicle);
-        if (!g_bPlayingReplay && pVehicle && g_MoverHooks.pfnOnUnitBuilt)
-            g_MoverHooks.pfnOnUnitBuilt(m_wPlayer, pVehicle);
+        if (!g_bPlayingReplay && pVehicle)
+            OnComputerUnitBuilt(m_wPlayer, pVehicle);
         m_oiComputerNewVehicle = kNoObject;
     }
     if (m_pDoor)

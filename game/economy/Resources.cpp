@@ -9,7 +9,6 @@
 #include "objects/FactorySeams.h"
 #include "objects/GameObject.h"
 #include "objects/KindLookup.h"
-#include "objects/MoverSeams.h"
 #include "objects/UnitRecord.h"
 #include "3dmath.h"
 
@@ -402,9 +401,4 @@ int32_t GetSpecResource(const UnitSpec* pSpec, int nResource)
     // The rate table: above 0 produced, below 0 consumed.
     if (!pSpec || !IsCode(nResource)) return 0;
     return pSpec->anTables[SPEC_RATE][nResource];
-}
-
-void InstallResourceHooks()
-{
-    g_MoverHooks.pfnSpecResource = GetSpecResource;
 }

@@ -114,7 +114,3 @@ int32_t GetSpecFuelCapacity(const UnitSpec* pSpec);
 int32_t GetSpecAmmoCapacity(const UnitSpec* pSpec);
 // A building unit record's value for a resource (0..10) in its resource table.
 int32_t GetSpecResource(const UnitSpec* pSpec, int nResource);
-
-// Puts the resource table and the main building look-up into the seams of the movers and
-// the object information.
-void InstallResourceHooks();

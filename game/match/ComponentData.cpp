@@ -17,7 +17,6 @@
 #include "objects/ArmedWeapons.h"
 #include "objects/KindLookup.h"
 #include "objects/Merit.h"
-#include "objects/MoverSeams.h"
 #include "setup/DesignMaths.h"
 #include "shell/GameText.h"
 #include "shell/TraceFile.h"
@@ -1021,19 +1020,10 @@ void FreeArmyData()
     ClearArmyData();
 }
 
-namespace {
-// What a moving unit's engine burns at each fuel charge: the 16-bit figure of the engine
-// part its kind is built with; a kind not built from parts has none.
-int EngineConsumptionOf(const UnitSpec* pSpec)
+int GetEngineConsumption(const UnitSpec* pSpec)
 {
     if (!pSpec || !pSpec->pDesign || !pSpec->pDesign->pEngine) return 0;
     return uint16_t(pSpec->pDesign->pEngine->nFuel);
-}
-}  // namespace
-
-void InstallComponentDataHooks()
-{
-    g_MoverHooks.pfnEngineConsumption = EngineConsumptionOf;
 }
 
 const char* GetArmyDataError() { return s_strArmyDataError.c_str(); }

@@ -168,9 +168,9 @@ void ApplySpeedFactor(float fSpeedSetting);
 // All five with the running match's rules.
 void ApplySettingPercents();
 
-// Installs FreeArmyData as the program's clean-up of the unit records, and the engine
-// consumption the moving units' fuel use reads.
-void InstallComponentDataHooks();
+// What a moving unit's engine burns at each fuel charge: the 16-bit figure of the engine
+// part its kind is built with; a kind not built from parts (or no record) has none.
+int GetEngineConsumption(const UnitSpec* pSpec);
 
 void FreeModelNames();
 void FreeSpecModelNames();

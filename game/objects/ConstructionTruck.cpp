@@ -5,9 +5,14 @@
 #include "AnimController.h"
 #include "ModelAnim.h"
 #include "RecordBytes.h"
+#include "ai/BasePlan.h"
+#include "ai/CompPlayer.h"
 #include "economy/Building.h"
+#include "economy/Extractor.h"
+#include "economy/Resources.h"
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
+#include "match/Player.h"
 #include "match/ObjectRemoval.h"
 #include "objects/MoverSeams.h"
 #include "objects/ObjectInfo.h"
@@ -76,10 +81,8 @@ int GetBuildingResource(const UnitSpec* pSpec)
 {
     if (!pSpec || !HasType(uint32_t(pSpec->nTypeCode), 0x20100))
         return 0;
-    if (!g_MoverHooks.pfnSpecResource)
-        return 0;
     for (int i = 0; i < 11; ++i)
-        if (g_MoverHooks.pfnSpecResource(pSpec, i) > 0)
+        if (GetSpecResource(pSpec, i) > 0)
             return i;
     return 0;
 }
@@ -91,14 +94,14 @@ ConstructionTruck::ConstructionTruck(const ObjectBirthMessage* pMsg, const UnitS
     if (pBuildingBirth)
         m_BuildingBirth = *pBuildingBirth;
     m_eBuildRotation = Vec3(0.0f, pMsg ? pMsg->vRot.y : 0.0f, 0.0f);
-    if (g_MoverHooks.pfnAddConstructionTruck)
-        g_MoverHooks.pfnAddConstructionTruck(m_wPlayer, this);
+    if (m_wPlayer < kPlayerCount)
+        g_aPlayers[m_wPlayer].AddConstructionTruck(this);
 }
 
 ConstructionTruck::~ConstructionTruck()
 {
-    if (g_MoverHooks.pfnRemoveConstructionTruck)
-        g_MoverHooks.pfnRemoveConstructionTruck(m_wPlayer, this);
+    if (m_wPlayer < kPlayerCount)
+        g_aPlayers[m_wPlayer].RemoveConstructionTruck(this);
 }
 
 bool ConstructionTruck::SetState(uint32_t dwBits)
@@ -111,8 +114,7 @@ bool ConstructionTruck::SetState(uint32_t dwBits)
 
 void ConstructionTruck::Remove()
 {
-    if (g_MoverHooks.pfnBasePlanRemove)
-        g_MoverHooks.pfnBasePlanRemove(m_wPlayer, this);
+    RemoveFromBasePlan(m_wPlayer, m_oi);
     m_bPlacedMarker = 0;
     CVehicle::Remove();
 }
@@ -158,9 +160,7 @@ void ConstructionTruck::BeginConstruction()
     if (m_nConstructionMode != TRUCK_WAITING)
         return;
     StartUnpacking();
-    if (g_MoverHooks.pfnBasePlanHasEntry && !g_MoverHooks.pfnBasePlanHasEntry(m_wPlayer, this) &&
-        g_MoverHooks.pfnBasePlanAdd)
-        g_MoverHooks.pfnBasePlanAdd(m_wPlayer, this);
+    AddTruckSite(m_wPlayer, this);
 }
 
 void ConstructionTruck::StartUnpacking()
@@ -231,8 +231,7 @@ bool ConstructionTruck::CreateBuilding()
     m_BuildingBirth.vPos = vWorldPos;
     BirthStructure(&m_BuildingBirth, m_bBirthFlag);
     if (CGameObject* pBuilding = GetGameObject(oiNew)) {
-        if (g_MoverHooks.pfnBasePlanSetBuilding)
-            g_MoverHooks.pfnBasePlanSetBuilding(m_wPlayer, this, oiNew);
+        SetTruckBuilding(m_wPlayer, this, oiNew);
         if (pBuilding->Type & TYPE_STRUCTURE) {
             CBuilding* pAsBuilding = AsBuilding(pBuilding);
             if (m_bBuildRotationSet) {
@@ -245,14 +244,13 @@ bool ConstructionTruck::CreateBuilding()
             ApplyPackedContents(pBuilding);
         }
         if (pBuilding->Type == 0x801) {
-            const bool bComputer = g_MoverHooks.pfnIsComputerPlayer && g_MoverHooks.pfnIsComputerPlayer(m_wPlayer);
-            if (!bComputer || g_bDemoMode) {
+            if (!IsComputerPlayer(m_wPlayer) || g_bDemoMode) {
                 // A unit that was packed gets back the rounds the truck kept.
                 if (m_bBeenPacked)
                     if (CDeployableUnit* pUnit = AsDeployableUnit(pBuilding))
                         pUnit->SetAmmo(m_nAmmo);
-            } else if (g_MoverHooks.pfnOnUnitBuilt) {
-                g_MoverHooks.pfnOnUnitBuilt(m_wPlayer, pBuilding);
+            } else {
+                OnComputerUnitBuilt(m_wPlayer, pBuilding);
             }
         }
         float fRatio = m_dwMaxHitPoints ? float(m_dwCurrentHitPoints) / float(m_dwMaxHitPoints) : 0.0f;
@@ -268,8 +266,8 @@ bool ConstructionTruck::CreateBuilding()
 void ConstructionTruck::ApplyPackedContents(CGameObject* pBuilding)
 {
     auto give = [this, pBuilding](int nStock, int32_t nValue) {
-        if ((nValue != 0 || m_bBeenPacked) && g_MoverHooks.pfnSetStock)
-            g_MoverHooks.pfnSetStock(pBuilding, nStock, nValue);
+        if (nValue != 0 || m_bBeenPacked)
+            SetBuildingStock(pBuilding, nStock, nValue);
     };
     const uint32_t dwType = pBuilding->Type;
     const int nResource = GetBuildingResource(pBuilding->m_pSpec);

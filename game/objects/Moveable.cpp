@@ -16,11 +16,17 @@
 #include "match/ObjectRemoval.h"
 #include "objects/Armed.h"
 #include "objects/ArmedWeapons.h"
-#include "objects/MoverSeams.h"
 #include "objects/Weapon.h"
 #include "objects/ObjectInfo.h"
 #include "objects/ObjectRecord.h"
 #include "objects/ObjectSeams.h"
+#include "economy/Deposits.h"
+#include "interface/InterfaceSeams.h"
+#include "landscape/Landscape.h"
+#include "match/ComponentData.h"
+#include "units/Aircraft.h"
+#include "units/Airfield.h"
+#include "units/Blast.h"
 
 #include <algorithm>
 #include <cmath>
@@ -169,7 +175,7 @@ void CMoveable::UpdateFuel()
     if (!(m_fDistTravelled >= m_fDistTravelledAtLastFuelDeduction + kFuelStep))
         return;
     m_fDistTravelledAtLastFuelDeduction = m_fDistTravelled;
-    const int nEngine = g_MoverHooks.pfnEngineConsumption ? g_MoverHooks.pfnEngineConsumption(m_pSpec) & 0xFFFF : 0;
+    const int nEngine = GetEngineConsumption(m_pSpec);
     m_fFuelGuzzled += (float(nEngine) / 100.0f + float(m_pSpec->nWeight) * 0.000025f) / 4.0f;
     const float fCapacity = float(m_pSpec->nFuelCapacity);
     if (m_fFuelGuzzled >= fCapacity) {
@@ -177,8 +183,8 @@ void CMoveable::UpdateFuel()
         if (!IsAircraftKind(Type) && HasNavigator())
             m_Navigator.Stop();
     }
-    if (m_fFuelGuzzled / fCapacity > 0.65f && m_wPlayer == g_nLocalPlayer && g_MoverHooks.pfnPostRadioEvent)
-        g_MoverHooks.pfnPostRadioEvent(22, m_oi);
+    if (m_fFuelGuzzled / fCapacity > 0.65f && m_wPlayer == g_nLocalPlayer)
+        PostRadioEvent(22, m_oi);
 }
 
 int CMoveable::UpdateSlice(int bStep)
@@ -204,16 +210,10 @@ int CMoveable::UpdateSlice(int bStep)
         m_fDistTravelled += OctagonalDistance3D(m_vPosAtLastAI, vWorldPos);
         if (!g_GameRules.IsSkirmish())
             UpdateFuel();
-        const bool bGround = Type != 0x201 && Type != 0x204 && !IsAircraftKind(Type) && !IsShipKind(Type);
-        // Tracks are drawn only: the landscape tile under the unit keeps them.
-        const bool bOnTile = pParent && (pParent->dwKind & 0x20000000);
-        if (g_bTextureResolutionFull && bGround && m_pSpec && m_pSpec->nWeight > 5000 && !(State & STATE_ONE_SHOT) &&
-            bOnTile && g_MoverHooks.pfnAddTrack)
-            g_MoverHooks.pfnAddTrack(this, &m_vPosAtLastAI, &vWorldPos, 1.0f);
+        AddTracks();
         m_vPosAtLastAI = vWorldPos;
         if (++m_nDiscoverResourceCounter > 6) {
-            if (g_MoverHooks.pfnDiscoverDeposits)
-                g_MoverHooks.pfnDiscoverDeposits(m_wPlayer, &vWorldPos);
+            CResourceDeposit::MarkExplored(m_wPlayer, vWorldPos);
             m_nDiscoverResourceCounter = 0;
         }
     }
@@ -302,14 +302,13 @@ void CMoveable::UpdateService()
             }
         } else if (Type == 0x18A05 || Type == 0x19A01) {
             driveTo(find(FindNearestRepairVehicle, m_wPlayer).oi);
-        } else if (!m_bAskedForAirfield && g_MoverHooks.pfnHomeAirfield) {
-            const uint16_t oiField = g_MoverHooks.pfnHomeAirfield(this);
+        } else if (!m_bAskedForAirfield) {
+            const uint16_t oiField = StartServiceReturnHome(this);
             if (oiField != kNoObject) {
                 m_bAskedForAirfield = 1;
                 m_oiServiceTarget = oiField;
                 m_nServiceState = SERVICE_QUEUED;
-                if (g_MoverHooks.pfnReturnToAirfield)
-                    g_MoverHooks.pfnReturnToAirfield(oiField, m_oi);
+                ReturnAircraftToAirfield(oiField, m_oi);
             }
         }
         return;
@@ -448,13 +447,31 @@ int CMoveable::GetKamikazeBlastStrength() const
 
 void CMoveable::KamikazeExplode()
 {
-    KamikazeBlast blast;
-    blast.nStrength = GetKamikazeBlastStrength();
+    BlastInfo blast;
+    blast.nDamage = GetKamikazeBlastStrength();
     blast.vCentre = vWorldPos;
-    blast.nRadius = GetKamikazeBlastRadius();
+    blast.wRadius = uint16_t(GetKamikazeBlastRadius());
+    blast.oiSource = kNoObject;
     blast.nPlayer = m_wPlayer;
-    if (g_MoverHooks.pfnApplyBlast)
-        g_MoverHooks.pfnApplyBlast(&blast);
+    // The unit stands at the centre and takes the blast too: it may be gone afterwards.
+    ApplyBlastDamage(&blast);
+}
+
+void CMoveable::AddTracks()
+{
+    // Tracks are drawn only, at full detail: the landscape tile under the unit keeps them.
+    const bool bGround = Type != 0x201 && Type != 0x204 && !IsAircraftKind(Type) && !IsShipKind(Type);
+    if (!g_bTextureResolutionFull || !bGround || !m_pSpec || m_pSpec->nWeight <= 5000 || (State & STATE_ONE_SHOT) ||
+        !IsLandscapeTile(pParent))
+        return;
+    // The tile that carries the unit keeps both records; the second, wider one marks a unit
+    // that came over from another tile in this slice.
+    CLandscapeTile* pTile = dynamic_cast<CLandscapeTile*>(pParent);
+    if (!pTile)
+        return;
+    pTile->m_Tracks.push_back({m_vPosAtLastAI, vWorldPos, 1.0f});
+    if (g_pLandscape && g_pLandscape->FindTile(&m_vPosAtLastAI) != pTile)
+        pTile->m_Tracks.push_back({m_vPosAtLastAI, vWorldPos, fRadius / 3.0f});
 }
 
 int CMoveable::UpdateAnimations()

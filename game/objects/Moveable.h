@@ -90,6 +90,11 @@ public:
     // unit's fuel and ammunition. Nothing for other kinds.
     virtual int32_t CarriedBlastSum() const { return 0; }
 
+    // A moving heavy ground unit's track records of this slice (from its last position to
+    // the present one) on the landscape tile that carries it, at full texture detail; other
+    // units leave none.
+    void AddTracks();
+
     // The unit record's movement blocks: ground, sea and air. Null without a unit record.
     const UnitMovement* GetGroundMovement() const { return m_pSpec ? &m_pSpec->ground : nullptr; }
     const UnitMovement* GetSeaMovement() const { return m_pSpec ? &m_pSpec->water : nullptr; }

@@ -573,13 +573,9 @@ void InstallProgramHooks()
     InstallEngineHooks();
     InstallMoverClasses();
     InstallArmedVehicleClasses();
-    InstallComponentDataHooks();
     InstallResourcePlantHooks();
-    InstallBasePlanHooks();
-    InstallComputerPlayerHooks();
     InstallBuildingHooks();
     InstallFactoryHooks();
-    InstallResourceHooks();
     InstallServiceUnitHooks();
     InstallTransportHooks();
     InstallTransportVehicleHooks();

@@ -23,7 +23,6 @@
 #include "objects/EnemyList.h"
 #include "objects/FactorySeams.h"
 #include "objects/KindLookup.h"
-#include "objects/MoverSeams.h"
 #include "objects/ObjectFactory.h"
 #include "objects/ObjectInfo.h"
 #include "objects/ObjectRecord.h"
@@ -103,10 +102,9 @@ void CrashSiteHook(CGameObject* pObject, const Vec3* pAt)
         p->EjectPilot(pAt->x, pAt->y, pAt->z);
 }
 
-// The supply step of a moving unit sends an airborne aircraft that has not yet decided to
-// go home to its home airfield: the aircraft then goes home as if it had decided so itself,
-// and after its service flies back to where it was.
-uint16_t HomeAirfieldHook(CMoveable* pUnit)
+} // namespace
+
+uint16_t StartServiceReturnHome(CMoveable* pUnit)
 {
     CAircraft* p = AsAircraft(pUnit);
     if (!p || !p->IsAirborne() || p->m_bReturnHome)
@@ -118,8 +116,6 @@ uint16_t HomeAirfieldHook(CMoveable* pUnit)
     p->m_vReturnPosition = *p->GetWorldPosition();
     return pHome->m_oi;
 }
-
-} // namespace
 
 void SetAircraftFlightState(CGameObject* pObject, uint32_t dwState)
 {
@@ -412,8 +408,7 @@ int CAircraft::CancelOrder()
     if (IsAirborne()) {
         m_bOwnReturnOrder = g_GameRules.IsSkirmish() ? 0 : 1;
         if (pHome) {
-            if (g_MoverHooks.pfnReturnToAirfield)
-                g_MoverHooks.pfnReturnToAirfield(pHome->m_oi, m_oi);
+            ReturnAircraftToAirfield(pHome->m_oi, m_oi);
         } else {
             // Command 15 to the centre of the owner's buildings, executed in place.
             const Vec3 vCentre = GetPlayerBaseCentre(m_wPlayer);
@@ -749,5 +744,4 @@ void InstallAircraftHooks()
     g_FactoryHooks.apfnConstruct[BirthAircraftStd] = ConstructAircraftStd;
     g_ObjectUnitHooks.pfnCrashFlag = CrashFlagHook;
     g_ObjectUnitHooks.pfnCreateCrashSite = CrashSiteHook;
-    g_MoverHooks.pfnHomeAirfield = HomeAirfieldHook;
 }

@@ -216,6 +216,11 @@ void ScanAllWeaponKinds(const CArmed* pAircraft, int* pFirst, int* pSecond, int*
 // When the selection phase ends every aircraft takes to the air where it stands; other
 // objects are left alone.
 void LaunchAircraftAtSelectionEnd(CGameObject* pObject);
+// The service return of a damaged moving unit: an airborne aircraft that has not yet decided
+// to go home marks itself as going home, as if it had decided so itself (after its service it
+// flies back to where it is now), and gives its home airfield. Any other unit, an aircraft on
+// the ground or one already going home, or one without an airfield: 0xFFFF.
+uint16_t StartServiceReturnHome(CMoveable* pUnit);
 
 // Installs the standard aircraft's constructor and the aircraft seams of the game objects.
 void InstallAircraftHooks();

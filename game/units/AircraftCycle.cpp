@@ -17,7 +17,6 @@
 #include "match/ObjectRemoval.h"
 #include "match/WorkerOrders.h"
 #include "objects/KindLookup.h"
-#include "objects/MoverSeams.h"
 #include "objects/ObjectFactory.h"
 #include "objects/SpawnPlacement.h"
 #include "units/Airfield.h"
@@ -431,13 +430,11 @@ void CAircraft::DecideInFlight(int bAboutToFinish)
     if (!g_GameRules.IsSkirmish()) {
         if (!m_bReturnHome && (IsOutOfAmmo() || NeedsFuel())) {
             if (CGameObject* pHome = GetHomeAirfield()) {
-                if (g_MoverHooks.pfnReturnToAirfield) {
-                    g_MoverHooks.pfnReturnToAirfield(pHome->m_oi, m_oi);
-                    // Bound for the approach point with what is left in its tank: it may have
-                    // fuel for one approach only, which had better be lined up.
-                    if (const CAirfield* pField = AsAirfield(pHome))
-                        AddLineUpPoints(*this, *pField);
-                }
+                ReturnAircraftToAirfield(pHome->m_oi, m_oi);
+                // Bound for the approach point with what is left in its tank: it may have
+                // fuel for one approach only, which had better be lined up.
+                if (const CAirfield* pField = AsAirfield(pHome))
+                    AddLineUpPoints(*this, *pField);
             } else {
                 const Vec3 vCentre = GetPlayerBaseCentre(m_wPlayer);
                 MoveAircraft(&vCentre, 0, 10.0f, 2);

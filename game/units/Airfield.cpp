@@ -16,7 +16,6 @@
 #include "objects/Door.h"
 #include "objects/FactorySeams.h"
 #include "objects/Moveable.h"
-#include "objects/MoverSeams.h"
 #include "objects/ObjectFactory.h"
 #include "objects/ObjectRecord.h"
 #include "shell/TraceFile.h"
@@ -446,5 +445,4 @@ CGameObject* ConstructAirfield(const ObjectBirthMessage* pMsg, const UnitSpec* p
 void InstallAirfieldHooks()
 {
     g_FactoryHooks.apfnConstruct[BirthAirfield] = ConstructAirfield;
-    g_MoverHooks.pfnReturnToAirfield = ReturnAircraftToAirfield;
 }

@@ -5,6 +5,7 @@
 
 #include "3derr.h"
 #include "RecordBytes.h"
+#include "ai/CompPlayer.h"
 #include "economy/RepairVehicle.h"
 #include "match/GameRules.h"
 #include "match/MatchGlobals.h"
@@ -312,8 +313,8 @@ void CTunnelEntrance::ExitItem(CTunnel_Item* pItem)
     pUnit->m_oiContainedBy = m_oi;
     RemoveWaiting(pUnit);
     if (IsOfficialDoor() && !g_bDemoMode && m_wPlayer < kPlayerCount && g_aPlayers[m_wPlayer].m_bComputer &&
-        HasType(pUnit->Type, TYPE_ARMED) && g_MoverHooks.pfnOnUnitBuilt)
-        g_MoverHooks.pfnOnUnitBuilt(m_wPlayer, pUnit);
+        HasType(pUnit->Type, TYPE_ARMED))
+        OnComputerUnitBuilt(m_wPlayer, pUnit);
 }
 
 void CTunnelEntrance::EnqueueForExit(CTunnel_Item* pItem, int32_t nState)

@@ -46,7 +46,6 @@ protected:
     void SetUp() override
     {
         OrderWorld::SetUp();
-        InstallBasePlanHooks();
         InstallMoverClasses();
         struct Row {
             int nSpec;
@@ -76,9 +75,6 @@ protected:
         const std::pair<int, int> kinds[] = {
             {0, kSpecSteel}, {1, kSpecAmmo}, {2, kSpecCoal}, {3, kSpecIron}, {4, kSpecPhosnit}};
         for (const auto& [nKind, nSpec] : kinds) g_aSpecIndexTables[kSpecIndexTypeTables + nKind][kAI] = nSpec;
-        g_MoverHooks.pfnSpecResource = [](const UnitSpec* pSpec, int r) {
-            return pSpec && r >= 0 && r < 11 ? pSpec->anTables[2][r] : 0;
-        };
         g_pObjectGrid = new CObjectGrid(nullptr, 30.0f);
         g_aPlayers[kAI].ResetForGame();
         g_aPlayers[kAI].m_bComputer = 1;

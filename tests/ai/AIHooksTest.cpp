@@ -2,7 +2,6 @@
 #include "ai/CompPlayer.h"
 #include "match/Player.h"
 #include "objects/EnemyList.h"
-#include "objects/MoverSeams.h"
 #include "objects/ObjectSeams.h"
 #include "units/DeployableUnit.h"
 
@@ -10,21 +9,18 @@
 
 namespace {
 
-// The hooks the installation sets, put back after each test.
+// The players' computer flags, put back after each test.
 class AIHooksTest : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
-        g_MoverHooks = m_Mover;
-        for (int i = 0; i < kPlayerCount; ++i) g_aPlayers[i].m_bComputer = m_abComputer[i];
-    }
-    MoverHooks m_Mover = g_MoverHooks;
-    int32_t m_abComputer[kPlayerCount] = {};
-
     void SetUp() override
     {
         for (int i = 0; i < kPlayerCount; ++i) m_abComputer[i] = g_aPlayers[i].m_bComputer;
     }
+    void TearDown() override
+    {
+        for (int i = 0; i < kPlayerCount; ++i) g_aPlayers[i].m_bComputer = m_abComputer[i];
+    }
+    int32_t m_abComputer[kPlayerCount] = {};
 };
 
 } // namespace
@@ -34,13 +30,10 @@ protected:
 // posts never received the turrets they had bought).
 TEST_F(AIHooksTest, ATruckLearnsWhoseTurretIsAComputerPlayers)
 {
-    g_MoverHooks.pfnIsComputerPlayer = nullptr;
-    InstallComputerPlayerHooks();
-    ASSERT_NE(g_MoverHooks.pfnIsComputerPlayer, nullptr);
     for (int i = 0; i < kPlayerCount; ++i) g_aPlayers[i].m_bComputer = i == 1 || i == 7;
     const struct {
         int nPlayer;
         bool bComputer;
     } kCases[] = {{0, false}, {1, true}, {2, false}, {7, true}, {-1, false}, {kPlayerCount, false}, {65535, false}};
-    for (const auto& c : kCases) EXPECT_EQ(g_MoverHooks.pfnIsComputerPlayer(c.nPlayer), c.bComputer) << c.nPlayer;
+    for (const auto& c : kCases) EXPECT_EQ(IsComputerPlayer(c.nPlayer), c.bComputer) << c.nPlayer;
 }

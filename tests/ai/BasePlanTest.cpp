@@ -4,22 +4,24 @@
 #include "RecordBytes.h"
 #include "ai/BasePlan.h"
 #include "economy/Deposits.h"
+#include "economy/Extractor.h"
 #include "landscape/LandscapeFile.h"
 #include "match/GameRules.h"
 #include "match/MapSquares.h"
 #include "match/MatchGlobals.h"
+#include "match/ObjectRemoval.h"
 #include "match/Player.h"
 #include "movement/GridCell.h"
 #include "movement/ObjectGrid.h"
 #include "objects/ConstructionTruck.h"
 #include "objects/GameObject.h"
-#include "objects/MoverSeams.h"
 #include "objects/ObjectFactory.h"
 #include "objects/UnitRecord.h"
 #include "setup/GameSettings.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -32,8 +34,6 @@ protected:
     BasePlanTest()
     {
         ResetAllGlobals();
-        ResetMoverHooks();
-        InstallBasePlanHooks();
         for (int p = 0; p < kMaxPlayers; ++p)
             g_anUnitSpecCount[p] = 0;
         InitMapSquares(0.0f, 0.0f, 3000.0f, 3000.0f);
@@ -41,15 +41,10 @@ protected:
         g_aPlayers[0].ResetForGame();
         m_nBuilding = AddSpec(0x60101);
         m_nTruck = AddSpec(0x202);
-        s_nResource = 0;
-        g_MoverHooks.pfnSpecResource = [](const UnitSpec* pSpec, int nResource) {
-            return pSpec->nTypeCode == 0x20101 && nResource == s_nResource ? 10 : 0;
-        };
     }
     ~BasePlanTest() override
     {
         ResetAllGlobals();
-        ResetMoverHooks();
         for (int p = 0; p < kMaxPlayers; ++p)
             g_anUnitSpecCount[p] = 0;
     }
@@ -111,7 +106,6 @@ protected:
     int m_nBuilding = 0;
     int m_nTruck = 0;
     uint16_t m_oiNext = 1;
-    static inline int s_nResource = 0;
 };
 
 // The buildings stand on a line east of the head at (1500, 1500): their distances are
@@ -259,7 +253,10 @@ TEST_F(BasePlanTest, ExtractorsSearchFromTheirDeposit)
         {2, 46, 46}, // not bound to a deposit
     };
     for (const Case& c : cases) {
-        s_nResource = c.nResource;
+        // The mine's unit record produces the one resource of the case.
+        int32_t* anRate = g_aUnitSpecs[0][nMine].anTables[SPEC_RATE];
+        std::fill(anRate, anRate + 11, 0);
+        anRate[c.nResource] = 10;
         const BuildSiteResult r = Plan().FindBuildSite(Truck(nMine));
         EXPECT_EQ(r.nColumn, c.nColumn) << c.nResource;
         EXPECT_EQ(r.nRow, c.nRow) << c.nResource;
@@ -335,9 +332,9 @@ TEST_F(BasePlanTest, TheTruckRegistersItsSiteAndHandsItToTheBuilding)
 {
     ConstructionTruck* pTruck = Truck(AddSpec(0x60102), 1515.0f, 1545.0f);
     EXPECT_EQ(g_aPlayers[0].GetFirstConstructionTruck(), pTruck);
-    EXPECT_FALSE(g_MoverHooks.pfnBasePlanHasEntry(0, pTruck));
-    g_MoverHooks.pfnBasePlanAdd(0, pTruck);
-    g_MoverHooks.pfnBasePlanAdd(0, pTruck);
+    EXPECT_EQ(Plan().FindEntryByObject(pTruck->m_oi), nullptr);
+    AddTruckSite(0, pTruck);
+    AddTruckSite(0, pTruck);
     ASSERT_EQ(Plan().m_nEntries, 1);
     const CBasePlanEntry* p = Plan().m_pFirst;
     EXPECT_EQ(p->m_oi, pTruck->m_oi);
@@ -349,10 +346,10 @@ TEST_F(BasePlanTest, TheTruckRegistersItsSiteAndHandsItToTheBuilding)
     EXPECT_TRUE(Reserved(49, 50) && Reserved(51, 52));
     EXPECT_FALSE(Reserved(48, 51));
 
-    g_MoverHooks.pfnBasePlanSetBuilding(0, pTruck, 77);
+    SetTruckBuilding(0, pTruck, 77);
     EXPECT_EQ(Plan().m_pFirst->m_oi, 77);
     // The truck that leaves has no entry any more; the building's stays.
-    g_MoverHooks.pfnBasePlanRemove(0, pTruck);
+    RemoveFromBasePlan(0, pTruck->m_oi);
     EXPECT_EQ(Plan().m_nEntries, 1);
     RemoveFromBasePlan(0, 77);
     EXPECT_EQ(Plan().m_nEntries, 0);
@@ -360,11 +357,12 @@ TEST_F(BasePlanTest, TheTruckRegistersItsSiteAndHandsItToTheBuilding)
 
     // A computer player's plan reserves two cells around a truck's own site.
     Plan().SetComputerRadius();
-    g_MoverHooks.pfnBasePlanSetBuilding(0, pTruck, 78);
+    SetTruckBuilding(0, pTruck, 78);
     EXPECT_EQ(Plan().m_pFirst->m_nReserveRadius, 2);
     EXPECT_TRUE(Reserved(48, 49));
 
-    g_MoverHooks.pfnRemoveConstructionTruck(0, pTruck);
+    // The truck leaves its owner's chain as it goes.
+    RemoveObjectById(pTruck->m_oi);
     EXPECT_EQ(g_aPlayers[0].GetFirstConstructionTruck(), nullptr);
 }
 

@@ -7,7 +7,6 @@
 #include "match/MapSquares.h"
 #include "match/MatchGlobals.h"
 #include "movement/ObjectGrid.h"
-#include "objects/MoverSeams.h"
 #include "setup/GameSettings.h"
 
 #include <gtest/gtest.h>
@@ -182,12 +181,10 @@ TEST_F(DepositTest, KindAtAPointAndExploration)
     const Vec3 vNear(170.0f, 0.0f, 150.0f);
     EXPECT_EQ(CResourceDeposit::GetKindAt(vNear, 40.0f), 7);
     EXPECT_EQ(CResourceDeposit::GetKindAt(vNear, 20.0f), 0);
-    ResetMoverHooks();
-    InstallDepositHooks();
 
     CResourceDeposit* p = g_DepositGrid.Sector(1, 1).pFirst;
     EXPECT_FALSE(p->IsExploredBy(3));
-    g_MoverHooks.pfnDiscoverDeposits(3, &vNear);
+    CResourceDeposit::MarkExplored(3, vNear);
     EXPECT_TRUE(p->IsExploredBy(3));
     EXPECT_FALSE(p->IsExploredBy(2));
     EXPECT_TRUE(g_DepositGrid.IsSectorExploredBy(2, 2, 3));
@@ -200,7 +197,6 @@ TEST_F(DepositTest, KindAtAPointAndExploration)
     ASSERT_NE(pCoal, nullptr);
     EXPECT_EQ(pCoal->m_vPos.x, 800.0f);
     EXPECT_EQ(pCoal->m_vPos.z, 800.0f);
-    ResetMoverHooks();
 }
 
 TEST_F(DepositTest, MiningShrinksTheModelAndReplenishingStopsAtTheInitialReserve)

@@ -2,6 +2,7 @@
 // tank, birth and release, the record.
 #include "../support/InterfaceStandIn.h"
 #include "FactoryTestWorld.h"
+#include "ai/CompPlayer.h"
 
 #include "match/ObjectRemoval.h"
 #include "objects/Armed.h"
@@ -319,6 +320,8 @@ TEST_F(FactoryTest, UnderSharedControlTheUnitControllerGetsTheFightingVehicle)
 TEST_F(FactoryTest, AComputerOwnersVehicleIsFiledOnTheNextSlice)
 {
     g_aPlayers[0].m_bComputer = 1;
+    // The player record owns the computer data; the world's clean-up frees it.
+    CCompPlayer* pComputer = g_aPlayers[0].m_pCompPlayer = CreateCompPlayer(0);
     g_bFastBuild = 1;
     CFactory* p = BuildReadyFactory();
     // A computer owner's order runs at once on every machine: nothing waits for the host.
@@ -326,12 +329,11 @@ TEST_F(FactoryTest, AComputerOwnersVehicleIsFiledOnTheNextSlice)
     EXPECT_EQ(g_PendingCommands.nCount, 0);
     ASSERT_EQ(p->m_nVehicleOnOrder, m_nTankSpec);
     while (p->m_ConstructionState != FACTORY_LEAVING) ASSERT_EQ(Slice(p), 1);
-    EXPECT_EQ(g_FactoryRecorder.Count("built"), 0);
     const uint16_t oi = p->m_oiNewVehicleInside;
+    // The tank joins the computer player's ground pool in the slice after it was built.
+    EXPECT_EQ(pComputer->m_aPool[0].m_Members.Find(oi), -1);
     ASSERT_EQ(Slice(p), 1);
-    ASSERT_EQ(g_FactoryRecorder.Count("built"), 1);
-    EXPECT_EQ(g_FactoryRecorder.Last("built")->a, 0);
-    EXPECT_EQ(g_FactoryRecorder.Last("built")->b, oi);
+    EXPECT_GE(pComputer->m_aPool[0].m_Members.Find(oi), 0);
     EXPECT_EQ(p->m_oiComputerNewVehicle, kNoObject);
 }
 

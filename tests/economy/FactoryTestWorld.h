@@ -90,7 +90,6 @@ protected:
         std::fesetround(FE_TOWARDZERO);
         Clear();
         InstallBuildingHooks();
-        InstallResourceHooks();
         InstallProcessingPlantHooks();
         InstallFactoryHooks();
         InstallRecorders();
@@ -167,7 +166,6 @@ protected:
     {
         SetOrderInterfaceListener(&s_Panel);
         SetObjectInterfaceListener(&s_Radio);
-        g_MoverHooks.pfnOnUnitBuilt = [](int nPlayer, CGameObject* p) { Record("built", nPlayer, p->m_oi); };
         SetMatchInterfaceStandIn(&s_Panels);
         SetDoorUnitDriver(&g_RecordingDoorDriver);
     }

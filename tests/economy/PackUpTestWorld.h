@@ -1,5 +1,5 @@
 // A small world for packing buildings up and turning them: the game object test world with
-// the buildings', trucks' and base plan's hooks installed, a construction truck kind, a
+// the buildings' and trucks' hooks installed, a construction truck kind, a
 // building that holds resources as the test sets them, resource transporters on a route,
 // and a recording listener for the turning marker. The simulation's rounding mode is set for
 // the test's length.
@@ -47,7 +47,6 @@ public:
         ResetHooks();
         InstallMoverClasses();
         InstallBuildingHooks();
-        InstallBasePlanHooks();
         s_pLog = &m_Log;
         SetOrderEffectListener(&m_Markers);
         m_nTruck = AddSpec(0, 0x202, 1000);

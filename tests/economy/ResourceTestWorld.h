@@ -80,7 +80,6 @@ public:
         InitMapSquares(0.0f, 0.0f, 3000.0f, 3000.0f);
         g_dwGameTime = 0;
         g_nLocalPlayer = 0;
-        InstallResourceHooks();
     }
     ~ResourceTestWorld()
     {

@@ -42,7 +42,6 @@ public:
         ResetHooks();
         InstallMoverClasses();
         InstallBuildingHooks();
-        InstallResourceHooks();
         InstallTransportHooks();
         s_pRadio = &m_Radio;
         SetOrderInterfaceListener(&m_RadioRecorder);

@@ -13,7 +13,6 @@
 #include "match/Player.h"
 #include "match/PlayerModels.h"
 #include "objects/KindLookup.h"
-#include "objects/MoverSeams.h"
 #include "setup/DesignMaths.h"
 #include "shell/GameText.h"
 #include "ToolFiles.h"
@@ -388,16 +387,12 @@ TEST_F(ComponentDataTest, EveryMovingKindHoldsTheFuelItsBuildCharges)
     }
 }
 
-// A moving unit's fuel use reads its engine's burn through the installed hook: a kind built
-// from parts burns its engine part's figure, a built-in kind has no engine part and burns
-// nothing beyond its weight.
+// A moving unit's fuel use reads its engine's burn: a kind built from parts burns its engine
+// part's figure, a built-in kind has no engine part and burns nothing beyond its weight.
 TEST_F(ComponentDataTest, FuelUseReadsTheEnginePartOfAKindBuiltFromParts)
 {
     WriteLibrary(StarterMembers());
     ASSERT_TRUE(InitArmyData(0)) << GetArmyDataError();
-    const MoverHooks saved = g_MoverHooks;
-    InstallComponentDataHooks();
-    ASSERT_NE(g_MoverHooks.pfnEngineConsumption, nullptr);
     const struct {
         int nPlayer;
         const char* pszKind;
@@ -410,10 +405,9 @@ TEST_F(ComponentDataTest, FuelUseReadsTheEnginePartOfAKindBuiltFromParts)
         {0, "Medium tank", 0},              // built in, of the custom tank's type
     };
     for (const auto& k : aKinds)
-        EXPECT_EQ(g_MoverHooks.pfnEngineConsumption(&Spec(k.nPlayer, k.pszKind)), k.nBurn)
+        EXPECT_EQ(GetEngineConsumption(&Spec(k.nPlayer, k.pszKind)), k.nBurn)
             << "player " << k.nPlayer << " " << k.pszKind;
-    EXPECT_EQ(g_MoverHooks.pfnEngineConsumption(nullptr), 0);
-    g_MoverHooks = saved;
+    EXPECT_EQ(GetEngineConsumption(nullptr), 0);
 }
 
 // The buildings that make units keep steel, ammunition and fuel as inputs: a store for each

@@ -4,6 +4,7 @@
 #include "ProductionOrderWorld.h"
 #include "economy/WorkerOffers.h"
 
+#include "ai/BasePlan.h"
 #include "match/ComponentData.h"
 #include "match/ProductionOrders.h"
 #include "objects/MoverSeams.h"
@@ -429,22 +430,22 @@ TEST_F(ProductionOrderTest, TheUnitControllersPurchaseArrivesAtThePartnersDoorAn
 // base plan gets one entry for it; a second order changes nothing.
 TEST_F(ProductionOrderTest, ATruckBuildsWhereItStands)
 {
-    const MoverHooks old = g_MoverHooks;
-    static int s_nEntries = 0;
-    s_nEntries = 0;
-    g_MoverHooks.pfnBasePlanAdd = [](int, CGameObject*) { ++s_nEntries; };
-    g_MoverHooks.pfnBasePlanHasEntry = [](int, CGameObject*) { return s_nEntries > 0; };
+    // Player 0's base plan (the player record owns it).
+    if (!g_aPlayers[0].m_pBasePlan)
+        g_aPlayers[0].m_pBasePlan = new CBasePlan();
+    const CBasePlan& plan = *g_aPlayers[0].m_pBasePlan;
+    const int nEntries = plan.m_nEntries;
     const ObjectBirthMessage msg = MakeBirthMessage(700, 0, kSpecTruck, Vec3(100.0f, 0.0f, 100.0f), 0.0f);
     const ObjectBirthMessage building = MakeBirthMessage(kNoObject, 0, kSpecYard, Vec3(), 0.0f);
     auto* pTruck = new ConstructionTruck(&msg, &g_aUnitSpecs[0][kSpecTruck], &building, &g_aUnitSpecs[0][kSpecYard]);
     ASSERT_EQ(pTruck->m_nConstructionMode, TRUCK_WAITING);
     Run(IdListBytes(CMD_TRUCK_BUILD, 12, {700}));
     EXPECT_EQ(pTruck->m_nConstructionMode, TRUCK_UNPACKING);
-    EXPECT_EQ(s_nEntries, 1);
+    EXPECT_EQ(plan.m_nEntries, nEntries + 1);
+    EXPECT_NE(plan.FindEntryByObject(700), nullptr);
     Run(IdListBytes(CMD_TRUCK_BUILD, 12, {700}));
     EXPECT_EQ(pTruck->m_nConstructionMode, TRUCK_UNPACKING);
-    EXPECT_EQ(s_nEntries, 1);
-    g_MoverHooks = old;
+    EXPECT_EQ(plan.m_nEntries, nEntries + 1);
 }
 
 TEST_F(ProductionOrderTest, ABuildSitePurchaseMarksTheEntryAndPlacesTheTruck)

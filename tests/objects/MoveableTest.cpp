@@ -1,18 +1,26 @@
 // The moving unit: distance and fuel, the service trip, kamikaze, the info speed and its
 // saved record.
 #include "../support/InterfaceStandIn.h"
+#include "../landscape/TileFixture.h"
 #include "../support/OneNodeRouteGraph.h"
 #include "MoveableTestWorld.h"
 
 #include "RecordBytes.h"
 #include "objects/Armed.h"
 #include "objects/Weapon.h"
+#include "match/ComponentData.h"
+#include "match/ObjectRemoval.h"
+#include "match/Player.h"
+#include "shell/Shell.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -73,20 +81,103 @@ TEST_F(MoveableTest, FuelIsChargedInStepsOf250)
 
 TEST_F(MoveableTest, TheEngineAndWeightSetTheChargeAndAnEmptyTankStops)
 {
-    m_World.m_Calls.nEngine = 400;   // 4.0, a quarter of it a charge
-    g_aUnitSpecs[0][m_nSpec].nWeight = 0;
-    g_aUnitSpecs[0][m_nSpec].nFuelCapacity = 3;
+    // A kind built from parts whose engine burns 400: 4.0, a quarter of it a charge.
+    EngineRecord engine;
+    engine.nFuel = 400;
+    DesignRecord design;
+    design.pEngine = &engine;
+    UnitSpec& spec = g_aUnitSpecs[0][m_nSpec];
+    spec.pDesign = &design;
+    spec.nWeight = 0;
+    spec.nFuelCapacity = 3;
+    std::vector<std::pair<int, uint16_t>> radio;
+    InterfaceStandIn window([&](int nEvent, uint16_t oi) { radio.push_back({nEvent, oi}); });
     CMoveable* p = m_World.BirthUnit(0, m_nSpec, 100.0f, 100.0f);
-    const int anRadio[] = {0, 1, 2};   // the warning past 65 % (2 of 3), again at each charge
+    CMoveable* pOther = m_World.BirthUnit(1, m_World.AddSpec(1, kTank, 1000), 200.0f, 100.0f);
+    pOther->m_pSpec = &spec;   // the same kind, of a player who is not watching
+    const size_t anRadio[] = {0, 1, 2};   // the low-fuel warning past 65 % (2 of 3), again at each charge
     for (int i = 1; i <= 3; ++i) {
-        p->m_fDistTravelled = 250.0f * float(i);
-        p->UpdateFuel();
-        EXPECT_FLOAT_EQ(p->m_fFuelGuzzled, float(i));
-        EXPECT_EQ(int(m_World.m_Calls.radio.size()), anRadio[i - 1]);
-        EXPECT_EQ(p->m_bOutOfFuel, i == 3 ? 1 : 0);
+        for (CMoveable* pUnit : {p, pOther}) {
+            pUnit->m_fDistTravelled = 250.0f * float(i);
+            pUnit->UpdateFuel();
+            EXPECT_FLOAT_EQ(pUnit->m_fFuelGuzzled, float(i));
+            EXPECT_EQ(pUnit->m_bOutOfFuel, i == 3 ? 1 : 0);
+        }
+        ASSERT_EQ(radio.size(), anRadio[i - 1]);
+        if (!radio.empty()) {
+            EXPECT_EQ(radio.back().first, 22);
+            EXPECT_EQ(radio.back().second, p->m_oi);
+        }
     }
     p->AddFuel(10.0f);
     EXPECT_EQ(p->m_fFuelGuzzled, 0.0f);
+    spec.pDesign = nullptr;
+}
+
+// A moving heavy ground unit at full texture detail leaves a track record of its slice's way
+// on the landscape tile that carries it, and a second, wider one (a third of its bounding
+// radius) when it came over from another tile; the others leave none.
+TEST_F(MoveableTest, AHeavyGroundUnitLeavesTracksOnItsTile)
+{
+    // Two tiles side by side: x 0..1000 and 1000..2000.
+    const auto pLand = std::make_unique<CLandscape>();
+    CLandscapeTile* apTiles[2];
+    for (int i = 0; i < 2; ++i) {
+        apTiles[i] = MakeTile(1000.0f * float(i), 0.0f, 1000.0f, [](float, float) { return 0.0f; }, i);
+        pLand->Attach(apTiles[i], 0);
+    }
+    CLandscape* pOldLand = g_pLandscape;
+    const int32_t bOldDetail = g_bTextureResolutionFull;
+    g_pLandscape = pLand.get();
+    struct Case {
+        const char* what;
+        uint32_t dwType;
+        int32_t nWeight;
+        int32_t bDetail;
+        uint32_t dwState;
+        float fFromX;
+        bool bOnTile;
+        std::vector<float> widths;
+    };
+    const Case cases[] = {
+        {"a heavy tank on its tile", kTank, 40000, 1, 0, 490.0f, true, {1.0f}},
+        {"a heavy tank from the next tile", kTank, 40000, 1, 0, 1010.0f, true, {1.0f, 2.0f}},
+        {"at the weight limit", kTank, 5000, 1, 0, 490.0f, true, {}},
+        {"at low detail", kTank, 40000, 0, 0, 490.0f, true, {}},
+        {"in a one-shot state", kTank, 40000, 1, STATE_ONE_SHOT, 490.0f, true, {}},
+        {"off the landscape's tiles", kTank, 40000, 1, 0, 490.0f, false, {}},
+        {"an aircraft", 0x18A01, 40000, 1, 0, 490.0f, true, {}},
+        {"a ship", 0x80A01, 40000, 1, 0, 490.0f, true, {}},
+        {"a resource transporter", 0x201, 40000, 1, 0, 490.0f, true, {}},
+        {"a second transporter kind", 0x204, 40000, 1, 0, 490.0f, true, {}},
+    };
+    for (const Case& c : cases) {
+        const int nSpec = m_World.AddSpec(0, int32_t(c.dwType), 1000);
+        g_aUnitSpecs[0][nSpec].nWeight = c.nWeight;
+        g_bTextureResolutionFull = c.bDetail;
+        CMoveable* p = m_World.BirthUnit(0, nSpec, 500.0f, 500.0f);
+        if (c.bOnTile) {
+            m_World.m_Tile.Detach(p, 0);
+            apTiles[0]->Attach(p, 0);
+        }
+        p->fRadius = 6.0f;
+        p->State |= c.dwState;
+        p->m_vPosAtLastAI = Vec3(c.fFromX, 0.0f, 500.0f);
+        p->vWorldPos = Vec3(500.0f, 0.0f, 500.0f);
+        p->AddTracks();
+        std::vector<float> widths;
+        for (const TrackSegment& t : apTiles[0]->m_Tracks) {
+            widths.push_back(t.fWidth);
+            EXPECT_EQ(t.vFrom.x, c.fFromX) << c.what;
+            EXPECT_EQ(t.vTo.x, 500.0f) << c.what;
+        }
+        EXPECT_EQ(widths, c.widths) << c.what;
+        EXPECT_TRUE(apTiles[1]->m_Tracks.empty()) << c.what;
+        apTiles[0]->m_Tracks.clear();
+        RemoveObjectById(p->m_oi);
+    }
+    g_pLandscape = pOldLand;
+    g_bTextureResolutionFull = bOldDetail;
 }
 
 TEST_F(MoveableTest, SpeedRowReadsKilometresPerHourOfTheWholeMetres)
@@ -136,11 +227,19 @@ TEST_F(MoveableTest, KamikazeBlastOfFuelLeft)
     p->m_fFuelGuzzled = 40.0f;
     EXPECT_EQ(p->GetKamikazeBlastStrength(), 240);   // 600 * 0.4
     EXPECT_EQ(p->GetKamikazeBlastRadius(), 63);
+    // The blast: the full 240 at the centre, where the unit stands; a neighbour whose sphere
+    // reaches to 31.5 of the centre, half way out, takes half; one 100 away nothing. No unit
+    // is credited with it (no source); its owner is.
+    const int nPost = m_World.AddSpec(1, 0x100, 1000);
+    CGameObject* pNear = m_World.Birth(1, nPost, 100.0f + 31.5f + 2.0f, 100.0f);
+    pNear->fRadius = 2.0f;
+    CGameObject* pFar = m_World.Birth(1, nPost, 200.0f, 100.0f);
+    pFar->fRadius = 2.0f;
     p->KamikazeExplode();
-    ASSERT_EQ(m_World.m_Calls.blasts.size(), 1u);
-    EXPECT_EQ(m_World.m_Calls.blasts[0].nType, 65);
-    EXPECT_EQ(m_World.m_Calls.blasts[0].nStrength, 240);
-    EXPECT_EQ(m_World.m_Calls.blasts[0].oiSource, kNoObject);
+    EXPECT_EQ(p->GetHitPoints(), 1000u - 240u);
+    EXPECT_EQ(pNear->GetHitPoints(), 1000u - 120u);
+    EXPECT_EQ(pFar->GetHitPoints(), 1000u);
+    EXPECT_EQ(g_aPlayers[0].m_anPeriod[STAT_DAMAGE_DEALT], 240 + 120);
 
     CMoveable* pMan = m_World.BirthUnit(0, nInfantry, 100.0f, 100.0f);
     EXPECT_EQ(pMan->GetKamikazeBlastStrength(), 0);   // infantry carry no fuel into it
@@ -334,13 +433,13 @@ TEST_F(MoveableTest, AKamikazeWhoseTargetIsGoneSwitchesOff)
     p->m_oiKamikazeTarget = 3000;   // nothing lives there
     EXPECT_EQ(p->UpdateSlice(1), 1);
     EXPECT_EQ(p->m_dwKamikazeFlags, 0u);
-    EXPECT_TRUE(m_World.m_Calls.blasts.empty());
+    EXPECT_EQ(p->GetHitPoints(), 1000u);   // no blast
 
     const Vec3 vHere = p->vWorldPos;
     p->EnableKamikaze();
     p->SetKamikazeGround(&vHere);
     EXPECT_EQ(p->UpdateSlice(1), 0);
-    ASSERT_EQ(m_World.m_Calls.blasts.size(), 1u);   // at the ground point: it explodes
+    EXPECT_LT(p->GetHitPoints(), 1000u);   // at the ground point: it explodes and takes the blast
     EXPECT_EQ(p->m_fKamikazeNearEnoughDistance, 20.0f);
 }
 

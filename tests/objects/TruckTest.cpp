@@ -3,12 +3,18 @@
 #include "MoveableTestWorld.h"
 
 #include "RecordBytes.h"
+#include "ai/BasePlan.h"
+#include "economy/Extractor.h"
+#include "economy/ProcessingPlant.h"
 #include "match/MatchStart.h"
+#include "match/ObjectRemoval.h"
 #include "../scene/DescribedModel.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -19,6 +25,8 @@ protected:
         m_nTruck = m_World.AddSpec(0, 0x202, 1000);
         m_nYard = m_World.AddSpec(0, 0x60107, 800);
         g_aUnitSpecs[0][m_nTruck].ground.wSpeed = 8;
+        // Player 0's records, with an empty base plan.
+        g_aPlayers[0].ResetForGame();
     }
     ConstructionTruck* Truck(float x = 1000.0f, float z = 1000.0f)
     {
@@ -105,7 +113,10 @@ TEST_F(TruckTest, GoesThroughTheModesAndBecomesTheBuilding)
     EXPECT_EQ(pBuilt->Type, 0x60107u);
     EXPECT_EQ(pBuilt->vWorldPos.x, 1000.0f);
     EXPECT_EQ(pBuilt->m_dwCurrentHitPoints, 400u);   // half of 800
-    EXPECT_EQ(m_World.m_Calls.nPlanAdds, 1);   // the truck's entry in the base plan
+    // The truck's site in the base plan went over to its building.
+    const CBasePlan* pPlan = GetPlayerBasePlan(0);
+    ASSERT_EQ(pPlan->m_nEntries, 1);
+    EXPECT_EQ(pPlan->m_pFirst->m_oi, pBuilt->m_oi);
 }
 
 TEST_F(TruckTest, WithoutAFreeIndexTheTruckWaitsInMode8)
@@ -125,13 +136,18 @@ TEST_F(TruckTest, WithoutAFreeIndexTheTruckWaitsInMode8)
 
 TEST_F(TruckTest, BasePlanGetsOneEntry)
 {
-    m_World.m_Calls.bPlanHasEntry = false;
-    g_MoverHooks.pfnBasePlanHasEntry = [](int, CGameObject*) { return MoveableTestWorld::s_pCalls->bPlanHasEntry; };
     ConstructionTruck* p = Truck();
     p->BeginConstruction();
     p->m_nConstructionMode = TRUCK_WAITING;
     p->BeginConstruction();
-    EXPECT_EQ(m_World.m_Calls.nPlanAdds, 1);
+    const CBasePlan* pPlan = GetPlayerBasePlan(0);
+    ASSERT_EQ(pPlan->m_nEntries, 1);
+    EXPECT_EQ(pPlan->m_pFirst->m_oi, p->m_oi);
+    // The truck that leaves the game takes its site with it, and leaves its owner's chain.
+    EXPECT_EQ(g_aPlayers[0].GetFirstConstructionTruck(), p);
+    RemoveObjectById(p->m_oi);
+    EXPECT_EQ(pPlan->m_nEntries, 0);
+    EXPECT_EQ(g_aPlayers[0].GetFirstConstructionTruck(), nullptr);
 }
 
 TEST_F(TruckTest, PackedContentsByBuildingKind)
@@ -139,7 +155,12 @@ TEST_F(TruckTest, PackedContentsByBuildingKind)
     const int nFactory = m_World.AddSpec(0, 0x60102, 100);
     const int nStore = m_World.AddSpec(0, 0x60106, 100);
     const int nMine = m_World.AddSpec(0, 0x20101, 100);
-    g_MoverHooks.pfnSpecResource = [](const UnitSpec* pSpec, int n) { return pSpec->nTypeCode == 0x20101 && n == 5 ? 1 : 0; };
+    // Every stock of the buildings starts at 7, so that a stock handed on as 0 shows; the
+    // store makes power (6) and the mine iron (5).
+    for (int nSpec : {nFactory, nStore, nMine, m_nYard})
+        std::fill_n(g_aUnitSpecs[0][nSpec].anTables[SPEC_INITIAL], kResourceCodes, 7);
+    g_aUnitSpecs[0][nStore].anTables[SPEC_RATE][6] = 1;
+    g_aUnitSpecs[0][nMine].anTables[SPEC_RATE][5] = 1;
     using Stocks = std::vector<std::pair<int, int32_t>>;
     struct Case {
         const char* what;
@@ -155,16 +176,27 @@ TEST_F(TruckTest, PackedContentsByBuildingKind)
         {"extractor", nMine, false, {{5, 50}}},
     };
     for (const Case& c : cases) {
-        m_World.m_Calls.stocks.clear();
         ConstructionTruck* p = Truck();
         p->m_bBeenPacked = c.bPacked ? 1 : 0;
         p->m_alInitial[3] = 30;
         p->m_alInitial[5] = 50;
         p->m_alInitial[6] = 60;
         p->m_alInitial[8] = 80;
-        CGameObject* pBuilding = m_World.Birth(0, c.nSpec, 500.0f, 500.0f);
+        // The resource buildings' own stores: the mine's product, the plants' product and
+        // input reserves.
+        const uint16_t oi = uint16_t(600 + (&c - cases));
+        const ObjectBirthMessage msg = MakeBirthMessage(oi, 0, c.nSpec, Vec3(500.0f, 0.0f, 500.0f), 0.0f);
+        const UnitSpec* pSpec = &g_aUnitSpecs[0][c.nSpec];
+        CGameObject* pBuilding = c.nSpec == nMine ? static_cast<CGameObject*>(new CExtractor(&msg, pSpec))
+                                                  : new CProcessingPlant(&msg, pSpec);
+        m_World.m_Tile.Attach(pBuilding, 0);
+        std::vector<int32_t> want(kResourceCodes);
+        for (int k = 0; k < kResourceCodes; ++k) want[size_t(k)] = ExtractorStockOf(pBuilding, k);
+        for (const auto& [nStock, nValue] : c.expected) want[size_t(nStock)] = nValue;
         p->ApplyPackedContents(pBuilding);
-        EXPECT_EQ(m_World.m_Calls.stocks, c.expected) << c.what;
+        std::vector<int32_t> have(kResourceCodes);
+        for (int k = 0; k < kResourceCodes; ++k) have[size_t(k)] = ExtractorStockOf(pBuilding, k);
+        EXPECT_EQ(have, want) << c.what;
     }
 }
 

@@ -26,31 +26,6 @@ protected:
     {
         SetPlayStyle(1);
         InstallAirfieldHooks();
-        // The returns are recorded, not run.
-        g_MoverHooks.pfnReturnToAirfield = [](uint16_t oiAirfield, uint16_t oiAircraft) {
-            s_pWorld->m_Returns.push_back({oiAirfield, oiAircraft});
-        };
-    }
-
-    // An airfield of player 0 at (x, z), facing +z, of bounding radius 40, whose runway runs
-    // from the hangar at (x, z + 30) through the end at (x, z - 40) to the air beyond it.
-    CAirfield* Field(float x = 1000.0f, float z = 1000.0f)
-    {
-        if (m_anAirfieldSpec[0] < 0)
-            m_anAirfieldSpec[0] = AddSpec(0, 0x60103, 5000);
-        const uint16_t oi = uint16_t(300 + m_nFields++);
-        const ObjectBirthMessage msg = MakeBirthMessage(oi, 0, m_anAirfieldSpec[0], Vec3(x, 0.0f, z), 0.0f);
-        auto* p = new CAirfield(&msg, &g_aUnitSpecs[0][m_anAirfieldSpec[0]]);
-        m_Tile.Attach(p, 0);
-        p->UpdateTransform(0);
-        p->vWorldPos = p->vPos;
-        p->fRadius = 40.0f;
-        p->m_vHanger = Vec3(x, 17.0f, z + 30.0f);
-        p->m_vEnd = Vec3(x, 17.0f, z - 40.0f);
-        p->m_vAir = Vec3(x, 37.0f, z - 80.0f);
-        p->m_vApproach = Vec3(x, 57.0f, z - 160.0f);
-        p->m_vApproachWarmup = Vec3(x, 57.0f, z - 640.0f);
-        return p;
     }
 
     // An aircraft of player 0 at the point, heading yaw, at home on the airfield.
@@ -82,8 +57,6 @@ protected:
         const auto& keys = p->m_Navigator.m_Spline.GetKeys();
         return std::vector<CSplineKey>(keys.begin(), keys.end());
     }
-
-    int m_nFields = 0;
 };
 
 TEST_F(AircraftCycleTest, AGroundedAircraftTaxisNearItsAirfieldAndQueuesForFarOrders)
@@ -135,7 +108,7 @@ TEST_F(AircraftCycleTest, ACancelOnTheGroundTakesTheAircraftOutOfItsAirfieldsQue
     ASSERT_TRUE(pField->IsQueued(p));
     p->m_Navigator.AcceptsStopOrder();
     EXPECT_FALSE(pField->IsQueued(p));
-    EXPECT_TRUE(m_Returns.empty());
+    EXPECT_EQ(p->m_bSentHome, 0);   // not sent home
 }
 
 TEST_F(AircraftCycleTest, ANewFarOrderOnTheWayOutKeepsTheTaxiToTheDoorAndChangesTheDestination)
@@ -294,9 +267,15 @@ TEST_F(AircraftCycleTest, AnAircraftGoesHomeOnceForFuelAndComesBackAfterLanding)
     p->SetPlaneState(PLANE_FLYING);
     p->m_fFuelGuzzled = 0.66f * float(kFuelCapacity);
     p->DecideInFlight(0);
+    // Sent home to its airfield's approach by the return order.
+    EXPECT_EQ(p->m_bSentHome, 1);
+    EXPECT_EQ(p->m_oiParent, pField->m_oi);
+    ASSERT_GE(p->m_Navigator.m_path.nSteps, 1);
+    EXPECT_EQ(p->m_Navigator.m_path.pSteps[p->m_Navigator.m_path.nSteps - 1].vPos.z, pField->m_vApproach.z);
+    // Once: the next decision gives no second order.
+    p->m_bSentHome = 0;
     p->DecideInFlight(0);
-    ASSERT_EQ(m_Returns.size(), 1u);
-    EXPECT_EQ(m_Returns[0].first, pField->m_oi);
+    EXPECT_EQ(p->m_bSentHome, 0);
     EXPECT_EQ(p->m_bReturnHome, 1);
     EXPECT_EQ(p->m_vReturnPosition.x, 2000.0f);
     EXPECT_EQ(p->m_vReturnPosition.z, 2000.0f);
@@ -357,7 +336,7 @@ TEST_F(AircraftCycleTest, InASkirmishNoAircraftGoesHomeByItself)
     p->SetPlaneState(PLANE_FLYING);
     p->m_fFuelGuzzled = 0.9f * float(kFuelCapacity);
     p->DecideInFlight(0);
-    EXPECT_TRUE(m_Returns.empty());
+    EXPECT_EQ(p->m_bSentHome, 0);
     EXPECT_EQ(p->m_bReturnHome, 0);
 }
 
@@ -484,9 +463,12 @@ TEST_F(AircraftCycleTest, ADryOrDivingAircraftEjectsItsPilotAndCrashesNearTheGro
         {"dry, low", false, 15.0f, true},
         {"diving kamikaze, low", true, 15.0f, true},
     };
+    const int nPost = AddSpec(1, 0x100, 100000);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        m_Calls.blasts.clear();
+        // A building of another player on the ground under the aircraft.
+        CGameObject* pBelow = Birth(1, nPost, 1000.0f, 1000.0f);
+        pBelow->fRadius = 5.0f;
         CAircraft* p = Aircraft();
         p->fRadius = 10.0f;
         p->SetPosition(1000.0f, c.fHeight, 1000.0f);
@@ -502,7 +484,9 @@ TEST_F(AircraftCycleTest, ADryOrDivingAircraftEjectsItsPilotAndCrashesNearTheGro
         p->DecideInFlight(1);
         EXPECT_EQ(p->m_bEjected, 1);
         EXPECT_EQ((p->State & STATE_DESTROYED) != 0, c.bDestroyed);
-        EXPECT_EQ(m_Calls.blasts.size(), c.bKamikaze ? 1u : 0u);
+        // Only the kamikaze's blast reaches the building.
+        EXPECT_EQ(pBelow->GetHitPoints() < 100000u, c.bKamikaze);
+        RemoveObjectById(pBelow->m_oi);
     }
 }
 

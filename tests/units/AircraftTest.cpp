@@ -169,18 +169,22 @@ TEST_F(AircraftTest, CancelInTheAirWithoutAirfieldFliesToTheBaseCentre)
     EXPECT_EQ(vGoal.x, vCentre.x);
     EXPECT_EQ(vGoal.z, vCentre.z);
     EXPECT_EQ(p->m_bOwnReturnOrder, 0);
-    EXPECT_TRUE(m_Returns.empty());
+    EXPECT_EQ(p->m_bSentHome, 0);
 }
 
 TEST_F(AircraftTest, CancelInTheAirWithAnAirfieldSendsItHome)
 {
     CAircraft* p = Aircraft();
-    CGameObject* pHome = AirfieldStandIn(0, 300.0f, 300.0f);
+    CAirfield* pHome = Field(300.0f, 300.0f);
     p->SetPlaneState(PLANE_FLYING);
     p->m_Navigator.AcceptsStopOrder();
-    ASSERT_EQ(m_Returns.size(), 1u);
-    EXPECT_EQ(m_Returns[0].first, pHome->m_oi);
-    EXPECT_EQ(m_Returns[0].second, p->m_oi);
+    // The airfield's return order: the aircraft is its own now and flies to its approach.
+    EXPECT_EQ(p->m_bSentHome, 1);
+    EXPECT_EQ(p->m_oiParent, pHome->m_oi);
+    ASSERT_GE(p->m_Navigator.m_path.nSteps, 1);
+    const Vec3 vGoal = p->m_Navigator.m_path.pSteps[p->m_Navigator.m_path.nSteps - 1].vPos;
+    EXPECT_EQ(vGoal.x, pHome->m_vApproach.x);
+    EXPECT_EQ(vGoal.z, pHome->m_vApproach.z);
 }
 
 // A unit out of fuel takes no move order; the one it is given by its own cancel in the air,
@@ -252,11 +256,29 @@ TEST_F(AircraftTest, TheSupplyStepSendsOnlyAnAirborneAircraftNotYetGoingHome)
 {
     CAircraft* p = Aircraft();
     CGameObject* pHome = AirfieldStandIn(0, 300.0f, 300.0f);
-    EXPECT_EQ(g_MoverHooks.pfnHomeAirfield(p), kNoObject);   // on the ground
+    EXPECT_EQ(StartServiceReturnHome(p), kNoObject);   // on the ground
     p->SetPlaneState(PLANE_FLYING);
-    EXPECT_EQ(g_MoverHooks.pfnHomeAirfield(p), pHome->m_oi);
+    EXPECT_EQ(StartServiceReturnHome(p), pHome->m_oi);
     EXPECT_EQ(p->m_bReturnHome, 1);
-    EXPECT_EQ(g_MoverHooks.pfnHomeAirfield(p), kNoObject);   // already going home
+    EXPECT_EQ(StartServiceReturnHome(p), kNoObject);   // already going home
+}
+
+// A damaged aircraft in the air below its service threshold is sent home by its own service
+// step: queued for its airfield, which takes it, once.
+TEST_F(AircraftTest, ADamagedAircraftInTheAirGoesHomeForService)
+{
+    CAircraft* p = Aircraft();
+    CAirfield* pHome = Field(300.0f, 300.0f);
+    p->SetPlaneState(PLANE_FLYING);
+    p->m_nServiceThreshold = 50;
+    p->m_dwCurrentHitPoints = p->m_dwMaxHitPoints / 4;
+    p->UpdateService();
+    EXPECT_EQ(p->m_nServiceState, SERVICE_QUEUED);
+    EXPECT_EQ(p->m_oiServiceTarget, pHome->m_oi);
+    EXPECT_EQ(p->m_bAskedForAirfield, 1);
+    EXPECT_EQ(p->m_bReturnHome, 1);
+    EXPECT_EQ(p->m_bSentHome, 1);
+    EXPECT_EQ(p->m_oiParent, pHome->m_oi);
 }
 
 // Sent home by the supply step, the aircraft comes back after its service to where it was
@@ -270,7 +292,7 @@ TEST_F(AircraftTest, TheSupplyStepRecordsWhereTheAircraftTurnedHome)
     p->SetPosition(1200.0f, 150.0f, 900.0f);
     p->UpdateTransform(0);
     p->vWorldPos = p->vPos;
-    ASSERT_NE(g_MoverHooks.pfnHomeAirfield(p), kNoObject);
+    ASSERT_NE(StartServiceReturnHome(p), kNoObject);
     EXPECT_EQ(p->m_vReturnPosition.x, 1200.0f);
     EXPECT_EQ(p->m_vReturnPosition.y, 150.0f);
     EXPECT_EQ(p->m_vReturnPosition.z, 900.0f);

@@ -1,6 +1,6 @@
 // A small world for the aircraft: the moving-unit test world in the simulation's rounding,
 // the aircraft's hooks installed, aircraft born of unit records with the weapons a test
-// picks, and stand-ins for the airfield's return order.
+// picks, and airfields, real ones or plain objects standing in for them.
 #pragma once
 
 #include "../objects/MoveableTestWorld.h"
@@ -12,6 +12,7 @@
 #include "objects/FactorySeams.h"
 #include "objects/ObjectSeams.h"
 #include "units/Aircraft.h"
+#include "units/Airfield.h"
 #include "units/Projectile.h"
 
 #include <cfenv>
@@ -32,9 +33,6 @@ public:
         ResetSeams();
         InstallAircraftHooks();
         s_pWorld = this;
-        g_MoverHooks.pfnReturnToAirfield = [](uint16_t oiAirfield, uint16_t oiAircraft) {
-            s_pWorld->m_Returns.push_back({oiAirfield, oiAircraft});
-        };
     }
     ~AircraftTestWorld()
     {
@@ -89,6 +87,27 @@ public:
         return Aircraft(0, AircraftSpec(0, nType, shellKinds));
     }
 
+    // An airfield of player 0 at (x, z), facing +z, of bounding radius 40, whose runway runs
+    // from the hangar at (x, z + 30) through the end at (x, z - 40) to the air beyond it.
+    CAirfield* Field(float x = 1000.0f, float z = 1000.0f)
+    {
+        if (m_anAirfieldSpec[0] < 0)
+            m_anAirfieldSpec[0] = AddSpec(0, 0x60103, 5000);
+        const uint16_t oi = uint16_t(300 + m_nFields++);
+        const ObjectBirthMessage msg = MakeBirthMessage(oi, 0, m_anAirfieldSpec[0], Vec3(x, 0.0f, z), 0.0f);
+        auto* p = new CAirfield(&msg, &g_aUnitSpecs[0][m_anAirfieldSpec[0]]);
+        m_Tile.Attach(p, 0);
+        p->UpdateTransform(0);
+        p->vWorldPos = p->vPos;
+        p->fRadius = 40.0f;
+        p->m_vHanger = Vec3(x, 17.0f, z + 30.0f);
+        p->m_vEnd = Vec3(x, 17.0f, z - 40.0f);
+        p->m_vAir = Vec3(x, 37.0f, z - 80.0f);
+        p->m_vApproach = Vec3(x, 57.0f, z - 160.0f);
+        p->m_vApproachWarmup = Vec3(x, 57.0f, z - 640.0f);
+        return p;
+    }
+
     // A plain object standing in for an airfield of the player.
     CGameObject* AirfieldStandIn(int nPlayer, float x, float z)
     {
@@ -101,10 +120,10 @@ public:
     }
 
     static inline AircraftTestWorld* s_pWorld = nullptr;
-    std::vector<std::pair<uint16_t, uint16_t>> m_Returns;
     std::deque<ShellSpec> m_Shells;
     int m_anAirfieldSpec[kMaxPlayers] = {-1, -1, -1, -1, -1, -1, -1, -1};
 
 private:
     int m_nRounding = 0;
+    int m_nFields = 0;
 };

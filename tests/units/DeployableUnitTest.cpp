@@ -41,7 +41,6 @@ protected:
         std::fesetround(FE_TOWARDZERO);
         ResetHooks();
         InstallMoverClasses();
-        InstallBasePlanHooks();
         InstallDeployableUnitHooks();
         m_nTruck = m_World.AddSpec(0, 0x202, 1000);
         m_nDeployable = m_World.AddSpec(0, 0x8801, 800);
@@ -281,6 +280,44 @@ TEST_F(DeployableTest, TheTruckSetsItUpAgainWithItsRounds)
         EXPECT_EQ(pUnit->GetFirstArmedChild()->m_apWeapons[0]->m_nRounds, c.nRounds);
         RemoveObjectById(pUnit->m_oi);
     }
+}
+
+// The truck's unit, set up, is filed in its computer owner's ground pool; a human owner's, or
+// any while the demonstration runs, is not.
+TEST_F(DeployableTest, ASetUpUnitJoinsItsComputerOwnersPool)
+{
+    struct Case {
+        const char* what;
+        int32_t bComputer;
+        int32_t bDemo;
+        bool bFiled;
+    } const kCases[] = {
+        {"a human's", 0, 0, false},
+        {"a computer's", 1, 0, true},
+        {"a computer's in the demonstration", 1, 1, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        auto pComputer = std::make_unique<CCompPlayer>(0);
+        pComputer->m_anGroundTurretSpec[0] = m_nDeployable;
+        g_aPlayers[0].m_pCompPlayer = pComputer.get();
+        g_aPlayers[0].m_bComputer = c.bComputer;
+        g_bDemoMode = c.bDemo;
+        const ObjectBirthMessage msg = MakeBirthMessage(50, 0, m_nDeployable, Vec3(500.0f, 0.0f, 500.0f), 0.0f);
+        ConstructionTruck* pTruck = dynamic_cast<ConstructionTruck*>(BirthObject(&msg));
+        ASSERT_NE(pTruck, nullptr);
+        ASSERT_TRUE(pTruck->CreateBuilding());
+        CDeployableUnit* pUnit = nullptr;
+        for (uint16_t oi = 1; oi < kObjectIdsPerPlayer && !pUnit; ++oi)
+            pUnit = AsDeployableUnit(GetGameObject(oi));
+        ASSERT_NE(pUnit, nullptr);
+        EXPECT_EQ(pComputer->m_aPool[0].m_Members.Find(pUnit->m_oi) >= 0, c.bFiled);
+        RemoveObjectById(pUnit->m_oi);
+        g_aPlayers[0].m_pCompPlayer = nullptr;
+        pComputer->FreeData();
+    }
+    g_bDemoMode = 0;
+    g_aPlayers[0].m_bComputer = 0;
 }
 
 TEST_F(DeployableTest, CommandSeventeenPacksItUp)

@@ -26,7 +26,6 @@
 struct TunnelDoorCalls {
     std::vector<std::string> texts;     // "label|text" of the text rows
     std::vector<std::string> buttons;   // "value type" of the production panel's button calls
-    std::vector<uint16_t> built;        // units filed by the computer player
 };
 
 class TunnelDoorTestWorld : public BuildingTestWorld {
@@ -43,7 +42,6 @@ public:
             s_pTunnelCalls->texts.push_back(std::string(pszLabel ? pszLabel : "") + "|" + (pszText ? pszText : ""));
         };
         SetOrderInterfaceListener(&m_Buttons);
-        g_MoverHooks.pfnOnUnitBuilt = [](int, CGameObject* pUnit) { s_pTunnelCalls->built.push_back(pUnit->m_oi); };
         for (int p = 0; p < 2; ++p) {
             m_anEntrance[p] = AddSpec(p, int32_t(TYPE_TUNNEL), 500);
             m_anDoor[p] = AddSpec(p, int32_t(TYPE_OFFICIAL_TUNNEL), 500);
