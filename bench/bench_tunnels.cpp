@@ -8,7 +8,6 @@
 #include "match/MatchGlobals.h"
 #include "objects/GameObject.h"
 #include "objects/ObjectFactory.h"
-#include "objects/ObjectSeams.h"
 #include "objects/UnitRecord.h"
 #include "units/Tunnel.h"
 
@@ -33,7 +32,6 @@ struct TunnelWorld {
     {
         std::fesetround(FE_TOWARDZERO);
         ResetAllGlobals();
-        ResetObjectSeams();
         InitMapSquares(0.0f, 0.0f, 3000.0f, 3000.0f);
         g_TunnelHooks.pfnEndSection = [](CGameObject* pDoor) -> CTunnelSection* {
             auto it = g_EndSections.find(pDoor);

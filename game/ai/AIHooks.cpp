@@ -8,7 +8,6 @@
 
 #include "objects/GameObject.h"
 #include "objects/EnemyList.h"
-#include "objects/ObjectSeams.h"
 #include "units/DeployableUnit.h"
 
 #include <cstdint>

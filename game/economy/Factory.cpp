@@ -22,7 +22,6 @@
 #include "objects/ObjectFactory.h"
 #include "objects/ObjectInfo.h"
 #include "objects/ObjectRecord.h"
-#include "objects/ObjectSeams.h"
 #include "objects/RallyMarker.h"
 #include "objects/UnitRecord.h"
 #include "shell/Console.h"

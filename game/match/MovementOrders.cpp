@@ -21,7 +21,6 @@
 #include "objects/GameObject.h"
 #include "objects/MoverSeams.h"
 #include "objects/Moveable.h"
-#include "objects/ObjectSeams.h"
 #include "units/Aircraft.h"
 #include "units/Tunnel.h"
 #include "units/TunnelEntrance.h"

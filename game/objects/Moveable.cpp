@@ -17,7 +17,6 @@
 #include "objects/Weapon.h"
 #include "objects/ObjectInfo.h"
 #include "objects/ObjectRecord.h"
-#include "objects/ObjectSeams.h"
 
 #include <algorithm>
 #include <cmath>

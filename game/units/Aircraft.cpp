@@ -27,7 +27,6 @@
 #include "objects/ObjectFactory.h"
 #include "objects/ObjectInfo.h"
 #include "objects/ObjectRecord.h"
-#include "objects/ObjectSeams.h"
 #include "objects/SpawnPlacement.h"
 #include "objects/Weapon.h"
 #include "objects/WeaponSeams.h"
@@ -89,20 +88,6 @@ CGameObject* ConstructAircraftStd(const ObjectBirthMessage* pMsg, const UnitSpec
 }
 
 // ---- Seams of the game objects -------------------------------------------------------------
-
-bool CrashFlagHook(CGameObject* pObject)
-{
-    const CAircraft* p = AsAircraft(pObject);
-    return p && p->IsAirborne();
-}
-
-// An aircraft destroyed in the air: its pilot bails out towards the ground under it.
-void CrashSiteHook(CGameObject* pObject, const Vec3* pAt)
-{
-    CAircraft* p = AsAircraft(pObject);
-    if (p && pAt)
-        p->EjectPilot(pAt->x, pAt->y, pAt->z);
-}
 
 // The supply step of a moving unit sends an airborne aircraft that has not yet decided to
 // go home to its home airfield: the aircraft then goes home as if it had decided so itself,
@@ -748,7 +733,5 @@ void LaunchAircraftAtSelectionEnd(CGameObject* pObject)
 void InstallAircraftHooks()
 {
     g_FactoryHooks.apfnConstruct[BirthAircraftStd] = ConstructAircraftStd;
-    g_ObjectUnitHooks.pfnCrashFlag = CrashFlagHook;
-    g_ObjectUnitHooks.pfnCreateCrashSite = CrashSiteHook;
     g_MoverHooks.pfnHomeAirfield = HomeAirfieldHook;
 }

@@ -18,7 +18,6 @@
 #include "objects/MoverSeams.h"
 #include "objects/ObjectInfo.h"
 #include "objects/ObjectRecord.h"
-#include "objects/ObjectSeams.h"
 #include "shell/GameText.h"
 #include "shell/TraceFile.h"
 #include "units/Burrower.h"

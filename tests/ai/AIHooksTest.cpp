@@ -3,7 +3,6 @@
 #include "match/Player.h"
 #include "objects/EnemyList.h"
 #include "objects/MoverSeams.h"
-#include "objects/ObjectSeams.h"
 #include "units/DeployableUnit.h"
 
 #include <gtest/gtest.h>

@@ -143,7 +143,6 @@ private:
     {
         ResetMoverHooks();
         ResetFactorySeams();
-        ResetObjectSeams();
     }
 
     int m_nRounding = 0;

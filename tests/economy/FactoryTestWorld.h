@@ -29,7 +29,6 @@
 #include "objects/KindLookup.h"
 #include "objects/MoverSeams.h"
 #include "objects/ObjectFactory.h"
-#include "objects/ObjectSeams.h"
 #include "objects/UnitRecord.h"
 #include "objects/RallyMarker.h"
 #include "shell/Console.h"
@@ -123,7 +122,6 @@ protected:
         ResetAllGlobals();
         ResetFactorySeams();
         ResetMoverHooks();
-        ResetObjectSeams();
         ResetAttackHooks();
         SetDoorUnitDriver(nullptr);
         g_FactoryRecorder = FactoryRecorder{};

@@ -116,7 +116,6 @@ private:
     {
         ResetMoverHooks();
         ResetFactorySeams();
-        ResetObjectSeams();
     }
 
     int m_nRounding = 0;

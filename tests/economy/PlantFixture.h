@@ -18,7 +18,6 @@
 #include "objects/FactorySeams.h"
 #include "objects/MoverSeams.h"
 #include "objects/ObjectFactory.h"
-#include "objects/ObjectSeams.h"
 #include "objects/UnitRecord.h"
 #include "setup/GameSettings.h"
 
@@ -59,7 +58,6 @@ protected:
             g_anUnitSpecCount[p] = 0;
         ResetMoverHooks();
         ResetFactorySeams();
-        g_ObjectUnitHooks = ObjectUnitHooks();
         g_AttackHooks = AttackHooks();
     }
 

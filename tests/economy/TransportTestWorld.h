@@ -164,7 +164,6 @@ private:
     {
         ResetMoverHooks();
         ResetFactorySeams();
-        ResetObjectSeams();
     }
 
     int m_nRounding = 0;

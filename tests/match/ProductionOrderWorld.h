@@ -18,7 +18,6 @@
 #include "match/Player.h"
 #include "objects/FactorySeams.h"
 #include "objects/MoverSeams.h"
-#include "objects/ObjectSeams.h"
 #include "objects/Worker.h"
 #include "units/OfficialEntryDoor.h"
 #include "units/ParaDropPlane.h"
@@ -69,12 +68,6 @@ struct RadioRecorder : OrderInterfaceListener {
     }
 };
 
-inline int& WorkerCount()
-{
-    static int n = 0;
-    return n;
-}
-
 inline uint16_t DoorOf(int nPlayer) { return uint16_t(nPlayer * kObjectIdsPerPlayer + 2); }
 
 class OrderWorld : public SliceWorld {
@@ -83,7 +76,6 @@ protected:
     {
         SliceWorld::SetUp();
         Calls().clear();
-        WorkerCount() = 0;
         ResetFactorySeams();
         ResetMoverHooks();
         ResetOffers();
@@ -109,7 +101,6 @@ protected:
             g_GameRules.m_adwPlayerState[p] |= PSTATE_MINE;
         }
         InstallBaseClasses();
-        g_ObjectUnitHooks.pfnNumWorkers = [](CGameObject*) { return WorkerCount(); };
         SetOrderInterfaceListener(&m_Radio);
     }
 
@@ -118,7 +109,6 @@ protected:
         SetOrderInterfaceListener(nullptr);
         ResetFactorySeams();
         ResetMoverHooks();
-        ResetObjectSeams();
         ResetOffers();
         SliceWorld::TearDown();
     }

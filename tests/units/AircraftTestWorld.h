@@ -10,7 +10,6 @@
 #include "objects/Attack.h"
 #include "objects/EnemyList.h"
 #include "objects/FactorySeams.h"
-#include "objects/ObjectSeams.h"
 #include "objects/WeaponSeams.h"
 #include "units/Aircraft.h"
 #include "units/Projectile.h"
@@ -49,7 +48,6 @@ public:
         ResetFactorySeams();
         ResetAttackHooks();
         ResetWeaponSeams();
-        ResetObjectSeams();
     }
 
     static void SetPlayStyle(int nStyle)

@@ -11,7 +11,6 @@
 #include "objects/FactorySeams.h"
 #include "objects/GameObject.h"
 #include "objects/ObjectFactory.h"
-#include "objects/ObjectSeams.h"
 #include "objects/UnitRecord.h"
 #include "units/Tunnel.h"
 
@@ -58,7 +57,6 @@ protected:
     static void Clear()
     {
         ResetAllGlobals();
-        ResetObjectSeams();
         ResetFactorySeams();
         g_TunnelHooks = TunnelHooks{};
         for (int p = 0; p < kMaxPlayers; ++p) {
