@@ -14,7 +14,6 @@
 #include "objects/ArmedVehicle.h"
 #include "objects/ObjectFactory.h"
 #include "objects/UnitRecord.h"
-#include "objects/WeaponSeams.h"
 #include "units/Projectile.h"
 
 #include <benchmark/benchmark.h>
@@ -32,10 +31,8 @@ struct CombatWorld {
     {
         std::fesetround(FE_TOWARDZERO);
         ResetAllGlobals();
-        ResetWeaponSeams();
         InitMapSquares(0.0f, 0.0f, 3000.0f, 3000.0f);
         g_pObjectGrid = new CObjectGrid(nullptr, 30.0f);
-        InstallWeaponHooks();
         g_nSliceLength = 100;
         g_dwGameTime = 1000;
         shell.nTypeCode = 0x601;
@@ -74,7 +71,6 @@ struct CombatWorld {
         DropAllProjectiles();
         units.clear();
         ResetAllGlobals();
-        ResetWeaponSeams();
         g_anUnitSpecCount[0] = g_anUnitSpecCount[1] = 0;
     }
 

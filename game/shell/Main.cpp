@@ -26,7 +26,6 @@
 #include "objects/ArmedVehicle.h"
 #include "objects/Vehicle.h"
 #include "objects/WaypointDisplay.h"
-#include "objects/WeaponSeams.h"
 #include "shell/Shell.h"
 #include "effects/EffectSeams.h"
 #include "gui/DDWindow.h"
@@ -574,7 +573,6 @@ void InstallProgramHooks()
     InstallEngineHooks();
     InstallMoverClasses();
     InstallArmedVehicleClasses();
-    InstallWeaponHooks();
     InstallComponentDataHooks();
     InstallResourcePlantHooks();
     InstallBasePlanHooks();

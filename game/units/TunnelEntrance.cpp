@@ -518,32 +518,10 @@ CGameObject* ConstructTunnelEntrance(const ObjectBirthMessage* pMsg, const UnitS
     return new (std::nothrow) CTunnelEntrance(pMsg, pSpec, false, false);
 }
 
-CTunnelSection* HookEndSection(CGameObject* pDoor)
-{
-    CTunnelEntrance* p = AsTunnelEntrance(pDoor);
-    return p ? p->m_pEndSection : nullptr;
-}
-
-CTunnel* HookEntranceTunnel(CGameObject* pEntrance)
-{
-    CTunnelEntrance* p = AsTunnelEntrance(pEntrance);
-    return p ? p->m_pTunnel : nullptr;
-}
-
-void HookQueueExit(CGameObject* pDoor, CTunnel_Item* pItem)
-{
-    if (CTunnelEntrance* p = AsTunnelEntrance(pDoor)) p->EnqueueForExit(pItem, TRANSIT_ARRIVED);
-}
-
 } // namespace
 
 void InstallTunnelEntranceHooks()
 {
     g_FactoryHooks.apfnConstruct[BirthTunnelEntrance] = ConstructTunnelEntrance;
-    g_TunnelHooks.pfnEndSection = HookEndSection;
-    g_TunnelHooks.pfnEntranceTunnel = HookEntranceTunnel;
-    g_TunnelHooks.pfnQueueExit = HookQueueExit;
     InstallOfficialEntryDoorHooks();
-    InstallBurrowerHooks();
-    InstallTunnelFightHooks();
 }

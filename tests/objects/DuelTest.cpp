@@ -54,7 +54,6 @@ protected:
         delete g_pObjectGrid;
         g_pObjectGrid = nullptr;
         ResetAttackHooks();
-        ResetWeaponSeams();
         ResetFactorySeams();
         g_pAttackEconomy = nullptr;
         SliceWorld::TearDown();
@@ -71,8 +70,6 @@ protected:
         ResetFactorySeams();
         InstallMoverClasses();
         InstallArmedVehicleClasses();
-        ResetWeaponSeams();
-        InstallWeaponHooks();
         ResetAttackHooks();
         AttackTestWorld::InstallEconomy();
         // The stand-in door: a unit that joins a yard's queue is taken in at once, and

@@ -10,7 +10,6 @@
 #include "objects/Attack.h"
 #include "objects/EnemyList.h"
 #include "objects/FactorySeams.h"
-#include "objects/WeaponSeams.h"
 #include "units/Aircraft.h"
 #include "units/Projectile.h"
 
@@ -47,7 +46,6 @@ public:
     {
         ResetFactorySeams();
         ResetAttackHooks();
-        ResetWeaponSeams();
     }
 
     static void SetPlayStyle(int nStyle)

@@ -33,7 +33,6 @@ class TunnelDoorTestWorld : public BuildingTestWorld {
 public:
     TunnelDoorTestWorld()
     {
-        g_TunnelHooks = TunnelHooks{};
         g_TunnelObjects.Reset();
         g_TunnelEntrances = TunnelEntranceList{};
         InstallTunnelEntranceHooks();
@@ -61,7 +60,6 @@ public:
         // The tunnel network goes first (with the hidden units); the other objects go with
         // the world's globals.
         g_TunnelObjects.Reset();
-        g_TunnelHooks = TunnelHooks{};
         SetOrderInterfaceListener(nullptr);
         s_pTunnelCalls = nullptr;
     }
