@@ -330,8 +330,6 @@ void InstallExtractorHooks()
                                                       const UnitSpec* pSpec) -> CGameObject* {
         return new CExtractor(pMsg, pSpec);
     };
-    g_AttackHooks.pfnTakeResource = ExtractorTakeResource;
-    g_AttackHooks.pfnStockOf = ExtractorStockOf;
     g_MoverHooks.pfnSetStock = [](CGameObject* pBuilding, int nResource, int32_t nValue) {
         CExtractor* p = AsExtractor(pBuilding);
         if (!p) return;

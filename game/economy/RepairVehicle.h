@@ -120,7 +120,7 @@ public:
     // Fuel and ammunition stocks at capacity and hit points at maximum.
     bool IsFull() const;
     // The sum a kamikaze blast adds for the carried stocks.
-    int32_t CarriedBlastSum() const;
+    int32_t CarriedBlastSum() const override;
 
     // Members, in order (the supply ship names them after its own words).
     uint16_t m_oiRepairing = 0xFFFF;
@@ -185,15 +185,11 @@ public:
     void ResetService(bool bPark);
 };
 
-// The amount of a resource (2 ammunition, 8 fuel) in a yard's stock.
-int32_t YardStock(CGameObject* pYard, int nCode);
-
 // The repair vehicle or supply ship of an object, else null.
 CServiceUnit* AsServiceUnit(CGameObject* pObject);
 CRepairVehicle* AsRepairVehicle(CGameObject* pObject);
 
-// Puts the repair vehicle's constructor into the object factory and the service units'
-// hooks into the moving and armed units' seams.
+// Puts the repair vehicle's constructor into the object factory.
 void InstallRepairVehicleHooks();
 // The same for both service units: the repair vehicle's, then the supply ship's.
 void InstallServiceUnitHooks();

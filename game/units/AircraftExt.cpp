@@ -17,7 +17,6 @@
 #include "movement/PathPlanner.h"
 #include "objects/Attack.h"
 #include "objects/FactorySeams.h"
-#include "objects/MoverSeams.h"
 #include "objects/ObjectFactory.h"
 #include "objects/ObjectInfo.h"
 #include "objects/ObjectRecord.h"
@@ -192,8 +191,8 @@ bool FindServicePoint(const CAircraftExt* pAircraft, Vec3* pService, CGameObject
     const Vec3 vAt = pAircraft->vWorldPos;
     CGameObject* pVehicle = LiveObject(g_aPlayers[nPlayer].FindNearestRepairVehicle(&vAt));
     if (!pVehicle) return false;
-    if (!g_MoverHooks.pfnServicePosition || !g_MoverHooks.pfnServicePosition(pVehicle, pService))
-        *pService = pVehicle->vWorldPos;
+    const CServiceUnit* pServiceUnit = AsServiceUnit(pVehicle);
+    *pService = pServiceUnit ? pServiceUnit->m_vRepairRadius : pVehicle->vWorldPos;
     if (ppVehicle) *ppVehicle = pVehicle;
     return true;
 }

@@ -122,7 +122,6 @@ protected:
         ResetAllGlobals();
         ResetFactorySeams();
         ResetMoverHooks();
-        ResetAttackHooks();
         SetDoorUnitDriver(nullptr);
         g_FactoryRecorder = FactoryRecorder{};
         SetMatchInterfaceStandIn(nullptr);

@@ -66,7 +66,7 @@ public:
     }
 
     // A building of the unit record at (x, z) holding nWorkers workers (at least one).
-    CBuilding* BirthBuilding(int nPlayer, int nSpec, float x, float z, int nWorkers)
+    CBuilding* BirthStaffedBuilding(int nPlayer, int nSpec, float x, float z, int nWorkers)
     {
         const uint16_t oi = uint16_t(nPlayer * kObjectIdsPerPlayer + 1 + m_anNext[nPlayer]++);
         const ObjectBirthMessage msg = MakeBirthMessage(oi, nPlayer, nSpec, Vec3(x, 0.0f, z), 0.0f);

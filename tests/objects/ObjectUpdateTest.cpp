@@ -135,7 +135,7 @@ TEST(SpawnSurvivors, CountsByKindAndOwner)
         world.AddSpec(3, 0xCA01, 50);
         world.AddSpec(3, 0xCA03, 50);
         world.AddSpec(3, 0xCA04, 50);
-        CGameObject* pObject = c.nWorkers > 0 ? world.BirthBuilding(3, nSpec, 1500.0f, 1500.0f, c.nWorkers)
+        CGameObject* pObject = c.nWorkers > 0 ? world.BirthStaffedBuilding(3, nSpec, 1500.0f, 1500.0f, c.nWorkers)
                                               : world.Birth(3, nSpec, 1500.0f, 1500.0f);
         g_aPlayers[3].m_bQuit = c.bResigned ? 1 : 0;
         const int nBefore = g_nObjects;

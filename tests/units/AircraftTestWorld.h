@@ -45,7 +45,6 @@ public:
     static void ResetSeams()
     {
         ResetFactorySeams();
-        ResetAttackHooks();
     }
 
     static void SetPlayStyle(int nStyle)

@@ -35,7 +35,6 @@ public:
         g_CameraGround.pfnHasLandscape = nullptr;
         g_CameraGround.pfnGetHeight = nullptr;
         ResetFactorySeams();
-        ResetAttackHooks();
         SetOrderInterfaceListener(nullptr);   // a test's selection goes with it
     }
 
