@@ -13,7 +13,6 @@
 #include "movement/ObjectGrid.h"
 #include "objects/ArmedVehicle.h"
 #include "objects/ObjectFactory.h"
-#include "objects/ObjectSeams.h"
 #include "objects/UnitRecord.h"
 #include "units/Projectile.h"
 
@@ -32,7 +31,6 @@ struct CombatWorld {
     {
         std::fesetround(FE_TOWARDZERO);
         ResetAllGlobals();
-        ResetObjectSeams();
         InitMapSquares(0.0f, 0.0f, 3000.0f, 3000.0f);
         g_pObjectGrid = new CObjectGrid(nullptr, 30.0f);
         g_nSliceLength = 100;
@@ -73,7 +71,6 @@ struct CombatWorld {
         DropAllProjectiles();
         units.clear();
         ResetAllGlobals();
-        ResetObjectSeams();
         g_anUnitSpecCount[0] = g_anUnitSpecCount[1] = 0;
     }
 

@@ -8,7 +8,6 @@
 #include "match/MapSquares.h"
 #include "match/MatchGlobals.h"
 #include "objects/ObjectFactory.h"
-#include "objects/ObjectSeams.h"
 #include "objects/UnitRecord.h"
 #include "units/Aircraft.h"
 
@@ -33,7 +32,6 @@ struct FlightWorld {
     {
         std::fesetround(FE_TOWARDZERO);
         ResetAllGlobals();
-        ResetObjectSeams();
         InstallAircraftHooks();
         InitMapSquares(0.0f, 0.0f, kWorld, kWorld);
         g_GameRules.m_adwPlayerState[0] |= 0x4;
@@ -79,7 +77,6 @@ struct FlightWorld {
         // The object table deletes the aircraft, taking them off their tiles first.
         aircraft.clear();
         ResetAllGlobals();
-        ResetObjectSeams();
         g_pLandscape = nullptr;
         land.reset();
         g_anUnitSpecCount[0] = 0;

@@ -10,7 +10,6 @@
 #include "movement/Navigator.h"
 #include "movement/ObjectGrid.h"
 #include "objects/ObjectFactory.h"
-#include "objects/ObjectSeams.h"
 #include "objects/UnitRecord.h"
 #include "units/LandMine.h"
 #include "units/MineSweeper.h"
@@ -32,7 +31,6 @@ struct MineFieldWorld {
     {
         std::fesetround(FE_TOWARDZERO);
         ResetAllGlobals();
-        ResetObjectSeams();
         InitMapSquares(0.0f, 0.0f, 3000.0f, 3000.0f);
         g_pObjectGrid = new CObjectGrid(nullptr, 30.0f);
         InstallLandMineHooks();
@@ -82,7 +80,6 @@ struct MineFieldWorld {
         units.clear();
         mines.clear();
         ResetAllGlobals();
-        ResetObjectSeams();
         g_anUnitSpecCount[0] = g_anUnitSpecCount[1] = 0;
     }
 

@@ -8,7 +8,6 @@
 #include "movement/ObjectGrid.h"
 #include "objects/Moveable.h"
 #include "objects/ObjectFactory.h"
-#include "objects/ObjectSeams.h"
 #include "objects/UnitRecord.h"
 
 #include <benchmark/benchmark.h>
@@ -26,7 +25,6 @@ struct MoveWorld {
     {
         std::fesetround(FE_TOWARDZERO);
         ResetAllGlobals();
-        ResetObjectSeams();
         InitMapSquares(0.0f, 0.0f, 3000.0f, 3000.0f);
         g_pObjectGrid = new CObjectGrid(nullptr, 30.0f);
         g_GameRules.m_adwPlayerState[0] |= 0x4;
@@ -52,7 +50,6 @@ struct MoveWorld {
     {
         units.clear();
         ResetAllGlobals();
-        ResetObjectSeams();
         g_anUnitSpecCount[0] = 0;
     }
     std::vector<std::unique_ptr<CMoveable>> units;

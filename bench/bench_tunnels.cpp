@@ -8,7 +8,6 @@
 #include "match/MatchGlobals.h"
 #include "objects/GameObject.h"
 #include "objects/ObjectFactory.h"
-#include "objects/ObjectSeams.h"
 #include "objects/UnitRecord.h"
 #include "units/Tunnel.h"
 #include "units/TunnelEntrance.h"
@@ -31,7 +30,6 @@ struct TunnelWorld {
     {
         std::fesetround(FE_TOWARDZERO);
         ResetAllGlobals();
-        ResetObjectSeams();
         InitMapSquares(0.0f, 0.0f, 3000.0f, 3000.0f);
         g_dwGameTime = 1000;
         g_nLocalPlayer = 0;

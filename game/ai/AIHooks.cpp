@@ -7,7 +7,6 @@
 
 #include "objects/GameObject.h"
 #include "objects/EnemyList.h"
-#include "objects/ObjectSeams.h"
 #include "units/DeployableUnit.h"
 
 #include <cstdint>

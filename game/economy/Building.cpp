@@ -21,7 +21,7 @@
 #include "objects/KindLookup.h"
 #include "objects/ObjectInfo.h"
 #include "objects/ObjectRecord.h"
-#include "objects/ObjectSeams.h"
+#include "economy/Extractor.h"
 #include "objects/UnitRecord.h"
 #include "objects/Worker.h"
 #include "shell/GameText.h"
@@ -72,8 +72,9 @@ int32_t GetPlayerPower(int nPlayer)
         return 0;
     int64_t nPower = g_aPlayers[nPlayer].m_anStocks[STOCK_POWER];
     for (CGameObject* p = GetPlayerFirstObject(nPlayer); p; p = GetNextPlayerObject(p))
-        if (p->Type == TYPE_POWER_STATION && !(p->State & STATE_DESTROYED) && g_ObjectUnitHooks.pfnRemaining)
-            nPower += g_ObjectUnitHooks.pfnRemaining(p);
+        if (p->Type == TYPE_POWER_STATION && !(p->State & STATE_DESTROYED))
+            if (const CExtractor* pStation = AsExtractor(p))
+                nPower += pStation->Remaining;
     return int32_t(std::clamp<int64_t>(nPower, INT32_MIN, INT32_MAX));
 }
 
@@ -593,19 +594,7 @@ uint16_t FindPlayerRecreationBuilding(int nPlayer)
 
 // ---- Hooks -----------------------------------------------------------------------------
 
-namespace {
-
-
-int NumWorkersHook(CGameObject* pBuilding)
-{
-    const CBuilding* p = AsBuilding(pBuilding);
-    return p ? p->GetNumWorkers() : 0;
-}
-
-} // namespace
-
 void InstallBuildingHooks()
 {
-    g_ObjectUnitHooks.pfnNumWorkers = NumWorkersHook;
     InstallRecreationBuildingHooks();
 }

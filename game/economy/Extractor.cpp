@@ -13,7 +13,6 @@
 #include "objects/FactorySeams.h"
 #include "objects/ObjectInfo.h"
 #include "objects/ObjectRecord.h"
-#include "objects/ObjectSeams.h"
 #include "shell/GameText.h"
 #include "shell/Shell.h"
 #include "shell/TraceFile.h"
@@ -337,13 +336,5 @@ void InstallExtractorHooks()
     g_FactoryHooks.apfnConstruct[BirthExtractor] = [](const ObjectBirthMessage* pMsg,
                                                       const UnitSpec* pSpec) -> CGameObject* {
         return new CExtractor(pMsg, pSpec);
-    };
-    g_ObjectUnitHooks.pfnProduct = [](CGameObject* pBuilding) {
-        const CExtractor* p = AsExtractor(pBuilding);
-        return p ? int(p->MyProduct) : 0;
-    };
-    g_ObjectUnitHooks.pfnRemaining = [](CGameObject* pBuilding) {
-        const CExtractor* p = AsExtractor(pBuilding);
-        return p ? int(p->Remaining) : 0;
     };
 }

@@ -21,7 +21,6 @@
 #include "match/Teams.h"
 #include "objects/Door.h"
 #include "objects/FactorySeams.h"
-#include "objects/ObjectSeams.h"
 #include "objects/UnitRecord.h"
 #include "shell/Shell.h"
 

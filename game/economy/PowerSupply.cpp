@@ -6,7 +6,6 @@
 #include "match/MatchGlobals.h"
 #include "match/Player.h"
 #include "objects/KindLookup.h"
-#include "objects/ObjectSeams.h"
 #include "objects/UnitRecord.h"
 #include "shell/TraceFile.h"
 

@@ -11,7 +11,6 @@
 #include "objects/FactorySeams.h"
 #include "objects/ObjectInfo.h"
 #include "objects/ObjectRecord.h"
-#include "objects/ObjectSeams.h"
 #include "shell/TraceFile.h"
 
 #include "3dmath.h"

@@ -16,7 +16,6 @@
 #include "objects/ObjectInfo.h"
 #include "objects/ObjectRecord.h"
 #include "RecordBytes.h"
-#include "objects/ObjectSeams.h"
 #include "shell/GameText.h"
 #include "shell/TraceFile.h"
 

@@ -7,7 +7,6 @@
 #pragma once
 
 #include "movement/Navigator.h"
-#include "objects/MoverSeams.h"
 #include "objects/ObjectFactory.h"
 #include "objects/Vehicle.h"
 

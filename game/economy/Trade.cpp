@@ -11,7 +11,6 @@
 #include "objects/GameObject.h"
 #include "objects/KindLookup.h"
 #include "objects/Moveable.h"
-#include "objects/ObjectSeams.h"
 #include "shell/GameText.h"
 
 #include "3derr.h"

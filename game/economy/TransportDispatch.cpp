@@ -12,7 +12,6 @@
 #include "movement/RouteGraph.h"
 #include "objects/GameObject.h"
 #include "objects/KindLookup.h"
-#include "objects/ObjectSeams.h"
 #include "shell/Console.h"
 
 #include <algorithm>

@@ -13,7 +13,6 @@
 #include "objects/FactorySeams.h"
 #include "objects/GameObject.h"
 #include "objects/Moveable.h"
-#include "objects/ObjectSeams.h"
 #include "objects/Weapon.h"
 #include "units/Carrier.h"
 #include "units/Projectile.h"

@@ -20,7 +20,6 @@
 #include "objects/ConstructionTruck.h"
 #include "objects/GameObject.h"
 #include "objects/Moveable.h"
-#include "objects/ObjectSeams.h"
 #include "units/Aircraft.h"
 #include "units/Tunnel.h"
 #include "units/TunnelEntrance.h"

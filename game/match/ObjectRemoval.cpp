@@ -1,5 +1,6 @@
 // How a game object leaves the match: the destruction notice, the removal command and the
 // unit-group command.
+#include "economy/Extractor.h"
 #include "economy/Factory.h"
 #include "match/ObjectRemoval.h"
 
@@ -16,7 +17,6 @@
 #include "objects/ConstructionTruck.h"
 #include "objects/GameObject.h"
 #include "objects/KindLookup.h"
-#include "objects/ObjectSeams.h"
 #include "objects/UnitRecord.h"
 #include "units/OfficialEntryDoor.h"
 
@@ -109,10 +109,10 @@ int DestroyObject(const CGameMessage* pNotice)
         RemoveFromUnitGroups(pObject);
         if (pObject->m_pSpec && pObject->m_pSpec->nCategory == 6)
             ChangeUnitButtonCount(pObject->m_pSpec, false);
-        const UnitSpec* pPending =
-            g_ObjectUnitHooks.pfnPendingBuildSpec ? g_ObjectUnitHooks.pfnPendingBuildSpec(pObject) : nullptr;
-        if (pObject->m_pSpec && pPending)
-            ChangeUnitButtonCount(pPending, false);
+        // A construction truck takes its pending building off the count.
+        const auto* pTruck = dynamic_cast<const ConstructionTruck*>(pObject);
+        if (pObject->m_pSpec && pTruck && pTruck->m_pBuildingSpec)
+            ChangeUnitButtonCount(pTruck->m_pBuildingSpec, false);
     }
     if (HasType(pObject->Type, TYPE_UNCOUNTED)) {
         RemoveObjectById(oi);
@@ -222,7 +222,8 @@ bool IsAliveOther(const CGameObject* pCandidate, const CGameObject* pRemoved)
 
 int ProductOf(CGameObject* pBuilding)
 {
-    return g_ObjectUnitHooks.pfnProduct ? g_ObjectUnitHooks.pfnProduct(pBuilding) : 0;
+    const CExtractor* p = AsExtractor(pBuilding);
+    return p ? int(p->MyProduct) : 0;
 }
 
 int32_t TruckAmount(CGameObject* pTruck, int nProduct)
@@ -233,7 +234,8 @@ int32_t TruckAmount(CGameObject* pTruck, int nProduct)
 
 const UnitSpec* TruckBuildSpec(CGameObject* pTruck)
 {
-    return g_ObjectUnitHooks.pfnPendingBuildSpec ? g_ObjectUnitHooks.pfnPendingBuildSpec(pTruck) : nullptr;
+    const auto* p = dynamic_cast<const ConstructionTruck*>(pTruck);
+    return p ? p->m_pBuildingSpec : nullptr;
 }
 
 // The spec kind whose objects make a product (2, 3, 4, 5, 9); -1 for any other product.

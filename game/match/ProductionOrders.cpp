@@ -20,7 +20,6 @@
 #include "objects/GameObject.h"
 #include "objects/InitialUnits.h"
 #include "objects/ObjectFactory.h"
-#include "objects/ObjectSeams.h"
 #include "objects/SpawnPlacement.h"
 #include "objects/UnitRecord.h"
 #include "objects/Worker.h"
@@ -488,8 +487,9 @@ void OnCommandExtractorOrder(const CGameMessage* pMessage)
 {
     CGameObject* pBuilding = GetGameObject(U16(pMessage, 12));
     if (!pBuilding || (pBuilding->State & STATE_DESTROYED) || !HasType(pBuilding->Type, 0x20100)) return;
-    if (!g_ObjectUnitHooks.pfnProduct || g_ObjectUnitHooks.pfnProduct(pBuilding) != I32(pMessage, 14)) return;
-    if (CExtractor* pExtractor = AsExtractor(pBuilding)) pExtractor->AddToStore(I32(pMessage, 18));
+    CExtractor* pExtractor = AsExtractor(pBuilding);
+    if (!pExtractor || pExtractor->MyProduct != I32(pMessage, 14)) return;
+    pExtractor->AddToStore(I32(pMessage, 18));
 }
 
 void OnCommandBuyUnitB(const CGameMessage* pMessage)

@@ -20,7 +20,7 @@
 #include "objects/GameObject.h"
 #include "objects/Moveable.h"
 #include "objects/ObjectFactory.h"
-#include "objects/ObjectSeams.h"
+#include "economy/Extractor.h"
 #include "objects/UnitRecord.h"
 #include "objects/Worker.h"
 #include "units/Carrier.h"
@@ -69,7 +69,8 @@ void StopUnit(CGameObject* pObject)
 
 int BuildingWorkers(CGameObject* pBuilding)
 {
-    return g_ObjectUnitHooks.pfnNumWorkers ? g_ObjectUnitHooks.pfnNumWorkers(pBuilding) : 0;
+    const CBuilding* p = AsBuilding(pBuilding);
+    return p ? p->GetNumWorkers() : 0;
 }
 
 // A repair vehicle sent to a stock yard: service there at once when it needs it, else the
@@ -120,8 +121,8 @@ void AssignOne(CGameObject* pUnit, CGameObject* pBuilding, int* pnWorkers)
     case BirthMineLayer: {
         StopUnit(pUnit);
         const bool bYard = int32_t(pBuilding->Type) == kStockYard;
-        const bool bAmmoPlant = HasType(pBuilding->Type, 0x60100) && g_ObjectUnitHooks.pfnProduct &&
-                                g_ObjectUnitHooks.pfnProduct(pBuilding) == 2;
+        const CExtractor* pPlant = AsExtractor(pBuilding);
+        const bool bAmmoPlant = HasType(pBuilding->Type, 0x60100) && pPlant && pPlant->MyProduct == 2;
         if (CMineLayer* pLayer = AsMineLayer(pUnit); pLayer && (bYard || bAmmoPlant))
             pLayer->GoRestockAt(pBuilding->m_oi);
         break;

@@ -11,7 +11,6 @@
 #include "movement/Octagonal.h"
 #include "movement/PathPlanner.h"
 #include "objects/Moveable.h"
-#include "objects/ObjectSeams.h"
 
 #include <algorithm>
 #include <cmath>

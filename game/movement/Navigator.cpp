@@ -19,7 +19,6 @@
 #include "objects/Moveable.h"
 #include "objects/ObjectInfo.h"
 #include "objects/ObjectRecord.h"
-#include "objects/ObjectSeams.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,6 @@
 #include "movement/RouteGraph.h"
 #include "objects/FactorySeams.h"
 #include "objects/GameObject.h"
-#include "objects/ObjectSeams.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include "match/GameRand.h"
 #include "match/MapSquares.h"
 #include "objects/FactorySeams.h"
-#include "objects/ObjectSeams.h"
 
 #include "DebugStream.h"
 

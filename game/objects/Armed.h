@@ -160,6 +160,9 @@ public:
     int IsTargetInRange(float* pDistance) const;
     // The sum of the firepower figures of the weapons' shells and of the armed children.
     int GetFirepower() const;
+    // What the rounds it holds add to its blast when it is destroyed: each own weapon with a
+    // shell adds the shell's damage figure times the rounds held.
+    float GetWeaponsBlast() const;
     int LoadRounds(int n);
     int CountAffordableRounds() const;
     int Rearm(int n);
@@ -168,6 +171,9 @@ public:
     // Merit and veterancy.
     static float ComputeMerit(const CArmed* pUnit);
     static float GetMeritRatio(const CArmed* pUnit);
+    // A survivor of a destroyed armed object takes over its record, the damage and kills it
+    // dealt to the enemy and its shots shared among the nCount survivors.
+    void InheritRecord(const CArmed* pFrom, int nCount);
 
     // Members, in order.
     CWeapon* m_apWeapons[kMaxArmedWeapons] = {};

@@ -394,6 +394,16 @@ int CArmed::GetFirepower() const
     return nSum;
 }
 
+float CArmed::GetWeaponsBlast() const
+{
+    float fSum = 0.0f;
+    for (int i = 0; i < WeaponCount(this); ++i) {
+        const CWeapon* w = m_apWeapons[i];
+        if (w && w->m_pShellSpec) fSum += float(w->m_pShellSpec->nDamage) * float(w->m_nRounds);
+    }
+    return fSum;
+}
+
 int CArmed::CountAffordableRounds() const
 {
     CGameObject* pContainer = GetGameObject(m_oiContainedBy);

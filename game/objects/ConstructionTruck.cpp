@@ -14,7 +14,6 @@
 #include "match/MatchStart.h"
 #include "match/Player.h"
 #include "match/ObjectRemoval.h"
-#include "objects/MoverSeams.h"
 #include "objects/ObjectInfo.h"
 #include "objects/ObjectRecord.h"
 #include "shell/GameText.h"

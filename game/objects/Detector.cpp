@@ -8,7 +8,6 @@
 #include "match/MatchGlobals.h"
 #include "movement/ObjectGrid.h"
 #include "objects/ObjectRecord.h"
-#include "objects/ObjectSeams.h"
 #include "shell/TraceFile.h"
 
 #include <algorithm>

@@ -17,7 +17,6 @@
 #include "movement/Octagonal.h"
 #include "objects/Armed.h"
 #include "objects/Detector.h"
-#include "objects/ObjectSeams.h"
 #include "units/Aircraft.h"
 #include "units/LandMine.h"
 

@@ -2,7 +2,6 @@
 #include "interface/InterfaceSeams.h"
 #include "objects/Flag.h"
 
-#include "objects/ObjectSeams.h"
 #include "landscape/Landscape.h"
 #include "match/GameRules.h"
 #include "match/MapSquares.h"

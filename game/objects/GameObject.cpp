@@ -16,7 +16,6 @@
 #include "movement/ObjectGrid.h"
 #include "objects/ArmedWeapons.h"
 #include "objects/ObjectFactory.h"
-#include "objects/ObjectSeams.h"
 #include "objects/UnitRecord.h"
 #include "shell/Sounds.h"
 #include "units/Tunnel.h"

@@ -7,6 +7,7 @@
 #include "objects/Armed.h"
 #include "shell/GameText.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -55,6 +56,19 @@ float CArmed::GetMeritRatio(const CArmed* pUnit)
     if (!(r >= 0.0f))
         return 0.0f;
     return r;
+}
+
+void CArmed::InheritRecord(const CArmed* pFrom, int nCount)
+{
+    if (!pFrom)
+        return;
+    const int n = std::max(nCount, 1);
+    friendly_dammage = int32_t(float(pFrom->friendly_dammage) * 0.3f);
+    num_friendly_kills = pFrom->num_friendly_kills;
+    enemy_dammage = int32_t(float(pFrom->enemy_dammage) * 0.3f / float(n));
+    num_enemy_kills = pFrom->num_enemy_kills / n;
+    m_num_shots_fired = pFrom->m_num_shots_fired / n;
+    m_time_created = pFrom->m_time_created;
 }
 
 int GetVeterancyRank(float fMerit)

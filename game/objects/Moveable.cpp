@@ -19,7 +19,6 @@
 #include "objects/Weapon.h"
 #include "objects/ObjectInfo.h"
 #include "objects/ObjectRecord.h"
-#include "objects/ObjectSeams.h"
 #include "economy/Deposits.h"
 #include "interface/InterfaceSeams.h"
 #include "landscape/Landscape.h"

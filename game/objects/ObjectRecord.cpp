@@ -10,7 +10,6 @@
 #include "match/MatchGlobals.h"
 #include "movement/ObjectGrid.h"
 #include "objects/GameObject.h"
-#include "objects/ObjectSeams.h"
 #include "units/Tunnel.h"
 
 #include <cstring>

@@ -6,7 +6,6 @@
 #include "match/MatchGlobals.h"
 #include "match/Teams.h"
 #include "movement/ObjectGrid.h"
-#include "objects/ObjectSeams.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,6 +8,8 @@
 #include "ModelAnim.h"
 #include "PresentationRandom.h"
 #include "ai/CompPlayer.h"
+#include "economy/Building.h"
+#include "economy/Extractor.h"
 #include "effects/EffectEmitter.h"
 #include "effects/EffectSeams.h"
 #include "landscape/CountedArray.h"
@@ -25,14 +27,15 @@
 #include "match/Slices.h"
 #include "movement/Navigator.h"
 #include "movement/ObjectGrid.h"
+#include "objects/Armed.h"
 #include "objects/ObjectFactory.h"
-#include "objects/ObjectSeams.h"
 #include "objects/KindLookup.h"
 #include "objects/UnitRecord.h"
 #include "objects/Weapon.h"
 #include "shell/Shell.h"
 #include "shell/SoundEngine.h"
 #include "shell/Sounds.h"
+#include "units/Aircraft.h"
 
 #include <algorithm>
 #include <cmath>
@@ -177,10 +180,10 @@ void CGameObject::DeathStep()
     float fBlast = 0.0f;
     const bool bMoving = HasType(Type, TYPE_MOVING);
     if (bMoving) {
-        const bool bEntered =
-            g_ObjectUnitHooks.pfnEnteredTransport && g_ObjectUnitHooks.pfnEnteredTransport(this);
-        if (!bEntered) {
-            const float fLoad = g_ObjectUnitHooks.pfnExplosiveLoad ? g_ObjectUnitHooks.pfnExplosiveLoad(this) : 0.0f;
+        const CMoveable* pMover = AsMoveableObject();
+        // A unit that went aboard leaves the world without a blast of its stocks or survivors.
+        if (!pMover || !pMover->m_bEnteredTransport) {
+            const float fLoad = pMover ? float(pMover->GetKamikazeBlastStrength()) : 0.0f;
             fBlast = fLoad * 0.4f;
             fScorch = float(FloatToInt(fRadiusXZ * 6.0f)) * 0.5f;
         }
@@ -189,9 +192,9 @@ void CGameObject::DeathStep()
         if (HasType(Type, TYPE_STRUCTURE))
             fBlast = 1200.0f;
         if (Type == 0x60101) {
-            const int nProduct = g_ObjectUnitHooks.pfnProduct ? g_ObjectUnitHooks.pfnProduct(this) : 0;
-            if (nProduct == 2) {
-                const int nRemaining = g_ObjectUnitHooks.pfnRemaining ? g_ObjectUnitHooks.pfnRemaining(this) : 0;
+            const CExtractor* pPlant = AsExtractor(this);
+            if (pPlant && pPlant->MyProduct == 2) {
+                const int nRemaining = pPlant->Remaining;
                 fScorch *= 2.0f;
                 fBlast = 1200.0f + float(nRemaining) * 2000.0f / 50000.0f;
             } else {
@@ -204,7 +207,8 @@ void CGameObject::DeathStep()
             fScorch *= 4.0f;
             fBlast = 2400.0f;
         } else if (Type == 0x8801) {
-            fBlast = g_ObjectUnitHooks.pfnWeaponsBlast ? g_ObjectUnitHooks.pfnWeaponsBlast(this) : 0.0f;
+            const CArmed* pArmed = AsArmedObject();
+            fBlast = pArmed ? pArmed->GetWeaponsBlast() : 0.0f;
         }
     }
 
@@ -219,11 +223,11 @@ void CGameObject::DeathStep()
             first = {SCORCH_IMPACT1, fScorch, {0, 1}};
             second = {SCORCH_TANK, fScorch * 0.5f, {0, 0}};
         } else if (bAircraft && !bShip) {
-            if (!HasResigned(m_wPlayer) && Type != 0x1CA01 && g_ObjectUnitHooks.pfnCrashFlag &&
-                g_ObjectUnitHooks.pfnCrashFlag(this) && g_ObjectUnitHooks.pfnCreateCrashSite) {
+            // An aircraft destroyed in the air: its pilot bails out towards the ground under it.
+            CAircraft* pAircraft = AsAircraft(this);
+            if (!HasResigned(m_wPlayer) && Type != 0x1CA01 && pAircraft && pAircraft->IsAirborne()) {
                 const float fGround = g_pLandscape ? g_pLandscape->GetHeight(vWorldPos.x, vWorldPos.z, 0.0f) : 0.0f;
-                const Vec3 vAt(vWorldPos.x, fGround, vWorldPos.z);
-                g_ObjectUnitHooks.pfnCreateCrashSite(this, &vAt);
+                pAircraft->EjectPilot(vWorldPos.x, fGround, vWorldPos.z);
             }
         } else if (HasType(Type, TYPE_STRUCTURE) && Type != 0x60104) {
             first = {SCORCH_BUILDING, fScorch, {0, 1}};
@@ -391,7 +395,8 @@ void SpawnSurvivors(CGameObject* pObject)
         return;
     int nCount = 1;
     if (HasType(pObject->Type, TYPE_STRUCTURE)) {
-        const int nWorkers = g_ObjectUnitHooks.pfnNumWorkers ? g_ObjectUnitHooks.pfnNumWorkers(pObject) : 0;
+        const CBuilding* pBuilding = AsBuilding(pObject);
+        const int nWorkers = pBuilding ? pBuilding->GetNumWorkers() : 0;
         nCount = FloatToInt(float(nWorkers) * 1.6f + 2.0f);
     }
     nCount = std::min(nCount, 5);
@@ -420,8 +425,8 @@ void SpawnSurvivors(CGameObject* pObject)
             const float g = float(GameRand());
             pNew->m_dwCurrentHitPoints =
                 uint32_t(FloatToInt(float(pNew->m_dwMaxHitPoints) * (g / 32767.0f * 0.7f + 0.25f)));
-            if (g_ObjectUnitHooks.pfnInheritRecord)
-                g_ObjectUnitHooks.pfnInheritRecord(pNew, pObject, nCount);
+            if (CArmed* pSurvivor = pNew->AsArmedObject())
+                pSurvivor->InheritRecord(pObject->AsArmedObject(), nCount);
         }
     }
 }

@@ -10,7 +10,6 @@
 #include "match/Player.h"
 #include "objects/Armed.h"
 #include "objects/GameObject.h"
-#include "objects/ObjectSeams.h"
 #include "shell/SoundEngine.h"
 #include "shell/Sounds.h"
 #include "shell/TraceFile.h"

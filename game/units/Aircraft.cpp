@@ -26,7 +26,6 @@
 #include "objects/ObjectFactory.h"
 #include "objects/ObjectInfo.h"
 #include "objects/ObjectRecord.h"
-#include "objects/ObjectSeams.h"
 #include "objects/SpawnPlacement.h"
 #include "objects/Weapon.h"
 #include "shell/GameText.h"
@@ -86,24 +85,11 @@ CGameObject* ConstructAircraftStd(const ObjectBirthMessage* pMsg, const UnitSpec
     return new (std::nothrow) CAircraftStd(pMsg, pSpec);
 }
 
-// ---- Seams of the game objects -------------------------------------------------------------
-
-bool CrashFlagHook(CGameObject* pObject)
-{
-    const CAircraft* p = AsAircraft(pObject);
-    return p && p->IsAirborne();
-}
-
-// An aircraft destroyed in the air: its pilot bails out towards the ground under it.
-void CrashSiteHook(CGameObject* pObject, const Vec3* pAt)
-{
-    CAircraft* p = AsAircraft(pObject);
-    if (p && pAt)
-        p->EjectPilot(pAt->x, pAt->y, pAt->z);
-}
-
 } // namespace
 
+// The supply step of a moving unit sends an airborne aircraft that has not yet decided to
+// go home to its home airfield: the aircraft then goes home as if it had decided so itself,
+// and after its service flies back to where it was.
 uint16_t StartServiceReturnHome(CMoveable* pUnit)
 {
     CAircraft* p = AsAircraft(pUnit);
@@ -742,6 +728,4 @@ void LaunchAircraftAtSelectionEnd(CGameObject* pObject)
 void InstallAircraftHooks()
 {
     g_FactoryHooks.apfnConstruct[BirthAircraftStd] = ConstructAircraftStd;
-    g_ObjectUnitHooks.pfnCrashFlag = CrashFlagHook;
-    g_ObjectUnitHooks.pfnCreateCrashSite = CrashSiteHook;
 }

@@ -17,7 +17,6 @@
 #include "objects/ObjectFactory.h"
 #include "objects/ObjectInfo.h"
 #include "objects/ObjectRecord.h"
-#include "objects/ObjectSeams.h"
 #include "shell/GameText.h"
 #include "shell/TraceFile.h"
 #include "units/Paratrooper.h"
@@ -752,13 +751,4 @@ int CountCasualties(CGameObject* pObject)
     int n = HasType(pObject->Type, TYPE_LANDMINE) ? 0 : 1;
     if (CCarrier* pCarrier = AsCarrier(pObject)) n += pCarrier->CountCarriedCasualties();
     return n;
-}
-
-void InstallCarrierHooks()
-{
-    // A unit that went aboard leaves the world without a blast of its stocks or survivors.
-    g_ObjectUnitHooks.pfnEnteredTransport = [](CGameObject* pUnit) {
-        const CMoveable* p = AsMoveable(pUnit);
-        return p && p->m_bEnteredTransport != 0;
-    };
 }

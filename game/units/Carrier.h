@@ -327,6 +327,3 @@ public:
 // The persons lost with a destroyed object, which blast damage adds to the players'
 // statistics: 1 for the object itself (none for a land mine), plus what a carrier loses with it.
 int CountCasualties(CGameObject* pObject);
-
-// Puts the carried count and the test for a unit gone aboard into their seams.
-void InstallCarrierHooks();

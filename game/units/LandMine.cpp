@@ -15,7 +15,6 @@
 #include "objects/EnemyList.h"
 #include "objects/FactorySeams.h"
 #include "objects/ObjectRecord.h"
-#include "objects/ObjectSeams.h"
 #include "shell/TraceFile.h"
 #include "units/Blast.h"
 

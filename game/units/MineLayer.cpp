@@ -19,7 +19,7 @@
 #include "objects/KindLookup.h"
 #include "objects/ObjectInfo.h"
 #include "objects/ObjectRecord.h"
-#include "objects/ObjectSeams.h"
+#include "economy/Extractor.h"
 #include "shell/GameText.h"
 #include "shell/TraceFile.h"
 #include "units/LandMine.h"
@@ -219,8 +219,9 @@ void CMineLayer::GoRestockAt(uint16_t oiBuilding)
     if (!pBuilding)
         return;
     const bool bYard = pBuilding->Type == kTypeStockYard;
-    const bool bAmmoPlant = HasType(pBuilding->Type, kTypePlantMask) && g_ObjectUnitHooks.pfnProduct &&
-                            g_ObjectUnitHooks.pfnProduct(pBuilding) == kResourceAmmunition;
+    const CExtractor* pPlant = AsExtractor(pBuilding);
+    const bool bAmmoPlant =
+        HasType(pBuilding->Type, kTypePlantMask) && pPlant && pPlant->MyProduct == kResourceAmmunition;
     if (!bYard && !bAmmoPlant)
         return;
     if (CBuilding* p = AsBuilding(pBuilding))

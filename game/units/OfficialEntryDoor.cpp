@@ -15,7 +15,6 @@
 #include "objects/Door.h"
 #include "objects/FactorySeams.h"
 #include "objects/ObjectRecord.h"
-#include "objects/ObjectSeams.h"
 #include "objects/RallyMarker.h"
 #include "objects/Worker.h"
 #include "shell/TraceFile.h"

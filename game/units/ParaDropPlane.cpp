@@ -50,7 +50,6 @@ float GroundHeightAt(float x, float z)
 void InstallParaDropPlaneHooks()
 {
     g_FactoryHooks.apfnConstruct[BirthParaDropPlane] = ConstructParaDropPlane;
-    InstallCarrierHooks();
 }
 
 void InstallFlyingCarrierHooks()

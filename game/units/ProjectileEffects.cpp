@@ -8,7 +8,6 @@
 #include "ScorchMarks.h"
 #include "StatsOverlay.h"
 #include "effects/EffectSeams.h"
-#include "objects/ObjectSeams.h"
 
 #include <cmath>
 #include <unordered_map>

@@ -11,7 +11,6 @@
 #include "landscape/LandscapeDecals.h"
 #include "movement/GridCell.h"
 #include "movement/ObjectGrid.h"
-#include "objects/ObjectSeams.h"
 #include "shell/Shell.h"
 
 #include <cmath>

@@ -107,7 +107,6 @@ void FlyHomeAfterUnload(CAircraft* pAircraft)
 void InstallTransportAircraftHooks()
 {
     g_FactoryHooks.apfnConstruct[BirthTransportAircraft] = ConstructTransportAircraft;
-    InstallCarrierHooks();
 }
 
 CTransportAircraft::CTransportAircraft(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)

@@ -9,7 +9,6 @@
 #include "objects/FactorySeams.h"
 #include "objects/ObjectFactory.h"
 #include "objects/ObjectRecord.h"
-#include "objects/ObjectSeams.h"
 #include "objects/UnitRecord.h"
 #include "units/ProjectileEffects.h"
 

@@ -16,5 +16,4 @@ void InstallTransportVehicleHooks()
                                                              const UnitSpec* pSpec) -> CGameObject* {
         return new CTransportVehicle(pMsg, pSpec);
     };
-    InstallCarrierHooks();
 }

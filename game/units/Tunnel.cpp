@@ -9,7 +9,6 @@
 #include "match/MatchGlobals.h"
 #include "objects/GameObject.h"
 #include "objects/ObjectRecord.h"
-#include "objects/ObjectSeams.h"
 #include "units/Burrower.h"
 #include "units/TunnelEntrance.h"
 

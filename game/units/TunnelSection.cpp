@@ -7,7 +7,6 @@
 #include "landscape/GroundHeight.h"
 #include "match/MatchGlobals.h"
 #include "objects/ObjectRecord.h"
-#include "objects/ObjectSeams.h"
 
 CTunnelSection::CTunnelSection() { m_nKind = TUNNEL_KIND_SECTION; }
 

@@ -2,7 +2,6 @@
 #include "ai/CompPlayer.h"
 #include "match/Player.h"
 #include "objects/EnemyList.h"
-#include "objects/ObjectSeams.h"
 #include "units/DeployableUnit.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,6 @@
 // hooks of the player block.
 #include "RecordTestWorld.h"
 
-#include "objects/MoverSeams.h"
 
 #include <gtest/gtest.h>
 

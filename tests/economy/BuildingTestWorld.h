@@ -16,7 +16,6 @@
 #include "match/ObjectRemoval.h"
 #include "objects/Door.h"
 #include "objects/FactorySeams.h"
-#include "objects/MoverSeams.h"
 #include "objects/ObjectRecord.h"
 #include "objects/Vehicle.h"
 #include "objects/Worker.h"
@@ -130,9 +129,7 @@ public:
 private:
     static void ResetHooks()
     {
-        ResetMoverHooks();
         ResetFactorySeams();
-        ResetObjectSeams();
     }
 
     int m_nRounding = 0;

@@ -349,7 +349,6 @@ TEST_F(BuildingWorkerTest, RestoredWorkersCopyFiveFieldsAndNeverLeaveTheBuilding
     EXPECT_EQ(m_pMine->m_Workers[1].m_fStartWorkEfficiency, 75.0f);
     EXPECT_EQ(m_pMine->m_Workers[1].m_oiEmployer, 34);
     EXPECT_EQ(m_pMine->m_Workers[1].m_nMorale, 0);
-    EXPECT_EQ(g_ObjectUnitHooks.pfnNumWorkers(m_pMine), 2);
 }
 
 } // namespace

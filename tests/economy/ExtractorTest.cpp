@@ -210,7 +210,7 @@ TEST_F(ExtractorTest, DestroyingALinkedMineGivesItsStoreBack)
 TEST_F(ExtractorTest, CommandOneTwentyAddsToTheStoreOfTheProduct)
 {
     CExtractor* p = Make<CExtractor>(CoalMineSpec(40));
-    EXPECT_EQ(g_ObjectUnitHooks.pfnProduct(p), 9);
+    EXPECT_EQ(p->MyProduct, 9);
     auto order = [](uint16_t oi, int32_t nKind, int32_t nAmount) {
         alignas(4) uint8_t ab[24] = {};
         auto* pMessage = reinterpret_cast<CGameMessage*>(ab);

@@ -27,9 +27,7 @@
 #include "objects/Door.h"
 #include "objects/FactorySeams.h"
 #include "objects/KindLookup.h"
-#include "objects/MoverSeams.h"
 #include "objects/ObjectFactory.h"
-#include "objects/ObjectSeams.h"
 #include "objects/UnitRecord.h"
 #include "objects/RallyMarker.h"
 #include "shell/Console.h"
@@ -121,8 +119,6 @@ protected:
         SetObjectInterfaceListener(nullptr);
         ResetAllGlobals();
         ResetFactorySeams();
-        ResetMoverHooks();
-        ResetObjectSeams();
         SetDoorUnitDriver(nullptr);
         g_FactoryRecorder = FactoryRecorder{};
         SetMatchInterfaceStandIn(nullptr);

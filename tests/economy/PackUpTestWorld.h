@@ -14,7 +14,6 @@
 #include "economy/Resources.h"
 #include "effects/EffectSeams.h"
 #include "objects/FactorySeams.h"
-#include "objects/MoverSeams.h"
 #include "objects/Vehicle.h"
 
 #include <cfenv>
@@ -113,9 +112,7 @@ private:
 
     static void ResetHooks()
     {
-        ResetMoverHooks();
         ResetFactorySeams();
-        ResetObjectSeams();
     }
 
     int m_nRounding = 0;

@@ -16,9 +16,7 @@
 #include "movement/ObjectGrid.h"
 #include "objects/Attack.h"
 #include "objects/FactorySeams.h"
-#include "objects/MoverSeams.h"
 #include "objects/ObjectFactory.h"
-#include "objects/ObjectSeams.h"
 #include "objects/UnitRecord.h"
 #include "setup/GameSettings.h"
 
@@ -57,9 +55,7 @@ protected:
         ResetAllGlobals();
         for (int p = 0; p < kMaxPlayers; ++p)
             g_anUnitSpecCount[p] = 0;
-        ResetMoverHooks();
         ResetFactorySeams();
-        g_ObjectUnitHooks = ObjectUnitHooks();
     }
 
     // A unit record of the type with the three resource tables given as {kind, value} pairs.

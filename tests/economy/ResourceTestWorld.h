@@ -15,7 +15,6 @@
 #include "objects/GameObject.h"
 #include "objects/KindLookup.h"
 #include "objects/ObjectFactory.h"
-#include "objects/ObjectSeams.h"
 #include "objects/UnitRecord.h"
 
 #include <cstdint>
@@ -75,7 +74,6 @@ public:
     {
         ResetAllGlobals();
         for (int p = 0; p < 8; ++p) g_GameRules.CreateTeam(nullptr, p);
-        ResetObjectSeams();
         for (int p = 0; p < kMaxPlayers; ++p) g_anUnitSpecCount[p] = 0;
         InitMapSquares(0.0f, 0.0f, 3000.0f, 3000.0f);
         g_dwGameTime = 0;
@@ -84,7 +82,6 @@ public:
     ~ResourceTestWorld()
     {
         ResetAllGlobals();
-        ResetObjectSeams();
         for (int p = 0; p < kMaxPlayers; ++p) g_anUnitSpecCount[p] = 0;
     }
     ResourceTestWorld(const ResourceTestWorld&) = delete;

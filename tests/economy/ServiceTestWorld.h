@@ -8,7 +8,6 @@
 #include "effects/EffectSeams.h"
 #include "match/ComponentData.h"
 #include "objects/FactorySeams.h"
-#include "objects/MoverSeams.h"
 #include "objects/ObjectRecord.h"
 
 #include <cstdint>
@@ -26,7 +25,6 @@ public:
 
     ServiceTestWorld()
     {
-        ResetMoverHooks();
         ResetFactorySeams();
         s_pSparks = &m_Sparks;
         SetOrderEffectListener(&m_SparkRecorder);
@@ -35,7 +33,6 @@ public:
     }
     ~ServiceTestWorld()
     {
-        ResetMoverHooks();
         ResetFactorySeams();
         SetOrderEffectListener(nullptr);
         s_pSparks = nullptr;

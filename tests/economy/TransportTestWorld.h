@@ -21,7 +21,6 @@
 #include "objects/FactorySeams.h"
 #include "objects/Door.h"
 #include "objects/KindLookup.h"
-#include "objects/MoverSeams.h"
 #include "objects/ObjectRecord.h"
 #include "objects/Vehicle.h"
 
@@ -150,9 +149,7 @@ public:
 private:
     static void ResetHooks()
     {
-        ResetMoverHooks();
         ResetFactorySeams();
-        ResetObjectSeams();
     }
 
     int m_nRounding = 0;

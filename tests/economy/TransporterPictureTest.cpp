@@ -10,7 +10,6 @@
 #include "match/PlayerModels.h"
 #include "objects/FactorySeams.h"
 #include "objects/ObjectFactory.h"
-#include "objects/ObjectSeams.h"
 #include "objects/UnitRecord.h"
 
 #include <cstdlib>

@@ -23,9 +23,7 @@
 #include "match/Slices.h"
 #include "objects/FactorySeams.h"
 #include "objects/GameObject.h"
-#include "objects/MoverSeams.h"
 #include "objects/ObjectFactory.h"
-#include "objects/ObjectSeams.h"
 #include "objects/UnitRecord.h"
 #include "objects/Worker.h"
 #include "units/OfficialEntryDoor.h"
@@ -53,7 +51,6 @@ constexpr int kKindCount = int(sizeof(kKinds) / sizeof(kKinds[0]));
 void InstallStandIns()
 {
     ResetFactorySeams();
-    ResetMoverHooks();
     BirthConstructorFn* a = g_FactoryHooks.apfnConstruct;
     a[BirthWorker] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* { return new CWorker(m, s); };
     a[BirthFactory] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* { return new CFactory(m, s); };
@@ -78,8 +75,6 @@ void InstallStandIns()
     a[BirthRepairVehicle] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* {
         return new CRepairVehicle(m, s);
     };
-    g_ObjectUnitHooks.pfnNumWorkers = [](CGameObject* pBuilding) { return int(pBuilding->m_oi % 4); };
-    g_ObjectUnitHooks.pfnProduct = [](CGameObject*) { return 2; };
     // The players' network ids are their numbers.
     static struct Network : CNetworkStandIn {
         int PlayerFromNetId(int32_t nId) override { return nId >= 0 && nId < 8 ? int(nId) : -1; }

@@ -12,7 +12,6 @@
 #include "match/GameRules.h"
 #include "match/ObjectRemoval.h"
 #include "objects/Flag.h"
-#include "objects/ObjectSeams.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,20 +40,12 @@ struct Outcome {
 
 class DeterminismTest : public SliceWorld {
 protected:
-    void SetUp() override
-    {
-        SliceWorld::SetUp();
-        m_saved = g_ObjectUnitHooks;
-    }
-    void TearDown() override
-    {
-        g_ObjectUnitHooks = m_saved;
-        SliceWorld::TearDown();
-    }
-
     static void AddSpecs()
     {
         for (int p = 0; p < kMaxPlayers; ++p) {
+            // The fuel in their tanks makes the blast of a dying unit, which leaves survivors.
+            g_aUnitSpecs[p][kSpecArmed].nFuelCapacity = 20;
+            g_aUnitSpecs[p][kSpecVehicle].nFuelCapacity = 20;
             const struct {
                 int nIndex;
                 int32_t nType;
@@ -89,7 +80,6 @@ protected:
         settings.m_nFlagRadius = 120;
         settings.m_nStyle = 2;
         g_GameRules.SetSettings(settings);
-        g_ObjectUnitHooks.pfnExplosiveLoad = [](CGameObject*) { return 50.0f; };
         static Sun s_Sun;
         SetMatchEffectsStandIn(&s_Sun);
 
@@ -141,8 +131,6 @@ protected:
         SetMatchEffectsStandIn(nullptr);
         return out;
     }
-
-    ObjectUnitHooks m_saved;
 };
 
 TEST_F(DeterminismTest, TheSameCommandsGiveTheSameWorldEverySlice)

@@ -16,7 +16,6 @@
 #include "objects/ArmedVehicle.h"
 #include "objects/FactorySeams.h"
 #include "objects/Moveable.h"
-#include "objects/ObjectSeams.h"
 #include "objects/Vehicle.h"
 
 #include <string>
@@ -54,7 +53,6 @@ protected:
     {
         SliceWorld::SetUp();
         ResetFactorySeams();
-        ResetObjectSeams();
         InstallArmedVehicleClasses();
         InstallMoverClasses();
         StartWorld();
@@ -70,7 +68,6 @@ protected:
         SetObjectInterfaceListener(nullptr);
         SetOrderEffectListener(nullptr);
         g_pFeedback = nullptr;
-        ResetObjectSeams();
         ResetFactorySeams();
         SliceWorld::TearDown();
     }

@@ -7,7 +7,6 @@
 #include "ai/BasePlan.h"
 #include "match/ComponentData.h"
 #include "match/ProductionOrders.h"
-#include "objects/MoverSeams.h"
 #include "objects/ConstructionTruck.h"
 #include "setup/DesignMaths.h"
 
@@ -672,10 +671,6 @@ TEST_F(ProductionOrderTest, ResourcesAddToTheStoreOfTheNamedProductOnly)
 {
     g_FactoryHooks.apfnConstruct[BirthExtractor] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* {
         return new CExtractor(m, s);
-    };
-    g_ObjectUnitHooks.pfnProduct = [](CGameObject* p) {
-        const CExtractor* pExtractor = AsExtractor(p);
-        return pExtractor ? int(pExtractor->MyProduct) : 0;
     };
     for (int p = 0; p < kMaxPlayers; ++p) {
         g_aUnitSpecs[p][kSpecYard].nTypeCode = 0x20101;   // the yard's record as an extractor

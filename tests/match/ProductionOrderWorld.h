@@ -17,8 +17,6 @@
 #include "match/Offers.h"
 #include "match/Player.h"
 #include "objects/FactorySeams.h"
-#include "objects/MoverSeams.h"
-#include "objects/ObjectSeams.h"
 #include "objects/Worker.h"
 #include "units/OfficialEntryDoor.h"
 #include "units/ParaDropPlane.h"
@@ -69,12 +67,6 @@ struct RadioRecorder : OrderInterfaceListener {
     }
 };
 
-inline int& WorkerCount()
-{
-    static int n = 0;
-    return n;
-}
-
 inline uint16_t DoorOf(int nPlayer) { return uint16_t(nPlayer * kObjectIdsPerPlayer + 2); }
 
 class OrderWorld : public SliceWorld {
@@ -83,9 +75,7 @@ protected:
     {
         SliceWorld::SetUp();
         Calls().clear();
-        WorkerCount() = 0;
         ResetFactorySeams();
-        ResetMoverHooks();
         ResetOffers();
         const std::pair<int, int32_t> kinds[] = {
             {kSpecFactory, 0x60102}, {kSpecDoor, 0x200102},  {kSpecYard, 0x60107},       {kSpecWorker, 0x80C201},
@@ -109,7 +99,6 @@ protected:
             g_GameRules.m_adwPlayerState[p] |= PSTATE_MINE;
         }
         InstallBaseClasses();
-        g_ObjectUnitHooks.pfnNumWorkers = [](CGameObject*) { return WorkerCount(); };
         SetOrderInterfaceListener(&m_Radio);
     }
 
@@ -117,8 +106,6 @@ protected:
     {
         SetOrderInterfaceListener(nullptr);
         ResetFactorySeams();
-        ResetMoverHooks();
-        ResetObjectSeams();
         ResetOffers();
         SliceWorld::TearDown();
     }

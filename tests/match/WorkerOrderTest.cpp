@@ -133,8 +133,7 @@ TEST_F(WorkerOrderTest, BodiesAreCheckedBeforeAnythingRuns)
 
 TEST_F(WorkerOrderTest, ABuildingTakesWorkersUpToItsLimitAndSendsTheRestToItsDoor)
 {
-    g_GameRules.m_Settings.m_nUnitWorkers = 1;   // room for 3
-    WorkerCount() = 1;
+    g_GameRules.m_Settings.m_nUnitWorkers = 1;   // room for 3; the yard holds its one worker
     DoorDriverStandIn door([](CGameObject* pUnit, const Vec3& vPos, float, int) {
         const CBuilding* pYard = AsBuilding(GetGameObject(1));
         const Vec3& v = pYard->GetDoor()->GetPoint(DOOR_POINT_WAITING);
@@ -288,11 +287,10 @@ TEST_F(WorkerOrderTest, WorkerListsAndEjectionsReachTheBuilding)
     EXPECT_EQ(pYard->m_WorkersToSend, (std::vector<int32_t>{7, 8, 9}));
     EXPECT_EQ(pYard->m_EjectWorkers, (std::vector<int32_t>{4}));
     EXPECT_EQ(pRest->m_WorkersToSendList, (std::vector<int32_t>{1, 2}));
-    pYard->m_Workers.push_back(MakeNewWorkerRecord(1));
-    WorkerCount() = 1;
+    ASSERT_EQ(pYard->GetNumWorkers(), 1);
     Run(IdListBytes(CMD_EJECT_WORKER, 12, {1}));       // its only worker stays
-    EXPECT_EQ(pYard->GetNumWorkers(), 2);
-    WorkerCount() = 2;
+    EXPECT_EQ(pYard->GetNumWorkers(), 1);
+    pYard->m_Workers.push_back(MakeNewWorkerRecord(1));
     Run(IdListBytes(CMD_EJECT_WORKER, 12, {1}));
     EXPECT_EQ(pYard->GetNumWorkers(), 1);
 }

@@ -1,11 +1,12 @@
 // A mine field in a whole match: a layer lays a row of 30 mines, runs empty and restocks at
-// its stock yard; an enemy tank driving across the row sets a mine off, a second one crosses
-// unharmed beside a sweeper that has found the field; both runs of the process agree every
-// slice.
+// its stock yard; an enemy tank driving across the row sets a mine off and its crew get out,
+// a second one crosses unharmed beside a sweeper that has found the field; both runs of the
+// process agree every slice.
 #include "ScenarioRun.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <sstream>
 #include <string>
@@ -14,6 +15,7 @@
 namespace {
 
 struct Track {
+    uint32_t dwType = 0;
     int nFirst = -1;
     int nLast = -1;
     int nFirstInside = -1;   // the first slice it was inside a building
@@ -48,6 +50,8 @@ Field ReadField(const std::string& out)
         }
         Track& t = f.objects[std::stoi(line.substr(9))];
         if (t.nFirst < 0) t.nFirst = nSlice;
+        const size_t nType = line.find(" type 0x");
+        if (nType != std::string::npos) t.dwType = uint32_t(std::stoul(line.substr(nType + 8), nullptr, 16));
         t.nLast = nSlice;
         const size_t nBy = line.find("contained by ");
         if (nBy != std::string::npos && std::stoi(line.substr(nBy + 13)) != 65535) {
@@ -99,6 +103,11 @@ TEST(MineScenario, LayerLaysAFieldEnemiesSetItOffASweeperOpensALane)
     EXPECT_GT(tank.nLast, 300);
     EXPECT_LT(tank.nLast, 330);
     EXPECT_LT(tank.x, 40.0f);
+    // Its fuel and rounds blow up with it and its crew get out: the next object of seat 1, a
+    // soldier, stands up in the slice after the tank has gone.
+    const Track& crew = field.objects[1030];
+    EXPECT_EQ(crew.nFirst, tank.nLast + 1);
+    EXPECT_TRUE(crew.dwType == 0xCA01 || crew.dwType == 0xCA03 || crew.dwType == 0xCA04) << std::hex << crew.dwType;
     // The second tank crosses the row near the sweeper and reaches the far side.
     const Track& second = field.objects[1028];
     EXPECT_EQ(second.nLast, 549);

@@ -12,7 +12,6 @@
 #include "movement/Navigator.h"
 #include "objects/Moveable.h"
 #include "objects/ObjectFactory.h"
-#include "objects/ObjectSeams.h"
 #include "objects/UnitRecord.h"
 
 #include <cstdint>
@@ -41,7 +40,6 @@ public:
     explicit NavWorld(float fWidth = 3000.0f, int nMap = 300) : m_Grid(fWidth, nMap)
     {
         ResetAllGlobals();
-        ResetObjectSeams();
         for (int p = 0; p < kMaxPlayers; ++p) {
             g_anUnitSpecCount[p] = 0;
             g_GameRules.m_adwPlayerState[p] |= 0x4;  // the scouting period is over
@@ -56,7 +54,6 @@ public:
     {
         m_Units.clear();
         ResetAllGlobals();
-        ResetObjectSeams();
         for (int p = 0; p < kMaxPlayers; ++p)
             g_anUnitSpecCount[p] = 0;
     }

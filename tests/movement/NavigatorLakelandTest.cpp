@@ -19,7 +19,6 @@
 #include "movement/RouteGraph.h"
 #include "objects/Moveable.h"
 #include "objects/ObjectFactory.h"
-#include "objects/ObjectSeams.h"
 #include "objects/UnitRecord.h"
 
 #include "ProgramRunner.h"
@@ -129,7 +128,6 @@ protected:
     {
         std::fesetround(FE_TOWARDZERO);
         ResetAllGlobals();
-        ResetObjectSeams();
         for (int p = 0; p < kMaxPlayers; ++p)
             g_anUnitSpecCount[p] = 0;
         g_dwGameTime = 0;
@@ -143,7 +141,6 @@ protected:
     {
         m_Units.Clear();
         ResetAllGlobals();
-        ResetObjectSeams();
         g_anUnitSpecCount[0] = 0;
     }
 
@@ -164,7 +161,6 @@ protected:
         PlatformSetFoldersForTest(m_strGame, ::testing::TempDir());
         g_bTextureCacheEnabled = 0;
         ResetAllGlobals();
-        ResetObjectSeams();
         EnableLoadScreen(false);
         Start();
         ASSERT_TRUE(OpenDataLibraries());
@@ -190,7 +186,6 @@ protected:
     {
         m_Units.Clear();
         ResetAllGlobals();
-        ResetObjectSeams();
         g_anUnitSpecCount[0] = 0;
         FreeLandscapeScene();
         FreeTreeAndRockModels();

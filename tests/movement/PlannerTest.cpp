@@ -14,7 +14,6 @@
 #include "movement/RouteSearch.h"
 #include "objects/Moveable.h"
 #include "objects/ObjectRecord.h"
-#include "objects/ObjectSeams.h"
 #include "shell/Console.h"
 
 #include <cfenv>

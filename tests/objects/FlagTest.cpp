@@ -2,7 +2,6 @@
 #include "../support/InterfaceStandIn.h"
 #include "objects/Flag.h"
 #include "objects/GameObject.h"
-#include "objects/ObjectSeams.h"
 #include "match/GameRules.h"
 #include "match/MapSquares.h"
 #include "match/MatchGlobals.h"

@@ -6,16 +6,18 @@
 
 #include "RivalsRules.h"
 #include "3DObject.h"
+#include "economy/Building.h"
 #include "match/MapSquares.h"
 #include "match/MatchGlobals.h"
 #include "match/Player.h"
 #include "movement/ObjectGrid.h"
 #include "objects/GameObject.h"
 #include "objects/ObjectFactory.h"
-#include "objects/ObjectSeams.h"
 #include "objects/UnitRecord.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 class GameObjectTestWorld {
 public:
@@ -23,7 +25,6 @@ public:
     {
         ResetAllGlobals();
         StartRivalsRules();
-        ResetObjectSeams();
         for (int p = 0; p < kMaxPlayers; ++p)
             g_anUnitSpecCount[p] = 0;
         InitMapSquares(0.0f, 0.0f, 3000.0f, 3000.0f);
@@ -34,7 +35,6 @@ public:
     {
         ResetAllGlobals();
         for (float& f : g_WorldBounds) f = 0.0f;
-        ResetObjectSeams();
         for (int p = 0; p < kMaxPlayers; ++p)
             g_anUnitSpecCount[p] = 0;
     }
@@ -63,6 +63,18 @@ public:
         auto* pObject = new CGameObject(&msg, &g_aUnitSpecs[nPlayer][nSpec]);
         m_Tile.Attach(pObject, 0);
         return pObject;
+    }
+
+    // A building of the unit record at (x, z) holding nWorkers workers (at least one).
+    CBuilding* BirthStaffedBuilding(int nPlayer, int nSpec, float x, float z, int nWorkers)
+    {
+        const uint16_t oi = uint16_t(nPlayer * kObjectIdsPerPlayer + 1 + m_anNext[nPlayer]++);
+        const ObjectBirthMessage msg = MakeBirthMessage(oi, nPlayer, nSpec, Vec3(x, 0.0f, z), 0.0f);
+        auto* pBuilding = new CBuilding(&msg, &g_aUnitSpecs[nPlayer][nSpec]);
+        m_Tile.Attach(pBuilding, 0);
+        const std::vector<WorkerRecord> workers(size_t(std::max(nWorkers, 1)), MakeNewWorkerRecord(oi));
+        pBuilding->RestoreWorkers(workers.data(), int(workers.size()));
+        return pBuilding;
     }
 
     // A registered object made a scene child of another game object.

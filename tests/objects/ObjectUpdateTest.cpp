@@ -111,20 +111,19 @@ TEST(ObjectDeath, TimeOfDeathIsNeverZeroAndKeepsTheFirstValue)
     EXPECT_EQ(pObject->State & STATE_REMOVED, STATE_REMOVED);
 }
 
-int g_nTestWorkers = 0;
-
 TEST(SpawnSurvivors, CountsByKindAndOwner)
 {
     struct Case {
         const char* what;
         int32_t nType;
-        int nWorkers;
+        int nWorkers;   // above 0: a building holding that many workers
         bool bResigned;
         int nSurvivors;
     };
     const Case cases[] = {
         {"a building with 3 workers: 6, at most 5", 0x100, 3, false, 5},
-        {"a building without workers", 0x100, 0, false, 2},
+        {"a building with its one worker: 3.6 gives 3", 0x100, 1, false, 3},
+        {"a structure that holds no workers", 0x100, 0, false, 2},
         {"a tank", 0xA01, 0, false, 1},
         {"a person", 0xCA01, 0, false, 0},
         {"a land mine", 0x2000201, 0, false, 0},
@@ -136,9 +135,8 @@ TEST(SpawnSurvivors, CountsByKindAndOwner)
         world.AddSpec(3, 0xCA01, 50);
         world.AddSpec(3, 0xCA03, 50);
         world.AddSpec(3, 0xCA04, 50);
-        g_nTestWorkers = c.nWorkers;
-        g_ObjectUnitHooks.pfnNumWorkers = [](CGameObject*) { return g_nTestWorkers; };
-        CGameObject* pObject = world.Birth(3, nSpec, 1500.0f, 1500.0f);
+        CGameObject* pObject = c.nWorkers > 0 ? world.BirthStaffedBuilding(3, nSpec, 1500.0f, 1500.0f, c.nWorkers)
+                                              : world.Birth(3, nSpec, 1500.0f, 1500.0f);
         g_aPlayers[3].m_bQuit = c.bResigned ? 1 : 0;
         const int nBefore = g_nObjects;
         SpawnSurvivors(pObject);

@@ -1,15 +1,17 @@
 // How objects leave the match: the destruction notice, the removal command, the chain of
 // all objects, the fault guard's drop and the unit-group command.
-#include "GameObjectTestWorld.h"
+#include "MoveableTestWorld.h"
 
 #include "ai/AIEnemy.h"
 #include "ai/AITask.h"
+#include "interface/InterfaceSeams.h"
 #include "match/GameMessage.h"
 #include "match/ObjectRemoval.h"
 #include "match/Slices.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 namespace {
@@ -193,6 +195,46 @@ TEST(DestroyObject, StartsDestructionOrRemovesUncountedKindsAtOnce)
             EXPECT_TRUE(pObject->State & STATE_DESTROYED) << c.what;
         }
         EXPECT_EQ(DestroyObjectById(2051), 0) << c.what;
+    }
+}
+
+// A truck that is lost takes its pending building off the production panel's buttons,
+// unless another of the owner's trucks still carries a building of that type.
+TEST(OnCommandRemoveObject, ALostTruckUpdatesTheButtonsOfItsPendingBuilding)
+{
+    struct Listener : OrderInterfaceListener {
+        void UpdateUnitButtonInfo(int nWhat, int32_t nTypeCode, int nProduct) override
+        {
+            calls.push_back({nWhat, nTypeCode, nProduct});
+        }
+        std::vector<std::array<int32_t, 3>> calls;
+    };
+    struct Case {
+        const char* what;
+        int32_t nBuilding;       // the type the lost truck carries
+        int32_t nOtherBuilding;  // the type another truck carries; 0 for no other truck
+        bool bUpdated;
+    };
+    const Case cases[] = {
+        {"the only power station to come", 0x60106, 0, true},
+        {"another truck carries a power station too", 0x60106, 0x60106, false},
+        {"another truck carries something else", 0x60106, 0x60102, true},
+        {"a kind that changes no button", 0x102, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MoveableTestWorld world;
+        Listener listener;
+        SetOrderInterfaceListener(&listener);
+        const int nTruck = world.AddSpec(0, 0x202, 100);
+        ConstructionTruck* pLost = world.BirthTruck(0, nTruck, world.AddSpec(0, c.nBuilding, 100), 100.0f, 100.0f);
+        if (c.nOtherBuilding != 0)
+            world.BirthTruck(0, nTruck, world.AddSpec(0, c.nOtherBuilding, 100), 200.0f, 100.0f);
+        EXPECT_EQ(OnCommandRemoveObject(AsMessage(RemoveMessage(pLost->m_oi))), 1);
+        SetOrderInterfaceListener(nullptr);
+        const std::vector<std::array<int32_t, 3>> expected =
+            c.bUpdated ? std::vector<std::array<int32_t, 3>>{{0, c.nBuilding, 0}} : std::vector<std::array<int32_t, 3>>{};
+        EXPECT_EQ(listener.calls, expected);
     }
 }
 

@@ -5,10 +5,12 @@
 #include "Euler.h"
 #include "landscape/TerrainCamera.h"
 #include "match/GameMessage.h"
+#include "match/MatchStart.h"
 #include "match/MovementOrders.h"
 #include "movement/PathPlanner.h"
 #include "objects/ObjectRecord.h"
 #include "objects/SpawnPlacement.h"
+#include "units/Paratrooper.h"
 
 #include <gtest/gtest.h>
 
@@ -242,14 +244,46 @@ TEST_F(AircraftTest, SeamsAnswerForAircraftOnly)
     EXPECT_EQ(AircraftBusyWord(pPlain), 0);
     EXPECT_EQ(AircraftGroundTarget(p), 77);
     EXPECT_EQ(AircraftPlaneState(p) & PLANE_AIRBORNE, 0u);
-    EXPECT_FALSE(g_ObjectUnitHooks.pfnCrashFlag(p));
     EXPECT_FALSE(IsAirborneAircraft(p->m_oi));
     SetAircraftFlightState(p, PLANE_FLYING);
     EXPECT_NE(AircraftPlaneState(p) & PLANE_AIRBORNE, 0u);
-    EXPECT_TRUE(g_ObjectUnitHooks.pfnCrashFlag(p));
     EXPECT_TRUE(IsAirborneAircraft(p->m_oi));
     EXPECT_FALSE(IsAirborneAircraft(-1));
     EXPECT_FALSE(IsAirborneAircraft(kMaxObjects));
+}
+
+// An aircraft destroyed in the air crashes: its pilot bails out as a parachutist; on the
+// ground, or when its owner has resigned, nobody does.
+TEST_F(AircraftTest, AnAircraftDestroyedInTheAirLosesItsPilot)
+{
+    InstallParatrooperClass();
+    AddSpec(0, 0xCA01, 60);
+    struct Case {
+        const char* what;
+        bool bAirborne;
+        bool bResigned;
+        bool bPilot;
+    };
+    const Case cases[] = {
+        {"in the air", true, false, true},
+        {"on the ground", false, false, false},
+        {"its owner resigned", true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CAircraft* p = Aircraft();
+        p->fRadiusXZ = 5.0f;
+        if (c.bAirborne) {
+            p->SetPlaneState(PLANE_FLYING);
+            p->SetPosition(1000.0f, 200.0f, 1000.0f);
+        }
+        g_aPlayers[0].m_bQuit = c.bResigned ? 1 : 0;
+        const uint16_t oiPilot = GetNextObjectId(0);
+        p->Destroy();
+        EXPECT_EQ(p->UpdateSlice(1), 0);
+        EXPECT_EQ(dynamic_cast<CParatrooper*>(GetGameObject(oiPilot)) != nullptr, c.bPilot);
+        g_aPlayers[0].m_bQuit = 0;
+    }
 }
 
 TEST_F(AircraftTest, TheSupplyStepSendsOnlyAnAirborneAircraftNotYetGoingHome)

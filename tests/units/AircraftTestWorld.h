@@ -10,7 +10,6 @@
 #include "objects/Attack.h"
 #include "objects/EnemyList.h"
 #include "objects/FactorySeams.h"
-#include "objects/ObjectSeams.h"
 #include "units/Aircraft.h"
 #include "units/Airfield.h"
 #include "units/Projectile.h"
@@ -44,7 +43,6 @@ public:
     static void ResetSeams()
     {
         ResetFactorySeams();
-        ResetObjectSeams();
     }
 
     static void SetPlayStyle(int nStyle)

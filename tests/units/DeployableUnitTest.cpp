@@ -16,7 +16,6 @@
 #include "objects/Attack.h"
 #include "objects/ConstructionTruck.h"
 #include "objects/FactorySeams.h"
-#include "objects/MoverSeams.h"
 #include "objects/ObjectRecord.h"
 #include "objects/Vehicle.h"
 #include "shell/Shell.h"
@@ -55,7 +54,6 @@ protected:
     }
     static void ResetHooks()
     {
-        ResetMoverHooks();
         ResetFactorySeams();
     }
 

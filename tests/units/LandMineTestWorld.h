@@ -11,7 +11,6 @@
 #include "objects/Attack.h"
 #include "objects/EnemyList.h"
 #include "objects/FactorySeams.h"
-#include "objects/ObjectSeams.h"
 #include "units/LandMine.h"
 #include "units/MineLayer.h"
 #include "units/MineSweeper.h"

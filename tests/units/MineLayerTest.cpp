@@ -2,6 +2,7 @@
 #include "../support/InterfaceStandIn.h"
 #include "LandMineTestWorld.h"
 
+#include "economy/ProcessingPlant.h"
 #include "economy/StockYard.h"
 #include "objects/ArmedWeapons.h"
 
@@ -303,22 +304,29 @@ TEST_F(MineLayerTest, RepairVehicleRestocksOneMineForTwoHundred)
 
 TEST_F(MineLayerTest, GoRestockAtTakesAStockYardOrAnAmmunitionPlantOnly)
 {
-    g_ObjectUnitHooks.pfnProduct = [](CGameObject* b) { return b->vPos.x < 200.0f ? 2 : 3; };
     struct Case {
         const char* pszName;
         uint32_t dwType;
-        float x;
+        int32_t nProduct;   // of a processing plant; -1 for other kinds
         bool bTaken;
     };
     const Case cases[] = {
-        {"stock yard", kTypeStockYard, 300.0f, true},
-        {"ammunition plant", kTypePlant, 100.0f, true},
-        {"steel plant", kTypePlant, 300.0f, false},
-        {"tank", 0xAA01, 100.0f, false},
+        {"stock yard", kTypeStockYard, -1, true},
+        {"ammunition plant", kTypePlant, 2, true},
+        {"steel plant", kTypePlant, 3, false},
+        {"a plant that makes nothing", kTypePlant, 0, false},
+        {"tank", 0xAA01, -1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
-        CGameObject* pBuilding = Building(c.dwType, c.x, 300.0f);
+        CGameObject* pBuilding = nullptr;
+        if (c.nProduct >= 0) {
+            auto* pPlant = BirthBuilding<CProcessingPlant>(0, AddSpec(0, int32_t(c.dwType), 5000), 300.0f, 300.0f);
+            pPlant->MyProduct = c.nProduct;
+            pBuilding = pPlant;
+        } else {
+            pBuilding = Building(c.dwType, 300.0f, 300.0f);
+        }
         CMineLayer* p = Layer(0, 600.0f, 600.0f);
         p->GoRestockAt(pBuilding->m_oi);
         EXPECT_EQ(p->m_lmpState, c.bTaken ? LAYER_WAIT_ENTRY : LAYER_IDLE);

@@ -16,7 +16,6 @@
 #include "bmpconv.h"
 #include "interface/InterfaceSeams.h"
 #include "landscape/LandscapeDecals.h"
-#include "objects/ObjectSeams.h"
 #include "shell/Shell.h"
 #include "win/platform.h"
 

@@ -8,7 +8,6 @@
 #include "PresentationRandom.h"
 #include "StatsOverlay.h"
 #include "effects/EffectSeams.h"
-#include "objects/ObjectSeams.h"
 
 #include <gtest/gtest.h>
 

@@ -20,7 +20,6 @@
 #include "objects/ArmedVehicle.h"
 #include "objects/FactorySeams.h"
 #include "objects/ObjectFactory.h"
-#include "objects/ObjectSeams.h"
 #include "objects/UnitRecord.h"
 #include "units/Blast.h"
 #include "units/Carrier.h"
@@ -48,7 +47,6 @@ protected:
         // The route nodes take their kinds (water, land) through the grid's hooks.
         ASSERT_EQ(CreateObjectGrid(&m_Level), 1);
         InstallArmedVehicleClasses();
-        InstallCarrierHooks();
         InstallTransportShipHooks();
         StartRivalsRules();
         for (int p = 0; p < 2; ++p) {
@@ -63,7 +61,6 @@ protected:
     static void Clear()
     {
         ResetAllGlobals();
-        ResetObjectSeams();
         ResetFactorySeams();
         for (int p = 0; p < kMaxPlayers; ++p) {
             for (UnitSpec& s : g_aUnitSpecs[p]) s = UnitSpec();

@@ -113,10 +113,9 @@ TEST_F(TransportVehicleTest, ASoldierIsTakenAboardWhenHeHasStopped)
     EXPECT_EQ(c->m_lWeightInside, 2);
     EXPECT_EQ(s->m_bEnteredTransport, 1);
     EXPECT_TRUE(s->State & STATE_DESTROYED);
-    // His removal is no death: no blast of his stocks, no survivors.
-    ASSERT_NE(g_ObjectUnitHooks.pfnEnteredTransport, nullptr);
-    EXPECT_TRUE(g_ObjectUnitHooks.pfnEnteredTransport(s));
-    EXPECT_FALSE(g_ObjectUnitHooks.pfnEnteredTransport(t));
+    // His removal is no death: his death step finds him aboard and leaves nothing; the
+    // soldier still to be picked up has not gone aboard.
+    EXPECT_EQ(t->m_bEnteredTransport, 0);
     ASSERT_EQ(c->m_noiToPickUp, 1);
     EXPECT_EQ(c->m_PickUp[0].oi, t->m_oi);
 }

@@ -13,7 +13,6 @@
 #include "objects/FactorySeams.h"
 #include "objects/GameObject.h"
 #include "objects/ObjectFactory.h"
-#include "objects/ObjectSeams.h"
 #include "objects/UnitRecord.h"
 #include "units/Tunnel.h"
 #include "units/TunnelEntrance.h"
@@ -46,7 +45,6 @@ protected:
     static void Clear()
     {
         ResetAllGlobals();
-        ResetObjectSeams();
         ResetFactorySeams();
         for (int p = 0; p < kMaxPlayers; ++p) {
             for (UnitSpec& s : g_aUnitSpecs[p]) s = UnitSpec();
