@@ -10,12 +10,15 @@
 
 namespace {
 
+// More than any rifle shot of a crewman takes from a tank.
+constexpr int kRifleShot = 100;
+
 // The slices in which the object's hit points fell, from its first slice on, and its last
 // slice (-1: never there).
 struct HitPoints {
     int nFirstLoss = -1;
-    int nLastLoss = -1;
     int nLast = -1;
+    int nLastHeavyLoss = -1;   // the last slice in which it lost more than a rifle takes
     int nFirst = 0;   // its hit points in its first slice
     int nEnd = 0;     // in its last slice
 };
@@ -34,7 +37,8 @@ HitPoints Follow(const ObjectSlices& slices, int nObject)
         else if (n < nBefore) {
             if (h.nFirstLoss < 0)
                 h.nFirstLoss = nSlice;
-            h.nLastLoss = nSlice;
+            if (nBefore - n > kRifleShot)
+                h.nLastHeavyLoss = nSlice;
         }
         nBefore = n;
         h.nLast = nSlice;
@@ -70,10 +74,11 @@ TEST(KamikazeScenario, TheBlastTakesTheTargetAndWhatStandsByButNotWhatIsFar)
     EXPECT_EQ(truck.nFirstLoss, kamikaze.nFirstLoss);
     EXPECT_EQ(guard.nFirstLoss, kamikaze.nFirstLoss);
     // It goes on blowing up, slice by slice, until the truck is gone; then it stands, the
-    // kamikaze order over, with what hit points it has left.
+    // kamikaze order over, with what hit points it has left. The crew who got out of the
+    // destroyed truck and tank shoot at it afterwards: small losses only.
     EXPECT_LT(truck.nLast, 99);
     EXPECT_LT(guard.nLast, 99);
-    EXPECT_LE(kamikaze.nLastLoss, truck.nLast + 1);
+    EXPECT_LE(kamikaze.nLastHeavyLoss, truck.nLast + 1);
     EXPECT_EQ(kamikaze.nLast, 99);
     EXPECT_LT(kamikaze.nEnd, kamikaze.nFirst);
     // The far tank of the same seat is not touched.
