@@ -17,7 +17,6 @@
 #include "match/PlayerModels.h"
 #include "match/Teams.h"
 #include "objects/Door.h"
-#include "objects/FactorySeams.h"
 #include "objects/KindLookup.h"
 #include "objects/MoverSeams.h"
 #include "objects/ObjectInfo.h"
@@ -667,5 +666,4 @@ void InstallBuildingHooks()
     g_MoverHooks.pfnStartRotation = StartRotationHook;
     g_MoverHooks.pfnReplaceWorkerRecords = ReplaceWorkerRecordsHook;
     g_ObjectUnitHooks.pfnNumWorkers = NumWorkersHook;
-    InstallRecreationBuildingHooks();
 }

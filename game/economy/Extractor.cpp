@@ -10,7 +10,6 @@
 #include "match/Player.h"
 #include "match/PlayerDivision.h"
 #include "objects/Attack.h"
-#include "objects/FactorySeams.h"
 #include "objects/MoverSeams.h"
 #include "objects/ObjectInfo.h"
 #include "objects/ObjectRecord.h"
@@ -325,12 +324,13 @@ int32_t ExtractorStockOf(CGameObject* pBuilding, int nKind)
     return q ? q->GetInputReserve(nKind) : 0;
 }
 
+CGameObject* ConstructExtractor(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
+{
+    return new CExtractor(pMsg, pSpec);
+}
+
 void InstallExtractorHooks()
 {
-    g_FactoryHooks.apfnConstruct[BirthExtractor] = [](const ObjectBirthMessage* pMsg,
-                                                      const UnitSpec* pSpec) -> CGameObject* {
-        return new CExtractor(pMsg, pSpec);
-    };
     g_ObjectUnitHooks.pfnProduct = [](CGameObject* pBuilding) {
         const CExtractor* p = AsExtractor(pBuilding);
         return p ? int(p->MyProduct) : 0;

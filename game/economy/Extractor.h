@@ -81,4 +81,9 @@ CExtractor* AsExtractor(CGameObject* pObject);
 int32_t ExtractorTakeResource(CGameObject* pBuilding, int nKind, int32_t nAmount);
 int32_t ExtractorStockOf(CGameObject* pBuilding, int nKind);
 
+// The object factory's constructor of the extractor.
+CGameObject* ConstructExtractor(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);
+
+// Puts the services of the deposits, extractors, processing plants and power stations into
+// their seams.
 void InstallExtractorHooks();

@@ -20,7 +20,6 @@
 #include "match/Player.h"
 #include "match/Teams.h"
 #include "objects/Door.h"
-#include "objects/FactorySeams.h"
 #include "objects/ObjectSeams.h"
 #include "objects/UnitRecord.h"
 #include "shell/Shell.h"
@@ -380,16 +379,6 @@ const CommandRule kRules[] = {
     FixedRule(CMD_FACTORY_ORDER, kFactoryOrderSize, 12, nullptr),
 };
 
-CGameObject* ConstructFactory(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
-{
-    return new CFactory(pMsg, pSpec);
-}
-
-CGameObject* ConstructShipyard(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
-{
-    return new CFactoryVariant(pMsg, pSpec);
-}
-
 } // namespace
 
 OrderGroup FactoryOrderGroup() { return {kHandlers, kRules}; }
@@ -404,8 +393,12 @@ bool CFactory::TakeRallyPoint(const Vec3& vPos)
     return true;
 }
 
-void InstallFactoryHooks()
+CGameObject* ConstructFactory(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
 {
-    g_FactoryHooks.apfnConstruct[BirthFactory] = ConstructFactory;
-    g_FactoryHooks.apfnConstruct[BirthFactoryVariant] = ConstructShipyard;
+    return new CFactory(pMsg, pSpec);
+}
+
+CGameObject* ConstructShipyard(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
+{
+    return new CFactoryVariant(pMsg, pSpec);
 }

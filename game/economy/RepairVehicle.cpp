@@ -11,7 +11,6 @@
 #include "objects/Armed.h"
 #include "objects/ArmedWeapons.h"
 #include "objects/Attack.h"
-#include "objects/FactorySeams.h"
 #include "objects/ObjectInfo.h"
 #include "objects/ObjectRecord.h"
 #include "RecordBytes.h"
@@ -908,18 +907,15 @@ float WorkRateAt(CGameObject* pBuilding)
     return p ? p->m_fWorkRate : 0.0f;
 }
 
-template <class T>
-CGameObject* Construct(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
-{
-    return new T(pMsg, pSpec);
-}
-
 } // namespace
+
+CGameObject* ConstructRepairVehicle(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
+{
+    return new CRepairVehicle(pMsg, pSpec);
+}
 
 void InstallRepairVehicleHooks()
 {
-    g_FactoryHooks.apfnConstruct[BirthRepairVehicle] = Construct<CRepairVehicle>;
-
     g_MoverHooks.pfnFindNearestRepairVehicle = FindRepairVehicleHook;
     g_MoverHooks.pfnFindNearestSupplyShip = FindSupplyShipHook;
     g_MoverHooks.pfnFindNearestServiceYard = FindServiceYardHook;

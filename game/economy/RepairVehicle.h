@@ -192,8 +192,7 @@ int32_t YardStock(CGameObject* pYard, int nCode);
 CServiceUnit* AsServiceUnit(CGameObject* pObject);
 CRepairVehicle* AsRepairVehicle(CGameObject* pObject);
 
-// Puts the repair vehicle's constructor into the object factory and the service units'
-// hooks into the moving and armed units' seams.
+// The object factory's constructor of the repair vehicle.
+CGameObject* ConstructRepairVehicle(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);
+// Puts the service units' hooks into the moving and armed units' seams.
 void InstallRepairVehicleHooks();
-// The same for both service units: the repair vehicle's, then the supply ship's.
-void InstallServiceUnitHooks();

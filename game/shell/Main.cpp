@@ -4,6 +4,7 @@
 #include "ai/CompPlayer.h"
 #include "economy/Building.h"
 #include "economy/BuildingRotation.h"
+#include "economy/Extractor.h"
 #include "economy/Factory.h"
 #include "economy/RepairVehicle.h"
 #include "economy/Resources.h"
@@ -47,6 +48,7 @@
 #include "units/Aircraft.h"
 #include "units/AircraftExt.h"
 #include "units/Airfield.h"
+#include "units/Carrier.h"
 #include "units/Companion.h"
 #include "units/DeployableUnit.h"
 #include "units/Infantry.h"
@@ -565,37 +567,23 @@ int32_t ExitCodeForCommand(int32_t nCommand)
     return (nCommand >= 19065 && nCommand <= 19069) ? nCommand : 0;
 }
 
-// economy/Factory.h.
-void InstallFactoryHooks();
-
 void InstallProgramHooks()
 {
     ResetShellState();
     InstallEngineHooks();
-    InstallMoverClasses();
-    InstallArmedVehicleClasses();
     InstallWeaponHooks();
     InstallComponentDataHooks();
-    InstallResourcePlantHooks();
+    InstallExtractorHooks();
     InstallBasePlanHooks();
     InstallComputerPlayerHooks();
     InstallBuildingHooks();
-    InstallFactoryHooks();
     InstallResourceHooks();
-    InstallServiceUnitHooks();
-    InstallTransportHooks();
-    InstallTransportVehicleHooks();
-    InstallInfantryClasses();
-    InstallTransportShipHooks();
-    InstallFlyingCarrierHooks();
-    InstallMineHooks();
-    InstallDeployableUnitHooks();
+    InstallRepairVehicleHooks();
+    InstallCarrierHooks();
     InstallAircraftHooks();
     InstallAirfieldHooks();
-    InstallAircraftExtHooks();
     InstallKeyboardHooks();
     InstallTunnelEntranceHooks();
-    InstallCompanionHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)

@@ -21,7 +21,6 @@
 #include "movement/PathPlanner.h"
 #include "objects/Attack.h"
 #include "objects/EnemyList.h"
-#include "objects/FactorySeams.h"
 #include "objects/KindLookup.h"
 #include "objects/MoverSeams.h"
 #include "objects/ObjectFactory.h"
@@ -82,11 +81,6 @@ bool IsKnownPlaneState(uint32_t dwState)
 }
 
 bool HasNaNIn(const Vec3& v) { return std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z); }
-
-CGameObject* ConstructAircraftStd(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
-{
-    return new (std::nothrow) CAircraftStd(pMsg, pSpec);
-}
 
 // ---- Seams of the game objects -------------------------------------------------------------
 
@@ -745,9 +739,13 @@ void LaunchAircraftAtSelectionEnd(CGameObject* pObject)
 
 // ---- Installer --------------------------------------------------------------------------------
 
+CGameObject* ConstructAircraftStd(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
+{
+    return new (std::nothrow) CAircraftStd(pMsg, pSpec);
+}
+
 void InstallAircraftHooks()
 {
-    g_FactoryHooks.apfnConstruct[BirthAircraftStd] = ConstructAircraftStd;
     g_ObjectUnitHooks.pfnCrashFlag = CrashFlagHook;
     g_ObjectUnitHooks.pfnCreateCrashSite = CrashSiteHook;
     g_MoverHooks.pfnHomeAirfield = HomeAirfieldHook;

@@ -217,5 +217,7 @@ void ScanAllWeaponKinds(const CArmed* pAircraft, int* pFirst, int* pSecond, int*
 // objects are left alone.
 void LaunchAircraftAtSelectionEnd(CGameObject* pObject);
 
-// Installs the standard aircraft's constructor and the aircraft seams of the game objects.
+// The object factory's constructor of the standard aircraft.
+CGameObject* ConstructAircraftStd(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);
+// Installs the aircraft seams of the game objects.
 void InstallAircraftHooks();

@@ -14,7 +14,6 @@
 #include "match/Teams.h"
 #include "objects/ConstructionTruck.h"
 #include "objects/Door.h"
-#include "objects/FactorySeams.h"
 #include "objects/MoverSeams.h"
 #include "objects/ObjectInfo.h"
 #include "objects/ObjectRecord.h"
@@ -514,11 +513,6 @@ void CTunnelEntrance::RebuildExitQueue()
 
 namespace {
 
-CGameObject* ConstructTunnelEntrance(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
-{
-    return new (std::nothrow) CTunnelEntrance(pMsg, pSpec, false, false);
-}
-
 CTunnelSection* HookEndSection(CGameObject* pDoor)
 {
     CTunnelEntrance* p = AsTunnelEntrance(pDoor);
@@ -538,13 +532,16 @@ void HookQueueExit(CGameObject* pDoor, CTunnel_Item* pItem)
 
 } // namespace
 
+CGameObject* ConstructTunnelEntrance(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
+{
+    return new (std::nothrow) CTunnelEntrance(pMsg, pSpec, false, false);
+}
+
 void InstallTunnelEntranceHooks()
 {
-    g_FactoryHooks.apfnConstruct[BirthTunnelEntrance] = ConstructTunnelEntrance;
     g_TunnelHooks.pfnEndSection = HookEndSection;
     g_TunnelHooks.pfnEntranceTunnel = HookEntranceTunnel;
     g_TunnelHooks.pfnQueueExit = HookQueueExit;
-    InstallOfficialEntryDoorHooks();
     InstallBurrowerHooks();
     InstallTunnelFightHooks();
 }

@@ -117,4 +117,5 @@ CTunnelEntrance* AsTunnelEntrance(CGameObject* pObject);
 // entry door, the digging and the fighting inside tunnels; after the factories' (the
 // official entry door shares the removal of their rally marker). Tests call it too.
 void InstallTunnelEntranceHooks();
-void InstallOfficialEntryDoorHooks();
+// The object factory's constructor of the tunnel entrance.
+CGameObject* ConstructTunnelEntrance(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);

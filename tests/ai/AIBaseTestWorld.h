@@ -16,7 +16,6 @@
 #include <memory>
 #include <vector>
 
-void InstallMoverClasses();
 
 namespace aibasetest {
 
@@ -47,7 +46,6 @@ protected:
     {
         OrderWorld::SetUp();
         InstallBasePlanHooks();
-        InstallMoverClasses();
         struct Row {
             int nSpec;
             int32_t nType;

@@ -14,7 +14,6 @@
 #include "effects/EffectEmitter.h"
 #include "match/ObjectRemoval.h"
 #include "objects/Door.h"
-#include "objects/FactorySeams.h"
 #include "objects/MoverSeams.h"
 #include "objects/ObjectRecord.h"
 #include "objects/Vehicle.h"
@@ -37,7 +36,6 @@ public:
         m_nRounding = std::fegetround();
         std::fesetround(FE_TOWARDZERO);
         ResetHooks();
-        InstallMoverClasses();
         InstallBuildingHooks();
         s_pCalls = &m_Calls;
         m_Interface.bPanelShown = true;
@@ -142,7 +140,6 @@ private:
     static void ResetHooks()
     {
         ResetMoverHooks();
-        ResetFactorySeams();
         ResetObjectSeams();
     }
 

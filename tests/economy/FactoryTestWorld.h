@@ -25,7 +25,6 @@
 #include "interface/InterfaceSeams.h"
 #include "objects/Attack.h"
 #include "objects/Door.h"
-#include "objects/FactorySeams.h"
 #include "objects/KindLookup.h"
 #include "objects/MoverSeams.h"
 #include "objects/ObjectFactory.h"
@@ -91,8 +90,7 @@ protected:
         Clear();
         InstallBuildingHooks();
         InstallResourceHooks();
-        InstallProcessingPlantHooks();
-        InstallFactoryHooks();
+        InstallExtractorHooks();
         InstallRecorders();
         for (int p = 0; p < kPlayerCount; ++p)
             g_GameRules.m_adwPlayerState[p] |= PSTATE_MINE;
@@ -121,7 +119,6 @@ protected:
         SetOrderInterfaceListener(nullptr);
         SetObjectInterfaceListener(nullptr);
         ResetAllGlobals();
-        ResetFactorySeams();
         ResetMoverHooks();
         ResetObjectSeams();
         ResetAttackHooks();

@@ -13,7 +13,6 @@
 #include "economy/ResourceTransporter.h"
 #include "economy/Resources.h"
 #include "effects/EffectSeams.h"
-#include "objects/FactorySeams.h"
 #include "objects/MoverSeams.h"
 #include "objects/Vehicle.h"
 
@@ -45,7 +44,6 @@ public:
         m_nRounding = std::fegetround();
         std::fesetround(FE_TOWARDZERO);
         ResetHooks();
-        InstallMoverClasses();
         InstallBuildingHooks();
         InstallBasePlanHooks();
         s_pLog = &m_Log;
@@ -115,7 +113,6 @@ private:
     static void ResetHooks()
     {
         ResetMoverHooks();
-        ResetFactorySeams();
         ResetObjectSeams();
     }
 

@@ -15,7 +15,6 @@
 #include "match/Player.h"
 #include "movement/ObjectGrid.h"
 #include "objects/Attack.h"
-#include "objects/FactorySeams.h"
 #include "objects/MoverSeams.h"
 #include "objects/ObjectFactory.h"
 #include "objects/ObjectSeams.h"
@@ -36,7 +35,7 @@ protected:
         ResetAllGlobals();
         ResetDeliveryQueues();
         InstallBuildingHooks();
-        InstallResourcePlantHooks();
+        InstallExtractorHooks();
         CGameSettings s;
         s.SetDefaults();
         g_GameRules.ApplySettings(s);
@@ -58,7 +57,6 @@ protected:
         for (int p = 0; p < kMaxPlayers; ++p)
             g_anUnitSpecCount[p] = 0;
         ResetMoverHooks();
-        ResetFactorySeams();
         g_ObjectUnitHooks = ObjectUnitHooks();
         g_AttackHooks = AttackHooks();
     }

@@ -7,7 +7,6 @@
 #include "economy/RepairVehicle.h"
 #include "effects/EffectSeams.h"
 #include "match/ComponentData.h"
-#include "objects/FactorySeams.h"
 #include "objects/MoverSeams.h"
 #include "objects/ObjectRecord.h"
 
@@ -27,7 +26,6 @@ public:
     ServiceTestWorld()
     {
         ResetMoverHooks();
-        ResetFactorySeams();
         s_pSparks = &m_Sparks;
         SetOrderEffectListener(&m_SparkRecorder);
         InstallRepairVehicleHooks();
@@ -36,7 +34,6 @@ public:
     ~ServiceTestWorld()
     {
         ResetMoverHooks();
-        ResetFactorySeams();
         SetOrderEffectListener(nullptr);
         s_pSparks = nullptr;
     }

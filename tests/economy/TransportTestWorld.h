@@ -17,7 +17,6 @@
 #include "economy/TransportRequests.h"
 #include "interface/InterfaceSeams.h"
 #include "match/GameRules.h"
-#include "objects/FactorySeams.h"
 #include "objects/Door.h"
 #include "objects/KindLookup.h"
 #include "objects/MoverSeams.h"
@@ -39,10 +38,8 @@ public:
         m_nRounding = std::fegetround();
         std::fesetround(FE_TOWARDZERO);
         ResetHooks();
-        InstallMoverClasses();
         InstallBuildingHooks();
         InstallResourceHooks();
-        InstallTransportHooks();
         s_pRadio = &m_Radio;
         SetOrderInterfaceListener(&m_RadioRecorder);
         for (int p = 0; p < kMaxPlayers; ++p)
@@ -163,7 +160,6 @@ private:
     static void ResetHooks()
     {
         ResetMoverHooks();
-        ResetFactorySeams();
         ResetObjectSeams();
     }
 

@@ -21,7 +21,6 @@
 #include "match/Player.h"
 #include "net/NetSeams.h"
 #include "match/Slices.h"
-#include "objects/FactorySeams.h"
 #include "objects/GameObject.h"
 #include "objects/MoverSeams.h"
 #include "objects/ObjectFactory.h"
@@ -52,32 +51,7 @@ constexpr int kKindCount = int(sizeof(kKinds) / sizeof(kKinds[0]));
 
 void InstallStandIns()
 {
-    ResetFactorySeams();
     ResetMoverHooks();
-    BirthConstructorFn* a = g_FactoryHooks.apfnConstruct;
-    a[BirthWorker] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* { return new CWorker(m, s); };
-    a[BirthFactory] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* { return new CFactory(m, s); };
-    a[BirthOfficialEntryDoor] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* {
-        return new COfficial_Entry_Door(m, s, false, true);
-    };
-    a[BirthPlantVariant] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* {
-        return new CPlantVariant(m, s);
-    };
-    a[BirthTunnelEntrance] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* {
-        return new CTunnelEntrance(m, s, false, false);
-    };
-    a[BirthTransportVehicle] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* {
-        return new CTransportVehicle(m, s);
-    };
-    a[BirthParaDropPlane] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* {
-        return new CParaDropPlane(m, s);
-    };
-    a[BirthResourceTransporter] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* {
-        return new CResourceTransporter(m, s);
-    };
-    a[BirthRepairVehicle] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* {
-        return new CRepairVehicle(m, s);
-    };
     g_ObjectUnitHooks.pfnNumWorkers = [](CGameObject* pBuilding) { return int(pBuilding->m_oi % 4); };
     g_ObjectUnitHooks.pfnProduct = [](CGameObject*) { return 2; };
     // The players' network ids are their numbers.

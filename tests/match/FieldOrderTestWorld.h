@@ -14,7 +14,6 @@
 #include "match/Player.h"
 #include "objects/Armed.h"
 #include "objects/ArmedVehicle.h"
-#include "objects/FactorySeams.h"
 #include "objects/Moveable.h"
 #include "objects/ObjectSeams.h"
 #include "objects/Vehicle.h"
@@ -53,10 +52,7 @@ protected:
     void SetUp() override
     {
         SliceWorld::SetUp();
-        ResetFactorySeams();
         ResetObjectSeams();
-        InstallArmedVehicleClasses();
-        InstallMoverClasses();
         StartWorld();
         g_pFeedback = &m_Feedback;
         SetOrderInterfaceListener(&m_Listener);
@@ -71,7 +67,6 @@ protected:
         SetOrderEffectListener(nullptr);
         g_pFeedback = nullptr;
         ResetObjectSeams();
-        ResetFactorySeams();
         SliceWorld::TearDown();
     }
 

@@ -10,7 +10,6 @@
 #include "movement/Navigator.h"
 #include "movement/ObjectGrid.h"
 #include "objects/ArmedVehicle.h"
-#include "objects/FactorySeams.h"
 #include "objects/Merit.h"
 #include "objects/Vehicle.h"
 #include "units/Projectile.h"
@@ -55,7 +54,6 @@ protected:
         g_pObjectGrid = nullptr;
         ResetAttackHooks();
         ResetWeaponSeams();
-        ResetFactorySeams();
         g_pAttackEconomy = nullptr;
         SliceWorld::TearDown();
     }
@@ -68,9 +66,6 @@ protected:
         *g_pAttackEconomy = AttackEconomy();
         delete g_pObjectGrid;
         g_pObjectGrid = new CObjectGrid(nullptr, 30.0f);
-        ResetFactorySeams();
-        InstallMoverClasses();
-        InstallArmedVehicleClasses();
         ResetWeaponSeams();
         InstallWeaponHooks();
         ResetAttackHooks();

@@ -570,7 +570,6 @@ TEST_F(AircraftCycleTest, APilotWhoCannotBeBornIsOnlyMarkedEjected)
 
 TEST_F(AircraftCycleTest, ThePilotBailsOutOnceAsAParachutist)
 {
-    InstallParatrooperClass();
     AddSpec(0, 0xCA01, 60);
     CAircraft* p = Aircraft();
     p->SetPosition(1000.0f, 200.0f, 1000.0f);

@@ -9,7 +9,6 @@
 #include "match/MatchGlobals.h"
 #include "objects/Attack.h"
 #include "objects/EnemyList.h"
-#include "objects/FactorySeams.h"
 #include "objects/ObjectSeams.h"
 #include "objects/WeaponSeams.h"
 #include "units/Aircraft.h"
@@ -46,7 +45,6 @@ public:
 
     static void ResetSeams()
     {
-        ResetFactorySeams();
         ResetAttackHooks();
         ResetWeaponSeams();
         ResetObjectSeams();

@@ -10,7 +10,6 @@
 #include "match/GameRules.h"
 #include "objects/Attack.h"
 #include "objects/EnemyList.h"
-#include "objects/FactorySeams.h"
 #include "objects/ObjectSeams.h"
 #include "units/LandMine.h"
 #include "units/MineLayer.h"
@@ -27,7 +26,6 @@ public:
         m_Grid.Build(30.0f);
         g_CameraGround.pfnHasLandscape = [] { return true; };
         g_CameraGround.pfnGetHeight = [](float, float) { return s_fGround; };
-        InstallMineHooks();
         for (int p = 0; p < kMaxPlayers; ++p)
             m_anMineSpec[p] = AddSpec(p, int32_t(CLandMine::TYPE), 100);
     }
@@ -35,7 +33,6 @@ public:
     {
         g_CameraGround.pfnHasLandscape = nullptr;
         g_CameraGround.pfnGetHeight = nullptr;
-        ResetFactorySeams();
         ResetAttackHooks();
         SetOrderInterfaceListener(nullptr);   // a test's selection goes with it
     }

@@ -18,7 +18,6 @@
 #include "movement/GridCell.h"
 #include "movement/ObjectGrid.h"
 #include "objects/ArmedVehicle.h"
-#include "objects/FactorySeams.h"
 #include "objects/ObjectFactory.h"
 #include "objects/ObjectSeams.h"
 #include "objects/UnitRecord.h"
@@ -47,9 +46,7 @@ protected:
         InitMapSquares(-400.0f, -400.0f, 400.0f, 400.0f);
         // The route nodes take their kinds (water, land) through the grid's hooks.
         ASSERT_EQ(CreateObjectGrid(&m_Level), 1);
-        InstallArmedVehicleClasses();
         InstallCarrierHooks();
-        InstallTransportShipHooks();
         StartRivalsRules();
         for (int p = 0; p < 2; ++p) {
             m_anShipSpec[p] = AddSpec(p, int32_t(TYPE_TRANSPORT_SHIP), 20, 3000);
@@ -64,7 +61,6 @@ protected:
     {
         ResetAllGlobals();
         ResetObjectSeams();
-        ResetFactorySeams();
         for (int p = 0; p < kMaxPlayers; ++p) {
             for (UnitSpec& s : g_aUnitSpecs[p]) s = UnitSpec();
             g_anUnitSpecCount[p] = 0;

@@ -8,7 +8,6 @@
 #include "match/MapSquares.h"
 #include "match/MatchGlobals.h"
 #include "objects/ArmedVehicle.h"
-#include "objects/FactorySeams.h"
 #include "objects/GameObject.h"
 #include "objects/ObjectFactory.h"
 #include "objects/ObjectSeams.h"
@@ -33,7 +32,6 @@ protected:
         g_nAISlice = 10;
         g_nLocalPlayer = 0;
         InitMapSquares(-1000.0f, -1000.0f, 1000.0f, 1000.0f);
-        InstallArmedVehicleClasses();
         StartRivalsRules();
         s_pWorld = this;
         g_TunnelHooks.pfnEndSection = [](CGameObject* pDoor) -> CTunnelSection* {
@@ -59,7 +57,6 @@ protected:
     {
         ResetAllGlobals();
         ResetObjectSeams();
-        ResetFactorySeams();
         g_TunnelHooks = TunnelHooks{};
         for (int p = 0; p < kMaxPlayers; ++p) {
             for (UnitSpec& s : g_aUnitSpecs[p]) s = UnitSpec();
