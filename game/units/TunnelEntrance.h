@@ -113,9 +113,8 @@ extern TunnelEntranceList g_TunnelEntrances;
 // The object as a tunnel entrance (either kind), null when it is none.
 CTunnelEntrance* AsTunnelEntrance(CGameObject* pObject);
 
-// Puts the entrances' constructors and services into the seams, with those of the official
-// entry door, the digging and the fighting inside tunnels; after the factories' (the
-// official entry door shares the removal of their rally marker). Tests call it too.
+// Puts the entrances' services into the seams, with those of the digging and the fighting
+// inside tunnels. Tests call it too.
 void InstallTunnelEntranceHooks();
 // The object factory's constructor of the tunnel entrance.
 CGameObject* ConstructTunnelEntrance(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);
