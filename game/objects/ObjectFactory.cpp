@@ -74,50 +74,61 @@ typedef CGameObject* (*BirthConstructor)(const ObjectBirthMessage* pMsg, const U
 
 // The constructor of each birth class, in the order of BirthClass. A plain object, the truck
 // that carries a structure and "nothing" have none.
-constexpr BirthConstructor kConstructors[] = {
-    nullptr,                      // BirthPlain
-    nullptr,                      // BirthSpecial
-    ConstructTransporter,         // BirthResourceTransporter
-    ConstructRepairVehicle,       // BirthRepairVehicle
-    ConstructFuelTransporter,     // BirthResourceTransporter2
-    ConstructMineLayer,           // BirthMineLayer
-    ConstructMineSweeper,         // BirthMineSweeper
-    ConstructArmedVehicle,        // BirthArmedVehicle
-    ConstructArmedVehicleB,       // BirthArmedVehicleB
-    ConstructArmedShip,           // BirthArmedShip
-    ConstructArmedDetector,       // BirthArmedDetector
-    ConstructDetectorVehicle,     // BirthDetectorVehicle
-    ConstructSupplyShip,          // BirthSupplyShip
-    ConstructTransportShip,       // BirthTransportShip
-    ConstructTransportVehicle,    // BirthTransportVehicle
-    ConstructInfantry,            // BirthInfantry
-    ConstructParatrooper,         // BirthParatrooperClass
-    ConstructAircraftStd,         // BirthAircraftStd
-    ConstructAircraftExt,         // BirthAircraftExt
-    ConstructTransportAircraft,   // BirthTransportAircraft
-    ConstructParaDropPlane,       // BirthParaDropPlane
-    ConstructVehicle,             // BirthVehicle
-    ConstructWorker,              // BirthWorker
-    ConstructLandMine,            // BirthLandMine
-    ConstructRecreationBuilding,  // BirthRecreationBuilding
-    ConstructExtractor,           // BirthExtractor
-    ConstructProcessingPlant,     // BirthProcessingPlant
-    ConstructPlantVariant,        // BirthPlantVariant
-    ConstructFactory,             // BirthFactory
-    ConstructShipyard,            // BirthFactoryVariant
-    ConstructAirfield,            // BirthAirfield
-    ConstructDeployableUnit,      // BirthDeployableUnit
-    ConstructTunnelEntrance,      // BirthTunnelEntrance
-    ConstructOfficialEntryDoor,   // BirthOfficialEntryDoor
-    nullptr,                      // BirthNone
+struct ConstructorRow {
+    BirthClass eClass;
+    BirthConstructor pfn;
 };
-static_assert(std::size(kConstructors) == BirthClassCount, "one constructor entry for each birth class");
+constexpr ConstructorRow kConstructors[] = {
+    {BirthPlain, nullptr},
+    {BirthSpecial, nullptr},
+    {BirthResourceTransporter, ConstructTransporter},
+    {BirthRepairVehicle, ConstructRepairVehicle},
+    {BirthResourceTransporter2, ConstructFuelTransporter},
+    {BirthMineLayer, ConstructMineLayer},
+    {BirthMineSweeper, ConstructMineSweeper},
+    {BirthArmedVehicle, ConstructArmedVehicle},
+    {BirthArmedVehicleB, ConstructArmedVehicleB},
+    {BirthArmedShip, ConstructArmedShip},
+    {BirthArmedDetector, ConstructArmedDetector},
+    {BirthDetectorVehicle, ConstructDetectorVehicle},
+    {BirthSupplyShip, ConstructSupplyShip},
+    {BirthTransportShip, ConstructTransportShip},
+    {BirthTransportVehicle, ConstructTransportVehicle},
+    {BirthInfantry, ConstructInfantry},
+    {BirthParatrooperClass, ConstructParatrooper},
+    {BirthAircraftStd, ConstructAircraftStd},
+    {BirthAircraftExt, ConstructAircraftExt},
+    {BirthTransportAircraft, ConstructTransportAircraft},
+    {BirthParaDropPlane, ConstructParaDropPlane},
+    {BirthVehicle, ConstructVehicle},
+    {BirthWorker, ConstructWorker},
+    {BirthLandMine, ConstructLandMine},
+    {BirthRecreationBuilding, ConstructRecreationBuilding},
+    {BirthExtractor, ConstructExtractor},
+    {BirthProcessingPlant, ConstructProcessingPlant},
+    {BirthPlantVariant, ConstructPlantVariant},
+    {BirthFactory, ConstructFactory},
+    {BirthFactoryVariant, ConstructShipyard},
+    {BirthAirfield, ConstructAirfield},
+    {BirthDeployableUnit, ConstructDeployableUnit},
+    {BirthTunnelEntrance, ConstructTunnelEntrance},
+    {BirthOfficialEntryDoor, ConstructOfficialEntryDoor},
+    {BirthNone, nullptr},
+};
+
+constexpr bool InClassOrder()
+{
+    for (int i = 0; i < int(std::size(kConstructors)); ++i)
+        if (kConstructors[i].eClass != i) return false;
+    return std::size(kConstructors) == BirthClassCount;
+}
+static_assert(InClassOrder(), "one row for each birth class, in the order of BirthClass");
 
 // Constructs the class of the message's unit record; a type the tables do not know becomes a
 // plain game object.
 CGameObject* Construct(BirthClass eClass, const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
 {
-    if (const BirthConstructor pfn = kConstructors[eClass]) return pfn(pMsg, pSpec);
+    if (const BirthConstructor pfn = kConstructors[eClass].pfn) return pfn(pMsg, pSpec);
     EngineTrace("birth of unhandled object type");
     return new (std::nothrow) CGameObject(pMsg, pSpec);
 }
