@@ -9,10 +9,6 @@
 // An input is a list of records: a byte choosing the type (1..the last command type), a
 // byte choosing the sender (bit 7: a network game, bits 0-2 the sending player), a byte of
 // body length, then that many body bytes (fewer at the end of the input).
-#include "economy/Factory.h"
-#include "economy/RepairVehicle.h"
-#include "economy/ResourceTransporter.h"
-#include "economy/StockYard.h"
 #include "match/GameMessage.h"
 #include "match/GameRules.h"
 #include "match/MapSquares.h"
@@ -26,11 +22,6 @@
 #include "objects/ObjectFactory.h"
 #include "objects/ObjectSeams.h"
 #include "objects/UnitRecord.h"
-#include "objects/Worker.h"
-#include "units/OfficialEntryDoor.h"
-#include "units/ParaDropPlane.h"
-#include "units/TransportVehicle.h"
-#include "units/TunnelEntrance.h"
 
 #include "3derr.h"
 
