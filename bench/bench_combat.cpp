@@ -15,7 +15,6 @@
 #include "objects/ObjectFactory.h"
 #include "objects/ObjectSeams.h"
 #include "objects/UnitRecord.h"
-#include "objects/WeaponSeams.h"
 #include "units/Projectile.h"
 
 #include <benchmark/benchmark.h>
@@ -34,10 +33,8 @@ struct CombatWorld {
         std::fesetround(FE_TOWARDZERO);
         ResetAllGlobals();
         ResetObjectSeams();
-        ResetWeaponSeams();
         InitMapSquares(0.0f, 0.0f, 3000.0f, 3000.0f);
         g_pObjectGrid = new CObjectGrid(nullptr, 30.0f);
-        InstallWeaponHooks();
         g_nSliceLength = 100;
         g_dwGameTime = 1000;
         shell.nTypeCode = 0x601;
@@ -77,7 +74,6 @@ struct CombatWorld {
         units.clear();
         ResetAllGlobals();
         ResetObjectSeams();
-        ResetWeaponSeams();
         g_anUnitSpecCount[0] = g_anUnitSpecCount[1] = 0;
     }
 

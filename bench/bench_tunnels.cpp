@@ -11,11 +11,11 @@
 #include "objects/ObjectSeams.h"
 #include "objects/UnitRecord.h"
 #include "units/Tunnel.h"
+#include "units/TunnelEntrance.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cfenv>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -26,8 +26,6 @@ constexpr int kSections = 40;
 constexpr int kItemsPerTunnel = 100;
 constexpr float kSectionLength = 50.0f;
 
-std::map<CGameObject*, CTunnelSection*> g_EndSections;
-
 struct TunnelWorld {
     TunnelWorld()
     {
@@ -35,16 +33,15 @@ struct TunnelWorld {
         ResetAllGlobals();
         ResetObjectSeams();
         InitMapSquares(0.0f, 0.0f, 3000.0f, 3000.0f);
-        g_TunnelHooks.pfnEndSection = [](CGameObject* pDoor) -> CTunnelSection* {
-            auto it = g_EndSections.find(pDoor);
-            return it == g_EndSections.end() ? nullptr : it->second;
-        };
         g_dwGameTime = 1000;
         g_nLocalPlayer = 0;
-        g_anUnitSpecCount[0] = 1;
+        g_anUnitSpecCount[0] = 2;
         g_aUnitSpecs[0][0].nTypeCode = 0xA201;
         g_aUnitSpecs[0][0].nHitPoints = 100;
         g_aUnitSpecs[0][0].ground.wSpeed = 1;
+        g_aUnitSpecs[0][1].nIndex = 1;
+        g_aUnitSpecs[0][1].nTypeCode = int32_t(TYPE_TUNNEL);
+        g_aUnitSpecs[0][1].nHitPoints = 500;
 
         uint16_t oi = 1;
         auto make = [&](const Vec3& v) {
@@ -53,16 +50,26 @@ struct TunnelWorld {
             objects.back()->vWorldPos = v;
             return objects.back().get();
         };
+        // The doors are tunnel entrances that do not make their own tunnels.
+        auto door = [&](const Vec3& v) {
+            const ObjectBirthMessage msg = MakeBirthMessage(oi++, 0, 1, v, 0.0f);
+            auto pEntrance = std::make_unique<CTunnelEntrance>(&msg, &g_aUnitSpecs[0][1], false, false);
+            CTunnelEntrance* p = pEntrance.get();
+            p->vWorldPos = v;
+            objects.push_back(std::move(pEntrance));
+            return p;
+        };
         for (int t = 0; t < kTunnels; ++t) {
             const float z = 100.0f + 300.0f * float(t);
-            CGameObject* pA = make(Vec3(100.0f, 0.0f, z));
-            CGameObject* pB = make(Vec3(100.0f + kSectionLength * float(kSections), 0.0f, z));
+            CTunnelEntrance* pA = door(Vec3(100.0f, 0.0f, z));
+            CTunnelEntrance* pB = door(Vec3(100.0f + kSectionLength * float(kSections), 0.0f, z));
             auto* pTunnel = new CTunnel(pA);
             for (int s = 1; s <= kSections; ++s)
                 pTunnel->AppendSection(Vec3(100.0f + kSectionLength * float(s), 0.0f, z));
             pTunnel->SetDoorB(pB);
-            g_EndSections[pA] = pTunnel->m_Sections.m_pFirst;
-            g_EndSections[pB] = pTunnel->m_Sections.m_pLast;
+            pA->m_pTunnel = pB->m_pTunnel = pTunnel;
+            pA->m_pEndSection = pTunnel->m_Sections.m_pFirst;
+            pB->m_pEndSection = pTunnel->m_Sections.m_pLast;
             CTunnelSection* pSection = pTunnel->m_Sections.m_pFirst->Next()->Next();
             for (int i = 0; i < kItemsPerTunnel; ++i) {
                 // Four items to a section, over 25 sections.
@@ -83,7 +90,6 @@ struct TunnelWorld {
         // The units are the world's own: the items let them go rather than dispose of them.
         for (auto& p : objects) p->m_ptItem = nullptr;
         g_TunnelObjects.Reset();
-        g_EndSections.clear();
         objects.clear();
         ResetAllGlobals();
     }

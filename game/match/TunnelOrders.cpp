@@ -5,30 +5,31 @@
 #include "match/TunnelOrders.h"
 
 #include "objects/GameObject.h"
-#include "units/Tunnel.h"
+#include "units/Burrower.h"
+#include "units/TunnelEntrance.h"
 
 namespace {
 
 CTunnel* TunnelOf(CGameObject* pEntrance)
 {
-    if (!pEntrance || pEntrance->Type != kTypeTunnelEntrance || !g_TunnelHooks.pfnEntranceTunnel) return nullptr;
-    return g_TunnelHooks.pfnEntranceTunnel(pEntrance);
+    if (!pEntrance || pEntrance->Type != kTypeTunnelEntrance) return nullptr;
+    const CTunnelEntrance* p = AsTunnelEntrance(pEntrance);
+    return p ? p->GetTunnel() : nullptr;
 }
 
 }  // namespace
 
 void StopTunnelDigging(CGameObject* pEntrance)
 {
-    if (CTunnel* p = TunnelOf(pEntrance); p && g_TunnelHooks.pfnStopDigging) g_TunnelHooks.pfnStopDigging(p);
+    if (CTunnel* p = TunnelOf(pEntrance)) StopDigging(p);
 }
 
 void ToggleTunnelDigging(CGameObject* pEntrance)
 {
     CTunnel* p = TunnelOf(pEntrance);
     if (!p) return;
-    void (*pfn)(CTunnel*) =
-        (p->m_dwFlags & TUNNEL_DIGGING) ? g_TunnelHooks.pfnStopDigging : g_TunnelHooks.pfnStartDigging;
-    if (pfn) pfn(p);
+    if (p->m_dwFlags & TUNNEL_DIGGING) StopDigging(p);
+    else StartDigging(p);
 }
 
 void RecallTunnel(CGameObject* pEntrance)
@@ -38,5 +39,5 @@ void RecallTunnel(CGameObject* pEntrance)
 
 void BreakOutTunnel(CGameObject* pEntrance)
 {
-    if (CTunnel* p = TunnelOf(pEntrance); p && g_TunnelHooks.pfnRequestBreakOut) g_TunnelHooks.pfnRequestBreakOut(p);
+    if (CTunnel* p = TunnelOf(pEntrance)) RequestBreakOut(p);
 }

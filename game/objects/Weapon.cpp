@@ -11,7 +11,6 @@
 #include "objects/Armed.h"
 #include "objects/GameObject.h"
 #include "objects/ObjectSeams.h"
-#include "objects/WeaponSeams.h"
 #include "shell/SoundEngine.h"
 #include "shell/Sounds.h"
 #include "shell/TraceFile.h"
@@ -143,8 +142,8 @@ int CWeapon::Fire(int nValue, CGameObject* pTarget, const TargetInfo* pInfo)
     CGameObject* pOwner = GetOwner();
     if (!pOwner)
         return 0;
-    if (g_WeaponHooks.pfnOnShotFired)
-        g_WeaponHooks.pfnOnShotFired(pOwner, this);
+    if (CArmed* pArmed = AsArmed(pOwner))
+        pArmed->OnShotFired(this);
 
     int nMuzzle = 0;
     bool bSalvo = false;
@@ -167,9 +166,8 @@ int CWeapon::Fire(int nValue, CGameObject* pTarget, const TargetInfo* pInfo)
 
     const Vec3 vAim = pInfo ? pInfo->vAim : (pTarget ? pTarget->vWorldPos : vMuzzle);
     const uint16_t wTarget = pTarget ? pTarget->m_oi : kNoObject;
-    if (g_WeaponHooks.pfnCreateProjectileBirth)
-        g_WeaponHooks.pfnCreateProjectileBirth(m_pShellSpec, &vMuzzle, &eRotation, pOwner->m_oi, nValue, wTarget,
-                                               m_nProjectileFigure, &vAim, m_nSlot);
+    CreateProjectileBirth(m_pShellSpec, &vMuzzle, &eRotation, pOwner->m_oi, nValue, wTarget, m_nProjectileFigure, &vAim,
+                          m_nSlot);
 
     const bool bVisible =
         pOwner->IsVisible() || (pTarget && pTarget->IsVisible()) || pOwner->m_wPlayer == g_nLocalPlayer;
@@ -199,7 +197,8 @@ void CWeapon::ScheduleNextShot(bool bFull)
     CGameObject* pOwner = GetOwner();
     if (!pOwner)
         return;
-    const float fMerit = g_WeaponHooks.pfnGetMerit ? g_WeaponHooks.pfnGetMerit(pOwner) : 0.0f;
+    const CArmed* pArmed = AsArmed(pOwner);
+    const float fMerit = pArmed ? pArmed->merit : 0.0f;
     const float f = std::fabs(fMerit * 80.0f / 75000.0f);
     float t = (float(m_dwReload) + 2.0f * float(m_dwReloadSpread) * float(GameRand()) / 32767.0f) * (100.0f - f) /
               100.0f;

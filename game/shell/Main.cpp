@@ -27,7 +27,6 @@
 #include "objects/ArmedVehicle.h"
 #include "objects/Vehicle.h"
 #include "objects/WaypointDisplay.h"
-#include "objects/WeaponSeams.h"
 #include "shell/Shell.h"
 #include "effects/EffectSeams.h"
 #include "gui/DDWindow.h"
@@ -571,7 +570,6 @@ void InstallProgramHooks()
 {
     ResetShellState();
     InstallEngineHooks();
-    InstallWeaponHooks();
     InstallComponentDataHooks();
     InstallExtractorHooks();
     InstallBasePlanHooks();
@@ -583,7 +581,6 @@ void InstallProgramHooks()
     InstallAircraftHooks();
     InstallAirfieldHooks();
     InstallKeyboardHooks();
-    InstallTunnelEntranceHooks();
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)

@@ -29,7 +29,6 @@
 #include "objects/ObjectSeams.h"
 #include "objects/SpawnPlacement.h"
 #include "objects/Weapon.h"
-#include "objects/WeaponSeams.h"
 #include "shell/GameText.h"
 #include "shell/TraceFile.h"
 

@@ -224,12 +224,10 @@ float LastSectionHeading(const CTunnel* pTunnel)
     return SimAtan2(-(s->m_vEndB.x - s->m_vEndA.x), s->m_vEndB.z - s->m_vEndA.z);
 }
 
-namespace {
-
-// The entrance kind's second model rising at the target; null when the kind has none.
-C3DObject* MakeBreakOutModel(CTunnel* pTunnel, CGameObject* pDoorA)
+C3DObject* MakeBreakOutModel(CTunnel* pTunnel)
 {
-    const UnitSpec* pSpec = pDoorA->m_pSpec;
+    CGameObject* pDoorA = pTunnel ? pTunnel->DoorA() : nullptr;
+    const UnitSpec* pSpec = pDoorA ? pDoorA->m_pSpec : nullptr;
     if (!pSpec || !pSpec->pConstructionModel) return nullptr;
     C3DObject* pModel = new (std::nothrow) C3DObject();
     if (!pModel) return nullptr;
@@ -249,6 +247,8 @@ C3DObject* MakeBreakOutModel(CTunnel* pTunnel, CGameObject* pDoorA)
     }
     return pModel;
 }
+
+namespace {
 
 void DeleteBreakOutModel(C3DObject* pModel)
 {
@@ -271,7 +271,7 @@ void UpdateBreakOut(CTunnel* pTunnel)
             pTunnel->m_nBreakOutState = BREAKOUT_DONE;
             return;
         }
-        pTunnel->m_pBreakOutModel = MakeBreakOutModel(pTunnel, pDoorA);
+        pTunnel->m_pBreakOutModel = MakeBreakOutModel(pTunnel);
         pTunnel->m_nBreakOutState = BREAKOUT_ANIMATING;
         return;
     }
@@ -321,35 +321,4 @@ bool CreateExitDoor(CTunnel* pTunnel)
     pDoorB->SetRotation(0.0f, LastSectionHeading(pTunnel), 0.0f);
     pDoorB->CBuilding::PlaceDoorPoints();
     return true;
-}
-
-// ---- Hooks -------------------------------------------------------------------------------------
-
-namespace {
-
-CTunnel_Item* NewBurrowerItem()
-{
-    return new (std::nothrow) CBurrower_Item();
-}
-
-void HookSetDigTarget(CTunnel* pTunnel, const Vec3* pTarget)
-{
-    if (pTarget) SetDigTarget(pTunnel, *pTarget);
-}
-
-} // namespace
-
-void InstallBurrowerHooks()
-{
-    g_TunnelHooks.pfnDigStep = DigStep;
-    g_TunnelHooks.pfnBreakOutStep = UpdateBreakOut;
-    g_TunnelHooks.pfnStopDigging = StopDigging;
-    g_TunnelHooks.pfnStartDigging = StartDigging;
-    g_TunnelHooks.pfnRequestBreakOut = RequestBreakOut;
-    g_TunnelHooks.pfnSetDigTarget = HookSetDigTarget;
-    g_TunnelHooks.pfnNewBurrowerItem = NewBurrowerItem;
-    g_TunnelHooks.pfnMakeBreakOutModel = [](CTunnel* pTunnel) -> C3DObject* {
-        CGameObject* pDoorA = pTunnel ? pTunnel->DoorA() : nullptr;
-        return pDoorA ? MakeBreakOutModel(pTunnel, pDoorA) : nullptr;
-    };
 }

@@ -45,8 +45,7 @@ public:
 // The item as a burrower item, null when it is none.
 CBurrower_Item* AsBurrowerItem(CTunnel_Item* pItem);
 
-// The digging of a tunnel (the tunnel's own fields; the tunnel's step calls these through
-// its hooks).
+// The digging of a tunnel (the tunnel's own fields; the tunnel's step calls these).
 // The move order given to the entrance: the target when the ground there may be dug; false,
 // with nothing changed, otherwise.
 bool SetDigTarget(CTunnel* pTunnel, const Vec3& vTarget);
@@ -71,6 +70,7 @@ bool CreateExitDoor(CTunnel* pTunnel);
 // The heading of the last section (atan2 of its direction), which the break-out model and
 // the new entrance face.
 float LastSectionHeading(const CTunnel* pTunnel);
-
-// Installs the digging into the tunnel's hooks.
-void InstallBurrowerHooks();
+// The second model of door A's kind rising at the tunnel's target (also made again for a
+// tunnel read from a saved game while it rose); null without door A or when the kind has
+// no such model.
+C3DObject* MakeBreakOutModel(CTunnel* pTunnel);

@@ -2,6 +2,7 @@
 // that owns them.
 #include "units/Projectile.h"
 
+#include "Euler.h"
 #include "RecordBytes.h"
 #include "landscape/Landscape.h"
 #include "landscape/SimpleCamera.h"
@@ -441,6 +442,27 @@ void AddProjectile(CProjectile* p, const ProjectileBirthMessage* pMsg, const She
 {
     g_ProjectileList.push_back(p);
     p->InitFromBirth(pMsg, pShell, 1);
+}
+
+void CreateProjectileBirth(const ShellSpec* pShell, const Vec3* pMuzzle, const CEuler* pRotation, uint16_t wShooter,
+                           int nValue, uint16_t wTarget, int nProjectileFigure, const Vec3* pAimPoint, int nSlot)
+{
+    // A weapon without a shell has nothing to launch.
+    CGameObject* pShooter = GetGameObject(wShooter);
+    if (!pShell || !pShooter)
+        return;
+    ProjectileBirthMessage msg;
+    msg.wOwner = pShooter->m_wPlayer;
+    msg.nShellRow = pShell->nIndex;
+    msg.vPosition = *pMuzzle;
+    msg.vRotation = Vec3(pRotation->x, pRotation->y, pRotation->z);
+    msg.nRotationOrder = pRotation->m_nOrder;
+    msg.oiShooter = wShooter;
+    msg.oiTarget = wTarget;
+    msg.wWeaponValue = uint16_t(nValue);
+    msg.nSpeed = nProjectileFigure;
+    msg.vTargetPosition = *pAimPoint;
+    BirthProjectile(&msg, pShell, nSlot);
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include <vector>
 
 class CRecordReader;
+struct CEuler;
 
 // A row of a player's shell table.
 struct ShellSpec {
@@ -160,6 +161,13 @@ extern std::list<CProjectile*> g_ProjectileList;
 // The factory: the class of the shell's type code, its weapon kind, then AddProjectile.
 CProjectile* BirthProjectile(const ProjectileBirthMessage* pMsg, const ShellSpec* pShell, int nWeaponKind);
 void AddProjectile(CProjectile* p, const ProjectileBirthMessage* pMsg, const ShellSpec* pShell);
+// The projectile of one weapon's shot: fills the projectile birth message (never sent) and
+// runs the factory with the weapon's slot as the weapon kind. The shell, the muzzle in the
+// world, the rotation, the shooter's id, the weapon's value, the target's id (0xFFFF none),
+// the projectile figure and the aim point. Nothing for a weapon without a shell or a
+// shooter that is gone.
+void CreateProjectileBirth(const ShellSpec* pShell, const Vec3* pMuzzle, const CEuler* pRotation, uint16_t wShooter,
+                           int nValue, uint16_t wTarget, int nProjectileFigure, const Vec3* pAimPoint, int nSlot);
 void UpdateProjectilesSlice();
 // The shells in flight add their checksums to the slice's frame checksum (in a slice that
 // takes checksums, after the list's step), so that a shell flying differently on two

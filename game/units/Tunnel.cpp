@@ -10,12 +10,12 @@
 #include "objects/GameObject.h"
 #include "objects/ObjectRecord.h"
 #include "objects/ObjectSeams.h"
+#include "units/Burrower.h"
+#include "units/TunnelEntrance.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-
-TunnelHooks g_TunnelHooks;
 
 float TunnelGroundDistance(const Vec3& a, const Vec3& b)
 {
@@ -155,9 +155,7 @@ void CTunnel::RemoveItem(CTunnel_Item* pItem)
     if (m_QueueB.Remove(pItem) && m_QueueB.Empty()) m_dwFlags &= ~TUNNEL_QUEUE_B;
     if (m_QueueA.Remove(pItem) && m_QueueA.Empty()) m_dwFlags &= ~TUNNEL_QUEUE_A;
     pItem->m_State = TRANSIT_ARRIVED;
-    if (CGameObject* pDoor = pItem->HeadingDoor()) {
-        if (g_TunnelHooks.pfnQueueExit) g_TunnelHooks.pfnQueueExit(pDoor, pItem);
-    }
+    if (CTunnelEntrance* pDoor = AsTunnelEntrance(pItem->HeadingDoor())) pDoor->EnqueueForExit(pItem, TRANSIT_ARRIVED);
     pItem->LeaveSection();
 }
 
@@ -182,7 +180,7 @@ void CTunnel::OnDoorLost(CGameObject* pEntrance)
 
 void CTunnel::Recall()
 {
-    if ((m_dwFlags & TUNNEL_DIGGING) && g_TunnelHooks.pfnStopDigging) g_TunnelHooks.pfnStopDigging(this);
+    if (m_dwFlags & TUNNEL_DIGGING) StopDigging(this);
     for (CTunnelItemQueue* pQueue : {&m_QueueB, &m_QueueA})
         for (CTunnel_Item* p = pQueue->m_pFirst; p; p = CTunnelItemQueue::Next(p)) p->HeadForNearestDoor();
 }
@@ -240,10 +238,9 @@ void CTunnel::Step()
         }
     }
 
-    if ((m_dwFlags & TUNNEL_DIGGING) && g_TunnelHooks.pfnDigStep) g_TunnelHooks.pfnDigStep(this);
+    if (m_dwFlags & TUNNEL_DIGGING) DigStep(this);
     if (m_Sections.Empty() && !DoorA() && !DoorB()) m_nState = TUNNEL_OBJECT_DYING;
-    if (m_nBreakOutState != BREAKOUT_NONE && m_nBreakOutState != BREAKOUT_DONE && g_TunnelHooks.pfnBreakOutStep)
-        g_TunnelHooks.pfnBreakOutStep(this);
+    if (m_nBreakOutState != BREAKOUT_NONE && m_nBreakOutState != BREAKOUT_DONE) UpdateBreakOut(this);
     m_dwLastStepTime = dwNow;
 }
 
@@ -400,8 +397,8 @@ bool CTunnel::LoadLinks(CRecordReader& in, int nVersion, bool bApply)
     // the far door is made; without its animation (a saved game of version 2) the digging
     // code makes the far door at once.
     const bool bModelStands = m_nBreakOutState == BREAKOUT_ANIMATING || m_nBreakOutState == BREAKOUT_CREATE_DOOR;
-    if (dwModel && bAnim && bModelStands && !m_pBreakOutModel && g_TunnelHooks.pfnMakeBreakOutModel) {
-        m_pBreakOutModel = g_TunnelHooks.pfnMakeBreakOutModel(this);
+    if (dwModel && bAnim && bModelStands && !m_pBreakOutModel) {
+        m_pBreakOutModel = MakeBreakOutModel(this);
         if (m_pBreakOutModel && m_pBreakOutModel->pModelAnim)
             m_pBreakOutModel->pModelAnim->Load(abAnim, sizeof abAnim, dwAnimUpdate);
     }

@@ -2,9 +2,8 @@
 // A unit that goes in through an entrance is hidden and a transit item stands for it; the
 // item travels along the sections at its unit's speed to the door it heads for, waits its
 // turn there and comes out. A tunnel that loses an entrance collapses section by section.
-// The entrances themselves, the digging and the fighting inside live beside this file and
-// reach the tunnel through the names here; what the tunnel needs of them goes through
-// g_TunnelHooks (an empty hook is "nothing there").
+// The entrances themselves, the digging and the fighting inside live beside this file; the
+// tunnel and its items call them directly.
 #pragma once
 
 #include "units/TunnelRegistry.h"
@@ -345,35 +344,8 @@ inline TTunnelLink<CTunnel_Item>& SectionLinkOf::Get(CTunnel_Item* p) { return p
 inline TTunnelLink<CTunnel_Item>& AttackerLinkOf::Get(CTunnel_Item* p) { return p->m_AttackerLink; }
 inline TTunnelLink<CTunnelSection>& ChainLinkOf::Get(CTunnelSection* p) { return p->m_ChainLink; }
 
-// ---- What the tunnel needs of the entrances, the digging and the fighting -----------------
-
 // Saved games of version 2 end a tunnel's links record before the break-out model's animation.
 constexpr int kTunnelVersionWithoutModelAnim = 2;
-
-struct TunnelHooks {
-    // The entrance's end section (the section at its end of the tunnel), none when it has
-    // none; the entrance's tunnel, none when it has none yet.
-    CTunnelSection* (*pfnEndSection)(CGameObject* pDoor) = nullptr;
-    CTunnel* (*pfnEntranceTunnel)(CGameObject* pEntrance) = nullptr;
-    // Hands an arrived item to the door's exit queue.
-    void (*pfnQueueExit)(CGameObject* pDoor, CTunnel_Item* pItem) = nullptr;
-    // The digging: the tunnel's dig step and break-out step, stop, start, break out, the
-    // dig target given by a move order to the entrance.
-    void (*pfnDigStep)(CTunnel* pTunnel) = nullptr;
-    void (*pfnBreakOutStep)(CTunnel* pTunnel) = nullptr;
-    void (*pfnStopDigging)(CTunnel* pTunnel) = nullptr;
-    void (*pfnStartDigging)(CTunnel* pTunnel) = nullptr;
-    void (*pfnRequestBreakOut)(CTunnel* pTunnel) = nullptr;
-    void (*pfnSetDigTarget)(CTunnel* pTunnel, const Vec3* pTarget) = nullptr;
-    // The break-out model made again for a tunnel read from a saved game while the model
-    // was rising (its animation is then set as it was); none when the kind has no model.
-    C3DObject* (*pfnMakeBreakOutModel)(CTunnel* pTunnel) = nullptr;
-    // A default-constructed burrower item for the registry reader.
-    CTunnel_Item* (*pfnNewBurrowerItem)() = nullptr;
-    // Fighting inside the tunnel: true when the item fired this step.
-    bool (*pfnFight)(CTunnel_Item* pItem) = nullptr;
-};
-extern TunnelHooks g_TunnelHooks;
 
 // An item queue in a links record (count, then the items' registry ids), and its reading:
 // with bApply false only checked; with bApply true the items found are appended (an id

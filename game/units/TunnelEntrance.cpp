@@ -509,39 +509,7 @@ void CTunnelEntrance::RebuildExitQueue()
     }
 }
 
-// ---- Hooks -------------------------------------------------------------------------------------
-
-namespace {
-
-CTunnelSection* HookEndSection(CGameObject* pDoor)
-{
-    CTunnelEntrance* p = AsTunnelEntrance(pDoor);
-    return p ? p->m_pEndSection : nullptr;
-}
-
-CTunnel* HookEntranceTunnel(CGameObject* pEntrance)
-{
-    CTunnelEntrance* p = AsTunnelEntrance(pEntrance);
-    return p ? p->m_pTunnel : nullptr;
-}
-
-void HookQueueExit(CGameObject* pDoor, CTunnel_Item* pItem)
-{
-    if (CTunnelEntrance* p = AsTunnelEntrance(pDoor)) p->EnqueueForExit(pItem, TRANSIT_ARRIVED);
-}
-
-} // namespace
-
 CGameObject* ConstructTunnelEntrance(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
 {
     return new (std::nothrow) CTunnelEntrance(pMsg, pSpec, false, false);
-}
-
-void InstallTunnelEntranceHooks()
-{
-    g_TunnelHooks.pfnEndSection = HookEndSection;
-    g_TunnelHooks.pfnEntranceTunnel = HookEntranceTunnel;
-    g_TunnelHooks.pfnQueueExit = HookQueueExit;
-    InstallBurrowerHooks();
-    InstallTunnelFightHooks();
 }

@@ -113,8 +113,5 @@ extern TunnelEntranceList g_TunnelEntrances;
 // The object as a tunnel entrance (either kind), null when it is none.
 CTunnelEntrance* AsTunnelEntrance(CGameObject* pObject);
 
-// Puts the entrances' services into the seams, with those of the digging and the fighting
-// inside tunnels. Tests call it too.
-void InstallTunnelEntranceHooks();
 // The object factory's constructor of the tunnel entrance.
 CGameObject* ConstructTunnelEntrance(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);

@@ -147,8 +147,3 @@ bool IsDead(const CTunnel_Item* pItem)
     const CGameObject* pUnit = pItem ? pItem->Unit() : nullptr;
     return pUnit && int32_t(pUnit->m_dwCurrentHitPoints) <= 0;
 }
-
-void InstallTunnelFightHooks()
-{
-    g_TunnelHooks.pfnFight = Fight;
-}

@@ -23,6 +23,3 @@ void TargetNearestAttacker(CTunnel_Item* pItem);
 void DamageUnit(CTunnel_Item* pItem, int nAmount);
 // The item's unit has no hit points left.
 bool IsDead(const CTunnel_Item* pItem);
-
-// Installs the fighting into the tunnel's hooks.
-void InstallTunnelFightHooks();

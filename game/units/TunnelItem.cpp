@@ -10,6 +10,8 @@
 #include "objects/Moveable.h"
 #include "objects/ObjectRecord.h"
 #include "objects/UnitRecord.h"
+#include "units/TunnelEntrance.h"
+#include "units/TunnelFight.h"
 
 int32_t g_nTunnelItemSerial = 0;
 CGameObject* g_TunnelChain = nullptr;
@@ -174,7 +176,8 @@ namespace {
 
 bool EndSectionHasPrevious(CGameObject* pDoor)
 {
-    CTunnelSection* pEnd = g_TunnelHooks.pfnEndSection ? g_TunnelHooks.pfnEndSection(pDoor) : nullptr;
+    const CTunnelEntrance* pEntrance = AsTunnelEntrance(pDoor);
+    const CTunnelSection* pEnd = pEntrance ? pEntrance->GetEndSection() : nullptr;
     return pEnd && pEnd->Previous();
 }
 
@@ -344,7 +347,7 @@ void CTunnel_Item::Step(uint32_t dwNow)
     }
     case TRANSIT_TRAVELLING: {
         const bool bArmed = pUnit && (pUnit->Type & TYPE_ARMED);
-        const bool bFired = bArmed && g_TunnelHooks.pfnFight && g_TunnelHooks.pfnFight(this);
+        const bool bFired = bArmed && Fight(this);
         const int nOwner = pUnit ? int(pUnit->m_wPlayer) : -1;
         const bool bLocal = pUnit && pUnit->m_wPlayer == g_nLocalPlayer;
         if (m_pSection) {

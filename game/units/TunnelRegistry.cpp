@@ -6,6 +6,7 @@
 #include "3derr.h"
 #include "match/MatchGlobals.h"
 #include "objects/ObjectRecord.h"
+#include "units/Burrower.h"
 #include "units/Tunnel.h"
 
 #include <algorithm>
@@ -186,9 +187,7 @@ std::unique_ptr<CTunnelObject> MakeOfKind(int32_t nKind)
     case TUNNEL_KIND_SECTION: return std::make_unique<CTunnelSection>();
     case TUNNEL_KIND_TUNNEL: return std::make_unique<CTunnel>();
     case TUNNEL_KIND_ITEM: return std::make_unique<CTunnel_Item>();
-    case TUNNEL_KIND_BURROWER_ITEM:
-        if (g_TunnelHooks.pfnNewBurrowerItem) return std::unique_ptr<CTunnelObject>(g_TunnelHooks.pfnNewBurrowerItem());
-        return nullptr;
+    case TUNNEL_KIND_BURROWER_ITEM: return std::make_unique<CBurrower_Item>();
     default: return nullptr;
     }
 }

@@ -10,6 +10,7 @@
 #include "objects/Door.h"
 #include "units/Carrier.h"
 #include "units/Paratrooper.h"
+#include "units/TunnelEntrance.h"
 
 using namespace ordertest;
 
@@ -247,20 +248,32 @@ TEST_F(WorkerOrderTest, UnloadingAndUnloadAmountsGoToTheCarriersClass)
 
 TEST_F(WorkerOrderTest, TunnelCommandsReachTheEntrancesTunnel)
 {
-    const TunnelHooks old = g_TunnelHooks;
-    g_TunnelHooks.pfnEntranceTunnel = [](CGameObject* p) -> CTunnel* {
-        Call("tunnel of " + Id(p));
-        return nullptr;
+    CTunnelEntrance* pEntrance = AsTunnelEntrance(GetGameObject(5));
+    ASSERT_NE(pEntrance, nullptr);
+    pEntrance->MakeTunnel();
+    CTunnel* pTunnel = pEntrance->GetTunnel();
+    ASSERT_NE(pTunnel, nullptr);
+    // Each command on a tunnel that digs and has reached its target.
+    struct Case {
+        int32_t nType;
+        bool bDigging;
+        int32_t nBreakOut;
     };
-    const int32_t types[] = {CMD_TUNNEL_STOP_DIGGING, CMD_TUNNEL_TOGGLE_DIGGING, CMD_TUNNEL_RECALL,
-                             CMD_TUNNEL_BREAK_OUT};
-    for (int32_t nType : types) {
-        SCOPED_TRACE(nType);
-        Calls().clear();
-        Run(IdListBytes(nType, 12, {1, 5, 10}));
-        EXPECT_EQ(Calls(), std::vector<std::string>{"tunnel of 5"});
+    const Case cases[] = {
+        {CMD_TUNNEL_STOP_DIGGING, false, BREAKOUT_NONE},
+        {CMD_TUNNEL_TOGGLE_DIGGING, false, BREAKOUT_NONE},
+        {CMD_TUNNEL_RECALL, false, BREAKOUT_NONE},
+        {CMD_TUNNEL_BREAK_OUT, true, BREAKOUT_START},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nType);
+        pTunnel->m_dwFlags |= TUNNEL_DIGGING | TUNNEL_DUG;
+        pTunnel->m_nBreakOutState = BREAKOUT_NONE;
+        pTunnel->m_bBreakOutRequested = 0;
+        Run(IdListBytes(c.nType, 12, {1, 5, 10}));
+        EXPECT_EQ((pTunnel->m_dwFlags & TUNNEL_DIGGING) != 0, c.bDigging);
+        EXPECT_EQ(pTunnel->m_nBreakOutState, c.nBreakOut);
     }
-    g_TunnelHooks = old;
 }
 
 TEST_F(WorkerOrderTest, WorkerListsAndEjectionsReachTheBuilding)

@@ -8,7 +8,6 @@
 #include "objects/ArmedWeapons.h"
 #include "objects/Attack.h"
 #include "objects/Weapon.h"
-#include "objects/WeaponSeams.h"
 #include "units/Projectile.h"
 
 #include <algorithm>
@@ -34,16 +33,13 @@ public:
     AttackTestWorld()
     {
         ResetAttackHooks();
-        ResetWeaponSeams();
         g_pAttackEconomy = &m_Economy;
         InstallEconomy();
-        InstallWeaponHooks();
     }
     ~AttackTestWorld()
     {
         DropAllProjectiles();
         ResetAttackHooks();
-        ResetWeaponSeams();
         g_pAttackEconomy = nullptr;
     }
 

@@ -53,7 +53,6 @@ protected:
         delete g_pObjectGrid;
         g_pObjectGrid = nullptr;
         ResetAttackHooks();
-        ResetWeaponSeams();
         g_pAttackEconomy = nullptr;
         SliceWorld::TearDown();
     }
@@ -66,8 +65,6 @@ protected:
         *g_pAttackEconomy = AttackEconomy();
         delete g_pObjectGrid;
         g_pObjectGrid = new CObjectGrid(nullptr, 30.0f);
-        ResetWeaponSeams();
-        InstallWeaponHooks();
         ResetAttackHooks();
         AttackTestWorld::InstallEconomy();
         // The stand-in door: a unit that joins a yard's queue is taken in at once, and

@@ -1,11 +1,10 @@
-// A weapon's shot through the installed hooks becomes a projectile of the shell's class,
+// A weapon's shot becomes a projectile of the shell's class,
 // owned by the shooter's player, with the weapon's slot as its kind.
 #include "../units/ShotsTestWorld.h"
 
 #include "match/GameRules.h"
 #include "objects/Armed.h"
 #include "objects/Weapon.h"
-#include "objects/WeaponSeams.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +16,6 @@ class WeaponShotTest : public ::testing::Test, public ShotsTestWorld {
 protected:
     WeaponShotTest()
     {
-        ResetWeaponSeams();
-        InstallWeaponHooks();
         g_GameRules.m_Settings.m_nOptions |= OPT_ECONOMY;
         m_Spec.nKind = 0x601;
         m_Spec.nDamage = 100;
@@ -27,8 +24,6 @@ protected:
         m_Spec.dwReload = 1000;
         m_Spec.dwReloadSpread = 100;
     }
-    ~WeaponShotTest() override { ResetWeaponSeams(); }
-
     WeaponSpec m_Spec;
 };
 

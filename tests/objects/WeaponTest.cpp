@@ -10,7 +10,6 @@
 #include "match/GameRules.h"
 #include "objects/Armed.h"
 #include "objects/Weapon.h"
-#include "objects/WeaponSeams.h"
 #include "shell/Sounds.h"
 #include "units/Aircraft.h"
 #include "units/Projectile.h"
@@ -25,24 +24,23 @@
 
 namespace {
 
+std::vector<EffectSpawnInfo> g_Effects;
+
+// The projectile a shot gave birth to, as it stands after its launch.
 struct Shot {
     Vec3 vMuzzle;
     uint16_t wShooter;
     uint16_t wTarget;
-    int nValue;
-    int nFigure;
+    float fFigure;
     Vec3 vAim;
     int nSlot;
 };
-std::vector<Shot> g_Shots;
-std::vector<CGameObject*> g_Notified;
-std::vector<EffectSpawnInfo> g_Effects;
-float g_fMerit = 0.0f;
 
-void RecordBirth(const ShellSpec*, const Vec3* pMuzzle, const CEuler*, uint16_t wShooter, int nValue,
-                 uint16_t wTarget, int nFigure, const Vec3* pAim, int nSlot)
+Shot LastShot()
 {
-    g_Shots.push_back({*pMuzzle, wShooter, wTarget, nValue, nFigure, *pAim, nSlot});
+    const CProjectile* p = g_ProjectileList.back();
+    return {p->Origin, p->m_oiShotBy, p->m_oiImpendingImpact, p->m_Navigator.m_fCurrentSpeed, p->m_vPrevTargetPosition,
+            p->index};
 }
 
 CNamedPoint MakePoint(const char* pszName, const Vec3& v)
@@ -57,14 +55,7 @@ class WeaponTest : public ::testing::Test {
 protected:
     WeaponTest()
     {
-        ResetWeaponSeams();
-        g_Shots.clear();
-        g_Notified.clear();
         g_Effects.clear();
-        g_fMerit = 0.0f;
-        g_WeaponHooks.pfnCreateProjectileBirth = RecordBirth;
-        g_WeaponHooks.pfnOnShotFired = [](CGameObject* p, CWeapon*) { g_Notified.push_back(p); };
-        g_WeaponHooks.pfnGetMerit = [](CGameObject*) { return g_fMerit; };
         g_GameRules.m_Settings.m_nOptions |= OPT_ECONOMY;
         g_nSliceLength = 300;
         m_nVehicle = m_World.AddSpec(0, 0xAA01, 100);
@@ -76,21 +67,31 @@ protected:
         m_Spec.nProjectileFigure = 40;
         m_Spec.dwReload = 1000;
         m_Spec.dwReloadSpread = 100;
+        m_Shell.nDamage = 60;
     }
     ~WeaponTest() override
     {
-        ResetWeaponSeams();
         for (CGameObject* p : m_apCarriersWithModel)
             p->pModel = nullptr;
     }
 
-    // A weapon of the kind mounted on the carrier with the given rounds.
+    // A weapon of the kind mounted on the carrier with the given rounds; its shots are
+    // projectiles of the fixture's shell.
     std::unique_ptr<CWeapon> Mount(int nKind, CGameObject* pCarrier, uint16_t nRounds)
     {
         m_Spec.nKind = nKind;
         std::unique_ptr<CWeapon> p(CreateWeapon(nKind));
-        p->Setup(pCarrier, &m_Spec, 10, nullptr);
+        p->Setup(pCarrier, &m_Spec, 10, &m_Shell);
         p->m_nRounds = nRounds;
+        return p;
+    }
+    // An armed unit of player 0's record at (x, z): it counts its shots and has a merit.
+    CArmed* BirthArmed(int nSpec, float x, float z)
+    {
+        const uint16_t oi = uint16_t(800 + m_nNextArmed++);
+        const ObjectBirthMessage msg = MakeBirthMessage(oi, 0, nSpec, Vec3(x, 0.0f, z), 0.0f);
+        auto* p = new CArmed(&msg, &g_aUnitSpecs[0][nSpec], 0);
+        m_World.m_Tile.Attach(p, 0);
         return p;
     }
     // A standard aircraft of player 0's record at (x, z).
@@ -111,13 +112,27 @@ protected:
 
     GameObjectTestWorld m_World;
     int m_nNextAircraft = 0;
+    int m_nNextArmed = 0;
     WeaponSpec m_Spec;
+    ShellSpec m_Shell;
     C3DModel m_Model;
     std::vector<CGameObject*> m_apCarriersWithModel;
     int m_nVehicle = 0;
     int m_nBuilding = 0;
     EffectRecorder m_EffectRecorder{g_Effects};
 };
+
+// The draw of the match's generator that a shot's reload takes after seeding it: the shot's
+// projectile scatters its aim point first, with three draws. The generator is seeded again.
+int ReloadDrawOfAShot(int32_t nSeed)
+{
+    SeedGameRand(nSeed);
+    for (int i = 0; i < 3; ++i)
+        GameRand();
+    const int r = GameRand();
+    SeedGameRand(nSeed);
+    return r;
+}
 
 // The reload of a full shot as the weapon computes it from a draw r of the generator.
 uint32_t FullReload(uint32_t dwReload, uint32_t dwSpread, float fMerit, int r)
@@ -232,7 +247,7 @@ TEST_F(WeaponTest, RoundsCountDownOnlyWhenLimitedAndWithTheEconomy)
         {"without the economy rounds stay", 3, false, 1, 3},
     };
     for (const Case& c : cases) {
-        g_Shots.clear();
+        const size_t nBefore = g_ProjectileList.size();
         g_dwGameTime = 10000;
         if (c.bEconomy)
             g_GameRules.m_Settings.m_nOptions |= OPT_ECONOMY;
@@ -240,7 +255,7 @@ TEST_F(WeaponTest, RoundsCountDownOnlyWhenLimitedAndWithTheEconomy)
             g_GameRules.m_Settings.m_nOptions &= ~OPT_ECONOMY;
         auto p = Mount(0x601, pUnit, c.nRounds);
         EXPECT_EQ(p->Fire(0, nullptr, nullptr) != 0, c.nFired == 1) << c.what;
-        EXPECT_EQ(int(g_Shots.size()), c.nFired) << c.what;
+        EXPECT_EQ(int(g_ProjectileList.size() - nBefore), c.nFired) << c.what;
         EXPECT_EQ(p->m_nRounds, c.nLeft) << c.what;
     }
 }
@@ -259,7 +274,7 @@ TEST_F(WeaponTest, ItWaitsUntilAfterTheNextShotTime)
 
 TEST_F(WeaponTest, TwoMuzzlesFireASalvoOneSliceApartThenReload)
 {
-    CGameObject* pUnit = m_World.Birth(0, m_nVehicle, 100, 100);
+    CArmed* pUnit = BirthArmed(m_nVehicle, 100, 100);
     GiveModel(pUnit, {MakePoint("muzzle1", Vec3(-1, 2, 3)), MakePoint("muzzle2", Vec3(1, 2, 3))});
     auto p = Mount(0x601, pUnit, 10);
     ASSERT_EQ(p->m_nMuzzles, 2);
@@ -275,24 +290,23 @@ TEST_F(WeaponTest, TwoMuzzlesFireASalvoOneSliceApartThenReload)
     for (const Step& s : steps) {
         g_dwGameTime = p->m_dwNextShot + 1;
         const uint32_t dwNow = g_dwGameTime;
-        SeedGameRand(77);
-        const int r = GameRand();
-        SeedGameRand(77);
+        const int r = ReloadDrawOfAShot(77);
         ASSERT_NE(p->Fire(5, nullptr, nullptr), 0);
         EXPECT_EQ(p->m_nCurrentMuzzle, s.nMuzzle);
-        EXPECT_EQ(g_Shots.back().vMuzzle.x, vUnit.x + s.fMuzzleX);
-        EXPECT_EQ(g_Shots.back().vMuzzle.y, vUnit.y + 2.0f);
+        EXPECT_EQ(LastShot().vMuzzle.x, vUnit.x + s.fMuzzleX);
+        EXPECT_EQ(LastShot().vMuzzle.y, vUnit.y + 2.0f);
         if (s.bSalvo)
             EXPECT_EQ(p->m_dwNextShot, dwNow + 250) << "one slice later";
         else
             EXPECT_EQ(p->m_dwNextShot, dwNow + FullReload(1000, 100, 0.0f, r));
     }
-    EXPECT_EQ(g_Notified.size(), 3u);
+    EXPECT_EQ(g_ProjectileList.size(), 3u);
+    EXPECT_EQ(pUnit->m_num_shots_fired, 3) << "the unit counts every shot of the salvo";
 }
 
 TEST_F(WeaponTest, ShotsCarryTheShooterTargetAimPointAndFigures)
 {
-    CGameObject* pUnit = m_World.Birth(0, m_nVehicle, 100, 100);
+    CArmed* pUnit = BirthArmed(m_nVehicle, 100, 100);
     CGameObject* pEnemy = m_World.Birth(1, 0, 400, 100);
     auto p = Mount(0x601, pUnit, 10);
     p->m_nSlot = 47;
@@ -300,24 +314,25 @@ TEST_F(WeaponTest, ShotsCarryTheShooterTargetAimPointAndFigures)
     info.vAim = Vec3(401, 2, 99);
     g_dwGameTime = 1;
     ASSERT_NE(p->Fire(9, pEnemy, &info), 0);
-    ASSERT_EQ(g_Shots.size(), 1u);
-    const Shot& s = g_Shots[0];
+    ASSERT_EQ(g_ProjectileList.size(), 1u);
+    EXPECT_EQ(g_ProjectileList.front()->m_pShell, &m_Shell);
+    EXPECT_EQ(g_ProjectileList.front()->m_wPlayer, 0);
+    const Shot s = LastShot();
     EXPECT_EQ(s.wShooter, pUnit->m_oi);
     EXPECT_EQ(s.wTarget, pEnemy->m_oi);
-    EXPECT_EQ(s.nValue, 9);
-    EXPECT_EQ(s.nFigure, 40);
+    EXPECT_EQ(s.fFigure, 40.0f);
     EXPECT_EQ(s.nSlot, 47);
     EXPECT_EQ(s.vAim.x, 401.0f);
     EXPECT_EQ(s.vAim.z, 99.0f);
     // No muzzle points: the shot leaves from the unit's origin.
     EXPECT_EQ(s.vMuzzle.x, pUnit->vWorldPos.x);
     EXPECT_EQ(s.vMuzzle.z, pUnit->vWorldPos.z);
-    EXPECT_EQ(g_Notified, std::vector<CGameObject*>{pUnit});
+    EXPECT_EQ(pUnit->m_num_shots_fired, 1);
 }
 
 TEST_F(WeaponTest, FullReloadShortensWithMeritWithinItsBounds)
 {
-    CGameObject* pUnit = m_World.Birth(0, m_nVehicle, 100, 100);
+    CArmed* pUnit = BirthArmed(m_nVehicle, 100, 100);
     struct Case {
         const char* what;
         uint32_t dwReload, dwSpread;
@@ -333,7 +348,7 @@ TEST_F(WeaponTest, FullReloadShortensWithMeritWithinItsBounds)
         auto p = Mount(0x601, pUnit, 5);
         p->m_dwReload = c.dwReload;
         p->m_dwReloadSpread = c.dwSpread;
-        g_fMerit = c.fMerit;
+        pUnit->merit = c.fMerit;
         g_dwGameTime = 20000;
         SeedGameRand(1234);
         const int r = GameRand();
@@ -364,11 +379,11 @@ TEST_F(WeaponTest, AGoneOwnerKeepsTheNextShot)
 
 TEST_F(WeaponTest, ATurretOnAStructureWithoutAmmunitionReloadsThreeTimesAsLong)
 {
-    CGameObject* pTower = m_World.Birth(0, m_nBuilding, 100, 100);
-    CGameObject* pTank = m_World.Birth(0, m_nVehicle, 300, 100);
+    CArmed* pTower = BirthArmed(m_nBuilding, 100, 100);
+    CArmed* pTank = BirthArmed(m_nVehicle, 300, 100);
     struct Case {
         const char* what;
-        CGameObject* pParent;
+        CArmed* pParent;
         int32_t nAmmo;
         bool bFull;
     } cases[] = {
@@ -382,17 +397,16 @@ TEST_F(WeaponTest, ATurretOnAStructureWithoutAmmunitionReloadsThreeTimesAsLong)
         CGameObject turret(nullptr, nullptr);
         c.pParent->Attach(&turret, 0);
         g_aPlayers[0].m_anStocks[STOCK_AMMO] = c.nAmmo;
+        const int32_t nShotsBefore = c.pParent->m_num_shots_fired;
         auto p = Mount(0x601, &turret, 5);
         g_dwGameTime = 3000;
-        SeedGameRand(99);
-        const int r = GameRand();
-        SeedGameRand(99);
+        const int r = ReloadDrawOfAShot(99);
         ASSERT_NE(p->Fire(0, nullptr, nullptr), 0) << c.what;
         const uint32_t dwExpected = c.bFull ? 3000 + FullReload(1000, 100, 0.0f, r)
                                             : 3000 + 3000 + (uint32_t(r) & 200) - 100;
         EXPECT_EQ(p->m_dwNextShot, dwExpected) << c.what;
-        EXPECT_EQ(g_Shots.back().wShooter, c.pParent->m_oi) << c.what;
-        EXPECT_EQ(g_Notified.back(), c.pParent) << c.what;
+        EXPECT_EQ(LastShot().wShooter, c.pParent->m_oi) << c.what;
+        EXPECT_EQ(c.pParent->m_num_shots_fired, nShotsBefore + 1) << "the turret's unit counts the shot: " << c.what;
         c.pParent->Detach(&turret, 0);
     }
 }

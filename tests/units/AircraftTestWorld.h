@@ -10,7 +10,6 @@
 #include "objects/Attack.h"
 #include "objects/EnemyList.h"
 #include "objects/ObjectSeams.h"
-#include "objects/WeaponSeams.h"
 #include "units/Aircraft.h"
 #include "units/Projectile.h"
 
@@ -46,7 +45,6 @@ public:
     static void ResetSeams()
     {
         ResetAttackHooks();
-        ResetWeaponSeams();
         ResetObjectSeams();
     }
 

@@ -33,10 +33,8 @@ class TunnelDoorTestWorld : public BuildingTestWorld {
 public:
     TunnelDoorTestWorld()
     {
-        g_TunnelHooks = TunnelHooks{};
         g_TunnelObjects.Reset();
         g_TunnelEntrances = TunnelEntranceList{};
-        InstallTunnelEntranceHooks();
         s_pTunnelCalls = &m_TunnelCalls;
         // Open land everywhere: any point can be dug to.
         BuildGrid();
@@ -61,7 +59,6 @@ public:
         // The tunnel network goes first (with the hidden units); the other objects go with
         // the world's globals.
         g_TunnelObjects.Reset();
-        g_TunnelHooks = TunnelHooks{};
         SetOrderInterfaceListener(nullptr);
         s_pTunnelCalls = nullptr;
     }

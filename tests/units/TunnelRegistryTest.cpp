@@ -150,8 +150,8 @@ protected:
         g_TunnelObjects.Reset();
         g_TunnelChain = nullptr;
     }
-    CGameObject* m_pA = nullptr;
-    CGameObject* m_pB = nullptr;
+    CTunnelEntrance* m_pA = nullptr;
+    CTunnelEntrance* m_pB = nullptr;
     CTunnel* m_pTunnel = nullptr;
     CTunnel_Item* m_pItem1 = nullptr;
     CTunnel_Item* m_pItem2 = nullptr;

@@ -6,7 +6,6 @@
 #include "match/TunnelOrders.h"
 
 #include <cmath>
-#include <string>
 
 class TunnelTest : public TunnelTestWorld {
 protected:
@@ -28,8 +27,8 @@ protected:
         }
         return 0;
     }
-    CGameObject* m_pA = nullptr;
-    CGameObject* m_pB = nullptr;
+    CTunnelEntrance* m_pA = nullptr;
+    CTunnelEntrance* m_pB = nullptr;
     CTunnel* m_pTunnel = nullptr;
 };
 
@@ -44,8 +43,8 @@ TEST_F(TunnelTest, AnItemTravelsToTheOppositeDoorAtItsUnitsSpeed)
     for (const Case& c : {Case{true, true}, Case{false, false}}) {
         SCOPED_TRACE(c.bByA ? "in by A" : "in by B");
         TwoDoors();
-        CGameObject* pIn = c.bByA ? m_pA : m_pB;
-        CGameObject* pOut = c.bByA ? m_pB : m_pA;
+        CTunnelEntrance* pIn = c.bByA ? m_pA : m_pB;
+        CTunnelEntrance* pOut = c.bByA ? m_pB : m_pA;
         CGameObject* pTank = Tank(pIn->vWorldPos.x, 0.0f);
         CTunnel_Item* pItem = Enter(pTank, pIn, m_pTunnel);
         EXPECT_EQ(pTank->m_wSquare, kNoObject);
@@ -54,15 +53,12 @@ TEST_F(TunnelTest, AnItemTravelsToTheOppositeDoorAtItsUnitsSpeed)
         EXPECT_GE(dwTaken, 11900u);
         EXPECT_LE(dwTaken, 12100u);
         EXPECT_EQ(pItem->IsForward(), c.bForward);
-        EXPECT_TRUE(m_Exits[pOut].Contains(pItem));
+        EXPECT_TRUE(pOut->GetExitQueue().Contains(pItem));
         EXPECT_EQ(pItem->m_pSection, nullptr);
         EXPECT_TRUE(m_pTunnel->m_QueueA.Empty());
         EXPECT_EQ(m_pTunnel->m_dwFlags & TUNNEL_QUEUE_A, 0u);
         EXPECT_TRUE(pTank->State & 0x10000) << "hidden until its door lets it out";
         TearDown();
-        m_Exits.clear();
-        m_Tunnels.clear();
-        m_EndSections.clear();
         SetUp();
     }
 }
@@ -76,7 +72,8 @@ TEST_F(TunnelTest, InATunnelOfOneSectionItemsTravelBackwardWhicheverDoorTheyEnte
     m_pTunnel = new CTunnel(m_pA);
     CTunnelSection* pOnly = m_pTunnel->AppendSection(m_pB->vWorldPos);
     m_pTunnel->SetDoorB(m_pB);
-    m_EndSections[m_pA] = m_EndSections[m_pB] = pOnly;
+    Connect(m_pA, m_pTunnel, pOnly);
+    Connect(m_pB, m_pTunnel, pOnly);
     CTunnel_Item* pFromA = Enter(Tank(0.0f, 0.0f), m_pA, m_pTunnel);
     CTunnel_Item* pFromB = Enter(Tank(30.0f, 0.0f), m_pB, m_pTunnel);
     Slice();
@@ -84,7 +81,7 @@ TEST_F(TunnelTest, InATunnelOfOneSectionItemsTravelBackwardWhicheverDoorTheyEnte
     EXPECT_FALSE(pFromB->IsForward());
     EXPECT_EQ(pFromA->HeadingDoor(), m_pB);
     EXPECT_NE(TimeToArrive(pFromB), 0u);
-    EXPECT_TRUE(m_Exits[m_pA].Contains(pFromB));
+    EXPECT_TRUE(m_pA->GetExitQueue().Contains(pFromB));
 }
 
 TEST_F(TunnelTest, WithOnlyItsFirstDoorUnitsWaitAtTheDigHeadThenLeaveWhenTheSecondDoorIsMade)
@@ -101,11 +98,11 @@ TEST_F(TunnelTest, WithOnlyItsFirstDoorUnitsWaitAtTheDigHeadThenLeaveWhenTheSeco
     // The break-out makes door B at the dig head: the waiting item leaves through it.
     m_pB = Door(80.0f, 0.0f);
     m_pTunnel->SetDoorB(m_pB);
-    m_EndSections[m_pB] = m_pTunnel->m_Sections.m_pLast;
+    Connect(m_pB, m_pTunnel, m_pTunnel->m_Sections.m_pLast);
     Slice();
     Slice();
     EXPECT_EQ(pItem->m_State, TRANSIT_AT_EXIT);
-    EXPECT_TRUE(m_Exits[m_pB].Contains(pItem));
+    EXPECT_TRUE(m_pB->GetExitQueue().Contains(pItem));
 }
 
 TEST_F(TunnelTest, AnItemTravellingPastTheLastSectionStaysAtItsEnd)
@@ -130,7 +127,7 @@ TEST_F(TunnelTest, TheOppositeDoorChecksForNoneAndForDoorsThatAreGone)
     RemoveObjectById(m_pB->m_oi);
     EXPECT_EQ(m_pTunnel->Get_Opposite_Door(m_pA), m_pA) << "door A answers when door B is gone";
     EXPECT_EQ(m_pTunnel->GetNearestDoor(Vec3(200.0f, 0.0f, 0.0f)), m_pA);
-    CGameObject* pA = m_pA;
+    CTunnelEntrance* pA = m_pA;
     RemoveObjectById(m_pA->m_oi);
     EXPECT_EQ(m_pTunnel->Get_Opposite_Door(pA), nullptr);
     EXPECT_EQ(m_pTunnel->GetNearestDoor(Vec3(0.0f, 0.0f, 0.0f)), nullptr);
@@ -215,7 +212,7 @@ TEST_F(TunnelTest, AnItemWhoseDoorIsGoneHeadsForTheNearestDoorThatRemains)
     Slice();
     EXPECT_EQ(pItem->HeadingDoor(), m_pA);
     EXPECT_NE(TimeToArrive(pItem), 0u);
-    EXPECT_TRUE(m_Exits[m_pA].Contains(pItem));
+    EXPECT_TRUE(m_pA->GetExitQueue().Contains(pItem));
 }
 
 TEST_F(TunnelTest, AUnitRemovedWhileInsideLeavesNoTraceAndAKilledOneDiesAtTheNextStep)
@@ -260,9 +257,6 @@ TEST_F(TunnelTest, KillingAnItemWhoseUnitIsStillOnItsSquareLeavesTheSquaresChain
 TEST_F(TunnelTest, TheRecallTurnsEveryItemToItsNearestDoor)
 {
     TwoDoors();
-    static std::vector<std::string> s_Calls;
-    s_Calls.clear();
-    g_TunnelHooks.pfnStopDigging = [](CTunnel*) { s_Calls.push_back("stop"); };
     CTunnel_Item* pNearA = Enter(Tank(0.0f, 0.0f), m_pA, m_pTunnel);
     for (int i = 0; i < 20; ++i) Slice();
     CTunnel_Item* pNearB = Enter(Tank(120.0f, 0.0f), m_pB, m_pTunnel);
@@ -272,39 +266,65 @@ TEST_F(TunnelTest, TheRecallTurnsEveryItemToItsNearestDoor)
     ASSERT_EQ(pNearB->HeadingDoor(), m_pA);
     m_pTunnel->m_dwFlags |= TUNNEL_DIGGING;
     RecallTunnel(m_pA);
-    EXPECT_EQ(s_Calls, std::vector<std::string>{"stop"});
+    EXPECT_EQ(m_pTunnel->m_dwFlags & TUNNEL_DIGGING, 0u) << "the recall stops the digging";
     EXPECT_EQ(pNearA->HeadingDoor(), m_pA);
     EXPECT_EQ(pNearB->HeadingDoor(), m_pB);
     EXPECT_FALSE(pNearA->IsForward());
     EXPECT_NE(TimeToArrive(pNearA), 0u);
-    EXPECT_TRUE(m_Exits[m_pA].Contains(pNearA));
+    EXPECT_TRUE(m_pA->GetExitQueue().Contains(pNearA));
 }
 
 TEST_F(TunnelTest, TheTunnelOrdersReachOnlyEntrancesThatHaveATunnel)
 {
-    TwoDoors();
-    static std::vector<std::string> s_Calls;
-    s_Calls.clear();
-    g_TunnelHooks.pfnStopDigging = [](CTunnel*) { s_Calls.push_back("stop"); };
-    g_TunnelHooks.pfnStartDigging = [](CTunnel*) { s_Calls.push_back("start"); };
-    g_TunnelHooks.pfnRequestBreakOut = [](CTunnel*) { s_Calls.push_back("break out"); };
-    CGameObject* pNoTunnel = Door(500.0f, 500.0f);
-    CGameObject* pOfficial = Door(600.0f, 500.0f);
+    // A tunnel dug to its target from door A alone, a burrower inside.
+    m_pA = Door(0.0f, 0.0f);
+    m_pTunnel = MakeTunnel(m_pA, {Vec3(40.0f, 0.0f, 0.0f)}, nullptr);
+    m_pTunnel->m_dwFlags |= TUNNEL_TARGET_SET | TUNNEL_DUG;
+    CGameObject* pBurrower = Tank(0.0f, 0.0f);
+    pBurrower->Type = kTypeBurrower;
+    Enter(pBurrower, m_pA, m_pTunnel);
+    ASSERT_FALSE(m_pTunnel->m_QueueB.Empty());
+    CTunnelEntrance* pNoTunnel = Door(500.0f, 500.0f);
+    CTunnelEntrance* pOfficial = Door(600.0f, 500.0f);
     pOfficial->Type = kTypeOfficialEntryDoor;
-    m_Tunnels[pOfficial] = m_pTunnel;
+    Connect(pOfficial, m_pTunnel, m_pTunnel->m_Sections.m_pLast);
 
+    const uint32_t dwFlags = m_pTunnel->m_dwFlags;
     for (CGameObject* p : {pNoTunnel, pOfficial}) {
         StopTunnelDigging(p);
         ToggleTunnelDigging(p);
         BreakOutTunnel(p);
     }
-    EXPECT_TRUE(s_Calls.empty());
-    ToggleTunnelDigging(m_pA);
-    m_pTunnel->m_dwFlags |= TUNNEL_DIGGING;
-    ToggleTunnelDigging(m_pA);
-    StopTunnelDigging(m_pB);
+    EXPECT_EQ(m_pTunnel->m_dwFlags, dwFlags);
+    EXPECT_EQ(m_pTunnel->m_nBreakOutState, BREAKOUT_NONE);
+
+    struct Step {
+        const char* what;
+        void (*pfnOrder)(CGameObject*);
+        bool bDigging;
+    };
+    const Step steps[] = {
+        {"the toggle starts", ToggleTunnelDigging, true},
+        {"the toggle stops", ToggleTunnelDigging, false},
+        {"the toggle starts again", ToggleTunnelDigging, true},
+        {"the stop stops", StopTunnelDigging, false},
+        {"a stop while stopped changes nothing", StopTunnelDigging, false},
+    };
+    for (const Step& step : steps) {
+        step.pfnOrder(m_pA);
+        EXPECT_EQ((m_pTunnel->m_dwFlags & TUNNEL_DIGGING) != 0, step.bDigging) << step.what;
+    }
     BreakOutTunnel(m_pA);
-    EXPECT_EQ(s_Calls, (std::vector<std::string>{"start", "stop", "stop", "break out"}));
+    EXPECT_EQ(m_pTunnel->m_nBreakOutState, BREAKOUT_START);
+
+    // Once the far door stands, its orders reach the same tunnel.
+    m_pB = Door(40.0f, 0.0f);
+    m_pTunnel->SetDoorB(m_pB);
+    Connect(m_pB, m_pTunnel, m_pTunnel->m_Sections.m_pLast);
+    ToggleTunnelDigging(m_pB);
+    EXPECT_NE(m_pTunnel->m_dwFlags & TUNNEL_DIGGING, 0u);
+    StopTunnelDigging(m_pB);
+    EXPECT_EQ(m_pTunnel->m_dwFlags & TUNNEL_DIGGING, 0u);
 }
 
 TEST_F(TunnelTest, OrdersToAUnitInsideChooseADoorOrTheDigHead)

@@ -1,23 +1,25 @@
-// The tunnel tests' world: a small square map, a tank kind (speed 10), doors that are plain
-// game objects standing where the entrances would, and recording stand-ins for what the
-// tunnel asks of the entrances (their end sections, their exit queues, their tunnels).
+// The tunnel tests' world: a small square map, a tank kind (speed 10), and doors that are
+// tunnel entrances which leave the making of their tunnel to the test: it lays the tunnel
+// between them, and they give it their end sections and take its arrivals into their exit
+// queues as in a match.
 #pragma once
 
 #include "../objects/RivalsRules.h"
 
 #include "match/MapSquares.h"
 #include "match/MatchGlobals.h"
+#include "match/MatchStart.h"
 #include "objects/ArmedVehicle.h"
 #include "objects/GameObject.h"
 #include "objects/ObjectFactory.h"
 #include "objects/ObjectSeams.h"
 #include "objects/UnitRecord.h"
 #include "units/Tunnel.h"
+#include "units/TunnelEntrance.h"
 
 #include <gtest/gtest.h>
 
 #include <cfenv>
-#include <map>
 #include <vector>
 
 class TunnelTestWorld : public ::testing::Test {
@@ -33,31 +35,16 @@ protected:
         g_nLocalPlayer = 0;
         InitMapSquares(-1000.0f, -1000.0f, 1000.0f, 1000.0f);
         StartRivalsRules();
-        s_pWorld = this;
-        g_TunnelHooks.pfnEndSection = [](CGameObject* pDoor) -> CTunnelSection* {
-            auto it = s_pWorld->m_EndSections.find(pDoor);
-            return it == s_pWorld->m_EndSections.end() ? nullptr : it->second;
-        };
-        g_TunnelHooks.pfnEntranceTunnel = [](CGameObject* pDoor) -> CTunnel* {
-            auto it = s_pWorld->m_Tunnels.find(pDoor);
-            return it == s_pWorld->m_Tunnels.end() ? nullptr : it->second;
-        };
-        g_TunnelHooks.pfnQueueExit = [](CGameObject* pDoor, CTunnel_Item* pItem) {
-            s_pWorld->m_Exits[pDoor].Append(pItem);
-        };
-        for (int p = 0; p < 2; ++p) m_anTank[p] = AddSpec(p, kTypeTank, 10, 500);
+        for (int p = 0; p < 2; ++p) {
+            m_anTank[p] = AddSpec(p, kTypeTank, 10, 500);
+            m_anEntrance[p] = AddSpec(p, int32_t(TYPE_TUNNEL), 0, 500);
+        }
     }
-    void TearDown() override
-    {
-        for (auto& [pDoor, queue] : m_Exits) queue.Clear();
-        Clear();
-        s_pWorld = nullptr;
-    }
+    void TearDown() override { Clear(); }
     static void Clear()
     {
         ResetAllGlobals();
         ResetObjectSeams();
-        g_TunnelHooks = TunnelHooks{};
         for (int p = 0; p < kMaxPlayers; ++p) {
             for (UnitSpec& s : g_aUnitSpecs[p]) s = UnitSpec();
             g_anUnitSpecCount[p] = 0;
@@ -83,37 +70,40 @@ protected:
         EXPECT_NE(p, nullptr);
         return p;
     }
-    // A door: a game object standing at (x, z) that the tests name as an entrance.
-    CGameObject* Door(float x, float z)
+    // A door: player 0's tunnel entrance standing at (x, z), without a tunnel of its own.
+    CTunnelEntrance* Door(float x, float z)
     {
-        CGameObject* p = Tank(x, z);
-        if (p) p->Type = kTypeTunnelEntrance;
-        return p;
+        const ObjectBirthMessage msg = MakeBirthMessage(GetNextObjectId(0), 0, m_anEntrance[0], Vec3(x, 0.0f, z), 0.0f);
+        return new CTunnelEntrance(&msg, &g_aUnitSpecs[0][m_anEntrance[0]], false, false);
+    }
+    // The door opens onto the tunnel at the section (its end section).
+    static void Connect(CTunnelEntrance* pDoor, CTunnel* pTunnel, CTunnelSection* pEnd)
+    {
+        pDoor->m_pTunnel = pTunnel;
+        pDoor->m_pEndSection = pEnd;
     }
 
     // A tunnel dug from door A along the points, with door B (when given) at the last point.
-    CTunnel* MakeTunnel(CGameObject* pDoorA, const std::vector<Vec3>& points, CGameObject* pDoorB)
+    CTunnel* MakeTunnel(CTunnelEntrance* pDoorA, const std::vector<Vec3>& points, CTunnelEntrance* pDoorB)
     {
         auto* pTunnel = new CTunnel(pDoorA);
-        m_Tunnels[pDoorA] = pTunnel;
-        m_EndSections[pDoorA] = pTunnel->AppendSection(pDoorA->vWorldPos);
+        Connect(pDoorA, pTunnel, pTunnel->AppendSection(pDoorA->vWorldPos));
         for (const Vec3& v : points) pTunnel->AppendSection(v);
         pTunnel->m_vDigHead = points.empty() ? pDoorA->vWorldPos : points.back();
         if (pDoorB) {
             pTunnel->SetDoorB(pDoorB);
-            m_Tunnels[pDoorB] = pTunnel;
-            m_EndSections[pDoorB] = pTunnel->m_Sections.m_pLast;
+            Connect(pDoorB, pTunnel, pTunnel->m_Sections.m_pLast);
         }
         return pTunnel;
     }
     // The unit goes in by the door as the entrance lets it in: its item is hidden, added and
     // put in the door's section, facing into the tunnel.
-    CTunnel_Item* Enter(CGameObject* pUnit, CGameObject* pDoor, CTunnel* pTunnel)
+    CTunnel_Item* Enter(CGameObject* pUnit, CTunnelEntrance* pDoor, CTunnel* pTunnel)
     {
         auto* pItem = new CTunnel_Item(pUnit, pDoor, nullptr, -1, 0);
         pItem->Hide();
         pTunnel->AddItem(pItem);
-        CTunnelSection* pEnd = m_EndSections[pDoor];
+        CTunnelSection* pEnd = pDoor->GetEndSection();
         pItem->EnterSection(pEnd);
         if (pEnd && pEnd->Previous()) pItem->m_dwState &= ~ITEM_FORWARD;
         else pItem->m_dwState |= ITEM_FORWARD;
@@ -128,8 +118,5 @@ protected:
     }
 
     int m_anTank[2] = {};
-    std::map<CGameObject*, CTunnelSection*> m_EndSections;
-    std::map<CGameObject*, CTunnel*> m_Tunnels;
-    std::map<CGameObject*, CTunnelItemQueue> m_Exits;
-    static inline TunnelTestWorld* s_pWorld = nullptr;
+    int m_anEntrance[2] = {};
 };
