@@ -18,7 +18,6 @@
 #include "match/Teams.h"
 #include "objects/Door.h"
 #include "objects/KindLookup.h"
-#include "objects/MoverSeams.h"
 #include "objects/ObjectInfo.h"
 #include "objects/ObjectRecord.h"
 #include "objects/ObjectSeams.h"
@@ -307,7 +306,20 @@ void CBuilding::RemoveWaiting(CGameObject* pUnit)
         m_pDoor->ReleaseUnit();
 }
 
+bool CBuilding::IsWaiting(uint16_t oi) const
+{
+    return std::any_of(m_Waiting.begin(), m_Waiting.end(), [oi](const OiKey& e) { return e.oi == oi; });
+}
+
 void CBuilding::ClearWaiting() { m_Waiting.clear(); }
+
+uint16_t CBuilding::DoorReservedFor() const { return m_pDoor ? m_pDoor->GetUnit() : kNoObject; }
+
+void CBuilding::ClearDoorReservation()
+{
+    if (m_pDoor)
+        m_pDoor->Reset();
+}
 
 void CBuilding::SortWaiting()
 {
@@ -583,68 +595,6 @@ uint16_t FindPlayerRecreationBuilding(int nPlayer)
 namespace {
 
 
-void AddWaitingHook(CGameObject* pBuilding, CGameObject* pUnit)
-{
-    if (CBuilding* p = AsBuilding(pBuilding); p && pUnit)
-        p->AddWaiting(pUnit->m_oi);
-}
-
-void RemoveWaitingHook(CGameObject* pBuilding, uint16_t oi)
-{
-    if (CBuilding* p = AsBuilding(pBuilding))
-        p->RemoveWaitingId(oi);
-}
-
-bool IsWaitingHook(CGameObject* pBuilding, uint16_t oi)
-{
-    const CBuilding* p = AsBuilding(pBuilding);
-    return p && std::any_of(p->m_Waiting.begin(), p->m_Waiting.end(), [oi](const OiKey& e) { return e.oi == oi; });
-}
-
-uint16_t DoorReservedFor(CGameObject* pBuilding)
-{
-    const CBuilding* p = AsBuilding(pBuilding);
-    return p && p->GetDoor() ? p->GetDoor()->GetUnit() : kNoObject;
-}
-
-void ClearDoorReservation(CGameObject* pBuilding)
-{
-    if (CBuilding* p = AsBuilding(pBuilding); p && p->GetDoor())
-        p->GetDoor()->Reset();
-}
-
-bool HasDoor(CGameObject* pBuilding)
-{
-    const CBuilding* p = AsBuilding(pBuilding);
-    return p && p->GetDoor();
-}
-
-void AddWorkerHook(CGameObject* pBuilding, CGameObject* pWorker)
-{
-    if (CBuilding* p = AsBuilding(pBuilding))
-        p->TakeInWorker(dynamic_cast<CWorker*>(pWorker));
-}
-
-void SetUpDoorHook(CGameObject* pBuilding)
-{
-    if (CBuilding* p = AsBuilding(pBuilding))
-        p->SetUpDoor();
-}
-
-void StartRotationHook(CGameObject* pBuilding, const Vec3* pAngles)
-{
-    if (CBuilding* p = AsBuilding(pBuilding); p && pAngles) {
-        const CEuler target(pAngles->x, pAngles->y, pAngles->z, kBirthRotationOrder);
-        p->StartRotation(&target);
-    }
-}
-
-void ReplaceWorkerRecordsHook(CGameObject* pBuilding, const WorkerRecord* pRecords, int nCount)
-{
-    if (CBuilding* p = AsBuilding(pBuilding))
-        p->RestoreWorkers(pRecords, nCount);
-}
-
 int NumWorkersHook(CGameObject* pBuilding)
 {
     const CBuilding* p = AsBuilding(pBuilding);
@@ -655,15 +605,5 @@ int NumWorkersHook(CGameObject* pBuilding)
 
 void InstallBuildingHooks()
 {
-    g_MoverHooks.pfnAddWaiting = AddWaitingHook;
-    g_MoverHooks.pfnRemoveWaiting = RemoveWaitingHook;
-    g_MoverHooks.pfnIsWaiting = IsWaitingHook;
-    g_MoverHooks.pfnDoorReservedFor = DoorReservedFor;
-    g_MoverHooks.pfnClearDoorReservation = ClearDoorReservation;
-    g_MoverHooks.pfnHasDoor = HasDoor;
-    g_MoverHooks.pfnAddWorker = AddWorkerHook;
-    g_MoverHooks.pfnSetUpDoor = SetUpDoorHook;
-    g_MoverHooks.pfnStartRotation = StartRotationHook;
-    g_MoverHooks.pfnReplaceWorkerRecords = ReplaceWorkerRecordsHook;
     g_ObjectUnitHooks.pfnNumWorkers = NumWorkersHook;
 }

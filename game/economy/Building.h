@@ -87,6 +87,7 @@ public:
     void AddWaiting(uint16_t oi);
     void RemoveWaitingId(uint16_t oi);
     void RemoveWaiting(CGameObject* pUnit);
+    bool IsWaiting(uint16_t oi) const;
     void ClearWaiting();
     void SortWaiting();
     int RefreshWaitingPriorities();
@@ -118,6 +119,9 @@ public:
     void StartPackUp();
     void TransferToTruck(ConstructionTruck* pTruck);
     void StartRotation(const CEuler* pTarget);
+    // The same turn to angles given in the order of a birth message (a command's or a
+    // construction truck's heading).
+    void StartRotation(const Vec3& vAngles);
     void StopRotation();
     // One slice of packing up (modes 1 to 6) and of a rotation (states other than 1): the
     // per-slice update's result.
@@ -125,6 +129,9 @@ public:
     int RotationStep();
 
     CDoor* GetDoor() const { return m_pDoor; }
+    // The unit the door is reserved for (0xFFFF: none, or no door), and freeing the door.
+    uint16_t DoorReservedFor() const;
+    void ClearDoorReservation();
     int GetNumWorkers() const { return int(m_Workers.size()); }
     CBuilding* GetNextBuilding() const { return m_pNextBuilding; }
 

@@ -10,6 +10,7 @@
 #include "landscape/Landscape.h"
 #include "match/MatchGlobals.h"
 #include "match/Teams.h"
+#include "objects/ObjectFactory.h"
 #include "shell/TraceFile.h"
 
 #include <cmath>
@@ -39,6 +40,12 @@ uint32_t RotationDuration(float fCurrent, float fTarget)
     if (!(fMs > kShortestTurnMs))
         fMs = kShortestTurnMs;
     return uint32_t(FloatToInt(fMs));
+}
+
+void CBuilding::StartRotation(const Vec3& vAngles)
+{
+    const CEuler target(vAngles.x, vAngles.y, vAngles.z, kBirthRotationOrder);
+    StartRotation(&target);
 }
 
 void CBuilding::StartRotation(const CEuler* pTarget)

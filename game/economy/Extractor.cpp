@@ -339,8 +339,6 @@ void InstallExtractorHooks()
         const CExtractor* p = AsExtractor(pBuilding);
         return p ? int(p->Remaining) : 0;
     };
-    g_AttackHooks.pfnTakeResource = ExtractorTakeResource;
-    g_AttackHooks.pfnStockOf = ExtractorStockOf;
     g_MoverHooks.pfnSetStock = [](CGameObject* pBuilding, int nResource, int32_t nValue) {
         CExtractor* p = AsExtractor(pBuilding);
         if (!p) return;

@@ -2,6 +2,7 @@
 
 #include "Model.h"
 #include "economy/Building.h"
+#include "economy/Extractor.h"
 #include "effects/EffectSeams.h"
 #include "units/MineLayer.h"
 #include "match/ComponentData.h"
@@ -53,15 +54,10 @@ Vec3 ServicePoint(const CGameObject* p)
     return v;
 }
 
-int32_t TakeFromYard(CGameObject* pYard, int nCode, int32_t nAmount)
-{
-    if (!pYard || !g_AttackHooks.pfnTakeResource) return 0;
-    return g_AttackHooks.pfnTakeResource(pYard, nCode, nAmount);
-}
-
 float WorkRateOf(CGameObject* pYard)
 {
-    return pYard && g_AttackHooks.pfnWorkRate ? g_AttackHooks.pfnWorkRate(pYard) : 0.0f;
+    const CBuilding* pBuilding = AsBuilding(pYard);
+    return pBuilding ? pBuilding->m_fWorkRate : 0.0f;
 }
 
 bool IsMineLayer(const CGameObject* p) { return int32_t(p->Type) == kTypeMineLayer; }
@@ -83,12 +79,12 @@ uint16_t FindStockYardFor(CServiceUnit* pUnit)
 
 void JoinStockYard(CServiceUnit* pUnit, CGameObject* pYard)
 {
-    if (g_AttackHooks.pfnAddWaiting) g_AttackHooks.pfnAddWaiting(pYard, pUnit->m_oi);
+    if (CBuilding* pBuilding = AsBuilding(pYard)) pBuilding->AddWaiting(pUnit->m_oi);
 }
 
 void LeaveStockYard(CServiceUnit* pUnit, CGameObject* pYard)
 {
-    if (pYard && g_AttackHooks.pfnRemoveWaiting) g_AttackHooks.pfnRemoveWaiting(pYard, pUnit);
+    if (CBuilding* pBuilding = AsBuilding(pYard)) pBuilding->RemoveWaiting(pUnit);
 }
 
 } // namespace
@@ -418,13 +414,13 @@ void CServiceUnit::StepRestock()
     int32_t nTaken = 0;
     if (m_fFuelStocks < m_fFuelCapacity) {
         const int32_t nLimit = std::max(1, FloatToInt(fWorkRate * 20.0f));
-        const int32_t nGot = TakeFromYard(pIn, kCodeFuel, std::min(FloatToInt(m_fFuelCapacity - m_fFuelStocks), nLimit));
+        const int32_t nGot = ExtractorTakeResource(pIn, kCodeFuel, std::min(FloatToInt(m_fFuelCapacity - m_fFuelStocks), nLimit));
         m_fFuelStocks += float(nGot);
         nTaken += nGot;
     }
     if (m_nAmmoStocks < m_nAmmoCapacity) {
         const int32_t nLimit = std::max(1, FloatToInt(fWorkRate * float(m_Traits.nYardAmmoPerWorkRate)));
-        const int32_t nGot = TakeFromYard(pIn, kCodeAmmunition, std::min(m_nAmmoCapacity - m_nAmmoStocks, nLimit));
+        const int32_t nGot = ExtractorTakeResource(pIn, kCodeAmmunition, std::min(m_nAmmoCapacity - m_nAmmoStocks, nLimit));
         m_nAmmoStocks += nGot;
         nTaken += nGot;
     }
@@ -608,8 +604,7 @@ int CServiceUnit::MoveTo(CNavigator& nav, const Vec3* pPos, float fLessAmountToM
         ClearCandidates();
         m_vRepairRadius = *pPos;
         if (m_Traits.bHasParking && (m_RepairState == REPAIR_SEEK_YARD || m_RepairState == REPAIR_WAIT_ENTER)) {
-            CGameObject* pYard = GetGameObject(m_oiStockYard);
-            if (pYard && g_AttackHooks.pfnRemoveWaitingId) g_AttackHooks.pfnRemoveWaitingId(pYard, m_oi);
+            if (CBuilding* pYard = AsBuilding(GetGameObject(m_oiStockYard))) pYard->RemoveWaitingId(m_oi);
         }
     }
     return nav.MoveToPoint(pPos, fLessAmountToMove, fCloseEnoughRadius, why);
@@ -819,11 +814,6 @@ void CRepairVehicle::Dump(int nLevel)
                    m_pAutoRepairList[size_t(i)].oi, i, double(m_pAutoRepairList[size_t(i)].fPriority));
 }
 
-int32_t YardStock(CGameObject* pYard, int nCode)
-{
-    return pYard && g_AttackHooks.pfnStockOf ? g_AttackHooks.pfnStockOf(pYard, nCode) : 0;
-}
-
 CServiceUnit* AsServiceUnit(CGameObject* pObject)
 {
     if (!pObject) return nullptr;
@@ -837,100 +827,7 @@ CRepairVehicle* AsRepairVehicle(CGameObject* pObject)
     return pObject && int32_t(pObject->Type) == kTypeRepairVehicle ? dynamic_cast<CRepairVehicle*>(pObject) : nullptr;
 }
 
-// ---- Installing -----------------------------------------------------------------------------
-
-namespace {
-
-int32_t (*s_pfnOtherBlastSum)(CMoveable*) = nullptr;
-
-int32_t CarriedBlastSumHook(CMoveable* pUnit)
-{
-    if (CServiceUnit* pService = AsServiceUnit(pUnit)) return pService->CarriedBlastSum();
-    return s_pfnOtherBlastSum ? s_pfnOtherBlastSum(pUnit) : 0;
-}
-
-ServiceFind FindRepairVehicleHook(CMoveable* pUnit, int nPlayer)
-{
-    ServiceFind find;
-    if (pUnit) FindNearestRepairVehicle(pUnit, nPlayer, &pUnit->vWorldPos, &find.oi, &find.fCost, 0);
-    return find;
-}
-
-ServiceFind FindSupplyShipHook(CMoveable* pUnit, int nPlayer)
-{
-    ServiceFind find;
-    if (pUnit) FindNearestSupplyShip(pUnit, nPlayer, &pUnit->vWorldPos, &find.oi, &find.fCost, 0);
-    return find;
-}
-
-ServiceFind FindServiceYardHook(CMoveable* pUnit, int nPlayer)
-{
-    ServiceFind find;
-    if (pUnit) FindNearestServiceYard(pUnit, nPlayer, &pUnit->vWorldPos, &find.oi, &find.fCost, 0);
-    return find;
-}
-
-bool ServicePositionHook(CGameObject* pServer, Vec3* pOut)
-{
-    CServiceUnit* pService = AsServiceUnit(pServer);
-    if (!pService) return false;
-    *pOut = pService->m_vRepairRadius;
-    return true;
-}
-
-// The building side of the yard seams that the fighting code and the service units share:
-// the waiting queue and the work rate of the building object.
-void AddWaitingAt(CGameObject* pBuilding, uint16_t oi)
-{
-    if (CBuilding* p = AsBuilding(pBuilding)) p->AddWaiting(oi);
-}
-
-void RemoveWaitingIdAt(CGameObject* pBuilding, uint16_t oi)
-{
-    if (CBuilding* p = AsBuilding(pBuilding)) p->RemoveWaitingId(oi);
-}
-
-void RemoveWaitingAt(CGameObject* pBuilding, CGameObject* pUnit)
-{
-    if (CBuilding* p = AsBuilding(pBuilding)) p->RemoveWaiting(pUnit);
-}
-
-int WaitingCountAt(CGameObject* pBuilding)
-{
-    const CBuilding* p = AsBuilding(pBuilding);
-    return p ? int(p->m_Waiting.size()) : 0;
-}
-
-float WorkRateAt(CGameObject* pBuilding)
-{
-    const CBuilding* p = AsBuilding(pBuilding);
-    return p ? p->m_fWorkRate : 0.0f;
-}
-
-} // namespace
-
 CGameObject* ConstructRepairVehicle(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
 {
     return new CRepairVehicle(pMsg, pSpec);
-}
-
-void InstallRepairVehicleHooks()
-{
-    g_MoverHooks.pfnFindNearestRepairVehicle = FindRepairVehicleHook;
-    g_MoverHooks.pfnFindNearestSupplyShip = FindSupplyShipHook;
-    g_MoverHooks.pfnFindNearestServiceYard = FindServiceYardHook;
-    g_MoverHooks.pfnServicePosition = ServicePositionHook;
-    g_MoverHooks.pfnServiceYardOwner = GetSearchingPlayer;
-    if (g_MoverHooks.pfnCarriedBlastSum != CarriedBlastSumHook) {
-        s_pfnOtherBlastSum = g_MoverHooks.pfnCarriedBlastSum;
-        g_MoverHooks.pfnCarriedBlastSum = CarriedBlastSumHook;
-    }
-
-    if (!g_AttackHooks.pfnAddWaiting) {
-        g_AttackHooks.pfnAddWaiting = AddWaitingAt;
-        g_AttackHooks.pfnRemoveWaitingId = RemoveWaitingIdAt;
-        g_AttackHooks.pfnRemoveWaiting = RemoveWaitingAt;
-        g_AttackHooks.pfnWaitingCount = WaitingCountAt;
-        g_AttackHooks.pfnWorkRate = WorkRateAt;
-    }
 }

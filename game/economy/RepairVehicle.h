@@ -120,7 +120,7 @@ public:
     // Fuel and ammunition stocks at capacity and hit points at maximum.
     bool IsFull() const;
     // The sum a kamikaze blast adds for the carried stocks.
-    int32_t CarriedBlastSum() const;
+    int32_t CarriedBlastSum() const override;
 
     // Members, in order (the supply ship names them after its own words).
     uint16_t m_oiRepairing = 0xFFFF;
@@ -185,14 +185,9 @@ public:
     void ResetService(bool bPark);
 };
 
-// The amount of a resource (2 ammunition, 8 fuel) in a yard's stock.
-int32_t YardStock(CGameObject* pYard, int nCode);
-
 // The repair vehicle or supply ship of an object, else null.
 CServiceUnit* AsServiceUnit(CGameObject* pObject);
 CRepairVehicle* AsRepairVehicle(CGameObject* pObject);
 
 // The object factory's constructor of the repair vehicle.
 CGameObject* ConstructRepairVehicle(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);
-// Puts the service units' hooks into the moving and armed units' seams.
-void InstallRepairVehicleHooks();

@@ -106,6 +106,8 @@ public:
     void ShowLoadModel();
     void RemoveLoadModel();
     C3DObject* GetLoadModel() const { return m_pLoadModel; }
+    // A kamikaze blast of the truck adds ten times its load.
+    int32_t CarriedBlastSum() const override { return 10 * m_lCurrentLoad; }
 
     int32_t m_resourceCurrentLoad = 10;
     int32_t m_lCurrentLoad = 0;

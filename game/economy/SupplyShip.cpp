@@ -1,5 +1,6 @@
 #include "economy/SupplyShip.h"
 
+#include "economy/Extractor.h"
 #include "economy/Shipyard.h"
 #include "match/Player.h"
 #include "objects/KindLookup.h"
@@ -196,7 +197,7 @@ uint16_t FindShipYardWithStock(int nPlayer, bool bAmmo, bool bFuel)
 {
     if (!bAmmo && !bFuel) return kNoObject;
     return FirstShipYardWhere(nPlayer, [bAmmo, bFuel](CGameObject* p) {
-        return (bAmmo && YardStock(p, kCodeAmmunition) > 0) || (bFuel && YardStock(p, kCodeFuel) > 0);
+        return (bAmmo && ExtractorStockOf(p, kCodeAmmunition) > 0) || (bFuel && ExtractorStockOf(p, kCodeFuel) > 0);
     });
 }
 

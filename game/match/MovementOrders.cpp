@@ -19,7 +19,6 @@
 #include "objects/Armed.h"
 #include "objects/ConstructionTruck.h"
 #include "objects/GameObject.h"
-#include "objects/MoverSeams.h"
 #include "objects/Moveable.h"
 #include "objects/ObjectSeams.h"
 #include "units/Aircraft.h"
@@ -347,9 +346,10 @@ void LeaveEntranceQueue(CGameObject* pUnit)
     if (!pUnit) return;
     CGameObject* pEntrance = LiveObject(pUnit->m_oiParent);
     if (!pEntrance || pEntrance->Type != kTypeTunnelEntrance) return;
-    if (g_MoverHooks.pfnRemoveWaiting) g_MoverHooks.pfnRemoveWaiting(pEntrance, pUnit->m_oi);
-    if (g_MoverHooks.pfnDoorReservedFor && g_MoverHooks.pfnDoorReservedFor(pEntrance) == pUnit->m_oi) {
-        if (g_MoverHooks.pfnClearDoorReservation) g_MoverHooks.pfnClearDoorReservation(pEntrance);
+    CBuilding* pBuilding = AsBuilding(pEntrance);
+    if (pBuilding) pBuilding->RemoveWaitingId(pUnit->m_oi);
+    if (pBuilding && pBuilding->DoorReservedFor() == pUnit->m_oi) {
+        pBuilding->ClearDoorReservation();
         if (CTunnelEntrance* p = AsTunnelEntrance(pEntrance); p && p->DoorItemUnit() == pUnit->m_oi)
             ClearEntranceTransit(pEntrance);
     }

@@ -19,7 +19,6 @@
 #include "objects/GameObject.h"
 #include "objects/InitialUnits.h"
 #include "objects/ObjectFactory.h"
-#include "objects/MoverSeams.h"
 #include "objects/ObjectSeams.h"
 #include "objects/SpawnPlacement.h"
 #include "objects/UnitRecord.h"
@@ -458,10 +457,9 @@ void OnCommandDeliverAtDoor(const CGameMessage* pMessage)
 
 void OnCommandRotateBuilding(const CGameMessage* pMessage)
 {
-    CGameObject* pBuilding = GetGameObject(U16(pMessage, 12));
-    if (!pBuilding || !(pBuilding->Type & TYPE_STRUCTURE) || !g_MoverHooks.pfnStartRotation) return;
-    const Vec3 vAngles = Vec(pMessage, 14);
-    g_MoverHooks.pfnStartRotation(pBuilding, &vAngles);
+    CGameObject* pObject = GetGameObject(U16(pMessage, 12));
+    if (!pObject || !(pObject->Type & TYPE_STRUCTURE)) return;
+    if (CBuilding* pBuilding = AsBuilding(pObject)) pBuilding->StartRotation(Vec(pMessage, 14));
 }
 
 void AssignBuildPosition(const CGameMessage* pMessage)

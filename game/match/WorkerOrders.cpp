@@ -18,7 +18,6 @@
 #include "objects/Door.h"
 #include "objects/GameObject.h"
 #include "objects/Moveable.h"
-#include "objects/MoverSeams.h"
 #include "objects/ObjectFactory.h"
 #include "objects/ObjectSeams.h"
 #include "objects/UnitRecord.h"
@@ -245,7 +244,7 @@ void OnCommandEnter(const CGameMessage* pMessage)
             pUnit->m_Navigator.Stop();
             pUnit->m_Navigator.SetMoveType(0);
         }
-        if (g_MoverHooks.pfnAddWaiting) g_MoverHooks.pfnAddWaiting(pTarget, pUnit);
+        if (CBuilding* pBuilding = AsBuilding(pTarget)) pBuilding->AddWaiting(pUnit->m_oi);
         pUnit->m_oiParent = pTarget->m_oi;
     });
 }

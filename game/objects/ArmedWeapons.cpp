@@ -5,6 +5,7 @@
 #include "Model.h"
 #include "match/GameRules.h"
 #include "match/Player.h"
+#include "economy/Extractor.h"
 #include "economy/RepairVehicle.h"
 #include "movement/Octagonal.h"
 #include "movement/RouteGraph.h"
@@ -105,14 +106,10 @@ void FillRounds(CArmed* pUnit, int* pn, int64_t* pCost)
 
 bool IsAlive(const CGameObject* p) { return !(p->State & STATE_DESTROYED); }
 
-int WaitingCount(CGameObject* pBuilding)
+int WaitingCount(CGameObject* pObject)
 {
-    return g_AttackHooks.pfnWaitingCount ? g_AttackHooks.pfnWaitingCount(pBuilding) : 0;
-}
-
-int32_t AmmunitionStock(CGameObject* pBuilding)
-{
-    return g_AttackHooks.pfnStockOf ? g_AttackHooks.pfnStockOf(pBuilding, kResourceAmmunition) : 0;
+    const CBuilding* pBuilding = AsBuilding(pObject);
+    return pBuilding ? int(pBuilding->m_Waiting.size()) : 0;
 }
 
 // The cheapest object of the type by route cost among those that qualify.
@@ -129,14 +126,9 @@ void FindCheapestService(CGameObject* pUnit, int nPlayer, const Vec3* pFrom, uin
          p = GetNextPlayerObject(p), ++nSteps) {
         if (p->Type != dwType || !IsAlive(p) || !bEligible(p)) continue;
         const Vec3 vTo = p->vWorldPos;
-        float fCost = 0.0f;
-        if (g_AttackHooks.pfnRouteCost) {
-            if (!g_AttackHooks.pfnRouteCost(pFrom, &vTo, kClearance, &fCost)) continue;
-        } else {
-            RouteResult route = FindRoute(pFrom, &vTo, 1, kClearance, 150.0f);
-            fCost = route.fLength;
-            FreeRoutePoints(route.pFirst);
-        }
+        RouteResult route = FindRoute(pFrom, &vTo, 1, kClearance, 150.0f);
+        const float fCost = route.fLength;
+        FreeRoutePoints(route.pFirst);
         if (!(fCost > fBest)) {
             fBest = fCost;
             oiBest = p->m_oi;
@@ -157,7 +149,7 @@ uint16_t FindNearestStockYard(const Vec3* pPos, int nPlayer)
     int nSteps = 0;
     for (CGameObject* p = GetPlayerFirstObject(nSearch); p && nSteps < kLoopSentryLimit;
          p = GetNextPlayerObject(p), ++nSteps) {
-        if (p->Type != TYPE_STOCK_YARD || !IsAlive(p) || AmmunitionStock(p) <= 0) continue;
+        if (p->Type != TYPE_STOCK_YARD || !IsAlive(p) || ExtractorStockOf(p, kResourceAmmunition) <= 0) continue;
         const float d = OctagonalLength(p->vWorldPos.x - pPos->x, p->vWorldPos.z - pPos->z);
         if (d < fBest && WaitingCount(p) < kStockYardQueueLimit) {
             fBest = d;
@@ -199,7 +191,7 @@ void FindNearestServiceYard(CGameObject* pUnit, int nPlayer, const Vec3* pFrom, 
                             int bNeedStock)
 {
     FindCheapestService(pUnit, nPlayer, pFrom, TYPE_STOCK_YARD, pId, pCost, [&](CGameObject* p) {
-        if (bNeedStock && AmmunitionStock(p) <= 0) return false;
+        if (bNeedStock && ExtractorStockOf(p, kResourceAmmunition) <= 0) return false;
         return WaitingCount(p) <= kStockYardQueueLimit;
     });
 }
@@ -419,8 +411,7 @@ int CArmed::CountAffordableRounds() const
             if (!pShell && pOwnSpec) pShell = pOwnSpec->aWeaponSlots[j].apShells[0];
             const int64_t c = pShell ? pShell->wCost : 0;
             const int64_t nWanted = std::min<int64_t>(int64_t(nMissing) * c, INT32_MAX);
-            if (g_AttackHooks.pfnTakeResource)
-                nAcc += g_AttackHooks.pfnTakeResource(pContainer, kResourceAmmunition, int32_t(nWanted));
+            nAcc += ExtractorTakeResource(pContainer, kResourceAmmunition, int32_t(nWanted));
             for (int r = 0; r < nMissing; ++r)
                 if (nAcc >= c) {
                     ++nRounds;
@@ -441,10 +432,10 @@ float CArmed::TakeFuelFromContainer()
 {
     CGameObject* pContainer = GetGameObject(m_oiContainedBy);
     if (!pContainer) return 0.0f;
-    const float fRate = g_AttackHooks.pfnWorkRate ? g_AttackHooks.pfnWorkRate(pContainer) : 0.0f;
+    const CBuilding* pBuilding = AsBuilding(pContainer);
+    const float fRate = pBuilding ? pBuilding->m_fWorkRate : 0.0f;
     const int32_t nWanted = std::max(1, FloatToInt(3.0f * fRate));
-    const int32_t nTaken =
-        g_AttackHooks.pfnTakeResource ? g_AttackHooks.pfnTakeResource(pContainer, kResourceFuel, nWanted) : 0;
+    const int32_t nTaken = ExtractorTakeResource(pContainer, kResourceFuel, nWanted);
     return float(nTaken);
 }
 
@@ -493,7 +484,7 @@ void CArmed::RearmStep()
     if (nRounds > 0) LoadRounds(nRounds);
     if (fFuel != 0.0f) AddFuel(fFuel);
     if (nRounds == 0 && fFuel == 0.0f) {
-        if (g_AttackHooks.pfnRemoveWaiting) g_AttackHooks.pfnRemoveWaiting(pContainer, this);
+        if (CBuilding* pBuilding = AsBuilding(pContainer)) pBuilding->RemoveWaiting(this);
         SetAttackState(ATTACK_REARMED);
     }
 }

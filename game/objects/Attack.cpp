@@ -3,6 +3,7 @@
 #include "objects/Attack.h"
 
 #include "SimMath.h"
+#include "economy/Building.h"
 #include "economy/RepairVehicle.h"
 #include "economy/SupplyShip.h"
 #include "match/GameRules.h"
@@ -19,10 +20,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-AttackHooks g_AttackHooks;
-
-void ResetAttackHooks() { g_AttackHooks = AttackHooks(); }
 
 int GetAttackModeTextId(int32_t am) { return am >= 0 && am <= 3 ? 985 + am : 989; }
 
@@ -83,13 +80,13 @@ void PlaceApproach(const Vec3& vOwn, const Vec3& vPoint, float* pShort, Vec3* pA
 void LeaveStockYardQueue(CArmed* pUnit)
 {
     CGameObject* pYard = GetGameObject(pUnit->foc);
-    if (pYard && pYard->Type == TYPE_STOCK_YARD && g_AttackHooks.pfnRemoveWaitingId)
-        g_AttackHooks.pfnRemoveWaitingId(pYard, pUnit->m_oi);
+    if (pYard && pYard->Type == TYPE_STOCK_YARD)
+        if (CBuilding* pBuilding = AsBuilding(pYard)) pBuilding->RemoveWaitingId(pUnit->m_oi);
 }
 
-void JoinWaitingQueue(CGameObject* pBuilding, uint16_t oi)
+void JoinWaitingQueue(CGameObject* pObject, uint16_t oi)
 {
-    if (pBuilding && g_AttackHooks.pfnAddWaiting) g_AttackHooks.pfnAddWaiting(pBuilding, oi);
+    if (CBuilding* pBuilding = AsBuilding(pObject)) pBuilding->AddWaiting(oi);
 }
 
 // Where a service unit serves (the centre of its service area); another object serves at
@@ -690,7 +687,7 @@ void CArmed::EnterForService(uint16_t oi)
     if (!(!HasFullAmmo() || m_fFuelGuzzled != 0.0f) || !(Type & TYPE_MOVING)) return;
     CGameObject* pPrevious = GetGameObject(foc);
     if (pPrevious && (pPrevious->Type & TYPE_STRUCTURE)) {
-        if (g_AttackHooks.pfnRemoveWaitingId) g_AttackHooks.pfnRemoveWaitingId(pPrevious, m_oi);
+        if (CBuilding* pBuilding = AsBuilding(pPrevious)) pBuilding->RemoveWaitingId(m_oi);
         foc = kNoObject;
     }
     if (m_oi == kNoObject) return;

@@ -1,8 +1,7 @@
 // The fighting behaviour of an armed unit from slice to slice: attack mode, stance and
 // attack state, the start of attacks on objects and ground positions, the steps that turn,
 // approach, back off, fire or evade, and the trips to a stock yard for ammunition. The
-// operations are members of CArmed (Armed.h); this header names their values and the
-// services they need of the economy, which installs them in g_AttackHooks.
+// operations are members of CArmed (Armed.h); this header names their values.
 #pragma once
 
 #include "3dmath.h"
@@ -54,29 +53,3 @@ constexpr uint32_t TYPE_TURRET_ROTATING = 0x8000;
 // else 993).
 int GetAttackModeTextId(int32_t am);
 int GetStanceTextId(int32_t nStance);
-
-
-// What the fighting needs of buildings, stores and service units (the economy installs
-// these; until then a stock yard has no queue and no stock).
-struct AttackHooks {
-    // CBuilding::AddWaiting / RemoveWaitingId / RemoveWaiting on the building object.
-    void (*pfnAddWaiting)(CGameObject* pBuilding, uint16_t oi) = nullptr;
-    void (*pfnRemoveWaitingId)(CGameObject* pBuilding, uint16_t oi) = nullptr;
-    void (*pfnRemoveWaiting)(CGameObject* pBuilding, CGameObject* pUnit) = nullptr;
-    // Number of objects in the building's waiting queue.
-    int (*pfnWaitingCount)(CGameObject* pBuilding) = nullptr;
-    // The amount of a resource in the building's stock (2: ammunition).
-    int32_t (*pfnStockOf)(CGameObject* pBuilding, int nResource) = nullptr;
-    // CExtractor::TakeResource (resource, amount): takes up to the amount, returns what it took.
-    int32_t (*pfnTakeResource)(CGameObject* pBuilding, int nResource, int32_t nAmount) = nullptr;
-    // The building's work rate (m_fWorkRate).
-    float (*pfnWorkRate)(CGameObject* pBuilding) = nullptr;
-    // The route cost from one point to another with the clearance; false when there is no
-    // route. Without it, the octagonal distance.
-    bool (*pfnRouteCost)(const Vec3* pFrom, const Vec3* pTo, float fClearance, float* pCost) = nullptr;
-};
-extern AttackHooks g_AttackHooks;
-
-// Back to the defaults (tests, between matches).
-void ResetAttackHooks();
-

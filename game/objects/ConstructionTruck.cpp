@@ -5,6 +5,7 @@
 #include "AnimController.h"
 #include "ModelAnim.h"
 #include "RecordBytes.h"
+#include "economy/Building.h"
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
 #include "match/ObjectRemoval.h"
@@ -233,13 +234,14 @@ bool ConstructionTruck::CreateBuilding()
         if (g_MoverHooks.pfnBasePlanSetBuilding)
             g_MoverHooks.pfnBasePlanSetBuilding(m_wPlayer, this, oiNew);
         if (pBuilding->Type & TYPE_STRUCTURE) {
+            CBuilding* pAsBuilding = AsBuilding(pBuilding);
             if (m_bBuildRotationSet) {
-                if (g_MoverHooks.pfnStartRotation)
-                    g_MoverHooks.pfnStartRotation(pBuilding, &m_eBuildRotation);
+                if (pAsBuilding)
+                    pAsBuilding->StartRotation(m_eBuildRotation);
                 m_bPlacedMarker = 0;
             }
-            if (g_MoverHooks.pfnSetUpDoor)
-                g_MoverHooks.pfnSetUpDoor(pBuilding);
+            if (pAsBuilding)
+                pAsBuilding->SetUpDoor();
             ApplyPackedContents(pBuilding);
         }
         if (pBuilding->Type == 0x801) {
@@ -288,8 +290,9 @@ void ConstructionTruck::ApplyPackedContents(CGameObject* pBuilding)
     } else if (HasType(dwType, 0x20100)) {
         give(nResource, m_alInitial[nResource]);
     }
-    if (m_Workers.size() > 1 && g_MoverHooks.pfnReplaceWorkerRecords)
-        g_MoverHooks.pfnReplaceWorkerRecords(pBuilding, m_Workers.data(), int(m_Workers.size()));
+    if (m_Workers.size() > 1)
+        if (CBuilding* pAsBuilding = AsBuilding(pBuilding))
+            pAsBuilding->RestoreWorkers(m_Workers.data(), int(m_Workers.size()));
 }
 
 void ConstructionTruck::Save(std::vector<uint8_t>& out) const

@@ -7,12 +7,15 @@
 #include "RecordBytes.h"
 #include "match/GameRules.h"
 #include "match/Teams.h"
+#include "economy/Building.h"
+#include "economy/RepairVehicle.h"
 #include "shell/GameText.h"
 #include "shell/Shell.h"
 #include "shell/TraceFile.h"
 #include "match/MatchGlobals.h"
 #include "match/ObjectRemoval.h"
 #include "objects/Armed.h"
+#include "objects/ArmedWeapons.h"
 #include "objects/MoverSeams.h"
 #include "objects/Weapon.h"
 #include "objects/ObjectInfo.h"
@@ -28,7 +31,6 @@ namespace {
 constexpr float kServiceDriveDistance = 150.0f;
 constexpr float kServiceParkDistance = 80.0f;
 constexpr float kFuelStep = 250.0f;
-constexpr uint32_t TYPE_STOCK_YARD = 0x60107;
 
 bool IsAircraftKind(uint32_t dwType) { return HasType(dwType, TYPE_AIRCRAFT); }
 bool IsShipKind(uint32_t dwType) { return HasType(dwType, TYPE_SHIP); }
@@ -56,6 +58,12 @@ int32_t WeaponsBlastSum(const CArmed* pArmed)
         addWeapons(pChild);
     return nSum;
 }
+
+// A service unit or building found for a unit, with its route cost (0xFFFF: none).
+struct ServiceFind {
+    uint16_t oi = kNoObject;
+    float fCost = 0.0f;
+};
 
 } // namespace
 
@@ -245,8 +253,8 @@ int CMoveable::UpdateSlice(int bStep)
 void CMoveable::MoveToService(CGameObject* pServer)
 {
     Vec3 vAt = pServer->vWorldPos;
-    if (g_MoverHooks.pfnServicePosition)
-        g_MoverHooks.pfnServicePosition(pServer, &vAt);
+    if (const CServiceUnit* pService = AsServiceUnit(pServer))
+        vAt = pService->m_vRepairRadius;
     m_Navigator.MoveTo(&vAt, 0.0f, 10.0f, 2);
 }
 
@@ -264,8 +272,11 @@ void CMoveable::UpdateService()
         if (m_oiContainedBy != kNoObject || (!bAircraft && IsMovingState()))
             return;
         m_oiServiceTarget = kNoObject;
-        const auto find = [this](ServiceFind (*pfn)(CMoveable*, int), int nPlayer) {
-            return pfn ? pfn(this, nPlayer) : ServiceFind();
+        using FindService = void (*)(CGameObject*, int, const Vec3*, uint16_t*, float*, int);
+        const auto find = [this](FindService pfnFind, int nPlayer) {
+            ServiceFind found;
+            pfnFind(this, nPlayer, &vWorldPos, &found.oi, &found.fCost, 0);
+            return found;
         };
         const auto driveTo = [this](uint16_t oi) {
             CGameObject* pServer = GetGameObject(oi);
@@ -276,22 +287,21 @@ void CMoveable::UpdateService()
             MoveToService(pServer);
         };
         if (bShip) {
-            driveTo(find(g_MoverHooks.pfnFindNearestSupplyShip, m_wPlayer).oi);
+            driveTo(find(FindNearestSupplyShip, m_wPlayer).oi);
         } else if (!bAircraft) {
-            const ServiceFind repair = find(g_MoverHooks.pfnFindNearestRepairVehicle, m_wPlayer);
-            const int nYardOwner = g_MoverHooks.pfnServiceYardOwner ? g_MoverHooks.pfnServiceYardOwner(m_wPlayer) : m_wPlayer;
-            const ServiceFind yard = find(g_MoverHooks.pfnFindNearestServiceYard, nYardOwner);
+            const ServiceFind repair = find(FindNearestRepairVehicle, m_wPlayer);
+            const ServiceFind yard = find(FindNearestServiceYard, GetSearchingPlayer(m_wPlayer));
             CGameObject* pYard = GetGameObject(yard.oi);
             if (repair.oi != kNoObject && (!pYard || yard.fCost > repair.fCost)) {
                 driveTo(repair.oi);
             } else if (pYard && pYard->Type == TYPE_STOCK_YARD) {
                 m_oiServiceTarget = yard.oi;
                 m_nServiceState = SERVICE_QUEUED;
-                if (g_MoverHooks.pfnAddWaiting)
-                    g_MoverHooks.pfnAddWaiting(pYard, this);
+                if (CBuilding* pBuilding = AsBuilding(pYard))
+                    pBuilding->AddWaiting(m_oi);
             }
         } else if (Type == 0x18A05 || Type == 0x19A01) {
-            driveTo(find(g_MoverHooks.pfnFindNearestRepairVehicle, m_wPlayer).oi);
+            driveTo(find(FindNearestRepairVehicle, m_wPlayer).oi);
         } else if (!m_bAskedForAirfield && g_MoverHooks.pfnHomeAirfield) {
             const uint16_t oiField = g_MoverHooks.pfnHomeAirfield(this);
             if (oiField != kNoObject) {
@@ -328,8 +338,8 @@ void CMoveable::UpdateService()
             const uint16_t oiYard = m_oiServiceTarget;
             m_oiServiceTarget = kNoObject;
             m_nServiceState = SERVICE_IDLE;
-            if (g_MoverHooks.pfnRemoveWaiting)
-                g_MoverHooks.pfnRemoveWaiting(pTarget, m_oi);
+            if (CBuilding* pBuilding = AsBuilding(pTarget))
+                pBuilding->RemoveWaitingId(m_oi);
             (void)oiYard;
         }
         return;
@@ -425,13 +435,12 @@ int CMoveable::GetKamikazeBlastRadius() const { return int(uint16_t(int32_t(fRad
 
 int CMoveable::GetKamikazeBlastStrength() const
 {
-    CMoveable* pSelf = const_cast<CMoveable*>(this);
     const bool bInfantry = HasType(Type, TYPE_PERSON);
     int32_t nSum = 0;
     if (!bInfantry)
         nSum += int32_t((GetFuelCapacity() - m_fFuelGuzzled) * 10.0f);
-    if ((Type == 0x204 || Type == 0x203 || Type == 0x80201) && g_MoverHooks.pfnCarriedBlastSum)
-        nSum += g_MoverHooks.pfnCarriedBlastSum(pSelf);
+    if (Type == 0x204 || Type == 0x203 || Type == 0x80201)
+        nSum += CarriedBlastSum();
     if (const CArmed* pArmed = (Type & TYPE_ARMED) ? const_cast<CMoveable*>(this)->AsArmedObject() : nullptr)
         nSum += WeaponsBlastSum(pArmed);
     return int32_t(float(nSum) * (bInfantry ? 0.2f : 0.4f));

@@ -86,6 +86,9 @@ public:
     void KamikazeExplode();
     int GetKamikazeBlastRadius() const;
     int GetKamikazeBlastStrength() const;
+    // What the carried stocks add to a kamikaze blast: a fuel transporter's load, a service
+    // unit's fuel and ammunition. Nothing for other kinds.
+    virtual int32_t CarriedBlastSum() const { return 0; }
 
     // The unit record's movement blocks: ground, sea and air. Null without a unit record.
     const UnitMovement* GetGroundMovement() const { return m_pSpec ? &m_pSpec->ground : nullptr; }

@@ -4,9 +4,9 @@
 
 #include "ModelAnim.h"
 #include "RecordBytes.h"
+#include "economy/Building.h"
 #include "match/MatchGlobals.h"
 #include "match/ObjectRemoval.h"
-#include "objects/MoverSeams.h"
 #include "objects/ObjectRecord.h"
 #include "shell/TraceFile.h"
 
@@ -28,12 +28,10 @@ void CWorker::SetBuildingToEnter(uint16_t oi)
     CGameObject* pBuilding = GetGameObject(oi);
     if (!pBuilding || !(pBuilding->Type & TYPE_STRUCTURE) || (pBuilding->State & STATE_DESTROYED))
         return;
-    if (CGameObject* pOld = GetGameObject(m_oiBuildingToEnter)) {
-        if (g_MoverHooks.pfnDoorReservedFor && g_MoverHooks.pfnDoorReservedFor(pOld) == m_oi &&
-            g_MoverHooks.pfnClearDoorReservation)
-            g_MoverHooks.pfnClearDoorReservation(pOld);
-        if (g_MoverHooks.pfnRemoveWaiting)
-            g_MoverHooks.pfnRemoveWaiting(pOld, m_oi);
+    if (CBuilding* pOld = AsBuilding(GetGameObject(m_oiBuildingToEnter))) {
+        if (pOld->DoorReservedFor() == m_oi)
+            pOld->ClearDoorReservation();
+        pOld->RemoveWaitingId(m_oi);
     }
     m_oiBuildingToEnter = oi;
     m_nState = WORKER_GOING;
@@ -47,14 +45,14 @@ void CWorker::LeaveBuildingQueue()
         m_oiBuildingToEnter = kNoObject;
         return;
     }
-    const bool bReserved = g_MoverHooks.pfnDoorReservedFor && g_MoverHooks.pfnDoorReservedFor(pBuilding) == m_oi;
-    const bool bWaiting = g_MoverHooks.pfnIsWaiting && g_MoverHooks.pfnIsWaiting(pBuilding, m_oi);
+    CBuilding* pAsBuilding = AsBuilding(pBuilding);
+    const bool bReserved = pAsBuilding && pAsBuilding->DoorReservedFor() == m_oi;
+    const bool bWaiting = pAsBuilding && pAsBuilding->IsWaiting(m_oi);
     if (!bReserved && !bWaiting)
         return;
-    if (bReserved && g_MoverHooks.pfnClearDoorReservation)
-        g_MoverHooks.pfnClearDoorReservation(pBuilding);
-    if (g_MoverHooks.pfnRemoveWaiting)
-        g_MoverHooks.pfnRemoveWaiting(pBuilding, m_oi);
+    if (bReserved)
+        pAsBuilding->ClearDoorReservation();
+    pAsBuilding->RemoveWaitingId(m_oi);
     m_nState = WORKER_IDLE;
     m_oiBuildingToEnter = kNoObject;
 }
@@ -85,10 +83,10 @@ int CWorker::UpdateSlice(int bStep)
             m_oiBuildingToEnter = kNoObject;
             return 1;
         }
-        const bool bHasDoor = g_MoverHooks.pfnHasDoor && g_MoverHooks.pfnHasDoor(pBuilding);
-        const uint16_t oiReserved = g_MoverHooks.pfnDoorReservedFor ? g_MoverHooks.pfnDoorReservedFor(pBuilding) : kNoObject;
-        if (bHasDoor && oiReserved != m_oi && m_oiContainedBy == kNoObject && g_MoverHooks.pfnAddWaiting)
-            g_MoverHooks.pfnAddWaiting(pBuilding, this);
+        CBuilding* pAsBuilding = AsBuilding(pBuilding);
+        if (pAsBuilding && pAsBuilding->GetDoor() && pAsBuilding->DoorReservedFor() != m_oi &&
+            m_oiContainedBy == kNoObject)
+            pAsBuilding->AddWaiting(m_oi);
         if (m_oiContainedBy == m_oiBuildingToEnter)
             m_nState = WORKER_ENTERING;
         return 1;
@@ -98,10 +96,10 @@ int CWorker::UpdateSlice(int bStep)
         if (pBuilding) {
             if (pModelAnim)
                 pModelAnim->Pause(1);
-            if (g_MoverHooks.pfnRemoveWaiting)
-                g_MoverHooks.pfnRemoveWaiting(pBuilding, m_oi);
-            if (g_MoverHooks.pfnAddWorker)
-                g_MoverHooks.pfnAddWorker(pBuilding, this);
+            if (CBuilding* pAsBuilding = AsBuilding(pBuilding)) {
+                pAsBuilding->RemoveWaitingId(m_oi);
+                pAsBuilding->TakeInWorker(this);
+            }
         }
         // The worker is deleted here: nothing of it is touched afterwards.
         RemoveObjectById(m_oi);

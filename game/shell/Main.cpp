@@ -576,7 +576,6 @@ void InstallProgramHooks()
     InstallComputerPlayerHooks();
     InstallBuildingHooks();
     InstallResourceHooks();
-    InstallRepairVehicleHooks();
     InstallCarrierHooks();
     InstallAircraftHooks();
     InstallAirfieldHooks();

@@ -16,7 +16,6 @@
 #include "movement/ObjectGrid.h"
 #include "movement/PathPlanner.h"
 #include "objects/Attack.h"
-#include "objects/MoverSeams.h"
 #include "objects/ObjectFactory.h"
 #include "objects/ObjectInfo.h"
 #include "objects/ObjectRecord.h"
@@ -191,8 +190,8 @@ bool FindServicePoint(const CAircraftExt* pAircraft, Vec3* pService, CGameObject
     const Vec3 vAt = pAircraft->vWorldPos;
     CGameObject* pVehicle = LiveObject(g_aPlayers[nPlayer].FindNearestRepairVehicle(&vAt));
     if (!pVehicle) return false;
-    if (!g_MoverHooks.pfnServicePosition || !g_MoverHooks.pfnServicePosition(pVehicle, pService))
-        *pService = pVehicle->vWorldPos;
+    const CServiceUnit* pServiceUnit = AsServiceUnit(pVehicle);
+    *pService = pServiceUnit ? pServiceUnit->m_vRepairRadius : pVehicle->vWorldPos;
     if (ppVehicle) *ppVehicle = pVehicle;
     return true;
 }

@@ -5,6 +5,8 @@
 #include "3derr.h"
 #include "Model.h"
 #include "RecordBytes.h"
+#include "economy/Building.h"
+#include "economy/Extractor.h"
 #include "interface/InterfaceSeams.h"
 #include "match/GameMessage.h"
 #include "match/GameRules.h"
@@ -14,7 +16,6 @@
 #include "objects/ArmedWeapons.h"
 #include "objects/Attack.h"
 #include "objects/KindLookup.h"
-#include "objects/MoverSeams.h"
 #include "objects/ObjectFactory.h"
 #include "objects/ObjectInfo.h"
 #include "objects/ObjectRecord.h"
@@ -42,12 +43,8 @@ bool IsLandAt(const Vec3& v) { return g_pObjectGrid && g_pObjectGrid->IsAreaFlag
 
 float WorkRateOf(CGameObject* pBuilding)
 {
-    return g_AttackHooks.pfnWorkRate ? g_AttackHooks.pfnWorkRate(pBuilding) : 0.0f;
-}
-
-int32_t TakeFrom(CGameObject* pBuilding, int nResource, int32_t nAmount)
-{
-    return g_AttackHooks.pfnTakeResource ? g_AttackHooks.pfnTakeResource(pBuilding, nResource, nAmount) : 0;
+    const CBuilding* p = AsBuilding(pBuilding);
+    return p ? p->m_fWorkRate : 0.0f;
 }
 
 // What a building hands out per slice: max(1, trunc(work rate x 7)).
@@ -221,8 +218,8 @@ void CMineLayer::GoRestockAt(uint16_t oiBuilding)
                             g_ObjectUnitHooks.pfnProduct(pBuilding) == kResourceAmmunition;
     if (!bYard && !bAmmoPlant)
         return;
-    if (g_MoverHooks.pfnAddWaiting)
-        g_MoverHooks.pfnAddWaiting(pBuilding, this);
+    if (CBuilding* p = AsBuilding(pBuilding))
+        p->AddWaiting(m_oi);
     m_oiBuildingToEnter = oiBuilding;
     m_vReturnPos = vWorldPos;
     m_lmpState = LAYER_WAIT_ENTRY;
@@ -264,8 +261,8 @@ int CMineLayer::UpdateSlice(int bStep)
     case LAYER_FIND_YARD: {
         const uint16_t oiYard = FindNearestStockYard(&vWorldPos, m_wPlayer);
         if (CGameObject* pYard = GetGameObject(oiYard)) {
-            if (g_MoverHooks.pfnAddWaiting)
-                g_MoverHooks.pfnAddWaiting(pYard, this);
+            if (CBuilding* p = AsBuilding(pYard))
+                p->AddWaiting(m_oi);
             m_oiBuildingToEnter = oiYard;
             m_lmpState = LAYER_WAIT_ENTRY;
         }
@@ -299,13 +296,13 @@ int CMineLayer::UpdateSlice(int bStep)
 int CMineLayer::BuyMines(CGameObject* pBuilding)
 {
     const int32_t nWanted = std::min<int32_t>(m_usMinesPlaced, PerSliceAmount(pBuilding));
-    const int32_t nTaken = TakeFrom(pBuilding, kResourceAmmunition, nWanted * AMMO_PER_MINE);
+    const int32_t nTaken = ExtractorTakeResource(pBuilding, kResourceAmmunition, nWanted * AMMO_PER_MINE);
     return std::clamp<int32_t>(nTaken / AMMO_PER_MINE, 0, nWanted);
 }
 
 int CMineLayer::BuyFuel(CGameObject* pBuilding)
 {
-    return std::max(0, TakeFrom(pBuilding, kResourceFuel, PerSliceAmount(pBuilding)));
+    return std::max(0, ExtractorTakeResource(pBuilding, kResourceFuel, PerSliceAmount(pBuilding)));
 }
 
 void CMineLayer::StepRestock()
@@ -339,8 +336,8 @@ void CMineLayer::StepRestock()
     if (nBought > 0 || nFuel > 0)
         return;
     // Out of the queue and through the door.
-    if (g_AttackHooks.pfnRemoveWaiting)
-        g_AttackHooks.pfnRemoveWaiting(pBuilding, this);
+    if (CBuilding* p = AsBuilding(pBuilding))
+        p->RemoveWaiting(this);
     m_lmpState = LAYER_LEAVING;
 }
 

@@ -308,7 +308,7 @@ TEST_F(BuildingWorkerTest, AWorkerWalkingInBecomesARecord)
     pWorker->m_nMorale = 80;
     pWorker->m_bBludging = 1;
     m_pMine->GetDoor()->m_oiUnit = pWorker->m_oi;
-    g_MoverHooks.pfnAddWorker(m_pMine, pWorker);
+    m_pMine->TakeInWorker(pWorker);
     ASSERT_EQ(m_pMine->GetNumWorkers(), 2);
     const WorkerRecord& w = m_pMine->m_Workers[1];
     EXPECT_EQ(w.m_fStartWorkEfficiency, 90.0f);
@@ -330,7 +330,7 @@ TEST_F(BuildingWorkerTest, ABludgerArrivingAtARecreationBuildingRests)
     pWorker->m_oiEmployer = m_pMine->m_oi;
     pWorker->m_fWorkEfficiency = 90.0f;
     pWorker->m_fCurrentEfficiency = 30.0f;
-    g_MoverHooks.pfnAddWorker(pRest, pWorker);
+    pRest->TakeInWorker(pWorker);
     RemoveObjectById(pWorker->m_oi);     // the worker's own business once it is in
     EXPECT_EQ(pRest->GetNumWorkers(), 1);
     ASSERT_EQ(pRest->GetNumBludgers(), 1);
@@ -342,9 +342,9 @@ TEST_F(BuildingWorkerTest, ABludgerArrivingAtARecreationBuildingRests)
 TEST_F(BuildingWorkerTest, RestoredWorkersCopyFiveFieldsAndNeverLeaveTheBuildingEmpty)
 {
     const WorkerRecord aCarried[] = {{70.0f, 60.0f, 50, 40, 33, 99}, {75.0f, 65.0f, 55, 45, 34, 98}};
-    g_MoverHooks.pfnReplaceWorkerRecords(m_pMine, aCarried, 0);
+    m_pMine->RestoreWorkers(aCarried, 0);
     EXPECT_EQ(m_pMine->GetNumWorkers(), 1);
-    g_MoverHooks.pfnReplaceWorkerRecords(m_pMine, aCarried, 2);
+    m_pMine->RestoreWorkers(aCarried, 2);
     ASSERT_EQ(m_pMine->GetNumWorkers(), 2);
     EXPECT_EQ(m_pMine->m_Workers[1].m_fStartWorkEfficiency, 75.0f);
     EXPECT_EQ(m_pMine->m_Workers[1].m_oiEmployer, 34);

@@ -121,7 +121,6 @@ protected:
         ResetAllGlobals();
         ResetMoverHooks();
         ResetObjectSeams();
-        ResetAttackHooks();
         SetDoorUnitDriver(nullptr);
         g_FactoryRecorder = FactoryRecorder{};
         SetMatchInterfaceStandIn(nullptr);

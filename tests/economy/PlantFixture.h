@@ -58,7 +58,6 @@ protected:
             g_anUnitSpecCount[p] = 0;
         ResetMoverHooks();
         g_ObjectUnitHooks = ObjectUnitHooks();
-        g_AttackHooks = AttackHooks();
     }
 
     // A unit record of the type with the three resource tables given as {kind, value} pairs.

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 
-AttackEconomy* g_pAttackEconomy = nullptr;
 
 namespace {
 
@@ -374,9 +373,7 @@ TEST(RepairVehicle, AnEmptyStockYardReleasesIt)
 {
     ServiceTestWorld world;
     CRepairVehicle* pVehicle = world.BirthService(0, 100.0f, 100.0f);
-    CGameObject* pYard = world.AddStockYard(0, 400.0f, 100.0f, 150);
-    world.m_Economy.fuel[pYard] = 0;
-    world.m_Economy.fWorkRate = 1.0f;
+    CPlantVariant* pYard = world.AddStockYard(0, 400.0f, 100.0f, 150);
     pVehicle->m_nAmmoStocks = 0;
     pVehicle->m_fFuelStocks = 900.0f;
     pVehicle->m_dwCurrentHitPoints = 5;
@@ -386,7 +383,7 @@ TEST(RepairVehicle, AnEmptyStockYardReleasesIt)
     Slice(pVehicle);  // the nearest yard with ammunition: queue there
     EXPECT_EQ(pVehicle->m_RepairState, REPAIR_WAIT_ENTER);
     EXPECT_EQ(pVehicle->m_oiStockYard, pYard->m_oi);
-    EXPECT_EQ(world.m_Economy.queues[pYard], std::vector<uint16_t>{pVehicle->m_oi});
+    EXPECT_EQ(AttackTestWorld::Queue(pYard), std::vector<uint16_t>{pVehicle->m_oi});
     Slice(pVehicle);
     EXPECT_EQ(pVehicle->m_RepairState, REPAIR_WAIT_ENTER);
     AttackTestWorld::PutInside(pVehicle, pYard);
@@ -403,7 +400,7 @@ TEST(RepairVehicle, AnEmptyStockYardReleasesIt)
     EXPECT_EQ(pVehicle->m_RepairState, REPAIR_RESTOCK);
     Slice(pVehicle);  // nothing left: released with what it holds
     EXPECT_EQ(pVehicle->m_RepairState, REPAIR_LEAVE_YARD);
-    EXPECT_TRUE(world.m_Economy.queues[pYard].empty());
+    EXPECT_TRUE(pYard->m_Waiting.empty());
     Slice(pVehicle);
     EXPECT_EQ(pVehicle->m_RepairState, REPAIR_LEAVE_YARD);
     pVehicle->m_oiContainedBy = kNoObject;
@@ -451,7 +448,7 @@ TEST(RepairVehicle, MoveOrderWhileRestocking)
 {
     ServiceTestWorld world;
     CRepairVehicle* pVehicle = world.BirthService(0, 100.0f, 100.0f);
-    CGameObject* pYard = world.AddStockYard(0, 400.0f, 100.0f, 10);
+    CPlantVariant* pYard = world.AddStockYard(0, 400.0f, 100.0f, 10);
     pVehicle->m_nAmmoStocks = 0;
     pVehicle->SetStockYard(pYard->m_oi);
     Slice(pVehicle);
@@ -459,7 +456,7 @@ TEST(RepairVehicle, MoveOrderWhileRestocking)
     const Vec3 vTo(600.0f, 0.0f, 600.0f);
     pVehicle->m_Navigator.MoveTo(&vTo, 0.0f, 10.0f, 1);
     EXPECT_EQ(pVehicle->m_RepairState, REPAIR_WAIT_ENTER);
-    EXPECT_TRUE(world.m_Economy.queues[pYard].empty());
+    EXPECT_TRUE(pYard->m_Waiting.empty());
     EXPECT_EQ(pVehicle->m_vRepairRadius.x, 600.0f);
 }
 
@@ -635,19 +632,21 @@ TEST(RepairVehicle, CursorOverWhatItCouldServe)
     EXPECT_NE(pVehicle->GetCursorIdFor(pWhole), kCursorServiceAt);
 }
 
-TEST(RepairVehicle, SearchHooksOfMovingAndArmedUnits)
+TEST(RepairVehicle, ADamagedUnitDrivesToTheVehiclesServicePosition)
 {
     ServiceTestWorld world;
     CRepairVehicle* pVehicle = world.BirthService(0, 100.0f, 100.0f);
     pVehicle->m_vRepairRadius = Vec3(50.0f, 0.0f, 60.0f);
     CArmed* pTank = world.BirthTank(0, 300.0f, 100.0f, 10, 1000, 0, 0.0f);
-    ASSERT_TRUE(g_MoverHooks.pfnFindNearestRepairVehicle);
-    EXPECT_EQ(g_MoverHooks.pfnFindNearestRepairVehicle(pTank, 0).oi, pVehicle->m_oi);
-    Vec3 v;
-    ASSERT_TRUE(g_MoverHooks.pfnServicePosition(pVehicle, &v));
-    EXPECT_EQ(v.x, 50.0f);
-    EXPECT_FALSE(g_MoverHooks.pfnServicePosition(pTank, &v));
-    EXPECT_EQ(g_MoverHooks.pfnCarriedBlastSum(pVehicle), 10 * 1000 + 20000);
+    pTank->m_nServiceThreshold = 50;
+    pTank->UpdateService();
+    EXPECT_EQ(pTank->m_nServiceState, SERVICE_DRIVING);
+    EXPECT_EQ(pTank->m_oiServiceTarget, pVehicle->m_oi);
+    const CPath& path = pTank->m_Navigator.m_path;
+    ASSERT_GT(path.nSteps, 0);
+    EXPECT_EQ(path.pSteps[path.nSteps - 1].vPos.x, 50.0f);
+    EXPECT_EQ(path.pSteps[path.nSteps - 1].vPos.z, 60.0f);
+    EXPECT_EQ(pVehicle->CarriedBlastSum(), 10 * 1000 + 20000);
     EXPECT_EQ(pVehicle->m_RepairState, REPAIR_IDLE);
     pVehicle->m_nAmmoStocks = 0;
     pVehicle->ResetService(true);

@@ -137,7 +137,7 @@ TEST_F(RotationTest, HeadingsThatAreNoNumbersAreRefused)
     EXPECT_TRUE(m_World.m_Log.empty());
     // A heading of many turns is a heading all the same.
     const Vec3 vFar(0.0f, 1.0e9f, 0.0f);
-    g_MoverHooks.pfnStartRotation(p, &vFar);
+    p->StartRotation(vFar);
     ASSERT_NE(p->m_pRotationSpline, nullptr);
     EXPECT_LE(p->m_pRotationSpline->GetDuration(), 9000u);
 }

@@ -37,7 +37,6 @@ class ServiceOrderWorld : public ServiceTestWorld {
 public:
     ServiceOrderWorld()
     {
-        InstallRepairVehicleHooks();
         ResetLocalDelivery();
         g_PendingCommands.Reset(CMD_SLICE_BUNDLE);
         s_pSelection = &m_Selection;

@@ -28,7 +28,6 @@ public:
         ResetMoverHooks();
         s_pSparks = &m_Sparks;
         SetOrderEffectListener(&m_SparkRecorder);
-        InstallRepairVehicleHooks();
         m_Muzzle.nSpecial = kRateBase;
     }
     ~ServiceTestWorld()

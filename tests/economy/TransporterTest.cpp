@@ -33,6 +33,29 @@ protected:
     }
 };
 
+// A kamikaze blast adds ten times the load of a fuel transporter; a resource lorry's
+// load adds nothing.
+TEST_F(TransporterTest, AKamikazeTankersLoadFeedsTheBlast)
+{
+    struct Case {
+        const char* what;
+        bool bTanker;
+        int32_t nLoad;
+        int nMore;   // blast strength over the empty truck's: 0.4 of ten times the load
+    };
+    const Case cases[] = {
+        {"tanker, 250 of fuel", true, 250, 1000},
+        {"tanker, empty", true, 0, 0},
+        {"lorry, 250 of steel", false, 250, 0},
+    };
+    for (const Case& c : cases) {
+        CResourceTransporter* p = c.bTanker ? world.Tanker() : world.Lorry();
+        const int nEmpty = p->GetKamikazeBlastStrength();
+        p->m_lCurrentLoad = c.nLoad;
+        EXPECT_NEAR(p->GetKamikazeBlastStrength() - nEmpty, c.nMore, 1) << c.what;
+    }
+}
+
 TEST_F(TransporterTest, ProductsFallIntoFourRouteClasses)
 {
     const int anClass[kTransportResourceKinds] = {4, 3, 2, 2, 1, 1, 4, 4, 1, 1, 4};

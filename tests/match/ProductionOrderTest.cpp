@@ -618,9 +618,6 @@ TEST_F(ProductionOrderTest, PrioritiesAreTheSendersOwn)
 
 TEST_F(ProductionOrderTest, BuildingSettingsReachTheEconomy)
 {
-    g_MoverHooks.pfnStartRotation = [](CGameObject* p, const Vec3* v) {
-        Call("turn " + Id(p) + " " + std::to_string(int(v->y)));
-    };
     ASSERT_TRUE(Raise(4, 0, kSpecYard));
     ASSERT_TRUE(Birth(5, 0, kSpecTruck));
     CFactory* pFactory = AsFactory(GetGameObject(1));
@@ -654,7 +651,9 @@ TEST_F(ProductionOrderTest, BuildingSettingsReachTheEconomy)
     // 88 turns a structure; 22 is refused for another player's building.
     Run(With(ObjectBytes(CMD_ROTATE_BUILDING, 4, 30), [](auto& b) { WF(b, 18, 2.0f); }));
     Run(ObjectBytes(CMD_PLANT_UPDATE, 1025));
-    EXPECT_EQ(Calls(), std::vector<std::string>{"turn 4 2"});
+    ASSERT_NE(pYard->m_pRotationSpline, nullptr);
+    EXPECT_NE(pYard->m_nRotationState, 1);
+    EXPECT_EQ(pOthers->m_pRotationSpline, nullptr);
 
     // 17 packs up the sender's structures; another player's building stays.
     Run(IdListBytes(CMD_HALT_WORK, 12, {1025, 4}));

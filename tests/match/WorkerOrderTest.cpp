@@ -185,9 +185,8 @@ TEST_F(WorkerOrderTest, AssignmentGoesByTheUnitsKind)
 
 TEST_F(WorkerOrderTest, EnteringUnitsQueueAtTheTargetUnlessTheyAreAttacking)
 {
-    g_MoverHooks.pfnAddWaiting = [](CGameObject* pBuilding, CGameObject* pUnit) {
-        Call("wait " + Id(pBuilding) + " " + Id(pUnit));
-    };
+    CBuilding* pYard = AsBuilding(GetGameObject(1));
+    ASSERT_NE(pYard, nullptr);
     const ObjectBirthMessage msg = MakeBirthMessage(40, 0, kSpecArmed, Vec3{200.0f, 0.0f, 200.0f}, 0.0f);
     CArmed* pArmed = new CArmed(&msg, &g_aUnitSpecs[0][kSpecArmed], 0);
     ASSERT_EQ(GetGameObject(40), pArmed);
@@ -197,17 +196,17 @@ TEST_F(WorkerOrderTest, EnteringUnitsQueueAtTheTargetUnlessTheyAreAttacking)
     };
     for (const Case c : {Case{1, false}, Case{2, false}, Case{0, true}, Case{4, true}}) {
         SCOPED_TRACE(c.nAttackState);
-        Calls().clear();
+        pYard->ClearWaiting();
         pArmed->m_oiParent = kNoObject;
         pArmed->m_nAttackState = c.nAttackState;
         Run(TargetListBytes(CMD_ENTER, 1, {40}));
-        EXPECT_EQ(!Calls().empty(), c.bQueued);
+        EXPECT_EQ(pYard->IsWaiting(40), c.bQueued);
         EXPECT_EQ(pArmed->m_oiParent, c.bQueued ? 1 : kNoObject);
     }
-    Calls().clear();
+    pYard->ClearWaiting();
     Run(TargetListBytes(CMD_ENTER, 1, {10, 4}));   // the plane flies: skipped
-    const std::vector<std::string> expected = {"wait 1 10"};
-    EXPECT_EQ(Calls(), expected);
+    ASSERT_EQ(pYard->m_Waiting.size(), 1u);
+    EXPECT_EQ(pYard->m_Waiting[0].oi, 10);
     EXPECT_EQ(g_apObjects[10]->m_oiParent, 1);
 }
 

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-AttackEconomy* g_pAttackEconomy = nullptr;
-
 namespace {
 
 constexpr int32_t kTank = 0xAA01;
@@ -92,14 +90,14 @@ TEST(Attack, TripsForAmmunitionAndOrders)
         const int nSpec = world.AddArmedSpec(0, kTank, {world.AddShell(0x601)});
         CArmed* p = world.BirthUnit(0, nSpec, 500.0f, 500.0f, 5);
         p->m_apWeapons[0]->m_nRounds = uint16_t(c.nRounds);
-        CGameObject* pYard = world.AddStockYard(0, 900.0f, 900.0f, 100);
-        world.m_Economy.queues[pYard] = {p->m_oi};
+        CPlantVariant* pYard = world.AddStockYard(0, 900.0f, 900.0f, 100);
+        pYard->AddWaiting(p->m_oi);
         p->SetAttackState(c.nState);
         p->foc = pYard->m_oi;
         CGameObject* t = world.BirthTarget(1, kTank, 560.0f, 500.0f);
         p->AttackObject(t->m_oi, c.nWhy);
         EXPECT_EQ(p->m_nAttackState, c.nStateAfter) << c.nState << " " << c.nWhy << " " << c.nRounds;
-        EXPECT_EQ(world.m_Economy.queues[pYard].empty(), c.bLeftQueue) << c.nState << " " << c.nWhy;
+        EXPECT_EQ(pYard->m_Waiting.empty(), c.bLeftQueue) << c.nState << " " << c.nWhy;
     }
 }
 
@@ -225,7 +223,7 @@ TEST(Attack, PlayerMoveCancelsTheTripUnlessOutOfAmmunition)
         const int nSpec = world.AddArmedSpec(0, kTank, {world.AddShell(0x601)});
         CArmed* p = world.BirthUnit(0, nSpec, 500.0f, 500.0f, 5);
         p->m_apWeapons[0]->m_nRounds = uint16_t(c.nRounds);
-        CGameObject* pYard = world.AddStockYard(0, 900.0f, 900.0f, 100);
+        CPlantVariant* pYard = world.AddStockYard(0, 900.0f, 900.0f, 100);
         p->EnterForService(pYard->m_oi);
         ASSERT_EQ(p->m_nAttackState, ATTACK_TO_STOCK_YARD);
         ASSERT_EQ(p->foc, pYard->m_oi);
@@ -233,7 +231,7 @@ TEST(Attack, PlayerMoveCancelsTheTripUnlessOutOfAmmunition)
         p->NavMoveTo(&to, 0.0f, 10.0f, WHY_MOVE_PLAYER);
         EXPECT_EQ(p->m_nAttackState, c.nStateAfter) << c.nRounds;
         EXPECT_EQ(p->m_Navigator.m_whyMoving, WHY_MOVE_PLAYER);
-        EXPECT_EQ(world.m_Economy.queues[pYard].empty(), c.nStateAfter == ATTACK_IDLE);
+        EXPECT_EQ(pYard->m_Waiting.empty(), c.nStateAfter == ATTACK_IDLE);
     }
 }
 
@@ -258,7 +256,7 @@ TEST(Attack, OutOfAmmunitionSeeksAStockYardAndEntersIt)
     SetPlayStyle(1);
     const int nSpec = world.AddArmedSpec(0, kTank, {world.AddShell(0x601)});
     CArmed* p = world.BirthUnit(0, nSpec, 500.0f, 500.0f, 0);
-    CGameObject* pYard = world.AddStockYard(0, 900.0f, 500.0f, 100);
+    CPlantVariant* pYard = world.AddStockYard(0, 900.0f, 500.0f, 100);
     p->State = STATE_STOPPED;
     g_nAISlice = 10;
     p->SeekAmmunition();
@@ -268,7 +266,7 @@ TEST(Attack, OutOfAmmunitionSeeksAStockYardAndEntersIt)
     EXPECT_EQ(p->m_nAttackState, ATTACK_TO_STOCK_YARD);
     EXPECT_EQ(p->foc, pYard->m_oi);
     EXPECT_EQ(p->m_nAIOfLastGoForAmmoSearch, 20);
-    ASSERT_EQ(world.m_Economy.queues[pYard].size(), 1u);
+    EXPECT_EQ(AttackTestWorld::Queue(pYard), std::vector<uint16_t>{p->m_oi});
 
     p->GoForAmmoStep();
     EXPECT_EQ(p->m_nAttackState, ATTACK_TO_STOCK_YARD);

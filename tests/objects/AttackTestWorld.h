@@ -1,47 +1,23 @@
 // The armed test world with units that carry weapons: shells and weapon slots built in
-// memory, a stock yard with a waiting queue and an ammunition reserve, and hooks that
-// record what the fighting asks of the economy.
+// memory, and stock yards of the economy's own class with their waiting queues and their
+// ammunition and fuel reserves.
 #pragma once
 
 #include "ArmedTestWorld.h"
 #include "match/GameRules.h"
 #include "objects/ArmedWeapons.h"
 #include "objects/Attack.h"
+#include "economy/StockYard.h"
 #include "objects/Weapon.h"
 #include "units/Projectile.h"
 
-#include <algorithm>
-#include <cmath>
-#include <map>
 #include <memory>
 #include <type_traits>
 #include <vector>
 
-// What the economy stand-ins hold: per building its queue and its stocks.
-struct AttackEconomy {
-    std::map<CGameObject*, std::vector<uint16_t>> queues;
-    std::map<CGameObject*, int32_t> ammunition;
-    std::map<CGameObject*, int32_t> fuel;
-    std::map<CGameObject*, int> extraWaiting;  // queue length beyond the listed ids
-    std::vector<int32_t> taken;                // every amount asked for
-    float fWorkRate = 1.0f;
-};
-extern AttackEconomy* g_pAttackEconomy;
-
 class AttackTestWorld : public ArmedTestWorld {
 public:
-    AttackTestWorld()
-    {
-        ResetAttackHooks();
-        g_pAttackEconomy = &m_Economy;
-        InstallEconomy();
-    }
-    ~AttackTestWorld()
-    {
-        DropAllProjectiles();
-        ResetAttackHooks();
-        g_pAttackEconomy = nullptr;
-    }
+    ~AttackTestWorld() { DropAllProjectiles(); }
 
     // A shell of the kind with its cost per round and firepower.
     ShellSpec* AddShell(int32_t nKind, uint16_t wCost = 10, int32_t nFirepower = 100)
@@ -84,53 +60,44 @@ public:
         return pUnit;
     }
 
-    // A stock yard of the player with the ammunition reserve and waiting queue length.
-    CGameObject* AddStockYard(int nPlayer, float x, float z, int32_t nAmmunition, int nWaiting = 0)
+    // A stock yard of the player with the ammunition reserve, working at the full rate;
+    // nWaiting other units of the player already wait at it.
+    CPlantVariant* AddStockYard(int nPlayer, float x, float z, int32_t nAmmunition, int nWaiting = 0)
     {
-        CGameObject* p = BirthTarget(nPlayer, int32_t(TYPE_STOCK_YARD), x, z);
-        m_Economy.ammunition[p] = nAmmunition;
-        m_Economy.extraWaiting[p] = nWaiting;
+        const int nSpec = AddSpec(nPlayer, int32_t(TYPE_STOCK_YARD), 100);
+        UnitSpec& spec = g_aUnitSpecs[nPlayer][nSpec];
+        spec.anTables[SPEC_CAPACITY][kResourceAmmunition] = kYardCapacity;
+        spec.anTables[SPEC_CAPACITY][kResourceFuel] = kYardCapacity;
+        const uint16_t oi = uint16_t(nPlayer * kObjectIdsPerPlayer + 600 + m_anNextYard[nPlayer]++);
+        const ObjectBirthMessage msg = MakeBirthMessage(oi, nPlayer, nSpec, Vec3(x, 0.0f, z), 0.0f);
+        auto* p = new CPlantVariant(&msg, &spec);
+        m_Tile.Attach(p, 0);
+        p->Time_Last_AI = 1;
+        p->m_fWorkRate = 1.0f;
+        p->SetInputReserve(kResourceAmmunition, nAmmunition);
+        if (nWaiting > 0) {
+            const int nWaiter = AddSpec(nPlayer, 0x401201, 100);
+            for (int i = 0; i < nWaiting; ++i)
+                p->AddWaiting(Birth(nPlayer, nWaiter, x + 50.0f, z + 10.0f * float(i))->m_oi);
+        }
         return p;
     }
 
-    static void InstallEconomy()
+    // The ids in a building's waiting queue, in order.
+    static std::vector<uint16_t> Queue(const CBuilding* pBuilding)
     {
-        g_AttackHooks.pfnAddWaiting = [](CGameObject* b, uint16_t oi) { g_pAttackEconomy->queues[b].push_back(oi); };
-        g_AttackHooks.pfnRemoveWaitingId = [](CGameObject* b, uint16_t oi) {
-            auto& q = g_pAttackEconomy->queues[b];
-            std::erase(q, oi);
-        };
-        g_AttackHooks.pfnRemoveWaiting = [](CGameObject* b, CGameObject* u) {
-            auto& q = g_pAttackEconomy->queues[b];
-            std::erase(q, u->m_oi);
-        };
-        g_AttackHooks.pfnWaitingCount = [](CGameObject* b) {
-            return int(g_pAttackEconomy->queues[b].size()) + g_pAttackEconomy->extraWaiting[b];
-        };
-        g_AttackHooks.pfnStockOf = [](CGameObject* b, int r) {
-            return r == kResourceAmmunition ? g_pAttackEconomy->ammunition[b] : g_pAttackEconomy->fuel[b];
-        };
-        g_AttackHooks.pfnTakeResource = [](CGameObject* b, int r, int32_t n) {
-            g_pAttackEconomy->taken.push_back(n);
-            int32_t& stock = r == kResourceAmmunition ? g_pAttackEconomy->ammunition[b] : g_pAttackEconomy->fuel[b];
-            const int32_t t = std::min(stock, n);
-            stock -= t;
-            return t;
-        };
-        g_AttackHooks.pfnWorkRate = [](CGameObject*) { return g_pAttackEconomy->fWorkRate; };
-        // Straight-line costs: the tests have no route graph.
-        g_AttackHooks.pfnRouteCost = [](const Vec3* a, const Vec3* b, float, float* pCost) {
-            *pCost = std::fabs(a->x - b->x) + std::fabs(a->z - b->z);
-            return true;
-        };
+        std::vector<uint16_t> out;
+        for (const OiKey& e : pBuilding->m_Waiting) out.push_back(e.oi);
+        return out;
     }
 
     // Puts the unit inside the building.
     static void PutInside(CGameObject* pUnit, CGameObject* pBuilding) { pUnit->m_oiContainedBy = pBuilding->m_oi; }
 
-    AttackEconomy m_Economy;
+    static constexpr int32_t kYardCapacity = 100000;
 
 private:
     std::vector<std::unique_ptr<ShellSpec>> m_Shells;
     int m_anNextUnit[kMaxPlayers] = {};
+    int m_anNextYard[kMaxPlayers] = {};
 };

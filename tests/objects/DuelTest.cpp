@@ -1,7 +1,7 @@
 // A scripted duel through the match's slice loop: two small armies are born by commands,
 // see each other, aim and fire (reloads drawn from the match's generator), shells fly,
-// blasts kill and merit grows; a unit that runs out of ammunition is taken into a stock
-// yard (a stand-in for the economy's door), re-arms and drives back. Run twice, the duel
+// blasts kill and merit grows; a unit that runs out of ammunition joins the queue of a
+// stock yard, is taken in (the test walks it through the door), re-arms and drives back. Run twice, the duel
 // gives the same objects with the same checksums in every slice.
 #include "RivalsRules.h"
 #include "../match/SliceTestWorld.h"
@@ -9,6 +9,7 @@
 #include "match/GameRand.h"
 #include "movement/Navigator.h"
 #include "movement/ObjectGrid.h"
+#include "economy/StockYard.h"
 #include "objects/ArmedVehicle.h"
 #include "objects/Merit.h"
 #include "objects/Vehicle.h"
@@ -17,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
 #include <vector>
 
 using namespace slicetest;
@@ -44,16 +44,12 @@ protected:
     {
         SliceWorld::SetUp();
         StartRivalsRules();
-        m_pWorldEconomy = std::make_unique<AttackEconomy>();
-        g_pAttackEconomy = m_pWorldEconomy.get();
     }
     void TearDown() override
     {
         DropAllProjectiles();
         delete g_pObjectGrid;
         g_pObjectGrid = nullptr;
-        ResetAttackHooks();
-        g_pAttackEconomy = nullptr;
         SliceWorld::TearDown();
     }
 
@@ -62,21 +58,8 @@ protected:
         ResetAllGlobals();
         StartRivalsRules();
         InitMapSquares(0.0f, 0.0f, 3000.0f, 3000.0f);
-        *g_pAttackEconomy = AttackEconomy();
         delete g_pObjectGrid;
         g_pObjectGrid = new CObjectGrid(nullptr, 30.0f);
-        ResetAttackHooks();
-        AttackTestWorld::InstallEconomy();
-        // The stand-in door: a unit that joins a yard's queue is taken in at once, and
-        // let out when the yard lets it go.
-        g_AttackHooks.pfnAddWaiting = [](CGameObject* b, uint16_t oi) {
-            g_pAttackEconomy->queues[b].push_back(oi);
-            if (CGameObject* u = GetGameObject(oi)) u->m_oiContainedBy = b->m_oi;
-        };
-        g_AttackHooks.pfnRemoveWaiting = [](CGameObject* b, CGameObject* u) {
-            std::erase(g_pAttackEconomy->queues[b], u->m_oi);
-            u->m_oiContainedBy = kNoObject;
-        };
         SeedGameRand(2024);
         CGameSettings settings = g_GameRules.GetSettings();
         settings.m_nPlayStyle = 1;  // ammunition counts
@@ -101,14 +84,16 @@ protected:
             g_aUnitSpecs[p][kSpecYard].nIndex = kSpecYard;
             g_aUnitSpecs[p][kSpecYard].nTypeCode = int32_t(TYPE_STOCK_YARD);
             g_aUnitSpecs[p][kSpecYard].nHitPoints = 1000;
+            g_aUnitSpecs[p][kSpecYard].anTables[SPEC_CAPACITY][kResourceAmmunition] = 1000;
             g_anUnitSpecCount[p] = kSpecYard + 1;
         }
         // The stock yard stands as a level object would; the armies are born as a level places
         // them (births are never commands).
         const ObjectBirthMessage yardMsg = MakeBirthMessage(901, 0, kSpecYard, Vec3{1300.0f, 0.0f, 1000.0f}, 0.0f);
-        CGameObject* pYard = new CGameObject(&yardMsg, &g_aUnitSpecs[0][kSpecYard]);
+        auto* pYard = new CPlantVariant(&yardMsg, &g_aUnitSpecs[0][kSpecYard]);
         pYard->Time_Last_AI = 1;
-        g_pAttackEconomy->ammunition[pYard] = 1000;
+        pYard->m_fWorkRate = 1.0f;
+        pYard->SetInputReserve(kResourceAmmunition, 1000);
         for (int i = 0; i < kPerArmy; ++i) {
             const float x = 1400.0f + 40.0f * float(i);
             ObjectBirthMessage own = MakeBirthMessage(uint16_t(1 + i), 0, kSpecArmed, Vec3{x, 0.0f, 1400.0f}, 0.0f);
@@ -124,6 +109,7 @@ protected:
         DuelOutcome out;
         for (int s = 0; s < kSlices; ++s) {
             RunOneSlice();
+            LetTheQueueThroughTheDoor(pYard);
             if (s == 0) {
                 // The unit short of rounds is made to outlast the fight.
                 if (CGameObject* pShort = GetGameObject(1)) pShort->m_dwMaxHitPoints = pShort->m_dwCurrentHitPoints = 100000;
@@ -148,7 +134,19 @@ protected:
         return out;
     }
 
-    std::unique_ptr<AttackEconomy> m_pWorldEconomy;
+    // The stand-in for the door's walk: a unit queued at the yard is taken in, and a unit
+    // inside that the yard has let go of leaves.
+    static void LetTheQueueThroughTheDoor(CBuilding* pYard)
+    {
+        for (int i = 0; i < kMaxObjects; ++i) {
+            CGameObject* p = g_apObjects[i];
+            if (!p || p == pYard) continue;
+            const bool bQueued = pYard->IsWaiting(p->m_oi);
+            if (bQueued && p->m_oiContainedBy != pYard->m_oi) p->m_oiContainedBy = pYard->m_oi;
+            if (!bQueued && p->m_oiContainedBy == pYard->m_oi) p->m_oiContainedBy = kNoObject;
+        }
+    }
+
     ShellSpec m_Shell;
 };
 

@@ -1,6 +1,7 @@
 // The moving unit: distance and fuel, the service trip, kamikaze, the info speed and its
 // saved record.
 #include "../support/InterfaceStandIn.h"
+#include "../support/OneNodeRouteGraph.h"
 #include "MoveableTestWorld.h"
 
 #include "RecordBytes.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -164,40 +166,50 @@ TEST_F(MoveableTest, KamikazeBlastOfWeaponsCountsUnlimitedRoundsAs2000)
 
 TEST_F(MoveableTest, ServiceIsSoughtBelowTheThreshold)
 {
-    const int nRepair = m_World.AddSpec(0, 0x203, 100);
-    const int nYard = m_World.AddSpec(0, 0x60107, 100);
-    CGameObject* pNearRepair = m_World.Birth(0, nRepair, 200.0f, 100.0f);
-    CGameObject* pFarRepair = m_World.Birth(0, nRepair, 900.0f, 100.0f);
-    CGameObject* pYard = m_World.Birth(0, nYard, 1500.0f, 100.0f);
+    // Each case is played by a player of its own, whose repair vehicle stands east of the
+    // unit and whose stock yard north of it, at the case's distances (0: none). The route
+    // graph's one node is where the unit stands: the route costs are those distances.
+    BuildOneNodeRouteGraph(100.0f, 100.0f);
+    enum Target { NONE, REPAIR, YARD };
     struct Case {
         const char* what;
         int nThreshold;
         uint32_t dwHitPoints;
-        CGameObject* pRepair;
-        float fRepairCost;
-        CGameObject* pYard;
-        float fYardCost;
+        float fRepair;
+        float fYard;
         int nState;
-        uint16_t oiTarget;
+        Target target;
     };
     const Case cases[] = {
-        {"threshold 0 never", 0, 1, pFarRepair, 1.0f, nullptr, 0.0f, SERVICE_IDLE, kNoObject},
-        {"at half: not below", 50, 500, pFarRepair, 1.0f, nullptr, 0.0f, SERVICE_IDLE, kNoObject},
-        {"below half: drives", 50, 499, pFarRepair, 1.0f, nullptr, 0.0f, SERVICE_DRIVING, pFarRepair->m_oi},
-        {"repair within 150: waits", 50, 100, pNearRepair, 1.0f, nullptr, 0.0f, SERVICE_IDLE, kNoObject},
-        {"a cheaper yard: queued", 50, 100, pFarRepair, 900.0f, pYard, 500.0f, SERVICE_QUEUED, pYard->m_oi},
-        {"an equal yard: queued", 50, 100, pFarRepair, 500.0f, pYard, 500.0f, SERVICE_QUEUED, pYard->m_oi},
-        {"a dearer yard: repair", 50, 100, pFarRepair, 400.0f, pYard, 500.0f, SERVICE_DRIVING, pFarRepair->m_oi},
+        {"threshold 0 never", 0, 1, 800.0f, 0.0f, SERVICE_IDLE, NONE},
+        {"at half: not below", 50, 500, 800.0f, 0.0f, SERVICE_IDLE, NONE},
+        {"below half: drives", 50, 499, 800.0f, 0.0f, SERVICE_DRIVING, REPAIR},
+        {"repair within 150: waits", 50, 100, 100.0f, 0.0f, SERVICE_IDLE, NONE},
+        {"a cheaper yard: queued", 50, 100, 900.0f, 500.0f, SERVICE_QUEUED, YARD},
+        {"an equal yard: queued", 50, 100, 500.0f, 500.0f, SERVICE_QUEUED, YARD},
+        {"a dearer yard: repair", 50, 100, 400.0f, 500.0f, SERVICE_DRIVING, REPAIR},
+        {"a yard alone: queued", 50, 100, 0.0f, 900.0f, SERVICE_QUEUED, YARD},
     };
+    static_assert(std::size(cases) <= kMaxPlayers);
+    int nPlayer = 0;
     for (const Case& c : cases) {
-        m_World.m_Calls.repair = {c.pRepair ? c.pRepair->m_oi : kNoObject, c.fRepairCost};
-        m_World.m_Calls.yard = {c.pYard ? c.pYard->m_oi : kNoObject, c.fYardCost};
-        CMoveable* p = m_World.BirthUnit(0, m_nSpec, 100.0f, 100.0f);
+        const int nTank = nPlayer == 0 ? m_nSpec : m_World.AddSpec(nPlayer, kTank, 1000);
+        CGameObject* pRepair = nullptr;
+        CBuilding* pYard = nullptr;
+        if (c.fRepair > 0.0f)
+            pRepair = m_World.Birth(nPlayer, m_World.AddSpec(nPlayer, 0x203, 100), 100.0f + c.fRepair, 100.0f);
+        if (c.fYard > 0.0f)
+            pYard = m_World.BirthBuilding(nPlayer, m_World.AddSpec(nPlayer, 0x60107, 100), 100.0f, 100.0f + c.fYard);
+        CMoveable* p = m_World.BirthUnit(nPlayer, nTank, 100.0f, 100.0f);
         p->m_nServiceThreshold = c.nThreshold;
         p->m_dwCurrentHitPoints = c.dwHitPoints;
         p->UpdateService();
+        const uint16_t oiTarget = c.target == REPAIR ? pRepair->m_oi : c.target == YARD ? pYard->m_oi : kNoObject;
         EXPECT_EQ(p->m_nServiceState, c.nState) << c.what;
-        EXPECT_EQ(p->m_oiServiceTarget, c.oiTarget) << c.what;
+        EXPECT_EQ(p->m_oiServiceTarget, oiTarget) << c.what;
+        if (pYard)
+            EXPECT_EQ(pYard->IsWaiting(p->m_oi), c.target == YARD) << c.what;
+        ++nPlayer;
     }
 }
 
@@ -400,8 +412,9 @@ namespace {
 TEST_F(MoveableTest, AQueuedUnitIsRepairedOnceInsideTheStockYardAndLeavesItsQueue)
 {
     const int nYard = m_World.AddSpec(0, 0x60107, 100);
-    CGameObject* pYard = m_World.Birth(0, nYard, 500.0f, 500.0f);
+    CBuilding* pYard = m_World.BirthBuilding(0, nYard, 500.0f, 500.0f);
     CMoveable* p = m_World.BirthUnit(0, m_nSpec, 500.0f, 500.0f);
+    pYard->AddWaiting(p->m_oi);
     p->m_dwMaxHitPoints = 2000000;
     p->m_dwCurrentHitPoints = 1000000;
     p->m_nServiceState = SERVICE_QUEUED;
@@ -417,8 +430,7 @@ TEST_F(MoveableTest, AQueuedUnitIsRepairedOnceInsideTheStockYardAndLeavesItsQueu
     // Neither rounds nor fuel were taken: the step reports completion after one repair.
     EXPECT_EQ(p->m_nServiceState, SERVICE_IDLE);
     EXPECT_EQ(p->m_oiServiceTarget, kNoObject);
-    ASSERT_FALSE(m_World.m_Calls.log.empty());
-    EXPECT_EQ(m_World.m_Calls.log[0], "leave " + std::to_string(pYard->m_oi) + " " + std::to_string(p->m_oi));
+    EXPECT_FALSE(pYard->IsWaiting(p->m_oi));
 }
 
 } // namespace

@@ -1,8 +1,10 @@
-// A small world for the moving unit classes: the game object test world, moving units
-// born of their own classes, and recording stand-ins for the later subsystems they call.
+// A small world for the moving unit classes: the game object test world, moving units and
+// buildings born of their own classes, and recording stand-ins for the later subsystems
+// they call.
 #pragma once
 
 #include "GameObjectTestWorld.h"
+#include "economy/Building.h"
 #include "objects/ConstructionTruck.h"
 #include "objects/Detector.h"
 #include "objects/Moveable.h"
@@ -14,14 +16,11 @@
 #include <vector>
 
 struct MoverCalls {
-    std::vector<std::string> log;
     std::vector<int> radio;
-    ServiceFind repair, yard, supply;
     int nEngine = 0;
     bool bPlanHasEntry = false;
     int nPlanAdds = 0;
     std::vector<std::pair<int, int32_t>> stocks;
-    int nWorkerRecordsGiven = -1;
     std::vector<KamikazeBlast> blasts;
 };
 
@@ -34,18 +33,6 @@ public:
         MoverHooks& h = g_MoverHooks;
         h.pfnEngineConsumption = [](const UnitSpec*) { return s_pCalls->nEngine; };
         h.pfnPostRadioEvent = [](int nEvent, uint16_t) { s_pCalls->radio.push_back(nEvent); };
-        h.pfnFindNearestRepairVehicle = [](CMoveable*, int) { return s_pCalls->repair; };
-        h.pfnFindNearestServiceYard = [](CMoveable*, int) { return s_pCalls->yard; };
-        h.pfnFindNearestSupplyShip = [](CMoveable*, int) { return s_pCalls->supply; };
-        h.pfnAddWaiting = [](CGameObject* b, CGameObject* u) {
-            s_pCalls->log.push_back("wait " + std::to_string(b->m_oi) + " " + std::to_string(u->m_oi));
-        };
-        h.pfnRemoveWaiting = [](CGameObject* b, uint16_t oi) {
-            s_pCalls->log.push_back("leave " + std::to_string(b->m_oi) + " " + std::to_string(oi));
-        };
-        h.pfnAddWorker = [](CGameObject* b, CGameObject* w) {
-            s_pCalls->log.push_back("worker " + std::to_string(b->m_oi) + " " + std::to_string(w->m_oi));
-        };
         h.pfnApplyBlast = [](const KamikazeBlast* p) { s_pCalls->blasts.push_back(*p); };
         h.pfnBasePlanHasEntry = [](int, CGameObject*) { return s_pCalls->bPlanHasEntry; };
         h.pfnBasePlanAdd = [](int, CGameObject*) {
@@ -53,7 +40,6 @@ public:
             s_pCalls->bPlanHasEntry = true;
         };
         h.pfnSetStock = [](CGameObject*, int nStock, int32_t n) { s_pCalls->stocks.push_back({nStock, n}); };
-        h.pfnReplaceWorkerRecords = [](CGameObject*, const WorkerRecord*, int n) { s_pCalls->nWorkerRecordsGiven = n; };
     }
     ~MoveableTestWorld()
     {
@@ -64,6 +50,16 @@ public:
     template <class T = CMoveable> T* BirthUnit(int nPlayer, int nSpec, float x, float z)
     {
         const uint16_t oi = uint16_t(nPlayer * kObjectIdsPerPlayer + 500 + m_anNextUnit[nPlayer]++);
+        const ObjectBirthMessage msg = MakeBirthMessage(oi, nPlayer, nSpec, Vec3(x, 0.0f, z), 0.0f);
+        auto* p = new T(&msg, &g_aUnitSpecs[nPlayer][nSpec]);
+        m_Tile.Attach(p, 0);
+        return p;
+    }
+
+    // A building of the unit record at (x, z), with its waiting queue, door and workers.
+    template <class T = CBuilding> T* BirthBuilding(int nPlayer, int nSpec, float x, float z)
+    {
+        const uint16_t oi = uint16_t(nPlayer * kObjectIdsPerPlayer + 600 + m_anNextBuilding[nPlayer]++);
         const ObjectBirthMessage msg = MakeBirthMessage(oi, nPlayer, nSpec, Vec3(x, 0.0f, z), 0.0f);
         auto* p = new T(&msg, &g_aUnitSpecs[nPlayer][nSpec]);
         m_Tile.Attach(p, 0);
@@ -99,4 +95,5 @@ public:
 
 private:
     int m_anNextUnit[kMaxPlayers] = {};
+    int m_anNextBuilding[kMaxPlayers] = {};
 };

@@ -1,5 +1,6 @@
 // Weapon set-up, ammunition counts, loading and paying for rounds, the searches for stock
 // yards and the re-arming step inside one.
+#include "../support/OneNodeRouteGraph.h"
 #include "AttackTestWorld.h"
 #include "objects/ArmedWeapons.h"
 
@@ -185,20 +186,28 @@ TEST(Rearm, LoadRoundsFillsInOrder)
 
 TEST(Rearm, AffordableRoundsCarryTheRemainderOver)
 {
-    AttackTestWorld world;
-    const int nSpec = world.AddArmedSpec(0, kTank, {world.AddShell(0x601, 10), world.AddShell(0x601, 5)});
-    CArmed* p = world.BirthUnit(0, nSpec, 0.0f, 0.0f, 4);
-    p->m_apWeapons[0]->m_nRounds = 2;  // 2 missing at 10
-    p->m_apWeapons[1]->m_nRounds = 3;  // 1 missing at 5
-    CGameObject* pYard = world.AddStockYard(0, 50.0f, 50.0f, 15);
-    AttackTestWorld::PutInside(p, pYard);
-    // 15 of the 20 asked pay for one round at 10; the 5 left pay for the round at 5.
-    EXPECT_EQ(p->CountAffordableRounds(), 2);
-    EXPECT_EQ(world.m_Economy.ammunition[pYard], 0);
-    ASSERT_EQ(world.m_Economy.taken.size(), 2u);
-    EXPECT_EQ(world.m_Economy.taken[0], 20);
-    p->m_oiContainedBy = kNoObject;
-    EXPECT_EQ(p->CountAffordableRounds(), 0);
+    struct Case {
+        int32_t nStock;
+        int nRounds;
+        int32_t nLeft;
+    };
+    // 2 rounds missing at 10 ask for 20, 1 missing at 5 for 5. Of 15, the 20 asked take
+    // all: one round at 10, and the 5 left over pay for the round at 5. Of 100, exactly
+    // what the rounds cost is taken.
+    const Case cases[] = {{15, 2, 0}, {100, 3, 75}, {0, 0, 0}};
+    for (const Case& c : cases) {
+        AttackTestWorld world;
+        const int nSpec = world.AddArmedSpec(0, kTank, {world.AddShell(0x601, 10), world.AddShell(0x601, 5)});
+        CArmed* p = world.BirthUnit(0, nSpec, 0.0f, 0.0f, 4);
+        p->m_apWeapons[0]->m_nRounds = 2;  // 2 missing at 10
+        p->m_apWeapons[1]->m_nRounds = 3;  // 1 missing at 5
+        CPlantVariant* pYard = world.AddStockYard(0, 50.0f, 50.0f, c.nStock);
+        AttackTestWorld::PutInside(p, pYard);
+        EXPECT_EQ(p->CountAffordableRounds(), c.nRounds) << c.nStock;
+        EXPECT_EQ(pYard->GetInputReserve(kResourceAmmunition), c.nLeft) << c.nStock;
+        p->m_oiContainedBy = kNoObject;
+        EXPECT_EQ(p->CountAffordableRounds(), 0);
+    }
 }
 
 TEST(Rearm, StockYardQueueLimits)
@@ -213,6 +222,7 @@ TEST(Rearm, StockYardQueueLimits)
         const int nSpec = world.AddArmedSpec(0, kTank, {world.AddShell(0x601)});
         CArmed* p = world.BirthUnit(0, nSpec, 0.0f, 0.0f, 0);
         CGameObject* pYard = world.AddStockYard(0, 200.0f, 0.0f, 100, c.nWaiting);
+        BuildOneNodeRouteGraph(0.0f, 0.0f);
         const Vec3 from(0.0f, 0.0f, 0.0f);
         EXPECT_EQ(FindNearestStockYard(&from, 0) == pYard->m_oi, c.bStockYard) << c.nWaiting;
         uint16_t oi = 0;
@@ -231,6 +241,7 @@ TEST(Rearm, SearchesPassOverEmptyAndFarYards)
     CGameObject* pEmpty = world.AddStockYard(0, 100.0f, 0.0f, 0);
     CGameObject* pFar = world.AddStockYard(0, 900.0f, 0.0f, 50);
     world.AddStockYard(1, 50.0f, 0.0f, 50);  // another player's
+    BuildOneNodeRouteGraph(0.0f, 0.0f);
     const Vec3 from(0.0f, 0.0f, 0.0f);
     EXPECT_EQ(FindNearestStockYard(&from, 0), pFar->m_oi);
     uint16_t oi = 0;
@@ -252,8 +263,8 @@ TEST(Rearm, StepLoadsRepairsAndEndsWhenNothingIsTaken)
     p->m_apWeapons[0]->m_nRounds = 0;
     p->m_dwCurrentHitPoints = 40;
     p->State |= STATE_DAMAGE_SMOKE;
-    CGameObject* pYard = world.AddStockYard(0, 0.0f, 0.0f, 25);
-    world.m_Economy.queues[pYard] = {p->m_oi};
+    CPlantVariant* pYard = world.AddStockYard(0, 0.0f, 0.0f, 25);
+    pYard->AddWaiting(p->m_oi);
     AttackTestWorld::PutInside(p, pYard);
     p->SetAttackState(ATTACK_IN_STOCK_YARD);
 
@@ -267,7 +278,7 @@ TEST(Rearm, StepLoadsRepairsAndEndsWhenNothingIsTaken)
     p->RearmStep();
     EXPECT_EQ(p->m_apWeapons[0]->m_nRounds, 2);
     EXPECT_EQ(p->m_nAttackState, ATTACK_REARMED);
-    EXPECT_TRUE(world.m_Economy.queues[pYard].empty());
+    EXPECT_TRUE(pYard->m_Waiting.empty());
 
     // The yard gone: back to idle.
     p->SetAttackState(ATTACK_IN_STOCK_YARD);
@@ -282,13 +293,14 @@ TEST(Rearm, FuelFromTheYard)
     AttackTestWorld world;
     const int nSpec = world.AddArmedSpec(0, kTank, {world.AddShell(0x601, 10)});
     CArmed* p = world.BirthUnit(0, nSpec, 0.0f, 0.0f, 5);
-    CGameObject* pYard = world.AddStockYard(0, 0.0f, 0.0f, 0);
-    world.m_Economy.fuel[pYard] = 100;
-    world.m_Economy.fWorkRate = 2.5f;
+    CPlantVariant* pYard = world.AddStockYard(0, 0.0f, 0.0f, 0);
+    pYard->SetInputReserve(kResourceFuel, 100);
+    pYard->m_fWorkRate = 2.5f;
     AttackTestWorld::PutInside(p, pYard);
     p->m_fFuelGuzzled = 20.0f;
     EXPECT_EQ(p->TakeFuelFromContainer(), 7.0f);  // 3 x 2.5 truncated
-    world.m_Economy.fWorkRate = 0.0f;
+    EXPECT_EQ(pYard->GetInputReserve(kResourceFuel), 93);
+    pYard->m_fWorkRate = 0.0f;
     EXPECT_EQ(p->TakeFuelFromContainer(), 1.0f);  // at least 1
     p->SetAttackState(ATTACK_IN_STOCK_YARD);
     p->RearmStep();

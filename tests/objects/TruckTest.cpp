@@ -170,12 +170,21 @@ TEST_F(TruckTest, PackedContentsByBuildingKind)
 
 TEST_F(TruckTest, OneWorkerRecordStaysWithTheTruck)
 {
+    // The truck's records carry skills 10, 11, ...; the building's own records are the
+    // ones it was born with.
+    const auto skills = [](const std::vector<WorkerRecord>& records) {
+        std::vector<int32_t> out;
+        for (const WorkerRecord& w : records) out.push_back(w.m_nSkillLevel);
+        return out;
+    };
     for (int nWorkers : {0, 1, 2, 3}) {
-        m_World.m_Calls.nWorkerRecordsGiven = -1;
         ConstructionTruck* p = Truck();
         p->m_Workers = GrowWorkerArray(p->m_Workers, nWorkers);
-        p->ApplyPackedContents(m_World.Birth(0, m_nYard, 500.0f, 500.0f));
-        EXPECT_EQ(m_World.m_Calls.nWorkerRecordsGiven, nWorkers > 1 ? nWorkers : -1) << nWorkers;
+        for (size_t i = 0; i < p->m_Workers.size(); ++i) p->m_Workers[i].m_nSkillLevel = int32_t(10 + i);
+        CBuilding* pBuilding = m_World.BirthBuilding(0, m_nYard, 500.0f, 500.0f);
+        const std::vector<int32_t> own = skills(pBuilding->m_Workers);
+        p->ApplyPackedContents(pBuilding);
+        EXPECT_EQ(skills(pBuilding->m_Workers), p->m_Workers.size() > 1 ? skills(p->m_Workers) : own) << nWorkers;
     }
 }
 

@@ -35,30 +35,34 @@ TEST_F(WorkerTest, OnlyALivingStructureCanBeEntered)
 
 TEST_F(WorkerTest, ReassigningLeavesTheFirstQueue)
 {
-    CGameObject* pFirst = m_World.Birth(0, m_nPlant, 300.0f, 300.0f);
-    CGameObject* pSecond = m_World.Birth(0, m_nPlant, 600.0f, 300.0f);
+    CBuilding* pFirst = m_World.BirthBuilding(0, m_nPlant, 300.0f, 300.0f);
+    CBuilding* pSecond = m_World.BirthBuilding(0, m_nPlant, 600.0f, 300.0f);
     CWorker* p = Worker();
     p->SetBuildingToEnter(pFirst->m_oi);
+    pFirst->AddWaiting(p->m_oi);
     p->SetBuildingToEnter(pSecond->m_oi);
     EXPECT_EQ(p->GetBuildingToEnter(), pSecond->m_oi);
     EXPECT_EQ(p->m_nState, WORKER_GOING);
-    ASSERT_EQ(m_World.m_Calls.log.size(), 1u);
-    EXPECT_EQ(m_World.m_Calls.log[0], "leave " + std::to_string(pFirst->m_oi) + " " + std::to_string(p->m_oi));
+    EXPECT_FALSE(pFirst->IsWaiting(p->m_oi));
 }
 
 TEST_F(WorkerTest, EnteringHandsTheWorkerOverAndRemovesIt)
 {
-    CGameObject* pPlant = m_World.Birth(0, m_nPlant, 300.0f, 300.0f);
+    CBuilding* pPlant = m_World.BirthBuilding(0, m_nPlant, 300.0f, 300.0f);
+    const size_t nWorkersBefore = pPlant->m_Workers.size();
     CWorker* p = Worker();
     const uint16_t oiWorker = p->m_oi;
     p->SetBuildingToEnter(pPlant->m_oi);
+    pPlant->AddWaiting(oiWorker);
     p->m_oiContainedBy = pPlant->m_oi;
     EXPECT_EQ(p->UpdateSlice(1), 1);
     EXPECT_EQ(p->m_nState, WORKER_ENTERING);
     EXPECT_EQ(p->UpdateSlice(1), 0);
     EXPECT_EQ(GetGameObject(oiWorker), nullptr);
-    const std::string sPair = std::to_string(pPlant->m_oi) + " " + std::to_string(oiWorker);
-    EXPECT_EQ(m_World.m_Calls.log, (std::vector<std::string>{"leave " + sPair, "worker " + sPair}));
+    // Out of the queue, and its record is the building's newest worker.
+    EXPECT_FALSE(pPlant->IsWaiting(oiWorker));
+    ASSERT_EQ(pPlant->m_Workers.size(), nWorkersBefore + 1);
+    EXPECT_EQ(pPlant->m_Workers.back().m_oiEmployer, pPlant->m_oi);
 }
 
 TEST_F(WorkerTest, ARemovedBuildingLeavesTheWorkerIdle)

@@ -44,7 +44,6 @@ public:
 
     static void ResetSeams()
     {
-        ResetAttackHooks();
         ResetObjectSeams();
     }
 

@@ -33,7 +33,6 @@ public:
     {
         g_CameraGround.pfnHasLandscape = nullptr;
         g_CameraGround.pfnGetHeight = nullptr;
-        ResetAttackHooks();
         SetOrderInterfaceListener(nullptr);   // a test's selection goes with it
     }
 

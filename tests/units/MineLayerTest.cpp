@@ -2,13 +2,15 @@
 #include "../support/InterfaceStandIn.h"
 #include "LandMineTestWorld.h"
 
+#include "economy/StockYard.h"
+#include "objects/ArmedWeapons.h"
+
 #include "interface/InterfaceSeams.h"
 #include "match/GameMessage.h"
 #include "match/MineOrders.h"
 #include "match/ObjectRemoval.h"
 #include "match/Player.h"
 #include "match/Slices.h"
-#include "objects/MoverSeams.h"
 
 #include <gtest/gtest.h>
 
@@ -25,19 +27,7 @@ protected:
     MineLayerTest()
     {
         SetPlayStyle(1);
-        s_pTest = this;
-        g_AttackHooks.pfnWorkRate = [](CGameObject*) { return s_pTest->m_fWorkRate; };
-        g_AttackHooks.pfnRemoveWaiting = [](CGameObject* b, CGameObject* u) {
-            s_pTest->m_Calls.log.push_back("leave " + std::to_string(b->m_oi) + " " + std::to_string(u->m_oi));
-        };
-        g_AttackHooks.pfnTakeResource = [](CGameObject*, int nResource, int32_t nAmount) {
-            int32_t& nStock = nResource == 2 ? s_pTest->m_nAmmo : s_pTest->m_nFuel;
-            const int32_t n = std::min(nStock, nAmount);
-            nStock -= n;
-            return n;
-        };
     }
-    ~MineLayerTest() override { s_pTest = nullptr; }
 
     CMineLayer* Layer(int nPlayer, float x, float z)
     {
@@ -45,9 +35,21 @@ protected:
         p->vWorldPos = p->vPos;
         return p;
     }
+    // A structure is a stock-keeping building of the economy's class, with the test's work
+    // rate and ammunition and fuel reserves; anything else a plain object.
     CGameObject* Building(uint32_t dwType, float x, float z)
     {
-        return Birth(0, AddSpec(0, int32_t(dwType), 5000), x, z);
+        const int nSpec = AddSpec(0, int32_t(dwType), 5000);
+        if (!(dwType & TYPE_STRUCTURE))
+            return Birth(0, nSpec, x, z);
+        UnitSpec& spec = g_aUnitSpecs[0][nSpec];
+        spec.anTables[SPEC_CAPACITY][kResourceAmmunition] = 1000000;
+        spec.anTables[SPEC_CAPACITY][kResourceFuel] = 1000000;
+        CPlantVariant* p = BirthBuilding<CPlantVariant>(0, nSpec, x, z);
+        p->m_fWorkRate = m_fWorkRate;
+        p->SetInputReserve(kResourceAmmunition, m_nAmmo);
+        p->SetInputReserve(kResourceFuel, m_nFuel);
+        return p;
     }
     // Command 80 for the layers at the point.
     static void SendPlace(const Vec3& v, std::initializer_list<uint16_t> ids)
@@ -74,7 +76,6 @@ protected:
     float m_fWorkRate = 1.0f;
     int32_t m_nAmmo = 100000;
     int32_t m_nFuel = 100000;
-    static inline MineLayerTest* s_pTest = nullptr;
 };
 
 TEST_F(MineLayerTest, ArmedModeOneMoveOnLandChoosesThePlace)
@@ -248,12 +249,12 @@ TEST_F(MineLayerTest, RestockPerSliceFollowsTheWorkRate)
         p->m_oiContainedBy = pBuilding->m_oi;
         p->m_oiBuildingToEnter = pBuilding->m_oi;
         p->m_lmpState = LAYER_RESTOCKING;
-        m_Calls.log.clear();
+        CBuilding* pQueue = AsBuilding(pBuilding);
+        pQueue->AddWaiting(p->m_oi);
         p->UpdateSlice(1);
         EXPECT_EQ(p->m_usMinesPlaced, c.usPlacedAfter);
         EXPECT_EQ(p->m_lmpState, c.nState);
-        const bool bLeft = !m_Calls.log.empty() && m_Calls.log.back().rfind("leave", 0) == 0;
-        EXPECT_EQ(bLeft, c.nState == LAYER_LEAVING);
+        EXPECT_EQ(pQueue->IsWaiting(p->m_oi), c.nState != LAYER_LEAVING);
     }
 }
 
@@ -271,7 +272,7 @@ TEST_F(MineLayerTest, StockYardRepairsAndFuelAloneKeepsTheLayerInside)
     EXPECT_EQ(p->GetHitPoints(), p->GetMaxHitPoints());
     EXPECT_FLOAT_EQ(p->m_fFuelGuzzled, 43.0f);
     EXPECT_EQ(p->m_lmpState, LAYER_RESTOCKING);
-    m_nFuel = 0;
+    static_cast<CPlantVariant*>(pYard)->SetInputReserve(kResourceFuel, 0);
     p->UpdateSlice(1);
     EXPECT_EQ(p->m_lmpState, LAYER_LEAVING);
 }
@@ -319,11 +320,11 @@ TEST_F(MineLayerTest, GoRestockAtTakesAStockYardOrAnAmmunitionPlantOnly)
         SCOPED_TRACE(c.pszName);
         CGameObject* pBuilding = Building(c.dwType, c.x, 300.0f);
         CMineLayer* p = Layer(0, 600.0f, 600.0f);
-        m_Calls.log.clear();
         p->GoRestockAt(pBuilding->m_oi);
         EXPECT_EQ(p->m_lmpState, c.bTaken ? LAYER_WAIT_ENTRY : LAYER_IDLE);
         EXPECT_EQ(p->m_oiBuildingToEnter, c.bTaken ? pBuilding->m_oi : kNoObject);
-        EXPECT_EQ(m_Calls.log.size(), c.bTaken ? 1u : 0u);
+        const CBuilding* pQueue = AsBuilding(pBuilding);
+        EXPECT_EQ(pQueue && pQueue->IsWaiting(p->m_oi), c.bTaken);
     }
 }
 
