@@ -16,7 +16,6 @@
 #include "match/MatchStart.h"
 #include "match/Player.h"
 #include "match/Slices.h"
-#include "objects/FactorySeams.h"
 #include "objects/GameObject.h"
 #include "objects/KindLookup.h"
 #include "objects/ObjectFactory.h"
@@ -33,8 +32,6 @@
 #include <utility>
 #include <vector>
 
-void InstallResourcePlantHooks();
-void InstallFactoryHooks();
 
 namespace {
 
@@ -77,11 +74,6 @@ public:
         std::fesetround(FE_TOWARDZERO);
         SetEngineTraceSink(NoTrace);
         ResetAllGlobals();
-        InstallMoverClasses();
-        InstallBuildingHooks();
-        InstallResourcePlantHooks();
-        InstallFactoryHooks();
-        InstallTransportHooks();
         g_nHumanPlayers = 1;
         g_nComputerPlayers = kBases - 1;
         m_Land.aBox[0] = Vec3(0.0f, 0.0f, 0.0f);
@@ -167,9 +159,8 @@ private:
                 const uint16_t oi = uint16_t(p * kObjectIdsPerPlayer + 1 + n);
                 const ObjectBirthMessage msg = MakeBirthMessage(oi, p, nSpec, at, 0.0f);
                 // A building stands at once, as a construction truck leaves it.
-                const BirthConstructorFn pfnConstruct =
-                    g_FactoryHooks.apfnConstruct[GetStructureEntry(g_aUnitSpecs[p][nSpec].nTypeCode).eClass];
-                CGameObject* pBuilding = pfnConstruct ? pfnConstruct(&msg, &g_aUnitSpecs[p][nSpec]) : nullptr;
+                CGameObject* pBuilding = ConstructBirthClass(
+                    GetStructureEntry(g_aUnitSpecs[p][nSpec].nTypeCode).eClass, &msg, &g_aUnitSpecs[p][nSpec]);
                 if (!pBuilding) continue;
                 if (CExtractor* pHolder = AsExtractor(pBuilding)) {
                     pHolder->Remaining = 6000 + 1000 * n;

@@ -32,7 +32,6 @@ struct FlightWorld {
     {
         std::fesetround(FE_TOWARDZERO);
         ResetAllGlobals();
-        InstallAircraftHooks();
         InitMapSquares(0.0f, 0.0f, kWorld, kWorld);
         g_GameRules.m_adwPlayerState[0] |= 0x4;
         g_nSliceLength = 300;

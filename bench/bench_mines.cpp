@@ -33,7 +33,6 @@ struct MineFieldWorld {
         ResetAllGlobals();
         InitMapSquares(0.0f, 0.0f, 3000.0f, 3000.0f);
         g_pObjectGrid = new CObjectGrid(nullptr, 30.0f);
-        InstallLandMineHooks();
         g_nSliceLength = 100;
         g_dwGameTime = 1000;
         for (int p = 0; p < 2; ++p) {

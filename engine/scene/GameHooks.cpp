@@ -1,5 +1,6 @@
 #include "GameHooks.h"
 
+#include "InputDispatcher.h"
 #include "Render.h"
 #include "directx.h"
 
@@ -9,5 +10,6 @@ const char* MissingGameHook()
     if (!GetModelAssertionHook()) return "the model readers' assertion report";
     if (!g_pfnDrawEffectLists) return "the render's effects pass";
     if (!g_pfnFitMainWindow) return "the main window's client area";
+    if (!g_InputDispatcher.m_pfnFallback) return "the keyboard's handler";
     return nullptr;
 }

@@ -1,7 +1,8 @@
 // The engine's calls up into the game, as the program has installed them: the error and
-// question boxes, the model readers' assertion report, the render's effects pass and the main
-// window's client area. The program checks them once it has
-// installed them, so that a missing one stops the start instead of switching a feature off.
+// question boxes, the model readers' assertion report, the render's effects pass, the main
+// window's client area and the keyboard's handler of the keys no window takes. The program
+// checks them once it has installed them, so that a missing one stops the start instead of
+// switching a feature off.
 #pragma once
 
 #include "3derr.h"

@@ -15,7 +15,6 @@
 #include "movement/ObjectGrid.h"
 #include "movement/RouteGraph.h"
 #include "objects/ConstructionTruck.h"
-#include "objects/FactorySeams.h"
 #include "objects/GameObject.h"
 #include "objects/KindLookup.h"
 #include "objects/SpawnPlacement.h"

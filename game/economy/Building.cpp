@@ -17,7 +17,6 @@
 #include "match/PlayerModels.h"
 #include "match/Teams.h"
 #include "objects/Door.h"
-#include "objects/FactorySeams.h"
 #include "objects/KindLookup.h"
 #include "objects/ObjectInfo.h"
 #include "objects/ObjectRecord.h"
@@ -594,7 +593,3 @@ uint16_t FindPlayerRecreationBuilding(int nPlayer)
 
 // ---- Hooks -----------------------------------------------------------------------------
 
-void InstallBuildingHooks()
-{
-    InstallRecreationBuildingHooks();
-}

@@ -183,5 +183,3 @@ WorkerRecord RecordOfWorker(const CWorker* pWorker, uint16_t oiEmployer);
 // 100 also changes the record's start efficiency or skill.
 int32_t MoraleOnLeaving(WorkerRecord* pRecord);
 
-// Puts the buildings' services into the seams of the game objects and the player records.
-void InstallBuildingHooks();

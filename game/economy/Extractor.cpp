@@ -10,7 +10,6 @@
 #include "match/Player.h"
 #include "match/PlayerDivision.h"
 #include "objects/Attack.h"
-#include "objects/FactorySeams.h"
 #include "objects/ObjectInfo.h"
 #include "objects/ObjectRecord.h"
 #include "shell/GameText.h"
@@ -331,10 +330,7 @@ void SetBuildingStock(CGameObject* pBuilding, int nResource, int32_t nValue)
     else if (CProcessingPlant* q = AsProcessingPlant(pBuilding)) q->SetInputReserve(nResource, nValue);
 }
 
-void InstallExtractorHooks()
+CGameObject* ConstructExtractor(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
 {
-    g_FactoryHooks.apfnConstruct[BirthExtractor] = [](const ObjectBirthMessage* pMsg,
-                                                      const UnitSpec* pSpec) -> CGameObject* {
-        return new CExtractor(pMsg, pSpec);
-    };
+    return new CExtractor(pMsg, pSpec);
 }

@@ -85,4 +85,6 @@ int32_t ExtractorStockOf(CGameObject* pBuilding, int nKind);
 // and objects that hold no resources are left alone.
 void SetBuildingStock(CGameObject* pBuilding, int nResource, int32_t nValue);
 
-void InstallExtractorHooks();
+// The object factory's constructor of the extractor.
+CGameObject* ConstructExtractor(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);
+

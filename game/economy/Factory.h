@@ -156,6 +156,6 @@ void SetPrimary(CGameObject* pBuilding, int nPlayer, int32_t nTypeCode);
 // The factory that an object is, null for any other object.
 CFactory* AsFactory(CGameObject* pObject);
 
-// Puts the factory constructors into the object factory and the removal of the rally
-// marker into the object seams.
-void InstallFactoryHooks();
+// The object factory's constructors of the factory and of the shipyard.
+CGameObject* ConstructFactory(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);
+CGameObject* ConstructShipyard(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);

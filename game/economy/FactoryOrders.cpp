@@ -20,7 +20,6 @@
 #include "match/Player.h"
 #include "match/Teams.h"
 #include "objects/Door.h"
-#include "objects/FactorySeams.h"
 #include "objects/UnitRecord.h"
 #include "shell/Shell.h"
 
@@ -379,16 +378,6 @@ const CommandRule kRules[] = {
     FixedRule(CMD_FACTORY_ORDER, kFactoryOrderSize, 12, nullptr),
 };
 
-CGameObject* ConstructFactory(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
-{
-    return new CFactory(pMsg, pSpec);
-}
-
-CGameObject* ConstructShipyard(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
-{
-    return new CFactoryVariant(pMsg, pSpec);
-}
-
 } // namespace
 
 OrderGroup FactoryOrderGroup() { return {kHandlers, kRules}; }
@@ -403,8 +392,12 @@ bool CFactory::TakeRallyPoint(const Vec3& vPos)
     return true;
 }
 
-void InstallFactoryHooks()
+CGameObject* ConstructFactory(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
 {
-    g_FactoryHooks.apfnConstruct[BirthFactory] = ConstructFactory;
-    g_FactoryHooks.apfnConstruct[BirthFactoryVariant] = ConstructShipyard;
+    return new CFactory(pMsg, pSpec);
+}
+
+CGameObject* ConstructShipyard(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
+{
+    return new CFactoryVariant(pMsg, pSpec);
 }

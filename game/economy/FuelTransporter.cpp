@@ -2,7 +2,6 @@
 #include "economy/FuelTransporter.h"
 
 #include "economy/Resources.h"
-#include "objects/FactorySeams.h"
 #include "objects/Moveable.h"
 #include "objects/ObjectRecord.h"
 #include "shell/TraceFile.h"
@@ -161,14 +160,9 @@ void CFuelTransporter::ComputeChecksum()
 
 namespace {
 
+} // namespace
+
 CGameObject* ConstructFuelTransporter(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
 {
     return new (std::nothrow) CFuelTransporter(pMsg, pSpec);
-}
-
-} // namespace
-
-void InstallFuelTransporterHooks()
-{
-    g_FactoryHooks.apfnConstruct[BirthResourceTransporter2] = &ConstructFuelTransporter;
 }

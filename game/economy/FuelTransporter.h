@@ -37,5 +37,5 @@ public:
     float m_fFuelAdded = 0.0f;
 };
 
-// Puts the fuel truck's constructor into its seam.
-void InstallFuelTransporterHooks();
+// The object factory's constructor of the fuel truck.
+CGameObject* ConstructFuelTransporter(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);

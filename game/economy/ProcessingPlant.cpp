@@ -8,7 +8,6 @@
 #include "interface/InterfaceSeams.h"
 #include "match/MatchGlobals.h"
 #include "match/Player.h"
-#include "objects/FactorySeams.h"
 #include "objects/ObjectInfo.h"
 #include "objects/ObjectRecord.h"
 #include "shell/TraceFile.h"
@@ -316,11 +315,7 @@ CProcessingPlant* AsProcessingPlant(CGameObject* pObject)
     return dynamic_cast<CProcessingPlant*>(pObject);
 }
 
-void InstallProcessingPlantHooks()
+CGameObject* ConstructProcessingPlant(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
 {
-    InstallExtractorHooks();
-    g_FactoryHooks.apfnConstruct[BirthProcessingPlant] = [](const ObjectBirthMessage* pMsg,
-                                                            const UnitSpec* pSpec) -> CGameObject* {
-        return new CProcessingPlant(pMsg, pSpec);
-    };
+    return new CProcessingPlant(pMsg, pSpec);
 }

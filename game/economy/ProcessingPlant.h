@@ -63,4 +63,5 @@ protected:
 // A plant-class building (TYPE_PRODUCER) as a processing plant; null for anything else.
 CProcessingPlant* AsProcessingPlant(CGameObject* pObject);
 
-void InstallProcessingPlantHooks();
+// The object factory's constructor of the processing plant.
+CGameObject* ConstructProcessingPlant(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);

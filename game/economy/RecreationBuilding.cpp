@@ -5,7 +5,6 @@
 #include "match/Player.h"
 #include "match/Teams.h"
 #include "objects/Door.h"
-#include "objects/FactorySeams.h"
 #include "objects/ObjectInfo.h"
 #include "objects/ObjectRecord.h"
 #include "objects/Worker.h"
@@ -347,14 +346,9 @@ int CountWorkersOfEmployer(uint16_t oiEmployer, int nPlayer)
 
 namespace {
 
+} // namespace
+
 CGameObject* ConstructRecreationBuilding(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
 {
     return new (std::nothrow) CRecreationBuilding(pMsg, pSpec);
-}
-
-} // namespace
-
-void InstallRecreationBuildingHooks()
-{
-    g_FactoryHooks.apfnConstruct[BirthRecreationBuilding] = ConstructRecreationBuilding;
 }

@@ -72,5 +72,5 @@ CRecreationBuilding* AsRecreation(CGameObject* pObject);
 // in the player's first recreation building.
 int CountWorkersOfEmployer(uint16_t oiEmployer, int nPlayer);
 
-// The recreation building's constructor.
-void InstallRecreationBuildingHooks();
+// The object factory's constructor of the recreation building.
+CGameObject* ConstructRecreationBuilding(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);

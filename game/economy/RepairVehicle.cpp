@@ -12,7 +12,6 @@
 #include "objects/Armed.h"
 #include "objects/ArmedWeapons.h"
 #include "objects/Attack.h"
-#include "objects/FactorySeams.h"
 #include "objects/ObjectInfo.h"
 #include "objects/ObjectRecord.h"
 #include "RecordBytes.h"
@@ -827,19 +826,7 @@ CRepairVehicle* AsRepairVehicle(CGameObject* pObject)
     return pObject && int32_t(pObject->Type) == kTypeRepairVehicle ? dynamic_cast<CRepairVehicle*>(pObject) : nullptr;
 }
 
-// ---- Installing -----------------------------------------------------------------------------
-
-namespace {
-
-template <class T>
-CGameObject* Construct(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
+CGameObject* ConstructRepairVehicle(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
 {
-    return new T(pMsg, pSpec);
-}
-
-} // namespace
-
-void InstallRepairVehicleHooks()
-{
-    g_FactoryHooks.apfnConstruct[BirthRepairVehicle] = Construct<CRepairVehicle>;
+    return new CRepairVehicle(pMsg, pSpec);
 }

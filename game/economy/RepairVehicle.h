@@ -188,7 +188,5 @@ public:
 CServiceUnit* AsServiceUnit(CGameObject* pObject);
 CRepairVehicle* AsRepairVehicle(CGameObject* pObject);
 
-// Puts the repair vehicle's constructor into the object factory.
-void InstallRepairVehicleHooks();
-// The same for both service units: the repair vehicle's, then the supply ship's.
-void InstallServiceUnitHooks();
+// The object factory's constructor of the repair vehicle.
+CGameObject* ConstructRepairVehicle(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);

@@ -17,7 +17,6 @@
 #include "match/PlayerDivision.h"
 #include "match/PlayerModels.h"
 #include "objects/Door.h"
-#include "objects/FactorySeams.h"
 #include "objects/ObjectInfo.h"
 #include "objects/ObjectRecord.h"
 #include "shell/GameText.h"
@@ -855,11 +854,6 @@ void CResourceTransporter::ComputeChecksum()
 
 namespace {
 
-CGameObject* ConstructTransporter(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
-{
-    return new (std::nothrow) CResourceTransporter(pMsg, pSpec);
-}
-
 } // namespace
 
 bool TransporterTrip(CGameObject* pTransporter, uint16_t* poiConsumer, int* pnKind)
@@ -890,13 +884,7 @@ void ReleaseTransporterAtDoor(CGameObject* pTransporter, CGameObject* pBuilding)
         pTruck->ReleaseAtDoor(AsBuilding(pBuilding));
 }
 
-void InstallTransporterHooks()
+CGameObject* ConstructTransporter(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
 {
-    g_FactoryHooks.apfnConstruct[BirthResourceTransporter] = &ConstructTransporter;
-}
-
-void InstallTransportHooks()
-{
-    InstallTransporterHooks();
-    InstallFuelTransporterHooks();
+    return new (std::nothrow) CResourceTransporter(pMsg, pSpec);
 }

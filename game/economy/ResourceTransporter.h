@@ -155,7 +155,5 @@ bool TransporterTrip(CGameObject* pTransporter, uint16_t* poiConsumer, int* pnKi
 void ReleaseAssignedTransporter(CGameObject* pBuilding);
 void ReleaseTransporterAtDoor(CGameObject* pTransporter, CGameObject* pBuilding);
 
-// Puts the transporter's constructor into the object factory.
-void InstallTransporterHooks();
-// Everything of the transport: both transporter classes, the dispatcher and their seams.
-void InstallTransportHooks();
+// The object factory's constructor of the resource transporter.
+CGameObject* ConstructTransporter(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);

@@ -6,7 +6,6 @@
 #include "match/ComponentData.h"
 #include "match/GameRules.h"
 #include "match/Player.h"
-#include "objects/FactorySeams.h"
 #include "objects/GameObject.h"
 #include "objects/KindLookup.h"
 #include "objects/UnitRecord.h"

@@ -9,7 +9,6 @@
 #include "match/OrderGroups.h"
 #include "match/Teams.h"
 #include "objects/Attack.h"
-#include "objects/FactorySeams.h"
 
 #include <array>
 #include <vector>
@@ -44,11 +43,6 @@ const CommandRule kRules[] = {
     IdRule(CMD_SERVICE_AT, int32_t(kServiceHeaderBytes), 14, 16, CheckServiceAt),
 };
 
-
-CGameObject* ConstructSupplyShip(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
-{
-    return new CSupplyShip(pMsg, pSpec);
-}
 
 } // namespace
 
@@ -94,8 +88,7 @@ bool HandleServiceClick(CGameObject* pClicked)
 
 OrderGroup ServiceOrderGroup() { return {kHandlers, kRules}; }
 
-void InstallServiceUnitHooks()
+CGameObject* ConstructSupplyShip(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
 {
-    InstallRepairVehicleHooks();
-    g_FactoryHooks.apfnConstruct[BirthSupplyShip] = ConstructSupplyShip;
+    return new CSupplyShip(pMsg, pSpec);
 }

@@ -1,7 +1,6 @@
 // The stock yard: a processing plant that only stocks.
 #include "economy/StockYard.h"
 
-#include "objects/FactorySeams.h"
 
 CPlantVariant::CPlantVariant(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec) : CProcessingPlant(pMsg, pSpec) {}
 
@@ -9,11 +8,7 @@ CPlantVariant::~CPlantVariant() = default;
 
 int CPlantVariant::UpdateSlice(int bStep) { return CProcessingPlant::UpdateSlice(bStep) != 0 ? 1 : 0; }
 
-void InstallResourcePlantHooks()
+CGameObject* ConstructPlantVariant(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
 {
-    InstallProcessingPlantHooks();
-    g_FactoryHooks.apfnConstruct[BirthPlantVariant] = [](const ObjectBirthMessage* pMsg,
-                                                         const UnitSpec* pSpec) -> CGameObject* {
-        return new CPlantVariant(pMsg, pSpec);
-    };
+    return new CPlantVariant(pMsg, pSpec);
 }

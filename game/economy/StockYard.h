@@ -14,6 +14,5 @@ public:
     int UpdateSlice(int bStep) override;
 };
 
-// Puts the constructors and services of the deposits, extractors, processing plants, power
-// stations and the stock yard into their seams.
-void InstallResourcePlantHooks();
+// The object factory's constructor of the stock yard.
+CGameObject* ConstructPlantVariant(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);

@@ -32,6 +32,9 @@ public:
 
 CSupplyShip* AsSupplyShip(CGameObject* pObject);
 
+// The object factory's constructor of the supply ship.
+CGameObject* ConstructSupplyShip(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);
+
 // The first living shipyard of the player (0xFFFF: none).
 uint16_t FindFirstShipYard(int nPlayer);
 // The first living shipyard of the player that holds ammunition (bAmmo only), fuel (bFuel

@@ -264,7 +264,3 @@ void ResetKeyboardState()
     }
 }
 
-void InstallKeyboardHooks()
-{
-    InitKeyboardInput();
-}

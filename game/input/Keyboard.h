@@ -78,5 +78,3 @@ extern std::atomic<uint8_t> g_bTerrainCameraActive;   // the match's terrain cam
 
 // Forgets the modifier states, the samples, the histories' flags and the noted presses (tests).
 void ResetKeyboardState();
-// Fills the shell's keyboard hooks and installs the event handler.
-void InstallKeyboardHooks();

@@ -199,6 +199,11 @@ bool OrderSelectionToEnter(CGameObject* pTarget)
     return s_pObjectInterfaceListener && s_pObjectInterfaceListener->OrderSelectionToEnter(pTarget);
 }
 
+void RegisterProductionBuilding(CGameObject* pBuilding)
+{
+    if (s_pObjectInterfaceListener) s_pObjectInterfaceListener->RegisterProductionBuilding(pBuilding);
+}
+
 // Asked by the unit kinds, the landscape and the cameras.
 
 namespace {

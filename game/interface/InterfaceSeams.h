@@ -183,6 +183,9 @@ void AddToSelection(CGameObject* pObject);
 // units may enter it).
 void OrderSelectionToAttack(CGameObject* pTarget);
 bool OrderSelectionToEnter(CGameObject* pTarget);
+// The local build panel learns of a new factory or airfield of the local player or its
+// control partner (nothing until there is a build panel).
+void RegisterProductionBuilding(CGameObject* pBuilding);
 
 // What a test sees of the calls above, and what it answers for the interface, while the
 // interface is not built: one listener at a time (null: none).
@@ -202,6 +205,7 @@ public:
     virtual void AddToSelection(CGameObject* /*pObject*/) {}
     virtual void OrderSelectionToAttack(CGameObject* /*pTarget*/) {}
     virtual bool OrderSelectionToEnter(CGameObject* /*pTarget*/) { return false; }
+    virtual void RegisterProductionBuilding(CGameObject* /*pBuilding*/) {}
 };
 void SetObjectInterfaceListener(ObjectInterfaceListener* pListener);
 

@@ -10,7 +10,6 @@
 #include "interface/InterfaceSeams.h"
 #include "objects/Armed.h"
 #include "objects/Attack.h"
-#include "objects/FactorySeams.h"
 #include "objects/GameObject.h"
 #include "objects/Moveable.h"
 #include "objects/Weapon.h"

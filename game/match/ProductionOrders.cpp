@@ -16,7 +16,6 @@
 #include "Player.h"
 #include "Slices.h"
 #include "objects/ConstructionTruck.h"
-#include "objects/FactorySeams.h"
 #include "objects/GameObject.h"
 #include "objects/InitialUnits.h"
 #include "objects/ObjectFactory.h"
@@ -111,7 +110,8 @@ int PurchaseDoorPlayer(int nBuyer)
 bool IsLocalSide(int nOwner) { return nOwner == int(g_nLocalPlayer) || AreControlPartners(g_nLocalPlayer, nOwner); }
 
 // A purchase of the computer player's kind (81) and with a build site (121): spawns the
-// unit at the door and charges its price from the unit record. Returns the new id, or
+// unit at the door and charges the unit record's base price (what the computer player's
+// message carries), not the cost of GetSpecPrice. Returns the new id, or
 // 0xFFFF when nothing happened.
 uint16_t BuyAtDoor(int nBuyer, int nSpecIndex, const Vec3& vPos)
 {
@@ -120,7 +120,7 @@ uint16_t BuyAtDoor(int nBuyer, int nSpecIndex, const Vec3& vPos)
     CGameObject* pDoor = FindPlayerDoor(nDoorPlayer);
     const UnitSpec* pSpec = GetUnitSpec(nBuyer, nSpecIndex);
     if (!pDoor || !pSpec) return kNoObject;
-    const int32_t nPrice = SpecPrice(nBuyer, pSpec);
+    const int32_t nPrice = pSpec->nPrice;
     if (!CanAffordCredits(nDoorPlayer, nPrice)) {
         EngineTrace("%d - Purchase of kind %d by player %d refused: %d credits not there", g_nAISlice, nSpecIndex,
                     nBuyer, nPrice);
@@ -628,9 +628,10 @@ const std::vector<DesignBytes>& GetAddedDesigns(int nPlayer)
     return nPlayer >= 0 && nPlayer < kMaxPlayers ? s_aAddedDesigns[nPlayer] : s_none;
 }
 
-int GetSpecCost(int nPlayer, int nSpecIndex)
+int GetSpecCost(int nPlayer, int nSpecIndex) { return GetSpecPrice(nPlayer, GetUnitSpec(nPlayer, nSpecIndex)); }
+
+int GetSpecPrice(int /*nPlayer*/, const UnitSpec* pSpec)
 {
-    const UnitSpec* pSpec = GetUnitSpec(nPlayer, nSpecIndex);
     if (!pSpec) return 0;
     if (pSpec->nTypeCode >= 0xCA01 && pSpec->nTypeCode <= 0xCA05) return pSpec->nPrice;
     return int((int64_t(pSpec->nPrice) + GetSpecAmmoCapacity(pSpec) + GetSpecFuelCapacity(pSpec)) / 2);

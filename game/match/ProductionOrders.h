@@ -68,8 +68,9 @@ const std::vector<DesignBytes>& GetAddedDesigns(int nPlayer);
 
 // The price of a kind as the initial units and the para-drop code charge it: the price
 // figure for the infantry kinds 0xCA01..0xCA05, else (price + ammunition capacity + fuel
-// capacity) / 2; 0 for a player or index out of range.
+// capacity) / 2; 0 for a player or index out of range (GetSpecCost) or no unit record.
 int GetSpecCost(int nPlayer, int nSpecIndex);
+int GetSpecPrice(int nPlayer, const UnitSpec* pSpec);
 
 // Frees the names of the designs added in the match and forgets their design records
 // (between matches).

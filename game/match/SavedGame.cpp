@@ -25,11 +25,11 @@
 #include "objects/Armed.h"
 #include "objects/ConstructionTruck.h"
 #include "objects/Weapon.h"
-#include "objects/FactorySeams.h"
 #include "objects/GameObject.h"
 #include "objects/ObjectFactory.h"
 #include "objects/ObjectRecord.h"
 #include "objects/UnitRecord.h"
+#include "objects/Vehicle.h"
 #include "units/FlightPlanner.h"
 #include "units/Projectile.h"
 #include "units/TunnelEntrance.h"
@@ -492,8 +492,7 @@ CGameObject* ReadObjectRecord(CRecordReader& in, int32_t nSpecIndex, bool* pbFai
         carried.vPos = msg.vPos;
         carried.vRot = Vec3(0.0f, 0.0f, 0.0f);
         carried.nOrder = kBirthRotationOrder;
-        if (g_FactoryHooks.pfnConstructionTruck)
-            pObject = g_FactoryHooks.pfnConstructionTruck(&msg, pSpec, &carried, &g_aUnitSpecs[nBirthOwner][k]);
+        pObject = ConstructConstructionTruck(&msg, pSpec, &carried, &g_aUnitSpecs[nBirthOwner][k]);
     } else {
         BirthClass eClass = GetBirthClass(nType);
         bool bDoor = false;

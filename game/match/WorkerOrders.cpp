@@ -16,7 +16,6 @@
 #include "interface/InterfaceSeams.h"
 #include "objects/Armed.h"
 #include "objects/Door.h"
-#include "objects/FactorySeams.h"
 #include "objects/GameObject.h"
 #include "objects/Moveable.h"
 #include "objects/ObjectFactory.h"
@@ -25,6 +24,7 @@
 #include "objects/Worker.h"
 #include "units/Carrier.h"
 #include "units/MineLayer.h"
+#include "units/Paratrooper.h"
 #include "units/Tunnel.h"
 
 #include "3derr.h"
@@ -323,10 +323,9 @@ CGameObject* BirthParatrooper(const ObjectBirthMessage* pMsg)
         return nullptr;
     }
     const UnitSpec* pSpec = GetUnitSpec(pMsg->nPlayer, pMsg->nSpecIndex);
-    const BirthConstructorFn pfnConstruct = g_FactoryHooks.apfnConstruct[BirthParatrooperClass];
-    if (!pSpec || !pfnConstruct) return nullptr;
+    if (!pSpec) return nullptr;
     // Counted as every birth is: a parachutist shot down is subtracted again.
-    CGameObject* pTrooper = pfnConstruct(pMsg, pSpec);
+    CGameObject* pTrooper = ConstructParatrooper(pMsg, pSpec);
     if (pTrooper) ++g_aPlayers[pMsg->nPlayer].m_nObjectCount;
     return pTrooper;
 }

@@ -15,7 +15,6 @@
 #include "movement/Octagonal.h"
 #include "movement/PathDisplay.h"
 #include "movement/PathPlanner.h"
-#include "objects/FactorySeams.h"
 #include "objects/Moveable.h"
 #include "objects/ObjectInfo.h"
 #include "objects/ObjectRecord.h"

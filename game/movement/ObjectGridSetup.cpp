@@ -4,7 +4,6 @@
 
 #include "landscape/LandscapeScene.h"
 #include "movement/RouteGraph.h"
-#include "objects/FactorySeams.h"
 #include "objects/GameObject.h"
 
 namespace {

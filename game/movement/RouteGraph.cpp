@@ -7,7 +7,6 @@
 #include "landscape/LandscapeFile.h"
 #include "match/GameRand.h"
 #include "match/MapSquares.h"
-#include "objects/FactorySeams.h"
 
 #include "DebugStream.h"
 

@@ -211,3 +211,9 @@ public:
 
 // The object as an armed unit (Type bit 0x800 and of this class), else null.
 CArmed* AsArmed(CGameObject* pObject);
+
+// The values of the information panel's armed rows of an armed unit: merit and rank, kills
+// and damage, attack mode and stance, why it moves, the ammunition of its weapons and of its armed
+// children's (recursively), and the readiness of its own and its armed children's weapons.
+// False for an object that is no armed unit.
+bool GetArmedInfo(CGameObject* pObject, struct ArmedInfo* pInfo);

@@ -6,7 +6,6 @@
 #include "match/MatchGlobals.h"
 #include "movement/DriveStep.h"
 #include "objects/ArmedWeapons.h"
-#include "objects/FactorySeams.h"
 #include "objects/UnitRecord.h"
 
 #include <algorithm>
@@ -20,19 +19,6 @@ constexpr int kWakeTagA = 12;
 constexpr int kWakeTagB = 15;
 constexpr uint32_t TYPE_DETECTOR_SHIP = 0x80A02;
 
-CGameObject* ConstructArmedVehicle(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
-{
-    return new CArmedVehicle(pMsg, pSpec);
-}
-CGameObject* ConstructArmedVehicleB(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
-{
-    return new CArmedVehicleB(pMsg, pSpec);
-}
-CGameObject* ConstructArmedShip(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
-{
-    return new CArmedShip(pMsg, pSpec);
-}
-
 } // namespace
 
 int GetArmedVehicleEngineSound(int32_t nEngineKind)
@@ -41,11 +27,19 @@ int GetArmedVehicleEngineSound(int32_t nEngineKind)
     return nEngineKind >= 0 && nEngineKind <= 9 ? s_anSounds[nEngineKind] : -1;
 }
 
-void InstallArmedVehicleClasses()
+CGameObject* ConstructArmedVehicle(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
 {
-    g_FactoryHooks.apfnConstruct[BirthArmedVehicle] = ConstructArmedVehicle;
-    g_FactoryHooks.apfnConstruct[BirthArmedVehicleB] = ConstructArmedVehicleB;
-    g_FactoryHooks.apfnConstruct[BirthArmedShip] = ConstructArmedShip;
+    return new CArmedVehicle(pMsg, pSpec);
+}
+
+CGameObject* ConstructArmedVehicleB(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
+{
+    return new CArmedVehicleB(pMsg, pSpec);
+}
+
+CGameObject* ConstructArmedShip(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
+{
+    return new CArmedShip(pMsg, pSpec);
 }
 
 // ---- Armed vehicle ---------------------------------------------------------------------------

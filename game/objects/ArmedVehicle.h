@@ -49,5 +49,7 @@ public:
 // The engine sound of an armed vehicle for an engine kind; -1 for a kind outside 0..9.
 int GetArmedVehicleEngineSound(int32_t nEngineKind);
 
-// Installs the three constructors in the object factory.
-void InstallArmedVehicleClasses();
+// The object factory's constructors of the three classes.
+CGameObject* ConstructArmedVehicle(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);
+CGameObject* ConstructArmedVehicleB(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);
+CGameObject* ConstructArmedShip(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);

@@ -4,7 +4,7 @@
 #include "3dmath.h"
 #include "match/GameRand.h"
 #include "match/Player.h"
-#include "objects/FactorySeams.h"
+#include "match/ProductionOrders.h"
 #include "objects/KindLookup.h"
 #include "objects/UnitRecord.h"
 
@@ -40,12 +40,6 @@ bool IsPlayer(int nPlayer) { return nPlayer >= 0 && nPlayer < kMaxPlayers; }
 
 } // namespace
 
-int SpecPrice(int nPlayer, const UnitSpec* pSpec)
-{
-    if (g_FactoryHooks.pfnGetSpecPrice) return g_FactoryHooks.pfnGetSpecPrice(nPlayer, pSpec);
-    return pSpec->nPrice;
-}
-
 int ChooseInitialUnitSpec(int n, int bWater)
 {
     const int nWater = bWater ? 1 : 0;
@@ -73,14 +67,14 @@ int ChooseInitialUnitSpec(int n, int bWater)
 bool CanAffordSpec(const UnitSpec* pSpec, int nPlayer)
 {
     if (!pSpec || !IsPlayer(nPlayer)) return false;
-    const int32_t anCost[kStockCount] = {0, 0, 0, 0, SpecPrice(nPlayer, pSpec)};
+    const int32_t anCost[kStockCount] = {0, 0, 0, 0, GetSpecPrice(nPlayer, pSpec)};
     return g_aPlayers[nPlayer].CanAfford(anCost);
 }
 
 void PaySpec(int nPlayer, const UnitSpec* pSpec)
 {
     if (!pSpec || !IsPlayer(nPlayer)) return;
-    const int32_t anCost[kStockCount] = {0, 0, 0, 0, SpecPrice(nPlayer, pSpec)};
+    const int32_t anCost[kStockCount] = {0, 0, 0, 0, GetSpecPrice(nPlayer, pSpec)};
     g_aPlayers[nPlayer].SubtractCost(anCost);
 }
 

@@ -8,10 +8,8 @@ struct UnitSpec;
 // (above 17, or 22 with water) is replaced by one drawn at random.
 int ChooseInitialUnitSpec(int n, int bWater);
 
-// The price of a unit record for a player: the component data's price when it is there,
-// else the unit record's price figure.
-int SpecPrice(int nPlayer, const UnitSpec* pSpec);
-// The player can pay the unit record's credit price (the other four stocks cost nothing).
+// The player can pay the unit record's credit price (GetSpecPrice; the other four stocks cost
+// nothing).
 bool CanAffordSpec(const UnitSpec* pSpec, int nPlayer);
 // Subtracts the unit record's credit price from the player's stocks.
 void PaySpec(int nPlayer, const UnitSpec* pSpec);

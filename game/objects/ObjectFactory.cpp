@@ -10,13 +10,40 @@
 #include "match/MatchStart.h"
 #include "match/Player.h"
 #include "match/Teams.h"
-#include "objects/FactorySeams.h"
+#include "economy/Extractor.h"
+#include "economy/Factory.h"
+#include "economy/FuelTransporter.h"
+#include "economy/ProcessingPlant.h"
+#include "economy/RecreationBuilding.h"
+#include "economy/RepairVehicle.h"
+#include "economy/ResourceTransporter.h"
+#include "economy/StockYard.h"
+#include "economy/SupplyShip.h"
+#include "interface/InterfaceSeams.h"
+#include "objects/ArmedVehicle.h"
 #include "objects/GameObject.h"
-#include "objects/Moveable.h"
 #include "objects/KindLookup.h"
 #include "objects/UnitRecord.h"
+#include "objects/Vehicle.h"
+#include "units/Aircraft.h"
+#include "units/AircraftExt.h"
+#include "units/Airfield.h"
+#include "units/Companion.h"
+#include "units/DeployableUnit.h"
+#include "units/Infantry.h"
+#include "units/LandMine.h"
+#include "units/MineLayer.h"
+#include "units/MineSweeper.h"
+#include "units/OfficialEntryDoor.h"
+#include "units/ParaDropPlane.h"
+#include "units/Paratrooper.h"
+#include "units/TransportAircraft.h"
+#include "units/TransportShip.h"
+#include "units/TransportVehicle.h"
+#include "units/TunnelEntrance.h"
 
 #include <cstring>
+#include <iterator>
 #include <new>
 
 namespace {
@@ -43,21 +70,66 @@ void PutF32At(uint8_t* p, float f)
 
 uint16_t GetU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
-// Constructs the class of the message's unit record: the installed constructor, or the nearest
-// class built so far that stands in for one not built yet: a moving unit for the kinds
-// that move (it has its navigator, so orders drive it), else a plain game object.
+typedef CGameObject* (*BirthConstructor)(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);
+
+// The constructor of each birth class, in the order of BirthClass. A plain object, the truck
+// that carries a structure and "nothing" have none.
+struct ConstructorRow {
+    BirthClass eClass;
+    BirthConstructor pfn;
+};
+constexpr ConstructorRow kConstructors[] = {
+    {BirthPlain, nullptr},
+    {BirthSpecial, nullptr},
+    {BirthResourceTransporter, ConstructTransporter},
+    {BirthRepairVehicle, ConstructRepairVehicle},
+    {BirthResourceTransporter2, ConstructFuelTransporter},
+    {BirthMineLayer, ConstructMineLayer},
+    {BirthMineSweeper, ConstructMineSweeper},
+    {BirthArmedVehicle, ConstructArmedVehicle},
+    {BirthArmedVehicleB, ConstructArmedVehicleB},
+    {BirthArmedShip, ConstructArmedShip},
+    {BirthArmedDetector, ConstructArmedDetector},
+    {BirthDetectorVehicle, ConstructDetectorVehicle},
+    {BirthSupplyShip, ConstructSupplyShip},
+    {BirthTransportShip, ConstructTransportShip},
+    {BirthTransportVehicle, ConstructTransportVehicle},
+    {BirthInfantry, ConstructInfantry},
+    {BirthParatrooperClass, ConstructParatrooper},
+    {BirthAircraftStd, ConstructAircraftStd},
+    {BirthAircraftExt, ConstructAircraftExt},
+    {BirthTransportAircraft, ConstructTransportAircraft},
+    {BirthParaDropPlane, ConstructParaDropPlane},
+    {BirthVehicle, ConstructVehicle},
+    {BirthWorker, ConstructWorker},
+    {BirthLandMine, ConstructLandMine},
+    {BirthRecreationBuilding, ConstructRecreationBuilding},
+    {BirthExtractor, ConstructExtractor},
+    {BirthProcessingPlant, ConstructProcessingPlant},
+    {BirthPlantVariant, ConstructPlantVariant},
+    {BirthFactory, ConstructFactory},
+    {BirthFactoryVariant, ConstructShipyard},
+    {BirthAirfield, ConstructAirfield},
+    {BirthDeployableUnit, ConstructDeployableUnit},
+    {BirthTunnelEntrance, ConstructTunnelEntrance},
+    {BirthOfficialEntryDoor, ConstructOfficialEntryDoor},
+    {BirthNone, nullptr},
+};
+
+constexpr bool InClassOrder()
+{
+    for (int i = 0; i < int(std::size(kConstructors)); ++i)
+        if (kConstructors[i].eClass != i) return false;
+    return std::size(kConstructors) == BirthClassCount;
+}
+static_assert(InClassOrder(), "one row for each birth class, in the order of BirthClass");
+
+// Constructs the class of the message's unit record; a type the tables do not know becomes a
+// plain game object.
 CGameObject* Construct(BirthClass eClass, const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
 {
-    if (eClass == BirthPlain) {
-        EngineTrace("birth of unhandled object type");
-    } else if (BirthConstructorFn pfn = g_FactoryHooks.apfnConstruct[eClass]) {
-        return pfn(pMsg, pSpec);
-    } else if (pSpec && HasType(uint32_t(pSpec->nTypeCode), TYPE_MOVING)) {
-        EngineTrace("birth of %s: a moving unit until then", GetBirthClassName(eClass));
-        return new (std::nothrow) CMoveable(pMsg, pSpec);
-    } else {
-        EngineTrace("birth of %s: a plain game object until then", GetBirthClassName(eClass));
-    }
+    if (const BirthConstructor pfn = kConstructors[eClass].pfn) return pfn(pMsg, pSpec);
+    EngineTrace("birth of unhandled object type");
     return new (std::nothrow) CGameObject(pMsg, pSpec);
 }
 
@@ -212,11 +284,7 @@ CGameObject* BirthSpecialObject(const ObjectBirthMessage* pMsg, const UnitSpec* 
     if (!pMsg || !pSpec) return nullptr;
     ObjectBirthMessage truck;
     if (!MakeFollowerMessage(*pMsg, kTruckType, &truck) || !PassesBirthChecks(truck)) return nullptr;
-    const UnitSpec* pTruckSpec = &g_aUnitSpecs[truck.nPlayer][truck.nSpecIndex];
-    if (g_FactoryHooks.pfnConstructionTruck)
-        return g_FactoryHooks.pfnConstructionTruck(&truck, pTruckSpec, pMsg, pSpec);
-    EngineTrace("birth of ConstructionTruck: a plain game object until then");
-    return new (std::nothrow) CGameObject(&truck, pTruckSpec);
+    return ConstructConstructionTruck(&truck, &g_aUnitSpecs[truck.nPlayer][truck.nSpecIndex], pMsg, pSpec);
 }
 
 CGameObject* BirthStructure(const ObjectBirthMessage* pMsg, int bWithCompanion)
@@ -227,13 +295,11 @@ CGameObject* BirthStructure(const ObjectBirthMessage* pMsg, int bWithCompanion)
     if (entry.eClass == BirthNone) return nullptr;
     CGameObject* pBuilding = Construct(entry.eClass, pMsg, pSpec);
     if (!pBuilding) return nullptr;
-    if (entry.bBuildPanel && IsLocalOrPartner(pMsg->nPlayer) && g_FactoryHooks.pfnRegisterProductionBuilding)
-        g_FactoryHooks.pfnRegisterProductionBuilding(pBuilding);
+    if (entry.bBuildPanel && IsLocalOrPartner(pMsg->nPlayer)) RegisterProductionBuilding(pBuilding);
     if (bWithCompanion && entry.nCompanionType) {
         ObjectBirthMessage companion;
-        if (MakeFollowerMessage(*pMsg, entry.nCompanionType, &companion) && BirthObject(&companion) &&
-            g_FactoryHooks.pfnReleaseFromDoor)
-            g_FactoryHooks.pfnReleaseFromDoor(pBuilding, companion.oi);
+        if (MakeFollowerMessage(*pMsg, entry.nCompanionType, &companion) && BirthObject(&companion))
+            BirthCompanionAtDoor(pBuilding, companion.oi);
     }
     return pBuilding;
 }

@@ -78,9 +78,8 @@ CGameObject* BirthStructure(const ObjectBirthMessage* pMsg, int bWithCompanion);
 // range is full or the birth was refused.
 uint16_t SpawnObject(int nSpecIndex, const Vec3* pPos, int nPlayer, float fHeading);
 
-// The classes that BirthObject and BirthStructure construct. Most of them belong to unit
-// kinds and buildings that install their constructor in g_FactoryHooks; until one does, a
-// plain game object stands in for it (with a trace).
+// The classes that BirthObject and BirthStructure construct; ObjectFactory.cpp names the
+// constructor of each.
 enum BirthClass {
     BirthPlain = 0,  // a type the tables do not know: a plain game object
     BirthSpecial,    // a structure: a construction truck carries it (BirthSpecialObject)

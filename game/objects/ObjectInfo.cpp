@@ -18,7 +18,7 @@
 #include "match/MatchGlobals.h"
 #include "match/Player.h"
 #include "match/Teams.h"
-#include "objects/FactorySeams.h"
+#include "objects/Armed.h"
 #include "objects/GameObject.h"
 #include "objects/UnitRecord.h"
 #include "shell/GameText.h"
@@ -62,7 +62,7 @@ bool ShowsAllRows(int nOwner)
 void AddArmedRows(CGameObject* pObject)
 {
     ArmedInfo info;
-    if (!g_ObjectInfoHooks.pfnGetArmedInfo || !g_ObjectInfoHooks.pfnGetArmedInfo(pObject, &info)) return;
+    if (!GetArmedInfo(pObject, &info)) return;
     const bool bLang4 = g_bLang4 != 0;
     AddInfoText(Text(kTextMerit), FormatMeritRow(info.strRankName.c_str(), info.fMerit, bLang4).c_str());
     AddInfoText(Text(kTextRecord), FormatRecordRow(info.nEnemyKills, info.nFriendlyKills, info.nEnemyDamage,

@@ -3,7 +3,6 @@
 
 #include "effects/EffectSeams.h"
 #include "interface/InterfaceSeams.h"
-#include "objects/FactorySeams.h"
 #include "objects/WaypointDisplay.h"
 #include "match/MatchGlobals.h"
 #include "match/Player.h"

@@ -4,7 +4,6 @@
 
 #include "objects/ConstructionTruck.h"
 #include "objects/Detector.h"
-#include "objects/FactorySeams.h"
 #include "objects/Worker.h"
 
 #include <new>
@@ -23,26 +22,28 @@ bool CVehicle::SetState(uint32_t dwBits)
     return bChanged;
 }
 
-namespace {
-
-template <class T> CGameObject* Construct(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
+CGameObject* ConstructVehicle(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
 {
-    return new (std::nothrow) T(pMsg, pSpec);
+    return new (std::nothrow) CVehicle(pMsg, pSpec);
 }
 
-CGameObject* ConstructTruck(const ObjectBirthMessage* pTruckMsg, const UnitSpec* pTruckSpec,
-                            const ObjectBirthMessage* pReceived, const UnitSpec* pRequested)
+CGameObject* ConstructWorker(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
+{
+    return new (std::nothrow) CWorker(pMsg, pSpec);
+}
+
+CGameObject* ConstructDetectorVehicle(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
+{
+    return new (std::nothrow) CDetectorVehicle(pMsg, pSpec);
+}
+
+CGameObject* ConstructArmedDetector(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
+{
+    return new (std::nothrow) CArmedDetector(pMsg, pSpec);
+}
+
+CGameObject* ConstructConstructionTruck(const ObjectBirthMessage* pTruckMsg, const UnitSpec* pTruckSpec,
+                                        const ObjectBirthMessage* pReceived, const UnitSpec* pRequested)
 {
     return new (std::nothrow) ConstructionTruck(pTruckMsg, pTruckSpec, pReceived, pRequested);
-}
-
-} // namespace
-
-void InstallMoverClasses()
-{
-    g_FactoryHooks.apfnConstruct[BirthVehicle] = &Construct<CVehicle>;
-    g_FactoryHooks.apfnConstruct[BirthWorker] = &Construct<CWorker>;
-    g_FactoryHooks.apfnConstruct[BirthDetectorVehicle] = &Construct<CDetectorVehicle>;
-    g_FactoryHooks.apfnConstruct[BirthArmedDetector] = &Construct<CArmedDetector>;
-    g_FactoryHooks.pfnConstructionTruck = &ConstructTruck;
 }

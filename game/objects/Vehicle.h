@@ -11,5 +11,12 @@ public:
     bool SetState(uint32_t dwBits) override;
 };
 
-// Installs the constructors of the vehicle, truck, worker and detector vehicle kinds.
-void InstallMoverClasses();
+// The object factory's constructors of the vehicle, worker and detector vehicle kinds.
+CGameObject* ConstructVehicle(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);
+CGameObject* ConstructWorker(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);
+CGameObject* ConstructDetectorVehicle(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);
+CGameObject* ConstructArmedDetector(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);
+// The construction truck: built from its own message and unit record, keeping the message
+// and unit record of the structure it will raise.
+CGameObject* ConstructConstructionTruck(const ObjectBirthMessage* pTruckMsg, const UnitSpec* pTruckSpec,
+                                        const ObjectBirthMessage* pReceived, const UnitSpec* pRequested);

@@ -4,6 +4,7 @@
 #include "ai/CompPlayer.h"
 #include "economy/Building.h"
 #include "economy/BuildingRotation.h"
+#include "economy/Extractor.h"
 #include "economy/Factory.h"
 #include "economy/RepairVehicle.h"
 #include "economy/Resources.h"
@@ -46,6 +47,7 @@
 #include "units/Aircraft.h"
 #include "units/AircraftExt.h"
 #include "units/Airfield.h"
+#include "units/Carrier.h"
 #include "units/Companion.h"
 #include "units/DeployableUnit.h"
 #include "units/Infantry.h"
@@ -175,17 +177,6 @@ bool FallBackToTheMenusMode(int* pnMode)
 
 } // namespace
 
-void InstallEngineHooks()
-{
-    SetErrorMessageBox(ShowEngineMessageBox);
-    SetModelAssertionHook(ReportModelAssertion);
-    g_pfnDrawEffectLists = DrawEffectLists;
-    g_pfnFitMainWindow = FitMainWindow;
-    if (const char* pszMissing = MissingGameHook()) {
-        EngineTrace("ERROR: %s is not installed: the program cannot run", pszMissing);
-        std::abort();
-    }
-}
 
 void ResetShellState()
 {
@@ -564,38 +555,24 @@ int32_t ExitCodeForCommand(int32_t nCommand)
     return (nCommand >= 19065 && nCommand <= 19069) ? nCommand : 0;
 }
 
-// economy/Factory.h.
-void InstallFactoryHooks();
-
 void InstallProgramHooks()
 {
-    ResetShellState();
-    InstallEngineHooks();
-    InstallMoverClasses();
-    InstallArmedVehicleClasses();
-    InstallResourcePlantHooks();
-    InstallBuildingHooks();
-    InstallFactoryHooks();
-    InstallServiceUnitHooks();
-    InstallTransportHooks();
-    InstallTransportVehicleHooks();
-    InstallInfantryClasses();
-    InstallTransportShipHooks();
-    InstallFlyingCarrierHooks();
-    InstallMineHooks();
-    InstallDeployableUnitHooks();
-    InstallAircraftHooks();
-    InstallAirfieldHooks();
-    InstallAircraftExtHooks();
-    InstallKeyboardHooks();
-    InstallTunnelEntranceHooks();
-    InstallCompanionHooks();
+    SetErrorMessageBox(ShowEngineMessageBox);
+    SetModelAssertionHook(ReportModelAssertion);
+    g_pfnDrawEffectLists = DrawEffectLists;
+    g_pfnFitMainWindow = FitMainWindow;
+    InitKeyboardInput();
+    if (const char* pszMissing = MissingGameHook()) {
+        EngineTrace("ERROR: %s is not installed: the program cannot run", pszMissing);
+        std::abort();
+    }
 }
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)
 {
     RoundTowardZero();
     g_hInstance = hInstance;
+    ResetShellState();
     InstallProgramHooks();
     if (CheckDiskSpace()) return 0;
     LoadGameText();

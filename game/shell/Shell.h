@@ -113,13 +113,11 @@ int32_t ExitCodeForCommand(int32_t nCommand);
 // The exit code of a start that failed (a missing or damaged library, no display device):
 // never 0, which a quit gives.
 constexpr int kExitStartFailed = 1;
-// The engine's calls up into the game, installed once: the engine's error and question boxes,
-// the model readers' assertion report, the effects pass of the render and the main window's
-// client area. A hook that is not installed afterwards stops the
+// The engine's calls up into the game, installed once at start-up (by the game and the tools
+// that run its frame): the engine's error and question boxes, the model readers' assertion
+// report, the effects pass of the render, the main window's client area and the keyboard's
+// handler of the keys that no window takes. A hook that is not installed afterwards stops the
 // program at once, with its name in the trace.
-void InstallEngineHooks();
-// A fresh shell state with every hook the program installs at start-up (the game and the
-// tools that run its frame).
 void InstallProgramHooks();
 // Clears the program's state to its start values (WinMain does it first).
 void ResetShellState();

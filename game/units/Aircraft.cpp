@@ -21,7 +21,6 @@
 #include "movement/PathPlanner.h"
 #include "objects/Attack.h"
 #include "objects/EnemyList.h"
-#include "objects/FactorySeams.h"
 #include "objects/KindLookup.h"
 #include "objects/ObjectFactory.h"
 #include "objects/ObjectInfo.h"
@@ -79,11 +78,6 @@ bool IsKnownPlaneState(uint32_t dwState)
 }
 
 bool HasNaNIn(const Vec3& v) { return std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z); }
-
-CGameObject* ConstructAircraftStd(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
-{
-    return new (std::nothrow) CAircraftStd(pMsg, pSpec);
-}
 
 } // namespace
 
@@ -723,9 +717,10 @@ void LaunchAircraftAtSelectionEnd(CGameObject* pObject)
     p->m_Navigator.MoveTo(&vHere, 0.0f, 10.0f, 2);
 }
 
-// ---- Installer --------------------------------------------------------------------------------
+// ---- The standard aircraft's birth --------------------------------------------------------------
 
-void InstallAircraftHooks()
+CGameObject* ConstructAircraftStd(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
 {
-    g_FactoryHooks.apfnConstruct[BirthAircraftStd] = ConstructAircraftStd;
+    return new (std::nothrow) CAircraftStd(pMsg, pSpec);
 }
+

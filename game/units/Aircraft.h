@@ -222,5 +222,5 @@ void LaunchAircraftAtSelectionEnd(CGameObject* pObject);
 // the ground or one already going home, or one without an airfield: 0xFFFF.
 uint16_t StartServiceReturnHome(CMoveable* pUnit);
 
-// Installs the standard aircraft's constructor and the aircraft seams of the game objects.
-void InstallAircraftHooks();
+// The object factory's constructor of the standard aircraft.
+CGameObject* ConstructAircraftStd(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);

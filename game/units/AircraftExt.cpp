@@ -16,7 +16,6 @@
 #include "movement/ObjectGrid.h"
 #include "movement/PathPlanner.h"
 #include "objects/Attack.h"
-#include "objects/FactorySeams.h"
 #include "objects/ObjectFactory.h"
 #include "objects/ObjectInfo.h"
 #include "objects/ObjectRecord.h"
@@ -581,14 +580,9 @@ bool CAircraftExt::ReadRecord(CRecordReader& in, int nLength, bool bApply)
 
 namespace {
 
+} // namespace
+
 CGameObject* ConstructAircraftExt(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
 {
     return new CAircraftExt(pMsg, pSpec);
-}
-
-} // namespace
-
-void InstallAircraftExtHooks()
-{
-    g_FactoryHooks.apfnConstruct[BirthAircraftExt] = ConstructAircraftExt;
 }

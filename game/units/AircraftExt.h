@@ -67,5 +67,5 @@ public:
     int32_t m_bPatrolOutbound = 1;
 };
 
-// Puts the kind's constructor into the object factory.
-void InstallAircraftExtHooks();
+// The object factory's constructor of the kind.
+CGameObject* ConstructAircraftExt(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);

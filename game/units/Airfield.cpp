@@ -14,7 +14,6 @@
 #include "objects/Armed.h"
 #include "objects/Attack.h"
 #include "objects/Door.h"
-#include "objects/FactorySeams.h"
 #include "objects/Moveable.h"
 #include "objects/ObjectFactory.h"
 #include "objects/ObjectRecord.h"
@@ -435,14 +434,10 @@ CGameObject* FindPlayerAirfield(int nPlayer)
 
 namespace {
 
+} // namespace
+
 CGameObject* ConstructAirfield(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
 {
     return new CAirfield(pMsg, pSpec);
 }
 
-} // namespace
-
-void InstallAirfieldHooks()
-{
-    g_FactoryHooks.apfnConstruct[BirthAirfield] = ConstructAirfield;
-}

@@ -12,7 +12,6 @@
 #include "match/MatchStart.h"
 #include "match/Slices.h"
 #include "movement/ObjectGrid.h"
-#include "objects/FactorySeams.h"
 #include "objects/ObjectFactory.h"
 #include "objects/ObjectRecord.h"
 #include "objects/UnitRecord.h"

@@ -11,7 +11,6 @@
 #include "match/MatchStart.h"
 #include "movement/ObjectGrid.h"
 #include "movement/PathPlanner.h"
-#include "objects/FactorySeams.h"
 #include "objects/GameObject.h"
 #include "objects/Moveable.h"
 #include "objects/ObjectFactory.h"

@@ -3,7 +3,6 @@
 
 #include "economy/Building.h"
 #include "objects/Door.h"
-#include "objects/FactorySeams.h"
 #include "objects/GameObject.h"
 
 void BirthCompanionAtDoor(CGameObject* pBuilding, uint16_t oiCompanion)
@@ -15,9 +14,4 @@ void BirthCompanionAtDoor(CGameObject* pBuilding, uint16_t oiCompanion)
     // The vehicle passes the door as contained by the building, then the door lets it out.
     pDoor->LetUnitIn(oiCompanion);
     pDoor->ReleaseUnit();
-}
-
-void InstallCompanionHooks()
-{
-    g_FactoryHooks.pfnReleaseFromDoor = BirthCompanionAtDoor;
 }

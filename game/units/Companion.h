@@ -13,7 +13,3 @@ class CGameObject;
 // The building's door takes the new vehicle in and lets it out again (LetUnitIn, then
 // ReleaseUnit). Nothing for an object without a door or an id that names nothing.
 void BirthCompanionAtDoor(CGameObject* pBuilding, uint16_t oiCompanion);
-
-// Puts the door release of companions into the object factory's seam (the program does at
-// start-up).
-void InstallCompanionHooks();

@@ -11,7 +11,6 @@
 #include "match/Player.h"
 #include "objects/Attack.h"
 #include "objects/ConstructionTruck.h"
-#include "objects/FactorySeams.h"
 #include "objects/ObjectRecord.h"
 #include "objects/Weapon.h"
 #include "shell/Shell.h"
@@ -170,10 +169,7 @@ CDeployableUnit* AsDeployableUnit(CGameObject* pObject)
     return pObject && pObject->Type == CDeployableUnit::kType ? dynamic_cast<CDeployableUnit*>(pObject) : nullptr;
 }
 
-void InstallDeployableUnitHooks()
+CGameObject* ConstructDeployableUnit(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
 {
-    g_FactoryHooks.apfnConstruct[BirthDeployableUnit] = [](const ObjectBirthMessage* pMsg,
-                                                           const UnitSpec* pSpec) -> CGameObject* {
-        return new (std::nothrow) CDeployableUnit(pMsg, pSpec);
-    };
+    return new (std::nothrow) CDeployableUnit(pMsg, pSpec);
 }

@@ -58,5 +58,5 @@ private:
 // The object as a deployable unit, else null.
 CDeployableUnit* AsDeployableUnit(CGameObject* pObject);
 
-// Puts the constructor into the factory table.
-void InstallDeployableUnitHooks();
+// The object factory's constructor of the deployable unit.
+CGameObject* ConstructDeployableUnit(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);

@@ -4,7 +4,6 @@
 #include "ModelAnim.h"
 #include "PresentationRandom.h"
 #include "match/MatchGlobals.h"
-#include "objects/FactorySeams.h"
 #include "units/Paratrooper.h"
 
 #include <algorithm>
@@ -42,11 +41,6 @@ constexpr FrameRange kInfantryFrames[12] = {
 bool IsLoopingMode(uint32_t dwMode) { return dwMode == 2 || dwMode == 5 || dwMode == 7; }
 
 bool StateSupported(uint32_t dwStates, int nState) { return (dwStates >> nState) & 1u; }
-
-CGameObject* ConstructInfantry(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
-{
-    return new CInfantry(pMsg, pSpec);
-}
 
 } // namespace
 
@@ -323,8 +317,7 @@ void CInfantry::GetAnimFrames(int nState, int32_t* pFirst, int32_t* pLast)
     *pLast = kInfantryFrames[nState - 1].nLast;
 }
 
-void InstallInfantryClasses()
+CGameObject* ConstructInfantry(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
 {
-    g_FactoryHooks.apfnConstruct[BirthInfantry] = ConstructInfantry;
-    InstallParatrooperClass();
+    return new CInfantry(pMsg, pSpec);
 }

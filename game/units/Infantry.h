@@ -95,5 +95,5 @@ public:
     void GetAnimFrames(int nState, int32_t* pFirst, int32_t* pLast) override;
 };
 
-// Installs the constructors of the soldier and the parachutist in the object factory.
-void InstallInfantryClasses();
+// The object factory's constructor of the soldier.
+CGameObject* ConstructInfantry(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);

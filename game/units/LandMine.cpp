@@ -13,7 +13,6 @@
 #include "movement/ObjectGrid.h"
 #include "movement/PathPlanner.h"
 #include "objects/EnemyList.h"
-#include "objects/FactorySeams.h"
 #include "objects/ObjectRecord.h"
 #include "shell/TraceFile.h"
 #include "units/Blast.h"
@@ -27,11 +26,6 @@ namespace {
 constexpr int kExplosionSound = 33;
 
 bool IsPlayer(int nPlayer) { return nPlayer >= 0 && nPlayer < kMaxPlayers; }
-
-CGameObject* ConstructLandMine(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
-{
-    return new (std::nothrow) CLandMine(pMsg, pSpec);
-}
 
 } // namespace
 
@@ -297,7 +291,7 @@ void CLandMine::Dump(int nLevel)
         TracePrint(nLevel, " m_abDetected[%d]=%d", i, m_abDetected[i]);
 }
 
-void InstallLandMineHooks()
+CGameObject* ConstructLandMine(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
 {
-    g_FactoryHooks.apfnConstruct[BirthLandMine] = &ConstructLandMine;
+    return new (std::nothrow) CLandMine(pMsg, pSpec);
 }

@@ -74,6 +74,5 @@ int32_t* LandMineDetectedFlags(CGameObject* pObject);
 // What the mine needs of presentation services that come later: sound and effects are
 // played through the object's own calls; nothing here changes the world.
 
-// Puts the mine's constructor into the object factory and its visibility test into the
-// movement obstacle test.
-void InstallLandMineHooks();
+// The object factory's constructor of the land mine.
+CGameObject* ConstructLandMine(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);

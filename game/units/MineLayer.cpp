@@ -15,8 +15,8 @@
 #include "movement/ObjectGrid.h"
 #include "objects/ArmedWeapons.h"
 #include "objects/Attack.h"
-#include "objects/FactorySeams.h"
 #include "objects/KindLookup.h"
+#include "objects/ObjectFactory.h"
 #include "objects/ObjectInfo.h"
 #include "objects/ObjectRecord.h"
 #include "economy/Extractor.h"
@@ -38,11 +38,6 @@ constexpr uint32_t kLandFlag = 0x1;
 constexpr uint32_t kStateBurning = 0x400000;
 // The most layers the click's command lists.
 constexpr int kMaxClickLayers = 100;
-
-CGameObject* ConstructMineLayer(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
-{
-    return new (std::nothrow) CMineLayer(pMsg, pSpec);
-}
 
 bool IsLandAt(const Vec3& v) { return g_pObjectGrid && g_pObjectGrid->IsAreaFlagged(kLandFlag, 0.0f, v.x, v.z); }
 
@@ -475,14 +470,7 @@ void CMineLayer::Dump(int nLevel)
                    double(m_aMinePoints[i].y), double(m_aMinePoints[i].z));
 }
 
-void InstallMineLayerHooks()
+CGameObject* ConstructMineLayer(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
 {
-    g_FactoryHooks.apfnConstruct[BirthMineLayer] = &ConstructMineLayer;
-}
-
-void InstallMineHooks()
-{
-    InstallLandMineHooks();
-    InstallMineSweeperHooks();
-    InstallMineLayerHooks();
+    return new (std::nothrow) CMineLayer(pMsg, pSpec);
 }

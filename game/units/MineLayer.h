@@ -87,6 +87,5 @@ private:
 // The object as a mine layer, else null.
 CMineLayer* AsMineLayer(CGameObject* pObject);
 
-void InstallMineLayerHooks();
-// The land mine's, the sweeper's and the layer's installers together, as the program runs them.
-void InstallMineHooks();
+// The object factory's constructor of the mine layer.
+CGameObject* ConstructMineLayer(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);

@@ -9,7 +9,6 @@
 #include "match/MapSquares.h"
 #include "match/Player.h"
 #include "objects/ArmedWeapons.h"
-#include "objects/FactorySeams.h"
 #include "objects/ObjectRecord.h"
 #include "shell/TraceFile.h"
 #include "units/LandMine.h"
@@ -17,11 +16,6 @@
 #include <new>
 
 namespace {
-
-CGameObject* ConstructMineSweeper(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
-{
-    return new (std::nothrow) CMineSweeper(pMsg, pSpec);
-}
 
 } // namespace
 
@@ -154,7 +148,7 @@ void CMineSweeper::Dump(int nLevel)
         TracePrint(nLevel, " m_pNewMineList[%d]=%d", int(i), NewMineList()[i]);
 }
 
-void InstallMineSweeperHooks()
+CGameObject* ConstructMineSweeper(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
 {
-    g_FactoryHooks.apfnConstruct[BirthMineSweeper] = &ConstructMineSweeper;
+    return new (std::nothrow) CMineSweeper(pMsg, pSpec);
 }

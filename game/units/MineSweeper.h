@@ -48,4 +48,5 @@ public:
     uint32_t m_dwLastSweepTime = 0;
 };
 
-void InstallMineSweeperHooks();
+// The object factory's constructor of the mine sweeper.
+CGameObject* ConstructMineSweeper(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);

@@ -13,7 +13,6 @@
 #include "movement/Navigator.h"
 #include "objects/Armed.h"
 #include "objects/Door.h"
-#include "objects/FactorySeams.h"
 #include "objects/ObjectRecord.h"
 #include "objects/RallyMarker.h"
 #include "objects/Worker.h"
@@ -252,14 +251,9 @@ COfficial_Entry_Door* FindNearestOfficialEntryDoor(int nPlayer, const Vec3* pPos
 
 namespace {
 
+} // namespace
+
 CGameObject* ConstructOfficialEntryDoor(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
 {
     return new (std::nothrow) COfficial_Entry_Door(pMsg, pSpec, false, true);
-}
-
-} // namespace
-
-void InstallOfficialEntryDoorHooks()
-{
-    g_FactoryHooks.apfnConstruct[BirthOfficialEntryDoor] = ConstructOfficialEntryDoor;
 }

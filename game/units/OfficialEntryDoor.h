@@ -62,3 +62,6 @@ COfficial_Entry_Door* FindNearestOfficialEntryDoor(int nPlayer, const Vec3* pPos
 
 // The object as an official entry door, null when it is none.
 COfficial_Entry_Door* AsOfficialEntryDoor(CGameObject* pObject);
+
+// The object factory's constructor of the official entry door.
+CGameObject* ConstructOfficialEntryDoor(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);

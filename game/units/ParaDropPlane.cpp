@@ -7,7 +7,6 @@
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
 #include "match/WorkerOrders.h"
-#include "objects/FactorySeams.h"
 #include "objects/GameObject.h"
 #include "objects/Moveable.h"
 #include "objects/ObjectFactory.h"
@@ -35,11 +34,6 @@ constexpr float kJumpBelow = 5.0f;
 // The rotation order its birth message gives a parachutist.
 constexpr int32_t kParatrooperBirthOrder = 513;
 
-CGameObject* ConstructParaDropPlane(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
-{
-    return new CParaDropPlane(pMsg, pSpec);
-}
-
 float GroundHeightAt(float x, float z)
 {
     return g_pLandscape ? g_pLandscape->GetHeight(x, z, g_pLandscape->GetBaseHeight()) : 0.0f;
@@ -47,15 +41,9 @@ float GroundHeightAt(float x, float z)
 
 } // namespace
 
-void InstallParaDropPlaneHooks()
+CGameObject* ConstructParaDropPlane(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
 {
-    g_FactoryHooks.apfnConstruct[BirthParaDropPlane] = ConstructParaDropPlane;
-}
-
-void InstallFlyingCarrierHooks()
-{
-    InstallTransportAircraftHooks();
-    InstallParaDropPlaneHooks();
+    return new CParaDropPlane(pMsg, pSpec);
 }
 
 CParaDropPlane::CParaDropPlane(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)

@@ -68,8 +68,5 @@ protected:
     void OnUnloadEnded() override;
 };
 
-// Puts the para-drop plane's constructor into the object factory and the carrier protocol
-// into its seams.
-void InstallParaDropPlaneHooks();
-// Both flying carriers: the transport aircraft's hooks and the para-drop plane's.
-void InstallFlyingCarrierHooks();
+// The object factory's constructor of the para-drop plane.
+CGameObject* ConstructParaDropPlane(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);

@@ -16,7 +16,6 @@
 #include "match/Player.h"
 #include "movement/ObjectGrid.h"
 #include "movement/PathPlanner.h"
-#include "objects/FactorySeams.h"
 #include "objects/KindLookup.h"
 #include "objects/ObjectRecord.h"
 #include "shell/TraceFile.h"
@@ -48,11 +47,6 @@ constexpr float kDrowningDepth = 20.0f;
 // Descent speeds under the chute.
 constexpr float kInfantryDescent = 4.5f;
 constexpr float kOtherDescent = 6.0f;
-
-CGameObject* ConstructParatrooper(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
-{
-    return new CParatrooper(pMsg, pSpec);
-}
 
 bool IsLandAt(float x, float z) { return g_pObjectGrid && g_pObjectGrid->IsAreaFlagged(kLandFlag, 0.0f, x, z); }
 
@@ -130,7 +124,10 @@ CParatrooper* AsParatrooper(CGameObject* pObject)
     return dynamic_cast<CParatrooper*>(pObject);
 }
 
-void InstallParatrooperClass() { g_FactoryHooks.apfnConstruct[BirthParatrooperClass] = ConstructParatrooper; }
+CGameObject* ConstructParatrooper(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
+{
+    return new CParatrooper(pMsg, pSpec);
+}
 
 // ---- Navigator orders -----------------------------------------------------------------------
 

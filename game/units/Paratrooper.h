@@ -97,5 +97,5 @@ public:
 // The object as a parachutist (Type 0x1CA01 and of this class), else null.
 CParatrooper* AsParatrooper(CGameObject* pObject);
 
-// Installs the parachutist's constructor in the object factory.
-void InstallParatrooperClass();
+// The object factory's constructor of the parachutist.
+CGameObject* ConstructParatrooper(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);

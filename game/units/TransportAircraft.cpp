@@ -4,7 +4,6 @@
 
 #include "RecordBytes.h"
 #include "match/MatchGlobals.h"
-#include "objects/FactorySeams.h"
 #include "objects/GameObject.h"
 #include "objects/Moveable.h"
 #include "objects/ObjectFactory.h"
@@ -38,11 +37,6 @@ constexpr EvacuationRay kEvacuation[8] = {
 };
 
 bool IsInfantryCarried(uint32_t dwType) { return dwType >= 0xCA01 && dwType <= 0xCA05; }
-
-CGameObject* ConstructTransportAircraft(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
-{
-    return new CTransportAircraft(pMsg, pSpec);
-}
 
 } // namespace
 
@@ -104,9 +98,9 @@ void FlyHomeAfterUnload(CAircraft* pAircraft)
 
 // ---- The transport aircraft -----------------------------------------------------------------
 
-void InstallTransportAircraftHooks()
+CGameObject* ConstructTransportAircraft(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
 {
-    g_FactoryHooks.apfnConstruct[BirthTransportAircraft] = ConstructTransportAircraft;
+    return new CTransportAircraft(pMsg, pSpec);
 }
 
 CTransportAircraft::CTransportAircraft(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)

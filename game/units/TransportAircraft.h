@@ -77,6 +77,5 @@ protected:
     void OnUnloadEnded() override;
 };
 
-// Puts the transport aircraft's constructor into the object factory and the carrier
-// protocol into its seams.
-void InstallTransportAircraftHooks();
+// The object factory's constructor of the transport aircraft.
+CGameObject* ConstructTransportAircraft(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);

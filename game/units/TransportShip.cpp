@@ -6,7 +6,6 @@
 #include "effects/EffectEmitter.h"
 #include "effects/EffectSeams.h"
 #include "match/MatchGlobals.h"
-#include "objects/FactorySeams.h"
 #include "objects/ObjectFactory.h"
 #include "objects/ObjectRecord.h"
 #include "objects/UnitRecord.h"
@@ -23,11 +22,6 @@ constexpr float kShipMoveToNearSq = 10.0f;
 // A unit let out walks this far beyond the unload point, along z.
 constexpr float kWalkBeyondUnload = 15.0f;
 
-CGameObject* ConstructTransportShip(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
-{
-    return new CTransportShip(pMsg, pSpec);
-}
-
 bool IsStopped(const CGameObject* pObject) { return (pObject->State & STATE_STOPPED) != 0; }
 
 // A random figure in 0..1 of the presentation's generator.
@@ -35,9 +29,9 @@ float PresentationFraction() { return float(PresentationRandom()) / 32767.0f; }
 
 } // namespace
 
-void InstallTransportShipHooks()
+CGameObject* ConstructTransportShip(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
 {
-    g_FactoryHooks.apfnConstruct[BirthTransportShip] = ConstructTransportShip;
+    return new CTransportShip(pMsg, pSpec);
 }
 
 CTransportShip::CTransportShip(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)

@@ -57,5 +57,5 @@ protected:
     void OnUnloadEnded() override { m_bMoveToOnUnLoad = 0; }
 };
 
-// Puts the ship's constructor into the object factory.
-void InstallTransportShipHooks();
+// The object factory's constructor of the ship.
+CGameObject* ConstructTransportShip(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);

@@ -1,6 +1,5 @@
 #include "units/TransportVehicle.h"
 
-#include "objects/FactorySeams.h"
 #include "objects/ObjectFactory.h"
 
 CTransportVehicle::CTransportVehicle(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
@@ -10,10 +9,7 @@ CTransportVehicle::CTransportVehicle(const ObjectBirthMessage* pMsg, const UnitS
 
 CTransportVehicle::~CTransportVehicle() = default;
 
-void InstallTransportVehicleHooks()
+CGameObject* ConstructTransportVehicle(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
 {
-    g_FactoryHooks.apfnConstruct[BirthTransportVehicle] = [](const ObjectBirthMessage* pMsg,
-                                                             const UnitSpec* pSpec) -> CGameObject* {
-        return new CTransportVehicle(pMsg, pSpec);
-    };
+    return new CTransportVehicle(pMsg, pSpec);
 }

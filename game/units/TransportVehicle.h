@@ -16,6 +16,5 @@ public:
     ~CTransportVehicle() override;
 };
 
-// Puts the ground transport's constructor into the object factory and the carrier
-// protocol into its seams.
-void InstallTransportVehicleHooks();
+// The object factory's constructor of the ground transport.
+CGameObject* ConstructTransportVehicle(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);

@@ -15,7 +15,6 @@
 #include "match/Teams.h"
 #include "objects/ConstructionTruck.h"
 #include "objects/Door.h"
-#include "objects/FactorySeams.h"
 #include "objects/ObjectInfo.h"
 #include "objects/ObjectRecord.h"
 #include "shell/GameText.h"
@@ -509,19 +508,7 @@ void CTunnelEntrance::RebuildExitQueue()
     }
 }
 
-// ---- Hooks -------------------------------------------------------------------------------------
-
-namespace {
-
 CGameObject* ConstructTunnelEntrance(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
 {
     return new (std::nothrow) CTunnelEntrance(pMsg, pSpec, false, false);
-}
-
-} // namespace
-
-void InstallTunnelEntranceHooks()
-{
-    g_FactoryHooks.apfnConstruct[BirthTunnelEntrance] = ConstructTunnelEntrance;
-    InstallOfficialEntryDoorHooks();
 }

@@ -113,8 +113,5 @@ extern TunnelEntranceList g_TunnelEntrances;
 // The object as a tunnel entrance (either kind), null when it is none.
 CTunnelEntrance* AsTunnelEntrance(CGameObject* pObject);
 
-// Puts the entrances' constructors into the factory's seams, with the official entry door's;
-// after the factories' (the official entry door shares the removal of their rally marker).
-// Tests call it too.
-void InstallTunnelEntranceHooks();
-void InstallOfficialEntryDoorHooks();
+// The object factory's constructor of the tunnel entrance.
+CGameObject* ConstructTunnelEntrance(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);

@@ -16,7 +16,6 @@
 #include <memory>
 #include <vector>
 
-void InstallMoverClasses();
 
 namespace aibasetest {
 
@@ -46,7 +45,6 @@ protected:
     void SetUp() override
     {
         OrderWorld::SetUp();
-        InstallMoverClasses();
         struct Row {
             int nSpec;
             int32_t nType;

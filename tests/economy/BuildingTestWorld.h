@@ -15,7 +15,6 @@
 #include "effects/EffectEmitter.h"
 #include "match/ObjectRemoval.h"
 #include "objects/Door.h"
-#include "objects/FactorySeams.h"
 #include "objects/ObjectRecord.h"
 #include "objects/Vehicle.h"
 #include "objects/Worker.h"
@@ -37,8 +36,6 @@ public:
         m_nRounding = std::fegetround();
         std::fesetround(FE_TOWARDZERO);
         ResetHooks();
-        InstallMoverClasses();
-        InstallBuildingHooks();
         s_pCalls = &m_Calls;
         m_Interface.bPanelShown = true;
         m_Interface.onBarF = [](const char* pszLabel, float fValue, float fMax, int, int) {
@@ -129,7 +126,6 @@ public:
 private:
     static void ResetHooks()
     {
-        ResetFactorySeams();
     }
 
     int m_nRounding = 0;

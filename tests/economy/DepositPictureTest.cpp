@@ -50,6 +50,7 @@ protected:
             fs::create_symlink(e.path(), m_folder / "game" / "data" / e.path().filename());
         PlatformSetFoldersForTest((m_folder / "game").string(), (m_folder / "user").string());
         g_bTextureCacheEnabled = 0;
+        ResetShellState();
         InstallProgramHooks();
         Start();
         ASSERT_TRUE(OpenDataLibraries());

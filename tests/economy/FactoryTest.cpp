@@ -264,8 +264,6 @@ TEST_F(FactoryTest, ReleaseJoinsTheGroupClearsTheOrderAndStartsTheNext)
 // keeps as its defence position.
 TEST_F(FactoryTest, ReleaseSendsAnArmedVehicleToTheRallyPoint)
 {
-    InstallMoverClasses();
-    InstallArmedVehicleClasses();
     g_bFastBuild = 1;
     CFactory* p = BuildReadyFactory();
     p->m_bAutoMove = 1;

@@ -25,7 +25,6 @@
 #include "interface/InterfaceSeams.h"
 #include "objects/Attack.h"
 #include "objects/Door.h"
-#include "objects/FactorySeams.h"
 #include "objects/KindLookup.h"
 #include "objects/ObjectFactory.h"
 #include "objects/UnitRecord.h"
@@ -87,9 +86,6 @@ protected:
         m_nRounding = std::fegetround();
         std::fesetround(FE_TOWARDZERO);
         Clear();
-        InstallBuildingHooks();
-        InstallProcessingPlantHooks();
-        InstallFactoryHooks();
         InstallRecorders();
         for (int p = 0; p < kPlayerCount; ++p)
             g_GameRules.m_adwPlayerState[p] |= PSTATE_MINE;
@@ -118,7 +114,6 @@ protected:
         SetOrderInterfaceListener(nullptr);
         SetObjectInterfaceListener(nullptr);
         ResetAllGlobals();
-        ResetFactorySeams();
         SetDoorUnitDriver(nullptr);
         g_FactoryRecorder = FactoryRecorder{};
         SetMatchInterfaceStandIn(nullptr);

@@ -13,7 +13,6 @@
 #include "economy/ResourceTransporter.h"
 #include "economy/Resources.h"
 #include "effects/EffectSeams.h"
-#include "objects/FactorySeams.h"
 #include "objects/Vehicle.h"
 
 #include <cfenv>
@@ -44,8 +43,6 @@ public:
         m_nRounding = std::fegetround();
         std::fesetround(FE_TOWARDZERO);
         ResetHooks();
-        InstallMoverClasses();
-        InstallBuildingHooks();
         s_pLog = &m_Log;
         SetOrderEffectListener(&m_Markers);
         m_nTruck = AddSpec(0, 0x202, 1000);
@@ -112,7 +109,6 @@ private:
 
     static void ResetHooks()
     {
-        ResetFactorySeams();
     }
 
     int m_nRounding = 0;

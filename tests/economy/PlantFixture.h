@@ -15,7 +15,6 @@
 #include "match/Player.h"
 #include "movement/ObjectGrid.h"
 #include "objects/Attack.h"
-#include "objects/FactorySeams.h"
 #include "objects/ObjectFactory.h"
 #include "objects/UnitRecord.h"
 #include "setup/GameSettings.h"
@@ -33,8 +32,6 @@ protected:
     {
         ResetAllGlobals();
         ResetDeliveryQueues();
-        InstallBuildingHooks();
-        InstallResourcePlantHooks();
         CGameSettings s;
         s.SetDefaults();
         g_GameRules.ApplySettings(s);
@@ -55,7 +52,6 @@ protected:
         ResetAllGlobals();
         for (int p = 0; p < kMaxPlayers; ++p)
             g_anUnitSpecCount[p] = 0;
-        ResetFactorySeams();
     }
 
     // A unit record of the type with the three resource tables given as {kind, value} pairs.

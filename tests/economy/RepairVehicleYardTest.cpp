@@ -17,8 +17,6 @@ protected:
     {
         FactoryWorld::SetUp();
         FreeDoorModels();  // doors without an opening animation let units through at once
-        InstallResourcePlantHooks();
-        InstallServiceUnitHooks();
         m_Muzzle.nSpecial = 20;
         m_nYardSpec = AddSpec(0, 0x60107, "Stock yard");
         m_nVehicleSpec = AddSpec(0, kTypeRepairVehicle, "Repair vehicle");

@@ -11,7 +11,6 @@
 #include "match/LocalDelivery.h"
 #include "match/Slices.h"
 #include "match/WorkerOrders.h"
-#include "objects/FactorySeams.h"
 #include "shell/GameText.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +37,6 @@ class ServiceOrderWorld : public ServiceTestWorld {
 public:
     ServiceOrderWorld()
     {
-        InstallServiceUnitHooks();
         ResetLocalDelivery();
         g_PendingCommands.Reset(CMD_SLICE_BUNDLE);
         s_pSelection = &m_Selection;

@@ -7,7 +7,6 @@
 #include "economy/RepairVehicle.h"
 #include "effects/EffectSeams.h"
 #include "match/ComponentData.h"
-#include "objects/FactorySeams.h"
 #include "objects/ObjectRecord.h"
 
 #include <cstdint>
@@ -25,15 +24,12 @@ public:
 
     ServiceTestWorld()
     {
-        ResetFactorySeams();
         s_pSparks = &m_Sparks;
         SetOrderEffectListener(&m_SparkRecorder);
-        InstallRepairVehicleHooks();
         m_Muzzle.nSpecial = kRateBase;
     }
     ~ServiceTestWorld()
     {
-        ResetFactorySeams();
         SetOrderEffectListener(nullptr);
         s_pSparks = nullptr;
     }

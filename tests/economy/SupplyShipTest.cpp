@@ -20,7 +20,6 @@ protected:
         // Doors without an opening animation, whatever models an earlier test loaded: the
         // door lets units through at once.
         FreeDoorModels();
-        InstallServiceUnitHooks();
         m_Muzzle.nSpecial = 20;
         m_nSupplySpec = AddSpec(0, kTypeSupplyShip, "Supply ship");
         g_aUnitSpecs[0][m_nSupplySpec].apWeapons[1] = &m_Muzzle;

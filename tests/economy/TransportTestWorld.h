@@ -18,7 +18,6 @@
 #include "economy/TransportRequests.h"
 #include "interface/InterfaceSeams.h"
 #include "match/GameRules.h"
-#include "objects/FactorySeams.h"
 #include "objects/Door.h"
 #include "objects/KindLookup.h"
 #include "objects/ObjectRecord.h"
@@ -39,9 +38,6 @@ public:
         m_nRounding = std::fegetround();
         std::fesetround(FE_TOWARDZERO);
         ResetHooks();
-        InstallMoverClasses();
-        InstallBuildingHooks();
-        InstallTransportHooks();
         s_pRadio = &m_Radio;
         SetOrderInterfaceListener(&m_RadioRecorder);
         for (int p = 0; p < kMaxPlayers; ++p)
@@ -149,7 +145,6 @@ public:
 private:
     static void ResetHooks()
     {
-        ResetFactorySeams();
     }
 
     int m_nRounding = 0;

@@ -8,7 +8,6 @@
 #include "match/MapSquares.h"
 #include "match/MatchGlobals.h"
 #include "match/PlayerModels.h"
-#include "objects/FactorySeams.h"
 #include "objects/ObjectFactory.h"
 #include "objects/UnitRecord.h"
 

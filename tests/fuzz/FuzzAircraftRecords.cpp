@@ -47,6 +47,7 @@ CGameObject* Born(int nSpec)
 
 bool SetUpWorld()
 {
+    ResetShellState();
     InstallProgramHooks();
     SetEngineTraceSink(NoTrace);
     ResetAllGlobals();

@@ -9,10 +9,6 @@
 // An input is a list of records: a byte choosing the type (1..the last command type), a
 // byte choosing the sender (bit 7: a network game, bits 0-2 the sending player), a byte of
 // body length, then that many body bytes (fewer at the end of the input).
-#include "economy/Factory.h"
-#include "economy/RepairVehicle.h"
-#include "economy/ResourceTransporter.h"
-#include "economy/StockYard.h"
 #include "match/GameMessage.h"
 #include "match/GameRules.h"
 #include "match/MapSquares.h"
@@ -21,15 +17,9 @@
 #include "match/Player.h"
 #include "net/NetSeams.h"
 #include "match/Slices.h"
-#include "objects/FactorySeams.h"
 #include "objects/GameObject.h"
 #include "objects/ObjectFactory.h"
 #include "objects/UnitRecord.h"
-#include "objects/Worker.h"
-#include "units/OfficialEntryDoor.h"
-#include "units/ParaDropPlane.h"
-#include "units/TransportVehicle.h"
-#include "units/TunnelEntrance.h"
 
 #include "3derr.h"
 
@@ -50,31 +40,6 @@ constexpr int kKindCount = int(sizeof(kKinds) / sizeof(kKinds[0]));
 
 void InstallStandIns()
 {
-    ResetFactorySeams();
-    BirthConstructorFn* a = g_FactoryHooks.apfnConstruct;
-    a[BirthWorker] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* { return new CWorker(m, s); };
-    a[BirthFactory] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* { return new CFactory(m, s); };
-    a[BirthOfficialEntryDoor] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* {
-        return new COfficial_Entry_Door(m, s, false, true);
-    };
-    a[BirthPlantVariant] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* {
-        return new CPlantVariant(m, s);
-    };
-    a[BirthTunnelEntrance] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* {
-        return new CTunnelEntrance(m, s, false, false);
-    };
-    a[BirthTransportVehicle] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* {
-        return new CTransportVehicle(m, s);
-    };
-    a[BirthParaDropPlane] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* {
-        return new CParaDropPlane(m, s);
-    };
-    a[BirthResourceTransporter] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* {
-        return new CResourceTransporter(m, s);
-    };
-    a[BirthRepairVehicle] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* {
-        return new CRepairVehicle(m, s);
-    };
     // The players' network ids are their numbers.
     static struct Network : CNetworkStandIn {
         int PlayerFromNetId(int32_t nId) override { return nId >= 0 && nId < 8 ? int(nId) : -1; }

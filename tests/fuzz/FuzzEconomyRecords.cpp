@@ -144,6 +144,7 @@ void FuzzPlan(const uint8_t* pData, size_t nSize)
 
 bool SetUpWorld()
 {
+    ResetShellState();
     InstallProgramHooks();
     SetEngineTraceSink(NoTrace);
     ResetAllGlobals();

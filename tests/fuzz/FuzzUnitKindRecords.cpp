@@ -87,6 +87,7 @@ void FuzzCarried(const uint8_t* pData, size_t nSize)
 
 bool SetUpWorld()
 {
+    ResetShellState();
     InstallProgramHooks();
     SetEngineTraceSink(NoTrace);
     ResetAllGlobals();

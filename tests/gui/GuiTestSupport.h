@@ -195,7 +195,7 @@ protected:
                                      nullptr));
         ASSERT_EQ(g_DataLibrary.Open(m_dir.Path("fonts.QBL").c_str()), 1);
         // The engine's boxes and reports go to the toolkit's, as the program installs them.
-        InstallEngineHooks();
+        InstallProgramHooks();
         InitWindowToolkit();
         ClearBack();
         Commands().clear();

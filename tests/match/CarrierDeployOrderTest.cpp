@@ -42,7 +42,6 @@ protected:
     void SetUp() override
     {
         OrderWorld::SetUp();
-        InstallDeployableUnitHooks();
         for (int p = 0; p < kMaxPlayers; ++p) {
             UnitSpec& spec = g_aUnitSpecs[p][kSpecDeployable];
             spec = UnitSpec{};
@@ -104,7 +103,6 @@ TEST_F(CarrierDeployOrderTest, DamagedBodiesAreRefusedAndForeignIdsSkipped)
 
 TEST_F(CarrierDeployOrderTest, CommandSeventeenPacksUpOnlyTheSendersDeployableUnits)
 {
-    InstallDeployableUnitHooks();
     CDeployableUnit* pOwn = AsDeployableUnit(GetGameObject(40));
     CDeployableUnit* pForeign = AsDeployableUnit(GetGameObject(1064));
     ASSERT_NE(pOwn, nullptr);

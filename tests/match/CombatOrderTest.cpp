@@ -149,10 +149,6 @@ TEST_F(CombatOrderTest, LobbingWeaponsRaiseTheAim)
 TEST_F(CombatOrderTest, CarriersUnloadWhenLoadedAndAttackWhenEmpty)
 {
     const int nCarrier = AddKind(0x1A01);   // an armed transport vehicle
-    g_FactoryHooks.apfnConstruct[BirthTransportVehicle] = [](const ObjectBirthMessage* pMsg,
-                                                             const UnitSpec* pSpec) -> CGameObject* {
-        return new CTransportVehicle(pMsg, pSpec);
-    };
     struct Case {
         const char* name;
         int nCarried;

@@ -14,7 +14,6 @@
 #include "match/Player.h"
 #include "objects/Armed.h"
 #include "objects/ArmedVehicle.h"
-#include "objects/FactorySeams.h"
 #include "objects/Moveable.h"
 #include "objects/Vehicle.h"
 
@@ -52,9 +51,6 @@ protected:
     void SetUp() override
     {
         SliceWorld::SetUp();
-        ResetFactorySeams();
-        InstallArmedVehicleClasses();
-        InstallMoverClasses();
         StartWorld();
         g_pFeedback = &m_Feedback;
         SetOrderInterfaceListener(&m_Listener);
@@ -68,7 +64,6 @@ protected:
         SetObjectInterfaceListener(nullptr);
         SetOrderEffectListener(nullptr);
         g_pFeedback = nullptr;
-        ResetFactorySeams();
         SliceWorld::TearDown();
     }
 

@@ -77,6 +77,7 @@ protected:
         Traces().clear();
         SetEngineTraceSink(Collect);
         g_bTextureCacheEnabled = 0;
+        ResetShellState();
         InstallProgramHooks();
         Start();
         ASSERT_TRUE(OpenDataLibraries());

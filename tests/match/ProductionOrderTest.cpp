@@ -321,9 +321,6 @@ TEST_F(ProductionOrderTest, AnExtractorsStoreIsNeverFilledFromAnotherMachine)
 {
     // Nothing in the game sends command 120 to another machine: in a network game it is
     // taken from nobody, whatever the amount.
-    g_FactoryHooks.apfnConstruct[BirthExtractor] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* {
-        return new CExtractor(m, s);
-    };
     for (int p = 0; p < kMaxPlayers; ++p) {
         g_aUnitSpecs[p][kSpecYard].nTypeCode = 0x20101;   // the yard's record as an extractor
         g_aUnitSpecs[p][kSpecYard].nCategory = 6;
@@ -669,9 +666,6 @@ TEST_F(ProductionOrderTest, BuildingSettingsReachTheEconomy)
 // Command 120 adds to the store of an extractor of the named product, and of nothing else.
 TEST_F(ProductionOrderTest, ResourcesAddToTheStoreOfTheNamedProductOnly)
 {
-    g_FactoryHooks.apfnConstruct[BirthExtractor] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* {
-        return new CExtractor(m, s);
-    };
     for (int p = 0; p < kMaxPlayers; ++p) {
         g_aUnitSpecs[p][kSpecYard].nTypeCode = 0x20101;   // the yard's record as an extractor
         g_aUnitSpecs[p][kSpecYard].nCategory = 6;

@@ -16,7 +16,6 @@
 #include "match/GameRules.h"
 #include "match/Offers.h"
 #include "match/Player.h"
-#include "objects/FactorySeams.h"
 #include "objects/Worker.h"
 #include "units/OfficialEntryDoor.h"
 #include "units/ParaDropPlane.h"
@@ -75,7 +74,6 @@ protected:
     {
         SliceWorld::SetUp();
         Calls().clear();
-        ResetFactorySeams();
         ResetOffers();
         const std::pair<int, int32_t> kinds[] = {
             {kSpecFactory, 0x60102}, {kSpecDoor, 0x200102},  {kSpecYard, 0x60107},       {kSpecWorker, 0x80C201},
@@ -98,52 +96,14 @@ protected:
             g_aPlayers[p].m_anStocks[STOCK_CREDITS] = 1000;
             g_GameRules.m_adwPlayerState[p] |= PSTATE_MINE;
         }
-        InstallBaseClasses();
         SetOrderInterfaceListener(&m_Radio);
     }
 
     void TearDown() override
     {
         SetOrderInterfaceListener(nullptr);
-        ResetFactorySeams();
         ResetOffers();
         SliceWorld::TearDown();
-    }
-
-    // The classes the kinds of the world are born as.
-    static void InstallBaseClasses()
-    {
-        BirthConstructorFn* a = g_FactoryHooks.apfnConstruct;
-        a[BirthWorker] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* {
-            return new CWorker(m, s);
-        };
-        a[BirthFactory] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* {
-            return new CFactory(m, s);
-        };
-        a[BirthOfficialEntryDoor] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* {
-            return new COfficial_Entry_Door(m, s, false, true);
-        };
-        a[BirthPlantVariant] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* {
-            return new CPlantVariant(m, s);
-        };
-        a[BirthRecreationBuilding] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* {
-            return new CRecreationBuilding(m, s);
-        };
-        a[BirthTunnelEntrance] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* {
-            return new CTunnelEntrance(m, s, false, false);
-        };
-        a[BirthTransportVehicle] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* {
-            return new CTransportVehicle(m, s);
-        };
-        a[BirthParaDropPlane] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* {
-            return new CParaDropPlane(m, s);
-        };
-        a[BirthResourceTransporter] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* {
-            return new CResourceTransporter(m, s);
-        };
-        a[BirthRepairVehicle] = [](const ObjectBirthMessage* m, const UnitSpec* s) -> CGameObject* {
-            return new CRepairVehicle(m, s);
-        };
     }
 
     // The door's waiting units, each as "transit door unit order-value refund held".

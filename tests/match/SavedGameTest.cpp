@@ -11,7 +11,6 @@
 #include "match/Player.h"
 #include "match/ProductionOrders.h"
 #include "match/SavedGame.h"
-#include "objects/FactorySeams.h"
 #include "objects/ObjectRecord.h"
 #include "objects/UnitRecord.h"
 #include "economy/Trade.h"
@@ -22,6 +21,7 @@
 #include "movement/RouteGraph.h"
 #include "objects/Flag.h"
 #include "units/FlightPlanner.h"
+#include "units/Paratrooper.h"
 
 #include "RecordBytes.h"
 
@@ -209,12 +209,6 @@ TEST_F(SavedGameTest, AGivenUnitIsBornForItsFirstOwnerAndPassedOn)
 
 TEST_F(SavedGameTest, AParatrooperFlagBuildsAParatrooperWhateverTheKind)
 {
-    static BirthClass s_eBuilt = BirthNone;
-    FactoryHooks saved = g_FactoryHooks;
-    g_FactoryHooks.apfnConstruct[BirthParatrooperClass] = [](const ObjectBirthMessage* pMsg, const UnitSpec* pSpec) {
-        s_eBuilt = BirthParatrooperClass;
-        return new CGameObject(pMsg, pSpec);
-    };
     CGameObject* pUnit = Birth(2, 0, kSpecArmed);
     ASSERT_NE(pUnit, nullptr);
     std::vector<uint8_t> record;
@@ -224,9 +218,7 @@ TEST_F(SavedGameTest, AParatrooperFlagBuildsAParatrooperWhateverTheKind)
     CRecordReader in(record.data() + 4, record.size() - 4);
     bool bFailed = true;
     CGameObject* pBack = ReadObjectRecord(in, kSpecArmed, &bFailed, nullptr);
-    g_FactoryHooks = saved;
-    EXPECT_NE(pBack, nullptr);
-    EXPECT_EQ(s_eBuilt, BirthParatrooperClass);
+    EXPECT_NE(dynamic_cast<CParatrooper*>(pBack), nullptr);
 }
 
 TEST_F(SavedGameTest, AProjectileRecordBuildsNothingAndEndsAtItsFlag)

@@ -48,6 +48,7 @@ protected:
 
 TEST_F(SliceStartTest, StartCommandRunsTheMatchsSlices)
 {
+    ResetShellState();
     InstallProgramHooks();
     // The display of a match needs a screen; the test has none. The level is the program's.
     struct NoDisplay : CMatchStartStandIn {
@@ -76,6 +77,7 @@ TEST_F(SliceStartTest, StartCommandRunsTheMatchsSlices)
 
 TEST_F(SliceStartTest, SoundsFindTheirObjects)
 {
+    ResetShellState();
     InstallProgramHooks();
     ASSERT_TRUE(Birth(1, 0, kSpecVehicle, 400.0f, 700.0f));
     Vec3 position;

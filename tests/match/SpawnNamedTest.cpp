@@ -11,7 +11,6 @@
 #include "objects/Armed.h"
 #include "objects/ArmedVehicle.h"
 #include "objects/Attack.h"
-#include "objects/FactorySeams.h"
 #include "objects/Vehicle.h"
 
 #include <cstdio>
@@ -36,9 +35,6 @@ protected:
     void SetUp() override
     {
         SliceWorld::SetUp();
-        ResetFactorySeams();
-        InstallMoverClasses();
-        InstallArmedVehicleClasses();
         static char s_aszTunnels[8][24];
         for (int p = 0; p < kMaxPlayers; ++p) {
             UnitSpec& tank = g_aUnitSpecs[p][kTank];
@@ -83,7 +79,6 @@ protected:
     {
         g_bPracticeGame = 0;
         SliceWorld::TearDown();
-        ResetFactorySeams();
     }
 
     void Players(int nHumans, int nComputers)

@@ -9,6 +9,7 @@
 #include "objects/Armed.h"
 #include "objects/Door.h"
 #include "units/Carrier.h"
+#include "units/Paratrooper.h"
 #include "units/TunnelEntrance.h"
 
 using namespace ordertest;
@@ -331,14 +332,11 @@ TEST_F(WorkerOrderTest, AParatrooperIsBornFromASoundMessageOnly)
 {
     EXPECT_EQ(BirthParatrooper(nullptr), nullptr);
     ObjectBirthMessage msg = MakeBirthMessage(50, 0, kSpecInfantry, Vec3{100.0f, 0.0f, 100.0f}, 0.0f);
-    EXPECT_EQ(BirthParatrooper(&msg), nullptr) << "no paratrooper class installed";
-    g_FactoryHooks.apfnConstruct[BirthParatrooperClass] = [](const ObjectBirthMessage* p, const UnitSpec* s) {
-        Call("paratrooper " + std::to_string(p->oi));
-        return static_cast<CGameObject*>(new CMoveable(p, s));
-    };
     const int32_t nCounted = g_aPlayers[0].m_nObjectCount;
     CGameObject* pTrooper = BirthParatrooper(&msg);
     ASSERT_NE(pTrooper, nullptr);
+    EXPECT_NE(dynamic_cast<CParatrooper*>(pTrooper), nullptr) << "the parachutist's own class";
+    EXPECT_EQ(GetGameObject(50), pTrooper);
     EXPECT_EQ(g_aPlayers[0].m_nObjectCount, nCounted + 1) << "counted like any birth";
     EXPECT_EQ(pTrooper->m_pSpec, &g_aUnitSpecs[0][kSpecInfantry]);
     msg.oi = 50;   // taken now
@@ -348,8 +346,6 @@ TEST_F(WorkerOrderTest, AParatrooperIsBornFromASoundMessageOnly)
     msg = MakeBirthMessage(51, 9, kSpecInfantry, Vec3{}, 0.0f);
     EXPECT_EQ(BirthParatrooper(&msg), nullptr);
     EXPECT_EQ(g_aPlayers[0].m_nObjectCount, nCounted + 1) << "refused births are not counted";
-    const std::vector<std::string> expected = {"paratrooper 50"};
-    EXPECT_EQ(Calls(), expected);
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 #include "RouteFixture.h"
 
 #include "match/MatchGlobals.h"
-#include "objects/FactorySeams.h"
 
 #include <cmath>
 #include <set>

@@ -3,7 +3,6 @@
 #include "EngineConfig.h"
 #include "effects/EffectEmitter.h"
 #include "objects/ArmedVehicle.h"
-#include "objects/FactorySeams.h"
 #include "objects/ObjectFactory.h"
 
 #include <gtest/gtest.h>
@@ -129,8 +128,6 @@ TEST(ArmedVehicle, FactoryBuildsTheClassesByType)
     const Case cases[] = {{0xAA01, "CArmedVehicle"}, {0x100A04, "CArmedVehicleB"}, {0x80A01, "CArmedShip"}};
     for (const Case& c : cases) {
         AttackTestWorld world;
-        ResetFactorySeams();
-        InstallArmedVehicleClasses();
         const int nSpec = world.AddArmedSpec(0, c.nType, {world.AddShell(0x601)});
         const ObjectBirthMessage msg = MakeBirthMessage(uint16_t(1 + nSpec), 0, nSpec, Vec3(100.0f, 0.0f, 100.0f), 0.0f);
         CGameObject* p = BirthObject(&msg);
@@ -140,7 +137,6 @@ TEST(ArmedVehicle, FactoryBuildsTheClassesByType)
                                  (c.nType == 0x80A01 && dynamic_cast<CArmedShip*>(p));
         EXPECT_TRUE(bRightClass) << c.pszClass;
         EXPECT_STREQ(GetBirthClassName(GetBirthClass(c.nType)), c.pszClass);
-        ResetFactorySeams();
     }
 }
 

@@ -4,7 +4,6 @@
 #include "ArmedTestWorld.h"
 
 #include "match/Player.h"
-#include "objects/FactorySeams.h"
 #include "objects/Moveable.h"
 #include "units/Infantry.h"
 #include "units/Projectile.h"
@@ -18,12 +17,10 @@ public:
     explicit DeathWorld(int nPlayer)
     {
         // The survivors' kinds, born as infantry.
-        InstallInfantryClasses();
         AddSpec(nPlayer, 0xCA01, 50);
         AddSpec(nPlayer, 0xCA03, 50);
         AddSpec(nPlayer, 0xCA04, 50);
     }
-    ~DeathWorld() { ResetFactorySeams(); }
 
     // A moving unit of its own class holding the fuel of its record.
     CMoveable* BirthMover(int nPlayer, int32_t nType, int32_t nFuel)

@@ -11,7 +11,6 @@
 #include "movement/ObjectGrid.h"
 #include "economy/StockYard.h"
 #include "objects/ArmedVehicle.h"
-#include "objects/FactorySeams.h"
 #include "objects/Merit.h"
 #include "objects/Vehicle.h"
 #include "units/Projectile.h"
@@ -51,7 +50,6 @@ protected:
         DropAllProjectiles();
         delete g_pObjectGrid;
         g_pObjectGrid = nullptr;
-        ResetFactorySeams();
         SliceWorld::TearDown();
     }
 
@@ -62,9 +60,6 @@ protected:
         InitMapSquares(0.0f, 0.0f, 3000.0f, 3000.0f);
         delete g_pObjectGrid;
         g_pObjectGrid = new CObjectGrid(nullptr, 30.0f);
-        ResetFactorySeams();
-        InstallMoverClasses();
-        InstallArmedVehicleClasses();
         SeedGameRand(2024);
         CGameSettings settings = g_GameRules.GetSettings();
         settings.m_nPlayStyle = 1;  // ammunition counts

@@ -1,5 +1,5 @@
-// A small world for the factory's tests: unit unit records built in memory, the object table,
-// the players and the hooks reset before and after each test.
+// A small world for the factory's tests: unit unit records built in memory, the object table
+// and the players reset before and after each test.
 #pragma once
 
 #include "RivalsRules.h"
@@ -9,7 +9,6 @@
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
 #include "match/Player.h"
-#include "objects/FactorySeams.h"
 #include "objects/GameObject.h"
 #include "objects/KindLookup.h"
 #include "objects/UnitRecord.h"
@@ -28,7 +27,6 @@ protected:
         ResetObjectTable();
         ResetPlayers();
         ResetObjectIdRanges();
-        ResetFactorySeams();
         ResetSpecIndex();
         g_GameRules.Reset();
         StartRivalsRules();

@@ -4,8 +4,15 @@
 
 #include "../engine/TraceCapture.h"
 #include "match/GameMessage.h"
-#include "objects/Moveable.h"
+#include "economy/Building.h"
+#include "interface/InterfaceSeams.h"
+#include "objects/ArmedVehicle.h"
+#include "objects/ConstructionTruck.h"
+#include "objects/Door.h"
 #include "objects/ObjectFactory.h"
+#include "objects/Weapon.h"
+#include "units/Infantry.h"
+#include "units/Projectile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,31 +27,25 @@ bool Traced(const std::string& text)
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
 }
 
-// What the installed constructors were handed.
-struct Constructed {
-    std::vector<ObjectBirthMessage> messages;
-    std::vector<const UnitSpec*> specs;
-    ObjectBirthMessage truckReceived;
-    const UnitSpec* pTruckRequested = nullptr;
+// The production buildings the local build panel was told of.
+struct BuildPanel final : ObjectInterfaceListener {
+    void RegisterProductionBuilding(CGameObject* pBuilding) override { registered.push_back(pBuilding); }
     std::vector<CGameObject*> registered;
-    std::vector<std::pair<CGameObject*, uint16_t>> released;
 };
-Constructed g_seen;
-
-CGameObject* RecordingConstructor(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
-{
-    g_seen.messages.push_back(*pMsg);
-    g_seen.specs.push_back(pSpec);
-    return new CGameObject(pMsg, pSpec);
-}
 
 class Factory : public FactoryWorld {
 protected:
     void SetUp() override
     {
         FactoryWorld::SetUp();
-        g_seen = Constructed();
+        SetObjectInterfaceListener(&m_Panel);
     }
+    void TearDown() override
+    {
+        SetObjectInterfaceListener(nullptr);
+        FactoryWorld::TearDown();
+    }
+    BuildPanel m_Panel;
 };
 
 TEST_F(Factory, BirthMessageFieldsLieAtTheirOffsets)
@@ -177,7 +178,7 @@ TEST_F(Factory, TypeCodesChooseTheirClasses)
 
 // A class not built yet is stood in for, with a trace: a kind that moves by a moving unit
 // with its navigator, so that orders drive it; any other kind by a plain game object.
-TEST_F(Factory, AClassNotBuiltYetIsStoodInForWithATrace)
+TEST_F(Factory, AnUnknownTypeIsAPlainObjectAndAKnownOneItsOwnClass)
 {
     AddSpecs(0, {0x12045, 0xA01});
     TraceCapture trace;
@@ -187,50 +188,43 @@ TEST_F(Factory, AClassNotBuiltYetIsStoodInForWithATrace)
     EXPECT_TRUE(Traced("birth of unhandled object type"));
     EXPECT_EQ(nullptr, dynamic_cast<CMoveable*>(pPlain));
     ObjectBirthMessage b = MakeBirthMessage(2, 0, 1, Vec3(), 0.0f);
-    CGameObject* pVehicle = BirthObject(&b);
-    ASSERT_NE(nullptr, pVehicle);
-    EXPECT_TRUE(Traced("CArmedVehicle"));
-    const CMoveable* pMoveable = dynamic_cast<CMoveable*>(pVehicle);
-    ASSERT_NE(nullptr, pMoveable);
-    EXPECT_TRUE(pMoveable->HasNavigator());
+    const CArmedVehicle* pArmed = dynamic_cast<CArmedVehicle*>(BirthObject(&b));
+    ASSERT_NE(nullptr, pArmed);
+    EXPECT_TRUE(pArmed->HasNavigator());
     EXPECT_EQ(2, g_aPlayers[0].m_nObjectCount);
 }
 
-TEST_F(Factory, InfantryGetsTheSpecsValueAsExtra)
+TEST_F(Factory, InfantryGetsTheSpecsValueAsItsRounds)
 {
     const int i = AddSpec(0, 0xCA03);
-    g_aUnitSpecs[0][i].nInfantryValue = 4242;
-    g_FactoryHooks.apfnConstruct[BirthInfantry] = RecordingConstructor;
+    ShellSpec shell;
+    shell.nTypeCode = 0x601;
+    UnitSpec& spec = g_aUnitSpecs[0][i];
+    spec.nInfantryValue = 4242;
+    spec.nMountCount = 1;
+    spec.aWeaponSlots[0].apShells[0] = &shell;
+    spec.aWeaponSlots[0].nShells = 1;
     ObjectBirthMessage m = MakeBirthMessage(1, 0, i, Vec3(), 0.0f);
     ASSERT_EQ(0, m.nExtra);
-    ASSERT_NE(nullptr, BirthObject(&m));
-    ASSERT_EQ(1u, g_seen.messages.size());
-    EXPECT_EQ(4242, g_seen.messages[0].nExtra);
-    EXPECT_EQ(&g_aUnitSpecs[0][i], g_seen.specs[0]);
+    const CInfantry* pSoldier = dynamic_cast<CInfantry*>(BirthObject(&m));
+    ASSERT_NE(nullptr, pSoldier);
+    ASSERT_EQ(1, pSoldier->m_nWeapons);
+    EXPECT_EQ(4242, pSoldier->m_apWeapons[0]->m_nRounds);
+    EXPECT_EQ(&spec, pSoldier->m_pSpec);
 }
 
 TEST_F(Factory, AFactoryMessageBuildsATruckWithAFreshId)
 {
     AddSpecs(0, {0xAA01, 0x60102, 0x202});
-    g_FactoryHooks.pfnConstructionTruck = [](const ObjectBirthMessage* pTruck, const UnitSpec* pTruckSpec,
-                                            const ObjectBirthMessage* pReceived, const UnitSpec* pRequested) {
-        g_seen.truckReceived = *pReceived;
-        g_seen.pTruckRequested = pRequested;
-        g_seen.messages.push_back(*pTruck);
-        g_seen.specs.push_back(pTruckSpec);
-        return new CGameObject(pTruck, pTruckSpec);
-    };
     ObjectBirthMessage m = MakeBirthMessage(500, 0, 1, Vec3(5.0f, 0.0f, 6.0f), 1.0f);
-    CGameObject* pTruck = BirthObject(&m);
+    const ConstructionTruck* pTruck = dynamic_cast<ConstructionTruck*>(BirthObject(&m));
     ASSERT_NE(nullptr, pTruck);
-    ASSERT_EQ(1u, g_seen.messages.size());
-    EXPECT_NE(500, g_seen.messages[0].oi);
-    EXPECT_EQ(pTruck, g_apObjects[g_seen.messages[0].oi]);
+    EXPECT_NE(500, pTruck->m_oi);
+    EXPECT_EQ(pTruck, g_apObjects[pTruck->m_oi]);
     EXPECT_EQ(nullptr, g_apObjects[500]);  // the factory's own id waits for the truck
-    EXPECT_EQ(2, g_seen.messages[0].nSpecIndex);
-    EXPECT_EQ(&g_aUnitSpecs[0][2], g_seen.specs[0]);
-    EXPECT_EQ(500, g_seen.truckReceived.oi);
-    EXPECT_EQ(&g_aUnitSpecs[0][1], g_seen.pTruckRequested);
+    EXPECT_EQ(&g_aUnitSpecs[0][2], pTruck->m_pSpec);
+    EXPECT_EQ(500, pTruck->m_BuildingBirth.oi);
+    EXPECT_EQ(&g_aUnitSpecs[0][1], pTruck->m_pBuildingSpec);
     EXPECT_EQ(1, g_aPlayers[0].m_nObjectCount);
 }
 
@@ -249,29 +243,29 @@ TEST_F(Factory, StructuresGetTheirCompanionAndPanel)
 {
     AddSpecs(0, {0x20101, 0x201, 0x60102, 0x999});
     AddSpecs(1, {0x60102});
-    g_FactoryHooks.pfnRegisterProductionBuilding = [](CGameObject* p) { g_seen.registered.push_back(p); };
-    g_FactoryHooks.pfnReleaseFromDoor = [](CGameObject* p, uint16_t oi) { g_seen.released.push_back({p, oi}); };
 
     ObjectBirthMessage extractor = MakeBirthMessage(10, 0, 0, Vec3(3.0f, 0.0f, 4.0f), 0.0f);
-    CGameObject* pExtractor = BirthStructure(&extractor, 1);
+    CBuilding* pExtractor = AsBuilding(BirthStructure(&extractor, 1));
     ASSERT_NE(nullptr, pExtractor);
-    ASSERT_EQ(1u, g_seen.released.size());
-    EXPECT_EQ(pExtractor, g_seen.released[0].first);
-    CGameObject* pCompanion = GetGameObject(g_seen.released[0].second);
+    // The companion passes the building's door on its way out.
+    CGameObject* pCompanion = GetGameObject(pExtractor->GetDoor()->GetUnit());
     ASSERT_NE(nullptr, pCompanion);
     EXPECT_EQ(0x201u, pCompanion->Type);
+    EXPECT_EQ(pExtractor->m_oi, pCompanion->m_oiContainedBy);
     EXPECT_EQ(1, g_aPlayers[0].m_nObjectCount);  // the companion is a birth; the building is not
 
     ObjectBirthMessage without = MakeBirthMessage(11, 0, 0, Vec3(), 0.0f);
-    ASSERT_NE(nullptr, BirthStructure(&without, 0));
-    EXPECT_EQ(1u, g_seen.released.size());
+    CBuilding* pWithout = AsBuilding(BirthStructure(&without, 0));
+    ASSERT_NE(nullptr, pWithout);
+    EXPECT_EQ(kNoObject, pWithout->GetDoor()->GetUnit());
+    EXPECT_EQ(1, g_aPlayers[0].m_nObjectCount);
 
     ObjectBirthMessage own = MakeBirthMessage(12, 0, 2, Vec3(), 0.0f);
     CGameObject* pOwn = BirthStructure(&own, 0);
     ObjectBirthMessage foreign = MakeBirthMessage(1025, 1, 0, Vec3(), 0.0f);
     ASSERT_NE(nullptr, BirthStructure(&foreign, 0));
-    ASSERT_EQ(1u, g_seen.registered.size());
-    EXPECT_EQ(pOwn, g_seen.registered[0]);
+    ASSERT_EQ(1u, m_Panel.registered.size());
+    EXPECT_EQ(pOwn, m_Panel.registered[0]);
 
     ObjectBirthMessage unknown = MakeBirthMessage(13, 0, 3, Vec3(), 0.0f);
     EXPECT_EQ(nullptr, BirthStructure(&unknown, 1));
@@ -281,7 +275,6 @@ TEST_F(Factory, StructuresGetTheirCompanionAndPanel)
 TEST_F(Factory, ACompanionWithoutAFreeIdIsSkipped)
 {
     AddSpecs(0, {0x20101, 0x201});
-    g_FactoryHooks.pfnReleaseFromDoor = [](CGameObject* p, uint16_t oi) { g_seen.released.push_back({p, oi}); };
     // Fill every id but the building's own.
     for (uint16_t oi = 2; oi < 1024; ++oi) {
         ObjectBirthMessage m = MakeBirthMessage(oi, 0, 1, Vec3(), 0.0f);
@@ -289,8 +282,9 @@ TEST_F(Factory, ACompanionWithoutAFreeIdIsSkipped)
     }
     ObjectBirthMessage building = MakeBirthMessage(1, 0, 0, Vec3(), 0.0f);
     TraceCapture trace;
-    EXPECT_NE(nullptr, BirthStructure(&building, 1));
-    EXPECT_TRUE(g_seen.released.empty());
+    const CBuilding* pBuilding = AsBuilding(BirthStructure(&building, 1));
+    ASSERT_NE(nullptr, pBuilding);
+    EXPECT_EQ(kNoObject, pBuilding->GetDoor()->GetUnit());
     EXPECT_TRUE(Traced("no free id"));
 }
 

@@ -81,15 +81,17 @@ TEST_F(InitialUnits, PicksPayAndFallBackWhenTooDear)
     AddArmy(1);
     for (int i = 0; i < g_anUnitSpecCount[1]; ++i) g_aUnitSpecs[1][i].nPrice = 100;
     g_aUnitSpecs[1][Nth(1, 1, 0xAA02)].nPrice = 1000;
+    // A kind that is not infantry costs (price + ammunition capacity 0 + fuel capacity 50) / 2:
+    // 525 for the first 0xAA02, 75 for the others.
     // Armoured without water: v = g / 32767 x 4 + 2; g = 8192 gives 3 (the first 0xAA02).
     SetCredits(1, 2000);
     NextDrawGives(8192);
     EXPECT_EQ(Nth(1, 1, 0xAA02), PickArmouredUnit(1, 0));
-    EXPECT_EQ(1000, g_aPlayers[1].m_anStocks[STOCK_CREDITS]);
+    EXPECT_EQ(1475, g_aPlayers[1].m_anStocks[STOCK_CREDITS]);
     SetCredits(1, 500);
     NextDrawGives(8192);
     EXPECT_EQ(Nth(1, 3, 0xAA01), PickArmouredUnit(1, 0));  // the fallback
-    EXPECT_EQ(400, g_aPlayers[1].m_anStocks[STOCK_CREDITS]);
+    EXPECT_EQ(425, g_aPlayers[1].m_anStocks[STOCK_CREDITS]);
     SetCredits(1, 50);
     NextDrawGives(8192);
     EXPECT_EQ(-1, PickArmouredUnit(1, 0));
@@ -102,6 +104,11 @@ TEST_F(InitialUnits, PicksPayAndFallBackWhenTooDear)
     NextDrawGives(8192);
     EXPECT_EQ(Nth(1, 1, 0xAA02), PickArmouredUnit(1, 0));
     EXPECT_EQ(kUnlimitedStock, g_aPlayers[1].m_anStocks[STOCK_CREDITS]);
+    // A soldier costs its price figure alone: v = 1 gives the first 0xCA01.
+    SetCredits(1, 500);
+    NextDrawGives(0);
+    EXPECT_EQ(Nth(1, 1, 0xCA01), PickInfantryUnit(1, 0));
+    EXPECT_EQ(400, g_aPlayers[1].m_anStocks[STOCK_CREDITS]);
 }
 
 TEST_F(InitialUnits, PickerTables)

@@ -472,7 +472,6 @@ TEST_F(MoveableTest, InfoRowsOfSpeedFuelAndKamikaze)
     g_nLocalPlayer = 3;   // a stranger sees the base rows only
     p->ShowInfo();
     EXPECT_EQ(rows.size() + 3, nOwnRows);
-    ResetFactorySeams();
     g_pRows = nullptr;
 }
 

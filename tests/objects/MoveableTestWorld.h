@@ -7,7 +7,6 @@
 #include "objects/ConstructionTruck.h"
 #include "objects/Detector.h"
 #include "objects/Moveable.h"
-#include "objects/FactorySeams.h"
 #include "objects/ObjectRecord.h"
 #include "objects/Worker.h"
 

@@ -9,7 +9,12 @@
 #include "match/LocalDelivery.h"
 #include "match/Slices.h"
 #include "objects/ObjectFactory.h"
+#include "objects/Armed.h"
+#include "objects/Attack.h"
+#include "objects/Merit.h"
 #include "objects/ObjectInfo.h"
+#include "objects/Weapon.h"
+#include "units/Projectile.h"
 #include "shell/GameText.h"
 
 #include <cstring>
@@ -178,8 +183,10 @@ TEST_F(ObjectInfo, EnemiesShowOnlyTheirName)
     g_ui.rows.clear();
     CGameObject* pOwn = Make(0, 0x203, "Repairer");
     pOwn->ShowInfo();
-    // The owner also reads the moving unit's speed.
-    ASSERT_EQ(3u, g_ui.rows.size());
+    // The owner also reads the hit points, the moving unit's speed and the repair vehicle's
+    // own rows.
+    ASSERT_LT(3u, g_ui.rows.size());
+    EXPECT_EQ("Repairer", g_ui.rows[0].text);
     EXPECT_EQ("Health", g_ui.rows[1].label);
     EXPECT_EQ(GetGameText(60), g_ui.rows[2].label);
     EXPECT_EQ(int(pOwn->GetHitPoints()), g_ui.rows[1].nValue);
@@ -187,31 +194,52 @@ TEST_F(ObjectInfo, EnemiesShowOnlyTheirName)
 
 TEST_F(ObjectInfo, ArmedUnitsShowTheirRowsInOrder)
 {
-    CGameObject* p = Make(0, 0xAA01);
+    CArmed* p = AsArmed(Make(0, 0xAA01));
     ASSERT_NE(nullptr, p);
-    g_ObjectInfoHooks.pfnGetArmedInfo = [](CGameObject*, ArmedInfo* pInfo) {
-        pInfo->strRankName = "Sergeant";
-        pInfo->fMerit = 4000.0f;
-        pInfo->strAttackMode = "Free fire";
-        pInfo->strStance = "Hold";
-        pInfo->nStatus = 2;
-        pInfo->ammunition = {{"Shell", 3, 10}, {"Bullet", 0, -1}};
-        pInfo->weapons = {{1000, 100, 0}};
-        return true;
+    SetGameText(GetAttackModeTextId(1), "Free fire");
+    SetGameText(GetStanceTextId(2), "Hold");
+    p->merit = 4000.0f;
+    p->AM = 1;
+    p->m_nStance = 2;
+    p->m_Navigator.m_whyMoving = 2;
+    // Its own gun, and the gun of a turret with unlimited rounds.
+    ShellSpec shell;
+    shell.pszName = "Shell";
+    ShellSpec bullet;
+    bullet.pszName = "Bullet";
+    auto addGun = [](CArmed* pUnit, uint16_t nRounds, uint16_t nMax, const ShellSpec* pShell) {
+        auto* pGun = new CWeapon601;
+        pGun->m_nRounds = nRounds;
+        pGun->m_nMaxRounds = nMax;
+        pGun->m_pShellSpec = pShell;
+        pGun->m_dwReload = 1000;
+        pGun->m_dwReloadSpread = 100;
+        pUnit->m_apWeapons[pUnit->m_nWeapons++] = pGun;
     };
+    addGun(p, 3, 10, &shell);
+    UnitSpec turretSpec;
+    auto* pTurret = new CArmed(nullptr, &turretSpec, 0);
+    pTurret->Init(nullptr, nullptr, NODE_KIND_GAME_OBJECT);
+    p->Attach(pTurret, 0);
+    addGun(pTurret, 0, kUnlimitedRounds, &bullet);
     p->ShowInfo();
     std::vector<std::string> labels;
     for (const Row& r : g_ui.rows) labels.push_back(r.label);
     const std::vector<std::string> want = {"" /* the owner's country */, GetGameText(kTextMerit),
                                            GetGameText(kTextRecord), GetGameText(kTextOrders),
                                            GetGameText(kTextStatus), GetGameText(kTextAmmunition),
-                                           GetGameText(kTextAmmunition), GetGameText(kTextReadiness), "Health",
+                                           GetGameText(kTextAmmunition), GetGameText(kTextReadiness),
+                                           GetGameText(kTextReadiness), "Health",
                                            GetGameText(60) /* the moving unit's speed */};
     ASSERT_EQ(want.size(), labels.size());
     for (size_t i = 1; i < want.size(); ++i) EXPECT_EQ(want[i], labels[i]) << i;
+    EXPECT_NE(std::string::npos, g_ui.rows[1].text.find(GetVeterancyRankName(GetVeterancyRank(4000.0f))));
     EXPECT_EQ("Free fire, Hold.", g_ui.rows[3].text);
     EXPECT_EQ(GetGameText(kTextStatusTwo), g_ui.rows[4].text);
+    EXPECT_EQ("3(10) Shell", g_ui.rows[5].text);
+    EXPECT_EQ("(Unlimited) Bullet", g_ui.rows[6].text);
     EXPECT_EQ(1200, g_ui.rows[7].nMax);
+    EXPECT_EQ(1200, g_ui.rows[8].nMax);
 }
 
 TEST_F(ObjectInfo, CursorsForObjectsAndEmptyGround)

@@ -1,6 +1,5 @@
 // Rally markers: the light's tint and spin, and the click that selects the building.
 #include "../support/InterfaceStandIn.h"
-#include "objects/FactorySeams.h"
 #include "objects/GameObject.h"
 #include "objects/RallyMarker.h"
 #include "match/MatchGlobals.h"

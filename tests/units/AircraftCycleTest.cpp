@@ -25,7 +25,6 @@ protected:
     AircraftCycleTest()
     {
         SetPlayStyle(1);
-        InstallAirfieldHooks();
     }
 
     // An aircraft of player 0 at the point, heading yaw, at home on the airfield.
@@ -554,7 +553,6 @@ TEST_F(AircraftCycleTest, APilotWhoCannotBeBornIsOnlyMarkedEjected)
 
 TEST_F(AircraftCycleTest, ThePilotBailsOutOnceAsAParachutist)
 {
-    InstallParatrooperClass();
     AddSpec(0, 0xCA01, 60);
     CAircraft* p = Aircraft();
     p->SetPosition(1000.0f, 200.0f, 1000.0f);

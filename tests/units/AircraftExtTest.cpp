@@ -28,7 +28,6 @@ class AircraftExtTest : public ::testing::Test, public AircraftTestWorld {
 protected:
     AircraftExtTest()
     {
-        InstallAircraftExtHooks();
         g_WorldBounds[0] = g_WorldBounds[1] = 0.0f;
         g_WorldBounds[2] = g_WorldBounds[3] = 4000.0f;
         g_pObjectGrid = new CObjectGrid(nullptr, 30.0f);

@@ -256,7 +256,6 @@ TEST_F(AircraftTest, SeamsAnswerForAircraftOnly)
 // ground, or when its owner has resigned, nobody does.
 TEST_F(AircraftTest, AnAircraftDestroyedInTheAirLosesItsPilot)
 {
-    InstallParatrooperClass();
     AddSpec(0, 0xCA01, 60);
     struct Case {
         const char* what;

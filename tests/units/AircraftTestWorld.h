@@ -9,7 +9,6 @@
 #include "match/MatchGlobals.h"
 #include "objects/Attack.h"
 #include "objects/EnemyList.h"
-#include "objects/FactorySeams.h"
 #include "units/Aircraft.h"
 #include "units/Airfield.h"
 #include "units/Projectile.h"
@@ -30,7 +29,6 @@ public:
         m_nRounding = std::fegetround();
         std::fesetround(FE_TOWARDZERO);
         ResetSeams();
-        InstallAircraftHooks();
         s_pWorld = this;
     }
     ~AircraftTestWorld()
@@ -42,7 +40,6 @@ public:
 
     static void ResetSeams()
     {
-        ResetFactorySeams();
     }
 
     static void SetPlayStyle(int nStyle)

@@ -25,9 +25,6 @@ protected:
     void SetUp() override
     {
         FactoryWorld::SetUp();
-        InstallExtractorHooks();
-        InstallAircraftHooks();
-        InstallAirfieldHooks();
         m_nAirfieldSpec = AddSpec(0, int32_t(TYPE_AIRFIELD), "Airfield");
         m_nForeignAirfieldSpec = AddSpec(1, int32_t(TYPE_AIRFIELD), "Airfield");
         m_Shell.nTypeCode = 0x604;

@@ -7,7 +7,6 @@
 #include "interface/InterfaceSeams.h"
 #include "match/ComponentData.h"
 #include "match/GameRand.h"
-#include "objects/FactorySeams.h"
 #include "objects/ObjectFactory.h"
 #include "units/Blast.h"
 #include "units/Carrier.h"
@@ -51,15 +50,8 @@ public:
 
     CarrierTestWorld()
     {
-        ResetFactorySeams();
         SeedGameRand(4321);
         s_pCalls = &m_Calls;
-        InstallTransportVehicleHooks();
-        // Soldiers are plain armed units here.
-        g_FactoryHooks.apfnConstruct[BirthInfantry] = [](const ObjectBirthMessage* pMsg,
-                                                         const UnitSpec* pSpec) -> CGameObject* {
-            return new CArmed(pMsg, pSpec, 0);
-        };
         SetUnitInterfaceStandIn(&m_Selection);
 
         m_Chassis.nValue2 = kCapacity;
@@ -80,7 +72,6 @@ public:
     }
     ~CarrierTestWorld()
     {
-        ResetFactorySeams();
         SetUnitInterfaceStandIn(nullptr);
         s_pCalls = nullptr;
     }

@@ -10,17 +10,6 @@ namespace {
 
 class Companion : public ::testing::Test, public TunnelDoorTestWorld {
 protected:
-    Companion()
-    {
-        InstallCompanionHooks();
-        // The mine and the refinery stand here as plain buildings with their doors.
-        auto building = [](const ObjectBirthMessage* pMsg, const UnitSpec* pSpec) -> CGameObject* {
-            return new CBuilding(pMsg, pSpec);
-        };
-        g_FactoryHooks.apfnConstruct[BirthExtractor] = building;
-        g_FactoryHooks.apfnConstruct[BirthProcessingPlant] = building;
-    }
-
     // The objects of the player's kind now in the table.
     static std::vector<CGameObject*> OfType(int nPlayer, uint32_t dwType)
     {

@@ -13,9 +13,9 @@
 #include "match/ObjectRemoval.h"
 #include "match/Player.h"
 #include "match/ProductionOrders.h"
+#include "objects/ArmedWeapons.h"
 #include "objects/Attack.h"
 #include "objects/ConstructionTruck.h"
-#include "objects/FactorySeams.h"
 #include "objects/ObjectRecord.h"
 #include "objects/Vehicle.h"
 #include "shell/Shell.h"
@@ -39,8 +39,6 @@ protected:
         m_nRounding = std::fegetround();
         std::fesetround(FE_TOWARDZERO);
         ResetHooks();
-        InstallMoverClasses();
-        InstallDeployableUnitHooks();
         m_nTruck = m_World.AddSpec(0, 0x202, 1000);
         m_nDeployable = m_World.AddSpec(0, 0x8801, 800);
         for (int p = 0; p < 2; ++p)
@@ -54,7 +52,6 @@ protected:
     }
     static void ResetHooks()
     {
-        ResetFactorySeams();
     }
 
     // A set-up unit of player 0 at (x, z) with an armed child per round count, each child's
@@ -89,6 +86,8 @@ protected:
 
     ArmedTestWorld m_World;
     ShellSpec m_Shell;
+    MountRecord m_Mount;
+    UnitPartRecord m_Part;
     int m_nTruck = 0;
     int m_nDeployable = 0;
 
@@ -248,14 +247,14 @@ TEST_F(DeployableTest, WithoutAFreeIndexTheUnitStillGoes)
 
 TEST_F(DeployableTest, TheTruckSetsItUpAgainWithItsRounds)
 {
-    // The weapon set-up of the unit record stands in: one gun, empty.
-    g_FactoryHooks.apfnConstruct[BirthDeployableUnit] = [](const ObjectBirthMessage* pMsg,
-                                                           const UnitSpec* pSpec) -> CGameObject* {
-        auto* pUnit = new CDeployableUnit(pMsg, pSpec);
-        static ShellSpec s_Shell;
-        ArmedTestWorld::AddWeapon(ArmedTestWorld::AttachTurret(pUnit, 0), 0, 10, &s_Shell);
-        return pUnit;
-    };
+    // The unit record: one turret with one gun, empty.
+    m_Part.nTurretCount = 1;
+    m_Part.apMounts[0] = &m_Mount;
+    UnitSpec& spec = g_aUnitSpecs[0][m_nDeployable];
+    spec.nDesignKind = 5;
+    spec.pPartRecord = &m_Part;
+    spec.aWeaponSlots[0].apShells[0] = &m_Shell;
+    spec.aWeaponSlots[0].nShells = 1;
     struct Case {
         int32_t bPacked;
         int32_t nAmmo;

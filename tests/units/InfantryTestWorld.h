@@ -8,8 +8,6 @@
 
 class InfantryTestWorld : public ArmedTestWorld {
 public:
-    InfantryTestWorld() { InstallInfantryClasses(); }
-
     // A soldier of a new unit record of the type at (x, z); with bAnimated a controller that
     // stands as the constructor leaves it.
     CInfantry* BirthSoldier(int nPlayer, int32_t nType, float x, float z, bool bAnimated = true)

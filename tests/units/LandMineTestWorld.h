@@ -10,7 +10,6 @@
 #include "match/GameRules.h"
 #include "objects/Attack.h"
 #include "objects/EnemyList.h"
-#include "objects/FactorySeams.h"
 #include "units/LandMine.h"
 #include "units/MineLayer.h"
 #include "units/MineSweeper.h"
@@ -26,7 +25,6 @@ public:
         m_Grid.Build(30.0f);
         g_CameraGround.pfnHasLandscape = [] { return true; };
         g_CameraGround.pfnGetHeight = [](float, float) { return s_fGround; };
-        InstallMineHooks();
         for (int p = 0; p < kMaxPlayers; ++p)
             m_anMineSpec[p] = AddSpec(p, int32_t(CLandMine::TYPE), 100);
     }
@@ -34,7 +32,6 @@ public:
     {
         g_CameraGround.pfnHasLandscape = nullptr;
         g_CameraGround.pfnGetHeight = nullptr;
-        ResetFactorySeams();
         SetOrderInterfaceListener(nullptr);   // a test's selection goes with it
     }
 

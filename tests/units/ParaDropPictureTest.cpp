@@ -7,7 +7,6 @@
 #include "match/GameRand.h"
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
-#include "objects/FactorySeams.h"
 #include "objects/ObjectFactory.h"
 #include "objects/UnitRecord.h"
 #include "units/ParaDropPlane.h"
@@ -25,7 +24,6 @@ protected:
         g_anUnitSpecCount[kOwner] = 0;
         g_aUnitSpecs[kOwner][0] = UnitSpec{};
         g_aUnitSpecs[kOwner][1] = UnitSpec{};
-        g_FactoryHooks.apfnConstruct[BirthParatrooperClass] = nullptr;
         g_dwGameTime = 0;
         for (C3DModel* pModel : m_Models)
             delete pModel;
@@ -74,7 +72,6 @@ TEST_F(ParaDropPicture, ParachutesLeavingThePlane)
     soldier.nHitPoints = 60;
     soldier.pModel = pSoldier;
     g_anUnitSpecCount[kOwner] = 2;
-    InstallParatrooperClass();
     // Each jumper's scatter is a draw of the game's generator.
     SeedGameRand(1);
 

@@ -148,7 +148,9 @@ TEST_F(ParaDropTest, AJumperThatCannotBeBornStaysAboard)
     OrderDropAt(p, 1000.0f, 1100.0f);
     p->RunSlice();
     Place(p, Vec3(1000.0f, 100.0f, 1200.0f));
-    g_FactoryHooks.apfnConstruct[BirthParatrooperClass] = nullptr;
+    // The soldier's unit record is outside the owner's table for a moment: the birth is refused.
+    const int nCount = g_anUnitSpecCount[0];
+    g_anUnitSpecCount[0] = m_anSoldier[0];
     g_dwGameTime += 1000;
     p->RunSlice();
     EXPECT_EQ(p->m_nCarrying, 2);
@@ -157,7 +159,7 @@ TEST_F(ParaDropTest, AJumperThatCannotBeBornStaysAboard)
     EXPECT_EQ(p->m_CarrierState, CARRIER_UNLOADING);
     EXPECT_TRUE(Paratroopers().empty());
     // The next jump, 600 ms on, succeeds.
-    InstallParatrooperClass();
+    g_anUnitSpecCount[0] = nCount;
     g_dwGameTime += 601;
     p->RunSlice();
     EXPECT_EQ(p->m_nCarrying, 1);

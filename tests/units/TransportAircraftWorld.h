@@ -16,8 +16,6 @@ public:
 
     TransportAircraftWorld()
     {
-        InstallFlyingCarrierHooks();
-        InstallParatrooperClass();
         m_FlyingChassis.nValue2 = kFlyingCapacity;
         m_FlyingDesign.pChassis = &m_FlyingChassis;
         for (int p = 0; p < 2; ++p) {

@@ -18,7 +18,6 @@
 #include "movement/GridCell.h"
 #include "movement/ObjectGrid.h"
 #include "objects/ArmedVehicle.h"
-#include "objects/FactorySeams.h"
 #include "objects/ObjectFactory.h"
 #include "objects/UnitRecord.h"
 #include "units/Blast.h"
@@ -46,8 +45,6 @@ protected:
         InitMapSquares(-400.0f, -400.0f, 400.0f, 400.0f);
         // The route nodes take their kinds (water, land) through the grid's hooks.
         ASSERT_EQ(CreateObjectGrid(&m_Level), 1);
-        InstallArmedVehicleClasses();
-        InstallTransportShipHooks();
         StartRivalsRules();
         for (int p = 0; p < 2; ++p) {
             m_anShipSpec[p] = AddSpec(p, int32_t(TYPE_TRANSPORT_SHIP), 20, 3000);
@@ -61,7 +58,6 @@ protected:
     static void Clear()
     {
         ResetAllGlobals();
-        ResetFactorySeams();
         for (int p = 0; p < kMaxPlayers; ++p) {
             for (UnitSpec& s : g_aUnitSpecs[p]) s = UnitSpec();
             g_anUnitSpecCount[p] = 0;

@@ -34,7 +34,6 @@ public:
     {
         g_TunnelObjects.Reset();
         g_TunnelEntrances = TunnelEntranceList{};
-        InstallTunnelEntranceHooks();
         s_pTunnelCalls = &m_TunnelCalls;
         // Open land everywhere: any point can be dug to.
         BuildGrid();

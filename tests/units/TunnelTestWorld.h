@@ -10,7 +10,6 @@
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
 #include "objects/ArmedVehicle.h"
-#include "objects/FactorySeams.h"
 #include "objects/GameObject.h"
 #include "objects/ObjectFactory.h"
 #include "objects/UnitRecord.h"
@@ -34,7 +33,6 @@ protected:
         g_nAISlice = 10;
         g_nLocalPlayer = 0;
         InitMapSquares(-1000.0f, -1000.0f, 1000.0f, 1000.0f);
-        InstallArmedVehicleClasses();
         StartRivalsRules();
         for (int p = 0; p < 2; ++p) {
             m_anTank[p] = AddSpec(p, kTypeTank, 10, 500);
@@ -45,7 +43,6 @@ protected:
     static void Clear()
     {
         ResetAllGlobals();
-        ResetFactorySeams();
         for (int p = 0; p < kMaxPlayers; ++p) {
             for (UnitSpec& s : g_aUnitSpecs[p]) s = UnitSpec();
             g_anUnitSpecCount[p] = 0;

@@ -189,6 +189,7 @@ std::string LevelFilePath(const std::string& strLevel)
 int RunLevelView(const LevelViewOptions& options)
 {
     std::fesetround(FE_TOWARDZERO);
+    ResetShellState();
     InstallProgramHooks();
     static CViewerDriver s_Driver;
     SetLoopDriver(&s_Driver);

@@ -421,6 +421,7 @@ bool StartProgram(std::string* pError)
         return false;
     }
     std::fesetround(FE_TOWARDZERO);
+    ResetShellState();
     InstallProgramHooks();
     LoadGameText();
     g_bRecordReplay = 1;
