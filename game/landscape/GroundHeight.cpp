@@ -4,9 +4,8 @@
 
 #include <cstddef>
 
-CameraGround g_CameraGround;
-
 namespace {
+CameraGround* g_pCameraGround = nullptr;
 const GroundHeightGrid* g_pGroundGrid = nullptr;
 
 int32_t ClampIndex(int32_t n, int32_t nCells)
@@ -21,13 +20,16 @@ void SetGroundHeightGrid(const GroundHeightGrid* pGrid) { g_pGroundGrid = pGrid;
 
 const GroundHeightGrid* GetGroundHeightGrid() { return g_pGroundGrid; }
 
-bool HasLandscape() { return g_CameraGround.pfnHasLandscape && g_CameraGround.pfnHasLandscape(); }
+void SetCameraGround(CameraGround* pGround) { g_pCameraGround = pGround; }
 
-float GetLandscapeHeight(float x, float z)
+bool HasLandscape() { return g_pCameraGround && g_pCameraGround->HasLandscape(); }
+
+bool GetLandscapeBounds(float* pMinX, float* pMaxX, float* pMinZ, float* pMaxZ, float* pTop)
 {
-    if (!HasLandscape() || !g_CameraGround.pfnGetHeight) return 0.0f;
-    return g_CameraGround.pfnGetHeight(x, z);
+    return HasLandscape() && g_pCameraGround->GetBounds(pMinX, pMaxX, pMinZ, pMaxZ, pTop);
 }
+
+float GetLandscapeHeight(float x, float z) { return HasLandscape() ? g_pCameraGround->GetHeight(x, z) : 0.0f; }
 
 float GetGroundHeight(float x, float z)
 {

@@ -39,10 +39,8 @@ namespace {
 // A record with the landscape's bounds and no samples; false without a landscape.
 bool BoundsRecord(HeightField* pField)
 {
-    if (!HasLandscape() || !g_CameraGround.pfnGetBounds) return false;
     float fTop = 0.0f;
-    g_CameraGround.pfnGetBounds(&pField->fMinX, &pField->fMaxX, &pField->fMinZ, &pField->fMaxZ, &fTop);
-    return true;
+    return GetLandscapeBounds(&pField->fMinX, &pField->fMaxX, &pField->fMinZ, &pField->fMaxZ, &fTop);
 }
 
 float Seconds() { return float(timeGetTime()) / 1000.0f; }

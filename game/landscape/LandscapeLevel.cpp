@@ -308,7 +308,7 @@ int BuildLandscapeTiles(LandscapeSceneDesc* pDesc)
         }
         g_pSceneRoot->Attach(pLandscape, 0);
         g_pLandscape = pLandscape;
-        SetCameraGround(true);
+        ShowLandscapeToCameras(true);
         InitMapSquares(pLandscape->aBox[0].x, pLandscape->aBox[0].z, pLandscape->aBox[7].x, pLandscape->aBox[7].z);
         PlaceLevelModels(ppLevelModels, pDesc->pLevelModels, pDesc->nLevelModels);
         ppLevelModels = nullptr;
@@ -325,7 +325,7 @@ int BuildLandscapeTiles(LandscapeSceneDesc* pDesc)
         FreeModelArray(ppLevelModels, pDesc->nLevelModels);
         if (g_pLandscape == pLandscape) {
             g_pLandscape = nullptr;
-            SetCameraGround(false);
+            ShowLandscapeToCameras(false);
         }
         if (pLandscape->pParent)
             pLandscape->pParent->Detach(pLandscape, 0);
@@ -367,7 +367,7 @@ int BuildLandscapeScene(LandscapeSceneDesc* pDesc, CLandscapeFile* pLevel)
 
 void FreeLandscapeScene()
 {
-    SetCameraGround(false);
+    ShowLandscapeToCameras(false);
     g_StadiumPieces.clear();
     delete g_pSceneRoot;
     g_pSceneRoot = nullptr;

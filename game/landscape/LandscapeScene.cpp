@@ -538,33 +538,31 @@ int CHeadLightLayer::Render() { return 1; }
 
 namespace {
 
-bool CameraHasLandscape() { return g_pLandscape != nullptr; }
+// The level's landscape under the cameras.
+class LandscapeGround : public CameraGround {
+public:
+    bool HasLandscape() override { return g_pLandscape != nullptr; }
+    float GetHeight(float x, float z) override
+    {
+        return g_pLandscape ? g_pLandscape->GetHeight(x, z, g_pLandscape->m_fBaseHeight) : 0.0f;
+    }
+    bool GetBounds(float* pMinX, float* pMaxX, float* pMinZ, float* pMaxZ, float* pTop) override
+    {
+        if (!g_pLandscape) return false;
+        *pMinX = g_pLandscape->aBox[0].x;
+        *pMaxX = g_pLandscape->aBox[7].x;
+        *pMinZ = g_pLandscape->aBox[0].z;
+        *pMaxZ = g_pLandscape->aBox[7].z;
+        *pTop = g_pLandscape->aBox[7].y;
+        return true;
+    }
+};
 
-float CameraGroundHeight(float x, float z)
-{
-    return g_pLandscape ? g_pLandscape->GetHeight(x, z, g_pLandscape->m_fBaseHeight) : 0.0f;
-}
-
-void CameraLandscapeBounds(float* pMinX, float* pMaxX, float* pMinZ, float* pMaxZ, float* pTop)
-{
-    *pMinX = g_pLandscape->aBox[0].x;
-    *pMaxX = g_pLandscape->aBox[7].x;
-    *pMinZ = g_pLandscape->aBox[0].z;
-    *pMaxZ = g_pLandscape->aBox[7].z;
-    *pTop = g_pLandscape->aBox[7].y;
-}
+LandscapeGround g_LandscapeGround;
 
 } // namespace
 
-void SetCameraGround(bool bOn)
-{
-    g_CameraGround = CameraGround();
-    if (!bOn)
-        return;
-    g_CameraGround.pfnHasLandscape = CameraHasLandscape;
-    g_CameraGround.pfnGetHeight = CameraGroundHeight;
-    g_CameraGround.pfnGetBounds = CameraLandscapeBounds;
-}
+void ShowLandscapeToCameras(bool bOn) { SetCameraGround(bOn ? &g_LandscapeGround : nullptr); }
 
 int SetUpSplineCamera()
 {

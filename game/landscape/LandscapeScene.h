@@ -127,4 +127,4 @@ int CreateSky(LandscapeSceneDesc* pDesc);
 void SetUpSkyClouds(LandscapeSceneDesc* pDesc);
 int SetUpSplineCamera();
 // Lets the cameras see the current landscape (or nothing).
-void SetCameraGround(bool bOn);
+void ShowLandscapeToCameras(bool bOn);

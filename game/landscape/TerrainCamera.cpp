@@ -207,9 +207,8 @@ void _Terrain_Camera::Get_Chase_Placement(const Vec3& centre, const Vec3& direct
 
 Vec3 _Terrain_Camera::Avoid_Terrain(const Vec3& p) const
 {
-    if (!_Keep_Above_Terrain || !HasLandscape() || !g_CameraGround.pfnGetBounds) return p;
     float fMinX, fMaxX, fMinZ, fMaxZ, fTop = 0.0f;
-    g_CameraGround.pfnGetBounds(&fMinX, &fMaxX, &fMinZ, &fMaxZ, &fTop);
+    if (!_Keep_Above_Terrain || !GetLandscapeBounds(&fMinX, &fMaxX, &fMinZ, &fMaxZ, &fTop)) return p;
     if (fTop < 0.8f * p.y || fTop < 0.8f * _Height) return p;
     float g0 = GetGroundHeight(p.x, p.z);
     const Vec3 f(_Camera_Matrix._31, _Camera_Matrix._32, _Camera_Matrix._33);

@@ -22,16 +22,18 @@
 #include <map>
 #include <set>
 
-struct TestGround {
+// A landscape of a test: its bounds and its height.
+struct TestGround : CameraGround {
     float fMinX = -1000.0f, fMaxX = 1000.0f, fMinZ = -1000.0f, fMaxZ = 1000.0f, fTop = 100.0f;
     std::function<float(float, float)> height = [](float, float) { return 0.0f; };
-};
 
-inline TestGround*& CurrentTestGround()
-{
-    static TestGround* s_pGround = nullptr;
-    return s_pGround;
-}
+    float GetHeight(float x, float z) override { return height(x, z); }
+    bool GetBounds(float* pMinX, float* pMaxX, float* pMinZ, float* pMaxZ, float* pTop) override
+    {
+        *pMinX = fMinX, *pMaxX = fMaxX, *pMinZ = fMinZ, *pMaxZ = fMaxZ, *pTop = fTop;
+        return true;
+    }
+};
 
 // Real objects of the object table at the indices a test names: each stands at (0, 0, 0)
 // facing +z until the test turns it.
@@ -82,10 +84,9 @@ protected:
     {
         DestroyCameraController();
         FreeLookAtMarker();
-        g_CameraGround = CameraGround();
+        SetCameraGround(nullptr);
         SetGroundHeightGrid(nullptr);
         ResetHeightField(&g_pHeightField);
-        CurrentTestGround() = nullptr;
         g_bCameraFreeHeight = false;
         g_fFollowSavedHeight = 100.0f;
         g_bGameCamera = false;
@@ -101,13 +102,7 @@ protected:
     // Installs the ground (kept by the test) and fills the height field's bounds.
     void InstallGround(TestGround* pGround)
     {
-        CurrentTestGround() = pGround;
-        g_CameraGround.pfnHasLandscape = [] { return CurrentTestGround() != nullptr; };
-        g_CameraGround.pfnGetHeight = [](float x, float z) { return CurrentTestGround()->height(x, z); };
-        g_CameraGround.pfnGetBounds = [](float* pMinX, float* pMaxX, float* pMinZ, float* pMaxZ, float* pTop) {
-            const TestGround& g = *CurrentTestGround();
-            *pMinX = g.fMinX, *pMaxX = g.fMaxX, *pMinZ = g.fMinZ, *pMaxZ = g.fMaxZ, *pTop = g.fTop;
-        };
+        SetCameraGround(pGround);
         FillHeightFieldBounds();
     }
 

@@ -75,7 +75,7 @@ TEST_F(TerrainCameraTest, FollowAndChaseNeedALandscapeAndUnits)
     EXPECT_FALSE(camera._Follow_Mode);   // no units
     m_Objects.Keep({3});
     camera.Add_Tracked_Unit(3);
-    g_CameraGround = CameraGround();
+    SetCameraGround(nullptr);
     camera.Set_Chase_Mode(true);
     // Without a landscape neither mode starts, and the steering keys stay usable.
     EXPECT_FALSE(camera._Chase_Mode);

@@ -23,15 +23,13 @@ public:
         s_fGround = 0.0f;
         m_Grid.SetGround([](float, float) { return s_fGround; });
         m_Grid.Build(30.0f);
-        g_CameraGround.pfnHasLandscape = [] { return true; };
-        g_CameraGround.pfnGetHeight = [](float, float) { return s_fGround; };
+        SetCameraGround(&m_Ground);
         for (int p = 0; p < kMaxPlayers; ++p)
             m_anMineSpec[p] = AddSpec(p, int32_t(CLandMine::TYPE), 100);
     }
     ~LandMineTestWorld()
     {
-        g_CameraGround.pfnHasLandscape = nullptr;
-        g_CameraGround.pfnGetHeight = nullptr;
+        SetCameraGround(nullptr);
         SetOrderInterfaceListener(nullptr);   // a test's selection goes with it
     }
 
@@ -66,6 +64,10 @@ public:
     }
 
     static inline float s_fGround = 0.0f;
+    // The flat ground at the test's height under the cameras and the mines.
+    struct FlatGround : CameraGround {
+        float GetHeight(float, float) override { return s_fGround; }
+    } m_Ground;
     GridWorld m_Grid;
     int m_anMineSpec[kMaxPlayers] = {};
 };
