@@ -67,26 +67,9 @@ int MinesPlaced(CGameObject* p)
     return pLayer ? pLayer->m_usMinesPlaced : 0;
 }
 
-// ---- The repair vehicle's row ---------------------------------------------------------------
-
-uint16_t FindStockYardFor(CServiceUnit* pUnit)
-{
-    CGameObject* pYard = GetGameObject(pUnit->m_oiStockYard);
-    if (IsLiving(pYard) && int32_t(pYard->Type) == int32_t(TYPE_STOCK_YARD)) return pYard->m_oi;
-    return FindNearestStockYard(&pUnit->vWorldPos, pUnit->m_wPlayer);
-}
-
-void JoinStockYard(CServiceUnit* pUnit, CGameObject* pYard)
-{
-    if (CBuilding* pBuilding = AsBuilding(pYard)) pBuilding->AddWaiting(pUnit->m_oi);
-}
-
-void LeaveStockYard(CServiceUnit* pUnit, CGameObject* pYard)
-{
-    if (CBuilding* pBuilding = AsBuilding(pYard)) pBuilding->RemoveWaiting(pUnit);
-}
-
 } // namespace
+
+// ---- The repair vehicle's row ---------------------------------------------------------------
 
 const ServiceTraits kRepairVehicleTraits = {
     kTypeRepairVehicle, 20000, 120,
@@ -95,8 +78,26 @@ const ServiceTraits kRepairVehicleTraits = {
     /*bYardLossInAnyState*/ false, /*bWake*/ false, /*nGoneState*/ REPAIR_IDLE,
     /*bStartStopsShort*/ true, /*fApproachOwn*/ 3.0f, /*fApproachReach*/ 25.0f, /*fApproachMove*/ 10.0f,
     /*bApproachStopsShort*/ false, /*dwRefuelSparks*/ 0x1919FF,
-    FindStockYardFor, JoinStockYard, LeaveStockYard,
 };
+
+// The repair vehicle restocks at the stock yard it belongs to while that stands, else at the
+// nearest, queueing at its door.
+uint16_t CRepairVehicle::FindYard()
+{
+    CGameObject* pYard = GetGameObject(m_oiStockYard);
+    if (IsLiving(pYard) && int32_t(pYard->Type) == int32_t(TYPE_STOCK_YARD)) return pYard->m_oi;
+    return FindNearestStockYard(&vWorldPos, m_wPlayer);
+}
+
+void CRepairVehicle::JoinYard(CGameObject* pYard)
+{
+    if (CBuilding* pBuilding = AsBuilding(pYard)) pBuilding->AddWaiting(m_oi);
+}
+
+void CRepairVehicle::ReleaseFromYard(CGameObject* pYard)
+{
+    if (CBuilding* pBuilding = AsBuilding(pYard)) pBuilding->RemoveWaiting(this);
+}
 
 // ---- The shared machine ---------------------------------------------------------------------
 
@@ -383,13 +384,13 @@ void CServiceUnit::StepState()
 
 void CServiceUnit::StepSeekYard()
 {
-    const uint16_t oiYard = m_Traits.pfnFindYard(this);
+    const uint16_t oiYard = FindYard();
     CGameObject* pYard = GetGameObject(oiYard);
     if (!pYard) {
         m_RepairState = REPAIR_IDLE;
         return;
     }
-    m_Traits.pfnJoinYard(this, pYard);
+    JoinYard(pYard);
     m_oiStockYard = oiYard;
     m_RepairState = REPAIR_WAIT_ENTER;
 }
@@ -426,7 +427,7 @@ void CServiceUnit::StepRestock()
     const bool bFull = m_fFuelStocks >= m_fFuelCapacity && m_nAmmoStocks >= m_nAmmoCapacity;
     if (!bFull && nTaken != 0) return;
     CGameObject* pYard = GetGameObject(m_oiStockYard);
-    m_Traits.pfnReleaseFromYard(this, pYard ? pYard : pIn);
+    ReleaseFromYard(pYard ? pYard : pIn);
     m_RepairState = REPAIR_LEAVE_YARD;
 }
 

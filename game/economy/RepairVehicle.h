@@ -75,10 +75,6 @@ struct ServiceTraits {
     float fApproachMove;
     bool bApproachStopsShort;
     uint32_t dwRefuelSparks;       // the refuel step's spark colour
-    // The yard of state 1 (0xFFFF: none), joining its queue, and being let out of it.
-    uint16_t (*pfnFindYard)(CServiceUnit* pUnit);
-    void (*pfnJoinYard)(CServiceUnit* pUnit, CGameObject* pYard);
-    void (*pfnReleaseFromYard)(CServiceUnit* pUnit, CGameObject* pYard);
 };
 extern const ServiceTraits kRepairVehicleTraits;
 extern const ServiceTraits kSupplyShipTraits;
@@ -97,6 +93,10 @@ public:
     int RevealSquare(uint16_t x, uint16_t z) override;
     int GetCursorIdFor(CGameObject* pHovered) override;
     virtual bool CanServiceKind(const CGameObject* pObject) const = 0;
+    // The yard of state 1 (0xFFFF: none), joining its queue, and being let out of it.
+    virtual uint16_t FindYard() = 0;
+    virtual void JoinYard(CGameObject* pYard) = 0;
+    virtual void ReleaseFromYard(CGameObject* pYard) = 0;
 
     // The navigator's order hook, cancel hook and MoveTo.
     int OnMoveOrder(CNavigator& nav) override;
@@ -175,6 +175,9 @@ public:
     void Dump(int nLevel) override;
     void ComputeChecksum() override;
     bool CanServiceKind(const CGameObject* pObject) const override;
+    uint16_t FindYard() override;
+    void JoinYard(CGameObject* pYard) override;
+    void ReleaseFromYard(CGameObject* pYard) override;
 
     // The vehicle's record, then the service fields and the list.
     void Save(std::vector<uint8_t>& out) const override;

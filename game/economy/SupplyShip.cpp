@@ -18,21 +18,9 @@ CFactoryVariant* AsShipYard(CGameObject* p)
     return p && int32_t(p->Type) == kTypeShipYard ? dynamic_cast<CFactoryVariant*>(p) : nullptr;
 }
 
-uint16_t FindYardWithWhatIsMissing(CServiceUnit* pUnit)
-{
-    return FindShipYardWithStock(pUnit->m_wPlayer, pUnit->m_nAmmoStocks == 0, pUnit->m_fFuelStocks == 0.0f);
-}
-
 void DockAt(CServiceUnit* pUnit, CGameObject* pYard)
 {
     if (CFactoryVariant* pShipYard = AsShipYard(pYard)) pShipYard->AddDockingShip(pUnit->m_oi);
-}
-
-void LeaveShipYard(CServiceUnit* pUnit, CGameObject* pYard)
-{
-    // Only the yard the ship signed on at lets it out.
-    if (pYard && pYard->m_oi == pUnit->m_oiStockYard)
-        if (CFactoryVariant* pShipYard = AsShipYard(pYard)) pShipYard->ReleaseShip(pUnit->m_oi);
 }
 
 // The player's living shipyards in the order of his list of them, until fn answers true.
@@ -56,8 +44,23 @@ const ServiceTraits kSupplyShipTraits = {
     /*bYardLossInAnyState*/ true, /*bWake*/ true, /*nGoneState*/ REPAIR_FINISH,
     /*bStartStopsShort*/ false, /*fApproachOwn*/ 5.0f, /*fApproachReach*/ 30.0f, /*fApproachMove*/ 15.0f,
     /*bApproachStopsShort*/ true, /*dwRefuelSparks*/ 0xFF00FF,
-    FindYardWithWhatIsMissing, DockAt, LeaveShipYard,
 };
+
+// The supply ship restocks at the first shipyard that holds what it has run out of, docking
+// there.
+uint16_t CSupplyShip::FindYard()
+{
+    return FindShipYardWithStock(m_wPlayer, m_nAmmoStocks == 0, m_fFuelStocks == 0.0f);
+}
+
+void CSupplyShip::JoinYard(CGameObject* pYard) { DockAt(this, pYard); }
+
+void CSupplyShip::ReleaseFromYard(CGameObject* pYard)
+{
+    // Only the yard the ship signed on at lets it out.
+    if (pYard && pYard->m_oi == m_oiStockYard)
+        if (CFactoryVariant* pShipYard = AsShipYard(pYard)) pShipYard->ReleaseShip(m_oi);
+}
 
 CSupplyShip::CSupplyShip(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec)
     : CServiceUnit(pMsg, pSpec, kSupplyShipTraits)

@@ -16,6 +16,9 @@ public:
     void Dump(int nLevel) override;
     void ComputeChecksum() override;
     bool CanServiceKind(const CGameObject* pObject) const override;
+    uint16_t FindYard() override;
+    void JoinYard(CGameObject* pYard) override;
+    void ReleaseFromYard(CGameObject* pYard) override;
 
     // The vehicle's record, then the service fields and the list.
     void Save(std::vector<uint8_t>& out) const override;

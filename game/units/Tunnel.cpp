@@ -1,5 +1,4 @@
-// Tunnels: the per-slice step, doors, queues, the loss of a door, the recall, records, and
-// the hooks through which the rest of the game reaches the tunnel network.
+// Tunnels: the per-slice step, doors, queues, the loss of a door, the recall and records.
 #include "units/Tunnel.h"
 
 #include "3DObject.h"
