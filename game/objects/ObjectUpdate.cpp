@@ -450,7 +450,9 @@ void CGameObject::PlayEventSound(uint32_t dwEvent, const Vec3* pPos)
         if (nSound >= 0)
             PlaySound(nSound, pPos);
     }
-    PlayWeaponSoundPitch(g_pLastObjectSound, nullptr, false);
+    // The event's sound, else the object's last one while the engine still holds it: a sound
+    // that has finished is deleted, and a pointer kept from an earlier step names nothing.
+    PlayWeaponSoundPitch(IsSoundPlaying(g_pLastObjectSound) ? g_pLastObjectSound : nullptr, nullptr, false);
     g_pLastObjectSound = nullptr;
 }
 

@@ -165,6 +165,14 @@ int CSoundEngine::CountPlaying() const
     return n;
 }
 
+bool CSoundEngine::IsPlaying(const CSound* pSound) const
+{
+    if (!pSound) return false;
+    for (SoundNode* p = m_pPlaying; p; p = p->next)
+        if (p->sound == pSound) return true;
+    return false;
+}
+
 void CSoundEngine::Update()
 {
     // The listener stands where the main engine camera stands, in the menus and in a match.
@@ -382,6 +390,8 @@ CSound* PlaySoundAtObject(int nId, uint16_t oi)
 {
     return g_SoundEngine.PlayAtObject(nId, oi);
 }
+
+bool IsSoundPlaying(const CSound* pSound) { return g_SoundEngine.IsPlaying(pSound); }
 
 bool IsVoiceSound(int nId)
 {

@@ -62,6 +62,8 @@ public:
         return static_cast<uint32_t>(lLevel + 5000) * 100u / 5000u;
     }
     int CountPlaying() const;
+    // The sound is one the engine still holds (it deletes a sound once it has finished).
+    bool IsPlaying(const CSound* pSound) const;
 
     LPDIRECTSOUND m_lpDS = nullptr;
     LPDIRECTSOUNDBUFFER m_lpPrimary = nullptr;
@@ -83,5 +85,6 @@ void UpdateSound();
 CSound* PlaySoundEffect(int nId);
 CSound* PlaySoundAt(int nId, const Vec3* pPos);
 CSound* PlaySoundAtObject(int nId, uint16_t oi);
+bool IsSoundPlaying(const CSound* pSound);
 bool IsVoiceSound(int nId);
 bool IsEffectSound(int nId);

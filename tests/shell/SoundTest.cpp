@@ -432,6 +432,20 @@ TEST_F(SoundEngineTest, FastReplayRaisesThePitch)
     g_nReplaySpeed = 0;
 }
 
+TEST_F(SoundEngineTest, ASoundIsPlayingUntilTheEngineHasFreedIt)
+{
+    InitSound(0);
+    Peak(4096);  // drain anything left over
+    CSound* click = PlaySoundEffect(0);
+    ASSERT_NE(click, nullptr);
+    EXPECT_TRUE(IsSoundPlaying(click));
+    EXPECT_FALSE(IsSoundPlaying(nullptr));
+    UpdateSound();
+    Peak(4096);  // the 0.1 s wave has played out
+    UpdateSound();
+    EXPECT_FALSE(IsSoundPlaying(click));   // freed: the address names nothing any more
+}
+
 TEST_F(SoundEngineTest, OutsideAMatchTheMessageLoopFreesTheSoundsThatHaveEnded)
 {
     InitSound(0);
