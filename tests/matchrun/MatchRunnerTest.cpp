@@ -207,7 +207,10 @@ TEST_F(MatchRunner, BadInputLeavesWithTwoAndSaysWhy)
         {TwoHumans(0), {"--time=0"}, "--time=0: a whole number"},
         {TwoHumans(0), {"--seed=x"}, "--seed=x: a whole number"},
         {TwoHumans(0), {"--what"}, "unknown switch \"--what\""},
-        {TwoHumans(0), {"--seed=9995"}, "the seed of a match of several humans"},
+        // The seed of a network game is its host's id: the eight seat ids from it avoid 9999 and
+        // stay within 32 bits, and the message says so.
+        {TwoHumans(0), {"--seed=9995"}, "seat ids from it (seed to seed + 7) may neither take in 9999"},
+        {TwoHumans(0), {"--seed=2147483641"}, "take a seed below 9992 or from 10000 to 2147483640"},
         {TwoHumans(0), {"--game=/no/such/folder"}, "the game folder /no/such/folder is no folder"},
         {TwoHumans(0), {"--division=6"}, "--division=6: a whole number from 1 to 5"},
         {"[Match]\nLevel=pocket\n[Profile]\nTime.Total=-1\n[Seat0]\n", {}, "the match has no end"},

@@ -527,8 +527,10 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
         // The host's id seeds a network game: the seats take the seed and the ids after it.
         const int64_t nLast = int64_t(options.nSeed) + kSetupSlots - 1;
         if (nLast > INT32_MAX || (options.nSeed <= kNoNetworkId && kNoNetworkId <= nLast))
-            return fail(kRunnerBadInput, "the seed of a match of several humans is not from 9992 to 9999 (the id "
-                                         "9999 means no network) nor above 2147483640");
+            return fail(kRunnerBadInput, "the seed of a match of several humans is its host's network id: the "
+                                         "eight seat ids from it (seed to seed + 7) may neither take in 9999, the "
+                                         "id without a network, nor pass 2147483647; take a seed below 9992 or "
+                                         "from 10000 to 2147483640");
         run.nFirstNetId = options.nSeed;
     } else {
         const int64_t nDivisor = SeedDivisor(setup);
