@@ -71,10 +71,7 @@ public:
     template <class T = CBuilding> T* BirthBuilding(int nPlayer, int nSpec, float x, float z)
     {
         const uint16_t oi = uint16_t(nPlayer * kObjectIdsPerPlayer + 600 + m_anNextBuilding[nPlayer]++);
-        const ObjectBirthMessage msg = MakeBirthMessage(oi, nPlayer, nSpec, Vec3(x, 0.0f, z), 0.0f);
-        auto* p = new T(&msg, &g_aUnitSpecs[nPlayer][nSpec]);
-        m_Tile.Attach(p, 0);
-        return p;
+        return BirthAs<T>(nPlayer, nSpec, oi, x, z);
     }
     CBuilding* Mine(float x = 500.0f, float z = 500.0f) { return BirthBuilding(0, m_nMine, x, z); }
     CRecreationBuilding* Recreation(float x = 1500.0f, float z = 1500.0f)
@@ -84,11 +81,7 @@ public:
     // A worker unit standing at (x, z).
     CWorker* Worker(float x, float z)
     {
-        const uint16_t oi = uint16_t(kObjectIdsPerPlayer - 1 - m_nNextWorker++);
-        const ObjectBirthMessage msg = MakeBirthMessage(oi, 0, m_nWorker, Vec3(x, 0.0f, z), 0.0f);
-        auto* p = new CWorker(&msg, &g_aUnitSpecs[0][m_nWorker]);
-        m_Tile.Attach(p, 0);
-        return p;
+        return BirthAs<CWorker>(0, m_nWorker, uint16_t(kObjectIdsPerPlayer - 1 - m_nNextWorker++), x, z);
     }
 
     // Records with skill 10 + i, so that each record can be told apart once it has left.

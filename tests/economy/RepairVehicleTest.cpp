@@ -557,23 +557,23 @@ TEST(RepairVehicle, RecordRoundTrip)
     pVehicle->m_bSetArmedStates = 1;
     pVehicle->m_pAutoRepairList = {{12, 3.5f}, {13, -1.0f}};
     pVehicle->m_nAutoRepairList = 2;
-    const std::vector<uint8_t> bytes = ServiceTestWorld::SaveOf(pVehicle);
+    const std::vector<uint8_t> bytes = SaveOf(pVehicle);
 
     CRepairVehicle* pCopy = world.BirthService(0, 900.0f, 900.0f);
-    ASSERT_TRUE(ServiceTestWorld::LoadInto(pCopy, bytes));
-    EXPECT_EQ(ServiceTestWorld::SaveOf(pCopy), bytes);
+    ASSERT_TRUE(LoadInto(pCopy, bytes));
+    EXPECT_EQ(SaveOf(pCopy), bytes);
     EXPECT_EQ(pCopy->m_nAutoRepairList, 2);
     EXPECT_EQ(pCopy->m_pAutoRepairList[1].oi, 13);
     EXPECT_EQ(pCopy->m_RepairState, REPAIR_REARM);
     // Loading its own record back over changed fields gives the checksum of the first
     // load (the moving unit's own part is compared from a load on, as it is for any unit).
-    ASSERT_TRUE(ServiceTestWorld::LoadInto(pVehicle, bytes));
+    ASSERT_TRUE(LoadInto(pVehicle, bytes));
     pVehicle->ComputeChecksum();
     const uint32_t dwChecksum = pVehicle->Checksum;
     pVehicle->m_nAmmoStocks = 1;
     pVehicle->m_pAutoRepairList.clear();
     pVehicle->m_nAutoRepairList = 0;
-    ASSERT_TRUE(ServiceTestWorld::LoadInto(pVehicle, bytes));
+    ASSERT_TRUE(LoadInto(pVehicle, bytes));
     pVehicle->ComputeChecksum();
     EXPECT_EQ(pVehicle->Checksum, dwChecksum);
 }
@@ -585,7 +585,7 @@ TEST(RepairVehicle, DamagedRecordsRefused)
     CRepairVehicle* pVehicle = world.BirthService(0, 100.0f, 100.0f);
     pVehicle->m_pAutoRepairList = {{12, 3.5f}};
     pVehicle->m_nAutoRepairList = 1;
-    const std::vector<uint8_t> good = ServiceTestWorld::SaveOf(pVehicle);
+    const std::vector<uint8_t> good = SaveOf(pVehicle);
     // The service fields sit at the end: list entry (8), the four settings, ... The count
     // of the list lies 4 + 4 + 4 + 4 + 2 + 4 + 4 x 4 + 8 bytes from the end.
     const size_t nTail = 8 + 16 + 4 + 2 + 4 + 4 + 4 + 4;  // entry, settings, rate, yard, ammo, fuel, refuel, count
@@ -612,11 +612,11 @@ TEST(RepairVehicle, DamagedRecordsRefused)
     };
     CRepairVehicle* pTarget = world.BirthService(0, 500.0f, 500.0f);
     pTarget->m_nAmmoStocks = 77;
-    const std::vector<uint8_t> before = ServiceTestWorld::SaveOf(pTarget);
+    const std::vector<uint8_t> before = SaveOf(pTarget);
     for (const Case& c : cases) {
         CRecordReader in(c.bytes.data(), c.bytes.size());
         EXPECT_FALSE(pTarget->LoadRecord(in, 1) && in.Left() == 0) << c.pszWhat;
-        EXPECT_EQ(ServiceTestWorld::SaveOf(pTarget), before) << c.pszWhat;
+        EXPECT_EQ(SaveOf(pTarget), before) << c.pszWhat;
     }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "../objects/AttackTestWorld.h"
+#include "../support/ObjectRecordBytes.h"
 #include "economy/RepairVehicle.h"
 #include "effects/EffectSeams.h"
 #include "match/ComponentData.h"
@@ -62,19 +63,6 @@ public:
         p->m_apWeapons[0]->m_nRounds = uint16_t(p->m_apWeapons[0]->m_nMaxRounds - nMissing);
         p->m_fFuelGuzzled = fGuzzled;
         return p;
-    }
-
-    // The whole record of an object, and loading one into an object.
-    static std::vector<uint8_t> SaveOf(const CGameObject* p)
-    {
-        std::vector<uint8_t> out;
-        p->Save(out);
-        return out;
-    }
-    static bool LoadInto(CGameObject* p, const std::vector<uint8_t>& bytes)
-    {
-        CRecordReader in(bytes.data(), bytes.size());
-        return p->LoadRecord(in, 1) && in.Left() == 0;
     }
 
     std::vector<SparkCall> m_Sparks;

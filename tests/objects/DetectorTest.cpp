@@ -79,10 +79,10 @@ TEST_F(DetectorTest, PingListsSaveAndDamagedCountsAreRefused)
     CDetectorVehicle* p = Detector(1000.0f);
     p->m_Pings.m_PingList = {1030, 1031};
     p->m_Pings.m_NewPingList = {1032};
-    const std::vector<uint8_t> good = MoveableTestWorld::SaveOf(p);
+    const std::vector<uint8_t> good = SaveOf(p);
     CDetectorVehicle* pCopy = Detector(500.0f);
-    ASSERT_TRUE(MoveableTestWorld::LoadInto(pCopy, good));
-    EXPECT_EQ(MoveableTestWorld::SaveOf(pCopy), good);
+    ASSERT_TRUE(LoadInto(pCopy, good));
+    EXPECT_EQ(SaveOf(pCopy), good);
     EXPECT_EQ(pCopy->m_Pings.m_PingList, (std::vector<uint16_t>{1030, 1031}));
 
     const size_t nFirstCount = good.size() - 4 - 2 * 2 - 4 - 2;
@@ -161,10 +161,10 @@ TEST_F(ArmedDetectorTest, RecordRoundTripAndChecksum)
     p->m_nSubSpecIndex = 4;
     p->m_abPinged[3] = 1;
     p->m_Pings.m_PingList = {77};
-    const std::vector<uint8_t> good = MoveableTestWorld::SaveOf(p);
+    const std::vector<uint8_t> good = SaveOf(p);
     CArmedDetector* pCopy = Hidden(1500.0f);
-    ASSERT_TRUE(MoveableTestWorld::LoadInto(pCopy, good));
-    EXPECT_EQ(MoveableTestWorld::SaveOf(pCopy), good);
+    ASSERT_TRUE(LoadInto(pCopy, good));
+    EXPECT_EQ(SaveOf(pCopy), good);
     EXPECT_EQ(pCopy->m_abPinged[3], 1);
     p->ComputeChecksum();
     const uint32_t dwBefore = p->Checksum;

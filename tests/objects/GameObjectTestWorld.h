@@ -54,24 +54,29 @@ public:
         return i;
     }
 
+    // A registered object of class T, of the unit record, with the id, at (x, z), held by the
+    // stand-in tile.
+    template <class T> T* BirthAs(int nPlayer, int nSpec, uint16_t oi, float x, float z)
+    {
+        const ObjectBirthMessage msg = MakeBirthMessage(oi, nPlayer, nSpec, Vec3(x, 0.0f, z), 0.0f);
+        auto* p = new T(&msg, &g_aUnitSpecs[nPlayer][nSpec]);
+        m_Tile.Attach(p, 0);
+        return p;
+    }
+
     // A registered object of the unit record at (x, z), held by the stand-in tile.
     CGameObject* Birth(int nPlayer, int nSpec, float x, float z, uint16_t oi = kNoObject)
     {
         if (oi == kNoObject)
             oi = uint16_t(nPlayer * kObjectIdsPerPlayer + 1 + m_anNext[nPlayer]++);
-        const ObjectBirthMessage msg = MakeBirthMessage(oi, nPlayer, nSpec, Vec3(x, 0.0f, z), 0.0f);
-        auto* pObject = new CGameObject(&msg, &g_aUnitSpecs[nPlayer][nSpec]);
-        m_Tile.Attach(pObject, 0);
-        return pObject;
+        return BirthAs<CGameObject>(nPlayer, nSpec, oi, x, z);
     }
 
     // A building of the unit record at (x, z) holding nWorkers workers (at least one).
     CBuilding* BirthStaffedBuilding(int nPlayer, int nSpec, float x, float z, int nWorkers)
     {
         const uint16_t oi = uint16_t(nPlayer * kObjectIdsPerPlayer + 1 + m_anNext[nPlayer]++);
-        const ObjectBirthMessage msg = MakeBirthMessage(oi, nPlayer, nSpec, Vec3(x, 0.0f, z), 0.0f);
-        auto* pBuilding = new CBuilding(&msg, &g_aUnitSpecs[nPlayer][nSpec]);
-        m_Tile.Attach(pBuilding, 0);
+        CBuilding* pBuilding = BirthAs<CBuilding>(nPlayer, nSpec, oi, x, z);
         const std::vector<WorkerRecord> workers(size_t(std::max(nWorkers, 1)), MakeNewWorkerRecord(oi));
         pBuilding->RestoreWorkers(workers.data(), int(workers.size()));
         return pBuilding;

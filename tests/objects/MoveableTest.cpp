@@ -336,15 +336,15 @@ TEST_F(MoveableTest, RecordSavesLoadsAndSavesAgainAlike)
     p->m_bEnteredTransport = 1;
     p->m_oiServiceTarget = 321;
     p->m_nServiceState = SERVICE_PARKED;
-    const std::vector<uint8_t> record = MoveableTestWorld::SaveOf(p);
+    const std::vector<uint8_t> record = SaveOf(p);
     const std::vector<uint8_t> tail(record.end() - CMoveable::RECORD_BYTES, record.end());
     EXPECT_EQ(GetF32(&tail[0]), 612.5f);
     EXPECT_EQ(tail[36] | tail[37] << 8, 321);
     EXPECT_EQ(GetU32(&tail[38]), uint32_t(SERVICE_PARKED));
 
     CMoveable* pCopy = m_World.BirthUnit(0, m_nSpec, 500.0f, 500.0f);
-    ASSERT_TRUE(MoveableTestWorld::LoadInto(pCopy, record));
-    EXPECT_EQ(MoveableTestWorld::SaveOf(pCopy), record);
+    ASSERT_TRUE(LoadInto(pCopy, record));
+    EXPECT_EQ(SaveOf(pCopy), record);
     EXPECT_EQ(pCopy->m_oiServiceTarget, 321);
 
     // Length 0: only the node; the fuel members keep their constructed values.
@@ -363,22 +363,22 @@ TEST_F(MoveableTest, AKamikazeOrderAndTheServiceThresholdComeBackWithTheRecord)
     p->m_vKamikazeGround = Vec3(10.0f, 2.0f, 30.0f);
     p->m_fKamikazeNearEnoughDistance = 25.0f;
     p->m_nServiceThreshold = 40;
-    const std::vector<uint8_t> record = MoveableTestWorld::SaveOf(p);
+    const std::vector<uint8_t> record = SaveOf(p);
 
     CMoveable* pCopy = m_World.BirthUnit(0, m_nSpec, 100.0f, 100.0f);
-    ASSERT_TRUE(MoveableTestWorld::LoadInto(pCopy, record));
+    ASSERT_TRUE(LoadInto(pCopy, record));
     EXPECT_EQ(pCopy->m_dwKamikazeFlags, 3u);
     EXPECT_EQ(pCopy->m_oiKamikazeTarget, 1030);
     EXPECT_EQ(pCopy->m_vKamikazeGround.z, 30.0f);
     EXPECT_EQ(pCopy->m_fKamikazeNearEnoughDistance, 25.0f);
     EXPECT_EQ(pCopy->m_nServiceThreshold, 40);
-    EXPECT_EQ(MoveableTestWorld::SaveOf(pCopy), record);
+    EXPECT_EQ(SaveOf(pCopy), record);
 }
 
 TEST_F(MoveableTest, ADamagedRecordIsRefusedWhole)
 {
     CMoveable* p = m_World.BirthUnit(0, m_nSpec, 100.0f, 100.0f);
-    const std::vector<uint8_t> good = MoveableTestWorld::SaveOf(p);
+    const std::vector<uint8_t> good = SaveOf(p);
     const size_t nTail = good.size() - CMoveable::RECORD_BYTES;
     struct Case {
         const char* what;
@@ -401,10 +401,10 @@ TEST_F(MoveableTest, ADamagedRecordIsRefusedWhole)
                 bad[c.nAt + size_t(i)] = uint8_t(c.dwValue >> (8 * i));
         CMoveable* pInto = m_World.BirthUnit(0, m_nSpec, 700.0f, 700.0f);
         pInto->m_fFuelGuzzled = 7.0f;
-        const std::vector<uint8_t> before = MoveableTestWorld::SaveOf(pInto);
+        const std::vector<uint8_t> before = SaveOf(pInto);
         CRecordReader in(bad.data(), bad.size());
         EXPECT_FALSE(pInto->LoadRecord(in, 1)) << c.what;
-        EXPECT_EQ(MoveableTestWorld::SaveOf(pInto), before) << c.what;
+        EXPECT_EQ(SaveOf(pInto), before) << c.what;
     }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "GameObjectTestWorld.h"
+#include "../support/ObjectRecordBytes.h"
 #include "economy/Building.h"
 #include "objects/ConstructionTruck.h"
 #include "objects/Detector.h"
@@ -18,20 +19,14 @@ public:
     template <class T = CMoveable> T* BirthUnit(int nPlayer, int nSpec, float x, float z)
     {
         const uint16_t oi = uint16_t(nPlayer * kObjectIdsPerPlayer + 500 + m_anNextUnit[nPlayer]++);
-        const ObjectBirthMessage msg = MakeBirthMessage(oi, nPlayer, nSpec, Vec3(x, 0.0f, z), 0.0f);
-        auto* p = new T(&msg, &g_aUnitSpecs[nPlayer][nSpec]);
-        m_Tile.Attach(p, 0);
-        return p;
+        return BirthAs<T>(nPlayer, nSpec, oi, x, z);
     }
 
     // A building of the unit record at (x, z), with its waiting queue, door and workers.
     template <class T = CBuilding> T* BirthBuilding(int nPlayer, int nSpec, float x, float z)
     {
         const uint16_t oi = uint16_t(nPlayer * kObjectIdsPerPlayer + 600 + m_anNextBuilding[nPlayer]++);
-        const ObjectBirthMessage msg = MakeBirthMessage(oi, nPlayer, nSpec, Vec3(x, 0.0f, z), 0.0f);
-        auto* p = new T(&msg, &g_aUnitSpecs[nPlayer][nSpec]);
-        m_Tile.Attach(p, 0);
-        return p;
+        return BirthAs<T>(nPlayer, nSpec, oi, x, z);
     }
 
     ConstructionTruck* BirthTruck(int nPlayer, int nSpec, int nBuildingSpec, float x, float z)
@@ -43,19 +38,6 @@ public:
                                         &g_aUnitSpecs[nPlayer][nBuildingSpec]);
         m_Tile.Attach(p, 0);
         return p;
-    }
-
-    static std::vector<uint8_t> SaveOf(const CGameObject* p)
-    {
-        std::vector<uint8_t> out;
-        p->Save(out);
-        return out;
-    }
-
-    static bool LoadInto(CGameObject* p, const std::vector<uint8_t>& bytes)
-    {
-        CRecordReader in(bytes.data(), bytes.size());
-        return p->LoadRecord(in, 1) && in.Left() == 0;
     }
 
 private:

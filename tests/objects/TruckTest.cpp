@@ -231,12 +231,12 @@ TEST_F(TruckTest, RecordRoundTripAndDamagedRecords)
     p->m_Workers = GrowWorkerArray(p->m_Workers, 2);
     p->m_Workers[1].m_nSkillLevel = 77;
     p->m_Workers[1].m_oiEmployer = 900;
-    const std::vector<uint8_t> good = MoveableTestWorld::SaveOf(p);
+    const std::vector<uint8_t> good = SaveOf(p);
     EXPECT_EQ(GetU32(good.data()), uint32_t(TRUCK_GROWING));   // the mode leads
 
     ConstructionTruck* pCopy = Truck(300.0f, 300.0f);
-    ASSERT_TRUE(MoveableTestWorld::LoadInto(pCopy, good));
-    EXPECT_EQ(MoveableTestWorld::SaveOf(pCopy), good);
+    ASSERT_TRUE(LoadInto(pCopy, good));
+    EXPECT_EQ(SaveOf(pCopy), good);
     EXPECT_EQ(pCopy->m_Workers.size(), 2u);
     EXPECT_EQ(pCopy->m_Workers[1].m_oiEmployer, 900);
 
@@ -263,10 +263,10 @@ TEST_F(TruckTest, RecordRoundTripAndDamagedRecords)
     };
     for (const Case& c : cases) {
         ConstructionTruck* pInto = Truck(200.0f, 200.0f);
-        const std::vector<uint8_t> before = MoveableTestWorld::SaveOf(pInto);
+        const std::vector<uint8_t> before = SaveOf(pInto);
         CRecordReader in(c.bytes.data(), c.bytes.size());
         EXPECT_FALSE(pInto->LoadRecord(in, 1)) << c.what;
-        EXPECT_EQ(MoveableTestWorld::SaveOf(pInto), before) << c.what;
+        EXPECT_EQ(SaveOf(pInto), before) << c.what;
     }
 }
 

@@ -87,14 +87,14 @@ TEST_F(WorkerTest, OneWorkerRecord)
     p->m_nStamina = 70;
     p->m_bBludging = 1;
     p->m_nMorale = 80;
-    const std::vector<uint8_t> good = MoveableTestWorld::SaveOf(p);
+    const std::vector<uint8_t> good = SaveOf(p);
     const std::vector<uint8_t> tail(good.end() - CWorker::RECORD_BYTES, good.end());
     const std::vector<uint8_t> expected = {12, 0, 34, 0, 1, 0, 0, 0, 0, 0, 0x40, 0x3F, 0, 0, 0, 0x3F,
                                            60, 0, 0, 0, 70, 0, 0, 0, 1, 0, 0, 0, 80, 0, 0, 0};
     EXPECT_EQ(tail, expected);
     CWorker* pCopy = Worker();
-    ASSERT_TRUE(MoveableTestWorld::LoadInto(pCopy, good));
-    EXPECT_EQ(MoveableTestWorld::SaveOf(pCopy), good);
+    ASSERT_TRUE(LoadInto(pCopy, good));
+    EXPECT_EQ(SaveOf(pCopy), good);
 
     std::vector<uint8_t> badState = good;
     badState[good.size() - CWorker::RECORD_BYTES + 4] = 3;

@@ -1,6 +1,7 @@
 // The para-drop plane: the drop run and its zone, the jumps, orders on the ground, the
 // units it takes, its record and its checksum.
 #include "TransportAircraftWorld.h"
+#include "../support/ObjectRecordBytes.h"
 
 #include "match/MatchGlobals.h"
 #include "objects/ObjectRecord.h"
@@ -45,13 +46,6 @@ protected:
         return out;
     }
 };
-
-std::vector<uint8_t> SaveOf(const CGameObject* p)
-{
-    std::vector<uint8_t> out;
-    p->Save(out);
-    return out;
-}
 
 TEST_F(ParaDropTest, DropRunEndsOneHundredBeyondTheTargetOrReplacesItAhead)
 {
