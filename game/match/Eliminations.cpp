@@ -35,14 +35,18 @@ void AnnounceElimination(int nPlayer)
 {
     const uint32_t dwColour = g_aPlayers[nPlayer].GetColour();
     char szText[256];
-    if (nPlayer != int(g_nLocalPlayer)) {
+    // A match watched without a human seat has no player of its own on this machine: the
+    // local seat is a computer player, and its elimination is announced as any other's, not
+    // as the end of the watcher's game (the match goes on until one side is left).
+    const bool bLocal = nPlayer == int(g_nLocalPlayer) && !g_aPlayers[nPlayer].m_bComputer;
+    if (!bLocal) {
         if (g_bLang3) std::snprintf(szText, sizeof szText, "Elimination %s %d", GetGameText(33), nPlayer + 1);
         else std::snprintf(szText, sizeof szText, "%s %d %s", GetGameText(33), nPlayer + 1, GetGameText(283));
     } else {
         std::snprintf(szText, sizeof szText, "%s", GetGameText(282));
     }
     if (CMasterInterface* pScreen = GetMasterInterface()) pScreen->ShowRulesMessage(0, MSG_CENTRED, szText, 10000, dwColour);
-    if (nPlayer != int(g_nLocalPlayer)) {
+    if (!bLocal) {
         // One of three sounds, drawn by the presentation: it never touches the world.
         const int nSound = 88 + (int(float(PresentationRandom()) / 32767.0f * 14.0f) % 3);
         PlaySoundEffect(nSound);

@@ -151,7 +151,8 @@ void SetPlayerRecords(const StartGameMessage* pMessage)
             }
             if (bHuman) EngineTrace("Player %d has been set as %s", i, pszName ? pszName : "");
         } else {
-            pszName = GetGameText(i == 0 ? 33 : 139);
+            // Without a human seat player 0 is a computer player too.
+            pszName = GetGameText(i == 0 && bHuman ? 33 : 139);
         }
         std::memset(p.m_szName, 0, sizeof p.m_szName);
         std::strncpy(p.m_szName, pszName ? pszName : "", 64);

@@ -21,7 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (error.empty()) std::abort();
         return 0;
     }
-    if (match.nHumans < 1 || match.nHumans + match.nComputers > kSetupSlots) std::abort();
+    // A spectator's match has no human but at least two computer players.
+    if (match.bSpectator ? (match.nHumans != 0 || match.nComputers < 2) : match.nHumans < 1) std::abort();
+    if (match.nHumans + match.nComputers > kSetupSlots) std::abort();
     if (!IsPlainName(match.strLevel, 63)) std::abort();
     for (const ScriptCommand& c : match.script) {
         if (c.message.size() < kGameMessageHeaderSize || c.message.size() > kNetworkBundleCapacity) std::abort();
@@ -29,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (c.nSeat < 0 || c.nSeat >= match.nHumans) std::abort();
     }
     CGameSetup setup;
-    match.FillSetup(&setup);
+    match.FillSetup(&setup, 10000);
     // The set-up goes out in the start message: what is written must read back.
     std::vector<uint8_t> bytes(kGameSetupSize);
     setup.Write(bytes.data());

@@ -62,6 +62,25 @@ TEST_F(EliminationTest, AnEliminationIsAnnouncedWhileTheMatchGoesOn)
     EXPECT_TRUE(g_GameRules.IsGameDecided());
 }
 
+// Computer players watched without a human seat: the local seat is a computer player, whose
+// elimination is any player's; the match goes on until one side is left.
+TEST_F(EliminationTest, WithoutAHumanTheLocalSeatsEliminationLeavesTheMatchToTheOthers)
+{
+    StartMatch(Settings(3));
+    g_aPlayers[0].m_bComputer = 1;
+    TakeUnits(0);
+    CheckEliminations();
+    EXPECT_TRUE(g_aPlayers[0].m_bGone);
+    EXPECT_EQ(1, m_Record.CountText("T33 1 T283"));
+    EXPECT_EQ(0, m_Record.CountText("T282"));
+    EXPECT_FALSE(g_GameRules.IsLocalPlayerDead());
+    EXPECT_FALSE(g_GameRules.IsGameDecided());
+    TakeUnits(1);
+    CheckEliminations();
+    EXPECT_TRUE(g_GameRules.IsGameDecided());
+    g_aPlayers[0].m_bComputer = 0;
+}
+
 TEST_F(EliminationTest, TheLastEliminationIsNotAnnounced)
 {
     StartMatch(Settings(2));

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -160,6 +161,52 @@ TEST(MatchFile, SeatsPlaceTheirUnits)
     EXPECT_TRUE(m.aSeats[1].units.empty());
 }
 
+TEST(MatchFile, ASpectatorLeavesTheMatchToTheComputerPlayers)
+{
+    const MatchFile m = Parse("[Match]\nLevel=lakeland\n[Seat0]\nKind=spectator\n"
+                              "[Seat1]\nKind=computer\nUnits=25 10 20\n[Seat2]\nKind=computer\nCountry=9\n");
+    EXPECT_TRUE(m.bSpectator);
+    EXPECT_EQ(m.nHumans, 0);
+    EXPECT_EQ(m.nComputers, 2);
+    // [Seat1] is player 0, with its units; [Seat2] player 1.
+    EXPECT_EQ(m.aSeats[0].kind, SeatKind::Computer);
+    ASSERT_EQ(m.aSeats[0].units.size(), 1u);
+    EXPECT_EQ(m.aSeats[0].units[0].nKind, 25);
+    EXPECT_EQ(m.aSeats[1].nCountry, 9);
+    EXPECT_EQ(m.aSeats[2].kind, SeatKind::None);
+    CGameSetup setup;
+    m.FillSetup(&setup);
+    EXPECT_EQ(setup.m_nHumans, 0);
+    EXPECT_EQ(setup.m_nComputers, 2);
+    EXPECT_EQ(setup.m_Settings.m_nPlayerCount, 2);
+    EXPECT_EQ(setup.m_aPlayers[1].m_nTeam, 9);
+    EXPECT_EQ(setup.m_nTeams, 0);
+}
+
+TEST(MatchFile, HumanTeamsGoIntoTheSetupsTeamSlotsByNetworkId)
+{
+    // Seats 0 and 2 in team 2, seat 1 without a team, seat 3 in team 1, then a computer.
+    const MatchFile m = Parse("[Match]\nLevel=pocket\n[Seat0]\nTeam=2\n[Seat1]\n[Seat2]\nTeam=2\n"
+                              "[Seat3]\nTeam=1\n[Seat4]\nKind=computer\n");
+    CGameSetup setup;
+    m.FillSetup(&setup, 500);
+    ASSERT_EQ(setup.m_nTeams, 3);
+    struct Slot {
+        const char* pszName;
+        std::vector<int32_t> members;
+    } const kSlots[] = {{"Team 2", {500, 502}}, {"Seat 1", {501}}, {"Team 1", {503}}};
+    for (int j = 0; j < 3; ++j) {
+        const CSetupTeam& slot = setup.m_aTeams[j];
+        EXPECT_STREQ(slot.m_szName, kSlots[j].pszName) << j;
+        for (size_t k = 0; k < 8; ++k)
+            EXPECT_EQ(slot.m_anMembers[k], k < kSlots[j].members.size() ? kSlots[j].members[k] : 0) << j << " " << k;
+    }
+    // Without a team given, no slot is filled: the game's own teams of one.
+    CGameSetup none;
+    Parse(kTwoHumans).FillSetup(&none, 500);
+    EXPECT_EQ(none.m_nTeams, 0);
+}
+
 TEST(MatchFile, BrokenFilesAreRefusedWithTheirLine)
 {
     const std::string seat0 = "[Match]\nLevel=pocket\n[Seat0]\nKind=scripted\n";
@@ -182,7 +229,17 @@ TEST(MatchFile, BrokenFilesAreRefusedWithTheirLine)
         {"[Match]\nLevel=pocket\n[Seat0]\n[Seat0]\n", "[Seat0] is given twice"},
         {"[Match]\nLevel=pocket\n[Seat8]\n", "unknown section [Seat8]"},
         {"[Match]\nLevel=pocket\n[Seat0]\nKind=computer\n[Seat1]\nKind=idle\n", "human seats come before"},
-        {"[Match]\nLevel=pocket\n[Seat0]\nKind=robot\n", "scripted, idle or computer"},
+        {"[Match]\nLevel=pocket\n[Seat0]\nKind=robot\n", "scripted, idle, computer or spectator"},
+        {"[Match]\nLevel=pocket\n[Seat0]\n[Seat1]\nKind=spectator\n", "[Seat1]: only [Seat0] may be a spectator"},
+        {"[Match]\nLevel=pocket\n[Seat0]\nKind=spectator\n[Seat1]\nKind=computer\n", "at least two computer players"},
+        {"[Match]\nLevel=pocket\n[Seat0]\nKind=spectator\n[Seat1]\nKind=idle\n[Seat2]\nKind=computer\n",
+         "[Seat1]: a spectator in [Seat0] leaves the match to computer players"},
+        {"[Match]\nLevel=pocket\n[Seat0]\nKind=spectator\nUnits=3 1 2\n[Seat1]\nKind=computer\n[Seat2]\nKind=computer\n",
+         "[Seat0]: a spectator has neither units nor a team"},
+        {"[Match]\nLevel=pocket\n[Seat0]\nTeam=9\n", "Team is a number from 1 to 8"},
+        {"[Match]\nLevel=pocket\n[Seat0]\nTeam=1\n[Seat1]\nKind=computer\n", "teams are made in a match of several humans"},
+        {"[Match]\nLevel=pocket\n[Seat0]\n[Seat1]\n[Seat2]\nKind=computer\nTeam=1\n",
+         "[Seat2]: Team: a computer player always plays as a side of its own"},
         {"[Match]\nLevel=pocket\n[Seat0]\nModels=5\n", "Models is a model set from 1 to 4"},
         {"[Match]\nLevel=pocket\n[Seat0]\nCountry=33\n", "Country is a number from 1 to 32"},
         {"[Match]\nLevel=pocket\n[Seat0]\nInsignia=..\\x\n", "Insignia is a plain name"},

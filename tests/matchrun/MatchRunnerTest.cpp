@@ -211,6 +211,9 @@ TEST_F(MatchRunner, BadInputLeavesWithTwoAndSaysWhy)
         // stay within 32 bits, and the message says so.
         {TwoHumans(0), {"--seed=9995"}, "seat ids from it (seed to seed + 7) may neither take in 9999"},
         {TwoHumans(0), {"--seed=2147483641"}, "take a seed below 9992 or from 10000 to 2147483640"},
+        // Without network the seed sets the clock the match starts at, and the message says so.
+        {"[Match]\nLevel=pocket\n[Profile]\nTime.Total=1\n[Seat0]\nCountry=3\n", {"--seed=2147483647"},
+         "the seed of a match without network sets the clock it starts at: (seed - 1) x "},
         {TwoHumans(0), {"--game=/no/such/folder"}, "the game folder /no/such/folder is no folder"},
         {TwoHumans(0), {"--division=6"}, "--division=6: a whole number from 1 to 5"},
         {"[Match]\nLevel=pocket\n[Profile]\nTime.Total=-1\n[Seat0]\n", {}, "the match has no end"},

@@ -227,10 +227,14 @@ TEST_F(SavedGameScenario, ARestoredMatchRunsOnWithTheUninterruptedChecksums)
     constexpr int kLastSlice = kSaveSlice + 17;
     const std::string time = "--time=" + std::to_string(300 * (kLastSlice + 1));
     const std::string saveAt = "--save-at=" + std::to_string(kSaveSlice);
-    const ProgramRun whole = Run(m_folder / "a" / "match.txt", {"--checksums", time, saveAt});
+    const std::string log = (m_folder / "whole.log").string();
+    const ProgramRun whole = Run(m_folder / "a" / "match.txt", {"--checksums", time, saveAt, "--log=" + log});
     const fs::path saved = m_folder / "a" / ("match-" + std::to_string(kSaveSlice) + ".sav");
     ASSERT_TRUE(fs::exists(saved)) << whole.out;
-    const ProgramRun restored = Run(m_folder / "b" / "match.txt", {"--checksums", time, "--load=" + saved.string()});
+    // The whole match's log is lined up with the restored run by slice number: they agree
+    // (a run status of 0, where a difference gives 3).
+    const ProgramRun restored = Run(m_folder / "b" / "match.txt",
+                                    {"--checksums", time, "--load=" + saved.string(), "--against=" + log});
 
     ExpectTheSameSlices(whole, restored, kSaveSlice + 1, kLastSlice);
 }

@@ -101,3 +101,27 @@ TEST(SliceLog, ComparisonNamesTheFirstSliceAndObjectWherePartingBegins)
         EXPECT_NE(d.strMessage.find(c.pszMessage), std::string::npos) << d.strMessage;
     }
 }
+
+TEST(SliceLog, ARestoredRunIsLinedUpWithTheWholeRunsLogBySlice)
+{
+    // The run restored after slice 0 holds slice 1 only.
+    const std::vector<SliceRecord> restored = {kRun[1]};
+    struct Case {
+        std::vector<SliceRecord> log;
+        int32_t nSlice;
+        const char* pszMessage;
+    } const kCases[] = {
+        {kRun, -1, ""},
+        {{kRun[0], Slice(1, 0x22, {Object(1, 0xc), Object(1025, 0xe)})}, 1, "differs from the log at slice 1"},
+        {{kRun[0], kRun[1], Slice(2, 0x33, {})}, 2, "slice 2 is only in the log"},
+        {{kRun[0], Slice(2, 0x33, {})}, 1, "the run begins at slice 1, which the log (slices 0 to 2) does not hold"},
+    };
+    for (const Case& c : kCases) {
+        const LogDifference d = CompareWithLog(restored, c.log);
+        EXPECT_EQ(d.nSlice, c.nSlice) << d.strMessage;
+        EXPECT_NE(d.strMessage.find(c.pszMessage), std::string::npos) << d.strMessage;
+    }
+    // A log that begins later than the run is no restored run's: the slices must agree from
+    // the run's first.
+    EXPECT_EQ(CompareWithLog(kRun, restored).nSlice, 0);
+}

@@ -347,7 +347,13 @@ bool ReadSeatKey(MatchSeat& seat, const std::string& key, const std::string& val
         if (EqualNoCase(value, "scripted")) seat.kind = SeatKind::Scripted;
         else if (EqualNoCase(value, "idle")) seat.kind = SeatKind::Idle;
         else if (EqualNoCase(value, "computer")) seat.kind = SeatKind::Computer;
-        else return (*pError = "a seat is scripted, idle or computer, not \"" + value + "\"", false);
+        else if (EqualNoCase(value, "spectator")) seat.kind = SeatKind::Spectator;
+        else return (*pError = "a seat is scripted, idle, computer or spectator, not \"" + value + "\"", false);
+        return true;
+    }
+    if (EqualNoCase(key, "Team")) {
+        if (!ParseInt(value, 1, kSetupSlots, &n)) return (*pError = "Team is a number from 1 to 8", false);
+        seat.nTeam = int32_t(n);
         return true;
     }
     if (EqualNoCase(key, "Models")) {
@@ -497,19 +503,47 @@ bool ParseMatchFile(const std::string& text, MatchFile* pOut, std::string* pErro
     for (int i = nSeats; i < kSetupSlots; ++i)
         if (m.aSeats[i].kind != SeatKind::None)
             return (*pError = "the seats are numbered from 0 without gaps ([Seat" + std::to_string(i) + "])", false);
-    for (int i = 0; i < nSeats; ++i) {
-        const bool bHuman = m.aSeats[i].kind != SeatKind::Computer;
-        if (bHuman && m.nComputers > 0)
-            return (*pError = "human seats come before computer seats ([Seat" + std::to_string(i) + "])", false);
+    const auto seatError = [pError](int nSeat, const std::string& why) {
+        *pError = "[Seat" + std::to_string(nSeat) + "]: " + why;
+        return false;
+    };
+    m.bSpectator = m.aSeats[0].kind == SeatKind::Spectator;
+    for (int i = m.bSpectator ? 1 : 0; i < nSeats; ++i) {
+        const MatchSeat& seat = m.aSeats[i];
+        if (seat.kind == SeatKind::Spectator) return seatError(i, "only [Seat0] may be a spectator");
+        const bool bHuman = seat.kind != SeatKind::Computer;
+        if (bHuman && m.bSpectator)
+            return seatError(i, "a spectator in [Seat0] leaves the match to computer players: no human seat follows");
+        if (bHuman && m.nComputers > 0) return seatError(i, "human seats come before computer seats");
         (bHuman ? m.nHumans : m.nComputers) += 1;
     }
-    if (m.nHumans == 0) return (*pError = "the match has no human seat", false);
-    if (!bPlayersGiven) m.settings.m_nPlayerCount = nSeats;
+    if (m.bSpectator) {
+        if (m.nComputers < 2) return seatError(0, "a spectator watches at least two computer players");
+        if (!m.aSeats[0].units.empty() || m.aSeats[0].nTeam != 0)
+            return seatError(0, "a spectator has neither units nor a team");
+    } else if (m.nHumans == 0) {
+        return (*pError = "the match has no human seat ([Seat0] is scripted, idle or spectator)", false);
+    }
+    // The game makes teams of the humans of a network game; computer players play alone.
+    for (int i = 0; i < nSeats; ++i) {
+        if (m.aSeats[i].nTeam == 0 || m.aSeats[i].kind == SeatKind::Spectator) continue;
+        if (m.aSeats[i].kind == SeatKind::Computer)
+            return seatError(i, "Team: a computer player always plays as a side of its own");
+        if (m.nHumans < 2)
+            return seatError(i, "Team: teams are made in a match of several humans; one human plays alone");
+    }
+    const int nPlayers = m.nHumans + m.nComputers;
+    if (!bPlayersGiven) m.settings.m_nPlayerCount = nPlayers;
     for (const ScriptCommand& c : m.script)
         if (m.aSeats[c.nSeat].kind != SeatKind::Scripted)
             return (*pError = "line " + std::to_string(c.nLine) + ": seat " + std::to_string(c.nSeat) +
                               " is not a scripted seat",
                     false);
+    // Without a human the seats after the spectator are the players, from player 0 on.
+    if (m.bSpectator) {
+        for (int i = 0; i + 1 < kSetupSlots; ++i) m.aSeats[i] = std::move(m.aSeats[i + 1]);
+        m.aSeats[kSetupSlots - 1] = MatchSeat();
+    }
     std::stable_sort(m.script.begin(), m.script.end(),
                      [](const ScriptCommand& a, const ScriptCommand& b) { return a.nSlice < b.nSlice; });
     *pOut = std::move(m);
@@ -529,7 +563,7 @@ bool ReadMatchFile(const std::string& path, MatchFile* pOut, std::string* pError
     return true;
 }
 
-void MatchFile::FillSetup(CGameSetup* pSetup) const
+void MatchFile::FillSetup(CGameSetup* pSetup, int32_t nFirstNetId) const
 {
     pSetup->Reset();
     pSetup->m_Settings = settings;
@@ -543,5 +577,27 @@ void MatchFile::FillSetup(CGameSetup* pSetup) const
         p.m_nCamoId = seat.nCamoId;
         std::memcpy(p.m_szCamo, seat.strCamo.data(), std::min<size_t>(seat.strCamo.size(), 12));
         std::memcpy(p.m_szInsignia, seat.strInsignia.data(), std::min<size_t>(seat.strInsignia.size(), 12));
+    }
+    // The team slots, in the order their first member sits; once one human names a team, every
+    // human is in a slot (a human left out would be allied with every other left out).
+    bool bTeams = false;
+    for (int i = 0; i < nHumans; ++i) bTeams = bTeams || aSeats[i].nTeam != 0;
+    if (!bTeams) return;
+    int anSlotOfTeam[kSetupSlots + 1];
+    std::fill(std::begin(anSlotOfTeam), std::end(anSlotOfTeam), -1);
+    for (int i = 0; i < nHumans; ++i) {
+        const int nTeam = aSeats[i].nTeam;
+        int nSlot = nTeam > 0 ? anSlotOfTeam[nTeam] : -1;
+        if (nSlot < 0) {
+            nSlot = pSetup->m_nTeams++;
+            if (nTeam > 0) anSlotOfTeam[nTeam] = nSlot;
+            CSetupTeam& slot = pSetup->m_aTeams[nSlot];
+            const std::string name = nTeam > 0 ? "Team " + std::to_string(nTeam) : "Seat " + std::to_string(i);
+            std::memcpy(slot.m_szName, name.data(), std::min(name.size(), sizeof slot.m_szName - 1));
+        }
+        CSetupTeam& slot = pSetup->m_aTeams[nSlot];
+        int m = 0;
+        while (m < kSetupSlots && slot.m_anMembers[m] != 0) ++m;
+        slot.m_anMembers[m] = nFirstNetId + i;
     }
 }

@@ -3,11 +3,20 @@
 //
 //   [Match]              Level=NAME (a plain name), Format=1..3 (2 unless given)
 //   [Profile]            the keys of a game profile ("PlayStyle", "Style", "Time.Total", ...)
-//   [Seat0] .. [Seat7]   Kind=scripted|idle|computer, Models=1..4, Country=1..32,
-//                        Camo=NAME, CamoId=N, Insignia=NAME
+//   [Seat0] .. [Seat7]   Kind=scripted|idle|computer|spectator, Models=1..4, Country=1..32,
+//                        Camo=NAME, CamoId=N, Insignia=NAME, Team=1..8, Units=KIND X Z ...
 //   [Script]             one command a line: SLICE SEAT WORD ARGUMENTS...
 //
 // Humans (scripted or idle) hold the first seats, computers follow, without gaps.
+//
+// Kind=spectator (only in [Seat0]) seats no human: the seats after it are all computer players,
+// at least two, and they play the match out; [Seat1] becomes player 0, [Seat2] player 1 and so
+// on. The match then ends by the rules when one side is left, or when its time runs out.
+//
+// Team=N puts a human seat into team N together with the other human seats of that number;
+// a human seat without it plays as a team of its own. The game makes teams of humans only in a
+// match of several humans (played over the runner's loopback network), and a computer player
+// always plays alone: Team on a computer seat, or in a match of one human, is refused.
 #pragma once
 
 #include "match/GameSetup.h"
@@ -16,7 +25,7 @@
 #include <string>
 #include <vector>
 
-enum class SeatKind : uint8_t { None, Scripted, Idle, Computer };
+enum class SeatKind : uint8_t { None, Scripted, Idle, Computer, Spectator };
 
 // At most this many placed units for a seat.
 constexpr size_t kMaxPlacedUnits = 200;
@@ -35,6 +44,7 @@ struct MatchSeat {
     int32_t nCamoId = -1;
     std::string strCamo;
     std::string strInsignia;
+    int32_t nTeam = 0;           // "Team": 1..8, 0 none (a team of its own)
     std::vector<PlacedUnit> units;   // "Units": the base a test starts from
 };
 
@@ -55,13 +65,16 @@ struct ScriptCommand {
 struct MatchFile {
     CGameSettings settings;
     std::string strLevel;
+    // The players' seats, by player number: with a spectator, the seats after [Seat0].
     MatchSeat aSeats[kSetupSlots];
+    bool bSpectator = false;             // no human plays: computer players only
     int nHumans = 0;
     int nComputers = 0;
     std::vector<ScriptCommand> script;   // in slice order; lines of one slice in file order
 
-    // The set-up the front end would make of it.
-    void FillSetup(CGameSetup* pSetup) const;
+    // The set-up the front end would make of it. The teams name their human members by network
+    // id: seat i has nFirstNetId + i (only a match of several humans has teams).
+    void FillSetup(CGameSetup* pSetup, int32_t nFirstNetId = 0) const;
 };
 
 // Reads a match file from its text; false with a message naming the line in *pError.

@@ -103,7 +103,7 @@ public:
             for (const PlacedUnit& u : m.aSeats[nSeat].units) {
                 const Vec3 vPos(u.x, 0.0f, u.z);
                 if (SpawnObject(u.nKind, &vPos, nSeat, 0.0f) == kNoObject)
-                    std::fprintf(stderr, "matchrun: seat %d: unit of kind %d at (%g, %g) could not be placed\n",
+                    std::fprintf(stderr, "matchrun: player %d: unit of kind %d at (%g, %g) could not be placed\n",
                                  nSeat, int(u.nKind), double(u.x), double(u.z));
             }
         return true;
@@ -532,11 +532,19 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
                                          "id without a network, nor pass 2147483647; take a seed below 9992 or "
                                          "from 10000 to 2147483640");
         run.nFirstNetId = options.nSeed;
+        // The teams name their members by these ids.
+        match.FillSetup(&setup, run.nFirstNetId);
     } else {
         const int64_t nDivisor = SeedDivisor(setup);
         const int64_t nTime = int64_t(options.nSeed - 1) * nDivisor * 1000;
         if (options.nSeed < 1 || nTime > int64_t(UINT32_MAX) - 3600000)
-            return fail(kRunnerBadInput, "the seed is from 1 to " + std::to_string((int64_t(UINT32_MAX) - 3600000) / (nDivisor * 1000) + 1) + " for this match");
+            return fail(kRunnerBadInput,
+                        "the seed of a match without network sets the clock it starts at: (seed - 1) x " +
+                            std::to_string(nDivisor) +
+                            " s (the sum of the seats' model sets, countries and camouflage ids), which must "
+                            "leave an hour before the game clock's 32 bits of milliseconds run out; take a seed "
+                            "from 1 to " +
+                            std::to_string((int64_t(UINT32_MAX) - 3600000) / (nDivisor * 1000) + 1));
         PlatformSetVirtualTime(uint32_t(nTime));
     }
 

@@ -207,13 +207,31 @@ SliceDifference FindFirstDifference(const std::vector<SliceRecord>& a, const std
 LogDifference CompareWithLog(const std::vector<SliceRecord>& run, const std::vector<SliceRecord>& log)
 {
     LogDifference result;
-    const SliceDifference d = FindFirstDifference(run, log, false);
     std::ostringstream s;
+    // A run restored from a saved game begins at a later slice than the full run's log: the
+    // log is read from the run's first slice on.
+    std::vector<SliceRecord> tail;
+    const std::vector<SliceRecord>* pLog = &log;
+    if (!run.empty() && !log.empty() && run.front().nSlice > log.front().nSlice) {
+        const int32_t nFirst = run.front().nSlice;
+        const auto it = std::find_if(log.begin(), log.end(), [nFirst](const SliceRecord& r) { return r.nSlice == nFirst; });
+        if (it == log.end()) {
+            result.nSlice = nFirst;
+            s << "the run begins at slice " << nFirst << ", which the log (slices " << log.front().nSlice << " to "
+              << log.back().nSlice << ") does not hold";
+            result.strMessage = s.str();
+            return result;
+        }
+        tail.assign(it, log.end());
+        pLog = &tail;
+    }
+    const std::vector<SliceRecord>& logFrom = *pLog;
+    const SliceDifference d = FindFirstDifference(run, logFrom, false);
     if (d.bLength) {
-        const bool bRunShorter = run.size() < log.size();
-        const SliceRecord& first = bRunShorter ? log[run.size()] : run[log.size()];
+        const bool bRunShorter = run.size() < logFrom.size();
+        const SliceRecord& first = bRunShorter ? logFrom[run.size()] : run[logFrom.size()];
         result.nSlice = first.nSlice;
-        s << "the run and the log differ in length: " << run.size() << " and " << log.size() << " slices; slice "
+        s << "the run and the log differ in length: " << run.size() << " and " << logFrom.size() << " slices; slice "
           << first.nSlice << " is only in the " << (bRunShorter ? "log" : "run");
     } else if (d.pA) {
         result.nSlice = d.pA->nSlice;
