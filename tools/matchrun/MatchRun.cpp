@@ -330,8 +330,10 @@ void RecordSlice()
 void EndReport()
 {
     Run& r = *s_pRun;
-    if (!r.pReport || r.pResult->slices.empty()) return;
-    const SliceRecord& last = r.pResult->slices.back();
+    if (!r.pReport) return;
+    // A run that ended before its first slice ends where it started.
+    const int32_t nSlice = r.pResult->slices.empty() ? g_nAISlice - 1 : r.pResult->slices.back().nSlice;
+    const uint32_t dwTime = r.pResult->slices.empty() ? g_dwGameTime : r.pResult->slices.back().dwGameTime;
     std::string how;
     static const char* const kReasons[] = {"", " (the program was left)", " (back to the main menu)",
                                            " (the match ended)", " (the network match ended)", " (the host was lost)"};
@@ -342,7 +344,7 @@ void EndReport()
     else if (g_dwGameTime >= r.dwEnd) how = "the time asked for has run out";
     else how = "the match stopped";
     if (r.bDecided) how += ", decided at slice " + std::to_string(r.pResult->nDecidedSlice);
-    r.pReport->End(last.nSlice, last.dwGameTime, how);
+    r.pReport->End(nSlice, dwTime, how);
     r.pResult->strReport = r.pReport->Text();
     r.pResult->strReportCsv = r.pReport->Csv();
     r.pReport = nullptr;
@@ -760,10 +762,6 @@ bool WriteWholeFile(const std::string& path, const std::string& text, std::strin
 // follows the slice lines of every run).
 bool WriteReport(const RunnerOptions& options, const RunResult& run, FILE* pErr)
 {
-    if (run.strReport.empty()) {
-        std::fprintf(pErr, "matchrun: the match ran no slice: there is no report\n");
-        return false;
-    }
     if (options.strReportFile.empty()) return true;
     std::string error;
     if (!WriteWholeFile(options.strReportFile, run.strReport, &error) ||
