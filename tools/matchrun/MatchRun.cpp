@@ -4,6 +4,7 @@
 #include "ai/CompPlayer.h"
 
 #include "GameFolder.h"
+#include "MatchReport.h"
 #include "SliceLog.h"
 
 #include "gui/MenuScreen.h"
@@ -68,6 +69,7 @@ struct Run {
     int32_t nFirstNetId = 0;
     std::deque<std::vector<uint8_t>> transport;   // messages for the next slices, stamped
     CommandBundle frame;
+    CMatchReport* pReport = nullptr; // the match report, when asked for
 };
 Run* s_pRun = nullptr;
 
@@ -316,10 +318,36 @@ void RecordSlice()
         r.pResult->nDecidedSlice = rec.nSlice;
         if (r.pOut) std::fprintf(r.pOut, "decided at slice %d time %u\n", rec.nSlice, rec.dwGameTime);
     }
+    if (r.pReport) r.pReport->AfterSlice(rec.nSlice, rec.dwGameTime);
     const int32_t nSlice = rec.nSlice;
     r.pResult->slices.push_back(std::move(rec));
     ++r.nRecordedSlices;
     SaveIfAsked(nSlice);
+}
+
+// The match report's end, taken once, while the match's world is still there: at the game
+// over, when the run is done, or as the message loop returns.
+void EndReport()
+{
+    Run& r = *s_pRun;
+    if (!r.pReport) return;
+    // A run that ended before its first slice ends where it started.
+    const int32_t nSlice = r.pResult->slices.empty() ? g_nAISlice - 1 : r.pResult->slices.back().nSlice;
+    const uint32_t dwTime = r.pResult->slices.empty() ? g_dwGameTime : r.pResult->slices.back().dwGameTime;
+    std::string how;
+    static const char* const kReasons[] = {"", " (the program was left)", " (back to the main menu)",
+                                           " (the match ended)", " (the network match ended)", " (the host was lost)"};
+    const int nReason = r.pResult->nGameOver;
+    if (nReason != GO_NONE)
+        how = "game over " + std::to_string(nReason) + (nReason > 0 && nReason <= GO_HOST_LOST ? kReasons[nReason] : "");
+    else if (r.bPlayback && IsReplayPlaybackOver()) how = "the replay is over";
+    else if (g_dwGameTime >= r.dwEnd) how = "the time asked for has run out";
+    else how = "the match stopped";
+    if (r.bDecided) how += ", decided at slice " + std::to_string(r.pResult->nDecidedSlice);
+    r.pReport->End(nSlice, dwTime, how);
+    r.pResult->strReport = r.pReport->Text();
+    r.pResult->strReportCsv = r.pReport->Csv();
+    r.pReport = nullptr;
 }
 
 // The game over, noted with the last slice that ran.
@@ -332,6 +360,7 @@ void NoteGameOver()
     r.pResult->nGameOver = nReason;
     r.pResult->nGameOverSlice = last.nSlice;
     if (r.pOut) std::fprintf(r.pOut, "game over %d at slice %d time %u\n", nReason, last.nSlice, last.dwGameTime);
+    EndReport();
 }
 
 // The run ends with the program's quit, with the time given while the match runs, with a
@@ -369,6 +398,7 @@ int CRunDriver::RunSimulation()
     }
     NoteGameOver();
     CheckEnd();
+    if (r.bDone) EndReport();
     return nResult;
 }
 
@@ -618,7 +648,15 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
         result.nStatus = kRunnerBadInput;
         result.strError = "the replay " + options.strRecordFile + " cannot be created";
     } else {
+        CMatchReport report;
+        if (options.bReport) {
+            const char* pszLevel = g_GameRules.GetSettings().m_szLandscapeName;
+            report.Begin(std::string(pszLevel, strnlen(pszLevel, sizeof g_GameRules.GetSettings().m_szLandscapeName)),
+                         !run.bPlayback);
+            run.pReport = &report;
+        }
         RunMessageLoop(&run.bDone, &g_pMasterInterface);
+        EndReport();
         // A saved game that could not be written has set the run's error and status.
         if (result.strError.empty()) result.nStatus = ExitCodeToProcessStatus(uint32_t(ExitCodeForCommand(g_nExitCode)));
     }
@@ -670,6 +708,11 @@ std::string LogPathOfReplay(const std::string& strReplay)
     return std::filesystem::path(strReplay).replace_extension(".log").string();
 }
 
+std::string CsvPathOfReport(const std::string& strReport)
+{
+    return std::filesystem::path(strReport).replace_extension(".csv").string();
+}
+
 namespace {
 
 // The state of an object in the slice of a run, or null.
@@ -706,6 +749,37 @@ bool AgreesWithLog(const MatchFile& match, const RunnerOptions& options, const R
     return false;
 }
 
+// Writes the text whole into a file beside the path and puts it in the path's place: a
+// report is there whole or not at all.
+bool WriteWholeFile(const std::string& path, const std::string& text, std::string* pError)
+{
+    const std::string part = path + ".part";
+    FILE* pFile = std::fopen(part.c_str(), "wb");
+    bool bOk = pFile && std::fwrite(text.data(), 1, text.size(), pFile) == text.size();
+    if (pFile && std::fclose(pFile) != 0) bOk = false;
+    if (bOk && std::rename(part.c_str(), path.c_str()) != 0) bOk = false;
+    if (!bOk) {
+        const int nError = errno;
+        std::remove(part.c_str());
+        *pError = "the match report " + path + " cannot be written: " + std::strerror(nError);
+    }
+    return bOk;
+}
+
+// The first run's report into its file, with the CSV beside it (the report to the output
+// follows the slice lines of every run).
+bool WriteReport(const RunnerOptions& options, const RunResult& run, FILE* pErr)
+{
+    if (options.strReportFile.empty()) return true;
+    std::string error;
+    if (!WriteWholeFile(options.strReportFile, run.strReport, &error) ||
+        !WriteWholeFile(CsvPathOfReport(options.strReportFile), run.strReportCsv, &error)) {
+        std::fprintf(pErr, "matchrun: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int RunMatchCommand(const RunnerOptions& options, FILE* pOut, FILE* pErr)
@@ -721,6 +795,16 @@ int RunMatchCommand(const RunnerOptions& options, FILE* pOut, FILE* pErr)
         std::fprintf(pErr, "matchrun: %s\n", error.c_str());
         return kRunnerBadInput;
     }
+    // A report that could not be written is known before the match runs.
+    if (!options.strReportFile.empty()) {
+        const std::filesystem::path folder = std::filesystem::path(options.strReportFile).parent_path();
+        if (access(folder.empty() ? "." : folder.c_str(), W_OK) != 0) {
+            std::fprintf(pErr, "matchrun: the match report %s cannot be written: its folder is not there or not writable\n",
+                         options.strReportFile.c_str());
+            return kRunnerBadInput;
+        }
+    }
+    std::string reportText;
     auto status = [&]() {
         const RunResult first = RunMatch(match, options, pOut);
         if (!first.strError.empty()) {
@@ -734,6 +818,8 @@ int RunMatchCommand(const RunnerOptions& options, FILE* pOut, FILE* pErr)
             std::fprintf(pErr, "matchrun: %s\n", error.c_str());
             return kRunnerBadInput;
         }
+        if (options.bReport && !WriteReport(options, first, pErr)) return kRunnerBadInput;
+        reportText = first.strReport;
         if (!options.strAgainstLog.empty() && !AgreesWithLog(match, options, first, log, pErr)) return kRunnerDivergence;
         if (!options.bTwice) return first.nStatus;
         if (pOut) std::fprintf(pOut, "second run\n");
@@ -749,8 +835,13 @@ int RunMatchCommand(const RunnerOptions& options, FILE* pOut, FILE* pErr)
             std::fprintf(pErr, "matchrun: %s\n", difference.c_str());
             return kRunnerDivergence;
         }
+        if (first.strReport != second.strReport || first.strReportCsv != second.strReportCsv) {
+            std::fprintf(pErr, "matchrun: the match reports of the two runs differ\n");
+            return kRunnerDivergence;
+        }
         return second.nStatus;
     }();
+    if (options.bReport && options.strReportFile.empty() && pOut) std::fprintf(pOut, "%s", reportText.c_str());
     StopMatchProgram();
     return status;
 }
@@ -760,7 +851,7 @@ bool IsRunnerOption(const std::string& word)
     static const char* const kNames[] = {"--time", "--seed", "--checksums", "--screenshots", "--screenshot-folder",
                                          "--division", "--twice", "--game", "--keep", "--log", "--against",
                                          "--record", "--play", "--save-at", "--load", "--surrender",
-                                         "--plans"};
+                                         "--plans", "--report"};
     const std::string name = word.substr(0, word.find('='));
     return std::any_of(std::begin(kNames), std::end(kNames), [&](const char* psz) { return name == psz; });
 }
@@ -805,6 +896,12 @@ bool ReadRunnerOptions(const std::vector<std::string>& words, RunnerOptions* pOp
             pOptions->bTwice = true;
         } else if (word == "--plans") {
             pOptions->bPlanChecksums = true;
+        } else if (word == "--report") {
+            pOptions->bReport = true;
+            pOptions->strReportFile.clear();
+        } else if (name == "--report" && !value.empty()) {
+            pOptions->bReport = true;
+            pOptions->strReportFile = value;
         } else if (name == "--game" && !value.empty()) {
             pOptions->strSourceFolder = value;
         } else if (word == "--keep") {
@@ -850,6 +947,11 @@ bool ReadRunnerOptions(const std::vector<std::string>& words, RunnerOptions* pOp
     }
     if (!pOptions->strPlayFile.empty() && !pOptions->strRecordFile.empty()) {
         *pError = "--play and --record: a replay played back is not recorded again";
+        return false;
+    }
+    if (!pOptions->strReportFile.empty() && CsvPathOfReport(pOptions->strReportFile) == pOptions->strReportFile) {
+        *pError = "--report=" + pOptions->strReportFile + ": the report's CSV goes beside it with the extension "
+                  "\".csv\"; name the report otherwise (e.g. report.txt)";
         return false;
     }
     if (!pOptions->strPlayFile.empty() && !pOptions->strLoadFile.empty()) {

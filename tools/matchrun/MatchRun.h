@@ -29,7 +29,12 @@ struct RunnerOptions {
     std::string strLoadFile;         // the match starts from this saved game (empty: from its set-up)
     bool bAcceptSurrender = false;   // the answer to a computer player's surrender offer (--surrender)
     bool bPlanChecksums = false;     // a line of the players' base plan checksums after each slice line
+    bool bReport = false;            // a match report (MatchReport.h) of the (first) run
+    std::string strReportFile;       // ... written here, its CSV beside it; empty: the text to the output
 };
+
+// The CSV written beside the match report: its path with the extension ".csv".
+std::string CsvPathOfReport(const std::string& strReport);
 
 // The log written beside a recorded replay: its path with the extension ".log".
 std::string LogPathOfReplay(const std::string& strReplay);
@@ -73,6 +78,8 @@ struct RunResult {
     int nGameOver = 0;               // the game over's reason (0: none), which ends the run
     int32_t nGameOverSlice = -1;
     double fStartSeconds = 0.0;      // wall time of the match start (the level load)
+    std::string strReport;           // the match report's text and CSV, when asked for
+    std::string strReportCsv;
 };
 
 // Plays one match of the file; the slice lines go to pOut as the slices run (null: none).

@@ -2,7 +2,7 @@
 //   matchrun [platform switches] [--time=MS] [--seed=N] [--checksums] [--screenshots=N]
 //            [--screenshot-folder=DIR] [--division=N] [--twice] [--game=DIR] [--keep] [--log=FILE]
 //            [--against=LOG] [--record=REPLAY | --play=REPLAY] [--save-at=SLICE[,SLICE...]] [--load=FILE]
-//            [--surrender=yes|no] MATCHFILE
+//            [--surrender=yes|no] [--plans] [--report[=FILE]] MATCHFILE
 #include "MatchRun.h"
 
 #include "win/platform.h"
@@ -26,8 +26,11 @@ const char* const kUsage =
     "usage: matchrun [platform switches] [--time=MS] [--seed=N] [--checksums] [--screenshots=N]\n"
     "                [--screenshot-folder=DIR] [--division=N] [--twice] [--game=DIR] [--keep] [--log=FILE]\n"
     "                [--against=LOG] [--record=REPLAY | --play=REPLAY] [--save-at=SLICE[,SLICE...]] [--load=FILE]\n"
-    "                [--surrender=yes|no] [--plans] MATCHFILE\n"
-    "       (with --play the match file may be left out)\n";
+    "                [--surrender=yes|no] [--plans] [--report[=FILE]] MATCHFILE\n"
+    "       (with --play the match file may be left out)\n"
+    "       --report=FILE writes the match report (every game minute and at the end, per player) into FILE\n"
+    "       and a CSV of it beside FILE with the extension .csv; --report alone prints the text after the\n"
+    "       slice lines and writes no CSV\n";
 
 } // namespace
 
@@ -60,7 +63,7 @@ int main(int argc, char** argv)
     // The runs work in folders of their own: names given here are taken from here.
     for (std::string* pPath : {&options.strMatchFile, &options.strScreenshotFolder, &options.strSourceFolder,
                                &options.strLogFile, &options.strAgainstLog, &options.strRecordFile, &options.strPlayFile,
-                               &options.strLoadFile}) {
+                               &options.strLoadFile, &options.strReportFile}) {
         std::error_code ec;
         if (!pPath->empty()) *pPath = std::filesystem::absolute(*pPath, ec).string();
     }

@@ -1,0 +1,316 @@
+// The runner's match report: its options, a report that could not be written stopping the
+// run before the match, figures the rules make certain in small matches (a kamikaze's kills,
+// losses and the crews that get out; a purchase, a sale and a resignation; what a placed truck
+// sets up), and the same report twice over every scenario of the replay corpus without a change
+// to its slice logs.
+#include "MatchRun.h"
+#include "ProgramRunner.h"
+#include "ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kCorpus = fs::path(KV_CORPUS_DIR);
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The rows of the report's CSV by section ("start", "1", ..., "end") and player, each a
+// map from column name to field.
+using Row = std::map<std::string, std::string>;
+using Rows = std::map<std::pair<std::string, int>, Row>;
+
+std::vector<std::string> Fields(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::string field;
+    bool bQuoted = false;
+    for (char c : line) {
+        if (c == '"') bQuoted = !bQuoted;
+        else if (c == ',' && !bQuoted) fields.push_back(std::exchange(field, std::string()));
+        else field += c;
+    }
+    fields.push_back(field);
+    return fields;
+}
+
+Rows ReadCsv(const std::string& text)
+{
+    Rows rows;
+    std::istringstream in(text);
+    std::string line;
+    if (!std::getline(in, line)) return rows;
+    const std::vector<std::string> names = Fields(line);
+    while (std::getline(in, line)) {
+        const std::vector<std::string> fields = Fields(line);
+        EXPECT_EQ(fields.size(), names.size()) << line;
+        Row row;
+        for (size_t i = 0; i < names.size() && i < fields.size(); ++i) row[names[i]] = fields[i];
+        rows[{row["section"], std::stoi(row["player"])}] = row;
+    }
+    return rows;
+}
+
+int Number(const Rows& rows, const std::string& section, int nPlayer, const std::string& column)
+{
+    const auto it = rows.find({section, nPlayer});
+    if (it == rows.end() || !it->second.count(column)) {
+        ADD_FAILURE() << "no " << column << " of player " << nPlayer << " in section " << section;
+        return -1;
+    }
+    return std::stoi(it->second.at(column));
+}
+
+std::string Field(const Rows& rows, const std::string& section, int nPlayer, const std::string& column)
+{
+    const auto it = rows.find({section, nPlayer});
+    return it == rows.end() || !it->second.count(column) ? std::string("(none)") : it->second.at(column);
+}
+
+class MatchReportRun : public ::testing::Test {
+protected:
+    // Runs the match file's text (or a file of the corpus) with the report into the test's
+    // folder; the report's CSV rows, and the text in *pText.
+    Rows Report(const std::string& matchText, int nTimeMs, std::string* pText = nullptr)
+    {
+        const fs::path file = m_folder / "match.txt";
+        std::ofstream(file) << matchText;
+        return ReportOf(file, nTimeMs, pText);
+    }
+    Rows ReportOf(const fs::path& matchFile, int nTimeMs, std::string* pText = nullptr)
+    {
+        const fs::path report = m_folder / "report.txt";
+        const ProgramRun run =
+            RunMatchRunner({"--time=" + std::to_string(nTimeMs), "--report=" + report.string(), matchFile.string()});
+        EXPECT_EQ(run.status, 0) << run.err;
+        if (pText) *pText = ReadText(report);
+        return ReadCsv(ReadText(m_folder / "report.csv"));
+    }
+
+    ScratchFolder m_folder{"matchrun-report"};
+};
+
+// Six market rates of 1.0, then seven amounts of which the first (steel) is given.
+std::string TradeBody(const std::string& strSteel)
+{
+    std::string body = "00 00 00 00 ff ff";
+    for (int i = 0; i < 6; ++i) body += " 00 00 80 3f";
+    body += " " + strSteel;
+    for (int i = 0; i < 6; ++i) body += " 00 00 00 00";
+    return body;
+}
+
+} // namespace
+
+TEST(MatchReportOptions, TheReportGoesToItsFileWithTheCsvBesideItOrToTheOutput)
+{
+    struct Case {
+        std::vector<std::string> words;
+        bool bRead;
+        std::string strFile;      // the report's file, or the message of a refusal
+        std::string strCsv;
+    } const kCases[] = {
+        {{"--report", "m.txt"}, true, "", ""},
+        {{"--report=r.txt", "m.txt"}, true, "r.txt", "r.csv"},
+        {{"--report=out/r", "m.txt"}, true, "out/r", "out/r.csv"},
+        {{"--report=r.txt", "--report", "m.txt"}, true, "", ""},
+        {{"--report=r.csv", "m.txt"}, false, "the report's CSV goes beside it", ""},
+        {{"--report=", "m.txt"}, false, "unknown option --report=", ""},
+    };
+    for (const Case& c : kCases) {
+        RunnerOptions options;
+        std::string error;
+        ASSERT_TRUE(IsRunnerOption(c.words.front()));
+        ASSERT_EQ(ReadRunnerOptions(c.words, &options, &error), c.bRead) << c.words.front() << ": " << error;
+        if (!c.bRead) {
+            EXPECT_NE(error.find(c.strFile), std::string::npos) << error;
+            continue;
+        }
+        EXPECT_TRUE(options.bReport);
+        EXPECT_EQ(options.strReportFile, c.strFile);
+        if (!c.strCsv.empty()) {
+            EXPECT_EQ(CsvPathOfReport(options.strReportFile), c.strCsv);
+        }
+    }
+}
+
+TEST_F(MatchReportRun, AReportThatCannotBeWrittenStopsTheRunBeforeTheMatch)
+{
+    const fs::path match = kCorpus / "kamikaze.match";
+    const struct {
+        std::string strOption;
+        const char* pszError;
+    } kCases[] = {
+        {"--report=" + (m_folder / "r.csv").string(), "the report's CSV goes beside it"},
+        {"--report=" + (m_folder / "no" / "r.txt").string(), "its folder is not there or not writable"},
+    };
+    for (const auto& c : kCases) {
+        const ProgramRun run = RunMatchRunner({"--time=3000", c.strOption, match.string()});
+        EXPECT_EQ(run.status, 2) << c.pszError;
+        EXPECT_NE(run.err.find(c.pszError), std::string::npos) << run.err;
+        EXPECT_EQ(run.out.find("slice "), std::string::npos) << run.out;
+    }
+}
+
+TEST_F(MatchReportRun, AKamikazeBlastShowsAsKillsLossesAndTheCrewsThatGetOut)
+{
+    // The kamikaze of seat 0 takes seat 1's truck and the tank beside it; their crews get out.
+    std::string text;
+    const Rows rows = ReportOf(kCorpus / "kamikaze.match", 30000, &text);
+    ASSERT_FALSE(rows.empty());
+    for (int p : {0, 1})
+        for (const char* psz : {"kills", "losses", "born_infantry"}) EXPECT_EQ(Number(rows, "start", p, psz), 0) << psz;
+    const int nKills = Number(rows, "end", 0, "kills");
+    EXPECT_GE(nKills, 2);
+    EXPECT_EQ(Number(rows, "end", 1, "losses"), nKills);
+    EXPECT_EQ(Number(rows, "end", 0, "losses"), 0);
+    EXPECT_EQ(Number(rows, "end", 1, "kills"), 0);
+    EXPECT_GE(Number(rows, "end", 1, "born_infantry"), 1);
+    for (const char* psz : {"born_combat", "born_vehicles", "born_aircraft", "born_ships", "born_infantry", "produced"})
+        EXPECT_EQ(Number(rows, "end", 0, psz), 0) << psz;
+    // Seat 1 keeps his far tank: nobody is out, nobody has won.
+    for (int p : {0, 1}) {
+        EXPECT_EQ(Field(rows, "end", p, "result"), "in the game");
+        EXPECT_EQ(Number(rows, "end", p, "eliminated_ms"), -1);
+    }
+    // Half a minute: the start and the end, no minute between.
+    EXPECT_EQ(rows.count({"1", 0}), 0u);
+    EXPECT_NE(text.find("end at 0:30 (game time 30000 ms, slice 99): the time asked for has run out\n"),
+              std::string::npos)
+        << text;
+    // The same match in another process gives the same report.
+    std::string again;
+    ReportOf(kCorpus / "kamikaze.match", 30000, &again);
+    EXPECT_EQ(again, text);
+}
+
+TEST_F(MatchReportRun, APurchaseASaleAndAResignationShowInTheFigures)
+{
+    // Seat 0 buys steel for 1000 credits and sells 300 steel at the starting rates of 1.0;
+    // seat 1 resigns: his objects go, counted as his losses and seat 0's kills.
+    const Rows rows = Report("[Match]\nLevel=pocket\n"
+                             "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=1\nInitial.Credits=100000\n"
+                             "[Seat0]\nKind=scripted\nCountry=3\n"
+                             "[Seat1]\nKind=scripted\nCountry=5\n"
+                             "[Script]\n"
+                             "2 0 raw 6 " + TradeBody("e8 03 00 00") + "\n"
+                             "4 0 raw 7 " + TradeBody("2c 01 00 00") + "\n"
+                             "6 1 raw 104 01 00 00 00\n",
+                             10000);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(Number(rows, "end", 0, "buys"), 1);
+    EXPECT_EQ(Number(rows, "end", 0, "buy_credits"), 1000);
+    EXPECT_EQ(Number(rows, "end", 0, "sells"), 1);
+    EXPECT_EQ(Number(rows, "end", 0, "sell_units"), 300);
+    EXPECT_EQ(Number(rows, "end", 0, "credits") - Number(rows, "start", 0, "credits"), -1000 + 300);
+    EXPECT_EQ(Number(rows, "end", 0, "held_steel") - Number(rows, "start", 0, "held_steel"), 1000 - 300);
+    EXPECT_EQ(Number(rows, "end", 1, "buys"), 0);
+    EXPECT_EQ(Number(rows, "end", 1, "credits"), Number(rows, "start", 1, "credits"));
+
+    EXPECT_EQ(Field(rows, "end", 1, "result"), "surrendered");
+    EXPECT_EQ(Field(rows, "end", 0, "result"), "won");
+    // The resignation runs in slice 6, which ends at 2100 ms; the elimination follows.
+    EXPECT_EQ(Number(rows, "end", 1, "surrendered_ms"), 2100);
+    EXPECT_GE(Number(rows, "end", 1, "eliminated_ms"), 2100);
+    EXPECT_EQ(Number(rows, "end", 0, "eliminated_ms"), -1);
+    const int nLosses = Number(rows, "end", 1, "losses");
+    EXPECT_GT(nLosses, 0);
+    EXPECT_EQ(Number(rows, "end", 0, "kills"), nLosses);
+}
+
+TEST_F(MatchReportRun, WhatAPlacedTruckSetsUpCountsByItsKind)
+{
+    // Seat 0's truck 3, placed with Units=, sets up what it carries: a mine (kind 0), a building
+    // that has no full power without a power station, or an emplacement (kind 76), no building.
+    const struct {
+        int nKind;
+        int nBuildings, nEmplacements;
+    } kCases[] = {{0, 1, 0}, {76, 0, 1}};
+    for (const auto& c : kCases) {
+        std::string text;
+        const Rows rows = Report("[Match]\nLevel=pocket\n"
+                                 "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=3\nInitial.Credits=100000\n"
+                                 "[Seat0]\nKind=scripted\nCountry=3\nUnits=" + std::to_string(c.nKind) + " -150 -100\n"
+                                 "[Seat1]\nKind=computer\nCountry=5\n"
+                                 "[Script]\n"
+                                 "1 0 build 3 -150 -60\n",
+                                 30000, &text);
+        ASSERT_FALSE(rows.empty());
+        SCOPED_TRACE("kind " + std::to_string(c.nKind));
+        for (const char* psz : {"buildings", "emplacements"}) EXPECT_EQ(Number(rows, "start", 0, psz), 0) << psz;
+        EXPECT_EQ(Field(rows, "start", 0, "buildings_by_kind"), "");
+        EXPECT_EQ(Number(rows, "end", 0, "buildings"), c.nBuildings);
+        EXPECT_EQ(Number(rows, "end", 0, "emplacements"), c.nEmplacements);
+        EXPECT_EQ(Number(rows, "end", 0, "buildings_short_of_power"), c.nBuildings);
+        EXPECT_EQ(Number(rows, "end", 0, "buildings_full_power"), 0);
+        if (c.nBuildings == 0) continue;
+        const std::string kind = Field(rows, "end", 0, "buildings_by_kind");
+        ASSERT_GT(kind.size(), 2u);
+        EXPECT_EQ(kind.substr(kind.size() - 2), ":1") << kind;
+        // The text names the kind the same way.
+        EXPECT_NE(text.find("buildings: 1 (" + kind.substr(0, kind.size() - 2) + " 1), emplacements 0"),
+                  std::string::npos)
+            << text;
+    }
+}
+
+namespace {
+
+struct Scenario {
+    std::string name;
+    int nTimeMs = 0;
+};
+void PrintTo(const Scenario& s, std::ostream* pOut) { *pOut << s.name; }
+
+std::vector<Scenario> CorpusScenarios()
+{
+    std::vector<Scenario> scenarios;
+    std::ifstream in(kCorpus / "scenarios.txt");
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream words(line);
+        Scenario s;
+        if (words >> s.name >> s.nTimeMs) scenarios.push_back(s);
+    }
+    return scenarios;
+}
+
+class CorpusReport : public ::testing::TestWithParam<Scenario> {};
+
+} // namespace
+
+// Both runs of --twice give the same report (the runner compares them, status 3 otherwise),
+// with a section for every whole minute, while the run still gives the corpus's slice log.
+TEST_P(CorpusReport, TwoRunsGiveTheSameReportAndTheSliceLogStaysAsItWas)
+{
+    const Scenario& s = GetParam();
+    const ScratchFolder folder("matchrun-corpus-report");
+    const fs::path report = folder / "report.txt";
+    const ProgramRun run = RunMatchRunner({"--time=" + std::to_string(s.nTimeMs), "--twice",
+                                           "--against=" + (kCorpus / (s.name + ".log")).string(),
+                                           "--report=" + report.string(), (kCorpus / (s.name + ".match")).string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Rows rows = ReadCsv(ReadText(folder / "report.csv"));
+    for (int nMinute = 1; nMinute <= s.nTimeMs / 60000; ++nMinute)
+        EXPECT_EQ(rows.count({std::to_string(nMinute), 0}), 1u) << "minute " << nMinute;
+    EXPECT_EQ(rows.count({std::to_string(s.nTimeMs / 60000 + 1), 0}), 0u);
+    EXPECT_EQ(rows.count({"end", 0}), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, CorpusReport, ::testing::ValuesIn(CorpusScenarios()),
+                         [](const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; });

@@ -1,0 +1,400 @@
+#include "MatchReport.h"
+
+#include "economy/Building.h"
+#include "economy/Factory.h"
+#include "economy/Resources.h"
+#include "economy/Trade.h"
+#include "match/GameMessage.h"
+#include "match/GameRules.h"
+#include "match/MatchGlobals.h"
+#include "match/MatchStart.h"
+#include "match/Player.h"
+#include "match/Replay.h"
+#include "match/Slices.h"
+#include "objects/GameObject.h"
+#include "objects/UnitRecord.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+
+const ReportResource g_aReportResources[kReportResources] = {
+    {"steel", RESOURCE_STEEL}, {"ammunition", RESOURCE_AMMO}, {"fuel", RESOURCE_FUEL},
+    {"power", RESOURCE_POWER}, {"coal", RESOURCE_COAL},       {"iron ore", RESOURCE_IRON_ORE},
+    {"phosnit", RESOURCE_PHOSNIT},
+};
+
+namespace {
+
+const char* const kClassNames[kReportClasses] = {"combat", "vehicles", "aircraft", "ships", "infantry"};
+const char* const kClassColumns[kReportClasses] = {"born_combat", "born_vehicles", "born_aircraft", "born_ships",
+                                                   "born_infantry"};
+
+// The report's slot of a resource code, -1 for one it does not show.
+int ResourceSlot(int nCode)
+{
+    for (int i = 0; i < kReportResources; ++i)
+        if (g_aReportResources[i].nCode == nCode) return i;
+    return -1;
+}
+
+bool Has(uint32_t dwType, uint32_t dwMask) { return (dwType & dwMask) == dwMask; }
+
+// The class a born object counts in; -1 for buildings, land mines, shells and effects, and
+// for anything else that does not move.
+int ClassOf(uint32_t dwType)
+{
+    if (Has(dwType, TYPE_UNCOUNTED) || Has(dwType, TYPE_LANDMINE) || (dwType & TYPE_STRUCTURE) ||
+        !(dwType & TYPE_MOVING))
+        return -1;
+    if (Has(dwType, TYPE_PERSON)) return RC_INFANTRY;
+    if (Has(dwType, TYPE_AIRCRAFT)) return RC_AIRCRAFT;
+    if (Has(dwType, TYPE_SHIP)) return RC_SHIP;
+    return (dwType & TYPE_ARMED) ? RC_COMBAT : RC_VEHICLE;
+}
+
+bool IsGone(const CGameObject* p) { return (p->State & STATE_DESTROYED) != 0; }
+
+std::string KindName(const CGameObject* p)
+{
+    const UnitSpec* pSpec = p->m_pSpec;
+    if (pSpec && pSpec->pszName && *pSpec->pszName) return pSpec->pszName;
+    if (pSpec && pSpec->pszModelFile && *pSpec->pszModelFile) return pSpec->pszModelFile;
+    char sz[32];
+    std::snprintf(sz, sizeof sz, "type 0x%x", unsigned(p->Type));
+    return sz;
+}
+
+// A counter of the statistics screen: the sum of the player's snapshots and of the period
+// not yet in one.
+int32_t StatisticTotal(const CPlayer& player, int nCounter)
+{
+    int64_t n = player.m_anPeriod[nCounter];
+    int nSteps = 0;
+    for (const CStatsSnapshot* p = player.m_pFirstSnapshot; p && nSteps < 100000; p = p->pNext, ++nSteps)
+        n += p->anCounters[nCounter];
+    return int32_t(std::clamp<int64_t>(n, INT32_MIN, INT32_MAX));
+}
+
+int32_t AddClamped(int32_t a, int64_t b) { return int32_t(std::clamp<int64_t>(a + b, INT32_MIN, INT32_MAX)); }
+
+// The side test of the rules' count of sides: players without a team stand alone.
+bool SameSide(int a, int b)
+{
+    return a == b || (g_GameRules.FindTeamOfPlayer(a) != -1 && g_GameRules.SameTeam(a, b));
+}
+
+// A field of the text and CSV that may be unlimited (-1) or unknown.
+std::string Amount(int64_t n) { return n == kUnlimitedStock ? "unlimited" : std::to_string(n); }
+
+std::string Minutes(int32_t nMs)
+{
+    char sz[32];
+    std::snprintf(sz, sizeof sz, "%d:%02d", int(nMs / 60000), int(nMs / 1000 % 60));
+    return sz;
+}
+
+} // namespace
+
+// The commands recorded into the match's replay: the trades among them.
+class CMatchReport::CCommandTap final : public CReplayRecordWatcher {
+public:
+    explicit CCommandTap(CMatchReport* pReport) : m_pReport(pReport) { SetReplayRecordWatcher(this); }
+    ~CCommandTap() override { SetReplayRecordWatcher(nullptr); }
+    void OnRecord(int32_t, const CGameMessage* pMessage) override { m_pReport->OnCommand(pMessage); }
+
+private:
+    CMatchReport* m_pReport;
+};
+
+CMatchReport::CMatchReport() = default;
+
+CMatchReport::~CMatchReport() { delete m_pTap; }
+
+void CMatchReport::Begin(const std::string& strLevel, bool bWatchCommands)
+{
+    m_strLevel = strLevel;
+    m_nPlayers = std::clamp(int(g_nHumanPlayers + g_nComputerPlayers), 0, kPlayerCount);
+    m_bWatchCommands = bWatchCommands;
+    m_bBegun = true;
+    m_nNextMinute = int(g_dwGameTime / 60000) + 1;
+    for (int p = 0; p < kPlayerCount; ++p) {
+        m_counted[p] = PlayerFigures();
+        m_counted[p].nPlayer = p;
+    }
+    m_seen.clear();
+    m_sections.clear();
+    Watch(false);
+    ReportSection section = TakeSection(g_nAISlice - 1, g_dwGameTime);
+    section.bStart = true;
+    m_sections.push_back(std::move(section));
+    if (bWatchCommands && !m_pTap) m_pTap = new CCommandTap(this);
+}
+
+void CMatchReport::OnCommand(const void* pData)
+{
+    const auto* pMessage = static_cast<const CGameMessage*>(pData);
+    if (!pMessage || (pMessage->nType != CMD_BUY_RESOURCES && pMessage->nType != CMD_SELL_RESOURCES) ||
+        pMessage->nSize != kTradeMessageSize)
+        return;
+    const int nPlayer = ReadMessageI32(pMessage, 12);
+    if (nPlayer < 0 || nPlayer >= m_nPlayers) return;
+    // The seven amounts after the rates: credits for a purchase, units for a sale.
+    int64_t nAmount = 0;
+    for (int i = 0; i < kResourceVectorSlots; ++i) nAmount += std::max(0, ReadMessageI32(pMessage, 42 + 4 * size_t(i)));
+    PlayerFigures& f = m_counted[nPlayer];
+    if (pMessage->nType == CMD_BUY_RESOURCES) {
+        ++f.nBuys;
+        f.nBuyCredits += nAmount;
+    } else {
+        ++f.nSells;
+        f.nSellUnits += nAmount;
+    }
+}
+
+// Walks the object list: what is new is a birth (counted unless bCount is false), what a
+// transporter no longer carries was unloaded; and notes the players who went out.
+void CMatchReport::Watch(bool bCount)
+{
+    std::map<uint16_t, Seen> now;
+    int nSteps = 0;
+    for (CGameObject* p = GetFirstGameObject(); p && nSteps < kMaxObjects; p = p->m_pNextObject, ++nSteps) {
+        if (IsGone(p)) continue;
+        Seen s;
+        s.pObject = p;
+        s.dwType = p->Type;
+        ResourceHolderFields fields;
+        if (CResourceHolder* pHolder = AsResourceHolder(p)) pHolder->GetResourceFields(&fields);
+        if (fields.pnLoad) {
+            s.nLoadCode = fields.nLoadCode;
+            s.nLoad = *fields.pnLoad;
+        }
+        const int nPlayer = p->m_wPlayer;
+        const auto it = m_seen.find(p->m_oi);
+        const bool bNew = it == m_seen.end() || it->second.pObject != s.pObject || it->second.dwType != s.dwType;
+        if (nPlayer >= 0 && nPlayer < m_nPlayers) {
+            PlayerFigures& f = m_counted[nPlayer];
+            if (bNew && bCount && p->m_pSpec) {
+                const int nClass = ClassOf(p->Type);
+                if (nClass >= 0) ++f.anBorn[nClass];
+            }
+            // An unload: the load fell, or went to another resource after the last was left.
+            if (!bNew && it->second.nLoadCode >= 0 && it->second.nLoad > 0) {
+                const Seen& was = it->second;
+                int32_t nLeft = 0;
+                if (s.nLoadCode == was.nLoadCode) nLeft = std::max(0, was.nLoad - s.nLoad);
+                else nLeft = was.nLoad;
+                const int nSlot = ResourceSlot(was.nLoadCode);
+                if (nSlot >= 0 && nLeft > 0) f.anDelivered[nSlot] = AddClamped(f.anDelivered[nSlot], nLeft);
+            }
+        }
+        now[p->m_oi] = s;
+    }
+    m_seen.swap(now);
+    for (int p = 0; p < m_nPlayers; ++p) {
+        PlayerFigures& f = m_counted[p];
+        if (g_aPlayers[p].m_bQuit && f.nSurrenderedMs < 0) f.nSurrenderedMs = int32_t(g_dwGameTime);
+        if (g_aPlayers[p].m_bGone && f.nEliminatedMs < 0) f.nEliminatedMs = int32_t(g_dwGameTime);
+    }
+}
+
+void CMatchReport::AfterSlice(int32_t nSlice, uint32_t dwGameTime)
+{
+    if (!m_bBegun) return;
+    Watch(true);
+    if (dwGameTime < uint32_t(m_nNextMinute) * 60000u) return;
+    ReportSection section = TakeSection(nSlice, dwGameTime);
+    section.nMinute = int(dwGameTime / 60000);
+    m_nNextMinute = section.nMinute + 1;
+    m_sections.push_back(std::move(section));
+}
+
+void CMatchReport::End(int32_t nSlice, uint32_t dwGameTime, const std::string& strHow)
+{
+    if (!m_bBegun) return;
+    ReportSection section = TakeSection(nSlice, dwGameTime);
+    section.bEnd = true;
+    section.nMinute = int(dwGameTime / 60000);
+    section.strHow = strHow;
+    m_sections.push_back(std::move(section));
+    delete m_pTap;
+    m_pTap = nullptr;
+    m_bBegun = false;
+}
+
+ReportSection CMatchReport::TakeSection(int32_t nSlice, uint32_t dwGameTime) const
+{
+    ReportSection section;
+    section.nSlice = nSlice;
+    section.dwGameTime = dwGameTime;
+    // The players still in, for the result: a side alone in the match has won it.
+    std::vector<int> in;
+    for (int p = 0; p < m_nPlayers; ++p)
+        if (!g_aPlayers[p].m_bGone && !g_aPlayers[p].m_bQuit) in.push_back(p);
+    const bool bOneSideLeft =
+        m_nPlayers > 1 && !in.empty() && int(in.size()) < m_nPlayers &&
+        std::all_of(in.begin(), in.end(), [&](int p) { return SameSide(p, in.front()); });
+    for (int p = 0; p < m_nPlayers; ++p) {
+        const CPlayer& player = g_aPlayers[p];
+        PlayerFigures f = m_counted[p];
+        f.bComputer = player.m_bComputer != 0;
+        if (player.m_bQuit) f.strResult = "surrendered";
+        else if (player.m_bGone) f.strResult = "lost";
+        else if (bOneSideLeft) f.strResult = "won";
+        else f.strResult = "in the game";
+        f.nKills = StatisticTotal(player, STAT_KILLS);
+        f.nLosses = StatisticTotal(player, STAT_LOSSES);
+        f.nProduced = StatisticTotal(player, STAT_UNITS_PRODUCED);
+        f.nMined = StatisticTotal(player, STAT_MINED);
+        f.nRefined = StatisticTotal(player, STAT_REFINED);
+        f.nCredits = player.m_anStocks[STOCK_CREDITS];
+        // The stocks, then what the player's buildings and transporters hold.
+        const struct {
+            int nStock, nCode;
+        } kStocks[] = {{STOCK_STEEL, RESOURCE_STEEL}, {STOCK_AMMO, RESOURCE_AMMO}, {STOCK_FUEL, RESOURCE_FUEL},
+                       {STOCK_POWER, RESOURCE_POWER}};
+        for (const auto& s : kStocks) f.anHeld[ResourceSlot(s.nCode)] = player.m_anStocks[s.nStock];
+        auto hold = [&](int nCode, int32_t nAmount) {
+            const int nSlot = ResourceSlot(nCode);
+            if (nSlot >= 0 && nAmount > 0 && f.anHeld[nSlot] != kUnlimitedStock)
+                f.anHeld[nSlot] = AddClamped(f.anHeld[nSlot], nAmount);
+        };
+        int nSteps = 0;
+        for (CGameObject* pObject = player.GetFirstObject(); pObject && nSteps < kMaxObjects;
+             pObject = pObject->GetNextPlayerObject(), ++nSteps) {
+            if (IsGone(pObject)) continue;
+            if ((pObject->Type & TYPE_STRUCTURE) && pObject->m_pSpec) ++f.buildings[KindName(pObject)];
+            else if (pObject->m_pSpec && ClassOf(pObject->Type) < 0 && (pObject->Type & TYPE_ARMED) &&
+                     !Has(pObject->Type, TYPE_LANDMINE) && !Has(pObject->Type, TYPE_UNCOUNTED))
+                ++f.nEmplacements;
+            CResourceHolder* pHolder = AsResourceHolder(pObject);
+            if (!pHolder) continue;
+            ResourceHolderFields h;
+            pHolder->GetResourceFields(&h);
+            if (h.pnRemaining) hold(h.nProduct, *h.pnRemaining);
+            if (h.panInputReserves)
+                for (int k = 0; k < kResourceCodes; ++k) hold(k, h.panInputReserves[k]);
+            if (h.pnLoad) hold(h.nLoadCode, *h.pnLoad);
+        }
+        nSteps = 0;
+        for (const CBuilding* pBuilding = player.GetFirstBuilding(); pBuilding && nSteps < kMaxObjects;
+             pBuilding = pBuilding->GetNextBuilding(), ++nSteps) {
+            if (IsGone(pBuilding)) continue;
+            ++f.nPowered;
+            if (!pBuilding->m_bFullPower) ++f.nBuildingsShort;
+            if (const auto* pFactory = dynamic_cast<const CFactory*>(pBuilding)) {
+                if (pFactory->m_nVehicleOnOrder != -1) ++f.nOrdersRunning;
+                f.nOrdersWaiting += int(pFactory->m_Queue.size());
+            }
+        }
+        section.players.push_back(std::move(f));
+    }
+    return section;
+}
+
+std::string CMatchReport::Text() const
+{
+    std::ostringstream s;
+    s << "match report: level " << m_strLevel << ", " << m_nPlayers << " players\n";
+    for (const ReportSection& section : m_sections) {
+        if (section.bStart)
+            s << "start (game time " << section.dwGameTime << " ms)\n";
+        else if (section.bEnd)
+            s << "end at " << Minutes(int32_t(section.dwGameTime)) << " (game time " << section.dwGameTime
+              << " ms, slice " << section.nSlice << "): " << section.strHow << "\n";
+        else
+            s << "minute " << section.nMinute << " (game time " << section.dwGameTime << " ms, slice "
+              << section.nSlice << ")\n";
+        for (const PlayerFigures& f : section.players) {
+            s << "  player " << f.nPlayer << " (" << (f.bComputer ? "computer" : "human") << "): " << f.strResult;
+            if (f.nSurrenderedMs >= 0) s << ", surrendered at " << Minutes(f.nSurrenderedMs);
+            if (f.nEliminatedMs >= 0) s << ", eliminated at " << Minutes(f.nEliminatedMs);
+            s << "\n    buildings:";
+            int nBuildings = 0;
+            for (const auto& [name, n] : f.buildings) nBuildings += n;
+            s << " " << nBuildings;
+            const char* pszSep = " (";
+            for (const auto& [name, n] : f.buildings) {
+                s << pszSep << name << " " << n;
+                pszSep = ", ";
+            }
+            if (!f.buildings.empty()) s << ")";
+            s << ", emplacements " << f.nEmplacements;
+            s << "\n    born:";
+            for (int c = 0; c < kReportClasses; ++c) s << (c ? ", " : " ") << kClassNames[c] << " " << f.anBorn[c];
+            s << "\n    kills " << f.nKills << ", losses " << f.nLosses << ", units produced " << f.nProduced
+              << ", mined " << f.nMined << ", refined " << f.nRefined;
+            s << "\n    credits " << Amount(f.nCredits);
+            s << "\n    held:";
+            for (int i = 0; i < kReportResources; ++i)
+                s << (i ? ", " : " ") << g_aReportResources[i].pszName << " " << Amount(f.anHeld[i]);
+            s << "\n    delivered:";
+            for (int i = 0; i < kReportResources; ++i)
+                s << (i ? ", " : " ") << g_aReportResources[i].pszName << " " << f.anDelivered[i];
+            s << "\n    power: " << (f.nPowered - f.nBuildingsShort) << " of " << f.nPowered
+              << " buildings on full power";
+            s << "\n    factory orders: " << f.nOrdersRunning << " in production, " << f.nOrdersWaiting << " waiting";
+            s << "\n    trades: ";
+            if (m_bWatchCommands)
+                s << "bought " << f.nBuys << " (" << f.nBuyCredits << " credits offered), sold " << f.nSells << " ("
+                  << f.nSellUnits << " units offered)";
+            else
+                s << "- (not seen in a replay played back)";
+            s << "\n";
+        }
+    }
+    return s.str();
+}
+
+std::string CMatchReport::Csv() const
+{
+    std::ostringstream s;
+    s << "section,slice,time_ms,player,kind,result,eliminated_ms,surrendered_ms,buildings,emplacements";
+    for (const char* psz : kClassColumns) s << "," << psz;
+    s << ",kills,losses,produced,mined,refined,credits";
+    for (const ReportResource& r : g_aReportResources) {
+        std::string name = r.pszName;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        s << ",held_" << name;
+    }
+    for (const ReportResource& r : g_aReportResources) {
+        std::string name = r.pszName;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        s << ",delivered_" << name;
+    }
+    s << ",buildings_full_power,buildings_short_of_power,orders_in_production,orders_waiting,buys,buy_credits,sells,"
+         "sell_units,buildings_by_kind\n";
+    for (const ReportSection& section : m_sections) {
+        for (const PlayerFigures& f : section.players) {
+            s << (section.bStart ? std::string("start")
+                  : section.bEnd ? std::string("end")
+                                 : std::to_string(section.nMinute))
+              << "," << section.nSlice << ","
+              << section.dwGameTime << "," << f.nPlayer << "," << (f.bComputer ? "computer" : "human") << ","
+              << f.strResult << "," << f.nEliminatedMs << "," << f.nSurrenderedMs;
+            int nBuildings = 0;
+            for (const auto& [name, n] : f.buildings) nBuildings += n;
+            s << "," << nBuildings << "," << f.nEmplacements;
+            for (int n : f.anBorn) s << "," << n;
+            s << "," << f.nKills << "," << f.nLosses << "," << f.nProduced << "," << f.nMined << "," << f.nRefined << ","
+              << Amount(f.nCredits);
+            for (int32_t n : f.anHeld) s << "," << Amount(n);
+            for (int32_t n : f.anDelivered) s << "," << n;
+            s << "," << (f.nPowered - f.nBuildingsShort) << "," << f.nBuildingsShort << "," << f.nOrdersRunning << ","
+              << f.nOrdersWaiting;
+            if (m_bWatchCommands) s << "," << f.nBuys << "," << f.nBuyCredits << "," << f.nSells << "," << f.nSellUnits;
+            else s << ",-,-,-,-";
+            // The kinds in one field: "name:count" separated by ";" (names without those marks).
+            s << ",\"";
+            const char* pszSep = "";
+            for (const auto& [name, n] : f.buildings) {
+                std::string clean = name;
+                std::replace_if(clean.begin(), clean.end(), [](char c) { return c == '"' || c == ';' || c == ':'; }, ' ');
+                s << pszSep << clean << ":" << n;
+                pszSep = ";";
+            }
+            s << "\"\n";
+        }
+    }
+    return s.str();
+}

@@ -1,0 +1,102 @@
+// The runner's match report: every game minute and at the end, per player of the match, what
+// he has standing, what was born to him, his kills and losses, his credits and resources, his
+// power, his factories' orders, his trades, his elimination and his result. It only reads the
+// world: the figures the game keeps for its statistics screen, the players' records and the
+// objects, and what the runner sees change between slices (births, transporter unloads, the
+// trade commands as they are recorded).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+// The classes births are counted by.
+enum ReportClass : int { RC_COMBAT, RC_VEHICLE, RC_AIRCRAFT, RC_SHIP, RC_INFANTRY, kReportClasses };
+
+// The resources of the report, in its order; each with the game's resource code.
+constexpr int kReportResources = 7;
+struct ReportResource {
+    const char* pszName;
+    int nCode;
+};
+extern const ReportResource g_aReportResources[kReportResources];
+
+// One player's figures at one moment.
+struct PlayerFigures {
+    int nPlayer = 0;
+    bool bComputer = false;
+    std::string strResult;                      // "won", "lost", "surrendered", "in the game"
+    std::map<std::string, int> buildings;       // standing buildings by the name of their unit record
+    int nEmplacements = 0;                      // armed emplacements set up by trucks
+    int anBorn[kReportClasses] = {};            // births since the match start, by class
+    int32_t nKills = 0, nLosses = 0;            // the statistics screen's counters
+    int32_t nProduced = 0, nMined = 0, nRefined = 0;
+    int32_t nCredits = 0;                       // -1: unlimited
+    int32_t anHeld[kReportResources] = {};      // stocks, buildings and transporter loads (-1: unlimited stock)
+    int32_t anDelivered[kReportResources] = {}; // unloaded by the transporters
+    int nBuildingsShort = 0;                    // buildings without full power
+    int nPowered = 0;                           // buildings in all
+    int nOrdersRunning = 0, nOrdersWaiting = 0; // factories building a unit, orders in their queues
+    int nBuys = 0, nSells = 0;                  // trade commands that ran
+    int64_t nBuyCredits = 0, nSellUnits = 0;    // credits offered for purchases, units offered for sale
+    int32_t nEliminatedMs = -1;                 // game time of the elimination (-1: none)
+    int32_t nSurrenderedMs = -1;                // game time of the surrender (-1: none)
+};
+
+// One section of the report: the start, a game minute, or the end.
+struct ReportSection {
+    bool bStart = false;
+    bool bEnd = false;
+    int nMinute = 0;
+    int32_t nSlice = 0;
+    uint32_t dwGameTime = 0;
+    std::string strHow;                         // the end's: how the run ended
+    std::vector<PlayerFigures> players;
+};
+
+class CMatchReport {
+public:
+    CMatchReport();
+    ~CMatchReport();
+    CMatchReport(const CMatchReport&) = delete;
+    CMatchReport& operator=(const CMatchReport&) = delete;
+
+    // The match has started (its level and starting units are there): the start's section;
+    // what stands now is the start, not a birth. bWatchCommands: the trade commands are counted as they are recorded
+    // (a replay played back records none: its trades show as "-").
+    void Begin(const std::string& strLevel, bool bWatchCommands);
+    // After each slice: the births and unloads since the last, the eliminations, and a minute's
+    // section when the slice has passed a whole game minute.
+    void AfterSlice(int32_t nSlice, uint32_t dwGameTime);
+    // The run is over: the end's section, with how it ended.
+    void End(int32_t nSlice, uint32_t dwGameTime, const std::string& strHow);
+
+    const std::vector<ReportSection>& Sections() const { return m_sections; }
+    std::string Text() const;
+    std::string Csv() const;
+
+    // The watcher of the recorded commands calls this (not for the report's users).
+    void OnCommand(const void* pMessage);
+
+private:
+    struct Seen {
+        const void* pObject = nullptr;
+        uint32_t dwType = 0;
+        int nLoadCode = -1;
+        int32_t nLoad = 0;
+    };
+    void Watch(bool bCount);
+    ReportSection TakeSection(int32_t nSlice, uint32_t dwGameTime) const;
+
+    std::string m_strLevel;
+    int m_nPlayers = 0;
+    bool m_bWatchCommands = false;
+    bool m_bBegun = false;
+    int m_nNextMinute = 1;
+    std::map<uint16_t, Seen> m_seen;            // by object id
+    PlayerFigures m_counted[8];                 // what the runner counts itself
+    std::vector<ReportSection> m_sections;
+    class CCommandTap;
+    CCommandTap* m_pTap = nullptr;
+};
