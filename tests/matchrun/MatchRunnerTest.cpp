@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -193,6 +194,41 @@ TEST_F(MatchRunner, ForgedCommandsAreRefusedAndChangeNothing)
     EXPECT_EQ(Count(run.err, "9 - Command 1 of size 52 dropped: births happen inside the slice"), 1u) << run.err;
     EXPECT_EQ(Count(plain.err, "dropped"), 0u) << plain.err;
     EXPECT_EQ(Count(plain.err, "skipped"), 0u) << plain.err;
+}
+
+TEST_F(MatchRunner, HumansOfOneTeamWinTogether)
+{
+    // Skirmish on pocket without the break of the last alliance: seat 0's three heavy tanks
+    // stand by seat 2's scout car, its only unit, and destroy it. Seats 0 and 1 in one team are
+    // then the one side left and win at once; each a side of his own, they play on to the
+    // time's end.
+    auto text = [](const std::string& team) {
+        return "[Match]\nLevel=pocket\n[Profile]\nPlayStyle=0\nStyle=0\nTime.Total=1\nOptions=151807\n"
+               "[Seat0]\n" + team + "Units=7 250 -250  7 270 -290  7 230 -300\n[Seat1]\n" + team + "[Seat2]\n";
+    };
+    struct Case {
+        std::string team;
+        bool bWonTogether;
+    } const kCases[] = {{"Team=1\n", true}, {"", false}};
+    for (const Case& c : kCases) {
+        const ProgramRun run = Run(text(c.team), {"--time=90000", "--report"});
+        EXPECT_EQ(run.status, 66) << run.err;
+        int nDecided = -1;
+        const size_t n = run.out.find("decided at slice ");
+        if (n != std::string::npos) nDecided = std::atoi(run.out.c_str() + n + 17);
+        const std::string end = run.out.substr(std::min(run.out.size(), run.out.find("\nend at ")));
+        if (c.bWonTogether) {
+            EXPECT_GT(nDecided, 0) << run.out.substr(run.out.size() - 2000);
+            EXPECT_LT(nDecided, 199);
+            for (const char* psz : {"player 0 (human): won", "player 1 (human): won", "player 2 (human): lost"})
+                EXPECT_NE(end.find(psz), std::string::npos) << psz << "\n" << end;
+        } else {
+            // The time decides, after the slice that passes its minute.
+            EXPECT_EQ(nDecided, 200) << run.out.substr(run.out.size() - 2000);
+            EXPECT_NE(end.find("player 2 (human): lost"), std::string::npos) << end;
+            EXPECT_EQ(end.find(": won"), std::string::npos) << end;
+        }
+    }
 }
 
 TEST_F(MatchRunner, BadInputLeavesWithTwoAndSaysWhy)
