@@ -19,6 +19,7 @@
 #include "landscape/Landscape.h"
 #include "landscape/LandscapeFile.h"
 #include "landscape/LandscapeScene.h"
+#include "landscape/MainView.h"
 #include "lobby/LobbySeams.h"
 #include "movement/ObjectGrid.h"
 #include "movement/Path.h"
@@ -55,6 +56,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 Vec3 g_avOfficialTunnels[8];
@@ -84,19 +86,6 @@ int FindKind(const char* pszName, int nPlayer)
         if (pszKind && std::strcmp(pszKind, pszName) == 0) return i;
     }
     return -1;
-}
-
-// Steps 4 and 5: the level's lights and fog.
-void ApplyLighting(const CLandscapeFile& level)
-{
-    const LndLighting& l = level.m_Lighting;
-    g_RenderStates.SetAmbientLight(l.dwAmbientColour);
-    g_RenderStates.SetLightColour(l.dwLightColour);
-    g_MasterLight.SetDirection(Vec3(0.0f, -1.0f, 1.0f));
-    if (g_EngineConfig.Device == 0)
-        g_RenderStates.SetFog(l.dwFogColourA, l.fFogStartA, l.fFogEndA, l.fFarDistance);
-    else
-        g_RenderStates.SetFog(l.dwFogColourB, l.fFogStartB * 1.5f, l.fFogEndB * 1.5f, l.fFarDistance * 1.5f);
 }
 
 void CopyName12(char* pszOut, const char* pszName)
@@ -161,12 +150,53 @@ void SetPlayerRecords(const StartGameMessage* pMessage)
     }
 }
 
-// Step 14 when the level cannot be built: a flat world of the arena's size, as before any
-// level existed, so that the match still runs.
-void SetUpEmptyWorld(const CGameSettings& settings)
+// The level's name as a message shows it: at most the settings' field, control characters
+// as '?'.
+std::string LevelNameText(const char* pszName)
 {
-    const float fSize = float(settings.m_nArenaSize > 0 ? settings.m_nArenaSize : 3000);
-    InitMapSquares(0.0f, 0.0f, fSize, fSize);
+    std::string text;
+    for (size_t i = 0; pszName && i < sizeof CGameSettings().m_szLandscapeName && pszName[i]; ++i)
+        text += (static_cast<unsigned char>(pszName[i]) < 0x20) ? '?' : pszName[i];
+    return text;
+}
+
+// Step 3: the level file beside the program. False with the reason in s_strLoadError: a
+// name that is no plain file name, a file that is not there, a file that is no landscape
+// the game can read.
+bool ReadLevelFile(const char* pszName, CLandscapeFile* pLevel)
+{
+    const std::string strName = LevelNameText(pszName);
+    if (!IsPlainLevelName(pszName)) {
+        s_strLoadError = "the level name \"" + strName + "\" is not a plain file name";
+        return false;
+    }
+    char szExe[MAX_PATH];
+    char szPath[MAX_PATH + 80];
+    std::snprintf(szPath, sizeof szPath, "%s%s.lnd", GetExeFolder(szExe), pszName);
+    std::string strHost;
+    std::error_code ec;
+    if (!PlatformMapPath(szPath, &strHost) || !std::filesystem::is_regular_file(strHost, ec)) {
+        EngineTrace("Failed to load level: %s", szPath);
+        s_strLoadError = "the level \"" + strName + "\" is missing (no " + strName + ".lnd in the game folder)";
+        return false;
+    }
+    if (!pLevel->Load(strHost.c_str())) {
+        EngineTrace("Failed to load level: %s", szPath);
+        s_strLoadError = "the level file " + strName + ".lnd is damaged or of another version";
+        return false;
+    }
+    return true;
+}
+
+// Where the match's camera starts looking: the local player's start; in a restored match,
+// whose start positions are not placed again, his official marker.
+Vec3 CameraStartFor(const CLandscapeFile& level, bool bSavedGame)
+{
+    const int nLocal = std::clamp<int>(g_nLocalPlayer, 0, kPlayerCount - 1);
+    if (!bSavedGame) return g_aPlayers[nLocal].m_vStartPosition;
+    Vec3 aStarts[8];
+    ReadOfficialStarts(level, aStarts);
+    return aStarts[nLocal & 7];
 }
 
 // Steps 14 to 16: the scene of the level with its grids; false when no landscape stands.
@@ -226,6 +256,8 @@ void CreateNightLights()
 void FreeLevelScene()
 {
     if (!g_pSceneRoot) return;
+    // No view may go on drawing the scene.
+    ReleaseMainView();
     for (CPlayer& p : g_aPlayers)
         if (p.pParent) p.pParent->Detach(&p, 0);
     FreeLandscapeScene();
@@ -436,15 +468,13 @@ bool LoadLevel(const StartGameMessage* pMessage)
     ShowLoadScreen("", 100);
 
     CLandscapeFile level;
-    char szExe[MAX_PATH];
-    char szPath[MAX_PATH + 80];
-    std::snprintf(szPath, sizeof szPath, "%s%s.lnd", GetExeFolder(szExe), settings.m_szLandscapeName);
-    std::string strHost;
-    if (!IsPlainLevelName(settings.m_szLandscapeName) || !PlatformMapPath(szPath, &strHost) ||
-        !level.Load(strHost.c_str()))
-        EngineTrace("Failed to load level: %s", szPath);
+    if (!ReadLevelFile(settings.m_szLandscapeName, &level)) {
+        EngineTrace("LoadLevel: %s", s_strLoadError.c_str());
+        CloseLoadScreen();
+        return false;
+    }
 
-    ApplyLighting(level);
+    const float fFar = ApplyLevelLighting(level);
     if (g_bNetworkGame) {
         for (int i = 0; i < 8; ++i)
             if (pMessage->adpidPlayers[i] == g_dpidLocalPlayer) {
@@ -471,7 +501,13 @@ bool LoadLevel(const StartGameMessage* pMessage)
     LoadEffects();
 
     LevelInfoRecord info;
-    if (!BuildLevelScene(&level, s, &info)) SetUpEmptyWorld(settings);
+    if (!BuildLevelScene(&level, s, &info)) {
+        s_strLoadError = "the level \"" + LevelNameText(settings.m_szLandscapeName) +
+                         "\" cannot be built (its landscape library is missing or damaged)";
+        EngineTrace("LoadLevel: %s", s_strLoadError.c_str());
+        CloseLoadScreen();
+        return false;
+    }
     if (g_bNetworkGame || settings.m_nGameFormat != 2) g_bPracticeGame = 0;
     if (!s.m_bSavedGame) PlaceStartObjects(level);
     FreeSpecModelNames();
@@ -479,10 +515,14 @@ bool LoadLevel(const StartGameMessage* pMessage)
     // The building sites and the deposit cells of the grid, now that the deposits lie: the
     // terrain's analysis of the level, kept in the object grid.
     MarkBuildingSites();
+    const Vec3 vCameraFocus = CameraStartFor(level, s.m_bSavedGame != 0);
     level.Clear();
     LoadFormations();
     CloseLoadScreen();
     if (!g_bMatchEnding && !g_bPlayingReplay) RenderUnitIcons();
+    // The first frame shows the level through the game camera, over the local player's start.
+    SetUpMainView(fFar);
+    StartGameCamera(vCameraFocus);
     CreateMasterInterface(info);
     for (CPlayer& p : g_aPlayers) p.ComputeScoutingRadius();
     g_GameRules.ShowBriefingForMatch();

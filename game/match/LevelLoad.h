@@ -12,10 +12,11 @@
 struct StartGameMessage;
 class CLandscapeFile;
 
-// Builds the match's world. False when the match cannot start (the armies' component data
-// is missing or damaged): the reason is in GetLevelLoadError and nothing of the match runs.
-// A level file that is missing, damaged or named by no plain name is no failure: the match
-// goes on in an empty world (every start at the origin).
+// Builds the match's world and shows its first frame: the level's scene in the main view,
+// the game camera over the local player's start. False when the match cannot start (a level
+// named by no plain name, missing or damaged, a landscape that cannot be built, the armies'
+// component data missing or damaged): the reason is in GetLevelLoadError and nothing of the
+// match runs.
 bool LoadLevel(const StartGameMessage* pMessage);
 // Why the last LoadLevel failed (empty after a load that succeeded).
 const std::string& GetLevelLoadError();

@@ -6,6 +6,7 @@
 #include "gui/InGameSeams.h"
 #include "gui/MessagePanels.h"
 #include "gui/InterfaceWindow.h"
+#include "landscape/MainView.h"
 #include "shell/Shell.h"
 
 #include "ShellServices.h"
@@ -18,6 +19,7 @@ CMasterInterface::CMasterInterface(const LevelInfoRecord& info) : m_LevelInfo(in
     // The screen itself draws nothing over the match picture: its windows draw themselves.
     m_dwStyle |= WS_VISIBLE;
     m_dwState |= DDWS_CONTAINER;
+    DeferPresent();
     // An automatic demo is the bare match picture: its screen builds no windows.
     if (g_bPlayingReplay && g_bDemoMode) return;
     auto* panel = new CInitialUnitsPanel();
@@ -38,6 +40,13 @@ CInitialUnitsPanel* CMasterInterface::GetInitialUnitsPanel()
 {
     CDDWindow* w = GetDlgItem(kInitialUnitsPanelId);
     return w && w->IsKindOf("CInitialUnitsPanel") ? static_cast<CInitialUnitsPanel*>(w) : nullptr;
+}
+
+CDDWindow* CMasterInterface::AddChild(CDDWindow* pChild)
+{
+    CDDWindow* r = CGameDialog::AddChild(pChild);
+    DeferPresent();
+    return r;
 }
 
 void CMasterInterface::Update()
@@ -69,6 +78,8 @@ void DestroyMasterInterface()
         return;
     g_pMasterInterface = nullptr;
     delete screen;
+    // The game camera drives the main view while the match's screen exists.
+    ReleaseMainView();
 }
 
 void CMasterInterface::ShowRulesMessage(int nId, int nLayout, const char* pszText, uint32_t dwMs, uint32_t dwColour)

@@ -63,6 +63,10 @@ public:
     // The frame's update of the screen (the program's frame calls it): the interface windows
     // refresh, then the screen and its children update and draw.
     void Update() override;
+    // The screen and its windows leave the showing of what they draw to the frame, which
+    // shows it once with the 3D picture: a window that showed it itself would flip the pages
+    // once more and put the frame's picture out of sight.
+    CDDWindow* AddChild(CDDWindow* pChild) override;
     // How many frames the screen has run.
     uint32_t GetFrameCount() const { return m_dwFrames; }
 

@@ -377,9 +377,10 @@ void OnStartGame(const StartGameMessage* pMessage)
 
     EngineTrace("Loading models and landscape");
     if (!(s_pStartStandIn ? s_pStartStandIn->LoadLevel(pMessage) : LoadLevel(pMessage))) {
-        // The level load has said why; the match does not run and the front end comes back.
-        EngineTrace("*** FATAL ERROR: the match cannot be built");
-        PostFrontEndCommand(kUserExitCommand);
+        // The level load has said why; the match does not run: the front end says why and
+        // comes back with its main menu.
+        EngineTrace("*** FATAL ERROR: the match cannot be built: %s", GetLevelLoadError().c_str());
+        PostFrontEndCommand(FE_START_FAILED);
         return;
     }
     // The match settings scale the armies' components and unit records.

@@ -3,9 +3,11 @@
 // or the online lobby.
 #include "shell/Shell.h"
 #include "campaign/CampaignSeams.h"
+#include "gui/MessageBox.h"
 #include "lobby/LobbySeams.h"
 #include "match/GameOver.h"
 #include "match/GameSetup.h"
+#include "match/LevelLoad.h"
 #include "match/MatchStart.h"
 #include "match/Replay.h"
 #include "match/SavedGame.h"
@@ -125,9 +127,20 @@ void FrontEndCommand(int32_t nId)
     case 19065: case 19066: case 19067: case 19068: case 19069:
         StoreExitCodeAndClose(nId);
         break;
+    case FE_START_FAILED: ReportFailedStart(); break;
     case 19099: g_bDemoMode = 1; break;
     default: break;
     }
+}
+
+// A match whose level could not be built ends before it ran: the front end comes back, and
+// a message box says why over it.
+void ReportFailedStart()
+{
+    const std::string why = GetLevelLoadError();
+    ReturnToMainMenu();
+    ShowMessageBox(g_hwndMain, MB_OK | MB_ICONERROR, "The match cannot start: %s.",
+                   why.empty() ? "its world could not be built" : why.c_str());
 }
 
 void StartMatchFromSetup()

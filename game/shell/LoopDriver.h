@@ -18,6 +18,10 @@ public:
     virtual void PumpNetworkMessages();
     // The clock that the frame, the music and the landscape's animations go by: the game time.
     virtual DWORD GameTime();
+    // Whether this pass's frame draws and shows its picture. The game draws every frame; a
+    // driver that looks only at some of them (the runner's screenshots) leaves the others
+    // undrawn, as a replay played fast in a window does.
+    virtual bool DrawsFrame() { return true; }
 };
 
 // The driver of the main loop from now on; null gives the game's own turns back.

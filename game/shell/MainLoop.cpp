@@ -214,7 +214,8 @@ void RunFrame(CDDWindow* pWindow)
     cameraLock.unlock();
     AdvanceVertexAnimation(dwNow);
     const int32_t nSlice = g_nAISlice;
-    const bool bSkip = g_bPlayingReplay && !g_bFullScreen && g_nReplaySpeed == 2 && nSlice % 20 != 0;
+    const bool bSkip = (g_bPlayingReplay && !g_bFullScreen && g_nReplaySpeed == 2 && nSlice % 20 != 0) ||
+                       !LoopDriver().DrawsFrame();
     if (!bSkip) {
         RenderFrame(GameTime());
         if (g_nReplaySpeed == 2) Sleep(g_dwReplayFrameDelay);

@@ -23,6 +23,7 @@ enum FrontEndCommandId : int32_t {
     FE_TOURNAMENT = 19025,
     FE_BOOT_CAMP = 19030,
     FE_LOBBY_START = 19060,
+    FE_START_FAILED = 19098,   // a match that could not be built: why, then the main menu
 };
 constexpr int32_t kFirstFrontEndCommand = 19000;
 constexpr int32_t kLastFrontEndCommand = 19099;
@@ -178,6 +179,8 @@ void RunSessionChoice();
 void RunLobby();
 void RunMultiplayerMenu();
 void StartMatchFromSetup();
+// A match whose level could not be built: the main menu, and a message box with the reason.
+void ReportFailedStart();
 // The game format of the next match (0-3) and its play style (0 skirmish, 1 full strategy).
 int32_t GetGameFormat();
 void SetGameFormat(int32_t nFormat);

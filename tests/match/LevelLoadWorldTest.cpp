@@ -1,6 +1,6 @@
 // The whole level load over the starter data: the world of "pocket" with its starts, tunnel
-// entrances, night lights and match screen; levels that are missing, damaged or named by no
-// plain name; missing component data that stops the start.
+// entrances, night lights, match screen and first frame; levels that are missing, damaged or
+// named by no plain name, and missing component data, that stop the start.
 #include "../scene/SceneDevice.h"
 #include "../scene/ScenePicture.h"
 
@@ -14,12 +14,16 @@
 #include "match/Player.h"
 #include "landscape/Landscape.h"
 #include "landscape/LandscapeScene.h"
+#include "landscape/TerrainCamera.h"
 #include "objects/GameObject.h"
 #include "shell/GameText.h"
 #include "shell/Shell.h"
 #include "shell/SoundEngine.h"
 
 #include "3derr.h"
+#include "Camera.h"
+#include "Render.h"
+#include "Viewport.h"
 #include "DataLibrary.h"
 #include "ReferencePicture.h"
 #include "win/platform.h"
@@ -185,26 +189,38 @@ TEST_F(LevelLoadWorldTest, NeitherPageShowsTheLoadingScreenAfterTheLoad)
     }
 }
 
-// The first frame after the load: the scene of the level with the players' tunnel entrances
-// and initial units, seen from above player 0's start, and the match screen over it. Drawing
-// the match screen presents the frame, so the picture is taken from the page shown.
+// The first frame after the load, drawn by the program's own frame: the level's scene hangs in
+// the main view and the game camera, looking at player 0's start, drives it; the players'
+// tunnel entrances and initial units stand there, the match screen lies over it. The match
+// screen's going takes the scene out of the view and stops the game camera.
 TEST_F(LevelLoadWorldTest, FirstFrameAfterTheLoad)
 {
     StartGameMessage m = Message("pocket", 2);
     m.setup.m_Settings.m_nOptions &= ~OPT_SHUFFLE_STARTS;
     ASSERT_TRUE(Load(m)) << GetLevelLoadError();
     ASSERT_NE(GetMasterInterface(), nullptr);
-    viewport[0].SetRect(0, 0, 640, 480);
-    viewport[0].SetProjection(1.0f, 5000.0f);
-    viewport[0].m_pRoot = g_pSceneRoot;
-    g_Cameras[0].LookAt(Vec3(-120.0f, 160.0f, -120.0f), Vec3(-250.0f, 20.0f, -250.0f));
-    g_bSceneChanged = 1;
-    ASSERT_EQ(RenderFrame(1000), 1);
-    GetMasterInterface()->Draw(false);
+    const CViewport& main = viewport[Main_Viewport()];
+    EXPECT_EQ(main.m_pRoot, g_pSceneRoot);
+    EXPECT_EQ(main.m_pCamera, &g_Cameras[0]);
+    EXPECT_TRUE(g_bGameCamera);
+    g_bMatchRunning = 1;
+    RunFrame(g_pMasterInterface);
+    g_bMatchRunning = 0;
+    // The main camera looks down at player 0's start, from the side of the level's centre.
+    const C3DMatrix& cam = g_Cameras[0].GetCameraMatrix();
+    const Vec3 eye(cam._41, cam._42, cam._43), ahead(cam._31, cam._32, cam._33);
+    EXPECT_GT(eye.x, -250.0f);
+    EXPECT_GT(eye.z, -250.0f);
+    EXPECT_LT(ahead.y, -0.3f) << "the camera looks down";
+    EXPECT_LT(ahead.x, 0.0f);
+    EXPECT_LT(ahead.z, 0.0f);
     const char* pszRoot = std::getenv("KOLVANE_TEST_DATA");
     ASSERT_NE(pszRoot, nullptr);
     kvtest::ExpectReferencePicture(std::string(pszRoot) + "/match/ref", "first_frame_pocket",
                                    ScenePictureOf(g_lpPrimary));
+    DestroyMasterInterface();
+    EXPECT_EQ(main.m_pRoot, nullptr);
+    EXPECT_FALSE(g_bGameCamera);
 }
 
 TEST_F(LevelLoadWorldTest, ShuffledStartsAreOfficialStartsOfTheLevel)
@@ -238,20 +254,36 @@ TEST_F(LevelLoadWorldTest, SecondLoadInOneProcessBuildsTheSameWorld)
     EXPECT_NE(g_pLandscape, nullptr);
 }
 
-TEST_F(LevelLoadWorldTest, UnreadableLevelsGiveAnEmptyWorld)
+// A level that is missing, damaged or named by no plain name stops the start with the reason:
+// no landscape, no objects, no match screen, nothing in the main view.
+TEST_F(LevelLoadWorldTest, UnreadableLevelsStopTheStart)
 {
-    for (const char* pszLevel : {"missing", "broken", "../pocket", "data/../pocket", "textures\\pocket", "c:pocket", ""}) {
-        Traces().clear();
-        ASSERT_TRUE(Load(Message(pszLevel, 2))) << pszLevel << ": " << GetLevelLoadError();
-        EXPECT_TRUE(Traced("Failed to load level")) << pszLevel;
-        EXPECT_EQ(g_pLandscape, nullptr) << pszLevel;
-        for (int i = 0; i < 2; ++i) {
-            EXPECT_EQ(g_aPlayers[i].m_vStartPosition.x, 0.0f) << pszLevel;
-            EXPECT_EQ(g_aPlayers[i].m_vStartPosition.z, 0.0f) << pszLevel;
-        }
-        // The tunnel entrances and the initial units stand at the origin all the same.
-        EXPECT_EQ(ObjectsByPlayer().size(), 2u) << pszLevel;
+    struct Case {
+        const char* pszLevel;
+        const char* pszReason;
+    };
+    const Case cases[] = {
+        {"missing", "is missing"},
+        {"broken", "is damaged"},
+        {"../pocket", "not a plain file name"},
+        {"data/../pocket", "not a plain file name"},
+        {"textures\\pocket", "not a plain file name"},
+        {"c:pocket", "not a plain file name"},
+        {"", "not a plain file name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszLevel);
+        ASSERT_FALSE(Load(Message(c.pszLevel, 2)));
+        EXPECT_NE(GetLevelLoadError().find(c.pszReason), std::string::npos) << GetLevelLoadError();
+        EXPECT_EQ(g_pLandscape, nullptr);
+        EXPECT_TRUE(ObjectsByPlayer().empty());
+        EXPECT_EQ(GetMasterInterface(), nullptr);
+        EXPECT_EQ(viewport[Main_Viewport()].m_pRoot, nullptr);
+        EXPECT_FALSE(g_bGameCamera);
     }
+    // A good level after a failed one loads as ever, and its error is gone.
+    ASSERT_TRUE(Load(Message("pocket", 2))) << GetLevelLoadError();
+    EXPECT_TRUE(GetLevelLoadError().empty());
 }
 
 // The front end loads only its own few sounds; the level load restarts the sound engine with

@@ -50,10 +50,15 @@ TEST_F(SliceStartTest, StartCommandRunsTheMatchsSlices)
 {
     ResetShellState();
     InstallProgramHooks();
-    // The display of a match needs a screen; the test has none. The level is the program's.
+    // The display of a match needs a screen; the test has none, nor a level: the slices run
+    // in an empty world.
     struct NoDisplay : CMatchStartStandIn {
         bool InitMainGameMode() override { return true; }
-        bool LoadLevel(const StartGameMessage* pMessage) override { return ::LoadLevel(pMessage); }
+        bool LoadLevel(const StartGameMessage* pMessage) override
+        {
+            LoadEmptyWorld(pMessage);
+            return true;
+        }
     } start;
     SetMatchStartStandIn(&start);
     g_GameSetup.Reset();

@@ -7,10 +7,10 @@
 #include "landscape/CameraInput.h"
 #include "landscape/Decorations.h"
 #include "landscape/LandscapeDecals.h"
-#include "landscape/HeightField.h"
 #include "landscape/Landscape.h"
 #include "landscape/LandscapeFile.h"
 #include "landscape/LandscapeScene.h"
+#include "landscape/MainView.h"
 #include "movement/ObjectGrid.h"
 
 #include "Camera.h"
@@ -38,11 +38,6 @@
 #include <strings.h>
 
 namespace {
-
-constexpr float kNearPlane = 1.0f;
-constexpr float kStartHeight = 220.0f;
-constexpr float kStartPitch = 0.2f;
-constexpr float kStartYaw = -2.3561945f;
 
 // The viewer runs no match. Each pass of the loop, before the frame, takes the pointer and the
 // Ctrl key as the player's input code keeps them for the cameras (the viewer has no interface
@@ -77,53 +72,11 @@ bool EndsWith(const std::string& s, const char* pszTail)
     return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, pszTail) == 0;
 }
 
-// The level's lights and fog, as the level load sets them; returns the far distance.
-float ApplyLevelLighting(const CLandscapeFile& level)
+// A fifth of the way in from the landscape's south-west corner.
+Vec3 SouthWestFocus()
 {
-    const LndLighting& l = level.m_Lighting;
-    g_RenderStates.SetAmbientLight(l.dwAmbientColour);
-    g_RenderStates.SetLightColour(l.dwLightColour);
-    // The far fog of a hardware device ("Device" not 0), the near one of the others.
-    if (g_EngineConfig.Device != 0) {
-        g_RenderStates.SetBackgroundColour(l.dwFogColourB);
-        g_RenderStates.SetFog(l.dwFogColourB, l.fFogStartB * 1.5f, l.fFogEndB * 1.5f, l.fFarDistance * 1.5f);
-    } else {
-        g_RenderStates.SetBackgroundColour(l.dwFogColourA);
-        g_RenderStates.SetFog(l.dwFogColourA, l.fFogStartA, l.fFogEndA, l.fFarDistance);
-    }
-    g_RenderStates.EnableFog(1);
-    // (0.4, -0.8, 0.45) normalised, written out: the viewer runs in the game's rounding
-    // mode, and a direction the compiler may or may not work out beforehand would come
-    // out differently from one build to another.
-    g_MasterLight.SetDirection(Vec3(0.399500966f, -0.799001932f, 0.449438542f));
-    return g_EngineConfig.Device != 0 ? l.fFarDistance * 1.5f : l.fFarDistance;
-}
-
-// The main view over the whole screen, drawing the scene with the main engine camera
-// that the match's terrain camera drives. It starts a fifth of the way in from the
-// landscape's south-west corner, looking at that corner of the stadium.
-void SetUpMainView(bool bSplineCamera, float fFar)
-{
-    CViewport& vp = viewport[Main_Viewport()];
-    vp.SetRect(0, 0, g_nScreenWidth, g_nScreenHeight);
-    vp.SetCamera(&g_Cameras[0]);
-    vp.m_bActive = 1;
-    vp.SetProjection(kNearPlane, fFar);
-    vp.m_pRoot = g_pSceneRoot;
-    SampleHeightField();
-    if (bSplineCamera)
-        return;
-    g_bGameCamera = true;
-    _Terrain_Camera* pCamera = GetCameraController()->GetCamera();
     const Vec3 lo = g_pLandscape->aBox[0], hi = g_pLandscape->aBox[7];
-    Placement start;
-    start.position = Vec3(lo.x + (hi.x - lo.x) * 0.2f, 0.0f, lo.z + (hi.z - lo.z) * 0.2f);
-    start.rotation = Vec3(kStartPitch, kStartYaw, 0.0f);
-    pCamera->Set_Height(kStartHeight);
-    pCamera->Set_Position(start.position);
-    pCamera->Set_Rotation(start.rotation);
-    pCamera->Get_Position(&start.position);
-    pCamera->Jump_To(start);
+    return Vec3(lo.x + (hi.x - lo.x) * 0.2f, 0.0f, lo.z + (hi.z - lo.z) * 0.2f);
 }
 
 // Builds the level's scene as the level load does; false with the reason on stderr.
@@ -204,7 +157,10 @@ int RunLevelView(const LevelViewOptions& options)
     CLandscapeFile level;
     float fFar = 0.0f;
     if (LoadLevel(LevelFilePath(options.strLevel), &level, &fFar)) {
-        SetUpMainView(options.bSplineCamera, fFar);
+        // The match's main view; the terrain camera starts high and looking far, out at a point
+        // a fifth of the way in from the landscape's south-west corner.
+        SetUpMainView(fFar);
+        if (!options.bSplineCamera) StartGameCamera(SouthWestFocus(), 220.0f, 0.2f);
         // The pointer starts in the middle of the view, away from the edges that steer.
         POINT centre = {g_nScreenWidth / 2, g_nScreenHeight / 2};
         if (ClientToScreen(g_hwndMain, &centre))
@@ -215,11 +171,8 @@ int RunLevelView(const LevelViewOptions& options)
     } else {
         nStatus = 1;
     }
-    for (CViewport& vp : viewport)
-        vp.m_pRoot = nullptr;
-    g_bGameCamera = false;
+    ReleaseMainView();
     DestroyCameraController();
-    ResetHeightField(&g_pHeightField);
     FreeLandscapeScene();
     if (g_hwndMain && IsWindow(g_hwndMain))
         DestroyWindow(g_hwndMain);

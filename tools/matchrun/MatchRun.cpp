@@ -382,6 +382,13 @@ public:
     int RunSimulation() override;
     void OnIdle(CDDWindow* pWindow) override;
     void PumpNetworkMessages() override;
+    // Drawing a frame costs far more than the slice it shows: only the frames that a
+    // screenshot will capture are drawn, the others run undrawn.
+    bool DrawsFrame() override
+    {
+        const int nEvery = s_pRun->pOptions->nScreenshotEvery;
+        return nEvery > 0 && g_nAISlice % nEvery == 0;
+    }
 };
 
 int CRunDriver::RunSimulation()
