@@ -137,10 +137,27 @@ TEST_F(MatchRunner, ScreenshotsEveryNSlices)
     std::vector<std::string> names;
     for (const fs::path& p : run.FilesWithExtension(".png")) names.push_back(p.filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"slice00000.png", "slice00004.png", "slice00008.png"}));
+    // Every fourth slice, and the last one, slice 9.
+    EXPECT_EQ(names, (std::vector<std::string>{"slice00000.png", "slice00004.png", "slice00008.png", "slice00009.png"}));
     const kvtest::Picture picture = run.Screenshot("slice00008.png");
     EXPECT_EQ(picture.width, 640);
     EXPECT_EQ(picture.height, 480);
+}
+
+TEST_F(MatchRunner, TheCameraOfTheScreenshotsLeavesTheWorldAsItWas)
+{
+    // A spectator's camera moves over the action for every screenshot; a human seat's over his
+    // start. The objects go the same way with pictures and without.
+    const std::string spectator = "[Match]\nLevel=pocket\n[Profile]\nPlayStyle=1\nTime.Total=1\n"
+                                  "[Seat0]\nKind=spectator\n[Seat1]\nKind=computer\n[Seat2]\nKind=computer\n";
+    for (const std::string& text : {spectator, TwoHumans(0, "5 0 move 100 100 1\n")}) {
+        const ProgramRun plain = Run(text, {"--checksums", "--time=30000"});
+        const ProgramRun pictured = Run(text, {"--checksums", "--time=30000", "--screenshots=7"});
+        ASSERT_EQ(plain.status, 0) << plain.err;
+        ASSERT_EQ(pictured.status, 0) << pictured.err;
+        EXPECT_EQ(pictured.FilesWithExtension(".png").size(), 16u);
+        EXPECT_TRUE(plain.out == pictured.out);
+    }
 }
 
 TEST_F(MatchRunner, TwiceAgreesOnEverySlice)
@@ -253,6 +270,9 @@ TEST_F(MatchRunner, BadInputLeavesWithTwoAndSaysWhy)
         {TwoHumans(0), {"--game=/no/such/folder"}, "the game folder /no/such/folder is no folder"},
         {TwoHumans(0), {"--division=6"}, "--division=6: a whole number from 1 to 5"},
         {"[Match]\nLevel=pocket\n[Profile]\nTime.Total=-1\n[Seat0]\n", {}, "the match has no end"},
+        // A level that is not there starts no empty match.
+        {"[Match]\nLevel=nosuch\n[Profile]\nTime.Total=1\n[Seat0]\n", {},
+         "the match did not start: the level \"nosuch\" is missing"},
         {TwoHumans(0), {"--record=a.dat", "--play=b.dat"}, "--play and --record"},
         {TwoHumans(0), {"--against=/no/such.log"}, "cannot read the log /no/such.log"},
         {TwoHumans(0), {"--against=" + WriteFile("bad.log", "slice 0\n")}, "bad.log is malformed: line 1:"},

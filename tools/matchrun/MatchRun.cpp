@@ -8,6 +8,11 @@
 #include "SliceLog.h"
 
 #include "gui/MenuScreen.h"
+#include "landscape/CameraController.h"
+#include "landscape/GroundHeight.h"
+#include "landscape/LandscapeScene.h"
+#include "landscape/MainView.h"
+#include "landscape/TerrainCamera.h"
 #include "match/Eliminations.h"
 #include "match/GameOver.h"
 #include "match/GameMessage.h"
@@ -32,6 +37,7 @@
 #include "shell/LoopDriver.h"
 #include "shell/TraceFile.h"
 
+#include "ShellServices.h"
 #include "win/backend.h"
 #include "win/platform.h"
 #include "win/windows.h"
@@ -40,6 +46,7 @@
 #include <cerrno>
 #include <cfenv>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -64,6 +71,10 @@ struct Run {
     int32_t nRecordedSlices = 0;     // slices run and recorded so far
     bool bDecided = false;
     BOOL bDone = FALSE;
+    // The screenshot of a slice waits for the frame drawn after it, with the camera placed.
+    std::string strPendingShot;
+    bool bShotFrameDrawn = false;
+    int32_t nLastShotSlice = -1;
     // The loopback transport of a match with more than one human.
     bool bNetwork = false;
     int32_t nFirstNetId = 0;
@@ -283,6 +294,135 @@ std::string PlanChecksums()
     return text;
 }
 
+// ---- The runner's pictures ----
+//
+// The runner's camera rule (a test tool's: it moves the camera as a player's camera move
+// would, never the world), applied for each screenshot. A match with a human seat has the
+// camera over the local seat's start. A spectator's camera goes over the action: the midpoint
+// of the nearest two combat units of players that are not allies, else the centre of the
+// combat units, else the centre of the players' objects.
+
+// A combat unit: a living armed unit that moves, of a player, not inside another object.
+bool IsCombatUnit(const CGameObject* p)
+{
+    return HasType(p->Type, TYPE_MOVING | TYPE_ARMED) && !HasType(p->Type, TYPE_UNCOUNTED) &&
+           !HasType(p->Type, TYPE_LANDMINE) && !(p->State & (STATE_ONE_SHOT | STATE_DESTROYED)) &&
+           p->m_wPlayer < kPlayerCount && p->m_oiContainedBy == kNoObject;
+}
+
+bool FindActionFocus(Vec3* pFocus)
+{
+    std::vector<const CGameObject*> units;
+    Vec3 vAll;
+    int nAll = 0;
+    int nSteps = 0;
+    for (const CGameObject* p = GetFirstGameObject(); p && nSteps < kMaxObjects; p = p->m_pNextObject, ++nSteps) {
+        if (IsCombatUnit(p)) units.push_back(p);
+        if (p->m_wPlayer < kPlayerCount && !(p->State & (STATE_ONE_SHOT | STATE_DESTROYED)) &&
+            p->m_oiContainedBy == kNoObject) {
+            vAll = vAll + p->vWorldPos;
+            ++nAll;
+        }
+    }
+    float fNearest = -1.0f;
+    for (size_t i = 0; i < units.size(); ++i)
+        for (size_t k = i + 1; k < units.size(); ++k) {
+            const CGameObject* a = units[i];
+            const CGameObject* b = units[k];
+            if (a->m_wPlayer == b->m_wPlayer || ArePlayersAllied(a->m_wPlayer, b->m_wPlayer)) continue;
+            const float dx = a->vWorldPos.x - b->vWorldPos.x;
+            const float dz = a->vWorldPos.z - b->vWorldPos.z;
+            const float d = dx * dx + dz * dz;
+            if (fNearest >= 0.0f && d >= fNearest) continue;
+            fNearest = d;
+            *pFocus = (a->vWorldPos + b->vWorldPos) * 0.5f;
+        }
+    if (fNearest >= 0.0f) return true;
+    if (!units.empty()) {
+        Vec3 v;
+        for (const CGameObject* p : units) v = v + p->vWorldPos;
+        *pFocus = v / float(units.size());
+        return true;
+    }
+    if (nAll == 0) return false;
+    *pFocus = vAll / float(nAll);
+    return true;
+}
+
+// The camera over a ground point, at the height and pitch the match starts with (the game
+// camera's start placement), looking the way (dx, dz) at it from kCameraBack behind; the camera
+// keeps within the field.
+constexpr float kCameraBack = 310.0f;   // as far back as the start's height and pitch stand
+
+void PlaceCamera(const Vec3& vFocus, float dx, float dz)
+{
+    StartGameCamera(vFocus);
+    const float fLength = std::hypot(dx, dz);
+    if (fLength < 1.0f) return;   // no way given: the start placement
+    _Terrain_Camera* pCamera = GetCameraController()->GetCamera();
+    Placement p;
+    pCamera->Get_Position(&p.position);
+    p.position.x = vFocus.x - dx / fLength * kCameraBack;
+    p.position.z = vFocus.z - dz / fLength * kCameraBack;
+    pCamera->Set_Position(p.position);
+    pCamera->Get_Position(&p.position);
+    pCamera->Turn_Towards(Vec3(vFocus.x, GetGroundHeight(vFocus.x, vFocus.z), vFocus.z));
+    pCamera->Get_Rotation(&p.rotation);
+    pCamera->Set_Rotation(p.rotation);
+    pCamera->Jump_To(p);
+}
+
+// A human seat's camera stands over the local player's start and looks towards the middle of
+// the field; a spectator's stands on the side of the middle and looks out over the action, so
+// that on a small field it never stands beyond the edge.
+void PlaceCameraForShot()
+{
+    float fMinX = 0.0f, fMaxX = 0.0f, fMinZ = 0.0f, fMaxZ = 0.0f, fTop = 0.0f;
+    if (!g_pSceneRoot || !GetLandscapeBounds(&fMinX, &fMaxX, &fMinZ, &fMaxZ, &fTop)) return;
+    const float fCentreX = (fMinX + fMaxX) * 0.5f, fCentreZ = (fMinZ + fMaxZ) * 0.5f;
+    if (!s_pRun->pMatch->bSpectator) {
+        // The camera stands over the start and looks at the ground kCameraBack towards the middle.
+        const Vec3 vStart = g_aPlayers[std::min<int>(g_nLocalPlayer, kPlayerCount - 1)].m_vStartPosition;
+        const float dx = fCentreX - vStart.x, dz = fCentreZ - vStart.z;
+        const float fLength = std::max(1.0f, std::hypot(dx, dz));
+        const float fAhead = std::min(kCameraBack, fLength);
+        PlaceCamera(Vec3(vStart.x + dx / fLength * fAhead, 0.0f, vStart.z + dz / fLength * fAhead), dx, dz);
+        return;
+    }
+    Vec3 vFocus;
+    if (FindActionFocus(&vFocus)) PlaceCamera(vFocus, vFocus.x - fCentreX, vFocus.z - fCentreZ);
+}
+
+void SaveScreenshot(const std::string& path)
+{
+    if (!BackendSaveScreenshot(path.c_str()))
+        std::fprintf(stderr, "matchrun: the screenshot %s could not be written\n", path.c_str());
+}
+
+// The screenshot waiting for its frame, once the frame has been drawn (or at the run's end).
+void TakePendingShot(bool bAtEnd)
+{
+    Run& r = *s_pRun;
+    if (r.strPendingShot.empty() || !(r.bShotFrameDrawn || bAtEnd)) return;
+    SaveScreenshot(r.strPendingShot);
+    r.strPendingShot.clear();
+    r.bShotFrameDrawn = false;
+}
+
+// The slice's screenshot: the camera is placed now, the picture taken after the next frame.
+void QueueShot(int32_t nSlice)
+{
+    Run& r = *s_pRun;
+    if (r.pOptions->nScreenshotEvery <= 0 || nSlice == r.nLastShotSlice) return;
+    if (!r.strPendingShot.empty()) TakePendingShot(true);
+    char szName[64];
+    std::snprintf(szName, sizeof szName, "/slice%05d.png", nSlice);
+    r.strPendingShot = r.pOptions->strScreenshotFolder + szName;
+    r.bShotFrameDrawn = false;
+    r.nLastShotSlice = nSlice;
+    PlaceCameraForShot();
+}
+
 void RecordSlice()
 {
     Run& r = *s_pRun;
@@ -305,13 +445,7 @@ void RecordSlice()
         if (r.pOptions->bPlanChecksums) std::fprintf(r.pOut, "  plans%s\n", PlanChecksums().c_str());
     }
     const int nEvery = r.pOptions->nScreenshotEvery;
-    if (nEvery > 0 && rec.nSlice % nEvery == 0) {
-        char szName[64];
-        std::snprintf(szName, sizeof szName, "/slice%05d.png", rec.nSlice);
-        const std::string path = r.pOptions->strScreenshotFolder + szName;
-        if (!BackendSaveScreenshot(path.c_str()))
-            std::fprintf(stderr, "matchrun: the screenshot %s could not be written\n", path.c_str());
-    }
+    if (nEvery > 0 && rec.nSlice % nEvery == 0) QueueShot(rec.nSlice);
     // The rules' decision, then the game over that ends the match.
     if (!r.bDecided && g_GameRules.IsGameDecided()) {
         r.bDecided = true;
@@ -383,17 +517,14 @@ public:
     void OnIdle(CDDWindow* pWindow) override;
     void PumpNetworkMessages() override;
     // Drawing a frame costs far more than the slice it shows: only the frames that a
-    // screenshot will capture are drawn, the others run undrawn.
-    bool DrawsFrame() override
-    {
-        const int nEvery = s_pRun->pOptions->nScreenshotEvery;
-        return nEvery > 0 && g_nAISlice % nEvery == 0;
-    }
+    // screenshot waits for are drawn, the others run undrawn.
+    bool DrawsFrame() override { return !s_pRun->strPendingShot.empty(); }
 };
 
 int CRunDriver::RunSimulation()
 {
     Run& r = *s_pRun;
+    TakePendingShot(false);
     SendScriptCommands();
     const int nResult = CLoopDriver::RunSimulation();
     // A replay's end comes in the slice after its last: that slice runs no objects, and the
@@ -406,6 +537,11 @@ int CRunDriver::RunSimulation()
     NoteGameOver();
     CheckEnd();
     if (r.bDone) EndReport();
+    // The last slice of the run has its picture too: the match's end, or its game over.
+    if ((r.bDone || r.pResult->nGameOver != GO_NONE) && !r.pResult->slices.empty())
+        QueueShot(r.pResult->slices.back().nSlice);
+    // The frame drawn after this step shows what the pending screenshot waits for.
+    if (nResult != 0 && !r.strPendingShot.empty()) r.bShotFrameDrawn = true;
     return nResult;
 }
 
@@ -413,6 +549,7 @@ int CRunDriver::RunSimulation()
 // ends the run as well.
 void CRunDriver::OnIdle(CDDWindow* pWindow)
 {
+    TakePendingShot(false);
     CLoopDriver::OnIdle(pWindow);
     // After the game over nobody is there to read the results: each screen is confirmed as
     // soon as it runs.
@@ -425,6 +562,7 @@ void CRunDriver::OnIdle(CDDWindow* pWindow)
 
 void CRunDriver::PumpNetworkMessages()
 {
+    TakePendingShot(false);
     CLoopDriver::PumpNetworkMessages();
     CheckEnd();
 }
@@ -622,6 +760,10 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
     g_nExitCode = 0;
     ClearMatchStartedFlag();
 
+    // Nobody moves the pointer: it rests in the middle of the screen, where it steers no
+    // camera (on an edge of the screen it would scroll the view).
+    SetCursorPos(g_nScreenWidth / 2, g_nScreenHeight / 2);
+
     // The set-up screens' way into a match.
     g_GameSetup = setup;
     const auto start = std::chrono::steady_clock::now();
@@ -664,6 +806,7 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
         }
         RunMessageLoop(&run.bDone, &g_pMasterInterface);
         EndReport();
+        TakePendingShot(true);
         // A saved game that could not be written has set the run's error and status.
         if (result.strError.empty()) result.nStatus = ExitCodeToProcessStatus(uint32_t(ExitCodeForCommand(g_nExitCode)));
     }
