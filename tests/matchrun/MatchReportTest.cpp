@@ -201,8 +201,8 @@ TEST_F(MatchReportRun, AKamikazeBlastShowsAsKillsLossesAndTheCrewsThatGetOut)
 
 TEST_F(MatchReportRun, APurchaseASaleAndAResignationShowInTheFigures)
 {
-    // Seat 0 buys steel for 1000 credits and sells 300 steel at the starting rates of 1.0;
-    // seat 1 resigns: his objects go, counted as his losses and seat 0's kills.
+    // Seat 0 buys steel for 1000 credits and sells 300 steel at the starting rates of 1.0 (a
+    // sale of nothing is no trade); seat 1 resigns: his objects go, counted as his losses and seat 0's kills.
     const Rows rows = Report("[Match]\nLevel=pocket\n"
                              "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=1\nInitial.Credits=100000\n"
                              "[Seat0]\nKind=scripted\nCountry=3\n"
@@ -210,6 +210,7 @@ TEST_F(MatchReportRun, APurchaseASaleAndAResignationShowInTheFigures)
                              "[Script]\n"
                              "2 0 raw 6 " + TradeBody("e8 03 00 00") + "\n"
                              "4 0 raw 7 " + TradeBody("2c 01 00 00") + "\n"
+                             "5 0 raw 7 " + TradeBody("00 00 00 00") + "\n"
                              "6 1 raw 104 01 00 00 00\n",
                              10000);
     ASSERT_FALSE(rows.empty());

@@ -142,6 +142,8 @@ void CMatchReport::OnCommand(const void* pData)
     // The seven amounts after the rates: credits for a purchase, units for a sale.
     int64_t nAmount = 0;
     for (int i = 0; i < kResourceVectorSlots; ++i) nAmount += std::max(0, ReadMessageI32(pMessage, 42 + 4 * size_t(i)));
+    // A computer player's sale of what lies above its reserve may offer nothing: no trade.
+    if (nAmount == 0) return;
     PlayerFigures& f = m_counted[nPlayer];
     if (pMessage->nType == CMD_BUY_RESOURCES) {
         ++f.nBuys;

@@ -38,7 +38,7 @@ struct PlayerFigures {
     int nBuildingsShort = 0;                    // buildings without full power
     int nPowered = 0;                           // buildings in all
     int nOrdersRunning = 0, nOrdersWaiting = 0; // factories building a unit, orders in their queues
-    int nBuys = 0, nSells = 0;                  // trade commands that ran
+    int nBuys = 0, nSells = 0;                  // trade commands that ran, offering something
     int64_t nBuyCredits = 0, nSellUnits = 0;    // credits offered for purchases, units offered for sale
     int32_t nEliminatedMs = -1;                 // game time of the elimination (-1: none)
     int32_t nSurrenderedMs = -1;                // game time of the surrender (-1: none)
