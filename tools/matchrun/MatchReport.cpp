@@ -122,7 +122,8 @@ void CMatchReport::Begin(const std::string& strLevel, bool bWatchCommands)
         m_counted[p] = PlayerFigures();
         m_counted[p].nPlayer = p;
     }
-    m_seen.clear();
+    m_seen.assign(size_t(UINT16_MAX) + 1, Seen());
+    m_nWalk = 0;
     m_sections.clear();
     Watch(false);
     ReportSection section = TakeSection(g_nAISlice - 1, g_dwGameTime);
@@ -158,11 +159,12 @@ void CMatchReport::OnCommand(const void* pData)
 // transporter no longer carries was unloaded; and notes the players who went out.
 void CMatchReport::Watch(bool bCount)
 {
-    std::map<uint16_t, Seen> now;
+    const int32_t nLastWalk = m_nWalk++;
     int nSteps = 0;
     for (CGameObject* p = GetFirstGameObject(); p && nSteps < kMaxObjects; p = p->m_pNextObject, ++nSteps) {
         if (IsGone(p)) continue;
         Seen s;
+        s.nWalk = m_nWalk;
         s.pObject = p;
         s.dwType = p->Type;
         ResourceHolderFields fields;
@@ -172,8 +174,8 @@ void CMatchReport::Watch(bool bCount)
             s.nLoad = *fields.pnLoad;
         }
         const int nPlayer = p->m_wPlayer;
-        const auto it = m_seen.find(p->m_oi);
-        const bool bNew = it == m_seen.end() || it->second.pObject != s.pObject || it->second.dwType != s.dwType;
+        Seen& was = m_seen[p->m_oi];
+        const bool bNew = was.nWalk != nLastWalk || was.pObject != s.pObject || was.dwType != s.dwType;
         if (nPlayer >= 0 && nPlayer < m_nPlayers) {
             PlayerFigures& f = m_counted[nPlayer];
             if (bNew && bCount && p->m_pSpec) {
@@ -181,8 +183,7 @@ void CMatchReport::Watch(bool bCount)
                 if (nClass >= 0) ++f.anBorn[nClass];
             }
             // An unload: the load fell, or went to another resource after the last was left.
-            if (!bNew && it->second.nLoadCode >= 0 && it->second.nLoad > 0) {
-                const Seen& was = it->second;
+            if (!bNew && was.nLoadCode >= 0 && was.nLoad > 0) {
                 int32_t nLeft = 0;
                 if (s.nLoadCode == was.nLoadCode) nLeft = std::max(0, was.nLoad - s.nLoad);
                 else nLeft = was.nLoad;
@@ -190,9 +191,8 @@ void CMatchReport::Watch(bool bCount)
                 if (nSlot >= 0 && nLeft > 0) f.anDelivered[nSlot] = AddClamped(f.anDelivered[nSlot], nLeft);
             }
         }
-        now[p->m_oi] = s;
+        was = s;
     }
-    m_seen.swap(now);
     for (int p = 0; p < m_nPlayers; ++p) {
         PlayerFigures& f = m_counted[p];
         if (g_aPlayers[p].m_bQuit && f.nSurrenderedMs < 0) f.nSurrenderedMs = int32_t(g_dwGameTime);

@@ -81,6 +81,7 @@ public:
 
 private:
     struct Seen {
+        int32_t nWalk = -1;                     // the walk of the object list that saw it last
         const void* pObject = nullptr;
         uint32_t dwType = 0;
         int nLoadCode = -1;
@@ -94,7 +95,8 @@ private:
     bool m_bWatchCommands = false;
     bool m_bBegun = false;
     int m_nNextMinute = 1;
-    std::map<uint16_t, Seen> m_seen;            // by object id
+    std::vector<Seen> m_seen;                   // by object id
+    int32_t m_nWalk = 0;
     PlayerFigures m_counted[8];                 // what the runner counts itself
     std::vector<ReportSection> m_sections;
     class CCommandTap;
