@@ -183,6 +183,17 @@ TEST_F(MatchReportRun, AKamikazeBlastShowsAsKillsLossesAndTheCrewsThatGetOut)
     EXPECT_GE(Number(rows, "end", 1, "born_infantry"), 1);
     for (const char* psz : {"born_combat", "born_vehicles", "born_aircraft", "born_ships", "born_infantry", "produced"})
         EXPECT_EQ(Number(rows, "end", 0, psz), 0) << psz;
+    // Every unit of seat 1 that is no longer there is one of his losses; seat 0 has all of his.
+    int nUnitsBefore = Number(rows, "end", 1, "born_infantry"), nUnitsAfter = 0, nUnits0Before = 0, nUnits0After = 0;
+    for (const char* psz : {"units_combat", "units_vehicles", "units_aircraft", "units_ships", "units_infantry"}) {
+        nUnitsBefore += Number(rows, "start", 1, psz);
+        nUnitsAfter += Number(rows, "end", 1, psz);
+        nUnits0Before += Number(rows, "start", 0, psz);
+        nUnits0After += Number(rows, "end", 0, psz);
+    }
+    EXPECT_EQ(nUnitsBefore - nUnitsAfter, nKills);
+    EXPECT_GT(nUnits0Before, 0);
+    EXPECT_EQ(nUnits0After, nUnits0Before);
     // Seat 1 keeps his far tank: nobody is out, nobody has won.
     for (int p : {0, 1}) {
         EXPECT_EQ(Field(rows, "end", p, "result"), "in the game");

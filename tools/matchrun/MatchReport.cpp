@@ -27,8 +27,7 @@ const ReportResource g_aReportResources[kReportResources] = {
 namespace {
 
 const char* const kClassNames[kReportClasses] = {"combat", "vehicles", "aircraft", "ships", "infantry"};
-const char* const kClassColumns[kReportClasses] = {"born_combat", "born_vehicles", "born_aircraft", "born_ships",
-                                                   "born_infantry"};
+const char* const kClassColumns[kReportClasses] = {"combat", "vehicles", "aircraft", "ships", "infantry"};
 
 // The report's slot of a resource code, -1 for one it does not show.
 int ResourceSlot(int nCode)
@@ -265,6 +264,7 @@ ReportSection CMatchReport::TakeSection(int32_t nSlice, uint32_t dwGameTime) con
         for (CGameObject* pObject = player.GetFirstObject(); pObject && nSteps < kMaxObjects;
              pObject = pObject->GetNextPlayerObject(), ++nSteps) {
             if (IsGone(pObject)) continue;
+            if (pObject->m_pSpec && ClassOf(pObject->Type) >= 0) ++f.anUnits[ClassOf(pObject->Type)];
             if ((pObject->Type & TYPE_STRUCTURE) && pObject->m_pSpec) ++f.buildings[KindName(pObject)];
             else if (pObject->m_pSpec && ClassOf(pObject->Type) < 0 && (pObject->Type & TYPE_ARMED) &&
                      !Has(pObject->Type, TYPE_LANDMINE) && !Has(pObject->Type, TYPE_UNCOUNTED))
@@ -322,6 +322,8 @@ std::string CMatchReport::Text() const
             }
             if (!f.buildings.empty()) s << ")";
             s << ", emplacements " << f.nEmplacements;
+            s << "\n    units:";
+            for (int c = 0; c < kReportClasses; ++c) s << (c ? ", " : " ") << kClassNames[c] << " " << f.anUnits[c];
             s << "\n    born:";
             for (int c = 0; c < kReportClasses; ++c) s << (c ? ", " : " ") << kClassNames[c] << " " << f.anBorn[c];
             s << "\n    kills " << f.nKills << ", losses " << f.nLosses << ", units produced " << f.nProduced
@@ -352,7 +354,8 @@ std::string CMatchReport::Csv() const
 {
     std::ostringstream s;
     s << "section,slice,time_ms,player,kind,result,eliminated_ms,surrendered_ms,buildings,emplacements";
-    for (const char* psz : kClassColumns) s << "," << psz;
+    for (const char* psz : kClassColumns) s << ",units_" << psz;
+    for (const char* psz : kClassColumns) s << ",born_" << psz;
     s << ",kills,losses,produced,mined,refined,credits";
     for (const ReportResource& r : g_aReportResources) {
         std::string name = r.pszName;
@@ -377,6 +380,7 @@ std::string CMatchReport::Csv() const
             int nBuildings = 0;
             for (const auto& [name, n] : f.buildings) nBuildings += n;
             s << "," << nBuildings << "," << f.nEmplacements;
+            for (int n : f.anUnits) s << "," << n;
             for (int n : f.anBorn) s << "," << n;
             s << "," << f.nKills << "," << f.nLosses << "," << f.nProduced << "," << f.nMined << "," << f.nRefined << ","
               << Amount(f.nCredits);

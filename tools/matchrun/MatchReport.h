@@ -29,6 +29,7 @@ struct PlayerFigures {
     std::string strResult;                      // "won", "lost", "surrendered", "in the game"
     std::map<std::string, int> buildings;       // standing buildings by the name of their unit record
     int nEmplacements = 0;                      // armed emplacements set up by trucks
+    int anUnits[kReportClasses] = {};           // units standing, by class
     int anBorn[kReportClasses] = {};            // births since the match start, by class
     int32_t nKills = 0, nLosses = 0;            // the statistics screen's counters
     int32_t nProduced = 0, nMined = 0, nRefined = 0;
