@@ -85,19 +85,20 @@ std::string Field(const Rows& rows, const std::string& section, int nPlayer, con
 class MatchReportRun : public ::testing::Test {
 protected:
     // Runs the match file's text (or a file of the corpus) with the report into the test's
-    // folder; the report's CSV rows, and the text in *pText.
-    Rows Report(const std::string& matchText, int nTimeMs, std::string* pText = nullptr)
+    // folder; the report's CSV rows, and the text in *pText. The run ends with the status
+    // given (66: the return command after a network game).
+    Rows Report(const std::string& matchText, int nTimeMs, std::string* pText = nullptr, int nStatus = 0)
     {
         const fs::path file = m_folder / "match.txt";
         std::ofstream(file) << matchText;
-        return ReportOf(file, nTimeMs, pText);
+        return ReportOf(file, nTimeMs, pText, nStatus);
     }
-    Rows ReportOf(const fs::path& matchFile, int nTimeMs, std::string* pText = nullptr)
+    Rows ReportOf(const fs::path& matchFile, int nTimeMs, std::string* pText = nullptr, int nStatus = 0)
     {
         const fs::path report = m_folder / "report.txt";
         const ProgramRun run =
             RunMatchRunner({"--time=" + std::to_string(nTimeMs), "--report=" + report.string(), matchFile.string()});
-        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.status, nStatus) << run.err;
         if (pText) *pText = ReadText(report);
         return ReadCsv(ReadText(m_folder / "report.csv"));
     }
@@ -213,7 +214,9 @@ TEST_F(MatchReportRun, AKamikazeBlastShowsAsKillsLossesAndTheCrewsThatGetOut)
 TEST_F(MatchReportRun, APurchaseASaleAndAResignationShowInTheFigures)
 {
     // Seat 0 buys steel for 1000 credits and sells 300 steel at the starting rates of 1.0 (a
-    // sale of nothing is no trade); seat 1 resigns: his objects go, counted as his losses and seat 0's kills.
+    // sale of nothing is no trade); seat 1 resigns: his objects go, counted as his losses and
+    // seat 0's kills, and the match ends. The end's figures are taken before the world goes.
+    std::string text;
     const Rows rows = Report("[Match]\nLevel=pocket\n"
                              "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=1\nInitial.Credits=100000\n"
                              "[Seat0]\nKind=scripted\nCountry=3\n"
@@ -223,7 +226,7 @@ TEST_F(MatchReportRun, APurchaseASaleAndAResignationShowInTheFigures)
                              "4 0 raw 7 " + TradeBody("2c 01 00 00") + "\n"
                              "5 0 raw 7 " + TradeBody("00 00 00 00") + "\n"
                              "6 1 raw 104 01 00 00 00\n",
-                             10000);
+                             60000, &text, 66);
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(Number(rows, "end", 0, "buys"), 1);
     EXPECT_EQ(Number(rows, "end", 0, "buy_credits"), 1000);
@@ -243,6 +246,8 @@ TEST_F(MatchReportRun, APurchaseASaleAndAResignationShowInTheFigures)
     const int nLosses = Number(rows, "end", 1, "losses");
     EXPECT_GT(nLosses, 0);
     EXPECT_EQ(Number(rows, "end", 0, "kills"), nLosses);
+    EXPECT_NE(text.find("): game over 4 (the network match ended), decided at slice 7\n"), std::string::npos) << text;
+    EXPECT_GT(Number(rows, "end", 0, "units_combat"), 0);
 }
 
 TEST_F(MatchReportRun, WhatAPlacedTruckSetsUpCountsByItsKind)
