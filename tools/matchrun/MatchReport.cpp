@@ -19,9 +19,9 @@
 #include <sstream>
 
 const ReportResource g_aReportResources[kReportResources] = {
-    {"steel", RESOURCE_STEEL}, {"ammunition", RESOURCE_AMMO}, {"fuel", RESOURCE_FUEL},
-    {"power", RESOURCE_POWER}, {"coal", RESOURCE_COAL},       {"iron ore", RESOURCE_IRON_ORE},
-    {"phosnit", RESOURCE_PHOSNIT},
+    {"steel", RESOURCE_STEEL}, {"ammunition", RESOURCE_AMMO},     {"fuel", RESOURCE_FUEL},
+    {"oil", RESOURCE_7},       {"power", RESOURCE_POWER},         {"coal", RESOURCE_COAL},
+    {"iron ore", RESOURCE_IRON_ORE}, {"phosnit", RESOURCE_PHOSNIT},
 };
 
 namespace {

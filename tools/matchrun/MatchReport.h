@@ -15,7 +15,7 @@
 enum ReportClass : int { RC_COMBAT, RC_VEHICLE, RC_AIRCRAFT, RC_SHIP, RC_INFANTRY, kReportClasses };
 
 // The resources of the report, in its order; each with the game's resource code.
-constexpr int kReportResources = 7;
+constexpr int kReportResources = 8;
 struct ReportResource {
     const char* pszName;
     int nCode;
