@@ -106,11 +106,12 @@ protected:
     ScratchFolder m_folder{"matchrun-report"};
 };
 
-// Six market rates of 1.0, then seven amounts of which the first (steel) is given.
-std::string TradeBody(const std::string& strSteel)
+// The body of a trade of player 0 without a building: six market rates (1.0 unless given),
+// then seven amounts of which the first (steel) is given.
+std::string TradeBody(const std::string& strSteel, const std::string& strRate = "00 00 80 3f")
 {
     std::string body = "00 00 00 00 ff ff";
-    for (int i = 0; i < 6; ++i) body += " 00 00 80 3f";
+    for (int i = 0; i < 6; ++i) body += " " + strRate;
     body += " " + strSteel;
     for (int i = 0; i < 6; ++i) body += " 00 00 00 00";
     return body;
@@ -213,8 +214,9 @@ TEST_F(MatchReportRun, AKamikazeBlastShowsAsKillsLossesAndTheCrewsThatGetOut)
 
 TEST_F(MatchReportRun, APurchaseASaleAndAResignationShowInTheFigures)
 {
-    // Seat 0 buys steel for 1000 credits and sells 300 steel at the starting rates of 1.0 (a
-    // sale of nothing is no trade); seat 1 resigns: his objects go, counted as his losses and
+    // Seat 0 buys steel for 1000 credits and sells 300 steel at the starting rates of 1.0; what
+    // the game refuses is no trade (a sale of nothing, a purchase at rates that are not the
+    // market's, one the credits do not cover, one that seat 1 sends for seat 0); seat 1 resigns: his objects go, counted as his losses and
     // seat 0's kills, and the match ends. The end's figures are taken before the world goes.
     std::string text;
     const Rows rows = Report("[Match]\nLevel=pocket\n"
@@ -225,6 +227,9 @@ TEST_F(MatchReportRun, APurchaseASaleAndAResignationShowInTheFigures)
                              "2 0 raw 6 " + TradeBody("e8 03 00 00") + "\n"
                              "4 0 raw 7 " + TradeBody("2c 01 00 00") + "\n"
                              "5 0 raw 7 " + TradeBody("00 00 00 00") + "\n"
+                             "5 0 raw 6 " + TradeBody("e8 03 00 00", "00 00 00 40") + "\n"
+                             "5 0 raw 6 " + TradeBody("40 0d 03 00") + "\n"
+                             "5 1 raw 6 " + TradeBody("e8 03 00 00") + "\n"
                              "6 1 raw 104 01 00 00 00\n",
                              60000, &text, 66);
     ASSERT_FALSE(rows.empty());

@@ -4,6 +4,7 @@
 #include "economy/Factory.h"
 #include "economy/Resources.h"
 #include "economy/Trade.h"
+#include "match/CommandValidator.h"
 #include "match/GameMessage.h"
 #include "match/GameRules.h"
 #include "match/MatchGlobals.h"
@@ -139,9 +140,24 @@ void CMatchReport::OnCommand(const void* pData)
         return;
     const int nPlayer = ReadMessageI32(pMessage, 12);
     if (nPlayer < 0 || nPlayer >= m_nPlayers) return;
-    // The seven amounts after the rates: credits for a purchase, units for a sale.
+    // What the game refuses is no trade: a player other than the sender (a computer player's
+    // order names its own), rates that are not the market's, a negative amount, a purchase
+    // the player's credits do not cover. The command is seen just before it runs.
+    if (!g_aPlayers[nPlayer].m_bComputer && SenderPlayer(pMessage) != nPlayer) return;
+    float afRates[kMarketRates];
+    for (int i = 0; i < kMarketRates; ++i) afRates[i] = ReadMessageF32(pMessage, 18 + 4 * size_t(i));
+    if (!IsTradeableRateSet(afRates)) return;
+    // The amounts after the rates (power is never traded): credits for a purchase, units for
+    // a sale.
     int64_t nAmount = 0;
-    for (int i = 0; i < kResourceVectorSlots; ++i) nAmount += std::max(0, ReadMessageI32(pMessage, 42 + 4 * size_t(i)));
+    for (int i = 0; i < kResourceVectorSlots; ++i) {
+        if (i == VEC_POWER) continue;
+        const int32_t n = ReadMessageI32(pMessage, 42 + 4 * size_t(i));
+        if (n < 0) return;
+        nAmount += n;
+    }
+    const int32_t nCredits = g_aPlayers[nPlayer].m_anStocks[STOCK_CREDITS];
+    if (pMessage->nType == CMD_BUY_RESOURCES && nCredits != kUnlimitedStock && nCredits < nAmount) return;
     // A computer player's sale of what lies above its reserve may offer nothing: no trade.
     if (nAmount == 0) return;
     PlayerFigures& f = m_counted[nPlayer];
