@@ -85,19 +85,20 @@ std::string Field(const Rows& rows, const std::string& section, int nPlayer, con
 class MatchReportRun : public ::testing::Test {
 protected:
     // Runs the match file's text (or a file of the corpus) with the report into the test's
-    // folder; the report's CSV rows, and the text in *pText.
-    Rows Report(const std::string& matchText, int nTimeMs, std::string* pText = nullptr)
+    // folder; the report's CSV rows, and the text in *pText. The run ends with the status
+    // given (66: the return command after a network game).
+    Rows Report(const std::string& matchText, int nTimeMs, std::string* pText = nullptr, int nStatus = 0)
     {
         const fs::path file = m_folder / "match.txt";
         std::ofstream(file) << matchText;
-        return ReportOf(file, nTimeMs, pText);
+        return ReportOf(file, nTimeMs, pText, nStatus);
     }
-    Rows ReportOf(const fs::path& matchFile, int nTimeMs, std::string* pText = nullptr)
+    Rows ReportOf(const fs::path& matchFile, int nTimeMs, std::string* pText = nullptr, int nStatus = 0)
     {
         const fs::path report = m_folder / "report.txt";
         const ProgramRun run =
             RunMatchRunner({"--time=" + std::to_string(nTimeMs), "--report=" + report.string(), matchFile.string()});
-        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.status, nStatus) << run.err;
         if (pText) *pText = ReadText(report);
         return ReadCsv(ReadText(m_folder / "report.csv"));
     }
@@ -105,11 +106,12 @@ protected:
     ScratchFolder m_folder{"matchrun-report"};
 };
 
-// Six market rates of 1.0, then seven amounts of which the first (steel) is given.
-std::string TradeBody(const std::string& strSteel)
+// The body of a trade of player 0 without a building: six market rates (1.0 unless given),
+// then seven amounts of which the first (steel) is given.
+std::string TradeBody(const std::string& strSteel, const std::string& strRate = "00 00 80 3f")
 {
     std::string body = "00 00 00 00 ff ff";
-    for (int i = 0; i < 6; ++i) body += " 00 00 80 3f";
+    for (int i = 0; i < 6; ++i) body += " " + strRate;
     body += " " + strSteel;
     for (int i = 0; i < 6; ++i) body += " 00 00 00 00";
     return body;
@@ -183,6 +185,17 @@ TEST_F(MatchReportRun, AKamikazeBlastShowsAsKillsLossesAndTheCrewsThatGetOut)
     EXPECT_GE(Number(rows, "end", 1, "born_infantry"), 1);
     for (const char* psz : {"born_combat", "born_vehicles", "born_aircraft", "born_ships", "born_infantry", "produced"})
         EXPECT_EQ(Number(rows, "end", 0, psz), 0) << psz;
+    // Every unit of seat 1 that is no longer there is one of his losses; seat 0 has all of his.
+    int nUnitsBefore = Number(rows, "end", 1, "born_infantry"), nUnitsAfter = 0, nUnits0Before = 0, nUnits0After = 0;
+    for (const char* psz : {"units_combat", "units_vehicles", "units_aircraft", "units_ships", "units_infantry"}) {
+        nUnitsBefore += Number(rows, "start", 1, psz);
+        nUnitsAfter += Number(rows, "end", 1, psz);
+        nUnits0Before += Number(rows, "start", 0, psz);
+        nUnits0After += Number(rows, "end", 0, psz);
+    }
+    EXPECT_EQ(nUnitsBefore - nUnitsAfter, nKills);
+    EXPECT_GT(nUnits0Before, 0);
+    EXPECT_EQ(nUnits0After, nUnits0Before);
     // Seat 1 keeps his far tank: nobody is out, nobody has won.
     for (int p : {0, 1}) {
         EXPECT_EQ(Field(rows, "end", p, "result"), "in the game");
@@ -201,8 +214,11 @@ TEST_F(MatchReportRun, AKamikazeBlastShowsAsKillsLossesAndTheCrewsThatGetOut)
 
 TEST_F(MatchReportRun, APurchaseASaleAndAResignationShowInTheFigures)
 {
-    // Seat 0 buys steel for 1000 credits and sells 300 steel at the starting rates of 1.0;
-    // seat 1 resigns: his objects go, counted as his losses and seat 0's kills.
+    // Seat 0 buys steel for 1000 credits and sells 300 steel at the starting rates of 1.0; what
+    // the game refuses is no trade (a sale of nothing, a purchase at rates that are not the
+    // market's, one the credits do not cover, one that seat 1 sends for seat 0); seat 1 resigns: his objects go, counted as his losses and
+    // seat 0's kills, and the match ends. The end's figures are taken before the world goes.
+    std::string text;
     const Rows rows = Report("[Match]\nLevel=pocket\n"
                              "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=1\nInitial.Credits=100000\n"
                              "[Seat0]\nKind=scripted\nCountry=3\n"
@@ -210,8 +226,12 @@ TEST_F(MatchReportRun, APurchaseASaleAndAResignationShowInTheFigures)
                              "[Script]\n"
                              "2 0 raw 6 " + TradeBody("e8 03 00 00") + "\n"
                              "4 0 raw 7 " + TradeBody("2c 01 00 00") + "\n"
+                             "5 0 raw 7 " + TradeBody("00 00 00 00") + "\n"
+                             "5 0 raw 6 " + TradeBody("e8 03 00 00", "00 00 00 40") + "\n"
+                             "5 0 raw 6 " + TradeBody("40 0d 03 00") + "\n"
+                             "5 1 raw 6 " + TradeBody("e8 03 00 00") + "\n"
                              "6 1 raw 104 01 00 00 00\n",
-                             10000);
+                             60000, &text, 66);
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(Number(rows, "end", 0, "buys"), 1);
     EXPECT_EQ(Number(rows, "end", 0, "buy_credits"), 1000);
@@ -231,6 +251,8 @@ TEST_F(MatchReportRun, APurchaseASaleAndAResignationShowInTheFigures)
     const int nLosses = Number(rows, "end", 1, "losses");
     EXPECT_GT(nLosses, 0);
     EXPECT_EQ(Number(rows, "end", 0, "kills"), nLosses);
+    EXPECT_NE(text.find("): game over 4 (the network match ended), decided at slice 7\n"), std::string::npos) << text;
+    EXPECT_GT(Number(rows, "end", 0, "units_combat"), 0);
 }
 
 TEST_F(MatchReportRun, WhatAPlacedTruckSetsUpCountsByItsKind)

@@ -4,6 +4,7 @@
 #include "economy/Factory.h"
 #include "economy/Resources.h"
 #include "economy/Trade.h"
+#include "match/CommandValidator.h"
 #include "match/GameMessage.h"
 #include "match/GameRules.h"
 #include "match/MatchGlobals.h"
@@ -19,16 +20,15 @@
 #include <sstream>
 
 const ReportResource g_aReportResources[kReportResources] = {
-    {"steel", RESOURCE_STEEL}, {"ammunition", RESOURCE_AMMO}, {"fuel", RESOURCE_FUEL},
-    {"power", RESOURCE_POWER}, {"coal", RESOURCE_COAL},       {"iron ore", RESOURCE_IRON_ORE},
-    {"phosnit", RESOURCE_PHOSNIT},
+    {"steel", RESOURCE_STEEL}, {"ammunition", RESOURCE_AMMO},     {"fuel", RESOURCE_FUEL},
+    {"oil", RESOURCE_7},       {"power", RESOURCE_POWER},         {"coal", RESOURCE_COAL},
+    {"iron ore", RESOURCE_IRON_ORE}, {"phosnit", RESOURCE_PHOSNIT},
 };
 
 namespace {
 
 const char* const kClassNames[kReportClasses] = {"combat", "vehicles", "aircraft", "ships", "infantry"};
-const char* const kClassColumns[kReportClasses] = {"born_combat", "born_vehicles", "born_aircraft", "born_ships",
-                                                   "born_infantry"};
+const char* const kClassColumns[kReportClasses] = {"combat", "vehicles", "aircraft", "ships", "infantry"};
 
 // The report's slot of a resource code, -1 for one it does not show.
 int ResourceSlot(int nCode)
@@ -122,7 +122,8 @@ void CMatchReport::Begin(const std::string& strLevel, bool bWatchCommands)
         m_counted[p] = PlayerFigures();
         m_counted[p].nPlayer = p;
     }
-    m_seen.clear();
+    m_seen.assign(size_t(UINT16_MAX) + 1, Seen());
+    m_nWalk = 0;
     m_sections.clear();
     Watch(false);
     ReportSection section = TakeSection(g_nAISlice - 1, g_dwGameTime);
@@ -139,9 +140,26 @@ void CMatchReport::OnCommand(const void* pData)
         return;
     const int nPlayer = ReadMessageI32(pMessage, 12);
     if (nPlayer < 0 || nPlayer >= m_nPlayers) return;
-    // The seven amounts after the rates: credits for a purchase, units for a sale.
+    // What the game refuses is no trade: a player other than the sender (a computer player's
+    // order names its own), rates that are not the market's, a negative amount, a purchase
+    // the player's credits do not cover. The command is seen just before it runs.
+    if (!g_aPlayers[nPlayer].m_bComputer && SenderPlayer(pMessage) != nPlayer) return;
+    float afRates[kMarketRates];
+    for (int i = 0; i < kMarketRates; ++i) afRates[i] = ReadMessageF32(pMessage, 18 + 4 * size_t(i));
+    if (!IsTradeableRateSet(afRates)) return;
+    // The amounts after the rates (power is never traded): credits for a purchase, units for
+    // a sale.
     int64_t nAmount = 0;
-    for (int i = 0; i < kResourceVectorSlots; ++i) nAmount += std::max(0, ReadMessageI32(pMessage, 42 + 4 * size_t(i)));
+    for (int i = 0; i < kResourceVectorSlots; ++i) {
+        if (i == VEC_POWER) continue;
+        const int32_t n = ReadMessageI32(pMessage, 42 + 4 * size_t(i));
+        if (n < 0) return;
+        nAmount += n;
+    }
+    const int32_t nCredits = g_aPlayers[nPlayer].m_anStocks[STOCK_CREDITS];
+    if (pMessage->nType == CMD_BUY_RESOURCES && nCredits != kUnlimitedStock && nCredits < nAmount) return;
+    // A computer player's sale of what lies above its reserve may offer nothing: no trade.
+    if (nAmount == 0) return;
     PlayerFigures& f = m_counted[nPlayer];
     if (pMessage->nType == CMD_BUY_RESOURCES) {
         ++f.nBuys;
@@ -156,11 +174,12 @@ void CMatchReport::OnCommand(const void* pData)
 // transporter no longer carries was unloaded; and notes the players who went out.
 void CMatchReport::Watch(bool bCount)
 {
-    std::map<uint16_t, Seen> now;
+    const int32_t nLastWalk = m_nWalk++;
     int nSteps = 0;
     for (CGameObject* p = GetFirstGameObject(); p && nSteps < kMaxObjects; p = p->m_pNextObject, ++nSteps) {
         if (IsGone(p)) continue;
         Seen s;
+        s.nWalk = m_nWalk;
         s.pObject = p;
         s.dwType = p->Type;
         ResourceHolderFields fields;
@@ -170,8 +189,8 @@ void CMatchReport::Watch(bool bCount)
             s.nLoad = *fields.pnLoad;
         }
         const int nPlayer = p->m_wPlayer;
-        const auto it = m_seen.find(p->m_oi);
-        const bool bNew = it == m_seen.end() || it->second.pObject != s.pObject || it->second.dwType != s.dwType;
+        Seen& was = m_seen[p->m_oi];
+        const bool bNew = was.nWalk != nLastWalk || was.pObject != s.pObject || was.dwType != s.dwType;
         if (nPlayer >= 0 && nPlayer < m_nPlayers) {
             PlayerFigures& f = m_counted[nPlayer];
             if (bNew && bCount && p->m_pSpec) {
@@ -179,8 +198,7 @@ void CMatchReport::Watch(bool bCount)
                 if (nClass >= 0) ++f.anBorn[nClass];
             }
             // An unload: the load fell, or went to another resource after the last was left.
-            if (!bNew && it->second.nLoadCode >= 0 && it->second.nLoad > 0) {
-                const Seen& was = it->second;
+            if (!bNew && was.nLoadCode >= 0 && was.nLoad > 0) {
                 int32_t nLeft = 0;
                 if (s.nLoadCode == was.nLoadCode) nLeft = std::max(0, was.nLoad - s.nLoad);
                 else nLeft = was.nLoad;
@@ -188,9 +206,8 @@ void CMatchReport::Watch(bool bCount)
                 if (nSlot >= 0 && nLeft > 0) f.anDelivered[nSlot] = AddClamped(f.anDelivered[nSlot], nLeft);
             }
         }
-        now[p->m_oi] = s;
+        was = s;
     }
-    m_seen.swap(now);
     for (int p = 0; p < m_nPlayers; ++p) {
         PlayerFigures& f = m_counted[p];
         if (g_aPlayers[p].m_bQuit && f.nSurrenderedMs < 0) f.nSurrenderedMs = int32_t(g_dwGameTime);
@@ -263,6 +280,7 @@ ReportSection CMatchReport::TakeSection(int32_t nSlice, uint32_t dwGameTime) con
         for (CGameObject* pObject = player.GetFirstObject(); pObject && nSteps < kMaxObjects;
              pObject = pObject->GetNextPlayerObject(), ++nSteps) {
             if (IsGone(pObject)) continue;
+            if (pObject->m_pSpec && ClassOf(pObject->Type) >= 0) ++f.anUnits[ClassOf(pObject->Type)];
             if ((pObject->Type & TYPE_STRUCTURE) && pObject->m_pSpec) ++f.buildings[KindName(pObject)];
             else if (pObject->m_pSpec && ClassOf(pObject->Type) < 0 && (pObject->Type & TYPE_ARMED) &&
                      !Has(pObject->Type, TYPE_LANDMINE) && !Has(pObject->Type, TYPE_UNCOUNTED))
@@ -320,6 +338,8 @@ std::string CMatchReport::Text() const
             }
             if (!f.buildings.empty()) s << ")";
             s << ", emplacements " << f.nEmplacements;
+            s << "\n    units:";
+            for (int c = 0; c < kReportClasses; ++c) s << (c ? ", " : " ") << kClassNames[c] << " " << f.anUnits[c];
             s << "\n    born:";
             for (int c = 0; c < kReportClasses; ++c) s << (c ? ", " : " ") << kClassNames[c] << " " << f.anBorn[c];
             s << "\n    kills " << f.nKills << ", losses " << f.nLosses << ", units produced " << f.nProduced
@@ -350,7 +370,8 @@ std::string CMatchReport::Csv() const
 {
     std::ostringstream s;
     s << "section,slice,time_ms,player,kind,result,eliminated_ms,surrendered_ms,buildings,emplacements";
-    for (const char* psz : kClassColumns) s << "," << psz;
+    for (const char* psz : kClassColumns) s << ",units_" << psz;
+    for (const char* psz : kClassColumns) s << ",born_" << psz;
     s << ",kills,losses,produced,mined,refined,credits";
     for (const ReportResource& r : g_aReportResources) {
         std::string name = r.pszName;
@@ -375,6 +396,7 @@ std::string CMatchReport::Csv() const
             int nBuildings = 0;
             for (const auto& [name, n] : f.buildings) nBuildings += n;
             s << "," << nBuildings << "," << f.nEmplacements;
+            for (int n : f.anUnits) s << "," << n;
             for (int n : f.anBorn) s << "," << n;
             s << "," << f.nKills << "," << f.nLosses << "," << f.nProduced << "," << f.nMined << "," << f.nRefined << ","
               << Amount(f.nCredits);

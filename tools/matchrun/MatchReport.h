@@ -15,7 +15,7 @@
 enum ReportClass : int { RC_COMBAT, RC_VEHICLE, RC_AIRCRAFT, RC_SHIP, RC_INFANTRY, kReportClasses };
 
 // The resources of the report, in its order; each with the game's resource code.
-constexpr int kReportResources = 7;
+constexpr int kReportResources = 8;
 struct ReportResource {
     const char* pszName;
     int nCode;
@@ -29,6 +29,7 @@ struct PlayerFigures {
     std::string strResult;                      // "won", "lost", "surrendered", "in the game"
     std::map<std::string, int> buildings;       // standing buildings by the name of their unit record
     int nEmplacements = 0;                      // armed emplacements set up by trucks
+    int anUnits[kReportClasses] = {};           // units standing, by class
     int anBorn[kReportClasses] = {};            // births since the match start, by class
     int32_t nKills = 0, nLosses = 0;            // the statistics screen's counters
     int32_t nProduced = 0, nMined = 0, nRefined = 0;
@@ -38,7 +39,7 @@ struct PlayerFigures {
     int nBuildingsShort = 0;                    // buildings without full power
     int nPowered = 0;                           // buildings in all
     int nOrdersRunning = 0, nOrdersWaiting = 0; // factories building a unit, orders in their queues
-    int nBuys = 0, nSells = 0;                  // trade commands that ran
+    int nBuys = 0, nSells = 0;                  // trade commands that ran, offering something
     int64_t nBuyCredits = 0, nSellUnits = 0;    // credits offered for purchases, units offered for sale
     int32_t nEliminatedMs = -1;                 // game time of the elimination (-1: none)
     int32_t nSurrenderedMs = -1;                // game time of the surrender (-1: none)
@@ -81,6 +82,7 @@ public:
 
 private:
     struct Seen {
+        int32_t nWalk = -1;                     // the walk of the object list that saw it last
         const void* pObject = nullptr;
         uint32_t dwType = 0;
         int nLoadCode = -1;
@@ -94,7 +96,8 @@ private:
     bool m_bWatchCommands = false;
     bool m_bBegun = false;
     int m_nNextMinute = 1;
-    std::map<uint16_t, Seen> m_seen;            // by object id
+    std::vector<Seen> m_seen;                   // by object id
+    int32_t m_nWalk = 0;
     PlayerFigures m_counted[8];                 // what the runner counts itself
     std::vector<ReportSection> m_sections;
     class CCommandTap;
