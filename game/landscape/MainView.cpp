@@ -104,4 +104,7 @@ void ReleaseMainView()
     }
     g_bGameCamera = false;
     ResetHeightField(&g_pHeightField);
+    // The level's fog and background go with it: the screens after the match draw as before it.
+    g_RenderStates.EnableFog(0);
+    g_RenderStates.SetBackgroundColour(0);
 }

@@ -29,5 +29,7 @@ constexpr float kStartCameraPitch = 0.7f;
 void StartGameCamera(const Vec3& vFocus, float fHeight = kStartCameraHeight, float fPitch = kStartCameraPitch);
 
 // The main view shows nothing any more and the game camera stops driving it; the terrain
-// camera's follow and look-at modes and its tracked units go, its height field with it.
+// camera's follow and look-at modes and its tracked units go, its height field with it; the
+// fog is switched off and the background is black again, as the screens outside a match have
+// them.
 void ReleaseMainView();

@@ -8,6 +8,12 @@
 #include "3dmath.h"
 #include "ShellServices.h"
 
+#include "win/platform.h"
+#include "win/windows.h"
+
+#include <algorithm>
+#include <chrono>
+
 CLoadScreen* g_pLoadScreen = nullptr;
 
 RECT GetLoadBarRect(int nWidth, int nHeight)
@@ -64,6 +70,49 @@ void CLoadScreen::Draw(bool bErase) { CDDWindow::Draw(bErase); }
 
 namespace {
 bool s_bLoadScreenEnabled = true;
+
+// The screen is shown by the loaders' steps, once a step. A window's flips wait for the
+// display's refresh (a headless display's and those on the virtual clock do not), and a
+// level's loaders step some thousand times: in a window a step shows the screen only when a
+// twentieth of a second has gone by since it was last shown.
+constexpr auto kShowInterval = std::chrono::milliseconds(50);
+std::chrono::steady_clock::time_point s_LastShown;
+
+bool FlipsWaitForTheDisplay()
+{
+    const PlatformOptions& options = GetPlatformOptions();
+    return options.backend == PlatformBackend::Sdl && !options.virtualClock && PlatformHasDisplay();
+}
+
+void ShowScreen(bool bAlways)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (!bAlways && now - s_LastShown < kShowInterval && FlipsWaitForTheDisplay()) return;
+    UpdateScreen();
+    s_LastShown = std::chrono::steady_clock::now();
+}
+
+// The window's messages while a level loads, so that the window answers and the pointer
+// moves: a paint redraws the loading screen; everything else (input, commands, a request to
+// end the program) stays queued for the loops after the load. Neither the menus nor the match
+// run meanwhile.
+void PumpMessages()
+{
+    MSG msg;
+    for (int i = 0; i < 4 && PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++i) {
+        DispatchMessageA(&msg);
+        if (g_pLoadScreen) {
+            g_pLoadScreen->Draw(true);
+            ShowScreen(true);
+        }
+    }
+}
+
+// The loaders' steps pump the messages each time the bar passes a twentieth of its length:
+// a fixed number of times a bar whatever the machine's speed, so that a run on the virtual
+// clock sees the same times.
+constexpr int kPumpsPerBar = 20;
+int64_t s_nLastPump = 0;
 } // namespace
 
 void EnableLoadScreen(bool bEnable) { s_bLoadScreenEnabled = bEnable; }
@@ -72,9 +121,11 @@ void ShowLoadScreen(const char* pszCaption, int nRange)
 {
     if (!s_bLoadScreenEnabled)
         return;
-    if (!g_pLoadScreen)
+    if (!g_pLoadScreen) {
         g_pLoadScreen = new CLoadScreen;
-    else
+        // What the screen and its bar draw is shown by the steps, not by each drawing.
+        g_pLoadScreen->DeferPresent();
+    } else
         g_pLoadScreen->Draw(true);
     CLoadScreen& s = *g_pLoadScreen;
     s.m_pBar->SetRange(0, 100);
@@ -83,7 +134,9 @@ void ShowLoadScreen(const char* pszCaption, int nRange)
     s.m_pBar->SetRange(0, nRange);
     s.m_pCaption->SetText(pszCaption ? pszCaption : "");
     s.Draw(true);
-    UpdateScreen();
+    ShowScreen(true);
+    s_nLastPump = 0;
+    PumpMessages();
 }
 
 namespace {
@@ -107,7 +160,15 @@ void SetLoadProgress(int nValue)
         return;
     }
     bar.SetPos(nValue);
-    UpdateScreen();
+    ShowScreen(false);
+    // A bar without a range (a loader with nothing to load) shows nothing and pumps nothing.
+    const int64_t nWidth = bar.m_rcClient.right - bar.m_rcClient.left;
+    if (nWidth <= 0 || bar.m_nMax <= bar.m_nMin) return;
+    const int64_t nShown = ShownWidth(bar, std::clamp(bar.m_nPos, bar.m_nMin, bar.m_nMax));
+    if (nShown * kPumpsPerBar / nWidth != s_nLastPump * kPumpsPerBar / nWidth) {
+        s_nLastPump = nShown;
+        PumpMessages();
+    }
 }
 
 void CloseLoadScreen()

@@ -1,7 +1,9 @@
 // The loading screen: a full-screen picture ("LoadScreen.bmp") with a progress bar
 // ("LoadBar.bmp" revealed from the left) and a caption under it, shown while a match is
 // built. The loaders draw it directly (no message loop runs meanwhile): every change
-// redraws and reaches the display at once. One screen at most, g_pLoadScreen.
+// redraws and reaches the display (in a window, whose flips wait for the display's refresh,
+// at most twenty times a second), and the loaders' steps pump the window's paint and pointer
+// so that the window answers. One screen at most, g_pLoadScreen.
 #pragma once
 
 #include "gui/DDDialog.h"

@@ -133,14 +133,15 @@ void FrontEndCommand(int32_t nId)
     }
 }
 
-// A match whose level could not be built ends before it ran: the front end comes back, and
-// a message box says why over it.
+// A match whose level could not be built ends before it ran: a message box says why, then
+// what was built of it goes and the main menu comes back (the box is answered first: the
+// menu must not run inside the box's own loop).
 void ReportFailedStart()
 {
     const std::string why = GetLevelLoadError();
-    ReturnToMainMenu();
     ShowMessageBox(g_hwndMain, MB_OK | MB_ICONERROR, "The match cannot start: %s.",
                    why.empty() ? "its world could not be built" : why.c_str());
+    ReturnToMainMenu();
 }
 
 void StartMatchFromSetup()

@@ -116,7 +116,9 @@ TEST_F(DepositPictureTest, ABaseWithItsDeposits)
     g_Cameras[0].LookAt(Vec3(vStart.x - 230.0f, 210.0f, vStart.z - 40.0f), Vec3(vStart.x - 10.0f, 20.0f, vStart.z));
     g_bSceneChanged = 1;
     ASSERT_EQ(RenderFrame(1000), 1);
+    // The match screen's drawing waits for the frame to show it with the picture.
     GetMasterInterface()->Draw(false);
+    UpdateScreen();
     const char* pszRoot = std::getenv("KOLVANE_TEST_DATA");
     ASSERT_NE(pszRoot, nullptr);
     kvtest::ExpectReferencePicture(fs::path(pszRoot) / "economy" / "ref", "base_with_deposits",

@@ -343,6 +343,54 @@ TEST_F(MatchRunner, DamagedComponentLibraryStopsTheStart)
     EXPECT_TRUE(SliceLines(run.out).empty()) << run.out;
 }
 
+// A level that is missing, cut short or named by a path stops the start before any slice: the
+// reason on standard error and the status of bad input, never an empty match.
+TEST_F(MatchRunner, AnUnreadableLevelStopsTheStart)
+{
+    // A game folder like the build's with a copy of the small level cut short beside the others.
+    const fs::path game = m_folder / "game";
+    fs::create_directories(game);
+    for (const fs::directory_entry& e : fs::directory_iterator(GameFolder()))
+        fs::create_symlink(e.path(), game / e.path().filename());
+    {
+        std::ifstream in(GameFolder() / "pocket.LND", std::ios::binary);
+        std::vector<char> bytes(std::istreambuf_iterator<char>(in), {});
+        ASSERT_GT(bytes.size(), 1000u);
+        std::ofstream(game / "cut.LND", std::ios::binary).write(bytes.data(), std::streamsize(bytes.size() / 2));
+    }
+    // The build's demo replay, its set-up's level name changed into a path.
+    const fs::path replay = m_folder / "path.dat";
+    {
+        std::ifstream in(GameFolder() / "data" / "replays" / "autodem1.dat", std::ios::binary);
+        std::string bytes(std::istreambuf_iterator<char>(in), {});
+        const size_t at = bytes.find(std::string("pocket\0", 7));
+        ASSERT_NE(at, std::string::npos);
+        bytes.replace(at, 7, std::string("../x\0\0\0", 7));
+        std::ofstream(replay, std::ios::binary) << bytes;
+    }
+    auto level = [](const std::string& name) {
+        return "[Match]\nLevel=" + name + "\n[Profile]\nTime.Total=1\n[Seat0]\nKind=scripted\n[Seat1]\nKind=computer\n";
+    };
+    struct Case {
+        const char* pszName;
+        ProgramRun run;
+        const char* pszReason;
+    };
+    const Case cases[] = {
+        {"missing", Run(level("nosuch")), "the level \"nosuch\" is missing"},
+        {"cut short", Run(level("cut"), {"--game=" + game.string()}), "the level file cut.lnd is damaged"},
+        {"a path in a replay", RunMatchRunner({"--play=" + replay.string()}),
+         "the level name \"../x\" is not a plain file name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        EXPECT_EQ(c.run.status, 2) << c.run.err;
+        EXPECT_NE(c.run.err.find(std::string("matchrun: the match did not start: ") + c.pszReason), std::string::npos)
+            << c.run.err;
+        EXPECT_TRUE(SliceLines(c.run.out).empty()) << c.run.out;
+    }
+}
+
 TEST(RunComparison, NamesTheFirstDifferingSliceAndObject)
 {
     auto object = [](uint16_t n, uint32_t dwChecksum) {

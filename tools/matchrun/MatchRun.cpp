@@ -109,6 +109,10 @@ public:
     bool LoadLevel(const StartGameMessage* pMessage) override
     {
         if (!::LoadLevel(pMessage)) return false;
+        // Nobody moves the pointer of a run: it rests in the middle of the view, where it
+        // does not scroll the camera as it would on the screen's edge.
+        POINT centre = {g_nScreenWidth / 2, g_nScreenHeight / 2};
+        if (ClientToScreen(g_hwndMain, &centre)) SetCursorPos(centre.x, centre.y);
         // A restored match brings its units with it.
         if (pMessage->setup.m_bSavedGame) return true;
         const MatchFile& m = *s_pRun->pMatch;
