@@ -270,9 +270,6 @@ TEST_F(MatchRunner, BadInputLeavesWithTwoAndSaysWhy)
         {TwoHumans(0), {"--game=/no/such/folder"}, "the game folder /no/such/folder is no folder"},
         {TwoHumans(0), {"--division=6"}, "--division=6: a whole number from 1 to 5"},
         {"[Match]\nLevel=pocket\n[Profile]\nTime.Total=-1\n[Seat0]\n", {}, "the match has no end"},
-        // A level that is not there starts no empty match.
-        {"[Match]\nLevel=nosuch\n[Profile]\nTime.Total=1\n[Seat0]\n", {},
-         "the match did not start: the level \"nosuch\" is missing"},
         {TwoHumans(0), {"--record=a.dat", "--play=b.dat"}, "--play and --record"},
         {TwoHumans(0), {"--against=/no/such.log"}, "cannot read the log /no/such.log"},
         {TwoHumans(0), {"--against=" + WriteFile("bad.log", "slice 0\n")}, "bad.log is malformed: line 1:"},

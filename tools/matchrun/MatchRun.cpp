@@ -764,10 +764,6 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
     g_nExitCode = 0;
     ClearMatchStartedFlag();
 
-    // Nobody moves the pointer: it rests in the middle of the screen, where it steers no
-    // camera (on an edge of the screen it would scroll the view).
-    SetCursorPos(g_nScreenWidth / 2, g_nScreenHeight / 2);
-
     // The set-up screens' way into a match.
     g_GameSetup = setup;
     const auto start = std::chrono::steady_clock::now();
