@@ -306,11 +306,13 @@ std::string PlanChecksums()
 // of the nearest two combat units of players that are not allies, else the centre of the
 // combat units, else the centre of the players' objects.
 
-// A combat unit: a living armed unit that moves, of a player, not inside another object.
+// A combat unit: a living armed unit that moves (not a worker, whose kind carries the armed
+// bit), of a player, not inside another object.
 bool IsCombatUnit(const CGameObject* p)
 {
     return HasType(p->Type, TYPE_MOVING | TYPE_ARMED) && !HasType(p->Type, TYPE_UNCOUNTED) &&
-           !HasType(p->Type, TYPE_LANDMINE) && !(p->State & (STATE_ONE_SHOT | STATE_DESTROYED)) &&
+           !HasType(p->Type, TYPE_LANDMINE) && !HasType(p->Type, TYPE_WORKER) &&
+           !(p->State & (STATE_ONE_SHOT | STATE_DESTROYED)) &&
            p->m_wPlayer < kPlayerCount && p->m_oiContainedBy == kNoObject;
 }
 
