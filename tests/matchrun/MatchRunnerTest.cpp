@@ -269,6 +269,8 @@ TEST_F(MatchRunner, BadInputLeavesWithTwoAndSaysWhy)
          "the seed of a match without network sets the clock it starts at: (seed - 1) x "},
         {TwoHumans(0), {"--game=/no/such/folder"}, "the game folder /no/such/folder is no folder"},
         {TwoHumans(0), {"--division=6"}, "--division=6: a whole number from 1 to 5"},
+        {TwoHumans(0), {"--screenshots=5", "--screenshot-folder=/no/such/folder"},
+         "the screenshots cannot be written: the folder /no/such/folder is not there"},
         {"[Match]\nLevel=pocket\n[Profile]\nTime.Total=-1\n[Seat0]\n", {}, "the match has no end"},
         {TwoHumans(0), {"--record=a.dat", "--play=b.dat"}, "--play and --record"},
         {TwoHumans(0), {"--against=/no/such.log"}, "cannot read the log /no/such.log"},

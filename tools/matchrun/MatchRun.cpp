@@ -947,6 +947,16 @@ int RunMatchCommand(const RunnerOptions& options, FILE* pOut, FILE* pErr)
         std::fprintf(pErr, "matchrun: %s\n", error.c_str());
         return kRunnerBadInput;
     }
+    // Screenshots that could not be written are known before the match runs, as a report's are.
+    if (options.nScreenshotEvery > 0) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(options.strScreenshotFolder, ec) ||
+            access(options.strScreenshotFolder.c_str(), W_OK) != 0) {
+            std::fprintf(pErr, "matchrun: the screenshots cannot be written: the folder %s is not there or not writable\n",
+                         options.strScreenshotFolder.c_str());
+            return kRunnerBadInput;
+        }
+    }
     // A report that could not be written is known before the match runs.
     if (!options.strReportFile.empty()) {
         const std::filesystem::path folder = std::filesystem::path(options.strReportFile).parent_path();
