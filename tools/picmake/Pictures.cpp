@@ -658,30 +658,53 @@ Canvas Emblem(uint32_t tint, int marks, bool chevrons)
 }
 
 // ---- Landscape surroundings and markers -------------------------------------------
-// The stadium's texture: tiers of seats with a crowd in the upper three quarters, the
-// concrete of its walls in the lowest quarter.
+// The stadium's texture. Its upper three quarters are the tiers, the back row on top and the
+// field's edge below: tiers of concrete steps packed with a crowd (heads over shirts of many
+// muted colours, a few empty seats, stairs every quarter) that grow darker under the roof at
+// the back, and a band of advertising boards along the field. The concrete of its walls fills
+// the lowest quarter.
 Canvas StadiumTexture()
 {
-    const int size = 128;
+    const int size = 256, tiersEnd = 192, board = 12, tier = 9;
+    const int crowdEnd = tiersEnd - board;
     Canvas c(size, size, Rgb(120, 120, 128));
     uint32_t state = 77;
     auto next = [&]() {
         state = state * 1103515245u + 12345u;
         return int((state >> 16) & 0x7FFF);
     };
-    const uint32_t shirts[6] = {Rgb(200, 40, 40), Rgb(40, 80, 190), Rgb(230, 200, 60),
-                                Rgb(240, 240, 240), Rgb(40, 140, 60), Rgb(30, 30, 30)};
-    for (int tier = 0; tier < 12; ++tier) {
-        const int y0 = tier * 8;
-        c.Fill(0, y0, size, y0 + 8, tier % 2 ? Rgb(150, 150, 158) : Rgb(135, 135, 145));
-        c.Fill(0, y0 + 7, size, y0 + 8, Rgb(90, 90, 98));
-        for (int x = 1; x < size; x += 4)
-            if (next() % 5 != 0)
-                c.Fill(x, y0 + 2, x + 2, y0 + 6, shirts[next() % 6]);
+    const uint32_t shirts[10] = {Rgb(170, 60, 52),  Rgb(60, 84, 150),  Rgb(196, 176, 84), Rgb(210, 208, 200),
+                                 Rgb(66, 120, 74),  Rgb(44, 44, 50),   Rgb(150, 110, 80), Rgb(120, 130, 150),
+                                 Rgb(186, 110, 60), Rgb(100, 70, 110)};
+    const uint32_t skin[4] = {Rgb(226, 186, 150), Rgb(196, 150, 110), Rgb(150, 106, 74), Rgb(96, 66, 46)};
+    const uint32_t boards[4] = {Rgb(30, 90, 60), Rgb(220, 220, 214), Rgb(160, 40, 40), Rgb(40, 60, 120)};
+    for (int y0 = crowdEnd % tier; y0 < crowdEnd; y0 += tier) {
+        const int y1 = y0 + tier;
+        const float back = 1.0f - float(y0) / float(crowdEnd);   // 1 at the back row
+        c.Fill(0, y0, size, y1, Rgb(150, 150, 152));
+        c.Fill(0, y1 - 2, size, y1, Rgb(112, 112, 116));
+        for (int x = 0; x + 1 < size; x += 3) {
+            if (x % 64 < 6) continue;   // the stairs
+            if (next() % 9 == 0) {
+                c.Fill(x, y0 + 3, x + 2, y1 - 2, Rgb(70, 96, 130));   // an empty seat
+                continue;
+            }
+            c.Fill(x, y0 + 3, x + 2, y1 - 2, shirts[next() % 10]);
+            c.Fill(x, y0 + 1, x + 2, y0 + 3, skin[next() % 4]);
+        }
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < size; ++x) c.Set(x, y, Scale(c.Get(x, y), 1.0f - 0.45f * back * back));
     }
-    for (int y = 96; y < size; ++y)
+    c.Fill(0, 0, size, crowdEnd % tier, Rgb(60, 60, 64));
+    for (int x = 0; x < size; ++x) {
+        const uint32_t b = boards[(x / 32) % 4];
+        for (int y = crowdEnd; y < tiersEnd; ++y) c.Set(x, y, (y == crowdEnd || y == tiersEnd - 1) ? Rgb(50, 50, 54) : b);
+        // A light stripe along each board.
+        if (x % 32 > 4 && x % 32 < 27) c.Fill(x, crowdEnd + 5, x + 1, crowdEnd + 7, Mix(b, Rgb(250, 250, 240), 0.6f));
+    }
+    for (int y = tiersEnd; y < size; ++y)
         for (int x = 0; x < size; ++x)
-            c.Set(x, y, ((x / 16 + y / 8) % 2) ? Rgb(110, 110, 115) : Rgb(100, 100, 106));
+            c.Set(x, y, (x % 32 == 0 || y % 16 == 0) ? Rgb(92, 92, 96) : ((x / 32 + y / 16) % 2) ? Rgb(116, 116, 120) : Rgb(108, 108, 113));
     return c;
 }
 
