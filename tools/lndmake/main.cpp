@@ -433,11 +433,10 @@ uint32_t GroundColour(const Level& level, float x, float z, int gx, int gy, cons
     if (h < 0.0f) {
         const float depth = -h;
         c = Blend(Colour{72, 146, 150}, Colour{24, 62, 104}, std::sqrt(Ramp(depth, 0.0f, 30.0f)));
-        // Long low swells, crossed by a second set, catch the light.
+        // Long low swells, crossed by a second set, darken and lighten the surface a little.
         const float swell = std::sin(x * 0.11f + z * 0.05f + Noise(x, z, 60.0f, 9) * 5.0f)
                             * std::sin(z * 0.13f - x * 0.04f + Noise(x, z, 45.0f, 11) * 5.0f);
-        c = Blend(c, Colour{150, 190, 205}, std::max(0.0f, swell - 0.55f) * 0.9f);
-        c = Shade(c, 1.0f + grain * 0.06f);
+        c = Shade(c, 1.0f + swell * 0.07f + Patches(x, z, 33) * 0.15f + grain * 0.05f);
         c = Blend(c, Colour{214, 226, 222}, (1.0f - Ramp(depth, 0.0f, 1.5f)) * 0.7f);   // foam
         return Rgb(c.r, c.g, c.b);
     }
@@ -455,7 +454,8 @@ uint32_t GroundColour(const Level& level, float x, float z, int gx, int gy, cons
     const Colour rock = Shade(Colour{132, 126, 118}, 0.9f + layer * 0.1f + Noise(x, z, 6.0f, 17) * 0.2f + grain * 0.12f);
     c = Blend(c, rock, Ramp(steep + patch * 0.15f, 0.5f, 0.62f));
     // Stony heath on the highest ground, the grass thinning out between the stones.
-    const Colour heath = Blend(Colour{150, 142, 124}, Colour{104, 112, 66}, Ramp(Noise(x, z, 9.0f, 19), -0.1f, 0.2f));
+    const Colour heath = Blend(Colour{150, 142, 124}, Colour{104, 112, 66},
+                               Ramp(Noise(x * 0.6f - z * 0.8f, z * 0.6f + x * 0.8f, 9.0f, 19) + grain * 0.15f, -0.1f, 0.2f));
     c = Blend(c, Shade(heath, 1.0f + grain * 0.2f), Ramp(height + patch * 0.4f, 0.85f, 1.0f) * 0.8f);
     // Sand along the water, reaching further up where the shore is flat.
     const float beach = 4.0f + patch * 3.0f - steep * 4.0f;
