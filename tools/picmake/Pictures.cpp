@@ -767,8 +767,58 @@ Canvas ScorchMark(int size, uint32_t seed, int rays, float ragged, uint32_t tint
     return c;
 }
 
+// The backdrop's band in rows top .. top + height - 1 of c: t runs from 1 (zenith, the
+// first row) to 0 (horizon, the last).
+template <class Next>
+void SkyBand(Canvas& c, int top, int height, Next& next)
+{
+    const int w = c.Width();
+    const uint32_t horizon = Rgb(200, 222, 246), low = Rgb(132, 176, 234), zenith = Rgb(52, 96, 180);
+    std::vector<float> cover(size_t(w) * size_t(height), 0.0f);
+    // Soft clouds: rows of flattened blobs, fewer and flatter toward the horizon.
+    const int clouds = 22;
+    for (int i = 0; i < clouds; ++i) {
+        const float t = 0.2f + next() * 0.6f;
+        const float cy = float(height - 1) * (1.0f - t);
+        const float cx = next() * float(w);
+        const float rx = 10.0f + next() * 22.0f * (0.5f + t);
+        const float ry = 3.0f + 5.0f * t + next() * 2.0f;
+        const int puffs = 3 + int(next() * 4);
+        for (int p = 0; p < puffs; ++p) {
+            const float px = cx + (next() - 0.5f) * rx * 1.2f, py = cy + (next() - 0.5f) * ry;
+            const float prx = rx * (0.45f + next() * 0.4f), pry = ry * (0.6f + next() * 0.5f);
+            for (int y = std::max(0, int(py - pry) - 1); y <= std::min(height - 1, int(py + pry) + 1); ++y)
+                for (int x = int(px - prx) - 1; x <= int(px + prx) + 1; ++x) {
+                    const float dx = (float(x) - px) / prx, dy = (float(y) - py) / pry;
+                    const float d = dx * dx + dy * dy;
+                    if (d >= 1.0f)
+                        continue;
+                    const int wx = ((x % w) + w) % w;   // wraps sideways
+                    float& a = cover[size_t(y) * size_t(w) + size_t(wx)];
+                    a = std::min(1.0f, a + (1.0f - d) * (1.0f - d) * 0.55f);
+                }
+        }
+    }
+    for (int y = 0; y < height; ++y) {
+        const float t = 1.0f - float(y) / float(height - 1);
+        const uint32_t sky = t < 0.45f ? Mix(horizon, low, std::pow(t / 0.45f, 0.8f)) : Mix(low, zenith, (t - 0.45f) / 0.55f);
+        for (int x = 0; x < w; ++x) {
+            const float a = cover[size_t(y) * size_t(w) + size_t(x)];
+            // Lit tops, a faint grey underside.
+            const uint32_t cloud = Mix(Rgb(252, 252, 255), Rgb(206, 214, 228), std::clamp(0.5f - a, 0.0f, 1.0f));
+            c.Set(x, top + y, Mix(sky, cloud, a * 0.85f));
+        }
+    }
+}
+
 // ---- Sky ---------------------------------------------------------------------------
-// A 4 x 4 atlas of soft clouds on black (black is transparent in textures).
+// The sky's texture, 256 x 256 in 4 x 4 cells. The top row of cells is the backdrop's band:
+// the sky from the zenith (its top row) down to the horizon (its bottom row), wrapping
+// sideways, with soft clouds drawn out flat that grow
+// thinner and flatter toward the horizon. The band is lightest at the horizon, where the
+// sky fades it into the level's haze. The lower three rows of cells are soft clouds on
+// black (black is transparent in textures) for the drifting cloud sprites; the band's last
+// two rows stay black, so that a sprite's edge next to it samples no sky.
 Canvas CloudAtlas()
 {
     const int size = 256, cell = 64;
@@ -778,7 +828,7 @@ Canvas CloudAtlas()
         state = state * 1103515245u + 12345u;
         return float((state >> 8) & 0xFFFF) / 65535.0f;
     };
-    for (int row = 0; row < 4; ++row)
+    for (int row = 1; row < 4; ++row)
         for (int col = 0; col < 4; ++col) {
             int puffs = 6 + int(next() * 5);
             for (int p = 0; p < puffs; ++p) {
@@ -798,9 +848,9 @@ Canvas CloudAtlas()
                     }
             }
         }
+    SkyBand(c, 0, cell - 2, next);
     return c;
 }
-
 } // namespace
 
 std::vector<Picture> MakeInterfacePictures()
