@@ -1,4 +1,4 @@
-// Clouds.
+// The sky's backdrop and its clouds.
 #include "Sky.h"
 
 #include "3derr.h"
@@ -7,6 +7,7 @@
 #include "Direct3DDevice.h"
 #include "Model.h"
 #include "PresentationRandom.h"
+#include "Render.h"
 #include "RenderStates.h"
 #include "Viewport.h"
 
@@ -14,8 +15,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 CCamera* g_pSkyViewer = nullptr;
+CSky* g_pBackdropSky = nullptr;
 
 namespace {
 
@@ -94,6 +98,8 @@ CSky::CSky() = default;
 
 CSky::~CSky()
 {
+    if (g_pBackdropSky == this)
+        g_pBackdropSky = nullptr;
     if (m_Desc.m_bTextured)
         RemoveMaterial(&m_Material, &m_Desc);
     m_SetBatch = CRenderBatch();
@@ -110,6 +116,7 @@ void CSky::SetTexture(const char* pszName)
     m_Material.Create(m_Desc);
     m_SetBatch = MakeRenderBatch(&m_Material, m_Desc);
     m_RestoreBatch = m_SetBatch;
+    g_pBackdropSky = this;
     Show();
 }
 
@@ -228,4 +235,158 @@ int CSky::Render()
         c = next;
     }
     return result;
+}
+
+// ---- The backdrop ----------------------------------------------------------------------------
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+// The band: the cells from v 0.75 to 1 (the picture's top row of cells, as the file keeps its
+// rows bottom-up), sampled at the middles of its first and last texels in a 256-texel picture;
+// its last two rows are left black, so that the cloud cells' edges next to it stay clear.
+constexpr float kBandZenith = 1.0f - 0.5f / 256.0f;
+constexpr float kBandHorizon = 0.75f + 2.5f / 256.0f;
+
+// The world direction of the view ray through a point of the view, (nx, ny) from -1 to 1
+// left to right and bottom to top.
+Vec3 ViewRay(const CViewport& view, const CCamera& camera, float nx, float ny)
+{
+    const C3DMatrix& p = view.m_mInverseProjection;
+    const float nz = 0.5f;
+    float x = nx * p._11 + ny * p._21 + nz * p._31 + p._41;
+    float y = nx * p._12 + ny * p._22 + nz * p._32 + p._42;
+    float z = nx * p._13 + ny * p._23 + nz * p._33 + p._43;
+    const float w = nx * p._14 + ny * p._24 + nz * p._34 + p._44;
+    if (w != 0.0f && std::isfinite(w)) {
+        x /= w;
+        y /= w;
+        z /= w;
+    }
+    const C3DMatrix& c = camera.GetCameraMatrix();
+    return Vec3(x * c._11 + y * c._21 + z * c._31, x * c._12 + y * c._22 + z * c._32,
+                x * c._13 + y * c._23 + z * c._33);
+}
+
+uint32_t Channel(uint32_t colour, int shift) { return (colour >> shift) & 0xFF; }
+
+} // namespace
+
+bool CSky::MakeBackdropGrid(const CViewport& view, const CCamera& camera, std::vector<CSkyBackdropVertex>* pOut)
+{
+    pOut->clear();
+    const RECT& rc = view.m_rcScreen;
+    const float w = float(rc.right - rc.left), h = float(rc.bottom - rc.top);
+    if (!(w > 0.0f && h > 0.0f))
+        return false;
+    const Vec3 centre = ViewRay(view, camera, 0.0f, 0.0f);
+    const float fCentreHeading = std::atan2(centre.x, centre.z);
+    pOut->reserve(size_t(kBackdropColumns + 1) * size_t(kBackdropRows + 1));
+    for (int row = 0; row <= kBackdropRows; ++row) {
+        for (int col = 0; col <= kBackdropColumns; ++col) {
+            CSkyBackdropVertex v;
+            const float fx = float(col) / float(kBackdropColumns), fy = float(row) / float(kBackdropRows);
+            v.x = float(rc.left) + fx * w;
+            v.y = float(rc.top) + fy * h;
+            const Vec3 d = ViewRay(view, camera, fx * 2.0f - 1.0f, 1.0f - fy * 2.0f);
+            const float across = std::sqrt(d.x * d.x + d.z * d.z);
+            v.fElevation = (across > 0.0f || d.y != 0.0f) ? std::atan2(d.y, across) : 0.0f;
+            // The heading within half a turn of the view's own, so that no cell spans the seam.
+            float heading = across > 0.0f ? std::atan2(d.x, d.z) : fCentreHeading;
+            while (heading - fCentreHeading > kPi)
+                heading -= 2.0f * kPi;
+            while (heading - fCentreHeading < -kPi)
+                heading += 2.0f * kPi;
+            v.u = heading / (2.0f * kPi) * float(kBandRepeats);
+            // The band gives the low sky, the part a camera over the field sees most, more rows.
+            const float t = std::sqrt(std::clamp(v.fElevation / (kPi / 2.0f), 0.0f, 1.0f));
+            v.v = kBandHorizon + (kBandZenith - kBandHorizon) * t;
+            // The band alone from kHazeRise up, the background colour alone at the horizon and below.
+            const float r = std::clamp(v.fElevation / kHazeRise, 0.0f, 1.0f);
+            v.nBand = uint32_t(std::lround(255.0f * r * r * (3.0f - 2.0f * r)));
+            pOut->push_back(v);
+        }
+    }
+    return true;
+}
+
+int CSky::DrawBackdrop(const CViewport& view, const CCamera& camera)
+{
+    IDirect3DDevice3* dev = g_lpD3DDevice3;
+    if (!dev || !m_Material.m_pCurrentTexture)
+        return 0;
+    // The background keeps red in its low byte; the fog colour wants it in the third.
+    const uint32_t bg = g_pBackground ? g_pBackground->GetColour() : 0;
+    const DWORD fog = 0xFF000000u | Channel(bg, 0) << 16 | Channel(bg, 8) << 8 | Channel(bg, 16);
+    std::vector<CSkyBackdropVertex> grid;
+    if (!MakeBackdropGrid(view, camera, &grid))
+        return 0;
+    // Cells wholly below the horizon are left to the cleared background, which is their colour.
+    std::vector<D3DTLVERTEX> tris;
+    const int stride = kBackdropColumns + 1;
+    for (int row = 0; row < kBackdropRows; ++row)
+        for (int col = 0; col < kBackdropColumns; ++col) {
+            const CSkyBackdropVertex* q[4] = {&grid[size_t(row * stride + col)], &grid[size_t(row * stride + col + 1)],
+                                              &grid[size_t((row + 1) * stride + col + 1)],
+                                              &grid[size_t((row + 1) * stride + col)]};
+            if (std::max({q[0]->fElevation, q[1]->fElevation, q[2]->fElevation, q[3]->fElevation}) <= 0.0f)
+                continue;
+            for (int k : {0, 1, 2, 0, 2, 3}) {
+                const CSkyBackdropVertex& g = *q[k];
+                // The fog of a vertex is the specular colour's alpha: 0 all fog, 255 none.
+                tris.push_back({g.x, g.y, 0.9999f, 1.0f, 0xFFFFFFFFu, g.nBand << 24, g.u, g.v});
+            }
+        }
+    if (tris.empty())
+        return 0;
+    const std::pair<D3DRENDERSTATETYPE, DWORD> kStates[] = {
+        {D3DRENDERSTATE_ZENABLE, 0},
+        {D3DRENDERSTATE_ZWRITEENABLE, 0},
+        {D3DRENDERSTATE_ALPHABLENDENABLE, 0},
+        {D3DRENDERSTATE_ALPHATESTENABLE, 0},
+        {D3DRENDERSTATE_COLORKEYENABLE, 0},
+        {D3DRENDERSTATE_FOGENABLE, 1},
+        {D3DRENDERSTATE_FOGTABLEMODE, D3DFOG_NONE},
+        {D3DRENDERSTATE_FOGCOLOR, fog},
+        {D3DRENDERSTATE_SPECULARENABLE, 0},
+        {D3DRENDERSTATE_CULLMODE, D3DCULL_NONE},
+        {D3DRENDERSTATE_SHADEMODE, D3DSHADE_GOURAUD},
+        {D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_MODULATE},
+        {D3DRENDERSTATE_TEXTUREPERSPECTIVE, 0},
+        {D3DRENDERSTATE_TEXTUREADDRESSU, D3DTADDRESS_WRAP},
+        {D3DRENDERSTATE_TEXTUREADDRESSV, D3DTADDRESS_CLAMP},
+        {D3DRENDERSTATE_TEXTUREMAG, D3DFILTER_LINEAR},
+        {D3DRENDERSTATE_TEXTUREMIN, D3DFILTER_LINEAR},
+    };
+    constexpr size_t kCount = std::size(kStates);
+    DWORD saved[kCount] = {};
+    for (size_t i = 0; i < kCount; ++i) {
+        dev->GetRenderState(kStates[i].first, &saved[i]);
+        dev->SetRenderState(kStates[i].first, kStates[i].second);
+    }
+    IDirect3DTexture2* pOldTexture = nullptr;
+    dev->GetTexture(0, &pOldTexture);
+    dev->SetTexture(0, m_Material.m_pCurrentTexture);
+    const HRESULT hr = dev->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, tris.data(), DWORD(tris.size()), 0);
+    if (FAILED(hr))
+        ReportD3DError(hr, "sky", 400);
+    dev->SetTexture(0, pOldTexture);
+    if (pOldTexture)
+        pOldTexture->Release();
+    for (size_t i = kCount; i-- > 0;)
+        dev->SetRenderState(kStates[i].first, saved[i]);
+    return FAILED(hr) ? 0 : int(tris.size() / 3);
+}
+
+int DrawSkyBackdrop(const CViewport& view)
+{
+    CSky* sky = g_pBackdropSky;
+    if (!sky || !view.m_pRoot || !view.m_pCamera || !sky->IsVisible())
+        return 0;
+    const C3DObject* n = sky;
+    while (n && n != view.m_pRoot)
+        n = n->pParent;
+    if (!n)
+        return 0;
+    return sky->DrawBackdrop(view, *view.m_pCamera);
 }

@@ -1,7 +1,17 @@
-// The sky: a layer of clouds drifting over the landscape. CSky owns one alpha-blended
-// cloud texture (an atlas of 4 x 4 cells) and spawns CSkyCloud children, flat textured
-// squares at a fixed height that cross the area in +z along a straight track and are
-// deleted when they arrive. Clouds far from the viewer move but are not drawn.
+// The sky: a backdrop behind the scene and layers of clouds drifting over the landscape.
+// CSky owns one texture of 4 x 4 cells: three rows are cloud cells (black is transparent;
+// v from 0 to 0.75) for the CSkyCloud children, flat textured squares at a fixed height that
+// cross the area in +z along a straight track and are deleted when they arrive (clouds
+// far from the viewer move but are not drawn); the fourth (v from 0.75 to 1, the top row of
+// the picture) is the backdrop's band, the sky from the zenith (the picture's top row) down
+// to the horizon, wrapping sideways.
+//
+// The backdrop is drawn first in a view whose root holds the sky, over the part of the
+// view above the horizon: each point gets the band's row for the height of its view ray
+// above the horizon (the square root of its share of a quarter turn) and a column for the
+// ray's heading, so the sky turns and tilts with the camera. Low down the band fades into
+// the background colour (through the fog of its vertices), so that at the horizon the sky
+// meets the cleared background and the fogged ground exactly.
 #pragma once
 
 #include "3DObject.h"
@@ -38,9 +48,27 @@ public:
     std::vector<WORD> m_Indices;
 };
 
+class CViewport;
+
+// One corner of the backdrop's grid: its place on the screen, its band texture coordinates
+// and how much of the band shows there (0: only the background colour, 255: only the band).
+struct CSkyBackdropVertex {
+    float x = 0.0f, y = 0.0f;
+    float u = 0.0f, v = 0.0f;
+    uint32_t nBand = 0;
+    float fElevation = 0.0f;   // radians above the horizon
+};
+
 class CSky : public C3DObject {
 public:
     static constexpr int kMaxKinds = 5;
+    // The backdrop's grid over a view: cells across and down.
+    static constexpr int kBackdropColumns = 8;
+    static constexpr int kBackdropRows = 8;
+    // The band wraps this many times round the horizon.
+    static constexpr int kBandRepeats = 2;
+    // The rise (radians) above the horizon over which the band fades in from the background.
+    static constexpr float kHazeRise = 0.20f;
 
     CSky();
     ~CSky() override;
@@ -54,6 +82,14 @@ public:
     // the fifth, or one whose speed is not above 0, is refused (false, traced).
     bool AddCloudKind(float fHeight, DWORD dwInterval, float fSpeed);
     void SpawnCloud(DWORD dwNow, int nKind);
+
+    // The backdrop's grid for a view seen by a camera: (kBackdropColumns + 1) x
+    // (kBackdropRows + 1) corners, row by row from the top left. False when the view has
+    // no area.
+    static bool MakeBackdropGrid(const CViewport& view, const CCamera& camera, std::vector<CSkyBackdropVertex>* pOut);
+    // Draws the backdrop into the current view (depth untouched); the number of
+    // triangles drawn.
+    int DrawBackdrop(const CViewport& view, const CCamera& camera);
 
     CMaterial m_Material;
     CMaterialDesc m_Desc;
@@ -72,3 +108,11 @@ private:
 
 // The viewer the clouds are drawn around: the camera current when a sky was first drawn.
 extern CCamera* g_pSkyViewer;
+
+// The sky whose texture was set last (null once it is destroyed): the one whose backdrop a
+// view draws when the sky hangs under the view's root.
+extern CSky* g_pBackdropSky;
+
+// Draws the backdrop of g_pBackdropSky before a view's scene when that sky is shown under
+// the view's root; the number of triangles drawn.
+int DrawSkyBackdrop(const CViewport& view);

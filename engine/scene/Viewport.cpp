@@ -13,6 +13,7 @@
 #include "Render.h"
 #include "RenderStates.h"
 #include "ShellServices.h"
+#include "Sky.h"
 #include "directx.h"
 
 #include <cstring>
@@ -274,6 +275,8 @@ bool CViewport::Render()
         SetDeviceMatrix(g_hProjectionMatrix, m_mProjection);
     else
         g_MasterLight.Update();
+    // The sky behind everything, before the scene.
+    DrawSkyBackdrop(*this);
     m_pRoot->Render();
     if (m_pCamera)
         m_pCamera->RenderAttached();

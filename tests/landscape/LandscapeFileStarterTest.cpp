@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -218,6 +220,130 @@ TEST(LandscapeFileStarterTest, SharedModelsAndTexturesAreInTheirLibraries)
     ASSERT_EQ(textures.Open((GameDir() + "textures.QBL").c_str()), 1);
     for (const char* psz : {"stadium.bmp", "Waypoint.bmp", "flare.bmp", "headl.bmp", "SKY.BMP"})
         EXPECT_GE(textures.FindEntry(psz), 0) << psz;
+}
+
+// What the ground shows where a player looks: the finest ground texture of the tile under a
+// point, read back from the level library, has the colour of what lies there. The points are
+// the middle of each level's water, flat ground away from every feature, the steep rims of the
+// plateaus and the strait's gentle beaches.
+enum class Ground { Water, Grass, Rock, Sand };
+
+struct GroundPoint {
+    const char* pszLevel;
+    float x, z;
+    Ground kind;
+};
+
+const GroundPoint kGroundPoints[] = {
+    {"pocket", -220, 220, Ground::Water},    {"lakeland", 0, 0, Ground::Water},       {"lakeland", 0, 2000, Ground::Water},
+    {"strait", 0, 0, Ground::Water},         {"pocket", -250, -150, Ground::Grass},   {"lakeland", 950, 0, Ground::Grass},
+    {"strait", -300, 250, Ground::Grass},    {"pocket", 112, 60, Ground::Rock},       {"lakeland", 910, 0, Ground::Rock},
+    {"strait", -176, 0, Ground::Sand},       {"strait", 176, 100, Ground::Sand},
+};
+
+// The 0xRRGGBB colour of the finest ground texture at (x, z); 0xFFFFFFFF with a failure added
+// when it cannot be read.
+uint32_t GroundTexel(const std::string& level, float x, float z)
+{
+    CLandscapeFile file;
+    if (file.Load((GameDir() + level + ".LND").c_str()) != 1) {
+        ADD_FAILURE() << level << ".LND";
+        return 0xFFFFFFFF;
+    }
+    CDataLibrary library;
+    if (library.Open((GameDir() + level + ".QBL").c_str()) != 1) {
+        ADD_FAILURE() << level << ".QBL";
+        return 0xFFFFFFFF;
+    }
+    // The tiles' extent from the tile models: the first tile at the south-west corner.
+    const int side = int(std::lround(std::sqrt(float(file.m_nTiles))));
+    std::unique_ptr<C3DModelData> first = ReadModel(library, level + "000.a3d");
+    if (!first) {
+        ADD_FAILURE() << level << "000.a3d";
+        return 0xFFFFFFFF;
+    }
+    const float x0 = first->m_Vertices.front().x, z0 = first->m_Vertices.front().z;
+    const float size = first->m_Vertices.back().x - x0;
+    const int tx = std::clamp(int((x - x0) / size), 0, side - 1), tz = std::clamp(int((z - z0) / size), 0, side - 1);
+    char szTile[32];
+    std::snprintf(szTile, sizeof szTile, "%s%03d.a3d", level.c_str(), tz * side + tx);
+    std::unique_ptr<C3DModelData> tile = ReadModel(library, szTile);
+    if (!tile) {
+        ADD_FAILURE() << szTile;
+        return 0xFFFFFFFF;
+    }
+    // The texture spans the tile widened by 4 texels of 256 on each side; a bottom-up 5-6-5
+    // bitmap, its first row at the smallest z.
+    const float margin = size * 4.0f / 256.0f, extent = size + 2 * margin;
+    const float left = x0 + float(tx) * size - margin, south = z0 + float(tz) * size - margin;
+    const uint8_t* p = static_cast<const uint8_t*>(library.ReadMember(tile->m_MaterialDescs[0].m_szTexture));
+    if (!p) {
+        ADD_FAILURE() << tile->m_MaterialDescs[0].m_szTexture;
+        return 0xFFFFFFFF;
+    }
+    const int width = int(GetU32(p + 18));
+    const int column = std::clamp(int((x - left) / extent * float(width)), 0, width - 1);
+    const int row = std::clamp(int((z - south) / extent * float(width)), 0, width - 1);
+    const size_t pitch = (size_t(width) * 2 + 3) & ~size_t(3);
+    const uint8_t* texel = p + GetU32(p + 10) + size_t(row) * pitch + size_t(column) * 2;
+    const uint32_t w = uint32_t(texel[0]) | uint32_t(texel[1]) << 8;
+    library.FreeMember();
+    return ((w >> 11) & 0x1F) << 19 | ((w >> 5) & 0x3F) << 10 | (w & 0x1F) << 3;
+}
+
+TEST(LandscapeFileStarterTest, GroundTexturesShowWhatLiesThere)
+{
+    for (const GroundPoint& point : kGroundPoints) {
+        const uint32_t c = GroundTexel(point.pszLevel, point.x, point.z);
+        const int r = int(c >> 16 & 0xFF), g = int(c >> 8 & 0xFF), b = int(c & 0xFF);
+        SCOPED_TRACE(std::string(point.pszLevel) + " at " + std::to_string(point.x) + ", " + std::to_string(point.z)
+                     + ": " + std::to_string(r) + " " + std::to_string(g) + " " + std::to_string(b));
+        switch (point.kind) {
+        case Ground::Water:
+            EXPECT_GT(b, r + 30);
+            EXPECT_GE(b, g);
+            break;
+        case Ground::Grass:
+            EXPECT_GE(g, r);
+            EXPECT_GT(g, b + 25);
+            break;
+        case Ground::Rock:
+            EXPECT_LT(std::max({r, g, b}) - std::min({r, g, b}), 30);
+            EXPECT_GT(r, 60);
+            break;
+        case Ground::Sand:
+            EXPECT_GT(r, 150);
+            EXPECT_GT(r, b + 40);
+            EXPECT_GE(r, g);
+            break;
+        }
+    }
+}
+
+// The trees' leaves lean towards the sky, so that a tree seen from the side away from the
+// light is lit from above and not a black shape: every corner above the trunk has a normal
+// at least 35 degrees above the horizontal (the true cone leans by some 23).
+TEST(LandscapeFileStarterTest, TreeLeavesFaceTheSky)
+{
+    CDataLibrary library;
+    ASSERT_EQ(library.Open((GameDir() + "lakeland.QBL").c_str()), 1);
+    for (int n = 1; library.FindEntry(("0tree" + std::to_string(n) + ".a3d").c_str()) >= 0; ++n) {
+        std::unique_ptr<C3DModelData> tree = ReadModel(library, "0tree" + std::to_string(n) + ".a3d");
+        ASSERT_NE(tree, nullptr);
+        float top = 0.0f;
+        for (const CModelVertex& v : tree->m_Vertices) top = std::max(top, v.y);
+        int nLeaves = 0;
+        for (const CModelFace& f : tree->m_Faces) {
+            const CModelVertex& a = tree->m_Vertices[size_t(f.m_nCorner[0])];
+            const CModelVertex& b = tree->m_Vertices[size_t(f.m_nCorner[1])];
+            const CModelVertex& c = tree->m_Vertices[size_t(f.m_nCorner[2])];
+            // A side of a cone of leaves: its corners do not all lie at one height.
+            if (std::max({a.y, b.y, c.y}) < top * 0.45f || (a.y == b.y && b.y == c.y)) continue;
+            ++nLeaves;
+            for (const CModelVertex* v : {&a, &b, &c}) EXPECT_GT(v->ny, 0.57f) << "tree " << n << " at height " << v->y;
+        }
+        EXPECT_GT(nLeaves, 0) << "tree " << n;
+    }
 }
 
 } // namespace

@@ -44,6 +44,17 @@ TEST(LevelViewPictures, LargeLevelFromTheTerrainCamera)
     const ProgramRun run = RunViewer({"lakeland"}, "500 screenshot lakeland.png\n600 close\n");
     ASSERT_EQ(run.status, 0) << run.err;
     ExpectShot(run, "lakeland.png", "lakeland_terrain");
+    // Just above the stadium, near the horizon, the sky shows the level's haze, the pale blue
+    // 0xAAC4E2 its source gives (red and blue in their places); high up it is a deeper blue.
+    const kvtest::Picture shot = run.Screenshot("lakeland.png");
+    ASSERT_EQ(shot.pixels.size(), 640u * 480u);
+    const uint32_t sky = shot.pixels[140u * 640u + 320u];
+    EXPECT_NEAR(int(sky >> 16 & 0xFF), 0xAA, 8);
+    EXPECT_NEAR(int(sky >> 8 & 0xFF), 0xC4, 8);
+    EXPECT_NEAR(int(sky & 0xFF), 0xE2, 8);
+    const uint32_t high = shot.pixels[2u * 640u + 20u];
+    EXPECT_GT(int(high & 0xFF) - int(high >> 16 & 0xFF), int(sky & 0xFF) - int(sky >> 16 & 0xFF) + 24)
+        << std::hex << high;
 }
 
 // A flight: back from the stadium with the arrow key, a turn with Ctrl + Left, the pointer resting on

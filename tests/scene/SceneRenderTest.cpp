@@ -1,6 +1,6 @@
 // The whole path from a model file to the screen: a lit, textured cube in fog drawn by the
 // render pass at 640x480x16, a key-framed child, two viewports, screen rectangles from the
-// clip status, and picking the nearest node.
+// clip status, picking the nearest node, and the sky behind a scene.
 #include "SceneDevice.h"
 #include "ScenePicture.h"
 
@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -206,6 +207,58 @@ TEST_F(SceneRenderTest, CloudsOverTheLandscape)
     ASSERT_EQ(1, RenderFrame(5000));
     ExpectScenePicture("clouds", g_lpBackBuffer);
     g_pSkyViewer = nullptr;
+}
+
+TEST_F(SceneRenderTest, SkyBehindTheSceneAboveTheHorizon)
+{
+    // The band (the picture's top 62 rows) runs from deep blue at the zenith to white at the
+    // horizon; below it two black rows and grey cloud cells.
+    std::vector<uint32_t> sky(256 * 256, 0x00808080u);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const uint32_t t = uint32_t(std::min(y, 61)) * 255 / 61;
+            sky[size_t(y * 256 + x)] = y >= 62 ? 0u : (t / 2 + 40) << 16 | (t / 2 + 90) << 8 | 255u;
+        }
+    ASSERT_TRUE(SavePictureAsBitmap(m_dir.Path("game/textures/SKY.BMP").c_str(), 256, 256, sky.data(), 24));
+    Start();
+    C3DObject* cube = Scene();
+    ASSERT_TRUE(cube);
+    CSky* pSky = new CSky();
+    pSky->SetTexture("SKY.BMP");
+    pSky->Show();
+    // A level camera: the horizon runs across the middle of the view.
+    g_Cameras[0].LookAt(Vec3(0, 10, -90), Vec3(0, 10, 0));
+    auto frame = [&](DWORD t) {
+        g_bSceneChanged = 1;
+        EXPECT_EQ(1, RenderFrame(t));
+        return ScenePictureOf(g_lpBackBuffer);
+    };
+    // A sky that does not hang under the view's root draws nothing.
+    const kvtest::Picture plain = frame(1000);
+    m_Root.Attach(pSky, 0);
+    const kvtest::Picture withSky = frame(1010);
+    ExpectScenePicture("sky_behind_cube", g_lpBackBuffer);
+    ASSERT_EQ(plain.pixels.size(), withSky.pixels.size());
+    const RECT rc = viewport[0].m_rcScreen;
+    const int horizon = (rc.top + rc.bottom) / 2;
+    const uint32_t background = plain.pixels[size_t(rc.top * plain.width + rc.left)];
+    int changed = 0;
+    for (int y = 0; y < plain.height; ++y)
+        for (int x = 0; x < plain.width; ++x) {
+            const size_t i = size_t(y * plain.width + x);
+            if (plain.pixels[i] != background || y >= horizon) {
+                ASSERT_EQ(plain.pixels[i], withSky.pixels[i]) << "the scene and the ground below the horizon stay: " << x << ", " << y;
+            } else if (withSky.pixels[i] != background) {
+                ++changed;
+            }
+        }
+    EXPECT_GT(changed, (rc.right - rc.left) * (horizon - rc.top) * 3 / 4) << "the sky fills the view above the horizon";
+
+    // A sky destroyed leaves no backdrop behind.
+    m_Root.Detach(pSky, 0);
+    delete pSky;
+    EXPECT_EQ(nullptr, g_pBackdropSky);
+    EXPECT_EQ(plain, frame(1020));
 }
 
 } // namespace

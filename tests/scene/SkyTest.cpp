@@ -1,5 +1,6 @@
 // The sky: clouds seeded over the area, kinds that share one random sequence, refused
-// kinds, spawning at the interval and clouds deleted when they arrive.
+// kinds, spawning at the interval and clouds deleted when they arrive; the backdrop's grid
+// as the camera turns and tilts.
 #include "Camera.h"
 #include "RenderStates.h"
 #include "Sky.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -117,6 +119,84 @@ TEST_F(SkyTest, CloudsSpawnAtTheIntervalAndAreDeletedWhenTheyArrive)
     EXPECT_GE(fresh->vPos.y, 50.0f);
     EXPECT_LE(fresh->vPos.y, 55.0f);
     EXPECT_EQ(100u, sky2.m_Kinds[0].dwLastSpawn);
+}
+
+// The backdrop's grid for cameras looking round the compass and up and down: the band's
+// columns follow the heading without a jump anywhere (also across the seam behind a camera
+// looking along -z), its rows and its share follow the height above the horizon, and the
+// horizon and everything below it are left to the background colour alone.
+TEST_F(SkyTest, BackdropGridFollowsHeadingAndHeight)
+{
+    CViewport view;
+    view.m_rcScreen = {0, 0, 640, 480};
+    view.SetProjection(1.0f, 1000.0f);
+    const float horizon = 0.75f + 2.5f / 256.0f;   // the band's row at the horizon
+    const struct {
+        const char* name;
+        Vec3 look;
+        float centreU;   // the band's column at the view's centre, in turns x repeats
+        bool sky;        // any of the view above the horizon
+    } cases[] = {
+        {"north", Vec3(0, 0, 1), 0.0f, true},
+        {"east", Vec3(1, 0, 0), 0.5f, true},
+        {"south, across the seam", Vec3(0, 0, -1), 1.0f, true},
+        {"west", Vec3(-1, 0, 0), 1.5f, true},
+        {"up to the north-east", Vec3(1, 1.4f, 1), 0.25f, true},
+        {"steeply down", Vec3(0, -2, 1), 0.0f, false},
+    };
+    constexpr int kCols = CSky::kBackdropColumns + 1, kRows = CSky::kBackdropRows + 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_Camera.LookAt(Vec3(10, 50, -20), Vec3(10, 50, -20) + c.look);
+        std::vector<CSkyBackdropVertex> grid;
+        ASSERT_TRUE(CSky::MakeBackdropGrid(view, m_Camera, &grid));
+        ASSERT_EQ(size_t(kCols * kRows), grid.size());
+        EXPECT_EQ(0.0f, grid.front().x);
+        EXPECT_EQ(0.0f, grid.front().y);
+        EXPECT_EQ(640.0f, grid.back().x);
+        EXPECT_EQ(480.0f, grid.back().y);
+        const CSkyBackdropVertex& centre = grid[size_t(kRows / 2 * kCols + kCols / 2)];
+        const float repeats = float(CSky::kBandRepeats);
+        const float turn = std::fmod(centre.u - c.centreU + 2.0f * repeats, repeats);
+        EXPECT_NEAR(0.0f, std::min(turn, repeats - turn), 1e-4f) << centre.u;
+        bool sky = false;
+        for (int row = 0; row < kRows; ++row)
+            for (int col = 0; col < kCols; ++col) {
+                const CSkyBackdropVertex& v = grid[size_t(row * kCols + col)];
+                sky = sky || v.fElevation > 0.0f;
+                // Columns matter where the band is drawn: near and above the horizon.
+                if (col > 0 && v.fElevation > -0.2f && grid[size_t(row * kCols + col - 1)].fElevation > -0.2f) {
+                    const float du = v.u - grid[size_t(row * kCols + col - 1)].u;
+                    EXPECT_GT(du, 0.0f) << "row " << row << " col " << col;
+                    EXPECT_LT(du, 0.25f) << "row " << row << " col " << col;
+                }
+                if (row > 0) {   // higher on the screen: higher in the sky, nearer the zenith's row
+                    const CSkyBackdropVertex& below = v;
+                    const CSkyBackdropVertex& above = grid[size_t((row - 1) * kCols + col)];
+                    EXPECT_GT(above.fElevation, below.fElevation);
+                    EXPECT_GE(above.v, below.v);
+                }
+                if (v.fElevation <= 0.0f) {
+                    EXPECT_EQ(0u, v.nBand);
+                    EXPECT_EQ(horizon, v.v);
+                } else if (v.fElevation >= CSky::kHazeRise) {
+                    EXPECT_EQ(255u, v.nBand);
+                } else if (v.fElevation > 0.01f) {
+                    EXPECT_GT(v.nBand, 0u);
+                    EXPECT_LT(v.nBand, 255u);
+                }
+            }
+        EXPECT_EQ(c.sky, sky);
+    }
+    // A level camera has the horizon across the middle of the view, in the background colour.
+    m_Camera.LookAt(Vec3(0, 50, 0), Vec3(0, 50, 100));
+    std::vector<CSkyBackdropVertex> grid;
+    ASSERT_TRUE(CSky::MakeBackdropGrid(view, m_Camera, &grid));
+    for (int col = 0; col < kCols; ++col)
+        EXPECT_EQ(0u, grid[size_t(kRows / 2 * kCols + col)].nBand) << col;
+
+    view.m_rcScreen = {100, 100, 100, 300};
+    EXPECT_FALSE(CSky::MakeBackdropGrid(view, m_Camera, &grid)) << "a view without width";
 }
 
 } // namespace

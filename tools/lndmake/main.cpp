@@ -6,7 +6,8 @@
 // "<name>NNN.a3d" (9 x 9 vertices each, rows along z), a 16-bit ground texture per tile and
 // variant "<stem>NNNVV.bmp" (256 x 256 for variant 0, half as wide for each further one),
 // the decoration models "0tree<N>.a3d" and "0rock<N>.a3d", their shared texture and the level
-// models named by the source.
+// models named by the source. The ground textures follow the ground: water over the lake bed,
+// sand at the shore, grass in patches, earth and rock on slopes, heath on the heights.
 //
 // The source, one statement a line, "#" starts a comment, texts with blanks in double quotes.
 // Lengths are world units; the level is square and centred on the origin.
@@ -23,7 +24,8 @@
 //                              height 0 is lake bed (terrain map 0x20, else 0x01)
 //   sky TEXTURE                the sky texture name
 //   cloud V1 .. V7 N           a cloud layer (at most 5)
-//   lighting FAR FOGA STARTA ENDA FOGB STARTB ENDB LIGHT AMBIENT   (colours 0xRRGGBB)
+//   lighting FAR FOGA STARTA ENDA FOGB STARTB ENDB LIGHT AMBIENT   (colours 0xRRGGBB; the fog
+//                              colour is also the sky's behind the clouds)
 //   limits L1 .. L6
 //   markers FILE               markers from a text list (the landscape record's text import:
 //                              "Player N" lines, then "name x z" lines), beside the source
@@ -66,6 +68,7 @@ struct Level {
     int tiles = 2;
     float tileSize = 400.0f;
     float base = 20.0f;
+    float top = 100.0f;             // the highest vertex, once the features are known
     int mapSide = 64;
     std::vector<float> distances{600.0f, 1200.0f};
     std::vector<Feature> features;
@@ -192,8 +195,11 @@ public:
         Triangle(a, c, d, centre, t2);
     }
 
-    // A cone (or a pyramid with few sides) standing on y = base.
-    void Cone(float cx, float base, float cz, float radius, float height, int sides, float u0, float v0, float u1, float v1)
+    // A cone (or a pyramid with few sides) standing on y = base. With a soft shape its sides
+    // are lit as one rounded surface whose normals lean up by LIFT (0: the true cone), so that
+    // the side away from the light still catches the light from above.
+    void Cone(float cx, float base, float cz, float radius, float height, int sides, float u0, float v0, float u1, float v1,
+              bool soft = false, float lift = 0.0f)
     {
         const V3 apex{cx, base + height, cz};
         const V3 centre{cx, base + height * 0.3f, cz};
@@ -203,7 +209,21 @@ public:
             const V3 p0{cx + radius * std::cos(a0), base, cz + radius * std::sin(a0)};
             const V3 p1{cx + radius * std::cos(a1), base, cz + radius * std::sin(a1)};
             const float side[3][2] = {{u0, v1}, {u1, v1}, {(u0 + u1) / 2, v0}};
+            const size_t first = m_node.vertices.size();
             Triangle(p0, p1, apex, centre, side);
+            if (soft) {
+                // The corners come in the order p0, p1, apex or p0, apex, p1.
+                const float up = radius / height + lift;
+                for (size_t k = first; k < first + 3; ++k) {
+                    a3d::Vertex& v = m_node.vertices[k];
+                    V3 n{0, 1, 0};
+                    if (v.y < apex.y - 1e-4f) n = Normalised({v.x - cx, up * radius, v.z - cz});
+                    else n = Normalised({std::cos((a0 + a1) / 2), up + 1.0f, std::sin((a0 + a1) / 2)});
+                    v.nx = n.x;
+                    v.ny = n.y;
+                    v.nz = n.z;
+                }
+            }
             const float under[3][2] = {{u0, v1}, {u1, v1}, {u1, v0}};
             Triangle(p0, p1, bottom, V3{cx, base + 1.0f, cz}, under);
         }
@@ -249,8 +269,9 @@ a3d::Model TreeModel(int n)
     MeshBuilder mesh(*model.root);
     const float height = n == 1 ? 22.0f : 30.0f;
     mesh.Box({-1.2f, 0, -1.2f}, {1.2f, height * 0.4f, 1.2f}, kBark[0], kBark[1], kBark[2], kBark[3]);
-    mesh.Cone(0, height * 0.3f, 0, height * 0.3f, height * 0.7f, 7, kLeaves[0], kLeaves[1], kLeaves[2], kLeaves[3]);
-    if (n == 2) mesh.Cone(0, height * 0.6f, 0, height * 0.2f, height * 0.4f, 7, kLeaves[0], kLeaves[1], kLeaves[2], kLeaves[3]);
+    mesh.Cone(0, height * 0.3f, 0, height * 0.3f, height * 0.7f, 7, kLeaves[0], kLeaves[1], kLeaves[2], kLeaves[3], true, 0.6f);
+    if (n == 2)
+        mesh.Cone(0, height * 0.6f, 0, height * 0.2f, height * 0.4f, 7, kLeaves[0], kLeaves[1], kLeaves[2], kLeaves[3], true, 0.6f);
     model.root->points.push_back({"b1", 0.0f, height * 0.3f, 0.0f});
     model.root->points.push_back({"bh1", height * 0.25f, height, height * 0.25f});
     return model;
@@ -264,7 +285,7 @@ a3d::Model RockModel(int n)
     model.root->name = "rock";
     MeshBuilder mesh(*model.root);
     const float r = n == 1 ? 6.0f : 10.0f;
-    mesh.Cone(0, -1.0f, 0, r, r * 0.9f, 5, kStone[0], kStone[1], kStone[2], kStone[3]);
+    mesh.Cone(0, -1.0f, 0, r, r * 0.9f, 5, kStone[0], kStone[1], kStone[2], kStone[3], true, 0.3f);
     return model;
 }
 
@@ -356,23 +377,94 @@ float Grain(int x, int y)
     return float(h & 0xFF) / 255.0f - 0.5f;
 }
 
-// The ground at (x, z): lake bed, sand, grass, rock on steep slopes.
-uint32_t GroundColour(const Level& level, float x, float z, int gx, int gy)
+// Smooth value noise: fixed values on a lattice every CELL units, blended between the
+// corners; about -0.5 to 0.5. SALT picks an unrelated lattice.
+float Noise(float x, float z, float cell, int salt)
+{
+    const float fx = x / cell, fz = z / cell;
+    const float bx = std::floor(fx), bz = std::floor(fz);
+    const int ix = int(bx) + salt * 7919, iz = int(bz) - salt * 3571;
+    auto smooth = [](float t) { return t * t * (3.0f - 2.0f * t); };
+    const float tx = smooth(fx - bx), tz = smooth(fz - bz);
+    const float a = Grain(ix, iz), b = Grain(ix + 1, iz), c = Grain(ix, iz + 1), d = Grain(ix + 1, iz + 1);
+    return (a + (b - a) * tx) * (1.0f - tz) + (c + (d - c) * tx) * tz;
+}
+
+// Patches over three sizes, large first.
+// Patches over three sizes, large first, each size on a lattice turned against the others
+// so that no edge of the lattice shows.
+float Patches(float x, float z, int salt)
+{
+    return Noise(x * 0.8f + z * 0.6f, z * 0.8f - x * 0.6f, 110.0f, salt) * 0.55f
+           + Noise(x * 0.28f - z * 0.96f, z * 0.28f + x * 0.96f, 37.0f, salt + 1) * 0.3f
+           + Noise(x, z, 11.0f, salt + 2) * 0.15f;
+}
+
+struct Colour {
+    float r, g, b;
+};
+Colour Blend(Colour a, Colour b, float t)
+{
+    t = std::clamp(t, 0.0f, 1.0f);
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+Colour Shade(Colour c, float f) { return {c.r * f, c.g * f, c.b * f}; }
+float Ramp(float v, float from, float to) { return std::clamp((v - from) / (to - from), 0.0f, 1.0f); }
+
+// A tree's or a rock's foot: the ground beneath it is darkened within RADIUS.
+struct Shadow {
+    float x, z, radius;
+};
+
+// The ground at (x, z). Under the waterline the water itself, lighter over the shallows with a
+// line of foam at the shore; sand along the shore; grass in lush, dry and dark patches that dries
+// further uphill; bare earth where slopes steepen and layered rock where they are steep; stony
+// heath on the level's highest ground. The feet of trees and rocks are shaded.
+uint32_t GroundColour(const Level& level, float x, float z, int gx, int gy, const std::vector<Shadow>& shadows)
 {
     const float h = level.Mesh(x, z);
     const float e = 2.0f;
     const float dx = (level.Mesh(x + e, z) - level.Mesh(x - e, z)) / (2 * e);
     const float dz = (level.Mesh(x, z + e) - level.Mesh(x, z - e)) / (2 * e);
     const float steep = std::sqrt(dx * dx + dz * dz);   // tan of the slope
-    const float g = Grain(gx, gy) * 24.0f;
+    const float grain = Grain(gx, gy);
+    const float patch = Patches(x, z, 1);
+    Colour c;
     if (h < 0.0f) {
-        const float t = std::clamp(-h / 40.0f, 0.0f, 1.0f);
-        return Rgb(120 - 60 * t + g, 110 - 40 * t + g, 80 + g);   // water-bed
+        const float depth = -h;
+        c = Blend(Colour{72, 146, 150}, Colour{24, 62, 104}, std::sqrt(Ramp(depth, 0.0f, 30.0f)));
+        // Long low swells, crossed by a second set, darken and lighten the surface a little.
+        const float swell = std::sin(x * 0.11f + z * 0.05f + Noise(x, z, 60.0f, 9) * 5.0f)
+                            * std::sin(z * 0.13f - x * 0.04f + Noise(x, z, 45.0f, 11) * 5.0f);
+        c = Shade(c, 1.0f + swell * 0.07f + Patches(x, z, 33) * 0.15f + grain * 0.05f);
+        c = Blend(c, Colour{214, 226, 222}, (1.0f - Ramp(depth, 0.0f, 1.5f)) * 0.7f);   // foam
+        return Rgb(c.r, c.g, c.b);
     }
-    if (h < 6.0f) return Rgb(200 + g, 185 + g, 130 + g);          // sand
-    if (steep > 0.577f) return Rgb(128 + g, 122 + g, 116 + g);    // rock, slopes over 30 degrees
-    const float t = std::clamp((h - level.base) / 80.0f, 0.0f, 1.0f);
-    return Rgb(70 + 40 * t + g, 130 + 20 * t + g, 50 + 10 * t + g); // grass, lighter uphill
+    // Muted greens, so that the armies' colours stand out against them.
+    const Colour lush{74, 116, 50}, dry{128, 132, 80}, dark{50, 88, 44};
+    const float height = Ramp(h, level.base, level.top);
+    c = Blend(lush, dry, Ramp(patch + height * 0.35f, 0.05f, 0.4f));
+    c = Blend(c, dark, Ramp(-Patches(x, z, 4), 0.12f, 0.3f) * 0.8f);
+    // Tufts: small bright and dark flecks.
+    c = Shade(c, 1.0f + grain * 0.16f + Noise(x, z, 4.0f, 7) * 0.16f);
+    // Bare earth on slopes, layered rock where they are steep.
+    const Colour earth{122, 100, 70};
+    c = Blend(c, Shade(earth, 1.0f + grain * 0.2f), Ramp(steep + patch * 0.3f, 0.4f, 0.58f) * 0.75f);
+    const float layer = std::sin(h * 0.7f + Noise(x, z, 25.0f, 13) * 6.0f + Noise(x, z, 8.0f, 15) * 2.0f);
+    const Colour rock = Shade(Colour{132, 126, 118}, 0.9f + layer * 0.1f + Noise(x, z, 6.0f, 17) * 0.2f + grain * 0.12f);
+    c = Blend(c, rock, Ramp(steep + patch * 0.15f, 0.5f, 0.62f));
+    // Stony heath on the highest ground, the grass thinning out between the stones.
+    const Colour heath = Blend(Colour{150, 142, 124}, Colour{104, 112, 66},
+                               Ramp(Noise(x * 0.6f - z * 0.8f, z * 0.6f + x * 0.8f, 9.0f, 19) + grain * 0.15f, -0.1f, 0.2f));
+    c = Blend(c, Shade(heath, 1.0f + grain * 0.2f), Ramp(height + patch * 0.4f, 0.85f, 1.0f) * 0.8f);
+    // Sand along the water, reaching further up where the shore is flat.
+    const float beach = 4.0f + patch * 3.0f - steep * 4.0f;
+    c = Blend(c, Shade(Colour{210, 194, 146}, 1.0f + grain * 0.12f), Ramp(beach - h, -1.0f, 1.0f));
+    for (const Shadow& s : shadows) {
+        const float d = std::sqrt((x - s.x) * (x - s.x) + (z - s.z) * (z - s.z)) / s.radius;
+        if (d < 1.0f) c = Shade(c, 1.0f - 0.4f * (1.0f - d * d));
+    }
+    return Rgb(c.r, c.g, c.b);
 }
 
 void WritePicture(const fs::path& path, int width, int height, const std::vector<uint32_t>& pixels)
@@ -381,13 +473,19 @@ void WritePicture(const fs::path& path, int width, int height, const std::vector
         Fail("cannot write " + path.string());
 }
 
-void WriteTileTexture(const Level& level, int tx, int tz, int size, const fs::path& path)
+void WriteTileTexture(const Level& level, int tx, int tz, int size, const std::vector<Shadow>& shadows,
+                      const fs::path& path)
 {
     const float margin = level.tileSize * 4.0f / 256.0f;
     const float x0 = -level.Half() + float(tx) * level.tileSize - margin;
     const float z0 = -level.Half() + float(tz) * level.tileSize - margin;
     const float extent = level.tileSize + 2 * margin;
     const int step = 256 / size;
+    // Only the feet that reach the tile.
+    std::vector<Shadow> near;
+    for (const Shadow& s : shadows)
+        if (s.x + s.radius >= x0 && s.x - s.radius <= x0 + extent && s.z + s.radius >= z0 && s.z - s.radius <= z0 + extent)
+            near.push_back(s);
     std::vector<uint32_t> pixels(size_t(size) * size_t(size));
     for (int py = 0; py < size; ++py) {
         for (int px = 0; px < size; ++px) {
@@ -395,25 +493,42 @@ void WriteTileTexture(const Level& level, int tx, int tz, int size, const fs::pa
             const float x = x0 + (float(px) + 0.5f) * extent / float(size);
             const float z = z0 + (float(size - 1 - py) + 0.5f) * extent / float(size);
             const int gx = tx * 256 + px * step, gy = tz * 256 + (size - 1 - py) * step;
-            pixels[size_t(py) * size_t(size) + size_t(px)] = GroundColour(level, x, z, gx, gy);
+            pixels[size_t(py) * size_t(size) + size_t(px)] = GroundColour(level, x, z, gx, gy, near);
         }
     }
     WritePicture(path, size, size, pixels);
 }
 
+// The decoration texture's four fields: needles in tiers that darken towards each tier's
+// foot (the top of the field is a cone's tip), bark in vertical furrows, lichen-spotted stone
+// with cracks, and the tower's courses of dressed stone.
 void WriteDecoTexture(const fs::path& path)
 {
-    const int n = 64;
+    const int n = 128, half = n / 2;
     std::vector<uint32_t> pixels(size_t(n) * n);
     for (int y = 0; y < n; ++y) {
         for (int x = 0; x < n; ++x) {
-            const float g = Grain(x, y) * 30.0f;
-            uint32_t c;
-            if (y < n / 2 && x < n / 2) c = Rgb(40 + g, 105 + g, 40 + g);              // leaves
-            else if (y < n / 2) c = Rgb(105 + g, 75 + g, 45 + g);                      // bark
-            else if (x < n / 2) c = Rgb(135 + g, 130 + g, 125 + g);                    // stone
-            else c = ((y / 4) % 2) ? Rgb(170 + g, 150 + g, 120 + g) : Rgb(150 + g, 130 + g, 100 + g); // wall
-            pixels[size_t(y) * n + size_t(x)] = c;
+            const float g = Grain(x, y);
+            const int fx = x % half, fy = y % half;
+            Colour c;
+            if (y < half && x < half) {
+                const float tier = float(fy % 16) / 15.0f;   // 0 at a tier's top, 1 at its foot
+                const float streak = Noise(float(fx), float(fy), 2.5f, 21);
+                c = Blend(Colour{70, 128, 56}, Colour{24, 62, 30}, tier * 0.8f + streak * 0.6f);
+                c = Shade(c, 1.0f + g * 0.25f);
+            } else if (y < half) {
+                const float furrow = std::sin(float(fx) * 1.3f + Noise(float(fx), float(fy), 6.0f, 23) * 4.0f);
+                c = Shade(Colour{104, 74, 48}, 0.8f + 0.25f * furrow + g * 0.15f);
+            } else if (x < half) {
+                c = Shade(Colour{140, 136, 128}, 1.0f + Noise(float(fx), float(fy), 9.0f, 25) * 0.35f + g * 0.15f);
+                c = Blend(c, Colour{112, 128, 76}, Ramp(Noise(float(fx), float(fy), 7.0f, 27), 0.15f, 0.3f) * 0.8f);
+                if (std::fabs(Noise(float(fx), float(fy), 14.0f, 29)) < 0.02f) c = Shade(c, 0.55f);   // cracks
+            } else {
+                const int course = fy / 8, joint = (fx + (course % 2) * 8) % 16;
+                c = Shade(Colour{176, 160, 128}, 0.9f + Noise(float(fx / 16 + course * 5), 0.0f, 1.0f, 31) * 0.3f + g * 0.12f);
+                if (fy % 8 == 7 || joint == 0) c = Colour{96, 88, 74};
+            }
+            pixels[size_t(y) * n + size_t(x)] = Rgb(c.r, c.g, c.b);
         }
     }
     WritePicture(path, n, n, pixels);
@@ -556,9 +671,14 @@ void Build(const fs::path& sourcePath, const fs::path& lndPath, const fs::path& 
                 file.m_Sky.nClouds = clouds;
             } else if (w == "lighting") {
                 need(t, 10);
-                file.m_Lighting = {Number(t[1]),          uint32_t(Integer(t[2])), Number(t[3]),
-                                   Number(t[4]),          uint32_t(Integer(t[5])), Number(t[6]),
-                                   Number(t[7]),          uint32_t(Integer(t[8])), uint32_t(Integer(t[9]))};
+                // The file keeps the fog and light colours with red in the low byte and the
+                // ambient colour with red in the high byte; the source gives all as 0xRRGGBB.
+                auto redLow = [](uint32_t c) { return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF); };
+                for (size_t i : {2, 5, 8, 9})
+                    if (uint32_t(Integer(t[i])) > 0xFFFFFF) Fail("the colour \"" + t[i] + "\" is not 0xRRGGBB");
+                file.m_Lighting = {Number(t[1]),          redLow(uint32_t(Integer(t[2]))), Number(t[3]),
+                                   Number(t[4]),          redLow(uint32_t(Integer(t[5]))), Number(t[6]),
+                                   Number(t[7]),          redLow(uint32_t(Integer(t[8]))), uint32_t(Integer(t[9]))};
             } else if (w == "limits") {
                 need(t, 7);
                 for (int i = 0; i < kLndLimits; ++i) file.m_aLimits[i] = Integer(t[size_t(i) + 1]);
@@ -655,7 +775,15 @@ void Build(const fs::path& sourcePath, const fs::path& lndPath, const fs::path& 
                     ? 0x20
                     : 0x01;
 
-    // The library: tiles, their textures, the decorations and level models.
+    // The library: tiles, their textures, the decorations and level models. The ground
+    // textures shade the feet of the trees and rocks.
+    level.top = level.base;
+    for (int r = 0; r <= level.tiles * kGrid; ++r)
+        for (int c = 0; c <= level.tiles * kGrid; ++c) level.top = std::max(level.top, level.Vertex(c, r));
+    if (level.top < level.base + 1.0f) level.top = level.base + 1.0f;
+    std::vector<Shadow> shadows;
+    for (const Placed& p : scenery)
+        shadows.push_back({p.x, p.z, p.rock ? (p.model == 0 ? 8.0f : 12.0f) : (p.model == 0 ? 9.0f : 12.0f)});
     std::error_code ec;
     fs::remove_all(libraryPath, ec);
     fs::create_directories(libraryPath, ec);
@@ -670,7 +798,7 @@ void Build(const fs::path& sourcePath, const fs::path& lndPath, const fs::path& 
             for (size_t v = 0; v < level.distances.size(); ++v) {
                 char texture[32];
                 std::snprintf(texture, sizeof texture, "%s%02d.bmp", stem, int(v));
-                WriteTileTexture(level, tx, tz, std::max(256 >> v, 4), libraryPath / texture);
+                WriteTileTexture(level, tx, tz, std::max(256 >> v, 4), shadows, libraryPath / texture);
             }
         }
     }

@@ -658,30 +658,53 @@ Canvas Emblem(uint32_t tint, int marks, bool chevrons)
 }
 
 // ---- Landscape surroundings and markers -------------------------------------------
-// The stadium's texture: tiers of seats with a crowd in the upper three quarters, the
-// concrete of its walls in the lowest quarter.
+// The stadium's texture. Its upper three quarters are the tiers, the back row on top and the
+// field's edge below: tiers of concrete steps packed with a crowd (heads over shirts of many
+// muted colours, a few empty seats, stairs every quarter) that grow darker under the roof at
+// the back, and a band of advertising boards along the field. The concrete of its walls fills
+// the lowest quarter.
 Canvas StadiumTexture()
 {
-    const int size = 128;
+    const int size = 256, tiersEnd = 192, board = 12, tier = 9;
+    const int crowdEnd = tiersEnd - board;
     Canvas c(size, size, Rgb(120, 120, 128));
     uint32_t state = 77;
     auto next = [&]() {
         state = state * 1103515245u + 12345u;
         return int((state >> 16) & 0x7FFF);
     };
-    const uint32_t shirts[6] = {Rgb(200, 40, 40), Rgb(40, 80, 190), Rgb(230, 200, 60),
-                                Rgb(240, 240, 240), Rgb(40, 140, 60), Rgb(30, 30, 30)};
-    for (int tier = 0; tier < 12; ++tier) {
-        const int y0 = tier * 8;
-        c.Fill(0, y0, size, y0 + 8, tier % 2 ? Rgb(150, 150, 158) : Rgb(135, 135, 145));
-        c.Fill(0, y0 + 7, size, y0 + 8, Rgb(90, 90, 98));
-        for (int x = 1; x < size; x += 4)
-            if (next() % 5 != 0)
-                c.Fill(x, y0 + 2, x + 2, y0 + 6, shirts[next() % 6]);
+    const uint32_t shirts[10] = {Rgb(170, 60, 52),  Rgb(60, 84, 150),  Rgb(196, 176, 84), Rgb(210, 208, 200),
+                                 Rgb(66, 120, 74),  Rgb(44, 44, 50),   Rgb(150, 110, 80), Rgb(120, 130, 150),
+                                 Rgb(186, 110, 60), Rgb(100, 70, 110)};
+    const uint32_t skin[4] = {Rgb(226, 186, 150), Rgb(196, 150, 110), Rgb(150, 106, 74), Rgb(96, 66, 46)};
+    const uint32_t boards[4] = {Rgb(30, 90, 60), Rgb(220, 220, 214), Rgb(160, 40, 40), Rgb(40, 60, 120)};
+    for (int y0 = crowdEnd % tier; y0 < crowdEnd; y0 += tier) {
+        const int y1 = y0 + tier;
+        const float back = 1.0f - float(y0) / float(crowdEnd);   // 1 at the back row
+        c.Fill(0, y0, size, y1, Rgb(150, 150, 152));
+        c.Fill(0, y1 - 2, size, y1, Rgb(112, 112, 116));
+        for (int x = 0; x + 1 < size; x += 3) {
+            if (x % 64 < 6) continue;   // the stairs
+            if (next() % 9 == 0) {
+                c.Fill(x, y0 + 3, x + 2, y1 - 2, Rgb(70, 96, 130));   // an empty seat
+                continue;
+            }
+            c.Fill(x, y0 + 3, x + 2, y1 - 2, shirts[next() % 10]);
+            c.Fill(x, y0 + 1, x + 2, y0 + 3, skin[next() % 4]);
+        }
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < size; ++x) c.Set(x, y, Scale(c.Get(x, y), 1.0f - 0.45f * back * back));
     }
-    for (int y = 96; y < size; ++y)
+    c.Fill(0, 0, size, crowdEnd % tier, Rgb(60, 60, 64));
+    for (int x = 0; x < size; ++x) {
+        const uint32_t b = boards[(x / 32) % 4];
+        for (int y = crowdEnd; y < tiersEnd; ++y) c.Set(x, y, (y == crowdEnd || y == tiersEnd - 1) ? Rgb(50, 50, 54) : b);
+        // A light stripe along each board.
+        if (x % 32 > 4 && x % 32 < 27) c.Fill(x, crowdEnd + 5, x + 1, crowdEnd + 7, Mix(b, Rgb(250, 250, 240), 0.6f));
+    }
+    for (int y = tiersEnd; y < size; ++y)
         for (int x = 0; x < size; ++x)
-            c.Set(x, y, ((x / 16 + y / 8) % 2) ? Rgb(110, 110, 115) : Rgb(100, 100, 106));
+            c.Set(x, y, (x % 32 == 0 || y % 16 == 0) ? Rgb(92, 92, 96) : ((x / 32 + y / 16) % 2) ? Rgb(116, 116, 120) : Rgb(108, 108, 113));
     return c;
 }
 
@@ -744,8 +767,58 @@ Canvas ScorchMark(int size, uint32_t seed, int rays, float ragged, uint32_t tint
     return c;
 }
 
+// The backdrop's band in rows top .. top + height - 1 of c: t runs from 1 (zenith, the
+// first row) to 0 (horizon, the last).
+template <class Next>
+void SkyBand(Canvas& c, int top, int height, Next& next)
+{
+    const int w = c.Width();
+    const uint32_t horizon = Rgb(200, 222, 246), low = Rgb(132, 176, 234), zenith = Rgb(52, 96, 180);
+    std::vector<float> cover(size_t(w) * size_t(height), 0.0f);
+    // Soft clouds: rows of flattened blobs, fewer and flatter toward the horizon.
+    const int clouds = 22;
+    for (int i = 0; i < clouds; ++i) {
+        const float t = 0.2f + next() * 0.6f;
+        const float cy = float(height - 1) * (1.0f - t);
+        const float cx = next() * float(w);
+        const float rx = 10.0f + next() * 22.0f * (0.5f + t);
+        const float ry = 3.0f + 5.0f * t + next() * 2.0f;
+        const int puffs = 3 + int(next() * 4);
+        for (int p = 0; p < puffs; ++p) {
+            const float px = cx + (next() - 0.5f) * rx * 1.2f, py = cy + (next() - 0.5f) * ry;
+            const float prx = rx * (0.45f + next() * 0.4f), pry = ry * (0.6f + next() * 0.5f);
+            for (int y = std::max(0, int(py - pry) - 1); y <= std::min(height - 1, int(py + pry) + 1); ++y)
+                for (int x = int(px - prx) - 1; x <= int(px + prx) + 1; ++x) {
+                    const float dx = (float(x) - px) / prx, dy = (float(y) - py) / pry;
+                    const float d = dx * dx + dy * dy;
+                    if (d >= 1.0f)
+                        continue;
+                    const int wx = ((x % w) + w) % w;   // wraps sideways
+                    float& a = cover[size_t(y) * size_t(w) + size_t(wx)];
+                    a = std::min(1.0f, a + (1.0f - d) * (1.0f - d) * 0.55f);
+                }
+        }
+    }
+    for (int y = 0; y < height; ++y) {
+        const float t = 1.0f - float(y) / float(height - 1);
+        const uint32_t sky = t < 0.45f ? Mix(horizon, low, std::pow(t / 0.45f, 0.8f)) : Mix(low, zenith, (t - 0.45f) / 0.55f);
+        for (int x = 0; x < w; ++x) {
+            const float a = cover[size_t(y) * size_t(w) + size_t(x)];
+            // Lit tops, a faint grey underside.
+            const uint32_t cloud = Mix(Rgb(252, 252, 255), Rgb(206, 214, 228), std::clamp(0.5f - a, 0.0f, 1.0f));
+            c.Set(x, top + y, Mix(sky, cloud, a * 0.85f));
+        }
+    }
+}
+
 // ---- Sky ---------------------------------------------------------------------------
-// A 4 x 4 atlas of soft clouds on black (black is transparent in textures).
+// The sky's texture, 256 x 256 in 4 x 4 cells. The top row of cells is the backdrop's band:
+// the sky from the zenith (its top row) down to the horizon (its bottom row), wrapping
+// sideways, with soft clouds drawn out flat that grow
+// thinner and flatter toward the horizon. The band is lightest at the horizon, where the
+// sky fades it into the level's haze. The lower three rows of cells are soft clouds on
+// black (black is transparent in textures) for the drifting cloud sprites; the band's last
+// two rows stay black, so that a sprite's edge next to it samples no sky.
 Canvas CloudAtlas()
 {
     const int size = 256, cell = 64;
@@ -755,7 +828,7 @@ Canvas CloudAtlas()
         state = state * 1103515245u + 12345u;
         return float((state >> 8) & 0xFFFF) / 65535.0f;
     };
-    for (int row = 0; row < 4; ++row)
+    for (int row = 1; row < 4; ++row)
         for (int col = 0; col < 4; ++col) {
             int puffs = 6 + int(next() * 5);
             for (int p = 0; p < puffs; ++p) {
@@ -775,9 +848,9 @@ Canvas CloudAtlas()
                     }
             }
         }
+    SkyBand(c, 0, cell - 2, next);
     return c;
 }
-
 } // namespace
 
 std::vector<Picture> MakeInterfacePictures()
