@@ -14,6 +14,7 @@
 #include "match/Player.h"
 #include "landscape/Landscape.h"
 #include "landscape/LandscapeScene.h"
+#include "landscape/GroundHeight.h"
 #include "landscape/TerrainCamera.h"
 #include "objects/GameObject.h"
 #include "shell/GameText.h"
@@ -31,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -221,6 +223,48 @@ TEST_F(LevelLoadWorldTest, FirstFrameAfterTheLoad)
     DestroyMasterInterface();
     EXPECT_EQ(main.m_pRoot, nullptr);
     EXPECT_FALSE(g_bGameCamera);
+}
+
+// The game camera starts looking at the local player's start, whichever seat is his; a restored
+// match, whose starts are not placed again, looks at his official marker.
+TEST_F(LevelLoadWorldTest, TheCameraStartsOverTheLocalPlayersStart)
+{
+    struct Case {
+        const char* pszName;
+        int nLocal;
+        bool bRestored;
+        float x, z;
+    };
+    const Case cases[] = {
+        {"player 0", 0, false, -250.0f, -250.0f},
+        {"player 1", 1, false, 250.0f, 250.0f},
+        {"a restored match", 0, true, -250.0f, -250.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        StartGameMessage m = Message("pocket", 2);
+        m.setup.m_Settings.m_nOptions &= ~OPT_SHUFFLE_STARTS;
+        m.setup.m_bSavedGame = c.bRestored ? 1 : 0;
+        ResetAllGlobals();
+        g_bNetworkGame = 0;
+        g_nLocalPlayer = uint16_t(c.nLocal);
+        g_nHumanPlayers = 2;
+        g_nComputerPlayers = 0;
+        g_GameSetup = m.setup;
+        ASSERT_TRUE(LoadLevel(&m)) << GetLevelLoadError();
+        ASSERT_TRUE(g_bGameCamera);
+        ASSERT_NE(g_pMainCamera, nullptr);
+        // Where the camera's line of sight meets the ground's height at the start.
+        const Placement& p = g_pMainCamera->_Target;
+        const Vec3 ahead(std::cos(p.rotation.x) * std::sin(p.rotation.y), -std::sin(p.rotation.x),
+                         std::cos(p.rotation.x) * std::cos(p.rotation.y));
+        ASSERT_LT(ahead.y, -0.3f) << "the camera looks down";
+        const float t = (p.position.y - GetGroundHeight(c.x, c.z)) / -ahead.y;
+        EXPECT_NEAR(p.position.x + t * ahead.x, c.x, 30.0f);
+        EXPECT_NEAR(p.position.z + t * ahead.z, c.z, 30.0f);
+        ReleaseLevel();
+    }
+    g_nLocalPlayer = 0;
 }
 
 TEST_F(LevelLoadWorldTest, ShuffledStartsAreOfficialStartsOfTheLevel)
