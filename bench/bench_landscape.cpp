@@ -1,6 +1,7 @@
 // The landscape: a 640x480x16 frame of the largest starter landscape built through the
 // scene set-up (tiles, stadium, sky, trees and rocks) with 200 models standing on its
-// ground, drawn on one thread; and the ground height under an object that stands on its
+// ground, drawn on one thread, looking down on the models and looking level toward the
+// horizon with the sky over half the view; and the ground height under an object that stands on its
 // tile. The starter data of the build's game folder is used as the game uses it.
 #include "BenchPicture.h"
 #include "Camera.h"
@@ -131,6 +132,28 @@ void BM_LandscapeFrame200Models(benchmark::State& state)
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_LandscapeFrame200Models)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LandscapeFrameTowardTheHorizon(benchmark::State& state)
+{
+    LandscapeScene scene;
+    if (!scene.bOk) {
+        state.SkipWithError("no display or no starter landscape");
+        return;
+    }
+    PlatformSetRenderThreads(1);
+    const Vec3 lo = g_pLandscape->aBox[0], hi = g_pLandscape->aBox[7];
+    const Vec3 centre((lo.x + hi.x) * 0.5f, 0.0f, (lo.z + hi.z) * 0.5f);
+    const float fEye = g_pLandscape->GetHeight(centre.x, centre.z - 150.0f, g_pLandscape->m_fBaseHeight) + 60.0f;
+    g_Cameras[0].LookAt(Vec3(centre.x, fEye, centre.z - 150.0f), Vec3(centre.x, fEye, centre.z + 60.0f));
+    DWORD t = 1000;
+    for (auto _ : state) {
+        g_bSceneChanged = 1;
+        benchmark::DoNotOptimize(RenderFrame(t += 33));
+        WaitForPicture();
+    }
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_LandscapeFrameTowardTheHorizon)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The ground height under objects that stand on their tiles (the tile is searched alone).
 void BM_GetHeightUnderOnItsTile(benchmark::State& state)

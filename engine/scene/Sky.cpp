@@ -102,6 +102,8 @@ CSky::~CSky()
         g_pBackdropSky = nullptr;
     if (m_Desc.m_bTextured)
         RemoveMaterial(&m_Material, &m_Desc);
+    if (m_BandDesc.m_bTextured)
+        RemoveMaterial(&m_BandMaterial, &m_BandDesc);
     m_SetBatch = CRenderBatch();
     m_RestoreBatch = CRenderBatch();
     Destroy();
@@ -110,12 +112,17 @@ CSky::~CSky()
 void CSky::SetTexture(const char* pszName)
 {
     m_Desc = CMaterialDesc();
-    std::snprintf(m_Desc.m_szTexture, sizeof m_Desc.m_szTexture, "%s", pszName ? pszName : "");
+    std::snprintf(m_Desc.m_szTexture, sizeof m_Desc.m_szTexture, "%s", kCloudTexture);
     m_Desc.m_bTextured = 1;
     m_Desc.m_dwMaterialFlags = MATF_DOUBLESIDED | MATF_ALPHA;
     m_Material.Create(m_Desc);
     m_SetBatch = MakeRenderBatch(&m_Material, m_Desc);
     m_RestoreBatch = m_SetBatch;
+    m_BandDesc = CMaterialDesc();
+    std::snprintf(m_BandDesc.m_szTexture, sizeof m_BandDesc.m_szTexture, "%s", pszName ? pszName : "");
+    m_BandDesc.m_bTextured = 1;
+    m_BandDesc.m_dwMaterialFlags = MATF_DOUBLESIDED;
+    m_BandMaterial.Create(m_BandDesc);
     g_pBackdropSky = this;
     Show();
 }
@@ -242,11 +249,10 @@ int CSky::Render()
 namespace {
 
 constexpr float kPi = 3.14159265f;
-// The band: the cells from v 0.75 to 1 (the picture's top row of cells, as the file keeps its
-// rows bottom-up), sampled at the middles of its first and last texels in a 256-texel picture;
-// its last two rows are left black, so that the cloud cells' edges next to it stay clear.
+// The picture's top row is v 1 (the file keeps its rows bottom-up); its first and last rows
+// are sampled inside their texels in a picture of 256 texels or more.
 constexpr float kBandZenith = 1.0f - 0.5f / 256.0f;
-constexpr float kBandHorizon = 0.75f + 2.5f / 256.0f;
+constexpr float kBandHorizon = 0.5f / 256.0f;
 
 // The world direction of the view ray through a point of the view, (nx, ny) from -1 to 1
 // left to right and bottom to top.
@@ -313,7 +319,7 @@ bool CSky::MakeBackdropGrid(const CViewport& view, const CCamera& camera, std::v
 int CSky::DrawBackdrop(const CViewport& view, const CCamera& camera)
 {
     IDirect3DDevice3* dev = g_lpD3DDevice3;
-    if (!dev || !m_Material.m_pCurrentTexture)
+    if (!dev || !m_BandMaterial.m_pCurrentTexture)
         return 0;
     // The background keeps red in its low byte; the fog colour wants it in the third.
     const uint32_t bg = g_pBackground ? g_pBackground->GetColour() : 0;
@@ -322,7 +328,8 @@ int CSky::DrawBackdrop(const CViewport& view, const CCamera& camera)
     if (!MakeBackdropGrid(view, camera, &grid))
         return 0;
     // Cells wholly below the horizon are left to the cleared background, which is their colour.
-    std::vector<D3DTLVERTEX> tris;
+    // Cells in the band alone are drawn without fog, which saves its cost per pixel.
+    std::vector<D3DTLVERTEX> clear, hazy;
     const int stride = kBackdropColumns + 1;
     for (int row = 0; row < kBackdropRows; ++row)
         for (int col = 0; col < kBackdropColumns; ++col) {
@@ -331,13 +338,15 @@ int CSky::DrawBackdrop(const CViewport& view, const CCamera& camera)
                                               &grid[size_t((row + 1) * stride + col)]};
             if (std::max({q[0]->fElevation, q[1]->fElevation, q[2]->fElevation, q[3]->fElevation}) <= 0.0f)
                 continue;
+            const bool bClear = q[0]->nBand == 255 && q[1]->nBand == 255 && q[2]->nBand == 255 && q[3]->nBand == 255;
+            std::vector<D3DTLVERTEX>& out = bClear ? clear : hazy;
             for (int k : {0, 1, 2, 0, 2, 3}) {
                 const CSkyBackdropVertex& g = *q[k];
                 // The fog of a vertex is the specular colour's alpha: 0 all fog, 255 none.
-                tris.push_back({g.x, g.y, 0.9999f, 1.0f, 0xFFFFFFFFu, g.nBand << 24, g.u, g.v});
+                out.push_back({g.x, g.y, 0.9999f, 1.0f, 0xFFFFFFFFu, g.nBand << 24, g.u, g.v});
             }
         }
-    if (tris.empty())
+    if (clear.empty() && hazy.empty())
         return 0;
     const std::pair<D3DRENDERSTATETYPE, DWORD> kStates[] = {
         {D3DRENDERSTATE_ZENABLE, 0},
@@ -354,9 +363,9 @@ int CSky::DrawBackdrop(const CViewport& view, const CCamera& camera)
         {D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_MODULATE},
         {D3DRENDERSTATE_TEXTUREPERSPECTIVE, 0},
         {D3DRENDERSTATE_TEXTUREADDRESSU, D3DTADDRESS_WRAP},
-        {D3DRENDERSTATE_TEXTUREADDRESSV, D3DTADDRESS_CLAMP},
-        {D3DRENDERSTATE_TEXTUREMAG, D3DFILTER_LINEAR},
-        {D3DRENDERSTATE_TEXTUREMIN, D3DFILTER_LINEAR},
+        {D3DRENDERSTATE_TEXTUREADDRESSV, D3DTADDRESS_WRAP},
+        {D3DRENDERSTATE_TEXTUREMAG, D3DFILTER_NEAREST},
+        {D3DRENDERSTATE_TEXTUREMIN, D3DFILTER_NEAREST},
     };
     constexpr size_t kCount = std::size(kStates);
     DWORD saved[kCount] = {};
@@ -366,16 +375,27 @@ int CSky::DrawBackdrop(const CViewport& view, const CCamera& camera)
     }
     IDirect3DTexture2* pOldTexture = nullptr;
     dev->GetTexture(0, &pOldTexture);
-    dev->SetTexture(0, m_Material.m_pCurrentTexture);
-    const HRESULT hr = dev->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, tris.data(), DWORD(tris.size()), 0);
-    if (FAILED(hr))
-        ReportD3DError(hr, "sky", 400);
+    dev->SetTexture(0, m_BandMaterial.m_pCurrentTexture);
+    HRESULT hr = D3D_OK;
+    int nDrawn = 0;
+    for (std::vector<D3DTLVERTEX>* part : {&hazy, &clear}) {
+        if (part->empty())
+            continue;
+        if (part == &clear)
+            dev->SetRenderState(D3DRENDERSTATE_FOGENABLE, 0);
+        hr = dev->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, part->data(), DWORD(part->size()), 0);
+        if (FAILED(hr)) {
+            ReportD3DError(hr, "sky", 400);
+            break;
+        }
+        nDrawn += int(part->size() / 3);
+    }
     dev->SetTexture(0, pOldTexture);
     if (pOldTexture)
         pOldTexture->Release();
     for (size_t i = kCount; i-- > 0;)
         dev->SetRenderState(kStates[i].first, saved[i]);
-    return FAILED(hr) ? 0 : int(tris.size() / 3);
+    return nDrawn;
 }
 
 int DrawSkyBackdrop(const CViewport& view)

@@ -1,17 +1,18 @@
 // The sky: a backdrop behind the scene and layers of clouds drifting over the landscape.
-// CSky owns one texture of 4 x 4 cells: three rows are cloud cells (black is transparent;
-// v from 0 to 0.75) for the CSkyCloud children, flat textured squares at a fixed height that
-// cross the area in +z along a straight track and are deleted when they arrive (clouds
-// far from the viewer move but are not drawn); the fourth (v from 0.75 to 1, the top row of
-// the picture) is the backdrop's band, the sky from the zenith (the picture's top row) down
-// to the horizon, wrapping sideways.
 //
-// The backdrop is drawn first in a view whose root holds the sky, over the part of the
-// view above the horizon: each point gets the band's row for the height of its view ray
-// above the horizon (the square root of its share of a quarter turn) and a column for the
-// ray's heading, so the sky turns and tilts with the camera. Low down the band fades into
-// the background colour (through the fog of its vertices), so that at the horizon the sky
-// meets the cleared background and the fogged ground exactly.
+// The sky's own texture (SetTexture) is the backdrop: the sky from the zenith (the picture's
+// top row) down to the horizon (its bottom row), wrapping sideways. It is drawn first in a
+// view whose root holds the sky, over the part of the view above the horizon: each point
+// gets the picture's row for the height of its view ray above the horizon (the square root
+// of its share of a quarter turn) and a column for the ray's heading, so the sky turns and
+// tilts with the camera. Low down it fades into the background colour (through the fog of
+// its vertices), so that at the horizon the sky meets the cleared background and the
+// fogged ground exactly.
+//
+// The clouds: an alpha-blended atlas of 4 x 4 cloud cells ("CLOUDS.BMP") and CSkyCloud
+// children, flat textured squares at a fixed height that cross the area in +z along a
+// straight track and are deleted when they arrive. Clouds far from the viewer move but are
+// not drawn.
 #pragma once
 
 #include "3DObject.h"
@@ -66,7 +67,7 @@ public:
     static constexpr int kBackdropColumns = 8;
     static constexpr int kBackdropRows = 8;
     // The band wraps this many times round the horizon.
-    static constexpr int kBandRepeats = 2;
+    static constexpr int kBandRepeats = 4;
     // The rise (radians) above the horizon over which the band fades in from the background.
     static constexpr float kHazeRise = 0.20f;
 
@@ -75,6 +76,7 @@ public:
     int Animate(DWORD dwNow) override;
     int Render() override;
 
+    // The backdrop's picture; the clouds' atlas comes with it.
     void SetTexture(const char* pszName);
     // The cloud area from a landscape node's box, widened by the fog start.
     void SetBounds(const C3DObject* pLandscape);
@@ -91,8 +93,15 @@ public:
     // triangles drawn.
     int DrawBackdrop(const CViewport& view, const CCamera& camera);
 
+    // The clouds' atlas.
+    static constexpr const char* kCloudTexture = "CLOUDS.BMP";
+
+    // The clouds' material (alpha) and the backdrop's (opaque: a picture in a texture
+    // format without alpha stays on the rasteriser's fast path).
     CMaterial m_Material;
     CMaterialDesc m_Desc;
+    CMaterial m_BandMaterial;
+    CMaterialDesc m_BandDesc;
     Vec3 m_vAreaMin;
     Vec3 m_vAreaMax;
     CCloudKind m_Kinds[kMaxKinds];

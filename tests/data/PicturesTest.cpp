@@ -77,13 +77,14 @@ TEST(Pictures, MenuBackgroundsAndTheSkyAreSquareTextures)
     };
     // Button-menu backgrounds are 512 x 512 atlases (backdrop and six label cells),
     // and so are the backdrops of screens with controls (backdrop, title, cells of
-    // their own); the button faces and the cloud atlas are 256 x 256, the emblems
-    // 128 x 128.
+    // their own); the sky is 512 x 512 too, the button faces and the cloud atlas are
+    // 256 x 256, the emblems 128 x 128.
     const Case cases[] = {
         {"mb01.bmp", 512},   {"gamefor.bmp", 512}, {"gamefor2.bmp", 512}, {"playsty.bmp", 512},
         {"tourn.bmp", 512},  {"options2.bmp", 512}, {"MultiPl.bmp", 512}, {"bootcamp.bmp", 512},
         {"prot.bmp", 512},   {"replay.bmp", 512},   {"advan2.bmp", 512},  {"avback.bmp", 512},
-        {"credits.bmp", 512}, {"info.bmp", 512},   {"keycfg.bmp", 512},   {"mmbutton.bmp", 256}, {"SKY.BMP", 256},
+        {"credits.bmp", 512}, {"info.bmp", 512},   {"keycfg.bmp", 512},   {"mmbutton.bmp", 256},
+        {"SKY.BMP", 512},    {"CLOUDS.BMP", 256},
         {"tmain1.bmp", 128}, {"bc4.bmp", 128},     {"reg2.bmp", 128},
     };
     for (const Case& c : cases) {

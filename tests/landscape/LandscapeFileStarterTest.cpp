@@ -218,7 +218,7 @@ TEST(LandscapeFileStarterTest, SharedModelsAndTexturesAreInTheirLibraries)
         EXPECT_GE(models.FindEntry(psz), 0) << psz;
     CDataLibrary textures;
     ASSERT_EQ(textures.Open((GameDir() + "textures.QBL").c_str()), 1);
-    for (const char* psz : {"stadium.bmp", "Waypoint.bmp", "flare.bmp", "headl.bmp", "SKY.BMP"})
+    for (const char* psz : {"stadium.bmp", "Waypoint.bmp", "flare.bmp", "headl.bmp", "SKY.BMP", "CLOUDS.BMP"})
         EXPECT_GE(textures.FindEntry(psz), 0) << psz;
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -52,9 +53,12 @@ TEST(LevelViewPictures, LargeLevelFromTheTerrainCamera)
     EXPECT_NEAR(int(sky >> 16 & 0xFF), 0xAA, 8);
     EXPECT_NEAR(int(sky >> 8 & 0xFF), 0xC4, 8);
     EXPECT_NEAR(int(sky & 0xFF), 0xE2, 8);
-    const uint32_t high = shot.pixels[2u * 640u + 20u];
-    EXPECT_GT(int(high & 0xFF) - int(high >> 16 & 0xFF), int(sky & 0xFF) - int(sky >> 16 & 0xFF) + 24)
-        << std::hex << high;
+    int deepest = 0;   // the most blue over red along the top row (clouds there are white)
+    for (uint32_t x = 0; x < 640u; ++x) {
+        const uint32_t high = shot.pixels[x];
+        deepest = std::max(deepest, int(high & 0xFF) - int(high >> 16 & 0xFF));
+    }
+    EXPECT_GT(deepest, int(sky & 0xFF) - int(sky >> 16 & 0xFF) + 24);
 }
 
 // A flight: back from the stadium with the arrow key, a turn with Ctrl + Left, the pointer resting on

@@ -87,6 +87,22 @@ protected:
         m_Root.Show();
         return node;
     }
+    // The sky's picture, from deep blue at the zenith (the top row) to white at the horizon,
+    // and a cloud atlas (black: clear) unless the test brings its own.
+    void SaveSkyPictures(bool bClouds)
+    {
+        std::vector<uint32_t> sky(64 * 64);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const uint32_t t = uint32_t(y) * 255 / 63;
+                sky[size_t(y * 64 + x)] = (t / 2 + 40) << 16 | (t / 2 + 90) << 8 | 255u;
+            }
+        ASSERT_TRUE(SavePictureAsBitmap(m_dir.Path("game/textures/SKY.BMP").c_str(), 64, 64, sky.data(), 24));
+        if (bClouds) {
+            const std::vector<uint32_t> clear(16 * 16, 0u);
+            ASSERT_TRUE(SavePictureAsBitmap(m_dir.Path("game/textures/CLOUDS.BMP").c_str(), 16, 16, clear.data(), 24));
+        }
+    }
     TempDir m_dir;
     C3DGroup m_Root;
     C3DModel* m_pModel = nullptr;
@@ -188,8 +204,9 @@ TEST_F(SceneRenderTest, CloudsOverTheLandscape)
             const bool inner = cx >= 3 && cx <= 12 && cy >= 3 && cy <= 12;
             alpha[size_t(y * 64 + x)] = inner ? 0x00FF0000u : 0x00000000u;
         }
-    ASSERT_TRUE(SavePictureAsBitmap(m_dir.Path("game/textures/SKY.BMP").c_str(), 64, 64, cells.data(), 24));
-    ASSERT_TRUE(SavePictureAsBitmap(m_dir.Path("game/textures/SKYa.bmp").c_str(), 64, 64, alpha.data(), 16));
+    ASSERT_TRUE(SavePictureAsBitmap(m_dir.Path("game/textures/CLOUDS.BMP").c_str(), 64, 64, cells.data(), 24));
+    ASSERT_TRUE(SavePictureAsBitmap(m_dir.Path("game/textures/CLOUDSa.bmp").c_str(), 64, 64, alpha.data(), 16));
+    SaveSkyPictures(false);
     m_bFog = 0;
     Start();
     C3DObject land;
@@ -211,15 +228,7 @@ TEST_F(SceneRenderTest, CloudsOverTheLandscape)
 
 TEST_F(SceneRenderTest, SkyBehindTheSceneAboveTheHorizon)
 {
-    // The band (the picture's top 62 rows) runs from deep blue at the zenith to white at the
-    // horizon; below it two black rows and grey cloud cells.
-    std::vector<uint32_t> sky(256 * 256, 0x00808080u);
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 256; ++x) {
-            const uint32_t t = uint32_t(std::min(y, 61)) * 255 / 61;
-            sky[size_t(y * 256 + x)] = y >= 62 ? 0u : (t / 2 + 40) << 16 | (t / 2 + 90) << 8 | 255u;
-        }
-    ASSERT_TRUE(SavePictureAsBitmap(m_dir.Path("game/textures/SKY.BMP").c_str(), 256, 256, sky.data(), 24));
+    SaveSkyPictures(true);
     Start();
     C3DObject* cube = Scene();
     ASSERT_TRUE(cube);

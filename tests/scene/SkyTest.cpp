@@ -130,18 +130,18 @@ TEST_F(SkyTest, BackdropGridFollowsHeadingAndHeight)
     CViewport view;
     view.m_rcScreen = {0, 0, 640, 480};
     view.SetProjection(1.0f, 1000.0f);
-    const float horizon = 0.75f + 2.5f / 256.0f;   // the band's row at the horizon
+    const float horizon = 0.5f / 256.0f;   // the picture's bottom row
     const struct {
         const char* name;
         Vec3 look;
-        float centreU;   // the band's column at the view's centre, in turns x repeats
+        float centreTurn;   // the heading at the view's centre, in turns
         bool sky;        // any of the view above the horizon
     } cases[] = {
         {"north", Vec3(0, 0, 1), 0.0f, true},
-        {"east", Vec3(1, 0, 0), 0.5f, true},
-        {"south, across the seam", Vec3(0, 0, -1), 1.0f, true},
-        {"west", Vec3(-1, 0, 0), 1.5f, true},
-        {"up to the north-east", Vec3(1, 1.4f, 1), 0.25f, true},
+        {"east", Vec3(1, 0, 0), 0.25f, true},
+        {"south, across the seam", Vec3(0, 0, -1), 0.5f, true},
+        {"west", Vec3(-1, 0, 0), 0.75f, true},
+        {"up to the north-east", Vec3(1, 1.4f, 1), 0.125f, true},
         {"steeply down", Vec3(0, -2, 1), 0.0f, false},
     };
     constexpr int kCols = CSky::kBackdropColumns + 1, kRows = CSky::kBackdropRows + 1;
@@ -157,7 +157,7 @@ TEST_F(SkyTest, BackdropGridFollowsHeadingAndHeight)
         EXPECT_EQ(480.0f, grid.back().y);
         const CSkyBackdropVertex& centre = grid[size_t(kRows / 2 * kCols + kCols / 2)];
         const float repeats = float(CSky::kBandRepeats);
-        const float turn = std::fmod(centre.u - c.centreU + 2.0f * repeats, repeats);
+        const float turn = std::fmod(centre.u - c.centreTurn * repeats + 2.0f * repeats, repeats);
         EXPECT_NEAR(0.0f, std::min(turn, repeats - turn), 1e-4f) << centre.u;
         bool sky = false;
         for (int row = 0; row < kRows; ++row)

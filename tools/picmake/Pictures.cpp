@@ -767,22 +767,32 @@ Canvas ScorchMark(int size, uint32_t seed, int rays, float ragged, uint32_t tint
     return c;
 }
 
-// The backdrop's band in rows top .. top + height - 1 of c: t runs from 1 (zenith, the
-// first row) to 0 (horizon, the last).
-template <class Next>
-void SkyBand(Canvas& c, int top, int height, Next& next)
+// ---- Sky ---------------------------------------------------------------------------
+// The sky behind the landscape, 512 x 512: from the zenith (the top row, t = 1) down to the
+// horizon (the bottom row, t = 0), wrapping sideways, with soft clouds drawn out flat that
+// grow thinner and flatter toward the horizon. It is lightest at the horizon, where the sky
+// fades it into the level's haze.
+Canvas SkyPicture()
 {
-    const int w = c.Width();
+    const int w = 512, height = 512;
+    Canvas c(w, height, 0);
+    uint32_t state = 2024;
+    auto next = [&]() {
+        state = state * 1103515245u + 12345u;
+        return float((state >> 8) & 0xFFFF) / 65535.0f;
+    };
+    const float k = float(height) / 64.0f;   // the clouds were made for 256 x 64
+    const float kx = float(w) / 256.0f;
     const uint32_t horizon = Rgb(200, 222, 246), low = Rgb(132, 176, 234), zenith = Rgb(52, 96, 180);
     std::vector<float> cover(size_t(w) * size_t(height), 0.0f);
     // Soft clouds: rows of flattened blobs, fewer and flatter toward the horizon.
-    const int clouds = 22;
+    const int clouds = 40;
     for (int i = 0; i < clouds; ++i) {
         const float t = 0.2f + next() * 0.6f;
         const float cy = float(height - 1) * (1.0f - t);
         const float cx = next() * float(w);
-        const float rx = 10.0f + next() * 22.0f * (0.5f + t);
-        const float ry = 3.0f + 5.0f * t + next() * 2.0f;
+        const float rx = (10.0f + next() * 22.0f * (0.5f + t)) * kx;
+        const float ry = (3.0f + 5.0f * t + next() * 2.0f) * k;
         const int puffs = 3 + int(next() * 4);
         for (int p = 0; p < puffs; ++p) {
             const float px = cx + (next() - 0.5f) * rx * 1.2f, py = cy + (next() - 0.5f) * ry;
@@ -806,19 +816,14 @@ void SkyBand(Canvas& c, int top, int height, Next& next)
             const float a = cover[size_t(y) * size_t(w) + size_t(x)];
             // Lit tops, a faint grey underside.
             const uint32_t cloud = Mix(Rgb(252, 252, 255), Rgb(206, 214, 228), std::clamp(0.5f - a, 0.0f, 1.0f));
-            c.Set(x, top + y, Mix(sky, cloud, a * 0.85f));
+            c.Set(x, y, Mix(sky, cloud, a * 0.85f));
         }
     }
+    return c;
 }
 
-// ---- Sky ---------------------------------------------------------------------------
-// The sky's texture, 256 x 256 in 4 x 4 cells. The top row of cells is the backdrop's band:
-// the sky from the zenith (its top row) down to the horizon (its bottom row), wrapping
-// sideways, with soft clouds drawn out flat that grow
-// thinner and flatter toward the horizon. The band is lightest at the horizon, where the
-// sky fades it into the level's haze. The lower three rows of cells are soft clouds on
-// black (black is transparent in textures) for the drifting cloud sprites; the band's last
-// two rows stay black, so that a sprite's edge next to it samples no sky.
+// A 4 x 4 atlas of soft clouds on black (black is transparent in textures), for the cloud
+// sprites that drift over the landscape.
 Canvas CloudAtlas()
 {
     const int size = 256, cell = 64;
@@ -828,7 +833,7 @@ Canvas CloudAtlas()
         state = state * 1103515245u + 12345u;
         return float((state >> 8) & 0xFFFF) / 65535.0f;
     };
-    for (int row = 1; row < 4; ++row)
+    for (int row = 0; row < 4; ++row)
         for (int col = 0; col < 4; ++col) {
             int puffs = 6 + int(next() * 5);
             for (int p = 0; p < puffs; ++p) {
@@ -848,9 +853,9 @@ Canvas CloudAtlas()
                     }
             }
         }
-    SkyBand(c, 0, cell - 2, next);
     return c;
 }
+
 } // namespace
 
 std::vector<Picture> MakeInterfacePictures()
@@ -981,7 +986,8 @@ std::vector<Picture> MakeTexturePictures(const std::string& fontPath, std::strin
         out.push_back({"bc" + std::to_string(i) + ".bmp", Emblem(Mix(Rgb(110, 130, 60), tints[i - 1], 0.25f), i, true)});
         out.push_back({"reg" + std::to_string(i) + ".bmp", Emblem(Mix(Rgb(50, 90, 160), tints[i - 1], 0.3f), i, false)});
     }
-    out.push_back({"SKY.BMP", CloudAtlas()});
+    out.push_back({"SKY.BMP", SkyPicture()});
+    out.push_back({"CLOUDS.BMP", CloudAtlas()});
     out.push_back({"stadium.bmp", StadiumTexture()});
     out.push_back({"Waypoint.bmp", WaypointTexture()});
     out.push_back({"flare.bmp", Glow(32, Rgb(255, 230, 170), 1.5f)});
