@@ -3,6 +3,7 @@
 // load, the first slice and the release; the "start" counter is the load alone), and eight scripted armies for ten game minutes, whose
 // "speed" counter is game time over real time (run it on one core: taskset -c 0).
 #include "MatchRun.h"
+#include "MatchStartTiming.h"
 
 #include "win/platform.h"
 
@@ -49,44 +50,13 @@ RunnerOptions Options()
     return options;
 }
 
-void Prepare()
-{
-    static const bool s_bDone = [] {
-        PlatformUseBackend(PlatformBackend::Headless);
-        PlatformSetVirtualClock(300);
-        return true;
-    }();
-    (void)s_bDone;
-}
-
-void BM_StartWithEightArmies(benchmark::State& state)
-{
-    Prepare();
-    MatchFile match;
-    std::string error;
-    if (!ParseMatchFile(EightArmies(1, 1), &match, &error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    RunnerOptions options = Options();
-    options.dwGameTime = 300;
-    double fStart = 0.0;
-    for (auto _ : state) {
-        const RunResult result = RunMatch(match, options, nullptr);
-        if (!result.strError.empty()) {
-            state.SkipWithError(result.strError.c_str());
-            return;
-        }
-        fStart += result.fStartSeconds;
-    }
-    // The match start alone (the level load with its armies), in seconds a start.
-    state.counters["start"] = benchmark::Counter(fStart, benchmark::Counter::kAvgIterations);
-}
+// The match start alone (the level load with its armies), in seconds a start.
+void BM_StartWithEightArmies(benchmark::State& state) { TimeMatchStarts(state, EightArmies(1, 1), "start"); }
 BENCHMARK(BM_StartWithEightArmies)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_EightScriptedArmiesTenMinutes(benchmark::State& state)
 {
-    Prepare();
+    PrepareHeadlessRuns();
     MatchFile match;
     std::string error;
     if (!ParseMatchFile(EightArmies(8, 10), &match, &error)) {

@@ -2,6 +2,7 @@
 // recording through the match runner, then the replay is played back by the runner; both runs
 // must give the slice log kept beside the scenario, slice by slice and object by object. Two
 // recordings of one scenario are the same file, byte for byte.
+#include "CorpusScenarios.h"
 #include "ProgramRunner.h"
 #include "ScratchFolder.h"
 
@@ -23,27 +24,9 @@ namespace {
 
 const fs::path kCorpus = fs::path(KV_MATCH_TEST_DIR) / "corpus";
 
-struct Scenario {
-    std::string name;
-    int nTimeMs = 0;
-};
+using Scenario = CorpusScenario;
 
-// A scenario shows as its name in the test's name and messages.
-void PrintTo(const Scenario& s, std::ostream* pOut) { *pOut << s.name; }
-
-// The scenarios of the corpus's list: "NAME GAME_MS" a line, "#" comments.
-std::vector<Scenario> ReadScenarios()
-{
-    std::vector<Scenario> scenarios;
-    std::ifstream in(kCorpus / "scenarios.txt");
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream words(line);
-        Scenario s;
-        if (words >> s.name >> s.nTimeMs) scenarios.push_back(s);
-    }
-    return scenarios;
-}
+std::vector<Scenario> ReadScenarios() { return ReadCorpusScenarios(kCorpus); }
 
 std::string ReadBytes(const fs::path& path)
 {

@@ -4,6 +4,7 @@
 // sets up), and the same report twice over every scenario of the replay corpus without a change
 // to its slice logs.
 #include "MatchRun.h"
+#include "CorpusScenarios.h"
 #include "ProgramRunner.h"
 #include "ScratchFolder.h"
 
@@ -293,24 +294,9 @@ TEST_F(MatchReportRun, WhatAPlacedTruckSetsUpCountsByItsKind)
 
 namespace {
 
-struct Scenario {
-    std::string name;
-    int nTimeMs = 0;
-};
-void PrintTo(const Scenario& s, std::ostream* pOut) { *pOut << s.name; }
+using Scenario = CorpusScenario;
 
-std::vector<Scenario> CorpusScenarios()
-{
-    std::vector<Scenario> scenarios;
-    std::ifstream in(kCorpus / "scenarios.txt");
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream words(line);
-        Scenario s;
-        if (words >> s.name >> s.nTimeMs) scenarios.push_back(s);
-    }
-    return scenarios;
-}
+std::vector<Scenario> CorpusScenarios() { return ReadCorpusScenarios(kCorpus); }
 
 class CorpusReport : public ::testing::TestWithParam<Scenario> {};
 

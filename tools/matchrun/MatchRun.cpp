@@ -8,6 +8,7 @@
 #include "SliceLog.h"
 
 #include "gui/MenuScreen.h"
+#include "input/MouseEngine.h"
 #include "landscape/CameraController.h"
 #include "landscape/GroundHeight.h"
 #include "landscape/LandscapeScene.h"
@@ -111,7 +112,10 @@ public:
         if (!::LoadLevel(pMessage)) return false;
         // Nobody moves the pointer of a run: it rests in the middle of the view, where it
         // does not scroll the camera as it would on the screen's edge.
+        // The game draws its own pointer, which follows the mouse's moves, not the system
+        // pointer's place: it is put there too, so that the pictures show it where it rests.
         POINT centre = {g_nScreenWidth / 2, g_nScreenHeight / 2};
+        g_MouseEngine.SetPosition(centre.x, centre.y);
         if (ClientToScreen(g_hwndMain, &centre)) SetCursorPos(centre.x, centre.y);
         // A restored match brings its units with it.
         if (pMessage->setup.m_bSavedGame) return true;
