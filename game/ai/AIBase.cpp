@@ -37,7 +37,8 @@ constexpr int32_t kEntryDoorType = 0x200102;
 constexpr int32_t kConstructionTruckType = 0x202;
 constexpr int32_t kTurretType = 0x8801;
 // Standard building kinds.
-constexpr int kSteelWorks = 0, kAmmunitionWorks = 1, kCoalMine = 2, kIronOreMine = 3, kPhosnitMine = 4;
+constexpr int kSteelWorks = KIND_STEEL_WORKS, kAmmunitionWorks = KIND_AMMUNITION_WORKS, kCoalMine = KIND_COAL_MINE,
+              kIronOreMine = KIND_IRON_ORE_MINE, kPhosnitMine = KIND_PHOSNIT_MINE;
 // A truck still busy: bits of its State.
 constexpr uint32_t kTruckBusyState = 0x30000000;
 

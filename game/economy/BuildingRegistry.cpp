@@ -16,19 +16,16 @@ struct SpecSource {
 constexpr SpecSource Kind(int n) { return {true, n}; }
 constexpr SpecSource Type(int32_t n) { return {false, n}; }
 
-// The producer kinds: 0 steel works, 1 ammunition factory, 2 coal mine, 3 iron-ore mine,
-// 4 phosnit mine; fuel comes from the oil refineries.
 bool ProducerSource(int nCode, SpecSource* pSource)
 {
-    switch (nCode) {
-    case RESOURCE_AMMO: *pSource = Kind(1); return true;
-    case RESOURCE_STEEL: *pSource = Kind(0); return true;
-    case RESOURCE_PHOSNIT: *pSource = Kind(4); return true;
-    case RESOURCE_IRON_ORE: *pSource = Kind(3); return true;
-    case RESOURCE_FUEL: *pSource = Type(kTypeOilRefinery); return true;
-    case RESOURCE_COAL: *pSource = Kind(2); return true;
-    default: return false;
+    if (nCode == RESOURCE_FUEL) {
+        *pSource = Type(kTypeOilRefinery);
+        return true;
     }
+    const int nKind = StandardKindOfProduct(nCode);
+    if (nKind < 0) return false;
+    *pSource = Kind(nKind);
+    return true;
 }
 
 // The users of a code, in the order they are searched; the count.
@@ -46,12 +43,12 @@ int ConsumerSources(int nCode, SpecSource aSources[4])
         aSources[0] = Type(kTypeVehicleFactory);
         aSources[1] = Type(kTypeAirfield);
         aSources[2] = Type(kTypeShipyard);
-        aSources[3] = Kind(1);
+        aSources[3] = Kind(KIND_AMMUNITION_WORKS);
         return 4;
-    case RESOURCE_PHOSNIT: aSources[0] = Kind(1); return 1;
-    case RESOURCE_IRON_ORE: aSources[0] = Kind(0); return 1;
+    case RESOURCE_PHOSNIT: aSources[0] = Kind(KIND_AMMUNITION_WORKS); return 1;
+    case RESOURCE_IRON_ORE: aSources[0] = Kind(KIND_STEEL_WORKS); return 1;
     case RESOURCE_COAL:
-        aSources[0] = Kind(0);
+        aSources[0] = Kind(KIND_STEEL_WORKS);
         aSources[1] = Type(kTypePowerStation);
         return 2;
     default: return 0;
@@ -93,6 +90,18 @@ bool ProducerStore(CGameObject* pObject, int nCode, int32_t* pnStore)
 }
 
 } // namespace
+
+int StandardKindOfProduct(int nCode)
+{
+    switch (nCode) {
+    case RESOURCE_AMMO: return KIND_AMMUNITION_WORKS;
+    case RESOURCE_STEEL: return KIND_STEEL_WORKS;
+    case RESOURCE_PHOSNIT: return KIND_PHOSNIT_MINE;
+    case RESOURCE_IRON_ORE: return KIND_IRON_ORE_MINE;
+    case RESOURCE_COAL: return KIND_COAL_MINE;
+    default: return -1;
+    }
+}
 
 CGameObject* FindConsumer(int nPlayer, int nCode)
 {

@@ -9,6 +9,12 @@
 
 class CGameObject;
 
+// The standard building kind (GetSpecIndexForKind) whose buildings make the resource code:
+// ammunition the ammunition works, steel the steel works, phosnit the phosnit mine, iron ore
+// the iron-ore mine, coal the coal mine; -1 for every other code (fuel comes from the oil
+// refineries, a type code).
+int StandardKindOfProduct(int nCode);
+
 // The producers and the users of each resource code.
 // The first live building of the player that uses the resource (ammunition and fuel:
 // vehicle factory, airfield, shipyard, stock yard; steel: vehicle factory, airfield,

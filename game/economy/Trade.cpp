@@ -45,9 +45,10 @@ constexpr float kUpdatedRates[kMarketRates] = {0.6f, 0.8f, 2.5f, 10.0f, 7.5f, 5.
 float s_afPreviousRates[kMarketRates];
 
 // The producer kinds found by name: steel works, ammunition factory and the three mines.
-constexpr int kKindSteelWorks = 0;
-constexpr int kKindAmmoFactory = 1;
-constexpr int kMineKinds[3] = {3, 2, 4};   // the order the trickle sale takes in
+constexpr int kKindSteelWorks = KIND_STEEL_WORKS;
+constexpr int kKindAmmoFactory = KIND_AMMUNITION_WORKS;
+// The order the trickle sale takes in: iron-ore, coal and phosnit mines.
+constexpr int kMineKinds[3] = {KIND_IRON_ORE_MINE, KIND_COAL_MINE, KIND_PHOSNIT_MINE};
 
 constexpr uint32_t kTypeAirfield = 0x60103;
 constexpr uint32_t kTypeShipyard = 0x60104;

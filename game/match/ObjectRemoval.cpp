@@ -1,5 +1,6 @@
 // How a game object leaves the match: the destruction notice, the removal command and the
 // unit-group command.
+#include "economy/BuildingRegistry.h"
 #include "economy/Extractor.h"
 #include "economy/Factory.h"
 #include "match/ObjectRemoval.h"
@@ -238,19 +239,6 @@ const UnitSpec* TruckBuildSpec(CGameObject* pTruck)
     return p ? p->m_pBuildingSpec : nullptr;
 }
 
-// The spec kind whose objects make a product (2, 3, 4, 5, 9); -1 for any other product.
-int SpecKindOfProduct(int nProduct)
-{
-    switch (nProduct) {
-    case 2: return 1;
-    case 3: return 0;
-    case 4: return 4;
-    case 5: return 3;
-    case 9: return 2;
-    default: return -1;
-    }
-}
-
 // Another live object of the player's unit record list that passes the test.
 template <class Test> bool AnyOtherOfSpec(int nPlayer, int nSpecIndex, const CGameObject* pRemoved, Test test)
 {
@@ -296,7 +284,7 @@ void UpdateBuildOptionsOnLoss(CGameObject* pObject, int nPartner)
 
     bool bFound = false;
     if (nKind == 0x20101 || nKind == 0x60101) {
-        const int nSpecKind = SpecKindOfProduct(nProduct);
+        const int nSpecKind = StandardKindOfProduct(nProduct);
         if (nSpecKind >= 0)
             bFound = AnyOtherOfSpec(nPlayer, GetSpecIndexForKind(nSpecKind, nPlayer), pObject,
                                     [&](CGameObject* p) { return ProductOf(p) == nProduct; });

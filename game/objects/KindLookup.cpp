@@ -14,7 +14,9 @@ const int32_t g_anSpecIndexTypes[kSpecIndexTypeTables] = {
     0x60107, 0x200101, 0x202, 0x200102, 0x201,  0x204,     0xCA04,  0xCA01,
     0xCA02, 0xCA05,  0xCA06,  0xCA03,   0x80C201, 0xAA03,  0x18A05, 0x80202,
 };
-const int g_anSpecKindTexts[kSpecIndexKindTables] = {1021, 1022, 1016, 1017, 1018};
+// In kind order: steel works, ammunition works, coal mine, iron-ore mine, phosnit mine.
+const int g_anSpecKindTexts[kSpecIndexKindTables] = {1021, 1022, 1016, 1018, 1017};
+static_assert(KIND_IRON_ORE_MINE == 3 && KIND_PHOSNIT_MINE == 4 && kSpecIndexKindTables == 5);
 int32_t g_aSpecIndexTables[kSpecIndexTables][8];
 
 // Every search walks from index 0 with a 16-bit counter against the 16-bit count.

@@ -32,7 +32,16 @@ constexpr int kSpecIndexKindTables = 5;
 constexpr int kSpecIndexTables = kSpecIndexTypeTables + kSpecIndexKindTables;
 // The type codes of the first 24 tables, in the order they are built.
 extern const int32_t g_anSpecIndexTypes[kSpecIndexTypeTables];
-// The text numbers of the names of kinds 0..4.
+// The standard building kinds, found by the names of their unit records.
+enum StandardKind {
+    KIND_STEEL_WORKS = 0,
+    KIND_AMMUNITION_WORKS = 1,
+    KIND_COAL_MINE = 2,
+    KIND_IRON_ORE_MINE = 3,
+    KIND_PHOSNIT_MINE = 4,
+};
+// The text numbers of the names of kinds 0..4: 1021 steel works, 1022 ammunition works,
+// 1016 coal mine, 1018 iron-ore mine, 1017 phosnit mine.
 extern const int g_anSpecKindTexts[kSpecIndexKindTables];
 extern int32_t g_aSpecIndexTables[kSpecIndexTables][8];
 

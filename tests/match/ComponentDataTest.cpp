@@ -3,6 +3,7 @@
 #include "ComponentTables.h"
 #include "DataLibrary.h"
 #include "EngineConfig.h"
+#include "economy/BuildingRegistry.h"
 #include "economy/Extractor.h"
 #include "economy/Resources.h"
 #include "match/ComponentData.h"
@@ -266,6 +267,38 @@ TEST_F(ComponentDataTest, StarterLibraryHoldsTheKindsTheLevelStartNeeds)
     EXPECT_STREQ(tank.aWeaponSlots[0].apShells[0]->pszName, "60mm");
     EXPECT_EQ(tank.anAmmunition[0], 60);
     EXPECT_EQ(tank.nHitPoints, CalcDesignCost(10, 30, -1));
+}
+
+// The standard building kinds read one way everywhere: the kind the transport and the
+// computer player ask for a product finds, by its game text, the starter row that makes it.
+TEST_F(ComponentDataTest, StandardKindsFindTheStarterRowsThatMakeTheirProduct)
+{
+    WriteLibrary(StarterMembers());
+    ASSERT_TRUE(InitArmyData(0)) << GetArmyDataError();
+    const struct {
+        int nProduct;
+        int nKind;
+        int nText;
+        const char* pszName;
+    } rows[] = {
+        {RESOURCE_STEEL, KIND_STEEL_WORKS, 1021, "Steel works"},
+        {RESOURCE_AMMO, KIND_AMMUNITION_WORKS, 1022, "Ammunition factory"},
+        {RESOURCE_COAL, KIND_COAL_MINE, 1016, "Coal mine"},
+        {RESOURCE_IRON_ORE, KIND_IRON_ORE_MINE, 1018, "Iron ore mine"},
+        {RESOURCE_PHOSNIT, KIND_PHOSNIT_MINE, 1017, "Phosnit mine"},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(StandardKindOfProduct(r.nProduct), r.nKind) << r.pszName;
+        EXPECT_EQ(g_anSpecKindTexts[r.nKind], r.nText) << r.pszName;
+        EXPECT_EQ(StarterTexts().at(r.nText), r.pszName);
+        for (int p = 0; p < 2; ++p) {
+            const int nSpec = GetSpecIndexForKind(r.nKind, p);
+            ASSERT_GE(nSpec, 0) << r.pszName << " of player " << p;
+            EXPECT_STREQ(g_aUnitSpecs[p][nSpec].pszName, r.pszName) << "player " << p;
+            EXPECT_EQ(ProductOfSpec(&g_aUnitSpecs[p][nSpec]), r.nProduct) << r.pszName << " of player " << p;
+        }
+    }
+    EXPECT_EQ(StandardKindOfProduct(RESOURCE_FUEL), -1);
 }
 
 // The repair vehicle and the supply ship of the starter library are not built from parts,

@@ -80,8 +80,8 @@ TEST_F(SpecLookup, IndexTablesAnswerPerPlayer)
         {"processing plant has no table", GetSpecIndexForType(0x60101, 0), 0},
         {"player past the count built", GetSpecIndexForType(0x203, 2), -1},
         {"kind 0 by name", GetSpecIndexForKind(0, 0), 4},
-        {"kind 4 by name", GetSpecIndexForKind(4, 1), 2},
-        {"kind 4 missing", GetSpecIndexForKind(4, 0), -1},
+        {"kind 3 by name", GetSpecIndexForKind(3, 1), 2},
+        {"kind 3 missing", GetSpecIndexForKind(3, 0), -1},
         {"kind 5", GetSpecIndexForKind(5, 0), 0},
         {"kind -1", GetSpecIndexForKind(-1, 0), 0},
     };
