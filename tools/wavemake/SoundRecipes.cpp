@@ -116,8 +116,12 @@ void Shot(std::vector<float>& s, size_t at, Noise& noise, float length, float to
         float crackEnv = std::exp(-t * 600.0f);
         float f = thump * (1.0f + 1.5f * std::exp(-t * 40.0f));
         phase += 2 * PI * f / RATE;
-        float v = body.Run(noise.Next()) * env * 1.4f + std::sin(phase) * std::exp(-t * 14.0f / length) * 0.8f +
-                  bright.Run(noise.Next()) * crackEnv * crack;
+        // Each draw of the generator in a statement of its own: the order of evaluation of
+        // an expression's operands is not fixed, and every compiler must make the same sound.
+        const float fBody = body.Run(noise.Next());
+        const float fBright = bright.Run(noise.Next());
+        float v = fBody * env * 1.4f + std::sin(phase) * std::exp(-t * 14.0f / length) * 0.8f +
+                  fBright * crackEnv * crack;
         s[at + i] += v * gain;
     }
 }
@@ -147,9 +151,13 @@ bool Make(const Recipe& r, Settings& set, std::vector<float>& s, std::string& er
         count = std::clamp(count, 1, 64);
         gap = std::max(gap, 0.01f);
         s.assign(Frames(gap * float(count) + length + 0.05f), 0);
-        for (int i = 0; i < count; ++i)
-            Shot(s, size_t(float(i) * gap * RATE), noise, length, set.Get("tone", 2500) * (1 + 0.05f * noise.Next()),
-                 set.Get("thump", 120), set.Get("crack", 0.8f), 0.7f + 0.1f * noise.Next());
+        for (int i = 0; i < count; ++i) {
+            // The gain is drawn before the pitch, the order the sounds were first made in.
+            const float fGain = 0.7f + 0.1f * noise.Next();
+            const float fTone = set.Get("tone", 2500) * (1 + 0.05f * noise.Next());
+            Shot(s, size_t(float(i) * gap * RATE), noise, length, fTone, set.Get("thump", 120), set.Get("crack", 0.8f),
+                 fGain);
+        }
     } else if (k == "explosion") {
         float length = set.Get("length", 2.0f), cutoff = set.Get("tone", 900);
         s.assign(Frames(length), 0);
@@ -189,7 +197,8 @@ bool Make(const Recipe& r, Settings& set, std::vector<float>& s, std::string& er
                 float chop = std::pow(0.5f + 0.5f * std::cos(phase), 3.0f);
                 v = lp.Run(noise.Next()) * (0.25f + 1.4f * chop) + std::sin(phase) * 0.3f * chop;
             } else if (k == "jet") {
-                v = bp.Run(noise.Next()) * 1.3f + lp.Run(noise.Next()) * 0.6f;
+                const float fBand = bp.Run(noise.Next());
+                v = fBand * 1.3f + lp.Run(noise.Next()) * 0.6f;
             } else {
                 float saw = std::fmod(phase / (2 * PI), 1.0f) * 2 - 1;
                 v = lp.Run(saw) * 0.7f + noise.Next() * rough * 0.1f;
@@ -220,7 +229,8 @@ bool Make(const Recipe& r, Settings& set, std::vector<float>& s, std::string& er
             float t = float(i) / RATE, x = t / length;
             bp.Set(from + (to - from) * x);
             float env = std::min(1.0f, t * 30) * (1 - x) * (1 - x * 0.3f);
-            float v = bp.Run(noise.Next()) * 1.6f * env + lp.Run(noise.Next()) * std::exp(-t * 12) * 2.0f;
+            const float fBand = bp.Run(noise.Next());
+            float v = fBand * 1.6f * env + lp.Run(noise.Next()) * std::exp(-t * 12) * 2.0f;
             if (bubbles > 0 && noise.Unit() > 0.9993f) {
                 float f = 300 + 600 * noise.Unit();
                 for (size_t j = 0; j < Frames(0.04f) && i + j < s.size(); ++j)
@@ -341,7 +351,8 @@ bool Make(const Recipe& r, Settings& set, std::vector<float>& s, std::string& er
             float t = float(i) / RATE;
             float env = std::min(1.0f, t * 6) * std::min(1.0f, (length - t) * 2);
             float crackle = noise.Unit() > 0.998f ? noise.Next() * 0.8f : 0;
-            s[i] = (lp.Run(noise.Next()) * 2.0f + bp.Run(noise.Next()) * 0.4f + crackle) * env;
+            const float fLow = lp.Run(noise.Next());
+            s[i] = (fLow * 2.0f + bp.Run(noise.Next()) * 0.4f + crackle) * env;
         }
     } else {
         error = "unknown sound kind \"" + k + "\"";
