@@ -183,7 +183,9 @@ TEST(SpectatorMatch, FourComputerPlayersFightOnLakelandUntilOneSideIsLeft)
     EXPECT_EQ(nWon, 1);
     // Player 0 went before the others who lost.
     ASSERT_EQ(run.end.size(), 4u);
-    for (size_t p = 1; p < 4; ++p)
-        if (run.end[p].at("result") == "lost")
+    for (size_t p = 1; p < 4; ++p) {
+        if (run.end[p].at("result") == "lost") {
             EXPECT_LT(std::stoi(run.end[0].at("eliminated_ms")), std::stoi(run.end[p].at("eliminated_ms"))) << p;
+        }
+    }
 }

@@ -306,8 +306,9 @@ TEST_F(MoveableTest, ServiceIsSoughtBelowTheThreshold)
         const uint16_t oiTarget = c.target == REPAIR ? pRepair->m_oi : c.target == YARD ? pYard->m_oi : kNoObject;
         EXPECT_EQ(p->m_nServiceState, c.nState) << c.what;
         EXPECT_EQ(p->m_oiServiceTarget, oiTarget) << c.what;
-        if (pYard)
+        if (pYard) {
             EXPECT_EQ(pYard->IsWaiting(p->m_oi), c.target == YARD) << c.what;
+        }
         ++nPlayer;
     }
 }
