@@ -115,6 +115,19 @@ struct LandscapeScene {
     fs::path m_user;
 };
 
+// The timed frames of a benchmark over the landscape scene, each drawn whole, a frame 33 ms
+// of game time after the last; the rate is the counter "fps".
+void DrawFramesOfTheScene(benchmark::State& state)
+{
+    DWORD t = 1000;
+    for (auto _ : state) {
+        g_bSceneChanged = 1;
+        benchmark::DoNotOptimize(RenderFrame(t += 33));
+        WaitForPicture();
+    }
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 void BM_LandscapeFrame200Models(benchmark::State& state)
 {
     LandscapeScene scene;
@@ -123,13 +136,7 @@ void BM_LandscapeFrame200Models(benchmark::State& state)
         return;
     }
     PlatformSetRenderThreads(1);
-    DWORD t = 1000;
-    for (auto _ : state) {
-        g_bSceneChanged = 1;
-        benchmark::DoNotOptimize(RenderFrame(t += 33));
-        WaitForPicture();
-    }
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    DrawFramesOfTheScene(state);
 }
 BENCHMARK(BM_LandscapeFrame200Models)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -145,13 +152,7 @@ void BM_LandscapeFrameTowardTheHorizon(benchmark::State& state)
     const Vec3 centre((lo.x + hi.x) * 0.5f, 0.0f, (lo.z + hi.z) * 0.5f);
     const float fEye = g_pLandscape->GetHeight(centre.x, centre.z - 150.0f, g_pLandscape->m_fBaseHeight) + 60.0f;
     g_Cameras[0].LookAt(Vec3(centre.x, fEye, centre.z - 150.0f), Vec3(centre.x, fEye, centre.z + 60.0f));
-    DWORD t = 1000;
-    for (auto _ : state) {
-        g_bSceneChanged = 1;
-        benchmark::DoNotOptimize(RenderFrame(t += 33));
-        WaitForPicture();
-    }
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    DrawFramesOfTheScene(state);
 }
 BENCHMARK(BM_LandscapeFrameTowardTheHorizon)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -25,26 +25,10 @@ protected:
         g_aUnitSpecs[kOwner][0] = UnitSpec{};
         g_aUnitSpecs[kOwner][1] = UnitSpec{};
         g_dwGameTime = 0;
-        for (C3DModel* pModel : m_Models)
-            delete pModel;
-        m_Models.clear();
         StarterLevelPicture::TearDown();
     }
 
-    C3DModel* Model(const char* pszName)
-    {
-        auto* pModel = new C3DModel;
-        if (!LoadGameModel(pModel, pszName)) {
-            delete pModel;
-            ADD_FAILURE() << "the starter models hold " << pszName;
-            return nullptr;
-        }
-        m_Models.push_back(pModel);
-        return pModel;
-    }
-
     static constexpr int kOwner = 1;
-    std::vector<C3DModel*> m_Models;
 };
 
 } // namespace

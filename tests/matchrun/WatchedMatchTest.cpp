@@ -90,7 +90,7 @@ void ExpectFourComputerPlayers(const std::vector<Row>& end)
 
 } // namespace
 
-TEST(SpectatorMatch, FourComputerPlayersBuildOnLakelandUntilTheTimeRunsOut)
+TEST(WatchedMatch, FourComputerPlayersBuildOnLakelandUntilTheTimeRunsOut)
 {
     // Three minutes of Full Strategy; the run goes on past them, so the rules' own decision
     // ends the match and the game over follows it.
@@ -141,7 +141,7 @@ TEST(SpectatorMatch, FourComputerPlayersBuildOnLakelandUntilTheTimeRunsOut)
     }
 }
 
-TEST(SpectatorMatch, FourComputerPlayersFightOnLakelandUntilOneSideIsLeft)
+TEST(WatchedMatch, FourComputerPlayersFightOnLakelandUntilOneSideIsLeft)
 {
     // Skirmish, whose units engage what they see: the players hunt each other down well
     // before the twelve minutes are out, and the last one standing wins. From this seed player
