@@ -8,12 +8,17 @@
 // home, longer than what was left in its tank would carry it; sent home by a cancel, it lands
 // and stays. A computer player's fighters go the same round again and again. Both runs of the
 // process agree every slice.
+#include "ProgramRunner.h"
 #include "ScenarioRun.h"
+#include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -237,3 +242,41 @@ TEST(AirfieldCycleScenario, AComputerPlayersAirTaskSendsItsFightersOutAndTheyTur
     }
 }
 
+// The corpus scenario "sortie" seen through the match report: the fighter took off, burnt its
+// fuel, came home and landed, was refuelled from the airfield's store and took off again, and
+// none of it took it beyond the level's edge.
+TEST(AirfieldCycleScenario, TheCorpusSortieReportsTheFuelBurntTheLandingTheRefuelAndTheNextTakeOff)
+{
+    const ScratchFolder folder("matchrun-sortie");
+    const std::string report = (folder / "report.txt").string();
+    const ProgramRun run = RunMatchRunner({"--time=140000", "--report=" + report,
+                                           (std::filesystem::path(KV_CORPUS_DIR) / "sortie.match").string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::ifstream in(report);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t nEnd = text.find("\nend at ");
+    ASSERT_NE(nEnd, std::string::npos) << text;
+    // Player 0's figures at the end (the plain build: burnt 47, refuelled 28 after landing at
+    // slice 375, off again at 437).
+    const size_t nPlayer = text.find("  player 0 (human)", nEnd);
+    ASSERT_NE(nPlayer, std::string::npos);
+    const size_t nLine = text.find("    aircraft: ", nPlayer);
+    ASSERT_NE(nLine, std::string::npos);
+    const std::string line = text.substr(nLine, text.find('\n', nLine) - nLine);
+    int nTakeOffs = -1, nAgain = -1, nLandings = -1, nRefuels = -1, nRefuelled = -1, nBurnt = -1, nOutside = -1;
+    char szLongest[16] = {};
+    ASSERT_EQ(std::sscanf(line.c_str(),
+                          "    aircraft: take-offs %d (%d after a refuel), landings %d, refuels %d (%d fuel), fuel burnt "
+                          "%d, longest flight %15[0-9:], farthest outside the level %d",
+                          &nTakeOffs, &nAgain, &nLandings, &nRefuels, &nRefuelled, &nBurnt, szLongest, &nOutside),
+              8)
+        << line;
+    EXPECT_EQ(nTakeOffs, 2);
+    EXPECT_EQ(nAgain, 1);
+    EXPECT_EQ(nLandings, 1);
+    EXPECT_EQ(nRefuels, 1);
+    // What it used on its first flight went back in: more than 65 % of its 30.
+    EXPECT_GT(nRefuelled, 19);
+    EXPECT_GT(nBurnt, nRefuelled);
+    EXPECT_EQ(nOutside, 0);
+}
