@@ -89,6 +89,10 @@ struct Rasterizer::Pending {
     alignas(64) Slot slots[kSlots];
 
     void Publish(bool bFinish);
+    // Moves the generation on and wakes the threads that sleep on it; a
+    // thread sleeps while the generation is still gen.
+    void Wake();
+    void Sleep(uint32_t gen);
     void Consume(int slot);
     void DrawSlot(Helper& h, int s, uint32_t from, uint32_t to);
 };

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace kvd3d {
 
@@ -149,6 +151,19 @@ void SetRenderThreads(int nThreads);
 int RenderThreads(); // the count in force, at least 1
 // Draws every triangle and call still held back by any rasteriser or device.
 void FinishDrawing();
+
+// Pixels drawn by state combination, for benchmarks and tools: while counting
+// is on (it starts afresh each time it is switched on), every triangle, line
+// and point drawn adds its pixels to the count of its state, which says
+// whether the general per-pixel code drew them or a specialised one.
+struct RasterStateCount {
+    std::string strState;
+    bool bGeneral = false;
+    uint64_t nPixels = 0;
+    uint64_t nPrimitives = 0;
+};
+void CountRasterStates(bool bOn);
+std::vector<RasterStateCount> RasterStateCounts(); // the most pixels first
 
 // Where a rasteriser puts the triangles it would draw, instead of drawing
 // them (see Rasterizer::SetSink): each with the rows [top, bottom] its pixels
