@@ -70,7 +70,10 @@ public:
             m_bOpen = true;
             ++m_nRun;
         }
-        m_wake.notify_all();
+        // As many threads as the run has slots for (a thread that finds them taken sleeps on).
+        if (nSlots - 1 >= int(m_threads.size())) m_wake.notify_all();
+        else
+            for (int i = 1; i < nSlots; ++i) m_wake.notify_one();
     }
 
     // Closes the run and returns when the pool's threads that took a slot are done with it.
@@ -502,6 +505,8 @@ struct DrawQueue::Impl {
     static constexpr int32_t kBandRows = 16;
     static constexpr uint32_t kMaxCalls = 8192;   // held at most (then drawn at once)
     static constexpr uint32_t kBehind = 8;        // calls a set waits for before another thread takes it
+    static constexpr uint32_t kWakeEvery = 8;     // calls held or put together between wakes of sleeping threads
+    static constexpr uint32_t kStartAfter = 4;    // calls held when the threads start
 
     // The state, target and textures of held calls, as they were.
     struct Batch {
@@ -616,6 +621,7 @@ struct DrawQueue::Impl {
     uint32_t nWorkTaken = 0; // of them, given to held calls to do
     std::unique_ptr<std::atomic<bool>[]> workDone; // of each vertex work held, whether it is done
     bool bRunning = false;
+    bool bStarted = false; // the pool's threads draw with the caller
     int nThreads = 1;
     uint32_t csr = 0;
     std::function<void(int)> job;
@@ -682,15 +688,19 @@ void DrawQueue::Impl::Build(Helper& h, uint32_t c)
         eachSet(call.triangles[k], [&](int s) { call.setList[at[s]++] = k; });
     call.bReady.store(true, std::memory_order_release);
     // The calls put together with all before them may now be drawn.
-    bool bMoved = false;
+    bool bWake = false;
     {
         std::lock_guard<std::mutex> lock(readyLock);
-        uint32_t r = nReady.load(std::memory_order_relaxed);
+        const uint32_t r0 = nReady.load(std::memory_order_relaxed);
+        uint32_t r = r0;
         const uint32_t n = nTaken.load(std::memory_order_acquire);
-        while (r < n && calls[r]->bReady.load(std::memory_order_acquire)) ++r, bMoved = true;
+        while (r < n && calls[r]->bReady.load(std::memory_order_acquire)) ++r;
         nReady.store(r, std::memory_order_release);
+        // Sleeping threads are woken for a few calls at a time (each wake costs a system
+        // call), and at once when no more calls come.
+        bWake = r != r0 && (r / kWakeEvery != r0 / kWakeEvery || bFinishing.load(std::memory_order_seq_cst));
     }
-    if (bMoved) Wake();
+    if (bWake) Wake();
 }
 
 void DrawQueue::Impl::Begin()
@@ -727,8 +737,14 @@ DrawQueue::Impl::Call& DrawQueue::Impl::Next()
 void DrawQueue::Impl::Publish(uint32_t k)
 {
     nQueued.store(k + 1, std::memory_order_release);
-    if (k == 0) BandPool::Get().Start(nThreads, &job);
-    else Wake();
+    // A few calls held before the threads start: a run of one or two calls (a buffer of
+    // vertices processed anew for each) is drawn by the caller alone, waking nobody.
+    if (k + 1 == kStartAfter) {
+        bStarted = true;
+        BandPool::Get().Start(nThreads, &job);
+    } else if (bStarted && (k + 1) % kWakeEvery == 0) {
+        Wake(); // a few calls at a time; Flush wakes for the rest
+    }
 }
 
 void DrawQueue::Impl::DrawSet(Helper& h, int s, uint32_t from, uint32_t to)
@@ -944,7 +960,8 @@ void DrawQueue::Flush()
     p.bFinishing.store(true, std::memory_order_seq_cst);
     p.Wake();
     p.job(0);
-    if (p.nQueued.load(std::memory_order_relaxed) > 0) BandPool::Get().Wait();
+    if (p.bStarted) BandPool::Get().Wait();
+    p.bStarted = false;
     for (const std::unique_ptr<Impl::Helper>& h : p.helpers) {
         *p.pPixelsWritten += h->draw.m_nPixelsWritten + h->build.m_nPixelsWritten;
         h->draw.m_nPixelsWritten = h->build.m_nPixelsWritten = 0;

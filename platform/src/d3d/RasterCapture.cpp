@@ -234,7 +234,7 @@ bool ReadRasterCapture(const std::string& path, RasterCapture* pCapture, std::st
     return true;
 }
 
-uint64_t DrawRasterCapture(const RasterCapture& c, int nThreads, std::vector<uint16_t>* pColour,
+uint64_t DrawRasterCapture(const RasterCapture& c, Rasterizer& r, std::vector<uint16_t>* pColour,
                            std::vector<uint16_t>* pDepth)
 {
     FloatModeGuard guard;
@@ -253,8 +253,8 @@ uint64_t DrawRasterCapture(const RasterCapture& c, int nThreads, std::vector<uin
         views[i].dwKeyHigh = t.dwKeyHigh;
         views[i].pPalette = t.palette.empty() ? nullptr : t.palette.data();
     }
-    Rasterizer r;
-    r.SetThreads(nThreads);
+    r.Flush();
+    const uint64_t nBefore = r.m_nPixelsWritten;
     uint32_t nState = UINT32_MAX;
     for (const RasterCapture::Op& op : c.ops) {
         if (op.nState != nState) {
@@ -272,7 +272,7 @@ uint64_t DrawRasterCapture(const RasterCapture& c, int nThreads, std::vector<uin
         }
     }
     r.Flush();
-    return r.m_nPixelsWritten;
+    return r.m_nPixelsWritten - nBefore;
 }
 
 } // namespace kvd3d

@@ -49,9 +49,10 @@ bool EndRasterCapture(RasterCapture* pCapture);
 bool WriteRasterCapture(const RasterCapture& capture, const std::string& path, std::string* pError);
 bool ReadRasterCapture(const std::string& path, RasterCapture* pCapture, std::string* pError);
 
-// Draws the captured frame into the 16-bit colour and depth buffers (sized
-// for it) with nThreads drawing threads; returns the pixels written.
-uint64_t DrawRasterCapture(const RasterCapture& capture, int nThreads, std::vector<uint16_t>* pColour,
+// Draws the captured frame with r (its threads as set) into the 16-bit colour
+// and depth buffers, sized for it here; returns the pixels written. A
+// rasteriser kept from frame to frame keeps its memory, as a device's does.
+uint64_t DrawRasterCapture(const RasterCapture& capture, Rasterizer& r, std::vector<uint16_t>* pColour,
                            std::vector<uint16_t>* pDepth);
 
 // The rasteriser's hooks (inside the rasteriser: no effect unless capturing).
