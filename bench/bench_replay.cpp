@@ -5,7 +5,7 @@
 // recorded match's checksum. The recording's "share" counter is the time one slice's records
 // take to write over the real time of a recorded slice (the goal is under 0.02).
 #include "MatchRun.h"
-#include "ReplayArmies.h"
+#include "EightArmies.h"
 
 #include "match/GameMessage.h"
 #include "match/GameSetup.h"
@@ -58,7 +58,7 @@ const Recording& RecordedMatch()
         static const std::string s_strPath = r.strPath;
         std::atexit([] { std::remove(s_strPath.c_str()); });
         MatchFile match;
-        if (!ParseMatchFile(ReplayArmiesMatch(kMinutes, true), &match, &r.strError)) return r;
+        if (!ParseMatchFile(EightArmiesMatch(1, kMinutes, true), &match, &r.strError)) return r;
         RunnerOptions options = Options();
         options.strRecordFile = r.strPath;
         const auto start = std::chrono::steady_clock::now();
@@ -99,7 +99,7 @@ void BM_PlaybackSpeed(benchmark::State& state)
     }
     MatchFile match;
     std::string error;
-    if (!ParseMatchFile(ReplayArmiesMatch(kMinutes, false), &match, &error)) {
+    if (!ParseMatchFile(EightArmiesMatch(1, kMinutes, false), &match, &error)) {
         state.SkipWithError(error.c_str());
         return;
     }

@@ -3,7 +3,7 @@
 // world, and the statuses of bad input. The runs' comparison names the first difference.
 #include "MatchRun.h"
 #include "ProgramRunner.h"
-#include "ReplayArmies.h"
+#include "EightArmies.h"
 #include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -297,12 +297,12 @@ TEST_F(MatchRunner, BadInputLeavesWithTwoAndSaysWhy)
 TEST_F(MatchRunner, TheReplayBenchmarksMatchPlaysBackToItsRecordedEnd)
 {
     const std::string replay = (m_folder / "armies.dat").string();
-    const ProgramRun recorded = Run(ReplayArmiesMatch(2, true), {"--time=75000", "--record=" + replay});
+    const ProgramRun recorded = Run(EightArmiesMatch(1, 2, true), {"--time=75000", "--record=" + replay});
     ASSERT_EQ(recorded.status, 0) << recorded.err;
     const std::vector<SliceLine> made = SliceLines(recorded.out);
     ASSERT_GT(made.size(), 240u) << recorded.out; // the moves across the level have begun
     const ProgramRun played =
-        Run(ReplayArmiesMatch(2, false), {"--play=" + replay, "--against=" + (m_folder / "armies.log").string()});
+        Run(EightArmiesMatch(1, 2, false), {"--play=" + replay, "--against=" + (m_folder / "armies.log").string()});
     ASSERT_EQ(played.status, 0) << played.err;
     const std::vector<SliceLine> back = SliceLines(played.out);
     ASSERT_FALSE(back.empty()) << played.out;
