@@ -328,7 +328,14 @@ void Rasterizer::Pending::Consume(int slot)
     }
 }
 
-void Rasterizer::Hold(const ScreenVertex* const pv[3], int32_t top, int32_t bottom, int32_t x)
+bool Rasterizer::DrawsAlone()
+{
+    if (!m_pPending || m_pPending->nAloneLeft == 0) return false;
+    --m_pPending->nAloneLeft;
+    return true;
+}
+
+void Rasterizer::Hold(const ScreenVertex* const pv[3], int32_t top, int32_t bottom, int32_t x, int64_t nArea)
 {
     if (!m_pPending) m_pPending = std::make_unique<Pending>();
     Pending& p = *m_pPending;
@@ -425,6 +432,16 @@ void Rasterizer::Hold(const ScreenVertex* const pv[3], int32_t top, int32_t bott
         }
     }
     p.nTriangles = k + 1;
+    p.nAreaSum += nArea;
+    if (p.nTriangles == Pending::kFirstHandOver && !p.bStarted &&
+        p.nAreaSum < int64_t(Pending::kFirstHandOver) * Pending::kSmallArea) {
+        // Small triangles: the threads would cost more than they draw. The caller
+        // draws these (Flush starts no thread before the first hand-over) and the
+        // next ones itself.
+        p.nAloneLeft = Pending::kAloneFor;
+        Flush();
+        return;
+    }
     if (p.nTriangles % Pending::kChunk == 0) {
         chunk->slots.store(p.chunkSlots, std::memory_order_relaxed); // seen with the next hand-over
         p.chunkSlots = 0;
@@ -461,6 +478,7 @@ void Rasterizer::Flush()
         h->pBatch = nullptr; // the batches are filled anew
     }
     p.nTriangles = p.nPublished = 0;
+    p.nAreaSum = 0;
     p.chunkSlots = p.dirtySlots = 0;
     std::fill_n(p.lastFor, Pending::kSlots, 0u);
     for (Pending::Slot& s : p.slots) {
@@ -507,6 +525,8 @@ struct DrawQueue::Impl {
     static constexpr uint32_t kBehind = 8;        // calls a set waits for before another thread takes it
     static constexpr uint32_t kWakeEvery = 8;     // calls held or put together between wakes of sleeping threads
     static constexpr uint32_t kStartAfter = 4;    // calls held when the threads start
+    static constexpr uint32_t kShortRuns = 4;     // runs in a row without the threads ...
+    static constexpr uint32_t kAloneFor = 256;    // ... and the calls the device then draws itself
 
     // The state, target and textures of held calls, as they were.
     struct Batch {
@@ -622,6 +642,8 @@ struct DrawQueue::Impl {
     std::unique_ptr<std::atomic<bool>[]> workDone; // of each vertex work held, whether it is done
     bool bRunning = false;
     bool bStarted = false; // the pool's threads draw with the caller
+    uint32_t nShortRuns = 0; // runs in a row that never started the threads
+    mutable uint32_t nAloneLeft = 0; // calls the device still draws itself
     int nThreads = 1;
     uint32_t csr = 0;
     std::function<void(int)> job;
@@ -926,6 +948,19 @@ void DrawQueue::Hold(const Rasterizer& raster, const Assembly& assembly, uint32_
     p.Publish(k);
 }
 
+bool DrawQueue::Holds() const
+{
+    if (m_p->bRunning || m_p->nAloneLeft == 0) return true;
+    --m_p->nAloneLeft;
+    return false;
+}
+
+void DrawQueue::HoldAgain()
+{
+    m_p->nAloneLeft = 0;
+    m_p->nShortRuns = 0;
+}
+
 HeldVertices& DrawQueue::NextVertices()
 {
     Impl& p = *m_p;
@@ -961,6 +996,11 @@ void DrawQueue::Flush()
     p.Wake();
     p.job(0);
     if (p.bStarted) BandPool::Get().Wait();
+    p.nShortRuns = p.bStarted ? 0 : p.nShortRuns + 1;
+    if (p.nShortRuns >= Impl::kShortRuns) {
+        p.nShortRuns = 0;
+        p.nAloneLeft = Impl::kAloneFor;
+    }
     p.bStarted = false;
     for (const std::unique_ptr<Impl::Helper>& h : p.helpers) {
         *p.pPixelsWritten += h->draw.m_nPixelsWritten + h->build.m_nPixelsWritten;

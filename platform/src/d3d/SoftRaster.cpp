@@ -947,9 +947,14 @@ void Rasterizer::DrawTriangle(const ScreenVertex& v0, const ScreenVertex& v1, co
         if ((rMin >= rMax || cMin >= cMax) && !m_state.bForceGeneric) return;
         // No row of centres, no pixel (whatever the code that draws it).
         if (rMin >= rMax) return;
-        if (m_pSink) m_pSink->Put(pv, int32_t(rMin), int32_t(rMax - 1), -1);
-        else Hold(pv, int32_t(rMin), int32_t(rMax - 1), -1);
-        return;
+        if (m_pSink) {
+            m_pSink->Put(pv, int32_t(rMin), int32_t(rMax - 1), -1);
+            return;
+        }
+        if (!DrawsAlone()) {
+            Hold(pv, int32_t(rMin), int32_t(rMax - 1), -1, (rMax - rMin) * std::max<int64_t>(cMax - cMin, 1));
+            return;
+        }
     }
     const ScreenVertex* pv[3] = {&v0, &v1, &v2};
     DrawRows(pv, INT32_MIN, INT32_MAX);
@@ -1130,8 +1135,8 @@ void Rasterizer::DrawOnePixelAlone(const ScreenVertex* const pv[3], const Snappe
         m_pSink->Put(pv, y, y, x);
         return;
     }
-    if (ThreadCount() > 1) {
-        Hold(pv, y, y, x); // drawn so by a drawing thread
+    if (ThreadCount() > 1 && !DrawsAlone()) {
+        Hold(pv, y, y, x, 1); // drawn so by a drawing thread
         return;
     }
 #ifdef KV_HAVE_AVX2_ROWS
