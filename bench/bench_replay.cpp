@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <unistd.h>
@@ -106,24 +107,29 @@ void BM_PlaybackSpeed(benchmark::State& state)
     // The runner plays the replay back to the slice count of its trailer.
     RunnerOptions options = Options();
     options.strPlayFile = r.strPath;
+    // The clocks start at the first slice played back: the level load is left out of both.
+    std::chrono::steady_clock::time_point first;
+    double fCpuFirst = 0.0;
+    options.afterSlice = [&](int32_t nSlice, const std::function<void()>&) {
+        if (nSlice != 0) return;
+        first = std::chrono::steady_clock::now();
+        fCpuFirst = CpuSeconds();
+    };
     double fGameSeconds = 0.0, fRealSeconds = 0.0, fCpuSeconds = 0.0;
     bool bSame = true;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const double fCpuStart = CpuSeconds();
         const RunResult result = RunMatch(match, options, nullptr);
-        fCpuSeconds += CpuSeconds() - fCpuStart - result.fStartSeconds;
-        fRealSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() -
-                        result.fStartSeconds;
+        fCpuSeconds += CpuSeconds() - fCpuFirst;
+        fRealSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - first).count();
         if (!result.strError.empty() || result.slices.empty()) {
             state.SkipWithError(result.strError.empty() ? "no slices" : result.strError.c_str());
             return;
         }
-        fGameSeconds += double(result.slices.back().dwGameTime) / 1000.0;
+        fGameSeconds += double(result.slices.back().dwGameTime - result.slices.front().dwGameTime) / 1000.0;
         bSame = bSame && result.slices.back().nSlice + 1 == r.nSlices &&
                 result.slices.back().dwChecksum == r.dwLastChecksum;
     }
-    // The level load is left out: the speed is that of the slices played back.
+    // The speed is that of the slices played back.
     state.counters["speed"] = fRealSeconds > 0.0 ? fGameSeconds / fRealSeconds : 0.0;
     state.counters["cpu_speed"] = fCpuSeconds > 0.0 ? fGameSeconds / fCpuSeconds : 0.0;
     state.counters["slices"] = double(r.nSlices);
