@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -325,13 +324,7 @@ void Rasterizer::Pending::Consume(int slot)
         if (bLast && !bPending) return;
         // Nothing to draw until the next hand-over, or until the thread that
         // draws what is left is done with it (it wakes the sleepers then).
-        if (slot == 0) {
-            const auto t0 = std::chrono::steady_clock::now();
-            Sleep(gen);
-            fCallerWaited += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        } else {
-            Sleep(gen);
-        }
+        Sleep(gen);
     }
 }
 
@@ -368,9 +361,7 @@ void Rasterizer::Hold(const ScreenVertex* const pv[3], int32_t top, int32_t bott
         FinishDrawing();
         p.nBatches = 0;
         p.bStale = true;
-        p.nThreads = p.share.Threads(std::max(2, ThreadCount()));
-        p.runStart = std::chrono::steady_clock::now();
-        p.fCallerWaited = 0.0;
+        p.nThreads = std::max(2, ThreadCount());
         while (int(p.helpers.size()) < p.nThreads) {
             p.helpers.push_back(std::make_unique<Pending::Helper>());
             p.helpers.back()->r.m_nThreads = 1;
@@ -479,11 +470,7 @@ void Rasterizer::Flush()
     // A few dozen triangles: the caller draws them alone.
     p.Publish(true);
     p.job(0);
-    if (p.bStarted) {
-        BandPool::Get().Wait();
-        const double fRun = std::chrono::duration<double>(std::chrono::steady_clock::now() - p.runStart).count();
-        if (p.share.AfterRun(p.fCallerWaited, fRun, std::max(2, ThreadCount()))) p.nAloneLeft = Pending::kAloneFor;
-    }
+    if (p.bStarted) BandPool::Get().Wait();
     p.bStarted = false;
     for (const std::unique_ptr<Pending::Helper>& h : p.helpers) {
         m_nPixelsWritten += h->r.m_nPixelsWritten;
@@ -656,9 +643,6 @@ struct DrawQueue::Impl {
     bool bRunning = false;
     bool bStarted = false; // the pool's threads draw with the caller
     uint32_t nShortRuns = 0; // runs in a row that never started the threads
-    ThreadShare share;
-    std::chrono::steady_clock::time_point runStart;
-    double fCallerWaited = 0.0; // seconds the caller slept at the run's end
     mutable uint32_t nAloneLeft = 0; // calls the device still draws itself
     int nThreads = 1;
     uint32_t csr = 0;
@@ -748,9 +732,7 @@ void DrawQueue::Impl::Begin()
     // into this target or its textures).
     FinishDrawing();
     nBatches = 0;
-    nThreads = share.Threads(std::max(2, RenderThreads()));
-    runStart = std::chrono::steady_clock::now();
-    fCallerWaited = 0.0;
+    nThreads = std::max(2, RenderThreads());
     while (int(helpers.size()) < nThreads) {
         helpers.push_back(std::make_unique<Helper>());
         helpers.back()->build.SetThreads(1);
@@ -865,11 +847,9 @@ void DrawQueue::Impl::Work(int slot)
         if (bLast && !bPending && ready == nQ) return; // every call put together and drawn
         // Nothing to do until new work comes, a call is put together, or the
         // thread that draws what is left is done with it.
-        const auto t0 = std::chrono::steady_clock::now();
         nSleepers.fetch_add(1, std::memory_order_seq_cst);
         generation.wait(gen, std::memory_order_seq_cst);
         nSleepers.fetch_sub(1, std::memory_order_seq_cst);
-        if (slot == 0) fCallerWaited += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
 }
 
@@ -1015,11 +995,7 @@ void DrawQueue::Flush()
     p.bFinishing.store(true, std::memory_order_seq_cst);
     p.Wake();
     p.job(0);
-    if (p.bStarted) {
-        BandPool::Get().Wait();
-        const double fRun = std::chrono::duration<double>(std::chrono::steady_clock::now() - p.runStart).count();
-        if (p.share.AfterRun(p.fCallerWaited, fRun, std::max(2, RenderThreads()))) p.nAloneLeft = Impl::kAloneFor;
-    }
+    if (p.bStarted) BandPool::Get().Wait();
     p.nShortRuns = p.bStarted ? 0 : p.nShortRuns + 1;
     if (p.nShortRuns >= Impl::kShortRuns) {
         p.nShortRuns = 0;

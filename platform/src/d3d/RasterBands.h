@@ -3,37 +3,13 @@
 
 #include "SoftRaster.h"
 
-#include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
 namespace kvd3d {
-
-// How many threads a holder's runs use. A run whose caller waited long at its end for
-// threads still drawing (they lost their cores to other programs) halves the count for
-// the next; every other run adds one back. Below two, the caller draws alone for a while.
-struct ThreadShare {
-    int nUse = 0; // 0: all there are
-    int Threads(int nMax)
-    {
-        if (nUse < 2 || nUse > nMax) nUse = nMax;
-        return nUse;
-    }
-    // Whether the caller is to draw alone for a while.
-    bool AfterRun(double fWaited, double fRun, int nMax)
-    {
-        if (fWaited <= 0.25 * fRun) {
-            nUse = std::min(nMax, nUse + 1);
-            return false;
-        }
-        nUse /= 2;
-        return nUse < 2;
-    }
-};
 
 struct Rasterizer::Pending {
     // The state, target and textures of held triangles, as they were.
@@ -103,9 +79,6 @@ struct Rasterizer::Pending {
     uint64_t dirtySlots = 0;   // sets reached since the last hand-over
     uint32_t lastFor[kSlots] = {}; // of each set, one past the last triangle reaching it
     int64_t nAreaSum = 0;      // pixels of the boxes of the triangles held
-    ThreadShare share;
-    std::chrono::steady_clock::time_point runStart;
-    double fCallerWaited = 0.0; // seconds the caller slept at the run's end
     uint32_t nAloneLeft = 0;   // triangles the caller still draws itself
     bool bRunning = false;     // triangles are held
     bool bStarted = false;     // the threads draw them
