@@ -952,7 +952,9 @@ void Rasterizer::DrawTriangle(const ScreenVertex& v0, const ScreenVertex& v1, co
             return;
         }
         if (!DrawsAlone()) {
-            Hold(pv, int32_t(rMin), int32_t(rMax - 1), -1, (rMax - rMin) * std::max<int64_t>(cMax - cMin, 1));
+            // Textured pixels are worth the threads whatever the triangles' size.
+            const int64_t nBox = (rMax - rMin) * std::max<int64_t>(cMax - cMin, 1);
+            Hold(pv, int32_t(rMin), int32_t(rMax - 1), -1, m_state.pTexture[0] ? INT32_MAX : nBox);
             return;
         }
     }

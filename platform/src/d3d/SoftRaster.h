@@ -266,7 +266,8 @@ private:
     // Held-back triangles and the states they were drawn with.
     struct Pending;
     // A triangle whose pixels lie in the rows [top, bottom], or (x >= 0) that
-    // covers the one pixel (x, top) alone; nArea: the pixels of its box.
+    // covers the one pixel (x, top) alone; nArea: the pixels of its box (a
+    // textured one counts as large).
     void Hold(const ScreenVertex* const pv[3], int32_t top, int32_t bottom, int32_t x, int64_t nArea);
     // With several threads, whether the caller draws the next triangle itself
     // (a run of small triangles, where holding costs more than drawing).
