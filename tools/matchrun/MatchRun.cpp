@@ -39,6 +39,7 @@
 #include "shell/TraceFile.h"
 
 #include "ShellServices.h"
+#include "directx.h"
 #include "win/backend.h"
 #include "win/platform.h"
 #include "win/windows.h"
@@ -76,6 +77,7 @@ struct Run {
     std::string strPendingShot;
     bool bShotFrameDrawn = false;
     int32_t nLastShotSlice = -1;
+    bool bDrawAll = false;           // frames drawn for RunnerOptions::afterSlice
     // The loopback transport of a match with more than one human.
     bool bNetwork = false;
     int32_t nFirstNetId = 0;
@@ -467,6 +469,19 @@ void RecordSlice()
     r.pResult->slices.push_back(std::move(rec));
     ++r.nRecordedSlices;
     SaveIfAsked(nSlice);
+    if (r.pOptions->afterSlice) {
+        const std::function<void()> drawFrame = [&r] {
+            r.bDrawAll = true;
+            RunFrame(g_pMasterInterface);
+            r.bDrawAll = false;
+            // A lock of the back buffer finishes the drawing the renderer still holds.
+            DDSURFACEDESC d = {};
+            d.dwSize = sizeof(d);
+            if (g_lpBackBuffer && SUCCEEDED(g_lpBackBuffer->Lock(nullptr, &d, DDLOCK_WAIT, nullptr)))
+                g_lpBackBuffer->Unlock(nullptr);
+        };
+        r.pOptions->afterSlice(nSlice, drawFrame);
+    }
 }
 
 // The match report's end, taken once, while the match's world is still there: at the game
@@ -528,7 +543,7 @@ public:
     void PumpNetworkMessages() override;
     // Drawing a frame costs far more than the slice it shows: only the frames that a
     // screenshot waits for are drawn, the others run undrawn.
-    bool DrawsFrame() override { return !s_pRun->strPendingShot.empty(); }
+    bool DrawsFrame() override { return s_pRun->bDrawAll || !s_pRun->strPendingShot.empty(); }
 };
 
 int CRunDriver::RunSimulation()
