@@ -186,7 +186,7 @@ TEST(AirfieldCycleScenario, AComputerPlayersAirTaskSendsItsFightersOutAndTheyTur
                              "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=10\nInitial.Credits=100000\nUnit.Ammo=20\n"
                              "Unit.Fuel=12\n"
                              "[Seat0]\nKind=scripted\nCountry=3\nUnits=55 -250 -250\n"
-                             "[Seat1]\nKind=computer\nCountry=5\nUnits=9 330 330  42 300 250  42 260 250\n"
+                             "[Seat1]\nKind=computer\nCountry=5\nUnits=9 330 330\nEmptyUnits=42 300 250  42 260 250\n"
                              "[Script]\n1 0 build 3 -250 -250\n";
     const std::string first = RunScenarioTwice(text, 360000, std::vector<std::string>{"--division=1"});
     ASSERT_FALSE(first.empty());
