@@ -7,6 +7,7 @@
 #include "3derr.h"
 #include "ModelAnim.h"
 #include "RecordBytes.h"
+#include "ai/AITask.h"
 #include "match/MatchGlobals.h"
 #include "movement/ObjectGrid.h"
 #include "objects/GameObject.h"
@@ -72,9 +73,8 @@ bool CRecordReader::ReadU16(uint16_t* pOut)
 
 bool CRecordReader::ReadF32(float* pOut)
 {
-    if (Left() < 4)
+    if (Left() < 4 || !GetFiniteF32(Here(), pOut))
         return false;
-    *pOut = GetF32(Here());
     m_nOffset += 4;
     return true;
 }
@@ -89,6 +89,9 @@ bool CRecordReader::ReadCount(int32_t nMax, size_t nEntryBytes, int32_t* pOut)
 size_t MeasureNodeRecord(const CRecordReader& in)
 {
     if (in.Left() < NODE_RECORD_BYTES)
+        return 0;
+    // The local position and angles.
+    if (!AreFiniteF32(in.Here() + 4, 6))
         return 0;
     if (GetU32(in.Here() + 36) == 0)
         return NODE_RECORD_BYTES;
@@ -204,6 +207,9 @@ bool CGameObject::ReadRecord(CRecordReader& in, int nLength, bool bApply)
         if (!IsIdOrNone(oiParent) || !IsIdOrNone(oiContainedBy) || nStepGroup < 0 || nStepGroup > 2 ||
             GetU32(p + 4) != GetU32(p + 64))
             return false;
+        // The world position and angles and the local matrix.
+        if (!AreFiniteF32(p + 20, 6) || !AreFiniteF32(p + 88, 12))
+            return false;
         if (bApply) {
             m_dwMaxHitPoints = GetU32(p);
             m_dwCurrentHitPoints = GetU32(p + 4);
@@ -250,6 +256,64 @@ bool CGameObject::ReadRecord(CRecordReader& in, int nLength, bool bApply)
             return false;
         if (bApply)
             pChild->m_wSquare = m_wSquare;
+    }
+    return true;
+}
+
+// ---- The rest of the state ------------------------------------------------------------------
+//
+// The base part: the table index of the computer player's task the object belongs to (-1
+// none), the game time its model animation was last moved on at (0 without one; an animation
+// ends a dying soldier, so it runs on the game clock), the impact that burns it (its amount
+// and its strength) and when the local player's side last saw it (which keeps it shown);
+// then each child's rest.
+
+void CGameObject::SaveRest(std::vector<uint8_t>& out) const
+{
+    PutU32(out, uint32_t(m_nAITask));
+    PutU32(out, pModelAnim ? pModelAnim->m_dwLastUpdate : 0u);
+    PutF32(out, fImpact);
+    PutU32(out, uint32_t(nImpact));
+    PutU32(out, m_dwLocalSeenTime);
+    for (CGameObject* pChild = GetFirstGameObjectChild(); pChild; pChild = NextGameObjectSibling(pChild))
+        pChild->SaveRest(out);
+}
+
+bool CGameObject::LoadRest(CRecordReader& in)
+{
+    CRecordReader check = in;
+    if (!ReadRest(check, false)) {
+        EngineTrace("Object %d: the rest of its state is damaged (%zu bytes) and was not read", int(m_oi), in.Left());
+        return false;
+    }
+    ReadRest(in, true);
+    return true;
+}
+
+bool CGameObject::ReadRest(CRecordReader& in, bool bApply)
+{
+    int32_t nTask = 0, nImpactValue = 0;
+    uint32_t dwAnim = 0, dwSeen = 0;
+    float fImpactAmount = 0.0f;
+    if (!in.ReadI32(&nTask) || !in.ReadU32(&dwAnim) || !in.ReadF32(&fImpactAmount) || !in.ReadI32(&nImpactValue) ||
+        !in.ReadU32(&dwSeen))
+        return false;
+    if (nTask < -1 || nTask >= kAIMaxTasksPerPlayer || fImpactAmount < 0.0f || fImpactAmount > 1.0f)
+        return false;
+    if (bApply) {
+        m_nAITask = nTask;
+        if (pModelAnim)
+            pModelAnim->m_dwLastUpdate = dwAnim;
+        fImpact = fImpactAmount;
+        nImpact = nImpactValue;
+        m_dwLocalSeenTime = dwSeen;
+    }
+    int nSteps = 0;
+    for (CGameObject* pChild = GetFirstGameObjectChild(); pChild; pChild = NextGameObjectSibling(pChild)) {
+        if (++nSteps > kLoopSentryLimit)
+            return false;
+        if (!pChild->ReadRest(in, bApply))
+            return false;
     }
     return true;
 }
