@@ -11,6 +11,7 @@
 #include "match/MatchGlobals.h"
 #include "movement/ObjectGrid.h"
 #include "objects/GameObject.h"
+#include "landscape/Landscape.h"
 #include "units/Tunnel.h"
 
 #include <cstring>
@@ -265,8 +266,25 @@ bool CGameObject::ReadRecord(CRecordReader& in, int nLength, bool bApply)
 // The base part: the table index of the computer player's task the object belongs to (-1
 // none), the game time its model animation was last moved on at (0 without one; an animation
 // ends a dying soldier, so it runs on the game clock), the impact that burns it (its amount
-// and its strength) and when the local player's side last saw it (which keeps it shown);
-// then each child's rest.
+// and its strength), when the local player's side last saw it (which keeps it shown) and the
+// landscape tile the object hangs from (-1: none, or no tile). An object is hung from the tile
+// under it when it is made and moves to another tile only when one is under it: a unit that
+// has driven off the tiles' edge stays on the last one, where a load would find no tile; and
+// only an object on the scene looks around. Then each child's rest.
+
+namespace {
+
+int32_t TileIndexOf(const C3DObject* pNode)
+{
+    if (!IsLandscapeTile(pNode))
+        return -1;
+    for (size_t i = 0; i < g_LandscapeTiles.size(); ++i)
+        if (g_LandscapeTiles[i] == pNode)
+            return int32_t(i);
+    return -1;
+}
+
+}  // namespace
 
 void CGameObject::SaveRest(std::vector<uint8_t>& out) const
 {
@@ -275,6 +293,7 @@ void CGameObject::SaveRest(std::vector<uint8_t>& out) const
     PutF32(out, fImpact);
     PutU32(out, uint32_t(nImpact));
     PutU32(out, m_dwLocalSeenTime);
+    PutI32(out, TileIndexOf(pParent));
     for (CGameObject* pChild = GetFirstGameObjectChild(); pChild; pChild = NextGameObjectSibling(pChild))
         pChild->SaveRest(out);
 }
@@ -292,13 +311,14 @@ bool CGameObject::LoadRest(CRecordReader& in)
 
 bool CGameObject::ReadRest(CRecordReader& in, bool bApply)
 {
-    int32_t nTask = 0, nImpactValue = 0;
+    int32_t nTask = 0, nImpactValue = 0, nTile = -1;
     uint32_t dwAnim = 0, dwSeen = 0;
     float fImpactAmount = 0.0f;
     if (!in.ReadI32(&nTask) || !in.ReadU32(&dwAnim) || !in.ReadF32(&fImpactAmount) || !in.ReadI32(&nImpactValue) ||
-        !in.ReadU32(&dwSeen))
+        !in.ReadU32(&dwSeen) || !in.ReadI32(&nTile))
         return false;
-    if (nTask < -1 || nTask >= kAIMaxTasksPerPlayer || fImpactAmount < 0.0f || fImpactAmount > 1.0f)
+    if (nTask < -1 || nTask >= kAIMaxTasksPerPlayer || fImpactAmount < 0.0f || fImpactAmount > 1.0f || nTile < -1 ||
+        nTile >= int32_t(g_LandscapeTiles.size()))
         return false;
     if (bApply) {
         m_nAITask = nTask;
@@ -307,6 +327,12 @@ bool CGameObject::ReadRest(CRecordReader& in, bool bApply)
         fImpact = fImpactAmount;
         nImpact = nImpactValue;
         m_dwLocalSeenTime = dwSeen;
+        // Only an object the load hung from a tile (or from none) moves to its saved tile.
+        if (nTile >= 0 && pParent != g_LandscapeTiles[size_t(nTile)] && (!pParent || IsLandscapeTile(pParent))) {
+            if (pParent)
+                pParent->Detach(this, 0);
+            g_LandscapeTiles[size_t(nTile)]->Attach(this, 0);
+        }
     }
     int nSteps = 0;
     for (CGameObject* pChild = GetFirstGameObjectChild(); pChild; pChild = NextGameObjectSibling(pChild)) {
