@@ -781,6 +781,29 @@ void CResourceTransporter::Save(std::vector<uint8_t>& out) const
         PutU32(out, uint32_t(b));
 }
 
+void CResourceTransporter::SaveRest(std::vector<uint8_t>& out) const
+{
+    CVehicle::SaveRest(out);
+    // Whether the pile of the load stands on the truck: it widens the truck, whose size the
+    // driving reads.
+    PutU32(out, m_pLoadModel ? 1u : 0u);
+}
+
+bool CResourceTransporter::ReadRest(CRecordReader& in, bool bApply)
+{
+    if (!CVehicle::ReadRest(in, bApply))
+        return false;
+    int32_t bPile = 0;
+    if (!in.ReadI32(&bPile) || (bPile != 0 && bPile != 1))
+        return false;
+    if (bApply) {
+        RemoveLoadModel();
+        if (bPile)
+            ShowLoadModel();
+    }
+    return true;
+}
+
 bool CResourceTransporter::ReadRecord(CRecordReader& in, int nLength, bool bApply)
 {
     if (!CVehicle::ReadRecord(in, nLength, bApply))
