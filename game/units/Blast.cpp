@@ -53,13 +53,16 @@ namespace {
 
 constexpr float kBlastSquareMargin = 120.0f;
 
-// The top of the chain of armed, visible parents above an armed object.
+// The top of the chain of armed parents out in the field above an armed object. Whether this
+// machine's player has the parent in sight (which shows or hides it on this screen) must not
+// change the damage every machine computes: a parent counts as its owner sees it, unless it
+// is inside a carrier.
 CGameObject* TopArmedParent(CGameObject* pObject)
 {
     CGameObject* pTop = pObject;
     for (int n = 0; n < kLoopSentryLimit; ++n) {
         CGameObject* pParent = AsGameObject(pTop->pParent);
-        if (!pParent || !(pParent->Type & TYPE_ARMED) || !pParent->IsVisible())
+        if (!pParent || !(pParent->Type & TYPE_ARMED) || pParent->m_oiContainedBy != kNoObject)
             break;
         pTop = pParent;
     }

@@ -178,11 +178,13 @@ void CFlameProjectile::PlaceAtLaunch(CGameObject*, const ProjectileBirthMessage*
 
 void CBombProjectile::PlaceAtLaunch(CGameObject* pShooter, const ProjectileBirthMessage* pMsg)
 {
-    // The carrier: climb while each parent is visible and moving.
+    // The carrier: climb while each parent is moving and out in the field (not inside a
+    // carrier). The bomb's speed is the world's: whether this machine's player has the
+    // carrier in sight does not change it.
     C3DObject* pTop = pShooter;
     for (int n = 0; n < kLoopSentryLimit && pTop->pParent; ++n) {
         CGameObject* pParent = AsGameObject(pTop->pParent);
-        if (!pParent || !pParent->IsVisible() || !(pParent->Type & TYPE_MOVING))
+        if (!pParent || pParent->m_oiContainedBy != kNoObject || !(pParent->Type & TYPE_MOVING))
             break;
         pTop = pParent;
     }

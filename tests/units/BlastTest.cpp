@@ -72,6 +72,32 @@ TEST_F(BlastTest, DamageByDistanceKindAndSkill)
     }
 }
 
+// A turret's carrier lends it its skill against a blast whether or not this machine's screen
+// shows the carrier (fog hides an enemy the local player does not see): every machine of a
+// match computes the same damage.
+TEST_F(BlastTest, ATurretTakesItsCarriersSkillWhetherOrNotTheCarrierIsInSight)
+{
+    for (bool bInSight : {true, false}) {
+        CArmed* pAttacker = ArmedUnit(1, 0xA801, 2000, 0, 2000, 100000.0f);
+        CArmed* pCarrier = ArmedUnit(0, 0xA801, 500, 0, 500, 100000.0f);
+        CArmed* pTurret = ArmedUnit(0, 0xA801, 500, 0, 500, 0.0f);
+        m_Tile.Detach(pTurret, 0);
+        pCarrier->Attach(pTurret, 0);
+        Shape(pTurret, 0, 0, 0, 2.0f, 3.0f);
+        if (bInSight)
+            pCarrier->Show();
+        else
+            pCarrier->Hide();
+        BlastInfo b = Blast(Vec3(500, 0, 500), 100, 20, pAttacker, 1);
+        ApplyBlastDamage(&b);
+        // Against the veteran carrier's skill, as in the table above (a green turret alone: 220).
+        EXPECT_EQ(Taken(pTurret), 188) << (bInSight ? "carrier in sight" : "carrier out of sight");
+        for (CGameObject* p : {static_cast<CGameObject*>(pAttacker), static_cast<CGameObject*>(pCarrier),
+                               static_cast<CGameObject*>(pTurret)})
+            p->State |= STATE_DESTROYED;
+    }
+}
+
 TEST_F(BlastTest, AircraftOfOnePlayerSpareEachOtherButCountTheDamage)
 {
     CArmed* pPlane = ArmedUnit(0, 0x18A01 | 0x800, 2000, 0, 2000, 0.0f);

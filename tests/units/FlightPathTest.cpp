@@ -165,6 +165,30 @@ TEST_F(TrackTest, BombFallsTwoAndAHalfSecondsAndLandsAhead)
     EXPECT_EQ(k.m_vPosition.y, 0.0f);
 }
 
+// A bomb from a bay under an aircraft takes the aircraft's speed, whether or not this
+// machine's screen shows the aircraft (fog hides an enemy the local player does not see).
+TEST_F(TrackTest, ABombTakesItsCarriersSpeedWhetherOrNotTheCarrierIsInSight)
+{
+    ShellSpec shell = Shell(SHELL_BOMB);
+    for (bool bInSight : {true, false}) {
+        CArmed* pCarrier = PerfectShooter(0, 0x18A01, 100, 294.2f, 100);
+        pCarrier->m_Navigator.m_fCurrentSpeed = 40.0f;
+        CArmed* pBay = PerfectShooter(0, 0xA801, 100, 294.2f, 100);
+        m_Tile.Detach(pBay, 0);
+        pCarrier->Attach(pBay, 0);
+        Shape(pBay, 0, 0, 0, 2.0f, 3.0f);
+        if (bInSight)
+            pCarrier->Show();
+        else
+            pCarrier->Hide();
+        auto msg = Message(pBay, nullptr, Vec3(100, 294.2f, 100), Vec3(100, 0, 100), 50);
+        CProjectile* p = BirthProjectile(&msg, &shell, 0);
+        EXPECT_EQ(p->m_Navigator.m_fCurrentSpeed, 40.0f) << (bInSight ? "carrier in sight" : "carrier out of sight");
+        pCarrier->State |= STATE_DESTROYED;
+        pBay->State |= STATE_DESTROYED;
+    }
+}
+
 TEST_F(TrackTest, RocketFliesAStraightLineOfAtLeastTenMilliseconds)
 {
     CGameObject* pShooter = PerfectShooter(0, 0xA801, 100, 0, 100);
