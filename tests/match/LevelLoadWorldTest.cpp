@@ -9,7 +9,7 @@
 #include "match/LevelLoad.h"
 #include "match/LightPointSets.h"
 #include "match/MatchGlobals.h"
-#include "match/MatchScreen.h"
+#include "interface/MasterInterface.h"
 #include "match/MatchStart.h"
 #include "match/Player.h"
 #include "landscape/Landscape.h"

@@ -1,8 +1,8 @@
-#include "MatchScreen.h"
+#include "interface/MasterInterface.h"
 
-#include "GameRules.h"
-#include "InitialUnitsPanel.h"
-#include "MatchGlobals.h"
+#include "match/GameRules.h"
+#include "match/InitialUnitsPanel.h"
+#include "match/MatchGlobals.h"
 #include "gui/InGameSeams.h"
 #include "gui/MessagePanels.h"
 #include "gui/InterfaceWindow.h"
