@@ -254,3 +254,5 @@ uint16_t RadioMessageObject(int nPosition) { return s_pStandIn ? s_pStandIn->Rad
 void DrawTrackedUnitMarker(int) {}
 
 void MarkBlastOnTopDownMap(int, float, const Vec3*, int) {}
+
+void ResetInterfaceGlobals() {}

@@ -261,3 +261,7 @@ void SetUnitInterfaceStandIn(UnitInterfaceStandIn* pStandIn);
 // sized by the radius, in the player's colour (nothing until the map is built).
 struct Vec3;
 void MarkBlastOnTopDownMap(int nKind, float fRadius, const Vec3* pCentre, int nPlayer);
+
+// The slices' reset of the interface's state at the start of every match (nothing until the
+// interface's selections are built).
+void ResetInterfaceGlobals();
