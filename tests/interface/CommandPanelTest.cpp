@@ -1,5 +1,6 @@
 // The command panel on the match screen: the buttons it shows for the kinds of units, the
-// group buttons and their keys.
+// group buttons and their keys, and the join-group command 108 from the panel to the handler
+// that runs on every machine, with the checks that refuse a command from the wrong sender.
 #include "InterfaceTestWorld.h"
 
 #include "economy/Factory.h"
@@ -20,6 +21,12 @@ std::vector<std::string>& Trace()
     return lines;
 }
 void KeepTrace(const char* psz) { Trace().emplace_back(psz); }
+bool Traced(const std::string& what)
+{
+    for (const std::string& s : Trace())
+        if (s.find(what) != std::string::npos) return true;
+    return false;
+}
 
 // The panel's order and group-edit controls that are shown.
 std::set<int> ShownControls()
@@ -137,6 +144,127 @@ TEST_F(CommandPanelTest, AGroupKeyThreeTimesSelectsCentresAndEmpties)
     g_OwnSelection.Add(a->m_oi);
     Press(IDC_CP_REMOVEFROMGROUPS);
     EXPECT_FALSE(pButton->m_bHasMembers);
+}
+
+TEST_F(CommandPanelTest, AFactorysNewUnitsJoinTheGroupOnTheOwnersMachine)
+{
+    CGameObject* pFactory = Birth(0, kFactory, 600.0f, 600.0f);
+    CGameObject* pLeader = Birth(0, kTank, 300.0f, 300.0f);
+    CGameObject* pNew = Birth(0, kTank, 650.0f, 650.0f);
+    CGameObject* pNext = Birth(0, kTank, 660.0f, 650.0f);
+    ASSERT_NE(Screen(), nullptr);
+    CUnitGroups* pGroups = g_pCommandPanel->GetUnitGroups();
+    // Autojoin on, group 5 pressed: the factory stores the group.
+    g_OwnSelection.Clear();
+    g_OwnSelection.Add(pFactory->m_oi);
+    g_pCommandPanel->SetCurrentUnit(pFactory->m_oi, false);
+    auto* pAutoJoin = dynamic_cast<CDDToggle*>(g_pCommandPanel->FindChild(IDC_CP_AUTOJOIN));
+    ASSERT_NE(pAutoJoin, nullptr);
+    pAutoJoin->SetCheck(1);
+    Press(IDC_CP_AUTOJOIN);
+    ResetLocalDelivery();
+    Press(IDC_CP_GROUP0 + 5);
+    auto sent = SentCommands();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(TypeOf(sent[0]), CMD_SET_AUTO_MOVE_EX);
+    EXPECT_EQ(ReadMessageI32(sent[0].data(), 12), 1);
+    EXPECT_EQ(ReadMessageU16(sent[0].data(), 16), 5);
+    EXPECT_EQ(ReadMessageU16(sent[0].data(), 18), 0xFFFF) << "group 5 is empty: no leader";
+    RunSent();
+    EXPECT_EQ(AsFactory(pFactory)->m_bJoinGroup, 1);
+    EXPECT_EQ(AsFactory(pFactory)->m_nGroupNumber, 5);
+
+    // The first unit joins the empty group; the next one gets it as its leader.
+    SendJoinGroupCommand(5, pNew->m_oi, pFactory->m_oi);
+    sent = SentCommands();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].size(), 22u);
+    EXPECT_EQ(ReadMessageU16(sent[0].data(), 14), 0xFFFF);
+    RunSent();
+    EXPECT_TRUE(pGroups->Contains(pNew->m_oi, 5));
+    auto* pButton = dynamic_cast<CGroupButton*>(g_pCommandPanel->FindChild(IDC_CP_GROUP0 + 5));
+    ASSERT_NE(pButton, nullptr);
+    EXPECT_TRUE(pButton->m_bHasMembers);
+    SendJoinGroupCommand(5, pNext->m_oi, pFactory->m_oi);
+    sent = SentCommands();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(ReadMessageU16(sent[0].data(), 14), pNew->m_oi) << "the group's first unit leads";
+    RunSent();
+    EXPECT_TRUE(pGroups->Contains(pNext->m_oi, 5));
+    // Another player's unit joins nothing on this machine, and the panel sends nothing for it.
+    CGameObject* pForeign = Birth(1, kTank, 1500.0f, 1500.0f);
+    SendJoinGroupCommand(5, pForeign->m_oi, pFactory->m_oi);
+    EXPECT_TRUE(SentCommands().empty());
+    for (int g : {-1, 10}) {
+        SendJoinGroupCommand(g, pNew->m_oi, pFactory->m_oi);
+        EXPECT_TRUE(SentCommands().empty()) << g;
+    }
+    (void)pLeader;
+}
+
+TEST_F(CommandPanelTest, ABadJoinGroupCommandIsRefusedWithATrace)
+{
+    CGameObject* pFactory = Birth(0, kFactory, 600.0f, 600.0f);
+    CGameObject* pUnit = Birth(0, kTank, 650.0f, 650.0f);
+    CGameObject* pOther = Birth(1, kTank, 1500.0f, 1500.0f);
+    CGameObject* pOtherFactory = Birth(1, kFactory, 2000.0f, 2000.0f);
+    ASSERT_NE(Screen(), nullptr);
+    // A network game: player p sends with the id 100 + p.
+    struct Net : CNetworkStandIn {
+        int PlayerFromNetId(int32_t nId) override { return nId >= 100 && nId < 108 ? nId - 100 : -1; }
+    } net;
+    SetNetworkStandIn(&net);
+    g_bNetworkGame = 1;
+    struct Case {
+        const char* pszWhat;
+        int32_t nSize;
+        uint16_t oiUnit, oiLeader, oiFactory;
+        int32_t nGroup;
+        int32_t nSender;
+        bool bRuns;
+    };
+    const uint16_t U = pUnit->m_oi, F = pFactory->m_oi;
+    const Case cases[] = {
+        {"well formed", 22, U, 0xFFFF, F, 2, 100, true},
+        {"short", 20, U, 0xFFFF, F, 2, 100, false},
+        {"long", 24, U, 0xFFFF, F, 2, 100, false},
+        {"group 10", 22, U, 0xFFFF, F, 10, 100, false},
+        {"group -1", 22, U, 0xFFFF, F, -1, 100, false},
+        {"another player's unit", 22, pOther->m_oi, 0xFFFF, F, 2, 100, false},
+        {"another player's leader", 22, U, pOther->m_oi, F, 2, 100, false},
+        {"another player's factory", 22, U, 0xFFFF, pOtherFactory->m_oi, 2, 100, false},
+        {"a leader past the table", 22, U, 9000, F, 2, 100, false},
+        {"a factory past the table", 22, U, 0xFFFF, 0xFFFF, 2, 100, false},
+        {"from the other player", 22, U, 0xFFFF, F, 2, 101, false},
+    };
+    for (const Case& c : cases) {
+        g_pCommandPanel->GetUnitGroups()->ClearGroup(2);
+        Trace().clear();
+        std::vector<uint8_t> m(size_t(std::max(c.nSize, 22)), 0);
+        BuildJoinGroupCommand(m.data(), c.oiUnit, c.oiLeader, c.oiFactory, c.nGroup);
+        WriteMessageI32(m.data(), 4, c.nSize);
+        WriteMessageI32(m.data(), 8, c.nSender);
+        ExecuteGameCommand(reinterpret_cast<const CGameMessage*>(m.data()), false);
+        const bool bJoined = g_pCommandPanel->GetUnitGroups()->Contains(c.oiUnit, c.nGroup);
+        EXPECT_EQ(bJoined, c.bRuns) << c.pszWhat;
+        EXPECT_EQ(Traced("Command 108"), !c.bRuns) << c.pszWhat;
+    }
+    // The join setting of a factory (21) names one of the ten groups too.
+    for (const auto& [nGroup, bRuns] : {std::pair<uint16_t, bool>{9, true}, {10, false}, {0xFFFF, false}}) {
+        AsFactory(pFactory)->m_nGroupNumber = 0;
+        std::vector<uint8_t> m(24, 0);
+        reinterpret_cast<CGameMessage*>(m.data())->Init(CMD_SET_AUTO_MOVE_EX, 24);
+        WriteMessageI32(m.data(), 8, 100);
+        WriteMessageI32(m.data(), 12, 1);
+        WriteMessageU16(m.data(), 16, nGroup);
+        WriteMessageU16(m.data(), 18, 0xFFFF);
+        WriteMessageU16(m.data(), 20, 1);
+        WriteMessageU16(m.data(), 22, F);
+        ExecuteGameCommand(reinterpret_cast<const CGameMessage*>(m.data()), false);
+        EXPECT_EQ(AsFactory(pFactory)->m_nGroupNumber == nGroup, bRuns) << nGroup;
+    }
+    g_bNetworkGame = 0;
+    SetNetworkStandIn(nullptr);
 }
 
 } // namespace
