@@ -877,8 +877,9 @@ void C3DObject::SetImpact(float fAmount, int nValue)
 void C3DObject::Save(std::vector<uint8_t>& out) const
 {
     // Whether the node's transform is still to be built is no part of its state: loading
-    // sets it, so a node loaded and saved again writes the record it was loaded from.
-    PutU32(out, dwFlags & ~uint32_t(NODE_MOVED));
+    // sets it, so a node loaded and saved again writes the record it was loaded from. Nor is
+    // the render callback's mark, which the player's selection (this machine's alone) sets.
+    PutU32(out, dwFlags & ~uint32_t(NODE_MOVED | NODE_CALLBACK));
     PutF32(out, vPos.x);
     PutF32(out, vPos.y);
     PutF32(out, vPos.z);
@@ -907,7 +908,7 @@ bool C3DObject::Load(const uint8_t* p, uint32_t dwLength, DWORD dwTime)
             return false;
     }
     FreeSpriteCache();
-    dwFlags = GetU32(p);
+    dwFlags = GetU32(p) & ~uint32_t(NODE_CALLBACK);
     vPos = Vec3(GetF32(p + 4), GetF32(p + 8), GetF32(p + 12));
     eRot.x = GetF32(p + 16);
     eRot.y = GetF32(p + 20);

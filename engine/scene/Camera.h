@@ -133,6 +133,16 @@ constexpr int kCameraKeyCount = 38;
 // Sorted by the first spline camera built: by key code, the more specific binding first.
 extern CCameraKey g_CameraKeys[kCameraKeyCount];
 
+// The table's order: by key code, and for one key the binding that needs more modifiers first.
+bool CameraTableEntryLess(const CCameraKey& a, const CCameraKey& b);
+// The partition pass of the table sort: ranges of more than ten bindings are split around the
+// median of their first, middle and last binding until the runs left are short.
+void SortCameraEntries(CCameraKey* pFirst, int nCount);
+// The whole sort of the 38 bindings: the partition pass, then an insertion sort.
+void SortCameraKeyTable();
+// Action bits held by the on-screen camera buttons, ORed into the bits of the keys.
+extern std::atomic<uint32_t> g_dwCameraHeldActions;
+
 // One ramp per pair of opposite actions: zoom, heading, pitch, forward, sideways, turn,
 // height. Used by the keyboard step only.
 struct CCameraAxis {

@@ -104,22 +104,11 @@ int ModifierCount(uint32_t dwMask)
     return ((dwMask & 0xFF) != 0) + ((dwMask & 0xFF00) != 0) + ((dwMask & 0xFF0000) != 0);
 }
 
-// By key code, and for one key the binding needing more modifiers first; a stable
-// insertion sort, so bindings of equal rank keep their stored order.
-void SortCameraKeys()
+void SwapKeys(CCameraKey& a, CCameraKey& b)
 {
-    for (int i = 1; i < kCameraKeyCount; ++i) {
-        const CCameraKey key = g_CameraKeys[i];
-        int j = i - 1;
-        while (j >= 0
-               && (g_CameraKeys[j].byKey > key.byKey
-                   || (g_CameraKeys[j].byKey == key.byKey
-                       && ModifierCount(g_CameraKeys[j].dwModifiers) < ModifierCount(key.dwModifiers)))) {
-            g_CameraKeys[j + 1] = g_CameraKeys[j];
-            --j;
-        }
-        g_CameraKeys[j + 1] = key;
-    }
+    const CCameraKey t = a;
+    a = b;
+    b = t;
 }
 
 bool KeyDown(const uint8_t* pState, int nKey) { return (pState[nKey] & 0x80) != 0; }
@@ -145,6 +134,60 @@ CEuler Rotation(float x, float y, float z)
 }
 
 } // namespace
+
+bool CameraTableEntryLess(const CCameraKey& a, const CCameraKey& b)
+{
+    if (a.byKey != b.byKey) return a.byKey < b.byKey;
+    return ModifierCount(a.dwModifiers) > ModifierCount(b.dwModifiers);
+}
+
+void SortCameraEntries(CCameraKey* a, int nCount)
+{
+    if (nCount <= 10) return;
+    int lo = 0;
+    const int hi = nCount;
+    while (hi - lo > 1) {
+        const int n = hi - lo;
+        if (n > 2) {
+            // The median of the first, middle and last binding goes to the front.
+            int f = lo, m = lo + n / 2, l = hi - 1;
+            if (CameraTableEntryLess(a[m], a[f])) std::swap(f, m);
+            if (CameraTableEntryLess(a[l], a[m])) {
+                m = l;
+                if (CameraTableEntryLess(a[m], a[f])) m = f;
+            }
+            SwapKeys(a[lo], a[m]);
+        }
+        const CCameraKey pivot = a[lo];
+        int i = lo - 1, j = hi;
+        for (;;) {
+            do --j;
+            while (CameraTableEntryLess(pivot, a[j]));
+            do ++i;
+            while (CameraTableEntryLess(a[i], pivot));
+            if (i >= j) break;
+            SwapKeys(a[i], a[j]);
+        }
+        SortCameraEntries(a + lo, j - lo + 1);
+        lo = j + 1;
+    }
+}
+
+void SortCameraKeyTable()
+{
+    SortCameraEntries(g_CameraKeys, kCameraKeyCount);
+    for (int i = 1; i < kCameraKeyCount; ++i) {
+        const CCameraKey key = g_CameraKeys[i];
+        int j = i - 1;
+        while (j >= 0 && CameraTableEntryLess(key, g_CameraKeys[j])) {
+            g_CameraKeys[j + 1] = g_CameraKeys[j];
+            --j;
+        }
+        g_CameraKeys[j + 1] = key;
+    }
+}
+
+std::atomic<uint32_t> g_dwCameraHeldActions{0};
 
 CCameraAxis g_CameraAxes[kCameraAxisCount] = {
     kRestingAxes[0], kRestingAxes[1], kRestingAxes[2], kRestingAxes[3],
@@ -182,7 +225,7 @@ uint32_t CameraKeyActions(const uint8_t* pKeyState)
         while (i + 1 < kCameraKeyCount && g_CameraKeys[i + 1].byKey == key.byKey)
             ++i;
     }
-    return dwActions;
+    return dwActions | g_dwCameraHeldActions.load(std::memory_order_relaxed);
 }
 
 // Built after the key table in this file, so the first of them finds it in place.
@@ -195,7 +238,7 @@ CSplineCamera::CSplineCamera() : m_mLookAt(1), m_mOrbit(1)
     m_OrbitTrack.m_dwFlags = kTrackFlags;
     if (!g_bCameraKeysSorted) {
         g_bCameraKeysSorted = true;
-        SortCameraKeys();
+        SortCameraKeyTable();
     }
 }
 

@@ -46,14 +46,14 @@ void IssueStance(CGameObject* pUnit, int nStance)
 
 // ---- The member list.
 
-bool CObjectGroup::Add(uint16_t oi)
+bool CAITaskMembers::Add(uint16_t oi)
 {
     if (m_nCount < 0 || m_nCount >= kAIGroupCapacity) return false;
     m_aoiMembers[m_nCount++] = oi;
     return true;
 }
 
-bool CObjectGroup::Remove(uint16_t oi)
+bool CAITaskMembers::Remove(uint16_t oi)
 {
     const int i = Find(oi);
     if (i < 0) return false;
@@ -62,7 +62,7 @@ bool CObjectGroup::Remove(uint16_t oi)
     return true;
 }
 
-int CObjectGroup::Find(uint16_t oi) const
+int CAITaskMembers::Find(uint16_t oi) const
 {
     for (int i = 0; i < m_nCount && i < kAIGroupCapacity; ++i)
         if (m_aoiMembers[i] == oi) return i;

@@ -31,7 +31,7 @@ enum : int32_t {
 };
 
 // Room for 100 object indices, in the order they joined.
-struct CObjectGroup {
+struct CAITaskMembers {
     uint16_t m_aoiMembers[kAIGroupCapacity] = {};
     int32_t m_nCount = 0;
 
@@ -64,7 +64,7 @@ public:
     int32_t m_nUpdateInterval = 1000;
     CAITask* m_pNext = nullptr;
     CAITask* m_pPrev = nullptr;
-    CObjectGroup m_Members;
+    CAITaskMembers m_Members;
     CAITaskCandidates m_Candidates;
     CAITarget* m_pTarget = nullptr;
     int32_t m_anCommitted[4] = {};      // never changed after creation

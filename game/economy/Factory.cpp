@@ -609,6 +609,9 @@ bool CFactory::ReadRecord(CRecordReader& in, int nLength, bool bApply)
         return false;
     if (oiInside != kNoObject && oiInside >= kMaxObjects)
         return false;
+    // The unit group of the new units is one of the ten.
+    if (nGroup < 0 || nGroup > 9)
+        return false;
     size_t nDoorBytes = 0;
     if (m_pDoor) {
         nDoorBytes = MeasureDoorRecord(in);

@@ -136,3 +136,6 @@ void StartBurning(CGameObject*) {}
 void CreateLandscapeVertexAnimation(CLandscape*, const CLandscapeFile*) {}
 
 void SetUpEffectSprites(CLandscape*, C3DObject*) {}
+
+void ReleaseAllEffects() {}
+void ResetLightEnvelopes() {}

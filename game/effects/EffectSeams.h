@@ -157,3 +157,8 @@ void StartBurning(CGameObject* pObject);
 class CLandscapeFile;
 void CreateLandscapeVertexAnimation(CLandscape* pLandscape, const CLandscapeFile* pLevel);
 void SetUpEffectSprites(CLandscape* pLandscape, C3DObject* pRoot);
+
+// The match's effects let go at its end, and the light envelopes of the day set up at its
+// start (nothing until the effects are built).
+void ReleaseAllEffects();
+void ResetLightEnvelopes();

@@ -53,3 +53,5 @@ void MarkEdgeKeys(uint8_t* pSample)
 {
     if (MatchInputStandIn* p = s_pInputStandIn.load()) p->MarkEdgeKeys(pSample);
 }
+
+void ShowSecondView(bool) {}

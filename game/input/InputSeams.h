@@ -38,6 +38,9 @@ void PickObjectsInBox(const RECT* pRect, std::vector<uint16_t>* pOut);
 
 // Asked by the game objects and movement.
 
+// Shows or hides the second 3D view (the top-down map's); there is none until it is built.
+void ShowSecondView(bool bShow);
+
 // The input code's order flag (a click then orders the selection into the clicked object);
 // never set until the key commands of a match are built.
 bool HasInputOrderFlag();

@@ -1,5 +1,25 @@
 #include "InterfaceSeams.h"
 
+#include "interface/ChatBar.h"
+#include "interface/CommandPanel.h"
+#include "interface/MasterInterface.h"
+#include "interface/ObjectIdList.h"
+#include "interface/RadioMessages.h"
+#include "interface/ReplayBar.h"
+#include "interface/ResourceWindow.h"
+#include "interface/SaveReplayDialog.h"
+#include "interface/SelectionCommands.h"
+#include "interface/SelectionHistory.h"
+#include "interface/UnitInfoWindow.h"
+#include "gui/InterfaceWindow.h"
+#include "gui/MessagePanels.h"
+#include "gui/InGameSeams.h"
+#include "match/MatchGlobals.h"
+#include "objects/GameObject.h"
+
+#include <algorithm>
+#include <cmath>
+
 // Asked by the shell, the front end and the toolkit.
 void DrawFrameMarkersAndIcons() {}
 uint16_t HoveredIconObject(int) { return 0xFFFF; }
@@ -12,17 +32,28 @@ void DrawSelectionMarkers(IDirect3DDevice3*, uint16_t, int, float) {}
 
 namespace {
 CMatchInterfaceStandIn* s_pMatchStandIn = nullptr;
+
+// The rules' countdown box over the main view (the selection or design phase).
+CCountdownBox* s_pRulesCountdown = nullptr;
+
+InterfaceBtn* FindBarButton(int nId)
+{
+    CMasterInterface* pScreen = GetMasterInterface();
+    return pScreen ? pScreen->FindTab(nId) : nullptr;
+}
 } // namespace
 
 void SetMatchInterfaceStandIn(CMatchInterfaceStandIn* pStandIn) { s_pMatchStandIn = pStandIn; }
 
-void SetupMatchCamera() {}
-
-void ShowCountdownBox(bool) {}
+void SetupMatchCamera() { SetUpStartCamera(); }
 
 void OpenSaveReplayWindow()
 {
-    if (s_pMatchStandIn) s_pMatchStandIn->OpenSaveReplayWindow();
+    if (s_pMatchStandIn) {
+        s_pMatchStandIn->OpenSaveReplayWindow();
+        return;
+    }
+    AskReplayName();
 }
 
 void MarkEndOfMatchButton() {}
@@ -34,22 +65,52 @@ void StartEndSequence(int nValue1, int nValue2, int nWinner)
 
 void ShowRulesCountdownBox(const char* pszText, uint32_t dwColour)
 {
-    if (s_pMatchStandIn) s_pMatchStandIn->ShowRulesCountdownBox(pszText, dwColour);
+    if (s_pMatchStandIn) {
+        s_pMatchStandIn->ShowRulesCountdownBox(pszText, dwColour);
+        return;
+    }
+    CCountdownBox::Open(&s_pRulesCountdown, pszText, COLORREF(dwColour));
 }
 
-void HideRulesCountdownBox() {}
+void HideRulesCountdownBox() { CCountdownBox::Close(&s_pRulesCountdown); }
 
-void ClearUnitInfo() {}
+void ClearUnitInfo()
+{
+    if (!g_pUnitInfoWindow) return;
+    g_pUnitInfoWindow->DeleteAll();
+    g_pUnitInfoWindow->FitToRows();
+}
 
-void ShowDesignCountdown(const char*, int, int) {}
+void ShowDesignCountdown(const char* pszLabel, int nSecondsLeft, int nTotal)
+{
+    if (!g_pUnitInfoWindow) return;
+    g_pUnitInfoWindow->AddRow(pszLabel, nSecondsLeft, nTotal, 0x0000FF, 0x00FF00);
+    g_pUnitInfoWindow->FitToRows();
+}
 
-void ClearOwnSelection() {}
+void ClearOwnSelection() { g_OwnSelection.Clear(); }
 
-void ToggleBarButton(int) {}
+void ToggleBarButton(int nId)
+{
+    if (InterfaceBtn* pTab = FindBarButton(nId)) pTab->Toggle();
+}
 
 void SetBarButtonEnabled(int nId, bool bEnable)
 {
-    if (s_pMatchStandIn) s_pMatchStandIn->SetBarButtonEnabled(nId, bEnable);
+    if (s_pMatchStandIn) {
+        s_pMatchStandIn->SetBarButtonEnabled(nId, bEnable);
+        return;
+    }
+    InterfaceBtn* pTab = FindBarButton(nId);
+    if (!pTab) return;
+    // A tab whose window is not built yet stays disabled.
+    CMasterInterface* pScreen = GetMasterInterface();
+    if (bEnable && pTab->m_nLinkedId != -1 && pScreen && !pScreen->FindChild(pTab->m_nLinkedId)) return;
+    if (bEnable)
+        pTab->m_dwStyle &= ~WS_DISABLED;
+    else
+        pTab->m_dwStyle |= WS_DISABLED;
+    pTab->Draw(true);
 }
 
 void RefreshBuildPanelIfOpen()
@@ -57,16 +118,12 @@ void RefreshBuildPanelIfOpen()
     if (s_pMatchStandIn) s_pMatchStandIn->RefreshBuildPanelIfOpen();
 }
 
-void UpdateReplayBar() {}
-
 void RefreshUnitPanels()
 {
     if (s_pMatchStandIn) s_pMatchStandIn->RefreshUnitPanels();
 }
 
-void RefreshFramePanels() {}
-
-void SelectNextUnit(int) {}
+void RefreshFramePanels() { UpdateResourceWindow(); }
 
 // Asked by the game commands and the economy.
 
@@ -75,25 +132,44 @@ OrderInterfaceListener* s_pOrderListener = nullptr;
 } // namespace
 
 void SetOrderInterfaceListener(OrderInterfaceListener* pListener) { s_pOrderListener = pListener; }
+OrderInterfaceListener* GetOrderInterfaceListener() { return s_pOrderListener; }
 
 void PostRadioEventPair(int nEvent, uint16_t oiFirst, uint16_t oiSecond)
 {
-    if (s_pOrderListener) s_pOrderListener->PostRadioEventPair(nEvent, oiFirst, oiSecond);
+    if (s_pOrderListener) {
+        s_pOrderListener->PostRadioEventPair(nEvent, oiFirst, oiSecond);
+        return;
+    }
+    if (g_pRadioMsgWindow) g_pRadioMsgWindow->PostEventPair(nEvent, oiFirst, oiSecond);
 }
 
 void PostRadioEventValue(int nEvent, uint16_t oi, int32_t nValue)
 {
-    if (s_pOrderListener) s_pOrderListener->PostRadioEventValue(nEvent, oi, nValue);
+    if (s_pOrderListener) {
+        s_pOrderListener->PostRadioEventValue(nEvent, oi, nValue);
+        return;
+    }
+    // The value travels where the event's line reads it: a unit record's index (27).
+    if (g_pRadioMsgWindow)
+        g_pRadioMsgWindow->AddEvent(nEvent, oi, uint16_t(std::clamp<int32_t>(nValue, 0, 0xFFFF)), nullptr, nValue, nullptr);
 }
 
 void PushRadioText(const char* pszText)
 {
-    if (s_pOrderListener) s_pOrderListener->PushRadioText(pszText);
+    if (s_pOrderListener) {
+        s_pOrderListener->PushRadioText(pszText);
+        return;
+    }
+    if (g_pRadioMsgWindow && pszText) g_pRadioMsgWindow->PushEntry(0, pszText, 0xFFFF, false);
 }
 
 void PostChatLine(const char* pszText)
 {
-    if (s_pOrderListener) s_pOrderListener->PostChatLine(pszText);
+    if (s_pOrderListener) {
+        s_pOrderListener->PostChatLine(pszText);
+        return;
+    }
+    ShowReplayChatLine(pszText);
 }
 
 void RefreshProductionPanel(CGameObject*) {}
@@ -128,11 +204,6 @@ void EditProductionItem(int32_t nKey, uint16_t oiFactory, int bAdd)
     if (s_pOrderListener) s_pOrderListener->EditProductionItem(nKey, oiFactory, bAdd);
 }
 
-void SendJoinGroupCommand(int nGroup, uint16_t oiUnit, uint16_t oiFactory)
-{
-    if (s_pOrderListener) s_pOrderListener->SendJoinGroupCommand(nGroup, oiUnit, oiFactory);
-}
-
 // Asked by the game objects and movement.
 
 namespace {
@@ -140,15 +211,23 @@ ObjectInterfaceListener* s_pObjectInterfaceListener = nullptr;
 } // namespace
 
 void SetObjectInterfaceListener(ObjectInterfaceListener* pListener) { s_pObjectInterfaceListener = pListener; }
+ObjectInterfaceListener* GetObjectInterfaceListener() { return s_pObjectInterfaceListener; }
 
 void PostRadioEvent(int nEvent, uint16_t oi)
 {
-    if (s_pObjectInterfaceListener) s_pObjectInterfaceListener->PostRadioEvent(nEvent, oi);
+    if (s_pObjectInterfaceListener) {
+        s_pObjectInterfaceListener->PostRadioEvent(nEvent, oi);
+        return;
+    }
+    if (g_pRadioMsgWindow) g_pRadioMsgWindow->PostEvent(nEvent, oi);
 }
 
-void RemoveFromUnitGroups(CGameObject*) {}
+void RemoveFromUnitGroups(CGameObject* pObject)
+{
+    if (pObject) RemoveFromUnitGroups(pObject->m_oi);
+}
+
 void UnitGroupsChanged() {}
-void DeselectObject(CGameObject*) {}
 void ChangeUnitButtonCount(const UnitSpec*, bool) {}
 void UpdateBuildCount(CGameObject*) {}
 
@@ -161,42 +240,37 @@ void AddMapPing(int nKind, float fSize, const Vec3* pPos, uint32_t dwColour)
 
 uint32_t PlayerMapColour(int) { return 0; }
 
-bool IsInfoPanelShown() { return s_pObjectInterfaceListener && s_pObjectInterfaceListener->IsInfoPanelShown(); }
+bool IsInfoPanelShown()
+{
+    if (s_pObjectInterfaceListener) return s_pObjectInterfaceListener->IsInfoPanelShown();
+    return g_pUnitInfoWindow && g_pUnitInfoWindow->IsShown();
+}
 
 void AddInfoPanelText(const char* pszLabel, const char* pszText)
 {
-    if (s_pObjectInterfaceListener) s_pObjectInterfaceListener->AddInfoPanelText(pszLabel, pszText);
+    if (s_pObjectInterfaceListener) {
+        s_pObjectInterfaceListener->AddInfoPanelText(pszLabel, pszText);
+        return;
+    }
+    if (g_pUnitInfoWindow) g_pUnitInfoWindow->AddTextRow(pszLabel, pszText);
 }
 
 void AddInfoPanelBar(const char* pszLabel, int nValue, int nMax, int nColour1, int nColour2)
 {
-    if (s_pObjectInterfaceListener) s_pObjectInterfaceListener->AddInfoPanelBar(pszLabel, nValue, nMax, nColour1, nColour2);
+    if (s_pObjectInterfaceListener) {
+        s_pObjectInterfaceListener->AddInfoPanelBar(pszLabel, nValue, nMax, nColour1, nColour2);
+        return;
+    }
+    if (g_pUnitInfoWindow) g_pUnitInfoWindow->AddRow(pszLabel, nValue, nMax, COLORREF(nColour1), COLORREF(nColour2));
 }
 
 void AddInfoPanelBarF(const char* pszLabel, float fValue, float fMax, int nColour1, int nColour2)
 {
-    if (s_pObjectInterfaceListener)
+    if (s_pObjectInterfaceListener) {
         s_pObjectInterfaceListener->AddInfoPanelBarF(pszLabel, fValue, fMax, nColour1, nColour2);
-}
-
-void SelectSingleObject(CGameObject* pObject, bool bFeedback)
-{
-    if (s_pObjectInterfaceListener) s_pObjectInterfaceListener->SelectSingleObject(pObject, bFeedback);
-}
-
-void AddToSelection(CGameObject* pObject)
-{
-    if (s_pObjectInterfaceListener) s_pObjectInterfaceListener->AddToSelection(pObject);
-}
-
-void OrderSelectionToAttack(CGameObject* pTarget)
-{
-    if (s_pObjectInterfaceListener) s_pObjectInterfaceListener->OrderSelectionToAttack(pTarget);
-}
-
-bool OrderSelectionToEnter(CGameObject* pTarget)
-{
-    return s_pObjectInterfaceListener && s_pObjectInterfaceListener->OrderSelectionToEnter(pTarget);
+        return;
+    }
+    if (g_pUnitInfoWindow) g_pUnitInfoWindow->AddFloatRow(pszLabel, fValue, fMax, COLORREF(nColour1), COLORREF(nColour2));
 }
 
 void RegisterProductionBuilding(CGameObject* pBuilding)
@@ -215,42 +289,98 @@ void SetUnitInterfaceStandIn(UnitInterfaceStandIn* pStandIn) { s_pStandIn = pSta
 void GetOwnSelection(std::vector<uint16_t>* pOut)
 {
     pOut->clear();
-    if (s_pStandIn) s_pStandIn->GetOwnSelection(pOut);
+    if (s_pStandIn) {
+        s_pStandIn->GetOwnSelection(pOut);
+        return;
+    }
+    for (int i = 0; i < g_OwnSelection.GetCount(); ++i) pOut->push_back(g_OwnSelection[i]);
 }
 
-bool IsOwnSelected(uint16_t oi) { return s_pStandIn && s_pStandIn->IsOwnSelected(oi); }
+bool IsOwnSelected(uint16_t oi)
+{
+    if (s_pStandIn) return s_pStandIn->IsOwnSelected(oi);
+    return g_OwnSelection.Contains(oi);
+}
 
 void SelectOwnObject(CGameObject* pObject)
 {
-    if (s_pStandIn) s_pStandIn->SelectOwnObject(pObject);
+    if (s_pStandIn) {
+        s_pStandIn->SelectOwnObject(pObject);
+        return;
+    }
+    if (pObject) g_OwnSelection.Add(pObject->m_oi);
 }
 
 bool IsInUnitGroup(int nGroup, uint16_t oi)
 {
-    return s_pStandIn && s_pStandIn->IsInUnitGroup(nGroup, oi);
+    if (s_pStandIn) return s_pStandIn->IsInUnitGroup(nGroup, oi);
+    return g_pCommandPanel && g_pCommandPanel->GetUnitGroups() && g_pCommandPanel->GetUnitGroups()->Contains(oi, nGroup);
 }
 
 void AddToUnitGroup(uint16_t oi, int nGroup)
 {
-    if (s_pStandIn) s_pStandIn->AddToUnitGroup(oi, nGroup);
+    if (s_pStandIn) {
+        s_pStandIn->AddToUnitGroup(oi, nGroup);
+        return;
+    }
+    if (g_pCommandPanel && g_pCommandPanel->GetUnitGroups()) g_pCommandPanel->GetUnitGroups()->AddToGroup(oi, nGroup);
 }
 
 void MarkUnitGroupButton(int nGroup)
 {
-    if (s_pStandIn) s_pStandIn->MarkUnitGroupButton(nGroup);
+    if (s_pStandIn) {
+        s_pStandIn->MarkUnitGroupButton(nGroup);
+        return;
+    }
+    if (g_pCommandPanel) g_pCommandPanel->MarkGroupButton(nGroup);
 }
 
-bool IsSelectionHistoryEmpty(int nHistory) { return !s_pStandIn || s_pStandIn->IsSelectionHistoryEmpty(nHistory); }
+bool IsSelectionHistoryEmpty(int nHistory)
+{
+    if (s_pStandIn) return s_pStandIn->IsSelectionHistoryEmpty(nHistory);
+    return (nHistory == 1 ? g_StickyIconHistory : g_SelectionHistory).GetSize() == 0;
+}
 
 void StampNewestHistoryEntry(int nHistory, uint32_t dwSeconds)
 {
-    if (s_pStandIn) s_pStandIn->StampNewestHistoryEntry(nHistory, dwSeconds);
+    if (s_pStandIn) {
+        s_pStandIn->StampNewestHistoryEntry(nHistory, dwSeconds);
+        return;
+    }
+    (nHistory == 1 ? g_StickyIconHistory : g_SelectionHistory).StampNewest(float(dwSeconds));
 }
 
-int RadioMessageCount() { return s_pStandIn ? s_pStandIn->RadioMessageCount() : 0; }
+int RadioMessageCount()
+{
+    if (s_pStandIn) return s_pStandIn->RadioMessageCount();
+    return g_pRadioMsgWindow ? g_pRadioMsgWindow->GetCount() : 0;
+}
 
-uint16_t RadioMessageObject(int nPosition) { return s_pStandIn ? s_pStandIn->RadioMessageObject(nPosition) : 0xFFFF; }
+uint16_t RadioMessageObject(int nPosition)
+{
+    if (s_pStandIn) return s_pStandIn->RadioMessageObject(nPosition);
+    if (!g_pRadioMsgWindow || nPosition < 0 || nPosition >= g_pRadioMsgWindow->GetCount()) return 0xFFFF;
+    return uint16_t(g_pRadioMsgWindow->GetEntries()[size_t(nPosition)].nObject);
+}
 
 void DrawTrackedUnitMarker(int) {}
 
 void MarkBlastOnTopDownMap(int, float, const Vec3*, int) {}
+
+// The parts of the interface that later work builds.
+
+InterfaceWindow* CreateProductionPanel(int) { return nullptr; }
+InterfaceWindow* CreateMapWindow(const char*) { return nullptr; }
+InterfaceWindow* CreateInGameOptionsWindow() { return nullptr; }
+bool AreUnitIconsEnabled() { return false; }
+uint16_t GetRotationToolObject() { return 0xFFFF; }
+void OpenRotationTool(uint16_t) {}
+void CloseRotationTool() {}
+
+void ResetInterfaceGlobals()
+{
+    g_OwnSelection.Clear();
+    g_OtherSelection.Clear();
+    g_StickyIcons.clear();
+    ResetResourceWindowValues();
+}

@@ -1,7 +1,9 @@
-// What the match asks of the in-game interface and the top-down map before they are built.
-// Each function here stands in for the part of the game that will own it: its body is what the
-// game does until that part is built, and the work that builds it replaces the body; no caller
-// changes.
+// What the rest of the game asks of the in-game interface and the top-down map, in one place.
+// The interface answers most of these calls itself (its selections, groups, panels, radio
+// messages and windows); the rest stand in for parts of it that are not built yet (the
+// production panels, the unit markers and icons, the top-down map and the map window, the
+// in-game options, the building tools): their bodies are what the game does until then, and
+// the work that builds them replaces the bodies; no caller changes.
 #pragma once
 
 #include <cstdint>
@@ -143,6 +145,7 @@ public:
     virtual void SendJoinGroupCommand(int /*nGroup*/, uint16_t /*oiUnit*/, uint16_t /*oiFactory*/) {}
 };
 void SetOrderInterfaceListener(OrderInterfaceListener* pListener);
+OrderInterfaceListener* GetOrderInterfaceListener();
 
 // Asked by the game objects and movement.
 
@@ -208,6 +211,7 @@ public:
     virtual void RegisterProductionBuilding(CGameObject* /*pBuilding*/) {}
 };
 void SetObjectInterfaceListener(ObjectInterfaceListener* pListener);
+ObjectInterfaceListener* GetObjectInterfaceListener();
 
 // Asked by the unit kinds, the landscape and the cameras.
 #include <vector>
@@ -261,3 +265,22 @@ void SetUnitInterfaceStandIn(UnitInterfaceStandIn* pStandIn);
 // sized by the radius, in the player's colour (nothing until the map is built).
 struct Vec3;
 void MarkBlastOnTopDownMap(int nKind, float fRadius, const Vec3* pCentre, int nPlayer);
+
+// The windows of the match screen that later parts of the interface build: the five
+// production panels (ids 7601..7605), the map window given the level's name (id 8300, with the
+// minimap) and the in-game options (id 8401). Each is null until it is built; its tab stays
+// disabled meanwhile.
+class InterfaceWindow;
+InterfaceWindow* CreateProductionPanel(int nId);
+InterfaceWindow* CreateMapWindow(const char* pszLevelName);
+InterfaceWindow* CreateInGameOptionsWindow();
+// Whether the unit icons over the 3D view are on (there are none until they are built).
+bool AreUnitIconsEnabled();
+// The building rotation tool: the object it is open for (0xFFFF: closed), and opening and
+// closing it (nothing until the tool is built).
+uint16_t GetRotationToolObject();
+void OpenRotationTool(uint16_t oi);
+void CloseRotationTool();
+// The slices' reset of the interface's state at the start of every match: both selections
+// emptied, the resource window's remembered values.
+void ResetInterfaceGlobals();

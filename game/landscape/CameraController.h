@@ -27,6 +27,7 @@ public:
 
     int32_t m_nMode = 0;
     bool m_bArrowScheme = true;      // arrows move, Ctrl + arrows turn
+    bool m_bFreeCamera = false;      // the camera bar switched the arrow keys' two sets
     bool m_bSwapCtrl = false;
     bool m_bInvertRotate = false;
     bool m_bOrbitHeight = false;

@@ -35,3 +35,5 @@ bool GetDirectPlayPlayerData(int32_t dpid, int32_t* pnData)
 // Asked by the game objects and movement.
 
 // Asked by the unit kinds, the landscape and the cameras.
+
+void LobbyKeepAlive() {}

@@ -41,3 +41,7 @@ bool GetDirectPlayPlayerData(int32_t dpid, int32_t* pnData);
 // Asked by the game objects and movement.
 
 // Asked by the unit kinds, the landscape and the cameras.
+
+// The lobby's keep-alive from a running match (at most every 20 s while logged on; nothing
+// until the lobby client is built).
+void LobbyKeepAlive();

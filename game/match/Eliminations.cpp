@@ -4,7 +4,7 @@
 #include "MatchGlobals.h"
 #include "Player.h"
 #include "GameOver.h"
-#include "MatchScreen.h"
+#include "interface/MasterInterface.h"
 #include "objects/GameObject.h"
 #include "shell/GameText.h"
 #include "shell/Shell.h"

@@ -8,7 +8,7 @@
 #include "MatchStart.h"
 #include "Player.h"
 #include "PlayerDivision.h"
-#include "MatchScreen.h"
+#include "interface/MasterInterface.h"
 #include "Scores.h"
 #include "campaign/CampaignSeams.h"
 #include "gui/ProgramVersion.h"

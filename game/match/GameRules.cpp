@@ -2,7 +2,7 @@
 
 #include "Eliminations.h"
 #include "MatchGlobals.h"
-#include "MatchScreen.h"
+#include "interface/MasterInterface.h"
 #include "Player.h"
 #include "Slices.h"
 #include "objects/Flag.h"

@@ -13,7 +13,7 @@
 #include "PlayerDivision.h"
 #include "LevelLoad.h"
 #include "GameOver.h"
-#include "MatchScreen.h"
+#include "interface/MasterInterface.h"
 #include "landscape/Landscape.h"
 #include "movement/RouteGraph.h"
 #include "objects/Flag.h"

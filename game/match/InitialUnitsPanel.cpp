@@ -7,7 +7,7 @@
 #include "GameRules.h"
 #include "LocalDelivery.h"
 #include "MatchGlobals.h"
-#include "MatchScreen.h"
+#include "interface/MasterInterface.h"
 #include "MatchStart.h"
 #include "Player.h"
 #include "PlayerModels.h"

@@ -8,7 +8,7 @@
 #include "LobbyResults.h"
 #include "MapSquares.h"
 #include "MatchGlobals.h"
-#include "MatchScreen.h"
+#include "interface/MasterInterface.h"
 #include "MatchStart.h"
 #include "Player.h"
 #include "PlayerModels.h"

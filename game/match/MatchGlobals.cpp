@@ -1,4 +1,5 @@
 #include "MatchGlobals.h"
+#include "interface/InterfaceSeams.h"
 
 #include "GameClock.h"
 #include "GameRules.h"
@@ -59,6 +60,8 @@ void ResetAllGlobals()
     // The night lights hang under the scene root: they go before anything else of the level.
     DestroyLightPointSets();
     EngineTrace("ResetAllGlobals(%d)", 0);
+    // The interface's selections let go of their objects before the objects go.
+    ResetInterfaceGlobals();
     // The objects go first: their removal still finds their squares and owners.
     ResetObjectTable();
     // The tunnel network: its items' units went with the object table.

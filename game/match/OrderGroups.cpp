@@ -4,12 +4,12 @@
 
 std::span<const OrderGroup> AllOrderGroups()
 {
-    static const std::array<OrderGroup, 13> groups = {
+    static const std::array<OrderGroup, 14> groups = {
         MovementOrderGroup(), CombatOrderGroup(),  ProductionOrderGroup(),
         WorkerOrderGroup(),   PlayerOrderGroup(),  InitialUnitsOrderGroup(),
         FactoryOrderGroup(),  ServiceOrderGroup(), TradeOrderGroup(),
         TransportOrderGroup(), MineOrderGroup(), AirfieldOrderGroup(),
-        AIBaseOrderGroup(),
+        AIBaseOrderGroup(),   JoinGroupOrderGroup(),
     };
     return groups;
 }

@@ -65,5 +65,8 @@ OrderGroup AirfieldOrderGroup();
 // The computer player's binding of a construction truck to a deposit (game/ai/AIBuildSites.cpp).
 OrderGroup AIBaseOrderGroup();
 
+// Command 108: a factory's new unit joins a unit group (game/interface/JoinGroupOrder.cpp).
+OrderGroup JoinGroupOrderGroup();
+
 // Every group, in a fixed order.
 std::span<const OrderGroup> AllOrderGroups();

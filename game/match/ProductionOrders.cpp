@@ -191,6 +191,12 @@ bool IsOwnersSpecIndex(const CGameObject* pObject, int32_t nSpecIndex)
            nSpecIndex < int32_t(g_anUnitSpecCount[pObject->m_wPlayer]);
 }
 
+// The unit group that a factory's new units join is one of the ten (0..9).
+bool CheckAutoMoveEx(const CGameMessage* pMessage, int)
+{
+    return ReadMessageU16(pMessage, 16) <= 9 || RefuseCommand(pMessage, "group out of range");
+}
+
 bool CheckProduce(const CGameMessage* pMessage, int)
 {
     if (!IsOwnersSpecIndex(GetGameObject(U16(pMessage, 18)), I32(pMessage, 12)))
@@ -673,7 +679,7 @@ const CommandRule kRules[] = {
     {CMD_RESOURCE_PRIORITIES, S::Counted, 20,  12,  20,  -1,   false,  -1,   4,
      kResourcePriorities, CheckPriorities},
     {CMD_SET_AUTO_MOVE,       S::IdList,  18,  16,  18,  -1,   false,  -1,   0,    0,   nullptr},
-    {CMD_SET_AUTO_MOVE_EX,    S::IdList,  22,  20,  22,  -1,   false,  -1,   0,    0,   nullptr},
+    {CMD_SET_AUTO_MOVE_EX,    S::IdList,  22,  20,  22,  -1,   false,  -1,   0,    0,   CheckAutoMoveEx},
     {CMD_PLANT_UPDATE,        S::Fixed,   14,  -1,  -1,  -1,   false,  12,   0,    0,   nullptr},
     {CMD_BUY_RECREATION,      S::Counted, 26,  14,  26,  -1,   false,  12,   4,
      kMaxRecreationDevices, CheckRecreation},

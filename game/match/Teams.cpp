@@ -5,7 +5,7 @@
 #include "MatchGlobals.h"
 #include "MatchStart.h"
 #include "Player.h"
-#include "MatchScreen.h"
+#include "interface/MasterInterface.h"
 #include "shell/GameText.h"
 #include "shell/TraceFile.h"
 #include "campaign/CampaignSeams.h"

@@ -105,3 +105,5 @@ void ElectHost()
 // Asked by the game objects and movement.
 
 // Asked by the unit kinds, the landscape and the cameras.
+
+void SendChatLine(int32_t, const char*) {}

@@ -119,6 +119,10 @@ bool RunNetworkStart(StartGameMessage* pMessage);
 void AcknowledgeStart(const StartGameMessage* pMessage);
 void ElectHost();
 
+// A chat line to a network player (0: every player) by the session's chat; without a network
+// nobody hears it (the chat input's own echo is all there is).
+void SendChatLine(int32_t dpidTo, const char* pszText);
+
 // Asked by the game commands and the economy.
 
 // Asked by the game objects and movement.

@@ -17,3 +17,6 @@ void BattlePlanSlice() {}
 // Asked by the unit kinds, the landscape and the cameras.
 
 void SetPlanLandscape(const char*) {}
+
+InterfaceWindow* CreateFormationEditorWindow() { return nullptr; }
+InterfaceWindow* CreatePlanEditorWindow(CDDWindow*) { return nullptr; }

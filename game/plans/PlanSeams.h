@@ -27,3 +27,10 @@ void BattlePlanSlice();
 // The battle plans take the name of the landscape whose scene is built (nothing is kept until
 // the plans are built).
 void SetPlanLandscape(const char* pszName);
+
+// The match screen's formation editor (id 11400) and battle-plan editor (id 6015, given the
+// minimap); null until they are built.
+class InterfaceWindow;
+class CDDWindow;
+InterfaceWindow* CreateFormationEditorWindow();
+InterfaceWindow* CreatePlanEditorWindow(CDDWindow* pMinimap);

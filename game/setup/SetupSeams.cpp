@@ -19,3 +19,5 @@ void UnitIconSlice() {}
 // Asked by the game objects and movement.
 
 // Asked by the unit kinds, the landscape and the cameras.
+
+InterfaceWindow* CreateDesignerWindow() { return nullptr; }

@@ -22,6 +22,10 @@ void RenderUnitIcons();
 // The unit icon renderer's step in slices 2 to 109 (nothing without the icon renderer).
 void UnitIconSlice();
 
+// The match screen's unit designer window (id 7300); null until the designer is built.
+class InterfaceWindow;
+InterfaceWindow* CreateDesignerWindow();
+
 // Asked by the game commands and the economy.
 
 // Asked by the game objects and movement.

@@ -9,7 +9,7 @@
 #include "match/ComponentData.h"
 #include "match/GameOver.h"
 #include "match/PlayerModels.h"
-#include "match/MatchScreen.h"
+#include "interface/MasterInterface.h"
 #include "match/SavedGame.h"
 #include "movement/Navigator.h"
 #include "movement/ObjectGrid.h"

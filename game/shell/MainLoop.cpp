@@ -17,6 +17,7 @@
 #include "interface/MarkerRenderStates.h"
 #include "effects/EffectSeams.h"
 #include "interface/InterfaceSeams.h"
+#include "interface/ReplayBar.h"
 #include "gui/DDWindow.h"
 #include "gui/ScreenBlits.h"
 #include "input/Keyboard.h"
@@ -214,11 +215,11 @@ void RunFrame(CDDWindow* pWindow)
     cameraLock.unlock();
     AdvanceVertexAnimation(dwNow);
     const int32_t nSlice = g_nAISlice;
-    const bool bSkip = (g_bPlayingReplay && !g_bFullScreen && g_nReplaySpeed == 2 && nSlice % 20 != 0) ||
+    const bool bSkip = (g_bPlayingReplay && !g_bFullScreen && g_nReplayRate == 2 && nSlice % 20 != 0) ||
                        !LoopDriver().DrawsFrame();
     if (!bSkip) {
         RenderFrame(GameTime());
-        if (g_nReplaySpeed == 2) Sleep(g_dwReplayFrameDelay);
+        if (g_nReplayRate == 2) Sleep(g_dwReplayFrameDelay);
     }
     const bool bQueue = HasQueuedBlits();
     if (bSkip && !bQueue) {

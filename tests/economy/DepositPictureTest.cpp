@@ -8,7 +8,7 @@
 #include "landscape/LandscapeScene.h"
 #include "match/LevelLoad.h"
 #include "match/MatchGlobals.h"
-#include "match/MatchScreen.h"
+#include "interface/MasterInterface.h"
 #include "match/MatchStart.h"
 #include "match/Player.h"
 #include "shell/GameText.h"

@@ -9,7 +9,7 @@
 #include "match/LevelLoad.h"
 #include "match/LightPointSets.h"
 #include "match/MatchGlobals.h"
-#include "match/MatchScreen.h"
+#include "interface/MasterInterface.h"
 #include "match/MatchStart.h"
 #include "match/Player.h"
 #include "landscape/Landscape.h"
@@ -177,7 +177,8 @@ TEST_F(LevelLoadWorldTest, StarterLevelBuildsTheWorld)
 }
 
 // The loading screen is gone from both pages of the flipping display once the level is
-// loaded: no later flip brings it back before the first frame covers it.
+// loaded: no later flip brings it back before the first frame covers it. The match screen's
+// button bar below the 3D view may already stand there.
 TEST_F(LevelLoadWorldTest, NeitherPageShowsTheLoadingScreenAfterTheLoad)
 {
     ASSERT_NE(g_bUseFlip, 0);
@@ -185,7 +186,8 @@ TEST_F(LevelLoadWorldTest, NeitherPageShowsTheLoadingScreenAfterTheLoad)
     for (IDirectDrawSurface* pPage : {g_lpPrimary, g_lpBackBuffer}) {
         const kvtest::Picture picture = ScenePictureOf(pPage);
         ASSERT_EQ(picture.width, 640);
-        const size_t nLit = size_t(std::count_if(picture.pixels.begin(), picture.pixels.end(),
+        const size_t nView = size_t(picture.width) * size_t(picture.height - 36);
+        const size_t nLit = size_t(std::count_if(picture.pixels.begin(), picture.pixels.begin() + std::ptrdiff_t(nView),
                                                  [](uint32_t p) { return p != 0; }));
         EXPECT_EQ(nLit, 0u) << (pPage == g_lpPrimary ? "the shown page" : "the back page");
     }

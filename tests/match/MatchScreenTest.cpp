@@ -11,7 +11,7 @@
 #include "match/LocalDelivery.h"
 #include "match/MapSquares.h"
 #include "match/MatchGlobals.h"
-#include "match/MatchScreen.h"
+#include "interface/MasterInterface.h"
 #include "match/Player.h"
 #include "match/PlayerModels.h"
 #include "match/Slices.h"

@@ -8,7 +8,7 @@
 #include "match/GameOver.h"
 #include "match/GameRules.h"
 #include "match/MatchGlobals.h"
-#include "match/MatchScreen.h"
+#include "interface/MasterInterface.h"
 #include "match/Player.h"
 #include "interface/InterfaceSeams.h"
 #include "objects/GameObject.h"

@@ -1,4 +1,5 @@
 #include "MatchRun.h"
+#include "interface/SaveReplayDialog.h"
 
 #include "ai/BasePlan.h"
 #include "ai/CompPlayer.h"
@@ -795,6 +796,8 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
         g_nLocalPlayer = 0;
         SetNetworkStandIn(&s_Loopback);
     }
+    // Nobody sits at the runner to name a recording that ends: its working replay is not kept.
+    SetReplayNameAnswer(kDontSaveReplay);
     // Every match is recorded, as the game records it (into its working replay, removed at the
     // end unless a path was given); a replay played back instead brings the set-up and commands.
     bool bReplayReady = true;

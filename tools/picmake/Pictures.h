@@ -18,6 +18,9 @@ struct Picture {
 // Frames, toggles, scroll and track parts, and cursors: read by the toolkit and
 // the mouse engine from the data library or the data folder.
 std::vector<Picture> MakeInterfacePictures();
+// The match screen's windows: tabs, command panel, camera bar, chat bar, exit dialog, replay
+// bar and save-replay dialog (part of the interface pictures).
+std::vector<Picture> MakeMatchInterfacePictures();
 
 // Menu backgrounds and the sky: textures of the texture library. A menu
 // background is an atlas: the backdrop above, the labels of the menu's six

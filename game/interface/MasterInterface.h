@@ -1,7 +1,9 @@
-// The match screen: the window behind the running match. It holds the game rules' and the
-// teams' on-screen messages as child windows, owns the initial-units panel (id 9200, created
-// hidden) and draws and runs the frame. The full in-game interface grows on it later; until
-// then it keeps only the state the match needs, and draws nothing more than its children.
+// The match screen, the window behind a running match: the main 3D view above the 36-pixel
+// button bar with its tabs, and every in-game window (command panel, unit information,
+// resources, radio messages, chat bar, camera bar, exit dialog; in a replay the replay bar).
+// It routes the mouse that no panel takes to the 3D view, places the camera at the start,
+// holds the rules' and the teams' on-screen messages as child windows, owns the initial-units
+// panel (id 9200, created hidden), and does the idle work of a match.
 #pragma once
 
 #include "gui/GameDialog.h"
@@ -9,6 +11,7 @@
 #include <cstdint>
 
 class CInitialUnitsPanel;
+class InterfaceBtn;
 
 // How a rules message is laid out on the match screen (the centred message's layouts).
 enum RulesMessageLayout : int {
@@ -39,14 +42,22 @@ public:
     explicit CMasterInterface(const LevelInfoRecord& info);
     ~CMasterInterface() override;
     bool IsKindOf(const char* pszTypeName) const override;
+    // Commands of the keys and the tabs, and the mouse over the 3D view.
+    LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    // The match's idle work: the spoken cues, the network pump, the lobby's keep-alive, then
+    // the dialog's own.
+    void OnIdle() override;
+    // The scenario's spoken cues (a, b, a start delay of 19 s when bStart, else 3 s, and c).
+    void StartScenarioSpeech(int a, int b, bool bStart, int c);
+    // The tab of a command id, null when the bar has none.
+    InterfaceBtn* FindTab(int nCommandId) const;
 
     const LevelInfoRecord& GetLevelInfo() const { return m_LevelInfo; }
     // The initial-units panel (the child 9200); it exists as long as the screen does.
     CInitialUnitsPanel* GetInitialUnitsPanel();
 
-    // True when no spoken cue is queued or playing. There is no speech queue yet, so the
-    // answer is always true: the end countdown's gate is open.
-    virtual bool IsSpeechIdle() const { return true; }
+    // True when no spoken cue is queued or playing: the end countdown's gate is open.
+    virtual bool IsSpeechIdle() const;
 
     // The rules', the teams' and the eliminations' messages: a timed message window added as
     // a child; nId is the rules' message id, 0 for messages the rules do not keep. Removing one
@@ -76,9 +87,22 @@ public:
     bool m_bCompactLayout = false;
 
 private:
+    void BuildReplayScreen();
+    void BuildMatchScreen(bool bShares, bool bFirstOfPair);
+    InterfaceBtn* AddTab(const char* pszBitmap, int nTip, int nCommand, int nPanel, int nGroup);
+    void AddPanel(CDDWindow* pWindow);
+
     LevelInfoRecord m_LevelInfo;
     uint32_t m_dwFrames = 0;
 };
+
+// A window of the button bar (the camera bar, the replay bar) stands right of the tabs: its
+// top-left corner at the top-right corner of the bar's first child, the tab laid out rightmost.
+void PlaceBesideTabs(CDDWindow* pWindow);
+
+// Places the match's camera at the start: over the local player's first object, or his start
+// position when he owns nothing; the top-down map is docked when there is one.
+void SetUpStartCamera();
 
 // The match screen while one exists (g_pMasterInterface is one), else null.
 CMasterInterface* GetMasterInterface();

@@ -1,0 +1,192 @@
+#include "interface/UnitInfoWindow.h"
+
+#include "shell/Shell.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+int g_nInfoLabelWidth = 60;
+int g_nInfoBarRight = 120;
+int g_nInfoWindowWidth = 205;
+CUnitInfoWindow* g_pUnitInfoWindow = nullptr;
+
+namespace {
+
+constexpr int kRowHeight = 12;
+constexpr COLORREF kBarBackground = 0x0F0A0A;
+
+void Unpack(COLORREF c, int32_t* pOut)
+{
+    pOut[0] = int32_t(c & 0xFF);
+    pOut[1] = int32_t((c >> 8) & 0xFF);
+    pOut[2] = int32_t((c >> 16) & 0xFF);
+}
+
+CDDWindow* Label(int left, int top, int right, int bottom, const char* pszText)
+{
+    auto* s = new CDDStatic(left, top, right, bottom, pszText ? pszText : "", WS_VISIBLE);
+    s->SetFonts(g_pDDFonts[4], g_pDDFonts[4]);
+    s->SetColors(0xFFFFFF, 0);
+    return s;
+}
+
+} // namespace
+
+// ---- ColoredGraph ------------------------------------------------------------------------------------
+
+ColoredGraph::ColoredGraph(int left, int top, int right, int bottom, int nId, COLORREF crStart, COLORREF crEnd)
+{
+    SetRect(left, top, right, bottom, true, true);
+    m_dwStyle = WS_VISIBLE;
+    m_nId = nId;
+    m_nMin = 0;
+    m_nMax = 100;
+    SetColors(0, kBarBackground);
+    Unpack(crStart, m_anStart);
+    Unpack(crEnd, m_anEnd);
+}
+
+int ColoredGraph::BarLength() const
+{
+    const float x = float(m_nPos) / float(m_nMax > 0 ? m_nMax : 1);
+    const int w = m_rcClient.right;
+    const float fLength = float(w) * x;
+    if (!(fLength > 0.0f)) return 0;
+    return std::min(int(fLength), w);
+}
+
+COLORREF ColoredGraph::BarColour() const
+{
+    const float t = std::clamp(float(m_nPos) / float(m_nMax > 0 ? m_nMax : 1), 0.0f, 1.0f);
+    int c[3];
+    int nTop = 1, nBlend = 1;
+    for (int i = 0; i < 3; ++i) {
+        c[i] = m_anStart[i] + int(float(m_anEnd[i] - m_anStart[i]) * t);
+        nTop = std::max({nTop, int(m_anStart[i]), int(m_anEnd[i])});
+    }
+    for (int v : c) nBlend = std::max(nBlend, v);
+    for (int& v : c) v = v * nTop / nBlend;
+    return COLORREF((c[0] & 0xFF) | ((c[1] & 0xFF) << 8) | ((c[2] & 0xFF) << 16));
+}
+
+void ColoredGraph::DrawContents()
+{
+    if (!m_Surface.m_lpSurface) return;
+    m_Surface.FillRect(m_rcClient, m_crBack);
+    const int n = BarLength();
+    if (n > 0) m_Surface.FillRect(RECT{0, 0, n, m_rcClient.bottom}, BarColour());
+}
+
+// ---- CUnitInfoWindow ---------------------------------------------------------------------------------
+
+CUnitInfoWindow::CUnitInfoWindow()
+{
+    // The wide columns for the languages whose texts need them.
+    if (!g_bLangDefault) {
+        g_nInfoLabelWidth = 85;
+        g_nInfoBarRight = 190;
+        g_nInfoWindowWidth = 275;
+    }
+    SetColors(0, 0);
+    Init(g_nInfoWindowWidth, 200, -1, -1);
+    m_dwFrameStyle = 0;
+    SetColorKey(m_crBack);
+    g_pUnitInfoWindow = this;
+}
+
+CUnitInfoWindow::~CUnitInfoWindow()
+{
+    if (g_pUnitInfoWindow == this) g_pUnitInfoWindow = nullptr;
+}
+
+CUnitInfoWindow::Row& CUnitInfoWindow::NewRow(const char* pszLabel)
+{
+    const int y = int(m_Rows.size()) * kRowHeight;
+    Row row;
+    row.pLabel = Label(0, y, g_nInfoLabelWidth, y + kRowHeight, pszLabel);
+    AddChild(row.pLabel);
+    m_Rows.push_back(row);
+    return m_Rows.back();
+}
+
+void CUnitInfoWindow::AddTextRow(const char* pszLabel, const char* pszText)
+{
+    if (!IsShown()) return;
+    Row& row = NewRow(pszLabel);
+    const int y = (int(m_Rows.size()) - 1) * kRowHeight;
+    row.pValue = Label(g_nInfoLabelWidth, y, g_nInfoWindowWidth, y + kRowHeight, pszText);
+    AddChild(row.pValue);
+}
+
+void CUnitInfoWindow::AddBarRow(const char* pszLabel, int nPercent, const char* pszValue, COLORREF crStart,
+                                COLORREF crEnd)
+{
+    Row& row = NewRow(pszLabel);
+    const int y = (int(m_Rows.size()) - 1) * kRowHeight;
+    row.pBar = new ColoredGraph(g_nInfoLabelWidth, y + 2, g_nInfoBarRight, y + 5, -1, crStart, crEnd);
+    row.pBar->SetPercent(nPercent);
+    AddChild(row.pBar);
+    row.pValue = Label(g_nInfoBarRight + 3, y, g_nInfoWindowWidth, y + kRowHeight, pszValue);
+    AddChild(row.pValue);
+}
+
+void CUnitInfoWindow::AddRow(const char* pszLabel, int nValue, int nMax, COLORREF crStart, COLORREF crEnd)
+{
+    if (!IsShown()) return;
+    const int nPercent = nMax != 0 ? int(int64_t(nValue) * 100 / nMax) : 0;
+    char sz[16];
+    std::snprintf(sz, sizeof(sz), "%d", nValue);
+    AddBarRow(pszLabel, nPercent, sz, crStart, crEnd);
+}
+
+void CUnitInfoWindow::AddFloatRow(const char* pszLabel, float fValue, float fMax, COLORREF crStart, COLORREF crEnd)
+{
+    if (!IsShown()) return;
+    if (!std::isfinite(fValue)) fValue = 0.0f;
+    const float fPercent = fMax != 0.0f ? fValue * 100.0f / fMax : 0.0f;
+    const int nPercent = std::isfinite(fPercent) && std::fabs(fPercent) < 1e9f ? int(fPercent) : 0;
+    char sz[32];
+    std::snprintf(sz, sizeof(sz), "%.1f", double(fValue));
+    AddBarRow(pszLabel, nPercent, sz, crStart, crEnd);
+}
+
+void CUnitInfoWindow::DeleteAll()
+{
+    while (CDDWindow* c = GetFirstChild()) {
+        RemoveChild(c);
+        delete c;
+    }
+    m_Rows.clear();
+}
+
+void CUnitInfoWindow::FitToRows()
+{
+    CDDWindow* pLast = GetLastChild();
+    const int nLeft = m_rcWindow.left, nTop = m_rcWindow.top;
+    const int nRight = pLast ? pLast->m_rcWindow.right : 1;
+    const int nBottom = pLast ? pLast->m_rcWindow.bottom : 1;
+    SetSize(std::max(nRight, 1), std::max(nBottom, 1));
+    MoveTo(nLeft, nTop, false);
+    SetColorKey(m_crBack);
+    Refresh();
+    Draw(true);
+}
+
+void CUnitInfoWindow::Refresh()
+{
+    const int nHeight = m_rcWindow.bottom - m_rcWindow.top;
+    int nBottom = g_pButtonBar ? g_pButtonBar->GetScreenRect().top : g_nScreenHeight - 36;
+    if (CDDWindow* pParent = GetParent()) {
+        for (CDDWindow* w = pParent->GetFirstChild(); w; w = w->GetNext()) {
+            if (w == this || !w->IsVisible() || !w->IsKindOf("InterfaceWindow")) continue;
+            if (!static_cast<InterfaceWindow*>(w)->IsShown()) continue;
+            const RECT r = w->GetScreenRect();
+            if (r.left < m_rcWindow.right && r.bottom > nBottom - nHeight) {
+                nBottom = r.top;
+                break;
+            }
+        }
+    }
+    MoveTo(0, nBottom - nHeight, false);
+}
