@@ -166,7 +166,9 @@ void CAdvancedOptionsScreen::SaveProfile(const char* pszName, const char* pszDes
     if (pszName) {
         std::memset(m_Settings.m_szProfileName, 0, sizeof m_Settings.m_szProfileName);
         // The field holds 63 characters; a longer name is cut.
-        std::strncpy(m_Settings.m_szProfileName, pszName, kProfileNameChars);
+        std::size_t cch = std::strlen(pszName);
+        if (cch > kProfileNameChars) cch = kProfileNameChars;
+        std::memcpy(m_Settings.m_szProfileName, pszName, cch);
     }
     BeginSettingsSave();
     SaveGameProfile(&m_Settings);

@@ -458,14 +458,20 @@ private:
     int m_nItems = 0;
 };
 
-std::string OneDecimal(float f)
+} // namespace
+
+std::string FormatTenths(int nTenths)
 {
-    char sz[32];
-    std::snprintf(sz, sizeof sz, "%.1f", double(f));
-    return sz;
+    const long long n = nTenths;
+    const long long a = n < 0 ? -n : n;
+    return (n < 0 ? "-" : "") + std::to_string(a / 10) + "." + std::to_string(a % 10);
 }
 
-} // namespace
+std::string FormatToTenth(float f)
+{
+    if (!std::isfinite(f) || std::fabs(f) > 1e8f) return "0.0";
+    return FormatTenths(int(std::lround(double(f) * 10.0)));
+}
 
 void CGameSettings::Describe(char* pszOut, size_t cbOut, bool bTitle, unsigned nParts, bool bColon) const
 {
@@ -533,7 +539,7 @@ void CGameSettings::Describe(char* pszOut, size_t cbOut, bool bTitle, unsigned n
         units.Value(963, m_nUnitInitial);
         units.Value(964, m_nUnitCustom);
         units.Value(965, m_nUnitWorkers);
-        units.Item(CParagraph::Label(966) + OneDecimal(float(m_nUnitIncrease) / 10.0f));
+        units.Item(CParagraph::Label(966) + FormatTenths(m_nUnitIncrease));
         units.Switch(968, (m_nUnitFlags & UNITFLAG_VETERANCY) != 0);
         units.Switch(969, (m_nUnitFlags & UNITFLAG_DESIGNER) != 0);
         units.Switch(585, (m_nUnitFlags & UNITFLAG_TIRING) != 0);
@@ -546,7 +552,7 @@ void CGameSettings::Describe(char* pszOut, size_t cbOut, bool bTitle, unsigned n
         details += scores.Text();
 
         CParagraph options(heading(599));
-        options.Item(CParagraph::Label(821) + OneDecimal(m_fSpeed) + " " + GetGameText(822));
+        options.Item(CParagraph::Label(821) + FormatToTenth(m_fSpeed) + " " + GetGameText(822));
         options.Switch(601, (m_nOptions & OPT_PACK_UP) != 0);
         options.Switch(972, (m_nOptions & OPT_GIVE_UNITS) != 0);
         options.Switch(603, (m_nOptions & OPT_SHUFFLE_STARTS) != 0);

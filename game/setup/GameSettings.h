@@ -140,6 +140,11 @@ struct CGameSettings {
     void Describe(char* pszOut, size_t cbOut, bool bTitle, unsigned nParts, bool bColon) const;
 };
 
+// A number of tenths with one decimal ("13" tenths: "1.3"), exact whatever the rounding mode
+// the program computes in; and a value shown to a tenth, rounded to the nearest.
+std::string FormatTenths(int nTenths);
+std::string FormatToTenth(float f);
+
 // Set while the game type screen describes a profile: some headings of Describe take
 // their menu wording.
 extern int32_t g_bSettingsPreview;

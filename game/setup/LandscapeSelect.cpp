@@ -369,9 +369,9 @@ void CLandscapeSelectScreen::SetArenaSize(int n)
 {
     m_pSetup->m_Settings.m_nArenaSize = n;
     if (CDDTrackBar* pTrack = TrackOf(this, IDC_LAND_SIZE)) pTrack->SetPos(n);
-    char sz[320];
-    std::snprintf(sz, sizeof sz, "%s = %3.1fkm", GetGameText(409), double(float(n) / 1000.0f));
-    SetDlgItemText(IDC_LAND_SIZE_LABEL, sz);
+    // Kilometres to a tenth, rounded.
+    const std::string label = std::string(GetGameText(409)) + " = " + FormatTenths((n + (n < 0 ? -50 : 50)) / 100) + "km";
+    SetDlgItemText(IDC_LAND_SIZE_LABEL, label.c_str());
     UpdatePreviewScale();
     Draw(true);
 }

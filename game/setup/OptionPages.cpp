@@ -383,11 +383,7 @@ constexpr UnitTrack kUnitTracks[] = {
 std::string UnitTrackLabel(const UnitTrack& t, int v)
 {
     if (t.nKind == 1) return AmmoFactorLabel(v);
-    if (t.nKind == 2) {
-        char sz[16];
-        std::snprintf(sz, sizeof sz, "%.1f", double(float(v) / 10.0f));
-        return sz;
-    }
+    if (t.nKind == 2) return FormatTenths(v);
     return FactorLabel(v);
 }
 
@@ -617,12 +613,7 @@ CMiscOptionsPage::CMiscOptionsPage(CGameSettings* pSettings) : CAdvancedOptionsP
 
 namespace {
 
-std::string SpeedLabel(int nPos)
-{
-    char sz[320];
-    std::snprintf(sz, sizeof sz, "%.1f %s", double(float(nPos) / 10.0f), GetGameText(822));
-    return sz;
-}
+std::string SpeedLabel(int nPos) { return FormatTenths(nPos) + " " + GetGameText(822); }
 
 } // namespace
 
