@@ -75,11 +75,8 @@ void CGameTypeMenu::SelectProfile(int nIndex)
 void CGameTypeMenu::OpenAdvancedOptions()
 {
     CGameSettings copy = *m_pSettings;
-    int nResult = 0;
     {
-        CAdvancedOptionsScreen screen(&copy);
-        nResult = screen.DoModal();
-        if (nResult == IDOK) {
+        if (RunAdvancedOptions(&copy) == IDOK) {
             *m_pSettings = copy;
             // The list is filled anew (which applies its first profile); the advanced
             // choices stand all the same.
@@ -92,6 +89,12 @@ void CGameTypeMenu::OpenAdvancedOptions()
         }
         Draw(true);
     }
+}
+
+int CGameTypeMenu::RunAdvancedOptions(CGameSettings* pCopy)
+{
+    CAdvancedOptionsScreen screen(pCopy);
+    return screen.DoModal();
 }
 
 LRESULT CGameTypeMenu::WndProc(UINT msg, WPARAM wParam, LPARAM lParam)
@@ -128,7 +131,12 @@ bool RunGameTypeMenu(CGameSettings* pSettings)
         nResult = menu.DoModal();
     }
     const bool bOk = nResult == IDOK;
-    if (bOk) PostFrontEndCommand(g_bNetworkPlay ? 19056 : 19022);
-    else PostFrontEndCommand(19020);
+    PostFrontEndCommand(GameTypeMenuNextCommand(bOk));
     return bOk;
+}
+
+int GameTypeMenuNextCommand(bool bOk)
+{
+    if (!bOk) return 19020;
+    return g_bNetworkPlay ? 19056 : 19022;
 }

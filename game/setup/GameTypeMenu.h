@@ -22,9 +22,15 @@ public:
     void SelectGameType(int nType);
     void SelectProfile(int nIndex);
     void OpenAdvancedOptions();
+    // Runs the advanced options screen on the copy: its result (IDOK or IDCANCEL).
+    virtual int RunAdvancedOptions(CGameSettings* pCopy);
 
     CGameSettings* m_pSettings = nullptr;
 };
+
+// The front end's next command after the menu: 19022 after OK (19056 in network play),
+// 19020 after Back.
+int GameTypeMenuNextCommand(bool bOk);
 
 // Runs the menu on the record; after OK posts 19022 (19056 in network play), after Back
 // 19020. True after OK. The record keeps every change the menu made either way.

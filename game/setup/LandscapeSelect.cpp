@@ -324,6 +324,7 @@ void CLandscapeSelectScreen::SelectLandscape(const char* pszName)
     if (nIndex == m_nCurrent) return;
     m_nCurrent = nIndex;
     CLandscapeFile file;
+    ++m_nFileReads;
     if (!ReadLandscapeFile(name.c_str(), &file)) return;
     char szLibrary[sizeof file.m_szName + 1] = {};
     std::memcpy(szLibrary, file.m_szName, sizeof file.m_szName);
@@ -445,13 +446,17 @@ bool RunLandscapeSelectScreen(CGameSetup* pSetup)
         nResult = screen.DoModal();
     }
     const bool bChosen = nResult == IDOK;
-    if (!g_bNetworkPlay) {
-        CGameSettings& s = pSetup->m_Settings;
-        // The counts come from Arena.Players: never more players than a match holds.
-        s.m_nPlayerCount = std::clamp(s.m_nPlayerCount, 1, kSetupSlots);
-        pSetup->m_nHumans = 1;
-        pSetup->m_nComputers = s.m_nPlayerCount - 1;
-        PostFrontEndCommand(bChosen ? 19055 : 19022);
-    }
+    if (const int nCommand = FinishLandscapeSelect(pSetup, bChosen)) PostFrontEndCommand(nCommand);
     return bChosen;
+}
+
+int FinishLandscapeSelect(CGameSetup* pSetup, bool bChosen)
+{
+    if (g_bNetworkPlay || !pSetup) return 0;
+    CGameSettings& s = pSetup->m_Settings;
+    // The counts come from Arena.Players: never more players than a match holds.
+    s.m_nPlayerCount = std::clamp(s.m_nPlayerCount, 1, kSetupSlots);
+    pSetup->m_nHumans = 1;
+    pSetup->m_nComputers = s.m_nPlayerCount - 1;
+    return bChosen ? 19055 : 19022;
 }

@@ -102,9 +102,15 @@ public:
     CGameSetup* m_pSetup = nullptr;
     LandscapePreview* m_pPreview = nullptr;
     CSpinningGlobe* m_pGlobe = nullptr;
+    // How often a landscape file was read (tests count the reads).
+    int m_nFileReads = 0;
 };
 
 // Runs the screen: true after OK. Outside network play the set-up then counts one human
 // and Arena.Players - 1 computer players (Arena.Players within 1..8 first), and 19055 (OK)
 // or 19022 is posted.
 bool RunLandscapeSelectScreen(CGameSetup* pSetup);
+// What follows the screen outside network play: the set-up's counts from Arena.Players (kept
+// within 1..8) and the command to post, 19055 after OK and 19022 after Back; 0 in network play,
+// which leaves the set-up to the session.
+int FinishLandscapeSelect(CGameSetup* pSetup, bool bChosen);

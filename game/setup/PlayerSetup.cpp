@@ -459,16 +459,8 @@ void CPlayerSetupScreen::ImportInsignia()
         std::memcpy(szName, screen.m_szName, sizeof szName);
         std::memcpy(szFolder, screen.m_szFolder, sizeof szFolder);
     }
-    if (nResult == IDOK) {
-        const std::string file = PictureFileName(ComputePictureId(szPath, szName, szFolder));
-        // Registered only after a whole copy.
-        if (CopyImportedPicture(szPath, file.c_str(), false) && AddInsignia(file.c_str())) {
-            BuildInsigniaList();
-            SetInsignia(int(m_apszInsignias.size()) - 1);
-        } else {
-            ShowMessageBox(g_hwndMain, MB_OK | MB_ICONERROR, "The insignia %s could not be imported.", szPath);
-        }
-    }
+    if (nResult == IDOK && !TakeImportedInsignia(szPath, szName, szFolder))
+        ShowMessageBox(g_hwndMain, MB_OK | MB_ICONERROR, "The insignia %s could not be imported.", szPath);
     m_pPreview->SetUpView();
     Show(m_pPreview, true);
     Draw(true);
@@ -488,14 +480,29 @@ void CPlayerSetupScreen::ImportCamo()
         std::memcpy(szName, screen.m_szName, sizeof szName);
         std::memcpy(szFolder, screen.m_szFolder, sizeof szFolder);
     }
-    if (nResult == IDOK) {
-        const std::string file = PictureFileName(ComputePictureId(szPath, szName, szFolder));
-        if (CopyImportedPicture(szPath, file.c_str(), true) && AddCamo(file.c_str(), m_nColour)) BuildCamoList(m_nColour);
-        else ShowMessageBox(g_hwndMain, MB_OK | MB_ICONERROR, "The camouflage %s could not be imported.", szPath);
-    }
+    if (nResult == IDOK && !TakeImportedCamo(szPath, szName, szFolder))
+        ShowMessageBox(g_hwndMain, MB_OK | MB_ICONERROR, "The camouflage %s could not be imported.", szPath);
     m_pPreview->SetUpView();
     Show(m_pPreview, true);
     Draw(true);
+}
+
+bool CPlayerSetupScreen::TakeImportedInsignia(const char* pszPath, const char* pszName, const char* pszFolder)
+{
+    const std::string file = PictureFileName(ComputePictureId(pszPath, pszName, pszFolder));
+    // Registered only after a whole copy.
+    if (!CopyImportedPicture(pszPath, file.c_str(), false) || !AddInsignia(file.c_str())) return false;
+    BuildInsigniaList();
+    SetInsignia(int(m_apszInsignias.size()) - 1);
+    return true;
+}
+
+bool CPlayerSetupScreen::TakeImportedCamo(const char* pszPath, const char* pszName, const char* pszFolder)
+{
+    const std::string file = PictureFileName(ComputePictureId(pszPath, pszName, pszFolder));
+    if (!CopyImportedPicture(pszPath, file.c_str(), true) || !AddCamo(file.c_str(), m_nColour)) return false;
+    BuildCamoList(m_nColour);
+    return true;
 }
 
 // ---- Network play -------------------------------------------------------------------------
@@ -605,9 +612,13 @@ bool RunPlayerSetupScreen(CGameSetup* pSetup, int nPlayer)
         nResult = screen.GetResult() == IDCANCEL ? IDCANCEL : screen.DoModal();
     }
     const bool bOk = nResult == IDOK;
-    if (!g_bNetworkPlay) {
-        if (bOk) PostFrontEndCommand(19023);
-        else PostFrontEndCommand(pSetup->m_Settings.m_nGameFormat == 1 ? 19030 : 19021);
-    }
+    if (const int nCommand = PlayerSetupNextCommand(bOk, pSetup->m_Settings.m_nGameFormat)) PostFrontEndCommand(nCommand);
     return bOk;
+}
+
+int PlayerSetupNextCommand(bool bOk, int nGameFormat)
+{
+    if (g_bNetworkPlay) return 0;
+    if (bOk) return 19023;
+    return nGameFormat == 1 ? 19030 : 19021;
 }

@@ -84,6 +84,11 @@ public:
     void SetCamo(int i);
     void ImportInsignia();
     void ImportCamo();
+    // What the import screens' OK hands over: the picture is named by its identity, copied
+    // into "logos" or "camos" and registered (once, however often it comes), and the list
+    // shows it (an insignia is chosen). False, with nothing registered, when the copy failed.
+    bool TakeImportedInsignia(const char* pszPath, const char* pszName, const char* pszFolder);
+    bool TakeImportedCamo(const char* pszPath, const char* pszName, const char* pszFolder);
     void BuildInsigniaList();
     void BuildCamoList(int nColour);
     void UpdatePreview();
@@ -128,6 +133,10 @@ public:
 // Runs the screen for a slot of the set-up: true after OK. Outside network play it posts
 // 19023 after OK, and after Back 19030 (boot camp) or 19021.
 bool RunPlayerSetupScreen(CGameSetup* pSetup, int nPlayer);
+// The front end's next command after the screen: 0 in network play (the session's screens
+// take the result), else 19023 after OK and after Back 19030 for boot camp (game format 1)
+// or 19021.
+int PlayerSetupNextCommand(bool bOk, int nGameFormat);
 
 // The index 0..7 of the id among a team's eight members; -1 when absent or for id 0.
 int FindTeamMember(const int32_t anMembers[8], int32_t dpid);

@@ -20,7 +20,9 @@
 
 #include <cfenv>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <vector>
 
 class SetupScreenTest : public guitest::GuiTest {
 protected:
@@ -76,6 +78,43 @@ protected:
         return ids;
     }
 };
+
+// A bitmap file of that width, height (negative: rows from the top) and depth (8 with a grey
+// palette, or 24), its pixels from the colour index or grey of (x + y) & 0xFF.
+inline void WriteTestBitmap(const std::filesystem::path& path, int nWidth, int nHeight, int nBits)
+{
+    std::filesystem::create_directories(path.parent_path());
+    const int nRows = nHeight < 0 ? -nHeight : nHeight;
+    const uint32_t cbRow = (uint32_t(nWidth) * uint32_t(nBits) / 8 + 3) & ~3u;
+    const uint32_t cbPalette = nBits == 8 ? 1024 : 0;
+    const uint32_t cbOffset = 14 + 40 + cbPalette;
+    std::vector<uint8_t> b;
+    const auto u16 = [&](uint32_t v) { b.push_back(uint8_t(v)); b.push_back(uint8_t(v >> 8)); };
+    const auto u32 = [&](uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
+    u16(0x4D42);
+    u32(cbOffset + cbRow * uint32_t(nRows));
+    u32(0);
+    u32(cbOffset);
+    u32(40);
+    u32(uint32_t(nWidth));
+    u32(uint32_t(nHeight));
+    u16(1);
+    u16(uint16_t(nBits));
+    u32(0);
+    u32(cbRow * uint32_t(nRows));
+    u32(2835);
+    u32(2835);
+    u32(nBits == 8 ? 256 : 0);
+    u32(0);
+    for (uint32_t i = 0; i < cbPalette / 4; ++i) u32(i * 0x010101u);
+    for (int y = 0; y < nRows; ++y) {
+        std::vector<uint8_t> row(cbRow, 0);
+        for (int x = 0; x < nWidth; ++x)
+            for (int k = 0; k < nBits / 8; ++k) row[size_t(x * nBits / 8 + k)] = uint8_t((x + y) & 0xFF);
+        b.insert(b.end(), row.begin(), row.end());
+    }
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
 
 // Runs a screen's modal loop; the hook sees each running frame (its number from 1) and ends
 // the screen by returning a result other than 0.
