@@ -35,6 +35,7 @@ int ReadCount(const char* pszSection)
         EngineTrace("KOLVANE.INI [%s] Num=%d: only the first %d entries are read", pszSection, n, kMaxRegistryEntries);
         return kMaxRegistryEntries;
     }
+    if (n < 0) EngineTrace("KOLVANE.INI [%s] Num=%d: no entries are read", pszSection, n);
     return n > 0 ? n : 0;
 }
 
@@ -198,7 +199,10 @@ std::vector<std::string> ListCamoNames(int nId)
 {
     std::vector<std::string> names;
     FindCamo([&](const CamoEntry& e) {
-        if (nId == -1 || e.nId == nId) names.emplace_back(e.szName);
+        if (nId != -1 && e.nId != nId) return false;
+        // A damaged entry (a path, a long name) is no pattern to offer.
+        if (IsRegistryPictureName(e.szName)) names.emplace_back(e.szName);
+        else EngineTrace("KOLVANE.INI [%s]: \"%.31s\" is no picture name and is left out", kCamoSection, e.szName);
         return false;
     });
     return names;
@@ -218,7 +222,9 @@ std::vector<std::string> ListInsigniaNames()
         char szKey[16], szValue[16];
         std::snprintf(szKey, sizeof szKey, "i%d", k);
         ReadValue(kInsigniaSection, szKey, szValue, sizeof szValue);
-        names.emplace_back(szValue);
+        // A missing entry ("~") or a damaged one is no insignia to offer.
+        if (IsRegistryPictureName(szValue)) names.emplace_back(szValue);
+        else EngineTrace("KOLVANE.INI [%s] %s: \"%s\" is no picture name and is left out", kInsigniaSection, szKey, szValue);
     }
     return names;
 }
@@ -405,7 +411,11 @@ bool CopyImportedPicture(const char* pszSource, const char* pszNewName, bool bCa
     AppendPath(szFolder, bCamo ? "camos" : "logos");
     CreateDirectoryA(szFolder, nullptr);
     char szTarget[MAX_PATH];
-    std::snprintf(szTarget, sizeof szTarget, "%s\\%s", szFolder, pszNewName);
+    const int nTarget = std::snprintf(szTarget, sizeof szTarget, "%s\\%s", szFolder, pszNewName);
+    if (nTarget < 0 || size_t(nTarget) >= sizeof szTarget) {
+        EngineTrace("The imported picture is not copied: the data folder's path is too long");
+        return false;
+    }
     if (!PlatformReplaceFile(szTarget, bytes.data(), bytes.size())) {
         EngineTrace("The imported picture cannot be written to %s", szTarget);
         return false;

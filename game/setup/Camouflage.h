@@ -54,11 +54,13 @@ bool IsRegistryPictureName(const char* pszName);
 // Walks at most this many entries of "Camos" and "Insignias"; a larger "Num" is cut.
 constexpr int kMaxRegistryEntries = 256;
 
-// The names of the entries with that id (-1: every entry), in entry order.
+// The names of the entries with that id (-1: every entry), in entry order; an entry whose
+// name is no registry picture name is left out (with a trace).
 std::vector<std::string> ListCamoNames(int nId);
 // Some entry's name equals the name, case ignored (the name is not normalised here).
 bool IsCamoRegistered(const char* pszName);
-// Every insignia entry, in entry order ("~" for a missing key).
+// The insignia entries, in entry order; a missing entry ("~") or one whose name is no
+// registry picture name is left out (with a trace).
 std::vector<std::string> ListInsigniaNames();
 bool IsInsigniaRegistered(const char* pszName);
 // Registers a picture: the camouflage under its normalised name with the colour scheme,

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <tuple>
 
 // ---- Strengths ----------------------------------------------------------------------------
@@ -264,7 +265,13 @@ CPlayerSetupScreen::CPlayerSetupScreen(CGameSetup* pSetup, int nPlayer)
     slot.m_nModels = std::clamp(slot.m_nModels, 1, 4);
     BuildInsigniaList();
     if (m_surfBadInsignia.LoadBitmap("insigbad.bmp")) m_surfBadInsignia.SetColorKey(0x00FF00);
-    const int nStart = GetInsigniaIndex(slot.m_szInsignia) - 1;
+    // The slot's insignia in the list (an entry no longer registered: the first).
+    int nStart = 0;
+    for (size_t i = 0; i < m_apszInsignias.size(); ++i)
+        if (strcasecmp(m_apszInsignias[i].c_str(), slot.m_szInsignia) == 0) {
+            nStart = int(i);
+            break;
+        }
     m_nPreviewWeaponSet = 1;
     int nColour = GetCamoIdExact(slot.m_szCamo);
     if (nColour == -1) nColour = slot.m_nCamoId;

@@ -83,7 +83,7 @@ TEST_F(RegistryChangesTest, AHugeCountReadsOnlyTheFirstEntries)
     EXPECT_EQ(GetCamoCount(), kMaxRegistryEntries);
     EXPECT_EQ(ListCamoNames(-1).size(), 1u);
     EXPECT_EQ(GetCamoIndexById(7), -1);
-    EXPECT_EQ(ListInsigniaNames().size(), size_t(kMaxRegistryEntries));
+    EXPECT_EQ(ListInsigniaNames(), std::vector<std::string>{"star.bmp"}) << "the missing entries are left out";
     EXPECT_EQ(GetInsigniaIndex("nothing.bmp"), -1);
 }
 
