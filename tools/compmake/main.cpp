@@ -10,7 +10,7 @@
 
 #include "DataLibrary.h"
 #include "match/ComponentData.h"
-#include "setup/PlayerSetup.h"
+#include "setup/Strengths.h"
 
 #include <cstdio>
 #include <filesystem>
