@@ -126,6 +126,9 @@ void LandscapePreview::RemoveMaterials()
     CMaterial* pMaterials = m_Model.GetMaterials();
     for (size_t i = 0; pMaterials && i < m_Model.m_Materials.size() && i < m_Model.m_MaterialDescs.size(); ++i)
         RemoveMaterial(&pMaterials[i], &m_Model.m_MaterialDescs[i]);
+    // The model's own copies go too: C3DModel::Free keeps them, and the next model of as
+    // many materials would draw with these removed ones instead of making its own.
+    m_Model.m_Materials.clear();
 }
 
 void LandscapePreview::Clear()

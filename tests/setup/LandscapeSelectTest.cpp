@@ -217,4 +217,31 @@ TEST_F(LandscapeSelectTest, AnArenaSizeOutsideTheLandscapesRangeIsClampedAndWrit
     EXPECT_EQ(Settings().m_nArenaSize, Track(big, IDC_LAND_SIZE)->GetMax());
 }
 
+TEST_F(LandscapeSelectTest, APreviewLooksTheSameAfterASwitchAwayAndBack)
+{
+    std::vector<uint32_t> first, again;
+    const RECT rcPreview = {351, 101, 609, 263};
+    CHookedScreen<CLandscapeSelectScreen> screen(
+        [&](CHookedScreen<CLandscapeSelectScreen>& s, int nFrame) {
+            if (nFrame == 20) first = guitest::Pixels(g_lpPrimary, rcPreview);
+            if (nFrame == 21) s.WndProc(WM_COMMAND, IDC_LAND_RIGHT, 0);
+            if (nFrame == 30) s.WndProc(WM_COMMAND, IDC_LAND_LEFT, 0);
+            if (nFrame == 40) again = guitest::Pixels(g_lpPrimary, rcPreview);
+            return nFrame == 40 ? IDOK : 0;
+        },
+        &g_GameSetup);
+    screen.DoModal();
+    ASSERT_FALSE(first.empty());
+    ASSERT_EQ(first.size(), again.size());
+    // The model turns between the looks: its colours, not its pixels, compare.
+    const auto mean = [](const std::vector<uint32_t>& v) {
+        uint64_t r = 0, g = 0, b = 0;
+        for (uint32_t p : v) r += p >> 16 & 0xFF, g += p >> 8 & 0xFF, b += p & 0xFF;
+        return std::vector<int>{int(r / v.size()), int(g / v.size()), int(b / v.size())};
+    };
+    const std::vector<int> a = mean(first), b = mean(again);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(a[size_t(k)], b[size_t(k)], 3) << k << ": the preview model's colours are made again as they were";
+}
+
 } // namespace
