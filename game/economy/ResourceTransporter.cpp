@@ -589,12 +589,15 @@ void CResourceTransporter::RouteStep()
         AssignJobById(m_oiTransferFrom, m_oiTransferTo, nKind);
         return;
     }
+    // Nothing to carry yet: the truck waits by the producer's door, beside its approach. On
+    // the point where the door calls its queue it would stand in the way of every other truck
+    // bound for that door, for as long as its consumer is full.
     CBuilding* pBuilding = AsBuilding(pProducer);
     CDoor* pDoor = pBuilding ? pBuilding->GetDoor() : nullptr;
     if (pDoor && HasNavigator() && (State & STATE_STOPPED)) {
-        const Vec3 vOutside = pDoor->GetPoint(DOOR_POINT_WAITING);
-        if (!IsWithinDistanceXZ(&vWorldPos, &vOutside, kRouteDoorNearSq))
-            m_Navigator.MoveTo(&vOutside, 0.0f, kRouteArrivalRadius, kMoveOrderEconomy);
+        const Vec3 vBeside = pDoor->GetPoint(DOOR_POINT_LEAVE);
+        if (!IsWithinDistanceXZ(&vWorldPos, &vBeside, kRouteDoorNearSq))
+            m_Navigator.MoveTo(&vBeside, 0.0f, kRouteArrivalRadius, kMoveOrderEconomy);
     }
 }
 

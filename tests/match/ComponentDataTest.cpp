@@ -15,6 +15,7 @@
 #include "match/PlayerModels.h"
 #include "objects/KindLookup.h"
 #include "setup/DesignMaths.h"
+#include "setup/GameSettings.h"
 #include "shell/GameText.h"
 #include "ToolFiles.h"
 #include "ProgramRunner.h"
@@ -301,6 +302,72 @@ TEST_F(ComponentDataTest, StandardKindsFindTheStarterRowsThatMakeTheirProduct)
     EXPECT_EQ(StandardKindOfProduct(RESOURCE_FUEL), -1);
 }
 
+// What a starter building makes goes somewhere: a resource-holding building makes one product,
+// a kind that the transports carry to a starter building using it (power is drawn from the
+// power stations by every building); oil, which nothing uses, nobody makes, for the refinery
+// pumps its deposit itself. A building that holds no resources makes nothing, and the first
+// starter kind making a product is a building: the computer player buys the first kind that
+// makes what it lacks, and would otherwise buy a lorry, or count a barracks as every product.
+TEST_F(ComponentDataTest, EveryProductOfAStarterBuildingHasAUserAndTheFirstMakerIsABuilding)
+{
+    WriteLibrary(StarterMembers());
+    ASSERT_TRUE(InitArmyData(0)) << GetArmyDataError();
+    const int nSpecs = g_anUnitSpecCount[0];
+    const auto isUsed = [&](int k) {
+        for (int i = 0; i < nSpecs; ++i)
+            if ((g_aUnitSpecs[0][i].nTypeCode & 0x100) && g_aUnitSpecs[0][i].anTables[SPEC_RATE][k] < 0) return true;
+        return false;
+    };
+    for (int i = 0; i < nSpecs; ++i) {
+        const UnitSpec& spec = g_aUnitSpecs[0][i];
+        if (!(spec.nTypeCode & 0x100)) continue;
+        std::vector<int> products;
+        for (int k = 0; k < kResourceCodes; ++k)
+            if (spec.anTables[SPEC_RATE][k] > 0) products.push_back(k);
+        if ((spec.nTypeCode & 0x20100) != 0x20100) {
+            EXPECT_TRUE(products.empty()) << spec.pszName;
+            continue;
+        }
+        EXPECT_LE(products.size(), 1u) << spec.pszName;
+        for (int k : products) {
+            EXPECT_NE(k, RESOURCE_7) << spec.pszName;
+            EXPECT_TRUE(k == RESOURCE_POWER || isUsed(k)) << spec.pszName << " makes " << k;
+        }
+    }
+    for (int k = 2; k <= 9; ++k)
+        for (int i = 0; i < nSpecs; ++i)
+            if (g_aUnitSpecs[0][i].anTables[SPEC_RATE][k] > 0) {
+                EXPECT_NE(g_aUnitSpecs[0][i].nTypeCode & 0x100, 0) << "resource " << k << ": " << g_aUnitSpecs[0][i].pszName;
+                break;
+            }
+}
+
+// The first plant of a product takes in the player's whole starting stock of it: with the
+// default stocks each still has room to make more.
+TEST_F(ComponentDataTest, ThePlantsHoldTheDefaultStartingStocksWithRoomToMakeMore)
+{
+    WriteLibrary(StarterMembers());
+    ASSERT_TRUE(InitArmyData(0)) << GetArmyDataError();
+    CGameSettings defaults;
+    defaults.SetDefaults();
+    const struct {
+        const char* pszName;
+        int nProduct;
+        int32_t nStock;
+    } rows[] = {
+        {"Steel works", RESOURCE_STEEL, defaults.m_nInitialSteel},
+        {"Ammunition factory", RESOURCE_AMMO, defaults.m_nInitialAmmo},
+        {"Refinery", RESOURCE_FUEL, defaults.m_nInitialFuel},
+        {"Power station", RESOURCE_POWER, defaults.m_nInitialPower},
+    };
+    for (const auto& r : rows) {
+        const UnitSpec& spec = Spec(0, r.pszName);
+        EXPECT_EQ(ProductOfSpec(&spec), r.nProduct) << r.pszName;
+        EXPECT_GT(spec.anTables[SPEC_CAPACITY][r.nProduct], spec.anTables[SPEC_INITIAL][r.nProduct] + r.nStock)
+            << r.pszName;
+    }
+}
+
 // The repair vehicle and the supply ship of the starter library are not built from parts,
 // yet carry the crane and arm whose third word gives their repair rate.
 TEST_F(ComponentDataTest, ServiceKindsCarryTheCraneAndArm)
@@ -407,10 +474,10 @@ TEST_F(ComponentDataTest, EveryMovingKindHoldsTheFuelItsBuildCharges)
         int32_t nType;
         int32_t nFuel;
     } aKinds[] = {
-        {0x18A05, 50},    // the built-in vertical-take-off aircraft
-        {0x18A03, 50},    // a built-in aircraft that needs an airfield
+        {0x18A05, 30},    // the gunship: its design's engine value
+        {0x18A03, 30},    // the fighter, which needs an airfield
         {0x203, 50},      // the repair truck, not built from parts
-        {0x19A01, 200},   // the transport helicopter: its design's engine value
+        {0x19A01, 200},   // the transport helicopter
     };
     for (const auto& k : aKinds) {
         const int i = FindPlayerSpecIndexByType(0, k.nType);
@@ -421,7 +488,8 @@ TEST_F(ComponentDataTest, EveryMovingKindHoldsTheFuelItsBuildCharges)
 }
 
 // A moving unit's fuel use reads its engine's burn: a kind built from parts burns its engine
-// part's figure, a built-in kind has no engine part and burns nothing beyond its weight.
+// part's figure, a built-in kind has no engine part and burns nothing beyond its weight. The
+// starter aircraft are all built from parts.
 TEST_F(ComponentDataTest, FuelUseReadsTheEnginePartOfAKindBuiltFromParts)
 {
     WriteLibrary(StarterMembers());
@@ -434,18 +502,45 @@ TEST_F(ComponentDataTest, FuelUseReadsTheEnginePartOfAKindBuiltFromParts)
         {0, "Custom Tank", 72},             // a "V8 Petrol"
         {0, "Transport helicopter", 290},   // a "Super Jet"
         {1, "Transport helicopter", 290},   // the other model set's table holds the same engine
-        {0, "Fighter", 0},                  // built in: the aircraft that needs an airfield
+        {0, "Fighter", 110},                // a "Heavy Piston"
+        {1, "Helicopter", 130},             // a "Light Jet"
         {0, "Medium tank", 0},              // built in, of the custom tank's type
     };
     for (const auto& k : aKinds)
         EXPECT_EQ(GetEngineConsumption(&Spec(k.nPlayer, k.pszKind)), k.nBurn)
             << "player " << k.nPlayer << " " << k.pszKind;
     EXPECT_EQ(GetEngineConsumption(nullptr), 0);
+
+    // Every starter aircraft is built from parts, with an engine that burns fuel as it flies and
+    // a tank for a few minutes of flight: a fighter or bomber passes 65 % of its tank, and turns
+    // home, within three to six minutes of flight at its air speed (the charge of every 250 of
+    // distance is a quarter of the engine's figure in hundredths, and a little for the weight).
+    int nAircraft = 0;
+    for (int i = 0; i < g_anUnitSpecCount[0]; ++i) {
+        const UnitSpec& s = g_aUnitSpecs[0][i];
+        // Aircraft, not the parachutist (a soldier).
+        if ((s.nTypeCode & 0x10200) != 0x10200 || (s.nTypeCode & 0xC200) == 0xC200) continue;
+        SCOPED_TRACE(s.pszName ? s.pszName : "?");
+        ++nAircraft;
+        EXPECT_EQ(s.nDesignKind, 5);
+        const int nBurn = GetEngineConsumption(&s);
+        EXPECT_GT(nBurn, 0);
+        EXPECT_GT(s.nFuelCapacity, 0);
+        ASSERT_GT(s.air.wSpeed, 0);
+        if (s.nTypeCode == 0x18A03 || s.nTypeCode == 0x18A04) {
+            const float fCharge = (float(nBurn) / 100.0f + float(s.nWeight) * 0.000025f) / 4.0f;
+            const float fSeconds = 0.65f * float(s.nFuelCapacity) / fCharge * 250.0f / float(s.air.wSpeed);
+            EXPECT_GT(fSeconds, 180.0f);
+            EXPECT_LT(fSeconds, 360.0f);
+        }
+    }
+    EXPECT_EQ(nAircraft, 7);
 }
 
 // The buildings that make units keep steel, ammunition and fuel as inputs: a store for each
 // and a negative rate, so that they ask for deliveries. The airfield pays its aircraft's
-// rounds and fuel from these stores; a new one holds none until the deliveries come.
+// rounds and fuel from these stores: a new one holds some of both for its first services, the
+// others hold nothing until the deliveries come.
 TEST_F(ComponentDataTest, UnitMakingBuildingsTakeSteelAmmunitionAndFuel)
 {
     WriteLibrary(StarterMembers());
@@ -458,7 +553,8 @@ TEST_F(ComponentDataTest, UnitMakingBuildingsTakeSteelAmmunitionAndFuel)
         const UnitSpec& spec = g_aUnitSpecs[0][i];
         for (int k : aInputs) {
             EXPECT_GT(spec.anTables[SPEC_CAPACITY][k], 0) << std::hex << nType << " resource " << std::dec << k;
-            EXPECT_EQ(spec.anTables[SPEC_INITIAL][k], 0) << std::hex << nType << " resource " << std::dec << k;
+            const int32_t nStore = nType == 0x60103 && k != RESOURCE_STEEL ? 1000 : 0;
+            EXPECT_EQ(spec.anTables[SPEC_INITIAL][k], nStore) << std::hex << nType << " resource " << std::dec << k;
             EXPECT_LT(spec.anTables[SPEC_RATE][k], 0) << std::hex << nType << " resource " << std::dec << k;
         }
     }
@@ -804,3 +900,4 @@ TEST_F(ComponentDataTest, DamagedSavedRecordsAreRefused)
 }
 
 } // namespace
+

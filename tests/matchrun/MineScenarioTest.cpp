@@ -74,14 +74,16 @@ Field ReadField(const std::string& out)
 TEST(MineScenario, LayerLaysAFieldEnemiesSetItOffASweeperOpensALane)
 {
     // Seat 0: the mine layer (unit record 37) is object 3, the truck of its stock yard
-    // (record 13) object 4, the yard itself 5. Seat 1: tanks 1027 and 1028, sweeper 1029.
+    // (record 13) object 4, the yard itself 5. Seat 1: tanks 1027 and 1028, sweeper 1029. The
+    // tanks come without rounds: they only drive where they are sent, and do not stop to
+    // fight on their way.
     std::string points;
     for (int z = -200; z < 100; z += 10)
         points += " 0 " + std::to_string(z);
     const std::string match = "[Match]\nLevel=pocket\n"
                               "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=5\nInitial.Credits=100000\n"
                               "[Seat0]\nKind=scripted\nCountry=3\nUnits=37 -30 -210  13 -250 -250\n"
-                              "[Seat1]\nKind=scripted\nCountry=5\nUnits=31 150 -50  31 150 40  72 350 350\n"
+                              "[Seat1]\nKind=scripted\nCountry=5\nEmptyUnits=31 150 -50  31 150 40\nUnits=72 350 350\n"
                               "[Script]\n"
                               "1 0 build 4 -250 -250\n"
                               "2 0 minepoints 3" +
@@ -99,9 +101,11 @@ TEST(MineScenario, LayerLaysAFieldEnemiesSetItOffASweeperOpensALane)
     // within its reach in one slice: they all go with it.
     EXPECT_EQ(field.nMostMines, 30);
     EXPECT_EQ(field.nMinesAtEnd, 26);
+    // The tank backs only to its first route point, close behind it, then turns round and
+    // drives forwards across the row (it used to back the whole way and went in slice 321).
     const Track& tank = field.objects[1027];
     EXPECT_GT(tank.nLast, 300);
-    EXPECT_LT(tank.nLast, 330);
+    EXPECT_LT(tank.nLast, 335);
     EXPECT_LT(tank.x, 40.0f);
     // Its fuel and rounds blow up with it and its crew get out: the next object of seat 1, a
     // soldier, stands up in the slice after the tank has gone.
@@ -114,10 +118,12 @@ TEST(MineScenario, LayerLaysAFieldEnemiesSetItOffASweeperOpensALane)
     EXPECT_LT(second.x, -100.0f);
     EXPECT_EQ(field.objects[1029].nLast, 549);
     // The empty layer goes into its stock yard, comes out again and drives back to the row.
+    // (Since the tanks no longer back across the field it is not hit on the way, and at the
+    // end it stands a little farther from the row than when it was.)
     const Track& layer = field.objects[3];
     EXPECT_GT(layer.nFirstInside, 300);
     EXPECT_LT(layer.nLastInside, 500);
     EXPECT_EQ(layer.nLast, 549);
-    EXPECT_GT(layer.x, -60.0f);
+    EXPECT_GT(layer.x, -80.0f);
     EXPECT_GT(layer.z, 60.0f);
 }

@@ -2,6 +2,9 @@
 
 #include "economy/Building.h"
 #include "economy/Factory.h"
+#include "economy/FuelTransporter.h"
+#include "economy/RepairVehicle.h"
+#include "economy/ResourceTransporter.h"
 #include "economy/Resources.h"
 #include "economy/Trade.h"
 #include "match/CommandValidator.h"
@@ -12,10 +15,19 @@
 #include "match/Player.h"
 #include "match/Replay.h"
 #include "match/Slices.h"
+#include "movement/Octagonal.h"
+#include "objects/Armed.h"
+#include "objects/Attack.h"
 #include "objects/GameObject.h"
+#include "objects/Moveable.h"
+#include "objects/Weapon.h"
 #include "objects/UnitRecord.h"
+#include "units/Aircraft.h"
+#include "units/FlightPlanner.h"
+#include "objects/Weapon.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <sstream>
 
@@ -29,6 +41,8 @@ namespace {
 
 const char* const kClassNames[kReportClasses] = {"combat", "vehicles", "aircraft", "ships", "infantry"};
 const char* const kClassColumns[kReportClasses] = {"combat", "vehicles", "aircraft", "ships", "infantry"};
+const char* const kServiceNames[kReportServiceKinds] = {"repair vehicles", "supply ships"};
+const char* const kServiceColumns[kReportServiceKinds] = {"repair_vehicles", "supply_ships"};
 
 // The report's slot of a resource code, -1 for one it does not show.
 int ResourceSlot(int nCode)
@@ -54,6 +68,29 @@ int ClassOf(uint32_t dwType)
 }
 
 bool IsGone(const CGameObject* p) { return (p->State & STATE_DESTROYED) != 0; }
+
+// A plant that makes a product from its input: not a factory, an airfield or a stock yard,
+// whose stores are materials kept for others.
+bool IsProducingPlant(const CGameObject* p, const ResourceHolderFields& f)
+{
+    return f.panInputReserves && f.panProductionRates && f.nProduct > 0 && Has(p->Type, TYPE_PRODUCER) &&
+           p->Type != TYPE_VEHICLE_FACTORY && p->Type != TYPE_HANGER && p->Type != TYPE_SHIPYARD;
+}
+
+// The rounds an armed object and its armed children hold, and their magazines; unlimited
+// magazines are left out.
+void CountRounds(const CArmed* pArmed, int64_t* pnRounds, int64_t* pnCapacity, int nDepth = 0)
+{
+    if (!pArmed || nDepth > 16) return;
+    for (int i = 0; i < int(pArmed->m_nWeapons) && i < kMaxArmedWeapons; ++i) {
+        const CWeapon* w = pArmed->m_apWeapons[i];
+        if (!w || w->m_nMaxRounds == 0xFFFF) continue;
+        *pnRounds += w->m_nRounds;
+        *pnCapacity += w->m_nMaxRounds;
+    }
+    for (CArmed* c = pArmed->GetFirstArmedChild(); c; c = CArmed::GetNextArmedSibling(c))
+        CountRounds(c, pnRounds, pnCapacity, nDepth + 1);
+}
 
 std::string KindName(const CGameObject* p)
 {
@@ -87,10 +124,39 @@ bool SameSide(int a, int b)
 // A field of the text and CSV that may be unlimited (-1) or unknown.
 std::string Amount(int64_t n) { return n == kUnlimitedStock ? "unlimited" : std::to_string(n); }
 
+// How far (x, z) lies beyond the landscape's extent: the larger of the distances in x and z,
+// 0 inside it (edges included) and without a landscape.
+float DistanceOutsideLevel(const Vec3& v)
+{
+    float x0, x1, z0, z1;
+    GetLandscapeBounds(&x0, &x1, &z0, &z1);
+    if (!(x1 > x0) || !(z1 > z0)) return 0.0f;
+    const float ex = v.x < x0 ? x0 - v.x : (v.x > x1 ? v.x - x1 : 0.0f);
+    const float ez = v.z < z0 ? z0 - v.z : (v.z > z1 ? v.z - z1 : 0.0f);
+    return std::max(ex, ez);
+}
+
 std::string Minutes(int32_t nMs)
 {
     char sz[32];
     std::snprintf(sz, sizeof sz, "%d:%02d", int(nMs / 60000), int(nMs / 1000 % 60));
+    return sz;
+}
+
+// Least, median and greatest of the samples into pOut (all -1 without samples).
+void Spread(std::vector<float> samples, float* pOut)
+{
+    if (samples.empty()) return;
+    std::sort(samples.begin(), samples.end());
+    pOut[0] = samples.front();
+    pOut[1] = samples[(samples.size() - 1) / 2];
+    pOut[2] = samples.back();
+}
+
+std::string Figure(float f)
+{
+    char sz[32];
+    std::snprintf(sz, sizeof sz, "%.1f", double(f));
     return sz;
 }
 
@@ -121,6 +187,10 @@ void CMatchReport::Begin(const std::string& strLevel, bool bWatchCommands)
     for (int p = 0; p < kPlayerCount; ++p) {
         m_counted[p] = PlayerFigures();
         m_counted[p].nPlayer = p;
+        m_shotDistances[p].clear();
+        m_shotRangePercents[p].clear();
+        m_afFuelPoured[p] = 0.0f;
+        for (float& f : m_afServiceFuel[p]) f = 0.0f;
     }
     m_seen.assign(size_t(UINT16_MAX) + 1, Seen());
     m_nWalk = 0;
@@ -171,10 +241,22 @@ void CMatchReport::OnCommand(const void* pData)
 }
 
 // Walks the object list: what is new is a birth (counted unless bCount is false), what a
-// transporter no longer carries was unloaded; and notes the players who went out.
+// transporter no longer carries was unloaded, what a producing plant's input lost beyond its
+// deliveries it used, what a service unit's stocks lost it gave, a target's hit points that
+// rose under repair were restored; and notes the players who went out.
 void CMatchReport::Watch(bool bCount)
 {
     const int32_t nLastWalk = m_nWalk++;
+    // The objects of this walk with what was seen of them before; the plants and the targets
+    // of repairs are settled after the walk, once every unload of the slice is known.
+    struct Step {
+        uint16_t oi;
+        int nPlayer;
+        bool bNew;
+        Seen was;
+    };
+    std::vector<Step> steps;
+    std::map<uint16_t, std::array<int32_t, kReportResources>> unloadedInto;
     int nSteps = 0;
     for (CGameObject* p = GetFirstGameObject(); p && nSteps < kMaxObjects; p = p->m_pNextObject, ++nSteps) {
         if (IsGone(p)) continue;
@@ -182,17 +264,47 @@ void CMatchReport::Watch(bool bCount)
         s.nWalk = m_nWalk;
         s.pObject = p;
         s.dwType = p->Type;
+        s.dwHitPoints = p->GetHitPoints();
+        s.dwHitPointsBefore = s.dwHitPoints;
         ResourceHolderFields fields;
         if (CResourceHolder* pHolder = AsResourceHolder(p)) pHolder->GetResourceFields(&fields);
         if (fields.pnLoad) {
             s.nLoadCode = fields.nLoadCode;
             s.nLoad = *fields.pnLoad;
         }
+        if (const CResourceTransporter* pTruck = AsResourceTransporter(p)) s.oiDestination = pTruck->m_oiDestination;
+        if (IsProducingPlant(p, fields)) {
+            s.bPlant = true;
+            for (int i = 0; i < kReportResources; ++i)
+                if (fields.panProductionRates[g_aReportResources[i].nCode] < 0)
+                    s.anInput[i] = fields.panInputReserves[g_aReportResources[i].nCode];
+        }
+        if (const CServiceUnit* pService = AsServiceUnit(p)) {
+            s.nServiceKind = int32_t(p->Type) == kTypeRepairVehicle ? RS_REPAIR_VEHICLE : RS_SUPPLY_SHIP;
+            s.nServiceState = pService->m_RepairState;
+            s.oiServing = pService->m_oiRepairing;
+            s.nAmmoStocks = pService->m_nAmmoStocks;
+            s.fFuelStocks = pService->m_fFuelStocks;
+        }
+        if (const auto* pTanker = dynamic_cast<const CFuelTransporter*>(p)) {
+            s.nRefuelState = pTanker->m_nRefuelState;
+            s.fRefuelAmount = pTanker->m_fRefuelAmount;
+        }
         const int nPlayer = p->m_wPlayer;
         Seen& was = m_seen[p->m_oi];
         const bool bNew = was.nWalk != nLastWalk || was.pObject != s.pObject || was.dwType != s.dwType;
+        if (!bNew) s.dwHitPointsBefore = was.dwHitPoints;
+        if (const CAircraft* pPlane = AsAircraft(p)) {
+            s.bAircraft = true;
+            s.bAirborne = pPlane->IsAirborne();
+            s.fFuelUsed = pPlane->m_fFuelGuzzled;
+            s.dwAirborneSince = !bNew && was.bAirborne ? was.dwAirborneSince : g_dwGameTime;
+            s.bHovers = p->Type == TYPE_AIRCRAFT_VTOL || p->Type == TYPE_TRANSPORT_AIRCRAFT;
+        }
         if (nPlayer >= 0 && nPlayer < m_nPlayers) {
+            WatchFighting(p, was, bNew, bCount, &s);
             PlayerFigures& f = m_counted[nPlayer];
+            if (s.bAircraft) WatchAircraft(f, bNew || !was.bAircraft ? nullptr : &was, s, p->vWorldPos, bCount);
             if (bNew && bCount && p->m_pSpec) {
                 const int nClass = ClassOf(p->Type);
                 if (nClass >= 0) ++f.anBorn[nClass];
@@ -203,15 +315,142 @@ void CMatchReport::Watch(bool bCount)
                 if (s.nLoadCode == was.nLoadCode) nLeft = std::max(0, was.nLoad - s.nLoad);
                 else nLeft = was.nLoad;
                 const int nSlot = ResourceSlot(was.nLoadCode);
-                if (nSlot >= 0 && nLeft > 0) f.anDelivered[nSlot] = AddClamped(f.anDelivered[nSlot], nLeft);
+                if (nSlot >= 0 && nLeft > 0) {
+                    f.anDelivered[nSlot] = AddClamped(f.anDelivered[nSlot], nLeft);
+                    if (was.oiDestination != 0xFFFF) unloadedInto[was.oiDestination][size_t(nSlot)] += nLeft;
+                }
+            }
+            // What a service unit's stocks lost, it gave (restocking only adds to them).
+            if (!bNew && was.nServiceKind >= 0 && s.nServiceKind == was.nServiceKind) {
+                const int k = s.nServiceKind;
+                if (s.nAmmoStocks < was.nAmmoStocks)
+                    f.anServiceAmmo[k] = AddClamped(f.anServiceAmmo[k], int64_t(was.nAmmoStocks) - s.nAmmoStocks);
+                if (s.fFuelStocks < was.fFuelStocks) m_afServiceFuel[nPlayer][k] += was.fFuelStocks - s.fFuelStocks;
+            }
+            // A fuel truck pours while it is in its pouring state.
+            if (!bNew && was.nRefuelState == REFUEL_POURING && s.fRefuelAmount < was.fRefuelAmount)
+                m_afFuelPoured[nPlayer] += was.fRefuelAmount - s.fRefuelAmount;
+        }
+        steps.push_back(Step{p->m_oi, nPlayer, bNew, was});
+        was = s;
+    }
+    for (const Step& step : steps) {
+        if (step.bNew || step.nPlayer < 0 || step.nPlayer >= m_nPlayers) continue;
+        PlayerFigures& f = m_counted[step.nPlayer];
+        const Seen& now = m_seen[step.oi];
+        // A plant's input only falls by what it uses: the fall beyond what was unloaded into
+        // it this slice (a purchase stored there counts against it).
+        if (step.was.bPlant && now.bPlant) {
+            const auto it = unloadedInto.find(step.oi);
+            for (int i = 0; i < kReportResources; ++i) {
+                const int64_t nIn = it == unloadedInto.end() ? 0 : it->second[size_t(i)];
+                const int64_t nUsed = int64_t(step.was.anInput[i]) + nIn - now.anInput[i];
+                if (nUsed > 0) f.anUsed[i] = AddClamped(f.anUsed[i], nUsed);
             }
         }
-        was = s;
+        // A service unit that was approaching, aiming or repairing restores what its target
+        // gained in hit points (the three steps may follow each other in one slice).
+        if (step.was.nServiceKind >= 0 && step.was.nServiceState >= REPAIR_APPROACH &&
+            step.was.nServiceState <= REPAIR_REPAIR) {
+            const Seen& target = m_seen[step.was.oiServing];
+            if (step.was.oiServing != 0xFFFF && target.nWalk == m_nWalk && target.dwHitPoints > target.dwHitPointsBefore)
+                f.anServiceHitPoints[step.was.nServiceKind] =
+                    AddClamped(f.anServiceHitPoints[step.was.nServiceKind],
+                               int64_t(target.dwHitPoints) - int64_t(target.dwHitPointsBefore));
+        }
     }
     for (int p = 0; p < m_nPlayers; ++p) {
         PlayerFigures& f = m_counted[p];
+        for (int k = 0; k < kReportServiceKinds; ++k) f.anServiceFuel[k] = int32_t(m_afServiceFuel[p][k]);
+        f.nFuelPoured = int32_t(m_afFuelPoured[p]);
         if (g_aPlayers[p].m_bQuit && f.nSurrenderedMs < 0) f.nSurrenderedMs = int32_t(g_dwGameTime);
         if (g_aPlayers[p].m_bGone && f.nEliminatedMs < 0) f.nEliminatedMs = int32_t(g_dwGameTime);
+    }
+}
+
+void CMatchReport::WatchAircraft(PlayerFigures& f, const Seen* pWas, Seen& now, const Vec3& vAt, bool bCount)
+{
+    if (pWas && bCount) {
+        now.bRefuelled = pWas->bRefuelled;
+        const float fChange = now.fFuelUsed - pWas->fFuelUsed;
+        if (fChange > 0.0f) {
+            f.fFuelBurnt += fChange;
+        } else if (fChange < 0.0f) {
+            ++f.nRefuels;
+            f.fRefuelled -= fChange;
+            now.bRefuelled = true;
+        }
+        if (!pWas->bAirborne && now.bAirborne) {
+            ++f.nTakeOffs;
+            if (now.bRefuelled) ++f.nTakeOffsRefuelled;
+            now.bRefuelled = false;
+        }
+        if (pWas->bAirborne && !now.bAirborne) ++f.nLandings;
+    }
+    if (now.bAirborne && !now.bHovers) f.dwLongestFlightMs = std::max(f.dwLongestFlightMs, g_dwGameTime - now.dwAirborneSince);
+    f.fFarthestOutside = std::max(f.fFarthestOutside, DistanceOutsideLevel(vAt));
+}
+
+namespace {
+
+// The next shot times of the unit's weapons and its armed children's, in order, into pOut
+// (at most nMax); how many there are. A weapon's time moves on with every shot it fires, and
+// at most once a slice.
+int CollectNextShots(const CArmed* pArmed, uint32_t* pOut, int nMax, int n = 0)
+{
+    const int nWeapons = std::min<int>(pArmed->m_nWeapons, kMaxArmedWeapons);
+    for (int i = 0; i < nWeapons && n < nMax; ++i)
+        if (const CWeapon* w = pArmed->m_apWeapons[i]) pOut[n++] = w->m_dwNextShot;
+    for (const CArmed* c = pArmed->GetFirstArmedChild(); c && n < nMax; c = CArmed::GetNextArmedSibling(c))
+        n = CollectNextShots(c, pOut, nMax, n);
+    return n;
+}
+
+} // namespace
+
+// An armed unit's shots since the last walk, each with its distance to the unit's focus (the
+// focus of the last walk, where it was then, when the shot took it out of the game); the
+// distance between a unit that engages an enemy and that enemy; what its blasts did to enemies
+// and to its own side since the last walk, as the unit counts it. A unit born since counts
+// from its birth (a crew that gets out carries its vehicle's figures).
+void CMatchReport::WatchFighting(CGameObject* pObject, const Seen& was, bool bNew, bool bCount, Seen* pNow)
+{
+    CArmed* pArmed = (pObject->Type & TYPE_ARMED) ? AsArmed(pObject) : nullptr;
+    if (!pArmed) return;
+    const int nWeapons = CollectNextShots(pArmed, pNow->adwNextShot, kWatchedWeapons);
+    pNow->nOwnSideDamage = pArmed->friendly_dammage;
+    pNow->nEnemyDamage = pArmed->enemy_dammage;
+    CGameObject* pFocus = GetGameObject(pArmed->foc);
+    if (pFocus && IsGone(pFocus)) pFocus = nullptr;
+    if (pFocus)
+        pNow->fFocusDistance =
+            OctagonalLength(pFocus->vWorldPos.x - pObject->vWorldPos.x, pFocus->vWorldPos.z - pObject->vWorldPos.z);
+    if (!bCount || bNew) return;
+    const int nPlayer = pObject->m_wPlayer;
+    PlayerFigures& f = m_counted[nPlayer];
+
+    int32_t nShots = 0;
+    for (int i = 0; i < nWeapons; ++i)
+        if (pNow->adwNextShot[i] != was.adwNextShot[i]) ++nShots;
+    if (nShots > 0) {
+        f.nShots = AddClamped(f.nShots, nShots);
+        const float fDistance = pFocus ? pNow->fFocusDistance : was.fFocusDistance;
+        if (fDistance >= 0.0f && pArmed->m_usMaxRange > 0) {
+            f.nShotsAtObjects = AddClamped(f.nShotsAtObjects, nShots);
+            const float fPercent = fDistance * 100.0f / float(pArmed->m_usMaxRange);
+            m_shotDistances[nPlayer].insert(m_shotDistances[nPlayer].end(), size_t(nShots), fDistance);
+            m_shotRangePercents[nPlayer].insert(m_shotRangePercents[nPlayer].end(), size_t(nShots), fPercent);
+        }
+    }
+    const int32_t nOwnSide = pArmed->friendly_dammage - was.nOwnSideDamage;
+    if (nOwnSide > 0) f.nOwnSideDamage += nOwnSide;
+    const int32_t nEnemy = pArmed->enemy_dammage - was.nEnemyDamage;
+    if (nEnemy > 0) f.nEnemyDamage += nEnemy;
+
+    if (pFocus && (pObject->Type & TYPE_MOVING) && pArmed->m_nAttackState == ATTACK_ENGAGING &&
+        pFocus->m_wPlayer != pObject->m_wPlayer) {
+        if (!f.bClosestSeen || pNow->fFocusDistance < f.fClosest) f.fClosest = pNow->fFocusDistance;
+        f.bClosestSeen = true;
     }
 }
 
@@ -254,6 +493,8 @@ ReportSection CMatchReport::TakeSection(int32_t nSlice, uint32_t dwGameTime) con
     for (int p = 0; p < m_nPlayers; ++p) {
         const CPlayer& player = g_aPlayers[p];
         PlayerFigures f = m_counted[p];
+        Spread(m_shotDistances[p], f.afShotDistance);
+        Spread(m_shotRangePercents[p], f.afShotRangePercent);
         f.bComputer = player.m_bComputer != 0;
         if (player.m_bQuit) f.strResult = "surrendered";
         else if (player.m_bGone) f.strResult = "lost";
@@ -281,6 +522,13 @@ ReportSection CMatchReport::TakeSection(int32_t nSlice, uint32_t dwGameTime) con
              pObject = pObject->GetNextPlayerObject(), ++nSteps) {
             if (IsGone(pObject)) continue;
             if (pObject->m_pSpec && ClassOf(pObject->Type) >= 0) ++f.anUnits[ClassOf(pObject->Type)];
+            if (const CArmed* pArmed = AsArmed(pObject)) CountRounds(pArmed, &f.nRounds, &f.nRoundsCapacity);
+            if (const auto* pMover = dynamic_cast<const CMoveable*>(pObject);
+                pMover && pObject->m_pSpec && pObject->m_pSpec->nFuelCapacity > 0) {
+                const float fCapacity = float(pObject->m_pSpec->nFuelCapacity);
+                f.nFuelCapacity += pObject->m_pSpec->nFuelCapacity;
+                f.nFuelInTanks += int64_t(std::max(0.0f, fCapacity - pMover->m_fFuelGuzzled));
+            }
             if ((pObject->Type & TYPE_STRUCTURE) && pObject->m_pSpec) ++f.buildings[KindName(pObject)];
             else if (pObject->m_pSpec && ClassOf(pObject->Type) < 0 && (pObject->Type & TYPE_ARMED) &&
                      !Has(pObject->Type, TYPE_LANDMINE) && !Has(pObject->Type, TYPE_UNCOUNTED))
@@ -290,8 +538,10 @@ ReportSection CMatchReport::TakeSection(int32_t nSlice, uint32_t dwGameTime) con
             ResourceHolderFields h;
             pHolder->GetResourceFields(&h);
             if (h.pnRemaining) hold(h.nProduct, *h.pnRemaining);
+            // A plant's reserve of its own product is never used: the product is in its store.
             if (h.panInputReserves)
-                for (int k = 0; k < kResourceCodes; ++k) hold(k, h.panInputReserves[k]);
+                for (int k = 0; k < kResourceCodes; ++k)
+                    if (k != h.nProduct || !h.pnRemaining) hold(k, h.panInputReserves[k]);
             if (h.pnLoad) hold(h.nLoadCode, *h.pnLoad);
         }
         nSteps = 0;
@@ -342,6 +592,11 @@ std::string CMatchReport::Text() const
             for (int c = 0; c < kReportClasses; ++c) s << (c ? ", " : " ") << kClassNames[c] << " " << f.anUnits[c];
             s << "\n    born:";
             for (int c = 0; c < kReportClasses; ++c) s << (c ? ", " : " ") << kClassNames[c] << " " << f.anBorn[c];
+            s << "\n    aircraft: take-offs " << f.nTakeOffs << " (" << f.nTakeOffsRefuelled << " after a refuel), landings "
+              << f.nLandings << ", refuels " << f.nRefuels
+              << " (" << FloatToInt(f.fRefuelled) << " fuel), fuel burnt " << FloatToInt(f.fFuelBurnt)
+              << ", longest flight " << Minutes(int32_t(f.dwLongestFlightMs)) << ", farthest outside the level "
+              << FloatToInt(f.fFarthestOutside);
             s << "\n    kills " << f.nKills << ", losses " << f.nLosses << ", units produced " << f.nProduced
               << ", mined " << f.nMined << ", refined " << f.nRefined;
             s << "\n    credits " << Amount(f.nCredits);
@@ -351,8 +606,26 @@ std::string CMatchReport::Text() const
             s << "\n    delivered:";
             for (int i = 0; i < kReportResources; ++i)
                 s << (i ? ", " : " ") << g_aReportResources[i].pszName << " " << f.anDelivered[i];
+            s << "\n    used:";
+            for (int i = 0; i < kReportResources; ++i)
+                s << (i ? ", " : " ") << g_aReportResources[i].pszName << " " << f.anUsed[i];
+            s << "\n    service:";
+            for (int k = 0; k < kReportServiceKinds; ++k)
+                s << (k ? "; " : " ") << kServiceNames[k] << " " << f.anServiceHitPoints[k] << " hit points, "
+                  << f.anServiceAmmo[k] << " ammunition, " << f.anServiceFuel[k] << " fuel";
+            s << "; fuel trucks " << f.nFuelPoured << " fuel";
+            s << "\n    rounds " << f.nRounds << " of " << f.nRoundsCapacity << ", fuel in tanks " << f.nFuelInTanks
+              << " of " << f.nFuelCapacity;
             s << "\n    power: " << (f.nPowered - f.nBuildingsShort) << " of " << f.nPowered
               << " buildings on full power";
+            s << "\n    fire: shots " << f.nShots;
+            if (f.nShotsAtObjects > 0)
+                s << ", " << f.nShotsAtObjects << " at an object from " << Figure(f.afShotDistance[0]) << " to "
+                  << Figure(f.afShotDistance[2]) << " away (median " << Figure(f.afShotDistance[1]) << "), "
+                  << Figure(f.afShotRangePercent[0]) << " to " << Figure(f.afShotRangePercent[2])
+                  << " % of the weapon's range (median " << Figure(f.afShotRangePercent[1]) << " %)";
+            s << "; closest to an engaged enemy " << (f.bClosestSeen ? Figure(f.fClosest) : std::string("-"))
+              << "; damage dealt to enemies " << f.nEnemyDamage << ", to his own side " << f.nOwnSideDamage;
             s << "\n    factory orders: " << f.nOrdersRunning << " in production, " << f.nOrdersWaiting << " waiting";
             s << "\n    trades: ";
             if (m_bWatchCommands)
@@ -372,19 +645,21 @@ std::string CMatchReport::Csv() const
     s << "section,slice,time_ms,player,kind,result,eliminated_ms,surrendered_ms,buildings,emplacements";
     for (const char* psz : kClassColumns) s << ",units_" << psz;
     for (const char* psz : kClassColumns) s << ",born_" << psz;
+    s << ",takeoffs,takeoffs_refuelled,landings,refuels,fuel_refuelled,fuel_burnt,longest_flight_ms,farthest_outside";
     s << ",kills,losses,produced,mined,refined,credits";
-    for (const ReportResource& r : g_aReportResources) {
-        std::string name = r.pszName;
-        std::replace(name.begin(), name.end(), ' ', '_');
-        s << ",held_" << name;
-    }
-    for (const ReportResource& r : g_aReportResources) {
-        std::string name = r.pszName;
-        std::replace(name.begin(), name.end(), ' ', '_');
-        s << ",delivered_" << name;
-    }
+    for (const char* pszPrefix : {",held_", ",delivered_", ",used_"})
+        for (const ReportResource& r : g_aReportResources) {
+            std::string name = r.pszName;
+            std::replace(name.begin(), name.end(), ' ', '_');
+            s << pszPrefix << name;
+        }
+    for (const char* psz : kServiceColumns)
+        s << "," << psz << "_hit_points," << psz << "_ammunition," << psz << "_fuel";
+    s << ",fuel_trucks_fuel,rounds,rounds_capacity,fuel_in_tanks,fuel_capacity";
     s << ",buildings_full_power,buildings_short_of_power,orders_in_production,orders_waiting,buys,buy_credits,sells,"
-         "sell_units,buildings_by_kind\n";
+         "sell_units,shots,shots_at_objects,shot_distance_min,shot_distance_median,shot_distance_max,"
+         "shot_range_percent_min,shot_range_percent_median,shot_range_percent_max,closest_to_engaged_enemy,enemy_damage,own_side_damage,"
+         "buildings_by_kind\n";
     for (const ReportSection& section : m_sections) {
         for (const PlayerFigures& f : section.players) {
             s << (section.bStart ? std::string("start")
@@ -398,14 +673,26 @@ std::string CMatchReport::Csv() const
             s << "," << nBuildings << "," << f.nEmplacements;
             for (int n : f.anUnits) s << "," << n;
             for (int n : f.anBorn) s << "," << n;
+            s << "," << f.nTakeOffs << "," << f.nTakeOffsRefuelled << "," << f.nLandings << "," << f.nRefuels << "," << FloatToInt(f.fRefuelled) << ","
+              << FloatToInt(f.fFuelBurnt) << "," << f.dwLongestFlightMs << "," << FloatToInt(f.fFarthestOutside);
             s << "," << f.nKills << "," << f.nLosses << "," << f.nProduced << "," << f.nMined << "," << f.nRefined << ","
               << Amount(f.nCredits);
             for (int32_t n : f.anHeld) s << "," << Amount(n);
             for (int32_t n : f.anDelivered) s << "," << n;
+            for (int32_t n : f.anUsed) s << "," << n;
+            for (int k = 0; k < kReportServiceKinds; ++k)
+                s << "," << f.anServiceHitPoints[k] << "," << f.anServiceAmmo[k] << "," << f.anServiceFuel[k];
+            s << "," << f.nFuelPoured << "," << f.nRounds << "," << f.nRoundsCapacity << "," << f.nFuelInTanks << ","
+              << f.nFuelCapacity;
             s << "," << (f.nPowered - f.nBuildingsShort) << "," << f.nBuildingsShort << "," << f.nOrdersRunning << ","
               << f.nOrdersWaiting;
             if (m_bWatchCommands) s << "," << f.nBuys << "," << f.nBuyCredits << "," << f.nSells << "," << f.nSellUnits;
             else s << ",-,-,-,-";
+            s << "," << f.nShots << "," << f.nShotsAtObjects;
+            for (float v : f.afShotDistance) s << "," << Figure(v);
+            for (float v : f.afShotRangePercent) s << "," << Figure(v);
+            s << "," << (f.bClosestSeen ? Figure(f.fClosest) : std::string("-")) << "," << f.nEnemyDamage << ","
+              << f.nOwnSideDamage;
             // The kinds in one field: "name:count" separated by ";" (names without those marks).
             s << ",\"";
             const char* pszSep = "";
