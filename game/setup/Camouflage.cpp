@@ -1,5 +1,6 @@
 // The camouflage and insignia lists of the game's settings file.
 #include "setup/Camouflage.h"
+#include "setup/FolderSearch.h"
 
 #include "objects/GameObject.h"
 #include "shell/GameText.h"
@@ -289,18 +290,13 @@ const char* GetImportFolder(const char* pszKey)
 bool PictureFileExists(const char* pszFolder, const char* pszName)
 {
     if (!pszName || !*pszName) return false;
-    char szPattern[MAX_PATH];
-    GetDataFolder(szPattern);
-    AppendPath(szPattern, pszFolder);
-    AppendPath(szPattern, "*.bmp");
-    WIN32_FIND_DATAA data;
-    HANDLE hFind = FindFirstFileA(szPattern, &data);
-    if (hFind == INVALID_HANDLE_VALUE) return false;
-    bool bFound = false;
-    do bFound = strcasecmp(data.cFileName, pszName) == 0;
-    while (!bFound && FindNextFileA(hFind, &data));
-    FindClose(hFind);
-    return bFound;
+    char szFolder[MAX_PATH];
+    GetDataFolder(szFolder);
+    AppendPath(szFolder, pszFolder);
+    AppendPath(szFolder, "");
+    for (const FoundFile& f : FindFiles(szFolder, "*.bmp"))
+        if (strcasecmp(f.name.c_str(), pszName) == 0) return true;
+    return false;
 }
 
 } // namespace
@@ -366,24 +362,11 @@ uint32_t ComputePictureId(const char* pszPath, const char* pszName, const char* 
     if (!pszName) return v;
     for (const char* p = pszName; *p; ++p) v += uint32_t(int32_t(static_cast<signed char>(*p)));
     // The folder's pictures, searched without touching the caller's folder.
-    char szPattern[MAX_PATH];
-    const int n = std::snprintf(szPattern, sizeof szPattern, "%s*.bmp", pszFolder ? pszFolder : "");
-    if (n < 0 || size_t(n) >= sizeof szPattern) return v;
-    WIN32_FIND_DATAA data;
-    HANDLE hFind = FindFirstFileA(szPattern, &data);
-    if (hFind == INVALID_HANDLE_VALUE) return v;
-    do {
-        std::string stem = data.cFileName;
-        const size_t dot = stem.rfind('.');
-        if (dot != std::string::npos) stem.resize(dot);
-        if (stem == pszName) {
-            const uint64_t qw = (uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
-            constexpr uint64_t kFrom1601To1970 = 116444736000000000ull;
-            v += uint32_t(qw >= kFrom1601To1970 ? (qw - kFrom1601To1970) / 10000000ull : 0);
+    for (const FoundFile& f : FindFiles(pszFolder, "*.bmp"))
+        if (f.stem == pszName) {
+            v += f.dwWriteTime;
             break;
         }
-    } while (FindNextFileA(hFind, &data));
-    FindClose(hFind);
     return v;
 }
 

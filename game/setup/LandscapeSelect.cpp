@@ -4,6 +4,8 @@
 #include "PreviewView.h"
 #include "SpinningGlobe.h"
 
+#include "setup/FolderSearch.h"
+
 #include "gui/Menu3D.h"
 #include "gui/RangeControls.h"
 #include "landscape/LandscapeFile.h"
@@ -51,26 +53,15 @@ bool ReadLandscapeFile(const char* pszName, CLandscapeFile* pFile)
 std::vector<std::string> ListLandscapes(const char* pszFolder)
 {
     std::vector<std::string> names;
-    char szPattern[MAX_PATH];
-    if (size_t(std::snprintf(szPattern, sizeof szPattern, "%s*.LND", pszFolder ? pszFolder : "")) >= sizeof szPattern)
-        return names;
-    WIN32_FIND_DATAA data;
-    HANDLE hFind = FindFirstFileA(szPattern, &data);
-    if (hFind == INVALID_HANDLE_VALUE) return names;
-    do {
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-        std::string name = data.cFileName;
-        const size_t dot = name.rfind('.');
-        if (dot != std::string::npos) name.resize(dot);
+    for (const FoundFile& f : FindFiles(pszFolder, "*.LND")) {
+        if (f.bFolder) continue;
         // Only names that fit the settings' field and name nothing but a file beside the program.
-        if (name.empty() || name.size() > kLandscapeNameChars || !IsPlainLevelName(name.c_str())) {
-            EngineTrace("The landscape file \"%s\" is left out: its name is too long or no plain file name",
-                        data.cFileName);
+        if (f.stem.empty() || f.stem.size() > kLandscapeNameChars || !IsPlainLevelName(f.stem.c_str())) {
+            EngineTrace("The landscape file \"%s\" is left out: its name is too long or no plain file name", f.name.c_str());
             continue;
         }
-        names.push_back(name);
-    } while (FindNextFileA(hFind, &data));
-    FindClose(hFind);
+        names.push_back(f.stem);
+    }
     std::stable_sort(names.begin(), names.end(),
                      [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });
     return names;

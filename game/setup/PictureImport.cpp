@@ -6,6 +6,7 @@
 #include "gui/DDListBox.h"
 #include "gui/MenuParts.h"
 #include "setup/Camouflage.h"
+#include "setup/FolderSearch.h"
 #include "shell/GameText.h"
 
 #include "3derr.h"
@@ -46,21 +47,11 @@ void CCommandEdit::SendCommand()
 std::vector<std::string> ListImportablePictures(const char* pszFolder, int nWidth, int nHeight, int nBits)
 {
     std::vector<std::string> names;
-    char szPattern[MAX_PATH];
-    const int n = std::snprintf(szPattern, sizeof szPattern, "%s*.BMP", pszFolder ? pszFolder : "");
-    if (n < 0 || size_t(n) >= sizeof szPattern) return names;
-    WIN32_FIND_DATAA data;
-    HANDLE hFind = FindFirstFileA(szPattern, &data);
-    if (hFind == INVALID_HANDLE_VALUE) return names;
-    do {
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-        std::string name = data.cFileName;
-        const size_t dot = name.rfind('.');
-        if (dot != std::string::npos) name.resize(dot);
+    for (const FoundFile& f : FindFiles(pszFolder, "*.BMP")) {
         // A picked name holds 63 characters: a longer one is not offered.
-        if (name.empty() || name.size() > kImportNameChars) continue;
+        if (f.bFolder || f.stem.empty() || f.stem.size() > kImportNameChars) continue;
         char szPath[MAX_PATH];
-        if (size_t(std::snprintf(szPath, sizeof szPath, "%s%s", pszFolder, data.cFileName)) >= sizeof szPath) continue;
+        if (size_t(std::snprintf(szPath, sizeof szPath, "%s%s", pszFolder, f.name.c_str())) >= sizeof szPath) continue;
         BitmapHeaders headers;
         bool bRead = false;
         try {
@@ -71,9 +62,8 @@ std::vector<std::string> ListImportablePictures(const char* pszFolder, int nWidt
             bRead = false;
         }
         if (bRead && headers.width == nWidth && headers.rows == nHeight && headers.info.biBitCount == nBits)
-            names.push_back(name);
-    } while (FindNextFileA(hFind, &data));
-    FindClose(hFind);
+            names.push_back(f.stem);
+    }
     return names;
 }
 

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <strings.h>
 #include <tuple>
 
@@ -399,43 +400,30 @@ bool CPlayerSetupScreen::WriteChoice()
     return EndSettingsSave();
 }
 
-void CPlayerSetupScreen::ImportInsignia()
-{
-    m_pPreview->ReleaseView();
-    Show(m_pPreview, false);
-    RedrawControl(m_pPreview);
-    int nResult = 0;
-    char szPath[260] = {}, szName[64] = {}, szFolder[260] = {};
-    {
-        CInsigniaImportScreen screen;
-        nResult = screen.DoModal();
-        std::memcpy(szPath, screen.m_szPath, sizeof szPath);
-        std::memcpy(szName, screen.m_szName, sizeof szName);
-        std::memcpy(szFolder, screen.m_szFolder, sizeof szFolder);
-    }
-    if (nResult == IDOK && !TakeImportedInsignia(szPath, szName, szFolder))
-        ShowMessageBox(g_hwndMain, MB_OK | MB_ICONERROR, "The insignia %s could not be imported.", szPath);
-    m_pPreview->SetUpView();
-    Show(m_pPreview, true);
-    Draw(true);
-}
+void CPlayerSetupScreen::ImportInsignia() { ImportPicture(false); }
 
-void CPlayerSetupScreen::ImportCamo()
+void CPlayerSetupScreen::ImportCamo() { ImportPicture(true); }
+
+void CPlayerSetupScreen::ImportPicture(bool bCamo)
 {
+    // The import screen's picture takes the preview's place for its length.
     m_pPreview->ReleaseView();
     Show(m_pPreview, false);
     RedrawControl(m_pPreview);
     int nResult = 0;
     char szPath[260] = {}, szName[64] = {}, szFolder[260] = {};
     {
-        CCamoImportScreen screen(m_nColour);
-        nResult = screen.DoModal();
-        std::memcpy(szPath, screen.m_szPath, sizeof szPath);
-        std::memcpy(szName, screen.m_szName, sizeof szName);
-        std::memcpy(szFolder, screen.m_szFolder, sizeof szFolder);
+        std::unique_ptr<CPictureImportScreen> pScreen;
+        if (bCamo) pScreen = std::make_unique<CCamoImportScreen>(m_nColour);
+        else pScreen = std::make_unique<CInsigniaImportScreen>();
+        nResult = pScreen->DoModal();
+        std::memcpy(szPath, pScreen->m_szPath, sizeof szPath);
+        std::memcpy(szName, pScreen->m_szName, sizeof szName);
+        std::memcpy(szFolder, pScreen->m_szFolder, sizeof szFolder);
     }
-    if (nResult == IDOK && !TakeImportedCamo(szPath, szName, szFolder))
-        ShowMessageBox(g_hwndMain, MB_OK | MB_ICONERROR, "The camouflage %s could not be imported.", szPath);
+    if (nResult == IDOK && !(bCamo ? TakeImportedCamo(szPath, szName, szFolder) : TakeImportedInsignia(szPath, szName, szFolder)))
+        ShowMessageBox(g_hwndMain, MB_OK | MB_ICONERROR, "The %s %s could not be imported.", bCamo ? "camouflage" : "insignia",
+                       szPath);
     m_pPreview->SetUpView();
     Show(m_pPreview, true);
     Draw(true);

@@ -72,6 +72,8 @@ public:
     void SetCamo(int i);
     void ImportInsignia();
     void ImportCamo();
+    // Runs the insignia's or the camouflage's import screen and takes what it picked.
+    void ImportPicture(bool bCamo);
     // What the import screens' OK hands over: the picture is named by its identity, copied
     // into "logos" or "camos" and registered (once, however often it comes), and the list
     // shows it (an insignia is chosen). False, with nothing registered, when the copy failed.
