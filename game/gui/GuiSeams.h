@@ -17,6 +17,11 @@ public:
     void End(int x, int y, int nCursor);
     int GetDragButton() const { return m_nDragButton; }
     bool IsPressed() const { return m_bPressed; }
+    bool IsDragging() const { return m_nDragButton != 0; }
+    POINT GetStart() const { return m_ptStart; }
+    POINT GetCurrent() const { return m_ptCurrent; }
+    // A drag that measures its steps moves its start along.
+    void SetStart(int x, int y) { m_ptStart = {x, y}; }
 
 private:
     bool m_bPressed = false;

@@ -1,6 +1,7 @@
 #include "OptionsScreen.h"
 
 #include "DDComboBox.h"
+#include "MenuParts.h"
 #include "MenuScreen.h"
 #include "RangeControls.h"
 #include "shell/GameText.h"
@@ -24,35 +25,10 @@ namespace {
 
 const char* const kSource = "menuoptions";
 
-void SetPart(DDPartInfo* pInfo, const char* pszBitmap, int w, int h)
-{
-    std::memset(pInfo, 0, sizeof(*pInfo));
-    std::strncpy(pInfo->szBitmap, pszBitmap, sizeof(pInfo->szBitmap) - 1);
-    pInfo->nWidth = w;
-    pInfo->nHeight = h;
-}
-void MenuScrollUpPart(DDPartInfo* p) { SetPart(p, "mmscrollup.bmp", 16, 16); }
-void MenuScrollDownPart(DDPartInfo* p) { SetPart(p, "mmscrolldn.bmp", 16, 16); }
-void MenuScrollBoxPart(DDPartInfo* p) { SetPart(p, "mmscrollbx.bmp", 16, 16); }
-void MenuComboButtonPart(DDPartInfo* p) { SetPart(p, "mmcombobtn.bmp", 16, 32); }
-
 // A combo box of the menu look: menu parts, menu fonts.
 CDDComboBox* MenuComboBox(int left, int top, int right, int bottom, int nListHeight, int nId)
 {
-    g_pfnScrollUpPart = MenuScrollUpPart;
-    g_pfnScrollDownPart = MenuScrollDownPart;
-    g_pfnScrollBoxPart = MenuScrollBoxPart;
-    g_pfnComboButtonPart = MenuComboButtonPart;
-    CDDComboBox* pCombo = new CDDComboBox(left, top, right, bottom, nListHeight, nId, WS_VISIBLE | CBS_DROPDOWNLIST);
-    // The providers serve one control; whatever this combo box did not take goes back to the default.
-    g_pfnScrollUpPart = GetDefaultScrollUpPart;
-    g_pfnScrollDownPart = GetDefaultScrollDownPart;
-    g_pfnScrollBoxPart = GetDefaultScrollBoxPart;
-    g_pfnComboButtonPart = GetDefaultComboButtonPart;
-    pCombo->SetFonts(GetMenuFont(2), GetMenuFont(3));
-    if (CDDListBox* pList = pCombo->GetList())
-        pList->SetFonts(GetMenuFont(2), GetMenuFont(3));
-    return pCombo;
+    return NewMenuComboBox(left, top, right, bottom, nListHeight, nId, MenuComboButtonPart);
 }
 
 CDDStatic* SliderLabel(int left, int top, int right, int bottom, int nText, uint32_t dwStyle)

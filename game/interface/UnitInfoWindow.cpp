@@ -14,15 +14,6 @@ CUnitInfoWindow* g_pUnitInfoWindow = nullptr;
 namespace {
 
 constexpr int kRowHeight = 12;
-constexpr COLORREF kBarBackground = 0x0F0A0A;
-
-void Unpack(COLORREF c, int32_t* pOut)
-{
-    pOut[0] = int32_t(c & 0xFF);
-    pOut[1] = int32_t((c >> 8) & 0xFF);
-    pOut[2] = int32_t((c >> 16) & 0xFF);
-}
-
 CDDWindow* Label(int left, int top, int right, int bottom, const char* pszText)
 {
     auto* s = new CDDStatic(left, top, right, bottom, pszText ? pszText : "", WS_VISIBLE);
@@ -32,51 +23,6 @@ CDDWindow* Label(int left, int top, int right, int bottom, const char* pszText)
 }
 
 } // namespace
-
-// ---- ColoredGraph ------------------------------------------------------------------------------------
-
-ColoredGraph::ColoredGraph(int left, int top, int right, int bottom, int nId, COLORREF crStart, COLORREF crEnd)
-{
-    SetRect(left, top, right, bottom, true, true);
-    m_dwStyle = WS_VISIBLE;
-    m_nId = nId;
-    m_nMin = 0;
-    m_nMax = 100;
-    SetColors(0, kBarBackground);
-    Unpack(crStart, m_anStart);
-    Unpack(crEnd, m_anEnd);
-}
-
-int ColoredGraph::BarLength() const
-{
-    const float x = float(m_nPos) / float(m_nMax > 0 ? m_nMax : 1);
-    const int w = m_rcClient.right;
-    const float fLength = float(w) * x;
-    if (!(fLength > 0.0f)) return 0;
-    return std::min(int(fLength), w);
-}
-
-COLORREF ColoredGraph::BarColour() const
-{
-    const float t = std::clamp(float(m_nPos) / float(m_nMax > 0 ? m_nMax : 1), 0.0f, 1.0f);
-    int c[3];
-    int nTop = 1, nBlend = 1;
-    for (int i = 0; i < 3; ++i) {
-        c[i] = m_anStart[i] + int(float(m_anEnd[i] - m_anStart[i]) * t);
-        nTop = std::max({nTop, int(m_anStart[i]), int(m_anEnd[i])});
-    }
-    for (int v : c) nBlend = std::max(nBlend, v);
-    for (int& v : c) v = v * nTop / nBlend;
-    return COLORREF((c[0] & 0xFF) | ((c[1] & 0xFF) << 8) | ((c[2] & 0xFF) << 16));
-}
-
-void ColoredGraph::DrawContents()
-{
-    if (!m_Surface.m_lpSurface) return;
-    m_Surface.FillRect(m_rcClient, m_crBack);
-    const int n = BarLength();
-    if (n > 0) m_Surface.FillRect(RECT{0, 0, n, m_rcClient.bottom}, BarColour());
-}
 
 // ---- CUnitInfoWindow ---------------------------------------------------------------------------------
 

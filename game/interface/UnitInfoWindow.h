@@ -1,30 +1,13 @@
 // The unit information window at the left edge of the 3D view: rows of a label and a text, or
-// of a label, a coloured bar and its number, about the unit the command panel shows. The bar,
-// ColoredGraph, blends between two colours with its value and keeps the brighter end's
-// brightness.
+// of a label, a coloured bar (a ColoredGraph) and its number, about the unit the command
+// panel shows.
 #pragma once
 
 #include "gui/InterfaceWindow.h"
-#include "gui/RangeControls.h"
+#include "gui/ColoredGraph.h"
 
 #include <cstdint>
 #include <vector>
-
-class ColoredGraph : public CDDRangeControl {
-public:
-    // Colours packed 0xBBGGRR; range 0..100.
-    ColoredGraph(int left, int top, int right, int bottom, int nId, COLORREF crStart, COLORREF crEnd);
-    bool IsKindOf(const char* pszTypeName) const override { return DDTypeIs(pszTypeName, "ColoredGraph"); }
-    void DrawContents() override;
-    // The position without the range's clamp: a value past the maximum is a full bar.
-    void SetPercent(int nPercent) { m_nPos = nPercent; }
-    // The bar's length in pixels and its colour (0xBBGGRR) for the current position.
-    int BarLength() const;
-    COLORREF BarColour() const;
-
-    int32_t m_anStart[3] = {};
-    int32_t m_anEnd[3] = {};
-};
 
 class CUnitInfoWindow : public InterfaceWindow {
 public:

@@ -1,7 +1,11 @@
 #include "setup/GameSettings.h"
 
+#include "setup/Camouflage.h"
 #include "setup/RecordFields.h"
+#include "shell/GameText.h"
+#include "shell/Shell.h"
 
+#include "3derr.h"
 #include "EngineConfig.h"
 
 #include "win/windows.h"
@@ -217,9 +221,7 @@ bool ReadKey(CGameSettings& s, const IniKey& k, const char* pszFile, const char*
 
 bool WriteKey(const CGameSettings& s, const IniKey& k, const char* pszFile, const char* pszSection)
 {
-    char sz[16];
-    std::snprintf(sz, sizeof sz, "%d", int(s.*k.pField));
-    return WritePrivateProfileStringA(pszSection, k.pszKey, sz, pszFile) != 0;
+    return WriteIniIntToFile(pszSection, k.pszKey, int(s.*k.pField), pszFile);
 }
 
 } // namespace
@@ -324,4 +326,238 @@ int LoadGameProfile(CGameSettings* pSettings, int nPlayStyle, int nStyle, const 
     // The section name is copied: the profile name is taken from it while the buffer is in use.
     const std::string strSection = GetProfileSectionName(nPlayStyle, nStyle, pszName);
     return pSettings->LoadFromIni(szIni, strSection.c_str(), pstrError) ? 1 : 0;
+}
+
+// ---- Profile lists and descriptions -------------------------------------------------------
+
+int32_t g_bSettingsPreview = 0;
+
+namespace {
+
+constexpr char kProfileList[] = "GameProfiles";
+
+std::string CountKey(int nPlayStyle, int nStyle) { return "Num." + std::to_string(nPlayStyle) + "." + std::to_string(nStyle); }
+
+std::string EntryKey(int nPlayStyle, int nStyle, int i)
+{
+    return "P" + std::to_string(nPlayStyle) + "." + std::to_string(nStyle) + "." + std::to_string(i);
+}
+
+// The record's own section: its play style, style and profile name.
+std::string OwnSection(const CGameSettings& s)
+{
+    char szName[kProfileNameChars + 1];
+    std::snprintf(szName, sizeof szName, "%.*s", int(kProfileNameChars), s.m_szProfileName);
+    return GetProfileSectionName(s.m_nPlayStyle, s.m_nStyle, szName);
+}
+
+} // namespace
+
+void CGameSettings::GetDescription(char* pszOut) const
+{
+    if (!pszOut) return;
+    char szIni[MAX_PATH];
+    GetIniPathInto(szIni);
+    GetPrivateProfileStringA(OwnSection(*this).c_str(), "desc", "", pszOut, DWORD(kProfileDescriptionChars + 1), szIni);
+}
+
+bool CGameSettings::SetDescription(const char* pszText) const
+{
+    char szIni[MAX_PATH];
+    GetIniPathInto(szIni);
+    const std::string text = std::string(pszText ? pszText : "").substr(0, kProfileDescriptionChars);
+    return WritePrivateProfileStringA(OwnSection(*this).c_str(), "desc", text.c_str(), szIni) != 0;
+}
+
+int SaveGameProfile(const CGameSettings* pSettings)
+{
+    if (!pSettings) return 0;
+    char szIni[MAX_PATH];
+    GetIniPathInto(szIni);
+    const std::string section = OwnSection(*pSettings);
+    bool bOk = true;
+    if (int(GetPrivateProfileIntA(section.c_str(), "Style", -2, szIni)) == -2) {
+        const std::string countKey = CountKey(pSettings->m_nPlayStyle, pSettings->m_nStyle);
+        int nCount = int(GetPrivateProfileIntA(kProfileList, countKey.c_str(), 0, szIni));
+        if (nCount < 0) nCount = 0;
+        ++nCount;
+        bOk = WriteIniIntToFile(kProfileList, countKey.c_str(), nCount, szIni) &&
+              WritePrivateProfileStringA(kProfileList, EntryKey(pSettings->m_nPlayStyle, pSettings->m_nStyle, nCount).c_str(),
+                                         section.c_str(), szIni) != 0;
+    }
+    return bOk && pSettings->SaveToIni(szIni, section.c_str()) ? 1 : 0;
+}
+
+std::vector<CGameSettings> LoadGameProfiles(int nPlayStyle, int nStyle)
+{
+    std::vector<CGameSettings> profiles;
+    char szIni[MAX_PATH];
+    GetIniPathInto(szIni);
+    int nCount = int(GetPrivateProfileIntA(kProfileList, CountKey(nPlayStyle, nStyle).c_str(), 0, szIni));
+    if (nCount <= 0) return profiles;
+    if (nCount > kMaxListedProfiles) {
+        EngineTrace("KOLVANE.INI [%s] %s=%d lists more profiles than %d: the rest are left out", kProfileList,
+                    CountKey(nPlayStyle, nStyle).c_str(), nCount, kMaxListedProfiles);
+        nCount = kMaxListedProfiles;
+    }
+    // One scratch record, set to the defaults once: a profile that lacks a key keeps the
+    // value of the profile read before it.
+    CGameSettings scratch;
+    scratch.SetDefaults();
+    for (int i = 1; i <= nCount; ++i) {
+        char szSection[256];
+        GetPrivateProfileStringA(kProfileList, EntryKey(nPlayStyle, nStyle, i).c_str(), "~", szSection, sizeof szSection, szIni);
+        if (std::strcmp(szSection, "~") == 0) {
+            EngineTrace("KOLVANE.INI [%s] %s is missing: left out", kProfileList, EntryKey(nPlayStyle, nStyle, i).c_str());
+            continue;
+        }
+        std::string why;
+        if (!scratch.LoadFromIni(szIni, szSection, &why)) {
+            EngineTrace("KOLVANE.INI profile [%s] is left out: %s", szSection, why.c_str());
+            continue;
+        }
+        profiles.push_back(scratch);
+    }
+    return profiles;
+}
+
+// ---- The summary --------------------------------------------------------------------------
+
+namespace {
+
+// The percentage of a unit factor: up to 10, ten times the value; above it the fuel,
+// weapon and armour factors climb by 100 a step and ammunition by 50.
+int FactorPercent(int v, bool bAmmunition)
+{
+    if (v <= 10) return v * 10;
+    return (v - 10) * (bAmmunition ? 50 : 100) + 100;
+}
+
+const char* kTournamentFormats[12] = {"1v1", "1v1v1", "1v1v1v1", "1v1v1v1v1", "1v1v1v1v1v1", "1v1v1v1v1v1v1",
+                                      "1v1v1v1v1v1v1", "2v2", "2v2v2", "2v2v2v2", "3v3", "4v4"};
+
+// The items of one paragraph: the first follows its heading directly, every later one
+// after ", ".
+class CParagraph {
+public:
+    explicit CParagraph(std::string heading) : m_text(std::move(heading)) {}
+    void Item(const std::string& item)
+    {
+        if (m_nItems++) m_text += ", ";
+        m_text += item;
+    }
+    // The heading carries the first item itself.
+    void CountHeadingAsItem() { ++m_nItems; }
+    void Value(int nText, int nValue, const char* pszAfter = "") { Item(Label(nText) + std::to_string(nValue) + pszAfter); }
+    void Switch(int nText, bool bOn) { Item(Label(nText) + GetGameText(bOn ? 166 : 167)); }
+    static std::string Label(int nText) { return std::string(GetGameText(nText)) + "="; }
+    const std::string& Text() const { return m_text; }
+
+private:
+    std::string m_text;
+    int m_nItems = 0;
+};
+
+} // namespace
+
+std::string FormatTenths(int nTenths)
+{
+    const long long n = nTenths;
+    const long long a = n < 0 ? -n : n;
+    return (n < 0 ? "-" : "") + std::to_string(a / 10) + "." + std::to_string(a % 10);
+}
+
+std::string FormatToTenth(float f)
+{
+    if (!std::isfinite(f) || std::fabs(f) > 1e8f) return "0.0";
+    return FormatTenths(int(std::lround(double(f) * 10.0)));
+}
+
+void CGameSettings::Describe(char* pszOut, size_t cbOut, bool bTitle, unsigned nParts, bool bColon) const
+{
+    if (!pszOut || cbOut == 0) return;
+    std::string out;
+    if (nParts & 1) {
+        if (bTitle) out += std::string(GetGameText(1426)) + ": ";
+        if (m_nGameFormat >= 0 && m_nGameFormat <= 3) out += GetGameText(352 + m_nGameFormat);
+        if (bColon) out += ": ";
+        if (m_nGameFormat == 3)
+            for (int bit = 0; bit < 12; ++bit)
+                if (m_nTournamentFlags & (1 << bit)) {
+                    out += kTournamentFormats[bit];
+                    break;
+                }
+    }
+    if (nParts & 2) {
+        if (bTitle) out += std::string("\n") + GetGameText(847) + ": ";
+        if (m_nPlayStyle >= 0 && m_nPlayStyle <= 3) out += GetGameText(356 + m_nPlayStyle);
+    }
+    if (nParts & 4) {
+        if (bTitle) out += std::string("\n") + GetGameText(1425) + ": ";
+        static const int anStyleTexts[4] = {243, 244, 245, 358};
+        if (m_nStyle >= 0 && m_nStyle <= 3) out += GetGameText(anStyleTexts[m_nStyle]);
+    }
+    if (nParts & 8) {
+        const std::string d = g_bLangDefault ? "\n\n" : "\n";
+        const bool bPreview = g_bSettingsPreview != 0;
+        // Later paragraphs: with the menu wording a separator and the heading with ": ",
+        // else a blank and the heading with ":".
+        auto heading = [&](int nText) {
+            return bPreview ? d + GetGameText(nText) + ": " : std::string(" ") + GetGameText(nText) + ":";
+        };
+        std::string details;
+        const bool bTime = m_nTimeTotal > 0 || m_nTimeScout > 0 || m_nTimeAttack > 0 || m_nTimeMine > 0 ||
+                           m_nTimeSelect > 0 || m_nTimeDesign > 0 || m_nPlayStyle == 2 || bPreview;
+        if (bTime) {
+            CParagraph time(GetGameText(947));
+            time.Item(m_nTimeTotal < 0 ? GetGameText(948) : CParagraph::Label(951) + std::to_string(m_nTimeTotal));
+            time.Item(m_nTimeScout < 0 ? GetGameText(949) : CParagraph::Label(95) + std::to_string(m_nTimeScout));
+            time.Item(m_nTimeAttack < 0 ? GetGameText(950) : CParagraph::Label(952) + std::to_string(m_nTimeAttack));
+            time.Item(m_nTimeMine < 0 ? GetGameText(953) : CParagraph::Label(954) + std::to_string(m_nTimeMine));
+            if (m_nPlayStyle == 2) time.Value(955, m_nTimeTurn);
+            if (m_nTimeSelect > 0) time.Value(956, m_nTimeSelect);
+            if (m_nTimeDesign > 0) time.Value(957, m_nTimeDesign);
+            details += time.Text();
+        }
+        std::string resourcesHeading;
+        if (bTime) resourcesHeading = bPreview ? d + GetGameText(958) + ":" : std::string(" ") + GetGameText(958) + ":";
+        else resourcesHeading = std::string(GetGameText(958)) + (bPreview ? ": " : ":");
+        // The deposit follows the heading after a blank, without a comma; the stocks after it.
+        CParagraph resources(resourcesHeading + " " + CParagraph::Label(73) + std::to_string(m_nInitialDeposit * 10) + "%");
+        resources.CountHeadingAsItem();
+        for (const auto& [nText, nValue] : {std::pair<int, int>{62, m_nInitialSteel}, {59, m_nInitialAmmo},
+                                            {42, m_nInitialFuel}, {392, m_nInitialPower}, {180, m_nInitialCredits}})
+            resources.Value(nText, nValue);
+        details += resources.Text();
+
+        CParagraph units(heading(959));
+        units.Value(960, FactorPercent(m_nUnitFuel, false), "%");
+        units.Value(579, FactorPercent(m_nUnitAmmo, true), "%");
+        units.Value(961, FactorPercent(m_nUnitWeapon, false), "%");
+        units.Value(576, FactorPercent(m_nUnitArmour, false), "%");
+        units.Value(962, m_nUnitMax);
+        units.Value(963, m_nUnitInitial);
+        units.Value(964, m_nUnitCustom);
+        units.Value(965, m_nUnitWorkers);
+        units.Item(CParagraph::Label(966) + FormatTenths(m_nUnitIncrease));
+        units.Switch(968, (m_nUnitFlags & UNITFLAG_VETERANCY) != 0);
+        units.Switch(969, (m_nUnitFlags & UNITFLAG_DESIGNER) != 0);
+        units.Switch(585, (m_nUnitFlags & UNITFLAG_TIRING) != 0);
+        details += units.Text();
+
+        CParagraph scores(heading(970));
+        for (const auto& [nText, nValue] : {std::pair<int, int>{591, m_nScoreLMS}, {592, m_nScoreKR}, {593, m_nScoreDR},
+                                            {595, m_nScoreRR}, {596, m_nScoreRM}, {598, m_nScoreSI}})
+            scores.Value(nText, nValue, "%");
+        details += scores.Text();
+
+        CParagraph options(heading(599));
+        options.Item(CParagraph::Label(821) + FormatToTenth(m_fSpeed) + " " + GetGameText(822));
+        options.Switch(601, (m_nOptions & OPT_PACK_UP) != 0);
+        options.Switch(972, (m_nOptions & OPT_GIVE_UNITS) != 0);
+        options.Switch(603, (m_nOptions & OPT_SHUFFLE_STARTS) != 0);
+        details += options.Text();
+        out = details;
+    }
+    std::snprintf(pszOut, cbOut, "%s", out.c_str());
 }

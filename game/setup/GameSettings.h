@@ -9,8 +9,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 constexpr size_t kGameSettingsSize = 432;
+// The profile name field holds 63 characters and its terminator; longer names are cut.
+constexpr size_t kProfileNameChars = 63;
+// A profile's free description ("desc") holds at most 255 characters.
+constexpr size_t kProfileDescriptionChars = 255;
+// The summary of Describe fits this many bytes with its terminator.
+constexpr size_t kDescribeSize = 1024;
+// The profile lists of one play style and style hold at most this many entries (the
+// game type screen's list holds no more); a count above it is cut with a trace.
+constexpr int kMaxListedProfiles = 128;
 
 // Bits of the "Options" word.
 enum : int32_t {
@@ -116,7 +126,28 @@ struct CGameSettings {
     // bit 0x10 of "Unit.Flags". Unchanged on failure, as ReadWriteIni.
     bool LoadFromIni(const char* pszIniFile, const char* pszSection, std::string* pstrError = nullptr);
     bool SaveToIni(const char* pszIniFile, const char* pszSection) const;
+
+    // The "desc" key of the record's own profile section (play style, style and profile
+    // name) into pszOut (at least kProfileDescriptionChars + 1 bytes); "" when absent.
+    void GetDescription(char* pszOut) const;
+    // Writes "desc" there (cut at kProfileDescriptionChars); false when it could not be written.
+    bool SetDescription(const char* pszText) const;
+
+    // The readable summary of the settings, built from the text table into pszOut (cbOut
+    // bytes, the text cut to fit). nParts: 1 the game format, 2 the play style, 4 the
+    // style, 8 the details (time, resources, units, scores, options), which replace
+    // whatever the other parts wrote.
+    void Describe(char* pszOut, size_t cbOut, bool bTitle, unsigned nParts, bool bColon) const;
 };
+
+// A number of tenths with one decimal ("13" tenths: "1.3"), exact whatever the rounding mode
+// the program computes in; and a value shown to a tenth, rounded to the nearest.
+std::string FormatTenths(int nTenths);
+std::string FormatToTenth(float f);
+
+// Set while the game type screen describes a profile: some headings of Describe take
+// their menu wording.
+extern int32_t g_bSettingsPreview;
 
 // The profile section of a play style, a style and a name: "%d.%d.%s", in one buffer that
 // the next call overwrites.
@@ -130,3 +161,13 @@ bool GameProfileExists(int nPlayStyle, int nStyle, const char* pszName);
 // a bad value (the reason in *pstrError), *pSettings then unchanged.
 int LoadGameProfile(CGameSettings* pSettings, int nPlayStyle, int nStyle, const char* pszName,
                     std::string* pstrError = nullptr);
+// Saves the record as a profile of its play style, style and name: a section not there yet
+// is first listed in "GameProfiles" ("Num.%d.%d" raised by one, "P%d.%d.%d" naming the
+// section), then every key is written. 1 when written, 0 when a write failed.
+int SaveGameProfile(const CGameSettings* pSettings);
+// The listed profiles of a play style and style, in the order of the list. Each starts
+// from the defaults and is read over the one before it, so a key a profile lacks keeps
+// the value of the profile listed before it. An entry that is missing ("~") or whose
+// section holds a bad value is left out with a trace; so is every entry past
+// kMaxListedProfiles.
+std::vector<CGameSettings> LoadGameProfiles(int nPlayStyle, int nStyle);

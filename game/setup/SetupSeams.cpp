@@ -2,11 +2,15 @@
 
 // Asked by the shell, the front end and the toolkit.
 
-#include "shell/Shell.h"
+#include "GameTypeMenu.h"
+#include "LandscapeSelect.h"
+#include "PlayerSetup.h"
 
-void RunGameTypeScreen() { ReportMissingScreen("The game type screen"); }
-void RunPlayerSetupScreen() { ReportMissingScreen("The player set-up screen"); }
-void RunLandscapeSelectScreen() { ReportMissingScreen("The landscape selection screen"); }
+#include "match/GameSetup.h"
+
+void RunGameTypeScreen() { RunGameTypeMenu(&g_GameSetup.m_Settings); }
+void RunPlayerSetupScreen() { RunPlayerSetupScreen(&g_GameSetup, 0); }
+void RunLandscapeSelectScreen() { RunLandscapeSelectScreen(&g_GameSetup); }
 
 // Asked by the match session and its slices.
 

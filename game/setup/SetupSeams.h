@@ -8,8 +8,8 @@
 
 // Asked by the shell, the front end and the toolkit.
 
-// The set-up screens of the front end (commands 19021, 19022 and 19023); each runs modally
-// and posts its successor itself. Until they are built the front end goes back to the main menu.
+// The set-up screens of the front end (commands 19021, 19022 and 19023) on the set-up of
+// the next match; each runs modally and posts its successor itself.
 void RunGameTypeScreen();
 void RunPlayerSetupScreen();
 void RunLandscapeSelectScreen();

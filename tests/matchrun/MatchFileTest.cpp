@@ -65,6 +65,10 @@ TEST(MatchFile, SeatsAndProfileFillTheSetup)
     const MatchFile skirmish = Parse("[Match]\nLevel=pocket\n[Profile]\nPlayStyle=0\n[Seat0]\nKind=idle\n");
     EXPECT_EQ(skirmish.settings.m_nOptions & OPT_SKIRMISH_CLEARS, 0);
     EXPECT_NE(skirmish.settings.m_nUnitFlags & UNITFLAG_SKIRMISH, 0);
+    // The profile's name, as the game type menu leaves it in the set-up.
+    EXPECT_STREQ(skirmish.settings.m_szProfileName, "Profile") << "the section's name unless one is given";
+    const MatchFile named = Parse("[Match]\nLevel=pocket\nProfile=Quick\n[Seat0]\nKind=idle\n");
+    EXPECT_STREQ(named.settings.m_szProfileName, "Quick");
 }
 
 TEST(MatchFile, ScriptWordsBecomeTheirCommands)
@@ -232,6 +236,7 @@ TEST(MatchFile, BrokenFilesAreRefusedWithTheirLine)
         {"[Match]\nLevel=c:pocket\n[Seat0]\n", "Level is a plain name"},
         {"[Match]\nLevel=" + std::string(64, 'x') + "\n[Seat0]\n", "Level is a plain name"},
         {"[Match]\nLevel=pocket\nFormat=4\n[Seat0]\n", "Format is 1, 2 or 3"},
+        {"[Match]\nLevel=pocket\nProfile=" + std::string(64, 'p') + "\n[Seat0]\n", "Profile is a name of at most 63"},
         {"[Match]\nLevel=pocket\n", "no human seat"},
         {"[Match]\nLevel=pocket\n[Seat0]\nKind=computer\n", "no human seat"},
         {"[Match]\nLevel=pocket\n[Seat0]\n[Seat2]\n", "without gaps ([Seat2])"},

@@ -330,6 +330,53 @@ private:
         AddQuad(node, at(-1, 1, -1), at(-1, 1, 1), at(1, 1, 1), at(1, 1, -1), {0, 1, 0}, material);
     }
 
+    // A sphere of slices around y and stacks from pole to pole; the texture wraps it once
+    // as a map: u from longitude -180 degrees (the -z side's left, seen from outside), v from
+    // latitude 90 (the top) to -90. The point at longitude L and latitude B lies at
+    // c + radius x (cos B sin L, sin B, cos B cos L).
+    void AddSphere(Node& node, int32_t material, Vec3 c, float radius, int slices, int stacks)
+    {
+        if (radius <= 0)
+            Fail("a sphere needs a radius above 0");
+        const float pi = 3.14159265358979f;
+        auto at = [&](int i, int j, Vec3* pNormal) {
+            const float lon = -pi + 2 * pi * float(i) / float(slices), lat = pi / 2 - pi * float(j) / float(stacks);
+            Vec3 n{std::cos(lat) * std::sin(lon), std::sin(lat), std::cos(lat) * std::cos(lon)};
+            *pNormal = n;
+            return Vec3{c.x + radius * n.x, c.y + radius * n.y, c.z + radius * n.z};
+        };
+        for (int j = 0; j < stacks; ++j)
+            for (int i = 0; i < slices; ++i) {
+                Vec3 n[4];
+                const Vec3 p[4] = {at(i, j, &n[0]), at(i + 1, j, &n[1]), at(i + 1, j + 1, &n[2]), at(i, j + 1, &n[3])};
+                const float u0 = float(i) / float(slices), u1 = float(i + 1) / float(slices);
+                const float v0 = float(j) / float(stacks), v1 = float(j + 1) / float(stacks);
+                const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+                const int tris[2][3] = {{0, 1, 2}, {0, 2, 3}};
+                for (int t = 0; t < 2; ++t) {
+                    // A pole's triangle of no area is left out.
+                    if ((j == 0 && t == 0) || (j == stacks - 1 && t == 1))
+                        continue;
+                    Vec3 q[3], nq[3];
+                    float uvq[3][2];
+                    for (int k = 0; k < 3; ++k) {
+                        q[k] = p[tris[t][k]];
+                        nq[k] = n[tris[t][k]];
+                        uvq[k][0] = uv[tris[t][k]][0];
+                        uvq[k][1] = uv[tris[t][k]][1];
+                    }
+                    const Vec3 outward{q[0].x + q[1].x + q[2].x - 3 * c.x, q[0].y + q[1].y + q[2].y - 3 * c.y,
+                                       q[0].z + q[1].z + q[2].z - 3 * c.z};
+                    if (Dot(Cross(Sub(q[1], q[0]), Sub(q[2], q[0])), outward) < 0) {
+                        std::swap(q[1], q[2]);
+                        std::swap(nq[1], nq[2]);
+                        std::swap(uvq[1], uvq[2]);
+                    }
+                    AddTriangle(node, q, uvq, material, nq);
+                }
+            }
+    }
+
     void AddCylinder(Node& node, int32_t material, Vec3 c, float radius, float height, int sides)
     {
         if (radius <= 0 || height <= 0)
@@ -516,6 +563,13 @@ private:
             float height = Float("cylinder height");
             int sides = int(Integer("cylinder sides", 3, 256));
             AddCylinder(node, m, c, radius, height, sides);
+        } else if (word == "sphere") {
+            int32_t m = MaterialIndex(NextWord("material"));
+            Vec3 c = Point("sphere centre");
+            float radius = Float("sphere radius");
+            int slices = int(Integer("sphere slices", 3, 256));
+            int stacks = int(Integer("sphere stacks", 2, 256));
+            AddSphere(node, m, c, radius, slices, stacks);
         } else if (word == "point") {
             NamedPoint p;
             p.name = NextWord("point name");

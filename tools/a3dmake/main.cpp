@@ -14,7 +14,8 @@
 //     quad MATERIAL X Y Z x4 [uv U0 V0 U1 V1]   corners from the bottom left, clockwise
 //                                (U, V: 0 0 is the picture's top left, 1 1 its bottom right)
 //     box MATERIAL CX CY CZ SX SY SZ  /  cylinder MATERIAL CX CY CZ RADIUS HEIGHT SIDES
-//     point NAME X Y Z
+//     sphere MATERIAL CX CY CZ RADIUS SLICES STACKS   the texture wraps it as a map
+//     point NAME X Y Z                                   (a name with blanks in quotes)
 //     light point|spot|directional|parallel [colour R G B] [alpha A] [position X Y Z]
 //           [direction X Y Z] [range R] [attenuation A0 A1 A2] [theta DEG] [phi DEG]
 //     matrix M11 .. M44

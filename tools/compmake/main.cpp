@@ -2,14 +2,15 @@
 // compmake --members SOURCE-FOLDER OUT-FOLDER
 // Builds the component library from the text tables of SOURCE-FOLDER: "Weapon1.tab" to
 // "Weapon4.tab", "country1.tab" to "country32.tab" and "units1.tab" become the members
-// "Weapon1.dat" ... "units1.dat". Every member is read back by the game's own readers
-// before the library is written, so a table the game would refuse is refused here. With
+// "Weapon1.dat" ... "units1.dat", and "strengths.txt" becomes the player set-up's "strengths.dat".
+// Every member is read back by the game's own readers before the library is written, so a table the game would refuse is refused here. With
 // --members the members are written loose into OUT-FOLDER instead (the fuzz seeds).
 #include "ComponentTables.h"
 #include "ToolFiles.h"
 
 #include "DataLibrary.h"
 #include "match/ComponentData.h"
+#include "setup/Strengths.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -18,11 +19,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum class Kind { Components, Country, Rows };
+enum class Kind { Components, Country, Rows, Strengths };
 
 bool AddMember(const fs::path& folder, const std::string& strStem, Kind kind, std::vector<DataLibraryMember>* pMembers)
 {
-    const fs::path source = folder / (strStem + ".tab");
+    const fs::path source = folder / (strStem + (kind == Kind::Strengths ? ".txt" : ".tab"));
     std::string text, error;
     if (!kvtool::ReadWholeFile(source, text)) {
         std::fprintf(stderr, "compmake: cannot read %s\n", source.c_str());
@@ -43,6 +44,17 @@ bool AddMember(const fs::path& folder, const std::string& strStem, Kind kind, st
     case Kind::Rows:
         bOk = compmake::BuildDesignRows(text, &m.data, &error) && CheckDesignRows(m.data.data(), m.data.size(), &error);
         break;
+    case Kind::Strengths: {
+        // The member is the text itself, every value as the game reads it.
+        m.data.assign(text.begin(), text.end());
+        StrengthTable table;
+        const int nClamped = ParseStrengths(text.data(), text.size(), &table);
+        size_t nLines = 0;
+        for (char c : text) nLines += c == '\n';
+        bOk = nClamped == 0 && nLines == kStrengthRows;
+        if (!bOk) error = "32 lines of 12 values 0..100 are wanted";
+        break;
+    }
     }
     if (!bOk) {
         std::fprintf(stderr, "compmake: %s: %s\n", source.c_str(), error.c_str());
@@ -68,6 +80,7 @@ int main(int argc, char** argv)
     for (int i = 1; i <= 4; ++i) bOk = bOk && AddMember(folder, "Weapon" + std::to_string(i), Kind::Components, &members);
     for (int i = 1; i <= 32; ++i) bOk = bOk && AddMember(folder, "country" + std::to_string(i), Kind::Country, &members);
     bOk = bOk && AddMember(folder, "units1", Kind::Rows, &members);
+    bOk = bOk && AddMember(folder, "strengths", Kind::Strengths, &members);
     ClearArmyData();
     if (!bOk) return 1;
     if (bLoose) {

@@ -5,8 +5,8 @@
 // and writer) and the members of the level's library into LIBRARY_FOLDER: the tile models
 // "<name>NNN.a3d" (9 x 9 vertices each, rows along z), a 16-bit ground texture per tile and
 // variant "<stem>NNNVV.bmp" (256 x 256 for variant 0, half as wide for each further one),
-// the decoration models "0tree<N>.a3d" and "0rock<N>.a3d", their shared texture and the level
-// models named by the source. The ground textures follow the ground: water over the lake bed,
+// the decoration models "0tree<N>.a3d" and "0rock<N>.a3d", their shared texture, the level
+// models named by the source and the preview "<name>Prev.a3d" of the landscape selection. The ground textures follow the ground: water over the lake bed,
 // sand at the shore, grass in patches, earth and rock on slopes, heath on the heights.
 //
 // The source, one statement a line, "#" starts a comment, texts with blanks in double quotes.
@@ -37,6 +37,7 @@
 //   trees X Z RADIUS COUNT     trees scattered over a disc, on dry ground only
 // Heights of markers, nodes, trees and rocks are taken from the tile meshes.
 #include "ModelDescription.h"
+#include <array>
 #include "ToolFiles.h"
 #include "bmpconv.h"
 #include "landscape/LandscapeFile.h"
@@ -299,6 +300,84 @@ a3d::Model TowerModel()
     MeshBuilder mesh(*model.root);
     mesh.Box({-8, 0, -8}, {8, 40, 8}, kWall[0], kWall[1], kWall[2], kWall[3]);
     mesh.Cone(0, 40, 0, 14, 14, 4, kBark[0], kBark[1], kBark[2], kBark[3]);
+    return model;
+}
+
+// The level's preview "<name>Prev.a3d" of the landscape selection: the whole ground as one
+// grid of 24 x 24 squares, 120 units across, its heights as the level's (scaled with it), each
+// square coloured by its height: lake blue below the water line, green lowland, brown
+// upland, grey heights (one part a colour).
+a3d::Model PreviewModel(const Level& level)
+{
+    a3d::Model model;
+    const struct {
+        const char* name;
+        uint32_t colour;
+    } grounds[4] = {{"water", 0xA85F2A}, {"low", 0x3A8A4E}, {"high", 0x48748A}, {"top", 0x969A9A}};   // 0x00BBGGRR
+    for (const auto& g : grounds) {
+        a3d::Material m;
+        m.name = g.name;
+        m.colour = g.colour;
+        m.specular = 0;
+        m.power = 0;
+        model.materials.push_back(m);
+    }
+    model.root = std::make_unique<a3d::Node>();
+    model.root->name = "preview";
+    a3d::Node& node = *model.root;
+    constexpr int kCells = 24;
+    const float fWidth = 2.0f * level.Half(), fScale = 120.0f / fWidth;
+    auto height = [&](int i, int j) {
+        const float x = -level.Half() + fWidth * float(i) / float(kCells), z = -level.Half() + fWidth * float(j) / float(kCells);
+        return level.Mesh(std::min(x, level.Half() - 0.01f), std::min(z, level.Half() - 0.01f));
+    };
+    for (int j = 0; j <= kCells; ++j)
+        for (int i = 0; i <= kCells; ++i) {
+            a3d::Vertex v;
+            v.x = (-level.Half() + fWidth * float(i) / float(kCells)) * fScale;
+            v.z = (-level.Half() + fWidth * float(j) / float(kCells)) * fScale;
+            v.y = height(i, j) * fScale;
+            const V3 n = Normalised({height(i - (i > 0), j) - height(i + (i < kCells), j), 2.0f * fWidth / float(kCells),
+                                     height(i, j - (j > 0)) - height(i, j + (j < kCells))});
+            v.nx = n.x;
+            v.ny = n.y;
+            v.nz = n.z;
+            node.vertices.push_back(v);
+        }
+    const float fSpan = std::max(level.top - level.base, 1.0f);
+    for (int j = 0; j < kCells; ++j)
+        for (int i = 0; i < kCells; ++i) {
+            const int a = j * (kCells + 1) + i, b = a + 1, d = a + kCells + 1, e = d + 1;
+            const float h = (height(i, j) + height(i + 1, j) + height(i, j + 1) + height(i + 1, j + 1)) / 4.0f;
+            const int material = h < 0.0f ? 0 : h < level.base + fSpan * 0.35f ? 1 : h < level.base + fSpan * 0.7f ? 2 : 3;
+            for (const auto& t : {std::array<int, 3>{a, d, e}, std::array<int, 3>{a, e, b}}) {
+                const a3d::Vertex& A = node.vertices[size_t(t[0])];
+                const a3d::Vertex& B = node.vertices[size_t(t[1])];
+                const a3d::Vertex& C = node.vertices[size_t(t[2])];
+                const V3 n = Normalised(Cross(V3{B.x - A.x, B.y - A.y, B.z - A.z}, V3{C.x - A.x, C.y - A.y, C.z - A.z}));
+                a3d::Face f;
+                f.corner[0] = t[0];
+                f.corner[1] = t[1];
+                f.corner[2] = t[2];
+                f.nx = n.x;
+                f.ny = n.y;
+                f.nz = n.z;
+                f.material = material;
+                node.faces.push_back(f);
+            }
+        }
+    // One part a colour: the grounds' faces in parts of their own, each with the grid's vertices.
+    std::vector<a3d::Face> faces = std::move(node.faces);
+    node.faces.clear();
+    for (int m = 0; m < 4; ++m) {
+        auto part = std::make_unique<a3d::Node>();
+        part->name = grounds[m].name;
+        part->vertices = node.vertices;
+        for (const a3d::Face& f : faces)
+            if (f.material == m) part->faces.push_back(f);
+        if (!part->faces.empty()) node.children.push_back(std::move(part));
+    }
+    node.vertices.clear();
     return model;
 }
 
@@ -809,6 +888,7 @@ void Build(const fs::path& sourcePath, const fs::path& lndPath, const fs::path& 
     for (int n = 1; n <= std::max(rockModels, 1); ++n)
         WriteModel(RockModel(std::min(n, 2)), libraryPath / ("0rock" + std::to_string(n) + ".a3d"));
     WriteDecoTexture(libraryPath / kDecoTexture);
+    WriteModel(PreviewModel(level), libraryPath / (level.name + "Prev.a3d"));
     for (const std::string& name : level.levelModels) {
         if (name != "tower.a3d") Fail("lndmake makes only the level model tower.a3d, not " + name);
         WriteModel(TowerModel(), libraryPath / name);

@@ -418,6 +418,8 @@ bool ParseMatchFile(const std::string& text, MatchFile* pOut, std::string* pErro
     int64_t nFormat = 2;
     bool bPlayersGiven = false;
     std::string strProfile;
+    std::string strProfileName;
+    bool bProfileNamed = false;
     std::string section;
     std::istringstream in(text);
     std::string line;
@@ -481,8 +483,15 @@ bool ParseMatchFile(const std::string& text, MatchFile* pOut, std::string* pErro
                 m.strLevel = value;
             } else if (EqualNoCase(key, "Format")) {
                 if (!ParseInt(value, 1, 3, &nFormat)) return fail("Format is 1, 2 or 3");
+            } else if (EqualNoCase(key, "Profile")) {
+                // The name the game type menu gives the set-up from the profile's section.
+                if (value.size() > kProfileNameChars ||
+                    std::any_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+                    return fail("Profile is a name of at most 63 characters");
+                strProfileName = value;
+                bProfileNamed = true;
             } else {
-                return fail("unknown key \"" + key + "\" in [Match] (Level, Format)");
+                return fail("unknown key \"" + key + "\" in [Match] (Level, Format, Profile)");
             }
         } else if (EqualNoCase(section, "Profile")) {
             if (key.empty()) return fail("a profile key has a name");
@@ -497,6 +506,10 @@ bool ParseMatchFile(const std::string& text, MatchFile* pOut, std::string* pErro
     // set-up screens read it.
     m.settings.m_nGameFormat = int32_t(nFormat);
     if (!ReadProfile(strProfile, &m.settings, pError)) return false;
+    if (bProfileNamed) {
+        std::memset(m.settings.m_szProfileName, 0, sizeof m.settings.m_szProfileName);
+        std::memcpy(m.settings.m_szProfileName, strProfileName.data(), strProfileName.size());
+    }
     std::memset(m.settings.m_szLandscapeName, 0, sizeof m.settings.m_szLandscapeName);
     std::memcpy(m.settings.m_szLandscapeName, m.strLevel.data(), m.strLevel.size());
 

@@ -1,7 +1,8 @@
 // The match file of the headless match runner: the level, the settings profile in the
 // keys of a game profile, up to eight seats and the script of commands, slice by slice.
 //
-//   [Match]              Level=NAME (a plain name), Format=1..3 (2 unless given)
+//   [Match]              Level=NAME (a plain name), Format=1..3 (2 unless given), Profile=NAME (the
+//                        name of the profile that the set-up carries, "Profile" unless given)
 //   [Profile]            the keys of a game profile ("PlayStyle", "Style", "Time.Total", ...)
 //   [Seat0] .. [Seat7]   Kind=scripted|idle|computer|spectator, Models=1..4, Country=1..32,
 //                        Camo=NAME, CamoId=N, Insignia=NAME, Team=1..8, Units=KIND X Z ...

@@ -820,12 +820,13 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
     g_nExitCode = 0;
     ClearMatchStartedFlag();
 
-    // The set-up screens' way into a match.
+    // The set-up screens' way into a match: the front end's start command, which keeps the
+    // set-up it starts as "c:\startgame" and takes the generator's state as its start seed.
     g_GameSetup = setup;
     const auto start = std::chrono::steady_clock::now();
     std::string loadError;
     if (options.strLoadFile.empty()) {
-        OnHitStartGame(&g_GameSetup);
+        StartMatchFromSetup();
     } else {
         std::vector<uint8_t> bytes;
         std::string why;

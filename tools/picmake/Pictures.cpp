@@ -1,4 +1,5 @@
 #include "Pictures.h"
+#include "PictureParts.h"
 
 #include <algorithm>
 
@@ -11,14 +12,6 @@
 namespace picmake {
 
 namespace {
-
-// The house colours: deep navy panels, brass edges, pale text.
-const uint32_t NAVY = Rgb(20, 30, 52);
-const uint32_t NAVY_LIGHT = Rgb(52, 72, 108);
-const uint32_t NAVY_DARK = Rgb(8, 12, 24);
-const uint32_t BRASS = Rgb(206, 172, 96);
-const uint32_t BRASS_DARK = Rgb(120, 92, 40);
-const uint32_t PALE = Rgb(232, 232, 236);
 
 const std::map<char, std::array<const char*, 7>>& Glyphs()
 {
@@ -293,6 +286,8 @@ Canvas ResourceCursor(uint32_t colour, bool drop)
     return c;
 }
 
+} // namespace
+
 // ---- Menu backgrounds -------------------------------------------------------------
 // A calm picture in the house colours: a gradient, a fine survey grid, a glow
 // and a darker rim, tinted per screen.
@@ -332,6 +327,7 @@ Canvas Backdrop(uint32_t tint, int seed, int width, int height)
     return c;
 }
 
+
 // ---- Text ---------------------------------------------------------------------------
 int TextWidth(FT_Face face, const std::string& text, int pixels)
 {
@@ -343,6 +339,8 @@ int TextWidth(FT_Face face, const std::string& text, int pixels)
             width += int(face->glyph->advance.x >> 6);
     return width;
 }
+
+namespace {
 
 // Calls plot(x, y, coverage) for every pixel of a line of text whose pen starts at
 // x and whose middle is at cy.
@@ -367,7 +365,7 @@ void RenderText(FT_Face face, const std::string& text, int pixels, int x, int cy
     }
 }
 
-enum class Align { Left, Centre, Right };
+} // namespace
 
 // Draws a line of text at x (its left end, middle or right end) centred on cy,
 // blended by the glyphs' coverage.
@@ -378,18 +376,23 @@ void DrawTextAt(Canvas& c, FT_Face face, const std::string& text, int pixels, in
     RenderText(face, text, pixels, left, cy, [&](int px, int py, float a) { c.Blend(px, py, colour, a); });
 }
 
+namespace {
+
 void DrawText(Canvas& c, FT_Face face, const std::string& text, int pixels, int cx, int cy, uint32_t colour)
 {
     DrawTextAt(c, face, text, pixels, cx, cy, colour, Align::Centre);
 }
 
+} // namespace
+
 // Text with a dark shadow below and to the right.
 void DrawShadowedText(Canvas& c, FT_Face face, const std::string& text, int pixels, int x, int cy, uint32_t colour,
-                      Align align = Align::Centre)
+                      Align align)
 {
     DrawTextAt(c, face, text, pixels, x + 2, cy + 2, Rgb(0, 0, 0), align);
     DrawTextAt(c, face, text, pixels, x, cy, colour, align);
 }
+
 
 // Draws text for a picture that the screen shows stretched by (1 / sx, 1 / sy):
 // the text is rendered at its on-screen size and shrunk by averaging, so that it
@@ -424,6 +427,8 @@ void DrawStretchedText(Canvas& c, FT_Face face, const std::string& text, int pix
         }
 }
 
+namespace {
+
 // A button face for one place of a menu: a brass-rimmed plate with its label.
 void DrawLabelCell(Canvas& c, FT_Face face, int place, const char* label, uint32_t tint)
 {
@@ -439,10 +444,6 @@ void DrawLabelCell(Canvas& c, FT_Face face, int place, const char* label, uint32
         DrawText(c, face, label, 30, x0 + w / 2, y0 + h / 2, PALE);
     }
 }
-
-// The backdrop is stretched over the 640 x 480 screen: these turn screen pixels
-// into its texels.
-constexpr float BACKDROP_X = 512.0f / 640.0f, BACKDROP_Y = 320.0f / 480.0f;
 
 // The backdrop of a menu over the top of the atlas, its six labels below. A title,
 // when given, stands in the screen's top band above the first button place in use.
@@ -465,9 +466,7 @@ Canvas MenuBackground(FT_Face face, uint32_t tint, int seed, const std::array<co
     return c;
 }
 
-struct ScreenRect {
-    int left, top, right, bottom;
-};
+} // namespace
 
 // A darker panel of the backdrop behind a screen's controls, given in screen pixels.
 void DrawBackdropPanel(Canvas& c, ScreenRect r)
@@ -480,6 +479,7 @@ void DrawBackdropPanel(Canvas& c, ScreenRect r)
     c.Frame(x0, y0, x1, y1, BRASS_DARK);
 }
 
+
 // A plate of the house style: a navy gradient with a brass rule at its foot.
 void DrawPlate(Canvas& c, int x0, int y0, int w, int h, uint32_t tint)
 {
@@ -490,9 +490,11 @@ void DrawPlate(Canvas& c, int x0, int y0, int w, int h, uint32_t tint)
     c.Fill(x0, y0 + h - 3, x0 + w, y0 + h - 2, BRASS);
 }
 
+
 // The backdrop of a screen with controls of its own: the backdrop with darker
 // panels behind the controls, the title below it, and extra cells drawn by the caller.
-Canvas ScreenBackground(FT_Face face, uint32_t tint, int seed, const char* title, const std::vector<ScreenRect>& panels)
+Canvas ScreenBackground(FT_Face face, uint32_t tint, int seed, const char* title, const std::vector<ScreenRect>& panels,
+                        Align titleAlign)
 {
     Canvas c(ScreenAtlas::SIZE, ScreenAtlas::SIZE, NAVY_DARK);
     Canvas back = Backdrop(tint, seed, ScreenAtlas::SIZE, ScreenAtlas::BACKDROP_HEIGHT);
@@ -500,14 +502,18 @@ Canvas ScreenBackground(FT_Face face, uint32_t tint, int seed, const char* title
     for (const ScreenRect& r : panels)
         DrawBackdropPanel(c, r);
     DrawPlate(c, 0, ScreenAtlas::TITLE_TOP, ScreenAtlas::SIZE, ScreenAtlas::TITLE_HEIGHT, tint);
-    // as large as fits the middle 320 texels, 36 pixels at most
+    // as large as fits the middle 320 texels (the left 220 for a title at the left), 36
+    // pixels at most
+    const bool left = titleAlign == Align::Left;
     int pixels = 36;
-    while (pixels > 20 && TextWidth(face, title, pixels) > 300)
+    while (pixels > 18 && TextWidth(face, title, pixels) > (left ? 220 : 300))
         --pixels;
-    DrawShadowedText(c, face, title, pixels, ScreenAtlas::SIZE / 2,
-                     ScreenAtlas::TITLE_TOP + ScreenAtlas::TITLE_HEIGHT / 2 - 2, PALE);
+    DrawShadowedText(c, face, title, pixels, left ? 16 : ScreenAtlas::SIZE / 2,
+                     ScreenAtlas::TITLE_TOP + ScreenAtlas::TITLE_HEIGHT / 2 - 2, PALE, titleAlign);
     return c;
 }
+
+namespace {
 
 // The options screen's labels: the Visual page's in cells 0 to 4, the Audio
 // page's in cells 5 to 7, each right-aligned so that it ends beside its control.
@@ -877,6 +883,7 @@ std::vector<Picture> MakeInterfacePictures()
     out.push_back({"mmscrollbx.bmp", PartStrip(16, 16, 0, true)});
     out.push_back({"mmcombobtn.bmp", PartStrip(16, 32, 'v', true)});
     out.push_back({"delfile.bmp", DeleteButton()});
+    for (Picture& p : MakeSetupInterfacePictures()) out.push_back(std::move(p));
     out.push_back({"repok.bmp", ReplayOkButton()});
     for (Picture& p : MakeMatchInterfacePictures()) out.push_back(std::move(p));
 
@@ -970,7 +977,9 @@ std::vector<Picture> MakeTexturePictures(const std::string& fontPath, std::strin
          {{8, 74, 186, 454}, {230, 74, 630, 228}, {248, 226, 504, 334}, {198, 334, 504, 460}, {440, 232, 639, 440}}},
     };
     for (const auto& sc : screens) {
-        Canvas c = ScreenBackground(face, sc.tint, seed++, sc.title, sc.panels);
+        // The advanced options' pages show their titles at the plate's right.
+        const bool pageTitles = std::string(sc.name) == "advan2.bmp";
+        Canvas c = ScreenBackground(face, sc.tint, seed++, sc.title, sc.panels, pageTitles ? Align::Left : Align::Centre);
         if (std::string(sc.name) == "avback.bmp")
             DrawOptionLabels(c, face, sc.tint);
         if (std::string(sc.name) == "credits.bmp")
@@ -980,6 +989,7 @@ std::vector<Picture> MakeTexturePictures(const std::string& fontPath, std::strin
         out.push_back({sc.name, c});
     }
     out.push_back({"mmbutton.bmp", ButtonFaces(face)});
+    for (Picture& p : MakeSetupPictures(face)) out.push_back(std::move(p));
     // The main menu's emblems and the pictures that menus put in their place.
     for (int i = 1; i <= 4; ++i) {
         const uint32_t tints[4] = {Rgb(60, 110, 190), Rgb(180, 70, 60), Rgb(70, 150, 90), Rgb(200, 160, 60)};

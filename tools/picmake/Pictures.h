@@ -4,6 +4,9 @@
 
 #include "Canvas.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <string>
 #include <vector>
 
@@ -72,5 +75,39 @@ struct ButtonAtlas {
     // the groove behind a volume slider of the options screen (its track bars draw none)
     static constexpr Face GROOVE = {"", 0, 216, 168, 20};
 };
+
+// The faces of the set-up screens' 3D buttons in "setupbtn.bmp" (512 x 512), each at the size
+// the button has on the screen: the four game types, "Advanced" and "Save", the tabs of the
+// advanced options, the four weapon sets, the eight colour schemes and the two arrows.
+struct SetupButtonAtlas {
+    static constexpr int SIZE = 512;
+    struct Face {
+        const char* label;
+        int left, top, width, height;
+    };
+    static constexpr Face GAME_TYPES[4] = {{"All Out War", 0, 0, 204, 26},
+                                           {"Hunter and Hunted", 0, 28, 204, 26},
+                                           {"Capture the Flag", 0, 56, 204, 26},
+                                           {"Turn Based", 0, 84, 204, 26}};
+    static constexpr Face ADVANCED = {"Advanced", 208, 0, 80, 20};
+    static constexpr Face SAVE = {"Save", 208, 24, 75, 20};
+    static constexpr Face TABS[9] = {{"Time", 300, 0, 68, 44},      {"Resources", 372, 0, 68, 44},
+                                     {"Units", 444, 0, 68, 44},     {"Scoring", 300, 48, 68, 44},
+                                     {"Options", 372, 48, 68, 44},  {"Day", 444, 48, 68, 44},
+                                     {"Hunt", 300, 96, 68, 44},     {"Flags", 372, 96, 68, 44},
+                                     {"Turns", 444, 96, 68, 44}};
+    static constexpr Face WEAPON_SETS[4] = {
+        {"Arms 1", 0, 144, 76, 26}, {"Arms 2", 80, 144, 76, 26}, {"Arms 3", 160, 144, 76, 26}, {"Arms 4", 240, 144, 76, 26}};
+    static constexpr Face COLOURS[8] = {{"", 0, 176, 36, 20},   {"", 40, 176, 36, 20},  {"", 80, 176, 36, 20},
+                                        {"", 120, 176, 36, 20}, {"", 160, 176, 36, 20}, {"", 200, 176, 36, 20},
+                                        {"", 240, 176, 36, 20}, {"", 280, 176, 36, 20}};
+    static constexpr Face LEFT = {"", 0, 200, 30, 30};
+    static constexpr Face RIGHT = {"", 40, 200, 30, 30};
+};
+
+// The set-up screens' backdrops, their buttons' faces and the globe's map (textures); the
+// insignia's "cannot be used" mark and the import button (read like the toolkit's pictures).
+std::vector<Picture> MakeSetupPictures(FT_Face face);
+std::vector<Picture> MakeSetupInterfacePictures();
 
 } // namespace picmake
