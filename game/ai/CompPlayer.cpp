@@ -329,7 +329,8 @@ bool CCompPlayer::LoadRestOfRecord(CAIRecordReader& in)
     in.ReadI32(&bClaims);
     in.ReadVec3(&vClaimBase);
     const int32_t nFlags = int32_t(g_GameRules.m_apFlags.size());
-    if (!in.Failed() && !in.ReadCount(nFlags, 12, &nClaims)) return false;
+    // A refused count may hold anything: it sizes nothing.
+    if (!in.Failed() && !in.ReadCount(nFlags, 12, &nClaims)) nClaims = 0;
     struct Claim {
         int32_t nTask = 0;
         float fDistance = 0.0f;
