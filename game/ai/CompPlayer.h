@@ -132,6 +132,10 @@ public:
     bool IsEnemyNearBase() const;
     int CountAttackUnits();
     void SendAllToAttack(int nEnemy);
+    // The enemy a mass attack goes for: the lowest player number whose base is known, who is
+    // still in the match and not on this player's team, a human player while one is left in
+    // the match; -1 when none.
+    int ChooseMassAttackTarget() const;
     void CheckMassAttack();
     bool ProduceForRequests(int nDomain, CAITask* pFirst, int nTemplate);
     void SetInfantryLimit();
