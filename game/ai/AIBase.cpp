@@ -256,6 +256,11 @@ void CCompPlayer::DevelopBase()
         case kTurretType: ++m_nTurretTrucks; break;
         default: break;
         }
+        // A truck bound for a site it cannot reach gives it up, also while it drives.
+        if (IsTruckSiteUnreachable(pTruck)) {
+            GiveUpTruckSite(pTruck);
+            continue;
+        }
         if (pTruck->m_nConstructionMode != TRUCK_WAITING || (pTruck->State & kTruckBusyState)) continue;
         if (pTruck->m_bBuildPosSet) {
             if (IsTruckDepositTaken(pTruck)) ResiteTruck(pTruck);

@@ -193,6 +193,10 @@ public:
     void GiveTruckFirstSite(ConstructionTruck* pTruck, bool bEntryDoor);
     // The truck carries a mine or refinery bound to a deposit that another object claims.
     bool IsTruckDepositTaken(const ConstructionTruck* pTruck) const;
+    // The truck waits to build at a site it cannot reach by ground (across water), on its
+    // way or not; GiveUpTruckSite sends it to a new one it can reach.
+    bool IsTruckSiteUnreachable(const ConstructionTruck* pTruck) const;
+    void GiveUpTruckSite(ConstructionTruck* pTruck);
 
     // (more of base)
 
