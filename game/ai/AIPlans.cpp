@@ -51,7 +51,11 @@ void SetPoolMoveValue(uint16_t oi)
     IssueComputerOrder(pMessage);
 }
 
+CMassAttackWatcher* s_pMassAttackWatcher = nullptr;
+
 } // namespace
+
+void SetMassAttackWatcher(CMassAttackWatcher* pWatcher) { s_pMassAttackWatcher = pWatcher; }
 
 int CCompPlayer::ExecutePendingPlan()
 {
@@ -253,8 +257,10 @@ void CCompPlayer::CheckMassAttack()
 {
     if (g_dwGameTime < uint32_t(m_dwLastMassAttackCheck) + kMassAttackInterval) return;
     m_dwLastMassAttackCheck = int32_t(g_dwGameTime);
-    if (CountAttackUnits() < kMassAttackUnits) return;
+    const int nReady = CountAttackUnits();
+    if (nReady < kMassAttackUnits) return;
     const int e = ChooseMassAttackTarget();
     if (e < 0) return;
     SendAllToAttack(e);
+    if (s_pMassAttackWatcher) s_pMassAttackWatcher->OnMassAttack(m_nPlayer, e, nReady);
 }

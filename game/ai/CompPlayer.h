@@ -268,6 +268,15 @@ public:
     virtual void AfterStep() = 0;
 };
 void SetComputerPlayerStepWatcher(CComputerPlayerStepWatcher* pWatcher);
+// What the match runner's report puts around the mass attacks to count them: told of each as
+// it is sent, with the attacker, the enemy and the ready attack units counted for it. One
+// watcher at a time (null: none); it only looks.
+class CMassAttackWatcher {
+public:
+    virtual ~CMassAttackWatcher() = default;
+    virtual void OnMassAttack(int nPlayer, int nEnemy, int nReadyUnits) = 0;
+};
+void SetMassAttackWatcher(CMassAttackWatcher* pWatcher);
 void UpdateComputerPlayer(int nPlayer);
 void HireWorkers(int nPlayer);
 int HireWorkerForBuilding(int nWorkerSpec, int nPlayer, uint16_t oiBuilding);

@@ -6,6 +6,7 @@
 #include "MatchRun.h"
 #include "CorpusScenarios.h"
 #include "ProgramRunner.h"
+#include "ScenarioRun.h"
 #include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -31,41 +32,8 @@ std::string ReadText(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The rows of the report's CSV by section ("start", "1", ..., "end") and player, each a
-// map from column name to field.
-using Row = std::map<std::string, std::string>;
-using Rows = std::map<std::pair<std::string, int>, Row>;
-
-std::vector<std::string> Fields(const std::string& line)
-{
-    std::vector<std::string> fields;
-    std::string field;
-    bool bQuoted = false;
-    for (char c : line) {
-        if (c == '"') bQuoted = !bQuoted;
-        else if (c == ',' && !bQuoted) fields.push_back(std::exchange(field, std::string()));
-        else field += c;
-    }
-    fields.push_back(field);
-    return fields;
-}
-
-Rows ReadCsv(const std::string& text)
-{
-    Rows rows;
-    std::istringstream in(text);
-    std::string line;
-    if (!std::getline(in, line)) return rows;
-    const std::vector<std::string> names = Fields(line);
-    while (std::getline(in, line)) {
-        const std::vector<std::string> fields = Fields(line);
-        EXPECT_EQ(fields.size(), names.size()) << line;
-        Row row;
-        for (size_t i = 0; i < names.size() && i < fields.size(); ++i) row[names[i]] = fields[i];
-        rows[{row["section"], std::stoi(row["player"])}] = row;
-    }
-    return rows;
-}
+using Row = ReportRow;
+using Rows = ReportRows;
 
 int Number(const Rows& rows, const std::string& section, int nPlayer, const std::string& column)
 {
@@ -101,7 +69,7 @@ protected:
             RunMatchRunner({"--time=" + std::to_string(nTimeMs), "--report=" + report.string(), matchFile.string()});
         EXPECT_EQ(run.status, nStatus) << run.err;
         if (pText) *pText = ReadText(report);
-        return ReadCsv(ReadText(m_folder / "report.csv"));
+        return ReadReportCsv(ReadText(m_folder / "report.csv"));
     }
 
     ScratchFolder m_folder{"matchrun-report"};
@@ -313,7 +281,7 @@ TEST_P(CorpusReport, TwoRunsGiveTheSameReportAndTheSliceLogStaysAsItWas)
                                            "--against=" + (kCorpus / (s.name + ".log")).string(),
                                            "--report=" + report.string(), (kCorpus / (s.name + ".match")).string()});
     ASSERT_EQ(run.status, 0) << run.err;
-    const Rows rows = ReadCsv(ReadText(folder / "report.csv"));
+    const Rows rows = ReadReportCsv(ReadText(folder / "report.csv"));
     for (int nMinute = 1; nMinute <= s.nTimeMs / 60000; ++nMinute)
         EXPECT_EQ(rows.count({std::to_string(nMinute), 0}), 1u) << "minute " << nMinute;
     EXPECT_EQ(rows.count({std::to_string(s.nTimeMs / 60000 + 1), 0}), 0u);

@@ -1,5 +1,6 @@
 #include "MatchReport.h"
 
+#include "ai/CompPlayer.h"
 #include "economy/Building.h"
 #include "economy/Factory.h"
 #include "economy/Resources.h"
@@ -107,9 +108,24 @@ private:
     CMatchReport* m_pReport;
 };
 
+// The computer players' mass attacks as they are sent.
+class CMatchReport::CMassAttackTap final : public CMassAttackWatcher {
+public:
+    explicit CMassAttackTap(CMatchReport* pReport) : m_pReport(pReport) { SetMassAttackWatcher(this); }
+    ~CMassAttackTap() override { SetMassAttackWatcher(nullptr); }
+    void OnMassAttack(int nPlayer, int, int) override { m_pReport->OnMassAttack(nPlayer); }
+
+private:
+    CMatchReport* m_pReport;
+};
+
 CMatchReport::CMatchReport() = default;
 
-CMatchReport::~CMatchReport() { delete m_pTap; }
+CMatchReport::~CMatchReport()
+{
+    delete m_pTap;
+    delete m_pMassAttackTap;
+}
 
 void CMatchReport::Begin(const std::string& strLevel, bool bWatchCommands)
 {
@@ -130,6 +146,14 @@ void CMatchReport::Begin(const std::string& strLevel, bool bWatchCommands)
     section.bStart = true;
     m_sections.push_back(std::move(section));
     if (bWatchCommands && !m_pTap) m_pTap = new CCommandTap(this);
+    if (bWatchCommands && !m_pMassAttackTap) m_pMassAttackTap = new CMassAttackTap(this);
+}
+
+void CMatchReport::OnMassAttack(int nPlayer)
+{
+    if (nPlayer < 0 || nPlayer >= m_nPlayers) return;
+    PlayerFigures& f = m_counted[nPlayer];
+    if (f.nMassAttacks++ == 0) f.nFirstMassAttackMs = int32_t(g_dwGameTime);
 }
 
 void CMatchReport::OnCommand(const void* pData)
@@ -210,6 +234,11 @@ void CMatchReport::Watch(bool bCount)
     }
     for (int p = 0; p < m_nPlayers; ++p) {
         PlayerFigures& f = m_counted[p];
+        // A computer player's army: its tasks' armed ground and sea units that are ready.
+        if (CCompPlayer* pComputer = g_aPlayers[p].m_bComputer ? g_aPlayers[p].m_pCompPlayer : nullptr) {
+            f.nReadyUnits = pComputer->CountAttackUnits();
+            f.nReadyMost = std::max(f.nReadyMost, f.nReadyUnits);
+        }
         if (g_aPlayers[p].m_bQuit && f.nSurrenderedMs < 0) f.nSurrenderedMs = int32_t(g_dwGameTime);
         if (g_aPlayers[p].m_bGone && f.nEliminatedMs < 0) f.nEliminatedMs = int32_t(g_dwGameTime);
     }
@@ -236,6 +265,8 @@ void CMatchReport::End(int32_t nSlice, uint32_t dwGameTime, const std::string& s
     m_sections.push_back(std::move(section));
     delete m_pTap;
     m_pTap = nullptr;
+    delete m_pMassAttackTap;
+    m_pMassAttackTap = nullptr;
     m_bBegun = false;
 }
 
@@ -354,6 +385,15 @@ std::string CMatchReport::Text() const
             s << "\n    power: " << (f.nPowered - f.nBuildingsShort) << " of " << f.nPowered
               << " buildings on full power";
             s << "\n    factory orders: " << f.nOrdersRunning << " in production, " << f.nOrdersWaiting << " waiting";
+            if (f.nReadyUnits >= 0) {
+                s << "\n    army: " << f.nReadyUnits << " ready attack units (" << f.nReadyMost << " at most), ";
+                if (m_bWatchCommands) {
+                    s << f.nMassAttacks << " mass attacks";
+                    if (f.nFirstMassAttackMs >= 0) s << " (the first at " << Minutes(f.nFirstMassAttackMs) << ")";
+                } else {
+                    s << "mass attacks - (not seen in a replay played back)";
+                }
+            }
             s << "\n    trades: ";
             if (m_bWatchCommands)
                 s << "bought " << f.nBuys << " (" << f.nBuyCredits << " credits offered), sold " << f.nSells << " ("
@@ -384,7 +424,7 @@ std::string CMatchReport::Csv() const
         s << ",delivered_" << name;
     }
     s << ",buildings_full_power,buildings_short_of_power,orders_in_production,orders_waiting,buys,buy_credits,sells,"
-         "sell_units,buildings_by_kind\n";
+         "sell_units,ready_units,ready_most,mass_attacks,first_mass_attack_ms,buildings_by_kind\n";
     for (const ReportSection& section : m_sections) {
         for (const PlayerFigures& f : section.players) {
             s << (section.bStart ? std::string("start")
@@ -406,6 +446,9 @@ std::string CMatchReport::Csv() const
               << f.nOrdersWaiting;
             if (m_bWatchCommands) s << "," << f.nBuys << "," << f.nBuyCredits << "," << f.nSells << "," << f.nSellUnits;
             else s << ",-,-,-,-";
+            s << "," << f.nReadyUnits << "," << f.nReadyMost;
+            if (m_bWatchCommands) s << "," << f.nMassAttacks << "," << f.nFirstMassAttackMs;
+            else s << ",-,-";
             // The kinds in one field: "name:count" separated by ";" (names without those marks).
             s << ",\"";
             const char* pszSep = "";

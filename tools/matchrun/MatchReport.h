@@ -41,6 +41,10 @@ struct PlayerFigures {
     int nOrdersRunning = 0, nOrdersWaiting = 0; // factories building a unit, orders in their queues
     int nBuys = 0, nSells = 0;                  // trade commands that ran, offering something
     int64_t nBuyCredits = 0, nSellUnits = 0;    // credits offered for purchases, units offered for sale
+    int nReadyUnits = -1;                       // a computer player's ready attack units (-1: not one)
+    int nReadyMost = -1;                        // the most it had at once after a slice
+    int nMassAttacks = 0;                       // the mass attacks it sent
+    int32_t nFirstMassAttackMs = -1;            // game time of the first (-1: none)
     int32_t nEliminatedMs = -1;                 // game time of the elimination (-1: none)
     int32_t nSurrenderedMs = -1;                // game time of the surrender (-1: none)
 };
@@ -79,6 +83,8 @@ public:
 
     // The watcher of the recorded commands calls this (not for the report's users).
     void OnCommand(const void* pMessage);
+    // The watcher of the computer players' mass attacks calls this.
+    void OnMassAttack(int nPlayer);
 
 private:
     struct Seen {
@@ -102,4 +108,6 @@ private:
     std::vector<ReportSection> m_sections;
     class CCommandTap;
     CCommandTap* m_pTap = nullptr;
+    class CMassAttackTap;
+    CMassAttackTap* m_pMassAttackTap = nullptr;
 };
