@@ -167,6 +167,24 @@ TEST_F(AIBaseWorld, StockTakingKeepsTheFirstBuildingOfEachKind)
     EXPECT_EQ(m_pAI->m_aoiStandardBuilding[3], kNoObject);
 }
 
+// Each start of a level has an entry door of its own unit record: the player's door is his
+// whichever of them it is.
+TEST_F(AIBaseWorld, TheEntryDoorIsThePlayersWhicheverDoorRecordItIs)
+{
+    const int nOther = kBaseSpecCount;
+    g_aUnitSpecs[kAI][nOther] = g_aUnitSpecs[kAI][kSpecDoor];
+    g_aUnitSpecs[kAI][nOther].nIndex = nOther;
+    g_anUnitSpecCount[kAI] = kBaseSpecCount + 1;
+    ResetSpecIndex();
+    m_pDoor->State |= STATE_DESTROYED;
+    const CGameObject* pDoor = Raise(m_oiNext++, kAI, nOther, 1500.0f, 1300.0f);
+    ASSERT_NE(pDoor, nullptr);
+    g_aPlayers[kAI].m_anStocks[STOCK_CREDITS] = 0;
+    m_pAI->DevelopBase();
+    EXPECT_EQ(m_pAI->m_oiEntryDoor, pDoor->m_oi);
+    g_anUnitSpecCount[kAI] = kBaseSpecCount;
+}
+
 TEST_F(AIBaseWorld, AnIdleTruckWithoutASiteGetsOne)
 {
     ConstructionTruck* pTruck = TruckWith(kSpecSteel);
