@@ -41,6 +41,8 @@ int ResourceSlot(int nCode)
 
 bool Has(uint32_t dwType, uint32_t dwMask) { return (dwType & dwMask) == dwMask; }
 
+constexpr uint32_t kTypeConstructionTruck = 0x202;
+
 // The class a born object counts in; -1 for buildings, land mines, shells and effects, and
 // for anything else that does not move.
 int ClassOf(uint32_t dwType)
@@ -215,8 +217,13 @@ void CMatchReport::Watch(bool bCount)
         const int nPlayer = p->m_wPlayer;
         Seen& was = m_seen[p->m_oi];
         const bool bNew = was.nWalk != nLastWalk || was.pObject != s.pObject || was.dwType != s.dwType;
+        const uint32_t dwMotion = p->State & STATE_MOTION_GROUP;
+        if (p->Type == kTypeConstructionTruck && (dwMotion == STATE_MOVING || dwMotion == STATE_MOVING_KEPT))
+            s.nDriveStartMs = !bNew && was.nDriveStartMs >= 0 ? was.nDriveStartMs : int32_t(g_dwGameTime);
         if (nPlayer >= 0 && nPlayer < m_nPlayers) {
             PlayerFigures& f = m_counted[nPlayer];
+            if (s.nDriveStartMs >= 0)
+                f.nTruckDriveMostMs = std::max(f.nTruckDriveMostMs, int32_t(g_dwGameTime) - s.nDriveStartMs);
             if (bNew && bCount && p->m_pSpec) {
                 const int nClass = ClassOf(p->Type);
                 if (nClass >= 0) ++f.anBorn[nClass];
@@ -385,6 +392,7 @@ std::string CMatchReport::Text() const
             s << "\n    power: " << (f.nPowered - f.nBuildingsShort) << " of " << f.nPowered
               << " buildings on full power";
             s << "\n    factory orders: " << f.nOrdersRunning << " in production, " << f.nOrdersWaiting << " waiting";
+            s << "\n    construction trucks: the longest drive " << Minutes(f.nTruckDriveMostMs);
             if (f.nReadyUnits >= 0) {
                 s << "\n    army: " << f.nReadyUnits << " ready attack units (" << f.nReadyMost << " at most), ";
                 if (m_bWatchCommands) {
@@ -424,7 +432,7 @@ std::string CMatchReport::Csv() const
         s << ",delivered_" << name;
     }
     s << ",buildings_full_power,buildings_short_of_power,orders_in_production,orders_waiting,buys,buy_credits,sells,"
-         "sell_units,ready_units,ready_most,mass_attacks,first_mass_attack_ms,buildings_by_kind\n";
+         "sell_units,truck_drive_most_ms,ready_units,ready_most,mass_attacks,first_mass_attack_ms,buildings_by_kind\n";
     for (const ReportSection& section : m_sections) {
         for (const PlayerFigures& f : section.players) {
             s << (section.bStart ? std::string("start")
@@ -446,7 +454,7 @@ std::string CMatchReport::Csv() const
               << f.nOrdersWaiting;
             if (m_bWatchCommands) s << "," << f.nBuys << "," << f.nBuyCredits << "," << f.nSells << "," << f.nSellUnits;
             else s << ",-,-,-,-";
-            s << "," << f.nReadyUnits << "," << f.nReadyMost;
+            s << "," << f.nTruckDriveMostMs << "," << f.nReadyUnits << "," << f.nReadyMost;
             if (m_bWatchCommands) s << "," << f.nMassAttacks << "," << f.nFirstMassAttackMs;
             else s << ",-,-";
             // The kinds in one field: "name:count" separated by ";" (names without those marks).

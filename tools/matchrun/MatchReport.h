@@ -41,6 +41,7 @@ struct PlayerFigures {
     int nOrdersRunning = 0, nOrdersWaiting = 0; // factories building a unit, orders in their queues
     int nBuys = 0, nSells = 0;                  // trade commands that ran, offering something
     int64_t nBuyCredits = 0, nSellUnits = 0;    // credits offered for purchases, units offered for sale
+    int32_t nTruckDriveMostMs = 0;              // the longest drive of one of his construction trucks
     int nReadyUnits = -1;                       // a computer player's ready attack units (-1: not one)
     int nReadyMost = -1;                        // the most it had at once after a slice
     int nMassAttacks = 0;                       // the mass attacks it sent
@@ -93,6 +94,7 @@ private:
         uint32_t dwType = 0;
         int nLoadCode = -1;
         int32_t nLoad = 0;
+        int32_t nDriveStartMs = -1;             // a construction truck driving since (-1: it stands)
     };
     void Watch(bool bCount);
     ReportSection TakeSection(int32_t nSlice, uint32_t dwGameTime) const;
