@@ -77,11 +77,8 @@ const std::array<CommandEntry, kLastCommandType + 1>& CommandTable()
     return table;
 }
 
-// The local player's initial selection is still open: truck builds and moves wait.
-bool SelectionPhaseHolds()
-{
-    return g_GameRules.HasSelectionTime() && !g_GameRules.IsSelectionDone(int(g_nLocalPlayer));
-}
+// The initial selection is still open: truck builds and moves wait.
+bool SelectionPhaseHolds() { return g_GameRules.HasSelectionTime() && !g_GameRules.IsSelectionOver(); }
 
 } // namespace
 

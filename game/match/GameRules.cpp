@@ -335,73 +335,60 @@ void CGameRules::UpdateDesignCountdown()
 
 // ---- The slice update -------------------------------------------------------------------
 
-void CGameRules::SharePhaseBit(uint32_t dwBit, bool bCopy)
+// The phases run on the game clock alone, so every machine of a match decides them alike;
+// only their messages go to the player who sits at this one.
+void CGameRules::SetPhaseBit(uint32_t dwBit, bool bOn)
 {
-    const uint32_t dwLocal = m_adwPlayerState[LocalPlayer()] & dwBit;
     const int nCount = std::clamp(m_nPlayerCount, 0, 8);
     for (int p = 0; p < nCount; ++p) {
-        if (bCopy) m_adwPlayerState[p] = (m_adwPlayerState[p] & ~dwBit) | dwLocal;
-        else m_adwPlayerState[p] |= dwLocal;
+        if (bOn) m_adwPlayerState[p] |= dwBit;
+        else m_adwPlayerState[p] &= ~dwBit;
     }
 }
 
 void CGameRules::CheckMining()
 {
-    uint32_t& dwLocal = m_adwPlayerState[LocalPlayer()];
-    switch (GetMinuteLimitState(m_Settings.m_nTimeMine, 0)) {
-    case 0:
-        dwLocal |= PSTATE_MINE;
-        break;
-    case 1:
-        dwLocal |= PSTATE_MINE;
-        if (!(m_dwWarned & PHASE_MINE)) {
-            m_dwWarned |= PHASE_MINE;
-            PostMessage(LocalPlayer(), GetGameText(232), 5000, false);
-        }
-        break;
-    default:
-        dwLocal &= ~PSTATE_MINE;
-        if (!(m_dwPassed & PHASE_MINE)) {
-            m_dwPassed |= PHASE_MINE;
-            PostMessage(LocalPlayer(), GetGameText(231), 5000, false);
-        }
-        break;
+    const int nState = GetMinuteLimitState(m_Settings.m_nTimeMine, 0);
+    SetPhaseBit(PSTATE_MINE, nState != 2);
+    if (nState == 1 && !(m_dwWarned & PHASE_MINE)) {
+        m_dwWarned |= PHASE_MINE;
+        PostMessage(LocalPlayer(), GetGameText(232), 5000, false);
+    } else if (nState == 2 && !(m_dwPassed & PHASE_MINE)) {
+        m_dwPassed |= PHASE_MINE;
+        PostMessage(LocalPlayer(), GetGameText(231), 5000, false);
     }
-    SharePhaseBit(PSTATE_MINE, true);
 }
 
 void CGameRules::CheckScouting()
 {
-    uint32_t& dwLocal = m_adwPlayerState[LocalPlayer()];
-    const bool bSelectionOver = !HasSelectionTime() || IsSelectionDone(LocalPlayer());
-    const bool bOwnLimit = m_Settings.m_nTimeScout != m_Settings.m_nTimeAttack;
     if (IsHunterAndHunted()) {
-        dwLocal |= PSTATE_SCOUTED;
-    } else {
-        switch (GetMinuteLimitState(m_Settings.m_nTimeScout, 2)) {
-        case 1:
-            if (!(m_dwWarned & PHASE_SCOUT) && bOwnLimit && bSelectionOver) {
-                m_dwWarned |= PHASE_SCOUT;
-                PostMessage(LocalPlayer(), GetGameText(234), 5000, false);
-            }
-            break;
-        case 2:
-            dwLocal |= PSTATE_SCOUTED;
-            if (!(m_dwPassed & PHASE_SCOUT)) {
-                m_dwPassed |= PHASE_SCOUT;
-                if (bOwnLimit) PostMessage(LocalPlayer(), GetGameText(233), 5000, false);
-            }
-            break;
-        default:
-            break;
-        }
+        SetPhaseBit(PSTATE_SCOUTED, true);
+        return;
     }
-    SharePhaseBit(PSTATE_SCOUTED, false);
+    const bool bSelectionOver = !HasSelectionTime() || IsSelectionOver();
+    const bool bOwnLimit = m_Settings.m_nTimeScout != m_Settings.m_nTimeAttack;
+    switch (GetMinuteLimitState(m_Settings.m_nTimeScout, 2)) {
+    case 1:
+        if (!(m_dwWarned & PHASE_SCOUT) && bOwnLimit && bSelectionOver) {
+            m_dwWarned |= PHASE_SCOUT;
+            PostMessage(LocalPlayer(), GetGameText(234), 5000, false);
+        }
+        break;
+    case 2:
+        SetPhaseBit(PSTATE_SCOUTED, true);
+        if (!(m_dwPassed & PHASE_SCOUT)) {
+            m_dwPassed |= PHASE_SCOUT;
+            if (bOwnLimit) PostMessage(LocalPlayer(), GetGameText(233), 5000, false);
+        }
+        break;
+    default:
+        break;
+    }
 }
 
 void CGameRules::CheckAttack()
 {
-    const bool bSelectionOver = !HasSelectionTime() || IsSelectionDone(LocalPlayer());
+    const bool bSelectionOver = !HasSelectionTime() || IsSelectionOver();
     switch (GetMinuteLimitState(m_Settings.m_nTimeAttack, 2)) {
     case 1:
         if (!(m_dwWarned & PHASE_ATTACK) && bSelectionOver) {
@@ -410,7 +397,7 @@ void CGameRules::CheckAttack()
         }
         break;
     case 2:
-        m_adwPlayerState[LocalPlayer()] |= PSTATE_ATTACK;
+        SetPhaseBit(PSTATE_ATTACK, true);
         if (!(m_dwPassed & PHASE_ATTACK)) {
             m_dwPassed |= PHASE_ATTACK;
             PostMessage(LocalPlayer(), GetGameText(229), 5000, false);
@@ -419,7 +406,6 @@ void CGameRules::CheckAttack()
     default:
         break;
     }
-    SharePhaseBit(PSTATE_ATTACK, false);
 }
 
 void CGameRules::CheckTotalTime()
@@ -432,12 +418,12 @@ void CGameRules::CheckTotalTime()
         }
         break;
     case 2:
-        m_adwPlayerState[LocalPlayer()] |= PSTATE_OUT;
+        // The match's time is over for everybody.
+        SetPhaseBit(PSTATE_OUT, true);
         break;
     default:
         break;
     }
-    SharePhaseBit(PSTATE_OUT, false);
     CheckEliminations();
 }
 
@@ -456,9 +442,10 @@ void CGameRules::Update()
         return;
     }
     m_nGameMinutes = int32_t(g_dwGameTime / 60000);
+    if (!HasSelectionTime() || IsSelectionOver()) CheckTotalTime();
+    // The countdowns are the local player's own screen: they show, and change nothing of the world.
     const int nLocal = LocalPlayer();
-    if (!HasSelectionTime() || IsSelectionDone(nLocal)) CheckTotalTime();
-    if (!IsSelectionDone(nLocal)) {
+    if (!IsSelectionOver()) {
         if (HasDesignTime()) {
             if (IsDesignDone(nLocal)) UpdateSelectionCountdown();
             else UpdateDesignCountdown();

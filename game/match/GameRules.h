@@ -128,6 +128,9 @@ public:
     void SetDesignDone(int nPlayer);
     bool IsDesignDone(int nPlayer) const;
     bool IsSelectionDone(int nPlayer) const;
+    // The selection phase is over for the match: it ends for every player at once, so the
+    // answer is the same on every machine, whoever sits at it.
+    bool IsSelectionOver() const { return IsSelectionDone(0); }
     void SetInitialUnitsReceived(int nPlayer);
     bool SharesControl(int nPlayer) const;
     int GetSnapshotCapacity() const { return m_nNextSnapshotMinute + 10; }
@@ -206,8 +209,8 @@ private:
     void CheckAttack();
     void CheckTotalTime();
     void TakeSnapshots();
-    // Copies the local player's phase bit to every player below the player count.
-    void SharePhaseBit(uint32_t dwBit, bool bCopy);
+    // Sets (or, with bOn false, clears) a phase bit for every player below the player count.
+    void SetPhaseBit(uint32_t dwBit, bool bOn);
     int ShowRulesMessage(int nLayout, const char* pszText, uint32_t dwMs, uint32_t dwColour);
     std::vector<CFlag*> m_apOwnedFlags;
 };

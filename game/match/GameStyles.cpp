@@ -188,7 +188,8 @@ void CGameRules::UpdateHuntStyle()
 
 void CGameRules::UpdateHunt()
 {
-    if (!MayAttack(LocalPlayer())) return;
+    // Nothing happens before the attack time (the attack check has passed it by now).
+    if (!(m_dwPassed & PHASE_ATTACK)) return;
     const int nCount = std::clamp(m_nPlayerCount, 0, 8);
     if (nCount == 0) return;
     if (CheckTimeLimitMinutes(m_nHuntStart) && !(m_dwPassed & PHASE_HUNT_TARGET)) {

@@ -86,8 +86,8 @@ void OnCommandResign(const CGameMessage* pMessage)
 {
     const int p = ReadMessageI32(pMessage, 12);
     if (p < 0 || p >= kPlayerCount) return;
-    if (g_GameRules.HasSelectionTime() && !g_GameRules.IsSelectionDone(int(g_nLocalPlayer)))
-        g_GameRules.SetInitialUnitsReceived(p);
+    // As for a player who leaves: the question is asked of the match, not of this machine.
+    if (g_GameRules.HasSelectionTime() && !g_GameRules.IsSelectionDone(p)) g_GameRules.SetInitialUnitsReceived(p);
     g_aPlayers[p].m_bQuit = 1;
 
     int32_t nCount = 0;

@@ -34,6 +34,8 @@ protected:
         ResetDeliveryQueues();
         CGameSettings s;
         s.SetDefaults();
+        // The rules open the phases to the players of the match.
+        s.m_nPlayerCount = kMaxPlayers;
         g_GameRules.ApplySettings(s);
         g_GameRules.Update();
         for (int p = 0; p < kMaxPlayers; ++p)

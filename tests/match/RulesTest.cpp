@@ -175,3 +175,58 @@ TEST_F(RulesTest, TheRulesRunFromTheSliceAndAnswerTheDecidedTest)
 }
 
 } // namespace
+
+// Every machine of a network match runs the rules with its own player at the screen: the state
+// they leave in the world (the player state words, the phases passed, the limits moved, the
+// hunt) must not depend on who that is. One match, played with each seat as the local one.
+TEST_F(RulesTest, EveryMachineDecidesThePhasesAlike)
+{
+    CGameSettings limits = Settings(3);
+    limits.m_nTimeScout = 2;
+    limits.m_nTimeAttack = 3;
+    limits.m_nTimeMine = 5;
+    limits.m_nTimeTotal = 7;
+    limits.m_nTimeSelect = 1;
+    CGameSettings hunt = limits;
+    hunt.m_nStyle = 1;
+    hunt.m_nHuntGrace = 1;
+    hunt.m_nHuntTime = 1;
+    hunt.m_nHunts = 1;
+    hunt.m_nHuntFlags = 0;
+    CGameSettings turns = limits;
+    turns.m_nStyle = 3;
+    turns.m_nTimeTurn = 40;
+    struct Case {
+        const char* pszName;
+        CGameSettings settings;
+    } cases[] = {{"limits", limits}, {"hunt", hunt}, {"turns", turns}};
+
+    for (const Case& c : cases) {
+        std::vector<std::vector<uint8_t>> first;
+        for (int nLocal : {0, 1, 2, 8}) {
+            g_GameRules.Reset();
+            for (int p = 0; p < kPlayerCount; ++p) TakeUnits(p);
+            g_dwGameTime = 0;
+            g_nLocalPlayer = uint16_t(nLocal);
+            StartMatch(c.settings);
+            std::vector<std::vector<uint8_t>> states;
+            for (uint32_t t = 300; t <= 480000; t += 300) {
+                g_dwGameTime = t;
+                // The seats' initial units arrive one after another during the selection.
+                if (t == 20100 || t == 35100 || t == 50100) g_GameRules.SetInitialUnitsReceived(int(t / 15000) - 1);
+                g_GameRules.Update();
+                states.emplace_back();
+                g_GameRules.SaveState(states.back());
+            }
+            if (first.empty()) {
+                first = std::move(states);
+                continue;
+            }
+            ASSERT_EQ(first.size(), states.size());
+            for (size_t i = 0; i < states.size(); ++i)
+                ASSERT_EQ(first[i], states[i]) << c.pszName << ": local seat " << nLocal << " differs after "
+                                               << (i + 1) * 300 << " ms";
+        }
+    }
+    g_nLocalPlayer = 0;
+}
