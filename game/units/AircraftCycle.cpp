@@ -20,6 +20,7 @@
 #include "objects/ObjectFactory.h"
 #include "objects/SpawnPlacement.h"
 #include "units/Airfield.h"
+#include "units/FlightPlanner.h"
 #include "units/Paratrooper.h"
 
 #include <cmath>
@@ -33,6 +34,9 @@ constexpr float kSixtyDegrees = 1.0471975f;
 // An aircraft coming in over the approach point within 30 degrees of the runway line is lined
 // up: the landing check (45 degrees) is made a slice after it has passed over the point.
 constexpr float kLinedUpTan = 0.57735026f;
+// The least length of the runway line, from the approach point out, in turning circles, that
+// the way round onto it needs: a far approach point is drawn in to the level's edge no further.
+constexpr float kLineUpRunIn = 1.5f;
 constexpr float kTouchDownPitch = 0.34906584f;
 constexpr float kGroundTether = 133.0f;
 constexpr float kGlideReach = 1000.0f;
@@ -357,18 +361,25 @@ namespace {
 void AddLineUpPoints(CAircraft& plane, const CAirfield& field)
 {
     const Vec3& vIn = field.m_vApproach;
-    const Vec3& vFar = field.m_vApproachWarmup;
     const CPath& path = plane.m_Navigator.m_path;
     if (path.nSteps < 1 || path.pSteps[path.nSteps - 1].vPos.x != vIn.x || path.pSteps[path.nSteps - 1].vPos.z != vIn.z)
         return;
-    float ux = vFar.x - vIn.x;
-    float uz = vFar.z - vIn.z;
+    float ux = field.m_vApproachWarmup.x - vIn.x;
+    float uz = field.m_vApproachWarmup.z - vIn.z;
     const float fLeg = std::sqrt(ux * ux + uz * uz);
     if (!(fLeg > 0.0f))
         return;
     ux /= fLeg;
     uz /= fLeg;
     const Vec3 vAt = *plane.GetWorldPosition();
+    const float fRate = plane.m_fMax_turn_per_sec;
+    const float fCircle = fRate > 0.0f ? 2.0f * plane.m_Navigator.GetSpeed() / fRate : 2.0f * plane.m_fFlyTurnRadius;
+    // A far approach point beyond the level's edge is drawn in along the line to the edge, as
+    // long as the line left over the level is long enough for the turn onto it and the run in.
+    Vec3 vFar = field.m_vApproachWarmup;
+    const float fReach = GetReachOverLevel(vIn, ux, uz, fLeg);
+    if (fReach < fLeg && fReach >= kLineUpRunIn * fCircle)
+        vFar = Vec3(vIn.x + ux * fReach, vFar.y, vIn.z + uz * fReach);
     // Along the runway line outwards from the approach point, and across it.
     const float fAlong = (vAt.x - vIn.x) * ux + (vAt.z - vIn.z) * uz;
     const float fAcross = (vAt.x - vIn.x) * -uz + (vAt.z - vIn.z) * ux;
@@ -383,13 +394,16 @@ void AddLineUpPoints(CAircraft& plane, const CAirfield& field)
         return;
     }
     // Beside the far approach point, on the side the aircraft is heading for.
-    const float fRate = plane.m_fMax_turn_per_sec;
-    const float fCircle = fRate > 0.0f ? 2.0f * plane.m_Navigator.GetSpeed() / fRate : 2.0f * plane.m_fFlyTurnRadius;
     const float fYaw = plane.GetWorldRotation()->y;
     const float fAheadX = vAt.x - SimSin(fYaw) * fCircle;
     const float fAheadZ = vAt.z + SimCos(fYaw) * fCircle;
     const float fSide = (fAheadX - vIn.x) * -uz + (fAheadZ - vIn.z) * ux < 0.0f ? -1.0f : 1.0f;
-    const Vec3 vBeside(vFar.x - uz * fSide * fCircle, vFar.y, vFar.z + ux * fSide * fCircle);
+    // Where the far point lies over the level, so does the point beside it; where the line
+    // leads in from beyond the edge it keeps its place.
+    Vec3 vBeside(vFar.x - uz * fSide * fCircle, vFar.y, vFar.z + ux * fSide * fCircle);
+    Vec3 vFarOnLevel = vFar;
+    if (!KeepPointOverLevel(&vFarOnLevel, 0.0f))
+        KeepPointOverLevel(&vBeside, 0.0f);
     plane.m_Navigator.AddPathPoint(&vBeside, 10.0f, 2);
 }
 

@@ -173,6 +173,9 @@ int CAircraftExt::IsReadyToLand()
 int CAircraftExt::ShouldPursueEnemy(const EnemyInfo* pEntry)
 {
     if (m_Navigator.m_whyMoving == 1 && m_PlaneState != PLANE_TAKING_OFF) return 0;
+    // With its weapons empty it has nothing to chase an enemy with: it would circle one it
+    // cannot hurt for as long as it flies, instead of going where it was sent.
+    if (HasEmptyWeapons()) return 0;
     if (IsAirborne() && m_PlaneState != PLANE_HOVERING) return 1;
     // Hovering or on the ground it pursues like a ground unit.
     return CArmed::ShouldPursueEnemy(pEntry);
@@ -376,7 +379,8 @@ void CAircraftExt::DecideInFlight(int bAboutToFinish)
     const int nCurrent = (pFocus && CurrEnemy >= 0 && CurrEnemy < kMaxEnemySlots) ? CurrEnemy : 0;
     const EnemyInfo& enemy = m_aEnemies[nCurrent];
     const bool bGroundAttack = m_nAttackState == ATTACK_GROUND;
-    if ((IsAttacking() && !IsEnemyUnreachable(&enemy)) || bGroundAttack) {
+    // Empty, it does not take up position to fire, as in the hover: it flies on.
+    if (!HasEmptyWeapons() && ((IsAttacking() && !IsEnemyUnreachable(&enemy)) || bGroundAttack)) {
         Vec3 vEnemy;
         bool bCanFire = false;
         bool bSight = true;

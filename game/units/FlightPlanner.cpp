@@ -415,6 +415,61 @@ void CountBombWeapons(const CArmed* pUnit, int* pBombs, int* pOthers, int* pnVis
 
 }  // namespace
 
+float GetKeepInMargin(const CAircraft* pAircraft)
+{
+    float x0, x1, z0, z1;
+    GetLandscapeBounds(&x0, &x1, &z0, &z1);
+    const float fRate = pAircraft->m_fMax_turn_per_sec;
+    const float fSpeed = pAircraft->HasNavigator() ? pAircraft->m_Navigator.GetSpeed() : 0.0f;
+    // Where it counts a point reached, and the turn it flies from there onto its next one.
+    float fMargin = 1.5f * pAircraft->m_fFlyTurnRadius + (fRate > 0.0f ? fSpeed / fRate : 0.0f);
+    const float fLeast = std::min(x1 - x0, z1 - z0);
+    if (fMargin > kKeepInShare * fLeast)
+        fMargin = kKeepInShare * fLeast;
+    return fMargin > 0.0f ? fMargin : 0.0f;
+}
+
+bool KeepPointOverLevel(Vec3* pPoint, float fMargin, const Vec3* pReach)
+{
+    float x0, x1, z0, z1;
+    GetLandscapeBounds(&x0, &x1, &z0, &z1);
+    if (!(x1 - x0 > 2.0f * fMargin) || !(z1 - z0 > 2.0f * fMargin))
+        return false;
+    float xLo = x0 + fMargin, xHi = x1 - fMargin, zLo = z0 + fMargin, zHi = z1 - fMargin;
+    if (pReach) {
+        xLo = std::min(xLo, pReach->x);
+        xHi = std::max(xHi, pReach->x);
+        zLo = std::min(zLo, pReach->z);
+        zHi = std::max(zHi, pReach->z);
+    }
+    const float x = std::clamp(pPoint->x, xLo, xHi);
+    const float z = std::clamp(pPoint->z, zLo, zHi);
+    if (x == pPoint->x && z == pPoint->z)
+        return false;
+    pPoint->x = x;
+    pPoint->z = z;
+    return true;
+}
+
+float GetReachOverLevel(const Vec3& vFrom, float ux, float uz, float fLength)
+{
+    float x0, x1, z0, z1;
+    GetLandscapeBounds(&x0, &x1, &z0, &z1);
+    if (!(x0 <= vFrom.x && vFrom.x <= x1 && z0 <= vFrom.z && vFrom.z <= z1))
+        return 0.0f;
+    // Along each axis the way out of [lo, hi] ends the reach.
+    float t = fLength;
+    auto limit = [&t](float v, float u, float lo, float hi) {
+        if (u > 0.0f)
+            t = std::min(t, (hi - v) / u);
+        else if (u < 0.0f)
+            t = std::min(t, (lo - v) / u);
+    };
+    limit(vFrom.x, ux, x0, x1);
+    limit(vFrom.z, uz, z0, z1);
+    return t > 0.0f ? t : 0.0f;
+}
+
 int CAircraft::UpdateFlight()
 {
     SetTruncatingRounding();
@@ -442,6 +497,13 @@ int CAircraft::UpdateFlight()
 
     FlightPass pass;
     pass.T = nav.m_path.pSteps[i].vPos;
+    // The points it flies by on its way (the turn-around pattern, the loop over its place) are
+    // its own to choose: they lie over the level, far enough in from the edge for the turn it
+    // flies there, or no further out than where the way leads. Where it is sent stays where it
+    // is, and so does the way round onto its runway when it goes home: the line it lands along
+    // may lead in from beyond the edge.
+    if (nav.m_path.pSteps[i].Type == STEP_VIA && !m_bReturnHome && !m_bSentHome)
+        KeepPointOverLevel(&pass.T, GetKeepInMargin(this), &nav.m_path.pSteps[nav.m_path.nSteps - 1].vPos);
     pass.T.y = std::max(pass.T.y, GetFlightFloorHeight(pass.T.x, pass.T.z) + m_fFlyHeight);
     if (bFalling)
         pass.T.y = -20000.0f;

@@ -32,6 +32,21 @@ void BuildCellHeightTable();
 // The table's entry for (row, column), building it first when it is empty.
 float GetCellHeightEntry(int nRow, int nColumn);
 
+class CAircraft;
+
+// The points an aircraft picks to fly by are held over the level: inside the landscape's
+// extent by a margin of the close-enough radius and the radius of the turn it flies at its
+// speed and turn rate, but at most this share of the level's lesser side.
+constexpr float kKeepInShare = 0.4f;
+float GetKeepInMargin(const CAircraft* pAircraft);
+// Moves (x, z) of the point into the landscape's extent less the margin, widened to take in
+// pReach when given; true when it moved it. Nothing moves when the extent is not wider than
+// twice the margin.
+bool KeepPointOverLevel(Vec3* pPoint, float fMargin, const Vec3* pReach = nullptr);
+// How far from vFrom along the unit direction (ux, uz), up to fLength, stays over the level
+// (the landscape's extent); 0 when vFrom lies outside it.
+float GetReachOverLevel(const Vec3& vFrom, float ux, float uz, float fLength);
+
 // The turn-around side counter: returns its value and increments it.
 uint32_t TakeTurnSideCount();
 // The counter's value without taking it, and its value set (a restored match's).

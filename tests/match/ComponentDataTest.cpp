@@ -407,10 +407,10 @@ TEST_F(ComponentDataTest, EveryMovingKindHoldsTheFuelItsBuildCharges)
         int32_t nType;
         int32_t nFuel;
     } aKinds[] = {
-        {0x18A05, 50},    // the built-in vertical-take-off aircraft
-        {0x18A03, 50},    // a built-in aircraft that needs an airfield
+        {0x18A05, 30},    // the gunship: its design's engine value
+        {0x18A03, 30},    // the fighter, which needs an airfield
         {0x203, 50},      // the repair truck, not built from parts
-        {0x19A01, 200},   // the transport helicopter: its design's engine value
+        {0x19A01, 200},   // the transport helicopter
     };
     for (const auto& k : aKinds) {
         const int i = FindPlayerSpecIndexByType(0, k.nType);
@@ -421,7 +421,8 @@ TEST_F(ComponentDataTest, EveryMovingKindHoldsTheFuelItsBuildCharges)
 }
 
 // A moving unit's fuel use reads its engine's burn: a kind built from parts burns its engine
-// part's figure, a built-in kind has no engine part and burns nothing beyond its weight.
+// part's figure, a built-in kind has no engine part and burns nothing beyond its weight. The
+// starter aircraft are all built from parts.
 TEST_F(ComponentDataTest, FuelUseReadsTheEnginePartOfAKindBuiltFromParts)
 {
     WriteLibrary(StarterMembers());
@@ -434,18 +435,45 @@ TEST_F(ComponentDataTest, FuelUseReadsTheEnginePartOfAKindBuiltFromParts)
         {0, "Custom Tank", 72},             // a "V8 Petrol"
         {0, "Transport helicopter", 290},   // a "Super Jet"
         {1, "Transport helicopter", 290},   // the other model set's table holds the same engine
-        {0, "Fighter", 0},                  // built in: the aircraft that needs an airfield
+        {0, "Fighter", 110},                // a "Heavy Piston"
+        {1, "Helicopter", 130},             // a "Light Jet"
         {0, "Medium tank", 0},              // built in, of the custom tank's type
     };
     for (const auto& k : aKinds)
         EXPECT_EQ(GetEngineConsumption(&Spec(k.nPlayer, k.pszKind)), k.nBurn)
             << "player " << k.nPlayer << " " << k.pszKind;
     EXPECT_EQ(GetEngineConsumption(nullptr), 0);
+
+    // Every starter aircraft is built from parts, with an engine that burns fuel as it flies and
+    // a tank for a few minutes of flight: a fighter or bomber passes 65 % of its tank, and turns
+    // home, within three to six minutes of flight at its air speed (the charge of every 250 of
+    // distance is a quarter of the engine's figure in hundredths, and a little for the weight).
+    int nAircraft = 0;
+    for (int i = 0; i < g_anUnitSpecCount[0]; ++i) {
+        const UnitSpec& s = g_aUnitSpecs[0][i];
+        // Aircraft, not the parachutist (a soldier).
+        if ((s.nTypeCode & 0x10200) != 0x10200 || (s.nTypeCode & 0xC200) == 0xC200) continue;
+        SCOPED_TRACE(s.pszName ? s.pszName : "?");
+        ++nAircraft;
+        EXPECT_EQ(s.nDesignKind, 5);
+        const int nBurn = GetEngineConsumption(&s);
+        EXPECT_GT(nBurn, 0);
+        EXPECT_GT(s.nFuelCapacity, 0);
+        ASSERT_GT(s.air.wSpeed, 0);
+        if (s.nTypeCode == 0x18A03 || s.nTypeCode == 0x18A04) {
+            const float fCharge = (float(nBurn) / 100.0f + float(s.nWeight) * 0.000025f) / 4.0f;
+            const float fSeconds = 0.65f * float(s.nFuelCapacity) / fCharge * 250.0f / float(s.air.wSpeed);
+            EXPECT_GT(fSeconds, 180.0f);
+            EXPECT_LT(fSeconds, 360.0f);
+        }
+    }
+    EXPECT_EQ(nAircraft, 7);
 }
 
 // The buildings that make units keep steel, ammunition and fuel as inputs: a store for each
 // and a negative rate, so that they ask for deliveries. The airfield pays its aircraft's
-// rounds and fuel from these stores; a new one holds none until the deliveries come.
+// rounds and fuel from these stores: a new one holds some of both for its first services, the
+// others hold nothing until the deliveries come.
 TEST_F(ComponentDataTest, UnitMakingBuildingsTakeSteelAmmunitionAndFuel)
 {
     WriteLibrary(StarterMembers());
@@ -458,7 +486,8 @@ TEST_F(ComponentDataTest, UnitMakingBuildingsTakeSteelAmmunitionAndFuel)
         const UnitSpec& spec = g_aUnitSpecs[0][i];
         for (int k : aInputs) {
             EXPECT_GT(spec.anTables[SPEC_CAPACITY][k], 0) << std::hex << nType << " resource " << std::dec << k;
-            EXPECT_EQ(spec.anTables[SPEC_INITIAL][k], 0) << std::hex << nType << " resource " << std::dec << k;
+            const int32_t nStore = nType == 0x60103 && k != RESOURCE_STEEL ? 1000 : 0;
+            EXPECT_EQ(spec.anTables[SPEC_INITIAL][k], nStore) << std::hex << nType << " resource " << std::dec << k;
             EXPECT_LT(spec.anTables[SPEC_RATE][k], 0) << std::hex << nType << " resource " << std::dec << k;
         }
     }
@@ -804,3 +833,4 @@ TEST_F(ComponentDataTest, DamagedSavedRecordsAreRefused)
 }
 
 } // namespace
+

@@ -121,19 +121,19 @@ std::ostream& operator<<(std::ostream& os, const InTransitCase& c) { return os <
 
 const InTransitCase kCases[] = {
     // The bomber 4 stands by its new airfield 5 and is sent against the other seat's truck at
-    // slice 60; called back at 400, it lands at slice 554 and is served in the hangar.
+    // slice 60; called back at 400, it lands at slice 545 and is served in the hangar.
     {"airfield",
      [] { return CorpusMatchWithoutComputer("airfield"); },
      {{90, "waiting in the queue at the airfield's door", {{4, Seen::OnGround}, {5, Seen::OnGround}}},
       {150, "airborne on its way out", {{4, Seen::Airborne}}},
       {430, "airborne on its way home", {{4, Seen::Airborne}}},
       {558, "landed and served in the hangar", {{4, Seen::ContainedBy, 5}}}}},
-    // The kamikaze bomber begins its dive at the truck after slice 172 (its pilot is out at
-    // 173) and hits the ground at 180. A restored bomber dives on.
+    // The kamikaze bomber begins its dive at the truck after slice 160 (its pilot is out at
+    // 161) and hits the ground at 170. A restored bomber dives on.
     {"kamikaze",
      KamikazeMatch,
-     {{172, "the dive just begun", {{4, Seen::Airborne}, {6, Seen::Gone}}},
-      {177, "diving, the pilot out", {{4, Seen::Airborne}, {6, Seen::Airborne}}}}},
+     {{160, "the dive just begun", {{4, Seen::Airborne}, {6, Seen::Gone}}},
+      {165, "diving, the pilot out", {{4, Seen::Airborne}, {6, Seen::Airborne}}}}},
     // Three soldiers board the plane 4 by its airfield; it takes off at slice 120 and they
     // jump from slice 230 on as 9, 10 and 11.
     {"paradrop",

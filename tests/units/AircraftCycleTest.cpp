@@ -1,6 +1,7 @@
 // The airfield cycle of an aircraft: taxiing or queueing on the ground, the tether to its
 // airfield, the take-off and landing tracks, going home once for fuel, lining up for the
 // runway, the crash of a dry or diving aircraft and the pilot's ejection.
+#include "../landscape/TileFixture.h"
 #include "AircraftTestWorld.h"
 
 #include "economy/Building.h"
@@ -49,6 +50,21 @@ protected:
         step.Type = STEP_PENDING;
         step.why = 2;
         p->m_Navigator.m_path.Append(step);
+    }
+
+    // An aircraft going home, flying at the point with the heading, not ready to land, after
+    // its decision in flight (its way round for the runway); null when it was ready to land.
+    CAircraft* GoneRoundForTheRunway(CAirfield* pField, const Vec3& at, float fYaw)
+    {
+        CAircraft* p = HomedAircraft(pField, at, fYaw);
+        p->SetPlaneState(PLANE_FLYING);
+        p->m_fFlyTurnRadius = 100.0f;
+        p->m_fMax_turn_per_sec = 0.5f;
+        p->m_bReturnHome = 1;
+        if (p->IsReadyToLand() != 0)
+            return nullptr;
+        p->DecideInFlight(1);
+        return p;
     }
 
     static std::vector<CSplineKey> Keys(const CAircraft* p)
@@ -385,13 +401,8 @@ TEST_F(AircraftCycleTest, AnAircraftThatIsNotReadyToLandGoesRoundLinedUpOnTheRun
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CAirfield* pField = Field();
-        CAircraft* p = HomedAircraft(pField, c.at, c.fYaw);
-        p->SetPlaneState(PLANE_FLYING);
-        p->m_fFlyTurnRadius = 100.0f;
-        p->m_fMax_turn_per_sec = 0.5f;
-        p->m_bReturnHome = 1;
-        ASSERT_EQ(p->IsReadyToLand(), 0);
-        p->DecideInFlight(1);
+        CAircraft* p = GoneRoundForTheRunway(pField, c.at, c.fYaw);
+        ASSERT_NE(p, nullptr);
         const CPath& path = p->m_Navigator.m_path;
         ASSERT_EQ(path.nSteps, c.via == kNone ? 1 : 2);
         const Vec3& vLast = path.pSteps[path.nSteps - 1].vPos;
@@ -405,6 +416,50 @@ TEST_F(AircraftCycleTest, AnAircraftThatIsNotReadyToLandGoesRoundLinedUpOnTheRun
                                         : Vec3(1000.0f + c.fSide * fCircle, 57.0f, pField->m_vApproachWarmup.z);
         EXPECT_NEAR(path.pSteps[0].vPos.x, vVia.x, 0.01f);
         EXPECT_NEAR(path.pSteps[0].vPos.z, vVia.z, 0.01f);
+    }
+}
+
+// Going round for its runway over a level whose edge cuts the runway line short: the far
+// approach point (1000, 360) beyond the edge is drawn in along the line to the edge as long as
+// the line left over the level holds one and a half turning circles (here 240), and the point
+// beside it is held over the level.
+TEST_F(AircraftCycleTest, TheWayRoundOntoTheRunwayIsDrawnInToTheEdgeOfTheLevel)
+{
+    struct Case {
+        const char* what;
+        float x0, z0;   // the level's low corner; it reaches 4000 further
+        Vec3 at;
+        float fYaw;
+        Vec3 via;
+    };
+    const Case cases[] = {
+        {"the far point over the level", 0.0f, 0.0f, Vec3(1400.0f, 150.0f, 400.0f), 1.57f, Vec3(1000.0f, 57.0f, 360.0f)},
+        {"the edge leaves 340 of the line", 0.0f, 500.0f, Vec3(1400.0f, 150.0f, 600.0f), 1.57f,
+         Vec3(1000.0f, 57.0f, 500.0f)},
+        {"the edge leaves 140 of the line", 0.0f, 700.0f, Vec3(1800.0f, 150.0f, 800.0f), 1.57f,
+         Vec3(1000.0f, 57.0f, 360.0f)},
+        {"the point beside it beyond the edge", 900.0f, 0.0f, Vec3(1000.0f, 150.0f, 840.0f), 0.84f,
+         Vec3(900.0f, 57.0f, 360.0f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CLandscape level;
+        level.Attach(MakeTile(c.x0, c.z0, 4000.0f, [](float, float) { return 0.0f; }), 1);
+        // The box of a node without a model of its own holds the origin: keep the tile's.
+        level.aBox[0].x = c.x0;
+        level.aBox[0].z = c.z0;
+        level.aBox[7].x = c.x0 + 4000.0f;
+        level.aBox[7].z = c.z0 + 4000.0f;
+        g_pLandscape = &level;
+        CAirfield* pField = Field();
+        CAircraft* p = GoneRoundForTheRunway(pField, c.at, c.fYaw);
+        ASSERT_NE(p, nullptr);
+        g_pLandscape = nullptr;
+        const CPath& path = p->m_Navigator.m_path;
+        ASSERT_EQ(path.nSteps, 2);
+        EXPECT_NEAR(path.pSteps[0].vPos.x, c.via.x, 0.01f);
+        EXPECT_NEAR(path.pSteps[0].vPos.z, c.via.z, 0.01f);
+        EXPECT_EQ(path.pSteps[1].vPos.z, pField->m_vApproach.z);
     }
 }
 

@@ -94,6 +94,25 @@ protected:
         return p;
     }
 
+    // The aircraft attacks an enemy vehicle standing at the point, its focus and current enemy
+    // (for the reason why), with nRounds of its gun's 10 and a range of 300.
+    void Attacking(CAircraftExt* p, const Vec3& vEnemy, int nRounds, int32_t why)
+    {
+        CGameObject* pEnemy = Birth(1, AddSpec(1, 0xA01, 500), vEnemy.x, vEnemy.z);
+        pEnemy->UpdateTransform(0);
+        pEnemy->vWorldPos = pEnemy->vPos;
+        p->m_apWeapons[0]->m_nMaxRounds = 10;
+        p->m_apWeapons[0]->m_nRounds = uint16_t(nRounds);
+        p->m_apWeapons[0]->m_nRange = 300;
+        p->foc = pEnemy->m_oi;
+        p->NumEnemies = 1;
+        p->CurrEnemy = 0;
+        p->m_aEnemies[0].oi = pEnemy->m_oi;
+        p->m_aEnemies[0].why = why;
+        p->m_aEnemies[0].ti.vAim = pEnemy->vWorldPos;
+        p->m_nAttackState = 4;
+    }
+
     int m_nSpec = -1;
     int m_nRepairSpec = -1;
 };
@@ -210,22 +229,39 @@ TEST_F(AircraftExtTest, AHoveringGunshipFliesAfterAnEnemyOutOfReach)
         CAircraftExt* p = Vtol(vAt);
         p->SetPlaneState(PLANE_HOVERING);
         Order(p, vAt);
-        CGameObject* pEnemy = Birth(1, AddSpec(1, 0xA01, 500), vAt.x + c.fDistance, vAt.z);
-        pEnemy->UpdateTransform(0);
-        pEnemy->vWorldPos = pEnemy->vPos;
         // Its guns loaded, the enemy its focus and current enemy, attacking.
-        p->m_apWeapons[0]->m_nMaxRounds = p->m_apWeapons[0]->m_nRounds = 10;
-        p->m_apWeapons[0]->m_nRange = 300;
-        p->foc = pEnemy->m_oi;
-        p->NumEnemies = 1;
-        p->CurrEnemy = 0;
-        p->m_aEnemies[0].oi = pEnemy->m_oi;
-        p->m_aEnemies[0].why = 3;
-        p->m_aEnemies[0].ti.vAim = pEnemy->vWorldPos;
-        p->m_nAttackState = 4;
+        Attacking(p, Vec3(vAt.x + c.fDistance, 0.0f, vAt.z), 10, 3);
         p->DecideHover(1);
         EXPECT_EQ(p->m_PlaneState, c.dwState);
         EXPECT_NEAR(double(Target(p).x), double(vAt.x + c.fDistance), 1.0);
+    }
+}
+
+// In flight to a point far off, with an enemy in sight: loaded, it goes for it and takes up
+// position to fire; with its weapons empty it neither chases it nor stops to fire at it, but
+// flies on where it was sent.
+TEST_F(AircraftExtTest, WithItsWeaponsEmptyItChasesNoEnemyAndFliesOnWhereItWasSent)
+{
+    struct Case {
+        const char* pszName;
+        int nRounds;
+        int bPursues;
+        uint32_t dwState;
+        float fTargetX;   // of its current target after the decision
+    };
+    const Vec3 vAt(500.0f, 100.0f, 500.0f);
+    const Vec3 vSent(3500.0f, 0.0f, 500.0f);
+    const Case cases[] = {{"loaded", 10, 1, PLANE_HOVERING, 560.0f}, {"empty", 0, 0, PLANE_FLYING, vSent.x}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CAircraftExt* p = Vtol(vAt);
+        p->SetPlaneState(PLANE_FLYING);
+        Order(p, vSent);
+        Attacking(p, Vec3(vAt.x + 60.0f, 0.0f, vAt.z), c.nRounds, 2);
+        EXPECT_EQ(p->ShouldPursueEnemy(&p->m_aEnemies[0]), c.bPursues);
+        p->DecideInFlight(1);
+        EXPECT_EQ(p->m_PlaneState, c.dwState);
+        EXPECT_NEAR(double(Target(p).x), double(c.fTargetX), 1.0);
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -323,6 +324,51 @@ TEST_F(FlightPlanTest, NothingLeftToReachFliesTheTurnAroundPattern)
         EXPECT_EQ(path.pSteps[3].Type, STEP_PENDING) << c.pszName;
         EXPECT_EQ(path.pSteps[3].vPos.x, 1000.0f) << c.pszName;
         EXPECT_EQ(path.pSteps[3].vPos.z, 1000.0f) << c.pszName;
+    }
+}
+
+// The ground runs from 0 to 4000 in x and z. A point the aircraft flies by on its way to
+// another that lies beyond the level or within its margin of the edge is drawn in to the
+// margin, or no further than the point the way leads to; a point it is sent to, and the way
+// round onto its runway while it goes home, stay where they are.
+TEST_F(FlightPlanTest, ThePointsItFliesByLieOverTheLevelWhereItIsSentStays)
+{
+    struct Case {
+        const char* pszName;
+        Vec3 vStep;
+        int32_t nType;
+        Vec3 vThen;       // where the way leads on to (x 0: nowhere, the step is the last)
+        bool bGoingHome;
+        Vec3 vExpected;   // x and z of the step flown for; -1: the step's own drawn in to the margin
+    };
+    const Vec3 vInside(2000.0f, 150.0f, 2000.0f);
+    const Case cases[] = {
+        {"a point to fly by beyond the edge in x", Vec3(4500.0f, 150.0f, 1500.0f), STEP_VIA, vInside, false,
+         Vec3(-1.0f, 0.0f, 1500.0f)},
+        {"one beyond two edges", Vec3(-300.0f, 150.0f, 4700.0f), STEP_VIA, vInside, false, Vec3(-1.0f, 0.0f, -1.0f)},
+        {"one just inside the edge", Vec3(3990.0f, 150.0f, 1500.0f), STEP_VIA, vInside, false, Vec3(-1.0f, 0.0f, 1500.0f)},
+        {"one well inside", Vec3(2000.0f, 150.0f, 1500.0f), STEP_VIA, vInside, false, Vec3(2000.0f, 0.0f, 1500.0f)},
+        {"one on the way to a point beyond the edge", Vec3(4500.0f, 150.0f, 1500.0f), STEP_VIA,
+         Vec3(4200.0f, 150.0f, 1800.0f), false, Vec3(4200.0f, 0.0f, 1500.0f)},
+        {"a point it is sent to beyond the edge", Vec3(4500.0f, 150.0f, 1500.0f), STEP_PENDING, Vec3(), false,
+         Vec3(4500.0f, 0.0f, 1500.0f)},
+        {"a point to fly by going home", Vec3(4500.0f, 150.0f, 1500.0f), STEP_VIA, vInside, true,
+         Vec3(4500.0f, 0.0f, 1500.0f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CAircraft* a = Flyer(150.0f);
+        a->m_bReturnHome = c.bGoingHome ? 1 : 0;
+        AddStep(a, c.vStep, c.nType);
+        if (c.vThen.x != 0.0f)
+            AddStep(a, c.vThen);
+        const float m = GetKeepInMargin(a);
+        // The close-enough radius and the turn at its speed and turn rate.
+        EXPECT_NEAR(m, 1.5f * 50.0f + a->m_Navigator.GetSpeed() / 0.5f, 1e-3f);
+        a->UpdateFlight();
+        const Vec3 v = a->m_Navigator.m_path.pSteps[0].vPos;
+        EXPECT_EQ(v.x, c.vExpected.x < 0.0f ? std::clamp(c.vStep.x, m, 4000.0f - m) : c.vExpected.x);
+        EXPECT_EQ(v.z, c.vExpected.z < 0.0f ? std::clamp(c.vStep.z, m, 4000.0f - m) : c.vExpected.z);
     }
 }
 

@@ -15,6 +15,8 @@
 #include "match/Slices.h"
 #include "objects/GameObject.h"
 #include "objects/UnitRecord.h"
+#include "units/Aircraft.h"
+#include "units/FlightPlanner.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -89,6 +91,18 @@ bool SameSide(int a, int b)
 
 // A field of the text and CSV that may be unlimited (-1) or unknown.
 std::string Amount(int64_t n) { return n == kUnlimitedStock ? "unlimited" : std::to_string(n); }
+
+// How far (x, z) lies beyond the landscape's extent: the larger of the distances in x and z,
+// 0 inside it (edges included) and without a landscape.
+float DistanceOutsideLevel(const Vec3& v)
+{
+    float x0, x1, z0, z1;
+    GetLandscapeBounds(&x0, &x1, &z0, &z1);
+    if (!(x1 > x0) || !(z1 > z0)) return 0.0f;
+    const float ex = v.x < x0 ? x0 - v.x : (v.x > x1 ? v.x - x1 : 0.0f);
+    const float ez = v.z < z0 ? z0 - v.z : (v.z > z1 ? v.z - z1 : 0.0f);
+    return std::max(ex, ez);
+}
 
 std::string Minutes(int32_t nMs)
 {
@@ -220,10 +234,18 @@ void CMatchReport::Watch(bool bCount)
         const uint32_t dwMotion = p->State & STATE_MOTION_GROUP;
         if (p->Type == kTypeConstructionTruck && (dwMotion == STATE_MOVING || dwMotion == STATE_MOVING_KEPT))
             s.nDriveStartMs = !bNew && was.nDriveStartMs >= 0 ? was.nDriveStartMs : int32_t(g_dwGameTime);
+        if (const CAircraft* pPlane = AsAircraft(p)) {
+            s.bAircraft = true;
+            s.bAirborne = pPlane->IsAirborne();
+            s.fFuelUsed = pPlane->m_fFuelGuzzled;
+            s.dwAirborneSince = !bNew && was.bAirborne ? was.dwAirborneSince : g_dwGameTime;
+            s.bHovers = p->Type == TYPE_AIRCRAFT_VTOL || p->Type == TYPE_TRANSPORT_AIRCRAFT;
+        }
         if (nPlayer >= 0 && nPlayer < m_nPlayers) {
             PlayerFigures& f = m_counted[nPlayer];
             if (s.nDriveStartMs >= 0)
                 f.nTruckDriveMostMs = std::max(f.nTruckDriveMostMs, int32_t(g_dwGameTime) - s.nDriveStartMs);
+            if (s.bAircraft) WatchAircraft(f, bNew || !was.bAircraft ? nullptr : &was, s, p->vWorldPos, bCount);
             if (bNew && bCount && p->m_pSpec) {
                 const int nClass = ClassOf(p->Type);
                 if (nClass >= 0) ++f.anBorn[nClass];
@@ -249,6 +271,29 @@ void CMatchReport::Watch(bool bCount)
         if (g_aPlayers[p].m_bQuit && f.nSurrenderedMs < 0) f.nSurrenderedMs = int32_t(g_dwGameTime);
         if (g_aPlayers[p].m_bGone && f.nEliminatedMs < 0) f.nEliminatedMs = int32_t(g_dwGameTime);
     }
+}
+
+void CMatchReport::WatchAircraft(PlayerFigures& f, const Seen* pWas, Seen& now, const Vec3& vAt, bool bCount)
+{
+    if (pWas && bCount) {
+        now.bRefuelled = pWas->bRefuelled;
+        const float fChange = now.fFuelUsed - pWas->fFuelUsed;
+        if (fChange > 0.0f) {
+            f.fFuelBurnt += fChange;
+        } else if (fChange < 0.0f) {
+            ++f.nRefuels;
+            f.fRefuelled -= fChange;
+            now.bRefuelled = true;
+        }
+        if (!pWas->bAirborne && now.bAirborne) {
+            ++f.nTakeOffs;
+            if (now.bRefuelled) ++f.nTakeOffsRefuelled;
+            now.bRefuelled = false;
+        }
+        if (pWas->bAirborne && !now.bAirborne) ++f.nLandings;
+    }
+    if (now.bAirborne && !now.bHovers) f.dwLongestFlightMs = std::max(f.dwLongestFlightMs, g_dwGameTime - now.dwAirborneSince);
+    f.fFarthestOutside = std::max(f.fFarthestOutside, DistanceOutsideLevel(vAt));
 }
 
 void CMatchReport::AfterSlice(int32_t nSlice, uint32_t dwGameTime)
@@ -380,6 +425,11 @@ std::string CMatchReport::Text() const
             for (int c = 0; c < kReportClasses; ++c) s << (c ? ", " : " ") << kClassNames[c] << " " << f.anUnits[c];
             s << "\n    born:";
             for (int c = 0; c < kReportClasses; ++c) s << (c ? ", " : " ") << kClassNames[c] << " " << f.anBorn[c];
+            s << "\n    aircraft: take-offs " << f.nTakeOffs << " (" << f.nTakeOffsRefuelled << " after a refuel), landings "
+              << f.nLandings << ", refuels " << f.nRefuels
+              << " (" << FloatToInt(f.fRefuelled) << " fuel), fuel burnt " << FloatToInt(f.fFuelBurnt)
+              << ", longest flight " << Minutes(int32_t(f.dwLongestFlightMs)) << ", farthest outside the level "
+              << FloatToInt(f.fFarthestOutside);
             s << "\n    kills " << f.nKills << ", losses " << f.nLosses << ", units produced " << f.nProduced
               << ", mined " << f.nMined << ", refined " << f.nRefined;
             s << "\n    credits " << Amount(f.nCredits);
@@ -420,6 +470,7 @@ std::string CMatchReport::Csv() const
     s << "section,slice,time_ms,player,kind,result,eliminated_ms,surrendered_ms,buildings,emplacements";
     for (const char* psz : kClassColumns) s << ",units_" << psz;
     for (const char* psz : kClassColumns) s << ",born_" << psz;
+    s << ",takeoffs,takeoffs_refuelled,landings,refuels,fuel_refuelled,fuel_burnt,longest_flight_ms,farthest_outside";
     s << ",kills,losses,produced,mined,refined,credits";
     for (const ReportResource& r : g_aReportResources) {
         std::string name = r.pszName;
@@ -446,6 +497,8 @@ std::string CMatchReport::Csv() const
             s << "," << nBuildings << "," << f.nEmplacements;
             for (int n : f.anUnits) s << "," << n;
             for (int n : f.anBorn) s << "," << n;
+            s << "," << f.nTakeOffs << "," << f.nTakeOffsRefuelled << "," << f.nLandings << "," << f.nRefuels << "," << FloatToInt(f.fRefuelled) << ","
+              << FloatToInt(f.fFuelBurnt) << "," << f.dwLongestFlightMs << "," << FloatToInt(f.fFarthestOutside);
             s << "," << f.nKills << "," << f.nLosses << "," << f.nProduced << "," << f.nMined << "," << f.nRefined << ","
               << Amount(f.nCredits);
             for (int32_t n : f.anHeld) s << "," << Amount(n);

@@ -1,10 +1,14 @@
 // The runner's match report: every game minute and at the end, per player of the match, what
-// he has standing, what was born to him, his kills and losses, his credits and resources, his
-// power, his factories' orders, his trades, his elimination and his result. It only reads the
-// world: the figures the game keeps for its statistics screen, the players' records and the
-// objects, and what the runner sees change between slices (births, transporter unloads, the
-// trade commands as they are recorded).
+// he has standing, what was born to him, what his aircraft did (take-offs, landings, refuels,
+// fuel burnt, the longest flight, the farthest they went beyond the level's edge), his kills
+// and losses, his credits and resources, his power, his factories' orders, his trades, his
+// elimination and his result. It only reads the world: the figures the game keeps for its
+// statistics screen, the players' records and the objects, and what the runner sees change
+// between slices (births, transporter unloads, aircraft that leave or touch the ground and
+// whose fuel rises or falls, the trade commands as they are recorded).
 #pragma once
+
+#include "3dmath.h"
 
 #include <cstdint>
 #include <map>
@@ -31,6 +35,17 @@ struct PlayerFigures {
     int nEmplacements = 0;                      // armed emplacements set up by trucks
     int anUnits[kReportClasses] = {};           // units standing, by class
     int anBorn[kReportClasses] = {};            // births since the match start, by class
+    // What the player's aircraft did since the start: take-offs (from standing on the ground to
+    // airborne; of them those of aircraft refuelled since their take-off before, flying again
+    // after a service) and landings (back on the ground, whole), refuels (their fuel used fell: an
+    // airfield or a repair vehicle served them) with the fuel put in, the fuel burnt, the
+    // longest time one of those that fly from airfields spent in the air at a stretch (a flight
+    // still going counts as far as it has come; the vertical-take-off kinds may hover for as long
+    // as they like), and the farthest any of them was beyond the landscape's edge in x or z.
+    int nTakeOffs = 0, nTakeOffsRefuelled = 0, nLandings = 0, nRefuels = 0;
+    float fRefuelled = 0.0f, fFuelBurnt = 0.0f;
+    uint32_t dwLongestFlightMs = 0;
+    float fFarthestOutside = 0.0f;
     int32_t nKills = 0, nLosses = 0;            // the statistics screen's counters
     int32_t nProduced = 0, nMined = 0, nRefined = 0;
     int32_t nCredits = 0;                       // -1: unlimited
@@ -95,8 +110,17 @@ private:
         int nLoadCode = -1;
         int32_t nLoad = 0;
         int32_t nDriveStartMs = -1;             // a construction truck driving since (-1: it stands)
+        bool bAircraft = false;
+        bool bAirborne = false;
+        bool bHovers = false;                   // a vertical-take-off kind
+        bool bRefuelled = false;                // its fuel was topped up since its last take-off
+        float fFuelUsed = 0.0f;
+        uint32_t dwAirborneSince = 0;           // game time it was first seen in the air this flight
     };
     void Watch(bool bCount);
+    // An aircraft's changes since the walk before (pWas null: first seen) into its owner's
+    // figures; vAt is where it is now.
+    static void WatchAircraft(PlayerFigures& f, const Seen* pWas, Seen& now, const Vec3& vAt, bool bCount);
     ReportSection TakeSection(int32_t nSlice, uint32_t dwGameTime) const;
 
     std::string m_strLevel;

@@ -1,0 +1,107 @@
+// Aircraft in a whole match of computer players on the starter data and its default settings:
+// four computer players on lakeland, watched from a spectator seat, put up airfields and field
+// fighters and bombers, which burn their fuel, turn home for more, land, are refuelled from
+// their airfields' stores and fly again, and keep over the level; both runs of one process play
+// the match alike, and the match report tells what the aircraft did.
+#include "ProgramRunner.h"
+#include "ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Row = std::map<std::string, std::string>;
+
+// The fields of a CSV line (the report quotes only its last field, which holds no comma).
+std::vector<std::string> Fields(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::istringstream in(line);
+    for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
+    return fields;
+}
+
+// The report's rows of the section named ("end" or a minute), one per player.
+std::vector<Row> SectionRows(const std::filesystem::path& csv, const std::string& section)
+{
+    std::vector<Row> rows;
+    std::ifstream in(csv);
+    std::string header;
+    if (!std::getline(in, header)) return rows;
+    const std::vector<std::string> names = Fields(header);
+    for (std::string line; std::getline(in, line);) {
+        const std::vector<std::string> fields = Fields(line);
+        if (fields.empty() || fields[0] != section) continue;
+        Row row;
+        for (size_t i = 0; i < fields.size() && i < names.size(); ++i) row[names[i]] = fields[i];
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+int Number(const Row& row, const char* pszColumn)
+{
+    const auto it = row.find(pszColumn);
+    if (it == row.end()) {
+        ADD_FAILURE() << "no column " << pszColumn;
+        return 0;
+    }
+    return std::stoi(it->second);
+}
+
+} // namespace
+
+TEST(AircraftWholeMatch, ComputerPlayersFightersBurnFuelLandAreRefuelledFlyAgainAndKeepOverTheLevel)
+{
+    // Ten minutes of Full Strategy from the first seed: the first airfields stand after three
+    // minutes, the first fighters are home for fuel after seven (the plain build: three landings
+    // and three refuels, three take-offs after a refuel, in ten minutes).
+    const ScratchFolder folder("matchrun-aircraft");
+    const std::filesystem::path file = folder / "match.txt";
+    std::ofstream(file) << "[Match]\nLevel=lakeland\n[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=60\n"
+                        << "[Seat0]\nKind=spectator\n[Seat1]\nKind=computer\n[Seat2]\nKind=computer\n"
+                        << "[Seat3]\nKind=computer\n[Seat4]\nKind=computer\n";
+    const ProgramRun run =
+        RunMatchRunner({"--twice", "--time=600000", "--report=" + (folder / "report.txt").string(), file.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_NE(run.out.find("second run\n"), std::string::npos) << "the runner played the match once: " << run.err;
+
+    const std::vector<Row> end = SectionRows(folder / "report.csv", "end");
+    ASSERT_EQ(end.size(), 4u);
+    int nBorn = 0, nLandings = 0, nRefuels = 0, nAgain = 0;
+    for (const Row& row : end) {
+        SCOPED_TRACE("player " + row.at("player"));
+        nBorn += Number(row, "born_aircraft");
+        nLandings += Number(row, "landings");
+        nRefuels += Number(row, "refuels");
+        nAgain += Number(row, "takeoffs_refuelled");
+        // Whatever took off burnt fuel (they used to burn none at all).
+        if (Number(row, "takeoffs") > 0) {
+            EXPECT_GT(Number(row, "fuel_burnt"), 0);
+        }
+        // None flew longer than what a fighter's or a bomber's tank holds (five minutes: they
+        // used to stay in the air for the whole match), and none went beyond the level's edge
+        // by more than the turn it flies (they flew 300 beyond it).
+        EXPECT_LT(Number(row, "longest_flight_ms"), 300000);
+        EXPECT_LE(Number(row, "farthest_outside"), 100);
+        std::printf("player %s: aircraft born %s, take-offs %s (%s after a refuel), landings %s, refuels %s (%s fuel), "
+                    "fuel burnt %s, longest flight %s ms, farthest outside the level %s\n",
+                    row.at("player").c_str(), row.at("born_aircraft").c_str(), row.at("takeoffs").c_str(),
+                    row.at("takeoffs_refuelled").c_str(), row.at("landings").c_str(), row.at("refuels").c_str(),
+                    row.at("fuel_refuelled").c_str(), row.at("fuel_burnt").c_str(),
+                    row.at("longest_flight_ms").c_str(), row.at("farthest_outside").c_str());
+    }
+    // Their aircraft came home, were refuelled and flew again.
+    EXPECT_GE(nBorn, 4);
+    EXPECT_GE(nLandings, 2);
+    EXPECT_GE(nRefuels, 2);
+    EXPECT_GE(nAgain, 2);
+}
