@@ -242,7 +242,7 @@ TEST_F(AIThinkTest, WorkerLimitsFollowUnitWorkers)
     }
 }
 
-TEST_F(AIThinkTest, NoOfferInANetworkGameAReplayAnAllyOrWithAnEntryDoor)
+TEST_F(AIThinkTest, NoOfferInANetworkGameAReplayAWatchedMatchAnAllyOrWithAnEntryDoor)
 {
     SetGameText(246 + 1, "Avaria");
     CCompPlayer& c = Comp();
@@ -263,6 +263,11 @@ TEST_F(AIThinkTest, NoOfferInANetworkGameAReplayAnAllyOrWithAnEntryDoor)
     g_aPlayers[1].m_nCountry = 0;   // a country without a name
     EXPECT_EQ(ask(), 0);
     g_aPlayers[1].m_nCountry = 1;
+    EXPECT_EQ(ask(), 1);
+    // A watched match: the local seat is a computer player's.
+    g_aPlayers[0].m_bComputer = 1;
+    EXPECT_EQ(ask(), 0);
+    g_aPlayers[0].m_bComputer = 0;
     EXPECT_EQ(ask(), 1);
     // On the local player's team.
     g_GameRules.AddPlayerToTeam(g_GameRules.GetPlayerTeamEntry(0), 1);
