@@ -271,13 +271,19 @@ int CNavigator::EvaluateStep(PathStep& s)
         slowR = 30.0f;
 
     const float T0 = GetTurnAngle(&s.vPos, &P, h);
-    if (B && !(!bStanding && std::fabs(T0) > 0.7853982f))
+    const float d0 = OctagonalLengthXZ(&P, &s.vPos) - L;
+    // May the unit back up to this destination: close and behind it (an infantryman or an
+    // aircraft never backs).
+    const bool bCloseBehind = d0 < slowR && D == 0 && std::fabs(T0) > 1.5707964f;
+    // A moving unit gives up reversing once its destination lies within 45 degrees of its
+    // heading, or within 45 degrees of the heading it backs along (its turned heading) while
+    // the destination is not close behind it: it turns round for a far destination instead of
+    // backing all the way, and no later order finds it still backing.
+    if (B && !(!bStanding && std::fabs(T0) > 0.7853982f &&
+               (bCloseBehind || std::fabs(GetTurnAngle(&s.vPos, &P, h + kPi)) > 0.7853982f)))
         B = 0;
-    if (!B) {
-        const float d0 = OctagonalLengthXZ(&P, &s.vPos) - L;
-        if (d0 < slowR && D == 0 && C == 1 && std::fabs(T0) > 1.5707964f)
-            B = 1;
-    }
+    if (!B && C == 1 && bCloseBehind)
+        B = 1;
     if ((dwType & TYPE_ARMED) && pUnit->IsAttacking())
         B = 0;
     if (B) {

@@ -51,6 +51,14 @@ void SetFlightState(CGameObject* pAircraft, uint32_t dwState)
 
 bool HasWeapons(const CArmed* p) { return p->m_nWeapons > 0; }
 
+// A ground unit or ship driving a normal move that it started itself (an approach, an aiming
+// move or a trip of its own), not a player's order nor a direct move.
+bool IsOnOwnMove(const CArmed& u)
+{
+    return (u.Type & TYPE_MOVING) && !IsAircraft(&u) && IsMoving(&u) && u.m_Navigator.m_whyMoving == WHY_MOVE_SELF &&
+           u.m_Navigator.m_mt == 0;
+}
+
 // The target is armed and is attacking the unit: its focus is the unit and it has
 // weapons, or one of its armed children has the unit as focus and weapons.
 bool FiresBack(CGameObject* pTarget, const CArmed* pSelf)
@@ -321,6 +329,10 @@ void AimAndFire(CArmed& u, const EnemyInfo& e, float fHalf, int bAimed, int bMay
         const float fTolerance = std::max(2.0f * fAbsHalf, kFiveDegrees);
         if ((u.Type & TYPE_TURRET_ROTATING) || fAbsA < fTolerance) {
             u.SetState(STATE_ENGAGE_1);
+            // The enemy is in range: a unit on a move of its own stops where it is and turns
+            // to aim, rather than drive on between shots (an approach would take it on into
+            // the enemy).
+            if (IsOnOwnMove(u)) u.m_Navigator.CNavigator::Stop();
             u.m_Navigator.TurnToFace(&e.ti.vAim);
         } else if ((u.Type & TYPE_MOVING) && !IsAircraft(&u) && fAbsA > 0.5f * fAbsHalf) {
             if (e.ti.XZ - 4.0f > 4.0f) u.NavMoveTo(&e.ti.vAim, e.ti.XZ - 8.0f, 10.0f, WHY_MOVE_SELF);

@@ -149,6 +149,11 @@ void ApplyBlastDamage(const BlastInfo* pBlast)
                     bool bAttacked = false;
                     if (o->Type == TYPE_PARACHUTIST || HasType(o->Type, TYPE_UNCOUNTED) || (o->State & STATE_DESTROYED))
                         continue;
+                    // The unit that fired takes nothing from its own shot: its bounding sphere
+                    // reaches the burst of a shell that hits an enemy close in front of it, and
+                    // the blast's minimum would hurt it as much as its target.
+                    if (o == pAttacker)
+                        continue;
                     const Vec3 p = *o->GetWorldPosition();
                     const float R = o->fRadius;
                     if (!(p.x + R > vMin.x && p.x - R < vMax.x && p.z + R > vMin.z && p.z - R < vMax.z &&

@@ -188,7 +188,10 @@ TEST(AirfieldCycleScenario, AComputerPlayersAirTaskSendsItsFightersOutAndTheyTur
                              "[Seat0]\nKind=scripted\nCountry=3\nUnits=55 -250 -250\n"
                              "[Seat1]\nKind=computer\nCountry=5\nUnits=9 330 330  42 300 250  42 260 250\n"
                              "[Script]\n1 0 build 3 -250 -250\n";
-    const std::string first = RunScenarioTwice(text, 360000, std::vector<std::string>{"--division=1"});
+    // 1050 slices: from slice 1000 on the computer player's ground army storms the human's
+    // base (it builds one since its own designs weigh what its economy can give), and the
+    // match is over by slice 1143.
+    const std::string first = RunScenarioTwice(text, 1050 * 300, std::vector<std::string>{"--division=1"});
     ASSERT_FALSE(first.empty());
     // Seat 1's objects: the airfield's truck 1025, the fighters 1026 and 1027 ... as the
     // runner numbers them; the fighters are the two objects of the fighter's type.
@@ -236,7 +239,7 @@ TEST(AirfieldCycleScenario, AComputerPlayersAirTaskSendsItsFightersOutAndTheyTur
         EXPECT_LT(nAgain, 600);
         const int nDownAgain = f.FirstDownNear(nAgain, 330.0f, 330.0f);
         EXPECT_GT(nDownAgain, nAgain);
-        EXPECT_LT(nDownAgain, 1100);
+        EXPECT_LT(nDownAgain, 1050);
         // Over the level, but for their turns by its edge (the plain build: at most 121 beyond).
         EXPECT_LT(FarthestOutsidePocket(f.track), 160.0f);
     }

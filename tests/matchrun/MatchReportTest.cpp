@@ -1,8 +1,8 @@
 // The runner's match report: its options, a report that could not be written stopping the
 // run before the match, figures the rules make certain in small matches (a kamikaze's kills,
 // losses and the crews that get out; a purchase, a sale and a resignation; what a placed truck
-// sets up), and the same report twice over every scenario of the replay corpus without a change
-// to its slice logs.
+// sets up), a fight of two armies seen through its fire figures, and the same report twice over
+// every scenario of the replay corpus without a change to its slice logs.
 #include "MatchRun.h"
 #include "CorpusScenarios.h"
 #include "ProgramRunner.h"
@@ -10,6 +10,8 @@
 #include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
@@ -49,6 +51,18 @@ std::string Field(const Rows& rows, const std::string& section, int nPlayer, con
 {
     const auto it = rows.find({section, nPlayer});
     return it == rows.end() || !it->second.count(column) ? std::string("(none)") : it->second.at(column);
+}
+
+double Figure(const Rows& rows, const std::string& section, int nPlayer, const std::string& column)
+{
+    const std::string field = Field(rows, section, nPlayer, column);
+    char* pEnd = nullptr;
+    const double f = std::strtod(field.c_str(), &pEnd);
+    if (field.empty() || *pEnd != '\0') {
+        ADD_FAILURE() << "no figure " << column << " of player " << nPlayer << " in section " << section << ": " << field;
+        return -1.0;
+    }
+    return f;
 }
 
 class MatchReportRun : public ::testing::Test {
@@ -179,6 +193,36 @@ TEST_F(MatchReportRun, AKamikazeBlastShowsAsKillsLossesAndTheCrewsThatGetOut)
     std::string again;
     ReportOf(kCorpus / "kamikaze.match", 30000, &again);
     EXPECT_EQ(again, text);
+}
+
+TEST_F(MatchReportRun, TwoArmiesOnOpenGroundFireFromTheirWeaponsRangeAndNoneCreepsIntoItsEnemy)
+{
+    // The corpus fight played on to three minutes, twice in one process (the two runs and
+    // their reports must agree): tanks and a rocket launcher a side engage what they see, and
+    // a tank sent from far behind attacks. The built-in kinds reach 100; the crews that get out
+    // of the wrecks reach farther, and stand where their vehicles went.
+    const fs::path report = m_folder / "fight.txt";
+    const ProgramRun run = RunMatchRunner(
+        {"--time=180000", "--twice", "--report=" + report.string(), (kCorpus / "fight.match").string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Rows rows = ReadReportCsv(ReadText(m_folder / "fight.csv"));
+    ASSERT_FALSE(rows.empty());
+    for (int p : {0, 1}) {
+        SCOPED_TRACE(p);
+        EXPECT_GE(Number(rows, "end", p, "kills"), 1);
+        EXPECT_GE(Number(rows, "end", p, "shots_at_objects"), 100);
+        // They open fire as the enemy comes into range and hold where they stand: most shots
+        // from well out, none from beside the enemy. (Driving on into their enemies, they
+        // fired from a fifth of their range and stood 5 from them.)
+        EXPECT_GE(Figure(rows, "end", p, "shot_range_percent_median"), 60.0);
+        EXPECT_GE(Figure(rows, "end", p, "shot_distance_min"), 20.0);
+        // Two medium tanks' bounding circles meet at about 36.
+        EXPECT_GE(Figure(rows, "end", p, "closest_to_engaged_enemy"), 20.0);
+        // No unit is hurt by its own shots; what its side takes from them is shells bursting
+        // short of an enemy beside a friend.
+        EXPECT_LE(10 * Number(rows, "end", p, "own_side_damage"), Number(rows, "end", p, "enemy_damage"));
+    }
+    EXPECT_NE(ReadText(report).find("fire: shots "), std::string::npos);
 }
 
 TEST_F(MatchReportRun, APurchaseASaleAndAResignationShowInTheFigures)

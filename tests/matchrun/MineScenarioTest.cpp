@@ -99,9 +99,11 @@ TEST(MineScenario, LayerLaysAFieldEnemiesSetItOffASweeperOpensALane)
     // within its reach in one slice: they all go with it.
     EXPECT_EQ(field.nMostMines, 30);
     EXPECT_EQ(field.nMinesAtEnd, 26);
+    // The tank backs only to its first route point, close behind it, then turns round and
+    // drives forwards across the row (it used to back the whole way and went in slice 321).
     const Track& tank = field.objects[1027];
     EXPECT_GT(tank.nLast, 300);
-    EXPECT_LT(tank.nLast, 330);
+    EXPECT_LT(tank.nLast, 335);
     EXPECT_LT(tank.x, 40.0f);
     // Its fuel and rounds blow up with it and its crew get out: the next object of seat 1, a
     // soldier, stands up in the slice after the tank has gone.
@@ -114,10 +116,12 @@ TEST(MineScenario, LayerLaysAFieldEnemiesSetItOffASweeperOpensALane)
     EXPECT_LT(second.x, -100.0f);
     EXPECT_EQ(field.objects[1029].nLast, 549);
     // The empty layer goes into its stock yard, comes out again and drives back to the row.
+    // (Since the tanks no longer back across the field it is not hit on the way, and at the
+    // end it stands a little farther from the row than when it was.)
     const Track& layer = field.objects[3];
     EXPECT_GT(layer.nFirstInside, 300);
     EXPECT_LT(layer.nLastInside, 500);
     EXPECT_EQ(layer.nLast, 549);
-    EXPECT_GT(layer.x, -60.0f);
+    EXPECT_GT(layer.x, -80.0f);
     EXPECT_GT(layer.z, 60.0f);
 }

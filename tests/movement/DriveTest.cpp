@@ -1,6 +1,6 @@
 // Driving one step: top speed of the kinds and carriers, reversing close to a destination
-// behind, turning on the spot, holding, arrival with the destination cell taken, the stuck
-// rule and a unit that cannot drive.
+// behind and giving it up for a far one or a later order, turning on the spot, holding,
+// arrival with the destination cell taken, the stuck rule and a unit that cannot drive.
 #include "NavFixture.h"
 
 #include "movement/DriveStep.h"
@@ -177,6 +177,79 @@ TEST(DriveTest, ReversesToADestinationCloseBehindButTurnsRoundForAFarOne)
         } else {
             EXPECT_GT(fTurned, 0.5f) << c.fDistance;
         }
+    }
+}
+
+TEST(DriveTest, AMovingUnitKeepsReversingOnlyWhileItsDestinationIsCloseBehindOrToItsSide)
+{
+    struct Case {
+        const char* pszName;
+        float fAhead, fSide;  // the destination, in the unit's frame
+        bool bMoving;
+        int32_t nReversing;
+    };
+    const Case cases[] = {
+        {"close behind", -20.0f, 0.0f, true, 1},
+        // Backing straight at a far destination (within 45 degrees of its turned heading): it
+        // gives up and turns round.
+        {"far behind", -300.0f, 0.0f, true, 0},
+        {"ahead", 200.0f, 0.0f, true, 0},
+        {"to the side", 0.0f, 100.0f, true, 1},
+        {"to the side, standing", 0.0f, 100.0f, false, 0},
+    };
+    for (const Case& c : cases) {
+        NavWorld world;
+        world.Build();
+        CTestUnit* pUnit = world.Birth(world.AddSpec(kTank, 30), 1000.0f, 1000.0f, 0.0f, 5.0f);
+        if (c.bMoving)
+            pUnit->SetState(STATE_MOVING_KEPT);
+        CNavigator& nav = pUnit->m_Navigator;
+        nav.m_fCurrentSpeed = 10.0f;
+        nav.m_bWasReversing[1] = 1;
+        const Vec3 f = Forward(pUnit);
+        PathStep s = Step(Vec3(1000.0f + f.x * c.fAhead + f.z * c.fSide, 0.0f, 1000.0f + f.z * c.fAhead - f.x * c.fSide),
+                          10.0f);
+        Evaluate(pUnit, s);
+        EXPECT_EQ(nav.m_bWasReversing[1], c.nReversing) << c.pszName;
+    }
+}
+
+TEST(DriveTest, AUnitThatReversedDrivesForwardsToALaterOrder)
+{
+    // It starts backing to a point close behind; at once it is sent far behind, to its side
+    // or ahead. Sent to its side it backs round until its rear points there; then, as in the
+    // other cases, it gives up reversing and does not take it up again on the long way: it
+    // arrives driving forwards.
+    struct Case {
+        const char* pszName;
+        float fAhead, fSide;
+        int nSlicesBacking;  // reversing, counted after the second order and each slice
+    };
+    const Case cases[] = {{"far behind", -300.0f, 0.0f, 0}, {"to the side", 0.0f, 300.0f, 4}, {"ahead", 300.0f, 0.0f, 0}};
+    for (const Case& c : cases) {
+        NavWorld world;
+        world.Build();
+        CTestUnit* pUnit = world.Birth(world.AddSpec(kTank, 30), 1000.0f, 1000.0f, 0.0f, 5.0f);
+        CNavigator& nav = pUnit->m_Navigator;
+        g_dwGameTime = 1000;
+        const Vec3 vClose = Ahead(pUnit, -25.0f);
+        nav.MoveTo(&vClose, 0.0f, 10.0f, 2);
+        ASSERT_EQ(nav.m_bWasReversing[1], 1) << c.pszName;
+        const Vec3 f = Forward(pUnit);
+        const Vec3 vTo(1000.0f + f.x * c.fAhead + f.z * c.fSide, 0.0f, 1000.0f + f.z * c.fAhead - f.x * c.fSide);
+        nav.MoveTo(&vTo, 0.0f, 10.0f, 2);
+        int nBacking = nav.m_bWasReversing[1];
+        Vec3 vWas = pUnit->vPos;
+        for (int i = 0; i < 60; ++i) {
+            world.RunSlices(1);
+            nBacking += nav.m_bWasReversing[1];
+            if (OctagonalLengthXZ(&pUnit->vPos, &vTo) > 40.0f) vWas = pUnit->vPos;
+        }
+        EXPECT_EQ(nBacking, c.nSlicesBacking) << c.pszName;
+        EXPECT_LT(OctagonalLengthXZ(&pUnit->vPos, &vTo), 10.0f) << c.pszName;
+        // Its nose points along the last stretch it drove.
+        const Vec3 vNose = Forward(pUnit);
+        EXPECT_GT(vNose.x * (pUnit->vPos.x - vWas.x) + vNose.z * (pUnit->vPos.z - vWas.z), 0.0f) << c.pszName;
     }
 }
 

@@ -133,6 +133,76 @@ TEST(Attack, MinimumRangeHoldsFireAndBacksOff)
     }
 }
 
+TEST(Attack, InRangeAUnitOnAMoveOfItsOwnStopsToAimAndFire)
+{
+    constexpr int32_t kTruckGun = 0xA01;  // an armed vehicle that does not turn on the spot
+    struct Case {
+        const char* pszName;
+        int32_t nType;
+        int nWhyMoving;    // of the move running when the enemy is in range (0: standing)
+        float fToZ;        // where that move goes: (500, fToZ); the enemy stands at (500, 590)
+        float fAngle;      // of the aim point off the unit's heading
+        bool bStops;
+        int nShots;
+    };
+    const Case cases[] = {
+        // Driving on towards a point 20 short of the enemy, as an approach does.
+        {"its own approach, aimed", kTank, WHY_MOVE_SELF, 570.0f, 0.0f, true, 1},
+        // A kind that turns on the spot turns to any aim.
+        {"its own approach, far off its aim", kTank, WHY_MOVE_SELF, 570.0f, 1.2f, true, 0},
+        // One that does not drives to turn: the aiming move replaces the approach.
+        {"its own approach, far off its aim, no turning on the spot", kTruckGun, WHY_MOVE_SELF, 570.0f, 1.2f, false, 0},
+        // So does a trip of its own: it stands to fire.
+        {"its own trip elsewhere", kTank, WHY_MOVE_SELF, 300.0f, 0.0f, true, 1},
+        {"a player's move", kTank, WHY_MOVE_PLAYER, 570.0f, 0.0f, false, 1},
+        {"standing", kTank, 0, 0.0f, 0.0f, false, 1},
+    };
+    for (const Case& c : cases) {
+        AttackTestWorld world;
+        g_dwGameTime = 5000;
+        const int nSpec = world.AddArmedSpec(0, c.nType, {world.AddShell(0x601)});
+        g_aUnitSpecs[0][nSpec].ground.wSpeed = 30;
+        CArmed* p = world.BirthUnit(0, nSpec, 500.0f, 500.0f, 5);
+        CGameObject* t = world.BirthTarget(1, kTank, 500.0f, 590.0f);
+        p->AttackObject(t->m_oi, WHY_ORDERED);
+        p->m_usMaxRange = 100;
+        p->m_fAimSpread = 1.0f;
+        if (c.nWhyMoving) {
+            const Vec3 vTo(500.0f, 0.0f, c.fToZ);
+            p->m_Navigator.MoveToPoint(&vTo, 0.0f, 10.0f, c.nWhyMoving);
+            ASSERT_NE(p->State & STATE_MOVING, 0u) << c.pszName;
+        }
+        EnemyInfo& e = p->m_aEnemies[p->CurrEnemy];
+        e.ti.vAim = t->vWorldPos;
+        e.ti.XZ = 90.0f;
+        e.ti.A = c.fAngle;
+        e.ti.f = TARGET_VISIBLE | TARGET_IN_RANGE;
+        p->m_TargetInfo = e.ti;
+        p->FireStep();
+        const CNavigator& nav = p->m_Navigator;
+        EXPECT_EQ(p->m_num_shots_fired, c.nShots) << c.pszName;
+        if (c.bStops) {
+            // It stands where it was and only turns to its aim.
+            EXPECT_EQ(nav.m_whyMoving, 0) << c.pszName;
+            EXPECT_EQ(nav.m_path.nSteps, 0) << c.pszName;
+            EXPECT_EQ(p->State & STATE_MOVING_KEPT, 0u) << c.pszName;
+            Vec3 vEnd;
+            nav.m_Spline.GetEndPosition(&vEnd);
+            EXPECT_EQ(vEnd.x, p->vPos.x) << c.pszName;
+            EXPECT_EQ(vEnd.z, p->vPos.z) << c.pszName;
+        } else if (c.nWhyMoving) {
+            EXPECT_EQ(nav.m_whyMoving, c.nWhyMoving) << c.pszName;
+            ASSERT_GT(nav.m_path.nSteps, 0) << c.pszName;
+        }
+        if (c.nType == kTruckGun) {
+            // The aiming move stops 8 nearer the enemy than the unit stands.
+            const int i = nav.m_path.FirstPending();
+            ASSERT_GE(i, 0);
+            EXPECT_EQ(nav.m_path.pSteps[i].fLessAmountToMove, 82.0f);
+        }
+    }
+}
+
 TEST(Attack, OutOfAmmunitionEngagesOnlyInSkirmish)
 {
     struct Case {

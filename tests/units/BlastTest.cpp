@@ -1,5 +1,6 @@
 // Area damage: falloff and minimum, skill, the flame-thrower and kind factors, aircraft of
-// one player, excluded kinds, the widened square range, statistics and kills.
+// one player, the unit that fired, excluded kinds, the widened square range, statistics and
+// kills.
 #include "ShotsTestWorld.h"
 
 #include "objects/Armed.h"
@@ -84,6 +85,24 @@ TEST_F(BlastTest, AircraftOfOnePlayerSpareEachOtherButCountTheDamage)
     EXPECT_EQ(pPlane->enemy_dammage, Taken(pEnemy));
     EXPECT_EQ(g_aPlayers[0].m_anPeriod[STAT_DAMAGE_DEALT], Taken(pEnemy));
     EXPECT_EQ(g_aPlayers[1].m_anPeriod[STAT_DAMAGE_RECEIVED], Taken(pEnemy));
+}
+
+TEST_F(BlastTest, TheUnitThatFiredIsSparedByItsOwnShotButNotItsFriends)
+{
+    // A shell bursts between a tank and the enemy it fired at, 38 apart: the tank's bounding
+    // sphere (radius 22) reaches the burst as the enemy's does, and so does a friend's beside
+    // it. Only the tank that fired takes nothing, and it counts nothing for itself.
+    CArmed* pTank = ArmedUnit(0, 0xAA01, 500, 0, 500, 0.0f, 15.0f, 5.0f);
+    CGameObject* pFriend = Unit(0, 0xAA01, 505, 0, 520, 15.0f, 5.0f);
+    CGameObject* pEnemy = Unit(1, 0xAA01, 538, 0, 500, 15.0f, 5.0f);
+    ASSERT_GT(pTank->fRadius, 15.0f);
+    BlastInfo b = Blast(Vec3(515, 0, 500), 100, 6, pTank, 0);
+    ApplyBlastDamage(&b);
+    EXPECT_EQ(Taken(pTank), 0);
+    EXPECT_GT(Taken(pEnemy), 0);
+    EXPECT_GT(Taken(pFriend), 0);
+    EXPECT_EQ(pTank->enemy_dammage, Taken(pEnemy));
+    EXPECT_EQ(pTank->friendly_dammage, Taken(pFriend));
 }
 
 TEST_F(BlastTest, OnlyTheWidenedSquaresAreSearched)

@@ -13,10 +13,14 @@
 #include "match/Player.h"
 #include "match/Replay.h"
 #include "match/Slices.h"
+#include "movement/Octagonal.h"
+#include "objects/Armed.h"
+#include "objects/Attack.h"
 #include "objects/GameObject.h"
 #include "objects/UnitRecord.h"
 #include "units/Aircraft.h"
 #include "units/FlightPlanner.h"
+#include "objects/Weapon.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -111,6 +115,23 @@ std::string Minutes(int32_t nMs)
     return sz;
 }
 
+// Least, median and greatest of the samples into pOut (all -1 without samples).
+void Spread(std::vector<float> samples, float* pOut)
+{
+    if (samples.empty()) return;
+    std::sort(samples.begin(), samples.end());
+    pOut[0] = samples.front();
+    pOut[1] = samples[(samples.size() - 1) / 2];
+    pOut[2] = samples.back();
+}
+
+std::string Figure(float f)
+{
+    char sz[32];
+    std::snprintf(sz, sizeof sz, "%.1f", double(f));
+    return sz;
+}
+
 } // namespace
 
 // The commands recorded into the match's replay: the trades among them.
@@ -153,6 +174,8 @@ void CMatchReport::Begin(const std::string& strLevel, bool bWatchCommands)
     for (int p = 0; p < kPlayerCount; ++p) {
         m_counted[p] = PlayerFigures();
         m_counted[p].nPlayer = p;
+        m_shotDistances[p].clear();
+        m_shotRangePercents[p].clear();
     }
     m_seen.assign(size_t(UINT16_MAX) + 1, Seen());
     m_nWalk = 0;
@@ -242,6 +265,7 @@ void CMatchReport::Watch(bool bCount)
             s.bHovers = p->Type == TYPE_AIRCRAFT_VTOL || p->Type == TYPE_TRANSPORT_AIRCRAFT;
         }
         if (nPlayer >= 0 && nPlayer < m_nPlayers) {
+            WatchFighting(p, was, bNew, bCount, &s);
             PlayerFigures& f = m_counted[nPlayer];
             if (s.nDriveStartMs >= 0)
                 f.nTruckDriveMostMs = std::max(f.nTruckDriveMostMs, int32_t(g_dwGameTime) - s.nDriveStartMs);
@@ -296,6 +320,69 @@ void CMatchReport::WatchAircraft(PlayerFigures& f, const Seen* pWas, Seen& now, 
     f.fFarthestOutside = std::max(f.fFarthestOutside, DistanceOutsideLevel(vAt));
 }
 
+namespace {
+
+// The next shot times of the unit's weapons and its armed children's, in order, into pOut
+// (at most nMax); how many there are. A weapon's time moves on with every shot it fires, and
+// at most once a slice.
+int CollectNextShots(const CArmed* pArmed, uint32_t* pOut, int nMax, int n = 0)
+{
+    const int nWeapons = std::min<int>(pArmed->m_nWeapons, kMaxArmedWeapons);
+    for (int i = 0; i < nWeapons && n < nMax; ++i)
+        if (const CWeapon* w = pArmed->m_apWeapons[i]) pOut[n++] = w->m_dwNextShot;
+    for (const CArmed* c = pArmed->GetFirstArmedChild(); c && n < nMax; c = CArmed::GetNextArmedSibling(c))
+        n = CollectNextShots(c, pOut, nMax, n);
+    return n;
+}
+
+} // namespace
+
+// An armed unit's shots since the last walk, each with its distance to the unit's focus (the
+// focus of the last walk, where it was then, when the shot took it out of the game); the
+// distance between a unit that engages an enemy and that enemy; what its blasts did to enemies
+// and to its own side since the last walk, as the unit counts it. A unit born since counts
+// from its birth (a crew that gets out carries its vehicle's figures).
+void CMatchReport::WatchFighting(CGameObject* pObject, const Seen& was, bool bNew, bool bCount, Seen* pNow)
+{
+    CArmed* pArmed = (pObject->Type & TYPE_ARMED) ? AsArmed(pObject) : nullptr;
+    if (!pArmed) return;
+    const int nWeapons = CollectNextShots(pArmed, pNow->adwNextShot, kWatchedWeapons);
+    pNow->nOwnSideDamage = pArmed->friendly_dammage;
+    pNow->nEnemyDamage = pArmed->enemy_dammage;
+    CGameObject* pFocus = GetGameObject(pArmed->foc);
+    if (pFocus && IsGone(pFocus)) pFocus = nullptr;
+    if (pFocus)
+        pNow->fFocusDistance =
+            OctagonalLength(pFocus->vWorldPos.x - pObject->vWorldPos.x, pFocus->vWorldPos.z - pObject->vWorldPos.z);
+    if (!bCount || bNew) return;
+    const int nPlayer = pObject->m_wPlayer;
+    PlayerFigures& f = m_counted[nPlayer];
+
+    int32_t nShots = 0;
+    for (int i = 0; i < nWeapons; ++i)
+        if (pNow->adwNextShot[i] != was.adwNextShot[i]) ++nShots;
+    if (nShots > 0) {
+        f.nShots = AddClamped(f.nShots, nShots);
+        const float fDistance = pFocus ? pNow->fFocusDistance : was.fFocusDistance;
+        if (fDistance >= 0.0f && pArmed->m_usMaxRange > 0) {
+            f.nShotsAtObjects = AddClamped(f.nShotsAtObjects, nShots);
+            const float fPercent = fDistance * 100.0f / float(pArmed->m_usMaxRange);
+            m_shotDistances[nPlayer].insert(m_shotDistances[nPlayer].end(), size_t(nShots), fDistance);
+            m_shotRangePercents[nPlayer].insert(m_shotRangePercents[nPlayer].end(), size_t(nShots), fPercent);
+        }
+    }
+    const int32_t nOwnSide = pArmed->friendly_dammage - was.nOwnSideDamage;
+    if (nOwnSide > 0) f.nOwnSideDamage += nOwnSide;
+    const int32_t nEnemy = pArmed->enemy_dammage - was.nEnemyDamage;
+    if (nEnemy > 0) f.nEnemyDamage += nEnemy;
+
+    if (pFocus && (pObject->Type & TYPE_MOVING) && pArmed->m_nAttackState == ATTACK_ENGAGING &&
+        pFocus->m_wPlayer != pObject->m_wPlayer) {
+        if (!f.bClosestSeen || pNow->fFocusDistance < f.fClosest) f.fClosest = pNow->fFocusDistance;
+        f.bClosestSeen = true;
+    }
+}
+
 void CMatchReport::AfterSlice(int32_t nSlice, uint32_t dwGameTime)
 {
     if (!m_bBegun) return;
@@ -337,6 +424,8 @@ ReportSection CMatchReport::TakeSection(int32_t nSlice, uint32_t dwGameTime) con
     for (int p = 0; p < m_nPlayers; ++p) {
         const CPlayer& player = g_aPlayers[p];
         PlayerFigures f = m_counted[p];
+        Spread(m_shotDistances[p], f.afShotDistance);
+        Spread(m_shotRangePercents[p], f.afShotRangePercent);
         f.bComputer = player.m_bComputer != 0;
         if (player.m_bQuit) f.strResult = "surrendered";
         else if (player.m_bGone) f.strResult = "lost";
@@ -441,6 +530,14 @@ std::string CMatchReport::Text() const
                 s << (i ? ", " : " ") << g_aReportResources[i].pszName << " " << f.anDelivered[i];
             s << "\n    power: " << (f.nPowered - f.nBuildingsShort) << " of " << f.nPowered
               << " buildings on full power";
+            s << "\n    fire: shots " << f.nShots;
+            if (f.nShotsAtObjects > 0)
+                s << ", " << f.nShotsAtObjects << " at an object from " << Figure(f.afShotDistance[0]) << " to "
+                  << Figure(f.afShotDistance[2]) << " away (median " << Figure(f.afShotDistance[1]) << "), "
+                  << Figure(f.afShotRangePercent[0]) << " to " << Figure(f.afShotRangePercent[2])
+                  << " % of the weapon's range (median " << Figure(f.afShotRangePercent[1]) << " %)";
+            s << "; closest to an engaged enemy " << (f.bClosestSeen ? Figure(f.fClosest) : std::string("-"))
+              << "; damage dealt to enemies " << f.nEnemyDamage << ", to his own side " << f.nOwnSideDamage;
             s << "\n    factory orders: " << f.nOrdersRunning << " in production, " << f.nOrdersWaiting << " waiting";
             s << "\n    construction trucks: the longest drive " << Minutes(f.nTruckDriveMostMs);
             if (f.nReadyUnits >= 0) {
@@ -483,7 +580,9 @@ std::string CMatchReport::Csv() const
         s << ",delivered_" << name;
     }
     s << ",buildings_full_power,buildings_short_of_power,orders_in_production,orders_waiting,buys,buy_credits,sells,"
-         "sell_units,truck_drive_most_ms,ready_units,ready_most,mass_attacks,first_mass_attack_ms,buildings_by_kind\n";
+         "sell_units,shots,shots_at_objects,shot_distance_min,shot_distance_median,shot_distance_max,"
+         "shot_range_percent_min,shot_range_percent_median,shot_range_percent_max,closest_to_engaged_enemy,enemy_damage,own_side_damage,"
+         "truck_drive_most_ms,ready_units,ready_most,mass_attacks,first_mass_attack_ms,buildings_by_kind\n";
     for (const ReportSection& section : m_sections) {
         for (const PlayerFigures& f : section.players) {
             s << (section.bStart ? std::string("start")
@@ -507,6 +606,11 @@ std::string CMatchReport::Csv() const
               << f.nOrdersWaiting;
             if (m_bWatchCommands) s << "," << f.nBuys << "," << f.nBuyCredits << "," << f.nSells << "," << f.nSellUnits;
             else s << ",-,-,-,-";
+            s << "," << f.nShots << "," << f.nShotsAtObjects;
+            for (float v : f.afShotDistance) s << "," << Figure(v);
+            for (float v : f.afShotRangePercent) s << "," << Figure(v);
+            s << "," << (f.bClosestSeen ? Figure(f.fClosest) : std::string("-")) << "," << f.nEnemyDamage << ","
+              << f.nOwnSideDamage;
             s << "," << f.nTruckDriveMostMs << "," << f.nReadyUnits << "," << f.nReadyMost;
             if (m_bWatchCommands) s << "," << f.nMassAttacks << "," << f.nFirstMassAttackMs;
             else s << ",-,-";

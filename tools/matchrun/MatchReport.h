@@ -1,11 +1,11 @@
 // The runner's match report: every game minute and at the end, per player of the match, what
 // he has standing, what was born to him, what his aircraft did (take-offs, landings, refuels,
-// fuel burnt, the longest flight, the farthest they went beyond the level's edge), his kills
-// and losses, his credits and resources, his power, his factories' orders, his trades, his
-// elimination and his result. It only reads the world: the figures the game keeps for its
-// statistics screen, the players' records and the objects, and what the runner sees change
-// between slices (births, transporter unloads, aircraft that leave or touch the ground and
-// whose fuel rises or falls, the trade commands as they are recorded).
+// fuel burnt, the longest flight, the farthest they went beyond the level's edge), the fire of
+// his armed units, his kills and losses, his credits and resources, his power, his factories'
+// orders, his trades, his elimination and his result. It only reads the world: the figures the
+// game keeps for its statistics screen, the players' records and the objects, and what the
+// runner sees change between slices (births, shots, transporter unloads, aircraft that leave or
+// touch the ground and whose fuel rises or falls, the trade commands as they are recorded).
 #pragma once
 
 #include "3dmath.h"
@@ -14,6 +14,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+class CGameObject;
 
 // The classes births are counted by.
 enum ReportClass : int { RC_COMBAT, RC_VEHICLE, RC_AIRCRAFT, RC_SHIP, RC_INFANTRY, kReportClasses };
@@ -56,6 +58,21 @@ struct PlayerFigures {
     int nOrdersRunning = 0, nOrdersWaiting = 0; // factories building a unit, orders in their queues
     int nBuys = 0, nSells = 0;                  // trade commands that ran, offering something
     int64_t nBuyCredits = 0, nSellUnits = 0;    // credits offered for purchases, units offered for sale
+    // The fighting of his armed units, as the runner sees it after each slice: the shots
+    // they fired; of the shots at an object, the distance from the unit to it (the game's
+    // octagonal measure) and that distance in percent of the unit's greatest weapon range,
+    // each as least, median and greatest (-1: no such shot); the smallest distance seen
+    // between a moving unit that engages an enemy and that enemy (bClosestSeen false: none
+    // seen); the damage their blasts did to enemies and to his own side, as the units count
+    // it.
+    int32_t nShots = 0;
+    int32_t nShotsAtObjects = 0;
+    float afShotDistance[3] = {-1.0f, -1.0f, -1.0f};
+    float afShotRangePercent[3] = {-1.0f, -1.0f, -1.0f};
+    bool bClosestSeen = false;
+    float fClosest = 0.0f;
+    int64_t nEnemyDamage = 0;
+    int64_t nOwnSideDamage = 0;
     int32_t nTruckDriveMostMs = 0;              // the longest drive of one of his construction trucks
     int nReadyUnits = -1;                       // a computer player's ready attack units (-1: not one)
     int nReadyMost = -1;                        // the most it had at once after a slice
@@ -103,6 +120,7 @@ public:
     void OnMassAttack(int nPlayer);
 
 private:
+    static constexpr int kWatchedWeapons = 8;
     struct Seen {
         int32_t nWalk = -1;                     // the walk of the object list that saw it last
         const void* pObject = nullptr;
@@ -116,7 +134,14 @@ private:
         bool bRefuelled = false;                // its fuel was topped up since its last take-off
         float fFuelUsed = 0.0f;
         uint32_t dwAirborneSince = 0;           // game time it was first seen in the air this flight
+        // An armed unit's weapons' next shot times (its own, then its turrets'), damage to
+        // enemies and to its own side, and distance to its focus (-1: none).
+        uint32_t adwNextShot[kWatchedWeapons] = {};
+        int32_t nEnemyDamage = 0;
+        int32_t nOwnSideDamage = 0;
+        float fFocusDistance = -1.0f;
     };
+    void WatchFighting(CGameObject* pObject, const Seen& was, bool bNew, bool bCount, Seen* pNow);
     void Watch(bool bCount);
     // An aircraft's changes since the walk before (pWas null: first seen) into its owner's
     // figures; vAt is where it is now.
@@ -131,6 +156,8 @@ private:
     std::vector<Seen> m_seen;                   // by object id
     int32_t m_nWalk = 0;
     PlayerFigures m_counted[8];                 // what the runner counts itself
+    std::vector<float> m_shotDistances[8];      // per player, the distance of each shot at an object
+    std::vector<float> m_shotRangePercents[8];  // and the same in percent of the shooter's range
     std::vector<ReportSection> m_sections;
     class CCommandTap;
     CCommandTap* m_pTap = nullptr;
