@@ -2,7 +2,11 @@
 // and fogged landscape with 200 small textured models, and a full-screen
 // alpha-blended overlay. Reports frames and pixels per second, and beside them
 // the bound that memory bandwidth alone would set: the bytes the frame writes
-// (colour, depth and clears) at the speed of memcpy.
+// (colour, depth and clears) at the speed of memcpy. range(0): drawing threads.
+// With KOLVANE_BENCH_CAPTURE=FOLDER each workload's frame is written there for
+// bench_peer.
+#include "BenchPicture.h"
+
 #include "win/d3d.h"
 #include "win/ddlayer.h"
 #include "win/devicedesc.h"
@@ -337,55 +341,65 @@ bool WriteShot()
     return true;
 }
 
+// The frames of a workload with range(0) drawing threads; the last one's pixels are there at
+// the end of the timing (a lock of the target waits for them).
+template <class Frame>
+void TimeFrames(benchmark::State& state, const char* pszName, double clearBytes, double bytesPerPixel, Frame frame)
+{
+    Scene& s = TheScene();
+    CaptureFrameIfAsked(pszName, frame);
+    PlatformSetRenderThreads(uint32_t(state.range(0)));
+    uint64_t start = KvD3DPixelsWritten();
+    for (auto _ : state) frame();
+    DDSURFACEDESC d = {};
+    d.dwSize = sizeof(d);
+    if (SUCCEEDED(s.target->Lock(nullptr, &d, DDLOCK_WAIT, nullptr))) s.target->Unlock(nullptr);
+    Report(state, KvD3DPixelsWritten() - start, clearBytes, bytesPerPixel);
+    state.counters["threads"] = double(state.range(0));
+    PlatformSetRenderThreads(1);
+}
+
 void BM_LandscapeFrame(benchmark::State& state)
 {
     static bool s_bShot = WriteShot();
     (void)s_bShot;
     Scene& s = TheScene();
-    uint64_t start = KvD3DPixelsWritten();
-    for (auto _ : state) {
+    TimeFrames(state, "d3d_landscape_frame", double(kW * kH * 4), 4.0, [&s] {
         s.Clear();
         s.dev->BeginScene();
         s.Landscape();
         s.Models();
         s.dev->EndScene();
-    }
-    Report(state, KvD3DPixelsWritten() - start, double(kW * kH * 4), 4.0);
+    });
 }
-BENCHMARK(BM_LandscapeFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LandscapeFrame)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LandscapeOnly(benchmark::State& state)
 {
     Scene& s = TheScene();
-    uint64_t start = KvD3DPixelsWritten();
-    for (auto _ : state) {
+    TimeFrames(state, "d3d_landscape_only", double(kW * kH * 4), 4.0, [&s] {
         s.Clear();
         s.Landscape();
-    }
-    Report(state, KvD3DPixelsWritten() - start, double(kW * kH * 4), 4.0);
+    });
 }
-BENCHMARK(BM_LandscapeOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LandscapeOnly)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ModelsOnly(benchmark::State& state)
 {
     Scene& s = TheScene();
-    uint64_t start = KvD3DPixelsWritten();
-    for (auto _ : state) {
+    TimeFrames(state, "d3d_models_only", double(kW * kH * 4), 4.0, [&s] {
         s.Clear();
         s.Models();
-    }
-    Report(state, KvD3DPixelsWritten() - start, double(kW * kH * 4), 4.0);
+    });
 }
-BENCHMARK(BM_ModelsOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelsOnly)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_AlphaOverlay(benchmark::State& state)
 {
     Scene& s = TheScene();
-    uint64_t start = KvD3DPixelsWritten();
-    for (auto _ : state) s.Overlay();
-    Report(state, KvD3DPixelsWritten() - start, 0.0, 2.0);
+    TimeFrames(state, "d3d_alpha_overlay", 0.0, 2.0, [&s] { s.Overlay(); });
 }
-BENCHMARK(BM_AlphaOverlay)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AlphaOverlay)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

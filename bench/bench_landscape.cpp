@@ -2,7 +2,8 @@
 // scene set-up (tiles, stadium, sky, trees and rocks) with 200 models standing on its
 // ground, drawn on one thread, looking down on the models and looking level toward the
 // horizon with the sky over half the view; and the ground height under an object that stands on its
-// tile. The starter data of the build's game folder is used as the game uses it.
+// tile. The starter data of the build's game folder is used as the game uses it. With
+// KOLVANE_BENCH_CAPTURE=FOLDER the frames are written there for bench_peer.
 #include "BenchPicture.h"
 #include "Camera.h"
 #include "EngineConfig.h"
@@ -117,9 +118,15 @@ struct LandscapeScene {
 
 // The timed frames of a benchmark over the landscape scene, each drawn whole, a frame 33 ms
 // of game time after the last; the rate is the counter "fps".
-void DrawFramesOfTheScene(benchmark::State& state)
+void DrawFramesOfTheScene(benchmark::State& state, const char* pszName)
 {
     DWORD t = 1000;
+    CaptureFrameIfAsked(pszName, [&t] {
+        g_bSceneChanged = 1;
+        RenderFrame(t += 33);
+        WaitForPicture();
+    });
+    PlatformSetRenderThreads(1);
     for (auto _ : state) {
         g_bSceneChanged = 1;
         benchmark::DoNotOptimize(RenderFrame(t += 33));
@@ -136,7 +143,7 @@ void BM_LandscapeFrame200Models(benchmark::State& state)
         return;
     }
     PlatformSetRenderThreads(1);
-    DrawFramesOfTheScene(state);
+    DrawFramesOfTheScene(state, "landscape_200_models");
 }
 BENCHMARK(BM_LandscapeFrame200Models)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -152,7 +159,7 @@ void BM_LandscapeFrameTowardTheHorizon(benchmark::State& state)
     const Vec3 centre((lo.x + hi.x) * 0.5f, 0.0f, (lo.z + hi.z) * 0.5f);
     const float fEye = g_pLandscape->GetHeight(centre.x, centre.z - 150.0f, g_pLandscape->m_fBaseHeight) + 60.0f;
     g_Cameras[0].LookAt(Vec3(centre.x, fEye, centre.z - 150.0f), Vec3(centre.x, fEye, centre.z + 60.0f));
-    DrawFramesOfTheScene(state);
+    DrawFramesOfTheScene(state, "landscape_toward_the_horizon");
 }
 BENCHMARK(BM_LandscapeFrameTowardTheHorizon)->Unit(benchmark::kMillisecond)->UseRealTime();
 

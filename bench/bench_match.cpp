@@ -2,6 +2,7 @@
 // folder: the start of a match on the largest starter level with eight armies (the level
 // load, the first slice and the release; the "start" counter is the load alone), and eight scripted armies for ten game minutes, whose
 // "speed" counter is game time over real time (run it on one core: taskset -c 0).
+#include "EightArmies.h"
 #include "MatchRun.h"
 #include "MatchStartTiming.h"
 
@@ -14,35 +15,6 @@
 
 namespace {
 
-constexpr char kLevel[] = "lakeland";
-
-// Eight seats; the first nScripted are scripted humans, the others computers. Each
-// scripted seat chooses ten armed vehicles in the selection minute, then sends them across
-// the level and back every 20 slices.
-std::string EightArmies(int nScripted, int nMinutes)
-{
-    std::string text = std::string("[Match]\nLevel=") + kLevel + "\n[Profile]\nPlayStyle=0\nTime.Total=" +
-                       std::to_string(nMinutes) + "\nTime.Select=1\nInitial.Credits=100000\nUnit.Initial=10\n";
-    for (int i = 0; i < 8; ++i)
-        text += "[Seat" + std::to_string(i) + "]\nKind=" + (i < nScripted ? "scripted" : "computer") + "\n";
-    text += "[Script]\n";
-    for (int i = 0; i < nScripted; ++i) {
-        const int nFirst = i * 1024 + 1;
-        text += "1 " + std::to_string(i) + " initial";
-        for (int u = 0; u < 10; ++u)
-            text += " 5 " + std::to_string(-1500 + 40 * u) + " " + std::to_string(-1400 + 350 * i);
-        text += "\n";
-        for (int nSlice = 210; nSlice < nMinutes * 200; nSlice += 20) {
-            const int x = (nSlice / 20) % 2 ? 1300 : -1300;
-            text += std::to_string(nSlice) + " " + std::to_string(i) + " move " + std::to_string(x) + " " +
-                    std::to_string(-1400 + 350 * i);
-            for (int u = 0; u < 10; ++u) text += " " + std::to_string(nFirst + u);
-            text += "\n";
-        }
-    }
-    return text;
-}
-
 RunnerOptions Options()
 {
     RunnerOptions options;
@@ -51,7 +23,7 @@ RunnerOptions Options()
 }
 
 // The match start alone (the level load with its armies), in seconds a start.
-void BM_StartWithEightArmies(benchmark::State& state) { TimeMatchStarts(state, EightArmies(1, 1), "start"); }
+void BM_StartWithEightArmies(benchmark::State& state) { TimeMatchStarts(state, EightArmiesMatch(1, 1), "start"); }
 BENCHMARK(BM_StartWithEightArmies)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_EightScriptedArmiesTenMinutes(benchmark::State& state)
@@ -59,7 +31,7 @@ void BM_EightScriptedArmiesTenMinutes(benchmark::State& state)
     PrepareHeadlessRuns();
     MatchFile match;
     std::string error;
-    if (!ParseMatchFile(EightArmies(8, 10), &match, &error)) {
+    if (!ParseMatchFile(EightArmiesMatch(8, 10), &match, &error)) {
         state.SkipWithError(error.c_str());
         return;
     }

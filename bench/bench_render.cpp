@@ -2,7 +2,8 @@
 // of 200 models of 500 faces each in one viewport (small, mostly one pixel a
 // face), the same with textured models about 70 pixels wide, each drawn on one
 // thread and on one per core, and a frame in which nothing changed (no
-// Direct3D work at all).
+// Direct3D work at all). range(0): drawing threads (0: one per core). With
+// KOLVANE_BENCH_CAPTURE=FOLDER the frames are written there for bench_peer.
 #include "3DObject.h"
 #include "BenchPicture.h"
 #include "Camera.h"
@@ -169,8 +170,13 @@ void RenderFrames(benchmark::State& state, bool bLarge)
         state.SkipWithError("no display");
         return;
     }
-    PlatformSetRenderThreads(uint32_t(state.range(0)));
     DWORD t = 1000;
+    CaptureFrameIfAsked(bLarge ? "render_200_textured_large_models" : "render_200_models", [&t] {
+        g_bSceneChanged = 1;
+        RenderFrame(t += 33);
+        WaitForPicture();
+    });
+    PlatformSetRenderThreads(uint32_t(state.range(0)));
     for (auto _ : state) {
         g_bSceneChanged = 1;
         benchmark::DoNotOptimize(RenderFrame(t += 33));
@@ -181,10 +187,10 @@ void RenderFrames(benchmark::State& state, bool bLarge)
 }
 
 void BM_RenderFrame200Models(benchmark::State& state) { RenderFrames(state, false); }
-BENCHMARK(BM_RenderFrame200Models)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderFrame200Models)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RenderFrame200TexturedLargeModels(benchmark::State& state) { RenderFrames(state, true); }
-BENCHMARK(BM_RenderFrame200TexturedLargeModels)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderFrame200TexturedLargeModels)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RenderFrameNothingChanged(benchmark::State& state)
 {

@@ -5,6 +5,7 @@
 // recorded match's checksum. The recording's "share" counter is the time one slice's records
 // take to write over the real time of a recorded slice (the goal is under 0.02).
 #include "MatchRun.h"
+#include "EightArmies.h"
 
 #include "match/GameMessage.h"
 #include "match/GameSetup.h"
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <unistd.h>
@@ -29,32 +31,6 @@
 namespace {
 
 constexpr int kMinutes = 5;
-
-// Eight seats: one scripted human (a match without network), seven computers. Each scripted seat chooses ten armed
-// vehicles in the selection minute, then sends them across the level and back every 20 slices.
-std::string Armies(bool bScript)
-{
-    std::string text = "[Match]\nLevel=lakeland\n[Profile]\nPlayStyle=0\nTime.Total=" + std::to_string(kMinutes) +
-                       "\nTime.Select=1\nInitial.Credits=100000\nUnit.Initial=10\n";
-    for (int i = 0; i < 8; ++i) text += "[Seat" + std::to_string(i) + "]\nKind=" + (i < 1 ? "scripted" : "computer") + "\n";
-    text += "[Script]\n";
-    if (!bScript) return text;
-    for (int i = 0; i < 1; ++i) {
-        const int nFirst = i * 1024 + 1;
-        text += "1 " + std::to_string(i) + " initial";
-        for (int u = 0; u < 10; ++u)
-            text += " 5 " + std::to_string(-1500 + 40 * u) + " " + std::to_string(-1400 + 350 * i);
-        text += "\n";
-        for (int nSlice = 210; nSlice < kMinutes * 200; nSlice += 20) {
-            const int x = (nSlice / 20) % 2 ? 1300 : -1300;
-            text += std::to_string(nSlice) + " " + std::to_string(i) + " move " + std::to_string(x) + " " +
-                    std::to_string(-1400 + 350 * i);
-            for (int u = 0; u < 10; ++u) text += " " + std::to_string(nFirst + u);
-            text += "\n";
-        }
-    }
-    return text;
-}
 
 RunnerOptions Options()
 {
@@ -83,10 +59,11 @@ const Recording& RecordedMatch()
         static const std::string s_strPath = r.strPath;
         std::atexit([] { std::remove(s_strPath.c_str()); });
         MatchFile match;
-        if (!ParseMatchFile(Armies(true), &match, &r.strError)) return r;
-        if (!BeginReplayRecording(r.strPath, &r.strError)) return r;
+        if (!ParseMatchFile(EightArmiesMatch(1, kMinutes, true), &match, &r.strError)) return r;
+        RunnerOptions options = Options();
+        options.strRecordFile = r.strPath;
         const auto start = std::chrono::steady_clock::now();
-        const RunResult result = RunMatch(match, Options(), nullptr);
+        const RunResult result = RunMatch(match, options, nullptr);
         r.fRealSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!result.strError.empty() || result.slices.empty()) {
             r.strError = result.strError.empty() ? "no slices" : result.strError;
@@ -123,34 +100,36 @@ void BM_PlaybackSpeed(benchmark::State& state)
     }
     MatchFile match;
     std::string error;
-    if (!ParseMatchFile(Armies(false), &match, &error)) {
+    if (!ParseMatchFile(EightArmiesMatch(1, kMinutes, false), &match, &error)) {
         state.SkipWithError(error.c_str());
         return;
     }
+    // The runner plays the replay back to the slice count of its trailer.
     RunnerOptions options = Options();
-    options.dwGameTime = r.dwGameTime;
+    options.strPlayFile = r.strPath;
+    // The clocks start at the first slice played back: the level load is left out of both.
+    std::chrono::steady_clock::time_point first;
+    double fCpuFirst = 0.0;
+    options.afterSlice = [&](int32_t nSlice, const std::function<void()>&) {
+        if (nSlice != 0) return;
+        first = std::chrono::steady_clock::now();
+        fCpuFirst = CpuSeconds();
+    };
     double fGameSeconds = 0.0, fRealSeconds = 0.0, fCpuSeconds = 0.0;
     bool bSame = true;
     for (auto _ : state) {
-        if (!OpenReplayForPlayback(r.strPath, &error)) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
-        const auto start = std::chrono::steady_clock::now();
-        const double fCpuStart = CpuSeconds();
         const RunResult result = RunMatch(match, options, nullptr);
-        fCpuSeconds += CpuSeconds() - fCpuStart - result.fStartSeconds;
-        fRealSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() -
-                        result.fStartSeconds;
-        g_bPlayingReplay = 0;
+        fCpuSeconds += CpuSeconds() - fCpuFirst;
+        fRealSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - first).count();
         if (!result.strError.empty() || result.slices.empty()) {
             state.SkipWithError(result.strError.empty() ? "no slices" : result.strError.c_str());
             return;
         }
-        fGameSeconds += double(result.slices.back().dwGameTime) / 1000.0;
-        bSame = bSame && result.slices.back().dwChecksum == r.dwLastChecksum;
+        fGameSeconds += double(result.slices.back().dwGameTime - result.slices.front().dwGameTime) / 1000.0;
+        bSame = bSame && result.slices.back().nSlice + 1 == r.nSlices &&
+                result.slices.back().dwChecksum == r.dwLastChecksum;
     }
-    // The level load is left out: the speed is that of the slices played back.
+    // The speed is that of the slices played back.
     state.counters["speed"] = fRealSeconds > 0.0 ? fGameSeconds / fRealSeconds : 0.0;
     state.counters["cpu_speed"] = fCpuSeconds > 0.0 ? fGameSeconds / fCpuSeconds : 0.0;
     state.counters["slices"] = double(r.nSlices);

@@ -896,6 +896,9 @@ bool C3DObject::Load(const uint8_t* p, uint32_t dwLength, DWORD dwTime)
 {
     if (!p || dwLength < NODE_RECORD_BYTES)
         return false;
+    // The position and the angles must be numbers.
+    if (!AreFiniteF32(p + 4, 6))
+        return false;
     const bool bController = GetU32(p + 36) != 0;
     if (bController) {
         // The controller's record is checked before anything of the node changes.

@@ -113,13 +113,11 @@ void CAnimController::Update(uint32_t dwTime)
 
 void CAnimController::Save(std::vector<uint8_t>& out) const
 {
-    uint32_t dwRate;
-    std::memcpy(&dwRate, &m_fRate, 4);
     PutU32(out, uint32_t(m_nFirst));
     PutU32(out, uint32_t(m_nLast));
     PutU32(out, uint32_t(m_nCurrent));
     PutU32(out, uint32_t(m_nRemainder));
-    PutU32(out, dwRate);
+    PutF32(out, m_fRate);
     PutU32(out, m_dwState);
     PutU32(out, m_dwMode);
     PutU32(out, m_dwDirection);
@@ -132,14 +130,15 @@ bool CAnimController::Load(const uint8_t* pData, uint32_t dwLength, uint32_t dwT
     // A damaged record (an empty range, an unknown state or mode) is refused whole.
     const int32_t nFirst = int32_t(GetU32(pData)), nLast = int32_t(GetU32(pData + 4));
     const uint32_t dwState = GetU32(pData + 20), dwMode = GetU32(pData + 24);
-    if (nFirst > nLast || dwState < ANIM_STOPPED || dwState > ANIM_PAUSED || dwMode < 1 || dwMode > 7)
+    float fRate = 0.0f;
+    if (nFirst > nLast || dwState < ANIM_STOPPED || dwState > ANIM_PAUSED || dwMode < 1 || dwMode > 7 ||
+        !GetFiniteF32(pData + 16, &fRate))
         return false;
     m_nFirst = int32_t(GetU32(pData));
     m_nLast = int32_t(GetU32(pData + 4));
     m_nCurrent = int32_t(GetU32(pData + 8));
     m_nRemainder = int32_t(GetU32(pData + 12));
-    const uint32_t dwRate = GetU32(pData + 16);
-    std::memcpy(&m_fRate, &dwRate, 4);
+    m_fRate = fRate;
     m_dwState = GetU32(pData + 20);
     m_dwMode = GetU32(pData + 24);
     m_dwDirection = GetU32(pData + 28);

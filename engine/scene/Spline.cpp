@@ -244,6 +244,11 @@ bool CSpline::Load(const uint8_t* pData, uint32_t dwLength, uint32_t dwNow, uint
             return false;
         }
         const uint8_t* p = pData + dwPos;
+        if (!AreFiniteF32(p + 8, 6)) {
+            EngineTrace("Saved track holds a key whose position or angles are not numbers");
+            Clear();
+            return false;
+        }
         const Vec3 pos(GetF32(p + 8), GetF32(p + 12), GetF32(p + 16));
         CEuler rot;
         rot.x = GetF32(p + 20);
@@ -259,6 +264,15 @@ bool CSpline::Load(const uint8_t* pData, uint32_t dwLength, uint32_t dwNow, uint
     m_dwLastTime = m_Keys.empty() ? dwLast : dwNow;
     if (pUsed)
         *pUsed = dwPos;
+    return true;
+}
+
+bool CSpline::LoadWithItsTimes(const uint8_t* pData, uint32_t dwLength, uint32_t* pUsed)
+{
+    if (!Load(pData, dwLength, 0, pUsed))
+        return false;
+    m_dwStartTime = GetU32(pData + 4);
+    m_dwLastTime = GetU32(pData + 8);
     return true;
 }
 

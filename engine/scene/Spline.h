@@ -68,6 +68,9 @@ public:
     // dwNow. A record without its end marker inside dwLength fails and leaves the
     // track empty. pUsed receives the bytes taken.
     bool Load(const uint8_t* pData, uint32_t dwLength, uint32_t dwNow, uint32_t* pUsed = nullptr);
+    // The same, but the track keeps the start and last times of the record (a match restored
+    // on its own clock goes on from them).
+    bool LoadWithItsTimes(const uint8_t* pData, uint32_t dwLength, uint32_t* pUsed = nullptr);
     bool Load(std::FILE* pFile, uint32_t dwLength, uint32_t dwNow);
 
     uint32_t m_dwStartTime = 0;

@@ -382,7 +382,11 @@ bool CAITarget::Load(CAIRecordReader& in)
     if (nSquare < 0 || nSquare >= 0xFFFF || (g_MapSquares.nCount > 0 && nSquare >= g_MapSquares.nCount))
         return in.Fail("enemy record: target square out of range");
     m_wSquare = uint16_t(nSquare);
-    return m_Tasks.Load(in) && !in.Failed();
+    if (!m_Tasks.Load(in) || in.Failed()) return false;
+    int32_t nLastHit = 0;
+    if (in.HoldsWholeState() && !in.ReadI32(&nLastHit)) return false;
+    m_dwLastHitTime = nLastHit;
+    return true;
 }
 
 bool CAITarget::LoadLinks(CAIRecordReader& in)
@@ -413,6 +417,8 @@ void CAITarget::Save(CAIRecordWriter& out) const
     for (const CAITargetItem* pItem = m_pFirstItem; pItem; pItem = pItem->m_pNext) pItem->Save(out);
     out.WriteI32(int32_t(m_wSquare));
     m_Tasks.Save(out);
+    // From version 5 on: when an object of the target last hit the observer.
+    out.WriteI32(m_dwLastHitTime);
 }
 
 void CAITarget::SaveLinks(CAIRecordWriter& out) const
@@ -653,6 +659,14 @@ bool CAIEnemyInfo::Load(CAIRecordReader& in)
         m_pLastTarget = pTarget;
         ++m_nTargetCount;
     }
+    if (in.HoldsWholeState()) {
+        uint16_t aoi[6] = {};
+        for (uint16_t& oi : aoi) {
+            if (!in.ReadU16(&oi)) return false;
+            if (oi != 0xFFFF && oi >= kMaxObjects) return in.Fail("enemy record: key building id out of range");
+        }
+        std::copy(aoi, aoi + 6, m_aoiKeyBuilding);
+    }
     return true;
 }
 
@@ -679,6 +693,8 @@ void CAIEnemyInfo::Save(CAIRecordWriter& out) const
     for (const CAITarget* t = m_pFirstTarget; t; t = t->m_pNext) ++nTargets;
     out.WriteI32(nTargets);
     for (const CAITarget* t = m_pFirstTarget; t; t = t->m_pNext) t->Save(out);
+    // From version 5 on: the key buildings seen.
+    for (uint16_t oi : m_aoiKeyBuilding) out.WriteU16(oi);
 }
 
 void CAIEnemyInfo::SaveLinks(CAIRecordWriter& out) const

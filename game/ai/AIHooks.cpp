@@ -44,16 +44,16 @@ void DeleteCompPlayer(CCompPlayer* pData)
     delete pData;
 }
 
-size_t ReadPlannerBlock(void* pRecord, const uint8_t* pData, size_t cbData, int /*nVersion*/)
+size_t ReadPlannerBlock(void* pRecord, const uint8_t* pData, size_t cbData, int nVersion)
 {
-    CAIRecordReader in(pData, cbData);
+    CAIRecordReader in(pData, cbData, nVersion);
     if (!static_cast<CProductionPlanner*>(pRecord)->Load(in) || in.Failed()) return SIZE_MAX;
     return in.Position();
 }
 
-size_t ReadCompPlayerBlock(void* pRecord, const uint8_t* pData, size_t cbData, int /*nVersion*/)
+size_t ReadCompPlayerBlock(void* pRecord, const uint8_t* pData, size_t cbData, int nVersion)
 {
-    CAIRecordReader in(pData, cbData);
+    CAIRecordReader in(pData, cbData, nVersion);
     if (!static_cast<CCompPlayer*>(pRecord)->Load(in) || in.Failed()) return SIZE_MAX;
     return in.Position();
 }

@@ -35,7 +35,8 @@ bool CAIRecordReader::ReadU16(uint16_t* pOut)
 bool CAIRecordReader::ReadF32(float* pOut)
 {
     if (m_bFailed) return false;
-    return m_in.ReadF32(pOut) || Fail("computer player record too short");
+    if (m_in.Left() < 4) return Fail("computer player record too short");
+    return m_in.ReadF32(pOut) || Fail("computer player record holds a number that is not finite (NaN or infinite)");
 }
 
 bool CAIRecordReader::ReadVec3(Vec3* pOut)
@@ -43,9 +44,7 @@ bool CAIRecordReader::ReadVec3(Vec3* pOut)
     if (m_bFailed) return false;
     if (m_in.Left() < 12) return Fail("computer player record too short");
     Vec3 v;
-    m_in.ReadF32(&v.x);
-    m_in.ReadF32(&v.y);
-    m_in.ReadF32(&v.z);
+    if (!ReadF32(&v.x) || !ReadF32(&v.y) || !ReadF32(&v.z)) return false;
     *pOut = v;
     return true;
 }

@@ -14,7 +14,15 @@
 
 class CAIRecordReader {
 public:
-    CAIRecordReader(const uint8_t* pData, size_t cbData) : m_in(pData, cbData) {}
+    // nVersion: the saved game's version; records of versions before kWholeStateRecordVersion
+    // leave out what those versions did not save.
+    CAIRecordReader(const uint8_t* pData, size_t cbData, int nVersion = kWholeStateRecordVersion)
+        : m_in(pData, cbData), m_nVersion(nVersion)
+    {
+    }
+
+    int Version() const { return m_nVersion; }
+    bool HoldsWholeState() const { return m_nVersion >= kWholeStateRecordVersion; }
 
     size_t Position() const { return m_in.Offset(); }
     size_t Size() const { return m_in.Offset() + m_in.Left(); }
@@ -39,6 +47,7 @@ public:
 
 private:
     CRecordReader m_in;
+    int m_nVersion;
     bool m_bFailed = false;
     std::string m_strError;
 };

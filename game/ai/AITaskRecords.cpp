@@ -1,12 +1,17 @@
 // Computer-player task records in saved games: chains, the task kinds, their links, the task
 // references of target records and the task counts. Readers check every count, player, table
-// index and kind code; a damaged record fails the reader with the reason.
+// index and kind code; a damaged record fails the reader with the reason. From version 5 on a
+// task's record ends with its purchase deadline, its committed words and the flag it claims, a
+// defence post's with whether its position is known and its purchase state, and a task's
+// links name its current target again: a loaded task goes on as it would have.
 #include "AITask.h"
 
 #include "AIRecordIO.h"
 #include "CompPlayer.h"
 #include "ScoutPoint.h"
+#include "match/GameRules.h"
 #include "match/Player.h"
+#include "objects/Flag.h"
 #include "objects/GameObject.h"
 
 #include <cstring>
@@ -35,6 +40,14 @@ CCompPlayer* LinkedCompPlayer(int32_t nPlayer)
 } // namespace
 
 CCompPlayer* GetLoadingCompPlayer() { return g_pLoadingRecord; }
+
+int32_t GetMatchFlagIndex(const CGameObject* pFlag)
+{
+    if (!pFlag) return -1;
+    for (size_t i = 0; i < g_GameRules.m_apFlags.size(); ++i)
+        if (g_GameRules.m_apFlags[i] == pFlag) return int32_t(i);
+    return -1;
+}
 
 CAILoadScope::CAILoadScope(CCompPlayer* pRecord)
 {
@@ -66,6 +79,11 @@ void CAITask::Save(CAIRecordWriter& out) const
     for (int i = 0; i < nMembers; ++i) out.WriteU16(m_Members.m_aoiMembers[i]);
     m_Candidates.Save(out);
     m_Requests.Save(out);
+    // From version 5 on: the purchase deadline, the committed words and the flag claimed (its
+    // index among the match's flags, -1 none).
+    out.WriteI32(m_dwPurchaseDeadline);
+    for (int32_t n : m_anCommitted) out.WriteI32(n);
+    out.WriteI32(GetMatchFlagIndex(m_pClaimedFlag));
 }
 
 bool CAITask::Load(CAIRecordReader& in)
@@ -93,6 +111,14 @@ bool CAITask::Load(CAIRecordReader& in)
         if (aoi[i] >= uint32_t(kMaxObjects)) return in.Fail("task member with an object id out of range");
     }
     if (!m_Candidates.Load(in) || !m_Requests.Load(in) || in.Failed()) return in.Fail("damaged task record");
+    int32_t nDeadline = 0, anCommitted[4] = {}, nFlag = -1;
+    if (in.HoldsWholeState()) {
+        in.ReadI32(&nDeadline);
+        for (int32_t& n : anCommitted) in.ReadI32(&n);
+        in.ReadI32(&nFlag);
+        if (in.Failed()) return false;
+        if (nFlag < -1 || nFlag >= int32_t(g_GameRules.m_apFlags.size())) return in.Fail("task claims no flag of the match");
+    }
 
     if (nIndex >= 0) {
         if (g_pLoadingRecord) {
@@ -117,6 +143,9 @@ bool CAITask::Load(CAIRecordReader& in)
     std::memcpy(m_Members.m_aoiMembers, aoi, sizeof(aoi));
     m_Members.m_nCount = nMembers;
     m_pTarget = nullptr;
+    m_dwPurchaseDeadline = nDeadline;
+    std::memcpy(m_anCommitted, anCommitted, sizeof(anCommitted));
+    m_pClaimedFlag = nFlag < 0 ? nullptr : g_GameRules.m_apFlags[size_t(nFlag)];
     return true;
 }
 
@@ -155,11 +184,17 @@ bool CAITask::LoadLinks(CAIRecordReader& in)
     }
     int32_t bTarget = 0;
     if (!in.ReadI32(&bTarget)) return false;
+    CAITarget* pTarget = nullptr;
     if (bTarget) {
-        // Read and not used: the next update chooses a target again.
-        int32_t an[3] = {};
-        for (int32_t& n : an)
-            if (!in.ReadI32(&n)) return false;
+        // The target's square, its observer and its enemy. Files before version 5 leave the
+        // target to the next update's choice.
+        int32_t nSquare = -1, nObserver = -1, nEnemy = -1;
+        if (!in.ReadI32(&nSquare) || !in.ReadI32(&nObserver) || !in.ReadI32(&nEnemy)) return false;
+        if (in.HoldsWholeState()) {
+            CCompPlayer* pObserver = LinkedCompPlayer(nObserver);
+            pTarget = pObserver && IsPlayerNumber(nEnemy) ? pObserver->m_aEnemy[nEnemy].GetSquareTarget(nSquare) : nullptr;
+            if (!pTarget) return in.Fail("task names a target that is not there");
+        }
     }
     int32_t nOwner = 0;
     if (!in.ReadI32(&nOwner)) return false;
@@ -172,7 +207,8 @@ bool CAITask::LoadLinks(CAIRecordReader& in)
     }
     if (!m_Candidates.LoadLinks(in) || in.Failed()) return in.Fail("damaged task links");
     m_pOwner = pOwner;
-    m_pTarget = nullptr;
+    // The target knows its tasks from its own record: only the task's side is set here.
+    m_pTarget = pTarget;
     if (pPoint) BindScoutPoint(pPoint);
     return true;
 }
@@ -199,6 +235,9 @@ void CAIPostTask::Save(CAIRecordWriter& out) const
     out.WriteI32(m_nTurretSpec);
     out.WriteI32(m_nGuardSpec);
     CAITask::Save(out);
+    // From version 5 on: whether the post's position is known and its purchase state.
+    out.WriteI32(m_bPostKnown);
+    out.WriteI32(m_nPurchaseState);
 }
 
 bool CAIPostTask::Load(CAIRecordReader& in)
@@ -211,15 +250,21 @@ bool CAIPostTask::Load(CAIRecordReader& in)
     if (an[5] < -1 || an[5] >= kSpecLimit || an[6] < -1 || an[6] >= kSpecLimit)
         return in.Fail("defence post with a specification out of range");
     if (!CAITask::Load(in)) return false;
+    // Older files leave both out: the post is searched and bought again after loading.
+    int32_t bKnown = 0, nPurchase = AI_POST_IDLE;
+    if (in.HoldsWholeState()) {
+        if (!in.ReadI32(&bKnown) || !in.ReadI32(&nPurchase)) return false;
+        if ((bKnown != 0 && bKnown != 1) || nPurchase < AI_POST_IDLE || nPurchase > AI_POST_CONFIRMED)
+            return in.Fail("defence post with a damaged purchase state");
+    }
     m_vPostPosition = v;
     for (int i = 0; i < 3; ++i) m_anReserved[i] = an[i];
     m_nWantedTurrets = an[3];
     m_nWantedGuards = an[4];
     m_nTurretSpec = an[5];
     m_nGuardSpec = an[6];
-    // Searched and bought again after loading.
-    m_bPostKnown = 0;
-    m_nPurchaseState = AI_POST_IDLE;
+    m_bPostKnown = bKnown;
+    m_nPurchaseState = nPurchase;
     return true;
 }
 

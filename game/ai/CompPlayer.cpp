@@ -3,11 +3,15 @@
 
 #include "AIRecordIO.h"
 #include "movement/RouteGraph.h"
+#include "match/GameRules.h"
+#include "objects/Flag.h"
 #include "objects/GameObject.h"
 
 #include "3derr.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -196,7 +200,188 @@ bool CCompPlayer::LoadRecord(CAIRecordReader& in)
         for (const CAITaskChain& chain : chains)
             for (const CAITask* p = chain.m_pFirst; p; p = p->m_pNext)
                 if (p->m_nTableIndex >= nCount) return in.Fail("task beyond its player's task count");
+    if (in.HoldsWholeState() && !LoadRestOfRecord(in)) return false;
     return !in.Failed();
+}
+
+// ---- What the record's older layout leaves out: the third domain, the reserves, the infantry
+// figures, the surrender check, the routes, the defence sites, the coast scan, the terrain and
+// route figures and the flag claims. Saved after the task counts, from version 5 on.
+
+namespace {
+
+// A route of the planner has a point per route node at most.
+constexpr int32_t kMaxSavedRoutePoints = 65536;
+
+void SaveRoute(const RoutePoint* p, CAIRecordWriter& out)
+{
+    int32_t n = 0;
+    for (const RoutePoint* q = p; q && n < kMaxSavedRoutePoints; q = q->pNext) ++n;
+    out.WriteI32(n);
+    for (; p && n > 0; p = p->pNext, --n) {
+        out.WriteF32(p->x);
+        out.WriteF32(p->z);
+    }
+}
+
+// A route read whole, or null with the reader failed.
+bool LoadRoute(CAIRecordReader& in, RoutePoint** ppOut)
+{
+    *ppOut = nullptr;
+    int32_t n = 0;
+    if (!in.ReadCount(kMaxSavedRoutePoints, 8, &n)) return false;
+    RoutePoint* pFirst = nullptr;
+    RoutePoint** ppNext = &pFirst;
+    for (int32_t i = 0; i < n; ++i) {
+        float x = 0.0f, z = 0.0f;
+        if (!in.ReadF32(&x) || !in.ReadF32(&z)) {
+            FreeRoutePoints(pFirst);
+            return false;
+        }
+        auto* pPoint = new RoutePoint;
+        pPoint->x = x;
+        pPoint->z = z;
+        *ppNext = pPoint;
+        ppNext = &pPoint->pNext;
+    }
+    *ppOut = pFirst;
+    return true;
+}
+
+} // namespace
+
+void CCompPlayer::SaveRestOfRecord(CAIRecordWriter& out) const
+{
+    out.WriteI32(m_anDomain[2]);
+    for (int32_t n : m_anDomainReserve) out.WriteI32(n);
+    out.WriteI32(m_nInfantryLimit);
+    out.WriteI32(m_nInfantryCount);
+    out.WriteI32(m_nNextSurrenderCheck);
+    for (const RoutePoint* p : m_apGroundRoute) SaveRoute(p, out);
+    for (const RoutePoint* p : m_apSeaRoute) SaveRoute(p, out);
+    for (const auto& sites : m_avDefenceSite)
+        for (const Vec3& v : sites) out.WriteVec3(v);
+    for (int32_t n : m_anDefenceSiteCount) out.WriteI32(n);
+    for (int32_t n : m_anDefenceSiteCursor) out.WriteI32(n);
+    for (int32_t n : m_anCoastKind) out.WriteI32(n);
+    for (int32_t n : m_anCoastKey) out.WriteI32(n);
+    out.WriteU32(m_dwTerrainFlags);
+    for (uint32_t dw : m_adwGroundRouteTime) out.WriteU32(dw);
+    for (uint32_t dw : m_adwSeaRouteTime) out.WriteU32(dw);
+    out.WriteI32(m_nGroundReachable);
+    out.WriteI32(m_nSeaReachable);
+    // The flag claims, nearest flag first: the claiming task, the distance and the flag.
+    out.WriteI32(m_FlagClaims.m_bEnabled);
+    out.WriteVec3(m_FlagClaims.m_vBasePosition);
+    int32_t nClaims = 0;
+    for (const CFlagClaim* p = m_FlagClaims.m_pFirst; p; p = p->m_pNext) ++nClaims;
+    out.WriteI32(nClaims);
+    for (const CFlagClaim* p = m_FlagClaims.m_pFirst; p; p = p->m_pNext) {
+        out.WriteI32(p->m_nTaskIndex);
+        out.WriteF32(p->m_fDistance);
+        out.WriteI32(GetMatchFlagIndex(p->m_pFlag));
+    }
+}
+
+bool CCompPlayer::LoadRestOfRecord(CAIRecordReader& in)
+{
+    int32_t nThird = 0, anReserve[kAIDomainCount] = {}, nLimit = 0, nInfantry = 0, nSurrender = 0;
+    if (!in.ReadI32(&nThird)) return false;
+    for (int32_t& n : anReserve)
+        if (!in.ReadI32(&n)) return false;
+    if (!in.ReadI32(&nLimit) || !in.ReadI32(&nInfantry) || !in.ReadI32(&nSurrender)) return false;
+    if (nThird < 0 || nThird >= kAIDomainCount) return in.Fail("computer player's domain out of range");
+    // The routes are read whole before any is kept.
+    RoutePoint* apRoutes[2 * kAIPlayerSlots] = {};
+    const auto dropRoutes = [&apRoutes]() {
+        for (RoutePoint*& p : apRoutes) {
+            FreeRoutePoints(p);
+            p = nullptr;
+        }
+    };
+    for (RoutePoint*& p : apRoutes)
+        if (!LoadRoute(in, &p)) {
+            dropRoutes();
+            return false;
+        }
+    Vec3 avSites[kAIDomainCount][kAIDefenceSites];
+    int32_t anSiteCount[kAIDomainCount] = {}, anSiteCursor[kAIDomainCount] = {};
+    int32_t anCoastKind[kAIDefenceSites] = {}, anCoastKey[kAIDefenceSites] = {};
+    uint32_t dwTerrain = 0, adwGroundTime[kAIPlayerSlots] = {}, adwSeaTime[kAIPlayerSlots] = {};
+    int32_t nGroundReachable = 0, nSeaReachable = 0;
+    for (auto& sites : avSites)
+        for (Vec3& v : sites) in.ReadVec3(&v);
+    for (int32_t& n : anSiteCount) in.ReadI32(&n);
+    for (int32_t& n : anSiteCursor) in.ReadI32(&n);
+    for (int32_t& n : anCoastKind) in.ReadI32(&n);
+    for (int32_t& n : anCoastKey) in.ReadI32(&n);
+    in.ReadU32(&dwTerrain);
+    for (uint32_t& dw : adwGroundTime) in.ReadU32(&dw);
+    for (uint32_t& dw : adwSeaTime) in.ReadU32(&dw);
+    in.ReadI32(&nGroundReachable);
+    in.ReadI32(&nSeaReachable);
+    for (int i = 0; i < kAIDomainCount && !in.Failed(); ++i)
+        if (anSiteCount[i] < 0 || anSiteCount[i] > kAIDefenceSites || anSiteCursor[i] < 0 ||
+            anSiteCursor[i] > kAIDefenceSites)
+            in.Fail("computer player's defence sites out of range");
+    int32_t bClaims = 0, nClaims = 0;
+    Vec3 vClaimBase;
+    in.ReadI32(&bClaims);
+    in.ReadVec3(&vClaimBase);
+    const int32_t nFlags = int32_t(g_GameRules.m_apFlags.size());
+    if (!in.Failed() && !in.ReadCount(nFlags, 12, &nClaims)) return false;
+    struct Claim {
+        int32_t nTask = 0;
+        float fDistance = 0.0f;
+        int32_t nFlag = -1;
+    };
+    std::vector<Claim> claims(size_t(std::max(nClaims, 0)));
+    for (Claim& c : claims) {
+        if (!in.ReadI32(&c.nTask) || !in.ReadF32(&c.fDistance) || !in.ReadI32(&c.nFlag)) break;
+        if (c.nTask < 0 || c.nTask >= kAIMaxTasksPerPlayer || c.nFlag < 0 || c.nFlag >= nFlags)
+            in.Fail("computer player's flag claim out of range");
+    }
+    if (in.Failed()) {
+        dropRoutes();
+        return false;
+    }
+
+    m_anDomain[2] = nThird;
+    std::copy(anReserve, anReserve + kAIDomainCount, m_anDomainReserve);
+    m_nInfantryLimit = nLimit;
+    m_nInfantryCount = nInfantry;
+    m_nNextSurrenderCheck = nSurrender;
+    for (int i = 0; i < kAIPlayerSlots; ++i) {
+        FreeRoutePoints(m_apGroundRoute[i]);
+        FreeRoutePoints(m_apSeaRoute[i]);
+        m_apGroundRoute[i] = apRoutes[i];
+        m_apSeaRoute[i] = apRoutes[kAIPlayerSlots + i];
+    }
+    std::memcpy(m_avDefenceSite, avSites, sizeof(avSites));
+    std::copy(anSiteCount, anSiteCount + kAIDomainCount, m_anDefenceSiteCount);
+    std::copy(anSiteCursor, anSiteCursor + kAIDomainCount, m_anDefenceSiteCursor);
+    std::copy(anCoastKind, anCoastKind + kAIDefenceSites, m_anCoastKind);
+    std::copy(anCoastKey, anCoastKey + kAIDefenceSites, m_anCoastKey);
+    m_dwTerrainFlags = dwTerrain;
+    std::copy(adwGroundTime, adwGroundTime + kAIPlayerSlots, m_adwGroundRouteTime);
+    std::copy(adwSeaTime, adwSeaTime + kAIPlayerSlots, m_adwSeaRouteTime);
+    m_nGroundReachable = nGroundReachable;
+    m_nSeaReachable = nSeaReachable;
+    m_FlagClaims.Free();
+    m_FlagClaims.m_bEnabled = bClaims;
+    m_FlagClaims.m_vBasePosition = vClaimBase;
+    // In the saved order, which is the order of distance.
+    for (const Claim& c : claims) {
+        auto* pNode = new CFlagClaim;
+        pNode->m_nTaskIndex = c.nTask;
+        pNode->m_fDistance = c.fDistance;
+        pNode->m_pFlag = g_GameRules.m_apFlags[size_t(c.nFlag)];
+        pNode->m_pPrev = m_FlagClaims.m_pLast;
+        (m_FlagClaims.m_pLast ? m_FlagClaims.m_pLast->m_pNext : m_FlagClaims.m_pFirst) = pNode;
+        m_FlagClaims.m_pLast = pNode;
+        ++m_FlagClaims.m_nCount;
+    }
+    return true;
 }
 
 bool CCompPlayer::LoadLinks(CAIRecordReader& in)
@@ -258,6 +443,7 @@ void CCompPlayer::Save(CAIRecordWriter& out) const
     out.WriteI32(m_anDomain[0]);
     out.WriteI32(m_anDomain[1]);
     SaveAITaskCounts(out);
+    SaveRestOfRecord(out);
 }
 
 void CCompPlayer::SaveLinks(CAIRecordWriter& out) const

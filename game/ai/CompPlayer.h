@@ -26,8 +26,9 @@ constexpr int kAIDefenceSites = 8;
 
 class CCompPlayer {
 public:
-    // ---- The record, in its order.
-    CFlagClaimList m_FlagClaims;                       // Capture the Flag only; not saved
+    // ---- The record, in its order. Saved games hold all of it (the fields the older layout
+    // leaves out in the rest of the record, SaveRestOfRecord).
+    CFlagClaimList m_FlagClaims;                       // Capture the Flag only
     CAIEnemyInfo m_aEnemy[kAIPlayerSlots];             // by player number
     CAIPrefs m_Prefs;                                  // "AIPref%d.dat", resolved
     CAITask m_aPool[kAIDomainCount];                   // one pool per domain
@@ -38,7 +39,7 @@ public:
     CScoutPointList m_SeaScoutPoints;
     int32_t m_dwLastMassAttackCheck = 0;               // game time, ms
     int32_t m_nPlayer = -1;
-    int32_t m_anDomainReserve[kAIDomainCount] = {};    // 4, 3, 2 after the set-up; not saved
+    int32_t m_anDomainReserve[kAIDomainCount] = {};    // 4, 3, 2 after the set-up
     Vec3 m_vBasePosition;
     int32_t m_bSetUp = 0;
     int32_t m_bAttackAllowed = 0;
@@ -61,8 +62,8 @@ public:
     uint16_t m_oiPowerStation = 0xFFFF;
     uint16_t m_aoiLorry[3] = {0xFFFF, 0xFFFF, 0xFFFF};     // runs A, B, C
     uint16_t m_aoiReserved[2] = {0xFFFF, 0xFFFF};
-    int32_t m_nInfantryLimit = 0;                      // not set by the constructor; not saved
-    int32_t m_nInfantryCount = 0;                      // not saved
+    int32_t m_nInfantryLimit = 0;                      // not set by the constructor
+    int32_t m_nInfantryCount = 0;
     int32_t m_anDefenceSiteCount[kAIDomainCount] = {};
     int32_t m_anDefenceSiteCursor[kAIDomainCount] = {};
     int32_t m_anTurretSelector[3] = {1, 1, 1};         // ground, air, sea
@@ -81,7 +82,7 @@ public:
     // Pending plan: active flag, due time (ms), domain (3 none), template (18 none).
     int32_t m_anPendingPlan[4] = {0, 0, 3, kAINoTemplate};
     int32_t m_bTurretDomainToggle = 0;
-    int32_t m_nNextSurrenderCheck = 1200;              // slice number; not saved
+    int32_t m_nNextSurrenderCheck = 1200;              // slice number
 
     CCompPlayer(const CCompPlayer&) = delete;
     CCompPlayer& operator=(const CCompPlayer&) = delete;
@@ -99,6 +100,11 @@ public:
     bool LoadLinks(CAIRecordReader& in);
     void Save(CAIRecordWriter& out) const;
     void SaveLinks(CAIRecordWriter& out) const;
+    // What the record's older layout leaves out (routes, defence sites, coast scan, terrain
+    // figures, the third domain, reserves, infantry figures, surrender check, flag claims):
+    // saved behind the task counts from version 5 on.
+    void SaveRestOfRecord(CAIRecordWriter& out) const;
+    bool LoadRestOfRecord(CAIRecordReader& in);
     // The game-start set-up (first slice only).
     void SetUpForMatch();
     // A new task of the kind for the domain and template, registered in the task table;
@@ -226,6 +232,9 @@ struct UnitSpec;
 int FindSpecByTypeAndWeapon(int32_t nType, int32_t nWeaponCode, const UnitSpec* pSpecs, int nCount);
 // The computer player whose saved record is being read (its links name it), null otherwise.
 CCompPlayer* GetLoadingCompPlayer();
+// Where a flag stands among the match's flags (g_GameRules), as the saved records name it; -1 for
+// none or another object.
+int32_t GetMatchFlagIndex(const CGameObject* pFlag);
 // Marks the reading of a record: while it lives, GetLoadingCompPlayer names the record and each
 // table slot may be taken by one loaded task only. Not nested.
 class CAILoadScope {

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -475,6 +476,19 @@ void CBuilding::Save(std::vector<uint8_t>& out) const
     PutF32(out, m_fWorkRate);
 }
 
+void CBuilding::SaveRest(std::vector<uint8_t>& out) const
+{
+    CGameObject::SaveRest(out);
+    // The last fatigue update, the turn (its state and its track, with the track's own times)
+    // and the time the door's animation runs on from (the door lets units in and out by it).
+    PutU32(out, m_dwLastFatigueUpdate);
+    PutU32(out, uint32_t(m_nRotationState));
+    PutU32(out, m_pRotationSpline ? 1u : 0u);
+    if (m_pRotationSpline)
+        m_pRotationSpline->Save(out);
+    PutU32(out, m_pDoor && m_pDoor->pModelAnim ? m_pDoor->pModelAnim->m_dwLastUpdate : 0u);
+}
+
 bool CBuilding::ReadRecord(CRecordReader& in, int nLength, bool bApply)
 {
     if (!CGameObject::ReadRecord(in, nLength, bApply))
@@ -535,10 +549,41 @@ bool CBuilding::ReadRecord(CRecordReader& in, int nLength, bool bApply)
     m_bFullPower = bFullPower;
     m_fWorkRate = fWorkRate;
     // The last look around comes with the object's record: a loaded building looks around
-    // when it would have.
-    // A loaded building stands at rest and counts fatigue from now.
+    // when it would have. It stands at rest and counts fatigue from now, unless the rest of its
+    // state follows.
     m_nRotationState = 1;
     m_dwLastFatigueUpdate = g_dwGameTime;
+    return true;
+}
+
+bool CBuilding::ReadRest(CRecordReader& in, bool bApply)
+{
+    if (!CGameObject::ReadRest(in, bApply))
+        return false;
+    uint32_t dwFatigue = 0, dwDoorAnim = 0, bTrack = 0;
+    int32_t nRotation = 1;
+    if (!in.ReadU32(&dwFatigue) || !in.ReadI32(&nRotation) || !in.ReadU32(&bTrack) || nRotation < 0 ||
+        nRotation > kLastRotationState || bTrack > 1)
+        return false;
+    std::unique_ptr<CSpline> pTrack;
+    if (bTrack) {
+        pTrack = std::make_unique<CSpline>();
+        uint32_t cbTrack = 0;
+        if (!pTrack->LoadWithItsTimes(in.Here(), uint32_t(std::min<size_t>(in.Left(), UINT32_MAX)), &cbTrack))
+            return false;
+        in.Skip(cbTrack);
+    }
+    if (!in.ReadU32(&dwDoorAnim))
+        return false;
+    if (!bApply)
+        return true;
+    m_dwLastFatigueUpdate = dwFatigue;
+    StopRotation();
+    m_nRotationState = nRotation;
+    m_pRotationSpline = pTrack.release();
+    ShowRotationMarker();
+    if (m_pDoor && m_pDoor->pModelAnim)
+        m_pDoor->pModelAnim->m_dwLastUpdate = dwDoorAnim;
     return true;
 }
 

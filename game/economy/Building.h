@@ -49,6 +49,8 @@ constexpr int32_t kMaxWaitingEntries = kMaxObjects;
 constexpr int32_t kMaxBuildingWorkers = kMaxObjects;
 // The record version from which the building's own fields follow the game object's.
 constexpr int kBuildingRecordVersion = 1;
+// The turn's states run from 0 to this.
+constexpr int32_t kLastRotationState = 5;
 
 class CBuilding : public CGameObject {
 public:
@@ -70,6 +72,10 @@ public:
     // The whole object record, then the building's fields (the saved-game order).
     void Save(std::vector<uint8_t>& out) const override;
     bool ReadRecord(CRecordReader& in, int nLength, bool bApply) override;
+    // The object's rest, then the last fatigue update, the turn with its track and the door's
+    // animation time.
+    void SaveRest(std::vector<uint8_t>& out) const override;
+    bool ReadRest(CRecordReader& in, bool bApply) override;
 
     // The building's own operations: one that does nothing, and the door points, which
     // factories and the airfield extend.
@@ -123,6 +129,9 @@ public:
     // construction truck's heading).
     void StartRotation(const Vec3& vAngles);
     void StopRotation();
+    // The marker of a turn's target heading, for the eyes of the local player's allies (a turn
+    // restored from a saved game).
+    void ShowRotationMarker();
     // One slice of packing up (modes 1 to 6) and of a rotation (states other than 1): the
     // per-slice update's result.
     int PackUpStep();

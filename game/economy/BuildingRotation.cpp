@@ -74,6 +74,15 @@ void CBuilding::StartRotation(const CEuler* pTarget)
         m_pRotationMarker = PlaceRotationMarker(this, m_pRotationMarker, &vPos, &eTarget);
 }
 
+void CBuilding::ShowRotationMarker()
+{
+    const CSpline* pTrack = m_pRotationSpline;
+    if (!pTrack || pTrack->GetKeyCount() == 0 || !ArePlayersAllied(m_wPlayer, g_nLocalPlayer))
+        return;
+    const CSplineKey& last = pTrack->GetKeys().back();
+    m_pRotationMarker = PlaceRotationMarker(this, m_pRotationMarker, &last.m_vPosition, &last.m_Rotation);
+}
+
 void CBuilding::StopRotation()
 {
     if (m_pRotationMarker)

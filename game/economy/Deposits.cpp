@@ -90,7 +90,7 @@ bool ParseDeposit(const uint8_t* p, int nX, int nZ, CResourceDeposit* pOut)
     const int32_t nInitial = int32_t(GetU32(p + 32));
     if (nId < 1 || x < 0 || x >= kDepositSectors || z < 0 || z >= kDepositSectors) return false;
     if ((nX >= 0 && x != nX) || (nZ >= 0 && z != nZ)) return false;
-    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return false;
+    if (!AreFiniteF32(p + 12, 3)) return false;
     if (!IsKnownKind(nKind) || nInitial < 0 || nReserve < 0 || nReserve > nInitial) return false;
     if (pOut) {
         pOut->m_nID = nId;
@@ -392,8 +392,7 @@ size_t MeasureGridRecord(const uint8_t* pData, size_t nLength, const char** ppsz
         }
     }
     const int32_t nCount = int32_t(GetU32(pData + 4 * 19));
-    const float fSum = GetF32(pData + 4 * 20), fAverage = GetF32(pData + 4 * 21);
-    if (nCount < 0 || !std::isfinite(fSum) || !std::isfinite(fAverage)) {
+    if (nCount < 0 || !AreFiniteF32(pData + 4 * 20, 2)) {
         *ppszWhy = "bad deposit count or heights";
         return 0;
     }
@@ -445,6 +444,8 @@ bool CResourceDeposit::LoadGrid(const uint8_t* pData, size_t nLength)
     }
     CResourceDepositGrid& g = g_DepositGrid;
     g.ClearDeposits();
+    // The sectors are sized from the world, as the level load sizes them for its deposits.
+    UpdateSectorSize();
     for (int k = 0; k < kDepositResourceKinds; ++k) g.anKindPresent[k] = int32_t(GetU32(pData + 4 * k));
     for (int t = 0; t < kDepositTotals; ++t) {
         g.anInitialTotals[t] = int32_t(GetU32(pData + 4 * (11 + t)));

@@ -227,6 +227,31 @@ void CExtractor::Save(std::vector<uint8_t>& out) const
     PutI32(out, m_lDistanceRate);
 }
 
+void CExtractor::SaveRest(std::vector<uint8_t>& out) const
+{
+    CBuilding::SaveRest(out);
+    // The deposit it works (its sector and id; -1 none), which a loaded extractor would
+    // otherwise look for again, a slice late and with its capacity grown again.
+    PutI32(out, m_pLandRes ? m_pLandRes->m_nRes_x : -1);
+    PutI32(out, m_pLandRes ? m_pLandRes->m_nRes_z : -1);
+    PutI32(out, m_pLandRes ? m_pLandRes->m_nID : -1);
+}
+
+bool CExtractor::ReadRest(CRecordReader& in, bool bApply)
+{
+    if (!CBuilding::ReadRest(in, bApply)) return false;
+    int32_t nSectorX = -1, nSectorZ = -1, nId = -1;
+    if (!in.ReadI32(&nSectorX) || !in.ReadI32(&nSectorZ) || !in.ReadI32(&nId)) return false;
+    CResourceDeposit* pDeposit = nullptr;
+    if (nSectorX != -1 || nSectorZ != -1 || nId != -1) {
+        // The deposits were read before the objects.
+        pDeposit = CResourceDeposit::FindById(nSectorX, nSectorZ, nId);
+        if (!pDeposit) return false;
+    }
+    if (bApply) m_pLandRes = pDeposit;
+    return true;
+}
+
 bool CExtractor::ReadRecord(CRecordReader& in, int nLength, bool bApply)
 {
     if (!CBuilding::ReadRecord(in, nLength, bApply)) return false;

@@ -34,6 +34,9 @@ public:
     void ComputeChecksum() override;
     void Save(std::vector<uint8_t>& out) const override;
     bool ReadRecord(CRecordReader& in, int nLength, bool bApply) override;
+    // The building's rest, then the deposit it works.
+    void SaveRest(std::vector<uint8_t>& out) const override;
+    bool ReadRest(CRecordReader& in, bool bApply) override;
     void GetResourceFields(ResourceHolderFields* pFields) override;
 
     void AddToStore(int32_t nAmount);

@@ -518,6 +518,37 @@ void CFactory::Save(std::vector<uint8_t>& out) const
     PutF32(out, m_vInsidePoint.z);
 }
 
+void CFactory::SaveRest(std::vector<uint8_t>& out) const
+{
+    CProcessingPlant::SaveRest(out);
+    // The computer player's vehicle still to be filed, whether the factory is halted, and
+    // whether costs are due or a production command is on its way.
+    PutU16(out, m_oiComputerNewVehicle);
+    PutU32(out, uint32_t(m_bHalted));
+    PutU32(out, m_bCostsDue ? 1u : 0u);
+    PutU32(out, m_bProducePending ? 1u : 0u);
+}
+
+bool CFactory::ReadRest(CRecordReader& in, bool bApply)
+{
+    if (!CProcessingPlant::ReadRest(in, bApply))
+        return false;
+    uint16_t oiComputerNew = kNoObject;
+    int32_t bHalted = 0, bCostsDue = 0, bPending = 0;
+    if (!(in.ReadU16(&oiComputerNew) && in.ReadI32(&bHalted) && in.ReadI32(&bCostsDue) && in.ReadI32(&bPending)))
+        return false;
+    if ((oiComputerNew != kNoObject && oiComputerNew >= kMaxObjects) || (bHalted != 0 && bHalted != 1) ||
+        (bCostsDue != 0 && bCostsDue != 1) || (bPending != 0 && bPending != 1))
+        return false;
+    if (bApply) {
+        m_oiComputerNewVehicle = oiComputerNew;
+        m_bHalted = bHalted;
+        m_bCostsDue = bCostsDue != 0;
+        m_bProducePending = bPending != 0;
+    }
+    return true;
+}
+
 namespace {
 
 // The length of the door's record at the reader's position (its open flag, the node record

@@ -48,6 +48,10 @@ public:
 
     void Save(std::vector<uint8_t>& out) const override;
     bool ReadRecord(CRecordReader& in, int nLength, bool bApply) override;
+    // The plant's rest, then the computer player's new vehicle, the halt and the pending costs
+    // and command.
+    void SaveRest(std::vector<uint8_t>& out) const override;
+    bool ReadRest(CRecordReader& in, bool bApply) override;
 
     // Production (the factory's own steps; the orders and queue are below).
     void SetBuildCosts();

@@ -589,12 +589,15 @@ void CResourceTransporter::RouteStep()
         AssignJobById(m_oiTransferFrom, m_oiTransferTo, nKind);
         return;
     }
+    // Nothing to carry yet: the truck waits by the producer's door, beside its approach. On
+    // the point where the door calls its queue it would stand in the way of every other truck
+    // bound for that door, for as long as its consumer is full.
     CBuilding* pBuilding = AsBuilding(pProducer);
     CDoor* pDoor = pBuilding ? pBuilding->GetDoor() : nullptr;
     if (pDoor && HasNavigator() && (State & STATE_STOPPED)) {
-        const Vec3 vOutside = pDoor->GetPoint(DOOR_POINT_WAITING);
-        if (!IsWithinDistanceXZ(&vWorldPos, &vOutside, kRouteDoorNearSq))
-            m_Navigator.MoveTo(&vOutside, 0.0f, kRouteArrivalRadius, kMoveOrderEconomy);
+        const Vec3 vBeside = pDoor->GetPoint(DOOR_POINT_LEAVE);
+        if (!IsWithinDistanceXZ(&vWorldPos, &vBeside, kRouteDoorNearSq))
+            m_Navigator.MoveTo(&vBeside, 0.0f, kRouteArrivalRadius, kMoveOrderEconomy);
     }
 }
 
@@ -776,6 +779,29 @@ void CResourceTransporter::Save(std::vector<uint8_t>& out) const
     PutU32(out, uint32_t(m_bGotFirstDedicated));
     for (int32_t b : m_abCanHandleResource)
         PutU32(out, uint32_t(b));
+}
+
+void CResourceTransporter::SaveRest(std::vector<uint8_t>& out) const
+{
+    CVehicle::SaveRest(out);
+    // Whether the pile of the load stands on the truck: it widens the truck, whose size the
+    // driving reads.
+    PutU32(out, m_pLoadModel ? 1u : 0u);
+}
+
+bool CResourceTransporter::ReadRest(CRecordReader& in, bool bApply)
+{
+    if (!CVehicle::ReadRest(in, bApply))
+        return false;
+    int32_t bPile = 0;
+    if (!in.ReadI32(&bPile) || (bPile != 0 && bPile != 1))
+        return false;
+    if (bApply) {
+        RemoveLoadModel();
+        if (bPile)
+            ShowLoadModel();
+    }
+    return true;
 }
 
 bool CResourceTransporter::ReadRecord(CRecordReader& in, int nLength, bool bApply)

@@ -66,6 +66,9 @@ public:
     // The vehicle's record, then the 92 bytes of the transporter.
     void Save(std::vector<uint8_t>& out) const override;
     bool ReadRecord(CRecordReader& in, int nLength, bool bApply) override;
+    // The vehicle's rest, then whether the load's pile stands on the truck.
+    void SaveRest(std::vector<uint8_t>& out) const override;
+    bool ReadRest(CRecordReader& in, bool bApply) override;
     // The load as a resource holder.
     void GetResourceFields(ResourceHolderFields* pFields) override;
     // The navigator's orders: a direct move (mode 1) drops a dedicated route first.

@@ -250,12 +250,18 @@ bool CTransportDispatcher::ChooseSource(CResourceTransporter* pTruck, const Tran
 }
 
 bool CTransportDispatcher::Evaluate(CResourceTransporter* pTruck, const TransportRequest& request,
-                                    TransportCandidate* pOut)
+                                    TransportCandidate* pOut, WeighedSources* pWeighed)
 {
     try {
         if (!CanServe(pTruck, request))
             return false;
-        return ChooseSource(pTruck, request, WeighSources(request), pOut);
+        WeighedSources alone;
+        WeighedSources& weighed = pWeighed ? *pWeighed : alone;
+        if (!weighed.bWeighed) {
+            weighed.sources = WeighSources(request);
+            weighed.bWeighed = true;
+        }
+        return ChooseSource(pTruck, request, weighed.sources, pOut);
     } catch (const std::exception&) {
         return false;
     }
@@ -269,26 +275,14 @@ void CTransportDispatcher::Dispatch(const std::vector<TransportRequest*>& reques
     // The sources of a request, their weights and route costs are the same for every
     // transporter of the pass: they are weighed once, when a transporter first asks.
     std::vector<std::vector<TransportCandidate>> lists(requests.size());
-    std::vector<std::vector<TransportSource>> sources(requests.size());
-    std::vector<uint8_t> weighed(requests.size(), 0);
+    std::vector<WeighedSources> weighed(requests.size());
     for (CResourceTransporter* pTruck : trucks) {
         if (!IsFree(pTruck))
             continue;
         for (size_t r = 0; r < requests.size(); ++r) {
-            const TransportRequest& request = *requests[r];
             TransportCandidate candidate;
-            try {
-                if (!CanServe(pTruck, request))
-                    continue;
-                if (!weighed[r]) {
-                    sources[r] = WeighSources(request);
-                    weighed[r] = 1;
-                }
-                if (ChooseSource(pTruck, request, sources[r], &candidate))
-                    lists[r].push_back(candidate);
-            } catch (const std::exception&) {
-                continue;
-            }
+            if (Evaluate(pTruck, *requests[r], &candidate, &weighed[r]))
+                lists[r].push_back(candidate);
         }
     }
 

@@ -37,8 +37,17 @@ public:
     void ForgetObject(uint16_t oi);
     float GetRange() const;
     float GetRouteCost(uint16_t oiSource, uint16_t oiTarget);
-    // The transporter's best source for the request; false when none is within range.
-    bool Evaluate(CResourceTransporter* pTransporter, const TransportRequest& request, TransportCandidate* pOut);
+    // The sources of one request as a pass weighs them: filled by the first evaluation that
+    // needs them, and the same for every transporter of the pass.
+    struct WeighedSources {
+        bool bWeighed = false;
+        std::vector<TransportSource> sources;
+    };
+    // The transporter's best source for the request; false when none is within range. The
+    // one evaluation of a transporter for a request: a pass gives each request its memo of
+    // weighed sources, a lone call (pWeighed null) weighs them itself.
+    bool Evaluate(CResourceTransporter* pTransporter, const TransportRequest& request, TransportCandidate* pOut,
+                  WeighedSources* pWeighed = nullptr);
     // The sources of the request's resource with their weights and route costs, in the order
     // the economy returns them (empty when none); then the transporter's best of them.
     std::vector<TransportSource> WeighSources(const TransportRequest& request);

@@ -123,6 +123,22 @@ void ResetLocalDelivery()
     g_WaitingCommands.clear();
 }
 
+std::vector<std::vector<uint8_t>> QueuedCommands()
+{
+    std::vector<std::vector<uint8_t>> commands;
+    const CommandBundle& b = g_PendingCommands;
+    const size_t cbUsed = size_t(b.header.nSize) - kBundleHeaderSize;
+    for (size_t at = 0; at + kGameMessageHeaderSize <= cbUsed;) {
+        const CGameMessage* pMessage = reinterpret_cast<const CGameMessage*>(b.abMessages + at);
+        const size_t cb = size_t(pMessage->nSize);
+        if (cb < kGameMessageHeaderSize || at + cb > cbUsed) break;
+        commands.emplace_back(b.abMessages + at, b.abMessages + at + cb);
+        at += cb;
+    }
+    commands.insert(commands.end(), g_WaitingCommands.begin(), g_WaitingCommands.end());
+    return commands;
+}
+
 void SendSetGroup(uint16_t nObjectIndex, uint8_t nGroup)
 {
     alignas(4) uint8_t abMessage[17];

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // Hands a message to the game: recordOnly only records it into a replay; without a network
 // game it is delivered locally. nTo is the receiving player id (0: everyone).
@@ -23,3 +24,8 @@ void RefillPendingCommands();
 size_t WaitingCommandCount();
 // Empties the pending bundle and the overflow queue.
 void ResetLocalDelivery();
+// The commands queued for the next slices (the pending bundle's, then those waiting behind it),
+// whole messages in their order: what a saved game keeps of them. Queuing them again in that
+// order (ResetLocalDelivery, then AppendToPendingCommands for each) gives the same bundle and
+// queue.
+std::vector<std::vector<uint8_t>> QueuedCommands();

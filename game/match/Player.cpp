@@ -11,6 +11,7 @@
 #include "objects/GameObject.h"
 #include "objects/SpawnPlacement.h"
 #include "objects/KindLookup.h"
+#include "objects/ObjectRecord.h"
 #include "objects/UnitRecord.h"
 
 #include "RecordBytes.h"
@@ -29,6 +30,8 @@ constexpr int32_t kTypeLandMine = 0x2000201;
 
 // A player's range of object indices holds 1023 of them.
 constexpr int kObjectIdsInRange = 1023;
+// A snapshot a game minute: far more than any match has.
+constexpr int32_t kMaxSavedSnapshots = 65536;
 
 bool IsPlayer(int n) { return n >= 0 && n < kPlayerCount; }
 
@@ -82,6 +85,13 @@ public:
     {
         if (m_cb - m_n < 4) return false;
         *pn = int32_t(GetU32(m_p + m_n));
+        m_n += 4;
+        return true;
+    }
+    // A float that is a number (NaN and the infinities are damage).
+    bool Float(float* pf)
+    {
+        if (m_cb - m_n < 4 || !GetFiniteF32(m_p + m_n, pf)) return false;
         m_n += 4;
         return true;
     }
@@ -328,6 +338,40 @@ bool CPlayer::Load(const uint8_t* pData, size_t cbData, int nVersion, size_t* pc
     if (!c.Int(&bAutoSale) || !c.Int(&nAutoSalePercent) || !c.Int(&nChecksum))
         return fail("player block too short");
 
+    // From version 5 on: the start position, the scouting radius the level load gave, the
+    // statistics (this period's counters and the snapshots of the periods before), the gift
+    // balance, the object count, whether the player is gone or has quit, and his designs.
+    const bool bWhole = nVersion >= kWholeStateRecordVersion;
+    Vec3 vStart = m_vStartPosition;
+    float fScouting = m_fScoutingRadius;
+    int32_t anPeriod[kPeriodCounters] = {};
+    std::copy(std::begin(m_anPeriod), std::end(m_anPeriod), anPeriod);
+    std::vector<CStatsSnapshot> snapshots;
+    int32_t nGifts = m_nGiftBalance, nObjects = m_nObjectCount, bGone = m_bGone, bQuit = m_bQuit,
+            nDesigns = m_nCustomDesigns;
+    if (bWhole) {
+        if (!c.Float(&vStart.x) || !c.Float(&vStart.y) || !c.Float(&vStart.z) || !c.Float(&fScouting))
+            return fail("player block's start position or scouting radius is damaged");
+        for (int32_t& n : anPeriod)
+            if (!c.Int(&n)) return fail("player block too short");
+        int32_t nSnapshots = 0;
+        if (!c.Int(&nSnapshots)) return fail("player block too short");
+        if (nSnapshots < 0 || nSnapshots > kMaxSavedSnapshots) return fail("player block's statistics are damaged");
+        snapshots.resize(size_t(nSnapshots));
+        for (CStatsSnapshot& snap : snapshots) {
+            int32_t nTime = 0;
+            if (!c.Int(&nTime)) return fail("player block too short");
+            snap.dwGameTime = uint32_t(nTime);
+            for (int32_t& n : snap.anCounters)
+                if (!c.Int(&n)) return fail("player block too short");
+        }
+        if (!c.Int(&nGifts) || !c.Int(&nObjects) || !c.Int(&bGone) || !c.Int(&bQuit) || !c.Int(&nDesigns))
+            return fail("player block too short");
+        if (nObjects < 0 || nObjects > kMaxObjects || (bGone != 0 && bGone != 1) || (bQuit != 0 && bQuit != 1) ||
+            nDesigns < 0 || nDesigns > kMaxUnitSpecs)
+            return fail("player block's counts are damaged");
+    }
+
     if (bHasPlanner) {
         FreePlanner(m_pPlanner);
         m_pPlanner = pNewPlanner;
@@ -345,6 +389,23 @@ bool CPlayer::Load(const uint8_t* pData, size_t cbData, int nVersion, size_t* pc
     m_bAutoSale = bAutoSale;
     m_nAutoSalePercent = nAutoSalePercent;
     m_nReportedChecksum = nChecksum;
+    if (bWhole) {
+        m_vStartPosition = vStart;
+        m_fScoutingRadius = fScouting;
+        std::copy(std::begin(anPeriod), std::end(anPeriod), m_anPeriod);
+        FreeSnapshots();
+        for (const CStatsSnapshot& snap : snapshots) {
+            auto* p = new CStatsSnapshot(snap);
+            p->pNext = nullptr;
+            (m_pLastSnapshot ? m_pLastSnapshot->pNext : m_pFirstSnapshot) = p;
+            m_pLastSnapshot = p;
+        }
+        m_nGiftBalance = nGifts;
+        m_nObjectCount = nObjects;
+        m_bGone = bGone;
+        m_bQuit = bQuit;
+        m_nCustomDesigns = nDesigns;
+    }
     if (pcbUsed) *pcbUsed = c.Used();
     return true;
 }
@@ -371,6 +432,23 @@ void CPlayer::SaveBlock(std::vector<uint8_t>& out) const
     PutU32(out, uint32_t(m_bAutoSale));
     PutU32(out, uint32_t(m_nAutoSalePercent));
     PutU32(out, uint32_t(m_nReportedChecksum));
+    PutF32(out, m_vStartPosition.x);
+    PutF32(out, m_vStartPosition.y);
+    PutF32(out, m_vStartPosition.z);
+    PutF32(out, m_fScoutingRadius);
+    for (int32_t n : m_anPeriod) PutU32(out, uint32_t(n));
+    int32_t nSnapshots = 0;
+    for (const CStatsSnapshot* p = m_pFirstSnapshot; p && nSnapshots < kMaxSavedSnapshots; p = p->pNext) ++nSnapshots;
+    PutU32(out, uint32_t(nSnapshots));
+    for (const CStatsSnapshot* p = m_pFirstSnapshot; p && nSnapshots > 0; p = p->pNext, --nSnapshots) {
+        PutU32(out, p->dwGameTime);
+        for (int32_t n : p->anCounters) PutU32(out, uint32_t(n));
+    }
+    PutU32(out, uint32_t(m_nGiftBalance));
+    PutU32(out, uint32_t(m_nObjectCount));
+    PutU32(out, uint32_t(m_bGone));
+    PutU32(out, uint32_t(m_bQuit));
+    PutU32(out, uint32_t(m_nCustomDesigns));
 }
 
 // ---- Stocks -----------------------------------------------------------------------------

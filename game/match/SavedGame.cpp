@@ -7,6 +7,7 @@
 #include "LevelLoad.h"
 #include "MapSquares.h"
 #include "MatchGlobals.h"
+#include "LocalDelivery.h"
 #include "MatchStart.h"
 #include "Offers.h"
 #include "Player.h"
@@ -35,6 +36,7 @@
 #include "units/TunnelEntrance.h"
 #include "units/TunnelRegistry.h"
 #include "ai/BasePlan.h"
+#include "ai/CompPlayer.h"
 #include "shell/Shell.h"
 #include "gui/LoadGameDialog.h"
 #include "interface/InterfaceSeams.h"
@@ -58,6 +60,7 @@ namespace {
 constexpr uint32_t kParatrooperType = 0x1CA01;
 constexpr uint32_t kProjectileBits = 0x600;
 constexpr int32_t kTruckType = 0x202;
+constexpr int32_t kNoCarriedKind = -1;
 constexpr uint32_t kStateInTunnel = 0x10000;
 constexpr uint32_t kParentDetachFlag = 0x20000000;
 constexpr size_t kTradeRatesBytes = 24;
@@ -72,6 +75,18 @@ bool Refuse(std::string* pstrError, const std::string& why)
 {
     if (pstrError) *pstrError = why;
     EngineTrace("Saved game refused: %s", why.c_str());
+    return false;
+}
+
+// A refusal that a number which is not finite caused says so first: no CRC-32 finds it.
+bool NameNonFiniteNumber(std::string* pstrError)
+{
+    if (NonFiniteNumberNoted()) {
+        NonFiniteNumberNoted() = false;
+        const std::string why = "the file holds a number that is not finite (NaN or infinite)";
+        if (pstrError) *pstrError = why + (pstrError->empty() ? "" : ": " + *pstrError);
+        EngineTrace("Saved game refused: %s", why.c_str());
+    }
     return false;
 }
 
@@ -137,9 +152,14 @@ bool ReadOffer(CRecordReader& in, OfferRecord* pOut)
     if (!in.ReadU32(&a) || !in.ReadU32(&b) || !in.ReadU32(&c) || !in.ReadU32(&d) || !in.ReadU32(&e) ||
         !in.ReadU16(&w) || !in.ReadU32(&g))
         return false;
-    pOut->dwId = a;
     std::memcpy(&pOut->fValueA, &b, 4);
     std::memcpy(&pOut->fValueB, &c, 4);
+    // The offer's two values are numbers.
+    uint8_t ab[8];
+    std::memcpy(ab, &pOut->fValueA, 4);
+    std::memcpy(ab + 4, &pOut->fValueB, 4);
+    if (!AreFiniteF32(ab, 2)) return false;
+    pOut->dwId = a;
     pOut->nPercent1 = int32_t(d);
     pOut->nPercent2 = int32_t(e);
     pOut->wObject = w;
@@ -411,8 +431,10 @@ void WriteObjectRecord(std::vector<uint8_t>& out, const CGameObject* pObject)
     PutU32(out, bProjectile ? 1u : 0u);
     if (bProjectile) return;
     if (pObject->m_pSpec && pObject->m_pSpec->nTypeCode == kTruckType) {
+        // -1: an object of the truck's unit record that carries no building (a birth of that
+        // record makes a plain game object).
         const auto* pTruck = dynamic_cast<const ConstructionTruck*>(pObject);
-        PutU32(out, uint32_t(pTruck ? pTruck->m_BuildingBirth.nSpecIndex : -1));
+        PutU32(out, uint32_t(pTruck ? pTruck->m_BuildingBirth.nSpecIndex : kNoCarriedKind));
     }
 }
 
@@ -481,18 +503,24 @@ CGameObject* ReadObjectRecord(CRecordReader& in, int32_t nSpecIndex, bool* pbFai
             Refuse(pstrError, strWhich + ": the file ends before the truck's carried kind");
             return nullptr;
         }
-        if (k < 0 || k >= g_anUnitSpecCount[nBirthOwner] || k >= kMaxUnitSpecs) {
+        if (k == kNoCarriedKind) {
+            // Built as its birth builds it.
+            pObject = ConstructBirthClass(BirthPlain, &msg, pSpec);
+        } else if (k < 0 || k >= g_anUnitSpecCount[nBirthOwner] || k >= kMaxUnitSpecs) {
             Refuse(pstrError, strWhich + ": the truck's carried kind " + std::to_string(k) + " is outside the table");
             return nullptr;
+        } else {
+            // The orientation and the extra word of the building's birth come with the truck's
+            // own record (from version 5 on).
+            ObjectBirthMessage carried;
+            carried.oi = oi;
+            carried.nPlayer = msg.nPlayer;
+            carried.nSpecIndex = k;
+            carried.vPos = msg.vPos;
+            carried.vRot = Vec3(0.0f, 0.0f, 0.0f);
+            carried.nOrder = kBirthRotationOrder;
+            pObject = ConstructConstructionTruck(&msg, pSpec, &carried, &g_aUnitSpecs[nBirthOwner][k]);
         }
-        ObjectBirthMessage carried;
-        carried.oi = oi;
-        carried.nPlayer = msg.nPlayer;
-        carried.nSpecIndex = k;
-        carried.vPos = msg.vPos;
-        carried.vRot = Vec3(0.0f, 0.0f, 0.0f);
-        carried.nOrder = kBirthRotationOrder;
-        pObject = ConstructConstructionTruck(&msg, pSpec, &carried, &g_aUnitSpecs[nBirthOwner][k]);
     } else {
         BirthClass eClass = GetBirthClass(nType);
         bool bDoor = false;
@@ -540,14 +568,16 @@ CGameObject* ReadObjectRecord(CRecordReader& in, int32_t nSpecIndex, bool* pbFai
 // from: the turn-around side counter of the aircraft, each player's object index cursor, the
 // head lights' day check and the step between slices, the units' track sync, the obstacle
 // passes' working set (a pass reads the count and the detour the last one left), the players'
-// transport request queues, what the armed units' and the buildings' own records leave out (the
-// reason of the current target, the weapons' shot and reload times, the last fatigue update),
-// the standing trees and rocks, the flag word of every grid cell (the level load sets the
-// terrain, flat-ground and deposit bits while the level's own objects and piles lie, which a
-// restored match does not have at that time), the order of the objects filed on each cell
-// and on each map square; then the turns of the buildings that are turning, the projectiles in
-// flight, which are no objects of the table, and last the game rules' own state (the phases,
-// the hunt, the turn, the end countdown and the flags).
+// transport request queues, (before version 5) what the armed units' and the buildings' own
+// records leave out (the reason of the current target, the weapons' shot and reload times, the
+// last fatigue update), the standing trees and rocks, the flag word of every grid cell (the
+// level load sets the terrain, flat-ground and deposit bits while the level's own objects and
+// piles lie, which a restored match does not have at that time), the order of the objects filed
+// on each cell and on each map square; then (before version 5) the turns of the buildings that
+// are turning, the projectiles in flight, which are no objects of the table, the game rules' own
+// state (the phases, the hunt, the turn, the end countdown and the flags) and, from version 5
+// on, the computer players' shared draws of domains and templates and the commands queued for
+// the next slice (orders the world gave in the slice that ran).
 
 namespace {
 
@@ -587,8 +617,8 @@ std::vector<CArmed*> ArmedPartsOf(CGameObject* pObject)
 
 int WeaponCount(const CArmed* pArmed) { return std::min<int>(pArmed->m_nWeapons, kMaxArmedWeapons); }
 
-// What the armed unit's own record leaves out and its checksum reads: the reason of its
-// current target and each weapon's shot and reload times and next muzzle.
+// What the armed unit's own record of a version before 5 leaves out and its checksum reads: the
+// reason of its current target and each weapon's shot and reload times and next muzzle.
 struct ArmedExtra {
     CArmed* pArmed = nullptr;
     int32_t nWhy = 0;
@@ -598,33 +628,6 @@ struct ArmedExtra {
     };
     std::vector<Shot> shots;
 };
-
-void WriteArmedExtras(std::vector<uint8_t>& out)
-{
-    std::vector<std::pair<uint16_t, std::vector<CArmed*>>> all;
-    for (int oi = 0; oi < kMaxObjects; ++oi)
-        if (g_apObjects[oi] && !IsProjectileType(g_apObjects[oi]->Type)) {
-            std::vector<CArmed*> parts = ArmedPartsOf(g_apObjects[oi]);
-            if (!parts.empty()) all.emplace_back(uint16_t(oi), std::move(parts));
-        }
-    PutU32(out, uint32_t(all.size()));
-    for (const auto& [oi, parts] : all) {
-        PutU16(out, oi);
-        PutU16(out, uint16_t(parts.size()));
-        for (const CArmed* pArmed : parts) {
-            PutU32(out, uint32_t(pArmed->why));
-            const int nWeapons = WeaponCount(pArmed);
-            PutU16(out, uint16_t(nWeapons));
-            for (int i = 0; i < nWeapons; ++i) {
-                const CWeapon* pWeapon = pArmed->m_apWeapons[i];
-                PutU32(out, pWeapon ? pWeapon->m_dwNextShot : 0);
-                PutU32(out, pWeapon ? pWeapon->m_dwReload : 0);
-                PutU32(out, pWeapon ? pWeapon->m_dwReloadSpread : 0);
-                PutU16(out, pWeapon ? pWeapon->m_nCurrentMuzzle : 0);
-            }
-        }
-    }
-}
 
 // Reads the armed units' extras, checked against the objects read; nothing is changed yet.
 bool ReadArmedExtras(CRecordReader& in, std::vector<ArmedExtra>* pExtras, std::string* pstrError)
@@ -672,20 +675,8 @@ void ApplyArmedExtras(const std::vector<ArmedExtra>& extras)
     }
 }
 
-// The buildings' last fatigue update, which their own record leaves out: a loaded building
-// would count its workers' fatigue from the load on.
-void WriteBuildingExtras(std::vector<uint8_t>& out)
-{
-    std::vector<const CBuilding*> buildings;
-    for (const CGameObject* p : g_apObjects)
-        if (const auto* pBuilding = dynamic_cast<const CBuilding*>(p)) buildings.push_back(pBuilding);
-    PutU32(out, uint32_t(buildings.size()));
-    for (const CBuilding* p : buildings) {
-        PutU16(out, p->m_oi);
-        PutU32(out, p->m_dwLastFatigueUpdate);
-    }
-}
-
+// The buildings' last fatigue update, which their own record of a version before 5 leaves out:
+// a loaded building would count its workers' fatigue from the load on.
 bool ReadBuildingExtras(CRecordReader& in, std::vector<std::pair<CBuilding*, uint32_t>>* pOut, std::string* pstrError)
 {
     int32_t n = 0;
@@ -703,25 +694,8 @@ bool ReadBuildingExtras(CRecordReader& in, std::vector<std::pair<CBuilding*, uin
 }
 
 // The buildings that are turning (set up by a truck or turned by their owner), which their
-// own record leaves at rest: the state of the turn and its track, with the track's own times
-// (the turn runs on the game clock, which a restored match goes on with).
-constexpr int32_t kLastRotationState = 5;
-
-void WriteBuildingTurns(std::vector<uint8_t>& out)
-{
-    std::vector<const CBuilding*> turning;
-    for (const CGameObject* p : g_apObjects)
-        if (const auto* pBuilding = dynamic_cast<const CBuilding*>(p))
-            if (pBuilding->m_nRotationState != 1 || pBuilding->m_pRotationSpline) turning.push_back(pBuilding);
-    PutU32(out, uint32_t(turning.size()));
-    for (const CBuilding* p : turning) {
-        PutU16(out, p->m_oi);
-        PutU32(out, uint32_t(p->m_nRotationState));
-        PutU32(out, p->m_pRotationSpline ? 1u : 0u);
-        if (p->m_pRotationSpline) p->m_pRotationSpline->Save(out);
-    }
-}
-
+// own record of a version before 5 leaves at rest: the state of the turn and its track, with
+// the track's own times (the turn runs on the game clock, which a restored match goes on with).
 struct BuildingTurn {
     CBuilding* pBuilding = nullptr;
     int32_t nState = 1;
@@ -748,12 +722,10 @@ bool ReadBuildingTurns(CRecordReader& in, std::vector<BuildingTurn>* pOut, std::
             return Refuse(pstrError, "building " + std::to_string(oi) + ": its turn is damaged");
         if (bTrack) {
             t.pTrack = std::make_unique<CSpline>();
-            // The track's load moves its times on to a present it is given; the turn keeps its own.
+            // The turn runs on the game clock: it keeps the track's own times.
             uint32_t cbUsed = 0;
-            if (!t.pTrack->Load(in.Here(), uint32_t(std::min<size_t>(in.Left(), UINT32_MAX)), 0, &cbUsed))
+            if (!t.pTrack->LoadWithItsTimes(in.Here(), uint32_t(std::min<size_t>(in.Left(), UINT32_MAX)), &cbUsed))
                 return Refuse(pstrError, "building " + std::to_string(oi) + ": its turn's track is damaged");
-            t.pTrack->m_dwStartTime = GetU32(in.Here() + 4);
-            t.pTrack->m_dwLastTime = GetU32(in.Here() + 8);
             in.Skip(cbUsed);
         }
         pOut->push_back(std::move(t));
@@ -768,12 +740,7 @@ void ApplyBuildingTurns(std::vector<BuildingTurn>& turns)
         p->StopRotation();
         p->m_nRotationState = t.nState;
         p->m_pRotationSpline = t.pTrack.release();
-        // The marker of the target heading, for the allies' eyes.
-        const CSpline* pTrack = p->m_pRotationSpline;
-        if (pTrack && pTrack->GetKeyCount() > 0 && ArePlayersAllied(p->m_wPlayer, g_nLocalPlayer)) {
-            const CSplineKey& last = pTrack->GetKeys().back();
-            p->m_pRotationMarker = PlaceRotationMarker(p, nullptr, &last.m_vPosition, &last.m_Rotation);
-        }
+        p->ShowRotationMarker();
     }
 }
 
@@ -825,8 +792,6 @@ void WriteMatchWideValues(std::vector<uint8_t>& out)
             PutU32(out, e.dwTime);
         }
     }
-    WriteArmedExtras(out);
-    WriteBuildingExtras(out);
     // The trees and rocks, then the grid's flag words.
     SaveDecorationState(out);
     const int nCells = g_pObjectGrid ? g_pObjectGrid->nTotal : 0;
@@ -866,9 +831,15 @@ void WriteMatchWideValues(std::vector<uint8_t>& out)
     }
     // The buildings turning, the projectiles in flight (no objects of the table: their own
     // part), then the game rules' state.
-    WriteBuildingTurns(out);
     SaveProjectilesInFlight(out);
     g_GameRules.SaveState(out);
+    // The draws the computer players share (their domain and template choices).
+    PutI32(out, g_nDomainChoiceCounter);
+    PutI32(out, g_nTemplateChoiceCounter);
+    // The commands queued for the next slice (the world's own orders of the slice that ran).
+    const std::vector<std::vector<uint8_t>> commands = QueuedCommands();
+    PutU32(out, uint32_t(commands.size()));
+    for (const std::vector<uint8_t>& c : commands) out.insert(out.end(), c.begin(), c.end());
 }
 
 struct MatchWideValues {
@@ -996,19 +967,56 @@ bool ReadChains(CRecordReader& in, int nPlaces, const std::string& strWhat,
     return true;
 }
 
+// A shared draw is the remainder of a sum of weights: never negative, and far from the end of
+// its 32 bits, where the next draw's step would wrap.
+constexpr int32_t kMaxSharedDraw = INT32_MAX / 2;
+// A slice takes a bundle of commands: more than a few bundles never wait.
+constexpr int32_t kMaxQueuedCommands = 65536;
+
 // Reads the values after the map squares' chains: the buildings' turns, the projectiles in
-// flight, which are built but not yet in flight, and the game rules' state, which is applied
-// (the last value read). A file of version 2 ends before them.
+// flight, which are built but not yet in flight, the game rules' state, which is applied, and
+// (from version 5 on) the computer players' shared draws. A file of version 2 ends before them.
 bool ReadMatchWideTail(CRecordReader& in, int32_t nVersion, std::vector<BuildingTurn>* pTurns,
-                       std::vector<CProjectile*>* pProjectiles, std::string* pstrError)
+                       std::vector<CProjectile*>* pProjectiles, std::vector<std::vector<uint8_t>>* pCommands,
+                       std::string* pstrError)
 {
     if (nVersion < 3 && in.Left() == 0) return true;
-    if (!ReadBuildingTurns(in, pTurns, pstrError)) return false;
+    if (nVersion < kWholeStateRecordVersion && !ReadBuildingTurns(in, pTurns, pstrError)) return false;
     std::string why;
     if (!ReadProjectilesInFlight(in, nVersion, pProjectiles, &why)) return Refuse(pstrError, why);
     if (!g_GameRules.ReadState(in, &why)) {
         DiscardProjectiles(pProjectiles);
         return Refuse(pstrError, why);
+    }
+    if (nVersion < kWholeStateRecordVersion) return true;
+    int32_t nDomainDraw = 0, nTemplateDraw = 0, nCommands = 0;
+    const char* pszWhy = nullptr;
+    if (!in.ReadI32(&nDomainDraw) || !in.ReadI32(&nTemplateDraw))
+        pszWhy = "the file ends in the computer players' shared draws";
+    else if (nDomainDraw < 0 || nTemplateDraw < 0 || nDomainDraw > kMaxSharedDraw || nTemplateDraw > kMaxSharedDraw)
+        pszWhy = "the computer players' shared draws are damaged";
+    else if (in.Left() < 4)
+        pszWhy = "the file ends before the commands queued for the next slice";
+    // Each queued command whole: its size word tells its length.
+    else if (!in.ReadCount(kMaxQueuedCommands, kGameMessageHeaderSize, &nCommands))
+        pszWhy = "the commands queued for the next slice are damaged";
+    if (pszWhy) {
+        DiscardProjectiles(pProjectiles);
+        return Refuse(pstrError, pszWhy);
+    }
+    g_nDomainChoiceCounter = nDomainDraw;
+    g_nTemplateChoiceCounter = nTemplateDraw;
+    pCommands->clear();
+    for (int32_t i = 0; i < nCommands; ++i) {
+        const int32_t nSize = in.Left() >= 8 ? int32_t(GetU32(in.Here() + 4)) : -1;
+        if (nSize < int32_t(kGameMessageHeaderSize) || size_t(nSize) > kBundleCapacity || size_t(nSize) > in.Left()) {
+            DiscardProjectiles(pProjectiles);
+            return Refuse(pstrError, size_t(std::max(nSize, 0)) > in.Left() && nSize <= int32_t(kBundleCapacity)
+                                         ? "the file ends in a command queued for the next slice"
+                                         : "a command queued for the next slice is damaged");
+        }
+        pCommands->emplace_back(in.Here(), in.Here() + nSize);
+        in.Skip(size_t(nSize));
     }
     return true;
 }
@@ -1017,10 +1025,12 @@ bool ReadMatchWideValues(CRecordReader& in, int32_t nVersion, std::string* pstrE
 {
     MatchWideValues v;
     if (!ReadMatchWideHead(in, &v, pstrError)) return false;
+    // Files before version 5 keep here what the armed units' and the buildings' records leave out.
     std::vector<ArmedExtra> armed;
-    if (!ReadArmedExtras(in, &armed, pstrError)) return false;
     std::vector<std::pair<CBuilding*, uint32_t>> buildings;
-    if (!ReadBuildingExtras(in, &buildings, pstrError)) return false;
+    if (nVersion < kWholeStateRecordVersion &&
+        (!ReadArmedExtras(in, &armed, pstrError) || !ReadBuildingExtras(in, &buildings, pstrError)))
+        return false;
     if (!LoadDecorationState(in)) return Refuse(pstrError, "the trees and rocks do not fit the level's");
     int32_t nCells = 0;
     const int nGrid = g_pObjectGrid ? g_pObjectGrid->nTotal : 0;
@@ -1037,9 +1047,13 @@ bool ReadMatchWideValues(CRecordReader& in, int32_t nVersion, std::string* pstrE
         return false;
     std::vector<BuildingTurn> turns;
     std::vector<CProjectile*> projectiles;
-    if (!ReadMatchWideTail(in, nVersion, &turns, &projectiles, pstrError)) return false;
+    std::vector<std::vector<uint8_t>> commands;
+    if (!ReadMatchWideTail(in, nVersion, &turns, &projectiles, &commands, pstrError)) return false;
     DropAllProjectiles();
     AdoptProjectiles(projectiles);
+    ResetLocalDelivery();
+    for (const std::vector<uint8_t>& c : commands)
+        AppendToPendingCommands(reinterpret_cast<const CGameMessage*>(c.data()), c.size());
     ApplyMatchWideHead(v);
     ApplyArmedExtras(armed);
     for (const auto& [pBuilding, dwTime] : buildings) pBuilding->m_dwLastFatigueUpdate = dwTime;
@@ -1160,7 +1174,10 @@ void WriteSavedGame(std::vector<uint8_t>& out)
     // 11: the objects, each record followed by the object's own.
     for (const CGameObject* pObject : ObjectsInWritingOrder()) {
         WriteObjectRecord(out, pObject);
-        if (!IsProjectileType(pObject->Type)) pObject->Save(out);
+        if (!IsProjectileType(pObject->Type)) {
+            pObject->Save(out);
+            pObject->SaveRest(out);
+        }
     }
     PutU32(out, uint32_t(kEndOfObjectList));
     // 12: the slice phase.
@@ -1248,12 +1265,16 @@ bool AgreesWithObjectRecord(const CGameObject* pObject, const uint8_t* pRecord, 
 
 bool ReadObjectList(CRecordReader& in, int32_t nVersion, std::string* pstrError)
 {
+    ForgetLoadedFollowing();
     for (int n = 0;; ++n) {
         if (n > kMaxObjects) return Refuse(pstrError, "the object list does not end");
         const uint8_t* pRecord = in.Here();
         int32_t nSpec = 0;
         if (!in.ReadI32(&nSpec)) return Refuse(pstrError, "the file ends in the object list");
-        if (nSpec == kEndOfObjectList) return true;
+        if (nSpec == kEndOfObjectList) {
+            if (!ResolveLoadedFollowing()) return Refuse(pstrError, "a follower names a leader or a place that is not there");
+            return true;
+        }
         bool bFailed = false;
         CGameObject* pObject = ReadObjectRecord(in, nSpec, &bFailed, pstrError);
         if (bFailed) return false;
@@ -1261,6 +1282,8 @@ bool ReadObjectList(CRecordReader& in, int32_t nVersion, std::string* pstrError)
         const size_t cbRecord = size_t(in.Here() - pRecord);
         const std::string strWhich = "object " + std::to_string(pObject->m_oi);
         if (!pObject->LoadRecord(in, nVersion)) return Refuse(pstrError, strWhich + ": its own record is damaged");
+        if (nVersion >= kWholeStateRecordVersion && !pObject->LoadRest(in))
+            return Refuse(pstrError, strWhich + ": the rest of its state is damaged");
         if (!AgreesWithObjectRecord(pObject, pRecord, cbRecord))
             return Refuse(pstrError, strWhich + ": its own record gives another owner, first owner, unit record or "
                                                 "carried kind than its object record");
@@ -1351,7 +1374,8 @@ bool CheckSavedGameHead(const uint8_t* pData, size_t cbData, CGameSetup* pSetup,
     if (!CheckedBody(pData, cbData, &cbBody, pstrError)) return false;
     CRecordReader in(pData, cbBody);
     SavedHead head;
-    if (!ReadHead(in, &head, pstrError)) return false;
+    NonFiniteNumberNoted() = false;
+    if (!ReadHead(in, &head, pstrError)) return NameNonFiniteNumber(pstrError);
     if (pSetup) *pSetup = head.setup;
     return true;
 }
@@ -1368,7 +1392,10 @@ bool ReadGlobalParts(CRecordReader& in, std::string* pstrError)
     in = headIn;
     const int32_t v = head.nVersion;
     if (!ApplyAddedDesigns(head.aDesigns, pstrError)) return false;
-    if (!ReadObjectList(in, v, pstrError)) return false;
+    if (!ReadObjectList(in, v, pstrError)) {
+        ForgetLoadedFollowing();
+        return false;
+    }
     int32_t nSlicePhase = 0, nBirthPhase = 0;
     if (!in.ReadI32(&nSlicePhase)) return Refuse(pstrError, "the file ends after the object list");
     if (!g_TunnelObjects.Load(in, v)) return Refuse(pstrError, "the transit registry is damaged");
@@ -1402,7 +1429,8 @@ bool ReadGlobalData(CRecordReader& in, std::string* pstrError)
     size_t cbBody = 0;
     if (!CheckedBody(in.Here(), in.Left(), &cbBody, pstrError)) return false;
     CRecordReader body(in.Here(), cbBody);
-    if (!ReadGlobalParts(body, pstrError)) return false;
+    NonFiniteNumberNoted() = false;
+    if (!ReadGlobalParts(body, pstrError)) return NameNonFiniteNumber(pstrError);
     in.Skip(in.Left());
     return true;
 }

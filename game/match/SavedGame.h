@@ -1,19 +1,24 @@
 // Saved games: a match restored in the middle from a ".sav" file of the data folder. The
 // file holds, in order: the game set-up, the version word V, the clock and the random
 // state, the resource piles, the economy's global tables and offers, the unit designs the
-// players added in the match (from version 3 on), every object (its
-// object record, then its own record), the transit registry and the links, the players
-// and the light state; then our own part 20, the match-wide values that a restored match
-// must go on from (the turn-around side counter, the object index cursors, the transport
-// request queues, the trees and rocks, the grid's flags and the like, the projectiles in
-// flight with their tracks, and the game rules' own state); from version 4 on the file ends
-// with the CRC-32 of every byte before it. The object record is also what the
-// resynchronisation dump holds.
+// players added in the match (from version 3 on), every object (its object record, then its
+// own record, and from version 5 on the rest of its state), the transit registry and the
+// links, the players (with their production plans, base plans and computer players) and the
+// light state; then our own part 20, the match-wide values that a restored match must go on
+// from (the turn-around side counter, the object index cursors, the transport request queues,
+// the trees and rocks, the grid's flags and the like, the projectiles in flight with their
+// tracks, the game rules' own state and, from version 5 on, the computer players' shared
+// draws and the commands queued for the next slice); from version 4 on the file ends with the
+// CRC-32 of every byte before it. From version 5 on the file holds everything the world's
+// checksums, its slices and the computer players read, so a restored match runs on exactly
+// as the saved one; the object record, with the rest of the object's state, is also what the
+// resynchronisation is to exchange.
 //
 // Saved games come from outside: the reader checks the CRC-32 first, then every count, index
-// and length before it uses it, and refuses a damaged file whole with a clear error. What it
-// takes is what the writer could have written: a file read, written and read again is taken
-// again.
+// and length before it uses it, and every float (a number that is not finite, which a CRC-32
+// does not find when a writer wrote it, is damage), and refuses a damaged file whole with a
+// clear error. What it takes is what the writer could have written: a file read, written and
+// read again is taken again.
 #pragma once
 
 #include "win/windows.h"
@@ -31,7 +36,10 @@ struct CGameSetup;
 // the transit registry, the piles and the players get it as their length argument. Version 3
 // files hold the designs added in the match before the objects; version 2 files have none.
 // Version 4 files are version 3 files followed by the CRC-32 (zlib's) of all bytes before it.
-constexpr int32_t kSavedGameVersion = 4;
+// Version 5 files (kWholeStateRecordVersion) add the rest of every object's state behind its
+// record and hold the whole state of the players and the computer players; the armed units'
+// and the buildings' values that part 20 held before are in their records' rests.
+constexpr int32_t kSavedGameVersion = 5;
 // The oldest version this program still reads (version 2 records of aircraft hold no dive flag).
 // Versions 2 and 3 carry no CRC-32 and are read as before.
 constexpr int32_t kOldestSavedGameVersion = 2;

@@ -165,10 +165,19 @@ float CNavigator::GetTurnRadius(float fSpeed) const
     return r + std::min(e, c);
 }
 
+// Radians a second: far more than a half turn in a sub-step.
+constexpr float kInstantTurnRate = 1000.0f;
+
 float CNavigator::GetTurnRate(float fSpeed) const
 {
     const float c = GetTurnRadius(fSpeed) * kTwoPi;
-    const float q = fSpeed / GetSpeed();
+    // A unit without size turns at once, at a rate beyond any turn a step asks for; a unit that
+    // cannot drive turns at no rate. (Their divisions by 0 would give rates that are no numbers,
+    // which no saved game takes.)
+    if (!(c > 0.0f))
+        return kInstantTurnRate;
+    const float fTop = GetSpeed();
+    const float q = fTop > 0.0f ? fSpeed / fTop : 0.0f;
     const float k = 0.18f;
     const float f = (1.0f + k) + (1.0f - q) / (1.0f - k);
     float rate = fSpeed / c;

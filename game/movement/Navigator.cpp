@@ -703,6 +703,175 @@ void CNavigator::Save(std::vector<uint8_t>& out) const
         m_pPlanner->Save(out);
 }
 
+void CNavigator::SaveRest(std::vector<uint8_t>& out) const
+{
+    // The record's load starts the track at the game time of the load; a restored match goes on
+    // on its own clock from the track's own times.
+    PutU32(out, m_Spline.m_dwStartTime);
+    PutU32(out, m_Spline.m_dwLastTime);
+    SaveFollowBlock(out);
+}
+
+bool CNavigator::ReadRest(CRecordReader& in, bool bApply)
+{
+    uint32_t dwStart = 0, dwLast = 0;
+    if (!in.ReadU32(&dwStart) || !in.ReadU32(&dwLast) || !ReadFollowBlock(in, bApply))
+        return false;
+    if (bApply) {
+        m_Spline.m_dwStartTime = dwStart;
+        m_Spline.m_dwLastTime = dwLast;
+    }
+    return true;
+}
+
+// ---- The follow block (in the rest of the state) ---------------------------------------------------
+//
+// The leader (0xFFFF none), the follow figures, then the formation the unit leads (a count of -1
+// for none) with each follower's place, and whether the unit holds a place in its leader's
+// formation. The objects are named by index: a loaded record keeps the indices until every
+// object of the saved game is there, then ResolveLoadedFollowing links them.
+
+namespace {
+
+constexpr int32_t kNoFormation = -1;
+constexpr int32_t kMaxFormationNodes = kMaxObjects;
+
+struct PendingFollow {
+    CNavigator* pNav = nullptr;
+    uint16_t oiLeader = kNoObject;
+    int32_t bHasNode = 0;
+    std::vector<uint16_t> followers;   // of the formation's nodes, in order
+};
+
+std::vector<PendingFollow>& PendingFollows()
+{
+    static std::vector<PendingFollow> s_pending;
+    return s_pending;
+}
+
+} // namespace
+
+void CNavigator::SaveFollowBlock(std::vector<uint8_t>& out) const
+{
+    PutU16(out, m_pLeader ? m_pLeader->m_oi : kNoObject);
+    PutU32(out, uint32_t(m_nFollowParam));
+    PutF32(out, m_fFollowSpeed);
+    PutF32(out, m_vFollowOffset.x);
+    PutF32(out, m_vFollowOffset.y);
+    PutF32(out, m_vFollowOffset.z);
+    PutF32(out, m_fFollowDistance);
+    if (!m_pFormation) {
+        PutU32(out, uint32_t(kNoFormation));
+    } else {
+        int32_t n = 0;
+        for (const CFollowerNode* p = m_pFormation->m_pFirst; p && n < kMaxFormationNodes; p = p->pNext)
+            ++n;
+        PutU32(out, uint32_t(n));
+        PutU32(out, uint32_t(m_pFormation->m_nReserved));
+        for (const CFollowerNode* p = m_pFormation->m_pFirst; p && n > 0; p = p->pNext, --n) {
+            PutF32(out, p->dx);
+            PutF32(out, p->dz);
+            PutF32(out, p->fLength);
+            PutU16(out, p->pFollower ? p->pFollower->m_oi : kNoObject);
+        }
+    }
+    PutU32(out, m_pFollowerNode ? 1u : 0u);
+}
+
+bool CNavigator::ReadFollowBlock(CRecordReader& in, bool bApply)
+{
+    uint16_t oiLeader = kNoObject;
+    int32_t nParam = 0, nNodes = 0, nReserved = 0, bHasNode = 0;
+    float fSpeed = 0.0f, fDistance = 0.0f;
+    Vec3 vOffset;
+    if (!in.ReadU16(&oiLeader) || !in.ReadI32(&nParam) || !in.ReadF32(&fSpeed) || !in.ReadF32(&vOffset.x) ||
+        !in.ReadF32(&vOffset.y) || !in.ReadF32(&vOffset.z) || !in.ReadF32(&fDistance) || !in.ReadI32(&nNodes))
+        return false;
+    if ((oiLeader != kNoObject && oiLeader >= kMaxObjects) || nNodes < kNoFormation || nNodes > kMaxFormationNodes)
+        return false;
+    struct Node {
+        float dx = 0.0f, dz = 0.0f, fLength = 0.0f;
+        uint16_t oi = kNoObject;
+    };
+    std::vector<Node> nodes;
+    if (nNodes != kNoFormation) {
+        if (!in.ReadI32(&nReserved) || size_t(nNodes) * 14 > in.Left())
+            return false;
+        nodes.resize(size_t(nNodes));
+        for (Node& n : nodes)
+            if (!in.ReadF32(&n.dx) || !in.ReadF32(&n.dz) || !in.ReadF32(&n.fLength) || !in.ReadU16(&n.oi) ||
+                (n.oi != kNoObject && n.oi >= kMaxObjects))
+                return false;
+    }
+    if (!in.ReadI32(&bHasNode) || (bHasNode != 0 && bHasNode != 1))
+        return false;
+    if (!bApply)
+        return true;
+    m_nFollowParam = nParam;
+    m_fFollowSpeed = fSpeed;
+    m_vFollowOffset = vOffset;
+    m_fFollowDistance = fDistance;
+    delete m_pFormation;
+    m_pFormation = nullptr;
+    m_pFollowerNode = nullptr;
+    PendingFollow pending;
+    pending.pNav = this;
+    pending.oiLeader = oiLeader;
+    pending.bHasNode = bHasNode;
+    if (nNodes != kNoFormation) {
+        m_pFormation = new CFollowerList(m_pUnit);
+        m_pFormation->m_nReserved = nReserved;
+        // The nodes in their saved order, which is their order of length.
+        CFollowerNode* pLast = nullptr;
+        for (const Node& n : nodes) {
+            auto* pNode = new CFollowerNode;
+            pNode->dx = n.dx;
+            pNode->dz = n.dz;
+            pNode->fLength = n.fLength;
+            pNode->pPrev = pLast;
+            (pLast ? pLast->pNext : m_pFormation->m_pFirst) = pNode;
+            pLast = pNode;
+            pending.followers.push_back(n.oi);
+        }
+    }
+    if (oiLeader != kNoObject || bHasNode || m_pFormation)
+        PendingFollows().push_back(std::move(pending));
+    return true;
+}
+
+void ForgetLoadedFollowing() { PendingFollows().clear(); }
+
+bool ResolveLoadedFollowing()
+{
+    bool bSound = true;
+    for (const PendingFollow& f : PendingFollows()) {
+        CNavigator& nav = *f.pNav;
+        nav.m_pLeader = f.oiLeader == kNoObject ? nullptr : GetGameObject(f.oiLeader);
+        if (f.oiLeader != kNoObject && !nav.m_pLeader)
+            bSound = false;
+        if (nav.m_pFormation) {
+            CFollowerNode* pNode = nav.m_pFormation->m_pFirst;
+            for (size_t i = 0; i < f.followers.size() && pNode; ++i, pNode = pNode->pNext)
+                pNode->pFollower = f.followers[i] == kNoObject ? nullptr : GetGameObject(f.followers[i]);
+        }
+    }
+    // A follower's place is the node of its leader's formation that names it.
+    for (const PendingFollow& f : PendingFollows()) {
+        CNavigator& nav = *f.pNav;
+        if (!f.bHasNode)
+            continue;
+        const CNavigator* pLeaderNav = nav.m_pLeader ? GetNavigator(nav.m_pLeader) : nullptr;
+        CFollowerNode* pNode = pLeaderNav && pLeaderNav->m_pFormation ? pLeaderNav->m_pFormation->m_pFirst : nullptr;
+        while (pNode && pNode->pFollower != nav.m_pUnit)
+            pNode = pNode->pNext;
+        nav.m_pFollowerNode = pNode;
+        if (!pNode)
+            bSound = false;
+    }
+    PendingFollows().clear();
+    return bSound;
+}
+
 bool CNavigator::Load(CRecordReader& in, int nLength, uint32_t dwNow)
 {
     if (nLength <= 0)
@@ -749,7 +918,7 @@ bool CNavigator::ReadRecord(CRecordReader& in, int nLength, uint32_t dwNow, bool
     if ((nState != NAV_TRACK_IDLE && nState != NAV_TRACK_RUNNING && nState != NAV_TRACK_FINISHED) || mt < 0 ||
         mt > MOVE_FOLLOW || std::isnan(fLimit) || std::isnan(fSpeed) || !std::isfinite(fSpeed))
         return false;
-    if (m_pPlanner && rec.Left() < size_t(CPathPlanner::RECORD_BYTES))
+    if (m_pPlanner && !CPathPlanner::IsSoundRecord(rec))
         return false;
     if (bApply) {
         m_whyMoving = why;
@@ -759,7 +928,7 @@ bool CNavigator::ReadRecord(CRecordReader& in, int nLength, uint32_t dwNow, bool
         m_fCurrentSpeed = fSpeed;
         m_bWasReversing[0] = bCrawl;
         m_bWasReversing[1] = bReverse;
-        // The follow block is not part of the record.
+        // The follow block is not part of the record (but of the rest).
         m_pLeader = nullptr;
         m_pFormation = nullptr;
         m_pFollowerNode = nullptr;

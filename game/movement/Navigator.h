@@ -80,6 +80,14 @@ public:
     virtual bool Load(CRecordReader& in, int nLength, uint32_t dwNow);
     // One pass over the record: with bApply false it only checks it.
     bool ReadRecord(CRecordReader& in, int nLength, uint32_t dwNow, bool bApply);
+    // The rest of the navigator's state, after the unit's record in saved games: the track's
+    // own start and last times, then the follow block (the leader, the follow figures, the
+    // formation the unit leads and whether it holds a place in its leader's; the objects by
+    // index until ResolveLoadedFollowing links them).
+    void SaveRest(std::vector<uint8_t>& out) const;
+    bool ReadRest(CRecordReader& in, bool bApply);
+    void SaveFollowBlock(std::vector<uint8_t>& out) const;
+    bool ReadFollowBlock(CRecordReader& in, bool bApply);
 
     void Init(CMoveable* pUnit);
     // The navigator's own re-plan, whatever the unit class replaces.
@@ -176,6 +184,12 @@ void SyncMovingUnitsToGameTime();
 // (a restored match goes on from the saved ones).
 void GetMovingUnitsSync(bool* pbSynced, uint32_t* pdwAt);
 void SetMovingUnitsSync(bool bSynced, uint32_t dwAt);
+
+// The follow blocks of the navigators read from a saved game name their leaders and
+// followers by index: once every object is there, they are linked (false when a leader or a
+// follower's place is not there); forgetting drops what a refused file left.
+bool ResolveLoadedFollowing();
+void ForgetLoadedFollowing();
 
 // Puts the navigator's program-wide scratch back to its start values between matches.
 void ResetNavigatorGlobals();

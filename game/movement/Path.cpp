@@ -235,11 +235,12 @@ bool CPath::Load(CRecordReader& in, int nLength)
     for (int i = 0; i < nKept; ++i) {
         PathStep& s = pNew[i];
         uint32_t dwType = 0, dwWhy = 0;
-        in.ReadF32(&s.vPos.x);
-        in.ReadF32(&s.vPos.y);
-        in.ReadF32(&s.vPos.z);
-        in.ReadF32(&s.fCloseEnoughRadius);
-        in.ReadF32(&s.fLessAmountToMove);
+        // A step's point and radii are numbers, or the record is damaged.
+        if (!(in.ReadF32(&s.vPos.x) && in.ReadF32(&s.vPos.y) && in.ReadF32(&s.vPos.z) &&
+              in.ReadF32(&s.fCloseEnoughRadius) && in.ReadF32(&s.fLessAmountToMove))) {
+            delete[] pNew;
+            return false;
+        }
         in.ReadU32(&dwType);
         in.ReadU32(&dwWhy);
         in.ReadU32(&s.dwTime);

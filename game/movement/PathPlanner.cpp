@@ -108,10 +108,16 @@ void CPathPlanner::Save(std::vector<uint8_t>& out) const
     PutF32(out, m_fSinDrop);
 }
 
+bool CPathPlanner::IsSoundRecord(const CRecordReader& in)
+{
+    const uint8_t* p = in.Here();
+    return in.Left() >= size_t(RECORD_BYTES) && AreFiniteF32(p, 3) && AreFiniteF32(p + 20, 4);
+}
+
 bool CPathPlanner::Load(CRecordReader& in, int nLength)
 {
     if (nLength <= 0) return true;
-    if (in.Left() < size_t(RECORD_BYTES)) return false;
+    if (!IsSoundRecord(in)) return false;
     in.ReadF32(&m_pvPos->x);
     in.ReadF32(&m_pvPos->y);
     in.ReadF32(&m_pvPos->z);

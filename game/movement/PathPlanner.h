@@ -38,8 +38,10 @@ public:
     void SetSlopeLimits(float fClimb, float fDescent);
 
     void Save(std::vector<uint8_t>& out) const;
-    // Reads the record when nLength > 0; false, with nothing changed, when fewer than
-    // RECORD_BYTES bytes are left.
+    // Whether the record at the reader's position fits and holds numbers only (NaN and the
+    // infinities are damage).
+    static bool IsSoundRecord(const CRecordReader& in);
+    // Reads the record when nLength > 0; false, with nothing changed, when it is not sound.
     bool Load(CRecordReader& in, int nLength);
     void Check() {}
 

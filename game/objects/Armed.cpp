@@ -49,6 +49,11 @@ void TargetInfo::Save(std::vector<uint8_t>& out) const
     PutU32(out, 0);  // to
 }
 
+bool TargetInfo::AreNumbers(const uint8_t* p)
+{
+    return AreFiniteF32(p, 4) && AreFiniteF32(p + 20, 3);
+}
+
 void TargetInfo::Read(const uint8_t* p)
 {
     XZ = GetF32(p);
@@ -207,6 +212,28 @@ void CArmed::Save(std::vector<uint8_t>& out) const
     PutU32(out, m_time_created);
 }
 
+void CArmed::SaveRest(std::vector<uint8_t>& out) const
+{
+    CMoveable::SaveRest(out);
+    // The rest of what the unit fights with: the reason of its current target, the enemy
+    // slots (when the record left them out, the count being 0: a new entry goes into a slot of
+    // them), each weapon's next shot, reload times and next muzzle, and the path and move type
+    // an attack put aside.
+    PutU32(out, uint32_t(why));
+    if (NumEnemies == 0)
+        for (const EnemyInfo& e : m_aEnemies)
+            e.Save(out);
+    for (int i = 0; i < m_nWeapons && i < kMaxArmedWeapons; ++i) {
+        const CWeapon* pWeapon = m_apWeapons[i];
+        PutU32(out, pWeapon ? pWeapon->m_dwNextShot : 0);
+        PutU32(out, pWeapon ? pWeapon->m_dwReload : 0);
+        PutU32(out, pWeapon ? pWeapon->m_dwReloadSpread : 0);
+        PutU16(out, pWeapon ? pWeapon->m_nCurrentMuzzle : 0);
+    }
+    m_SavedPath.Save(out);
+    PutU32(out, uint32_t(m_nSavedMoveType));
+}
+
 bool CArmed::ReadRecord(CRecordReader& in, int nLength, bool bApply)
 {
     if (!CMoveable::ReadRecord(in, nLength, bApply))
@@ -236,6 +263,20 @@ bool CArmed::ReadRecord(CRecordReader& in, int nLength, bool bApply)
         TracePrint(0, "CArmed::Load: the record of object %d is too short (%zu bytes left, %zu needed)", m_oi,
                    in.Left(), nTotal);
         return false;
+    }
+    // Every float of the part is a number: the defence position, the target's geometry, the
+    // enemies' and the merit.
+    {
+        const uint8_t* pTarget = p + 30 + 4 * size_t(nWeapons);
+        bool bNumbers = AreFiniteF32(p + 18, 3) && TargetInfo::AreNumbers(pTarget);
+        const uint8_t* pList = pTarget + TargetInfo::RECORD_BYTES + 8;
+        for (int i = 0; nEnemies != 0 && i < kMaxEnemySlots && bNumbers; ++i)
+            bNumbers = TargetInfo::AreNumbers(pList + i * EnemyInfo::RECORD_BYTES + 10);
+        const uint8_t* pMerit = pList + (nEnemies != 0 ? RECORD_LIST_BYTES : 0);
+        if (!bNumbers || !AreFiniteF32(pMerit, 1)) {
+            TracePrint(0, "CArmed::Load: object %d has a number in its record that is not finite", m_oi);
+            return false;
+        }
     }
     if (bApply) {
         reacttime = GetU32(p);
@@ -274,6 +315,51 @@ bool CArmed::ReadRecord(CRecordReader& in, int nLength, bool bApply)
         m_time_created = GetU32(q + 32);
     }
     return in.Skip(nTotal);
+}
+
+bool CArmed::ReadRest(CRecordReader& in, bool bApply)
+{
+    if (!CMoveable::ReadRest(in, bApply))
+        return false;
+    const int nWeapons = m_nWeapons < kMaxArmedWeapons ? m_nWeapons : kMaxArmedWeapons;
+    // The enemy slots come here when the record left them out; the record was read first.
+    const int32_t nEnemies = NumEnemies;
+    const size_t nRest = 4 + (nEnemies == 0 ? RECORD_LIST_BYTES : 0) + 14 * size_t(nWeapons);
+    if (in.Left() < nRest) {
+        TracePrint(0, "CArmed::Load: the record of object %d ends before its weapons' times", m_oi);
+        return false;
+    }
+    const uint8_t* r = in.Here();
+    for (int i = 0; nEnemies == 0 && i < kMaxEnemySlots; ++i)
+        if (!TargetInfo::AreNumbers(r + 4 + i * EnemyInfo::RECORD_BYTES + 10))
+            return false;
+    in.Skip(nRest);
+    CPath savedPath;
+    int32_t nSavedMoveType = 0;
+    if (!savedPath.Load(in, int(in.Left())) || !in.ReadI32(&nSavedMoveType) || nSavedMoveType < 0 ||
+        nSavedMoveType > MOVE_FOLLOW) {
+        TracePrint(0, "CArmed::Load: object %d has a damaged path put aside", m_oi);
+        return false;
+    }
+    if (!bApply)
+        return true;
+    why = int32_t(GetU32(r));
+    r += 4;
+    if (nEnemies == 0)
+        for (EnemyInfo& e : m_aEnemies) {
+            e.Read(r);
+            r += EnemyInfo::RECORD_BYTES;
+        }
+    for (int i = 0; i < nWeapons; ++i, r += 14)
+        if (CWeapon* pWeapon = m_apWeapons[i]) {
+            pWeapon->m_dwNextShot = GetU32(r);
+            pWeapon->m_dwReload = GetU32(r + 4);
+            pWeapon->m_dwReloadSpread = GetU32(r + 8);
+            pWeapon->m_nCurrentMuzzle = GetU16(r + 12);
+        }
+    m_SavedPath.CopyFrom(savedPath);
+    m_nSavedMoveType = nSavedMoveType;
+    return true;
 }
 
 // ---- Checksum, information and dump ---------------------------------------------------------

@@ -39,6 +39,8 @@ struct TargetInfo {
     void Save(std::vector<uint8_t>& out) const;
     // Reads the block; the reserved bytes and so/to are ignored.
     void Read(const uint8_t* p);
+    // Whether the block's floats are all numbers (none NaN or infinite).
+    static bool AreNumbers(const uint8_t* p);
 };
 
 enum : uint32_t {
@@ -91,6 +93,10 @@ public:
     // The object record: the moving unit's, then the CArmed part.
     void Save(std::vector<uint8_t>& out) const override;
     bool ReadRecord(CRecordReader& in, int nLength, bool bApply) override;
+    // The moving unit's rest, then the reason of the current target, the enemy slots the
+    // record leaves out, the weapons' shot and reload times and the path an attack put aside.
+    void SaveRest(std::vector<uint8_t>& out) const override;
+    bool ReadRest(CRecordReader& in, bool bApply) override;
 
     // New operations, in slot order.
     virtual int CanEngageEnemy(uint16_t oi, CArmed* pTurret, const EnemyInfo* pEntry);

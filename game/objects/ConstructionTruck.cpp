@@ -312,6 +312,24 @@ void ConstructionTruck::Save(std::vector<uint8_t>& out) const
         PutWorkerRecord(out, w);
 }
 
+void ConstructionTruck::SaveRest(std::vector<uint8_t>& out) const
+{
+    CVehicle::SaveRest(out);
+    // Whether the building gets its companion, the stocks of a packed-up building, the
+    // orientation and extra word of the building's birth, whether its copy stands at the build
+    // position and when the growing began.
+    PutU32(out, uint32_t(m_bBirthFlag));
+    for (int32_t n : m_alInitial)
+        PutU32(out, uint32_t(n));
+    PutF32(out, m_BuildingBirth.vRot.x);
+    PutF32(out, m_BuildingBirth.vRot.y);
+    PutF32(out, m_BuildingBirth.vRot.z);
+    PutU32(out, uint32_t(m_BuildingBirth.nOrder));
+    PutU32(out, uint32_t(m_BuildingBirth.nExtra));
+    PutU32(out, uint32_t(m_bPlacedMarker));
+    PutU32(out, m_dwAnimStart);
+}
+
 bool ConstructionTruck::ReadRecord(CRecordReader& in, int nLength, bool bApply)
 {
     // The mode leads the record whatever its length says.
@@ -351,6 +369,33 @@ bool ConstructionTruck::ReadRecord(CRecordReader& in, int nLength, bool bApply)
         m_Workers = std::move(workers);
         if (m_nConstructionMode != TRUCK_WAITING && m_pSpec && m_pSpec->pConstructionModel)
             pModel = m_pSpec->pConstructionModel;
+    }
+    return true;
+}
+
+bool ConstructionTruck::ReadRest(CRecordReader& in, bool bApply)
+{
+    if (!CVehicle::ReadRest(in, bApply))
+        return false;
+    int32_t bBirthFlag = 0, bPlaced = 0, nBirthOrder = 0, nBirthExtra = 0;
+    int32_t alInitial[11] = {};
+    Vec3 vBirthRot;
+    uint32_t dwAnimStart = 0;
+    bool bRead = in.ReadI32(&bBirthFlag);
+    for (int32_t& n : alInitial)
+        bRead = bRead && in.ReadI32(&n);
+    bRead = bRead && in.ReadF32(&vBirthRot.x) && in.ReadF32(&vBirthRot.y) && in.ReadF32(&vBirthRot.z) &&
+            in.ReadI32(&nBirthOrder) && in.ReadI32(&nBirthExtra) && in.ReadI32(&bPlaced) && in.ReadU32(&dwAnimStart);
+    if (!bRead || (bBirthFlag != 0 && bBirthFlag != 1) || (bPlaced != 0 && bPlaced != 1))
+        return false;
+    if (bApply) {
+        m_bBirthFlag = bBirthFlag;
+        std::copy(std::begin(alInitial), std::end(alInitial), m_alInitial);
+        m_BuildingBirth.vRot = vBirthRot;
+        m_BuildingBirth.nOrder = nBirthOrder;
+        m_BuildingBirth.nExtra = nBirthExtra;
+        m_bPlacedMarker = bPlaced;
+        m_dwAnimStart = dwAnimStart;
     }
     return true;
 }

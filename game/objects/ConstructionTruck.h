@@ -56,6 +56,10 @@ public:
     // The mode, the vehicle's record, then the truck's fields and worker records.
     void Save(std::vector<uint8_t>& out) const override;
     bool ReadRecord(CRecordReader& in, int nLength, bool bApply) override;
+    // The vehicle's rest, then the building's birth (companion flag, orientation, extra word),
+    // the packed building's stocks, the marker flag and the growth's start.
+    void SaveRest(std::vector<uint8_t>& out) const override;
+    bool ReadRest(CRecordReader& in, bool bApply) override;
 
     void SetBuildPosition(const Vec3* pPos, const Vec3* pRot);
     void SetBuildPositionAt(CGameObject* pObject);

@@ -370,6 +370,8 @@ bool CDoor::LoadRecord(const uint8_t* pData, uint32_t dwLength)
     const uint8_t* pNode = pData + kBuildingRecordFlagBytes;
     const uint32_t dwNodeRoom = dwLength - kBuildingRecordFlagBytes;
     const bool bController = GetU32(pNode + 36) != 0;
+    if (!AreFiniteF32(pNode + 4, 6))
+        return false;
     const uint32_t dwNodeBytes = NODE_RECORD_BYTES + (bController ? CModelAnimController::MODEL_RECORD_BYTES : 0);
     if (dwNodeRoom < dwNodeBytes)
         return false;
@@ -386,6 +388,9 @@ bool CDoor::LoadRecord(const uint8_t* pData, uint32_t dwLength)
         const int32_t nState = int32_t(GetU32(pFields));
         const uint16_t oi = uint16_t(pFields[68] | pFields[69] << 8);
         if (nState < DOOR_IDLE || nState > DOOR_RELEASED || (oi != kNoObject && oi >= kMaxObjects))
+            return false;
+        // The door's points and its angle.
+        if (!AreFiniteF32(pFields + 4, 3 * DOOR_POINTS + 1))
             return false;
     }
 

@@ -153,6 +153,15 @@ public:
     // and is sound, with bApply true it reads it into the object. Derived classes call
     // the base first and go on with their own fields.
     virtual bool ReadRecord(CRecordReader& in, int nLength, bool bApply);
+    // The rest of the object's state: what its record leaves out and the checksums, the
+    // slices or the computer players read. Saved games from version 5 on hold it right
+    // after the record (the record keeps its layout, so older files load as they did), and
+    // so will the resynchronisation. Derived classes write the base's first, then their
+    // own; the base's ends with its children's, in child order. LoadRest checks the whole
+    // rest before it changes anything; a damaged one is refused with the object unchanged.
+    virtual void SaveRest(std::vector<uint8_t>& out) const;
+    bool LoadRest(CRecordReader& in);
+    virtual bool ReadRest(CRecordReader& in, bool bApply);
 
     // Hit points.
     uint32_t GetHitPoints() const { return m_dwCurrentHitPoints; }

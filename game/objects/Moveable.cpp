@@ -521,6 +521,29 @@ void CMoveable::Save(std::vector<uint8_t>& out) const
     PutU32(out, uint32_t(m_nServiceThreshold));
 }
 
+void CMoveable::SaveRest(std::vector<uint8_t>& out) const
+{
+    CGameObject::SaveRest(out);
+    if (HasNavigator())
+        m_Navigator.SaveRest(out);
+    // Whether an aircraft asked for an airfield's service: it asks once.
+    PutU32(out, uint32_t(m_bAskedForAirfield));
+}
+
+bool CMoveable::ReadRest(CRecordReader& in, bool bApply)
+{
+    if (!CGameObject::ReadRest(in, bApply))
+        return false;
+    if (HasNavigator() && !m_Navigator.ReadRest(in, bApply))
+        return false;
+    int32_t bAsked = 0;
+    if (!in.ReadI32(&bAsked) || (bAsked != 0 && bAsked != 1))
+        return false;
+    if (bApply)
+        m_bAskedForAirfield = bAsked;
+    return true;
+}
+
 bool CMoveable::ReadRecord(CRecordReader& in, int nLength, bool bApply)
 {
     if (!CGameObject::ReadRecord(in, nLength, bApply))

@@ -58,6 +58,10 @@ public:
     // the 68 bytes of the moving unit.
     void Save(std::vector<uint8_t>& out) const override;
     bool ReadRecord(CRecordReader& in, int nLength, bool bApply) override;
+    // The object's rest, the navigator's (its track's times and the follow block), then
+    // whether an aircraft asked for an airfield.
+    void SaveRest(std::vector<uint8_t>& out) const override;
+    bool ReadRest(CRecordReader& in, bool bApply) override;
 
     // Fuel capacity of the kind; 0 when the unit record has none.
     float GetFuelCapacity() const;

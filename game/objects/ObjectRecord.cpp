@@ -7,9 +7,11 @@
 #include "3derr.h"
 #include "ModelAnim.h"
 #include "RecordBytes.h"
+#include "ai/AITask.h"
 #include "match/MatchGlobals.h"
 #include "movement/ObjectGrid.h"
 #include "objects/GameObject.h"
+#include "landscape/Landscape.h"
 #include "units/Tunnel.h"
 
 #include <cstring>
@@ -72,9 +74,8 @@ bool CRecordReader::ReadU16(uint16_t* pOut)
 
 bool CRecordReader::ReadF32(float* pOut)
 {
-    if (Left() < 4)
+    if (Left() < 4 || !GetFiniteF32(Here(), pOut))
         return false;
-    *pOut = GetF32(Here());
     m_nOffset += 4;
     return true;
 }
@@ -89,6 +90,9 @@ bool CRecordReader::ReadCount(int32_t nMax, size_t nEntryBytes, int32_t* pOut)
 size_t MeasureNodeRecord(const CRecordReader& in)
 {
     if (in.Left() < NODE_RECORD_BYTES)
+        return 0;
+    // The local position and angles.
+    if (!AreFiniteF32(in.Here() + 4, 6))
         return 0;
     if (GetU32(in.Here() + 36) == 0)
         return NODE_RECORD_BYTES;
@@ -204,6 +208,9 @@ bool CGameObject::ReadRecord(CRecordReader& in, int nLength, bool bApply)
         if (!IsIdOrNone(oiParent) || !IsIdOrNone(oiContainedBy) || nStepGroup < 0 || nStepGroup > 2 ||
             GetU32(p + 4) != GetU32(p + 64))
             return false;
+        // The world position and angles and the local matrix.
+        if (!AreFiniteF32(p + 20, 6) || !AreFiniteF32(p + 88, 12))
+            return false;
         if (bApply) {
             m_dwMaxHitPoints = GetU32(p);
             m_dwCurrentHitPoints = GetU32(p + 4);
@@ -250,6 +257,89 @@ bool CGameObject::ReadRecord(CRecordReader& in, int nLength, bool bApply)
             return false;
         if (bApply)
             pChild->m_wSquare = m_wSquare;
+    }
+    return true;
+}
+
+// ---- The rest of the state ------------------------------------------------------------------
+//
+// The base part: the table index of the computer player's task the object belongs to (-1
+// none), the game time its model animation was last moved on at (0 without one; an animation
+// ends a dying soldier, so it runs on the game clock), the impact that burns it (its amount
+// and its strength), when the local player's side last saw it (which keeps it shown) and the
+// landscape tile the object hangs from (-1: none, or no tile). An object is hung from the tile
+// under it when it is made and moves to another tile only when one is under it: a unit that
+// has driven off the tiles' edge stays on the last one, where a load would find no tile; and
+// only an object on the scene looks around. Then each child's rest.
+
+namespace {
+
+int32_t TileIndexOf(const C3DObject* pNode)
+{
+    if (!IsLandscapeTile(pNode))
+        return -1;
+    for (size_t i = 0; i < g_LandscapeTiles.size(); ++i)
+        if (g_LandscapeTiles[i] == pNode)
+            return int32_t(i);
+    return -1;
+}
+
+}  // namespace
+
+void CGameObject::SaveRest(std::vector<uint8_t>& out) const
+{
+    PutU32(out, uint32_t(m_nAITask));
+    PutU32(out, pModelAnim ? pModelAnim->m_dwLastUpdate : 0u);
+    PutF32(out, fImpact);
+    PutU32(out, uint32_t(nImpact));
+    PutU32(out, m_dwLocalSeenTime);
+    PutI32(out, TileIndexOf(pParent));
+    for (CGameObject* pChild = GetFirstGameObjectChild(); pChild; pChild = NextGameObjectSibling(pChild))
+        pChild->SaveRest(out);
+}
+
+bool CGameObject::LoadRest(CRecordReader& in)
+{
+    CRecordReader check = in;
+    if (!ReadRest(check, false)) {
+        EngineTrace("Object %d: the rest of its state is damaged (%zu bytes) and was not read", int(m_oi), in.Left());
+        return false;
+    }
+    ReadRest(in, true);
+    return true;
+}
+
+bool CGameObject::ReadRest(CRecordReader& in, bool bApply)
+{
+    int32_t nTask = 0, nImpactValue = 0, nTile = -1;
+    uint32_t dwAnim = 0, dwSeen = 0;
+    float fImpactAmount = 0.0f;
+    if (!in.ReadI32(&nTask) || !in.ReadU32(&dwAnim) || !in.ReadF32(&fImpactAmount) || !in.ReadI32(&nImpactValue) ||
+        !in.ReadU32(&dwSeen) || !in.ReadI32(&nTile))
+        return false;
+    if (nTask < -1 || nTask >= kAIMaxTasksPerPlayer || fImpactAmount < 0.0f || fImpactAmount > 1.0f || nTile < -1 ||
+        nTile >= int32_t(g_LandscapeTiles.size()))
+        return false;
+    if (bApply) {
+        m_nAITask = nTask;
+        if (pModelAnim)
+            pModelAnim->m_dwLastUpdate = dwAnim;
+        fImpact = fImpactAmount;
+        nImpact = nImpactValue;
+        m_dwLocalSeenTime = dwSeen;
+        // Only an object the load hung from a tile (or from none) moves to its saved tile.
+        if (nTile >= 0 && pParent != g_LandscapeTiles[size_t(nTile)] && (!pParent || IsLandscapeTile(pParent))) {
+            if (pParent)
+                pParent->Detach(this, 0);
+            g_LandscapeTiles[size_t(nTile)]->Attach(this, 0);
+        }
+    }
+    int nSteps = 0;
+    for (CGameObject* pChild = GetFirstGameObjectChild(); pChild; pChild = NextGameObjectSibling(pChild)) {
+        if (++nSteps > kLoopSentryLimit)
+            return false;
+        if (!pChild->ReadRest(in, bApply))
+            return false;
     }
     return true;
 }

@@ -6,6 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
+// The saved-game version from which on the records hold the whole state of what they save:
+// everything the checksums, the slices and the computer players read. Older records leave
+// parts out, which a loaded match then takes as constructed.
+constexpr int kWholeStateRecordVersion = 5;
+
 class CRecordReader {
 public:
     CRecordReader(const uint8_t* pData, size_t nSize) : m_pData(pData), m_nSize(pData ? nSize : 0) {}
@@ -14,7 +19,8 @@ public:
     size_t Left() const { return m_nSize - m_nOffset; }
     const uint8_t* Here() const { return m_pData + m_nOffset; }
 
-    // Each read returns false, and moves nothing, when fewer bytes are left than it needs.
+    // Each read returns false, and moves nothing, when fewer bytes are left than it needs;
+    // ReadF32 also for a number that is not finite (NaN or infinite: see GetFiniteF32).
     bool Skip(size_t n);
     bool ReadU32(uint32_t* pOut);
     bool ReadI32(int32_t* pOut);

@@ -346,6 +346,15 @@ int CAircraft::IsReadyToLand()
 
 namespace {
 
+// The one step left on the path is the airfield's approach point, not yet passed.
+bool IsComingInOverApproach(const CPath& path, const CAirfield& field)
+{
+    if (path.nSteps != 1 || path.pSteps[0].Type == STEP_PASSED)
+        return false;
+    const Vec3& v = path.pSteps[0].vPos;
+    return v.x == field.m_vApproach.x && v.z == field.m_vApproach.z;
+}
+
 // With a move to the airfield's approach point set, adds the via points that bring the
 // aircraft in over it along the runway line (nothing when it already comes in so, or when the
 // path does not end at the approach point).
@@ -358,6 +367,8 @@ namespace {
 // approach point when the turn there onto the line is of at most 120 degrees, and otherwise
 // by way of a point a turning circle's breadth beside the far approach point, on the side it
 // is heading for: it flies out along the line there and its turn back about ends on the line.
+// (Where that point is closer to it than a turning circle's breadth, it goes by the far
+// approach point all the same: it could not fly out along the line to the point beside.)
 void AddLineUpPoints(CAircraft& plane, const CAirfield& field)
 {
     const Vec3& vIn = field.m_vApproach;
@@ -404,7 +415,12 @@ void AddLineUpPoints(CAircraft& plane, const CAirfield& field)
     Vec3 vFarOnLevel = vFar;
     if (!KeepPointOverLevel(&vFarOnLevel, 0.0f))
         KeepPointOverLevel(&vBeside, 0.0f);
-    plane.m_Navigator.AddPathPoint(&vBeside, 10.0f, 2);
+    // A point beside that lies within a turning circle's breadth is come to across the line,
+    // and the turn back from there leads away from it: the far approach point then.
+    const float fToBesideX = vBeside.x - vAt.x;
+    const float fToBesideZ = vBeside.z - vAt.z;
+    const bool bNear = std::sqrt(fToBesideX * fToBesideX + fToBesideZ * fToBesideZ) < fCircle;
+    plane.m_Navigator.AddPathPoint(bNear ? &vFar : &vBeside, 10.0f, 2);
 }
 
 } // namespace
@@ -460,8 +476,12 @@ void CAircraft::DecideInFlight(int bAboutToFinish)
         if (m_bReturnHome || m_bSentHome) {
             if (!bAboutToFinish)
                 return;
-            const bool bArrived = path.nSteps < 1 && IsNearCurrentTarget();
             CAirfield* pHome = AsAirfield(GetHomeAirfield());
+            // The approach point is dropped from the path only in the slice after the aircraft
+            // has passed over it, by when it has turned back towards the point behind it and
+            // off the runway line: coming in over it ready to land, it lands from there.
+            const bool bOverApproach = pHome && IsComingInOverApproach(path, *pHome) && IsReadyToLand();
+            const bool bArrived = (path.nSteps < 1 || bOverApproach) && IsNearCurrentTarget();
             if (!pHome || !bArrived) {
                 nav.UpdateMovement();
                 return;

@@ -5,6 +5,7 @@
 #include "match/GameRand.h"
 #include "match/MatchGlobals.h"
 #include "movement/PathPlanner.h"
+#include "objects/Attack.h"
 #include "objects/Moveable.h"
 #include "objects/Weapon.h"
 #include "units/Aircraft.h"
@@ -499,11 +500,17 @@ int CAircraft::UpdateFlight()
     pass.T = nav.m_path.pSteps[i].vPos;
     // The points it flies by on its way (the turn-around pattern, the loop over its place) are
     // its own to choose: they lie over the level, far enough in from the edge for the turn it
-    // flies there, or no further out than where the way leads. Where it is sent stays where it
-    // is, and so does the way round onto its runway when it goes home: the line it lands along
-    // may lead in from beyond the edge.
-    if (nav.m_path.pSteps[i].Type == STEP_VIA && !m_bReturnHome && !m_bSentHome)
-        KeepPointOverLevel(&pass.T, GetKeepInMargin(this), &nav.m_path.pSteps[nav.m_path.nSteps - 1].vPos);
+    // flies there, or, on its way to a place it was sent to, no further out than that place,
+    // so that it loops by a place it was sent to beyond the edge. Chasing an enemy they stay in
+    // by the whole margin: let out as far as an enemy by the edge, the turn at them swung it out
+    // by a turning circle beyond the edge. Where it is sent stays where it is, and so does the
+    // way round onto its runway when it goes home: the line it lands along may lead in from
+    // beyond the edge.
+    if (nav.m_path.pSteps[i].Type == STEP_VIA && !m_bReturnHome && !m_bSentHome) {
+        const bool bChasing = IsAttacking() || m_nAttackState == ATTACK_GROUND;
+        KeepPointOverLevel(&pass.T, GetKeepInMargin(this),
+                           bChasing ? nullptr : &nav.m_path.pSteps[nav.m_path.nSteps - 1].vPos);
+    }
     pass.T.y = std::max(pass.T.y, GetFlightFloorHeight(pass.T.x, pass.T.z) + m_fFlyHeight);
     if (bFalling)
         pass.T.y = -20000.0f;

@@ -578,7 +578,6 @@ void SaveProjectilesInFlight(std::vector<uint8_t>& out)
             entries.push_back(e);
     }
     PutU32(out, uint32_t(entries.size()));
-    std::vector<uint8_t> record;
     for (const Entry& e : entries) {
         const CProjectile* p = e.p;
         PutU16(out, e.nTable);
@@ -592,10 +591,14 @@ void SaveProjectilesInFlight(std::vector<uint8_t>& out)
         PutU16(out, p->m_usDamageRadius);
         PutU32(out, uint32_t(p->m_bShown));
         PutVec(out, p->Origin);
-        record.clear();
-        p->Save(record);
-        PutU32(out, uint32_t(record.size()));
-        out.insert(out.end(), record.begin(), record.end());
+        // The record's length goes before it.
+        const size_t nAt = out.size();
+        PutU32(out, 0);
+        p->Save(out);
+        p->SaveRest(out);
+        const uint32_t cbRecord = uint32_t(out.size() - nAt - 4);
+        for (int k = 0; k < 4; ++k)
+            out[nAt + size_t(k)] = uint8_t(cbRecord >> (8 * k));
     }
 }
 
@@ -645,7 +648,8 @@ bool ReadProjectilesInFlight(CRecordReader& in, int nVersion, std::vector<CProje
         p->bImpendingImpact = bImpending;
         p->m_bShown = bShown;
         CRecordReader record(in.Here(), cbRecord);
-        if (!p->LoadRecord(record, nVersion) || record.Left() != 0)
+        if (!p->LoadRecord(record, nVersion) || (nVersion >= kWholeStateRecordVersion && !p->LoadRest(record)) ||
+            record.Left() != 0)
             return refuse(strWhich + ": its record is damaged");
         in.Skip(cbRecord);
     }

@@ -9,6 +9,8 @@
 #include "units/Burrower.h"
 #include "units/Tunnel.h"
 
+#include "RecordBytes.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -26,12 +28,7 @@ void TunnelPutU16(std::vector<uint8_t>& out, uint16_t v)
     out.push_back(uint8_t(v >> 8));
 }
 
-void TunnelPutF32(std::vector<uint8_t>& out, float f)
-{
-    uint32_t v;
-    std::memcpy(&v, &f, 4);
-    TunnelPutU32(out, v);
-}
+void TunnelPutF32(std::vector<uint8_t>& out, float f) { PutF32(out, f); }
 
 // ---- The base object ----------------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -28,10 +29,21 @@ DDPIXELFORMAT g_rawFormat = {};
 std::array<PALETTEENTRY, 256> g_rawPalette = {};
 bool g_bRawPalette = false;
 bool g_bRawPending = false;
+// The surface presented last without its rows (headless), read when the picture is asked for.
+std::atomic<void*> g_pLaterSurface{nullptr};
+std::atomic<SurfacePictureReader> g_pfnLaterReader{nullptr};
+std::atomic<uint64_t> g_nLaterPresents{0}; // presents of it since the picture was last read
 
 // Turns the rows waiting into the 32-bit picture; g_pictureLock held.
 void ConvertPendingPicture()
 {
+    if (void* pSurface = g_pLaterSurface.load(std::memory_order_acquire)) {
+        // The surface stays while g_pictureLock is held (ForgetPresentedSurface takes it).
+        g_pfnLaterReader.load(std::memory_order_acquire)(pSurface, &g_lastPicture, &g_lastWidth, &g_lastHeight);
+        g_pictureSerial += g_nLaterPresents.exchange(0, std::memory_order_acq_rel);
+        g_bRawPending = false;
+        return;
+    }
     if (!g_bRawPending) return;
     g_bRawPending = false;
     g_lastPicture.resize(size_t(g_lastWidth) * size_t(g_lastHeight));
@@ -77,12 +89,32 @@ bool CopyLastPicture(std::vector<uint32_t>* pPixels, int* pWidth, int* pHeight, 
     return true;
 }
 
+bool PresentNeedsRows() { return Backend().ShowsPictures(); }
+
+void PresentSurfaceLater(void* pSurface, SurfacePictureReader reader)
+{
+    // No lock: the presenting surface holds its own, which the reader takes after g_pictureLock.
+    g_pfnLaterReader.store(reader, std::memory_order_release);
+    g_pLaterSurface.store(pSurface, std::memory_order_release);
+    g_nLaterPresents.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void ForgetPresentedSurface(void* pSurface)
+{
+    if (g_pLaterSurface.load(std::memory_order_acquire) != pSurface) return;
+    std::lock_guard<std::mutex> lock(g_pictureLock);
+    if (g_pLaterSurface.load(std::memory_order_acquire) != pSurface) return;
+    ConvertPendingPicture(); // its picture stays the last one presented
+    g_pLaterSurface.store(nullptr, std::memory_order_release);
+}
+
 void PresentSurfacePicture(const BYTE* bits, LONG pitch, const DDPIXELFORMAT& format, const PALETTEENTRY* palette,
                            int width, int height)
 {
     if (!bits || width <= 0 || height <= 0 || pitch <= 0) return;
     {
         std::lock_guard<std::mutex> lock(g_pictureLock);
+        g_pLaterSurface.store(nullptr, std::memory_order_release);
         g_rawPicture.resize(size_t(pitch) * size_t(height));
         std::memcpy(g_rawPicture.data(), bits, g_rawPicture.size());
         g_rawPitch = pitch;
@@ -123,6 +155,7 @@ void BackendPresent(const uint32_t* pixels, int width, int height, int pitchInPi
     if (!pixels || width <= 0 || height <= 0 || pitchInPixels < width) return;
     {
         std::lock_guard<std::mutex> lock(g_pictureLock);
+        g_pLaterSurface.store(nullptr, std::memory_order_release);
         g_lastPicture.resize(size_t(width) * size_t(height));
         for (int y = 0; y < height; ++y)
             std::copy(pixels + size_t(y) * size_t(pitchInPixels), pixels + size_t(y) * size_t(pitchInPixels) + width,

@@ -31,6 +31,10 @@ public:
 
     // A new picture was presented (any thread).
     virtual void PictureChanged() {}
+    // Whether presented pictures are shown as they come (a window): each present hands over
+    // its rows then. Without (headless), a present only names the surface, whose rows are
+    // read when someone asks for the picture.
+    virtual bool ShowsPictures() const { return false; }
     // Waits for the display's next vertical blank, where there is a display.
     virtual void WaitForVerticalBlank() {}
     // Takes the events that arrived and feeds sound up to the clock's time; main thread.
@@ -58,6 +62,14 @@ BackendImpl& Backend();
 // picture is read, so a present without a reader costs one copy of the rows.
 void PresentSurfacePicture(const BYTE* bits, LONG pitch, const DDPIXELFORMAT& format, const PALETTEENTRY* palette,
                            int width, int height);
+
+// Without a window the primary surface is only named at a present (PresentSurfaceLater);
+// the reader turns its rows into 32-bit pixels when someone asks for the picture, and a
+// surface that goes away hands its picture over first (ForgetPresentedSurface).
+bool PresentNeedsRows();
+using SurfacePictureReader = void (*)(void* pSurface, std::vector<uint32_t>* pPixels, int* pWidth, int* pHeight);
+void PresentSurfaceLater(void* pSurface, SurfacePictureReader reader);
+void ForgetPresentedSurface(void* pSurface);
 
 // The picture last presented; false when none was. *pSerial counts presents.
 bool CopyLastPicture(std::vector<uint32_t>* pPixels, int* pWidth, int* pHeight, uint64_t* pSerial = nullptr);

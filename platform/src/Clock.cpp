@@ -80,6 +80,7 @@ void PlatformAdvanceClock(uint32_t ms)
     const bool bMain = IsMainThread();
     if (bMain) WaitForQuietThreads();
     g_virtualNow += ms;
+    NoteWaitChange(); // timed waits may be over
     if (bMain) WaitForQuietThreads();
 }
 

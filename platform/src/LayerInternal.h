@@ -86,6 +86,8 @@ void ForgetShownCursorShape();
 void GetMouseParameters(int* pValues);
 // A kernel event was set (the virtual clock's waiters watch for it).
 void NoteEventSet();
+// Wakes the threads that look again for what they wait for (the virtual clock moved).
+void NoteWaitChange();
 // A thread was made to run (on the creating thread), began to run (on the new thread),
 // and first waits or sleeps: until then the virtual clock waits for it.
 void NoteThreadCreated();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -29,6 +30,17 @@ std::vector<Waiter*>& g_waiters = *new std::vector<Waiter*>;
 std::atomic<uint64_t> g_eventsSet{0};
 // Threads that woke and have not yet come back to wait.
 std::atomic<int> g_busy{0};
+
+// What a waiting thread looks for (an event set, the virtual clock moved) is announced
+// here: between two looks it waits for the next announcement, a millisecond at most, so
+// that a thread on the virtual clock answers at once instead of a sleep later.
+std::mutex& g_changeLock = *new std::mutex;
+std::condition_variable& g_change = *new std::condition_variable;
+template <class Duration> void WaitForChange(Duration most)
+{
+    std::unique_lock<std::mutex> lock(g_changeLock);
+    g_change.wait_for(lock, most);
+}
 
 struct ThreadWaiter {
     Waiter waiter;
@@ -101,6 +113,8 @@ namespace kv {
 
 void NoteEventSet() { ++g_eventsSet; }
 
+void NoteWaitChange() { g_change.notify_all(); }
+
 void NoteThreadCreated() { ++g_busy; }
 void NoteThreadRunning() { t_waiter.starting = true; }
 void NoteThreadBlocks() { t_waiter.Started(); }
@@ -152,6 +166,6 @@ DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWait
         self.waiter.deadline = dwVirtualEnd;
         self.waiter.seenEvents = events;
         self.waiter.waiting = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        WaitForChange(std::chrono::milliseconds(1));
     }
 }

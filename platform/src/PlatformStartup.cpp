@@ -1,9 +1,11 @@
 #include "win/platform.h"
 #include "LayerInternal.h"
 #include "BackendImpl.h"
+#include "d3d/RasterCapture.h"
 #include "d3d/SoftRaster.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -211,6 +213,36 @@ uint32_t ProcessStatusToExitCode(int nStatus)
 }
 
 void PlatformSetRenderThreads(uint32_t nThreads) { kvd3d::SetRenderThreads(int(std::min(nThreads, 256u))); }
+
+void PlatformCountRasterStates(bool bOn) { kvd3d::CountRasterStates(bOn); }
+
+void PlatformBeginRasterCapture() { kvd3d::BeginRasterCapture(); }
+
+bool PlatformEndRasterCapture(const std::string& path, std::string* pError)
+{
+    kvd3d::RasterCapture capture;
+    if (!kvd3d::EndRasterCapture(&capture)) {
+        *pError = "nothing was drawn";
+        return false;
+    }
+    return kvd3d::WriteRasterCapture(capture, path, pError);
+}
+
+std::string PlatformRasterStateReport(double* pGeneralShare)
+{
+    uint64_t nAll = 0, nGeneral = 0;
+    std::string text;
+    for (const kvd3d::RasterStateCount& c : kvd3d::RasterStateCounts()) {
+        nAll += c.nPixels;
+        if (c.bGeneral) nGeneral += c.nPixels;
+        char szLine[64];
+        std::snprintf(szLine, sizeof szLine, "%10llu %8llu %s ", static_cast<unsigned long long>(c.nPixels),
+                      static_cast<unsigned long long>(c.nPrimitives), c.bGeneral ? "general" : "fast   ");
+        text += szLine + c.strState + "\n";
+    }
+    if (pGeneralShare) *pGeneralShare = nAll ? double(nGeneral) / double(nAll) : 0.0;
+    return text;
+}
 
 const char* PlatformBackendName(PlatformBackend backend)
 {

@@ -147,10 +147,14 @@ BOOL SetEvent(HANDLE hEvent)
     auto* event = ObjectOf<EventObject>(hEvent, KernelObject::Kind::Event);
     if (!event) return FALSE;
     NoteEventSet();
-    std::lock_guard<std::mutex> guard(event->lock);
-    event->signalled = true;
-    if (event->manualReset) event->changed.notify_all();
-    else event->changed.notify_one();
+    {
+        std::lock_guard<std::mutex> guard(event->lock);
+        event->signalled = true;
+        if (event->manualReset) event->changed.notify_all();
+        else event->changed.notify_one();
+    }
+    // Threads that look for it again are woken once it can be taken.
+    NoteWaitChange();
     return TRUE;
 }
 

@@ -31,6 +31,23 @@ protected:
         r.m_anDomain[0] = 2;
         r.m_anTurretSelector[0] = 3;
         r.m_anGroundTurretSpec[1] = 4;
+        // What the record's older layout left out.
+        r.m_anDomain[2] = 0;
+        r.m_anDomainReserve[1] = 3;
+        r.m_nInfantryLimit = 9;
+        r.m_nInfantryCount = 4;
+        r.m_nNextSurrenderCheck = 2400;
+        r.m_apGroundRoute[3] = new RoutePoint{100.0f, 200.0f, new RoutePoint{300.0f, 400.0f, nullptr}};
+        r.m_apSeaRoute[1] = new RoutePoint{-5.0f, 6.5f, nullptr};
+        r.m_avDefenceSite[1][2] = Vec3(11.0f, 0.0f, 12.0f);
+        r.m_anDefenceSiteCount[1] = 3;
+        r.m_anDefenceSiteCursor[1] = 1;
+        r.m_anCoastKind[2] = 2;
+        r.m_anCoastKey[2] = 17;
+        r.m_dwTerrainFlags = 0x60;
+        r.m_adwGroundRouteTime[3] = 70000;
+        r.m_nGroundReachable = 5;
+        r.m_nSeaReachable = 1;
 
         auto* pGround = new CScoutPoint(0, g_pRouteGraph->FindNodeById(1), 1);
         pGround->m_nLastVisit = kVisitMark;
@@ -60,6 +77,7 @@ protected:
         pPost->m_vPostPosition = Vec3(9.0f, 8.0f, 7.0f);
         pPost->m_bPostKnown = 1;
         pPost->m_nPurchaseState = AI_POST_BOUGHT;
+        pPost->m_dwPurchaseDeadline = 45000;
         r.m_aChains[3][0].Add(pPost);
         r.m_aChains[3][0].m_nLimit = 2;
         auto* pPoolRequest = new CAIRequest;
@@ -114,7 +132,26 @@ TEST_F(AIRecordSaveTest, SaveLoadSaveGivesTheSameBytes)
     EXPECT_EQ(r.m_nPatrolTimeSpan, 12345);
     EXPECT_EQ(r.m_aoiStandardBuilding[4], 88);
     EXPECT_EQ(r.m_aoiLorry[2], 99);
-    EXPECT_EQ(r.m_anDomain[2], 1);   // not saved: as constructed
+    // What the older layout left out comes back too.
+    EXPECT_EQ(r.m_anDomain[2], 0);
+    EXPECT_EQ(r.m_anDomainReserve[1], 3);
+    EXPECT_EQ(r.m_nInfantryLimit, 9);
+    EXPECT_EQ(r.m_nInfantryCount, 4);
+    EXPECT_EQ(r.m_nNextSurrenderCheck, 2400);
+    ASSERT_NE(r.m_apGroundRoute[3], nullptr);
+    ASSERT_NE(r.m_apGroundRoute[3]->pNext, nullptr);
+    EXPECT_EQ(r.m_apGroundRoute[3]->pNext->z, 400.0f);
+    EXPECT_EQ(r.m_apGroundRoute[3]->pNext->pNext, nullptr);
+    ASSERT_NE(r.m_apSeaRoute[1], nullptr);
+    EXPECT_EQ(r.m_apSeaRoute[1]->z, 6.5f);
+    EXPECT_EQ(r.m_apGroundRoute[0], nullptr);
+    EXPECT_EQ(r.m_avDefenceSite[1][2].z, 12.0f);
+    EXPECT_EQ(r.m_anDefenceSiteCount[1], 3);
+    EXPECT_EQ(r.m_anDefenceSiteCursor[1], 1);
+    EXPECT_EQ(r.m_anCoastKey[2], 17);
+    EXPECT_EQ(r.m_dwTerrainFlags, 0x60u);
+    EXPECT_EQ(r.m_adwGroundRouteTime[3], 70000u);
+    EXPECT_EQ(r.m_nGroundReachable, 5);
     ASSERT_EQ(r.m_GroundScoutPoints.m_nCount, 2);
     ASSERT_EQ(r.m_SeaScoutPoints.m_nCount, 1);
 
@@ -131,8 +168,10 @@ TEST_F(AIRecordSaveTest, SaveLoadSaveGivesTheSameBytes)
     const auto* pPost = dynamic_cast<CAIPostTask*>(r.m_aChains[3][0].m_pFirst);
     ASSERT_NE(pPost, nullptr);
     EXPECT_EQ(pPost->m_vPostPosition.y, 8.0f);
-    EXPECT_EQ(pPost->m_bPostKnown, 0);   // searched again
-    EXPECT_EQ(pPost->m_nPurchaseState, AI_POST_IDLE);
+    // The post is where it was found, with its purchase under way.
+    EXPECT_EQ(pPost->m_bPostKnown, 1);
+    EXPECT_EQ(pPost->m_nPurchaseState, AI_POST_BOUGHT);
+    EXPECT_EQ(pPost->m_dwPurchaseDeadline, 45000);
     EXPECT_EQ(pPost->m_pTarget, nullptr);
     EXPECT_EQ(r.m_aChains[3][0].m_nLimit, 2);
     EXPECT_EQ(r.m_aPool[0].m_pOwner, nullptr);
@@ -201,6 +240,9 @@ TEST_F(AIRecordSaveTest, DamagedFieldsAreRefused)
     const Case cases[] = {
         {"record's player", 17820, 8, "player out of range"},
         {"turret selector", 17828, 4, "turret selector"},
+        // The base position behind the eleven turret words and the mass-attack check.
+        {"base position that is no number", 17876, 0x7FC00000, "not finite"},
+        {"base position that is infinite", 17880, int32_t(0xFF800000u), "not finite"},
         {"chain entry of an unknown kind", nRoam - 4, 3, "unknown kind"},
         {"base record of another kind", nRoam + 8, 4, "another kind"},
         {"table index past the table", nRoam + 12, 100, "table index"},
@@ -236,11 +278,11 @@ TEST_F(AIRecordSaveTest, ThePlayerBlockKeepsAComputerPlayer)
     WriteCompPlayerBlock(&m_World.Record(), block);
     EXPECT_EQ(block, first);
     CCompPlayer* p = CreateCompPlayer(-1);
-    EXPECT_EQ(ReadCompPlayerBlock(p, block.data(), block.size(), 0), block.size());
+    EXPECT_EQ(ReadCompPlayerBlock(p, block.data(), block.size(), kWholeStateRecordVersion), block.size());
     DeleteCompPlayer(p);
     block.resize(block.size() - 3);
     p = CreateCompPlayer(-1);
-    EXPECT_EQ(ReadCompPlayerBlock(p, block.data(), block.size(), 0), SIZE_MAX);
+    EXPECT_EQ(ReadCompPlayerBlock(p, block.data(), block.size(), kWholeStateRecordVersion), SIZE_MAX);
     DeleteCompPlayer(p);
 }
 

@@ -405,7 +405,14 @@ TEST(RasterFastPath, MatchesTheGeneralCode)
     tex.pixels.nHeight = 8;
     tex.pixels.format = PixelFormat::R5G6B5;
     tex.bColorKey = true;
-    struct Case { bool linear, key, fog, textured, depth; uint8_t blend, src, dest; };
+    // A 4-4-4-4 texture with every alpha, as the water has.
+    uint16_t texels4444[16 * 8];
+    for (int i = 0; i < 16 * 8; ++i) texels4444[i] = uint16_t((i * 40503u) ^ (i << 12));
+    texels4444[9] = 0x0000;
+    TextureView alphaTex = tex;
+    alphaTex.pixels.pBits = reinterpret_cast<uint8_t*>(texels4444);
+    alphaTex.pixels.format = PixelFormat::A4R4G4B4;
+    struct Case { bool linear, key, fog, textured, depth; uint8_t blend, src, dest; bool alpha4444 = false, noZWrite = false; };
     const Case cases[] = {
         {false, false, false, true, true, TexModulate, 0, 0},
         {true, false, true, true, true, TexModulate, 0, 0},
@@ -416,6 +423,13 @@ TEST(RasterFastPath, MatchesTheGeneralCode)
         {false, false, false, false, false, TexModulate, BlendSrcAlpha, BlendInvSrcAlpha},
         {true, false, true, true, true, TexModulate, BlendOne, BlendOne},
         {false, true, false, true, true, TexModulateAlpha, BlendBothSrcAlpha, BlendZero},
+        // The water: 4-4-4-4, its alpha over what lies beneath, fogged, depth tested and not written.
+        {false, false, true, true, true, TexModulateAlpha, BlendSrcAlpha, BlendInvSrcAlpha, true, true},
+        {false, false, true, true, true, TexModulate, BlendSrcAlpha, BlendInvSrcAlpha, true},
+        {false, true, false, true, true, TexDecal, BlendSrcAlpha, BlendInvSrcAlpha, true},
+        {false, false, true, true, false, TexDecalAlpha, 0, 0, true},
+        {false, false, false, true, true, TexModulateAlpha, BlendOne, BlendOne, true, true},
+        {true, false, true, true, true, TexModulateAlpha, BlendSrcAlpha, BlendInvSrcAlpha, true}, // the general code
     };
     for (const Case& c : cases) {
         std::vector<uint16_t> out[2], depth[2];
@@ -437,7 +451,8 @@ TEST(RasterFastPath, MatchesTheGeneralCode)
             s.bAlphaBlend = c.src != 0;
             s.srcBlend = c.src ? c.src : uint8_t(BlendOne);
             s.destBlend = c.dest ? c.dest : uint8_t(BlendZero);
-            s.pTexture[0] = c.textured ? &tex : nullptr;
+            s.pTexture[0] = c.textured ? (c.alpha4444 ? &alphaTex : &tex) : nullptr;
+            s.bZWrite = !c.noZWrite;
             r.SetState(s);
             TestSequence seq{99};
             for (int i = 0; i < 20; ++i) {
@@ -453,7 +468,7 @@ TEST(RasterFastPath, MatchesTheGeneralCode)
                 r.DrawTriangle(v[0], v[1], v[2]);
             }
         }
-        EXPECT_TRUE(out[0] == out[1]) << c.linear << c.key << c.fog << c.textured << c.depth;
+        EXPECT_TRUE(out[0] == out[1]) << c.linear << c.key << c.fog << c.textured << c.depth << c.alpha4444;
         EXPECT_TRUE(depth[0] == depth[1]);
     }
 }
@@ -515,5 +530,41 @@ TEST(RasterFastPath, MatchesTheGeneralCodeOnLongSpansSteepDepthsAndBufferEnds)
         }
         EXPECT_TRUE(out[0] == out[1]);
         EXPECT_TRUE(depth[0] == depth[1]);
+    }
+}
+
+// The water's state (a 4-4-4-4 texture, its alpha over what lies beneath, fogged, depth tested
+// and not written) is drawn by the specialised code, and the counts by state say so.
+TEST(RasterFastPath, TheWatersStateIsDrawnBySpecialisedCode)
+{
+    uint16_t texels[8 * 8];
+    for (int i = 0; i < 8 * 8; ++i) texels[i] = uint16_t(0x8000 | (i * 977));
+    TextureView tex;
+    tex.pixels = {reinterpret_cast<uint8_t*>(texels), 16, 8, 8, PixelFormat::A4R4G4B4};
+    std::vector<uint16_t> out(32 * 32, 0), depth(32 * 32, 0xFFFF);
+    PixelBuffer target{reinterpret_cast<uint8_t*>(out.data()), 64, 32, 32, PixelFormat::R5G6B5};
+    PixelBuffer zb{reinterpret_cast<uint8_t*>(depth.data()), 64, 32, 32, PixelFormat::Depth16};
+    for (const bool bLinear : {false, true}) {
+        Rasterizer r;
+        r.SetTarget(target, &zb);
+        RasterState s;
+        s.pTexture[0] = &tex;
+        s.texBlend = TexModulateAlpha;
+        s.bAlphaBlend = true;
+        s.srcBlend = BlendSrcAlpha;
+        s.destBlend = BlendInvSrcAlpha;
+        s.bFog = true;
+        s.bZWrite = false;
+        s.bLinearMag = bLinear;
+        r.SetState(s);
+        CountRasterStates(true);
+        r.DrawTriangle(V(0, 0, 0.5f, 0xFFFFFFFFu), V(32, 0, 0.5f, 0xFFFFFFFFu), V(0, 32, 0.5f, 0xFFFFFFFFu));
+        CountRasterStates(false);
+        const std::vector<RasterStateCount> counts = RasterStateCounts();
+        ASSERT_EQ(counts.size(), 1u);
+        EXPECT_EQ(counts[0].bGeneral, bLinear) << counts[0].strState; // filtered 4-4-4-4 texels: the general code
+        EXPECT_EQ(counts[0].nPixels, 496u) << counts[0].strState; // 31 rows of 31 .. 1 pixels
+        EXPECT_EQ(counts[0].strState, std::string("target 565 z lessequal nowrite tex 4444") + (bLinear ? " linear" : "") +
+                                          " modulatealpha blend 5/6 fog");
     }
 }

@@ -367,6 +367,18 @@ TEST_F(TransporterTest, ADedicatedRouteStartsItsTripsByItself)
     pSecond->SetDedicatedRoute(pCoal->m_oi, pSteel->m_oi, RESOURCE_COAL, 1);
     pSecond->UpdateSlice(1);
     EXPECT_EQ(pSecond->m_nState, TRIP_IDLE);
+    // While it waits, the truck stands beside the producer's door, where a truck leaving the
+    // door is sent: on the point the door calls its queue to, it would keep every other
+    // truck of that door out for as long as the consumer stays full.
+    pSecond->SetState(STATE_STOPPED);
+    pSecond->UpdateSlice(1);
+    const Vec3* pTarget = pSecond->m_Navigator.GetCurrentTarget();
+    ASSERT_NE(pTarget, nullptr);
+    const Vec3 vBeside = pCoal->GetDoor()->GetPoint(DOOR_POINT_LEAVE);
+    const Vec3 vQueue = pCoal->GetDoor()->GetPoint(DOOR_POINT_WAITING);
+    EXPECT_FLOAT_EQ(pTarget->x, vBeside.x);
+    EXPECT_FLOAT_EQ(pTarget->z, vBeside.z);
+    EXPECT_FALSE(pTarget->x == vQueue.x && pTarget->z == vQueue.z);
     pCoal->State |= STATE_DESTROYED;
     pSecond->UpdateSlice(1);
     EXPECT_EQ(pSecond->m_bOnDedicatedPath, 0);

@@ -15,6 +15,7 @@
 #include "match/PlayerModels.h"
 #include "objects/KindLookup.h"
 #include "setup/DesignMaths.h"
+#include "setup/GameSettings.h"
 #include "shell/GameText.h"
 #include "ToolFiles.h"
 #include "ProgramRunner.h"
@@ -299,6 +300,72 @@ TEST_F(ComponentDataTest, StandardKindsFindTheStarterRowsThatMakeTheirProduct)
         }
     }
     EXPECT_EQ(StandardKindOfProduct(RESOURCE_FUEL), -1);
+}
+
+// What a starter building makes goes somewhere: a resource-holding building makes one product,
+// a kind that the transports carry to a starter building using it (power is drawn from the
+// power stations by every building); oil, which nothing uses, nobody makes, for the refinery
+// pumps its deposit itself. A building that holds no resources makes nothing, and the first
+// starter kind making a product is a building: the computer player buys the first kind that
+// makes what it lacks, and would otherwise buy a lorry, or count a barracks as every product.
+TEST_F(ComponentDataTest, EveryProductOfAStarterBuildingHasAUserAndTheFirstMakerIsABuilding)
+{
+    WriteLibrary(StarterMembers());
+    ASSERT_TRUE(InitArmyData(0)) << GetArmyDataError();
+    const int nSpecs = g_anUnitSpecCount[0];
+    const auto isUsed = [&](int k) {
+        for (int i = 0; i < nSpecs; ++i)
+            if ((g_aUnitSpecs[0][i].nTypeCode & 0x100) && g_aUnitSpecs[0][i].anTables[SPEC_RATE][k] < 0) return true;
+        return false;
+    };
+    for (int i = 0; i < nSpecs; ++i) {
+        const UnitSpec& spec = g_aUnitSpecs[0][i];
+        if (!(spec.nTypeCode & 0x100)) continue;
+        std::vector<int> products;
+        for (int k = 0; k < kResourceCodes; ++k)
+            if (spec.anTables[SPEC_RATE][k] > 0) products.push_back(k);
+        if ((spec.nTypeCode & 0x20100) != 0x20100) {
+            EXPECT_TRUE(products.empty()) << spec.pszName;
+            continue;
+        }
+        EXPECT_LE(products.size(), 1u) << spec.pszName;
+        for (int k : products) {
+            EXPECT_NE(k, RESOURCE_7) << spec.pszName;
+            EXPECT_TRUE(k == RESOURCE_POWER || isUsed(k)) << spec.pszName << " makes " << k;
+        }
+    }
+    for (int k = 2; k <= 9; ++k)
+        for (int i = 0; i < nSpecs; ++i)
+            if (g_aUnitSpecs[0][i].anTables[SPEC_RATE][k] > 0) {
+                EXPECT_NE(g_aUnitSpecs[0][i].nTypeCode & 0x100, 0) << "resource " << k << ": " << g_aUnitSpecs[0][i].pszName;
+                break;
+            }
+}
+
+// The first plant of a product takes in the player's whole starting stock of it: with the
+// default stocks each still has room to make more.
+TEST_F(ComponentDataTest, ThePlantsHoldTheDefaultStartingStocksWithRoomToMakeMore)
+{
+    WriteLibrary(StarterMembers());
+    ASSERT_TRUE(InitArmyData(0)) << GetArmyDataError();
+    CGameSettings defaults;
+    defaults.SetDefaults();
+    const struct {
+        const char* pszName;
+        int nProduct;
+        int32_t nStock;
+    } rows[] = {
+        {"Steel works", RESOURCE_STEEL, defaults.m_nInitialSteel},
+        {"Ammunition factory", RESOURCE_AMMO, defaults.m_nInitialAmmo},
+        {"Refinery", RESOURCE_FUEL, defaults.m_nInitialFuel},
+        {"Power station", RESOURCE_POWER, defaults.m_nInitialPower},
+    };
+    for (const auto& r : rows) {
+        const UnitSpec& spec = Spec(0, r.pszName);
+        EXPECT_EQ(ProductOfSpec(&spec), r.nProduct) << r.pszName;
+        EXPECT_GT(spec.anTables[SPEC_CAPACITY][r.nProduct], spec.anTables[SPEC_INITIAL][r.nProduct] + r.nStock)
+            << r.pszName;
+    }
 }
 
 // The repair vehicle and the supply ship of the starter library are not built from parts,

@@ -2,6 +2,7 @@
 // with a trace, and the match, recorded and played back, gives every slice as the match
 // without them; the host's own settings run in the match and in its replay.
 
+#include "CorpusScenarios.h"
 #include "FieldOrderTestWorld.h"
 #include "ProgramRunner.h"
 #include "ScratchFolder.h"
@@ -195,8 +196,13 @@ TEST_F(HostileMatch, RefusedCommandsLeaveTheMatchAsItWasWithoutThem)
 {
     const fs::path match = WriteMatch("hostile", "");
     const fs::path replay = m_folder / "hostile.dat";
-    const ProgramRun recorded =
-        RunMatchRunner({"--time=120000", "--record=" + replay.string(), m_strAgainstCorpus, match.string()}, true);
+    // The match runs as long as the corpus's log of it.
+    int nTimeMs = 0;
+    for (const CorpusScenario& s : ReadCorpusScenarios(kCorpus))
+        if (s.name == "economy") nTimeMs = s.nTimeMs;
+    ASSERT_GT(nTimeMs, 0);
+    const ProgramRun recorded = RunMatchRunner(
+        {"--time=" + std::to_string(nTimeMs), "--record=" + replay.string(), m_strAgainstCorpus, match.string()}, true);
     EXPECT_EQ(recorded.status, 0) << "the match with the refused commands differs from the match without them:\n"
                                   << RunnerLines(recorded.err);
     for (const HostileLine& l : m_lines) {

@@ -337,6 +337,11 @@ TEST_F(MatchStartTest, ReplayPlaybackTakesTheStoredSeeds)
     EXPECT_TRUE(IsMultiplayerGameImpl());
     g_bPlayingReplay = 0;
     EXPECT_FALSE(IsMultiplayerGameImpl());
+    // The next match that is no replay goes back to the career's division, as the game does
+    // between matches: the replay's division does not outlive the test.
+    Fresh();
+    CGameSetup plain = MakeSetup(1, 0, 0);
+    OnHitStartGame(&plain);
 }
 
 // The division drives the simulation (the computer players' pace and bonuses, the extractors'

@@ -3,7 +3,7 @@
 // same last slice. Every slice after the saved one must give the uninterrupted run's lines:
 // the frame checksum and each object with its checksum. One scenario with an economy (trucks,
 // workers, lorries and their transport requests), one with carriers and trees on the way, one
-// with an aircraft in the air and a computer player.
+// with a computer player and a gun packed up and set up again.
 #include "ProgramRunner.h"
 #include "ScratchFolder.h"
 
@@ -32,12 +32,12 @@ struct SavedGameCase {
 
 // The slices to save after: early, while trucks drive to their sites and soldiers board, with
 // buildings going up and units aboard, while the new plants turn to their headings (60, 80),
-// and late, with the lorries on their rounds and the carriers crossing. Scenarios with a computer player are not here: its saved record leaves
-// out its routes, its targets and its key buildings, so a restored match goes its own way as
-// soon as it thinks again (its records' own round trip is tested with the computer player).
+// and late, with the lorries on their rounds and the carriers crossing; and a match with a
+// computer player, which thinks on from its saved record as it would have.
 const SavedGameCase kCases[] = {
     {"economy", {10, 42, 60, 80, 120}, 150},
     {"crossing", {42, 80}, 130},    // soldiers walking and aboard; unloaded at slice 100
+    {"deploy", {50, 120}, 190},     // the gun packed up at 50, set up again at 120; a computer player
 };
 
 // Every line the runner prints for the slices after nAfter: each slice's line and its

@@ -9,9 +9,9 @@
 // the projectiles in flight), and played on: the slices after the saved one give the
 // uninterrupted run's lines.
 //
-// The matches have no computer player: its saved record leaves out its routes and targets,
-// so a restored match with one goes its own way as soon as it thinks again. The airfield and
-// door matches of the corpus are played with their second seat scripted.
+// The door match of the corpus keeps its computer player (its record, tasks, targets and routes
+// come back with the rest); the airfield match is played with its second seat scripted, so
+// that its bomber flies the cycle the saves are about.
 #include "ProgramRunner.h"
 #include "ScratchFolder.h"
 #include "ScenarioMatches.h"
@@ -63,22 +63,6 @@ std::string KamikazeMatch()
     const size_t at = text.find(attack);
     if (at == std::string::npos) return {};
     text.insert(at, "55 0 raw 105 01 00 04 00\n");
-    return text;
-}
-
-// The door match of the corpus, its purchases made by the player's own command (121) rather
-// than the computer player's (81), which a match of two scripted seats does not take.
-std::string DoorMatch()
-{
-    std::string text = CorpusMatchWithoutComputer("door");
-    const std::string computers = "raw 81 00 00 00 00 00 00 00 00 7a c3 00 00 00 00 00 00 7a c3 ";
-    for (size_t at = text.find(computers); at != std::string::npos; at = text.find(computers, at)) {
-        const std::string kind = text.substr(at + computers.size(), 2);
-        text.replace(at, computers.size() + 11,
-                     "raw 121 00 00 00 00 00 00 00 00 " + kind +
-                         " 00 00 00 00 00 7a c3 00 00 00 00 00 00 7a c3 "
-                         "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
-    }
     return text;
 }
 
@@ -162,7 +146,7 @@ const InTransitCase kCases[] = {
     // Three units bought at slice 40 come out of the official door 3 one at a time; the third
     // (6) is handed back at slice 45.
     {"door",
-     DoorMatch,
+     [] { return ReadFile(kCorpus / "door.match"); },
      {{42, "two purchases waiting inside the door", {{4, Seen::ContainedBy, 3}, {5, Seen::Hidden}, {6, Seen::Hidden}}}}},
 };
 

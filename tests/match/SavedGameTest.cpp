@@ -18,6 +18,8 @@
 #include "economy/TransportRequests.h"
 #include "match/MatchStart.h"
 #include "landscape/LandscapeFile.h"
+#include "ai/CompPlayer.h"
+#include "movement/Navigator.h"
 #include "movement/RouteGraph.h"
 #include "objects/Flag.h"
 #include "units/FlightPlanner.h"
@@ -29,7 +31,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -485,6 +489,7 @@ TEST_F(SavedGameTest, DamagedSavedGamesAreRefusedWithAClearError)
             CGameObject* p = GetGameObject(oiHere);
             std::vector<uint8_t> own;
             p->Save(own);
+            p->SaveRest(own);
             at += 52 + own.size();
         }
     };
@@ -535,24 +540,88 @@ TEST_F(SavedGameTest, DamagedSavedGamesAreRefusedWithAClearError)
     }
 }
 
-// The older files carry no CRC-32 and still load: a version 3 file is the version 4 file
-// without it, a version 2 file is the version 3 file without the designs. Saved again, they
-// are the version 4 file.
-TEST_F(SavedGameTest, OlderFilesWithoutACrcStillLoad)
+// A saved game holds no number that is not finite: the CRC-32 does not find one the writer
+// wrote (a file of a world that held one), so the reader refuses the whole file, with the
+// reason, at every float the file holds. The world: an armed unit driving (its record, its path
+// and the keys of its track), a vehicle, a computer player (its record's positions), an offer
+// and the trade rates, the deposits' heights, the obstacle pass's working set. Each float is
+// made NaN, +infinity or -infinity in turn and the file sealed again.
+TEST_F(SavedGameTest, ANumberThatIsNotFiniteAnywhereRefusesTheFile)
 {
+    g_GameSetup.m_nComputers = 1;
+    g_GameSetup.m_nHumans = 1;
+    g_aPlayers[1].ResetForGame();
+    g_aPlayers[1].StartGame(1);
+    ASSERT_NE(g_aPlayers[1].m_pCompPlayer, nullptr);
+    g_aPlayers[1].m_pCompPlayer->m_vBasePosition = Vec3(900.0f, 0.0f, 700.0f);
+    CGameObject* pArmed = Birth(1, 0, kSpecArmed, 400.0f, 500.0f);
+    ASSERT_NE(Birth(1025, 1, kSpecVehicle, 900.0f, 700.0f), nullptr);
+    ASSERT_NE(pArmed, nullptr);
+    CNavigator* pNav = GetNavigator(pArmed);
+    ASSERT_NE(pNav, nullptr);
+    // On its way: a step of its path and a track of three keys.
+    const Vec3 vTo(700.0f, 0.0f, 900.0f);
+    pNav->AddPathPoint(&vTo, 10.0f, 1);
+    for (uint32_t t : {0u, 100u, 200u}) {
+        const Vec3 vAt(400.0f + float(t), 0.0f, 500.0f + float(t));
+        const CEuler eRot = pArmed->eRot;
+        pNav->m_Spline.AddKey(t, &vAt, &eRot, -1);
+    }
+    pNav->m_Spline.Start(g_dwGameTime);
+    AddOffer(1.5f, 0.0f, 10, 20, 30);
+
+    std::vector<WrittenFloat> floats;
+    std::vector<uint8_t> good;
+    WrittenFloatsList() = &floats;
+    WriteSavedGame(good);
+    WrittenFloatsList() = nullptr;
+    std::vector<size_t> offsets;
+    for (const WrittenFloat& f : floats)
+        if (f.pOut == &good) offsets.push_back(f.nAt);
+    // The track of the driving unit has keys, each with its position and angles.
+    ASSERT_GT(pNav->m_Spline.GetKeyCount(), 1);
+    ASSERT_GT(offsets.size(), 200u);
+    std::string why;
+    ASSERT_EQ(Restore(good, &why), 1) << why;
+
+    const uint32_t adwNotFinite[] = {0x7FC00000u, 0x7F800000u, 0xFF800000u};
+    for (size_t i = 0; i < offsets.size(); ++i) {
+        std::vector<uint8_t> bytes = good;
+        for (int k = 0; k < 4; ++k) bytes[offsets[i] + size_t(k)] = uint8_t(adwNotFinite[i % 3] >> (8 * k));
+        ResealSavedGame(bytes);
+        ASSERT_EQ(Restore(bytes, &why), 0) << "the float at byte " << offsets[i];
+        ASSERT_NE(why.find("not finite (NaN or infinite)"), std::string::npos) << offsets[i] << ": " << why;
+    }
+}
+
+// Files of the older versions still load. The version 4 file is one this program wrote of
+// this world (an armed unit of player 0) when it wrote version 4, its records without the rest
+// of the objects' state; a version 3 file is the version 4 file without the CRC-32, a version 2
+// file the version 3 file without the designs. Saved again, each is the file of version 5 of
+// the same world.
+TEST_F(SavedGameTest, OlderFilesStillLoad)
+{
+    std::ifstream file(std::string(KV_MATCH_TEST_DIR) + "/savedgames/world-v4.sav", std::ios::binary);
+    const std::vector<uint8_t> v4((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_GT(v4.size(), kHeadBeforeGrid);
+    ASSERT_EQ(GetU32(v4.data() + kGameSetupSize), 4u);
+    // The same world, with the clock and the random state that file has.
     Birth(1, 0, kSpecArmed, 300.0f, 300.0f);
-    const std::vector<uint8_t> v4 = Save();
+    g_dwSliceGameStart = GetU32(v4.data() + kGameSetupSize + 4);
+    g_nAISlice = int32_t(GetU32(v4.data() + kGameSetupSize + 8)) + 1;
+    g_nRandSeed = GetU32(v4.data() + kGameSetupSize + 12);
+    const std::vector<uint8_t> v5 = Save();
     std::vector<uint8_t> v3(v4.begin(), v4.end() - std::ptrdiff_t(kSavedGameCrcBytes));
     PutI32At(v3, kGameSetupSize, 3);
     const size_t at = DesignsOffset(v3);
     std::vector<uint8_t> v2(v3.begin(), v3.begin() + std::ptrdiff_t(at));
     v2.insert(v2.end(), v3.begin() + std::ptrdiff_t(at + 8 * kMaxPlayers), v3.end());
     PutI32At(v2, kGameSetupSize, 2);
-    for (const std::vector<uint8_t>* pOld : {&v3, &v2}) {
+    for (const std::vector<uint8_t>* pOld : std::vector<const std::vector<uint8_t>*>{&v4, &v3, &v2}) {
         std::string why;
         ASSERT_EQ(Restore(*pOld, &why), 1) << why;
         ASSERT_NE(GetGameObject(1), nullptr);
-        EXPECT_EQ(Save(), v4);
+        EXPECT_EQ(Save(), v5);
     }
 }
 
@@ -619,9 +688,11 @@ TEST_F(SavedGameTest, TheGameRulesStateComesBack)
     EXPECT_EQ(r.m_apFlags[1]->m_wSquare, ComputeMapSquare(vSecond.x, vSecond.z));
     EXPECT_EQ(Save(), first);
 
-    // The rules' state ends the file before its CRC-32: the flags' count, then their 14 words
-    // each; before the count the five phase limits, and six words before those the hunt's target.
-    const size_t atFlags = first.size() - kSavedGameCrcBytes - 4 - 2 * 14 * 4;
+    // The rules' state ends the file before the computer players' two shared draws, the count
+    // of the commands queued for the next slice (none) and the CRC-32: the flags' count, then
+    // their 14 words each; before the count the five phase limits, and six words before those
+    // the hunt's target.
+    const size_t atFlags = first.size() - kSavedGameCrcBytes - 4 - 2 * 4 - 4 - 2 * 14 * 4;
     const size_t atHunted = atFlags - 5 * 4 - 6 * 4;
     ASSERT_EQ(GetU32(first.data() + atHunted), 1u);
     struct Case {

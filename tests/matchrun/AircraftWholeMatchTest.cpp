@@ -62,8 +62,8 @@ int Number(const Row& row, const char* pszColumn)
 TEST(AircraftWholeMatch, ComputerPlayersFightersBurnFuelLandAreRefuelledFlyAgainAndKeepOverTheLevel)
 {
     // Ten minutes of Full Strategy from the first seed: the first airfields stand after three
-    // minutes, the first fighters are home for fuel after seven (the plain build: three landings
-    // and three refuels, three take-offs after a refuel, in ten minutes).
+    // minutes, the first fighters are home for fuel after seven (the plain build: six landings
+    // and six refuels, five take-offs after a refuel, in ten minutes).
     const ScratchFolder folder("matchrun-aircraft");
     const std::filesystem::path file = folder / "match.txt";
     std::ofstream(file) << "[Match]\nLevel=lakeland\n[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=60\n"
@@ -87,12 +87,12 @@ TEST(AircraftWholeMatch, ComputerPlayersFightersBurnFuelLandAreRefuelledFlyAgain
         if (Number(row, "takeoffs") > 0) {
             EXPECT_GT(Number(row, "fuel_burnt"), 0);
         }
-        // None flew longer than what a fighter's or a bomber's tank holds (they used to stay in
-        // the air for the whole match): a fighter's 30 last some 326 s at the 0.092 a second its
-        // engine burns, and one that patrols the far side of lakeland lands with little to spare
-        // (309 s); and none went beyond the level's edge by more than the turn it flies (they
-        // flew 300 beyond it).
-        EXPECT_LT(Number(row, "longest_flight_ms"), 330000);
+        // None flew longer than what a fighter's or a bomber's tank holds (five minutes: they
+        // used to stay in the air for the whole match), and none went beyond the level's edge
+        // by more than the turn it flies (they flew 300 beyond it; the plain build: 10 at most,
+        // turning for its airfield's approach point; 124 while the points of a dogfight's
+        // turn-around were let out as far as the enemy it chased by the edge).
+        EXPECT_LT(Number(row, "longest_flight_ms"), 300000);
         EXPECT_LE(Number(row, "farthest_outside"), 100);
         std::printf("player %s: aircraft born %s, take-offs %s (%s after a refuel), landings %s, refuels %s (%s fuel), "
                     "fuel burnt %s, longest flight %s ms, farthest outside the level %s\n",

@@ -175,23 +175,24 @@ TEST(AirfieldCycleScenario, ABomberBombsGoesHomeForFuelIsServedFliesAgainAndLand
 // still they take off. Past 65 % of their tanks they turn home by themselves and the task,
 // which leaves aircraft going home out of its strike, lets them: both come back to their
 // airfield at (330, 330). They come from the side of the runway line, and what is left in
-// their tanks lasts for one approach: each goes by way of the far approach point onto the line
-// and lands at the first try. Served, they take off again, and come home and land again. The
-// turns they fly about the human's base near the corner of the small level take them a little
-// beyond its edge, never far (they flew out to x = -847 before the points they pick for
-// themselves were held over the level).
+// their tanks lasts for about one approach: each goes by way of the far approach point onto
+// the line and lands at the first try. (One that comes in more than 45 degrees off the line
+// to the runway end goes round, and on what a return for fuel leaves it may run dry on the way
+// and fall short of its airfield, its pilot bailing out.) Served, they take off again, and
+// come home and land again. The turns they fly about the human's base near the corner of the
+// small level, and the way round onto the runway, take them a little beyond its edge, never
+// far (they flew out to x = -847 before the points they pick for themselves were held over
+// the level). The fighters' gun runs wear the human's entry door down until the match is
+// decided, at slice 1191 (358 s): the run ends at 300 s, before that.
 TEST(AirfieldCycleScenario, AComputerPlayersAirTaskSendsItsFightersOutAndTheyTurnHomeForFuelAndLand)
 {
     const std::string text = "[Match]\nLevel=pocket\n"
                              "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=10\nInitial.Credits=100000\nUnit.Ammo=20\n"
                              "Unit.Fuel=12\n"
                              "[Seat0]\nKind=scripted\nCountry=3\nUnits=55 -250 -250\n"
-                             "[Seat1]\nKind=computer\nCountry=5\nUnits=9 330 330  42 300 250  42 260 250\n"
+                             "[Seat1]\nKind=computer\nCountry=5\nUnits=9 330 330\nEmptyUnits=42 300 250  42 260 250\n"
                              "[Script]\n1 0 build 3 -250 -250\n";
-    // 1050 slices: from slice 1000 on the computer player's ground army storms the human's
-    // base (it builds one since its own designs weigh what its economy can give), and the
-    // match is over by slice 1143.
-    const std::string first = RunScenarioTwice(text, 1050 * 300, std::vector<std::string>{"--division=1"});
+    const std::string first = RunScenarioTwice(text, 300000, std::vector<std::string>{"--division=1"});
     ASSERT_FALSE(first.empty());
     // Seat 1's objects: the airfield's truck 1025, the fighters 1026 and 1027 ... as the
     // runner numbers them; the fighters are the two objects of the fighter's type.
@@ -219,7 +220,7 @@ TEST(AirfieldCycleScenario, AComputerPlayersAirTaskSendsItsFightersOutAndTheyTur
             if (nOverBase < 0 && s.nSlice > nOut && std::hypot(s.x + 250.0f, s.z + 250.0f) < 300.0f) nOverBase = s.nSlice;
         ASSERT_GT(nOverBase, 0);
         // Home: after the base, back within 200 of its airfield in the air (the plain build
-        // comes in over the approach point from slice 373 and 394).
+        // comes in over the approach point from slice 376 and 389).
         int nBack = -1;
         for (const Sample& s : f.track)
             if (nBack < 0 && s.nSlice > nOverBase + 100 && Flight::Airborne(s) &&
@@ -227,20 +228,22 @@ TEST(AirfieldCycleScenario, AComputerPlayersAirTaskSendsItsFightersOutAndTheyTur
                 nBack = s.nSlice;
         EXPECT_GT(nBack, 300);
         EXPECT_LT(nBack, 600);
-        // Down at the airfield (the plain build: slices 385 and 406), before their tanks would
+        // Down at the airfield (the plain build: slices 385 and 398), before their tanks would
         // have run dry.
         const int nDown = f.FirstDownNear(nOverBase, 330.0f, 330.0f);
         EXPECT_GT(nDown, nBack);
         EXPECT_LT(nDown, 560);
         // Served from the airfield's store and let out through its door, they fly again (the
-        // plain build: from slices 409 and 429) and come home to land once more (at 500 and 725).
+        // plain build: from slices 409 and 421) and come home to land once more (at 504 and 712,
+        // before the run's end at slice 999).
         const int nAgain = f.FirstAirborneAfter(nDown);
         EXPECT_GT(nAgain, nDown);
         EXPECT_LT(nAgain, 600);
         const int nDownAgain = f.FirstDownNear(nAgain, 330.0f, 330.0f);
         EXPECT_GT(nDownAgain, nAgain);
-        EXPECT_LT(nDownAgain, 1050);
-        // Over the level, but for their turns by its edge (the plain build: at most 121 beyond).
+        EXPECT_LT(nDownAgain, 1000);
+        // Over the level, but for their turns by its edge (the plain build: at most 125 beyond,
+        // in the turn about the far approach point onto the runway line).
         EXPECT_LT(FarthestOutsidePocket(f.track), 160.0f);
     }
 }

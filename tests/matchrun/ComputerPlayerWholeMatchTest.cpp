@@ -4,6 +4,7 @@
 // computer player's driver, follows the recorded log.
 #include "ProgramRunner.h"
 #include "ScratchFolder.h"
+#include "ReportCsv.h"
 #include "ScenarioRun.h"
 
 #include <gtest/gtest.h>
@@ -153,7 +154,9 @@ const std::string kEconomyMatch = "[Match]\nLevel=pocket\n"
 // and three power stations.
 TEST_F(ComputerPlayerWholeMatch, TheBaseGrowsTradesAndHiresAfterEightySeconds)
 {
-    constexpr int kSlices = 500;
+    // Its first turret joins the defence post that asked for it in slice 635 (the turret
+    // stands from slice 478).
+    constexpr int kSlices = 700;
     const std::string replay = (m_folder / "take.dat").string();
     const std::string first =
         RunScenarioTwice(kEconomyMatch, kSlices * int(kSliceMs), {"--division=1", "--record=" + replay});
@@ -170,16 +173,18 @@ TEST_F(ComputerPlayerWholeMatch, TheBaseGrowsTradesAndHiresAfterEightySeconds)
         if (kTurretRows.count(r.I32(30))) turretSlices.push_back(r.nSlice);
     }
     ASSERT_GE(bought.size(), 14u);
-    // Every missing product, coal first down to ammunition (fuel from the refinery, oil from an
-    // oil well, power, iron ore, phosnit, steel).
-    const std::vector<int32_t> missing = {kCoalMine, kRefinery, kOilWell, kPowerStation,
-                                          kIronOreMine, kPhosnitMine, kSteelWorks, kAmmunitionWorks};
-    EXPECT_EQ(std::vector<int32_t>(bought.begin(), bought.begin() + 8), missing);
+    // Every missing product, coal first down to ammunition (fuel from the refinery, power, iron
+    // ore, phosnit, steel). No starter building makes oil, which nothing uses: the oil well is
+    // not bought.
+    const std::vector<int32_t> missing = {kCoalMine, kRefinery, kPowerStation, kIronOreMine,
+                                          kPhosnitMine, kSteelWorks, kAmmunitionWorks};
+    EXPECT_EQ(std::vector<int32_t>(bought.begin(), bought.begin() + 7), missing);
+    EXPECT_EQ(std::count(bought.begin(), bought.end(), kOilWell), 0);
     // Second mines: coal, iron ore, phosnit; then the vehicle factory and the depot, and the
     // power stations up to three.
     const std::vector<int32_t> then = {kCoalMine, kIronOreMine, kPhosnitMine, kVehicleFactory, kDepot,
                                        kPowerStation, kPowerStation};
-    EXPECT_EQ(std::vector<int32_t>(bought.begin() + 8, bought.begin() + 15), then);
+    EXPECT_EQ(std::vector<int32_t>(bought.begin() + 7, bought.begin() + 14), then);
     EXPECT_EQ(std::count(bought.begin(), bought.end(), kPowerStation), 3);
     // Their buildings rise.
     for (uint32_t dwType : {0x20101u, 0x60101u, 0x60102u, 0x60105u, 0x60106u, 0x60107u})
@@ -236,7 +241,8 @@ TEST_F(ComputerPlayerWholeMatch, TwentySixReadyUnitsMoveOnTheHumansKnownBase)
     const std::vector<Record> records = ReadReplayRecords(replay);
 
     // The report counts the computer player's army and its mass attacks (a human has none).
-    const ReportRows rows = ReadReportCsvFile((m_folder / "report.csv").string());
+    std::ifstream csv(m_folder / "report.csv");
+    const ReportRows rows = ReadReportCsv(std::string(std::istreambuf_iterator<char>(csv), {}));
     ASSERT_TRUE(rows.count({"end", kComputer}) && rows.count({"start", kComputer}) && rows.count({"end", 0}));
     const ReportRow& end = rows.at({"end", kComputer});
     EXPECT_EQ(end.at("ready_most"), "26");

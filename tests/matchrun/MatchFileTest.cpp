@@ -159,6 +159,15 @@ TEST(MatchFile, SeatsPlaceTheirUnits)
     EXPECT_EQ(m.aSeats[0].units[0].z, 50.5f);
     EXPECT_EQ(m.aSeats[0].units[1].nKind, 74);
     EXPECT_TRUE(m.aSeats[1].units.empty());
+    for (const PlacedUnit& u : m.aSeats[0].units) EXPECT_FALSE(u.bEmpty);
+    // Units and EmptyUnits place their units in the order of the file, those of EmptyUnits
+    // without rounds.
+    const MatchFile e = Parse("[Match]\nLevel=pocket\n[Seat0]\nEmptyUnits=31 5 6\nUnits=29 1 2\n[Seat1]\n");
+    ASSERT_EQ(e.aSeats[0].units.size(), 2u);
+    EXPECT_EQ(e.aSeats[0].units[0].nKind, 31);
+    EXPECT_TRUE(e.aSeats[0].units[0].bEmpty);
+    EXPECT_EQ(e.aSeats[0].units[1].nKind, 29);
+    EXPECT_FALSE(e.aSeats[0].units[1].bEmpty);
 }
 
 TEST(MatchFile, ASpectatorLeavesTheMatchToTheComputerPlayers)
@@ -259,6 +268,7 @@ TEST(MatchFile, BrokenFilesAreRefusedWithTheirLine)
         {seat0 + "Units=3 1\n", "three words for each unit"},
         {seat0 + "Units=155 1 2\n", "kind \"155\" is not from 0 to 154"},
         {seat0 + "Units=3 1 north\n", "position of kind 3 is not two numbers"},
+        {seat0 + "EmptyUnits=31 1\n", "EmptyUnits is a list of KIND X Z"},
         {seat0 + "[Script]\n1 0 attack\n", "missing target id"},
         {seat0 + "[Script]\n1 0 rotate 5 nan\n", "heading \"nan\" is not a number"},
         {seat0 + "[Script]\n1 0 build 5 1\n", "missing z"},

@@ -6,7 +6,7 @@
 #include "MatchRun.h"
 #include "CorpusScenarios.h"
 #include "ProgramRunner.h"
-#include "ScenarioRun.h"
+#include "ReportCsv.h"
 #include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -34,49 +34,18 @@ std::string ReadText(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-using Row = ReportRow;
-using Rows = ReportRows;
-
-int Number(const Rows& rows, const std::string& section, int nPlayer, const std::string& column)
-{
-    const auto it = rows.find({section, nPlayer});
-    if (it == rows.end() || !it->second.count(column)) {
-        ADD_FAILURE() << "no " << column << " of player " << nPlayer << " in section " << section;
-        return -1;
-    }
-    return std::stoi(it->second.at(column));
-}
-
-std::string Field(const Rows& rows, const std::string& section, int nPlayer, const std::string& column)
-{
-    const auto it = rows.find({section, nPlayer});
-    return it == rows.end() || !it->second.count(column) ? std::string("(none)") : it->second.at(column);
-}
-
-double Figure(const Rows& rows, const std::string& section, int nPlayer, const std::string& column)
-{
-    const std::string field = Field(rows, section, nPlayer, column);
-    char* pEnd = nullptr;
-    const double f = std::strtod(field.c_str(), &pEnd);
-    if (field.empty() || *pEnd != '\0') {
-        ADD_FAILURE() << "no figure " << column << " of player " << nPlayer << " in section " << section << ": " << field;
-        return -1.0;
-    }
-    return f;
-}
-
 class MatchReportRun : public ::testing::Test {
 protected:
     // Runs the match file's text (or a file of the corpus) with the report into the test's
     // folder; the report's CSV rows, and the text in *pText. The run ends with the status
     // given (66: the return command after a network game).
-    Rows Report(const std::string& matchText, int nTimeMs, std::string* pText = nullptr, int nStatus = 0)
+    ReportRows Report(const std::string& matchText, int nTimeMs, std::string* pText = nullptr, int nStatus = 0)
     {
         const fs::path file = m_folder / "match.txt";
         std::ofstream(file) << matchText;
         return ReportOf(file, nTimeMs, pText, nStatus);
     }
-    Rows ReportOf(const fs::path& matchFile, int nTimeMs, std::string* pText = nullptr, int nStatus = 0)
+    ReportRows ReportOf(const fs::path& matchFile, int nTimeMs, std::string* pText = nullptr, int nStatus = 0)
     {
         const fs::path report = m_folder / "report.txt";
         const ProgramRun run =
@@ -156,33 +125,33 @@ TEST_F(MatchReportRun, AKamikazeBlastShowsAsKillsLossesAndTheCrewsThatGetOut)
 {
     // The kamikaze of seat 0 takes seat 1's truck and the tank beside it; their crews get out.
     std::string text;
-    const Rows rows = ReportOf(kCorpus / "kamikaze.match", 30000, &text);
+    const ReportRows rows = ReportOf(kCorpus / "kamikaze.match", 30000, &text);
     ASSERT_FALSE(rows.empty());
     for (int p : {0, 1})
-        for (const char* psz : {"kills", "losses", "born_infantry"}) EXPECT_EQ(Number(rows, "start", p, psz), 0) << psz;
-    const int nKills = Number(rows, "end", 0, "kills");
+        for (const char* psz : {"kills", "losses", "born_infantry"}) EXPECT_EQ(ReportNumber(rows, "start", p, psz), 0) << psz;
+    const int nKills = ReportNumber(rows, "end", 0, "kills");
     EXPECT_GE(nKills, 2);
-    EXPECT_EQ(Number(rows, "end", 1, "losses"), nKills);
-    EXPECT_EQ(Number(rows, "end", 0, "losses"), 0);
-    EXPECT_EQ(Number(rows, "end", 1, "kills"), 0);
-    EXPECT_GE(Number(rows, "end", 1, "born_infantry"), 1);
+    EXPECT_EQ(ReportNumber(rows, "end", 1, "losses"), nKills);
+    EXPECT_EQ(ReportNumber(rows, "end", 0, "losses"), 0);
+    EXPECT_EQ(ReportNumber(rows, "end", 1, "kills"), 0);
+    EXPECT_GE(ReportNumber(rows, "end", 1, "born_infantry"), 1);
     for (const char* psz : {"born_combat", "born_vehicles", "born_aircraft", "born_ships", "born_infantry", "produced"})
-        EXPECT_EQ(Number(rows, "end", 0, psz), 0) << psz;
+        EXPECT_EQ(ReportNumber(rows, "end", 0, psz), 0) << psz;
     // Every unit of seat 1 that is no longer there is one of his losses; seat 0 has all of his.
-    int nUnitsBefore = Number(rows, "end", 1, "born_infantry"), nUnitsAfter = 0, nUnits0Before = 0, nUnits0After = 0;
+    int nUnitsBefore = ReportNumber(rows, "end", 1, "born_infantry"), nUnitsAfter = 0, nUnits0Before = 0, nUnits0After = 0;
     for (const char* psz : {"units_combat", "units_vehicles", "units_aircraft", "units_ships", "units_infantry"}) {
-        nUnitsBefore += Number(rows, "start", 1, psz);
-        nUnitsAfter += Number(rows, "end", 1, psz);
-        nUnits0Before += Number(rows, "start", 0, psz);
-        nUnits0After += Number(rows, "end", 0, psz);
+        nUnitsBefore += ReportNumber(rows, "start", 1, psz);
+        nUnitsAfter += ReportNumber(rows, "end", 1, psz);
+        nUnits0Before += ReportNumber(rows, "start", 0, psz);
+        nUnits0After += ReportNumber(rows, "end", 0, psz);
     }
     EXPECT_EQ(nUnitsBefore - nUnitsAfter, nKills);
     EXPECT_GT(nUnits0Before, 0);
     EXPECT_EQ(nUnits0After, nUnits0Before);
     // Seat 1 keeps his far tank: nobody is out, nobody has won.
     for (int p : {0, 1}) {
-        EXPECT_EQ(Field(rows, "end", p, "result"), "in the game");
-        EXPECT_EQ(Number(rows, "end", p, "eliminated_ms"), -1);
+        EXPECT_EQ(ReportField(rows, "end", p, "result"), "in the game");
+        EXPECT_EQ(ReportNumber(rows, "end", p, "eliminated_ms"), -1);
     }
     // Half a minute: the start and the end, no minute between.
     EXPECT_EQ(rows.count({"1", 0}), 0u);
@@ -205,22 +174,22 @@ TEST_F(MatchReportRun, TwoArmiesOnOpenGroundFireFromTheirWeaponsRangeAndNoneCree
     const ProgramRun run = RunMatchRunner(
         {"--time=180000", "--twice", "--report=" + report.string(), (kCorpus / "fight.match").string()});
     ASSERT_EQ(run.status, 0) << run.err;
-    const Rows rows = ReadReportCsv(ReadText(m_folder / "fight.csv"));
+    const ReportRows rows = ReadReportCsv(ReadText(m_folder / "fight.csv"));
     ASSERT_FALSE(rows.empty());
     for (int p : {0, 1}) {
         SCOPED_TRACE(p);
-        EXPECT_GE(Number(rows, "end", p, "kills"), 1);
-        EXPECT_GE(Number(rows, "end", p, "shots_at_objects"), 100);
+        EXPECT_GE(ReportNumber(rows, "end", p, "kills"), 1);
+        EXPECT_GE(ReportNumber(rows, "end", p, "shots_at_objects"), 100);
         // They open fire as the enemy comes into range and hold where they stand: most shots
         // from well out, none from beside the enemy. (Driving on into their enemies, they
         // fired from a fifth of their range and stood 5 from them.)
-        EXPECT_GE(Figure(rows, "end", p, "shot_range_percent_median"), 60.0);
-        EXPECT_GE(Figure(rows, "end", p, "shot_distance_min"), 20.0);
+        EXPECT_GE(ReportFigure(rows, "end", p, "shot_range_percent_median"), 60.0);
+        EXPECT_GE(ReportFigure(rows, "end", p, "shot_distance_min"), 20.0);
         // Two medium tanks' bounding circles meet at about 36.
-        EXPECT_GE(Figure(rows, "end", p, "closest_to_engaged_enemy"), 20.0);
+        EXPECT_GE(ReportFigure(rows, "end", p, "closest_to_engaged_enemy"), 20.0);
         // No unit is hurt by its own shots; what its side takes from them is shells bursting
         // short of an enemy beside a friend.
-        EXPECT_LE(10 * Number(rows, "end", p, "own_side_damage"), Number(rows, "end", p, "enemy_damage"));
+        EXPECT_LE(10 * ReportNumber(rows, "end", p, "own_side_damage"), ReportNumber(rows, "end", p, "enemy_damage"));
     }
     EXPECT_NE(ReadText(report).find("fire: shots "), std::string::npos);
 }
@@ -232,7 +201,7 @@ TEST_F(MatchReportRun, APurchaseASaleAndAResignationShowInTheFigures)
     // market's, one the credits do not cover, one that seat 1 sends for seat 0); seat 1 resigns: his objects go, counted as his losses and
     // seat 0's kills, and the match ends. The end's figures are taken before the world goes.
     std::string text;
-    const Rows rows = Report("[Match]\nLevel=pocket\n"
+    const ReportRows rows = Report("[Match]\nLevel=pocket\n"
                              "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=1\nInitial.Credits=100000\n"
                              "[Seat0]\nKind=scripted\nCountry=3\n"
                              "[Seat1]\nKind=scripted\nCountry=5\n"
@@ -246,26 +215,26 @@ TEST_F(MatchReportRun, APurchaseASaleAndAResignationShowInTheFigures)
                              "6 1 raw 104 01 00 00 00\n",
                              60000, &text, 66);
     ASSERT_FALSE(rows.empty());
-    EXPECT_EQ(Number(rows, "end", 0, "buys"), 1);
-    EXPECT_EQ(Number(rows, "end", 0, "buy_credits"), 1000);
-    EXPECT_EQ(Number(rows, "end", 0, "sells"), 1);
-    EXPECT_EQ(Number(rows, "end", 0, "sell_units"), 300);
-    EXPECT_EQ(Number(rows, "end", 0, "credits") - Number(rows, "start", 0, "credits"), -1000 + 300);
-    EXPECT_EQ(Number(rows, "end", 0, "held_steel") - Number(rows, "start", 0, "held_steel"), 1000 - 300);
-    EXPECT_EQ(Number(rows, "end", 1, "buys"), 0);
-    EXPECT_EQ(Number(rows, "end", 1, "credits"), Number(rows, "start", 1, "credits"));
+    EXPECT_EQ(ReportNumber(rows, "end", 0, "buys"), 1);
+    EXPECT_EQ(ReportNumber(rows, "end", 0, "buy_credits"), 1000);
+    EXPECT_EQ(ReportNumber(rows, "end", 0, "sells"), 1);
+    EXPECT_EQ(ReportNumber(rows, "end", 0, "sell_units"), 300);
+    EXPECT_EQ(ReportNumber(rows, "end", 0, "credits") - ReportNumber(rows, "start", 0, "credits"), -1000 + 300);
+    EXPECT_EQ(ReportNumber(rows, "end", 0, "held_steel") - ReportNumber(rows, "start", 0, "held_steel"), 1000 - 300);
+    EXPECT_EQ(ReportNumber(rows, "end", 1, "buys"), 0);
+    EXPECT_EQ(ReportNumber(rows, "end", 1, "credits"), ReportNumber(rows, "start", 1, "credits"));
 
-    EXPECT_EQ(Field(rows, "end", 1, "result"), "surrendered");
-    EXPECT_EQ(Field(rows, "end", 0, "result"), "won");
+    EXPECT_EQ(ReportField(rows, "end", 1, "result"), "surrendered");
+    EXPECT_EQ(ReportField(rows, "end", 0, "result"), "won");
     // The resignation runs in slice 6, which ends at 2100 ms; the elimination follows.
-    EXPECT_EQ(Number(rows, "end", 1, "surrendered_ms"), 2100);
-    EXPECT_GE(Number(rows, "end", 1, "eliminated_ms"), 2100);
-    EXPECT_EQ(Number(rows, "end", 0, "eliminated_ms"), -1);
-    const int nLosses = Number(rows, "end", 1, "losses");
+    EXPECT_EQ(ReportNumber(rows, "end", 1, "surrendered_ms"), 2100);
+    EXPECT_GE(ReportNumber(rows, "end", 1, "eliminated_ms"), 2100);
+    EXPECT_EQ(ReportNumber(rows, "end", 0, "eliminated_ms"), -1);
+    const int nLosses = ReportNumber(rows, "end", 1, "losses");
     EXPECT_GT(nLosses, 0);
-    EXPECT_EQ(Number(rows, "end", 0, "kills"), nLosses);
+    EXPECT_EQ(ReportNumber(rows, "end", 0, "kills"), nLosses);
     EXPECT_NE(text.find("): game over 4 (the network match ended), decided at slice 7\n"), std::string::npos) << text;
-    EXPECT_GT(Number(rows, "end", 0, "units_combat"), 0);
+    EXPECT_GT(ReportNumber(rows, "end", 0, "units_combat"), 0);
 }
 
 TEST_F(MatchReportRun, WhatAPlacedTruckSetsUpCountsByItsKind)
@@ -278,7 +247,7 @@ TEST_F(MatchReportRun, WhatAPlacedTruckSetsUpCountsByItsKind)
     } kCases[] = {{0, 1, 0}, {76, 0, 1}};
     for (const auto& c : kCases) {
         std::string text;
-        const Rows rows = Report("[Match]\nLevel=pocket\n"
+        const ReportRows rows = Report("[Match]\nLevel=pocket\n"
                                  "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=3\nInitial.Credits=100000\n"
                                  "[Seat0]\nKind=scripted\nCountry=3\nUnits=" + std::to_string(c.nKind) + " -150 -100\n"
                                  "[Seat1]\nKind=computer\nCountry=5\n"
@@ -287,14 +256,14 @@ TEST_F(MatchReportRun, WhatAPlacedTruckSetsUpCountsByItsKind)
                                  30000, &text);
         ASSERT_FALSE(rows.empty());
         SCOPED_TRACE("kind " + std::to_string(c.nKind));
-        for (const char* psz : {"buildings", "emplacements"}) EXPECT_EQ(Number(rows, "start", 0, psz), 0) << psz;
-        EXPECT_EQ(Field(rows, "start", 0, "buildings_by_kind"), "");
-        EXPECT_EQ(Number(rows, "end", 0, "buildings"), c.nBuildings);
-        EXPECT_EQ(Number(rows, "end", 0, "emplacements"), c.nEmplacements);
-        EXPECT_EQ(Number(rows, "end", 0, "buildings_short_of_power"), c.nBuildings);
-        EXPECT_EQ(Number(rows, "end", 0, "buildings_full_power"), 0);
+        for (const char* psz : {"buildings", "emplacements"}) EXPECT_EQ(ReportNumber(rows, "start", 0, psz), 0) << psz;
+        EXPECT_EQ(ReportField(rows, "start", 0, "buildings_by_kind"), "");
+        EXPECT_EQ(ReportNumber(rows, "end", 0, "buildings"), c.nBuildings);
+        EXPECT_EQ(ReportNumber(rows, "end", 0, "emplacements"), c.nEmplacements);
+        EXPECT_EQ(ReportNumber(rows, "end", 0, "buildings_short_of_power"), c.nBuildings);
+        EXPECT_EQ(ReportNumber(rows, "end", 0, "buildings_full_power"), 0);
         if (c.nBuildings == 0) continue;
-        const std::string kind = Field(rows, "end", 0, "buildings_by_kind");
+        const std::string kind = ReportField(rows, "end", 0, "buildings_by_kind");
         ASSERT_GT(kind.size(), 2u);
         EXPECT_EQ(kind.substr(kind.size() - 2), ":1") << kind;
         // The text names the kind the same way.
@@ -325,7 +294,7 @@ TEST_P(CorpusReport, TwoRunsGiveTheSameReportAndTheSliceLogStaysAsItWas)
                                            "--against=" + (kCorpus / (s.name + ".log")).string(),
                                            "--report=" + report.string(), (kCorpus / (s.name + ".match")).string()});
     ASSERT_EQ(run.status, 0) << run.err;
-    const Rows rows = ReadReportCsv(ReadText(folder / "report.csv"));
+    const ReportRows rows = ReadReportCsv(ReadText(folder / "report.csv"));
     for (int nMinute = 1; nMinute <= s.nTimeMs / 60000; ++nMinute)
         EXPECT_EQ(rows.count({std::to_string(nMinute), 0}), 1u) << "minute " << nMinute;
     EXPECT_EQ(rows.count({std::to_string(s.nTimeMs / 60000 + 1), 0}), 0u);

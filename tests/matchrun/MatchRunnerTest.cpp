@@ -3,6 +3,7 @@
 // world, and the statuses of bad input. The runs' comparison names the first difference.
 #include "MatchRun.h"
 #include "ProgramRunner.h"
+#include "EightArmies.h"
 #include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -288,6 +289,25 @@ TEST_F(MatchRunner, BadInputLeavesWithTwoAndSaysWhy)
     const ProgramRun missing = RunMatchRunner({(m_folder / "missing.txt").string()});
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("cannot read the match file"), std::string::npos) << missing.err;
+}
+
+// The replay benchmark's match, shortened: the playback of its recording, with the match file
+// the benchmark plays it back with, ends in the recorded last slice with the recorded checksum,
+// and agrees with the recording's log in every slice on the way.
+TEST_F(MatchRunner, TheReplayBenchmarksMatchPlaysBackToItsRecordedEnd)
+{
+    const std::string replay = (m_folder / "armies.dat").string();
+    const ProgramRun recorded = Run(EightArmiesMatch(1, 2, true), {"--time=75000", "--record=" + replay});
+    ASSERT_EQ(recorded.status, 0) << recorded.err;
+    const std::vector<SliceLine> made = SliceLines(recorded.out);
+    ASSERT_GT(made.size(), 240u) << recorded.out; // the moves across the level have begun
+    const ProgramRun played =
+        Run(EightArmiesMatch(1, 2, false), {"--play=" + replay, "--against=" + (m_folder / "armies.log").string()});
+    ASSERT_EQ(played.status, 0) << played.err;
+    const std::vector<SliceLine> back = SliceLines(played.out);
+    ASSERT_FALSE(back.empty()) << played.out;
+    EXPECT_EQ(back.back().nSlice, made.back().nSlice);
+    EXPECT_EQ(back.back().strChecksum, made.back().strChecksum);
 }
 
 TEST_F(MatchRunner, APlaybackThatPartsFromItsLogNamesTheSliceAndObject)

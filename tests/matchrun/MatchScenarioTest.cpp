@@ -2,12 +2,14 @@
 // the script sends them for, armed units of two seats fight, each game style comes to its
 // decision, and two bases run their economy.
 #include "ProgramRunner.h"
+#include "ReportCsv.h"
 #include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -41,13 +43,6 @@ Objects ReadObjects(const std::string& out)
         else if (line.rfind("  object ", 0) == 0) objects[nSlice][std::stoi(line.substr(9))] = line;
     }
     return objects;
-}
-
-// The position of an object's line, as it is written.
-std::string Position(const std::string& line)
-{
-    const size_t n = line.find(" position (");
-    return n == std::string::npos ? std::string() : line.substr(n, line.find(')', n) - n);
 }
 
 // The hit points of an object's line.
@@ -167,128 +162,67 @@ TEST_F(MatchScenario, EachGameStyleComesToItsDecision)
     }
 }
 
-// Two scripted players on the large starter level raise the whole production chain from
-// trucks placed at their starts: mines on their deposits, a steel works, a refinery, an
-// ammunition works, a power station, a recreation centre and a vehicle factory. Workers take
-// their jobs, lorries carry, each factory builds a tank; later a steel works turns, the
-// recreation centre folds into a truck, and then the power station does, leaving the base
-// short of power for the rest of the half hour. Both runs of the process agree every slice.
+// The flagship economy of the replay corpus, played on: two scripted players on the large
+// starter level raise the whole production chain from trucks placed at their starts, with
+// the default settings but for their credits and steel (they start without steel, so the
+// factory builds with the works' own). The report, the same in both runs of the process, is
+// watched minute by minute: the lorries bring every raw resource, each plant turns what
+// they brought into its product, the power stays full until the power station folds into its
+// truck (slice 3500; the recreation centre has folded at 2500 and a steel works has turned
+// at 2000), and the factory's scout car is born of the works' steel.
 TEST_F(MatchScenario, TwoBasesRunTheWholeChain)
 {
-    const std::string text =
-        "[Match]\n"
-        "Level=lakeland\n"
-        "[Profile]\n"
-        "PlayStyle=1\n"
-        "Style=0\n"
-        "Time.Total=30\n"
-        "Initial.Credits=100000\n"
-        "[Seat0]\n"
-        "Kind=scripted\n"
-        "Country=3\n"
-        "Units=0 1030 400  2 1080 400  4 1130 400  1 1180 400  5 1030 440  3 1080 440  7 1130 440  6 1180 440  8 1030 480  14 1080 480  26 1130 480  26 1180 480  26 1030 520  74 1080 520  74 1130 520  74 1180 520  74 1030 560  74 1080 560  74 1130 560  74 1180 560  74 1030 600\n"
-        "[Seat1]\n"
-        "Kind=scripted\n"
-        "Country=5\n"
-        "Units=0 -400 1030  2 -400 1080  4 -400 1130  1 -400 1180  5 -440 1030  3 -440 1080  7 -440 1130  6 -440 1180  8 -480 1030  14 -480 1080  26 -480 1130  26 -480 1180  26 -520 1030  74 -520 1080  74 -520 1130  74 -520 1180  74 -560 1030  74 -560 1080  74 -560 1130  74 -560 1180  74 -600 1030\n"
-        "[Script]\n"
-        "1 0 build 3 995 395\n"
-        "1 0 build 4 935 470\n"
-        "1 0 build 5 1210 490\n"
-        "1 0 build 6 1180 570\n"
-        "1 0 build 7 1040 300\n"
-        "1 0 build 8 1050 600\n"
-        "1 0 build 9 1130 640\n"
-        "1 0 build 10 900 560\n"
-        "1 0 build 11 1180 330\n"
-        "1 0 build 12 1000 680\n"
-        "1 1 build 1027 -505 1180\n"
-        "1 1 build 1028 -440 1240\n"
-        "1 1 build 1029 -440 950\n"
-        "1 1 build 1030 -340 1030\n"
-        "1 1 build 1031 -600 1250\n"
-        "1 1 build 1032 -600 1100\n"
-        "1 1 build 1033 -300 1150\n"
-        "1 1 build 1034 -600 950\n"
-        "1 1 build 1035 -350 1250\n"
-        "1 1 build 1036 -700 1150\n"
-        "250 0 assign 24 16 17\n"
-        // The iron-ore mine is 35: it rises after the ammunition works (34), for its truck
-        // drives round the coal mine's lorry, which stands where its mine's door let it out.
-        "250 0 assign 35 18 19\n"
-        "250 0 assign 32 20 21\n"
-        "250 0 assign 26 22\n"
-        "250 0 assign 33 23\n"
-        "250 1 assign 1048 1040 1041\n"
-        "250 1 assign 1053 1042 1043\n"
-        "250 1 assign 1055 1044 1045\n"
-        "250 1 assign 1059 1046\n"
-        "250 1 assign 1056 1047\n"
-        "300 0 produce 33 30\n"
-        "300 1 produce 1056 30\n"
-        "2000 0 rotate 32 1.5\n"
-        "2000 1 rotate 1055 -1.5\n"
-        "2500 0 packup 27\n"
-        "2500 1 packup 1052\n"
-        "3500 0 packup 26\n"
-        "3500 1 packup 1059\n";
-    const ProgramRun run = Run(text, {"--checksums", "--twice"});
-    const std::string first = run.out.substr(0, run.out.find("second run\n"));
-    EXPECT_TRUE(run.out.substr(run.out.find("second run\n") + 11) == first) << run.err;
-    const Objects objects = ReadObjects(first);
-    ASSERT_EQ(objects.size(), 6000u);
-    // The kinds each player has in a slice, by type.
-    auto kinds = [&](int nSlice, int nPlayer) {
-        std::map<std::string, int> n;
-        for (const auto& [nObject, line] : objects.at(nSlice))
-            if (nObject / 1024 == nPlayer) ++n[line.substr(line.find(" type ") + 6, 10)];
-        return n;
+    const fs::path report = m_folder / "chain.txt";
+    const ProgramRun run =
+        RunMatchRunner({"--twice", "--time=1110000", "--report=" + report.string(),
+                        (fs::path(KV_CORPUS_DIR) / "economy.match").string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::ifstream in(m_folder / "chain.csv");
+    const ReportRows rows = ReadReportCsv(std::string(std::istreambuf_iterator<char>(in), {}));
+    const std::vector<std::string> sections = ReportSections(rows);
+    ASSERT_EQ(sections.size(), 20u);   // the start, minutes 1 to 18, the end
+    auto n = [&](const std::string& section, int nPlayer, const char* pszColumn) {
+        return ReportNumber(rows, section, nPlayer, pszColumn);
     };
-    for (int nPlayer : {0, 1}) {
-        // Every truck has raised its building, a mine's lorry beside each mine. Player 0's
-        // oil well rises last, in slice 309: its truck, passing the phosnit mine as that
-        // mine's lorry drives out of its door, comes to its site on another line and
-        // circles it for a while before it stands close enough to unpack.
-        std::map<std::string, int> n = kinds(320, nPlayer);
-        EXPECT_EQ(n["0x00020101"], 4) << nPlayer;   // four mines
-        EXPECT_EQ(n["0x00060101"], 2) << nPlayer;   // steel and ammunition works
-        EXPECT_EQ(n["0x00060102"], 1) << nPlayer;   // vehicle factory
-        EXPECT_EQ(n["0x00060105"], 1) << nPlayer;   // refinery
-        EXPECT_EQ(n["0x00060106"], 1) << nPlayer;   // power station
-        EXPECT_EQ(n["0x00000102"], 1) << nPlayer;   // recreation centre
-        EXPECT_EQ(n["0x00000201"], 7) << nPlayer;   // three placed lorries and the mines' own
-        EXPECT_EQ(n["0x0000aa01"], 1) << nPlayer;   // the level's unit
-        // The factory has built its tank; the recreation centre and the power station have
-        // folded into trucks beside the truck the level gave.
-        n = kinds(5999, nPlayer);
-        EXPECT_EQ(n["0x0000aa01"], 2) << nPlayer;
-        EXPECT_EQ(n["0x00000102"], 0) << nPlayer;
-        EXPECT_EQ(n["0x00060106"], 0) << nPlayer;
-        EXPECT_EQ(n["0x00000202"], 3) << nPlayer;
-    }
-    // Each of player 0's mines let its own lorry out through its door: the lorry has left
-    // the building and stands outside it.
-    const std::map<int, int> kMineLorries = {{24, 25}, {28, 29}, {35, 36}, {37, 38}};
-    for (const auto& [nMine, nLorry] : kMineLorries) {
-        const std::string& mine = objects.at(320).at(nMine);
-        const std::string& lorry = objects.at(320).at(nLorry);
-        ASSERT_NE(mine.find(" type 0x00020101 "), std::string::npos) << mine;
-        ASSERT_NE(lorry.find(" type 0x00000201 "), std::string::npos) << lorry;
-        EXPECT_NE(lorry.find(" contained by 65535 "), std::string::npos) << lorry;
-        EXPECT_NE(Position(mine), Position(lorry)) << lorry;
-    }
-    // Player 0's tank leaves its factory once its workers and lorries have fed it; the oil
-    // well's late start (above) and the lorries' first trips, which begin where their doors
-    // let them out and push the allied units there aside, put it in slice 750.
-    int nBorn = -1;
-    for (const auto& [nSlice, slice] : objects)
-        if (slice.count(46) && slice.at(46).find(" type 0x0000aa01 ") != std::string::npos) {
-            nBorn = nSlice;
-            break;
+    for (int p : {0, 1}) {
+        SCOPED_TRACE("player " + std::to_string(p));
+        // No steel at the start, and none is bought: every bit of steel is the works'.
+        EXPECT_EQ(n("start", p, "held_steel"), 0);
+        EXPECT_EQ(n("end", p, "buys"), 0);
+        // The lorries bring the raw resources; the refinery's tanker its fuel.
+        for (const char* psz : {"delivered_coal", "delivered_iron_ore", "delivered_phosnit", "delivered_fuel"})
+            EXPECT_GT(n("end", p, psz), 0) << psz;
+        // Each plant works on what they brought, beyond what it was built with: the steel works
+        // (200 iron ore and 200 coal at its birth, using both alike) is the only one to use
+        // iron ore, the ammunition works (200 phosnit) the only one to use phosnit; the coal
+        // used beyond the steel works' share, more than the 500 the power station came with,
+        // went into power.
+        const int nIron = n("end", p, "used_iron_ore");
+        const int nCoal = n("end", p, "used_coal");
+        EXPECT_GT(nIron, 200 + 1000);
+        EXPECT_GT(n("end", p, "used_phosnit"), 200 + 1000);
+        EXPECT_GT(nCoal - nIron, 500 + 500);
+        // What they use came by lorry or with the plants.
+        EXPECT_LE(nIron, n("end", p, "delivered_iron_ore") + 200);
+        EXPECT_LE(n("end", p, "used_phosnit"), n("end", p, "delivered_phosnit") + 200);
+        EXPECT_GT(n("end", p, "held_steel"), 0);
+        // The oil well pumps nothing: no oil is left lying in a store.
+        EXPECT_EQ(n("end", p, "held_oil"), 0);
+        // Full power in every minute from the power station's rising until it folds, none
+        // after it.
+        int nPowered = 0;
+        for (const std::string& section : sections) {
+            if (ReportField(rows, section, p, "buildings_by_kind").find("Power station") == std::string::npos) continue;
+            ++nPowered;
+            EXPECT_EQ(n(section, p, "buildings_short_of_power"), 0) << "section " << section;
         }
-    EXPECT_EQ(nBorn, 750);
-    // The steel works stand turned.
-    EXPECT_NE(objects.at(1999).at(32).find(" heading 0 "), std::string::npos) << objects.at(1999).at(32);
-    EXPECT_NE(objects.at(5999).at(32).find(" heading 1.5 "), std::string::npos) << objects.at(5999).at(32);
-    EXPECT_NE(objects.at(5999).at(1055).find(" heading -1.5 "), std::string::npos) << objects.at(5999).at(1055);
+        EXPECT_EQ(nPowered, 17);   // minutes 1 to 17: the station folds in slice 3500
+        EXPECT_GT(n("end", p, "buildings_short_of_power"), 0);
+        const std::string kinds = ReportField(rows, "end", p, "buildings_by_kind");
+        EXPECT_EQ(kinds.find("Power station"), std::string::npos) << kinds;
+        EXPECT_EQ(kinds.find("Recreation centre"), std::string::npos) << kinds;
+        // The factory's scout car, of the works' steel.
+        EXPECT_EQ(n("end", p, "produced"), 1);
+        EXPECT_EQ(n("end", p, "born_combat"), 1);
+    }
 }

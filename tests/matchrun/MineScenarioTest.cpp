@@ -74,14 +74,16 @@ Field ReadField(const std::string& out)
 TEST(MineScenario, LayerLaysAFieldEnemiesSetItOffASweeperOpensALane)
 {
     // Seat 0: the mine layer (unit record 37) is object 3, the truck of its stock yard
-    // (record 13) object 4, the yard itself 5. Seat 1: tanks 1027 and 1028, sweeper 1029.
+    // (record 13) object 4, the yard itself 5. Seat 1: tanks 1027 and 1028, sweeper 1029. The
+    // tanks come without rounds: they only drive where they are sent, and do not stop to
+    // fight on their way.
     std::string points;
     for (int z = -200; z < 100; z += 10)
         points += " 0 " + std::to_string(z);
     const std::string match = "[Match]\nLevel=pocket\n"
                               "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=5\nInitial.Credits=100000\n"
                               "[Seat0]\nKind=scripted\nCountry=3\nUnits=37 -30 -210  13 -250 -250\n"
-                              "[Seat1]\nKind=scripted\nCountry=5\nUnits=31 150 -50  31 150 40  72 350 350\n"
+                              "[Seat1]\nKind=scripted\nCountry=5\nEmptyUnits=31 150 -50  31 150 40\nUnits=72 350 350\n"
                               "[Script]\n"
                               "1 0 build 4 -250 -250\n"
                               "2 0 minepoints 3" +

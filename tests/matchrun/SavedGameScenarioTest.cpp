@@ -107,9 +107,8 @@ std::string ReadFile(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The object lines of one slice, without their checksums: index, owner, type, state, hit
-// points and the rest of what the runner prints.
-std::vector<std::string> ObjectsOfSlice(const std::string& out, int nSlice)
+// The whole object lines a --checksums run printed for one slice.
+std::vector<std::string> ObjectLinesOfSlice(const std::string& out, int nSlice)
 {
     std::vector<std::string> objects;
     std::istringstream in(out);
@@ -120,9 +119,17 @@ std::vector<std::string> ObjectsOfSlice(const std::string& out, int nSlice)
             bIn = line.rfind(head, 0) == 0;
             continue;
         }
-        if (!bIn || line.rfind("  object ", 0) != 0) continue;
-        objects.push_back(line.substr(0, line.find(" position")));
+        if (bIn && line.rfind("  object ", 0) == 0) objects.push_back(line);
     }
+    return objects;
+}
+
+// The object lines of one slice, without their checksums: index, owner, type, state, hit
+// points and the rest of what the runner prints.
+std::vector<std::string> ObjectsOfSlice(const std::string& out, int nSlice)
+{
+    std::vector<std::string> objects = ObjectLinesOfSlice(out, nSlice);
+    for (std::string& line : objects) line = line.substr(0, line.find(" position"));
     return objects;
 }
 
@@ -156,6 +163,31 @@ void ExpectTheSameSlices(const ProgramRun& whole, const ProgramRun& restored, in
     EXPECT_EQ(got.size(), expected.size());
 }
 
+// The last slice line a run printed.
+std::string LastSliceLine(const std::string& out)
+{
+    std::string last;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("slice ", 0) == 0) last = line;
+    return last;
+}
+
+// The objects of the slice a --checksums run printed that are aircraft (Type bits 0x10200)
+// above the ground (which lies below 60 on the starter levels).
+int AircraftInTheAir(const std::string& out, int nSlice)
+{
+    int n = 0;
+    for (const std::string& line : ObjectLinesOfSlice(out, nSlice)) {
+        const size_t atType = line.find(" type 0x"), atPos = line.find(" position (");
+        if (atType == std::string::npos || atPos == std::string::npos) continue;
+        const unsigned long dwType = std::strtoul(line.c_str() + atType + 8, nullptr, 16);
+        const float y = std::strtof(line.c_str() + line.find(", ", atPos) + 2, nullptr);
+        if ((dwType & 0x10200) == 0x10200 && y > 60.0f) ++n;
+    }
+    return n;
+}
+
 class SavedGameScenario : public ::testing::Test {
 protected:
     // nStatus: what the run ends with (66 after the game over of a network game).
@@ -168,6 +200,47 @@ protected:
         ProgramRun run = RunMatchRunner(std::move(args));
         EXPECT_EQ(run.status, nStatus) << run.err;
         return run;
+    }
+
+    // The whole match to nLastSlice, writing a saved game after each slice of saves, and its
+    // slice log; each saved game restored, saved again at once (to the same bytes) and played
+    // on to the end against the whole match's log (a difference ends the run with status 3).
+    // The whole run's output.
+    std::string ExpectRestoredMatchesPlayOn(const std::string& text, const std::vector<int>& saves, int nLastSlice)
+    {
+        const std::string time = "--time=" + std::to_string(300 * (nLastSlice + 1));
+        const std::string log = (m_folder / "whole.log").string();
+        std::string saveAt;
+        for (int k : saves) saveAt += (saveAt.empty() ? "" : ",") + std::to_string(k);
+        const ProgramRun whole = Run(m_folder / "whole" / "match.txt", {time, "--save-at=" + saveAt, "--log=" + log}, text);
+        const std::string last = LastSliceLine(whole.out);
+        EXPECT_EQ(last.rfind("slice " + std::to_string(nLastSlice) + " ", 0), 0u) << "the match ended early: " << last;
+        for (int k : saves) {
+            SCOPED_TRACE("saved after slice " + std::to_string(k));
+            const std::string name = "match-" + std::to_string(k) + ".sav";
+            const fs::path saved = m_folder / "whole" / name;
+            const fs::path folder = m_folder / ("restored-" + std::to_string(k));
+            const ProgramRun restored =
+                Run(folder / "match.txt",
+                    {time, "--save-at=" + std::to_string(k), "--load=" + saved.string(), "--against=" + log}, text);
+            EXPECT_TRUE(fs::exists(folder / name) && ReadFile(folder / name) == ReadFile(saved))
+                << "the restored match saves other bytes: cmp " << saved << " " << folder / name;
+            EXPECT_EQ(LastSliceLine(restored.out), last);
+        }
+        return whole.out;
+    }
+
+    // A saved game of these bytes is bad input: the runner refuses it with the reason and
+    // plays no slice of it.
+    void ExpectRefused(const std::vector<uint8_t>& bytes, const fs::path& matchFile, const std::string& reason)
+    {
+        const fs::path bad = m_folder / "bad.sav";
+        std::ofstream(bad, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                   std::streamsize(bytes.size()));
+        const ProgramRun refused = RunMatchRunner({"--time=3600", "--load=" + bad.string(), matchFile.string()});
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_NE(refused.err.find(reason), std::string::npos) << refused.err;
+        EXPECT_EQ(refused.out.find("slice "), std::string::npos);
     }
 
     ScratchFolder m_folder{"matchrun-savedgame"};
@@ -205,16 +278,10 @@ TEST_F(SavedGameScenario, ARestoredMatchIsSavedAgainToTheSameBytesAndPlaysOn)
         const char* pszReason;
     };
     for (const Case& c : {Case{"cut short", false, "CRC-32"}, Case{"cut short and sealed again", true, "the file ends"}}) {
+        SCOPED_TRACE(c.pszName);
         std::vector<uint8_t> bytes(text.begin(), text.end() - 10);
         if (c.bSealAgain) ResealSavedGame(bytes);
-        const fs::path cut = m_folder / "cut.sav";
-        std::ofstream(cut, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                   std::streamsize(bytes.size()));
-        const ProgramRun refused =
-            RunMatchRunner({time, "--load=" + cut.string(), (m_folder / "b" / "match.txt").string()});
-        EXPECT_EQ(refused.status, 2) << c.pszName;
-        EXPECT_NE(refused.err.find(c.pszReason), std::string::npos) << c.pszName << ": " << refused.err;
-        EXPECT_EQ(refused.out.find("slice "), std::string::npos) << c.pszName;
+        ExpectRefused(bytes, m_folder / "b" / "match.txt", c.pszReason);
     }
 }
 
@@ -331,4 +398,119 @@ TEST_F(SavedGameScenario, TheGameRulesGoOnInARestoredMatch)
             ASSERT_EQ(got[i], expected[i]) << "line " << i << " after the saved slice";
         EXPECT_EQ(got.size(), expected.size());
     }
+}
+
+// Seven computer players on lakeland, watched from a spectator seat, saved after slices 1300 and
+// 2000 (from about 6.5 game minutes on their tasks are formed, their starting aircraft are in
+// the air and shells fly at both slices): each restored match plays on to the whole match's
+// end (12 game minutes) with the uninterrupted match's checksums in every slice, and saves
+// again to the bytes it was restored from. (Saved games that left out the computer players'
+// routes, draws, targets and third domain, the burning impacts and the sizes of the deposit
+// sectors parted from the whole match within a few slices.) About 15 s of a plain build.
+TEST_F(SavedGameScenario, SevenComputerPlayersSavedAtTwoSlicesPlayOnToTheEnd)
+{
+    std::string text = "[Match]\nLevel=lakeland\n[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=60\n[Seat0]\nKind=spectator\n";
+    for (int i = 1; i <= 7; ++i) text += "[Seat" + std::to_string(i) + "]\nKind=computer\n";
+    ExpectRestoredMatchesPlayOn(text, {1300, 2000}, 2399);
+
+    // The aircraft are in the air at the first saved slice: the restored match shows them there
+    // in the slice after it.
+    const fs::path saved = m_folder / "whole" / "match-1300.sav";
+    const ProgramRun next =
+        Run(m_folder / "next" / "match.txt", {"--checksums", "--time=" + std::to_string(300 * 1302), "--load=" + saved.string()}, text);
+    EXPECT_GE(AircraftInTheAir(next.out, 1301), 3);
+}
+
+// Two computer players on pocket and on strait, saved twice in the first six game minutes: the
+// restored matches play on as the whole ones do. About 4 s each.
+TEST_F(SavedGameScenario, TwoComputerPlayersOnPocketAndStraitPlayOnFromTheirSavedGames)
+{
+    for (const char* pszLevel : {"pocket", "strait"}) {
+        SCOPED_TRACE(pszLevel);
+        const std::string text = std::string("[Match]\nLevel=") + pszLevel +
+                                 "\n[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=60\n[Seat0]\nKind=spectator\n"
+                                 "[Seat1]\nKind=computer\n[Seat2]\nKind=computer\n";
+        ExpectRestoredMatchesPlayOn(text, {500, 1000}, 1199);
+        fs::remove_all(m_folder / "whole");
+        fs::remove_all(m_folder / "restored-500");
+        fs::remove_all(m_folder / "restored-1000");
+    }
+}
+
+// A construction truck of the unit record "Construction truck" (25), which carries no building
+// (a birth of that record makes a plain game object), and a helicopter (44) lifting off and
+// flying over the strait, beside a computer player: saved as the helicopter rises and as it
+// flies, the saved games load (a carried kind of -1 was refused), save again to the same bytes
+// and play on as the uninterrupted match.
+TEST_F(SavedGameScenario, ABareConstructionTruckAndAnAircraftInTheAirSaveLoadAndPlayOn)
+{
+    const std::string text = "[Match]\nLevel=strait\n[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=5\n"
+                             "[Seat0]\nKind=scripted\nCountry=3\nUnits=44 -260 -240  25 -240 -260\n"
+                             "[Seat1]\nKind=computer\nCountry=5\n"
+                             "[Script]\n1 0 move -120 -230 3\n";
+    ExpectRestoredMatchesPlayOn(text, {10, 20}, 59);
+    const ProgramRun whole = Run(m_folder / "look" / "match.txt", {"--checksums", "--time=6600"}, text);
+    for (int k : {10, 20}) {
+        EXPECT_EQ(AircraftInTheAir(whole.out, k), 1) << "slice " << k;
+        const std::vector<std::string> objects = ObjectsOfSlice(whole.out, k);
+        EXPECT_NE(std::find(objects.begin(), objects.end(),
+                            "  object 4 player 0 type 0x00000202 state 0x04000000 hit points 2199 contained by 65535"),
+                  objects.end())
+            << "the bare truck at slice " << k;
+    }
+}
+
+// A truck driven over the western edge of strait's tiles (to x -410) stays hung from the last
+// tile it was on, and looks around from there at the other seat's tank. A restored truck hangs
+// from the same tile: a load that looked for the tile under it found none, the truck looked
+// around no more, and the tank's checksum parted from the whole match 9 slices after the load.
+TEST_F(SavedGameScenario, AUnitOffTheTilesEdgeLooksAroundOnInTheRestoredMatch)
+{
+    const std::string text = "[Match]\nLevel=strait\n[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=5\nTime.Attack=0\n"
+                             "[Seat0]\nKind=scripted\nCountry=3\nUnits=0 -390 272\n"
+                             "[Seat1]\nKind=scripted\nCountry=5\nUnits=31 -300 272\n"
+                             "[Script]\n5 0 move -412 272 3\n";
+    ExpectRestoredMatchesPlayOn(text, {100}, 149);
+    const ProgramRun whole = Run(m_folder / "look" / "match.txt", {"--checksums", "--time=30300"}, text);
+    const std::vector<std::string> objects = ObjectLinesOfSlice(whole.out, 100);
+    const auto truck = std::find_if(objects.begin(), objects.end(),
+                                    [](const std::string& s) { return s.rfind("  object 3 ", 0) == 0; });
+    ASSERT_NE(truck, objects.end());
+    EXPECT_LT(std::strtof(truck->c_str() + truck->find(" position (") + 11, nullptr), -400.0f) << *truck;
+}
+
+// A number that is not finite in a saved game (here the helicopter's position in its object
+// record, sealed again with a fresh CRC-32, as a writer would have sealed it) is refused with
+// its reason before the match runs a slice.
+TEST_F(SavedGameScenario, ASavedGameWithANumberThatIsNotFiniteIsRefused)
+{
+    const std::string text = "[Match]\nLevel=strait\n[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=5\n"
+                             "[Seat0]\nKind=scripted\nCountry=3\nUnits=44 -260 -240\n"
+                             "[Seat1]\nKind=computer\nCountry=5\n";
+    Run(m_folder / "a" / "match.txt", {"--time=3600", "--save-at=10"}, text);
+    const std::string good = ReadFile(m_folder / "a" / "match-10.sav");
+    // The helicopter's object record: unit record 44, object 3, owner 0; its position follows.
+    const std::string head("\x2c\x00\x00\x00\x03\x00\x00\x00", 8);
+    const size_t at = good.find(head);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(good.find(head, at + 1), std::string::npos);
+    for (uint32_t dwBits : {0x7FC00000u, 0x7F800000u}) {
+        std::vector<uint8_t> bytes(good.begin(), good.end());
+        for (int k = 0; k < 4; ++k) bytes[at + 8 + size_t(k)] = uint8_t(dwBits >> (8 * k));
+        ResealSavedGame(bytes);
+        ExpectRefused(bytes, m_folder / "a" / "match.txt", "not finite (NaN or infinite)");
+    }
+}
+
+// A saved game this program wrote in version 4 (two computer players on pocket after slice 250,
+// their records in the layout of that version, no rest of the objects' state) still loads and
+// plays on.
+TEST_F(SavedGameScenario, AVersionFourSavedGameWithComputerPlayersStillLoads)
+{
+    const std::string text = "[Match]\nLevel=pocket\n[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=60\n"
+                             "[Seat0]\nKind=spectator\n[Seat1]\nKind=computer\n[Seat2]\nKind=computer\n";
+    const fs::path old = fs::path(KV_MATCHRUN_TEST_DIR) / "savedgames" / "pocket-computers-v4.sav";
+    const ProgramRun run = Run(m_folder / "a" / "match.txt", {"--time=" + std::to_string(300 * 300), "--load=" + old.string()}, text);
+    EXPECT_EQ(run.out.find("slice 250 "), std::string::npos);
+    EXPECT_EQ(LastSliceLine(run.out).rfind("slice 299 ", 0), 0u) << run.out.substr(0, 300);
 }

@@ -8,9 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
-#include <utility>
 
 #include <stdlib.h>
 
@@ -61,52 +59,6 @@ std::string RunScenarioTwice(const std::string& matchText, int nTimeMs, const st
 std::string RunScenarioTwice(const std::string& matchText, int nTimeMs, const std::vector<std::string>& extraArgs)
 {
     return RunTwice(matchText, nTimeMs, std::string(), extraArgs);
-}
-
-namespace {
-
-// The fields of a CSV line; a quoted field may hold commas.
-std::vector<std::string> CsvFields(const std::string& line)
-{
-    std::vector<std::string> fields;
-    std::string field;
-    bool bQuoted = false;
-    for (char c : line) {
-        if (c == '"') bQuoted = !bQuoted;
-        else if (c == ',' && !bQuoted) fields.push_back(std::exchange(field, std::string()));
-        else field += c;
-    }
-    fields.push_back(field);
-    return fields;
-}
-
-} // namespace
-
-ReportRows ReadReportCsv(const std::string& text)
-{
-    ReportRows rows;
-    std::istringstream in(text);
-    std::string line;
-    if (!std::getline(in, line)) return rows;
-    const std::vector<std::string> names = CsvFields(line);
-    while (std::getline(in, line)) {
-        const std::vector<std::string> fields = CsvFields(line);
-        EXPECT_EQ(fields.size(), names.size()) << line;
-        ReportRow row;
-        for (size_t i = 0; i < names.size() && i < fields.size(); ++i) row[names[i]] = fields[i];
-        rows[{row["section"], std::atoi(row["player"].c_str())}] = row;
-    }
-    return rows;
-}
-
-ReportRows ReadReportCsvFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        ADD_FAILURE() << "no report " << path;
-        return {};
-    }
-    return ReadReportCsv(std::string(std::istreambuf_iterator<char>(in), {}));
 }
 
 ObjectSlices ReadObjectSlices(const std::string& out)

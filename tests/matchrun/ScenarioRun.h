@@ -17,15 +17,6 @@ std::string RunScenarioTwice(const std::string& matchText, int nTimeMs, const st
 // match file.
 std::string RunScenarioTwice(const std::string& matchText, int nTimeMs, const std::vector<std::string>& extraArgs);
 
-// The rows of a match report's CSV text (what --report=FILE writes beside FILE) by section
-// ("start", "1", ..., "end") and player, each a map from column name to field. A row whose
-// field count is not the header's adds a failure to the test.
-using ReportRow = std::map<std::string, std::string>;
-using ReportRows = std::map<std::pair<std::string, int>, ReportRow>;
-ReportRows ReadReportCsv(const std::string& text);
-// The same from the file; a file that is not there adds a failure.
-ReportRows ReadReportCsvFile(const std::string& path);
-
 // What the runner's --checksums line of one object says.
 struct ObjectLine {
     int nPlayer = -1;

@@ -159,13 +159,13 @@ TEST(VtolServiceScenario, AnEmptyGunshipIsServedBesideItsRepairVehicleAndFliesBa
 {
     // Seat 0: the gunship (unit record 44, 16 rockets) is object 3, the repair truck (record
     // 29) object 4, 200 away and out of reach of the level's own tank, which it would
-    // otherwise serve first. Units placed by the match file carry no rounds, but have the
-    // magazines of their kinds.
+    // otherwise serve first. The gunship is placed empty: it has the magazine of its kind
+    // without a round in it.
     OwnGameFolder game({kGunshipRow});
     ASSERT_TRUE(game.Ready());
     const std::string first = RunScenarioTwice("[Match]\nLevel=pocket\n"
                                                "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=5\nInitial.Credits=100000\n"
-                                               "[Seat0]\nKind=scripted\nCountry=3\nUnits=44 100 -100  29 250 0\n"
+                                               "[Seat0]\nKind=scripted\nCountry=3\nEmptyUnits=44 100 -100\nUnits=29 250 0\n"
                                                "[Seat1]\nKind=scripted\nCountry=5\n", 36000, game.Path());
     ASSERT_FALSE(first.empty());
 

@@ -10,6 +10,11 @@
 
 #include <zlib.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -89,8 +94,10 @@ TEST(Screenshots, TheScriptWritesBmpAndPngOfTheLastPicture)
     EXPECT_FALSE(fs::exists(folders.root / "wrong.gif"));
 }
 
-// A reader gets the picture presented last, whenever it reads: drawing on the primary that is
-// not presented yet leaves it as it was, and a direct picture presented later replaces it.
+// A reader gets the picture presented last, whenever it reads. Without a window a present
+// hands nothing over: the picture is read from the screen's surface when someone asks for it,
+// so the reader sees it as it is then (also what its own thread has drawn and holds back), and
+// a direct picture presented later replaces it until the screen is presented again.
 TEST(Screenshots, TheLastPresentedPictureIsTheOneRead)
 {
     PlatformUseBackend(PlatformBackend::Headless);
@@ -128,10 +135,33 @@ TEST(Screenshots, TheLastPresentedPictureIsTheOneRead)
     EXPECT_EQ(h, int(d.dwHeight));
     KvHoldPresentation(true);
     fill(0x4321);
-    EXPECT_EQ(read(&w, &h), shown(0x1234)) << "not presented yet";
+    EXPECT_EQ(read(&w, &h), shown(0x4321)) << "the screen as it is";
     KvHoldPresentation(false);
     EXPECT_EQ(read(&w, &h), shown(0x4321));
     EXPECT_EQ(read(&w, &h), shown(0x4321)) << "a second read";
+
+    // Drawing that another thread holds back is read whole, once that thread presents it.
+    std::mutex m;
+    std::condition_variable cv;
+    bool bHolding = false;
+    std::thread painter([&] {
+        KvHoldPresentation(true);
+        fill(0x5555);
+        {
+            std::lock_guard<std::mutex> lock(m);
+            bHolding = true;
+        }
+        cv.notify_one();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        fill(0x6666);
+        KvHoldPresentation(false);
+    });
+    {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return bHolding; });
+    }
+    EXPECT_EQ(read(&w, &h), shown(0x6666)) << "never the picture half drawn";
+    painter.join();
 
     std::vector<uint32_t> picture = TestPicture();
     BackendPresent(picture.data(), kW, kH, kPitch);

@@ -397,6 +397,9 @@ TEST_F(AircraftCycleTest, AnAircraftThatIsNotReadyToLandGoesRoundLinedUpOnTheRun
         {"out beside the line", Vec3(1400.0f, 150.0f, 400.0f), 1.57f, kFar, 0.0f},
         {"over the approach point, 48 degrees off", Vec3(1000.0f, 150.0f, 840.0f), 0.84f, kBeside, -1.0f},
         {"from the hangar side", Vec3(1050.0f, 150.0f, 1200.0f), kPi, kBeside, 1.0f},
+        // The point beside (840, 360) lies within a turning circle's breadth: it would come to
+        // it across the line, and turn away from the line from there.
+        {"across the line by the far approach point", Vec3(800.0f, 150.0f, 500.0f), -1.57f, kFar, 0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -416,6 +419,40 @@ TEST_F(AircraftCycleTest, AnAircraftThatIsNotReadyToLandGoesRoundLinedUpOnTheRun
                                         : Vec3(1000.0f + c.fSide * fCircle, 57.0f, pField->m_vApproachWarmup.z);
         EXPECT_NEAR(path.pSteps[0].vPos.x, vVia.x, 0.01f);
         EXPECT_NEAR(path.pSteps[0].vPos.z, vVia.z, 0.01f);
+    }
+}
+
+// Going home with the approach point (1000, 840) the one step left: ready to land as it comes
+// in over it, it lands from there, not a slice later when the point has been passed and
+// dropped from its path; not ready, it flies on over the point.
+TEST_F(AircraftCycleTest, AnAircraftComingInOverTheApproachPointReadyToLandLandsFromThere)
+{
+    struct Case {
+        const char* what;
+        float fYaw;
+        bool bLands;
+    };
+    const Case cases[] = {
+        {"lined up on the runway", 0.0f, true},
+        {"48 degrees off it", 0.84f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CAirfield* pField = Field();
+        CAircraft* p = HomedAircraft(pField, Vec3(1000.0f, 60.0f, 850.0f), c.fYaw);
+        p->SetPlaneState(PLANE_FLYING);
+        p->m_fFlyTurnRadius = 100.0f;
+        p->m_fMax_turn_per_sec = 0.5f;
+        p->m_bReturnHome = 1;
+        Order(p, pField->m_vApproach);
+        p->DecideInFlight(1);
+        EXPECT_EQ(p->m_PlaneState, c.bLands ? PLANE_LANDING : PLANE_FLYING);
+        EXPECT_EQ(pField->IsQueued(p) != 0, c.bLands);
+        if (!c.bLands) {
+            // Still bound for the approach point, with no way round added yet.
+            ASSERT_EQ(p->m_Navigator.m_path.nSteps, 1);
+            EXPECT_EQ(p->m_Navigator.m_path.pSteps[0].vPos.z, pField->m_vApproach.z);
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include "Spline.h"
 #include "match/Slices.h"
 #include "movement/PathPlanner.h"
+#include "objects/Attack.h"
 #include "units/FlightPlanner.h"
 
 #include <gtest/gtest.h>
@@ -329,8 +330,9 @@ TEST_F(FlightPlanTest, NothingLeftToReachFliesTheTurnAroundPattern)
 
 // The ground runs from 0 to 4000 in x and z. A point the aircraft flies by on its way to
 // another that lies beyond the level or within its margin of the edge is drawn in to the
-// margin, or no further than the point the way leads to; a point it is sent to, and the way
-// round onto its runway while it goes home, stay where they are.
+// margin, or no further than the place it was sent to; chasing an enemy by the edge, to the
+// margin all the same. A point it is sent to, and the way round onto its runway while it goes
+// home, stay where they are.
 TEST_F(FlightPlanTest, ThePointsItFliesByLieOverTheLevelWhereItIsSentStays)
 {
     struct Case {
@@ -340,6 +342,7 @@ TEST_F(FlightPlanTest, ThePointsItFliesByLieOverTheLevelWhereItIsSentStays)
         Vec3 vThen;       // where the way leads on to (x 0: nowhere, the step is the last)
         bool bGoingHome;
         Vec3 vExpected;   // x and z of the step flown for; -1: the step's own drawn in to the margin
+        int32_t nAttackState = ATTACK_IDLE;
     };
     const Vec3 vInside(2000.0f, 150.0f, 2000.0f);
     const Case cases[] = {
@@ -350,6 +353,10 @@ TEST_F(FlightPlanTest, ThePointsItFliesByLieOverTheLevelWhereItIsSentStays)
         {"one well inside", Vec3(2000.0f, 150.0f, 1500.0f), STEP_VIA, vInside, false, Vec3(2000.0f, 0.0f, 1500.0f)},
         {"one on the way to a point beyond the edge", Vec3(4500.0f, 150.0f, 1500.0f), STEP_VIA,
          Vec3(4200.0f, 150.0f, 1800.0f), false, Vec3(4200.0f, 0.0f, 1500.0f)},
+        {"one on the way to an enemy it chases beyond the edge", Vec3(4500.0f, 150.0f, 1500.0f), STEP_VIA,
+         Vec3(4200.0f, 150.0f, 1800.0f), false, Vec3(-1.0f, 0.0f, 1500.0f), ATTACK_ENGAGING},
+        {"one on the way to a ground point it attacks beyond the edge", Vec3(4500.0f, 150.0f, 1500.0f), STEP_VIA,
+         Vec3(4200.0f, 150.0f, 1800.0f), false, Vec3(-1.0f, 0.0f, 1500.0f), ATTACK_GROUND},
         {"a point it is sent to beyond the edge", Vec3(4500.0f, 150.0f, 1500.0f), STEP_PENDING, Vec3(), false,
          Vec3(4500.0f, 0.0f, 1500.0f)},
         {"a point to fly by going home", Vec3(4500.0f, 150.0f, 1500.0f), STEP_VIA, vInside, true,
@@ -359,6 +366,7 @@ TEST_F(FlightPlanTest, ThePointsItFliesByLieOverTheLevelWhereItIsSentStays)
         SCOPED_TRACE(c.pszName);
         CAircraft* a = Flyer(150.0f);
         a->m_bReturnHome = c.bGoingHome ? 1 : 0;
+        a->m_nAttackState = c.nAttackState;
         AddStep(a, c.vStep, c.nType);
         if (c.vThen.x != 0.0f)
             AddStep(a, c.vThen);

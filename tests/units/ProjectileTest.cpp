@@ -357,7 +357,7 @@ TEST_F(SavedProjectileTest, ShellsInFlightComeBackAndHitAsTheSavedOnes)
     std::vector<CProjectile*> restored;
     std::string why;
     CRecordReader in(part.data(), part.size());
-    ASSERT_TRUE(ReadProjectilesInFlight(in, 3, &restored, &why)) << why;
+    ASSERT_TRUE(ReadProjectilesInFlight(in, kWholeStateRecordVersion, &restored, &why)) << why;
     EXPECT_EQ(in.Left(), 0u);
     ASSERT_EQ(restored.size(), 2u);
     for (size_t i = 0; i < restored.size(); ++i) {
@@ -433,7 +433,7 @@ TEST_F(SavedProjectileTest, ADamagedPartIsRefusedAndBuildsNothing)
         std::vector<CProjectile*> restored;
         std::string why;
         CRecordReader in(bytes.data(), bytes.size());
-        EXPECT_FALSE(ReadProjectilesInFlight(in, 3, &restored, &why)) << c.pszName;
+        EXPECT_FALSE(ReadProjectilesInFlight(in, kWholeStateRecordVersion, &restored, &why)) << c.pszName;
         EXPECT_TRUE(restored.empty()) << c.pszName;
         EXPECT_NE(why.find(c.pszReason), std::string::npos) << c.pszName << ": " << why;
     }

@@ -376,21 +376,24 @@ bool ReadSeatKey(MatchSeat& seat, const std::string& key, const std::string& val
         (EqualNoCase(key, "Camo") ? seat.strCamo : seat.strInsignia) = value;
         return true;
     }
-    if (EqualNoCase(key, "Units")) {
+    if (EqualNoCase(key, "Units") || EqualNoCase(key, "EmptyUnits")) {
         // KIND X Z, once for each unit.
+        const std::string name = EqualNoCase(key, "Units") ? "Units" : "EmptyUnits";
         std::istringstream in(value);
         std::vector<std::string> words;
         for (std::string w; in >> w;) words.push_back(w);
         if (words.empty() || words.size() % 3 != 0)
-            return (*pError = "Units is a list of KIND X Z, three words for each unit", false);
-        if (words.size() / 3 > kMaxPlacedUnits)
-            return (*pError = "Units places at most " + std::to_string(kMaxPlacedUnits) + " units", false);
+            return (*pError = name + " is a list of KIND X Z, three words for each unit", false);
+        if (seat.units.size() + words.size() / 3 > kMaxPlacedUnits)
+            return (*pError = "Units and EmptyUnits place at most " + std::to_string(kMaxPlacedUnits) + " units", false);
         for (size_t i = 0; i < words.size(); i += 3) {
             PlacedUnit u;
-            if (!ParseInt(words[i], 0, 154, &n)) return (*pError = "Units: kind \"" + words[i] + "\" is not from 0 to 154", false);
+            if (!ParseInt(words[i], 0, 154, &n))
+                return (*pError = name + ": kind \"" + words[i] + "\" is not from 0 to 154", false);
             u.nKind = int32_t(n);
             if (!ParseFloat(words[i + 1], &u.x) || !ParseFloat(words[i + 2], &u.z))
-                return (*pError = "Units: the position of kind " + words[i] + " is not two numbers", false);
+                return (*pError = name + ": the position of kind " + words[i] + " is not two numbers", false);
+            u.bEmpty = name == "EmptyUnits";
             seat.units.push_back(u);
         }
         return true;

@@ -31,10 +31,13 @@ enum class SeatKind : uint8_t { None, Scripted, Idle, Computer, Spectator };
 constexpr size_t kMaxPlacedUnits = 200;
 
 // A unit the runner places for a seat as the level is loaded: of unit record index nKind, at
-// (x, z). A building kind comes as the construction truck that carries it.
+// (x, z). A building kind comes as the construction truck that carries it. An armed unit
+// carries the rounds its kind holds, unless it is placed empty (its magazines stay, without
+// rounds: a test of re-arming starts from it).
 struct PlacedUnit {
     int32_t nKind = 0;
     float x = 0.0f, z = 0.0f;
+    bool bEmpty = false;
 };
 
 struct MatchSeat {
@@ -45,7 +48,7 @@ struct MatchSeat {
     std::string strCamo;
     std::string strInsignia;
     int32_t nTeam = 0;           // "Team": 1..8, 0 none (a team of its own)
-    std::vector<PlacedUnit> units;   // "Units": the base a test starts from
+    std::vector<PlacedUnit> units;   // "Units" and "EmptyUnits": the base a test starts from
 };
 
 // One command of the script: the slice it runs in, the seat that sends it and the whole

@@ -3,6 +3,9 @@
 #include "ai/CompPlayer.h"
 #include "economy/Building.h"
 #include "economy/Factory.h"
+#include "economy/FuelTransporter.h"
+#include "economy/RepairVehicle.h"
+#include "economy/ResourceTransporter.h"
 #include "economy/Resources.h"
 #include "economy/Trade.h"
 #include "match/CommandValidator.h"
@@ -17,12 +20,15 @@
 #include "objects/Armed.h"
 #include "objects/Attack.h"
 #include "objects/GameObject.h"
+#include "objects/Moveable.h"
+#include "objects/Weapon.h"
 #include "objects/UnitRecord.h"
 #include "units/Aircraft.h"
 #include "units/FlightPlanner.h"
 #include "objects/Weapon.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <sstream>
 
@@ -36,6 +42,8 @@ namespace {
 
 const char* const kClassNames[kReportClasses] = {"combat", "vehicles", "aircraft", "ships", "infantry"};
 const char* const kClassColumns[kReportClasses] = {"combat", "vehicles", "aircraft", "ships", "infantry"};
+const char* const kServiceNames[kReportServiceKinds] = {"repair vehicles", "supply ships"};
+const char* const kServiceColumns[kReportServiceKinds] = {"repair_vehicles", "supply_ships"};
 
 // The report's slot of a resource code, -1 for one it does not show.
 int ResourceSlot(int nCode)
@@ -63,6 +71,29 @@ int ClassOf(uint32_t dwType)
 }
 
 bool IsGone(const CGameObject* p) { return (p->State & STATE_DESTROYED) != 0; }
+
+// A plant that makes a product from its input: not a factory, an airfield or a stock yard,
+// whose stores are materials kept for others.
+bool IsProducingPlant(const CGameObject* p, const ResourceHolderFields& f)
+{
+    return f.panInputReserves && f.panProductionRates && f.nProduct > 0 && Has(p->Type, TYPE_PRODUCER) &&
+           p->Type != TYPE_VEHICLE_FACTORY && p->Type != TYPE_HANGER && p->Type != TYPE_SHIPYARD;
+}
+
+// The rounds an armed object and its armed children hold, and their magazines; unlimited
+// magazines are left out.
+void CountRounds(const CArmed* pArmed, int64_t* pnRounds, int64_t* pnCapacity, int nDepth = 0)
+{
+    if (!pArmed || nDepth > 16) return;
+    for (int i = 0; i < int(pArmed->m_nWeapons) && i < kMaxArmedWeapons; ++i) {
+        const CWeapon* w = pArmed->m_apWeapons[i];
+        if (!w || w->m_nMaxRounds == 0xFFFF) continue;
+        *pnRounds += w->m_nRounds;
+        *pnCapacity += w->m_nMaxRounds;
+    }
+    for (CArmed* c = pArmed->GetFirstArmedChild(); c; c = CArmed::GetNextArmedSibling(c))
+        CountRounds(c, pnRounds, pnCapacity, nDepth + 1);
+}
 
 std::string KindName(const CGameObject* p)
 {
@@ -176,6 +207,8 @@ void CMatchReport::Begin(const std::string& strLevel, bool bWatchCommands)
         m_counted[p].nPlayer = p;
         m_shotDistances[p].clear();
         m_shotRangePercents[p].clear();
+        m_afFuelPoured[p] = 0.0f;
+        for (float& f : m_afServiceFuel[p]) f = 0.0f;
     }
     m_seen.assign(size_t(UINT16_MAX) + 1, Seen());
     m_nWalk = 0;
@@ -234,10 +267,22 @@ void CMatchReport::OnCommand(const void* pData)
 }
 
 // Walks the object list: what is new is a birth (counted unless bCount is false), what a
-// transporter no longer carries was unloaded; and notes the players who went out.
+// transporter no longer carries was unloaded, what a producing plant's input lost beyond its
+// deliveries it used, what a service unit's stocks lost it gave, a target's hit points that
+// rose under repair were restored; and notes the players who went out.
 void CMatchReport::Watch(bool bCount)
 {
     const int32_t nLastWalk = m_nWalk++;
+    // The objects of this walk with what was seen of them before; the plants and the targets
+    // of repairs are settled after the walk, once every unload of the slice is known.
+    struct Step {
+        uint16_t oi;
+        int nPlayer;
+        bool bNew;
+        Seen was;
+    };
+    std::vector<Step> steps;
+    std::map<uint16_t, std::array<int32_t, kReportResources>> unloadedInto;
     int nSteps = 0;
     for (CGameObject* p = GetFirstGameObject(); p && nSteps < kMaxObjects; p = p->m_pNextObject, ++nSteps) {
         if (IsGone(p)) continue;
@@ -245,11 +290,31 @@ void CMatchReport::Watch(bool bCount)
         s.nWalk = m_nWalk;
         s.pObject = p;
         s.dwType = p->Type;
+        s.dwHitPoints = p->GetHitPoints();
+        s.dwHitPointsBefore = s.dwHitPoints;
         ResourceHolderFields fields;
         if (CResourceHolder* pHolder = AsResourceHolder(p)) pHolder->GetResourceFields(&fields);
         if (fields.pnLoad) {
             s.nLoadCode = fields.nLoadCode;
             s.nLoad = *fields.pnLoad;
+        }
+        if (const CResourceTransporter* pTruck = AsResourceTransporter(p)) s.oiDestination = pTruck->m_oiDestination;
+        if (IsProducingPlant(p, fields)) {
+            s.bPlant = true;
+            for (int i = 0; i < kReportResources; ++i)
+                if (fields.panProductionRates[g_aReportResources[i].nCode] < 0)
+                    s.anInput[i] = fields.panInputReserves[g_aReportResources[i].nCode];
+        }
+        if (const CServiceUnit* pService = AsServiceUnit(p)) {
+            s.nServiceKind = int32_t(p->Type) == kTypeRepairVehicle ? RS_REPAIR_VEHICLE : RS_SUPPLY_SHIP;
+            s.nServiceState = pService->m_RepairState;
+            s.oiServing = pService->m_oiRepairing;
+            s.nAmmoStocks = pService->m_nAmmoStocks;
+            s.fFuelStocks = pService->m_fFuelStocks;
+        }
+        if (const auto* pTanker = dynamic_cast<const CFuelTransporter*>(p)) {
+            s.nRefuelState = pTanker->m_nRefuelState;
+            s.fRefuelAmount = pTanker->m_fRefuelAmount;
         }
         const int nPlayer = p->m_wPlayer;
         Seen& was = m_seen[p->m_oi];
@@ -257,6 +322,7 @@ void CMatchReport::Watch(bool bCount)
         const uint32_t dwMotion = p->State & STATE_MOTION_GROUP;
         if (p->Type == kTypeConstructionTruck && (dwMotion == STATE_MOVING || dwMotion == STATE_MOVING_KEPT))
             s.nDriveStartMs = !bNew && was.nDriveStartMs >= 0 ? was.nDriveStartMs : int32_t(g_dwGameTime);
+        if (!bNew) s.dwHitPointsBefore = was.dwHitPoints;
         if (const CAircraft* pPlane = AsAircraft(p)) {
             s.bAircraft = true;
             s.bAirborne = pPlane->IsAirborne();
@@ -280,10 +346,49 @@ void CMatchReport::Watch(bool bCount)
                 if (s.nLoadCode == was.nLoadCode) nLeft = std::max(0, was.nLoad - s.nLoad);
                 else nLeft = was.nLoad;
                 const int nSlot = ResourceSlot(was.nLoadCode);
-                if (nSlot >= 0 && nLeft > 0) f.anDelivered[nSlot] = AddClamped(f.anDelivered[nSlot], nLeft);
+                if (nSlot >= 0 && nLeft > 0) {
+                    f.anDelivered[nSlot] = AddClamped(f.anDelivered[nSlot], nLeft);
+                    if (was.oiDestination != 0xFFFF) unloadedInto[was.oiDestination][size_t(nSlot)] += nLeft;
+                }
+            }
+            // What a service unit's stocks lost, it gave (restocking only adds to them).
+            if (!bNew && was.nServiceKind >= 0 && s.nServiceKind == was.nServiceKind) {
+                const int k = s.nServiceKind;
+                if (s.nAmmoStocks < was.nAmmoStocks)
+                    f.anServiceAmmo[k] = AddClamped(f.anServiceAmmo[k], int64_t(was.nAmmoStocks) - s.nAmmoStocks);
+                if (s.fFuelStocks < was.fFuelStocks) m_afServiceFuel[nPlayer][k] += was.fFuelStocks - s.fFuelStocks;
+            }
+            // A fuel truck pours while it is in its pouring state.
+            if (!bNew && was.nRefuelState == REFUEL_POURING && s.fRefuelAmount < was.fRefuelAmount)
+                m_afFuelPoured[nPlayer] += was.fRefuelAmount - s.fRefuelAmount;
+        }
+        steps.push_back(Step{p->m_oi, nPlayer, bNew, was});
+        was = s;
+    }
+    for (const Step& step : steps) {
+        if (step.bNew || step.nPlayer < 0 || step.nPlayer >= m_nPlayers) continue;
+        PlayerFigures& f = m_counted[step.nPlayer];
+        const Seen& now = m_seen[step.oi];
+        // A plant's input only falls by what it uses: the fall beyond what was unloaded into
+        // it this slice (a purchase stored there counts against it).
+        if (step.was.bPlant && now.bPlant) {
+            const auto it = unloadedInto.find(step.oi);
+            for (int i = 0; i < kReportResources; ++i) {
+                const int64_t nIn = it == unloadedInto.end() ? 0 : it->second[size_t(i)];
+                const int64_t nUsed = int64_t(step.was.anInput[i]) + nIn - now.anInput[i];
+                if (nUsed > 0) f.anUsed[i] = AddClamped(f.anUsed[i], nUsed);
             }
         }
-        was = s;
+        // A service unit that was approaching, aiming or repairing restores what its target
+        // gained in hit points (the three steps may follow each other in one slice).
+        if (step.was.nServiceKind >= 0 && step.was.nServiceState >= REPAIR_APPROACH &&
+            step.was.nServiceState <= REPAIR_REPAIR) {
+            const Seen& target = m_seen[step.was.oiServing];
+            if (step.was.oiServing != 0xFFFF && target.nWalk == m_nWalk && target.dwHitPoints > target.dwHitPointsBefore)
+                f.anServiceHitPoints[step.was.nServiceKind] =
+                    AddClamped(f.anServiceHitPoints[step.was.nServiceKind],
+                               int64_t(target.dwHitPoints) - int64_t(target.dwHitPointsBefore));
+        }
     }
     for (int p = 0; p < m_nPlayers; ++p) {
         PlayerFigures& f = m_counted[p];
@@ -292,6 +397,8 @@ void CMatchReport::Watch(bool bCount)
             f.nReadyUnits = pComputer->CountAttackUnits();
             f.nReadyMost = std::max(f.nReadyMost, f.nReadyUnits);
         }
+        for (int k = 0; k < kReportServiceKinds; ++k) f.anServiceFuel[k] = int32_t(m_afServiceFuel[p][k]);
+        f.nFuelPoured = int32_t(m_afFuelPoured[p]);
         if (g_aPlayers[p].m_bQuit && f.nSurrenderedMs < 0) f.nSurrenderedMs = int32_t(g_dwGameTime);
         if (g_aPlayers[p].m_bGone && f.nEliminatedMs < 0) f.nEliminatedMs = int32_t(g_dwGameTime);
     }
@@ -453,6 +560,13 @@ ReportSection CMatchReport::TakeSection(int32_t nSlice, uint32_t dwGameTime) con
              pObject = pObject->GetNextPlayerObject(), ++nSteps) {
             if (IsGone(pObject)) continue;
             if (pObject->m_pSpec && ClassOf(pObject->Type) >= 0) ++f.anUnits[ClassOf(pObject->Type)];
+            if (const CArmed* pArmed = AsArmed(pObject)) CountRounds(pArmed, &f.nRounds, &f.nRoundsCapacity);
+            if (const auto* pMover = dynamic_cast<const CMoveable*>(pObject);
+                pMover && pObject->m_pSpec && pObject->m_pSpec->nFuelCapacity > 0) {
+                const float fCapacity = float(pObject->m_pSpec->nFuelCapacity);
+                f.nFuelCapacity += pObject->m_pSpec->nFuelCapacity;
+                f.nFuelInTanks += int64_t(std::max(0.0f, fCapacity - pMover->m_fFuelGuzzled));
+            }
             if ((pObject->Type & TYPE_STRUCTURE) && pObject->m_pSpec) ++f.buildings[KindName(pObject)];
             else if (pObject->m_pSpec && ClassOf(pObject->Type) < 0 && (pObject->Type & TYPE_ARMED) &&
                      !Has(pObject->Type, TYPE_LANDMINE) && !Has(pObject->Type, TYPE_UNCOUNTED))
@@ -462,8 +576,10 @@ ReportSection CMatchReport::TakeSection(int32_t nSlice, uint32_t dwGameTime) con
             ResourceHolderFields h;
             pHolder->GetResourceFields(&h);
             if (h.pnRemaining) hold(h.nProduct, *h.pnRemaining);
+            // A plant's reserve of its own product is never used: the product is in its store.
             if (h.panInputReserves)
-                for (int k = 0; k < kResourceCodes; ++k) hold(k, h.panInputReserves[k]);
+                for (int k = 0; k < kResourceCodes; ++k)
+                    if (k != h.nProduct || !h.pnRemaining) hold(k, h.panInputReserves[k]);
             if (h.pnLoad) hold(h.nLoadCode, *h.pnLoad);
         }
         nSteps = 0;
@@ -528,6 +644,16 @@ std::string CMatchReport::Text() const
             s << "\n    delivered:";
             for (int i = 0; i < kReportResources; ++i)
                 s << (i ? ", " : " ") << g_aReportResources[i].pszName << " " << f.anDelivered[i];
+            s << "\n    used:";
+            for (int i = 0; i < kReportResources; ++i)
+                s << (i ? ", " : " ") << g_aReportResources[i].pszName << " " << f.anUsed[i];
+            s << "\n    service:";
+            for (int k = 0; k < kReportServiceKinds; ++k)
+                s << (k ? "; " : " ") << kServiceNames[k] << " " << f.anServiceHitPoints[k] << " hit points, "
+                  << f.anServiceAmmo[k] << " ammunition, " << f.anServiceFuel[k] << " fuel";
+            s << "; fuel trucks " << f.nFuelPoured << " fuel";
+            s << "\n    rounds " << f.nRounds << " of " << f.nRoundsCapacity << ", fuel in tanks " << f.nFuelInTanks
+              << " of " << f.nFuelCapacity;
             s << "\n    power: " << (f.nPowered - f.nBuildingsShort) << " of " << f.nPowered
               << " buildings on full power";
             s << "\n    fire: shots " << f.nShots;
@@ -569,16 +695,15 @@ std::string CMatchReport::Csv() const
     for (const char* psz : kClassColumns) s << ",born_" << psz;
     s << ",takeoffs,takeoffs_refuelled,landings,refuels,fuel_refuelled,fuel_burnt,longest_flight_ms,farthest_outside";
     s << ",kills,losses,produced,mined,refined,credits";
-    for (const ReportResource& r : g_aReportResources) {
-        std::string name = r.pszName;
-        std::replace(name.begin(), name.end(), ' ', '_');
-        s << ",held_" << name;
-    }
-    for (const ReportResource& r : g_aReportResources) {
-        std::string name = r.pszName;
-        std::replace(name.begin(), name.end(), ' ', '_');
-        s << ",delivered_" << name;
-    }
+    for (const char* pszPrefix : {",held_", ",delivered_", ",used_"})
+        for (const ReportResource& r : g_aReportResources) {
+            std::string name = r.pszName;
+            std::replace(name.begin(), name.end(), ' ', '_');
+            s << pszPrefix << name;
+        }
+    for (const char* psz : kServiceColumns)
+        s << "," << psz << "_hit_points," << psz << "_ammunition," << psz << "_fuel";
+    s << ",fuel_trucks_fuel,rounds,rounds_capacity,fuel_in_tanks,fuel_capacity";
     s << ",buildings_full_power,buildings_short_of_power,orders_in_production,orders_waiting,buys,buy_credits,sells,"
          "sell_units,shots,shots_at_objects,shot_distance_min,shot_distance_median,shot_distance_max,"
          "shot_range_percent_min,shot_range_percent_median,shot_range_percent_max,closest_to_engaged_enemy,enemy_damage,own_side_damage,"
@@ -602,6 +727,11 @@ std::string CMatchReport::Csv() const
               << Amount(f.nCredits);
             for (int32_t n : f.anHeld) s << "," << Amount(n);
             for (int32_t n : f.anDelivered) s << "," << n;
+            for (int32_t n : f.anUsed) s << "," << n;
+            for (int k = 0; k < kReportServiceKinds; ++k)
+                s << "," << f.anServiceHitPoints[k] << "," << f.anServiceAmmo[k] << "," << f.anServiceFuel[k];
+            s << "," << f.nFuelPoured << "," << f.nRounds << "," << f.nRoundsCapacity << "," << f.nFuelInTanks << ","
+              << f.nFuelCapacity;
             s << "," << (f.nPowered - f.nBuildingsShort) << "," << f.nBuildingsShort << "," << f.nOrdersRunning << ","
               << f.nOrdersWaiting;
             if (m_bWatchCommands) s << "," << f.nBuys << "," << f.nBuyCredits << "," << f.nSells << "," << f.nSellUnits;

@@ -16,6 +16,8 @@
 #include <vector>
 
 class CGameObject;
+// The kinds of service unit whose service the report counts.
+enum ReportServiceKind : int { RS_REPAIR_VEHICLE, RS_SUPPLY_SHIP, kReportServiceKinds };
 
 // The classes births are counted by.
 enum ReportClass : int { RC_COMBAT, RC_VEHICLE, RC_AIRCRAFT, RC_SHIP, RC_INFANTRY, kReportClasses };
@@ -53,6 +55,18 @@ struct PlayerFigures {
     int32_t nCredits = 0;                       // -1: unlimited
     int32_t anHeld[kReportResources] = {};      // stocks, buildings and transporter loads (-1: unlimited stock)
     int32_t anDelivered[kReportResources] = {}; // unloaded by the transporters
+    int32_t anUsed[kReportResources] = {};      // taken from their input by the producing plants
+    // What the service units gave, by kind of service unit (repair vehicles, supply ships):
+    // hit points restored, ammunition handed over and fuel handed over; and the fuel the
+    // fuel trucks poured into units.
+    int32_t anServiceHitPoints[kReportServiceKinds] = {};
+    int32_t anServiceAmmo[kReportServiceKinds] = {};
+    int32_t anServiceFuel[kReportServiceKinds] = {};
+    int32_t nFuelPoured = 0;
+    // The rounds his armed units hold against their magazines (unlimited magazines left out),
+    // and the fuel in the tanks of his moving units against what the tanks hold.
+    int64_t nRounds = 0, nRoundsCapacity = 0;
+    int64_t nFuelInTanks = 0, nFuelCapacity = 0;
     int nBuildingsShort = 0;                    // buildings without full power
     int nPowered = 0;                           // buildings in all
     int nOrdersRunning = 0, nOrdersWaiting = 0; // factories building a unit, orders in their queues
@@ -125,6 +139,8 @@ private:
         int32_t nWalk = -1;                     // the walk of the object list that saw it last
         const void* pObject = nullptr;
         uint32_t dwType = 0;
+        uint32_t dwHitPoints = 0;
+        uint32_t dwHitPointsBefore = 0;         // in the walk before (its own in its first)
         int nLoadCode = -1;
         int32_t nLoad = 0;
         int32_t nDriveStartMs = -1;             // a construction truck driving since (-1: it stands)
@@ -140,6 +156,16 @@ private:
         int32_t nEnemyDamage = 0;
         int32_t nOwnSideDamage = 0;
         float fFocusDistance = -1.0f;
+        uint16_t oiDestination = 0xFFFF;        // a transporter's consumer
+        bool bPlant = false;                    // a producing plant: the input it consumes
+        int32_t anInput[kReportResources] = {};
+        int nServiceKind = -1;                  // a service unit: its stocks, state and target
+        int32_t nServiceState = 0;
+        uint16_t oiServing = 0xFFFF;
+        int32_t nAmmoStocks = 0;
+        float fFuelStocks = 0.0f;
+        int32_t nRefuelState = 0;               // a fuel truck: its pouring
+        float fRefuelAmount = 0.0f;
     };
     void WatchFighting(CGameObject* pObject, const Seen& was, bool bNew, bool bCount, Seen* pNow);
     void Watch(bool bCount);
@@ -158,6 +184,8 @@ private:
     PlayerFigures m_counted[8];                 // what the runner counts itself
     std::vector<float> m_shotDistances[8];      // per player, the distance of each shot at an object
     std::vector<float> m_shotRangePercents[8];  // and the same in percent of the shooter's range
+    float m_afServiceFuel[8][kReportServiceKinds] = {};  // fuel handed over, before it is cut to whole units
+    float m_afFuelPoured[8] = {};
     std::vector<ReportSection> m_sections;
     class CCommandTap;
     CCommandTap* m_pTap = nullptr;

@@ -31,14 +31,18 @@
 #include "movement/GridCell.h"
 #include "movement/ObjectGrid.h"
 #include "net/NetSeams.h"
+#include "objects/Armed.h"
 #include "objects/GameObject.h"
 #include "objects/ObjectFactory.h"
+#include "objects/UnitRecord.h"
+#include "objects/Weapon.h"
 #include "shell/GameText.h"
 #include "shell/Shell.h"
 #include "shell/LoopDriver.h"
 #include "shell/TraceFile.h"
 
 #include "ShellServices.h"
+#include "directx.h"
 #include "win/backend.h"
 #include "win/platform.h"
 #include "win/windows.h"
@@ -52,6 +56,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <unistd.h>
@@ -76,6 +81,7 @@ struct Run {
     std::string strPendingShot;
     bool bShotFrameDrawn = false;
     int32_t nLastShotSlice = -1;
+    bool bDrawAll = false;           // frames drawn for RunnerOptions::afterSlice
     // The loopback transport of a match with more than one human.
     bool bNetwork = false;
     int32_t nFirstNetId = 0;
@@ -102,6 +108,35 @@ CRunnerSurrenderAnswer s_SurrenderAnswer;
 
 int32_t NetIdOfSeat(int nSeat) { return s_pRun->nFirstNetId + nSeat; }
 
+// Empties the magazines of an armed object and its armed children.
+void EmptyRounds(CArmed* pArmed, int nDepth = 0)
+{
+    if (!pArmed || nDepth > 16) return;
+    for (int i = 0; i < int(pArmed->m_nWeapons) && i < kMaxArmedWeapons; ++i)
+        if (CWeapon* w = pArmed->m_apWeapons[i]; w && w->m_nMaxRounds != 0xFFFF) w->m_nRounds = 0;
+    for (CArmed* c = pArmed->GetFirstArmedChild(); c; c = CArmed::GetNextArmedSibling(c)) EmptyRounds(c, nDepth + 1);
+}
+
+// A unit the match file places: born as the game births a unit, carrying the rounds of its
+// kind (a unit without turrets takes them from its birth, as one from a factory does; turrets
+// come filled), or empty when the file asks so. False when it could not be born.
+bool PlaceUnit(const PlacedUnit& u, int nSeat)
+{
+    const uint16_t oi = GetNextObjectId(nSeat);
+    if (oi == kNoObject || nSeat < 0 || nSeat >= kMaxPlayers) return false;
+    ObjectBirthMessage msg = MakeBirthMessage(oi, nSeat, u.nKind, Vec3(u.x, 0.0f, u.z), 0.0f);
+    if (u.nKind >= 0 && u.nKind < int(g_anUnitSpecCount[nSeat]) && u.nKind < kMaxUnitSpecs) {
+        const UnitSpec& spec = g_aUnitSpecs[nSeat][u.nKind];
+        // A later mount's weapons replace an earlier one's: the last mount's rounds are the unit's.
+        if (spec.nDesignKind != 5 && spec.nMountCount > 0)
+            msg.nExtra = std::max<int32_t>(0, spec.anAmmunition[std::min<int>(spec.nMountCount, int(std::size(spec.anAmmunition))) - 1]);
+    }
+    CGameObject* pObject = BirthObject(&msg);
+    if (!pObject) return false;
+    if (u.bEmpty) EmptyRounds(AsArmed(pObject));
+    return true;
+}
+
 // The program's display and level load, then the units the match file places for its seats:
 // the same on every machine and in both runs of --twice, as a level's own units are.
 class CRunnerMatchStart : public CMatchStartStandIn {
@@ -122,8 +157,7 @@ public:
         const MatchFile& m = *s_pRun->pMatch;
         for (int nSeat = 0; nSeat < m.nHumans + m.nComputers && nSeat < kSetupSlots; ++nSeat)
             for (const PlacedUnit& u : m.aSeats[nSeat].units) {
-                const Vec3 vPos(u.x, 0.0f, u.z);
-                if (SpawnObject(u.nKind, &vPos, nSeat, 0.0f) == kNoObject)
+                if (!PlaceUnit(u, nSeat))
                     std::fprintf(stderr, "matchrun: player %d: unit of kind %d at (%g, %g) could not be placed\n",
                                  nSeat, int(u.nKind), double(u.x), double(u.z));
             }
@@ -467,6 +501,19 @@ void RecordSlice()
     r.pResult->slices.push_back(std::move(rec));
     ++r.nRecordedSlices;
     SaveIfAsked(nSlice);
+    if (r.pOptions->afterSlice) {
+        const std::function<void()> drawFrame = [&r] {
+            r.bDrawAll = true;
+            RunFrame(g_pMasterInterface);
+            r.bDrawAll = false;
+            // A lock of the back buffer finishes the drawing the renderer still holds.
+            DDSURFACEDESC d = {};
+            d.dwSize = sizeof(d);
+            if (g_lpBackBuffer && SUCCEEDED(g_lpBackBuffer->Lock(nullptr, &d, DDLOCK_WAIT, nullptr)))
+                g_lpBackBuffer->Unlock(nullptr);
+        };
+        r.pOptions->afterSlice(nSlice, drawFrame);
+    }
 }
 
 // The match report's end, taken once, while the match's world is still there: at the game
@@ -528,7 +575,7 @@ public:
     void PumpNetworkMessages() override;
     // Drawing a frame costs far more than the slice it shows: only the frames that a
     // screenshot waits for are drawn, the others run undrawn.
-    bool DrawsFrame() override { return !s_pRun->strPendingShot.empty(); }
+    bool DrawsFrame() override { return s_pRun->bDrawAll || !s_pRun->strPendingShot.empty(); }
 };
 
 int CRunDriver::RunSimulation()

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ struct RunnerOptions {
     bool bPlanChecksums = false;     // a line of the players' base plan checksums after each slice line
     bool bReport = false;            // a match report (MatchReport.h) of the (first) run
     std::string strReportFile;       // ... written here, its CSV beside it; empty: the text to the output
+    // Benchmarks: called after each slice is recorded, with a function that draws the program's
+    // frame of the match as its main loop draws it, and returns once its picture is there.
+    std::function<void(int32_t nSlice, const std::function<void()>& drawFrame)> afterSlice;
 };
 
 // The CSV written beside the match report: its path with the extension ".csv".

@@ -183,6 +183,7 @@ public:
         m_window = nullptr;
     }
 
+    bool ShowsPictures() const override { return true; }
     void PictureChanged() override
     {
         m_dirty = true;

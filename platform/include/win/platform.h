@@ -52,6 +52,19 @@ const char* PlatformBackendName(PlatformBackend backend);
 // from --render-threads; 0 is one per processor core). The pixels are the same
 // for every count.
 void PlatformSetRenderThreads(uint32_t nThreads);
+// Benchmarks and tools: counts the 3D pixels drawn from now on by the state
+// combination they were drawn with (switched on, the counts start afresh).
+// The report gives a line per combination, the most pixels first: its pixels,
+// its primitives, "general" or "fast" (the general per-pixel code, or one
+// specialised for it) and the state in words; *pGeneralShare (when given) is
+// the share of the pixels that the general code drew.
+void PlatformCountRasterStates(bool bOn);
+std::string PlatformRasterStateReport(double* pGeneralShare = nullptr);
+// Benchmarks: the 3D rasteriser's work drawn on this thread between the two calls (with
+// one drawing thread), the frame's target alone, written to a file that bench_peer draws
+// again, with this rasteriser at any thread count and with other renderers.
+void PlatformBeginRasterCapture();
+bool PlatformEndRasterCapture(const std::string& path, std::string* pError);
 
 // ---- Folders and paths ----------------------------------------------------------
 // The game folder: $KOLVANE_ROOT when set, else the folder of the running program.

@@ -510,7 +510,7 @@ bool DeviceCore::Defers(uint32_t primType) const
 {
     const uint32_t fill = m_renderStates[rs::FillMode];
     return primType >= PrimTriangleList && primType <= PrimTriangleFan && fill != 1 && fill != 2 &&
-           RenderThreads() > 1;
+           RenderThreads() > 1 && (!m_pQueue || m_pQueue->Holds());
 }
 
 void DeviceCore::HoldCall(uint32_t primType, uint32_t nVertices, const uint16_t* pIndices, uint32_t nIndices,
@@ -956,7 +956,7 @@ Status DeviceCore::ProcessVertices(uint32_t dwOp, VertexBufferData& dest, uint32
     bool bLight = (dwOp & 0x400) != 0;
     ClipVertex* pClip = dest.clip.data() + nDest;
     ScreenVertex* pScreen = dest.screen.data() + nDest;
-    if (nCount && RenderThreads() > 1 && m_processor.CanBatch()) {
+    if (nCount && RenderThreads() > 1 && m_processor.CanBatch() && (!m_pQueue || m_pQueue->Holds())) {
         // With several drawing threads a drawing thread processes the
         // vertices, before the next call held is put together; the caller
         // works out their positions alone, on the side, for the clip status.
@@ -1255,6 +1255,8 @@ Status DeviceCore::Clear(ViewportObject* pViewport, const int32_t* pRects, uint3
                          uint32_t dwColor, float z)
 {
     if (!pRects && nRects) return Status::InvalidParams;
+    // A frame begins: its calls are held again, whatever the last frame's ended with.
+    if (m_pQueue) m_pQueue->HoldAgain();
     FloatModeGuard guard;
     Frame f;
     if (!m_pTarget || !m_pTarget->LockPixels(&f.target)) return Status::NoTarget;

@@ -36,6 +36,12 @@ public:
     uint32_t HoldVertices();
     // Draws every call held, in order.
     void Flush();
+    // Whether the device holds its next call (or vertex work): always while calls are held.
+    // After a few runs in a row too short to start the threads (a vertex buffer processed
+    // anew for each draw), the device draws the next calls itself, which costs less.
+    bool Holds() const;
+    // The device's next calls are held again (a clear begins a frame).
+    void HoldAgain();
 
     struct Impl;
 

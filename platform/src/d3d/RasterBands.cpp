@@ -9,6 +9,7 @@
 #include "RasterBands.h"
 
 #include "DrawQueue.h"
+#include "RasterCapture.h"
 
 #include "win/ddlayer.h"
 
@@ -37,9 +38,12 @@ std::vector<DrawQueue*> g_heldQueues;
 std::atomic<int> g_nHeld{0};
 
 // Threads that wait for work: slot 0 of a run is the caller, the others are
-// the pool's. They spin a little between runs (a frame's draws follow each
-// other closely) and then sleep. The pool lives until the process ends, so
-// that held triangles can still be drawn while statics are destroyed.
+// taken by the pool's threads as they come. A thread sleeps on a condition
+// variable between runs and never spins. A run is open until its caller has
+// done its own part: a thread that wakes only later stays out, so a frame
+// never waits for a thread that has not found a core, only for those that
+// are drawing. The pool lives until the process ends, so that held triangles
+// can still be drawn while statics are destroyed.
 class BandPool {
 public:
     static BandPool& Get()
@@ -48,66 +52,68 @@ public:
         return *s_pPool;
     }
 
-    // Starts fn(slot) for the slots 1 .. nSlots - 1 on the pool's threads;
-    // the caller takes slot 0 itself and then calls Wait.
+    // Opens a run of fn(slot) for the slots 1 .. nSlots - 1, each taken by a
+    // pool thread that is free; the caller takes slot 0 itself and then calls Wait.
     void Start(int nSlots, const std::function<void(int)>* pFn)
     {
         m_runLock.lock(); // one run at a time, until Wait
-        while (int(m_threads.size()) < nSlots - 1) {
-            // A new thread waits for the next run, not the last.
-            const int slot = int(m_threads.size()) + 1;
-            const uint64_t seen = m_nRun.load(std::memory_order_relaxed);
-            m_threads.emplace_back([this, slot, seen] { Work(slot, seen); });
-        }
-        m_pJob = pFn;
-        m_nBusy.store(nSlots - 1, std::memory_order_relaxed);
         {
-            // The run's number and its slot count in one word, read at once.
             std::lock_guard<std::mutex> lock(m_lock);
-            const uint64_t next = ((m_nRun.load(std::memory_order_relaxed) >> 16) + 1) << 16;
-            m_nRun.store(next | uint64_t(nSlots), std::memory_order_release);
+            while (int(m_threads.size()) < nSlots - 1) {
+                // A new thread waits for the next run, not the last.
+                const uint64_t seen = m_nRun;
+                m_threads.emplace_back([this, seen] { Work(seen); });
+            }
+            m_pJob = pFn;
+            m_nSlots = nSlots;
+            m_nNextSlot = 1;
+            m_bOpen = true;
+            ++m_nRun;
         }
-        m_wake.notify_all();
+        // As many threads as the run has slots for (a thread that finds them taken sleeps on).
+        if (nSlots - 1 >= int(m_threads.size())) m_wake.notify_all();
+        else
+            for (int i = 1; i < nSlots; ++i) m_wake.notify_one();
     }
 
-    // Returns when the pool's threads are done with the run.
+    // Closes the run and returns when the pool's threads that took a slot are done with it.
     void Wait()
     {
-        // The last pool thread to finish wakes the caller.
-        for (int n = m_nBusy.load(std::memory_order_acquire); n != 0; n = m_nBusy.load(std::memory_order_acquire))
-            m_nBusy.wait(n, std::memory_order_acquire);
-        m_pJob = nullptr;
+        {
+            std::unique_lock<std::mutex> lock(m_lock);
+            m_bOpen = false;
+            m_done.wait(lock, [&] { return m_nInside == 0; });
+            m_pJob = nullptr;
+        }
         m_runLock.unlock();
     }
 
 private:
-    void Work(int slot, uint64_t seen)
+    void Work(uint64_t seen)
     {
+        std::unique_lock<std::mutex> lock(m_lock);
         for (;;) {
-            uint64_t g = m_nRun.load(std::memory_order_acquire);
-            for (int spin = 0; g == seen && spin < 2000; ++spin) {
-                _mm_pause();
-                g = m_nRun.load(std::memory_order_acquire);
-            }
-            if (g == seen) {
-                std::unique_lock<std::mutex> lock(m_lock);
-                m_wake.wait(lock, [&] { return m_nRun.load(std::memory_order_acquire) != seen; });
-                g = m_nRun.load(std::memory_order_acquire);
-            }
-            seen = g;
-            if (slot < int(g & 0xFFFF)) {
-                (*m_pJob)(slot);
-                if (m_nBusy.fetch_sub(1, std::memory_order_release) == 1) m_nBusy.notify_one();
-            }
+            m_wake.wait(lock, [&] { return m_nRun != seen; });
+            seen = m_nRun;
+            if (!m_bOpen || m_nNextSlot >= m_nSlots) continue;
+            const int slot = m_nNextSlot++;
+            const std::function<void(int)>* pJob = m_pJob;
+            ++m_nInside;
+            lock.unlock();
+            (*pJob)(slot);
+            lock.lock();
+            if (--m_nInside == 0) m_done.notify_all();
         }
     }
 
-    std::mutex m_runLock;  // one run at a time
-    std::mutex m_lock;     // the sleepers' side of m_wake
-    std::condition_variable m_wake;
+    std::mutex m_runLock; // one run at a time
+    std::mutex m_lock;    // everything below
+    std::condition_variable m_wake, m_done;
     std::vector<std::thread> m_threads;
-    std::atomic<uint64_t> m_nRun{0}; // the run's number << 16 | its slot count
-    std::atomic<int> m_nBusy{0};      // pool threads of the run still working
+    uint64_t m_nRun = 0;  // runs opened
+    int m_nSlots = 0, m_nNextSlot = 0;
+    bool m_bOpen = false; // threads may still take slots of the run
+    int m_nInside = 0;    // pool threads working on the run
     const std::function<void(int)>* m_pJob = nullptr;
 };
 
@@ -202,7 +208,9 @@ Rasterizer::Pending::Pending() : chunks(std::make_unique<std::unique_ptr<Chunk>[
         // Every thread rounds as the caller did.
         const uint32_t saved = _mm_getcsr();
         _mm_setcsr(csr);
+        SetDrawingHeldWork(true);
         Consume(slot);
+        SetDrawingHeldWork(false);
         _mm_setcsr(saved);
     };
 }
@@ -238,9 +246,21 @@ void Rasterizer::Pending::Publish(bool bFinish)
         dirtySlots = 0;
         nPublished = n;
     }
-    if (bFinish) bFinishing.store(true, std::memory_order_release);
+    if (bFinish) bFinishing.store(true, std::memory_order_seq_cst);
+    Wake();
+}
+
+void Rasterizer::Pending::Wake()
+{
     generation.fetch_add(1, std::memory_order_seq_cst);
     if (nSleepers.load(std::memory_order_seq_cst) > 0) generation.notify_all();
+}
+
+void Rasterizer::Pending::Sleep(uint32_t gen)
+{
+    nSleepers.fetch_add(1, std::memory_order_seq_cst);
+    generation.wait(gen, std::memory_order_seq_cst);
+    nSleepers.fetch_sub(1, std::memory_order_seq_cst);
 }
 
 void Rasterizer::Pending::DrawSlot(Helper& h, int s, uint32_t from, uint32_t to)
@@ -278,7 +298,6 @@ void Rasterizer::Pending::Consume(int slot)
 {
     Helper& h = *helpers[size_t(slot)];
     const int start = slot * kSlots / nThreads;
-    int nIdle = 0; // rounds in a row that found only sets another thread draws
     for (;;) {
         const uint32_t gen = generation.load(std::memory_order_acquire);
         const bool bLast = bFinishing.load(std::memory_order_acquire);
@@ -286,7 +305,7 @@ void Rasterizer::Pending::Consume(int slot)
         for (int i = 0; i < kSlots; ++i) {
             const int s = (start + i) & (kSlots - 1);
             Slot& sl = slots[s];
-            if (sl.done.load(std::memory_order_relaxed) >= sl.wanted.load(std::memory_order_acquire)) continue;
+            if (sl.done.load(std::memory_order_seq_cst) >= sl.wanted.load(std::memory_order_acquire)) continue;
             bPending = true;
             if (sl.bBusy.load(std::memory_order_relaxed) || sl.bBusy.exchange(true, std::memory_order_acquire))
                 continue;
@@ -294,36 +313,29 @@ void Rasterizer::Pending::Consume(int slot)
             const uint32_t to = sl.wanted.load(std::memory_order_acquire);
             if (from < to) {
                 DrawSlot(h, s, from, to);
-                sl.done.store(to, std::memory_order_relaxed);
+                sl.done.store(to, std::memory_order_seq_cst);
                 bWorked = true;
             }
-            sl.bBusy.store(false, std::memory_order_release);
+            sl.bBusy.store(false, std::memory_order_seq_cst);
+            // Threads that wait for the last sets to be drawn.
+            if (bWorked && bFinishing.load(std::memory_order_seq_cst)) Wake();
         }
-        if (bWorked) {
-            nIdle = 0;
-            continue;
-        }
-        if (bPending) {
-            // Another thread draws what is left; it may have lost its core.
-            if (++nIdle % 16 == 0) std::this_thread::yield();
-            else _mm_pause();
-            continue;
-        }
-        if (bLast) return;
-        // Nothing to draw until the next hand-over: spin a while, then sleep.
-        for (int spin = 0; generation.load(std::memory_order_acquire) == gen;) {
-            if (++spin < 300) {
-                _mm_pause();
-                continue;
-            }
-            nSleepers.fetch_add(1, std::memory_order_seq_cst);
-            generation.wait(gen, std::memory_order_seq_cst);
-            nSleepers.fetch_sub(1, std::memory_order_seq_cst);
-        }
+        if (bWorked) continue;
+        if (bLast && !bPending) return;
+        // Nothing to draw until the next hand-over, or until the thread that
+        // draws what is left is done with it (it wakes the sleepers then).
+        Sleep(gen);
     }
 }
 
-void Rasterizer::Hold(const ScreenVertex* const pv[3], int32_t top, int32_t bottom, int32_t x)
+bool Rasterizer::DrawsAlone()
+{
+    if (!m_pPending || m_pPending->nAloneLeft == 0) return false;
+    --m_pPending->nAloneLeft;
+    return true;
+}
+
+void Rasterizer::Hold(const ScreenVertex* const pv[3], int32_t top, int32_t bottom, int32_t x, int64_t nArea)
 {
     if (!m_pPending) m_pPending = std::make_unique<Pending>();
     Pending& p = *m_pPending;
@@ -420,6 +432,16 @@ void Rasterizer::Hold(const ScreenVertex* const pv[3], int32_t top, int32_t bott
         }
     }
     p.nTriangles = k + 1;
+    p.nAreaSum += nArea;
+    if (p.nTriangles == Pending::kFirstHandOver && !p.bStarted &&
+        p.nAreaSum < int64_t(Pending::kFirstHandOver) * Pending::kSmallArea) {
+        // Small triangles: the threads would cost more than they draw. The caller
+        // draws these (Flush starts no thread before the first hand-over) and the
+        // next ones itself.
+        p.nAloneLeft = Pending::kAloneFor;
+        Flush();
+        return;
+    }
     if (p.nTriangles % Pending::kChunk == 0) {
         chunk->slots.store(p.chunkSlots, std::memory_order_relaxed); // seen with the next hand-over
         p.chunkSlots = 0;
@@ -456,6 +478,7 @@ void Rasterizer::Flush()
         h->pBatch = nullptr; // the batches are filled anew
     }
     p.nTriangles = p.nPublished = 0;
+    p.nAreaSum = 0;
     p.chunkSlots = p.dirtySlots = 0;
     std::fill_n(p.lastFor, Pending::kSlots, 0u);
     for (Pending::Slot& s : p.slots) {
@@ -500,6 +523,10 @@ struct DrawQueue::Impl {
     static constexpr int32_t kBandRows = 16;
     static constexpr uint32_t kMaxCalls = 8192;   // held at most (then drawn at once)
     static constexpr uint32_t kBehind = 8;        // calls a set waits for before another thread takes it
+    static constexpr uint32_t kWakeEvery = 8;     // calls held or put together between wakes of sleeping threads
+    static constexpr uint32_t kStartAfter = 4;    // calls held when the threads start
+    static constexpr uint32_t kShortRuns = 4;     // runs in a row without the threads ...
+    static constexpr uint32_t kAloneFor = 256;    // ... and the calls the device then draws itself
 
     // The state, target and textures of held calls, as they were.
     struct Batch {
@@ -583,7 +610,9 @@ struct DrawQueue::Impl {
             // Every thread rounds as the caller did.
             const uint32_t saved = _mm_getcsr();
             _mm_setcsr(csr);
+            SetDrawingHeldWork(true);
             Work(slot);
+            SetDrawingHeldWork(false);
             _mm_setcsr(saved);
         };
     }
@@ -612,6 +641,9 @@ struct DrawQueue::Impl {
     uint32_t nWorkTaken = 0; // of them, given to held calls to do
     std::unique_ptr<std::atomic<bool>[]> workDone; // of each vertex work held, whether it is done
     bool bRunning = false;
+    bool bStarted = false; // the pool's threads draw with the caller
+    uint32_t nShortRuns = 0; // runs in a row that never started the threads
+    mutable uint32_t nAloneLeft = 0; // calls the device still draws itself
     int nThreads = 1;
     uint32_t csr = 0;
     std::function<void(int)> job;
@@ -636,9 +668,9 @@ void DrawQueue::Impl::Build(Helper& h, uint32_t c)
     call.triangles.clear();
     // Vertex work held for earlier calls that it reads: those calls were
     // taken before this one, so threads are doing it.
-    for (int nSpin = 0; nWorkDone.load(std::memory_order_acquire) < call.nWaitWork;)
-        if (++nSpin % 16 == 0) std::this_thread::yield();
-        else _mm_pause();
+    for (uint32_t w = nWorkDone.load(std::memory_order_acquire); w < call.nWaitWork;
+         w = nWorkDone.load(std::memory_order_acquire))
+        nWorkDone.wait(w, std::memory_order_acquire);
     if (call.workFrom < call.workTo) {
         for (uint32_t w = call.workFrom; w < call.workTo; ++w) works[w]->Run();
         for (uint32_t w = call.workFrom; w < call.workTo; ++w) workDone[w].store(true, std::memory_order_release);
@@ -646,6 +678,7 @@ void DrawQueue::Impl::Build(Helper& h, uint32_t c)
         uint32_t w = nWorkDone.load(std::memory_order_relaxed);
         while (w < kMaxCalls && workDone[w].load(std::memory_order_acquire)) ++w;
         nWorkDone.store(w, std::memory_order_release);
+        nWorkDone.notify_all();
     }
     if (call.pBatch != h.pBuild) {
         h.pBuild = call.pBatch;
@@ -677,15 +710,19 @@ void DrawQueue::Impl::Build(Helper& h, uint32_t c)
         eachSet(call.triangles[k], [&](int s) { call.setList[at[s]++] = k; });
     call.bReady.store(true, std::memory_order_release);
     // The calls put together with all before them may now be drawn.
-    bool bMoved = false;
+    bool bWake = false;
     {
         std::lock_guard<std::mutex> lock(readyLock);
-        uint32_t r = nReady.load(std::memory_order_relaxed);
+        const uint32_t r0 = nReady.load(std::memory_order_relaxed);
+        uint32_t r = r0;
         const uint32_t n = nTaken.load(std::memory_order_acquire);
-        while (r < n && calls[r]->bReady.load(std::memory_order_acquire)) ++r, bMoved = true;
+        while (r < n && calls[r]->bReady.load(std::memory_order_acquire)) ++r;
         nReady.store(r, std::memory_order_release);
+        // Sleeping threads are woken for a few calls at a time (each wake costs a system
+        // call), and at once when no more calls come.
+        bWake = r != r0 && (r / kWakeEvery != r0 / kWakeEvery || bFinishing.load(std::memory_order_seq_cst));
     }
-    if (bMoved) Wake();
+    if (bWake) Wake();
 }
 
 void DrawQueue::Impl::Begin()
@@ -722,8 +759,14 @@ DrawQueue::Impl::Call& DrawQueue::Impl::Next()
 void DrawQueue::Impl::Publish(uint32_t k)
 {
     nQueued.store(k + 1, std::memory_order_release);
-    if (k == 0) BandPool::Get().Start(nThreads, &job);
-    else Wake();
+    // A few calls held before the threads start: a run of one or two calls (a buffer of
+    // vertices processed anew for each) is drawn by the caller alone, waking nobody.
+    if (k + 1 == kStartAfter) {
+        bStarted = true;
+        BandPool::Get().Start(nThreads, &job);
+    } else if (bStarted && (k + 1) % kWakeEvery == 0) {
+        Wake(); // a few calls at a time; Flush wakes for the rest
+    }
 }
 
 void DrawQueue::Impl::DrawSet(Helper& h, int s, uint32_t from, uint32_t to)
@@ -763,7 +806,6 @@ void DrawQueue::Impl::Work(int slot)
     // in one processor's cache; another takes it only when it falls behind.
     // The last calls go to whoever is free.
     const int nPool = nThreads - 1;
-    int nIdle = 0; // rounds in a row that found only sets another thread draws
     for (;;) {
         const uint32_t gen = generation.load(std::memory_order_acquire);
         const bool bLast = bFinishing.load(std::memory_order_acquire);
@@ -785,7 +827,7 @@ void DrawQueue::Impl::Work(int slot)
         for (int i = 0; i < kSets; ++i) {
             const int s = (start + i) & (kSets - 1);
             Set& st = sets[s];
-            const uint32_t done = st.done.load(std::memory_order_acquire);
+            const uint32_t done = st.done.load(std::memory_order_seq_cst);
             if (done >= ready) continue;
             if (!bLast && 1 + s % nPool != slot && ready - done < kBehind) continue;
             bPending = true;
@@ -794,32 +836,20 @@ void DrawQueue::Impl::Work(int slot)
             const uint32_t from = st.done.load(std::memory_order_relaxed);
             if (from < ready) {
                 DrawSet(h, s, from, ready);
-                st.done.store(ready, std::memory_order_release);
+                st.done.store(ready, std::memory_order_seq_cst);
                 bWorked = true;
             }
-            st.bBusy.store(false, std::memory_order_release);
+            st.bBusy.store(false, std::memory_order_seq_cst);
+            // Threads that wait for the last sets to be drawn.
+            if (bWorked && bFinishing.load(std::memory_order_seq_cst)) Wake();
         }
-        if (bWorked) {
-            nIdle = 0;
-            continue;
-        }
-        if (bPending) {
-            // Another thread draws what is left; it may have lost its core.
-            if (++nIdle % 16 == 0) std::this_thread::yield();
-            else _mm_pause();
-            continue;
-        }
-        if (bLast && ready == nQ) return; // every call put together and drawn
-        // Nothing to do until new work comes: spin a while, then sleep.
-        for (int spin = 0; generation.load(std::memory_order_acquire) == gen;) {
-            if (++spin < 500) {
-                _mm_pause();
-                continue;
-            }
-            nSleepers.fetch_add(1, std::memory_order_seq_cst);
-            generation.wait(gen, std::memory_order_seq_cst);
-            nSleepers.fetch_sub(1, std::memory_order_seq_cst);
-        }
+        if (bWorked) continue;
+        if (bLast && !bPending && ready == nQ) return; // every call put together and drawn
+        // Nothing to do until new work comes, a call is put together, or the
+        // thread that draws what is left is done with it.
+        nSleepers.fetch_add(1, std::memory_order_seq_cst);
+        generation.wait(gen, std::memory_order_seq_cst);
+        nSleepers.fetch_sub(1, std::memory_order_seq_cst);
     }
 }
 
@@ -918,6 +948,19 @@ void DrawQueue::Hold(const Rasterizer& raster, const Assembly& assembly, uint32_
     p.Publish(k);
 }
 
+bool DrawQueue::Holds() const
+{
+    if (m_p->bRunning || m_p->nAloneLeft == 0) return true;
+    --m_p->nAloneLeft;
+    return false;
+}
+
+void DrawQueue::HoldAgain()
+{
+    m_p->nAloneLeft = 0;
+    m_p->nShortRuns = 0;
+}
+
 HeldVertices& DrawQueue::NextVertices()
 {
     Impl& p = *m_p;
@@ -949,10 +992,16 @@ void DrawQueue::Flush()
     }
     // Vertex work no held call does: the caller does it while the threads draw.
     for (uint32_t w = p.nWorkTaken; w < p.nWork; ++w) p.works[w]->Run();
-    p.bFinishing.store(true, std::memory_order_release);
+    p.bFinishing.store(true, std::memory_order_seq_cst);
     p.Wake();
     p.job(0);
-    if (p.nQueued.load(std::memory_order_relaxed) > 0) BandPool::Get().Wait();
+    if (p.bStarted) BandPool::Get().Wait();
+    p.nShortRuns = p.bStarted ? 0 : p.nShortRuns + 1;
+    if (p.nShortRuns >= Impl::kShortRuns) {
+        p.nShortRuns = 0;
+        p.nAloneLeft = Impl::kAloneFor;
+    }
+    p.bStarted = false;
     for (const std::unique_ptr<Impl::Helper>& h : p.helpers) {
         *p.pPixelsWritten += h->draw.m_nPixelsWritten + h->build.m_nPixelsWritten;
         h->draw.m_nPixelsWritten = h->build.m_nPixelsWritten = 0;

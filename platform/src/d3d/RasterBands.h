@@ -36,6 +36,10 @@ struct Rasterizer::Pending {
     static constexpr uint32_t kHandOver = 1024;   // triangles handed to the threads at once
     static constexpr uint32_t kFirstHandOver = 64; // the threads start with as many held
     static constexpr uint32_t kMaxChunks = 16384; // held at most (then drawn at once)
+    // The first triangles held whose boxes average fewer pixels than this are
+    // drawn by the caller, and so are the next kAloneFor.
+    static constexpr int64_t kSmallArea = 32;
+    static constexpr uint32_t kAloneFor = 4096;
     struct Chunk {
         std::atomic<uint64_t> slots{0}; // the sets its triangles reach
         Triangle t[kChunk];
@@ -74,6 +78,8 @@ struct Rasterizer::Pending {
     uint64_t chunkSlots = 0;   // the sets the triangles of the chunk being filled reach
     uint64_t dirtySlots = 0;   // sets reached since the last hand-over
     uint32_t lastFor[kSlots] = {}; // of each set, one past the last triangle reaching it
+    int64_t nAreaSum = 0;      // pixels of the boxes of the triangles held
+    uint32_t nAloneLeft = 0;   // triangles the caller still draws itself
     bool bRunning = false;     // triangles are held
     bool bStarted = false;     // the threads draw them
     int nThreads = 1;
@@ -89,6 +95,10 @@ struct Rasterizer::Pending {
     alignas(64) Slot slots[kSlots];
 
     void Publish(bool bFinish);
+    // Moves the generation on and wakes the threads that sleep on it; a
+    // thread sleeps while the generation is still gen.
+    void Wake();
+    void Sleep(uint32_t gen);
     void Consume(int slot);
     void DrawSlot(Helper& h, int s, uint32_t from, uint32_t to);
 };

@@ -319,6 +319,7 @@ struct PixelContext {
     bool bTex0 = false, bTex1 = false;
     bool bFastKey = false;     // fast spans: the first texture's colour key applies
     bool bTexIndex16 = false;  // fast spans: every texel index of the first texture fits 16 bits
+    bool bTex4444 = false;     // fast spans: the first texture is 4-4-4-4 (point sampled), else 5-6-5
     uint32_t fogR, fogG, fogB;
     uint64_t* pCounter;
 };
@@ -459,10 +460,12 @@ static inline void ShadePixel(PixelContext& ctx, int32_t x, int32_t y, const Pix
 }
 
 
-// The common case of the landscape and the models, made fast: a 5-6-5 target,
-// no blending, alpha test, specular or second stage, depth LESSEQUAL (or none),
-// and no texture or a 5-6-5 texture with power-of-two sides and wrapping. It
-// computes exactly what ShadePixel computes for the same inputs.
+// The common cases of the landscape, the water and the models, made fast: a
+// 5-6-5 target, no alpha test, specular or second stage, blending by source
+// alpha or additive (or none), depth LESSEQUAL (or none), and no texture, a
+// 5-6-5 texture or a point-sampled 4-4-4-4 one (the water), with power-of-two
+// sides and wrapping. It computes exactly what ShadePixel computes for the
+// same inputs.
 // 1 source alpha over the destination, 2 additive, 0 none or any other blend.
 static inline int FastBlendKind(const RasterState& st)
 {
@@ -482,7 +485,8 @@ static inline bool FastPathApplies(const PixelContext& ctx)
     if (ctx.pDepth && (st.zFunc != CmpLessEqual || ctx.depth.nBytes != 2)) return false;
     if (ctx.bTex0) {
         const Sampler& s = ctx.tex[0];
-        if (s.format != PixelFormat::R5G6B5 || !s.bPow2U || !s.bPow2V || s.addressU != AddrWrap ||
+        const bool bFormat = s.format == PixelFormat::R5G6B5 || (s.format == PixelFormat::A4R4G4B4 && !s.bLinear);
+        if (!bFormat || !s.bPow2U || !s.bPow2V || s.addressU != AddrWrap ||
             s.addressV != AddrWrap || (s.nPitch & 1) || s.nWidth > 65536 || s.nHeight > 65536)
             return false;
     }
@@ -526,6 +530,16 @@ static inline void Decode565(__m128i raw, __m128i* r, __m128i* g, __m128i* b)
     *r = _mm_or_si128(_mm_slli_epi16(r5, 3), _mm_srli_epi16(r5, 2));
     *g = _mm_or_si128(_mm_slli_epi16(g6, 2), _mm_srli_epi16(g6, 4));
     *b = _mm_or_si128(_mm_slli_epi16(b5, 3), _mm_srli_epi16(b5, 2));
+}
+
+// 4-4-4-4 texels: each channel's four bits repeated into eight.
+static inline void Decode4444(__m128i raw, __m128i* r, __m128i* g, __m128i* b, __m128i* a)
+{
+    const __m128i m4 = _mm_set1_epi16(15), x17 = _mm_set1_epi16(17);
+    *a = _mm_mullo_epi16(_mm_srli_epi16(raw, 12), x17);
+    *r = _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(raw, 8), m4), x17);
+    *g = _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(raw, 4), m4), x17);
+    *b = _mm_mullo_epi16(_mm_and_si128(raw, m4), x17);
 }
 
 // The first n (1..8) lanes from f(0) .. f(n - 1); the others are zero.
@@ -741,7 +755,8 @@ __attribute__((always_inline)) static inline void FastGroup(__m128i& count, cons
         // Texture sides are at most 65536, so the low 32 bits of the
         // coordinates decide the texel.
         const uint32_t u32 = uint32_t(u), v32 = uint32_t(v), du32 = uint32_t(du), dv32 = uint32_t(dv);
-        __m128i tr, tg, tb;
+        // A 5-6-5 texel is opaque: its alpha is 255.
+        __m128i tr, tg, tb, ta = _mm_set1_epi16(255);
         if (!kLinear || bKey) {
             // All eight lanes (wrapping keeps them inside the texture).
             __m128i rawv;
@@ -786,7 +801,10 @@ __attribute__((always_inline)) static inline void FastGroup(__m128i& count, cons
                 __m128i keyed = _mm_and_si128(simd::LessEqualU16(keyLo, rawv), simd::LessEqualU16(rawv, keyHi));
                 mask = _mm_andnot_si128(keyed, mask);
             }
-            if (!kLinear) simd::Decode565(rawv, &tr, &tg, &tb);
+            if (!kLinear) {
+                if (ctx.bTex4444) simd::Decode4444(rawv, &tr, &tg, &tb, &ta);
+                else simd::Decode565(rawv, &tr, &tg, &tb);
+            }
         }
         if constexpr (kLinear) {
             const int64_t texPitch = smp.nPitch / 2;
@@ -826,9 +844,8 @@ __attribute__((always_inline)) static inline void FastGroup(__m128i& count, cons
             cr = simd::Mul255(cr, tr);
             cg = simd::Mul255(cg, tg);
             cb = simd::Mul255(cb, tb);
+            if (kBlend == 1 && ctx.bTex4444) ca = ta; // the texture's alpha, as it has one
         } else {
-            // A 5-6-5 texel is opaque: its alpha is 255.
-            const __m128i ta = _mm_set1_epi16(255);
             switch (st.texBlend) {
             case TexDecal:
             case TexDecalMask:
@@ -851,6 +868,7 @@ __attribute__((always_inline)) static inline void FastGroup(__m128i& count, cons
                 break;
             default:
                 cr = simd::Mul255(cr, tr); cg = simd::Mul255(cg, tg); cb = simd::Mul255(cb, tb);
+                if (ctx.bTex4444) ca = ta;
                 break;
             }
         }

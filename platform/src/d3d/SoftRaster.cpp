@@ -1,14 +1,20 @@
 #include "SoftRaster.h"
 #include "RasterBands.h"
+#include "RasterCapture.h"
 #include "RasterPixels.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cfenv>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <emmintrin.h>
 
@@ -107,6 +113,92 @@ static FastRowsFn PickFastRows(bool bTex, bool bLinear, bool bFog, bool bDepth, 
 }
 
 } // namespace
+
+// ---- Counts of pixels by state ---------------------------------------------------------
+
+namespace {
+
+std::atomic<bool> g_bCounting{false};
+std::mutex g_countLock;
+std::map<std::string, RasterStateCount> g_counts;
+
+inline bool RasterCountsOn() { return g_bCounting.load(std::memory_order_relaxed); }
+
+const char* FormatName(PixelFormat f)
+{
+    switch (f) {
+    case PixelFormat::R5G6B5: return "565";
+    case PixelFormat::X1R5G5B5: return "x555";
+    case PixelFormat::A1R5G5B5: return "1555";
+    case PixelFormat::A4R4G4B4: return "4444";
+    case PixelFormat::X8R8G8B8: return "x888";
+    case PixelFormat::A8R8G8B8: return "8888";
+    case PixelFormat::R8G8B8: return "888";
+    case PixelFormat::P8: return "p8";
+    case PixelFormat::P4: return "p4";
+    default: return "?";
+    }
+}
+
+// The state combination a triangle was drawn with, in words.
+std::string DescribeState(const RasterState& st, const PixelContext& ctx)
+{
+    std::string d = std::string("target ") + FormatName(ctx.format);
+    if (ctx.pDepth) {
+        static const char* const kCmp[] = {"?", "never", "less", "equal", "lessequal", "greater", "notequal",
+                                           "greaterequal", "always"};
+        d += std::string(" z ") + (st.zFunc <= CmpAlways ? kCmp[st.zFunc] : "?") + (st.bZWrite ? "" : " nowrite");
+    }
+    if (ctx.bTex0) {
+        const Sampler& t = ctx.tex[0];
+        d += std::string(" tex ") + FormatName(t.format) + (t.bPow2U && t.bPow2V ? "" : " npot") +
+             (t.addressU == AddrWrap && t.addressV == AddrWrap ? "" : " unwrapped") + (t.bLinear ? " linear" : "") +
+             (t.bKey ? " key" : "");
+        static const char* const kBlend[] = {"?", "decal", "modulate", "decalalpha", "modulatealpha", "decalmask",
+                                             "modulatemask", "copy", "add"};
+        d += std::string(" ") + (st.texBlend <= TexAdd ? kBlend[st.texBlend] : "?");
+    }
+    if (ctx.bTex1) d += " stage1";
+    if (st.bAlphaBlend) d += " blend " + std::to_string(st.srcBlend) + "/" + std::to_string(st.destBlend);
+    if (st.bAlphaTest) d += " alphatest";
+    if (st.bSpecular) d += " specular";
+    if (st.bFog) d += st.bTableFog ? " tablefog" : " fog";
+    return d;
+}
+
+void CountRasterPixels(const RasterState& st, const PixelContext& ctx, bool bGeneral, uint64_t n,
+                       const char* pszKind = "")
+{
+    const std::string key = pszKind + DescribeState(st, ctx);
+    std::lock_guard<std::mutex> lock(g_countLock);
+    RasterStateCount& c = g_counts[key];
+    c.strState = key;
+    c.bGeneral = bGeneral;
+    c.nPixels += n;
+    ++c.nPrimitives;
+}
+
+} // namespace
+
+void CountRasterStates(bool bOn)
+{
+    FinishDrawing();
+    std::lock_guard<std::mutex> lock(g_countLock);
+    if (bOn) g_counts.clear();
+    g_bCounting.store(bOn, std::memory_order_relaxed);
+}
+
+std::vector<RasterStateCount> RasterStateCounts()
+{
+    FinishDrawing();
+    std::lock_guard<std::mutex> lock(g_countLock);
+    std::vector<RasterStateCount> out;
+    for (const auto& [key, c] : g_counts) out.push_back(c);
+    std::sort(out.begin(), out.end(), [](const RasterStateCount& a, const RasterStateCount& b) {
+        return a.nPixels != b.nPixels ? a.nPixels > b.nPixels : a.strState < b.strState;
+    });
+    return out;
+}
 
 // ---- Rasterizer ----------------------------------------------------------------------
 
@@ -232,6 +324,7 @@ __attribute__((noinline)) void Rasterizer::RebuildCache()
         const Sampler& s0 = c.ctx.tex[0];
         c.ctx.bFastKey = s0.bKey && s0.pView->dwKeyLow <= 0xFFFF;
         c.ctx.bTexIndex16 = int64_t(s0.nPitch / 2) * (s0.nHeight - 1) + s0.nWidth <= 65536;
+        c.ctx.bTex4444 = s0.format == PixelFormat::A4R4G4B4;
     }
     c.fast = c.bFast ? PickFastRows(bTex, bTex && c.ctx.tex[0].bLinear, st.bFog, c.ctx.pDepth != nullptr,
                                     st.texBlend == TexModulate, FastBlendKind(st), st.bPlainSimd)
@@ -555,10 +648,19 @@ __attribute__((always_inline)) inline void Rasterizer::FillTriangleBody(const Sc
         return;
     }
     if (m_pCache->bFast) {
+        if (__builtin_expect(RasterCountsOn(), 0)) {
+            const uint64_t n0 = m_nPixelsWritten;
+            if (m_pCache->bFastFog && !m_pCache->bFastAlpha) FastSetUp<Textured, true>(pv, sn, clip);
+            else FastSetUp<Textured, false>(pv, sn, clip);
+            CountRasterPixels(m_state, m_pCache->ctx, false, m_nPixelsWritten - n0);
+            return;
+        }
         if (m_pCache->bFastFog && !m_pCache->bFastAlpha) FastSetUp<Textured, true>(pv, sn, clip);
         else FastSetUp<Textured, false>(pv, sn, clip);
     } else {
+        const uint64_t n0 = m_nPixelsWritten;
         GeneralTriangle<Textured>(pv, sn, clip);
+        if (__builtin_expect(RasterCountsOn(), 0)) CountRasterPixels(m_state, m_pCache->ctx, true, m_nPixelsWritten - n0);
     }
 }
 
@@ -820,6 +922,10 @@ __attribute__((noinline)) void Rasterizer::GeneralTriangle(const ScreenVertex* p
 void Rasterizer::DrawTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2)
 {
     if (!Finite(v0) || !Finite(v1) || !Finite(v2)) return;
+    if (__builtin_expect(RasterCaptureOn(), 0) && !m_pSink) {
+        const ScreenVertex* pv[3] = {&v0, &v1, &v2};
+        CaptureTriangle(*this, pv);
+    }
     StateCache& c = Cache();
     if (!c.bClip) return;
     if (m_pSink || ThreadCount() > 1) {
@@ -841,9 +947,16 @@ void Rasterizer::DrawTriangle(const ScreenVertex& v0, const ScreenVertex& v1, co
         if ((rMin >= rMax || cMin >= cMax) && !m_state.bForceGeneric) return;
         // No row of centres, no pixel (whatever the code that draws it).
         if (rMin >= rMax) return;
-        if (m_pSink) m_pSink->Put(pv, int32_t(rMin), int32_t(rMax - 1), -1);
-        else Hold(pv, int32_t(rMin), int32_t(rMax - 1), -1);
-        return;
+        if (m_pSink) {
+            m_pSink->Put(pv, int32_t(rMin), int32_t(rMax - 1), -1);
+            return;
+        }
+        if (!DrawsAlone()) {
+            // Textured pixels are worth the threads whatever the triangles' size.
+            const int64_t nBox = (rMax - rMin) * std::max<int64_t>(cMax - cMin, 1);
+            Hold(pv, int32_t(rMin), int32_t(rMax - 1), -1, m_state.pTexture[0] ? INT32_MAX : nBox);
+            return;
+        }
     }
     const ScreenVertex* pv[3] = {&v0, &v1, &v2};
     DrawRows(pv, INT32_MIN, INT32_MAX);
@@ -1019,12 +1132,13 @@ void Rasterizer::DrawOnePixel(const ScreenVertex* const pv[3], const SnappedVert
 void Rasterizer::DrawOnePixelAlone(const ScreenVertex* const pv[3], const SnappedVertex* const ps[3], int32_t x,
                                    int32_t y)
 {
+    if (__builtin_expect(RasterCaptureOn(), 0) && !m_pSink) CaptureTriangle(*this, pv);
     if (m_pSink) {
         m_pSink->Put(pv, y, y, x);
         return;
     }
-    if (ThreadCount() > 1) {
-        Hold(pv, y, y, x); // drawn so by a drawing thread
+    if (ThreadCount() > 1 && !DrawsAlone()) {
+        Hold(pv, y, y, x, 1); // drawn so by a drawing thread
         return;
     }
 #ifdef KV_HAVE_AVX2_ROWS
@@ -1122,6 +1236,7 @@ void Rasterizer::DrawLine(const ScreenVertex& v0, const ScreenVertex& v1)
     PixelContext ctx;
     InitContext(ctx, m_state, m_target, m_bHasDepth ? &m_depth : nullptr, &m_nPixelsWritten,
                 m_state.pTexture[0] != nullptr);
+    const uint64_t n0 = m_nPixelsWritten;
     // Snap to 1/16 pixel; step along the major axis one pixel at a time.
     double ax = std::floor(double(v0.x) * 16.0 + 0.5) / 16.0, ay = std::floor(double(v0.y) * 16.0 + 0.5) / 16.0;
     double bx = std::floor(double(v1.x) * 16.0 + 0.5) / 16.0, by = std::floor(double(v1.y) * 16.0 + 0.5) / 16.0;
@@ -1144,6 +1259,7 @@ void Rasterizer::DrawLine(const ScreenVertex& v0, const ScreenVertex& v1)
         if (ctx.bTex0) ShadePixel<true>(ctx, int32_t(px), int32_t(py), in);
         else ShadePixel<false>(ctx, int32_t(px), int32_t(py), in);
     }
+    if (RasterCountsOn()) CountRasterPixels(m_state, ctx, true, m_nPixelsWritten - n0, "line ");
 }
 
 void Rasterizer::DrawPoint(const ScreenVertex& v)
@@ -1158,8 +1274,10 @@ void Rasterizer::DrawPoint(const ScreenVertex& v)
     InitContext(ctx, m_state, m_target, m_bHasDepth ? &m_depth : nullptr, &m_nPixelsWritten,
                 m_state.pTexture[0] != nullptr);
     PixelIn in = LerpPixel(v, v, 0.0, m_state, ctx);
+    const uint64_t n0 = m_nPixelsWritten;
     if (ctx.bTex0) ShadePixel<true>(ctx, int32_t(px), int32_t(py), in);
     else ShadePixel<false>(ctx, int32_t(px), int32_t(py), in);
+    if (RasterCountsOn()) CountRasterPixels(m_state, ctx, true, m_nPixelsWritten - n0, "point ");
 }
 
 // n 16-bit values, sixteen bytes at a time.
@@ -1174,6 +1292,7 @@ static void Fill16(uint16_t* p, int32_t n, uint16_t value)
 void Rasterizer::ClearTarget(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t argb)
 {
     FinishDrawing(); // held triangles of any rasteriser come first
+    if (RasterCaptureOn()) CaptureClear(*this, true, left, top, right, bottom, argb, 0.0f);
     if (!TargetUsable()) return;
     left = std::max(left, 0);
     top = std::max(top, 0);
@@ -1194,6 +1313,7 @@ void Rasterizer::ClearTarget(int32_t left, int32_t top, int32_t right, int32_t b
 void Rasterizer::ClearDepth(int32_t left, int32_t top, int32_t right, int32_t bottom, float z)
 {
     FinishDrawing(); // held triangles of any rasteriser come first
+    if (RasterCaptureOn()) CaptureClear(*this, false, left, top, right, bottom, 0, z);
     if (!m_bHasDepth) return;
     left = std::max(left, 0);
     top = std::max(top, 0);

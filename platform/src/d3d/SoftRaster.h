@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace kvd3d {
 
@@ -150,6 +152,19 @@ int RenderThreads(); // the count in force, at least 1
 // Draws every triangle and call still held back by any rasteriser or device.
 void FinishDrawing();
 
+// Pixels drawn by state combination, for benchmarks and tools: while counting
+// is on (it starts afresh each time it is switched on), every triangle, line
+// and point drawn adds its pixels to the count of its state, which says
+// whether the general per-pixel code drew them or a specialised one.
+struct RasterStateCount {
+    std::string strState;
+    bool bGeneral = false;
+    uint64_t nPixels = 0;
+    uint64_t nPrimitives = 0;
+};
+void CountRasterStates(bool bOn);
+std::vector<RasterStateCount> RasterStateCounts(); // the most pixels first
+
 // Where a rasteriser puts the triangles it would draw, instead of drawing
 // them (see Rasterizer::SetSink): each with the rows [top, bottom] its pixels
 // may lie in, or (x >= 0) covering the one pixel (x, top) alone. The vertices
@@ -251,8 +266,12 @@ private:
     // Held-back triangles and the states they were drawn with.
     struct Pending;
     // A triangle whose pixels lie in the rows [top, bottom], or (x >= 0) that
-    // covers the one pixel (x, top) alone.
-    void Hold(const ScreenVertex* const pv[3], int32_t top, int32_t bottom, int32_t x);
+    // covers the one pixel (x, top) alone; nArea: the pixels of its box (a
+    // textured one counts as large).
+    void Hold(const ScreenVertex* const pv[3], int32_t top, int32_t bottom, int32_t x, int64_t nArea);
+    // With several threads, whether the caller draws the next triangle itself
+    // (a run of small triangles, where holding costs more than drawing).
+    bool DrawsAlone();
     int ThreadCount() const;
     bool EffectiveClip(Clip* pClip) const;
     bool TargetUsable() const;

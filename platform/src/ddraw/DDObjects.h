@@ -147,6 +147,8 @@ private:
     void MarkBusy() { if (!Busy()) m_busyThread = std::this_thread::get_id(); }
     PixelView ViewLocked(PALETTEENTRY* paletteCopy);
     void PresentLocked();
+    // The backend's reader of a surface presented without its rows (headless).
+    static void ReadPresentedPicture(void* pSurface, std::vector<uint32_t>* pPixels, int* pWidth, int* pHeight);
     bool HasClipper();
 
     static constexpr DWORD kMagic = 0x53464B56;   // "VKFS"

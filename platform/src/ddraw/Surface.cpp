@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace kv {
 
@@ -72,6 +75,7 @@ CSurface::CSurface(CDirectDraw* owner, const SurfaceSpec& spec)
 CSurface::~CSurface()
 {
     FinishDrawing();
+    ForgetPresentedSurface(this);
     {
         DisplayState& d = Display();
         std::lock_guard<std::mutex> lock(d.lock);
@@ -344,15 +348,23 @@ HRESULT CSurface::FlipOnce(LPDIRECTDRAWSURFACE target, DWORD)
     if (BusyElsewhere() || back->BusyElsewhere()) return kBusyElsewhere;
     if (Busy() || back->Busy()) return DDERR_SURFACEBUSY;
     // A true exchange: the back buffer then holds the picture that was shown.
-    // The contents move, the memory stays, so pointers taken by renderers hold.
-    // Block by block through a small buffer: a byte-by-byte exchange cost more than the frame.
-    const size_t bytes = size_t(m_lPitch) * m_dwHeight;
-    BYTE block[16384];
-    for (size_t done = 0; done < bytes; done += sizeof(block)) {
-        const size_t n = std::min(sizeof(block), bytes - done);
-        std::memcpy(block, m_pBits + done, n);
-        std::memcpy(m_pBits + done, back->m_pBits + done, n);
-        std::memcpy(back->m_pBits + done, block, n);
+    // The surfaces exchange their memory; renderers take a surface's memory
+    // afresh for each call, and no lock or device context is open now.
+    if (!m_memory.empty() && m_pBits == m_memory.data() && !back->m_memory.empty() &&
+        back->m_pBits == back->m_memory.data() && m_lPitch == back->m_lPitch && m_dwHeight == back->m_dwHeight) {
+        std::swap(m_memory, back->m_memory);
+        m_pBits = m_memory.data();
+        back->m_pBits = back->m_memory.data();
+    } else {
+        // Memory of the program's own: the contents move, block by block.
+        const size_t bytes = size_t(m_lPitch) * m_dwHeight;
+        BYTE block[16384];
+        for (size_t done = 0; done < bytes; done += sizeof(block)) {
+            const size_t n = std::min(sizeof(block), bytes - done);
+            std::memcpy(block, m_pBits + done, n);
+            std::memcpy(m_pBits + done, back->m_pBits + done, n);
+            std::memcpy(back->m_pBits + done, block, n);
+        }
     }
     PresentLocked();
     return DD_OK;
@@ -628,7 +640,30 @@ namespace {
 // KvHoldPresentation: the depth of the hold on this thread and the primary it held back.
 thread_local int t_nPresentHold = 0;
 thread_local CSurface* t_pHeldPrimary = nullptr;
+// Threads that hold their presents back now.
+std::atomic<int> g_nHoldingThreads{0};
 } // namespace
+
+void CSurface::ReadPresentedPicture(void* pSurface, std::vector<uint32_t>* pPixels, int* pWidth, int* pHeight)
+{
+    CSurface* s = static_cast<CSurface*>(pSurface);
+    // A picture that another thread is drawing (the pointer over the screen, say) is waited
+    // for, up to a second, so that it is read whole.
+    const int nOwnHold = t_nPresentHold > 0 ? 1 : 0;
+    std::unique_lock<std::mutex> lock(s->m_lock);
+    for (int nTries = 0; nTries < 1000 && (s->BusyElsewhere() || g_nHoldingThreads.load() > nOwnHold); ++nTries) {
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        lock.lock();
+    }
+    PaletteCopy palette;
+    if (s->m_layout.palettised) CopyPalette(s->m_pPalette, &palette);
+    pPixels->resize(size_t(s->m_dwWidth) * s->m_dwHeight);
+    KvConvertTo32(s->m_pBits, s->m_lPitch, s->m_format, s->m_layout.palettised && palette.size ? palette.entries : nullptr,
+                  s->m_dwWidth, s->m_dwHeight, pPixels->data(), LONG(s->m_dwWidth));
+    *pWidth = int(s->m_dwWidth);
+    *pHeight = int(s->m_dwHeight);
+}
 
 void CSurface::PresentLocked()
 {
@@ -638,6 +673,12 @@ void CSurface::PresentLocked()
             if (t_pHeldPrimary) t_pHeldPrimary->Release();
             t_pHeldPrimary = this;
         }
+        return;
+    }
+    // Without a window nobody sees the picture until it is asked for: then it is read from
+    // the surface (which stays the screen until another is presented).
+    if (!PresentNeedsRows()) {
+        PresentSurfaceLater(this, &CSurface::ReadPresentedPicture);
         return;
     }
     // The backend turns the rows into 32-bit pixels only when someone reads the picture.
@@ -727,10 +768,11 @@ void* KvGetSurfaceExtension(IDirectDrawSurface* surface)
 void KvHoldPresentation(bool bHold)
 {
     if (bHold) {
-        ++t_nPresentHold;
+        if (t_nPresentHold++ == 0) g_nHoldingThreads.fetch_add(1);
         return;
     }
     if (t_nPresentHold == 0 || --t_nPresentHold > 0) return;
+    g_nHoldingThreads.fetch_sub(1);
     if (CSurface* pSurface = t_pHeldPrimary) {
         t_pHeldPrimary = nullptr;
         pSurface->Present();

@@ -1,0 +1,122 @@
+// The match frame a player sees: lakeland from the match's own camera at the start, with 200
+// units of the local player standing in view (far:1, the camera high and looking far over them
+// toward the horizon, as the level viewer starts it), drawn by the program's own frame (the landscape,
+// the sky, the units, the markers and the match interface, then the flip) at 640x480x16, as the
+// match runner plays the match headless on the starter data. range(0): drawing threads (0: one
+// per core this process may run on). The counter "fps" is the frames a second (the goal is 120
+// or more on one core: taskset -c N); "general" is the share of the 3D pixels that the
+// rasteriser's general per-pixel code drew (the goal is under 0.05), "pixels" the 3D pixels of
+// a frame. With KOLVANE_BENCH_STATES=1 the frame's state combinations and their pixels are
+// printed once, KOLVANE_BENCH_PICTURE=FILE.png writes the frame's picture, and
+// KOLVANE_BENCH_CAPTURE=FOLDER writes the frames there for bench_peer.
+#include "BenchPicture.h"
+#include "MatchRun.h"
+
+#include "landscape/MainView.h"
+
+#include "win/backend.h"
+#include "win/platform.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <sched.h>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr int32_t kTimedSlice = 20; // the frames are drawn after this slice
+
+// Seat 0, the local player, with 200 heavy tanks in ten rows of twenty before its first base,
+// where the match's camera looks at the start; an idle second seat.
+std::string MatchOf200Units()
+{
+    std::string text = "[Match]\nLevel=lakeland\n[Profile]\nPlayStyle=0\nStyle=0\nTime.Total=2\n"
+                       "[Seat0]\nKind=scripted\nCountry=3\nUnits=";
+    for (int i = 0; i < 200; ++i)
+        text += (i ? "  7 " : "7 ") + std::to_string(780 + (i % 20) * 18) + " " + std::to_string(250 + (i / 20) * 24);
+    text += "\n[Seat1]\nKind=idle\nCountry=5\n[Script]\n";
+    return text;
+}
+
+int UsableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+    return int(std::thread::hardware_concurrency());
+}
+
+void BM_MatchFrame200Units(benchmark::State& state)
+{
+    MatchFile match;
+    std::string error;
+    if (!ParseMatchFile(MatchOf200Units(), &match, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    RunnerOptions options;
+    options.strSourceFolder = KV_GAME_DIR;
+    options.dwGameTime = (kTimedSlice + 2) * 300;
+    const int nThreads = int(state.range(0));
+    const bool bFar = state.range(1) != 0;
+    double fGeneral = 0.0, fPixels = 0.0;
+    bool bTimed = false;
+    options.afterSlice = [&](int32_t nSlice, const std::function<void()>& drawFrame) {
+        if (nSlice != kTimedSlice || bTimed) return;
+        bTimed = true;
+        // The camera as the level viewer starts it: high, looking far over the units toward
+        // the horizon, with the sky over a third of the view.
+        if (bFar) StartGameCamera(Vec3(950.0f, 0.0f, 360.0f), 220.0f, 0.2f);
+        drawFrame(); // textures and caches made once
+        if (nThreads == 1) CaptureFrameIfAsked(bFar ? "matchframe_far" : "matchframe", drawFrame);
+        PlatformSetRenderThreads(uint32_t(nThreads));
+        PlatformCountRasterStates(true);
+        drawFrame();
+        PlatformCountRasterStates(false);
+        std::string strTable = PlatformRasterStateReport(&fGeneral);
+        uint64_t nPixels = 0;
+        for (size_t at = 0; at < strTable.size();) {
+            nPixels += std::strtoull(strTable.c_str() + at, nullptr, 10);
+            const size_t end = strTable.find('\n', at);
+            at = end == std::string::npos ? strTable.size() : end + 1;
+        }
+        fPixels = double(nPixels);
+        static bool s_bPrinted = false;
+        const char* pszStates = std::getenv("KOLVANE_BENCH_STATES");
+        if (pszStates && *pszStates == '1' && !s_bPrinted) {
+            s_bPrinted = true;
+            std::fprintf(stderr, "the match frame's state combinations (pixels, primitives, code, state):\n%s",
+                         strTable.c_str());
+        }
+        if (const char* pszPicture = std::getenv("KOLVANE_BENCH_PICTURE"); pszPicture && *pszPicture)
+            BackendSaveScreenshot(pszPicture);
+        for (auto _ : state) drawFrame();
+        PlatformSetRenderThreads(1);
+    };
+    const RunResult result = RunMatch(match, options, nullptr);
+    if (!result.strError.empty()) {
+        state.SkipWithError(result.strError.c_str());
+        return;
+    }
+    if (!bTimed) {
+        state.SkipWithError("the match ended before its frames were drawn");
+        return;
+    }
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["general"] = fGeneral;
+    state.counters["pixels"] = fPixels;
+    state.counters["threads"] = double(nThreads ? nThreads : UsableCores());
+}
+BENCHMARK(BM_MatchFrame200Units)
+    ->ArgsProduct({{1, 2, 4, 8}, {0, 1}})
+    ->ArgNames({"threads", "far"})
+    ->Iterations(100)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace

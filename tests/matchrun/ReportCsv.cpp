@@ -1,0 +1,85 @@
+#include "ReportCsv.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+#include <utility>
+
+std::vector<std::string> ReportFields(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::string field;
+    bool bQuoted = false;
+    for (char c : line) {
+        if (c == '"') bQuoted = !bQuoted;
+        else if (c == ',' && !bQuoted) fields.push_back(std::exchange(field, std::string()));
+        else field += c;
+    }
+    fields.push_back(field);
+    return fields;
+}
+
+ReportRows ReadReportCsv(const std::string& text)
+{
+    ReportRows rows;
+    std::istringstream in(text);
+    std::string line;
+    if (!std::getline(in, line)) return rows;
+    const std::vector<std::string> names = ReportFields(line);
+    while (std::getline(in, line)) {
+        const std::vector<std::string> fields = ReportFields(line);
+        EXPECT_EQ(fields.size(), names.size()) << line;
+        ReportRow row;
+        for (size_t i = 0; i < names.size() && i < fields.size(); ++i) row[names[i]] = fields[i];
+        rows[{row["section"], std::stoi(row["player"])}] = row;
+    }
+    return rows;
+}
+
+int ReportNumber(const ReportRows& rows, const std::string& section, int nPlayer, const std::string& column)
+{
+    const auto it = rows.find({section, nPlayer});
+    if (it == rows.end() || !it->second.count(column)) {
+        ADD_FAILURE() << "no " << column << " of player " << nPlayer << " in section " << section;
+        return -1;
+    }
+    return std::stoi(it->second.at(column));
+}
+
+std::string ReportField(const ReportRows& rows, const std::string& section, int nPlayer, const std::string& column)
+{
+    const auto it = rows.find({section, nPlayer});
+    return it == rows.end() || !it->second.count(column) ? std::string("(none)") : it->second.at(column);
+}
+
+std::vector<std::string> ReportSections(const ReportRows& rows)
+{
+    std::vector<int> minutes;
+    bool bStart = false, bEnd = false;
+    for (const auto& [key, row] : rows) {
+        if (key.first == "start") bStart = true;
+        else if (key.first == "end") bEnd = true;
+        else if (std::find(minutes.begin(), minutes.end(), std::stoi(key.first)) == minutes.end())
+            minutes.push_back(std::stoi(key.first));
+    }
+    std::sort(minutes.begin(), minutes.end());
+    std::vector<std::string> sections;
+    if (bStart) sections.push_back("start");
+    for (int n : minutes) sections.push_back(std::to_string(n));
+    if (bEnd) sections.push_back("end");
+    return sections;
+}
+
+double ReportFigure(const ReportRows& rows, const std::string& section, int nPlayer, const std::string& column)
+{
+    const std::string field = ReportField(rows, section, nPlayer, column);
+    char* pEnd = nullptr;
+    const double f = std::strtod(field.c_str(), &pEnd);
+    if (field.empty() || *pEnd != '\0') {
+        ADD_FAILURE() << "no figure " << column << " of player " << nPlayer << " in section " << section << ": " << field;
+        return -1.0;
+    }
+    return f;
+}
