@@ -33,7 +33,6 @@ constexpr int32_t kShipyardType = 0x60104;
 constexpr int32_t kOilRefineryType = 0x60105;
 constexpr int32_t kPowerStationType = 0x60106;
 constexpr int32_t kSupplyDepotType = 0x60107;
-constexpr int32_t kEntryDoorType = 0x200102;
 constexpr int32_t kConstructionTruckType = 0x202;
 constexpr int32_t kTurretType = 0x8801;
 // Standard building kinds.
@@ -232,8 +231,9 @@ void CCompPlayer::DevelopBase()
     }
     if (CountPlayerObjectsOfSpec(p, SpecOfType(p, kSupplyDepotType)) >= 1 && SpecOfType(p, kSupplyDepotType) >= 0)
         bSupply = true;
-    if (CGameObject* pFirstDoor = FirstLiveOfSpec(p, SpecOfType(p, kEntryDoorType), nullptr))
-        m_oiEntryDoor = pFirstDoor->m_oi;
+    // The player's first entry door, whichever of the level's official entry doors' unit
+    // records it is (each start has one of its own).
+    if (pDoor) m_oiEntryDoor = pDoor->m_oi;
 
     // Stock-taking of the construction trucks: a truck on its way counts as its building.
     m_nTurretTrucks = 0;
@@ -255,6 +255,11 @@ void CCompPlayer::DevelopBase()
         case kSupplyDepotType: bSupply = true; break;
         case kTurretType: ++m_nTurretTrucks; break;
         default: break;
+        }
+        // A truck bound for a site it cannot reach gives it up, also while it drives.
+        if (IsTruckSiteUnreachable(pTruck)) {
+            GiveUpTruckSite(pTruck);
+            continue;
         }
         if (pTruck->m_nConstructionMode != TRUCK_WAITING || (pTruck->State & kTruckBusyState)) continue;
         if (pTruck->m_bBuildPosSet) {

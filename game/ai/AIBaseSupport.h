@@ -16,6 +16,15 @@ float AIOctagonalXZ(const Vec3& a, const Vec3& b);
 CGameObject* AILiveObject(uint16_t oi);
 // The difficulty division of the match (1 hardest .. 5).
 int AIDivision();
+// Whether a ground unit at the first point can drive to the second: the land route nodes
+// nearest them lie in one region of the level's route graph (true when the level has no land
+// node near either).
+bool AIReachableByGround(const Vec3& vFrom, const Vec3& vTo);
+// The deposit of the kind with stock left nearest the truck that the truck can reach by
+// ground; with bFree only one that no other object claims (a building on it, or another
+// truck bound for it). The first of equal distances in sector order; null when none.
+class CResourceDeposit;
+CResourceDeposit* AIFindReachableDeposit(int nKind, const ConstructionTruck* pTruck, bool bFree);
 // The start position of player slot i (height 0): the player's own while he plays the
 // match, else the level's official start.
 Vec3 AIStartPosition(int i);

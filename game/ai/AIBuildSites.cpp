@@ -19,6 +19,7 @@
 #include "match/PlayerDivision.h"
 #include "movement/BuildingSites.h"
 #include "movement/ObjectGrid.h"
+#include "movement/RouteGraph.h"
 #include "objects/ConstructionTruck.h"
 #include "objects/GameObject.h"
 #include "objects/UnitRecord.h"
@@ -116,29 +117,6 @@ bool IsDepositTruck(const ConstructionTruck* pTruck)
     return dwType == kMineType || dwType == kOilRefineryType;
 }
 
-// The nearest deposit of the kind with stock left that no other object claims; the first of
-// equal distances in sector order. Null when there is none.
-CResourceDeposit* FindFreeDeposit(int nKind, const ConstructionTruck* pTruck)
-{
-    if (nKind < 0 || nKind >= kDepositResourceKinds || !g_DepositGrid.anKindPresent[nKind]) return nullptr;
-    const Vec3 vFrom = pTruck->vWorldPos;
-    CResourceDeposit* pBest = nullptr;
-    float fBest = 0.0f;
-    for (const DepositSector& sector : g_DepositGrid.aSectors) {
-        int n = 0;
-        for (CResourceDeposit* p = sector.pFirst; p; p = p->m_pNextInSector) {
-            if (++n > 10000) throw "loop sentry";
-            if (p->m_resource != nKind || p->m_lReserve <= 0) continue;
-            const float d = DepositDistance(p->m_vPos, vFrom);
-            if (pBest && !(d < fBest)) continue;
-            if (IsDepositClaimedByOther(pTruck, p->m_vPos)) continue;
-            pBest = p;
-            fBest = d;
-        }
-    }
-    return pBest;
-}
-
 } // namespace
 
 // ---- services -------------------------------------------------------------------------
@@ -158,6 +136,37 @@ CGameObject* AILiveObject(uint16_t oi)
 }
 
 int AIDivision() { return GetPlayerDivision(); }
+
+bool AIReachableByGround(const Vec3& vFrom, const Vec3& vTo)
+{
+    // The land route nodes nearest both points; the level's route graph numbers the regions
+    // its links join. Without a land node near either point nothing can be told.
+    const RouteNode* pFrom = FindNearestRouteNode(&vFrom, kRouteKindLand, 0);
+    const RouteNode* pTo = FindNearestRouteNode(&vTo, kRouteKindLand, 0);
+    return !pFrom || !pTo || pFrom->nRegion == pTo->nRegion;
+}
+
+CResourceDeposit* AIFindReachableDeposit(int nKind, const ConstructionTruck* pTruck, bool bFree)
+{
+    if (!pTruck || nKind < 0 || nKind >= kDepositResourceKinds || !g_DepositGrid.anKindPresent[nKind]) return nullptr;
+    const Vec3 vFrom = pTruck->vWorldPos;
+    CResourceDeposit* pBest = nullptr;
+    float fBest = 0.0f;
+    for (const DepositSector& sector : g_DepositGrid.aSectors) {
+        int n = 0;
+        for (CResourceDeposit* p = sector.pFirst; p; p = p->m_pNextInSector) {
+            if (++n > 10000) throw "loop sentry";
+            if (p->m_resource != nKind || p->m_lReserve <= 0) continue;
+            const float d = DepositDistance(p->m_vPos, vFrom);
+            if (pBest && !(d < fBest)) continue;
+            if (!AIReachableByGround(vFrom, p->m_vPos)) continue;
+            if (bFree && IsDepositClaimedByOther(pTruck, p->m_vPos)) continue;
+            pBest = p;
+            fBest = d;
+        }
+    }
+    return pBest;
+}
 
 Vec3 AIStartPosition(int i)
 {
@@ -349,7 +358,7 @@ void CCompPlayer::ResiteTruck(ConstructionTruck* pTruck)
     if (!IsDepositTruck(pTruck)) return;
     const int nKind =
         BuildingType(pTruck) == kOilRefineryType ? kOilResource : GetBuildingResource(pTruck->m_pBuildingSpec);
-    CResourceDeposit* pDeposit = FindFreeDeposit(nKind, pTruck);
+    CResourceDeposit* pDeposit = AIFindReachableDeposit(nKind, pTruck, true);
     if (pDeposit) {
         const Vec3 vDeposit = pDeposit->m_vPos;
         AISendBindDeposit(pTruck, vDeposit);
@@ -361,4 +370,26 @@ void CCompPlayer::ResiteTruck(ConstructionTruck* pTruck)
     }
     if (AIOctagonalXZ(pTruck->m_vBuildPosition, pTruck->vWorldPos) > kNearBuildPosition)
         AISendTruckMove(pTruck, pTruck->m_vBuildPosition);
+}
+
+bool CCompPlayer::IsTruckSiteUnreachable(const ConstructionTruck* pTruck) const
+{
+    // A truck aboard a carrier is ferried; one that unpacks is there.
+    if (!pTruck || !pTruck->m_bBuildPosSet || pTruck->m_nConstructionMode != TRUCK_WAITING ||
+        pTruck->m_oiContainedBy != kNoObject)
+        return false;
+    return !AIReachableByGround(pTruck->vWorldPos, pTruck->m_vBuildPosition);
+}
+
+void CCompPlayer::GiveUpTruckSite(ConstructionTruck* pTruck)
+{
+    if (!pTruck) return;
+    // A mine or refinery takes the nearest free deposit it can reach (or a site of the
+    // base); any other building a site of the base plan, which the truck drives to itself.
+    if (IsDepositTruck(pTruck)) {
+        ResiteTruck(pTruck);
+        return;
+    }
+    const Vec3 vSite = ChooseBuildSite(pTruck);
+    AISendTruckOrder(pTruck, vSite, SiteRotation(pTruck, vSite), true);
 }

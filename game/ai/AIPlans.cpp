@@ -5,6 +5,7 @@
 #include "match/GameMessage.h"
 #include "match/GameRules.h"
 #include "match/MatchGlobals.h"
+#include "match/MatchStart.h"
 #include "match/Player.h"
 #include "objects/Armed.h"
 #include "objects/GameObject.h"
@@ -19,6 +20,13 @@ constexpr uint32_t kMassAttackInterval = 12000;
 
 bool IsDomain(int n) { return n >= 0 && n < kAIDomainCount; }
 bool IsRole(int n) { return n >= 0 && n < kAITaskRoles; }
+
+// The player takes part in the match still: neither eliminated nor resigned.
+bool IsInMatch(int nPlayer)
+{
+    if (nPlayer < 0 || nPlayer >= kPlayerCount) return false;
+    return g_aPlayers[nPlayer].m_bGone == 0 && g_aPlayers[nPlayer].m_bQuit == 0;
+}
 
 int32_t Credits(int nPlayer)
 {
@@ -43,7 +51,11 @@ void SetPoolMoveValue(uint16_t oi)
     IssueComputerOrder(pMessage);
 }
 
+CMassAttackWatcher* s_pMassAttackWatcher = nullptr;
+
 } // namespace
+
+void SetMassAttackWatcher(CMassAttackWatcher* pWatcher) { s_pMassAttackWatcher = pWatcher; }
 
 int CCompPlayer::ExecutePendingPlan()
 {
@@ -225,15 +237,30 @@ void CCompPlayer::SendAllToAttack(int nEnemy)
     }
 }
 
+int CCompPlayer::ChooseMassAttackTarget() const
+{
+    // A human enemy first. A match without a human player still in it (watched only, or its
+    // humans out) is fought out among the computer players: then a computer enemy.
+    bool bHumanLeft = false;
+    for (int p = 0; p < kPlayerCount && p < g_nHumanPlayers; ++p)
+        if (!g_aPlayers[p].m_bComputer && IsInMatch(p)) bHumanLeft = true;
+    for (int e = 0; e < kAIPlayerSlots; ++e) {
+        if (e == m_nPlayer || !m_aEnemy[e].m_bBaseKnown || !IsInMatch(e)) continue;
+        if (g_aPlayers[e].m_bComputer && bHumanLeft) continue;
+        if (g_GameRules.SameTeam(m_nPlayer, e)) continue;
+        return e;
+    }
+    return -1;
+}
+
 void CCompPlayer::CheckMassAttack()
 {
     if (g_dwGameTime < uint32_t(m_dwLastMassAttackCheck) + kMassAttackInterval) return;
     m_dwLastMassAttackCheck = int32_t(g_dwGameTime);
-    if (CountAttackUnits() < kMassAttackUnits) return;
-    for (int e = 0; e < kAIPlayerSlots; ++e) {
-        if (e == m_nPlayer || !m_aEnemy[e].m_bBaseKnown || g_aPlayers[e].m_bComputer) continue;
-        if (g_GameRules.SameTeam(m_nPlayer, e)) continue;
-        SendAllToAttack(e);
-        return;
-    }
+    const int nReady = CountAttackUnits();
+    if (nReady < kMassAttackUnits) return;
+    const int e = ChooseMassAttackTarget();
+    if (e < 0) return;
+    SendAllToAttack(e);
+    if (s_pMassAttackWatcher) s_pMassAttackWatcher->OnMassAttack(m_nPlayer, e, nReady);
 }

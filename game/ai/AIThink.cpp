@@ -106,6 +106,9 @@ void CCompPlayer::CheckSurrender()
     m_nNextSurrenderCheck = g_nAISlice + kSurrenderRecheck;
     const int nLocal = int(g_nLocalPlayer);
     if (nLocal < 0 || nLocal >= kPlayerCount || nLocal == m_nPlayer) return;
+    // A match watched without a human seat has a computer player at the local seat: nobody
+    // there is asked.
+    if (g_aPlayers[nLocal].m_bComputer) return;
     if (g_GameRules.SameTeam(m_nPlayer, nLocal)) return;
     const float fRatio = GetArmedStrengthRatio(m_nPlayer, nLocal);
     // No strength on either side gives no number: it counts as beaten.

@@ -2,6 +2,8 @@
 // and the saved record.
 #include "ai/BasePlan.h"
 
+#include "AIBaseSupport.h"
+
 #include "RecordBytes.h"
 #include "economy/Deposits.h"
 #include "match/MapSquares.h"
@@ -229,6 +231,9 @@ BuildSiteResult CBasePlan::FindBuildSite(const ConstructionTruck* pTruck)
     if (nResource == 4 || nResource == 5 || nResource == 7 || nResource == 8 || nResource == 9) {
         const int nKind = nResource == 8 ? 7 : nResource;
         const CResourceDeposit* pDeposit = CResourceDeposit::FindNearest(nKind, pTruck->vWorldPos);
+        // A deposit across water is no site for a truck: the nearest one it can reach instead.
+        if (pDeposit && !AIReachableByGround(pTruck->vWorldPos, pDeposit->m_vPos))
+            pDeposit = AIFindReachableDeposit(nKind, pTruck, false);
         if (!pDeposit)
             return FindFallbackSite(pTruck);
         const Vec3 vDeposit = pDeposit->m_vPos;

@@ -138,6 +138,10 @@ public:
     bool IsEnemyNearBase() const;
     int CountAttackUnits();
     void SendAllToAttack(int nEnemy);
+    // The enemy a mass attack goes for: the lowest player number whose base is known, who is
+    // still in the match and not on this player's team, a human player while one is left in
+    // the match; -1 when none.
+    int ChooseMassAttackTarget() const;
     void CheckMassAttack();
     bool ProduceForRequests(int nDomain, CAITask* pFirst, int nTemplate);
     void SetInfantryLimit();
@@ -195,6 +199,10 @@ public:
     void GiveTruckFirstSite(ConstructionTruck* pTruck, bool bEntryDoor);
     // The truck carries a mine or refinery bound to a deposit that another object claims.
     bool IsTruckDepositTaken(const ConstructionTruck* pTruck) const;
+    // The truck waits to build at a site it cannot reach by ground (across water), on its
+    // way or not; GiveUpTruckSite sends it to a new one it can reach.
+    bool IsTruckSiteUnreachable(const ConstructionTruck* pTruck) const;
+    void GiveUpTruckSite(ConstructionTruck* pTruck);
 
     // (more of base)
 
@@ -269,6 +277,15 @@ public:
     virtual void AfterStep() = 0;
 };
 void SetComputerPlayerStepWatcher(CComputerPlayerStepWatcher* pWatcher);
+// What the match runner's report puts around the mass attacks to count them: told of each as
+// it is sent, with the attacker, the enemy and the ready attack units counted for it. One
+// watcher at a time (null: none); it only looks.
+class CMassAttackWatcher {
+public:
+    virtual ~CMassAttackWatcher() = default;
+    virtual void OnMassAttack(int nPlayer, int nEnemy, int nReadyUnits) = 0;
+};
+void SetMassAttackWatcher(CMassAttackWatcher* pWatcher);
 void UpdateComputerPlayer(int nPlayer);
 void HireWorkers(int nPlayer);
 int HireWorkerForBuilding(int nWorkerSpec, int nPlayer, uint16_t oiBuilding);

@@ -203,7 +203,10 @@ int32_t CFactory::MaterialStep(int32_t nStandard, int32_t nLowComputer, int32_t 
 void CFactory::MoveMaterial(int nKind, int32_t nStep, int32_t* pnStill)
 {
     int32_t& nReserve = m_anInputReserves[nKind];
-    if (nReserve < nStep || *pnStill <= 0) {
+    // A reserve that holds the rest still needed finishes the material, though it is below a
+    // whole step: a factory waiting for a step it no longer needs would wait for ever once
+    // the transporters see its reserve as enough.
+    if (nReserve < std::min(nStep, *pnStill) || *pnStill <= 0) {
         if (*pnStill > 0 && m_wPlayer == g_nLocalPlayer) {
             const UnitSpec* pSpec = GetUnitSpec(m_wPlayer, m_nVehicleOnOrder);
             if (pSpec && pSpec->pszName)

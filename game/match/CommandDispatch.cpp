@@ -213,3 +213,23 @@ void ForgetWaitingComputerOrders()
     s_waitingOrders.clear();
     s_bObjectsPhase = false;
 }
+
+std::vector<std::vector<uint8_t>> WaitingComputerOrders()
+{
+    std::vector<std::vector<uint8_t>> orders;
+    for (const WaitingOrder& order : s_waitingOrders) orders.push_back(order.bytes);
+    return orders;
+}
+
+void PutBackWaitingComputerOrders(const std::vector<std::vector<uint8_t>>& orders)
+{
+    s_waitingOrders.clear();
+    for (const std::vector<uint8_t>& bytes : orders) {
+        if (bytes.size() < sizeof(CGameMessage)) continue;
+        int32_t nType = 0;
+        std::memcpy(&nType, bytes.data(), sizeof nType);
+        const CommandEntry entry = GetCommandEntry(nType);
+        if (entry.kind != CommandKind::Handled || !entry.pfnHandler) continue;
+        s_waitingOrders.push_back({bytes, entry.pfnHandler});
+    }
+}

@@ -4,6 +4,7 @@
 #include "GameMessage.h"
 
 #include <cstdint>
+#include <vector>
 
 typedef void (*CommandHandler)(const CGameMessage* pMessage);
 
@@ -34,3 +35,8 @@ void SetObjectsPhase(bool bObjects);
 // order given. Nothing during playback.
 void RunWaitingComputerOrders();
 void ForgetWaitingComputerOrders();
+// The orders waiting for the next slice, each whole message in the order given (a saved game
+// keeps them), and putting a saved game's back: each then runs through the handler of its
+// type, as a replay runs it; one of a type without a handler is left out.
+std::vector<std::vector<uint8_t>> WaitingComputerOrders();
+void PutBackWaitingComputerOrders(const std::vector<std::vector<uint8_t>>& orders);

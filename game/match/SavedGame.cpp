@@ -1,5 +1,6 @@
 #include "SavedGame.h"
 
+#include "CommandDispatch.h"
 #include "ComponentData.h"
 #include "GameRand.h"
 #include "GameRules.h"
@@ -840,6 +841,11 @@ void WriteMatchWideValues(std::vector<uint8_t>& out)
     const std::vector<std::vector<uint8_t>> commands = QueuedCommands();
     PutU32(out, uint32_t(commands.size()));
     for (const std::vector<uint8_t>& c : commands) out.insert(out.end(), c.begin(), c.end());
+    // The computer players' orders given while the objects updated (a unit filed into a
+    // task), which wait for the start of the next slice.
+    const std::vector<std::vector<uint8_t>> orders = WaitingComputerOrders();
+    PutU32(out, uint32_t(orders.size()));
+    for (const std::vector<uint8_t>& o : orders) out.insert(out.end(), o.begin(), o.end());
 }
 
 struct MatchWideValues {
@@ -973,12 +979,56 @@ constexpr int32_t kMaxSharedDraw = INT32_MAX / 2;
 // A slice takes a bundle of commands: more than a few bundles never wait.
 constexpr int32_t kMaxQueuedCommands = 65536;
 
+// What a refused list of whole messages says: the file ends before it, its count is damaged,
+// the file ends in one of them, one of them is damaged.
+struct MessageListTexts {
+    const char* pszEndsBefore;
+    const char* pszCountDamaged;
+    const char* pszEndsIn;
+    const char* pszOneDamaged;
+};
+
+// Reads a count of whole messages and the messages, each no shorter than a header and no
+// longer than a slice's bundle; null, or why the list is refused.
+const char* ReadWholeMessages(CRecordReader& in, const MessageListTexts& texts, std::vector<std::vector<uint8_t>>* pOut)
+{
+    int32_t nMessages = 0;
+    if (in.Left() < 4) return texts.pszEndsBefore;
+    // Each whole: its size word tells its length.
+    if (!in.ReadCount(kMaxQueuedCommands, kGameMessageHeaderSize, &nMessages)) return texts.pszCountDamaged;
+    pOut->clear();
+    for (int32_t i = 0; i < nMessages; ++i) {
+        const int32_t nSize = in.Left() >= 8 ? int32_t(GetU32(in.Here() + 4)) : -1;
+        if (nSize < int32_t(kGameMessageHeaderSize) || size_t(nSize) > kBundleCapacity || size_t(nSize) > in.Left())
+            return size_t(std::max(nSize, 0)) > in.Left() && nSize <= int32_t(kBundleCapacity) ? texts.pszEndsIn
+                                                                                               : texts.pszOneDamaged;
+        pOut->emplace_back(in.Here(), in.Here() + nSize);
+        in.Skip(size_t(nSize));
+    }
+    return nullptr;
+}
+
+const MessageListTexts kQueuedCommandTexts = {
+    "the file ends before the commands queued for the next slice",
+    "the commands queued for the next slice are damaged",
+    "the file ends in a command queued for the next slice",
+    "a command queued for the next slice is damaged",
+};
+const MessageListTexts kWaitingOrderTexts = {
+    "the file ends before the computer players' orders waiting for the next slice",
+    "the computer players' orders waiting for the next slice are damaged",
+    "the file ends in a computer player's order waiting for the next slice",
+    "a computer player's order waiting for the next slice is damaged",
+};
+
 // Reads the values after the map squares' chains: the buildings' turns, the projectiles in
-// flight, which are built but not yet in flight, the game rules' state, which is applied, and
-// (from version 5 on) the computer players' shared draws. A file of version 2 ends before them.
+// flight, which are built but not yet in flight, the game rules' state, which is applied,
+// (from version 5 on) the computer players' shared draws and the commands queued for the next
+// slice, and (from version 6 on) the computer players' orders waiting for it. A file of
+// version 2 ends before them.
 bool ReadMatchWideTail(CRecordReader& in, int32_t nVersion, std::vector<BuildingTurn>* pTurns,
                        std::vector<CProjectile*>* pProjectiles, std::vector<std::vector<uint8_t>>* pCommands,
-                       std::string* pstrError)
+                       std::vector<std::vector<uint8_t>>* pOrders, std::string* pstrError)
 {
     if (nVersion < 3 && in.Left() == 0) return true;
     if (nVersion < kWholeStateRecordVersion && !ReadBuildingTurns(in, pTurns, pstrError)) return false;
@@ -989,35 +1039,21 @@ bool ReadMatchWideTail(CRecordReader& in, int32_t nVersion, std::vector<Building
         return Refuse(pstrError, why);
     }
     if (nVersion < kWholeStateRecordVersion) return true;
-    int32_t nDomainDraw = 0, nTemplateDraw = 0, nCommands = 0;
+    int32_t nDomainDraw = 0, nTemplateDraw = 0;
     const char* pszWhy = nullptr;
     if (!in.ReadI32(&nDomainDraw) || !in.ReadI32(&nTemplateDraw))
         pszWhy = "the file ends in the computer players' shared draws";
     else if (nDomainDraw < 0 || nTemplateDraw < 0 || nDomainDraw > kMaxSharedDraw || nTemplateDraw > kMaxSharedDraw)
         pszWhy = "the computer players' shared draws are damaged";
-    else if (in.Left() < 4)
-        pszWhy = "the file ends before the commands queued for the next slice";
-    // Each queued command whole: its size word tells its length.
-    else if (!in.ReadCount(kMaxQueuedCommands, kGameMessageHeaderSize, &nCommands))
-        pszWhy = "the commands queued for the next slice are damaged";
+    else
+        pszWhy = ReadWholeMessages(in, kQueuedCommandTexts, pCommands);
+    if (!pszWhy && nVersion >= kWaitingOrdersVersion) pszWhy = ReadWholeMessages(in, kWaitingOrderTexts, pOrders);
     if (pszWhy) {
         DiscardProjectiles(pProjectiles);
         return Refuse(pstrError, pszWhy);
     }
     g_nDomainChoiceCounter = nDomainDraw;
     g_nTemplateChoiceCounter = nTemplateDraw;
-    pCommands->clear();
-    for (int32_t i = 0; i < nCommands; ++i) {
-        const int32_t nSize = in.Left() >= 8 ? int32_t(GetU32(in.Here() + 4)) : -1;
-        if (nSize < int32_t(kGameMessageHeaderSize) || size_t(nSize) > kBundleCapacity || size_t(nSize) > in.Left()) {
-            DiscardProjectiles(pProjectiles);
-            return Refuse(pstrError, size_t(std::max(nSize, 0)) > in.Left() && nSize <= int32_t(kBundleCapacity)
-                                         ? "the file ends in a command queued for the next slice"
-                                         : "a command queued for the next slice is damaged");
-        }
-        pCommands->emplace_back(in.Here(), in.Here() + nSize);
-        in.Skip(size_t(nSize));
-    }
     return true;
 }
 
@@ -1047,13 +1083,14 @@ bool ReadMatchWideValues(CRecordReader& in, int32_t nVersion, std::string* pstrE
         return false;
     std::vector<BuildingTurn> turns;
     std::vector<CProjectile*> projectiles;
-    std::vector<std::vector<uint8_t>> commands;
-    if (!ReadMatchWideTail(in, nVersion, &turns, &projectiles, &commands, pstrError)) return false;
+    std::vector<std::vector<uint8_t>> commands, orders;
+    if (!ReadMatchWideTail(in, nVersion, &turns, &projectiles, &commands, &orders, pstrError)) return false;
     DropAllProjectiles();
     AdoptProjectiles(projectiles);
     ResetLocalDelivery();
     for (const std::vector<uint8_t>& c : commands)
         AppendToPendingCommands(reinterpret_cast<const CGameMessage*>(c.data()), c.size());
+    PutBackWaitingComputerOrders(orders);
     ApplyMatchWideHead(v);
     ApplyArmedExtras(armed);
     for (const auto& [pBuilding, dwTime] : buildings) pBuilding->m_dwLastFatigueUpdate = dwTime;

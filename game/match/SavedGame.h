@@ -39,7 +39,10 @@ struct CGameSetup;
 // Version 5 files (kWholeStateRecordVersion) add the rest of every object's state behind its
 // record and hold the whole state of the players and the computer players; the armed units'
 // and the buildings' values that part 20 held before are in their records' rests.
-constexpr int32_t kSavedGameVersion = 5;
+// Version 6 files (kWaitingOrdersVersion) add the computer players' orders that wait for the
+// start of the next slice after the commands queued for it.
+constexpr int32_t kWaitingOrdersVersion = 6;
+constexpr int32_t kSavedGameVersion = 6;
 // The oldest version this program still reads (version 2 records of aircraft hold no dive flag).
 // Versions 2 and 3 carry no CRC-32 and are read as before.
 constexpr int32_t kOldestSavedGameVersion = 2;

@@ -4,7 +4,11 @@
 #include "AIBaseTestWorld.h"
 
 #include "ai/AIBaseSupport.h"
+#include "economy/Deposits.h"
 #include "economy/Trade.h"
+#include "landscape/LandscapeFile.h"
+#include "match/GameRules.h"
+#include "match/MapSquares.h"
 #include "match/CommandValidator.h"
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
@@ -161,6 +165,24 @@ TEST_F(AIBaseWorld, StockTakingKeepsTheFirstBuildingOfEachKind)
     EXPECT_EQ(m_pAI->m_oiVehicleFactory, pFactory->m_oi);
     EXPECT_EQ(m_pAI->m_oiEntryDoor, m_pDoor->m_oi);
     EXPECT_EQ(m_pAI->m_aoiStandardBuilding[3], kNoObject);
+}
+
+// Each start of a level has an entry door of its own unit record: the player's door is his
+// whichever of them it is.
+TEST_F(AIBaseWorld, TheEntryDoorIsThePlayersWhicheverDoorRecordItIs)
+{
+    const int nOther = kBaseSpecCount;
+    g_aUnitSpecs[kAI][nOther] = g_aUnitSpecs[kAI][kSpecDoor];
+    g_aUnitSpecs[kAI][nOther].nIndex = nOther;
+    g_anUnitSpecCount[kAI] = kBaseSpecCount + 1;
+    ResetSpecIndex();
+    m_pDoor->State |= STATE_DESTROYED;
+    const CGameObject* pDoor = Raise(m_oiNext++, kAI, nOther, 1500.0f, 1300.0f);
+    ASSERT_NE(pDoor, nullptr);
+    g_aPlayers[kAI].m_anStocks[STOCK_CREDITS] = 0;
+    m_pAI->DevelopBase();
+    EXPECT_EQ(m_pAI->m_oiEntryDoor, pDoor->m_oi);
+    g_anUnitSpecCount[kAI] = kBaseSpecCount;
 }
 
 TEST_F(AIBaseWorld, AnIdleTruckWithoutASiteGetsOne)
@@ -598,6 +620,79 @@ TEST_F(AIBaseWorld, ATruckWhoseDepositIsTakenIsResited)
     EXPECT_TRUE(pTruck->m_bBuildPosSet);
     EXPECT_FALSE(pTruck->m_vBuildPosition.x == vTaken.x && pTruck->m_vBuildPosition.z == vTaken.z);
     EXPECT_FALSE(m_pAI->IsTruckDepositTaken(pTruck));
+}
+
+// ---- sites across water ---------------------------------------------------------------------
+
+// Water parts the map into a west and an east land region (route nodes of two groups, at
+// (1200, 1500) and (2400, 1500)); the computer player's door (1500, 1400) and its trucks stand
+// in the west. Coal lies at (1900, 1500) in the east, 400 from the trucks, and at (700, 1500)
+// in the west, 800 from them.
+class AcrossWaterWorld : public AIBaseWorld {
+protected:
+    void SetUp() override
+    {
+        AIBaseWorld::SetUp();
+        CGameSettings settings;
+        settings.SetDefaults();
+        g_GameRules.ApplySettings(settings);
+        InitMapSquares(0.0f, 0.0f, 3000.0f, 3000.0f);
+        CResourceDeposit::UpdateSectorSize();
+        g_DepositGrid.Clear();
+        for (float x : {1900.0f, 700.0f}) {
+            const LndDeposit coal{0, x, 1500.0f, 0, 1};
+            CResourceDeposit::AddFromLevel(&coal);
+        }
+        LndRouteNode nodes[2] = {{1, 1, 1200.0f, 0.0f, 1500.0f, 0, nullptr},
+                                 {2, 2, 2400.0f, 0.0f, 1500.0f, 0, nullptr}};
+        FreeRouteGraph();
+        g_pRouteGraph = new RouteGraph;
+        g_pRouteGraph->Load(9, 2, nodes);
+    }
+    void TearDown() override
+    {
+        FreeRouteGraph();
+        g_DepositGrid.Clear();
+        AIBaseWorld::TearDown();
+    }
+    static bool West(const Vec3& v) { return v.x < 1300.0f; }
+};
+
+TEST_F(AcrossWaterWorld, AMineTruckTakesTheNearestDepositItCanReach)
+{
+    ConstructionTruck* pTruck = TruckWith(kSpecCoal);
+    g_aPlayers[kAI].m_anStocks[STOCK_CREDITS] = 0;   // nothing is bought in the step
+    m_pAI->DevelopBase();
+    ASSERT_TRUE(pTruck->m_bBuildPosSet);
+    EXPECT_LT(std::fabs(pTruck->m_vBuildPosition.x - 700.0f), 100.0f) << pTruck->m_vBuildPosition.x;
+    EXPECT_FALSE(m_pAI->IsTruckSiteUnreachable(pTruck));
+}
+
+TEST_F(AcrossWaterWorld, TrucksBoundAcrossTheWaterGiveTheirSitesUpAlsoOnTheirWay)
+{
+    // A coal mine's truck bound for the eastern coal and driving there, a steel works' truck
+    // waiting for a site in the east.
+    ConstructionTruck* pMine = TruckWith(kSpecCoal);
+    ConstructionTruck* pSteel = TruckWith(kSpecSteel);
+    const Vec3 vEast(1900.0f, 0.0f, 1500.0f), vFarEast(2600.0f, 0.0f, 1500.0f), vNoTurn;
+    pMine->SetBuildPosition(&vEast, &vNoTurn);
+    pMine->State = (pMine->State & ~0x3C000000u) | 0x10000000u;
+    pSteel->SetBuildPosition(&vFarEast, &vNoTurn);
+    ASSERT_TRUE(m_pAI->IsTruckSiteUnreachable(pMine));
+    ASSERT_TRUE(m_pAI->IsTruckSiteUnreachable(pSteel));
+    g_aPlayers[kAI].m_anStocks[STOCK_CREDITS] = 0;
+    m_pAI->DevelopBase();
+    for (const ConstructionTruck* t : {pMine, pSteel}) {
+        EXPECT_TRUE(t->m_bBuildPosSet);
+        EXPECT_TRUE(West(t->m_vBuildPosition)) << t->m_vBuildPosition.x;
+        EXPECT_FALSE(m_pAI->IsTruckSiteUnreachable(t));
+    }
+    EXPECT_EQ(pMine->m_vBuildPosition.x, 700.0f);   // bound to the western deposit
+    // A site in the own region is kept.
+    const Vec3 vHere = pSteel->m_vBuildPosition;
+    m_pAI->DevelopBase();
+    EXPECT_EQ(pSteel->m_vBuildPosition.x, vHere.x);
+    EXPECT_EQ(pSteel->m_vBuildPosition.z, vHere.z);
 }
 
 } // namespace

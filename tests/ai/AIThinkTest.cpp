@@ -242,7 +242,7 @@ TEST_F(AIThinkTest, WorkerLimitsFollowUnitWorkers)
     }
 }
 
-TEST_F(AIThinkTest, NoOfferInANetworkGameAReplayAnAllyOrWithAnEntryDoor)
+TEST_F(AIThinkTest, NoOfferInANetworkGameAReplayAWatchedMatchAnAllyOrWithAnEntryDoor)
 {
     SetGameText(246 + 1, "Avaria");
     CCompPlayer& c = Comp();
@@ -263,6 +263,11 @@ TEST_F(AIThinkTest, NoOfferInANetworkGameAReplayAnAllyOrWithAnEntryDoor)
     g_aPlayers[1].m_nCountry = 0;   // a country without a name
     EXPECT_EQ(ask(), 0);
     g_aPlayers[1].m_nCountry = 1;
+    EXPECT_EQ(ask(), 1);
+    // A watched match: the local seat is a computer player's.
+    g_aPlayers[0].m_bComputer = 1;
+    EXPECT_EQ(ask(), 0);
+    g_aPlayers[0].m_bComputer = 0;
     EXPECT_EQ(ask(), 1);
     // On the local player's team.
     g_GameRules.AddPlayerToTeam(g_GameRules.GetPlayerTeamEntry(0), 1);
@@ -446,6 +451,47 @@ TEST_F(AIThinkTest, NoPlayerToAttackWithoutUnits)
     EXPECT_EQ(c.m_dwLastMassAttackCheck, 12000);   // at most every 12 s
     c.FindStrongestEnemy();
     EXPECT_EQ(c.m_nCurrentEnemy, -1);
+}
+
+// The mass attack's enemy: the lowest player number whose base is known and who is still in
+// the match, a human one while a human is left; a match fought out by computer players alone
+// (watched, or its humans out) takes a computer one.
+TEST_F(AIThinkTest, TheMassAttackGoesForAHumanWhileOneIsLeftElseForAComputer)
+{
+    struct Case {
+        const char* pszWhat;
+        int nHumans;            // players 0 .. nHumans - 1 are human, the others computers
+        uint8_t abKnown[4];     // bases known, players 0..3
+        uint8_t abGone[4];
+        uint8_t abQuit[4];
+        int nTarget;
+    } cases[] = {
+        {"the human's base", 1, {1, 0, 1, 1}, {}, {}, 0},
+        {"never a computer while a human is left", 1, {0, 0, 1, 1}, {}, {}, -1},
+        {"a computer once the human is out", 1, {1, 0, 1, 1}, {1, 0, 0, 0}, {}, 2},
+        {"or resigned", 1, {1, 0, 1, 1}, {}, {1, 0, 0, 0}, 2},
+        {"a watched match: the lowest computer", 0, {1, 0, 1, 1}, {}, {}, 0},
+        {"whose base is known", 0, {0, 0, 0, 1}, {}, {}, 3},
+        {"and who is still in", 0, {1, 0, 1, 1}, {1, 0, 0, 0}, {0, 0, 1, 0}, 3},
+        {"never itself", 0, {0, 1, 0, 0}, {}, {}, -1},
+    };
+    g_nComputerPlayers = 3;
+    for (int p = 2; p < 4; ++p) g_GameRules.CreateTeam(nullptr, p);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        g_nHumanPlayers = c.nHumans;
+        for (int p = 0; p < 4; ++p) {
+            g_aPlayers[p].m_bComputer = p >= c.nHumans ? 1 : 0;
+            g_aPlayers[p].m_bGone = c.abGone[p];
+            g_aPlayers[p].m_bQuit = c.abQuit[p];
+            Comp().m_aEnemy[p].m_bBaseKnown = c.abKnown[p];
+        }
+        EXPECT_EQ(Comp().ChooseMassAttackTarget(), c.nTarget);
+    }
+    for (int p = 0; p < 4; ++p) {
+        g_aPlayers[p].m_bComputer = p == 1 ? 1 : 0;
+        g_aPlayers[p].m_bGone = g_aPlayers[p].m_bQuit = 0;
+    }
 }
 
 // ---- Filing of new lorries onto the runs between key buildings

@@ -212,6 +212,20 @@ TEST_F(FactoryTest, AMissingMaterialHoldsOnlyItselfAndTellsTheOwner)
     EXPECT_EQ(g_FactoryRecorder.Count("radio"), 0);
 }
 
+TEST_F(FactoryTest, AReserveBelowAStepFinishesWhatLittleIsStillNeeded)
+{
+    // 2000 ammunition in steps of 370: after five the rest is 150, and 200 remain in the
+    // reserve: the sixth takes the 150.
+    CFactory* p = BuildReadyFactory();
+    OrderTank(p);
+    p->m_anInputReserves[2] = 5 * 370 + 200;
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(Slice(p), 1);
+    ASSERT_EQ(p->m_lAmtAmmoForBuild, 150);
+    ASSERT_EQ(Slice(p), 1);
+    EXPECT_EQ(p->m_lAmtAmmoForBuild, 0);
+    EXPECT_EQ(p->m_anInputReserves[2], 50);
+}
+
 TEST_F(FactoryTest, AFullDoorDelaysTheBirth)
 {
     CFactory* p = BuildReadyFactory();

@@ -4,6 +4,7 @@
 // computer player's driver, follows the recorded log.
 #include "ProgramRunner.h"
 #include "ScratchFolder.h"
+#include "ReportCsv.h"
 #include "ScenarioRun.h"
 
 #include <gtest/gtest.h>
@@ -232,10 +233,23 @@ TEST_F(ComputerPlayerWholeMatch, TwentySixReadyUnitsMoveOnTheHumansKnownBase)
                               "[Script]\n1 0 build 3 -250 -250\n";
     constexpr int kSlices = 200;
     const std::string replay = (m_folder / "take.dat").string();
-    const std::string first = RunScenarioTwice(match, kSlices * int(kSliceMs), {"--division=1", "--record=" + replay});
+    const std::string report = (m_folder / "report.txt").string();
+    const std::string first = RunScenarioTwice(match, kSlices * int(kSliceMs),
+                                               {"--division=1", "--record=" + replay, "--report=" + report});
     ASSERT_FALSE(first.empty());
     const Slices slices = ReadObjectSlices(first);
     const std::vector<Record> records = ReadReplayRecords(replay);
+
+    // The report counts the computer player's army and its mass attacks (a human has none).
+    std::ifstream csv(m_folder / "report.csv");
+    const ReportRows rows = ReadReportCsv(std::string(std::istreambuf_iterator<char>(csv), {}));
+    ASSERT_TRUE(rows.count({"end", kComputer}) && rows.count({"start", kComputer}) && rows.count({"end", 0}));
+    const ReportRow& end = rows.at({"end", kComputer});
+    EXPECT_EQ(end.at("ready_most"), "26");
+    EXPECT_GE(std::stoi(end.at("mass_attacks")), 1);
+    EXPECT_GT(std::stoi(end.at("first_mass_attack_ms")), 0);
+    EXPECT_EQ(rows.at({"start", kComputer}).at("mass_attacks"), "0");
+    EXPECT_EQ(rows.at({"end", 0}).at("ready_units"), "-1");
 
     // The human's base: his entry door.
     const int nDoor = FirstSliceWith(slices, 0, 0x200102u);

@@ -1,5 +1,6 @@
 #include "MatchReport.h"
 
+#include "ai/CompPlayer.h"
 #include "economy/Building.h"
 #include "economy/Factory.h"
 #include "economy/FuelTransporter.h"
@@ -53,6 +54,8 @@ int ResourceSlot(int nCode)
 }
 
 bool Has(uint32_t dwType, uint32_t dwMask) { return (dwType & dwMask) == dwMask; }
+
+constexpr uint32_t kTypeConstructionTruck = 0x202;
 
 // The class a born object counts in; -1 for buildings, land mines, shells and effects, and
 // for anything else that does not move.
@@ -173,9 +176,24 @@ private:
     CMatchReport* m_pReport;
 };
 
+// The computer players' mass attacks as they are sent.
+class CMatchReport::CMassAttackTap final : public CMassAttackWatcher {
+public:
+    explicit CMassAttackTap(CMatchReport* pReport) : m_pReport(pReport) { SetMassAttackWatcher(this); }
+    ~CMassAttackTap() override { SetMassAttackWatcher(nullptr); }
+    void OnMassAttack(int nPlayer, int, int) override { m_pReport->OnMassAttack(nPlayer); }
+
+private:
+    CMatchReport* m_pReport;
+};
+
 CMatchReport::CMatchReport() = default;
 
-CMatchReport::~CMatchReport() { delete m_pTap; }
+CMatchReport::~CMatchReport()
+{
+    delete m_pTap;
+    delete m_pMassAttackTap;
+}
 
 void CMatchReport::Begin(const std::string& strLevel, bool bWatchCommands)
 {
@@ -200,6 +218,14 @@ void CMatchReport::Begin(const std::string& strLevel, bool bWatchCommands)
     section.bStart = true;
     m_sections.push_back(std::move(section));
     if (bWatchCommands && !m_pTap) m_pTap = new CCommandTap(this);
+    if (bWatchCommands && !m_pMassAttackTap) m_pMassAttackTap = new CMassAttackTap(this);
+}
+
+void CMatchReport::OnMassAttack(int nPlayer)
+{
+    if (nPlayer < 0 || nPlayer >= m_nPlayers) return;
+    PlayerFigures& f = m_counted[nPlayer];
+    if (f.nMassAttacks++ == 0) f.nFirstMassAttackMs = int32_t(g_dwGameTime);
 }
 
 void CMatchReport::OnCommand(const void* pData)
@@ -293,6 +319,9 @@ void CMatchReport::Watch(bool bCount)
         const int nPlayer = p->m_wPlayer;
         Seen& was = m_seen[p->m_oi];
         const bool bNew = was.nWalk != nLastWalk || was.pObject != s.pObject || was.dwType != s.dwType;
+        const uint32_t dwMotion = p->State & STATE_MOTION_GROUP;
+        if (p->Type == kTypeConstructionTruck && (dwMotion == STATE_MOVING || dwMotion == STATE_MOVING_KEPT))
+            s.nDriveStartMs = !bNew && was.nDriveStartMs >= 0 ? was.nDriveStartMs : int32_t(g_dwGameTime);
         if (!bNew) s.dwHitPointsBefore = was.dwHitPoints;
         if (const CAircraft* pPlane = AsAircraft(p)) {
             s.bAircraft = true;
@@ -304,6 +333,8 @@ void CMatchReport::Watch(bool bCount)
         if (nPlayer >= 0 && nPlayer < m_nPlayers) {
             WatchFighting(p, was, bNew, bCount, &s);
             PlayerFigures& f = m_counted[nPlayer];
+            if (s.nDriveStartMs >= 0)
+                f.nTruckDriveMostMs = std::max(f.nTruckDriveMostMs, int32_t(g_dwGameTime) - s.nDriveStartMs);
             if (s.bAircraft) WatchAircraft(f, bNew || !was.bAircraft ? nullptr : &was, s, p->vWorldPos, bCount);
             if (bNew && bCount && p->m_pSpec) {
                 const int nClass = ClassOf(p->Type);
@@ -361,6 +392,11 @@ void CMatchReport::Watch(bool bCount)
     }
     for (int p = 0; p < m_nPlayers; ++p) {
         PlayerFigures& f = m_counted[p];
+        // A computer player's army: its tasks' armed ground and sea units that are ready.
+        if (CCompPlayer* pComputer = g_aPlayers[p].m_bComputer ? g_aPlayers[p].m_pCompPlayer : nullptr) {
+            f.nReadyUnits = pComputer->CountAttackUnits();
+            f.nReadyMost = std::max(f.nReadyMost, f.nReadyUnits);
+        }
         for (int k = 0; k < kReportServiceKinds; ++k) f.anServiceFuel[k] = int32_t(m_afServiceFuel[p][k]);
         f.nFuelPoured = int32_t(m_afFuelPoured[p]);
         if (g_aPlayers[p].m_bQuit && f.nSurrenderedMs < 0) f.nSurrenderedMs = int32_t(g_dwGameTime);
@@ -475,6 +511,8 @@ void CMatchReport::End(int32_t nSlice, uint32_t dwGameTime, const std::string& s
     m_sections.push_back(std::move(section));
     delete m_pTap;
     m_pTap = nullptr;
+    delete m_pMassAttackTap;
+    m_pMassAttackTap = nullptr;
     m_bBegun = false;
 }
 
@@ -627,6 +665,16 @@ std::string CMatchReport::Text() const
             s << "; closest to an engaged enemy " << (f.bClosestSeen ? Figure(f.fClosest) : std::string("-"))
               << "; damage dealt to enemies " << f.nEnemyDamage << ", to his own side " << f.nOwnSideDamage;
             s << "\n    factory orders: " << f.nOrdersRunning << " in production, " << f.nOrdersWaiting << " waiting";
+            s << "\n    construction trucks: the longest drive " << Minutes(f.nTruckDriveMostMs);
+            if (f.nReadyUnits >= 0) {
+                s << "\n    army: " << f.nReadyUnits << " ready attack units (" << f.nReadyMost << " at most), ";
+                if (m_bWatchCommands) {
+                    s << f.nMassAttacks << " mass attacks";
+                    if (f.nFirstMassAttackMs >= 0) s << " (the first at " << Minutes(f.nFirstMassAttackMs) << ")";
+                } else {
+                    s << "mass attacks - (not seen in a replay played back)";
+                }
+            }
             s << "\n    trades: ";
             if (m_bWatchCommands)
                 s << "bought " << f.nBuys << " (" << f.nBuyCredits << " credits offered), sold " << f.nSells << " ("
@@ -659,7 +707,7 @@ std::string CMatchReport::Csv() const
     s << ",buildings_full_power,buildings_short_of_power,orders_in_production,orders_waiting,buys,buy_credits,sells,"
          "sell_units,shots,shots_at_objects,shot_distance_min,shot_distance_median,shot_distance_max,"
          "shot_range_percent_min,shot_range_percent_median,shot_range_percent_max,closest_to_engaged_enemy,enemy_damage,own_side_damage,"
-         "buildings_by_kind\n";
+         "truck_drive_most_ms,ready_units,ready_most,mass_attacks,first_mass_attack_ms,buildings_by_kind\n";
     for (const ReportSection& section : m_sections) {
         for (const PlayerFigures& f : section.players) {
             s << (section.bStart ? std::string("start")
@@ -693,6 +741,9 @@ std::string CMatchReport::Csv() const
             for (float v : f.afShotRangePercent) s << "," << Figure(v);
             s << "," << (f.bClosestSeen ? Figure(f.fClosest) : std::string("-")) << "," << f.nEnemyDamage << ","
               << f.nOwnSideDamage;
+            s << "," << f.nTruckDriveMostMs << "," << f.nReadyUnits << "," << f.nReadyMost;
+            if (m_bWatchCommands) s << "," << f.nMassAttacks << "," << f.nFirstMassAttackMs;
+            else s << ",-,-";
             // The kinds in one field: "name:count" separated by ";" (names without those marks).
             s << ",\"";
             const char* pszSep = "";

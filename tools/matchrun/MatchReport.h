@@ -87,6 +87,11 @@ struct PlayerFigures {
     float fClosest = 0.0f;
     int64_t nEnemyDamage = 0;
     int64_t nOwnSideDamage = 0;
+    int32_t nTruckDriveMostMs = 0;              // the longest drive of one of his construction trucks
+    int nReadyUnits = -1;                       // a computer player's ready attack units (-1: not one)
+    int nReadyMost = -1;                        // the most it had at once after a slice
+    int nMassAttacks = 0;                       // the mass attacks it sent
+    int32_t nFirstMassAttackMs = -1;            // game time of the first (-1: none)
     int32_t nEliminatedMs = -1;                 // game time of the elimination (-1: none)
     int32_t nSurrenderedMs = -1;                // game time of the surrender (-1: none)
 };
@@ -125,6 +130,8 @@ public:
 
     // The watcher of the recorded commands calls this (not for the report's users).
     void OnCommand(const void* pMessage);
+    // The watcher of the computer players' mass attacks calls this.
+    void OnMassAttack(int nPlayer);
 
 private:
     static constexpr int kWatchedWeapons = 8;
@@ -136,6 +143,7 @@ private:
         uint32_t dwHitPointsBefore = 0;         // in the walk before (its own in its first)
         int nLoadCode = -1;
         int32_t nLoad = 0;
+        int32_t nDriveStartMs = -1;             // a construction truck driving since (-1: it stands)
         bool bAircraft = false;
         bool bAirborne = false;
         bool bHovers = false;                   // a vertical-take-off kind
@@ -181,4 +189,6 @@ private:
     std::vector<ReportSection> m_sections;
     class CCommandTap;
     CCommandTap* m_pTap = nullptr;
+    class CMassAttackTap;
+    CMassAttackTap* m_pMassAttackTap = nullptr;
 };
