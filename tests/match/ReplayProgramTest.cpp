@@ -61,16 +61,6 @@ std::vector<uint8_t> QuietReplay(int32_t nSlices)
     return out;
 }
 
-// The front-end commands in the order the run handled them.
-std::vector<int> Commands(const std::string& trace)
-{
-    std::vector<int> ids;
-    const std::string key = "Front-end command ";
-    for (size_t at = trace.find(key); at != std::string::npos; at = trace.find(key, at + 1))
-        ids.push_back(std::atoi(trace.c_str() + at + key.size()));
-    return ids;
-}
-
 TEST(ReplayProgram, TheReplaysMenuPlaysAReplayToItsEndDialogAndBackToTheMainMenu)
 {
     const fs::path root = PrivateGameFolder();
@@ -105,7 +95,7 @@ TEST(ReplayProgram, TheReplaysMenuPlaysAReplayToItsEndDialogAndBackToTheMainMenu
     EXPECT_NE(run.err.find("The replay has ended at slice 40"), std::string::npos) << run.err;
     EXPECT_EQ(after, replay) << "no note changed: the replay stays as it was";
     EXPECT_FALSE(bRecorded) << "a replay being played is not recorded";
-    EXPECT_EQ(Commands(run.err), (std::vector<int>{19001, 19009, 19059, 19051, 19001, 19000})) << run.err;
+    EXPECT_EQ(FrontEndCommands(run.err), (std::vector<int>{19001, 19009, 19059, 19051, 19001, 19000})) << run.err;
 }
 
 } // namespace

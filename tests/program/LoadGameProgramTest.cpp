@@ -53,9 +53,6 @@ TEST(LoadGameProgram, TheGameMenuLoadsASavedGameAndPlaysOn)
     options.env["KOLVANE_TRACE"] = "1";
     options.timeoutSeconds = 240;
     // On the game's virtual clock: "Load Game" in the first place of the game menu, the saved
-    // game in the dialog's list, "Load"; the restored match plays for a while; then the window
-    // is closed.
-    // On the game's virtual clock: "Load Game" in the first place of the game menu, the saved
     // game in the dialog's list, "Load". The restored match plays on from slice 31 until its
     // minute is up (slice 251) and the round results come; then the window is closed.
     options.script = "5000 click 320 70\n"

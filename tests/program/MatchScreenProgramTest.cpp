@@ -56,15 +56,6 @@ std::vector<Sent> SentCommands(const std::string& trace)
     return out;
 }
 
-std::vector<int> FrontEnd(const std::string& trace)
-{
-    std::vector<int> ids;
-    const std::string key = "Front-end command ";
-    for (size_t at = trace.find(key); at != std::string::npos; at = trace.find(key, at + 1))
-        ids.push_back(std::atoi(trace.c_str() + at + key.size()));
-    return ids;
-}
-
 class MatchScreenProgram : public ::testing::Test {
 protected:
     void SetUp() override
@@ -166,7 +157,7 @@ TEST_F(MatchScreenProgram, ARestoredMatchIsOrderedGroupedAndSurrendered)
     for (const Sent& s : SentCommands(run.err)) bResigned |= s.nType == 104;
     EXPECT_FALSE(bResigned) << "the resignation is no order of a unit list";
     EXPECT_NE(run.err.find("OnGameEnded()"), std::string::npos) << run.err;
-    const std::vector<int> fe = FrontEnd(run.err);
+    const std::vector<int> fe = FrontEndCommands(run.err);
     EXPECT_NE(std::find(fe.begin(), fe.end(), 19052), fe.end()) << "the results: " << run.err;
     EXPECT_EQ(run.status, 67) << "back to the single-player mode: " << run.err;
 }
@@ -179,7 +170,7 @@ TEST_F(MatchScreenProgram, TheExitDialogsQuitLeavesTheMatch)
     ASSERT_FALSE(run.timedOut) << run.err;
     EXPECT_NE(run.err.find("OnUserExit()"), std::string::npos) << run.err;
     ExpectTheGroupCycle(run);
-    EXPECT_EQ(FrontEnd(run.err), (std::vector<int>{19019, 19058, 19050, 19067})) << run.err;
+    EXPECT_EQ(FrontEndCommands(run.err), (std::vector<int>{19019, 19058, 19050, 19067})) << run.err;
     EXPECT_EQ(run.status, 67) << run.err;
     EXPECT_FALSE(fs::exists(m_root / "data" / "replays" / "replay.dat")) << "a quit keeps no recording";
 }
