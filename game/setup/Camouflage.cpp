@@ -59,6 +59,7 @@ bool ReadCamoEntry(int k, CamoEntry* pEntry)
 template <typename Test>
 int FindCamo(Test test, CamoEntry* pFound = nullptr)
 {
+    const CSettingsReading reading;
     const int nCount = ReadCount(kCamoSection);
     for (int k = 1; k <= nCount; ++k) {
         CamoEntry entry;
@@ -156,6 +157,7 @@ int GetInsigniaCount() { return ReadCount(kInsigniaSection); }
 int GetInsigniaIndex(const char* pszName)
 {
     if (!pszName) return -1;
+    const CSettingsReading reading;
     const int nCount = GetInsigniaCount();
     for (int k = 1; k <= nCount; ++k) {
         char szKey[16], szValue[16];
@@ -218,6 +220,7 @@ bool IsCamoRegistered(const char* pszName)
 std::vector<std::string> ListInsigniaNames()
 {
     std::vector<std::string> names;
+    const CSettingsReading reading;
     const int nCount = GetInsigniaCount();
     for (int k = 1; k <= nCount; ++k) {
         char szKey[16], szValue[16];

@@ -283,6 +283,7 @@ bool CGameSettings::ReadWriteIni(const char* pszIniFile, const char* pszSection,
 bool CGameSettings::LoadFromIni(const char* pszIniFile, const char* pszSection, std::string* pstrError)
 {
     CGameSettings s = *this;
+    const CSettingsReading reading;
     if (!s.ReadWriteIni(pszIniFile, pszSection, true, pstrError)) return false;
     if (s.m_nPlayStyle == 0) s.ApplySkirmish();
     *this = s;
@@ -393,6 +394,7 @@ std::vector<CGameSettings> LoadGameProfiles(int nPlayStyle, int nStyle)
     std::vector<CGameSettings> profiles;
     char szIni[MAX_PATH];
     GetIniPathInto(szIni);
+    const CSettingsReading reading;
     int nCount = int(GetPrivateProfileIntA(kProfileList, CountKey(nPlayStyle, nStyle).c_str(), 0, szIni));
     if (nCount <= 0) return profiles;
     if (nCount > kMaxListedProfiles) {

@@ -41,6 +41,16 @@ void WriteIniInt(const char* pszSection, const char* pszKey, int nValue);
 // file they touch once, whole; the end answers whether that worked.
 void BeginSettingsSave();
 bool EndSettingsSave();
+// Reads of the settings files while one of these lives share one reading of each file,
+// instead of reading it again for every key: for the long lists of profiles and pictures.
+// What is written meanwhile is written when the last one goes.
+class CSettingsReading {
+public:
+    CSettingsReading() { BeginSettingsSave(); }
+    ~CSettingsReading() { EndSettingsSave(); }
+    CSettingsReading(const CSettingsReading&) = delete;
+    CSettingsReading& operator=(const CSettingsReading&) = delete;
+};
 // A settings write failed: the player is told the first time in a run, with a message
 // box; every time goes to the trace. The game carries on with the settings it holds.
 void ReportSettingsNotSaved();
