@@ -24,8 +24,27 @@ struct SettingsBatch {
         bool changed = false;
     };
     std::vector<Entry> files;
+    // The host path of each file name the batch was given, so that a name is looked up on
+    // the disk once for the batch.
+    std::vector<std::pair<std::string, std::string>> mapped;
 };
 SettingsBatch g_batch;
+
+// The host path of a settings file name (under g_iniLock); a batch keeps what it found.
+bool MapSettingsFileOnce(const char* name, std::string* pHostPath)
+{
+    if (g_batch.depth > 0 && name) {
+        for (const auto& m : g_batch.mapped)
+            if (m.first == name) {
+                *pHostPath = m.second;
+                return true;
+            }
+        if (!MapSettingsFile(name, pHostPath)) return false;
+        g_batch.mapped.emplace_back(name, *pHostPath);
+        return true;
+    }
+    return MapSettingsFile(name, pHostPath);
+}
 
 SettingsBatch::Entry* BatchEntry(const std::string& hostPath)
 {
@@ -315,6 +334,7 @@ bool PlatformEndSettingsBatch()
         }
     }
     g_batch.files.clear();
+    g_batch.mapped.clear();
     if (!ok) SetLastError(error ? error : ERROR_WRITE_FAULT);
     return ok;
 }
@@ -327,7 +347,7 @@ DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefa
     std::lock_guard<std::mutex> lock(g_iniLock);
     IniFile local;
     std::string host;
-    const IniFile* ini = MapSettingsFile(lpFileName, &host) ? ReadSettings(host, &local) : nullptr;
+    const IniFile* ini = MapSettingsFileOnce(lpFileName, &host) ? ReadSettings(host, &local) : nullptr;
     if (!lpAppName) return CopyList(ini ? ini->Sections() : std::vector<std::string>(), lpReturnedString, nSize);
     if (!lpKeyName) return CopyList(ini ? ini->Keys(lpAppName) : std::vector<std::string>(), lpReturnedString, nSize);
     std::string value;
@@ -345,7 +365,7 @@ UINT GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault, LPC
         std::lock_guard<std::mutex> lock(g_iniLock);
         IniFile local;
         std::string host;
-        const IniFile* ini = MapSettingsFile(lpFileName, &host) ? ReadSettings(host, &local) : nullptr;
+        const IniFile* ini = MapSettingsFileOnce(lpFileName, &host) ? ReadSettings(host, &local) : nullptr;
         if (!ini || !ini->Get(lpAppName, lpKeyName, &value)) return UINT(nDefault);
     }
     // Leading decimal digits with an optional sign; anything else reads as 0.
@@ -367,7 +387,7 @@ BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpStr
         return Fail(ERROR_INVALID_PARAMETER);
     std::lock_guard<std::mutex> lock(g_iniLock);
     std::string host;
-    if (!MapSettingsFile(lpFileName, &host)) return FALSE;
+    if (!MapSettingsFileOnce(lpFileName, &host)) return FALSE;
     IniFile local;
     IniFile* ini = const_cast<IniFile*>(ReadSettings(host, &local));
     if (!ini) {

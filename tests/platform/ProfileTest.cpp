@@ -220,6 +220,30 @@ TEST(Settings, BadInputIsRefusedAndLosesNothing)
     EXPECT_FALSE(fs::exists(folders.root / "evil.ini"));
 }
 
+// A batch that only reads keeps one reading of each file for its whole life, writes
+// nothing, and leaves no copy behind: the first read after it sees the file as it is then.
+TEST(Settings, AReadingBatchReadsEachFileOnceAndKeepsNothingAfterwards)
+{
+    TempFolders folders;
+    TempFolders::Write(folders.game / "data" / "settings.ini", "[Config]\nWidth=640\n");
+    const char* file = "data\\settings.ini";
+    PlatformBeginSettingsBatch();
+    EXPECT_EQ(GetPrivateProfileIntA("Config", "Width", 0, file), 640u);
+    TempFolders::Write(folders.game / "data" / "settings.ini", "[Config]\nWidth=800\n");
+    EXPECT_EQ(GetPrivateProfileIntA("Config", "Width", 0, file), 640u) << "the batch's one reading";
+    EXPECT_TRUE(PlatformEndSettingsBatch());
+    EXPECT_EQ(TempFolders::Read(folders.game / "data" / "settings.ini"), "[Config]\nWidth=800\n");
+    EXPECT_EQ(GetPrivateProfileIntA("Config", "Width", 0, file), 800u);
+    // A file that appears after a batch looked for it in vain is found by the next one.
+    PlatformBeginSettingsBatch();
+    EXPECT_EQ(GetPrivateProfileIntA("Config", "Height", 1, "data\\later.ini"), 1u);
+    EXPECT_TRUE(PlatformEndSettingsBatch());
+    TempFolders::Write(folders.game / "data" / "later.ini", "[Config]\nHeight=480\n");
+    PlatformBeginSettingsBatch();
+    EXPECT_EQ(GetPrivateProfileIntA("Config", "Height", 1, "data\\later.ini"), 480u);
+    EXPECT_TRUE(PlatformEndSettingsBatch());
+}
+
 TEST(Settings, ABatchReplacesEachFileOnceAndReadsSeeItsChanges)
 {
     TempFolders folders;
