@@ -78,13 +78,17 @@ void PutCarriedUnit(std::vector<uint8_t>& out, const CarriedUnit& r)
 bool ReadCarriedUnit(CRecordReader& in, CarriedUnit* pRecord)
 {
     if (!pRecord || in.Left() < kCarriedUnitRecordBytes) return false;
+    // Read from a copy of the reader: a record refused halfway (a number that is not
+    // finite) leaves the caller's reader where it was.
+    CRecordReader probe = in;
     CarriedUnit r;
-    bool bOk = in.ReadU32(&r.m_dwHitPoints) && in.ReadF32(&r.m_fDistTravelled) &&
-               in.ReadF32(&r.m_fDistTravelledAtLastFuel) && in.ReadF32(&r.m_fFuelGuzzled) &&
-               in.ReadI32(&r.m_lWeight) && in.ReadI32(&r.index);
-    for (int32_t& n : r.ingroup) bOk = bOk && in.ReadI32(&n);
-    for (int32_t& n : r.rounds) bOk = bOk && in.ReadI32(&n);
+    bool bOk = probe.ReadU32(&r.m_dwHitPoints) && probe.ReadF32(&r.m_fDistTravelled) &&
+               probe.ReadF32(&r.m_fDistTravelledAtLastFuel) && probe.ReadF32(&r.m_fFuelGuzzled) &&
+               probe.ReadI32(&r.m_lWeight) && probe.ReadI32(&r.index);
+    for (int32_t& n : r.ingroup) bOk = bOk && probe.ReadI32(&n);
+    for (int32_t& n : r.rounds) bOk = bOk && probe.ReadI32(&n);
     if (!bOk) return false;
+    in = probe;
     *pRecord = r;
     return true;
 }

@@ -43,7 +43,8 @@ void SetRoundsInOrder(CMoveable* pUnit, const int32_t* pRounds, int nRounds);
 // The saved form: hit points, the two distances, fuel used, weight, index, the ten group
 // flags, the five round counts (4 bytes each, little-endian).
 void PutCarriedUnit(std::vector<uint8_t>& out, const CarriedUnit& record);
-// Reads one record; false, with nothing moved, when fewer than 84 bytes are left.
+// Reads one record; false, with nothing moved, when fewer than 84 bytes are left or a
+// distance or the fuel used is not a finite number.
 bool ReadCarriedUnit(CRecordReader& in, CarriedUnit* pRecord);
 // The checksum of a record: index, hit points, the three floats, weight, the five round
 // counts. The group flags belong to one machine and do not enter it.

@@ -127,6 +127,13 @@ TEST_F(CarrierTest, CarriedUnitRecordKeepsItsRounds)
     CRecordReader shortIn(out.data(), out.size() - 1);
     EXPECT_FALSE(ReadCarriedUnit(shortIn, &back));
     EXPECT_EQ(shortIn.Offset(), 0u);
+    // A fuel figure that is no number: refused, and the reader stays where it was.
+    std::vector<uint8_t> nan = out;
+    const uint32_t dwNaN = 0x7FC00000u;
+    std::memcpy(nan.data() + 12, &dwNaN, 4);
+    CRecordReader nanIn(nan.data(), nan.size());
+    EXPECT_FALSE(ReadCarriedUnit(nanIn, &back));
+    EXPECT_EQ(nanIn.Offset(), 0u);
 }
 
 TEST_F(CarrierTest, RecordSavesLoadsAndSavesAgainTheSame)
