@@ -38,7 +38,7 @@ void CFollowerList::Clear()
     m_pFirst = nullptr;
 }
 
-void CFollowerList::Disband()
+void CFollowerList::ReleaseFollowers()
 {
     for (CFollowerNode* p = m_pFirst; p; p = p->pNext) {
         CGameObject* pFollower = p->pFollower;
@@ -48,6 +48,11 @@ void CFollowerList::Disband()
             pNav->StopFollowing();
         }
     }
+}
+
+void CFollowerList::Disband()
+{
+    ReleaseFollowers();
     if (CNavigator* pLeaderNav = GetNavigator(m_pLeader))
         pLeaderNav->SetMoveType(0);
     Clear();

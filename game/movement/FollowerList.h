@@ -30,8 +30,9 @@ public:
     CFollowerNode* AddFollower(float dx, float dz, CGameObject* pUnit);
     // Frees every node and empties the record.
     void Clear();
-    // Every follower still in the record stops following and forgets its node; the
-    // leader's move type becomes 0.
+    // Every follower still in the record stops following and forgets its node.
+    void ReleaseFollowers();
+    // The followers are released; the leader's move type becomes 0.
     void Disband();
     // The speed the formation moves at: the leader's joining speed.
     float GetFormationSpeed() const;

@@ -100,6 +100,14 @@ CNavigator::~CNavigator()
     // A formation does not outlive its leader, nor keeps a node pointing at a gone unit.
     if (m_mt == MOVE_FOLLOW)
         StopFollowing();
+    // A formation held outside the follow mode (a restored record can hold one) goes too,
+    // its followers let go.
+    if (m_pFormation) {
+        CFollowerList* pFormation = m_pFormation;
+        m_pFormation = nullptr;
+        pFormation->ReleaseFollowers();
+        delete pFormation;
+    }
     delete m_pPlanner;
     m_pPlanner = nullptr;
     m_Spline.Clear();

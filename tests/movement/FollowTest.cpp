@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 constexpr uint32_t kTank = 0xA05;
@@ -121,6 +123,29 @@ TEST(FollowTest, DisbandingAFormationReleasesEveryFollower)
         EXPECT_EQ(p->m_Navigator.m_pLeader, nullptr);
         EXPECT_EQ(p->m_Navigator.m_pFollowerNode, nullptr);
     }
+}
+
+// A saved game can give a unit a formation while it drives in another mode: when the unit
+// goes, its formation goes with it and lets its follower go (the sanitizer build sees a
+// formation left behind).
+TEST(FollowTest, AUnitThatGoesTakesAFormationItHoldsOutsideTheFollowMode)
+{
+    NavWorld world;
+    world.Build();
+    const int nSpec = world.AddSpec(kTank, 30);
+    CTestUnit* pFollower = world.Birth(nSpec, 1040.0f, 1000.0f);
+    const ObjectBirthMessage msg = MakeBirthMessage(900, 0, nSpec, Vec3(1000.0f, 0.0f, 1000.0f), 0.0f);
+    auto pLeader = std::make_unique<CTestUnit>(&msg, &g_aUnitSpecs[0][nSpec]);
+    auto* pFormation = new CFollowerList(pLeader.get());
+    pLeader->m_Navigator.m_pFormation = pFormation;
+    pLeader->m_Navigator.m_mt = MOVE_PATROL;
+    const Vec3 offset(40.0f, 0.0f, 0.0f);
+    pFollower->m_Navigator.FollowObject(pLeader.get(), 30.0f, &offset, nullptr);
+    pFollower->m_Navigator.SetFollowerNode(pFormation->AddFollower(40.0f, 0.0f, pFollower));
+    pLeader.reset();
+    EXPECT_EQ(pFollower->m_Navigator.m_pFollowerNode, nullptr);
+    EXPECT_EQ(pFollower->m_Navigator.m_pLeader, nullptr);
+    EXPECT_EQ(pFollower->m_Navigator.m_mt, MOVE_NORMAL);
 }
 
 TEST(FollowTest, ALeaderRemovedFromTheGameStopsItsFollowers)
