@@ -592,6 +592,30 @@ bool CAIEnemyInfo::HasTargetNearBase() const
     return false;
 }
 
+bool CAIEnemyInfo::FindStandingBuilding(Vec3* pPosition) const
+{
+    bool bFound = false;
+    float fBest = 0.0f;
+    int nSteps = 0;
+    for (const CAITarget* t = m_pFirstTarget; t; t = t->m_pNext) {
+        for (const CAITargetItem* pItem = t->m_pFirstItem; pItem; pItem = pItem->m_pNext) {
+            if (++nSteps > kLoopSentryLimit) throw "loop sentry";
+            const CGameObject* pObject = GetGameObject(pItem->m_oiObject);
+            if (!pObject || (pObject->State & kStateDestroyed) || !(pObject->Type & TYPE_STRUCTURE)) continue;
+            if (int(pObject->m_wPlayer) != m_nEnemy) continue;
+            const float dx = pObject->vWorldPos.x - m_vBasePosition.x;
+            const float dz = pObject->vWorldPos.z - m_vBasePosition.z;
+            const float fDistance = dx * dx + dz * dz;
+            if (!bFound || fDistance < fBest) {
+                bFound = true;
+                fBest = fDistance;
+                if (pPosition) *pPosition = pObject->vWorldPos;
+            }
+        }
+    }
+    return bFound;
+}
+
 void CAIEnemyInfo::FreeTargets()
 {
     CAITarget* t = m_pFirstTarget;

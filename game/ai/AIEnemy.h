@@ -143,6 +143,10 @@ public:
     // The sum of the three totals of the last refresh.
     int GetTotalStrength() const;
     bool HasTargetNearBase() const;
+    // The seen building of this enemy still standing that lies nearest the known base
+    // position (the first of equals in target order): true and its position, or false when
+    // every building seen of him has fallen (or none was seen).
+    bool FindStandingBuilding(Vec3* pPosition) const;
     void FreeTargets();
     bool Load(CAIRecordReader& in);
     bool LoadLinks(CAIRecordReader& in);

@@ -220,7 +220,7 @@ int CCompPlayer::CountAttackUnits()
 void CCompPlayer::SendAllToAttack(int nEnemy)
 {
     if (nEnemy < 0 || nEnemy >= kAIPlayerSlots) return;
-    const Vec3 vTarget = m_aEnemy[nEnemy].m_vBasePosition;
+    const Vec3 vTarget = MassAttackPoint(nEnemy);
     for (int nDomain = 0; nDomain < kAIDomainCount; ++nDomain) {
         for (int nRole = 0; nRole <= 5; ++nRole) {
             if (nRole == 1) continue;
@@ -244,13 +244,23 @@ int CCompPlayer::ChooseMassAttackTarget() const
     bool bHumanLeft = false;
     for (int p = 0; p < kPlayerCount && p < g_nHumanPlayers; ++p)
         if (!g_aPlayers[p].m_bComputer && IsInMatch(p)) bHumanLeft = true;
+    int nFirst = -1;
     for (int e = 0; e < kAIPlayerSlots; ++e) {
         if (e == m_nPlayer || !m_aEnemy[e].m_bBaseKnown || !IsInMatch(e)) continue;
         if (g_aPlayers[e].m_bComputer && bHumanLeft) continue;
         if (g_GameRules.SameTeam(m_nPlayer, e)) continue;
-        return e;
+        if (!g_aPlayers[e].m_bComputer || m_aEnemy[e].FindStandingBuilding(nullptr)) return e;
+        if (nFirst < 0) nFirst = e;
     }
-    return -1;
+    return nFirst;
+}
+
+Vec3 CCompPlayer::MassAttackPoint(int nEnemy) const
+{
+    const CAIEnemyInfo& info = m_aEnemy[nEnemy];
+    Vec3 vTarget = info.m_vBasePosition;
+    if (g_aPlayers[nEnemy].m_bComputer) info.FindStandingBuilding(&vTarget);
+    return vTarget;
 }
 
 void CCompPlayer::CheckMassAttack()

@@ -4,6 +4,7 @@
 
 #include "../objects/ArmedTestWorld.h"
 #include "ai/AIRecordIO.h"
+#include "match/MatchStart.h"
 #include "match/Teams.h"
 #include "units/Projectile.h"
 
@@ -226,6 +227,54 @@ TEST_F(AIArmyEnemyTest, AnObjectLeavingTheGameLeavesItsTarget)
     EXPECT_EQ(t->m_nItemCount, 0);
     EXPECT_EQ(pTank->m_apAITask[kMe], nullptr);
     AITargetObjectGone(nullptr, pTank->m_oi);   // nothing to do
+}
+
+// A match among computer players: the mass attack goes for the lowest enemy whose seen
+// building still stands, to the standing building nearest his known base; a base razed to
+// stray units (say helicopters hovering where no tank reaches) is the target only when no
+// other enemy is known to stand. A human enemy keeps the known base position as it is.
+TEST_F(AIArmyEnemyTest, AMassAttackAmongComputersGoesForABaseStillStanding)
+{
+    constexpr int kOther = 3;
+    const int nHumans = g_nHumanPlayers;
+    g_nHumanPlayers = 0;
+    g_aPlayers[kFoe].m_bComputer = g_aPlayers[kOther].m_bComputer = 1;
+    CAIEnemyInfo& other = me->m_aEnemy[kOther];
+
+    CGameObject* pDoor = Thing(kFoe, 0x200102, 900.0f, 900.0f);
+    CGameObject* pPlant = Thing(kFoe, 0x60101, 1200.0f, 900.0f);
+    CGameObject* pFar = Thing(kFoe, 0x60101, 2400.0f, 900.0f);
+    CGameObject* pOtherDoor = Thing(kOther, 0x200102, 2100.0f, 2100.0f);
+    for (CGameObject* p : {pPlant, pFar, pDoor, pOtherDoor}) me->OnEnemySpotted(p->m_oi, -1);
+    ASSERT_EQ(Foe().m_vBasePosition.x, 900.0f);   // the door moves the base to it
+
+    EXPECT_EQ(me->ChooseMassAttackTarget(), kFoe);
+    EXPECT_EQ(me->MassAttackPoint(kFoe).x, 900.0f);
+    // The door falls: the standing building nearest it is the target.
+    AITargetObjectGone(pDoor->m_apAITask[kMe], pDoor->m_oi);
+    EXPECT_EQ(me->ChooseMassAttackTarget(), kFoe);
+    EXPECT_EQ(me->MassAttackPoint(kFoe).x, 1200.0f);
+    // Destroyed but not yet gone counts as fallen too.
+    pPlant->State |= STATE_DESTROYED;
+    EXPECT_EQ(me->MassAttackPoint(kFoe).x, 2400.0f);
+    // His last building falls: the next enemy with a base standing is the target.
+    AITargetObjectGone(pFar->m_apAITask[kMe], pFar->m_oi);
+    EXPECT_EQ(me->ChooseMassAttackTarget(), kOther);
+    EXPECT_EQ(me->MassAttackPoint(kOther).x, 2100.0f);
+    // Nobody known to stand: the lowest enemy whose base is known, at that base.
+    AITargetObjectGone(pOtherDoor->m_apAITask[kMe], pOtherDoor->m_oi);
+    EXPECT_EQ(me->ChooseMassAttackTarget(), kFoe);
+    EXPECT_EQ(me->MassAttackPoint(kFoe).x, 900.0f);
+    EXPECT_EQ(other.m_bBaseKnown, 1);
+
+    // A human enemy is attacked at his known base whatever stands of it.
+    g_aPlayers[kFoe].m_bComputer = 0;
+    g_nHumanPlayers = kFoe + 1;
+    EXPECT_EQ(me->ChooseMassAttackTarget(), kFoe);
+    EXPECT_EQ(me->MassAttackPoint(kFoe).x, 900.0f);
+
+    g_nHumanPlayers = nHumans;
+    g_aPlayers[kFoe].m_bComputer = g_aPlayers[kOther].m_bComputer = 0;
 }
 
 // ---- The saved record ----------------------------------------------------------------------

@@ -539,8 +539,9 @@ TEST_F(ComponentDataTest, FuelUseReadsTheEnginePartOfAKindBuiltFromParts)
 
 // The buildings that make units keep steel, ammunition and fuel as inputs: a store for each
 // and a negative rate, so that they ask for deliveries. The airfield pays its aircraft's
-// rounds and fuel from these stores: a new one holds some of both for its first services, the
-// others hold nothing until the deliveries come.
+// rounds and fuel from these stores: a new one holds some of both for its first services. The
+// vehicle factory and the shipyard are born with their stores full, so that their first units
+// (a base's fuel tankers among them, the only carriers of fuel) do not wait for deliveries.
 TEST_F(ComponentDataTest, UnitMakingBuildingsTakeSteelAmmunitionAndFuel)
 {
     WriteLibrary(StarterMembers());
@@ -553,7 +554,7 @@ TEST_F(ComponentDataTest, UnitMakingBuildingsTakeSteelAmmunitionAndFuel)
         const UnitSpec& spec = g_aUnitSpecs[0][i];
         for (int k : aInputs) {
             EXPECT_GT(spec.anTables[SPEC_CAPACITY][k], 0) << std::hex << nType << " resource " << std::dec << k;
-            const int32_t nStore = nType == 0x60103 && k != RESOURCE_STEEL ? 1000 : 0;
+            const int32_t nStore = nType != 0x60103 ? spec.anTables[SPEC_CAPACITY][k] : k != RESOURCE_STEEL ? 1000 : 0;
             EXPECT_EQ(spec.anTables[SPEC_INITIAL][k], nStore) << std::hex << nType << " resource " << std::dec << k;
             EXPECT_LT(spec.anTables[SPEC_RATE][k], 0) << std::hex << nType << " resource " << std::dec << k;
         }
