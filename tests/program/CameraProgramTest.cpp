@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -26,16 +25,8 @@ TEST(CameraProgram, TheCameraKeysRaiseAndZoomTheMatchCamera)
 {
     const fs::path root = PrivateGameFolder();
     ASSERT_FALSE(root.empty());
-    const fs::path match = root / "data" / "camera.txt";
-    std::ofstream(match) << kMatch;
-    ProgramRunOptions save;
-    save.program = "matchrun";
-    save.virtualStepMs = 300;
-    save.args = {"--time=" + std::to_string(300 * (kSaveSlice + 2)), "--save-at=" + std::to_string(kSaveSlice),
-                 match.string()};
-    const ProgramRun saving = RunProgram(save);
+    const ProgramRun saving = WriteRunnerSavedGame(root, "camera", kMatch, kSaveSlice);
     ASSERT_EQ(saving.status, 0) << saving.err;
-    fs::remove(match);
 
     ProgramRunOptions options;
     options.args = {"/SINGLE"};
