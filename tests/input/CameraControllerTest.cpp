@@ -5,6 +5,9 @@
 #include "input/CameraController.h"
 #include "input/MouseEngine.h"
 #include "interface/CameraBar.h"
+#include "interface/InterfaceSeams.h"
+
+#include "Viewport.h"
 
 #include <cmath>
 
@@ -414,4 +417,41 @@ TEST_F(CameraControllerTest, FocusOnATurretFollowsItsVehicle)
     // No object: the camera centres on the point (near: a jump, no follow).
     pController->FocusOn(nullptr, &ground);
     EXPECT_FALSE(g_pMainCamera->_Follow_Mode);
+}
+
+namespace {
+
+// A map shown in the second view that finds no object under the pointer and gives a ground
+// point for every screen point.
+class GroundOnlyMap : public TopDownMapStandIn {
+public:
+    void ScreenToWorld(int x, int y, Vec3* pOut) override { *pOut = Vec3(float(x) - 400.0f, 0.0f, float(y) - 300.0f); }
+};
+
+} // namespace
+
+TEST_F(CameraControllerTest, ARightClickOnTheMapsEmptyGroundCentresTheCameraThere)
+{
+    GroundOnlyMap map;
+    SetTopDownMapStandIn(&map);
+    const RECT saved = viewport[2].m_rcScreen;
+    viewport[2].m_rcScreen = {400, 300, 600, 450};
+    viewport[2].m_bActive = 1;
+    CCameraController* pController = Controller();
+    // Over the map at (450, 350): the ground point (50, 0, 50), near enough for a jump that
+    // keeps the rotation and stands back along the view (+z).
+    pController->FocusAtCursor(450, 350);
+    Vec3 p;
+    g_pMainCamera->Get_Position(&p);
+    EXPECT_NEAR(p.x, 50.0f, 1e-3f);
+    EXPECT_LT(p.z, 50.0f);
+    // Over the 3D view, where nothing is picked: the camera stays.
+    pController->FocusAtCursor(100, 100);
+    Vec3 q;
+    g_pMainCamera->Get_Position(&q);
+    EXPECT_NEAR(q.x, p.x, 1e-4f);
+    EXPECT_NEAR(q.z, p.z, 1e-4f);
+    viewport[2].m_bActive = 0;
+    viewport[2].m_rcScreen = saved;
+    SetTopDownMapStandIn(nullptr);
 }
