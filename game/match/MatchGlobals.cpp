@@ -1,4 +1,5 @@
 #include "MatchGlobals.h"
+#include "input/CameraHandles.h"
 #include "interface/InterfaceSeams.h"
 
 #include "GameClock.h"
@@ -126,4 +127,6 @@ void ResetAllGlobals()
     ResetSavedGameState();
     // The computer players' draw counters start every match at 59.
     ResetComputerPlayerDraws();
+    // The cameras' height field covered the last landscape.
+    ClearHeightField();
 }

@@ -211,6 +211,24 @@ std::string BitmapPixelChecksum(const std::string& bmp)
     return hash;
 }
 
+ProgramRun WriteRunnerSavedGame(const std::filesystem::path& root, const std::string& strName,
+                                const std::string& strMatch, int nSaveSlice)
+{
+    const fs::path match = root / "data" / (strName + ".txt");
+    std::ofstream(match) << strMatch;
+    ProgramRunOptions save;
+    save.program = "matchrun";
+    save.virtualStepMs = 300;
+    save.args = {"--time=" + std::to_string(300 * (nSaveSlice + 2)), "--save-at=" + std::to_string(nSaveSlice),
+                 match.string()};
+    ProgramRun run = RunProgram(save);
+    std::error_code ec;
+    fs::remove(match, ec);
+    if (run.status == 0 && !fs::exists(root / "data" / (strName + "-" + std::to_string(nSaveSlice) + ".sav")))
+        run.status = -1;
+    return run;
+}
+
 std::filesystem::path PrivateGameFolder()
 {
     char tmpl[] = "/tmp/kvgameXXXXXX";

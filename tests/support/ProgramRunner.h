@@ -66,6 +66,12 @@ std::vector<int> FrontEndCommands(const std::string& trace);
 // screenshots. Empty when it cannot be made; the test removes it.
 std::filesystem::path PrivateGameFolder();
 
+// The match runner plays the match file's text (written as data/NAME.txt of the game folder
+// and removed again) and saves it at the slice: data/NAME-SLICE.sav, the saved game the
+// program's "Load Game" offers. The runner's run; its status is 0 when the game was saved.
+ProgramRun WriteRunnerSavedGame(const std::filesystem::path& root, const std::string& strName,
+                                const std::string& strMatch, int nSaveSlice);
+
 // A 64-bit FNV-1a checksum, as 16 hex digits, of the pixel rows of a BMP file's contents (what
 // follows its 54-byte header); empty when the text is too short to be one.
 std::string BitmapPixelChecksum(const std::string& bmp);
