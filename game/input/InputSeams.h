@@ -34,6 +34,10 @@ void PickObjectsInBox(const RECT* pRect, std::vector<uint16_t>* pOut);
 
 // Asked by the match session and its slices.
 
+// The match views' selection box (with its 3D object), the button handlers' and the hover's
+// state, at every reset of the match's globals.
+void ResetMatchPointer();
+
 // Asked by the game commands and the economy.
 
 // Asked by the game objects and movement.

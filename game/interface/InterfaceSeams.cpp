@@ -384,3 +384,9 @@ void ResetInterfaceGlobals()
     g_StickyIcons.clear();
     ResetResourceWindowValues();
 }
+
+bool IsStickyIconsOptionOn() { return false; }
+uint16_t IconObjectAtPoint(int, int) { return 0xFFFF; }
+bool IconsTakeMouseMove(int, int) { return false; }
+uint16_t TopDownMapObjectAt(int, int) { return 0xFFFF; }
+bool TopDownMapGroundAt(int, int, Vec3*) { return false; }

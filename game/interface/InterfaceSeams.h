@@ -284,3 +284,16 @@ void CloseRotationTool();
 // The slices' reset of the interface's state at the start of every match: both selections
 // emptied, the resource window's remembered values.
 void ResetInterfaceGlobals();
+
+// The in-game option "StickyIcons" (section "InGameOptions"): every replaced selection is
+// filed in the selection history. Off until the in-game options are built.
+bool IsStickyIconsOptionOn();
+
+// The unit icons and the top-down map as the match's pointer asks them: the object whose icon
+// lies under a point (0xFFFF none), whether the icons took a pointer move (and chose the
+// cursor), the map's object under a point (0xFFFF none) and the ground point under it. Until
+// they are built there are no icons and no map: every gesture lands on the 3D view.
+uint16_t IconObjectAtPoint(int x, int y);
+bool IconsTakeMouseMove(int x, int y);
+uint16_t TopDownMapObjectAt(int x, int y);
+bool TopDownMapGroundAt(int x, int y, Vec3* pOut);
