@@ -1,5 +1,6 @@
 #include "input/ViewMouse.h"
 
+#include "economy/Deposits.h"
 #include "input/ClickTargets.h"
 #include "input/Keyboard.h"
 #include "input/MouseEngine.h"
@@ -45,7 +46,6 @@ namespace {
 
 constexpr uint32_t kTypeBuilding = 0x100;
 constexpr uint32_t kTypeMover = 0x200;
-constexpr uint32_t kSceneDeposit = 0x2;       // scene flag of a resource deposit's node
 constexpr uint32_t kSceneNoLookAt = 0x20000000;
 constexpr int kRadioLowFuel = 22;
 constexpr int16_t kFuelledDesign = 5;
@@ -65,6 +65,14 @@ CGameObject* TopmostLive(C3DObject* pNode)
         pObject = pParent;
     }
     return pObject;
+}
+
+// A resource deposit's node, or a node of its model.
+CResourceDeposit* AsDeposit(C3DObject* pNode)
+{
+    for (; pNode; pNode = pNode->pParent)
+        if (CGameObject* p = AsGameObject(pNode)) return dynamic_cast<CResourceDeposit*>(p);
+    return nullptr;
 }
 
 bool IsDrawnBoxCandidate(CGameObject* p)
@@ -248,8 +256,8 @@ void PickAtPoint(CClickTargets& t, int x, int y)
         return;
     }
     if (pHit && pHit->IsVisible()) {
-        if (pHit->dwFlags & kSceneDeposit) {
-            t.SetTarget(AsGameObject(pHit));
+        if (CResourceDeposit* pDeposit = AsDeposit(pHit)) {
+            t.SetTarget(pDeposit);
             t.SetMode(3);
             return;
         }
@@ -482,7 +490,7 @@ void OnViewMouseMove(int x, int y)
             nCursor = 1;
         } else {
             CGameObject* pHovered = nullptr;
-            if (pTop && LiveClickObject(pTop->m_oi) && ((pTop->dwFlags & kSceneDeposit) || IsInCameraLineOfSight(pTop->m_oi)))
+            if (pTop && LiveClickObject(pTop->m_oi) && (AsDeposit(pTop) || IsInCameraLineOfSight(pTop->m_oi)))
                 pHovered = pTop;
             g_nHoveredObject = pHovered ? pHovered->m_oi : kNoObject;
             if (!g_OwnSelection.IsEmpty()) {
