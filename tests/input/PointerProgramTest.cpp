@@ -46,7 +46,8 @@ TEST(PointerProgram, ABoxSelectsTheUnitsAndAGroundClickMovesThem)
     options.env["KOLVANE_ROOT"] = root.string();
     options.env["KOLVANE_TRACE"] = "1";
     options.timeoutSeconds = 240;
-    // "Load Game", the saved game, "Load"; the match is up by 12 s. The stop key after each
+    // "Load Game", the saved game, "Load"; the match is up by 12 s. The pointer rests on the
+    // truck in the middle (at the end, on the left edge). The stop key after each
     // step shows what is selected: a click on the truck in the middle; a Shift click on the
     // one above it adds it; a Shift click on the first takes it away again; a box over the
     // view; Ctrl+1 files the selection in group 1, the next-unit key moves on, 1 brings the
@@ -55,6 +56,7 @@ TEST(PointerProgram, ABoxSelectsTheUnitsAndAGroundClickMovesThem)
     // Presses come 800 ms apart: a second press within the double-click time is a double click.
     const std::string ground = "450 250", truck = "250 285", other = "110 65";
     options.script = At(5000, "click 320 70") + At(8500, "click 320 158") + At(9000, "click 270 330") +
+                     At(14000, "move " + truck) + At(14200, "screenshot hover.png") +
                      At(15000, "click " + truck) + At(15200, "key S") +
                      At(15700, "keydown VK_SHIFT") + At(15800, "click " + other) + At(15900, "keyup VK_SHIFT") +
                      At(16000, "key S") +
@@ -71,6 +73,7 @@ TEST(PointerProgram, ABoxSelectsTheUnitsAndAGroundClickMovesThem)
                      At(23000, "screenshot before-focus.png") +
                      At(23100, "rbuttondown 100 100") + At(23200, "rbuttonup 100 100") +
                      At(26000, "screenshot after-focus.png") +
+                     At(26100, "move 0 200") + At(26200, "screenshot edge.png") +
                      At(26500, "close");
     ProgramRun run = RunProgram(options);
     std::error_code ec;
@@ -100,9 +103,9 @@ TEST(PointerProgram, ABoxSelectsTheUnitsAndAGroundClickMovesThem)
         sent.push_back(run.err.substr(from, run.err.find('\n', from) - from));
     }
     EXPECT_EQ(sent, expected) << run.err;
-    // The box over the units (its outline and the markers of what it catches), and the view
-    // after the right click looked at another place.
-    for (const char* pszName : {"box", "after-focus"}) {
+    // The pointer over the truck and on the left edge (their cursors), the box over the units,
+    // and the view after the right click looked at another place.
+    for (const char* pszName : {"hover", "edge", "box", "after-focus"}) {
         const kvtest::Picture shot = run.Screenshot(std::string(pszName) + ".png");
         ASSERT_EQ(shot.pixels.size(), 640u * 480u) << run.err;
         kvtest::ExpectReferencePicture(std::string(KV_INPUT_TEST_DIR) + "/ref", std::string("pointer_") + pszName, shot);
