@@ -7,11 +7,8 @@
 
 #include <cstdint>
 
-// The screen rectangle of the viewport that shows the main 3D view (viewport[Main_Viewport()]).
-void GetMainViewRect(RECT* pRect);
-
-// Resizes the main view's viewport to the screen rectangle.
-void SetMainViewRect(const RECT* pRect);
+// The main view's rectangle (GetMainViewRect, SetMainViewRect) belongs to the view rectangles.
+#include "input/ViewRects.h"
 
 // The minimap window of the in-game interface while it exists, else null: the tool windows
 // reach down to its top.

@@ -1,8 +1,7 @@
 // The match's key map, the camera keys and the mouse-camera mode keys.
 #include "input/CameraKeys.h"
 
-#include "input/InputSeams.h"
-#include "landscape/CameraController.h"
+#include "input/CameraController.h"
 
 #include <new>
 
@@ -18,14 +17,15 @@ uint8_t CameraKey(int n) { return g_pKeyMap ? g_pKeyMap->GetCameraKey(n) : kDefa
 // Both mode keys: the drag options go; in the map-scroll mode nothing else happens.
 void OnModeKey(int32_t nMode, bool bEnter, bool bLeave)
 {
-    CCameraController* pController = GetCameraController();
-    ClearCameraDragOptions();
-    if (pController->m_nMode == 5)
+    CCameraController* pController = g_CameraController.Get();
+    pController->m_Options.m_bDragZoom = false;
+    pController->m_Options.m_bDragHeight = false;
+    if (pController->GetMode() == CAMERA_MODE_MAP)
         return;
     if (bEnter)
-        SetCameraControllerMode(nMode);
+        pController->SetMode(nMode);
     else if (bLeave)
-        SetCameraControllerMode(0);
+        pController->SetMode(CAMERA_MODE_NORMAL);
 }
 
 } // namespace

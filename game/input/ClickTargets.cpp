@@ -2,14 +2,14 @@
 
 #include "economy/Deposits.h"
 #include "input/Keyboard.h"
-#include "input/PointerViews.h"
 #include "interface/CommandPanel.h"
 #include "interface/InterfaceKinds.h"
 #include "interface/InterfaceSeams.h"
 #include "interface/ObjectIdList.h"
 #include "interface/RadioMessages.h"
 #include "interface/SelectionHistory.h"
-#include "landscape/CameraController.h"
+#include "input/CameraController.h"
+#include "landscape/MainView.h"
 #include "match/GameRules.h"
 #include "match/MatchGlobals.h"
 #include "match/Player.h"
@@ -326,10 +326,9 @@ void IssueGroundOrder(const Vec3& point)
     const int nLocal = int(g_nLocalPlayer);
     if (g_GameRules.IsTurnBased() && !g_GameRules.IsPlayersTurn(nLocal)) return;
     if (g_OwnSelection.IsEmpty() && g_OtherSelection.IsEmpty()) {
-        if (_Terrain_Camera* pCamera = GetCameraController()->GetCamera()) {
-            pCamera->Set_Look_At_Mode(false);
-            pCamera->Turn_Towards(point);
-        }
+        _Terrain_Camera* pCamera = g_CameraController->Camera();
+        pCamera->Set_Look_At_Mode(false);
+        pCamera->Face_Point(point);
         return;
     }
     if (g_OwnSelection.IsEmpty() || g_bPlayingReplay) return;

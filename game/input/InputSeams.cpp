@@ -1,14 +1,24 @@
 #include "InputSeams.h"
 
+#include "input/CameraController.h"
+#include "input/ClickTargets.h"
 #include "input/KeyCommands.h"
 #include "input/SelectionBox.h"
 #include "input/ViewMouse.h"
+#include "interface/InterfaceSeams.h"
+#include "match/MatchGlobals.h"
+#include "objects/GameObject.h"
 
 #include "Render.h"
+#include "Viewport.h"
 
 // Asked by the shell, the front end and the toolkit.
 
-void CreateCameraController() {}
+void CreateCameraController()
+{
+    if (g_CameraController.IsEmpty()) g_CameraController.Create();
+    g_CameraController->Update(0.0f);
+}
 void DestroySelectionBox() { g_SelectionBox.DestroyBoxObject(); }
 void OnViewMouse(uint32_t uMsg, int x, int y) { OnViewMouseMessage(uMsg, x, y); }
 void EnterRecordedView() {}
@@ -37,6 +47,48 @@ void ResetMatchPointer()
     ResetViewMouse();
 }
 
+namespace {
+
+// What the camera reads of a click-targets record.
+void ToCameraTargets(const CClickTargets& t, CCameraTargets* pOut)
+{
+    pOut->nMode = t.GetMode();
+    pOut->vPos = t.GetPosition();
+    if (const CGameObject* pDeposit = t.GetTarget()) pOut->vDeposit = pDeposit->vWorldPos;
+    pOut->OwnUnits.assign(t.OwnUnits.begin(), t.OwnUnits.end());
+    pOut->OwnBuildings.assign(t.OwnBuildings.begin(), t.OwnBuildings.end());
+    pOut->Others.assign(t.Others.begin(), t.Others.end());
+    pOut->SelOwn.assign(t.SelOwn.begin(), t.SelOwn.end());
+}
+
+} // namespace
+
+void CameraTargetsFromObjects(const std::vector<uint16_t>& ids, CCameraTargets* pOut)
+{
+    CClickTargets t;
+    for (uint16_t oi : ids) t.Mark(oi);
+    t.Filter();
+    t.ExpandSameKind();
+    t.SetMode(2);
+    ToCameraTargets(t, pOut);
+}
+
+void CameraTargetsAtPoint(int x, int y, CCameraTargets* pOut)
+{
+    CClickTargets t;
+    PickAtPoint(t, x, y);
+    ToCameraTargets(t, pOut);
+}
+
+void CameraTargetsInBox(const RECT* pRect, CCameraTargets* pOut)
+{
+    CClickTargets t;
+    if (pRect) PickInBox(t, *pRect);
+    ToCameraTargets(t, pOut);
+}
+
+void EndFocusClick(int x, int y) { g_SelectionBox.End(x, y, 0); }
+
 // Asked by the match session and its slices.
 
 // Asked by the game commands and the economy.
@@ -47,7 +99,6 @@ bool HasInputOrderFlag() { return false; }
 
 // Asked by the unit kinds, the landscape and the cameras.
 
-#include "landscape/CameraController.h"
 
 #include <atomic>
 
@@ -58,14 +109,6 @@ std::atomic<MatchInputStandIn*> s_pInputStandIn{nullptr};
 
 void SetMatchInputStandIn(MatchInputStandIn* pStandIn) { s_pInputStandIn = pStandIn; }
 
-void SetCameraControllerMode(int32_t nMode) { GetCameraController()->m_nMode = nMode; }
-
-void ClearCameraDragOptions() {}
-
-void SetSecondViewRect(const RECT* pRect)
-{
-    if (MatchInputStandIn* p = s_pInputStandIn.load()) p->SetSecondViewRect(pRect);
-}
 
 void DispatchKeyCommand(CKeyMap* pMap, uint8_t nKey, bool bCtrl, bool bShift, bool bAlt, bool bPressed,
                         bool bReleased)
@@ -85,5 +128,3 @@ void MarkEdgeKeys(uint8_t* pSample)
     }
     MarkPointerEdgeKeys(pSample);
 }
-
-void ShowSecondView(bool) {}

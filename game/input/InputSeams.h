@@ -32,6 +32,17 @@ bool GetSelectionBox(RECT* pRect, bool* pbOtherView);
 bool IsSelectionRightDrag();
 void PickObjectsInBox(const RECT* pRect, std::vector<uint16_t>* pOut);
 
+// What the camera's right-button focus asks of the click targets: the record of a set of
+// objects (marked, filtered and expanded as for a selection), of the 3D pick at a point and of
+// the 3D pick inside a box; and the end of the focus click (the box ended at the point with
+// the default cursor). Until the click rules are built the objects are sorted by owner and
+// kind only, the pick takes the nearest object or the ground, and ending does nothing.
+struct CCameraTargets;
+void CameraTargetsFromObjects(const std::vector<uint16_t>& ids, CCameraTargets* pOut);
+void CameraTargetsAtPoint(int x, int y, CCameraTargets* pOut);
+void CameraTargetsInBox(const RECT* pRect, CCameraTargets* pOut);
+void EndFocusClick(int x, int y);
+
 // Asked by the match session and its slices.
 
 // The match views' selection box (with its 3D object), the button handlers' and the hover's
@@ -42,9 +53,6 @@ void ResetMatchPointer();
 
 // Asked by the game objects and movement.
 
-// Shows or hides the second 3D view (the top-down map's); there is none until it is built.
-void ShowSecondView(bool bShow);
-
 // The input code's order flag (a click then orders the selection into the clicked object);
 // never set until the key commands of a match are built.
 bool HasInputOrderFlag();
@@ -54,14 +62,6 @@ bool HasInputOrderFlag();
 
 class CKeyMap;
 
-// The camera controller's mouse modes as the mode keys switch them. Until the controller is
-// built the mode number is set directly, and there are no drag options (drag zoom, drag
-// height) to clear.
-void SetCameraControllerMode(int32_t nMode);
-void ClearCameraDragOptions();
-// Places the second view inside the main view (the camera's Space drag); until the views
-// are built it stays where it is.
-void SetSecondViewRect(const RECT* pRect);
 // The key command dispatcher; nothing is dispatched until it is built.
 void DispatchKeyCommand(CKeyMap* pMap, uint8_t nKey, bool bCtrl, bool bShift, bool bAlt, bool bPressed,
                         bool bReleased);
@@ -70,12 +70,11 @@ void DispatchKeyCommand(CKeyMap* pMap, uint8_t nKey, bool bCtrl, bool bShift, bo
 // until the edge scrolling is built.
 void MarkEdgeKeys(uint8_t* pSample);
 
-// A test or a tool stands in for the three calls above through one object at a time (null:
+// A test or a tool stands in for the two calls above through one object at a time (null:
 // none); they ask it first.
 class MatchInputStandIn {
 public:
     virtual ~MatchInputStandIn() = default;
-    virtual void SetSecondViewRect(const RECT* /*pRect*/) {}
     virtual void DispatchKeyCommand(CKeyMap* /*pMap*/, uint8_t /*nKey*/, bool /*bCtrl*/, bool /*bShift*/,
                                     bool /*bAlt*/, bool /*bPressed*/, bool /*bReleased*/) {}
     virtual void MarkEdgeKeys(uint8_t* /*pSample*/) {}

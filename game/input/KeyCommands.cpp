@@ -1,8 +1,8 @@
 #include "input/KeyCommands.h"
 
 #include "gui/MessageBox.h"
+#include "input/CameraKeyCommands.h"
 #include "input/KeyMap.h"
-#include "input/PointerViews.h"
 #include "input/ViewMouse.h"
 #include "interface/ChatBar.h"
 #include "interface/CommandPanel.h"
@@ -68,7 +68,7 @@ void RunKeyCommand(CKeyMap* pMap, uint8_t nKey, bool bCtrl, bool bShift, bool bA
 void RunKeyAction(int nAction, bool bPressed, bool bReleased, bool bShift)
 {
     if (nAction >= KA_ROTATE_MODE && nAction <= KA_VIEW_STORE_1 + 7) {
-        PointerRunCameraKey(nAction, bPressed, bReleased, bShift);
+        RunCameraKeyCommand(nAction, bPressed, bReleased, bShift);
         return;
     }
     if (!bPressed) return;

@@ -97,3 +97,11 @@ void GetKeyIntervals(IntervalList* pOut, int nKey, float fFrom, float fTo)
         return;
     g_InputDispatcher.GetKeyDownIntervals(pOut->m_Intervals, static_cast<uint32_t>(nKey), fFrom, fTo);
 }
+
+float KeyHeldTime(int nKey, float fFrom, float fTo)
+{
+    IntervalList held;
+    GetKeyIntervals(&held, nKey, fFrom, fTo);
+    held.Normalise();
+    return held.LengthWithin(fFrom, fTo);
+}

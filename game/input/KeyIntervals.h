@@ -38,3 +38,5 @@ bool IntervalLess(const std::pair<float, float>& a, const std::pair<float, float
 // to; without events in the span the key's last known state gives (from, to) or nothing.
 // Key code 0 gives nothing.
 void GetKeyIntervals(IntervalList* pOut, int nKey, float fFrom, float fTo);
+// How long the key was held between from and to (seconds), from the same intervals.
+float KeyHeldTime(int nKey, float fFrom, float fTo);

@@ -1,6 +1,7 @@
 #include "input/SelectionBox.h"
 
-#include "input/PointerViews.h"
+#include "input/ViewRects.h"
+
 #include "shell/ShellState.h"
 
 #include <algorithm>
@@ -81,9 +82,9 @@ void CSelectionBox::GetRect(RECT* pOut) const
     if (!pBoxObject) return;
     RECT view = {};
     if (g_bPressInSmallView)
-        PointerSecondViewRect(&view);
+        GetSecondViewRect(&view);
     else
-        PointerMainViewRect(&view);
+        GetMainViewRect(&view);
     const bool bStartInside = nStartX >= view.left && nStartX < view.right && nStartY >= view.top &&
                               nStartY < view.bottom;
     if (!bStartInside) return;

@@ -2,9 +2,9 @@
 
 #include "economy/Deposits.h"
 #include "input/ClickTargets.h"
+#include "input/ViewRects.h"
 #include "input/Keyboard.h"
 #include "input/MouseEngine.h"
-#include "input/PointerViews.h"
 #include "input/SelectionBox.h"
 #include "interface/InterfaceSeams.h"
 #include "interface/MasterInterface.h"
@@ -12,7 +12,8 @@
 #include "interface/RadioMessages.h"
 #include "interface/SelectionHistory.h"
 #include "gui/ScreenMessage.h"
-#include "landscape/CameraController.h"
+#include "input/CameraController.h"
+#include "landscape/MainView.h"
 #include "match/MatchGlobals.h"
 #include "objects/GameObject.h"
 #include "objects/Moveable.h"
@@ -105,12 +106,14 @@ void WarnLowFuel(const CClickTargets& t)
     }
 }
 
-bool PointOnMapView(int x, int y) { return PointerInSecondView(x, y); }
+bool PointOnMapView(int x, int y) { return IsPointInSecondView(x, y); }
+
+bool IsPointInRect(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
 bool InsideSmallWindow(int x, int y)
 {
     RECT r = {};
-    PointerSecondViewRect(&r);
+    GetSecondViewRect(&r);
     return IsPointInRect(r, x, y);
 }
 
@@ -146,15 +149,15 @@ void OnViewMouseMessage(uint32_t uMsg, int x, int y)
 
 void OnViewLButtonDown(int x, int y)
 {
-    if (g_bMapDrag || PointerCameraMode() == 1) return;
+    if (g_bMapDrag || g_CameraController->GetMode() == 1) return;
     g_bMapDrag = 0;
     g_bPressInSmallView = 0;
     RECT main = {}, small = {};
-    PointerMainViewRect(&main);
-    PointerSecondViewRect(&small);
+    GetMainViewRect(&main);
+    GetSecondViewRect(&small);
     const bool bInSmall = IsPointInRect(small, x, y);
     if (!IsPointInRect(main, x, y) && !bInSmall) return;
-    if (bInSmall && PointerSecondViewShown()) g_bPressInSmallView = 1;
+    if (bInSmall && IsSecondViewShown()) g_bPressInSmallView = 1;
     g_SelectionBox.Begin(x, y, 1);
 }
 
@@ -198,9 +201,10 @@ void OnViewLButtonUp(int x, int y)
             bSkipExpand = true;
         }
         if (!LiveClickObject(oiPicked) && PointOnMapView(x, y)) {
-            oiPicked = TopDownMapObjectAt(x, y);
+            oiPicked = TopDownMapPickObject(x, y);
             Vec3 ground;
-            if (!LiveClickObject(oiPicked) && TopDownMapGroundAt(x, y, &ground)) {
+            if (!LiveClickObject(oiPicked)) {
+                TopDownMapScreenToWorld(x, y, &ground);
                 t.SetPosition(ground.x, ground.y, ground.z);
                 t.SetMode(1);
                 ExecuteClick(t);
@@ -216,8 +220,8 @@ void OnViewLButtonUp(int x, int y)
             t.SetMode(2);
         } else {
             Vec3 ground;
-            if (g_bViewsSwapped && InsideSmallWindow(x, y) && !PointerSecondViewShown() &&
-                TopDownMapGroundAt(x, y, &ground)) {
+            if (g_bViewsSwapped && InsideSmallWindow(x, y) && !IsSecondViewShown() && TopDownMapExists()) {
+                TopDownMapScreenToWorld(x, y, &ground);
                 t.SetPosition(ground.x, ground.y, ground.z);
                 t.SetMode(1);
             } else {
@@ -354,11 +358,11 @@ void CollectObjectsInRect(std::vector<uint16_t>* pOut, const RECT& rect, bool bA
 void OnViewRButtonDown(int x, int y)
 {
     g_bRightButtonDown = 1;
-    if (PointerCameraMode() == 1) return;
+    if (g_CameraController->GetMode() == 1) return;
     RECT main = {}, small = {};
-    PointerMainViewRect(&main);
-    PointerSecondViewRect(&small);
-    const bool bInSmall = PointerSecondViewShown() && IsPointInRect(small, x, y);
+    GetMainViewRect(&main);
+    GetSecondViewRect(&small);
+    const bool bInSmall = IsSecondViewShown() && IsPointInRect(small, x, y);
     g_bMapDrag = 0;
     g_bPressInSmallView = 0;
     if (!IsPointInRect(main, x, y) && !bInSmall) return;
@@ -366,9 +370,9 @@ void OnViewRButtonDown(int x, int y)
     if (g_bMouseDragMode) {
         g_bMapDrag = (bInSmall != bool(g_bViewsSwapped)) ? 1 : 0;
         if (g_bMapDrag && g_bSpaceHeld) {
-            PointerSetVerticalDrag(true);
+            g_CameraController->m_Options.m_bDragZoom = true;
             g_bMapDrag = 0;
-            PointerSetCameraMode(2);
+            g_CameraController->SetMode(2);
         }
         g_ptRightPress = {x, y};
     }
@@ -380,15 +384,15 @@ void OnViewRButtonUp(int x, int y)
 {
     if (!g_bRightButtonDown) return;
     g_bRightButtonDown = 0;
-    PointerSetVerticalDrag(false);
-    if (PointerCameraMode() != 0) {
-        PointerSetCameraMode(0);
+    g_CameraController->m_Options.m_bDragZoom = false;
+    if (g_CameraController->GetMode() != 0) {
+        g_CameraController->SetMode(0);
         g_SelectionBox.End(g_MouseEngine.m_nX.load(), g_MouseEngine.m_nY.load(), 0);
         g_bMapDrag = 0;
         return;
     }
     if (g_bTerrainCameraActive.load()) {
-        PointerFocusAtCursor(x, y);
+        g_CameraController->FocusAtCursor(x, y);
         g_bMapDrag = 0;
         g_SelectionBox.End(x, y, 0);
         return;
@@ -425,7 +429,7 @@ void FocusCameraOnBox(CClickTargets& t)
 {
     const bool bKeep = !t.SelOwn.empty() && !t.OwnUnits.empty() && t.GetMode() != 0;
     if (!bKeep)
-        if (_Terrain_Camera* pCamera = GetCameraController()->GetCamera()) pCamera->_Tracked_Units.clear();
+        if (_Terrain_Camera* pCamera = g_CameraController->PeekCamera()) pCamera->_Tracked_Units.clear();
     if (t.GetMode() == 2)
         if (CGameObject* p = t.FirstObject()) SplineCamera().LookAtObject(p, timeGetTime());
 }
@@ -433,9 +437,9 @@ void FocusCameraOnBox(CClickTargets& t)
 void FocusCameraOnMapClick(CGameObject* pObject, const Vec3& point, bool /*bRightButton*/)
 {
     g_bMapDrag = 0;
-    if (PointerCameraMode() == 1) return;
+    if (g_CameraController->GetMode() == 1) return;
     if (g_bTerrainCameraActive.load()) {
-        if (_Terrain_Camera* pCamera = GetCameraController()->GetCamera())
+        if (_Terrain_Camera* pCamera = g_CameraController->PeekCamera())
             pCamera->Look_At(pObject ? *pObject->GetWorldPosition() : point);
         return;
     }
@@ -457,13 +461,13 @@ void OnViewMouseMove(int x, int y)
     }
     g_nHoveredObject = kNoObject;
     if (g_bMapDrag) {
-        PointerSetCameraMode(5);
+        g_CameraController->SetMode(5);
         g_SelectionBox.Move(x, y);
         g_ptLastDrag = {x, y};
         return;
     }
-    if (g_bMouseDragMode && g_bRightButtonDown) PointerSetCameraMode(1);
-    if (PointerCameraMode() == 1) return;
+    if (g_bMouseDragMode && g_bRightButtonDown) g_CameraController->SetMode(1);
+    if (g_CameraController->GetMode() == 1) return;
 
     int nCursor = 0;
     g_nEdgeClientWidth = g_nScreenWidth;
@@ -479,9 +483,9 @@ void OnViewMouseMove(int x, int y)
     if (InsideSmallWindow(x, y) == bool(g_bViewsSwapped)) {
         Vec3 at;
         if (!viewport[0].Pick(&at, x, y, &pNode)) pNode = nullptr;
-        if (pNode && InsideSmallWindow(x, y) && !PointerSecondViewShown() && g_bViewsSwapped) pNode = nullptr;
+        if (pNode && InsideSmallWindow(x, y) && !IsSecondViewShown() && g_bViewsSwapped) pNode = nullptr;
     } else {
-        pNode = GetGameObject(TopDownMapObjectAt(x, y));
+        pNode = GetGameObject(TopDownMapPickObject(x, y));
     }
     if (pNode) {
         CGameObject* pTop = TopmostLive(pNode);

@@ -2,7 +2,8 @@
 
 #include "gui/DDControls.h"
 #include "interface/MasterInterface.h"
-#include "landscape/CameraController.h"
+#include "input/CameraController.h"
+#include "landscape/MainView.h"
 #include "shell/GameText.h"
 
 #include "Camera.h"
@@ -26,8 +27,8 @@ bool CameraKeysNeedCtrl()
 
 void ToggleCameraKeySet()
 {
-    CCameraController* pController = GetCameraController();
-    pController->m_bFreeCamera = !pController->m_bFreeCamera;
+    CCameraController* pController = g_CameraController.Get();
+    pController->SetFreeCamera(!pController->m_bFreeCamera);
     const bool bCtrl = CameraKeysNeedCtrl();
     for (CCameraKey& key : g_CameraKeys) {
         bool bSet;

@@ -388,5 +388,37 @@ void ResetInterfaceGlobals()
 bool IsStickyIconsOptionOn() { return false; }
 uint16_t IconObjectAtPoint(int, int) { return 0xFFFF; }
 bool IconsTakeMouseMove(int, int) { return false; }
-uint16_t TopDownMapObjectAt(int, int) { return 0xFFFF; }
-bool TopDownMapGroundAt(int, int, Vec3*) { return false; }
+
+// Asked by the camera control and the view rectangles.
+
+namespace {
+TopDownMapStandIn* s_pTopDownMap = nullptr;
+}
+
+void SetTopDownMapStandIn(TopDownMapStandIn* pStandIn) { s_pTopDownMap = pStandIn; }
+bool TopDownMapExists() { return s_pTopDownMap && s_pTopDownMap->Exists(); }
+bool TopDownMapInSecondView() { return s_pTopDownMap && s_pTopDownMap->InSecondView(); }
+bool TopDownMapSecondViewVisible() { return s_pTopDownMap && s_pTopDownMap->SecondViewVisible(); }
+void SetTopDownMapSecondViewVisible(bool bVisible)
+{
+    if (s_pTopDownMap) s_pTopDownMap->SetSecondViewVisible(bVisible);
+}
+uint16_t TopDownMapPickObject(int x, int y) { return s_pTopDownMap ? s_pTopDownMap->PickObject(x, y) : 0xFFFF; }
+void TopDownMapScreenToWorld(int x, int y, Vec3* pOut)
+{
+    if (s_pTopDownMap) s_pTopDownMap->ScreenToWorld(x, y, pOut);
+}
+void TopDownMapGetScroll(float* pX, float* pY)
+{
+    *pX = *pY = 0.0f;
+    if (s_pTopDownMap) s_pTopDownMap->GetScroll(pX, pY);
+}
+void TopDownMapSetScroll(float x, float y)
+{
+    if (s_pTopDownMap) s_pTopDownMap->SetScroll(x, y);
+}
+float TopDownMapGetZoom() { return s_pTopDownMap ? s_pTopDownMap->GetZoom() : 1.0f; }
+void TopDownMapSetZoom(float fZoom)
+{
+    if (s_pTopDownMap) s_pTopDownMap->SetZoom(fZoom < 0.1f ? 0.1f : (fZoom > 1.0f ? 1.0f : fZoom));
+}

@@ -289,11 +289,44 @@ void ResetInterfaceGlobals();
 // filed in the selection history. Off until the in-game options are built.
 bool IsStickyIconsOptionOn();
 
-// The unit icons and the top-down map as the match's pointer asks them: the object whose icon
-// lies under a point (0xFFFF none), whether the icons took a pointer move (and chose the
-// cursor), the map's object under a point (0xFFFF none) and the ground point under it. Until
-// they are built there are no icons and no map: every gesture lands on the 3D view.
+// The unit icons as the match's pointer asks them: the object whose icon lies under a point
+// (0xFFFF none), and whether the icons took a pointer move (and chose the cursor). Until they
+// are built there are none.
 uint16_t IconObjectAtPoint(int x, int y);
 bool IconsTakeMouseMove(int x, int y);
-uint16_t TopDownMapObjectAt(int x, int y);
-bool TopDownMapGroundAt(int x, int y, Vec3* pOut);
+
+// Asked by the camera control and the view rectangles.
+
+// The top-down map as the views and the camera ask it: whether it exists; whether it is shown
+// in the second view and whether that view is visible over the main one (and setting the
+// latter); the object under a screen point of its view (0xFFFF none) and the ground point
+// there; its scroll position and zoom (the zoom held to 0.1..1.0). Until the map is built
+// there is none: every gesture lands on the 3D view.
+bool TopDownMapExists();
+bool TopDownMapInSecondView();
+bool TopDownMapSecondViewVisible();
+void SetTopDownMapSecondViewVisible(bool bVisible);
+uint16_t TopDownMapPickObject(int x, int y);
+void TopDownMapScreenToWorld(int x, int y, Vec3* pOut);
+void TopDownMapGetScroll(float* pX, float* pY);
+void TopDownMapSetScroll(float x, float y);
+float TopDownMapGetZoom();
+void TopDownMapSetZoom(float fZoom);
+
+// A test stands in for the top-down map through one object at a time (null: none); the
+// functions above ask it first.
+class TopDownMapStandIn {
+public:
+    virtual ~TopDownMapStandIn() = default;
+    virtual bool Exists() { return true; }
+    virtual bool InSecondView() { return true; }
+    virtual bool SecondViewVisible() { return true; }
+    virtual void SetSecondViewVisible(bool /*bVisible*/) {}
+    virtual uint16_t PickObject(int /*x*/, int /*y*/) { return 0xFFFF; }
+    virtual void ScreenToWorld(int /*x*/, int /*y*/, Vec3* /*pOut*/) {}
+    virtual void GetScroll(float* pX, float* pY) { *pX = *pY = 0.0f; }
+    virtual void SetScroll(float /*x*/, float /*y*/) {}
+    virtual float GetZoom() { return 1.0f; }
+    virtual void SetZoom(float /*fZoom*/) {}
+};
+void SetTopDownMapStandIn(TopDownMapStandIn* pStandIn);

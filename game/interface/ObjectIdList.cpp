@@ -2,7 +2,8 @@
 
 #include "interface/CommandPanel.h"
 #include "interface/InterfaceKinds.h"
-#include "landscape/CameraController.h"
+#include "input/CameraController.h"
+#include "landscape/MainView.h"
 #include "objects/GameObject.h"
 
 #include "Camera.h"
@@ -138,7 +139,7 @@ void CObjectIdList::FocusCamera() const
     CGameObject* pObject = Live(First());
     if (!pObject) return;
     if (g_bTerrainCamera) {
-        _Terrain_Camera* pCamera = GetCameraController()->GetCamera();
+        _Terrain_Camera* pCamera = g_CameraController->Camera();
         if (!pCamera) return;
         pCamera->_Tracked_Units.clear();
         pCamera->Add_Tracked_Unit(pObject->m_oi);

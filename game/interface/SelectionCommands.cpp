@@ -4,7 +4,8 @@
 #include "interface/InterfaceKinds.h"
 #include "interface/ObjectIdList.h"
 #include "input/Keyboard.h"
-#include "landscape/CameraController.h"
+#include "input/CameraController.h"
+#include "landscape/MainView.h"
 #include "match/MatchGlobals.h"
 #include "match/Teams.h"
 #include "objects/Armed.h"
@@ -90,7 +91,7 @@ void DeselectObject(uint16_t oi)
 {
     g_OwnSelection.Remove(oi);
     g_OtherSelection.Remove(oi);
-    if (_Terrain_Camera* pCamera = GetCameraController()->GetCamera()) pCamera->Remove_Tracked_Unit(oi);
+    if (_Terrain_Camera* pCamera = g_CameraController->Camera()) pCamera->Remove_Tracked_Unit(oi);
 }
 
 void DeselectObject(CGameObject* pObject)

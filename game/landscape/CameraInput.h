@@ -7,8 +7,6 @@
 
 #include <cstdint>
 
-extern bool g_bAltDown;                  // either Alt key down
-extern bool g_bCtrlDown;                 // either Ctrl key down
 extern bool g_bRightDrag;                // a right-button camera drag is in progress
 struct MousePoint {
     int32_t x;

@@ -3,7 +3,8 @@
 // kernels, so a tap gives a soft push and a held key ramps up to full speed and down again.
 #include "gui/InGameSeams.h"
 #include "input/InputSeams.h"
-#include "landscape/CameraController.h"
+#include "input/CameraController.h"
+#include "input/Keyboard.h"
 #include "landscape/GroundHeight.h"
 #include "landscape/SimpleCamera.h"
 #include "landscape/TerrainCamera.h"
@@ -56,14 +57,6 @@ void UpdateEdgeList(IntervalList* pList, bool bCondition, float fTime, float fWi
         pList->m_Intervals.back().second = fTime;
     pList->m_bOpen = bCondition;
     pList->Trim(fTime - fWindow);
-}
-
-float HeldTime(int nKey, float fFrom, float fTo)
-{
-    IntervalList held;
-    GetKeyIntervals(&held, nKey, fFrom, fTo);
-    held.Normalise();
-    return held.LengthWithin(fFrom, fTo);
 }
 
 } // namespace
@@ -154,10 +147,11 @@ void _Simple_Camera::Set_Default_Keys()
 
 void _Simple_Camera::Sample_Input(float fTime)
 {
-    if (g_bAltDown) return;
+    if (g_bAltHeld) return;
     if (_Keys.size() < 12) _Keys.resize(12);
     if (_Kernels.size() < 12) BuildSteeringKernels(&_Kernels);
-    const CCameraController* pController = GetCameraController();
+    CCameraController* pController = g_CameraController.Get();
+    const CCameraOptions& options = pController->m_Options;
     const float fMoveWindow = Window(_Kernels[0]), fTurnWindow = Window(_Kernels[6]);
     const float hm = fTime - fMoveWindow, ht = fTime - fTurnWindow;
     const float h = hm < ht ? hm : ht;
@@ -169,7 +163,7 @@ void _Simple_Camera::Sample_Input(float fTime)
     _Input_Flags[0] = _Input_Flags[1] = false;
 
     // Keys: the own table, or the arrows with Ctrl turning.
-    if (!pController->m_bArrowScheme) {
+    if (!options.m_bArrowScheme) {
         for (int k = 0; k < 10; ++k)
             GetKeyIntervals(&_Keys[size_t(k)].intervals, _Keys[size_t(k)].key, k < 6 ? hm : ht, fTime);
     } else {
@@ -177,7 +171,7 @@ void _Simple_Camera::Sample_Input(float fTime)
         GetKeyIntervals(&left, kCamKeyLeftCtrl, h, fTime);
         GetKeyIntervals(&right, kCamKeyRightCtrl, h, fTime);
         IntervalList::Unite(&ctrl, left, right);
-        if (pController->m_bSwapCtrl) {
+        if (options.m_bSwapCtrl) {
             IntervalList swapped;
             ComplementIntervals(&swapped, ctrl);
             ctrl = std::move(swapped);
@@ -196,10 +190,10 @@ void _Simple_Camera::Sample_Input(float fTime)
 
     // The pointer resting on a screen edge moves the camera, or turns it while the rotate
     // test holds.
-    if (pController->m_nMode != 1 && pController->m_nMode != 2 && !g_bRightDrag && kEdgeSteering) {
+    if (pController->GetMode() != CAMERA_MODE_PAN && pController->GetMode() != CAMERA_MODE_ROTATE && !g_bRightDrag && kEdgeSteering) {
         const int32_t x = g_ptLastMouse.x, y = g_ptLastMouse.y;
         const int32_t W = g_nScreenWidth - 1, H = g_nScreenHeight - 1;
-        const bool t = pController->IsRotateTest();
+        const bool t = pController->IsEdgeScrollSuppressed();
         const bool abEdge[4] = {x == 0, x == W, y == 0, y == H};
         for (int i = 0; i < 4; ++i) {
             UpdateEdgeList(&g_Edges.lists[i], abEdge[i] && !t, fTime, g_Edges.lists[i].m_fWindow);
@@ -212,10 +206,7 @@ void _Simple_Camera::Sample_Input(float fTime)
             UpdateEdgeList(&g_Edges.nearness[i], abNear[i], fTime, g_Edges.nearness[i].m_fWindow);
             bNear = bNear || !g_Edges.nearness[i].Empty();
         }
-        if (bNear) {
-            CCameraController* pMutable = GetCameraController();
-            if (pMutable->ShouldDropAutoModes()) pMutable->DropAutoModes();
-        }
+        if (bNear && pController->ShouldDropAutoModes()) pController->DropAutoModes();
         static const int s_anMoveChannel[4] = {0, 1, 4, 5};
         static const int s_anTurnChannel[4] = {6, 7, 8, 9};
         for (int i = 0; i < 4; ++i) {
@@ -226,10 +217,10 @@ void _Simple_Camera::Sample_Input(float fTime)
 
     // Space drags the second view with the arrows instead of moving the camera.
     if (GetAsyncKeyState(VK_SPACE) & 0x8000) {
-        const float fLeft = HeldTime(kCamKeyLeft, _Last_Time, fTime);
-        const float fRight = HeldTime(kCamKeyRight, _Last_Time, fTime);
-        const float fUp = HeldTime(kCamKeyUp, _Last_Time, fTime);
-        const float fDown = HeldTime(kCamKeyDown, _Last_Time, fTime);
+        const float fLeft = KeyHeldTime(kCamKeyLeft, _Last_Time, fTime);
+        const float fRight = KeyHeldTime(kCamKeyRight, _Last_Time, fTime);
+        const float fUp = KeyHeldTime(kCamKeyUp, _Last_Time, fTime);
+        const float fDown = KeyHeldTime(kCamKeyDown, _Last_Time, fTime);
         const float dx = (fRight - fLeft) * kDragSpeed, dy = (fDown - fUp) * kDragSpeed;
         RECT rect = {};
         GetMainViewRect(&rect);
@@ -253,11 +244,11 @@ void _Simple_Camera::Steer(float fTime)
     float s7 = KernelSum(_Keys[7].intervals, fTime, _Kernels[6], 0.0f);
     float s8 = KernelSum(_Keys[8].intervals, fTime, _Kernels[8], 0.0f);
     float s9 = KernelSum(_Keys[9].intervals, fTime, _Kernels[8], 0.0f);
-    const CCameraController* pController = GetCameraController();
+    const CCameraOptions& options = GetCameraOptions();
     if (_Look_At_Mode) {
-        if (!pController->m_bOrbitPitch) std::swap(s8, s9);
-        if (pController->m_bOrbitYaw) std::swap(s6, s7);
-        if (pController->m_bOrbitHeight) {
+        if (!options.m_bOrbitPitch) std::swap(s8, s9);
+        if (options.m_bOrbitYaw) std::swap(s6, s7);
+        if (options.m_bOrbitHeight) {
             if (g_pMainCamera) g_pMainCamera->Set_Height(g_pMainCamera->_Height + (s9 - s8) * kHeightStep);
             s8 = s9 = 0.0f;
         }

@@ -1,6 +1,7 @@
 #include "landscape/LookAtMarker.h"
 
-#include "landscape/CameraController.h"
+#include "input/CameraController.h"
+#include "landscape/MainView.h"
 #include "effects/HsvColour.h"
 #include "interface/MarkerRenderStates.h"
 #include "landscape/CameraInput.h"
@@ -97,8 +98,8 @@ uint32_t LookAtMarkerColour(const MarkerWaveTerm* pHue, const MarkerWaveTerm* pS
 
 bool LookAtMarkerWanted()
 {
-    const CCameraController* pController = FindCameraController();
-    if (!pController || !pController->m_bShowFocus) return false;
+    const CCameraController* pController = g_CameraController.Peek();
+    if (!pController || !pController->m_Options.m_bShowFocus) return false;
     return (g_pMainCamera && g_pMainCamera->_Look_At_Mode) || g_bRightDrag;
 }
 

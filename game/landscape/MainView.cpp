@@ -1,6 +1,7 @@
 #include "landscape/MainView.h"
 
-#include "landscape/CameraController.h"
+#include "input/CameraController.h"
+#include "interface/InterfaceSeams.h"
 #include "landscape/GroundHeight.h"
 #include "landscape/HeightField.h"
 #include "landscape/LandscapeFile.h"
@@ -14,9 +15,11 @@
 #include "Render.h"
 #include "RenderStates.h"
 #include "ShellServices.h"
+#include "InputDispatcher.h"
 #include "Viewport.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -64,7 +67,7 @@ void SetUpMainView(float fFar)
 void StartGameCamera(const Vec3& vFocus, float fHeight, float fPitch)
 {
     g_bGameCamera = true;
-    _Terrain_Camera* pCamera = GetCameraController()->GetCamera();
+    _Terrain_Camera* pCamera = g_CameraController->Camera();
     pCamera->Reset();
     // The camera stands between the focus and the landscape's centre and looks out at the
     // focus: whatever the level, it stands over the field, never in the stadium behind a base
@@ -99,12 +102,53 @@ void ReleaseMainView()
     for (CViewport& vp : viewport)
         if (vp.m_pRoot == g_pSceneRoot) vp.m_pRoot = nullptr;
     if (g_bGameCamera) {
-        if (CCameraController* pController = FindCameraController())
-            if (_Terrain_Camera* pCamera = pController->GetCamera()) pCamera->Reset();
+        if (CCameraController* pController = g_CameraController.Peek())
+            if (_Terrain_Camera* pCamera = pController->PeekCamera()) pCamera->Reset();
     }
     g_bGameCamera = false;
     ResetHeightField(&g_pHeightField);
     // The level's fog and background go with it: the screens after the match draw as before it.
     g_RenderStates.EnableFog(0);
     g_RenderStates.SetBackgroundColour(0);
+}
+
+CCamera& MainEngineCamera() { return g_Cameras[0]; }
+
+bool UpdateGameCamera(DWORD dwNow)
+{
+    if (!g_bGameCamera) return false;
+    CCameraController* pController = g_CameraController.Get();
+    pController->Update(float(dwNow) / 1000.0f);
+    MainEngineCamera().m_mView = pController->Camera()->_View_Matrix;
+    return true;
+}
+
+void PruneTrackedUnits()
+{
+    _Terrain_Camera* pCamera = g_pMainCamera;
+    if (!pCamera) return;
+    std::vector<int> gone;
+    for (int n : pCamera->_Tracked_Units)
+        if (!IsValidObjectId(n)) gone.push_back(n);
+    for (int n : gone) pCamera->Remove_Tracked_Unit(n);
+}
+
+void DrawTrackedUnitMarkers()
+{
+    _Terrain_Camera* pCamera = g_pMainCamera;
+    if (!pCamera) return;
+    try {
+        for (int n : pCamera->_Tracked_Units)
+            if (IsValidObjectId(n)) DrawTrackedUnitMarker(n);
+    } catch (...) {
+        // The units are no longer followed; the frame goes on.
+        pCamera->_Tracked_Units.clear();
+    }
+}
+
+bool SelectionPreviewAllowed()
+{
+    const CCameraController* pController = g_CameraController.Peek();
+    if (pController && pController->GetMode() == CAMERA_MODE_PAN) return false;
+    return !g_InputDispatcher.IsKeyDown(0x1D) && !g_InputDispatcher.IsKeyDown(0x9D);
 }

@@ -5,6 +5,8 @@
 
 #include "3dmath.h"
 
+#include "win/windows.h"
+
 class CLandscapeFile;
 
 // The level's lights and fog (ambient and master light colours, the light's direction, the
@@ -33,3 +35,19 @@ void StartGameCamera(const Vec3& vFocus, float fHeight = kStartCameraHeight, flo
 // fog is switched off and the background is black again, as the screens outside a match have
 // them.
 void ReleaseMainView();
+
+class CCamera;
+// The engine camera that renders the main view.
+CCamera& MainEngineCamera();
+
+// The frame's camera step: with the game camera driving the view, updates the camera
+// controller at dwNow (milliseconds) and copies the terrain camera's view matrix to the main
+// engine camera; false (nothing done) otherwise.
+bool UpdateGameCamera(DWORD dwNow);
+// The frame's tracked-unit steps: units that no longer exist leave the main camera's list;
+// the markers of the rest are drawn (a failing drawing empties the list).
+void PruneTrackedUnits();
+void DrawTrackedUnitMarkers();
+// The frame draws the selection preview only while the camera controller is not in mode 1
+// and neither Ctrl key is down.
+bool SelectionPreviewAllowed();

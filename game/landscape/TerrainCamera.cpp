@@ -1,8 +1,10 @@
 #include "landscape/TerrainCamera.h"
 
-#include "landscape/CameraController.h"
+#include "input/CameraController.h"
+#include "landscape/MainView.h"
 #include "landscape/GroundHeight.h"
 #include "landscape/HeightField.h"
+#include "interface/CameraBar.h"
 #include "objects/GameObject.h"
 #include "units/Aircraft.h"
 
@@ -73,17 +75,17 @@ void _Terrain_Camera::Reset_Modes()
 void _Terrain_Camera::Set_Distance(float fDistance)
 {
     _Simple_Camera::Set_Distance(ClampFloat(fDistance, 12.0f, 700.0f));
-    const CCameraController* pController = GetCameraController();
-    if (pController->m_bCoupleHeight) _Height = _Distance / pController->m_fHeightRatio;
+    const CCameraOptions& options = GetCameraOptions();
+    if (options.m_bCoupleHeight) _Height = _Distance / options.m_fHeightRatio;
 }
 
 void _Terrain_Camera::Set_Height(float fHeight)
 {
     _Height = ClampFloat(fHeight, 10.0f, 1000.0f);
-    const CCameraController* pController = GetCameraController();
-    if (pController->m_bCoupleHeight) {
-        _Simple_Camera::Set_Distance(pController->m_fHeightRatio * _Height);
-        _Height = _Distance / pController->m_fHeightRatio;
+    const CCameraOptions& options = GetCameraOptions();
+    if (options.m_bCoupleHeight) {
+        _Simple_Camera::Set_Distance(options.m_fHeightRatio * _Height);
+        _Height = _Distance / options.m_fHeightRatio;
     }
 }
 
@@ -324,9 +326,9 @@ void _Terrain_Camera::GetLookAtPoint(Vec3* pOut)
         *pOut = centre / float(pMain->_Tracked_Units.size());
         return;
     }
-    const CCameraController* pController = GetCameraController();
     int32_t x = g_ptLastMouse.x, y = g_ptLastMouse.y;
-    if (pController->m_abLookAtFromCentre[0] || pController->m_abLookAtFromCentre[1]) {
+    // While a zoom button of the camera bar is held the camera aims at the display's centre.
+    if (g_bCameraInHeld || g_bCameraOutHeld) {
         x = g_nScreenWidth / 2;
         y = g_nScreenHeight / 2;
     }
@@ -334,4 +336,18 @@ void _Terrain_Camera::GetLookAtPoint(Vec3* pOut)
     if (viewport[Main_Viewport()].Pick(pOut, x, y, &pHit)) return;
     const Vec3 forward(pMain->_Camera_Matrix._31, pMain->_Camera_Matrix._32, pMain->_Camera_Matrix._33);
     *pOut = pMain->_Target.position + forward * pMain->_Distance;
+}
+
+Vec3 GetCameraFocusPoint()
+{
+    _Terrain_Camera* pCamera = g_pMainCamera;
+    if (!pCamera) return Vec3();
+    if (!pCamera->_Tracked_Units.empty()) {
+        Vec3 centre;
+        for (int n : pCamera->_Tracked_Units) centre = centre + GetObjectWorldPosition(n);
+        return centre / float(pCamera->_Tracked_Units.size());
+    }
+    Vec3 point;
+    pCamera->GetLookAtPoint(&point);
+    return point;
 }

@@ -40,6 +40,8 @@ public:
     void Set_Look_At_Mode(bool bOn);
     void Look_At(const Vec3& target);
     void Turn_Towards(const Vec3& point);
+    // Turns toward the point without moving.
+    void Face_Point(const Vec3& point) { Turn_Towards(point); }
     void Set_Chase_From_Behind(bool bOn) { _Chase_From_Behind = bOn; }
     void Add_Tracked_Unit(int nObject);
     void Remove_Tracked_Unit(int nObject);
@@ -66,6 +68,10 @@ public:
 private:
     void Follow_Step();
 };
+
+// What the camera looks at by default: the mean position of the main camera's tracked units
+// when it tracks any, else the ground point under the pointer.
+Vec3 GetCameraFocusPoint();
 
 // True while the followed units include an aircraft in the air: the cameras keep the height
 // they are given.

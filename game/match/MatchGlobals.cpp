@@ -1,4 +1,5 @@
 #include "MatchGlobals.h"
+#include "input/CameraHandles.h"
 #include "input/InputSeams.h"
 #include "interface/InterfaceSeams.h"
 
@@ -128,4 +129,6 @@ void ResetAllGlobals()
     ResetSavedGameState();
     // The computer players' draw counters start every match at 59.
     ResetComputerPlayerDraws();
+    // The cameras' height field covered the last landscape.
+    ClearHeightField();
 }

@@ -7,7 +7,8 @@
 #include "MatchGlobals.h"
 #include "MatchStart.h"
 #include "gui/ReplayEndDialog.h"
-#include "landscape/CameraController.h"
+#include "input/CameraController.h"
+#include "landscape/MainView.h"
 #include "landscape/TerrainCamera.h"
 #include "shell/Shell.h"
 #include "gui/MessageBox.h"
@@ -775,8 +776,8 @@ void StopReplay() { CloseReplay(); }
 
 void ApplyCameraRecordToMainCamera(const CameraRecordValues* pValues)
 {
-    CCameraController* pController = FindCameraController();
-    ApplyCameraRecord(pValues, pController ? pController->GetCamera() : nullptr);
+    CCameraController* pController = g_CameraController.Peek();
+    ApplyCameraRecord(pValues, pController ? pController->PeekCamera() : nullptr);
 }
 
 void ResetReplayGlobals()

@@ -19,7 +19,8 @@
 #include "economy/TransportDispatch.h"
 #include "effects/EffectSeams.h"
 #include "interface/InterfaceSeams.h"
-#include "landscape/CameraController.h"
+#include "input/CameraController.h"
+#include "landscape/MainView.h"
 #include "landscape/Decorations.h"
 #include "net/NetSeams.h"
 #include "plans/PlanSeams.h"
@@ -103,8 +104,8 @@ void UpdateHeadLights(CGameObject* pFirst)
 // without a camera.
 bool GetCameraRecordSource(CameraRecordSource* pOut)
 {
-    CCameraController* pController = FindCameraController();
-    _Terrain_Camera* pCamera = pController ? pController->GetCamera() : nullptr;
+    CCameraController* pController = g_CameraController.Peek();
+    _Terrain_Camera* pCamera = pController ? pController->PeekCamera() : nullptr;
     if (!pCamera) return false;
     Vec3 rotation;
     Vec3 position;

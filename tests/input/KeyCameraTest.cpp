@@ -3,7 +3,8 @@
 
 #include "input/CameraKeys.h"
 
-#include "landscape/CameraController.h"
+#include "input/CameraController.h"
+#include "landscape/MainView.h"
 
 #include <gtest/gtest.h>
 
@@ -61,18 +62,19 @@ TEST(CameraModeKeys, HoldTheRotateAndPanModesOutsideTheMapScroll)
         {"rotate pressed again", true, true, false, 2},
         {"rotate released", true, false, true, 0},
     };
-    GetCameraController()->m_nMode = 0;
+    g_CameraController.Get()->m_nMode = 0;
     for (const Step& s : steps) {
         if (s.bRotate)
             OnRotateModeKey(s.bFirst, s.bSecond);
         else
             OnPanModeKey(s.bFirst, s.bSecond);
-        EXPECT_EQ(GetCameraController()->m_nMode, s.nMode) << s.what;
+        EXPECT_EQ(g_CameraController.Get()->m_nMode, s.nMode) << s.what;
     }
     // The map scroll is left alone.
-    GetCameraController()->m_nMode = 5;
+    g_CameraController.Get()->m_nMode = 5;
     OnRotateModeKey(true, false);
     OnPanModeKey(true, false);
-    EXPECT_EQ(GetCameraController()->m_nMode, 5);
-    DestroyCameraController();
+    EXPECT_EQ(g_CameraController.Get()->m_nMode, 5);
+    g_CameraController.Release();
+    ClearCameraEdgeLists();
 }

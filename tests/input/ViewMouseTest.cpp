@@ -3,7 +3,7 @@
 // drag mode's mouse-steered camera.
 #include "PointerTestWorld.h"
 
-#include "input/PointerViews.h"
+#include "input/CameraController.h"
 #include "objects/Moveable.h"
 #include "objects/UnitRecord.h"
 #include "shell/Shell.h"
@@ -40,7 +40,7 @@ protected:
         g_bMatchRunning = 0;
         g_bTerrainCameraActive = 0;
         g_bMouseDragMode = 0;
-        PointerSetCameraMode(0);
+        g_CameraController->SetMode(0);
         g_nScreenWidth = m_nSavedW;
         g_nScreenHeight = m_nSavedH;
         PointerWorld::TearDown();
@@ -143,13 +143,13 @@ TEST_F(ViewMouseTest, TheDragModeSteersTheCameraWithTheRightButton)
     SetGameCursor(7);
     OnViewRButtonDown(300, 200);
     OnViewMouseMove(320, 220);
-    EXPECT_EQ(PointerCameraMode(), 1);
+    EXPECT_EQ(g_CameraController->GetMode(), 1);
     EXPECT_EQ(g_nGameCursor, 7);   // no hover while the mouse steers
     // Neither button presses anything meanwhile.
     OnViewLButtonDown(100, 100);
     EXPECT_EQ(g_SelectionBox.nPressedButton, 2);
     OnViewRButtonUp(320, 220);
-    EXPECT_EQ(PointerCameraMode(), 0);
+    EXPECT_EQ(g_CameraController->GetMode(), 0);
     EXPECT_EQ(g_SelectionBox.nPressedButton, 0);
     ToggleDragMode();
     EXPECT_EQ(g_bMouseDragMode, 0);

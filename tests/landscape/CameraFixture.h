@@ -2,7 +2,9 @@
 // chooses, installed as the cameras' ground; every camera global back to its start state.
 #pragma once
 
-#include "landscape/CameraController.h"
+#include "input/CameraController.h"
+#include "input/Keyboard.h"
+#include "landscape/MainView.h"
 #include "landscape/CameraInput.h"
 #include "landscape/GroundHeight.h"
 #include "landscape/HeightField.h"
@@ -82,7 +84,8 @@ protected:
 
     static void ResetAll()
     {
-        DestroyCameraController();
+        g_CameraController.Release();
+        ClearCameraEdgeLists();
         FreeLookAtMarker();
         SetCameraGround(nullptr);
         SetGroundHeightGrid(nullptr);
@@ -93,7 +96,7 @@ protected:
         g_InputDispatcher.m_Pending.clear();
         g_InputDispatcher.m_History.clear();
         g_InputDispatcher.m_LastKeyRecord.clear();
-        g_bAltDown = g_bCtrlDown = g_bRightDrag = false;
+        g_bAltHeld = g_bCtrlHeld = g_bRightDrag = false;
         g_ptLastMouse = {320, 240};
         g_nScreenWidth = 640;
         g_nScreenHeight = 480;
@@ -120,9 +123,9 @@ protected:
     // The main camera, with the distance and height no longer tied when bCouple is false.
     _Terrain_Camera& Camera(bool bCouple = true)
     {
-        CCameraController* pController = GetCameraController();
-        pController->m_bCoupleHeight = bCouple;
-        return *pController->GetCamera();
+        CCameraController* pController = g_CameraController.Get();
+        pController->m_Options.m_bCoupleHeight = bCouple;
+        return *pController->Camera();
     }
 
     CameraTestObjects m_Objects;

@@ -2,6 +2,7 @@
 #include "CameraFixture.h"
 
 #include "input/InputSeams.h"
+#include "interface/InterfaceSeams.h"
 
 #include "Render.h"
 #include "Viewport.h"
@@ -117,7 +118,7 @@ TEST_F(CameraSteeringTest, OwnKeyTableWithoutTheArrowScheme)
 {
     _Terrain_Camera& camera = Camera();
     camera.Set_Rotation(Vec3());
-    GetCameraController()->m_bArrowScheme = false;
+    g_CameraController->m_Options.m_bArrowScheme = false;
     Key(0x22, true, camera._Last_Time);   // G: move right
     Frames(camera);
     EXPECT_NEAR(camera._Current_Velocity.x, 459.375f, 1e-3f);
@@ -141,8 +142,8 @@ TEST_F(CameraSteeringTest, PointerOnTheLeftEdgeMovesOrTurnsWithCtrl)
         InstallGround(&m_Ground);
         g_bGameCamera = true;
         _Terrain_Camera& camera = Camera();
-        GetCameraController()->m_bInvertRotate = c.bInvert;
-        g_bCtrlDown = c.bCtrl;
+        g_CameraController->m_Options.m_bEdgeScrollNeedsCtrl = c.bInvert;
+        g_bCtrlHeld = c.bCtrl;
         g_ptLastMouse = {0, 200};
         const float t = camera._Last_Time + 2.0f;
         camera.Update(t);
@@ -167,7 +168,7 @@ TEST_F(CameraSteeringTest, NoEdgeSteeringDuringARightDragOrInMouseModes)
     camera.Update(t + 0.5f);
     EXPECT_FLOAT_EQ(camera._Current_Velocity.x, 0.0f);
     g_bRightDrag = false;
-    GetCameraController()->m_nMode = 2;
+    g_CameraController.Get()->m_nMode = 2;
     camera.Update(t + 1.0f);
     camera.Update(t + 1.5f);
     EXPECT_FLOAT_EQ(camera._Current_Velocity.x, 0.0f);
@@ -178,31 +179,35 @@ TEST_F(CameraSteeringTest, NothingIsSampledWhileAltIsDown)
     _Terrain_Camera& camera = Camera();
     Key(kLeft, true, camera._Last_Time);
     Frames(camera);
-    g_bAltDown = true;
+    g_bAltHeld = true;
     Key(kLeft, false, camera._Last_Time);
     camera.Update(camera._Last_Time + 0.01f);
     // The previous frame's intervals stay.
     EXPECT_FALSE(camera._Keys[0].intervals.Empty());
 }
 
-// Where the second view is placed, and the main view's rectangle put back afterwards.
-class SecondViewRecorder : public MatchInputStandIn {
+// Where the second view is placed: a map that is not shown in the second view takes the
+// rectangle unchanged. Both views' rectangles are put back afterwards.
+class SecondViewRecorder : public TopDownMapStandIn {
 public:
-    explicit SecondViewRecorder(const RECT& main) : m_Saved(viewport[Main_Viewport()].m_rcScreen)
+    explicit SecondViewRecorder(const RECT& main)
+        : m_SavedMain(viewport[Main_Viewport()].m_rcScreen), m_SavedSecond(viewport[GetSecondViewIndex()].m_rcScreen)
     {
         viewport[Main_Viewport()].m_rcScreen = main;
-        SetMatchInputStandIn(this);
+        SetTopDownMapStandIn(this);
     }
     ~SecondViewRecorder() override
     {
-        SetMatchInputStandIn(nullptr);
-        viewport[Main_Viewport()].m_rcScreen = m_Saved;
+        SetTopDownMapStandIn(nullptr);
+        viewport[Main_Viewport()].m_rcScreen = m_SavedMain;
+        viewport[GetSecondViewIndex()].m_rcScreen = m_SavedSecond;
     }
-    void SetSecondViewRect(const RECT* pRect) override { m_Second = *pRect; }
-    RECT m_Second = {};
+    bool InSecondView() override { return false; }
+    const RECT& Second() const { return viewport[GetSecondViewIndex()].m_rcScreen; }
 
 private:
-    RECT m_Saved;
+    RECT m_SavedMain;
+    RECT m_SavedSecond;
 };
 
 TEST_F(CameraSteeringTest, SpaceDragsTheViewAndHoldsTheCamera)
@@ -216,9 +221,9 @@ TEST_F(CameraSteeringTest, SpaceDragsTheViewAndHoldsTheCamera)
     kv::InjectKey(VK_SPACE, true, 0);
     Key(kRight, true, camera._Last_Time);
     camera.Update(t + 0.5f);
-    EXPECT_EQ(views.m_Second.left, 200);
-    EXPECT_EQ(views.m_Second.right, 520);
-    EXPECT_EQ(views.m_Second.top, 50);
+    EXPECT_EQ(views.Second().left, 200);
+    EXPECT_EQ(views.Second().right, 520);
+    EXPECT_EQ(views.Second().top, 50);
     EXPECT_FLOAT_EQ(camera._Current_Velocity.x, 0.0f);
     EXPECT_FALSE(camera._Input_Flags[0]);
 }

@@ -18,7 +18,8 @@ protected:
     void TearDown() override
     {
         FreeLookAtMarker();
-        DestroyCameraController();
+        g_CameraController.Release();
+        ClearCameraEdgeLists();
         g_dwGameTime = 0;
         RenderDeviceTest::TearDown();
     }
@@ -54,7 +55,7 @@ TEST_F(LookAtMarkerPictureTest, ShimmeringBallAtTheLookAtPoint)
     g_lpD3DDevice3->SetTransform(D3DTRANSFORMSTATE_VIEW, &view);
     g_lpD3DDevice3->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &projection);
 
-    _Terrain_Camera* pCamera = GetCameraController()->GetCamera();
+    _Terrain_Camera* pCamera = g_CameraController->Camera();
     pCamera->_Look_At_Point = Vec3(4.0f, 2.0f, 6.0f);
     pCamera->_Look_At_Mode = true;
     ASSERT_TRUE(LookAtMarkerWanted());

@@ -40,19 +40,21 @@ TEST(LookAtMarkerTest, ColoursStandStillWithTheGameClock)
 
 TEST(LookAtMarkerTest, WantedOnlyWithTheOptionAndAnOrbitOrDrag)
 {
-    DestroyCameraController();
+    g_CameraController.Release();
+    ClearCameraEdgeLists();
     g_bRightDrag = true;
     EXPECT_FALSE(LookAtMarkerWanted());   // no controller yet
-    CCameraController* pController = GetCameraController();
+    CCameraController* pController = g_CameraController.Get();
     EXPECT_TRUE(LookAtMarkerWanted());
-    pController->m_bShowFocus = false;
+    pController->m_Options.m_bShowFocus = false;
     EXPECT_FALSE(LookAtMarkerWanted());
-    pController->m_bShowFocus = true;
+    pController->m_Options.m_bShowFocus = true;
     g_bRightDrag = false;
     EXPECT_FALSE(LookAtMarkerWanted());
-    pController->GetCamera()->_Look_At_Mode = true;
+    pController->Camera()->_Look_At_Mode = true;
     EXPECT_TRUE(LookAtMarkerWanted());
-    DestroyCameraController();
+    g_CameraController.Release();
+    ClearCameraEdgeLists();
 }
 
 } // namespace
@@ -77,12 +79,14 @@ TEST(SelectionPreviewRule, ModeOneAndCtrlHoldItBack)
         {"Shift is no Ctrl", true, 0, 0x2A, true},
     };
     for (const Case& c : cases) {
-        DestroyCameraController();
-        if (c.bController) GetCameraController()->m_nMode = c.nMode;
+        g_CameraController.Release();
+        ClearCameraEdgeLists();
+        if (c.bController) g_CameraController.Get()->m_nMode = c.nMode;
         g_InputDispatcher.m_LastKeyRecord.clear();
         if (c.dwKey) g_InputDispatcher.m_LastKeyRecord[c.dwKey] = DIDEVICEOBJECTDATA{c.dwKey, 0x80, 0, 0};
         EXPECT_EQ(SelectionPreviewAllowed(), c.bAllowed) << c.pszName;
     }
     g_InputDispatcher.m_LastKeyRecord.clear();
-    DestroyCameraController();
+    g_CameraController.Release();
+    ClearCameraEdgeLists();
 }

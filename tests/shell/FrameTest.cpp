@@ -8,7 +8,8 @@
 #include "bmpconv.h"
 #include "directx.h"
 #include "shell/Shell.h"
-#include "landscape/CameraController.h"
+#include "input/CameraController.h"
+#include "landscape/MainView.h"
 #include "landscape/TerrainCamera.h"
 #include "match/MatchGlobals.h"
 #include "match/Replay.h"
@@ -163,7 +164,7 @@ TEST(RecordedView, OnlyDuringPlaybackAndOnlyThePartsPresent)
     g_bAltView = 0;
     // The main terrain camera that the recorded view turns (without a height field its place
     // is clamped to the origin: the record's turn and distance show what was applied).
-    _Terrain_Camera* pCamera = GetCameraController()->GetCamera();
+    _Terrain_Camera* pCamera = g_CameraController->Camera();
     pCamera->Set_Rotation(Vec3(0.25f, 0.5f, 0.0f));
     pCamera->Set_Distance(100.0f);
     const auto turn = [pCamera] {
@@ -211,5 +212,6 @@ TEST(RecordedView, OnlyDuringPlaybackAndOnlyThePartsPresent)
     EXPECT_FALSE(ParseCameraRecord(g_abRecord, sizeof(g_abRecord), &values));
     g_bRecordReplay = 1;
     std::memset(g_abRecord, 0, kCameraRecordSize);
-    DestroyCameraController();
+    g_CameraController.Release();
+    ClearCameraEdgeLists();
 }

@@ -3,7 +3,9 @@
 #include "LevelView.h"
 
 #include "input/InputSeams.h"
-#include "landscape/CameraController.h"
+#include "input/Keyboard.h"
+#include "input/CameraController.h"
+#include "landscape/MainView.h"
 #include "landscape/CameraInput.h"
 #include "landscape/Decorations.h"
 #include "landscape/LandscapeDecals.h"
@@ -54,17 +56,10 @@ int CViewerDriver::RunSimulation()
     POINT pt = {0, 0};
     if (GetCursorPos(&pt) && ScreenToClient(g_hwndMain, &pt))
         g_ptLastMouse = {std::clamp<int32_t>(pt.x, 0, g_nScreenWidth - 1), std::clamp<int32_t>(pt.y, 0, g_nScreenHeight - 1)};
-    g_bCtrlDown = (GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0;
-    g_bAltDown = (GetAsyncKeyState(VK_MENU) & 0x8000) != 0;
+    g_bCtrlHeld = (GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0;
+    g_bAltHeld = (GetAsyncKeyState(VK_MENU) & 0x8000) != 0;
     return 1;
 }
-
-// The second view is not shown by the viewer: a drag only moves its rectangle.
-class ViewerSecondView : public MatchInputStandIn {
-public:
-    void SetSecondViewRect(const RECT* pRect) override { viewport[GetSecondViewIndex()].m_rcScreen = *pRect; }
-};
-ViewerSecondView g_SecondView;
 
 bool EndsWith(const std::string& s, const char* pszTail)
 {
@@ -146,7 +141,6 @@ int RunLevelView(const LevelViewOptions& options)
     InstallProgramHooks();
     static CViewerDriver s_Driver;
     SetLoopDriver(&s_Driver);
-    SetMatchInputStandIn(&g_SecondView);
     LoadGameText();
     if (!RegisterMainWindowClass(nullptr) || !InitApplication(nullptr, SW_SHOWNORMAL, false)
         || !SetUpGameDisplay()) {
@@ -172,7 +166,8 @@ int RunLevelView(const LevelViewOptions& options)
         nStatus = 1;
     }
     ReleaseMainView();
-    DestroyCameraController();
+    g_CameraController.Release();
+    ClearCameraEdgeLists();
     FreeLandscapeScene();
     if (g_hwndMain && IsWindow(g_hwndMain))
         DestroyWindow(g_hwndMain);

@@ -10,7 +10,8 @@
 
 #include "gui/MenuScreen.h"
 #include "input/MouseEngine.h"
-#include "landscape/CameraController.h"
+#include "input/CameraController.h"
+#include "landscape/MainView.h"
 #include "landscape/GroundHeight.h"
 #include "landscape/LandscapeScene.h"
 #include "landscape/MainView.h"
@@ -404,7 +405,7 @@ void PlaceCamera(const Vec3& vFocus, float dx, float dz)
     StartGameCamera(vFocus);
     const float fLength = std::hypot(dx, dz);
     if (fLength < 1.0f) return;   // no way given: the start placement
-    _Terrain_Camera* pCamera = GetCameraController()->GetCamera();
+    _Terrain_Camera* pCamera = g_CameraController->Camera();
     Placement p;
     pCamera->Get_Position(&p.position);
     p.position.x = vFocus.x - dx / fLength * kCameraBack;
