@@ -10,28 +10,15 @@
 CSelectionBox g_SelectionBox;
 uint8_t g_bPressInSmallView = 0;
 
-// The box's own 3D object stands for the outline in the scene; the frame draws the outline
-// itself from GetRect, so the object carries nothing but its existence.
-class CSelectionBoxObject {
-public:
-    explicit CSelectionBoxObject(CSelectionBox* pBox) : m_pBox(pBox) {}
-    CSelectionBox* m_pBox;
-};
-
-void CSelectionBox::Reset(bool bWithObject)
+void CSelectionBox::Reset(bool bInViewsNow)
 {
     nPressedButton = 0;
     nDragButton = 0;
     nStartX = nStartY = nCurX = nCurY = 0;
-    DestroyBoxObject();
-    if (bWithObject) pBoxObject = new CSelectionBoxObject(this);
+    bInViews = bInViewsNow;
 }
 
-void CSelectionBox::DestroyBoxObject()
-{
-    delete pBoxObject;
-    pBoxObject = nullptr;
-}
+void CSelectionBox::DestroyBoxObject() { bInViews = false; }
 
 void CSelectionBox::Begin(int x, int y, int nButton)
 {
@@ -79,7 +66,7 @@ void CSelectionBox::GetRect(RECT* pOut) const
     pOut->top = std::min(nStartY, nCurY);
     pOut->right = std::max(nStartX, nCurX);
     pOut->bottom = std::max(nStartY, nCurY);
-    if (!pBoxObject) return;
+    if (!bInViews) return;
     RECT view = {};
     if (g_bPressInSmallView)
         GetSecondViewRect(&view);

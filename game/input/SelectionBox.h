@@ -9,15 +9,14 @@
 #include <atomic>
 #include <cstdint>
 
-class CSelectionBoxObject;
-
 class CSelectionBox {
 public:
     CSelectionBox() = default;
 
-    // Clears the press and the drag and drops the 3D object; bWithObject makes a new one
-    // (only the match views' box has one, and only it is clipped to its view).
-    void Reset(bool bWithObject);
+    // Clears the press and the drag; bInViews makes it the match views' box, which is clipped
+    // to the view it started in (the frame draws its outline).
+    void Reset(bool bInViews);
+    // The box stops being the match views' (at the end of the program and between matches).
     void DestroyBoxObject();
     // Ignored while a press or a drag exists.
     void Begin(int x, int y, int nButton);
@@ -41,12 +40,12 @@ public:
         nStartX = x;
         nStartY = y;
     }
-    bool HasBoxObject() const { return pBoxObject != nullptr; }
+    bool HasBoxObject() const { return bInViews; }
 
     int32_t nStartX = 0, nStartY = 0;
     int32_t nCurX = 0, nCurY = 0;
     int32_t nPressedButton = 0;  // 0 none, 1 left, 2 right
-    CSelectionBoxObject* pBoxObject = nullptr;
+    bool bInViews = false;
     // The button whose drag is under way (0 none); the keyboard thread reads it.
     std::atomic<int32_t> nDragButton{0};
 };

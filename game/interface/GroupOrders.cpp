@@ -191,14 +191,24 @@ void CObjectIdList::SendAddWaypointOrder(const Vec3& position, bool bLocal)
     m.Send(bLocal);
 }
 
-void CObjectIdList::SendPlaceMinesOrder(const Vec3& position, bool bLocal)
+namespace {
+
+// +12 the point, +24 n, +26 ids.
+void SendPointOrder(int32_t nType, const Vec3& position, const uint16_t* pIds, int n, bool bLocal)
 {
-    OrderMessage m(CMD_MINE_LAYER_PLACE, 12, m_nCount);
+    OrderMessage m(nType, 12, n);
     m.F32(12, position.x);
     m.F32(16, position.y);
     m.F32(20, position.z);
-    m.Ids(24, m_pIds, m_nCount);
+    m.Ids(24, pIds, n);
     m.Send(bLocal);
+}
+
+} // namespace
+
+void CObjectIdList::SendPlaceMinesOrder(const Vec3& position, bool bLocal)
+{
+    SendPointOrder(CMD_MINE_LAYER_PLACE, position, m_pIds, m_nCount, bLocal);
 }
 
 void CObjectIdList::SendMoveOrder(const Vec3& position, bool bLocal)
@@ -258,13 +268,7 @@ void CObjectIdList::SendGroupOrder(const Vec3& position, uint16_t nMode)
 
 void CObjectIdList::SendGotoOrUnloadOrder(const Vec3& position)
 {
-    if (m_nCount == 0) return;
-    OrderMessage m(CMD_GOTO_OR_UNLOAD, 12, m_nCount);
-    m.F32(12, position.x);
-    m.F32(16, position.y);
-    m.F32(20, position.z);
-    m.Ids(24, m_pIds, m_nCount);
-    m.Send(false);
+    if (m_nCount > 0) SendPointOrder(CMD_GOTO_OR_UNLOAD, position, m_pIds, m_nCount, false);
 }
 
 namespace {

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -30,16 +29,7 @@ TEST(PointerProgram, ABoxSelectsTheUnitsAndAGroundClickMovesThem)
 {
     const fs::path root = PrivateGameFolder();
     ASSERT_FALSE(root.empty());
-    const fs::path match = root / "data" / "pointer.txt";
-    std::ofstream(match) << kMatch;
-    ProgramRunOptions save;
-    save.program = "matchrun";
-    save.virtualStepMs = 300;
-    save.args = {"--time=" + std::to_string(300 * (kSaveSlice + 2)), "--save-at=" + std::to_string(kSaveSlice),
-                 match.string()};
-    const ProgramRun saving = RunProgram(save);
-    ASSERT_EQ(saving.status, 0) << saving.err;
-    fs::remove(match);
+    ASSERT_TRUE(SaveRunnerMatch(root, "pointer", kMatch, kSaveSlice));
 
     ProgramRunOptions options;
     options.args = {"/SINGLE"};

@@ -15,7 +15,7 @@ TEST_F(SelectionBoxTest, TheDeadZoneAndTheRectangle)
 {
     struct Case {
         const char* pszWhat;
-        bool bWithObject;  // the match views' box, clipped to its view
+        bool bInViews;  // the match views' box, clipped to its view
         POINT press, move;
         bool bDrags;
         RECT rect;
@@ -33,7 +33,7 @@ TEST_F(SelectionBoxTest, TheDeadZoneAndTheRectangle)
     };
     for (const Case& k : cases) {
         CSelectionBox box;
-        box.Reset(k.bWithObject);
+        box.Reset(k.bInViews);
         box.Begin(k.press.x, k.press.y, 1);
         box.Move(k.move.x, k.move.y);
         EXPECT_EQ(box.IsDragging(1), k.bDrags) << k.pszWhat;

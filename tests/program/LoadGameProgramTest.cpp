@@ -33,19 +33,7 @@ TEST(LoadGameProgram, TheGameMenuLoadsASavedGameAndPlaysOn)
     const fs::path root = PrivateGameFolder();
     ASSERT_FALSE(root.empty());
     // The runner writes "later-30.sav" beside its match file: in the game's data folder.
-    const fs::path match = root / "data" / "later.txt";
-    std::ofstream(match) << kMatch;
-    ProgramRunOptions save;
-    save.program = "matchrun";
-    save.virtualStepMs = 300;
-    save.args = {"--time=" + std::to_string(300 * (kSaveSlice + 2)), "--save-at=" + std::to_string(kSaveSlice),
-                 match.string()};
-    const ProgramRun saving = RunProgram(save);
-    ASSERT_FALSE(saving.timedOut);
-    ASSERT_EQ(saving.status, 0) << saving.err;
-    const fs::path saved = root / "data" / ("later-" + std::to_string(kSaveSlice) + ".sav");
-    ASSERT_TRUE(fs::exists(saved)) << saving.out;
-    fs::remove(match);
+    ASSERT_TRUE(SaveRunnerMatch(root, "later", kMatch, kSaveSlice));
 
     ProgramRunOptions options;
     options.args = {"/SINGLE"};

@@ -80,17 +80,7 @@ protected:
     // The runner writes the saved game into the game's data folder.
     void WriteSavedGame()
     {
-        const fs::path match = m_root / "data" / "screen.txt";
-        std::ofstream(match) << kMatch;
-        ProgramRunOptions save;
-        save.program = "matchrun";
-        save.virtualStepMs = 300;
-        save.args = {"--time=" + std::to_string(300 * (kSaveSlice + 2)), "--save-at=" + std::to_string(kSaveSlice),
-                     match.string()};
-        const ProgramRun saving = RunProgram(save);
-        ASSERT_EQ(saving.status, 0) << saving.err;
-        fs::remove(match);
-        ASSERT_TRUE(fs::exists(m_root / "data" / ("screen-" + std::to_string(kSaveSlice) + ".sav")));
+        ASSERT_TRUE(SaveRunnerMatch(m_root, "screen", kMatch, kSaveSlice));
     }
     ProgramRun Play(const std::string& script)
     {

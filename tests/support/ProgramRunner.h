@@ -54,6 +54,13 @@ ProgramRun RunProgram(const ProgramRunOptions& options);
 // step, given ten minutes; bTrace: the program's trace in err.
 ProgramRun RunMatchRunner(std::vector<std::string> args, bool bTrace = false);
 
+// Writes the match file NAME.txt into the data folder of the game folder root, lets the match
+// runner play it and save at the slice, and removes the match file: the saved game
+// "NAME-SLICE.sav" then lies in the data folder, where the game menu's "Load Game" finds it.
+// False (with a failure added) when the runner failed or wrote nothing.
+bool SaveRunnerMatch(const std::filesystem::path& root, const std::string& name, const std::string& match,
+                     int nSaveSlice);
+
 // How many times slower than the plain build the programs of this build run: a test that
 // watches a program in real time waits this many times longer for each thing it looks at.
 int SlowBuildFactor();
