@@ -42,7 +42,7 @@ TEST(PointerProgram, ABoxSelectsTheUnitsAndAGroundClickMovesThem)
     // one above it adds it; a Shift click on the first takes it away again; a box over the
     // view; Ctrl+1 files the selection in group 1, the next-unit key moves on, 1 brings the
     // group back. Then ground clicks plain, with Ctrl, Shift and Alt; a right click looks
-    // elsewhere.
+    // elsewhere; V gives the 3D view the whole screen.
     // Presses come 800 ms apart: a second press within the double-click time is a double click.
     const std::string ground = "450 250", truck = "250 285", other = "110 65";
     options.script = At(5000, "click 320 70") + At(8500, "click 320 158") + At(9000, "click 270 330") +
@@ -64,7 +64,8 @@ TEST(PointerProgram, ABoxSelectsTheUnitsAndAGroundClickMovesThem)
                      At(23100, "rbuttondown 100 100") + At(23200, "rbuttonup 100 100") +
                      At(26000, "screenshot after-focus.png") +
                      At(26100, "move 0 200") + At(26200, "screenshot edge.png") +
-                     At(26500, "close");
+                     At(26300, "move 320 200") + At(26400, "key V") + At(26600, "screenshot full.png") +
+                     At(26800, "close");
     ProgramRun run = RunProgram(options);
     std::error_code ec;
     fs::remove_all(root, ec);
@@ -94,8 +95,9 @@ TEST(PointerProgram, ABoxSelectsTheUnitsAndAGroundClickMovesThem)
     }
     EXPECT_EQ(sent, expected) << run.err;
     // The pointer over the truck and on the left edge (their cursors), the box over the units,
-    // and the view after the right click looked at another place.
-    for (const char* pszName : {"hover", "edge", "box", "after-focus"}) {
+    // the view after the right click looked at another place, and the full-screen view of the
+    // V key.
+    for (const char* pszName : {"hover", "edge", "box", "after-focus", "full"}) {
         const kvtest::Picture shot = run.Screenshot(std::string(pszName) + ".png");
         ASSERT_EQ(shot.pixels.size(), 640u * 480u) << run.err;
         kvtest::ExpectReferencePicture(std::string(KV_INPUT_TEST_DIR) + "/ref", std::string("pointer_") + pszName, shot);
