@@ -154,7 +154,8 @@ void InitKeyboardInput() { g_InputDispatcher.m_pfnFallback = OnKeyboardEvent; }
 void PollKeyboard()
 {
     PollAndDispatchInput();
-    g_bKeyPollInMatch = g_bMatchRunning ? 1 : 0;
+    // An automatic demonstration blocks the player's input: its pointer scrolls nothing either.
+    g_bKeyPollInMatch = (g_bMatchRunning && !g_bDemoMode) ? 1 : 0;
     g_bTerrainCameraActive = g_bGameCamera ? 1 : 0;
     RunPendingEnterJumps();
 }
