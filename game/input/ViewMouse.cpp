@@ -524,7 +524,7 @@ void MarkPointerEdgeKeys(uint8_t* pSample)
 {
     if (!pSample) return;
     const int32_t nDrag = g_SelectionBox.nDragButton.load();
-    if (nDrag == 1 || nDrag == 2) return;
+    if (nDrag == 1 || nDrag == 2 || g_bEditFieldFocused.load()) return;
     const int32_t x = g_ptMouseX.load(), y = g_ptMouseY.load();
     const int32_t w = g_nEdgeClientWidth.load(), h = g_nEdgeClientHeight.load();
     // Nothing before the pointer's first move over the views.

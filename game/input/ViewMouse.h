@@ -60,7 +60,7 @@ void FocusCameraOnMapClick(CGameObject* pObject, const Vec3& point, bool bRightB
 void ToggleDragMode();
 
 // The keyboard thread's edge marks: a pointer on a screen edge holds the arrow key of that
-// edge in the sample, unless a selection box is dragged.
+// edge in the sample, unless a selection box is dragged or an edit field has the focus.
 void MarkPointerEdgeKeys(uint8_t* pSample);
 
 // Forgets the handlers' and the hover's state (level start, tests).

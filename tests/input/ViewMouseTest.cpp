@@ -130,6 +130,13 @@ TEST_F(ViewMouseTest, EdgeCursorsAndTheEdgeKeys)
     MarkPointerEdgeKeys(abSample);
     EXPECT_EQ(abSample[203], 0);
     OnViewLButtonUp(0, 200);
+    // Nor while an edit field (the chat line) has the focus.
+    g_bEditFieldFocused = 1;
+    MarkPointerEdgeKeys(abSample);
+    EXPECT_EQ(abSample[203], 0);
+    g_bEditFieldFocused = 0;
+    MarkPointerEdgeKeys(abSample);
+    EXPECT_EQ(abSample[203], 0x80);
     // Outside a match the cursor is the arrow.
     g_bMatchRunning = 0;
     OnViewMouseMove(0, 200);
