@@ -383,6 +383,9 @@ void ResetInterfaceGlobals()
     g_OtherSelection.Clear();
     g_StickyIcons.clear();
     ResetResourceWindowValues();
+    // Until the new match's start camera stands, a unit's focus does not follow it with the
+    // terrain camera of the match before.
+    g_bTerrainCamera = 0;
 }
 
 bool IsStickyIconsOptionOn() { return false; }

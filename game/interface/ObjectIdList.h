@@ -101,7 +101,7 @@ extern CSelection g_OwnSelection;
 extern CSelection g_OtherSelection;
 
 // Set while the match's terrain camera drives the main view (set by the start camera,
-// cleared at the end of a match): the current unit's focus then tracks it.
+// cleared when the next match resets the interface): the current unit's focus then tracks it.
 extern uint8_t g_bTerrainCamera;
 
 // The set-group (97) and formation-place (99) commands of the own selection: at most 220

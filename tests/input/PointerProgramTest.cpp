@@ -29,7 +29,8 @@ TEST(PointerProgram, ABoxSelectsTheUnitsAndAGroundClickMovesThem)
 {
     const fs::path root = PrivateGameFolder();
     ASSERT_FALSE(root.empty());
-    ASSERT_TRUE(SaveRunnerMatch(root, "pointer", kMatch, kSaveSlice));
+    const ProgramRun saving = WriteRunnerSavedGame(root, "pointer", kMatch, kSaveSlice);
+    ASSERT_EQ(saving.status, 0) << saving.err;
 
     ProgramRunOptions options;
     options.args = {"/SINGLE"};

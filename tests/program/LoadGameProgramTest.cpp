@@ -32,8 +32,10 @@ TEST(LoadGameProgram, TheGameMenuLoadsASavedGameAndPlaysOn)
 {
     const fs::path root = PrivateGameFolder();
     ASSERT_FALSE(root.empty());
-    // The runner writes "later-30.sav" beside its match file: in the game's data folder.
-    ASSERT_TRUE(SaveRunnerMatch(root, "later", kMatch, kSaveSlice));
+    // The runner writes "later-30.sav" into the game's data folder.
+    const ProgramRun saving = WriteRunnerSavedGame(root, "later", kMatch, kSaveSlice);
+    ASSERT_FALSE(saving.timedOut);
+    ASSERT_EQ(saving.status, 0) << saving.err << saving.out;
 
     ProgramRunOptions options;
     options.args = {"/SINGLE"};

@@ -80,7 +80,8 @@ protected:
     // The runner writes the saved game into the game's data folder.
     void WriteSavedGame()
     {
-        ASSERT_TRUE(SaveRunnerMatch(m_root, "screen", kMatch, kSaveSlice));
+        const ProgramRun saving = WriteRunnerSavedGame(m_root, "screen", kMatch, kSaveSlice);
+        ASSERT_EQ(saving.status, 0) << saving.err;
     }
     ProgramRun Play(const std::string& script)
     {

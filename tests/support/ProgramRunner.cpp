@@ -198,27 +198,6 @@ ProgramRun RunMatchRunner(std::vector<std::string> args, bool bTrace)
     return RunProgram(options);
 }
 
-bool SaveRunnerMatch(const std::filesystem::path& root, const std::string& name, const std::string& match,
-                     int nSaveSlice)
-{
-    const std::filesystem::path file = root / "data" / (name + ".txt");
-    std::ofstream(file) << match;
-    ProgramRunOptions save;
-    save.program = "matchrun";
-    save.virtualStepMs = 300;
-    save.args = {"--time=" + std::to_string(300 * (nSaveSlice + 2)), "--save-at=" + std::to_string(nSaveSlice),
-                 file.string()};
-    const ProgramRun saving = RunProgram(save);
-    std::error_code ec;
-    std::filesystem::remove(file, ec);
-    const std::filesystem::path saved = root / "data" / (name + "-" + std::to_string(nSaveSlice) + ".sav");
-    if (saving.timedOut || saving.status != 0 || !std::filesystem::exists(saved)) {
-        ADD_FAILURE() << "the match runner saved no game " << saved << ": " << saving.err;
-        return false;
-    }
-    return true;
-}
-
 std::string BitmapPixelChecksum(const std::string& bmp)
 {
     if (bmp.size() < 54) return {};
@@ -230,6 +209,24 @@ std::string BitmapPixelChecksum(const std::string& bmp)
     char hash[32];
     std::snprintf(hash, sizeof(hash), "%016llx", static_cast<unsigned long long>(h));
     return hash;
+}
+
+ProgramRun WriteRunnerSavedGame(const std::filesystem::path& root, const std::string& strName,
+                                const std::string& strMatch, int nSaveSlice)
+{
+    const fs::path match = root / "data" / (strName + ".txt");
+    std::ofstream(match) << strMatch;
+    ProgramRunOptions save;
+    save.program = "matchrun";
+    save.virtualStepMs = 300;
+    save.args = {"--time=" + std::to_string(300 * (nSaveSlice + 2)), "--save-at=" + std::to_string(nSaveSlice),
+                 match.string()};
+    ProgramRun run = RunProgram(save);
+    std::error_code ec;
+    fs::remove(match, ec);
+    if (run.status == 0 && !fs::exists(root / "data" / (strName + "-" + std::to_string(nSaveSlice) + ".sav")))
+        run.status = -1;
+    return run;
 }
 
 std::filesystem::path PrivateGameFolder()

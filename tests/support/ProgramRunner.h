@@ -54,13 +54,6 @@ ProgramRun RunProgram(const ProgramRunOptions& options);
 // step, given ten minutes; bTrace: the program's trace in err.
 ProgramRun RunMatchRunner(std::vector<std::string> args, bool bTrace = false);
 
-// Writes the match file NAME.txt into the data folder of the game folder root, lets the match
-// runner play it and save at the slice, and removes the match file: the saved game
-// "NAME-SLICE.sav" then lies in the data folder, where the game menu's "Load Game" finds it.
-// False (with a failure added) when the runner failed or wrote nothing.
-bool SaveRunnerMatch(const std::filesystem::path& root, const std::string& name, const std::string& match,
-                     int nSaveSlice);
-
 // How many times slower than the plain build the programs of this build run: a test that
 // watches a program in real time waits this many times longer for each thing it looks at.
 int SlowBuildFactor();
@@ -72,6 +65,12 @@ std::vector<int> FrontEndCommands(const std::string& trace);
 // data, but its own copies of "data/KOLVANE.INI" and "3ZUDE.CFG" (the options screen writes them) and no
 // screenshots. Empty when it cannot be made; the test removes it.
 std::filesystem::path PrivateGameFolder();
+
+// The match runner plays the match file's text (written as data/NAME.txt of the game folder
+// and removed again) and saves it at the slice: data/NAME-SLICE.sav, the saved game the
+// program's "Load Game" offers. The runner's run; its status is 0 when the game was saved.
+ProgramRun WriteRunnerSavedGame(const std::filesystem::path& root, const std::string& strName,
+                                const std::string& strMatch, int nSaveSlice);
 
 // A 64-bit FNV-1a checksum, as 16 hex digits, of the pixel rows of a BMP file's contents (what
 // follows its 54-byte header); empty when the text is too short to be one.
