@@ -4,6 +4,7 @@
 #include "PointerTestWorld.h"
 
 #include "input/CameraController.h"
+#include "input/ClickTargets.h"
 #include "objects/Moveable.h"
 #include "objects/UnitRecord.h"
 #include "shell/Shell.h"
@@ -178,6 +179,48 @@ TEST_F(ViewMouseTest, ARightClickNeverChangesTheSelection)
         EXPECT_TRUE(SentCommands().empty());
     }
     (void)b;
+}
+
+// Pointer gestures change no object of the world: the selection, the cursor and the camera
+// are this machine's; an order leaves only as a command for the game host.
+TEST_F(ViewMouseTest, GesturesLeaveTheWorldAsItWas)
+{
+    CGameObject* a = Drawn(0, kTank, {10, 10, 30, 30});
+    Drawn(0, kTank, {40, 10, 60, 30});
+    Drawn(1, kTank, {70, 10, 90, 30});
+    auto checksums = [] {
+        std::vector<std::pair<int, uint32_t>> sums;
+        for (int i = 0; i < kMaxObjects; ++i)
+            if (CGameObject* p = g_apObjects[i]) {
+                p->ComputeChecksum();
+                sums.emplace_back(i, p->Checksum);
+            }
+        return sums;
+    };
+    const auto before = checksums();
+    OnViewMouseMove(20, 20);
+    Drag({5, 5}, {200, 100});
+    OnViewLButtonDown(300, 300);
+    OnViewLButtonUp(300, 300);
+    OnViewLButtonDblClk(20, 20);
+    OnViewRButtonDown(45, 20);
+    OnViewRButtonUp(45, 20);
+    OnViewRButtonDown(5, 5);
+    OnViewMouseMove(100, 100);
+    OnViewRButtonUp(100, 100);
+    OnViewMouseMove(0, 0);
+    ToggleDragMode();
+    OnViewRButtonDown(300, 200);
+    OnViewMouseMove(320, 220);
+    OnViewRButtonUp(320, 220);
+    ToggleDragMode();
+    IssueGroundOrder(Vec3(500.0f, 0.0f, 500.0f));
+    EXPECT_EQ(checksums(), before);
+    EXPECT_FALSE(g_OwnSelection.IsEmpty());
+    EXPECT_TRUE(g_OwnSelection.Contains(a->m_oi));
+    const auto sent = SentCommands();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(TypeOf(sent[0]), CMD_MOVE_TO);
 }
 
 } // namespace
