@@ -38,7 +38,7 @@ TEST(PointerProgram, ABoxSelectsTheUnitsAndAGroundClickMovesThem)
     options.env["KOLVANE_TRACE"] = "1";
     options.timeoutSeconds = 240;
     // "Load Game", the saved game, "Load"; the match is up by 12 s. The pointer rests on the
-    // truck in the middle (at the end, on the left edge). The stop key after each
+    // truck in the middle, on the tank at the top (at the end, on the left edge). The stop key after each
     // step shows what is selected: a click on the truck in the middle; a Shift click on the
     // one above it adds it; a Shift click on the first takes it away again; a box over the
     // view; Ctrl+1 files the selection in group 1, the next-unit key moves on, 1 brings the
@@ -48,6 +48,7 @@ TEST(PointerProgram, ABoxSelectsTheUnitsAndAGroundClickMovesThem)
     const std::string ground = "450 250", truck = "250 285", other = "110 65";
     options.script = At(5000, "click 320 70") + At(8500, "click 320 158") + At(9000, "click 270 330") +
                      At(14000, "move " + truck) + At(14200, "screenshot hover.png") +
+                     At(14300, "move 365 30") + At(14400, "screenshot hover-enemy.png") +
                      At(15000, "click " + truck) + At(15200, "key S") +
                      At(15700, "keydown VK_SHIFT") + At(15800, "click " + other) + At(15900, "keyup VK_SHIFT") +
                      At(16000, "key S") +
@@ -95,10 +96,11 @@ TEST(PointerProgram, ABoxSelectsTheUnitsAndAGroundClickMovesThem)
         sent.push_back(run.err.substr(from, run.err.find('\n', from) - from));
     }
     EXPECT_EQ(sent, expected) << run.err;
-    // The pointer over the truck and on the left edge (their cursors), the box over the units,
+    // The pointer over the truck, over the tank at the top and on the left edge (their cursors:
+    // what the current unit, a construction truck, says of each; the scroll), the box over the units,
     // the view after the right click looked at another place, and the full-screen view of the
     // V key.
-    for (const char* pszName : {"hover", "edge", "box", "after-focus", "full"}) {
+    for (const char* pszName : {"hover", "hover-enemy", "edge", "box", "after-focus", "full"}) {
         const kvtest::Picture shot = run.Screenshot(std::string(pszName) + ".png");
         ASSERT_EQ(shot.pixels.size(), 640u * 480u) << run.err;
         kvtest::ExpectReferencePicture(std::string(KV_INPUT_TEST_DIR) + "/ref", std::string("pointer_") + pszName, shot);
