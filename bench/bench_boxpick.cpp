@@ -39,8 +39,8 @@ struct BoxWorld {
         // Two players' units in a block of 20 x 10 on screen, 30 x 30 pixels each.
         for (int i = 0; i < kUnits; ++i) {
             const int p = i % 4 == 3 ? 1 : 0;
-            ObjectBirthMessage msg = MakeBirthMessage(uint16_t(p * kObjectIdsPerPlayer + 1 + i), p, 0,
-                                                      Vec3(300.0f + 10.0f * float(i % 20), 0.0f, 300.0f + 10.0f * float(i / 20)), 0.0f);
+            const Vec3 at(300.0f + 10.0f * float(i % 20), 0.0f, 300.0f + 10.0f * float(i / 20));
+            ObjectBirthMessage msg = MakeBirthMessage(uint16_t(p * kObjectIdsPerPlayer + 1 + i), p, 0, at, 0.0f);
             units.push_back(std::make_unique<CArmedVehicle>(&msg, &g_aUnitSpecs[p][0]));
             CGameObject* u = units.back().get();
             u->SetVisibleInView(true, 0);

@@ -83,7 +83,8 @@ bool IsDrawnBoxCandidate(CGameObject* p)
 
 bool Intersect(const RECT& a, const RECT& b, RECT* pOut)
 {
-    RECT r = {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+    RECT r = {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+              std::min(a.bottom, b.bottom)};
     if (pOut) *pOut = r;
     return r.left < r.right && r.top < r.bottom;
 }
@@ -448,7 +449,8 @@ void FocusCameraOnMapClick(CGameObject* pObject, const Vec3& point, bool /*bRigh
         SplineCamera().MoveLookAt(&point, dwNow);
         return;
     }
-    if (CGameObject* pTop = TopmostLive(pObject); pTop && LiveClickObject(pTop->m_oi)) SplineCamera().LookAtObject(pTop, dwNow);
+    if (CGameObject* pTop = TopmostLive(pObject); pTop && LiveClickObject(pTop->m_oi))
+        SplineCamera().LookAtObject(pTop, dwNow);
 }
 
 // ---- Hover --------------------------------------------------------------------------------------

@@ -63,7 +63,8 @@ TEST_F(ClickRulesTest, ClicksAndBoxesChangeTheSelections)
         {"a box of units and a building selects the units", {}, {}, {}, {a, b, factory}, true, {a, b}, {}, 0},
         {"a box of own and enemy units selects the own", {}, {}, {}, {a, enemy}, true, {a}, {}, 0},
         {"Ctrl box: the enemies win and are attacked", {kCtrl}, {b}, {}, {a, enemy, enemy2}, true, {b}, {}, CMD_ATTACK},
-        {"Ctrl box with nothing selected shows the enemies", {kCtrl}, {}, {}, {a, enemy, enemy2}, true, {}, {enemy, enemy2}, 0},
+        {"Ctrl box with nothing selected shows the enemies", {kCtrl}, {}, {}, {a, enemy, enemy2}, true, {},
+         {enemy, enemy2}, 0},
         {"a building alone", {}, {a}, {}, {factory}, false, {factory}, {}, 0},
     };
     for (const Case& k : cases) {

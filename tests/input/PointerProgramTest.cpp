@@ -38,8 +38,8 @@ TEST(PointerProgram, ABoxSelectsTheUnitsAndAGroundClickMovesThem)
     options.env["KOLVANE_TRACE"] = "1";
     options.timeoutSeconds = 240;
     // "Load Game", the saved game, "Load"; the match is up by 12 s. The pointer rests on the
-    // truck in the middle, on the tank at the top (at the end, on the left edge). The stop key after each
-    // step shows what is selected: a click on the truck in the middle; a Shift click on the
+    // truck in the middle, on the tank at the top (at the end, on the left edge). The stop key
+    // after each step shows what is selected: a click on the truck in the middle; a Shift click on the
     // one above it adds it; a Shift click on the first takes it away again; a box over the
     // view; Ctrl+1 files the selection in group 1, the next-unit key moves on, 1 brings the
     // group back. Then ground clicks plain, with Ctrl, Shift and Alt; a right click looks
@@ -97,13 +97,14 @@ TEST(PointerProgram, ABoxSelectsTheUnitsAndAGroundClickMovesThem)
     }
     EXPECT_EQ(sent, expected) << run.err;
     // The pointer over the truck, over the tank at the top and on the left edge (their cursors:
-    // what the current unit, a construction truck, says of each; the scroll), the box over the units,
-    // the view after the right click looked at another place, and the full-screen view of the
-    // V key.
+    // what the current unit, a construction truck, says of each; the scroll), the box over the
+    // units, the view after the right click looked at another place, and the full-screen view
+    // of the V key.
     for (const char* pszName : {"hover", "hover-enemy", "edge", "box", "after-focus", "full"}) {
         const kvtest::Picture shot = run.Screenshot(std::string(pszName) + ".png");
         ASSERT_EQ(shot.pixels.size(), 640u * 480u) << run.err;
-        kvtest::ExpectReferencePicture(std::string(KV_INPUT_TEST_DIR) + "/ref", std::string("pointer_") + pszName, shot);
+        kvtest::ExpectReferencePicture(std::string(KV_INPUT_TEST_DIR) + "/ref", std::string("pointer_") + pszName,
+                                       shot);
     }
     const kvtest::Picture before = run.Screenshot("before-focus.png");
     const kvtest::Picture after = run.Screenshot("after-focus.png");
