@@ -3,6 +3,7 @@
 // what the box's overlap rule counts.
 #include "PointerTestWorld.h"
 
+#include "input/CameraController.h"
 #include "input/ClickTargets.h"
 #include "match/GameRules.h"
 #include "match/Teams.h"
@@ -264,8 +265,16 @@ TEST_F(ClickRulesTest, GroundClicksThatOrderNothing)
     CGameObject* a = Birth(0, kTank);
     CGameObject* enemy = Birth(1, kTank);
     const Vec3 at(1000.0f, 0.0f, 2000.0f);
-    // Nothing selected: the camera turns to the point instead.
+    // Nothing selected: the camera leaves its look-at mode and turns to the point instead.
+    _Terrain_Camera* pCamera = g_CameraController->Camera();
+    pCamera->Set_Look_At_Mode(true);
+    Vec3 before, after;
+    pCamera->Get_Rotation(&before);
     IssueGroundOrder(at);
+    pCamera->Update(1.0f);
+    pCamera->Get_Rotation(&after);
+    EXPECT_FALSE(pCamera->_Look_At_Mode);
+    EXPECT_TRUE(before.x != after.x || before.y != after.y || before.z != after.z);
     // Only another player's object shown.
     g_OtherSelection.Add(enemy->m_oi);
     IssueGroundOrder(at);
@@ -274,6 +283,7 @@ TEST_F(ClickRulesTest, GroundClicksThatOrderNothing)
     g_OwnSelection.Add(a->m_oi);
     IssueGroundOrder(at);
     EXPECT_EQ(SentCommands().size(), 1u);
+    g_CameraController.Release();
 }
 
 TEST_F(ClickRulesTest, TheTenthOfTheAreaRule)
