@@ -28,7 +28,7 @@ bool CameraKeysNeedCtrl()
 void ToggleCameraKeySet()
 {
     CCameraController* pController = g_CameraController.Get();
-    pController->m_bFreeCamera = !pController->m_bFreeCamera;
+    pController->SetFreeCamera(!pController->m_bFreeCamera);
     const bool bCtrl = CameraKeysNeedCtrl();
     for (CCameraKey& key : g_CameraKeys) {
         bool bSet;

@@ -455,3 +455,54 @@ TEST_F(CameraControllerTest, ARightClickOnTheMapsEmptyGroundCentresTheCameraTher
     viewport[2].m_rcScreen = saved;
     SetTopDownMapStandIn(nullptr);
 }
+
+namespace {
+
+// A map that keeps the scroll position and zoom it is given.
+class ScrolledMap : public TopDownMapStandIn {
+public:
+    void GetScroll(float* pX, float* pY) override { *pX = x, *pY = y; }
+    void SetScroll(float fX, float fY) override { x = fX, y = fY; }
+    float GetZoom() override { return fZoom; }
+    void SetZoom(float f) override { fZoom = f; }
+    float x = 100.0f, y = 100.0f, fZoom = 0.5f;
+};
+
+} // namespace
+
+TEST_F(CameraControllerTest, TheMouseMovesTheMapInItsScrollAndDragZoomModes)
+{
+    struct Case {
+        const char* what;
+        int nMode;
+        bool bDragZoom, bSpace;
+        int dx, dy;               // from the centre (the saved pointer for the drag zoom)
+        float fX, fY, fZoom;      // the map afterwards
+    };
+    const Case cases[] = {
+        {"scroll right and down", CAMERA_MODE_MAP, false, false, 10, 10, 123.0f, 77.0f, 0.5f},
+        {"scroll: a still pointer leaves the map", CAMERA_MODE_MAP, false, false, 0, 0, 100.0f, 100.0f, 0.5f},
+        {"drag zoom with Space: the map's zoom", CAMERA_MODE_ROTATE, true, true, 0, 20, 100.0f, 100.0f, 0.7f},
+        {"drag zoom held to 1.0", CAMERA_MODE_ROTATE, true, true, 0, 90, 100.0f, 100.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScrolledMap map;
+        SetTopDownMapStandIn(&map);
+        CCameraController* pController = Controller();
+        pController->SetMode(c.nMode);
+        pController->m_Options.m_bDragZoom = c.bDragZoom;
+        g_bSpaceHeld = c.bSpace;
+        const CameraPoint from = c.bDragZoom ? g_ptCameraSavedCursor : CameraPoint{320, 240};
+        g_MouseEngine.m_nX = from.x + c.dx;
+        g_MouseEngine.m_nY = from.y + c.dy;
+        pController->Update(pController->m_fTime + 0.02f);
+        g_bSpaceHeld = false;
+        EXPECT_NEAR(map.x, c.fX, 1e-4f);
+        EXPECT_NEAR(map.y, c.fY, 1e-4f);
+        EXPECT_NEAR(map.fZoom, c.fZoom, 1e-5f);
+        pController->SetMode(CAMERA_MODE_NORMAL);
+        SetTopDownMapStandIn(nullptr);
+        ResetAll();
+    }
+}

@@ -4,6 +4,7 @@
 #include "InterfaceTestWorld.h"
 
 #include "gui/DDComboBox.h"
+#include "input/CameraController.h"
 #include "interface/CameraBar.h"
 #include "interface/ChatBar.h"
 #include "interface/ExitDialog.h"
@@ -65,6 +66,7 @@ uint32_t ActionsOf(std::initializer_list<uint8_t> keys)
 
 TEST_F(BarsTest, TheFreeCameraSwitchesThePanKeysAndBackAgain)
 {
+    g_CameraController.Create();
     const auto start = Table();
     for (int i = 1; i < kCameraKeyCount; ++i) EXPECT_FALSE(CameraTableEntryLess(g_CameraKeys[i], g_CameraKeys[i - 1])) << i;
     EXPECT_EQ(g_CameraKeys[0].byKey, 0) << "the empty bindings sort first";
@@ -83,10 +85,16 @@ TEST_F(BarsTest, TheFreeCameraSwitchesThePanKeysAndBackAgain)
     for (const Case& c : cases) EXPECT_EQ(ActionsOf(c.keys), c.dwBefore);
     ToggleCameraKeySet();
     EXPECT_FALSE(CameraKeysNeedCtrl());
+    // The camera controller goes free with it: the pointer on a screen edge then turns the
+    // camera unless Ctrl is held.
+    EXPECT_TRUE(g_CameraController->m_bFreeCamera);
+    EXPECT_TRUE(g_CameraController->m_Options.m_bEdgeScrollNeedsCtrl);
     for (int i = 1; i < kCameraKeyCount; ++i) EXPECT_FALSE(CameraTableEntryLess(g_CameraKeys[i], g_CameraKeys[i - 1])) << i;
     for (const Case& c : cases) EXPECT_EQ(ActionsOf(c.keys), c.dwAfter);
     ToggleCameraKeySet();
     EXPECT_TRUE(SameTable(start)) << "two switches give the start table back";
+    EXPECT_FALSE(g_CameraController->m_bFreeCamera);
+    EXPECT_FALSE(g_CameraController->m_Options.m_bEdgeScrollNeedsCtrl);
 }
 
 TEST_F(BarsTest, TheCameraButtonsHoldTheirBitWhilePressed)
