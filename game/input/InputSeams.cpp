@@ -1,6 +1,10 @@
 #include "InputSeams.h"
 
 #include "input/CameraController.h"
+#include "input/ClickTargets.h"
+#include "input/KeyCommands.h"
+#include "input/SelectionBox.h"
+#include "input/ViewMouse.h"
 #include "interface/InterfaceSeams.h"
 #include "match/MatchGlobals.h"
 #include "objects/GameObject.h"
@@ -15,57 +19,75 @@ void CreateCameraController()
     if (g_CameraController.IsEmpty()) g_CameraController.Create();
     g_CameraController->Update(0.0f);
 }
-void DestroySelectionBox() {}
-void OnViewMouse(uint32_t, int, int) {}
+void DestroySelectionBox() { g_SelectionBox.DestroyBoxObject(); }
+void OnViewMouse(uint32_t uMsg, int x, int y) { OnViewMouseMessage(uMsg, x, y); }
 void EnterRecordedView() {}
 void JumpCameraToPlacement() {}
 bool IsAltPending() { return false; }
-bool GetSelectionBox(RECT*, bool*) { return false; }
-bool IsSelectionRightDrag() { return false; }
-void PickObjectsInBox(const RECT*, std::vector<uint16_t>*) {}
+
+bool GetSelectionBox(RECT* pRect, bool* pbOtherView)
+{
+    if (g_SelectionBox.nDragButton.load() == 0) return false;
+    if (pRect) g_SelectionBox.GetRect(pRect);
+    if (pbOtherView) *pbOtherView = bool(g_bPressInSmallView) != bool(g_bViewsSwapped);
+    return true;
+}
+
+bool IsSelectionRightDrag() { return g_SelectionBox.IsDragging(2); }
+
+void PickObjectsInBox(const RECT* pRect, std::vector<uint16_t>* pOut)
+{
+    if (pRect) CollectObjectsInRect(pOut, *pRect, true);
+}
+
+void ResetMatchPointer()
+{
+    g_SelectionBox.DestroyBoxObject();
+    g_SelectionBox.Reset(true);
+    ResetViewMouse();
+}
+
+namespace {
+
+// What the camera reads of a click-targets record.
+void ToCameraTargets(const CClickTargets& t, CCameraTargets* pOut)
+{
+    pOut->nMode = t.GetMode();
+    pOut->vPos = t.GetPosition();
+    if (const CGameObject* pDeposit = t.GetTarget()) pOut->vDeposit = pDeposit->vWorldPos;
+    pOut->OwnUnits.assign(t.OwnUnits.begin(), t.OwnUnits.end());
+    pOut->OwnBuildings.assign(t.OwnBuildings.begin(), t.OwnBuildings.end());
+    pOut->Others.assign(t.Others.begin(), t.Others.end());
+    pOut->SelOwn.assign(t.SelOwn.begin(), t.SelOwn.end());
+}
+
+} // namespace
 
 void CameraTargetsFromObjects(const std::vector<uint16_t>& ids, CCameraTargets* pOut)
 {
-    GetOwnSelection(&pOut->SelOwn);
-    for (uint16_t oi : ids) {
-        const CGameObject* pObject = GetGameObject(oi);
-        if (!pObject) continue;
-        if (pObject->m_wPlayer != g_nLocalPlayer)
-            pOut->Others.push_back(oi);
-        else if (pObject->Type & TYPE_STRUCTURE)
-            pOut->OwnBuildings.push_back(oi);
-        else
-            pOut->OwnUnits.push_back(oi);
-    }
-    const bool bAny = !pOut->OwnUnits.empty() || !pOut->OwnBuildings.empty() || !pOut->Others.empty();
-    pOut->nMode = bAny ? 2 : 0;
+    CClickTargets t;
+    for (uint16_t oi : ids) t.Mark(oi);
+    t.Filter();
+    t.ExpandSameKind();
+    t.SetMode(2);
+    ToCameraTargets(t, pOut);
 }
 
 void CameraTargetsAtPoint(int x, int y, CCameraTargets* pOut)
 {
-    Vec3 ground;
-    C3DObject* pHit = nullptr;
-    if (!viewport[Main_Viewport()].Pick(&ground, x, y, &pHit)) {
-        GetOwnSelection(&pOut->SelOwn);
-        return;
-    }
-    if (CGameObject* pObject = AsGameObject(pHit)) {
-        CameraTargetsFromObjects({pObject->m_oi}, pOut);
-        return;
-    }
-    GetOwnSelection(&pOut->SelOwn);
-    pOut->nMode = 1;
-    pOut->vPos = ground;
+    CClickTargets t;
+    PickAtPoint(t, x, y);
+    ToCameraTargets(t, pOut);
 }
 
 void CameraTargetsInBox(const RECT* pRect, CCameraTargets* pOut)
 {
-    std::vector<uint16_t> ids;
-    PickObjectsInBox(pRect, &ids);
-    CameraTargetsFromObjects(ids, pOut);
+    CClickTargets t;
+    if (pRect) PickInBox(t, *pRect);
+    ToCameraTargets(t, pOut);
 }
 
-void EndFocusClick(int, int) {}
+void EndFocusClick(int x, int y) { g_SelectionBox.End(x, y, 0); }
 
 // Asked by the match session and its slices.
 
@@ -91,11 +113,18 @@ void SetMatchInputStandIn(MatchInputStandIn* pStandIn) { s_pInputStandIn = pStan
 void DispatchKeyCommand(CKeyMap* pMap, uint8_t nKey, bool bCtrl, bool bShift, bool bAlt, bool bPressed,
                         bool bReleased)
 {
-    if (MatchInputStandIn* p = s_pInputStandIn.load())
+    if (MatchInputStandIn* p = s_pInputStandIn.load()) {
         p->DispatchKeyCommand(pMap, nKey, bCtrl, bShift, bAlt, bPressed, bReleased);
+        return;
+    }
+    RunKeyCommand(pMap, nKey, bCtrl, bShift, bAlt, bPressed, bReleased);
 }
 
 void MarkEdgeKeys(uint8_t* pSample)
 {
-    if (MatchInputStandIn* p = s_pInputStandIn.load()) p->MarkEdgeKeys(pSample);
+    if (MatchInputStandIn* p = s_pInputStandIn.load()) {
+        p->MarkEdgeKeys(pSample);
+        return;
+    }
+    MarkPointerEdgeKeys(pSample);
 }

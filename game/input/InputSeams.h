@@ -45,6 +45,10 @@ void EndFocusClick(int x, int y);
 
 // Asked by the match session and its slices.
 
+// The match views' selection box (with its 3D object), the button handlers' and the hover's
+// state, at every reset of the match's globals.
+void ResetMatchPointer();
+
 // Asked by the game commands and the economy.
 
 // Asked by the game objects and movement.

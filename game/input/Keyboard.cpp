@@ -29,6 +29,7 @@ std::atomic<uint8_t> g_bKeyboardThreadRun{1};
 uint32_t g_dwLastEnterTime = 0;
 int g_nEnterDepth = 0;
 std::atomic<uint8_t> g_bKeyPollInMatch{0};
+std::atomic<uint8_t> g_bEditFieldFocused{0};
 std::atomic<uint8_t> g_bTerrainCameraActive{0};
 
 namespace {
@@ -154,8 +155,10 @@ void InitKeyboardInput() { g_InputDispatcher.m_pfnFallback = OnKeyboardEvent; }
 void PollKeyboard()
 {
     PollAndDispatchInput();
-    g_bKeyPollInMatch = g_bMatchRunning ? 1 : 0;
+    // An automatic demonstration blocks the player's input: its pointer scrolls nothing either.
+    g_bKeyPollInMatch = (g_bMatchRunning && !g_bDemoMode) ? 1 : 0;
     g_bTerrainCameraActive = g_bGameCamera ? 1 : 0;
+    g_bEditFieldFocused = IsEditFocused() ? 1 : 0;
     RunPendingEnterJumps();
 }
 

@@ -75,6 +75,7 @@ void SetKeyboardStateSource(KeyboardStateSource* pSource);
 // What the main thread publishes each frame for the keyboard thread.
 extern std::atomic<uint8_t> g_bKeyPollInMatch;        // a match runs
 extern std::atomic<uint8_t> g_bTerrainCameraActive;   // the match's terrain camera is in use
+extern std::atomic<uint8_t> g_bEditFieldFocused;      // an edit field has the keyboard focus
 
 // Forgets the modifier states, the samples, the histories' flags and the noted presses (tests).
 void ResetKeyboardState();

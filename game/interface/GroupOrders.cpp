@@ -191,14 +191,24 @@ void CObjectIdList::SendAddWaypointOrder(const Vec3& position, bool bLocal)
     m.Send(bLocal);
 }
 
-void CObjectIdList::SendPlaceMinesOrder(const Vec3& position, bool bLocal)
+namespace {
+
+// +12 the point, +24 n, +26 ids.
+void SendPointOrder(int32_t nType, const Vec3& position, const uint16_t* pIds, int n, bool bLocal)
 {
-    OrderMessage m(CMD_MINE_LAYER_PLACE, 12, m_nCount);
+    OrderMessage m(nType, 12, n);
     m.F32(12, position.x);
     m.F32(16, position.y);
     m.F32(20, position.z);
-    m.Ids(24, m_pIds, m_nCount);
+    m.Ids(24, pIds, n);
     m.Send(bLocal);
+}
+
+} // namespace
+
+void CObjectIdList::SendPlaceMinesOrder(const Vec3& position, bool bLocal)
+{
+    SendPointOrder(CMD_MINE_LAYER_PLACE, position, m_pIds, m_nCount, bLocal);
 }
 
 void CObjectIdList::SendMoveOrder(const Vec3& position, bool bLocal)
@@ -240,6 +250,25 @@ void CObjectIdList::SendMoveOrder(const Vec3& position, bool bLocal)
         }
     }
     m.Send(bLocal);
+}
+
+void CObjectIdList::SendGroupOrder(const Vec3& position, uint16_t nMode)
+{
+    if (m_nCount == 0) return;
+    OrderMessage m(CMD_GROUP_ORDER, 14, m_nCount);
+    m.Ids(12, m_pIds, m_nCount);
+    m.U16(14, nMode);
+    m.F32(16, position.x);
+    m.F32(20, position.y);
+    m.F32(24, position.z);
+    // The ids follow the point, not the count.
+    for (int i = 0; i < m_nCount; ++i) m.U16(28 + 2 * size_t(i), m_pIds[i]);
+    m.Send(false);
+}
+
+void CObjectIdList::SendGotoOrUnloadOrder(const Vec3& position)
+{
+    if (m_nCount > 0) SendPointOrder(CMD_GOTO_OR_UNLOAD, position, m_pIds, m_nCount, false);
 }
 
 namespace {

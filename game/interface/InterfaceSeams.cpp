@@ -388,6 +388,10 @@ void ResetInterfaceGlobals()
     g_bTerrainCamera = 0;
 }
 
+bool IsStickyIconsOptionOn() { return false; }
+uint16_t IconObjectAtPoint(int, int) { return 0xFFFF; }
+bool IconsTakeMouseMove(int, int) { return false; }
+
 // Asked by the camera control and the view rectangles.
 
 namespace {

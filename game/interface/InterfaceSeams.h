@@ -285,6 +285,16 @@ void CloseRotationTool();
 // emptied, the resource window's remembered values.
 void ResetInterfaceGlobals();
 
+// The in-game option "StickyIcons" (section "InGameOptions"): every replaced selection is
+// filed in the selection history. Off until the in-game options are built.
+bool IsStickyIconsOptionOn();
+
+// The unit icons as the match's pointer asks them: the object whose icon lies under a point
+// (0xFFFF none), and whether the icons took a pointer move (and chose the cursor). Until they
+// are built there are none.
+uint16_t IconObjectAtPoint(int x, int y);
+bool IconsTakeMouseMove(int x, int y);
+
 // Asked by the camera control and the view rectangles.
 
 // The top-down map as the views and the camera ask it: whether it exists; whether it is shown

@@ -71,6 +71,10 @@ public:
     void SendPlaceMinesOrder(const Vec3& position, bool bLocal);
     void SendMoveValueOrder(int32_t nValue, bool bLocal);
     void SendKamikazeToggleOrder(bool bLocal);
+    // The group order at the point (mode 1 turn, 2 turn the turrets, 3 turn the hulls ahead)
+    // and the go-to-or-unload order; nothing for an empty list.
+    void SendGroupOrder(const Vec3& position, uint16_t nMode);
+    void SendGotoOrUnloadOrder(const Vec3& position);
 
 protected:
     uint16_t* m_pIds = nullptr;

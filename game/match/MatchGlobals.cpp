@@ -1,5 +1,6 @@
 #include "MatchGlobals.h"
 #include "input/CameraHandles.h"
+#include "input/InputSeams.h"
 #include "interface/InterfaceSeams.h"
 
 #include "GameClock.h"
@@ -63,6 +64,7 @@ void ResetAllGlobals()
     EngineTrace("ResetAllGlobals(%d)", 0);
     // The interface's selections let go of their objects before the objects go.
     ResetInterfaceGlobals();
+    ResetMatchPointer();
     // The objects go first: their removal still finds their squares and owners.
     ResetObjectTable();
     // The tunnel network: its items' units went with the object table.

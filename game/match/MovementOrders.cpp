@@ -189,8 +189,12 @@ bool CheckPointAt12(const CGameMessage* pMessage, int)
     return FiniteAt(pMessage, 12, 3) || RefuseCommand(pMessage, "position not finite");
 }
 
+// The player's input sends modes 1 to 3 only: turn to the point, the turrets too, or the
+// hulls to face ahead.
 bool CheckGroupOrder(const CGameMessage* pMessage, int)
 {
+    const uint16_t nMode = ReadMessageU16(pMessage, 14);
+    if (nMode < 1 || nMode > 3) return RefuseCommand(pMessage, "group order mode out of range");
     return FiniteAt(pMessage, 16, 3) || RefuseCommand(pMessage, "position not finite");
 }
 

@@ -8,6 +8,7 @@
 #include "interface/InterfaceSeams.h"
 #include "landscape/TerrainCamera.h"
 #include "objects/GameObject.h"
+#include "shell/Shell.h"
 
 #include "Camera.h"
 #include "win/platform.h"
@@ -270,6 +271,22 @@ TEST_F(KeyboardTest, ThePollStepDoesNothingOutsideAMatch)
     EXPECT_EQ(s_nReads.load(), 1);
     EXPECT_TRUE(IsKeyDown(30));
     EXPECT_TRUE(IsKeyDown(205));
+    g_bKeyPollInMatch = 0;
+    g_bTerrainCameraActive = 0;
+    // The frame tells the thread whether it polls: in a match, but not in an automatic
+    // demonstration, which takes no input.
+    const struct {
+        int32_t bMatch, bDemo;
+        uint8_t bPolls;
+    } states[] = {{0, 0, 0}, {1, 0, 1}, {1, 1, 0}};
+    for (const auto& k : states) {
+        g_bMatchRunning = k.bMatch;
+        g_bDemoMode = k.bDemo;
+        PollKeyboard();
+        EXPECT_EQ(g_bKeyPollInMatch.load(), k.bPolls) << k.bMatch << k.bDemo;
+    }
+    g_bMatchRunning = 0;
+    g_bDemoMode = 0;
     g_bKeyPollInMatch = 0;
     g_bTerrainCameraActive = 0;
 }

@@ -200,12 +200,14 @@ std::vector<PointCommand> PointCommands(uint16_t oiTruck)
 {
     std::vector<uint8_t> truckOrder = Message(CMD_TRUCK_ORDER, 42);
     WriteMessageU16(truckOrder.data(), 12, oiTruck);
+    std::vector<uint8_t> groupOrder = IdMessage(CMD_GROUP_ORDER, 12, 28, {});
+    WriteMessageU16(groupOrder.data(), 14, 1);
     // (Command 96 places ground units before the match and keeps them on the map itself.)
     return {
         {"15 move", IdMessage(CMD_MOVE_TO, 28, 30, {}), 12},
         {"36 waypoint", IdMessage(CMD_ADD_WAYPOINT, 28, 30, {}), 12},
         {"11 formation", Message(CMD_FOLLOW_FORMATION, 2226), 12},
-        {"100 group order", IdMessage(CMD_GROUP_ORDER, 12, 28, {}), 16},
+        {"100 group order", groupOrder, 16},
         {"24 go or unload", IdMessage(CMD_GOTO_OR_UNLOAD, 24, 26, {}), 12},
         {"80 mine point", IdMessage(CMD_MINE_LAYER_PLACE, 24, 26, {}), 12},
         {"71 purchase", Message(CMD_BUY_UNIT, 68), 34},
@@ -251,6 +253,62 @@ TEST_F(HostileCommandTest, EveryPointOfACommandIsFiniteAndNearTheMap)
             EXPECT_EQ(verdict == CommandVerdict::Run, p.bTaken);
             EXPECT_EQ(Traces().empty(), p.bTaken);
         }
+    }
+}
+
+// The group order and the go-to-or-unload order of another machine: the ids of units not its
+// own are skipped, a count past the message and a group mode outside 1..3 refuse it.
+TEST_F(HostileCommandTest, ForgedGroupAndGoToOrders)
+{
+    PlayHostedGame();
+    const uint16_t oiHosts = Mover(0, 500.0f, 500.0f)->m_oi;
+    const uint16_t oiGuests = Mover(1, 600.0f, 500.0f)->m_oi;
+    auto group = [](uint16_t nMode, std::vector<uint16_t> ids) {
+        std::vector<uint8_t> b = IdMessage(CMD_GROUP_ORDER, 12, 28, ids);
+        WriteMessageU16(b.data(), 14, nMode);
+        WritePoint(b, 16, Vec3(700.0f, 0.0f, 700.0f));
+        return b;
+    };
+    auto gotoOrder = [](std::vector<uint16_t> ids) {
+        std::vector<uint8_t> b = IdMessage(CMD_GOTO_OR_UNLOAD, 24, 26, ids);
+        WritePoint(b, 12, Vec3(700.0f, 0.0f, 700.0f));
+        return b;
+    };
+    auto counted = [](std::vector<uint8_t> b, size_t nOffset, uint16_t n) {
+        WriteMessageU16(b.data(), nOffset, n);
+        return b;
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool bRuns;
+        std::vector<uint16_t> kept;   // the ids left when it runs
+        const char* pszTrace;
+    };
+    const Case cases[] = {
+        {"100 the guest's own", group(2, {oiGuests}), true, {oiGuests}, nullptr},
+        {"100 naming the host's unit", group(1, {oiHosts, oiGuests}), true, {oiGuests}, "is not the sender's"},
+        {"100 count past its size", counted(group(1, {oiGuests}), 12, 3), false, {}, "count does not match its size"},
+        {"100 mode 4", group(4, {oiGuests}), false, {}, "group order mode out of range"},
+        {"100 mode 0", group(0, {oiGuests}), false, {}, "group order mode out of range"},
+        {"24 the guest's own", gotoOrder({oiGuests}), true, {oiGuests}, nullptr},
+        {"24 naming the host's unit", gotoOrder({oiHosts}), true, {}, "is not the sender's"},
+        {"24 count past its size", counted(gotoOrder({oiGuests}), 24, 101), false, {}, "count does not match its size"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> bytes = From(1, c.bytes);
+        std::vector<uint8_t> out;
+        Traces().clear();
+        const CommandVerdict verdict = ValidateCommand(reinterpret_cast<const CGameMessage*>(bytes.data()), out);
+        EXPECT_EQ(verdict == CommandVerdict::Run, c.bRuns);
+        if (c.pszTrace) EXPECT_TRUE(Traced(c.pszTrace));
+        if (!c.bRuns) continue;
+        const bool bGroup = ReadMessageI32(out.data(), 0) == CMD_GROUP_ORDER;
+        const size_t nCount = bGroup ? 12 : 24, nIds = bGroup ? 28 : 26;
+        std::vector<uint16_t> kept;
+        for (uint16_t i = 0; i < ReadMessageU16(out.data(), nCount); ++i) kept.push_back(ReadMessageU16(out.data(), nIds + 2 * i));
+        EXPECT_EQ(kept, c.kept);
     }
 }
 
