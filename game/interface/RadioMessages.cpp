@@ -228,7 +228,7 @@ void CRadioMsgWindow::AddEvent(int nType, uint16_t a, uint16_t b, const char* ps
     bool bListedAnew = false;
     if (bLine && FindEntry(nType, a, szLine) < 0) {
         if (int(m_Entries.size()) >= kMaxRadioEntries) m_Entries.erase(m_Entries.begin());
-        PushEntry(nType, szLine, a, true);
+        PushEntry(nType, szLine, a, a != 0xFFFF);
         bListedAnew = true;
     }
     PlayEventSound(nType, a, b, bListedAnew);

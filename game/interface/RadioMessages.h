@@ -45,17 +45,18 @@ public:
     }
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
-    // Formats, lists and sounds an event (a: the object it is about; b: a second object or a
-    // value; str, value, data: the parts some lines take).
+    // Formats, lists and sounds an event (a: the object it is about, 0xFFFF for none; b: a
+    // second object or a value; str, value, data: the parts some lines take). A line about no
+    // object selects nothing.
     void AddEvent(int nType, uint16_t a, uint16_t b, const char* pszStr, int nValue, const char* pszData);
     void PostEvent(int nType, uint16_t oi) { AddEvent(nType, oi, 0xFFFF, nullptr, 0, nullptr); }
     void PostEventPair(int nType, uint16_t oi, uint16_t oi2) { AddEvent(nType, oi, oi2, nullptr, 0, nullptr); }
-    void PostNotice(int nType) { AddEvent(nType, 0, 0xFFFF, nullptr, 0, nullptr); }
-    void PostTextValue(int nType, const char* pszText, int nValue) { AddEvent(nType, 0, 0xFFFF, pszText, nValue, nullptr); }
+    void PostNotice(int nType) { AddEvent(nType, 0xFFFF, 0xFFFF, nullptr, 0, nullptr); }
+    void PostTextValue(int nType, const char* pszText, int nValue) { AddEvent(nType, 0xFFFF, 0xFFFF, pszText, nValue, nullptr); }
     void PostEventText(int nType, uint16_t oi, const char* pszText) { AddEvent(nType, oi, 0xFFFF, pszText, 0, nullptr); }
     void PostNoticeText(int nType, const char* pszText, bool bFlag)
     {
-        AddEvent(nType, 0, 0xFFFF, nullptr, bFlag ? 1 : 0, pszText);
+        AddEvent(nType, 0xFFFF, 0xFFFF, nullptr, bFlag ? 1 : 0, pszText);
     }
     // Appends a line stamped with the game time; a plain line (type 0) is refused while ten
     // lines are listed.

@@ -221,15 +221,23 @@ std::vector<std::vector<uint8_t>> WaitingComputerOrders()
     return orders;
 }
 
+bool IsRunnableComputerOrder(const std::vector<uint8_t>& bytes)
+{
+    if (bytes.size() < sizeof(CGameMessage)) return false;
+    std::vector<uint32_t> aligned((bytes.size() + 3) / 4);
+    std::memcpy(aligned.data(), bytes.data(), bytes.size());
+    const auto* pMessage = reinterpret_cast<const CGameMessage*>(aligned.data());
+    const CommandEntry entry = GetCommandEntry(pMessage->nType);
+    return entry.kind == CommandKind::Handled && entry.pfnHandler && CommandHasItsShape(pMessage, bytes.size());
+}
+
 void PutBackWaitingComputerOrders(const std::vector<std::vector<uint8_t>>& orders)
 {
     s_waitingOrders.clear();
     for (const std::vector<uint8_t>& bytes : orders) {
-        if (bytes.size() < sizeof(CGameMessage)) continue;
+        if (!IsRunnableComputerOrder(bytes)) continue;
         int32_t nType = 0;
         std::memcpy(&nType, bytes.data(), sizeof nType);
-        const CommandEntry entry = GetCommandEntry(nType);
-        if (entry.kind != CommandKind::Handled || !entry.pfnHandler) continue;
-        s_waitingOrders.push_back({bytes, entry.pfnHandler});
+        s_waitingOrders.push_back({bytes, GetCommandEntry(nType).pfnHandler});
     }
 }

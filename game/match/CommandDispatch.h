@@ -39,4 +39,6 @@ void ForgetWaitingComputerOrders();
 // keeps them), and putting a saved game's back: each then runs through the handler of its
 // type, as a replay runs it; one of a type without a handler is left out.
 std::vector<std::vector<uint8_t>> WaitingComputerOrders();
+// Whether a saved order is of a type that is run and has the size its type has.
+bool IsRunnableComputerOrder(const std::vector<uint8_t>& bytes);
 void PutBackWaitingComputerOrders(const std::vector<std::vector<uint8_t>>& orders);

@@ -164,6 +164,60 @@ bool SenderMayOrder(int nSender, int nOwner)
     return nOwner == nSender || AreControlPartners(nSender, nOwner);
 }
 
+namespace {
+
+// Whether the message's size fits its rule's shape (its fixed size, its least size, its count
+// of ids or entries); a refusal is traced.
+bool ShapeHolds(const CommandRule& rule, const CGameMessage* pMessage)
+{
+    const int32_t nSize = pMessage->nSize;
+    const uint8_t* pBytes = reinterpret_cast<const uint8_t*>(pMessage);
+    const CommandRule* pRule = &rule;
+    bool bOk = true;
+    switch (pRule->shape) {
+    case CommandShape::Any: break;
+    case CommandShape::Fixed:
+        if (nSize != pRule->nSize) bOk = Malformed(pMessage, nSize < pRule->nSize ? "too short" : "too long");
+        break;
+    case CommandShape::AtLeast:
+    case CommandShape::Bundle:
+        if (nSize < pRule->nSize) bOk = Malformed(pMessage, "too short");
+        break;
+    case CommandShape::Camera:
+        if (nSize < pRule->nSize) bOk = Malformed(pMessage, "too short");
+        else if (nSize != 16 + 4 * CameraValueCount(ReadMessageI32(pBytes, 12)))
+            bOk = Malformed(pMessage, "size does not match its values");
+        break;
+    case CommandShape::IdList:
+        if (nSize < pRule->nSize) bOk = Malformed(pMessage, "too short");
+        else if (int64_t(pRule->nIdsOffset) + 2 * int64_t(ReadMessageU16(pBytes, size_t(pRule->nCountOffset))) != nSize)
+            bOk = Malformed(pMessage, "count does not match its size");
+        break;
+    case CommandShape::Counted: {
+        if (nSize < pRule->nSize) {
+            bOk = Malformed(pMessage, "too short");
+            break;
+        }
+        const int32_t nCount = ReadMessageI32(pBytes, size_t(pRule->nCountOffset));
+        if (nCount < 0) bOk = Malformed(pMessage, "negative count");
+        else if (nCount > pRule->nMaxCount) bOk = Malformed(pMessage, "count past its limit");
+        else if (int64_t(pRule->nIdsOffset) + int64_t(pRule->nEntrySize) * nCount != nSize)
+            bOk = Malformed(pMessage, "count does not match its size");
+        break;
+    }
+    }
+    return bOk;
+}
+
+} // namespace
+
+bool CommandHasItsShape(const CGameMessage* pMessage, size_t cbMessage)
+{
+    if (!pMessage || cbMessage < kGameMessageHeaderSize || pMessage->nSize != int32_t(cbMessage)) return false;
+    const CommandRule* pRule = FindCommandRule(pMessage->nType);
+    return !pRule || ShapeHolds(*pRule, pMessage);
+}
+
 CommandVerdict ValidateCommand(const CGameMessage* pMessage, std::vector<uint8_t>& out)
 {
     out.clear();
@@ -178,38 +232,7 @@ CommandVerdict ValidateCommand(const CGameMessage* pMessage, std::vector<uint8_t
     const int nSender = SenderPlayer(pMessage);
     bool bOk = true;
     if (pRule) {
-        switch (pRule->shape) {
-        case CommandShape::Any: break;
-        case CommandShape::Fixed:
-            if (nSize != pRule->nSize) bOk = Malformed(pMessage, nSize < pRule->nSize ? "too short" : "too long");
-            break;
-        case CommandShape::AtLeast:
-        case CommandShape::Bundle:
-            if (nSize < pRule->nSize) bOk = Malformed(pMessage, "too short");
-            break;
-        case CommandShape::Camera:
-            if (nSize < pRule->nSize) bOk = Malformed(pMessage, "too short");
-            else if (nSize != 16 + 4 * CameraValueCount(ReadMessageI32(pBytes, 12)))
-                bOk = Malformed(pMessage, "size does not match its values");
-            break;
-        case CommandShape::IdList:
-            if (nSize < pRule->nSize) bOk = Malformed(pMessage, "too short");
-            else if (int64_t(pRule->nIdsOffset) + 2 * int64_t(ReadMessageU16(pBytes, size_t(pRule->nCountOffset))) != nSize)
-                bOk = Malformed(pMessage, "count does not match its size");
-            break;
-        case CommandShape::Counted: {
-            if (nSize < pRule->nSize) {
-                bOk = Malformed(pMessage, "too short");
-                break;
-            }
-            const int32_t nCount = ReadMessageI32(pBytes, size_t(pRule->nCountOffset));
-            if (nCount < 0) bOk = Malformed(pMessage, "negative count");
-            else if (nCount > pRule->nMaxCount) bOk = Malformed(pMessage, "count past its limit");
-            else if (int64_t(pRule->nIdsOffset) + int64_t(pRule->nEntrySize) * nCount != nSize)
-                bOk = Malformed(pMessage, "count does not match its size");
-            break;
-        }
-        }
+        bOk = ShapeHolds(*pRule, pMessage);
         if (bOk && pRule->nPlayerOffset >= 0) {
             const uint16_t nPlayer = ReadMessageU16(pBytes, size_t(pRule->nPlayerOffset));
             if (nPlayer >= kPlayers) bOk = Malformed(pMessage, "player out of range");

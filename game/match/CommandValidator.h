@@ -58,6 +58,9 @@ enum class CommandVerdict { Run, Drop };
 // in out the message the handler gets: the id list without ids the sender may not order
 // and without ids that are not live. Drop: the message is malformed (traced) and nothing runs.
 CommandVerdict ValidateCommand(const CGameMessage* pMessage, std::vector<uint8_t>& out);
+// Whether a whole message of cbMessage bytes (aligned) says that size and its size fits its
+// type's rule; the sender and the ids are not looked at.
+bool CommandHasItsShape(const CGameMessage* pMessage, size_t cbMessage);
 
 // A point a command may carry: finite, with x and z on the map or off it by no more than the
 // map's width (x) or depth (z), where aircraft fly.

@@ -129,8 +129,8 @@ std::vector<std::vector<uint8_t>> QueuedCommands()
     const CommandBundle& b = g_PendingCommands;
     const size_t cbUsed = size_t(b.header.nSize) - kBundleHeaderSize;
     for (size_t at = 0; at + kGameMessageHeaderSize <= cbUsed;) {
-        const CGameMessage* pMessage = reinterpret_cast<const CGameMessage*>(b.abMessages + at);
-        const size_t cb = size_t(pMessage->nSize);
+        // Messages lie packed in the bundle: the size word is read by bytes.
+        const size_t cb = size_t(ReadMessageI32(b.abMessages + at, 4));
         if (cb < kGameMessageHeaderSize || at + cb > cbUsed) break;
         commands.emplace_back(b.abMessages + at, b.abMessages + at + cb);
         at += cb;

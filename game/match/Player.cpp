@@ -81,6 +81,7 @@ bool RemoveFirst(CObjectList& list, CGameObject* pObject)
 class CBlockCursor {
 public:
     CBlockCursor(const uint8_t* p, size_t cb) : m_p(p), m_cb(cb) {}
+    size_t Left() const { return m_cb - m_n; }
     bool Int(int32_t* pn)
     {
         if (m_cb - m_n < 4) return false;
@@ -356,7 +357,10 @@ bool CPlayer::Load(const uint8_t* pData, size_t cbData, int nVersion, size_t* pc
             if (!c.Int(&n)) return fail("player block too short");
         int32_t nSnapshots = 0;
         if (!c.Int(&nSnapshots)) return fail("player block too short");
-        if (nSnapshots < 0 || nSnapshots > kMaxSavedSnapshots) return fail("player block's statistics are damaged");
+        // Each snapshot is its time and its counters: a count the block cannot hold sizes nothing.
+        if (nSnapshots < 0 || nSnapshots > kMaxSavedSnapshots ||
+            size_t(nSnapshots) * 4 * (1 + kPeriodCounters) > c.Left())
+            return fail("player block's statistics are damaged");
         snapshots.resize(size_t(nSnapshots));
         for (CStatsSnapshot& snap : snapshots) {
             int32_t nTime = 0;

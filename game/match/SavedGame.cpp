@@ -1048,6 +1048,10 @@ bool ReadMatchWideTail(CRecordReader& in, int32_t nVersion, std::vector<Building
     else
         pszWhy = ReadWholeMessages(in, kQueuedCommandTexts, pCommands);
     if (!pszWhy && nVersion >= kWaitingOrdersVersion) pszWhy = ReadWholeMessages(in, kWaitingOrderTexts, pOrders);
+    // The orders run without the checks of a command from outside: each must be of a type
+    // that is run and of the size its type has.
+    for (size_t i = 0; !pszWhy && pOrders && i < pOrders->size(); ++i)
+        if (!IsRunnableComputerOrder((*pOrders)[i])) pszWhy = kWaitingOrderTexts.pszOneDamaged;
     if (pszWhy) {
         DiscardProjectiles(pProjectiles);
         return Refuse(pstrError, pszWhy);

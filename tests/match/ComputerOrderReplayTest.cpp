@@ -109,4 +109,39 @@ TEST(ComputerOrderReplay, AnOrderFromTheObjectsUpdateIsRecordedAndRunAtTheNextSl
     EXPECT_EQ(recorded.All().size(), 2u);
 }
 
+// Orders read back from a saved game run without the checks of a command from outside: only
+// whole orders of a type that is run, of the size their type has, come back.
+TEST(ComputerOrderReplay, ASavedOrderComesBackOnlyWholeAndOfItsTypesSize)
+{
+    ResetAllGlobals();
+    std::vector<uint8_t> shortResign = Resign(1);
+    shortResign.resize(12);
+    reinterpret_cast<CGameMessage*>(shortResign.data())->nSize = 12;
+    std::vector<uint8_t> lying = Resign(1);
+    reinterpret_cast<CGameMessage*>(lying.data())->nSize = 200;
+    std::vector<uint8_t> badCount = Priorities(1);
+    WriteMessageI32(badCount.data(), 12, 4000);
+    std::vector<uint8_t> unknown = Resign(1);
+    reinterpret_cast<CGameMessage*>(unknown.data())->nType = 0x7FFF;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool bRunnable;
+    } cases[] = {
+        {"a whole resignation", Resign(1), true},
+        {"whole priorities", Priorities(1), true},
+        {"a resignation cut to its header", shortResign, false},
+        {"a size word that is not its size", lying, false},
+        {"a count its size does not hold", badCount, false},
+        {"a type nothing runs", unknown, false},
+        {"fewer bytes than a header", std::vector<uint8_t>(6, 0), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsRunnableComputerOrder(c.bytes), c.bRunnable) << c.name;
+    std::vector<std::vector<uint8_t>> saved;
+    for (const Case& c : cases) saved.push_back(c.bytes);
+    PutBackWaitingComputerOrders(saved);
+    EXPECT_EQ(WaitingComputerOrders().size(), 2u);
+    ResetAllGlobals();
+}
+
 } // namespace

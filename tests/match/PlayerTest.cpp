@@ -2,6 +2,7 @@
 #include "match/MatchGlobals.h"
 #include "match/MapSquares.h"
 #include "match/Player.h"
+#include "objects/ObjectRecord.h"
 #include "match/PlayerDivision.h"
 #include "economy/Building.h"
 #include "economy/Deposits.h"
@@ -414,6 +415,24 @@ TEST_F(PlayerTest, DamagedBlockRefusedAndPlayerUnchanged)
         EXPECT_EQ(p.m_nReportedChecksum, 5) << c.pszWhat;
         EXPECT_EQ(p.GetFirstObject(), nullptr) << c.pszWhat;
     }
+}
+
+// A whole-state block's snapshot count larger than what the block still holds is damage, told
+// as such before anything is sized from it.
+TEST_F(PlayerTest, ASnapshotCountTheBlockCannotHoldIsRefused)
+{
+    const int nSpec = AddSpec(2, 0xA01);
+    CGameObject* pOwn = AddObject(2, nSpec, 2 * 1024 + 1);
+    PutInTable(pOwn);
+    std::vector<uint8_t> b = Block(pOwn->m_oi);
+    for (int i = 0; i < 4; ++i) PutU32(b, 0);                // start position, scouting radius
+    for (int i = 0; i < kPeriodCounters; ++i) PutU32(b, 0);  // this period's counters
+    PutU32(b, 60000);                                        // snapshots, none of them there
+    for (int i = 0; i < 5; ++i) PutU32(b, 0);
+    std::string strError;
+    EXPECT_FALSE(g_aPlayers[2].Load(b.data(), b.size(), kWholeStateRecordVersion, nullptr, &strError));
+    EXPECT_EQ(strError, "player block's statistics are damaged");
+    EXPECT_EQ(g_aPlayers[2].GetFirstObject(), nullptr);
 }
 
 TEST_F(PlayerTest, ResetPlayersRestoresTheProgramStart)
