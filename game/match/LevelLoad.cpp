@@ -255,9 +255,10 @@ void CreateNightLights()
 // of the match state.
 void FreeLevelScene()
 {
-    if (!g_pSceneRoot) return;
-    // No view may go on drawing the scene.
+    // No view may go on drawing the scene, and no game camera outlives it (one can have
+    // started without a scene: the initial units' arrival places it).
     ReleaseMainView();
+    if (!g_pSceneRoot) return;
     for (CPlayer& p : g_aPlayers)
         if (p.pParent) p.pParent->Detach(&p, 0);
     FreeLandscapeScene();

@@ -876,6 +876,37 @@ bool ResolveLoadedFollowing()
         if (!pNode)
             bSound = false;
     }
+    // The links must agree as a live match keeps them, or removing a unit later would leave
+    // pointers behind: whoever follows, holds a place or leads a formation is in the follow
+    // mode; a place needs a leader; a formation's follower names its leader back and holds
+    // that place, once.
+    for (const PendingFollow& f : PendingFollows()) {
+        const CNavigator& nav = *f.pNav;
+        if ((nav.m_pLeader || f.bHasNode || nav.m_pFormation) && nav.m_mt != MOVE_FOLLOW)
+            bSound = false;
+        if (f.bHasNode && !nav.m_pLeader)
+            bSound = false;
+        if (!nav.m_pFormation)
+            continue;
+        for (const CFollowerNode* pNode = nav.m_pFormation->m_pFirst; pNode; pNode = pNode->pNext) {
+            if (!pNode->pFollower)
+                continue;
+            const CNavigator* pFollowerNav = GetNavigator(pNode->pFollower);
+            if (!pFollowerNav || pFollowerNav->m_pLeader != nav.m_pUnit || pFollowerNav->m_pFollowerNode != pNode)
+                bSound = false;
+        }
+    }
+    if (!bSound) {
+        // Refused: nothing links to anything, so the objects can go in any order.
+        for (const PendingFollow& f : PendingFollows()) {
+            CNavigator& nav = *f.pNav;
+            nav.m_pLeader = nullptr;
+            nav.m_pFollowerNode = nullptr;
+            if (nav.m_pFormation)
+                for (CFollowerNode* pNode = nav.m_pFormation->m_pFirst; pNode; pNode = pNode->pNext)
+                    pNode->pFollower = nullptr;
+        }
+    }
     PendingFollows().clear();
     return bSound;
 }

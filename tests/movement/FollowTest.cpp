@@ -4,6 +4,8 @@
 
 #include "movement/DriveStep.h"
 #include "movement/FollowerList.h"
+#include "objects/GameObject.h"
+#include "objects/ObjectRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -146,6 +148,65 @@ TEST(FollowTest, AUnitThatGoesTakesAFormationItHoldsOutsideTheFollowMode)
     EXPECT_EQ(pFollower->m_Navigator.m_pFollowerNode, nullptr);
     EXPECT_EQ(pFollower->m_Navigator.m_pLeader, nullptr);
     EXPECT_EQ(pFollower->m_Navigator.m_mt, MOVE_NORMAL);
+}
+
+// Restored follow links are linked only when they agree as a live match keeps them; a saved
+// game whose follower is in another mode, or whose formation names a unit that does not follow
+// it, is refused and leaves no link behind.
+TEST(FollowTest, RestoredFollowLinksAreKeptOnlyWhenTheyAgree)
+{
+    struct Case {
+        const char* name;
+        int nFollowerMode;  // the follower's move type when it is read back
+        bool bSound;
+    };
+    const Case cases[] = {
+        {"as saved", MOVE_FOLLOW, true},
+        {"a follower on patrol", MOVE_PATROL, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NavWorld world;
+        world.Build();
+        const int nSpec = world.AddSpec(kTank, 30);
+        CTestUnit* pLeader = world.Birth(nSpec, 1000.0f, 1000.0f);
+        CTestUnit* pFollower = world.Birth(nSpec, 1040.0f, 1000.0f);
+        g_apObjects[pLeader->m_oi] = pLeader;
+        g_apObjects[pFollower->m_oi] = pFollower;
+        auto* pFormation = new CFollowerList(pLeader);
+        const Vec3 none, offset(40.0f, 0.0f, 0.0f);
+        pLeader->m_Navigator.FollowObject(nullptr, 18.0f, &none, pFormation);
+        pFollower->m_Navigator.FollowObject(pLeader, 30.0f, &offset, nullptr);
+        pFollower->m_Navigator.SetFollowerNode(pFormation->AddFollower(40.0f, 0.0f, pFollower));
+        std::vector<uint8_t> leaderRest, followerRest;
+        pLeader->m_Navigator.SaveRest(leaderRest);
+        pFollower->m_Navigator.SaveRest(followerRest);
+        // Read back into the same units, as a load reads into fresh ones: links cleared first.
+        pFollower->m_Navigator.m_pFollowerNode = nullptr;
+        pFollower->m_Navigator.m_pLeader = nullptr;
+        pFollower->m_Navigator.m_mt = c.nFollowerMode;
+        pFormation->Clear();
+        pLeader->m_Navigator.m_pFormation = nullptr;
+        delete pFormation;
+        CRecordReader leaderIn(leaderRest.data(), leaderRest.size());
+        CRecordReader followerIn(followerRest.data(), followerRest.size());
+        ASSERT_TRUE(pLeader->m_Navigator.ReadRest(leaderIn, true));
+        ASSERT_TRUE(pFollower->m_Navigator.ReadRest(followerIn, true));
+        EXPECT_EQ(ResolveLoadedFollowing(), c.bSound);
+        if (c.bSound) {
+            EXPECT_EQ(pFollower->m_Navigator.m_pLeader, pLeader);
+            ASSERT_NE(pFollower->m_Navigator.m_pFollowerNode, nullptr);
+            EXPECT_EQ(pFollower->m_Navigator.m_pFollowerNode->pFollower, pFollower);
+        } else {
+            EXPECT_EQ(pFollower->m_Navigator.m_pLeader, nullptr);
+            EXPECT_EQ(pFollower->m_Navigator.m_pFollowerNode, nullptr);
+            ASSERT_NE(pLeader->m_Navigator.m_pFormation, nullptr);
+            EXPECT_EQ(pLeader->m_Navigator.m_pFormation->m_pFirst->pFollower, nullptr);
+            pFollower->m_Navigator.m_mt = MOVE_NORMAL;
+        }
+        g_apObjects[pLeader->m_oi] = nullptr;
+        g_apObjects[pFollower->m_oi] = nullptr;
+    }
 }
 
 TEST(FollowTest, ALeaderRemovedFromTheGameStopsItsFollowers)
