@@ -25,7 +25,6 @@
 #include "objects/UnitRecord.h"
 #include "units/Aircraft.h"
 #include "units/FlightPlanner.h"
-#include "objects/Weapon.h"
 
 #include <algorithm>
 #include <array>
@@ -54,8 +53,6 @@ int ResourceSlot(int nCode)
 }
 
 bool Has(uint32_t dwType, uint32_t dwMask) { return (dwType & dwMask) == dwMask; }
-
-constexpr uint32_t kTypeConstructionTruck = 0x202;
 
 // The class a born object counts in; -1 for buildings, land mines, shells and effects, and
 // for anything else that does not move.
@@ -87,7 +84,7 @@ void CountRounds(const CArmed* pArmed, int64_t* pnRounds, int64_t* pnCapacity, i
     if (!pArmed || nDepth > 16) return;
     for (int i = 0; i < int(pArmed->m_nWeapons) && i < kMaxArmedWeapons; ++i) {
         const CWeapon* w = pArmed->m_apWeapons[i];
-        if (!w || w->m_nMaxRounds == 0xFFFF) continue;
+        if (!w || w->m_nMaxRounds == kUnlimitedRounds) continue;
         *pnRounds += w->m_nRounds;
         *pnCapacity += w->m_nMaxRounds;
     }
@@ -320,7 +317,7 @@ void CMatchReport::Watch(bool bCount)
         Seen& was = m_seen[p->m_oi];
         const bool bNew = was.nWalk != nLastWalk || was.pObject != s.pObject || was.dwType != s.dwType;
         const uint32_t dwMotion = p->State & STATE_MOTION_GROUP;
-        if (p->Type == kTypeConstructionTruck && (dwMotion == STATE_MOVING || dwMotion == STATE_MOVING_KEPT))
+        if (p->Type == TYPE_CONSTRUCTION_TRUCK && (dwMotion == STATE_MOVING || dwMotion == STATE_MOVING_KEPT))
             s.nDriveStartMs = !bNew && was.nDriveStartMs >= 0 ? was.nDriveStartMs : int32_t(g_dwGameTime);
         if (!bNew) s.dwHitPointsBefore = was.dwHitPoints;
         if (const CAircraft* pPlane = AsAircraft(p)) {

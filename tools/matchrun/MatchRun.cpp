@@ -14,7 +14,6 @@
 #include "landscape/MainView.h"
 #include "landscape/GroundHeight.h"
 #include "landscape/LandscapeScene.h"
-#include "landscape/MainView.h"
 #include "landscape/TerrainCamera.h"
 #include "match/Eliminations.h"
 #include "match/GameOver.h"
@@ -115,7 +114,7 @@ void EmptyRounds(CArmed* pArmed, int nDepth = 0)
 {
     if (!pArmed || nDepth > 16) return;
     for (int i = 0; i < int(pArmed->m_nWeapons) && i < kMaxArmedWeapons; ++i)
-        if (CWeapon* w = pArmed->m_apWeapons[i]; w && w->m_nMaxRounds != 0xFFFF) w->m_nRounds = 0;
+        if (CWeapon* w = pArmed->m_apWeapons[i]; w && w->m_nMaxRounds != kUnlimitedRounds) w->m_nRounds = 0;
     for (CArmed* c = pArmed->GetFirstArmedChild(); c; c = CArmed::GetNextArmedSibling(c)) EmptyRounds(c, nDepth + 1);
 }
 
