@@ -26,3 +26,11 @@ public:
 protected:
     CDDToolTipTracker* m_pToolTipTracker = nullptr;
 };
+
+// A game dialog that lives inside another window: the trade windows, the give-unit window, the
+// resource pages, the in-game option pages and the design-file dialog. It adds one overridable
+// step that does nothing by default.
+class CGameSubDialog : public CGameDialog {
+public:
+    virtual void EmptyMethod() {}
+};
