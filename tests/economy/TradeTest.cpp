@@ -655,6 +655,8 @@ TEST_F(TradeTest, ForgedTradeCommandsAreRefusedWhole)
         {"106 valid", BuildPlayerValuesMessage(0, 100, 1), CommandVerdict::Run},
         {"106 flag 2", BuildPlayerValuesMessage(0, 50, 2), CommandVerdict::Drop},
         {"106 percentage 0", BuildPlayerValuesMessage(0, 0, 1), CommandVerdict::Drop},
+        {"106 percentage 101", BuildPlayerValuesMessage(0, 101, 1), CommandVerdict::Drop},
+        {"106 another player's values", BuildPlayerValuesMessage(1, 50, 1), CommandVerdict::Drop},
         {"107 valid", BuildGiveUnitMessage(1, 5), CommandVerdict::Run},
         {"107 another player's unit", BuildGiveUnitMessage(0, 1025), CommandVerdict::Drop},
         {"107 no object", BuildGiveUnitMessage(1, 300), CommandVerdict::Drop},
