@@ -13,7 +13,9 @@
 #include "interface/ObjectIdList.h"
 #include "match/ComponentData.h"
 #include "match/MatchStart.h"
+#include "objects/Armed.h"
 #include "objects/Moveable.h"
+#include "objects/Weapon.h"
 #include "setup/GameSettings.h"
 
 #include <climits>
@@ -447,6 +449,38 @@ TEST_F(TradeWindowTest, SendingTakesTheUnitFromTheSelectionAndTheCommandGivesIt)
     ExecuteGameCommand(reinterpret_cast<const CGameMessage*>(sent[0].data()), false);
     EXPECT_EQ(pTank->m_wPlayer, 1);
     EXPECT_EQ(GetGameObject(oi), nullptr);
+}
+
+TEST_F(TradeWindowTest, FiveWeaponRowsListTheUnitsOwnThenItsTurretsDepthFirst)
+{
+    CGameObject* pObject = Birth(0, kTank);
+    auto* pTank = dynamic_cast<CArmed*>(pObject);
+    ASSERT_NE(pTank, nullptr);
+    auto addGun = [](CArmed* pUnit, uint16_t nRounds, uint16_t nMax) {
+        auto* pGun = new CWeapon601;
+        pGun->m_nRounds = nRounds;
+        pGun->m_nMaxRounds = nMax;
+        pUnit->m_apWeapons[pUnit->m_nWeapons++] = pGun;
+    };
+    addGun(pTank, 1, 10);
+    addGun(pTank, 2, 10);
+    static UnitSpec turretSpec;
+    auto* pTurret = new CArmed(nullptr, &turretSpec, 0);
+    pTurret->Init(nullptr, nullptr, NODE_KIND_GAME_OBJECT);
+    pTank->Attach(pTurret, 0);
+    for (uint16_t n = 3; n <= 6; ++n) addGun(pTurret, n, 20);
+    CTradeToolbar* pBar = OpenToolbar();
+    ASSERT_NE(pBar, nullptr);
+    g_OwnSelection.Clear();
+    g_OwnSelection.Add(pTank->m_oi);
+    Click(pBar, IDC_TRADE_GIVEUNIT);
+    CGameSubDialog* pWindow = pBar->GetSubWindow();
+    AdvanceAndUpdate(pWindow, 10);
+    const char* const want[5] = {"1...10 ", "2...10 ", "3...20 ", "4...20 ", "5...20 "};
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(TextOf(pWindow, 8032 + k), want[k]) << k;
+        EXPECT_TRUE(Shown(pWindow, 8044 + k)) << k;
+    }
 }
 
 } // namespace

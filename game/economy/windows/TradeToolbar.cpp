@@ -13,6 +13,7 @@
 #include "Viewport.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -210,8 +211,9 @@ CTrickleWindow::CTrickleWindow(CTradeToolbar* pToolbar) : m_pToolbar(pToolbar)
     pTrack->SetPageStep(1);
     pTrack->SetPos(m_nPercent);
     AddChild(pTrack);
-    tradeui::AddStatic(this, 114, 104, 154, 119, "", kPercentTextId);
-    SetPercentage(m_nPercent);
+    char sz[16];
+    std::snprintf(sz, sizeof(sz), "%d %%", m_nPercent);
+    tradeui::AddStatic(this, 114, 104, 154, 119, sz, kPercentTextId);
     if (m_pToolbar) {
         m_pToolbar->SetCaption("");
         m_pToolbar->ShowScrollBar(false);

@@ -2,7 +2,10 @@
 
 #include "gui/GameDialog.h"
 #include "interface/InterfaceKinds.h"
+
+#include "3derr.h"
 #include "match/LocalDelivery.h"
+#include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
 
 #include <cstdarg>
@@ -41,6 +44,8 @@ void MakeSubPanel(CDDWindow* pWindow)
 
 void SendToHost(const std::vector<uint8_t>& message)
 {
+    if (message.size() < 12) return;
+    EngineTrace("%d - The trade toolbar sends command %d", g_nAISlice, ReadMessageI32(message.data(), 0));
     SendGameMessage(reinterpret_cast<const CGameMessage*>(message.data()), g_dpidHost);
 }
 
