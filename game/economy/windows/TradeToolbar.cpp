@@ -8,6 +8,7 @@
 #include "match/GameRules.h"
 #include "match/MatchGlobals.h"
 #include "match/Player.h"
+#include "setup/PreviewView.h"
 #include "shell/GameText.h"
 
 #include "Viewport.h"
@@ -32,6 +33,9 @@ constexpr ModeButton kModeButtons[4] = {
     {IDC_TRADE_SELL, "auctsellres.bmp", 401},
     {IDC_TRADE_GIVEUNIT, "giveunit.bmp", 642},
 };
+
+// The toolbar's background (0x00BBGGRR): the dark blue of the match screen's panels.
+constexpr COLORREF kTradeToolbarBackground = 0x241B0F;
 
 const CPlayer* LocalPlayerRecord() { return g_nLocalPlayer < kPlayerCount ? &g_aPlayers[g_nLocalPlayer] : nullptr; }
 
@@ -71,7 +75,10 @@ CTradeToolbar::CTradeToolbar()
     pCaption->SetFonts(tradeui::HudFont(0), tradeui::HudFont(2));
     pCaption->SetColors(0, kDDTransparentKey);
     AddChild(pCaption);
-    SetColors(0, kDDTransparentKey);
+    // Only the preview shows the 3D view through the toolbar: the main view ends at the
+    // toolbar's edge, so nothing else draws under it and a see-through background would keep
+    // the pictures of the windows shown before.
+    SetColors(0, kTradeToolbarBackground);
     SetColorKey(kDDTransparentKey);
     m_dwPanelFlags |= IWF_SETSVISIBLE;
     m_dwStyle &= ~WS_VISIBLE;
@@ -107,11 +114,17 @@ void CTradeToolbar::ShowPreview(bool bShow)
 {
     CModelPreviewWnd* pPreview = GetModelPreview();
     if (!pPreview) return;
+    // The caption lies over the preview: see-through only while the 3D preview draws there.
+    if (CDDStatic* pCaption = GetCaption()) pCaption->SetColors(0, bShow ? kDDTransparentKey : kTradeToolbarBackground);
     if (bShow) {
         pPreview->m_dwStyle |= WS_VISIBLE;
         if (IsShown()) {
+            // View 1 draws the preview's scene; the match makes it when a preview first needs it.
+            const RECT r = pPreview->GetScreenRect();
+            CViewport& view = viewport[kPreviewView];
+            if (!view.GetViewport()) view.Create(r.left, r.top, r.right - r.left, r.bottom - r.top);
+            if (view.GetViewport()) TakePreviewView(r, pPreview->GetRoot(), 1.0f, g_fFarPlane > 1.0f ? g_fFarPlane : 5000.0f);
             pPreview->Activate();
-            if (viewport[kPreviewView].GetViewport()) viewport[kPreviewView].m_bActive = 1;
         }
     } else {
         pPreview->m_dwStyle &= ~WS_VISIBLE;
