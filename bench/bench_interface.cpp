@@ -157,19 +157,25 @@ CTradeToolbar* OpenTradeToolbar(int nWindow)
     return pBar;
 }
 
-// The match frame with the toolbar open: the sub-window refreshes once a second of game time.
-void BM_MatchFrameWithTheTradeToolbar(benchmark::State& state)
+// The display, the world and the toolbar open on the window; null (the benchmark skipped)
+// when one of them is missing.
+CTradeToolbar* TradeBench(benchmark::State& state, int nWindow)
 {
     if (!SetUpDisplay()) {
         state.SkipWithError("no headless display");
-        return;
+        return nullptr;
     }
     BuildWorld();
     g_dwGameTime = 100000;
-    if (!OpenTradeToolbar(int(state.range(0)))) {
-        state.SkipWithError("no trade toolbar");
-        return;
-    }
+    CTradeToolbar* pBar = OpenTradeToolbar(nWindow);
+    if (!pBar || !pBar->GetSubWindow()) state.SkipWithError("no trade toolbar");
+    return pBar && pBar->GetSubWindow() ? pBar : nullptr;
+}
+
+// The match frame with the toolbar open: the sub-window refreshes once a second of game time.
+void BM_MatchFrameWithTheTradeToolbar(benchmark::State& state)
+{
+    if (!TradeBench(state, int(state.range(0)))) return;
     g_bMatchRunning = 1;
     int nFrames = 0;
     for (auto _ : state) {
@@ -188,18 +194,9 @@ BENCHMARK(BM_MatchFrameWithTheTradeToolbar)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Uni
 // and of the give-unit window's data sheet.
 void BM_TradeWindowRefresh(benchmark::State& state)
 {
-    if (!SetUpDisplay()) {
-        state.SkipWithError("no headless display");
-        return;
-    }
-    BuildWorld();
-    g_dwGameTime = 100000;
-    CTradeToolbar* pBar = OpenTradeToolbar(state.range(0) ? 3 : 2);
+    CTradeToolbar* pBar = TradeBench(state, state.range(0) ? 3 : 2);
     CGameSubDialog* pWindow = pBar ? pBar->GetSubWindow() : nullptr;
-    if (!pWindow) {
-        state.SkipWithError("no trade window");
-        return;
-    }
+    if (!pWindow) return;
     for (auto _ : state) {
         if (state.range(0))
             static_cast<CGiveUnitWindow*>(pWindow)->Refresh();

@@ -63,6 +63,18 @@ protected:
         pTab->Toggle();
         return Toolbar();
     }
+    // The toolbar opened on the give-unit window with only this unit selected.
+    CGameSubDialog* GiveUnitWindowShowing(uint16_t oi)
+    {
+        CTradeToolbar* pBar = OpenToolbar();
+        if (!pBar) return nullptr;
+        g_OwnSelection.Clear();
+        g_OwnSelection.Add(oi);
+        Click(pBar, IDC_TRADE_GIVEUNIT);
+        CGameSubDialog* pWindow = pBar->GetSubWindow();
+        if (pWindow) AdvanceAndUpdate(pWindow, 10);
+        return pWindow;
+    }
     static CTradeToolbar* Toolbar()
     {
         CDDWindow* p = g_pMasterInterface ? g_pMasterInterface->FindChild(kTradeToolbarId) : nullptr;
@@ -404,13 +416,8 @@ TEST_F(TradeWindowTest, TheDataSheetShowsHealthFuelAndHitPointsOnceASecond)
     pTank->m_dwMaxHitPoints = 100;
     pTank->m_dwCurrentHitPoints = 50;
     static_cast<CMoveable*>(pTank)->m_fFuelGuzzled = 200.7f;
-    CTradeToolbar* pBar = OpenToolbar();
-    ASSERT_NE(pBar, nullptr);
-    g_OwnSelection.Clear();
-    g_OwnSelection.Add(pTank->m_oi);
-    Click(pBar, IDC_TRADE_GIVEUNIT);
-    CGameSubDialog* pWindow = pBar->GetSubWindow();
-    AdvanceAndUpdate(pWindow, 10);
+    CGameSubDialog* pWindow = GiveUnitWindowShowing(pTank->m_oi);
+    ASSERT_NE(pWindow, nullptr);
     AdvanceAndUpdate(pWindow, 10);
     EXPECT_EQ(TextOf(pWindow, 8025), "50 %");
     EXPECT_EQ(TextOf(pWindow, 8027), "300...500 L") << "the used fuel is truncated before it is taken off";
@@ -432,13 +439,8 @@ TEST_F(TradeWindowTest, SendingTakesTheUnitFromTheSelectionAndTheCommandGivesIt)
     CGameObject* pTank = Birth(0, kTank);
     ASSERT_NE(pTank, nullptr);
     const uint16_t oi = pTank->m_oi;
-    CTradeToolbar* pBar = OpenToolbar();
-    ASSERT_NE(pBar, nullptr);
-    g_OwnSelection.Clear();
-    g_OwnSelection.Add(oi);
-    Click(pBar, IDC_TRADE_GIVEUNIT);
-    CGameSubDialog* pWindow = pBar->GetSubWindow();
-    AdvanceAndUpdate(pWindow, 10);
+    CGameSubDialog* pWindow = GiveUnitWindowShowing(oi);
+    ASSERT_NE(pWindow, nullptr);
     ResetLocalDelivery();
     Click(pWindow, 8104);
     EXPECT_FALSE(g_OwnSelection.Contains(oi));
@@ -469,13 +471,8 @@ TEST_F(TradeWindowTest, FiveWeaponRowsListTheUnitsOwnThenItsTurretsDepthFirst)
     pTurret->Init(nullptr, nullptr, NODE_KIND_GAME_OBJECT);
     pTank->Attach(pTurret, 0);
     for (uint16_t n = 3; n <= 6; ++n) addGun(pTurret, n, 20);
-    CTradeToolbar* pBar = OpenToolbar();
-    ASSERT_NE(pBar, nullptr);
-    g_OwnSelection.Clear();
-    g_OwnSelection.Add(pTank->m_oi);
-    Click(pBar, IDC_TRADE_GIVEUNIT);
-    CGameSubDialog* pWindow = pBar->GetSubWindow();
-    AdvanceAndUpdate(pWindow, 10);
+    CGameSubDialog* pWindow = GiveUnitWindowShowing(pTank->m_oi);
+    ASSERT_NE(pWindow, nullptr);
     const char* const want[5] = {"1...10 ", "2...10 ", "3...20 ", "4...20 ", "5...20 "};
     for (int k = 0; k < 5; ++k) {
         EXPECT_EQ(TextOf(pWindow, 8032 + k), want[k]) << k;
