@@ -9,6 +9,8 @@
 #include "match/MatchGlobals.h"
 #include "match/Player.h"
 #include "setup/PreviewView.h"
+#include "input/ViewRects.h"
+#include "ShellServices.h"
 #include "shell/GameText.h"
 
 #include "Viewport.h"
@@ -86,7 +88,29 @@ CTradeToolbar::CTradeToolbar()
     ShowPreview(false);
 }
 
-CTradeToolbar::~CTradeToolbar() = default;
+CTradeToolbar::~CTradeToolbar()
+{
+    // A toolbar that goes while it is open (the match screen's end) gives the main view back
+    // its width.
+    if (IsShown()) {
+        RECT view;
+        GetMainViewRect(&view);
+        view.right = g_nScreenWidth;
+        SetMainViewRect(&view);
+    }
+    if (CModelPreviewWnd* pPreview = GetModelPreview()) pPreview->Deactivate();
+    ReleaseMadePreviewView();
+}
+
+// The view 1 the toolbar made for its preview goes with the preview.
+void CTradeToolbar::ReleaseMadePreviewView()
+{
+    if (!m_bMadePreviewView) return;
+    m_bMadePreviewView = false;
+    viewport[kPreviewView].m_bActive = 0;
+    viewport[kPreviewView].m_pRoot = nullptr;
+    viewport[kPreviewView].Release();
+}
 
 CDDStatic* CTradeToolbar::GetCaption() const
 {
@@ -122,7 +146,7 @@ void CTradeToolbar::ShowPreview(bool bShow)
             // View 1 draws the preview's scene; the match makes it when a preview first needs it.
             const RECT r = pPreview->GetScreenRect();
             CViewport& view = viewport[kPreviewView];
-            if (!view.GetViewport()) view.Create(r.left, r.top, r.right - r.left, r.bottom - r.top);
+            if (!view.GetViewport()) m_bMadePreviewView = view.Create(r.left, r.top, r.right - r.left, r.bottom - r.top);
             if (view.GetViewport()) TakePreviewView(r, pPreview->GetRoot(), 1.0f, g_fFarPlane > 1.0f ? g_fFarPlane : 5000.0f);
             pPreview->Activate();
         }
@@ -130,6 +154,7 @@ void CTradeToolbar::ShowPreview(bool bShow)
         pPreview->m_dwStyle &= ~WS_VISIBLE;
         pPreview->SetModel(nullptr);
         pPreview->Deactivate();
+        ReleaseMadePreviewView();
     }
 }
 
