@@ -1,5 +1,8 @@
 #include "economy/EconomyWindowSeams.h"
 
-InterfaceWindow* CreateResourcePriorityWindow() { return nullptr; }
-InterfaceWindow* CreateBuildingManagementWindow() { return nullptr; }
+#include "economy/windows/InstallationWindow.h"
+#include "economy/windows/ResourcePanel.h"
+
+InterfaceWindow* CreateResourcePriorityWindow() { return new CResourcePanel(); }
+InterfaceWindow* CreateBuildingManagementWindow() { return new CInstallationWindow(); }
 InterfaceWindow* CreateDiplomacyWindow() { return nullptr; }
