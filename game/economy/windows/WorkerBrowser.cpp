@@ -55,7 +55,9 @@ CWorkerBrowser::CWorkerBrowser(CInstallationWindow* pOwner, int nPlayer, CModelP
     Create(w - 2 * off.x, h - 2 * off.y, nullptr);
     m_Background.Release();
     MoveTo(off.x, off.y, true);
-    SetColors(0xFFFFFFFF, 0xFFFFFFFF);
+    // Transparent: only the scroll bar shows over the window.
+    SetColors(0, kDDTransparentKey);
+    SetColorKey(kDDTransparentKey);
     m_dwStyle |= WS_VISIBLE;
     const int nPlayerIndex = nPlayer >= 0 && nPlayer < kMaxPlayers ? nPlayer : 0;
     m_nWorkerSpec = FindSpecIndexByType(kWorkerType, g_aUnitSpecs[nPlayerIndex], g_anUnitSpecCount[nPlayerIndex]);
@@ -82,6 +84,15 @@ void CWorkerBrowser::AddScrollBar(const RECT& rect, int nEntries, bool bPicture)
         m_pScrollBar->SetColorKey(0);
     }
     AddChild(m_pScrollBar);
+    // The resting workers' bar reaches past the client area: the dialog grows to hold it.
+    const RECT own = m_rcWindow;
+    const int w = std::max(int(own.right - own.left), int(rect.right));
+    const int h = std::max(int(own.bottom - own.top), int(rect.bottom));
+    if (w != own.right - own.left || h != own.bottom - own.top) {
+        SetRect(own.left, own.top, own.left + w, own.top + h, true, false);
+        SetColors(0, kDDTransparentKey);
+        SetColorKey(kDDTransparentKey);
+    }
 }
 
 LRESULT CWorkerBrowser::WndProc(UINT msg, WPARAM wParam, LPARAM lParam)
