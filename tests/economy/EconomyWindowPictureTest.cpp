@@ -9,6 +9,8 @@
 #include "economy/RecreationBuilding.h"
 #include "economy/windows/InstallationWindow.h"
 #include "economy/windows/ResourcePanel.h"
+#include "economy/windows/SendResourcesPage.h"
+#include "match/MatchStart.h"
 #include "economy/windows/WorkerBrowser.h"
 #include "gui/RangeControls.h"
 #include "gui/InterfaceWindow.h"
@@ -33,7 +35,8 @@ protected:
             {214, "Morale"},    {228, "workers"},   {330, "resting"},     {331, "Total"},     {313, "Chess table"},
             {314, "Dart board"}, {315, "Card table"}, {316, "Pool table"}, {317, "Table tennis"}, {318, "Sauna"},
             {319, "Reading room"}, {320, "Juke box"}, {321, "Cinema"},     {322, "Bowling alley"}, {323, "Gymnasium"},
-            {324, "Swimming pool"}, {325, "Concert stage"}, {326, "Tea room"}, {327, "Games hall"}, {328, "Spa"}};
+            {324, "Swimming pool"}, {325, "Concert stage"}, {326, "Tea room"}, {327, "Games hall"}, {328, "Spa"},
+            {180, "Credits"}, {396, "Give to"}};
         for (const auto& [n, psz] : texts) SetGameText(n, psz);
         for (int p = 0; p < kMaxPlayers; ++p) {
             UnitSpec& s = g_aUnitSpecs[p][kRecreationKind];
@@ -162,6 +165,25 @@ TEST_F(EconomyWindowPictureTest, TheTabOfTheButtonBarOpensThePriorityPageAndTheI
     EXPECT_FALSE(g_pCommandPanel->IsDlgButtonChecked(IDC_CP_INSPECT));
     ASSERT_NE(pPanel->GetPage(), nullptr);
     Expect(pPanel, "resource_priorities");
+
+    // The send page with nothing selected offers the whole holdings.
+    g_OwnSelection.Clear();
+    g_aPlayers[0].m_anStocks[STOCK_STEEL] = 800;
+    g_aPlayers[0].m_anStocks[STOCK_FUEL] = 300;
+    g_nHumanPlayers = 1;
+    g_nComputerPlayers = 2;
+    std::snprintf(g_aPlayers[1].m_szName, sizeof(g_aPlayers[1].m_szName), "%s", "Computer");
+    ClickOn(pPanel->FindChild(IDC_RES_SEND_TAB));
+    auto* pSend = dynamic_cast<CSendResourcesPage*>(pPanel->GetPage());
+    ASSERT_NE(pSend, nullptr);
+    Frame();
+    ASSERT_EQ(pSend->GetRows().size(), 3u);
+    CDDTrackBar* pSteel = pSend->GetRows()[1].pSlider;
+    pSteel->SetPos(200);
+    pSend->WndProc(WM_HSCROLL, DDSB_THUMBRELEASED, reinterpret_cast<LPARAM>(pSteel));
+    Frame(); // the page follows the selection in the frame: its new rows draw from the next one
+    Expect(pPanel, "resource_send");
+    g_nHumanPlayers = g_nComputerPlayers = 0;
 }
 
 } // namespace

@@ -227,7 +227,8 @@ std::vector<Picture> MakeMatchInterfacePictures()
     out.push_back({"smscrbtn.bmp", PushButton(8, 16, 2, [](Canvas&, int, int, int, int, uint32_t) {})});
 
     // The installation window: its three tabs, the send, eject and work buttons, the device
-    // page's buy button; the worker browser's thin scroll parts and its bar (24 x 8 cells).
+    // page's buy button; the worker browser's thin scroll parts and its bar (24 x 8 cells), drawn
+    // as the trade windows' scroll bar has them.
     out.push_back({"rworkers.bmp", ToggleButton(28, 28, Marked(GREEN, "WK"))});
     out.push_back({"rresters.bmp", ToggleButton(28, 28, Marked(BLUE, "RS"))});
     out.push_back({"rupgrad2.bmp", ToggleButton(28, 28, Marked(AMBER, "UP"))});
@@ -235,22 +236,24 @@ std::vector<Picture> MakeMatchInterfacePictures()
     out.push_back({"inseject.bmp", PushButton(24, 28, 3, Marked(RED, "EJ"))});
     out.push_back({"inswork.bmp", PushButton(24, 28, 3, Marked(GREEN, "WK"))});
     out.push_back({"rupgrade.bmp", PushButton(24, 24, 3, Marked(AMBER, "BY"))});
-    const auto arrow = [](bool bRight) {
-        return [bRight](Canvas& c, int x0, int y0, int w, int h, uint32_t ink) {
-            const float cx = float(x0) + float(w) / 2.0f, cy = float(y0) + float(h) / 2.0f;
-            const float d = bRight ? 2.0f : -2.0f;
-            c.Polygon({{cx - d, cy - 3.0f}, {cx + d, cy}, {cx - d, cy + 3.0f}}, ink);
-        };
+    const auto arrow = [](bool bLeft) {
+        return PushButton(24, 8, 2, [bLeft](Canvas& c, int x0, int y0, int w, int h, uint32_t ink) {
+            const float cx = float(x0) + float(w) / 2.0f, cy = float(y0) + float(h) / 2.0f, d = bLeft ? -3.0f : 3.0f;
+            c.Polygon({{cx + d, cy}, {cx - d, cy - 3.0f}, {cx - d, cy + 3.0f}}, ink);
+        });
     };
-    out.push_back({"smscrl.bmp", PushButton(24, 8, 2, arrow(false))});
-    out.push_back({"smscrr.bmp", PushButton(24, 8, 2, arrow(true))});
+    out.push_back({"smscrl.bmp", arrow(true)});
+    out.push_back({"smscrr.bmp", arrow(false)});
     out.push_back({"smscrbtnlr.bmp", PushButton(24, 8, 2, [](Canvas&, int, int, int, int, uint32_t) {})});
-    out.push_back({"ScrollBar.bmp", Canvas(160, 8, FACE_DARK)});
+    Canvas track(160, 8, FACE_DARK);
+    track.Frame(0, 0, 160, 8, FACE);
+    out.push_back({"ScrollBar.bmp", track});
 
-    // The resource panel: its two tabs and the priority page's reset button.
+    // The resource panel: its two tabs, the priority page's reset button, the send page's button.
     out.push_back({"respriority.bmp", ToggleButton(28, 28, Marked(AMBER, "PR"))});
     out.push_back({"ressend.bmp", ToggleButton(28, 28, Marked(GREEN, "SD"))});
     out.push_back({"resResetpriority.bmp", PushButton(160, 32, 2, Text("RESET", 2))});
+    out.push_back({"resSendres.bmp", PushButton(160, 32, 2, Text("SEND", 2))});
 
     // The exit dialog, the replay bar and the save-replay dialog.
     out.push_back({"xitquit.bmp", PushButton(70, 32, 2, Text("QUIT", 2))});

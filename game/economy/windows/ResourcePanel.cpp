@@ -1,5 +1,7 @@
 #include "economy/windows/ResourcePanel.h"
 
+#include "economy/windows/SendResourcesPage.h"
+
 #include "gui/DDControls.h"
 #include "gui/RangeControls.h"
 #include "match/GameMessage.h"
@@ -158,8 +160,6 @@ CResourcePanel::CResourcePanel()
         pTab->EnableToolTip();
         AddChild(pTab);
     }
-    // The page that gives resources away is not there yet: its tab waits for it.
-    if (CDDWindow* pSend = FindChild(IDC_RES_SEND_TAB)) pSend->m_dwStyle |= WS_DISABLED;
 }
 
 CResourcePanel::~CResourcePanel() = default;
@@ -209,7 +209,7 @@ void CResourcePanel::ShowSendPage()
     CheckDlgButton(IDC_RES_SEND_TAB, 1);
     ClosePage();
     CreateModelPreview(true);
-    Draw(true);
+    PlacePage(new CSendResourcesPage(this));
 }
 
 LRESULT CResourcePanel::WndProc(UINT msg, WPARAM wParam, LPARAM lParam)
