@@ -20,6 +20,7 @@
 #include "shell/GameText.h"
 #include "shell/Shell.h"
 
+#include "3derr.h"
 #include "ShellServices.h"
 
 #include <algorithm>
@@ -114,6 +115,8 @@ bool CopyEfficiencies(std::vector<WorkerView>& views, const std::vector<WorkerRe
 
 void Send(const std::vector<uint8_t>& msg)
 {
+    EngineTrace("%d - The installation window sends command %d for building %d", g_nAISlice,
+                int(ReadMessageI32(msg.data(), 0)), int(ReadMessageU16(msg.data(), 12)));
     SendGameMessage(reinterpret_cast<const CGameMessage*>(msg.data()), g_dpidHost);
 }
 

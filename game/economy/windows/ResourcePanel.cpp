@@ -12,6 +12,8 @@
 #include "shell/GameText.h"
 #include "shell/Shell.h"
 
+#include "3derr.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -118,6 +120,7 @@ void CResourcePriorityPage::ResetPriorities()
 void CResourcePriorityPage::SendPriorities()
 {
     const std::vector<uint8_t> msg = BuildResourcePrioritiesMessage(LocalPlayer(), m_anPriorities);
+    EngineTrace("%d - The priority page sends command 18: steel %d", g_nAISlice, int(m_anPriorities[3]));
     SendGameMessage(reinterpret_cast<const CGameMessage*>(msg.data()), g_dpidHost);
 }
 

@@ -19,6 +19,7 @@
 #include "shell/GameText.h"
 #include "shell/Shell.h"
 
+#include "3derr.h"
 #include "SpinningModel.h"
 
 #include <algorithm>
@@ -221,6 +222,8 @@ void CSendResourcesPage::Send()
                            pObject->m_wPlayer == LocalPlayer() && AsResourceHolder(pObject);
     const std::vector<uint8_t> msg =
         BuildGiveResourcesMessage(LocalPlayer(), m_nRecipient, m_nCredits, bBuilding ? m_oiObject : 0xFFFF, m_Amounts);
+    EngineTrace("%d - The send page sends command 82 to player %d: %d credits, %d steel", g_nAISlice, m_nRecipient,
+                int(m_nCredits), int(m_Amounts.an[VEC_STEEL]));
     SendGameMessage(reinterpret_cast<const CGameMessage*>(msg.data()), g_dpidHost);
     for (Row& row : m_Rows) {
         if (row.pSlider) row.pSlider->SetPos(0);
