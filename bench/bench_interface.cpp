@@ -180,18 +180,25 @@ void CloseMatch()
     ResetAllGlobals();
 }
 
-void BM_MatchFrameWithTheInstallationWindow(benchmark::State& state)
+// The display and the match with the window open, or the benchmark skipped with the reason.
+CInstallationWindow* StartWithTheInstallationWindow(benchmark::State& state)
 {
     if (!SetUpDisplay()) {
         state.SkipWithError("no headless display");
-        return;
+        return nullptr;
     }
     CInstallationWindow* pWindow = OpenInstallationWindow();
     if (!pWindow) {
         state.SkipWithError("the installation window did not open");
         CloseMatch();
-        return;
     }
+    return pWindow;
+}
+
+void BM_MatchFrameWithTheInstallationWindow(benchmark::State& state)
+{
+    CInstallationWindow* pWindow = StartWithTheInstallationWindow(state);
+    if (!pWindow) return;
     int nFrames = 0;
     for (auto _ : state) {
         g_dwGameTime += 33;
@@ -206,16 +213,8 @@ BENCHMARK(BM_MatchFrameWithTheInstallationWindow)->Unit(benchmark::kMillisecond)
 
 void BM_InstallationWindowRefresh(benchmark::State& state)
 {
-    if (!SetUpDisplay()) {
-        state.SkipWithError("no headless display");
-        return;
-    }
-    CInstallationWindow* pWindow = OpenInstallationWindow();
-    if (!pWindow) {
-        state.SkipWithError("the installation window did not open");
-        CloseMatch();
-        return;
-    }
+    CInstallationWindow* pWindow = StartWithTheInstallationWindow(state);
+    if (!pWindow) return;
     for (auto _ : state) pWindow->OnTimer();
     CloseMatch();
 }

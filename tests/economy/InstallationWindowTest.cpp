@@ -1,8 +1,8 @@
 // The installation window on the toolkit's headless display over a small economy world: what
 // it sends (the hold mark, the worker lists, the device purchase) byte for byte, when its
 // buttons and tabs may be used, its refresh on the main window's timer, and its browsers.
-#define KV_GUI_TEST_DIR KV_ECONOMY_TEST_DIR
-#include "../gui/GuiTestSupport.h"
+#define KV_INTERFACE_TEST_DIR KV_ECONOMY_TEST_DIR
+#include "../interface/InterfaceTestWorld.h"
 
 #include "BuildingTestWorld.h"
 
@@ -26,19 +26,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// The messages the window sent since the last reset.
-std::vector<Bytes> Sent()
-{
-    std::vector<Bytes> out;
-    size_t off = 0;
-    for (int i = 0; i < g_PendingCommands.nCount; ++i) {
-        const uint8_t* p = g_PendingCommands.abMessages + off;
-        const int32_t n = ReadMessageI32(p, 4);
-        out.emplace_back(p, p + n);
-        off += size_t(n);
-    }
-    return out;
-}
+std::vector<Bytes> Sent() { return uitest::SentCommands(); }
 
 Bytes Header(int32_t nType, int32_t nSize)
 {
@@ -145,6 +133,17 @@ TEST_F(InstallationWindowTest, OpeningHoldsTheBuildingAndClosingLetsItGo)
     EXPECT_EQ(m_pWindow->GetTimerId(), 0u);
     EXPECT_EQ(m_pWindow->GetBuilding(), 0xFFFF);
     EXPECT_EQ(Sent(), std::vector<Bytes>{HoldMark(pMine->m_oi, 0)});
+}
+
+TEST_F(InstallationWindowTest, OpenedOnAnotherBuildingTheFirstIsLetGo)
+{
+    CBuilding* pFirst = m_pWorld->Mine();
+    CBuilding* pSecond = m_pWorld->Mine(800.0f, 800.0f);
+    Open(pFirst);
+    ResetLocalDelivery();
+    Open(pSecond);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{HoldMark(pFirst->m_oi, 0), HoldMark(pSecond->m_oi, 1)}));
+    EXPECT_EQ(m_pWindow->GetBuilding(), pSecond->m_oi);
 }
 
 TEST_F(InstallationWindowTest, OnlyAnEmployerBuildingOpensIt)

@@ -1,7 +1,7 @@
 // The resource panel and its priority page on the toolkit's headless display: which page the
 // panel opens with, and the priority command the page sends for a reset and a trackbar.
-#define KV_GUI_TEST_DIR KV_ECONOMY_TEST_DIR
-#include "../gui/GuiTestSupport.h"
+#define KV_INTERFACE_TEST_DIR KV_ECONOMY_TEST_DIR
+#include "../interface/InterfaceTestWorld.h"
 
 #include "economy/windows/ResourcePanel.h"
 #include "gui/RangeControls.h"
@@ -18,18 +18,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::vector<Bytes> Sent()
-{
-    std::vector<Bytes> out;
-    size_t off = 0;
-    for (int i = 0; i < g_PendingCommands.nCount; ++i) {
-        const uint8_t* p = g_PendingCommands.abMessages + off;
-        const int32_t n = ReadMessageI32(p, 4);
-        out.emplace_back(p, p + n);
-        off += size_t(n);
-    }
-    return out;
-}
+std::vector<Bytes> Sent() { return uitest::SentCommands(); }
 
 // The eleven priorities a command 18 carries, after checking its fixed fields.
 std::vector<int32_t> Priorities(const Bytes& b, int nPlayer)

@@ -1,7 +1,7 @@
 // The resource panel's send page over a small economy world: what it offers for the
 // selection, the recipients it lists, and the gift it sends.
-#define KV_GUI_TEST_DIR KV_ECONOMY_TEST_DIR
-#include "../gui/GuiTestSupport.h"
+#define KV_INTERFACE_TEST_DIR KV_ECONOMY_TEST_DIR
+#include "../interface/InterfaceTestWorld.h"
 
 #include "BuildingTestWorld.h"
 
@@ -27,18 +27,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::vector<Bytes> Sent()
-{
-    std::vector<Bytes> out;
-    size_t off = 0;
-    for (int i = 0; i < g_PendingCommands.nCount; ++i) {
-        const uint8_t* p = g_PendingCommands.abMessages + off;
-        const int32_t n = ReadMessageI32(p, 4);
-        out.emplace_back(p, p + n);
-        off += size_t(n);
-    }
-    return out;
-}
+std::vector<Bytes> Sent() { return uitest::SentCommands(); }
 
 class SendResourcesPageTest : public guitest::GuiTest {
 protected:

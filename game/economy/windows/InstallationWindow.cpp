@@ -48,26 +48,6 @@ constexpr COLORREF kStatColours[kStatRows] = {0x0000FF, 0x14FF14, 0xFFFF00, 0x14
 
 int LocalPlayer() { return int(g_nLocalPlayer) < kMaxPlayers ? int(g_nLocalPlayer) : 0; }
 
-const char* TextOf(int n)
-{
-    const char* psz = GetGameText(n);
-    return psz ? psz : "";
-}
-
-void SetVisible(CDDWindow* pWindow, bool bVisible)
-{
-    if (!pWindow) return;
-    if (bVisible) pWindow->m_dwStyle |= WS_VISIBLE;
-    else pWindow->m_dwStyle &= ~WS_VISIBLE;
-}
-
-void SetEnabled(CDDWindow* pWindow, bool bEnabled)
-{
-    if (!pWindow) return;
-    if (bEnabled) pWindow->m_dwStyle &= ~WS_DISABLED;
-    else pWindow->m_dwStyle |= WS_DISABLED;
-}
-
 // The local player's credits; an unlimited stock pays for anything.
 int32_t LocalCredits() { return g_aPlayers[LocalPlayer()].m_anStocks[STOCK_CREDITS]; }
 bool CanPay(int32_t nCredits, int nTotal) { return nCredits == kUnlimitedStock || nCredits >= nTotal; }
@@ -86,7 +66,7 @@ CDDButton* AddButton(CDDWindow* pOwner, int left, int top, int right, int bottom
 {
     auto* p = new CDDButton(left, top, right, bottom, pszBitmap, nId, dwStyle);
     if (nToolTip >= 0) {
-        p->SetToolTipText(TextOf(nToolTip));
+        p->SetToolTipText(GetGameText(nToolTip));
         p->EnableToolTip();
     }
     pOwner->AddChild(p);
@@ -163,7 +143,7 @@ void CInstallationWindow::CreateControls()
     for (int i = 0; i < 3; ++i) {
         auto* pTab = new CDDCheckButton(ox + 28 * i, oy, ox + 28 * i + 28, oy + 28, kTabs[i], IDC_INS_WORKERS_TAB + i,
                                         kTabStyle);
-        pTab->SetToolTipText(TextOf(306 + i));
+        pTab->SetToolTipText(GetGameText(306 + i));
         pTab->EnableToolTip();
         AddChild(pTab);
     }
@@ -174,7 +154,7 @@ void CInstallationWindow::CreateControls()
     AddStatic(this, ox + 1, oy + 68, ox + 158, oy + 82, IDC_INS_CAPTION, kCaptionFont, "");
     for (int k = 0; k < kStatRows; ++k) {
         const int y = oy + 90 + 17 * k;
-        AddStatic(this, ox + 2, y, ox + 87, y + 14, IDC_INS_LABEL0 + k, kLabelFont, TextOf(kStatLabels[k]));
+        AddStatic(this, ox + 2, y, ox + 87, y + 14, IDC_INS_LABEL0 + k, kLabelFont, GetGameText(kStatLabels[k]));
         auto* pBar = new ColoredGraph(ox + 87, y + 3, ox + 136, y + 6, IDC_INS_BAR0 + k, 0x0000FF, kStatColours[k]);
         pBar->SetRange(1, 100);
         AddChild(pBar);
@@ -183,12 +163,12 @@ void CInstallationWindow::CreateControls()
     for (int i = 0; i < kRecDeviceRows; ++i) {
         const int y = oy + 54 + 16 * i;
         char szLabel[96];
-        std::snprintf(szLabel, sizeof(szLabel), "%s-%d", TextOf(313 + i), int(GetRecDeviceCost(i)));
-        SetVisible(AddStatic(this, ox, y, ox + 103, y + 14, IDC_INS_DEVICE_LABEL0 + i, kLabelFont, szLabel), false);
-        SetVisible(AddStatic(this, 103, y, 122, y + 14, IDC_INS_INSTALLED0 + i, kNumberFont, "0"), false);
-        SetVisible(AddButton(this, 122, y + 1, 132, y + 9, "smscrl.bmp", IDC_INS_DECREASE0 + i, kTabStyle, -1), false);
-        SetVisible(AddButton(this, 133, y + 1, 143, y + 9, "smscrr.bmp", IDC_INS_INCREASE0 + i, kTabStyle, -1), false);
-        SetVisible(AddStatic(this, 145, y, 161, y + 14, IDC_INS_TO_BUY0 + i, kNumberFont, "0"), false);
+        std::snprintf(szLabel, sizeof(szLabel), "%s-%d", GetGameText(313 + i), int(GetRecDeviceCost(i)));
+        SetWindowVisible(AddStatic(this, ox, y, ox + 103, y + 14, IDC_INS_DEVICE_LABEL0 + i, kLabelFont, szLabel), false);
+        SetWindowVisible(AddStatic(this, 103, y, 122, y + 14, IDC_INS_INSTALLED0 + i, kNumberFont, "0"), false);
+        SetWindowVisible(AddButton(this, 122, y + 1, 132, y + 9, "smscrl.bmp", IDC_INS_DECREASE0 + i, kTabStyle, -1), false);
+        SetWindowVisible(AddButton(this, 133, y + 1, 143, y + 9, "smscrr.bmp", IDC_INS_INCREASE0 + i, kTabStyle, -1), false);
+        SetWindowVisible(AddStatic(this, 145, y, 161, y + 14, IDC_INS_TO_BUY0 + i, kNumberFont, "0"), false);
     }
     AddStatic(this, ox, oy + 36, ox + 72, oy + 50, IDC_INS_CREDITS, kCaptionFont, "");
     AddStatic(this, ox + 73, oy + 36, ox + 159, oy + 50, IDC_INS_TOTAL, kCaptionFont, "");
@@ -210,6 +190,8 @@ void CInstallationWindow::Show()
     if (!pObject || !(pObject->Type & TYPE_STRUCTURE) || !AsBuilding(pObject)) return;
     if (g_pButtonBar)
         if (InterfaceBtn* pTab = g_pButtonBar->FindPressedInGroup(2)) pTab->Toggle();
+    // Opened again on another building: the first one is let go.
+    if (IsShown() && m_oiBuilding != oi && LiveBuilding() && g_bMatchRunning) SendHoldMark(0);
     m_oiBuilding = oi;
     SelectBuilding();
     CheckDlgButton(IDC_INS_WORKERS_TAB, 1);
@@ -249,9 +231,9 @@ void CInstallationWindow::SelectBuilding()
 
 void CInstallationWindow::EnableTabs(bool bRecreation)
 {
-    SetEnabled(FindChild(IDC_INS_WORKERS_TAB), true);
-    SetEnabled(FindChild(IDC_INS_BLUDGERS_TAB), bRecreation);
-    SetEnabled(FindChild(IDC_INS_DEVICES_TAB), bRecreation);
+    SetWindowEnabled(FindChild(IDC_INS_WORKERS_TAB), true);
+    SetWindowEnabled(FindChild(IDC_INS_BLUDGERS_TAB), bRecreation);
+    SetWindowEnabled(FindChild(IDC_INS_DEVICES_TAB), bRecreation);
 }
 
 void CInstallationWindow::FreeLists()
@@ -278,16 +260,16 @@ void CInstallationWindow::LoadBludgers()
 void CInstallationWindow::UpdateButtons()
 {
     const bool bDevices = m_nPage == 2;
-    for (int nId : {IDC_INS_SEND, IDC_INS_EJECT, IDC_INS_WORK}) SetVisible(FindChild(nId), !bDevices);
-    SetVisible(FindChild(IDC_INS_BUY), bDevices);
+    for (int nId : {IDC_INS_SEND, IDC_INS_EJECT, IDC_INS_WORK}) SetWindowVisible(FindChild(nId), !bDevices);
+    SetWindowVisible(FindChild(IDC_INS_BUY), bDevices);
     const int nWorkers = int(m_Workers.size()), nBludgers = int(m_Bludgers.size());
     const bool bRest = FindPlayerRecreationBuilding(LocalPlayer()) != 0xFFFF;
-    SetEnabled(FindChild(IDC_INS_SEND), nWorkers >= 2 && bRest && m_nPage == 0);
-    SetEnabled(FindChild(IDC_INS_EJECT), nWorkers >= 2 && m_nPage == 0);
-    SetEnabled(FindChild(IDC_INS_WORK), nBludgers >= 1 && m_nPage == 1);
+    SetWindowEnabled(FindChild(IDC_INS_SEND), nWorkers >= 2 && bRest && m_nPage == 0);
+    SetWindowEnabled(FindChild(IDC_INS_EJECT), nWorkers >= 2 && m_nPage == 0);
+    SetWindowEnabled(FindChild(IDC_INS_WORK), nBludgers >= 1 && m_nPage == 1);
     if (m_bRecreation) {
-        SetEnabled(FindChild(IDC_INS_WORKERS_TAB), nWorkers >= 1);
-        SetEnabled(FindChild(IDC_INS_BLUDGERS_TAB), nBludgers >= 1);
+        SetWindowEnabled(FindChild(IDC_INS_WORKERS_TAB), nWorkers >= 1);
+        SetWindowEnabled(FindChild(IDC_INS_BLUDGERS_TAB), nBludgers >= 1);
     }
 }
 
@@ -298,9 +280,9 @@ void CInstallationWindow::UpdateCaption()
     if (pSpec && pSpec->pszName) {
         char szCaption[128];
         if (m_nPage == 0)
-            std::snprintf(szCaption, sizeof(szCaption), "%s - %d %s", pSpec->pszName, int(m_Workers.size()), TextOf(228));
+            std::snprintf(szCaption, sizeof(szCaption), "%s - %d %s", pSpec->pszName, int(m_Workers.size()), GetGameText(228));
         else if (m_nPage == 1)
-            std::snprintf(szCaption, sizeof(szCaption), "%s - %d %s", pSpec->pszName, int(m_Bludgers.size()), TextOf(330));
+            std::snprintf(szCaption, sizeof(szCaption), "%s - %d %s", pSpec->pszName, int(m_Bludgers.size()), GetGameText(330));
         else
             std::snprintf(szCaption, sizeof(szCaption), " ");
         if (CDDWindow* c = FindChild(IDC_INS_CAPTION)) c->SetText(szCaption);
@@ -353,7 +335,7 @@ void CInstallationWindow::ReplaceBrowser(CWorkerBrowser* pBrowser)
 void CInstallationWindow::ShowPreview()
 {
     if (!m_pModelPreview) return;
-    SetVisible(m_pModelPreview, true);
+    SetWindowVisible(m_pModelPreview, true);
     if (IsShown()) m_pModelPreview->Activate();
 }
 
@@ -382,14 +364,14 @@ void CInstallationWindow::ShowBludgersPage()
 
 void CInstallationWindow::ShowStatControls(bool bStats)
 {
-    for (int nId = IDC_INS_BAR0; nId <= IDC_INS_VALUE0 + kStatRows - 1; ++nId) SetVisible(FindChild(nId), bStats);
-    for (int k = 0; k < kStatRows; ++k) SetVisible(FindChild(IDC_INS_LABEL0 + k), bStats);
+    for (int nId = IDC_INS_BAR0; nId <= IDC_INS_VALUE0 + kStatRows - 1; ++nId) SetWindowVisible(FindChild(nId), bStats);
+    for (int k = 0; k < kStatRows; ++k) SetWindowVisible(FindChild(IDC_INS_LABEL0 + k), bStats);
     for (int i = 0; i < kRecDeviceRows; ++i) {
-        SetVisible(FindChild(IDC_INS_DEVICE_LABEL0 + i), !bStats);
+        SetWindowVisible(FindChild(IDC_INS_DEVICE_LABEL0 + i), !bStats);
         for (int nFirst : {IDC_INS_DECREASE0, IDC_INS_INCREASE0, IDC_INS_TO_BUY0, IDC_INS_INSTALLED0})
-            SetVisible(FindChild(nFirst + i), !bStats);
+            SetWindowVisible(FindChild(nFirst + i), !bStats);
     }
-    for (int nId : {IDC_INS_CREDITS, IDC_INS_TOTAL, IDC_INS_BUY}) SetVisible(FindChild(nId), !bStats);
+    for (int nId : {IDC_INS_CREDITS, IDC_INS_TOTAL, IDC_INS_BUY}) SetWindowVisible(FindChild(nId), !bStats);
 }
 
 void CInstallationWindow::EnterDevicePage()
@@ -397,7 +379,7 @@ void CInstallationWindow::EnterDevicePage()
     if (m_pModelPreview) {
         m_pModelPreview->SetModel(nullptr);
         m_pModelPreview->Deactivate();
-        SetVisible(m_pModelPreview, false);
+        SetWindowVisible(m_pModelPreview, false);
     }
     ReplaceBrowser(nullptr);
     UpdateButtons();
@@ -464,7 +446,7 @@ void CInstallationWindow::OnDeviceArrow(int nId, bool bIncrease)
     const int q = std::clamp(pQuantity->GetTextInt() + (bIncrease ? 1 : -1), 0, kMaxDeviceQuantity);
     pQuantity->SetTextInt(q);
     const int nTotal = UpdateDeviceTotal();
-    SetEnabled(FindChild(IDC_INS_BUY), CanPay(m_nCredits, nTotal));
+    SetWindowEnabled(FindChild(IDC_INS_BUY), CanPay(m_nCredits, nTotal));
     Draw(true);
 }
 
@@ -475,7 +457,7 @@ int CInstallationWindow::UpdateDeviceTotal()
         if (const CDDWindow* c = FindChild(IDC_INS_TO_BUY0 + i))
             nTotal += std::clamp(c->GetTextInt(), 0, kMaxDeviceQuantity) * GetRecDeviceCost(i);
     char sz[96];
-    std::snprintf(sz, sizeof(sz), "%s: %d", TextOf(331), nTotal);
+    std::snprintf(sz, sizeof(sz), "%s: %d", GetGameText(331), nTotal);
     if (CDDWindow* c = FindChild(IDC_INS_TOTAL)) c->SetText(sz);
     return nTotal;
 }

@@ -38,12 +38,6 @@ constexpr int kResetPriority = 5;
 
 int LocalPlayer() { return int(g_nLocalPlayer) < kMaxPlayers ? int(g_nLocalPlayer) : 0; }
 
-const char* TextOf(int n)
-{
-    const char* psz = GetGameText(n);
-    return psz ? psz : "";
-}
-
 void TrackThumbPart(DDPartInfo* p)
 {
     std::snprintf(p->szBitmap, sizeof(p->szBitmap), "%s", "trckbtn.bmp");
@@ -76,7 +70,7 @@ CResourcePriorityPage::CResourcePriorityPage()
     const int nLabelLeft = bWideLabels ? 8 : 2, nLabelRight = bWideLabels ? 54 : 60;
     for (int k = 0; k < kPriorityRows; ++k) {
         const int y = 85 + 14 * k;
-        auto* pLabel = new CDDStatic(nLabelLeft, y, nLabelRight, y + 14, TextOf(kPriorityRowTable[k].nLabel), kTextStyle);
+        auto* pLabel = new CDDStatic(nLabelLeft, y, nLabelRight, y + 14, GetGameText(kPriorityRowTable[k].nLabel), kTextStyle);
         pLabel->SetFonts(g_pDDFonts[kLabelFont], nullptr);
         AddChild(pLabel);
         g_pfnTrackThumbPart = TrackThumbPart;
@@ -89,7 +83,7 @@ CResourcePriorityPage::CResourcePriorityPage()
     }
     auto* pReset = new CDDButton(0, 34, kPageWidth, 66, "resResetpriority.bmp", IDC_RES_RESET, kTabStyle);
     pReset->SetColorKey(0);
-    pReset->SetToolTipText(TextOf(395));
+    pReset->SetToolTipText(GetGameText(395));
     pReset->EnableToolTip();
     AddChild(pReset);
     DeferPresent();
@@ -159,7 +153,7 @@ CResourcePanel::CResourcePanel()
         auto* pTab = new CDDCheckButton(off.x + 28 * i, off.y, off.x + 28 * i + 28, off.y + 28, kTabs[i],
                                         IDC_RES_PRIORITY_TAB + i, kTabStyle);
         pTab->SetColorKey(0);
-        pTab->SetToolTipText(TextOf(393 + i));
+        pTab->SetToolTipText(GetGameText(393 + i));
         pTab->EnableToolTip();
         AddChild(pTab);
     }

@@ -36,12 +36,6 @@ constexpr int kFieldFont = 5; // "FntHUD2"
 
 int LocalPlayer() { return int(g_nLocalPlayer) < kMaxPlayers ? int(g_nLocalPlayer) : 0; }
 
-const char* TextOf(int n)
-{
-    const char* psz = GetGameText(n);
-    return psz ? psz : "";
-}
-
 void FillPart(DDPartInfo* p, const char* pszBitmap)
 {
     std::snprintf(p->szBitmap, sizeof(p->szBitmap), "%s", pszBitmap);
@@ -86,10 +80,10 @@ CSendResourcesPage::CSendResourcesPage(CResourcePanel* pPanel) : m_pPanel(pPanel
     DeferPresent();
     auto* pSend = new CDDButton(0, 34, 160, 66, "resSendres.bmp", IDC_SEND_RESOURCES, 0x10000080);
     pSend->SetColorKey(0);
-    pSend->SetToolTipText(TextOf(394));
+    pSend->SetToolTipText(GetGameText(394));
     pSend->EnableToolTip();
     AddChild(pSend);
-    auto* pLabel = new CDDStatic(8, 85, 52, 99, TextOf(396), kTextStyle);
+    auto* pLabel = new CDDStatic(8, 85, 52, 99, GetGameText(396), kTextStyle);
     pLabel->SetFonts(g_pDDFonts[kLabelFont], nullptr);
     AddChild(pLabel);
     g_pfnScrollUpPart = UpPart;
@@ -135,7 +129,7 @@ void CSendResourcesPage::AddRow(int nLabel, int32_t nOffer, int32_t* pBound)
     Row row;
     row.pBound = pBound;
     const bool bWide = !g_bLangDefault;
-    row.pLabel = new CDDStatic(bWide ? 7 : 1, y, 53, y + 14, TextOf(nLabel), kTextStyle);
+    row.pLabel = new CDDStatic(bWide ? 7 : 1, y, 53, y + 14, GetGameText(nLabel), kTextStyle);
     row.pLabel->SetFonts(g_pDDFonts[kLabelFont], nullptr);
     AddChild(row.pLabel);
     row.pSlider = new CDDTrackBar(53, y, 120, y + 14, nId, kTextStyle);
