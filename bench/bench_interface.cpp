@@ -6,6 +6,8 @@
 #include "EngineConfig.h"
 #include "ShellServices.h"
 #include "directx.h"
+#include "economy/Building.h"
+#include "economy/windows/InstallationWindow.h"
 #include "economy/windows/TradeWindows.h"
 #include "gui/DDWindow.h"
 #include "gui/ScreenBlits.h"
@@ -207,5 +209,88 @@ void BM_TradeWindowRefresh(benchmark::State& state)
     ResetAllGlobals();
 }
 BENCHMARK(BM_TradeWindowRefresh)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The same world in a match with the economy, a factory of five workers selected and the
+// installation window open on it: the whole frame (counter "fps"), then one refresh of the
+// window's figures as its timer gives it.
+CInstallationWindow* OpenInstallationWindow()
+{
+    BuildWorld();
+    for (int p = 0; p < 2; ++p) {
+        UnitSpec& s = g_aUnitSpecs[p][1];
+        s = UnitSpec{};
+        s.nIndex = 1;
+        s.nTypeCode = 0x60102;
+        s.pszName = "Factory";
+        s.nHitPoints = 100;
+        s.nCategory = 6;
+        g_anUnitSpecCount[p] = 2;
+    }
+    CGameSettings settings = g_GameRules.GetSettings();
+    settings.m_nOptions |= 1;
+    g_GameRules.SetSettings(settings);
+    const ObjectBirthMessage msg = MakeBirthMessage(201, 0, 1, Vec3{900.0f, 0.0f, 900.0f}, 0.0f);
+    CBuilding* pFactory = AsBuilding(BirthStructure(&msg, 0));
+    if (!pFactory) return nullptr;
+    pFactory->m_Workers.assign(5, WorkerRecord{80.0f, 60.0f, 50, 70, 201, 60});
+    LevelInfoRecord info;
+    std::snprintf(info.szName, sizeof(info.szName), "%s", "pocket");
+    CreateMasterInterface(info);
+    g_OwnSelection.Clear();
+    g_OwnSelection.Add(201);
+    g_dwGameTime = 100000;
+    g_bMatchRunning = 1;
+    CDDWindow* pWindow = g_pMasterInterface ? g_pMasterInterface->FindChild(kInstallationWindowId) : nullptr;
+    auto* pInstallation = dynamic_cast<CInstallationWindow*>(pWindow);
+    if (pInstallation) pInstallation->Show();
+    return pInstallation && pInstallation->IsShown() ? pInstallation : nullptr;
+}
+
+void CloseMatch()
+{
+    g_bMatchRunning = 0;
+    DestroyMasterInterface();
+    ResetAllGlobals();
+}
+
+// The display and the match with the window open, or the benchmark skipped with the reason.
+CInstallationWindow* StartWithTheInstallationWindow(benchmark::State& state)
+{
+    if (!SetUpDisplay()) {
+        state.SkipWithError("no headless display");
+        return nullptr;
+    }
+    CInstallationWindow* pWindow = OpenInstallationWindow();
+    if (!pWindow) {
+        state.SkipWithError("the installation window did not open");
+        CloseMatch();
+    }
+    return pWindow;
+}
+
+void BM_MatchFrameWithTheInstallationWindow(benchmark::State& state)
+{
+    CInstallationWindow* pWindow = StartWithTheInstallationWindow(state);
+    if (!pWindow) return;
+    int nFrames = 0;
+    for (auto _ : state) {
+        g_dwGameTime += 33;
+        UpdateResourceWindow();
+        RunFrame(g_pMasterInterface);
+        ++nFrames;
+    }
+    state.counters["fps"] = benchmark::Counter(double(nFrames), benchmark::Counter::kIsRate);
+    CloseMatch();
+}
+BENCHMARK(BM_MatchFrameWithTheInstallationWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_InstallationWindowRefresh(benchmark::State& state)
+{
+    CInstallationWindow* pWindow = StartWithTheInstallationWindow(state);
+    if (!pWindow) return;
+    for (auto _ : state) pWindow->OnTimer();
+    CloseMatch();
+}
+BENCHMARK(BM_InstallationWindowRefresh)->Unit(benchmark::kMicrosecond);
 
 } // namespace

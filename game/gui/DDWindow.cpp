@@ -169,6 +169,20 @@ void ApplyControlStyle(CDDWindow* pWindow, int nEntry)
 
 bool DDTypeIs(const char* pszAsked, const char* pszOwn) { return pszAsked && strcasecmp(pszAsked, pszOwn) == 0; }
 
+void SetWindowVisible(CDDWindow* pWindow, bool bVisible)
+{
+    if (!pWindow) return;
+    if (bVisible) pWindow->m_dwStyle |= WS_VISIBLE;
+    else pWindow->m_dwStyle &= ~WS_VISIBLE;
+}
+
+void SetWindowEnabled(CDDWindow* pWindow, bool bEnabled)
+{
+    if (!pWindow) return;
+    if (bEnabled) pWindow->m_dwStyle &= ~WS_DISABLED;
+    else pWindow->m_dwStyle |= WS_DISABLED;
+}
+
 LRESULT DDSendMessage(CDDWindow* pWindow, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     return pWindow ? pWindow->WndProc(msg, wParam, lParam) : 0;

@@ -152,6 +152,9 @@ private:
 LRESULT DDSendMessage(CDDWindow* pWindow, UINT msg, WPARAM wParam, LPARAM lParam);
 // Redraws a control after a change of its look (a transparent one through its parent).
 void RedrawControl(CDDWindow* pWindow);
+// Shows or hides, enables or disables a window (nothing for none); nothing is redrawn.
+void SetWindowVisible(CDDWindow* pWindow, bool bVisible);
+void SetWindowEnabled(CDDWindow* pWindow, bool bEnabled);
 // Case-insensitive comparison of type names for IsKindOf.
 bool DDTypeIs(const char* pszAsked, const char* pszOwn);
 

@@ -87,20 +87,6 @@ CDDButton* AddButton(CDDWindow* pOwner, POINT off, const RECT& r, const char* ps
     return pButton;
 }
 
-void SetVisible(CDDWindow* pWindow, bool bVisible)
-{
-    if (!pWindow) return;
-    if (bVisible) pWindow->m_dwStyle |= WS_VISIBLE;
-    else pWindow->m_dwStyle &= ~WS_VISIBLE;
-}
-
-void SetEnabled(CDDWindow* pWindow, bool bEnabled)
-{
-    if (!pWindow) return;
-    if (bEnabled) pWindow->m_dwStyle &= ~WS_DISABLED;
-    else pWindow->m_dwStyle |= WS_DISABLED;
-}
-
 // The preview model's pitch: 15 degrees.
 constexpr float kPreviewPitch = 0.2617994f;
 // The kind of the preview's nodes: a plain scene node.
@@ -403,7 +389,7 @@ void CInitialUnitsPanel::RefreshPanel()
     SetDlgItemText(kCreditsId, szText);
     std::snprintf(szText, sizeof(szText), "%s %d - %d", GameText(178), int(m_Chosen.size()), GetLimit());
     SetDlgItemText(kCountId, szText);
-    SetVisible(GetDlgItem(kFinishButtonId), !m_Chosen.empty());
-    SetEnabled(GetDlgItem(kSelectButtonId), int(m_Chosen.size()) < GetLimit());
+    SetWindowVisible(GetDlgItem(kFinishButtonId), !m_Chosen.empty());
+    SetWindowEnabled(GetDlgItem(kSelectButtonId), int(m_Chosen.size()) < GetLimit());
     Draw(true);
 }

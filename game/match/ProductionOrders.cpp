@@ -184,6 +184,14 @@ bool CheckRecreation(const CGameMessage* pMessage, int nSender)
     return true;
 }
 
+// The hold mark is a building's: the body of any other object is refused.
+bool CheckHoldMark(const CGameMessage* pMessage, int)
+{
+    const CGameObject* pObject = GetGameObject(U16(pMessage, 12));
+    if (!pObject || !(pObject->Type & TYPE_STRUCTURE)) return RefuseCommand(pMessage, "not a building");
+    return true;
+}
+
 // A unit record index of the object owner's table.
 bool IsOwnersSpecIndex(const CGameObject* pObject, int32_t nSpecIndex)
 {
@@ -685,7 +693,7 @@ const CommandRule kRules[] = {
      kMaxRecreationDevices, CheckRecreation},
     {CMD_PRODUCE,             S::Fixed,   20,  -1,  -1,  -1,   false,  18,   0,    0,   CheckProduce},
     WithPoints({CMD_BUY_UNIT, S::Fixed,   68,  -1,  -1,  32,   true,   -1,   0,    0,   CheckBuyUnit}, 34),
-    {CMD_SET_OBJECT_VALUE,    S::Fixed,   18,  -1,  -1,  -1,   false,  12,   0,    0,   nullptr},
+    {CMD_SET_OBJECT_VALUE,    S::Fixed,   18,  -1,  -1,  -1,   false,  12,   0,    0,   CheckHoldMark},
     WithPoints({CMD_BUY_UNIT_AI, S::Fixed, 34, -1,  -1,  16,   true,   -1,   0,    0,   CheckBuyUnitAI}, 18),
     {CMD_DELIVER_AT_DOOR,     S::Fixed,   22,  -1,  -1,  16,   true,   -1,   0,    0,   nullptr},
     {CMD_ROTATE_BUILDING,     S::Fixed,   30,  -1,  -1,  -1,   false,  12,   0,    0,   CheckRotation},

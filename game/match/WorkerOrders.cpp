@@ -193,6 +193,23 @@ bool CheckLoad(const CGameMessage* pMessage, int)
     return int32_t(pCarrier->Type) == I32(pMessage, 12) || RefuseCommand(pMessage, "type code is not the carrier's");
 }
 
+// A worker list names an employer building (and the rest list a recreation building): the
+// body of any other object is refused, never cast to a building.
+bool CheckWorkerListBuilding(const CGameMessage* pMessage, int)
+{
+    const CGameObject* pObject = GetGameObject(U16(pMessage, 12));
+    if (!pObject || !IsStructure(pObject)) return RefuseCommand(pMessage, "not a building");
+    return true;
+}
+
+bool CheckRestListBuilding(const CGameMessage* pMessage, int)
+{
+    const CGameObject* pObject = GetGameObject(U16(pMessage, 12));
+    if (!pObject || !IsStructure(pObject) || pObject->Type != kRecreationType)
+        return RefuseCommand(pMessage, "not a recreation building");
+    return true;
+}
+
 bool CheckUnloadAmount(const CGameMessage* pMessage, int)
 {
     if (I32(pMessage, 12) < 0) return RefuseCommand(pMessage, "negative amount");
@@ -355,13 +372,13 @@ const CommandRule kRules[] = {
     {CMD_EJECT_WORKER,       S::IdList,  14,  12,  14,  -1,   false,  -1,   0,    0,                 nullptr},
     {CMD_ASSIGN_TO_BUILDING, S::IdList,  16,  14,  16,  -1,   false,  -1,   0,    0,                 nullptr},
     {CMD_ENTER,              S::IdList,  16,  14,  16,  -1,   false,  -1,   0,    0,                 nullptr},
-    {CMD_SEND_WORKERS,       S::Counted, 18,  14,  18,  -1,   false,  12,   4,    kMaxWorkerListIds, nullptr},
+    {CMD_SEND_WORKERS,       S::Counted, 18,  14,  18,  -1,   false,  12,   4,    kMaxWorkerListIds, CheckWorkerListBuilding},
     {CMD_TUNNEL_STOP_DIGGING, S::IdList,  14,  12,  14,  -1,   false,  -1,   0,    0,                 nullptr},
     {CMD_TUNNEL_TOGGLE_DIGGING, S::IdList,  14,  12,  14,  -1,   false,  -1,   0,    0,                 nullptr},
     {CMD_TUNNEL_RECALL, S::IdList,  14,  12,  14,  -1,   false,  -1,   0,    0,                 nullptr},
     {CMD_TUNNEL_BREAK_OUT, S::IdList,  14,  12,  14,  -1,   false,  -1,   0,    0,                 nullptr},
-    {CMD_RECREATION_SEND,    S::Counted, 18,  14,  18,  -1,   false,  12,   4,    kMaxWorkerListIds, nullptr},
-    {CMD_EJECT_WORKERS,      S::Counted, 18,  14,  18,  -1,   false,  12,   4,    kMaxWorkerListIds, nullptr},
+    {CMD_RECREATION_SEND,    S::Counted, 18,  14,  18,  -1,   false,  12,   4,    kMaxWorkerListIds, CheckRestListBuilding},
+    {CMD_EJECT_WORKERS,      S::Counted, 18,  14,  18,  -1,   false,  12,   4,    kMaxWorkerListIds, CheckWorkerListBuilding},
     {CMD_LOAD,               S::IdList,  20,  18,  20,  -1,   false,  16,   0,    0,                 CheckLoad},
     {CMD_PREPARE_UNLOAD,     S::Fixed,   14,  -1,  -1,  -1,   false,  12,   0,    0,                 CheckUnloadOrder},
     {CMD_CANCEL_UNLOAD,      S::Fixed,   14,  -1,  -1,  -1,   false,  12,   0,    0,                 CheckUnloadOrder},

@@ -2,9 +2,9 @@
 // might arrive from another machine, each handed to the dispatcher (its checks, then its
 // handler) in a small world: a base and a few units for each of two players, born as their
 // real classes (factory, official entry door, stock yard, carriers, tunnel entrance,
-// transporter, repair vehicle, worker), with stand-ins for the worker counts and products
-// of the buildings. Nothing may crash, read outside a command or be reported by the
-// sanitizers.
+// transporter, repair vehicle, worker, recreation building), with stand-ins for the worker
+// counts and products of the buildings. Nothing may crash, read outside a command or be
+// reported by the sanitizers.
 //
 // An input is a list of records: a byte choosing the type (1..the last command type), a
 // byte choosing the sender (bit 7: a network game, bits 0-2 the sending player), a byte of
@@ -35,7 +35,7 @@ void NoTrace(const char*) {}
 
 // The kinds of every player's table.
 constexpr int32_t kKinds[] = {0xA01, 0x408201, 0x60102, 0x200102, 0x60107, 0x80C201, 0x202,
-                              0x1A01, 0x19A02, 0x200101, 0x201, 0x203, 0xCA01, 0x801};
+                              0x1A01, 0x19A02, 0x200101, 0x201, 0x203, 0xCA01, 0x801, 0x102};
 constexpr int kKindCount = int(sizeof(kKinds) / sizeof(kKinds[0]));
 
 void InstallStandIns()

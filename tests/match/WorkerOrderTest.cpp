@@ -101,6 +101,13 @@ TEST_F(WorkerOrderTest, BodiesAreCheckedBeforeAnythingRuns)
         {"69 id 8192", WorkerListBytes(CMD_RECREATION_SEND, 8192, {7}), CommandVerdict::Drop},
         {"70 valid", WorkerListBytes(CMD_EJECT_WORKERS, 1, {7}), CommandVerdict::Run},
         {"70 short", Message(CMD_EJECT_WORKERS, 17), CommandVerdict::Drop},
+        // The worker lists and the hold mark name a building; a unit is never taken for one.
+        {"19 a unit", WorkerListBytes(CMD_SEND_WORKERS, 10, {0}), CommandVerdict::Drop},
+        {"70 a unit", WorkerListBytes(CMD_EJECT_WORKERS, 10, {0}), CommandVerdict::Drop},
+        {"69 a building without a rest list", WorkerListBytes(CMD_RECREATION_SEND, 1, {0}), CommandVerdict::Drop},
+        {"69 a unit", WorkerListBytes(CMD_RECREATION_SEND, 10, {0}), CommandVerdict::Drop},
+        {"76 a unit", With(Message(CMD_SET_OBJECT_VALUE, 18), [](auto& b) { W16(b, 12, 10); }), CommandVerdict::Drop},
+        {"76 a building", With(Message(CMD_SET_OBJECT_VALUE, 18), [](auto& b) { W16(b, 12, 1); }), CommandVerdict::Run},
         {"28 valid", IdListBytes(CMD_TUNNEL_STOP_DIGGING, 12, {5}), CommandVerdict::Run, 1},
         {"29 another player's entrance skipped", IdListBytes(CMD_TUNNEL_TOGGLE_DIGGING, 12, {1025, 5}),
          CommandVerdict::Run, 1},

@@ -226,6 +226,23 @@ std::vector<Picture> MakeMatchInterfacePictures()
                    })});
     out.push_back({"smscrbtn.bmp", PushButton(8, 16, 2, [](Canvas&, int, int, int, int, uint32_t) {})});
 
+    // The installation window: its three tabs, the send, eject and work buttons, the device
+    // page's buy button (the worker browser's thin scroll parts and its bar are the trade
+    // windows' pictures).
+    out.push_back({"rworkers.bmp", ToggleButton(28, 28, Marked(GREEN, "WK"))});
+    out.push_back({"rresters.bmp", ToggleButton(28, 28, Marked(BLUE, "RS"))});
+    out.push_back({"rupgrad2.bmp", ToggleButton(28, 28, Marked(AMBER, "UP"))});
+    out.push_back({"inssend.bmp", PushButton(24, 28, 3, Marked(BLUE, "SN"))});
+    out.push_back({"inseject.bmp", PushButton(24, 28, 3, Marked(RED, "EJ"))});
+    out.push_back({"inswork.bmp", PushButton(24, 28, 3, Marked(GREEN, "WK"))});
+    out.push_back({"rupgrade.bmp", PushButton(24, 24, 3, Marked(AMBER, "BY"))});
+
+    // The resource panel: its two tabs and the priority page's reset button (the send page's
+    // button is the trade windows' picture).
+    out.push_back({"respriority.bmp", ToggleButton(28, 28, Marked(AMBER, "PR"))});
+    out.push_back({"ressend.bmp", ToggleButton(28, 28, Marked(GREEN, "SD"))});
+    out.push_back({"resResetpriority.bmp", PushButton(160, 32, 2, Text("RESET", 2))});
+
     // The exit dialog, the replay bar and the save-replay dialog.
     out.push_back({"xitquit.bmp", PushButton(70, 32, 2, Text("QUIT", 2))});
     out.push_back({"xitsurr.bmp", PushButton(70, 32, 2, Text("GIVE", 2))});
