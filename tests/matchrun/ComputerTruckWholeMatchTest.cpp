@@ -2,16 +2,11 @@
 // computer players on strait, two to a shore, watched from a spectator seat. Where a base has
 // no room left, the site search finds nothing; the trucks must then wait for room rather than
 // drive for the place the search answers with (the middle of the map, in the channel).
-#include "ProgramRunner.h"
 #include "ReportCsv.h"
-#include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 TEST(ComputerTruckWholeMatch, OnStraitNoTruckDrivesOnForASiteItNeverReaches)
@@ -20,18 +15,7 @@ TEST(ComputerTruckWholeMatch, OnStraitNoTruckDrivesOnForASiteItNeverReaches)
     // stood on the beach in a moving state: at 12:00 every player's longest drive was 8:13 to
     // 11:01 (seed 1), and one went on to the end of a 90-minute match. Now the longest drive
     // at 12:00 is 4:42 (a truck that threads its way to a site behind the others).
-    const ScratchFolder folder("matchrun-trucks");
-    const std::filesystem::path file = folder / "match.txt";
-    std::ofstream(file) << "[Match]\nLevel=strait\n[Profile]\nPlayStyle=1\nTime.Total=90\n"
-                        << "[Seat0]\nKind=spectator\n[Seat1]\nKind=computer\n[Seat2]\nKind=computer\n"
-                        << "[Seat3]\nKind=computer\n[Seat4]\nKind=computer\n";
-    const ProgramRun run =
-        RunMatchRunner({"--twice", "--time=720000", "--report=" + (folder / "report.txt").string(), file.string()});
-    ASSERT_EQ(run.status, 0) << run.err;
-    ASSERT_NE(run.out.find("second run\n"), std::string::npos) << "the runner played the match once: " << run.err;
-
-    std::ifstream csv(folder / "report.csv");
-    const ReportRows rows = ReadReportCsv(std::string(std::istreambuf_iterator<char>(csv), {}));
+    const ReportRows rows = PlayFourComputerPlayersTwice("strait", 720000);
     for (int p = 0; p < 4; ++p) {
         SCOPED_TRACE("player " + std::to_string(p));
         ASSERT_TRUE(rows.count({"end", p}));
