@@ -6,6 +6,7 @@
 #include "EngineConfig.h"
 #include "ShellServices.h"
 #include "directx.h"
+#include "economy/windows/TradeWindows.h"
 #include "gui/DDWindow.h"
 #include "gui/ScreenBlits.h"
 #include "interface/CommandPanel.h"
@@ -134,5 +135,77 @@ void BM_MatchFrameWithTheInterface(benchmark::State& state)
     ResetAllGlobals();
 }
 BENCHMARK(BM_MatchFrameWithTheInterface)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The trade toolbar of the match screen, open on one of its windows (0 trickle, 1 buy, 2 sell,
+// 3 give-unit with a tank shown); null when the screen has none.
+CTradeToolbar* OpenTradeToolbar(int nWindow)
+{
+    CGameSettings settings = g_GameRules.GetSettings();
+    settings.m_nOptions |= 0x10;
+    g_GameRules.SetSettings(settings);
+    LevelInfoRecord info;
+    std::snprintf(info.szName, sizeof(info.szName), "%s", "pocket");
+    CreateMasterInterface(info);
+    CDDWindow* p = g_pMasterInterface ? g_pMasterInterface->FindChild(kTradeToolbarId) : nullptr;
+    if (!p || !p->IsKindOf("CTradeToolbar")) return nullptr;
+    auto* pBar = static_cast<CTradeToolbar*>(p);
+    pBar->Show();
+    g_OwnSelection.Clear();
+    g_OwnSelection.Add(1);
+    const int kButtons[4] = {IDC_TRADE_TRICKLE, IDC_TRADE_BUY, IDC_TRADE_SELL, IDC_TRADE_GIVEUNIT};
+    pBar->WndProc(WM_COMMAND, WPARAM(kButtons[nWindow & 3]), 0);
+    return pBar;
+}
+
+// The display, the world and the toolbar open on the window; null (the benchmark skipped)
+// when one of them is missing.
+CTradeToolbar* TradeBench(benchmark::State& state, int nWindow)
+{
+    if (!SetUpDisplay()) {
+        state.SkipWithError("no headless display");
+        return nullptr;
+    }
+    BuildWorld();
+    g_dwGameTime = 100000;
+    CTradeToolbar* pBar = OpenTradeToolbar(nWindow);
+    if (!pBar || !pBar->GetSubWindow()) state.SkipWithError("no trade toolbar");
+    return pBar && pBar->GetSubWindow() ? pBar : nullptr;
+}
+
+// The match frame with the toolbar open: the sub-window refreshes once a second of game time.
+void BM_MatchFrameWithTheTradeToolbar(benchmark::State& state)
+{
+    if (!TradeBench(state, int(state.range(0)))) return;
+    g_bMatchRunning = 1;
+    int nFrames = 0;
+    for (auto _ : state) {
+        g_dwGameTime += 33;
+        RunFrame(g_pMasterInterface);
+        ++nFrames;
+    }
+    g_bMatchRunning = 0;
+    state.counters["fps"] = benchmark::Counter(double(nFrames), benchmark::Counter::kIsRate);
+    DestroyMasterInterface();
+    ResetAllGlobals();
+}
+BENCHMARK(BM_MatchFrameWithTheTradeToolbar)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One refresh of the market's sell window (the holdings summed again, every row and figure set)
+// and of the give-unit window's data sheet.
+void BM_TradeWindowRefresh(benchmark::State& state)
+{
+    CTradeToolbar* pBar = TradeBench(state, state.range(0) ? 3 : 2);
+    CGameSubDialog* pWindow = pBar ? pBar->GetSubWindow() : nullptr;
+    if (!pWindow) return;
+    for (auto _ : state) {
+        if (state.range(0))
+            static_cast<CGiveUnitWindow*>(pWindow)->Refresh();
+        else
+            static_cast<CAuctionWindow*>(pWindow)->Refresh();
+    }
+    DestroyMasterInterface();
+    ResetAllGlobals();
+}
+BENCHMARK(BM_TradeWindowRefresh)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace

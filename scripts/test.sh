@@ -10,7 +10,9 @@ if [[ "${CI:-}" == "true" ]]; then
   build="$root/build-ci"
   # One build serves the tests and the fuzz targets, which need clang: a second build of
   # the whole game for the fuzz targets alone would cost as much again.
-  "$root/scripts/build.sh" "$build" -DKOLVANE_SANITIZE=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+  # The benchmarks are left out of it: timings under the sanitizers mean nothing, and the
+  # plain build of the same command builds them.
+  "$root/scripts/build.sh" "$build" -DKOLVANE_SANITIZE=ON -DKOLVANE_BENCH=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
   fuzz_build=$build
 else
   build="$root/build"

@@ -1,7 +1,6 @@
-// The economy's windows on the match screen before they are built: the resource priority and
-// send-resources window (id 8700), the building management window (id 9020) and the diplomacy
-// and trade window (id 8101). Each is null until its window is built; the tab that opens it
-// stays disabled meanwhile.
+// The economy's windows on the match screen: the resource priority and send-resources window
+// (id 8700), the building management window (id 9020) and the trade toolbar (id 8101, the
+// tab 10022). A window not built yet is null; the tab that opens it stays disabled meanwhile.
 #pragma once
 
 class InterfaceWindow;

@@ -100,6 +100,7 @@ void PostAmountNotice(int32_t nAmount, int nText)
 {
     char sz[256];
     snprintf(sz, sizeof sz, "%d %s", int(nAmount), Text(nText));
+    EngineTrace("%d - Trade notice: %s", g_nAISlice, sz);
     PushRadioText(sz);
 }
 
@@ -568,4 +569,6 @@ void OnCommandGiveUnit(const CGameMessage* pMessage)
     pObject->m_nOriginalOwner = nOldOwner;
     pObject->m_bGivenUnit = 1;
     g_bObjectSetChanged = true;
+    EngineTrace("%d - Unit %d (type 0x%X) of player %d given to player %d as %d", g_nAISlice, int(oiOld),
+                unsigned(pObject->Type), nOldOwner, nNewOwner, int(oiNew));
 }

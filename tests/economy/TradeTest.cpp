@@ -6,6 +6,7 @@
 #include "interface/InterfaceSeams.h"
 #include "match/CommandDispatch.h"
 #include "match/CommandValidator.h"
+#include "units/Tunnel.h"
 #include "match/GameRules.h"
 #include "match/MapSquares.h"
 #include "match/MatchGlobals.h"
@@ -655,6 +656,8 @@ TEST_F(TradeTest, ForgedTradeCommandsAreRefusedWhole)
         {"106 valid", BuildPlayerValuesMessage(0, 100, 1), CommandVerdict::Run},
         {"106 flag 2", BuildPlayerValuesMessage(0, 50, 2), CommandVerdict::Drop},
         {"106 percentage 0", BuildPlayerValuesMessage(0, 0, 1), CommandVerdict::Drop},
+        {"106 percentage 101", BuildPlayerValuesMessage(0, 101, 1), CommandVerdict::Drop},
+        {"106 another player's values", BuildPlayerValuesMessage(1, 50, 1), CommandVerdict::Drop},
         {"107 valid", BuildGiveUnitMessage(1, 5), CommandVerdict::Run},
         {"107 another player's unit", BuildGiveUnitMessage(0, 1025), CommandVerdict::Drop},
         {"107 no object", BuildGiveUnitMessage(1, 300), CommandVerdict::Drop},
@@ -667,6 +670,14 @@ TEST_F(TradeTest, ForgedTradeCommandsAreRefusedWhole)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Verdict(c.bytes), c.verdict);
+    }
+    {
+        // A unit inside a tunnel is in transit: it cannot change hands.
+        CTunnel_Item item(nullptr, nullptr, nullptr, 0, 0);
+        GetGameObject(5)->m_ptItem = &item;
+        EXPECT_EQ(Verdict(BuildGiveUnitMessage(1, 5)), CommandVerdict::Drop);
+        EXPECT_TRUE(Traced("unit is inside a tunnel or a carrier"));
+        GetGameObject(5)->m_ptItem = nullptr;
     }
     g_GameRules.m_Settings.m_nOptions &= ~0x10;
     EXPECT_EQ(Verdict(BuildGiveUnitMessage(1, 5)), CommandVerdict::Drop);

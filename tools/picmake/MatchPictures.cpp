@@ -238,4 +238,44 @@ std::vector<Picture> MakeMatchInterfacePictures()
     return out;
 }
 
+std::vector<Picture> MakeTradeWindowPictures()
+{
+    std::vector<Picture> out;
+    // The trade toolbar's four mode toggles, 28 x 28.
+    out.push_back({"trickle.bmp", ToggleButton(28, 28, Marked(AMBER, "TR"))});
+    out.push_back({"auctbuyres.bmp", ToggleButton(28, 28, Marked(GREEN, "BY"))});
+    out.push_back({"auctsellres.bmp", ToggleButton(28, 28, Marked(RED, "SL"))});
+    out.push_back({"giveunit.bmp", ToggleButton(28, 28, Marked(BLUE, "GV"))});
+    // The deal buttons, 160 x 32: three looks for the buy and sell buttons, two for the send button.
+    out.push_back({"AuctBuy.bmp", PushButton(160, 32, 3, Text("BUY", 2))});
+    out.push_back({"auctsell.bmp", PushButton(160, 32, 3, Text("SELL", 2))});
+    out.push_back({"resSendres.bmp", PushButton(160, 32, 2, Text("SEND", 2))});
+    // The horizontal scroll bar under the preview: its track and its 24 x 8 parts.
+    Canvas track(160, 8, FACE_DARK);
+    track.Frame(0, 0, 160, 8, FACE);
+    out.push_back({"ScrollBar.bmp", track});
+    auto arrow = [](bool bLeft) {
+        return PushButton(24, 8, 2, [bLeft](Canvas& c, int x0, int y0, int w, int h, uint32_t ink) {
+            const float cx = float(x0) + float(w) / 2.0f, cy = float(y0) + float(h) / 2.0f, d = bLeft ? -3.0f : 3.0f;
+            c.Polygon({{cx + d, cy}, {cx - d, cy - 3.0f}, {cx - d, cy + 3.0f}}, ink);
+        });
+    };
+    out.push_back({"smscrl.bmp", arrow(true)});
+    out.push_back({"smscrr.bmp", arrow(false)});
+    out.push_back({"smscrbtnlr.bmp", PushButton(24, 8, 2, [](Canvas&, int, int, int, int, uint32_t) {})});
+    // The give-unit window's data sheet icons, 12 x 12 on black.
+    auto icon = [](uint32_t colour, const char* pszLetter) {
+        Canvas c(12, 12, 0);
+        c.Disc(5.5f, 5.5f, 5.5f, Scale(colour, 0.5f));
+        Label(c, pszLetter, 6, 6, colour);
+        return c;
+    };
+    out.push_back({"ihealth.bmp", icon(GREEN, "H")});
+    out.push_back({"ifuel.bmp", icon(AMBER, "F")});
+    out.push_back({"ihitpt.bmp", icon(RED, "P")});
+    out.push_back({"ispeed.bmp", icon(BLUE, "S")});
+    out.push_back({"igun.bmp", icon(INK, "W")});
+    return out;
+}
+
 } // namespace picmake

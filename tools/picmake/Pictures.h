@@ -24,6 +24,9 @@ std::vector<Picture> MakeInterfacePictures();
 // The match screen's windows: tabs, command panel, camera bar, chat bar, exit dialog, replay
 // bar and save-replay dialog (part of the interface pictures).
 std::vector<Picture> MakeMatchInterfacePictures();
+// The trade toolbar and its sub-windows: mode toggles, deal buttons, the preview's scroll bar
+// and the data sheet's icons.
+std::vector<Picture> MakeTradeWindowPictures();
 
 // Menu backgrounds and the sky: textures of the texture library. A menu
 // background is an atlas: the backdrop above, the labels of the menu's six

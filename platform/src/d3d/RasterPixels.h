@@ -569,7 +569,8 @@ __attribute__((always_inline)) static inline __m128i Depths16(int64_t z0, __m128
     auto part = [bias](int64_t z, __m128i off) __attribute__((always_inline)) {
         const int64_t hi = z >> 15;
         const int32_t lo = int32_t(z - hi * 32768);
-        const int64_t c = std::clamp<int64_t>(hi - bias, -200000, 200000);
+        const int64_t d = hi - bias;
+        const int64_t c = d < -200000 ? -200000 : (d > 200000 ? 200000 : d);
         const __m128i t = _mm_srai_epi32(_mm_add_epi32(_mm_set1_epi32(lo), off), 15);
         return _mm_add_epi32(t, _mm_set1_epi32(int32_t(c) - 32768));
     };
@@ -786,7 +787,7 @@ __attribute__((always_inline)) static inline void FastGroup(__m128i& count, cons
             } else {
                 const int64_t texPitch = smp.nPitch / 2;
                 const uint32_t mU = uint32_t(smp.nWidth - 1), mV = uint32_t(smp.nHeight - 1);
-                auto at = [&](int l) {
+                auto at = [&](int l) __attribute__((always_inline)) {
                     const GroupSpan& s = kPair && l >= 4 ? b : a;
                     const uint32_t i = uint32_t(kPair ? l & 3 : l);
                     return tex[intptr_t(((uint32_t(s.v) + uint32_t(s.dv) * i) >> 16) & mV) * texPitch +
@@ -827,7 +828,7 @@ __attribute__((always_inline)) static inline void FastGroup(__m128i& count, cons
                 uint32_t c11 = DecodeFast(PixelFormat::R5G6B5, row1[x1]);
                 uint32_t w00 = (256 - wx) * (256 - wy), w10 = wx * (256 - wy), w01 = (256 - wx) * wy,
                          w11 = wx * wy;
-                auto mix = [&](int shift) {
+                auto mix = [&](int shift) __attribute__((always_inline)) {
                     uint32_t c = ((c00 >> shift) & 0xFF) * w00 + ((c10 >> shift) & 0xFF) * w10 +
                                  ((c01 >> shift) & 0xFF) * w01 + ((c11 >> shift) & 0xFF) * w11;
                     return uint16_t((c + 32768) >> 16);
