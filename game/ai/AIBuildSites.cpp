@@ -58,15 +58,21 @@ int BuildingSpecIndex(const ConstructionTruck* pTruck)
     return pTruck && pTruck->m_pBuildingSpec ? pTruck->m_pBuildingSpec->nIndex : -1;
 }
 
+// The searches found nothing: cell 0, 0 (a site in column 0 or row 0 never counts).
+bool IsNoSite(const BuildSiteResult& site) { return site.nColumn == 0 && site.nRow == 0; }
+
 // Makes a plan entry at the chosen cell for the truck, reserves it and adds it to the plan,
 // through our command 127, which also carries the rings the search moved (before: the
-// plan's rings as they were before the search).
+// plan's rings as they were before the search). When the searches found no site the
+// command makes no entry and carries only the moved rings; when no ring moved either, it
+// is not sent at all, so that a truck that asks again at every step adds nothing.
 void EnterInPlan(CBasePlan* pPlan, ConstructionTruck* pTruck, const BuildSiteResult& site, int nPlayer,
                  const PlanRings& before)
 {
     if (!pPlan || !pTruck) return;
     alignas(4) uint8_t ab[kAIPlanSiteSize];
     BuildAIPlanSite(ab, pTruck, nPlayer, site.nColumn, site.nRow, pPlan, before);
+    if (IsNoSite(site) && !AIPlanSiteMovesRings(ab)) return;
     IssueComputerOrder(reinterpret_cast<const CGameMessage*>(ab));
 }
 
@@ -270,24 +276,26 @@ OrderGroup AIBaseOrderGroup() { return {kAIBaseHandlers, kAIBaseRules}; }
 
 // ---- sites ----------------------------------------------------------------------------
 
-Vec3 CCompPlayer::ChooseBuildSite(ConstructionTruck* pTruck)
+bool CCompPlayer::ChooseBuildSite(ConstructionTruck* pTruck, Vec3* pSite)
 {
-    if (!pTruck) return m_vBasePosition;
+    if (!pTruck) return false;
     const int nSpec = BuildingSpecIndex(pTruck);
     int nDomain = -1;
     for (int d = 0; d < kAIDomainCount; ++d)
         if (nSpec >= 0 && m_Prefs.m_aDomains[d].m_aTemplates[0].m_nSpec == nSpec) nDomain = d;
-    if (nDomain >= 0) return ChooseDefenceSite(pTruck, nDomain);
+    if (nDomain >= 0) return ChooseDefenceSite(pTruck, nDomain, pSite);
     CBasePlan* pPlan = GetPlayerBasePlan(m_nPlayer);
     const PlanRings before = CapturePlanRings(pPlan);
     const BuildSiteResult site = PlanSite(pPlan, pTruck);
     EnterInPlan(pPlan, pTruck, site, m_nPlayer, before);
-    return site.vPoint;
+    if (pPlan && IsNoSite(site)) return false;
+    *pSite = site.vPoint;
+    return true;
 }
 
-Vec3 CCompPlayer::ChooseDefenceSite(ConstructionTruck* pTruck, int nDomain)
+bool CCompPlayer::ChooseDefenceSite(ConstructionTruck* pTruck, int nDomain, Vec3* pSite)
 {
-    if (!pTruck) return m_vBasePosition;
+    if (!pTruck) return false;
     CBasePlan* pPlan = GetPlayerBasePlan(m_nPlayer);
     const PlanRings before = CapturePlanRings(pPlan);
     BuildSiteResult site;
@@ -306,7 +314,9 @@ Vec3 CCompPlayer::ChooseDefenceSite(ConstructionTruck* pTruck, int nDomain)
     }
     if (!bFound) site = PlanSite(pPlan, pTruck);
     EnterInPlan(pPlan, pTruck, site, m_nPlayer, before);
-    return site.vPoint;
+    if (pPlan && IsNoSite(site)) return false;
+    *pSite = site.vPoint;
+    return true;
 }
 
 Vec3* CCompPlayer::NextDefenceSite(int nDomain)
@@ -322,8 +332,8 @@ Vec3* CCompPlayer::NextDefenceSite(int nDomain)
 
 void CCompPlayer::OrderTruckToBuild(ConstructionTruck* pTruck, CGameObject* /*pEntryDoor*/)
 {
-    if (!pTruck) return;
-    const Vec3 vSite = ChooseBuildSite(pTruck);
+    Vec3 vSite;
+    if (!pTruck || !ChooseBuildSite(pTruck, &vSite)) return;
     const Vec3 vRotation = SiteRotation(pTruck, vSite);
     // The handler of command 89 sets the truck's build position and rotation.
     AISendTruckOrder(pTruck, vSite, vRotation, true);
@@ -338,7 +348,8 @@ void CCompPlayer::GiveTruckFirstSite(ConstructionTruck* pTruck, bool bEntryDoor)
         AISendTruckOrder(pTruck, vOwn, Vec3(), true);
         return;
     }
-    const Vec3 vSite = ChooseBuildSite(pTruck);
+    Vec3 vSite;
+    if (!ChooseBuildSite(pTruck, &vSite)) return;   // no site yet: asked again at the next step
     AISendTruckOrder(pTruck, vSite, Vec3(), true);
     const Vec3 vBuild = pTruck->m_vBuildPosition;
     const Vec3 vRotation = SiteRotation(pTruck, vBuild);
@@ -364,8 +375,8 @@ void CCompPlayer::ResiteTruck(ConstructionTruck* pTruck)
         AISendBindDeposit(pTruck, vDeposit);
         AISendTruckOrder(pTruck, vDeposit, Vec3(), true);
     } else {
-        if (!GetPlayerBasePlan(m_nPlayer)) return;
-        const Vec3 vSite = ChooseBuildSite(pTruck);
+        Vec3 vSite;
+        if (!GetPlayerBasePlan(m_nPlayer) || !ChooseBuildSite(pTruck, &vSite)) return;
         AISendTruckOrder(pTruck, vSite, Vec3(), true);
     }
     if (AIOctagonalXZ(pTruck->m_vBuildPosition, pTruck->vWorldPos) > kNearBuildPosition)
@@ -390,6 +401,7 @@ void CCompPlayer::GiveUpTruckSite(ConstructionTruck* pTruck)
         ResiteTruck(pTruck);
         return;
     }
-    const Vec3 vSite = ChooseBuildSite(pTruck);
+    Vec3 vSite;
+    if (!ChooseBuildSite(pTruck, &vSite)) return;
     AISendTruckOrder(pTruck, vSite, SiteRotation(pTruck, vSite), true);
 }

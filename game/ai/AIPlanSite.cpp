@@ -131,6 +131,11 @@ void BuildAIPlanSite(uint8_t* pMessage, const ConstructionTruck* pTruck, int nPl
     for (size_t i = 0; i < 8; ++i) WriteMessageI32(pMessage, kRingsOffset + 4 * i, rings[i]);
 }
 
+bool AIPlanSiteMovesRings(const uint8_t* pMessage)
+{
+    return ReadMessageI32(pMessage, kAnchorOffset) != -1;
+}
+
 void OnCommandAIPlanSite(const CGameMessage* pMessage)
 {
     const PlanSite s = ReadPlanSite(pMessage);
@@ -142,6 +147,8 @@ void OnCommandAIPlanSite(const CGameMessage* pMessage)
         s.pAnchor->SetNearRing(s.rings[0], s.rings[1], s.rings[2], s.rings[3]);
         s.pAnchor->SetShoreRing(s.rings[4], s.rings[5], s.rings[6], s.rings[7]);
     }
+    // No site found: the truck keeps none, and the plan no entry for it.
+    if (s.nColumn == 0 && s.nRow == 0) return;
     CBasePlan* pPlan = GetPlayerBasePlan(s.nPlayer);
     const uint32_t dwType = s.pTruck->m_pBuildingSpec ? uint32_t(s.pTruck->m_pBuildingSpec->nTypeCode) : 0;
     auto* pEntry = new CBasePlanEntry();

@@ -29,8 +29,12 @@ PlanRings CapturePlanRings(const CBasePlan* pPlan);
 void BuildAIPlanSite(uint8_t* pMessage, const ConstructionTruck* pTruck, int nPlayer, int nColumn, int nRow,
                      const CBasePlan* pPlan, const PlanRings& before);
 
+// Whether the message built by BuildAIPlanSite names an entry whose rings the search moved.
+bool AIPlanSiteMovesRings(const uint8_t* pMessage);
+
 // The handler: sets the moved rings, makes the truck's entry at the cell with the reserve
-// radius of its building, reserves its cells and adds it to the plan. A message that does
+// radius of its building, reserves its cells and adds it to the plan. Cell 0, 0 says that
+// the searches found no site: then only the rings are set and no entry is made. A message that does
 // not name a live truck of that computer player, a cell or ring out of range or an entry
 // the plan does not have changes nothing.
 void OnCommandAIPlanSite(const CGameMessage* pMessage);

@@ -177,8 +177,10 @@ public:
     bool WantsShipyard();
     // One of the player's turrets was destroyed: one fewer bought, never below 0.
     void OnTurretDestroyed();
-    Vec3 ChooseBuildSite(ConstructionTruck* pTruck);
-    Vec3 ChooseDefenceSite(ConstructionTruck* pTruck, int nDomain);
+    // The truck's site into *pSite and true; false when the searches find none (the truck
+    // then keeps no site and gets no plan entry: it asks again at a later step).
+    bool ChooseBuildSite(ConstructionTruck* pTruck, Vec3* pSite);
+    bool ChooseDefenceSite(ConstructionTruck* pTruck, int nDomain, Vec3* pSite);
     Vec3* NextDefenceSite(int nDomain);
     void OrderTruckToBuild(ConstructionTruck* pTruck, CGameObject* pEntryDoor);
     void ResiteTruck(ConstructionTruck* pTruck);

@@ -547,7 +547,8 @@ TEST_F(AIBaseWorld, ATurretTruckTakesTheDefenceSitesOfTheLaterDomain)
     m_pAI->m_anDefenceSiteCount[0] = 1;
     m_pAI->m_avDefenceSite[0][0] = Vec3(2400.0f, 0.0f, 2400.0f);
     ConstructionTruck* pTruck = TruckWith(kSpecTurret);
-    const Vec3 v = m_pAI->ChooseBuildSite(pTruck);
+    Vec3 v;
+    ASSERT_TRUE(m_pAI->ChooseBuildSite(pTruck, &v));
     // A free cell on the ring 4 cells around the air site's cell (20, 20).
     EXPECT_LT(std::fabs(v.x - 600.0f), 5.0f * 30.0f);
     EXPECT_LT(std::fabs(v.z - 600.0f), 5.0f * 30.0f);

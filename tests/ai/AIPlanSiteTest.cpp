@@ -150,6 +150,50 @@ TEST_F(AIPlanSiteTest, TheHandlerEntersTheSiteAndMovesTheRings)
     EXPECT_FALSE(g_pObjectGrid->Cell(23, 30)->dwFlags & CELL_RESERVED);
 }
 
+TEST_F(AIPlanSiteTest, ATruckForWhichNoSiteIsFoundKeepsNoneAndAsksAgainLater)
+{
+    // No cell of the map is buildable: the searches answer cell 0, 0. The truck is sent
+    // nowhere (that answer's point is the middle of the map, on strait the channel) and
+    // enters nothing in the plan; asking again at later steps adds no order once the search
+    // rings have stopped moving. Once a cell is free again the truck gets it.
+    CObjectGrid& grid = *g_pObjectGrid;
+    for (int i = 0; i < grid.nTotal; ++i) grid.pCells[i].dwFlags &= ~uint32_t(CELL_FLAT);
+    Anchor(50, 50);
+    ConstructionTruck* pTruck = TruckWith(kSpecSteel);
+    g_aPlayers[kAI].m_anStocks[STOCK_CREDITS] = 0;   // nothing is bought in the steps
+    const int nEntries = Plan().m_nEntries;
+    size_t nLastStepOrders = 0;   // plan orders of the last step (the anchor's truck asks too)
+    for (int nStep = 0; nStep < 3; ++nStep) {
+        RecordedCommands recorded;
+        m_pAI->DevelopBase();
+        recorded.Stop();
+        EXPECT_TRUE(recorded.OfType(CMD_TRUCK_ORDER).empty()) << nStep;
+        EXPECT_FALSE(pTruck->m_bBuildPosSet) << nStep;
+        EXPECT_EQ(Plan().FindEntryByObject(pTruck->m_oi), nullptr) << nStep;
+        EXPECT_EQ(Plan().m_nEntries, nEntries) << nStep;
+        nLastStepOrders = recorded.OfType(CMD_AI_PLAN_SITE).size();
+    }
+    EXPECT_EQ(nLastStepOrders, 0u);
+    // A message for cell 0, 0 moves the rings it carries and makes no entry.
+    SiteFields f{pTruck->m_oi};
+    f.nColumn = f.nRow = 0;
+    f.nAnchor = 0;
+    f.rings = {40, 60, 41, 59, 45, 55, 46, 54};
+    const std::vector<uint8_t> b = SiteBytes(f);
+    OnCommandAIPlanSite(reinterpret_cast<const CGameMessage*>(b.data()));
+    EXPECT_EQ(Plan().m_nEntries, nEntries);
+    EXPECT_EQ(Plan().m_pFirst->aSearch[0], 40);
+
+    // A free cell on the ring four cells around the plan's entry.
+    const int c = 54, r = 50;
+    grid.Cell(c, r)->dwFlags |= CELL_FLAT;
+    m_pAI->DevelopBase();
+    ASSERT_TRUE(pTruck->m_bBuildPosSet);
+    EXPECT_EQ(grid.ColumnOf(pTruck->m_vBuildPosition.x), c);
+    EXPECT_EQ(grid.RowOf(pTruck->m_vBuildPosition.z), r);
+    EXPECT_NE(Plan().FindEntryByObject(pTruck->m_oi), nullptr);
+}
+
 // The computer player chooses sites live; a playback runs only the recorded orders. Both
 // leave the same plan and the same reserved cells.
 TEST_F(AIPlanSiteTest, APlaybackOfTheRecordedOrdersRebuildsThePlan)

@@ -3,16 +3,11 @@
 // factories in the first two minutes, and the factories turn out the players' fuel tankers and
 // lorries and then their first combat units from the stores they are born with, while the
 // lorries and the tankers start on the supplies. Both runs of one process play the match alike.
-#include "ProgramRunner.h"
 #include "ReportCsv.h"
-#include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 TEST(ComputerFactoryWholeMatch, FourComputerPlayersFieldCombatUnitsInTheirFirstSixMinutes)
@@ -22,18 +17,7 @@ TEST(ComputerFactoryWholeMatch, FourComputerPlayersFieldCombatUnitsInTheirFirstS
     // computer player had a combat unit born in the first ten minutes (nor most of them in
     // ninety; no unit at all out of the factories in six minutes). The plain build: 8,
     // 10, 3 and 5 combat units born by 6:00, 6 to 13 units out of the factories.
-    const ScratchFolder folder("matchrun-factory");
-    const std::filesystem::path file = folder / "match.txt";
-    std::ofstream(file) << "[Match]\nLevel=pocket\n[Profile]\nPlayStyle=1\nTime.Total=90\n"
-                        << "[Seat0]\nKind=spectator\n[Seat1]\nKind=computer\n[Seat2]\nKind=computer\n"
-                        << "[Seat3]\nKind=computer\n[Seat4]\nKind=computer\n";
-    const ProgramRun run =
-        RunMatchRunner({"--twice", "--time=360000", "--report=" + (folder / "report.txt").string(), file.string()});
-    ASSERT_EQ(run.status, 0) << run.err;
-    ASSERT_NE(run.out.find("second run\n"), std::string::npos) << "the runner played the match once: " << run.err;
-
-    std::ifstream csv(folder / "report.csv");
-    const ReportRows rows = ReadReportCsv(std::string(std::istreambuf_iterator<char>(csv), {}));
+    const ReportRows rows = PlayFourComputerPlayersTwice("pocket", 360000);
     for (int p = 0; p < 4; ++p) {
         SCOPED_TRACE("player " + std::to_string(p));
         ASSERT_TRUE(rows.count({"end", p}));

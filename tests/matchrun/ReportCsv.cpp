@@ -1,9 +1,15 @@
 #include "ReportCsv.h"
 
+#include "ProgramRunner.h"
+#include "ScratchFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <utility>
 
@@ -82,4 +88,25 @@ double ReportFigure(const ReportRows& rows, const std::string& section, int nPla
         return -1.0;
     }
     return f;
+}
+
+ReportRows PlayFourComputerPlayersTwice(const std::string& strLevel, int nTimeMs)
+{
+    const ScratchFolder folder("matchrun-computers");
+    const std::filesystem::path file = folder / "match.txt";
+    std::ofstream(file) << "[Match]\nLevel=" << strLevel << "\n[Profile]\nPlayStyle=1\nTime.Total=90\n"
+                        << "[Seat0]\nKind=spectator\n[Seat1]\nKind=computer\n[Seat2]\nKind=computer\n"
+                        << "[Seat3]\nKind=computer\n[Seat4]\nKind=computer\n";
+    const ProgramRun run = RunMatchRunner({"--twice", "--time=" + std::to_string(nTimeMs),
+                                           "--report=" + (folder / "report.txt").string(), file.string()});
+    if (run.status != 0) {
+        ADD_FAILURE() << "the runner ended with " << run.status << ": " << run.err;
+        return {};
+    }
+    if (run.out.find("second run\n") == std::string::npos) {
+        ADD_FAILURE() << "the runner played the match once: " << run.err;
+        return {};
+    }
+    std::ifstream csv(folder / "report.csv");
+    return ReadReportCsv(std::string(std::istreambuf_iterator<char>(csv), {}));
 }

@@ -24,3 +24,8 @@ double ReportFigure(const ReportRows& rows, const std::string& section, int nPla
 std::string ReportField(const ReportRows& rows, const std::string& section, int nPlayer, const std::string& column);
 // The sections of the rows in the order of the report: "start", the minutes, "end".
 std::vector<std::string> ReportSections(const ReportRows& rows);
+
+// Four computer players and a spectator on the level, Full Strategy over 90 minutes, played
+// twice in one process for nTimeMs of game time: the rows of the first run's report. A run
+// that fails or plays once adds a failure and gives no rows.
+ReportRows PlayFourComputerPlayersTwice(const std::string& strLevel, int nTimeMs);
