@@ -512,8 +512,10 @@ void OnDestroyMainWindow()
     DeleteKeyMap();
     Debug("sounds...\n");
     DestroyMusicPlayer();
-    DoneSound();
+    // The match's objects go first: a moving unit still stops its engine's loop sound as it
+    // goes, which the sound engine's shut-down would have freed under it.
     CleanUp();
+    DoneSound();
     if (g_lpDI) {
         g_lpDI->Release();
         g_lpDI = nullptr;

@@ -6,6 +6,7 @@
 #include "input/MouseEngine.h"
 #include "interface/CameraBar.h"
 #include "interface/InterfaceSeams.h"
+#include "shell/Shell.h"
 
 #include "Viewport.h"
 
@@ -238,6 +239,40 @@ TEST_F(CameraControllerTest, TheCamerasOwnKeysEndItsAutomaticModes)
         EXPECT_EQ(g_pMainCamera->_Chase_Mode, c.bChase);
         // A camera that no longer follows lets its tracked units go.
         EXPECT_EQ(g_pMainCamera->_Tracked_Units.empty(), !c.bFollow);
+        ResetAll();
+    }
+}
+
+TEST_F(CameraControllerTest, DuringPlaybackTheCameraKeysEndTheAlternateView)
+{
+    // The recorded view of a replay gives way once the player steers the camera himself; in a
+    // match that is not played back the alternate view stays whatever the keys do.
+    struct Case {
+        const char* what;
+        bool bReplay, bMoved, bTurned;
+        bool bAltViewAfter;
+    };
+    const Case cases[] = {
+        {"playback, nothing held", true, false, false, true},
+        {"playback, the camera moved", true, true, false, false},
+        {"playback, the camera turned", true, false, true, false},
+        {"no playback, the camera moved", false, true, false, true},
+    };
+    const int32_t bRecordBefore = g_bRecordReplay, bPlayingBefore = g_bPlayingReplay;
+    const uint8_t bAltBefore = g_bAltView;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCameraController* pController = Controller();
+        g_bRecordReplay = 0;
+        g_bPlayingReplay = c.bReplay;
+        g_bAltView = 1;
+        g_pMainCamera->_Input_Flags[0] = c.bMoved;
+        g_pMainCamera->_Input_Flags[1] = c.bTurned;
+        pController->Update(pController->m_fTime + 0.02f);
+        EXPECT_EQ(g_bAltView != 0, c.bAltViewAfter);
+        g_bAltView = bAltBefore;
+        g_bPlayingReplay = bPlayingBefore;
+        g_bRecordReplay = bRecordBefore;
         ResetAll();
     }
 }
