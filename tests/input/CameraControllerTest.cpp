@@ -10,7 +10,9 @@
 
 #include "Viewport.h"
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -160,6 +162,27 @@ TEST_F(CameraControllerTest, CameraKeysMoveByTheirHeldTime)
         EXPECT_NEAR(after.z, before.z, 1e-4f);
         ResetAll();
     }
+}
+
+TEST_F(CameraControllerTest, AKeyHeldAsTheMatchStartsCountsFromTheStart)
+{
+    // The controller's first step ran at the program's start-up (time 0); the raise key went
+    // down half a second before the match's camera started and is still held at its first
+    // frame, 0.2 s on: the camera rises by those 0.2 s, not by all the time since start-up.
+    CCameraController* pController = Controller();
+    pController->Update(0.0f);
+    // The frames' clock (the program's own) must have run past the press.
+    while (timeGetTime() < 600) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    StartGameCamera(Vec3());
+    // At or a little after the start (a loaded machine may take a while between the two).
+    const float t = float(timeGetTime()) / 1000.0f;
+    Key(kPageDown, true, t - 0.5f);
+    const float fStart = g_pMainCamera->_Height;
+    pController->Update(t + 0.2f);
+    Key(kPageDown, false, t + 0.2f);
+    EXPECT_GE(g_pMainCamera->_Height - fStart, 0.2f * 150.0f - 0.01f);
+    EXPECT_LT(g_pMainCamera->_Height - fStart, 0.3f * 150.0f);
+    g_bGameCamera = false;
 }
 
 TEST_F(CameraControllerTest, TheZoomKeyLengthensTheFollowDistance)

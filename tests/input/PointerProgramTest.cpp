@@ -154,9 +154,10 @@ std::string OrdersScript(bool bCamera)
     s += held(34000, "VK_SPACE", "click " + tankA) + At(34600, "key S");
     s += held(35400, "VK_SHIFT", "click " + tankB) + At(36000, "key S");
     s += held(36800, "VK_SHIFT", "click " + tankB) + held(37400, "VK_CONTROL", "key 1");
-    // The enemy's mine attacked; ground clicks with Shift (a waypoint), Alt (the group order),
-    // Ctrl (go to or unload, then mines); kamikaze on and off; lights on; formation A.
-    s += At(38200, "click " + mine);
+    // The enemy's mine under the pointer (the cursor the tanks give it), then attacked; ground
+    // clicks with Shift (a waypoint), Alt (the group order), Ctrl (go to or unload, then mines);
+    // kamikaze on and off; lights on; formation A.
+    s += At(37700, "move " + mine) + At(38100, "screenshot hover-attack.png") + At(38200, "click " + mine);
     s += held(39000, "VK_SHIFT", "click " + farther);
     s += held(39800, "VK_MENU", "click " + farther);
     s += held(40600, "VK_CONTROL", "click " + farther);
@@ -321,8 +322,9 @@ TEST(PointerProgram, ClicksAndKeysMakeTheCorpusScenarioAndTheCameraChangesNoSlic
     EXPECT_LT(std::hypot(middle[0] - point[0], middle[1] - point[2]), 30.0f)
         << "the tanks stand round " << middle[0] << ", " << middle[1] << ", not " << point[0] << ", " << point[2];
 
-    // The stored view recalled, and the swing of the right click far up the view.
-    for (const char* pszName : {"preset", "swing"}) {
+    // The attack cursor over the enemy's mine, the stored view recalled, and the swing of the
+    // right click far up the view.
+    for (const char* pszName : {"hover-attack", "preset", "swing"}) {
         const kvtest::Picture shot = moved.run.Screenshot(std::string(pszName) + ".png");
         ASSERT_EQ(shot.pixels.size(), 640u * 480u) << moved.run.err;
         kvtest::ExpectReferencePicture(std::string(KV_INPUT_TEST_DIR) + "/ref", std::string("orders_") + pszName, shot);
