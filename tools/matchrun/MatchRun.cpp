@@ -294,7 +294,7 @@ std::string PlanChecksums()
         if (!pPlan) continue;
         std::vector<uint8_t> bytes;
         pPlan->Write(bytes);
-        uint32_t dwSum = kSliceChecksumStart;
+        uint32_t dwSum = 2166136261u;
         for (uint8_t b : bytes) dwSum = (dwSum ^ b) * 16777619u;
         char sz[48];
         std::snprintf(sz, sizeof sz, " %d:%08x %d", p, dwSum, int(pPlan->m_nEntries));
