@@ -133,8 +133,8 @@ namespace {
 const fs::path kCorpus = fs::path(KV_INPUT_TEST_DIR) / ".." / "match" / "corpus";
 constexpr int kOrdersSaveSlice = 10;
 
-// The clicks and keys of the scenario; with bCamera the camera's gestures follow the last
-// order, while the tanks drive to the point of the plain move.
+// The clicks and keys of the scenario; with bCamera the camera's gestures follow the plain
+// move, while the tanks drive to its point.
 std::string OrdersScript(bool bCamera)
 {
     const std::string tankA = "320 185", tankB = "370 140", mine = "90 200", truck = "230 30";
@@ -178,8 +178,12 @@ std::string OrdersScript(bool bCamera)
         s += held(49100, "VK_MENU", "key 1") + At(50100, "screenshot preset.png");
         s += At(50300, "rbuttondown 320 20") + At(50400, "rbuttonup 320 20") + At(52000, "screenshot swing.png");
         s += At(52500, "key P") + At(53500, "key T") + At(54000, "move 320 200");
+    } else {
+        // The same pictures: a screenshot costs the program's clock a step.
+        s += At(50100, "screenshot preset.png") + At(52000, "screenshot swing.png");
     }
-    s += At(60000, "close");
+    // A key that orders after the gestures: kamikaze for the two again.
+    s += At(56000, "key K") + At(60000, "close");
     return s;
 }
 
@@ -261,18 +265,17 @@ TEST(PointerProgram, ClicksAndKeysMakeTheCorpusScenarioAndTheCameraChangesNoSlic
         97,        // lights on
         99,        // formation A
         15,        // a plain move
+        105,       // kamikaze again, after the camera's gestures
     };
     EXPECT_EQ(types, expected) << moved.commands;
 
-    // The camera's gestures change nothing: the same commands in the same slices, and the same
-    // world after every slice.
-    // world after every slice that both runs played (a gesture's frames may cost the camera's
-    // run a slice or two of game time before the close).
+    // The camera's gestures change nothing: the same commands in the same slices (the key after
+    // them too), and the same world after every slice.
     EXPECT_EQ(moved.commands, still.commands);
     const std::vector<std::string> movedSlices = SliceBlocks(moved.slices), stillSlices = SliceBlocks(still.slices);
-    const size_t nBoth = std::min(movedSlices.size(), stillSlices.size());
-    EXPECT_GT(nBoth, 100u) << "the runs played too few slices to compare";
-    for (size_t i = 0; i < nBoth; ++i)
+    EXPECT_GT(movedSlices.size(), 150u) << "the runs played too few slices to compare";
+    ASSERT_EQ(movedSlices.size(), stillSlices.size());
+    for (size_t i = 0; i < movedSlices.size(); ++i)
         ASSERT_EQ(movedSlices[i], stillSlices[i]) << "the camera's gestures changed the world";
 
     // The corpus scenario is what the program sent, and its log holds the program's world.
