@@ -333,3 +333,24 @@ TEST(PointerProgram, ClicksAndKeysMakeTheCorpusScenarioAndTheCameraChangesNoSlic
         kvtest::ExpectReferencePicture(std::string(KV_INPUT_TEST_DIR) + "/ref", std::string("orders_") + pszName, shot);
     }
 }
+
+TEST(PointerProgram, ACommandLogThatCannotBeWrittenStopsTheProgramAtStart)
+{
+    struct Case {
+        const char* pszLog;
+        const char* pszWhy;
+    };
+    const Case cases[] = {
+        {"/nonexistent-kolvane-folder/orders.txt", "cannot write the command log /nonexistent-kolvane-folder/orders.txt"},
+        {"orders.log", "the command log orders.log and its slice log would be one file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszLog);
+        ProgramRunOptions options;
+        options.env["KOLVANE_COMMAND_LOG"] = c.pszLog;
+        options.script = "1000 close\n";
+        const ProgramRun run = RunProgram(options);
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_NE(run.err.find(std::string("kolvane: ") + c.pszWhy), std::string::npos) << run.err;
+    }
+}
