@@ -1,10 +1,12 @@
 // The game program: takes the platform layer's own switches off the command line,
 // runs the game's WinMain and leaves with the process status its exit code maps to.
+#include "shell/CommandStreamLog.h"
 #include "shell/ExceptionReporter.h"
 #include "win/platform.h"
 #include "win/windows.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 // Installed before the program's entry runs and removed after it returns.
@@ -17,6 +19,14 @@ int main(int argc, char** argv)
     if (!commandLine) {
         std::fprintf(stderr, "kolvane: %s\n", error.c_str());
         return PlatformStartupFailureStatus();
+    }
+    // A test tool: the commands sent and the world after each slice, written for the match runner.
+    if (const char* pszLog = std::getenv("KOLVANE_COMMAND_LOG"); pszLog && *pszLog) {
+        if (!InstallCommandStreamLog(pszLog, &error)) {
+            std::fprintf(stderr, "kolvane: %s\n", error.c_str());
+            PlatformShutdown();
+            return 2;
+        }
     }
     std::string cmdLine = *commandLine;
     int nExitCode = WinMain(nullptr, nullptr, cmdLine.data(), SW_SHOWNORMAL);

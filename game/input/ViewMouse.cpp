@@ -482,10 +482,13 @@ void OnViewMouseMove(int x, int y)
     if (bOverIcon) return;
 
     C3DObject* pNode = nullptr;
-    if (InsideSmallWindow(x, y) == bool(g_bViewsSwapped)) {
+    // Without a top-down map the small window's place is the 3D view's, for the hover as for a
+    // click there: the cursor shows what the click would do.
+    const bool bInSmall = TopDownMapExists() && InsideSmallWindow(x, y);
+    if (bInSmall == bool(g_bViewsSwapped)) {
         Vec3 at;
         if (!viewport[0].Pick(&at, x, y, &pNode)) pNode = nullptr;
-        if (pNode && InsideSmallWindow(x, y) && !IsSecondViewShown() && g_bViewsSwapped) pNode = nullptr;
+        if (pNode && bInSmall && !IsSecondViewShown() && g_bViewsSwapped) pNode = nullptr;
     } else {
         pNode = GetGameObject(TopDownMapPickObject(x, y));
     }

@@ -93,6 +93,10 @@ void StartGameCamera(const Vec3& vFocus, float fHeight, float fPitch)
     // The camera's clocks start afresh: a match whose clock starts below the last one's (a
     // replay, the runner's second run) is seen from its first frame on.
     pCamera->_Last_Time = pCamera->_Position_Filter_Time = pCamera->_Rotation_Filter_Time = 0.0f;
+    // The controller's keys count from now: a key held as the match starts moves the camera by
+    // the time it is held in the match, not by all the time since the program started.
+    const float fNow = float(timeGetTime()) / 1000.0f;
+    g_CameraController->m_fTime = g_CameraController->m_fPrevTime = fNow;
     EngineTrace("The game camera starts at (%.0f, %.0f, %.0f) looking at (%.0f, %.0f)", double(start.position.x),
                 double(start.position.y), double(start.position.z), double(vFocus.x), double(vFocus.z));
 }

@@ -6,10 +6,13 @@
 #include "input/MouseEngine.h"
 #include "interface/CameraBar.h"
 #include "interface/InterfaceSeams.h"
+#include "shell/Shell.h"
 
 #include "Viewport.h"
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -161,6 +164,27 @@ TEST_F(CameraControllerTest, CameraKeysMoveByTheirHeldTime)
     }
 }
 
+TEST_F(CameraControllerTest, AKeyHeldAsTheMatchStartsCountsFromTheStart)
+{
+    // The controller's first step ran at the program's start-up (time 0); the raise key went
+    // down half a second before the match's camera started and is still held at its first
+    // frame, 0.2 s on: the camera rises by those 0.2 s, not by all the time since start-up.
+    CCameraController* pController = Controller();
+    pController->Update(0.0f);
+    // The frames' clock (the program's own) must have run past the press.
+    while (timeGetTime() < 600) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    StartGameCamera(Vec3());
+    // At or a little after the start (a loaded machine may take a while between the two).
+    const float t = float(timeGetTime()) / 1000.0f;
+    Key(kPageDown, true, t - 0.5f);
+    const float fStart = g_pMainCamera->_Height;
+    pController->Update(t + 0.2f);
+    Key(kPageDown, false, t + 0.2f);
+    EXPECT_GE(g_pMainCamera->_Height - fStart, 0.2f * 150.0f - 0.01f);
+    EXPECT_LT(g_pMainCamera->_Height - fStart, 0.3f * 150.0f);
+    g_bGameCamera = false;
+}
+
 TEST_F(CameraControllerTest, TheZoomKeyLengthensTheFollowDistance)
 {
     Controller();
@@ -238,6 +262,40 @@ TEST_F(CameraControllerTest, TheCamerasOwnKeysEndItsAutomaticModes)
         EXPECT_EQ(g_pMainCamera->_Chase_Mode, c.bChase);
         // A camera that no longer follows lets its tracked units go.
         EXPECT_EQ(g_pMainCamera->_Tracked_Units.empty(), !c.bFollow);
+        ResetAll();
+    }
+}
+
+TEST_F(CameraControllerTest, DuringPlaybackTheCameraKeysEndTheAlternateView)
+{
+    // The recorded view of a replay gives way once the player steers the camera himself; in a
+    // match that is not played back the alternate view stays whatever the keys do.
+    struct Case {
+        const char* what;
+        bool bReplay, bMoved, bTurned;
+        bool bAltViewAfter;
+    };
+    const Case cases[] = {
+        {"playback, nothing held", true, false, false, true},
+        {"playback, the camera moved", true, true, false, false},
+        {"playback, the camera turned", true, false, true, false},
+        {"no playback, the camera moved", false, true, false, true},
+    };
+    const int32_t bRecordBefore = g_bRecordReplay, bPlayingBefore = g_bPlayingReplay;
+    const uint8_t bAltBefore = g_bAltView;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCameraController* pController = Controller();
+        g_bRecordReplay = 0;
+        g_bPlayingReplay = c.bReplay;
+        g_bAltView = 1;
+        g_pMainCamera->_Input_Flags[0] = c.bMoved;
+        g_pMainCamera->_Input_Flags[1] = c.bTurned;
+        pController->Update(pController->m_fTime + 0.02f);
+        EXPECT_EQ(g_bAltView != 0, c.bAltViewAfter);
+        g_bAltView = bAltBefore;
+        g_bPlayingReplay = bPlayingBefore;
+        g_bRecordReplay = bRecordBefore;
         ResetAll();
     }
 }

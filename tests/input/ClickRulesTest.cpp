@@ -286,6 +286,46 @@ TEST_F(ClickRulesTest, GroundClicksThatOrderNothing)
     g_CameraController.Release();
 }
 
+TEST_F(ClickRulesTest, InATurnBasedGameAGroundClickWaitsForThePlayersTurn)
+{
+    CGameObject* a = Birth(0, kTank);
+    const Vec3 at(1000.0f, 0.0f, 2000.0f);
+    const CGameSettings before = g_GameRules.GetSettings();
+    CGameSettings turns = before;
+    turns.m_nStyle = 3;       // Turn Based
+    turns.m_nPlayStyle = 0;   // Skirmish: no opening where everybody may act
+    g_GameRules.SetSettings(turns);
+    _Terrain_Camera* pCamera = g_CameraController->Camera();
+    struct Case {
+        const char* what;
+        int nTurnPlayer;
+        bool bSelected;
+        size_t nSent;
+        bool bCameraTurns;
+    };
+    const Case cases[] = {
+        {"another player's turn: no order", 1, true, 0, false},
+        {"another player's turn, nothing selected: the camera stays too", 1, false, 0, false},
+        {"his turn: the move leaves", 0, true, 1, false},
+        {"his turn, nothing selected: the camera turns", 0, false, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_GameRules.m_nTurnPlayer = c.nTurnPlayer;
+        g_OwnSelection.Clear();
+        if (c.bSelected) g_OwnSelection.Add(a->m_oi);
+        ResetLocalDelivery();
+        pCamera->Set_Look_At_Mode(true);
+        IssueGroundOrder(at);
+        EXPECT_EQ(SentCommands().size(), c.nSent);
+        EXPECT_EQ(pCamera->_Look_At_Mode, !c.bCameraTurns);
+    }
+    g_GameRules.m_nTurnPlayer = 0;
+    g_GameRules.SetSettings(before);
+    g_OwnSelection.Clear();
+    g_CameraController.Release();
+}
+
 TEST_F(ClickRulesTest, TheTenthOfTheAreaRule)
 {
     struct Case {

@@ -6,7 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +29,12 @@ const char* const kMatch = "[Match]\nLevel=pocket\n"
 constexpr int kSaveSlice = 10;
 
 std::string At(int nMs, const std::string& line) { return std::to_string(nMs) + " " + line + "\n"; }
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 } // namespace
 
@@ -109,4 +122,235 @@ TEST(PointerProgram, ABoxSelectsTheUnitsAndAGroundClickMovesThem)
     const kvtest::Picture before = run.Screenshot("before-focus.png");
     const kvtest::Picture after = run.Screenshot("after-focus.png");
     EXPECT_NE(before.pixels, after.pixels);
+}
+
+namespace {
+
+// The corpus scenario "mouseorders" (tests/match/corpus): its match file without the script is
+// the match the runner saves and the program restores (two light tanks and a medium tank of
+// the player beside his truck; the computer player's truck raises an iron ore mine close by,
+// which the tanks fire at); its script is what the program sent, its log the program's world.
+const fs::path kCorpus = fs::path(KV_INPUT_TEST_DIR) / ".." / "match" / "corpus";
+constexpr int kOrdersSaveSlice = 10;
+
+// The clicks and keys of the scenario; with bCamera the camera's gestures follow the plain
+// move, while the tanks drive to its point.
+std::string OrdersScript(bool bCamera)
+{
+    const std::string tankA = "320 185", tankB = "370 140", mine = "90 200", truck = "230 30";
+    const std::string ground = "450 300", farther = "520 260";
+    auto held = [](int nMs, const char* pszKey, const std::string& what) {
+        return At(nMs - 100, std::string("keydown ") + pszKey) + At(nMs, what) + At(nMs + 100, std::string("keyup ") + pszKey);
+    };
+    // "Load Game", the saved game, "Load"; the camera comes to rest by 30 s.
+    std::string s = At(5000, "click 320 70") + At(8500, "click 320 158") + At(9000, "click 270 330") +
+                    At(15000, "move 320 200");
+    // The truck raises its building.
+    s += At(31000, "click " + truck) + At(31600, "key C");
+    // A double click on a light tank selects it alone: stop. Space takes the player's light
+    // tanks: stop. A Shift click on the other takes it away: stop; again adds it; Ctrl+1 files
+    // the two in group 1.
+    s += At(32400, "click " + tankA) + At(32600, "click " + tankA) + At(33200, "key S");
+    s += held(34000, "VK_SPACE", "click " + tankA) + At(34600, "key S");
+    s += held(35400, "VK_SHIFT", "click " + tankB) + At(36000, "key S");
+    s += held(36800, "VK_SHIFT", "click " + tankB) + held(37400, "VK_CONTROL", "key 1");
+    // The enemy's mine under the pointer (the cursor the tanks give it), then attacked; ground
+    // clicks with Shift (a waypoint), Alt (the group order), Ctrl (go to or unload, then mines);
+    // kamikaze on and off; lights on; formation A.
+    s += At(37700, "move " + mine) + At(38100, "screenshot hover-attack.png") + At(38200, "click " + mine);
+    s += held(39000, "VK_SHIFT", "click " + farther);
+    s += held(39800, "VK_MENU", "click " + farther);
+    s += held(40600, "VK_CONTROL", "click " + farther);
+    s += At(41200, "key K") + At(41600, "key K") + At(42200, "key L") + At(42800, "key Q");
+    // Group 1 again and a plain move, which the tanks drive to the end.
+    s += At(43600, "key 1") + At(44400, "click " + ground) + At(44600, "move 320 200");
+    if (bCamera) {
+        // Raise, zoom, a view stored (Ctrl+Alt+1); the rotate mode turned by the pointer; zoom
+        // out; the view recalled (Alt+1); a right click far up the view swings the camera
+        // there; the chase of the current unit, and the look at the tracked units.
+        s += At(45000, "keydown VK_NEXT") + At(45500, "keyup VK_NEXT") + At(45800, "keydown VK_HOME") +
+             At(46200, "keyup VK_HOME");
+        s += At(46500, "keydown VK_CONTROL") + At(46550, "keydown VK_MENU") + At(46600, "key 1") +
+             At(46650, "keyup VK_MENU") + At(46700, "keyup VK_CONTROL");
+        s += At(47000, "keydown X") + At(47100, "move 420 200") + At(47500, "move 470 230") + At(47800, "keyup X") +
+             At(47900, "move 320 200");
+        s += At(48200, "keydown VK_END") + At(48700, "keyup VK_END");
+        s += held(49100, "VK_MENU", "key 1") + At(50100, "screenshot preset.png");
+        s += At(50300, "rbuttondown 320 20") + At(50400, "rbuttonup 320 20") + At(52000, "screenshot swing.png");
+        s += At(52500, "key P") + At(53500, "key T") + At(54000, "move 320 200");
+    } else {
+        // The same pictures: a screenshot costs the program's clock a step.
+        s += At(50100, "screenshot preset.png") + At(52000, "screenshot swing.png");
+    }
+    // A key that orders after the gestures: kamikaze for the two again.
+    s += At(56000, "key K") + At(60000, "close");
+    return s;
+}
+
+// A slice log's blocks: each slice line with its object lines.
+std::vector<std::string> SliceBlocks(const std::string& log)
+{
+    std::vector<std::string> blocks;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("slice ", 0) == 0 || blocks.empty()) blocks.emplace_back();
+        blocks.back() += line + "\n";
+    }
+    return blocks;
+}
+
+struct OrdersRun {
+    ProgramRun run;
+    std::string commands;   // the runner's script lines of what the program sent
+    std::string slices;     // the program's slice log
+};
+
+OrdersRun PlayOrders(bool bCamera)
+{
+    OrdersRun r;
+    const fs::path root = PrivateGameFolder();
+    if (root.empty()) {
+        ADD_FAILURE() << "no game folder";
+        return r;
+    }
+    const std::string match = ReadText(kCorpus / "mouseorders.match");
+    const ProgramRun saving = WriteRunnerSavedGame(root, "orders", match.substr(0, match.find("[Script]")), kOrdersSaveSlice);
+    EXPECT_EQ(saving.status, 0) << saving.err;
+    ProgramRunOptions options;
+    options.args = {"/SINGLE"};
+    options.env["KOLVANE_ROOT"] = root.string();
+    options.env["KOLVANE_TRACE"] = "1";
+    options.env["KOLVANE_COMMAND_LOG"] = (root / "orders.txt").string();
+    options.timeoutSeconds = 240;
+    options.script = OrdersScript(bCamera);
+    r.run = RunProgram(options);
+    r.commands = ReadText(root / "orders.txt");
+    r.slices = ReadText(root / "orders.log");
+
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    return r;
+}
+
+} // namespace
+
+TEST(PointerProgram, ClicksAndKeysMakeTheCorpusScenarioAndTheCameraChangesNoSlice)
+{
+    const OrdersRun moved = PlayOrders(true);
+    ASSERT_FALSE(moved.run.timedOut) << moved.run.err;
+    ASSERT_EQ(moved.run.status, 0) << moved.run.err;
+    EXPECT_NE(moved.run.err.find("BeginSavedGame(orders-" + std::to_string(kOrdersSaveSlice)), std::string::npos);
+    const OrdersRun still = PlayOrders(false);
+    ASSERT_EQ(still.run.status, 0) << still.run.err;
+
+    // What the program sent, command by command: the types in their order.
+    std::vector<int> types;
+    std::istringstream lines(moved.commands);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        int nSlice = 0, nSeat = 0, nType = 0;
+        std::string raw;
+        if (words >> nSlice >> nSeat >> raw >> nType) types.push_back(nType);
+    }
+    const std::vector<int> expected = {
+        4,         // the truck raises its building
+        26,        // the double click selected one tank: stop
+        26,        // Space took both light tanks: stop
+        26,        // Shift took one away: stop
+        23,        // the enemy's mine attacked by both
+        36,        // Shift: a waypoint
+        100,       // Alt: the group order
+        24, 80,    // Ctrl: go to or unload, then mines
+        105, 105,  // kamikaze on and off
+        97,        // lights on
+        99,        // formation A
+        15,        // a plain move
+        105,       // kamikaze again, after the camera's gestures
+    };
+    EXPECT_EQ(types, expected) << moved.commands;
+
+    // The camera's gestures change nothing: the same commands in the same slices (the key after
+    // them too), and the same world after every slice.
+    EXPECT_EQ(moved.commands, still.commands);
+    const std::vector<std::string> movedSlices = SliceBlocks(moved.slices), stillSlices = SliceBlocks(still.slices);
+    EXPECT_GT(movedSlices.size(), 150u) << "the runs played too few slices to compare";
+    ASSERT_EQ(movedSlices.size(), stillSlices.size());
+    for (size_t i = 0; i < movedSlices.size(); ++i)
+        ASSERT_EQ(movedSlices[i], stillSlices[i]) << "the camera's gestures changed the world";
+
+    // The corpus scenario is what the program sent, and its log holds the program's world.
+    const std::string match = ReadText(kCorpus / "mouseorders.match");
+    const size_t nScript = match.find("[Script]\n");
+    ASSERT_NE(nScript, std::string::npos);
+    EXPECT_EQ(match.substr(nScript + 9), moved.commands) << "write the corpus scenario anew from the program's commands";
+    const std::string log = ReadText(kCorpus / "mouseorders.log");
+    const std::string first = moved.slices.substr(0, moved.slices.find('\n') + 1);
+    const size_t nFrom = log.find(first);
+    ASSERT_NE(nFrom, std::string::npos) << "the corpus log does not hold the program's first slice: " << first;
+    EXPECT_TRUE(log.compare(nFrom, moved.slices.size(), moved.slices) == 0)
+        << "the runner's log of the scenario differs from the program's world";
+
+    // The runner plays the scenario twice alike, and the tanks of the plain move arrive where
+    // the click pointed (the point is the command's first three floats): both come from farther
+    // away, stand still at the end, and their formation (formation A, command 99) places them
+    // round the point.
+    const std::string move = moved.commands.substr(moved.commands.rfind(" raw 15 ") + 8);
+    const int nMoveSlice = std::stoi(moved.commands.substr(moved.commands.rfind('\n', moved.commands.rfind(" raw 15 ")) + 1));
+    std::vector<uint8_t> body;
+    std::istringstream hex(move.substr(0, move.find('\n')));
+    for (std::string b; hex >> b;) body.push_back(uint8_t(std::stoul(b, nullptr, 16)));
+    ASSERT_GE(body.size(), 16u);
+    float point[3];
+    std::memcpy(point, body.data(), sizeof point);
+    const ProgramRun twice = RunMatchRunner({"--time=54000", "--twice", "--checksums", (kCorpus / "mouseorders.match").string()});
+    ASSERT_EQ(twice.status, 0) << twice.err;
+    // A tank's place after a slice of the runner's first run.
+    auto place = [&twice](int nSlice, int nTank, float* pX, float* pZ) {
+        const size_t nAt = twice.out.find("slice " + std::to_string(nSlice) + " ");
+        const size_t nObject = twice.out.find("  object " + std::to_string(nTank) + " ", nAt);
+        float y = 0.0f;
+        return nAt != std::string::npos && nObject != std::string::npos &&
+               std::sscanf(twice.out.c_str() + twice.out.find("position (", nObject), "position (%f, %f, %f)", pX, &y, pZ) == 3;
+    };
+    float middle[2] = {};
+    for (int nTank : {3, 4}) {
+        SCOPED_TRACE("tank " + std::to_string(nTank));
+        float x0 = 0, z0 = 0, x1 = 0, z1 = 0, x = 0, z = 0;
+        ASSERT_TRUE(place(nMoveSlice - 1, nTank, &x0, &z0) && place(178, nTank, &x1, &z1) && place(179, nTank, &x, &z));
+        EXPECT_LT(std::hypot(x - point[0], z - point[2]), 0.8f * std::hypot(x0 - point[0], z0 - point[2]));
+        EXPECT_LT(std::hypot(x - x1, z - z1), 0.5f) << "still driving";
+        middle[0] += x / 2.0f;
+        middle[1] += z / 2.0f;
+    }
+    EXPECT_LT(std::hypot(middle[0] - point[0], middle[1] - point[2]), 30.0f)
+        << "the tanks stand round " << middle[0] << ", " << middle[1] << ", not " << point[0] << ", " << point[2];
+
+    // The attack cursor over the enemy's mine, the stored view recalled, and the swing of the
+    // right click far up the view.
+    for (const char* pszName : {"hover-attack", "preset", "swing"}) {
+        const kvtest::Picture shot = moved.run.Screenshot(std::string(pszName) + ".png");
+        ASSERT_EQ(shot.pixels.size(), 640u * 480u) << moved.run.err;
+        kvtest::ExpectReferencePicture(std::string(KV_INPUT_TEST_DIR) + "/ref", std::string("orders_") + pszName, shot);
+    }
+}
+
+TEST(PointerProgram, ACommandLogThatCannotBeWrittenStopsTheProgramAtStart)
+{
+    struct Case {
+        const char* pszLog;
+        const char* pszWhy;
+    };
+    const Case cases[] = {
+        {"/nonexistent-kolvane-folder/orders.txt", "cannot write the command log /nonexistent-kolvane-folder/orders.txt"},
+        {"orders.log", "the command log orders.log and its slice log would be one file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszLog);
+        ProgramRunOptions options;
+        options.env["KOLVANE_COMMAND_LOG"] = c.pszLog;
+        options.script = "1000 close\n";
+        const ProgramRun run = RunProgram(options);
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_NE(run.err.find(std::string("kolvane: ") + c.pszWhy), std::string::npos) << run.err;
+    }
 }

@@ -24,6 +24,7 @@
 #include "match/LocalDelivery.h"
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
+#include "match/ObservedChecksums.h"
 #include "match/Player.h"
 #include "match/PlayerDivision.h"
 #include "match/Replay.h"
@@ -242,38 +243,12 @@ void SendScriptCommands()
     }
 }
 
-// Keeps the stored checksums of an object and of its children, and puts them back as it goes,
-// so that looking at the world leaves it as it was.
-class CChecksumKeeper {
-public:
-    explicit CChecksumKeeper(CGameObject* p) { Keep(p, 0); }
-    ~CChecksumKeeper()
-    {
-        for (auto it = m_kept.rbegin(); it != m_kept.rend(); ++it) it->first->Checksum = it->second;
-    }
-    CChecksumKeeper(const CChecksumKeeper&) = delete;
-    CChecksumKeeper& operator=(const CChecksumKeeper&) = delete;
-
-private:
-    void Keep(CGameObject* p, int nDepth)
-    {
-        m_kept.emplace_back(p, p->Checksum);
-        if (nDepth >= kMaxObjects) return;
-        for (CGameObject* pChild = p->GetFirstGameObjectChild(); pChild && m_kept.size() < size_t(kMaxObjects);
-             pChild = CGameObject::NextGameObjectSibling(pChild))
-            Keep(pChild, nDepth + 1);
-    }
-    std::vector<std::pair<CGameObject*, uint32_t>> m_kept;
-};
-
 // The observer: an object's state after a slice, its checksum computed as the slice computes
 // it; nothing of the object changes.
 ObjectState StateOf(CGameObject* p)
 {
     ObjectState o;
-    const CChecksumKeeper keep(p);
-    p->ComputeChecksum();
-    o.dwChecksum = p->Checksum;
+    o.dwChecksum = ObservedChecksum(p);
     o.nObject = p->m_oi;
     o.nPlayer = p->m_wPlayer;
     o.dwType = p->Type;
@@ -326,7 +301,7 @@ std::string PlanChecksums()
         text += sz;
     }
     if (g_pObjectGrid && g_pObjectGrid->pCells) {
-        uint32_t dwSum = 2166136261u;
+        uint32_t dwSum = kSliceChecksumStart;
         const int n = g_pObjectGrid->nCells;
         for (int i = 0; i < n * n; ++i)
             dwSum = (dwSum ^ uint32_t((g_pObjectGrid->pCells[i].dwFlags & CELL_RESERVED) ? i : -1)) * 16777619u;
@@ -474,11 +449,11 @@ void RecordSlice()
     SliceRecord rec;
     rec.nSlice = g_nAISlice - 1;
     rec.dwGameTime = g_dwGameTime;
-    uint32_t dwSum = 2166136261u;
+    uint32_t dwSum = kSliceChecksumStart;
     int nSteps = 0;
     for (CGameObject* p = GetFirstGameObject(); p && nSteps < kMaxObjects; p = p->m_pNextObject, ++nSteps) {
         rec.objects.push_back(StateOf(p));
-        for (uint32_t w : {uint32_t(p->m_oi), rec.objects.back().dwChecksum}) dwSum = (dwSum ^ w) * 16777619u;
+        for (uint32_t w : {uint32_t(p->m_oi), rec.objects.back().dwChecksum}) dwSum = FoldSliceChecksum(dwSum, w);
     }
     rec.dwChecksum = dwSum;
     if (r.pOut) {

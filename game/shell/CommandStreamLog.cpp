@@ -1,0 +1,78 @@
+#include "shell/CommandStreamLog.h"
+
+#include "match/LocalDelivery.h"
+#include "match/MatchGlobals.h"
+#include "match/ObservedChecksums.h"
+#include "shell/LoopDriver.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+class CCommandStreamDriver : public CLoopDriver {
+public:
+    CCommandStreamDriver(std::FILE* pCommands, std::FILE* pSlices) : m_pCommands(pCommands), m_pSlices(pSlices) {}
+    int RunSimulation() override;
+
+private:
+    void WriteCommand(int32_t nSlice, const std::vector<uint8_t>& message);
+
+    std::FILE* m_pCommands;
+    std::FILE* m_pSlices;
+};
+
+int CCommandStreamDriver::RunSimulation()
+{
+    // A game without network runs at most one slice a pass, and in it the commands of the
+    // pending bundle; those that did not fit wait in line behind it and stay queued.
+    const int32_t nSlice = g_nAISlice;
+    const bool bLocal = !g_bNetworkGame;
+    const std::vector<std::vector<uint8_t>> before = bLocal ? QueuedCommands() : std::vector<std::vector<uint8_t>>();
+    const int nResult = CLoopDriver::RunSimulation();
+    if (!bLocal || g_nAISlice == nSlice) return nResult;
+    const std::vector<std::vector<uint8_t>> after = QueuedCommands();
+    // What is still queued is the end of what was queued before: the rest ran in the slice.
+    const bool bTail = after.size() <= before.size() &&
+                       std::equal(after.begin(), after.end(), before.end() - std::ptrdiff_t(after.size()));
+    if (!bTail) std::fprintf(m_pCommands, "# slice %d: the queue changed inside the slice\n", int(nSlice));
+    const size_t nRan = bTail ? before.size() - after.size() : 0;
+    for (size_t i = 0; i < nRan; ++i) WriteCommand(nSlice, before[i]);
+    std::fflush(m_pCommands);
+    std::fputs(ObservedSliceBlock().c_str(), m_pSlices);
+    std::fflush(m_pSlices);
+    return nResult;
+}
+
+void CCommandStreamDriver::WriteCommand(int32_t nSlice, const std::vector<uint8_t>& message)
+{
+    if (message.size() < kGameMessageHeaderSize) return;
+    std::fprintf(m_pCommands, "%d 0 raw %d", int(nSlice), int(ReadMessageI32(message.data(), 0)));
+    for (size_t i = kGameMessageHeaderSize; i < message.size(); ++i) std::fprintf(m_pCommands, " %02x", message[i]);
+    std::fputc('\n', m_pCommands);
+}
+
+} // namespace
+
+bool InstallCommandStreamLog(const std::string& strPath, std::string* pstrError)
+{
+    const std::string strSlices = std::filesystem::path(strPath).replace_extension(".log").string();
+    if (strSlices == strPath) {
+        *pstrError = "the command log " + strPath + " and its slice log would be one file";
+        return false;
+    }
+    std::FILE* pCommands = std::fopen(strPath.c_str(), "w");
+    std::FILE* pSlices = pCommands ? std::fopen(strSlices.c_str(), "w") : nullptr;
+    if (!pSlices) {
+        if (pCommands) std::fclose(pCommands);
+        *pstrError = "cannot write the command log " + (pCommands ? strSlices : strPath);
+        return false;
+    }
+    // The program's whole run: the driver and its files stay until the process ends.
+    static CCommandStreamDriver s_Driver(pCommands, pSlices);
+    SetLoopDriver(&s_Driver);
+    return true;
+}
