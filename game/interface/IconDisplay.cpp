@@ -63,11 +63,6 @@ struct IntRect {
 };
 IntRect Truncated(const IconRect& r) { return {int(r.left), int(r.top), int(r.right), int(r.bottom)}; }
 
-// The flat white texture: made on first use on the current DirectDraw object, made again when
-// the display was set up anew.
-IDirect3DTexture2* s_pFlatWhite = nullptr;
-LPDIRECTDRAW2 s_pFlatWhiteOwner = nullptr;
-
 } // namespace
 
 // ---- Small helpers ---------------------------------------------------------------------------
@@ -97,40 +92,6 @@ D3DCOLOR ResourceColour(int i)
     // Each byte goes through a float fraction and back, truncated: one less for 1..254.
     auto channel = [](uint32_t b) { return uint32_t(float(b) / 255.0f * 255.0f); };
     return 0xFF000000u | channel(c & 0xFF) << 16 | channel((c >> 8) & 0xFF) << 8 | channel((c >> 16) & 0xFF);
-}
-
-IDirect3DTexture2* FlatWhiteTexture()
-{
-    if (s_pFlatWhite && s_pFlatWhiteOwner == g_lpDD) return s_pFlatWhite;
-    if (s_pFlatWhite) s_pFlatWhite->Release();
-    s_pFlatWhite = nullptr;
-    s_pFlatWhiteOwner = g_lpDD;
-    if (!g_lpDD) return nullptr;
-    IDirectDraw4* pDraw4 = nullptr;
-    if (g_lpDD->QueryInterface(IID_IDirectDraw4, reinterpret_cast<void**>(&pDraw4)) != DD_OK || !pDraw4) return nullptr;
-    DDSURFACEDESC2 ddsd = {};
-    ddsd.dwSize = sizeof(ddsd);
-    ddsd.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT | DDSD_TEXTURESTAGE;
-    ddsd.dwWidth = ddsd.dwHeight = 8;
-    ChooseIconTextureFormat(&ddsd.ddpfPixelFormat);
-    ddsd.ddsCaps.dwCaps = DDSCAPS_TEXTURE;
-    ddsd.ddsCaps.dwCaps2 = DDSCAPS2_TEXTUREMANAGE | DDSCAPS2_HINTDYNAMIC;
-    LPDIRECTDRAWSURFACE pSurface = nullptr;
-    if (pDraw4->CreateSurface(&ddsd, &pSurface, nullptr) == DD_OK && pSurface) {
-        DDSURFACEDESC2 lock = {};
-        lock.dwSize = sizeof(lock);
-        if (pSurface->Lock(nullptr, &lock, DDLOCK_WAIT | DDLOCK_NOSYSLOCK, nullptr) == DD_OK) {
-            const int nBytes = int(lock.ddpfPixelFormat.dwRGBBitCount) / 8;
-            for (DWORD y = 0; y < lock.dwHeight; ++y)
-                std::memset(static_cast<uint8_t*>(lock.lpSurface) + intptr_t(y) * lock.lPitch, 0xFF,
-                            size_t(nBytes) * lock.dwWidth);
-            pSurface->Unlock(nullptr);
-        }
-        pSurface->QueryInterface(IID_IDirect3DTexture2, reinterpret_cast<void**>(&s_pFlatWhite));
-        pSurface->Release();
-    }
-    pDraw4->Release();
-    return s_pFlatWhite;
 }
 
 // ---- Screen quads ----------------------------------------------------------------------------

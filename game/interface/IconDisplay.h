@@ -144,5 +144,6 @@ struct IconLabelPlace {
 };
 std::vector<IconLabelPlace> PlaceIconLabels(const std::vector<CUnitIcon>& icons, bool bLabelKey);
 
-// The white texture flat quads are drawn with (made on first use).
-IDirect3DTexture2* FlatWhiteTexture();
+// The texture of flat quads (bars, glows, markers): none. Untextured, the device takes the
+// vertex colour alone, which is what a flat white texture modulated by it gives.
+inline IDirect3DTexture2* FlatWhiteTexture() { return nullptr; }
