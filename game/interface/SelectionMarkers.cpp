@@ -136,7 +136,11 @@ void DrawRoute(IDirect3DDevice3* pDevice, CGameObject* pObject, const C3DMatrix&
 
 } // namespace
 
-void ResetSelectionMarkers() { s_nLineAntialias = -1; }
+void ResetSelectionMarkers()
+{
+    s_nLineAntialias = -1;
+    s_Noise.clear();
+}
 
 void CollectMarkedObject(C3DObject* pNode)
 {

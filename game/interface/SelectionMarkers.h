@@ -53,5 +53,5 @@ bool MarkerOutlineWanted(bool bAntialias, int nStyle, float fDistance, bool bStr
 // The route a transporter shows: the trip it drives, else its standing route (0xFFFF none).
 void TransporterRouteEnds(CGameObject* pTransporter, uint16_t* poiSource, uint16_t* poiDestination);
 
-// Reads the line capability again on the next marker (a new device).
+// The noise and the line capability are made again on the next marker (a new device).
 void ResetSelectionMarkers();
