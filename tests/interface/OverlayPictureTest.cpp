@@ -16,6 +16,7 @@
 #include "objects/Armed.h"
 #include "objects/Weapon.h"
 #include "shell/Shell.h"
+#include "shell/ShellState.h"
 
 #include "Camera.h"
 #include "Render.h"
@@ -45,6 +46,9 @@ protected:
         g_IconDisplay.m_bReady = 1;
         g_IconDisplay.m_nIconSize = 40;
         g_IconDisplay.m_nIconSpacing = 4;
+        // The labels of the highlighted icons are written while the program is active.
+        m_bAppActive = g_bAppActive;
+        g_bAppActive = 1;
         // The armed kinds carry a weapon of 10 rounds.
         DDBLTFX fx = {};
         fx.dwSize = sizeof fx;
@@ -55,6 +59,7 @@ protected:
     }
     void TearDown() override
     {
+        g_bAppActive = m_bAppActive;
         FreeUnitIconCaches();
         g_IconDisplay.ReleaseTextures();
         g_IconDisplay.m_Icons.clear();
@@ -78,6 +83,7 @@ protected:
         kvtest::ExpectReferencePicture(std::string(KV_INTERFACE_TEST_DIR) + "/ref", pszName, part);
     }
     RECT m_rcMain = {};
+    decltype(g_bAppActive) m_bAppActive = 0;
 };
 
 TEST_F(OverlayPictureTest, TheIconStripWithGlowsAndBars)
