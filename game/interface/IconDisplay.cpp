@@ -352,7 +352,7 @@ void CIconDisplay::ArrangeIcons()
     const RECT v = viewport[Main_Viewport()].m_rcScreen;
     const int y0 = int(float(v.bottom) - float(s) - float(g) - float(m));
     int x0 = g_bLangDefault ? 204 : 274;
-    if (g_nDisplayState == 1 || !g_pUnitInfoWindow || !g_pUnitInfoWindow->IsVisible()) x0 = g + 4;
+    if (g_nDisplayState == 1 || !g_pUnitInfoWindow || !g_pUnitInfoWindow->IsShown()) x0 = g + 4;
     int nWidth = v.right - x0;
     int nMapLeft = 0;
     if (MapWindowLeft(&nMapLeft)) nWidth = nMapLeft - x0;

@@ -11,6 +11,8 @@
 #include "interface/ObjectIdList.h"
 #include "interface/SelectionHistory.h"
 #include "interface/SelectionMarkers.h"
+#include "interface/UnitInfoWindow.h"
+#include "shell/Shell.h"
 #include "objects/Armed.h"
 
 #include "EngineConfig.h"
@@ -457,6 +459,74 @@ TEST_F(IconDisplayTest, MarkersOfObjectsGoneSinceTheyWereDrawnAreSkipped)
     MarkerRecord gone;
     gone.pObject = nullptr;
     EXPECT_EQ(DrawSelectionMarkers(nullptr, &gone, 0, 1.0f), 0);
+}
+
+} // namespace
+
+namespace {
+
+using namespace uitest;
+
+// The strip's start beside the command panel's unit information window, on the match screen.
+class IconStripScreenTest : public InterfaceScreen {
+protected:
+    void TearDown() override
+    {
+        g_IconDisplay.m_Icons.clear();
+        g_IconDisplay.m_bIconsEnabled = 0;
+        g_IconDisplay.m_bReady = 0;
+        g_nDisplayState = m_nDisplayState;
+        g_bLangDefault = m_bLangDefault;
+        g_bPlayingReplay = 0;
+        viewport[Main_Viewport()].m_rcScreen = m_rcMain;
+        InterfaceScreen::TearDown();
+    }
+    float FirstLeft()
+    {
+        g_IconDisplay.m_Icons.assign(1, CUnitIcon(m_oi, ICON_VALID, 1.0f));
+        g_IconDisplay.ArrangeIcons();
+        return g_IconDisplay.m_Icons[0].m_rcScreen.left;
+    }
+    int32_t m_nDisplayState = g_nDisplayState;
+    int32_t m_bLangDefault = g_bLangDefault;
+    RECT m_rcMain = viewport[Main_Viewport()].m_rcScreen;
+    uint16_t m_oi = 0xFFFF;
+};
+
+TEST_F(IconStripScreenTest, TheStripStartsBesideTheInformationWindowOrAtTheEdge)
+{
+    ASSERT_NE(Screen(), nullptr);
+    ASSERT_NE(g_pUnitInfoWindow, nullptr);
+    m_oi = Birth(0, kTank)->m_oi;
+    viewport[Main_Viewport()].m_rcScreen = {0, 0, 640, 444};
+    g_IconDisplay.m_nIconSize = 25;
+    g_IconDisplay.m_nIconSpacing = 3;
+    g_pUnitInfoWindow->Show();
+    ASSERT_TRUE(g_pUnitInfoWindow->IsShown());
+    g_nDisplayState = 0;
+    g_bLangDefault = 1;
+    EXPECT_EQ(FirstLeft(), 204.0f);
+    g_bLangDefault = 0;
+    EXPECT_EQ(FirstLeft(), 274.0f);
+    // The view over the whole screen, or the information window hidden: the screen's edge.
+    g_nDisplayState = 1;
+    EXPECT_EQ(FirstLeft(), 7.0f);
+    g_nDisplayState = 0;
+    g_pUnitInfoWindow->Hide();
+    EXPECT_EQ(FirstLeft(), 7.0f);
+}
+
+TEST_F(IconStripScreenTest, NoIconsDuringReplayPlayback)
+{
+    m_oi = Birth(0, kTank)->m_oi;
+    g_OwnSelection.Add(m_oi);
+    g_IconDisplay.m_bIconsEnabled = 1;
+    g_IconDisplay.m_bReady = 1;
+    g_bPlayingReplay = 1;
+    UpdateUnitIcons();
+    EXPECT_EQ(g_IconDisplay.m_bIconsEnabled, 0);
+    EXPECT_FALSE(g_IconDisplay.m_Icons[0].m_bPlaced) << "nothing laid out, nothing to pick";
+    EXPECT_EQ(g_IconDisplay.HitTest(210.0f, 430.0f), 0xFFFF);
 }
 
 } // namespace

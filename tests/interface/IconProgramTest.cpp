@@ -39,19 +39,20 @@ TEST(IconProgram, UnitsArePickedByAClickOnTheirIconAndByABoxOverIcons)
     options.env["KOLVANE_TRACE"] = "1";
     options.timeoutSeconds = 240;
     // "Load Game", the saved game, "Load"; the match is up by 12 s. A box over the view takes
-    // the four units; their icons stand in a row from x 204 (the unit information window is
-    // shown), 25 pixels each, their tops 29 pixels above the main view's bottom. A click on the
+    // the four units; their icons stand in a row from x 4 (with several units selected the
+    // command panel hides the unit information window), 25 pixels each, from y 359 (29 pixels
+    // above the main view's bottom) to 384. A click on the
     // second icon takes its unit alone; a box over the first two icons of the four (taken again
     // by a box over the view) takes those two. The stop key after each shows what is selected.
     options.script = At(5000, "click 320 70") + At(8500, "click 320 158") + At(9000, "click 270 330") +
                      At(14000, "lbuttondown 20 20") + At(14100, "move 200 200") + At(14200, "move 600 380") +
                      At(14300, "lbuttonup 600 380") + At(14400, "key S") + At(14800, "move 320 200") +
                      At(15000, "screenshot strip.png") +
-                     At(15500, "click 241 375") + At(15700, "key S") + At(16000, "move 320 200") + At(16200, "screenshot one.png") +
+                     At(15500, "click 41 372") + At(15700, "key S") + At(16000, "move 320 200") + At(16200, "screenshot one.png") +
                      At(17000, "lbuttondown 20 20") + At(17100, "move 200 200") + At(17200, "move 600 380") +
                      At(17300, "lbuttonup 600 380") + At(17400, "key S") +
-                     At(18000, "lbuttondown 200 355") + At(18100, "move 230 370") + At(18200, "move 245 386") +
-                     At(18300, "lbuttonup 245 386") + At(18400, "key S") + At(18800, "move 320 200") + At(19000, "screenshot two.png") +
+                     At(18000, "lbuttondown 2 352") + At(18100, "move 30 370") + At(18200, "move 45 386") +
+                     At(18300, "lbuttonup 45 386") + At(18400, "key S") + At(18800, "move 320 200") + At(19000, "screenshot two.png") +
                      At(19500, "close");
     ProgramRun run = RunProgram(options);
     std::error_code ec;
