@@ -60,12 +60,7 @@ TEST(IconProgram, UnitsArePickedByAClickOnTheirIconAndByABoxOverIcons)
     ASSERT_FALSE(run.timedOut) << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("BeginSavedGame(icons-" + std::to_string(kSaveSlice)), std::string::npos) << run.err;
-    std::vector<std::string> sent;
-    const std::string kSends = "The interface sends command ";
-    for (size_t at = run.err.find(kSends); at != std::string::npos; at = run.err.find(kSends, at + 1)) {
-        const size_t from = at + kSends.size();
-        sent.push_back(run.err.substr(from, run.err.find('\n', from) - from));
-    }
+    const std::vector<std::string> sent = InterfaceCommandLines(run.err);
     const std::vector<std::string> expected = {
         "26 for 4 ids, the first 1",   // the box over the view: stop
         "26 for 1 ids, the first 2",   // the second icon clicked
