@@ -192,3 +192,53 @@ TEST_F(OverlayPictureTest, MarkersOfBothStylesAndATransportersRoute)
 }
 
 } // namespace
+
+namespace {
+
+using namespace uitest;
+
+class MarkerCollectionTest : public RenderDeviceTest, public WorldBench {
+protected:
+    void SetUp() override
+    {
+        RenderDeviceTest::SetUp();
+        BuildWorld();
+    }
+    void TearDown() override
+    {
+        g_MarkerRecords.clear();
+        TearDownWorld();
+        RenderDeviceTest::TearDown();
+    }
+};
+
+TEST_F(MarkerCollectionTest, TheRenderCallbackKeepsTheObjectWithTheMatrixItWasDrawnWith)
+{
+    CGameObject* tank = Birth(0, kTank);
+    C3DMatrix drawn(1);
+    drawn._41 = 12.0f;
+    drawn._43 = -7.5f;
+    ASSERT_EQ(g_lpD3DDevice3->SetTransform(D3DTRANSFORMSTATE_WORLD, reinterpret_cast<LPD3DMATRIX>(&drawn)), D3D_OK);
+    CollectMarkedObject(tank);
+    CollectMarkedObject(nullptr);
+    ASSERT_EQ(g_MarkerRecords.size(), 1u);
+    EXPECT_EQ(g_MarkerRecords[0].pObject, tank);
+    EXPECT_EQ(g_MarkerRecords[0].mWorld._41, 12.0f);
+    EXPECT_EQ(g_MarkerRecords[0].mWorld._43, -7.5f);
+    // The frame draws the records and empties the list; a record whose object went since it
+    // was drawn draws nothing.
+    const MarkerRecord kept = g_MarkerRecords[0];
+    g_lpD3DDevice3->BeginScene();
+    DrawCollectedMarkers(g_lpD3DDevice3);
+    EXPECT_TRUE(g_MarkerRecords.empty());
+    // The object leaves the table (as a deleted one does).
+    g_apObjects[tank->m_oi] = nullptr;
+    EXPECT_EQ(DrawSelectionMarkers(g_lpD3DDevice3, &kept, 0, 1.0f), 0);
+    g_MarkerRecords.push_back(kept);
+    DrawCollectedMarkers(g_lpD3DDevice3);
+    EXPECT_TRUE(g_MarkerRecords.empty());
+    g_apObjects[tank->m_oi] = tank;
+    g_lpD3DDevice3->EndScene();
+}
+
+} // namespace
