@@ -11,6 +11,7 @@
 #include "interface/ObjectIdList.h"
 #include "interface/SelectionHistory.h"
 #include "interface/SelectionMarkers.h"
+#include "input/SelectionBox.h"
 #include "interface/UnitInfoWindow.h"
 #include "shell/Shell.h"
 #include "objects/Armed.h"
@@ -161,6 +162,19 @@ TEST_F(IconDisplayTest, TheHitTestIsStrictAndTheIconOnTopWins)
     }
     // The hit icon is highlighted, except while a box is dragged.
     EXPECT_NE(g_IconDisplay.m_Icons[1].m_dwIconFlags & ICON_HIGHLIGHTED, 0u);
+    // A pointer move clears the highlights and takes the move over an icon only.
+    EXPECT_TRUE(g_IconDisplay.OnMouseMove(15, 110));
+    EXPECT_EQ(g_IconDisplay.m_Icons[1].m_dwIconFlags & ICON_HIGHLIGHTED, 0u);
+    EXPECT_NE(g_IconDisplay.m_Icons[0].m_dwIconFlags & ICON_HIGHLIGHTED, 0u);
+    EXPECT_FALSE(g_IconDisplay.OnMouseMove(300, 300));
+    EXPECT_EQ(g_oiIconUnderCursor, 0xFFFF);
+    g_SelectionBox.nDragButton = 1;
+    EXPECT_EQ(g_IconDisplay.HitTest(40, 110), b->m_oi);
+    EXPECT_EQ(g_IconDisplay.m_Icons[1].m_dwIconFlags & ICON_HIGHLIGHTED, 0u) << "no highlight while a box is dragged";
+    g_SelectionBox.nDragButton = 0;
+    // With the icons off a move is never taken.
+    g_IconDisplay.m_bIconsEnabled = 0;
+    EXPECT_FALSE(g_IconDisplay.OnMouseMove(15, 110));
 }
 
 TEST_F(IconDisplayTest, TheBoxTakesAnIconItCoversByMoreThanHalf)
