@@ -4,6 +4,7 @@
 #include "interface/IconDisplay.h"
 #include "interface/SelectionMarkers.h"
 #include "interface/UnitIconImages.h"
+#include "input/ViewMouse.h"
 #include "landscape/MainView.h"
 #include "Direct3DDevice.h"
 #include "interface/CommandPanel.h"
@@ -40,6 +41,7 @@ void HighlightObjects(const std::vector<uint16_t>& ids) { g_HighlightSet.insert(
 
 uint16_t HoveredIconObject(int nWhich)
 {
+    if (nWhich == 1) return IsValidObjectId(g_nHoveredObject) ? g_nHoveredObject : 0xFFFF;
     if (nWhich != 0 || !g_IconDisplay.m_bIconsEnabled) return 0xFFFF;
     return IsValidObjectId(g_oiIconUnderCursor) ? g_oiIconUnderCursor : 0xFFFF;
 }
