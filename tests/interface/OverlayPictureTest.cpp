@@ -18,11 +18,12 @@
 #include "shell/Shell.h"
 #include "shell/ShellState.h"
 
-#include "Camera.h"
 #include "Render.h"
 #include "Viewport.h"
 
 #include "win/platform.h"
+
+#include <cmath>
 
 namespace {
 
@@ -133,10 +134,18 @@ TEST_F(OverlayPictureTest, MarkersOfBothStylesAndATransportersRoute)
     SeedVisualRand(7);
     ResetSelectionMarkers();
     IDirect3DDevice3* d = g_lpD3DDevice3;
-    // Seen from above and behind, so that the bands' rings and the triangle's point show.
-    CCamera eye;
-    eye.LookAt(Vec3(0.0f, 45.0f, 40.0f), Vec3(0.0f, -10.0f, 200.0f));
-    C3DMatrix view = eye.GetViewMatrix(), projection(0);
+    // Seen from above and behind (the eye at 0, 45, 40, looking forward and down), so that the
+    // bands' rings and the triangle's point show.
+    const float fLength = std::sqrt(55.0f * 55.0f + 160.0f * 160.0f);
+    const float fy = -55.0f / fLength, fz = 160.0f / fLength;   // forward
+    const float uy = fz, uz = -fy;                               // up
+    C3DMatrix view(1), projection(0);
+    view._22 = uy;
+    view._23 = fy;
+    view._32 = uz;
+    view._33 = fz;
+    view._42 = -(uy * 45.0f + uz * 40.0f);
+    view._43 = -(fy * 45.0f + fz * 40.0f);
     projection._11 = 1.0f;
     projection._22 = 1.333f;
     projection._33 = 1.0f;
@@ -178,6 +187,8 @@ TEST_F(OverlayPictureTest, MarkersOfBothStylesAndATransportersRoute)
     }
     building->aBox[7] = Vec3(14.0f, 40.0f, 14.0f);
     building->aBox[0] = Vec3(-14.0f, 0.0f, -14.0f);
+    D3DRECT all = {0, 0, 640, 480};
+    ASSERT_EQ(m_pViewport->Clear(1, &all, D3DCLEAR_ZBUFFER), D3D_OK);
     ASSERT_EQ(d->BeginScene(), D3D_OK);
     SetMarkerRenderStates(d, true);
     for (CGameObject* p : {healthy, hurt, building, transporter}) {
