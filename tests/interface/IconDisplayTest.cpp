@@ -15,6 +15,7 @@
 #include "interface/UnitInfoWindow.h"
 #include "shell/Shell.h"
 #include "objects/Armed.h"
+#include "objects/Door.h"
 
 #include "EngineConfig.h"
 #include "Render.h"
@@ -247,6 +248,14 @@ TEST_F(IconDisplayTest, LabelsNameTheProductTheTargetAndTheRepairedUnit)
     auto* pFactory = dynamic_cast<CFactory*>(factory);
     ASSERT_NE(pFactory, nullptr);
     EXPECT_EQ(GetIconLabel(factory), "");
+    // The unit in the building's door, "Unnamed" when it is gone; a product in the making
+    // takes its place.
+    if (!pFactory->m_pDoor) pFactory->m_pDoor = new CDoor(nullptr, nullptr, factory, 0.0f);
+    pFactory->m_pDoor->m_oiUnit = truck->m_oi;
+    EXPECT_EQ(GetIconLabel(factory), "Truck");
+    pFactory->m_pDoor->m_oiUnit = 7000;
+    EXPECT_EQ(GetIconLabel(factory), "Unnamed");
+    pFactory->m_pDoor->m_oiUnit = 0xFFFF;
     pFactory->m_nVehicleOnOrder = kTank;
     const struct {
         int nPercent;
