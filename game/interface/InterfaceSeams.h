@@ -18,8 +18,8 @@ struct RECT;
 // icons over the 3D view; until the interface is built there are none.
 void DrawFrameMarkersAndIcons();
 
-// The unit icons and the top-down map as the selection overlay asks them: the object whose
-// icon is hovered (nWhich 0 the first display, 1 the second; 0xFFFF none), the objects whose
+// The unit icons and the top-down map as the selection overlay asks them: the object under the
+// cursor (nWhich 0 by its icon, 1 in the 3D view; 0xFFFF none), the objects whose
 // icons overlap the box, whether the map is shown and the units on it inside the box, and the
 // selection markers drawn on a unit (nFlag 1 the outer pass, 0 the inner). Until the
 // interface is built there are no icons, no map and no markers.
@@ -28,6 +28,9 @@ void ObjectsInIconRect(const RECT* pRect, std::vector<uint16_t>* pOut);
 bool TopDownMapShown();
 void UnitsOnTopDownMap(const RECT* pRect, std::vector<uint16_t>* pOut);
 void DrawSelectionMarkers(IDirect3DDevice3* pDevice, uint16_t oi, int nFlag, float fValue);
+// The objects the selection preview marks this frame: the next frame's icons show them
+// highlighted.
+void HighlightObjects(const std::vector<uint16_t>& ids);
 
 // Asked by the match session and its slices.
 

@@ -102,12 +102,7 @@ TEST(PointerProgram, ABoxSelectsTheUnitsAndAGroundClickMovesThem)
         "36 for 4 ids, the first 1",    // Shift: a waypoint
         "100 for 4 ids, the first 1",   // Alt: the group order
     };
-    std::vector<std::string> sent;
-    const std::string kSends = "The interface sends command ";
-    for (size_t at = run.err.find(kSends); at != std::string::npos; at = run.err.find(kSends, at + 1)) {
-        const size_t from = at + kSends.size();
-        sent.push_back(run.err.substr(from, run.err.find('\n', from) - from));
-    }
+    const std::vector<std::string> sent = InterfaceCommandLines(run.err);
     EXPECT_EQ(sent, expected) << run.err;
     // The pointer over the truck, over the tank at the top and on the left edge (their cursors:
     // what the current unit, a construction truck, says of each; the scroll), the box over the

@@ -83,6 +83,17 @@ std::vector<int> FrontEndCommands(const std::string& trace)
     return ids;
 }
 
+std::vector<std::string> InterfaceCommandLines(const std::string& trace)
+{
+    std::vector<std::string> lines;
+    const std::string key = "The interface sends command ";
+    for (size_t at = trace.find(key); at != std::string::npos; at = trace.find(key, at + 1)) {
+        const size_t from = at + key.size();
+        lines.push_back(trace.substr(from, trace.find('\n', from) - from));
+    }
+    return lines;
+}
+
 int SlowBuildFactor()
 {
 #ifdef KOLVANE_INSTRUMENTED_BUILD

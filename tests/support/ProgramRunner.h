@@ -60,6 +60,9 @@ int SlowBuildFactor();
 
 // The front-end commands a run handled, in their order, read from its trace.
 std::vector<int> FrontEndCommands(const std::string& trace);
+// The orders the interface sent, in their order, as the trace words them ("26 for 4 ids, the
+// first 1").
+std::vector<std::string> InterfaceCommandLines(const std::string& trace);
 
 // A game folder of the test's own in /tmp: links to the game folder's programs and starter
 // data, but its own copies of "data/KOLVANE.INI" and "3ZUDE.CFG" (the options screen writes them) and no

@@ -27,6 +27,8 @@ std::vector<Picture> MakeMatchInterfacePictures();
 // The trade toolbar and its sub-windows: mode toggles, deal buttons, the preview's scroll bar
 // and the data sheet's icons.
 std::vector<Picture> MakeTradeWindowPictures();
+// The unit kinds' pictures by category, 64 x 64 on black (part of the interface pictures).
+std::vector<Picture> MakeUnitIconPictures();
 
 // Menu backgrounds and the sky: textures of the texture library. A menu
 // background is an atlas: the backdrop above, the labels of the menu's six

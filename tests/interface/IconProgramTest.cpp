@@ -1,0 +1,77 @@
+// The unit icons in the real program, headless: a match the runner saved is loaded from the game
+// menu's "Load Game", the player's units are selected with a box over the view, and then picked
+// again through their icons: a click on one icon, and a box over two icons. The trace shows
+// the selections the interface sent; pictures show the strip and the markers.
+#include "ProgramRunner.h"
+#include "ReferencePicture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The short match of the pointer's program test: two units of the player, saved at slice 10.
+const char* const kMatch = "[Match]\nLevel=pocket\n"
+                           "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=5\nInitial.Credits=100000\n"
+                           "[Seat0]\nKind=scripted\nCountry=3\nUnits=2 -200 -150  2 -150 -150\n"
+                           "[Seat1]\nKind=computer\nCountry=5\n";
+constexpr int kSaveSlice = 10;
+
+std::string At(int nMs, const std::string& line) { return std::to_string(nMs) + " " + line + "\n"; }
+
+} // namespace
+
+TEST(IconProgram, UnitsArePickedByAClickOnTheirIconAndByABoxOverIcons)
+{
+    const fs::path root = PrivateGameFolder();
+    ASSERT_FALSE(root.empty());
+    const ProgramRun saving = WriteRunnerSavedGame(root, "icons", kMatch, kSaveSlice);
+    ASSERT_EQ(saving.status, 0) << saving.err;
+
+    ProgramRunOptions options;
+    options.args = {"/SINGLE"};
+    options.env["KOLVANE_ROOT"] = root.string();
+    options.env["KOLVANE_TRACE"] = "1";
+    options.timeoutSeconds = 240;
+    // "Load Game", the saved game, "Load"; the match is up by 12 s. A box over the view takes
+    // the four units; their icons stand in a row from x 4 (with several units selected the
+    // command panel hides the unit information window), 25 pixels each, from y 359 (29 pixels
+    // above the main view's bottom) to 384. A click on the
+    // second icon takes its unit alone; a box over the first two icons of the four (taken again
+    // by a box over the view) takes those two. The stop key after each shows what is selected.
+    options.script = At(5000, "click 320 70") + At(8500, "click 320 158") + At(9000, "click 270 330") +
+                     At(14000, "lbuttondown 20 20") + At(14100, "move 200 200") + At(14200, "move 600 380") +
+                     At(14300, "lbuttonup 600 380") + At(14400, "key S") + At(14800, "move 320 200") +
+                     At(15000, "screenshot strip.png") +
+                     At(15500, "click 41 372") + At(15700, "key S") + At(16000, "move 320 200") + At(16200, "screenshot one.png") +
+                     At(17000, "lbuttondown 20 20") + At(17100, "move 200 200") + At(17200, "move 600 380") +
+                     At(17300, "lbuttonup 600 380") + At(17400, "key S") +
+                     At(18000, "lbuttondown 2 352") + At(18100, "move 30 370") + At(18200, "move 45 386") +
+                     At(18300, "lbuttonup 45 386") + At(18400, "key S") + At(18800, "move 320 200") + At(19000, "screenshot two.png") +
+                     At(19500, "close");
+    ProgramRun run = RunProgram(options);
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    ASSERT_FALSE(run.timedOut) << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("BeginSavedGame(icons-" + std::to_string(kSaveSlice)), std::string::npos) << run.err;
+    const std::vector<std::string> sent = InterfaceCommandLines(run.err);
+    const std::vector<std::string> expected = {
+        "26 for 4 ids, the first 1",   // the box over the view: stop
+        "26 for 1 ids, the first 2",   // the second icon clicked
+        "26 for 4 ids, the first 1",   // the box over the view again
+        "26 for 2 ids, the first 1",   // the box over the first two icons
+    };
+    EXPECT_EQ(sent, expected) << run.err;
+    for (const char* pszName : {"strip", "one", "two"}) {
+        const kvtest::Picture shot = run.Screenshot(std::string(pszName) + ".png");
+        ASSERT_EQ(shot.pixels.size(), 640u * 480u) << run.err;
+        kvtest::ExpectReferencePicture(std::string(KV_INTERFACE_TEST_DIR) + "/ref", std::string("icons_") + pszName,
+                                       shot);
+    }
+}
