@@ -68,5 +68,9 @@ OrderGroup AIBaseOrderGroup();
 // Command 108: a factory's new unit joins a unit group (game/interface/JoinGroupOrder.cpp).
 OrderGroup JoinGroupOrderGroup();
 
+// Commands 84, 91, 93 and 94: the production panels' shared-army bookkeeping
+// (game/interface/PanelOrders.cpp).
+OrderGroup PanelOrderGroup();
+
 // Every group, in a fixed order.
 std::span<const OrderGroup> AllOrderGroups();
