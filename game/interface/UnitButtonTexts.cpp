@@ -1,6 +1,7 @@
 #include "interface/UnitButtonTexts.h"
 
 #include "interface/ProductionPanel.h"
+#include "interface/UnitIconImages.h"
 #include "economy/Resources.h"
 #include "economy/WorkerOffers.h"
 #include "match/ComponentData.h"
@@ -140,6 +141,11 @@ void UpdateBuildingButtonPrice(int32_t nSpec, int n)
 void SetUnitButtonImage(UnitButton* pButton, const UnitSpec* pSpec)
 {
     if (!pButton) return;
+    if (CSurface* pKindImage = pSpec ? GetUnitButtonImage(pSpec->nIndex) : nullptr) {
+        pButton->SetImageFromSurface(*pKindImage, kUnitButtonImageWidth, kUnitButtonImageHeight);
+        if (pButton->m_Image.m_lpSurface) return;
+    }
+    // No kind pictures (no level loaded): a plain plate with the kind's initials.
     CSurface& image = pButton->m_Image;
     image.Release();
     if (!image.Create(96, 48)) return;

@@ -22,6 +22,6 @@ void SetUnitButtonPriceText(int32_t nSpec, int32_t nPrice);
 void UpdateManButtonPrice(int32_t nSpec, int n);
 void UpdateBuildingButtonPrice(int32_t nSpec, int n);
 
-// The button's image from the kind (a plate in its category's colour with its initials,
-// until the kinds' own icons are rendered).
+// The button's image: a copy of the kind's button image, or without one (no level loaded) a
+// plate in its category's colour with its initials.
 void SetUnitButtonImage(UnitButton* pButton, const UnitSpec* pSpec);
