@@ -9,6 +9,7 @@
 #include "interface/RadioMessages.h"
 #include "interface/UnitButtonTexts.h"
 #include "economy/BuildingRegistry.h"
+#include "economy/Extractor.h"
 #include "economy/Factory.h"
 #include "input/CameraController.h"
 #include "input/ClickTargets.h"
@@ -366,6 +367,8 @@ void CUnitPanel::Init(int nCategory, int nId)
     m_dwPanelFlags = 0x18;
     m_dwStyle |= 0x1000001;
     m_nCategory = nCategory;
+    // Buildings that stand already (a restored match) count as they did when they came.
+    TakeStandingBuildings();
     Populate();
 }
 
@@ -896,29 +899,55 @@ void AssignPendingOrders(CGameObject* pObject)
     if (bAny) pFactory->StartFirstQueued();
 }
 
-void SetUnitButtonInfo(int nValue, int32_t nTypeCode, int nProduct)
+namespace {
+
+// The prerequisite flag a building of the type code (and product) sets, -1 none; the panel
+// besides the building panel whose buttons it decides (its category, 0 none).
+int PrerequisiteOf(int32_t nTypeCode, int nProduct, int* pnCategory)
 {
-    int nFlag = -1;
-    CUnitPanel* pOther = nullptr;
+    *pnCategory = 0;
     switch (nTypeCode) {
     case 0x20101:
-        nFlag = nProduct == 9 ? PREREQ_EXTRACTOR_9 : nProduct == 5 ? PREREQ_EXTRACTOR_5 : nProduct == 4 ? PREREQ_EXTRACTOR_4 : -1;
-        break;
-    case 0x60101: nFlag = nProduct == 3 ? PREREQ_PLANT_3 : nProduct == 2 ? PREREQ_PLANT_2 : -1; break;
-    case 0x60102: nFlag = PREREQ_VEHICLE_FACTORY; pOther = g_pVehiclePanel; break;
-    case 0x60103: nFlag = PREREQ_AIRFIELD; pOther = g_pAircraftPanel; break;
-    case 0x60104: nFlag = PREREQ_SHIPYARD; pOther = g_pShipPanel; break;
-    case 0x60105: nFlag = PREREQ_TYPE_60105; break;
-    case 0x60106: nFlag = PREREQ_TYPE_60106; break;
-    case 0x200102: nFlag = PREREQ_ENTRY_DOOR; pOther = g_pManPanel; break;
-    default: break;
+        return nProduct == 9 ? PREREQ_EXTRACTOR_9 : nProduct == 5 ? PREREQ_EXTRACTOR_5 : nProduct == 4 ? PREREQ_EXTRACTOR_4 : -1;
+    case 0x60101: return nProduct == 3 ? PREREQ_PLANT_3 : nProduct == 2 ? PREREQ_PLANT_2 : -1;
+    case 0x60102: *pnCategory = 3; return PREREQ_VEHICLE_FACTORY;
+    case 0x60103: *pnCategory = 4; return PREREQ_AIRFIELD;
+    case 0x60104: *pnCategory = 7; return PREREQ_SHIPYARD;
+    case 0x60105: return PREREQ_TYPE_60105;
+    case 0x60106: return PREREQ_TYPE_60106;
+    case 0x200102: *pnCategory = 5; return PREREQ_ENTRY_DOOR;
+    default: return -1;
     }
+}
+
+} // namespace
+
+void SetUnitButtonInfo(int nValue, int32_t nTypeCode, int nProduct)
+{
+    int nCategory = 0;
+    const int nFlag = PrerequisiteOf(nTypeCode, nProduct, &nCategory);
     if (nFlag < 0) return;
-    for (CUnitPanel* pPanel : {static_cast<CUnitPanel*>(g_pBuildingPanel), pOther}) {
-        if (!pPanel) continue;
+    for (int i = 0; i < kPanelCount; ++i) {
+        CUnitPanel* pPanel = Panels(i);
+        if (!pPanel || (pPanel->GetCategory() != 6 && pPanel->GetCategory() != nCategory)) continue;
         pPanel->m_anPrerequisites[nFlag] = nValue ? 1 : 0;
         pPanel->Layout();
         pPanel->Redraw();
+    }
+}
+
+void CUnitPanel::TakeStandingBuildings()
+{
+    const uint16_t nPartner = LocalPartner();
+    for (int nPlayer : {int(g_nLocalPlayer), int(nPartner)}) {
+        if (nPlayer < 0 || nPlayer >= kPlayerCount || (nPlayer != g_nLocalPlayer && !LocalShares())) continue;
+        for (CGameObject* p = GetPlayerFirstObject(nPlayer); p; p = GetNextPlayerObject(p)) {
+            if ((p->State & STATE_DESTROYED) || !(p->Type & TYPE_STRUCTURE)) continue;
+            const CExtractor* pExtractor = dynamic_cast<const CExtractor*>(p);
+            int nCategory = 0;
+            const int nFlag = PrerequisiteOf(int32_t(p->Type), pExtractor ? pExtractor->MyProduct : 0, &nCategory);
+            if (nFlag >= 0 && (m_nCategory == 6 || m_nCategory == nCategory)) m_anPrerequisites[nFlag] = 1;
+        }
     }
 }
 

@@ -158,6 +158,8 @@ public:
 
 protected:
     void SetMainViewBottom(int nBottom);
+    // The prerequisite flags of the local side's buildings that stand when the panel is made.
+    void TakeStandingBuildings();
     // Places the buttons from the scroll position; the slots taken.
     int PlaceButtons();
     UnitButton* CreateButton(int32_t nSpec, int bOffer);

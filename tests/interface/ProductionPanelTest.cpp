@@ -651,4 +651,40 @@ TEST_F(ProductionPanelTest, ASharedArmyKeepsBothPanelsInStepThroughItsCommands)
     ResetLocalDelivery();
 }
 
+// Pictures of the panels on the match screen: the vehicle panel with a tank on order at 40 per
+// cent beside a factory, the building panel's first kinds, and the men panel with a worker offer.
+TEST_F(ProductionPanelTest, PicturesOfThePanelsAndAnOfferButton)
+{
+    g_aUnitSpecs[0][kWorker].nCategory = 5;
+    g_aUnitSpecs[0][kRifles].nCategory = 5;
+    ResetOffers();
+    CGameObject* pFactory = Birth(0, kFactory, 600.0f, 600.0f);
+    Birth(0, kDoor, 700.0f, 600.0f);
+    Birth(0, kTank, 650.0f, 650.0f);
+    ASSERT_NE(Screen(), nullptr);
+    ASSERT_NE(g_pVehiclePanel, nullptr);
+    ASSERT_NE(g_pManPanel, nullptr);
+    g_OwnSelection.Clear();
+    g_pVehiclePanel->OrderProduction(kTank, GetUnitButtonIdForSpec(kTank));
+    RunSent();
+    g_dwGameTime = 5000;
+    SetProductionProgress(GetUnitButtonIdForSpec(kTank), 40);
+    (void)pFactory;
+    struct Shot {
+        CUnitPanel* pPanel;
+        const char* pszName;
+    };
+    AddOffer(90.0f, 0.0f, 50, 75, 25);
+    UpdateUnitButtonInfo(1, 0x60106, 0);
+    const Shot shots[] = {{g_pVehiclePanel, "panel_vehicles"}, {g_pBuildingPanel, "panel_buildings"}, {g_pManPanel, "panel_men_offer"}};
+    for (const Shot& shot : shots) {
+        shot.pPanel->Show();
+        Frame();
+        RECT r = shot.pPanel->GetScreenRect();
+        r.right = std::min<LONG>(r.right, r.left + 320);
+        guitest::ExpectPicture(g_lpBackBuffer, r, shot.pszName);
+        shot.pPanel->Hide();
+    }
+}
+
 } // namespace
