@@ -677,6 +677,8 @@ void CUnitPanel::OrderProduction(int32_t nSpec, int nId)
     if (!pFactoryObject) pFactoryObject = FindPlayerObjectOfType(nOrdering, nType);
     CFactory* pFactory = AsFactory(pFactoryObject);
     const bool bBase = IsBaseKindSpec(pSpec);
+    EngineTrace("%d - The production panel orders unit record %d for button %d at factory %d", g_nAISlice, nSpec, nId,
+                pFactory ? int(pFactory->m_oi) : -1);
     if (pFactory) {
         if (!bShares) {
             const int32_t nKey = pFactory->OrderUnit(nSpec, nId, 0);
