@@ -302,6 +302,8 @@ void UnitButton::CancelLastOrder()
         nEntry = size_t(std::distance(it, m_Entries.rend()) - 1);
     }
     const uint16_t oi = m_Entries[nEntry];
+    EngineTrace("%d - The production panel cancels an order of unit record %d for button %d at %d", g_nAISlice, m_nSpec,
+                GetId(), int(oi == kPendingEntry ? -1 : oi));
     CGameObject* pObject = LiveObject(oi);
     if (CFactory* pFactory = LiveFactory(oi)) {
         if (!m_bShares) {
