@@ -71,17 +71,6 @@ bool CheckQueueAdd(const CGameMessage* pMessage, int nSender)
     return true;
 }
 
-CommandRule PanelRule(int32_t nType, int32_t nSize, int32_t nObject, PfnCheckCommand pfnCheck)
-{
-    CommandRule rule;
-    rule.nType = nType;
-    rule.shape = CommandShape::Fixed;
-    rule.nSize = nSize;
-    rule.nObjectOffset = nObject;
-    rule.pfnCheck = pfnCheck;
-    return rule;
-}
-
 const OrderHandler kHandlers[] = {
     {CMD_PANEL_EVENT, OnCommandPanelEvent},
     {CMD_QUEUE_REMOVE, OnCommandQueueRemove},
@@ -90,10 +79,10 @@ const OrderHandler kHandlers[] = {
 };
 
 const CommandRule kRules[] = {
-    PanelRule(CMD_PANEL_EVENT, kPanelEventSize, -1, CheckPanelEvent),
-    PanelRule(CMD_QUEUE_REMOVE, kQueueRemoveSize, -1, CheckQueueRemove),
-    PanelRule(CMD_QUEUE_EDIT_B, kFactoryOrderEditSize, 12, CheckQueueEditB),
-    PanelRule(CMD_QUEUE_ADD, kQueueAddSize, -1, CheckQueueAdd),
+    FixedRule(CMD_PANEL_EVENT, kPanelEventSize, -1, CheckPanelEvent),
+    FixedRule(CMD_QUEUE_REMOVE, kQueueRemoveSize, -1, CheckQueueRemove),
+    FixedRule(CMD_QUEUE_EDIT_B, kFactoryOrderEditSize, 12, CheckQueueEditB),
+    FixedRule(CMD_QUEUE_ADD, kQueueAddSize, -1, CheckQueueAdd),
 };
 
 } // namespace
@@ -122,24 +111,25 @@ void SendQueueEditA(uint16_t nPlayerA, uint16_t nPlayerB, int32_t nButtonId, uin
     Send(ab);
 }
 
-void SendQueueRemove(uint16_t nPlayer, int32_t nButtonId, int32_t nSpec)
+// 91, 92 and 93 share one body: a u16, then two int32.
+static void SendU16AndTwoInts(int32_t nType, uint16_t w, int32_t a, int32_t b)
 {
     uint8_t ab[kQueueRemoveSize];
-    Header(ab, CMD_QUEUE_REMOVE, kQueueRemoveSize);
-    WriteMessageU16(ab, 12, nPlayer);
-    WriteMessageI32(ab, 14, nButtonId);
-    WriteMessageI32(ab, 18, nSpec);
+    Header(ab, nType, kQueueRemoveSize);
+    WriteMessageU16(ab, 12, w);
+    WriteMessageI32(ab, 14, a);
+    WriteMessageI32(ab, 18, b);
     Send(ab);
+}
+
+void SendQueueRemove(uint16_t nPlayer, int32_t nButtonId, int32_t nSpec)
+{
+    SendU16AndTwoInts(CMD_QUEUE_REMOVE, nPlayer, nButtonId, nSpec);
 }
 
 void SendFactoryOrderEdit(int32_t nType, uint16_t oiFactory, int32_t nButtonId, int32_t nSpec)
 {
-    uint8_t ab[kFactoryOrderEditSize];
-    Header(ab, nType, kFactoryOrderEditSize);
-    WriteMessageU16(ab, 12, oiFactory);
-    WriteMessageI32(ab, 14, nButtonId);
-    WriteMessageI32(ab, 18, nSpec);
-    Send(ab);
+    SendU16AndTwoInts(nType, oiFactory, nButtonId, nSpec);
 }
 
 void SendQueueAdd(uint16_t nPlayer, uint16_t oiFactory, int32_t nButtonId)
