@@ -687,4 +687,26 @@ TEST_F(ProductionPanelTest, PicturesOfThePanelsAndAnOfferButton)
     }
 }
 
+// The unit side of a shared army whose base is run by a computer player keeps its waiting
+// orders itself; when the computer's factory is born the order goes to it with one entry on
+// the button, and no assignment command names the unit side (it would add a second entry).
+TEST_F(ProductionPanelTest, AComputerPartnersNewFactoryTakesTheUnitSidesOrderOnce)
+{
+    g_GameRules.AddControllerPair(0, 1);
+    g_aPlayers[0].m_bComputer = 1;
+    g_nLocalPlayer = 1;
+    CUnitPanel* pPanel = Make<CVehiclePanel>();
+    UnitButton* pTank = FindUnitButtonBySpec(kTank);
+    ASSERT_NE(pTank, nullptr);
+    pPanel->OrderProduction(kTank, pTank->GetId());
+    EXPECT_TRUE(SentCommands().empty());
+    EXPECT_EQ(GetPendingOrders().size(), 1u);
+    EXPECT_EQ(pTank->m_Entries, (std::vector<uint16_t>{kPendingEntry}));
+    CGameObject* pFactory = Birth(0, kFactory, 600.0f, 600.0f);
+    EXPECT_TRUE(GetPendingOrders().empty());
+    EXPECT_EQ(pTank->m_Entries, (std::vector<uint16_t>{pFactory->m_oi}));
+    for (const auto& m : SentCommands()) EXPECT_NE(TypeOf(m), CMD_QUEUE_ADD);
+    g_nLocalPlayer = 0;
+}
+
 } // namespace
