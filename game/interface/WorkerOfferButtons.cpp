@@ -15,6 +15,8 @@
 #include "objects/UnitRecord.h"
 #include "shell/GameText.h"
 
+#include "3derr.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -128,6 +130,7 @@ void HireWorkerOffer(uint32_t dwOfferId, int nButtonId)
         return;
     }
     if (UnitButton* pButton = FindOfferButton(dwOfferId)) pButton->SetStyle(pButton->GetStyle() & ~WS_VISIBLE);
+    EngineTrace("%d - The production panel hires offer %u for %d credits", g_nAISlice, dwOfferId, nPrice);
     const Vec3 vDelivery = GetUnitEntryPoint(g_nLocalPlayer, GetPlayerBaseCentre(g_nLocalPlayer));
     uint8_t ab[kHireWorkerSize];
     reinterpret_cast<CGameMessage*>(ab)->Clear(CMD_BUY_UNIT, kHireWorkerSize);

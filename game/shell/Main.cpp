@@ -523,8 +523,10 @@ void OnDestroyMainWindow()
     DeleteKeyMap();
     Debug("sounds...\n");
     DestroyMusicPlayer();
-    DoneSound();
+    // The match's objects stop their loop sounds as the level is released: the sounds go
+    // after them, not before (an object left a pointer to a deleted sound).
     CleanUp();
+    DoneSound();
     if (g_lpDI) {
         g_lpDI->Release();
         g_lpDI = nullptr;

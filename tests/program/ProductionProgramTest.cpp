@@ -62,3 +62,44 @@ TEST(ProductionProgram, TheVehiclePanelOrdersAVehicleAtTheFactory)
         kvtest::ExpectReferencePicture(std::string(KV_PROGRAM_TEST_DIR) + "/ref", std::string("panel_") + pszName, shot);
     }
 }
+
+namespace {
+
+// The player's truck puts up the official entry door; by the save the offer list holds workers.
+const char* const kDoorMatch = "[Match]\nLevel=pocket\n"
+                               "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=5\nInitial.Credits=100000\n"
+                               "[Seat0]\nKind=scripted\nCountry=3\n"
+                               "[Seat1]\nKind=computer\nCountry=5\n"
+                               "[Script]\n1 0 build 1 -250 -250\n";
+constexpr int kDoorSaveSlice = 300;
+
+} // namespace
+
+TEST(ProductionProgram, TheMenPanelHiresAWorkerOffer)
+{
+    const fs::path root = PrivateGameFolder();
+    ASSERT_FALSE(root.empty());
+    const ProgramRun saving = WriteRunnerSavedGame(root, "offer", kDoorMatch, kDoorSaveSlice);
+    ASSERT_EQ(saving.status, 0) << saving.err;
+    ProgramRunOptions options;
+    options.args = {"/SINGLE"};
+    options.env["KOLVANE_ROOT"] = root.string();
+    options.env["KOLVANE_TRACE"] = "1";
+    options.timeoutSeconds = 240;
+    options.script = At(5000, "click 320 70") + At(8500, "click 320 158") + At(9000, "click 270 330") +
+                     At(14000, "click 270 462") + At(15000, "screenshot men.png") + At(15500, "click 334 419") +
+                     At(17000, "screenshot hired.png") + At(17500, "close");
+    ProgramRun run = RunProgram(options);
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    ASSERT_FALSE(run.timedOut) << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    // The first offer's button, right of the three infantry kinds, hired its worker (command 71);
+    // the hired offer's button is gone, the next one moved up.
+    EXPECT_NE(run.err.find("The production panel hires offer"), std::string::npos) << run.err;
+    for (const char* pszName : {"men", "hired"}) {
+        const kvtest::Picture shot = run.Screenshot(std::string(pszName) + ".png");
+        ASSERT_EQ(shot.pixels.size(), 640u * 480u) << run.err;
+        kvtest::ExpectReferencePicture(std::string(KV_PROGRAM_TEST_DIR) + "/ref", std::string("offer_") + pszName, shot);
+    }
+}
