@@ -24,30 +24,38 @@ constexpr int kSaveSlice = 60;
 
 std::string At(int nMs, const std::string& line) { return std::to_string(nMs) + " " + line + "\n"; }
 
-} // namespace
-
-TEST(ProductionProgram, TheVehiclePanelOrdersAVehicleAtTheFactory)
+// The runner saves the match at the slice; the program loads it through "Load Game", the saved
+// game and "Load" (the match is up by 12 s) and then plays the script.
+ProgramRun PlaySavedMatch(const char* pszName, const char* pszMatch, int nSlice, const std::string& script)
 {
     const fs::path root = PrivateGameFolder();
-    ASSERT_FALSE(root.empty());
-    const ProgramRun saving = WriteRunnerSavedGame(root, "panel", kMatch, kSaveSlice);
-    ASSERT_EQ(saving.status, 0) << saving.err;
-
+    EXPECT_FALSE(root.empty());
+    const ProgramRun saving = WriteRunnerSavedGame(root, pszName, pszMatch, nSlice);
+    EXPECT_EQ(saving.status, 0) << saving.err;
     ProgramRunOptions options;
     options.args = {"/SINGLE"};
     options.env["KOLVANE_ROOT"] = root.string();
     options.env["KOLVANE_TRACE"] = "1";
     options.timeoutSeconds = 240;
-    // "Load Game", the saved game, "Load"; the match is up by 12 s. The TNK tab (the bar's
-    // eleventh) opens the vehicle panel above the bar; its first button (right of the command panel) is ordered.
-    options.script = At(5000, "click 320 70") + At(8500, "click 320 158") + At(9000, "click 270 330") +
-                     At(14000, "click 378 462") + At(15000, "screenshot open.png") + At(15500, "click 190 419") +
-                     At(17000, "screenshot ordered.png") + At(17500, "rbuttondown 190 419") +
-                     At(17600, "rbuttonup 190 419") + At(18500, "screenshot cancelled.png") +
-                     At(19000, "click 270 462") + At(20000, "screenshot men.png") + At(20500, "close");
+    options.script = At(5000, "click 320 70") + At(8500, "click 320 158") + At(9000, "click 270 330") + script;
     ProgramRun run = RunProgram(options);
     std::error_code ec;
     fs::remove_all(root, ec);
+    return run;
+}
+
+} // namespace
+
+TEST(ProductionProgram, TheVehiclePanelOrdersAVehicleAtTheFactory)
+{
+    // The TNK tab (the bar's eleventh) opens the vehicle panel above the bar; its first button
+    // (right of the command panel) is ordered, then cancelled; the MAN tab opens the men panel.
+    ProgramRun run = PlaySavedMatch("panel", kMatch, kSaveSlice,
+                                    At(14000, "click 378 462") + At(15000, "screenshot open.png") +
+                                        At(15500, "click 190 419") + At(17000, "screenshot ordered.png") +
+                                        At(17500, "rbuttondown 190 419") + At(17600, "rbuttonup 190 419") +
+                                        At(18500, "screenshot cancelled.png") + At(19000, "click 270 462") +
+                                        At(20000, "screenshot men.png") + At(20500, "close"));
     ASSERT_FALSE(run.timedOut) << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("BeginSavedGame(panel-" + std::to_string(kSaveSlice)), std::string::npos) << run.err;
@@ -77,21 +85,10 @@ constexpr int kDoorSaveSlice = 300;
 
 TEST(ProductionProgram, TheMenPanelHiresAWorkerOffer)
 {
-    const fs::path root = PrivateGameFolder();
-    ASSERT_FALSE(root.empty());
-    const ProgramRun saving = WriteRunnerSavedGame(root, "offer", kDoorMatch, kDoorSaveSlice);
-    ASSERT_EQ(saving.status, 0) << saving.err;
-    ProgramRunOptions options;
-    options.args = {"/SINGLE"};
-    options.env["KOLVANE_ROOT"] = root.string();
-    options.env["KOLVANE_TRACE"] = "1";
-    options.timeoutSeconds = 240;
-    options.script = At(5000, "click 320 70") + At(8500, "click 320 158") + At(9000, "click 270 330") +
-                     At(14000, "click 270 462") + At(15000, "screenshot men.png") + At(15500, "click 334 419") +
-                     At(17000, "screenshot hired.png") + At(17500, "close");
-    ProgramRun run = RunProgram(options);
-    std::error_code ec;
-    fs::remove_all(root, ec);
+    ProgramRun run = PlaySavedMatch("offer", kDoorMatch, kDoorSaveSlice,
+                                    At(14000, "click 270 462") + At(15000, "screenshot men.png") +
+                                        At(15500, "click 334 419") + At(17000, "screenshot hired.png") +
+                                        At(17500, "close"));
     ASSERT_FALSE(run.timedOut) << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
     // The first offer's button, right of the three infantry kinds, hired its worker (command 71);
