@@ -644,7 +644,7 @@ void CUnitPanel::OnUnitButton(int nId, UnitButton* pButton)
     }
     if (!pButton) return;
     const bool bLimit = g_nLocalPlayer < kPlayerCount && g_aPlayers[g_nLocalPlayer].IsUnitLimitReached();
-    if (bLimit && g_pRadioMsgWindow) g_pRadioMsgWindow->PostNotice(kRadioUnitLimit);
+    if (bLimit) PostRadioEvent(kRadioUnitLimit, 0xFFFF);
     const bool bSpace = IsKeyDown(DIK_SPACE);
     if (IsAltKeyDown()) {
         CycleCameraThroughSpec(pButton->m_nSpec, bSpace);

@@ -709,4 +709,62 @@ TEST_F(ProductionPanelTest, AComputerPartnersNewFactoryTakesTheUnitSidesOrderOnc
     g_nLocalPlayer = 0;
 }
 
+// A left click on a button: at the unit limit radio event 35 comes and an order is still
+// placed (the factory refuses it) while a purchase is not; while a demonstration replay plays
+// nothing happens.
+TEST_F(ProductionPanelTest, ALeftClickAtTheUnitLimitOrdersButBuysNothing)
+{
+    struct Radio : ObjectInterfaceListener {
+        void PostRadioEvent(int nEvent, uint16_t) override { events.push_back(nEvent); }
+        std::vector<int> events;
+    } radio;
+    SetObjectInterfaceListener(&radio);
+    g_aUnitSpecs[0][kRifles].nCategory = 5;
+    CUnitPanel* pPanel = Make<CVehiclePanel>();
+    UnitButton* pTank = FindUnitButtonBySpec(kTank);
+    ASSERT_NE(pTank, nullptr);
+    auto click = [&](CUnitPanel* p, UnitButton* b) {
+        DDSendMessage(p, WM_COMMAND, MAKEWPARAM(b->GetId(), BN_CLICKED), reinterpret_cast<LPARAM>(b));
+    };
+    struct Case {
+        const char* pszWhat;
+        int nUnitMax;
+        int bDemo;
+        size_t nEntries;
+        size_t nRadio;
+    };
+    const Case cases[] = {
+        {"below the limit", 100, 0, 1, 0},
+        {"at the limit", 0, 0, 1, 1},
+        {"a demonstration replay", 100, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        g_GameRules.m_Settings.m_nUnitMax = c.nUnitMax;
+        g_bDemoMode = c.bDemo;
+        pTank->m_Entries.clear();
+        radio.events.clear();
+        click(pPanel, pTank);
+        EXPECT_EQ(pTank->m_Entries.size(), c.nEntries) << c.pszWhat;
+        EXPECT_EQ(radio.events.size(), c.nRadio) << c.pszWhat;
+        if (!radio.events.empty()) EXPECT_EQ(radio.events[0], 35) << c.pszWhat;
+    }
+    g_bDemoMode = 0;
+    // Infantry at the limit: the event, no purchase.
+    m_pPanel.reset();
+    ResetLocalDelivery();
+    CUnitPanel* pMen = Make<CManPanel>();
+    UnitButton* pRifles = FindUnitButtonBySpec(kRifles);
+    ASSERT_NE(pRifles, nullptr);
+    g_GameRules.m_Settings.m_nUnitMax = 0;
+    radio.events.clear();
+    click(pMen, pRifles);
+    EXPECT_TRUE(SentCommands().empty());
+    EXPECT_EQ(radio.events, std::vector<int>{35});
+    g_GameRules.m_Settings.m_nUnitMax = 100;
+    click(pMen, pRifles);
+    ASSERT_EQ(SentCommands().size(), 1u);
+    EXPECT_EQ(TypeOf(SentCommands()[0]), CMD_BUY_UNIT_AI);
+    SetObjectInterfaceListener(nullptr);
+}
+
 } // namespace
