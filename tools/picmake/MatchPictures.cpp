@@ -242,6 +242,14 @@ std::vector<Picture> MakeMatchInterfacePictures()
     out.push_back({"respriority.bmp", ToggleButton(28, 28, Marked(AMBER, "PR"))});
     out.push_back({"ressend.bmp", ToggleButton(28, 28, Marked(GREEN, "SD"))});
     out.push_back({"resResetpriority.bmp", PushButton(160, 32, 2, Text("RESET", 2))});
+    // The production panels' delete-design toggle (16 x 48, normal and checked); their scroll
+    // bar is drawn from the trade windows' pictures ("ScrollBar.bmp" is "scrollbar.bmp": the
+    // game finds its files whatever the case of their names).
+    out.push_back({"delunit.bmp", ToggleButton(16, 48, [](Canvas& c, int x0, int y0, int w, int, uint32_t) {
+                       Label(c, "D", x0 + w / 2, y0 + 16, RED);
+                       Label(c, "E", x0 + w / 2, y0 + 28, RED);
+                       Label(c, "L", x0 + w / 2, y0 + 40, RED);
+                   })});
 
     // The exit dialog, the replay bar and the save-replay dialog.
     out.push_back({"xitquit.bmp", PushButton(70, 32, 2, Text("QUIT", 2))});
