@@ -373,9 +373,6 @@ InterfaceWindow* CreateProductionPanel(int) { return nullptr; }
 InterfaceWindow* CreateMapWindow(const char*) { return nullptr; }
 InterfaceWindow* CreateInGameOptionsWindow() { return nullptr; }
 bool AreUnitIconsEnabled() { return false; }
-uint16_t GetRotationToolObject() { return 0xFFFF; }
-void OpenRotationTool(uint16_t) {}
-void CloseRotationTool() {}
 
 void ResetInterfaceGlobals()
 {
