@@ -1,6 +1,7 @@
 #include "interface/BuildingTools.h"
 
 #include "effects/BlendedObject.h"
+#include "interface/BuildingPurchase.h"
 #include "input/ViewMouse.h"
 #include "interface/InterfaceSeams.h"
 #include "interface/MasterInterface.h"
@@ -298,7 +299,7 @@ void CPlacementTool::Apply()
     if (bValid) {
         const CEuler e = HeadingToSend();
         if (m_bPlacer) {
-            HandPlacedBuildingToPanel(v, e);
+            BuyPlacedBuilding(v, Vec3(e.x, e.y, e.z), uint32_t(e.m_nOrder));
         } else {
             alignas(CGameMessage) uint8_t ab[kTruckOrderSize] = {};
             reinterpret_cast<CGameMessage*>(ab)->Clear(CMD_TRUCK_ORDER, kTruckOrderSize);
@@ -342,4 +343,4 @@ void CloseRotationTool()
 
 uint16_t GetRotationToolObject() { return g_pRotationTool ? g_pRotationTool->GetObject() : 0xFFFF; }
 
-void HandPlacedBuildingToPanel(const Vec3&, const CEuler&) {}
+bool IsPlacementToolOpen() { return g_pPlacementTool != nullptr; }

@@ -9,13 +9,14 @@
 // - the placement tool of a construction truck sends command 89 (the truck's build place and
 //   heading);
 // - the placement tool of a building purchase (placer set, object 0xFFFF) hands the place and
-//   heading to the build panel's BuyPlacedBuilding, which sends command 121;
+//   heading to the build panel's BuyPlacedBuilding (BuildingPurchase.h), which sends 121;
 // - a cancelled tool of a live object sends command 102 (return unit);
 // - a place the grid refuses, or one off the landscape, sends nothing.
 // Nothing here changes the world but through those commands.
 #pragma once
 
 #include "gui/DDWindow.h"
+#include "interface/BuildingPurchase.h"
 
 #include "Euler.h"
 #include "3dmath.h"
@@ -88,18 +89,14 @@ private:
 extern CRotationTool* g_pRotationTool;
 extern CPlacementTool* g_pPlacementTool;
 
-// Opens the rotation tool for a building (no model: the building's own) and the placement
-// tool (nothing without a model); an open tool is cancelled first. The tool becomes a child
-// of the match screen; without one nothing opens.
+// Opens the rotation tool for a building (no model: the building's own); an open tool is
+// cancelled first. The tool becomes a child of the match screen; without one nothing opens.
+// OpenPlacementTool (nothing without a model) and IsPlacementToolOpen are declared with the
+// building purchase (BuildingPurchase.h), which calls them.
 void OpenRotationTool(uint16_t oi, C3DModel* pModel, bool bPlacer);
-void OpenPlacementTool(uint16_t oi, C3DModel* pModel, bool bPlacer);
 // OpenRotationTool, CloseRotationTool and GetRotationToolObject (0xFFFF: no tool, or a tool of
 // a building not yet bought) are declared in InterfaceSeams.h.
 
 // The heading brought within pi of the reference: while y - ref > pi, y -= 2 pi; while
 // y - ref < -pi, y += 2 pi (both as floats).
 float NormaliseHeading(float fHeading, float fReference);
-
-// What the placement tool of a purchase calls with the confirmed place and heading: the
-// build panel's purchase of the remembered building.
-void HandPlacedBuildingToPanel(const Vec3& vPos, const CEuler& eRot);
