@@ -28,7 +28,8 @@ public:
     OwnerWindow()
     {
         Create(168, 330, nullptr);
-        m_pOther = new CDDButton(10, 10, 40, 40, "save.bmp", 99, WS_VISIBLE | 0x80);
+        m_dwStyle |= WS_VISIBLE;
+        m_pOther = new CDDButton(10, 318, 40, 328, "save.bmp", 99, WS_VISIBLE | 0x80);
         AddChild(m_pOther);
     }
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override
@@ -248,6 +249,33 @@ TEST_F(UnitDesignFileDialogTest, DeletingADesignRenamesItOnlyWhenItCan)
     EXPECT_EQ(0, DeleteUnitDesignFile("Nothing"));
     EXPECT_EQ(0, DeleteUnitDesignFile("../units/Tank"));
     EXPECT_EQ(0, DeleteUnitDesignFile(""));
+}
+
+// Both modes as the designer opens them, with its favourites, side by side on the match screen.
+TEST_F(UnitDesignFileDialogTest, PicturesOfBothModes)
+{
+    const std::pair<int, const char*> texts[] = {{54, "Name"}, {995, "Favourites"}, {164, "Cancel"}};
+    for (const auto& [n, psz] : texts) SetGameText(n, psz);
+    Touch("units/Tank.unt");
+    Touch("units/Scout.unt");
+    Touch("units/favs/Raider.unt");
+    ASSERT_NE(Screen(), nullptr);
+    for (bool bSave : {true, false}) {
+        auto* pOwner = new OwnerWindow();
+        pOwner->MoveTo(bSave ? 60 : 360, 100, false);
+        g_pMasterInterface->AddChild(pOwner);
+        auto* p = new CUnitDesignFileDialog(pOwner, true, bSave ? 7207 : 7208, bSave, true, "Unit designs", "unt",
+                                            "units", "Tank");
+        if (!bSave) Select(p, p->GetFileList(), "Scout");
+        pOwner->Draw(true);
+        Frame();
+
+        RECT r = pOwner->GetScreenRect();
+        r.bottom = r.top + 316;
+        guitest::ExpectPicture(g_lpBackBuffer, r, bSave ? "design_file_save" : "design_file_load");
+        g_pMasterInterface->RemoveChild(pOwner);
+        delete pOwner;
+    }
 }
 
 } // namespace
