@@ -19,6 +19,7 @@
 #include "shell/ShellState.h"
 
 #include "Camera.h"
+#include "3derr.h"
 #include "Viewport.h"
 
 #include <cmath>
@@ -57,12 +58,21 @@ void AttachToGround(C3DObject* pNode)
     if (g_pLandscape) g_pLandscape->AssignToTile(pNode);
 }
 
+// Every command of the tools names its object at offset 12.
+void SendToolCommand(const uint8_t* pBytes)
+{
+    const auto* pMessage = reinterpret_cast<const CGameMessage*>(pBytes);
+    EngineTrace("%d - The building tool sends command %d for object %d", g_nAISlice, pMessage->nType,
+                int(ReadMessageU16(pBytes, 12)));
+    SendGameMessage(pMessage);
+}
+
 void SendReturnUnit(uint16_t oi)
 {
     alignas(CGameMessage) uint8_t ab[kReturnUnitSize] = {};
     reinterpret_cast<CGameMessage*>(ab)->Clear(CMD_RETURN_UNIT, kReturnUnitSize);
     WriteMessageU16(ab, 12, oi);
-    SendGameMessage(reinterpret_cast<const CGameMessage*>(ab));
+    SendToolCommand(ab);
 }
 
 void WriteAngles(uint8_t* p, size_t nOffset, const CEuler& e)
@@ -224,7 +234,7 @@ void CRotationTool::Apply()
     reinterpret_cast<CGameMessage*>(ab)->Clear(CMD_ROTATE_BUILDING, kRotateBuildingSize);
     WriteMessageU16(ab, 12, m_oi);
     WriteAngles(ab, 14, HeadingToSend());
-    SendGameMessage(reinterpret_cast<const CGameMessage*>(ab));
+    SendToolCommand(ab);
     Close(false);
 }
 
@@ -308,7 +318,7 @@ void CPlacementTool::Apply()
             WriteMessageF32(ab, 18, v.y);
             WriteMessageF32(ab, 22, v.z);
             WriteAngles(ab, 26, e);
-            SendGameMessage(reinterpret_cast<const CGameMessage*>(ab));
+            SendToolCommand(ab);
         }
     }
     Close(false);
