@@ -2,13 +2,21 @@
 // match world of 200 units in the main view's field, 100 of them selected, ten radio lines,
 // the command panel, the unit information rows and the resource window, on one core. The
 // frame's own figure (frames a second) is the counter "fps"; the 3D scene of a level is left
-// out (the render benchmarks measure it), as are the unit icons and markers, not built yet.
+// out (the render benchmarks measure it). The markers of the 100 selected units with the strip
+// of 30 icons are measured on their own ("fps" again), and the icon textures of 155 kinds as a
+// level load makes them.
 #include "EngineConfig.h"
 #include "ShellServices.h"
+#include "Direct3DDevice.h"
+#include "Render.h"
+#include "Viewport.h"
 #include "directx.h"
+#include "surface.h"
 #include "gui/DDWindow.h"
 #include "gui/ScreenBlits.h"
 #include "interface/CommandPanel.h"
+#include "interface/IconDisplay.h"
+#include "interface/SelectionMarkers.h"
 #include "interface/MasterInterface.h"
 #include "interface/ObjectIdList.h"
 #include "interface/RadioMessages.h"
@@ -134,5 +142,84 @@ void BM_MatchFrameWithTheInterface(benchmark::State& state)
     ResetAllGlobals();
 }
 BENCHMARK(BM_MatchFrameWithTheInterface)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The marker pass of a frame with 100 selected units (their bands) and the icon strip (30 of
+// the 100 drawn with glow and bars), the units 200 to 800 in front of the view.
+void BM_MarkersAndIcons(benchmark::State& state)
+{
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(0, &one);
+    sched_setaffinity(0, sizeof(one), &one);
+    if (!SetUpDisplay() || !g_lpD3DDevice3) {
+        state.SkipWithError("no headless 3D device");
+        return;
+    }
+    BuildWorld();
+    IDirect3DDevice3* d = g_lpD3DDevice3;
+    C3DMatrix view(1), projection(0);
+    projection._11 = 1.0f;
+    projection._22 = 1.333f;
+    projection._33 = 1.0f;
+    projection._34 = 1.0f;
+    projection._43 = -1.0f;
+    d->SetTransform(D3DTRANSFORMSTATE_VIEW, reinterpret_cast<LPD3DMATRIX>(&view));
+    d->SetTransform(D3DTRANSFORMSTATE_PROJECTION, reinterpret_cast<LPD3DMATRIX>(&projection));
+    g_OwnSelection.Clear();
+    for (uint16_t oi = 1; oi <= 100; ++oi) {
+        CGameObject* p = GetGameObject(oi);
+        if (!p) continue;
+        p->aBox[0] = Vec3(-6.0f, 0.0f, -9.0f);
+        p->aBox[7] = Vec3(6.0f, 7.0f, 9.0f);
+        p->mWorld = C3DMatrix(1);
+        p->mWorld._41 = float(int(oi) % 10) * 40.0f - 200.0f;
+        p->mWorld._42 = -20.0f;
+        p->mWorld._43 = 200.0f + float(int(oi) / 10) * 60.0f;
+        g_OwnSelection.Add(oi);
+    }
+    viewport[Main_Viewport()].m_rcScreen = {0, 0, 640, 444};
+    g_IconDisplay.m_bIconsEnabled = 1;
+    g_IconDisplay.m_bReady = 1;
+    int nFrames = 0;
+    for (auto _ : state) {
+        d->BeginScene();
+        for (int i = 0; i < g_OwnSelection.GetCount(); ++i)
+            g_MarkerRecords.push_back(MarkerRecordOf(GetGameObject(g_OwnSelection[i])));
+        DrawCollectedMarkers(d);
+        UpdateUnitIcons();
+        d->EndScene();
+        ++nFrames;
+    }
+    state.counters["fps"] = benchmark::Counter(double(nFrames), benchmark::Counter::kIsRate);
+    g_IconDisplay.m_bIconsEnabled = 0;
+    g_IconDisplay.m_bReady = 0;
+    ResetAllGlobals();
+}
+BENCHMARK(BM_MarkersAndIcons)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The icon textures of 155 kinds from their 64 x 64 pictures, as a level load makes them.
+void BM_CreateIconTextures(benchmark::State& state)
+{
+    if (!SetUpDisplay()) {
+        state.SkipWithError("no headless display");
+        return;
+    }
+    CSurface picture;
+    if (!picture.Create(64, 64)) {
+        state.SkipWithError("no picture");
+        return;
+    }
+    picture.Fill(0);
+    picture.FillArea(8, 8, 56, 56, RGB(150, 160, 120));
+    g_IconDisplay.m_bIconsEnabled = 1;
+    for (auto _ : state) {
+        g_IconDisplay.ReleaseTextures();
+        for (int nKind = 0; nKind < 155; ++nKind) g_IconDisplay.CreateIconTexture(nKind, picture.m_lpSurface);
+    }
+    g_IconDisplay.ReleaseTextures();
+    g_IconDisplay.m_bIconsEnabled = 0;
+    picture.Release();
+}
+BENCHMARK(BM_CreateIconTextures)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -1,6 +1,11 @@
 #include "InterfaceSeams.h"
 
 #include "interface/ChatBar.h"
+#include "interface/IconDisplay.h"
+#include "interface/SelectionMarkers.h"
+#include "interface/UnitIconImages.h"
+#include "landscape/MainView.h"
+#include "Direct3DDevice.h"
 #include "interface/CommandPanel.h"
 #include "interface/MasterInterface.h"
 #include "interface/ObjectIdList.h"
@@ -21,12 +26,39 @@
 #include <cmath>
 
 // Asked by the shell, the front end and the toolkit.
-void DrawFrameMarkersAndIcons() {}
-uint16_t HoveredIconObject(int) { return 0xFFFF; }
-void ObjectsInIconRect(const RECT*, std::vector<uint16_t>*) {}
+void DrawFrameMarkersAndIcons()
+{
+    // The markers the scene's render queued, the followed units' highlights, then the icons;
+    // the highlight of the next frame's icons is gathered anew after them.
+    DrawCollectedMarkers(g_lpD3DDevice3);
+    DrawTrackedUnitMarkers();
+    UpdateUnitIcons();
+    g_HighlightSet.clear();
+}
+
+void HighlightObjects(const std::vector<uint16_t>& ids) { g_HighlightSet.insert(ids.begin(), ids.end()); }
+
+uint16_t HoveredIconObject(int nWhich)
+{
+    if (nWhich != 0 || !g_IconDisplay.m_bIconsEnabled) return 0xFFFF;
+    return IsValidObjectId(g_oiIconUnderCursor) ? g_oiIconUnderCursor : 0xFFFF;
+}
+
+void ObjectsInIconRect(const RECT* pRect, std::vector<uint16_t>* pOut)
+{
+    if (!pRect || !pOut) return;
+    const IconRect r = {float(pRect->left), float(pRect->right), float(pRect->top), float(pRect->bottom)};
+    g_IconDisplay.GetObjectsInRect(r, pOut);
+}
 bool TopDownMapShown() { return false; }
 void UnitsOnTopDownMap(const RECT*, std::vector<uint16_t>*) {}
-void DrawSelectionMarkers(IDirect3DDevice3*, uint16_t, int, float) {}
+void DrawSelectionMarkers(IDirect3DDevice3* pDevice, uint16_t oi, int nFlag, float fValue)
+{
+    CGameObject* pObject = GetGameObject(oi);
+    if (!pObject) return;
+    const MarkerRecord record = MarkerRecordOf(pObject);
+    ::DrawSelectionMarkers(pDevice, &record, nFlag, fValue);
+}
 
 // Asked by the match session and its slices.
 
@@ -363,7 +395,13 @@ uint16_t RadioMessageObject(int nPosition)
     return uint16_t(g_pRadioMsgWindow->GetEntries()[size_t(nPosition)].nObject);
 }
 
-void DrawTrackedUnitMarker(int) {}
+void DrawTrackedUnitMarker(int nObject)
+{
+    CGameObject* pObject = nObject >= 0 && nObject < 0xFFFF ? GetGameObject(uint16_t(nObject)) : nullptr;
+    if (!pObject) return;
+    const MarkerRecord record = MarkerRecordOf(pObject);
+    ::DrawSelectionMarkers(g_lpD3DDevice3, &record, 1, 1.0f);
+}
 
 void MarkBlastOnTopDownMap(int, float, const Vec3*, int) {}
 
@@ -372,7 +410,7 @@ void MarkBlastOnTopDownMap(int, float, const Vec3*, int) {}
 InterfaceWindow* CreateProductionPanel(int) { return nullptr; }
 InterfaceWindow* CreateMapWindow(const char*) { return nullptr; }
 InterfaceWindow* CreateInGameOptionsWindow() { return nullptr; }
-bool AreUnitIconsEnabled() { return false; }
+bool AreUnitIconsEnabled() { return g_IconDisplay.m_bIconsEnabled != 0; }
 
 void ResetInterfaceGlobals()
 {
@@ -380,14 +418,25 @@ void ResetInterfaceGlobals()
     g_OtherSelection.Clear();
     g_StickyIcons.clear();
     ResetResourceWindowValues();
+    // The icons of the last match's kinds; this match's defines of their size and spacing.
+    g_IconDisplay.ReleaseTextures();
+    g_IconDisplay.ReadDefines();
+    g_IconDisplay.m_Icons.clear();
+    g_HighlightSet.clear();
+    g_oiIconUnderCursor = 0xFFFF;
+    FreeUnitIconCaches();
+    g_MarkerRecords.clear();
     // Until the new match's start camera stands, a unit's focus does not follow it with the
     // terrain camera of the match before.
     g_bTerrainCamera = 0;
 }
 
 bool IsStickyIconsOptionOn() { return false; }
-uint16_t IconObjectAtPoint(int, int) { return 0xFFFF; }
-bool IconsTakeMouseMove(int, int) { return false; }
+uint16_t IconObjectAtPoint(int x, int y)
+{
+    return g_IconDisplay.m_bIconsEnabled ? g_IconDisplay.HitTest(float(x), float(y)) : 0xFFFF;
+}
+bool IconsTakeMouseMove(int x, int y) { return g_IconDisplay.OnMouseMove(x, y); }
 
 // Asked by the camera control and the view rectangles.
 

@@ -28,6 +28,9 @@ void ObjectsInIconRect(const RECT* pRect, std::vector<uint16_t>* pOut);
 bool TopDownMapShown();
 void UnitsOnTopDownMap(const RECT* pRect, std::vector<uint16_t>* pOut);
 void DrawSelectionMarkers(IDirect3DDevice3* pDevice, uint16_t oi, int nFlag, float fValue);
+// The objects the selection preview marks this frame: the next frame's icons show them
+// highlighted.
+void HighlightObjects(const std::vector<uint16_t>& ids);
 
 // Asked by the match session and its slices.
 

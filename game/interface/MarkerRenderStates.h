@@ -4,9 +4,10 @@
 
 #include "win/d3d.h"
 
-// The selection-marker texture: null until the in-game interface has made it.
+// The selection box's texture: null until the in-game interface has made it.
 extern IDirect3DTexture2* g_pMarkerTexture;
 
-// On: no culling, no fog, additive blending (ONE, ONE) and the marker texture on stage 0.
-// Off: culling counter-clockwise, blending off, fog on. Nothing without a device.
+// On: no culling, no material, no fog, z writes on, additive blending (ONE, ONE), the flat
+// white texture on stages 0 and 1 and the main view's viewport current. Off: culling
+// counter-clockwise, blending off, z writes on, fog on. Nothing without a device.
 void SetMarkerRenderStates(IDirect3DDevice3* pDevice, bool bOn);

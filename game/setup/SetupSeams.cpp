@@ -6,6 +6,7 @@
 #include "LandscapeSelect.h"
 #include "PlayerSetup.h"
 
+#include "interface/UnitIconImages.h"
 #include "match/GameSetup.h"
 
 void RunGameTypeScreen() { RunGameTypeMenu(&g_GameSetup.m_Settings); }
@@ -14,7 +15,7 @@ void RunLandscapeSelectScreen() { RunLandscapeSelectScreen(&g_GameSetup); }
 
 // Asked by the match session and its slices.
 
-void RenderUnitIcons() {}
+void RenderUnitIcons() { MakeUnitIconImages(); }
 
 void UnitIconSlice() {}
 

@@ -26,6 +26,9 @@
 #include "input/InputSeams.h"
 #include "match/MatchGlobals.h"
 #include "net/NetSeams.h"
+#include "interface/IconDisplay.h"
+#include "interface/SelectionMarkers.h"
+#include "interface/UnitIconImages.h"
 #include "Camera.h"
 #include "Model.h"
 #include "Render.h"
@@ -433,6 +436,11 @@ bool SetUpGameDisplay()
     g_MouseEngine.DrawCursor();
     g_StatsOverlay.Hide();
     StartKeyboardThread();
+    // The match's overlays: the unit icons shown, the selected units' markers collected as
+    // the scene draws them.
+    g_IconDisplay.m_bIconsEnabled = 1;
+    g_IconDisplay.m_bReady = 1;
+    g_pfnRenderCallback = CollectMarkedObject;
     RoundTowardZero();
     return true;
 }
@@ -495,6 +503,9 @@ void CleanUp()
     CleanUpModels();
     Debug("Unit Specs...\n");
     FreeArmyData();
+    // The kinds' pictures and icon textures go before the display that made them.
+    FreeUnitIconCaches();
+    g_IconDisplay.ReleaseTextures();
     ShutdownDisplay();
 }
 

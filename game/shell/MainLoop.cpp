@@ -233,9 +233,8 @@ void RunFrame(CDDWindow* pWindow)
         g_lpD3DDevice3->SetRenderState(D3DRENDERSTATE_ZBIAS, 6);
         // Units that no longer exist are no longer followed.
         PruneTrackedUnits();
-        // The markers of the frame and the unit icons; then the tracked units' markers.
+        // The markers of the frame, the tracked units' markers and the unit icons.
         DrawFrameMarkersAndIcons();
-        DrawTrackedUnitMarkers();
         if (SelectionPreviewAllowed()) {
             RECT box = {};
             bool bOther = false;

@@ -155,6 +155,7 @@ void DrawSelectionPreview(IDirect3DDevice3* pDevice, int nLeft, int nTop, int nR
         else g_bBoxHasForeign = 1;
         entries.push_back(oi);
     }
+    HighlightObjects(entries);
     for (uint16_t oi : entries) source.DrawSelectionMarkers(pDevice, oi, 1, 0.4f);
     for (uint16_t oi : entries) source.DrawSelectionMarkers(pDevice, oi, 0, 0.6f);
     g_PickList.clear();

@@ -886,6 +886,7 @@ std::vector<Picture> MakeInterfacePictures()
     for (Picture& p : MakeSetupInterfacePictures()) out.push_back(std::move(p));
     out.push_back({"repok.bmp", ReplayOkButton()});
     for (Picture& p : MakeMatchInterfacePictures()) out.push_back(std::move(p));
+    for (Picture& p : MakeUnitIconPictures()) out.push_back(std::move(p));
 
     // Cursors, by number: frames and hot spots as the mouse engine expects them.
     const uint32_t green = Rgb(90, 230, 110), red = Rgb(240, 70, 60), amber = Rgb(250, 190, 60), blue = Rgb(120, 180, 255);

@@ -24,6 +24,8 @@ std::vector<Picture> MakeInterfacePictures();
 // The match screen's windows: tabs, command panel, camera bar, chat bar, exit dialog, replay
 // bar and save-replay dialog (part of the interface pictures).
 std::vector<Picture> MakeMatchInterfacePictures();
+// The unit kinds' pictures by category, 64 x 64 on black (part of the interface pictures).
+std::vector<Picture> MakeUnitIconPictures();
 
 // Menu backgrounds and the sky: textures of the texture library. A menu
 // background is an atlas: the backdrop above, the labels of the menu's six
