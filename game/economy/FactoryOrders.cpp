@@ -362,17 +362,6 @@ const OrderHandler kHandlers[] = {
     {CMD_FACTORY_ORDER, OnCommandFactoryOrder},
 };
 
-CommandRule FixedRule(int32_t nType, int32_t nSize, int32_t nObject, PfnCheckCommand pfnCheck)
-{
-    CommandRule rule;
-    rule.nType = nType;
-    rule.shape = CommandShape::Fixed;
-    rule.nSize = nSize;
-    rule.nObjectOffset = nObject;
-    rule.pfnCheck = pfnCheck;
-    return rule;
-}
-
 const CommandRule kRules[] = {
     FixedRule(CMD_QUEUE_EDIT_A, kQueueEditSize, -1, CheckQueueEdit),
     FixedRule(CMD_FACTORY_ORDER, kFactoryOrderSize, 12, nullptr),

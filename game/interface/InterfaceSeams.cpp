@@ -9,6 +9,11 @@
 #include "interface/CommandPanel.h"
 #include "interface/MasterInterface.h"
 #include "interface/ObjectIdList.h"
+#include "interface/ProductionPanel.h"
+#include "interface/UnitButtonTexts.h"
+#include "interface/WorkerOfferButtons.h"
+#include "economy/Extractor.h"
+#include "economy/WorkerOffers.h"
 #include "interface/RadioMessages.h"
 #include "interface/ReplayBar.h"
 #include "interface/ResourceWindow.h"
@@ -20,6 +25,7 @@
 #include "gui/MessagePanels.h"
 #include "gui/InGameSeams.h"
 #include "match/MatchGlobals.h"
+#include "match/Teams.h"
 #include "objects/GameObject.h"
 
 #include <algorithm>
@@ -148,11 +154,16 @@ void SetBarButtonEnabled(int nId, bool bEnable)
 void RefreshBuildPanelIfOpen()
 {
     if (s_pMatchStandIn) s_pMatchStandIn->RefreshBuildPanelIfOpen();
+    SyncWorkerOfferButtons();
 }
 
 void RefreshUnitPanels()
 {
     if (s_pMatchStandIn) s_pMatchStandIn->RefreshUnitPanels();
+    for (CUnitPanel* pPanel : {static_cast<CUnitPanel*>(g_pBuildingPanel), static_cast<CUnitPanel*>(g_pVehiclePanel),
+                               static_cast<CUnitPanel*>(g_pAircraftPanel), static_cast<CUnitPanel*>(g_pShipPanel),
+                               static_cast<CUnitPanel*>(g_pManPanel)})
+        if (pPanel) pPanel->Redraw();
 }
 
 void RefreshFramePanels() { UpdateResourceWindow(); }
@@ -204,36 +215,66 @@ void PostChatLine(const char* pszText)
     ShowReplayChatLine(pszText);
 }
 
-void RefreshProductionPanel(CGameObject*) {}
+void RefreshProductionPanel(CGameObject* pBuilding)
+{
+    // A building of the local side came into being: the buttons it makes possible.
+    if (!pBuilding || (pBuilding->m_wPlayer != g_nLocalPlayer && !AreControlPartners(g_nLocalPlayer, pBuilding->m_wPlayer)))
+        return;
+    const CExtractor* pExtractor = dynamic_cast<const CExtractor*>(pBuilding);
+    UpdateUnitButtonInfo(1, int32_t(pBuilding->Type), pExtractor ? pExtractor->MyProduct : 0);
+}
 
 void UpdateUnitButtonInfo(int nWhat, int32_t nTypeCode, int nProduct)
 {
-    if (s_pOrderListener) s_pOrderListener->UpdateUnitButtonInfo(nWhat, nTypeCode, nProduct);
+    if (s_pOrderListener) {
+        s_pOrderListener->UpdateUnitButtonInfo(nWhat, nTypeCode, nProduct);
+        return;
+    }
+    SetUnitButtonInfo(nWhat, nTypeCode, nProduct);
 }
 
 int32_t GetProductionItemKey(int nSpecIndex)
 {
-    return s_pOrderListener ? s_pOrderListener->GetProductionItemKey(nSpecIndex) : -1;
+    return s_pOrderListener ? s_pOrderListener->GetProductionItemKey(nSpecIndex) : GetUnitButtonIdForSpec(nSpecIndex);
 }
 
 void AddProductionItemFactory(int32_t nKey, uint16_t oiFactory)
 {
-    if (s_pOrderListener) s_pOrderListener->AddProductionItemFactory(nKey, oiFactory);
+    if (s_pOrderListener) {
+        s_pOrderListener->AddProductionItemFactory(nKey, oiFactory);
+        return;
+    }
+    AddProductionItem(nKey, oiFactory);
 }
 
 void UpdateProductionItem(int32_t nKey, uint16_t oiFactory)
 {
-    if (s_pOrderListener) s_pOrderListener->UpdateProductionItem(nKey, oiFactory);
+    if (s_pOrderListener) {
+        s_pOrderListener->UpdateProductionItem(nKey, oiFactory);
+        return;
+    }
+    UpdateButtonProductionItem(nKey, oiFactory);
 }
 
 void SetProductionItemProgress(int32_t nKey, int nPercent)
 {
-    if (s_pOrderListener) s_pOrderListener->SetProductionItemProgress(nKey, nPercent);
+    if (s_pOrderListener) {
+        s_pOrderListener->SetProductionItemProgress(nKey, nPercent);
+        return;
+    }
+    SetProductionProgress(nKey, nPercent);
 }
 
 void EditProductionItem(int32_t nKey, uint16_t oiFactory, int bAdd)
 {
-    if (s_pOrderListener) s_pOrderListener->EditProductionItem(nKey, oiFactory, bAdd);
+    if (s_pOrderListener) {
+        s_pOrderListener->EditProductionItem(nKey, oiFactory, bAdd);
+        return;
+    }
+    if (bAdd)
+        AddProductionItem(nKey, oiFactory);
+    else
+        UpdateButtonProductionItem(nKey, oiFactory);
 }
 
 // Asked by the game objects and movement.
@@ -260,8 +301,28 @@ void RemoveFromUnitGroups(CGameObject* pObject)
 }
 
 void UnitGroupsChanged() {}
-void ChangeUnitButtonCount(const UnitSpec*, bool) {}
-void UpdateBuildCount(CGameObject*) {}
+void ChangeUnitButtonCount(const UnitSpec* pSpec, bool bUp)
+{
+    if (!pSpec || !g_pBuildingPanel) return;
+    for (CDDWindow* c = g_pBuildingPanel->GetFirstChild(); c; c = c->GetNext()) {
+        if (!c->IsKindOf("UnitButton")) continue;
+        auto* pButton = static_cast<UnitButton*>(c);
+        if (pButton->m_nSpec != pSpec->nIndex) continue;
+        pButton->m_nQueued = std::max(0, pButton->m_nQueued + (bUp ? 1 : -1));
+        RedrawControl(pButton);
+        return;
+    }
+}
+
+void UpdateBuildCount(CGameObject* pObject)
+{
+    // A bought kind of the local player went: its button's price falls with the count.
+    if (!pObject || !pObject->m_pSpec) return;
+    const int32_t nSpec = pObject->m_pSpec->nIndex;
+    int nCounted = 0;
+    const int32_t nPrice = GetPurchasePrice(g_nLocalPlayer, nSpec, &nCounted);
+    if (nPrice >= 0) SetUnitButtonPriceText(nSpec, nPrice);
+}
 
 bool MapShowsPings() { return s_pObjectInterfaceListener && s_pObjectInterfaceListener->MapShowsPings(); }
 
@@ -307,7 +368,11 @@ void AddInfoPanelBarF(const char* pszLabel, float fValue, float fMax, int nColou
 
 void RegisterProductionBuilding(CGameObject* pBuilding)
 {
-    if (s_pObjectInterfaceListener) s_pObjectInterfaceListener->RegisterProductionBuilding(pBuilding);
+    if (s_pObjectInterfaceListener) {
+        s_pObjectInterfaceListener->RegisterProductionBuilding(pBuilding);
+        return;
+    }
+    AssignPendingOrders(pBuilding);
 }
 
 // Asked by the unit kinds, the landscape and the cameras.
@@ -407,7 +472,7 @@ void MarkBlastOnTopDownMap(int, float, const Vec3*, int) {}
 
 // The parts of the interface that later work builds.
 
-InterfaceWindow* CreateProductionPanel(int) { return nullptr; }
+InterfaceWindow* CreateProductionPanel(int nId) { return MakeUnitPanel(nId); }
 InterfaceWindow* CreateMapWindow(const char*) { return nullptr; }
 InterfaceWindow* CreateInGameOptionsWindow() { return nullptr; }
 bool AreUnitIconsEnabled() { return g_IconDisplay.m_bIconsEnabled != 0; }

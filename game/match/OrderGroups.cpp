@@ -4,12 +4,13 @@
 
 std::span<const OrderGroup> AllOrderGroups()
 {
-    static const std::array<OrderGroup, 14> groups = {
+    static const std::array<OrderGroup, 15> groups = {
         MovementOrderGroup(), CombatOrderGroup(),  ProductionOrderGroup(),
         WorkerOrderGroup(),   PlayerOrderGroup(),  InitialUnitsOrderGroup(),
         FactoryOrderGroup(),  ServiceOrderGroup(), TradeOrderGroup(),
         TransportOrderGroup(), MineOrderGroup(), AirfieldOrderGroup(),
         AIBaseOrderGroup(),   JoinGroupOrderGroup(),
+        PanelOrderGroup(),
     };
     return groups;
 }

@@ -33,6 +33,19 @@ inline CommandRule IdRule(int32_t nType, int32_t nSize, int32_t nCount, int32_t 
     return rule;
 }
 
+// The row of a command of one fixed size: an object id at nObject the sender must be allowed
+// to order (-1 none), the type's own check, if any.
+inline CommandRule FixedRule(int32_t nType, int32_t nSize, int32_t nObject, PfnCheckCommand pfnCheck = nullptr)
+{
+    CommandRule rule;
+    rule.nType = nType;
+    rule.shape = CommandShape::Fixed;
+    rule.nSize = nSize;
+    rule.nObjectOffset = nObject;
+    rule.pfnCheck = pfnCheck;
+    return rule;
+}
+
 // Moving units: move, follow, waypoints, speed and path modes, cancel.
 OrderGroup MovementOrderGroup();
 // Attacks, attack modes, kamikaze runs.
@@ -67,6 +80,10 @@ OrderGroup AIBaseOrderGroup();
 
 // Command 108: a factory's new unit joins a unit group (game/interface/JoinGroupOrder.cpp).
 OrderGroup JoinGroupOrderGroup();
+
+// Commands 84, 91, 93 and 94: the production panels' shared-army bookkeeping
+// (game/interface/PanelOrders.cpp).
+OrderGroup PanelOrderGroup();
 
 // Every group, in a fixed order.
 std::span<const OrderGroup> AllOrderGroups();

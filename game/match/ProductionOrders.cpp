@@ -212,10 +212,12 @@ bool CheckBuyUnit(const CGameMessage* pMessage, int)
 
 bool CheckBuyUnitAI(const CGameMessage* pMessage, int)
 {
-    // Only a computer player buys this way, and it records its purchase and runs it on every
-    // machine itself: one that arrives over the network is someone else's forgery. The replay
-    // of a network game plays the recorded ones back.
-    if (IsMultiplayerGame() && !g_bPlayingReplay)
+    // A computer player records its purchase and runs it on every machine itself: one for a
+    // computer player that arrives over the network is someone else's forgery. A player buys
+    // infantry for himself from the men panel (the row holds the buyer to the sender). The
+    // replay of a network game plays the recorded ones back.
+    const int nBuyer = U16(pMessage, 16);
+    if (IsMultiplayerGame() && !g_bPlayingReplay && nBuyer < kPlayers && g_aPlayers[nBuyer].m_bComputer)
         return RefuseCommand(pMessage, "a computer player's purchase never comes from the network");
     if (!FiniteFloats(pMessage, 18, 3)) return RefuseCommand(pMessage, "not a number");
     return true;

@@ -300,8 +300,9 @@ TEST_F(ProductionOrderTest, ACommandFromAnotherMachineActsOnlyForItsSender)
     };
     const Case cases[] = {
         {"81 for player 0", fromPlayer1(BuyAIBytes(0, kSpecArmed, 1)), CommandVerdict::Drop},
-        // Only a computer player buys at its own terms, and never over the network.
-        {"81 for himself", fromPlayer1(BuyAIBytes(1, kSpecArmed, 1)), CommandVerdict::Drop},
+        // A player buys infantry for himself from the men panel with 81; one for a computer
+        // player never comes over the network (the computer's own run on every machine).
+        {"81 for himself", fromPlayer1(BuyAIBytes(1, kSpecArmed, 1)), CommandVerdict::Run},
         {"85 refund to player 0", fromPlayer1(DeliverBytes(0, 5, 0)), CommandVerdict::Drop},
         {"18 priorities of player 0", fromPlayer1(PriorityBytes(0, {1})), CommandVerdict::Drop},
         {"3 player 0's factory", fromPlayer1(ObjectBytes(CMD_FACTORY_NEXT, 1)), CommandVerdict::Drop},

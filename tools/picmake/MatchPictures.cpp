@@ -226,6 +226,26 @@ std::vector<Picture> MakeMatchInterfacePictures()
                    })});
     out.push_back({"smscrbtn.bmp", PushButton(8, 16, 2, [](Canvas&, int, int, int, int, uint32_t) {})});
 
+    // The production panels: the scroll bar's background and parts (24 x 8), the
+    // delete-design toggle (16 x 48, normal and checked).
+    out.push_back({"scrollbar.bmp", PushButton(24, 8, 1, [](Canvas&, int, int, int, int, uint32_t) {})});
+    out.push_back({"smscrl.bmp", PushButton(24, 8, 2, [](Canvas& c, int x0, int y0, int w, int h, uint32_t ink) {
+                       c.Polygon({{float(x0 + w / 2 + 3), float(y0 + 1)}, {float(x0 + w / 2 + 3), float(y0 + h - 1)},
+                                  {float(x0 + w / 2 - 3), float(y0) + float(h) / 2.0f}},
+                                 ink);
+                   })});
+    out.push_back({"smscrr.bmp", PushButton(24, 8, 2, [](Canvas& c, int x0, int y0, int w, int h, uint32_t ink) {
+                       c.Polygon({{float(x0 + w / 2 - 3), float(y0 + 1)}, {float(x0 + w / 2 - 3), float(y0 + h - 1)},
+                                  {float(x0 + w / 2 + 3), float(y0) + float(h) / 2.0f}},
+                                 ink);
+                   })});
+    out.push_back({"smscrbtnlr.bmp", PushButton(24, 8, 2, [](Canvas&, int, int, int, int, uint32_t) {})});
+    out.push_back({"delunit.bmp", ToggleButton(16, 48, [](Canvas& c, int x0, int y0, int w, int, uint32_t) {
+                       Label(c, "D", x0 + w / 2, y0 + 16, RED);
+                       Label(c, "E", x0 + w / 2, y0 + 28, RED);
+                       Label(c, "L", x0 + w / 2, y0 + 40, RED);
+                   })});
+
     // The exit dialog, the replay bar and the save-replay dialog.
     out.push_back({"xitquit.bmp", PushButton(70, 32, 2, Text("QUIT", 2))});
     out.push_back({"xitsurr.bmp", PushButton(70, 32, 2, Text("GIVE", 2))});

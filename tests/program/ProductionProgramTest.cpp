@@ -1,0 +1,64 @@
+// The vehicle panel in the real program, headless: a match the runner saved once the player's
+// truck has put up a vehicle factory is loaded from the game menu's "Load Game"; the panel's
+// tab opens it, a click on the first vehicle's button orders one at the factory and a right
+// click takes the order back; then the men panel is opened.
+#include "ProgramRunner.h"
+#include "ReferencePicture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The truck builds a vehicle factory (kind 3) at the start; the match is saved once it stands.
+const char* const kMatch = "[Match]\nLevel=pocket\n"
+                           "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=5\nInitial.Credits=100000\n"
+                           "[Seat0]\nKind=scripted\nCountry=3\nUnits=8 -250 -250\n"
+                           "[Seat1]\nKind=computer\nCountry=5\n"
+                           "[Script]\n1 0 build 3 -350 -250\n";
+constexpr int kSaveSlice = 60;
+
+std::string At(int nMs, const std::string& line) { return std::to_string(nMs) + " " + line + "\n"; }
+
+} // namespace
+
+TEST(ProductionProgram, TheVehiclePanelOrdersAVehicleAtTheFactory)
+{
+    const fs::path root = PrivateGameFolder();
+    ASSERT_FALSE(root.empty());
+    const ProgramRun saving = WriteRunnerSavedGame(root, "panel", kMatch, kSaveSlice);
+    ASSERT_EQ(saving.status, 0) << saving.err;
+
+    ProgramRunOptions options;
+    options.args = {"/SINGLE"};
+    options.env["KOLVANE_ROOT"] = root.string();
+    options.env["KOLVANE_TRACE"] = "1";
+    options.timeoutSeconds = 240;
+    // "Load Game", the saved game, "Load"; the match is up by 12 s. The TNK tab (the bar's
+    // eleventh) opens the vehicle panel above the bar; its first button (right of the command panel) is ordered.
+    options.script = At(5000, "click 320 70") + At(8500, "click 320 158") + At(9000, "click 270 330") +
+                     At(14000, "click 378 462") + At(15000, "screenshot open.png") + At(15500, "click 190 419") +
+                     At(17000, "screenshot ordered.png") + At(17500, "rbuttondown 190 419") +
+                     At(17600, "rbuttonup 190 419") + At(18500, "screenshot cancelled.png") +
+                     At(19000, "click 270 462") + At(20000, "screenshot men.png") + At(20500, "close");
+    ProgramRun run = RunProgram(options);
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    ASSERT_FALSE(run.timedOut) << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("BeginSavedGame(panel-" + std::to_string(kSaveSlice)), std::string::npos) << run.err;
+    // The order went to the factory the truck put up.
+    EXPECT_NE(run.err.find("The production panel orders unit record"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("at factory -1"), std::string::npos) << run.err;
+    // The right click took the order back.
+    EXPECT_NE(run.err.find("The production panel cancels an order of unit record"), std::string::npos) << run.err;
+    for (const char* pszName : {"open", "ordered", "cancelled", "men"}) {
+        const kvtest::Picture shot = run.Screenshot(std::string(pszName) + ".png");
+        ASSERT_EQ(shot.pixels.size(), 640u * 480u) << run.err;
+        kvtest::ExpectReferencePicture(std::string(KV_PROGRAM_TEST_DIR) + "/ref", std::string("panel_") + pszName, shot);
+    }
+}
