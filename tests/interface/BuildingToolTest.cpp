@@ -7,18 +7,21 @@
 #include "effects/BlendedObject.h"
 #include "input/ViewMouse.h"
 #include "interface/BuildingTools.h"
+#include "interface/ProductionPanel.h"
 #include "landscape/Landscape.h"
 #include "objects/ConstructionTruck.h"
 #include "objects/SpawnPlacement.h"
 #include "shell/Shell.h"
 
 #include "Camera.h"
+#include "Model.h"
 #include "Viewport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <deque>
+#include <memory>
 
 namespace {
 
@@ -337,6 +340,65 @@ TEST_F(BuildingToolTest, WithoutAModelNoPlacementToolOpens)
     OpenRotationTool(0xFFFF, nullptr, false);
     ASSERT_NE(g_pRotationTool, nullptr);
     EXPECT_EQ(nullptr, g_pRotationTool->GetGhost());
+}
+
+TEST_F(BuildingToolTest, ABoughtBuildingIsPaidOnlyOnceItsPlaceIsConfirmedOnValidGround)
+{
+    g_aPlayers[0].m_anStocks[4] = 1000000;
+    g_GameRules.m_Settings.m_nOptions |= OPT_ECONOMY;
+    for (int p = 0; p < kMaxPlayers; ++p) g_GameRules.m_adwPlayerState[p] |= PSTATE_MINE;
+    C3DModel model;
+    UnitSpec& yard = g_aUnitSpecs[0][kStockYard];
+    yard.nPrice = 1000;
+    yard.pModel = &model;
+    auto pPanel = std::make_unique<CBuildingPanel>();
+    pPanel->SetSize(640, 56);
+    pPanel->Layout();
+    const int nButton = GetUnitButtonIdForSpec(kStockYard);
+
+    // The purchase opens the tool for no object, with the kind's model; another purchase
+    // while it is open buys nothing.
+    pPanel->BuyUnit(kStockYard, nButton);
+    CPlacementTool* pTool = g_pPlacementTool;
+    ASSERT_NE(pTool, nullptr);
+    EXPECT_EQ(0xFFFF, GetRotationToolObject());
+    ASSERT_NE(pTool->GetGhost(), nullptr);
+    EXPECT_EQ(&model, pTool->GetGhost()->pModel);
+    EXPECT_TRUE(IsPlacementToolOpen());
+    pPanel->BuyUnit(kStockYard, nButton);
+    EXPECT_EQ(pTool, g_pPlacementTool);
+
+    // Placed off the landscape: the tool closes and nothing is bought. The real tool picks the
+    // ground itself; here its spot is set as the pointer would have left it.
+    pTool->GetGhost()->SetPosition(1700.0f, 0.0f, 0.0f);
+    Click(pTool, WM_LBUTTONDOWN, WM_LBUTTONUP);
+    Click(pTool, WM_LBUTTONDOWN, WM_LBUTTONUP);
+    EXPECT_TRUE(SentCommands().empty());
+    EXPECT_EQ(nullptr, g_pRotationTool);
+    CloseRotationTool();
+    // The deferred close of the toolkit deletes the window with the next message.
+    g_pMasterInterface->HandleMessage(WM_NULL, 0, 0);
+    EXPECT_FALSE(IsPlacementToolOpen());
+
+    // Bought again and placed on the field, turned a quarter: command 121 at that spot.
+    pPanel->BuyUnit(kStockYard, nButton);
+    pTool = g_pPlacementTool;
+    ASSERT_NE(pTool, nullptr);
+    pTool->GetGhost()->SetPosition(200.0f, 3.0f, -400.0f);
+    Click(pTool, WM_LBUTTONDOWN, WM_LBUTTONUP);
+    pTool->GetGhost()->SetRotation(0.0f, 1.5f, 0.0f);
+    Click(pTool, WM_LBUTTONDOWN, WM_LBUTTONUP);
+    const auto sent = SentCommands();
+    ASSERT_EQ(1u, sent.size());
+    EXPECT_EQ(CMD_BUY_UNIT_B, TypeOf(sent[0]));
+    EXPECT_EQ(3299, ReadMessageI32(sent[0].data(), 12)) << "none of the kind owned";
+    EXPECT_EQ(kStockYard, ReadMessageI32(sent[0].data(), 20));
+    EXPECT_FLOAT_EQ(200.0f, ReadMessageF32(sent[0].data(), 36));
+    EXPECT_FLOAT_EQ(3.0f, ReadMessageF32(sent[0].data(), 40));
+    EXPECT_FLOAT_EQ(-400.0f, ReadMessageF32(sent[0].data(), 44));
+    EXPECT_FLOAT_EQ(1.5f, ReadMessageF32(sent[0].data(), 52));
+    EXPECT_EQ(513, ReadMessageI32(sent[0].data(), 60));
+    yard.pModel = nullptr;
 }
 
 } // namespace

@@ -26,6 +26,7 @@ const char* const kMatch = "[Match]\nLevel=pocket\n"
                            "[Script]\n1 0 build 3 -300 -220\n";
 constexpr int kSaveSlice = 150;
 
+
 // The command panel's position button: order cell (2, 0) above the button bar.
 const char* const kPosition = "128 404";
 // The power station on the screen as the restored match shows it.
@@ -105,3 +106,4 @@ TEST(BuildingToolProgram, APowerStationIsTurnedWithTheRotationTool)
     std::error_code ec;
     if (!::testing::Test::HasFailure()) fs::remove_all(root, ec);
 }
+
