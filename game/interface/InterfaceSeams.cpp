@@ -478,9 +478,6 @@ InterfaceWindow* CreateProductionPanel(int nId) { return MakeUnitPanel(nId); }
 InterfaceWindow* CreateMapWindow(const char*) { return nullptr; }
 InterfaceWindow* CreateInGameOptionsWindow() { return nullptr; }
 bool AreUnitIconsEnabled() { return g_IconDisplay.m_bIconsEnabled != 0; }
-uint16_t GetRotationToolObject() { return 0xFFFF; }
-void OpenRotationTool(uint16_t) {}
-void CloseRotationTool() {}
 
 void ResetInterfaceGlobals()
 {

@@ -279,8 +279,8 @@ InterfaceWindow* CreateMapWindow(const char* pszLevelName);
 InterfaceWindow* CreateInGameOptionsWindow();
 // Whether the unit icons over the 3D view are on (there are none until they are built).
 bool AreUnitIconsEnabled();
-// The building rotation tool: the object it is open for (0xFFFF: closed), and opening and
-// closing it (nothing until the tool is built).
+// The building rotation tool (interface/BuildingTools.h): the object it is open for (0xFFFF:
+// closed, or a building not yet bought), opening it for a building, and cancelling it.
 uint16_t GetRotationToolObject();
 void OpenRotationTool(uint16_t oi);
 void CloseRotationTool();

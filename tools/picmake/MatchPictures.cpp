@@ -260,6 +260,15 @@ std::vector<Picture> MakeMatchInterfacePictures()
     out.push_back({"r_pause.bmp", ToggleButton(36, 36, PauseBars())});
     out.push_back({"r_ff.bmp", ToggleButton(36, 36, Triangles(2))});
     out.push_back({"r_fff.bmp", ToggleButton(36, 36, Triangles(3))});
+
+    // The design file dialog's buttons: 28 x 28, normal, pressed and disabled.
+    const std::pair<const char*, Symbol> file28[] = {
+        {"save.bmp", Marked(GREEN, "SV")},    {"load.bmp", Marked(GREEN, "LD")},
+        {"nosave.bmp", Marked(RED, "NO")},    {"noload.bmp", Marked(RED, "NO")},
+        {"savefav.bmp", Marked(AMBER, "SF")}, {"addfav.bmp", Marked(AMBER, "+F")},
+        {"remfav.bmp", Marked(AMBER, "-F")},
+    };
+    for (const auto& p : file28) out.push_back({p.first, PushButton(28, 28, 3, p.second)});
     return out;
 }
 
