@@ -110,9 +110,11 @@ int PurchaseDoorPlayer(int nBuyer)
 bool IsLocalSide(int nOwner) { return nOwner == int(g_nLocalPlayer) || AreControlPartners(g_nLocalPlayer, nOwner); }
 
 // A purchase of the computer player's kind (81) and with a build site (121): spawns the
-// unit at the door and charges the unit record's base price (what the computer player's
-// message carries), not the cost of GetSpecPrice. Returns the new id, or
-// 0xFFFF when nothing happened.
+// unit at the door and charges its price, worked out here on every machine and never taken
+// from the message: a computer player pays the unit record's base price (what its own
+// message carries), a human the price the production panel showed him, which grows with the
+// buildings or infantry of the kind he has (GetPurchasePrice). Returns the new id, or 0xFFFF
+// when nothing happened.
 uint16_t BuyAtDoor(int nBuyer, int nSpecIndex, const Vec3& vPos)
 {
     if (!g_GameRules.CanMine(nBuyer)) return kNoObject;
@@ -120,7 +122,8 @@ uint16_t BuyAtDoor(int nBuyer, int nSpecIndex, const Vec3& vPos)
     CGameObject* pDoor = FindPlayerDoor(nDoorPlayer);
     const UnitSpec* pSpec = GetUnitSpec(nBuyer, nSpecIndex);
     if (!pDoor || !pSpec) return kNoObject;
-    const int32_t nPrice = pSpec->nPrice;
+    const int32_t nPrice =
+        g_aPlayers[nBuyer].m_bComputer ? pSpec->nPrice : GetPurchasePrice(nBuyer, nSpecIndex, nullptr);
     if (!CanAffordCredits(nDoorPlayer, nPrice)) {
         EngineTrace("%d - Purchase of kind %d by player %d refused: %d credits not there", g_nAISlice, nSpecIndex,
                     nBuyer, nPrice);

@@ -354,26 +354,59 @@ TEST_F(ProductionOrderTest, AnExtractorsStoreIsNeverFilledFromAnotherMachine)
     }
 }
 
-TEST_F(ProductionOrderTest, PurchasesChargeTheUnitRecordsPriceAndNeverTheMessages)
+TEST_F(ProductionOrderTest, PurchasesChargeTheirOwnPriceAndNeverTheMessages)
 {
+    // A human pays what his production panel showed: a building of base price 300 with none
+    // of its kind owned costs 2389 (300 x 1.3 is 389.99998 in single precision, and the sum
+    // is truncated, where exact decimals would give 2390); a computer player pays the base
+    // price its own purchase names. The message's price counts for neither.
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
+        bool bComputer;
+        int32_t nPaid;
         std::string transit;   // what waits in the door
     };
     const Case cases[] = {
-        {"81 a unit", BuyAIBytes(0, kSpecArmed, 1), "transit 2 3 -1 0 0"},
-        {"81 a structure keeps its price for a refund", BuyAIBytes(0, kSpecYard, 1), "transit 2 3 -1 300 1"},
+        {"81 a unit", BuyAIBytes(0, kSpecArmed, 1), false, kUnitPrice, "transit 2 3 -1 0 0"},
+        {"81 a structure keeps its price for a refund", BuyAIBytes(0, kSpecYard, 1), false, 2389,
+         "transit 2 3 -1 2389 1"},
         // With a build site the door lets the truck go at once.
-        {"121 a structure", BuyBBytes(0, kSpecYard, 0), "transit 2 3 -1 300 0"},
+        {"121 a structure", BuyBBytes(0, kSpecYard, 0), false, 2389, "transit 2 3 -1 2389 0"},
+        // A computer player's structure is not held for a placement.
+        {"81 a structure by a computer player", BuyAIBytes(0, kSpecYard, 5000), true, kUnitPrice,
+         "transit 2 3 -1 300 0"},
+        {"121 a structure by a computer player", BuyBBytes(0, kSpecYard, 5000), true, kUnitPrice,
+         "transit 2 3 -1 300 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
+        g_aPlayers[0].m_anStocks[STOCK_CREDITS] = 10000;
+        g_aPlayers[0].m_bComputer = c.bComputer ? 1 : 0;
         Run(c.bytes);
-        EXPECT_EQ(Credits(0), 1000 - kUnitPrice);
+        EXPECT_EQ(Credits(0), 10000 - c.nPaid);
         EXPECT_EQ(Transits(0), std::vector<std::string>{c.transit});
         TearDown();
+    }
+}
+
+TEST_F(ProductionOrderTest, AHumanPaysForEachBuildingWhatThePanelShowsForIt)
+{
+    // Each purchase is charged the price the panel works out just before it, which grows
+    // with every building of the kind the player has or has on its way.
+    g_aPlayers[0].m_anStocks[STOCK_CREDITS] = 100000;
+    int32_t nLast = 0;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        int nCounted = 0;
+        const int32_t nShown = GetPurchasePrice(0, kSpecYard, &nCounted);
+        EXPECT_EQ(nShown, BuildingPrice(nCounted, kUnitPrice));
+        EXPECT_GE(nShown, nLast);
+        const int32_t nBefore = Credits(0);
+        Run(BuyBBytes(0, kSpecYard, 0));
+        EXPECT_EQ(nBefore - Credits(0), nShown);
+        nLast = nShown;
     }
 }
 
@@ -447,10 +480,11 @@ TEST_F(ProductionOrderTest, ATruckBuildsWhereItStands)
 
 TEST_F(ProductionOrderTest, ABuildSitePurchaseMarksTheEntryAndPlacesTheTruck)
 {
+    g_aPlayers[0].m_anStocks[STOCK_CREDITS] = 10000;
     Run(BuyBBytes(0, kSpecYard, 0));
     // A structure is carried by a truck of its own id; the door readies the purchase's entry,
     // held until then.
-    EXPECT_EQ(Transits(0), std::vector<std::string>{"transit 2 3 -1 300 0"});
+    EXPECT_EQ(Transits(0), std::vector<std::string>{"transit 2 3 -1 2389 0"});
 }
 
 // A hire costs the offer's own price (the message's price field is not read):
