@@ -34,6 +34,9 @@ set(KOLVANE_SHUFFLE_SEED 4711 CACHE STRING "Seed of the shuffled whole runs of t
 function(kolvane_test_code TARGET)
   target_compile_options(${TARGET} PRIVATE -O0)
   target_precompile_headers(${TARGET} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  if(KOLVANE_UNITY_TESTS)
+    set_target_properties(${TARGET} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
 endfunction()
 
 # kolvane_test(NAME SOURCES... [DEPENDS lib...] [PROGRAMS_ONLY])
