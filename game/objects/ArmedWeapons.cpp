@@ -127,10 +127,20 @@ struct ServiceObjectList {
 };
 ServiceObjectList s_aServiceObjects[kPlayerCount];
 
+// Walks the chain from pFirst as the searches always have (at most the loop sentry's count of steps) and
+// calls f for its stock yards, repair vehicles and supply ships.
+template <class F>
+void WalkServiceObjects(CGameObject* pFirst, F f)
+{
+    int nSteps = 0;
+    for (CGameObject* p = pFirst; p && nSteps < kLoopSentryLimit; p = GetNextPlayerObject(p), ++nSteps)
+        if (IsServiceKind(p->Type)) f(p);
+}
+
 // Calls f for every object of the player's chain, within the chain walk's step limit, that is a
 // stock yard, a repair vehicle or a supply ship, in the chain's order; f checks the Type itself.
-// Every unit out of ammunition or hurt and idle searches each slice, and a chain holds up to a
-// thousand objects, few of them of these kinds: during the objects' update the walk is made once
+// Every unit out of ammunition or hurt and idle searches each slice, and a chain holds
+// hundreds of objects, few of them of these kinds: during the objects' update the walk is made once
 // and its finds are kept while they are still the chain's. They are, as long as the update is the
 // same one (nothing outside it changes an object behind the list's back), the chain's head and
 // its count of changes are those the walk saw (a birth, a removal or a change of owner passes
@@ -144,10 +154,7 @@ void ForEachServiceObject(int nPlayer, F f)
 {
     const uint32_t nPhase = CurrentObjectsPhase();
     if (nPlayer < 0 || nPlayer >= kPlayerCount || nPhase == 0) {
-        int nSteps = 0;
-        for (CGameObject* p = GetPlayerFirstObject(nPlayer); p && nSteps < kLoopSentryLimit;
-             p = GetNextPlayerObject(p), ++nSteps)
-            if (IsServiceKind(p->Type)) f(p);
+        WalkServiceObjects(GetPlayerFirstObject(nPlayer), f);
         return;
     }
     const CPlayer& player = g_aPlayers[nPlayer];
@@ -158,10 +165,7 @@ void ForEachServiceObject(int nPlayer, F f)
         list.nChainChanges = player.m_nChainChanges;
         list.pHead = player.GetFirstObject();
         list.objects.clear();
-        int nSteps = 0;
-        for (CGameObject* p = player.GetFirstObject(); p && nSteps < kLoopSentryLimit;
-             p = GetNextPlayerObject(p), ++nSteps)
-            if (IsServiceKind(p->Type)) list.objects.push_back(p);
+        WalkServiceObjects(player.GetFirstObject(), [&](CGameObject* p) { list.objects.push_back(p); });
     }
     // f only reads (the searches route and compare): the list does not change under it.
     for (CGameObject* p : list.objects) f(p);
