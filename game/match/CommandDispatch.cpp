@@ -167,6 +167,7 @@ struct WaitingOrder {
 };
 std::vector<WaitingOrder> s_waitingOrders;
 bool s_bObjectsPhase = false;
+uint32_t s_nObjectsPhases = 0;
 
 void RecordAndRun(const CGameMessage* pMessage, CommandHandler pfnRun)
 {
@@ -189,7 +190,13 @@ bool GiveComputerOrder(const CGameMessage* pMessage, CommandHandler pfnRun)
     return true;
 }
 
-void SetObjectsPhase(bool bObjects) { s_bObjectsPhase = bObjects; }
+void SetObjectsPhase(bool bObjects)
+{
+    if (bObjects && !s_bObjectsPhase) ++s_nObjectsPhases;
+    s_bObjectsPhase = bObjects;
+}
+
+uint32_t CurrentObjectsPhase() { return s_bObjectsPhase ? s_nObjectsPhases : 0; }
 
 void RunWaitingComputerOrders()
 {

@@ -31,6 +31,8 @@ CommandEntry GetCommandEntry(int32_t nType);
 bool GiveComputerOrder(const CGameMessage* pMessage, CommandHandler pfnRun);
 // The slice marks the span of its objects' update.
 void SetObjectsPhase(bool bObjects);
+// The number of the objects' update that is running (each one gets the next, from 1); 0 outside one.
+uint32_t CurrentObjectsPhase();
 // At the start of a slice, where a replay runs its records: the orders that waited, in the
 // order given. Nothing during playback.
 void RunWaitingComputerOrders();

@@ -209,6 +209,7 @@ void CPlayer::Reset()
     m_pFirstBuilding = nullptr;
     m_pFirstTruck = nullptr;
     m_pFirstObject = nullptr;
+    ++m_nChainChanges;
     m_bGone = 0;
     m_bAutoSale = 0;
     m_nAutoSalePercent = 30;
@@ -540,6 +541,7 @@ void CPlayer::RemoveConstructionTruck(ConstructionTruck* pTruck)
 void CPlayer::AddObject(CGameObject* pObject)
 {
     if (!pObject) return;
+    ++m_nChainChanges;
     pObject->m_pPrevOwned = nullptr;
     pObject->m_pNextOwned = m_pFirstObject;
     if (m_pFirstObject) m_pFirstObject->m_pPrevOwned = pObject;
@@ -549,6 +551,7 @@ void CPlayer::AddObject(CGameObject* pObject)
 void CPlayer::RemoveObject(CGameObject* pObject)
 {
     if (!pObject) return;
+    ++m_nChainChanges;
     if (m_pFirstObject == pObject) m_pFirstObject = pObject->m_pNextOwned;
     if (pObject->m_pPrevOwned) pObject->m_pPrevOwned->m_pNextOwned = pObject->m_pNextOwned;
     if (pObject->m_pNextOwned) pObject->m_pNextOwned->m_pPrevOwned = pObject->m_pPrevOwned;

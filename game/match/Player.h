@@ -169,6 +169,10 @@ public:
     int32_t m_nPlayerNumber = 0;
     // +1 for each birth, -1 for each destruction notice.
     int32_t m_nObjectCount = 0;
+    // Counts every change of the chain of all objects through AddObject, RemoveObject and Reset
+    // (never saved, nothing in the world reads it): a list taken from the chain is still the
+    // chain's while this number and the chain's head are those it was taken with.
+    uint32_t m_nChainChanges = 0;
 };
 
 extern CPlayer g_aPlayers[kPlayerCount];

@@ -3,6 +3,7 @@
 #include "objects/ArmedWeapons.h"
 
 #include "Model.h"
+#include "match/CommandDispatch.h"
 #include "match/GameRules.h"
 #include "match/Player.h"
 #include "economy/Extractor.h"
@@ -112,6 +113,64 @@ int WaitingCount(CGameObject* pObject)
     return pBuilding ? int(pBuilding->m_Waiting.size()) : 0;
 }
 
+bool IsServiceKind(uint32_t dwType)
+{
+    return dwType == TYPE_STOCK_YARD || dwType == TYPE_REPAIR_VEHICLE || dwType == TYPE_SUPPLY_SHIP;
+}
+
+// The service objects of one player's chain, in the chain's order, as the last walk found them.
+struct ServiceObjectList {
+    uint32_t nPhase = 0;
+    uint32_t nChainChanges = 0;
+    const CGameObject* pHead = nullptr;
+    std::vector<CGameObject*> objects;
+};
+ServiceObjectList s_aServiceObjects[kPlayerCount];
+
+// Walks the chain from pFirst as the searches always have (at most the loop sentry's count of steps) and
+// calls f for its stock yards, repair vehicles and supply ships.
+template <class F>
+void WalkServiceObjects(CGameObject* pFirst, F f)
+{
+    int nSteps = 0;
+    for (CGameObject* p = pFirst; p && nSteps < kLoopSentryLimit; p = GetNextPlayerObject(p), ++nSteps)
+        if (IsServiceKind(p->Type)) f(p);
+}
+
+// Calls f for every object of the player's chain, within the chain walk's step limit, that is a
+// stock yard, a repair vehicle or a supply ship, in the chain's order; f checks the Type itself.
+// Every unit out of ammunition or hurt and idle searches each slice, and a chain holds
+// hundreds of objects, few of them of these kinds: during the objects' update the walk is made once
+// and its finds are kept while they are still the chain's. They are, as long as the update is the
+// same one (nothing outside it changes an object behind the list's back), the chain's head and
+// its count of changes are those the walk saw (a birth, a removal or a change of owner passes
+// through AddObject and RemoveObject), and no object of the chain has since become one of the
+// three kinds: a Type is set once in the constructors, and those that set it again set other
+// kinds. An object that has left the kinds, or died, is still in the list: f's own checks pass
+// over it as the walk would have. So f sees exactly the objects, in exactly the order, that a walk
+// of the whole chain would give it.
+template <class F>
+void ForEachServiceObject(int nPlayer, F f)
+{
+    const uint32_t nPhase = CurrentObjectsPhase();
+    if (nPlayer < 0 || nPlayer >= kPlayerCount || nPhase == 0) {
+        WalkServiceObjects(GetPlayerFirstObject(nPlayer), f);
+        return;
+    }
+    const CPlayer& player = g_aPlayers[nPlayer];
+    ServiceObjectList& list = s_aServiceObjects[nPlayer];
+    if (list.nPhase != nPhase || list.nChainChanges != player.m_nChainChanges ||
+        list.pHead != player.GetFirstObject()) {
+        list.nPhase = nPhase;
+        list.nChainChanges = player.m_nChainChanges;
+        list.pHead = player.GetFirstObject();
+        list.objects.clear();
+        WalkServiceObjects(player.GetFirstObject(), [&](CGameObject* p) { list.objects.push_back(p); });
+    }
+    // f only reads (the searches route and compare): the list does not change under it.
+    for (CGameObject* p : list.objects) f(p);
+}
+
 // The cheapest object of the type by route cost among those that qualify.
 template <class Eligible>
 void FindCheapestService(CGameObject* pUnit, int nPlayer, const Vec3* pFrom, uint32_t dwType, uint16_t* pId,
@@ -121,10 +180,8 @@ void FindCheapestService(CGameObject* pUnit, int nPlayer, const Vec3* pFrom, uin
     constexpr float kClearance = 90.0f;
     float fBest = 100000000.0f;
     uint16_t oiBest = kNoObject;
-    int nSteps = 0;
-    for (CGameObject* p = GetPlayerFirstObject(nPlayer); p && nSteps < kLoopSentryLimit;
-         p = GetNextPlayerObject(p), ++nSteps) {
-        if (p->Type != dwType || !IsAlive(p) || !bEligible(p)) continue;
+    ForEachServiceObject(nPlayer, [&](CGameObject* p) {
+        if (p->Type != dwType || !IsAlive(p) || !bEligible(p)) return;
         const Vec3 vTo = p->vWorldPos;
         RouteResult route = FindRoute(pFrom, &vTo, 1, kClearance, 150.0f);
         const float fCost = route.fLength;
@@ -133,7 +190,7 @@ void FindCheapestService(CGameObject* pUnit, int nPlayer, const Vec3* pFrom, uin
             fBest = fCost;
             oiBest = p->m_oi;
         }
-    }
+    });
     if (pId) *pId = oiBest;
     if (pCost) *pCost = fBest;
 }
@@ -146,16 +203,14 @@ uint16_t FindNearestStockYard(const Vec3* pPos, int nPlayer)
     const int nSearch = GetSearchingPlayer(nPlayer);
     float fBest = 99999.0f;
     uint16_t oiBest = kNoObject;
-    int nSteps = 0;
-    for (CGameObject* p = GetPlayerFirstObject(nSearch); p && nSteps < kLoopSentryLimit;
-         p = GetNextPlayerObject(p), ++nSteps) {
-        if (p->Type != TYPE_STOCK_YARD || !IsAlive(p) || ExtractorStockOf(p, kResourceAmmunition) <= 0) continue;
+    ForEachServiceObject(nSearch, [&](CGameObject* p) {
+        if (p->Type != TYPE_STOCK_YARD || !IsAlive(p) || ExtractorStockOf(p, kResourceAmmunition) <= 0) return;
         const float d = OctagonalLength(p->vWorldPos.x - pPos->x, p->vWorldPos.z - pPos->z);
         if (d < fBest && WaitingCount(p) < kStockYardQueueLimit) {
             fBest = d;
             oiBest = p->m_oi;
         }
-    }
+    });
     return oiBest;
 }
 

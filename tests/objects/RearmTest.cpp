@@ -2,7 +2,11 @@
 // yards and the re-arming step inside one.
 #include "../support/OneNodeRouteGraph.h"
 #include "AttackTestWorld.h"
+#include "match/CommandDispatch.h"
+#include "match/Player.h"
 #include "objects/ArmedWeapons.h"
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -253,6 +257,90 @@ TEST(Rearm, SearchesPassOverEmptyAndFarYards)
     oi = 7;
     FindNearestServiceYard(nullptr, 0, &from, &oi, &fCost, 0);
     EXPECT_EQ(oi, 7);  // nothing written without a unit
+}
+
+// During the objects' update the searches keep the yards they found in the player's chain: each
+// step asks, changes the chain or a yard and asks again inside the same update, then asks outside
+// it, where the whole chain is walked. All must name the same yard.
+TEST(Rearm, SearchesDuringTheObjectsUpdateFollowTheChain)
+{
+    AttackTestWorld world;
+    const int nSpec = world.AddArmedSpec(0, kTank, {world.AddShell(0x601)});
+    CArmed* p = world.BirthUnit(0, nSpec, 0.0f, 0.0f, 0);
+    BuildOneNodeRouteGraph(0.0f, 0.0f);
+    const Vec3 from(0.0f, 0.0f, 0.0f);
+    CGameObject* pFar = nullptr;
+    CGameObject* pNear = nullptr;
+    CGameObject* pOther = nullptr;
+    struct Step {
+        const char* szWhat;
+        std::function<void()> change;
+        std::function<CGameObject*()> expected;
+    };
+    const Step steps[] = {
+        {"no yard", [] {}, [] { return nullptr; }},
+        {"a yard born", [&] { pNear = world.AddStockYard(0, 300.0f, 0.0f, 50); }, [&] { return pNear; }},
+        {"a farther one born", [&] { pFar = world.AddStockYard(0, 900.0f, 0.0f, 50); }, [&] { return pNear; }},
+        {"another player's, nearer still", [&] { pOther = world.AddStockYard(1, 50.0f, 0.0f, 50); },
+         [&] { return pNear; }},
+        // Behind the chain's head: the head stays as it was.
+        {"the nearer one leaves the chain (as its removal takes it out)",
+         [&] { g_aPlayers[0].RemoveObject(pNear); }, [&] { return pFar; }},
+        {"the far one destroyed", [&] { pFar->State |= STATE_DESTROYED; }, [] { return nullptr; }},
+        {"the other player's yard changes owner",
+         [&] {
+             g_aPlayers[1].RemoveObject(pOther);
+             pOther->m_wPlayer = 0;
+             g_aPlayers[0].AddObject(pOther);
+         },
+         [&] { return pOther; }},
+    };
+    for (const Step& s : steps) {
+        SetObjectsPhase(true);
+        uint16_t oiBefore = 0;
+        float fCost = 0.0f;
+        FindNearestServiceYard(p, 0, &from, &oiBefore, &fCost, 0);
+        s.change();
+        const CGameObject* pExpected = s.expected();
+        const uint16_t oiExpected = pExpected ? pExpected->m_oi : kNoObject;
+        // The searches after the change, in the same update as the one before it; the second
+        // is answered from the same kept finds as the first.
+        uint16_t aInside[2] = {};
+        FindNearestServiceYard(p, 0, &from, &aInside[0], &fCost, 0);
+        FindNearestServiceYard(p, 0, &from, &aInside[1], &fCost, 0);
+        const uint16_t oiStock = FindNearestStockYard(&from, 0);
+        SetObjectsPhase(false);
+        uint16_t oiOutside = 0;
+        FindNearestServiceYard(p, 0, &from, &oiOutside, &fCost, 0);
+        EXPECT_EQ(aInside[0], oiExpected) << s.szWhat;
+        EXPECT_EQ(aInside[1], oiExpected) << s.szWhat;
+        EXPECT_EQ(oiStock, oiExpected) << s.szWhat;
+        EXPECT_EQ(oiOutside, oiExpected) << s.szWhat;
+    }
+    g_aPlayers[0].AddObject(pNear);  // the world's end removes it
+}
+
+// A Type set by hand between two updates (as fixtures do) is seen by the next update's search.
+TEST(Rearm, ANewUpdateSeesATypeSetBetweenUpdates)
+{
+    AttackTestWorld world;
+    const int nSpec = world.AddArmedSpec(0, kTank, {world.AddShell(0x601)});
+    CArmed* p = world.BirthUnit(0, nSpec, 0.0f, 0.0f, 0);
+    CGameObject* pYard = world.AddStockYard(0, 300.0f, 0.0f, 50);
+    pYard->Type = 0x100;
+    BuildOneNodeRouteGraph(0.0f, 0.0f);
+    const Vec3 from(0.0f, 0.0f, 0.0f);
+    uint16_t oi = 0;
+    float fCost = 0.0f;
+    SetObjectsPhase(true);
+    FindNearestServiceYard(p, 0, &from, &oi, &fCost, 0);
+    SetObjectsPhase(false);
+    EXPECT_EQ(oi, kNoObject);
+    pYard->Type = TYPE_STOCK_YARD;
+    SetObjectsPhase(true);
+    FindNearestServiceYard(p, 0, &from, &oi, &fCost, 0);
+    SetObjectsPhase(false);
+    EXPECT_EQ(oi, pYard->m_oi);
 }
 
 TEST(Rearm, StepLoadsRepairsAndEndsWhenNothingIsTaken)
