@@ -34,7 +34,22 @@ std::atomic<void*> g_pLaterSurface{nullptr};
 std::atomic<SurfacePictureReader> g_pfnLaterReader{nullptr};
 std::atomic<uint64_t> g_nLaterPresents{0}; // presents of it since the picture was last read
 
-// Turns the rows waiting into the 32-bit picture; g_pictureLock held.
+// Rows [top, bottom) that changed: of the waiting rows against g_lastPicture (g_rawDirty),
+// and of g_lastPicture since the window last took its rows (g_windowDirty).
+struct RowRange {
+    int top = 0, bottom = 0;
+    void Add(int t, int b)
+    {
+        if (t >= b) return;
+        if (top >= bottom) top = t, bottom = b;
+        else top = std::min(top, t), bottom = std::max(bottom, b);
+    }
+    void All(int height) { top = 0, bottom = height; }
+};
+RowRange g_rawDirty, g_windowDirty;
+
+// Turns the rows waiting into the 32-bit picture; g_pictureLock held. Only the rows that
+// changed since the last conversion are converted again.
 void ConvertPendingPicture()
 {
     if (void* pSurface = g_pLaterSurface.load(std::memory_order_acquire)) {
@@ -42,13 +57,25 @@ void ConvertPendingPicture()
         g_pfnLaterReader.load(std::memory_order_acquire)(pSurface, &g_lastPicture, &g_lastWidth, &g_lastHeight);
         g_pictureSerial += g_nLaterPresents.exchange(0, std::memory_order_acq_rel);
         g_bRawPending = false;
+        // The rows kept are no longer the picture's: the next present takes them all.
+        g_rawPicture.clear();
+        g_rawDirty = {};
+        g_windowDirty.All(g_lastHeight);
         return;
     }
     if (!g_bRawPending) return;
     g_bRawPending = false;
-    g_lastPicture.resize(size_t(g_lastWidth) * size_t(g_lastHeight));
-    KvConvertTo32(g_rawPicture.data(), g_rawPitch, g_rawFormat, g_bRawPalette ? g_rawPalette.data() : nullptr,
-                  DWORD(g_lastWidth), DWORD(g_lastHeight), g_lastPicture.data(), LONG(g_lastWidth));
+    if (g_lastPicture.size() != size_t(g_lastWidth) * size_t(g_lastHeight)) {
+        g_lastPicture.resize(size_t(g_lastWidth) * size_t(g_lastHeight));
+        g_rawDirty.All(g_lastHeight);
+    }
+    const int top = g_rawDirty.top, bottom = std::min(g_rawDirty.bottom, g_lastHeight);
+    if (top < bottom)
+        KvConvertTo32(g_rawPicture.data() + size_t(top) * size_t(g_rawPitch), g_rawPitch, g_rawFormat,
+                      g_bRawPalette ? g_rawPalette.data() : nullptr, DWORD(g_lastWidth), DWORD(bottom - top),
+                      g_lastPicture.data() + size_t(top) * size_t(g_lastWidth), LONG(g_lastWidth));
+    g_windowDirty.Add(top, bottom);
+    g_rawDirty = {};
 }
 
 std::mutex g_audioLock;
@@ -89,6 +116,28 @@ bool CopyLastPicture(std::vector<uint32_t>* pPixels, int* pWidth, int* pHeight, 
     return true;
 }
 
+bool TakeChangedPictureRows(std::vector<uint32_t>* pPixels, int* pWidth, int* pHeight, int* pTop, int* pBottom)
+{
+    std::lock_guard<std::mutex> lock(g_pictureLock);
+    ConvertPendingPicture();
+    *pTop = *pBottom = 0;
+    if (g_lastPicture.empty()) return false;
+    *pWidth = g_lastWidth;
+    *pHeight = g_lastHeight;
+    if (pPixels->size() != g_lastPicture.size()) {
+        *pPixels = g_lastPicture;
+        *pBottom = g_lastHeight;
+    } else if (g_windowDirty.top < g_windowDirty.bottom) {
+        const size_t from = size_t(g_windowDirty.top) * size_t(g_lastWidth);
+        const size_t to = size_t(std::min(g_windowDirty.bottom, g_lastHeight)) * size_t(g_lastWidth);
+        std::copy(g_lastPicture.begin() + long(from), g_lastPicture.begin() + long(to), pPixels->begin() + long(from));
+        *pTop = g_windowDirty.top;
+        *pBottom = std::min(g_windowDirty.bottom, g_lastHeight);
+    }
+    g_windowDirty = {};
+    return true;
+}
+
 bool PresentNeedsRows() { return Backend().ShowsPictures(); }
 
 void PresentSurfaceLater(void* pSurface, SurfacePictureReader reader)
@@ -114,9 +163,32 @@ void PresentSurfacePicture(const BYTE* bits, LONG pitch, const DDPIXELFORMAT& fo
     if (!bits || width <= 0 || height <= 0 || pitch <= 0) return;
     {
         std::lock_guard<std::mutex> lock(g_pictureLock);
+        // A picture read from a surface since, or one of another shape or colours, is new
+        // in every row; else only the rows whose bytes differ from the last are.
+        const bool bSame = !g_pLaterSurface.load(std::memory_order_acquire) && !g_lastPicture.empty() &&
+                           g_rawPicture.size() == size_t(pitch) * size_t(height) && g_rawPitch == pitch &&
+                           g_lastWidth == width && g_lastHeight == height &&
+                           std::memcmp(&g_rawFormat, &format, sizeof format) == 0 &&
+                           g_bRawPalette == (palette != nullptr) &&
+                           (!palette || std::equal(palette, palette + g_rawPalette.size(), g_rawPalette.begin(),
+                                                   [](const PALETTEENTRY& a, const PALETTEENTRY& b) {
+                                                       return std::memcmp(&a, &b, sizeof a) == 0;
+                                                   }));
         g_pLaterSurface.store(nullptr, std::memory_order_release);
-        g_rawPicture.resize(size_t(pitch) * size_t(height));
-        std::memcpy(g_rawPicture.data(), bits, g_rawPicture.size());
+        if (!bSame) {
+            g_rawPicture.resize(size_t(pitch) * size_t(height));
+            std::memcpy(g_rawPicture.data(), bits, g_rawPicture.size());
+            g_rawDirty.All(height);
+        } else {
+            for (int y = 0; y < height; ++y) {
+                BYTE* pRow = g_rawPicture.data() + size_t(y) * size_t(pitch);
+                const BYTE* pNew = bits + size_t(y) * size_t(pitch);
+                if (std::memcmp(pRow, pNew, size_t(pitch)) != 0) {
+                    std::memcpy(pRow, pNew, size_t(pitch));
+                    g_rawDirty.Add(y, y + 1);
+                }
+            }
+        }
         g_rawPitch = pitch;
         g_rawFormat = format;
         g_bRawPalette = palette != nullptr;
@@ -163,6 +235,10 @@ void BackendPresent(const uint32_t* pixels, int width, int height, int pitchInPi
         g_lastWidth = width;
         g_lastHeight = height;
         g_bRawPending = false;
+        // The rows kept are no longer the picture's: the next present takes them all.
+        g_rawPicture.clear();
+        g_rawDirty = {};
+        g_windowDirty.All(height);
         ++g_pictureSerial;
     }
     Backend().PictureChanged();
