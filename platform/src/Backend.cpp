@@ -34,19 +34,44 @@ std::atomic<void*> g_pLaterSurface{nullptr};
 std::atomic<SurfacePictureReader> g_pfnLaterReader{nullptr};
 std::atomic<uint64_t> g_nLaterPresents{0}; // presents of it since the picture was last read
 
-// Rows [top, bottom) that changed: of the waiting rows against g_lastPicture (g_rawDirty),
-// and of g_lastPicture since the window last took its rows (g_windowDirty).
-struct RowRange {
-    int top = 0, bottom = 0;
-    void Add(int t, int b)
+// The rows that changed: of the waiting rows against g_lastPicture (g_rawDirty), and of
+// g_lastPicture since the window last took its rows (g_windowDirty).
+struct ChangedRows {
+    std::vector<uint8_t> rows; // 1 for a row that changed
+    bool bAll = false;         // every row, whatever the height
+    void Add(int y)
     {
-        if (t >= b) return;
-        if (top >= bottom) top = t, bottom = b;
-        else top = std::min(top, t), bottom = std::max(bottom, b);
+        if (y >= int(rows.size())) rows.resize(size_t(y) + 1, 0);
+        rows[size_t(y)] = 1;
     }
-    void All(int height) { top = 0, bottom = height; }
+    void Add(const std::vector<kv::RowSpan>& spans)
+    {
+        for (const kv::RowSpan& span : spans)
+            for (int y = span.top; y < span.bottom; ++y) Add(y);
+    }
+    void All() { bAll = true; }
+    void Clear()
+    {
+        rows.clear();
+        bAll = false;
+    }
+    // The changed rows below height as spans, top first.
+    std::vector<kv::RowSpan> Spans(int height) const
+    {
+        std::vector<kv::RowSpan> spans;
+        if (bAll) {
+            if (height > 0) spans.push_back({0, height});
+            return spans;
+        }
+        for (int y = 0; y < std::min(height, int(rows.size())); ++y) {
+            if (!rows[size_t(y)]) continue;
+            if (!spans.empty() && spans.back().bottom == y) ++spans.back().bottom;
+            else spans.push_back({y, y + 1});
+        }
+        return spans;
+    }
 };
-RowRange g_rawDirty, g_windowDirty;
+ChangedRows g_rawDirty, g_windowDirty;
 
 // Turns the rows waiting into the 32-bit picture; g_pictureLock held. Only the rows that
 // changed since the last conversion are converted again.
@@ -59,23 +84,24 @@ void ConvertPendingPicture()
         g_bRawPending = false;
         // The rows kept are no longer the picture's: the next present takes them all.
         g_rawPicture.clear();
-        g_rawDirty = {};
-        g_windowDirty.All(g_lastHeight);
+        g_rawDirty.Clear();
+        g_windowDirty.All();
         return;
     }
     if (!g_bRawPending) return;
     g_bRawPending = false;
     if (g_lastPicture.size() != size_t(g_lastWidth) * size_t(g_lastHeight)) {
         g_lastPicture.resize(size_t(g_lastWidth) * size_t(g_lastHeight));
-        g_rawDirty.All(g_lastHeight);
+        g_rawDirty.All();
     }
-    const int top = g_rawDirty.top, bottom = std::min(g_rawDirty.bottom, g_lastHeight);
-    if (top < bottom)
-        KvConvertTo32(g_rawPicture.data() + size_t(top) * size_t(g_rawPitch), g_rawPitch, g_rawFormat,
-                      g_bRawPalette ? g_rawPalette.data() : nullptr, DWORD(g_lastWidth), DWORD(bottom - top),
-                      g_lastPicture.data() + size_t(top) * size_t(g_lastWidth), LONG(g_lastWidth));
-    g_windowDirty.Add(top, bottom);
-    g_rawDirty = {};
+    const std::vector<RowSpan> spans = g_rawDirty.Spans(g_lastHeight);
+    for (const RowSpan& span : spans)
+        KvConvertTo32(g_rawPicture.data() + size_t(span.top) * size_t(g_rawPitch), g_rawPitch, g_rawFormat,
+                      g_bRawPalette ? g_rawPalette.data() : nullptr, DWORD(g_lastWidth), DWORD(span.bottom - span.top),
+                      g_lastPicture.data() + size_t(span.top) * size_t(g_lastWidth), LONG(g_lastWidth));
+    if (g_rawDirty.bAll) g_windowDirty.All();
+    else g_windowDirty.Add(spans);
+    g_rawDirty.Clear();
 }
 
 std::mutex g_audioLock;
@@ -116,25 +142,25 @@ bool CopyLastPicture(std::vector<uint32_t>* pPixels, int* pWidth, int* pHeight, 
     return true;
 }
 
-bool TakeChangedPictureRows(std::vector<uint32_t>* pPixels, int* pWidth, int* pHeight, int* pTop, int* pBottom)
+bool TakeChangedPictureRows(std::vector<uint32_t>* pPixels, int* pWidth, int* pHeight, std::vector<RowSpan>* pSpans)
 {
     std::lock_guard<std::mutex> lock(g_pictureLock);
     ConvertPendingPicture();
-    *pTop = *pBottom = 0;
+    pSpans->clear();
     if (g_lastPicture.empty()) return false;
     *pWidth = g_lastWidth;
     *pHeight = g_lastHeight;
     if (pPixels->size() != g_lastPicture.size()) {
         *pPixels = g_lastPicture;
-        *pBottom = g_lastHeight;
-    } else if (g_windowDirty.top < g_windowDirty.bottom) {
-        const size_t from = size_t(g_windowDirty.top) * size_t(g_lastWidth);
-        const size_t to = size_t(std::min(g_windowDirty.bottom, g_lastHeight)) * size_t(g_lastWidth);
-        std::copy(g_lastPicture.begin() + long(from), g_lastPicture.begin() + long(to), pPixels->begin() + long(from));
-        *pTop = g_windowDirty.top;
-        *pBottom = std::min(g_windowDirty.bottom, g_lastHeight);
+        pSpans->push_back({0, g_lastHeight});
+    } else {
+        *pSpans = g_windowDirty.Spans(g_lastHeight);
+        for (const RowSpan& span : *pSpans)
+            std::copy(g_lastPicture.begin() + long(size_t(span.top) * size_t(g_lastWidth)),
+                      g_lastPicture.begin() + long(size_t(span.bottom) * size_t(g_lastWidth)),
+                      pPixels->begin() + long(size_t(span.top) * size_t(g_lastWidth)));
     }
-    g_windowDirty = {};
+    g_windowDirty.Clear();
     return true;
 }
 
@@ -178,14 +204,14 @@ void PresentSurfacePicture(const BYTE* bits, LONG pitch, const DDPIXELFORMAT& fo
         if (!bSame) {
             g_rawPicture.resize(size_t(pitch) * size_t(height));
             std::memcpy(g_rawPicture.data(), bits, g_rawPicture.size());
-            g_rawDirty.All(height);
+            g_rawDirty.All();
         } else {
             for (int y = 0; y < height; ++y) {
                 BYTE* pRow = g_rawPicture.data() + size_t(y) * size_t(pitch);
                 const BYTE* pNew = bits + size_t(y) * size_t(pitch);
                 if (std::memcmp(pRow, pNew, size_t(pitch)) != 0) {
                     std::memcpy(pRow, pNew, size_t(pitch));
-                    g_rawDirty.Add(y, y + 1);
+                    g_rawDirty.Add(y);
                 }
             }
         }
@@ -237,8 +263,8 @@ void BackendPresent(const uint32_t* pixels, int width, int height, int pitchInPi
         g_bRawPending = false;
         // The rows kept are no longer the picture's: the next present takes them all.
         g_rawPicture.clear();
-        g_rawDirty = {};
-        g_windowDirty.All(height);
+        g_rawDirty.Clear();
+        g_windowDirty.All();
         ++g_pictureSerial;
     }
     Backend().PictureChanged();

@@ -204,18 +204,19 @@ TEST(Screenshots, TheWindowTakesOnlyTheRowsThatChanged)
         std::vector<int> changedRows; // rows whose bytes differ from the step before
         enum { Rows, Indexed, Whole } kind;
         int presents;                 // the same rows presented again before the look
-        int top, bottom;              // what the window is given
+        std::vector<kv::RowSpan> spans; // what the window is given
     };
     const Step steps[] = {
-        {"the first picture", 6, {}, Step::Rows, 1, 0, 6},
-        {"the same bytes again", 6, {}, Step::Rows, 1, 0, 0},
-        {"two rows apart", 6, {2, 4}, Step::Rows, 1, 2, 5},
-        {"the last row, presented twice", 6, {5}, Step::Rows, 2, 5, 6},
-        {"no present since the last look", 6, {}, Step::Rows, 0, 0, 0},
-        {"one row of a picture half as high", 3, {1}, Step::Rows, 1, 0, 3},
-        {"the same rows with a palette", 3, {}, Step::Indexed, 1, 0, 3},
-        {"a picture handed over whole", 3, {}, Step::Whole, 1, 0, 3},
-        {"rows again after a whole picture", 3, {0}, Step::Rows, 1, 0, 3},
+        {"the first picture", 6, {}, Step::Rows, 1, {{0, 6}}},
+        {"the same bytes again", 6, {}, Step::Rows, 1, {}},
+        {"two rows apart", 6, {2, 4}, Step::Rows, 1, {{2, 3}, {4, 5}}},
+        {"neighbouring rows", 6, {1, 2, 3}, Step::Rows, 1, {{1, 4}}},
+        {"the last row, presented twice", 6, {5}, Step::Rows, 2, {{5, 6}}},
+        {"no present since the last look", 6, {}, Step::Rows, 0, {}},
+        {"one row of a picture half as high", 3, {1}, Step::Rows, 1, {{0, 3}}},
+        {"the same rows with a palette", 3, {}, Step::Indexed, 1, {{0, 3}}},
+        {"a picture handed over whole", 3, {}, Step::Whole, 1, {{0, 3}}},
+        {"rows again after a whole picture", 3, {0}, Step::Rows, 1, {{0, 3}}},
     };
     std::vector<BYTE> bits(size_t(kRowsPitch) * 6, 0x11);
     std::vector<uint32_t> window;
@@ -231,10 +232,9 @@ TEST(Screenshots, TheWindowTakesOnlyTheRowsThatChanged)
                 kv::PresentSurfacePicture(bits.data(), kRowsPitch, step.kind == Step::Indexed ? indexed : rgb565,
                                           step.kind == Step::Indexed ? palette : nullptr, kRowsW, step.height);
         }
-        int top = -1, bottom = -1;
-        ASSERT_TRUE(kv::TakeChangedPictureRows(&window, &w, &h, &top, &bottom));
-        EXPECT_EQ(top, step.top);
-        EXPECT_EQ(bottom, step.bottom);
+        std::vector<kv::RowSpan> spans = {{-1, -1}};
+        ASSERT_TRUE(kv::TakeChangedPictureRows(&window, &w, &h, &spans));
+        EXPECT_EQ(spans, step.spans);
         std::vector<uint32_t> whole;
         int rw = 0, rh = 0;
         ASSERT_TRUE(kv::CopyLastPicture(&whole, &rw, &rh));

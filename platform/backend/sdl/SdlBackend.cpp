@@ -339,8 +339,8 @@ private:
     {
         if (!m_window) return;
         m_dirty = false;
-        int w = 0, h = 0, top = 0, bottom = 0;
-        const bool have = TakeChangedPictureRows(&m_pixels, &w, &h, &top, &bottom);
+        int w = 0, h = 0;
+        const bool have = TakeChangedPictureRows(&m_pixels, &w, &h, &m_spans);
         SDL_Surface* screen = SDL_GetWindowSurface(m_window);
         if (!screen) {
             if (!m_bSurfaceNoted) Note("SDL cannot draw into the window: %s", SDL_GetError());
@@ -353,18 +353,22 @@ private:
         m_screenH = screen->h;
         m_bWhole = false;
         if (have && screen->w == w && screen->h == h && w == m_logicalW && h == m_logicalH) {
-            if (bWhole) top = 0, bottom = h;
-            if (top >= bottom) return;
+            if (bWhole) m_spans.assign(1, RowSpan{0, h});
+            if (m_spans.empty()) return;
             if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) != 0) return;
-            SDL_ConvertPixels(w, bottom - top, SDL_PIXELFORMAT_RGB888, m_pixels.data() + size_t(top) * size_t(w), w * 4,
-                              screen->format->format, static_cast<Uint8*>(screen->pixels) + size_t(top) * size_t(screen->pitch),
-                              screen->pitch);
+            m_rects.clear();
+            for (const RowSpan& span : m_spans) {
+                SDL_ConvertPixels(w, span.bottom - span.top, SDL_PIXELFORMAT_RGB888,
+                                  m_pixels.data() + size_t(span.top) * size_t(w), w * 4, screen->format->format,
+                                  static_cast<Uint8*>(screen->pixels) + size_t(span.top) * size_t(screen->pitch),
+                                  screen->pitch);
+                m_rects.push_back(SDL_Rect{0, span.top, w, span.bottom - span.top});
+            }
             if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
-            const SDL_Rect rows = {0, top, w, bottom - top};
-            SDL_UpdateWindowSurfaceRects(m_window, &rows, 1);
+            SDL_UpdateWindowSurfaceRects(m_window, m_rects.data(), int(m_rects.size()));
             return;
         }
-        if (!bWhole && have && top >= bottom) return;
+        if (!bWhole && have && m_spans.empty()) return;
         SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
         if (have) {
             if (SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(m_pixels.data(), w, h, 32, w * 4,
@@ -437,6 +441,8 @@ private:
     SDL_Window* m_window = nullptr;
     // The window's copy of the picture, and the window surface it was last written to.
     std::vector<uint32_t> m_pixels;
+    std::vector<RowSpan> m_spans;
+    std::vector<SDL_Rect> m_rects;
     SDL_Surface* m_pScreen = nullptr;
     int m_screenW = 0, m_screenH = 0;
     bool m_bWhole = true; // the next Draw writes every row
