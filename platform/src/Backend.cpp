@@ -34,7 +34,47 @@ std::atomic<void*> g_pLaterSurface{nullptr};
 std::atomic<SurfacePictureReader> g_pfnLaterReader{nullptr};
 std::atomic<uint64_t> g_nLaterPresents{0}; // presents of it since the picture was last read
 
-// Turns the rows waiting into the 32-bit picture; g_pictureLock held.
+// The rows that changed: of the waiting rows against g_lastPicture (g_rawDirty), and of
+// g_lastPicture since the window last took its rows (g_windowDirty).
+struct ChangedRows {
+    std::vector<uint8_t> rows; // 1 for a row that changed
+    bool bAll = false;         // every row, whatever the height
+    void Add(int y)
+    {
+        if (y >= int(rows.size())) rows.resize(size_t(y) + 1, 0);
+        rows[size_t(y)] = 1;
+    }
+    void Add(const std::vector<kv::RowSpan>& spans)
+    {
+        for (const kv::RowSpan& span : spans)
+            for (int y = span.top; y < span.bottom; ++y) Add(y);
+    }
+    void All() { bAll = true; }
+    void Clear()
+    {
+        rows.clear();
+        bAll = false;
+    }
+    // The changed rows below height as spans, top first.
+    std::vector<kv::RowSpan> Spans(int height) const
+    {
+        std::vector<kv::RowSpan> spans;
+        if (bAll) {
+            if (height > 0) spans.push_back({0, height});
+            return spans;
+        }
+        for (int y = 0; y < std::min(height, int(rows.size())); ++y) {
+            if (!rows[size_t(y)]) continue;
+            if (!spans.empty() && spans.back().bottom == y) ++spans.back().bottom;
+            else spans.push_back({y, y + 1});
+        }
+        return spans;
+    }
+};
+ChangedRows g_rawDirty, g_windowDirty;
+
+// Turns the rows waiting into the 32-bit picture; g_pictureLock held. Only the rows that
+// changed since the last conversion are converted again.
 void ConvertPendingPicture()
 {
     if (void* pSurface = g_pLaterSurface.load(std::memory_order_acquire)) {
@@ -42,13 +82,26 @@ void ConvertPendingPicture()
         g_pfnLaterReader.load(std::memory_order_acquire)(pSurface, &g_lastPicture, &g_lastWidth, &g_lastHeight);
         g_pictureSerial += g_nLaterPresents.exchange(0, std::memory_order_acq_rel);
         g_bRawPending = false;
+        // The rows kept are no longer the picture's: the next present takes them all.
+        g_rawPicture.clear();
+        g_rawDirty.Clear();
+        g_windowDirty.All();
         return;
     }
     if (!g_bRawPending) return;
     g_bRawPending = false;
-    g_lastPicture.resize(size_t(g_lastWidth) * size_t(g_lastHeight));
-    KvConvertTo32(g_rawPicture.data(), g_rawPitch, g_rawFormat, g_bRawPalette ? g_rawPalette.data() : nullptr,
-                  DWORD(g_lastWidth), DWORD(g_lastHeight), g_lastPicture.data(), LONG(g_lastWidth));
+    if (g_lastPicture.size() != size_t(g_lastWidth) * size_t(g_lastHeight)) {
+        g_lastPicture.resize(size_t(g_lastWidth) * size_t(g_lastHeight));
+        g_rawDirty.All();
+    }
+    const std::vector<RowSpan> spans = g_rawDirty.Spans(g_lastHeight);
+    for (const RowSpan& span : spans)
+        KvConvertTo32(g_rawPicture.data() + size_t(span.top) * size_t(g_rawPitch), g_rawPitch, g_rawFormat,
+                      g_bRawPalette ? g_rawPalette.data() : nullptr, DWORD(g_lastWidth), DWORD(span.bottom - span.top),
+                      g_lastPicture.data() + size_t(span.top) * size_t(g_lastWidth), LONG(g_lastWidth));
+    if (g_rawDirty.bAll) g_windowDirty.All();
+    else g_windowDirty.Add(spans);
+    g_rawDirty.Clear();
 }
 
 std::mutex g_audioLock;
@@ -89,6 +142,28 @@ bool CopyLastPicture(std::vector<uint32_t>* pPixels, int* pWidth, int* pHeight, 
     return true;
 }
 
+bool TakeChangedPictureRows(std::vector<uint32_t>* pPixels, int* pWidth, int* pHeight, std::vector<RowSpan>* pSpans)
+{
+    std::lock_guard<std::mutex> lock(g_pictureLock);
+    ConvertPendingPicture();
+    pSpans->clear();
+    if (g_lastPicture.empty()) return false;
+    *pWidth = g_lastWidth;
+    *pHeight = g_lastHeight;
+    if (pPixels->size() != g_lastPicture.size()) {
+        *pPixels = g_lastPicture;
+        pSpans->push_back({0, g_lastHeight});
+    } else {
+        *pSpans = g_windowDirty.Spans(g_lastHeight);
+        for (const RowSpan& span : *pSpans)
+            std::copy(g_lastPicture.begin() + long(size_t(span.top) * size_t(g_lastWidth)),
+                      g_lastPicture.begin() + long(size_t(span.bottom) * size_t(g_lastWidth)),
+                      pPixels->begin() + long(size_t(span.top) * size_t(g_lastWidth)));
+    }
+    g_windowDirty.Clear();
+    return true;
+}
+
 bool PresentNeedsRows() { return Backend().ShowsPictures(); }
 
 void PresentSurfaceLater(void* pSurface, SurfacePictureReader reader)
@@ -114,9 +189,32 @@ void PresentSurfacePicture(const BYTE* bits, LONG pitch, const DDPIXELFORMAT& fo
     if (!bits || width <= 0 || height <= 0 || pitch <= 0) return;
     {
         std::lock_guard<std::mutex> lock(g_pictureLock);
+        // A picture read from a surface since, or one of another shape or colours, is new
+        // in every row; else only the rows whose bytes differ from the last are.
+        const bool bSame = !g_pLaterSurface.load(std::memory_order_acquire) && !g_lastPicture.empty() &&
+                           g_rawPicture.size() == size_t(pitch) * size_t(height) && g_rawPitch == pitch &&
+                           g_lastWidth == width && g_lastHeight == height &&
+                           std::memcmp(&g_rawFormat, &format, sizeof format) == 0 &&
+                           g_bRawPalette == (palette != nullptr) &&
+                           (!palette || std::equal(palette, palette + g_rawPalette.size(), g_rawPalette.begin(),
+                                                   [](const PALETTEENTRY& a, const PALETTEENTRY& b) {
+                                                       return std::memcmp(&a, &b, sizeof a) == 0;
+                                                   }));
         g_pLaterSurface.store(nullptr, std::memory_order_release);
-        g_rawPicture.resize(size_t(pitch) * size_t(height));
-        std::memcpy(g_rawPicture.data(), bits, g_rawPicture.size());
+        if (!bSame) {
+            g_rawPicture.resize(size_t(pitch) * size_t(height));
+            std::memcpy(g_rawPicture.data(), bits, g_rawPicture.size());
+            g_rawDirty.All();
+        } else {
+            for (int y = 0; y < height; ++y) {
+                BYTE* pRow = g_rawPicture.data() + size_t(y) * size_t(pitch);
+                const BYTE* pNew = bits + size_t(y) * size_t(pitch);
+                if (std::memcmp(pRow, pNew, size_t(pitch)) != 0) {
+                    std::memcpy(pRow, pNew, size_t(pitch));
+                    g_rawDirty.Add(y);
+                }
+            }
+        }
         g_rawPitch = pitch;
         g_rawFormat = format;
         g_bRawPalette = palette != nullptr;
@@ -163,6 +261,10 @@ void BackendPresent(const uint32_t* pixels, int width, int height, int pitchInPi
         g_lastWidth = width;
         g_lastHeight = height;
         g_bRawPending = false;
+        // The rows kept are no longer the picture's: the next present takes them all.
+        g_rawPicture.clear();
+        g_rawDirty.Clear();
+        g_windowDirty.All();
         ++g_pictureSerial;
     }
     Backend().PictureChanged();

@@ -73,6 +73,16 @@ void ForgetPresentedSurface(void* pSurface);
 
 // The picture last presented; false when none was. *pSerial counts presents.
 bool CopyLastPicture(std::vector<uint32_t>* pPixels, int* pWidth, int* pHeight, uint64_t* pSerial = nullptr);
+// Rows [top, bottom) of a picture.
+struct RowSpan {
+    int top = 0, bottom = 0;
+    bool operator==(const RowSpan&) const = default;
+};
+// For the window: brings *pPixels, the caller's own copy of the last picture, up to date,
+// copying only the rows that changed since its last call, which *pSpans names top first
+// (all rows when its size differs; none when no row changed). False when no picture was
+// presented.
+bool TakeChangedPictureRows(std::vector<uint32_t>* pPixels, int* pWidth, int* pHeight, std::vector<RowSpan>* pSpans);
 // Fills frames from the registered sound source, or with silence.
 void FillAudio(int16_t* frames, int frameCount);
 bool HasAudioSource();

@@ -36,10 +36,23 @@ std::atomic<int> g_busy{0};
 // that a thread on the virtual clock answers at once instead of a sleep later.
 std::mutex& g_changeLock = *new std::mutex;
 std::condition_variable& g_change = *new std::condition_variable;
-template <class Duration> void WaitForChange(Duration most)
+// Announcements so far, counted under g_changeLock: a waiter that read the count before its
+// look sleeps only while no announcement came since, so none is missed.
+std::atomic<uint64_t> g_changes{0};
+template <class Duration> void WaitForChange(uint64_t seen, Duration most)
 {
     std::unique_lock<std::mutex> lock(g_changeLock);
-    g_change.wait_for(lock, most);
+    g_change.wait_for(lock, most, [&] { return g_changes.load() != seen; });
+}
+
+// Whether every handle is an event, whose setting is announced; a thread's end is not, so a
+// wait that includes one looks again every millisecond.
+bool AllAnnounced(DWORD nCount, const HANDLE* pHandles)
+{
+    if (nCount == 0 || nCount > 64 || !pHandles) return false;
+    for (DWORD i = 0; i < nCount; ++i)
+        if (!LookUpObject(pHandles[i], KernelObject::Kind::Event)) return false;
+    return true;
 }
 
 struct ThreadWaiter {
@@ -113,7 +126,14 @@ namespace kv {
 
 void NoteEventSet() { ++g_eventsSet; }
 
-void NoteWaitChange() { g_change.notify_all(); }
+void NoteWaitChange()
+{
+    {
+        std::lock_guard<std::mutex> lock(g_changeLock);
+        ++g_changes;
+    }
+    g_change.notify_all();
+}
 
 void NoteThreadCreated() { ++g_busy; }
 void NoteThreadRunning() { t_waiter.starting = true; }
@@ -153,8 +173,13 @@ DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWait
         self.waiter.waiting = false;
         return dwResult;
     };
+    // On the real clock a wait for events sleeps until one is set or the time is up, rather
+    // than looking again every millisecond (the menus' mouse thread woke a thousand times a
+    // second for nothing). The virtual clock's waits keep their steps.
+    const bool bAnnounced = !bVirtual && !fWaitAll && AllAnnounced(nCount, pHandles);
     for (;;) {
         const uint64_t events = g_eventsSet.load();
+        const uint64_t changes = g_changes.load();
         const DWORD dwResult = Poll(nCount, pHandles, fWaitAll);
         if (dwResult != WAIT_TIMEOUT) return wake(dwResult);
         if (bTimed) {
@@ -166,6 +191,13 @@ DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWait
         self.waiter.deadline = dwVirtualEnd;
         self.waiter.seenEvents = events;
         self.waiter.waiting = true;
-        WaitForChange(std::chrono::milliseconds(1));
+        if (bAnnounced) {
+            // At most a tenth of a second between looks all the same.
+            auto most = std::chrono::steady_clock::duration(std::chrono::milliseconds(100));
+            if (bTimed) most = std::min(most, realEnd - std::chrono::steady_clock::now());
+            WaitForChange(changes, std::max(most, std::chrono::steady_clock::duration::zero()));
+        } else {
+            WaitForChange(changes, std::chrono::milliseconds(1));
+        }
     }
 }

@@ -1,6 +1,7 @@
 #include "DDrawTestSupport.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -103,6 +104,52 @@ TEST_P(SurfaceFormatTest, FillCopyStretchAndKey)
 
 INSTANTIATE_TEST_SUITE_P(AllFormats, SurfaceFormatTest, ::testing::ValuesIn(AllFormats()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A keyed 16-bit blit over rows long enough to go many pixels at a time, with a tail: every
+// pixel whose value lies in the key's range leaves the destination as it was, every other is
+// copied, for ranges at either end of the values and across their middle (where a signed
+// comparison would go wrong), and for runs of pixels all keyed or none.
+TEST_F(DDrawTest, KeyedBlitOfLongRowsKeepsExactlyTheKeyedPixels)
+{
+    struct KeyCase {
+        const char* name;
+        DWORD lo, hi;
+    };
+    const KeyCase keys[] = {
+        {"zero", 0x0000, 0x0000},       {"the largest value", 0xFFFF, 0xFFFF}, {"green", 0x07E0, 0x07E0},
+        {"a range", 0x0010, 0x0020},    {"across the middle", 0x7FF0, 0x8010}, {"every value", 0x0000, 0xFFFF},
+    };
+    constexpr int kW = 37, kH = 3;
+    for (const KeyCase& k : keys) {
+        SCOPED_TRACE(k.name);
+        IDirectDrawSurface* src = Plain(kW, kH, KvPixelFormat565());
+        IDirectDrawSurface* dst = Plain(kW, kH, KvPixelFormat565());
+        ASSERT_TRUE(src && dst);
+        // Row 0: the values at and around the range's ends; row 1: eight keyed, eight not,
+        // then a mix; row 2: a spread of values.
+        const DWORD around[] = {k.lo - 1, k.lo, k.lo + 1, k.hi - 1, k.hi, k.hi + 1, 0x0000, 0xFFFF, 0x8000, 0x7FFF};
+        auto value = [&](int x, int y) -> DWORD {
+            if (y == 0) return around[size_t(x) % std::size(around)] & 0xFFFF;
+            if (y == 1) return x < 8 ? k.lo : x < 16 ? (k.hi + 1) & 0xFFFF : (x & 1 ? k.hi : k.lo - 1) & 0xFFFF;
+            return DWORD(x * 7919 + 0x7F00) & 0xFFFF;
+        };
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                RECT p = {x, y, x + 1, y + 1};
+                ASSERT_EQ(Fill(src, &p, value(x, y)), DD_OK);
+            }
+        ASSERT_EQ(Fill(dst, nullptr, 0x1234), DD_OK);
+        DDCOLORKEY key = {k.lo, k.hi};
+        ASSERT_EQ(src->SetColorKey(DDCKEY_SRCBLT | DDCKEY_COLORSPACE, &key), DD_OK);
+        ASSERT_EQ(dst->Blt(nullptr, src, nullptr, DDBLT_WAIT | DDBLT_KEYSRC, nullptr), DD_OK);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const DWORD v = value(x, y);
+                const DWORD want = v >= k.lo && v <= k.hi ? 0x1234 : v;
+                ASSERT_EQ(Pixel(dst, x, y), want) << x << "," << y << " source " << std::hex << v;
+            }
+    }
+}
 
 TEST_F(DDrawTest, ColourKeyRoundTrip)
 {

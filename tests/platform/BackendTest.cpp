@@ -176,6 +176,81 @@ TEST(Screenshots, TheLastPresentedPictureIsTheOneRead)
     EXPECT_EQ(dd->Release(), 0u);
 }
 
+// The window takes only the rows of the picture that changed since it last looked: a present
+// of the same bytes gives it none, rows that differ give their span (several presents between
+// two looks add up), and a picture of another shape, other colours or one handed over whole
+// gives every row. What it holds is always the picture a reader gets.
+TEST(Screenshots, TheWindowTakesOnlyTheRowsThatChanged)
+{
+    PlatformUseBackend(PlatformBackend::Headless);
+    constexpr int kRowsW = 4, kRowsPitch = 10;
+    DDPIXELFORMAT rgb565 = {};
+    rgb565.dwSize = sizeof rgb565;
+    rgb565.dwFlags = DDPF_RGB;
+    rgb565.dwRGBBitCount = 16;
+    rgb565.dwRBitMask = 0xF800;
+    rgb565.dwGBitMask = 0x07E0;
+    rgb565.dwBBitMask = 0x001F;
+    DDPIXELFORMAT indexed = {};
+    indexed.dwSize = sizeof indexed;
+    indexed.dwFlags = DDPF_RGB | DDPF_PALETTEINDEXED8;
+    indexed.dwRGBBitCount = 8;
+    PALETTEENTRY palette[256] = {};
+    for (int i = 0; i < 256; ++i) palette[i] = {BYTE(i), BYTE(255 - i), BYTE(i / 2), 0};
+
+    struct Step {
+        const char* what;
+        int height;
+        std::vector<int> changedRows; // rows whose bytes differ from the step before
+        enum { Rows, Indexed, Whole } kind;
+        int presents;                 // the same rows presented again before the look
+        std::vector<kv::RowSpan> spans; // what the window is given
+    };
+    const Step steps[] = {
+        {"the first picture", 6, {}, Step::Rows, 1, {{0, 6}}},
+        {"the same bytes again", 6, {}, Step::Rows, 1, {}},
+        {"two rows apart", 6, {2, 4}, Step::Rows, 1, {{2, 3}, {4, 5}}},
+        {"neighbouring rows", 6, {1, 2, 3}, Step::Rows, 1, {{1, 4}}},
+        {"the last row, presented twice", 6, {5}, Step::Rows, 2, {{5, 6}}},
+        {"no present since the last look", 6, {}, Step::Rows, 0, {}},
+        {"one row of a picture half as high", 3, {1}, Step::Rows, 1, {{0, 3}}},
+        {"the same rows with a palette", 3, {}, Step::Indexed, 1, {{0, 3}}},
+        {"a picture handed over whole", 3, {}, Step::Whole, 1, {{0, 3}}},
+        {"rows again after a whole picture", 3, {0}, Step::Rows, 1, {{0, 3}}},
+    };
+    std::vector<BYTE> bits(size_t(kRowsPitch) * 6, 0x11);
+    std::vector<uint32_t> window;
+    int w = 0, h = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        for (int y : step.changedRows) bits[size_t(y) * kRowsPitch + 3] ^= 0x5A;
+        if (step.kind == Step::Whole) {
+            std::vector<uint32_t> picture = TestPicture();
+            BackendPresent(picture.data(), kW, kH, kPitch);
+        } else {
+            for (int i = 0; i < step.presents; ++i)
+                kv::PresentSurfacePicture(bits.data(), kRowsPitch, step.kind == Step::Indexed ? indexed : rgb565,
+                                          step.kind == Step::Indexed ? palette : nullptr, kRowsW, step.height);
+        }
+        std::vector<kv::RowSpan> spans = {{-1, -1}};
+        ASSERT_TRUE(kv::TakeChangedPictureRows(&window, &w, &h, &spans));
+        EXPECT_EQ(spans, step.spans);
+        std::vector<uint32_t> whole;
+        int rw = 0, rh = 0;
+        ASSERT_TRUE(kv::CopyLastPicture(&whole, &rw, &rh));
+        EXPECT_EQ(window, whole);
+        EXPECT_EQ(w, rw);
+        EXPECT_EQ(h, rh);
+        if (step.kind != Step::Whole) {
+            std::vector<uint32_t> expected(size_t(kRowsW) * size_t(step.height));
+            KvConvertTo32(bits.data(), kRowsPitch, step.kind == Step::Indexed ? indexed : rgb565,
+                          step.kind == Step::Indexed ? palette : nullptr, kRowsW, DWORD(step.height), expected.data(),
+                          kRowsW);
+            EXPECT_EQ(whole, expected);
+        }
+    }
+}
+
 // The headless backend pulls sound as the virtual clock advances and writes it out.
 TEST(HeadlessSound, PulledWithTheClockIntoTheWaveFile)
 {

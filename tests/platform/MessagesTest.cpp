@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -421,6 +422,53 @@ TEST(Threads, StartWaitAndExitCode)
     EXPECT_EQ(code, 42u);
     CloseHandle(thread);
     CloseHandle(started);
+}
+
+// On the real clock a wait for events sleeps until one is set: each setting from another
+// thread wakes it with that event's index (none is lost between its look and its sleep), a
+// wait that runs out returns no sooner than asked, and a wait on a thread's handle (whose end
+// is not announced) still sees the end.
+TEST(Threads, WaitsForEventsOnTheRealClockWakeForEverySetting)
+{
+    PlatformSetVirtualClock(0);
+    HANDLE stop = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    HANDLE input = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    HANDLE seen = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    std::atomic<int> nInputs{0}, nOther{0};
+    std::thread waiter([&] {
+        const HANDLE handles[2] = {stop, input};
+        for (;;) {
+            const DWORD dw = MsgWaitForMultipleObjects(2, handles, FALSE, 10000, 0);
+            if (dw == WAIT_OBJECT_0) break;
+            if (dw == WAIT_OBJECT_0 + 1) ++nInputs;
+            else ++nOther;
+            SetEvent(seen);
+        }
+    });
+    constexpr int kSettings = 200;
+    for (int i = 0; i < kSettings; ++i) {
+        SetEvent(input);
+        ASSERT_EQ(WaitForSingleObject(seen, 10000), WAIT_OBJECT_0) << "setting " << i;
+    }
+    SetEvent(stop);
+    waiter.join();
+    EXPECT_EQ(nInputs.load(), kSettings);
+    EXPECT_EQ(nOther.load(), 0) << "no wait ran out or failed";
+
+    // On threads of their own: a thread that once waits so stays among the waiters that the
+    // virtual clock watches, which this test's own thread must not be.
+    std::thread([&] {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(MsgWaitForMultipleObjects(1, &input, FALSE, 30, 0), DWORD(WAIT_TIMEOUT));
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
+
+        HANDLE thread = CreateThread(nullptr, 0, [](LPVOID) -> DWORD { return 0; }, nullptr, 0, nullptr);
+        ASSERT_NE(thread, nullptr);
+        const HANDLE ends[2] = {input, thread};
+        EXPECT_EQ(MsgWaitForMultipleObjects(2, ends, FALSE, 10000, 0), DWORD(WAIT_OBJECT_0 + 1));
+        CloseHandle(thread);
+    }).join();
+    for (HANDLE h : {stop, input, seen}) CloseHandle(h);
 }
 
 TEST(VirtualClock, AWindowThatNeverValidatesDoesNotStopTime)

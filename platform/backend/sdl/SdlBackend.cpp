@@ -9,6 +9,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -94,6 +95,10 @@ public:
             Note("SDL cannot open the display: %s", SDL_GetError());
             return false;
         }
+        // The picture goes to the window's own memory, which sends the display only the rows
+        // that changed; through a texture each frame would be drawn whole. The environment's
+        // SDL_FRAMEBUFFER_ACCELERATION still wins.
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
         m_thread = std::this_thread::get_id();
         m_started = true;
         return true;
@@ -129,13 +134,7 @@ public:
             Note("SDL cannot create the window: %s", SDL_GetError());
             return;
         }
-        m_renderer = SDL_CreateRenderer(m_window, -1, 0);
-        if (!m_renderer) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
-        if (!m_renderer) {
-            Note("SDL cannot draw into the window: %s", SDL_GetError());
-            return;
-        }
-        SDL_RenderSetLogicalSize(m_renderer, m_logicalW, m_logicalH);
+        m_bWhole = true;
         Draw();
     }
 
@@ -150,7 +149,7 @@ public:
         m_logicalW = width;
         m_logicalH = height;
         SDL_SetWindowSize(m_window, width, height);
-        if (m_renderer) SDL_RenderSetLogicalSize(m_renderer, width, height);
+        m_bWhole = true;
         m_dirty = true;
     }
 
@@ -170,17 +169,16 @@ public:
         if (!m_window) return;
         if (visible) SDL_ShowWindow(m_window);
         else SDL_HideWindow(m_window);
+        m_bWhole = true;
         m_dirty = true;
     }
 
     void CloseWindow() override
     {
-        if (m_texture) SDL_DestroyTexture(m_texture);
-        if (m_renderer) SDL_DestroyRenderer(m_renderer);
         if (m_window) SDL_DestroyWindow(m_window);
-        m_texture = nullptr;
-        m_renderer = nullptr;
         m_window = nullptr;
+        m_pixels.clear();
+        m_bWhole = true;
     }
 
     bool ShowsPictures() const override { return true; }
@@ -281,9 +279,9 @@ public:
     void WarpMouse(int x, int y) override
     {
         if (!m_window) return;
-        int w = 0, h = 0;
-        SDL_GetWindowSize(m_window, &w, &h);
-        SDL_WarpMouseInWindow(m_window, m_logicalW ? x * w / m_logicalW : x, m_logicalH ? y * h / m_logicalH : y);
+        const SDL_Rect shown = ShownRect();
+        SDL_WarpMouseInWindow(m_window, shown.x + (m_logicalW ? x * shown.w / m_logicalW : x),
+                              shown.y + (m_logicalH ? y * shown.h / m_logicalH : y));
     }
 
     void AudioSourceChanged() override
@@ -313,28 +311,74 @@ public:
     }
 
 private:
+    // Where the picture shows in the window: the whole window at the picture's own size,
+    // else as large as fits with its proportions kept, centred, black around it.
+    SDL_Rect ShownRect() const
+    {
+        int w = 0, h = 0;
+        if (m_window) SDL_GetWindowSize(m_window, &w, &h);
+        if (w <= 0 || h <= 0 || m_logicalW <= 0 || m_logicalH <= 0 || (w == m_logicalW && h == m_logicalH))
+            return SDL_Rect{0, 0, w > 0 ? w : m_logicalW, h > 0 ? h : m_logicalH};
+        const float scale = std::min(float(w) / float(m_logicalW), float(h) / float(m_logicalH));
+        const int sw = std::max(1, int(float(m_logicalW) * scale)), sh = std::max(1, int(float(m_logicalH) * scale));
+        return SDL_Rect{(w - sw) / 2, (h - sh) / 2, sw, sh};
+    }
+
+    // A window position in the picture's own pixels.
+    void ToPicture(int* pX, int* pY) const
+    {
+        const SDL_Rect shown = ShownRect();
+        if (shown.w <= 0 || shown.h <= 0) return;
+        *pX = (*pX - shown.x) * m_logicalW / shown.w;
+        *pY = (*pY - shown.y) * m_logicalH / shown.h;
+    }
+
+    // Puts the picture into the window. At the picture's own size only the rows that changed
+    // since the last time are written and sent to the display; a still picture sends nothing.
     void Draw()
     {
-        if (!m_renderer) return;
+        if (!m_window) return;
         m_dirty = false;
-        std::vector<uint32_t> pixels;
         int w = 0, h = 0;
-        uint64_t serial = 0;
-        bool have = CopyLastPicture(&pixels, &w, &h, &serial);
-        if (have && (!m_texture || w != m_textureW || h != m_textureH)) {
-            if (m_texture) SDL_DestroyTexture(m_texture);
-            m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
-            m_textureW = w;
-            m_textureH = h;
+        const bool have = TakeChangedPictureRows(&m_pixels, &w, &h, &m_spans);
+        SDL_Surface* screen = SDL_GetWindowSurface(m_window);
+        if (!screen) {
+            if (!m_bSurfaceNoted) Note("SDL cannot draw into the window: %s", SDL_GetError());
+            m_bSurfaceNoted = true;
+            return;
         }
-        if (have && m_texture && serial != m_serial) {
-            SDL_UpdateTexture(m_texture, nullptr, pixels.data(), w * 4);
-            m_serial = serial;
+        const bool bWhole = m_bWhole || screen != m_pScreen || screen->w != m_screenW || screen->h != m_screenH;
+        m_pScreen = screen;
+        m_screenW = screen->w;
+        m_screenH = screen->h;
+        m_bWhole = false;
+        if (have && screen->w == w && screen->h == h && w == m_logicalW && h == m_logicalH) {
+            if (bWhole) m_spans.assign(1, RowSpan{0, h});
+            if (m_spans.empty()) return;
+            if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) != 0) return;
+            m_rects.clear();
+            for (const RowSpan& span : m_spans) {
+                SDL_ConvertPixels(w, span.bottom - span.top, SDL_PIXELFORMAT_RGB888,
+                                  m_pixels.data() + size_t(span.top) * size_t(w), w * 4, screen->format->format,
+                                  static_cast<Uint8*>(screen->pixels) + size_t(span.top) * size_t(screen->pitch),
+                                  screen->pitch);
+                m_rects.push_back(SDL_Rect{0, span.top, w, span.bottom - span.top});
+            }
+            if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
+            SDL_UpdateWindowSurfaceRects(m_window, m_rects.data(), int(m_rects.size()));
+            return;
         }
-        SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
-        SDL_RenderClear(m_renderer);
-        if (have && m_texture) SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
-        SDL_RenderPresent(m_renderer);
+        if (!bWhole && have && m_spans.empty()) return;
+        SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
+        if (have) {
+            if (SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(m_pixels.data(), w, h, 32, w * 4,
+                                                                          SDL_PIXELFORMAT_RGB888)) {
+                SDL_Rect shown = ShownRect();
+                SDL_BlitScaled(picture, nullptr, screen, &shown);
+                SDL_FreeSurface(picture);
+            }
+        }
+        SDL_UpdateWindowSurface(m_window);
     }
 
     void Handle(const SDL_Event& e)
@@ -348,6 +392,7 @@ private:
             case SDL_WINDOWEVENT_FOCUS_LOST: InjectActivate(false); break;
             case SDL_WINDOWEVENT_EXPOSED:
             case SDL_WINDOWEVENT_SIZE_CHANGED:
+                m_bWhole = true;
                 m_dirty = true;
                 if (HWND main = MainWindow()) InvalidateRect(main, nullptr, TRUE);
                 break;
@@ -368,15 +413,19 @@ private:
             POINT before = {0, 0};
             GetCursorPos(&before);
             if (HWND main = MainWindow()) ScreenToClient(main, &before);
-            const int dx = e.motion.x - before.x, dy = e.motion.y - before.y;
-            InjectMouseMotion(e.motion.x, e.motion.y, dx, dy);
+            int x = e.motion.x, y = e.motion.y;
+            ToPicture(&x, &y);
+            const int dx = x - before.x, dy = y - before.y;
+            InjectMouseMotion(x, y, dx, dy);
             break;
         }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             int button = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1
                        : e.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
-            if (button >= 0) InjectMouseButton(button, e.type == SDL_MOUSEBUTTONDOWN, e.button.x, e.button.y);
+            int x = e.button.x, y = e.button.y;
+            ToPicture(&x, &y);
+            if (button >= 0) InjectMouseButton(button, e.type == SDL_MOUSEBUTTONDOWN, x, y);
             break;
         }
         case SDL_MOUSEWHEEL: InjectMouseWheel(e.wheel.y * WHEEL_DELTA); break;
@@ -390,11 +439,15 @@ private:
     SDL_Cursor* m_arrow = nullptr;
     std::thread::id m_thread;
     SDL_Window* m_window = nullptr;
-    SDL_Renderer* m_renderer = nullptr;
-    SDL_Texture* m_texture = nullptr;
-    int m_textureW = 0, m_textureH = 0;
+    // The window's copy of the picture, and the window surface it was last written to.
+    std::vector<uint32_t> m_pixels;
+    std::vector<RowSpan> m_spans;
+    std::vector<SDL_Rect> m_rects;
+    SDL_Surface* m_pScreen = nullptr;
+    int m_screenW = 0, m_screenH = 0;
+    bool m_bWhole = true; // the next Draw writes every row
+    bool m_bSurfaceNoted = false;
     int m_logicalW = 640, m_logicalH = 480;
-    uint64_t m_serial = 0;
     std::atomic<bool> m_dirty{false};
     SDL_AudioDeviceID m_audio = 0;
     void* m_alsa = nullptr;

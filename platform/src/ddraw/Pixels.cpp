@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include <emmintrin.h>
+
 namespace kv {
 
 Channel ChannelOfMask(DWORD mask)
@@ -101,6 +103,43 @@ DWORD RgbToPixel(uint32_t rgb, DWORD alpha, const PixelLayout& layout, const PAL
 
 namespace {
 
+// One row of a keyed copy: the pixels outside [lo, hi] over the destination's (the surfaces
+// are distinct: a blit within one surface reads from a copy).
+template <typename T>
+void KeyedRow(T* __restrict out, const T* __restrict in, int w, T lo, T hi)
+{
+    for (int x = 0; x < w; ++x) {
+        const T v = in[x];
+        if (v < lo || v > hi) out[x] = v;
+    }
+}
+
+// 16-bit pixels eight at a time: v is keyed when v - lo, wrapping, is at most hi - lo.
+template <>
+void KeyedRow<uint16_t>(uint16_t* __restrict out, const uint16_t* __restrict in, int w, uint16_t lo, uint16_t hi)
+{
+    const __m128i vLo = _mm_set1_epi16(short(lo)), vRange = _mm_set1_epi16(short(uint16_t(hi - lo)));
+    const __m128i zero = _mm_setzero_si128();
+    int x = 0;
+    for (; x + 8 <= w; x += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+        const __m128i keyed = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, vLo), vRange), zero);
+        const int bits = _mm_movemask_epi8(keyed);
+        if (bits == 0xFFFF) continue;
+        __m128i* pOut = reinterpret_cast<__m128i*>(out + x);
+        if (bits == 0) {
+            _mm_storeu_si128(pOut, v);
+            continue;
+        }
+        const __m128i old = _mm_loadu_si128(pOut);
+        _mm_storeu_si128(pOut, _mm_or_si128(_mm_and_si128(keyed, old), _mm_andnot_si128(keyed, v)));
+    }
+    for (; x < w; ++x) {
+        const uint16_t v = in[x];
+        if (v < lo || v > hi) out[x] = v;
+    }
+}
+
 template <typename T>
 void CopyRows(const PixelView& dst, const RECT& d, const PixelView& src, const RECT& s, bool useKey, DWORD lo, DWORD hi)
 {
@@ -119,10 +158,7 @@ void CopyRows(const PixelView& dst, const RECT& d, const PixelView& src, const R
         if (!stretch && !useKey) {
             std::memmove(out, in, size_t(w) * sizeof(T));
         } else if (!stretch) {
-            for (int x = 0; x < w; ++x) {
-                T v = in[x];
-                if (DWORD(v) < lo || DWORD(v) > hi) out[x] = v;
-            }
+            KeyedRow(out, in, w, T(lo), T(hi));
         } else {
             if (!useKey) {
                 for (int x = 0; x < w; ++x) out[x] = in[columns[size_t(x)]];
