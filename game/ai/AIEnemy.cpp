@@ -129,6 +129,15 @@ void AITargetObjectGone(CAITask* pSlot, uint16_t oi)
     }
 }
 
+void ReleaseObjectAISlots(CGameObject* pObject)
+{
+    if (!pObject) return;
+    for (CAITask*& pTask : pObject->m_apAITask) {
+        if (pTask) AITargetObjectGone(pTask, pObject->m_oi);
+        pTask = nullptr;
+    }
+}
+
 // ---- Sightings and attacks ------------------------------------------------------------------
 
 void CCompPlayer::OnEnemySpotted(uint16_t oi, int nTaskIndex)

@@ -357,6 +357,10 @@ void OnCommandAIReturnHome(const CGameMessage* pMessage);
 // slot of its own player names its task (the object leaves it), any other slot the target of
 // that observer (its item leaves the target and the slot is cleared).
 void AITargetObjectGone(CAITask* pSlot, uint16_t oi);
+// The object leaves every computer player's knowledge at once (it is removed, or given to
+// another player under a new index): its task and the targets that list it let it go, and all
+// eight slots are cleared.
+void ReleaseObjectAISlots(CGameObject* pObject);
 // (more of army)
 
 // ---- prefs

@@ -1,5 +1,7 @@
 #include "economy/Trade.h"
 
+#include "ai/CompPlayer.h"
+
 #include "interface/InterfaceSeams.h"
 #include "units/Airfield.h"
 #include "economy/Resources.h"
@@ -548,6 +550,10 @@ void OnCommandGiveUnit(const CGameMessage* pMessage)
         if (++nSteps > kLoopSentryLimit) break;
         if (p != pObject && p->pParent != pObject) p->OnObjectRemoved(pObject);
     }
+    // The computer players' tasks and targets knew it under its old owner and index: the old
+    // owner's task lets it go and every target that listed it drops it (a slot kept across the
+    // change would be read as the new owner's task).
+    ReleaseObjectAISlots(pObject);
     --g_aPlayers[nOldOwner].m_nObjectCount;
     g_apObjects[oiNew] = pObject;
     g_apObjects[oiOld] = nullptr;

@@ -46,11 +46,7 @@ void TakeOutAndDelete(CGameObject* pObject, bool bRunRemove)
                 pDoor->RemoveRallyMarker();
         }
     }
-    for (CAITask*& pTask : pObject->m_apAITask) {
-        if (pTask)
-            AITargetObjectGone(pTask, pObject->m_oi);
-        pTask = nullptr;
-    }
+    ReleaseObjectAISlots(pObject);
     pObject->SetState(STATE_REMOVED);
     UnlinkFromObjectChain(pObject);
     if (bRunRemove && !HasType(pObject->Type, TYPE_UNCOUNTED))

@@ -2,6 +2,7 @@
 // and the trickle sale, driven through the commands as another machine would send them.
 
 #include "economy/Resources.h"
+#include "ai/AIEnemy.h"
 #include "economy/Trade.h"
 #include "interface/InterfaceSeams.h"
 #include "match/CommandDispatch.h"
@@ -492,6 +493,27 @@ TEST_F(TradeTest, WhoeverKeptTheOldIndexLetsItGo)
     RebuildObjectChain();
     Execute(BuildGiveUnitMessage(1, 5));
     EXPECT_EQ(pListener->told, std::vector<uint16_t>{5});
+}
+
+TEST_F(TradeTest, AGivenUnitLeavesTheComputerPlayersTargetsThatListedIt)
+{
+    // Player 1's enemy knowledge lists player 0's tank in a target, through the tank's slot 1.
+    // Given to player 1, that slot would be read as its new owner's task: the gift lets the
+    // target drop it and clears every slot, and the tank can go later without harm.
+    CGameObject* pTank = Unit(5, 0, kSpecTank);
+    ASSERT_TRUE(pTank);
+    RebuildObjectChain();
+    auto* pTarget = new CAITarget();
+    pTarget->m_nObserver = 1;
+    pTarget->m_nEnemy = 0;
+    pTarget->AddObject(5);
+    SetObjectTarget(pTank, 1, pTarget);
+    ASSERT_EQ(pTarget->m_nItemCount, 1);
+    Execute(BuildGiveUnitMessage(1, 5));
+    ASSERT_EQ(pTank->m_wPlayer, 1);
+    EXPECT_EQ(pTarget->m_nItemCount, 0);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(pTank->m_apAITask[i], nullptr) << "slot " << i;
+    delete pTarget;
 }
 
 TEST_F(TradeTest, AGiftToAPlayerWithoutAFreeIndexIsRefused)
