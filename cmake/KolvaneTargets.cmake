@@ -36,6 +36,11 @@ function(kolvane_test_code TARGET)
   target_precompile_headers(${TARGET} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   if(KOLVANE_UNITY_TESTS)
     set_target_properties(${TARGET} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # gcc takes every file of a batch for a header and warns of each test whose fixture is in an
+    # anonymous namespace; in a batch that is what keeps the files' helpers apart.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${TARGET} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
 endfunction()
 
@@ -52,10 +57,12 @@ function(kolvane_test NAME)
   add_executable(${NAME} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/FreshTestState.cpp
                          ${CMAKE_SOURCE_DIR}/tests/support/TestEnvironment.cpp)
   set_target_properties(${NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  # The environment ctest gives the tests, for a test program run on its own.
+  # The environment ctest gives the tests, for a test program run on its own. Its definitions are
+  # the file's own, so it is never compiled in a batch with other files.
   set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/support/TestEnvironment.cpp TARGET_DIRECTORY ${NAME}
     PROPERTIES COMPILE_DEFINITIONS
-    "KOLVANE_TEST_DATA_DEFAULT=\"${CMAKE_SOURCE_DIR}/tests\";KOLVANE_GAME_DIR_DEFAULT=\"${KOLVANE_GAME_DIR}\"")
+    "KOLVANE_TEST_DATA_DEFAULT=\"${CMAKE_SOURCE_DIR}/tests\";KOLVANE_GAME_DIR_DEFAULT=\"${KOLVANE_GAME_DIR}\""
+    SKIP_UNITY_BUILD_INCLUSION ON)
   target_link_libraries(${NAME} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main)
   kolvane_test_code(${NAME})
   set(environment "KOLVANE_TEST_DATA=${CMAKE_SOURCE_DIR}/tests;KOLVANE_GAME_DIR=${KOLVANE_GAME_DIR}")

@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr int kMe = 1;
-constexpr int kFoe = 2;
-
 class AIArmyAirTest : public ::testing::Test {
 protected:
     AircraftTestWorld world;

@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr int kMe = 1;
-constexpr int kFoe = 2;
-constexpr uint32_t kTank = 0xA01;          // armed, moving, ground
 constexpr uint32_t kGunboat = 0x80A01;     // armed ship
 constexpr uint32_t kFighter = 0x18A01;     // armed aircraft
 

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int kMe = 1;
 constexpr uint32_t kTurret = 0x8801;
 constexpr uint32_t kRifleman = 0xCA01;   // armed infantry
 

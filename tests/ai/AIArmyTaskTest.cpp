@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr int kMe = 1;
-constexpr int kFoe = 2;
-constexpr uint32_t kTank = 0xA01;
 
 class AIArmyTaskTest : public ::testing::Test {
 protected:

@@ -16,6 +16,11 @@
 #include <memory>
 #include <vector>
 
+// The computer player under test, its enemy, and an armed, moving ground vehicle's kind.
+inline constexpr int kMe = 1;
+inline constexpr int kFoe = 2;
+inline constexpr uint32_t kTank = 0xA01;
+
 // Overwrites four bytes of a saved record, little-endian.
 inline void PutBytesI32(std::vector<uint8_t>& bytes, size_t nOffset, int32_t nValue)
 {

@@ -15,7 +15,7 @@ using namespace kvd3d;
 
 namespace {
 
-constexpr int32_t kW = 48, kH = 32;
+constexpr int32_t kTargetW = 48, kTargetH = 32;
 
 struct Shape {
     const char* name;
@@ -94,10 +94,10 @@ Result Draw(const StateCase& sc, const Shape& shape, int pass)
 
     Result res;
     // Exactly sized buffers: spans reaching the last pixel must not read past them.
-    res.target.assign(size_t(kW) * kH, 0x5AA5);
-    res.depth.assign(size_t(kW) * kH, 0xC000);
-    PixelBuffer target{reinterpret_cast<uint8_t*>(res.target.data()), kW * 2, kW, kH, PixelFormat::R5G6B5};
-    PixelBuffer zb{reinterpret_cast<uint8_t*>(res.depth.data()), kW * 2, kW, kH, PixelFormat::Depth16};
+    res.target.assign(size_t(kTargetW) * kTargetH, 0x5AA5);
+    res.depth.assign(size_t(kTargetW) * kTargetH, 0xC000);
+    PixelBuffer target{reinterpret_cast<uint8_t*>(res.target.data()), kTargetW * 2, kTargetW, kTargetH, PixelFormat::R5G6B5};
+    PixelBuffer zb{reinterpret_cast<uint8_t*>(res.depth.data()), kTargetW * 2, kTargetW, kTargetH, PixelFormat::Depth16};
     Rasterizer r;
     r.SetTarget(target, sc.depth ? &zb : nullptr);
     RasterState s;
@@ -121,8 +121,8 @@ Result Draw(const StateCase& sc, const Shape& shape, int pass)
     // The shape at a grid of sub-pixel positions, overlapping, and at the
     // target's right and bottom edges.
     int n = 0;
-    for (float oy = -2.0f; oy < float(kH); oy += 5.3125f)
-        for (float ox = -3.0f; ox < float(kW); ox += 6.1875f, ++n) {
+    for (float oy = -2.0f; oy < float(kTargetH); oy += 5.3125f)
+        for (float ox = -3.0f; ox < float(kTargetW); ox += 6.1875f, ++n) {
             ScreenVertex v[3];
             for (int i = 0; i < 3; ++i) {
                 ScreenVertex& q = v[i];
@@ -172,8 +172,8 @@ TEST(RasterSmallTriangles, FastRowsMatchTheGeneralCode)
 // cover one pixel alone draws exactly that pixel, drawn alone or whole.
 TEST(RasterSmallTriangles, TrianglesDroppedUnseenDrawNothingAndOnePixelAgrees)
 {
-    std::vector<uint16_t> pixels(size_t(kW) * kH, 0);
-    PixelBuffer target{reinterpret_cast<uint8_t*>(pixels.data()), kW * 2, kW, kH, PixelFormat::R5G6B5};
+    std::vector<uint16_t> pixels(size_t(kTargetW) * kTargetH, 0);
+    PixelBuffer target{reinterpret_cast<uint8_t*>(pixels.data()), kTargetW * 2, kTargetW, kTargetH, PixelFormat::R5G6B5};
     RasterState s;
     s.clipLeft = 3;
     s.clipTop = 2;
@@ -247,7 +247,7 @@ TEST(RasterSmallTriangles, TrianglesDroppedUnseenDrawNothingAndOnePixelAgrees)
             ASSERT_TRUE(small.x[0] >= s.clipLeft && small.x[0] < s.clipRight && small.y[0] >= s.clipTop &&
                         small.y[0] < s.clipBottom)
                 << "triangle " << k;
-            pOne = &pixels[size_t(small.y[0] * kW + small.x[0])];
+            pOne = &pixels[size_t(small.y[0] * kTargetW + small.x[0])];
             *pOne = 0;
         }
         const uint64_t nGeneral = general.m_nPixelsWritten, nFast = fast.m_nPixelsWritten;
@@ -297,7 +297,7 @@ TEST(RasterSmallTriangles, VerticesNotFiniteNeverMakeOnePixel)
         {"depth not a number", 0, 0.4f, 0.3f, nan, 1.0f},
         {"1/w infinite", 2, 0.6f, 0.7f, 0.5f, inf},
     };
-    const Rasterizer::Clip window{0, 0, kW, kH};
+    const Rasterizer::Clip window{0, 0, kTargetW, kTargetH};
     for (const auto& c : cases) {
         // Around the centre of the first pixel, which the triangle covers
         // when every vertex is finite, and still would with any vertex at

@@ -3,6 +3,7 @@
 // keyed children over the frame ranges the menu screens and 3D buttons play, their
 // textures are in the texture library, the fonts read back, and the texts the menus
 // show by number are worded.
+#include "GameFolder.h"
 #include "DataLibrary.h"
 #include "GlyphFile.h"
 #include "ModelData.h"
@@ -22,8 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-const fs::path GAME = KOLVANE_GAME_FOLDER;
 
 // The toolkit's bitmaps: window frames, control parts and the replays screen's
 // delete button. They are read from the voice-set library or the menu library

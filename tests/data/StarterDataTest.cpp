@@ -1,6 +1,7 @@
 // The starter data set as the build laid it out: the text table, the sound
 // effects, the music loops, the intro movie and the settings files.
 #include "ByteReader.h"
+#include "GameFolder.h"
 #include "TextTable.h"
 #include "ToolFiles.h"
 
@@ -17,7 +18,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path STARTER = KOLVANE_STARTER_DIR;
-const fs::path GAME = KOLVANE_GAME_FOLDER;
 
 std::string Read(const fs::path& path)
 {

@@ -26,8 +26,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::vector<Bytes> Sent() { return uitest::SentCommands(); }
-
 Bytes Header(int32_t nType, int32_t nSize)
 {
     Bytes b(size_t(nSize), 0);
@@ -120,7 +118,7 @@ TEST_F(InstallationWindowTest, OpeningHoldsTheBuildingAndClosingLetsItGo)
     EXPECT_EQ(m_pWindow->GetBuilding(), pMine->m_oi);
     EXPECT_EQ(m_pWindow->GetPage(), 0);
     EXPECT_NE(m_pWindow->GetTimerId(), 0u);
-    EXPECT_EQ(Sent(), std::vector<Bytes>{HoldMark(pMine->m_oi, 1)});
+    EXPECT_EQ(uitest::SentCommands(), std::vector<Bytes>{HoldMark(pMine->m_oi, 1)});
     EXPECT_EQ(Caption(), "Works - 3 workers");
     // A plain building has only the workers' page.
     EXPECT_TRUE(Enabled(Child(IDC_INS_WORKERS_TAB)));
@@ -132,7 +130,7 @@ TEST_F(InstallationWindowTest, OpeningHoldsTheBuildingAndClosingLetsItGo)
     EXPECT_FALSE(m_pWindow->IsShown());
     EXPECT_EQ(m_pWindow->GetTimerId(), 0u);
     EXPECT_EQ(m_pWindow->GetBuilding(), 0xFFFF);
-    EXPECT_EQ(Sent(), std::vector<Bytes>{HoldMark(pMine->m_oi, 0)});
+    EXPECT_EQ(uitest::SentCommands(), std::vector<Bytes>{HoldMark(pMine->m_oi, 0)});
 }
 
 TEST_F(InstallationWindowTest, OpenedOnAnotherBuildingTheFirstIsLetGo)
@@ -142,7 +140,7 @@ TEST_F(InstallationWindowTest, OpenedOnAnotherBuildingTheFirstIsLetGo)
     Open(pFirst);
     ResetLocalDelivery();
     Open(pSecond);
-    EXPECT_EQ(Sent(), (std::vector<Bytes>{HoldMark(pFirst->m_oi, 0), HoldMark(pSecond->m_oi, 1)}));
+    EXPECT_EQ(uitest::SentCommands(), (std::vector<Bytes>{HoldMark(pFirst->m_oi, 0), HoldMark(pSecond->m_oi, 1)}));
     EXPECT_EQ(m_pWindow->GetBuilding(), pSecond->m_oi);
 }
 
@@ -154,7 +152,7 @@ TEST_F(InstallationWindowTest, OnlyAnEmployerBuildingOpensIt)
     g_OwnSelection.Clear();
     m_pWindow->Show();
     EXPECT_FALSE(m_pWindow->IsShown());
-    EXPECT_TRUE(Sent().empty());
+    EXPECT_TRUE(uitest::SentCommands().empty());
 }
 
 TEST_F(InstallationWindowTest, SendAndEjectNeedTwoWorkersAndSendARecreationBuilding)
@@ -202,7 +200,7 @@ TEST_F(InstallationWindowTest, TheShownWorkerIsSentOrEjectedAndTheWindowCloses)
         EXPECT_EQ(m_pWindow->GetBrowser()->GetCurrentIndex(), 3);
         ResetLocalDelivery();
         Click(c.nButton);
-        EXPECT_EQ(Sent(), (std::vector<Bytes>{WorkerList(c.nType, pMine->m_oi, {3}), HoldMark(pMine->m_oi, 0)}));
+        EXPECT_EQ(uitest::SentCommands(), (std::vector<Bytes>{WorkerList(c.nType, pMine->m_oi, {3}), HoldMark(pMine->m_oi, 0)}));
         EXPECT_FALSE(m_pWindow->IsShown());
         EXPECT_TRUE(m_pWindow->GetChosen().empty());
         ResetLocalDelivery();
@@ -234,7 +232,7 @@ TEST_F(InstallationWindowTest, ARecreationBuildingShowsItsRestingWorkersOnlyWhen
     Scroll(1);
     ResetLocalDelivery();
     Click(IDC_INS_WORK);
-    EXPECT_EQ(Sent(), (std::vector<Bytes>{WorkerList(CMD_RECREATION_SEND, pRest->m_oi, {1}), HoldMark(pRest->m_oi, 0)}));
+    EXPECT_EQ(uitest::SentCommands(), (std::vector<Bytes>{WorkerList(CMD_RECREATION_SEND, pRest->m_oi, {1}), HoldMark(pRest->m_oi, 0)}));
 }
 
 TEST_F(InstallationWindowTest, TheRefreshFollowsTheEfficienciesAndRebuildsAListThatChangedItsLength)
@@ -271,7 +269,7 @@ TEST_F(InstallationWindowTest, ABuildingGoneWhileOpenStopsTheRefreshAndGetsNoHol
     EXPECT_EQ(m_pWindow->GetWorkers().size(), 2u);
     ResetLocalDelivery();
     m_pWindow->Hide();
-    EXPECT_TRUE(Sent().empty());
+    EXPECT_TRUE(uitest::SentCommands().empty());
 }
 
 TEST_F(InstallationWindowTest, NoHoldMarkOnceTheMatchHasEnded)
@@ -281,7 +279,7 @@ TEST_F(InstallationWindowTest, NoHoldMarkOnceTheMatchHasEnded)
     ResetLocalDelivery();
     g_bMatchRunning = 0;
     m_pWindow->Hide();
-    EXPECT_TRUE(Sent().empty());
+    EXPECT_TRUE(uitest::SentCommands().empty());
 }
 
 TEST_F(InstallationWindowTest, ABuildingWithoutWorkersShowsBlankFiguresAndSendsNothing)
@@ -294,7 +292,7 @@ TEST_F(InstallationWindowTest, ABuildingWithoutWorkersShowsBlankFiguresAndSendsN
     ResetLocalDelivery();
     m_pWindow->SendWorker();
     m_pWindow->EjectWorker();
-    EXPECT_TRUE(Sent().empty());
+    EXPECT_TRUE(uitest::SentCommands().empty());
 }
 
 TEST_F(InstallationWindowTest, ABrowserOfAPlayerWithoutAWorkerKindShowsNoModel)
@@ -388,7 +386,7 @@ TEST_F(DevicePageTest, ThreeOfTheFirstAndOneOfTheLastCost106500AndTheBuyCloses)
     WriteMessageI32(expected.data(), 22, 0);
     WriteMessageI32(expected.data(), 26, 3);
     WriteMessageI32(expected.data(), 26 + 4 * 15, 1);
-    EXPECT_EQ(Sent(), (std::vector<Bytes>{expected, HoldMark(m_pRest->m_oi, 0)}));
+    EXPECT_EQ(uitest::SentCommands(), (std::vector<Bytes>{expected, HoldMark(m_pRest->m_oi, 0)}));
     EXPECT_FALSE(m_pWindow->IsShown());
 }
 
@@ -396,12 +394,12 @@ TEST_F(DevicePageTest, NothingIsBoughtForNothingOrWithoutTheCredits)
 {
     OpenDevices(5000);
     Click(IDC_INS_BUY);
-    EXPECT_TRUE(Sent().empty()) << "a total of 0";
+    EXPECT_TRUE(uitest::SentCommands().empty()) << "a total of 0";
     EXPECT_TRUE(m_pWindow->IsShown());
     Step(2, true, 1);
     EXPECT_FALSE(Enabled(Child(IDC_INS_BUY)));
     EXPECT_FALSE(m_pWindow->BuyDevices());
-    EXPECT_TRUE(Sent().empty()) << "5000 credits against 10000";
+    EXPECT_TRUE(uitest::SentCommands().empty()) << "5000 credits against 10000";
     EXPECT_TRUE(m_pWindow->IsShown());
 }
 
@@ -410,7 +408,7 @@ TEST_F(DevicePageTest, ReopeningThePageShowsWhatTheExecutedPurchaseInstalled)
     OpenDevices(200000);
     Step(3, true, 2);
     Click(IDC_INS_BUY);
-    const std::vector<Bytes> sent = Sent();
+    const std::vector<Bytes> sent = uitest::SentCommands();
     ASSERT_FALSE(sent.empty());
     const int32_t nBefore = m_pRest->m_aRecDeviceQty[3];
     ExecuteGameCommand(reinterpret_cast<const CGameMessage*>(sent[0].data()), false);
@@ -427,7 +425,7 @@ TEST_F(DevicePageTest, AForgedTotalIsNeverWhatThePurchaseCosts)
     OpenDevices(200000);
     Step(0, true, 1);
     Click(IDC_INS_BUY);
-    Bytes forged = Sent()[0];
+    Bytes forged = uitest::SentCommands()[0];
     WriteMessageI32(forged.data(), 18, 1);
     const int32_t nBefore = m_pRest->m_aRecDeviceQty[0];
     ExecuteGameCommand(reinterpret_cast<const CGameMessage*>(forged.data()), false);

@@ -18,8 +18,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::vector<Bytes> Sent() { return uitest::SentCommands(); }
-
 // The eleven priorities a command 18 carries, after checking its fixed fields.
 std::vector<int32_t> Priorities(const Bytes& b, int nPlayer)
 {
@@ -70,16 +68,16 @@ TEST_F(ResourcePanelTest, TheFirstOpeningShowsTheRecordsPriorities)
     EXPECT_TRUE(m_pPanel->IsDlgButtonChecked(IDC_RES_PRIORITY_TAB));
     EXPECT_EQ(m_pPanel->GetModelPreview(), nullptr);
     for (const PriorityRow& row : kPriorityRowTable) EXPECT_EQ(Bar(row.nTrackBarId)->GetPos(), row.nCode) << row.nCode;
-    EXPECT_TRUE(Sent().empty());
+    EXPECT_TRUE(uitest::SentCommands().empty());
 }
 
 TEST_F(ResourcePanelTest, SteelAtSevenSendsAllElevenWithSevenAtIndexThree)
 {
     m_pPanel->Show();
     Drag(1170, 7, DDSB_THUMBMOVED);
-    EXPECT_TRUE(Sent().empty()) << "a thumb still moving sends nothing";
+    EXPECT_TRUE(uitest::SentCommands().empty()) << "a thumb still moving sends nothing";
     Drag(1170, 7, DDSB_THUMBRELEASED);
-    const std::vector<Bytes> sent = Sent();
+    const std::vector<Bytes> sent = uitest::SentCommands();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(Priorities(sent[0], 1), (std::vector<int32_t>{0, 1, 2, 7, 4, 5, 6, 7, 8, 9, 10}));
 }
@@ -88,7 +86,7 @@ TEST_F(ResourcePanelTest, ResetSetsAllElevenToTheMiddle)
 {
     m_pPanel->Show();
     Page()->WndProc(WM_COMMAND, IDC_RES_RESET, 0);
-    const std::vector<Bytes> sent = Sent();
+    const std::vector<Bytes> sent = uitest::SentCommands();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(Priorities(sent[0], 1), std::vector<int32_t>(11, 5));
     for (const PriorityRow& row : kPriorityRowTable) EXPECT_EQ(Bar(row.nTrackBarId)->GetPos(), 5);
@@ -109,7 +107,7 @@ TEST_F(ResourcePanelTest, AScrollFromAnotherControlChangesNothing)
     m_pPanel->Show();
     CDDTrackBar stray(0, 0, 10, 10, 1170, WS_VISIBLE);
     Page()->WndProc(WM_HSCROLL, DDSB_THUMBRELEASED, reinterpret_cast<LPARAM>(&stray));
-    EXPECT_TRUE(Sent().empty());
+    EXPECT_TRUE(uitest::SentCommands().empty());
 }
 
 } // namespace

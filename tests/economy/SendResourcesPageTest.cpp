@@ -27,8 +27,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::vector<Bytes> Sent() { return uitest::SentCommands(); }
-
 class SendResourcesPageTest : public guitest::GuiTest {
 protected:
     void SetUp() override
@@ -132,7 +130,7 @@ TEST_F(SendResourcesPageTest, TheRecipientsLeaveTheLocalPlayerOut)
     EXPECT_EQ(pCombo->GetCount(), 3);
     EXPECT_EQ(pPage->GetRecipient(), kNoRecipient);
     pPage->Send();
-    EXPECT_TRUE(Sent().empty()) << "no recipient chosen";
+    EXPECT_TRUE(uitest::SentCommands().empty()) << "no recipient chosen";
     Choose(pPage, 1);
     EXPECT_EQ(pPage->GetRecipient(), 2);
     Choose(pPage, 0);
@@ -153,7 +151,7 @@ TEST_F(SendResourcesPageTest, SendGivesTheChosenAmountsAndPutsEverySliderBackAtZ
     ResourceVector amounts;
     amounts.Clear();
     amounts.an[VEC_STEEL] = 10;
-    const std::vector<Bytes> sent = Sent();
+    const std::vector<Bytes> sent = uitest::SentCommands();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], BuildGiveResourcesMessage(0, 1, 250, 0xFFFF, amounts));
     ASSERT_EQ(pPage->GetRows().size(), 2u) << "the rows stay";

@@ -1,6 +1,7 @@
 // The fuzz target's seed files, and damaged copies of them by the hundred, through the
 // data library, glyph font and resource-root readers. Nothing may crash or read out of
 // bounds (the sanitizer build checks); tests/engine/fuzz runs the same body under libFuzzer.
+#include "../support/FileContents.h"
 #include "EngineFuzzBody.h"
 #include "TempDir.h"
 #include "../support/TestSequence.h"
@@ -13,12 +14,6 @@
 #include <iterator>
 
 namespace {
-
-std::vector<uint8_t> ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::vector<std::filesystem::path> Corpus()
 {
@@ -45,7 +40,7 @@ TEST(EngineFuzzCorpus, SeedsReadAsTheyShould)
     };
     ASSERT_EQ(Corpus().size(), std::size(seeds));
     for (const Seed& s : seeds) {
-        std::vector<uint8_t> bytes = ReadAll(std::string(KV_ENGINE_TEST_DIR "/fuzz/corpus/") + s.file);
+        std::vector<uint8_t> bytes = ReadFileBytes(std::string(KV_ENGINE_TEST_DIR "/fuzz/corpus/") + s.file);
         ASSERT_FALSE(bytes.empty()) << s.file;
         std::ofstream(scratch, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         CDataLibrary library;
@@ -64,7 +59,7 @@ TEST(EngineFuzzCorpus, DamagedCopiesNeverCrash)
     const uint32_t extremes[] = {0, 1, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFF, 0xFFFF, 256, 255};
     TestSequence rng{4242};
     for (const auto& path : Corpus()) {
-        const std::vector<uint8_t> base = ReadAll(path);
+        const std::vector<uint8_t> base = ReadFileBytes(path);
         enginefuzz::ExerciseBytes(base.data(), base.size(), scratch.c_str());
         for (int round = 0; round < 120; ++round) {
             std::vector<uint8_t> bytes = base;

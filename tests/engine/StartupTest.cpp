@@ -1,6 +1,7 @@
 // The start-up of the engine's foundation, headless: settings, the data libraries,
 // the 640x480x16 display with its 3D device, a line of font text and a present, then
 // a screenshot compared with its reference.
+#include "../support/FileContents.h"
 #include "3derr.h"
 #include "BitmapFont.h"
 #include "DataLibrary.h"
@@ -20,15 +21,6 @@
 #include <fstream>
 #include <iterator>
 
-namespace {
-
-std::vector<uint8_t> ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-} // namespace
 
 TEST(Startup, SettingsLibrariesDisplayFontAndPresent)
 {
@@ -47,8 +39,8 @@ TEST(Startup, SettingsLibrariesDisplayFontAndPresent)
     ASSERT_TRUE(WriteDataLibrary(dir.Path("game/textures.QBL").c_str(), {}, nullptr));
     ASSERT_TRUE(WriteDataLibrary(dir.Path("game/models.QBL").c_str(), {}, nullptr));
     ASSERT_TRUE(WriteDataLibrary(dir.Path("game/data0.QBL").c_str(),
-                                 {{"FntGDI.QFT", ReadAll(dir.Path("fonts/FntGDI.QFT"))},
-                                  {"Font25.QFT", ReadAll(dir.Path("fonts/Font25.QFT"))}},
+                                 {{"FntGDI.QFT", ReadFileBytes(dir.Path("fonts/FntGDI.QFT"))},
+                                  {"Font25.QFT", ReadFileBytes(dir.Path("fonts/Font25.QFT"))}},
                                  nullptr));
 
     ASSERT_TRUE(ReadEngineConfig(&g_EngineConfig));

@@ -1,3 +1,4 @@
+#include "../support/FileContents.h"
 #include "DataLibrary.h"
 #include "GlyphFile.h"
 #include "TempDir.h"
@@ -15,12 +16,6 @@ int RunTool(const std::string& command)
 {
     const int status = std::system((command + " >/dev/null 2>&1").c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::vector<uint8_t> ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 } // namespace
@@ -51,7 +46,7 @@ TEST(Tools, ListFindsFaults)
     dir.Write("a", {'1', '2', '3'});
     const std::string lib = dir.Path("x.qbl");
     ASSERT_EQ(RunTool(std::string(KV_QBLPACK) + " " + lib + " " + dir.Path("a")), 0);
-    std::vector<uint8_t> bytes = ReadAll(lib);
+    std::vector<uint8_t> bytes = ReadFileBytes(lib);
 
     std::vector<uint8_t> badSum = bytes;
     badSum.back() ^= 0x01; // member bytes no longer match the checksum
@@ -71,7 +66,7 @@ TEST(Tools, FontMakerWritesEveryFontTheGameLoads)
     ASSERT_EQ(RunTool(std::string(KV_QFTMAKE) + " " + dir.Root()), 0);
     for (const char* name : {"FntMenu", "FntGDI", "FntGDIH", "FntGDIG", "FntHUD1", "FntHUD2", "FntHUD3", "Font25", "FntMM",
                              "FntMMH", "Font15"}) {
-        const std::vector<uint8_t> bytes = ReadAll(dir.Path(std::string(name) + ".QFT"));
+        const std::vector<uint8_t> bytes = ReadFileBytes(dir.Path(std::string(name) + ".QFT"));
         CGlyphFile font;
         std::string why;
         ASSERT_TRUE(font.Read(bytes.data(), bytes.size(), &why)) << name << ": " << why;

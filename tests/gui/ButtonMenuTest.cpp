@@ -18,7 +18,7 @@ using namespace guitest;
 
 namespace {
 
-std::vector<uint8_t> PlateModel(uint32_t dwEnd)
+std::vector<uint8_t> ButtonPlateModel(uint32_t dwEnd)
 {
     return KeyedFanModel("mb01.bmp", false,
                          {{-50, -50, 0, 0, 0, -1, 0, 0}, {-50, 50, 0, 0, 0, -1, 0, 1}, {50, 50, 0, 0, 0, -1, 1, 1}},
@@ -45,18 +45,18 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
-        std::vector<DataLibraryMember> members = {{"mainintro.a3d", PlateModel(300)}, {"mainloop.a3d", PlateModel(900)}};
+        std::vector<DataLibraryMember> members = {{"mainintro.a3d", ButtonPlateModel(300)}, {"mainloop.a3d", ButtonPlateModel(900)}};
         for (int i = 1; i <= 6; ++i) {
             const std::string name = "mainb" + std::to_string(i);
-            members.push_back({name + ".a3d", PlateModel(666)});
-            members.push_back({name + " 2.a3d", PlateModel(666)});
-            members.push_back({name + "intro.a3d", PlateModel(200)});
+            members.push_back({name + ".a3d", ButtonPlateModel(666)});
+            members.push_back({name + " 2.a3d", ButtonPlateModel(666)});
+            members.push_back({name + "intro.a3d", ButtonPlateModel(200)});
         }
         // The wandering pointer: its model in the library, its marks' model in the models folder.
-        members.push_back({"reddot.a3d", PlateModel(0)});
+        members.push_back({"reddot.a3d", ButtonPlateModel(0)});
         ASSERT_TRUE(WriteDataLibrary(m_dir.Path("models.QBL").c_str(), members, nullptr));
         std::filesystem::create_directories(m_dir.Path("models"));
-        const std::vector<uint8_t> shot = PlateModel(0);
+        const std::vector<uint8_t> shot = ButtonPlateModel(0);
         std::ofstream(m_dir.Path("models/shot.a3d"), std::ios::binary)
             .write(reinterpret_cast<const char*>(shot.data()), std::streamsize(shot.size()));
         std::snprintf(g_EngineConfig.Models, sizeof(g_EngineConfig.Models), "%s/", m_dir.Path("models").c_str());

@@ -21,11 +21,7 @@ using guitest::GuiTest;
 
 std::vector<std::string> g_Log;
 
-class TestMatchScreen : public CDDWindow {
-public:
-    TestMatchScreen() { SetRect(0, 0, 640, 480, true, false); }
-    bool IsKindOf(const char* psz) const override { return DDTypeIs(psz, "window"); }
-};
+using guitest::TestMatchScreen;
 
 class LoggedTool : public InterfaceToolWindow {
 public:

@@ -338,6 +338,13 @@ inline std::vector<uint8_t> PlateModel(const char* pszTexture, float x0, float y
                          {{0, 0.0f}, {dwEnd, 0.0f}});
 }
 
+// A bare full-screen window standing in for the match screen, the parent of the windows under test.
+class TestMatchScreen : public CDDWindow {
+public:
+    TestMatchScreen() { SetRect(0, 0, 640, 480, true, false); }
+    bool IsKindOf(const char* psz) const override { return DDTypeIs(psz, "window"); }
+};
+
 // A modal full-screen dialog on a dark red background, for tests to derive their recording
 // screens from.
 class CTestScreenBase : public CDDDialog {

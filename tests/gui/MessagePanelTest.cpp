@@ -18,10 +18,9 @@ namespace {
 
 using guitest::GuiTest;
 
-class TestMatchScreen : public CDDWindow {
+// The match screen's stand-in, counting the windows of one id on it.
+class CountingMatchScreen : public guitest::TestMatchScreen {
 public:
-    TestMatchScreen() { SetRect(0, 0, 640, 480, true, false); }
-    bool IsKindOf(const char* psz) const override { return DDTypeIs(psz, "window"); }
     int CountChildren(int nId) const
     {
         int n = 0;
@@ -41,7 +40,7 @@ protected:
         g_bViewsSwapped = 0;
         viewport[0].m_rcScreen = {0, 0, 640, 400};
         viewport[2].m_rcScreen = {400, 20, 600, 220};
-        m_pScreen = new TestMatchScreen;
+        m_pScreen = new CountingMatchScreen;
         g_pMasterInterface = m_pScreen;
     }
     void TearDown() override
@@ -79,7 +78,7 @@ protected:
         return n;
     }
 
-    TestMatchScreen* m_pScreen = nullptr;
+    CountingMatchScreen* m_pScreen = nullptr;
 };
 
 TEST_F(MessagePanelTest, CentredPanelsStackAndFreeTheirSlotsWhenTheirTimersFire)

@@ -27,7 +27,7 @@ using guitest::ExpectPicture;
 using guitest::GuiTest;
 
 std::vector<std::string> g_Trace;
-void KeepTrace(const char* pszLine) { g_Trace.emplace_back(pszLine); }
+void KeepPreviewTrace(const char* pszLine) { g_Trace.emplace_back(pszLine); }
 
 bool Traced(const std::string& what)
 {
@@ -37,11 +37,7 @@ bool Traced(const std::string& what)
     return false;
 }
 
-class TestMatchScreen : public CDDWindow {
-public:
-    TestMatchScreen() { SetRect(0, 0, 640, 480, true, false); }
-    bool IsKindOf(const char* psz) const override { return DDTypeIs(psz, "window"); }
-};
+using guitest::TestMatchScreen;
 
 // A red panel 40 wide and 40 high facing the viewer (bounds x -20..20, y -10..30), and, when
 // bTurning, a key track that turns it half around the vertical axis over 1000 ms.
@@ -99,7 +95,7 @@ protected:
         m_pScreen = new TestMatchScreen;
         g_pMasterInterface = m_pScreen;
         g_Trace.clear();
-        SetEngineTraceSink(KeepTrace);
+        SetEngineTraceSink(KeepPreviewTrace);
     }
     void TearDown() override
     {

@@ -10,7 +10,7 @@ using namespace guitest;
 namespace {
 
 // A screen that records the tree's notifications (with the item's text) and can veto.
-class CScreen : public CTestScreenBase {
+class CTreeScreen : public CTestScreenBase {
 public:
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override
     {
@@ -50,7 +50,7 @@ class TreeViewTest : public GuiTest {};
 
 TEST_F(TreeViewTest, InsertOrderParentsAndScrolling)
 {
-    CScreen screen;
+    CTreeScreen screen;
     RECT r = {20, 20, 220, 200};
     CDDTreeView* tree = new CDDTreeView(&r, 8, WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT);
     screen.AddChild(tree);
@@ -92,7 +92,7 @@ TEST_F(TreeViewTest, InsertOrderParentsAndScrolling)
 
 TEST_F(TreeViewTest, CollapsedChildrenAreNeverHitAndDeletedItemsNeither)
 {
-    CScreen screen;
+    CTreeScreen screen;
     RECT r = {0, 0, 200, 180};
     CDDTreeView* tree = new CDDTreeView(&r, 8, WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT);
     screen.AddChild(tree);
@@ -127,7 +127,7 @@ TEST_F(TreeViewTest, CollapsedChildrenAreNeverHitAndDeletedItemsNeither)
 
 TEST_F(TreeViewTest, DeletingAParentTellsAboutEveryDescendantFirst)
 {
-    CScreen screen;
+    CTreeScreen screen;
     RECT r = {0, 0, 200, 180};
     CDDTreeView* tree = new CDDTreeView(&r, 8, WS_VISIBLE);
     screen.AddChild(tree);
@@ -143,7 +143,7 @@ TEST_F(TreeViewTest, DeletingAParentTellsAboutEveryDescendantFirst)
 
 TEST_F(TreeViewTest, SelectionVetoAndDrag)
 {
-    CScreen screen;
+    CTreeScreen screen;
     RECT r = {0, 0, 200, 180};
     CDDTreeView* tree = new CDDTreeView(&r, 8, WS_VISIBLE);
     screen.AddChild(tree);
@@ -178,7 +178,7 @@ TEST_F(TreeViewTest, PlainStyleGeometryImagesAndThePicture)
     CDDImageList images;
     images.Create(12, 12, 0, 0);
     EXPECT_EQ(images.Add("dot.bmp"), 0);
-    CScreen screen;
+    CTreeScreen screen;
     RECT r = {10, 10, 210, 100};
     CDDTreeView* tree = new CDDTreeView(&r, 8, WS_VISIBLE);
     tree->SetImageList(&images);

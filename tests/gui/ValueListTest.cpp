@@ -12,7 +12,7 @@ using namespace guitest;
 namespace {
 
 // A screen that records the scroll and command notifications of its controls.
-class CScreen : public CTestScreenBase {
+class CValueListScreen : public CTestScreenBase {
 public:
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override
     {
@@ -32,7 +32,7 @@ class ValueListTest : public GuiTest {};
 
 TEST_F(ValueListTest, ScrollBarGeometryAndTrackClicks)
 {
-    CScreen screen;
+    CValueListScreen screen;
     CDDScrollBar* bar = new CDDScrollBar(100, 50, 116, 250, 7, WS_VISIBLE | SBS_VERT);
     screen.AddChild(bar);
     EXPECT_EQ(bar->GetTrackStart(), 16);
@@ -63,7 +63,7 @@ TEST_F(ValueListTest, ScrollBarGeometryAndTrackClicks)
 
 TEST_F(ValueListTest, DraggingTheThumbReportsMovesOnlyWhenThePositionChanges)
 {
-    CScreen screen;
+    CValueListScreen screen;
     CDDScrollBar* bar = new CDDScrollBar(100, 50, 116, 250, 7, WS_VISIBLE | SBS_VERT);
     screen.AddChild(bar);
     bar->SetRange(0, 100);
@@ -89,7 +89,7 @@ TEST_F(ValueListTest, DraggingTheThumbReportsMovesOnlyWhenThePositionChanges)
 
 TEST_F(ValueListTest, RangesAreGuarded)
 {
-    CScreen screen;
+    CValueListScreen screen;
     CDDScrollBar* bar = new CDDScrollBar(0, 0, 16, 100, 1, WS_VISIBLE | SBS_VERT);
     screen.AddChild(bar);
     bar->SetRange(5, 2);
@@ -111,7 +111,7 @@ TEST_F(ValueListTest, RangesAreGuarded)
 
 TEST_F(ValueListTest, TrackBarMessagesAndItsGroove)
 {
-    CScreen screen;
+    CValueListScreen screen;
     CDDTrackBar* track = new CDDTrackBar(10, 10, 210, 30, 9, WS_VISIBLE | TBS_VERT);
     screen.AddChild(track);
     EXPECT_EQ(DDSendMessage(track, TBM_SETRANGE, 0, (100 << 16) | 0), 9);
@@ -130,7 +130,7 @@ TEST_F(ValueListTest, TrackBarMessagesAndItsGroove)
 
 TEST_F(ValueListTest, ProgressBarFill)
 {
-    CScreen screen;
+    CValueListScreen screen;
     RECT r = {10, 10, 112, 30};
     CDDProgress* bar = new CDDProgress(&r, 3, WS_VISIBLE);
     bar->SetColors(0x0000FF, 0x000000);
@@ -205,7 +205,7 @@ TEST_F(ValueListTest, FindSelectAndScroll)
 
 TEST_F(ValueListTest, MouseAndKeysSendTheSelectionChanges)
 {
-    CScreen screen;
+    CValueListScreen screen;
     CDDListBox* list = new CDDListBox(100, 100, 300, 200, 4, 128);
     list->SetStyle(list->GetStyle() | LBS_NOTIFY | WS_TABSTOP);
     screen.AddChild(list);
@@ -246,7 +246,7 @@ TEST_F(ValueListTest, MouseAndKeysSendTheSelectionChanges)
 
 TEST_F(ValueListTest, SortedListsSortAtTheFirstDrawingAndAMissingFontNeverDividesByZero)
 {
-    CScreen screen;
+    CValueListScreen screen;
     CDDListBox* list = new CDDListBox(10, 10, 200, 100, 4, 128);
     list->SetStyle(list->GetStyle() | LBS_SORT);
     screen.AddChild(list);

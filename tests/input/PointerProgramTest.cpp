@@ -1,6 +1,7 @@
 // The match's mouse and keys in the real program, headless: a match the runner saved is
 // loaded from the game menu's "Load Game", then a box is dragged over the player's units, the
 // ground is clicked and keys are pressed; the trace shows what the interface sent.
+#include "../support/FileContents.h"
 #include "ProgramRunner.h"
 #include "ReferencePicture.h"
 
@@ -29,12 +30,6 @@ const char* const kMatch = "[Match]\nLevel=pocket\n"
 constexpr int kSaveSlice = 10;
 
 std::string At(int nMs, const std::string& line) { return std::to_string(nMs) + " " + line + "\n"; }
-
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 } // namespace
 
@@ -208,7 +203,7 @@ OrdersRun PlayOrders(bool bCamera)
         ADD_FAILURE() << "no game folder";
         return r;
     }
-    const std::string match = ReadText(kCorpus / "mouseorders.match");
+    const std::string match = ReadFileText(kCorpus / "mouseorders.match");
     const ProgramRun saving = WriteRunnerSavedGame(root, "orders", match.substr(0, match.find("[Script]")), kOrdersSaveSlice);
     EXPECT_EQ(saving.status, 0) << saving.err;
     ProgramRunOptions options;
@@ -219,8 +214,8 @@ OrdersRun PlayOrders(bool bCamera)
     options.timeoutSeconds = 240;
     options.script = OrdersScript(bCamera);
     r.run = RunProgram(options);
-    r.commands = ReadText(root / "orders.txt");
-    r.slices = ReadText(root / "orders.log");
+    r.commands = ReadFileText(root / "orders.txt");
+    r.slices = ReadFileText(root / "orders.log");
 
     std::error_code ec;
     fs::remove_all(root, ec);
@@ -274,11 +269,11 @@ TEST(PointerProgram, ClicksAndKeysMakeTheCorpusScenarioAndTheCameraChangesNoSlic
         ASSERT_EQ(movedSlices[i], stillSlices[i]) << "the camera's gestures changed the world";
 
     // The corpus scenario is what the program sent, and its log holds the program's world.
-    const std::string match = ReadText(kCorpus / "mouseorders.match");
+    const std::string match = ReadFileText(kCorpus / "mouseorders.match");
     const size_t nScript = match.find("[Script]\n");
     ASSERT_NE(nScript, std::string::npos);
     EXPECT_EQ(match.substr(nScript + 9), moved.commands) << "write the corpus scenario anew from the program's commands";
-    const std::string log = ReadText(kCorpus / "mouseorders.log");
+    const std::string log = ReadFileText(kCorpus / "mouseorders.log");
     const std::string first = moved.slices.substr(0, moved.slices.find('\n') + 1);
     const size_t nFrom = log.find(first);
     ASSERT_NE(nFrom, std::string::npos) << "the corpus log does not hold the program's first slice: " << first;

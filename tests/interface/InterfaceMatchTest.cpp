@@ -1,6 +1,7 @@
 // Whole matches of the runner with the match screen: the corpus's join-group scenario gives the
 // same slices whether the match screen's windows run every frame (the radio messages, the
 // command panel and the resource window drawn into its screenshots) or no frame is drawn.
+#include "../support/FileContents.h"
 #include "ProgramRunner.h"
 
 #include <gtest/gtest.h>
@@ -14,12 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 TEST(InterfaceMatch, TheWindowsOfTheScreenLeaveTheWorldAlone)
 {
     char tmpl[] = "/tmp/kvuimatchXXXXXX";
@@ -31,10 +26,10 @@ TEST(InterfaceMatch, TheWindowsOfTheScreenLeaveTheWorldAlone)
                                             "--screenshot-folder=" + folder.string(),
                                             "--log=" + (folder / "drawn.log").string(), match});
     ASSERT_EQ(drawn.status, 0) << drawn.err;
-    const std::string a = ReadAll(folder / "quiet.log"), b = ReadAll(folder / "drawn.log");
+    const std::string a = ReadFileText(folder / "quiet.log"), b = ReadFileText(folder / "drawn.log");
     EXPECT_FALSE(a.empty());
     EXPECT_EQ(a, b);
-    EXPECT_EQ(a, ReadAll(match.substr(0, match.size() - 6) + ".log")) << "the corpus's own log";
+    EXPECT_EQ(a, ReadFileText(match.substr(0, match.size() - 6) + ".log")) << "the corpus's own log";
     std::error_code ec;
     if (!HasFailure()) fs::remove_all(folder, ec);
 }

@@ -2,6 +2,7 @@
 // recording through the match runner, then the replay is played back by the runner; both runs
 // must give the slice log kept beside the scenario, slice by slice and object by object. Two
 // recordings of one scenario are the same file, byte for byte.
+#include "CorpusFolder.h"
 #include "CorpusScenarios.h"
 #include "ProgramRunner.h"
 #include "ScratchFolder.h"
@@ -21,8 +22,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-const fs::path kCorpus = fs::path(KV_MATCH_TEST_DIR) / "corpus";
 
 using Scenario = CorpusScenario;
 

@@ -17,12 +17,17 @@
 #include "objects/Moveable.h"
 #include "objects/Vehicle.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
 namespace fieldordertest {
 
 using namespace slicetest;
+
+// The values a hostile peer puts in a command's float fields.
+inline constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+inline constexpr float kInf = std::numeric_limits<float>::infinity();
 
 struct Feedback {
     std::vector<std::pair<int, uint16_t>> radio;     // event, unit

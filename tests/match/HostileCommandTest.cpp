@@ -16,9 +16,6 @@ using namespace fieldordertest;
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
-
 class HostileCommandTest : public FieldOrderWorld {
 protected:
     void SetUp() override

@@ -2,6 +2,8 @@
 // with a trace, and the match, recorded and played back, gives every slice as the match
 // without them; the host's own settings run in the match and in its replay.
 
+#include "CorpusFolder.h"
+#include "../support/FileContents.h"
 #include "CorpusScenarios.h"
 #include "FieldOrderTestWorld.h"
 #include "ProgramRunner.h"
@@ -21,18 +23,7 @@ using namespace fieldordertest;
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
-
 namespace fs = std::filesystem;
-
-const fs::path kCorpus = fs::path(KV_MATCH_TEST_DIR) / "corpus";
-
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // A line of the match runner's script that sends the message as it stands.
 std::string RawLine(int32_t nSlice, int nSeat, const std::vector<uint8_t>& bytes)
@@ -172,7 +163,7 @@ protected:
     // so none takes the room of a command of the match; the stores exist from slice 250 on.
     fs::path WriteMatch(const std::string& name, const std::string& extra)
     {
-        std::string text = ReadText(kCorpus / "economy.match");
+        std::string text = ReadFileText(kCorpus / "economy.match");
         EXPECT_FALSE(text.empty());
         if (!text.empty() && text.back() != '\n') text += '\n';
         int32_t nSlice = 10;
@@ -229,9 +220,9 @@ TEST_F(HostileMatch, TheHostsOwnSettingsRunInTheMatchAndInItsReplay)
     const fs::path replay = m_folder / "hosted.dat";
     const ProgramRun recorded = RunMatchRunner({"--time=120000", "--record=" + replay.string(), match.string()}, true);
     ASSERT_EQ(recorded.status, 0) << RunnerLines(recorded.err);
-    const std::string log = ReadText(m_folder / "hosted.log");
+    const std::string log = ReadFileText(m_folder / "hosted.log");
     ASSERT_FALSE(log.empty());
-    EXPECT_NE(log, ReadText(kCorpus / "economy.log")) << "the host's settings changed nothing";
+    EXPECT_NE(log, ReadFileText(kCorpus / "economy.log")) << "the host's settings changed nothing";
     EXPECT_EQ(CountOf(recorded.err, kNotHost), 7u);
 
     const ProgramRun played =

@@ -3,6 +3,7 @@
 // the door and resource pile models.
 
 #define KV_GUI_TEST_DIR KV_MATCH_TEST_DIR
+#include "../support/FileContents.h"
 #include "../gui/GuiTestSupport.h"
 
 #include "match/ComponentData.h"
@@ -29,12 +30,6 @@ constexpr uint32_t kInsigniaColour = 0xC02020;
 
 // The file name of a game path (folders end in "\\").
 std::string BaseName(const std::string& path) { return path.substr(path.find_last_of("\\/") + 1); }
-
-std::vector<uint8_t> ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
 
 // A model of one textured triangle per material; LOD nodes carry a switch distance of 100.
 std::vector<uint8_t> TriangleModel(const std::vector<std::pair<const char*, uint32_t>>& materials, bool bLod = false)
@@ -115,7 +110,7 @@ protected:
     {
         const std::string path = m_dir.Path("picture.bmp");
         guitest::WritePicture(path, w, h, pixel);
-        return ReadBytes(path);
+        return ReadFileBytes(path);
     }
     static void SetPlayer(int p, int nCamo, int nSet, const char* pszCamo, const char* pszInsignia)
     {

@@ -1,6 +1,7 @@
 // The game program plays a replay headless: the main menu's "Replay" place, the replays
 // screen's OK, the match played back to the end of the replay, its end dialog, and the
 // main menu again.
+#include "RecordBytes.h"
 #include "match/GameSetup.h"
 #include "match/Replay.h"
 
@@ -19,11 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-void PutI32(std::vector<uint8_t>& out, int32_t v)
-{
-    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(uint32_t(v) >> (8 * i)));
-}
 
 // A replay of a match on the starter level "pocket" in which nobody gave an order for
 // nSlices slices, with a note that shows as screen text.

@@ -1,3 +1,5 @@
+#include "RecordBytes.h"
+#include "../support/FileContents.h"
 #include "match/Eliminations.h"
 #include "match/GameMessage.h"
 #include "match/GameSetup.h"
@@ -26,10 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void PutI32(std::vector<uint8_t>& out, int32_t v)
-{
-    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(uint32_t(v) >> (8 * i)));
-}
 int32_t GetI32(const std::vector<uint8_t>& in, size_t pos)
 {
     return int32_t(uint32_t(in[pos]) | uint32_t(in[pos + 1]) << 8 | uint32_t(in[pos + 2]) << 16 |
@@ -89,11 +87,6 @@ std::vector<uint8_t> MakeReplay(const std::vector<Record>& records, const std::v
     return out;
 }
 
-std::vector<uint8_t> ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes)
 {
     std::ofstream out(path, std::ios::binary);
@@ -272,7 +265,7 @@ TEST_F(ReplayTest, ARefusedReplayChangesNothing)
     EXPECT_EQ(g_bPlayingReplay, 0);
     EXPECT_EQ(g_bRecordReplay, 0);
     EXPECT_TRUE(IsReplayPlaybackOver());
-    EXPECT_EQ(ReadFile(m_Folder / "bad.dat"), bytes);
+    EXPECT_EQ(ReadFileBytes(m_Folder / "bad.dat"), bytes);
     EXPECT_FALSE(OpenReplayForPlayback((m_Folder / "missing.dat").string(), &strWhy));
 }
 
@@ -282,7 +275,7 @@ TEST_F(ReplayTest, RecordingKeepsTheLastNoteOfASliceAndSavesUnderTheSaveName)
     std::snprintf(g_szReplaySaveName, sizeof(g_szReplaySaveName), "%s", "evening");
     CloseReplay();
     EXPECT_FALSE(fs::exists(Replays() / "replay.dat"));
-    const std::vector<uint8_t> bytes = ReadFile(Replays() / "evening.dat");
+    const std::vector<uint8_t> bytes = ReadFileBytes(Replays() / "evening.dat");
     ReplayIndex index;
     std::string strWhy;
     ASSERT_TRUE(CheckReplayBytes(bytes.data(), bytes.size(), &index, &strWhy)) << strWhy;
@@ -328,7 +321,7 @@ TEST_F(ReplayTest, SaveNames)
         }
         ASSERT_EQ(files.size(), 1u) << c.pszSaveName;
         EXPECT_EQ(files[0], c.pszKept) << c.pszSaveName;
-        const std::vector<uint8_t> bytes = ReadFile(Replays() / c.pszKept);
+        const std::vector<uint8_t> bytes = ReadFileBytes(Replays() / c.pszKept);
         EXPECT_TRUE(CheckReplayBytes(bytes.data(), bytes.size(), nullptr, nullptr)) << c.pszSaveName;
         EXPECT_FALSE(fs::exists(m_Folder / "data" / "outside.dat"));
     }
@@ -351,7 +344,7 @@ TEST_F(ReplayTest, DeletingANoteDuringPlaybackWritesTheShorterList)
     AddReplayMessage(kNoteMessageBox, "added");
     CloseReplay();
 
-    const std::vector<uint8_t> after = ReadFile(Replays() / "notes.dat");
+    const std::vector<uint8_t> after = ReadFileBytes(Replays() / "notes.dat");
     ReplayIndex index;
     std::string strWhy;
     ASSERT_TRUE(CheckReplayBytes(after.data(), after.size(), &index, &strWhy)) << strWhy;
@@ -409,7 +402,7 @@ TEST_F(ReplayTest, PlaybackRunsToTheTrailersSliceCount)
         EXPECT_EQ(GetGameOverReason(), GO_MAIN_MENU);
         EXPECT_EQ(g_nEndDialogs, 0);  // the runner's road shows no dialog
         CloseReplay();
-        EXPECT_EQ(ReadFile(m_Folder / "play.dat"), bytes);  // no note changed: the file is untouched
+        EXPECT_EQ(ReadFileBytes(m_Folder / "play.dat"), bytes);  // no note changed: the file is untouched
         // The next match is played and recorded again.
         EXPECT_EQ(g_bPlayingReplay, 0);
         EXPECT_EQ(g_bRecordReplay, 1);
@@ -496,7 +489,7 @@ TEST_F(ReplayTest, ACommandOfANetworkGamePlaysBackInTheSliceItRanIn)
         g_bNetworkGame = 0;
         g_bRecordReplay = 0;
 
-        const std::vector<uint8_t> bytes = ReadFile(m_Folder / "net.dat");
+        const std::vector<uint8_t> bytes = ReadFileBytes(m_Folder / "net.dat");
         ASSERT_GT(bytes.size(), kReplayRecordsOffset + 4);
         EXPECT_EQ(GetI32(bytes, kReplayRecordsOffset), 6 + bNetwork);
         ASSERT_TRUE(OpenReplayForPlayback((m_Folder / "net.dat").string(), nullptr));

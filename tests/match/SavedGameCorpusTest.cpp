@@ -4,6 +4,7 @@
 // the frame checksum and each object with its checksum. One scenario with an economy (trucks,
 // workers, lorries and their transport requests), one with carriers and trees on the way, one
 // with a computer player and a gun packed up and set up again.
+#include "CorpusFolder.h"
 #include "ProgramRunner.h"
 #include "ScratchFolder.h"
 
@@ -21,8 +22,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-const fs::path kCorpus = fs::path(KV_MATCH_TEST_DIR) / "corpus";
 
 struct SavedGameCase {
     const char* pszScenario;

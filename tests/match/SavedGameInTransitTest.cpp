@@ -12,6 +12,8 @@
 // The door match of the corpus keeps its computer player (its record, tasks, targets and routes
 // come back with the rest); the airfield match is played with its second seat scripted, so
 // that its bomber flies the cycle the saves are about.
+#include "CorpusFolder.h"
+#include "../support/FileContents.h"
 #include "ProgramRunner.h"
 #include "ScratchFolder.h"
 #include "ScenarioMatches.h"
@@ -34,21 +36,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kCorpus = fs::path(KV_MATCH_TEST_DIR) / "corpus";
-
 // How many slices each restored match plays on past its saved slice.
 constexpr int kRunOnSlices = 30;
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // A corpus match with its computer seats made scripted ones.
 std::string CorpusMatchWithoutComputer(const char* pszName)
 {
-    std::string text = ReadFile(kCorpus / (std::string(pszName) + ".match"));
+    std::string text = ReadFileText(kCorpus / (std::string(pszName) + ".match"));
     for (size_t at = text.find("Kind=computer"); at != std::string::npos; at = text.find("Kind=computer", at))
         text.replace(at, 13, "Kind=scripted");
     return text;
@@ -103,7 +97,7 @@ struct InTransitCase {
 
 std::ostream& operator<<(std::ostream& os, const InTransitCase& c) { return os << c.pszName; }
 
-const InTransitCase kCases[] = {
+const InTransitCase kInTransitCases[] = {
     // The bomber 4 stands by its new airfield 5 and is sent against the other seat's truck at
     // slice 60; called back at 400, it lands at slice 545 and is served in the hangar.
     {"airfield",
@@ -121,7 +115,7 @@ const InTransitCase kCases[] = {
     // Three soldiers board the plane 4 by its airfield; it takes off at slice 120 and they
     // jump from slice 230 on as 9, 10 and 11.
     {"paradrop",
-     [] { return ReadFile(kCorpus / "paradrop.match"); },
+     [] { return ReadFileText(kCorpus / "paradrop.match"); },
      {{200, "airborne with the soldiers aboard", {{4, Seen::Airborne}}},
       {235, "two jumpers in the air, one soldier aboard", {{4, Seen::Airborne}, {9, Seen::Airborne},
                                                             {10, Seen::Airborne}, {11, Seen::Gone}}}}},
@@ -146,7 +140,7 @@ const InTransitCase kCases[] = {
     // Three units bought at slice 40 come out of the official door 3 one at a time; the third
     // (6) is handed back at slice 45.
     {"door",
-     [] { return ReadFile(kCorpus / "door.match"); },
+     [] { return ReadFileText(kCorpus / "door.match"); },
      {{42, "two purchases waiting inside the door", {{4, Seen::ContainedBy, 3}, {5, Seen::Hidden}, {6, Seen::Hidden}}}}},
 };
 
@@ -261,7 +255,7 @@ TEST_P(SavedGameInTransit, IsSavedAgainToTheSameBytesAndRunsOnAsTheUninterrupted
                                                           "--save-at=" + k, "--load=" + saved.string()});
         const fs::path again = folder / ("restored-" + k) / ("match-" + k + ".sav");
         ASSERT_TRUE(fs::exists(again)) << restored.err;
-        EXPECT_TRUE(ReadFile(again) == ReadFile(saved)) << "the restored match saves other bytes: cmp " << saved
+        EXPECT_TRUE(ReadFileText(again) == ReadFileText(saved)) << "the restored match saves other bytes: cmp " << saved
                                                         << " " << again;
 
         const std::vector<std::string> expected = LinesOfSlices(whole.out, s.nSlice + 1, s.nSlice + kRunOnSlices);
@@ -273,5 +267,5 @@ TEST_P(SavedGameInTransit, IsSavedAgainToTheSameBytesAndRunsOnAsTheUninterrupted
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenarios, SavedGameInTransit, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Scenarios, SavedGameInTransit, ::testing::ValuesIn(kInTransitCases),
                          [](const ::testing::TestParamInfo<InTransitCase>& info) { return info.param.pszName; });

@@ -3,6 +3,7 @@
 // losses and the crews that get out; a purchase, a sale and a resignation; what a placed truck
 // sets up), a fight of two armies seen through its fire figures, and the same report twice over
 // every scenario of the replay corpus without a change to its slice logs.
+#include "../support/FileContents.h"
 #include "MatchRun.h"
 #include "CorpusScenarios.h"
 #include "ProgramRunner.h"
@@ -28,12 +29,6 @@ namespace {
 
 const fs::path kCorpus = fs::path(KV_CORPUS_DIR);
 
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class MatchReportRun : public ::testing::Test {
 protected:
     // Runs the match file's text (or a file of the corpus) with the report into the test's
@@ -51,8 +46,8 @@ protected:
         const ProgramRun run =
             RunMatchRunner({"--time=" + std::to_string(nTimeMs), "--report=" + report.string(), matchFile.string()});
         EXPECT_EQ(run.status, nStatus) << run.err;
-        if (pText) *pText = ReadText(report);
-        return ReadReportCsv(ReadText(m_folder / "report.csv"));
+        if (pText) *pText = ReadFileText(report);
+        return ReadReportCsv(ReadFileText(m_folder / "report.csv"));
     }
 
     ScratchFolder m_folder{"matchrun-report"};
@@ -174,7 +169,7 @@ TEST_F(MatchReportRun, TwoArmiesOnOpenGroundFireFromTheirWeaponsRangeAndNoneCree
     const ProgramRun run = RunMatchRunner(
         {"--time=180000", "--twice", "--report=" + report.string(), (kCorpus / "fight.match").string()});
     ASSERT_EQ(run.status, 0) << run.err;
-    const ReportRows rows = ReadReportCsv(ReadText(m_folder / "fight.csv"));
+    const ReportRows rows = ReadReportCsv(ReadFileText(m_folder / "fight.csv"));
     ASSERT_FALSE(rows.empty());
     for (int p : {0, 1}) {
         SCOPED_TRACE(p);
@@ -191,7 +186,7 @@ TEST_F(MatchReportRun, TwoArmiesOnOpenGroundFireFromTheirWeaponsRangeAndNoneCree
         // short of an enemy beside a friend.
         EXPECT_LE(10 * ReportNumber(rows, "end", p, "own_side_damage"), ReportNumber(rows, "end", p, "enemy_damage"));
     }
-    EXPECT_NE(ReadText(report).find("fire: shots "), std::string::npos);
+    EXPECT_NE(ReadFileText(report).find("fire: shots "), std::string::npos);
 }
 
 TEST_F(MatchReportRun, APurchaseASaleAndAResignationShowInTheFigures)
@@ -294,7 +289,7 @@ TEST_P(CorpusReport, TwoRunsGiveTheSameReportAndTheSliceLogStaysAsItWas)
                                            "--against=" + (kCorpus / (s.name + ".log")).string(),
                                            "--report=" + report.string(), (kCorpus / (s.name + ".match")).string()});
     ASSERT_EQ(run.status, 0) << run.err;
-    const ReportRows rows = ReadReportCsv(ReadText(folder / "report.csv"));
+    const ReportRows rows = ReadReportCsv(ReadFileText(folder / "report.csv"));
     for (int nMinute = 1; nMinute <= s.nTimeMs / 60000; ++nMinute)
         EXPECT_EQ(rows.count({std::to_string(nMinute), 0}), 1u) << "minute " << nMinute;
     EXPECT_EQ(rows.count({std::to_string(s.nTimeMs / 60000 + 1), 0}), 0u);

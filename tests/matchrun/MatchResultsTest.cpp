@@ -1,5 +1,6 @@
 // A decided match played by the runner ends as the game ends it: the game over, the results
 // screens (confirmed as they come) and the return command of its mode as the status.
+#include "ScenarioRun.h"
 #include "ProgramRunner.h"
 #include "ScratchFolder.h"
 
@@ -13,13 +14,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-size_t Count(const std::string& text, const std::string& what)
-{
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
 
 TEST(MatchResults, ADecidedMatchEndsThroughTheResultsWithItsReturnCommand)
 {

@@ -1,6 +1,7 @@
 // Whole matches played by the runner program: a line per slice to the end of the match,
 // the same slices when a match runs twice, forged commands refused without changing the
 // world, and the statuses of bad input. The runs' comparison names the first difference.
+#include "ScenarioRun.h"
 #include "MatchRun.h"
 #include "ProgramRunner.h"
 #include "EightArmies.h"
@@ -59,13 +60,6 @@ std::vector<SliceLine> SliceLines(const std::string& out)
         }
     }
     return lines;
-}
-
-size_t Count(const std::string& text, const std::string& what)
-{
-    size_t n = 0;
-    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-    return n;
 }
 
 class MatchRunner : public ::testing::Test {

@@ -15,16 +15,16 @@ namespace {
 
 constexpr uint32_t kHidden = 0x10000;
 
-struct Seen {
+struct DoorSeen {
     int nFirst = -1;          // the first slice it was listed
     int nFirstShown = -1;     // the first slice it was listed without the hidden bit
     int nLast = -1;
     uint32_t dwType = 0;
 };
 
-std::map<int, Seen> ReadObjects(const std::string& out)
+std::map<int, DoorSeen> ReadDoorObjects(const std::string& out)
 {
-    std::map<int, Seen> objects;
+    std::map<int, DoorSeen> objects;
     std::istringstream in(out);
     int nSlice = -1;
     for (std::string line; std::getline(in, line);) {
@@ -33,7 +33,7 @@ std::map<int, Seen> ReadObjects(const std::string& out)
             continue;
         }
         if (line.rfind("  object ", 0) != 0) continue;
-        Seen& s = objects[std::stoi(line.substr(9))];
+        DoorSeen& s = objects[std::stoi(line.substr(9))];
         const size_t nType = line.find(" type 0x");
         const size_t nState = line.find(" state 0x");
         if (nType == std::string::npos || nState == std::string::npos) continue;
@@ -44,18 +44,6 @@ std::map<int, Seen> ReadObjects(const std::string& out)
         s.nLast = nSlice;
     }
     return objects;
-}
-
-// A player's purchase at his door (command 121): the price (not read), the buyer, the unit
-// record index, the position (-250, 0, -250), then a build position and turn of zeros and a
-// word not read. (Command 81 is the computer player's, never taken from the network.)
-std::string Purchase(int nKind)
-{
-    char sz[16];
-    std::snprintf(sz, sizeof sz, "%02x", nKind);
-    return std::string("raw 121 00 00 00 00 00 00 00 00 ") + sz + " 00 00 00 00 00 7a c3 00 00 00 00 00 00 7a c3 " +
-           "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
-           "00 00 00 00 00 00 00 00";
 }
 
 } // namespace
@@ -77,11 +65,11 @@ TEST(OfficialDoorScenario, PurchasesComeOutOneAtATimeAndAHandedBackOneNever)
     const std::string first = RunScenarioTwice(match, 30000);
     ASSERT_FALSE(first.empty());
 
-    std::map<int, Seen> objects = ReadObjects(first);
+    std::map<int, DoorSeen> objects = ReadDoorObjects(first);
     ASSERT_EQ(objects[3].dwType, 0x200102u);
-    const Seen& a = objects[4];
-    const Seen& b = objects[5];
-    const Seen& c = objects[6];
+    const DoorSeen& a = objects[4];
+    const DoorSeen& b = objects[5];
+    const DoorSeen& c = objects[6];
     ASSERT_EQ(a.nFirst, 40);
     ASSERT_GE(b.nFirstShown, 0);
     // The door is free: the first comes out in the slice it was bought; the second waits

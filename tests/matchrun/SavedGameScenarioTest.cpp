@@ -2,6 +2,8 @@
 // going up, purchases waiting inside the official door and units of a design added in the match. A match restored from a saved game
 // is saved again to the same bytes, and plays on from the slice after the saved one with
 // the same objects; a damaged saved game plays nothing.
+#include "ScenarioRun.h"
+#include "../support/FileContents.h"
 #include "ProgramRunner.h"
 #include "ScratchFolder.h"
 
@@ -25,18 +27,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// A player's purchase at his door (command 121): the price (not read), the buyer, the unit
-// record index, the position (-250, 0, -250), then a build position and turn of zeros and a
-// word not read. (Command 81 is the computer player's, never taken from the network.)
-std::string Purchase(int nKind)
-{
-    char sz[16];
-    std::snprintf(sz, sizeof sz, "%02x", nKind);
-    return std::string("raw 121 00 00 00 00 00 00 00 00 ") + sz + " 00 00 00 00 00 7a c3 00 00 00 00 00 00 7a c3 " +
-           "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
-           "00 00 00 00 00 00 00 00";
-}
 
 const std::string kMatch = "[Match]\nLevel=pocket\n"
                            "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=5\nInitial.Credits=100000\n"
@@ -100,12 +90,6 @@ const std::string kDesignMatch = "[Match]\nLevel=pocket\n"
                                  "20 0 " + AddDesign() + "\n"
                                  "40 0 " + Purchase(kLevelSpecs) + "\n"
                                  "41 0 " + Purchase(kLevelSpecs) + "\n";
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The whole object lines a --checksums run printed for one slice.
 std::vector<std::string> ObjectLinesOfSlice(const std::string& out, int nSlice)
@@ -223,7 +207,7 @@ protected:
             const ProgramRun restored =
                 Run(folder / "match.txt",
                     {time, "--save-at=" + std::to_string(k), "--load=" + saved.string(), "--against=" + log}, text);
-            EXPECT_TRUE(fs::exists(folder / name) && ReadFile(folder / name) == ReadFile(saved))
+            EXPECT_TRUE(fs::exists(folder / name) && ReadFileText(folder / name) == ReadFileText(saved))
                 << "the restored match saves other bytes: cmp " << saved << " " << folder / name;
             EXPECT_EQ(LastSliceLine(restored.out), last);
         }
@@ -260,7 +244,7 @@ TEST_F(SavedGameScenario, ARestoredMatchIsSavedAgainToTheSameBytesAndPlaysOn)
         Run(m_folder / "b" / "match.txt", {"--checksums", time, saveAt, "--load=" + saved.string()});
     const fs::path again = m_folder / "b" / ("match-" + std::to_string(kSaveSlice) + ".sav");
     ASSERT_TRUE(fs::exists(again)) << restored.err;
-    EXPECT_EQ(ReadFile(again), ReadFile(saved)) << "the restored match saves other bytes";
+    EXPECT_EQ(ReadFileText(again), ReadFileText(saved)) << "the restored match saves other bytes";
 
     // The restored run begins with the slice after the saved one and holds the same objects.
     EXPECT_EQ(restored.out.find("slice " + std::to_string(kSaveSlice) + " "), std::string::npos);
@@ -271,7 +255,7 @@ TEST_F(SavedGameScenario, ARestoredMatchIsSavedAgainToTheSameBytesAndPlaysOn)
     // The same file cut short is refused before a match starts, as its CRC-32 no longer
     // matches; cut short and sealed again, it fails after the match has started: the match is
     // ended and nothing of it plays.
-    const std::string text = ReadFile(saved);
+    const std::string text = ReadFileText(saved);
     struct Case {
         const char* pszName;
         bool bSealAgain;
@@ -343,7 +327,7 @@ TEST_F(SavedGameScenario, UnitsOfADesignAddedInTheMatchAreRestoredAndPlayOn)
                                     kDesignMatch);
     const fs::path again = m_folder / "b" / ("match-" + std::to_string(kSaveSlice) + ".sav");
     ASSERT_TRUE(fs::exists(again)) << restored.err;
-    EXPECT_EQ(ReadFile(again), ReadFile(saved)) << "the restored match saves other bytes";
+    EXPECT_EQ(ReadFileText(again), ReadFileText(saved)) << "the restored match saves other bytes";
 
     ExpectTheSameSlices(whole, restored, kSaveSlice + 1, kLastSlice);
 }
@@ -379,7 +363,7 @@ TEST_F(SavedGameScenario, TheGameRulesGoOnInARestoredMatch)
                                         {"--checksums", time, "--save-at=" + std::to_string(k), "--load=" + saved.string()},
                                         text, 66);
         ASSERT_TRUE(fs::exists(folder / name)) << restored.err;
-        EXPECT_TRUE(ReadFile(folder / name) == ReadFile(saved)) << "the restored match saves other bytes";
+        EXPECT_TRUE(ReadFileText(folder / name) == ReadFileText(saved)) << "the restored match saves other bytes";
         // The runner notes the decision when it first sees it and the saved games it writes;
         // the slices and the game over are the match's.
         const auto matchLines = [](std::vector<std::string> lines) {
@@ -488,7 +472,7 @@ TEST_F(SavedGameScenario, ASavedGameWithANumberThatIsNotFiniteIsRefused)
                              "[Seat0]\nKind=scripted\nCountry=3\nUnits=44 -260 -240\n"
                              "[Seat1]\nKind=computer\nCountry=5\n";
     Run(m_folder / "a" / "match.txt", {"--time=3600", "--save-at=10"}, text);
-    const std::string good = ReadFile(m_folder / "a" / "match-10.sav");
+    const std::string good = ReadFileText(m_folder / "a" / "match-10.sav");
     // The helicopter's object record: unit record 44, object 3, owner 0; its position follows.
     const std::string head("\x2c\x00\x00\x00\x03\x00\x00\x00", 8);
     const size_t at = good.find(head);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,3 +30,23 @@ struct ObjectLine {
 // slice -> object id -> its line, from what a run with --checksums printed.
 using ObjectSlices = std::map<int, std::map<int, ObjectLine>>;
 ObjectSlices ReadObjectSlices(const std::string& out);
+
+// How often the part is found in the text, overlapping finds counted.
+inline size_t Count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// A player's purchase at his door (command 121): the price (not read), the buyer, the unit
+// record index, the position (-250, 0, -250), then a build position and turn of zeros and a
+// word not read. (Command 81 is the computer player's, never taken from the network.)
+inline std::string Purchase(int nKind)
+{
+    char sz[16];
+    std::snprintf(sz, sizeof sz, "%02x", nKind);
+    return std::string("raw 121 00 00 00 00 00 00 00 00 ") + sz + " 00 00 00 00 00 7a c3 00 00 00 00 00 00 7a c3 " +
+           "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+           "00 00 00 00 00 00 00 00";
+}

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr uint32_t kTank = 0xA05;      // an armed ground vehicle
 [[maybe_unused]] constexpr uint32_t kTruck = 0x205;     // an unarmed ground vehicle
 constexpr uint32_t kInfantry = 0xC205;
 

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr uint32_t kTank = 0xA05;
 constexpr uint32_t kPlane = 0x10A05;
 
 TEST(FollowTest, FollowerSpeedFromItsPlaceBehindTheLeader)

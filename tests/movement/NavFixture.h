@@ -18,6 +18,9 @@
 #include <memory>
 #include <vector>
 
+// The kind of an armed ground vehicle, the tests' usual unit.
+inline constexpr uint32_t kTank = 0xA05;
+
 // Test units can say what the later unit classes will: attacking, flight state, cargo.
 class CTestUnit : public CMoveable {
 public:

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr uint32_t kTank = 0xA05;
-
 struct OneUnit {
     NavWorld world;
     CTestUnit* pUnit = nullptr;

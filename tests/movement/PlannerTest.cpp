@@ -25,7 +25,7 @@
 namespace {
 
 constexpr float kCell = 30.0f;
-constexpr uint32_t kTank = 0x201;
+constexpr uint32_t kPlannerTank = 0x201;
 
 class PlannerTest : public ::testing::Test {
 protected:
@@ -54,7 +54,7 @@ protected:
     }
 
     // A unit facing +z (heading 0) with its navigator and planner.
-    CMoveable* Unit(float x, float z, uint32_t dwType = kTank, float fHeading = 0.0f)
+    CMoveable* Unit(float x, float z, uint32_t dwType = kPlannerTank, float fHeading = 0.0f)
     {
         m_Units.push_back(std::make_unique<CMoveable>(nullptr, nullptr));
         CMoveable* p = m_Units.back().get();
@@ -318,7 +318,7 @@ TEST_F(PlannerTest, CorridorDetourOfAShipTakesTheNearestWaterNode)
     };
     const Case cases[] = {
         {"ship round an island", 0x80201, 0x20, 0x01, 20.0f},
-        {"tank round a pond", kTank, 0x01, 0x20, 30.0f},
+        {"tank round a pond", kPlannerTank, 0x01, 0x20, 30.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
@@ -459,7 +459,7 @@ TEST_F(PlannerTest, TerrainProfilesByKind)
         {0x203, 55.0f, 42.844f, -64.336f, 0x1},   // repair vehicle
         {0x80201, 3.0f, 1.5722f, -1.5722f, 0x20},  // ship
         {0x10201, 30.0f, 17.3205f, -30.0f, 0x21},  // aircraft
-        {kTank, 30.0f, 17.3205f, -30.0f, 0x1},
+        {kPlannerTank, 30.0f, 17.3205f, -30.0f, 0x1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dwType);

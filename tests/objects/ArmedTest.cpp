@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int32_t kArmedVehicle = 0xAA01;
-
 // The CArmed part of a whole record: everything after the moving unit's record.
 size_t ArmedPartOffset(const CArmed& unit)
 {

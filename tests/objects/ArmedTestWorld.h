@@ -9,6 +9,9 @@
 #include "objects/Weapon.h"
 #include "units/Projectile.h"
 
+// The kind of an armed, moving ground vehicle the tests birth.
+inline constexpr int32_t kArmedVehicle = 0xAA01;
+
 class ArmedTestWorld : public GameObjectTestWorld {
 public:
     ArmedTestWorld() { g_BestUnit.Reset(); }

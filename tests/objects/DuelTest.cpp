@@ -24,8 +24,8 @@ using namespace slicetest;
 
 namespace {
 
-constexpr int kPerArmy = 4;
-constexpr int kSlices = 400;
+constexpr int kDuelPerArmy = 4;
+constexpr int kDuelSlices = 400;
 constexpr int kSpecYard = 2;
 
 struct DuelOutcome {
@@ -94,7 +94,7 @@ protected:
         pYard->Time_Last_AI = 1;
         pYard->m_fWorkRate = 1.0f;
         pYard->SetInputReserve(kResourceAmmunition, 1000);
-        for (int i = 0; i < kPerArmy; ++i) {
+        for (int i = 0; i < kDuelPerArmy; ++i) {
             const float x = 1400.0f + 40.0f * float(i);
             ObjectBirthMessage own = MakeBirthMessage(uint16_t(1 + i), 0, kSpecArmed, Vec3{x, 0.0f, 1400.0f}, 0.0f);
             // Rounds: the first unit carries only two.
@@ -107,7 +107,7 @@ protected:
         }
 
         DuelOutcome out;
-        for (int s = 0; s < kSlices; ++s) {
+        for (int s = 0; s < kDuelSlices; ++s) {
             RunOneSlice();
             LetTheQueueThroughTheDoor(pYard);
             if (s == 0) {
@@ -155,7 +155,7 @@ TEST_F(Duel, ArmiesFightAndTheSameStartGivesTheSameWorld)
     const DuelOutcome a = Fight();
     EXPECT_GT(a.nShots, 0);
     EXPECT_GT(a.nMostInFlight, 0u);
-    EXPECT_LT(a.nAlive[0] + a.nAlive[1], 2 * kPerArmy) << "blasts kill";
+    EXPECT_LT(a.nAlive[0] + a.nAlive[1], 2 * kDuelPerArmy) << "blasts kill";
     EXPECT_GT(a.fBestMerit, 0.0f);
     EXPECT_TRUE(a.bRearmed);
     EXPECT_TRUE(a.bLeftTheYard);

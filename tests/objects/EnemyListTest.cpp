@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int32_t kArmedVehicle = 0xAA01;
 constexpr int32_t kTruck = 0x202;
 constexpr int32_t kLandMine = 0x2000201;
 

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int32_t kArmedVehicle = 0xAA01;
 constexpr int32_t kAircraft = 0x10A01;
 
 void SetMeritRules(bool bEnabled, int nIncreaseTenths)

@@ -1,3 +1,4 @@
+#include "StringBytes.h"
 #include "BackendImpl.h"
 #include "ProgramRunner.h"
 #include "TempFolders.h"
@@ -30,15 +31,6 @@ std::vector<uint32_t> TestPicture()
 }
 
 uint32_t Expected(int x, int y) { return uint32_t(x * 40) << 16 | uint32_t(y * 100) << 8 | 0x33; }
-
-uint32_t Be32(const std::string& s, size_t at)
-{
-    return uint32_t(uint8_t(s[at])) << 24 | uint32_t(uint8_t(s[at + 1])) << 16 | uint32_t(uint8_t(s[at + 2])) << 8 | uint8_t(s[at + 3]);
-}
-uint32_t Le32(const std::string& s, size_t at)
-{
-    return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8 | uint32_t(uint8_t(s[at + 2])) << 16 | uint32_t(uint8_t(s[at + 3])) << 24;
-}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 // The window backend under a virtual X display: a window opens and shows the
 // presented picture scaled to it, as a capture of the display confirms.
+#include "StringBytes.h"
 #include "VirtualDisplay.h"
 
 #include "win/backend.h"
@@ -19,11 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-uint32_t Be32(const std::string& s, size_t at)
-{
-    return uint32_t(uint8_t(s[at])) << 24 | uint32_t(uint8_t(s[at + 1])) << 16 | uint32_t(uint8_t(s[at + 2])) << 8 | uint8_t(s[at + 3]);
-}
 
 // Counts the pixels of each colour (0xRRGGBB) in an xwd capture of the root window.
 bool CountColours(const std::string& xwd, const std::string& display, std::map<uint32_t, int>* pCounts)

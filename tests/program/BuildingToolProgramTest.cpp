@@ -19,12 +19,12 @@ namespace {
 // The human's truck (object 3, after his initial truck and scout car) raises a power station
 // (unit record 3) at once at the level's place for it beside his entry door, which the camera
 // looks at; the other seat idles.
-const char* const kMatch = "[Match]\nLevel=pocket\n"
-                           "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=5\nInitial.Credits=100000\n"
-                           "[Seat0]\nKind=scripted\nCountry=3\nUnits=3 -330 -200\n"
-                           "[Seat1]\nKind=idle\nCountry=5\n"
-                           "[Script]\n1 0 build 3 -300 -220\n";
-constexpr int kSaveSlice = 150;
+const char* const kBuildingMatch = "[Match]\nLevel=pocket\n"
+                                   "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=5\nInitial.Credits=100000\n"
+                                   "[Seat0]\nKind=scripted\nCountry=3\nUnits=3 -330 -200\n"
+                                   "[Seat1]\nKind=idle\nCountry=5\n"
+                                   "[Script]\n1 0 build 3 -300 -220\n";
+constexpr int kBuildingSaveSlice = 150;
 
 
 // The command panel's position button: order cell (2, 0) above the button bar.
@@ -53,7 +53,7 @@ TEST(BuildingToolProgram, APowerStationIsTurnedWithTheRotationTool)
 {
     const fs::path root = PrivateGameFolder();
     ASSERT_FALSE(root.empty());
-    const ProgramRun saving = WriteRunnerSavedGame(root, "turn", kMatch, kSaveSlice);
+    const ProgramRun saving = WriteRunnerSavedGame(root, "turn", kBuildingMatch, kBuildingSaveSlice);
     ASSERT_EQ(saving.status, 0) << saving.err;
 
     ProgramRunOptions options;
@@ -81,7 +81,7 @@ TEST(BuildingToolProgram, APowerStationIsTurnedWithTheRotationTool)
                      "34000 close\n";
     const ProgramRun run = RunProgram(options);
     ASSERT_FALSE(run.timedOut) << run.err;
-    EXPECT_NE(run.err.find("BeginSavedGame(turn-" + std::to_string(kSaveSlice) + ", 1)"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("BeginSavedGame(turn-" + std::to_string(kBuildingSaveSlice) + ", 1)"), std::string::npos) << run.err;
     const std::vector<ToolCommand> sent = ToolCommands(run.err);
     ASSERT_EQ(sent.size(), 2u) << run.err;
     EXPECT_EQ(sent[0].nType, 88);

@@ -13,11 +13,11 @@ namespace fs = std::filesystem;
 namespace {
 
 // The human's two tanks stand still against the computer player's base.
-const char* const kMatch = "[Match]\nLevel=pocket\n"
-                           "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=5\nInitial.Credits=100000\n"
-                           "[Seat0]\nKind=scripted\nCountry=3\nUnits=5 -200 -150  5 -160 -150\n"
-                           "[Seat1]\nKind=computer\nCountry=5\n";
-constexpr int kSaveSlice = 4;
+const char* const kCameraMatch = "[Match]\nLevel=pocket\n"
+                                 "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=5\nInitial.Credits=100000\n"
+                                 "[Seat0]\nKind=scripted\nCountry=3\nUnits=5 -200 -150  5 -160 -150\n"
+                                 "[Seat1]\nKind=computer\nCountry=5\n";
+constexpr int kCameraSaveSlice = 4;
 
 } // namespace
 
@@ -25,7 +25,7 @@ TEST(CameraProgram, TheCameraKeysRaiseAndZoomTheMatchCamera)
 {
     const fs::path root = PrivateGameFolder();
     ASSERT_FALSE(root.empty());
-    const ProgramRun saving = WriteRunnerSavedGame(root, "camera", kMatch, kSaveSlice);
+    const ProgramRun saving = WriteRunnerSavedGame(root, "camera", kCameraMatch, kCameraSaveSlice);
     ASSERT_EQ(saving.status, 0) << saving.err;
 
     ProgramRunOptions options;

@@ -17,14 +17,14 @@ namespace {
 
 // A match of one minute on the starter level against the computer player, in which the
 // human's units are on the move when the game is saved.
-const char* const kMatch = "[Match]\nLevel=pocket\n"
-                           "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=1\nInitial.Credits=100000\n"
-                           "[Seat0]\nKind=scripted\nCountry=3\nUnits=2 -200 -150  2 -150 -150\n"
-                           "[Seat1]\nKind=computer\nCountry=5\n"
-                           "[Script]\n"
-                           "1 0 build 1 -250 -250\n"
-                           "3 0 move 150 150 2 3\n";
-constexpr int kSaveSlice = 30;
+const char* const kLoadGameMatch = "[Match]\nLevel=pocket\n"
+                                   "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=1\nInitial.Credits=100000\n"
+                                   "[Seat0]\nKind=scripted\nCountry=3\nUnits=2 -200 -150  2 -150 -150\n"
+                                   "[Seat1]\nKind=computer\nCountry=5\n"
+                                   "[Script]\n"
+                                   "1 0 build 1 -250 -250\n"
+                                   "3 0 move 150 150 2 3\n";
+constexpr int kLoadGameSaveSlice = 30;
 
 } // namespace
 
@@ -33,7 +33,7 @@ TEST(LoadGameProgram, TheGameMenuLoadsASavedGameAndPlaysOn)
     const fs::path root = PrivateGameFolder();
     ASSERT_FALSE(root.empty());
     // The runner writes "later-30.sav" into the game's data folder.
-    const ProgramRun saving = WriteRunnerSavedGame(root, "later", kMatch, kSaveSlice);
+    const ProgramRun saving = WriteRunnerSavedGame(root, "later", kLoadGameMatch, kLoadGameSaveSlice);
     ASSERT_FALSE(saving.timedOut);
     ASSERT_EQ(saving.status, 0) << saving.err << saving.out;
 
@@ -57,7 +57,7 @@ TEST(LoadGameProgram, TheGameMenuLoadsASavedGameAndPlaysOn)
     ASSERT_FALSE(run.timedOut) << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(FrontEndCommands(run.err), (std::vector<int>{19019, 19058, 19052})) << run.err;
-    EXPECT_NE(run.err.find("BeginSavedGame(later-" + std::to_string(kSaveSlice) + ", 1)"), std::string::npos)
+    EXPECT_NE(run.err.find("BeginSavedGame(later-" + std::to_string(kLoadGameSaveSlice) + ", 1)"), std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("Last_Meaningful_AISlice 251"), std::string::npos) << run.err;
     for (const char* pszName : {"load-dialog", "results"}) {

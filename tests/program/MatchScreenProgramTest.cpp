@@ -23,12 +23,12 @@ namespace {
 
 // A Full Strategy match of the human's two armed vehicles against the computer player; the
 // human's units are on their way when the game is saved.
-const char* const kMatch = "[Match]\nLevel=pocket\n"
-                           "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=5\nInitial.Credits=100000\n"
-                           "[Seat0]\nKind=scripted\nCountry=3\nUnits=5 -200 -150  5 -160 -150\n"
-                           "[Seat1]\nKind=computer\nCountry=5\n"
-                           "[Script]\n2 0 move 300 300 1 2 3 4 5 6 7 8\n";
-constexpr int kSaveSlice = 10;
+const char* const kScreenMatch = "[Match]\nLevel=pocket\n"
+                                 "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=5\nInitial.Credits=100000\n"
+                                 "[Seat0]\nKind=scripted\nCountry=3\nUnits=5 -200 -150  5 -160 -150\n"
+                                 "[Seat1]\nKind=computer\nCountry=5\n"
+                                 "[Script]\n2 0 move 300 300 1 2 3 4 5 6 7 8\n";
+constexpr int kScreenSaveSlice = 10;
 
 // Where the windows' buttons are on the 640 x 480 screen: the command panel above the button
 // bar (stop in its order cell (3, 1), new group and group 1 in the group cells (0, 0) and
@@ -71,7 +71,7 @@ protected:
     // The runner writes the saved game into the game's data folder.
     void WriteSavedGame()
     {
-        const ProgramRun saving = WriteRunnerSavedGame(m_root, "screen", kMatch, kSaveSlice);
+        const ProgramRun saving = WriteRunnerSavedGame(m_root, "screen", kScreenMatch, kScreenSaveSlice);
         ASSERT_EQ(saving.status, 0) << saving.err;
     }
     ProgramRun Play(const std::string& script)
@@ -142,7 +142,7 @@ TEST_F(MatchScreenProgram, ARestoredMatchIsOrderedGroupedAndSurrendered)
     script += "95000 close\n";
     const ProgramRun run = Play(script);
     ASSERT_FALSE(run.timedOut) << run.err;
-    EXPECT_NE(run.err.find("BeginSavedGame(screen-" + std::to_string(kSaveSlice) + ", 1)"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("BeginSavedGame(screen-" + std::to_string(kScreenSaveSlice) + ", 1)"), std::string::npos) << run.err;
     ExpectTheGroupCycle(run);
     bool bResigned = false;
     for (const Sent& s : SentCommands(run.err)) bResigned |= s.nType == 104;

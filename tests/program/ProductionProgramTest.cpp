@@ -15,12 +15,12 @@ namespace fs = std::filesystem;
 namespace {
 
 // The truck builds a vehicle factory (kind 3) at the start; the match is saved once it stands.
-const char* const kMatch = "[Match]\nLevel=pocket\n"
-                           "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=5\nInitial.Credits=100000\n"
-                           "[Seat0]\nKind=scripted\nCountry=3\nUnits=8 -250 -250\n"
-                           "[Seat1]\nKind=computer\nCountry=5\n"
-                           "[Script]\n1 0 build 3 -350 -250\n";
-constexpr int kSaveSlice = 60;
+const char* const kProductionMatch = "[Match]\nLevel=pocket\n"
+                                     "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=5\nInitial.Credits=100000\n"
+                                     "[Seat0]\nKind=scripted\nCountry=3\nUnits=8 -250 -250\n"
+                                     "[Seat1]\nKind=computer\nCountry=5\n"
+                                     "[Script]\n1 0 build 3 -350 -250\n";
+constexpr int kProductionSaveSlice = 60;
 
 std::string At(int nMs, const std::string& line) { return std::to_string(nMs) + " " + line + "\n"; }
 
@@ -50,7 +50,7 @@ TEST(ProductionProgram, TheVehiclePanelOrdersAVehicleAtTheFactory)
 {
     // The TNK tab (the bar's eleventh) opens the vehicle panel above the bar; its first button
     // (right of the command panel) is ordered, then cancelled; the MAN tab opens the men panel.
-    ProgramRun run = PlaySavedMatch("panel", kMatch, kSaveSlice,
+    ProgramRun run = PlaySavedMatch("panel", kProductionMatch, kProductionSaveSlice,
                                     At(14000, "click 378 462") + At(15000, "screenshot open.png") +
                                         At(15500, "click 190 419") + At(17000, "screenshot ordered.png") +
                                         At(17500, "rbuttondown 190 419") + At(17600, "rbuttonup 190 419") +
@@ -58,7 +58,7 @@ TEST(ProductionProgram, TheVehiclePanelOrdersAVehicleAtTheFactory)
                                         At(20000, "screenshot men.png") + At(20500, "close"));
     ASSERT_FALSE(run.timedOut) << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find("BeginSavedGame(panel-" + std::to_string(kSaveSlice)), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("BeginSavedGame(panel-" + std::to_string(kProductionSaveSlice)), std::string::npos) << run.err;
     // The order went to the factory the truck put up.
     EXPECT_NE(run.err.find("The production panel orders unit record"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("at factory -1"), std::string::npos) << run.err;

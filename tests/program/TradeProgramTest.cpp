@@ -18,12 +18,12 @@ namespace {
 
 // The human's two tanks at his base, two computer players; gifts of units allowed (the
 // default options).
-const char* const kMatch = "[Match]\nLevel=pocket\n"
-                           "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=5\nInitial.Credits=100000\nInitial.Steel=1000\n"
-                           "[Seat0]\nKind=scripted\nCountry=3\nUnits=31 -200 -150  31 -160 -150\n"
-                           "[Seat1]\nKind=computer\nCountry=5\n"
-                           "[Seat2]\nKind=computer\nCountry=6\n";
-constexpr int kSaveSlice = 4;
+const char* const kTradeMatch = "[Match]\nLevel=pocket\n"
+                                "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=5\nInitial.Credits=100000\nInitial.Steel=1000\n"
+                                "[Seat0]\nKind=scripted\nCountry=3\nUnits=31 -200 -150  31 -160 -150\n"
+                                "[Seat1]\nKind=computer\nCountry=5\n"
+                                "[Seat2]\nKind=computer\nCountry=6\n";
+constexpr int kTradeSaveSlice = 4;
 
 // The commands the toolbar sent, in their order, as the trace tells them.
 std::vector<int> ToolbarCommands(const std::string& trace)
@@ -43,7 +43,7 @@ TEST(TradeProgram, TheToolbarSellsBuysStopsTheTrickleAndGivesATank)
 {
     const fs::path root = PrivateGameFolder();
     ASSERT_FALSE(root.empty());
-    const ProgramRun saving = WriteRunnerSavedGame(root, "trade", kMatch, kSaveSlice);
+    const ProgramRun saving = WriteRunnerSavedGame(root, "trade", kTradeMatch, kTradeSaveSlice);
     ASSERT_EQ(saving.status, 0) << saving.err;
 
     ProgramRunOptions options;
@@ -82,7 +82,7 @@ TEST(TradeProgram, TheToolbarSellsBuysStopsTheTrickleAndGivesATank)
     std::error_code ec;
     ASSERT_FALSE(run.timedOut) << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find("BeginSavedGame(trade-" + std::to_string(kSaveSlice) + ", 1)"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("BeginSavedGame(trade-" + std::to_string(kTradeSaveSlice) + ", 1)"), std::string::npos) << run.err;
     const std::vector<int> sent = ToolbarCommands(run.err);
     EXPECT_EQ(sent, (std::vector<int>{106, 7, 6, 107})) << run.err;
     EXPECT_NE(run.err.find("Trade notice: "), std::string::npos) << "a sale and a purchase were made: " << run.err;

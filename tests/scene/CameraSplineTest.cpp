@@ -9,9 +9,9 @@
 namespace {
 
 // Flat ground at one height over a square; the base height where it ends.
-class FlatGround : public CLandscapeBase {
+class BoundedGround : public CLandscapeBase {
 public:
-    FlatGround(float fHeight, float fHalfSize) : m_fHeight(fHeight), m_fHalf(fHalfSize) {}
+    BoundedGround(float fHeight, float fHalfSize) : m_fHeight(fHeight), m_fHalf(fHalfSize) {}
     float GetHeight(float x, float z, float fDefault) override
     {
         return std::fabs(x) <= m_fHalf && std::fabs(z) <= m_fHalf ? m_fHeight : fDefault;
@@ -183,7 +183,7 @@ TEST_F(SplineCameraTest, LookAtObjectKeepsTheSmallerLookAtHeight)
 
 TEST_F(SplineCameraTest, LookAtPointBelowTheGroundIsLifted)
 {
-    FlatGround ground(50.0f, 1000.0f);
+    BoundedGround ground(50.0f, 1000.0f);
     Camera().SetScene(&ground, nullptr);
     const Vec3 target(10, 0, 10);
     Camera().MoveLookAt(&target, 0);
@@ -194,7 +194,7 @@ TEST_F(SplineCameraTest, LookAtPointBelowTheGroundIsLifted)
 
 TEST_F(SplineCameraTest, CameraNearTheGroundIsRaisedAndPitchedDown)
 {
-    FlatGround ground(0.0f, 1000.0f);
+    BoundedGround ground(0.0f, 1000.0f);
     Camera().SetScene(&ground, nullptr);
     // A flat orbit: the camera would sit at the look-at point's height.
     Camera().m_eOrbit.x = 0.0f;
@@ -210,7 +210,7 @@ TEST_F(SplineCameraTest, CameraNearTheGroundIsRaisedAndPitchedDown)
 
 TEST_F(SplineCameraTest, CameraOutsideTheExtentIsMovedBackWithItsPoint)
 {
-    FlatGround ground(0.0f, 100.0f);
+    BoundedGround ground(0.0f, 100.0f);
     Camera().SetScene(&ground, nullptr);
     const Vec3 target(90, 0, 0);
     Camera().m_eOrbit.y = 1.5707964f;  // heading 90 degrees: the camera sits at +x of the point

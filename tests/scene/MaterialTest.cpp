@@ -1,6 +1,7 @@
 // Materials over a temporary game folder: textures from the textures folder and from a
 // texture library, colour keys, alpha bitmaps, animated frames, the shared table, the
 // texture cache written at its path and used on the next load, and missing textures.
+#include "../support/FileContents.h"
 #include "DataLibrary.h"
 #include "Material.h"
 #include "NamedTexture.h"
@@ -45,12 +46,6 @@ uint16_t Pixel(IDirectDrawSurface* s, int x, int y)
     uint16_t v;
     std::memcpy(&v, m.pBits + m.lPitch * y + x * 2, 2);
     return v;
-}
-
-std::vector<uint8_t> ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 CMaterialDesc Desc(const char* pszTexture, DWORD flags = 0, DWORD colour = 0xFFFFFF)
@@ -143,7 +138,7 @@ TEST_F(MaterialTest, ColourKeyedTextureIsCachedAndReloadedFromTheCache)
 
     // The cache file: header, then the rows of the 5-6-5 image.
     const std::string cache = CachePath("16_7e0", "tank.dd");
-    const std::vector<uint8_t> bytes = ReadAll(cache);
+    const std::vector<uint8_t> bytes = ReadFileBytes(cache);
     KvSurfaceMemory m;
     ASSERT_TRUE(KvGetSurfaceMemory(pSurface, &m));
     ASSERT_EQ(bytes.size(), 108u + size_t(m.lPitch) * 4);
@@ -185,7 +180,7 @@ TEST_F(MaterialTest, ANewerBitmapRebuildsItsCacheFile)
     fs::last_write_time(m_dir.Path("game/textures/wall.bmp"), fs::last_write_time(cache) + std::chrono::seconds(5));
     material.Create(desc);
     EXPECT_EQ(Pixel(g_Materials[0]->m_Material.m_Texture.GetSurface(), 0, 0), kBlue565);
-    const std::vector<uint8_t> bytes = ReadAll(cache);
+    const std::vector<uint8_t> bytes = ReadFileBytes(cache);
     ASSERT_EQ(bytes.size(), 108u + 4 * 8);
     EXPECT_EQ(bytes[108] | bytes[109] << 8, kBlue565) << "the cache file holds the new image";
 }
@@ -222,7 +217,7 @@ TEST_F(MaterialTest, DamagedCacheFilesAreMadeAgain)
         CMaterial second;
         second.Create(desc);
         EXPECT_EQ(Pixel(g_Materials[0]->m_Material.m_Texture.GetSurface(), 0, 0), kGreen565) << c.what;
-        EXPECT_EQ(ReadAll(cache).size(), 108u + 4 * 8) << c.what << ": written again";
+        EXPECT_EQ(ReadFileBytes(cache).size(), 108u + 4 * 8) << c.what << ": written again";
         FreeAllMaterials();
     }
 }

@@ -1,6 +1,7 @@
 // Textures: the cache file's header written field by field, palette textures in the
 // cache, sharing and co-ownership, copies over a source's memory and the
 // palette-converting blits.
+#include "../support/FileContents.h"
 #include "Texture.h"
 #include "TextureCache.h"
 #include "TexturePool.h"
@@ -39,12 +40,6 @@ DDSURFACEDESC DescOf(const DDPIXELFORMAT& pf, DWORD w, DWORD h)
     d.ddpfPixelFormat = pf;
     d.ddsCaps.dwCaps = DDSCAPS_TEXTURE;
     return d;
-}
-
-std::vector<uint8_t> ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 KvSurfaceMemory Memory(IDirectDrawSurface* s)
@@ -159,7 +154,7 @@ TEST_F(TextureTest, PaletteTexturesKeepTheirPaletteInTheCache)
                 m.pBits[y * m.lPitch + x] = BYTE(y * 16 + x + 1);
         t.SaveToCache("tiles\\grass.bmp");
         const std::string path = m_dir.Path(std::string("game/data/_texcache/") + c.folder + "/grass.dd");
-        const std::vector<uint8_t> bytes = ReadAll(path);
+        const std::vector<uint8_t> bytes = ReadFileBytes(path);
         ASSERT_EQ(bytes.size(), 108u + size_t(m.lPitch) * 4 + 1024) << c.folder;
         EXPECT_EQ(bytes[108 + m.lPitch * 4], 0) << "entries are red, green, blue, flags";
         EXPECT_EQ(bytes[108 + m.lPitch * 4 + 4 + 1], 254);
