@@ -34,7 +34,6 @@ const char* const kMatch =
     "250 0 assign 33 23\n";
 constexpr int kSaveSlice = 400;
 
-std::string At(int nMs, const std::string& line) { return std::to_string(nMs) + " " + line + "\n"; }
 
 } // namespace
 
@@ -44,11 +43,7 @@ TEST(EconomyProgram, TheInstallationWindowAndTheResourcePanelSendTheirCommands)
     ASSERT_FALSE(root.empty());
     const ProgramRun saving = WriteRunnerSavedGame(root, "economy", kMatch, kSaveSlice);
     ASSERT_EQ(saving.status, 0) << saving.err;
-    ProgramRunOptions options;
-    options.args = {"/SINGLE"};
-    options.env["KOLVANE_ROOT"] = root.string();
-    options.env["KOLVANE_TRACE"] = "1";
-    options.timeoutSeconds = 240;
+    ProgramRunOptions options = GameMenuRunOptions(root, 240);
     // "Load Game", the saved game, "Load"; the current unit is the oil well (building 37) with
     // its two workers. The inspect toggle of the command panel opens the installation window;
     // the browser's right arrow steps to the second worker, Eject ejects him (the window
@@ -56,15 +51,15 @@ TEST(EconomyProgram, TheInstallationWindowAndTheResourcePanelSendTheirCommands)
     // resource tab opens the priority page: reset, then a click right of the steel thumb; the
     // send tab, the computer player chosen in the list, a click right of the credits thumb,
     // Send. The exit dialog's Quit ends the match.
-    options.script = At(5000, "click 320 70") + At(8500, "click 320 158") + At(9000, "click 270 330") +
-                     At(14000, "move 320 200") + At(31000, "click 104 404") + At(32000, "screenshot workers.png") +
-                     At(32500, "click 624 316") + At(33000, "screenshot stepped.png") + At(33500, "click 556 50") +
-                     At(35500, "click 104 404") + At(36500, "click 527 50") +
-                     At(38000, "click 198 462") + At(39000, "screenshot priorities.png") + At(39500, "click 556 54") +
-                     At(40000, "click 620 96") + At(41000, "click 518 18") +
-                     At(42000, "click 577 96") + At(42500, "click 577 112") +
-                     At(43000, "click 590 114") + At(43500, "click 556 54") + At(44500, "screenshot sent.png") +
-                     At(45000, "click 18 462") + At(46000, "click 320 226") + At(70000, "close");
+    options.script = ScriptLine(5000, "click 320 70") + ScriptLine(8500, "click 320 158") + ScriptLine(9000, "click 270 330") +
+                     ScriptLine(14000, "move 320 200") + ScriptLine(31000, "click 104 404") + ScriptLine(32000, "screenshot workers.png") +
+                     ScriptLine(32500, "click 624 316") + ScriptLine(33000, "screenshot stepped.png") + ScriptLine(33500, "click 556 50") +
+                     ScriptLine(35500, "click 104 404") + ScriptLine(36500, "click 527 50") +
+                     ScriptLine(38000, "click 198 462") + ScriptLine(39000, "screenshot priorities.png") + ScriptLine(39500, "click 556 54") +
+                     ScriptLine(40000, "click 620 96") + ScriptLine(41000, "click 518 18") +
+                     ScriptLine(42000, "click 577 96") + ScriptLine(42500, "click 577 112") +
+                     ScriptLine(43000, "click 590 114") + ScriptLine(43500, "click 556 54") + ScriptLine(44500, "screenshot sent.png") +
+                     ScriptLine(45000, "click 18 462") + ScriptLine(46000, "click 320 226") + ScriptLine(70000, "close");
     ProgramRun run = RunProgram(options);
     std::error_code ec;
     fs::remove_all(root, ec);

@@ -32,7 +32,6 @@ const char* const kAction4 = "100 130";
 const char* const kAction0 = "100 90";
 const char* const kAction5 = "100 150";
 
-std::string At(int nMs, const std::string& line) { return std::to_string(nMs) + " " + line + "\n"; }
 
 std::string FileBytes(const std::filesystem::path& path)
 {
@@ -47,11 +46,11 @@ std::string Entry(const std::string& map, int nAction) { return map.size() >= 35
 constexpr int kScreenMs = kMenuUpMs + 2 * kNextMs;
 std::string Walk(const std::string& steps, int nEndMs, const char* pszEnd)
 {
-    return At(kMenuUpMs, "click " + std::to_string(kPlaceX) + " " + std::to_string(kOptionsY)) +
-           At(kMenuUpMs + kNextMs, "click " + std::to_string(kPlaceX) + " " + std::to_string(kKeyConfigY)) + steps +
-           At(nEndMs, std::string("click ") + pszEnd) +
-           At(nEndMs + kNextMs, "click " + std::to_string(kPlaceX) + " " + std::to_string(kBackPlaceY)) +
-           At(nEndMs + 2 * kNextMs, "click " + std::to_string(kPlaceX) + " " + std::to_string(kExitY));
+    return ScriptLine(kMenuUpMs, "click " + std::to_string(kPlaceX) + " " + std::to_string(kOptionsY)) +
+           ScriptLine(kMenuUpMs + kNextMs, "click " + std::to_string(kPlaceX) + " " + std::to_string(kKeyConfigY)) + steps +
+           ScriptLine(nEndMs, std::string("click ") + pszEnd) +
+           ScriptLine(nEndMs + kNextMs, "click " + std::to_string(kPlaceX) + " " + std::to_string(kBackPlaceY)) +
+           ScriptLine(nEndMs + 2 * kNextMs, "click " + std::to_string(kPlaceX) + " " + std::to_string(kExitY));
 }
 
 struct KeyRun {
@@ -90,15 +89,15 @@ void ExpectScreen(const ProgramRun& run, const std::string& file, const std::str
 TEST(KeyConfigProgram, F5ForNextUnitAndCtrlShiftAForThePreviousAreSavedByOK)
 {
     const int t = kScreenMs;
-    KeyRun r = RunWalk(Walk(At(t, "screenshot keys-general.png") + At(t + 500, std::string("click ") + kAction4) +
-                                At(t + 1000, "key VK_F5") + At(t + 1200, std::string("click ") + kAction5) +
-                                At(t + 1300, "keydown VK_CONTROL") + At(t + 1310, "keydown VK_SHIFT") +
-                                At(t + 1320, "key A") + At(t + 1330, "keyup VK_SHIFT") +
-                                At(t + 1340, "keyup VK_CONTROL") + At(t + 1500, "screenshot keys-bound.png") +
-                                At(t + 2000, std::string("click ") + kCameraTab) +
-                                At(t + 3000, "screenshot keys-camera.png") +
-                                At(t + 3500, std::string("click ") + kGroupTab) +
-                                At(t + 4500, "screenshot keys-group.png"),
+    KeyRun r = RunWalk(Walk(ScriptLine(t, "screenshot keys-general.png") + ScriptLine(t + 500, std::string("click ") + kAction4) +
+                                ScriptLine(t + 1000, "key VK_F5") + ScriptLine(t + 1200, std::string("click ") + kAction5) +
+                                ScriptLine(t + 1300, "keydown VK_CONTROL") + ScriptLine(t + 1310, "keydown VK_SHIFT") +
+                                ScriptLine(t + 1320, "key A") + ScriptLine(t + 1330, "keyup VK_SHIFT") +
+                                ScriptLine(t + 1340, "keyup VK_CONTROL") + ScriptLine(t + 1500, "screenshot keys-bound.png") +
+                                ScriptLine(t + 2000, std::string("click ") + kCameraTab) +
+                                ScriptLine(t + 3000, "screenshot keys-camera.png") +
+                                ScriptLine(t + 3500, std::string("click ") + kGroupTab) +
+                                ScriptLine(t + 4500, "screenshot keys-group.png"),
                             t + 5000, kOK));
     ASSERT_FALSE(r.run.timedOut);
     EXPECT_EQ(r.run.status, 0) << r.run.err;
@@ -127,15 +126,15 @@ TEST(KeyConfigProgram, WhatChangesNothing)
         std::string steps;
     } cases[] = {
         // Action 4 takes the key of action 5 (B): already bound, ignored.
-        {"a taken binding", At(t, std::string("click ") + kAction4) + At(t + 500, "key B")},
+        {"a taken binding", ScriptLine(t, std::string("click ") + kAction4) + ScriptLine(t + 500, "key B")},
         // Ctrl alone: its release reports an empty capture, which matches the unbound entries.
-        {"a lone Ctrl", At(t, std::string("click ") + kAction4) + At(t + 500, "key VK_CONTROL")},
+        {"a lone Ctrl", ScriptLine(t, std::string("click ") + kAction4) + ScriptLine(t + 500, "key VK_CONTROL")},
         // A second click only cancels the capture, so the key that follows binds nothing.
-        {"a second click", At(t, std::string("click ") + kAction0) + At(t + 500, std::string("click ") + kAction5) +
-                               At(t + 1000, "key VK_F5")},
+        {"a second click", ScriptLine(t, std::string("click ") + kAction0) + ScriptLine(t + 500, std::string("click ") + kAction5) +
+                               ScriptLine(t + 1000, "key VK_F5")},
         // The fixed camera entries cannot be set.
-        {"a fixed camera action", At(t, std::string("click ") + kCameraTab) + At(t + 1000, "click 100 90") +
-                                      At(t + 1500, "key VK_F5")},
+        {"a fixed camera action", ScriptLine(t, std::string("click ") + kCameraTab) + ScriptLine(t + 1000, "click 100 90") +
+                                      ScriptLine(t + 1500, "key VK_F5")},
     };
     for (const Case& c : cases) {
         KeyRun r = RunWalk(Walk(c.steps, t + 2500, kOK));
@@ -149,8 +148,8 @@ TEST(KeyConfigProgram, WhatChangesNothing)
 TEST(KeyConfigProgram, BackKeepsTheFile)
 {
     const int t = kScreenMs;
-    KeyRun r = RunWalk(Walk(At(t, std::string("click ") + kAction4) + At(t + 500, "key VK_F5") +
-                                At(t + 1000, std::string("click ") + kGeneralTab),
+    KeyRun r = RunWalk(Walk(ScriptLine(t, std::string("click ") + kAction4) + ScriptLine(t + 500, "key VK_F5") +
+                                ScriptLine(t + 1000, std::string("click ") + kGeneralTab),
                             t + 1500, kBack));
     ASSERT_FALSE(r.run.timedOut);
     EXPECT_EQ(r.run.status, 0) << r.run.err;

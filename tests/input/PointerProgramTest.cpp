@@ -29,7 +29,6 @@ const char* const kMatch = "[Match]\nLevel=pocket\n"
                            "[Seat1]\nKind=computer\nCountry=5\n";
 constexpr int kSaveSlice = 10;
 
-std::string At(int nMs, const std::string& line) { return std::to_string(nMs) + " " + line + "\n"; }
 
 } // namespace
 
@@ -40,11 +39,7 @@ TEST(PointerProgram, ABoxSelectsTheUnitsAndAGroundClickMovesThem)
     const ProgramRun saving = WriteRunnerSavedGame(root, "pointer", kMatch, kSaveSlice);
     ASSERT_EQ(saving.status, 0) << saving.err;
 
-    ProgramRunOptions options;
-    options.args = {"/SINGLE"};
-    options.env["KOLVANE_ROOT"] = root.string();
-    options.env["KOLVANE_TRACE"] = "1";
-    options.timeoutSeconds = 240;
+    ProgramRunOptions options = GameMenuRunOptions(root, 240);
     // "Load Game", the saved game, "Load"; the match is up by 12 s. The pointer rests on the
     // truck in the middle, on the tank at the top (at the end, on the left edge). The stop key
     // after each step shows what is selected: a click on the truck in the middle; a Shift click on the
@@ -54,28 +49,28 @@ TEST(PointerProgram, ABoxSelectsTheUnitsAndAGroundClickMovesThem)
     // elsewhere; V gives the 3D view the whole screen.
     // Presses come 800 ms apart: a second press within the double-click time is a double click.
     const std::string ground = "450 250", truck = "250 285", other = "110 65";
-    options.script = At(5000, "click 320 70") + At(8500, "click 320 158") + At(9000, "click 270 330") +
-                     At(14000, "move " + truck) + At(14200, "screenshot hover.png") +
-                     At(14300, "move 365 30") + At(14400, "screenshot hover-enemy.png") +
-                     At(15000, "click " + truck) + At(15200, "key S") +
-                     At(15700, "keydown VK_SHIFT") + At(15800, "click " + other) + At(15900, "keyup VK_SHIFT") +
-                     At(16000, "key S") +
-                     At(16500, "keydown VK_SHIFT") + At(16600, "click " + truck) + At(16700, "keyup VK_SHIFT") +
-                     At(16800, "key S") +
-                     At(17400, "lbuttondown 20 20") + At(17500, "move 200 200") + At(17600, "move 600 380") +
-                     At(17700, "screenshot box.png") + At(17800, "lbuttonup 600 380") + At(17900, "key S") +
-                     At(18000, "keydown VK_CONTROL") + At(18100, "key 1") + At(18200, "keyup VK_CONTROL") +
-                     At(18300, "key N") + At(18400, "key S") + At(18500, "key 1") + At(18600, "key S") +
-                     At(19000, "click " + ground) +
-                     At(19700, "keydown VK_CONTROL") + At(19800, "click " + ground) + At(19900, "keyup VK_CONTROL") +
-                     At(20500, "keydown VK_SHIFT") + At(20600, "click " + ground) + At(20700, "keyup VK_SHIFT") +
-                     At(21300, "keydown VK_MENU") + At(21400, "click " + ground) + At(21500, "keyup VK_MENU") +
-                     At(23000, "screenshot before-focus.png") +
-                     At(23100, "rbuttondown 100 100") + At(23200, "rbuttonup 100 100") +
-                     At(26000, "screenshot after-focus.png") +
-                     At(26100, "move 0 200") + At(26200, "screenshot edge.png") +
-                     At(26300, "move 320 200") + At(26400, "key V") + At(26600, "screenshot full.png") +
-                     At(26800, "close");
+    options.script = ScriptLine(5000, "click 320 70") + ScriptLine(8500, "click 320 158") + ScriptLine(9000, "click 270 330") +
+                     ScriptLine(14000, "move " + truck) + ScriptLine(14200, "screenshot hover.png") +
+                     ScriptLine(14300, "move 365 30") + ScriptLine(14400, "screenshot hover-enemy.png") +
+                     ScriptLine(15000, "click " + truck) + ScriptLine(15200, "key S") +
+                     ScriptLine(15700, "keydown VK_SHIFT") + ScriptLine(15800, "click " + other) + ScriptLine(15900, "keyup VK_SHIFT") +
+                     ScriptLine(16000, "key S") +
+                     ScriptLine(16500, "keydown VK_SHIFT") + ScriptLine(16600, "click " + truck) + ScriptLine(16700, "keyup VK_SHIFT") +
+                     ScriptLine(16800, "key S") +
+                     ScriptLine(17400, "lbuttondown 20 20") + ScriptLine(17500, "move 200 200") + ScriptLine(17600, "move 600 380") +
+                     ScriptLine(17700, "screenshot box.png") + ScriptLine(17800, "lbuttonup 600 380") + ScriptLine(17900, "key S") +
+                     ScriptLine(18000, "keydown VK_CONTROL") + ScriptLine(18100, "key 1") + ScriptLine(18200, "keyup VK_CONTROL") +
+                     ScriptLine(18300, "key N") + ScriptLine(18400, "key S") + ScriptLine(18500, "key 1") + ScriptLine(18600, "key S") +
+                     ScriptLine(19000, "click " + ground) +
+                     ScriptLine(19700, "keydown VK_CONTROL") + ScriptLine(19800, "click " + ground) + ScriptLine(19900, "keyup VK_CONTROL") +
+                     ScriptLine(20500, "keydown VK_SHIFT") + ScriptLine(20600, "click " + ground) + ScriptLine(20700, "keyup VK_SHIFT") +
+                     ScriptLine(21300, "keydown VK_MENU") + ScriptLine(21400, "click " + ground) + ScriptLine(21500, "keyup VK_MENU") +
+                     ScriptLine(23000, "screenshot before-focus.png") +
+                     ScriptLine(23100, "rbuttondown 100 100") + ScriptLine(23200, "rbuttonup 100 100") +
+                     ScriptLine(26000, "screenshot after-focus.png") +
+                     ScriptLine(26100, "move 0 200") + ScriptLine(26200, "screenshot edge.png") +
+                     ScriptLine(26300, "move 320 200") + ScriptLine(26400, "key V") + ScriptLine(26600, "screenshot full.png") +
+                     ScriptLine(26800, "close");
     ProgramRun run = RunProgram(options);
     std::error_code ec;
     fs::remove_all(root, ec);
@@ -130,50 +125,50 @@ std::string OrdersScript(bool bCamera)
     const std::string tankA = "320 185", tankB = "370 140", mine = "90 200", truck = "230 30";
     const std::string ground = "450 300", farther = "520 260";
     auto held = [](int nMs, const char* pszKey, const std::string& what) {
-        return At(nMs - 100, std::string("keydown ") + pszKey) + At(nMs, what) + At(nMs + 100, std::string("keyup ") + pszKey);
+        return ScriptLine(nMs - 100, std::string("keydown ") + pszKey) + ScriptLine(nMs, what) + ScriptLine(nMs + 100, std::string("keyup ") + pszKey);
     };
     // "Load Game", the saved game, "Load"; the camera comes to rest by 30 s.
-    std::string s = At(5000, "click 320 70") + At(8500, "click 320 158") + At(9000, "click 270 330") +
-                    At(15000, "move 320 200");
+    std::string s = ScriptLine(5000, "click 320 70") + ScriptLine(8500, "click 320 158") + ScriptLine(9000, "click 270 330") +
+                    ScriptLine(15000, "move 320 200");
     // The truck raises its building.
-    s += At(31000, "click " + truck) + At(31600, "key C");
+    s += ScriptLine(31000, "click " + truck) + ScriptLine(31600, "key C");
     // A double click on a light tank selects it alone: stop. Space takes the player's light
     // tanks: stop. A Shift click on the other takes it away: stop; again adds it; Ctrl+1 files
     // the two in group 1.
-    s += At(32400, "click " + tankA) + At(32600, "click " + tankA) + At(33200, "key S");
-    s += held(34000, "VK_SPACE", "click " + tankA) + At(34600, "key S");
-    s += held(35400, "VK_SHIFT", "click " + tankB) + At(36000, "key S");
+    s += ScriptLine(32400, "click " + tankA) + ScriptLine(32600, "click " + tankA) + ScriptLine(33200, "key S");
+    s += held(34000, "VK_SPACE", "click " + tankA) + ScriptLine(34600, "key S");
+    s += held(35400, "VK_SHIFT", "click " + tankB) + ScriptLine(36000, "key S");
     s += held(36800, "VK_SHIFT", "click " + tankB) + held(37400, "VK_CONTROL", "key 1");
     // The enemy's mine under the pointer (the cursor the tanks give it), then attacked; ground
     // clicks with Shift (a waypoint), Alt (the group order), Ctrl (go to or unload, then mines);
     // kamikaze on and off; lights on; formation A.
-    s += At(37700, "move " + mine) + At(38100, "screenshot hover-attack.png") + At(38200, "click " + mine);
+    s += ScriptLine(37700, "move " + mine) + ScriptLine(38100, "screenshot hover-attack.png") + ScriptLine(38200, "click " + mine);
     s += held(39000, "VK_SHIFT", "click " + farther);
     s += held(39800, "VK_MENU", "click " + farther);
     s += held(40600, "VK_CONTROL", "click " + farther);
-    s += At(41200, "key K") + At(41600, "key K") + At(42200, "key L") + At(42800, "key Q");
+    s += ScriptLine(41200, "key K") + ScriptLine(41600, "key K") + ScriptLine(42200, "key L") + ScriptLine(42800, "key Q");
     // Group 1 again and a plain move, which the tanks drive to the end.
-    s += At(43600, "key 1") + At(44400, "click " + ground) + At(44600, "move 320 200");
+    s += ScriptLine(43600, "key 1") + ScriptLine(44400, "click " + ground) + ScriptLine(44600, "move 320 200");
     if (bCamera) {
         // Raise, zoom, a view stored (Ctrl+Alt+1); the rotate mode turned by the pointer; zoom
         // out; the view recalled (Alt+1); a right click far up the view swings the camera
         // there; the chase of the current unit, and the look at the tracked units.
-        s += At(45000, "keydown VK_NEXT") + At(45500, "keyup VK_NEXT") + At(45800, "keydown VK_HOME") +
-             At(46200, "keyup VK_HOME");
-        s += At(46500, "keydown VK_CONTROL") + At(46550, "keydown VK_MENU") + At(46600, "key 1") +
-             At(46650, "keyup VK_MENU") + At(46700, "keyup VK_CONTROL");
-        s += At(47000, "keydown X") + At(47100, "move 420 200") + At(47500, "move 470 230") + At(47800, "keyup X") +
-             At(47900, "move 320 200");
-        s += At(48200, "keydown VK_END") + At(48700, "keyup VK_END");
-        s += held(49100, "VK_MENU", "key 1") + At(50100, "screenshot preset.png");
-        s += At(50300, "rbuttondown 320 20") + At(50400, "rbuttonup 320 20") + At(52000, "screenshot swing.png");
-        s += At(52500, "key P") + At(53500, "key T") + At(54000, "move 320 200");
+        s += ScriptLine(45000, "keydown VK_NEXT") + ScriptLine(45500, "keyup VK_NEXT") + ScriptLine(45800, "keydown VK_HOME") +
+             ScriptLine(46200, "keyup VK_HOME");
+        s += ScriptLine(46500, "keydown VK_CONTROL") + ScriptLine(46550, "keydown VK_MENU") + ScriptLine(46600, "key 1") +
+             ScriptLine(46650, "keyup VK_MENU") + ScriptLine(46700, "keyup VK_CONTROL");
+        s += ScriptLine(47000, "keydown X") + ScriptLine(47100, "move 420 200") + ScriptLine(47500, "move 470 230") + ScriptLine(47800, "keyup X") +
+             ScriptLine(47900, "move 320 200");
+        s += ScriptLine(48200, "keydown VK_END") + ScriptLine(48700, "keyup VK_END");
+        s += held(49100, "VK_MENU", "key 1") + ScriptLine(50100, "screenshot preset.png");
+        s += ScriptLine(50300, "rbuttondown 320 20") + ScriptLine(50400, "rbuttonup 320 20") + ScriptLine(52000, "screenshot swing.png");
+        s += ScriptLine(52500, "key P") + ScriptLine(53500, "key T") + ScriptLine(54000, "move 320 200");
     } else {
         // The same pictures: a screenshot costs the program's clock a step.
-        s += At(50100, "screenshot preset.png") + At(52000, "screenshot swing.png");
+        s += ScriptLine(50100, "screenshot preset.png") + ScriptLine(52000, "screenshot swing.png");
     }
     // A key that orders after the gestures: kamikaze for the two again.
-    s += At(56000, "key K") + At(60000, "close");
+    s += ScriptLine(56000, "key K") + ScriptLine(60000, "close");
     return s;
 }
 

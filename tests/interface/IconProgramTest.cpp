@@ -22,7 +22,6 @@ const char* const kMatch = "[Match]\nLevel=pocket\n"
                            "[Seat1]\nKind=computer\nCountry=5\n";
 constexpr int kSaveSlice = 10;
 
-std::string At(int nMs, const std::string& line) { return std::to_string(nMs) + " " + line + "\n"; }
 
 } // namespace
 
@@ -33,27 +32,23 @@ TEST(IconProgram, UnitsArePickedByAClickOnTheirIconAndByABoxOverIcons)
     const ProgramRun saving = WriteRunnerSavedGame(root, "icons", kMatch, kSaveSlice);
     ASSERT_EQ(saving.status, 0) << saving.err;
 
-    ProgramRunOptions options;
-    options.args = {"/SINGLE"};
-    options.env["KOLVANE_ROOT"] = root.string();
-    options.env["KOLVANE_TRACE"] = "1";
-    options.timeoutSeconds = 240;
+    ProgramRunOptions options = GameMenuRunOptions(root, 240);
     // "Load Game", the saved game, "Load"; the match is up by 12 s. A box over the view takes
     // the four units; their icons stand in a row from x 4 (with several units selected the
     // command panel hides the unit information window), 25 pixels each, from y 359 (29 pixels
     // above the main view's bottom) to 384. A click on the
     // second icon takes its unit alone; a box over the first two icons of the four (taken again
     // by a box over the view) takes those two. The stop key after each shows what is selected.
-    options.script = At(5000, "click 320 70") + At(8500, "click 320 158") + At(9000, "click 270 330") +
-                     At(14000, "lbuttondown 20 20") + At(14100, "move 200 200") + At(14200, "move 600 380") +
-                     At(14300, "lbuttonup 600 380") + At(14400, "key S") + At(14800, "move 320 200") +
-                     At(15000, "screenshot strip.png") +
-                     At(15500, "click 41 372") + At(15700, "key S") + At(16000, "move 320 200") + At(16200, "screenshot one.png") +
-                     At(17000, "lbuttondown 20 20") + At(17100, "move 200 200") + At(17200, "move 600 380") +
-                     At(17300, "lbuttonup 600 380") + At(17400, "key S") +
-                     At(18000, "lbuttondown 2 352") + At(18100, "move 30 370") + At(18200, "move 45 386") +
-                     At(18300, "lbuttonup 45 386") + At(18400, "key S") + At(18800, "move 320 200") + At(19000, "screenshot two.png") +
-                     At(19500, "close");
+    options.script = ScriptLine(5000, "click 320 70") + ScriptLine(8500, "click 320 158") + ScriptLine(9000, "click 270 330") +
+                     ScriptLine(14000, "lbuttondown 20 20") + ScriptLine(14100, "move 200 200") + ScriptLine(14200, "move 600 380") +
+                     ScriptLine(14300, "lbuttonup 600 380") + ScriptLine(14400, "key S") + ScriptLine(14800, "move 320 200") +
+                     ScriptLine(15000, "screenshot strip.png") +
+                     ScriptLine(15500, "click 41 372") + ScriptLine(15700, "key S") + ScriptLine(16000, "move 320 200") + ScriptLine(16200, "screenshot one.png") +
+                     ScriptLine(17000, "lbuttondown 20 20") + ScriptLine(17100, "move 200 200") + ScriptLine(17200, "move 600 380") +
+                     ScriptLine(17300, "lbuttonup 600 380") + ScriptLine(17400, "key S") +
+                     ScriptLine(18000, "lbuttondown 2 352") + ScriptLine(18100, "move 30 370") + ScriptLine(18200, "move 45 386") +
+                     ScriptLine(18300, "lbuttonup 45 386") + ScriptLine(18400, "key S") + ScriptLine(18800, "move 320 200") + ScriptLine(19000, "screenshot two.png") +
+                     ScriptLine(19500, "close");
     ProgramRun run = RunProgram(options);
     std::error_code ec;
     fs::remove_all(root, ec);

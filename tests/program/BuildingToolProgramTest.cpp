@@ -56,11 +56,7 @@ TEST(BuildingToolProgram, APowerStationIsTurnedWithTheRotationTool)
     const ProgramRun saving = WriteRunnerSavedGame(root, "turn", kBuildingMatch, kBuildingSaveSlice);
     ASSERT_EQ(saving.status, 0) << saving.err;
 
-    ProgramRunOptions options;
-    options.args = {"/SINGLE"};
-    options.env["KOLVANE_ROOT"] = root.string();
-    options.env["KOLVANE_TRACE"] = "1";
-    options.timeoutSeconds = 300;
+    ProgramRunOptions options = GameMenuRunOptions(root, 300);
     // "Load Game", the saved game, "Load"; the position button; the pointer goes round the
     // station, a left click confirms. Then the tool again, cancelled with a right click.
     options.script = std::string("5000 click 320 70\n"

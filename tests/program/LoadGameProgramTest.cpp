@@ -37,11 +37,7 @@ TEST(LoadGameProgram, TheGameMenuLoadsASavedGameAndPlaysOn)
     ASSERT_FALSE(saving.timedOut);
     ASSERT_EQ(saving.status, 0) << saving.err << saving.out;
 
-    ProgramRunOptions options;
-    options.args = {"/SINGLE"};
-    options.env["KOLVANE_ROOT"] = root.string();
-    options.env["KOLVANE_TRACE"] = "1";
-    options.timeoutSeconds = 240;
+    ProgramRunOptions options = GameMenuRunOptions(root, 240);
     // On the game's virtual clock: "Load Game" in the first place of the game menu, the saved
     // game in the dialog's list, "Load". The restored match plays on from slice 31 until its
     // minute is up (slice 251) and the round results come; then the window is closed.

@@ -22,7 +22,6 @@ const char* const kProductionMatch = "[Match]\nLevel=pocket\n"
                                      "[Script]\n1 0 build 3 -350 -250\n";
 constexpr int kProductionSaveSlice = 60;
 
-std::string At(int nMs, const std::string& line) { return std::to_string(nMs) + " " + line + "\n"; }
 
 // The runner saves the match at the slice; the program loads it through "Load Game", the saved
 // game and "Load" (the match is up by 12 s) and then plays the script.
@@ -32,12 +31,8 @@ ProgramRun PlaySavedMatch(const char* pszName, const char* pszMatch, int nSlice,
     EXPECT_FALSE(root.empty());
     const ProgramRun saving = WriteRunnerSavedGame(root, pszName, pszMatch, nSlice);
     EXPECT_EQ(saving.status, 0) << saving.err;
-    ProgramRunOptions options;
-    options.args = {"/SINGLE"};
-    options.env["KOLVANE_ROOT"] = root.string();
-    options.env["KOLVANE_TRACE"] = "1";
-    options.timeoutSeconds = 240;
-    options.script = At(5000, "click 320 70") + At(8500, "click 320 158") + At(9000, "click 270 330") + script;
+    ProgramRunOptions options = GameMenuRunOptions(root, 240);
+    options.script = ScriptLine(5000, "click 320 70") + ScriptLine(8500, "click 320 158") + ScriptLine(9000, "click 270 330") + script;
     ProgramRun run = RunProgram(options);
     std::error_code ec;
     fs::remove_all(root, ec);
@@ -51,11 +46,11 @@ TEST(ProductionProgram, TheVehiclePanelOrdersAVehicleAtTheFactory)
     // The TNK tab (the bar's eleventh) opens the vehicle panel above the bar; its first button
     // (right of the command panel) is ordered, then cancelled; the MAN tab opens the men panel.
     ProgramRun run = PlaySavedMatch("panel", kProductionMatch, kProductionSaveSlice,
-                                    At(14000, "click 378 462") + At(15000, "screenshot open.png") +
-                                        At(15500, "click 190 419") + At(17000, "screenshot ordered.png") +
-                                        At(17500, "rbuttondown 190 419") + At(17600, "rbuttonup 190 419") +
-                                        At(18500, "screenshot cancelled.png") + At(19000, "click 270 462") +
-                                        At(20000, "screenshot men.png") + At(20500, "close"));
+                                    ScriptLine(14000, "click 378 462") + ScriptLine(15000, "screenshot open.png") +
+                                        ScriptLine(15500, "click 190 419") + ScriptLine(17000, "screenshot ordered.png") +
+                                        ScriptLine(17500, "rbuttondown 190 419") + ScriptLine(17600, "rbuttonup 190 419") +
+                                        ScriptLine(18500, "screenshot cancelled.png") + ScriptLine(19000, "click 270 462") +
+                                        ScriptLine(20000, "screenshot men.png") + ScriptLine(20500, "close"));
     ASSERT_FALSE(run.timedOut) << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("BeginSavedGame(panel-" + std::to_string(kProductionSaveSlice)), std::string::npos) << run.err;
@@ -86,9 +81,9 @@ constexpr int kDoorSaveSlice = 300;
 TEST(ProductionProgram, TheMenPanelHiresAWorkerOffer)
 {
     ProgramRun run = PlaySavedMatch("offer", kDoorMatch, kDoorSaveSlice,
-                                    At(14000, "click 270 462") + At(15000, "screenshot men.png") +
-                                        At(15500, "click 334 419") + At(17000, "screenshot hired.png") +
-                                        At(17500, "close"));
+                                    ScriptLine(14000, "click 270 462") + ScriptLine(15000, "screenshot men.png") +
+                                        ScriptLine(15500, "click 334 419") + ScriptLine(17000, "screenshot hired.png") +
+                                        ScriptLine(17500, "close"));
     ASSERT_FALSE(run.timedOut) << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
     // The first offer's button, right of the three infantry kinds, hired its worker (command 71);

@@ -46,11 +46,7 @@ TEST(TradeProgram, TheToolbarSellsBuysStopsTheTrickleAndGivesATank)
     const ProgramRun saving = WriteRunnerSavedGame(root, "trade", kTradeMatch, kTradeSaveSlice);
     ASSERT_EQ(saving.status, 0) << saving.err;
 
-    ProgramRunOptions options;
-    options.args = {"/SINGLE"};
-    options.env["KOLVANE_ROOT"] = root.string();
-    options.env["KOLVANE_TRACE"] = "1";
-    options.timeoutSeconds = 300;
+    ProgramRunOptions options = GameMenuRunOptions(root, 300);
     // "Load Game", the saved game, "Load"; the RES tab (the eighth from the right of the
     // button bar); in the toolbar at the right edge (its client area from (476, 4)): the
     // trickle check box and apply; sell mode, the steel slider's track right of the thumb,

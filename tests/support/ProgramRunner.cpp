@@ -103,6 +103,18 @@ int SlowBuildFactor()
 #endif
 }
 
+ProgramRunOptions GameMenuRunOptions(const std::filesystem::path& root, int nTimeoutSeconds)
+{
+    ProgramRunOptions options;
+    options.args = {"/SINGLE"};
+    options.env["KOLVANE_ROOT"] = root.string();
+    options.env["KOLVANE_TRACE"] = "1";
+    options.timeoutSeconds = nTimeoutSeconds;
+    return options;
+}
+
+std::string ScriptLine(int nMs, const std::string& line) { return std::to_string(nMs) + " " + line + "\n"; }
+
 ProgramRun RunProgram(const ProgramRunOptions& options)
 {
     ProgramRun run;

@@ -49,6 +49,11 @@ struct ProgramRun {
 std::filesystem::path GameFolder();
 
 ProgramRun RunProgram(const ProgramRunOptions& options);
+// The options of a run of the game from its menus in a game folder of the test's own (the
+// single-player start, the trace on), as the tests that load a saved game from the menu use it.
+ProgramRunOptions GameMenuRunOptions(const std::filesystem::path& root, int nTimeoutSeconds);
+// One line of an input script: the virtual time in milliseconds and the action.
+std::string ScriptLine(int nMs, const std::string& line);
 
 // The match runner with its words (the match file last) on the virtual clock, one 300 ms slice a
 // step, given ten minutes; bTrace: the program's trace in err.
