@@ -34,7 +34,6 @@ const char* const kMatch =
     "250 0 assign 33 23\n";
 constexpr int kSaveSlice = 400;
 
-
 } // namespace
 
 TEST(EconomyProgram, TheInstallationWindowAndTheResourcePanelSendTheirCommands)

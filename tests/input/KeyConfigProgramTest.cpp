@@ -32,7 +32,6 @@ const char* const kAction4 = "100 130";
 const char* const kAction0 = "100 90";
 const char* const kAction5 = "100 150";
 
-
 std::string FileBytes(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -29,7 +29,6 @@ const char* const kMatch = "[Match]\nLevel=pocket\n"
                            "[Seat1]\nKind=computer\nCountry=5\n";
 constexpr int kSaveSlice = 10;
 
-
 } // namespace
 
 TEST(PointerProgram, ABoxSelectsTheUnitsAndAGroundClickMovesThem)

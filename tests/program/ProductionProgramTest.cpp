@@ -22,7 +22,6 @@ const char* const kProductionMatch = "[Match]\nLevel=pocket\n"
                                      "[Script]\n1 0 build 3 -350 -250\n";
 constexpr int kProductionSaveSlice = 60;
 
-
 // The runner saves the match at the slice; the program loads it through "Load Game", the saved
 // game and "Load" (the match is up by 12 s) and then plays the script.
 ProgramRun PlaySavedMatch(const char* pszName, const char* pszMatch, int nSlice, const std::string& script)
