@@ -131,13 +131,6 @@ TEST_F(OverlayPictureTest, TheIconStripWithGlowsAndBars)
 
 TEST_F(OverlayPictureTest, MarkersOfBothStylesAndATransportersRoute)
 {
-#if defined(__clang__)
-    // Built by clang this bench draws no marker at all when it runs alone, and one pixel of
-    // the shimmer differs after the icon strip's test; the colours worked out are the same as
-    // gcc's, and the program's own pictures of markers agree on both compilers. Until the
-    // bench's difference is found the picture is compared in the gcc build only.
-    GTEST_SKIP() << "the markers bench differs under clang (cause not found yet)";
-#endif
     SeedVisualRand(7);
     ResetSelectionMarkers();
     IDirect3DDevice3* d = g_lpD3DDevice3;
@@ -146,7 +139,10 @@ TEST_F(OverlayPictureTest, MarkersOfBothStylesAndATransportersRoute)
     const float fLength = std::sqrt(55.0f * 55.0f + 160.0f * 160.0f);
     const float fy = -55.0f / fLength, fz = 160.0f / fLength;   // forward
     const float uy = fz, uz = -fy;                               // up
-    C3DMatrix view(1), projection(0);
+    // C3DMatrix(0) leaves its elements as they were: the projection starts from the identity,
+    // its last element cleared.
+    C3DMatrix view(1), projection(1);
+    projection._44 = 0.0f;
     view._22 = uy;
     view._23 = fy;
     view._32 = uz;
