@@ -14,13 +14,13 @@ constexpr int32_t kQueueRemoveSize = 22;
 constexpr int32_t kFactoryOrderEditSize = 22;
 constexpr int32_t kQueueAddSize = 20;
 
-// 84 {button, player to act, spec}.
+// 84 {button, player to act, unit record}.
 void SendPanelEvent(int32_t nButtonId, uint16_t nPlayer, int32_t nSpec);
 // 90 {player A, player B, button, object, add}.
 void SendQueueEditA(uint16_t nPlayerA, uint16_t nPlayerB, int32_t nButtonId, uint16_t oi, int32_t bAdd);
-// 91 {player, button, spec}.
+// 91 {player, button, unit record}.
 void SendQueueRemove(uint16_t nPlayer, int32_t nButtonId, int32_t nSpec);
-// 92 or 93 {factory, button, spec}.
+// 92 or 93 {factory, button, unit record}.
 void SendFactoryOrderEdit(int32_t nType, uint16_t oiFactory, int32_t nButtonId, int32_t nSpec);
 // 94 {player, factory, button}.
 void SendQueueAdd(uint16_t nPlayer, uint16_t oiFactory, int32_t nButtonId);

@@ -30,7 +30,7 @@ constexpr int kDeleteDesignToggleId = 7613;
 constexpr int kFirstUnitButtonId = 12620;
 // An order entry that waits for a factory.
 constexpr uint16_t kPendingEntry = 0xFFFF;
-// A worker offer button's spec field: the offer id with this bit set.
+// A worker offer button's unit record field: the offer id with this bit set.
 constexpr uint32_t kOfferButtonBit = 0x80000000u;
 // The category of a kind whose design was deleted: no panel lists it again.
 constexpr int kDeletedCategory = 10;

@@ -265,7 +265,7 @@ TEST_F(IconDisplayTest, LabelsNameTheProductTheTargetAndTheRepairedUnit)
         pFactory->m_nProgressShown = k.nPercent;
         EXPECT_EQ(GetIconLabel(factory), k.pszLabel) << k.nPercent;
     }
-    // A production spec out of the table names nothing.
+    // A unit record out of the table names nothing.
     pFactory->m_nVehicleOnOrder = 900;
     pFactory->m_nProgressShown = 45;
     EXPECT_EQ(GetIconLabel(factory), "");

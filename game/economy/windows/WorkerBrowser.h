@@ -22,8 +22,8 @@ public:
 
     // Shows the worker model again and makes nIndex the current entry.
     void Select(int nIndex);
-    // Replaces the preview's model with a new turning one of the spec (none for a spec the
-    // player's table does not hold), keeping the heading the old model had reached.
+    // Replaces the preview's model with a new turning one of the worker kind (none for a kind
+    // the player's unit table does not hold), keeping the heading the old model had reached.
     void ShowWorkerModel(int nSpec, int nIndex);
 
     int GetCurrentIndex() const { return m_nCurrentIndex; }
