@@ -106,18 +106,20 @@ const InTransitCase kInTransitCases[] = {
       {150, "airborne on its way out", {{4, Seen::Airborne}}},
       {430, "airborne on its way home", {{4, Seen::Airborne}}},
       {558, "landed and served in the hangar", {{4, Seen::ContainedBy, 5}}}}},
-    // The kamikaze bomber begins its dive at the truck after slice 160 (its pilot is out at
-    // 161) and hits the ground at 170. A restored bomber dives on.
+    // The kamikaze bomber begins its dive at the truck after slice 158 (its pilot is out at
+    // 159) and hits the ground at 165 (on the 800-wide pocket of before: 160, 161 and 170). A
+    // restored bomber dives on.
     {"kamikaze",
      KamikazeMatch,
-     {{160, "the dive just begun", {{4, Seen::Airborne}, {6, Seen::Gone}}},
-      {165, "diving, the pilot out", {{4, Seen::Airborne}, {6, Seen::Airborne}}}}},
+     {{158, "the dive just begun", {{4, Seen::Airborne}, {6, Seen::Gone}}},
+      {161, "diving, the pilot out", {{4, Seen::Airborne}, {6, Seen::Airborne}}}}},
     // Three soldiers board the plane 4 by its airfield; it takes off at slice 120 and they
-    // jump from slice 230 on as 9, 10 and 11.
+    // jump as 9, 10 and 11 in slices 224, 227 and 230 (from 230 on before the level was
+    // widened).
     {"paradrop",
      [] { return ReadFileText(kCorpus / "paradrop.match"); },
      {{200, "airborne with the soldiers aboard", {{4, Seen::Airborne}}},
-      {235, "two jumpers in the air, one soldier aboard", {{4, Seen::Airborne}, {9, Seen::Airborne},
+      {228, "two jumpers in the air, one soldier aboard", {{4, Seen::Airborne}, {9, Seen::Airborne},
                                                             {10, Seen::Airborne}, {11, Seen::Gone}}}}},
     // The tunnel war (TunnelWarMatch): the break-out makes the far entrance 10 once the break-out
     // model has risen (slice 233). The tank 7 crosses from 8 to 10 (in at slice 275, out at 286)
