@@ -3,7 +3,8 @@
 //   fuzzseeds OUTPUT_FOLDER
 // Makes OUTPUT_FOLDER/bitmap (BMP files of every bit count, and packed DIBs),
 // OUTPUT_FOLDER/wave (wave images, some behind a loop's timing text),
-// OUTPUT_FOLDER/movie (uncompressed AVI) and OUTPUT_FOLDER/texcache (cache files).
+// OUTPUT_FOLDER/movie (uncompressed AVI), OUTPUT_FOLDER/texcache (cache files) and
+// OUTPUT_FOLDER/nightlights (night-light sources).
 #include "AviWriter.h"
 #include "BitmapTestSupport.h"
 #include "TextureCache.h"

@@ -176,6 +176,8 @@ protected:
     void SetUp() override
     {
         uitest::InterfaceWorld::SetUp();
+        m_nHumans = g_nHumanPlayers;
+        m_nComputers = g_nComputerPlayers;
         g_nHumanPlayers = 1;
         g_nComputerPlayers = 1;
         const float afColour[3] = {1.0f, 1.0f, 1.0f};
@@ -183,6 +185,13 @@ protected:
         CreatePlayerLightGroups(afColour);
         MainEngineCamera().SetPosition(1000.0f, 0.0f, 1000.0f);
         g_dwGameTime = 50000;
+    }
+
+    void TearDown() override
+    {
+        g_nHumanPlayers = m_nHumans;
+        g_nComputerPlayers = m_nComputers;
+        uitest::InterfaceWorld::TearDown();
     }
 
     CGameObject* Unit(int nPlayer, int nKind, float x, float z, bool bLightsOn = true, bool bSeen = false)
@@ -202,6 +211,9 @@ protected:
 
     static CLightGroup& Units() { return *g_LightGroups[0].first; }
     static CLightGroup& Buildings() { return *g_LightGroups[1].first; }
+
+    int32_t m_nHumans = 0;
+    int32_t m_nComputers = 0;
 };
 
 } // namespace
