@@ -1,6 +1,7 @@
 // The match's mouse and keys in the real program, headless: a match the runner saved is
 // loaded from the game menu's "Load Game", then a box is dragged over the player's units, the
 // ground is clicked and keys are pressed; the trace shows what the interface sent.
+#include "../support/CommandLog.h"
 #include "../support/FileContents.h"
 #include "ProgramRunner.h"
 #include "ReferencePicture.h"
@@ -171,18 +172,6 @@ std::string OrdersScript(bool bCamera)
     return s;
 }
 
-// A slice log's blocks: each slice line with its object lines.
-std::vector<std::string> SliceBlocks(const std::string& log)
-{
-    std::vector<std::string> blocks;
-    std::istringstream in(log);
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("slice ", 0) == 0 || blocks.empty()) blocks.emplace_back();
-        blocks.back() += line + "\n";
-    }
-    return blocks;
-}
-
 struct OrdersRun {
     ProgramRun run;
     std::string commands;   // the runner's script lines of what the program sent
@@ -228,14 +217,7 @@ TEST(PointerProgram, ClicksAndKeysMakeTheCorpusScenarioAndTheCameraChangesNoSlic
     ASSERT_EQ(still.run.status, 0) << still.run.err;
 
     // What the program sent, command by command: the types in their order.
-    std::vector<int> types;
-    std::istringstream lines(moved.commands);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream words(line);
-        int nSlice = 0, nSeat = 0, nType = 0;
-        std::string raw;
-        if (words >> nSlice >> nSeat >> raw >> nType) types.push_back(nType);
-    }
+    const std::vector<int> types = CommandLogTypes(moved.commands);
     const std::vector<int> expected = {
         4,         // the truck raises its building
         26,        // the double click selected one tank: stop
@@ -256,7 +238,7 @@ TEST(PointerProgram, ClicksAndKeysMakeTheCorpusScenarioAndTheCameraChangesNoSlic
     // The camera's gestures change nothing: the same commands in the same slices (the key after
     // them too), and the same world after every slice.
     EXPECT_EQ(moved.commands, still.commands);
-    const std::vector<std::string> movedSlices = SliceBlocks(moved.slices), stillSlices = SliceBlocks(still.slices);
+    const std::vector<std::string> movedSlices = SliceLogBlocks(moved.slices), stillSlices = SliceLogBlocks(still.slices);
     EXPECT_GT(movedSlices.size(), 150u) << "the runs played too few slices to compare";
     ASSERT_EQ(movedSlices.size(), stillSlices.size());
     for (size_t i = 0; i < movedSlices.size(); ++i)
@@ -267,11 +249,7 @@ TEST(PointerProgram, ClicksAndKeysMakeTheCorpusScenarioAndTheCameraChangesNoSlic
     const size_t nScript = match.find("[Script]\n");
     ASSERT_NE(nScript, std::string::npos);
     EXPECT_EQ(match.substr(nScript + 9), moved.commands) << "write the corpus scenario anew from the program's commands";
-    const std::string log = ReadFileText(kCorpus / "mouseorders.log");
-    const std::string first = moved.slices.substr(0, moved.slices.find('\n') + 1);
-    const size_t nFrom = log.find(first);
-    ASSERT_NE(nFrom, std::string::npos) << "the corpus log does not hold the program's first slice: " << first;
-    EXPECT_TRUE(log.compare(nFrom, moved.slices.size(), moved.slices) == 0)
+    EXPECT_TRUE(SliceLogHolds(ReadFileText(kCorpus / "mouseorders.log"), moved.slices))
         << "the runner's log of the scenario differs from the program's world";
 
     // The runner plays the scenario twice alike, and the tanks of the plain move arrive where
