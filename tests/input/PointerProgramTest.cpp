@@ -172,48 +172,22 @@ std::string OrdersScript(bool bCamera)
     return s;
 }
 
-struct OrdersRun {
-    ProgramRun run;
-    std::string commands;   // the runner's script lines of what the program sent
-    std::string slices;     // the program's slice log
-};
-
-OrdersRun PlayOrders(bool bCamera)
+CommandLogRun PlayOrders(bool bCamera)
 {
-    OrdersRun r;
-    const fs::path root = PrivateGameFolder();
-    if (root.empty()) {
-        ADD_FAILURE() << "no game folder";
-        return r;
-    }
     const std::string match = ReadFileText(kCorpus / "mouseorders.match");
-    const ProgramRun saving = WriteRunnerSavedGame(root, "orders", match.substr(0, match.find("[Script]")), kOrdersSaveSlice);
-    EXPECT_EQ(saving.status, 0) << saving.err;
-    ProgramRunOptions options;
-    options.args = {"/SINGLE"};
-    options.env["KOLVANE_ROOT"] = root.string();
-    options.env["KOLVANE_TRACE"] = "1";
-    options.env["KOLVANE_COMMAND_LOG"] = (root / "orders.txt").string();
-    options.timeoutSeconds = 240;
-    options.script = OrdersScript(bCamera);
-    r.run = RunProgram(options);
-    r.commands = ReadFileText(root / "orders.txt");
-    r.slices = ReadFileText(root / "orders.log");
-
-    std::error_code ec;
-    fs::remove_all(root, ec);
-    return r;
+    return PlaySavedMatchWithCommandLog("orders", match.substr(0, match.find("[Script]")), kOrdersSaveSlice,
+                                        OrdersScript(bCamera), {}, 240);
 }
 
 } // namespace
 
 TEST(PointerProgram, ClicksAndKeysMakeTheCorpusScenarioAndTheCameraChangesNoSlice)
 {
-    const OrdersRun moved = PlayOrders(true);
+    const CommandLogRun moved = PlayOrders(true);
     ASSERT_FALSE(moved.run.timedOut) << moved.run.err;
     ASSERT_EQ(moved.run.status, 0) << moved.run.err;
     EXPECT_NE(moved.run.err.find("BeginSavedGame(orders-" + std::to_string(kOrdersSaveSlice)), std::string::npos);
-    const OrdersRun still = PlayOrders(false);
+    const CommandLogRun still = PlayOrders(false);
     ASSERT_EQ(still.run.status, 0) << still.run.err;
 
     // What the program sent, command by command: the types in their order.

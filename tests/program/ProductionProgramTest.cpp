@@ -149,34 +149,11 @@ std::string PanelOrdersScript()
     return s;
 }
 
-struct PanelOrdersRun {
-    ProgramRun run;
-    std::string commands;   // the runner's script lines of what the program sent
-    std::string slices;     // the program's slice log
-};
-
-PanelOrdersRun PlayPanelOrders(bool bOverlays)
+// The runner stops at the saved game's slice, before the program's commands.
+CommandLogRun PlayPanelOrders(bool bOverlays)
 {
-    PanelOrdersRun r;
-    const fs::path root = PrivateGameFolder();
-    if (root.empty()) {
-        ADD_FAILURE() << "no game folder";
-        return r;
-    }
-    // The runner stops at the saved game's slice, before the program's commands.
-    const ProgramRun saving =
-        WriteRunnerSavedGame(root, "panels", ReadFileText(kPanelCorpus / "panelorders.match"), kPanelOrdersSaveSlice);
-    EXPECT_EQ(saving.status, 0) << saving.err;
-    ProgramRunOptions options = GameMenuRunOptions(root, 300);
-    options.env["KOLVANE_COMMAND_LOG"] = (root / "panels.txt").string();
-    options.env["KOLVANE_OVERLAYS"] = bOverlays ? "1" : "0";
-    options.script = PanelOrdersScript();
-    r.run = RunProgram(options);
-    r.commands = ReadFileText(root / "panels.txt");
-    r.slices = ReadFileText(root / "panels.log");
-    std::error_code ec;
-    fs::remove_all(root, ec);
-    return r;
+    return PlaySavedMatchWithCommandLog("panels", ReadFileText(kPanelCorpus / "panelorders.match"), kPanelOrdersSaveSlice,
+                                        PanelOrdersScript(), {{"KOLVANE_OVERLAYS", bOverlays ? "1" : "0"}}, 300);
 }
 
 // A little-endian field of a script line's body (the bytes after "raw TYPE"), 2 or 4 bytes
@@ -209,7 +186,7 @@ std::string CommandLine(const std::string& commands, int nType)
 
 TEST(ProductionProgram, PanelsAndToolsBuyOrderAndTurnAsTheCorpusScenarioRecordsThem)
 {
-    const PanelOrdersRun shown = PlayPanelOrders(true);
+    const CommandLogRun shown = PlayPanelOrders(true);
     ASSERT_FALSE(shown.run.timedOut) << shown.run.err;
     ASSERT_EQ(shown.run.status, 0) << shown.run.err;
     EXPECT_NE(shown.run.err.find("BeginSavedGame(panels-" + std::to_string(kPanelOrdersSaveSlice)), std::string::npos)
@@ -228,7 +205,7 @@ TEST(ProductionProgram, PanelsAndToolsBuyOrderAndTurnAsTheCorpusScenarioRecordsT
 
     // The icons and markers switched off change nothing: the same commands in the same slices,
     // the same world after every slice.
-    const PanelOrdersRun bare = PlayPanelOrders(false);
+    const CommandLogRun bare = PlayPanelOrders(false);
     ASSERT_EQ(bare.run.status, 0) << bare.run.err;
     EXPECT_EQ(bare.commands, shown.commands);
     const std::vector<std::string> shownSlices = SliceLogBlocks(shown.slices), bareSlices = SliceLogBlocks(bare.slices);
