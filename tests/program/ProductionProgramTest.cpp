@@ -1,7 +1,9 @@
-// The vehicle panel in the real program, headless: a match the runner saved once the player's
-// truck has put up a vehicle factory is loaded from the game menu's "Load Game"; the panel's
-// tab opens it, a click on the first vehicle's button orders one at the factory and a right
-// click takes the order back; then the men panel is opened.
+// The production panels in the real program, headless, in matches the runner saved and the game
+// menu's "Load Game" restores: the vehicle panel orders a vehicle at the factory the player's
+// truck put up and a right click takes the order back; the men panel hires a worker offer; and
+// the corpus scenario "panelorders": a power station bought, placed and turned with the
+// placement tool, a truck ordered and born, a soldier bought, an offer hired, the risen station
+// turned with the rotation tool, all with the icons and markers shown and switched off.
 #include "../support/CommandLog.h"
 #include "../support/FileContents.h"
 #include "ProgramRunner.h"
