@@ -14,6 +14,8 @@
 #include "interface/SelectionMarkers.h"
 #include "interface/UnitIconImages.h"
 #include "objects/Armed.h"
+#include "objects/ArmedWeapons.h"
+#include "objects/Moveable.h"
 #include "objects/Weapon.h"
 #include "shell/Shell.h"
 #include "shell/ShellState.h"
@@ -258,3 +260,51 @@ TEST_F(MarkerCollectionTest, TheRenderCallbackKeepsTheObjectWithTheMatrixItWasDr
 }
 
 } // namespace
+
+TEST_F(OverlayPictureTest, AmmunitionBarsOfATurretsWeaponsAndTheFuelBar)
+{
+    MakeUnitIconImages();
+    // A tank whose own weapon is half full carries a turret with two weapons, one full and one
+    // empty: three ammunition bars side by side, then its fuel bar, full. The tank's kind is
+    // built from parts, which gives its units a fuel bar: the other tank has burnt a quarter of
+    // its tank, and its bar stands at three quarters beside its full weapon's.
+    static UnitPartRecord part;
+    UnitSpec& designed = g_aUnitSpecs[0][kTank];
+    CGameObject* turreted = Birth(0, kTank);
+    ASSERT_NE(turreted, nullptr);
+    CGameObject* fuelled = Birth(0, kTank);
+    ASSERT_NE(fuelled, nullptr);
+    CArmed* pCarrier = turreted->AsArmedObject();
+    CArmed* pFuelled = fuelled->AsArmedObject();
+    ASSERT_TRUE(pCarrier && pFuelled);
+    auto arm = [](CArmed* pUnit, uint16_t nRounds) {
+        auto* pWeapon = new CWeapon601;
+        pWeapon->m_nRounds = nRounds;
+        pWeapon->m_nMaxRounds = 10;
+        pUnit->m_apWeapons[pUnit->m_nWeapons++] = pWeapon;
+    };
+    arm(pCarrier, 5);
+    arm(pFuelled, 10);
+    UnitSpec turretSpec;
+    auto* pTurret = new CArmed(nullptr, &turretSpec, 7);
+    pTurret->Init(nullptr, nullptr, NODE_KIND_GAME_OBJECT);
+    pTurret->m_wPlayer = turreted->m_wPlayer;
+    pCarrier->Attach(pTurret, 0);
+    arm(pTurret, 10);
+    arm(pTurret, 0);
+    ASSERT_EQ(pCarrier->GetFirstArmedChild(), pTurret);
+    const int32_t nFuelCapacity = designed.nFuelCapacity;
+    designed.pPartRecord = &part;
+    designed.nFuelCapacity = 400;
+    CMoveable* pMoving = fuelled->AsMoveableObject();
+    ASSERT_NE(pMoving, nullptr);
+    pMoving->m_fFuelGuzzled = 100.0f;
+    for (CGameObject* p : {turreted, fuelled}) g_OwnSelection.Add(p->m_oi);
+    ASSERT_EQ(g_lpD3DDevice3->BeginScene(), D3D_OK);
+    UpdateUnitIcons();
+    g_lpD3DDevice3->EndScene();
+    designed.pPartRecord = nullptr;
+    designed.nFuelCapacity = nFuelCapacity;
+    ASSERT_EQ(g_IconDisplay.m_Icons.size(), 2u);
+    Expect({0, 380, 160, 444}, "icon_bars");
+}
