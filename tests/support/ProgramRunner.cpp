@@ -1,5 +1,7 @@
 #include "ProgramRunner.h"
 
+#include "FileContents.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -250,6 +252,30 @@ ProgramRun WriteRunnerSavedGame(const std::filesystem::path& root, const std::st
     if (run.status == 0 && !fs::exists(root / "data" / (strName + "-" + std::to_string(nSaveSlice) + ".sav")))
         run.status = -1;
     return run;
+}
+
+CommandLogRun PlaySavedMatchWithCommandLog(const std::string& strName, const std::string& strMatch, int nSaveSlice,
+                                           const std::string& script, const std::map<std::string, std::string>& env,
+                                           int nTimeoutSeconds)
+{
+    CommandLogRun r;
+    const fs::path root = PrivateGameFolder();
+    if (root.empty()) {
+        ADD_FAILURE() << "no game folder";
+        return r;
+    }
+    const ProgramRun saving = WriteRunnerSavedGame(root, strName, strMatch, nSaveSlice);
+    EXPECT_EQ(saving.status, 0) << saving.err;
+    ProgramRunOptions options = GameMenuRunOptions(root, nTimeoutSeconds);
+    for (const auto& [key, value] : env) options.env[key] = value;
+    options.env["KOLVANE_COMMAND_LOG"] = (root / (strName + ".txt")).string();
+    options.script = script;
+    r.run = RunProgram(options);
+    r.commands = ReadFileText(root / (strName + ".txt"));
+    r.slices = ReadFileText(root / (strName + ".log"));
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    return r;
 }
 
 std::filesystem::path PrivateGameFolder()
