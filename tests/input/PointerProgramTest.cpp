@@ -267,12 +267,8 @@ TEST(PointerProgram, ClicksAndKeysMakeTheCorpusScenarioAndTheCameraChangesNoSlic
     const size_t nScript = match.find("[Script]\n");
     ASSERT_NE(nScript, std::string::npos);
     EXPECT_EQ(match.substr(nScript + 9), moved.commands) << "write the corpus scenario anew from the program's commands";
-    const std::string log = ReadFileText(kCorpus / "mouseorders.log");
-    const std::string first = moved.slices.substr(0, moved.slices.find('\n') + 1);
-    const size_t nFrom = log.find(first);
-    ASSERT_NE(nFrom, std::string::npos) << "the corpus log does not hold the program's first slice: " << first;
-    EXPECT_TRUE(log.compare(nFrom, moved.slices.size(), moved.slices) == 0)
-        << "the runner's log of the scenario differs from the program's world";
+    std::string why;
+    ASSERT_TRUE(LogHoldsSlices(ReadFileText(kCorpus / "mouseorders.log"), moved.slices, &why)) << why;
 
     // The runner plays the scenario twice alike, and the tanks of the plain move arrive where
     // the click pointed (the point is the command's first three floats): both come from farther

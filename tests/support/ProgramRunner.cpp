@@ -297,3 +297,18 @@ kvtest::Picture ProgramRun::Screenshot(const std::string& name) const
     }
     return picture;
 }
+
+bool LogHoldsSlices(const std::string& log, const std::string& slices, std::string* pWhy)
+{
+    const std::string first = slices.substr(0, slices.find('\n') + 1);
+    const size_t nFrom = first.empty() ? std::string::npos : log.find(first);
+    if (nFrom == std::string::npos) {
+        *pWhy = "the log does not hold the program's first slice: " + first;
+        return false;
+    }
+    if (log.compare(nFrom, slices.size(), slices) != 0) {
+        *pWhy = "the runner's log of the scenario differs from the program's world";
+        return false;
+    }
+    return true;
+}

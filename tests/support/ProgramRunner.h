@@ -80,6 +80,10 @@ std::filesystem::path PrivateGameFolder();
 ProgramRun WriteRunnerSavedGame(const std::filesystem::path& root, const std::string& strName,
                                 const std::string& strMatch, int nSaveSlice);
 
+// Whether a runner's slice log holds a program's slice log (KOLVANE_COMMAND_LOG's, from the
+// slice the program started at) unchanged; else why not.
+bool LogHoldsSlices(const std::string& log, const std::string& slices, std::string* pWhy);
+
 // A 64-bit FNV-1a checksum, as 16 hex digits, of the pixel rows of a BMP file's contents (what
 // follows its 54-byte header); empty when the text is too short to be one.
 std::string BitmapPixelChecksum(const std::string& bmp);
