@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -24,17 +23,6 @@ namespace {
 
 const fs::path kCorpus = fs::path(KV_ECONOMY_TEST_DIR) / ".." / "match" / "corpus";
 constexpr int kSaveSlice = 400;
-
-// The scenario's script lines up to the saved slice (the base the runner plays before it
-// saves) and after it (what the program sent).
-void SplitScript(const std::string& match, std::string* pBase, std::string* pSent)
-{
-    const size_t nScript = match.find("[Script]\n") + 9;
-    *pBase = match.substr(0, nScript);
-    std::istringstream lines(match.substr(nScript));
-    for (std::string line; std::getline(lines, line);)
-        (std::atoi(line.c_str()) <= kSaveSlice ? *pBase : *pSent) += line + "\n";
-}
 
 // The program's trace lines " - The ... sends command ...", in their order, without the slice.
 std::vector<std::string> SentLines(const std::string& trace)
@@ -57,7 +45,7 @@ TEST(EconomyProgram, TheInstallationWindowAndTheResourcePanelSendTheirCommands)
     const std::string match = ReadFileText(kCorpus / "windows.match");
     ASSERT_NE(match.find("[Script]\n"), std::string::npos);
     std::string base, corpusSent;
-    SplitScript(match, &base, &corpusSent);
+    SplitCorpusScript(match, kSaveSlice, &base, &corpusSent);
     const ProgramRun saving = WriteRunnerSavedGame(root, "economy", base, kSaveSlice);
     ASSERT_EQ(saving.status, 0) << saving.err;
     ProgramRunOptions options = GameMenuRunOptions(root, 240);

@@ -312,3 +312,18 @@ bool LogHoldsSlices(const std::string& log, const std::string& slices, std::stri
     }
     return true;
 }
+
+void SplitCorpusScript(const std::string& match, int nSaveSlice, std::string* pBase, std::string* pSent)
+{
+    pBase->clear();
+    pSent->clear();
+    const size_t nScript = match.find("[Script]\n");
+    if (nScript == std::string::npos) {
+        *pBase = match;
+        return;
+    }
+    *pBase = match.substr(0, nScript + 9);
+    std::istringstream lines(match.substr(nScript + 9));
+    for (std::string line; std::getline(lines, line);)
+        (std::atoi(line.c_str()) <= nSaveSlice ? *pBase : *pSent) += line + "\n";
+}

@@ -80,6 +80,10 @@ std::filesystem::path PrivateGameFolder();
 ProgramRun WriteRunnerSavedGame(const std::filesystem::path& root, const std::string& strName,
                                 const std::string& strMatch, int nSaveSlice);
 
+// A corpus scenario played from a saved game: its match file up to its script's lines of the
+// saved slice (the base the runner plays before it saves) and the lines after it (what the
+// program sent).
+void SplitCorpusScript(const std::string& match, int nSaveSlice, std::string* pBase, std::string* pSent);
 // Whether a runner's slice log holds a program's slice log (KOLVANE_COMMAND_LOG's, from the
 // slice the program started at) unchanged; else why not.
 bool LogHoldsSlices(const std::string& log, const std::string& slices, std::string* pWhy);
