@@ -12,7 +12,6 @@
 #include "ShellServices.h"
 #include "shell/GameText.h"
 
-
 #include <algorithm>
 #include <cstdio>
 
