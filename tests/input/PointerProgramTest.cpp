@@ -223,8 +223,8 @@ TEST(PointerProgram, ClicksAndKeysMakeTheCorpusScenarioAndTheCameraChangesNoSlic
     const size_t nScript = match.find("[Script]\n");
     ASSERT_NE(nScript, std::string::npos);
     EXPECT_EQ(match.substr(nScript + 9), moved.commands) << "write the corpus scenario anew from the program's commands";
-    EXPECT_TRUE(SliceLogHolds(ReadFileText(kCorpus / "mouseorders.log"), moved.slices))
-        << "the runner's log of the scenario differs from the program's world";
+    std::string why;
+    ASSERT_TRUE(LogHoldsSlices(ReadFileText(kCorpus / "mouseorders.log"), moved.slices, &why)) << why;
 
     // The runner plays the scenario twice alike, and the tanks of the plain move arrive where
     // the click pointed (the point is the command's first three floats): both come from farther

@@ -223,8 +223,8 @@ TEST(ProductionProgram, PanelsAndToolsBuyOrderAndTurnAsTheCorpusScenarioRecordsT
     const size_t nFirst = match.find("\n" + shown.commands.substr(0, shown.commands.find('\n') + 1));
     ASSERT_NE(nFirst, std::string::npos) << "write the corpus scenario anew from the program's commands";
     EXPECT_EQ(match.substr(nFirst + 1), shown.commands) << "write the corpus scenario anew from the program's commands";
-    EXPECT_TRUE(SliceLogHolds(ReadFileText(kPanelCorpus / "panelorders.log"), shown.slices))
-        << "the runner's log of the scenario differs from the program's world";
+    std::string why;
+    EXPECT_TRUE(LogHoldsSlices(ReadFileText(kPanelCorpus / "panelorders.log"), shown.slices, &why)) << why;
 
     // The runner plays the scenario twice alike. At its end the station stands, the truck was
     // produced and has left the factory, and the player paid the prices the panels showed and

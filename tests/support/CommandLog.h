@@ -31,12 +31,3 @@ inline std::vector<std::string> SliceLogBlocks(const std::string& log)
     }
     return blocks;
 }
-
-// Whether the slice log of a whole run holds the program's slice log, from the program's first
-// slice on (a program restored from a saved game begins at a later slice).
-inline bool SliceLogHolds(const std::string& whole, const std::string& part)
-{
-    const std::string first = part.substr(0, part.find('\n') + 1);
-    const size_t nFrom = whole.find(first);
-    return !part.empty() && nFrom != std::string::npos && whole.compare(nFrom, part.size(), part) == 0;
-}

@@ -323,3 +323,33 @@ kvtest::Picture ProgramRun::Screenshot(const std::string& name) const
     }
     return picture;
 }
+
+bool LogHoldsSlices(const std::string& log, const std::string& slices, std::string* pWhy)
+{
+    const std::string first = slices.substr(0, slices.find('\n') + 1);
+    const size_t nFrom = first.empty() ? std::string::npos : log.find(first);
+    if (nFrom == std::string::npos) {
+        *pWhy = "the log does not hold the program's first slice: " + first;
+        return false;
+    }
+    if (log.compare(nFrom, slices.size(), slices) != 0) {
+        *pWhy = "the runner's log of the scenario differs from the program's world";
+        return false;
+    }
+    return true;
+}
+
+void SplitCorpusScript(const std::string& match, int nSaveSlice, std::string* pBase, std::string* pSent)
+{
+    pBase->clear();
+    pSent->clear();
+    const size_t nScript = match.find("[Script]\n");
+    if (nScript == std::string::npos) {
+        *pBase = match;
+        return;
+    }
+    *pBase = match.substr(0, nScript + 9);
+    std::istringstream lines(match.substr(nScript + 9));
+    for (std::string line; std::getline(lines, line);)
+        (std::atoi(line.c_str()) <= nSaveSlice ? *pBase : *pSent) += line + "\n";
+}
