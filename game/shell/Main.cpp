@@ -465,6 +465,8 @@ void TearDownDisplay()
     FreeMenuFonts();
     DoneRender();
     StopMouse();
+    // The cursors' pictures are surfaces of this display: they go with it.
+    DoneCursors();
     EvictTextures();
     DoneDirectX();
     g_bSystemCursor = g_EngineConfig.Mouse;
@@ -483,6 +485,7 @@ void ShutdownDisplay()
     DoneRender();
     Debug("mouse...\n");
     StopMouse();
+    DoneCursors();
     g_Keyboard.Release();
     Debug("DirectX...\n");
     EvictTextures();
