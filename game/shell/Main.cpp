@@ -466,6 +466,8 @@ void TearDownDisplay()
     FreeMenuFonts();
     DoneRender();
     StopMouse();
+    // The cursors' pictures are surfaces of this display: they go with it.
+    DoneCursors();
     EvictTextures();
     DoneDirectX();
     g_bSystemCursor = g_EngineConfig.Mouse;
@@ -484,6 +486,7 @@ void ShutdownDisplay()
     DoneRender();
     Debug("mouse...\n");
     StopMouse();
+    DoneCursors();
     g_Keyboard.Release();
     Debug("DirectX...\n");
     EvictTextures();
