@@ -62,7 +62,8 @@ void ResetTopdownMapGlobals();
 void ResetAllGlobals()
 {
     // The night lights hang under the scene root: they go before anything else of the level.
-    DestroyLightPointSets();
+    DestroyLightGroups();
+    ResetNightLightMesh();
     EngineTrace("ResetAllGlobals(%d)", 0);
     // The interface's selections let go of their objects before the objects go.
     ResetInterfaceGlobals();
