@@ -2,6 +2,7 @@
 
 #include "interface/ChatBar.h"
 #include "interface/IconDisplay.h"
+#include "interface/InGameOptions.h"
 #include "interface/SelectionMarkers.h"
 #include "interface/UnitIconImages.h"
 #include "input/ViewMouse.h"
@@ -480,7 +481,7 @@ void MarkBlastOnTopDownMap(int, float, const Vec3*, int) {}
 
 InterfaceWindow* CreateProductionPanel(int nId) { return MakeUnitPanel(nId); }
 InterfaceWindow* CreateMapWindow(const char*) { return nullptr; }
-InterfaceWindow* CreateInGameOptionsWindow() { return nullptr; }
+InterfaceWindow* CreateInGameOptionsWindow() { return new CInGameOptionsWindow(); }
 bool AreUnitIconsEnabled() { return g_IconDisplay.m_bIconsEnabled != 0; }
 
 void ResetInterfaceGlobals()
@@ -502,7 +503,7 @@ void ResetInterfaceGlobals()
     g_bTerrainCamera = 0;
 }
 
-bool IsStickyIconsOptionOn() { return false; }
+bool IsStickyIconsOptionOn() { return g_bStickyIcons != 0; }
 uint16_t IconObjectAtPoint(int x, int y)
 {
     return g_IconDisplay.m_bIconsEnabled ? g_IconDisplay.HitTest(float(x), float(y)) : 0xFFFF;
