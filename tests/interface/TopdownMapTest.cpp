@@ -6,12 +6,12 @@
 
 #include "../engine/TraceCapture.h"
 
+#include "interface/map/IconMap.h"
 #include "interface/map/MapGeometry.h"
 #include "interface/map/TopdownMap.h"
 #include "interface/map/TopdownTexture.h"
 
 #include "gui/DDControls.h"
-#include "gui/InGameSeams.h"
 #include "landscape/Landscape.h"
 #include "match/LightPointSets.h"
 #include "match/MatchStart.h"
@@ -40,9 +40,9 @@ protected:
         m_Land.aBox[7] = Vec3(3000.0f, 100.0f, 3000.0f);
         g_pLandscape = &m_Land;
         m_pParent = new CDDStatic(0, 0, 640, 480, "", WS_VISIBLE);
-        m_pMinimap = new CDDStatic(480, 320, 640, 480, "", WS_VISIBLE);
+        m_pMinimap = new CIconMap(480, 320, 640, 480, "pocket");
         m_pParent->AddChild(m_pMinimap);
-        g_pMinimapWindow = m_pMinimap;
+        g_pIconMap = m_pMinimap;
         for (const CViewport& v : viewport) m_aSavedRects[&v - viewport] = v.m_rcScreen;
         std::memcpy(m_szDefines, g_EngineConfig.Defines, sizeof m_szDefines);
         // A match of one human and one computer player.
@@ -56,7 +56,7 @@ protected:
         DeleteTopdownMap();
         ResetViewSwap();
         g_bTopdownMapShown = false;
-        g_pMinimapWindow = nullptr;
+        g_pIconMap = nullptr;
         delete m_pParent;
         g_pLandscape = nullptr;
         for (int i = 0; i < 4; ++i) viewport[i].m_rcScreen = m_aSavedRects[i];
@@ -79,7 +79,7 @@ protected:
 
     CLandscape m_Land;
     CDDWindow* m_pParent = nullptr;
-    CDDWindow* m_pMinimap = nullptr;
+    CIconMap* m_pMinimap = nullptr;
     RECT m_aSavedRects[4] = {};
     char m_szDefines[sizeof g_EngineConfig.Defines] = {};
     int32_t m_nSavedHumans = 0, m_nSavedComputers = 0;
@@ -110,7 +110,7 @@ TEST_F(TopdownMapTest, AMapMadeDuringAMatchStartsInactiveWithItsViewAndTheLevels
 
     // Without a minimap the closing switch-off finds nothing to switch: the map stays marked
     // active.
-    g_pMinimapWindow = nullptr;
+    g_pIconMap = nullptr;
     g_pTopdownMap = new _Topdown_Map();
     EXPECT_TRUE(g_pTopdownMap->m_bActive);
 }

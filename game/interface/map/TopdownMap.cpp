@@ -2,7 +2,6 @@
 
 #include "interface/map/TopdownTexture.h"
 
-#include "gui/InGameSeams.h"   // g_pMinimapWindow
 #include "input/ViewRects.h"
 #include "setup/PreviewView.h"
 

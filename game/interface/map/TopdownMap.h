@@ -6,7 +6,7 @@
 #pragma once
 
 #include "interface/map/MapGeometry.h"
-#include "setup/LandscapeSelect.h"   // LandscapePreview
+#include "setup/LandscapePreview.h"
 
 #include "3DObject.h"
 #include "3dmath.h"

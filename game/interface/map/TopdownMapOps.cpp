@@ -6,7 +6,7 @@
 #include "interface/map/TopdownTexture.h"
 
 #include "economy/Deposits.h"
-#include "gui/InGameSeams.h"   // g_pMinimapWindow
+#include "interface/map/IconMap.h"
 #include "input/CameraController.h"
 #include "input/CameraHandles.h"
 #include "input/ViewRects.h"
@@ -64,7 +64,7 @@ bool IsLiveUnit(uint16_t oi) { return oi != 0xFFFF && GetGameObject(oi) != nullp
 
 void _Topdown_Map::Activate(bool bOn)
 {
-    if (bOn == m_bActive || !g_pLandscape || !g_pMinimapWindow) return;
+    if (bOn == m_bActive || !g_pLandscape || !g_pIconMap) return;
     CViewport& view = viewport[kTopdownViewport];
     if (m_bActive) {
         view.m_bActive = 0;
@@ -96,8 +96,8 @@ void _Topdown_Map::Show(bool bOwnRect)
     if (bOwnRect) {
         GetSecondViewRect(&rc);
         SetSecondViewRect(&rc);
-    } else if (g_pMinimapWindow && g_pMinimapWindow->GetParent()) {
-        rc = g_pMinimapWindow->GetScreenRect();
+    } else if (g_pIconMap && g_pIconMap->GetParent()) {
+        rc = g_pIconMap->GetScreenRect();
         SetSecondViewRect(&rc);
     } else {
         m_bHasView = false;
