@@ -223,6 +223,9 @@ private:
     void CreateLightGroup();
     // Detaches and deletes the light group and the sun light.
     void ReleaseLights();
+    // Releases the marker textures the map made and empties the marker library (colours,
+    // shapes, ping styles) and the pings that point at its styles.
+    void ReleaseMarkerLibrary();
 };
 
 // The one map (null while there is none). DeleteTopdownMap deletes it and clears the pointer.

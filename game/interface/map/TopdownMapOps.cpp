@@ -76,10 +76,8 @@ void _Topdown_Map::Activate(bool bOn)
         CCamera& camera = g_Cameras[kTopdownViewport];
         camera.SetPosition(0.0f, 1000.0f, 0.0f);
         camera.SetRotation(kHalfPi, 0.0f, 0.0f);
-        C3DMatrix place(1), lift(1), m(1);
-        place._22 = place._33 = std::cos(kHalfPi);
-        place._23 = std::sin(kHalfPi);
-        place._32 = -std::sin(kHalfPi);
+        const C3DMatrix place = MatrixRotationX(kHalfPi);
+        C3DMatrix lift(1), m(1);
         MatrixTranslation(&lift, 0.0f, 1000.0f, 0.0f);
         MatrixMultiply(&m, &place, &lift);
         camera.SetCameraMatrix(m);

@@ -118,15 +118,8 @@ void _Topdown_Map::RecoverFromFailedFrame()
         delete m_pSunLight;
         m_pSunLight = nullptr;
     }
-    for (IDirect3DTexture2* pTexture : m_OwnedTextures)
-        if (pTexture) pTexture->Release();
-    m_OwnedTextures.clear();
-    Resource_Textures.clear();
     // The pings point at the styles, which the library builds anew.
-    m_TimedPings.clear();
-    m_PingStyles.clear();
-    m_Shapes.clear();
-    m_DefaultShape.clear();
+    ReleaseMarkerLibrary();
     SetUpLevel();
     if (bWasActive) Activate(true);
     if (bDocked) {
