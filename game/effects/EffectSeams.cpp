@@ -139,3 +139,40 @@ void SetUpEffectSprites(CLandscape*, C3DObject*) {}
 
 void ReleaseAllEffects() {}
 void ResetLightEnvelopes() {}
+
+// ---- The top-down map's ping pictures ----------------------------------------------------
+
+#include "Direct3DDevice.h"
+#include "Material.h"
+#include "MaterialDesc.h"
+
+#include <iterator>
+
+#include <cstdio>
+#include <cstring>
+
+IDirect3DTexture2* GetEffectTexture(const char* pszPicture)
+{
+    static const char* const kPictures[] = {"expl4.bmp", "expl5.bmp", "expl6.bmp",
+                                            "expl7.bmp", "death1.bmp", "moveto1.bmp"};
+    static CMaterial s_aMaterials[std::size(kPictures)];
+    static CMaterialDesc s_aDescs[std::size(kPictures)];
+    static bool s_abMade[std::size(kPictures)];
+    if (!pszPicture) return nullptr;
+    for (size_t i = 0; i < std::size(kPictures); ++i) {
+        if (std::strcmp(pszPicture, kPictures[i]) != 0) continue;
+        if (!s_abMade[i] && g_lpD3DDevice3) {
+            s_abMade[i] = true;
+            CMaterialDesc& d = s_aDescs[i];
+            d = CMaterialDesc();
+            d.m_dwColour = 0xFFFFFF;
+            d.m_dwSpecular = 0;
+            d.m_dwMaterialFlags = MATF_DOUBLESIDED;
+            d.m_bTextured = 1;
+            std::snprintf(d.m_szTexture, sizeof d.m_szTexture, "%s", pszPicture);
+            s_aMaterials[i].Create(d);
+        }
+        return s_aMaterials[i].m_pCurrentTexture;
+    }
+    return nullptr;
+}

@@ -162,3 +162,12 @@ void SetUpEffectSprites(CLandscape* pLandscape, C3DObject* pRoot);
 // start (nothing until the effects are built).
 void ReleaseAllEffects();
 void ResetLightEnvelopes();
+
+// Asked by the top-down map.
+
+struct IDirect3DTexture2;
+
+// The texture the 3D effects hold for one of their pictures ("expl4.bmp" .. "expl7.bmp",
+// "death1.bmp", "moveto1.bmp"); null for a picture they do not hold. Until the effects are
+// built the starter pictures are loaded on the first request and kept for the program's run.
+IDirect3DTexture2* GetEffectTexture(const char* pszPicture);
