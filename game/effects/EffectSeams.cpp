@@ -176,3 +176,12 @@ IDirect3DTexture2* GetEffectTexture(const char* pszPicture)
     }
     return nullptr;
 }
+
+#include "RenderStates.h"
+
+uint32_t GetDayAmbient()
+{
+    // The render states keep Direct3D's order (blue in the low byte).
+    const uint32_t c = g_RenderStates.m_dwAmbient;
+    return (c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}

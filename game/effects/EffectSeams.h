@@ -171,3 +171,6 @@ struct IDirect3DTexture2;
 // "death1.bmp", "moveto1.bmp"); null for a picture they do not hold. Until the effects are
 // built the starter pictures are loaded on the first request and kept for the program's run.
 IDirect3DTexture2* GetEffectTexture(const char* pszPicture);
+// The ambient colour of the time of day as the light envelopes set it each frame, red in the
+// low byte; until they are built, the level's ambient light.
+uint32_t GetDayAmbient();

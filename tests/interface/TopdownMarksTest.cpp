@@ -4,7 +4,9 @@
 #include "interface/map/CameraArrow.h"
 #include "interface/map/MapTunnels.h"
 #include "interface/map/MarkerLibrary.h"
+#include "interface/map/ResourceDiscs.h"
 #include "interface/map/TimedPings.h"
+#include "interface/map/TopdownRender.h"
 #include "interface/map/UnitMarkers.h"
 
 #include "win/windows.h"
@@ -147,7 +149,7 @@ TEST(TopdownTimedPings, KeyOfAnAge)
         {&two, NAN, 10.0f, true},    // an age that is no number is held to the first key
     };
     for (const Case& c : cases) {
-        const Ping_Key k = c.pStyle->Key_At(c.pStyle->Clamp_Time(c.fAge));
+        const Ping_Key k = PingKeyAt(*c.pStyle, c.pStyle->Clamp_Time(c.fAge));
         EXPECT_FLOAT_EQ(k.fSize, c.fSize) << c.fAge;
         EXPECT_EQ(k.bValid != 0, c.bValid) << c.fAge;
     }
@@ -346,6 +348,58 @@ TEST(TopdownViewArea, FrameOfTheShownPart)
     EXPECT_FALSE(ViewAreaFrame(empty, 6000.0f, 6000.0f, 6000.0f, 0.0f, 0.0f, f));
     EXPECT_FALSE(ViewAreaFrame(rc, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, f));
     EXPECT_FALSE(ViewAreaFrame(rc, 6000.0f, INFINITY, 1.0f, 0.0f, 0.0f, f));
+}
+
+TEST(TopdownResourceDiscs, OneMeshOfNineRimPointsAndACentre)
+{
+    const Disc_Mesh& m = DiscMesh();
+    EXPECT_EQ(&m, &DiscMesh());  // every map draws the one mesh
+    ASSERT_EQ(m.Model.size(), 10u);
+    ASSERT_EQ(m.Indices.size(), 27u);
+    ASSERT_EQ(m.Colours.size(), 10u);
+    EXPECT_NEAR(m.Model[0].x, 0.0f, 1e-4f);
+    EXPECT_NEAR(m.Model[0].z, 50.0f, 1e-4f);
+    EXPECT_NEAR(m.Model[3].x, 50.0f * std::sin(2.0f * kPi / 3.0f), 1e-3f);
+    EXPECT_NEAR(m.Model[3].z, 50.0f * std::cos(2.0f * kPi / 3.0f), 1e-3f);
+    EXPECT_EQ(m.Model[9].x, 0.0f);
+    EXPECT_EQ(m.Colours[0], 0xFF7F7F7Fu);
+    EXPECT_EQ(m.Colours[9], 0xFFFFFFFFu);
+    // The last rim triangle closes the circle.
+    EXPECT_EQ(m.Indices[24], 8);
+    EXPECT_EQ(m.Indices[25], 0);
+    EXPECT_EQ(m.Indices[26], 9);
+    for (uint16_t i : m.Indices) EXPECT_LT(i, 10);
+    // Each set is the circle of radius 0.25 about the middle of one quarter of the texture.
+    const Point2 centres[4] = {{0.25f, -0.25f}, {-0.25f, 0.25f}, {-0.25f, -0.25f}, {0.25f, 0.25f}};
+    for (int s = 0; s < 4; ++s) {
+        ASSERT_EQ(m.TexCoords[s].size(), 10u);
+        EXPECT_FLOAT_EQ(m.TexCoords[s][9].x, centres[s].x);
+        EXPECT_FLOAT_EQ(m.TexCoords[s][9].y, centres[s].y);
+        EXPECT_NEAR(m.TexCoords[s][0].y, centres[s].y + 0.25f, 1e-5f);
+    }
+    struct Case {
+        int nKind, nSet;
+    } cases[] = {{4, 2}, {5, 3}, {7, 0}, {9, 1}, {6, 0}, {8, 0}, {-3, 0}, {99, 0}};
+    for (const Case& c : cases) EXPECT_EQ(DiscTextureSet(c.nKind), c.nSet) << c.nKind;
+}
+
+TEST(TopdownRender, AmbientAndCamera)
+{
+    // Each channel at 0.8, held to 0.1..1: black lifts to 0.1; full red stays below 1 (our
+    // truncating arithmetic gives 203 for 0.8 x 255).
+    EXPECT_EQ(TopdownAmbient(0x000000), 0xFF191919u);
+    EXPECT_EQ(TopdownAmbient(0x0080FF), 0xFFCB6619u);
+    // The camera 1000 above the centre looks down: +x right, +z up, depth 1000 at the ground.
+    const C3DMatrix v = TopdownViewMatrix(100.0f, 200.0f);
+    const Vec3 points[3] = {Vec3(100, 0, 200), Vec3(110, 0, 200), Vec3(100, 0, 210)};
+    const Vec3 want[3] = {Vec3(0, 0, 1000), Vec3(10, 0, 1000), Vec3(0, 10, 1000)};
+    for (int i = 0; i < 3; ++i) {
+        Vec3 out;
+        VectorTransform(&out, &points[i], &v);
+        EXPECT_NEAR(out.x, want[i].x, 1e-3f) << i;
+        EXPECT_NEAR(out.y, want[i].y, 1e-3f) << i;
+        EXPECT_NEAR(out.z, want[i].z, 1e-3f) << i;
+    }
 }
 
 } // namespace

@@ -1,8 +1,20 @@
 #include "interface/map/MarkerLibrary.h"
 
+#include "effects/EffectSeams.h"
 #include "effects/HsvColour.h"
+#include "interface/map/TopdownTexture.h"
+#include "landscape/Landscape.h"
+#include "landscape/LandscapeScene.h"
+#include "match/Player.h"
+#include "match/PlayerModels.h"
+
+#include "Material.h"
+#include "Model.h"
+
+#include "win/ddraw.h"
 
 #include <bit>
+#include <cstring>
 #include <initializer_list>
 
 namespace {
@@ -185,4 +197,90 @@ std::vector<Ping_Style_Def> PingStylesOfKind(int nKind)
     }
     if (nKind < 0 || nKind >= kPingKinds) return {};
     return {{"flare.bmp", StyleA()}};
+}
+
+// ---- The map's library ------------------------------------------------------------------
+
+void _Topdown_Map::BuildMarkerLibrary()
+{
+    m_PlayerColours.resize(size_t(kPlayerCount));
+    for (int p = 0; p < kPlayerCount; ++p) m_PlayerColours[size_t(p)] = MapPlayerColour(g_aPlayers[p].GetColour());
+    FillMarkerShapes(&m_Shapes, &m_DefaultShape);
+    BuildResourceTextures();
+    RegisterPingStyles();
+}
+
+namespace {
+
+// Fills the whole surface with the colour converted to its pixel format.
+HRESULT FillSurface(IDirectDrawSurface4* pSurface, uint32_t dwArgb)
+{
+    DDSURFACEDESC2 d = {};
+    d.dwSize = sizeof d;
+    HRESULT hr = pSurface->GetSurfaceDesc(&d);
+    if (FAILED(hr)) return hr;
+    const DDPIXELFORMAT& f = d.ddpfPixelFormat;
+    DDBLTFX fx = {};
+    fx.dwSize = sizeof fx;
+    fx.dwFillColor = ArgbToPixel(dwArgb, f.dwRBitMask, f.dwGBitMask, f.dwBBitMask,
+                                 (f.dwFlags & DDPF_ALPHAPIXELS) ? f.dwRGBAlphaBitMask : 0);
+    return pSurface->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
+}
+
+} // namespace
+
+void _Topdown_Map::BuildResourceTextures()
+{
+    // A rebuild lets go of the textures the last build made.
+    for (IDirect3DTexture2* pTexture : m_OwnedTextures)
+        if (pTexture) pTexture->Release();
+    m_OwnedTextures.clear();
+    for (int r = 0; r < kMapResourceKinds; ++r) Resource_Textures[r] = nullptr;
+    if (!g_LandscapeTiles.empty()) {
+        IDirect3DTexture2* pModel = GetTileTexture(g_LandscapeTiles.front());
+        for (int r = 0; r < kMapResourceKinds; ++r) {
+            IDirectDrawSurface4* pSurface = nullptr;
+            const HRESULT hr = CreateTextureSurfaceLike(pModel, &pSurface, 16, 16) && pSurface
+                                   ? FillSurface(pSurface, MapResourceColour(r))
+                                   : E_FAIL;
+            ReportTopdownCall(493, "fill_color(S, Rcolors[R])", hr);
+            IDirect3DTexture2* pTexture = pSurface ? GetSurfaceTexture(pSurface) : nullptr;
+            if (pSurface) pSurface->Release();
+            Resource_Textures[r] = pTexture;
+            if (pTexture) m_OwnedTextures.push_back(pTexture);
+        }
+    }
+    for (int r = 0; r < kMapResourceKinds; ++r) {
+        C3DModel* pPile = GetResourcePileModel(r);
+        if (!pPile || pPile->m_Materials.empty()) continue;
+        IDirect3DTexture2*& pEntry = Resource_Textures[r];
+        for (auto it = m_OwnedTextures.begin(); it != m_OwnedTextures.end(); ++it)
+            if (pEntry && *it == pEntry) {
+                pEntry->Release();
+                m_OwnedTextures.erase(it);
+                break;
+            }
+        pEntry = pPile->m_Materials.front().m_pCurrentTexture;
+    }
+}
+
+void _Topdown_Map::RegisterPingStyles()
+{
+    m_PingStyles.clear();
+    for (int nKind = 0; nKind < kPingKinds; ++nKind) {
+        std::list<Ping_Style>& styles = m_PingStyles[nKind];
+        for (const Ping_Style_Def& def : PingStylesOfKind(nKind)) {
+            Ping_Style style;
+            style.m_Keys = def.keys;
+            style.m_pTexture = PingTexture(def.pszTexture);
+            styles.push_back(std::move(style));
+        }
+    }
+}
+
+IDirect3DTexture2* PingTexture(const char* pszPicture)
+{
+    if (std::strcmp(pszPicture, "flare.bmp") == 0) return g_FlareMaterial.m_pCurrentTexture;
+    if (std::strcmp(pszPicture, "headl.bmp") == 0) return g_HeadLightMaterial.m_pCurrentTexture;
+    return GetEffectTexture(pszPicture);
 }

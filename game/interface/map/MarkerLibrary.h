@@ -40,3 +40,6 @@ struct Ping_Style_Def {
     Ping_Style::Keys keys;
 };
 std::vector<Ping_Style_Def> PingStylesOfKind(int nKind);
+// The texture a ping picture names: the level's flare and head-light textures, the effects'
+// others (null while none is loaded).
+IDirect3DTexture2* PingTexture(const char* pszPicture);

@@ -1,5 +1,7 @@
 #include "interface/map/TimedPings.h"
 
+#include "interface/map/TopdownTexture.h"
+
 #include <cfloat>
 #include <cmath>
 
@@ -47,24 +49,24 @@ std::pair<Ping_Style::Keys::const_iterator, Ping_Style::Keys::const_iterator> Pi
     return {lo, it};
 }
 
-Ping_Key Ping_Style::Key_At(float t) const
+void Ping_Key::Clear()
 {
-    const auto [lo, hi] = Find_Keys(t);
+    bValid = 0;
+    fSize = 0.0f;
+    fRotation = 0.0f;
+}
+
+Ping_Key PingKeyAt(const Ping_Style& style, float t)
+{
+    const auto [lo, hi] = style.Find_Keys(t);
     Ping_Key k;
-    if (lo == m_Keys.end() || hi == m_Keys.end()) {
-        if (lo != m_Keys.end()) k = lo->second;
+    if (lo == style.m_Keys.end() || hi == style.m_Keys.end()) {
+        if (lo != style.m_Keys.end()) k = lo->second;
         k.Clear();
         return k;
     }
     const float fSpan = hi->first - lo->first;
     return Ping_Key_Lerp(lo->second, hi->second, (t - lo->first) / fSpan);
-}
-
-bool Ping_Style::Last_Time(float* pOut) const
-{
-    if (m_Keys.empty()) return false;
-    *pOut = m_Keys.rbegin()->first;
-    return true;
 }
 
 uint32_t PingDiffuse(const Ping_Key& key, bool bHasColour, const Vec3& vBase)
@@ -75,4 +77,49 @@ uint32_t PingDiffuse(const Ping_Key& key, bool bHasColour, const Vec3& vBase)
         c = Vec3(Unit(vBase.x * b), Unit(vBase.y * b), Unit(vBase.z * b));
     }
     return 0xFF000000u | Channel(c.x) << 16 | Channel(c.y) << 8 | Channel(c.z);
+}
+
+// ---- The ping pass ----------------------------------------------------------------------
+
+void _Topdown_Map::Render_Pings()
+{
+    IDirect3DDevice3* D = m_pDevice;
+    if (!D) return;
+    auto state = [&](int nLine, const char* pszCall, D3DRENDERSTATETYPE s, DWORD v) {
+        ReportTopdownCall(nLine, pszCall, D->SetRenderState(s, v));
+    };
+    state(__LINE__, "D->SetRenderState(D3DRENDERSTATE_FOGENABLE, FALSE)", D3DRENDERSTATE_FOGENABLE, FALSE);
+    state(__LINE__, "D->SetRenderState(D3DRENDERSTATE_ZENABLE, FALSE)", D3DRENDERSTATE_ZENABLE, FALSE);
+    state(__LINE__, "D->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE)", D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+    state(__LINE__, "D->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE)", D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
+    state(__LINE__, "D->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE)", D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    state(__LINE__, "D->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE)", D3DRENDERSTATE_ZWRITEENABLE, FALSE);
+    DWORD dwColour = 0;
+    D3DDRAWPRIMITIVESTRIDEDDATA Data = {};
+    Data.position = {const_cast<Vec3*>(g_vPingQuad), sizeof(Vec3)};
+    Data.diffuse = {&dwColour, 0};
+    Data.textureCoords[0] = {const_cast<Point2*>(g_vPingQuadUV), sizeof(Point2)};
+    for (const Timed_Ping& ping : m_TimedPings) {
+        if (!ping.pStyle) continue;
+        const float t = ping.pStyle->Clamp_Time(m_Clock.fNow - ping.fStart);
+        const Ping_Key K = PingKeyAt(*ping.pStyle, t);
+        dwColour = PingDiffuse(K, ping.bHasColour != 0, ping.vColour);
+        C3DMatrix World(1);
+        Combine2(&World, &ping.Info, K.fSize, K.fRotation);
+        ReportTopdownCall(__LINE__,
+                          "D->SetTransform(D3DTRANSFORMSTATE_WORLD, &Combine2(S.Get_Transform(), K.Get_Size(), "
+                          "K.Get_Rotation()))",
+                          D->SetTransform(D3DTRANSFORMSTATE_WORLD, reinterpret_cast<LPD3DMATRIX>(&World)));
+        ReportTopdownCall(__LINE__, "D->SetTexture(0, S.Get_Texture())", D->SetTexture(0, ping.pTexture));
+        ReportTopdownCall(__LINE__,
+                          "D->DrawPrimitiveStrided(D3DPT_TRIANGLEFAN, D3DFVF_XYZ|D3DFVF_DIFFUSE|D3DFVF_TEX1, &Data, 4, 0)",
+                          D->DrawPrimitiveStrided(D3DPT_TRIANGLEFAN, D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1, &Data,
+                                                  4, 0));
+    }
+    state(__LINE__, "D->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE)", D3DRENDERSTATE_ALPHABLENDENABLE,
+          FALSE);
+    state(__LINE__, "D->SetRenderState(D3DRENDERSTATE_FOGENABLE, FALSE)", D3DRENDERSTATE_FOGENABLE, FALSE);
+    state(__LINE__, "D->SetRenderState(D3DRENDERSTATE_ZENABLE, TRUE)", D3DRENDERSTATE_ZENABLE, TRUE);
+    ReportTopdownCall(__LINE__, "D->SetTexture(0, 0)", D->SetTexture(0, nullptr));
+    state(__LINE__, "D->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, TRUE)", D3DRENDERSTATE_ZWRITEENABLE, TRUE);
 }
