@@ -27,8 +27,6 @@ void UpdateEffectsSlice()
     if (s_pMatchEffectsStandIn) s_pMatchEffectsStandIn->UpdateEffectsSlice();
 }
 
-void UpdateNightLightMesh() {}
-
 float GetHourOfDay(uint32_t dwGameTime)
 {
     return s_pMatchEffectsStandIn ? s_pMatchEffectsStandIn->GetHourOfDay(dwGameTime) : 12.0f;

@@ -25,12 +25,10 @@ void SetDayTime(float fMinutes);
 // The 3D effects of the level, loaded with its armies (nothing without effects).
 void LoadEffects();
 
-// The slices' parts of the effects: the light envelopes evaluated for the game time, the 3D
-// effects' slice step, and between slices the night-light mesh of the lights to show at night
-// (nothing until there are effects).
+// The slices' parts of the effects: the light envelopes evaluated for the game time and the
+// 3D effects' slice step (nothing until there are effects).
 void EvaluateLightEnvelopes(uint32_t dwGameTime);
 void UpdateEffectsSlice();
-void UpdateNightLightMesh();
 
 // The hour of the game day (0..24) at a game time, from the sun settings: without a day cycle
 // it is always noon.

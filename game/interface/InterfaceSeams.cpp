@@ -59,8 +59,11 @@ void ObjectsInIconRect(const RECT* pRect, std::vector<uint16_t>* pOut)
     const IconRect r = {float(pRect->left), float(pRect->right), float(pRect->top), float(pRect->bottom)};
     g_IconDisplay.GetObjectsInRect(r, pOut);
 }
-bool TopDownMapShown() { return false; }
-void UnitsOnTopDownMap(const RECT*, std::vector<uint16_t>*) {}
+bool TopDownMapShown() { return g_pTopdownMap && g_pTopdownMap->m_bActive && g_pTopdownMap->m_bHasView; }
+void UnitsOnTopDownMap(const RECT* pRect, std::vector<uint16_t>* pOut)
+{
+    if (g_pTopdownMap) g_pTopdownMap->Get_Units_In_Rect(pRect, pOut);
+}
 void DrawSelectionMarkers(IDirect3DDevice3* pDevice, uint16_t oi, int nFlag, float fValue)
 {
     CGameObject* pObject = GetGameObject(oi);
@@ -543,29 +546,66 @@ TopDownMapStandIn* s_pTopDownMap = nullptr;
 }
 
 void SetTopDownMapStandIn(TopDownMapStandIn* pStandIn) { s_pTopDownMap = pStandIn; }
-bool TopDownMapExists() { return s_pTopDownMap && s_pTopDownMap->Exists(); }
-bool TopDownMapInSecondView() { return s_pTopDownMap && s_pTopDownMap->InSecondView(); }
-bool TopDownMapSecondViewVisible() { return s_pTopDownMap && s_pTopDownMap->SecondViewVisible(); }
+// A test's stand-in answers first; else the top-down map, while there is one.
+bool TopDownMapExists() { return s_pTopDownMap ? s_pTopDownMap->Exists() : g_pTopdownMap != nullptr; }
+bool TopDownMapInSecondView()
+{
+    if (s_pTopDownMap) return s_pTopDownMap->InSecondView();
+    return g_pTopdownMap && g_pTopdownMap->m_bOwnViewRect;
+}
+bool TopDownMapSecondViewVisible()
+{
+    if (s_pTopDownMap) return s_pTopDownMap->SecondViewVisible();
+    return g_pTopdownMap && g_pTopdownMap->m_bHasView;
+}
 void SetTopDownMapSecondViewVisible(bool bVisible)
 {
-    if (s_pTopDownMap) s_pTopDownMap->SetSecondViewVisible(bVisible);
+    if (s_pTopDownMap)
+        s_pTopDownMap->SetSecondViewVisible(bVisible);
+    else if (g_pTopdownMap)
+        g_pTopdownMap->m_bHasView = bVisible;
 }
-uint16_t TopDownMapPickObject(int x, int y) { return s_pTopDownMap ? s_pTopDownMap->PickObject(x, y) : 0xFFFF; }
+uint16_t TopDownMapPickObject(int x, int y)
+{
+    if (s_pTopDownMap) return s_pTopDownMap->PickObject(x, y);
+    return g_pTopdownMap ? g_pTopdownMap->Pick_Object(x, y) : 0xFFFF;
+}
 void TopDownMapScreenToWorld(int x, int y, Vec3* pOut)
 {
-    if (s_pTopDownMap) s_pTopDownMap->ScreenToWorld(x, y, pOut);
+    if (s_pTopDownMap)
+        s_pTopDownMap->ScreenToWorld(x, y, pOut);
+    else if (g_pTopdownMap)
+        g_pTopdownMap->Screen_To_World(pOut, x, y);
 }
 void TopDownMapGetScroll(float* pX, float* pY)
 {
     *pX = *pY = 0.0f;
-    if (s_pTopDownMap) s_pTopDownMap->GetScroll(pX, pY);
+    if (s_pTopDownMap) {
+        s_pTopDownMap->GetScroll(pX, pY);
+    } else if (g_pTopdownMap) {
+        float c[2];
+        g_pTopdownMap->Get_Centre(c);
+        *pX = c[0];
+        *pY = c[1];
+    }
 }
 void TopDownMapSetScroll(float x, float y)
 {
-    if (s_pTopDownMap) s_pTopDownMap->SetScroll(x, y);
+    const float pt[2] = {x, y};
+    if (s_pTopDownMap)
+        s_pTopDownMap->SetScroll(x, y);
+    else if (g_pTopdownMap)
+        g_pTopdownMap->Look_At(pt);
 }
-float TopDownMapGetZoom() { return s_pTopDownMap ? s_pTopDownMap->GetZoom() : 1.0f; }
+float TopDownMapGetZoom()
+{
+    if (s_pTopDownMap) return s_pTopDownMap->GetZoom();
+    return g_pTopdownMap ? g_pTopdownMap->m_fZoom : 1.0f;
+}
 void TopDownMapSetZoom(float fZoom)
 {
-    if (s_pTopDownMap) s_pTopDownMap->SetZoom(fZoom < 0.1f ? 0.1f : (fZoom > 1.0f ? 1.0f : fZoom));
+    if (s_pTopDownMap)
+        s_pTopDownMap->SetZoom(fZoom < 0.1f ? 0.1f : (fZoom > 1.0f ? 1.0f : fZoom));
+    else if (g_pTopdownMap)
+        g_pTopdownMap->Set_Zoom(fZoom);
 }

@@ -242,11 +242,11 @@ void SpawnKindsAround(const Vec3* pPositions, int nPlayer, const std::vector<int
 // Step 28: the night lights of every player.
 void CreateNightLights()
 {
-    DestroyLightPointSets();
+    DestroyLightGroups();
     for (int i = 0; i < PlayersInMatch(); ++i) {
         float afColour[3];
         GetNightLightColour(g_aPlayers[i].GetColour(), i == g_nLocalPlayer, afColour);
-        CreatePlayerLightPointSets(afColour);
+        CreatePlayerLightGroups(afColour);
     }
 }
 
