@@ -144,8 +144,6 @@ void ResetLightEnvelopes() {}
 #include "Material.h"
 #include "MaterialDesc.h"
 
-#include <iterator>
-
 #include <cstdio>
 #include <cstring>
 
@@ -153,24 +151,20 @@ IDirect3DTexture2* GetEffectTexture(const char* pszPicture)
 {
     static const char* const kPictures[] = {"expl4.bmp", "expl5.bmp", "expl6.bmp",
                                             "expl7.bmp", "death1.bmp", "moveto1.bmp"};
-    static CMaterial s_aMaterials[std::size(kPictures)];
-    static CMaterialDesc s_aDescs[std::size(kPictures)];
-    static bool s_abMade[std::size(kPictures)];
-    if (!pszPicture) return nullptr;
-    for (size_t i = 0; i < std::size(kPictures); ++i) {
-        if (std::strcmp(pszPicture, kPictures[i]) != 0) continue;
-        if (!s_abMade[i] && g_lpD3DDevice3) {
-            s_abMade[i] = true;
-            CMaterialDesc& d = s_aDescs[i];
-            d = CMaterialDesc();
-            d.m_dwColour = 0xFFFFFF;
-            d.m_dwSpecular = 0;
-            d.m_dwMaterialFlags = MATF_DOUBLESIDED;
-            d.m_bTextured = 1;
-            std::snprintf(d.m_szTexture, sizeof d.m_szTexture, "%s", pszPicture);
-            s_aMaterials[i].Create(d);
-        }
-        return s_aMaterials[i].m_pCurrentTexture;
+    if (!pszPicture || !g_lpD3DDevice3) return nullptr;
+    for (const char* pszKnown : kPictures) {
+        if (std::strcmp(pszPicture, pszKnown) != 0) continue;
+        // The material table keeps the texture (a second request finds its entry) until the
+        // table is freed with the level's device objects.
+        CMaterialDesc d;
+        d.m_dwColour = 0xFFFFFF;
+        d.m_dwSpecular = 0;
+        d.m_dwMaterialFlags = MATF_DOUBLESIDED;
+        d.m_bTextured = 1;
+        std::snprintf(d.m_szTexture, sizeof d.m_szTexture, "%s", pszPicture);
+        CMaterial material;
+        material.Create(d);
+        return material.m_pCurrentTexture;
     }
     return nullptr;
 }

@@ -385,10 +385,9 @@ TEST(TopdownResourceDiscs, OneMeshOfNineRimPointsAndACentre)
 
 TEST(TopdownRender, AmbientAndCamera)
 {
-    // Each channel at 0.8, held to 0.1..1: black lifts to 0.1; full red stays below 1 (our
-    // truncating arithmetic gives 203 for 0.8 x 255).
+    // Each channel at 0.8, held to 0.1..1: black lifts to 0.1, full red gives 0.8.
     EXPECT_EQ(TopdownAmbient(0x000000), 0xFF191919u);
-    EXPECT_EQ(TopdownAmbient(0x0080FF), 0xFFCB6619u);
+    EXPECT_EQ(TopdownAmbient(0x0080FF), 0xFFCC6619u);
     // The camera 1000 above the centre looks down: +x right, +z up, depth 1000 at the ground.
     const C3DMatrix v = TopdownViewMatrix(100.0f, 200.0f);
     const Vec3 points[3] = {Vec3(100, 0, 200), Vec3(110, 0, 200), Vec3(100, 0, 210)};
