@@ -27,9 +27,25 @@ void UpdateEffectsSlice()
     if (s_pMatchEffectsStandIn) s_pMatchEffectsStandIn->UpdateEffectsSlice();
 }
 
+namespace {
+// Noon of a day of 24 hours in minutes.
+constexpr uint32_t kStandInDayLength = 24 * 60;
+constexpr uint32_t kStandInTimeOfDay = 12 * 60;
+} // namespace
+
+uint32_t GetTimeOfDay() { return kStandInTimeOfDay; }
+uint32_t GetDayLength() { return kStandInDayLength; }
+
+float HourOfDay(uint32_t dwTimeOfDay, uint32_t dwDayLength)
+{
+    if (dwDayLength == 0) return 12.0f;
+    return float(dwTimeOfDay) * 24.0f / float(dwDayLength);
+}
+
 float GetHourOfDay(uint32_t dwGameTime)
 {
-    return s_pMatchEffectsStandIn ? s_pMatchEffectsStandIn->GetHourOfDay(dwGameTime) : 12.0f;
+    if (s_pMatchEffectsStandIn) return s_pMatchEffectsStandIn->GetHourOfDay(dwGameTime);
+    return HourOfDay(GetTimeOfDay(), GetDayLength());
 }
 
 void SetMatchEffectsStandIn(CMatchEffectsStandIn* pStandIn) { s_pMatchEffectsStandIn = pStandIn; }

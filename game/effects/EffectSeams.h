@@ -30,6 +30,13 @@ void LoadEffects();
 void EvaluateLightEnvelopes(uint32_t dwGameTime);
 void UpdateEffectsSlice();
 
+// The day cycle's time of day and the length of a day, in one unit (the light envelopes'
+// clock): without a day cycle it is always noon.
+uint32_t GetTimeOfDay();
+uint32_t GetDayLength();
+// The hour (0..24) of a time of day: time x 24 / length; 12 for a day of no length.
+float HourOfDay(uint32_t dwTimeOfDay, uint32_t dwDayLength);
+
 // The hour of the game day (0..24) at a game time, from the sun settings: without a day cycle
 // it is always noon.
 float GetHourOfDay(uint32_t dwGameTime);
