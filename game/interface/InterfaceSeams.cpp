@@ -2,6 +2,7 @@
 
 #include "interface/ChatBar.h"
 #include "interface/IconDisplay.h"
+#include "interface/InGameOptions.h"
 #include "interface/SelectionMarkers.h"
 #include "interface/UnitIconImages.h"
 #include "input/ViewMouse.h"
@@ -510,7 +511,7 @@ void MarkBlastOnTopDownMap(int nKind, float fRadius, const Vec3* pCentre, int nP
 
 InterfaceWindow* CreateProductionPanel(int nId) { return MakeUnitPanel(nId); }
 InterfaceWindow* CreateMapWindow(const char*) { return nullptr; }
-InterfaceWindow* CreateInGameOptionsWindow() { return nullptr; }
+InterfaceWindow* CreateInGameOptionsWindow() { return new CInGameOptionsWindow(); }
 bool AreUnitIconsEnabled() { return g_IconDisplay.m_bIconsEnabled != 0; }
 
 void ResetInterfaceGlobals()
@@ -532,7 +533,7 @@ void ResetInterfaceGlobals()
     g_bTerrainCamera = 0;
 }
 
-bool IsStickyIconsOptionOn() { return false; }
+bool IsStickyIconsOptionOn() { return g_bStickyIcons != 0; }
 uint16_t IconObjectAtPoint(int x, int y)
 {
     return g_IconDisplay.m_bIconsEnabled ? g_IconDisplay.HitTest(float(x), float(y)) : 0xFFFF;

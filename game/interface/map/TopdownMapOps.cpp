@@ -6,7 +6,7 @@
 #include "interface/map/TopdownTexture.h"
 
 #include "economy/Deposits.h"
-#include "gui/InGameSeams.h"   // g_pMinimapWindow
+#include "interface/map/IconMap.h"
 #include "input/CameraController.h"
 #include "input/CameraHandles.h"
 #include "input/ViewRects.h"
@@ -64,7 +64,7 @@ bool IsLiveUnit(uint16_t oi) { return oi != 0xFFFF && GetGameObject(oi) != nullp
 
 void _Topdown_Map::Activate(bool bOn)
 {
-    if (bOn == m_bActive || !g_pLandscape || !g_pMinimapWindow) return;
+    if (bOn == m_bActive || !g_pLandscape || !g_pIconMap) return;
     CViewport& view = viewport[kTopdownViewport];
     if (m_bActive) {
         view.m_bActive = 0;
@@ -76,10 +76,8 @@ void _Topdown_Map::Activate(bool bOn)
         CCamera& camera = g_Cameras[kTopdownViewport];
         camera.SetPosition(0.0f, 1000.0f, 0.0f);
         camera.SetRotation(kHalfPi, 0.0f, 0.0f);
-        C3DMatrix place(1), lift(1), m(1);
-        place._22 = place._33 = std::cos(kHalfPi);
-        place._23 = std::sin(kHalfPi);
-        place._32 = -std::sin(kHalfPi);
+        const C3DMatrix place = MatrixRotationX(kHalfPi);
+        C3DMatrix lift(1), m(1);
         MatrixTranslation(&lift, 0.0f, 1000.0f, 0.0f);
         MatrixMultiply(&m, &place, &lift);
         camera.SetCameraMatrix(m);
@@ -96,8 +94,8 @@ void _Topdown_Map::Show(bool bOwnRect)
     if (bOwnRect) {
         GetSecondViewRect(&rc);
         SetSecondViewRect(&rc);
-    } else if (g_pMinimapWindow && g_pMinimapWindow->GetParent()) {
-        rc = g_pMinimapWindow->GetScreenRect();
+    } else if (g_pIconMap && g_pIconMap->GetParent()) {
+        rc = g_pIconMap->GetScreenRect();
         SetSecondViewRect(&rc);
     } else {
         m_bHasView = false;

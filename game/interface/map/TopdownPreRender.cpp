@@ -118,15 +118,8 @@ void _Topdown_Map::RecoverFromFailedFrame()
         delete m_pSunLight;
         m_pSunLight = nullptr;
     }
-    for (IDirect3DTexture2* pTexture : m_OwnedTextures)
-        if (pTexture) pTexture->Release();
-    m_OwnedTextures.clear();
-    Resource_Textures.clear();
     // The pings point at the styles, which the library builds anew.
-    m_TimedPings.clear();
-    m_PingStyles.clear();
-    m_Shapes.clear();
-    m_DefaultShape.clear();
+    ReleaseMarkerLibrary();
     SetUpLevel();
     if (bWasActive) Activate(true);
     if (bDocked) {
@@ -173,9 +166,35 @@ void _Topdown_Map::UpdateLights(float fHour)
         m_pSunLight->SetDirection(*g_MasterLight.GetDirection());
     }
     if (fHour > 7.0f && fHour < 18.0f) return;
+    if (!m_pLights) CreateLightGroup();
+    for (uint16_t oi : m_Units) {
+        const CGameObject* pObject = oi != 0xFFFF ? GetGameObject(oi) : nullptr;
+        if (!pObject || (pObject->State & STATE_DESTROYED)) continue;
+        Vec3 v = pObject->vWorldPos;
+        const uint32_t t = pObject->Type;
+        if ((t & 0x10000) && (t & 0x200) && g_pLandscape)
+            v.y = g_pLandscape->GetHeight(v.x, v.z, g_pLandscape->GetBaseHeight()) + 2.0f;
+        m_pLights->m_Positions.push_back(v);
+        m_pLights->m_Radii.push_back((t & 0x100) ? m_fBuildingLightRadius : m_fUnitLightRadius);
+    }
+    try {
+        m_pLights->CalculateDelaunayTriangulation(20);
+    } catch (...) {
+        EngineTrace("!! EXCEPTION updating lights for topdown map\n\n");
+        // The failed group goes with its lights; a fresh one takes its place in the scene.
+        delete m_pLights;
+        m_pLights = nullptr;
+        CreateLightGroup();
+        m_Units.clear();
+    }
+    m_pLights->ClearInputs();
 }
 
-void _Topdown_Map::CreateLightGroup() {}
+void _Topdown_Map::CreateLightGroup()
+{
+    m_pLights = new CLightGroup(Vec3(1.0f, 1.0f, 1.0f), 400.0f, 400.0f, 2000.0f, 0.5f, kTopdownViewport);
+    C3DObject::Attach(m_pLights->m_pNode, 1);
+}
 
 void _Topdown_Map::ReleaseLights()
 {
@@ -183,5 +202,10 @@ void _Topdown_Map::ReleaseLights()
         C3DObject::Detach(m_pSunLight, 1);
         delete m_pSunLight;
         m_pSunLight = nullptr;
+    }
+    if (m_pLights) {
+        C3DObject::Detach(m_pLights->m_pNode, 1);
+        delete m_pLights;
+        m_pLights = nullptr;
     }
 }
