@@ -12,6 +12,9 @@
 #include "interface/map/TopdownTexture.h"
 
 #include "gui/DDControls.h"
+#include "input/CameraController.h"
+#include "input/CameraHandles.h"
+#include "landscape/CameraInput.h"
 #include "landscape/Landscape.h"
 #include "match/LightPointSets.h"
 #include "match/MatchStart.h"
@@ -59,6 +62,8 @@ protected:
         g_pIconMap = nullptr;
         delete m_pParent;
         g_pLandscape = nullptr;
+        // The map made its view with this test's device.
+        viewport[kTopdownViewport].Release();
         for (int i = 0; i < 4; ++i) viewport[i].m_rcScreen = m_aSavedRects[i];
         std::memcpy(g_EngineConfig.Defines, m_szDefines, sizeof m_szDefines);
         g_nHumanPlayers = m_nSavedHumans;
@@ -228,6 +233,43 @@ TEST_F(TopdownMapTest, TheSmoothScrollStepsATenthOfASecondAtATime)
             EXPECT_GT(map->m_vCentre.y, 0.0f) << c.dt;
         }
     }
+}
+
+TEST_F(TopdownMapTest, TheMapFollowsTheGroundPointTheMainCameraLooksAt)
+{
+    _Topdown_Map* map = g_pTopdownMap = new _Topdown_Map();
+    _Terrain_Camera* pCamera = g_CameraController->Camera();
+    ASSERT_NE(pCamera, nullptr);
+    pCamera->Set_Position(Vec3(400.0f, 300.0f, -700.0f));
+    pCamera->_Distance = 250.0f;
+    Vec3 p;
+    pCamera->Get_Position(&p);
+    const struct {
+        Vec3 heading;
+        float ex, ez;
+    } kCases[] = {
+        {Vec3(0.0f, -1.0f, 0.0f), p.x, p.z + 250.0f},          // straight down: towards +z
+        {Vec3(0.6f, -0.5f, 0.8f), p.x + 150.0f, p.z + 200.0f},
+        {Vec3(3.0f, 0.0f, 4.0f), p.x + 150.0f, p.z + 200.0f},
+    };
+    for (const auto& c : kCases) {
+        pCamera->_Camera_Matrix._31 = c.heading.x;
+        pCamera->_Camera_Matrix._32 = c.heading.y;
+        pCamera->_Camera_Matrix._33 = c.heading.z;
+        map->m_bFollowCamera = true;
+        map->UpdateFrame();
+        EXPECT_NEAR(c.ex, map->m_vTargetCentre.x, 1e-3f) << c.heading.x;
+        EXPECT_NEAR(c.ez, map->m_vTargetCentre.y, 1e-3f) << c.heading.z;
+    }
+    // While the player drags the view the map stays where it was.
+    const Point2 before = map->m_vTargetCentre;
+    pCamera->_Camera_Matrix._31 = 0.0f;
+    pCamera->_Camera_Matrix._33 = -1.0f;
+    g_bRightDrag = true;
+    map->UpdateFrame();
+    g_bRightDrag = false;
+    EXPECT_EQ(before.x, map->m_vTargetCentre.x);
+    EXPECT_EQ(before.y, map->m_vTargetCentre.y);
 }
 
 TEST_F(TopdownMapTest, TheFiltersAreBuiltOncePerMatch)

@@ -85,6 +85,14 @@ C3DMatrix RotY(float a) { return AxisRotation(2, 0, a); }
 C3DMatrix RotZ(float a) { return AxisRotation(0, 1, a); }
 } // namespace
 
+Point2 GetHeadingXZ(const C3DMatrix& camera)
+{
+    const float hx = camera._31, hz = camera._33;
+    const float len = std::sqrt(hx * hx + hz * hz);
+    if (!(len > 0.0f) || !std::isfinite(len)) return Point2(0.0f, 1.0f);
+    return Point2(hx / len, hz / len);
+}
+
 C3DMatrix MatrixRotationX(float a) { return RotX(a); }
 C3DMatrix MatrixRotationY(float a) { return RotY(a); }
 

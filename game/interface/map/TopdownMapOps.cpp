@@ -41,21 +41,6 @@ float GroundHeight(float x, float z)
     return g_pLandscape ? g_pLandscape->GetHeight(x, z, g_pLandscape->GetBaseHeight()) : 0.0f;
 }
 
-// The heading of the main camera in the x-z plane, normalised ((0, 1) when it is vertical),
-// and its distance.
-void GetCameraHeading(const _Simple_Camera& camera, float* phx, float* phz)
-{
-    const float hx = camera._Camera_Matrix._31, hz = camera._Camera_Matrix._33;
-    const float len = std::sqrt(hx * hx + hz * hz);
-    if (!(len > 0.0f) || !std::isfinite(len)) {
-        *phx = 0.0f;
-        *phz = 1.0f;
-        return;
-    }
-    *phx = hx / len;
-    *phz = hz / len;
-}
-
 bool IsLiveUnit(uint16_t oi) { return oi != 0xFFFF && GetGameObject(oi) != nullptr; }
 
 } // namespace
@@ -155,13 +140,12 @@ void _Topdown_Map::Look_At(const float pt[2])
     if (!m_bFollowCamera) return;
     _Terrain_Camera* pCamera = g_CameraController->Camera();
     if (!pCamera) return;
-    float hx = 0.0f, hz = 1.0f;
-    GetCameraHeading(*pCamera, &hx, &hz);
+    const Point2 h = GetHeadingXZ(pCamera->_Camera_Matrix);
     const float d = pCamera->_Distance;
     Vec3 p;
     pCamera->Get_Position(&p);
-    p.x = pt[0] - hx * d;
-    p.z = pt[1] - hz * d;
+    p.x = pt[0] - h.x * d;
+    p.z = pt[1] - h.y * d;
     pCamera->Set_Position(p);
 }
 

@@ -84,17 +84,9 @@ void _Topdown_Map::UpdateFrame()
         if (_Terrain_Camera* pCamera = g_CameraController->Camera()) {
             Vec3 p;
             pCamera->Get_Position(&p);
-            float hx = pCamera->_Camera_Matrix._31, hz = pCamera->_Camera_Matrix._33;
-            const float len = std::sqrt(hx * hx + hz * hz);
-            if (len > 0.0f && std::isfinite(len)) {
-                hx /= len;
-                hz /= len;
-            } else {
-                hx = 0.0f;
-                hz = 1.0f;
-            }
+            const Point2 h = GetHeadingXZ(pCamera->_Camera_Matrix);
             const float d = pCamera->_Distance;
-            const float look[2] = {p.x + hx * d, p.z + hz * d};
+            const float look[2] = {p.x + h.x * d, p.z + h.y * d};
             float target[2];
             Clamp_Centre(target, look, false);
             m_vTargetCentre = Point2(target[0], target[1]);
