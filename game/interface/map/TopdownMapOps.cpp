@@ -89,8 +89,8 @@ void _Topdown_Map::Show(bool bOwnRect)
 
 void _Topdown_Map::Set_View_Rect(const float rect[4])
 {
-    const int x = int(rect[0]), y = int(rect[2]);
-    viewport[kTopdownViewport].SetRect(x, y, int(rect[1] - rect[0]), int(rect[3] - rect[2]));
+    viewport[kTopdownViewport].SetRect(TruncateToInt(rect[0]), TruncateToInt(rect[2]), TruncateToInt(rect[1] - rect[0]),
+                                       TruncateToInt(rect[3] - rect[2]));
 }
 
 void _Topdown_Map::Load_Landscape(const std::string& name)
