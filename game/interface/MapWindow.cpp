@@ -94,6 +94,12 @@ LRESULT CMapWindow::WndProc(UINT msg, WPARAM wParam, LPARAM lParam)
         default: break;
         }
     }
+    // Over the map the pointer belongs to the second view: the match views' handlers pick,
+    // box and focus there (the panel would swallow it).
+    if (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) {
+        const int x = int(uint32_t(lParam) & 0xFFFF), y = int((uint32_t(lParam) >> 16) & 0xFFFF);
+        if (IsPointInSecondView(x, y)) return 0;
+    }
     return InterfaceWindow::WndProc(msg, wParam, lParam);
 }
 
