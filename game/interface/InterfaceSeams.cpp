@@ -332,14 +332,35 @@ void UpdateBuildCount(CGameObject* pObject)
     if (nPrice >= 0) SetUnitButtonPriceText(nSpec, nPrice);
 }
 
-bool MapShowsPings() { return s_pObjectInterfaceListener && s_pObjectInterfaceListener->MapShowsPings(); }
+// ---- The top-down map's pings ----------------------------------------------------------
+
+bool MapShowsPings()
+{
+    if (s_pObjectInterfaceListener) return s_pObjectInterfaceListener->MapShowsPings();
+    return g_pTopdownMap && g_bTopdownMapShown;
+}
 
 void AddMapPing(int nKind, float fSize, const Vec3* pPos, uint32_t dwColour)
 {
-    if (s_pObjectInterfaceListener) s_pObjectInterfaceListener->AddMapPing(nKind, fSize, pPos, dwColour);
+    if (s_pObjectInterfaceListener) {
+        s_pObjectInterfaceListener->AddMapPing(nKind, fSize, pPos, dwColour);
+        return;
+    }
+    // A ping without a colour of its own: the owner's colour the caller passes is not drawn.
+    if (!g_pTopdownMap || !pPos) return;
+    PingInfo info;
+    info.fScale = fSize;
+    info.vPosition = *pPos;
+    g_pTopdownMap->Add_Ping(nKind, &info);
 }
 
-uint32_t PlayerMapColour(int) { return 0; }
+uint32_t PlayerMapColour(int nPlayer)
+{
+    Vec3 c(1.0f, 1.0f, 1.0f);
+    if (g_pTopdownMap) g_pTopdownMap->Get_Player_Color(&c, nPlayer);
+    auto byte = [](float f) { return f <= 0.0f ? 0u : (f >= 1.0f ? 255u : uint32_t(f * 255.0f)); };
+    return byte(c.x) | byte(c.y) << 8 | byte(c.z) << 16;
+}
 
 bool IsInfoPanelShown()
 {
@@ -476,7 +497,16 @@ void DrawTrackedUnitMarker(int nObject)
     ::DrawSelectionMarkers(g_lpD3DDevice3, &record, 1, 1.0f);
 }
 
-void MarkBlastOnTopDownMap(int, float, const Vec3*, int) {}
+void MarkBlastOnTopDownMap(int nKind, float fRadius, const Vec3* pCentre, int nPlayer)
+{
+    if (!pCentre || !MapShowsPings() || !g_pTopdownMap) return;
+    PingInfo info;
+    info.fScale = fRadius;
+    info.vPosition = *pCentre;
+    Vec3 colour;
+    g_pTopdownMap->Get_Player_Color(&colour, nPlayer);
+    g_pTopdownMap->Add_Timed_Ping(nKind, &info, &colour);
+}
 
 // The parts of the interface that later work builds.
 

@@ -18,7 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
+#include <limits>
 
 TriangleBuffer g_TriangleBuffer;
 std::vector<LightGroupPair> g_LightGroups;
@@ -37,13 +37,8 @@ float Distance(const Vec3& a, const Vec3& b)
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-// Lengths in ascending order; an undefined length counts as the longest.
-bool ShorterEdge(const MeshEdge& a, const MeshEdge& b)
-{
-    if (std::isnan(a.fLength)) return false;
-    if (std::isnan(b.fLength)) return true;
-    return a.fLength < b.fLength;
-}
+// Lengths in ascending order (an undefined length is kept as an infinite one).
+bool ShorterEdge(const MeshEdge& a, const MeshEdge& b) { return a.fLength < b.fLength; }
 
 bool EdgesShareVertex(const MeshEdge& a, const MeshEdge& b)
 {
@@ -62,6 +57,7 @@ MeshEdge MakeEdge(const LightMesh& mesh, int32_t i, int32_t j)
     e.nFirst = std::clamp(i, int32_t(0), nLast);
     e.nSecond = std::clamp(j, int32_t(0), nLast);
     e.fLength = Distance(mesh.m_Points[size_t(e.nFirst)].vPosition, mesh.m_Points[size_t(e.nSecond)].vPosition);
+    if (std::isnan(e.fLength)) e.fLength = std::numeric_limits<float>::infinity();
     return e;
 }
 
@@ -97,7 +93,7 @@ std::vector<MeshEdge> MergeMesh(LightMesh& mesh, size_t nTarget)
     size_t nCount = mesh.m_Points.size();
     int nIterations = 0;
     std::vector<bool> marked;
-    std::set<int32_t> neighbours;
+    std::vector<int32_t> neighbours;
     while (nCount > nTarget) {
         if (nIterations >= kMergeSentry) throw "loop sentry";
         ++nIterations;
@@ -108,19 +104,22 @@ std::vector<MeshEdge> MergeMesh(LightMesh& mesh, size_t nTarget)
             for (size_t i = 0; i < edges.size(); ++i) {
                 if (!EdgesShareVertex(edges[i], e)) continue;
                 marked[i] = true;
-                neighbours.insert(edges[i].nFirst);
-                neighbours.insert(edges[i].nSecond);
+                if (edges[i].nFirst != e.nFirst && edges[i].nFirst != e.nSecond) neighbours.push_back(edges[i].nFirst);
+                if (edges[i].nSecond != e.nFirst && edges[i].nSecond != e.nSecond) neighbours.push_back(edges[i].nSecond);
             }
+            std::sort(neighbours.begin(), neighbours.end());
+            neighbours.erase(std::unique(neighbours.begin(), neighbours.end()), neighbours.end());
             const LightPoint merged =
                 MergeLightPoints(mesh.m_Points[size_t(e.nFirst)], mesh.m_Points[size_t(e.nSecond)], 0.5f);
             mesh.m_Points.push_back(merged);
             const int32_t nMerged = int32_t(mesh.m_Points.size()) - 1;
-            neighbours.erase(e.nFirst);
-            neighbours.erase(e.nSecond);
             if (e.fLength != 0.0f)
                 for (int32_t k : neighbours) edges.push_back(MakeEdge(mesh, k, nMerged));
-            for (size_t i = marked.size(); i-- > 0;)
-                if (marked[i]) edges.erase(edges.begin() + std::ptrdiff_t(i));
+            // The marked edges go, the others (those just added among them) keep their order.
+            size_t nKept = 0;
+            for (size_t i = 0; i < edges.size(); ++i)
+                if (i >= marked.size() || !marked[i]) edges[nKept++] = edges[i];
+            edges.resize(nKept);
             --nCount;
         }
         if (edges.size() < nTarget) break;
