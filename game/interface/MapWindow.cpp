@@ -52,7 +52,7 @@ CMapWindow::CMapWindow(const char* pszLandscape)
     pMap->Show(true);
     pMap->Show(false);
     pMinimap->m_dwStyle &= ~WS_VISIBLE;
-    m_dwStyle = 0xF1000003u;
+    m_dwFrameStyle = 0xF1000003u;
     SetColorKey(0);
     for (int i = 0; i < 5; ++i) {
         const MapButton& b = kButtons[i];
