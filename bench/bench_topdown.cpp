@@ -43,8 +43,7 @@ BENCHMARK(BM_NightScan200To20)->Unit(benchmark::kMicrosecond);
 
 // ---- The minimap ---------------------------------------------------------------------------
 
-#include "EngineConfig.h"
-#include "directx.h"
+#include "BenchDisplay.h"
 #include "gui/DDWindow.h"
 #include "interface/map/IconMap.h"
 #include "landscape/Landscape.h"
@@ -56,45 +55,15 @@ BENCHMARK(BM_NightScan200To20)->Unit(benchmark::kMicrosecond);
 #include "objects/GameObject.h"
 #include "objects/ObjectFactory.h"
 #include "objects/UnitRecord.h"
-#include "shell/Shell.h"
 
-#include "win/ddlayer.h"
-#include "win/devicedesc.h"
-#include "win/platform.h"
-#include "win/windows.h"
-
-#include <filesystem>
 #include <memory>
 
 namespace {
 
-LRESULT CALLBACK MinimapBenchProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
-
 // The headless display at 640x480x16, once.
 bool SetUpMinimapDisplay()
 {
-    static const bool s_bReady = [] {
-        PlatformUseBackend(PlatformBackend::Headless);
-        PlatformSetVirtualClock(10);
-        const std::filesystem::path user = std::filesystem::temp_directory_path() / "kvbench-topdown";
-        std::filesystem::create_directories(user);
-        PlatformSetFoldersForTest(user.string(), user.string());
-        WNDCLASSA wc = {};
-        wc.lpfnWndProc = MinimapBenchProc;
-        wc.lpszClassName = "KvBenchTopdown";
-        RegisterClassA(&wc);
-        g_hwndMain = CreateWindowExA(0, "KvBenchTopdown", "Kolvane", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr,
-                                     nullptr, nullptr, nullptr);
-        KvResetDeviceDescription();
-        g_EngineConfig = CEngineConfig();
-        g_EngineConfig.Device = 3;
-        g_EngineConfig.Width = 640;
-        g_EngineConfig.Height = 480;
-        g_EngineConfig.BitDepth = 16;
-        g_nScreenWidth = 640;
-        g_nScreenHeight = 480;
-        return InitDirectDraw() == 1 && SetCooperativeLevel() == 1 && SetVideoMode(640, 480, 16) == 1;
-    }();
+    static const bool s_bReady = SetUpBenchDisplay("", "kvbench-topdown");
     return s_bReady;
 }
 

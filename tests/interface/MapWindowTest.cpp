@@ -1,7 +1,7 @@
 // The map window: its size for the screen, the hidden minimap that gives the top-down map its
 // rectangle, the five buttons, the options' map switch and what destroying the window leaves;
 // and its picture.
-#include "InterfaceTestWorld.h"
+#include "MapTestWorld.h"
 
 #include "gui/DDControls.h"
 #include "gui/InGameSeams.h"
@@ -11,7 +11,6 @@
 #include "interface/MapWindow.h"
 #include "interface/map/IconMap.h"
 #include "interface/map/TopdownMap.h"
-#include "landscape/Landscape.h"
 
 #include "Render.h"
 #include "Viewport.h"
@@ -20,31 +19,20 @@ namespace {
 
 using namespace uitest;
 
-class MapWindowTest : public InterfaceScreen {
+class MapWindowTest : public MapScreen {
 protected:
     void SetUp() override
     {
-        InterfaceScreen::SetUp();
-        m_Land.aBox[0] = Vec3(0.0f, 0.0f, 0.0f);
-        m_Land.aBox[7] = Vec3(3000.0f, 100.0f, 3000.0f);
-        g_pLandscape = &m_Land;
+        MapScreen::SetUp();
         for (const auto& [n, psz] : {std::pair<int, const char*>{285, "Zoom in"}, {286, "Zoom out"}, {882, "Follow"},
                                     {1013, "Swap views"}, {1014, "Drag mode"}, {288, "Map"}})
             SetGameText(n, psz);
-    }
-    void TearDown() override
-    {
-        DestroyMasterInterface();
-        g_pLandscape = nullptr;
-        InterfaceScreen::TearDown();
     }
     static CMapWindow* MapWindow()
     {
         return g_pMasterInterface ? dynamic_cast<CMapWindow*>(g_pMasterInterface->FindChild(kMapWindowId)) : nullptr;
     }
     static void Press(CMapWindow* p, int nId) { DDSendMessage(p, WM_COMMAND, WPARAM(nId), 0); }
-
-    CLandscape m_Land;
 };
 
 TEST_F(MapWindowTest, TheMapSideFollowsTheScreen)
