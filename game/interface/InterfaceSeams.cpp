@@ -511,7 +511,7 @@ void MarkBlastOnTopDownMap(int nKind, float fRadius, const Vec3* pCentre, int nP
 
 InterfaceWindow* CreateProductionPanel(int nId) { return MakeUnitPanel(nId); }
 InterfaceWindow* CreateMapWindow(const char*) { return nullptr; }
-InterfaceWindow* CreateInGameOptionsWindow() { return new CInGameOptionsWindow(); }
+InterfaceWindow* CreateInGameOptionsWindow() { return nullptr; }
 bool AreUnitIconsEnabled() { return g_IconDisplay.m_bIconsEnabled != 0; }
 
 void ResetInterfaceGlobals()
