@@ -4,6 +4,9 @@
 #include "../landscape/StarterLevelPicture.h"
 
 #include "interface/map/TopdownTexture.h"
+#include "landscape/LandscapeScene.h"
+
+#include "Material.h"
 
 #include <vector>
 
@@ -16,6 +19,11 @@ protected:
         if (g_pTopdownTexture) g_pTopdownTexture->Release();
         g_pTopdownTexture = nullptr;
         g_LandscapeTiles = m_SavedTiles;
+        // The level's light materials are made with this test's device: later tests of the
+        // program must not draw with them.
+        FreeAllMaterials();
+        g_FlareMaterial = CMaterial();
+        g_HeadLightMaterial = CMaterial();
         StarterLevelPicture::TearDown();
     }
 
