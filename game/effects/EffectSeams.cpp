@@ -153,3 +153,43 @@ void SetUpEffectSprites(CLandscape*, C3DObject*) {}
 
 void ReleaseAllEffects() {}
 void ResetLightEnvelopes() {}
+
+// ---- The top-down map's ping pictures ----------------------------------------------------
+
+#include "Direct3DDevice.h"
+#include "Material.h"
+#include "MaterialDesc.h"
+
+#include <cstdio>
+#include <cstring>
+
+IDirect3DTexture2* GetEffectTexture(const char* pszPicture)
+{
+    static const char* const kPictures[] = {"expl4.bmp", "expl5.bmp", "expl6.bmp",
+                                            "expl7.bmp", "death1.bmp", "moveto1.bmp"};
+    if (!pszPicture || !g_lpD3DDevice3) return nullptr;
+    for (const char* pszKnown : kPictures) {
+        if (std::strcmp(pszPicture, pszKnown) != 0) continue;
+        // The material table keeps the texture (a second request finds its entry) until the
+        // table is freed with the level's device objects.
+        CMaterialDesc d;
+        d.m_dwColour = 0xFFFFFF;
+        d.m_dwSpecular = 0;
+        d.m_dwMaterialFlags = MATF_DOUBLESIDED;
+        d.m_bTextured = 1;
+        std::snprintf(d.m_szTexture, sizeof d.m_szTexture, "%s", pszPicture);
+        CMaterial material;
+        material.Create(d);
+        return material.m_pCurrentTexture;
+    }
+    return nullptr;
+}
+
+#include "RenderStates.h"
+
+uint32_t GetDayAmbient()
+{
+    // The render states keep Direct3D's order (blue in the low byte).
+    const uint32_t c = g_RenderStates.m_dwAmbient;
+    return (c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}

@@ -167,3 +167,16 @@ void SetUpEffectSprites(CLandscape* pLandscape, C3DObject* pRoot);
 // start (nothing until the effects are built).
 void ReleaseAllEffects();
 void ResetLightEnvelopes();
+
+// Asked by the top-down map.
+
+struct IDirect3DTexture2;
+
+// The texture the 3D effects hold for one of their pictures ("expl4.bmp" .. "expl7.bmp",
+// "death1.bmp", "moveto1.bmp"); null for a picture they do not hold. Until the effects are
+// built the starter pictures are loaded through the material table, which keeps them until it
+// is freed with the level's device objects.
+IDirect3DTexture2* GetEffectTexture(const char* pszPicture);
+// The ambient colour of the time of day as the light envelopes set it each frame, red in the
+// low byte; until they are built, the level's ambient light.
+uint32_t GetDayAmbient();
