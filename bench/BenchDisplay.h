@@ -1,9 +1,13 @@
 // What the interface benchmarks share: the headless display at 640x480x16 with the program's
-// main window, its game and user folders given.
+// main window, its game and user folders given; a match state of two players with one kind,
+// an armed tank.
 #pragma once
 
 #include "EngineConfig.h"
 #include "directx.h"
+#include "match/GameRules.h"
+#include "match/MatchGlobals.h"
+#include "objects/UnitRecord.h"
 #include "shell/Shell.h"
 
 #include "win/ddlayer.h"
@@ -39,4 +43,21 @@ inline bool SetUpBenchDisplay(const std::string& gameFolder, const char* pszUser
     g_nScreenWidth = 640;
     g_nScreenHeight = 480;
     return InitDirectDraw() == 1 && SetCooperativeLevel() == 1 && SetVideoMode(640, 480, 16) == 1;
+}
+
+// The game globals reset, player 0 local, players 0 and 1 each on a team of his own with the
+// tank as the only kind of his table.
+inline void SetUpTwoTankPlayers()
+{
+    ResetAllGlobals();
+    g_nLocalPlayer = 0;
+    for (int p = 0; p < 2; ++p) {
+        UnitSpec& s = g_aUnitSpecs[p][0];
+        s = UnitSpec{};
+        s.nTypeCode = 0xA01;
+        s.pszName = "Tank";
+        s.nHitPoints = 100;
+        g_anUnitSpecCount[p] = 1;
+        g_GameRules.CreateTeam(nullptr, p);
+    }
 }

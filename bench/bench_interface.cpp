@@ -68,17 +68,7 @@ bool SetUpDisplay()
 // 200 armed units of player 0 over the field, the first 100 selected, ten radio lines.
 void BuildWorld()
 {
-    ResetAllGlobals();
-    g_nLocalPlayer = 0;
-    for (int p = 0; p < 2; ++p) {
-        UnitSpec& s = g_aUnitSpecs[p][0];
-        s = UnitSpec{};
-        s.nTypeCode = 0xA01;
-        s.pszName = "Tank";
-        s.nHitPoints = 100;
-        g_anUnitSpecCount[p] = 1;
-        g_GameRules.CreateTeam(nullptr, p);
-    }
+    SetUpTwoTankPlayers();
     CGameSettings settings = g_GameRules.GetSettings();
     settings.m_nPlayStyle = 1;
     settings.m_nTimeTotal = 30;

@@ -1,6 +1,6 @@
 // The minimap: its scroll limits, the patterns turned with a unit's heading, which units the
-// local player sees on it and finds under the pointer, the clicks, boxes and drags of the
-// mouse, a missing or hostile thumbnail, and its picture.
+// local player sees on it and finds under the pointer, the known tunnels, the clicks, boxes and
+// drags of the mouse, a missing or hostile thumbnail, and its picture.
 #include "MapTestWorld.h"
 
 #include "economy/Deposits.h"
@@ -9,6 +9,8 @@
 #include "interface/map/IconMap.h"
 #include "match/MapSquares.h"
 #include "match/Teams.h"
+#include "units/Tunnel.h"
+#include "units/TunnelEntrance.h"
 
 #include "Camera.h"
 #include "Viewport.h"
@@ -213,6 +215,41 @@ TEST_F(MinimapTest, ACameraAtNorthWestCentresTheMapOnIt)
     // 1500 x (256 / 3000) is 127.99999 in single precision, truncated to map pixel 127.
     EXPECT_EQ(m_pMap->m_nScrollX, 127 - 74);
     EXPECT_EQ(m_pMap->m_nScrollY, 127 - 74);
+}
+
+TEST_F(MinimapTest, KnownTunnelSectionsAreLinesInTheirLevelsPen)
+{
+    AtNorthWest();
+    CTunnelEntrance* pEntrance = AsTunnelEntrance(Birth(1, kTunnel, World(20, 60).x, World(20, 60).z));
+    ASSERT_NE(pEntrance, nullptr);
+    pEntrance->MakeTunnel();
+    CTunnel* pTunnel = pEntrance->GetTunnel();
+    ASSERT_NE(pTunnel, nullptr);
+    struct Case {
+        int y, nLevel;
+        bool bKnown;
+        COLORREF cr;
+    };
+    // A level beyond the pens' range draws in the last pen.
+    const Case cases[] = {{60, 3, true, RGB(0, 90, 0)}, {80, 12, true, RGB(250, 0, 0)}, {100, 8, false, 0}};
+    for (const Case& c : cases) {
+        CTunnelSection* pSection = pTunnel->AppendSection(World(120, c.y));
+        ASSERT_NE(pSection, nullptr);
+        pSection->m_vEndA = World(40, c.y);
+        pSection->m_vEndB = World(120, c.y);
+        pSection->m_nDisplayLevel = c.nLevel;
+        if (c.bKnown) pSection->SetKnownTo(0);
+    }
+    Render();
+    for (const Case& c : cases) {
+        const COLORREF px = PixelAt(80, c.y);
+        if (c.bKnown) {
+            EXPECT_NEAR(GetRValue(px), GetRValue(c.cr), 8) << c.y;
+            EXPECT_NEAR(GetGValue(px), GetGValue(c.cr), 8) << c.y;
+        } else {
+            EXPECT_EQ(px, PixelAt(80, c.y + 6)) << "a section the player does not know is not drawn";
+        }
+    }
 }
 
 TEST_F(MinimapTest, AMissingOrHostileLandscapeGivesABlankThumbnail)

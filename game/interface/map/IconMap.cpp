@@ -22,6 +22,7 @@
 #include "shell/ShellState.h"
 #include "units/LandMine.h"
 #include "units/Tunnel.h"
+#include "units/TunnelEntrance.h"
 
 #include "3derr.h"
 #include "Camera.h"
@@ -457,6 +458,7 @@ void CIconMap::Render()
     DrawView(hdc);
     DrawResources(hdc);
     DrawUnits(hdc);
+    DrawTunnels(hdc);
     m_Image.ReleaseDC(hdc);
 }
 
@@ -611,6 +613,31 @@ void CIconMap::DrawUnits(HDC hdc)
                 SetPixelV(hdc, pt[0] + d.x, pt[1] + d.y, v == 1 ? crOwner : 0);
             }
     });
+}
+
+void CIconMap::DrawTunnels(HDC hdc)
+{
+    const int nLocal = int(g_nLocalPlayer);
+    int nEntrances = 0;
+    for (CTunnelEntrance* e = g_TunnelEntrances.pFirst; e && nEntrances < kMaxObjects; e = e->GetNextEntrance(), ++nEntrances) {
+        CTunnel* pTunnel = e->GetTunnel();
+        if (!pTunnel) continue;
+        HGDIOBJ hOld = nullptr;
+        int nSections = 0;
+        for (CTunnelSection* t = pTunnel->m_Sections.m_pFirst; t && nSections < kMaxObjects; t = t->Next(), ++nSections) {
+            if (!t->IsKnownTo(nLocal)) continue;
+            // A level outside the pens' range takes the nearest pen.
+            const int nLevel = t->m_nDisplayLevel < 0 ? 0 : (t->m_nDisplayLevel > 9 ? 9 : t->m_nDisplayLevel);
+            HGDIOBJ hPrev = SelectObject(hdc, m_ahTunnelPens[nLevel]);
+            if (!hOld) hOld = hPrev;
+            int a[2], b[2];
+            PosToWindow(&t->m_vEndA, a);
+            PosToWindow(&t->m_vEndB, b);
+            MoveToEx(hdc, a[0], a[1], nullptr);
+            LineTo(hdc, b[0], b[1]);
+        }
+        if (hOld) SelectObject(hdc, hOld);
+    }
 }
 
 // ---- Queries ----------------------------------------------------------------------------------

@@ -137,6 +137,8 @@ private:
     void DrawView(HDC hdc);
     void DrawResources(HDC hdc);
     void DrawUnits(HDC hdc);
+    // The sections of every tunnel the local player knows, a line in the pen of its level.
+    void DrawTunnels(HDC hdc);
     // Visits the deposits of the known resource sectors that lie on the window, each with its
     // window point.
     template <class Fn>
