@@ -70,6 +70,9 @@ protected:
         m_TileModel.m_Materials.push_back(g_FlareMaterial);
         m_Tile.pModel = &m_TileModel;
         g_LandscapeTiles.push_back(&m_Tile);
+        // The map makes its view on this test's device (one left by an earlier device is
+        // forgotten, not released).
+        viewport[kTopdownViewport] = CViewport();
         g_pTopdownMap = new _Topdown_Map();
         const float rc[4] = {float(kMapRect.left), float(kMapRect.right), float(kMapRect.top), float(kMapRect.bottom)};
         g_pTopdownMap->Set_View_Rect(rc);
