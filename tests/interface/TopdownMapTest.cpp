@@ -418,6 +418,18 @@ TEST_F(TopdownMapTest, AFrameThatThrowsLeavesTheMapActiveAndDockedWithAFreshSetU
     // The next frame runs as usual.
     map->PreRender();
     EXPECT_TRUE(map->m_bActive);
+
+    // With the views swapped the map fills the main view and the scene sits in the small one:
+    // both stay where they are.
+    SwapMainAndMapViews();
+    const RECT main = viewport[0].m_rcScreen, big = viewport[kTopdownViewport].m_rcScreen;
+    map->m_bThrow = true;
+    map->PreRender();
+    EXPECT_EQ(main.left, viewport[0].m_rcScreen.left);
+    EXPECT_EQ(main.bottom, viewport[0].m_rcScreen.bottom);
+    EXPECT_EQ(big.left, viewport[kTopdownViewport].m_rcScreen.left);
+    EXPECT_EQ(big.bottom, viewport[kTopdownViewport].m_rcScreen.bottom);
+    EXPECT_TRUE(map->m_bActive);
 }
 
 TEST_F(TopdownMapTest, AtNightTheShownUnitsLightTheMapWithAtMostTwentyLights)

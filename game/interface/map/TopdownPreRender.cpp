@@ -107,11 +107,11 @@ void _Topdown_Map::UpdateFrame()
 
 void _Topdown_Map::RecoverFromFailedFrame()
 {
-    // The set-up below is written for a fresh map: it undocks the view and switches it off,
-    // and replaces the sun and the library. What it replaces goes first, and the map comes
-    // back as it was on the screen.
-    const bool bWasActive = m_bActive, bDocked = !m_bOwnViewRect, bHadView = m_bHasView;
-    const RECT rcView = viewport[kTopdownViewport].m_rcScreen;
+    // The set-up below is written for a fresh map: it undocks the view, moves it and switches
+    // it off, and replaces the sun and the library. What it replaces goes first, and the map
+    // comes back as it was on the screen (the views' rectangles as they were, swapped or not).
+    const bool bWasActive = m_bActive, bOwnRect = m_bOwnViewRect, bHadView = m_bHasView;
+    const RECT rcMain = viewport[0].m_rcScreen, rcMap = viewport[kTopdownViewport].m_rcScreen;
     m_Units.clear();
     if (m_pSunLight) {
         C3DObject::Detach(m_pSunLight, 1);
@@ -122,12 +122,9 @@ void _Topdown_Map::RecoverFromFailedFrame()
     ReleaseMarkerLibrary();
     SetUpLevel();
     if (bWasActive) Activate(true);
-    if (bDocked) {
-        Show(false);
-    } else {
-        viewport[kTopdownViewport].SetRect(rcView.left, rcView.top, rcView.right - rcView.left,
-                                           rcView.bottom - rcView.top);
-    }
+    viewport[0].SetRect(rcMain.left, rcMain.top, rcMain.right - rcMain.left, rcMain.bottom - rcMain.top);
+    viewport[kTopdownViewport].SetRect(rcMap.left, rcMap.top, rcMap.right - rcMap.left, rcMap.bottom - rcMap.top);
+    m_bOwnViewRect = bOwnRect;
     m_bHasView = bHadView;
     m_fLastUnitScan = 0.0f;
 }
