@@ -15,6 +15,7 @@
 #include "interface/SelectionHistory.h"
 #include "interface/UnitInfoWindow.h"
 #include "interface/map/IconMap.h"
+#include "interface/map/TopdownMap.h"
 #include "landscape/LandscapeScene.h"
 #include "match/GameRules.h"
 #include "match/PlayerDivision.h"
@@ -111,8 +112,24 @@ bool WantsResourceInfo()
 
 // The top-down map leaves the second view when the options start the match's windows, and
 // takes it again when the saved setting shows the map window.
-void ResetMapForOptions() {}
-void ShowMapWithOptions() {}
+void ResetMapForOptions()
+{
+    _Topdown_Map* pMap = g_pTopdownMap;
+    if (!pMap) return;
+    pMap->m_bHasView = false;
+    pMap->Show(false);
+    pMap->Show(true);
+    pMap->Show(false);
+    RECT rc;
+    GetSecondViewRect(&rc);
+    const float rect[4] = {float(rc.left), float(rc.right), float(rc.top), float(rc.bottom)};
+    pMap->Set_View_Rect(rect);
+}
+
+void ShowMapWithOptions()
+{
+    if (g_pTopdownMap) g_pTopdownMap->m_bHasView = true;
+}
 
 CDDRangeControl* TrackBarOf(CDDWindow* pPage, int nId) { return dynamic_cast<CDDRangeControl*>(pPage->FindChild(nId)); }
 

@@ -124,6 +124,8 @@ void LandscapePreview::RemoveModel()
     m_Object.Destroy();
     RemoveMaterials();
     m_Model.Free();
+    // The emptied object shows no model: it must not keep pointing at the freed one.
+    m_Object.pModel = nullptr;
 }
 
 int LandscapePreview::LoadPreviewModel(const char* pszLibrary)

@@ -25,6 +25,7 @@
 
 #include "3derr.h"
 #include "BitmapFont.h"
+#include "Viewport.h"
 
 #include <filesystem>
 #include <string>
@@ -149,6 +150,8 @@ protected:
     void TearDown() override
     {
         DestroyMasterInterface();
+        // The map window's top-down map made the map's view with this test's device.
+        viewport[2].Release();
         TearDownWorld();
         FreeGameText();
         guitest::GuiTest::TearDown();

@@ -1,13 +1,12 @@
 // The minimap: its scroll limits, the patterns turned with a unit's heading, which units the
 // local player sees on it and finds under the pointer, the clicks, boxes and drags of the
 // mouse, a missing or hostile thumbnail, and its picture.
-#include "InterfaceTestWorld.h"
+#include "MapTestWorld.h"
 
 #include "economy/Deposits.h"
 #include "input/ClickTargets.h"
 #include "interface/ObjectIdList.h"
 #include "interface/map/IconMap.h"
-#include "landscape/Landscape.h"
 #include "match/MapSquares.h"
 #include "match/Teams.h"
 
@@ -28,14 +27,11 @@ LPARAM At(int x, int y) { return LPARAM(uint32_t(x) | (uint32_t(y) << 16)); }
 
 // A 3000-unit landscape (the world's squares), the map at the screen's top-left corner, 148
 // pixels a side, on a thumbnail of two colours: zoom 1 shows 148 of its 256 pixels.
-class MinimapTest : public InterfaceScreen {
+class MinimapTest : public MapScreen {
 protected:
     void SetUp() override
     {
-        InterfaceScreen::SetUp();
-        m_Land.aBox[0] = Vec3(0.0f, 0.0f, 0.0f);
-        m_Land.aBox[7] = Vec3(3000.0f, 100.0f, 3000.0f);
-        g_pLandscape = &m_Land;
+        MapScreen::SetUp();
         m_pSavedCamera = viewport[0].m_pCamera;
         viewport[0].m_pCamera = &m_Camera;
         m_Camera.LookAt(Vec3(1500.0f, 400.0f, 2500.0f), Vec3(1500.0f, 0.0f, 2900.0f));
@@ -51,8 +47,7 @@ protected:
         m_pMap.reset();
         m_Thumb.Release();
         viewport[0].m_pCamera = m_pSavedCamera;
-        g_pLandscape = nullptr;
-        InterfaceScreen::TearDown();
+        MapScreen::TearDown();
     }
 
     // The map at the world's north-west corner: window pixel = world / 11.71875, z from 3000.
@@ -77,7 +72,6 @@ protected:
         m_pMap->Render();
     }
 
-    CLandscape m_Land;
     CCamera m_Camera;
     CCamera* m_pSavedCamera = nullptr;
     CSurface m_Thumb;

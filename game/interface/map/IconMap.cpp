@@ -528,7 +528,8 @@ void CIconMap::DrawView(HDC hdc)
     SelectObject(hdc, hOldBrush);
 }
 
-void CIconMap::DrawResources(HDC hdc)
+template <class Fn>
+void CIconMap::ForEachVisibleDeposit(Fn&& fn)
 {
     const int nLocal = int(g_nLocalPlayer);
     for (int col = 0; col < kDepositSectors; ++col)
@@ -544,14 +545,20 @@ void CIconMap::DrawResources(HDC hdc)
             if (!bX || !bY) continue;
             int nSteps = 0;
             for (CResourceDeposit* p = sector.pFirst; p && nSteps < kMaxObjects; p = p->m_pNextInSector, ++nSteps) {
-                if (p->m_lReserve <= 0) continue;
                 int pt[2];
                 PosToWindow(&p->m_vPos, pt);
-                if (!InClient(pt)) continue;
-                if (const IconMapResourcePattern* r = FindResourcePattern(p->m_resource))
-                    DrawCells(hdc, pt[0], pt[1], r->aaCells, r->crColour);
+                fn(p, pt);
             }
         }
+}
+
+void CIconMap::DrawResources(HDC hdc)
+{
+    ForEachVisibleDeposit([&](CResourceDeposit* p, const int pt[2]) {
+        if (p->m_lReserve <= 0 || !InClient(pt)) return;
+        if (const IconMapResourcePattern* r = FindResourcePattern(p->m_resource))
+            DrawCells(hdc, pt[0], pt[1], r->aaCells, r->crColour);
+    });
 }
 
 template <class Fn>
@@ -635,30 +642,14 @@ CGameObject* CIconMap::ObjectAt(int x, int y, int nRadius)
 int CIconMap::ResourceKindAt(int x, int y, int nRadius)
 {
     int dx = nRadius, dy = nRadius, nKind = 0;
-    const int nLocal = int(g_nLocalPlayer);
-    for (int col = 0; col < kDepositSectors; ++col)
-        for (int row = 0; row < kDepositSectors; ++row) {
-            const DepositSector& sector = g_DepositGrid.Sector(col, row);
-            if (!sector.pFirst || !g_DepositGrid.IsSectorExploredBy(col, row, nLocal)) continue;
-            const Vec3 a = g_DepositGrid.SectorCorner(col, row), b = g_DepositGrid.SectorCorner(col + 1, row + 1);
-            int pa[2], pb[2];
-            PosToWindow(&a, pa);
-            PosToWindow(&b, pb);
-            const bool bX = (pa[0] >= 0 && pa[0] < m_nWidth) || (pb[0] >= 0 && pb[0] < m_nWidth);
-            const bool bY = (pa[1] >= 0 && pa[1] < m_nHeight) || (pb[1] >= 0 && pb[1] < m_nHeight);
-            if (!bX || !bY) continue;
-            int nSteps = 0;
-            for (CResourceDeposit* p = sector.pFirst; p && nSteps < kMaxObjects; p = p->m_pNextInSector, ++nSteps) {
-                int pt[2];
-                PosToWindow(&p->m_vPos, pt);
-                const int ddx = std::abs(pt[0] - x), ddy = std::abs(pt[1] - y);
-                if (ddx <= dx && ddy <= dy) {
-                    nKind = p->m_resource;
-                    dx = ddx;
-                    dy = ddy;
-                }
-            }
+    ForEachVisibleDeposit([&](CResourceDeposit* p, const int pt[2]) {
+        const int ddx = std::abs(pt[0] - x), ddy = std::abs(pt[1] - y);
+        if (ddx <= dx && ddy <= dy) {
+            nKind = p->m_resource;
+            dx = ddx;
+            dy = ddy;
         }
+    });
     return nKind;
 }
 

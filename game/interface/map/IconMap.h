@@ -17,6 +17,7 @@
 class CCamera;
 class CClickTargets;
 class CGameObject;
+class CResourceDeposit;
 
 // A unit's pattern: the first record whose mask lies in the unit's Type word. Cells: 0
 // transparent, 1 the owner's colour, 2 black. Frame count 0 draws frame 0 unturned; 1 or 2
@@ -136,6 +137,10 @@ private:
     void DrawView(HDC hdc);
     void DrawResources(HDC hdc);
     void DrawUnits(HDC hdc);
+    // Visits the deposits of the known resource sectors that lie on the window, each with its
+    // window point.
+    template <class Fn>
+    void ForEachVisibleDeposit(Fn&& fn);
     // Visits the map squares whose window rectangles overlap the client area.
     template <class Fn>
     void ForEachVisibleSquareObject(Fn&& fn);
