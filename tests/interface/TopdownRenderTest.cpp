@@ -5,6 +5,7 @@
 #include "../scene/RenderDeviceFixture.h"
 #include "../scene/ScenePicture.h"
 #include "InterfaceTestWorld.h"
+#include "../landscape/TileFixture.h"
 
 #include "economy/Deposits.h"
 #include "interface/IconDisplay.h"
@@ -359,6 +360,45 @@ TEST_F(TopdownRenderTest, LostUnitsAndBlastsPingTheShownMap)
     const uint32_t c = PlayerMapColour(1);
     EXPECT_EQ(c & 0xFF, uint32_t(want.x * 255.0f));
     EXPECT_EQ((c >> 16) & 0xFF, uint32_t(want.z * 255.0f));
+}
+
+// A map whose preview model is a flat mesh over the whole landscape.
+class MapWithTerrain : public _Topdown_Map {
+public:
+    void GiveTerrain()
+    {
+        std::unique_ptr<C3DModel> pTile(MakeTileModel(-300.0f, -300.0f, 600.0f, [](float, float) { return 0.0f; }));
+        const C3DModelData* pMesh = pTile->m_Children.empty() ? pTile.get() : pTile->m_Children.front().get();
+        m_Model.m_Vertices = pMesh->m_Vertices;
+        m_Model.m_Faces = pMesh->m_Faces;
+        CMaterialDesc d;
+        d.m_dwColour = 0xFFFFFF;
+        d.m_bTextured = 1;
+        std::snprintf(d.m_szTexture, sizeof d.m_szTexture, "%s", "flare.bmp");
+        m_Model.m_MaterialDescs.push_back(d);
+        m_Model.Prepare();
+        m_Object.pModel = &m_Model;
+    }
+};
+
+TEST_F(TopdownRenderTest, TheTerrainIsDrawnWithTheAtlas)
+{
+    DeleteTopdownMap();
+    viewport[kTopdownViewport] = CViewport();
+    auto* pMap = new MapWithTerrain();
+    g_pTopdownMap = pMap;
+    const float rc[4] = {float(kMapRect.left), float(kMapRect.right), float(kMapRect.top), float(kMapRect.bottom)};
+    pMap->Set_View_Rect(rc);
+    pMap->GiveTerrain();
+    ASSERT_TRUE(pMap->HasModel());
+    // The head light's picture stands in for the atlas; without a sun the ambient light alone
+    // (the least the map allows) shows it, under the main camera's arrow.
+    g_pTopdownTexture = g_HeadLightMaterial.m_pCurrentTexture;
+    ASSERT_NE(g_pTopdownTexture, nullptr);
+    g_pTopdownTexture->AddRef();
+    DrawFrame();
+    EXPECT_NE(BackPixel(512, 352), 0) << "the atlas shows where the terrain lies";
+    ExpectMapPicture("topdown_terrain");
 }
 
 } // namespace
