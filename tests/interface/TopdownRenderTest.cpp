@@ -78,10 +78,12 @@ protected:
         const float rc[4] = {float(kMapRect.left), float(kMapRect.right), float(kMapRect.top), float(kMapRect.bottom)};
         g_pTopdownMap->Set_View_Rect(rc);
         g_pTopdownMap->m_Clock.fNow = 100.0f;
+        m_mMainCamera = MainEngineCamera().GetCameraMatrix();
     }
     void TearDown() override
     {
         DeleteTopdownMap();
+        MainEngineCamera().SetCameraMatrix(m_mMainCamera);
         g_bTopdownMapShown = false;
         g_LandscapeTiles.clear();
         m_Tile.pModel = nullptr;
@@ -147,6 +149,7 @@ protected:
     }
 
     CLandscape m_Land;
+    C3DMatrix m_mMainCamera;
     CLandscapeTile m_Tile;
     C3DModel m_TileModel;
     C3DModel m_PileModel;
@@ -392,10 +395,15 @@ TEST_F(TopdownRenderTest, TheTerrainIsDrawnWithTheAtlas)
     pMap->GiveTerrain();
     ASSERT_TRUE(pMap->HasModel());
     // The head light's picture stands in for the atlas; without a sun the ambient light alone
-    // (the least the map allows) shows it, under the main camera's arrow.
+    // (the least the map allows) shows it, under the main camera's arrow pointing up.
     g_pTopdownTexture = g_HeadLightMaterial.m_pCurrentTexture;
     ASSERT_NE(g_pTopdownTexture, nullptr);
     g_pTopdownTexture->AddRef();
+    // The main camera at (0, 300, -150), looking along +z.
+    C3DMatrix cam(1);
+    cam._42 = 300;
+    cam._43 = -150;
+    MainEngineCamera().SetCameraMatrix(cam);
     DrawFrame();
     EXPECT_NE(BackPixel(512, 352), 0) << "the atlas shows where the terrain lies";
     ExpectMapPicture("topdown_terrain");
