@@ -401,31 +401,4 @@ TEST(TopdownRender, AmbientAndCamera)
     }
 }
 
-TEST(TopdownRender, TerrainWorld)
-{
-    // A preview at the landscape's scale: the arena's factor alone, y kept (6000 gives 2).
-    struct Case {
-        float s;
-        Vec3 vMin, vMax;
-        float x0, x1, z0, z1;
-        float fWant11, fWant33, fWant41, fWant43;
-    } cases[] = {
-        {1.0f, Vec3(-1500, 0, -1500), Vec3(1500, 40, 1500), -1500, 1500, -1500, 1500, 1, 1, 0, 0},
-        {2.0f, Vec3(-1500, 0, -1500), Vec3(1500, 40, 1500), -3000, 3000, -3000, 3000, 2, 2, 0, 0},
-        {2.0f, Vec3(), Vec3(), -3000, 3000, -3000, 3000, 2, 2, 0, 0},  // no model bounds
-        // A preview 120 wide over a landscape 3000 wide: stretched over it.
-        {1.0f, Vec3(-60, 0, -60), Vec3(60, 5, 60), -1500, 1500, -1500, 1500, 25, 25, 0, 0},
-        // ... centre on centre.
-        {1.0f, Vec3(0, 0, 0), Vec3(120, 5, 60), 0, 3000, -1000, 500, 25, 25, 0, -1000},
-    };
-    for (const Case& c : cases) {
-        const C3DMatrix m = TopdownTerrainWorld(c.s, c.vMin, c.vMax, c.x0, c.x1, c.z0, c.z1);
-        EXPECT_FLOAT_EQ(m._11, c.fWant11);
-        EXPECT_FLOAT_EQ(m._22, 1.0f);
-        EXPECT_FLOAT_EQ(m._33, c.fWant33);
-        EXPECT_FLOAT_EQ(m._41, c.fWant41);
-        EXPECT_FLOAT_EQ(m._43, c.fWant43);
-    }
-}
-
 } // namespace

@@ -79,9 +79,9 @@ void _Topdown_Map::Render_Frame()
     Get_Centre(c);
     const int nArena = g_GameSetup.m_Settings.m_nArenaSize > 0 ? g_GameSetup.m_Settings.m_nArenaSize : 3000;
     const float s = float(nArena) / 3000.0f;
-    C3DMatrix World = HasModel() ? TopdownTerrainWorld(s, m_Model.m_vBoundsMin, m_Model.m_vBoundsMax, fMinX, fMaxX,
-                                                       fMinZ, fMaxZ)
-                                 : TopdownTerrainWorld(s, Vec3(), Vec3(), fMinX, fMaxX, fMinZ, fMaxZ);
+    C3DMatrix World(1);
+    World._11 = s;
+    World._33 = s;
     C3DMatrix View = TopdownViewMatrix(c[0], c[1]);
     const float w = m_fZoom * L;
     C3DMatrix Proj(1);
@@ -114,8 +114,6 @@ void _Topdown_Map::Render_Frame()
                       D->SetLightState(D3DLIGHTSTATE_AMBIENT, Ambient));
 
     // The terrain: the preview model with the atlas in place of all its textures.
-    // As for any drawn node, the model transforms its vertices anew for this view.
-    g_bObjectDrawn = 1;
     g_pRenderingObject = static_cast<C3DObject*>(this);
     g_bUseTopdownTexture = 1;
     if (HasModel()) m_Model.Draw(&vp.m_rcScreen);
@@ -148,22 +146,6 @@ void _Topdown_Map::Render_Frame()
                     D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
     ReportTopdownCall(__LINE__, "D->SetLightState(D3DLIGHTSTATE_AMBIENT, Old_Ambient)",
                       D->SetLightState(D3DLIGHTSTATE_AMBIENT, Old_Ambient));
-}
-
-C3DMatrix TopdownTerrainWorld(float s, const Vec3& vModelMin, const Vec3& vModelMax, float fMinX, float fMaxX,
-                              float fMinZ, float fMaxZ)
-{
-    C3DMatrix World(1);
-    World._11 = s;
-    World._33 = s;
-    const float W = vModelMax.x - vModelMin.x, D = vModelMax.z - vModelMin.z;
-    const float L = fMaxX - fMinX, H = fMaxZ - fMinZ;
-    if (!(W > 0.0f) || !(D > 0.0f) || !(L > 0.0f) || !(H > 0.0f) || std::fabs(W * s - L) <= 0.01f * L) return World;
-    World._11 = L / W;
-    World._33 = H / D;
-    World._41 = (fMinX + fMaxX) / 2.0f - (vModelMin.x + vModelMax.x) / 2.0f * World._11;
-    World._43 = (fMinZ + fMaxZ) / 2.0f - (vModelMin.z + vModelMax.z) / 2.0f * World._33;
-    return World;
 }
 
 bool GetMapLandscapeBox(float* pMinX, float* pMaxX, float* pMinZ, float* pMaxZ, float* pTop)

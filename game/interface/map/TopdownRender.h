@@ -13,12 +13,6 @@ uint32_t TopdownAmbient(uint32_t dwDay);
 // The inverse of RotX(pi / 2) x T(cx, 1000, cz): world +x to screen right, +z up.
 C3DMatrix TopdownViewMatrix(float cx, float cz);
 
-// The world matrix of the terrain model: x and z scaled by the arena's factor s (its size over
-// 3000), y kept. A preview model made at a scale of its own, whose width times s is not the
-// landscape's, is stretched over the landscape's box instead (centre on centre).
-C3DMatrix TopdownTerrainWorld(float s, const Vec3& vModelMin, const Vec3& vModelMax, float fMinX, float fMaxX,
-                              float fMinZ, float fMaxZ);
-
 // The current landscape's bounding box: minimum and maximum x and z, and its top (maximum y),
 // the base height of every overlay of the map. False without a landscape.
 bool GetMapLandscapeBox(float* pMinX, float* pMaxX, float* pMinZ, float* pMaxZ, float* pTop);
