@@ -75,18 +75,8 @@ void BM_MinimapRender200Units(benchmark::State& state)
         state.SkipWithError("no display");
         return;
     }
-    ResetAllGlobals();
-    g_nLocalPlayer = 0;
-    for (int p = 0; p < 2; ++p) {
-        UnitSpec& s = g_aUnitSpecs[p][0];
-        s = UnitSpec{};
-        s.nTypeCode = 0xA01;
-        s.pszName = "Tank";
-        s.nHitPoints = 100;
-        g_anUnitSpecCount[p] = 1;
-        g_GameRules.CreateTeam(nullptr, p);
-        g_aPlayers[p].SetColour(p ? 40 : 220, 60, p ? 220 : 40);
-    }
+    SetUpTwoTankPlayers();
+    for (int p = 0; p < 2; ++p) g_aPlayers[p].SetColour(p ? 40 : 220, 60, p ? 220 : 40);
     InitMapSquares(0.0f, 0.0f, 3000.0f, 3000.0f);
     CLandscape land;
     land.aBox[0] = Vec3(0.0f, 0.0f, 0.0f);
