@@ -5,6 +5,7 @@
 // out (the render benchmarks measure it). The markers of the 100 selected units with the strip
 // of 30 icons are measured on their own ("fps" again), and the icon textures of 155 kinds as a
 // level load makes them.
+#include "BenchDisplay.h"
 #include "EngineConfig.h"
 #include "ShellServices.h"
 #include "Direct3DDevice.h"
@@ -49,32 +50,11 @@
 
 namespace {
 
-LRESULT CALLBACK BenchProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
-
 // The headless display, the toolkit with the starter pictures of the game folder, once.
 bool SetUpDisplay()
 {
     static const bool s_bReady = [] {
-        PlatformUseBackend(PlatformBackend::Headless);
-        PlatformSetVirtualClock(10);
-        const std::filesystem::path user = std::filesystem::temp_directory_path() / "kvbench-interface";
-        std::filesystem::create_directories(user);
-        PlatformSetFoldersForTest(KV_GAME_DIR, user.string());
-        WNDCLASSA wc = {};
-        wc.lpfnWndProc = BenchProc;
-        wc.lpszClassName = "KvBenchInterface";
-        RegisterClassA(&wc);
-        g_hwndMain = CreateWindowExA(0, "KvBenchInterface", "Kolvane", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr,
-                                     nullptr, nullptr, nullptr);
-        KvResetDeviceDescription();
-        g_EngineConfig = CEngineConfig();
-        g_EngineConfig.Device = 3;
-        g_EngineConfig.Width = 640;
-        g_EngineConfig.Height = 480;
-        g_EngineConfig.BitDepth = 16;
-        g_nScreenWidth = 640;
-        g_nScreenHeight = 480;
-        if (InitDirectDraw() != 1 || SetCooperativeLevel() != 1 || SetVideoMode(640, 480, 16) != 1) return false;
+        if (!SetUpBenchDisplay(KV_GAME_DIR, "kvbench-interface")) return false;
         g_bUseFlip = 0;
         g_bScreenReady = 1;
         g_bAppActive = 1;
@@ -88,17 +68,7 @@ bool SetUpDisplay()
 // 200 armed units of player 0 over the field, the first 100 selected, ten radio lines.
 void BuildWorld()
 {
-    ResetAllGlobals();
-    g_nLocalPlayer = 0;
-    for (int p = 0; p < 2; ++p) {
-        UnitSpec& s = g_aUnitSpecs[p][0];
-        s = UnitSpec{};
-        s.nTypeCode = 0xA01;
-        s.pszName = "Tank";
-        s.nHitPoints = 100;
-        g_anUnitSpecCount[p] = 1;
-        g_GameRules.CreateTeam(nullptr, p);
-    }
+    SetUpTwoTankPlayers();
     CGameSettings settings = g_GameRules.GetSettings();
     settings.m_nPlayStyle = 1;
     settings.m_nTimeTotal = 30;

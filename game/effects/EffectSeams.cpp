@@ -27,11 +27,25 @@ void UpdateEffectsSlice()
     if (s_pMatchEffectsStandIn) s_pMatchEffectsStandIn->UpdateEffectsSlice();
 }
 
-void UpdateNightLightMesh() {}
+namespace {
+// Noon of a day of 24 hours in minutes.
+constexpr uint32_t kStandInDayLength = 24 * 60;
+constexpr uint32_t kStandInTimeOfDay = 12 * 60;
+} // namespace
+
+uint32_t GetTimeOfDay() { return kStandInTimeOfDay; }
+uint32_t GetDayLength() { return kStandInDayLength; }
+
+float HourOfDay(uint32_t dwTimeOfDay, uint32_t dwDayLength)
+{
+    if (dwDayLength == 0) return 12.0f;
+    return float(dwTimeOfDay) * 24.0f / float(dwDayLength);
+}
 
 float GetHourOfDay(uint32_t dwGameTime)
 {
-    return s_pMatchEffectsStandIn ? s_pMatchEffectsStandIn->GetHourOfDay(dwGameTime) : 12.0f;
+    if (s_pMatchEffectsStandIn) return s_pMatchEffectsStandIn->GetHourOfDay(dwGameTime);
+    return HourOfDay(GetTimeOfDay(), GetDayLength());
 }
 
 void SetMatchEffectsStandIn(CMatchEffectsStandIn* pStandIn) { s_pMatchEffectsStandIn = pStandIn; }
@@ -139,3 +153,43 @@ void SetUpEffectSprites(CLandscape*, C3DObject*) {}
 
 void ReleaseAllEffects() {}
 void ResetLightEnvelopes() {}
+
+// ---- The top-down map's ping pictures ----------------------------------------------------
+
+#include "Direct3DDevice.h"
+#include "Material.h"
+#include "MaterialDesc.h"
+
+#include <cstdio>
+#include <cstring>
+
+IDirect3DTexture2* GetEffectTexture(const char* pszPicture)
+{
+    static const char* const kPictures[] = {"expl4.bmp", "expl5.bmp", "expl6.bmp",
+                                            "expl7.bmp", "death1.bmp", "moveto1.bmp"};
+    if (!pszPicture || !g_lpD3DDevice3) return nullptr;
+    for (const char* pszKnown : kPictures) {
+        if (std::strcmp(pszPicture, pszKnown) != 0) continue;
+        // The material table keeps the texture (a second request finds its entry) until the
+        // table is freed with the level's device objects.
+        CMaterialDesc d;
+        d.m_dwColour = 0xFFFFFF;
+        d.m_dwSpecular = 0;
+        d.m_dwMaterialFlags = MATF_DOUBLESIDED;
+        d.m_bTextured = 1;
+        std::snprintf(d.m_szTexture, sizeof d.m_szTexture, "%s", pszPicture);
+        CMaterial material;
+        material.Create(d);
+        return material.m_pCurrentTexture;
+    }
+    return nullptr;
+}
+
+#include "RenderStates.h"
+
+uint32_t GetDayAmbient()
+{
+    // The render states keep Direct3D's order (blue in the low byte).
+    const uint32_t c = g_RenderStates.m_dwAmbient;
+    return (c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}

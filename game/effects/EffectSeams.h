@@ -25,12 +25,17 @@ void SetDayTime(float fMinutes);
 // The 3D effects of the level, loaded with its armies (nothing without effects).
 void LoadEffects();
 
-// The slices' parts of the effects: the light envelopes evaluated for the game time, the 3D
-// effects' slice step, and between slices the night-light mesh of the lights to show at night
-// (nothing until there are effects).
+// The slices' parts of the effects: the light envelopes evaluated for the game time and the
+// 3D effects' slice step (nothing until there are effects).
 void EvaluateLightEnvelopes(uint32_t dwGameTime);
 void UpdateEffectsSlice();
-void UpdateNightLightMesh();
+
+// The day cycle's time of day and the length of a day, in one unit (the light envelopes'
+// clock): without a day cycle it is always noon.
+uint32_t GetTimeOfDay();
+uint32_t GetDayLength();
+// The hour (0..24) of a time of day: time x 24 / length; 12 for a day of no length.
+float HourOfDay(uint32_t dwTimeOfDay, uint32_t dwDayLength);
 
 // The hour of the game day (0..24) at a game time, from the sun settings: without a day cycle
 // it is always noon.
@@ -162,3 +167,16 @@ void SetUpEffectSprites(CLandscape* pLandscape, C3DObject* pRoot);
 // start (nothing until the effects are built).
 void ReleaseAllEffects();
 void ResetLightEnvelopes();
+
+// Asked by the top-down map.
+
+struct IDirect3DTexture2;
+
+// The texture the 3D effects hold for one of their pictures ("expl4.bmp" .. "expl7.bmp",
+// "death1.bmp", "moveto1.bmp"); null for a picture they do not hold. Until the effects are
+// built the starter pictures are loaded through the material table, which keeps them until it
+// is freed with the level's device objects.
+IDirect3DTexture2* GetEffectTexture(const char* pszPicture);
+// The ambient colour of the time of day as the light envelopes set it each frame, red in the
+// low byte; until they are built, the level's ambient light.
+uint32_t GetDayAmbient();

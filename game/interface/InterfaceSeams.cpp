@@ -2,6 +2,7 @@
 
 #include "interface/ChatBar.h"
 #include "interface/IconDisplay.h"
+#include "interface/InGameOptions.h"
 #include "interface/SelectionMarkers.h"
 #include "interface/UnitIconImages.h"
 #include "input/ViewMouse.h"
@@ -13,6 +14,7 @@
 #include "interface/ProductionPanel.h"
 #include "interface/UnitButtonTexts.h"
 #include "interface/WorkerOfferButtons.h"
+#include "interface/map/TopdownMap.h"
 #include "economy/Extractor.h"
 #include "economy/WorkerOffers.h"
 #include "interface/RadioMessages.h"
@@ -32,14 +34,26 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+bool s_bOverlaysShown = true;
+} // namespace
+
+void SetMatchOverlaysShown(bool bShown) { s_bOverlaysShown = bShown; }
+bool MatchOverlaysShown() { return s_bOverlaysShown; }
+
 // Asked by the shell, the front end and the toolkit.
 void DrawFrameMarkersAndIcons()
 {
     // The markers the scene's render queued, the followed units' highlights, then the icons;
-    // the highlight of the next frame's icons is gathered anew after them.
-    DrawCollectedMarkers(g_lpD3DDevice3);
-    DrawTrackedUnitMarkers();
-    UpdateUnitIcons();
+    // the highlight of the next frame's icons is gathered anew after them. Without the
+    // overlays the queued markers are only forgotten.
+    if (s_bOverlaysShown) {
+        DrawCollectedMarkers(g_lpD3DDevice3);
+        DrawTrackedUnitMarkers();
+        UpdateUnitIcons();
+    } else {
+        g_MarkerRecords.clear();
+    }
     g_HighlightSet.clear();
 }
 
@@ -58,8 +72,11 @@ void ObjectsInIconRect(const RECT* pRect, std::vector<uint16_t>* pOut)
     const IconRect r = {float(pRect->left), float(pRect->right), float(pRect->top), float(pRect->bottom)};
     g_IconDisplay.GetObjectsInRect(r, pOut);
 }
-bool TopDownMapShown() { return false; }
-void UnitsOnTopDownMap(const RECT*, std::vector<uint16_t>*) {}
+bool TopDownMapShown() { return g_pTopdownMap && g_pTopdownMap->m_bActive && g_pTopdownMap->m_bHasView; }
+void UnitsOnTopDownMap(const RECT* pRect, std::vector<uint16_t>* pOut)
+{
+    if (g_pTopdownMap) g_pTopdownMap->Get_Units_In_Rect(pRect, pOut);
+}
 void DrawSelectionMarkers(IDirect3DDevice3* pDevice, uint16_t oi, int nFlag, float fValue)
 {
     CGameObject* pObject = GetGameObject(oi);
@@ -326,14 +343,35 @@ void UpdateBuildCount(CGameObject* pObject)
     if (nPrice >= 0) SetUnitButtonPriceText(nSpec, nPrice);
 }
 
-bool MapShowsPings() { return s_pObjectInterfaceListener && s_pObjectInterfaceListener->MapShowsPings(); }
+// ---- The top-down map's pings ----------------------------------------------------------
+
+bool MapShowsPings()
+{
+    if (s_pObjectInterfaceListener) return s_pObjectInterfaceListener->MapShowsPings();
+    return g_pTopdownMap && g_bTopdownMapShown;
+}
 
 void AddMapPing(int nKind, float fSize, const Vec3* pPos, uint32_t dwColour)
 {
-    if (s_pObjectInterfaceListener) s_pObjectInterfaceListener->AddMapPing(nKind, fSize, pPos, dwColour);
+    if (s_pObjectInterfaceListener) {
+        s_pObjectInterfaceListener->AddMapPing(nKind, fSize, pPos, dwColour);
+        return;
+    }
+    // A ping without a colour of its own: the owner's colour the caller passes is not drawn.
+    if (!g_pTopdownMap || !pPos) return;
+    PingInfo info;
+    info.fScale = fSize;
+    info.vPosition = *pPos;
+    g_pTopdownMap->Add_Ping(nKind, &info);
 }
 
-uint32_t PlayerMapColour(int) { return 0; }
+uint32_t PlayerMapColour(int nPlayer)
+{
+    Vec3 c(1.0f, 1.0f, 1.0f);
+    if (g_pTopdownMap) g_pTopdownMap->Get_Player_Color(&c, nPlayer);
+    auto byte = [](float f) { return f <= 0.0f ? 0u : (f >= 1.0f ? 255u : uint32_t(f * 255.0f)); };
+    return byte(c.x) | byte(c.y) << 8 | byte(c.z) << 16;
+}
 
 bool IsInfoPanelShown()
 {
@@ -470,7 +508,16 @@ void DrawTrackedUnitMarker(int nObject)
     ::DrawSelectionMarkers(g_lpD3DDevice3, &record, 1, 1.0f);
 }
 
-void MarkBlastOnTopDownMap(int, float, const Vec3*, int) {}
+void MarkBlastOnTopDownMap(int nKind, float fRadius, const Vec3* pCentre, int nPlayer)
+{
+    if (!pCentre || !MapShowsPings() || !g_pTopdownMap) return;
+    PingInfo info;
+    info.fScale = fRadius;
+    info.vPosition = *pCentre;
+    Vec3 colour;
+    g_pTopdownMap->Get_Player_Color(&colour, nPlayer);
+    g_pTopdownMap->Add_Timed_Ping(nKind, &info, &colour);
+}
 
 // The parts of the interface that later work builds.
 
@@ -498,7 +545,7 @@ void ResetInterfaceGlobals()
     g_bTerrainCamera = 0;
 }
 
-bool IsStickyIconsOptionOn() { return false; }
+bool IsStickyIconsOptionOn() { return g_bStickyIcons != 0; }
 uint16_t IconObjectAtPoint(int x, int y)
 {
     return g_IconDisplay.m_bIconsEnabled ? g_IconDisplay.HitTest(float(x), float(y)) : 0xFFFF;
@@ -512,29 +559,66 @@ TopDownMapStandIn* s_pTopDownMap = nullptr;
 }
 
 void SetTopDownMapStandIn(TopDownMapStandIn* pStandIn) { s_pTopDownMap = pStandIn; }
-bool TopDownMapExists() { return s_pTopDownMap && s_pTopDownMap->Exists(); }
-bool TopDownMapInSecondView() { return s_pTopDownMap && s_pTopDownMap->InSecondView(); }
-bool TopDownMapSecondViewVisible() { return s_pTopDownMap && s_pTopDownMap->SecondViewVisible(); }
+// A test's stand-in answers first; else the top-down map, while there is one.
+bool TopDownMapExists() { return s_pTopDownMap ? s_pTopDownMap->Exists() : g_pTopdownMap != nullptr; }
+bool TopDownMapInSecondView()
+{
+    if (s_pTopDownMap) return s_pTopDownMap->InSecondView();
+    return g_pTopdownMap && g_pTopdownMap->m_bOwnViewRect;
+}
+bool TopDownMapSecondViewVisible()
+{
+    if (s_pTopDownMap) return s_pTopDownMap->SecondViewVisible();
+    return g_pTopdownMap && g_pTopdownMap->m_bHasView;
+}
 void SetTopDownMapSecondViewVisible(bool bVisible)
 {
-    if (s_pTopDownMap) s_pTopDownMap->SetSecondViewVisible(bVisible);
+    if (s_pTopDownMap)
+        s_pTopDownMap->SetSecondViewVisible(bVisible);
+    else if (g_pTopdownMap)
+        g_pTopdownMap->m_bHasView = bVisible;
 }
-uint16_t TopDownMapPickObject(int x, int y) { return s_pTopDownMap ? s_pTopDownMap->PickObject(x, y) : 0xFFFF; }
+uint16_t TopDownMapPickObject(int x, int y)
+{
+    if (s_pTopDownMap) return s_pTopDownMap->PickObject(x, y);
+    return g_pTopdownMap ? g_pTopdownMap->Pick_Object(x, y) : 0xFFFF;
+}
 void TopDownMapScreenToWorld(int x, int y, Vec3* pOut)
 {
-    if (s_pTopDownMap) s_pTopDownMap->ScreenToWorld(x, y, pOut);
+    if (s_pTopDownMap)
+        s_pTopDownMap->ScreenToWorld(x, y, pOut);
+    else if (g_pTopdownMap)
+        g_pTopdownMap->Screen_To_World(pOut, x, y);
 }
 void TopDownMapGetScroll(float* pX, float* pY)
 {
     *pX = *pY = 0.0f;
-    if (s_pTopDownMap) s_pTopDownMap->GetScroll(pX, pY);
+    if (s_pTopDownMap) {
+        s_pTopDownMap->GetScroll(pX, pY);
+    } else if (g_pTopdownMap) {
+        float c[2];
+        g_pTopdownMap->Get_Centre(c);
+        *pX = c[0];
+        *pY = c[1];
+    }
 }
 void TopDownMapSetScroll(float x, float y)
 {
-    if (s_pTopDownMap) s_pTopDownMap->SetScroll(x, y);
+    const float pt[2] = {x, y};
+    if (s_pTopDownMap)
+        s_pTopDownMap->SetScroll(x, y);
+    else if (g_pTopdownMap)
+        g_pTopdownMap->Look_At(pt);
 }
-float TopDownMapGetZoom() { return s_pTopDownMap ? s_pTopDownMap->GetZoom() : 1.0f; }
+float TopDownMapGetZoom()
+{
+    if (s_pTopDownMap) return s_pTopDownMap->GetZoom();
+    return g_pTopdownMap ? g_pTopdownMap->m_fZoom : 1.0f;
+}
 void TopDownMapSetZoom(float fZoom)
 {
-    if (s_pTopDownMap) s_pTopDownMap->SetZoom(fZoom < 0.1f ? 0.1f : (fZoom > 1.0f ? 1.0f : fZoom));
+    if (s_pTopDownMap)
+        s_pTopDownMap->SetZoom(fZoom < 0.1f ? 0.1f : (fZoom > 1.0f ? 1.0f : fZoom));
+    else if (g_pTopdownMap)
+        g_pTopdownMap->Set_Zoom(fZoom);
 }

@@ -15,6 +15,7 @@
 #include "Replay.h"
 #include "ai/BasePlan.h"
 #include "economy/Deposits.h"
+#include "gui/ModelPreview.h"
 #include "landscape/Decorations.h"
 #include "landscape/Landscape.h"
 #include "landscape/LandscapeFile.h"
@@ -242,11 +243,11 @@ void SpawnKindsAround(const Vec3* pPositions, int nPlayer, const std::vector<int
 // Step 28: the night lights of every player.
 void CreateNightLights()
 {
-    DestroyLightPointSets();
+    DestroyLightGroups();
     for (int i = 0; i < PlayersInMatch(); ++i) {
         float afColour[3];
         GetNightLightColour(g_aPlayers[i].GetColour(), i == g_nLocalPlayer, afColour);
-        CreatePlayerLightPointSets(afColour);
+        CreatePlayerLightGroups(afColour);
     }
 }
 
@@ -475,6 +476,7 @@ bool LoadLevel(const StartGameMessage* pMessage)
         return false;
     }
 
+    MakePreviewView();
     const float fFar = ApplyLevelLighting(level);
     if (g_bNetworkGame) {
         for (int i = 0; i < 8; ++i)

@@ -57,13 +57,19 @@ void ResetFlightPlannerGlobals();
 void ResetAITaskTable();
 void ResetComputerPlayerDraws();
 
+void ResetTopdownMapGlobals();
+
 void ResetAllGlobals()
 {
     // The night lights hang under the scene root: they go before anything else of the level.
-    DestroyLightPointSets();
+    DestroyLightGroups();
+    ResetNightLightMesh();
     EngineTrace("ResetAllGlobals(%d)", 0);
     // The interface's selections let go of their objects before the objects go.
     ResetInterfaceGlobals();
+    // The top-down map left from the last match goes, with its hold on the views; the next
+    // match's map builds its scroll filters again.
+    ResetTopdownMapGlobals();
     ResetMatchPointer();
     // The objects go first: their removal still finds their squares and owners.
     ResetObjectTable();

@@ -4,6 +4,7 @@
 #include "GameClock.h"
 #include "GameRand.h"
 #include "GameRules.h"
+#include "LightPointSets.h"
 #include "Offers.h"
 #include "LocalDelivery.h"
 #include "MapSquares.h"
@@ -375,7 +376,7 @@ void BetweenSlices()
     }
     if (!g_bMatchEnding) RefreshFramePanels();
     UpdateLandscapeObjectEffects();
-    UpdateNightLightMesh();
+    UpdateNightLightMesh(GetHourOfDay(g_dwGameTime));
 }
 
 bool IsFullUpdate(const CGameObject* pObject)

@@ -15,6 +15,7 @@
 #include "match/LocalDelivery.h"
 #include "match/MapSquares.h"
 #include "match/MatchGlobals.h"
+#include "match/MatchStart.h"
 #include "match/Player.h"
 #include "match/Slices.h"
 #include "net/NetSeams.h"
@@ -25,6 +26,7 @@
 
 #include "3derr.h"
 #include "BitmapFont.h"
+#include "Viewport.h"
 
 #include <filesystem>
 #include <string>
@@ -91,6 +93,9 @@ protected:
         g_bPlayingReplay = 0;
         g_bRecordReplay = 0;
         g_bDemoMode = 0;
+        // The player counts of a new process: a test that set them for its match leaves them.
+        g_nHumanPlayers = 0;
+        g_nComputerPlayers = 0;
         for (int p = 0; p < kMaxPlayers; ++p) {
             for (int k = 0; k < kKindCount; ++k) {
                 UnitSpec& s = g_aUnitSpecs[p][k];
@@ -149,6 +154,8 @@ protected:
     void TearDown() override
     {
         DestroyMasterInterface();
+        // The map window's top-down map made the map's view with this test's device.
+        viewport[2].Release();
         TearDownWorld();
         FreeGameText();
         guitest::GuiTest::TearDown();

@@ -10,8 +10,13 @@
 
 #include "match/GameRand.h"
 #include "match/GameRules.h"
+#include "match/LightPointSets.h"
+#include "match/MatchStart.h"
+#include "landscape/MainView.h"
 #include "match/ObjectRemoval.h"
 #include "objects/Flag.h"
+
+#include "Camera.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,6 +41,7 @@ struct Outcome {
     int nLightsOn = 0;           // objects with their lights on at the end
     int nFlagsHeld = 0;
     std::vector<uint16_t> liveIds;
+    size_t nMostNightLights = 0; // the most lights the main view's night lights showed at once
 };
 
 class DeterminismTest : public SliceWorld {
@@ -66,8 +72,9 @@ protected:
     };
 
     // One match from the start: births by the level, hits that set units burning, a speed
-    // change, night, and two flags that the rules step each slice.
-    static Outcome RunMatch()
+    // change, night, and two flags that the rules step each slice; with bNightLights the
+    // level's night-light groups light the ground around the camera at night.
+    static Outcome RunMatch(bool bNightLights = false)
     {
         ResetAllGlobals();
         SetClock(0);
@@ -82,6 +89,12 @@ protected:
         g_GameRules.SetSettings(settings);
         static Sun s_Sun;
         SetMatchEffectsStandIn(&s_Sun);
+        MainEngineCamera().SetPosition(450.0f, 0.0f, 450.0f);
+        if (bNightLights) {
+            const float afColour[3] = {1.0f, 1.0f, 1.0f};
+            CreatePlayerLightGroups(afColour);
+            CreatePlayerLightGroups(afColour);
+        }
 
         static std::vector<std::unique_ptr<CFlag>> s_flags;
         s_flags.clear();
@@ -111,6 +124,9 @@ protected:
                 for (uint16_t oi : {1, 2, 1026}) g_apObjects[oi]->SetImpact(0.8f, 3);
             }
             EXPECT_TRUE(RunOneSlice());
+            if (bNightLights)
+                out.nMostNightLights = std::max(out.nMostNightLights, g_LightGroups[0].first->m_Lights.size() +
+                                                                          g_LightGroups[1].first->m_Lights.size());
             digest << "slice " << g_nAISlice << " t " << g_dwGameTime << ":";
             for (const auto& sum : WorldChecksums()) digest << ' ' << sum.first << '=' << sum.second;
             for (auto& pFlag : s_flags) digest << " flag " << pFlag->m_nHolder << '/' << pFlag->m_bContested;
@@ -176,6 +192,22 @@ TEST_F(DeterminismTest, TheSameCommandsGiveTheSameWorldEverySlice)
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(fresh, first.digest);
+}
+
+TEST_F(DeterminismTest, TheNightLightsChangeNothingOfTheWorld)
+{
+    // Both players' units count for the night lights; the same counts in both runs.
+    const int32_t nHumans = g_nHumanPlayers, nComputers = g_nComputerPlayers;
+    g_nHumanPlayers = 1;
+    g_nComputerPlayers = 1;
+    const Outcome dark = RunMatch(false);
+    const Outcome lit = RunMatch(true);
+    g_nHumanPlayers = nHumans;
+    g_nComputerPlayers = nComputers;
+    EXPECT_EQ(dark.nMostNightLights, 0u);
+    EXPECT_GT(lit.nMostNightLights, 0u);
+    EXPECT_EQ(lit.digest, dark.digest);
+    EXPECT_EQ(lit.liveIds, dark.liveIds);
 }
 
 TEST_F(DeterminismTest, RecordsReadIntoFreshObjectsWriteBackTheSame)

@@ -141,29 +141,30 @@ TEST(LevelLoadTest, NightLightColours)
     }
 }
 
-TEST(LevelLoadTest, LightPointSetsComeInPairsAndGoWithTheReset)
+TEST(LevelLoadTest, LightGroupsComeInPairsAndGoWithTheReset)
 {
-    DestroyLightPointSets();
+    DestroyLightGroups();
     const float afColour[3] = {0.5f, 0.25f, 1.0f};
-    CreatePlayerLightPointSets(afColour);
-    CreatePlayerLightPointSets(afColour);
-    ASSERT_EQ(g_LightPointSets.size(), 4u);
-    for (const LightPointSetPair& pair : g_LightPointSets) {
+    CreatePlayerLightGroups(afColour);
+    CreatePlayerLightGroups(afColour);
+    ASSERT_EQ(g_LightGroups.size(), 4u);
+    for (const LightGroupPair& pair : g_LightGroups) {
         // {small, large}
-        EXPECT_EQ(pair.first->m_afParams[0], 80.0f);
-        EXPECT_EQ(pair.first->m_afParams[1], 40.0f);
-        EXPECT_EQ(pair.first->m_afParams[3], 0.5f);
-        EXPECT_EQ(pair.second->m_afParams[0], 150.0f);
-        EXPECT_EQ(pair.second->m_afParams[1], 200.0f);
-        EXPECT_EQ(pair.second->m_afParams[2], 1000.0f);
-        EXPECT_EQ(pair.second->m_afParams[3], 1.5f);
-        EXPECT_EQ(pair.first->m_afColour[1], 0.25f);
-        EXPECT_NE(pair.first->m_pObject, nullptr);
+        EXPECT_EQ(pair.first->m_fRadius, 80.0f);
+        EXPECT_EQ(pair.first->m_fMinRange, 40.0f);
+        EXPECT_EQ(pair.first->m_fHeightFactor, 0.5f);
+        EXPECT_EQ(pair.second->m_fRadius, 150.0f);
+        EXPECT_EQ(pair.second->m_fMinRange, 200.0f);
+        EXPECT_EQ(pair.second->m_fMaxRange, 1000.0f);
+        EXPECT_EQ(pair.second->m_fHeightFactor, 1.5f);
+        EXPECT_EQ(pair.first->m_vColour.y, 0.25f);
+        EXPECT_EQ(pair.first->m_nViewport, 0);
+        EXPECT_NE(pair.first->m_pNode, nullptr);
         EXPECT_NE(pair.first, pair.second);
     }
-    EXPECT_NE(g_LightPointSets[0].first, g_LightPointSets[1].first);
+    EXPECT_NE(g_LightGroups[0].first, g_LightGroups[1].first);
     ResetAllGlobals();
-    EXPECT_TRUE(g_LightPointSets.empty());
+    EXPECT_TRUE(g_LightGroups.empty());
 }
 
 // The draws of the generator from a seed.

@@ -169,7 +169,7 @@ TEST_F(LevelLoadWorldTest, StarterLevelBuildsTheWorld)
     EXPECT_EQ(n.size(), 2u);
     EXPECT_EQ(g_aPlayers[0].m_bGone, 0);
     EXPECT_EQ(g_aPlayers[2].m_bGone, 1);
-    EXPECT_EQ(g_LightPointSets.size(), 4u);
+    EXPECT_EQ(g_LightGroups.size(), 4u);
     ASSERT_NE(GetMasterInterface(), nullptr);
     EXPECT_STREQ(GetMasterInterface()->GetLevelInfo().szName, "pocket");
     EXPECT_EQ(GetMasterInterface()->GetLevelInfo().fHorizontalScale, 1.0f);
@@ -296,7 +296,7 @@ TEST_F(LevelLoadWorldTest, SecondLoadInOneProcessBuildsTheSameWorld)
     SeedGameRand(7);
     ASSERT_TRUE(Load(Message("pocket", 2)));
     EXPECT_EQ(ObjectsByPlayer(), first);
-    EXPECT_EQ(g_LightPointSets.size(), 4u);
+    EXPECT_EQ(g_LightGroups.size(), 4u);
     EXPECT_NE(g_pLandscape, nullptr);
 }
 

@@ -74,11 +74,41 @@ std::vector<std::string> InterfaceCommandLines(const std::string& trace);
 // screenshots. Empty when it cannot be made; the test removes it.
 std::filesystem::path PrivateGameFolder();
 
+// A short match on the starter level, the player's truck and tank against the computer player,
+// as the runner saves it at slice 10 for the program tests that play it from "Load Game".
+inline constexpr const char* kShortMatchAgainstTheComputer =
+    "[Match]\nLevel=pocket\n"
+    "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=5\nInitial.Credits=100000\n"
+    "[Seat0]\nKind=scripted\nCountry=3\nUnits=2 -200 -150  2 -150 -150\n"
+    "[Seat1]\nKind=computer\nCountry=5\n";
+inline constexpr int kShortMatchSaveSlice = 10;
+
 // The match runner plays the match file's text (written as data/NAME.txt of the game folder
 // and removed again) and saves it at the slice: data/NAME-SLICE.sav, the saved game the
 // program's "Load Game" offers. The runner's run; its status is 0 when the game was saved.
 ProgramRun WriteRunnerSavedGame(const std::filesystem::path& root, const std::string& strName,
                                 const std::string& strMatch, int nSaveSlice);
+
+// A run of the game that wrote its command log (KOLVANE_COMMAND_LOG): what it sent, as the match
+// runner's script lines, and its world after every slice.
+struct CommandLogRun {
+    ProgramRun run;
+    std::string commands;
+    std::string slices;
+};
+// The runner saves the match at the slice (WriteRunnerSavedGame, in a game folder of the run's
+// own), then the game plays the input script from its menus (GameMenuRunOptions; the script
+// loads the saved game) with the extra environment and its command log on.
+CommandLogRun PlaySavedMatchWithCommandLog(const std::string& strName, const std::string& strMatch, int nSaveSlice,
+                                           const std::string& script, const std::map<std::string, std::string>& env,
+                                           int nTimeoutSeconds);
+// A corpus scenario played from a saved game: its match file up to its script's lines of the
+// saved slice (the base the runner plays before it saves) and the lines after it (what the
+// program sent).
+void SplitCorpusScript(const std::string& match, int nSaveSlice, std::string* pBase, std::string* pSent);
+// Whether a runner's slice log holds a program's slice log (KOLVANE_COMMAND_LOG's, from the
+// slice the program started at) unchanged; else why not.
+bool LogHoldsSlices(const std::string& log, const std::string& slices, std::string* pWhy);
 
 // A 64-bit FNV-1a checksum, as 16 hex digits, of the pixel rows of a BMP file's contents (what
 // follows its 54-byte header); empty when the text is too short to be one.

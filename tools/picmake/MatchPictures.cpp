@@ -269,6 +269,27 @@ std::vector<Picture> MakeMatchInterfacePictures()
         {"remfav.bmp", Marked(AMBER, "-F")},
     };
     for (const auto& p : file28) out.push_back({p.first, PushButton(28, 28, 3, p.second)});
+
+    // The map window: the column of five 16 x 22 buttons beside the map (zoom in and out,
+    // follow the camera, swap the views, drag mode), the filler under them, and the minimap's
+    // logo while it shows no map.
+    const std::pair<const char*, Symbol> map16[] = {
+        {"mapzoom.bmp", Text("+")}, {"mapzoom2.bmp", Text("-")}, {"map2cam.bmp", Text("C")},
+        {"toggview.bmp", Text("S")}, {"toggdrag.bmp", Text("D")},
+    };
+    for (const auto& p : map16) out.push_back({p.first, PushButton(16, 22, 2, p.second)});
+    Canvas filler(12, 146, FACE);
+    filler.Bevel(0, 0, 12, 146, FACE_LIGHT, FACE_DARK, 1, false);
+    out.push_back({"mapfill.bmp", filler});
+    Canvas logo(64, 64, FACE_DARK);
+    logo.Disc(32.0f, 32.0f, 24.0f, Scale(GREEN, 0.5f));
+    Label(logo, "MAP", 32, 32, INK);
+    out.push_back({"MAPLOGO.BMP", logo});
+    // The in-game options' four tabs, 28 x 28.
+    out.push_back({"optgen.bmp", ToggleButton(28, 28, Marked(GREEN, "GN"))});
+    out.push_back({"optsnd.bmp", ToggleButton(28, 28, Marked(AMBER, "SN"))});
+    out.push_back({"optscr.bmp", ToggleButton(28, 28, Marked(BLUE, "SC"))});
+    out.push_back({"optcam.bmp", ToggleButton(28, 28, Marked(RED, "CM"))});
     return out;
 }
 

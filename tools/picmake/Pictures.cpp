@@ -744,6 +744,44 @@ Canvas Glow(int size, uint32_t colour, float power)
     return c;
 }
 
+// ---- Map pings ----------------------------------------------------------------------
+// The additive sprites of the top-down map's pings on black: a burst of nRays spikes
+// around a soft core, or a ring of the given width (0..1 of the radius) with nRays gaps
+// cut out of it.
+Canvas PingBurst(int size, uint32_t colour, int nRays, float core)
+{
+    Canvas c(size, size, 0);
+    const float r = float(size) / 2;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const float dx = (float(x) + 0.5f - r) / r, dy = (float(y) + 0.5f - r) / r;
+            const float d = std::sqrt(dx * dx + dy * dy);
+            if (d >= 1.0f) continue;
+            const float a = std::atan2(dy, dx) * float(nRays) / 2.0f;
+            const float spike = std::pow(std::fabs(std::cos(a)), 8.0f) * (1.0f - d);
+            const float glow = std::pow(std::max(0.0f, 1.0f - d / core), 1.5f);
+            const float t = std::min(1.0f, spike + glow);
+            if (t > 0) c.Set(x, y, Scale(colour, t));
+        }
+    return c;
+}
+
+Canvas PingRing(int size, uint32_t colour, float width, int nGaps)
+{
+    Canvas c(size, size, 0);
+    const float r = float(size) / 2;
+    const float mid = 1.0f - width / 2.0f - 1.0f / r;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const float dx = (float(x) + 0.5f - r) / r, dy = (float(y) + 0.5f - r) / r;
+            const float d = std::sqrt(dx * dx + dy * dy);
+            float t = 1.0f - std::fabs(d - mid) / (width / 2.0f);
+            if (nGaps > 0 && std::cos(std::atan2(dy, dx) * float(nGaps)) > 0.7f) t = 0.0f;
+            if (t > 0) c.Set(x, y, Scale(colour, std::min(1.0f, t * 1.5f)));
+        }
+    return c;
+}
+
 // ---- Scorch marks ----------------------------------------------------------------
 // The darkening a blast leaves on the ground: each texel is the amount taken off the
 // ground texture, strongest in the middle and nothing at the edge, broken up a little
@@ -1005,6 +1043,13 @@ std::vector<Picture> MakeTexturePictures(const std::string& fontPath, std::strin
     out.push_back({"Waypoint.bmp", WaypointTexture()});
     out.push_back({"flare.bmp", Glow(32, Rgb(255, 230, 170), 1.5f)});
     out.push_back({"headl.bmp", Glow(64, Rgb(255, 250, 220), 0.8f)});
+    // The top-down map's pings: blasts, a move order's target and a lost unit.
+    out.push_back({"expl4.bmp", PingBurst(32, Rgb(255, 170, 60), 8, 0.45f)});
+    out.push_back({"expl5.bmp", PingBurst(32, Rgb(255, 210, 120), 5, 0.6f)});
+    out.push_back({"expl6.bmp", PingBurst(32, Rgb(255, 120, 40), 12, 0.35f)});
+    out.push_back({"expl7.bmp", PingBurst(32, Rgb(240, 240, 200), 6, 0.5f)});
+    out.push_back({"moveto1.bmp", PingRing(32, Rgb(120, 255, 120), 0.25f, 4)});
+    out.push_back({"death1.bmp", PingRing(32, Rgb(255, 90, 70), 0.35f, 0)});
     // Scorch marks, 16-bit: under a fallen soldier, small and large impacts, a flame's
     // burn, under a wreck and under a ruin.
     const uint32_t soot = Rgb(150, 150, 140);
