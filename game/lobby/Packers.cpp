@@ -234,6 +234,15 @@ uint32_t UnpackBlock(const uint8_t* pData, std::vector<uint8_t>* pBlock, uint32_
     return cb;
 }
 
+bool PackedLengthFits(uint32_t dwLengthWord, size_t cbBytes)
+{
+    const uint32_t cbCount = dwLengthWord & kPackedCountMask;
+    const uint32_t dwMethod = dwLengthWord & (kPackedCabinet | kPackedOwn);
+    if (dwMethod != kPackedCabinet && dwMethod != kPackedOwn) return false;
+    if (dwMethod == kPackedOwn && cbCount > kOwnMaxInput + 1) return false;
+    return cbCount != 0 && cbCount == cbBytes;
+}
+
 uint32_t PackFileToCabinet(const char* pszPath, std::vector<uint8_t>* pBlock)
 {
     pBlock->clear();

@@ -8,6 +8,7 @@
 // count and stored name, and a bad block unpacks to the count 0 and no bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -69,6 +70,9 @@ uint32_t PackFile(const char* pszPath, std::vector<uint8_t>* pBlock);
 // plain file name that expands to at most kMaxCabinetOutputBytes; an own block must be
 // at most kOwnMaxInput + 1 bytes.
 uint32_t UnpackBlock(const uint8_t* pData, std::vector<uint8_t>* pBlock, uint32_t dwLengthWord);
+// True for a length word received beside cbBytes packed bytes that describes them: one of
+// the two methods and a count of exactly those bytes.
+bool PackedLengthFits(uint32_t dwLengthWord, size_t cbBytes);
 
 // A cabinet of the file's contents in *pBlock: its length with bit 31 set, 0 on failure.
 uint32_t PackFileToCabinet(const char* pszPath, std::vector<uint8_t>* pBlock);

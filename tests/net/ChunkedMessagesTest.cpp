@@ -14,12 +14,12 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using WireBytes = std::vector<uint8_t>;
 
 // A type-57 message of n bytes whose body counts up.
-Bytes ResyncMessage(uint32_t n)
+WireBytes ResyncMessage(uint32_t n)
 {
-    Bytes m;
+    WireBytes m;
     PutI32(m, CMD_RESYNC_DATA);
     PutU32(m, n);
     PutU32(m, 0);
@@ -27,24 +27,24 @@ Bytes ResyncMessage(uint32_t n)
     return m;
 }
 
-std::vector<Bytes> Split(const Bytes& message, uint32_t dwId)
+std::vector<WireBytes> Split(const WireBytes& message, uint32_t dwId)
 {
-    std::vector<Bytes> pieces;
+    std::vector<WireBytes> pieces;
     SendChunkedMessage([&](const uint8_t* p, uint32_t cb) { pieces.emplace_back(p, p + cb); }, message.data(),
                        uint32_t(message.size()), dwId);
     return pieces;
 }
 
-Bytes Marker(uint32_t dwId, uint32_t dwTotal)
+WireBytes Marker(uint32_t dwId, uint32_t dwTotal)
 {
-    Bytes m;
+    WireBytes m;
     for (uint32_t v : {uint32_t(CMD_CHUNK_MARKER), kChunkMarkerSize, 0u, dwId, dwTotal}) PutU32(m, v);
     return m;
 }
 
-Bytes Chunk(uint32_t dwId, int32_t nSequence, const Bytes& bytes)
+WireBytes Chunk(uint32_t dwId, int32_t nSequence, const WireBytes& bytes)
 {
-    Bytes m;
+    WireBytes m;
     for (uint32_t v : {uint32_t(CMD_CHUNK), kChunkHeaderSize + uint32_t(bytes.size()), 0u, dwId, uint32_t(nSequence),
                        uint32_t(bytes.size())})
         PutU32(m, v);
@@ -55,10 +55,10 @@ Bytes Chunk(uint32_t dwId, int32_t nSequence, const Bytes& bytes)
 // A game connection's reassembly of its own, fed as the receive pump would.
 struct GameSide {
     CChunkReassembly reassembly{kGameChunkTimeout, kMaxChunkedGameMessage, kChunkBytes, "game"};
-    std::vector<Bytes> delivered;
-    void Feed(int32_t dpid, const Bytes& m, uint32_t dwNow)
+    std::vector<WireBytes> delivered;
+    void Feed(int32_t dpid, const WireBytes& m, uint32_t dwNow)
     {
-        Bytes whole;
+        WireBytes whole;
         if (ReceiveGameChunkMessage(&reassembly, dpid, m.data(), m.size(), dwNow, &whole)) delivered.push_back(whole);
     }
 };
@@ -72,15 +72,15 @@ TEST(ChunkedMessages, OnlyLongResyncDataTravelsInChunks)
 
 TEST(ChunkedMessages, SplitsIntoMarkersAndChunksOf2048Bytes)
 {
-    const Bytes message = ResyncMessage(4097);
-    const std::vector<Bytes> pieces = Split(message, 0xA1B2C3D4);
+    const WireBytes message = ResyncMessage(4097);
+    const std::vector<WireBytes> pieces = Split(message, 0xA1B2C3D4);
     ASSERT_EQ(pieces.size(), 5u);
     EXPECT_EQ(pieces.front(), Marker(0xA1B2C3D4, 4097));
     EXPECT_EQ(pieces.back(), Marker(0xA1B2C3D4, 0));
     const uint32_t sizes[] = {2048, 2048, 1};
-    Bytes joined;
+    WireBytes joined;
     for (int i = 0; i < 3; ++i) {
-        const Bytes& c = pieces[size_t(i) + 1];
+        const WireBytes& c = pieces[size_t(i) + 1];
         ASSERT_EQ(c.size(), kChunkHeaderSize + sizes[i]);
         EXPECT_EQ(GetU32(c.data()), uint32_t(CMD_CHUNK));
         EXPECT_EQ(GetU32(c.data() + 4), kChunkHeaderSize + sizes[i]);
@@ -95,8 +95,8 @@ TEST(ChunkedMessages, SplitsIntoMarkersAndChunksOf2048Bytes)
 
 TEST(ChunkedMessages, ReassemblesChunksInAnyOrderAtTheEndMarker)
 {
-    const Bytes message = ResyncMessage(5000);
-    const std::vector<Bytes> p = Split(message, 77);   // start, chunks 0-2, end
+    const WireBytes message = ResyncMessage(5000);
+    const std::vector<WireBytes> p = Split(message, 77);   // start, chunks 0-2, end
     struct Case {
         const char* what;
         std::vector<int> order;   // indices into p
@@ -124,7 +124,7 @@ TEST(ChunkedMessages, ReassemblesChunksInAnyOrderAtTheEndMarker)
 
 TEST(ChunkedMessages, AnIncompleteMessageIsDroppedAndItsLateChunkFindsNoRecord)
 {
-    const std::vector<Bytes> p = Split(ResyncMessage(5000), 78);
+    const std::vector<WireBytes> p = Split(ResyncMessage(5000), 78);
     GameSide side;
     for (int i : {0, 1, 3, 4}) side.Feed(3, p[size_t(i)], 1000);
     side.Feed(3, p[2], 1001);   // chunk 1, late
@@ -149,8 +149,8 @@ TEST(ChunkedMessages, TimesOutAfterTheConnectionsLimitAcrossTheWrap)
         {"game, across the wrap", kGameChunkTimeout, 0xFFFFFF00u, 5000, true},
         {"game, past the limit across the wrap", kGameChunkTimeout, 0xFFFFFF00u, kGameChunkTimeout + 1, false},
     };
-    const Bytes message = ResyncMessage(4500);
-    const std::vector<Bytes> p = Split(message, 9);
+    const WireBytes message = ResyncMessage(4500);
+    const std::vector<WireBytes> p = Split(message, 9);
     for (const Case& c : cases) {
         GameSide side;
         side.reassembly = CChunkReassembly(c.timeout, kMaxChunkedGameMessage, kChunkBytes, "test");
@@ -166,8 +166,8 @@ TEST(ChunkedMessages, TimesOutAfterTheConnectionsLimitAcrossTheWrap)
 
 TEST(ChunkedMessages, KeepsTheMessagesOfTwoSendersWithOneIdApart)
 {
-    const Bytes a = ResyncMessage(4200), b = ResyncMessage(6000);
-    const std::vector<Bytes> pa = Split(a, 500), pb = Split(b, 500);
+    const WireBytes a = ResyncMessage(4200), b = ResyncMessage(6000);
+    const std::vector<WireBytes> pa = Split(a, 500), pb = Split(b, 500);
     GameSide side;
     side.Feed(1, pa[0], 10);
     side.Feed(2, pb[0], 10);
@@ -182,31 +182,31 @@ TEST(ChunkedMessages, KeepsTheMessagesOfTwoSendersWithOneIdApart)
 
 TEST(ChunkedMessages, DropsWhatAHostileSenderSends)
 {
-    const Bytes some(100, 0x42);
+    const WireBytes some(100, 0x42);
     struct Case {
         const char* what;
-        std::vector<Bytes> messages;
+        std::vector<WireBytes> messages;
         const char* trace;
     } cases[] = {
         {"a total past the limit", {Marker(1, kMaxChunkedGameMessage + 1)}, "its total is too large"},
         {"a chunk of a message never started", {Chunk(1, 0, some)}, "was not started"},
         {"a chunk past the total", {Marker(1, 150), Chunk(1, 0, some), Chunk(1, 1, some)}, "past the message's total"},
-        {"a chunk number past the total", {Marker(1, 150), Chunk(1, 150, Bytes(1, 1))}, "past the message's total"},
+        {"a chunk number past the total", {Marker(1, 150), Chunk(1, 150, WireBytes(1, 1))}, "past the message's total"},
         {"a negative chunk number", {Marker(1, 150), Chunk(1, -1, some)}, "came before"},
-        {"a chunk of 2,049 bytes", {Marker(1, 9000), Chunk(1, 0, Bytes(2049, 1))}, "its size is wrong"},
+        {"a chunk of 2,049 bytes", {Marker(1, 9000), Chunk(1, 0, WireBytes(2049, 1))}, "its size is wrong"},
         {"a chunk whose count differs from its size", {Marker(1, 9000), [&] {
-             Bytes c = Chunk(1, 0, some);
+             WireBytes c = Chunk(1, 0, some);
              c[20] = 99;
              return c;
          }()},
          "its size is wrong"},
         {"a marker whose header size lies", {[&] {
-             Bytes m = Marker(1, 100);
+             WireBytes m = Marker(1, 100);
              m[4] = 24;
              return m;
          }()},
          "its size is wrong"},
-        {"a message shorter than its header", {Bytes(8, 0)}, "its size is wrong"},
+        {"a message shorter than its header", {WireBytes(8, 0)}, "its size is wrong"},
     };
     const int32_t savedLimit = g_BugTrace.m_nLimit;
     const bool savedEnabled = g_BugTrace.m_bEnabled;
@@ -214,7 +214,7 @@ TEST(ChunkedMessages, DropsWhatAHostileSenderSends)
     g_BugTrace.m_bEnabled = true;
     for (const Case& c : cases) {
         GameSide side;
-        for (const Bytes& m : c.messages) side.Feed(4, m, 100);
+        for (const WireBytes& m : c.messages) side.Feed(4, m, 100);
         side.Feed(4, Marker(1, 0), 100);
         EXPECT_TRUE(side.delivered.empty()) << c.what;
         EXPECT_EQ(side.reassembly.RecordCount(), 0u) << c.what;
@@ -232,7 +232,7 @@ TEST(ChunkedMessages, BoundsEarlyChunksAndMessagesPerSender)
     GameSide side;
     // Chunk 0 never comes: 64 later chunks wait, the 65th is dropped.
     side.Feed(5, Marker(1, 200 * 2048), 0);
-    for (int32_t i = 1; i <= 65; ++i) side.Feed(5, Chunk(1, i, Bytes(2048, uint8_t(i))), 0);
+    for (int32_t i = 1; i <= 65; ++i) side.Feed(5, Chunk(1, i, WireBytes(2048, uint8_t(i))), 0);
     ASSERT_NE(side.reassembly.Find(5, 1), nullptr);
     EXPECT_EQ(side.reassembly.Find(5, 1)->m_EarlyChunks.size(), kMaxEarlyChunks);
 
@@ -240,8 +240,8 @@ TEST(ChunkedMessages, BoundsEarlyChunksAndMessagesPerSender)
     for (uint32_t id = 2; id <= 5; ++id) side.Feed(5, Marker(id, 3000), 0);
     EXPECT_EQ(side.reassembly.Find(5, 5), nullptr);
     EXPECT_EQ(side.reassembly.RecordCount(), 4u);
-    const Bytes message = ResyncMessage(4100);
-    for (const Bytes& piece : Split(message, 1)) side.Feed(6, piece, 0);
+    const WireBytes message = ResyncMessage(4100);
+    for (const WireBytes& piece : Split(message, 1)) side.Feed(6, piece, 0);
     ASSERT_EQ(side.delivered.size(), 1u);
     EXPECT_EQ(side.delivered[0], message);
 
@@ -263,23 +263,23 @@ TEST(ChunkedMessages, TheLobbyConnectionReadsItsOwnLayout)
     CChunkReassembly lobby(kLobbyChunkTimeout, kMaxChunkedLobbyMessage, kMaxLobbyChunkBytes, "lobby");
     const std::string text = "a lobby message sent in two pieces";
     auto marker = [](uint32_t id, uint32_t total) {
-        Bytes m;
+        WireBytes m;
         for (uint32_t v : {LOBBY_CHUNK_MARKER, id, total}) PutU32(m, v);
         return m;
     };
     auto chunk = [](uint32_t id, uint32_t seq, const std::string& s) {
-        Bytes m;
+        WireBytes m;
         for (uint32_t v : {LOBBY_CHUNK, id, seq, uint32_t(s.size())}) PutU32(m, v);
         m.insert(m.end(), s.begin(), s.end());
         return m;
     };
-    Bytes whole;
-    const Bytes pieces[] = {marker(4, uint32_t(text.size())), chunk(4, 1, text.substr(10)), chunk(4, 0, text.substr(0, 10))};
-    for (const Bytes& m : pieces) EXPECT_FALSE(ReceiveLobbyChunkMessage(&lobby, 1, m.data(), m.size(), 50, &whole));
-    const Bytes end = marker(4, 0);
+    WireBytes whole;
+    const WireBytes pieces[] = {marker(4, uint32_t(text.size())), chunk(4, 1, text.substr(10)), chunk(4, 0, text.substr(0, 10))};
+    for (const WireBytes& m : pieces) EXPECT_FALSE(ReceiveLobbyChunkMessage(&lobby, 1, m.data(), m.size(), 50, &whole));
+    const WireBytes end = marker(4, 0);
     ASSERT_TRUE(ReceiveLobbyChunkMessage(&lobby, 1, end.data(), end.size(), 60, &whole));
     EXPECT_EQ(std::string(whole.begin(), whole.end()), text);
-    const Bytes bad = {0x1C, 0x0B, 0, 0, 4};
+    const WireBytes bad = {0x1C, 0x0B, 0, 0, 4};
     EXPECT_FALSE(ReceiveLobbyChunkMessage(&lobby, 1, bad.data(), bad.size(), 70, &whole));
 }
 

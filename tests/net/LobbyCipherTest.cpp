@@ -13,11 +13,11 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using CipherBytes = std::vector<uint8_t>;
 
-Bytes FromHex(const std::string& hex)
+CipherBytes FromHex(const std::string& hex)
 {
-    Bytes b;
+    CipherBytes b;
     for (size_t i = 0; i + 1 < hex.size(); i += 2) b.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
     return b;
 }
@@ -26,23 +26,23 @@ Bytes FromHex(const std::string& hex)
 struct ReadyCipher {
     CLobbyCipher cipher;
     ReadyCipher() { cipher.Acquire(); }
-    Bytes Run(bool bEncrypt, const Bytes& data, const char* pass)
+    CipherBytes Run(bool bEncrypt, const CipherBytes& data, const char* pass)
     {
         uint8_t* pOut = nullptr;
         uint32_t cbOut = 12345;
         const bool ok = bEncrypt ? cipher.Encrypt(data.data(), uint32_t(data.size()), pass, &pOut, &cbOut, true)
                                  : cipher.Decrypt(data.data(), uint32_t(data.size()), pass, &pOut, &cbOut, true);
         EXPECT_TRUE(ok);
-        Bytes out;
+        CipherBytes out;
         if (ok) out.assign(pOut, pOut + cbOut);
         std::free(pOut);
         return out;
     }
 };
 
-Bytes Pattern(size_t n)
+CipherBytes Pattern(size_t n)
 {
-    Bytes b(n);
+    CipherBytes b(n);
     for (size_t i = 0; i < n; ++i) b[i] = uint8_t(i * 7 + 3);
     return b;
 }
@@ -60,7 +60,7 @@ TEST(LobbyCipher, MatchesTheKnownAnswers)
     };
     ReadyCipher rc;
     for (const Case& c : cases) {
-        const Bytes plain(c.plain.begin(), c.plain.end());
+        const CipherBytes plain(c.plain.begin(), c.plain.end());
         EXPECT_EQ(rc.Run(true, plain, c.pass), FromHex(c.cipherHex)) << c.pass;
         // Short data decrypts to itself again, by either rule.
         EXPECT_EQ(rc.Run(false, FromHex(c.cipherHex), c.pass), plain) << c.pass;
@@ -71,21 +71,21 @@ TEST(LobbyCipher, EncryptsOneStreamAndDecryptsEachBlockAfresh)
 {
     ReadyCipher rc;
     // 1,024 bytes are one block: both rules agree.
-    const Bytes block = Pattern(1024);
+    const CipherBytes block = Pattern(1024);
     EXPECT_EQ(rc.Run(false, rc.Run(true, block, "4711"), "4711"), block);
 
     // 1,025 bytes: encryption runs on into the last byte, decryption starts again there.
-    const Bytes data = Pattern(1025);
-    const Bytes enc = rc.Run(true, data, "4711"), dec = rc.Run(false, data, "4711");
+    const CipherBytes data = Pattern(1025);
+    const CipherBytes enc = rc.Run(true, data, "4711"), dec = rc.Run(false, data, "4711");
     ASSERT_EQ(enc.size(), 1025u);
     ASSERT_EQ(dec.size(), 1025u);
-    EXPECT_EQ(Bytes(enc.begin(), enc.begin() + 8), FromHex("c8fb173e9ffda138"));
-    EXPECT_EQ(Bytes(enc.begin() + 1023, enc.end()), FromHex("d7e2"));
-    EXPECT_EQ(Bytes(dec.begin(), dec.begin() + 8), FromHex("c8fb173e9ffda138"));
-    EXPECT_EQ(Bytes(dec.begin() + 1023, dec.end()), FromHex("d7c8"));
+    EXPECT_EQ(CipherBytes(enc.begin(), enc.begin() + 8), FromHex("c8fb173e9ffda138"));
+    EXPECT_EQ(CipherBytes(enc.begin() + 1023, enc.end()), FromHex("d7e2"));
+    EXPECT_EQ(CipherBytes(dec.begin(), dec.begin() + 8), FromHex("c8fb173e9ffda138"));
+    EXPECT_EQ(CipherBytes(dec.begin() + 1023, dec.end()), FromHex("d7c8"));
     // So only the first block comes back from a round trip.
-    const Bytes back = rc.Run(false, enc, "4711");
-    EXPECT_EQ(Bytes(back.begin(), back.begin() + 1024), block);
+    const CipherBytes back = rc.Run(false, enc, "4711");
+    EXPECT_EQ(CipherBytes(back.begin(), back.begin() + 1024), block);
     EXPECT_NE(back[1024], data[1024]);
 }
 
@@ -95,8 +95,8 @@ TEST(LobbyCipher, EmptyDataAndTheCallersOwnBlock)
     EXPECT_TRUE(rc.Run(true, {}, "x").empty());
     EXPECT_TRUE(rc.Run(false, {}, "x").empty());
 
-    const Bytes plain = {'l', 'o', 'g', 'o', 'n'};
-    Bytes out(plain.size(), 0);
+    const CipherBytes plain = {'l', 'o', 'g', 'o', 'n'};
+    CipherBytes out(plain.size(), 0);
     uint8_t* pOut = out.data();
     uint32_t cbOut = 0;
     ASSERT_TRUE(rc.cipher.Encrypt(plain.data(), uint32_t(plain.size()), "-1075843", &pOut, &cbOut, false));
@@ -108,7 +108,7 @@ TEST(LobbyCipher, EmptyDataAndTheCallersOwnBlock)
 TEST(LobbyCipher, FailsWithoutWritingWhileNotReadyOrWithoutAPassPhrase)
 {
     CLobbyCipher cipher;
-    const Bytes plain = Pattern(10);
+    const CipherBytes plain = Pattern(10);
     uint8_t* pOut = nullptr;
     uint32_t cbOut = 77;
     EXPECT_FALSE(cipher.Encrypt(plain.data(), 10, "x", &pOut, &cbOut, true)) << "not ready";
@@ -123,7 +123,7 @@ TEST(LobbyCipher, FailsWithoutWritingWhileNotReadyOrWithoutAPassPhrase)
 
 TEST(LobbyCipher, TheProgramsCipherIsReadyWhileTheLobbyConnectionIsOpen)
 {
-    const Bytes plain = {'a'};
+    const CipherBytes plain = {'a'};
     uint8_t* pOut = nullptr;
     uint32_t cbOut = 0;
     EXPECT_FALSE(EncryptLobbyData(plain.data(), 1, "x", &pOut, &cbOut, true));

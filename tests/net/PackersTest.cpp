@@ -226,6 +226,25 @@ TEST(PackBlock, RoundTripsEveryKindOfData)
     EXPECT_TRUE(PackerFoldersLeft().empty());
 }
 
+TEST(PackBlock, ALengthWordMustDescribeTheBytesBesideIt)
+{
+    struct Case {
+        uint32_t word;
+        size_t bytes;
+        bool fits;
+    } cases[] = {
+        {kPackedOwn | 100u, 100, true},
+        {kPackedCabinet | 5000u, 5000, true},
+        {kPackedOwn | 100u, 99, false},          // more than the message holds
+        {kPackedCabinet | 100u, 101, false},     // bytes the word does not count
+        {100u, 100, false},                      // no method
+        {kPackedOwn | kPackedCabinet | 100u, 100, false},
+        {kPackedOwn, 0, false},                  // the failure word
+        {kPackedOwn | 65536u, 65536, false},     // no own block is so long
+    };
+    for (const Case& c : cases) EXPECT_EQ(PackedLengthFits(c.word, c.bytes), c.fits) << std::hex << c.word << " " << c.bytes;
+}
+
 TEST(PackFile, PacksAFileAsTheShorterForm)
 {
     ScratchFolder folder("kvpackfile");
