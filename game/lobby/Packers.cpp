@@ -46,15 +46,18 @@ bool HostFile(const char* pszPath, std::string* pHost, struct stat* pStat)
     return pszPath && PlatformMapPath(pszPath, pHost) && ::stat(pHost->c_str(), pStat) == 0 && S_ISREG(pStat->st_mode);
 }
 
-// The data written into a private folder as "x.dat" and made a cabinet there.
-uint32_t PackBytesToCabinet(const uint8_t* pData, uint32_t cbData, std::vector<uint8_t>* pBlock)
+// The data written into a private folder as "x.dat" and made a cabinet there; *pResult is
+// the cabinet's length word, 0 when none was made. False when the data could not be written.
+bool PackBytesToCabinet(const uint8_t* pData, uint32_t cbData, std::vector<uint8_t>* pBlock, uint32_t* pResult)
 {
     pBlock->clear();
+    *pResult = 0;
     CPrivateTempFolder folder;
-    if (!folder.IsMade()) return 0;
+    if (!folder.IsMade()) return false;
     const std::string source = folder.File("x.dat");
-    if (!WriteWholeFile(source.c_str(), pData, cbData)) return 0;
-    return PackFileToCabinet(source.c_str(), pBlock);
+    if (!WriteWholeFile(source.c_str(), pData, cbData)) return false;
+    *pResult = PackFileToCabinet(source.c_str(), pBlock);
+    return true;
 }
 
 } // namespace
@@ -181,8 +184,11 @@ uint32_t PackBlock(const uint8_t* pData, std::vector<uint8_t>* pBlock, uint32_t 
     if (cbLength >= kOwnPackLimit && nType == kPackOwnFirst) nType = kPackCabinetFirst;
 
     uint32_t result = 0;
-    if (nType == kPackCabinetFirst || (nType == kPackSmall && cbLength > kSmallBlockBytes))
-        result = PackBytesToCabinet(pData, cbLength, pBlock);
+    // Data that cannot even be written out for the cabinet builder is not packed at all; a
+    // cabinet that cannot be made falls back to the own packer.
+    if ((nType == kPackCabinetFirst || (nType == kPackSmall && cbLength > kSmallBlockBytes)) &&
+        !PackBytesToCabinet(pData, cbLength, pBlock, &result))
+        return 0;
     if (result == 0 || ((result & kPackedCountMask) > cbLength && cbLength < kOwnPackLimit)) {
         pBlock->clear();
         // The own format counts 16 bits: a longer block that no cabinet carries cannot go.
