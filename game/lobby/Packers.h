@@ -60,7 +60,8 @@ bool FindPackMatch(const uint8_t* pData, uint32_t i, uint32_t n, CPackHashTable*
                    uint32_t* pnPosition);
 
 // Packs cbLength bytes by the method the type chooses; *pBlock receives the packed bytes.
-// The packed length word; 0 (and no bytes) when neither method can carry the data.
+// The packed length word; 0 (and no bytes) when the data cannot be written out for a cabinet
+// the type asks for, or when neither method can carry it.
 uint32_t PackBlock(const uint8_t* pData, std::vector<uint8_t>* pBlock, uint32_t cbLength, int nType);
 // Packs a file's contents: as a cabinet, or by PackBlock when that is shorter or the cabinet
 // cannot be made. The packed length word, 0 on failure.
