@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -190,6 +193,14 @@ int64_t CommandField(const std::string& line, size_t nOffset, size_t nWidth = 4)
     return nWidth == 4 ? int64_t(int32_t(n)) : int64_t(n);
 }
 
+float CommandFloat(const std::string& line, size_t nOffset)
+{
+    const uint32_t n = uint32_t(CommandField(line, nOffset));
+    float f = 0.0f;
+    std::memcpy(&f, &n, sizeof f);
+    return f;
+}
+
 std::string CommandLine(const std::string& commands, int nType)
 {
     const size_t nAt = commands.find(" raw " + std::to_string(nType) + " ");
@@ -260,13 +271,25 @@ TEST(ProductionProgram, PanelsAndToolsBuyOrderAndTurnAsTheCorpusScenarioRecordsT
     // The runner plays the scenario twice alike. At its end the station and the depot stand,
     // the resource truck was produced and has left the factory, and the player paid the prices
     // the panels showed and sent (the station, the soldier, the offer) and nothing else.
-    const ProgramRun twice = RunMatchRunner({"--time=100000", "--twice", "--report", (kPanelCorpus / "panelorders.match").string()});
+    const ProgramRun twice =
+        RunMatchRunner({"--time=100000", "--twice", "--checksums", "--report", (kPanelCorpus / "panelorders.match").string()});
     ASSERT_EQ(twice.status, 0) << twice.err;
     const size_t nEnd = twice.out.rfind("\nend at ");
     ASSERT_NE(nEnd, std::string::npos) << twice.out;
     const std::string player = twice.out.substr(nEnd, twice.out.find("  player 1 ", nEnd) - nEnd);
     EXPECT_NE(player.find("Power station 1"), std::string::npos) << player;
     EXPECT_NE(player.find("Depot 1"), std::string::npos) << player;
+    // The depot stands where the truck's tool placed it (the truck begins within 15 of its
+    // place and the building rises where it stands), turned as the tool turned it.
+    const size_t nLastSlice = twice.out.rfind("\nslice ", nEnd);
+    const size_t nDepot = twice.out.find(" player 0 type 0x00060107 ", nLastSlice);
+    ASSERT_LT(nDepot, nEnd) << "no depot in the last slice";
+    float afDepot[4] = {};
+    ASSERT_EQ(std::sscanf(twice.out.c_str() + twice.out.find("position (", nDepot), "position (%f, %f, %f) heading %f", &afDepot[0],
+                          &afDepot[1], &afDepot[2], &afDepot[3]),
+              4);
+    EXPECT_LT(std::hypot(afDepot[0] - CommandFloat(place, 14), afDepot[2] - CommandFloat(place, 22)), 15.0f);
+    EXPECT_NEAR(afDepot[3], CommandFloat(place, 30), 0.01f);
     EXPECT_NE(player.find("units produced 1,"), std::string::npos) << player;
     EXPECT_NE(player.find("factory orders: 0 in production, 0 waiting"), std::string::npos) << player;
     const int64_t nPaid = CommandField(CommandLine(shown.commands, 121), 12) + CommandField(CommandLine(shown.commands, 81), 12) +
