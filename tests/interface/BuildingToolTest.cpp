@@ -367,11 +367,14 @@ TEST_F(BuildingToolTest, ATruckOrderedToBuildOpensThePlacementToolOnItsOwnersMac
         pTruck->m_nConstructionMode = c.nMode;
         OnCommandTruckBuild(pOrder);
         if (c.bOpens) {
-            ASSERT_NE(g_pPlacementTool, nullptr) << c.pszWhy;
+            // (No ASSERT here: the globals this test sets are put back below.)
+            EXPECT_NE(g_pPlacementTool, nullptr) << c.pszWhy;
             EXPECT_EQ(pTruck->m_oi, GetRotationToolObject()) << c.pszWhy;
-            ASSERT_NE(g_pPlacementTool->GetGhost(), nullptr) << c.pszWhy;
-            EXPECT_EQ(&model, g_pPlacementTool->GetGhost()->pModel) << c.pszWhy;
-            EXPECT_EQ(0, g_pPlacementTool->GetStage()) << c.pszWhy;
+            if (g_pPlacementTool) {
+                EXPECT_NE(g_pPlacementTool->GetGhost(), nullptr) << c.pszWhy;
+                EXPECT_EQ(&model, g_pPlacementTool->GetGhost() ? g_pPlacementTool->GetGhost()->pModel : nullptr) << c.pszWhy;
+                EXPECT_EQ(0, g_pPlacementTool->GetStage()) << c.pszWhy;
+            }
         } else {
             EXPECT_EQ(nullptr, g_pRotationTool) << c.pszWhy;
         }
