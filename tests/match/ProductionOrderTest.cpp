@@ -456,9 +456,11 @@ TEST_F(ProductionOrderTest, TheUnitControllersPurchaseArrivesAtThePartnersDoorAn
     EXPECT_EQ(Transits(0).size(), 1u);
 }
 
-// Command 4, build here: a standing truck begins to unpack where it is and its owner's
-// base plan gets one entry for it; a second order changes nothing.
-TEST_F(ProductionOrderTest, ATruckBuildsWhereItStands)
+// Command 4 orders a truck to build: where is the owner's choice (the placement tool opens on
+// his machine), so the order changes nothing in the world. The place chosen (command 89) sends
+// the truck there; its owner's base plan gets the entry once it begins to build, at the cell
+// it builds on.
+TEST_F(ProductionOrderTest, ATruckOrderedToBuildWaitsForThePlaceChosen)
 {
     // Player 0's base plan (the player record owns it).
     if (!g_aPlayers[0].m_pBasePlan)
@@ -470,11 +472,32 @@ TEST_F(ProductionOrderTest, ATruckBuildsWhereItStands)
     auto* pTruck = new ConstructionTruck(&msg, &g_aUnitSpecs[0][kSpecTruck], &building, &g_aUnitSpecs[0][kSpecYard]);
     ASSERT_EQ(pTruck->m_nConstructionMode, TRUCK_WAITING);
     Run(IdListBytes(CMD_TRUCK_BUILD, 12, {700}));
-    EXPECT_EQ(pTruck->m_nConstructionMode, TRUCK_UNPACKING);
+    EXPECT_EQ(pTruck->m_nConstructionMode, TRUCK_WAITING);
+    EXPECT_EQ(pTruck->m_bBuildPosSet, 0);
+    EXPECT_EQ(plan.m_nEntries, nEntries);
+    EXPECT_EQ(plan.FindEntryByObject(700), nullptr);
+
+    std::vector<uint8_t> order = ObjectBytes(CMD_TRUCK_ORDER, 700, 42);
+    WF(order, 14, 105.0f);
+    WF(order, 22, 110.0f);
+    WF(order, 30, 1.5f);
+    W32(order, 38, 513);
+    Run(order);
+    EXPECT_EQ(pTruck->m_bBuildPosSet, 1);
+    EXPECT_FLOAT_EQ(pTruck->m_vBuildPosition.x, 105.0f);
+    EXPECT_FLOAT_EQ(pTruck->m_vBuildPosition.z, 110.0f);
+    EXPECT_EQ(pTruck->m_bBuildRotationSet, 1);
+    EXPECT_FLOAT_EQ(pTruck->m_eBuildRotation.y, 1.5f);
+
+    // Within 15 of its place it begins there; an order while it builds changes nothing.
+    // (Without an unpacking animation it is placing the building's model by the slice's end.)
+    pTruck->UpdateSlice(1);
+    const int32_t nMode = pTruck->m_nConstructionMode;
+    EXPECT_NE(nMode, TRUCK_WAITING);
     EXPECT_EQ(plan.m_nEntries, nEntries + 1);
     EXPECT_NE(plan.FindEntryByObject(700), nullptr);
     Run(IdListBytes(CMD_TRUCK_BUILD, 12, {700}));
-    EXPECT_EQ(pTruck->m_nConstructionMode, TRUCK_UNPACKING);
+    EXPECT_EQ(pTruck->m_nConstructionMode, nMode);
     EXPECT_EQ(plan.m_nEntries, nEntries + 1);
 }
 
