@@ -1,0 +1,662 @@
+// The session layer: compound addresses, providers, send flags, and two or three
+// members of one session in this process on 127.0.0.1 (ports the system reports
+// free), plus one member in a child process that is stopped to show the keep-alive.
+// Every wait is for an event, with a generous limit; no test asserts a time.
+#include "dplay/Packets.h"
+#include "dplay/SessionObject.h"
+#include "win/dplay.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const GUID kApp = {0xADA0CA48, 0xE22C, 0x11D2, {0xB6, 0xBD, 0x00, 0x40, 0x05, 0x39, 0xD4, 0xEB}};
+constexpr int kLimitMs = 20000;
+
+uint16_t FreeUdpPort()
+{
+    int s = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+    socklen_t n = sizeof(a);
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+IDirectPlayLobby3A* MakeLobby()
+{
+    void* p = nullptr;
+    EXPECT_EQ(CoCreateInstance(CLSID_DirectPlayLobby, nullptr, 1, IID_IDirectPlayLobby3A, &p), S_OK);
+    return static_cast<IDirectPlayLobby3A*>(p);
+}
+
+std::vector<uint8_t> BuildAddress(IDirectPlayLobby3A* pLobby, const std::vector<DPCOMPOUNDADDRESSELEMENT>& elements)
+{
+    DWORD size = 0;
+    EXPECT_EQ(pLobby->CreateCompoundAddress(elements.data(), DWORD(elements.size()), nullptr, &size),
+              DPERR_BUFFERTOOSMALL);
+    std::vector<uint8_t> address(size);
+    EXPECT_EQ(pLobby->CreateCompoundAddress(elements.data(), DWORD(elements.size()), address.data(), &size), DP_OK);
+    return address;
+}
+
+std::vector<uint8_t> TcpAddress(IDirectPlayLobby3A* pLobby, const char* host, uint16_t port)
+{
+    std::vector<DPCOMPOUNDADDRESSELEMENT> e;
+    e.push_back({DPAID_ServiceProvider, sizeof(GUID), const_cast<GUID*>(&DPSPGUID_TCPIP)});
+    if (port) e.push_back({DPAID_INetPort, 2, &port});
+    e.push_back({DPAID_INet, DWORD(std::strlen(host) + 1), const_cast<char*>(host)});
+    return BuildAddress(pLobby, e);
+}
+
+struct Seen {
+    DPID from = 0;
+    DWORD sysType = 0; // 0: a player's message
+    DPID about = 0;    // the player a system message names
+    std::string text;  // its name or chat text
+    std::vector<uint8_t> bytes;
+};
+
+// One member of a session: a DirectPlay object initialised for 127.0.0.1.
+struct Endpoint {
+    IDirectPlay4A* play = nullptr;
+    DPID dpid = 0;
+    std::vector<Seen> seen;
+
+    Endpoint(uint16_t port)
+    {
+        void* p = nullptr;
+        EXPECT_EQ(CoCreateInstance(CLSID_DirectPlay, nullptr, 1, IID_IDirectPlay4A, &p), S_OK);
+        play = static_cast<IDirectPlay4A*>(p);
+        IDirectPlayLobby3A* pLobby = MakeLobby();
+        std::vector<uint8_t> address = TcpAddress(pLobby, "127.0.0.1", port);
+        pLobby->Release();
+        EXPECT_EQ(play->InitializeConnection(address.data(), 0), DP_OK);
+    }
+    ~Endpoint()
+    {
+        if (play) {
+            play->Close();
+            play->Release();
+        }
+    }
+
+    HRESULT Create(const char* name, const char* password, DWORD maxPlayers)
+    {
+        DPSESSIONDESC2 desc{};
+        desc.dwSize = sizeof(desc);
+        desc.dwFlags = DPSESSION_MIGRATEHOST | DPSESSION_KEEPALIVE | DPSESSION_OPTIMIZELATENCY |
+                       DPSESSION_DIRECTPLAYPROTOCOL;
+        if (password) desc.dwFlags |= DPSESSION_PRIVATE | DPSESSION_PASSWORDREQUIRED;
+        desc.guidApplication = kApp;
+        desc.dwMaxPlayers = maxPlayers;
+        desc.lpszSessionNameA = const_cast<char*>(name);
+        desc.lpszPasswordA = const_cast<char*>(password);
+        return play->Open(&desc, DPOPEN_CREATE);
+    }
+
+    HRESULT Join(const char* password)
+    {
+        DPSESSIONDESC2 desc{};
+        desc.dwSize = sizeof(desc);
+        desc.guidApplication = kApp;
+        desc.lpszPasswordA = const_cast<char*>(password);
+        HRESULT hr;
+        auto start = std::chrono::steady_clock::now();
+        while ((hr = play->Open(&desc, DPOPEN_JOIN | DPOPEN_RETURNSTATUS)) == DPERR_CONNECTING &&
+               std::chrono::steady_clock::now() - start < std::chrono::milliseconds(kLimitMs)) {
+        }
+        return hr;
+    }
+
+    HRESULT MakePlayer(const char* name)
+    {
+        DPNAME dpName{sizeof(DPNAME), 0, {const_cast<char*>(name)}, {nullptr}};
+        return play->CreatePlayer(&dpid, &dpName, nullptr, nullptr, 0, 0);
+    }
+
+    HRESULT SendTo(DPID to, const std::vector<uint8_t>& bytes, DWORD flags)
+    {
+        return play->SendEx(dpid, to, flags, const_cast<uint8_t*>(bytes.data()), DWORD(bytes.size()), 0, 0,
+                            nullptr, nullptr);
+    }
+
+    // Takes every waiting message, growing the buffer as Receive asks.
+    void Pump()
+    {
+        std::vector<uint8_t> buffer(16);
+        for (;;) {
+            DPID from = 0, to = 0;
+            DWORD size = DWORD(buffer.size());
+            HRESULT hr = play->Receive(&from, &to, DPRECEIVE_ALL, buffer.data(), &size);
+            if (hr == DPERR_BUFFERTOOSMALL) {
+                buffer.resize(size);
+                continue;
+            }
+            if (hr != DP_OK) return;
+            Seen s;
+            s.from = from;
+            if (from == DPID_SYSMSG) {
+                s.sysType = reinterpret_cast<DPMSG_GENERIC*>(buffer.data())->dwType;
+                if (s.sysType == DPSYS_CREATEPLAYERORGROUP) {
+                    auto* m = reinterpret_cast<DPMSG_CREATEPLAYERORGROUP*>(buffer.data());
+                    s.about = m->dpId;
+                    s.text = m->dpnName.lpszShortNameA;
+                } else if (s.sysType == DPSYS_DESTROYPLAYERORGROUP) {
+                    auto* m = reinterpret_cast<DPMSG_DESTROYPLAYERORGROUP*>(buffer.data());
+                    s.about = m->dpId;
+                    s.text = m->dpnName.lpszShortNameA;
+                } else if (s.sysType == DPSYS_CHAT) {
+                    auto* m = reinterpret_cast<DPMSG_CHAT*>(buffer.data());
+                    s.about = m->idFromPlayer;
+                    s.text = m->lpChat->lpszMessageA;
+                }
+            } else {
+                s.bytes.assign(buffer.begin(), buffer.begin() + size);
+            }
+            seen.push_back(std::move(s));
+        }
+    }
+
+    bool Has(DWORD sysType, DPID about) const
+    {
+        for (const Seen& s : seen)
+            if (s.sysType == sysType && s.about == about) return true;
+        return false;
+    }
+    int CountData(DPID from) const
+    {
+        int n = 0;
+        for (const Seen& s : seen) n += (s.sysType == 0 && s.from == from) ? 1 : 0;
+        return n;
+    }
+};
+
+// Pumps the endpoints until the condition holds or the generous limit passes.
+bool WaitFor(std::vector<Endpoint*> endpoints, const std::function<bool()>& done)
+{
+    auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(kLimitMs)) {
+        for (Endpoint* e : endpoints) e->Pump();
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+struct SessionFound {
+    std::vector<DPSESSIONDESC2> sessions;
+    std::vector<std::string> names;
+};
+BOOL CollectSession(LPCDPSESSIONDESC2 pDesc, LPDWORD, DWORD dwFlags, LPVOID pContext)
+{
+    if (dwFlags & DPESC_TIMEDOUT) return FALSE;
+    auto* found = static_cast<SessionFound*>(pContext);
+    found->sessions.push_back(*pDesc);
+    found->names.push_back(pDesc->lpszSessionNameA ? pDesc->lpszSessionNameA : "");
+    return TRUE;
+}
+
+SessionFound Enumerate(Endpoint& e, DWORD flags)
+{
+    SessionFound found;
+    DPSESSIONDESC2 desc{};
+    desc.dwSize = sizeof(desc);
+    desc.guidApplication = kApp;
+    EXPECT_EQ(e.play->EnumSessions(&desc, 500, CollectSession, &found, flags), DP_OK);
+    return found;
+}
+
+class DirectPlayTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_saved = DirectPlayGetTimeouts();
+        DirectPlayTimeouts t;
+        t.dwDropMs = 5000;
+        t.dwJoinMs = 10000;
+        t.dwEnumMs = 500;
+        DirectPlaySetTimeouts(t);
+    }
+    void TearDown() override { DirectPlaySetTimeouts(m_saved); }
+    DirectPlayTimeouts m_saved;
+};
+
+// ---- Addresses and providers -----------------------------------------------------------
+
+struct ElementCounter {
+    std::vector<GUID> guids;
+    std::vector<DWORD> sizes;
+};
+BOOL CountElement(REFGUID guid, DWORD size, LPCVOID, LPVOID context)
+{
+    auto* c = static_cast<ElementCounter*>(context);
+    c->guids.push_back(guid);
+    c->sizes.push_back(size);
+    return TRUE;
+}
+
+TEST_F(DirectPlayTest, CompoundAddressesKeepTheirElementsInOrder)
+{
+    IDirectPlayLobby3A* pLobby = MakeLobby();
+    uint16_t port = 2300;
+    char host[] = "10.0.0.1"; // eight characters: an element of nine bytes
+    DPCOMPOUNDADDRESSELEMENT sp{DPAID_ServiceProvider, sizeof(GUID), const_cast<GUID*>(&DPSPGUID_TCPIP)};
+    DPCOMPOUNDADDRESSELEMENT portElement{DPAID_INetPort, 2, &port};
+    DPCOMPOUNDADDRESSELEMENT hostElement{DPAID_INet, 9, host};
+    DPCOMPOUNDADDRESSELEMENT emptyHost{DPAID_INet, 0, nullptr};
+    struct Case {
+        const char* what;
+        std::vector<DPCOMPOUNDADDRESSELEMENT> elements;
+        std::vector<DWORD> sizes;
+    } cases[] = {
+        {"provider alone (host \"-1\", port 0)", {sp}, {16}},
+        {"empty host", {sp, emptyHost}, {16, 0}},
+        {"port and an eight-character host", {sp, portElement, hostElement}, {16, 2, 9}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> address = BuildAddress(pLobby, c.elements);
+        ElementCounter counter;
+        EXPECT_EQ(pLobby->EnumAddress(CountElement, address.data(), DWORD(address.size()), &counter), DP_OK) << c.what;
+        EXPECT_EQ(counter.sizes, c.sizes) << c.what;
+        ASSERT_EQ(counter.guids.size(), c.elements.size()) << c.what;
+        for (size_t i = 0; i < c.elements.size(); ++i) EXPECT_TRUE(counter.guids[i] == c.elements[i].guidDataType);
+    }
+    // A damaged address (cut short) is refused, never walked past its end.
+    std::vector<uint8_t> address = BuildAddress(pLobby, cases[2].elements);
+    ElementCounter counter;
+    EXPECT_EQ(pLobby->EnumAddress(CountElement, address.data(), DWORD(address.size() - 3), &counter),
+              DPERR_INVALIDPARAMS);
+    EXPECT_TRUE(counter.sizes.empty());
+    pLobby->Release();
+}
+
+TEST_F(DirectPlayTest, OnlyTheTcpIpProviderInitialises)
+{
+    IDirectPlayLobby3A* pLobby = MakeLobby();
+    struct Case {
+        const GUID* provider;
+        HRESULT expected;
+    } cases[] = {
+        {&DPSPGUID_TCPIP, DP_OK},
+        {&DPSPGUID_IPX, DPERR_UNAVAILABLE},
+        {&DPSPGUID_MODEM, DPERR_UNAVAILABLE},
+        {&DPSPGUID_SERIAL, DPERR_UNAVAILABLE},
+    };
+    for (const Case& c : cases) {
+        void* p = nullptr;
+        ASSERT_EQ(CoCreateInstance(CLSID_DirectPlay, nullptr, 1, IID_IDirectPlay4A, &p), S_OK);
+        auto* play = static_cast<IDirectPlay4A*>(p);
+        DPCOMPOUNDADDRESSELEMENT sp{DPAID_ServiceProvider, sizeof(GUID), const_cast<GUID*>(c.provider)};
+        std::vector<uint8_t> address = BuildAddress(pLobby, {sp});
+        EXPECT_EQ(play->InitializeConnection(address.data(), 0), c.expected);
+        play->Release();
+    }
+    pLobby->Release();
+}
+
+// ---- Sessions ----------------------------------------------------------------------------
+
+TEST_F(DirectPlayTest, JoiningChecksPasswordMaximumAndJoinDisabled)
+{
+    uint16_t port = FreeUdpPort();
+    Endpoint host(port), a(port), b(port);
+    ASSERT_EQ(host.Create("Kolvane test", "secret", 2), DP_OK);
+    ASSERT_EQ(host.MakePlayer("Host"), DP_OK);
+    EXPECT_EQ(host.dpid, DPID(1));
+
+    // A password-protected session is listed only to a caller that asks for those.
+    EXPECT_TRUE(Enumerate(a, DPENUMSESSIONS_AVAILABLE).sessions.empty());
+    SessionFound found = Enumerate(a, DPENUMSESSIONS_AVAILABLE | DPENUMSESSIONS_PASSWORDREQUIRED);
+    ASSERT_EQ(found.sessions.size(), 1u);
+    EXPECT_EQ(found.names[0], "Kolvane test");
+    EXPECT_EQ(found.sessions[0].dwCurrentPlayers, 1u);
+    EXPECT_EQ(found.sessions[0].dwMaxPlayers, 2u);
+    EXPECT_EQ(found.sessions[0].lpszPasswordA, nullptr);
+
+    EXPECT_EQ(a.Join("wrong"), DPERR_INVALIDPASSWORD);
+    EXPECT_EQ(a.Join(nullptr), DPERR_INVALIDPASSWORD);
+    ASSERT_EQ(a.Join("secret"), DP_OK);
+    ASSERT_EQ(a.MakePlayer("Guest"), DP_OK);
+    EXPECT_EQ(a.dpid, DPID(2));
+    EXPECT_EQ(b.Join("secret"), DPERR_CANTADDPLAYER); // two of two
+
+    // The full session is unavailable, but listed to a caller that asks for all.
+    ASSERT_TRUE(WaitFor({&host}, [&] { return host.Has(DPSYS_CREATEPLAYERORGROUP, 2); }));
+    EXPECT_TRUE(Enumerate(b, DPENUMSESSIONS_AVAILABLE | DPENUMSESSIONS_PASSWORDREQUIRED).sessions.empty());
+    EXPECT_EQ(Enumerate(b, DPENUMSESSIONS_ALL | DPENUMSESSIONS_PASSWORDREQUIRED).sessions.size(), 1u);
+
+    // Room for one more, but joining disabled: refused; enabled again: welcome.
+    std::vector<uint8_t> buffer(512);
+    DWORD size = DWORD(buffer.size());
+    ASSERT_EQ(host.play->GetSessionDesc(buffer.data(), &size), DP_OK);
+    DPSESSIONDESC2 desc = *reinterpret_cast<DPSESSIONDESC2*>(buffer.data());
+    desc.dwMaxPlayers = 3;
+    desc.dwFlags |= DPSESSION_JOINDISABLED;
+    ASSERT_EQ(host.play->SetSessionDesc(&desc, 0), DP_OK);
+    EXPECT_EQ(b.Join("secret"), DPERR_NONEWPLAYERS);
+    desc.dwFlags &= ~DWORD(DPSESSION_JOINDISABLED);
+    ASSERT_EQ(host.play->SetSessionDesc(&desc, 0), DP_OK);
+    ASSERT_EQ(b.Join("secret"), DP_OK);
+    ASSERT_EQ(b.MakePlayer("Third"), DP_OK);
+    EXPECT_EQ(b.dpid, DPID(3));
+    // Only the session host changes the description.
+    EXPECT_EQ(a.play->SetSessionDesc(&desc, 0), DPERR_ACCESSDENIED);
+}
+
+TEST_F(DirectPlayTest, PlayersAreAnnouncedListedAndRemoved)
+{
+    uint16_t port = FreeUdpPort();
+    Endpoint host(port), a(port), b(port);
+    ASSERT_EQ(host.Create("Notices", nullptr, 8), DP_OK);
+    ASSERT_EQ(host.MakePlayer("Anna"), DP_OK);
+    ASSERT_EQ(a.Join(nullptr), DP_OK);
+    ASSERT_EQ(a.MakePlayer("Bert"), DP_OK);
+    ASSERT_TRUE(WaitFor({&host, &a}, [&] { return host.Has(DPSYS_CREATEPLAYERORGROUP, a.dpid); }));
+
+    // A newcomer lists the players already there, in DPID order, before it has its own.
+    ASSERT_EQ(b.Join(nullptr), DP_OK);
+    std::vector<std::pair<DPID, std::string>> listed;
+    auto collect = [](DPID dpid, DWORD, LPCDPNAME name, DWORD, LPVOID context) -> BOOL {
+        static_cast<std::vector<std::pair<DPID, std::string>>*>(context)->emplace_back(dpid, name->lpszShortNameA);
+        return TRUE;
+    };
+    ASSERT_EQ(b.play->EnumPlayers(nullptr, collect, &listed, 0), DP_OK);
+    EXPECT_EQ(listed, (std::vector<std::pair<DPID, std::string>>{{1, "Anna"}, {2, "Bert"}}));
+    ASSERT_EQ(b.MakePlayer("Cora"), DP_OK);
+    ASSERT_TRUE(WaitFor({&host, &a, &b}, [&] {
+        return host.Has(DPSYS_CREATEPLAYERORGROUP, b.dpid) && a.Has(DPSYS_CREATEPLAYERORGROUP, b.dpid);
+    }));
+    for (const Seen& s : a.seen)
+        if (s.sysType == DPSYS_CREATEPLAYERORGROUP) { EXPECT_EQ(s.text, "Cora"); }
+    EXPECT_FALSE(b.Has(DPSYS_CREATEPLAYERORGROUP, b.dpid)); // nobody is told of its own player
+
+    // Names as GetPlayerName gives them; the unknown DPID is refused.
+    DWORD size = 0;
+    EXPECT_EQ(a.play->GetPlayerName(b.dpid, nullptr, &size), DPERR_BUFFERTOOSMALL);
+    std::vector<uint8_t> name(size);
+    ASSERT_EQ(a.play->GetPlayerName(b.dpid, name.data(), &size), DP_OK);
+    EXPECT_STREQ(reinterpret_cast<DPNAME*>(name.data())->lpszShortNameA, "Cora");
+    EXPECT_EQ(a.play->GetPlayerName(77, nullptr, &size), DPERR_INVALIDPLAYER);
+
+    // Chat arrives as DPSYS_CHAT stamped with its speaker.
+    char text[] = "hello all";
+    DPCHAT chat{sizeof(DPCHAT), 0, {text}};
+    ASSERT_EQ(a.play->SendChatMessage(a.dpid, DPID_ALLPLAYERS, 0, &chat), DP_OK);
+    ASSERT_TRUE(WaitFor({&host, &b}, [&] { return host.Has(DPSYS_CHAT, a.dpid) && b.Has(DPSYS_CHAT, a.dpid); }));
+
+    // A member that closes is gone for everybody.
+    b.play->Close();
+    ASSERT_TRUE(WaitFor({&host, &a}, [&] {
+        return host.Has(DPSYS_DESTROYPLAYERORGROUP, b.dpid) && a.Has(DPSYS_DESTROYPLAYERORGROUP, b.dpid);
+    }));
+}
+
+TEST_F(DirectPlayTest, GuaranteedSendsArriveInOrderStampedWithTheLink)
+{
+    uint16_t port = FreeUdpPort();
+    Endpoint host(port), a(port), b(port);
+    ASSERT_EQ(host.Create("Order", nullptr, 8), DP_OK);
+    ASSERT_EQ(host.MakePlayer("H"), DP_OK);
+    ASSERT_EQ(a.Join(nullptr), DP_OK);
+    ASSERT_EQ(a.MakePlayer("A"), DP_OK);
+    ASSERT_EQ(b.Join(nullptr), DP_OK);
+    ASSERT_EQ(b.MakePlayer("B"), DP_OK);
+    ASSERT_TRUE(WaitFor({&host, &a, &b}, [&] {
+        return host.Has(DPSYS_CREATEPLAYERORGROUP, b.dpid) && a.Has(DPSYS_CREATEPLAYERORGROUP, b.dpid);
+    }));
+
+    // The send flags the game uses, and what the layer refuses.
+    struct Case {
+        const char* what;
+        DPID from, to;
+        DWORD flags;
+        size_t size;
+        HRESULT expected;
+    } cases[] = {
+        {"guaranteed, asynchronous, no completion", a.dpid, host.dpid,
+         DPSEND_GUARANTEED | DPSEND_ASYNC | DPSEND_NOSENDCOMPLETEMSG, 16, DP_OK},
+        {"guaranteed", a.dpid, host.dpid, DPSEND_GUARANTEED, 16, DP_OK},
+        {"unguaranteed", a.dpid, host.dpid, 0, 16, DP_OK},
+        {"to every other player", a.dpid, DPID_ALLPLAYERS, DPSEND_GUARANTEED, 16, DP_OK},
+        {"from a player that is not ours", host.dpid, b.dpid, DPSEND_GUARANTEED, 16, DPERR_INVALIDPLAYER},
+        {"to a player that does not exist", a.dpid, 99, DPSEND_GUARANTEED, 16, DPERR_INVALIDPLAYER},
+        {"larger than a message may be", a.dpid, host.dpid, DPSEND_GUARANTEED, kv::dplay::kMaxMessageSize + 1,
+         DPERR_SENDTOOBIG},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes(c.size, 7);
+        EXPECT_EQ(a.play->SendEx(c.from, c.to, c.flags, bytes.data(), DWORD(bytes.size()), 100, 5000, nullptr, nullptr),
+                  c.expected)
+            << c.what;
+    }
+    ASSERT_TRUE(WaitFor({&host, &b}, [&] { return host.CountData(a.dpid) == 4 && b.CountData(a.dpid) == 1; }));
+
+    // Three hundred guaranteed messages from two senders: each sender's in its order.
+    host.seen.clear();
+    for (uint32_t i = 0; i < 300; ++i) {
+        std::vector<uint8_t> m(8);
+        std::memcpy(m.data(), &i, 4);
+        ASSERT_EQ(a.SendTo(host.dpid, m, DPSEND_GUARANTEED), DP_OK);
+        ASSERT_EQ(b.SendTo(host.dpid, m, DPSEND_GUARANTEED), DP_OK);
+    }
+    ASSERT_TRUE(WaitFor({&host}, [&] { return host.CountData(a.dpid) == 300 && host.CountData(b.dpid) == 300; }));
+    uint32_t nextA = 0, nextB = 0;
+    for (const Seen& s : host.seen) {
+        uint32_t n;
+        std::memcpy(&n, s.bytes.data(), 4);
+        if (s.from == a.dpid) { EXPECT_EQ(n, nextA++); }
+        if (s.from == b.dpid) { EXPECT_EQ(n, nextB++); }
+    }
+
+    // A message larger than the receive buffer: the needed size first, the message next.
+    std::vector<uint8_t> big(71936);
+    for (size_t i = 0; i < big.size(); ++i) big[i] = uint8_t(i * 7);
+    ASSERT_EQ(a.SendTo(b.dpid, big, DPSEND_GUARANTEED), DP_OK);
+    DWORD size = 1024;
+    std::vector<uint8_t> buffer(size);
+    DPID from = 0, to = 0;
+    HRESULT hr = DPERR_NOMESSAGES;
+    auto start = std::chrono::steady_clock::now();
+    while ((hr = b.play->Receive(&from, &to, DPRECEIVE_ALL, buffer.data(), &size)) == DPERR_NOMESSAGES &&
+           std::chrono::steady_clock::now() - start < std::chrono::milliseconds(kLimitMs))
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(hr, DPERR_BUFFERTOOSMALL);
+    EXPECT_EQ(size, DWORD(big.size()));
+    buffer.resize(size);
+    ASSERT_EQ(b.play->Receive(&from, &to, DPRECEIVE_ALL, buffer.data(), &size), DP_OK);
+    EXPECT_EQ(from, a.dpid);
+    EXPECT_EQ(to, b.dpid);
+    EXPECT_EQ(buffer, big);
+}
+
+TEST_F(DirectPlayTest, UnsequencedSendsArrive)
+{
+    uint16_t port = FreeUdpPort();
+    Endpoint host(port), a(port);
+    ASSERT_EQ(host.Create("Pings", nullptr, 8), DP_OK);
+    ASSERT_EQ(host.MakePlayer("H"), DP_OK);
+    ASSERT_EQ(a.Join(nullptr), DP_OK);
+    ASSERT_EQ(a.MakePlayer("A"), DP_OK);
+    // Unguaranteed sends may be lost: keep sending until some arrive.
+    ASSERT_TRUE(WaitFor({&host}, [&] {
+        a.SendTo(host.dpid, std::vector<uint8_t>(12, 1), 0);
+        return host.CountData(a.dpid) >= 3;
+    }));
+    for (const Seen& s : host.seen)
+        if (s.sysType == 0) { EXPECT_EQ(s.bytes, std::vector<uint8_t>(12, 1)); }
+}
+
+TEST_F(DirectPlayTest, ForgedSendersAndBadPacketsAreDropped)
+{
+    using namespace kv::dplay;
+    uint16_t port = FreeUdpPort();
+    Endpoint host(port), a(port), b(port);
+    ASSERT_EQ(host.Create("Forgery", nullptr, 8), DP_OK);
+    ASSERT_EQ(host.MakePlayer("H"), DP_OK);
+    ASSERT_EQ(a.Join(nullptr), DP_OK);
+    ASSERT_EQ(a.MakePlayer("A"), DP_OK);
+    ASSERT_EQ(b.Join(nullptr), DP_OK);
+    ASSERT_EQ(b.MakePlayer("B"), DP_OK);
+    ASSERT_TRUE(WaitFor({&host, &a, &b}, [&] {
+        return host.Has(DPSYS_CREATEPLAYERORGROUP, b.dpid) && a.Has(DPSYS_CREATEPLAYERORGROUP, b.dpid);
+    }));
+    ASSERT_TRUE(WaitFor({&host, &a, &b}, [&] {
+        // the mesh link between A and B is bound once a message passes it
+        a.SendTo(b.dpid, {1}, DPSEND_GUARANTEED);
+        return b.CountData(a.dpid) > 0;
+    }));
+
+    Packet forged;
+    forged.kind = PacketKind::Data;
+    forged.from = b.dpid; // A writes B as the sender
+    forged.to = host.dpid;
+    forged.payload = {0xEE, 0xEE};
+    Packet notHost;
+    notHost.kind = PacketKind::PlayerGone; // only the session host may say this
+    notHost.dpid = host.dpid;
+    Packet secondPlayer;
+    secondPlayer.kind = PacketKind::CreatePlayer;
+    secondPlayer.name = "Twin";
+    std::vector<uint8_t> truncated = EncodePacket(forged);
+    truncated.resize(5);
+    struct Case {
+        const char* what;
+        DPID to;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"a forged sender", host.dpid, EncodePacket(forged)},
+        {"a host's notice from a guest", b.dpid, EncodePacket(notHost)},
+        {"a second player for one member", host.dpid, EncodePacket(secondPlayer)},
+        {"a short packet", host.dpid, truncated},
+        {"an unknown kind", host.dpid, {0xFF, 1, 2, 3}},
+        {"an empty packet", b.dpid, {}},
+    };
+    for (const Case& c : cases) {
+        uint32_t before = DroppedPackets();
+        ASSERT_TRUE(SendRawPacketForTest(a.play, c.to, c.bytes)) << c.what;
+        // A marker behind it on the same ordered link shows it was read.
+        std::vector<uint8_t> marker = {0x4D};
+        ASSERT_EQ(a.SendTo(c.to, marker, DPSEND_GUARANTEED), DP_OK);
+        Endpoint& target = c.to == host.dpid ? host : b;
+        target.seen.clear();
+        ASSERT_TRUE(WaitFor({&target}, [&] { return target.CountData(a.dpid) > 0; })) << c.what;
+        EXPECT_GT(DroppedPackets(), before) << c.what;
+        for (const Seen& s : target.seen) {
+            EXPECT_NE(s.sysType, DWORD(DPSYS_DESTROYPLAYERORGROUP)) << c.what;
+            EXPECT_NE(s.bytes, forged.payload) << c.what;
+        }
+    }
+    // Nobody was removed and the session host stands.
+    std::vector<uint8_t> buffer(512);
+    DWORD size = DWORD(buffer.size());
+    EXPECT_EQ(b.play->GetPlayerName(host.dpid, buffer.data(), &size), DP_OK);
+    DPCAPS caps{};
+    caps.dwSize = sizeof(caps);
+    ASSERT_EQ(host.play->GetCaps(&caps, 0), DP_OK);
+    EXPECT_TRUE(caps.dwFlags & DPCAPS_ISHOST);
+}
+
+TEST_F(DirectPlayTest, TheLowestRemainingMemberTakesOverFromALeavingHost)
+{
+    uint16_t port = FreeUdpPort();
+    Endpoint host(port), a(port), b(port);
+    ASSERT_EQ(host.Create("Migration", nullptr, 8), DP_OK);
+    ASSERT_EQ(host.MakePlayer("H"), DP_OK);
+    ASSERT_EQ(a.Join(nullptr), DP_OK);
+    ASSERT_EQ(a.MakePlayer("A"), DP_OK);
+    ASSERT_EQ(b.Join(nullptr), DP_OK);
+    ASSERT_EQ(b.MakePlayer("B"), DP_OK);
+    ASSERT_TRUE(WaitFor({&host, &a, &b}, [&] { return a.Has(DPSYS_CREATEPLAYERORGROUP, b.dpid); }));
+    ASSERT_TRUE(WaitFor({&a, &b}, [&] {
+        b.SendTo(a.dpid, {1}, DPSEND_GUARANTEED);
+        return a.CountData(b.dpid) > 0;
+    }));
+
+    host.play->Close();
+    ASSERT_TRUE(WaitFor({&a, &b}, [&] {
+        return a.Has(DPSYS_DESTROYPLAYERORGROUP, 1) && b.Has(DPSYS_DESTROYPLAYERORGROUP, 1) && a.Has(DPSYS_HOST, 0);
+    }));
+    EXPECT_FALSE(b.Has(DPSYS_HOST, 0));
+    DPCAPS caps{};
+    caps.dwSize = sizeof(caps);
+    ASSERT_EQ(a.play->GetCaps(&caps, 0), DP_OK);
+    EXPECT_TRUE(caps.dwFlags & DPCAPS_ISHOST);
+    ASSERT_EQ(b.play->GetCaps(&caps, 0), DP_OK);
+    EXPECT_FALSE(caps.dwFlags & DPCAPS_ISHOST);
+
+    // The new session host speaks for the session; the two still talk.
+    std::vector<uint8_t> buffer(512);
+    DWORD size = DWORD(buffer.size());
+    ASSERT_EQ(a.play->GetSessionDesc(buffer.data(), &size), DP_OK);
+    DPSESSIONDESC2 desc = *reinterpret_cast<DPSESSIONDESC2*>(buffer.data());
+    desc.dwFlags |= DPSESSION_JOINDISABLED;
+    EXPECT_EQ(a.play->SetSessionDesc(&desc, 0), DP_OK);
+    EXPECT_EQ(b.play->SetSessionDesc(&desc, 0), DPERR_ACCESSDENIED);
+    a.seen.clear();
+    ASSERT_EQ(b.SendTo(a.dpid, {9, 9}, DPSEND_GUARANTEED), DP_OK);
+    ASSERT_TRUE(WaitFor({&a}, [&] { return a.CountData(b.dpid) == 1; }));
+}
+
+// A member that falls silent (its process stopped) is dropped by the keep-alive: the
+// others see it destroyed.
+TEST_F(DirectPlayTest, ASilentMemberIsDroppedByTheKeepAlive)
+{
+    DirectPlayTimeouts t = DirectPlayGetTimeouts();
+    t.dwDropMs = 1500;
+    DirectPlaySetTimeouts(t);
+    uint16_t port = FreeUdpPort();
+    Endpoint host(port), a(port);
+    ASSERT_EQ(host.Create("Silence", nullptr, 8), DP_OK);
+    ASSERT_EQ(host.MakePlayer("H"), DP_OK);
+    ASSERT_EQ(a.Join(nullptr), DP_OK);
+    ASSERT_EQ(a.MakePlayer("A"), DP_OK);
+
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Endpoint silent(port);
+        if (silent.Join(nullptr) != DP_OK || silent.MakePlayer("Quiet") != DP_OK) _exit(1);
+        for (;;) {
+            silent.Pump();
+            usleep(5000);
+        }
+    }
+    DPID quiet = 0;
+    bool bJoined = WaitFor({&host, &a}, [&] {
+        for (const Seen& s : host.seen)
+            if (s.sysType == DPSYS_CREATEPLAYERORGROUP && s.text == "Quiet") quiet = s.about;
+        return quiet && a.Has(DPSYS_CREATEPLAYERORGROUP, quiet);
+    });
+    kill(child, SIGSTOP);
+    if (bJoined) {
+        EXPECT_TRUE(WaitFor({&host, &a}, [&] {
+            return host.Has(DPSYS_DESTROYPLAYERORGROUP, quiet) && a.Has(DPSYS_DESTROYPLAYERORGROUP, quiet);
+        }));
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    ASSERT_TRUE(bJoined);
+    // The two that stayed still talk.
+    ASSERT_EQ(a.SendTo(host.dpid, {5}, DPSEND_GUARANTEED), DP_OK);
+    ASSERT_TRUE(WaitFor({&host}, [&] { return host.CountData(a.dpid) > 0; }));
+}
+
+} // namespace
