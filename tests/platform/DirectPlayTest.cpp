@@ -98,12 +98,12 @@ struct Endpoint {
         }
     }
 
-    HRESULT Create(const char* name, const char* password, DWORD maxPlayers)
+    HRESULT Create(const char* name, const char* password, DWORD maxPlayers, bool bMigrate = true)
     {
         DPSESSIONDESC2 desc{};
         desc.dwSize = sizeof(desc);
-        desc.dwFlags = DPSESSION_MIGRATEHOST | DPSESSION_KEEPALIVE | DPSESSION_OPTIMIZELATENCY |
-                       DPSESSION_DIRECTPLAYPROTOCOL;
+        desc.dwFlags = DPSESSION_KEEPALIVE | DPSESSION_OPTIMIZELATENCY | DPSESSION_DIRECTPLAYPROTOCOL;
+        if (bMigrate) desc.dwFlags |= DPSESSION_MIGRATEHOST;
         if (password) desc.dwFlags |= DPSESSION_PRIVATE | DPSESSION_PASSWORDREQUIRED;
         desc.guidApplication = kApp;
         desc.dwMaxPlayers = maxPlayers;
@@ -222,6 +222,40 @@ SessionFound Enumerate(Endpoint& e, DWORD flags)
     desc.guidApplication = kApp;
     EXPECT_EQ(e.play->EnumSessions(&desc, 500, CollectSession, &found, flags), DP_OK);
     return found;
+}
+
+// Creates a session on the host and joins the guests in turn (players "H", "A", "B",
+// ...), then waits until every member knows every later one and every link between
+// guests has carried a message; what the endpoints saw so far is forgotten.
+void StartSession(Endpoint& host, const std::vector<Endpoint*>& guests, const char* name)
+{
+    static const char* const s_names[] = {"A", "B", "C", "D"};
+    ASSERT_EQ(host.Create(name, nullptr, 8), DP_OK);
+    ASSERT_EQ(host.MakePlayer("H"), DP_OK);
+    for (size_t i = 0; i < guests.size(); ++i) {
+        ASSERT_EQ(guests[i]->Join(nullptr), DP_OK);
+        ASSERT_EQ(guests[i]->MakePlayer(s_names[i]), DP_OK);
+    }
+    std::vector<Endpoint*> all = {&host};
+    all.insert(all.end(), guests.begin(), guests.end());
+    ASSERT_TRUE(WaitFor(all, [&] {
+        for (size_t i = 0; i < all.size(); ++i)
+            for (size_t j = i + 1; j < all.size(); ++j)
+                if (!all[i]->Has(DPSYS_CREATEPLAYERORGROUP, all[j]->dpid)) return false;
+        return true;
+    }));
+    for (Endpoint* from : guests)
+        for (Endpoint* to : guests)
+            if (from != to) {
+                ASSERT_TRUE(WaitFor(all, [&] {
+                    from->SendTo(to->dpid, {0}, DPSEND_GUARANTEED);
+                    return to->CountData(from->dpid) > 0;
+                }));
+            }
+    for (Endpoint* e : all) {
+        e->Pump();
+        e->seen.clear();
+    }
 }
 
 class DirectPlayTest : public ::testing::Test {
@@ -413,15 +447,7 @@ TEST_F(DirectPlayTest, GuaranteedSendsArriveInOrderStampedWithTheLink)
 {
     uint16_t port = FreeUdpPort();
     Endpoint host(port), a(port), b(port);
-    ASSERT_EQ(host.Create("Order", nullptr, 8), DP_OK);
-    ASSERT_EQ(host.MakePlayer("H"), DP_OK);
-    ASSERT_EQ(a.Join(nullptr), DP_OK);
-    ASSERT_EQ(a.MakePlayer("A"), DP_OK);
-    ASSERT_EQ(b.Join(nullptr), DP_OK);
-    ASSERT_EQ(b.MakePlayer("B"), DP_OK);
-    ASSERT_TRUE(WaitFor({&host, &a, &b}, [&] {
-        return host.Has(DPSYS_CREATEPLAYERORGROUP, b.dpid) && a.Has(DPSYS_CREATEPLAYERORGROUP, b.dpid);
-    }));
+    ASSERT_NO_FATAL_FAILURE(StartSession(host, {&a, &b}, "Order"));
 
     // The send flags the game uses, and what the layer refuses.
     struct Case {
@@ -491,10 +517,7 @@ TEST_F(DirectPlayTest, UnsequencedSendsArrive)
 {
     uint16_t port = FreeUdpPort();
     Endpoint host(port), a(port);
-    ASSERT_EQ(host.Create("Pings", nullptr, 8), DP_OK);
-    ASSERT_EQ(host.MakePlayer("H"), DP_OK);
-    ASSERT_EQ(a.Join(nullptr), DP_OK);
-    ASSERT_EQ(a.MakePlayer("A"), DP_OK);
+    ASSERT_NO_FATAL_FAILURE(StartSession(host, {&a}, "Pings"));
     // Unguaranteed sends may be lost: keep sending until some arrive.
     ASSERT_TRUE(WaitFor({&host}, [&] {
         a.SendTo(host.dpid, std::vector<uint8_t>(12, 1), 0);
@@ -509,20 +532,7 @@ TEST_F(DirectPlayTest, ForgedSendersAndBadPacketsAreDropped)
     using namespace kv::dplay;
     uint16_t port = FreeUdpPort();
     Endpoint host(port), a(port), b(port);
-    ASSERT_EQ(host.Create("Forgery", nullptr, 8), DP_OK);
-    ASSERT_EQ(host.MakePlayer("H"), DP_OK);
-    ASSERT_EQ(a.Join(nullptr), DP_OK);
-    ASSERT_EQ(a.MakePlayer("A"), DP_OK);
-    ASSERT_EQ(b.Join(nullptr), DP_OK);
-    ASSERT_EQ(b.MakePlayer("B"), DP_OK);
-    ASSERT_TRUE(WaitFor({&host, &a, &b}, [&] {
-        return host.Has(DPSYS_CREATEPLAYERORGROUP, b.dpid) && a.Has(DPSYS_CREATEPLAYERORGROUP, b.dpid);
-    }));
-    ASSERT_TRUE(WaitFor({&host, &a, &b}, [&] {
-        // the mesh link between A and B is bound once a message passes it
-        a.SendTo(b.dpid, {1}, DPSEND_GUARANTEED);
-        return b.CountData(a.dpid) > 0;
-    }));
+    ASSERT_NO_FATAL_FAILURE(StartSession(host, {&a, &b}, "Forgery"));
 
     Packet forged;
     forged.kind = PacketKind::Data;
@@ -574,21 +584,50 @@ TEST_F(DirectPlayTest, ForgedSendersAndBadPacketsAreDropped)
     EXPECT_TRUE(caps.dwFlags & DPCAPS_ISHOST);
 }
 
+// A fresh link must prove the member it claims to be with the secret the session host
+// gave for that link; a link that claims a member already linked, with a wrong secret,
+// or a member nobody announced is never bound, and nothing sent over it is delivered.
+TEST_F(DirectPlayTest, ALinkThatCannotProveItsMemberCarriesNothing)
+{
+    using namespace kv::dplay;
+    uint16_t port = FreeUdpPort();
+    Endpoint host(port), a(port), b(port);
+    ASSERT_NO_FATAL_FAILURE(StartSession(host, {&a, &b}, "Links"));
+    struct Case {
+        const char* what;
+        DPID claimed;
+        uint64_t token;
+    } cases[] = {
+        {"an already linked member with a wrong secret", a.dpid, 0x1234},
+        {"the session host", host.dpid, 0},
+        {"a member nobody announced", 9, 0x5678},
+    };
+    for (const Case& c : cases) {
+        Packet hello;
+        hello.kind = PacketKind::Hello;
+        hello.dpid = c.claimed;
+        hello.token = c.token;
+        Packet data;
+        data.kind = PacketKind::Data;
+        data.from = c.claimed;
+        data.to = b.dpid;
+        data.payload = {0xBA, 0xD0};
+        uint32_t before = DroppedPackets();
+        ASSERT_TRUE(OpenRawLinkForTest(a.play, b.dpid, {EncodePacket(hello), EncodePacket(data)})) << c.what;
+        ASSERT_TRUE(WaitFor({&b}, [&] { return DroppedPackets() > before; })) << c.what;
+        // The honest link still works, and the bad one delivered nothing.
+        b.seen.clear();
+        ASSERT_EQ(a.SendTo(b.dpid, {0x4D}, DPSEND_GUARANTEED), DP_OK);
+        ASSERT_TRUE(WaitFor({&b}, [&] { return b.CountData(a.dpid) > 0; })) << c.what;
+        for (const Seen& s : b.seen) EXPECT_NE(s.bytes, data.payload) << c.what;
+    }
+}
+
 TEST_F(DirectPlayTest, TheLowestRemainingMemberTakesOverFromALeavingHost)
 {
     uint16_t port = FreeUdpPort();
     Endpoint host(port), a(port), b(port);
-    ASSERT_EQ(host.Create("Migration", nullptr, 8), DP_OK);
-    ASSERT_EQ(host.MakePlayer("H"), DP_OK);
-    ASSERT_EQ(a.Join(nullptr), DP_OK);
-    ASSERT_EQ(a.MakePlayer("A"), DP_OK);
-    ASSERT_EQ(b.Join(nullptr), DP_OK);
-    ASSERT_EQ(b.MakePlayer("B"), DP_OK);
-    ASSERT_TRUE(WaitFor({&host, &a, &b}, [&] { return a.Has(DPSYS_CREATEPLAYERORGROUP, b.dpid); }));
-    ASSERT_TRUE(WaitFor({&a, &b}, [&] {
-        b.SendTo(a.dpid, {1}, DPSEND_GUARANTEED);
-        return a.CountData(b.dpid) > 0;
-    }));
+    ASSERT_NO_FATAL_FAILURE(StartSession(host, {&a, &b}, "Migration"));
 
     host.play->Close();
     ASSERT_TRUE(WaitFor({&a, &b}, [&] {
@@ -615,48 +654,116 @@ TEST_F(DirectPlayTest, TheLowestRemainingMemberTakesOverFromALeavingHost)
     ASSERT_TRUE(WaitFor({&a}, [&] { return a.CountData(b.dpid) == 1; }));
 }
 
-// A member that falls silent (its process stopped) is dropped by the keep-alive: the
-// others see it destroyed.
-TEST_F(DirectPlayTest, ASilentMemberIsDroppedByTheKeepAlive)
+// Without host migration the session ends with its host.
+TEST_F(DirectPlayTest, WithoutMigrationTheSessionIsLostWithItsHost)
 {
-    DirectPlayTimeouts t = DirectPlayGetTimeouts();
-    t.dwDropMs = 1500;
-    DirectPlaySetTimeouts(t);
     uint16_t port = FreeUdpPort();
     Endpoint host(port), a(port);
-    ASSERT_EQ(host.Create("Silence", nullptr, 8), DP_OK);
+    ASSERT_EQ(host.Create("No migration", nullptr, 8, false), DP_OK);
     ASSERT_EQ(host.MakePlayer("H"), DP_OK);
     ASSERT_EQ(a.Join(nullptr), DP_OK);
     ASSERT_EQ(a.MakePlayer("A"), DP_OK);
+    ASSERT_TRUE(WaitFor({&host}, [&] { return host.Has(DPSYS_CREATEPLAYERORGROUP, a.dpid); }));
+    host.play->Close();
+    ASSERT_TRUE(WaitFor({&a}, [&] { return a.Has(DPSYS_SESSIONLOST, 0); }));
+    EXPECT_FALSE(a.Has(DPSYS_HOST, 0));
+    EXPECT_EQ(a.SendTo(host.dpid, {1}, DPSEND_GUARANTEED), DPERR_NOCONNECTION);
+}
 
+// Runs the member in a child process of its own, which the test can stop (a machine
+// that hangs) and kill; the child pumps its messages until then.
+pid_t RunMemberInChild(uint16_t port, bool bHost, const char* name)
+{
     pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        Endpoint silent(port);
-        if (silent.Join(nullptr) != DP_OK || silent.MakePlayer("Quiet") != DP_OK) _exit(1);
-        for (;;) {
-            silent.Pump();
-            usleep(5000);
+    if (child != 0) return child;
+    Endpoint e(port);
+    HRESULT hr = bHost ? e.Create("Child", nullptr, 8) : e.Join(nullptr);
+    if (hr != DP_OK || e.MakePlayer(name) != DP_OK) _exit(1);
+    for (;;) {
+        e.Pump();
+        usleep(5000);
+    }
+}
+
+DPID FindCreated(const Endpoint& e, const std::string& name)
+{
+    for (const Seen& s : e.seen)
+        if (s.sysType == DPSYS_CREATEPLAYERORGROUP && s.text == name) return s.about;
+    return 0;
+}
+
+class DirectPlayKeepAliveTest : public DirectPlayTest {
+protected:
+    void SetUp() override
+    {
+        DirectPlayTest::SetUp();
+        DirectPlayTimeouts t = DirectPlayGetTimeouts();
+        t.dwDropMs = 1500;
+        DirectPlaySetTimeouts(t);
+    }
+    void TearDown() override
+    {
+        if (m_child > 0) {
+            kill(m_child, SIGKILL);
+            waitpid(m_child, nullptr, 0);
         }
+        DirectPlayTest::TearDown();
     }
+    pid_t m_child = -1;
+};
+
+// A member that falls silent (its process stopped) is dropped by the keep-alive: the
+// others see it destroyed and go on.
+TEST_F(DirectPlayKeepAliveTest, ASilentMemberIsDropped)
+{
+    uint16_t port = FreeUdpPort();
+    Endpoint host(port), a(port);
+    ASSERT_NO_FATAL_FAILURE(StartSession(host, {&a}, "Silence"));
+    m_child = RunMemberInChild(port, false, "Quiet");
+    ASSERT_GT(m_child, 0);
     DPID quiet = 0;
-    bool bJoined = WaitFor({&host, &a}, [&] {
-        for (const Seen& s : host.seen)
-            if (s.sysType == DPSYS_CREATEPLAYERORGROUP && s.text == "Quiet") quiet = s.about;
+    ASSERT_TRUE(WaitFor({&host, &a}, [&] {
+        quiet = FindCreated(host, "Quiet");
         return quiet && a.Has(DPSYS_CREATEPLAYERORGROUP, quiet);
-    });
-    kill(child, SIGSTOP);
-    if (bJoined) {
-        EXPECT_TRUE(WaitFor({&host, &a}, [&] {
-            return host.Has(DPSYS_DESTROYPLAYERORGROUP, quiet) && a.Has(DPSYS_DESTROYPLAYERORGROUP, quiet);
-        }));
-    }
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-    ASSERT_TRUE(bJoined);
-    // The two that stayed still talk.
+    }));
+    kill(m_child, SIGSTOP);
+    ASSERT_TRUE(WaitFor({&host, &a}, [&] {
+        return host.Has(DPSYS_DESTROYPLAYERORGROUP, quiet) && a.Has(DPSYS_DESTROYPLAYERORGROUP, quiet);
+    }));
     ASSERT_EQ(a.SendTo(host.dpid, {5}, DPSEND_GUARANTEED), DP_OK);
     ASSERT_TRUE(WaitFor({&host}, [&] { return host.CountData(a.dpid) > 0; }));
+}
+
+// A session host that falls silent is dropped the same way; the lowest remaining DPID
+// takes over.
+TEST_F(DirectPlayKeepAliveTest, ASilentSessionHostIsReplacedByTheLowestRemaining)
+{
+    uint16_t port = FreeUdpPort();
+    m_child = RunMemberInChild(port, true, "Hung host");
+    ASSERT_GT(m_child, 0);
+    Endpoint a(port), b(port);
+    auto joined = [](Endpoint& e, const char* name) {
+        HRESULT hr = DPERR_NOSESSIONS;
+        for (int i = 0; i < 200 && hr != DP_OK; ++i) { // the child may still be opening its session
+            hr = e.Join(nullptr);
+            if (hr != DP_OK) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return hr == DP_OK && e.MakePlayer(name) == DP_OK;
+    };
+    ASSERT_TRUE(joined(a, "A"));
+    ASSERT_TRUE(joined(b, "B"));
+    ASSERT_TRUE(WaitFor({&a, &b}, [&] {
+        b.SendTo(a.dpid, {1}, DPSEND_GUARANTEED);
+        return a.Has(DPSYS_CREATEPLAYERORGROUP, b.dpid) && a.CountData(b.dpid) > 0;
+    }));
+    kill(m_child, SIGSTOP);
+    ASSERT_TRUE(WaitFor({&a, &b}, [&] {
+        return a.Has(DPSYS_DESTROYPLAYERORGROUP, 1) && b.Has(DPSYS_DESTROYPLAYERORGROUP, 1) && a.Has(DPSYS_HOST, 0);
+    }));
+    EXPECT_FALSE(b.Has(DPSYS_HOST, 0));
+    a.seen.clear();
+    ASSERT_EQ(b.SendTo(a.dpid, {2}, DPSEND_GUARANTEED), DP_OK);
+    ASSERT_TRUE(WaitFor({&a}, [&] { return a.CountData(b.dpid) == 1; }));
 }
 
 } // namespace

@@ -68,14 +68,6 @@ public:
     }
 };
 
-template <class Interface>
-HRESULT Hand(Interface* pObject, REFIID riid, void** ppv)
-{
-    HRESULT hr = pObject->QueryInterface(riid, ppv);
-    pObject->Release();
-    return hr;
-}
-
 } // namespace
 
 void DirectPlaySetTimeouts(const DirectPlayTimeouts& timeouts)
@@ -98,7 +90,7 @@ HRESULT DirectPlayCreateInstance(REFCLSID rclsid, REFIID riid, void** ppv)
 {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
-    if (rclsid == CLSID_DirectPlayLobby) return Hand<IDirectPlayLobby3A>(new CDirectPlayLobby(), riid, ppv);
-    if (rclsid == CLSID_DirectPlay) return Hand<IDirectPlay4A>(kv::dplay::NewSessionObject(), riid, ppv);
+    if (rclsid == CLSID_DirectPlayLobby) return HandOverObject<IDirectPlayLobby3A>(new CDirectPlayLobby(), riid, ppv);
+    if (rclsid == CLSID_DirectPlay) return HandOverObject<IDirectPlay4A>(kv::dplay::NewSessionObject(), riid, ppv);
     return REGDB_E_CLASSNOTREG;
 }

@@ -138,6 +138,7 @@ struct Link {
     bool bBound = false;
     DPID dpid = 0;            // bound: the member; ToMember: the member expected
     uint32_t dwSince = 0;
+    std::vector<std::vector<uint8_t>> rawFirst; // a test's packets in place of the handshake
     bool bHello = false;      // an Incoming link that presented a DPID not yet known
     DPID claimed = 0;
     uint64_t claimedToken = 0;
@@ -632,6 +633,25 @@ public:
         return true;
     }
 
+    bool OpenRawLink(DPID to, const std::vector<std::vector<uint8_t>>& packets)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        Member* m = FindMember(to);
+        if (!m_pHost || !m || !m->port) return false;
+        ENetAddress address{};
+        address.host = m->ipv4;
+        address.port = m->port;
+        ENetPeer* pPeer = enet_host_connect(m_pHost, &address, 2, 0);
+        if (!pPeer) return false;
+        Link link;
+        link.role = LinkRole::ToMember;
+        link.dwSince = enet_time_get();
+        link.rawFirst = packets;
+        m_links[pPeer] = link;
+        Flush();
+        return true;
+    }
+
     // Called by ENet for every datagram the session's socket receives: enumeration
     // requests are answered here (by the session host only) and kept from ENet.
     int OnDatagram(ENetHost* pHost)
@@ -870,6 +890,10 @@ private:
             link.role = LinkRole::Incoming;
             link.dwSince = enet_time_get();
             m_links[pPeer] = link;
+            return;
+        }
+        if (!it->second.rawFirst.empty()) {
+            for (const std::vector<uint8_t>& bytes : it->second.rawFirst) SendOnPeer(pPeer, kReliableChannel, bytes);
             return;
         }
         Packet p;
@@ -1442,6 +1466,18 @@ private:
         }
     }
 
+    // A player created or destroyed: the notice, then the player's name.
+    template <class Notice>
+    static void WritePlayerNotice(const Incoming& in, uint8_t* out, Notice msg)
+    {
+        msg.dwType = in.dwSysType;
+        msg.dwPlayerType = DPPLAYERTYPE_PLAYER;
+        msg.dpId = in.dpid;
+        msg.dpnName = {sizeof(DPNAME), 0, {reinterpret_cast<char*>(out + sizeof(msg))}, {nullptr}};
+        std::memcpy(out, &msg, sizeof(msg));
+        std::memcpy(out + sizeof(msg), in.name.c_str(), in.name.size() + 1);
+    }
+
     static void WriteMessage(const Incoming& in, uint8_t* out)
     {
         switch (in.dwSysType) {
@@ -1450,25 +1486,13 @@ private:
             return;
         case DPSYS_CREATEPLAYERORGROUP: {
             DPMSG_CREATEPLAYERORGROUP msg{};
-            msg.dwType = in.dwSysType;
-            msg.dwPlayerType = DPPLAYERTYPE_PLAYER;
-            msg.dpId = in.dpid;
             msg.dwCurrentPlayers = in.dwCurrent;
-            msg.dpnName = {sizeof(DPNAME), 0, {reinterpret_cast<char*>(out + sizeof(msg))}, {nullptr}};
-            std::memcpy(out, &msg, sizeof(msg));
-            std::memcpy(out + sizeof(msg), in.name.c_str(), in.name.size() + 1);
+            WritePlayerNotice(in, out, msg);
             return;
         }
-        case DPSYS_DESTROYPLAYERORGROUP: {
-            DPMSG_DESTROYPLAYERORGROUP msg{};
-            msg.dwType = in.dwSysType;
-            msg.dwPlayerType = DPPLAYERTYPE_PLAYER;
-            msg.dpId = in.dpid;
-            msg.dpnName = {sizeof(DPNAME), 0, {reinterpret_cast<char*>(out + sizeof(msg))}, {nullptr}};
-            std::memcpy(out, &msg, sizeof(msg));
-            std::memcpy(out + sizeof(msg), in.name.c_str(), in.name.size() + 1);
+        case DPSYS_DESTROYPLAYERORGROUP:
+            WritePlayerNotice(in, out, DPMSG_DESTROYPLAYERORGROUP{});
             return;
-        }
         case DPSYS_CHAT: {
             DPMSG_CHAT msg{};
             msg.dwType = in.dwSysType;
@@ -1631,6 +1655,11 @@ uint32_t DroppedPackets() { return g_nDropped; }
 bool SendRawPacketForTest(IDirectPlay4A* pPlay, DPID to, const std::vector<uint8_t>& bytes)
 {
     return pPlay && static_cast<CSession*>(pPlay)->SendRaw(to, bytes);
+}
+
+bool OpenRawLinkForTest(IDirectPlay4A* pPlay, DPID to, const std::vector<std::vector<uint8_t>>& packets)
+{
+    return pPlay && static_cast<CSession*>(pPlay)->OpenRawLink(to, packets);
 }
 
 } // namespace kv::dplay

@@ -17,5 +17,9 @@ uint32_t DroppedPackets();
 // Test tool: sends an already encoded packet over the bound link to the member with
 // the given DPID, reliably; false when there is no such link.
 bool SendRawPacketForTest(IDirectPlay4A* pPlay, DPID to, const std::vector<uint8_t>& bytes);
+// Test tool: opens a fresh link to the member with the given DPID and sends the packets
+// over it as soon as it is connected, in place of the handshake; false when the member
+// or its address is unknown.
+bool OpenRawLinkForTest(IDirectPlay4A* pPlay, DPID to, const std::vector<std::vector<uint8_t>>& packets);
 
 } // namespace kv::dplay
