@@ -671,13 +671,19 @@ TEST_F(DirectPlayTest, WithoutMigrationTheSessionIsLostWithItsHost)
 }
 
 // Runs the member in a child process of its own, which the test can stop (a machine
-// that hangs) and kill; the child pumps its messages until then.
+// that hangs) and kill; the child pumps its messages until then. It is started before
+// the test's own members exist, so the test process has one thread when it forks; a
+// guest tries again until the test has opened its session.
 pid_t RunMemberInChild(uint16_t port, bool bHost, const char* name)
 {
     pid_t child = fork();
     if (child != 0) return child;
     Endpoint e(port);
-    HRESULT hr = bHost ? e.Create("Child", nullptr, 8) : e.Join(nullptr);
+    HRESULT hr = DPERR_NOSESSIONS;
+    for (int i = 0; i < 100 && hr != DP_OK; ++i) {
+        hr = bHost ? e.Create("Child", nullptr, 8) : e.Join(nullptr);
+        if (hr != DP_OK) usleep(100000);
+    }
     if (hr != DP_OK || e.MakePlayer(name) != DP_OK) _exit(1);
     for (;;) {
         e.Pump();
@@ -685,11 +691,17 @@ pid_t RunMemberInChild(uint16_t port, bool bHost, const char* name)
     }
 }
 
-DPID FindCreated(const Endpoint& e, const std::string& name)
+// The DPID of the player of that name the endpoint lists, or 0.
+DPID ListedPlayer(Endpoint& e, const std::string& name)
 {
-    for (const Seen& s : e.seen)
-        if (s.sysType == DPSYS_CREATEPLAYERORGROUP && s.text == name) return s.about;
-    return 0;
+    std::pair<std::string, DPID> wanted{name, 0};
+    auto find = [](DPID dpid, DWORD, LPCDPNAME pName, DWORD, LPVOID context) -> BOOL {
+        auto* w = static_cast<std::pair<std::string, DPID>*>(context);
+        if (w->first == pName->lpszShortNameA) w->second = dpid;
+        return TRUE;
+    };
+    e.play->EnumPlayers(nullptr, find, &wanted, 0);
+    return wanted.second;
 }
 
 class DirectPlayKeepAliveTest : public DirectPlayTest {
@@ -717,14 +729,14 @@ protected:
 TEST_F(DirectPlayKeepAliveTest, ASilentMemberIsDropped)
 {
     uint16_t port = FreeUdpPort();
-    Endpoint host(port), a(port);
-    ASSERT_NO_FATAL_FAILURE(StartSession(host, {&a}, "Silence"));
     m_child = RunMemberInChild(port, false, "Quiet");
     ASSERT_GT(m_child, 0);
+    Endpoint host(port), a(port);
+    ASSERT_NO_FATAL_FAILURE(StartSession(host, {&a}, "Silence"));
     DPID quiet = 0;
     ASSERT_TRUE(WaitFor({&host, &a}, [&] {
-        quiet = FindCreated(host, "Quiet");
-        return quiet && a.Has(DPSYS_CREATEPLAYERORGROUP, quiet);
+        quiet = ListedPlayer(host, "Quiet");
+        return quiet && ListedPlayer(a, "Quiet") == quiet;
     }));
     kill(m_child, SIGSTOP);
     ASSERT_TRUE(WaitFor({&host, &a}, [&] {
