@@ -5,6 +5,7 @@
 #include "dplay/Packets.h"
 #include "dplay/SessionObject.h"
 #include "win/dplay.h"
+#include "win/platform.h"
 
 #include <gtest/gtest.h>
 
@@ -80,13 +81,13 @@ struct Endpoint {
     DPID dpid = 0;
     std::vector<Seen> seen;
 
-    Endpoint(uint16_t port)
+    explicit Endpoint(uint16_t port, const char* host = "127.0.0.1")
     {
         void* p = nullptr;
         EXPECT_EQ(CoCreateInstance(CLSID_DirectPlay, nullptr, 1, IID_IDirectPlay4A, &p), S_OK);
         play = static_cast<IDirectPlay4A*>(p);
         IDirectPlayLobby3A* pLobby = MakeLobby();
-        std::vector<uint8_t> address = TcpAddress(pLobby, "127.0.0.1", port);
+        std::vector<uint8_t> address = TcpAddress(pLobby, host, port);
         pLobby->Release();
         EXPECT_EQ(play->InitializeConnection(address.data(), 0), DP_OK);
     }
@@ -214,12 +215,13 @@ BOOL CollectSession(LPCDPSESSIONDESC2 pDesc, LPDWORD, DWORD dwFlags, LPVOID pCon
     return TRUE;
 }
 
-SessionFound Enumerate(Endpoint& e, DWORD flags)
+SessionFound Enumerate(Endpoint& e, DWORD flags, const char* password = nullptr)
 {
     SessionFound found;
     DPSESSIONDESC2 desc{};
     desc.dwSize = sizeof(desc);
     desc.guidApplication = kApp;
+    desc.lpszPasswordA = const_cast<char*>(password);
     EXPECT_EQ(e.play->EnumSessions(&desc, 500, CollectSession, &found, flags), DP_OK);
     return found;
 }
@@ -343,6 +345,23 @@ TEST_F(DirectPlayTest, OnlyTheTcpIpProviderInitialises)
         EXPECT_EQ(play->InitializeConnection(address.data(), 0), c.expected);
         play->Release();
     }
+    // The connections offered are TCP/IP alone, each with an address that initialises.
+    void* p = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_DirectPlay, nullptr, 1, IID_IDirectPlay4A, &p), S_OK);
+    auto* play = static_cast<IDirectPlay4A*>(p);
+    std::vector<std::pair<GUID, std::vector<uint8_t>>> offered;
+    auto collect = [](const GUID* sp, LPVOID connection, DWORD size, LPCDPNAME, DWORD, LPVOID context) -> BOOL {
+        const uint8_t* b = static_cast<const uint8_t*>(connection);
+        static_cast<std::vector<std::pair<GUID, std::vector<uint8_t>>>*>(context)->emplace_back(
+            *sp, std::vector<uint8_t>(b, b + size));
+        return TRUE;
+    };
+    ASSERT_EQ(play->EnumConnections(nullptr, collect, &offered, 0), DP_OK);
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_TRUE(offered[0].first == DPSPGUID_TCPIP);
+    EXPECT_EQ(play->InitializeConnection(offered[0].second.data(), 0), DP_OK);
+    EXPECT_EQ(play->InitializeConnection(offered[0].second.data(), 0), DPERR_ALREADYINITIALIZED);
+    play->Release();
     pLobby->Release();
 }
 
@@ -352,6 +371,9 @@ TEST_F(DirectPlayTest, JoiningChecksPasswordMaximumAndJoinDisabled)
 {
     uint16_t port = FreeUdpPort();
     Endpoint host(port), a(port), b(port);
+    // Everything the layer traces on the way: never the password.
+    PlatformSetTrace(true);
+    testing::internal::CaptureStderr();
     ASSERT_EQ(host.Create("Kolvane test", "secret", 2), DP_OK);
     ASSERT_EQ(host.MakePlayer("Host"), DP_OK);
     EXPECT_EQ(host.dpid, DPID(1));
@@ -393,6 +415,46 @@ TEST_F(DirectPlayTest, JoiningChecksPasswordMaximumAndJoinDisabled)
     EXPECT_EQ(b.dpid, DPID(3));
     // Only the session host changes the description.
     EXPECT_EQ(a.play->SetSessionDesc(&desc, 0), DPERR_ACCESSDENIED);
+    // A caller that gives a password is shown the protected sessions too.
+    EXPECT_EQ(Enumerate(b, DPENUMSESSIONS_ALL, "secret").sessions.size(), 1u);
+    std::string traced = testing::internal::GetCapturedStderr();
+    PlatformSetTrace(false);
+    EXPECT_NE(traced.find("join refused"), std::string::npos);
+    EXPECT_EQ(traced.find("secret"), std::string::npos);
+    EXPECT_EQ(traced.find("wrong"), std::string::npos);
+}
+
+// With no address the session is looked for on the local network and on this machine;
+// an asynchronous enumeration keeps what it found before, a synchronous one starts anew.
+TEST_F(DirectPlayTest, EnumerationWithoutAnAddressFindsTheLocalSession)
+{
+    uint16_t port = FreeUdpPort();
+    Endpoint host(port), finder(port, "");
+    ASSERT_EQ(host.Create("Nearby", nullptr, 8), DP_OK);
+    ASSERT_EQ(host.MakePlayer("H"), DP_OK);
+    SessionFound found;
+    DPSESSIONDESC2 desc{};
+    desc.dwSize = sizeof(desc);
+    desc.guidApplication = kApp;
+    DWORD async = DPENUMSESSIONS_ALL | DPENUMSESSIONS_ASYNC | DPENUMSESSIONS_RETURNSTATUS;
+    ASSERT_TRUE(WaitFor({}, [&] {
+        found = SessionFound();
+        EXPECT_EQ(finder.play->EnumSessions(&desc, 0, CollectSession, &found, async), DP_OK);
+        return !found.sessions.empty();
+    }));
+    ASSERT_EQ(found.names, std::vector<std::string>{"Nearby"});
+    GUID instance = found.sessions[0].guidInstance;
+
+    // The session closes: the asynchronous list keeps it, a synchronous one does not.
+    host.play->Close();
+    found = SessionFound();
+    ASSERT_EQ(finder.play->EnumSessions(&desc, 0, CollectSession, &found, async), DP_OK);
+    ASSERT_EQ(found.sessions.size(), 1u);
+    EXPECT_TRUE(found.sessions[0].guidInstance == instance);
+    EXPECT_EQ(finder.play->EnumSessions(&desc, 0, CollectSession, &found,
+                                        DPENUMSESSIONS_AVAILABLE | DPENUMSESSIONS_STOPASYNC | DPENUMSESSIONS_RETURNSTATUS),
+              DP_OK);
+    EXPECT_TRUE(Enumerate(finder, DPENUMSESSIONS_ALL).sessions.empty());
 }
 
 TEST_F(DirectPlayTest, PlayersAreAnnouncedListedAndRemoved)
@@ -710,7 +772,7 @@ protected:
     {
         DirectPlayTest::SetUp();
         DirectPlayTimeouts t = DirectPlayGetTimeouts();
-        t.dwDropMs = 1500;
+        t.dwDropMs = 2500; // short, yet long enough that a loaded machine drops only the stopped member
         DirectPlaySetTimeouts(t);
     }
     void TearDown() override
