@@ -365,6 +365,57 @@ TEST_F(DirectPlayTest, OnlyTheTcpIpProviderInitialises)
     pLobby->Release();
 }
 
+// The layer's own packets are read by one checked reader: a packet that is short,
+// too large, of an unknown kind or longer than its fields is refused whole.
+TEST_F(DirectPlayTest, ThePacketReaderRefusesShortHugeUnknownAndOverlongPackets)
+{
+    using namespace kv::dplay;
+    Packet welcome;
+    welcome.kind = PacketKind::Welcome;
+    welcome.dpid = 2;
+    welcome.dpidHost = 1;
+    welcome.name = "Session";
+    welcome.members.resize(2);
+    welcome.members[1].name = "Anna";
+    std::vector<uint8_t> good = EncodePacket(welcome);
+    std::vector<uint8_t> shortOne(good.begin(), good.end() - 1);
+    std::vector<uint8_t> overlong = good;
+    overlong.push_back(0);
+    std::vector<uint8_t> tooManyMembers = good;
+    tooManyMembers[1 + 12 + 16 + 8 + 1 + welcome.name.size()] = uint8_t(kMaxMembers + 1);
+    std::vector<uint8_t> huge(1 + 8 + kMaxMessageSize + 1, 0);
+    huge[0] = uint8_t(PacketKind::Data);
+    std::vector<uint8_t> largest(1 + 8 + kMaxMessageSize, 0);
+    largest[0] = uint8_t(PacketKind::Data);
+    struct Case {
+        const char* what;
+        const std::vector<uint8_t>& bytes;
+        bool ok;
+    } cases[] = {
+        {"a welcome", good, true},
+        {"a welcome one byte short", shortOne, false},
+        {"a welcome with a byte too many", overlong, false},
+        {"a welcome with too many members", tooManyMembers, false},
+        {"the largest message", largest, true},
+        {"a message one byte too large", huge, false},
+        {"an unknown kind", std::vector<uint8_t>{0x63, 0, 0, 0, 0}, false},
+        {"nothing", std::vector<uint8_t>{}, false},
+    };
+    for (const Case& c : cases) {
+        Packet p;
+        std::string why;
+        EXPECT_EQ(DecodePacket(c.bytes.data(), c.bytes.size(), &p, &why), c.ok) << c.what << ": " << why;
+    }
+    Packet back;
+    std::string why;
+    EXPECT_FALSE(DecodePacket(tooManyMembers.data(), tooManyMembers.size(), &back, &why));
+    EXPECT_EQ(why, "too many members");
+    ASSERT_TRUE(DecodePacket(good.data(), good.size(), &back, nullptr));
+    ASSERT_EQ(back.members.size(), 2u);
+    EXPECT_EQ(back.members[1].name, "Anna");
+    EXPECT_EQ(back.name, "Session");
+}
+
 // ---- Sessions ----------------------------------------------------------------------------
 
 TEST_F(DirectPlayTest, JoiningChecksPasswordMaximumAndJoinDisabled)
