@@ -176,7 +176,7 @@ TEST_F(MatchScreenTest, TheScreenHoldsAHiddenPanelAndTheRulesMessages)
     ASSERT_NE(Panel(), nullptr);
     EXPECT_EQ(m_pScreen->GetDlgItem(kInitialUnitsPanelId), Panel());
     EXPECT_FALSE(Panel()->IsShown());
-    EXPECT_TRUE(m_pScreen->IsSpeechIdle());
+    EXPECT_TRUE(m_pScreen->IsScenarioSpeechFinished());
 
     m_pScreen->ShowRulesMessage(27800, MSG_CENTRED, "Attack!", 5000, 0xFF);
     m_pScreen->ShowRulesMessage(27801, MSG_LARGE_BOX, "Hold on", 5000, 0xFF);
