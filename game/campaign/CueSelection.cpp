@@ -101,6 +101,10 @@ const CueList kBriefings[17] = {
 std::string FormatName(const char* pszPattern, const char* pszName)
 {
     if (!pszName) return {};
+    // The landscape's name comes with the match's set-up (from the host, a replay or a saved
+    // game): a cue is a plain file name, never a way out of the data folder.
+    const std::string name(pszName);
+    if (name.find_first_of("/\\:") != std::string::npos || name.find("..") != std::string::npos) return {};
     char sz[kCueNameSize];
     const int n = std::snprintf(sz, sizeof sz, pszPattern, pszName);
     return n >= 0 && size_t(n) < sizeof sz ? std::string(sz) : std::string();

@@ -36,7 +36,8 @@ struct CueInputs {
 
 // The ordered cue names of a scenario and variant (at most seven). A scenario without cues, or a
 // variant its scenario does not take, gives an empty list. A name that cannot be formed (no
-// country or title for the value, or too long for its buffer) stands in the list as an empty
+// country or title for the value, a name with a path in it, or too long for its buffer) stands
+// in the list as an empty
 // string: such a cue cannot be loaded, and the whole sequence is dropped.
 std::vector<std::string> SelectScenarioCues(int nScenario, int nVariant, const CueInputs& inputs);
 

@@ -83,19 +83,22 @@ void CWavManager::SetupScenario(bool bPreMatch, int nOpponentCandidate)
         }
         m_abQueued[0] = 1;
     }
-    OpenTournamentSoundLibrary();
+    // The library is switched only when there are cues to read from it: without the libraries
+    // the cues are files of the data folder.
     const std::vector<std::string> cues = SelectScenarioCues(m_nScenario, m_nVariant, inputs);
+    const bool bSwitch = !cues.empty() && g_EngineConfig.ReadFromLibrary;
+    if (bSwitch) OpenTournamentSoundLibrary();
     for (size_t i = 0; i < cues.size() && i + 1 < size_t(kSlots); ++i) {
         const int nSlot = int(i) + 1;
         if (!LoadCue(nSlot, cues[i].c_str())) {
-            RestoreVoiceSetLibrary();
+            if (bSwitch) RestoreVoiceSetLibrary();
             Reset();
             return;
         }
         m_abQueued[nSlot] = 1;
     }
     // The waves were copied into their buffers: the switch back leaves them as they are.
-    RestoreVoiceSetLibrary();
+    if (bSwitch) RestoreVoiceSetLibrary();
     for (int k = 0; k < kSlots; ++k) {
         if (!m_abQueued[k]) continue;
         CSound& cue = *m_apCue[k];

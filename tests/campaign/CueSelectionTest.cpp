@@ -51,6 +51,9 @@ TEST(CueSelection, ListsOfTheScenarios)
     CueInputs longLand = FranceAgainstSpain(false), fitting = FranceAgainstSpain(false);
     longLand.strLandscape = std::string(26, 'x');  // "a2" + 26 + ".wav" needs 33 characters
     fitting.strLandscape = std::string(25, 'x');
+    CueInputs upward = FranceAgainstSpain(false), rooted = FranceAgainstSpain(false);
+    upward.strLandscape = "..\\..\\KOLVANE";
+    rooted.strLandscape = "c:/x";
     const Case cases[] = {
         {"1 with allies", 1, -1, FranceAgainstSpain(true), {"1a.wav", "1France.wav", "co.wav", "1b.wav"}},
         {"1 alone", 1, -1, FranceAgainstSpain(false), {"1a.wav", "1France.wav", "1b.wav"}},
@@ -78,6 +81,8 @@ TEST(CueSelection, ListsOfTheScenarios)
         {"3 without an opponent", 3, -1, noOpponent, {"3aFrance.wav", ""}},
         {"20 with a landscape too long", 20, -1, longLand, {"a1France.wav", "", "20.wav"}},
         {"20 with 25 characters", 20, -1, fitting, {"a1France.wav", "a2" + std::string(25, 'x') + ".wav", "20.wav"}},
+        {"20 with a path for a landscape", 20, -1, upward, {"a1France.wav", "", "20.wav"}},
+        {"20 with a drive for a landscape", 20, -1, rooted, {"a1France.wav", "", "20.wav"}},
         {"28", 28, -1, FranceAgainstSpain(true), {"28.wav"}},
         {"19", 19, 1, FranceAgainstSpain(true), {}},
         {"29", 29, -1, FranceAgainstSpain(true), {}},
