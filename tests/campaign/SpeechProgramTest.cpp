@@ -93,63 +93,135 @@ TEST(SpeechStarterData, EveryCueIsThere)
     EXPECT_EQ(heard.size(), nCues);
 }
 
-TEST(SpeechProgram, ATournamentMatchSpeaksItsBriefingAndTheWorldIsTheSameWithout)
-{
-    // France against Spain on pocket in a tournament match, briefing 21 without allies; the
-    // music is muted so that only the match's own sounds are heard. The same match without a
-    // briefing (-1) gives the same slice log, and its sound output differs only by the cues.
-    const fs::path root = PrivateGameFolder();
-    ASSERT_FALSE(root.empty());
-    {
-        const fs::path ini = root / "data/KOLVANE.INI";
-        std::ifstream in(ini);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const size_t at = text.find("MusicMute=0");
-        ASSERT_NE(at, std::string::npos);
-        text.replace(at, 11, "MusicMute=1");
-        std::ofstream(ini, std::ios::trunc) << text;
-    }
-    const std::string match = "[Match]\nLevel=pocket\nFormat=3\n[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=5\n"
-                              "[Seat0]\nKind=idle\nCountry=32\nBriefing=";
-    std::string wav[2], log[2];
-    for (int i = 0; i < 2; ++i) {
-        const std::string name = i == 0 ? "briefing" : "silent";
-        std::ofstream(root / (name + ".match")) << match << (i == 0 ? "21" : "-1")
-                                                << "\n[Seat1]\nKind=computer\nCountry=29\n";
-        const ProgramRun run = RunMatchRunner({"--game=" + root.string(), "--time=27000",
-                                               "--sound-out=" + (root / (name + ".wav")).string(),
-                                               "--log=" + (root / (name + ".log")).string(),
-                                               (root / (name + ".match")).string()});
-        ASSERT_EQ(run.status, 0) << run.err;
-        std::ifstream w(root / (name + ".wav"), std::ios::binary), l(root / (name + ".log"));
-        wav[i].assign(std::istreambuf_iterator<char>(w), std::istreambuf_iterator<char>());
-        log[i].assign(std::istreambuf_iterator<char>(l), std::istreambuf_iterator<char>());
-    }
-    EXPECT_FALSE(log[0].empty());
-    EXPECT_EQ(log[0], log[1]) << "the cues change nothing in the world";
+namespace {
 
-    // What the briefing added: the five cues, one after another, each at the full voice level,
-    // nothing before the nineteen seconds of the delay.
-    const std::vector<int16_t> on = LeftChannel(wav[0]), off = LeftChannel(wav[1]);
-    ASSERT_EQ(on.size(), off.size());
-    std::vector<int16_t> added(on.size());
-    for (size_t i = 0; i < on.size(); ++i) added[i] = int16_t(on[i] - off[i]);
-    CDataLibrary tourn;
-    ASSERT_TRUE(tourn.Open((root / "tourn.qbl").c_str()));
-    size_t nFrom = 0, nPreviousEnd = 0;
-    for (const char* pszCue : {"a1France.wav", "a2pocket.wav", "21a.wav", "21Spain.wav", "21b.wav"}) {
-        const std::vector<int16_t> cue = HeardCue(tourn, pszCue);
-        ASSERT_FALSE(cue.empty()) << pszCue;
+// A game folder of the test's own with the music muted, so that only the match's own sounds
+// are heard.
+fs::path QuietGameFolder()
+{
+    const fs::path root = PrivateGameFolder();
+    if (root.empty()) return root;
+    const fs::path ini = root / "data/KOLVANE.INI";
+    std::ifstream in(ini);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = text.find("MusicMute=0");
+    if (at == std::string::npos) return {};
+    text.replace(at, 11, "MusicMute=1");
+    std::ofstream(ini, std::ios::trunc) << text;
+    return root;
+}
+
+// One run of the runner in the folder: its sound output's left channel and its slice log.
+struct HeardRun {
+    std::vector<int16_t> left;
+    std::string log;
+    std::string out;
+};
+HeardRun RunHeard(const fs::path& root, const std::string& name, const std::string& match, int nTimeMs)
+{
+    std::ofstream(root / (name + ".match")) << match;
+    const ProgramRun run = RunMatchRunner({"--game=" + root.string(), "--time=" + std::to_string(nTimeMs),
+                                           "--sound-out=" + (root / (name + ".wav")).string(),
+                                           "--log=" + (root / (name + ".log")).string(),
+                                           (root / (name + ".match")).string()});
+    EXPECT_TRUE(run.status == 0 || run.status == 67) << run.err;
+    HeardRun heard;
+    std::ifstream w(root / (name + ".wav"), std::ios::binary), l(root / (name + ".log"));
+    heard.left = LeftChannel(std::string(std::istreambuf_iterator<char>(w), std::istreambuf_iterator<char>()));
+    heard.log.assign(std::istreambuf_iterator<char>(l), std::istreambuf_iterator<char>());
+    heard.out = run.out;
+    return heard;
+}
+
+// What one run's sound has that the other's has not.
+std::vector<int16_t> Added(const HeardRun& on, const HeardRun& off)
+{
+    EXPECT_EQ(on.left.size(), off.left.size());
+    std::vector<int16_t> added(std::min(on.left.size(), off.left.size()));
+    for (size_t i = 0; i < added.size(); ++i) added[i] = int16_t(on.left[i] - off.left[i]);
+    return added;
+}
+
+// The cues are what was added, one after another at the full voice level (each starting on
+// the first pass of the runner after the one before has ended), and nothing else; the first at
+// frame nFirstAtLeast or later. Returns the first cue's frame.
+size_t ExpectCuesAdded(const std::vector<int16_t>& added, CDataLibrary& library, const std::vector<std::string>& cues,
+                       size_t nFirstAtLeast)
+{
+    size_t nFrom = 0, nPreviousEnd = 0, nFirst = 0;
+    for (const std::string& name : cues) {
+        const std::vector<int16_t> cue = HeardCue(library, name);
+        EXPECT_FALSE(cue.empty()) << name;
+        if (cue.empty()) return 0;
         auto at = std::search(added.begin() + long(nFrom), added.end(), cue.begin(), cue.end());
-        ASSERT_NE(at, added.end()) << pszCue << " is not heard after the cue before it";
+        EXPECT_NE(at, added.end()) << name << " is not heard after the cue before it";
+        if (at == added.end()) return 0;
         const size_t nStart = size_t(at - added.begin());
-        for (size_t i = nFrom; i < nStart; ++i) ASSERT_EQ(added[i], 0) << "something else before " << pszCue;
-        if (nPreviousEnd == 0)
-            EXPECT_GE(nStart, 19u * 22050u) << "the first cue waits for the delay";
-        else
-            EXPECT_LE(nStart - nPreviousEnd, 22050u * 3 / 10) << pszCue << " follows within a pass";
+        for (size_t i = nFrom; i < nStart; ++i)
+            if (added[i] != 0) {
+                ADD_FAILURE() << "something else before " << name << " at frame " << i;
+                return 0;
+            }
+        if (nPreviousEnd == 0) {
+            nFirst = nStart;
+            EXPECT_GE(nStart, nFirstAtLeast) << "the first cue waits for the delay";
+        } else {
+            EXPECT_LE(nStart - nPreviousEnd, 22050u * 3 / 10) << name << " follows within a pass";
+        }
         nPreviousEnd = nFrom = nStart + cue.size();
     }
-    for (size_t i = nFrom; i < added.size(); ++i) ASSERT_EQ(added[i], 0) << "nothing after the last cue";
+    for (size_t i = nFrom; i < added.size(); ++i)
+        if (added[i] != 0) {
+            ADD_FAILURE() << "something after the last cue at frame " << i;
+            break;
+        }
+    return nFirst;
+}
+
+} // namespace
+
+TEST(SpeechProgram, ATournamentMatchSpeaksItsBriefingAndTheWorldIsTheSameWithout)
+{
+    // France against Spain on pocket in a tournament match, briefing 21 without allies. The
+    // same match without a briefing (-1) gives the same slice log, and its sound output
+    // differs only by the cues: the five of the briefing, nothing before the nineteen seconds
+    // of the delay.
+    const fs::path root = QuietGameFolder();
+    ASSERT_FALSE(root.empty());
+    const std::string match = "[Match]\nLevel=pocket\nFormat=3\n[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=5\n"
+                              "[Seat0]\nKind=idle\nCountry=32\nBriefing=";
+    const std::string opponent = "\n[Seat1]\nKind=computer\nCountry=29\n";
+    const HeardRun on = RunHeard(root, "briefing", match + "21" + opponent, 27000);
+    const HeardRun off = RunHeard(root, "silent", match + "-1" + opponent, 27000);
+    EXPECT_FALSE(on.log.empty());
+    EXPECT_EQ(on.log, off.log) << "the cues change nothing in the world";
+    CDataLibrary tourn;
+    ASSERT_TRUE(tourn.Open((root / "tourn.qbl").c_str()));
+    ExpectCuesAdded(Added(on, off), tourn, {"a1France.wav", "a2pocket.wav", "21a.wav", "21Spain.wav", "21b.wav"},
+                    19u * 22050u);
+    fs::remove_all(root);
+}
+
+TEST(SpeechProgram, TheEndOfAMatchSpeaksItsResult)
+{
+    // A manoeuvres match of one minute, the idle France against a computer player: it is decided
+    // when the time runs out, and the result is spoken 3 s after the end sequence began. Without
+    // the tournament sound library nothing is said, and the world is the same.
+    const fs::path root = QuietGameFolder();
+    ASSERT_FALSE(root.empty());
+    const std::string match = "[Match]\nLevel=pocket\n[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=1\n"
+                              "[Seat0]\nKind=idle\nCountry=32\n[Seat1]\nKind=computer\nCountry=29\n";
+    const HeardRun on = RunHeard(root, "spoken", match, 90000);
+    fs::rename(root / "tourn.qbl", root / "tourn.off");
+    CDataLibrary tourn;
+    ASSERT_TRUE(tourn.Open((root / "tourn.off").c_str()));
+    const HeardRun off = RunHeard(root, "unspoken", match, 90000);
+    EXPECT_EQ(on.log, off.log) << "the cues change nothing in the world";
+    const size_t at = on.out.find("decided at slice ");
+    ASSERT_NE(at, std::string::npos) << on.out;
+    const int nDecided = std::atoi(on.out.c_str() + on.out.find(" time ", at) + 6);
+    // The idle player loses on the score (by 24 points or less: variant 3) to the computer
+    // player, whose country the match drew (Taiwan).
+    ExpectCuesAdded(Added(on, off), tourn, {"3aFrance.wav", "3bTaiwan.wav"}, size_t(nDecided + 3000) * 22050u / 1000u);
     fs::remove_all(root);
 }
