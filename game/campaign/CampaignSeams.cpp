@@ -45,7 +45,3 @@ int GetTournamentLineUp() { return 0; }
 // Asked by the game objects and movement.
 
 // Asked by the unit kinds, the landscape and the cameras.
-
-void SetupScenarioSpeech(int, int, bool, int) {}
-void UpdateScenarioSpeech() {}
-bool IsScenarioSpeechIdle() { return true; }

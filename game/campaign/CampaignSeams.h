@@ -48,10 +48,3 @@ int GetTournamentLineUp();
 // Asked by the game objects and movement.
 
 // Asked by the unit kinds, the landscape and the cameras.
-
-// The scenario's spoken cues of a match: set up (a, b, a start delay of 19 s when bStart, else
-// 3 s, and c), stepped every idle pass, and whether none is left to play. Until the cues are
-// built there are none.
-void SetupScenarioSpeech(int a, int b, bool bStart, int c);
-void UpdateScenarioSpeech();
-bool IsScenarioSpeechIdle();

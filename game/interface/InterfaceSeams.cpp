@@ -118,6 +118,8 @@ void MarkEndOfMatchButton() {}
 void StartEndSequence(int nValue1, int nValue2, int nWinner)
 {
     if (s_pMatchStandIn) s_pMatchStandIn->StartEndSequence(nValue1, nValue2, nWinner);
+    // The spoken result: the scenario and its variant, the winner as the opponent to name.
+    if (CMasterInterface* pScreen = GetMasterInterface()) pScreen->StartScenarioSpeech(nValue1, nValue2, false, nWinner);
 }
 
 void ShowRulesCountdownBox(const char* pszText, uint32_t dwColour)

@@ -48,8 +48,8 @@ void OpenSaveReplayWindow();
 // The final ranking marks the end-of-match button of the in-game button bar (control 6018).
 void MarkEndOfMatchButton();
 
-// The in-game view's end sequence with the two end values and the winner (nothing until
-// there is a view).
+// The match screen's end sequence: the spoken result of the two end values (the scenario and
+// its variant), naming the winner's country when he is not the local player's ally.
 void StartEndSequence(int nValue1, int nValue2, int nWinner);
 
 // The rules' selection or design countdown box over the main 3D view, in the local player's

@@ -11,7 +11,9 @@
 #include "match/LocalDelivery.h"
 #include "match/MapSquares.h"
 #include "match/MatchGlobals.h"
+#include "interface/InterfaceSeams.h"
 #include "interface/MasterInterface.h"
+#include "campaign/WavManager.h"
 #include "match/Player.h"
 #include "match/PlayerModels.h"
 #include "match/Slices.h"
@@ -24,6 +26,7 @@
 #include "shell/Shell.h"
 
 #include "3derr.h"
+#include "EngineConfig.h"
 #include "Model.h"
 #include "Render.h"
 #include "SpinningModel.h"
@@ -176,7 +179,18 @@ TEST_F(MatchScreenTest, TheScreenHoldsAHiddenPanelAndTheRulesMessages)
     ASSERT_NE(Panel(), nullptr);
     EXPECT_EQ(m_pScreen->GetDlgItem(kInitialUnitsPanelId), Panel());
     EXPECT_FALSE(Panel()->IsShown());
-    EXPECT_TRUE(m_pScreen->IsSpeechIdle());
+    EXPECT_TRUE(m_pScreen->IsScenarioSpeechFinished());
+    // The screen's speech manager: the briefing's set-up at level load (nothing to say outside
+    // a tournament), then the end sequence's spoken result, 3 s after its set-up.
+    ASSERT_NE(m_pScreen->GetWavManager(), nullptr);
+    EXPECT_EQ(m_pScreen->GetWavManager()->GetDelay(), 19000u);
+    // (From loose files: the test's data libraries stay as they are.)
+    const uint8_t bLibraries = g_EngineConfig.ReadFromLibrary;
+    g_EngineConfig.ReadFromLibrary = 0;
+    StartEndSequence(1, -1, 1);
+    g_EngineConfig.ReadFromLibrary = bLibraries;
+    EXPECT_EQ(m_pScreen->GetWavManager()->GetDelay(), 3000u);
+    EXPECT_TRUE(m_pScreen->IsScenarioSpeechFinished()) << "no cue loads here: the end is not held up";
 
     m_pScreen->ShowRulesMessage(27800, MSG_CENTRED, "Attack!", 5000, 0xFF);
     m_pScreen->ShowRulesMessage(27801, MSG_LARGE_BOX, "Hold on", 5000, 0xFF);

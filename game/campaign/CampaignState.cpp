@@ -1,0 +1,3 @@
+#include "CampaignState.h"
+
+int g_nPlaceCueCode = -1;
