@@ -267,6 +267,11 @@ int CNavigator::SetCurrentStepPosition(float x, float y, float z)
     if (nPending < 0)
         return -1;
     PathStep& step = m_path.pSteps[nPending];
+    // The point the step already has keeps what the last re-plan found: a unit that follows
+    // a target ordered towards one point, and is told that point again every slice, would
+    // otherwise lose its arrival each time and never come to a stop.
+    if (step.vPos.x == x && step.vPos.y == y && step.vPos.z == z)
+        return 0;
     step.vPos = Vec3(x, y, z);
     step.dwTime = 0;
     step.dwFlags = 0;

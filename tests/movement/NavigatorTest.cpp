@@ -479,3 +479,31 @@ TEST(NavigatorTest, TheMovingUnitCarriesItsNavigatorInItsObjectRecord)
 }
 
 }  // namespace
+
+// A service unit that follows a target's destination sets its own step to that point every
+// slice. Told the same point again, the step keeps the arrival its last re-plan found, and
+// the unit stops there; told a new point, it drives on to that one.
+TEST(NavigatorTest, TheSamePointSetEverySliceLetsTheUnitArrive)
+{
+    for (const float fMoveOn : {0.0f, 100.0f}) {
+        SCOPED_TRACE(fMoveOn);
+        OneUnit u;
+        const Vec3 vTarget(1200.0f, 0.0f, 1000.0f);
+        ASSERT_EQ(u.Nav().MoveTo(&vTarget, 0.0f, 10.0f, 2), 1);
+        Vec3 vNow = vTarget;
+        int nStopped = -1;
+        for (int n = 0; n < 80 && nStopped < 0; ++n) {
+            u.world.UpdateSlice();
+            if (n == 20)
+                vNow.x = vNow.x + fMoveOn;
+            u.Nav().SetCurrentStepPosition(vNow.x, vNow.y, vNow.z);
+            u.world.RunFrames(100);
+            if (u.Nav().m_path.nSteps == 0)
+                nStopped = n;
+        }
+        ASSERT_GE(nStopped, 0);
+        EXPECT_LT(OctagonalLengthXZ(&u.pUnit->vPos, &vNow), 15.0f);
+        EXPECT_EQ(u.Nav().m_whyMoving, 0);
+        EXPECT_EQ(u.pUnit->State & (STATE_STOPPED | STATE_MOVING_KEPT), STATE_STOPPED);
+    }
+}
