@@ -7,7 +7,7 @@
 #include "lobby/LobbySeams.h"
 #include "match/LobbyResults.h"
 #include "match/MatchStart.h"
-#include "match/PlayerDivision.h"
+#include "campaign/Career.h"
 #include "match/Scores.h"
 #include "objects/Merit.h"
 #include "net/NetSeams.h"

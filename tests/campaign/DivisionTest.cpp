@@ -2,7 +2,7 @@
 // a career, 1 in network play, the qualifying level in boot camp, a run's own override.
 #include "match/GameSetup.h"
 #include "match/MatchGlobals.h"
-#include "match/PlayerDivision.h"
+#include "campaign/Career.h"
 #include "shell/Shell.h"
 
 #include "win/platform.h"
