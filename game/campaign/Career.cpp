@@ -114,33 +114,19 @@ bool SetDivisionOverride(int nDivision)
 
 void ClearDivisionOverride() { g_nDivisionOverride = -1; }
 
-int GetPreviousDivision()
+namespace {
+int32_t CareerField(int32_t CareerRecord::*pField)
 {
     CareerRecord career;
     ReadCareerRecord(&career);
-    return career.nPreviousDivision;
+    return career.*pField;
 }
+} // namespace
 
-int GetPlayerEndRank()
-{
-    CareerRecord career;
-    ReadCareerRecord(&career);
-    return career.nEndRank;
-}
-
-int GetPreviousEndRank()
-{
-    CareerRecord career;
-    ReadCareerRecord(&career);
-    return career.nPreviousEndRank;
-}
-
-int GetCareerCountry()
-{
-    CareerRecord career;
-    ReadCareerRecord(&career);
-    return career.nCountry;
-}
+int GetPreviousDivision() { return CareerField(&CareerRecord::nPreviousDivision); }
+int GetPlayerEndRank() { return CareerField(&CareerRecord::nEndRank); }
+int GetPreviousEndRank() { return CareerField(&CareerRecord::nPreviousEndRank); }
+int GetCareerCountry() { return CareerField(&CareerRecord::nCountry); }
 
 bool SetPlayerDivision(int nDivision)
 {

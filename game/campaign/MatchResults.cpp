@@ -45,25 +45,24 @@ void RecordMatchResult(int, const int32_t anW[8], const int32_t anL[8], const in
     ladder.Load();
     int32_t anWinCountries[8] = {}, anLoseCountries[8] = {};
     int nWinners = 0, nLosers = 0;
+    // A side's team gains every member's score and counts one win or loss for the game.
+    auto record = [&](int nPlayer, int nScore, bool bWon) {
+        const int c = CountryOfPlayer(nPlayer);
+        const int t = tournament.FindTeamOfCountry(c, -1, -1);
+        tournament.AddPoints(t, nScore);
+        int& nCount = bWon ? nWinners : nLosers;
+        (bWon ? anWinCountries : anLoseCountries)[nCount] = c;
+        if (nCount++ == 0) {
+            if (bWon) tournament.RecordWin(t);
+            else tournament.RecordLoss(t);
+        }
+        if (bWon) ladder.AddWin(c);
+        else ladder.AddLoss(c);
+        ladder.AddPoints(c, nScore);
+    };
     for (int i = 0; i < 8; ++i) {
-        if (anW[i] != -1) {
-            const int c = CountryOfPlayer(anW[i]);
-            const int t = tournament.FindTeamOfCountry(c, -1, -1);
-            tournament.AddPoints(t, anWS[i]);
-            anWinCountries[nWinners] = c;
-            if (nWinners++ == 0) tournament.RecordWin(t);
-            ladder.AddWin(c);
-            ladder.AddPoints(c, anWS[i]);
-        }
-        if (anL[i] != -1) {
-            const int c = CountryOfPlayer(anL[i]);
-            const int t = tournament.FindTeamOfCountry(c, -1, -1);
-            tournament.AddPoints(t, anLS[i]);
-            anLoseCountries[nLosers] = c;
-            if (nLosers++ == 0) tournament.RecordLoss(t);
-            ladder.AddLoss(c);
-            ladder.AddPoints(c, anLS[i]);
-        }
+        if (anW[i] != -1) record(anW[i], anWS[i], true);
+        if (anL[i] != -1) record(anL[i], anLS[i], false);
     }
     tournament.RecordGameHistory(anWinCountries, anLoseCountries, anWS, anLS, -1);
     tournament.MoveOnAfterMatch(-1);

@@ -376,33 +376,25 @@ void CTournament::EvaluatePlayerResult(int anOut[2], bool bWon, int nWinnerScore
         anOut[0] = nCutScene;
         anOut[1] = nCode;
     };
-    if (m_pState->bKnockout) {
-        if (bWon) {
-            if (IsLastGame()) {
-                set(13, W);
-                PromotePlayer();
-                SetPlayerEndRank(1);
-            } else {
-                set(5, W);
-            }
-            return;
+    // A won knock-out or playoff game: the last one wins the competition.
+    auto won = [&](int nLastCutScene) {
+        if (IsLastGame()) {
+            set(nLastCutScene, W);
+            PromotePlayer();
+            SetPlayerEndRank(1);
+        } else {
+            set(5, W);
         }
+    };
+    if (m_pState->bKnockout) {
+        if (bWon) return won(13);
         const float fProgress = GetKnockoutProgress();
         set(fProgress < 33.3f ? 10 : fProgress < 66.6f ? 11 : 12, W);
         StepByPosition(GetPlayerPosition());
         return;
     }
     if (IsPlayoffs()) {
-        if (bWon) {
-            if (IsLastGame()) {
-                set(14, W);
-                PromotePlayer();
-                SetPlayerEndRank(1);
-            } else {
-                set(5, W);
-            }
-            return;
-        }
+        if (bWon) return won(14);
         if (IsEliminatingLoss(0, m_pState->nPlayerTeam)) {
             set(6, W);
             const int p = GetPlayerPosition();

@@ -100,6 +100,9 @@ void SimulateWorldGames(const int32_t anCountries[8])
     ShuffleInts(anList, n - 1, n - 1);
     CWorldLadder ladder;
     ladder.Load();
+    // The match that has just ended plays on until its end time, and its replay skips the
+    // results: the draws come from a copy of the match's generator, which the world never sees.
+    const uint32_t dwMatchSeed = g_nRandSeed;
     for (int i = 0; i < n / 2; ++i) {
         const int A = anList[2 * i], B = anList[2 * i + 1];
         const int rA = ladder.GetRank(A), rB = ladder.GetRank(B);
@@ -129,6 +132,7 @@ void SimulateWorldGames(const int32_t anCountries[8])
             ladder.AddPoints(B, sB);
         }
     }
+    g_nRandSeed = dwMatchSeed;
     // A country left without a partner (an odd number of others) plays no game.
     ladder.Save();
 }

@@ -52,5 +52,5 @@ private:
 };
 
 // After a manoeuvres game: the games of the countries that did not take part (the eight
-// entries, 0 for none), one GameRand draw a pair.
+// entries, 0 for none), one GameRand draw a pair; the match's generator is left as it was.
 void SimulateWorldGames(const int32_t anCountries[8]);

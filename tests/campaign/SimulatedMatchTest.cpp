@@ -5,6 +5,7 @@
 #include "campaign/SimulatedMatches.h"
 #include "campaign/Tournament.h"
 #include "campaign/WorldLadder.h"
+#include "PresentationRandom.h"
 #include "match/GameRand.h"
 #include "match/Player.h"
 
@@ -278,6 +279,27 @@ TEST_F(SimulatedMatchTest, ADamagedTournamentIsNotRecordedOver)
     RecordMatchResult(2, anW, anL, anWS, anLS);
     RecordSimulatedMatch(1, 2, 60, 40, 0);
     EXPECT_EQ(bytes, ReadBytes("tourns.dat"));
+}
+
+} // namespace
+
+namespace {
+
+// The world ladder's games are simulated while the ended match still runs its last seconds:
+// the match's generator, which its replay never advances there, is left as it was.
+TEST_F(SimulatedMatchTest, WorldGamesLeaveTheMatchsGeneratorAlone)
+{
+    const int32_t anCountries[8] = {1, 2};
+    SeedGameRand(31337);
+    SeedPresentationRandom(5);  // the pairing's shuffle
+    SimulateWorldGames(anCountries);
+    EXPECT_EQ(31337u, g_nRandSeed);
+    // The draws still come from the match's generator: the same seeds, the same ladder.
+    const std::vector<uint8_t> first = ReadBytes("world.dat");
+    std::filesystem::remove(Data("world.dat"));
+    SeedPresentationRandom(5);
+    SimulateWorldGames(anCountries);
+    EXPECT_EQ(first, ReadBytes("world.dat"));
 }
 
 } // namespace
