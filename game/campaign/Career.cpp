@@ -128,60 +128,60 @@ int GetPlayerEndRank() { return CareerField(&CareerRecord::nEndRank); }
 int GetPreviousEndRank() { return CareerField(&CareerRecord::nPreviousEndRank); }
 int GetCareerCountry() { return CareerField(&CareerRecord::nCountry); }
 
-bool SetPlayerDivision(int nDivision)
+namespace {
+// Reads "Player.dat", changes it and writes it back whole.
+template <class Change>
+bool ChangeCareer(Change change)
 {
     CareerRecord career;
     ReadCareerRecord(&career);
-    career.nDivision = nDivision;
-    TracePrint(1, "Setting Players Division to: %d", nDivision);
+    change(career);
     return WriteCareerRecord(&career);
+}
+} // namespace
+
+bool SetPlayerDivision(int nDivision)
+{
+    TracePrint(1, "Setting Players Division to: %d", nDivision);
+    return ChangeCareer([&](CareerRecord& c) { c.nDivision = nDivision; });
 }
 
 bool SetPlayerEndRank(int nRank)
 {
-    CareerRecord career;
-    ReadCareerRecord(&career);
-    career.nPreviousEndRank = career.nEndRank;
-    career.nEndRank = nRank;
     TracePrint(1, "Setting players end rank as %d", nRank);
-    return WriteCareerRecord(&career);
+    return ChangeCareer([&](CareerRecord& c) {
+        c.nPreviousEndRank = c.nEndRank;
+        c.nEndRank = nRank;
+    });
 }
 
 bool SetCareerCountry(int nCountry)
 {
-    CareerRecord career;
-    ReadCareerRecord(&career);
-    career.nCountry = nCountry;
-    return WriteCareerRecord(&career);
+    return ChangeCareer([&](CareerRecord& c) { c.nCountry = nCountry; });
 }
 
 bool PromotePlayer()
 {
-    CareerRecord career;
-    ReadCareerRecord(&career);
-    career.nPreviousDivision = career.nDivision;
-    career.nDivision = StepDivision(career.nDivision, -1);
-    TracePrint(1, "Player is going up a division to %d", career.nDivision);
-    return WriteCareerRecord(&career);
+    return ChangeCareer([](CareerRecord& c) {
+        c.nPreviousDivision = c.nDivision;
+        c.nDivision = StepDivision(c.nDivision, -1);
+        TracePrint(1, "Player is going up a division to %d", c.nDivision);
+    });
 }
 
 bool RelegatePlayer()
 {
-    CareerRecord career;
-    ReadCareerRecord(&career);
-    career.nPreviousDivision = career.nDivision;
-    career.nDivision = StepDivision(career.nDivision, +1);
-    TracePrint(1, "Player is going down a division to %d", career.nDivision);
-    return WriteCareerRecord(&career);
+    return ChangeCareer([](CareerRecord& c) {
+        c.nPreviousDivision = c.nDivision;
+        c.nDivision = StepDivision(c.nDivision, +1);
+        TracePrint(1, "Player is going down a division to %d", c.nDivision);
+    });
 }
 
 bool KeepPlayerDivision()
 {
-    CareerRecord career;
-    ReadCareerRecord(&career);
-    career.nDivision = career.nPreviousDivision = GetPlayerDivision();
     TracePrint(1, "Player Staying in same division");
-    return WriteCareerRecord(&career);
+    return ChangeCareer([](CareerRecord& c) { c.nDivision = c.nPreviousDivision = GetPlayerDivision(); });
 }
 
 const char* GetDivisionName(int nDivision) { return InRange(nDivision, 1, 5) ? GetGameText(416 + nDivision) : nullptr; }
