@@ -1,6 +1,6 @@
 #include "WavManager.h"
 
-#include "CampaignState.h"
+#include "match/GameOver.h"
 #include "CueSelection.h"
 
 #include "DataLibrary.h"
@@ -76,8 +76,8 @@ void CWavManager::SetupScenario(bool bPreMatch, int nOpponentCandidate)
                inputs.bAllies ? 1 : 0);
     Reset();
     // The place cue comes from the voice-set library, before the switch.
-    if (g_nPlaceCueCode != -1) {
-        if (!LoadCue(0, GetPlaceCueName(g_nPlaceCueCode))) {
+    if (g_nCutSceneScenario != -1) {
+        if (!LoadCue(0, GetPlaceCueName(g_nCutSceneScenario))) {
             Reset();
             return;
         }

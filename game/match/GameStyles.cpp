@@ -10,7 +10,7 @@
 #include "MatchGlobals.h"
 #include "MatchStart.h"
 #include "Player.h"
-#include "PlayerDivision.h"
+#include "campaign/Career.h"
 #include "LevelLoad.h"
 #include "GameOver.h"
 #include "interface/MasterInterface.h"

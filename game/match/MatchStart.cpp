@@ -8,7 +8,7 @@
 #include "LevelLoad.h"
 #include "MatchGlobals.h"
 #include "Player.h"
-#include "PlayerDivision.h"
+#include "campaign/Career.h"
 #include "Replay.h"
 #include "Slices.h"
 #include "input/CameraKeys.h"

@@ -45,13 +45,27 @@ std::vector<int16_t> LeftChannel(const std::string& wav)
     return left;
 }
 
-// A cue of the library as the mixer plays it at the full voice level: its samples at twice
-// their rate, each followed by the mean with the next.
+// The sample rate of a wave image's format chunk; 0 when it has none.
+uint32_t WaveRate(const uint8_t* p, size_t n)
+{
+    const std::string image(reinterpret_cast<const char*>(p), n);
+    const size_t at = image.find("fmt ");
+    if (at == std::string::npos || at + 16 > n) return 0;
+    uint32_t rate = 0;
+    std::memcpy(&rate, p + at + 12, 4);
+    return rate;
+}
+
+// A cue of the library as the mixer plays it at the full voice level: a recording at the
+// output's rate as it is; the cues of 11025 Hz at twice their rate, each sample followed by
+// the mean with the next.
 std::vector<int16_t> HeardCue(CDataLibrary& library, const std::string& name)
 {
     void* pMember = library.ReadMember(name.c_str());
     if (!pMember) return {};
-    const std::vector<int16_t> s = WaveSamples(static_cast<const uint8_t*>(pMember), library.GetCurrentSize());
+    const uint8_t* pImage = static_cast<const uint8_t*>(pMember);
+    const std::vector<int16_t> s = WaveSamples(pImage, library.GetCurrentSize());
+    if (WaveRate(pImage, library.GetCurrentSize()) == 22050) return s;
     std::vector<int16_t> heard;
     for (size_t i = 0; i < s.size(); ++i) {
         const int32_t l0 = s[i], l1 = i + 1 < s.size() ? s[i + 1] : s[i];
@@ -145,12 +159,17 @@ std::vector<int16_t> Added(const HeardRun& on, const HeardRun& off)
 // The cues are what was added, one after another at the full voice level (each starting on
 // the first pass of the runner after the one before has ended), and nothing else; the first at
 // frame nFirstAtLeast or later. Returns the first cue's frame.
-size_t ExpectCuesAdded(const std::vector<int16_t>& added, CDataLibrary& library, const std::vector<std::string>& cues,
-                       size_t nFirstAtLeast)
+struct HeardName {
+    CDataLibrary* pLibrary;
+    std::string name;
+};
+
+size_t ExpectCuesAdded(const std::vector<int16_t>& added, const std::vector<HeardName>& cues, size_t nFirstAtLeast)
 {
     size_t nFrom = 0, nPreviousEnd = 0, nFirst = 0;
-    for (const std::string& name : cues) {
-        const std::vector<int16_t> cue = HeardCue(library, name);
+    for (const HeardName& heard : cues) {
+        const std::string& name = heard.name;
+        const std::vector<int16_t> cue = HeardCue(*heard.pLibrary, name);
         EXPECT_FALSE(cue.empty()) << name;
         if (cue.empty()) return 0;
         auto at = std::search(added.begin() + long(nFrom), added.end(), cue.begin(), cue.end());
@@ -197,7 +216,9 @@ TEST(SpeechProgram, ATournamentMatchSpeaksItsBriefingAndTheWorldIsTheSameWithout
     EXPECT_EQ(on.log, off.log) << "the cues change nothing in the world";
     CDataLibrary tourn;
     ASSERT_TRUE(tourn.Open((root / "tourn.qbl").c_str()));
-    ExpectCuesAdded(Added(on, off), tourn, {"a1France.wav", "a2pocket.wav", "21a.wav", "21Spain.wav", "21b.wav"},
+    ExpectCuesAdded(Added(on, off),
+                    {{&tourn, "a1France.wav"}, {&tourn, "a2pocket.wav"}, {&tourn, "21a.wav"}, {&tourn, "21Spain.wav"},
+                     {&tourn, "21b.wav"}},
                     19u * 22050u);
     fs::remove_all(root);
 }
@@ -221,7 +242,20 @@ TEST(SpeechProgram, TheEndOfAMatchSpeaksItsResult)
     ASSERT_NE(at, std::string::npos) << on.out;
     const int nDecided = std::atoi(on.out.c_str() + on.out.find(" time ", at) + 6);
     // The idle player loses on the score (by 24 points or less: variant 3) to the computer
-    // player, whose country the match drew (Taiwan).
-    ExpectCuesAdded(Added(on, off), tourn, {"3aFrance.wav", "3bTaiwan.wav"}, size_t(nDecided + 3000) * 22050u / 1000u);
+    // player, whose country the match drew (Taiwan). First comes his place, the last of two,
+    // from the voice set's library: "ranked second" or "ranked last", as the presentation's
+    // generator chose; without the tournament library the result is not said, nor the place.
+    const std::vector<int16_t> added = Added(on, off);
+    CDataLibrary voice;
+    ASSERT_TRUE(voice.Open((root / "data0.QBL").c_str()));
+    std::string place;
+    for (const char* pszPlace : {"ranked second.wav", "ranked last.wav"}) {
+        const std::vector<int16_t> cue = HeardCue(voice, pszPlace);
+        if (!cue.empty() && std::search(added.begin(), added.end(), cue.begin(), cue.end()) != added.end())
+            place = pszPlace;
+    }
+    ASSERT_FALSE(place.empty()) << "no place cue of the last of two is heard";
+    ExpectCuesAdded(added, {{&voice, place}, {&tourn, "3aFrance.wav"}, {&tourn, "3bTaiwan.wav"}},
+                    size_t(nDecided + 3000) * 22050u / 1000u);
     fs::remove_all(root);
 }

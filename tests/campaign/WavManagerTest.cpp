@@ -1,6 +1,6 @@
 #include "CampaignTestFolder.h"
 
-#include "campaign/CampaignState.h"
+#include "match/GameOver.h"
 #include "campaign/WavManager.h"
 
 #include "EngineConfig.h"
@@ -77,13 +77,13 @@ protected:
         SetupTournamentTeams(1, 4);
         ASSERT_TRUE(SetDivisionOverride(2));
         std::strcpy(g_GameSetup.m_Settings.m_szLandscapeName, "Spain");
-        g_nPlaceCueCode = -1;
+        g_nCutSceneScenario = -1;
         s_dwNow = 5000;
     }
     void TearDown() override
     {
         m_manager.Reset();
-        g_nPlaceCueCode = -1;
+        g_nCutSceneScenario = -1;
         g_GameSetup.m_Settings.m_szLandscapeName[0] = '\0';
         ClearDivisionOverride();
         g_GameRules.ResetTeams();
@@ -184,7 +184,7 @@ TEST_F(WavManagerTest, ABriefingWaitsNineteenSecondsThenPlaysItsSevenCuesInOrder
 
 TEST_F(WavManagerTest, APlaceCuePlaysBeforeTheResultAfterThreeSeconds)
 {
-    g_nPlaceCueCode = 93;
+    g_nCutSceneScenario = 93;
     WriteCueLibrary("data0.QBL", Numbered({"ranked second.wav", "voice own.wav"}, 700));
     char szVoice[260];
     AppendLibraryExtension(GetVoiceSetLibraryPath(szVoice));
@@ -218,7 +218,7 @@ TEST_F(WavManagerTest, AMissingCueDropsTheWholeSequence)
 {
     // Scenario 34 in division 2: "34a.wav", "32General.wav", "32France.wav", "34div2.wav",
     // "34b.wav"; the library lacks the third. The place cue goes too.
-    g_nPlaceCueCode = 91;
+    g_nCutSceneScenario = 91;
     m_manager.Start(34, -1, true, -1);
     EXPECT_FALSE(m_manager.IsActive());
     for (int k = 0; k < CWavManager::kSlots; ++k) {
@@ -233,13 +233,13 @@ TEST_F(WavManagerTest, AMissingCueDropsTheWholeSequence)
 
     // No tournament library at all: the same.
     std::filesystem::remove(CampaignGameFolder() + "/tourn.qbl");
-    g_nPlaceCueCode = -1;
+    g_nCutSceneScenario = -1;
     m_manager.Start(21, -1, true, -1);
     EXPECT_FALSE(m_manager.IsActive());
     EXPECT_TRUE(m_manager.IsFinished());
     EXPECT_TRUE(VoiceLibraryIsOpen());
     // A missing place cue: the same.
-    g_nPlaceCueCode = 100;
+    g_nCutSceneScenario = 100;
     m_manager.Start(19, -1, false, -1);
     EXPECT_FALSE(m_manager.IsActive());
     EXPECT_TRUE(m_manager.IsFinished());

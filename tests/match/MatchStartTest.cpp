@@ -6,7 +6,7 @@
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
 #include "match/Player.h"
-#include "match/PlayerDivision.h"
+#include "campaign/Career.h"
 #include "match/Replay.h"
 #include "net/NetSeams.h"
 #include "objects/GameObject.h"

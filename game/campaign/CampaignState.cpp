@@ -1,3 +1,0 @@
-#include "CampaignState.h"
-
-int g_nPlaceCueCode = -1;
