@@ -22,14 +22,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint32_t cb = size <= kOwnMaxInput + 1 ? UnpackBuffer(data, work.data(), uint32_t(size)) : 0;
     if (cb > kPackWorkBytes) std::abort();
     const uint32_t cbBlock = UnpackBlock(data, &block, uint32_t(size) | kPackedOwn);
-    if (cbBlock != cb || block.size() != cb || std::memcmp(block.data(), work.data(), cb) != 0) std::abort();
+    // An empty block has no data pointer to compare.
+    if (cbBlock != cb || block.size() != cb || (cb && std::memcmp(block.data(), work.data(), cb) != 0)) std::abort();
 
     if (size <= kOwnMaxInput) {
         std::vector<uint8_t> packed(size + kPackSlackBytes);
         const uint32_t cbPacked = PackBuffer(data, packed.data(), uint32_t(size));
         if (cbPacked > size + 1) std::abort();
         const uint32_t cbBack = UnpackBuffer(packed.data(), work.data(), cbPacked);
-        if (cbBack != size || std::memcmp(work.data(), data, size) != 0) std::abort();
+        if (cbBack != size || (size && std::memcmp(work.data(), data, size) != 0)) std::abort();
     }
     return 0;
 }
