@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -399,6 +400,9 @@ TEST_F(DirectPlayTest, ThePacketReaderRefusesShortHugeUnknownAndOverlongPackets)
         {"the largest message", largest, true},
         {"a message one byte too large", huge, false},
         {"an unknown kind", std::vector<uint8_t>{0x63, 0, 0, 0, 0}, false},
+        {"a challenge one byte short", std::vector<uint8_t>(kChallengeSize, 15), false},
+        {"a challenge", std::vector<uint8_t>(1 + kChallengeSize, 15), true},
+        {"a join request without its whole answer", std::vector<uint8_t>(1 + 32 + kChallengeSize - 1, 1), false},
         {"nothing", std::vector<uint8_t>{}, false},
     };
     for (const Case& c : cases) {
@@ -473,6 +477,56 @@ TEST_F(DirectPlayTest, JoiningChecksPasswordMaximumAndJoinDisabled)
     EXPECT_NE(traced.find("join refused"), std::string::npos);
     EXPECT_EQ(traced.find("secret"), std::string::npos);
     EXPECT_EQ(traced.find("wrong"), std::string::npos);
+}
+
+// The password never travels: the session host challenges every new link with fresh
+// random bytes and the guest answers with their keyed hash. Every packet any member
+// sends is watched; an answer captured on one join and replayed on another is refused.
+TEST_F(DirectPlayTest, JoiningAnswersAFreshChallengeAndThePasswordNeverTravels)
+{
+    using namespace kv::dplay;
+    uint16_t port = FreeUdpPort();
+    Endpoint host(port), a(port), b(port);
+    const std::string password = "Gr3nadier-Passw0rd";
+    std::mutex lock;
+    std::vector<std::vector<uint8_t>> sent;
+    WatchSentPacketsForTest([&](std::vector<uint8_t>* pBytes) {
+        std::lock_guard<std::mutex> guard(lock);
+        sent.push_back(*pBytes);
+    });
+    ASSERT_EQ(host.Create("Kolvane test", password.c_str(), 4), DP_OK);
+    ASSERT_EQ(host.MakePlayer("Host"), DP_OK);
+    EXPECT_EQ(a.Join("Gr3nadier-Passw0rD"), DPERR_INVALIDPASSWORD);
+    ASSERT_EQ(a.Join(password.c_str()), DP_OK);
+    ASSERT_EQ(a.MakePlayer("Guest"), DP_OK);
+    ASSERT_TRUE(WaitFor({&host, &a}, [&] { return host.Has(DPSYS_CREATEPLAYERORGROUP, a.dpid); }));
+
+    std::vector<uint8_t> answer; // the good join's answer, as an eavesdropper saw it
+    std::vector<JoinChallenge> challenges;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        for (const std::vector<uint8_t>& bytes : sent) {
+            std::string text(bytes.begin(), bytes.end());
+            EXPECT_EQ(text.find(password), std::string::npos) << "the password went out in a packet";
+            Packet p;
+            ASSERT_TRUE(DecodePacket(bytes.data(), bytes.size(), &p, nullptr));
+            if (p.kind == PacketKind::JoinRequest) answer = bytes;
+            if (p.kind == PacketKind::Challenge) challenges.push_back(p.challenge);
+        }
+    }
+    ASSERT_FALSE(answer.empty());
+    ASSERT_EQ(challenges.size(), 2u); // one per join, each fresh
+    EXPECT_NE(challenges[0], challenges[1]);
+
+    // The captured answer in place of b's own: refused, though it was good once.
+    WatchSentPacketsForTest([&](std::vector<uint8_t>* pBytes) {
+        if (!pBytes->empty() && (*pBytes)[0] == uint8_t(PacketKind::JoinRequest)) *pBytes = answer;
+    });
+    EXPECT_EQ(b.Join(password.c_str()), DPERR_INVALIDPASSWORD);
+    WatchSentPacketsForTest(nullptr);
+    ASSERT_EQ(b.Join(password.c_str()), DP_OK);
+    ASSERT_EQ(b.MakePlayer("Third"), DP_OK);
+    EXPECT_EQ(b.dpid, DPID(3)); // a refused join issues no DPID
 }
 
 // With no address the session is looked for on the local network and on this machine;
