@@ -1,24 +1,15 @@
 // The connection wrapper: error names, addresses, send flags, the shared address helper,
 // and two wrappers on 127.0.0.1 that create, find, join and talk to one session.
+#include "LoopbackSession.h"
 #include "net/NetDPlay.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstring>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
-
-const GUID kGameApplication = {0xADA0CA48, 0xE22C, 0x11D2, {0xB6, 0xBD, 0x00, 0x40, 0x05, 0x39, 0xD4, 0xEB}};
 
 TEST(NetDPlayTest, ResultsAreReportedByName)
 {
@@ -166,44 +157,7 @@ TEST(NetDPlayTest, TheAddressHelperIsSharedAndCounted)
     }
 }
 
-uint16_t FreeUdpPort()
-{
-    int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-    socklen_t n = sizeof(a);
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    close(s);
-    return ntohs(a.sin_port);
-}
-
-// Waits for the condition with a generous limit; no time is asserted.
-bool WaitFor(const std::function<bool()>& done)
-{
-    auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
-}
-
-class NetDPlayLoopbackTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_saved = DirectPlayGetTimeouts();
-        DirectPlayTimeouts t;
-        t.dwDropMs = 5000;
-        t.dwJoinMs = 10000;
-        t.dwEnumMs = 500;
-        DirectPlaySetTimeouts(t);
-    }
-    void TearDown() override { DirectPlaySetTimeouts(m_saved); }
-    DirectPlayTimeouts m_saved;
-};
+using NetDPlayLoopbackTest = LoopbackSessionTest;
 
 TEST_F(NetDPlayLoopbackTest, TwoConnectionsCreateFindAndJoinASession)
 {
