@@ -1,17 +1,13 @@
-// Two connections of one session on 127.0.0.1 for the network tests: a free port, short
-// time-outs of the session layer, and waits for an event with a generous limit (no test
-// asserts a time).
+// Two connections of one session on 127.0.0.1 for the network tests (a free port and short
+// time-outs of the session layer come from the test support), and waits for an event with a
+// generous limit (no test asserts a time).
 #pragma once
 
+#include "SessionLoopback.h"
 #include "net/NetDPlay.h"
 #include "win/dplay.h"
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -19,19 +15,6 @@
 #include <vector>
 
 inline const GUID kGameApplication = {0xADA0CA48, 0xE22C, 0x11D2, {0xB6, 0xBD, 0x00, 0x40, 0x05, 0x39, 0xD4, 0xEB}};
-
-inline uint16_t FreeUdpPort()
-{
-    int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-    socklen_t n = sizeof(a);
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    close(s);
-    return ntohs(a.sin_port);
-}
 
 inline bool WaitFor(const std::function<bool()>& done)
 {
@@ -43,20 +26,7 @@ inline bool WaitFor(const std::function<bool()>& done)
     return false;
 }
 
-class LoopbackSessionTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_saved = DirectPlayGetTimeouts();
-        DirectPlayTimeouts t;
-        t.dwDropMs = 5000;
-        t.dwJoinMs = 10000;
-        t.dwEnumMs = 500;
-        DirectPlaySetTimeouts(t);
-    }
-    void TearDown() override { DirectPlaySetTimeouts(m_saved); }
-    DirectPlayTimeouts m_saved;
-};
+using LoopbackSessionTest = ShortSessionTimeoutsTest;
 
 // A session without a password hosted by one connection and joined by the other, each with
 // its player ("Host" is DPID 1, "Guest" 2).

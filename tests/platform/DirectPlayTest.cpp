@@ -2,6 +2,7 @@
 // members of one session in this process on 127.0.0.1 (ports the system reports
 // free), plus one member in a child process that is stopped to show the keep-alive.
 // Every wait is for an event, with a generous limit; no test asserts a time.
+#include "SessionLoopback.h"
 #include "dplay/Packets.h"
 #include "dplay/SessionObject.h"
 #include "win/dplay.h"
@@ -28,19 +29,6 @@ namespace {
 
 const GUID kApp = {0xADA0CA48, 0xE22C, 0x11D2, {0xB6, 0xBD, 0x00, 0x40, 0x05, 0x39, 0xD4, 0xEB}};
 constexpr int kLimitMs = 20000;
-
-uint16_t FreeUdpPort()
-{
-    int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-    socklen_t n = sizeof(a);
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    close(s);
-    return ntohs(a.sin_port);
-}
 
 IDirectPlayLobby3A* MakeLobby()
 {
@@ -261,20 +249,7 @@ void StartSession(Endpoint& host, const std::vector<Endpoint*>& guests, const ch
     }
 }
 
-class DirectPlayTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_saved = DirectPlayGetTimeouts();
-        DirectPlayTimeouts t;
-        t.dwDropMs = 5000;
-        t.dwJoinMs = 10000;
-        t.dwEnumMs = 500;
-        DirectPlaySetTimeouts(t);
-    }
-    void TearDown() override { DirectPlaySetTimeouts(m_saved); }
-    DirectPlayTimeouts m_saved;
-};
+using DirectPlayTest = ShortSessionTimeoutsTest;
 
 // ---- Addresses and providers -----------------------------------------------------------
 
