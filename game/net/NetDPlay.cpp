@@ -256,22 +256,34 @@ bool CNetDPlay::InitializeConnection(const CNetConnectionSettings& settings)
     return m_pDirectPlay != nullptr;
 }
 
+void CNetDPlay::StoreSessionDesc(const DPSESSIONDESC2& desc)
+{
+    m_SessionDesc = desc;
+    m_SessionDesc.dwSize = sizeof(DPSESSIONDESC2);
+    m_strSessionName = desc.lpszSessionNameA ? desc.lpszSessionNameA : "";
+    m_SessionDesc.lpszSessionNameA = desc.lpszSessionNameA ? m_strSessionName.data() : nullptr;
+    m_SessionDesc.lpszPasswordA = nullptr;
+}
+
 bool CNetDPlay::Open(DPSESSIONDESC2* pDesc, DWORD dwFlags)
 {
     if (!m_pDirectPlay || !pDesc) return false;
-    m_SessionDesc = *pDesc;
-    m_SessionDesc.dwSize = sizeof(DPSESSIONDESC2);
+    StoreSessionDesc(*pDesc);
+    DPSESSIONDESC2 request = m_SessionDesc;
+    request.lpszPasswordA = pDesc->lpszPasswordA;
     HRESULT hr;
-    while ((hr = m_pDirectPlay->Open(&m_SessionDesc, dwFlags | DPOPEN_RETURNSTATUS)) == DPERR_CONNECTING)
+    while ((hr = m_pDirectPlay->Open(&request, dwFlags | DPOPEN_RETURNSTATUS)) == DPERR_CONNECTING)
         WaitWhileConnecting();
-    // The stored copy keeps no pointer to the caller's password.
-    m_SessionDesc.lpszPasswordA = nullptr;
+    request.lpszSessionNameA = m_SessionDesc.lpszSessionNameA;
+    request.lpszPasswordA = nullptr;
+    m_SessionDesc = request; // with the instance the session was created with
     if (FAILED(hr)) {
         REPORT_DPLAY(hr);
         m_SessionDesc = DPSESSIONDESC2{};
         return false;
     }
     DPSESSIONDESC2 back = m_SessionDesc;
+    back.lpszSessionNameA = pDesc->lpszSessionNameA;
     back.lpszPasswordA = pDesc->lpszPasswordA;
     *pDesc = back;
     m_Caps = EmptyCaps();
@@ -300,10 +312,10 @@ DPCAPS CNetDPlay::GetCaps(DWORD dwFlags) const
 
 bool CNetDPlay::SetSessionDesc(const DPSESSIONDESC2& desc)
 {
-    m_SessionDesc = desc;
-    m_SessionDesc.dwSize = sizeof(DPSESSIONDESC2);
-    HRESULT hr = m_pDirectPlay ? m_pDirectPlay->SetSessionDesc(&m_SessionDesc, 0) : DPERR_UNINITIALIZED;
-    m_SessionDesc.lpszPasswordA = nullptr;
+    StoreSessionDesc(desc);
+    DPSESSIONDESC2 request = m_SessionDesc;
+    request.lpszPasswordA = desc.lpszPasswordA;
+    HRESULT hr = m_pDirectPlay ? m_pDirectPlay->SetSessionDesc(&request, 0) : DPERR_UNINITIALIZED;
     if (FAILED(hr)) {
         REPORT_DPLAY(hr);
         return false;

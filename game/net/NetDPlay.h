@@ -103,6 +103,11 @@ private:
     DPCAPS m_GuaranteedCaps{};
     CNetConnectionSettings m_Settings;
     DPSESSIONDESC2 m_SessionDesc{};
+    std::string m_strSessionName; // what the stored description's name points to
+
+    // Stores a copy of the description that points to no memory of the caller's: the name
+    // is copied, the password left out (the session keeps it).
+    void StoreSessionDesc(const DPSESSIONDESC2& desc);
 };
 
 // The address elements of a connection's settings, the service provider first; their data

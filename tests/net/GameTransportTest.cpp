@@ -149,6 +149,18 @@ TEST_F(GameTransportLoopbackTest, ALargeMessageGrowsTheBufferAndIsHandledByTheNe
     EXPECT_EQ(PumpNetworkMessages(host.GetDirectPlay()), DP_OK);
     EXPECT_EQ(g_PendingCommands.nCount, 1);
     EXPECT_EQ(g_PendingCommands.nTotal, 2000);
+
+    // A 5,000-byte command (not resynchronisation data) goes out in one send and arrives whole.
+    ResetLocalDelivery();
+    g_dpidLocalPlayer = int32_t(dpidGuest);
+    std::vector<uint8_t> big = Message(64, 5000, 0);
+    SendGameMessageToNetwork(reinterpret_cast<const CGameMessage*>(big.data()), dpidHost);
+    ASSERT_TRUE(WaitFor([&] {
+        PumpNetworkMessages(host.GetDirectPlay());
+        return g_PendingCommands.nCount > 0;
+    }));
+    EXPECT_EQ(g_PendingCommands.nTotal, 5000);
+    EXPECT_EQ(g_nReceiveBufferSize, 5000u);
 }
 
 // What a peer sends that no sound peer would is dropped without touching the bundle; the

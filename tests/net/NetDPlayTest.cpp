@@ -184,6 +184,10 @@ TEST_F(NetDPlayLoopbackTest, TwoConnectionsCreateFindAndJoinASession)
     EXPECT_TRUE(host.IsSessionOpen());
     EXPECT_EQ(host.GetSessionDesc().dwSize, sizeof(DPSESSIONDESC2));
     EXPECT_EQ(host.GetSessionDesc().lpszPasswordA, nullptr); // no pointer to the password is kept
+    std::strcpy(name, "Overwritten"); // nor to the caller's name
+    ASSERT_NE(host.GetSessionDesc().lpszSessionNameA, nullptr);
+    EXPECT_STREQ(host.GetSessionDesc().lpszSessionNameA, "Wrapper session");
+    std::strcpy(name, "Wrapper session");
     EXPECT_TRUE(host.GetCaps(DPGETCAPS_GUARANTEED).dwFlags & DPCAPS_GUARANTEEDSUPPORTED);
     CNetPlayerEntry hostPlayer = host.CreatePlayer("Host", 0, nullptr);
     EXPECT_EQ(hostPlayer.m_dpid, DPID(1));
