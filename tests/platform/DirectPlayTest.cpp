@@ -2,6 +2,7 @@
 // members of one session in this process on 127.0.0.1 (ports the system reports
 // free), plus one member in a child process that is stopped to show the keep-alive.
 // Every wait is for an event, with a generous limit; no test asserts a time.
+#include "SessionLoopback.h"
 #include "dplay/Packets.h"
 #include "dplay/SessionObject.h"
 #include "win/dplay.h"
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,19 +29,6 @@ namespace {
 
 const GUID kApp = {0xADA0CA48, 0xE22C, 0x11D2, {0xB6, 0xBD, 0x00, 0x40, 0x05, 0x39, 0xD4, 0xEB}};
 constexpr int kLimitMs = 20000;
-
-uint16_t FreeUdpPort()
-{
-    int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-    socklen_t n = sizeof(a);
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    close(s);
-    return ntohs(a.sin_port);
-}
 
 IDirectPlayLobby3A* MakeLobby()
 {
@@ -260,20 +249,7 @@ void StartSession(Endpoint& host, const std::vector<Endpoint*>& guests, const ch
     }
 }
 
-class DirectPlayTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_saved = DirectPlayGetTimeouts();
-        DirectPlayTimeouts t;
-        t.dwDropMs = 5000;
-        t.dwJoinMs = 10000;
-        t.dwEnumMs = 500;
-        DirectPlaySetTimeouts(t);
-    }
-    void TearDown() override { DirectPlaySetTimeouts(m_saved); }
-    DirectPlayTimeouts m_saved;
-};
+using DirectPlayTest = ShortSessionTimeoutsTest;
 
 // ---- Addresses and providers -----------------------------------------------------------
 
@@ -399,6 +375,9 @@ TEST_F(DirectPlayTest, ThePacketReaderRefusesShortHugeUnknownAndOverlongPackets)
         {"the largest message", largest, true},
         {"a message one byte too large", huge, false},
         {"an unknown kind", std::vector<uint8_t>{0x63, 0, 0, 0, 0}, false},
+        {"a challenge one byte short", std::vector<uint8_t>(kChallengeSize, 15), false},
+        {"a challenge", std::vector<uint8_t>(1 + kChallengeSize, 15), true},
+        {"a join request without its whole answer", std::vector<uint8_t>(1 + 32 + kChallengeSize - 1, 1), false},
         {"nothing", std::vector<uint8_t>{}, false},
     };
     for (const Case& c : cases) {
@@ -473,6 +452,56 @@ TEST_F(DirectPlayTest, JoiningChecksPasswordMaximumAndJoinDisabled)
     EXPECT_NE(traced.find("join refused"), std::string::npos);
     EXPECT_EQ(traced.find("secret"), std::string::npos);
     EXPECT_EQ(traced.find("wrong"), std::string::npos);
+}
+
+// The password never travels: the session host challenges every new link with fresh
+// random bytes and the guest answers with their keyed hash. Every packet any member
+// sends is watched; an answer captured on one join and replayed on another is refused.
+TEST_F(DirectPlayTest, JoiningAnswersAFreshChallengeAndThePasswordNeverTravels)
+{
+    using namespace kv::dplay;
+    uint16_t port = FreeUdpPort();
+    Endpoint host(port), a(port), b(port);
+    const std::string password = "Gr3nadier-Passw0rd";
+    std::mutex lock;
+    std::vector<std::vector<uint8_t>> sent;
+    WatchSentPacketsForTest([&](std::vector<uint8_t>* pBytes) {
+        std::lock_guard<std::mutex> guard(lock);
+        sent.push_back(*pBytes);
+    });
+    ASSERT_EQ(host.Create("Kolvane test", password.c_str(), 4), DP_OK);
+    ASSERT_EQ(host.MakePlayer("Host"), DP_OK);
+    EXPECT_EQ(a.Join("Gr3nadier-Passw0rD"), DPERR_INVALIDPASSWORD);
+    ASSERT_EQ(a.Join(password.c_str()), DP_OK);
+    ASSERT_EQ(a.MakePlayer("Guest"), DP_OK);
+    ASSERT_TRUE(WaitFor({&host, &a}, [&] { return host.Has(DPSYS_CREATEPLAYERORGROUP, a.dpid); }));
+
+    std::vector<uint8_t> answer; // the good join's answer, as an eavesdropper saw it
+    std::vector<JoinChallenge> challenges;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        for (const std::vector<uint8_t>& bytes : sent) {
+            std::string text(bytes.begin(), bytes.end());
+            EXPECT_EQ(text.find(password), std::string::npos) << "the password went out in a packet";
+            Packet p;
+            ASSERT_TRUE(DecodePacket(bytes.data(), bytes.size(), &p, nullptr));
+            if (p.kind == PacketKind::JoinRequest) answer = bytes;
+            if (p.kind == PacketKind::Challenge) challenges.push_back(p.challenge);
+        }
+    }
+    ASSERT_FALSE(answer.empty());
+    ASSERT_EQ(challenges.size(), 2u); // one per join, each fresh
+    EXPECT_NE(challenges[0], challenges[1]);
+
+    // The captured answer in place of b's own: refused, though it was good once.
+    WatchSentPacketsForTest([&](std::vector<uint8_t>* pBytes) {
+        if (!pBytes->empty() && (*pBytes)[0] == uint8_t(PacketKind::JoinRequest)) *pBytes = answer;
+    });
+    EXPECT_EQ(b.Join(password.c_str()), DPERR_INVALIDPASSWORD);
+    WatchSentPacketsForTest(nullptr);
+    ASSERT_EQ(b.Join(password.c_str()), DP_OK);
+    ASSERT_EQ(b.MakePlayer("Third"), DP_OK);
+    EXPECT_EQ(b.dpid, DPID(3)); // a refused join issues no DPID
 }
 
 // With no address the session is looked for on the local network and on this machine;

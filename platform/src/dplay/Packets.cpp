@@ -1,6 +1,9 @@
 // The session layer's packets, little-endian, field by field.
 #include "Packets.h"
 
+#include <nettle/hmac.h>
+#include <nettle/memops.h>
+
 #include <cstring>
 
 namespace kv::dplay {
@@ -28,7 +31,7 @@ public:
         U16(g.Data3);
         Bytes(g.Data4, 8);
     }
-    // Texts of at most 255 bytes (longer ones are cut: names and passwords never are).
+    // Texts of at most 255 bytes (longer ones are cut: names never are).
     void Text8(const std::string& s)
     {
         size_t n = s.size() > 255 ? 255 : s.size();
@@ -78,6 +81,7 @@ public:
         m_at += n;
         return true;
     }
+    bool Bytes(uint8_t* out, size_t n) { return Get(out, n); }
     bool Blob16(std::vector<uint8_t>* v, size_t nMax)
     {
         uint16_t n;
@@ -123,7 +127,10 @@ std::vector<uint8_t> EncodePacket(const Packet& p)
     case PacketKind::JoinRequest:
         w.Guid(p.guidApplication);
         w.Guid(p.guidInstance);
-        w.Text8(p.password);
+        w.Bytes(p.proof.data(), p.proof.size());
+        break;
+    case PacketKind::Challenge:
+        w.Bytes(p.challenge.data(), p.challenge.size());
         break;
     case PacketKind::Welcome:
         w.U32(p.dpid);
@@ -210,7 +217,10 @@ bool DecodePacket(const uint8_t* pData, size_t nSize, Packet* p, std::string* pW
     bool ok = false;
     switch (p->kind) {
     case PacketKind::JoinRequest:
-        ok = r.Guid(&p->guidApplication) && r.Guid(&p->guidInstance) && r.Text8(&p->password);
+        ok = r.Guid(&p->guidApplication) && r.Guid(&p->guidInstance) && r.Bytes(p->proof.data(), p->proof.size());
+        break;
+    case PacketKind::Challenge:
+        ok = r.Bytes(p->challenge.data(), p->challenge.size());
         break;
     case PacketKind::Welcome: {
         uint8_t count = 0;
@@ -267,6 +277,23 @@ bool DecodePacket(const uint8_t* pData, size_t nSize, Packet* p, std::string* pW
     if (!ok) return Fail(pWhy, "short or malformed packet");
     if (!r.AtEnd()) return Fail(pWhy, "bytes past the end of the packet");
     return true;
+}
+
+JoinProof MakeJoinProof(const std::string& password, const JoinChallenge& challenge)
+{
+    static const char kLabel[] = "Kolvane session join";
+    hmac_sha256_ctx ctx;
+    hmac_sha256_set_key(&ctx, password.size(), reinterpret_cast<const uint8_t*>(password.data()));
+    hmac_sha256_update(&ctx, sizeof(kLabel) - 1, reinterpret_cast<const uint8_t*>(kLabel));
+    hmac_sha256_update(&ctx, challenge.size(), challenge.data());
+    JoinProof proof{};
+    hmac_sha256_digest(&ctx, proof.size(), proof.data());
+    return proof;
+}
+
+bool SameJoinProof(const JoinProof& a, const JoinProof& b)
+{
+    return memeql_sec(a.data(), b.data(), a.size()) != 0;
 }
 
 std::vector<uint8_t> EncodeEnumRequest(const EnumRequest& request)

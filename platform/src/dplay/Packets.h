@@ -1,12 +1,12 @@
 // The session layer's own packets: what members of a session say to each other over
 // their links, and the two datagrams of session enumeration. Every packet is read by
-// one checked reader: lengths within the packet, names and passwords of at most 255
-// bytes, member lists of at most kMaxMembers, payloads of at most kMaxMessageSize,
+// one checked reader: lengths within the packet, names of at most 255 bytes, member lists of at most kMaxMembers, payloads of at most kMaxMessageSize,
 // nothing left over. A packet that fails is dropped by the caller with a trace.
 #pragma once
 
 #include "win/dplay.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,8 +20,19 @@ constexpr size_t kMaxMembers = 64;
 constexpr size_t kMaxPlayerData = 1024;
 constexpr size_t kMaxChatText = 4096;
 
+// Joining a session with a password: the session host sends every new link a fresh
+// random challenge, and the guest answers with a keyed hash of it under the password.
+// The password itself never travels, and an answer is good for its own challenge only.
+constexpr size_t kChallengeSize = 32;
+using JoinChallenge = std::array<uint8_t, kChallengeSize>;
+using JoinProof = std::array<uint8_t, kChallengeSize>;
+// HMAC-SHA256 keyed with the password over a label and the challenge.
+JoinProof MakeJoinProof(const std::string& password, const JoinChallenge& challenge);
+// Compares in a time that does not depend on where the two differ.
+bool SameJoinProof(const JoinProof& a, const JoinProof& b);
+
 enum class PacketKind : uint8_t {
-    JoinRequest = 1,   // guest -> session host: application, instance, password
+    JoinRequest = 1,   // guest -> session host: application, instance, the answer to the challenge
     Welcome = 2,       // session host -> guest: its DPID, the session, the members
     Refused = 3,       // session host -> guest: the reason (a DPERR_ code)
     MemberJoining = 4, // session host -> members: a new member and its link secret
@@ -35,6 +46,7 @@ enum class PacketKind : uint8_t {
     Data = 12,         // any bound link: from, to, the message
     Chat = 13,         // any bound link: from, to, flags, text
     PlayerData = 14,   // any bound link: the sender's player data
+    Challenge = 15,    // session host -> a new link: the challenge its join must answer
 };
 
 struct MemberInfo {
@@ -51,7 +63,8 @@ struct Packet {
     PacketKind kind = PacketKind::Data;
     GUID guidApplication{};
     GUID guidInstance{};
-    std::string password;         // JoinRequest only
+    JoinChallenge challenge{};    // Challenge
+    JoinProof proof{};            // JoinRequest
     DPID dpid = 0;                // Welcome (yours), MemberJoining, Hello(Ack), PlayerCreated/Gone, LinkLost
     DPID dpidHost = 0;            // Welcome
     DPID dpidNext = 0;            // Welcome, MemberJoining

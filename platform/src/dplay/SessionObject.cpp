@@ -2,8 +2,10 @@
 //
 // Links: every member listens on one UDP port (the session host on the session's
 // port, guests on a port of the system's choice). A guest opens its link to the
-// session host and asks to join; the host checks application, instance, join-disabled,
-// the maximum and the password, issues the next DPID and sends the guest the list of
+// session host, which sends the link a fresh random challenge; the guest asks to join
+// with the challenge's keyed hash under the password (the password never travels).
+// The host checks application, instance, join-disabled, the maximum and that hash
+// (in constant time; each challenge answers one request), issues the next DPID and sends the guest the list of
 // members, each with a fresh secret that it also sends to that member. The guest then
 // opens a link to every member and presents its DPID with the secret; the member binds
 // the link to that DPID and answers with the same secret, which binds the link on the
@@ -36,6 +38,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <random>
@@ -81,6 +84,20 @@ uint64_t Random64()
     std::random_device rd;
     return (uint64_t(rd()) << 32) ^ rd();
 }
+
+JoinChallenge RandomChallenge()
+{
+    JoinChallenge c{};
+    for (size_t i = 0; i < c.size(); i += 8) {
+        uint64_t v = Random64();
+        std::memcpy(c.data() + i, &v, 8);
+    }
+    return c;
+}
+
+// The test watch on every packet a session object sends (see SessionObject.h).
+std::mutex g_watchLock;
+std::function<void(std::vector<uint8_t>*)> g_watch;
 
 GUID RandomGuid()
 {
@@ -142,6 +159,8 @@ struct Link {
     bool bHello = false;      // an Incoming link that presented a DPID not yet known
     DPID claimed = 0;
     uint64_t claimedToken = 0;
+    bool bChallenged = false; // an Incoming link at the session host: a challenge is open
+    JoinChallenge challenge{};
 };
 
 enum class JoinState { None, Connecting, Joined, Failed };
@@ -889,6 +908,14 @@ private:
             Link link;
             link.role = LinkRole::Incoming;
             link.dwSince = enet_time_get();
+            if (m_bIsHost && !m_bLost) {
+                link.bChallenged = true;
+                link.challenge = RandomChallenge();
+                Packet c;
+                c.kind = PacketKind::Challenge;
+                c.challenge = link.challenge;
+                SendOnPeer(pPeer, kReliableChannel, EncodePacket(c));
+            }
             m_links[pPeer] = link;
             return;
         }
@@ -896,19 +923,13 @@ private:
             for (const std::vector<uint8_t>& bytes : it->second.rawFirst) SendOnPeer(pPeer, kReliableChannel, bytes);
             return;
         }
+        if (it->second.role == LinkRole::ToHost) return; // the session host's challenge comes first
+        const Member* m = FindMember(it->second.dpid);
+        if (!m) return;
         Packet p;
-        if (it->second.role == LinkRole::ToHost) {
-            p.kind = PacketKind::JoinRequest;
-            p.guidApplication = m_guidApplication;
-            p.guidInstance = m_guidInstance;
-            p.password = m_strPassword;
-        } else {
-            const Member* m = FindMember(it->second.dpid);
-            if (!m) return;
-            p.kind = PacketKind::Hello;
-            p.dpid = m_dpidLocal;
-            p.token = m->token;
-        }
+        p.kind = PacketKind::Hello;
+        p.dpid = m_dpidLocal;
+        p.token = m->token;
         SendOnPeer(pPeer, kReliableChannel, EncodePacket(p));
     }
 
@@ -1037,6 +1058,15 @@ private:
             return;
         }
         if (link.role == LinkRole::ToHost && m_joinState == JoinState::Connecting) {
+            if (p.kind == PacketKind::Challenge) {
+                Packet request;
+                request.kind = PacketKind::JoinRequest;
+                request.guidApplication = m_guidApplication;
+                request.guidInstance = m_guidInstance;
+                request.proof = MakeJoinProof(m_strPassword, p.challenge);
+                SendOnPeer(pPeer, kReliableChannel, EncodePacket(request));
+                return;
+            }
             if (p.kind == PacketKind::Welcome) {
                 OnWelcome(pPeer, link, p);
                 return;
@@ -1064,14 +1094,21 @@ private:
 
     void OnJoinRequest(ENetPeer* pPeer, Link& link, const Packet& p)
     {
+        // A challenge answers one request: a second one on the link, or one on a link
+        // that was never challenged, cannot prove the password.
+        bool bChallenged = link.bChallenged;
+        link.bChallenged = false;
         HRESULT refusal = DP_OK;
         if (p.guidApplication != m_guidApplication ||
             (!IsZeroGuid(p.guidInstance) && p.guidInstance != m_guidInstance))
             refusal = DPERR_NOSESSIONS;
         else if (m_dwFlags & (DPSESSION_JOINDISABLED | DPSESSION_NEWPLAYERSDISABLED))
             refusal = DPERR_NONEWPLAYERS;
-        else if ((m_dwFlags & DPSESSION_PASSWORDREQUIRED) && p.password != m_strPassword)
+        else if ((m_dwFlags & DPSESSION_PASSWORDREQUIRED) &&
+                 (!bChallenged || !SameJoinProof(p.proof, MakeJoinProof(m_strPassword, link.challenge))))
             refusal = DPERR_INVALIDPASSWORD;
+        else if (!bChallenged)
+            refusal = DPERR_GENERIC;
         else if ((m_dwMaxPlayers && m_members.size() >= m_dwMaxPlayers) || m_members.size() >= kMaxMembers)
             refusal = DPERR_CANTADDPLAYER;
         if (FAILED(refusal)) {
@@ -1387,8 +1424,19 @@ private:
     }
 
     // ---- Sending --------------------------------------------------------------------
-    void SendOnPeer(ENetPeer* pPeer, int channel, const std::vector<uint8_t>& bytes)
+    void SendOnPeer(ENetPeer* pPeer, int channel, const std::vector<uint8_t>& original)
     {
+        std::vector<uint8_t> watched;
+        const std::vector<uint8_t>* pBytes = &original;
+        {
+            std::lock_guard<std::mutex> guard(g_watchLock);
+            if (g_watch) {
+                watched = original;
+                g_watch(&watched);
+                pBytes = &watched;
+            }
+        }
+        const std::vector<uint8_t>& bytes = *pBytes;
         enet_uint32 flags = channel == kReliableChannel ? ENET_PACKET_FLAG_RELIABLE
                                                         : (ENET_PACKET_FLAG_UNSEQUENCED | ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT);
         ENetPacket* pPacket = enet_packet_create(bytes.data(), bytes.size(), flags);
@@ -1660,6 +1708,12 @@ bool SendRawPacketForTest(IDirectPlay4A* pPlay, DPID to, const std::vector<uint8
 bool OpenRawLinkForTest(IDirectPlay4A* pPlay, DPID to, const std::vector<std::vector<uint8_t>>& packets)
 {
     return pPlay && static_cast<CSession*>(pPlay)->OpenRawLink(to, packets);
+}
+
+void WatchSentPacketsForTest(std::function<void(std::vector<uint8_t>* pBytes)> watch)
+{
+    std::lock_guard<std::mutex> guard(g_watchLock);
+    g_watch = std::move(watch);
 }
 
 } // namespace kv::dplay

@@ -4,6 +4,7 @@
 #include "win/dplay.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace kv::dplay {
@@ -21,5 +22,9 @@ bool SendRawPacketForTest(IDirectPlay4A* pPlay, DPID to, const std::vector<uint8
 // over it as soon as it is connected, in place of the handshake; false when the member
 // or its address is unknown.
 bool OpenRawLinkForTest(IDirectPlay4A* pPlay, DPID to, const std::vector<std::vector<uint8_t>>& packets);
+
+// Test tool: every packet any session object sends over a link passes through the
+// watch first, which may look at it or change it; an empty watch ends the watching.
+void WatchSentPacketsForTest(std::function<void(std::vector<uint8_t>* pBytes)> watch);
 
 } // namespace kv::dplay
