@@ -80,15 +80,9 @@ class CampaignProgram : public CampaignFolderTest {};
 TEST_F(CampaignProgram, ALoadedTournamentMatchEndsSpokenAndRecorded)
 {
     // A knock-out of 32 one-a-team, the player (country 3) in its first round.
-    CGameSetup setup;
-    MakeTournamentSetup(&setup, TFLAG_ONE_A_TEAM | TFLAG_KNOCKOUT, 3);
-    CTournamentSetup tournament(&setup);
-    ASSERT_TRUE(tournament.StartNew());
-    const TournamentState& s0 = *tournament.GetState();
-    const int m = tournament.FindPlayerMatch(0);
-    ASSERT_GE(m, 0);
-    const int nOpponent = (s0.anDraw[0][m][0] == 1 ? s0.anDraw[0][m][1] : s0.anDraw[0][m][0]) - 1;
-    const int nOpponentCountry = s0.aTeams[nOpponent].anCountry[0];
+    const PlayersKnockoutMatch cup = StartKnockoutOfOnes();
+    ASSERT_GE(cup.nMatch, 0);
+    const int m = cup.nMatch, nOpponent = cup.nOpponent, nOpponentCountry = cup.nOpponentCountry;
 
     const fs::path root = QuietGameFolder();
     ASSERT_FALSE(root.empty());
@@ -121,10 +115,8 @@ TEST_F(CampaignProgram, ALoadedTournamentMatchEndsSpokenAndRecorded)
 
     // The tournament file holds the player's lost match.
     {
-        std::ifstream in(root / "data" / "tourns.dat", std::ios::binary);
-        auto pAfter = std::make_unique<TournamentState>();
-        in.read(reinterpret_cast<char*>(pAfter.get()), sizeof *pAfter);
-        ASSERT_EQ(std::streamsize(sizeof *pAfter), in.gcount());
+        const std::unique_ptr<TournamentState> pAfter = ReadTournamentFile(root / "data" / "tourns.dat");
+        ASSERT_TRUE(pAfter);
         EXPECT_TRUE(CheckTournamentState(*pAfter, nullptr));
         EXPECT_EQ(1, pAfter->anPlayed[0][m]) << "the player's match is played";
         EXPECT_EQ(1, pAfter->aTeams[0].nLosses) << "the surrender loses it";
