@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -98,4 +99,38 @@ inline void MakeTournamentSetup(CGameSetup* pSetup, uint32_t dwFlags, int nCount
     std::snprintf(pSetup->m_aPlayers[0].m_szCamo, sizeof pSetup->m_aPlayers[0].m_szCamo, "desert");
     std::snprintf(pSetup->m_aPlayers[0].m_szInsignia, sizeof pSetup->m_aPlayers[0].m_szInsignia, "eagle");
     for (size_t i = 0; i < allies.size(); ++i) pSetup->m_aTeams[i].m_anReserved[0] = allies[i];
+}
+
+// The player's first match in a new knock-out of 32 teams of one, the player country 3: the
+// match's index in the draw of the first round, the opponent team and its country. The
+// tournament file is written into the test's data folder; nMatch is -1 when it could not be.
+struct PlayersKnockoutMatch {
+    int nMatch = -1;
+    int nOpponent = -1;
+    int nOpponentCountry = 0;
+};
+inline PlayersKnockoutMatch StartKnockoutOfOnes()
+{
+    PlayersKnockoutMatch match;
+    CGameSetup setup;
+    MakeTournamentSetup(&setup, TFLAG_ONE_A_TEAM | TFLAG_KNOCKOUT, 3);
+    CTournamentSetup tournament(&setup);
+    if (!tournament.StartNew()) return match;
+    const TournamentState& s = *tournament.GetState();
+    const int m = tournament.FindPlayerMatch(0);
+    if (m < 0) return match;
+    match.nMatch = m;
+    match.nOpponent = (s.anDraw[0][m][0] == 1 ? s.anDraw[0][m][1] : s.anDraw[0][m][0]) - 1;
+    match.nOpponentCountry = s.aTeams[match.nOpponent].anCountry[0];
+    return match;
+}
+
+// The whole tournament file at the path; null when it is shorter.
+inline std::unique_ptr<TournamentState> ReadTournamentFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    auto pState = std::make_unique<TournamentState>();
+    in.read(reinterpret_cast<char*>(pState.get()), sizeof *pState);
+    if (in.gcount() != std::streamsize(sizeof *pState)) return nullptr;
+    return pState;
 }

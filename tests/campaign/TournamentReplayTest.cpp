@@ -96,15 +96,9 @@ TEST_F(TournamentReplay, PlaybackChangesNoCampaignFile)
 // game, and the runner leaves with the tournament's return command.
 TEST_F(TournamentReplay, AnEndedTournamentMatchIsRecorded)
 {
-    CGameSetup setup;
-    MakeTournamentSetup(&setup, TFLAG_ONE_A_TEAM | TFLAG_KNOCKOUT, 3);
-    CTournamentSetup tournament(&setup);
-    ASSERT_TRUE(tournament.StartNew());
-    const TournamentState& s0 = *tournament.GetState();
-    const int m = tournament.FindPlayerMatch(0);
-    ASSERT_GE(m, 0);
-    const int nOpponent = (s0.anDraw[0][m][0] == 1 ? s0.anDraw[0][m][1] : s0.anDraw[0][m][0]) - 1;
-    const int nOpponentCountry = s0.aTeams[nOpponent].anCountry[0];
+    const PlayersKnockoutMatch cup = StartKnockoutOfOnes();
+    ASSERT_GE(cup.nMatch, 0);
+    const int m = cup.nMatch, nOpponent = cup.nOpponent, nOpponentCountry = cup.nOpponentCountry;
     const std::filesystem::path root = PrivateGameFolder();
     ASSERT_FALSE(root.empty());
     std::filesystem::copy_file(Data("tourns.dat"), root / "data" / "tourns.dat");
@@ -116,10 +110,8 @@ TEST_F(TournamentReplay, AnEndedTournamentMatchIsRecorded)
     EXPECT_EQ(69, run.status) << run.err;
     const std::filesystem::path kept = KeptGameFolder(run.err);
     ASSERT_FALSE(kept.empty()) << run.err;
-    std::ifstream in(kept / "data" / "tourns.dat", std::ios::binary);
-    auto pAfter = std::make_unique<TournamentState>();
-    in.read(reinterpret_cast<char*>(pAfter.get()), sizeof *pAfter);
-    ASSERT_EQ(std::streamsize(sizeof *pAfter), in.gcount());
+    const std::unique_ptr<TournamentState> pAfter = ReadTournamentFile(kept / "data" / "tourns.dat");
+    ASSERT_TRUE(pAfter);
     EXPECT_TRUE(CheckTournamentState(*pAfter, nullptr));
     EXPECT_EQ(1, pAfter->anPlayed[0][m]) << "the player's match is played";
     EXPECT_EQ(1, pAfter->aTeams[0].nGames);
