@@ -119,8 +119,8 @@ CTournament::~CTournament() { delete m_pState; }
 
 void CTournament::Reset()
 {
-    delete m_pState;
-    m_pState = new TournamentState;
+    // The block stays where it is: what GetState handed out still shows it after a reload.
+    if (!m_pState) m_pState = new TournamentState;
     TournamentState& s = *m_pState;
     std::memset(&s, 0, sizeof s);
     s.nMeeting = 1;

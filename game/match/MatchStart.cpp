@@ -264,6 +264,14 @@ void PickRandomTeam(CGameSetup* pSetup, int nSlots, int nSlot)
 
 // ---- The start ----------------------------------------------------------------------------
 
+void DropReplayDivision()
+{
+    if (!s_bDivisionFromReplay) return;
+    ClearDivisionOverride();
+    ResetDivisionCache();
+    s_bDivisionFromReplay = false;
+}
+
 void OnHitStartGame(CGameSetup* pSetup)
 {
     if (!pSetup) return;
@@ -287,11 +295,7 @@ void OnHitStartGame(CGameSetup* pSetup)
         EngineTrace("OnHitStartGame() - Read start seed as %d, DIVISION: %d, Practice=%d", nSeed, nDivision,
                     int(bPractice));
     } else {
-        if (s_bDivisionFromReplay) {
-            ClearDivisionOverride();
-            ResetDivisionCache();
-            s_bDivisionFromReplay = false;
-        }
+        DropReplayDivision();
     }
     if (!g_bPlayingReplay && g_bRecordReplay) {
         PrepareComputerSlots(&setup);
