@@ -394,8 +394,11 @@ void RankAndChooseCutScene()
         UpdateTournamentResults(nPlayers, anWinners, anLosers, anWinScores, anLoseScores);
         break;
     case 2:
-        UpdateTournamentResults(nPlayers, anWinners, anLosers, anWinScores, anLoseScores);
-        TeamsToCareer(anCountries);
+        // A match without players (nothing but the world's own slices) has no result to keep.
+        if (nPlayers > 0) {
+            UpdateTournamentResults(nPlayers, anWinners, anLosers, anWinScores, anLoseScores);
+            TeamsToCareer(anCountries);
+        }
         TeamEndValues(bWon, nBestWinner, nBestLoser, &g_nEndValue1, &g_nEndValue2);
         EngineTrace("Cut Scene Scenario: %d %d", g_nEndValue2, g_nEndValue1);
         break;
