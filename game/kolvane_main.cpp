@@ -1,5 +1,6 @@
 // The game program: takes the platform layer's own switches off the command line,
 // runs the game's WinMain and leaves with the process status its exit code maps to.
+#include "interface/InterfaceSeams.h"
 #include "shell/CommandStreamLog.h"
 #include "shell/ExceptionReporter.h"
 #include "win/platform.h"
@@ -27,6 +28,16 @@ int main(int argc, char** argv)
             PlatformShutdown();
             return 2;
         }
+    }
+    // A test tool: KOLVANE_OVERLAYS=0 shows a match without unit icons and selection markers.
+    if (const char* pszOverlays = std::getenv("KOLVANE_OVERLAYS"); pszOverlays && *pszOverlays) {
+        const std::string overlays = pszOverlays;
+        if (overlays != "0" && overlays != "1") {
+            std::fprintf(stderr, "kolvane: KOLVANE_OVERLAYS must be 0 or 1, not \"%s\"\n", pszOverlays);
+            PlatformShutdown();
+            return 2;
+        }
+        SetMatchOverlaysShown(overlays == "1");
     }
     std::string cmdLine = *commandLine;
     int nExitCode = WinMain(nullptr, nullptr, cmdLine.data(), SW_SHOWNORMAL);

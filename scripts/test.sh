@@ -11,8 +11,10 @@ if [[ "${CI:-}" == "true" ]]; then
   # One build serves the tests and the fuzz targets, which need clang: a second build of
   # the whole game for the fuzz targets alone would cost as much again.
   # The benchmarks are left out of it: timings under the sanitizers mean nothing, and the
-  # plain build of the same command builds them.
-  "$root/scripts/build.sh" "$build" -DKOLVANE_SANITIZE=ON -DKOLVANE_BENCH=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+  # plain build of the same command builds them. The test programs are compiled in batches of
+  # files, a fraction of the compiler runs at -O0 under the sanitizers.
+  "$root/scripts/build.sh" "$build" -DKOLVANE_SANITIZE=ON -DKOLVANE_BENCH=OFF -DKOLVANE_UNITY_TESTS=ON \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
   fuzz_build=$build
 else
   build="$root/build"

@@ -372,11 +372,32 @@ void C3DObject::UpdateTransform(int bRecursive)
         }
         vWorldPos = Vec3(mWorld._41, mWorld._42, mWorld._43);
         eWorldRot.m_nOrder = eRot.m_nOrder;
-        AnglesFromMatrix(mWorld, &eWorldRot);
+        ReadWorldAngles();
     }
     if (bRecursive)
         for (C3DObject* c = pFirstChild; c; c = c->pNext)
             c->UpdateTransform(bRecursive);
+}
+
+void C3DObject::ReadWorldAngles()
+{
+    const int32_t nOrder = eWorldRot.m_nOrder;
+    // Any other order reads nothing and leaves the angles as they are.
+    if (nOrder != CEuler::ORDER_258 && nOrder != CEuler::ORDER_513 && nOrder != CEuler::ORDER_528) {
+        AnglesFromMatrix(mWorld, &eWorldRot);
+        return;
+    }
+    float afRows[3][3];
+    std::memcpy(afRows[0], &mWorld._11, sizeof afRows[0]);
+    std::memcpy(afRows[1], &mWorld._21, sizeof afRows[1]);
+    std::memcpy(afRows[2], &mWorld._31, sizeof afRows[2]);
+    if (m_ReadAngles.angles.m_nOrder == nOrder && std::memcmp(afRows, m_ReadAngles.afRows, sizeof afRows) == 0) {
+        eWorldRot = m_ReadAngles.angles;
+        return;
+    }
+    AnglesFromMatrix(mWorld, &eWorldRot);
+    std::memcpy(m_ReadAngles.afRows, afRows, sizeof afRows);
+    m_ReadAngles.angles = eWorldRot;
 }
 
 void C3DObject::UpdateTransformTree()

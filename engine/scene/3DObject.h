@@ -208,6 +208,16 @@ public:
 private:
     static int ViewIndex(int nView) { return nView >= 0 && nView < kNodeViews ? nView : 0; }
     void BuildBoxCorners();
+    void ReadWorldAngles();
+
+    // The world angles last read from the world matrix, with the rotation rows and the order
+    // they were read from: a node that moved without turning reads them again without the
+    // inverse trigonometry, which gives the same bits for the same rows in any rounding mode.
+    struct CReadAngles {
+        float afRows[3][3] = {};
+        CEuler angles;
+    };
+    CReadAngles m_ReadAngles;
 };
 
 // A plain container node: it never recomputes its bounds when its children change.

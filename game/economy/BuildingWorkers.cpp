@@ -147,8 +147,10 @@ void CBuilding::RunFirstOrder(std::vector<int32_t>& list, bool bEject)
 
 void CBuilding::ManageWorkers()
 {
-    if (!m_Waiting.empty())
-        return;
+    // The player's orders go whenever the door is free. The waiting queue holds every unit
+    // ordered to the door from wherever it is, so a recreation building that workers keep
+    // walking to would hold them back for good; only the building's own choice of a tired
+    // worker waits for it to empty.
     const auto doorFree = [this] { return !m_pDoor || m_pDoor->GetUnit() == kNoObject; };
     bool bActed = false;
     if (!m_EjectWorkers.empty() && doorFree() && !m_bAddingWorker) {
@@ -158,7 +160,7 @@ void CBuilding::ManageWorkers()
         RunFirstOrder(m_WorkersToSend, false);
         bActed = true;
     }
-    if (!g_GameRules.GetUnitFlagBit3() || bActed)
+    if (!g_GameRules.GetUnitFlagBit3() || bActed || !m_Waiting.empty())
         return;
     for (size_t i = 0; i < m_Workers.size(); ++i) {
         if (doorFree() && m_Workers[i].m_fCurrentWorkEfficiency <= 35.0f && m_EjectWorkers.empty() &&
@@ -223,7 +225,7 @@ bool CBuilding::EjectWorker(int nIndex)
 
 bool CBuilding::SendWorkerToRest(int nIndex)
 {
-    if (m_Workers.size() <= 1 || !m_Waiting.empty())
+    if (m_Workers.size() <= 1)
         return false;
     if (nIndex < 0 || size_t(nIndex) >= m_Workers.size())
         return false;

@@ -2,6 +2,8 @@
 
 #include "InGameSeams.h"
 
+#include "setup/PreviewView.h"
+
 #include "3derr.h"
 #include "Direct3DDevice.h"
 #include "Viewport.h"
@@ -144,19 +146,40 @@ CModelPreviewWnd::~CModelPreviewWnd()
 
 void CModelPreviewWnd::Activate()
 {
+    // A hidden preview draws nothing.
+    if (!(m_dwStyle & WS_VISIBLE))
+        return;
     const RECT r = GetScreenRect();
-    viewport[kPreviewView].SetRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
-    viewport[kPreviewView].m_pRoot = &m_Root;
+    CViewport& view = viewport[kPreviewView];
+    if (view.GetViewport()) {
+        // View 1 gets its camera and the preview's scene, and is switched on.
+        TakePreviewView(r, &m_Root, 1.0f, g_fFarPlane > 1.0f ? g_fFarPlane : 5000.0f);
+    } else {
+        view.SetRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        view.m_pRoot = &m_Root;
+    }
     m_Lights[0].SwitchOn();
     m_Lights[1].SwitchOn();
 }
 
 void CModelPreviewWnd::Deactivate()
 {
-    viewport[kPreviewView].m_bActive = 0;
-    viewport[kPreviewView].m_pRoot = nullptr;
     m_Lights[0].SwitchOff();
     m_Lights[1].SwitchOff();
+    CViewport& view = viewport[kPreviewView];
+    if (view.m_pRoot != &m_Root)
+        return;
+    view.m_bActive = 0;
+    view.m_pRoot = nullptr;
+}
+
+void MakePreviewView()
+{
+    CViewport& view = viewport[kPreviewView];
+    if (!view.GetViewport())
+        view.Create(0, 0, 160, 93);
+    view.m_bActive = 0;
+    view.m_pRoot = nullptr;
 }
 
 C3DObject* CModelPreviewWnd::GetModel() const
@@ -187,6 +210,9 @@ void CModelPreviewWnd::SetModel(C3DObject* pModel)
     const Vec3& hi = pModel->aBox[7];
     const float size = std::max({std::fabs(lo.x), std::fabs(lo.y), std::fabs(lo.z), std::fabs(hi.x),
                                  std::fabs(hi.y), std::fabs(hi.z)});
-    const float k = g_bBuildingInterface ? kBuildingInterfaceScale : viewport[kPreviewView].m_mProjection._22;
+    // A model shown before view 1 holds this preview is placed with the fixed scale of the
+    // preview's view, which view 1 takes when it is switched on.
+    const bool bFixed = g_bBuildingInterface || viewport[kPreviewView].m_pRoot != &m_Root;
+    const float k = bFixed ? kBuildingInterfaceScale : viewport[kPreviewView].m_mProjection._22;
     pModel->SetPosition(0.0f, -pModel->vExtent.y / 2.0f, size * k + 1.0f);
 }

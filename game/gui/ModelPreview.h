@@ -38,10 +38,11 @@ public:
     CModelPreviewWnd(int left, int top, int right, int bottom, int nId);
     ~CModelPreviewWnd() override;
 
-    // Gives view 1 this preview's rectangle and scene, and switches the lights on. Whoever shows
-    // the preview switches view 1 on.
+    // A visible preview: gives view 1 this preview's rectangle, camera and scene, switches it
+    // on and switches the lights on.
     void Activate();
-    // Switches view 1 off, takes the scene from it and switches the lights off.
+    // Switches the lights off; while view 1 shows this preview, switches it off and takes the
+    // scene from it.
     void Deactivate();
     // The shown model, or null when only the backdrop is there.
     C3DObject* GetModel() const;
@@ -63,3 +64,8 @@ private:
 constexpr DWORD kPreviewBackdropColour = 0x3F200F;
 // The view the previews draw into.
 constexpr int kPreviewView = 1;
+
+// Makes view 1 for the previews of the match's windows, switched off, when the display has none
+// yet. Making a view sets the device's ambient light and the master light afresh: the match
+// makes it before it lights its level.
+void MakePreviewView();

@@ -34,14 +34,26 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+bool s_bOverlaysShown = true;
+} // namespace
+
+void SetMatchOverlaysShown(bool bShown) { s_bOverlaysShown = bShown; }
+bool MatchOverlaysShown() { return s_bOverlaysShown; }
+
 // Asked by the shell, the front end and the toolkit.
 void DrawFrameMarkersAndIcons()
 {
     // The markers the scene's render queued, the followed units' highlights, then the icons;
-    // the highlight of the next frame's icons is gathered anew after them.
-    DrawCollectedMarkers(g_lpD3DDevice3);
-    DrawTrackedUnitMarkers();
-    UpdateUnitIcons();
+    // the highlight of the next frame's icons is gathered anew after them. Without the
+    // overlays the queued markers are only forgotten.
+    if (s_bOverlaysShown) {
+        DrawCollectedMarkers(g_lpD3DDevice3);
+        DrawTrackedUnitMarkers();
+        UpdateUnitIcons();
+    } else {
+        g_MarkerRecords.clear();
+    }
     g_HighlightSet.clear();
 }
 

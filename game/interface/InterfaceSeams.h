@@ -279,6 +279,10 @@ InterfaceWindow* CreateMapWindow(const char* pszLevelName);
 InterfaceWindow* CreateInGameOptionsWindow();
 // Whether the unit icons over the 3D view are on (there are none until they are built).
 bool AreUnitIconsEnabled();
+// A test tool (KOLVANE_OVERLAYS=0): a match shown without the unit icons and the selection
+// markers, to see that they change nothing in the world. Shown unless switched off.
+void SetMatchOverlaysShown(bool bShown);
+bool MatchOverlaysShown();
 // The building rotation tool (interface/BuildingTools.h): the object it is open for (0xFFFF:
 // closed, or a building not yet bought), opening it for a building, and cancelling it.
 uint16_t GetRotationToolObject();

@@ -15,6 +15,7 @@
 #include "Replay.h"
 #include "ai/BasePlan.h"
 #include "economy/Deposits.h"
+#include "gui/ModelPreview.h"
 #include "landscape/Decorations.h"
 #include "landscape/Landscape.h"
 #include "landscape/LandscapeFile.h"
@@ -475,6 +476,7 @@ bool LoadLevel(const StartGameMessage* pMessage)
         return false;
     }
 
+    MakePreviewView();
     const float fFar = ApplyLevelLighting(level);
     if (g_bNetworkGame) {
         for (int i = 0; i < 8; ++i)

@@ -92,21 +92,26 @@ std::vector<MeshEdge> MergeMesh(LightMesh& mesh, size_t nTarget)
 
     size_t nCount = mesh.m_Points.size();
     int nIterations = 0;
-    std::vector<bool> marked;
     std::vector<int32_t> neighbours;
     while (nCount > nTarget) {
         if (nIterations >= kMergeSentry) throw "loop sentry";
         ++nIterations;
         if (!edges.empty()) {
             const MeshEdge e = edges[FindShortestEdge(edges)];
-            marked.assign(edges.size(), false);
+            // Every edge at either end of e goes (e too), its other ends become the merged
+            // point's neighbours; the rest keep their order.
             neighbours.clear();
+            size_t nKept = 0;
             for (size_t i = 0; i < edges.size(); ++i) {
-                if (!EdgesShareVertex(edges[i], e)) continue;
-                marked[i] = true;
-                if (edges[i].nFirst != e.nFirst && edges[i].nFirst != e.nSecond) neighbours.push_back(edges[i].nFirst);
-                if (edges[i].nSecond != e.nFirst && edges[i].nSecond != e.nSecond) neighbours.push_back(edges[i].nSecond);
+                const MeshEdge& x = edges[i];
+                if (!EdgesShareVertex(x, e)) {
+                    edges[nKept++] = x;
+                    continue;
+                }
+                if (x.nFirst != e.nFirst && x.nFirst != e.nSecond) neighbours.push_back(x.nFirst);
+                if (x.nSecond != e.nFirst && x.nSecond != e.nSecond) neighbours.push_back(x.nSecond);
             }
+            edges.resize(nKept);
             std::sort(neighbours.begin(), neighbours.end());
             neighbours.erase(std::unique(neighbours.begin(), neighbours.end()), neighbours.end());
             const LightPoint merged =
@@ -115,11 +120,6 @@ std::vector<MeshEdge> MergeMesh(LightMesh& mesh, size_t nTarget)
             const int32_t nMerged = int32_t(mesh.m_Points.size()) - 1;
             if (e.fLength != 0.0f)
                 for (int32_t k : neighbours) edges.push_back(MakeEdge(mesh, k, nMerged));
-            // The marked edges go, the others (those just added among them) keep their order.
-            size_t nKept = 0;
-            for (size_t i = 0; i < edges.size(); ++i)
-                if (i >= marked.size() || !marked[i]) edges[nKept++] = edges[i];
-            edges.resize(nKept);
             --nCount;
         }
         if (edges.size() < nTarget) break;

@@ -27,6 +27,7 @@
 #include "match/MatchGlobals.h"
 #include "net/NetSeams.h"
 #include "interface/IconDisplay.h"
+#include "interface/InterfaceSeams.h"
 #include "interface/SelectionMarkers.h"
 #include "interface/UnitIconImages.h"
 #include "Camera.h"
@@ -436,9 +437,9 @@ bool SetUpGameDisplay()
     g_MouseEngine.DrawCursor();
     g_StatsOverlay.Hide();
     StartKeyboardThread();
-    // The match's overlays: the unit icons shown, the selected units' markers collected as
-    // the scene draws them.
-    g_IconDisplay.m_bIconsEnabled = 1;
+    // The match's overlays: the unit icons shown (unless a test switched the overlays off),
+    // the selected units' markers collected as the scene draws them.
+    g_IconDisplay.m_bIconsEnabled = MatchOverlaysShown() ? 1 : 0;
     g_IconDisplay.m_bReady = 1;
     g_pfnRenderCallback = CollectMarkedObject;
     RoundTowardZero();
@@ -465,6 +466,8 @@ void TearDownDisplay()
     FreeMenuFonts();
     DoneRender();
     StopMouse();
+    // The cursors' pictures are surfaces of this display: they go with it.
+    DoneCursors();
     EvictTextures();
     DoneDirectX();
     g_bSystemCursor = g_EngineConfig.Mouse;
@@ -483,6 +486,7 @@ void ShutdownDisplay()
     DoneRender();
     Debug("mouse...\n");
     StopMouse();
+    DoneCursors();
     g_Keyboard.Release();
     Debug("DirectX...\n");
     EvictTextures();

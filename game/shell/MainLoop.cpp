@@ -235,7 +235,7 @@ void RunFrame(CDDWindow* pWindow)
         PruneTrackedUnits();
         // The markers of the frame, the tracked units' markers and the unit icons.
         DrawFrameMarkersAndIcons();
-        if (SelectionPreviewAllowed()) {
+        if (MatchOverlaysShown() && SelectionPreviewAllowed()) {
             RECT box = {};
             bool bOther = false;
             SelectionSource().GetBox(&box, &bOther);

@@ -244,10 +244,6 @@ TEST_F(BuildingWorkerTest, SendingToRestNeedsARecreationBuilding)
     EXPECT_EQ(m_pMine->GetNumWorkers(), 2);
 
     CRecreationBuilding* pRest = m_World.Recreation();
-    m_pMine->m_Waiting = {OiKey{pRest->m_oi, 1}};
-    EXPECT_FALSE(m_pMine->SendWorkerToRest(1));    // units wait at the door
-    m_pMine->m_Waiting.clear();
-
     ASSERT_TRUE(m_pMine->SendWorkerToRest(1));
     const std::vector<CWorker*> born = BuildingTestWorld::BornWorkers();
     ASSERT_EQ(born.size(), 1u);
@@ -296,6 +292,49 @@ TEST_F(BuildingWorkerTest, TiredWorkersGoToRestOneAPassUnlessHeldOrTheRuleIsOff)
     p->AddWorkersToSend(aSend, 1);
     p->ManageWorkers();
     EXPECT_EQ(BuildingTestWorld::BornWorkers().size(), 1u);
+}
+
+// Units on their way to the door (a worker coming back from rest, one coming to rest at a
+// recreation building) hold back only the building's own choice of a tired worker: the
+// player's ejections and sends go while the door is free.
+TEST_F(BuildingWorkerTest, OrdersGoWhileUnitsAreOnTheirWayToTheDoorButTiredWorkersWait)
+{
+    struct Case {
+        const char* pszWhat;
+        int32_t nCommand;   // 0: no order
+        bool bQueued;
+        size_t nLeft;       // workers born at the door
+        size_t nRecords;
+    };
+    const Case cases[] = {
+        {"an ejection with a unit coming", CMD_EJECT_WORKERS, true, 1, 2},
+        {"a send with a unit coming", CMD_SEND_WORKERS, true, 1, 2},
+        {"a tired worker with a unit coming", 0, true, 0, 3},
+        {"a tired worker and nobody coming", 0, false, 1, 2},
+    };
+    CRecreationBuilding* pRest = m_World.Recreation();
+    g_GameRules.m_Settings.m_nUnitFlags = 15;
+    for (const Case& c : cases) {
+        BuildingTestWorld::RemoveBornWorkers();
+        CBuilding* p = m_World.Mine(200.0f + 100.0f * float(&c - cases), 500.0f);
+        p->m_Workers.assign(3, WorkerRecord{100.0f, 30.0f, 100, 50, p->m_oi, 50});
+        if (c.bQueued) p->m_Waiting = {OiKey{m_World.Worker(900.0f, 900.0f)->m_oi, 700}};
+        const int32_t aFirst[] = {0};
+        if (c.nCommand == CMD_EJECT_WORKERS) p->AddEjectWorkers(aFirst, 1);
+        if (c.nCommand == CMD_SEND_WORKERS) p->AddWorkersToSend(aFirst, 1);
+        p->ManageWorkers();
+        EXPECT_EQ(BuildingTestWorld::BornWorkers().size(), c.nLeft) << c.pszWhat;
+        EXPECT_EQ(p->m_Workers.size(), c.nRecords) << c.pszWhat;
+        EXPECT_TRUE(p->m_EjectWorkers.empty() && p->m_WorkersToSend.empty()) << c.pszWhat;
+    }
+    // A recreation building's own worker rests where it is, whoever walks to its door.
+    pRest->m_Workers.assign(2, WorkerRecord{100.0f, 80.0f, 100, 50, pRest->m_oi, 50});
+    pRest->m_Waiting = {OiKey{m_World.Worker(950.0f, 950.0f)->m_oi, 700}};
+    const int32_t aFirst[] = {0};
+    pRest->AddWorkersToSend(aFirst, 1);
+    pRest->ManageWorkers();
+    EXPECT_EQ(pRest->GetNumBludgers(), 1);
+    EXPECT_EQ(pRest->GetNumWorkers(), 1);
 }
 
 TEST_F(BuildingWorkerTest, AWorkerWalkingInBecomesARecord)

@@ -187,6 +187,12 @@ TEST_F(TransporterTest, ATripLoadsSliceBySliceAndUnloadsAtOnce)
     rm.m_vPosition = Vec3(0.0f, 4.0f, -3.0f);
     truckModel.m_Points.push_back(rm);
     g_aUnitSpecs[0][world.m_anLorry[0]].pModel = &truckModel;
+    // The pile slot holds the program's own model once a level was loaded: the test's model
+    // stands in for it, and it comes back however the test ends.
+    struct KeptPile {
+        C3DModel* pModel = g_ResourcePileModels[RESOURCE_COAL];
+        ~KeptPile() { g_ResourcePileModels[RESOURCE_COAL] = pModel; }
+    } keptPile;
     C3DModel pileModel;
     g_ResourcePileModels[RESOURCE_COAL] = &pileModel;
 
@@ -232,7 +238,6 @@ TEST_F(TransporterTest, ATripLoadsSliceBySliceAndUnloadsAtOnce)
     EXPECT_EQ(pTruck->m_lCurrentLoad, 0);
     EXPECT_EQ(pSteel->GetInputReserve(RESOURCE_COAL), 500);
     EXPECT_EQ(pTruck->GetLoadModel(), nullptr);
-    g_ResourcePileModels[RESOURCE_COAL] = nullptr;
     g_aUnitSpecs[0][world.m_anLorry[0]].pModel = nullptr;
 }
 

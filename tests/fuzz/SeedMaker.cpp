@@ -3,7 +3,8 @@
 //   fuzzseeds OUTPUT_FOLDER
 // Makes OUTPUT_FOLDER/bitmap (BMP files of every bit count, and packed DIBs),
 // OUTPUT_FOLDER/wave (wave images, some behind a loop's timing text),
-// OUTPUT_FOLDER/movie (uncompressed AVI) and OUTPUT_FOLDER/texcache (cache files).
+// OUTPUT_FOLDER/movie (uncompressed AVI), OUTPUT_FOLDER/texcache (cache files) and
+// OUTPUT_FOLDER/nightlights (night-light sources).
 #include "AviWriter.h"
 #include "BitmapTestSupport.h"
 #include "TextureCache.h"
@@ -13,6 +14,8 @@
 #include "win/devicedesc.h"
 
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -113,6 +116,19 @@ std::vector<uint8_t> Bundle(const std::vector<std::pair<int32_t, std::vector<uin
     return out;
 }
 
+// Night-light sources for the sweep and merge target: the room of the triangle buffer (two
+// bytes), then x, y, z and the radius of each source as floats.
+std::vector<uint8_t> LightSources(uint16_t nRoom, const std::vector<float>& floats)
+{
+    std::vector<uint8_t> out = {uint8_t(nRoom), uint8_t(nRoom >> 8)};
+    for (float f : floats) {
+        uint8_t b[4];
+        std::memcpy(b, &f, 4);
+        out.insert(out.end(), b, b + 4);
+    }
+    return out;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -156,6 +172,29 @@ int main(int argc, char** argv)
     ok &= Put(out / "bitmap" / "masks-in-header.bmp", longer.bytes);
     const bmptest::BmpBytes packed = bmptest::MakeBmp(4, 2, 8, 0);
     ok &= Put(out / "bitmap" / "packed.dib", std::vector<uint8_t>(packed.bytes.begin() + 14, packed.bytes.end()));
+
+    // Night-light sources: a cloud of 600 whose triangles overflow a room of 1000, ten for
+    // five lights, and a few undefined and infinite ones among good ones.
+    {
+        std::vector<float> cloud;
+        uint32_t seed = 99;
+        for (int i = 0; i < 600; ++i) {
+            for (int k = 0; k < 2; ++k) {
+                seed = seed * 214013u + 2531011u;
+                cloud.push_back(float((seed >> 16) & 0x7FFF) / 8.0f);
+            }
+            cloud.insert(cloud.end() - 1, 0.0f);
+            cloud.push_back(150.0f);
+        }
+        ok &= Put(out / "nightlights" / "cloud.bin", LightSources(1000, cloud));
+        std::vector<float> ten;
+        for (int i = 0; i < 10; ++i) ten.insert(ten.end(), {float(i % 5) * 200.0f + float(i / 5), 0.0f, float(i % 3) * 150.0f, 150.0f});
+        ok &= Put(out / "nightlights" / "ten.bin", LightSources(20, ten));
+        const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+        ok &= Put(out / "nightlights" / "undefined.bin",
+                  LightSources(20, {0, 0, 0, 150, nan, 0, 5, 150, 100, 0, 0, 150, 3, inf, 9, 150, 0, 0, 100, nan,
+                                    -inf, 0, inf, 150, 50, 50, 50, 150}));
+    }
 
     // Waves, bare and behind the text of a loop.
     const std::vector<uint8_t> stereo16 =

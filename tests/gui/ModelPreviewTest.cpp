@@ -138,7 +138,6 @@ protected:
         tool->Show();
         // As after a button toggle: the tool window lays itself out and redraws.
         UpdateInterfaceWindows(m_pScreen);
-        viewport[1].m_bActive = 1;
         if (ppTool)
             *ppTool = tool;
         return tool->GetModelPreview();
@@ -195,6 +194,7 @@ TEST_F(ModelPreviewTest, AModelOnItsBackdropShowsThroughTheToolWindow)
     EXPECT_EQ(pr.right, v1.right);
     EXPECT_EQ(pr.bottom, v1.bottom);
     EXPECT_EQ(viewport[1].m_pRoot, preview->GetRoot());
+    EXPECT_EQ(viewport[1].m_bActive, 1u) << "the shown preview switches view 1 on";
     EXPECT_EQ(2, LightsInView(1)) << "both lights are on in view 1";
     EXPECT_EQ(472, ViewRect(0).right);
 
@@ -232,6 +232,13 @@ TEST_F(ModelPreviewTest, PlacementUsesTheFixedScaleOnlyWhileTheInterfaceIsBuilt)
         preview->SetModel(node);
         EXPECT_FLOAT_EQ(node->vPos.z, 30.0f * c.k + 1.0f) << int(c.bBuilding);
     }
+    // A model shown before view 1 holds the preview (a window filling its page before it
+    // opens) takes the fixed scale of the preview's view too.
+    g_bBuildingInterface = 0;
+    preview->Deactivate();
+    C3DObject* early = Node();
+    preview->SetModel(early);
+    EXPECT_FLOAT_EQ(early->vPos.z, 30.0f * 2.580645f + 1.0f);
 }
 
 TEST_F(ModelPreviewTest, AKeyFramedModelTurnsOverAFewClockSteps)
@@ -379,7 +386,6 @@ TEST_F(ModelPreviewTest, BackdropFailuresAreReportedAndThePreviewStillWorks)
         EXPECT_NE(backdrop->m_ExecuteBuffer.m_pExecuteBuffer, nullptr) << "the quad is built all the same";
 
         tool->Show();
-        viewport[1].m_bActive = 1;
         C3DObject* node = Node();
         preview->SetModel(node);
         Frame(2000);
@@ -435,7 +441,7 @@ TEST_F(ModelPreviewTest, ShowingAndHidingTheToolWindowSwitchesThePreview)
     tool->Show();
     CModelPreviewWnd* preview = tool->GetModelPreview();
     EXPECT_EQ(viewport[1].m_pRoot, preview->GetRoot());
-    viewport[1].m_bActive = 1;
+    EXPECT_EQ(viewport[1].m_bActive, 1u);
     tool->Hide();
     EXPECT_EQ(viewport[1].m_pRoot, nullptr);
     EXPECT_EQ(viewport[1].m_bActive, 0u);
@@ -449,6 +455,19 @@ TEST_F(ModelPreviewTest, ShowingAndHidingTheToolWindowSwitchesThePreview)
     EXPECT_EQ(viewport[1].m_pRoot, preview->GetRoot());
     other->Show();
     EXPECT_EQ(viewport[1].m_pRoot, other->GetModelPreview()->GetRoot());
+
+    // A hidden preview (a page without a model to show) leaves view 1 off, and switching off a
+    // preview that view 1 does not show leaves view 1 to the one it shows.
+    other->Hide();
+    other->GetModelPreview()->m_dwStyle &= ~WS_VISIBLE;
+    other->Show();
+    EXPECT_EQ(viewport[1].m_pRoot, nullptr);
+    EXPECT_EQ(viewport[1].m_bActive, 0u);
+    other->Hide();
+    tool->Show();
+    other->GetModelPreview()->Deactivate();
+    EXPECT_EQ(viewport[1].m_pRoot, preview->GetRoot());
+    EXPECT_EQ(viewport[1].m_bActive, 1u);
 }
 
 TEST_F(ModelPreviewTest, DestroyingThePreviewGivesBackViewOne)
@@ -478,7 +497,6 @@ TEST_F(ModelPreviewTest, DestroyingThePreviewGivesBackViewOne)
     EXPECT_EQ(viewport[1].m_pRoot, tool->GetModelPreview()->GetRoot());
 
     // Deleted with its tool window while it is shown and drawn: view 1 lets go of its scene.
-    viewport[1].m_bActive = 1;
     tool->GetModelPreview()->SetModel(Node(true));
     Frame(2100);
     m_pScreen->RemoveChild(tool);

@@ -1,6 +1,7 @@
 // The match's mouse and keys in the real program, headless: a match the runner saved is
 // loaded from the game menu's "Load Game", then a box is dragged over the player's units, the
 // ground is clicked and keys are pressed; the trace shows what the interface sent.
+#include "../support/CommandLog.h"
 #include "../support/FileContents.h"
 #include "ProgramRunner.h"
 #include "ReferencePicture.h"
@@ -171,71 +172,26 @@ std::string OrdersScript(bool bCamera)
     return s;
 }
 
-// A slice log's blocks: each slice line with its object lines.
-std::vector<std::string> SliceBlocks(const std::string& log)
+CommandLogRun PlayOrders(bool bCamera)
 {
-    std::vector<std::string> blocks;
-    std::istringstream in(log);
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("slice ", 0) == 0 || blocks.empty()) blocks.emplace_back();
-        blocks.back() += line + "\n";
-    }
-    return blocks;
-}
-
-struct OrdersRun {
-    ProgramRun run;
-    std::string commands;   // the runner's script lines of what the program sent
-    std::string slices;     // the program's slice log
-};
-
-OrdersRun PlayOrders(bool bCamera)
-{
-    OrdersRun r;
-    const fs::path root = PrivateGameFolder();
-    if (root.empty()) {
-        ADD_FAILURE() << "no game folder";
-        return r;
-    }
     const std::string match = ReadFileText(kCorpus / "mouseorders.match");
-    const ProgramRun saving = WriteRunnerSavedGame(root, "orders", match.substr(0, match.find("[Script]")), kOrdersSaveSlice);
-    EXPECT_EQ(saving.status, 0) << saving.err;
-    ProgramRunOptions options;
-    options.args = {"/SINGLE"};
-    options.env["KOLVANE_ROOT"] = root.string();
-    options.env["KOLVANE_TRACE"] = "1";
-    options.env["KOLVANE_COMMAND_LOG"] = (root / "orders.txt").string();
-    options.timeoutSeconds = 240;
-    options.script = OrdersScript(bCamera);
-    r.run = RunProgram(options);
-    r.commands = ReadFileText(root / "orders.txt");
-    r.slices = ReadFileText(root / "orders.log");
-
-    std::error_code ec;
-    fs::remove_all(root, ec);
-    return r;
+    return PlaySavedMatchWithCommandLog("orders", match.substr(0, match.find("[Script]")), kOrdersSaveSlice,
+                                        OrdersScript(bCamera), {}, 240);
 }
 
 } // namespace
 
 TEST(PointerProgram, ClicksAndKeysMakeTheCorpusScenarioAndTheCameraChangesNoSlice)
 {
-    const OrdersRun moved = PlayOrders(true);
+    const CommandLogRun moved = PlayOrders(true);
     ASSERT_FALSE(moved.run.timedOut) << moved.run.err;
     ASSERT_EQ(moved.run.status, 0) << moved.run.err;
     EXPECT_NE(moved.run.err.find("BeginSavedGame(orders-" + std::to_string(kOrdersSaveSlice)), std::string::npos);
-    const OrdersRun still = PlayOrders(false);
+    const CommandLogRun still = PlayOrders(false);
     ASSERT_EQ(still.run.status, 0) << still.run.err;
 
     // What the program sent, command by command: the types in their order.
-    std::vector<int> types;
-    std::istringstream lines(moved.commands);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream words(line);
-        int nSlice = 0, nSeat = 0, nType = 0;
-        std::string raw;
-        if (words >> nSlice >> nSeat >> raw >> nType) types.push_back(nType);
-    }
+    const std::vector<int> types = CommandLogTypes(moved.commands);
     const std::vector<int> expected = {
         4,         // the truck raises its building
         26,        // the double click selected one tank: stop
@@ -256,7 +212,7 @@ TEST(PointerProgram, ClicksAndKeysMakeTheCorpusScenarioAndTheCameraChangesNoSlic
     // The camera's gestures change nothing: the same commands in the same slices (the key after
     // them too), and the same world after every slice.
     EXPECT_EQ(moved.commands, still.commands);
-    const std::vector<std::string> movedSlices = SliceBlocks(moved.slices), stillSlices = SliceBlocks(still.slices);
+    const std::vector<std::string> movedSlices = SliceLogBlocks(moved.slices), stillSlices = SliceLogBlocks(still.slices);
     EXPECT_GT(movedSlices.size(), 150u) << "the runs played too few slices to compare";
     ASSERT_EQ(movedSlices.size(), stillSlices.size());
     for (size_t i = 0; i < movedSlices.size(); ++i)
@@ -267,12 +223,8 @@ TEST(PointerProgram, ClicksAndKeysMakeTheCorpusScenarioAndTheCameraChangesNoSlic
     const size_t nScript = match.find("[Script]\n");
     ASSERT_NE(nScript, std::string::npos);
     EXPECT_EQ(match.substr(nScript + 9), moved.commands) << "write the corpus scenario anew from the program's commands";
-    const std::string log = ReadFileText(kCorpus / "mouseorders.log");
-    const std::string first = moved.slices.substr(0, moved.slices.find('\n') + 1);
-    const size_t nFrom = log.find(first);
-    ASSERT_NE(nFrom, std::string::npos) << "the corpus log does not hold the program's first slice: " << first;
-    EXPECT_TRUE(log.compare(nFrom, moved.slices.size(), moved.slices) == 0)
-        << "the runner's log of the scenario differs from the program's world";
+    std::string why;
+    ASSERT_TRUE(LogHoldsSlices(ReadFileText(kCorpus / "mouseorders.log"), moved.slices, &why)) << why;
 
     // The runner plays the scenario twice alike, and the tanks of the plain move arrive where
     // the click pointed (the point is the command's first three floats): both come from farther

@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -174,6 +176,8 @@ protected:
     void SetUp() override
     {
         uitest::InterfaceWorld::SetUp();
+        m_nHumans = g_nHumanPlayers;
+        m_nComputers = g_nComputerPlayers;
         g_nHumanPlayers = 1;
         g_nComputerPlayers = 1;
         const float afColour[3] = {1.0f, 1.0f, 1.0f};
@@ -181,6 +185,13 @@ protected:
         CreatePlayerLightGroups(afColour);
         MainEngineCamera().SetPosition(1000.0f, 0.0f, 1000.0f);
         g_dwGameTime = 50000;
+    }
+
+    void TearDown() override
+    {
+        g_nHumanPlayers = m_nHumans;
+        g_nComputerPlayers = m_nComputers;
+        uitest::InterfaceWorld::TearDown();
     }
 
     CGameObject* Unit(int nPlayer, int nKind, float x, float z, bool bLightsOn = true, bool bSeen = false)
@@ -192,8 +203,17 @@ protected:
         return p;
     }
 
+    // The local player's objects of a kind at the places (x, z), lights on.
+    void Place(int nKind, std::initializer_list<std::pair<float, float>> places)
+    {
+        for (const auto& at : places) Unit(0, nKind, at.first, at.second);
+    }
+
     static CLightGroup& Units() { return *g_LightGroups[0].first; }
     static CLightGroup& Buildings() { return *g_LightGroups[1].first; }
+
+    int32_t m_nHumans = 0;
+    int32_t m_nComputers = 0;
 };
 
 } // namespace
@@ -201,13 +221,8 @@ protected:
 TEST_F(NightMeshTest, UnitsNearTheCameraLightTheGroundAtNight)
 {
     // Three of the local player's tanks and three factories near the camera; one tank too far.
-    Unit(0, uitest::kTank, 1000, 1100);
-    Unit(0, uitest::kTank, 1100, 1000);
-    Unit(0, uitest::kTank, 900, 950);
-    Unit(0, uitest::kTank, 1000, 1700);
-    Birth(0, uitest::kFactory, 1200, 1200);
-    Birth(0, uitest::kFactory, 800, 1200);
-    Birth(0, uitest::kFactory, 1000, 800);
+    Place(uitest::kTank, {{1000, 1100}, {1100, 1000}, {900, 950}, {1000, 1700}});
+    Place(uitest::kFactory, {{1200, 1200}, {800, 1200}, {1000, 800}});
 
     // By day nothing is lit.
     UpdateNightLightMesh(12.0f);
@@ -231,20 +246,13 @@ TEST_F(NightMeshTest, WhichObjectsGiveLight)
 {
     // Local units near the camera with their lights on, in a pattern that merges: radius 150
     // (range 225) of units, 350 (range 525) of buildings, clamped into 40..1000.
-    Unit(0, uitest::kTank, 1000, 1000);
-    Unit(0, uitest::kTank, 1100, 1010);
-    Unit(0, uitest::kTank, 1005, 1100);
-    Unit(0, uitest::kTank, 1100, 1100);
-    Unit(0, uitest::kTank, 1050, 1040);
+    Place(uitest::kTank, {{1000, 1000}, {1100, 1010}, {1005, 1100}, {1100, 1100}, {1050, 1040}});
     UpdateNightLightMesh(22.0f);
     ASSERT_FALSE(Units().m_Lights.empty());
     EXPECT_LE(Units().m_Lights.size(), 2u);
     for (C3DLightObject* p : Units().m_Lights) EXPECT_GE(p->GetRange(), 225.0f);
 
-    Birth(0, uitest::kFactory, 900, 900);
-    Birth(0, uitest::kFactory, 1100, 910);
-    Birth(0, uitest::kFactory, 905, 1100);
-    Birth(0, uitest::kFactory, 1100, 1100);
+    Place(uitest::kFactory, {{900, 900}, {1100, 910}, {905, 1100}, {1100, 1100}});
     UpdateNightLightMesh(22.0f, true);
     ASSERT_FALSE(Buildings().m_Lights.empty());
     for (C3DLightObject* p : Buildings().m_Lights) EXPECT_GE(p->GetRange(), 525.0f);

@@ -14,6 +14,8 @@
 #include "interface/SelectionMarkers.h"
 #include "interface/UnitIconImages.h"
 #include "objects/Armed.h"
+#include "objects/ArmedWeapons.h"
+#include "objects/Moveable.h"
 #include "objects/Weapon.h"
 #include "shell/Shell.h"
 #include "shell/ShellState.h"
@@ -131,20 +133,16 @@ TEST_F(OverlayPictureTest, TheIconStripWithGlowsAndBars)
 
 TEST_F(OverlayPictureTest, MarkersOfBothStylesAndATransportersRoute)
 {
-#if defined(__clang__)
-    // Built by clang one pixel of the hurt tank's band comes out another colour (281, 316:
-    // ffff42 for ffeb31); the colours the markers work out are the same on both compilers. Until
-    // that pixel is understood the picture is compared in the gcc build only.
-    GTEST_SKIP() << "one pixel of the markers bench differs under clang (cause not found yet)";
-#endif
     SeedVisualRand(7);
     ResetSelectionMarkers();
     IDirect3DDevice3* d = g_lpD3DDevice3;
-    // Seen from above and behind (the eye at 0, 45, 40, looking forward and down), so that the
-    // bands' rings and the triangle's point show.
-    const float fLength = std::sqrt(55.0f * 55.0f + 160.0f * 160.0f);
-    const float fy = -55.0f / fLength, fz = 160.0f / fLength;   // forward
-    const float uy = fz, uz = -fy;                               // up
+    // Seen from above and behind (the eye at 0, 45, 40, looking forward and down along
+    // (0, -55, 160) normalised), so that the bands' rings and the triangle's point show. The
+    // figures are written out as the nearest floats: worked out here they would depend on the
+    // compiler, which may fold them at build time (to nearest) or leave them to the run (toward
+    // zero, the fixture's rounding), and one unit in the last place moves a pixel's edge.
+    const float fy = -0x1.4ce1b6p-2f, fz = 0x1.e4310ap-1f;   // forward
+    const float uy = fz, uz = -fy;                             // up
     // C3DMatrix(0) leaves its elements as they were: the projection starts from the identity,
     // its last element cleared.
     C3DMatrix view(1), projection(1);
@@ -153,8 +151,8 @@ TEST_F(OverlayPictureTest, MarkersOfBothStylesAndATransportersRoute)
     view._23 = fy;
     view._32 = uz;
     view._33 = fz;
-    view._42 = -(uy * 45.0f + uz * 40.0f);
-    view._43 = -(fy * 45.0f + fz * 40.0f);
+    view._42 = -0x1.bc7904p+5f;   // -(uy 45 + uz 40)
+    view._43 = -0x1.732e98p+4f;   // -(fy 45 + fz 40)
     projection._11 = 1.0f;
     projection._22 = 1.333f;
     projection._33 = 1.0f;
@@ -262,3 +260,51 @@ TEST_F(MarkerCollectionTest, TheRenderCallbackKeepsTheObjectWithTheMatrixItWasDr
 }
 
 } // namespace
+
+TEST_F(OverlayPictureTest, AmmunitionBarsOfATurretsWeaponsAndTheFuelBar)
+{
+    MakeUnitIconImages();
+    // A tank whose own weapon is half full carries a turret with two weapons, one full and one
+    // empty: three ammunition bars side by side, then its fuel bar, full. The tank's kind is
+    // built from parts, which gives its units a fuel bar: the other tank has burnt a quarter of
+    // its tank, and its bar stands at three quarters beside its full weapon's.
+    static UnitPartRecord part;
+    UnitSpec& designed = g_aUnitSpecs[0][kTank];
+    CGameObject* turreted = Birth(0, kTank);
+    ASSERT_NE(turreted, nullptr);
+    CGameObject* fuelled = Birth(0, kTank);
+    ASSERT_NE(fuelled, nullptr);
+    CArmed* pCarrier = turreted->AsArmedObject();
+    CArmed* pFuelled = fuelled->AsArmedObject();
+    ASSERT_TRUE(pCarrier && pFuelled);
+    auto arm = [](CArmed* pUnit, uint16_t nRounds) {
+        auto* pWeapon = new CWeapon601;
+        pWeapon->m_nRounds = nRounds;
+        pWeapon->m_nMaxRounds = 10;
+        pUnit->m_apWeapons[pUnit->m_nWeapons++] = pWeapon;
+    };
+    arm(pCarrier, 5);
+    arm(pFuelled, 10);
+    UnitSpec turretSpec;
+    auto* pTurret = new CArmed(nullptr, &turretSpec, 7);
+    pTurret->Init(nullptr, nullptr, NODE_KIND_GAME_OBJECT);
+    pTurret->m_wPlayer = turreted->m_wPlayer;
+    pCarrier->Attach(pTurret, 0);
+    arm(pTurret, 10);
+    arm(pTurret, 0);
+    ASSERT_EQ(pCarrier->GetFirstArmedChild(), pTurret);
+    const int32_t nFuelCapacity = designed.nFuelCapacity;
+    designed.pPartRecord = &part;
+    designed.nFuelCapacity = 400;
+    CMoveable* pMoving = fuelled->AsMoveableObject();
+    ASSERT_NE(pMoving, nullptr);
+    pMoving->m_fFuelGuzzled = 100.0f;
+    for (CGameObject* p : {turreted, fuelled}) g_OwnSelection.Add(p->m_oi);
+    ASSERT_EQ(g_lpD3DDevice3->BeginScene(), D3D_OK);
+    UpdateUnitIcons();
+    g_lpD3DDevice3->EndScene();
+    designed.pPartRecord = nullptr;
+    designed.nFuelCapacity = nFuelCapacity;
+    ASSERT_EQ(g_IconDisplay.m_Icons.size(), 2u);
+    Expect({0, 380, 160, 444}, "icon_bars");
+}

@@ -14,10 +14,13 @@
 #include "interface/ProductionPanel.h"
 #include "interface/UnitButtonTexts.h"
 #include "interface/WorkerOfferButtons.h"
+#include "input/Keyboard.h"
 #include "match/ComponentData.h"
+#include "match/ObjectRemoval.h"
 #include "match/Offers.h"
 #include "match/Teams.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -371,6 +374,14 @@ TEST_F(ProductionPanelTest, InfantryIsBoughtAtTheGrowingPrice)
     g_aPlayers[0].m_anStocks[4] = 100;
     pPanel->BuyUnit(kRifles, pButton->GetId());
     EXPECT_TRUE(SentCommands().empty());
+    // A soldier lost: the price follows the two left (the one bought has not arrived), the
+    // price a third costs.
+    CGameObject* pLost = GetPlayerFirstObject(0);
+    while (pLost && (!pLost->m_pSpec || pLost->m_pSpec->nIndex != kRifles)) pLost = GetNextPlayerObject(pLost);
+    ASSERT_NE(pLost, nullptr);
+    ASSERT_EQ(RemoveObjectById(pLost->m_oi), 1);
+    ASSERT_NE(pButton->m_pszToolTip, nullptr);
+    EXPECT_NE(std::string(pButton->m_pszToolTip).find("Cost: 1420"), std::string::npos) << pButton->m_pszToolTip;
 }
 
 TEST_F(ProductionPanelTest, APlacedBuildingIsPaidThroughCommand121)
@@ -768,3 +779,49 @@ TEST_F(ProductionPanelTest, ALeftClickAtTheUnitLimitOrdersButBuysNothing)
 }
 
 } // namespace
+
+TEST_F(ProductionPanelTest, SpaceClicksSelectTheKindAndClicksOutOfTurnDoNothing)
+{
+    CGameObject* pFactory = Birth(0, kFactory, 600.0f, 600.0f);
+    CGameObject* pA = Birth(0, kTank, 500.0f, 500.0f);
+    CGameObject* pB = Birth(0, kTank, 700.0f, 500.0f);
+    Birth(0, kTruck, 400.0f, 400.0f);
+    Birth(1, kTank, 900.0f, 900.0f);
+    ASSERT_TRUE(pFactory && pA && pB);
+    CUnitPanel* pPanel = Make<CVehiclePanel>();
+    UnitButton* pTank = FindUnitButtonBySpec(kTank);
+    ASSERT_NE(pTank, nullptr);
+    struct Case {
+        const char* pszWhat;
+        bool bSpace;
+        bool bTurnBased;
+        int nTurnPlayer;
+        size_t nEntries;               // orders the click placed
+        std::vector<uint16_t> selected;  // the selection after it
+    };
+    const Case cases[] = {
+        {"a plain click orders", false, false, 0, 1, {}},
+        {"Space held selects the player's units of the kind", true, false, 0, 0, {std::min(pA->m_oi, pB->m_oi), std::max(pA->m_oi, pB->m_oi)}},
+        {"in the player's turn a click orders", false, true, 0, 1, {}},
+        {"in another player's turn a click does nothing", false, true, 1, 0, {}},
+        {"nor does a Space click", true, true, 1, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        g_OwnSelection.Clear();
+        pTank->m_Entries.clear();
+        g_GameRules.m_Settings.m_nStyle = c.bTurnBased ? 3 : 0;
+        g_GameRules.m_dwPassed |= PHASE_OPENING;
+        g_GameRules.m_nTurnPlayer = c.nTurnPlayer;
+        g_abKeyboardState[DIK_SPACE] = c.bSpace ? 0x80 : 0;
+        DDSendMessage(pPanel, WM_COMMAND, MAKEWPARAM(pTank->GetId(), BN_CLICKED), reinterpret_cast<LPARAM>(pTank));
+        g_abKeyboardState[DIK_SPACE] = 0;
+        EXPECT_EQ(pTank->m_Entries.size(), c.nEntries);
+        std::vector<uint16_t> selected;
+        for (int i = 0; i < g_OwnSelection.GetCount(); ++i) selected.push_back(g_OwnSelection[i]);
+        std::sort(selected.begin(), selected.end());
+        EXPECT_EQ(selected, c.selected);
+    }
+    g_GameRules.m_Settings.m_nStyle = 0;
+    g_GameRules.m_nTurnPlayer = 0;
+}

@@ -1,6 +1,6 @@
 // The end of a match: what each game-over reason posts, the command that returns to the mode
-// that started the match, the end values of the ranking, the extra score and the results that
-// outlive the release of the match.
+// that started the match, the end values of the ranking, the extra score, the results that
+// outlive the release of the match and the menus' display that the end brings up.
 #include "RulesTestWorld.h"
 
 #include "match/GameOver.h"
@@ -12,6 +12,8 @@
 #include "objects/Merit.h"
 #include "net/NetSeams.h"
 #include "../platform/TempFolders.h"
+
+#include "win/ddlayer.h"
 
 #include <cstring>
 #include <optional>
@@ -78,9 +80,14 @@ protected:
         SetLobbyConnection(&m_Lobby);
         g_bRecordReplay = 0;
         g_bLobbyMode = 0;
+        m_nSurfaces = KvLiveSurfaceCount();
     }
     void TearDown() override
     {
+        // The end of a match brings the menus' display up, as in the program; it goes as when
+        // the program closes, and nothing of it stays behind for the next test.
+        ShutdownDisplay();
+        EXPECT_EQ(m_nSurfaces, KvLiveSurfaceCount()) << "every surface released";
         SetNetworkStandIn(nullptr);
         SetResultsStandIn(nullptr);
         SetLobbyConnection(nullptr);
@@ -111,6 +118,7 @@ protected:
     std::optional<TempFolders> m_Folders;
     std::string m_strSavedGame;
     std::string m_strSavedUser;
+    int m_nSurfaces = 0;
 };
 
 TEST_F(GameOverTest, EachReasonPostsItsCommand)
@@ -313,6 +321,26 @@ TEST_F(GameOverTest, TheResultsOutliveTheReleaseOfTheMatch)
     // Afterwards the records are reset.
     EXPECT_EQ(nullptr, g_aPlayers[1].m_pFirstSnapshot);
     EXPECT_EQ(std::vector<int>{19067}, Posts());
+}
+
+// The menus' display that the end of a match brings up goes whole, with the cursors' pictures
+// made on it: when the next match's display takes its place and when the program closes.
+TEST_F(GameOverTest, TheMenusDisplayLeavesNoSurfaceWhenItGoes)
+{
+    struct Case {
+        const char* what;
+        void (*pfnTakeDown)();
+    } cases[] = {
+        {"the next match takes the screen", TearDownDisplay},
+        {"the program closes", ShutdownDisplay},
+    };
+    for (const Case& c : cases) {
+        StartMatch(Settings(2));
+        OnGameEnded();
+        ASSERT_GT(KvLiveSurfaceCount(), m_nSurfaces) << c.what << ": the menus' display is up";
+        c.pfnTakeDown();
+        EXPECT_EQ(m_nSurfaces, KvLiveSurfaceCount()) << c.what;
+    }
 }
 
 TEST_F(GameOverTest, ALeaverSeesResultsOnlyOfADecidedMatch)

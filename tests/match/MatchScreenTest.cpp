@@ -25,7 +25,9 @@
 
 #include "3derr.h"
 #include "Model.h"
+#include "Render.h"
 #include "SpinningModel.h"
+#include "Viewport.h"
 
 #include <algorithm>
 #include <memory>
@@ -512,6 +514,24 @@ TEST_F(MatchScreenTest, ThePreviewTurnsToTheOldYawAndSpins)
     panel->RefreshPanel();
     EXPECT_EQ(preview->GetModel(), nullptr) << "rifles without a model show none";
     g_aUnitSpecs[0][kTank].pModel = g_aUnitSpecs[0][kCarrier].pModel = nullptr;
+}
+
+TEST_F(MatchScreenTest, TheShownPanelDrawsItsPreviewInViewOne)
+{
+    ASSERT_EQ(1, InitRender());
+    MakePreviewView();
+    ASSERT_NE(viewport[kPreviewView].GetViewport(), nullptr);
+    EXPECT_EQ(viewport[kPreviewView].m_bActive, 0u) << "made switched off";
+    CInitialUnitsPanel* panel = Panel();
+    panel->Show();
+    EXPECT_EQ(viewport[kPreviewView].m_bActive, 1u);
+    EXPECT_EQ(viewport[kPreviewView].m_pRoot, panel->GetModelPreview()->GetRoot());
+    panel->Hide();
+    EXPECT_EQ(viewport[kPreviewView].m_bActive, 0u);
+    EXPECT_EQ(viewport[kPreviewView].m_pRoot, nullptr);
+    DestroyMasterInterface();
+    m_pScreen = nullptr;
+    DoneRender();
 }
 
 TEST_F(MatchScreenTest, ThePictureOfThePanel)

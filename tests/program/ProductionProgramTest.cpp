@@ -1,14 +1,21 @@
-// The vehicle panel in the real program, headless: a match the runner saved once the player's
-// truck has put up a vehicle factory is loaded from the game menu's "Load Game"; the panel's
-// tab opens it, a click on the first vehicle's button orders one at the factory and a right
-// click takes the order back; then the men panel is opened.
+// The production panels in the real program, headless, in matches the runner saved and the game
+// menu's "Load Game" restores: the vehicle panel orders a vehicle at the factory the player's
+// truck put up and a right click takes the order back; the men panel hires a worker offer; and
+// the corpus scenario "panelorders": a power station bought, placed and turned with the
+// placement tool, a truck ordered and born, a soldier bought, an offer hired, the risen station
+// turned with the rotation tool, all with the icons and markers shown and switched off.
+#include "../support/CommandLog.h"
+#include "../support/FileContents.h"
 #include "ProgramRunner.h"
 #include "ReferencePicture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -92,5 +99,153 @@ TEST(ProductionProgram, TheMenPanelHiresAWorkerOffer)
         const kvtest::Picture shot = run.Screenshot(std::string(pszName) + ".png");
         ASSERT_EQ(shot.pixels.size(), 640u * 480u) << run.err;
         kvtest::ExpectReferencePicture(std::string(KV_PROGRAM_TEST_DIR) + "/ref", std::string("offer_") + pszName, shot);
+    }
+}
+
+namespace {
+
+// The corpus scenario "panelorders" (tests/match/corpus): the runner plays its match file to
+// the saved game's slice (its two build orders: the player's entry door and a vehicle
+// factory), the program restores it and buys, orders and turns through the panels and the
+// building tools; the scenario's later script lines are what the program sent, its log the
+// program's world.
+const fs::path kPanelCorpus = fs::path(KV_PROGRAM_TEST_DIR) / ".." / "match" / "corpus";
+constexpr int kPanelOrdersSaveSlice = 120;
+
+// The buttons and the places on the screen of the restored match.
+const char* const kBuildingTab = "414 462";
+const char* const kVehicleTab = "378 462";
+const char* const kMenTab = "270 462";
+const char* const kPowerStationButton = "334 419";   // the building panel's fourth
+const char* const kResourceTruckButton = "238 419";  // the vehicle panel's second
+const char* const kFirstSoldierButton = "190 419";
+const char* const kFirstOfferButton = "334 419";     // right of the three infantry kinds
+const char* const kStationPlace = "180 260";
+const char* const kStationFacing = "280 265";
+const char* const kRisenStation = "180 250";
+
+std::string PanelOrdersScript()
+{
+    // "Load Game", the saved game, "Load": the match is up by 12 s.
+    std::string s = ScriptLine(5000, "click 320 70") + ScriptLine(8500, "click 320 158") + ScriptLine(9000, "click 270 330");
+    // The building panel buys a power station: the ghost follows the pointer from the door to
+    // its place (cursor 22), a click fixes it, the pointer turns it (cursor 21), a click buys it.
+    s += ScriptLine(14000, std::string("click ") + kBuildingTab) + ScriptLine(14500, std::string("click ") + kPowerStationButton);
+    s += ScriptLine(15000, "move 200 250") + ScriptLine(15500, std::string("move ") + kStationPlace) +
+         ScriptLine(16500, "screenshot placing.png") + ScriptLine(17000, std::string("click ") + kStationPlace);
+    s += ScriptLine(17500, "move 260 270") + ScriptLine(18000, std::string("move ") + kStationFacing) +
+         ScriptLine(18500, "screenshot turning.png") + ScriptLine(19000, std::string("click ") + kStationFacing);
+    // A resource truck ordered at the factory; a soldier bought and a worker hired.
+    s += ScriptLine(20000, std::string("click ") + kVehicleTab) + ScriptLine(20500, std::string("click ") + kResourceTruckButton) +
+         ScriptLine(21500, "screenshot ordered.png");
+    s += ScriptLine(22000, std::string("click ") + kMenTab) + ScriptLine(22500, std::string("click ") + kFirstSoldierButton) +
+         ScriptLine(23500, std::string("click ") + kFirstOfferButton);
+    // The truck was born and the station has risen; the station is selected and turned with the
+    // rotation tool; the tool opened again is cancelled by a right click.
+    s += ScriptLine(58000, std::string("click ") + kVehicleTab) + ScriptLine(59000, "screenshot born.png");
+    s += ScriptLine(60500, std::string("click ") + kRisenStation) + ScriptLine(61500, "click 128 404") +
+         ScriptLine(62000, "move 120 200") + ScriptLine(62500, "move 110 190") + ScriptLine(64000, "click 110 190") +
+         ScriptLine(69000, "screenshot turned.png");
+    s += ScriptLine(69500, "click 128 404") + ScriptLine(70000, "move 200 300") + ScriptLine(70500, "rbuttondown 200 300") +
+         ScriptLine(70700, "rbuttonup 200 300") + ScriptLine(72500, "close");
+    return s;
+}
+
+// The runner stops at the saved game's slice, before the program's commands.
+CommandLogRun PlayPanelOrders(bool bOverlays)
+{
+    return PlaySavedMatchWithCommandLog("panels", ReadFileText(kPanelCorpus / "panelorders.match"), kPanelOrdersSaveSlice,
+                                        PanelOrdersScript(), {{"KOLVANE_OVERLAYS", bOverlays ? "1" : "0"}}, 300);
+}
+
+// A little-endian field of a script line's body (the bytes after "raw TYPE"), 2 or 4 bytes
+// wide, at the message's offset (the 12-byte header is not in the line); -1 when it is short.
+int64_t CommandField(const std::string& line, size_t nOffset, size_t nWidth = 4)
+{
+    const size_t nRaw = line.find(" raw ");
+    if (nRaw == std::string::npos || nOffset < 12) return -1;
+    std::istringstream words(line.substr(nRaw + 5));
+    int nType = 0;
+    words >> nType;
+    std::vector<uint8_t> body;
+    for (std::string b; words >> b;) body.push_back(uint8_t(std::stoul(b, nullptr, 16)));
+    if (body.size() < nOffset - 12 + nWidth) return -1;
+    uint32_t n = 0;
+    for (size_t i = 0; i < nWidth; ++i) n |= uint32_t(body[nOffset - 12 + i]) << (8 * i);
+    return nWidth == 4 ? int64_t(int32_t(n)) : int64_t(n);
+}
+
+std::string CommandLine(const std::string& commands, int nType)
+{
+    const size_t nAt = commands.find(" raw " + std::to_string(nType) + " ");
+    if (nAt == std::string::npos) return {};
+    const size_t nStart = commands.rfind('\n', nAt);
+    const size_t nFrom = nStart == std::string::npos ? 0 : nStart + 1;
+    return commands.substr(nFrom, commands.find('\n', nAt) - nFrom);
+}
+
+} // namespace
+
+TEST(ProductionProgram, PanelsAndToolsBuyOrderAndTurnAsTheCorpusScenarioRecordsThem)
+{
+    const CommandLogRun shown = PlayPanelOrders(true);
+    ASSERT_FALSE(shown.run.timedOut) << shown.run.err;
+    ASSERT_EQ(shown.run.status, 0) << shown.run.err;
+    EXPECT_NE(shown.run.err.find("BeginSavedGame(panels-" + std::to_string(kPanelOrdersSaveSlice)), std::string::npos)
+        << shown.run.err;
+
+    // What the program sent, in its order: the station bought where the tool placed it, the
+    // truck ordered at the factory (not as a waiting order), the soldier bought, the offer
+    // hired, the risen station turned, the second opening of the tool cancelled.
+    const std::vector<int> expected = {121, 39, 81, 71, 88, 102};
+    EXPECT_EQ(CommandLogTypes(shown.commands), expected) << shown.commands;
+    EXPECT_NE(shown.run.err.find("The production panel orders unit record 26 for button"), std::string::npos);
+    EXPECT_EQ(shown.run.err.find("at factory -1"), std::string::npos) << shown.run.err;
+    const std::string rotate = CommandLine(shown.commands, 88), cancel = CommandLine(shown.commands, 102);
+    ASSERT_FALSE(rotate.empty() || cancel.empty()) << shown.commands;
+    EXPECT_EQ(CommandField(rotate, 12, 2), CommandField(cancel, 12, 2)) << "both tools were opened for the station";
+
+    // The icons and markers switched off change nothing: the same commands in the same slices,
+    // the same world after every slice.
+    const CommandLogRun bare = PlayPanelOrders(false);
+    ASSERT_EQ(bare.run.status, 0) << bare.run.err;
+    EXPECT_EQ(bare.commands, shown.commands);
+    const std::vector<std::string> shownSlices = SliceLogBlocks(shown.slices), bareSlices = SliceLogBlocks(bare.slices);
+    EXPECT_GT(shownSlices.size(), 180u) << "the runs played too few slices to compare";
+    ASSERT_EQ(shownSlices.size(), bareSlices.size());
+    for (size_t i = 0; i < shownSlices.size(); ++i)
+        ASSERT_EQ(shownSlices[i], bareSlices[i]) << "the overlays changed the world";
+
+    // The corpus scenario's script after the saved game's slice is what the program sent, and
+    // its log holds the program's world.
+    const std::string match = ReadFileText(kPanelCorpus / "panelorders.match");
+    ASSERT_FALSE(shown.commands.empty());
+    const size_t nFirst = match.find("\n" + shown.commands.substr(0, shown.commands.find('\n') + 1));
+    ASSERT_NE(nFirst, std::string::npos) << "write the corpus scenario anew from the program's commands";
+    EXPECT_EQ(match.substr(nFirst + 1), shown.commands) << "write the corpus scenario anew from the program's commands";
+    std::string why;
+    EXPECT_TRUE(LogHoldsSlices(ReadFileText(kPanelCorpus / "panelorders.log"), shown.slices, &why)) << why;
+
+    // The runner plays the scenario twice alike. At its end the station stands, the truck was
+    // produced and has left the factory, and the player paid the prices the panels showed and
+    // sent (the station, the soldier, the offer) and nothing else.
+    const ProgramRun twice = RunMatchRunner({"--time=100000", "--twice", "--report", (kPanelCorpus / "panelorders.match").string()});
+    ASSERT_EQ(twice.status, 0) << twice.err;
+    const size_t nEnd = twice.out.rfind("\nend at ");
+    ASSERT_NE(nEnd, std::string::npos) << twice.out;
+    const std::string player = twice.out.substr(nEnd, twice.out.find("  player 1 ", nEnd) - nEnd);
+    EXPECT_NE(player.find("Power station 1"), std::string::npos) << player;
+    EXPECT_NE(player.find("units produced 1,"), std::string::npos) << player;
+    EXPECT_NE(player.find("factory orders: 0 in production, 0 waiting"), std::string::npos) << player;
+    const int64_t nPaid = CommandField(CommandLine(shown.commands, 121), 12) + CommandField(CommandLine(shown.commands, 81), 12) +
+                      CommandField(CommandLine(shown.commands, 71), 16);
+    EXPECT_NE(player.find("credits " + std::to_string(100000 - nPaid) + "\n"), std::string::npos) << nPaid << player;
+
+    // The ghost at its place with the invalid-place cursor of a purchase (22), turned with the
+    // turning cursor (21); the order's progress; the truck counted; the station turned.
+    for (const char* pszName : {"placing", "turning", "ordered", "born", "turned"}) {
+        const kvtest::Picture shot = shown.run.Screenshot(std::string(pszName) + ".png");
+        ASSERT_EQ(shot.pixels.size(), 640u * 480u) << shown.run.err;
+        kvtest::ExpectReferencePicture(std::string(KV_PROGRAM_TEST_DIR) + "/ref", std::string("panelorders_") + pszName, shot);
     }
 }

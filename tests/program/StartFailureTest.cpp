@@ -158,3 +158,18 @@ TEST(StartFailure, WithoutADisplayAWindowIsRefusedWithStatusOne)
         EXPECT_NE(run.err.find("--headless"), std::string::npos) << run.err;
     }
 }
+
+TEST(StartFailure, AnOverlaySwitchOtherThanZeroOrOneStopsTheGameWithStatusTwo)
+{
+    for (const char* pszValue : {"off", "2", "00"}) {
+        SCOPED_TRACE(pszValue);
+        ProgramRunOptions options;
+        options.env["KOLVANE_OVERLAYS"] = pszValue;
+        options.timeoutSeconds = 60;
+        const ProgramRun run = RunProgram(options);
+        ASSERT_FALSE(run.timedOut);
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_NE(run.err.find(std::string("KOLVANE_OVERLAYS must be 0 or 1, not \"") + pszValue + "\""), std::string::npos)
+            << run.err;
+    }
+}

@@ -1,8 +1,11 @@
-// The trade toolbar in the game program, headless: a Full Strategy saved game written by the
-// match runner restored through "Load Game"; the RES tab opens the toolbar; the trickle sale
-// is switched off and applied, a hundred steel sold, steel bought, and the selected tank
-// given to player 2. What the windows sent and what the commands did is read from the trace;
-// the toolbar's first look and the given tank's new colours are in the screenshots.
+// The trade toolbar in the game program, headless: the corpus scenario "trade" (a Full
+// Strategy match) saved by the match runner and restored through "Load Game"; the RES tab
+// opens the toolbar; the trickle sale is switched off and applied, a hundred steel sold, steel
+// bought, and the selected tank given to player 2. What the windows sent and what the commands
+// did is read from the trace; the toolbar's first look and the given tank's new colours are in
+// the screenshots. The commands the program sent are the scenario's script, and the runner's
+// log of it holds the program's world.
+#include "FileContents.h"
 #include "ProgramRunner.h"
 
 #include <gtest/gtest.h>
@@ -16,13 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The human's two tanks at his base, two computer players; gifts of units allowed (the
-// default options).
-const char* const kTradeMatch = "[Match]\nLevel=pocket\n"
-                                "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=5\nInitial.Credits=100000\nInitial.Steel=1000\n"
-                                "[Seat0]\nKind=scripted\nCountry=3\nUnits=31 -200 -150  31 -160 -150\n"
-                                "[Seat1]\nKind=computer\nCountry=5\n"
-                                "[Seat2]\nKind=computer\nCountry=6\n";
+// The scenario: the human's two tanks at his base, two computer players; gifts of units allowed
+// (the default options). The runner saves it at slice 4.
+const fs::path kCorpus = fs::path(KV_PROGRAM_TEST_DIR) / ".." / "match" / "corpus";
 constexpr int kTradeSaveSlice = 4;
 
 // The commands the toolbar sent, in their order, as the trace tells them.
@@ -43,10 +42,15 @@ TEST(TradeProgram, TheToolbarSellsBuysStopsTheTrickleAndGivesATank)
 {
     const fs::path root = PrivateGameFolder();
     ASSERT_FALSE(root.empty());
-    const ProgramRun saving = WriteRunnerSavedGame(root, "trade", kTradeMatch, kTradeSaveSlice);
+    const std::string match = ReadFileText(kCorpus / "trade.match");
+    ASSERT_NE(match.find("[Script]\n"), std::string::npos);
+    std::string base, corpusSent;
+    SplitCorpusScript(match, kTradeSaveSlice, &base, &corpusSent);
+    const ProgramRun saving = WriteRunnerSavedGame(root, "trade", base, kTradeSaveSlice);
     ASSERT_EQ(saving.status, 0) << saving.err;
 
     ProgramRunOptions options = GameMenuRunOptions(root, 300);
+    options.env["KOLVANE_COMMAND_LOG"] = (root / "trade.txt").string();
     // "Load Game", the saved game, "Load"; the RES tab (the eighth from the right of the
     // button bar); in the toolbar at the right edge (its client area from (476, 4)): the
     // trickle check box and apply; sell mode, the steel slider's track right of the thumb,
@@ -75,6 +79,7 @@ TEST(TradeProgram, TheToolbarSellsBuysStopsTheTrickleAndGivesATank)
                      "37000 screenshot given.png\n"
                      "37500 close\n";
     const ProgramRun run = RunProgram(options);
+    const std::string sentCommands = ReadFileText(root / "trade.txt"), slices = ReadFileText(root / "trade.log");
     std::error_code ec;
     ASSERT_FALSE(run.timedOut) << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
@@ -99,5 +104,8 @@ TEST(TradeProgram, TheToolbarSellsBuysStopsTheTrickleAndGivesATank)
     const kvtest::Picture giving = run.Screenshot("giving.png"), given = run.Screenshot("given.png");
     ASSERT_EQ(giving.pixels.size(), 640u * 480u) << run.err;
     EXPECT_NE(giving.pixels, given.pixels) << "the tank changes colour and drives off";
+    EXPECT_EQ(corpusSent, sentCommands) << "write the corpus scenario's script anew from the program's commands";
+    std::string why;
+    EXPECT_TRUE(LogHoldsSlices(ReadFileText(kCorpus / "trade.log"), slices, &why)) << why;
     if (!HasFailure()) fs::remove_all(root, ec);
 }

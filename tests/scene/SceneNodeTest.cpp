@@ -224,6 +224,44 @@ TEST_F(NodeTest, WorldAnglesFollowTheParent)
     EXPECT_NEAR(-10.0f * std::sin(0.5f), p->x, 1e-4f);
 }
 
+// Whatever happened to the node since, its world angles after an update are those its world
+// matrix gives, to the bit: a move without a turn, a turn, the parent's turn, another order, a
+// turn back, and angles written over in between (as the game's rounding of them does).
+TEST_F(NodeTest, WorldAnglesAreAlwaysThoseOfTheWorldMatrix)
+{
+    C3DObject root;
+    C3DObject* child = new C3DObject();
+    root.Attach(child, 0);
+    struct Step {
+        const char* what;
+        void (*pfnDo)(C3DObject& root, C3DObject& child);
+    } steps[] = {
+        {"first update", [](C3DObject&, C3DObject& c) { c.SetRotation(0.3f, -0.7f, 1.1f); }},
+        {"a move without a turn", [](C3DObject&, C3DObject& c) { c.SetPosition(5, 0, 2); }},
+        {"angles written over, then a move", [](C3DObject&, C3DObject& c) {
+             c.eWorldRot.x = c.eWorldRot.y = c.eWorldRot.z = 9.0f;
+             c.SetPosition(6, 0, 2);
+         }},
+        {"a turn", [](C3DObject&, C3DObject& c) { c.SetRotation(0.3f, -0.6f, 1.1f); }},
+        {"the parent's turn", [](C3DObject& r, C3DObject&) { r.SetRotation(0, 0.5f, 0); }},
+        {"another order", [](C3DObject&, C3DObject& c) { c.SetRotationOrder(258); }},
+        {"the order back", [](C3DObject&, C3DObject& c) { c.SetRotationOrder(513); }},
+        {"a turn back", [](C3DObject&, C3DObject& c) { c.SetRotation(0.3f, -0.7f, 1.1f); }},
+    };
+    for (const Step& step : steps) {
+        step.pfnDo(root, *child);
+        root.SetMoved(true, true);
+        child->UpdateTransform(0);
+        CEuler expected;
+        expected.m_nOrder = child->eRot.m_nOrder;
+        expected.FromMatrix(&child->mWorld);
+        EXPECT_EQ(expected.m_nOrder, child->eWorldRot.m_nOrder) << step.what;
+        EXPECT_EQ(std::bit_cast<uint32_t>(expected.x), std::bit_cast<uint32_t>(child->eWorldRot.x)) << step.what;
+        EXPECT_EQ(std::bit_cast<uint32_t>(expected.y), std::bit_cast<uint32_t>(child->eWorldRot.y)) << step.what;
+        EXPECT_EQ(std::bit_cast<uint32_t>(expected.z), std::bit_cast<uint32_t>(child->eWorldRot.z)) << step.what;
+    }
+}
+
 TEST_F(NodeTest, BoxBeyondTheFarPlaneCullsTheSubtreeAndStraddlingBoxesAreClipped)
 {
     C3DObject root;

@@ -1,5 +1,7 @@
 #include "ProgramRunner.h"
 
+#include "FileContents.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -252,6 +254,30 @@ ProgramRun WriteRunnerSavedGame(const std::filesystem::path& root, const std::st
     return run;
 }
 
+CommandLogRun PlaySavedMatchWithCommandLog(const std::string& strName, const std::string& strMatch, int nSaveSlice,
+                                           const std::string& script, const std::map<std::string, std::string>& env,
+                                           int nTimeoutSeconds)
+{
+    CommandLogRun r;
+    const fs::path root = PrivateGameFolder();
+    if (root.empty()) {
+        ADD_FAILURE() << "no game folder";
+        return r;
+    }
+    const ProgramRun saving = WriteRunnerSavedGame(root, strName, strMatch, nSaveSlice);
+    EXPECT_EQ(saving.status, 0) << saving.err;
+    ProgramRunOptions options = GameMenuRunOptions(root, nTimeoutSeconds);
+    for (const auto& [key, value] : env) options.env[key] = value;
+    options.env["KOLVANE_COMMAND_LOG"] = (root / (strName + ".txt")).string();
+    options.script = script;
+    r.run = RunProgram(options);
+    r.commands = ReadFileText(root / (strName + ".txt"));
+    r.slices = ReadFileText(root / (strName + ".log"));
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    return r;
+}
+
 std::filesystem::path PrivateGameFolder()
 {
     char tmpl[] = "/tmp/kvgameXXXXXX";
@@ -296,4 +322,34 @@ kvtest::Picture ProgramRun::Screenshot(const std::string& name) const
         return {};
     }
     return picture;
+}
+
+bool LogHoldsSlices(const std::string& log, const std::string& slices, std::string* pWhy)
+{
+    const std::string first = slices.substr(0, slices.find('\n') + 1);
+    const size_t nFrom = first.empty() ? std::string::npos : log.find(first);
+    if (nFrom == std::string::npos) {
+        *pWhy = "the log does not hold the program's first slice: " + first;
+        return false;
+    }
+    if (log.compare(nFrom, slices.size(), slices) != 0) {
+        *pWhy = "the runner's log of the scenario differs from the program's world";
+        return false;
+    }
+    return true;
+}
+
+void SplitCorpusScript(const std::string& match, int nSaveSlice, std::string* pBase, std::string* pSent)
+{
+    pBase->clear();
+    pSent->clear();
+    const size_t nScript = match.find("[Script]\n");
+    if (nScript == std::string::npos) {
+        *pBase = match;
+        return;
+    }
+    *pBase = match.substr(0, nScript + 9);
+    std::istringstream lines(match.substr(nScript + 9));
+    for (std::string line; std::getline(lines, line);)
+        (std::atoi(line.c_str()) <= nSaveSlice ? *pBase : *pSent) += line + "\n";
 }

@@ -80,6 +80,27 @@ std::filesystem::path PrivateGameFolder();
 ProgramRun WriteRunnerSavedGame(const std::filesystem::path& root, const std::string& strName,
                                 const std::string& strMatch, int nSaveSlice);
 
+// A run of the game that wrote its command log (KOLVANE_COMMAND_LOG): what it sent, as the match
+// runner's script lines, and its world after every slice.
+struct CommandLogRun {
+    ProgramRun run;
+    std::string commands;
+    std::string slices;
+};
+// The runner saves the match at the slice (WriteRunnerSavedGame, in a game folder of the run's
+// own), then the game plays the input script from its menus (GameMenuRunOptions; the script
+// loads the saved game) with the extra environment and its command log on.
+CommandLogRun PlaySavedMatchWithCommandLog(const std::string& strName, const std::string& strMatch, int nSaveSlice,
+                                           const std::string& script, const std::map<std::string, std::string>& env,
+                                           int nTimeoutSeconds);
+// A corpus scenario played from a saved game: its match file up to its script's lines of the
+// saved slice (the base the runner plays before it saves) and the lines after it (what the
+// program sent).
+void SplitCorpusScript(const std::string& match, int nSaveSlice, std::string* pBase, std::string* pSent);
+// Whether a runner's slice log holds a program's slice log (KOLVANE_COMMAND_LOG's, from the
+// slice the program started at) unchanged; else why not.
+bool LogHoldsSlices(const std::string& log, const std::string& slices, std::string* pWhy);
+
 // A 64-bit FNV-1a checksum, as 16 hex digits, of the pixel rows of a BMP file's contents (what
 // follows its 54-byte header); empty when the text is too short to be one.
 std::string BitmapPixelChecksum(const std::string& bmp);

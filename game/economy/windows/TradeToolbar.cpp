@@ -8,12 +8,9 @@
 #include "match/GameRules.h"
 #include "match/MatchGlobals.h"
 #include "match/Player.h"
-#include "setup/PreviewView.h"
 #include "input/ViewRects.h"
 #include "ShellServices.h"
 #include "shell/GameText.h"
-
-#include "Viewport.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -99,17 +96,6 @@ CTradeToolbar::~CTradeToolbar()
         SetMainViewRect(&view);
     }
     if (CModelPreviewWnd* pPreview = GetModelPreview()) pPreview->Deactivate();
-    ReleaseMadePreviewView();
-}
-
-// The view 1 the toolbar made for its preview goes with the preview.
-void CTradeToolbar::ReleaseMadePreviewView()
-{
-    if (!m_bMadePreviewView) return;
-    m_bMadePreviewView = false;
-    viewport[kPreviewView].m_bActive = 0;
-    viewport[kPreviewView].m_pRoot = nullptr;
-    viewport[kPreviewView].Release();
 }
 
 CDDStatic* CTradeToolbar::GetCaption() const
@@ -142,19 +128,11 @@ void CTradeToolbar::ShowPreview(bool bShow)
     if (CDDStatic* pCaption = GetCaption()) pCaption->SetColors(0, bShow ? kDDTransparentKey : kTradeToolbarBackground);
     if (bShow) {
         pPreview->m_dwStyle |= WS_VISIBLE;
-        if (IsShown()) {
-            // View 1 draws the preview's scene; the match makes it when a preview first needs it.
-            const RECT r = pPreview->GetScreenRect();
-            CViewport& view = viewport[kPreviewView];
-            if (!view.GetViewport()) m_bMadePreviewView = view.Create(r.left, r.top, r.right - r.left, r.bottom - r.top);
-            if (view.GetViewport()) TakePreviewView(r, pPreview->GetRoot(), 1.0f, g_fFarPlane > 1.0f ? g_fFarPlane : 5000.0f);
-            pPreview->Activate();
-        }
+        if (IsShown()) pPreview->Activate();
     } else {
         pPreview->m_dwStyle &= ~WS_VISIBLE;
         pPreview->SetModel(nullptr);
         pPreview->Deactivate();
-        ReleaseMadePreviewView();
     }
 }
 

@@ -59,11 +59,9 @@ public:
 private:
     void Open(int nButtonId, CGameSubDialog* pWindow);
     void ShowPreview(bool bShow);
-    void ReleaseMadePreviewView();
 
     CGameSubDialog* m_pSubWindow = nullptr;
     CDDScrollBar* m_pScrollBar = nullptr;
-    bool m_bMadePreviewView = false;
 };
 
 // The trickle sale's settings: a copy of the local player's, sent only by the apply button.

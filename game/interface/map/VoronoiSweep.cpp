@@ -40,7 +40,8 @@ struct HalfEdge {
 
 // The edge of a half-edge that was taken out of the beach line; the node stays for the
 // buckets of the edge list that still point at it.
-Edge* const kDeletedEdge = reinterpret_cast<Edge*>(static_cast<uintptr_t>(-2));
+Edge g_DeletedEdge;
+Edge* const kDeletedEdge = &g_DeletedEdge;
 
 // Nodes come in blocks of a size fixed per run; returned nodes are handed out again. The
 // blocks are kept until the run ends.
