@@ -9,7 +9,10 @@
 #include "economy/Deposits.h"
 #include "interface/IconDisplay.h"
 #include "interface/ObjectIdList.h"
+#include "interface/map/MarkerLibrary.h"
 #include "interface/map/TopdownMap.h"
+#include "interface/map/TopdownTexture.h"
+#include "match/PlayerModels.h"
 #include "landscape/Landscape.h"
 #include "landscape/LandscapeScene.h"
 #include "landscape/MainView.h"
@@ -62,6 +65,11 @@ protected:
         // The flare and head-light pictures of the pings, as the level load makes them.
         LightMaterial(&g_FlareMaterial, "flare.bmp");
         LightMaterial(&g_HeadLightMaterial, "headl.bmp");
+        // One landscape tile whose texture is the flare's 16-bit picture: the resource discs'
+        // textures are made in its format.
+        m_TileModel.m_Materials.push_back(g_FlareMaterial);
+        m_Tile.pModel = &m_TileModel;
+        g_LandscapeTiles.push_back(&m_Tile);
         g_pTopdownMap = new _Topdown_Map();
         const float rc[4] = {float(kMapRect.left), float(kMapRect.right), float(kMapRect.top), float(kMapRect.bottom)};
         g_pTopdownMap->Set_View_Rect(rc);
@@ -70,6 +78,13 @@ protected:
     void TearDown() override
     {
         DeleteTopdownMap();
+        g_bTopdownMapShown = false;
+        g_LandscapeTiles.clear();
+        m_Tile.pModel = nullptr;
+        m_TileModel.m_Materials.clear();
+        for (C3DModel*& pPile : g_ResourcePileModels)
+            if (pPile == &m_PileModel) pPile = nullptr;
+        m_PileModel.m_Materials.clear();
         viewport[kTopdownViewport].Release();
         FreeAllMaterials();
         g_FlareMaterial = CMaterial();
@@ -128,6 +143,9 @@ protected:
     }
 
     CLandscape m_Land;
+    CLandscapeTile m_Tile;
+    C3DModel m_TileModel;
+    C3DModel m_PileModel;
     int32_t m_nHumans = 0, m_nComputers = 0;
 };
 
@@ -278,6 +296,66 @@ TEST_F(TopdownRenderTest, NothingIsDrawnWithoutAView)
     DrawFrame();
     EXPECT_TRUE(g_pTopdownMap->m_Units.empty());
     EXPECT_EQ(g_pTopdownMap->m_fLastUnitScan, 0.0f);
+}
+
+TEST_F(TopdownRenderTest, ResourceTexturesAreFilledInTheTilesFormatAndPileModelsTakeTheirPlace)
+{
+    _Topdown_Map& map = *g_pTopdownMap;
+    ASSERT_EQ(map.Resource_Textures.size(), 11u);
+    EXPECT_EQ(map.m_OwnedTextures.size(), 11u);
+    // The phosnit texture holds the kind's colour in the tile's pixel format.
+    IDirectDrawSurface4* pSurface = GetTextureSurface(map.Resource_Textures[4]);
+    ASSERT_NE(pSurface, nullptr);
+    DDSURFACEDESC2 d = {};
+    ASSERT_TRUE(LockTextureSurface(pSurface, &d, DDLOCK_READONLY));
+    const DDPIXELFORMAT& f = d.ddpfPixelFormat;
+    EXPECT_EQ(d.dwWidth, 16u);
+    EXPECT_EQ(GetPixel16(&d, 5, 5), WORD(ArgbToPixel(0xFF1919E5, f.dwRBitMask, f.dwGBitMask, f.dwBBitMask,
+                                                    (f.dwFlags & DDPF_ALPHAPIXELS) ? f.dwRGBAlphaBitMask : 0)));
+    pSurface->Unlock(nullptr);
+    pSurface->Release();
+
+    // A pile model with a material gives its own texture, which the map does not own.
+    m_PileModel.m_Materials.push_back(g_HeadLightMaterial);
+    g_ResourcePileModels[2] = &m_PileModel;
+    map.BuildResourceTextures();
+    EXPECT_EQ(map.Resource_Textures[2], g_HeadLightMaterial.m_pCurrentTexture);
+    EXPECT_EQ(map.m_OwnedTextures.size(), 10u);
+    for (IDirect3DTexture2* p : map.m_OwnedTextures) EXPECT_NE(p, g_HeadLightMaterial.m_pCurrentTexture);
+}
+
+TEST_F(TopdownRenderTest, LostUnitsAndBlastsPingTheShownMap)
+{
+    _Topdown_Map& map = *g_pTopdownMap;
+    const Vec3 at(10.0f, 5.0f, 20.0f);
+    // Hidden, the map takes no pings from the game.
+    EXPECT_FALSE(MapShowsPings());
+    g_bTopdownMapShown = true;
+    ASSERT_TRUE(MapShowsPings());
+    // A lost unit: the death style, 100 above the place, without a colour of its own.
+    AddMapPing(39, 2.0f, &at, PlayerMapColour(1));
+    ASSERT_EQ(map.m_TimedPings.size(), 1u);
+    EXPECT_EQ(map.m_TimedPings.front().bHasColour, 0);
+    EXPECT_FLOAT_EQ(map.m_TimedPings.front().Info.vPosition.y, 105.0f);
+    EXPECT_FLOAT_EQ(map.m_TimedPings.front().Info.fScale, 2.0f);
+    // A blast of player 1: both styles of kind 3 in the player's map colour.
+    map.m_TimedPings.clear();
+    MarkBlastOnTopDownMap(3, 12.0f, &at, 1);
+    ASSERT_EQ(map.m_TimedPings.size(), 2u);
+    Vec3 want;
+    map.Get_Player_Color(&want, 1);
+    for (const Timed_Ping& ping : map.m_TimedPings) {
+        EXPECT_EQ(ping.bHasColour, 1);
+        EXPECT_FLOAT_EQ(ping.vColour.x, want.x);
+        EXPECT_FLOAT_EQ(ping.Info.fScale, 12.0f);
+    }
+    // A kind no style is registered for adds nothing.
+    AddMapPing(80, 1.0f, &at, 0);
+    EXPECT_EQ(map.m_TimedPings.size(), 2u);
+    // The map's colour of player 1 (red 220, green 60, blue 40), packed red low.
+    const uint32_t c = PlayerMapColour(1);
+    EXPECT_EQ(c & 0xFF, uint32_t(want.x * 255.0f));
+    EXPECT_EQ((c >> 16) & 0xFF, uint32_t(want.z * 255.0f));
 }
 
 } // namespace

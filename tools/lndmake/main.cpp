@@ -6,7 +6,9 @@
 // "<name>NNN.a3d" (9 x 9 vertices each, rows along z), a 16-bit ground texture per tile and
 // variant "<stem>NNNVV.bmp" (256 x 256 for variant 0, half as wide for each further one),
 // the decoration models "0tree<N>.a3d" and "0rock<N>.a3d", their shared texture, the level
-// models named by the source and the preview "<name>Prev.a3d" of the landscape selection. The ground textures follow the ground: water over the lake bed,
+// models named by the source, the preview "<name>Prev.a3d" of the landscape selection (with the
+// coordinates of the top-down map's atlas of the tiles) and the minimap's thumbnail
+// "<name>THMB.BMP". The ground textures follow the ground: water over the lake bed,
 // sand at the shore, grass in patches, earth and rock on slopes, heath on the heights.
 //
 // The source, one statement a line, "#" starts a comment, texts with blanks in double quotes.
@@ -345,36 +347,67 @@ a3d::Model PreviewModel(const Level& level)
             node.vertices.push_back(v);
         }
     const float fSpan = std::max(level.top - level.base, 1.0f);
+    // The top-down map draws the preview with an atlas of the tiles' textures, tile k in cell k
+    // of an 8 x 8 grid (row by row), each cell the tile's texture without its 4-texel border:
+    // a corner takes its tile's cell, so corners on a tile's edge are kept once per tile.
+    const auto tileOf = [&](int i, int j) {
+        const int tx = std::min((2 * i + 1) * level.tiles / (2 * kCells), level.tiles - 1);
+        const int tz = std::min((2 * j + 1) * level.tiles / (2 * kCells), level.tiles - 1);
+        return tz * level.tiles + tx;
+    };
+    const auto atlasCorner = [&](int corner, int tile) {
+        a3d::Vertex v = node.vertices[size_t(corner)];
+        const int tx = tile % level.tiles, tz = tile / level.tiles;
+        const float fx = (v.x / fScale + level.Half() - float(tx) * level.tileSize) / level.tileSize;
+        const float fz = (v.z / fScale + level.Half() - float(tz) * level.tileSize) / level.tileSize;
+        // The texture's top row is the tile's largest z.
+        v.tu = (float(tile % 8) + fx) / 8.0f;
+        v.tv = (float(tile / 8) + 1.0f - fz) / 8.0f;
+        return v;
+    };
+    struct Corner {
+        int corner, tile;
+        bool operator<(const Corner& o) const { return corner != o.corner ? corner < o.corner : tile < o.tile; }
+    };
+    struct Triangle {
+        std::array<Corner, 3> corners;
+        V3 normal;
+        int material;
+    };
+    std::vector<Triangle> triangles;
     for (int j = 0; j < kCells; ++j)
         for (int i = 0; i < kCells; ++i) {
             const int a = j * (kCells + 1) + i, b = a + 1, d = a + kCells + 1, e = d + 1;
             const float h = (height(i, j) + height(i + 1, j) + height(i, j + 1) + height(i + 1, j + 1)) / 4.0f;
             const int material = h < 0.0f ? 0 : h < level.base + fSpan * 0.35f ? 1 : h < level.base + fSpan * 0.7f ? 2 : 3;
+            const int tile = tileOf(i, j);
             for (const auto& t : {std::array<int, 3>{a, d, e}, std::array<int, 3>{a, e, b}}) {
                 const a3d::Vertex& A = node.vertices[size_t(t[0])];
                 const a3d::Vertex& B = node.vertices[size_t(t[1])];
                 const a3d::Vertex& C = node.vertices[size_t(t[2])];
                 const V3 n = Normalised(Cross(V3{B.x - A.x, B.y - A.y, B.z - A.z}, V3{C.x - A.x, C.y - A.y, C.z - A.z}));
-                a3d::Face f;
-                f.corner[0] = t[0];
-                f.corner[1] = t[1];
-                f.corner[2] = t[2];
-                f.nx = n.x;
-                f.ny = n.y;
-                f.nz = n.z;
-                f.material = material;
-                node.faces.push_back(f);
+                triangles.push_back({{Corner{t[0], tile}, Corner{t[1], tile}, Corner{t[2], tile}}, n, material});
             }
         }
-    // One part a colour: the grounds' faces in parts of their own, each with the grid's vertices.
-    std::vector<a3d::Face> faces = std::move(node.faces);
-    node.faces.clear();
+    // One part a colour: the grounds' faces in parts of their own, each with the corners it uses.
     for (int m = 0; m < 4; ++m) {
         auto part = std::make_unique<a3d::Node>();
         part->name = grounds[m].name;
-        part->vertices = node.vertices;
-        for (const a3d::Face& f : faces)
-            if (f.material == m) part->faces.push_back(f);
+        std::map<Corner, int> index;
+        for (const Triangle& t : triangles) {
+            if (t.material != m) continue;
+            a3d::Face f;
+            for (int k = 0; k < 3; ++k) {
+                const auto [it, added] = index.emplace(t.corners[size_t(k)], int(part->vertices.size()));
+                if (added) part->vertices.push_back(atlasCorner(t.corners[size_t(k)].corner, t.corners[size_t(k)].tile));
+                f.corner[k] = it->second;
+            }
+            f.nx = t.normal.x;
+            f.ny = t.normal.y;
+            f.nz = t.normal.z;
+            f.material = m;
+            part->faces.push_back(f);
+        }
         if (!part->faces.empty()) node.children.push_back(std::move(part));
     }
     node.vertices.clear();
@@ -576,6 +609,25 @@ void WriteTileTexture(const Level& level, int tx, int tz, int size, const std::v
         }
     }
     WritePicture(path, size, size, pixels);
+}
+
+// The level's thumbnail "<name>THMB.BMP" for the minimap: the whole ground from above in 256 x
+// 256 pixels, the top row at the largest z, coloured as the ground textures are.
+void WriteThumbnail(const Level& level, const std::vector<Shadow>& shadows, const fs::path& path)
+{
+    constexpr int kSide = 256;
+    const float fWidth = 2.0f * level.Half();
+    std::vector<uint32_t> pixels(size_t(kSide) * size_t(kSide));
+    for (int py = 0; py < kSide; ++py) {
+        for (int px = 0; px < kSide; ++px) {
+            const float x = -level.Half() + (float(px) + 0.5f) * fWidth / float(kSide);
+            const float z = level.Half() - (float(py) + 0.5f) * fWidth / float(kSide);
+            const int gx = int((x + level.Half()) / level.tileSize * 256.0f);
+            const int gy = int((z + level.Half()) / level.tileSize * 256.0f);
+            pixels[size_t(py) * size_t(kSide) + size_t(px)] = GroundColour(level, x, z, gx, gy, shadows);
+        }
+    }
+    WritePicture(path, kSide, kSide, pixels);
 }
 
 // The decoration texture's four fields: needles in tiers that darken towards each tier's
@@ -889,6 +941,7 @@ void Build(const fs::path& sourcePath, const fs::path& lndPath, const fs::path& 
         WriteModel(RockModel(std::min(n, 2)), libraryPath / ("0rock" + std::to_string(n) + ".a3d"));
     WriteDecoTexture(libraryPath / kDecoTexture);
     WriteModel(PreviewModel(level), libraryPath / (level.name + "Prev.a3d"));
+    WriteThumbnail(level, shadows, libraryPath / (level.name + "THMB.BMP"));
     for (const std::string& name : level.levelModels) {
         if (name != "tower.a3d") Fail("lndmake makes only the level model tower.a3d, not " + name);
         WriteModel(TowerModel(), libraryPath / name);

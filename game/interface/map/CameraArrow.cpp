@@ -50,7 +50,9 @@ void CameraArrowCorners(const C3DMatrix& mCamera, float fHeight, Vec3 aOut[4])
 bool ViewAreaFrame(const RECT& rc, float fWidth, float vx, float vz, float cx, float cz, float aOut[4])
 {
     const float W = float(rc.right - rc.left), H = float(rc.bottom - rc.top);
-    if (!(W > 0.0f) || !(H > 0.0f) || !(fWidth > 0.0f) || !std::isfinite(vx) || !std::isfinite(vz) || !std::isfinite(cx) || !std::isfinite(cz)) return false;
+    if (!(W > 0.0f) || !(H > 0.0f) || !(fWidth > 0.0f) || !std::isfinite(vx) || !std::isfinite(vz) ||
+        !std::isfinite(cx) || !std::isfinite(cz))
+        return false;
     const float x1 = (cx - vx / 2.0f) / fWidth + 0.5f;
     const float x2 = (cx + vx / 2.0f) / fWidth + 0.5f;
     const float y1 = 1.0f - ((cz + vz / 2.0f) / fWidth + 0.5f);
@@ -78,16 +80,11 @@ void _Topdown_Map::Render_Camera_Arrow()
     Data.position = {aCorners, sizeof(Vec3)};
     Data.diffuse = {&dwColour, 0};
     C3DMatrix I(1);
-    ReportTopdownCall(__LINE__, "D->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE)",
-                      D->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE));
+    SetTopdownState(D, __LINE__, "D->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE)", D3DRENDERSTATE_ZWRITEENABLE,
+                    FALSE);
     ReportTopdownCall(__LINE__, "D->SetTexture(0, 0)", D->SetTexture(0, nullptr));
     ReportTopdownCall(__LINE__, "D->SetTexture(1, 0)", D->SetTexture(1, nullptr));
-    ReportTopdownCall(__LINE__, "D->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE)",
-                      D->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE));
-    ReportTopdownCall(__LINE__, "D->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE)",
-                      D->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE));
-    ReportTopdownCall(__LINE__, "D->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE)",
-                      D->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE));
+    SetTopdownAdditive(D, __LINE__);
     ReportTopdownCall(__LINE__, "D->SetTransform(D3DTRANSFORMSTATE_WORLD, &I)",
                       D->SetTransform(D3DTRANSFORMSTATE_WORLD, reinterpret_cast<LPD3DMATRIX>(&I)));
     ReportTopdownCall(__LINE__,
@@ -95,10 +92,10 @@ void _Topdown_Map::Render_Camera_Arrow()
                       "Indices, 6, 0)",
                       D->DrawIndexedPrimitiveStrided(D3DPT_TRIANGLELIST, D3DFVF_XYZ | D3DFVF_DIFFUSE, &Data, 4,
                                                      const_cast<uint16_t*>(g_aCameraArrowIndices), 6, 0));
-    ReportTopdownCall(__LINE__, "D->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE)",
-                      D->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE));
-    ReportTopdownCall(__LINE__, "D->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, TRUE)",
-                      D->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, TRUE));
+    SetTopdownState(D, __LINE__, "D->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE)",
+                    D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
+    SetTopdownState(D, __LINE__, "D->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, TRUE)", D3DRENDERSTATE_ZWRITEENABLE,
+                    TRUE);
 }
 
 void _Topdown_Map::Render_View_Area()
@@ -113,12 +110,7 @@ void _Topdown_Map::Render_View_Area()
     float f[4];
     if (!ViewAreaFrame(rc, x1 - x0, u[0] * float(rc.right - rc.left), u[1] * float(rc.bottom - rc.top), c[0], c[1], f))
         return;
-    ReportTopdownCall(__LINE__, "D->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE)",
-                      D->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE));
-    ReportTopdownCall(__LINE__, "D->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE)",
-                      D->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE));
-    ReportTopdownCall(__LINE__, "D->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE)",
-                      D->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE));
+    SetTopdownAdditive(D, __LINE__);
     const IconRect Screen = {f[0], f[1], f[2], f[3]};
     ReportTopdownCall(__LINE__, "__Blit_Texture(D, g_flat_white_texture, _Rect(0,0,0,0), Screen, 0, 1, Color, 0, true)",
                       __Blit_Texture(D, FlatWhiteTexture(), IconRect{}, Screen, 0.0f, 1.0f, 0xFF1E1E1E, 0, true));

@@ -67,18 +67,40 @@ bool GetLandscapeTileAt(const Vec3* pPoint, C3DObject** ppTile)
     return true;
 }
 
+namespace {
+// The rotation by a about one axis, the pair of axes (i, j) it turns: (1, 2) about x, (2, 0)
+// about y, (0, 1) about z; row i holds (cos, sin) and row j (-sin, cos) at columns i and j.
+C3DMatrix AxisRotation(int i, int j, float a)
+{
+    C3DMatrix m(1);
+    const float c = std::cos(a), s = std::sin(a);
+    m.m(i, i) = c;
+    m.m(i, j) = s;
+    m.m(j, i) = -s;
+    m.m(j, j) = c;
+    return m;
+}
+C3DMatrix RotX(float a) { return AxisRotation(1, 2, a); }
+C3DMatrix RotY(float a) { return AxisRotation(2, 0, a); }
+C3DMatrix RotZ(float a) { return AxisRotation(0, 1, a); }
+} // namespace
+
+Point2 GetHeadingXZ(const C3DMatrix& camera)
+{
+    const float hx = camera._31, hz = camera._33;
+    const float len = std::sqrt(hx * hx + hz * hz);
+    if (!(len > 0.0f) || !std::isfinite(len)) return Point2(0.0f, 1.0f);
+    return Point2(hx / len, hz / len);
+}
+
+C3DMatrix MatrixRotationX(float a) { return RotX(a); }
+C3DMatrix MatrixRotationY(float a) { return RotY(a); }
+
 C3DMatrix* Combine2(C3DMatrix* pOut, const PingInfo* pInfo, float fSize, float fRotation)
 {
     const float s = fSize * pInfo->fScale;
     const float angle = fRotation + pInfo->vRotation.y;
-    C3DMatrix m(1);
-    if (angle != 0.0f) {
-        const float c = std::cos(angle), sn = std::sin(angle);
-        m._11 = c;
-        m._13 = -sn;
-        m._31 = sn;
-        m._33 = c;
-    }
+    C3DMatrix m = angle != 0.0f ? MatrixRotationY(angle) : C3DMatrix(1);
     m._41 = pInfo->vPosition.x;
     m._42 = pInfo->vPosition.y;
     m._43 = pInfo->vPosition.z;
@@ -87,39 +109,6 @@ C3DMatrix* Combine2(C3DMatrix* pOut, const PingInfo* pInfo, float fSize, float f
     *pOut = m;
     return pOut;
 }
-
-namespace {
-C3DMatrix RotX(float a)
-{
-    C3DMatrix m(1);
-    const float c = std::cos(a), s = std::sin(a);
-    m._22 = c;
-    m._23 = s;
-    m._32 = -s;
-    m._33 = c;
-    return m;
-}
-C3DMatrix RotY(float a)
-{
-    C3DMatrix m(1);
-    const float c = std::cos(a), s = std::sin(a);
-    m._11 = c;
-    m._13 = -s;
-    m._31 = s;
-    m._33 = c;
-    return m;
-}
-C3DMatrix RotZ(float a)
-{
-    C3DMatrix m(1);
-    const float c = std::cos(a), s = std::sin(a);
-    m._11 = c;
-    m._12 = s;
-    m._21 = -s;
-    m._22 = c;
-    return m;
-}
-} // namespace
 
 C3DMatrix* MakeInverseTransform(C3DMatrix* pOut, const Topdown_Placement* pPlacement)
 {

@@ -59,6 +59,12 @@ float FloatAbs(float f);
 // row by row in z, clamped at the borders. A landscape of fewer tiles gives its last one for
 // the cells past its end; false (*ppTile null) only when there is no tile at all.
 bool GetLandscapeTileAt(const Vec3* pPoint, C3DObject** ppTile);
+// The x and z of a camera's heading (the third row of its camera matrix) normalised in the
+// x-z plane; (0, 1) when the heading is vertical or not finite.
+Point2 GetHeadingXZ(const C3DMatrix& camera);
+// The rotations about x and about y by a (Direct3D's: about y the first row is (cos, 0, -sin)).
+C3DMatrix MatrixRotationX(float a);
+C3DMatrix MatrixRotationY(float a);
 // The world matrix of a ping: Scale(fSize x scale) x RotY(fRotation + the y angle) x
 // Translate(position).
 C3DMatrix* Combine2(C3DMatrix* pOut, const PingInfo* pInfo, float fSize, float fRotation);

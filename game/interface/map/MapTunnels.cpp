@@ -1,6 +1,7 @@
 #include "interface/map/MapTunnels.h"
 
 #include "interface/map/TopdownMap.h"
+#include "interface/map/TopdownRender.h"
 #include "interface/map/TopdownTexture.h"
 #include "match/MatchGlobals.h"
 #include "objects/GameObject.h"
@@ -82,22 +83,20 @@ void _Topdown_Map::Render_Tunnel_Segment(const CTunnelSection* pSegment)
     D3DDRAWPRIMITIVESTRIDEDDATA Data = {};
     Data.position = {strip, sizeof(Vec3)};
     Data.diffuse = {&dwColour, 0};
-    ReportTopdownCall(__LINE__, "D->SetRenderState(D3DRENDERSTATE_ZENABLE, FALSE)",
-                      D->SetRenderState(D3DRENDERSTATE_ZENABLE, FALSE));
-    ReportTopdownCall(__LINE__, "D->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE)",
-                      D->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE));
-    ReportTopdownCall(__LINE__, "D->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_INVSRCCOLOR)",
-                      D->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_INVSRCCOLOR));
-    ReportTopdownCall(__LINE__, "D->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE)",
-                      D->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE));
+    SetTopdownState(D, __LINE__, "D->SetRenderState(D3DRENDERSTATE_ZENABLE, FALSE)", D3DRENDERSTATE_ZENABLE, FALSE);
+    SetTopdownState(D, __LINE__, "D->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE)",
+                    D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+    SetTopdownState(D, __LINE__, "D->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_INVSRCCOLOR)",
+                    D3DRENDERSTATE_SRCBLEND, D3DBLEND_INVSRCCOLOR);
+    SetTopdownState(D, __LINE__, "D->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE)", D3DRENDERSTATE_DESTBLEND,
+                    D3DBLEND_ONE);
     ReportTopdownCall(__LINE__, "D->SetTransform(D3DTRANSFORMSTATE_WORLD, &World)",
                       D->SetTransform(D3DTRANSFORMSTATE_WORLD, reinterpret_cast<LPD3DMATRIX>(&World)));
     ReportTopdownCall(__LINE__, "D->DrawPrimitiveStrided(D3DPT_TRIANGLEFAN, D3DFVF_XYZ|D3DFVF_DIFFUSE, &Data, 4, 0)",
                       D->DrawPrimitiveStrided(D3DPT_TRIANGLEFAN, D3DFVF_XYZ | D3DFVF_DIFFUSE, &Data, 4, 0));
-    ReportTopdownCall(__LINE__, "D->SetRenderState(D3DRENDERSTATE_ZENABLE, TRUE)",
-                      D->SetRenderState(D3DRENDERSTATE_ZENABLE, TRUE));
-    ReportTopdownCall(__LINE__, "D->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE)",
-                      D->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE));
+    SetTopdownState(D, __LINE__, "D->SetRenderState(D3DRENDERSTATE_ZENABLE, TRUE)", D3DRENDERSTATE_ZENABLE, TRUE);
+    SetTopdownState(D, __LINE__, "D->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE)",
+                    D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
     ReportTopdownCall(__LINE__, "D->SetTransform(D3DTRANSFORMSTATE_WORLD, &Identity_Matrix)",
                       D->SetTransform(D3DTRANSFORMSTATE_WORLD, reinterpret_cast<LPD3DMATRIX>(&Identity_Matrix)));
 }
@@ -111,13 +110,8 @@ void _Topdown_Map::Render_Unit_In_Tunnel(const CTunnel_Item* pItem)
     if (!pUnit) return;
     const Vec3 d = pItem->m_pSection->m_vEndB - pItem->m_pSection->m_vEndA;
     const float h = TunnelHeading(d);
-    ReportTopdownCall(__LINE__, "D->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE)",
-                      D->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE));
-    ReportTopdownCall(__LINE__, "D->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE)",
-                      D->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE));
-    ReportTopdownCall(__LINE__, "D->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE)",
-                      D->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE));
+    SetTopdownAdditive(D, __LINE__);
     Render_Unit_Marker(pUnit, pItem->m_vVirtualPos, Vec3(TunnelPitch(d), -h, 0.0f));
-    ReportTopdownCall(__LINE__, "D->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE)",
-                      D->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE));
+    SetTopdownState(D, __LINE__, "D->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE)",
+                    D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
 }

@@ -1,5 +1,6 @@
 #include "interface/map/TimedPings.h"
 
+#include "interface/map/TopdownRender.h"
 #include "interface/map/TopdownTexture.h"
 
 #include <cfloat>
@@ -43,7 +44,7 @@ float Ping_Style::Clamp_Time(float t) const
 
 std::pair<Ping_Style::Keys::const_iterator, Ping_Style::Keys::const_iterator> Ping_Style::Find_Keys(float t) const
 {
-    auto it = m_Keys.upper_bound(t);  // the first key after t
+    auto it = m_Keys.upper_bound(t); // the first key after t
     if (it == m_Keys.begin()) return {m_Keys.end(), m_Keys.end()};
     auto lo = std::prev(it);
     return {lo, it};
@@ -85,15 +86,11 @@ void _Topdown_Map::Render_Pings()
 {
     IDirect3DDevice3* D = m_pDevice;
     if (!D) return;
-    auto state = [&](int nLine, const char* pszCall, D3DRENDERSTATETYPE s, DWORD v) {
-        ReportTopdownCall(nLine, pszCall, D->SetRenderState(s, v));
-    };
-    state(__LINE__, "D->SetRenderState(D3DRENDERSTATE_FOGENABLE, FALSE)", D3DRENDERSTATE_FOGENABLE, FALSE);
-    state(__LINE__, "D->SetRenderState(D3DRENDERSTATE_ZENABLE, FALSE)", D3DRENDERSTATE_ZENABLE, FALSE);
-    state(__LINE__, "D->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE)", D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    state(__LINE__, "D->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE)", D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
-    state(__LINE__, "D->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE)", D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
-    state(__LINE__, "D->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE)", D3DRENDERSTATE_ZWRITEENABLE, FALSE);
+    SetTopdownState(D, __LINE__, "D->SetRenderState(D3DRENDERSTATE_FOGENABLE, FALSE)", D3DRENDERSTATE_FOGENABLE, FALSE);
+    SetTopdownState(D, __LINE__, "D->SetRenderState(D3DRENDERSTATE_ZENABLE, FALSE)", D3DRENDERSTATE_ZENABLE, FALSE);
+    SetTopdownAdditive(D, __LINE__);
+    SetTopdownState(D, __LINE__, "D->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE)", D3DRENDERSTATE_ZWRITEENABLE,
+                    FALSE);
     DWORD dwColour = 0;
     D3DDRAWPRIMITIVESTRIDEDDATA Data = {};
     Data.position = {const_cast<Vec3*>(g_vPingQuad), sizeof(Vec3)};
@@ -111,15 +108,15 @@ void _Topdown_Map::Render_Pings()
                           "K.Get_Rotation()))",
                           D->SetTransform(D3DTRANSFORMSTATE_WORLD, reinterpret_cast<LPD3DMATRIX>(&World)));
         ReportTopdownCall(__LINE__, "D->SetTexture(0, S.Get_Texture())", D->SetTexture(0, ping.pTexture));
-        ReportTopdownCall(__LINE__,
-                          "D->DrawPrimitiveStrided(D3DPT_TRIANGLEFAN, D3DFVF_XYZ|D3DFVF_DIFFUSE|D3DFVF_TEX1, &Data, 4, 0)",
-                          D->DrawPrimitiveStrided(D3DPT_TRIANGLEFAN, D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1, &Data,
-                                                  4, 0));
+        ReportTopdownCall(
+            __LINE__, "D->DrawPrimitiveStrided(D3DPT_TRIANGLEFAN, D3DFVF_XYZ|D3DFVF_DIFFUSE|D3DFVF_TEX1, &Data, 4, 0)",
+            D->DrawPrimitiveStrided(D3DPT_TRIANGLEFAN, D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1, &Data, 4, 0));
     }
-    state(__LINE__, "D->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE)", D3DRENDERSTATE_ALPHABLENDENABLE,
-          FALSE);
-    state(__LINE__, "D->SetRenderState(D3DRENDERSTATE_FOGENABLE, FALSE)", D3DRENDERSTATE_FOGENABLE, FALSE);
-    state(__LINE__, "D->SetRenderState(D3DRENDERSTATE_ZENABLE, TRUE)", D3DRENDERSTATE_ZENABLE, TRUE);
+    SetTopdownState(D, __LINE__, "D->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE)",
+                    D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
+    SetTopdownState(D, __LINE__, "D->SetRenderState(D3DRENDERSTATE_FOGENABLE, FALSE)", D3DRENDERSTATE_FOGENABLE, FALSE);
+    SetTopdownState(D, __LINE__, "D->SetRenderState(D3DRENDERSTATE_ZENABLE, TRUE)", D3DRENDERSTATE_ZENABLE, TRUE);
     ReportTopdownCall(__LINE__, "D->SetTexture(0, 0)", D->SetTexture(0, nullptr));
-    state(__LINE__, "D->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, TRUE)", D3DRENDERSTATE_ZWRITEENABLE, TRUE);
+    SetTopdownState(D, __LINE__, "D->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, TRUE)", D3DRENDERSTATE_ZWRITEENABLE,
+                    TRUE);
 }

@@ -2,7 +2,6 @@
 
 #include "interface/map/TopdownTexture.h"
 
-#include "gui/InGameSeams.h"   // g_pMinimapWindow
 #include "input/ViewRects.h"
 #include "setup/PreviewView.h"
 
@@ -102,6 +101,16 @@ void _Topdown_Map::Clear()
         g_pTopdownTexture->Release();
         g_pTopdownTexture = nullptr;
     }
+    ReleaseMarkerLibrary();
+    m_Deposits.clear();
+    m_Markers.nUsed = 0;
+    m_sLandscape.clear();
+    m_Picked.clear();
+    m_Units.clear();
+}
+
+void _Topdown_Map::ReleaseMarkerLibrary()
+{
     // Only the marker textures the map made are its own; the pile models' stay theirs.
     for (IDirect3DTexture2* pTexture : m_OwnedTextures)
         if (pTexture) pTexture->Release();
@@ -109,13 +118,9 @@ void _Topdown_Map::Clear()
     Resource_Textures.clear();
     m_PlayerColours.clear();
     m_TimedPings.clear();
-    m_Deposits.clear();
-    m_Markers.nUsed = 0;
-    m_sLandscape.clear();
-    m_Picked.clear();
+    m_PingStyles.clear();
     m_DefaultShape.clear();
     m_Shapes.clear();
-    m_Units.clear();
 }
 
 Vec3* _Topdown_Map::Get_Player_Color(Vec3* pOut, int nPlayer) const

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "interface/map/MapGeometry.h"
-#include "setup/LandscapeSelect.h"   // LandscapePreview
+#include "setup/LandscapePreview.h"
 
 #include "3DObject.h"
 #include "3dmath.h"
@@ -223,6 +223,9 @@ private:
     void CreateLightGroup();
     // Detaches and deletes the light group and the sun light.
     void ReleaseLights();
+    // Releases the marker textures the map made and empties the marker library (colours,
+    // shapes, ping styles) and the pings that point at its styles.
+    void ReleaseMarkerLibrary();
 };
 
 // The one map (null while there is none). DeleteTopdownMap deletes it and clears the pointer.

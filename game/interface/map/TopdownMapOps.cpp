@@ -6,7 +6,7 @@
 #include "interface/map/TopdownTexture.h"
 
 #include "economy/Deposits.h"
-#include "gui/InGameSeams.h"   // g_pMinimapWindow
+#include "interface/map/IconMap.h"
 #include "input/CameraController.h"
 #include "input/CameraHandles.h"
 #include "input/ViewRects.h"
@@ -41,21 +41,6 @@ float GroundHeight(float x, float z)
     return g_pLandscape ? g_pLandscape->GetHeight(x, z, g_pLandscape->GetBaseHeight()) : 0.0f;
 }
 
-// The heading of the main camera in the x-z plane, normalised ((0, 1) when it is vertical),
-// and its distance.
-void GetCameraHeading(const _Simple_Camera& camera, float* phx, float* phz)
-{
-    const float hx = camera._Camera_Matrix._31, hz = camera._Camera_Matrix._33;
-    const float len = std::sqrt(hx * hx + hz * hz);
-    if (!(len > 0.0f) || !std::isfinite(len)) {
-        *phx = 0.0f;
-        *phz = 1.0f;
-        return;
-    }
-    *phx = hx / len;
-    *phz = hz / len;
-}
-
 bool IsLiveUnit(uint16_t oi) { return oi != 0xFFFF && GetGameObject(oi) != nullptr; }
 
 } // namespace
@@ -64,7 +49,7 @@ bool IsLiveUnit(uint16_t oi) { return oi != 0xFFFF && GetGameObject(oi) != nullp
 
 void _Topdown_Map::Activate(bool bOn)
 {
-    if (bOn == m_bActive || !g_pLandscape || !g_pMinimapWindow) return;
+    if (bOn == m_bActive || !g_pLandscape || !g_pIconMap) return;
     CViewport& view = viewport[kTopdownViewport];
     if (m_bActive) {
         view.m_bActive = 0;
@@ -76,10 +61,8 @@ void _Topdown_Map::Activate(bool bOn)
         CCamera& camera = g_Cameras[kTopdownViewport];
         camera.SetPosition(0.0f, 1000.0f, 0.0f);
         camera.SetRotation(kHalfPi, 0.0f, 0.0f);
-        C3DMatrix place(1), lift(1), m(1);
-        place._22 = place._33 = std::cos(kHalfPi);
-        place._23 = std::sin(kHalfPi);
-        place._32 = -std::sin(kHalfPi);
+        const C3DMatrix place = MatrixRotationX(kHalfPi);
+        C3DMatrix lift(1), m(1);
         MatrixTranslation(&lift, 0.0f, 1000.0f, 0.0f);
         MatrixMultiply(&m, &place, &lift);
         camera.SetCameraMatrix(m);
@@ -96,8 +79,8 @@ void _Topdown_Map::Show(bool bOwnRect)
     if (bOwnRect) {
         GetSecondViewRect(&rc);
         SetSecondViewRect(&rc);
-    } else if (g_pMinimapWindow && g_pMinimapWindow->GetParent()) {
-        rc = g_pMinimapWindow->GetScreenRect();
+    } else if (g_pIconMap && g_pIconMap->GetParent()) {
+        rc = g_pIconMap->GetScreenRect();
         SetSecondViewRect(&rc);
     } else {
         m_bHasView = false;
@@ -106,8 +89,8 @@ void _Topdown_Map::Show(bool bOwnRect)
 
 void _Topdown_Map::Set_View_Rect(const float rect[4])
 {
-    const int x = int(rect[0]), y = int(rect[2]);
-    viewport[kTopdownViewport].SetRect(x, y, int(rect[1] - rect[0]), int(rect[3] - rect[2]));
+    viewport[kTopdownViewport].SetRect(TruncateToInt(rect[0]), TruncateToInt(rect[2]), TruncateToInt(rect[1] - rect[0]),
+                                       TruncateToInt(rect[3] - rect[2]));
 }
 
 void _Topdown_Map::Load_Landscape(const std::string& name)
@@ -157,13 +140,12 @@ void _Topdown_Map::Look_At(const float pt[2])
     if (!m_bFollowCamera) return;
     _Terrain_Camera* pCamera = g_CameraController->Camera();
     if (!pCamera) return;
-    float hx = 0.0f, hz = 1.0f;
-    GetCameraHeading(*pCamera, &hx, &hz);
+    const Point2 h = GetHeadingXZ(pCamera->_Camera_Matrix);
     const float d = pCamera->_Distance;
     Vec3 p;
     pCamera->Get_Position(&p);
-    p.x = pt[0] - hx * d;
-    p.z = pt[1] - hz * d;
+    p.x = pt[0] - h.x * d;
+    p.z = pt[1] - h.y * d;
     pCamera->Set_Position(p);
 }
 

@@ -84,17 +84,9 @@ void _Topdown_Map::UpdateFrame()
         if (_Terrain_Camera* pCamera = g_CameraController->Camera()) {
             Vec3 p;
             pCamera->Get_Position(&p);
-            float hx = pCamera->_Camera_Matrix._31, hz = pCamera->_Camera_Matrix._33;
-            const float len = std::sqrt(hx * hx + hz * hz);
-            if (len > 0.0f && std::isfinite(len)) {
-                hx /= len;
-                hz /= len;
-            } else {
-                hx = 0.0f;
-                hz = 1.0f;
-            }
+            const Point2 h = GetHeadingXZ(pCamera->_Camera_Matrix);
             const float d = pCamera->_Distance;
-            const float look[2] = {p.x + hx * d, p.z + hz * d};
+            const float look[2] = {p.x + h.x * d, p.z + h.y * d};
             float target[2];
             Clamp_Centre(target, look, false);
             m_vTargetCentre = Point2(target[0], target[1]);
@@ -107,34 +99,24 @@ void _Topdown_Map::UpdateFrame()
 
 void _Topdown_Map::RecoverFromFailedFrame()
 {
-    // The set-up below is written for a fresh map: it undocks the view and switches it off,
-    // and replaces the sun and the library. What it replaces goes first, and the map comes
-    // back as it was on the screen.
-    const bool bWasActive = m_bActive, bDocked = !m_bOwnViewRect, bHadView = m_bHasView;
-    const RECT rcView = viewport[kTopdownViewport].m_rcScreen;
+    // The set-up below is written for a fresh map: it undocks the view, moves it and switches
+    // it off, and replaces the sun and the library. What it replaces goes first, and the map
+    // comes back as it was on the screen (the views' rectangles as they were, swapped or not).
+    const bool bWasActive = m_bActive, bOwnRect = m_bOwnViewRect, bHadView = m_bHasView;
+    const RECT rcMain = viewport[0].m_rcScreen, rcMap = viewport[kTopdownViewport].m_rcScreen;
     m_Units.clear();
     if (m_pSunLight) {
         C3DObject::Detach(m_pSunLight, 1);
         delete m_pSunLight;
         m_pSunLight = nullptr;
     }
-    for (IDirect3DTexture2* pTexture : m_OwnedTextures)
-        if (pTexture) pTexture->Release();
-    m_OwnedTextures.clear();
-    Resource_Textures.clear();
     // The pings point at the styles, which the library builds anew.
-    m_TimedPings.clear();
-    m_PingStyles.clear();
-    m_Shapes.clear();
-    m_DefaultShape.clear();
+    ReleaseMarkerLibrary();
     SetUpLevel();
     if (bWasActive) Activate(true);
-    if (bDocked) {
-        Show(false);
-    } else {
-        viewport[kTopdownViewport].SetRect(rcView.left, rcView.top, rcView.right - rcView.left,
-                                           rcView.bottom - rcView.top);
-    }
+    viewport[0].SetRect(rcMain.left, rcMain.top, rcMain.right - rcMain.left, rcMain.bottom - rcMain.top);
+    viewport[kTopdownViewport].SetRect(rcMap.left, rcMap.top, rcMap.right - rcMap.left, rcMap.bottom - rcMap.top);
+    m_bOwnViewRect = bOwnRect;
     m_bHasView = bHadView;
     m_fLastUnitScan = 0.0f;
 }
@@ -173,9 +155,35 @@ void _Topdown_Map::UpdateLights(float fHour)
         m_pSunLight->SetDirection(*g_MasterLight.GetDirection());
     }
     if (fHour > 7.0f && fHour < 18.0f) return;
+    if (!m_pLights) CreateLightGroup();
+    for (uint16_t oi : m_Units) {
+        const CGameObject* pObject = oi != 0xFFFF ? GetGameObject(oi) : nullptr;
+        if (!pObject || (pObject->State & STATE_DESTROYED)) continue;
+        Vec3 v = pObject->vWorldPos;
+        const uint32_t t = pObject->Type;
+        if ((t & 0x10000) && (t & 0x200) && g_pLandscape)
+            v.y = g_pLandscape->GetHeight(v.x, v.z, g_pLandscape->GetBaseHeight()) + 2.0f;
+        m_pLights->m_Positions.push_back(v);
+        m_pLights->m_Radii.push_back((t & 0x100) ? m_fBuildingLightRadius : m_fUnitLightRadius);
+    }
+    try {
+        m_pLights->CalculateDelaunayTriangulation(20);
+    } catch (...) {
+        EngineTrace("!! EXCEPTION updating lights for topdown map\n\n");
+        // The failed group goes with its lights; a fresh one takes its place in the scene.
+        delete m_pLights;
+        m_pLights = nullptr;
+        CreateLightGroup();
+        m_Units.clear();
+    }
+    m_pLights->ClearInputs();
 }
 
-void _Topdown_Map::CreateLightGroup() {}
+void _Topdown_Map::CreateLightGroup()
+{
+    m_pLights = new CLightGroup(Vec3(1.0f, 1.0f, 1.0f), 400.0f, 400.0f, 2000.0f, 0.5f, kTopdownViewport);
+    C3DObject::Attach(m_pLights->m_pNode, 1);
+}
 
 void _Topdown_Map::ReleaseLights()
 {
@@ -183,5 +191,10 @@ void _Topdown_Map::ReleaseLights()
         C3DObject::Detach(m_pSunLight, 1);
         delete m_pSunLight;
         m_pSunLight = nullptr;
+    }
+    if (m_pLights) {
+        C3DObject::Detach(m_pLights->m_pNode, 1);
+        delete m_pLights;
+        m_pLights = nullptr;
     }
 }

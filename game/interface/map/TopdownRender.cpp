@@ -102,8 +102,8 @@ void _Topdown_Map::Render_Frame()
     CViewport& vp = viewport[kTopdownViewport];
     D3DRECT RC = {vp.m_rcScreen.left, vp.m_rcScreen.top, vp.m_rcScreen.right, vp.m_rcScreen.bottom};
     IDirect3DViewport3* V = nullptr;
-    HRESULT hr = vp.m_pViewport ? vp.m_pViewport->QueryInterface(IID_IDirect3DViewport3, reinterpret_cast<void**>(&V))
-                                : E_FAIL;
+    HRESULT hr =
+        vp.m_pViewport ? vp.m_pViewport->QueryInterface(IID_IDirect3DViewport3, reinterpret_cast<void**>(&V)) : E_FAIL;
     if (SUCCEEDED(hr) && V) {
         hr = V->Clear2(1, &RC, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
         V->Release();
@@ -111,8 +111,7 @@ void _Topdown_Map::Render_Frame()
     ReportTopdownCall(__LINE__, "V->Clear2(1, (D3DRECT *)&RC, D3DCLEAR_TARGET |D3DCLEAR_ZBUFFER, 0, 1.0f, 0)", hr);
 
     const DWORD Ambient = TopdownAmbient(GetDayAmbient());
-    ReportTopdownCall(__LINE__, "D->SetRenderState(D3DRENDERSTATE_FOGENABLE, FALSE)",
-                      D->SetRenderState(D3DRENDERSTATE_FOGENABLE, FALSE));
+    SetTopdownState(D, __LINE__, "D->SetRenderState(D3DRENDERSTATE_FOGENABLE, FALSE)", D3DRENDERSTATE_FOGENABLE, FALSE);
     DWORD Old_Ambient = 0;
     ReportTopdownCall(__LINE__, "D->GetLightState(D3DLIGHTSTATE_AMBIENT, &Old_Ambient)",
                       D->GetLightState(D3DLIGHTSTATE_AMBIENT, &Old_Ambient));
@@ -147,10 +146,9 @@ void _Topdown_Map::Render_Frame()
     Render_Camera_Arrow();
     Render_View_Area();
 
-    ReportTopdownCall(__LINE__, "D->SetRenderState(D3DRENDERSTATE_FOGENABLE, TRUE)",
-                      D->SetRenderState(D3DRENDERSTATE_FOGENABLE, TRUE));
-    ReportTopdownCall(__LINE__, "D->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE)",
-                      D->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE));
+    SetTopdownState(D, __LINE__, "D->SetRenderState(D3DRENDERSTATE_FOGENABLE, TRUE)", D3DRENDERSTATE_FOGENABLE, TRUE);
+    SetTopdownState(D, __LINE__, "D->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE)",
+                    D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
     ReportTopdownCall(__LINE__, "D->SetLightState(D3DLIGHTSTATE_AMBIENT, Old_Ambient)",
                       D->SetLightState(D3DLIGHTSTATE_AMBIENT, Old_Ambient));
 }
@@ -164,4 +162,19 @@ bool GetMapLandscapeBox(float* pMinX, float* pMaxX, float* pMinZ, float* pMaxZ, 
     *pMaxZ = g_pLandscape->aBox[7].z;
     *pTop = g_pLandscape->aBox[7].y;
     return true;
+}
+
+void SetTopdownState(IDirect3DDevice3* D, int nLine, const char* pszCall, D3DRENDERSTATETYPE state, DWORD dwValue)
+{
+    ReportTopdownCall(nLine, pszCall, D->SetRenderState(state, dwValue));
+}
+
+void SetTopdownAdditive(IDirect3DDevice3* D, int nLine)
+{
+    SetTopdownState(D, nLine, "D->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE)",
+                    D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+    SetTopdownState(D, nLine, "D->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE)", D3DRENDERSTATE_SRCBLEND,
+                    D3DBLEND_ONE);
+    SetTopdownState(D, nLine, "D->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE)", D3DRENDERSTATE_DESTBLEND,
+                    D3DBLEND_ONE);
 }

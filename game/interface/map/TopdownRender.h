@@ -4,6 +4,8 @@
 
 #include "3dmath.h"
 
+#include "win/d3d.h"
+
 #include <cstdint>
 
 // Each of the day's channels at 0.8, held to 0.1..1, as opaque 0xAARRGGBB.
@@ -14,3 +16,8 @@ C3DMatrix TopdownViewMatrix(float cx, float cz);
 // The current landscape's bounding box: minimum and maximum x and z, and its top (maximum y),
 // the base height of every overlay of the map. False without a landscape.
 bool GetMapLandscapeBox(float* pMinX, float* pMaxX, float* pMinZ, float* pMaxZ, float* pTop);
+
+// A render state of the map's passes set, a failure reported with the call's text and line.
+void SetTopdownState(IDirect3DDevice3* D, int nLine, const char* pszCall, D3DRENDERSTATETYPE state, DWORD dwValue);
+// Additive blending of the passes: alpha blending on, then source and destination blend one.
+void SetTopdownAdditive(IDirect3DDevice3* D, int nLine);

@@ -76,7 +76,7 @@ bool CreateTextureSurfaceLike(IDirect3DTexture2* pModel, IDirectDrawSurface4** p
     ReportTopdownCall(1853, "T->QueryInterface(IID_IDirectDrawSurface4, (void **)&U)", hr);
     if (FAILED(hr) || !pU) return false;
     DDSURFACEDESC2 d = {};
-    d.dwSize = 124;
+    d.dwSize = sizeof(DDSURFACEDESC2);
     hr = pU->GetSurfaceDesc(&d);
     ReportTopdownCall(1857, "U->GetSurfaceDesc(&D)", hr);
     pU->Release();
@@ -118,7 +118,7 @@ bool LockTextureSurface(IDirectDrawSurface4* pSurface, DDSURFACEDESC2* pDesc, DW
 {
     if (!pSurface) return false;
     std::memset(pDesc, 0, sizeof *pDesc);
-    pDesc->dwSize = 124;
+    pDesc->dwSize = sizeof(DDSURFACEDESC2);
     const HRESULT hr = pSurface->Lock(nullptr, pDesc, DDLOCK_WAIT | DDLOCK_NOSYSLOCK | dwFlags, nullptr);
     ReportTopdownCall(1905, "S->Lock(0, &D, DDLOCK_WAIT | DDLOCK_NOSYSLOCK | F, 0)", hr);
     return SUCCEEDED(hr);
@@ -150,7 +150,7 @@ bool FillTopdownTexture(IDirectDrawSurface4* pAtlas)
     if (!g_LandscapeTiles.empty()) {
         if (IDirectDrawSurface4* pFirst = GetTextureSurface(GetTileTexture(g_LandscapeTiles.front()))) {
             DDSURFACEDESC2 u = {};
-            u.dwSize = 124;
+            u.dwSize = sizeof(DDSURFACEDESC2);
             const HRESULT hr = pFirst->GetSurfaceDesc(&u);
             ReportTopdownCall(1939, "T->GetSurfaceDesc(&U)", hr);
             if (SUCCEEDED(hr)) T = int(u.dwWidth);

@@ -109,24 +109,23 @@ void _Topdown_Map::Set_Unit_States(bool bBegin)
     IDirect3DDevice3* D = m_pDevice;
     if (!D) return;
     auto blend = [&](int nLine) {
-        ReportTopdownCall(nLine, "D->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE)",
-                          D->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE));
-        ReportTopdownCall(nLine, "D->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE)",
-                          D->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE));
+        SetTopdownState(D, nLine, "D->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE)", D3DRENDERSTATE_SRCBLEND,
+                        D3DBLEND_ONE);
+        SetTopdownState(D, nLine, "D->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE)", D3DRENDERSTATE_DESTBLEND,
+                        D3DBLEND_ONE);
     };
     auto depth = [&](int nLine, bool bWriteFirst) {
         auto write = [&] {
-            ReportTopdownCall(nLine, "D->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, TRUE)",
-                              D->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, TRUE));
+            SetTopdownState(D, nLine, "D->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, TRUE)",
+                            D3DRENDERSTATE_ZWRITEENABLE, TRUE);
         };
         if (bWriteFirst) write();
-        ReportTopdownCall(nLine, "D->SetRenderState(D3DRENDERSTATE_ZENABLE, TRUE)",
-                          D->SetRenderState(D3DRENDERSTATE_ZENABLE, TRUE));
+        SetTopdownState(D, nLine, "D->SetRenderState(D3DRENDERSTATE_ZENABLE, TRUE)", D3DRENDERSTATE_ZENABLE, TRUE);
         if (!bWriteFirst) write();
     };
     auto opaque = [&](int nLine) {
-        ReportTopdownCall(nLine, "D->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE)",
-                          D->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE));
+        SetTopdownState(D, nLine, "D->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE)",
+                        D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
     };
     if (bBegin) {
         blend(__LINE__);
@@ -213,10 +212,9 @@ void _Topdown_Map::Render_Unit_Marker(CGameObject* pUnit, const Vec3& p, const V
         D3DDRAWPRIMITIVESTRIDEDDATA Data = {};
         Data.position = {const_cast<Vec3*>(shape.data()), sizeof(Vec3)};
         Data.diffuse = {&dwColour, 0};
-        ReportTopdownCall(nLine,
-                          "D->DrawPrimitiveStrided(D3DPT_TRIANGLELIST, D3DFVF_XYZ | D3DFVF_DIFFUSE, &Data, N.size(), 0)",
-                          D->DrawPrimitiveStrided(D3DPT_TRIANGLELIST, D3DFVF_XYZ | D3DFVF_DIFFUSE, &Data,
-                                                  DWORD(shape.size()), 0));
+        ReportTopdownCall(
+            nLine, "D->DrawPrimitiveStrided(D3DPT_TRIANGLELIST, D3DFVF_XYZ | D3DFVF_DIFFUSE, &Data, N.size(), 0)",
+            D->DrawPrimitiveStrided(D3DPT_TRIANGLELIST, D3DFVF_XYZ | D3DFVF_DIFFUSE, &Data, DWORD(shape.size()), 0));
     };
     M._41 = p.x + d;
     M._42 = look.fHeight - kMarkerShadowDepth;
