@@ -41,11 +41,74 @@ BENCHMARK(BM_NightScan200To20)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
+// ---- The minimap ---------------------------------------------------------------------------
+
+#include "BenchDisplay.h"
+#include "gui/DDWindow.h"
+#include "interface/map/IconMap.h"
+#include "landscape/Landscape.h"
+#include "match/GameRules.h"
+#include "match/MapSquares.h"
+#include "match/MatchGlobals.h"
+#include "match/Player.h"
+#include "match/Slices.h"
+#include "objects/GameObject.h"
+#include "objects/ObjectFactory.h"
+#include "objects/UnitRecord.h"
+
+#include <memory>
+
+namespace {
+
+// The headless display at 640x480x16, once.
+bool SetUpMinimapDisplay()
+{
+    static const bool s_bReady = SetUpBenchDisplay("", "kvbench-topdown");
+    return s_bReady;
+}
+
+// One full draw of a 148-pixel minimap at zoom 1: the thumbnail, the camera's arrow and 200
+// units of two players over a 3000-unit level, each a turned pattern (aim: well under 2 ms).
+void BM_MinimapRender200Units(benchmark::State& state)
+{
+    if (!SetUpMinimapDisplay()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    SetUpTwoTankPlayers();
+    for (int p = 0; p < 2; ++p) g_aPlayers[p].SetColour(p ? 40 : 220, 60, p ? 220 : 40);
+    InitMapSquares(0.0f, 0.0f, 3000.0f, 3000.0f);
+    CLandscape land;
+    land.aBox[0] = Vec3(0.0f, 0.0f, 0.0f);
+    land.aBox[7] = Vec3(3000.0f, 100.0f, 3000.0f);
+    g_pLandscape = &land;
+    for (int i = 0; i < 200; ++i) {
+        const int nPlayer = i % 2;
+        const ObjectBirthMessage msg =
+            MakeBirthMessage(uint16_t(nPlayer * kObjectIdsPerPlayer + 1 + i / 2), nPlayer, 0,
+                             Vec3{100.0f + float(i % 20) * 70.0f, 0.0f, 100.0f + float(i / 20) * 70.0f}, float(i) * 0.1f);
+        if (CGameObject* p = BirthObject(&msg)) p->m_dwSeenBy = 0xFFFFFFFFu;
+    }
+    CSurface thumbnail;
+    thumbnail.Create(256, 256);
+    thumbnail.Fill(RGB(0, 96, 0));
+    {
+        CIconMap map(0, 0, 148, 148, &thumbnail);
+        map.m_bFollowCamera = 0;
+        map.m_nMode = 1;
+        for (auto _ : state) map.Render();
+    }
+    thumbnail.Release();
+    g_pLandscape = nullptr;
+    ResetAllGlobals();
+}
+BENCHMARK(BM_MinimapRender200Units)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
 // ---- One map frame -------------------------------------------------------------------------
 
-#include "directx.h"
 #include "Direct3DDevice.h"
-#include "EngineConfig.h"
 #include "Viewport.h"
 #include "economy/Deposits.h"
 #include "interface/map/TopdownMap.h"
@@ -62,31 +125,12 @@ BENCHMARK(BM_NightScan200To20)->Unit(benchmark::kMicrosecond);
 #include "units/Tunnel.h"
 #include "units/TunnelEntrance.h"
 
-#include "win/devicedesc.h"
-#include "win/platform.h"
-
 #include <memory>
 
 namespace {
 
-bool StartMapDisplay()
-{
-    static const bool s_bReady = [] {
-        PlatformUseBackend(PlatformBackend::Headless);
-        KvResetDeviceDescription();
-        g_EngineConfig = CEngineConfig();
-        g_EngineConfig.Device = 3;
-        g_EngineConfig.Width = 640;
-        g_EngineConfig.Height = 480;
-        g_EngineConfig.BitDepth = 16;
-        g_hwndMain = reinterpret_cast<HWND>(uintptr_t(0x4711));
-        g_bFullScreen = 1;
-        int index = 0;
-        return InitDirectDraw() && SetCooperativeLevel() && FindDisplayMode(640, 480, 16, &index) &&
-               SetModeByIndex(index) && g_lpD3DDevice3;
-    }();
-    return s_bReady;
-}
+// The map draws on the minimap's headless display.
+bool StartMapDisplay() { return SetUpMinimapDisplay() && g_lpD3DDevice3; }
 
 // The map of a 3000-unit level over the bottom-right corner at zoom 1: 200 units of two
 // players (each drawn as two layers), 20 pings in flight, 40 known deposits and a tunnel of
@@ -194,70 +238,5 @@ void BM_MapFrame(benchmark::State& state)
     ResetAllGlobals();
 }
 BENCHMARK(BM_MapFrame)->Unit(benchmark::kMicrosecond);
-
-} // namespace
-
-// ---- The minimap ---------------------------------------------------------------------------
-
-#include "BenchDisplay.h"
-#include "gui/DDWindow.h"
-#include "interface/map/IconMap.h"
-#include "landscape/Landscape.h"
-#include "match/GameRules.h"
-#include "match/MapSquares.h"
-#include "match/MatchGlobals.h"
-#include "match/Player.h"
-#include "match/Slices.h"
-#include "objects/GameObject.h"
-#include "objects/ObjectFactory.h"
-#include "objects/UnitRecord.h"
-
-#include <memory>
-
-namespace {
-
-// The headless display at 640x480x16, once.
-bool SetUpMinimapDisplay()
-{
-    static const bool s_bReady = SetUpBenchDisplay("", "kvbench-topdown");
-    return s_bReady;
-}
-
-// One full draw of a 148-pixel minimap at zoom 1: the thumbnail, the camera's arrow and 200
-// units of two players over a 3000-unit level, each a turned pattern (aim: well under 2 ms).
-void BM_MinimapRender200Units(benchmark::State& state)
-{
-    if (!SetUpMinimapDisplay()) {
-        state.SkipWithError("no display");
-        return;
-    }
-    SetUpTwoTankPlayers();
-    for (int p = 0; p < 2; ++p) g_aPlayers[p].SetColour(p ? 40 : 220, 60, p ? 220 : 40);
-    InitMapSquares(0.0f, 0.0f, 3000.0f, 3000.0f);
-    CLandscape land;
-    land.aBox[0] = Vec3(0.0f, 0.0f, 0.0f);
-    land.aBox[7] = Vec3(3000.0f, 100.0f, 3000.0f);
-    g_pLandscape = &land;
-    for (int i = 0; i < 200; ++i) {
-        const int nPlayer = i % 2;
-        const ObjectBirthMessage msg =
-            MakeBirthMessage(uint16_t(nPlayer * kObjectIdsPerPlayer + 1 + i / 2), nPlayer, 0,
-                             Vec3{100.0f + float(i % 20) * 70.0f, 0.0f, 100.0f + float(i / 20) * 70.0f}, float(i) * 0.1f);
-        if (CGameObject* p = BirthObject(&msg)) p->m_dwSeenBy = 0xFFFFFFFFu;
-    }
-    CSurface thumbnail;
-    thumbnail.Create(256, 256);
-    thumbnail.Fill(RGB(0, 96, 0));
-    {
-        CIconMap map(0, 0, 148, 148, &thumbnail);
-        map.m_bFollowCamera = 0;
-        map.m_nMode = 1;
-        for (auto _ : state) map.Render();
-    }
-    thumbnail.Release();
-    g_pLandscape = nullptr;
-    ResetAllGlobals();
-}
-BENCHMARK(BM_MinimapRender200Units)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "../scene/RenderDeviceFixture.h"
 #include "../scene/ScenePicture.h"
 #include "InterfaceTestWorld.h"
+#include "../landscape/TileFixture.h"
 
 #include "economy/Deposits.h"
 #include "interface/IconDisplay.h"
@@ -70,14 +71,19 @@ protected:
         m_TileModel.m_Materials.push_back(g_FlareMaterial);
         m_Tile.pModel = &m_TileModel;
         g_LandscapeTiles.push_back(&m_Tile);
+        // The map makes its view on this test's device (one left by an earlier device is
+        // forgotten, not released).
+        viewport[kTopdownViewport] = CViewport();
         g_pTopdownMap = new _Topdown_Map();
         const float rc[4] = {float(kMapRect.left), float(kMapRect.right), float(kMapRect.top), float(kMapRect.bottom)};
         g_pTopdownMap->Set_View_Rect(rc);
         g_pTopdownMap->m_Clock.fNow = 100.0f;
+        m_mMainCamera = MainEngineCamera().GetCameraMatrix();
     }
     void TearDown() override
     {
         DeleteTopdownMap();
+        MainEngineCamera().SetCameraMatrix(m_mMainCamera);
         g_bTopdownMapShown = false;
         g_LandscapeTiles.clear();
         m_Tile.pModel = nullptr;
@@ -143,6 +149,7 @@ protected:
     }
 
     CLandscape m_Land;
+    C3DMatrix m_mMainCamera;
     CLandscapeTile m_Tile;
     C3DModel m_TileModel;
     C3DModel m_PileModel;
@@ -356,6 +363,50 @@ TEST_F(TopdownRenderTest, LostUnitsAndBlastsPingTheShownMap)
     const uint32_t c = PlayerMapColour(1);
     EXPECT_EQ(c & 0xFF, uint32_t(want.x * 255.0f));
     EXPECT_EQ((c >> 16) & 0xFF, uint32_t(want.z * 255.0f));
+}
+
+// A map whose preview model is a flat mesh over the whole landscape.
+class MapWithTerrain : public _Topdown_Map {
+public:
+    void GiveTerrain()
+    {
+        std::unique_ptr<C3DModel> pTile(MakeTileModel(-300.0f, -300.0f, 600.0f, [](float, float) { return 0.0f; }));
+        const C3DModelData* pMesh = pTile->m_Children.empty() ? pTile.get() : pTile->m_Children.front().get();
+        m_Model.m_Vertices = pMesh->m_Vertices;
+        m_Model.m_Faces = pMesh->m_Faces;
+        CMaterialDesc d;
+        d.m_dwColour = 0xFFFFFF;
+        d.m_bTextured = 1;
+        std::snprintf(d.m_szTexture, sizeof d.m_szTexture, "%s", "flare.bmp");
+        m_Model.m_MaterialDescs.push_back(d);
+        m_Model.Prepare();
+        m_Object.pModel = &m_Model;
+    }
+};
+
+TEST_F(TopdownRenderTest, TheTerrainIsDrawnWithTheAtlas)
+{
+    DeleteTopdownMap();
+    viewport[kTopdownViewport] = CViewport();
+    auto* pMap = new MapWithTerrain();
+    g_pTopdownMap = pMap;
+    const float rc[4] = {float(kMapRect.left), float(kMapRect.right), float(kMapRect.top), float(kMapRect.bottom)};
+    pMap->Set_View_Rect(rc);
+    pMap->GiveTerrain();
+    ASSERT_TRUE(pMap->HasModel());
+    // The head light's picture stands in for the atlas; without a sun the ambient light alone
+    // (the least the map allows) shows it, under the main camera's arrow pointing up.
+    g_pTopdownTexture = g_HeadLightMaterial.m_pCurrentTexture;
+    ASSERT_NE(g_pTopdownTexture, nullptr);
+    g_pTopdownTexture->AddRef();
+    // The main camera at (0, 300, -150), looking along +z.
+    C3DMatrix cam(1);
+    cam._42 = 300;
+    cam._43 = -150;
+    MainEngineCamera().SetCameraMatrix(cam);
+    DrawFrame();
+    EXPECT_NE(BackPixel(512, 352), 0) << "the atlas shows where the terrain lies";
+    ExpectMapPicture("topdown_terrain");
 }
 
 } // namespace

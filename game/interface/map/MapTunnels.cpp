@@ -1,5 +1,7 @@
 #include "interface/map/MapTunnels.h"
 
+#include "interface/map/MapGeometry.h"
+
 #include "interface/map/TopdownMap.h"
 #include "interface/map/TopdownRender.h"
 #include "interface/map/TopdownTexture.h"
@@ -37,12 +39,7 @@ float TunnelPitch(const Vec3& d)
 
 C3DMatrix TunnelStripMatrix(const Vec3& vStart, float fHeading)
 {
-    C3DMatrix m(1);
-    const float c = std::cos(fHeading), s = std::sin(fHeading);
-    m._11 = c;
-    m._13 = -s;
-    m._31 = s;
-    m._33 = c;
+    C3DMatrix m = MatrixRotationY(fHeading);
     m._41 = vStart.x;
     m._42 = vStart.y;
     m._43 = vStart.z;

@@ -266,6 +266,8 @@ void _Topdown_Map::BuildResourceTextures()
 
 void _Topdown_Map::RegisterPingStyles()
 {
+    // Pings in flight point at the styles they were added with.
+    m_TimedPings.clear();
     m_PingStyles.clear();
     for (int nKind = 0; nKind < kPingKinds; ++nKind) {
         std::list<Ping_Style>& styles = m_PingStyles[nKind];

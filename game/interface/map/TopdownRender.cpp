@@ -43,12 +43,7 @@ uint32_t TopdownAmbient(uint32_t dwDay)
 C3DMatrix TopdownViewMatrix(float cx, float cz)
 {
     // The camera: RotX(pi / 2) then the move to (cx, 1000, cz); the view is its inverse.
-    C3DMatrix c(1);
-    const float a = 3.14159265358979f / 2.0f;
-    c._22 = std::cos(a);
-    c._23 = std::sin(a);
-    c._32 = -std::sin(a);
-    c._33 = std::cos(a);
+    C3DMatrix c = MatrixRotationX(3.14159265358979f / 2.0f);
     c._41 = cx;
     c._42 = 1000.0f;
     c._43 = cz;

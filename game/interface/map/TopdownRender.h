@@ -1,5 +1,6 @@
-// The pieces of the top-down map's frame that its tests read: the map's ambient light from
-// the day's (red in the low byte) and the view of the camera above a centre.
+// What the top-down map's frame computes that its tests read: the map's ambient light from
+// the day's (red in the low byte) and the view of the camera above a centre; and what the
+// map's passes share: the landscape's box and their render states.
 #pragma once
 
 #include "3dmath.h"

@@ -183,13 +183,9 @@ void _Topdown_Map::Render_Unit_Marker(CGameObject* pUnit, const Vec3& p, const V
     const float s = look.fSize;
 
     // RotY(-yaw) scaled by s, then the move over the unit.
-    C3DMatrix M(1);
-    const float c = std::cos(-look.fYaw), n = std::sin(-look.fYaw);
-    M._11 = c * s;
-    M._13 = -n * s;
-    M._22 = s;
-    M._31 = n * s;
-    M._33 = c * s;
+    C3DMatrix M = MatrixRotationY(-look.fYaw);
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col) M.m(row, col) *= s;
     M._41 = p.x;
     M._42 = look.fHeight;
     M._43 = p.z;
