@@ -3,6 +3,7 @@
 #include "interface/ChatBar.h"
 #include "interface/IconDisplay.h"
 #include "interface/InGameOptions.h"
+#include "interface/MapWindow.h"
 #include "interface/SelectionMarkers.h"
 #include "interface/UnitIconImages.h"
 #include "input/ViewMouse.h"
@@ -522,8 +523,8 @@ void MarkBlastOnTopDownMap(int nKind, float fRadius, const Vec3* pCentre, int nP
 // The parts of the interface that later work builds.
 
 InterfaceWindow* CreateProductionPanel(int nId) { return MakeUnitPanel(nId); }
-InterfaceWindow* CreateMapWindow(const char*) { return nullptr; }
-InterfaceWindow* CreateInGameOptionsWindow() { return nullptr; }
+InterfaceWindow* CreateMapWindow(const char* pszLevelName) { return new CMapWindow(pszLevelName); }
+InterfaceWindow* CreateInGameOptionsWindow() { return new CInGameOptionsWindow(); }
 bool AreUnitIconsEnabled() { return g_IconDisplay.m_bIconsEnabled != 0; }
 
 void ResetInterfaceGlobals()

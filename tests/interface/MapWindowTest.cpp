@@ -42,7 +42,7 @@ TEST_F(MapWindowTest, TheMapSideFollowsTheScreen)
     };
     const Case cases[] = {{640, 480, 148}, {800, 600, 256}, {1024, 768, 256}, {700, 480, 148}, {720, 540, 208}, {320, 200, 148}};
     for (const Case& c : cases) EXPECT_EQ(MapSideForScreen(c.w, c.h), c.nSide) << c.w << "x" << c.h;
-    ASSERT_NE(AddMapAndOptions(Screen()), nullptr);
+    ASSERT_NE(Screen(), nullptr);
     CMapWindow* pWindow = MapWindow();
     ASSERT_NE(pWindow, nullptr);
     const RECT r = pWindow->GetScreenRect();
@@ -76,7 +76,7 @@ TEST_F(MapWindowTest, TheMapSideFollowsTheScreen)
 
 TEST_F(MapWindowTest, TheButtonsZoomFollowSwapAndDrag)
 {
-    ASSERT_NE(AddMapAndOptions(Screen()), nullptr);
+    ASSERT_NE(Screen(), nullptr);
     CMapWindow* pWindow = MapWindow();
     _Topdown_Map* pMap = g_pTopdownMap;
     ASSERT_TRUE(pWindow && pMap);
@@ -112,7 +112,7 @@ TEST_F(MapWindowTest, TheButtonsZoomFollowSwapAndDrag)
 
 TEST_F(MapWindowTest, TheOptionsHideTheMapAndTheNextMatchStartsWithoutIt)
 {
-    ASSERT_NE(AddMapAndOptions(Screen()), nullptr);
+    ASSERT_NE(Screen(), nullptr);
     auto* pOptions = dynamic_cast<CInGameOptionsWindow*>(g_pMasterInterface->FindChild(kInGameOptionsId));
     ASSERT_NE(pOptions, nullptr);
     pOptions->Show();
@@ -123,7 +123,7 @@ TEST_F(MapWindowTest, TheOptionsHideTheMapAndTheNextMatchStartsWithoutIt)
     EXPECT_EQ(int(ReadIniInt("InGameOptions", "IconMap", 1)), 0);
     DestroyMasterInterface();
     EXPECT_EQ(g_pTopdownMap, nullptr);
-    ASSERT_NE(AddMapAndOptions(Screen()), nullptr);
+    ASSERT_NE(Screen(), nullptr);
     ASSERT_NE(MapWindow(), nullptr);
     EXPECT_FALSE(MapWindow()->IsShown());
     EXPECT_FALSE(IsSecondViewShown());
@@ -133,7 +133,7 @@ TEST_F(MapWindowTest, TheOptionsHideTheMapAndTheNextMatchStartsWithoutIt)
 
 TEST_F(MapWindowTest, DestroyingTheWindowLeavesNoMapBehind)
 {
-    ASSERT_NE(AddMapAndOptions(Screen()), nullptr);
+    ASSERT_NE(Screen(), nullptr);
     CMapWindow* pWindow = MapWindow();
     ASSERT_NE(pWindow, nullptr);
     g_pMasterInterface->RemoveChild(pWindow);
@@ -149,7 +149,7 @@ TEST_F(MapWindowTest, DestroyingTheWindowLeavesNoMapBehind)
 
 TEST_F(MapWindowTest, Picture)
 {
-    ASSERT_NE(AddMapAndOptions(Screen()), nullptr);
+    ASSERT_NE(Screen(), nullptr);
     CMapWindow* pWindow = MapWindow();
     ASSERT_NE(pWindow, nullptr);
     Frame();
