@@ -211,6 +211,8 @@ protected:
         DoneDirectX();
         DestroyWindow(g_hwndMain);
         g_hwndMain = nullptr;
+        // The full screen went with the window: a display the next test sets up is windowed.
+        g_bFullScreen = 0;
         MSG msg;
         while (PeekMessageA(&msg, nullptr, WM_NULL, WM_USER + 0x7000, PM_REMOVE)) {
         }

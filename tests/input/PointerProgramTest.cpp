@@ -23,12 +23,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A short match on the starter level against the computer player, saved at slice 10.
-const char* const kMatch = "[Match]\nLevel=pocket\n"
-                           "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=5\nInitial.Credits=100000\n"
-                           "[Seat0]\nKind=scripted\nCountry=3\nUnits=2 -200 -150  2 -150 -150\n"
-                           "[Seat1]\nKind=computer\nCountry=5\n";
-constexpr int kSaveSlice = 10;
+const char* const kMatch = kShortMatchAgainstTheComputer;
+constexpr int kSaveSlice = kShortMatchSaveSlice;
 
 } // namespace
 

@@ -48,6 +48,7 @@ protected:
     {
         m_pMap.reset();
         m_Thumb.Release();
+        for (CPlayer& player : g_aPlayers) player.ReleaseColourMaterial();
         viewport[0].m_pCamera = m_pSavedCamera;
         MapScreen::TearDown();
     }

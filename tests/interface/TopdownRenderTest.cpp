@@ -99,6 +99,7 @@ protected:
         g_OwnSelection.Clear();
         g_HighlightSet.clear();
         g_pLandscape = nullptr;
+        for (int p = 0; p < 2; ++p) g_aPlayers[p].ReleaseColourMaterial();
         g_nHumanPlayers = m_nHumans;
         g_nComputerPlayers = m_nComputers;
         TearDownWorld();
@@ -387,7 +388,8 @@ public:
 TEST_F(TopdownRenderTest, TheTerrainIsDrawnWithTheAtlas)
 {
     DeleteTopdownMap();
-    viewport[kTopdownViewport] = CViewport();
+    // The fixture's map made its view on this test's device: it goes before the new map makes its own.
+    viewport[kTopdownViewport].Release();
     auto* pMap = new MapWithTerrain();
     g_pTopdownMap = pMap;
     const float rc[4] = {float(kMapRect.left), float(kMapRect.right), float(kMapRect.top), float(kMapRect.bottom)};

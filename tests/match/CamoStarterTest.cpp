@@ -23,6 +23,7 @@ protected:
         std::filesystem::copy_file(GameFolder() / "data" / "KOLVANE.INI", DataPath("KOLVANE.INI"));
         ASSERT_EQ(g_TextureLibrary.Open((GameFolder() / "textures.QBL").c_str()), 1);
         ASSERT_EQ(g_ModelsLibrary.Open((GameFolder() / "models.QBL").c_str()), 1);
+        m_nReadFromLibrary = g_EngineConfig.ReadFromLibrary;
         g_EngineConfig.ReadFromLibrary = 1;
     }
     void TearDown() override
@@ -30,6 +31,9 @@ protected:
         CleanupCreatedTextures();
         g_TextureLibrary.Close();
         g_ModelsLibrary.Close();
+        // The next test reads its files as it found them (a display set up with the libraries
+        // closed finds no cursor pictures).
+        g_EngineConfig.ReadFromLibrary = m_nReadFromLibrary;
         ResetPlayers();
         g_GameSetup.Reset();
         GuiTest::TearDown();
@@ -44,6 +48,7 @@ protected:
         }
         return {w, h};
     }
+    decltype(g_EngineConfig.ReadFromLibrary) m_nReadFromLibrary = 0;
 };
 
 TEST_F(CamoStarterTest, EveryListedPatternHasItsTexturesAtEveryLevel)

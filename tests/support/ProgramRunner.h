@@ -74,6 +74,15 @@ std::vector<std::string> InterfaceCommandLines(const std::string& trace);
 // screenshots. Empty when it cannot be made; the test removes it.
 std::filesystem::path PrivateGameFolder();
 
+// A short match on the starter level, the player's truck and tank against the computer player,
+// as the runner saves it at slice 10 for the program tests that play it from "Load Game".
+inline constexpr const char* kShortMatchAgainstTheComputer =
+    "[Match]\nLevel=pocket\n"
+    "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=5\nInitial.Credits=100000\n"
+    "[Seat0]\nKind=scripted\nCountry=3\nUnits=2 -200 -150  2 -150 -150\n"
+    "[Seat1]\nKind=computer\nCountry=5\n";
+inline constexpr int kShortMatchSaveSlice = 10;
+
 // The match runner plays the match file's text (written as data/NAME.txt of the game folder
 // and removed again) and saves it at the slice: data/NAME-SLICE.sav, the saved game the
 // program's "Load Game" offers. The runner's run; its status is 0 when the game was saved.
