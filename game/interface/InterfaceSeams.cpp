@@ -15,6 +15,7 @@
 #include "interface/ProductionPanel.h"
 #include "interface/UnitButtonTexts.h"
 #include "interface/WorkerOfferButtons.h"
+#include "interface/map/IconMap.h"
 #include "interface/map/TopdownMap.h"
 #include "economy/Extractor.h"
 #include "economy/WorkerOffers.h"
@@ -342,6 +343,13 @@ void UpdateBuildCount(CGameObject* pObject)
     int nCounted = 0;
     const int32_t nPrice = GetPurchasePrice(g_nLocalPlayer, nSpec, &nCounted);
     if (nPrice >= 0) SetUnitButtonPriceText(nSpec, nPrice);
+}
+
+void DockTopDownMapAtStart()
+{
+    if (!g_pIconMap || !g_pIconMap->GetParent()) return;
+    if (!g_bTopdownMapShown) ToggleTopdownMap();
+    if (g_pTopdownMap) g_pTopdownMap->Show(false);
 }
 
 // ---- The top-down map's pings ----------------------------------------------------------

@@ -3,6 +3,7 @@
 // its buttons zoom the map, stop its following of the camera and swap the views and back; the
 // options untick the map and move the music to 0, which the settings file keeps; and the next
 // run of the program starts its match without the map.
+#include "../support/CommandLog.h"
 #include "ProgramRunner.h"
 #include "ReferencePicture.h"
 
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -82,4 +84,38 @@ TEST(MapProgram, TheMapIsDockedItsButtonsWorkAndTheOptionsTakeItAwayForTheNextRu
     const kvtest::Picture without = next.Screenshot("without.png");
     ASSERT_EQ(without.pixels.size(), 640u * 480u) << next.err;
     kvtest::ExpectReferencePicture(std::string(KV_INTERFACE_TEST_DIR) + "/ref", "map_program_without", without);
+}
+
+// The map's views are presentation only: the same match played with the map left shown,
+// hidden (W, the second view's key) or swapped with the 3D view (the view button) and back
+// sends the same orders (the next unit stopped, twice) and its world is one slice log.
+TEST(MapProgram, TheMapShownHiddenOrSwappedChangesNoSlice)
+{
+    struct Variant {
+        const char* pszName;
+        std::string first, second;
+    };
+    const Variant variants[] = {
+        {"shown", "", ""}, {"hidden", "key W", "key W"}, {"swapped", "click 632 405", "click 632 405"}};
+    std::vector<CommandLogRun> runs;
+    for (const Variant& v : variants) {
+        std::string script = LoadTheMatch() + ScriptLine(14000, "key N") + ScriptLine(14500, "key S");
+        if (!v.first.empty()) script += ScriptLine(15000, v.first);
+        script += ScriptLine(16000, "key N") + ScriptLine(16500, "key S");
+        if (!v.second.empty()) script += ScriptLine(17000, v.second);
+        script += ScriptLine(18000, "key N") + ScriptLine(18500, "key S") + ScriptLine(20000, "close");
+        runs.push_back(PlaySavedMatchWithCommandLog(std::string("mapviews-") + v.pszName, kMatch, kSaveSlice, script,
+                                                    {}, 240));
+        const ProgramRun& run = runs.back().run;
+        ASSERT_FALSE(run.timedOut) << v.pszName << run.err;
+        ASSERT_EQ(run.status, 0) << v.pszName << run.err;
+        EXPECT_EQ(run.err.find("xception"), std::string::npos) << v.pszName << run.err;
+    }
+    EXPECT_EQ(CommandLogTypes(runs[0].commands), (std::vector<int>{26, 26, 26})) << runs[0].commands;
+    for (size_t i = 1; i < runs.size(); ++i) {
+        SCOPED_TRACE(variants[i].pszName);
+        EXPECT_EQ(runs[i].commands, runs[0].commands);
+        EXPECT_FALSE(runs[i].slices.empty());
+        EXPECT_EQ(runs[i].slices, runs[0].slices) << "the map's view changed the world";
+    }
 }

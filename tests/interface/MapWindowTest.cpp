@@ -8,6 +8,7 @@
 #include "input/ViewMouse.h"
 #include "input/ViewRects.h"
 #include "interface/InGameOptions.h"
+#include "interface/InterfaceSeams.h"
 #include "interface/MapWindow.h"
 #include "interface/map/IconMap.h"
 #include "interface/map/TopdownMap.h"
@@ -65,6 +66,10 @@ TEST_F(MapWindowTest, TheMapSideFollowsTheScreen)
     EXPECT_EQ(second.bottom, mini.bottom);
     ASSERT_NE(g_pTopdownMap, nullptr);
     EXPECT_TRUE(g_pTopdownMap->m_bHasView);
+    // The start camera showed the map and docked it: the pings of lost units and blasts reach it.
+    EXPECT_TRUE(g_bTopdownMapShown);
+    EXPECT_TRUE(MapShowsPings());
+    EXPECT_FALSE(g_pTopdownMap->m_bOwnViewRect);
     EXPECT_TRUE(pWindow->IsShown()) << "without a settings file the options show the map";
     EXPECT_TRUE(IsSecondViewShown());
     for (int nId : {IDC_MAP_ZOOM, IDC_MAP_ZOOM2, IDC_MAP_CAMERA, IDC_MAP_VIEW, IDC_MAP_DRAG}) {
