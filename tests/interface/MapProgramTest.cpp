@@ -19,12 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The short match of the icons' program test: two units of the player, saved at slice 10.
-const char* const kMatch = "[Match]\nLevel=pocket\n"
-                           "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=5\nInitial.Credits=100000\n"
-                           "[Seat0]\nKind=scripted\nCountry=3\nUnits=2 -200 -150  2 -150 -150\n"
-                           "[Seat1]\nKind=computer\nCountry=5\n";
-constexpr int kSaveSlice = 10;
+// The short match of the program tests: two units of the player, saved at slice 10.
+const char* const kMatch = kShortMatchAgainstTheComputer;
+constexpr int kSaveSlice = kShortMatchSaveSlice;
 
 // "Load Game", the saved game, "Load": the match is up by 12 s.
 std::string LoadTheMatch()
