@@ -8,6 +8,7 @@
 #include "input/ViewMouse.h"
 #include "input/ViewRects.h"
 #include "interface/InGameOptions.h"
+#include "interface/InterfaceSeams.h"
 #include "interface/MapWindow.h"
 #include "interface/map/IconMap.h"
 #include "interface/map/TopdownMap.h"
@@ -42,7 +43,7 @@ TEST_F(MapWindowTest, TheMapSideFollowsTheScreen)
     };
     const Case cases[] = {{640, 480, 148}, {800, 600, 256}, {1024, 768, 256}, {700, 480, 148}, {720, 540, 208}, {320, 200, 148}};
     for (const Case& c : cases) EXPECT_EQ(MapSideForScreen(c.w, c.h), c.nSide) << c.w << "x" << c.h;
-    ASSERT_NE(AddMapAndOptions(Screen()), nullptr);
+    ASSERT_NE(Screen(), nullptr);
     CMapWindow* pWindow = MapWindow();
     ASSERT_NE(pWindow, nullptr);
     const RECT r = pWindow->GetScreenRect();
@@ -65,6 +66,10 @@ TEST_F(MapWindowTest, TheMapSideFollowsTheScreen)
     EXPECT_EQ(second.bottom, mini.bottom);
     ASSERT_NE(g_pTopdownMap, nullptr);
     EXPECT_TRUE(g_pTopdownMap->m_bHasView);
+    // The start camera showed the map and docked it: the pings of lost units and blasts reach it.
+    EXPECT_TRUE(g_bTopdownMapShown);
+    EXPECT_TRUE(MapShowsPings());
+    EXPECT_FALSE(g_pTopdownMap->m_bOwnViewRect);
     EXPECT_TRUE(pWindow->IsShown()) << "without a settings file the options show the map";
     EXPECT_TRUE(IsSecondViewShown());
     for (int nId : {IDC_MAP_ZOOM, IDC_MAP_ZOOM2, IDC_MAP_CAMERA, IDC_MAP_VIEW, IDC_MAP_DRAG}) {
@@ -76,7 +81,7 @@ TEST_F(MapWindowTest, TheMapSideFollowsTheScreen)
 
 TEST_F(MapWindowTest, TheButtonsZoomFollowSwapAndDrag)
 {
-    ASSERT_NE(AddMapAndOptions(Screen()), nullptr);
+    ASSERT_NE(Screen(), nullptr);
     CMapWindow* pWindow = MapWindow();
     _Topdown_Map* pMap = g_pTopdownMap;
     ASSERT_TRUE(pWindow && pMap);
@@ -112,7 +117,7 @@ TEST_F(MapWindowTest, TheButtonsZoomFollowSwapAndDrag)
 
 TEST_F(MapWindowTest, TheOptionsHideTheMapAndTheNextMatchStartsWithoutIt)
 {
-    ASSERT_NE(AddMapAndOptions(Screen()), nullptr);
+    ASSERT_NE(Screen(), nullptr);
     auto* pOptions = dynamic_cast<CInGameOptionsWindow*>(g_pMasterInterface->FindChild(kInGameOptionsId));
     ASSERT_NE(pOptions, nullptr);
     pOptions->Show();
@@ -123,7 +128,7 @@ TEST_F(MapWindowTest, TheOptionsHideTheMapAndTheNextMatchStartsWithoutIt)
     EXPECT_EQ(int(ReadIniInt("InGameOptions", "IconMap", 1)), 0);
     DestroyMasterInterface();
     EXPECT_EQ(g_pTopdownMap, nullptr);
-    ASSERT_NE(AddMapAndOptions(Screen()), nullptr);
+    ASSERT_NE(Screen(), nullptr);
     ASSERT_NE(MapWindow(), nullptr);
     EXPECT_FALSE(MapWindow()->IsShown());
     EXPECT_FALSE(IsSecondViewShown());
@@ -133,7 +138,7 @@ TEST_F(MapWindowTest, TheOptionsHideTheMapAndTheNextMatchStartsWithoutIt)
 
 TEST_F(MapWindowTest, DestroyingTheWindowLeavesNoMapBehind)
 {
-    ASSERT_NE(AddMapAndOptions(Screen()), nullptr);
+    ASSERT_NE(Screen(), nullptr);
     CMapWindow* pWindow = MapWindow();
     ASSERT_NE(pWindow, nullptr);
     g_pMasterInterface->RemoveChild(pWindow);
@@ -149,7 +154,7 @@ TEST_F(MapWindowTest, DestroyingTheWindowLeavesNoMapBehind)
 
 TEST_F(MapWindowTest, Picture)
 {
-    ASSERT_NE(AddMapAndOptions(Screen()), nullptr);
+    ASSERT_NE(Screen(), nullptr);
     CMapWindow* pWindow = MapWindow();
     ASSERT_NE(pWindow, nullptr);
     Frame();
