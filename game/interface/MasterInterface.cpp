@@ -292,8 +292,7 @@ LRESULT CMasterInterface::WndProc(UINT msg, WPARAM wParam, LPARAM lParam)
             if (InterfaceBtn* pTab = FindTab(kExitPanelButtonId); pTab && pTab->IsPressed()) pTab->Toggle();
             return 1;
         case 8301:
-            if (g_pMinimapWindow && g_pMinimapWindow->GetParent()) {
-                CDDWindow* pMap = g_pMinimapWindow->GetParent();
+            if (CDDWindow* pMap = g_pMinimapWindow) {
                 if (pMap->IsKindOf("InterfaceWindow")) {
                     auto* pWindow = static_cast<InterfaceWindow*>(pMap);
                     if (pWindow->IsShown())

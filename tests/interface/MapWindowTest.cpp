@@ -4,9 +4,11 @@
 #include "MapTestWorld.h"
 
 #include "gui/DDControls.h"
+#include "gui/InterfaceWindow.h"
 #include "gui/InGameSeams.h"
 #include "input/ViewMouse.h"
 #include "input/ViewRects.h"
+#include "interface/CommandPanel.h"
 #include "interface/InGameOptions.h"
 #include "interface/InterfaceSeams.h"
 #include "interface/MapWindow.h"
@@ -163,3 +165,37 @@ TEST_F(MapWindowTest, Picture)
 }
 
 } // namespace
+
+// The docked map lies over the right end of the command panel's row and below the right-hand
+// tool windows: both keep clear of the map window the player sees, though the minimap inside
+// it stays hidden, so a click on the map at y 400 reaches the map and not the panel.
+TEST_F(MapWindowTest, ThePanelsKeepClearOfTheShownMap)
+{
+    ASSERT_NE(Screen(), nullptr);
+    CMapWindow* pMap = MapWindow();
+    ASSERT_NE(pMap, nullptr);
+    ASSERT_TRUE(pMap->IsShown());
+    ASSERT_NE(g_pCommandPanel, nullptr);
+    g_pCommandPanel->Show();
+    auto* pOptions = dynamic_cast<CInGameOptionsWindow*>(g_pMasterInterface->FindChild(kInGameOptionsId));
+    ASSERT_NE(pOptions, nullptr);
+    pOptions->Show();
+    UpdateInterfaceWindows(g_pMasterInterface);
+    const RECT map = pMap->GetScreenRect();
+    EXPECT_EQ(map.left, 472);
+    EXPECT_EQ(map.top, 324);
+    const RECT panel = g_pCommandPanel->GetScreenRect();
+    EXPECT_EQ(panel.right, map.left);
+    EXPECT_LE(panel.top, 400);
+    EXPECT_GT(panel.bottom, 400);
+    EXPECT_FALSE(g_pCommandPanel->PtInWindow(map.left + 40, 400));
+    EXPECT_TRUE(pMap->PtInWindow(map.left + 40, 400));
+    EXPECT_EQ(pOptions->GetScreenRect().bottom, map.top);
+
+    // Hidden, the map gives its room back to both.
+    DDSendMessage(pOptions->GetPage(), WM_COMMAND, IDC_OPT_ICONMAP, 0);
+    ASSERT_FALSE(pMap->IsShown());
+    UpdateInterfaceWindows(g_pMasterInterface);
+    EXPECT_EQ(g_pCommandPanel->GetScreenRect().right, 640);
+    EXPECT_GT(pOptions->GetScreenRect().bottom, map.top);
+}
