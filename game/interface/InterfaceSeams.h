@@ -320,6 +320,12 @@ void TopDownMapSetScroll(float x, float y);
 float TopDownMapGetZoom();
 void TopDownMapSetZoom(float fZoom);
 
+// The match's start camera docks the top-down map: when the map is not shown yet it is made
+// and shown, then its second view is placed on the minimap's rectangle. Only a match screen
+// with the map window has a minimap to dock on: without one (a demonstration's bare 3D view)
+// nothing is made.
+void DockTopDownMapAtStart();
+
 // A test stands in for the top-down map through one object at a time (null: none); the
 // functions above ask it first.
 class TopDownMapStandIn {

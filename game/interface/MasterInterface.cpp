@@ -225,7 +225,9 @@ CMasterInterface::CMasterInterface(const LevelInfoRecord& info)
         if (wPartner < kPlayerCount) nFirst = int(wPartner);
     }
     SelectNextUnit(nFirst, false);
+    // The level load placed the start camera; the map it docks is made with the screen.
     g_bTerrainCamera = 1;
+    DockTopDownMapAtStart();
     ResetLightEnvelopes();
     m_dwStyle |= WS_VISIBLE;
     if (!g_bPlayingReplay && (g_GameRules.HasDesignTime() || g_GameRules.HasSelectionTime()))
@@ -290,8 +292,7 @@ LRESULT CMasterInterface::WndProc(UINT msg, WPARAM wParam, LPARAM lParam)
             if (InterfaceBtn* pTab = FindTab(kExitPanelButtonId); pTab && pTab->IsPressed()) pTab->Toggle();
             return 1;
         case 8301:
-            if (g_pMinimapWindow && g_pMinimapWindow->GetParent()) {
-                CDDWindow* pMap = g_pMinimapWindow->GetParent();
+            if (CDDWindow* pMap = g_pMinimapWindow) {
                 if (pMap->IsKindOf("InterfaceWindow")) {
                     auto* pWindow = static_cast<InterfaceWindow*>(pMap);
                     if (pWindow->IsShown())
@@ -337,6 +338,7 @@ void SetUpStartCamera()
     const int nLocal = std::clamp<int>(g_nLocalPlayer, 0, kPlayerCount - 1);
     CGameObject* pFirst = GetPlayerFirstObject(nLocal);
     StartGameCamera(pFirst ? *pFirst->GetWorldPosition() : g_aPlayers[nLocal].m_vStartPosition);
+    DockTopDownMapAtStart();
 }
 
 bool CMasterInterface::IsKindOf(const char* pszTypeName) const

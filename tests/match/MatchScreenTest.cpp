@@ -557,13 +557,14 @@ TEST_F(MatchScreenTest, ThePictureOfThePanel)
     panel->SelectUnit();
     panel->GetChooser()->ShowPosition(0);
     panel->SelectUnit();
-    // The frame lays the panel out beside a 640 x 400 main view and draws it.
+    // The frame lays the panel out beside a 640 x 400 main view and draws it; the docked map
+    // window below it (its top at 480 - 156) ends the panel.
     const RECT view = {0, 0, 640, 400};
     SetMainViewRect(&view);
     UpdateInterfaceWindows(m_pScreen);
     panel->Update();
     RunScreenBlits();
-    ASSERT_EQ(panel->GetScreenRect().bottom, 400);
+    ASSERT_EQ(panel->GetScreenRect().bottom, 324);
     guitest::ExpectPicture(g_lpBackBuffer, panel->GetScreenRect(), "initial_units_panel");
 }
 
