@@ -264,8 +264,9 @@ void PickRandomTeam(CGameSetup* pSetup, int nSlots, int nSlot)
 
 // ---- The start ----------------------------------------------------------------------------
 
-void DropReplayDivision()
+void ForgetPlaybackStart()
 {
+    s_bReplayWasNetwork = false;
     if (!s_bDivisionFromReplay) return;
     ClearDivisionOverride();
     ResetDivisionCache();
@@ -295,7 +296,7 @@ void OnHitStartGame(CGameSetup* pSetup)
         EngineTrace("OnHitStartGame() - Read start seed as %d, DIVISION: %d, Practice=%d", nSeed, nDivision,
                     int(bPractice));
     } else {
-        DropReplayDivision();
+        ForgetPlaybackStart();
     }
     if (!g_bPlayingReplay && g_bRecordReplay) {
         PrepareComputerSlots(&setup);

@@ -524,7 +524,7 @@ void CloseReplay()
         // The next match is played, and recorded, again.
         g_bPlayingReplay = 0;
         g_bRecordReplay = 1;
-        DropReplayDivision();
+        ForgetPlaybackStart();
     }
 }
 
@@ -534,7 +534,7 @@ void DiscardReplay()
         CloseRecordingFile();
         std::remove(s.strPath.c_str());
     } else if (s.mode == Mode::Playback) {
-        DropReplayDivision();
+        ForgetPlaybackStart();
     }
     ForgetReplay();
 }

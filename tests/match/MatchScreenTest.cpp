@@ -104,6 +104,9 @@ protected:
     void TearDown() override
     {
         DestroyMasterInterface();
+        // The map window's top-down map made the map's view (and with it the master light) on
+        // this test's device: both go with it, as the level's release lets them go in a match.
+        for (CViewport& v : viewport) v.Release();
         ResetAllGlobals();
         for (int p = 0; p < kMaxPlayers; ++p) g_anUnitSpecCount[p] = 0;
         FreeGameText();
