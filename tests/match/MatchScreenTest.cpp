@@ -535,7 +535,15 @@ TEST_F(MatchScreenTest, ThePreviewTurnsToTheOldYawAndSpins)
 
 TEST_F(MatchScreenTest, TheShownPanelDrawsItsPreviewInViewOne)
 {
+    // The render starts before the match screen, as in the program: its start drops the material
+    // table without releasing it, so the screen the fixture made lets its materials go first and
+    // is made again after it.
+    DestroyMasterInterface();
+    FreeAllMaterials();
     ASSERT_EQ(1, InitRender());
+    LevelInfoRecord info;
+    std::snprintf(info.szName, sizeof(info.szName), "%s", "Lakeland");
+    m_pScreen = CreateMasterInterface(info);
     MakePreviewView();
     ASSERT_NE(viewport[kPreviewView].GetViewport(), nullptr);
     EXPECT_EQ(viewport[kPreviewView].m_bActive, 0u) << "made switched off";
