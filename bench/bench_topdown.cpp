@@ -141,16 +141,10 @@ void BM_MapFrame(benchmark::State& state)
         state.SkipWithError("no headless display");
         return;
     }
-    ResetAllGlobals();
-    g_nLocalPlayer = 0;
+    SetUpTwoTankPlayers();
     g_nHumanPlayers = 2;
     g_nComputerPlayers = 0;
     for (int p = 0; p < 2; ++p) {
-        UnitSpec& s = g_aUnitSpecs[p][0];
-        s = UnitSpec{};
-        s.nTypeCode = 0xA01;
-        s.pszName = "Tank";
-        s.nHitPoints = 100;
         UnitSpec& t = g_aUnitSpecs[p][1];
         t = UnitSpec{};
         t.nIndex = 1;
@@ -159,7 +153,6 @@ void BM_MapFrame(benchmark::State& state)
         t.nHitPoints = 100;
         t.nCategory = 6;
         g_anUnitSpecCount[p] = 2;
-        g_GameRules.CreateTeam(nullptr, p);
     }
     InitMapSquares(-1500.0f, -1500.0f, 1500.0f, 1500.0f);
     CLandscape land;

@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <unistd.h>
 
 namespace {
@@ -112,19 +111,10 @@ int LoadPackedBitmap(PackedBitmap* pRecord, const char* pszPath)
 
     // A cabinet is unpacked into a private folder of its own inside the temporary
     // folder, and the folder and the file in it go with the call.
-    char temp[4096];
-    DWORD cchTemp = GetTempPathA(sizeof temp, temp);
-    std::string tempHost;
-    if (cchTemp == 0 || cchTemp >= sizeof temp || !PlatformMapPath(temp, &tempHost)) return PACKED_CABINET_FAILED;
-    std::string pattern = tempHost + "/kvpackXXXXXX";
-    if (!::mkdtemp(pattern.data())) return PACKED_CABINET_FAILED;
-    std::string unpacked = PlatformGamePathOf(pattern) + "\\";
+    CPrivateTempFolder folder;
+    if (!folder.IsMade()) return PACKED_CABINET_FAILED;
+    std::string unpacked = folder.GamePath();
     int result = PACKED_CABINET_FAILED;
-    if (ExtractCabinetFile(pszPath, &unpacked)) {
-        result = ReadPackedBitmapFile(pRecord, unpacked.c_str());
-        DeleteFileA(unpacked.c_str());
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(pattern, ec);
+    if (ExtractCabinetFile(pszPath, &unpacked)) result = ReadPackedBitmapFile(pRecord, unpacked.c_str());
     return result;
 }

@@ -3,7 +3,10 @@
 
 #include "win/cabinet.h"
 #include "win/platform.h"
+#include "win/windows.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <sys/stat.h>
 
 namespace {
@@ -36,3 +39,24 @@ bool ExtractCabinetFile(const char* pszArchive, std::string* pPath)
     *pPath = PlatformGamePathOf(extracted);
     return true;
 }
+
+CPrivateTempFolder::CPrivateTempFolder()
+{
+    char temp[4096];
+    DWORD cchTemp = GetTempPathA(sizeof temp, temp);
+    std::string tempHost;
+    if (cchTemp == 0 || cchTemp >= sizeof temp || !PlatformMapPath(temp, &tempHost)) return;
+    std::string pattern = tempHost + "/kvpackXXXXXX";
+    if (::mkdtemp(pattern.data())) m_strHost = pattern;
+}
+
+CPrivateTempFolder::~CPrivateTempFolder()
+{
+    if (m_strHost.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(m_strHost, ec);
+}
+
+std::string CPrivateTempFolder::GamePath() const { return m_strHost.empty() ? std::string() : PlatformGamePathOf(m_strHost) + "\\"; }
+
+std::string CPrivateTempFolder::File(const char* pszName) const { return m_strHost.empty() ? std::string() : GamePath() + pszName; }

@@ -15,3 +15,22 @@ constexpr uint64_t kMaxCabinetFileBytes = 256u * 1024u * 1024u;
 // holds other than exactly one file, stores a name that is not a plain file name, or is
 // damaged.
 bool ExtractCabinetFile(const char* pszArchive, std::string* pPath);
+
+// A folder of the call's own in the temporary folder (owner-only, a new name each time), for
+// the cabinet files a call makes; it goes, with everything in it, when the object goes.
+class CPrivateTempFolder {
+public:
+    CPrivateTempFolder();
+    ~CPrivateTempFolder();
+    CPrivateTempFolder(const CPrivateTempFolder&) = delete;
+    CPrivateTempFolder& operator=(const CPrivateTempFolder&) = delete;
+
+    // False when no folder could be made.
+    bool IsMade() const { return !m_strHost.empty(); }
+    // The folder as the game writes paths (with a closing "\"), and a file in it.
+    std::string GamePath() const;
+    std::string File(const char* pszName) const;
+
+private:
+    std::string m_strHost;
+};

@@ -16,7 +16,7 @@
 #include "match/MatchStart.h"
 #include "match/OrderGroups.h"
 #include "match/Player.h"
-#include "match/PlayerDivision.h"
+#include "campaign/Career.h"
 #include "movement/BuildingSites.h"
 #include "movement/ObjectGrid.h"
 #include "movement/RouteGraph.h"

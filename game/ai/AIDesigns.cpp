@@ -14,7 +14,7 @@
 #include "3dmath.h"
 #include "match/ComponentData.h"
 #include "match/GameMessage.h"
-#include "match/PlayerDivision.h"
+#include "campaign/Career.h"
 #include "match/ProductionOrders.h"
 #include "objects/UnitRecord.h"
 #include "setup/DesignMaths.h"

@@ -7,7 +7,7 @@
 #include "match/GameRules.h"
 #include "match/MatchGlobals.h"
 #include "match/Player.h"
-#include "match/PlayerDivision.h"
+#include "campaign/Career.h"
 #include "match/Slices.h"
 #include "objects/Armed.h"
 #include "objects/GameObject.h"

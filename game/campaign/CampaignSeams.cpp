@@ -2,7 +2,11 @@
 
 // Asked by the shell, the front end and the toolkit.
 
-#include "match/PlayerDivision.h"
+#include "campaign/Career.h"
+#include "campaign/MatchResults.h"
+#include "campaign/SimulatedMatches.h"
+#include "campaign/Tournament.h"
+#include "campaign/WorldLadder.h"
 #include "shell/Shell.h"
 
 void RunTournamentNextMatch() { ReportMissingScreen("The tournament's next match"); }
@@ -13,39 +17,40 @@ void RunTournamentTeamScreen() { ReportMissingScreen("The tournament team screen
 void RunTournamentDrawScreen() { ReportMissingScreen("The tournament draw screen"); }
 void RunTournamentRoundScreen() { ReportMissingScreen("The tournament round screen"); }
 void RunBootCampContinueScreen() { ReportMissingScreen("The boot camp continue screen"); }
-// A career is there when its file "Player.dat" is, or when the boot camp's qualification
-// ("Player.qlf") is over; the qualification is under way while its file is there unfinished.
-bool HasCareer() { return IsPlayerQualified() || CareerFileExists("Player.dat"); }
-bool TournamentSaveExists() { return false; }
-void SimulateOtherMatches() {}
-bool CheckTournamentRound() { return false; }
-bool IsPlayerQualified()
-{
-    int32_t anQualify[8];
-    ReadQualifyRecord(anQualify);
-    return anQualify[5] != 0;
-}
-bool QualificationFileExists() { return CareerFileExists("Player.qlf"); }
-void DeleteQualificationFiles() {}
+bool HasCareer() { return IsCareerOpen(); }
+bool TournamentSaveExists() { return TournamentFileExists(); }
+void SimulateOtherMatches() { SimulatePendingMatches(); }
+bool CheckTournamentRound() { return IsTournamentFinished(); }
+bool QualificationFileExists() { return QualifyFileExists(); }
+void DeleteQualificationFiles() { DeleteQualifyFiles(); }
 
 // Asked by the match session and its slices.
 
-void TournamentCutScene(bool, int, int, int*, int*) {}
+void TournamentCutScene(bool bWon, int nBestWinner, int nBestLoser, int* pnValue1, int* pnValue2)
+{
+    CTournament tournament;
+    // Without a tournament (or with a damaged file) there is nothing to evaluate.
+    if (!tournament.Load() || !TournamentFileExists()) return;
+    int anOut[2];
+    tournament.EvaluatePlayerResult(anOut, bWon, nBestWinner, nBestLoser);
+    *pnValue1 = anOut[0];
+    *pnValue2 = anOut[1];
+}
 
-void UpdateTournamentResults() {}
+void UpdateTournamentResults(int nPlayers, const int32_t anWinners[8], const int32_t anLosers[8],
+                             const int32_t anWinScores[8], const int32_t anLoseScores[8])
+{
+    RecordMatchResult(nPlayers, anWinners, anLosers, anWinScores, anLoseScores);
+}
 
-void TeamsToCareer() {}
+void TeamsToCareer(const int32_t anCountries[8]) { SimulateWorldGames(anCountries); }
 
-void UpdateCareer(bool) {}
+void UpdateCareer(bool bWon) { RecordBootCampResult(bWon); }
 
-int GetTournamentLineUp() { return 0; }
+int GetTournamentLineUp(uint32_t dwTournamentFlags) { return TournamentLineUpOfFlags(dwTournamentFlags); }
 
 // Asked by the game commands and the economy.
 
 // Asked by the game objects and movement.
 
 // Asked by the unit kinds, the landscape and the cameras.
-
-void SetupScenarioSpeech(int, int, bool, int) {}
-void UpdateScenarioSpeech() {}
-bool IsScenarioSpeechIdle() { return true; }

@@ -8,7 +8,7 @@
 #include "match/GameRules.h"
 #include "match/MatchGlobals.h"
 #include "match/Player.h"
-#include "match/PlayerDivision.h"
+#include "campaign/Career.h"
 #include "objects/Attack.h"
 #include "objects/ObjectInfo.h"
 #include "objects/ObjectRecord.h"

@@ -12,7 +12,7 @@
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
 #include "match/Player.h"
-#include "match/PlayerDivision.h"
+#include "campaign/Career.h"
 #include "interface/InterfaceSeams.h"
 #include "match/Teams.h"
 #include "movement/Navigator.h"

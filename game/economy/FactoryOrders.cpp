@@ -20,6 +20,7 @@
 #include "match/Player.h"
 #include "match/Teams.h"
 #include "objects/Door.h"
+#include "objects/ObjectFactory.h"
 #include "objects/UnitRecord.h"
 #include "shell/Shell.h"
 
@@ -76,7 +77,10 @@ CFactory* AsFactory(CGameObject* pObject)
 bool CFactory::CanOrder(int32_t nSpecIndex)
 {
     const UnitSpec* pSpec = GetUnitSpec(m_wPlayer, nSpecIndex);
-    return pSpec && CanProduce(pSpec->nTypeCode);
+    // A kind the object factory makes only as a plain object (the construction truck, which
+    // comes with the building it carries) would stand at the door for good and block the
+    // factory: no factory makes it, whatever a command asks.
+    return pSpec && CanProduce(pSpec->nTypeCode) && GetBirthClass(pSpec->nTypeCode) != BirthPlain;
 }
 
 void CFactory::SendProduce(int32_t nSpecIndex)

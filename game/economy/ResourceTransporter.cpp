@@ -14,7 +14,7 @@
 #include "match/GameRules.h"
 #include "match/MatchGlobals.h"
 #include "match/Player.h"
-#include "match/PlayerDivision.h"
+#include "campaign/Career.h"
 #include "match/PlayerModels.h"
 #include "objects/Door.h"
 #include "objects/ObjectInfo.h"

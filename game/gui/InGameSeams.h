@@ -10,9 +10,13 @@
 // The main view's rectangle (GetMainViewRect, SetMainViewRect) belongs to the view rectangles.
 #include "input/ViewRects.h"
 
-// The minimap window of the in-game interface while it exists, else null: the tool windows
-// reach down to its top.
+// The map window of the in-game interface (the window that holds the minimap) while it exists,
+// else null: the tool windows reach down to its top and the command panel ends at its left edge.
 extern class CDDWindow* g_pMinimapWindow;
+
+// The map window's screen rectangle while the player sees it (shown, and visible with its
+// parents); false while it is hidden or there is none.
+bool GetShownMapWindowRect(RECT* pRect);
 
 // Set by the master interface around the construction of its preview window: a model shown
 // then is placed with the fixed scale of the preview's view.

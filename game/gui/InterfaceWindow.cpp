@@ -172,8 +172,9 @@ void InterfaceToolWindow::Refresh()
 {
     const int width = 160 + 2 * GetFrameOffset().x;
     int height;
-    if (g_pMinimapWindow && g_pMinimapWindow->IsVisible()) {
-        height = g_pMinimapWindow->GetScreenRect().top;
+    RECT map;
+    if (GetShownMapWindowRect(&map)) {
+        height = map.top;
     } else {
         RECT view;
         GetMainViewRect(&view);

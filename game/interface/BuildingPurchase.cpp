@@ -53,6 +53,13 @@ void SendBuyInfantry(int32_t nPrice, uint16_t nPlayer, const Vec3& vDelivery, in
 
 } // namespace
 
+C3DModel* GetPlacedBuildingModel(const UnitSpec* pSpec)
+{
+    if (!pSpec) return nullptr;
+    if (pSpec->nTypeCode == kTurretKind && pSpec->pPartRecord) return pSpec->pPartRecord->pModel;
+    return pSpec->pModel;
+}
+
 void CUnitPanel::BuyUnit(int32_t nSpec, int nId)
 {
     if (uint32_t(nSpec) & kOfferButtonBit) {
@@ -86,9 +93,7 @@ void CUnitPanel::BuyUnit(int32_t nSpec, int nId)
         g_OwnSelection.Clear();
         g_OtherSelection.Clear();
         if (!g_bDemoMode) {
-            C3DModel* pModel = pSpec->pModel;
-            if (pSpec->nTypeCode == kTurretKind && pSpec->pPartRecord) pModel = pSpec->pPartRecord->pModel;
-            OpenPlacementTool(0xFFFF, pModel, true);
+            OpenPlacementTool(0xFFFF, GetPlacedBuildingModel(pSpec), true);
         }
         return;
     }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class C3DModel;
+struct UnitSpec;
 
 // The placement tool confirmed where the remembered building stands: position (x, y, z) and
 // rotation (three angles and the order code of the angles). Sends command 121 with the price
@@ -20,3 +21,7 @@ void BuyPlacedBuilding(const Vec3& vPosition, const Vec3& vAngles, uint32_t dwOr
 // whether a placement tool is open (no building is bought while one is).
 void OpenPlacementTool(uint16_t oi, C3DModel* pModel, bool bPlacer);
 bool IsPlacementToolOpen();
+
+// The model a building kind is placed with: its own, or for a turret the model of its part
+// record; null without a kind.
+C3DModel* GetPlacedBuildingModel(const UnitSpec* pSpec);

@@ -283,6 +283,10 @@ void CPlacementTool::OnMouseMove(int x, int y)
             AttachToGround(m_pGhost);
         }
     }
+    if (nCursor != m_nCursorShown) {
+        EngineTrace("The placement tool shows cursor %d", nCursor);
+        m_nCursorShown = nCursor;
+    }
     SetGameCursor(nCursor);
 }
 

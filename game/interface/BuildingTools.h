@@ -82,6 +82,7 @@ public:
 
 private:
     int32_t m_nStage = 0;
+    int m_nCursorShown = -1;  // the cursor the last move showed (traced when it changes)
 };
 
 // The open tool of either kind, and the open placement tool (no building is bought while it

@@ -225,9 +225,8 @@ void CCommandPanel::Refresh()
     const POINT off = GetFrameOffset();
     const int nHeight = 2 * off.y + 48;
     int nWidth = 2 * off.x + 160;
-    if (!AnyProductionPanelShown())
-        nWidth = (g_pMinimapWindow && g_pMinimapWindow->IsVisible()) ? g_pMinimapWindow->GetScreenRect().left
-                                                                      : g_nScreenWidth;
+    RECT map;
+    if (!AnyProductionPanelShown()) nWidth = GetShownMapWindowRect(&map) ? map.left : g_nScreenWidth;
     if (m_rcWindow.right - m_rcWindow.left != nWidth) {
         SetSize(nWidth, nHeight);
         Draw(true);

@@ -3,6 +3,7 @@
 #include "interface/ChatBar.h"
 #include "interface/IconDisplay.h"
 #include "interface/InGameOptions.h"
+#include "interface/MapWindow.h"
 #include "interface/SelectionMarkers.h"
 #include "interface/UnitIconImages.h"
 #include "input/ViewMouse.h"
@@ -14,6 +15,7 @@
 #include "interface/ProductionPanel.h"
 #include "interface/UnitButtonTexts.h"
 #include "interface/WorkerOfferButtons.h"
+#include "interface/map/IconMap.h"
 #include "interface/map/TopdownMap.h"
 #include "economy/Extractor.h"
 #include "economy/WorkerOffers.h"
@@ -118,6 +120,8 @@ void MarkEndOfMatchButton() {}
 void StartEndSequence(int nValue1, int nValue2, int nWinner)
 {
     if (s_pMatchStandIn) s_pMatchStandIn->StartEndSequence(nValue1, nValue2, nWinner);
+    // The spoken result: the scenario and its variant, the winner as the opponent to name.
+    if (CMasterInterface* pScreen = GetMasterInterface()) pScreen->StartScenarioSpeech(nValue1, nValue2, false, nWinner);
 }
 
 void ShowRulesCountdownBox(const char* pszText, uint32_t dwColour)
@@ -343,6 +347,13 @@ void UpdateBuildCount(CGameObject* pObject)
     if (nPrice >= 0) SetUnitButtonPriceText(nSpec, nPrice);
 }
 
+void DockTopDownMapAtStart()
+{
+    if (!g_pIconMap || !g_pIconMap->GetParent()) return;
+    if (!g_bTopdownMapShown) ToggleTopdownMap();
+    if (g_pTopdownMap) g_pTopdownMap->Show(false);
+}
+
 // ---- The top-down map's pings ----------------------------------------------------------
 
 bool MapShowsPings()
@@ -522,8 +533,8 @@ void MarkBlastOnTopDownMap(int nKind, float fRadius, const Vec3* pCentre, int nP
 // The parts of the interface that later work builds.
 
 InterfaceWindow* CreateProductionPanel(int nId) { return MakeUnitPanel(nId); }
-InterfaceWindow* CreateMapWindow(const char*) { return nullptr; }
-InterfaceWindow* CreateInGameOptionsWindow() { return nullptr; }
+InterfaceWindow* CreateMapWindow(const char* pszLevelName) { return new CMapWindow(pszLevelName); }
+InterfaceWindow* CreateInGameOptionsWindow() { return new CInGameOptionsWindow(); }
 bool AreUnitIconsEnabled() { return g_IconDisplay.m_bIconsEnabled != 0; }
 
 void ResetInterfaceGlobals()

@@ -48,8 +48,8 @@ void OpenSaveReplayWindow();
 // The final ranking marks the end-of-match button of the in-game button bar (control 6018).
 void MarkEndOfMatchButton();
 
-// The in-game view's end sequence with the two end values and the winner (nothing until
-// there is a view).
+// The match screen's end sequence: the spoken result of the two end values (the scenario and
+// its variant), naming the winner's country when he is not the local player's ally.
 void StartEndSequence(int nValue1, int nValue2, int nWinner);
 
 // The rules' selection or design countdown box over the main 3D view, in the local player's
@@ -319,6 +319,12 @@ void TopDownMapGetScroll(float* pX, float* pY);
 void TopDownMapSetScroll(float x, float y);
 float TopDownMapGetZoom();
 void TopDownMapSetZoom(float fZoom);
+
+// The match's start camera docks the top-down map: when the map is not shown yet it is made
+// and shown, then its second view is placed on the minimap's rectangle. Only a match screen
+// with the map window has a minimap to dock on: without one (a demonstration's bare 3D view)
+// nothing is made.
+void DockTopDownMapAtStart();
 
 // A test stands in for the top-down map through one object at a time (null: none); the
 // functions above ask it first.

@@ -38,7 +38,7 @@ CMapWindow::CMapWindow(const char* pszLandscape)
     g_pIconMap = nullptr;
     auto* pMinimap = new CIconMap(4, 4, 4 + s, 4 + s, pszLandscape);
     g_pIconMap = pMinimap;
-    g_pMinimapWindow = pMinimap;
+    g_pMinimapWindow = this;
     AddChild(pMinimap);
     if (!g_pTopdownMap) g_pTopdownMap = new _Topdown_Map();
     _Topdown_Map* pMap = g_pTopdownMap;

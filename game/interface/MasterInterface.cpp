@@ -1,6 +1,7 @@
 #include "interface/MasterInterface.h"
 
 #include "campaign/CampaignSeams.h"
+#include "campaign/WavManager.h"
 #include "economy/EconomyWindowSeams.h"
 #include "effects/EffectSeams.h"
 #include "gui/InGameSeams.h"
@@ -194,7 +195,8 @@ void CMasterInterface::BuildMatchScreen(bool bShares, bool bFirstOfPair)
     UpdateInterfaceWindows(this);
 }
 
-CMasterInterface::CMasterInterface(const LevelInfoRecord& info) : m_LevelInfo(info)
+CMasterInterface::CMasterInterface(const LevelInfoRecord& info)
+    : m_LevelInfo(info), m_pWavManager(std::make_unique<CWavManager>())
 {
     m_LevelInfo.szName[sizeof(m_LevelInfo.szName) - 1] = '\0';
     SetId(0);
@@ -223,28 +225,37 @@ CMasterInterface::CMasterInterface(const LevelInfoRecord& info) : m_LevelInfo(in
         if (wPartner < kPlayerCount) nFirst = int(wPartner);
     }
     SelectNextUnit(nFirst, false);
+    // The level load placed the start camera; the map it docks is made with the screen.
     g_bTerrainCamera = 1;
+    DockTopDownMapAtStart();
     ResetLightEnvelopes();
     m_dwStyle |= WS_VISIBLE;
     if (!g_bPlayingReplay && (g_GameRules.HasDesignTime() || g_GameRules.HasSelectionTime()))
         for (int nId = 10021; nId <= 10025; ++nId) SetBarButtonEnabled(nId, false);
+    // The briefing of a tournament match (the local player's briefing number); in any other
+    // format none, though a place cue still would play.
     const bool bTournament = g_GameSetup.m_Settings.m_nGameFormat == 3;
     StartScenarioSpeech(bTournament ? g_GameSetup.m_aPlayers[nLocal & 7].m_nReserved : -1, -1, true, -1);
 }
 
 CMasterInterface::~CMasterInterface()
 {
+    // The cues stop before the rest of the screen goes.
+    m_pWavManager.reset();
     ReleaseAllEffects();
     if (g_pMasterInterface == this) g_pMasterInterface = nullptr;
 }
 
-bool CMasterInterface::IsSpeechIdle() const { return IsScenarioSpeechIdle(); }
+bool CMasterInterface::IsScenarioSpeechFinished() const { return !m_pWavManager || m_pWavManager->IsFinished(); }
 
-void CMasterInterface::StartScenarioSpeech(int a, int b, bool bStart, int c) { SetupScenarioSpeech(a, b, bStart, c); }
+void CMasterInterface::StartScenarioSpeech(int nScenario, int nVariant, bool bPreMatch, int nOpponentCandidate)
+{
+    if (m_pWavManager) m_pWavManager->Start(nScenario, nVariant, bPreMatch, nOpponentCandidate);
+}
 
 void CMasterInterface::OnIdle()
 {
-    UpdateScenarioSpeech();
+    if (m_pWavManager) m_pWavManager->Update();
     PumpNetworkMessages();
     LobbyKeepAlive();
     CGameDialog::OnIdle();
@@ -281,8 +292,7 @@ LRESULT CMasterInterface::WndProc(UINT msg, WPARAM wParam, LPARAM lParam)
             if (InterfaceBtn* pTab = FindTab(kExitPanelButtonId); pTab && pTab->IsPressed()) pTab->Toggle();
             return 1;
         case 8301:
-            if (g_pMinimapWindow && g_pMinimapWindow->GetParent()) {
-                CDDWindow* pMap = g_pMinimapWindow->GetParent();
+            if (CDDWindow* pMap = g_pMinimapWindow) {
                 if (pMap->IsKindOf("InterfaceWindow")) {
                     auto* pWindow = static_cast<InterfaceWindow*>(pMap);
                     if (pWindow->IsShown())
@@ -328,6 +338,7 @@ void SetUpStartCamera()
     const int nLocal = std::clamp<int>(g_nLocalPlayer, 0, kPlayerCount - 1);
     CGameObject* pFirst = GetPlayerFirstObject(nLocal);
     StartGameCamera(pFirst ? *pFirst->GetWorldPosition() : g_aPlayers[nLocal].m_vStartPosition);
+    DockTopDownMapAtStart();
 }
 
 bool CMasterInterface::IsKindOf(const char* pszTypeName) const

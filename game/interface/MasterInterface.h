@@ -9,8 +9,10 @@
 #include "gui/GameDialog.h"
 
 #include <cstdint>
+#include <memory>
 
 class CInitialUnitsPanel;
+class CWavManager;
 class InterfaceBtn;
 
 // How a rules message is laid out on the match screen (the centred message's layouts).
@@ -47,8 +49,11 @@ public:
     // The match's idle work: the spoken cues, the network pump, the lobby's keep-alive, then
     // the dialog's own.
     void OnIdle() override;
-    // The scenario's spoken cues (a, b, a start delay of 19 s when bStart, else 3 s, and c).
-    void StartScenarioSpeech(int a, int b, bool bStart, int c);
+    // The scenario's spoken cues: the scenario and its variant, before the match (a start
+    // delay of 19 s) or after it (3 s), and the player the result names as the opponent.
+    void StartScenarioSpeech(int nScenario, int nVariant, bool bPreMatch, int nOpponentCandidate);
+    // The screen's speech manager (it lives as long as the screen).
+    CWavManager* GetWavManager() const { return m_pWavManager.get(); }
     // The tab of a command id, null when the bar has none.
     InterfaceBtn* FindTab(int nCommandId) const;
 
@@ -57,7 +62,7 @@ public:
     CInitialUnitsPanel* GetInitialUnitsPanel();
 
     // True when no spoken cue is queued or playing: the end countdown's gate is open.
-    virtual bool IsSpeechIdle() const;
+    virtual bool IsScenarioSpeechFinished() const;
 
     // The rules', the teams' and the eliminations' messages: a timed message window added as
     // a child; nId is the rules' message id, 0 for messages the rules do not keep. Removing one
@@ -94,6 +99,7 @@ private:
 
     LevelInfoRecord m_LevelInfo;
     uint32_t m_dwFrames = 0;
+    std::unique_ptr<CWavManager> m_pWavManager;
 };
 
 // A window of the button bar (the camera bar, the replay bar) stands right of the tabs: its

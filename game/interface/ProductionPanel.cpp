@@ -24,6 +24,7 @@
 #include "movement/RouteGraph.h"
 #include "objects/GameObject.h"
 #include "objects/KindLookup.h"
+#include "objects/ObjectFactory.h"
 #include "objects/UnitRecord.h"
 #include "shell/GameText.h"
 #include "shell/Shell.h"
@@ -50,6 +51,9 @@ constexpr int32_t kShipyardType = 0x60104;
 constexpr uint32_t kRouteKindShore = 32;
 constexpr int kRadioUnitLimit = 35;
 constexpr int kDeleteToggleTip = 210;
+// The panels whose kinds are bought, not made in a factory.
+constexpr int kInfantryPanelCategory = 5;
+constexpr int kBuildingPanelCategory = 6;
 
 int s_nNextButtonId = kFirstUnitButtonId;
 std::vector<PendingOrder> s_PendingOrders;
@@ -414,6 +418,12 @@ void CUnitPanel::Populate()
     for (int i = 0; i < nCount; ++i) {
         const UnitSpec& spec = g_aUnitSpecs[g_nLocalPlayer][i];
         if (spec.nCategory != m_nCategory || spec.nTypeCode == kWorkerType || IsDeletedDesign(i)) continue;
+        // A factory makes a unit of a kind only when the object factory has a class for it: a
+        // construction truck ordered there would come out a plain object that carries no
+        // building and never leaves the door, jamming the factory for good.
+        if (m_nCategory != kInfantryPanelCategory && m_nCategory != kBuildingPanelCategory &&
+            GetBirthClass(spec.nTypeCode) == BirthPlain)
+            continue;
         if (spec.nTypeCode == kShipyardType) {
             const Vec3 vStart = g_aPlayers[g_nLocalPlayer].m_vStartPosition;
             if (!g_pRouteGraph || !FindNearestRouteNode(&vStart, kRouteKindShore, 0)) continue;

@@ -2,8 +2,10 @@
 // edge: each frame the held intervals of twelve channels are convolved with short response
 // kernels, so a tap gives a soft push and a held key ramps up to full speed and down again.
 #include "gui/InGameSeams.h"
+#include "interface/InterfaceSeams.h"
 #include "input/InputSeams.h"
 #include "input/CameraController.h"
+#include "input/ViewRects.h"
 #include "input/Keyboard.h"
 #include "landscape/GroundHeight.h"
 #include "landscape/SimpleCamera.h"
@@ -215,21 +217,27 @@ void _Simple_Camera::Sample_Input(float fTime)
         }
     }
 
-    // Space drags the second view with the arrows instead of moving the camera.
+    // Space drags the second view with the arrows instead of moving the camera. The second
+    // view moves from where it stands; a map docked on its panel stays there. (Moving the
+    // main view's rectangle would give the second view the whole main view: every click
+    // with Space held, the same-kind selection, would land on the map.)
     if (GetAsyncKeyState(VK_SPACE) & 0x8000) {
         const float fLeft = KeyHeldTime(kCamKeyLeft, _Last_Time, fTime);
         const float fRight = KeyHeldTime(kCamKeyRight, _Last_Time, fTime);
         const float fUp = KeyHeldTime(kCamKeyUp, _Last_Time, fTime);
         const float fDown = KeyHeldTime(kCamKeyDown, _Last_Time, fTime);
         const float dx = (fRight - fLeft) * kDragSpeed, dy = (fDown - fUp) * kDragSpeed;
-        RECT rect = {};
-        GetMainViewRect(&rect);
         const LONG nDx = LONG(dx), nDy = LONG(dy);
-        rect.left += nDx;
-        rect.right += nDx;
-        rect.top += nDy;
-        rect.bottom += nDy;
-        SetSecondViewRect(&rect);
+        const bool bDocked = TopDownMapExists() && !TopDownMapInSecondView();
+        if ((nDx || nDy) && !bDocked) {
+            RECT rect = {};
+            GetSecondViewRect(&rect);
+            rect.left += nDx;
+            rect.right += nDx;
+            rect.top += nDy;
+            rect.bottom += nDy;
+            SetSecondViewRect(&rect);
+        }
         for (int k : {0, 1, 4, 5}) _Keys[size_t(k)].intervals.Clear();
     }
 

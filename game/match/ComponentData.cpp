@@ -12,7 +12,7 @@
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
 #include "match/Player.h"
-#include "match/PlayerDivision.h"
+#include "campaign/Career.h"
 #include "match/PlayerModels.h"
 #include "objects/ArmedWeapons.h"
 #include "objects/KindLookup.h"

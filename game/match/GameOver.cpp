@@ -7,7 +7,7 @@
 #include "MatchGlobals.h"
 #include "MatchStart.h"
 #include "Player.h"
-#include "PlayerDivision.h"
+#include "campaign/Career.h"
 #include "interface/MasterInterface.h"
 #include "Scores.h"
 #include "campaign/CampaignSeams.h"
@@ -30,7 +30,7 @@
 #include <cstdio>
 
 int32_t Last_Meaningful_AISlice = 0;
-int32_t g_nCutSceneScenario = 0;
+int32_t g_nCutSceneScenario = -1;
 int32_t g_nEndValue1 = -1;
 int32_t g_nEndValue2 = -1;
 int32_t g_bLobbyScoresReported = 0;
@@ -372,16 +372,33 @@ void RankAndChooseCutScene()
         nBest = std::max(nBest, anScores[p]);
     }
     const bool bWon = nWinner >= 0 && g_GameRules.SameTeam(nWinner, nLocal);
+    // The two sides as player numbers (-1 none), each with the player's score beside it.
+    int32_t anWinners[8], anLosers[8], anWinScores[8] = {}, anLoseScores[8] = {}, anCountries[8] = {};
+    std::fill(anWinners, anWinners + 8, -1);
+    std::fill(anLosers, anLosers + 8, -1);
+    for (int p = 0, nW = 0, nL = 0; p < nPlayers; ++p) {
+        anCountries[p] = g_aPlayers[p].m_nCountry;
+        if (nWinner >= 0 && g_GameRules.SameTeam(nWinner, p)) {
+            anWinners[nW] = p;
+            anWinScores[nW++] = anScores[p];
+        } else {
+            anLosers[nL] = p;
+            anLoseScores[nL++] = anScores[p];
+        }
+    }
     switch (g_GameRules.GetSettings().m_nGameFormat) {
     case 3:
         if (g_bNetworkGame) TeamEndValues(bWon, nBestWinner, nBestLoser, &g_nEndValue1, &g_nEndValue2);
         else TournamentCutScene(bWon, nBestWinner, nBestLoser, &g_nEndValue1, &g_nEndValue2);
         EngineTrace("Cut Scene Scenario: %d %d", g_nEndValue2, g_nEndValue1);
-        UpdateTournamentResults();
+        UpdateTournamentResults(nPlayers, anWinners, anLosers, anWinScores, anLoseScores);
         break;
     case 2:
-        UpdateTournamentResults();
-        TeamsToCareer();
+        // A match without players (nothing but the world's own slices) has no result to keep.
+        if (nPlayers > 0) {
+            UpdateTournamentResults(nPlayers, anWinners, anLosers, anWinScores, anLoseScores);
+            TeamsToCareer(anCountries);
+        }
         TeamEndValues(bWon, nBestWinner, nBestLoser, &g_nEndValue1, &g_nEndValue2);
         EngineTrace("Cut Scene Scenario: %d %d", g_nEndValue2, g_nEndValue1);
         break;
@@ -434,7 +451,7 @@ void SetResultsStandIn(CResultsStandIn* pStandIn) { s_pResultsStandIn = pStandIn
 
 void ResetGameOver()
 {
-    g_nCutSceneScenario = 0;
+    g_nCutSceneScenario = -1;
     g_nEndValue1 = g_nEndValue2 = -1;
     g_bLobbyScoresReported = 0;
     s_bNetworkMatch = false;

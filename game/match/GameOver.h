@@ -8,7 +8,8 @@
 
 // The slice at which the user exited or the game ended.
 extern int32_t Last_Meaningful_AISlice;
-// The end sequence's scenario (91..100) and its two values (-1 when none).
+// The local player's finishing-place cue (91..100, chosen by the final ranking; -1 for none, as
+// every match begins) and the end sequence's two values (-1 when none).
 extern int32_t g_nCutSceneScenario;
 extern int32_t g_nEndValue1;
 extern int32_t g_nEndValue2;

@@ -10,7 +10,7 @@
 #include "MatchGlobals.h"
 #include "MatchStart.h"
 #include "Player.h"
-#include "PlayerDivision.h"
+#include "campaign/Career.h"
 #include "LevelLoad.h"
 #include "GameOver.h"
 #include "interface/MasterInterface.h"
@@ -358,7 +358,7 @@ void CGameRules::RunEndCountdown()
     if (!CheckTimeLimit(m_nEndDeadline)) return;
     // The match screen holds the end while a spoken cue is queued or playing.
     const CMasterInterface* pScreen = GetMasterInterface();
-    if (pScreen && !pScreen->IsSpeechIdle()) return;
+    if (pScreen && !pScreen->IsScenarioSpeechFinished()) return;
     m_dwPassed |= PHASE_TOTAL;
     if (!g_bPlayingReplay) OnGameOver(g_bNetworkGame ? GO_NETWORK_MATCH_ENDED : GO_MATCH_ENDED);
 }

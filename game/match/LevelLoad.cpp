@@ -16,6 +16,7 @@
 #include "ai/BasePlan.h"
 #include "economy/Deposits.h"
 #include "gui/ModelPreview.h"
+#include "interface/map/TopdownMap.h"
 #include "landscape/Decorations.h"
 #include "landscape/Landscape.h"
 #include "landscape/LandscapeFile.h"
@@ -49,6 +50,7 @@
 #include "EngineConfig.h"
 #include "Light.h"
 #include "RenderStates.h"
+#include "Viewport.h"
 #include "StatsOverlay.h"
 #include "directx.h"
 #include "win/platform.h"
@@ -267,6 +269,17 @@ void FreeLevelScene()
     FreeRouteGraph();
 }
 
+// The map's view is made once, here, before the level is lit: making a viewport sets the
+// ambient light and the master light back to the engine's defaults, so a view made when the
+// match screen builds its map would leave the main view unlit.
+void MakeMapView()
+{
+    CViewport& view = viewport[kTopdownViewport];
+    if (view.GetViewport()) return;
+    view.Create(100, 100, 256, 256);
+    view.m_bActive = 0;
+}
+
 } // namespace
 
 bool IsPlainLevelName(const char* pszName)
@@ -477,6 +490,7 @@ bool LoadLevel(const StartGameMessage* pMessage)
     }
 
     MakePreviewView();
+    MakeMapView();
     const float fFar = ApplyLevelLighting(level);
     if (g_bNetworkGame) {
         for (int i = 0; i < 8; ++i)

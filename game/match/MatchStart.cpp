@@ -8,7 +8,7 @@
 #include "LevelLoad.h"
 #include "MatchGlobals.h"
 #include "Player.h"
-#include "PlayerDivision.h"
+#include "campaign/Career.h"
 #include "Replay.h"
 #include "Slices.h"
 #include "input/CameraKeys.h"
@@ -264,6 +264,15 @@ void PickRandomTeam(CGameSetup* pSetup, int nSlots, int nSlot)
 
 // ---- The start ----------------------------------------------------------------------------
 
+void ForgetPlaybackStart()
+{
+    s_bReplayWasNetwork = false;
+    if (!s_bDivisionFromReplay) return;
+    ClearDivisionOverride();
+    ResetDivisionCache();
+    s_bDivisionFromReplay = false;
+}
+
 void OnHitStartGame(CGameSetup* pSetup)
 {
     if (!pSetup) return;
@@ -287,11 +296,7 @@ void OnHitStartGame(CGameSetup* pSetup)
         EngineTrace("OnHitStartGame() - Read start seed as %d, DIVISION: %d, Practice=%d", nSeed, nDivision,
                     int(bPractice));
     } else {
-        if (s_bDivisionFromReplay) {
-            ClearDivisionOverride();
-            ResetDivisionCache();
-            s_bDivisionFromReplay = false;
-        }
+        ForgetPlaybackStart();
     }
     if (!g_bPlayingReplay && g_bRecordReplay) {
         PrepareComputerSlots(&setup);

@@ -44,6 +44,10 @@ void OnStartGame(const StartGameMessage* pMessage);
 // The next network start message starts a match again (the briefing room of the next
 // match clears the flag).
 void ClearMatchStartedFlag();
+// A playback takes the recording's division and its network for its match; when the playback
+// is closed, or the next match is not one, they are forgotten: the player's own division counts
+// again.
+void ForgetPlaybackStart();
 // The match's display mode (SetUpGameDisplay); false ends the start. Replay playback sets it
 // before its match starts.
 bool InitMainGameMode();

@@ -2,7 +2,7 @@
 
 #include "GameRules.h"
 #include "MatchGlobals.h"
-#include "PlayerDivision.h"
+#include "campaign/Career.h"
 #include "ai/BasePlan.h"
 #include "ai/CompPlayer.h"
 #include "economy/Building.h"

@@ -310,10 +310,7 @@ void OnCommandTruckBuild(const CGameMessage* pMessage)
         ConstructionTruck* pTruck = dynamic_cast<ConstructionTruck*>(pObject);
         if (!pTruck) return;
         if ((pObject->State & STATE_MOVING_KEPT) || (pObject->State & STATE_ONE_SHOT)) return;
-        if (pTruck->PendingBuildJobs() > 0) return;
-        // Build here: the truck unpacks where it stands and its owner's base plan gets its
-        // entry.
-        pTruck->BeginConstruction();
+        pTruck->StartBuilding();
     });
 }
 

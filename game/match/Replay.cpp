@@ -524,6 +524,7 @@ void CloseReplay()
         // The next match is played, and recorded, again.
         g_bPlayingReplay = 0;
         g_bRecordReplay = 1;
+        ForgetPlaybackStart();
     }
 }
 
@@ -532,6 +533,8 @@ void DiscardReplay()
     if (s.mode == Mode::Recording) {
         CloseRecordingFile();
         std::remove(s.strPath.c_str());
+    } else if (s.mode == Mode::Playback) {
+        ForgetPlaybackStart();
     }
     ForgetReplay();
 }

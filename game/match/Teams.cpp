@@ -280,7 +280,7 @@ void SetupTeams(bool bFromSetup, const CGameSetup& setup)
         return;
     }
     if (setup.m_Settings.m_nGameFormat == 3) {
-        SetupTournamentTeams(GetTournamentLineUp(), nPlayers);
+        SetupTournamentTeams(GetTournamentLineUp(uint32_t(setup.m_Settings.m_nTournamentFlags)), nPlayers);
         return;
     }
     for (int i = 0; i < nPlayers; ++i) g_GameRules.CreateTeam(g_aPlayers[i].m_szName, i);

@@ -1,5 +1,7 @@
 #include "NetSeams.h"
 
+#include "GameTransport.h"
+
 #include <strings.h>
 
 // Asked by the shell, the front end and the toolkit.
@@ -16,8 +18,7 @@ bool NotThereYet(const char* pszStep)
 
 void ShowWaitWindow(const char*) {}
 bool IsNetMenuActive() { return false; }
-void ClearQueuedNetworkMessages() {}
-void PumpNetworkMessages() {}
+// ClearQueuedNetworkMessages and PumpNetworkMessages: the in-game transport (GameTransport.cpp).
 bool EnterBriefingRoom() { return NotThereYet("The briefing room"); }
 void CloseMasterConnection() {}
 bool IsMasterConnectionOpen() { return false; }
@@ -80,7 +81,10 @@ int GetPlayerFromNetId(int32_t nId) { return s_pNetworkStandIn ? s_pNetworkStand
 
 void NetworkSend(const CGameMessage* pMessage, int32_t nTo)
 {
-    if (s_pNetworkStandIn) s_pNetworkStandIn->Send(pMessage, nTo);
+    if (s_pNetworkStandIn)
+        s_pNetworkStandIn->Send(pMessage, nTo);
+    else
+        SendGameMessageToNetwork(pMessage, DPID(nTo));
 }
 
 void DoSessionMessage(const CGameMessage*) {}

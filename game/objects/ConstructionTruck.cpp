@@ -10,6 +10,7 @@
 #include "economy/Building.h"
 #include "economy/Extractor.h"
 #include "economy/Resources.h"
+#include "interface/BuildingPurchase.h"
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
 #include "match/Player.h"
@@ -160,6 +161,16 @@ void ConstructionTruck::BeginConstruction()
         return;
     StartUnpacking();
     AddTruckSite(m_wPlayer, this);
+}
+
+void ConstructionTruck::StartBuilding()
+{
+    if (PendingBuildJobs() > 0)
+        return;
+    // Only the owner chooses the place; a replay carries the place as it was chosen.
+    if (m_wPlayer != g_nLocalPlayer || g_bPlayingReplay)
+        return;
+    OpenPlacementTool(m_oi, GetPlacedBuildingModel(m_pBuildingSpec), false);
 }
 
 void ConstructionTruck::StartUnpacking()

@@ -65,6 +65,11 @@ public:
     void SetBuildPositionAt(CGameObject* pObject);
     bool IsNearBuildPosition(float fDist) const;
     void BeginConstruction();
+    // The truck is ordered to build: on its owner's machine the placement tool opens for it
+    // with its building's model, and the place the player confirms reaches every machine as
+    // its build position (command 89). The order itself changes nothing in the world, and
+    // nothing while the truck already builds.
+    void StartBuilding();
     void StartUnpacking();
     void PlaceBuildingModel();
     void ApplyPackedContents(CGameObject* pBuilding);

@@ -37,3 +37,12 @@ private:
     std::atomic<ULONG> m_nRefs{1};
     const IID& m_iid;
 };
+
+// Hands a new object over as the interface asked for (or fails and deletes it).
+template <class Interface>
+HRESULT HandOverObject(Interface* pObject, REFIID riid, void** ppv)
+{
+    HRESULT hr = pObject->QueryInterface(riid, ppv);
+    pObject->Release();
+    return hr;
+}

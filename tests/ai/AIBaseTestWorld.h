@@ -8,7 +8,7 @@
 
 #include "ai/BasePlan.h"
 #include "ai/CompPlayer.h"
-#include "match/PlayerDivision.h"
+#include "campaign/Career.h"
 #include "movement/ObjectGrid.h"
 #include "objects/ConstructionTruck.h"
 #include "objects/KindLookup.h"

@@ -8,7 +8,7 @@
 #include "match/MatchStart.h"
 #include "match/Player.h"
 #include "match/MapSquares.h"
-#include "match/PlayerDivision.h"
+#include "campaign/Career.h"
 #include "movement/ObjectGrid.h"
 #include "objects/GameObject.h"
 #include "objects/ObjectFactory.h"

@@ -7,7 +7,7 @@
 #include "3dmath.h"
 #include "ai/AIPrefs.h"
 #include "match/ComponentData.h"
-#include "match/PlayerDivision.h"
+#include "campaign/Career.h"
 #include "objects/UnitRecord.h"
 #include "match/ProductionOrders.h"
 

@@ -39,7 +39,7 @@ TEST_F(FactoryOrderTest, WhatAnOrderBecomes)
         bool bBusy;
         bool bQueued;
         int nLimit;
-        int nSpec;           // 0 tank, 1 ship
+        int nSpec;           // 0 tank, 1 ship, 2 construction truck
         int32_t nResult;
         int nCommands;
         size_t nQueue;
@@ -51,6 +51,9 @@ TEST_F(FactoryOrderTest, WhatAnOrderBecomes)
         {"a ship at the vehicle factory", 0, false, false, 500, 1, -1, 0, 0},
         {"a tank at the shipyard", 1, false, false, 500, 0, -1, 0, 0},
         {"a ship at the shipyard", 1, false, false, 500, 1, 5, 1, 0},
+        // A construction truck comes only with the building it carries: a factory would make a
+        // plain object that never leaves its door and blocks the factory for good.
+        {"a construction truck at the vehicle factory", 0, false, false, 500, 2, -1, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
@@ -60,7 +63,8 @@ TEST_F(FactoryOrderTest, WhatAnOrderBecomes)
         CFactory* p = c.nFactory == 0 ? Build(0, m_nFactorySpec) : Build<CFactoryVariant>(0, m_nShipyardSpec);
         if (c.bBusy) p->m_nVehicleOnOrder = m_nTankSpec;
         if (c.bQueued) p->AppendOrder(m_nTankSpec, 4);
-        EXPECT_EQ(p->OrderUnit(c.nSpec == 0 ? m_nTankSpec : m_nShipSpec, 5, 0), c.nResult);
+        const int nSpec = c.nSpec == 0 ? m_nTankSpec : c.nSpec == 1 ? m_nShipSpec : m_nTruckSpec;
+        EXPECT_EQ(p->OrderUnit(nSpec, 5, 0), c.nResult);
         EXPECT_EQ(PendingOfType(CMD_PRODUCE), c.nCommands);
         EXPECT_EQ(p->m_Queue.size(), c.nQueue);
     }
@@ -195,6 +199,10 @@ TEST_F(FactoryOrderTest, ASecondProductionCommandKeepsTheMaterialsMoved)
     // Nor does one for a kind the factory does not build.
     p->NextOrder();
     WriteMessageI32(ab, 12, m_nShipSpec);
+    ExecuteGameCommand(pMessage, false);
+    EXPECT_EQ(p->m_nVehicleOnOrder, -1);
+    // Nor one for a construction truck, which a command from anywhere may name.
+    WriteMessageI32(ab, 12, m_nTruckSpec);
     ExecuteGameCommand(pMessage, false);
     EXPECT_EQ(p->m_nVehicleOnOrder, -1);
 }

@@ -8,7 +8,7 @@
 #include "objects/Armed.h"
 #include "objects/ArmedVehicle.h"
 #include "objects/Vehicle.h"
-#include "match/PlayerDivision.h"
+#include "campaign/Career.h"
 
 #include "Model.h"
 

@@ -95,6 +95,7 @@ protected:
         m_nTankSpec = AddVehicle(0, kTypeTank, "Tank", 8000, 200, 2000);
         m_nShipSpec = AddVehicle(0, kTypeShip, "Ship", 3000, 100, 400);
         m_nPlaneSpec = AddVehicle(0, kTypeAircraft, "Plane", 1000, 50, 0);
+        m_nTruckSpec = AddSpec(0, 0x202, "Construction truck");
         for (int p = 1; p < 3; ++p) {
             AddSpec(p, 0x60102, "Factory");
             AddSpec(p, 0x60104, "Shipyard");
@@ -258,6 +259,7 @@ protected:
     int m_nTankSpec = -1;
     int m_nShipSpec = -1;
     int m_nPlaneSpec = -1;
+    int m_nTruckSpec = -1;
     std::vector<std::unique_ptr<DesignRecord>> m_Designs;
     WeaponRecord m_Weapon;
 };

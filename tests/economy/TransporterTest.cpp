@@ -7,7 +7,7 @@
 #include "match/CommandDispatch.h"
 #include "match/CommandValidator.h"
 #include "match/GameMessage.h"
-#include "match/PlayerDivision.h"
+#include "campaign/Career.h"
 #include "match/PlayerModels.h"
 #include "objects/Door.h"
 #include "objects/ObjectInfo.h"

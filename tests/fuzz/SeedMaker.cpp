@@ -10,12 +10,15 @@
 #include "TextureCache.h"
 #include "ToolFiles.h"
 #include "WaveFile.h"
+#include "campaign/Tournament.h"
+#include "campaign/WorldLadder.h"
 
 #include "win/devicedesc.h"
 
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,6 +26,67 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// A four-a-team league of 8 teams with playoffs, two game days played: a tournament file the
+// reader takes, for its fuzz target.
+std::vector<uint8_t> TournamentSeed()
+{
+    auto pState = std::make_unique<TournamentState>();
+    TournamentState& s = *pState;
+    std::memset(&s, 0, sizeof s);
+    s.nTeamSize = 2;
+    s.nMeetings = 1;
+    s.nMeeting = 1;
+    s.nGameDay = 2;
+    s.nTeams = 8;
+    s.nMembers = 4;
+    s.bPlayoffs = 1;
+    s.bPlayerOut = 1;
+    s.nKnockoutRounds = 3;
+    s.bFixedArena = 1;
+    for (int d = 0; d < 31; ++d) s.anRoundOrder[d] = d < 7 ? 6 - d : -1;
+    for (int r = 0; r < 7; ++r)
+        for (int m = 0; m < 4; ++m) {
+            s.anDraw[r][m][0] = (r + m) % 8 + 1;
+            s.anDraw[r][m][1] = (r + 7 - m) % 8 + 1;
+        }
+    for (int m = 0; m < 4; ++m) s.anPlayed[0][m] = s.anPlayed[1][m] = 1;
+    for (auto& stage : s.anPlayoff)
+        for (auto& match : stage)
+            for (int32_t& n : match) n = -1;
+    for (int32_t& n : s.anFinalPlaces) n = -1;
+    for (int t = 0; t < 32; ++t) {
+        TournamentTeamRecord& team = s.aTeams[t];
+        for (int k = 0; k < 4; ++k) {
+            team.anCountry[k] = t < 8 ? 4 * t + k + 1 : -1;
+            team.anWeaponSet[k] = t < 8 ? 1 + k % 4 : 0;
+            std::snprintf(team.aszName[k], sizeof team.aszName[k], "Member %d", k);
+        }
+        for (int32_t& n : team.anOpponent) n = -1;
+        if (t < 8) {
+            team.nGames = 2;
+            team.nWins = t % 2 + (t < 4);
+            team.nLosses = 2 - team.nWins;
+            team.nPoints = 300 + 10 * t;
+            for (int g = 0; g < 2; ++g) {
+                team.anOpponent[g] = (t + g + 1) % 8;
+                team.anResult[g] = g < team.nWins ? 1 : 2;
+                team.anScore[g][0] = 150;
+                team.anScore[g][1] = 250;
+            }
+        }
+    }
+    const auto* pBytes = reinterpret_cast<const uint8_t*>(pState.get());
+    return std::vector<uint8_t>(pBytes, pBytes + sizeof s);
+}
+
+std::vector<uint8_t> WorldSeed()
+{
+    CampaignTeamRecord aRecords[32] = {};
+    for (int c = 0; c < 32; ++c) aRecords[c] = {c % 5, 40 * (c % 7), c % 5 / 2, c % 5 - c % 5 / 2};
+    const auto* pBytes = reinterpret_cast<const uint8_t*>(aRecords);
+    return std::vector<uint8_t>(pBytes, pBytes + sizeof aRecords);
+}
 
 bool Put(const fs::path& path, const std::vector<uint8_t>& bytes)
 {
@@ -137,6 +201,13 @@ int main(int argc, char** argv)
     }
     const fs::path out = argv[1];
     bool ok = true;
+
+    // The campaign's files: a tournament, the world ladder, the career records.
+    ok &= Put(out / "tournament" / "tourns.dat", TournamentSeed());
+    ok &= Put(out / "world" / "world.dat", WorldSeed());
+    ok &= Put(out / "career" / "Player.dat", {2, 0, 0, 0, 3, 0, 0, 0, 12, 0, 0, 0, 9, 0, 0, 0, 7, 0, 0, 0});
+    ok &= Put(out / "career" / "Player.qlf", {1, 0, 0, 0, 2, 0, 0, 0, 7, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0,
+                                              0, 0, 0, 0, 12, 0, 0, 0, 1, 0, 0, 0});
 
     // Command bundles: a birth (id 3 of player 0, unit record 0, at 400, 0, 400), a group change of
     // three ids, a speed and a slice length, and one bundle nested in another.

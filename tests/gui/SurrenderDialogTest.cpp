@@ -9,7 +9,7 @@
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
 #include "match/Player.h"
-#include "match/PlayerDivision.h"
+#include "campaign/Career.h"
 #include "shell/GameText.h"
 
 #include <string>

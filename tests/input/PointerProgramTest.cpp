@@ -126,8 +126,11 @@ std::string OrdersScript(bool bCamera)
     // "Load Game", the saved game, "Load"; the camera comes to rest by 30 s.
     std::string s = ScriptLine(5000, "click 320 70") + ScriptLine(8500, "click 320 158") + ScriptLine(9000, "click 270 330") +
                     ScriptLine(15000, "move 320 200");
-    // The truck raises its building.
+    // The truck is ordered to build: its placement tool opens; a click on the truck fixes the
+    // place where it stands, a click below turns the building to face the view, and the truck
+    // raises it there.
     s += ScriptLine(31000, "click " + truck) + ScriptLine(31600, "key C");
+    s += ScriptLine(32000, "click " + truck) + ScriptLine(32200, "click 230 120");
     // A double click on a light tank selects it alone: stop. Space takes the player's light
     // tanks: stop. A Shift click on the other takes it away: stop; again adds it; Ctrl+1 files
     // the two in group 1.
@@ -189,7 +192,8 @@ TEST(PointerProgram, ClicksAndKeysMakeTheCorpusScenarioAndTheCameraChangesNoSlic
     // What the program sent, command by command: the types in their order.
     const std::vector<int> types = CommandLogTypes(moved.commands);
     const std::vector<int> expected = {
-        4,         // the truck raises its building
+        4,         // the truck is ordered to build
+        89,        // its placement tool sends it to the place chosen
         26,        // the double click selected one tank: stop
         26,        // Space took both light tanks: stop
         26,        // Shift took one away: stop

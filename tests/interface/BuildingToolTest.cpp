@@ -9,6 +9,8 @@
 #include "interface/BuildingTools.h"
 #include "interface/ProductionPanel.h"
 #include "landscape/Landscape.h"
+#include "match/GameMessage.h"
+#include "match/ProductionOrders.h"
 #include "objects/ConstructionTruck.h"
 #include "objects/SpawnPlacement.h"
 #include "shell/Shell.h"
@@ -328,6 +330,63 @@ TEST_F(BuildingToolTest, APurchaseOfTheUnitSideStandsAtThePartnersDoor)
     pTool->WndProc(WM_MOUSEMOVE, 0, At(10, 10));
     EXPECT_EQ(CURSOR_PLACE_INVALID, g_nGameCursor);
     EXPECT_EQ(0xFFFF, GetRotationToolObject());
+}
+
+// A truck ordered to build (command 4, run on every machine) opens the placement tool only on
+// its owner's machine, for the truck itself and with its building's model; it opens none for
+// another player's truck, in a replay, or while the truck builds already.
+TEST_F(BuildingToolTest, ATruckOrderedToBuildOpensThePlacementToolOnItsOwnersMachine)
+{
+    C3DModel model;
+    UnitSpec& factory = g_aUnitSpecs[0][kFactory];
+    C3DModel* pSavedModel = factory.pModel;
+    factory.pModel = &model;
+    ConstructionTruck* pTruck = Truck(100.0f, 100.0f);
+    alignas(CGameMessage) uint8_t ab[16] = {};
+    reinterpret_cast<CGameMessage*>(ab)->Clear(CMD_TRUCK_BUILD, sizeof ab);
+    WriteMessageU16(ab, 12, 1);
+    WriteMessageU16(ab, 14, pTruck->m_oi);
+    const auto* pOrder = reinterpret_cast<const CGameMessage*>(ab);
+
+    struct Case {
+        const char* pszWhy;
+        uint16_t nLocal;
+        int32_t bReplay;
+        int32_t nMode;
+        bool bOpens;
+    };
+    const Case cases[] = {
+        {"the owner's machine", 0, 0, TRUCK_WAITING, true},
+        {"another player's machine", 1, 0, TRUCK_WAITING, false},
+        {"a replay", 0, 1, TRUCK_WAITING, false},
+        {"the truck builds already", 0, 0, TRUCK_UNPACKING, false},
+    };
+    for (const Case& c : cases) {
+        g_nLocalPlayer = c.nLocal;
+        g_bPlayingReplay = c.bReplay;
+        pTruck->m_nConstructionMode = c.nMode;
+        OnCommandTruckBuild(pOrder);
+        if (c.bOpens) {
+            // (No ASSERT here: the globals this test sets are put back below.)
+            EXPECT_NE(g_pPlacementTool, nullptr) << c.pszWhy;
+            EXPECT_EQ(pTruck->m_oi, GetRotationToolObject()) << c.pszWhy;
+            if (g_pPlacementTool) {
+                EXPECT_NE(g_pPlacementTool->GetGhost(), nullptr) << c.pszWhy;
+                EXPECT_EQ(&model, g_pPlacementTool->GetGhost() ? g_pPlacementTool->GetGhost()->pModel : nullptr) << c.pszWhy;
+                EXPECT_EQ(0, g_pPlacementTool->GetStage()) << c.pszWhy;
+            }
+        } else {
+            EXPECT_EQ(nullptr, g_pRotationTool) << c.pszWhy;
+        }
+        // The order itself sends nothing: the tool's confirmation does.
+        EXPECT_TRUE(SentCommands().empty()) << c.pszWhy;
+        CloseRotationTool();
+        ResetLocalDelivery();
+    }
+    g_nLocalPlayer = 0;
+    g_bPlayingReplay = 0;
+    pTruck->m_nConstructionMode = TRUCK_WAITING;
+    factory.pModel = pSavedModel;
 }
 
 TEST_F(BuildingToolTest, WithoutAModelNoPlacementToolOpens)

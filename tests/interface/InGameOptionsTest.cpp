@@ -2,7 +2,7 @@
 // without a settings file), the general page's switches, the sound page's bars and the music
 // player, the camera page's switches, what each page writes and when, and the pictures of the
 // four pages.
-#include "MapTestWorld.h"
+#include "InterfaceTestWorld.h"
 
 #include "gui/DDControls.h"
 #include "gui/RangeControls.h"
@@ -29,11 +29,11 @@ namespace {
 
 using namespace uitest;
 
-class InGameOptionsTest : public MapScreen {
+class InGameOptionsTest : public InterfaceScreen {
 protected:
     void SetUp() override
     {
-        MapScreen::SetUp();
+        InterfaceScreen::SetUp();
         const std::pair<int, const char*> texts[] = {
             {288, "Map"}, {289, "Unit buttons"}, {290, "Unit information"}, {291, "Radio messages"},
             {292, "Resources"}, {433, "Division"}, {999, "Unit icons"}, {1000, "Sticky icons"},
@@ -49,7 +49,7 @@ protected:
     void TearDown() override
     {
         DestroyMusicPlayer();
-        MapScreen::TearDown();
+        InterfaceScreen::TearDown();
     }
     static void Settings(int nPlayStyle, int nTimeTotal)
     {
@@ -94,7 +94,7 @@ TEST_F(InGameOptionsTest, WithoutASettingsFileTheWindowsShowAndIconsAreOn)
     std::string host;
     if (PlatformMapPath(GetIniPath(), &host)) std::filesystem::remove(host);
     Settings(0, 30);
-    ASSERT_NE(AddMapAndOptions(Screen()), nullptr);
+    ASSERT_NE(Screen(), nullptr);
     ASSERT_NE(Options(), nullptr);
     for (InterfaceWindow* p : std::initializer_list<InterfaceWindow*>{g_pCommandPanel, g_pUnitInfoWindow, g_pRadioMsgWindow,
                                                                       g_pResourceWindow}) {
@@ -118,7 +118,7 @@ TEST_F(InGameOptionsTest, SavedSettingsStartTheMatchWithoutIconsAndWithSavedWind
     WriteIniInt("InGameOptions", "IconsEnable", 0);
     WriteIniInt("InGameOptions", "StickyIcons", 7);
     WriteIniInt("InGameOptions", "UnitInfo", 0);
-    ASSERT_NE(AddMapAndOptions(Screen()), nullptr);
+    ASSERT_NE(Screen(), nullptr);
     EXPECT_EQ(g_IconDisplay.m_bIconsEnabled, 0);
     EXPECT_TRUE(IsStickyIconsOptionOn()) << "any value but 0 is on";
     EXPECT_FALSE(g_pUnitInfoWindow->IsShown()) << "a window whose setting is 0 keeps its first state";
@@ -147,7 +147,7 @@ TEST_F(InGameOptionsTest, TheResourceSwitchOnlyWhereTheMatchHasAResourceWindow)
     const Case cases[] = {{0, -1, false}, {0, 20, true}, {1, -1, true}};
     for (const Case& c : cases) {
         Settings(c.nPlayStyle, c.nTimeTotal);
-        ASSERT_NE(AddMapAndOptions(Screen()), nullptr);
+        ASSERT_NE(Screen(), nullptr);
         Options()->Show();
         EXPECT_EQ(Box(Options()->GetPage(), IDC_OPT_RESOURCEINFO) != nullptr, c.bBox) << c.nPlayStyle << " " << c.nTimeTotal;
         DestroyMasterInterface();
@@ -156,7 +156,7 @@ TEST_F(InGameOptionsTest, TheResourceSwitchOnlyWhereTheMatchHasAResourceWindow)
 
 TEST_F(InGameOptionsTest, TheMusicBarStopsAndStartsThePlayerAndTheSoundKeysWriteOnLeaving)
 {
-    ASSERT_NE(AddMapAndOptions(Screen()), nullptr);
+    ASSERT_NE(Screen(), nullptr);
     CreateMusicPlayer(g_hwndMain);
     ASSERT_NE(g_pMusicPlayer, nullptr);
     g_pMusicPlayer->SetVolume(40);
@@ -193,7 +193,7 @@ TEST_F(InGameOptionsTest, TheCameraPageReadsAndWritesItsSwitches)
 {
     WriteIniInt("CamOptions", "AutoTrack", 0);
     WriteIniInt("CamOptions", "Show Focus", 5);
-    ASSERT_NE(AddMapAndOptions(Screen()), nullptr);
+    ASSERT_NE(Screen(), nullptr);
     CInGameOptionsWindow* pOptions = Options();
     pOptions->Show();
     DDSendMessage(pOptions, WM_COMMAND, IDC_OPT_TAB_CAMERA, 0);
@@ -223,7 +223,7 @@ TEST_F(InGameOptionsTest, TheCameraPageReadsAndWritesItsSwitches)
 TEST_F(InGameOptionsTest, PicturesOfTheFourPages)
 {
     Settings(1, -1);
-    ASSERT_NE(AddMapAndOptions(Screen()), nullptr);
+    ASSERT_NE(Screen(), nullptr);
     CInGameOptionsWindow* pOptions = Options();
     pOptions->Show();
     const struct {

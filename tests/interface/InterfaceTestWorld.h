@@ -154,8 +154,11 @@ protected:
     void TearDown() override
     {
         DestroyMasterInterface();
-        // The map window's top-down map made the map's view with this test's device.
-        viewport[2].Release();
+        // The map window's top-down map made the map's view, and its landscape preview the
+        // model previews' view, with this test's device: both go with it. A view left behind
+        // would stay the engine's first one, so that a later test's main view would not be,
+        // and would take the previews' far plane (a level drawn dark in its fog).
+        for (CViewport& v : viewport) v.Release();
         TearDownWorld();
         FreeGameText();
         guitest::GuiTest::TearDown();

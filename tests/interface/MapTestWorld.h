@@ -4,30 +4,9 @@
 
 #include "InterfaceTestWorld.h"
 
-#include "interface/InGameOptions.h"
-#include "interface/MapWindow.h"
-#include "interface/RadioMessages.h"
-#include "interface/ResourceWindow.h"
 #include "landscape/Landscape.h"
 
 namespace uitest {
-
-// The match screen with the map window and the in-game options in the order the screen makes
-// its windows: the map window, then the options, which apply the saved settings to windows not
-// shown yet, then the radio messages and the resource window shown as the screen shows them
-// last.
-inline CMasterInterface* AddMapAndOptions(CMasterInterface* pScreen, const char* pszLevel = "pocket")
-{
-    if (!pScreen) return nullptr;
-    if (g_pRadioMsgWindow) g_pRadioMsgWindow->Hide();
-    if (g_pResourceWindow) g_pResourceWindow->Hide();
-    pScreen->AddChild(new CMapWindow(pszLevel));
-    pScreen->AddChild(new CInGameOptionsWindow());
-    if (g_pRadioMsgWindow) g_pRadioMsgWindow->Show();
-    if (g_pResourceWindow) g_pResourceWindow->Show();
-    UpdateInterfaceWindows(pScreen);
-    return pScreen;
-}
 
 class MapScreen : public InterfaceScreen {
 protected:

@@ -4,10 +4,13 @@
 #include "MapTestWorld.h"
 
 #include "gui/DDControls.h"
+#include "gui/InterfaceWindow.h"
 #include "gui/InGameSeams.h"
 #include "input/ViewMouse.h"
 #include "input/ViewRects.h"
+#include "interface/CommandPanel.h"
 #include "interface/InGameOptions.h"
+#include "interface/InterfaceSeams.h"
 #include "interface/MapWindow.h"
 #include "interface/map/IconMap.h"
 #include "interface/map/TopdownMap.h"
@@ -42,7 +45,7 @@ TEST_F(MapWindowTest, TheMapSideFollowsTheScreen)
     };
     const Case cases[] = {{640, 480, 148}, {800, 600, 256}, {1024, 768, 256}, {700, 480, 148}, {720, 540, 208}, {320, 200, 148}};
     for (const Case& c : cases) EXPECT_EQ(MapSideForScreen(c.w, c.h), c.nSide) << c.w << "x" << c.h;
-    ASSERT_NE(AddMapAndOptions(Screen()), nullptr);
+    ASSERT_NE(Screen(), nullptr);
     CMapWindow* pWindow = MapWindow();
     ASSERT_NE(pWindow, nullptr);
     const RECT r = pWindow->GetScreenRect();
@@ -65,6 +68,10 @@ TEST_F(MapWindowTest, TheMapSideFollowsTheScreen)
     EXPECT_EQ(second.bottom, mini.bottom);
     ASSERT_NE(g_pTopdownMap, nullptr);
     EXPECT_TRUE(g_pTopdownMap->m_bHasView);
+    // The start camera showed the map and docked it: the pings of lost units and blasts reach it.
+    EXPECT_TRUE(g_bTopdownMapShown);
+    EXPECT_TRUE(MapShowsPings());
+    EXPECT_FALSE(g_pTopdownMap->m_bOwnViewRect);
     EXPECT_TRUE(pWindow->IsShown()) << "without a settings file the options show the map";
     EXPECT_TRUE(IsSecondViewShown());
     for (int nId : {IDC_MAP_ZOOM, IDC_MAP_ZOOM2, IDC_MAP_CAMERA, IDC_MAP_VIEW, IDC_MAP_DRAG}) {
@@ -76,7 +83,7 @@ TEST_F(MapWindowTest, TheMapSideFollowsTheScreen)
 
 TEST_F(MapWindowTest, TheButtonsZoomFollowSwapAndDrag)
 {
-    ASSERT_NE(AddMapAndOptions(Screen()), nullptr);
+    ASSERT_NE(Screen(), nullptr);
     CMapWindow* pWindow = MapWindow();
     _Topdown_Map* pMap = g_pTopdownMap;
     ASSERT_TRUE(pWindow && pMap);
@@ -112,7 +119,7 @@ TEST_F(MapWindowTest, TheButtonsZoomFollowSwapAndDrag)
 
 TEST_F(MapWindowTest, TheOptionsHideTheMapAndTheNextMatchStartsWithoutIt)
 {
-    ASSERT_NE(AddMapAndOptions(Screen()), nullptr);
+    ASSERT_NE(Screen(), nullptr);
     auto* pOptions = dynamic_cast<CInGameOptionsWindow*>(g_pMasterInterface->FindChild(kInGameOptionsId));
     ASSERT_NE(pOptions, nullptr);
     pOptions->Show();
@@ -123,7 +130,7 @@ TEST_F(MapWindowTest, TheOptionsHideTheMapAndTheNextMatchStartsWithoutIt)
     EXPECT_EQ(int(ReadIniInt("InGameOptions", "IconMap", 1)), 0);
     DestroyMasterInterface();
     EXPECT_EQ(g_pTopdownMap, nullptr);
-    ASSERT_NE(AddMapAndOptions(Screen()), nullptr);
+    ASSERT_NE(Screen(), nullptr);
     ASSERT_NE(MapWindow(), nullptr);
     EXPECT_FALSE(MapWindow()->IsShown());
     EXPECT_FALSE(IsSecondViewShown());
@@ -133,7 +140,7 @@ TEST_F(MapWindowTest, TheOptionsHideTheMapAndTheNextMatchStartsWithoutIt)
 
 TEST_F(MapWindowTest, DestroyingTheWindowLeavesNoMapBehind)
 {
-    ASSERT_NE(AddMapAndOptions(Screen()), nullptr);
+    ASSERT_NE(Screen(), nullptr);
     CMapWindow* pWindow = MapWindow();
     ASSERT_NE(pWindow, nullptr);
     g_pMasterInterface->RemoveChild(pWindow);
@@ -149,7 +156,7 @@ TEST_F(MapWindowTest, DestroyingTheWindowLeavesNoMapBehind)
 
 TEST_F(MapWindowTest, Picture)
 {
-    ASSERT_NE(AddMapAndOptions(Screen()), nullptr);
+    ASSERT_NE(Screen(), nullptr);
     CMapWindow* pWindow = MapWindow();
     ASSERT_NE(pWindow, nullptr);
     Frame();
@@ -158,3 +165,37 @@ TEST_F(MapWindowTest, Picture)
 }
 
 } // namespace
+
+// The docked map lies over the right end of the command panel's row and below the right-hand
+// tool windows: both keep clear of the map window the player sees, though the minimap inside
+// it stays hidden, so a click on the map at y 400 reaches the map and not the panel.
+TEST_F(MapWindowTest, ThePanelsKeepClearOfTheShownMap)
+{
+    ASSERT_NE(Screen(), nullptr);
+    CMapWindow* pMap = MapWindow();
+    ASSERT_NE(pMap, nullptr);
+    ASSERT_TRUE(pMap->IsShown());
+    ASSERT_NE(g_pCommandPanel, nullptr);
+    g_pCommandPanel->Show();
+    auto* pOptions = dynamic_cast<CInGameOptionsWindow*>(g_pMasterInterface->FindChild(kInGameOptionsId));
+    ASSERT_NE(pOptions, nullptr);
+    pOptions->Show();
+    UpdateInterfaceWindows(g_pMasterInterface);
+    const RECT map = pMap->GetScreenRect();
+    EXPECT_EQ(map.left, 472);
+    EXPECT_EQ(map.top, 324);
+    const RECT panel = g_pCommandPanel->GetScreenRect();
+    EXPECT_EQ(panel.right, map.left);
+    EXPECT_LE(panel.top, 400);
+    EXPECT_GT(panel.bottom, 400);
+    EXPECT_FALSE(g_pCommandPanel->PtInWindow(map.left + 40, 400));
+    EXPECT_TRUE(pMap->PtInWindow(map.left + 40, 400));
+    EXPECT_EQ(pOptions->GetScreenRect().bottom, map.top);
+
+    // Hidden, the map gives its room back to both.
+    DDSendMessage(pOptions->GetPage(), WM_COMMAND, IDC_OPT_ICONMAP, 0);
+    ASSERT_FALSE(pMap->IsShown());
+    UpdateInterfaceWindows(g_pMasterInterface);
+    EXPECT_EQ(g_pCommandPanel->GetScreenRect().right, 640);
+    EXPECT_GT(pOptions->GetScreenRect().bottom, map.top);
+}

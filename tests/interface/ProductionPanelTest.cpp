@@ -19,6 +19,7 @@
 #include "match/ObjectRemoval.h"
 #include "match/Offers.h"
 #include "match/Teams.h"
+#include "objects/ObjectFactory.h"
 
 #include <algorithm>
 #include <memory>
@@ -88,11 +89,18 @@ protected:
 TEST_F(ProductionPanelTest, TheVehiclePanelShowsNothingUntilTheFirstVehicleFactoryStands)
 {
     CUnitPanel* pPanel = Make<CVehiclePanel>();
-    // Every kind of category 3 but the worker has a button, ids counted from 12620.
+    // Every kind of category 3 but the worker, and but the kinds a factory would make no unit
+    // of (a construction truck comes out of the object factory a plain object, which carries
+    // no building and jams the factory's door), has a button, ids counted from 12620.
     const std::vector<UnitButton*> buttons = Buttons(pPanel);
     ASSERT_FALSE(buttons.empty());
     EXPECT_EQ(buttons.front()->GetId(), kFirstUnitButtonId);
-    for (UnitButton* p : buttons) EXPECT_NE(g_aUnitSpecs[0][p->m_nSpec].nTypeCode, 0x80C201);
+    for (UnitButton* p : buttons) {
+        EXPECT_NE(g_aUnitSpecs[0][p->m_nSpec].nTypeCode, 0x80C201);
+        EXPECT_NE(GetBirthClass(g_aUnitSpecs[0][p->m_nSpec].nTypeCode), BirthPlain) << g_aUnitSpecs[0][p->m_nSpec].pszName;
+    }
+    EXPECT_EQ(GetUnitButtonIdForSpec(kTruck), -1);
+    EXPECT_NE(GetUnitButtonIdForSpec(kTank), -1);
     EXPECT_EQ(ShownCount(pPanel), 0);
     // The factory's birth sets the flag through the building's own construction.
     Birth(0, kFactory, 600.0f, 600.0f);

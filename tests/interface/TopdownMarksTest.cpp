@@ -401,4 +401,28 @@ TEST(TopdownRender, AmbientAndCamera)
     }
 }
 
+TEST(TopdownRender, TheTerrainPreviewIsStretchedOntoTheLandscape)
+{
+    // The starter previews are 120 units across about the origin; pocket's ground is 800.
+    struct Case {
+        const char* pszName;
+        Vec3 vMin, vMax;
+        float fArenaScale;
+        Vec3 corner, expected;   // the preview's corner and where it lies in the world
+    } cases[] = {
+        {"a preview 120 across", Vec3(-60, -2, -60), Vec3(60, 9, 60), 1.0f, Vec3(60, 3, -60), Vec3(400, 20, -400)},
+        {"a preview off the centre", Vec3(0, 0, 0), Vec3(120, 9, 60), 1.0f, Vec3(0, 0, 0), Vec3(-400, 0, -400)},
+        {"no extent keeps the arena's scale", Vec3(0, 0, 0), Vec3(0, 0, 0), 2.0f, Vec3(10, 3, 10), Vec3(20, 3, 20)},
+        {"a NaN box keeps the arena's scale", Vec3(NAN, 0, 0), Vec3(1, 0, 1), 1.0f, Vec3(10, 3, 10), Vec3(10, 3, 10)},
+    };
+    for (const Case& c : cases) {
+        const C3DMatrix m = TopdownTerrainMatrix(c.vMin, c.vMax, -400.0f, 400.0f, -400.0f, 400.0f, c.fArenaScale);
+        Vec3 out;
+        VectorTransform(&out, &c.corner, &m);
+        EXPECT_NEAR(out.x, c.expected.x, 1e-3f) << c.pszName;
+        EXPECT_NEAR(out.y, c.expected.y, 1e-3f) << c.pszName;
+        EXPECT_NEAR(out.z, c.expected.z, 1e-3f) << c.pszName;
+    }
+}
+
 } // namespace

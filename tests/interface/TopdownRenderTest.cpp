@@ -406,8 +406,16 @@ TEST_F(TopdownRenderTest, TheTerrainIsDrawnWithTheAtlas)
     cam._42 = 300;
     cam._43 = -150;
     MainEngineCamera().SetCameraMatrix(cam);
+    const RECT rcBefore = viewport[kTopdownViewport].m_rcScreen;
     DrawFrame();
     EXPECT_NE(BackPixel(512, 352), 0) << "the atlas shows where the terrain lies";
+    // The model renderer's drawn extent must not become the view's rectangle: the next frame
+    // would clear and draw the map in the terrain's few pixels only.
+    const RECT& rcAfter = viewport[kTopdownViewport].m_rcScreen;
+    EXPECT_EQ(rcAfter.left, rcBefore.left);
+    EXPECT_EQ(rcAfter.top, rcBefore.top);
+    EXPECT_EQ(rcAfter.right, rcBefore.right);
+    EXPECT_EQ(rcAfter.bottom, rcBefore.bottom);
     ExpectMapPicture("topdown_terrain");
 }
 

@@ -2,6 +2,7 @@
 #include "CameraFixture.h"
 
 #include "input/InputSeams.h"
+#include "input/ViewRects.h"
 #include "interface/InterfaceSeams.h"
 
 #include "Render.h"
@@ -9,7 +10,9 @@
 
 #include "win/windows.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace kv {
 void InjectKey(int vk, bool down, uint32_t dik);
@@ -186,14 +189,19 @@ TEST_F(CameraSteeringTest, NothingIsSampledWhileAltIsDown)
     EXPECT_FALSE(camera._Keys[0].intervals.Empty());
 }
 
-// Where the second view is placed: a map that is not shown in the second view takes the
-// rectangle unchanged. Both views' rectangles are put back afterwards.
+// Where the second view is placed: a map in its own rectangle is clamped into the main view,
+// a map docked on its panel takes a rectangle unchanged. Both views' rectangles and the
+// edges the second view was pushed against are put back afterwards.
 class SecondViewRecorder : public TopDownMapStandIn {
 public:
-    explicit SecondViewRecorder(const RECT& main)
-        : m_SavedMain(viewport[Main_Viewport()].m_rcScreen), m_SavedSecond(viewport[GetSecondViewIndex()].m_rcScreen)
+    SecondViewRecorder(const RECT& main, const RECT& second, bool bOwnRect)
+        : m_SavedMain(viewport[Main_Viewport()].m_rcScreen), m_SavedSecond(viewport[GetSecondViewIndex()].m_rcScreen),
+          m_bOwnRect(bOwnRect)
     {
+        std::copy(std::begin(g_abSecondViewEdge), std::end(g_abSecondViewEdge), m_abSavedEdges);
+        std::fill(std::begin(g_abSecondViewEdge), std::end(g_abSecondViewEdge), false);
         viewport[Main_Viewport()].m_rcScreen = main;
+        viewport[GetSecondViewIndex()].m_rcScreen = second;
         SetTopDownMapStandIn(this);
     }
     ~SecondViewRecorder() override
@@ -201,31 +209,51 @@ public:
         SetTopDownMapStandIn(nullptr);
         viewport[Main_Viewport()].m_rcScreen = m_SavedMain;
         viewport[GetSecondViewIndex()].m_rcScreen = m_SavedSecond;
+        std::copy(std::begin(m_abSavedEdges), std::end(m_abSavedEdges), g_abSecondViewEdge);
     }
-    bool InSecondView() override { return false; }
+    bool InSecondView() override { return m_bOwnRect; }
     const RECT& Second() const { return viewport[GetSecondViewIndex()].m_rcScreen; }
 
 private:
     RECT m_SavedMain;
     RECT m_SavedSecond;
+    bool m_bOwnRect;
+    bool m_abSavedEdges[4] = {};
 };
 
-TEST_F(CameraSteeringTest, SpaceDragsTheViewAndHoldsTheCamera)
+TEST_F(CameraSteeringTest, SpaceDragsTheSecondViewAndHoldsTheCamera)
 {
-    SecondViewRecorder views({100, 50, 420, 290});
-    _Terrain_Camera& camera = Camera();
-    // A whole second, so that the key's millisecond stamp is the frame's time exactly: a
-    // stamp that came back a hair late would shorten the drag below its 100 pixels.
-    const float t = std::floor(camera._Last_Time) + 2.0f;
-    camera.Update(t);
-    kv::InjectKey(VK_SPACE, true, 0);
-    Key(kRight, true, camera._Last_Time);
-    camera.Update(t + 0.5f);
-    EXPECT_EQ(views.Second().left, 200);
-    EXPECT_EQ(views.Second().right, 520);
-    EXPECT_EQ(views.Second().top, 50);
-    EXPECT_FLOAT_EQ(camera._Current_Velocity.x, 0.0f);
-    EXPECT_FALSE(camera._Input_Flags[0]);
+    // Space and Right held for half a second: 100 pixels. The second view moves from its own
+    // place; it never takes the main view's rectangle, and a map docked on its panel stays.
+    const RECT main = {0, 0, 640, 388}, second = {100, 50, 248, 198};
+    struct Case {
+        const char* pszName;
+        bool bOwnRect;
+        RECT expected;
+    } cases[] = {
+        {"in its own rectangle", true, {200, 50, 348, 198}},
+        {"docked on its panel", false, second},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        SecondViewRecorder views(main, second, c.bOwnRect);
+        _Terrain_Camera& camera = Camera();
+        // A whole second, so that the key's millisecond stamp is the frame's time exactly: a
+        // stamp that came back a hair late would shorten the drag below its 100 pixels.
+        const float t = std::floor(camera._Last_Time) + 2.0f;
+        camera.Update(t);
+        kv::InjectKey(VK_SPACE, true, 0);
+        Key(kRight, true, camera._Last_Time);
+        camera.Update(t + 0.5f);
+        Key(kRight, false, camera._Last_Time);
+        kv::InjectKey(VK_SPACE, false, 0);
+        EXPECT_EQ(views.Second().left, c.expected.left);
+        EXPECT_EQ(views.Second().right, c.expected.right);
+        EXPECT_EQ(views.Second().top, c.expected.top);
+        EXPECT_EQ(views.Second().bottom, c.expected.bottom);
+        EXPECT_FLOAT_EQ(camera._Current_Velocity.x, 0.0f);
+        EXPECT_FALSE(camera._Input_Flags[0]);
+    }
 }
 
 TEST_F(CameraSteeringTest, LookAtOrbitKeepsItsPitchBandAndDistance)

@@ -7,7 +7,9 @@
 #include "lobby/LobbySeams.h"
 #include "match/LobbyResults.h"
 #include "match/MatchStart.h"
-#include "match/PlayerDivision.h"
+#include "campaign/Career.h"
+#include "campaign/Tournament.h"
+#include "match/GameSetup.h"
 #include "match/Scores.h"
 #include "objects/Merit.h"
 #include "net/NetSeams.h"
@@ -285,6 +287,44 @@ TEST_F(GameOverTest, ALostCareerMatchShowsItsMessageAndEndValues)
     EXPECT_EQ(1, m_Record.CountText("T521 4"));
     EXPECT_EQ(1, m_Record.CountText(" "));
     EXPECT_EQ((std::vector<int>{15, 4, 1}), m_Record.endSequence);
+}
+
+// A tournament match's end asks the tournament for its end values and records the result
+// into the tournament file: here the player's first knock-out match, won.
+TEST_F(GameOverTest, ATournamentMatchIsEvaluatedAndRecorded)
+{
+    CGameSetup setup;
+    setup.m_Settings.m_nGameFormat = 3;
+    setup.m_Settings.m_nTournamentFlags = 0x1 | 0x20000;
+    setup.m_aPlayers[0].m_nTeam = 3;
+    CTournamentSetup made(&setup);
+    ASSERT_TRUE(made.StartNew());
+    const TournamentState& s0 = *made.GetState();
+    const int m = made.FindPlayerMatch(0);
+    ASSERT_GE(m, 0);
+    const int nOpponent = (s0.anDraw[0][m][0] == 1 ? s0.anDraw[0][m][1] : s0.anDraw[0][m][0]) - 1;
+    g_GameSetup = setup;
+    CGameSettings settings = Settings(2);
+    settings.m_nGameFormat = 3;
+    StartMatch(settings);
+    g_aPlayers[0].m_nCountry = 3;
+    g_aPlayers[1].m_nCountry = s0.aTeams[nOpponent].anCountry[0];
+    g_aPlayers[0].m_anPeriod[STAT_KILLS] = 9;
+    g_aPlayers[0].m_anPeriod[STAT_DAMAGE_DEALT] = 900;
+    g_aPlayers[0].TakeStatsSnapshot(0);
+    RankAndChooseCutScene();
+    EXPECT_EQ(5, g_nEndValue1) << "a knock-out match won, not the last";
+    EXPECT_EQ(2, g_nEndValue2) << "won by more than 24";
+    CTournament after;
+    ASSERT_TRUE(after.Load());
+    const TournamentState& s = *after.GetState();
+    EXPECT_EQ(1, s.aTeams[0].nWins);
+    EXPECT_EQ(1, s.aTeams[nOpponent].nLosses);
+    EXPECT_EQ(1, s.anPlayed[0][m]);
+    EXPECT_EQ(1, s.anDraw[1][m / 2][m % 2]) << "the player's team moves on";
+    EXPECT_EQ(nOpponent, s.aTeams[0].anOpponent[0]);
+    g_GameSetup.Reset();
+    g_aPlayers[0].m_nCountry = g_aPlayers[1].m_nCountry = 0;
 }
 
 TEST_F(GameOverTest, ALobbyRankingSendsEveryHumansResult)

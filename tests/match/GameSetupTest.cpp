@@ -8,7 +8,7 @@
 
 namespace {
 
-int32_t IntAt(const std::vector<uint8_t>& b, size_t n)
+int32_t SetupIntAt(const std::vector<uint8_t>& b, size_t n)
 {
     return int32_t(uint32_t(b[n]) | uint32_t(b[n + 1]) << 8 | uint32_t(b[n + 2]) << 16 | uint32_t(b[n + 3]) << 24);
 }
@@ -47,21 +47,21 @@ TEST(GameSetup, ResetValuesAtTheirOffsets)
     CGameSetup s = TwoPlayerSetup();
     s.Reset();
     const std::vector<uint8_t> b = Bytes(s);
-    EXPECT_EQ(IntAt(b, 64), 2);  // settings defaults
-    for (size_t n : {432u, 436u, 440u, 444u, 448u}) EXPECT_EQ(IntAt(b, n), 0) << n;
+    EXPECT_EQ(SetupIntAt(b, 64), 2);  // settings defaults
+    for (size_t n : {432u, 436u, 440u, 444u, 448u}) EXPECT_EQ(SetupIntAt(b, n), 0) << n;
     for (size_t p = 0; p < 8; ++p) {
         const size_t n = 452 + 42 * p;
-        EXPECT_EQ(IntAt(b, n), 1);
-        EXPECT_EQ(IntAt(b, n + 4), 1);
-        EXPECT_EQ(IntAt(b, n + 8), -1);
-        EXPECT_EQ(IntAt(b, n + 12), 0);
+        EXPECT_EQ(SetupIntAt(b, n), 1);
+        EXPECT_EQ(SetupIntAt(b, n + 4), 1);
+        EXPECT_EQ(SetupIntAt(b, n + 8), -1);
+        EXPECT_EQ(SetupIntAt(b, n + 12), 0);
         for (size_t k = 16; k < 42; ++k) EXPECT_EQ(b[n + k], 0) << n + k;
     }
     for (size_t t = 0; t < 8; ++t) {
         const size_t n = 788 + 112 * t;
         for (size_t k = 0; k < 104; ++k) EXPECT_EQ(b[n + k], 0) << n + k;
-        EXPECT_EQ(IntAt(b, n + 104), -1);
-        EXPECT_EQ(IntAt(b, n + 108), -1);
+        EXPECT_EQ(SetupIntAt(b, n + 104), -1);
+        EXPECT_EQ(SetupIntAt(b, n + 108), -1);
     }
 }
 
@@ -69,16 +69,16 @@ TEST(GameSetup, FieldsAtTheirOffsetsAndReadBack)
 {
     const CGameSetup s = TwoPlayerSetup();
     const std::vector<uint8_t> b = Bytes(s);
-    EXPECT_EQ(IntAt(b, 436), 1);
-    EXPECT_EQ(IntAt(b, 440), 1);
-    EXPECT_EQ(IntAt(b, 448), 4711);
-    EXPECT_EQ(IntAt(b, 452 + 42), 3);
-    EXPECT_EQ(IntAt(b, 452 + 42 + 4), 9);
-    EXPECT_EQ(IntAt(b, 452 + 42 + 8), 2);
+    EXPECT_EQ(SetupIntAt(b, 436), 1);
+    EXPECT_EQ(SetupIntAt(b, 440), 1);
+    EXPECT_EQ(SetupIntAt(b, 448), 4711);
+    EXPECT_EQ(SetupIntAt(b, 452 + 42), 3);
+    EXPECT_EQ(SetupIntAt(b, 452 + 42 + 4), 9);
+    EXPECT_EQ(SetupIntAt(b, 452 + 42 + 8), 2);
     EXPECT_STREQ(reinterpret_cast<const char*>(&b[452 + 42 + 16]), "Desert");
     EXPECT_STREQ(reinterpret_cast<const char*>(&b[452 + 42 + 29]), "Star");
-    EXPECT_EQ(IntAt(b, 788 + 7 * 112 + 12), 1);
-    EXPECT_EQ(IntAt(b, 788 + 7 * 112 + 36), 0x81);
+    EXPECT_EQ(SetupIntAt(b, 788 + 7 * 112 + 12), 1);
+    EXPECT_EQ(SetupIntAt(b, 788 + 7 * 112 + 36), 0x81);
     EXPECT_STREQ(reinterpret_cast<const char*>(&b[788 + 7 * 112 + 40]), "Blue");
 
     CGameSetup t;

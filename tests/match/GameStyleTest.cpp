@@ -143,7 +143,7 @@ TEST_F(GameStyleTest, ADecidedMatchEndsAfterItsCountdown)
     RunUntil(60600);
     ASSERT_EQ(1, m_Record.CountText("T230"));
     EXPECT_EQ(MSG_LARGE_BOX, m_Record.messages.back().nLayout);
-    EXPECT_NE(0, g_nCutSceneScenario) << "the final ranking chose the end sequence";
+    EXPECT_NE(-1, g_nCutSceneScenario) << "the final ranking chose the end sequence";
     EXPECT_EQ(3, Snapshots(0)) << "minutes 0 and 1, and the end";
     EXPECT_FALSE(g_GameRules.MayAttack(0));
     RunUntil(76000);
@@ -177,7 +177,7 @@ TEST_F(GameStyleTest, APlaybackStopsAttacksAtTheDecisionButPlaysOnToItsEnd)
     g_bPlayingReplay = 0;
     EXPECT_TRUE(Posts().empty());
     EXPECT_EQ(GO_NONE, GetGameOverReason());
-    EXPECT_EQ(0, g_nCutSceneScenario) << "no final ranking";
+    EXPECT_EQ(-1, g_nCutSceneScenario) << "no final ranking";
 }
 
 TEST_F(GameStyleTest, WithoutSpeechTheCountdownEndsOnTime)

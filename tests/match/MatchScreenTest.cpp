@@ -11,7 +11,9 @@
 #include "match/LocalDelivery.h"
 #include "match/MapSquares.h"
 #include "match/MatchGlobals.h"
+#include "interface/InterfaceSeams.h"
 #include "interface/MasterInterface.h"
+#include "campaign/WavManager.h"
 #include "match/Player.h"
 #include "match/PlayerModels.h"
 #include "match/Slices.h"
@@ -24,6 +26,7 @@
 #include "shell/Shell.h"
 
 #include "3derr.h"
+#include "EngineConfig.h"
 #include "Model.h"
 #include "Render.h"
 #include "SpinningModel.h"
@@ -101,6 +104,9 @@ protected:
     void TearDown() override
     {
         DestroyMasterInterface();
+        // The map window's top-down map made the map's view (and with it the master light) on
+        // this test's device: both go with it, as the level's release lets them go in a match.
+        for (CViewport& v : viewport) v.Release();
         ResetAllGlobals();
         for (int p = 0; p < kMaxPlayers; ++p) g_anUnitSpecCount[p] = 0;
         FreeGameText();
@@ -176,7 +182,18 @@ TEST_F(MatchScreenTest, TheScreenHoldsAHiddenPanelAndTheRulesMessages)
     ASSERT_NE(Panel(), nullptr);
     EXPECT_EQ(m_pScreen->GetDlgItem(kInitialUnitsPanelId), Panel());
     EXPECT_FALSE(Panel()->IsShown());
-    EXPECT_TRUE(m_pScreen->IsSpeechIdle());
+    EXPECT_TRUE(m_pScreen->IsScenarioSpeechFinished());
+    // The screen's speech manager: the briefing's set-up at level load (nothing to say outside
+    // a tournament), then the end sequence's spoken result, 3 s after its set-up.
+    ASSERT_NE(m_pScreen->GetWavManager(), nullptr);
+    EXPECT_EQ(m_pScreen->GetWavManager()->GetDelay(), 19000u);
+    // (From loose files: the test's data libraries stay as they are.)
+    const uint8_t bLibraries = g_EngineConfig.ReadFromLibrary;
+    g_EngineConfig.ReadFromLibrary = 0;
+    StartEndSequence(1, -1, 1);
+    g_EngineConfig.ReadFromLibrary = bLibraries;
+    EXPECT_EQ(m_pScreen->GetWavManager()->GetDelay(), 3000u);
+    EXPECT_TRUE(m_pScreen->IsScenarioSpeechFinished()) << "no cue loads here: the end is not held up";
 
     m_pScreen->ShowRulesMessage(27800, MSG_CENTRED, "Attack!", 5000, 0xFF);
     m_pScreen->ShowRulesMessage(27801, MSG_LARGE_BOX, "Hold on", 5000, 0xFF);
@@ -518,7 +535,15 @@ TEST_F(MatchScreenTest, ThePreviewTurnsToTheOldYawAndSpins)
 
 TEST_F(MatchScreenTest, TheShownPanelDrawsItsPreviewInViewOne)
 {
+    // The render starts before the match screen, as in the program: its start drops the material
+    // table without releasing it, so the screen the fixture made lets its materials go first and
+    // is made again after it.
+    DestroyMasterInterface();
+    FreeAllMaterials();
     ASSERT_EQ(1, InitRender());
+    LevelInfoRecord info;
+    std::snprintf(info.szName, sizeof(info.szName), "%s", "Lakeland");
+    m_pScreen = CreateMasterInterface(info);
     MakePreviewView();
     ASSERT_NE(viewport[kPreviewView].GetViewport(), nullptr);
     EXPECT_EQ(viewport[kPreviewView].m_bActive, 0u) << "made switched off";
@@ -543,13 +568,14 @@ TEST_F(MatchScreenTest, ThePictureOfThePanel)
     panel->SelectUnit();
     panel->GetChooser()->ShowPosition(0);
     panel->SelectUnit();
-    // The frame lays the panel out beside a 640 x 400 main view and draws it.
+    // The frame lays the panel out beside a 640 x 400 main view and draws it; the docked map
+    // window below it (its top at 480 - 156) ends the panel.
     const RECT view = {0, 0, 640, 400};
     SetMainViewRect(&view);
     UpdateInterfaceWindows(m_pScreen);
     panel->Update();
     RunScreenBlits();
-    ASSERT_EQ(panel->GetScreenRect().bottom, 400);
+    ASSERT_EQ(panel->GetScreenRect().bottom, 324);
     guitest::ExpectPicture(g_lpBackBuffer, panel->GetScreenRect(), "initial_units_panel");
 }
 

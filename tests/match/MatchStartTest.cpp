@@ -6,7 +6,7 @@
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
 #include "match/Player.h"
-#include "match/PlayerDivision.h"
+#include "campaign/Career.h"
 #include "match/Replay.h"
 #include "net/NetSeams.h"
 #include "objects/GameObject.h"
@@ -365,6 +365,17 @@ TEST_F(MatchStartTest, ReplayPlaybackTakesTheRecordedDivision)
         OnHitStartGame(&ignored);
         ASSERT_EQ(g_bMatchRunning, 1);
         EXPECT_EQ(GetPlayerDivision(), c.nPlayed);
+        // Once the playback is closed the recording's division is gone, whatever starts next:
+        // a runner's division set afterwards holds for the next match.
+        Fresh();
+        EXPECT_EQ(GetPlayerDivision(), nCareer);
+        ASSERT_TRUE(SetDivisionOverride(3));
+        ResetDivisionCache();
+        CGameSetup own = MakeSetup(1, 1, 1);
+        OnHitStartGame(&own);
+        EXPECT_EQ(GetPlayerDivision(), 3);
+        ClearDivisionOverride();
+        ResetDivisionCache();
         Fresh();
         CGameSetup plain = MakeSetup(1, 1, 1);
         OnHitStartGame(&plain);

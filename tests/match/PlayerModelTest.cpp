@@ -60,6 +60,9 @@ protected:
         ResetPlayers();
         g_GameSetup.Reset();
         g_GameSetup.m_nHumans = 1;
+        // The engine settings this test changes go back as they were for the tests after it
+        // (with the models path of a folder that is gone, the menus' display cannot come up).
+        m_SavedConfig = g_EngineConfig;
         g_EngineConfig.TextureResolution = 0;
         // Chassis and building textures of camouflage 7, set 1, at each level; an insignia
         // whose left column is white (turned, it becomes the top row).
@@ -98,8 +101,10 @@ protected:
         g_ModelsLibrary.Close();
         ResetPlayers();
         g_GameSetup.Reset();
+        g_EngineConfig = m_SavedConfig;
         GuiTest::TearDown();
     }
+    CEngineConfig m_SavedConfig {};
     static std::string Name(const char* pszFormat, int n)
     {
         char sz[32];

@@ -3,7 +3,7 @@
 #include "match/MapSquares.h"
 #include "match/Player.h"
 #include "objects/ObjectRecord.h"
-#include "match/PlayerDivision.h"
+#include "campaign/Career.h"
 #include "economy/Building.h"
 #include "economy/Deposits.h"
 #include "landscape/LandscapeFile.h"

@@ -87,7 +87,7 @@ std::vector<uint8_t> RecreationBytes(uint16_t oi, int32_t nPlayer, int32_t nPric
 }
 
 // A design of a ground unit with one weapon, named "Lancer".
-std::vector<uint8_t> DesignBytes(int32_t nPlayer)
+std::vector<uint8_t> DesignCommandBytes(int32_t nPlayer)
 {
     std::vector<uint8_t> b = Message(CMD_ADD_DESIGN, 216);
     const size_t r = 12;
@@ -172,27 +172,27 @@ TEST_F(ProductionOrderTest, BodiesAreCheckedBeforeAnythingRuns)
         {"4 count past the end", With(IdListBytes(CMD_TRUCK_BUILD, 12, {1}), [](auto& b) { W16(b, 12, 2); }),
          CommandVerdict::Drop},
         {"4 id 8192", IdListBytes(CMD_TRUCK_BUILD, 12, {1, 8192}), CommandVerdict::Drop},
-        {"16 valid", DesignBytes(0), CommandVerdict::Run},
-        {"16 another player", DesignBytes(1), CommandVerdict::Drop},
-        {"16 player 9", DesignBytes(9), CommandVerdict::Drop},
-        {"16 name without its end", With(DesignBytes(0), [](auto& b) { std::fill(b.begin() + 152, b.end(), 'x'); }),
+        {"16 valid", DesignCommandBytes(0), CommandVerdict::Run},
+        {"16 another player", DesignCommandBytes(1), CommandVerdict::Drop},
+        {"16 player 9", DesignCommandBytes(9), CommandVerdict::Drop},
+        {"16 name without its end", With(DesignCommandBytes(0), [](auto& b) { std::fill(b.begin() + 152, b.end(), 'x'); }),
          CommandVerdict::Drop},
-        {"16 six weapons", With(DesignBytes(0), [](auto& b) { W32(b, 52, 6); }), CommandVerdict::Drop},
-        {"16 engine past its table", With(DesignBytes(0), [](auto& b) { W32(b, 28, kEngineRecords); }),
+        {"16 six weapons", With(DesignCommandBytes(0), [](auto& b) { W32(b, 52, 6); }), CommandVerdict::Drop},
+        {"16 engine past its table", With(DesignCommandBytes(0), [](auto& b) { W32(b, 28, kEngineRecords); }),
          CommandVerdict::Drop},
-        {"16 chassis below 0", With(DesignBytes(0), [](auto& b) { W32(b, 36, -1); }), CommandVerdict::Drop},
-        {"16 shell past its table", With(DesignBytes(0), [](auto& b) { W32(b, 72, kShellRecords); }),
+        {"16 chassis below 0", With(DesignCommandBytes(0), [](auto& b) { W32(b, 36, -1); }), CommandVerdict::Drop},
+        {"16 shell past its table", With(DesignCommandBytes(0), [](auto& b) { W32(b, 72, kShellRecords); }),
          CommandVerdict::Drop},
-        {"16 weapon past its table", With(DesignBytes(0), [](auto& b) { W32(b, 112, kWeaponRecords); }),
+        {"16 weapon past its table", With(DesignCommandBytes(0), [](auto& b) { W32(b, 112, kWeaponRecords); }),
          CommandVerdict::Drop},
-        {"16 one byte short", With(DesignBytes(0), [](auto& b) { W32(b, 4, 215); }), CommandVerdict::Drop},
-        {"16 no hit points", With(DesignBytes(0), [](auto& b) { W32(b, 60, 0); }), CommandVerdict::Drop},
+        {"16 one byte short", With(DesignCommandBytes(0), [](auto& b) { W32(b, 4, 215); }), CommandVerdict::Drop},
+        {"16 no hit points", With(DesignCommandBytes(0), [](auto& b) { W32(b, 60, 0); }), CommandVerdict::Drop},
         {"16 more hit points than any armour gives",
-         With(DesignBytes(0), [](auto& b) { W32(b, 60, 0x7FFFFFFF); }), CommandVerdict::Drop},
-        {"16 speed 81", With(DesignBytes(0), [](auto& b) { W32(b, 64, 81); }), CommandVerdict::Drop},
-        {"16 negative cost", With(DesignBytes(0), [](auto& b) { W32(b, 56, -1); }), CommandVerdict::Drop},
-        {"16 negative weight", With(DesignBytes(0), [](auto& b) { W32(b, 68, -5); }), CommandVerdict::Drop},
-        {"16 fuel past 16 bits", With(DesignBytes(0), [](auto& b) { W32(b, 44, 65536); }), CommandVerdict::Drop},
+         With(DesignCommandBytes(0), [](auto& b) { W32(b, 60, 0x7FFFFFFF); }), CommandVerdict::Drop},
+        {"16 speed 81", With(DesignCommandBytes(0), [](auto& b) { W32(b, 64, 81); }), CommandVerdict::Drop},
+        {"16 negative cost", With(DesignCommandBytes(0), [](auto& b) { W32(b, 56, -1); }), CommandVerdict::Drop},
+        {"16 negative weight", With(DesignCommandBytes(0), [](auto& b) { W32(b, 68, -5); }), CommandVerdict::Drop},
+        {"16 fuel past 16 bits", With(DesignCommandBytes(0), [](auto& b) { W32(b, 44, 65536); }), CommandVerdict::Drop},
         {"17 valid", IdListBytes(CMD_HALT_WORK, 12, {1}), CommandVerdict::Run},
         {"17 id 8192", IdListBytes(CMD_HALT_WORK, 12, {8192}), CommandVerdict::Drop},
         {"18 eleven", PriorityBytes(0, std::vector<int32_t>(11, 3)), CommandVerdict::Run},
@@ -456,9 +456,11 @@ TEST_F(ProductionOrderTest, TheUnitControllersPurchaseArrivesAtThePartnersDoorAn
     EXPECT_EQ(Transits(0).size(), 1u);
 }
 
-// Command 4, build here: a standing truck begins to unpack where it is and its owner's
-// base plan gets one entry for it; a second order changes nothing.
-TEST_F(ProductionOrderTest, ATruckBuildsWhereItStands)
+// Command 4 orders a truck to build: where is the owner's choice (the placement tool opens on
+// his machine), so the order changes nothing in the world. The place chosen (command 89) sends
+// the truck there; its owner's base plan gets the entry once it begins to build, at the cell
+// it builds on.
+TEST_F(ProductionOrderTest, ATruckOrderedToBuildWaitsForThePlaceChosen)
 {
     // Player 0's base plan (the player record owns it).
     if (!g_aPlayers[0].m_pBasePlan)
@@ -470,11 +472,32 @@ TEST_F(ProductionOrderTest, ATruckBuildsWhereItStands)
     auto* pTruck = new ConstructionTruck(&msg, &g_aUnitSpecs[0][kSpecTruck], &building, &g_aUnitSpecs[0][kSpecYard]);
     ASSERT_EQ(pTruck->m_nConstructionMode, TRUCK_WAITING);
     Run(IdListBytes(CMD_TRUCK_BUILD, 12, {700}));
-    EXPECT_EQ(pTruck->m_nConstructionMode, TRUCK_UNPACKING);
+    EXPECT_EQ(pTruck->m_nConstructionMode, TRUCK_WAITING);
+    EXPECT_EQ(pTruck->m_bBuildPosSet, 0);
+    EXPECT_EQ(plan.m_nEntries, nEntries);
+    EXPECT_EQ(plan.FindEntryByObject(700), nullptr);
+
+    std::vector<uint8_t> order = ObjectBytes(CMD_TRUCK_ORDER, 700, 42);
+    WF(order, 14, 105.0f);
+    WF(order, 22, 110.0f);
+    WF(order, 30, 1.5f);
+    W32(order, 38, 513);
+    Run(order);
+    EXPECT_EQ(pTruck->m_bBuildPosSet, 1);
+    EXPECT_FLOAT_EQ(pTruck->m_vBuildPosition.x, 105.0f);
+    EXPECT_FLOAT_EQ(pTruck->m_vBuildPosition.z, 110.0f);
+    EXPECT_EQ(pTruck->m_bBuildRotationSet, 1);
+    EXPECT_FLOAT_EQ(pTruck->m_eBuildRotation.y, 1.5f);
+
+    // Within 15 of its place it begins there; an order while it builds changes nothing.
+    // (Without an unpacking animation it is placing the building's model by the slice's end.)
+    pTruck->UpdateSlice(1);
+    const int32_t nMode = pTruck->m_nConstructionMode;
+    EXPECT_NE(nMode, TRUCK_WAITING);
     EXPECT_EQ(plan.m_nEntries, nEntries + 1);
     EXPECT_NE(plan.FindEntryByObject(700), nullptr);
     Run(IdListBytes(CMD_TRUCK_BUILD, 12, {700}));
-    EXPECT_EQ(pTruck->m_nConstructionMode, TRUCK_UNPACKING);
+    EXPECT_EQ(pTruck->m_nConstructionMode, nMode);
     EXPECT_EQ(plan.m_nEntries, nEntries + 1);
 }
 
@@ -608,7 +631,7 @@ TEST_F(ProductionOrderTest, RecreationDevicesAreChargedAtTheBuildingsPrices)
 TEST_F(ProductionOrderTest, ADesignTakesTheFiguresOfItsSheet)
 {
     g_aArmour[0][1].nPercent = 20;
-    Run(DesignBytes(0));
+    Run(DesignCommandBytes(0));
     ASSERT_EQ(g_anUnitSpecCount[0], kOrderSpecCount + 1);
     const UnitSpec& spec = g_aUnitSpecs[0][kOrderSpecCount];
     EXPECT_EQ(spec.nIndex, kOrderSpecCount);
@@ -637,7 +660,7 @@ TEST_F(ProductionOrderTest, ADesignTakesTheFiguresOfItsSheet)
 
     // A full table takes no more.
     g_anUnitSpecCount[0] = kMaxUnitSpecs;
-    Run(DesignBytes(0));
+    Run(DesignCommandBytes(0));
     EXPECT_EQ(g_anUnitSpecCount[0], kMaxUnitSpecs);
 }
 

@@ -56,7 +56,7 @@ class CRecordingMatchScreen : public CMasterInterface {
 public:
     explicit CRecordingMatchScreen(RulesRecord& record) : CMasterInterface(LevelInfoRecord()), m_Record(record) {}
 
-    bool IsSpeechIdle() const override { return m_Record.bSpeechDone; }
+    bool IsScenarioSpeechFinished() const override { return m_Record.bSpeechDone; }
     void ShowRulesMessage(int nId, int nLayout, const char* pszText, uint32_t dwMs, uint32_t) override
     {
         m_Record.messages.push_back({nId, nLayout, pszText, dwMs});

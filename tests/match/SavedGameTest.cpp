@@ -48,6 +48,9 @@ class SavedGameTest : public SliceWorld {
 protected:
     void SetUp() override
     {
+        // No component record of another test's match (whose models are gone) stays behind:
+        // a design's chassis brings its model along.
+        ClearArmyData();
         SliceWorld::SetUp();
         for (int p = 0; p < kMaxPlayers; ++p) {
             g_aUnitSpecs[p][kSpecUnknown] = UnitSpec{};

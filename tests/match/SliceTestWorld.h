@@ -103,6 +103,9 @@ protected:
     void TearDown() override
     {
         ResetAllGlobals();
+        // A test that played a network game leaves none behind: the next test's commands would
+        // be judged by their network senders.
+        g_bNetworkGame = 0;
         SetNetworkStandIn(nullptr);
         PlatformSetVirtualClock(0);
         for (int p = 0; p < kMaxPlayers; ++p) g_anUnitSpecCount[p] = 0;

@@ -233,6 +233,21 @@ TEST_F(TeamsTest, TournamentLineUps)
     SetupTeams(false, setup);
     EXPECT_EQ(8, g_GameRules.GetTeamCount());
     EXPECT_EQ(0, ArePlayersAllied(0, 1));
+    // The line-up comes from the match set-up's tournament flags (the start message, the
+    // replay's header), never from this machine's tournament file.
+    struct FlagCase {
+        uint32_t dwFlags;
+        int nTeams;
+        bool bAllied01, bAllied03;
+    } flagCases[] = {{0x1 | 0x80, 8, false, false}, {0x80 | 0x20000, 2, true, false}, {0x800, 2, true, true}, {0, 8, false, false}};
+    for (const FlagCase& c : flagCases) {
+        g_GameRules.ResetTeams();
+        setup.m_Settings.m_nTournamentFlags = int32_t(c.dwFlags);
+        SetupTeams(false, setup);
+        EXPECT_EQ(c.nTeams, g_GameRules.GetTeamCount()) << c.dwFlags;
+        EXPECT_EQ(c.bAllied01, ArePlayersAllied(0, 1) != 0) << c.dwFlags;
+        EXPECT_EQ(c.bAllied03, ArePlayersAllied(0, 3) != 0) << c.dwFlags;
+    }
 }
 
 TEST(TeamKinds, BaseKinds)

@@ -2,8 +2,11 @@
 // menu's "Load Game" restores: the vehicle panel orders a vehicle at the factory the player's
 // truck put up and a right click takes the order back; the men panel hires a worker offer; and
 // the corpus scenario "panelorders": a power station bought, placed and turned with the
-// placement tool, a truck ordered and born, a soldier bought, an offer hired, the risen station
-// turned with the rotation tool, all with the icons and markers shown and switched off.
+// placement tool, a resource truck ordered (the vehicle panel's first kind: a construction
+// truck, which a factory cannot make, is not offered) and born, a soldier bought, an offer
+// hired, a waiting truck ordered to build and sent by its placement tool to where it raises a
+// depot, the risen station turned with the rotation tool, all with the icons and markers shown
+// and switched off.
 #include "../support/CommandLog.h"
 #include "../support/FileContents.h"
 #include "ProgramRunner.h"
@@ -11,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -117,12 +123,16 @@ const char* const kBuildingTab = "414 462";
 const char* const kVehicleTab = "378 462";
 const char* const kMenTab = "270 462";
 const char* const kPowerStationButton = "334 419";   // the building panel's fourth
-const char* const kResourceTruckButton = "238 419";  // the vehicle panel's second
+const char* const kResourceTruckButton = "190 419";  // the vehicle panel's first
 const char* const kFirstSoldierButton = "190 419";
 const char* const kFirstOfferButton = "334 419";     // right of the three infantry kinds
 const char* const kStationPlace = "180 260";
 const char* const kStationFacing = "280 265";
 const char* const kRisenStation = "180 250";
+const char* const kWaitingTruck = "142 185";         // the truck that carries a depot
+const char* const kBuildButton = "104 404";          // the command panel's, beside the position button
+const char* const kDepotPlace = "430 290";
+const char* const kDepotFacing = "500 300";
 
 std::string PanelOrdersScript()
 {
@@ -140,6 +150,14 @@ std::string PanelOrdersScript()
          ScriptLine(21500, "screenshot ordered.png");
     s += ScriptLine(22000, std::string("click ") + kMenTab) + ScriptLine(22500, std::string("click ") + kFirstSoldierButton) +
          ScriptLine(23500, std::string("click ") + kFirstOfferButton);
+    // The waiting truck is selected and ordered to build: the placement tool opens for it, its
+    // ghost follows the pointer onto ground the depot may stand on (cursor 20), a click fixes
+    // the place, a second one the heading, and the truck drives there and raises the depot.
+    s += ScriptLine(24500, std::string("click ") + kWaitingTruck) + ScriptLine(25500, std::string("click ") + kBuildButton);
+    s += ScriptLine(26500, "move 400 280") + ScriptLine(27000, std::string("move ") + kDepotPlace) +
+         ScriptLine(27500, "screenshot truck.png") + ScriptLine(28000, std::string("click ") + kDepotPlace);
+    s += ScriptLine(28500, "move 480 295") + ScriptLine(29000, std::string("move ") + kDepotFacing) +
+         ScriptLine(29500, std::string("click ") + kDepotFacing);
     // The truck was born and the station has risen; the station is selected and turned with the
     // rotation tool; the tool opened again is cancelled by a right click.
     s += ScriptLine(58000, std::string("click ") + kVehicleTab) + ScriptLine(59000, "screenshot born.png");
@@ -175,6 +193,14 @@ int64_t CommandField(const std::string& line, size_t nOffset, size_t nWidth = 4)
     return nWidth == 4 ? int64_t(int32_t(n)) : int64_t(n);
 }
 
+float CommandFloat(const std::string& line, size_t nOffset)
+{
+    const uint32_t n = uint32_t(CommandField(line, nOffset));
+    float f = 0.0f;
+    std::memcpy(&f, &n, sizeof f);
+    return f;
+}
+
 std::string CommandLine(const std::string& commands, int nType)
 {
     const size_t nAt = commands.find(" raw " + std::to_string(nType) + " ");
@@ -195,12 +221,28 @@ TEST(ProductionProgram, PanelsAndToolsBuyOrderAndTurnAsTheCorpusScenarioRecordsT
         << shown.run.err;
 
     // What the program sent, in its order: the station bought where the tool placed it, the
-    // truck ordered at the factory (not as a waiting order), the soldier bought, the offer
-    // hired, the risen station turned, the second opening of the tool cancelled.
-    const std::vector<int> expected = {121, 39, 81, 71, 88, 102};
+    // resource truck ordered at the factory (not as a waiting order), the soldier bought, the
+    // offer hired, the waiting truck ordered to build (4) and sent to the place its tool chose
+    // (89), the risen station turned, the second opening of the tool cancelled.
+    const std::vector<int> expected = {121, 39, 81, 71, 4, 89, 88, 102};
     EXPECT_EQ(CommandLogTypes(shown.commands), expected) << shown.commands;
     EXPECT_NE(shown.run.err.find("The production panel orders unit record 26 for button"), std::string::npos);
     EXPECT_EQ(shown.run.err.find("at factory -1"), std::string::npos) << shown.run.err;
+    // The build order names the one truck, and its tool sent that truck to its place.
+    const std::string build = CommandLine(shown.commands, 4), place = CommandLine(shown.commands, 89);
+    ASSERT_FALSE(build.empty() || place.empty()) << shown.commands;
+    EXPECT_EQ(CommandField(build, 12, 2), 1) << build;
+    EXPECT_EQ(CommandField(build, 14, 2), CommandField(place, 12, 2)) << build << "\n" << place;
+    EXPECT_NE(shown.run.err.find("The building tool sends command 89 for object " + std::to_string(CommandField(place, 12, 2))),
+              std::string::npos);
+    // The purchase's tool showed only the invalid-place cursor; the truck's showed the valid one
+    // over ground its depot may stand on (both are one picture).
+    const size_t nOrdered = shown.run.err.find("The production panel orders unit record 26");
+    const size_t nPlaced = shown.run.err.find("The building tool sends command 89");
+    ASSERT_LT(nOrdered, nPlaced);
+    EXPECT_LT(shown.run.err.find("The placement tool shows cursor 22"), nOrdered);
+    EXPECT_EQ(shown.run.err.rfind("The placement tool shows cursor 20", nOrdered), std::string::npos);
+    EXPECT_LT(shown.run.err.find("The placement tool shows cursor 20", nOrdered), nPlaced);
     const std::string rotate = CommandLine(shown.commands, 88), cancel = CommandLine(shown.commands, 102);
     ASSERT_FALSE(rotate.empty() || cancel.empty()) << shown.commands;
     EXPECT_EQ(CommandField(rotate, 12, 2), CommandField(cancel, 12, 2)) << "both tools were opened for the station";
@@ -226,15 +268,28 @@ TEST(ProductionProgram, PanelsAndToolsBuyOrderAndTurnAsTheCorpusScenarioRecordsT
     std::string why;
     EXPECT_TRUE(LogHoldsSlices(ReadFileText(kPanelCorpus / "panelorders.log"), shown.slices, &why)) << why;
 
-    // The runner plays the scenario twice alike. At its end the station stands, the truck was
-    // produced and has left the factory, and the player paid the prices the panels showed and
-    // sent (the station, the soldier, the offer) and nothing else.
-    const ProgramRun twice = RunMatchRunner({"--time=100000", "--twice", "--report", (kPanelCorpus / "panelorders.match").string()});
+    // The runner plays the scenario twice alike. At its end the station and the depot stand,
+    // the resource truck was produced and has left the factory, and the player paid the prices
+    // the panels showed and sent (the station, the soldier, the offer) and nothing else.
+    const ProgramRun twice =
+        RunMatchRunner({"--time=100000", "--twice", "--checksums", "--report", (kPanelCorpus / "panelorders.match").string()});
     ASSERT_EQ(twice.status, 0) << twice.err;
     const size_t nEnd = twice.out.rfind("\nend at ");
     ASSERT_NE(nEnd, std::string::npos) << twice.out;
     const std::string player = twice.out.substr(nEnd, twice.out.find("  player 1 ", nEnd) - nEnd);
     EXPECT_NE(player.find("Power station 1"), std::string::npos) << player;
+    EXPECT_NE(player.find("Depot 1"), std::string::npos) << player;
+    // The depot stands where the truck's tool placed it (the truck begins within 15 of its
+    // place and the building rises where it stands), turned as the tool turned it.
+    const size_t nLastSlice = twice.out.rfind("\nslice ", nEnd);
+    const size_t nDepot = twice.out.find(" player 0 type 0x00060107 ", nLastSlice);
+    ASSERT_LT(nDepot, nEnd) << "no depot in the last slice";
+    float afDepot[4] = {};
+    ASSERT_EQ(std::sscanf(twice.out.c_str() + twice.out.find("position (", nDepot), "position (%f, %f, %f) heading %f", &afDepot[0],
+                          &afDepot[1], &afDepot[2], &afDepot[3]),
+              4);
+    EXPECT_LT(std::hypot(afDepot[0] - CommandFloat(place, 14), afDepot[2] - CommandFloat(place, 22)), 15.0f);
+    EXPECT_NEAR(afDepot[3], CommandFloat(place, 30), 0.01f);
     EXPECT_NE(player.find("units produced 1,"), std::string::npos) << player;
     EXPECT_NE(player.find("factory orders: 0 in production, 0 waiting"), std::string::npos) << player;
     const int64_t nPaid = CommandField(CommandLine(shown.commands, 121), 12) + CommandField(CommandLine(shown.commands, 81), 12) +
@@ -242,8 +297,9 @@ TEST(ProductionProgram, PanelsAndToolsBuyOrderAndTurnAsTheCorpusScenarioRecordsT
     EXPECT_NE(player.find("credits " + std::to_string(100000 - nPaid) + "\n"), std::string::npos) << nPaid << player;
 
     // The ghost at its place with the invalid-place cursor of a purchase (22), turned with the
-    // turning cursor (21); the order's progress; the truck counted; the station turned.
-    for (const char* pszName : {"placing", "turning", "ordered", "born", "turned"}) {
+    // turning cursor (21); the order's progress; the truck's ghost on ground its depot may
+    // stand on (cursor 20); the truck counted; the station turned beside the risen depot.
+    for (const char* pszName : {"placing", "turning", "ordered", "truck", "born", "turned"}) {
         const kvtest::Picture shot = shown.run.Screenshot(std::string(pszName) + ".png");
         ASSERT_EQ(shot.pixels.size(), 640u * 480u) << shown.run.err;
         kvtest::ExpectReferencePicture(std::string(KV_PROGRAM_TEST_DIR) + "/ref", std::string("panelorders_") + pszName, shot);

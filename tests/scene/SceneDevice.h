@@ -30,6 +30,7 @@ protected:
         std::fesetround(FE_TOWARDZERO);
         m_nSurfaces = KvLiveSurfaceCount();
         m_bStarted = true;
+        m_SavedConfig = g_EngineConfig;
         g_EngineConfig = CEngineConfig();
         g_EngineConfig.Device = 3;
         g_EngineConfig.Width = nWidth;
@@ -65,6 +66,9 @@ protected:
         DoneDirectX();
         if (m_bStarted) {
             EXPECT_EQ(m_nSurfaces, KvLiveSurfaceCount()) << "every surface released";
+            // The settings go back as they were: a later test of the same program must not find
+            // this one's library paths (a folder already removed) or its switches.
+            g_EngineConfig = m_SavedConfig;
         }
         KvResetDeviceDescription();
         g_hwndMain = nullptr;
@@ -78,5 +82,6 @@ protected:
     }
     bool m_bRender = false;
     bool m_bStarted = false;
+    CEngineConfig m_SavedConfig;
     int m_nSurfaces = 0;
 };

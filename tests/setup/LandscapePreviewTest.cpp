@@ -9,6 +9,7 @@
 
 #include "Viewport.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -75,6 +76,42 @@ TEST_F(LandscapePreviewTest, AClickInsideIsTheParentsCommandAndClearGivesTheView
     EXPECT_FALSE(pPreview->HasModel());
     EXPECT_FALSE(viewport[kPreviewViewIndex].m_bActive);
     EXPECT_STREQ(pPreview->GetLandscape(), "");
+}
+
+// The top-down map draws the preview with its atlas of the level's tiles, tile k in cell k of an
+// 8 x 8 grid: every square of pocket's preview (2 x 2 tiles) samples its own tile's cell.
+TEST_F(LandscapePreviewTest, EverySquareOfThePreviewSamplesItsTilesAtlasCell)
+{
+    struct Preview : LandscapePreview {
+        Preview() : LandscapePreview(351, 101, 609, 263, 1018, false) {}
+        const C3DModel& Model() const { return m_Model; }
+    } preview;
+    preview.LoadLandscape("pocket", 1.0f, 1.0f);
+    ASSERT_TRUE(preview.HasModel());
+    const C3DModel& model = preview.Model();
+    Vec3 lo, hi;
+    model.GetBounds(&lo, &hi);
+    ASSERT_GT(hi.x - lo.x, 0.0f);
+    int nFaces = 0, nWrong = 0;
+    for (const C3DModel* pPart : model.m_RenderChildren) {
+        for (const CModelFace& f : pPart->m_Faces) {
+            float x = 0, z = 0, u = 0, v = 0;
+            for (int c : f.m_nCorner) {
+                const CModelVertex& p = pPart->m_Vertices[size_t(c)];
+                x += p.x / 3.0f;
+                z += p.z / 3.0f;
+                u += p.tu / 3.0f;
+                v += p.tv / 3.0f;
+            }
+            const int tx = std::min(int((x - lo.x) / (hi.x - lo.x) * 2.0f), 1);
+            const int tz = std::min(int((z - lo.z) / (hi.z - lo.z) * 2.0f), 1);
+            const int nCell = int(v * 8.0f) * 8 + int(u * 8.0f);
+            nWrong += nCell != tz * 2 + tx ? 1 : 0;
+            ++nFaces;
+        }
+    }
+    EXPECT_GT(nFaces, 0);
+    EXPECT_EQ(nWrong, 0) << "of " << nFaces << " faces";
 }
 
 } // namespace

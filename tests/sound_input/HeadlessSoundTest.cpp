@@ -1,10 +1,15 @@
 #include "ProgramRunner.h"
 
+#include "BackendImpl.h"
 #include "dsound/WaveImage.h"
+#include "win/backend.h"
+#include "win/dsound.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <cstdlib>
 #include <numbers>
 
@@ -63,4 +68,38 @@ TEST(HeadlessSound, TwoKnownTonesReachTheSoundFileExactly)
     EXPECT_NEAR(peak, sourcePeak * std::pow(10.0, -600 / 2000.0), 1.0);
     // A period is 30 frames: rising through zero at frames 30, 60, ... 22020.
     EXPECT_EQ(RisingZeroCrossings(right, 0, kMixerRate), 734);
+}
+
+namespace {
+
+uint64_t s_nPulled = 0;
+void CountFrames(int16_t* frames, int frameCount, void*)
+{
+    std::fill(frames, frames + 2 * frameCount, int16_t(0));
+    s_nPulled += uint64_t(frameCount);
+}
+
+} // namespace
+
+TEST(HeadlessSound, AClockSetBackGoesOnPullingTheSound)
+{
+    // A scripted run that plays its match again sets the virtual clock back: the sound goes on
+    // as the clock advances from there, so that a buffer started then ends by its length.
+    std::unique_ptr<kv::BackendImpl> backend(kv::CreateHeadlessBackend(""));
+    ASSERT_TRUE(backend->Start());
+    s_nPulled = 0;
+    BackendSetAudioSource(&CountFrames, nullptr);
+    backend->Pump(1000);
+    backend->Pump(5000);
+    EXPECT_EQ(s_nPulled, 4u * kMixerRate);
+    backend->Pump(3000);  // set back by two seconds, to after the start
+    EXPECT_EQ(s_nPulled, 4u * kMixerRate);
+    backend->Pump(4000);
+    EXPECT_EQ(s_nPulled, 5u * kMixerRate);
+    backend->Pump(500);  // and to before the start
+    backend->Pump(1000);
+    EXPECT_EQ(s_nPulled, 5u * kMixerRate + kMixerRate / 2);
+    // The mixer is the program's source again.
+    BackendSetAudioSource([](int16_t* frames, int frameCount, void*) { MixerRender(frames, frameCount); }, nullptr);
+    backend->Shutdown();
 }

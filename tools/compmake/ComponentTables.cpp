@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <utility>
 
 namespace compmake {
 
@@ -242,6 +243,34 @@ bool BuildDesignRows(const std::string& strText, std::vector<uint8_t>* pOut, std
     if (!bOk) return false;
     *pOut = std::move(out);
     return true;
+}
+
+std::vector<uint8_t> BuildLeagueDraw(int nTeams)
+{
+    constexpr int kRounds = 31, kMatches = 16, kSlots = 8;
+    std::vector<int32_t> slots(size_t(kRounds) * kMatches * kSlots, 0);
+    // Team 1 stays in place; the others turn one place a round.
+    std::vector<int32_t> ring(static_cast<size_t>(nTeams));
+    for (int i = 0; i < nTeams; ++i) ring[size_t(i)] = i + 1;
+    for (int r = 0; r < nTeams - 1 && r < kRounds; ++r) {
+        for (int i = 0; i < nTeams / 2 && i < kMatches; ++i) {
+            int32_t nHome = ring[size_t(i)], nAway = ring[size_t(nTeams - 1 - i)];
+            // The fixed team alternates home and away.
+            if (i == 0 && r % 2 == 1) std::swap(nHome, nAway);
+            int32_t* pMatch = &slots[(size_t(r) * kMatches + size_t(i)) * kSlots];
+            pMatch[0] = nHome;
+            pMatch[1] = nAway;
+        }
+        const int32_t nLast = ring[size_t(nTeams - 1)];
+        for (int i = nTeams - 1; i > 1; --i) ring[size_t(i)] = ring[size_t(i - 1)];
+        if (nTeams > 1) ring[1] = nLast;
+    }
+    std::vector<uint8_t> out(slots.size() * 4);
+    for (size_t i = 0; i < slots.size(); ++i) {
+        const uint32_t v = uint32_t(slots[i]);
+        for (int b = 0; b < 4; ++b) out[i * 4 + size_t(b)] = uint8_t(v >> (8 * b));
+    }
+    return out;
 }
 
 } // namespace compmake

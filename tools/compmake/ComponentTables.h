@@ -25,4 +25,9 @@ bool BuildComponentFile(const std::string& strText, std::vector<uint8_t>* pOut, 
 bool BuildCountryFile(const std::string& strText, std::vector<uint8_t>* pOut, std::string* pstrError);
 bool BuildDesignRows(const std::string& strText, std::vector<uint8_t>* pOut, std::string* pstrError);
 
+// A tournament draw member of nTeams teams (32, 16 or 8): a round robin by the circle method,
+// nTeams - 1 rounds in which every team plays once and every pair meets once, laid out as 31
+// rounds of 16 matches of 8 little-endian team numbers (1-based; unused slots and rounds 0).
+std::vector<uint8_t> BuildLeagueDraw(int nTeams);
+
 } // namespace compmake

@@ -2,7 +2,8 @@
 // compmake --members SOURCE-FOLDER OUT-FOLDER
 // Builds the component library from the text tables of SOURCE-FOLDER: "Weapon1.tab" to
 // "Weapon4.tab", "country1.tab" to "country32.tab" and "units1.tab" become the members
-// "Weapon1.dat" ... "units1.dat", and "strengths.txt" becomes the player set-up's "strengths.dat".
+// "Weapon1.dat" ... "units1.dat", and "strengths.txt" becomes the player set-up's "strengths.dat";
+// the tournament's league draws "Draw1v1c.dat", "p16dw1v1.dat" and "p8dw1v1.dat" are built.
 // Every member is read back by the game's own readers before the library is written, so a table the game would refuse is refused here. With
 // --members the members are written loose into OUT-FOLDER instead (the fuzz seeds).
 #include "ComponentTables.h"
@@ -10,6 +11,7 @@
 
 #include "DataLibrary.h"
 #include "match/ComponentData.h"
+#include "campaign/TournamentDraw.h"
 #include "setup/Strengths.h"
 
 #include <cstdio>
@@ -81,6 +83,19 @@ int main(int argc, char** argv)
     for (int i = 1; i <= 32; ++i) bOk = bOk && AddMember(folder, "country" + std::to_string(i), Kind::Country, &members);
     bOk = bOk && AddMember(folder, "units1", Kind::Rows, &members);
     bOk = bOk && AddMember(folder, "strengths", Kind::Strengths, &members);
+    // The league draws of the tournament, built here and checked by the game's own draw check.
+    const std::pair<const char*, int> aDraws[] = {{"Draw1v1c.dat", 32}, {"p16dw1v1.dat", 16}, {"p8dw1v1.dat", 8}};
+    for (const auto& [pszName, nTeams] : aDraws) {
+        DataLibraryMember m;
+        m.strName = pszName;
+        m.data = compmake::BuildLeagueDraw(nTeams);
+        std::string error;
+        if (!CheckDrawMember(m.data.data(), m.data.size(), nTeams, &error)) {
+            std::fprintf(stderr, "compmake: %s: %s\n", pszName, error.c_str());
+            bOk = false;
+        }
+        members.push_back(std::move(m));
+    }
     ClearArmyData();
     if (!bOk) return 1;
     if (bLoose) {

@@ -360,9 +360,10 @@ a3d::Model PreviewModel(const Level& level)
         const int tx = tile % level.tiles, tz = tile / level.tiles;
         const float fx = (v.x / fScale + level.Half() - float(tx) * level.tileSize) / level.tileSize;
         const float fz = (v.z / fScale + level.Half() - float(tz) * level.tileSize) / level.tileSize;
-        // The texture's top row is the tile's largest z.
+        // The texture's top row is the tile's largest z. The model file counts v from the
+        // texture's bottom (the writer turns it over), so the cell's row is given from there.
         v.tu = (float(tile % 8) + fx) / 8.0f;
-        v.tv = (float(tile / 8) + 1.0f - fz) / 8.0f;
+        v.tv = 1.0f - (float(tile / 8) + 1.0f - fz) / 8.0f;
         return v;
     };
     struct Corner {

@@ -361,6 +361,11 @@ bool ReadSeatKey(MatchSeat& seat, const std::string& key, const std::string& val
         seat.nModels = int32_t(n);
         return true;
     }
+    if (EqualNoCase(key, "Briefing")) {
+        if (!ParseInt(value, -1, 99, &n)) return (*pError = "Briefing is a number from -1 to 99", false);
+        seat.nBriefing = int32_t(n);
+        return true;
+    }
     if (EqualNoCase(key, "Country")) {
         if (!ParseInt(value, 1, 32, &n)) return (*pError = "Country is a number from 1 to 32", false);
         seat.nCountry = int32_t(n);
@@ -591,6 +596,7 @@ void MatchFile::FillSetup(CGameSetup* pSetup, int32_t nFirstNetId) const
         p.m_nModels = seat.nModels;
         p.m_nTeam = seat.nCountry > 0 ? seat.nCountry : i + 1;
         p.m_nCamoId = seat.nCamoId;
+        p.m_nReserved = seat.nBriefing;
         std::memcpy(p.m_szCamo, seat.strCamo.data(), std::min<size_t>(seat.strCamo.size(), 12));
         std::memcpy(p.m_szInsignia, seat.strInsignia.data(), std::min<size_t>(seat.strInsignia.size(), 12));
     }

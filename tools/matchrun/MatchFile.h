@@ -49,6 +49,7 @@ struct MatchSeat {
     std::string strCamo;
     std::string strInsignia;
     int32_t nTeam = 0;           // "Team": 1..8, 0 none (a team of its own)
+    int32_t nBriefing = 0;       // "Briefing": the briefing number of the seat's set-up slot
     std::vector<PlacedUnit> units;   // "Units" and "EmptyUnits": the base a test starts from
 };
 

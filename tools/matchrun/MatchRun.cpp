@@ -26,7 +26,7 @@
 #include "match/MatchStart.h"
 #include "match/ObservedChecksums.h"
 #include "match/Player.h"
-#include "match/PlayerDivision.h"
+#include "campaign/Career.h"
 #include "match/Replay.h"
 #include "match/SavedGame.h"
 #include "match/Slices.h"

@@ -478,6 +478,46 @@ std::vector<float> SpeechTones(const std::string& words)
     return s;
 }
 
+std::vector<float> CueSyllables(const std::string& name)
+{
+    // Two formants of five vowels (a, e, i, o, u), in Hz.
+    static const float kVowels[5][2] = {{730, 1090}, {530, 1840}, {270, 2290}, {570, 840}, {300, 870}};
+    const float rate = float(CUE_RATE);
+    Noise noise(Seed(name));
+    const int syllables = 2 + int(noise.Unit() * 2.999f);
+    std::vector<float> s;
+    float phase = 0.0f;
+    for (int k = 0; k < syllables; ++k) {
+        const float* vowel = kVowels[int(noise.Unit() * 4.999f)];
+        const float f0 = 120.0f + 140.0f * noise.Unit();
+        const float glide = 0.85f + 0.3f * noise.Unit();  // the pitch at the end, relative
+        const float length = 0.06f + 0.03f * noise.Unit();
+        // The harmonics under the vowel's formants, loudest nearest a formant.
+        float weights[16];
+        for (int h = 1; h <= 16; ++h) {
+            float w = 0.0f;
+            for (int f = 0; f < 2; ++f) {
+                const float d = (float(h) * f0 - vowel[f]) / 180.0f;
+                w += std::exp(-d * d) / float(f + 1);
+            }
+            weights[h - 1] = w / float(h);
+        }
+        const size_t n = size_t(length * rate);
+        for (size_t i = 0; i < n; ++i) {
+            const float t = float(i) / float(n);
+            const float f = f0 * (1.0f + (glide - 1.0f) * t);
+            phase += 2 * PI * f / rate;
+            if (phase > 2 * PI) phase -= 2 * PI;
+            float v = 0.0f;
+            for (int h = 1; h <= 16 && float(h) * f < rate / 2; ++h) v += weights[h - 1] * std::sin(float(h) * phase);
+            const float env = std::min(1.0f, t * 12.0f) * std::min(1.0f, (1.0f - t) * 6.0f);
+            s.push_back(v * env);
+        }
+        s.insert(s.end(), size_t(0.02f * rate), 0.0f);
+    }
+    return s;
+}
+
 void RadioFilter(std::vector<float>& samples)
 {
     Biquad hp(Biquad::HighPass, 400, 0.7f), lp(Biquad::LowPass, 3000, 0.7f);

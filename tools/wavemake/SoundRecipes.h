@@ -31,6 +31,12 @@ bool Synthesise(const Recipe& recipe, std::vector<float>& samples, std::string& 
 // chirp of one tone a word.
 std::vector<float> SpeechTones(const std::string& words);
 
+// A spoken cue's stand-in: two to four syllable-like voiced tones (a pitch and a vowel each)
+// chosen by the cue's name, so that every cue sounds different and one cue always the same;
+// a third of a second or less at CUE_RATE.
+constexpr uint32_t CUE_RATE = 11025;
+std::vector<float> CueSyllables(const std::string& name);
+
 // Band-limits and roughens a voice so it sounds as if it came over the radio.
 void RadioFilter(std::vector<float>& samples);
 

@@ -1,8 +1,13 @@
-// wavemake: makes the sound effects of the starter data from the sound table.
+// wavemake: makes the sound effects of the starter data from the sound table, and the spoken
+// cues of the tournament.
 //   wavemake TABLE OUTPUT_FOLDER
+//   wavemake --cues TOURNAMENT_FOLDER PLACE_FOLDER [LANDSCAPE...]
+// The second form writes every cue of the tournament sound library (with the briefings' cues of
+// the landscapes named) into the first folder and the ten finishing-place cues into the second.
 // Each line of the table names a wave file and how to make it; spoken lines use
 // espeak-ng when it is installed (and KOLVANE_NO_SPEECH is not set), else tones.
 #include "SoundRecipes.h"
+#include "campaign/CueSelection.h"
 #include "ToolFiles.h"
 #include "WaveFile.h"
 
@@ -62,12 +67,37 @@ bool Speak(const std::string& program, const std::string& words, const std::stri
     return true;
 }
 
+int WriteCues(const std::vector<std::string>& names, const std::filesystem::path& folder)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    int failures = 0;
+    for (const std::string& name : names) {
+        std::vector<float> samples = wavemake::CueSyllables(name);
+        wavemake::Normalise(samples, 0.7f);
+        std::string failure =
+            kvtool::WriteFileAtomically(folder / name, kvtool::EncodeWave({samples}, wavemake::CUE_RATE));
+        if (!failure.empty()) {
+            std::fprintf(stderr, "wavemake: %s\n", failure.c_str());
+            ++failures;
+        }
+    }
+    return failures;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc >= 4 && std::string(argv[1]) == "--cues") {
+        const std::vector<std::string> landscapes(argv + 4, argv + argc);
+        int failures = WriteCues(TournamentCueVocabulary(landscapes), argv[2]);
+        failures += WriteCues(PlaceCueVocabulary(), argv[3]);
+        return failures ? 1 : 0;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: wavemake TABLE OUTPUT_FOLDER\n");
+        std::fprintf(stderr, "usage: wavemake TABLE OUTPUT_FOLDER\n"
+                             "       wavemake --cues TOURNAMENT_FOLDER PLACE_FOLDER [LANDSCAPE...]\n");
         return 2;
     }
     std::string text;

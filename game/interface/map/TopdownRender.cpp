@@ -40,6 +40,26 @@ uint32_t TopdownAmbient(uint32_t dwDay)
            AmbientChannel((dwDay >> 16) & 0xFF);
 }
 
+C3DMatrix TopdownTerrainMatrix(const Vec3& vMin, const Vec3& vMax, float fMinX, float fMaxX, float fMinZ, float fMaxZ,
+                               float fArenaScale)
+{
+    C3DMatrix m(1);
+    const float w = vMax.x - vMin.x, d = vMax.z - vMin.z;
+    const float kx = w > 0.0f ? (fMaxX - fMinX) / w : 0.0f, kz = d > 0.0f ? (fMaxZ - fMinZ) / d : 0.0f;
+    if (!(kx > 0.0f) || !(kz > 0.0f) || !std::isfinite(kx) || !std::isfinite(kz) || !std::isfinite(vMin.x) ||
+        !std::isfinite(vMin.z)) {
+        m._11 = fArenaScale;
+        m._33 = fArenaScale;
+        return m;
+    }
+    m._11 = kx;
+    m._22 = kx;
+    m._33 = kz;
+    m._41 = fMinX - vMin.x * kx;
+    m._43 = fMinZ - vMin.z * kz;
+    return m;
+}
+
 C3DMatrix TopdownViewMatrix(float cx, float cz)
 {
     // The camera: RotX(pi / 2) then the move to (cx, 1000, cz); the view is its inverse.
@@ -79,9 +99,9 @@ void _Topdown_Map::Render_Frame()
     Get_Centre(c);
     const int nArena = g_GameSetup.m_Settings.m_nArenaSize > 0 ? g_GameSetup.m_Settings.m_nArenaSize : 3000;
     const float s = float(nArena) / 3000.0f;
-    C3DMatrix World(1);
-    World._11 = s;
-    World._33 = s;
+    Vec3 vPreviewMin, vPreviewMax;
+    m_Model.GetBounds(&vPreviewMin, &vPreviewMax);
+    C3DMatrix World = TopdownTerrainMatrix(vPreviewMin, vPreviewMax, fMinX, fMaxX, fMinZ, fMaxZ, s);
     C3DMatrix View = TopdownViewMatrix(c[0], c[1]);
     const float w = m_fZoom * L;
     C3DMatrix Proj(1);
@@ -116,7 +136,11 @@ void _Topdown_Map::Render_Frame()
     // The terrain: the preview model with the atlas in place of all its textures.
     g_pRenderingObject = static_cast<C3DObject*>(this);
     g_bUseTopdownTexture = 1;
-    if (HasModel()) m_Model.Draw(&vp.m_rcScreen);
+    // The model renderer writes the extent it drew into the rectangle it is given: a copy,
+    // so that the view keeps its own rectangle (a shrunken one would clear, pick and place
+    // the next frame's map in the terrain's few pixels).
+    RECT rcDrawn = vp.m_rcScreen;
+    if (HasModel()) m_Model.Draw(&rcDrawn);
     g_bUseTopdownTexture = 0;
 
     if (m_Clock.fNow - m_fLastUnitScan > m_fUnitScanInterval || m_fLastUnitScan == 0.0f) {

@@ -11,6 +11,12 @@
 
 // Each of the day's channels at 0.8, held to 0.1..1, as opaque 0xAARRGGBB.
 uint32_t TopdownAmbient(uint32_t dwDay);
+// The terrain's world matrix: the preview model's box (vMin..vMax, the model's own units: the
+// starter previews are 120 units across, made for the landscape selection) stretched onto the
+// landscape's box in x and z, the heights by the across scale. A preview without extent or
+// with a non-finite one keeps the arena's scale fArenaScale in x and z.
+C3DMatrix TopdownTerrainMatrix(const Vec3& vMin, const Vec3& vMax, float fMinX, float fMaxX, float fMinZ, float fMaxZ,
+                               float fArenaScale);
 // The inverse of RotX(pi / 2) x T(cx, 1000, cz): world +x to screen right, +z up.
 C3DMatrix TopdownViewMatrix(float cx, float cz);
 

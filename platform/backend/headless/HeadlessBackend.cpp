@@ -45,8 +45,14 @@ public:
         if (!m_started) {
             m_started = true;
             m_startTime = now;
+            m_lastTime = now;
             return;
         }
+        // A clock set back (a scripted run starts its match again on the virtual clock) would
+        // hold the sound until it came back to where it was, and every buffer would play on
+        // past its length: the sound goes on from where it is instead.
+        if (int32_t(now - m_lastTime) < 0) m_startTime = now - uint32_t(m_framesDone * 1000u / kRate);
+        m_lastTime = now;
         uint64_t elapsed = uint32_t(now - m_startTime); // wraps with the clock
         uint64_t due = elapsed * kRate / 1000u;
         if (due <= m_framesDone) return;
@@ -103,6 +109,7 @@ private:
     uint32_t m_dataBytes = 0;
     bool m_started = false;
     uint32_t m_startTime = 0;
+    uint32_t m_lastTime = 0;
     uint64_t m_framesDone = 0;
     std::vector<int16_t> m_buffer;
 };

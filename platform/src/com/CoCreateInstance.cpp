@@ -1,6 +1,7 @@
 // Objects made by class id: each area of the platform that has classes answers
 // for its own.
 #include "win/dmusic.h"
+#include "win/dplay.h"
 #include "win/windows.h"
 
 HRESULT WINAPI CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pOuter, DWORD, REFIID riid, LPVOID* ppv)
@@ -10,5 +11,5 @@ HRESULT WINAPI CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pOuter, DWORD, REFIID
     if (pOuter) return CLASS_E_NOAGGREGATION;
     HRESULT hr = DirectMusicCreateInstance(rclsid, riid, ppv);
     if (hr != REGDB_E_CLASSNOTREG) return hr;
-    return REGDB_E_CLASSNOTREG;
+    return DirectPlayCreateInstance(rclsid, riid, ppv);
 }

@@ -504,22 +504,14 @@ private:
     std::vector<CacheEntry> m_cache;
 };
 
-template <class Interface>
-HRESULT Hand(Interface* pObject, REFIID riid, void** ppv)
-{
-    HRESULT hr = pObject->QueryInterface(riid, ppv);
-    pObject->Release();
-    return hr;
-}
-
 } // namespace
 
 HRESULT DirectMusicCreateInstance(REFCLSID rclsid, REFIID riid, void** ppv)
 {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
-    if (rclsid == CLSID_DirectMusicLoader) return Hand<IDirectMusicLoader>(new CLoader(), riid, ppv);
-    if (rclsid == CLSID_DirectMusicPerformance) return Hand<IDirectMusicPerformance>(new CPerformance(), riid, ppv);
-    if (rclsid == CLSID_DirectMusicComposer) return Hand<IDirectMusicComposer>(new CComposer(), riid, ppv);
+    if (rclsid == CLSID_DirectMusicLoader) return HandOverObject<IDirectMusicLoader>(new CLoader(), riid, ppv);
+    if (rclsid == CLSID_DirectMusicPerformance) return HandOverObject<IDirectMusicPerformance>(new CPerformance(), riid, ppv);
+    if (rclsid == CLSID_DirectMusicComposer) return HandOverObject<IDirectMusicComposer>(new CComposer(), riid, ppv);
     return REGDB_E_CLASSNOTREG;
 }

@@ -1,8 +1,9 @@
 // The career division: read from "Player.dat" of the data folder once per match, 5 without
 // a career, 1 in network play, the qualifying level in boot camp, a run's own override.
+#include "CampaignFolder.h"
 #include "match/GameSetup.h"
 #include "match/MatchGlobals.h"
-#include "match/PlayerDivision.h"
+#include "campaign/Career.h"
 #include "shell/Shell.h"
 
 #include "win/platform.h"
@@ -17,34 +18,13 @@
 
 namespace {
 
-class DivisionTest : public ::testing::Test {
+class DivisionTest : public CampaignFolderTest {
 protected:
-    void SetUp() override
-    {
-        m_folder = std::filesystem::temp_directory_path() / ("kvdivision-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(m_folder / "game" / "data");
-        std::filesystem::create_directories(m_folder / "user");
-        PlatformSetFoldersForTest((m_folder / "game").string(), (m_folder / "user").string());
-        g_bNetworkPlay = 0;
-        g_GameSetup.Reset();
-        ResetDivisionCache();
-        ClearDivisionOverride();
-    }
-    void TearDown() override
-    {
-        g_bNetworkPlay = 0;
-        g_GameSetup.Reset();
-        ResetDivisionCache();
-        ClearDivisionOverride();
-        std::error_code ec;
-        std::filesystem::remove_all(m_folder, ec);
-    }
     void Write(const char* pszName, std::vector<int32_t> values, size_t cbCut = 0)
     {
-        std::ofstream out(m_folder / "game" / "data" / pszName, std::ios::binary);
+        std::ofstream out(Data(pszName), std::ios::binary);
         out.write(reinterpret_cast<const char*>(values.data()), std::streamsize(values.size() * 4 - cbCut));
     }
-    std::filesystem::path m_folder;
 };
 
 TEST_F(DivisionTest, DivisionByCareerFile)
@@ -64,7 +44,7 @@ TEST_F(DivisionTest, DivisionByCareerFile)
         {"division 0", {0, 1, 1, 1, 1}, 0, 5},
     };
     for (const Case& c : cases) {
-        std::filesystem::remove(m_folder / "game" / "data" / "Player.dat");
+        std::filesystem::remove(Data("Player.dat"));
         if (!c.career.empty()) Write("Player.dat", c.career, c.cbCut);
         ResetDivisionCache();
         EXPECT_EQ(c.nDivision, GetPlayerDivision()) << c.what;
@@ -87,7 +67,7 @@ TEST_F(DivisionTest, BootCampWhileQualifyingUsesTheLevel)
         int nDivision;
     } cases[] = {{{}, 5}, {{1, 1, 1, 1, 3, 0, -1, 0}, 3}, {{1, 1, 1, 1, 3, 1, -1, 0}, 2}};
     for (const Case& c : cases) {
-        std::filesystem::remove(m_folder / "game" / "data" / "Player.qlf");
+        std::filesystem::remove(Data("Player.qlf"));
         if (!c.qualify.empty()) Write("Player.qlf", c.qualify);
         ResetDivisionCache();
         EXPECT_EQ(c.nDivision, GetPlayerDivision());
@@ -103,13 +83,13 @@ TEST_F(DivisionTest, TheDivisionIsKeptUntilTheNextMatch)
     ResetAllGlobals();
     EXPECT_EQ(1, GetPlayerDivision());
     // The other fields of the career stay.
-    std::ifstream in(m_folder / "game" / "data" / "Player.dat", std::ios::binary);
+    std::ifstream in(Data("Player.dat"), std::ios::binary);
     int32_t an[5] = {};
     in.read(reinterpret_cast<char*>(an), sizeof an);
     EXPECT_EQ(20, in.gcount());
     EXPECT_EQ(1, an[0]);
     EXPECT_EQ(3, an[1]);
-    EXPECT_FALSE(std::filesystem::exists(m_folder / "game" / "data" / "Player.dat.new"));
+    EXPECT_FALSE(std::filesystem::exists(Data("Player.dat.new")));
 }
 
 TEST_F(DivisionTest, ARunsOverrideWinsOverTheFiles)

@@ -1,0 +1,118 @@
+// The map in the real program, headless: a match the runner saved is loaded from the game
+// menu's "Load Game" at 640 x 480. The map window stands docked in the bottom-right corner;
+// its buttons zoom the map, stop its following of the camera and swap the views and back; the
+// options untick the map and move the music to 0, which the settings file keeps; and the next
+// run of the program starts its match without the map.
+#include "../support/CommandLog.h"
+#include "ProgramRunner.h"
+#include "ReferencePicture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The short match of the program tests: two units of the player, saved at slice 10.
+const char* const kMatch = kShortMatchAgainstTheComputer;
+constexpr int kSaveSlice = kShortMatchSaveSlice;
+
+// "Load Game", the saved game, "Load": the match is up by 12 s.
+std::string LoadTheMatch()
+{
+    return ScriptLine(5000, "click 320 70") + ScriptLine(8500, "click 320 158") + ScriptLine(9000, "click 270 330");
+}
+
+std::string Settings(const fs::path& root)
+{
+    std::ifstream in(root / "data" / "KOLVANE.INI");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+} // namespace
+
+TEST(MapProgram, TheMapIsDockedItsButtonsWorkAndTheOptionsTakeItAwayForTheNextRun)
+{
+    const fs::path root = PrivateGameFolder();
+    ASSERT_FALSE(root.empty());
+    const ProgramRun saving = WriteRunnerSavedGame(root, "map", kMatch, kSaveSlice);
+    ASSERT_EQ(saving.status, 0) << saving.err;
+
+    // The map window is (472, 324)-(640, 480); its buttons stand at x 624..640 from y 328, 22
+    // pixels each: zoom, second zoom, camera, view, drag. The options' tab is the bar's second
+    // button; on its general page the map's box is the first, on the sound page the music bar's
+    // thumb (at 80%) is dragged to the left end.
+    ProgramRunOptions options = GameMenuRunOptions(root, 240);
+    options.script = LoadTheMatch() + ScriptLine(14000, "screenshot docked.png") + ScriptLine(14500, "click 632 339") +
+                     ScriptLine(15000, "click 632 383") + ScriptLine(15500, "click 632 405") +
+                     ScriptLine(16500, "click 632 405") + ScriptLine(17000, "click 55 462") +
+                     ScriptLine(17500, "click 490 82") + ScriptLine(18000, "click 518 18") +
+                     ScriptLine(18500, "lbuttondown 561 163") + ScriptLine(18600, "move 520 163") +
+                     ScriptLine(18700, "move 470 163") + ScriptLine(18800, "lbuttonup 470 163") +
+                     ScriptLine(19500, "close");
+    ProgramRun run = RunProgram(options);
+    ASSERT_FALSE(run.timedOut) << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("BeginSavedGame(map-" + std::to_string(kSaveSlice)), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("xception"), std::string::npos) << run.err;
+    const kvtest::Picture docked = run.Screenshot("docked.png");
+    ASSERT_EQ(docked.pixels.size(), 640u * 480u) << run.err;
+    kvtest::ExpectReferencePicture(std::string(KV_INTERFACE_TEST_DIR) + "/ref", "map_program_docked", docked);
+    const std::string ini = Settings(root);
+    EXPECT_NE(ini.find("IconMap=0"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("MusicVol=0"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("MusicMute=1"), std::string::npos) << ini;
+
+    ProgramRunOptions again = GameMenuRunOptions(root, 240);
+    again.script = LoadTheMatch() + ScriptLine(14000, "screenshot without.png") + ScriptLine(14500, "close");
+    ProgramRun next = RunProgram(again);
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    ASSERT_FALSE(next.timedOut) << next.err;
+    EXPECT_EQ(next.status, 0) << next.err;
+    const kvtest::Picture without = next.Screenshot("without.png");
+    ASSERT_EQ(without.pixels.size(), 640u * 480u) << next.err;
+    kvtest::ExpectReferencePicture(std::string(KV_INTERFACE_TEST_DIR) + "/ref", "map_program_without", without);
+}
+
+// The map's views are presentation only: the same match played with the map left shown,
+// hidden (W, the second view's key) or swapped with the 3D view (the view button) and back
+// sends the same orders (the next unit stopped, twice) and its world is one slice log.
+TEST(MapProgram, TheMapShownHiddenOrSwappedChangesNoSlice)
+{
+    struct Variant {
+        const char* pszName;
+        std::string first, second;
+    };
+    const Variant variants[] = {
+        {"shown", "", ""}, {"hidden", "key W", "key W"}, {"swapped", "click 632 405", "click 632 405"}};
+    std::vector<CommandLogRun> runs;
+    for (const Variant& v : variants) {
+        std::string script = LoadTheMatch() + ScriptLine(14000, "key N") + ScriptLine(14500, "key S");
+        if (!v.first.empty()) script += ScriptLine(15000, v.first);
+        script += ScriptLine(16000, "key N") + ScriptLine(16500, "key S");
+        if (!v.second.empty()) script += ScriptLine(17000, v.second);
+        script += ScriptLine(18000, "key N") + ScriptLine(18500, "key S") + ScriptLine(20000, "close");
+        runs.push_back(PlaySavedMatchWithCommandLog(std::string("mapviews-") + v.pszName, kMatch, kSaveSlice, script,
+                                                    {}, 240));
+        const ProgramRun& run = runs.back().run;
+        ASSERT_FALSE(run.timedOut) << v.pszName << run.err;
+        ASSERT_EQ(run.status, 0) << v.pszName << run.err;
+        EXPECT_EQ(run.err.find("xception"), std::string::npos) << v.pszName << run.err;
+    }
+    EXPECT_EQ(CommandLogTypes(runs[0].commands), (std::vector<int>{26, 26, 26})) << runs[0].commands;
+    for (size_t i = 1; i < runs.size(); ++i) {
+        SCOPED_TRACE(variants[i].pszName);
+        EXPECT_EQ(runs[i].commands, runs[0].commands);
+        EXPECT_FALSE(runs[i].slices.empty());
+        EXPECT_EQ(runs[i].slices, runs[0].slices) << "the map's view changed the world";
+    }
+}
