@@ -487,14 +487,17 @@ TEST_F(SavedGameScenario, ASavedGameWithANumberThatIsNotFiniteIsRefused)
 }
 
 // A saved game this program wrote in version 4 (two computer players on pocket after slice 250,
-// their records in the layout of that version, no rest of the objects' state) still loads and
-// plays on.
-TEST_F(SavedGameScenario, AVersionFourSavedGameWithComputerPlayersStillLoads)
+// their records in the layout of that version) was written on the pocket of before, 800 wide.
+// The pocket is 1600 wide now, with its trees and rocks elsewhere: the saved game no longer fits
+// the level it names and is refused with the reason, before any slice runs. (The records of that
+// version are still read: SavedGameTest.OlderFilesStillLoad.)
+TEST_F(SavedGameScenario, AVersionFourSavedGameOfTheNarrowPocketIsRefused)
 {
     const std::string text = "[Match]\nLevel=pocket\n[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=60\n"
                              "[Seat0]\nKind=spectator\n[Seat1]\nKind=computer\n[Seat2]\nKind=computer\n";
     const fs::path old = fs::path(KV_MATCHRUN_TEST_DIR) / "savedgames" / "pocket-computers-v4.sav";
-    const ProgramRun run = Run(m_folder / "a" / "match.txt", {"--time=" + std::to_string(300 * 300), "--load=" + old.string()}, text);
-    EXPECT_EQ(run.out.find("slice 250 "), std::string::npos);
-    EXPECT_EQ(LastSliceLine(run.out).rfind("slice 299 ", 0), 0u) << run.out.substr(0, 300);
+    const ProgramRun run =
+        Run(m_folder / "a" / "match.txt", {"--time=" + std::to_string(300 * 300), "--load=" + old.string()}, text, 2);
+    EXPECT_NE(run.err.find("the trees and rocks do not fit the level's"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("slice "), std::string::npos) << run.out.substr(0, 300);
 }
