@@ -2,7 +2,8 @@
 // menu's "Load Game" at 640 x 480. The map window stands docked in the bottom-right corner;
 // its buttons zoom the map, stop its following of the camera and swap the views and back; the
 // options untick the map and move the music to 0, which the settings file keeps; and the next
-// run of the program starts its match without the map.
+// run of the program starts its match without the map. A click on a unit's marker and a box
+// dragged on the map select the units under them.
 #include "../support/CommandLog.h"
 #include "ProgramRunner.h"
 #include "ReferencePicture.h"
@@ -35,6 +36,18 @@ std::string Settings(const fs::path& root)
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// The orders of a command log without their slice and seat: "TYPE HH ...".
+std::vector<std::string> OrderBodies(const std::string& commands)
+{
+    std::vector<std::string> out;
+    std::istringstream lines(commands);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find(" raw ");
+        if (at != std::string::npos) out.push_back(line.substr(at + 5));
+    }
+    return out;
 }
 
 } // namespace
@@ -115,4 +128,26 @@ TEST(MapProgram, TheMapShownHiddenOrSwappedChangesNoSlice)
         EXPECT_FALSE(runs[i].slices.empty());
         EXPECT_EQ(runs[i].slices, runs[0].slices) << "the map's view changed the world";
     }
+}
+
+// On the map (zoom 1: the whole of pocket, 800 units, on 148 pixels from (476, 328)) the
+// player's units stand still: the truck at (-250, -250), the scout car at (-262, -262), the
+// two tanks of the match file at (-200, -150) and (-150, -150), at (513, 430) and (522, 430)
+// on the screen. A click on the first tank's marker selects it alone; a box dragged over both
+// tanks' markers, and no other, selects the two. Each selection is then told to stop (S), and
+// the order names the units selected.
+TEST(MapProgram, AClickOnAMarkerAndABoxOnTheMapSelectTheirUnits)
+{
+    const std::string script = LoadTheMatch() + ScriptLine(14000, "click 513 430") + ScriptLine(14500, "key S") +
+                               ScriptLine(15500, "lbuttondown 505 421") + ScriptLine(15600, "move 512 426") +
+                               ScriptLine(15700, "move 520 432") + ScriptLine(15800, "move 531 439") +
+                               ScriptLine(15900, "lbuttonup 531 439") + ScriptLine(16500, "key S") +
+                               ScriptLine(18000, "close");
+    const CommandLogRun r = PlaySavedMatchWithCommandLog("mapselect", kMatch, kSaveSlice, script, {}, 240);
+    ASSERT_FALSE(r.run.timedOut) << r.run.err;
+    ASSERT_EQ(r.run.status, 0) << r.run.err;
+    EXPECT_EQ(r.run.err.find("xception"), std::string::npos) << r.run.err;
+    // The stop order's body: the count of units, then their object indices (16 bits each).
+    EXPECT_EQ(OrderBodies(r.commands), (std::vector<std::string>{"26 01 00 03 00", "26 02 00 03 00 04 00"}))
+        << r.commands;
 }
