@@ -24,6 +24,19 @@ const char* const kExitTab = "18 462";
 const char* const kSurrender = "320 258";
 const char* const kResultsOk = "593 466";
 
+// "Load Game", the saved game, "Load": the match is up by 12 s.
+std::string LoadTheSavedGame()
+{
+    return ScriptLine(5000, "click 320 70") + ScriptLine(8500, "click 320 158") + ScriptLine(9000, "click 270 330");
+}
+// Each result screen left with its OK, one every 4 s from the moment given.
+std::string ConfirmTheResults(int nFromMs)
+{
+    std::string script;
+    for (int i = 0; i < 8; ++i) script += ScriptLine(nFromMs + 4000 * i, std::string("click ") + kResultsOk);
+    return script;
+}
+
 // The virtual time of the surrender's click.
 constexpr int kSurrenderMs = 21000;
 // A moment after the 15 s of the end (the surrender's slice is within a second of its click)
@@ -101,13 +114,9 @@ TEST_F(CampaignProgram, ALoadedTournamentMatchEndsSpokenAndRecorded)
     // later, and each result screen is left with its OK.
     ProgramRunOptions options = GameMenuRunOptions(root, 240);
     options.soundOut = "sound.wav";
-    std::string script = ScriptLine(5000, "click 320 70") + ScriptLine(8500, "click 320 158") +
-                         ScriptLine(9000, "click 270 330") + ScriptLine(20000, std::string("click ") + kExitTab) +
-                         ScriptLine(kSurrenderMs, std::string("click ") + kSurrender);
-    script += ScriptLine(kHeldMs, "move 320 240");
-    for (int i = 0; i < 8; ++i) script += ScriptLine(45000 + 4000 * i, std::string("click ") + kResultsOk);
-    script += ScriptLine(90000, "close");
-    options.script = script;
+    options.script = LoadTheSavedGame() + ScriptLine(20000, std::string("click ") + kExitTab) +
+                     ScriptLine(kSurrenderMs, std::string("click ") + kSurrender) + ScriptLine(kHeldMs, "move 320 240") +
+                     ConfirmTheResults(45000) + ScriptLine(90000, "close");
     const ProgramRun run = RunProgram(options);
     ASSERT_FALSE(run.timedOut) << run.err;
     EXPECT_NE(run.err.find("BeginSavedGame(cup-" + std::to_string(kShortMatchSaveSlice)), std::string::npos) << run.err;
@@ -205,11 +214,7 @@ TEST_F(CampaignProgram, ALoadedBootCampBattleWonMovesTheQualifyingLevelUp)
     // "Load Game", the saved game, "Load"; the match is decided and ends 15 s later, and each
     // result screen is left with its OK.
     ProgramRunOptions options = GameMenuRunOptions(root, 240);
-    std::string script = ScriptLine(5000, "click 320 70") + ScriptLine(8500, "click 320 158") +
-                         ScriptLine(9000, "click 270 330");
-    for (int i = 0; i < 8; ++i) script += ScriptLine(70000 + 4000 * i, std::string("click ") + kResultsOk);
-    script += ScriptLine(110000, "close");
-    options.script = script;
+    options.script = LoadTheSavedGame() + ConfirmTheResults(70000) + ScriptLine(110000, "close");
     const ProgramRun run = RunProgram(options);
     ASSERT_FALSE(run.timedOut) << run.err;
     EXPECT_NE(run.err.find("BeginSavedGame(camp-" + std::to_string(kShortMatchSaveSlice)), std::string::npos) << run.err;
