@@ -193,17 +193,18 @@ TEST_F(CampaignProgram, ALoadedTournamentMatchEndsSpokenAndRecorded)
 }
 
 // A boot-camp battle the player wins: the match runner saves it early, the game's "Load Game"
-// restores it, and the player's two tanks, placed within range of the computer's one tank at its
-// start, destroy it without an order (about 40 s of game time). The won battle moves the
-// qualifying level from 5 to 4, still qualifying, and the game leaves for the boot camp's menu.
+// restores it, and the player's two tanks, placed within range of the computer's one unit (the
+// scout car at its start), destroy it and then its crewman without an order (about 40 s of game
+// time). The won battle moves the qualifying level from 5 to 4, still qualifying, and the game
+// leaves for the boot camp's menu.
 TEST_F(CampaignProgram, ALoadedBootCampBattleWonMovesTheQualifyingLevelUp)
 {
     const fs::path root = QuietGameFolder();
     ASSERT_FALSE(root.empty());
     const RemovedAtEnd removed {root};
     ASSERT_FALSE(fs::exists(root / "data" / "Player.qlf")) << "a boot camp not begun";
-    // Skirmish: each side has its start unit and the units placed; the computer's start unit
-    // stands at (-312, -12), 80 from the player's tanks.
+    // Skirmish: each side has its start unit and the units placed; the computer's scout car
+    // stands at (-312, -12), about 85 from the player's tanks.
     const std::string match = "[Match]\nLevel=pocket\nFormat=1\n[Profile]\nPlayStyle=0\nStyle=0\nTime.Total=5\n"
                               "[Seat0]\nKind=scripted\nCountry=3\nUnits=5 -300 -95  5 -250 -60\n"
                               "[Seat1]\nKind=computer\nCountry=5\n";

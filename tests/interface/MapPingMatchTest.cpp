@@ -1,6 +1,7 @@
-// A whole match of the runner on the starter level, its frames drawn after every slice as the
-// program draws them: the player's two tanks destroy the computer's tank, and where it died
-// the map shows the death ping, a white flash that grows and fades out within its 2.2 s.
+// A whole match of the runner on the starter level, its frames drawn after every slice from a
+// few seconds before a death, as the program draws them: the player's two tanks destroy the
+// computer's scout car, and where it died the map shows the death ping, a ring that grows and
+// fades out within its 2.2 s.
 #include "MatchRun.h"
 
 #include "interface/map/TopdownMap.h"
@@ -26,13 +27,13 @@ namespace {
 namespace fs = std::filesystem;
 
 // Skirmish on pocket: each side has its start unit, the player two tanks more, placed within
-// range of the computer's start unit at (-312, -12). They destroy it at about 39 s, which
-// leaves the computer without forces.
+// range of the computer's start unit, a scout car at (-312, -12). They destroy it at about 34 s (its
+// crewman, who gets out, at about 39 s).
 const char* const kMatch = "[Match]\nLevel=pocket\n[Profile]\nPlayStyle=0\nStyle=0\nTime.Total=5\n"
                            "[Seat0]\nKind=scripted\nCountry=3\nUnits=5 -300 -95  5 -250 -60\n"
                            "[Seat1]\nKind=computer\nCountry=5\n";
-constexpr uint16_t kEnemyTank = 1025;
-// The frames are drawn from a few seconds before the tank dies.
+constexpr uint16_t kEnemyCar = 1025;
+// The frames are drawn from a few seconds before the car dies.
 constexpr int32_t kFirstDrawnSlice = 110;
 
 // The pings of the map drawn with the death's style (kind 39) near a ground point.
@@ -62,7 +63,7 @@ TEST(MapPingMatch, WhereAUnitDiedTheMapShowsItsDeathPingUntilItFades)
     options.strSourceFolder = pszGame;
     options.dwGameTime = 48000;
 
-    Vec3 vLast;                 // where the tank stood after the last slice it lived
+    Vec3 vLast;                 // where the car stood after the last slice it lived
     int32_t nDiedIn = -1;       // the slice that removed it
     int nPingsAtDeath = 0;      // death pings at its place after that slice
     float fScale = 0.0f, fHeight = 0.0f;
@@ -72,8 +73,8 @@ TEST(MapPingMatch, WhereAUnitDiedTheMapShowsItsDeathPingUntilItFades)
     const fs::path folder = mkdtemp(tmpl);   // the map's frame times: before the death, the ping's last
     options.afterSlice = [&](int32_t nSlice, const std::function<void()>& drawFrame) {
         if (nSlice < kFirstDrawnSlice) return;
-        if (CGameObject* pTank = g_apObjects[kEnemyTank]) {
-            vLast = *pTank->GetWorldPosition();
+        if (CGameObject* pCar = g_apObjects[kEnemyCar]) {
+            vLast = *pCar->GetWorldPosition();
         } else if (nDiedIn < 0 && g_pTopdownMap) {
             nDiedIn = nSlice;
             dwDiedAt = g_dwFrameTime;
@@ -104,9 +105,9 @@ TEST(MapPingMatch, WhereAUnitDiedTheMapShowsItsDeathPingUntilItFades)
     };
     const RunResult run = RunMatch(match, options, nullptr);
     ASSERT_TRUE(run.strError.empty()) << run.strError;
-    ASSERT_GT(nDiedIn, kFirstDrawnSlice) << "the computer's tank is destroyed while the frames are drawn";
+    ASSERT_GT(nDiedIn, kFirstDrawnSlice) << "the computer's scout car is destroyed while the frames are drawn";
     EXPECT_EQ(nPingsAtDeath, 1) << "one death ping where it stood";
-    // Its size from the tank's bounding sphere (a tenth, within 0.5 .. 3), above its place.
+    // Its size from the car's bounding sphere (a tenth, within 0.5 .. 3), above its place.
     EXPECT_GE(fScale, 0.5f);
     EXPECT_LE(fScale, 3.0f);
     EXPECT_NEAR(fHeight, vLast.y + 100.0f, 1.0f);
