@@ -199,6 +199,10 @@ CGameObject* NextInChainAfter(uint16_t nIndex)
 
 void UpdateObjects(CGameObject* pFirst, bool bChecksum)
 {
+    // Whether the match is decided is asked once, when the first object is checksummed (that
+    // asking may break the last alliance, which an object updated before it must not see), and
+    // kept for the others: no object's update changes the sides, the teams or the local player.
+    int nDecided = -1;
     CGameObject* pNext = nullptr;
     for (CGameObject* p = pFirst; p; p = pNext) {
         pNext = p->m_pNextObject;
@@ -219,7 +223,8 @@ void UpdateObjects(CGameObject* pFirst, bool bChecksum)
         if (pNext && (nNextIndex >= kMaxObjects || g_apObjects[nNextIndex] != pNext)) pNext = NextInChainAfter(nIndex);
         if (nResult != 0 && bChecksum && g_apObjects[nIndex] == p) {
             p->QuantizeTransform();
-            if (!g_GameRules.IsGameDecided()) {
+            if (nDecided < 0) nDecided = g_GameRules.IsGameDecided() ? 1 : 0;
+            if (!nDecided) {
                 p->ComputeChecksum();
                 g_ObjectChecksums.entries.push_back({nIndex, int32_t(p->Checksum)});
                 AddToFrameChecksum(p->Checksum);
