@@ -3,13 +3,15 @@
 // its buttons zoom the map, stop its following of the camera and swap the views and back; the
 // options untick the map and move the music to 0, which the settings file keeps; and the next
 // run of the program starts its match without the map. A click on a unit's marker and a box
-// dragged on the map select the units under them.
+// dragged on the map select the units under them. The second view's key hides and shows the
+// map, and a right click on it turns the camera to the place clicked.
 #include "../support/CommandLog.h"
 #include "ProgramRunner.h"
 #include "ReferencePicture.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -23,6 +25,10 @@ namespace {
 // The short match of the program tests: two units of the player, saved at slice 10.
 const char* const kMatch = kShortMatchAgainstTheComputer;
 constexpr int kSaveSlice = kShortMatchSaveSlice;
+
+// At 640 x 480 the map window is (472, 324)-(640, 480); the map's square is 148 pixels from
+// (476, 328), its buttons the column from x 624.
+constexpr int kMapLeft = 476, kMapTop = 328, kMapSide = 148;
 
 // "Load Game", the saved game, "Load": the match is up by 12 s.
 std::string LoadTheMatch()
@@ -48,6 +54,41 @@ std::vector<std::string> OrderBodies(const std::string& commands)
         if (at != std::string::npos) out.push_back(line.substr(at + 5));
     }
     return out;
+}
+
+// How many pixels of the rectangle [x0, x1) x [y0, y1) differ between two screenshots.
+int PixelsChanged(const kvtest::Picture& a, const kvtest::Picture& b, int x0, int y0, int x1, int y1)
+{
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) n += a.pixels[size_t(y * a.width + x)] != b.pixels[size_t(y * b.width + x)];
+    return n;
+}
+
+// The camera's arrow is added to the map's picture in 0x596600: the pixels of the map square
+// that are that much brighter in `with` than in `without` are the arrow's in `with` and not in
+// `without`. Their count, and their middle in *pX, *pY.
+int ArrowPixels(const kvtest::Picture& with, const kvtest::Picture& without, double* pX, double* pY)
+{
+    double sx = 0.0, sy = 0.0;
+    int n = 0;
+    for (int y = kMapTop; y < kMapTop + kMapSide; ++y)
+        for (int x = kMapLeft; x < kMapLeft + kMapSide; ++x) {
+            const uint32_t p = with.pixels[size_t(y * with.width + x)], q = without.pixels[size_t(y * without.width + x)];
+            const int dr = int((p >> 16) & 255) - int((q >> 16) & 255);
+            const int dg = int((p >> 8) & 255) - int((q >> 8) & 255);
+            const int db = int(p & 255) - int(q & 255);
+            if (std::abs(dr - 0x59) <= 3 && std::abs(dg - 0x66) <= 3 && std::abs(db) <= 3) {
+                sx += x;
+                sy += y;
+                ++n;
+            }
+        }
+    if (n) {
+        *pX = sx / n;
+        *pY = sy / n;
+    }
+    return n;
 }
 
 } // namespace
@@ -150,4 +191,53 @@ TEST(MapProgram, AClickOnAMarkerAndABoxOnTheMapSelectTheirUnits)
     // The stop order's body: the count of units, then their object indices (16 bits each).
     EXPECT_EQ(OrderBodies(r.commands), (std::vector<std::string>{"26 01 00 03 00", "26 02 00 03 00 04 00"}))
         << r.commands;
+}
+
+// The second view's key (W) hides the map window: its corner of the screen is then what a run
+// started without the map shows there. The key again brings the window back as it was (only
+// the computer's moving unit has moved on it). A right click on the map, far from the camera,
+// turns the camera to that place: the 3D view shows another part of the field, and the
+// camera's arrow on the map moves towards the place clicked.
+TEST(MapProgram, TheSecondViewKeyHidesAndShowsTheMapAndARightClickOnItTurnsTheCamera)
+{
+    const fs::path root = PrivateGameFolder();
+    ASSERT_FALSE(root.empty());
+    const ProgramRun saving = WriteRunnerSavedGame(root, "mapkeys", kMatch, kSaveSlice);
+    ASSERT_EQ(saving.status, 0) << saving.err;
+    constexpr int kClickX = 600, kClickY = 350;
+    const std::string click = std::to_string(kClickX) + " " + std::to_string(kClickY);
+    ProgramRunOptions options = GameMenuRunOptions(root, 240);
+    options.script = LoadTheMatch() + ScriptLine(14000, "screenshot docked.png") + ScriptLine(14500, "key W") +
+                     ScriptLine(15500, "screenshot hidden.png") + ScriptLine(16000, "key W") +
+                     ScriptLine(17000, "screenshot back.png") + ScriptLine(17500, "rbuttondown " + click) +
+                     ScriptLine(17600, "rbuttonup " + click) + ScriptLine(20000, "screenshot turned.png") +
+                     ScriptLine(20500, "close");
+    ProgramRun run = RunProgram(options);
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    ASSERT_FALSE(run.timedOut) << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find("xception"), std::string::npos) << run.err;
+    const kvtest::Picture docked = run.Screenshot("docked.png"), hidden = run.Screenshot("hidden.png");
+    const kvtest::Picture back = run.Screenshot("back.png"), turned = run.Screenshot("turned.png");
+    for (const kvtest::Picture* p : {&docked, &hidden, &back, &turned}) ASSERT_EQ(p->pixels.size(), 640u * 480u);
+    kvtest::Picture without;
+    std::string error;
+    ASSERT_TRUE(kvtest::ReadPngFile(std::string(KV_INTERFACE_TEST_DIR) + "/ref/map_program_without.png", &without,
+                                    &error))
+        << error;
+
+    constexpr int kSquare = kMapSide * kMapSide;
+    EXPECT_EQ(PixelsChanged(hidden, without, 472, 324, 640, 480), 0) << "the map window is still shown";
+    EXPECT_GT(PixelsChanged(hidden, docked, kMapLeft, kMapTop, kMapLeft + kMapSide, kMapTop + kMapSide), kSquare / 2);
+    EXPECT_EQ(PixelsChanged(back, docked, 624, 324, 640, 480), 0) << "the map's buttons are not back";
+    EXPECT_LT(PixelsChanged(back, docked, kMapLeft, kMapTop, kMapLeft + kMapSide, kMapTop + kMapSide), kSquare / 50);
+
+    EXPECT_GT(PixelsChanged(turned, back, 0, 0, 640, 324), 640 * 324 * 8 / 10) << "the 3D view did not turn";
+    double fWasX = 0.0, fWasY = 0.0, fNowX = 0.0, fNowY = 0.0;
+    ASSERT_GT(ArrowPixels(back, turned, &fWasX, &fWasY), 100) << "no arrow before the click";
+    ASSERT_GT(ArrowPixels(turned, back, &fNowX, &fNowY), 100) << "the arrow did not move";
+    EXPECT_LT(std::hypot(fNowX - kClickX, fNowY - kClickY) + 5.0, std::hypot(fWasX - kClickX, fWasY - kClickY))
+        << "the arrow went from (" << fWasX << ", " << fWasY << ") to (" << fNowX << ", " << fNowY << ")";
+    kvtest::ExpectReferencePicture(std::string(KV_INTERFACE_TEST_DIR) + "/ref", "map_program_right_click", turned);
 }
