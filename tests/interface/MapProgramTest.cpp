@@ -106,8 +106,10 @@ TEST(MapProgram, TheMapIsDockedItsButtonsWorkAndTheOptionsTakeItAwayForTheNextRu
     // thumb (at 80%) is dragged to the left end.
     ProgramRunOptions options = GameMenuRunOptions(root, 240);
     options.script = LoadTheMatch() + ScriptLine(14000, "screenshot docked.png") + ScriptLine(14500, "click 632 339") +
-                     ScriptLine(15000, "click 632 383") + ScriptLine(15500, "click 632 405") +
-                     ScriptLine(16500, "click 632 405") + ScriptLine(17000, "click 55 462") +
+                     ScriptLine(14900, "screenshot zoomed.png") + ScriptLine(15000, "click 632 383") +
+                     ScriptLine(15500, "click 632 405") + ScriptLine(16000, "screenshot swapped.png") +
+                     ScriptLine(16500, "click 632 405") + ScriptLine(16900, "screenshot back.png") +
+                     ScriptLine(17000, "click 55 462") +
                      ScriptLine(17500, "click 490 82") + ScriptLine(18000, "click 518 18") +
                      ScriptLine(18500, "lbuttondown 561 163") + ScriptLine(18600, "move 520 163") +
                      ScriptLine(18700, "move 470 163") + ScriptLine(18800, "lbuttonup 470 163") +
@@ -120,6 +122,20 @@ TEST(MapProgram, TheMapIsDockedItsButtonsWorkAndTheOptionsTakeItAwayForTheNextRu
     const kvtest::Picture docked = run.Screenshot("docked.png");
     ASSERT_EQ(docked.pixels.size(), 640u * 480u) << run.err;
     kvtest::ExpectReferencePicture(std::string(KV_INTERFACE_TEST_DIR) + "/ref", "map_program_docked", docked);
+    // The zoom button shows a smaller part of the field on the map; the view button puts the
+    // map in the 3D view's place and the 3D view in the corner, and again puts both back, the
+    // map still zoomed.
+    const kvtest::Picture zoomed = run.Screenshot("zoomed.png"), swapped = run.Screenshot("swapped.png");
+    const kvtest::Picture back = run.Screenshot("back.png");
+    for (const kvtest::Picture* p : {&zoomed, &swapped, &back}) ASSERT_EQ(p->pixels.size(), 640u * 480u);
+    constexpr int kSquare = kMapSide * kMapSide, kMainView = 640 * 324;
+    const int kMapRight = kMapLeft + kMapSide, kMapBottom = kMapTop + kMapSide;
+    EXPECT_GT(PixelsChanged(zoomed, docked, kMapLeft, kMapTop, kMapRight, kMapBottom), kSquare / 2);
+    EXPECT_LT(PixelsChanged(zoomed, docked, 0, 0, 640, 324), kMainView / 50);
+    EXPECT_GT(PixelsChanged(swapped, docked, 0, 0, 640, 324), kMainView * 8 / 10);
+    EXPECT_GT(PixelsChanged(swapped, zoomed, kMapLeft, kMapTop, kMapRight, kMapBottom), kSquare / 2);
+    EXPECT_LT(PixelsChanged(back, zoomed, kMapLeft, kMapTop, kMapRight, kMapBottom), kSquare / 50);
+    EXPECT_LT(PixelsChanged(back, docked, 0, 0, 640, 324), kMainView / 50);
     const std::string ini = Settings(root);
     EXPECT_NE(ini.find("IconMap=0"), std::string::npos) << ini;
     EXPECT_NE(ini.find("MusicVol=0"), std::string::npos) << ini;
