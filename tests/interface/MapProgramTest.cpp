@@ -4,7 +4,8 @@
 // options untick the map and move the music to 0, which the settings file keeps; and the next
 // run of the program starts its match without the map. A click on a unit's marker and a box
 // dragged on the map select the units under them. The second view's key hides and shows the
-// map, and a right click on it turns the camera to the place clicked.
+// map, a right click on it turns the camera to the place clicked, and where the computer's unit
+// dies the map shows its death ping.
 #include "../support/CommandLog.h"
 #include "ProgramRunner.h"
 #include "ReferencePicture.h"
@@ -89,6 +90,20 @@ int ArrowPixels(const kvtest::Picture& with, const kvtest::Picture& without, dou
         *pY = sy / n;
     }
     return n;
+}
+
+// The pixels of the map square in the death ping's orange (its ring as it grows) within 16
+// pixels of (x, y), and elsewhere on the square.
+void DeathRingPixels(const kvtest::Picture& p, int x, int y, int* pNear, int* pFar)
+{
+    *pNear = *pFar = 0;
+    for (int py = kMapTop; py < kMapTop + kMapSide; ++py)
+        for (int px = kMapLeft; px < kMapLeft + kMapSide; ++px) {
+            const uint32_t c = p.pixels[size_t(py * p.width + px)];
+            const int r = int((c >> 16) & 255), g = int((c >> 8) & 255), b = int(c & 255);
+            if (r < 0x60 || g < 0x40 || g > 0x68 || b > 0x30 || r - g < 30) continue;
+            (std::abs(px - x) <= 16 && std::abs(py - y) <= 16 ? *pNear : *pFar) += 1;
+        }
 }
 
 } // namespace
@@ -256,4 +271,49 @@ TEST(MapProgram, TheSecondViewKeyHidesAndShowsTheMapAndARightClickOnItTurnsTheCa
     EXPECT_LT(std::hypot(fNowX - kClickX, fNowY - kClickY) + 5.0, std::hypot(fWasX - kClickX, fWasY - kClickY))
         << "the arrow went from (" << fWasX << ", " << fWasY << ") to (" << fNowX << ", " << fNowY << ")";
     kvtest::ExpectReferencePicture(std::string(KV_INTERFACE_TEST_DIR) + "/ref", "map_program_right_click", turned);
+}
+
+// The match of the death ping's whole-match test, saved at 30 s: the player's two tanks stand
+// within range of the computer's scout car at (-312, -12) and destroy it a few seconds after the
+// program has loaded the match. On the map (zoom 1, 800 units on 148 pixels) its place is
+// (492, 404); the frames every quarter of a second show the ping's orange ring grow there, and
+// nowhere else, and then fade.
+TEST(MapProgram, WhereTheComputersScoutCarDiesTheMapShowsItsDeathPing)
+{
+    const char* const kDeathMatch = "[Match]\nLevel=pocket\n[Profile]\nPlayStyle=0\nStyle=0\nTime.Total=5\n"
+                                    "[Seat0]\nKind=scripted\nCountry=3\nUnits=5 -300 -95  5 -250 -60\n"
+                                    "[Seat1]\nKind=computer\nCountry=5\n";
+    const fs::path root = PrivateGameFolder();
+    ASSERT_FALSE(root.empty());
+    const ProgramRun saving = WriteRunnerSavedGame(root, "mapdeath", kDeathMatch, 100);
+    ASSERT_EQ(saving.status, 0) << saving.err;
+    ProgramRunOptions options = GameMenuRunOptions(root, 240);
+    options.script = LoadTheMatch();
+    std::vector<int> times;
+    for (int t = 14000; t <= 19000; t += 250) {
+        times.push_back(t);
+        options.script += ScriptLine(t, "screenshot " + std::to_string(t) + ".png");
+    }
+    options.script += ScriptLine(19500, "close");
+    ProgramRun run = RunProgram(options);
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    ASSERT_FALSE(run.timedOut) << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find("xception"), std::string::npos) << run.err;
+    const int x = kMapLeft + int((-312.0f + 400.0f) * float(kMapSide) / 800.0f + 0.5f);
+    const int y = kMapTop + int((400.0f + 12.0f) * float(kMapSide) / 800.0f + 0.5f);
+    std::vector<int> ringAt;   // the times of the frames with the ring
+    for (int t : times) {
+        const kvtest::Picture frame = run.Screenshot(std::to_string(t) + ".png");
+        ASSERT_EQ(frame.pixels.size(), 640u * 480u) << t;
+        int nNear = 0, nFar = 0;
+        DeathRingPixels(frame, x, y, &nNear, &nFar);
+        EXPECT_LE(nFar, 5) << "at " << t << " ms the orange shows away from the car";
+        if (nNear >= 40) ringAt.push_back(t);
+    }
+    ASSERT_FALSE(ringAt.empty()) << "no frame shows the ring where the car died";
+    EXPECT_GT(ringAt.front(), times.front()) << "the ring before the car died";
+    EXPECT_LT(ringAt.back(), times.back()) << "the ring has not faded";
+    EXPECT_LE(ringAt.back() - ringAt.front(), 2200) << "longer than the ping lives";
 }
