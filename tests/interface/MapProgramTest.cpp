@@ -57,6 +57,28 @@ std::vector<std::string> OrderBodies(const std::string& commands)
     return out;
 }
 
+// The runner saves the match at the slice in a game folder of the run's own; the game loads it
+// from "Load Game" and plays the script (which starts with LoadTheMatch()); the folder goes.
+ProgramRun PlayFromLoadGame(const std::string& strName, const char* pszMatch, int nSaveSlice, const std::string& script)
+{
+    const fs::path root = PrivateGameFolder();
+    if (root.empty()) {
+        ADD_FAILURE() << "no game folder of the test's own";
+        return {};
+    }
+    const ProgramRun saving = WriteRunnerSavedGame(root, strName, pszMatch, nSaveSlice);
+    EXPECT_EQ(saving.status, 0) << saving.err;
+    ProgramRunOptions options = GameMenuRunOptions(root, 240);
+    options.script = script;
+    ProgramRun run = RunProgram(options);
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    EXPECT_FALSE(run.timedOut) << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find("xception"), std::string::npos) << run.err;
+    return run;
+}
+
 // How many pixels of the rectangle [x0, x1) x [y0, y1) differ between two screenshots.
 int PixelsChanged(const kvtest::Picture& a, const kvtest::Picture& b, int x0, int y0, int x1, int y1)
 {
@@ -231,24 +253,16 @@ TEST(MapProgram, AClickOnAMarkerAndABoxOnTheMapSelectTheirUnits)
 // camera's arrow on the map moves towards the place clicked.
 TEST(MapProgram, TheSecondViewKeyHidesAndShowsTheMapAndARightClickOnItTurnsTheCamera)
 {
-    const fs::path root = PrivateGameFolder();
-    ASSERT_FALSE(root.empty());
-    const ProgramRun saving = WriteRunnerSavedGame(root, "mapkeys", kMatch, kSaveSlice);
-    ASSERT_EQ(saving.status, 0) << saving.err;
     constexpr int kClickX = 600, kClickY = 350;
     const std::string click = std::to_string(kClickX) + " " + std::to_string(kClickY);
-    ProgramRunOptions options = GameMenuRunOptions(root, 240);
-    options.script = LoadTheMatch() + ScriptLine(14000, "screenshot docked.png") + ScriptLine(14500, "key W") +
-                     ScriptLine(15500, "screenshot hidden.png") + ScriptLine(16000, "key W") +
-                     ScriptLine(17000, "screenshot back.png") + ScriptLine(17500, "rbuttondown " + click) +
-                     ScriptLine(17600, "rbuttonup " + click) + ScriptLine(20000, "screenshot turned.png") +
-                     ScriptLine(20500, "close");
-    ProgramRun run = RunProgram(options);
-    std::error_code ec;
-    fs::remove_all(root, ec);
-    ASSERT_FALSE(run.timedOut) << run.err;
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err.find("xception"), std::string::npos) << run.err;
+    const ProgramRun run = PlayFromLoadGame(
+        "mapkeys", kMatch, kSaveSlice,
+        LoadTheMatch() + ScriptLine(14000, "screenshot docked.png") + ScriptLine(14500, "key W") +
+            ScriptLine(15500, "screenshot hidden.png") + ScriptLine(16000, "key W") +
+            ScriptLine(17000, "screenshot back.png") + ScriptLine(17500, "rbuttondown " + click) +
+            ScriptLine(17600, "rbuttonup " + click) + ScriptLine(20000, "screenshot turned.png") +
+            ScriptLine(20500, "close"));
+    ASSERT_FALSE(run.timedOut);
     const kvtest::Picture docked = run.Screenshot("docked.png"), hidden = run.Screenshot("hidden.png");
     const kvtest::Picture back = run.Screenshot("back.png"), turned = run.Screenshot("turned.png");
     for (const kvtest::Picture* p : {&docked, &hidden, &back, &turned}) ASSERT_EQ(p->pixels.size(), 640u * 480u);
@@ -283,24 +297,14 @@ TEST(MapProgram, WhereTheComputersScoutCarDiesTheMapShowsItsDeathPing)
     const char* const kDeathMatch = "[Match]\nLevel=pocket\n[Profile]\nPlayStyle=0\nStyle=0\nTime.Total=5\n"
                                     "[Seat0]\nKind=scripted\nCountry=3\nUnits=5 -300 -95  5 -250 -60\n"
                                     "[Seat1]\nKind=computer\nCountry=5\n";
-    const fs::path root = PrivateGameFolder();
-    ASSERT_FALSE(root.empty());
-    const ProgramRun saving = WriteRunnerSavedGame(root, "mapdeath", kDeathMatch, 100);
-    ASSERT_EQ(saving.status, 0) << saving.err;
-    ProgramRunOptions options = GameMenuRunOptions(root, 240);
-    options.script = LoadTheMatch();
+    std::string script = LoadTheMatch();
     std::vector<int> times;
     for (int t = 14000; t <= 19000; t += 250) {
         times.push_back(t);
-        options.script += ScriptLine(t, "screenshot " + std::to_string(t) + ".png");
+        script += ScriptLine(t, "screenshot " + std::to_string(t) + ".png");
     }
-    options.script += ScriptLine(19500, "close");
-    ProgramRun run = RunProgram(options);
-    std::error_code ec;
-    fs::remove_all(root, ec);
-    ASSERT_FALSE(run.timedOut) << run.err;
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err.find("xception"), std::string::npos) << run.err;
+    const ProgramRun run = PlayFromLoadGame("mapdeath", kDeathMatch, 100, script + ScriptLine(19500, "close"));
+    ASSERT_FALSE(run.timedOut);
     const int x = kMapLeft + int((-312.0f + 400.0f) * float(kMapSide) / 800.0f + 0.5f);
     const int y = kMapTop + int((400.0f + 12.0f) * float(kMapSide) / 800.0f + 0.5f);
     std::vector<int> ringAt;   // the times of the frames with the ring
