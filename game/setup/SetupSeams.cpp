@@ -17,8 +17,6 @@ void RunLandscapeSelectScreen() { RunLandscapeSelectScreen(&g_GameSetup); }
 
 void RenderUnitIcons() { MakeUnitIconImages(); }
 
-void UnitIconSlice() {}
-
 // Asked by the game commands and the economy.
 
 void HandDesignToIconQueue(const DesignSheet&, int, bool) {}

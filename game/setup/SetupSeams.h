@@ -19,9 +19,6 @@ void RunLandscapeSelectScreen();
 // Renders the unit icons of the designs as the level loads (nothing without the icon renderer).
 void RenderUnitIcons();
 
-// The unit icon renderer's step in slices 2 to 109 (nothing without the icon renderer).
-void UnitIconSlice();
-
 // The match screen's unit designer window (id 7300); null until the designer is built.
 class InterfaceWindow;
 InterfaceWindow* CreateDesignerWindow();
