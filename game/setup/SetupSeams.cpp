@@ -17,9 +17,11 @@ void RunLandscapeSelectScreen() { RunLandscapeSelectScreen(&g_GameSetup); }
 
 void RenderUnitIcons() { MakeUnitIconImages(); }
 
-void UnitIconSlice() {}
-
 // Asked by the game commands and the economy.
+
+void HandDesignToIconQueue(const DesignSheet&, int, bool) {}
+void AttachQueuedDesignPictures(int) {}
+void DropQueuedDesignPictures() {}
 
 // Asked by the game objects and movement.
 
