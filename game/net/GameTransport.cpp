@@ -148,10 +148,11 @@ bool CheckReceivedMessage(const uint8_t* p, size_t cb, DPID dpidFrom, std::strin
 HRESULT SendToPlayer(IDirectPlay4A* pPlay, DPID to, const CGameMessage* pMessage, size_t cbMessage,
                      bool bGuaranteed)
 {
-    if (!pPlay) return E_FAIL;
     if (!pMessage) return E_INVALIDARG;
     const DPID from = DPID(pMessage->nSender);
+    // A message to oneself never reaches DirectPlay.
     if (to == from) return QueueLocalMessage(pMessage, cbMessage) ? DP_OK : E_FAIL;
+    if (!pPlay) return E_FAIL;
     const DWORD dwFlags = bGuaranteed ? (DPSEND_GUARANTEED | DPSEND_ASYNC | DPSEND_NOSENDCOMPLETEMSG) : 0;
     return pPlay->SendEx(from, to, dwFlags, const_cast<CGameMessage*>(pMessage), DWORD(cbMessage), 0, 0, nullptr,
                          nullptr);

@@ -42,7 +42,7 @@ bool IsGameCommandType(int32_t nType);
 bool CheckReceivedMessage(const uint8_t* pMessage, size_t cbReceived, DPID dpidFrom, std::string* pWhy);
 
 // One send of a whole message from its sender field; a message to oneself goes to the local
-// queue (result 0); E_FAIL without a DirectPlay object.
+// queue (result 0); E_FAIL for another player without a DirectPlay object.
 HRESULT SendToPlayer(IDirectPlay4A* pPlay, DPID to, const CGameMessage* pMessage, size_t cbMessage,
                      bool bGuaranteed);
 // Steps of SendGameMessage over the network: the sender is stamped with the local player's

@@ -387,6 +387,8 @@ void OnReceivedNewHost(const CGameMessage* pMessage)
         SendGameMessage(reinterpret_cast<const CGameMessage*>(an));
     }
     for (int p = 0; p < kPlayerCount; ++p) g_aPlayers[p].m_nConfirmedSlice = p == g_nLocalPlayer ? 0 : -1;
+    // A player that has not reported the first slice 5 s after this hears the name again.
+    s_dwLastAnnouncementResend = Now();
     g_nAISlice = 0;
     g_bMatchRunning = 1;
     g_BugTrace.Printf(kTraceCategory, "%d - The game host is player %d (DPID %d)%s", g_nAISlice, int(nHost), g_dpidHost,

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -37,7 +38,8 @@ std::vector<std::string> SliceLines(const std::string& out)
 
 // Plays the match with one process per human seat; the runs in seat order.
 std::vector<ProgramRun> PlayOverTheSession(const std::string& match, int nMachines, int nGameMs,
-                                           const std::vector<std::string>& extra = {})
+                                           const std::vector<std::string>& extra = {},
+                                           const std::vector<std::string>& hostExtra = {})
 {
     const uint16_t port = FreeUdpPort();
     std::vector<ProgramRun> runs(static_cast<size_t>(nMachines));
@@ -50,6 +52,7 @@ std::vector<ProgramRun> PlayOverTheSession(const std::string& match, int nMachin
         options.env["KOLVANE_TRACE"] = "1";
         options.args = {"--time=" + std::to_string(nGameMs)};
         options.args.insert(options.args.end(), extra.begin(), extra.end());
+        if (nSeat == 0) options.args.insert(options.args.end(), hostExtra.begin(), hostExtra.end());
         if (nSeat == 0) options.args.push_back("--net-host=" + std::to_string(port));
         else options.args.insert(options.args.end(), {"--net-join=127.0.0.1:" + std::to_string(port),
                                                       "--seat=" + std::to_string(nSeat)});
@@ -97,7 +100,12 @@ std::pair<double, double> DistanceFrom(const std::string& out, int nObject, doub
 
 TEST(NetworkMatch, TwoMachinesPlayOneMatchInLockStep)
 {
-    const std::vector<ProgramRun> runs = PlayOverTheSession(MatchPath("fight-two.match"), 2, 9000, {"--checksums"});
+    // The host records the match as the game records it.
+    const fs::path folder = fs::temp_directory_path() / ("kv-netmatch-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const std::string replay = (folder / "net.rpl").string();
+    const std::vector<ProgramRun> runs =
+        PlayOverTheSession(MatchPath("fight-two.match"), 2, 9000, {"--checksums"}, {"--record=" + replay});
     ExpectOneWorld(runs, 30);
     // The guest's order, sent from its own machine through the host's frame bundles, ran on
     // both: seat 1's first unit drives towards the point it was sent to.
@@ -108,8 +116,16 @@ TEST(NetworkMatch, TwoMachinesPlayOneMatchInLockStep)
     EXPECT_TRUE(HasLine(runs[0].err, "DetermineNewHost() - returning host as 0"));
     EXPECT_TRUE(HasLine(runs[1].err, "AndTheNewHostIs() - not us"));
     EXPECT_TRUE(HasLine(runs[1].err, "The game host is player 0"));
-    EXPECT_FALSE(HasLine(runs[0].err, "SYNC ERROR"));
-    EXPECT_FALSE(HasLine(runs[0].err, "not sent by the host"));
+    for (const ProgramRun& run : runs) {
+        EXPECT_FALSE(HasLine(run.err, "SYNC ERROR"));
+        EXPECT_FALSE(HasLine(run.err, "dropped:"));
+    }
+    // The host's recording plays back on one machine with every slice's world of the match.
+    const ProgramRun playback =
+        RunMatchRunner({"--play=" + replay, "--against=" + (folder / "net.log").string(), MatchPath("fight-two.match")});
+    EXPECT_EQ(playback.status, 0) << playback.err;
+    std::error_code ec;
+    fs::remove_all(folder, ec);
 }
 
 TEST(NetworkMatch, ThreeMachinesAndAComputerPlayerAgreeEverySlice)
