@@ -5,12 +5,18 @@
 // here asserts a time, and every wait has a generous limit.
 #include "ProgramRunner.h"
 #include "SessionLoopback.h"
+#include "match/MatchStart.h"
+#include "net/NetDPlay.h"
+#include "net/Sessions.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -39,9 +45,10 @@ std::vector<std::string> SliceLines(const std::string& out)
 // Plays the match with one process per human seat; the runs in seat order.
 std::vector<ProgramRun> PlayOverTheSession(const std::string& match, int nMachines, int nGameMs,
                                            const std::vector<std::string>& extra = {},
-                                           const std::vector<std::string>& hostExtra = {})
+                                           const std::vector<std::string>& hostExtra = {},
+                                           const std::function<void(uint16_t)>& afterHost = {},
+                                           uint16_t port = FreeUdpPort())
 {
-    const uint16_t port = FreeUdpPort();
     std::vector<ProgramRun> runs(static_cast<size_t>(nMachines));
     std::vector<std::thread> threads;
     for (int nSeat = 0; nSeat < nMachines; ++nSeat) {
@@ -60,6 +67,7 @@ std::vector<ProgramRun> PlayOverTheSession(const std::string& match, int nMachin
         threads.emplace_back([&runs, nSeat, options] { runs[size_t(nSeat)] = RunProgram(options); });
         // The host's session is there before the others look for it (they would wait for it too).
         if (nSeat == 0) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (nSeat == 0 && afterHost) afterHost(port);
     }
     for (std::thread& t : threads) t.join();
     return runs;
@@ -133,4 +141,82 @@ TEST(NetworkMatch, ThreeMachinesAndAComputerPlayerAgreeEverySlice)
     const std::vector<ProgramRun> runs = PlayOverTheSession(MatchPath("fight-three.match"), 3, 9000);
     ExpectOneWorld(runs, 30);
     EXPECT_FALSE(HasLine(runs[0].err, "SYNC ERROR"));
+}
+
+// A member of the session who plays no seat sends what only the game host, the session host or
+// a player about himself may send, and what no sound machine sends at all: every machine drops
+// it, with a trace, and the match runs as if he were not there.
+TEST(NetworkMatch, AnIntruderInTheSessionIsNotHeard)
+{
+    CNetDPlay intruder;
+    std::atomic<bool> bDone{false};
+    std::thread sender;
+    DPID dpidIntruder = 0;
+    const std::vector<ProgramRun> runs = PlayOverTheSession(
+        MatchPath("fight-two.match"), 2, 6000, {}, {}, [&](uint16_t port) {
+            CNetConnectionSettings settings;
+            settings.m_nKind = NETKIND_TCPIP;
+            settings.m_strHostAddress = "127.0.0.1";
+            settings.m_nPort = port;
+            for (int i = 0; i < 100 && dpidIntruder == 0; ++i) {
+                intruder.Release();
+                if (intruder.Create() && intruder.InitializeConnection(settings) &&
+                    JoinSession(intruder, GUID{}, kGameApplicationGuid, nullptr))
+                    dpidIntruder = intruder.CreatePlayer("Intruder", 0, nullptr).m_dpid;
+                else std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            sender = std::thread([&] {
+                const int32_t me = int32_t(dpidIntruder);
+                auto words = [](std::initializer_list<int32_t> w) {
+                    std::vector<uint8_t> b(w.size() * 4);
+                    std::memcpy(b.data(), w.begin(), b.size());
+                    return b;
+                };
+                std::vector<uint8_t> start(kStartMessageSize);
+                const int32_t header[4] = {51, int32_t(kStartMessageSize), me, me};
+                std::memcpy(start.data(), header, sizeof header);
+                std::vector<uint8_t> newHost = words({44, 18, me, 0, 0});
+                newHost.resize(18);
+                const std::vector<std::vector<uint8_t>> hostile = {
+                    words({42, 16, me, 5}),                             // a frame tick
+                    words({49, 16, me, 5}),                             // a frame query
+                    words({52, 40, me, 0, 0x00100001, 5, 15, 16, me, 0}), // a frame bundle of a move
+                    words({59, 12, me}),                                // a checksum request
+                    words({56, 12, me}),                                // a sync error
+                    newHost,                                            // the host's name
+                    start,                                              // a start
+                    words({48, 16, me, 1}),                             // a quit notice for the host
+                    words({15, 16, me, 0}),                             // a command from no player
+                    words({1, 16, me, 0}),                              // a birth
+                    words({42, 99, me, 5}),                             // a size that is not its bytes
+                    words({42, 16, 1, 5}),                              // the host's sender
+                    words({7, 8}),                                      // shorter than a header
+                };
+                while (!bDone) {
+                    for (const std::vector<uint8_t>& m : hostile)
+                        intruder.GetDirectPlay()->SendEx(dpidIntruder, DPID_ALLPLAYERS, DPSEND_GUARANTEED,
+                                                         const_cast<uint8_t*>(m.data()), DWORD(m.size()), 0, 0,
+                                                         nullptr, nullptr);
+                    // What the session sends him is read and forgotten.
+                    std::vector<uint8_t> buffer(256 * 1024);
+                    for (;;) {
+                        DPID from = 0, to = 0;
+                        DWORD cb = DWORD(buffer.size());
+                        if (FAILED(intruder.GetDirectPlay()->Receive(&from, &to, DPRECEIVE_ALL, buffer.data(), &cb))) break;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                }
+            });
+        });
+    bDone = true;
+    if (sender.joinable()) sender.join();
+    intruder.Release();
+    ASSERT_NE(dpidIntruder, DPID(0));
+    ExpectOneWorld(runs, 20);
+    for (const ProgramRun& run : runs) {
+        EXPECT_TRUE(HasLine(run.err, "dropped:")) << "nothing was dropped";
+        EXPECT_FALSE(HasLine(run.err, "SYNC ERROR"));
+    }
+    EXPECT_TRUE(HasLine(runs[1].err, "only the game host sends it"));
+    EXPECT_TRUE(HasLine(runs[0].err, "a command from no player of the match"));
 }
