@@ -590,11 +590,10 @@ bool IsFromRightSender(const uint8_t* pMessage, size_t cbMessage, DPID dpidFrom,
         if (!bFromGameHost) return Refuse(pWhy, "only the game host sends it");
         return true;
     case 44:
-        // During the election only the machine that started the match names the host.
-        if (g_bMatchRunning || from != g_dpidHost) return Refuse(pWhy, "only the starting host names the host");
-        return true;
     case 55:
-        if (g_bMatchRunning || from != g_dpidHost) return Refuse(pWhy, "only the starting host asks for reports");
+        // During the election only the machine that started the match names the host and asks
+        // for reports; afterwards only the game host repeats its name (which changes nothing).
+        if (from != g_dpidHost) return Refuse(pWhy, "only the starting host or the game host sends it");
         return true;
     case 51:
         if (from != g_dpidSessionHost || ReadMessageI32(pMessage, 12) != from)

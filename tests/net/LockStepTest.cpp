@@ -325,7 +325,8 @@ TEST_F(LockStepTest, OnlyTheRightMachineIsHeard)
         {"a checksum request from a guest", Message({59, 12, 13}), 13, true, false},
         {"the host's name from the starting host", Message({44, 16, 11, 0}), 11, false, true},
         {"the host's name from a guest", Message({44, 16, 13, 0}), 13, false, false},
-        {"the host's name once it is known", Message({44, 16, 11, 0}), 11, true, false},
+        {"the host's name repeated by the game host", Message({44, 16, 11, 0}), 11, true, true},
+        {"the host's name from a guest once it is known", Message({44, 16, 13, 0}), 13, true, false},
         {"a report request from a guest", Message({55, 12, 13}), 13, false, false},
         {"the start from the session host", with(start, 12, 11), 11, false, true},
         {"the start from a guest", with(start, 12, 13), 13, false, false},
@@ -366,4 +367,29 @@ TEST_F(LockStepTest, OnlyTheRightMachineIsHeard)
         EXPECT_EQ(IsFromRightSender(c.message.data(), c.message.size(), DPID(c.from), true, &why), c.bHeard)
             << ReadMessageI32(c.message.data(), 0) << " from " << c.from << ": " << why;
     }
+}
+
+TEST_F(LockStepTest, ACommandLargerThanAFrameBundleHoldsIsRefusedAndOneThatDoesNotFitWaits)
+{
+    g_nAISlice = 5;
+    for (CPlayer& p : g_aPlayers) p.m_nConfirmedSlice = 4;
+    auto command = [](int32_t nSize) {
+        std::vector<uint8_t> m(size_t(nSize), 0);
+        WriteMessageI32(m.data(), 0, 15);
+        WriteMessageI32(m.data(), 4, nSize);
+        WriteMessageI32(m.data(), 8, 12);
+        return m;
+    };
+    // 5,096 bytes of commands fit the one bundle a frame bundle holds.
+    EXPECT_FALSE(AppendToPendingCommands(AsMessage(command(5097)), 5097));
+    ASSERT_TRUE(AppendToPendingCommands(AsMessage(command(3000)), 3000));
+    ASSERT_TRUE(AppendToPendingCommands(AsMessage(command(3000)), 3000));
+    EXPECT_EQ(g_PendingCommands.nCount, 1);
+    ASSERT_TRUE(HostCheckSliceNow());
+    size_t cb = 0;
+    ASSERT_NE(LockStepFrameBundle(&cb), nullptr);
+    EXPECT_EQ(cb, kBundleHeaderSize + kBundleHeaderSize + 3000);
+    // The second waits for the next slice.
+    EXPECT_EQ(g_PendingCommands.nCount, 1);
+    EXPECT_EQ(g_PendingCommands.nTotal, 3000);
 }

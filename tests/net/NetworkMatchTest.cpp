@@ -86,6 +86,16 @@ void ExpectOneWorld(const std::vector<ProgramRun>& runs, int32_t nLeastSlices)
 
 bool HasLine(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 
+// The messages the transport dropped, as its trace names them.
+int DroppedMessages(const std::string& trace)
+{
+    int n = 0;
+    std::istringstream in(trace);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(" from DPID ") != std::string::npos && line.find(" dropped: ") != std::string::npos) ++n;
+    return n;
+}
+
 // The object's distance on the ground from (x, z) in the first and the last slice of a run with
 // --checksums; NaN when it is missing.
 std::pair<double, double> DistanceFrom(const std::string& out, int nObject, double x, double z)
@@ -126,7 +136,7 @@ TEST(NetworkMatch, TwoMachinesPlayOneMatchInLockStep)
     EXPECT_TRUE(HasLine(runs[1].err, "The game host is player 0"));
     for (const ProgramRun& run : runs) {
         EXPECT_FALSE(HasLine(run.err, "SYNC ERROR"));
-        EXPECT_FALSE(HasLine(run.err, "dropped:"));
+        EXPECT_EQ(DroppedMessages(run.err), 0);
     }
     // The host's recording plays back on one machine with every slice's world of the match.
     const ProgramRun playback =
@@ -214,7 +224,7 @@ TEST(NetworkMatch, AnIntruderInTheSessionIsNotHeard)
     ASSERT_NE(dpidIntruder, DPID(0));
     ExpectOneWorld(runs, 20);
     for (const ProgramRun& run : runs) {
-        EXPECT_TRUE(HasLine(run.err, "dropped:")) << "nothing was dropped";
+        EXPECT_GT(DroppedMessages(run.err), 0) << "nothing was dropped";
         EXPECT_FALSE(HasLine(run.err, "SYNC ERROR"));
     }
     EXPECT_TRUE(HasLine(runs[1].err, "only the game host sends it"));
