@@ -2,6 +2,8 @@
 
 #include "GameTransport.h"
 #include "LockStep.h"
+#include "NetDPlay.h"
+#include "Sessions.h"
 #include "match/GameMessage.h"
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
@@ -49,7 +51,12 @@ CNetworkStandIn* s_pNetworkStandIn = nullptr;
 
 void SetNetworkStandIn(CNetworkStandIn* pStandIn) { s_pNetworkStandIn = pStandIn; }
 
-const char* GetNetPlayerName(int32_t) { return "Player"; }
+const char* GetNetPlayerName(int32_t dpid)
+{
+    // Without a game connection nobody's name is known.
+    IDirectPlay4A* pPlay = g_LocalDPlay.GetDirectPlay();
+    return pPlay ? GetDirectPlayPlayerName(DPID(dpid), pPlay) : "Player";
+}
 
 void SendGameOverNotice()
 {

@@ -3,6 +3,11 @@
 #include "match/MatchStart.h"
 #include "shell/TraceFile.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
 const GUID kGameApplicationGuid = {0xADA0CA48, 0xE22C, 0x11D2, {0xB6, 0xBD, 0x00, 0x40, 0x05, 0x39, 0xD4, 0xEB}};
 
 bool OpenLocalConnection(const CNetConnectionSettings& settings)
@@ -42,4 +47,28 @@ DPID CreateLocalGamePlayer(CNetDPlay& connection, const char* pszName)
     const CNetPlayerEntry entry = connection.CreatePlayer(pszName, 0, nullptr);
     if (&connection == &g_LocalDPlay && entry.m_dpid != 0) g_dpidLocalPlayer = int32_t(entry.m_dpid);
     return entry.m_dpid;
+}
+
+const char* GetDirectPlayPlayerName(DPID dpid, IDirectPlay4A* pPlay)
+{
+    static char s_szName[64];
+    std::snprintf(s_szName, sizeof s_szName, "%s", "Unknown player");
+    if (dpid == 0 || !pPlay) return s_szName;
+    DWORD cb = 0;
+    if (pPlay->GetPlayerName(dpid, nullptr, &cb) != DPERR_BUFFERTOOSMALL || cb < sizeof(DPNAME)) return s_szName;
+    std::vector<uint8_t> data(cb, 0);
+    const HRESULT hr = pPlay->GetPlayerName(dpid, data.data(), &cb);
+    if (FAILED(hr)) {
+        FormatDPlayError(hr, "NetMenu.cpp", __LINE__);
+        return s_szName;
+    }
+    DPNAME name;
+    std::memcpy(&name, data.data(), sizeof name);
+    // The name lies in the block DirectPlay filled; it is read only within it.
+    const char* pBegin = reinterpret_cast<const char*>(data.data());
+    const char* psz = name.lpszShortNameA;
+    if (!psz || psz < pBegin || psz >= pBegin + cb) return s_szName;
+    const size_t n = strnlen(psz, size_t(pBegin + cb - psz));
+    std::snprintf(s_szName, sizeof s_szName, "%.*s", int(std::min<size_t>(n, 63)), psz);
+    return s_szName;
 }

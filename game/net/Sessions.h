@@ -24,3 +24,7 @@ bool JoinSession(CNetDPlay& connection, const GUID& guidInstance, const GUID& gu
 // Creates the local player; on the game connection it becomes g_dpidLocalPlayer. DPID 0 when
 // the player could not be made.
 DPID CreateLocalGamePlayer(CNetDPlay& connection, const char* pszName);
+
+// The short name of a player of the session, cut to 63 characters, in one static buffer the next
+// call overwrites; "Unknown player" for DPID 0 and for a name that cannot be read.
+const char* GetDirectPlayPlayerName(DPID dpid, IDirectPlay4A* pPlay);
