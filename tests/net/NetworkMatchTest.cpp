@@ -146,9 +146,9 @@ TEST(NetworkMatch, TwoMachinesPlayOneMatchInLockStep)
     fs::remove_all(folder, ec);
 }
 
-TEST(NetworkMatch, ThreeMachinesAndAComputerPlayerAgreeEverySlice)
+TEST(NetworkMatch, EightPlayersOverThreeMachinesAgreeEverySlice)
 {
-    const std::vector<ProgramRun> runs = PlayOverTheSession(MatchPath("fight-three.match"), 3, 9000);
+    const std::vector<ProgramRun> runs = PlayOverTheSession(MatchPath("eight-players.match"), 3, 9000);
     ExpectOneWorld(runs, 30);
     EXPECT_FALSE(HasLine(runs[0].err, "SYNC ERROR"));
 }

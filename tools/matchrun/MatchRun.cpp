@@ -579,6 +579,9 @@ int CRunDriver::RunSimulation()
     // A replay's end comes in the slice after its last: that slice runs no objects, and the
     // recording never had it.
     const int32_t nSlices = r.bPlayback && IsReplayPlaybackOver() ? std::min(g_nAISlice, g_nReplaySlices) : g_nAISlice;
+    // A machine of a network match waits for the host's release in real time: between its
+    // slices it gives the processor to the other machines on this one.
+    if (r.bSession && r.nRecordedSlices >= nSlices) Sleep(1);
     while (r.nRecordedSlices < nSlices) {
         RecordSlice();
         NoteGameOver();
