@@ -3,6 +3,7 @@
 // of a slice, and who may send which message. Nothing here has a DirectPlay object: what this
 // machine sends to itself goes into its local queue, where a test reads it; sends to others go
 // nowhere.
+#include "match/Eliminations.h"
 #include "match/GameMessage.h"
 #include "match/LocalDelivery.h"
 #include "match/MatchGlobals.h"
@@ -392,4 +393,58 @@ TEST_F(LockStepTest, ACommandLargerThanAFrameBundleHoldsIsRefusedAndOneThatDoesN
     // The second waits for the next slice.
     EXPECT_EQ(g_PendingCommands.nCount, 1);
     EXPECT_EQ(g_PendingCommands.nTotal, 3000);
+}
+
+// The waits of the start and the election end: the waits here are shortened; nobody answers.
+class LockStepWaitTest : public LockStepTest {
+protected:
+    void SetUp() override
+    {
+        LockStepTest::SetUp();
+        LockStepTimeouts t;
+        t.dwStartAck = 50;
+        t.dwPingReport = 50;
+        t.dwHostAnnouncement = 50;
+        t.dwStartResend = 20;
+        t.dwReportRequest = 20;
+        SetLockStepTimeouts(t);
+    }
+    void TearDown() override
+    {
+        SetLockStepTimeouts(LockStepTimeouts{});
+        ResetEliminations();
+        LockStepTest::TearDown();
+    }
+};
+
+TEST_F(LockStepWaitTest, APlayerWhoNeverReportsIsDroppedAndNeverChosen)
+{
+    g_aPlayers[0].m_nReportedTiming = 300;
+    g_aPlayers[1].m_nReportedTiming = 200;
+    // Player 2 says nothing: after the wait it is out of the election, its report 1.
+    EXPECT_EQ(DetermineNewHost(), 1);
+    EXPECT_EQ(g_aPlayers[2].m_nReportedTiming, 1);
+}
+
+TEST_F(LockStepWaitTest, AStartNobodyAcknowledgesStartsNothing)
+{
+    StartGameMessage start;
+    start.setup.m_nHumans = 3;
+    const int32_t ids[8] = {11, 12, 13};
+    SetNetworkPlayerIds(ids);
+    g_bMatchRunning = 0;
+    EXPECT_FALSE(RunNetworkStartNow(&start));
+    EXPECT_EQ(start.dpidHost, 11);
+    EXPECT_EQ(start.adpidPlayers[2], 13);
+    EXPECT_EQ(g_bMatchRunning, 0);
+    EXPECT_TRUE(TakeLocalMessages().empty());
+}
+
+TEST_F(LockStepWaitTest, AGuestWhoseHostNeverSpeaksEndsItsMatch)
+{
+    Seat(1, 11);
+    g_bMatchRunning = 0;
+    AndTheNewHostIs();
+    EXPECT_EQ(g_bMatchRunning, 1);
+    EXPECT_EQ(GetGameOverReason(), 5);
 }
