@@ -499,7 +499,9 @@ bool HostCheckSliceNow()
             SendNewHostAnnouncement(DPID(player.m_dpid), g_nLocalPlayer, g_nSliceLength);
         }
         ResendToLaggingPlayer(p);
-        if (!player.m_bGone) return false;
+        // A departed player holds nothing; the host's own entry always holds, even when its
+        // player is out of the match, or it would close the same slice again.
+        if (!player.m_bGone || p == g_nLocalPlayer) return false;
     }
     if (ChecksumsTaken()) {
         const uint32_t dwOwn = GetFrameChecksum();

@@ -1,6 +1,7 @@
 #include "net/Sessions.h"
 
 #include "match/MatchStart.h"
+#include "net/LockStep.h"
 #include "shell/TraceFile.h"
 
 #include <algorithm>
@@ -44,8 +45,17 @@ bool JoinSession(CNetDPlay& connection, const GUID& guidInstance, const GUID& gu
 
 DPID CreateLocalGamePlayer(CNetDPlay& connection, const char* pszName)
 {
+    std::vector<CNetPlayerEntry> players;
+    connection.EnumPlayers(&players, 0, nullptr);
     const CNetPlayerEntry entry = connection.CreatePlayer(pszName, 0, nullptr);
-    if (&connection == &g_LocalDPlay && entry.m_dpid != 0) g_dpidLocalPlayer = int32_t(entry.m_dpid);
+    if (&connection == &g_LocalDPlay && entry.m_dpid != 0) {
+        g_dpidLocalPlayer = int32_t(entry.m_dpid);
+        // The session's host made the first player (the session issues DPIDs in joining order):
+        // the first player of an empty session is its host, and a guest finds it as the lowest.
+        DPID dpidHost = entry.m_dpid;
+        for (const CNetPlayerEntry& e : players) dpidHost = std::min(dpidHost, e.m_dpid);
+        g_dpidSessionHost = int32_t(dpidHost);
+    }
     return entry.m_dpid;
 }
 

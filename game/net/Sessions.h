@@ -21,8 +21,9 @@ bool CreateLocalSession(const char* pszSessionName, const char* pszPassword);
 // address).
 bool JoinSession(CNetDPlay& connection, const GUID& guidInstance, const GUID& guidApplication,
                  const char* pszPassword);
-// Creates the local player; on the game connection it becomes g_dpidLocalPlayer. DPID 0 when
-// the player could not be made.
+// Creates the local player; on the game connection it becomes g_dpidLocalPlayer, and the
+// session's host (the one machine that may start a match) becomes g_dpidSessionHost. DPID 0
+// when the player could not be made.
 DPID CreateLocalGamePlayer(CNetDPlay& connection, const char* pszName);
 
 // The short name of a player of the session, cut to 63 characters, in one static buffer the next

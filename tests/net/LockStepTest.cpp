@@ -257,7 +257,10 @@ TEST_F(LockStepTest, TheHostClosesASliceOnlyWhenEveryLiveHumanHasConfirmedTheLas
     EXPECT_EQ(g_aPlayers[0].m_nConfirmedSlice, 3);
     size_t cb = 0;
     EXPECT_EQ(LockStepFrameBundle(&cb), nullptr);
-    // The host's own confirmation keeps the closed slice from closing again.
+    // The host's own confirmation keeps the closed slice from closing again, also when the
+    // host's player is out of the match.
+    EXPECT_FALSE(HostCheckSliceNow());
+    g_aPlayers[0].m_bGone = 1;
     EXPECT_FALSE(HostCheckSliceNow());
 }
 

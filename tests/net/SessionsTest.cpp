@@ -2,6 +2,7 @@
 // created in it, and the names of its players.
 #include "LoopbackSession.h"
 #include "match/MatchStart.h"
+#include "net/LockStep.h"
 #include "net/Sessions.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,7 @@ TEST_F(SessionsTest, AGuestJoinsAtTheHostsAddressAndSeesTheNames)
     const DPID dpidHost = CreateLocalGamePlayer(g_LocalDPlay, "Host of the game");
     ASSERT_NE(dpidHost, DPID(0));
     EXPECT_EQ(g_dpidLocalPlayer, int32_t(dpidHost));
+    EXPECT_EQ(g_dpidSessionHost, int32_t(dpidHost));
     CNetDPlay guest;
     ASSERT_TRUE(guest.Create());
     ASSERT_TRUE(guest.InitializeConnection(settings));
@@ -53,4 +55,5 @@ TEST_F(SessionsTest, AGuestJoinsAtTheHostsAddressAndSeesTheNames)
     guest.Release();
     g_LocalDPlay.Release();
     g_dpidLocalPlayer = dpidSaved;
+    g_dpidSessionHost = 0;
 }
