@@ -21,6 +21,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -158,7 +159,8 @@ TEST_F(LockStepTest, AQueryForTheFrameJustRunIsAnsweredEveryTime)
 
 TEST_F(LockStepTest, PingReportsAndRoundTrips)
 {
-    for (auto [nReported, nStored] : {std::pair{0, 1}, {1, 1}, {250, 250}}) {
+    const std::pair<int32_t, int32_t> reports[] = {{0, 1}, {1, 1}, {250, 250}};
+    for (const auto& [nReported, nStored] : reports) {
         OnReceivedLatency(AsMessage(Message({54, 16, 13, nReported})));
         EXPECT_EQ(g_aPlayers[2].m_nReportedTiming, nStored);
     }
