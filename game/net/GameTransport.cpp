@@ -7,6 +7,7 @@
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
 #include "net/ChunkedMessages.h"
+#include "net/HostChange.h"
 #include "net/NetDPlay.h"
 #include "net/NetSeams.h"
 #include "shell/Shell.h"
@@ -299,7 +300,7 @@ void DoSystemMessage(const uint8_t* pMessage, size_t cbReceived)
     const DWORD dwType = ReadU32(pMessage);
     switch (dwType) {
     case DPSYS_HOST:
-        g_BugTrace.Printf(kTraceCategory, "This player (ie. Us) is now the SessionHost!   multi=%d", g_bNetworkPlay);
+        OnBecameSessionHost();
         break;
     case DPSYS_DESTROYPLAYERORGROUP: {
         if (cbReceived < sizeof(DPMSG_DESTROYPLAYERORGROUP)) return;

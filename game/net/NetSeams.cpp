@@ -1,6 +1,12 @@
 #include "NetSeams.h"
 
 #include "GameTransport.h"
+#include "HostChange.h"
+#include "Resync.h"
+#include "match/MatchStart.h"
+#include "match/Player.h"
+#include "objects/UnitRecord.h"
+#include "shell/Shell.h"
 
 #include <strings.h>
 
@@ -62,7 +68,7 @@ int CountRemainingPlayers(int32_t dpidExcept)
     return s_pNetworkStandIn ? s_pNetworkStandIn->CountRemainingPlayers(dpidExcept) : 0;
 }
 
-bool HasElectedHost() { return false; }
+bool HasElectedHost() { return WasNetworkMatch(); }
 
 const uint8_t* ReceivedFrameBundle(size_t* pcbBundle)
 {
@@ -77,7 +83,14 @@ void ReportSlice(int32_t, uint32_t) {}
 
 void HostCheckSlice() {}
 
-int GetPlayerFromNetId(int32_t nId) { return s_pNetworkStandIn ? s_pNetworkStandIn->PlayerFromNetId(nId) : -1; }
+int GetPlayerFromNetId(int32_t nId)
+{
+    if (s_pNetworkStandIn) return s_pNetworkStandIn->PlayerFromNetId(nId);
+    if (!g_bNetworkPlay || nId == 0) return -1;
+    for (int p = 0; p < g_nHumanPlayers && p < kMaxPlayers; ++p)
+        if (g_aPlayers[p].m_dpid == nId) return p;
+    return -1;
+}
 
 void NetworkSend(const CGameMessage* pMessage, int32_t nTo)
 {
@@ -87,9 +100,11 @@ void NetworkSend(const CGameMessage* pMessage, int32_t nTo)
         SendGameMessageToNetwork(pMessage, DPID(nTo));
 }
 
-void DoSessionMessage(const CGameMessage*) {}
-
-void OnReceivedResyncData(const CGameMessage*) {}
+void DoSessionMessage(const CGameMessage* pMessage)
+{
+    if (DoResyncMessage(pMessage)) return;
+    DoHostChangeMessage(pMessage);
+}
 
 bool RunNetworkStart(StartGameMessage* pMessage)
 {
