@@ -8,6 +8,7 @@
 #include "match/MatchStart.h"
 #include "net/ChunkedMessages.h"
 #include "net/HostChange.h"
+#include "net/LockStep.h"
 #include "net/NetDPlay.h"
 #include "net/NetSeams.h"
 #include "shell/Shell.h"
@@ -94,6 +95,12 @@ void DropMessage(int32_t nType, size_t cbReceived, DPID dpidFrom, const std::str
 } // namespace
 
 bool IsSessionMessageType(int32_t nType) { return (nType >= 40 && nType <= 63) || nType == 83; }
+
+bool IsGameCommandType(int32_t nType)
+{
+    if (nType < 1 || nType > kLastCommandType) return false;
+    return !IsSessionMessageType(nType) || nType == 45 || nType == 50;
+}
 
 bool CheckReceivedMessage(const uint8_t* p, size_t cb, DPID dpidFrom, std::string* pWhy)
 {
@@ -260,6 +267,12 @@ void HandleMessage(const uint8_t* pMessage, size_t cbReceived, DPID dpidFrom, bo
         return;
     }
     const int32_t nType = int32_t(ReadU32(pMessage));
+    // Who may send what depends on the match: the game host's messages, the start, reports
+    // about their sender and commands to the game host.
+    if (!IsFromRightSender(pMessage, cbReceived, dpidFrom, bFromNetwork, &why)) {
+        DropMessage(nType, cbReceived, dpidFrom, why);
+        return;
+    }
     // Nobody sends these: a peer that does is not heard.
     if (bFromNetwork && (nType == 1 || nType == 41 || nType == 83)) {
         DropMessage(nType, cbReceived, dpidFrom, "a type no player sends");
@@ -284,7 +297,7 @@ void HandleMessage(const uint8_t* pMessage, size_t cbReceived, DPID dpidFrom, bo
         DoSessionMessage(pGame);
         return;
     }
-    if (IsSessionMessageType(nType) && nType != 45 && nType != 50 && nType != 61) {
+    if (IsSessionMessageType(nType) && !IsGameCommandType(nType) && nType != 61) {
         DoSessionMessage(pGame);
         return;
     }

@@ -8,6 +8,7 @@
 #include "objects/UnitRecord.h"
 #include "match/PlayerOrders.h"
 #include "net/ChunkedMessages.h"
+#include "net/LockStep.h"
 #include "net/NetDPlay.h"
 #include "net/NetSeams.h"
 #include "shell/Shell.h"
@@ -25,7 +26,8 @@ constexpr uint32_t kTraceCategory = 1;
 constexpr int32_t kSliceLengthMessageSize = 20;
 
 std::array<bool, kMaxPlayers> s_abLeft{};
-bool s_bElected = false;
+// The match went on without network.
+bool s_bWentLocal = false;
 
 int HumanCount() { return std::clamp(g_nHumanPlayers, 0, int32_t(kMaxPlayers)); }
 
@@ -45,24 +47,19 @@ void Drop(const CGameMessage* pMessage, const char* pszWhy)
                       pMessage->nSender, pszWhy);
 }
 
-void SendNewHost(int nPlayer, int32_t nTime, int32_t nTo)
-{
+// A 44 of this machine naming the player, with its time value.
+struct NewHostMessage {
     alignas(CGameMessage) uint8_t ab[kNewHostSize] = {};
-    auto* pMessage = reinterpret_cast<CGameMessage*>(ab);
-    pMessage->Init(CMD_NEW_HOST, kNewHostSize);
-    WriteMessageU16(ab, 12, uint16_t(nPlayer));
-    std::memcpy(ab + 14, &nTime, 4);
-    NetworkSend(pMessage, nTo);
-}
-
-// A 44 is heard while the game host is not known: during the election from the session's
-// host, and after a departure from the player every machine chooses, about himself.
-bool MayAnnounceHost(const CGameMessage* pMessage, int nPlayer)
-{
-    if (pMessage->nSender == g_dpidHost) return true;
-    const int nSender = GetPlayerFromNetId(pMessage->nSender);
-    return nSender == nPlayer && nSender == LowestRemainingHuman(-1);
-}
+    NewHostMessage(int nPlayer, int32_t nTime)
+    {
+        auto* pMessage = reinterpret_cast<CGameMessage*>(ab);
+        pMessage->Init(CMD_NEW_HOST, kNewHostSize);
+        pMessage->nSender = g_dpidLocalPlayer;
+        WriteMessageU16(ab, 12, uint16_t(nPlayer));
+        WriteMessageI32(ab, 14, nTime);
+    }
+    const CGameMessage* Get() const { return reinterpret_cast<const CGameMessage*>(ab); }
+};
 
 } // namespace
 
@@ -80,37 +77,7 @@ int CountRemainingHumans(int nExcept)
     return n;
 }
 
-int32_t ComputeSliceLength()
-{
-    int32_t nLargest = 0;
-    for (int p = 0; p < HumanCount(); ++p) {
-        if (p == g_nLocalPlayer || s_abLeft[size_t(p)]) continue;
-        for (int32_t nPing : g_aPlayers[p].m_aPings) nLargest = std::max(nLargest, nPing);
-    }
-    const int64_t nLength = (int64_t(g_nSliceLength) * 4 + int64_t(nLargest) * 6) / 10;
-    return int32_t(std::clamp<int64_t>(nLength, kMinEstimatedSliceLength, kMaxEstimatedSliceLength));
-}
-
-void OnReceivedNewHost(int nPlayer)
-{
-    if (IsGameHostKnown()) return;
-    if (nPlayer < 0 || nPlayer >= HumanCount()) return;
-    g_dpidHost = g_aPlayers[nPlayer].m_dpid;
-    g_BugTrace.Printf(kTraceCategory, "%d - Player %d (DPID %d) is the game host", g_nAISlice, nPlayer, g_dpidHost);
-    if (IsGameHost()) {
-        // Through the local queue into the next frame bundle, and so to every player.
-        alignas(CGameMessage) uint8_t ab[kSliceLengthMessageSize] = {};
-        auto* pMessage = reinterpret_cast<CGameMessage*>(ab);
-        pMessage->Init(CMD_SET_SLICE_LENGTH, kSliceLengthMessageSize);
-        WriteMessageI32(ab, 12, ComputeSliceLength());
-        WriteMessageI32(ab, 16, g_nSliceReviewInterval);
-        NetworkSend(pMessage, g_dpidLocalPlayer);
-    }
-    for (int p = 0; p < kMaxPlayers; ++p) g_aPlayers[p].m_nConfirmedSlice = p == g_nLocalPlayer ? 0 : -1;
-    g_nAISlice = 0;
-    g_bMatchRunning = 1;
-    s_bElected = true;
-}
+void AnnounceHostLocally(int nPlayer) { OnReceivedNewHost(NewHostMessage(nPlayer, kNewHostQuitTime).Get()); }
 
 void OnPlayerQuits(int32_t dpidLeaving)
 {
@@ -120,7 +87,7 @@ void OnPlayerQuits(int32_t dpidLeaving)
     if (dpidLeaving == g_dpidHost && HumanCount() > 2 && IsGameHostKnown()) {
         // Every machine makes this choice from the same table: nothing is sent.
         g_bMatchRunning = 0;
-        OnReceivedNewHost(LowestRemainingHuman(nLeaving));
+        AnnounceHostLocally(LowestRemainingHuman(nLeaving));
     }
     if (dpidLeaving == g_dpidLocalPlayer) {
         if (!g_bNetworkPlay) PostMessageA(g_hwndMain, WM_COMMAND, kUserExitCommand, 0);
@@ -131,6 +98,7 @@ void OnPlayerQuits(int32_t dpidLeaving)
         g_bNetworkPlay = 0;
         g_bNetworkGame = 0;
         g_dpidHost = g_dpidLocalPlayer;
+        s_bWentLocal = true;
     }
     // A DPID of no player touches no player's record.
     if (bKnown && !s_abLeft[size_t(nLeaving)]) {
@@ -162,21 +130,15 @@ void OnBecameSessionHost()
     const uint32_t dwLatency = g_nLocalPlayer < kMaxPlayers ? uint32_t(g_aPlayers[g_nLocalPlayer].m_nReportedTiming) : 0;
     const int32_t nTime = int32_t(std::max<uint32_t>(uint32_t(kNewHostQuitTime), std::min(dwLatency, 1u << 30) * 2));
     g_bMatchRunning = 0;
-    OnReceivedNewHost(g_nLocalPlayer);
-    SendNewHost(g_nLocalPlayer, nTime, 0);
+    const NewHostMessage announcement(g_nLocalPlayer, nTime);
+    OnReceivedNewHost(announcement.Get());
+    NetworkSend(announcement.Get(), 0);
 }
 
 bool DoHostChangeMessage(const CGameMessage* pMessage)
 {
     if (!pMessage) return false;
     switch (pMessage->nType) {
-    case CMD_NEW_HOST: {
-        const int nPlayer = ReadMessageU16(pMessage, 12);
-        if (IsGameHostKnown()) return true;
-        if (!MayAnnounceHost(pMessage, nPlayer)) Drop(pMessage, "a host announcement nobody may make");
-        else OnReceivedNewHost(nPlayer);
-        return true;
-    }
     case CMD_GAME_OVER_NOTICE: {
         const int32_t dpidLeaving = ReadMessageI32(pMessage, 12);
         // A player leaves for himself; the game host also drops one who never answered.
@@ -192,10 +154,10 @@ bool DoHostChangeMessage(const CGameMessage* pMessage)
     }
 }
 
-bool WasNetworkMatch() { return s_bElected; }
+bool WasNetworkMatch() { return s_bWentLocal; }
 
 void ResetHostChangeState()
 {
     s_abLeft.fill(false);
-    s_bElected = false;
+    s_bWentLocal = false;
 }

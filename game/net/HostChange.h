@@ -21,9 +21,6 @@ constexpr int32_t kNewHostSize = 18;
 constexpr int32_t kNewHostQuitTime = 300;
 // The front end's user-exit command.
 constexpr int kUserExitCommand = 19050;
-// The limits of the slice length a new game host estimates.
-constexpr int32_t kMinEstimatedSliceLength = 300;
-constexpr int32_t kMaxEstimatedSliceLength = 5000;
 
 // The game host is known (the announcement was handled): a 44 is acted on only while clear.
 // The same flag as the match's g_bMatchRunning, which the election sets.
@@ -31,8 +28,8 @@ bool IsGameHostKnown();
 // This machine is the game host.
 bool IsGameHost();
 
-// A network match of this program elected its host (it stays set when the match goes on
-// without network: its end returns to the multiplayer screens).
+// The network match went on without network when one human was left (its end still returns to
+// the multiplayer screens).
 bool WasNetworkMatch();
 
 // The player has left the match (set when his departure is handled; stays for the match).
@@ -41,12 +38,10 @@ bool HasPlayerLeft(int nPlayer);
 // The human players among 0 .. g_nHumanPlayers - 1 who have not left, not counting nExcept.
 int CountRemainingHumans(int nExcept);
 
-// The new slice length a new game host announces: 40 % of the current one plus 60 % of the
-// largest round trip in the other humans' rings, within 300 to 5,000 ms.
-int32_t ComputeSliceLength();
-
-// 44: player nPlayer is the game host; frame numbering restarts at 0 on every machine.
-void OnReceivedNewHost(int nPlayer);
+// A 44 naming player nPlayer, handled here as the lock step handles a received one (player
+// nPlayer is the game host; frame numbering restarts at 0 on every machine; a new host sends
+// itself the slice length). Not sent.
+void AnnounceHostLocally(int nPlayer);
 // 48 or the session's deletion notice: the player of that DPID leaves the match.
 void OnPlayerQuits(int32_t dpidLeaving);
 // 83: the player goes on as a computer player.
@@ -55,7 +50,8 @@ void OnReceivedPlayerToComputer(int nPlayer);
 // was the game host and this machine's player is the one every machine chose.
 void OnBecameSessionHost();
 
-// The handlers of 44, 48 and 83 as the transport hands them on; true for those types.
+// The handlers of 48 and 83 as the transport hands them on (44 is the lock step's); true for
+// those types.
 bool DoHostChangeMessage(const CGameMessage* pMessage);
 
 // The left flags back to their match-start values.

@@ -16,6 +16,7 @@
 #include "net/ChunkedMessages.h"
 #include "net/GameTransport.h"
 #include "net/HostChange.h"
+#include "net/LockStep.h"
 #include "net/NetSeams.h"
 #include "setup/Camouflage.h"
 #include "shell/GameText.h"
@@ -31,7 +32,6 @@ bool g_bResyncing = false;
 bool g_bAllChecksumsIn = false;
 bool g_bResyncFileWritten = false;
 int32_t g_nResyncCount = 0;
-int32_t g_nNewestReportedFrame = 0;
 CDDWindow* g_pResyncPicture = nullptr;
 std::vector<ResyncListEntry> g_HostChecksumList;
 std::vector<ResyncListEntry> g_PeerChecksumList;
@@ -397,6 +397,9 @@ void OnReceivedResyncOK(const CGameMessage* pMessage)
     for (int p = 0; p < HumanCount(); ++p) {
         ChecksumsReceived(p) = 0;
         g_aPlayers[p].m_nConfirmedSlice = g_nNewestReportedFrame;
+        // The checksums they reported were of the world before the dump, which made it the
+        // host's: the slice is not found different again.
+        g_aPlayers[p].m_nReportedChecksum = int32_t(GetFrameChecksum());
     }
     g_ResyncDeleteList.clear();
     g_ResyncResendList.clear();
@@ -426,7 +429,6 @@ void ResetResyncState()
     g_bAllChecksumsIn = false;
     g_bResyncFileWritten = false;
     g_nResyncCount = 0;
-    g_nNewestReportedFrame = 0;
     g_HostChecksumList.clear();
     g_PeerChecksumList.clear();
     g_ResyncDeleteList.clear();

@@ -41,6 +41,9 @@ struct ResyncListEntry {
     int32_t nPosition = 0;
 };
 
+// The players' confirmed frame after a resynchronisation is the newest frame any player reported
+// (g_nNewestReportedFrame, kept by the lock step).
+
 // A resynchronisation is running: from the mismatch found until every player is done.
 extern bool g_bResyncing;
 // Every other live human's object checksums have arrived.
@@ -49,9 +52,6 @@ extern bool g_bAllChecksumsIn;
 extern bool g_bResyncFileWritten;
 // Resynchronisations applied in this match.
 extern int32_t g_nResyncCount;
-// The newest frame any player reported (the lock step keeps it); the players' confirmed frame
-// after a resynchronisation.
-extern int32_t g_nNewestReportedFrame;
 // The corner picture, null while hidden.
 extern CDDWindow* g_pResyncPicture;
 extern std::vector<ResyncListEntry> g_HostChecksumList;

@@ -6,8 +6,10 @@
 #include "match/LocalDelivery.h"
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
+#include "match/Player.h"
 #include "match/Slices.h"
 #include "net/GameTransport.h"
+#include "net/LockStep.h"
 #include "net/NetDPlay.h"
 #include "net/NetSeams.h"
 #include "shell/Shell.h"
@@ -124,7 +126,16 @@ protected:
         ClearQueuedNetworkMessages();
         g_bNetworkGame = m_nSavedNetworkGame;
         g_dpidLocalPlayer = m_nSavedLocal;
+        g_bIsHost = 0;
+        g_aPlayers[1].m_dpid = 0;
         LoopbackSessionTest::TearDown();
+    }
+    // Commands from another machine reach only the game host, from a player of the match:
+    // this machine hosts the game and the guest plays player 1.
+    static void HostTheGameFor(DPID dpidGuest)
+    {
+        g_bIsHost = 1;
+        g_aPlayers[1].m_dpid = int32_t(dpidGuest);
     }
     int32_t m_nSavedNetworkGame = 0;
     int32_t m_nSavedLocal = 0;
@@ -141,6 +152,7 @@ TEST_F(GameTransportLoopbackTest, ALargeMessageGrowsTheBufferAndIsHandledByTheNe
     CNetDPlay host;
     DPID dpidHost = 0, dpidGuest = 0;
     ASSERT_NO_FATAL_FAILURE(OpenLoopbackPair(host, g_LocalDPlay, &dpidHost, &dpidGuest));
+    HostTheGameFor(dpidGuest);
     ASSERT_EQ(SendRaw(g_LocalDPlay, dpidGuest, dpidHost, Message(64, 2000, int32_t(dpidGuest))), DP_OK);
     HRESULT hr = DP_OK;
     ASSERT_TRUE(WaitFor([&] { return (hr = PumpNetworkMessages(host.GetDirectPlay())) == DPERR_BUFFERTOOSMALL; }));
@@ -170,6 +182,7 @@ TEST_F(GameTransportLoopbackTest, BadMessagesFromAPeerAreDroppedAndTheGoodOneGet
     CNetDPlay host;
     DPID dpidHost = 0, dpidGuest = 0;
     ASSERT_NO_FATAL_FAILURE(OpenLoopbackPair(host, g_LocalDPlay, &dpidHost, &dpidGuest));
+    HostTheGameFor(dpidGuest);
     const int32_t guest = int32_t(dpidGuest);
     const std::vector<uint8_t> bad[] = {
         Message(64, 16, int32_t(dpidHost)),            // speaks as the host

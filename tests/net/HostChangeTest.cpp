@@ -10,6 +10,7 @@
 #include "match/Player.h"
 #include "match/Slices.h"
 #include "net/HostChange.h"
+#include "net/LockStep.h"
 #include "net/NetSeams.h"
 #include "shell/Shell.h"
 
@@ -121,8 +122,8 @@ TEST_F(HostChange, WhenTheHostLeavesEveryMachineChoosesTheLowestRemainingHuman)
     EXPECT_EQ(CountRemainingHumans(-1), 2);
     EXPECT_TRUE(g_bNetworkPlay);
     ASSERT_EQ(m_Session.Types(), (std::vector<int32_t>{CMD_SET_SLICE_LENGTH, CMD_PLAYER_LEAVES}));
-    EXPECT_EQ(m_Session.sent[0].nTo, kFirstId + 1);
-    EXPECT_EQ(ReadMessageI32(m_Session.sent[0].bytes.data(), 12), kMinEstimatedSliceLength);
+    // Without round trips yet the estimate is the shortest slice.
+    EXPECT_EQ(ReadMessageI32(m_Session.sent[0].bytes.data(), 12), 300);
     EXPECT_EQ(ReadMessageI32(m_Session.sent[1].bytes.data(), 12), 0);
 
     // Machine 2 makes the same choice and waits for the new host.
@@ -134,12 +135,12 @@ TEST_F(HostChange, WhenTheHostLeavesEveryMachineChoosesTheLowestRemainingHuman)
     EXPECT_EQ(g_nAISlice, 0);
     EXPECT_EQ(g_aPlayers[2].m_nConfirmedSlice, 0);
     EXPECT_TRUE(m_Session.sent.empty());
-    // The new host's announcement that reaches it afterwards is ignored: the host is known.
-    EXPECT_TRUE(Handle(Message(CMD_NEW_HOST, kNewHostSize, kFirstId + 1, 1)));
-    EXPECT_EQ(g_nAISlice, 0);
+    // An announcement that reaches it afterwards is ignored: the host is known.
     g_nAISlice = 3;
-    EXPECT_TRUE(Handle(Message(CMD_NEW_HOST, kNewHostSize, kFirstId + 1, 1)));
+    const std::vector<uint8_t> again = Message(CMD_NEW_HOST, kNewHostSize, kFirstId + 1, 2);
+    OnReceivedNewHost(reinterpret_cast<const CGameMessage*>(again.data()));
     EXPECT_EQ(g_nAISlice, 3);
+    EXPECT_EQ(g_dpidHost, kFirstId + 1);
 }
 
 TEST_F(HostChange, WithTwoHumansTheOneLeftPlaysOnWithoutNetwork)
@@ -191,16 +192,8 @@ TEST_F(HostChange, TheSessionsHostChangeCountsOnlyWhenTheGameHostLeft)
     EXPECT_EQ(ReadMessageU16(m_Session.sent[1].bytes.data(), 12), 1);
 }
 
-TEST_F(HostChange, AnnouncementsAndQuitNoticesComeOnlyFromWhoMaySendThem)
+TEST_F(HostChange, QuitNoticesComeOnlyFromWhoMaySendThem)
 {
-    // During the election only the session's host (the start's host) announces.
-    Start(3, 2);
-    g_bMatchRunning = 0;
-    EXPECT_TRUE(Handle(Message(CMD_NEW_HOST, kNewHostSize, kFirstId + 1, 1)));
-    EXPECT_FALSE(IsGameHostKnown());
-    EXPECT_TRUE(Handle(Message(CMD_NEW_HOST, kNewHostSize, kFirstId, 1)));
-    EXPECT_TRUE(IsGameHostKnown());
-    EXPECT_EQ(g_dpidHost, kFirstId + 1);
     // A guest's notice that another player leaves is dropped; his own is taken.
     Start(3, 2);
     EXPECT_TRUE(Handle(Message(CMD_GAME_OVER_NOTICE, 16, kFirstId + 1, kFirstId)));
@@ -214,8 +207,9 @@ TEST_F(HostChange, AnnouncementsAndQuitNoticesComeOnlyFromWhoMaySendThem)
     for (int p = 0; p < 8; ++p) EXPECT_FALSE(HasPlayerLeft(p));
     EXPECT_EQ(g_dpidHost, kFirstId);
     EXPECT_TRUE(g_bNetworkPlay);
-    // Other types are not these handlers'.
+    // Other types are not these handlers' (44 is the lock step's).
     EXPECT_FALSE(Handle(Message(CMD_SET_SLICE_LENGTH, 20, kFirstId, 300)));
+    EXPECT_FALSE(Handle(Message(CMD_NEW_HOST, kNewHostSize, kFirstId, 1)));
 }
 
 TEST_F(HostChange, APlayerTurnedComputerLeavesOneHumanWithoutNetwork)
