@@ -170,8 +170,11 @@ void SendGameMessageToNetwork(const CGameMessage* pMessage, DPID to)
     if (TravelsInChunks(pMessage->nType, uint32_t(cbMessage))) {
         SendChunkedMessage(
             [&](const uint8_t* pBytes, uint32_t cbBytes) {
+                // Every chunk carries its sender, as the receiver's reader asks of any message.
+                std::vector<uint8_t> chunk(pBytes, pBytes + cbBytes);
+                if (chunk.size() >= kGameMessageHeaderSize) std::memcpy(chunk.data() + 8, &dpidLocal, 4);
                 g_LocalDPlay.SendPlayMessage(DPID(dpidLocal), to,
-                                             DPSEND_GUARANTEED | DPSEND_ASYNC | DPSEND_NOSENDCOMPLETEMSG, pBytes,
+                                             DPSEND_GUARANTEED | DPSEND_ASYNC | DPSEND_NOSENDCOMPLETEMSG, chunk.data(),
                                              cbBytes, 0, 0, nullptr, nullptr);
             },
             stamped.data(), uint32_t(cbMessage), GetTickCount());

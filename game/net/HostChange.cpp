@@ -2,6 +2,7 @@
 
 #include "interface/InterfaceSeams.h"
 #include "match/GameMessage.h"
+#include "match/LocalDelivery.h"
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
 #include "match/Player.h"
@@ -28,6 +29,7 @@ constexpr int32_t kSliceLengthMessageSize = 20;
 std::array<bool, kMaxPlayers> s_abLeft{};
 // The match went on without network.
 bool s_bWentLocal = false;
+int32_t s_nHostChanges = 0;
 
 int HumanCount() { return std::clamp(g_nHumanPlayers, 0, int32_t(kMaxPlayers)); }
 
@@ -77,7 +79,11 @@ int CountRemainingHumans(int nExcept)
     return n;
 }
 
-void AnnounceHostLocally(int nPlayer) { OnReceivedNewHost(NewHostMessage(nPlayer, kNewHostQuitTime).Get()); }
+void AnnounceHostLocally(int nPlayer)
+{
+    ++s_nHostChanges;
+    OnReceivedNewHost(NewHostMessage(nPlayer, kNewHostQuitTime).Get());
+}
 
 void OnPlayerQuits(int32_t dpidLeaving)
 {
@@ -104,8 +110,16 @@ void OnPlayerQuits(int32_t dpidLeaving)
     if (bKnown && !s_abLeft[size_t(nLeaving)]) {
         s_abLeft[size_t(nLeaving)] = true;
         g_ChunkedGameMessages.ForgetSender(dpidLeaving);
-        // His objects go inside a slice, on every machine alike.
-        if (IsGameHost() || !g_bNetworkGame) SendPlayerLeaves(nLeaving);
+        // His objects go inside a slice, on every machine alike: the game host (or this machine
+        // alone) puts command 123 into the next slice's commands, sent by itself.
+        if (IsGameHost() || !g_bNetworkGame) {
+            alignas(CGameMessage) uint8_t ab[kPlayerLeavesSize] = {};
+            auto* pLeaves = reinterpret_cast<CGameMessage*>(ab);
+            pLeaves->Init(CMD_PLAYER_LEAVES, kPlayerLeavesSize);
+            pLeaves->nSender = g_dpidLocalPlayer;
+            WriteMessageI32(ab, 12, nLeaving);
+            AppendToPendingCommands(pLeaves, sizeof ab);
+        }
     }
     if (IDirectPlay4A* pPlay = g_LocalDPlay.GetDirectPlay()) pPlay->DestroyPlayer(DPID(dpidLeaving));
 }
@@ -131,6 +145,7 @@ void OnBecameSessionHost()
     const int32_t nTime = int32_t(std::max<uint32_t>(uint32_t(kNewHostQuitTime), std::min(dwLatency, 1u << 30) * 2));
     g_bMatchRunning = 0;
     const NewHostMessage announcement(g_nLocalPlayer, nTime);
+    ++s_nHostChanges;
     OnReceivedNewHost(announcement.Get());
     NetworkSend(announcement.Get(), 0);
 }
@@ -141,8 +156,10 @@ bool DoHostChangeMessage(const CGameMessage* pMessage)
     switch (pMessage->nType) {
     case CMD_GAME_OVER_NOTICE: {
         const int32_t dpidLeaving = ReadMessageI32(pMessage, 12);
-        // A player leaves for himself; the game host also drops one who never answered.
-        if (dpidLeaving != pMessage->nSender && pMessage->nSender != g_dpidHost)
+        // A player leaves for himself; the game host also drops one who never answered; this
+        // machine builds one for the session's notice that a player was deleted.
+        if (dpidLeaving != pMessage->nSender && pMessage->nSender != g_dpidHost &&
+            pMessage->nSender != g_dpidLocalPlayer)
             Drop(pMessage, "a quit notice about another player");
         else OnPlayerQuits(dpidLeaving);
         return true;
@@ -156,8 +173,11 @@ bool DoHostChangeMessage(const CGameMessage* pMessage)
 
 bool WasNetworkMatch() { return s_bWentLocal; }
 
+int32_t HostChangeCount() { return s_nHostChanges; }
+
 void ResetHostChangeState()
 {
     s_abLeft.fill(false);
     s_bWentLocal = false;
+    s_nHostChanges = 0;
 }

@@ -32,6 +32,10 @@ bool IsGameHost();
 // the multiplayer screens).
 bool WasNetworkMatch();
 
+// How many times a departure made another player game host in this match (each numbers the
+// slices from 0 again).
+int32_t HostChangeCount();
+
 // The player has left the match (set when his departure is handled; stays for the match).
 bool HasPlayerLeft(int nPlayer);
 

@@ -1,5 +1,6 @@
 // The lock step of a network match: start, election, slice release, reports and pings.
 #include "net/LockStep.h"
+#include "net/HostChange.h"
 #include "net/Resync.h"
 
 #include "interface/ResourceWindow.h"
@@ -58,7 +59,9 @@ int MatchPlayers() { return std::clamp(g_nHumanPlayers + g_nComputerPlayers, 0, 
 
 bool IsHumanPlayer(int p)
 {
-    return p >= 0 && p < MatchPlayers() && !g_aPlayers[p].m_bComputer && g_aPlayers[p].m_dpid != 0;
+    // A human who left the match is no longer waited for or asked.
+    return p >= 0 && p < MatchPlayers() && !g_aPlayers[p].m_bComputer && g_aPlayers[p].m_dpid != 0 &&
+           !HasPlayerLeft(p);
 }
 
 // A message of this machine: to one player, to every other player (DPID_ALLPLAYERS), or to

@@ -254,7 +254,7 @@ void OnReceivedChecksumRequest(const CGameMessage* pMessage)
 {
     if (!FromGameHost(pMessage)) return DropFromWrongSender(pMessage, "a checksum request not from the game host");
     g_ChunkedGameMessages.Clear();
-    TracePrint(1, "%d - Player %d sending checksums to host", g_nAISlice, int(g_nLocalPlayer));
+    g_BugTrace.Printf(kTraceCategory, "%d - Player %d sending checksums to host", g_nAISlice, int(g_nLocalPlayer));
     ShowResyncPicture(true);
     std::vector<uint8_t> bytes = BuildObjectChecksums();
     NetworkSend(reinterpret_cast<const CGameMessage*>(bytes.data()), g_dpidHost);
@@ -267,7 +267,7 @@ void OnReceivedObjectChecksums(const CGameMessage* pMessage)
     if (nPlayer < 0 || nPlayer >= HumanCount()) return;
     ObjectChecksumList table;
     if (!ReadObjectChecksums(pMessage, &table)) return DropFromWrongSender(pMessage, "a damaged checksum table");
-    TracePrint(1, "Received total checksums from player %d", nPlayer);
+    g_BugTrace.Printf(kTraceCategory, "Received total checksums from player %d", nPlayer);
     if (!ChecksumsReceived(nPlayer) && CompareObjectChecksums(&table, nPlayer))
         g_aPlayers[nPlayer].m_nConfirmedSlice = ReadMessageI32(pMessage, 16);
 }
@@ -312,7 +312,7 @@ bool CompareObjectChecksums(ObjectChecksumList* pTable, int nPlayer)
         }
         g_PeerChecksumList.clear();
     } else {
-        TracePrint(1, "Could not find any units that dont match checksums!!!");
+        g_BugTrace.Printf(kTraceCategory, "Could not find any units that dont match checksums!!!");
     }
     pTable->nSlice = 0;
     pTable->entries.clear();
@@ -366,7 +366,7 @@ void ApplyResyncData(const CGameMessage* pMessage)
                 ResetWorldForResync(g_nResyncCount == kResyncDecorationClearCount);
                 std::string why;
                 if (!ApplyResyncDump(file.data(), file.size(), g_nLocalPlayer, &why)) {
-                    TracePrint(1, "Caught an error in resyncing");
+                    g_BugTrace.Printf(kTraceCategory, "Caught an error in resyncing");
                     g_BugTrace.Printf(kTraceCategory, "%d - The resynchronisation data was refused: %s", g_nAISlice,
                                       why.c_str());
                 }
@@ -374,7 +374,7 @@ void ApplyResyncData(const CGameMessage* pMessage)
             }
         }
     } catch (...) {
-        TracePrint(1, "Caught an error in resyncing");
+        g_BugTrace.Printf(kTraceCategory, "Caught an error in resyncing");
     }
     RebuildObjectChain();
     if (g_bPlayingReplay) return;
@@ -388,12 +388,12 @@ void OnReceivedResyncOK(const CGameMessage* pMessage)
     const int nPlayer = ReadMessageI32(pMessage, 12);
     if (nPlayer < 0 || nPlayer >= HumanCount() || GetPlayerFromNetId(pMessage->nSender) != nPlayer)
         return DropFromWrongSender(pMessage, "a resynchronisation report about another player");
-    TracePrint(1, "%d - OnReceivedResyncOK() from player %d", g_nAISlice, nPlayer);
+    g_BugTrace.Printf(kTraceCategory, "%d - OnReceivedResyncOK() from player %d", g_nAISlice, nPlayer);
     ResyncDone(nPlayer) = 1;
     g_aPlayers[nPlayer].m_nConfirmedSlice = g_nNewestReportedFrame;
     for (int p = 0; p < HumanCount(); ++p)
         if (!g_aPlayers[p].m_bComputer && !IsResyncPlayerGone(p) && !ResyncDone(p)) return;
-    TracePrint(1, "%d - OnReceivedResyncOK() - all resynced", g_nAISlice);
+    g_BugTrace.Printf(kTraceCategory, "%d - OnReceivedResyncOK() - all resynced", g_nAISlice);
     for (int p = 0; p < HumanCount(); ++p) {
         ChecksumsReceived(p) = 0;
         g_aPlayers[p].m_nConfirmedSlice = g_nNewestReportedFrame;

@@ -121,10 +121,13 @@ TEST_F(HostChange, WhenTheHostLeavesEveryMachineChoosesTheLowestRemainingHuman)
     EXPECT_TRUE(HasPlayerLeft(0));
     EXPECT_EQ(CountRemainingHumans(-1), 2);
     EXPECT_TRUE(g_bNetworkPlay);
-    ASSERT_EQ(m_Session.Types(), (std::vector<int32_t>{CMD_SET_SLICE_LENGTH, CMD_PLAYER_LEAVES}));
+    ASSERT_EQ(m_Session.Types(), (std::vector<int32_t>{CMD_SET_SLICE_LENGTH}));
     // Without round trips yet the estimate is the shortest slice.
     EXPECT_EQ(ReadMessageI32(m_Session.sent[0].bytes.data(), 12), 300);
-    EXPECT_EQ(ReadMessageI32(m_Session.sent[1].bytes.data(), 12), 0);
+    ASSERT_EQ(g_PendingCommands.nCount, 1);
+    EXPECT_EQ(ReadMessageI32(g_PendingCommands.abMessages, 0), CMD_PLAYER_LEAVES);
+    EXPECT_EQ(ReadMessageI32(g_PendingCommands.abMessages, 8), kFirstId + 1);
+    EXPECT_EQ(ReadMessageI32(g_PendingCommands.abMessages, 12), 0);
 
     // Machine 2 makes the same choice and waits for the new host.
     m_Session.sent.clear();
@@ -135,6 +138,7 @@ TEST_F(HostChange, WhenTheHostLeavesEveryMachineChoosesTheLowestRemainingHuman)
     EXPECT_EQ(g_nAISlice, 0);
     EXPECT_EQ(g_aPlayers[2].m_nConfirmedSlice, 0);
     EXPECT_TRUE(m_Session.sent.empty());
+    EXPECT_EQ(g_PendingCommands.nCount, 0);
     // An announcement that reaches it afterwards is ignored: the host is known.
     g_nAISlice = 3;
     const std::vector<uint8_t> again = Message(CMD_NEW_HOST, kNewHostSize, kFirstId + 1, 2);

@@ -3,8 +3,7 @@
 // machine must run the same slices with the same world: the slice lines (each with the checksum
 // over every object) are the same on all of them. The matches run on the real clock; nothing
 // here asserts a time, and every wait has a generous limit.
-#include "ProgramRunner.h"
-#include "SessionLoopback.h"
+#include "SessionMatchRuns.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string MatchPath(const char* pszName) { return std::string(KV_NET_MATCHES_DIR) + "/" + pszName; }
 
 // The lines of a run that describe the world: its slice lines and what followed the last one.
 std::vector<std::string> SliceLines(const std::string& out)
@@ -39,27 +37,8 @@ std::vector<std::string> SliceLines(const std::string& out)
 std::vector<ProgramRun> PlayOverTheSession(const std::string& match, int nMachines, int nGameMs,
                                            const std::vector<std::string>& extra = {})
 {
-    const uint16_t port = FreeUdpPort();
-    std::vector<ProgramRun> runs(static_cast<size_t>(nMachines));
-    std::vector<std::thread> threads;
-    for (int nSeat = 0; nSeat < nMachines; ++nSeat) {
-        ProgramRunOptions options;
-        options.program = "matchrun";
-        options.virtualStepMs = 0;   // the real clock: the machines wait for each other
-        options.timeoutSeconds = 240;
-        options.env["KOLVANE_TRACE"] = "1";
-        options.args = {"--time=" + std::to_string(nGameMs)};
-        options.args.insert(options.args.end(), extra.begin(), extra.end());
-        if (nSeat == 0) options.args.push_back("--net-host=" + std::to_string(port));
-        else options.args.insert(options.args.end(), {"--net-join=127.0.0.1:" + std::to_string(port),
-                                                      "--seat=" + std::to_string(nSeat)});
-        options.args.push_back(match);
-        threads.emplace_back([&runs, nSeat, options] { runs[size_t(nSeat)] = RunProgram(options); });
-        // The host's session is there before the others look for it (they would wait for it too).
-        if (nSeat == 0) std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
-    for (std::thread& t : threads) t.join();
-    return runs;
+    return PlaySessionMatch(match, std::vector<int>(size_t(nMachines), nGameMs),
+                            std::vector<std::vector<std::string>>(size_t(nMachines), extra));
 }
 
 void ExpectOneWorld(const std::vector<ProgramRun>& runs, int32_t nLeastSlices)
@@ -97,7 +76,7 @@ std::pair<double, double> DistanceFrom(const std::string& out, int nObject, doub
 
 TEST(NetworkMatch, TwoMachinesPlayOneMatchInLockStep)
 {
-    const std::vector<ProgramRun> runs = PlayOverTheSession(MatchPath("fight-two.match"), 2, 9000, {"--checksums"});
+    const std::vector<ProgramRun> runs = PlayOverTheSession(NetMatchPath("fight-two.match"), 2, 9000, {"--checksums"});
     ExpectOneWorld(runs, 30);
     // The guest's order, sent from its own machine through the host's frame bundles, ran on
     // both: seat 1's first unit drives towards the point it was sent to.
@@ -114,7 +93,7 @@ TEST(NetworkMatch, TwoMachinesPlayOneMatchInLockStep)
 
 TEST(NetworkMatch, ThreeMachinesAndAComputerPlayerAgreeEverySlice)
 {
-    const std::vector<ProgramRun> runs = PlayOverTheSession(MatchPath("fight-three.match"), 3, 9000);
+    const std::vector<ProgramRun> runs = PlayOverTheSession(NetMatchPath("fight-three.match"), 3, 9000);
     ExpectOneWorld(runs, 30);
     EXPECT_FALSE(HasLine(runs[0].err, "SYNC ERROR"));
 }
