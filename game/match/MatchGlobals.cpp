@@ -1,3 +1,5 @@
+#include "net/HostChange.h"
+#include "net/Resync.h"
 #include "MatchGlobals.h"
 #include "input/CameraHandles.h"
 #include "input/InputSeams.h"
@@ -141,4 +143,7 @@ void ResetAllGlobals()
     ResetComputerPlayerDraws();
     // The cameras' height field covered the last landscape.
     ClearHeightField();
+    // The network match's resynchronisation and the players who left it.
+    ResetResyncState();
+    ResetHostChangeState();
 }

@@ -7,6 +7,7 @@
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
 #include "net/ChunkedMessages.h"
+#include "net/HostChange.h"
 #include "net/LockStep.h"
 #include "net/NetDPlay.h"
 #include "net/NetSeams.h"
@@ -170,8 +171,11 @@ void SendGameMessageToNetwork(const CGameMessage* pMessage, DPID to)
     if (TravelsInChunks(pMessage->nType, uint32_t(cbMessage))) {
         SendChunkedMessage(
             [&](const uint8_t* pBytes, uint32_t cbBytes) {
+                // Every chunk carries its sender, as the receiver's reader asks of any message.
+                std::vector<uint8_t> chunk(pBytes, pBytes + cbBytes);
+                if (chunk.size() >= kGameMessageHeaderSize) std::memcpy(chunk.data() + 8, &dpidLocal, 4);
                 g_LocalDPlay.SendPlayMessage(DPID(dpidLocal), to,
-                                             DPSEND_GUARANTEED | DPSEND_ASYNC | DPSEND_NOSENDCOMPLETEMSG, pBytes,
+                                             DPSEND_GUARANTEED | DPSEND_ASYNC | DPSEND_NOSENDCOMPLETEMSG, chunk.data(),
                                              cbBytes, 0, 0, nullptr, nullptr);
             },
             stamped.data(), uint32_t(cbMessage), GetTickCount());
@@ -313,7 +317,7 @@ void DoSystemMessage(const uint8_t* pMessage, size_t cbReceived)
     const DWORD dwType = ReadU32(pMessage);
     switch (dwType) {
     case DPSYS_HOST:
-        g_BugTrace.Printf(kTraceCategory, "This player (ie. Us) is now the SessionHost!   multi=%d", g_bNetworkPlay);
+        OnBecameSessionHost();
         break;
     case DPSYS_DESTROYPLAYERORGROUP: {
         if (cbReceived < sizeof(DPMSG_DESTROYPLAYERORGROUP)) return;

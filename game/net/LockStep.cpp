@@ -1,5 +1,7 @@
 // The lock step of a network match: start, election, slice release, reports and pings.
 #include "net/LockStep.h"
+#include "net/HostChange.h"
+#include "net/Resync.h"
 
 #include "interface/ResourceWindow.h"
 #include "match/Eliminations.h"
@@ -57,7 +59,9 @@ int MatchPlayers() { return std::clamp(g_nHumanPlayers + g_nComputerPlayers, 0, 
 
 bool IsHumanPlayer(int p)
 {
-    return p >= 0 && p < MatchPlayers() && !g_aPlayers[p].m_bComputer && g_aPlayers[p].m_dpid != 0;
+    // A human who left the match is no longer waited for or asked.
+    return p >= 0 && p < MatchPlayers() && !g_aPlayers[p].m_bComputer && g_aPlayers[p].m_dpid != 0 &&
+           !HasPlayerLeft(p);
 }
 
 // A message of this machine: to one player, to every other player (DPID_ALLPLAYERS), or to
@@ -430,6 +434,7 @@ void OnReceivedFrameTick(int32_t nFrame)
         if (local.m_nConfirmedSlice == nFrame - 1 && nFrame <= g_nAISlice) local.m_nConfirmedSlice = nFrame;
     }
     g_ChunkedGameMessages.Clear();
+    ShowResyncPicture(false);
 }
 
 void OnReceivedFrameChecksum(const CGameMessage* pMessage)
@@ -489,6 +494,8 @@ void ReportSliceToHost(int32_t nSlice, uint32_t dwChecksum)
 bool HostCheckSliceNow()
 {
     if (!g_bIsHost || !g_bMatchRunning) return false;
+    // A resynchronisation holds the slices until every player has applied its dump.
+    if (HostResyncStep()) return true;
     for (int p = 0; p < MatchPlayers(); ++p) {
         if (!IsHumanPlayer(p)) continue;
         CPlayer& player = g_aPlayers[p];
@@ -511,7 +518,7 @@ bool HostCheckSliceNow()
                 OnChecksumMismatch(p, uint32_t(g_aPlayers[p].m_nReportedChecksum), dwOwn);
         }
     }
-    CloseFrameBundle();
+    if (!g_bResyncing) CloseFrameBundle();
     return true;
 }
 
@@ -574,6 +581,7 @@ void OnChecksumMismatch(int nPlayer, uint32_t dwReported, uint32_t dwOwn)
     ++s_nMismatches;
     g_BugTrace.Printf(kTraceCategory, "%d - SYNC ERROR: player %d reported checksum %08x, the host has %08x", g_nAISlice - 1,
                       nPlayer, dwReported, dwOwn);
+    CheckFrameChecksum(dwReported);
 }
 
 int ChecksumMismatchCount() { return s_nMismatches; }

@@ -1,8 +1,10 @@
 #include "NetSeams.h"
 
 #include "GameTransport.h"
+#include "HostChange.h"
 #include "LockStep.h"
 #include "NetDPlay.h"
+#include "Resync.h"
 #include "Sessions.h"
 #include "match/GameMessage.h"
 #include "match/MatchGlobals.h"
@@ -73,7 +75,9 @@ int CountRemainingPlayers(int32_t dpidExcept)
     return s_pNetworkStandIn ? s_pNetworkStandIn->CountRemainingPlayers(dpidExcept) : 0;
 }
 
-bool HasElectedHost() { return g_bNetworkGame && g_bHostElected; }
+// A network match elected its host; one that went on without network when a single human was
+// left still counts (its end returns to the multiplayer screens).
+bool HasElectedHost() { return (g_bNetworkGame && g_bHostElected) || WasNetworkMatch(); }
 
 const uint8_t* ReceivedFrameBundle(size_t* pcbBundle)
 {
@@ -121,10 +125,10 @@ void DoSessionMessage(const CGameMessage* pMessage)
     // Only a network match over the session has session messages to handle (a stand-in plays
     // its loopback without them; a replay holds commands only).
     if (s_pNetworkStandIn || !g_bNetworkGame) return;
-    if (pMessage && pMessage->nSize >= int32_t(kGameMessageHeaderSize)) DoLockStepMessage(pMessage, size_t(pMessage->nSize));
+    if (!pMessage || pMessage->nSize < int32_t(kGameMessageHeaderSize)) return;
+    if (DoResyncMessage(pMessage) || DoHostChangeMessage(pMessage)) return;
+    DoLockStepMessage(pMessage, size_t(pMessage->nSize));
 }
-
-void OnReceivedResyncData(const CGameMessage*) {}
 
 bool RunNetworkStart(StartGameMessage* pMessage)
 {

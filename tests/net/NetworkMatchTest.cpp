@@ -3,8 +3,7 @@
 // machine must run the same slices with the same world: the slice lines (each with the checksum
 // over every object) are the same on all of them. The matches run on the real clock; nothing
 // here asserts a time, and every wait has a generous limit.
-#include "ProgramRunner.h"
-#include "SessionLoopback.h"
+#include "SessionMatchRuns.h"
 #include "match/MatchStart.h"
 #include "net/NetDPlay.h"
 #include "net/Sessions.h"
@@ -28,7 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string MatchPath(const char* pszName) { return std::string(KV_NET_MATCHES_DIR) + "/" + pszName; }
 
 // The lines of a run that describe the world: its slice lines and what followed the last one.
 std::vector<std::string> SliceLines(const std::string& out)
@@ -49,28 +47,9 @@ std::vector<ProgramRun> PlayOverTheSession(const std::string& match, int nMachin
                                            const std::function<void(uint16_t)>& afterHost = {},
                                            uint16_t port = FreeUdpPort())
 {
-    std::vector<ProgramRun> runs(static_cast<size_t>(nMachines));
-    std::vector<std::thread> threads;
-    for (int nSeat = 0; nSeat < nMachines; ++nSeat) {
-        ProgramRunOptions options;
-        options.program = "matchrun";
-        options.virtualStepMs = 0;   // the real clock: the machines wait for each other
-        options.timeoutSeconds = 240;
-        options.env["KOLVANE_TRACE"] = "1";
-        options.args = {"--time=" + std::to_string(nGameMs)};
-        options.args.insert(options.args.end(), extra.begin(), extra.end());
-        if (nSeat == 0) options.args.insert(options.args.end(), hostExtra.begin(), hostExtra.end());
-        if (nSeat == 0) options.args.push_back("--net-host=" + std::to_string(port));
-        else options.args.insert(options.args.end(), {"--net-join=127.0.0.1:" + std::to_string(port),
-                                                      "--seat=" + std::to_string(nSeat)});
-        options.args.push_back(match);
-        threads.emplace_back([&runs, nSeat, options] { runs[size_t(nSeat)] = RunProgram(options); });
-        // The host's session is there before the others look for it (they would wait for it too).
-        if (nSeat == 0) std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        if (nSeat == 0 && afterHost) afterHost(port);
-    }
-    for (std::thread& t : threads) t.join();
-    return runs;
+    std::vector<std::vector<std::string>> words(size_t(nMachines), extra);
+    words[0].insert(words[0].end(), hostExtra.begin(), hostExtra.end());
+    return PlaySessionMatch(match, std::vector<int>(size_t(nMachines), nGameMs), words, afterHost, port);
 }
 
 void ExpectOneWorld(const std::vector<ProgramRun>& runs, int32_t nLeastSlices)
@@ -123,7 +102,7 @@ TEST(NetworkMatch, TwoMachinesPlayOneMatchInLockStep)
     fs::create_directories(folder);
     const std::string replay = (folder / "net.rpl").string();
     const std::vector<ProgramRun> runs =
-        PlayOverTheSession(MatchPath("fight-two.match"), 2, 9000, {"--checksums"}, {"--record=" + replay});
+        PlayOverTheSession(NetMatchPath("fight-two.match"), 2, 9000, {"--checksums"}, {"--record=" + replay});
     ExpectOneWorld(runs, 30);
     // The guest's order, sent from its own machine through the host's frame bundles, ran on
     // both: seat 1's first unit drives towards the point it was sent to.
@@ -140,7 +119,7 @@ TEST(NetworkMatch, TwoMachinesPlayOneMatchInLockStep)
     }
     // The host's recording plays back on one machine with every slice's world of the match.
     const ProgramRun playback =
-        RunMatchRunner({"--play=" + replay, "--against=" + (folder / "net.log").string(), MatchPath("fight-two.match")});
+        RunMatchRunner({"--play=" + replay, "--against=" + (folder / "net.log").string(), NetMatchPath("fight-two.match")});
     EXPECT_EQ(playback.status, 0) << playback.err;
     std::error_code ec;
     fs::remove_all(folder, ec);
@@ -148,7 +127,7 @@ TEST(NetworkMatch, TwoMachinesPlayOneMatchInLockStep)
 
 TEST(NetworkMatch, EightPlayersOverThreeMachinesAgreeEverySlice)
 {
-    const std::vector<ProgramRun> runs = PlayOverTheSession(MatchPath("eight-players.match"), 3, 9000);
+    const std::vector<ProgramRun> runs = PlayOverTheSession(NetMatchPath("eight-players.match"), 3, 9000);
     ExpectOneWorld(runs, 30);
     EXPECT_FALSE(HasLine(runs[0].err, "SYNC ERROR"));
 }
@@ -163,7 +142,7 @@ TEST(NetworkMatch, AnIntruderInTheSessionIsNotHeard)
     std::thread sender;
     DPID dpidIntruder = 0;
     const std::vector<ProgramRun> runs = PlayOverTheSession(
-        MatchPath("fight-two.match"), 2, 6000, {}, {}, [&](uint16_t port) {
+        NetMatchPath("fight-two.match"), 2, 6000, {}, {}, [&](uint16_t port) {
             CNetConnectionSettings settings;
             settings.m_nKind = NETKIND_TCPIP;
             settings.m_strHostAddress = "127.0.0.1";

@@ -17,6 +17,7 @@
 #include "landscape/TerrainCamera.h"
 #include "match/Eliminations.h"
 #include "match/GameOver.h"
+#include "net/HostChange.h"
 #include "match/GameMessage.h"
 #include "match/GameRand.h"
 #include "match/GameRules.h"
@@ -97,6 +98,8 @@ struct Run {
     std::deque<std::vector<uint8_t>> transport;   // messages for the next slices, stamped
     CommandBundle frame;
     CMatchReport* pReport = nullptr; // the match report, when asked for
+    bool bDiverged = false;          // --diverge has changed its object
+    int32_t nHostChanges = 0;        // new game hosts after a departure, each from slice 0
 };
 Run* s_pRun = nullptr;
 
@@ -489,6 +492,18 @@ void RecordSlice()
     r.pResult->slices.push_back(std::move(rec));
     ++r.nRecordedSlices;
     SaveIfAsked(nSlice);
+    // The test tool's difference: this machine's world alone changes, as a fault would change it.
+    if (nSlice == r.pOptions->nDivergeSlice && !r.bDiverged) {
+        r.bDiverged = true;
+        if (CGameObject* pObject = g_apObjects[r.pOptions->nDivergeObject]) pObject->ScaleHitPoints(0.5f);
+        std::fprintf(stderr, "matchrun: object %u changed on this machine after slice %d\n",
+                     unsigned(r.pOptions->nDivergeObject), nSlice);
+    }
+    if (nSlice == r.pOptions->nVanishSlice && r.bSession) {
+        std::fprintf(stderr, "matchrun: this machine vanishes after slice %d\n", nSlice);
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
     if (r.pOptions->afterSlice) {
         const std::function<void()> drawFrame = [&r] {
             r.bDrawAll = true;
@@ -579,6 +594,11 @@ int CRunDriver::RunSimulation()
     // A replay's end comes in the slice after its last: that slice runs no objects, and the
     // recording never had it.
     const int32_t nSlices = r.bPlayback && IsReplayPlaybackOver() ? std::min(g_nAISlice, g_nReplaySlices) : g_nAISlice;
+    // A new game host numbers the slices from 0 again: the slice lines follow (with the game time).
+    if (r.bSession && HostChangeCount() != r.nHostChanges) {
+        r.nHostChanges = HostChangeCount();
+        r.nRecordedSlices = 0;
+    }
     // A machine of a network match waits for the host's release in real time: between its
     // slices it gives the processor to the other machines on this one.
     if (r.bSession && r.nRecordedSlices >= nSlices) Sleep(1);
@@ -803,7 +823,8 @@ void LingerAfterSession()
         WaitPumping(
             [&] {
                 for (int p = 0; p < g_nHumanPlayers && p < kMaxPlayers; ++p)
-                    if (p != g_nLocalPlayer && !g_aPlayers[p].m_bGone && g_aPlayers[p].m_nConfirmedSlice < nLast)
+                    if (p != g_nLocalPlayer && !g_aPlayers[p].m_bGone && !HasPlayerLeft(p) &&
+                        g_aPlayers[p].m_nConfirmedSlice < nLast)
                         return false;
                 return true;
             },
@@ -1219,7 +1240,7 @@ bool IsRunnerOption(const std::string& word)
     static const char* const kNames[] = {"--time", "--seed", "--checksums", "--screenshots", "--screenshot-folder",
                                          "--division", "--twice", "--game", "--keep", "--log", "--against",
                                          "--record", "--play", "--save-at", "--load", "--surrender",
-                                         "--plans", "--report", "--net-host", "--net-join", "--seat"};
+                                         "--plans", "--report", "--net-host", "--net-join", "--seat", "--diverge", "--vanish"};
     const std::string name = word.substr(0, word.find('='));
     return std::any_of(std::begin(kNames), std::end(kNames), [&](const char* psz) { return name == psz; });
 }
@@ -1307,6 +1328,19 @@ bool ReadRunnerOptions(const std::vector<std::string>& words, RunnerOptions* pOp
             pOptions->strNetJoinHost = value.substr(0, nColon);
             if (!number(value.substr(nColon + 1), 1, 65535, &n)) return false;
             pOptions->nNetJoinPort = uint16_t(n);
+        } else if (name == "--diverge") {
+            const size_t nColon = value.find(':');
+            int64_t nObject = 0;
+            if (nColon == std::string::npos || !number(value.substr(0, nColon), 0, INT32_MAX - 1, &n) ||
+                !number(value.substr(nColon + 1), 0, 8191, &nObject)) {
+                *pError = word + ": SLICE:OBJECT";
+                return false;
+            }
+            pOptions->nDivergeSlice = int32_t(n);
+            pOptions->nDivergeObject = uint16_t(nObject);
+        } else if (name == "--vanish") {
+            if (!number(value, 0, INT32_MAX - 1, &n)) return false;
+            pOptions->nVanishSlice = int32_t(n);
         } else if (name == "--seat") {
             if (!number(value, 0, 7, &n)) return false;
             pOptions->nSeat = int(n);

@@ -38,6 +38,13 @@ struct RunnerOptions {
     std::string strNetJoinHost;
     uint16_t nNetJoinPort = 0;
     int nSeat = -1;
+    // A test tool: after this slice (the first of that number) this machine alone halves the
+    // hit points of this object, a difference no command carries (-1: none).
+    int32_t nDivergeSlice = -1;
+    uint16_t nDivergeObject = 0;
+    // A test tool: after this slice the process ends at once, saying nothing to the session,
+    // as a machine that is killed or loses its network (-1: never).
+    int32_t nVanishSlice = -1;
     bool IsSessionRun() const { return nNetHostPort != 0 || !strNetJoinHost.empty(); }
     // Benchmarks: called after each slice is recorded, with a function that draws the program's
     // frame of the match as its main loop draws it, and returns once its picture is there.

@@ -3,7 +3,7 @@
 //            [--screenshot-folder=DIR] [--division=N] [--twice] [--game=DIR] [--keep] [--log=FILE]
 //            [--against=LOG] [--record=REPLAY | --play=REPLAY] [--save-at=SLICE[,SLICE...]] [--load=FILE]
 //            [--surrender=yes|no] [--plans] [--report[=FILE]]
-//            [--net-host=PORT | --net-join=HOST:PORT --seat=N] MATCHFILE
+//            [--net-host=PORT | --net-join=HOST:PORT --seat=N] [--diverge=SLICE:OBJECT] [--vanish=SLICE] MATCHFILE
 #include "MatchRun.h"
 
 #include "win/platform.h"
@@ -28,13 +28,16 @@ const char* const kUsage =
     "                [--screenshot-folder=DIR] [--division=N] [--twice] [--game=DIR] [--keep] [--log=FILE]\n"
     "                [--against=LOG] [--record=REPLAY | --play=REPLAY] [--save-at=SLICE[,SLICE...]] [--load=FILE]\n"
     "                [--surrender=yes|no] [--plans] [--report[=FILE]]\n"
-    "                [--net-host=PORT | --net-join=HOST:PORT --seat=N] MATCHFILE\n"
+    "                [--net-host=PORT | --net-join=HOST:PORT --seat=N] [--diverge=SLICE:OBJECT] [--vanish=SLICE] MATCHFILE\n"
     "       (with --play the match file may be left out)\n"
     "       --report=FILE writes the match report (every game minute and at the end, per player) into FILE\n"
     "       and a CSV of it beside FILE with the extension .csv; --report alone prints the text after the\n"
     "       slice lines and writes no CSV\n"
     "       --net-host=PORT plays seat 0 of a network match and hosts its session on PORT; every other\n"
-    "       human seat is a process of its own with --net-join=HOST:PORT --seat=N\n";
+    "       human seat is a process of its own with --net-join=HOST:PORT --seat=N\n"
+    "       --diverge=SLICE:OBJECT (a test tool) halves the object's hit points on this machine alone after\n"
+    "       the slice, a difference the resynchronisation of a network match repairs; --vanish=SLICE (a test\n"
+    "       tool) ends a machine of a network match after the slice without a word to the others\n";
 
 } // namespace
 

@@ -290,6 +290,14 @@ std::vector<Picture> MakeMatchInterfacePictures()
     out.push_back({"optsnd.bmp", ToggleButton(28, 28, Marked(AMBER, "SN"))});
     out.push_back({"optscr.bmp", ToggleButton(28, 28, Marked(BLUE, "SC"))});
     out.push_back({"optcam.bmp", ToggleButton(28, 28, Marked(RED, "CM"))});
+    // The corner picture of a network match's resynchronisation, 32 x 32: two arrows round a
+    // circle.
+    Canvas resync(32, 32, FACE_DARK);
+    resync.Disc(16.0f, 16.0f, 11.0f, AMBER);
+    resync.Disc(16.0f, 16.0f, 7.0f, FACE_DARK);
+    resync.Polygon({{16.0f, 1.0f}, {23.0f, 5.0f}, {16.0f, 9.0f}}, AMBER);
+    resync.Polygon({{16.0f, 31.0f}, {9.0f, 27.0f}, {16.0f, 23.0f}}, AMBER);
+    out.push_back({"resync.bmp", resync});
     return out;
 }
 
