@@ -113,6 +113,20 @@ void MakeUnitIconImages()
     }
 }
 
+void SetRenderedUnitPictures(int nSpecIndex, std::unique_ptr<CSurface> pButton, std::unique_ptr<CSurface> pPicture)
+{
+    if (nSpecIndex < 0 || size_t(nSpecIndex) >= s_ButtonImages.size()) {
+        if (pButton) pButton->Release();
+        if (pPicture) pPicture->Release();
+        return;
+    }
+    for (auto pair : {std::make_pair(&s_ButtonImages, &pButton), std::make_pair(&s_IconPictures, &pPicture)}) {
+        std::unique_ptr<CSurface>& slot = (*pair.first)[size_t(nSpecIndex)];
+        if (slot) slot->Release();
+        slot = std::move(*pair.second);
+    }
+}
+
 void FreeUnitIconCaches()
 {
     FreeSurfaces(s_ButtonImages);

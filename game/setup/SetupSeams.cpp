@@ -6,7 +6,8 @@
 #include "LandscapeSelect.h"
 #include "PlayerSetup.h"
 
-#include "interface/UnitIconImages.h"
+#include "UnitIconRenderer.h"
+
 #include "match/GameSetup.h"
 
 void RunGameTypeScreen() { RunGameTypeMenu(&g_GameSetup.m_Settings); }
@@ -15,7 +16,7 @@ void RunLandscapeSelectScreen() { RunLandscapeSelectScreen(&g_GameSetup); }
 
 // Asked by the match session and its slices.
 
-void RenderUnitIcons() { MakeUnitIconImages(); }
+void RenderUnitIcons() { RenderLevelUnitIcons(); }
 
 void UnitIconSlice() {}
 
