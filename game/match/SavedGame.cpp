@@ -316,23 +316,6 @@ void AbandonRestoredMatch()
     ClearMatchStartedFlag();
 }
 
-bool WriteFileAtomically(const std::string& strPath, const std::vector<uint8_t>& bytes, std::string* pstrError)
-{
-    const std::string strTemp = strPath + ".new";
-    HANDLE hFile = CreateFileA(strTemp.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE) return Refuse(pstrError, "\"" + strTemp + "\" cannot be created");
-    DWORD cbWritten = 0;
-    const bool bWritten = WriteFile(hFile, bytes.data(), DWORD(bytes.size()), &cbWritten, nullptr) &&
-                          cbWritten == bytes.size();
-    CloseHandle(hFile);
-    if (!bWritten || !MoveFileExA(strTemp.c_str(), strPath.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        DeleteFileA(strTemp.c_str());
-        return Refuse(pstrError, "\"" + strPath + "\" cannot be written");
-    }
-    return true;
-}
-
 bool ReadWholeFile(HANDLE hFile, std::vector<uint8_t>* pBytes)
 {
     pBytes->clear();
@@ -364,6 +347,23 @@ bool CheckedBody(const uint8_t* pData, size_t cbData, size_t* pcbBody, std::stri
 }
 
 } // namespace
+
+bool WriteFileAtomically(const std::string& strPath, const std::vector<uint8_t>& bytes, std::string* pstrError)
+{
+    const std::string strTemp = strPath + ".new";
+    HANDLE hFile = CreateFileA(strTemp.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE) return Refuse(pstrError, "\"" + strTemp + "\" cannot be created");
+    DWORD cbWritten = 0;
+    const bool bWritten = WriteFile(hFile, bytes.data(), DWORD(bytes.size()), &cbWritten, nullptr) &&
+                          cbWritten == bytes.size();
+    CloseHandle(hFile);
+    if (!bWritten || !MoveFileExA(strTemp.c_str(), strPath.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        DeleteFileA(strTemp.c_str());
+        return Refuse(pstrError, "\"" + strPath + "\" cannot be written");
+    }
+    return true;
+}
 
 uint32_t SavedGameCrc(const uint8_t* pData, size_t cbData)
 {

@@ -59,6 +59,10 @@ constexpr size_t kMaxSavedGameBytes = 256u << 20;
 // not a plain name (empty, a separator, a colon or "..").
 bool MakeSavedGamePath(const char* pszName, std::string* pstrPath);
 
+// Writes the bytes to the path through a temporary file ("<path>.new") that then replaces it,
+// so that a failed write leaves the old file as it was. False, with the reason, otherwise.
+bool WriteFileAtomically(const std::string& strPath, const std::vector<uint8_t>& bytes, std::string* pstrError);
+
 // Opens a saved game: GENERIC_READ opens an existing file for shared reading; any other
 // access creates or truncates it for shared writing. The invalid handle value on failure
 // (also for a name that is not a plain name).

@@ -22,6 +22,10 @@ void UnitIconSlice() {}
 
 // Asked by the game commands and the economy.
 
+void HandDesignToIconQueue(const DesignSheet&, int, bool) {}
+void AttachQueuedDesignPictures(int) {}
+void DropQueuedDesignPictures() {}
+
 // Asked by the game objects and movement.
 
 // Asked by the unit kinds, the landscape and the cameras.

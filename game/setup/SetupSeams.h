@@ -30,6 +30,18 @@ InterfaceWindow* CreateDesignerWindow();
 
 // Asked by the game commands and the economy.
 
+// The pictures of the designs this machine sends as command 16 (the designer's and the
+// favourites): each sent design hands its icon and button to a queue, in send order, with
+// HandDesignToIconQueue (nFavourite: its index in the favourite table, -1 for the designer's;
+// bButton: whether it gets a production button). When command 16 adds a kind of the local
+// player, the head of the queue goes to that unit record index; when it refuses one, the
+// head is dropped. Nothing is queued or attached during replay playback. Without the icon
+// renderer all three do nothing.
+struct DesignSheet;
+void HandDesignToIconQueue(const DesignSheet& sheet, int nFavourite, bool bButton);
+void AttachQueuedDesignPictures(int nSpecIndex);
+void DropQueuedDesignPictures();
+
 // Asked by the game objects and movement.
 
 // Asked by the unit kinds, the landscape and the cameras.
