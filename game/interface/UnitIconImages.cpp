@@ -3,6 +3,8 @@
 #include "interface/IconDisplay.h"
 #include "match/MatchGlobals.h"
 #include "objects/UnitRecord.h"
+#include "setup/DesignPictureQueue.h"
+#include "setup/UnitIconRenderer.h"
 
 #include "surface.h"
 
@@ -115,10 +117,15 @@ void MakeUnitIconImages()
 
 void SetRenderedUnitPictures(int nSpecIndex, std::unique_ptr<CSurface> pButton, std::unique_ptr<CSurface> pPicture)
 {
-    if (nSpecIndex < 0 || size_t(nSpecIndex) >= s_ButtonImages.size()) {
+    if (nSpecIndex < 0 || nSpecIndex >= kMaxUnitSpecs) {
         if (pButton) pButton->Release();
         if (pPicture) pPicture->Release();
         return;
+    }
+    // A kind added in the match (a design) lies past the kinds of the level load.
+    if (size_t(nSpecIndex) >= s_ButtonImages.size()) {
+        s_ButtonImages.resize(size_t(nSpecIndex) + 1);
+        s_IconPictures.resize(size_t(nSpecIndex) + 1);
     }
     for (auto pair : {std::make_pair(&s_ButtonImages, &pButton), std::make_pair(&s_IconPictures, &pPicture)}) {
         std::unique_ptr<CSurface>& slot = (*pair.first)[size_t(nSpecIndex)];
@@ -129,6 +136,9 @@ void SetRenderedUnitPictures(int nSpecIndex, std::unique_ptr<CSurface> pButton, 
 
 void FreeUnitIconCaches()
 {
+    // The designs' pictures waiting for their kinds, and the favourites brought in, go too.
+    ClearDesignPictureQueue();
+    FreeFavouriteDesigns();
     FreeSurfaces(s_ButtonImages);
     FreeSurfaces(s_IconPictures);
 }

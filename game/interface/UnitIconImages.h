@@ -34,10 +34,12 @@ IDirect3DTexture2* GetKindIconTexture(int nKind);
 void MakeUnitIconImages();
 
 // Puts the pictures rendered from a kind's own model in place of its stand-in pictures (the
-// cache takes both surfaces; an index outside the cache frees them).
+// cache takes both surfaces, and grows for a kind added in the match; an index outside the
+// unit table frees them).
 void SetRenderedUnitPictures(int nSpecIndex, std::unique_ptr<CSurface> pButton, std::unique_ptr<CSurface> pPicture);
 
-// Frees both image caches (button images and icon pictures); their counts go to 0.
+// Frees both image caches (button images and icon pictures); their counts go to 0. The
+// designs' pictures waiting for their kinds and the favourites brought in go with them.
 void FreeUnitIconCaches();
 int UnitButtonImageCount();
 int UnitIconPictureCount();

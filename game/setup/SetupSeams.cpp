@@ -22,9 +22,8 @@ void UnitIconSlice() {}
 
 // Asked by the game commands and the economy.
 
-void HandDesignToIconQueue(const DesignSheet&, int, bool) {}
-void AttachQueuedDesignPictures(int) {}
-void DropQueuedDesignPictures() {}
+// HandDesignToIconQueue, AttachQueuedDesignPictures and DropQueuedDesignPictures live with
+// the queue of the designs' pictures (DesignPictureQueue.cpp).
 
 // Asked by the game objects and movement.
 

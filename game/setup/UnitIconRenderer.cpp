@@ -1,9 +1,16 @@
 #include "setup/UnitIconRenderer.h"
 
+#include "setup/DesignPictureQueue.h"
+#include "setup/FolderSearch.h"
+#include "setup/UnitDesign.h"
+
 #include "gui/DDWindow.h"
 #include "interface/IconDisplay.h"
 #include "interface/UnitIconImages.h"
 #include "landscape/MainView.h"
+#include "gui/GuiSeams.h"
+#include "match/ComponentData.h"
+#include "match/GameRules.h"
 #include "match/InitialUnitsPanel.h"
 #include "match/MatchGlobals.h"
 #include "match/Player.h"
@@ -22,7 +29,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
+
+UnitDesign* g_pFavouriteDesigns = nullptr;
+int g_nFavouriteDesigns = 0;
+int g_nFavouriteKindBase = 0;
+int g_nFavouritesPending = 0;
+CSysMemSurface* g_aFavouriteButtonBitmaps = nullptr;
+int g_nFavouriteButtonBitmaps = 0;
+CSysMemSurface* g_aFavouriteIconSurfaces = nullptr;
+int g_nFavouriteIconSurfaces = 0;
 
 namespace {
 
@@ -130,7 +147,62 @@ std::unique_ptr<CSurface> MakeButton(CSurface& s, const RECT* pPlacement)
     return pImage;
 }
 
+void FreeSurfaceArray(CSysMemSurface*& pArray, int& nCount)
+{
+    for (int i = 0; i < nCount; ++i) pArray[i].Release();
+    delete[] pArray;
+    pArray = nullptr;
+    nCount = 0;
+}
+
+// Appends a copy of the surface to the array (grown by one).
+void AppendCopy(CSysMemSurface*& pArray, int& nCount, CSurface& source)
+{
+    pArray = GrowSurfaceArray(pArray, &nCount, 1);
+    CSysMemSurface& entry = pArray[nCount - 1];
+    const RECT whole = source.GetRect();
+    if (entry.Create(whole.right, whole.bottom)) entry.Blt(nullptr, source, nullptr, DDBLT_WAIT);
+}
+
 } // namespace
+
+void FreeFavouriteDesigns()
+{
+    delete[] g_pFavouriteDesigns;
+    g_pFavouriteDesigns = nullptr;
+    g_nFavouriteDesigns = 0;
+    g_nFavouritesPending = 0;
+    FreeSurfaceArray(g_aFavouriteButtonBitmaps, g_nFavouriteButtonBitmaps);
+    FreeSurfaceArray(g_aFavouriteIconSurfaces, g_nFavouriteIconSurfaces);
+}
+
+void UnitDesignToPreviewKind(const UnitDesign* pDesign, UnitSpec* pSpec, DesignRecord* pParts)
+{
+    if (!pDesign || !pSpec || !pParts || pDesign->nTypeCode == 0) return;
+    pSpec->nDesignKind = int16_t(pDesign->nKind);
+    pSpec->nTypeCode = pDesign->nTypeCode;
+    pSpec->nCategory = pDesign->nCategory;
+    pSpec->nWeaponCount = int16_t(pDesign->nWeaponCount);
+    if (pDesign->nKind == kDesignedUnitKind) {
+        const int nPlayer = int(g_nLocalPlayer);
+        const bool bPlayer = nPlayer >= 0 && nPlayer < kMaxPlayers;
+        pParts->nTypeCode = pDesign->nTypeCode;
+        pParts->pChassis = bPlayer && pDesign->nChassis >= 0 && pDesign->nChassis < kChassisRecords
+                               ? &g_aChassis[nPlayer][pDesign->nChassis]
+                               : nullptr;
+        const int nWeapons = std::clamp(int(pDesign->nWeaponCount), 0, std::min(kDesignSlots, kMaxSpecWeapons));
+        for (int i = 0; i < nWeapons; ++i) {
+            const DesignWeaponEntry& w = pDesign->aWeapons[i];
+            // The mount name is four bytes that need not end: at most three characters are taken.
+            std::snprintf(pParts->aszAttachNames[i], sizeof pParts->aszAttachNames[i], "%.*s",
+                          kDesignMountBytes - 1, w.szMount);
+            pParts->apWeapons[i] =
+                bPlayer && w.nWeapon >= 0 && w.nWeapon < kWeaponRecords ? &g_aWeapons[nPlayer][w.nWeapon] : nullptr;
+        }
+        pParts->nWeaponCount = uint16_t(nWeapons);
+        pSpec->pDesign = pParts;
+    }
+}
 
 int FindUnitKindIndex(int nTypeCode, int nPlayer)
 {
@@ -328,6 +400,84 @@ bool CUnitIconRenderer::RenderKind(const UnitSpec& spec)
     return bDone;
 }
 
+void CUnitIconRenderer::ReadFavourites()
+{
+    g_pFavouriteDesigns = new UnitDesign[kFavouriteTableSize];
+    g_nFavouriteDesigns = 0;
+    g_nFavouriteKindBase = g_anUnitSpecCount[g_nLocalPlayer];
+    const int nLimit = g_GameRules.GetUnitCustom();
+    const std::string strFolder = GetDesignFolder(true) + "\\";
+    for (const FoundFile& f : FindFiles(strFolder.c_str(), "*.unt")) {
+        if (f.bFolder) continue;
+        // The limit is kept as it always was: a limit of 5 reads up to 6 designs.
+        if (g_nFavouriteDesigns > nLimit || g_nFavouriteDesigns >= kFavouriteTableSize) break;
+        UnitDesign design;
+        std::string strError;
+        const DesignFileResult r = LoadUnitDesignFile(strFolder + f.name, &design, &strError);
+        if (r == DesignFileResult::NotFound) continue;
+        if (r == DesignFileResult::Refused) {
+            TracePrint(1, "The favourite design \"%s\" is skipped: %s", f.name.c_str(), strError.c_str());
+            continue;
+        }
+        // Empty weapon entries lose their mount names and their count.
+        int nUsed = 0;
+        for (int i = 0; i < design.nWeaponCount && i < kDesignSlots; ++i) {
+            if (design.aWeapons[i].nWeapon == kEmptyWeapon)
+                design.aWeapons[i].szMount[0] = '\0';
+            else
+                ++nUsed;
+        }
+        design.nWeaponCount = nUsed;
+        g_pFavouriteDesigns[g_nFavouriteDesigns++] = design;
+    }
+}
+
+void CUnitIconRenderer::RenderFavourite(const UnitDesign& design)
+{
+    UnitSpec spec;
+    DesignRecord parts;
+    UnitDesignToPreviewKind(&design, &spec, &parts);
+    C3DObject* pTree = BuildKindTree(int(g_nLocalPlayer), spec);
+    if (pTree) {
+        PoseAndRender(pTree);
+        RECT r;
+        FitAndRender(pTree, &r, design.nCategory == kDesignAir ? 30 : 15, design.nCategory == kDesignAir ? 210 : 200);
+        const int w = r.right - r.left, h = r.bottom - r.top;
+        CSurface s;
+        if (w > 0 && h > 0 && CaptureBackBuffer(s, r)) {
+            AppendCopy(g_aFavouriteIconSurfaces, g_nFavouriteIconSurfaces, s);
+            g_aFavouriteIconSurfaces[g_nFavouriteIconSurfaces - 1].Resize(kUnitIconPictureSize, kUnitIconPictureSize);
+            const RECT placement = PlacementOf(w, h, false);
+            std::unique_ptr<CSurface> pButton = MakeButton(s, &placement);
+            if (pButton) {
+                AppendCopy(g_aFavouriteButtonBitmaps, g_nFavouriteButtonBitmaps, *pButton);
+                pButton->Release();
+            } else {
+                g_aFavouriteButtonBitmaps = GrowSurfaceArray(g_aFavouriteButtonBitmaps, &g_nFavouriteButtonBitmaps, 1);
+            }
+        } else {
+            // Nothing drawn: empty entries keep the favourites' places in both arrays.
+            g_aFavouriteIconSurfaces = GrowSurfaceArray(g_aFavouriteIconSurfaces, &g_nFavouriteIconSurfaces, 1);
+            g_aFavouriteButtonBitmaps = GrowSurfaceArray(g_aFavouriteButtonBitmaps, &g_nFavouriteButtonBitmaps, 1);
+        }
+        s.Release();
+        RemoveTree(pTree);
+    } else {
+        g_aFavouriteIconSurfaces = GrowSurfaceArray(g_aFavouriteIconSurfaces, &g_nFavouriteIconSurfaces, 1);
+        g_aFavouriteButtonBitmaps = GrowSurfaceArray(g_aFavouriteButtonBitmaps, &g_nFavouriteButtonBitmaps, 1);
+    }
+    ++g_nFavouritesPending;
+    ResetUnitSpecPointers(&spec);
+    ResetDesignPartsPointers(&parts);
+}
+
+void CUnitIconRenderer::RenderFavourites()
+{
+    FreeFavouriteDesigns();
+    ReadFavourites();
+    for (int j = 0; j < g_nFavouriteDesigns; ++j) RenderFavourite(g_pFavouriteDesigns[j]);
+}
+
 int CUnitIconRenderer::RenderAll()
 {
     g_StatsOverlay.Hide();
@@ -372,6 +522,8 @@ int CUnitIconRenderer::RenderAll()
         nResult = 0;
     }
 
+    if (g_GameRules.IsDesignAllowed()) RenderFavourites();
+
     for (CSysMemSurface& s : m_aMiniIcons) s.Release();
     for (CD3DLight& light : m_aLights) {
         light.RemoveFromViewport(0);
@@ -388,6 +540,7 @@ int CUnitIconRenderer::RenderAll()
 
 void RenderLevelUnitIcons()
 {
+    ClearDesignPictureQueue();
     MakeUnitIconImages();
     CUnitIconRenderer renderer;
     renderer.RenderAll();

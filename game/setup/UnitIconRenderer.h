@@ -16,6 +16,26 @@
 
 class C3DObject;
 struct UnitSpec;
+struct UnitDesign;
+struct DesignRecord;
+
+// The favourite designs the local player brings into the match, read from "units\favs" of
+// the data folder as the level loads, with their pictures; the favourites' feed adds them to
+// the match one a slice and frees the table and the icon pictures, the queue of the designs'
+// pictures takes what it hands on.
+constexpr int kFavouriteTableSize = 100;
+extern UnitDesign* g_pFavouriteDesigns;
+extern int g_nFavouriteDesigns;
+// The number of the local player's unit kinds when the favourites were read.
+extern int g_nFavouriteKindBase;
+// Favourites rendered and not yet added to the match.
+extern int g_nFavouritesPending;
+extern CSysMemSurface* g_aFavouriteButtonBitmaps;
+extern int g_nFavouriteButtonBitmaps;
+extern CSysMemSurface* g_aFavouriteIconSurfaces;
+extern int g_nFavouriteIconSurfaces;
+// Releases the favourites' table and both picture arrays (their counts go to 0).
+void FreeFavouriteDesigns();
 
 // The type codes whose kinds lend their picture as a mini icon to the overlay kinds, in the
 // order of the renderer's mini icons.
@@ -54,6 +74,10 @@ private:
     // The pictures of one kind; false when its capture was empty.
     bool RenderKind(const UnitSpec& spec);
     int MiniIconOf(int nTypeCode) const;
+    // The favourite designs' pass: read the folder, then each design's pictures.
+    void RenderFavourites();
+    void ReadFavourites();
+    void RenderFavourite(const UnitDesign& design);
 
     bool m_bFit = true;
 };
@@ -67,6 +91,13 @@ Vec3* ComputeFitPosition(Vec3* pResult, C3DObject* pObject, const RECT* pTarget)
 RECT* GetObjectScreenBounds(RECT* pResult, C3DObject* pObject);
 // The index of the player's first unit kind with that type code; -1 when none.
 int FindUnitKindIndex(int nTypeCode, int nPlayer);
+
+// Fills a zeroed kind and part record for the preview of a design (nothing for a type code
+// of 0): the design kind, type code, category and weapon count, and for a designed unit the
+// local player's chassis and weapons by the design's indices with their mount names. Indices
+// outside the tables leave their part empty; the records borrow (ResetUnitSpecPointers and
+// ResetDesignPartsPointers forget them).
+void UnitDesignToPreviewKind(const UnitDesign* pDesign, UnitSpec* pSpec, DesignRecord* pParts);
 
 // The renderer's run at the level load: a renderer made, RenderAll, and the renderer gone.
 void RenderLevelUnitIcons();

@@ -1,8 +1,8 @@
 // The unit icon renderer: the fitting maths and the screen bounds on small cases, and, on the
 // starter data, the icon pictures and production buttons every kind of a player gets from its
 // own model as a match's level loads, with the fog and background given back.
-#include "../scene/SceneDevice.h"
 #include "../scene/ScenePicture.h"
+#include "StarterLevelTest.h"
 
 #include "interface/IconDisplay.h"
 #include "interface/UnitIconImages.h"
@@ -13,6 +13,13 @@
 #include "match/MatchStart.h"
 #include "match/Player.h"
 #include "objects/UnitRecord.h"
+#include "match/GameMessage.h"
+#include "match/ProductionOrders.h"
+#include "setup/DesignMaths.h"
+#include "setup/GameSettings.h"
+#include "setup/DesignPictureQueue.h"
+#include "setup/SetupSeams.h"
+#include "setup/UnitDesign.h"
 #include "setup/UnitIconRenderer.h"
 #include "shell/GameText.h"
 #include "shell/Shell.h"
@@ -31,7 +38,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -132,77 +141,32 @@ TEST(UnitIconFitting, ScreenBoundsJoinTheDirectChildrenOnly)
     EXPECT_EQ(r.bottom, 170);
 }
 
-// The starter data's game folder of links, a display and the level "lakeland" loaded for two
-// players: the level load renders player 0's pictures.
-class UnitIconRendererTest : public SceneDeviceTest {
+// The starter data's level "lakeland" loaded for two players: the level load renders player
+// 0's pictures.
+class UnitIconRendererTest : public StarterLevelTest {
 protected:
+    UnitIconRendererTest() : StarterLevelTest("kvicons") {}
     void SetUp() override
     {
-        const char* pszGame = std::getenv("KOLVANE_GAME_DIR");
-        ASSERT_NE(pszGame, nullptr);
-        const fs::path built = pszGame;
-        ASSERT_TRUE(fs::exists(built / "lakeland.LND")) << "the starter data is built";
-        m_folder = fs::temp_directory_path() / ("kvicons-" + std::to_string(::getpid()));
-        fs::remove_all(m_folder);
-        fs::create_directories(m_folder / "game" / "data");
-        for (const fs::directory_entry& e : fs::directory_iterator(built))
-            if (e.path().filename() != "data") fs::create_symlink(e.path(), m_folder / "game" / e.path().filename());
-        for (const fs::directory_entry& e : fs::directory_iterator(built / "data"))
-            fs::create_symlink(e.path(), m_folder / "game" / "data" / e.path().filename());
-        PlatformSetFoldersForTest((m_folder / "game").string(), (m_folder / "user").string());
-        g_bTextureCacheEnabled = 0;
-        ResetShellState();
-        InstallProgramHooks();
-        Start();
-        ASSERT_TRUE(OpenDataLibraries());
-        LoadGameText();
+        StarterLevelTest::SetUp();
         g_IconDisplay.m_bIconsEnabled = 1;
-    }
-    void ConfigureEngine(CEngineConfig& c) override
-    {
-        const std::string game = (m_folder / "game").string();
-        c.ReadFromLibrary = 1;
-        std::snprintf(c.Models, sizeof c.Models, "%s\\", PlatformGamePathOf(game + "/models").c_str());
-        std::snprintf(c.Textures, sizeof c.Textures, "%s\\", PlatformGamePathOf(game + "/textures").c_str());
     }
     void TearDown() override
     {
         FreeUnitIconCaches();
         g_IconDisplay.ReleaseTextures();
         g_IconDisplay.m_bIconsEnabled = 0;
-        ReleaseLevel();
-        FreeArmyData();
-        for (CViewport& v : viewport) v.m_pRoot = nullptr;
-        FreeGameText();
-        CloseDataLibraries();
-        SceneDeviceTest::TearDown();
-        ResetShellState();
-        g_bTextureCacheEnabled = 1;
-        PlatformSetFoldersForTest(std::string(), std::string());
-        std::error_code ec;
-        fs::remove_all(m_folder, ec);
+        StarterLevelTest::TearDown();
     }
-    bool Load(int nModelSet)
+    static bool Load(int nModelSet, bool bDesigns = true)
     {
-        StartGameMessage m;
-        m.setup.Reset();
-        std::strncpy(m.setup.m_Settings.m_szLandscapeName, "lakeland", 63);
-        m.setup.m_nHumans = 2;
-        for (int i = 0; i < 2; ++i) {
-            m.adpidPlayers[i] = kNoNetworkId;
-            m.setup.m_aPlayers[i].m_nTeam = i + 1;
-            m.setup.m_aPlayers[i].m_nModels = nModelSet;
-        }
-        ResetAllGlobals();
-        g_nHumanPlayers = 2;
-        g_nComputerPlayers = 0;
-        g_GameSetup = m.setup;
-        const bool bLoaded = LoadLevel(&m);
+        StartGameMessage m = Message("lakeland", 2);
+        if (!bDesigns) m.setup.m_Settings.m_nUnitFlags &= ~UNITFLAG_DESIGNER;
+        for (int i = 0; i < 2; ++i) m.setup.m_aPlayers[i].m_nModels = nModelSet;
+        const bool bLoaded = StarterLevelTest::Load(m);
         EXPECT_TRUE(bLoaded) << GetLevelLoadError();
         return bLoaded;
     }
-
-    fs::path m_folder;
 };
 
 // The pixels of a picture surface as 0x00RRGGBB.
@@ -269,6 +233,143 @@ TEST_F(UnitIconRendererTest, AWeaponSetOutsideOneToFourKeepsTheModelsAtTheirStar
     const kvtest::Picture unfitted = PictureOf(GetUnitButtonImage(0));
     ASSERT_EQ(unfitted.pixels.size(), fitted.pixels.size());
     EXPECT_NE(unfitted.pixels, fitted.pixels);
+}
+
+// A land design of player 0 on the starter tables: the first chassis with its first slot's
+// first weapon, figures worked out as the designer does.
+DesignSheet RaiderSheet()
+{
+    DesignSheet sheet;
+    DesignGroups groups;
+    sheet.nPlayer = 0;
+    sheet.nCategory = kDesignLand;
+    sheet.nKind = kDesignedUnitKind;
+    EXPECT_TRUE(SelectDesignChassis(&sheet, &groups, 0));
+    int nFirst = -1, nLast = -1;
+    EXPECT_TRUE(GetDesignWeaponRange(groups.anSlotKinds[0], sheet.nTypeCode, &nFirst, &nLast));
+    EXPECT_TRUE(SelectDesignWeapon(&sheet, &groups, 0, nFirst));
+    AssignDesignMountNames(&sheet, groups);
+    // The starter chassis and weapons name no type code of their own yet: the design takes
+    // the one a saved land design with a gun would.
+    if (sheet.nTypeCode == 0) sheet.nTypeCode = kArtilleryTypeCode;
+    std::snprintf(sheet.szName, sizeof sheet.szName, "%s", "Raider");
+    RecalcDesignSheet(&sheet);
+    return sheet;
+}
+
+std::vector<uint8_t> AddDesignMessage(const DesignSheet& sheet)
+{
+    std::vector<uint8_t> b(12 + kDesignSheetBytes, 0);
+    reinterpret_cast<CGameMessage*>(b.data())->Init(CMD_ADD_DESIGN, int32_t(b.size()));
+    WriteDesignSheet(sheet, b.data() + 12);
+    return b;
+}
+
+std::unique_ptr<CSurface> Filled(int w, int h, COLORREF colour)
+{
+    auto p = std::make_unique<CSurface>();
+    EXPECT_TRUE(p->Create(w, h));
+    p->Fill(colour);
+    return p;
+}
+
+TEST_F(UnitIconRendererTest, ASentDesignsPicturesGoToTheKindTheCommandAddsAndARefusedOnesAreDropped)
+{
+    ASSERT_TRUE(Load(1));
+    const DesignSheet sheet = RaiderSheet();
+    DesignSheet forged = sheet;
+    forged.nCost -= 100;   // cheaper than its parts: the handler refuses it
+    // Two designs sent in this order: the forged one first.
+    SetDesignerPictures(Filled(64, 64, RGB(255, 0, 0)), Filled(96, 48, RGB(255, 0, 0)));
+    HandDesignToIconQueue(forged, -1, true);
+    SetDesignerPictures(Filled(64, 64, RGB(0, 0, 255)), Filled(96, 48, RGB(0, 0, 255)));
+    HandDesignToIconQueue(sheet, -1, true);
+    ASSERT_EQ(QueuedDesignPictureCount(), 2);
+    const int nBefore = g_anUnitSpecCount[0];
+    const std::vector<uint8_t> bad = AddDesignMessage(forged), good = AddDesignMessage(sheet);
+    OnCommandAddDesign(reinterpret_cast<const CGameMessage*>(bad.data()));
+    EXPECT_EQ(g_anUnitSpecCount[0], nBefore) << "refused";
+    EXPECT_EQ(QueuedDesignPictureCount(), 1) << "the refused design's pictures are dropped";
+    OnCommandAddDesign(reinterpret_cast<const CGameMessage*>(good.data()));
+    ASSERT_EQ(g_anUnitSpecCount[0], nBefore + 1);
+    EXPECT_EQ(QueuedDesignPictureCount(), 0);
+    const kvtest::Picture button = PictureOf(GetUnitButtonImage(nBefore));
+    ASSERT_EQ(button.width, 96);
+    EXPECT_EQ(button.pixels[0], 0x0000FFu) << "the second design's button, on the kind really added";
+    EXPECT_NE(g_IconDisplay.GetKindTexture(nBefore), nullptr);
+    // Nothing is waiting any more: a kind added without pictures of this machine gets none.
+    OnCommandAddDesign(reinterpret_cast<const CGameMessage*>(good.data()));
+    EXPECT_EQ(g_anUnitSpecCount[0], nBefore + 2);
+    EXPECT_EQ(GetUnitButtonImage(nBefore + 1), nullptr);
+}
+
+TEST_F(UnitIconRendererTest, FavouritesAreReadCleanedAndRenderedAndADamagedOneIsSkipped)
+{
+    // The favourites folder: one design of this player's tables and one damaged file.
+    ASSERT_TRUE(Load(1));
+    DesignSheet sheet = RaiderSheet();
+    UnitDesign design;
+    DesignSheetToUnitDesign(&sheet, &design);
+    design.fAmmoPercent = 100.0f;
+    // An empty entry after the weapon: cleaned away when the favourite is read.
+    design.nWeaponCount = 2;
+    design.aWeapons[1].nWeapon = kEmptyWeapon;
+    std::snprintf(design.aWeapons[1].szMount, sizeof design.aWeapons[1].szMount, "%s", "t9");
+    std::string strError;
+    ASSERT_TRUE(SaveUnitDesignFile("Raider", true, design, &strError)) << strError;
+    std::string strHost;
+    ASSERT_TRUE(PlatformMapPath(GetDesignFilePath("Broken", true).c_str(), &strHost));
+    std::ofstream(strHost, std::ios::binary) << "short";
+    FreeUnitIconCaches();
+    ReleaseLevel();
+    FreeArmyData();
+    ASSERT_TRUE(Load(1));
+    ASSERT_EQ(g_nFavouriteDesigns, 1);
+    EXPECT_EQ(g_nFavouriteKindBase, int(g_anUnitSpecCount[0]));
+    EXPECT_EQ(g_nFavouritesPending, 1);
+    EXPECT_EQ(g_pFavouriteDesigns[0].nWeaponCount, 1);
+    EXPECT_EQ(g_pFavouriteDesigns[0].aWeapons[1].szMount[0], '\0');
+    ASSERT_EQ(g_nFavouriteIconSurfaces, 1);
+    ASSERT_EQ(g_nFavouriteButtonBitmaps, 1);
+    CSurface icon, button;
+    icon.m_lpSurface = g_aFavouriteIconSurfaces[0].m_lpSurface;
+    button.m_lpSurface = g_aFavouriteButtonBitmaps[0].m_lpSurface;
+    const kvtest::Picture iconPicture = PictureOf(&icon), buttonPicture = PictureOf(&button);
+    ASSERT_EQ(iconPicture.width, 64);
+    ASSERT_EQ(buttonPicture.width, 96);
+    kvtest::Picture both;
+    both.width = 96;
+    both.height = 64 + 48;
+    both.pixels.assign(size_t(both.width * both.height), 0x404040u);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) both.pixels[size_t(y * 96 + x)] = iconPicture.pixels[size_t(y * 64 + x)];
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 96; ++x) both.pixels[size_t((64 + y) * 96 + x)] = buttonPicture.pixels[size_t(y * 96 + x)];
+    const char* pszRoot = std::getenv("KOLVANE_TEST_DATA");
+    ASSERT_NE(pszRoot, nullptr);
+    kvtest::ExpectReferencePicture(fs::path(pszRoot) / "setup" / "ref", "favourite_raider_icon_and_button", both);
+    // Sent as the feed sends it, its pictures leave the arrays for the queue.
+    HandDesignToIconQueue(sheet, 0, true);
+    EXPECT_EQ(g_aFavouriteIconSurfaces[0].m_lpSurface, nullptr);
+    EXPECT_EQ(g_aFavouriteButtonBitmaps[0].m_lpSurface, nullptr);
+    EXPECT_EQ(QueuedDesignPictureCount(), 1);
+}
+
+TEST_F(UnitIconRendererTest, WithoutDesignsNoFavouriteIsRead)
+{
+    ASSERT_TRUE(Load(1));
+    DesignSheet sheet = RaiderSheet();
+    UnitDesign design;
+    DesignSheetToUnitDesign(&sheet, &design);
+    design.fAmmoPercent = 100.0f;
+    std::string strError;
+    ASSERT_TRUE(SaveUnitDesignFile("Raider", true, design, &strError)) << strError;
+    FreeUnitIconCaches();
+    ReleaseLevel();
+    FreeArmyData();
+    ASSERT_TRUE(Load(1, false));
+    EXPECT_EQ(g_nFavouriteDesigns, 0);
+    EXPECT_EQ(g_nFavouriteButtonBitmaps, 0);
 }
 
 } // namespace
