@@ -257,6 +257,16 @@ DesignSheet RaiderSheet()
     return sheet;
 }
 
+// The Raider as a favourite's record, saved at 100 per cent.
+UnitDesign RaiderFavourite()
+{
+    const DesignSheet sheet = RaiderSheet();
+    UnitDesign design;
+    DesignSheetToUnitDesign(&sheet, &design);
+    design.fAmmoPercent = 100.0f;
+    return design;
+}
+
 std::vector<uint8_t> AddDesignMessage(const DesignSheet& sheet)
 {
     std::vector<uint8_t> b(12 + kDesignSheetBytes, 0);
@@ -307,10 +317,8 @@ TEST_F(UnitIconRendererTest, FavouritesAreReadCleanedAndRenderedAndADamagedOneIs
 {
     // The favourites folder: one design of this player's tables and one damaged file.
     ASSERT_TRUE(Load(1));
-    DesignSheet sheet = RaiderSheet();
-    UnitDesign design;
-    DesignSheetToUnitDesign(&sheet, &design);
-    design.fAmmoPercent = 100.0f;
+    const DesignSheet sheet = RaiderSheet();
+    UnitDesign design = RaiderFavourite();
     // An empty entry after the weapon: cleaned away when the favourite is read.
     design.nWeaponCount = 2;
     design.aWeapons[1].nWeapon = kEmptyWeapon;
@@ -358,12 +366,8 @@ TEST_F(UnitIconRendererTest, FavouritesAreReadCleanedAndRenderedAndADamagedOneIs
 TEST_F(UnitIconRendererTest, WithoutDesignsNoFavouriteIsRead)
 {
     ASSERT_TRUE(Load(1));
-    DesignSheet sheet = RaiderSheet();
-    UnitDesign design;
-    DesignSheetToUnitDesign(&sheet, &design);
-    design.fAmmoPercent = 100.0f;
     std::string strError;
-    ASSERT_TRUE(SaveUnitDesignFile("Raider", true, design, &strError)) << strError;
+    ASSERT_TRUE(SaveUnitDesignFile("Raider", true, RaiderFavourite(), &strError)) << strError;
     FreeUnitIconCaches();
     ReleaseLevel();
     FreeArmyData();
