@@ -136,9 +136,9 @@ void SetRenderedUnitPictures(int nSpecIndex, std::unique_ptr<CSurface> pButton, 
 
 void FreeUnitIconCaches()
 {
-    // The designs' pictures waiting for their kinds, and the favourites brought in, go too.
+    // The designs' pictures waiting for their kinds, and the favourites' pictures, go too.
     ClearDesignPictureQueue();
-    FreeFavouriteDesigns();
+    FreeFavouritePictures();
     FreeSurfaces(s_ButtonImages);
     FreeSurfaces(s_IconPictures);
 }

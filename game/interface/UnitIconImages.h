@@ -39,7 +39,7 @@ void MakeUnitIconImages();
 void SetRenderedUnitPictures(int nSpecIndex, std::unique_ptr<CSurface> pButton, std::unique_ptr<CSurface> pPicture);
 
 // Frees both image caches (button images and icon pictures); their counts go to 0. The
-// designs' pictures waiting for their kinds and the favourites brought in go with them.
+// designs' pictures waiting for their kinds and the favourites' pictures go with them.
 void FreeUnitIconCaches();
 int UnitButtonImageCount();
 int UnitIconPictureCount();

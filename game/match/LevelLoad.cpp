@@ -37,6 +37,7 @@
 #include "objects/UnitRecord.h"
 #include "plans/PlanSeams.h"
 #include "setup/Camouflage.h"
+#include "setup/FavouriteDesigns.h"
 #include "setup/SetupSeams.h"
 #include "effects/EffectSeams.h"
 #include "interface/InterfaceSeams.h"
@@ -536,6 +537,10 @@ bool LoadLevel(const StartGameMessage* pMessage)
     level.Clear();
     LoadFormations();
     CloseLoadScreen();
+    // The favourites join the match in its first slices; a restored match holds the designs
+    // its first slices added already.
+    FreeFavouriteDesigns();
+    if (!g_bMatchEnding && !g_bPlayingReplay && !s.m_bSavedGame && g_GameRules.IsDesignAllowed()) ReadFavouriteDesigns();
     // The icons are drawn through the main view, so it is set up first; the game camera then
     // takes the view's camera back from the icons' pose.
     SetUpMainView(fFar);

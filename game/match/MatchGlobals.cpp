@@ -15,6 +15,7 @@
 #include "economy/TransportRequests.h"
 #include "movement/PathDisplay.h"
 #include "objects/Weapon.h"
+#include "setup/FavouriteDesigns.h"
 #include "units/Tunnel.h"
 #include "SavedGame.h"
 
@@ -94,8 +95,11 @@ void ResetAllGlobals()
     ResetAITaskTable();
     ResetObjectIdRanges();
     ResetSpecIndex();
-    // The names of the designs added in the match.
+    // The names of the designs added in the match, and the favourites still waiting.
     ReleaseDesignNames();
+    ClearKnownDesignNames();
+    FreeFavouriteDesigns();
+    g_nFavouritesPending = 0;
     // The rules with their teams and pairs, the offers, the game over and the division
     // cache start afresh with every match.
     ResetGameRules();

@@ -581,6 +581,8 @@ const char* DesignSheetFault(const DesignSheet& sheet)
             return "names a weapon outside the table";
     }
     if (!IsTerminated(sheet.szName, sizeof sheet.szName)) return "has a name without its end";
+    // A negative thickness would take weight and cost off the design.
+    if (sheet.nThickness < 0 || sheet.nThickness > kMaxDesignThickness) return "has a thickness out of bounds";
     // Thickness and ammunition value are only kept; the others drive the unit.
     if (sheet.nCost < 0 || sheet.nWeight < 0 || sheet.nFuel < 0 || sheet.nFuel > kMaxDesignFuel)
         return "has a cost, weight or fuel out of bounds";

@@ -25,6 +25,7 @@
 #include "landscape/Decorations.h"
 #include "net/NetSeams.h"
 #include "plans/PlanSeams.h"
+#include "setup/FavouriteDesigns.h"
 #include "setup/SetupSeams.h"
 #include "units/Projectile.h"
 #include "units/Tunnel.h"
@@ -306,7 +307,7 @@ bool DoAISlice()
     if (g_bPlayingReplay) g_bShowEnemy = 1;
     if (g_nAISlice == 0 && g_bNetworkGame) ShowCountdownBox(false);
     // The objects read the slice's start from g_dwSliceGameStart.
-    if (g_nAISlice >= 2 && g_nAISlice <= 109) UnitIconSlice();
+    if (g_nAISlice >= 2 && g_nAISlice <= 109) FeedFavouriteDesign();
     if (g_bPlayingReplay) UpdateReplayBar();
     g_bObjectSetChanged = false;
     const bool bResult = SliceAllObjects(RebuildObjectChain());

@@ -18,8 +18,6 @@ void RunLandscapeSelectScreen() { RunLandscapeSelectScreen(&g_GameSetup); }
 
 void RenderUnitIcons() { RenderLevelUnitIcons(); }
 
-void UnitIconSlice() {}
-
 // Asked by the game commands and the economy.
 
 // HandDesignToIconQueue, AttachQueuedDesignPictures and DropQueuedDesignPictures live with

@@ -21,9 +21,6 @@ void RunLandscapeSelectScreen();
 // draws nothing).
 void RenderUnitIcons();
 
-// The unit icon renderer's step in slices 2 to 109 (nothing without the icon renderer).
-void UnitIconSlice();
-
 // The match screen's unit designer window (id 7300); null until the designer is built.
 class InterfaceWindow;
 InterfaceWindow* CreateDesignerWindow();

@@ -239,6 +239,22 @@ bool SaveUnitDesignFile(const char* pszName, bool bFavourite, const UnitDesign& 
     return WriteFileAtomically(GetDesignFilePath(pszName, bFavourite), bytes, pstrError);
 }
 
+bool ReadUnitDesignBytes(const uint8_t* pBytes, size_t cbBytes, UnitDesign* pDesign, std::string* pstrError)
+{
+    *pDesign = UnitDesign();
+    auto refuse = [pstrError](const std::string& strWhy) {
+        if (pstrError) *pstrError = strWhy;
+        return false;
+    };
+    if (!pBytes || cbBytes < kUnitDesignBytes)
+        return refuse("is shorter than a design (" + std::to_string(pBytes ? cbBytes : 0) + " of 464 bytes)");
+    UnitDesign design;
+    ReadUnitDesign(pBytes, &design);
+    if (const char* pszFault = UnitDesignFault(design)) return refuse(pszFault);
+    *pDesign = design;
+    return true;
+}
+
 DesignFileResult LoadUnitDesignFile(const std::string& strPath, UnitDesign* pDesign, std::string* pstrError)
 {
     *pDesign = UnitDesign();
@@ -254,18 +270,10 @@ DesignFileResult LoadUnitDesignFile(const std::string& strPath, UnitDesign* pDes
         if (cbRead == kUnitDesignBytes) break;
     }
     CloseHandle(hFile);
-    auto refuse = [&](const std::string& strWhy) {
-        *pDesign = UnitDesign();
-        if (pstrError) *pstrError = "\"" + strPath + "\" " + strWhy;
-        return DesignFileResult::Refused;
-    };
-    if (cbRead < kUnitDesignBytes)
-        return refuse("is shorter than a design (" + std::to_string(cbRead) + " of 464 bytes)");
-    UnitDesign design;
-    ReadUnitDesign(ab, &design);
-    if (const char* pszFault = UnitDesignFault(design)) return refuse(pszFault);
-    *pDesign = design;
-    return DesignFileResult::Loaded;
+    std::string strWhy;
+    if (ReadUnitDesignBytes(ab, cbRead, pDesign, &strWhy)) return DesignFileResult::Loaded;
+    if (pstrError) *pstrError = "\"" + strPath + "\" " + strWhy;
+    return DesignFileResult::Refused;
 }
 
 DesignFileResult LoadUnitDesignByName(const char* pszName, bool bFavourite, UnitDesign* pDesign, std::string* pstrError)

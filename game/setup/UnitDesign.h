@@ -137,6 +137,10 @@ std::string GetDesignFilePath(const char* pszName, bool bFavourite);
 // clear reason, for a name that is not allowed or a file that cannot be written.
 bool SaveUnitDesignFile(const char* pszName, bool bFavourite, const UnitDesign& design, std::string* pstrError);
 
+// A design from the bytes of a file: false, with the record zeroed and the reason, for fewer
+// than 464 bytes or a design that fails UnitDesignFault; bytes past the first 464 are not read.
+bool ReadUnitDesignBytes(const uint8_t* pBytes, size_t cbBytes, UnitDesign* pDesign, std::string* pstrError);
+
 enum class DesignFileResult { Loaded, NotFound, Refused };
 // Reads the first 464 bytes of a design file into a zeroed record and checks it. NotFound
 // when the file cannot be opened (nothing to say); Refused, with the reason, for a file that

@@ -1,7 +1,7 @@
 #include "setup/UnitIconRenderer.h"
 
 #include "setup/DesignPictureQueue.h"
-#include "setup/FolderSearch.h"
+#include "setup/FavouriteDesigns.h"
 #include "setup/UnitDesign.h"
 
 #include "gui/DDWindow.h"
@@ -32,10 +32,6 @@
 #include <cstdio>
 #include <memory>
 
-UnitDesign* g_pFavouriteDesigns = nullptr;
-int g_nFavouriteDesigns = 0;
-int g_nFavouriteKindBase = 0;
-int g_nFavouritesPending = 0;
 CSysMemSurface* g_aFavouriteButtonBitmaps = nullptr;
 int g_nFavouriteButtonBitmaps = 0;
 CSysMemSurface* g_aFavouriteIconSurfaces = nullptr;
@@ -166,12 +162,8 @@ void AppendCopy(CSysMemSurface*& pArray, int& nCount, CSurface& source)
 
 } // namespace
 
-void FreeFavouriteDesigns()
+void FreeFavouritePictures()
 {
-    delete[] g_pFavouriteDesigns;
-    g_pFavouriteDesigns = nullptr;
-    g_nFavouriteDesigns = 0;
-    g_nFavouritesPending = 0;
     FreeSurfaceArray(g_aFavouriteButtonBitmaps, g_nFavouriteButtonBitmaps);
     FreeSurfaceArray(g_aFavouriteIconSurfaces, g_nFavouriteIconSurfaces);
 }
@@ -400,38 +392,6 @@ bool CUnitIconRenderer::RenderKind(const UnitSpec& spec)
     return bDone;
 }
 
-void CUnitIconRenderer::ReadFavourites()
-{
-    g_pFavouriteDesigns = new UnitDesign[kFavouriteTableSize];
-    g_nFavouriteDesigns = 0;
-    g_nFavouriteKindBase = g_anUnitSpecCount[g_nLocalPlayer];
-    const int nLimit = g_GameRules.GetUnitCustom();
-    const std::string strFolder = GetDesignFolder(true) + "\\";
-    for (const FoundFile& f : FindFiles(strFolder.c_str(), "*.unt")) {
-        if (f.bFolder) continue;
-        // The limit is kept as it always was: a limit of 5 reads up to 6 designs.
-        if (g_nFavouriteDesigns > nLimit || g_nFavouriteDesigns >= kFavouriteTableSize) break;
-        UnitDesign design;
-        std::string strError;
-        const DesignFileResult r = LoadUnitDesignFile(strFolder + f.name, &design, &strError);
-        if (r == DesignFileResult::NotFound) continue;
-        if (r == DesignFileResult::Refused) {
-            TracePrint(1, "The favourite design \"%s\" is skipped: %s", f.name.c_str(), strError.c_str());
-            continue;
-        }
-        // Empty weapon entries lose their mount names and their count.
-        int nUsed = 0;
-        for (int i = 0; i < design.nWeaponCount && i < kDesignSlots; ++i) {
-            if (design.aWeapons[i].nWeapon == kEmptyWeapon)
-                design.aWeapons[i].szMount[0] = '\0';
-            else
-                ++nUsed;
-        }
-        design.nWeaponCount = nUsed;
-        g_pFavouriteDesigns[g_nFavouriteDesigns++] = design;
-    }
-}
-
 void CUnitIconRenderer::RenderFavourite(const UnitDesign& design)
 {
     UnitSpec spec;
@@ -466,15 +426,14 @@ void CUnitIconRenderer::RenderFavourite(const UnitDesign& design)
         g_aFavouriteIconSurfaces = GrowSurfaceArray(g_aFavouriteIconSurfaces, &g_nFavouriteIconSurfaces, 1);
         g_aFavouriteButtonBitmaps = GrowSurfaceArray(g_aFavouriteButtonBitmaps, &g_nFavouriteButtonBitmaps, 1);
     }
-    ++g_nFavouritesPending;
     ResetUnitSpecPointers(&spec);
     ResetDesignPartsPointers(&parts);
 }
 
 void CUnitIconRenderer::RenderFavourites()
 {
-    FreeFavouriteDesigns();
-    ReadFavourites();
+    FreeFavouritePictures();
+    if (!g_pFavouriteDesigns) return;
     for (int j = 0; j < g_nFavouriteDesigns; ++j) RenderFavourite(g_pFavouriteDesigns[j]);
 }
 

@@ -19,23 +19,15 @@ struct UnitSpec;
 struct UnitDesign;
 struct DesignRecord;
 
-// The favourite designs the local player brings into the match, read from "units\favs" of
-// the data folder as the level loads, with their pictures; the favourites' feed adds them to
-// the match one a slice and frees the table and the icon pictures, the queue of the designs'
-// pictures takes what it hands on.
-constexpr int kFavouriteTableSize = 100;
-extern UnitDesign* g_pFavouriteDesigns;
-extern int g_nFavouriteDesigns;
-// The number of the local player's unit kinds when the favourites were read.
-extern int g_nFavouriteKindBase;
-// Favourites rendered and not yet added to the match.
-extern int g_nFavouritesPending;
+// The pictures of the favourite designs read for the match (FavouriteDesigns.h), one icon
+// picture (64 x 64) and one button (96 x 48) each, in the order of the favourite table; the
+// queue of the designs' pictures takes each as its favourite is sent.
 extern CSysMemSurface* g_aFavouriteButtonBitmaps;
 extern int g_nFavouriteButtonBitmaps;
 extern CSysMemSurface* g_aFavouriteIconSurfaces;
 extern int g_nFavouriteIconSurfaces;
-// Releases the favourites' table and both picture arrays (their counts go to 0).
-void FreeFavouriteDesigns();
+// Releases both arrays of the favourites' pictures (their counts go to 0).
+void FreeFavouritePictures();
 
 // The type codes whose kinds lend their picture as a mini icon to the overlay kinds, in the
 // order of the renderer's mini icons.
@@ -74,9 +66,8 @@ private:
     // The pictures of one kind; false when its capture was empty.
     bool RenderKind(const UnitSpec& spec);
     int MiniIconOf(int nTypeCode) const;
-    // The favourite designs' pass: read the folder, then each design's pictures.
+    // The favourite designs' pass: each design of the favourite table drawn.
     void RenderFavourites();
-    void ReadFavourites();
     void RenderFavourite(const UnitDesign& design);
 
     bool m_bFit = true;

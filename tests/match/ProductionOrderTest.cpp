@@ -214,6 +214,13 @@ TEST_F(ProductionOrderTest, BodiesAreCheckedBeforeAnythingRuns)
          CommandVerdict::Drop},
         {"16 faster than its engine", With(DesignCommandBytes(0), [](auto& b) { W32(b, 64, LancerSheet().nSpeed + 1); }),
          CommandVerdict::Drop},
+        {"16 negative thickness, figures to match", With(DesignCommandBytes(0), [](auto& b) {
+             DesignSheet sheet;
+             ReadDesignSheet(&b[12], &sheet);
+             sheet.nThickness = -500;
+             RecalcDesignSheet(&sheet);
+             WriteDesignSheet(sheet, &b[12]);
+         }), CommandVerdict::Drop},
         {"16 cheaper than its parts", With(DesignCommandBytes(0), [](auto& b) { W32(b, 56, LancerSheet().nCost - 1); }),
          CommandVerdict::Drop},
         {"17 valid", IdListBytes(CMD_HALT_WORK, 12, {1}), CommandVerdict::Run},

@@ -18,6 +18,7 @@
 #include "setup/DesignMaths.h"
 #include "setup/GameSettings.h"
 #include "setup/DesignPictureQueue.h"
+#include "setup/FavouriteDesigns.h"
 #include "setup/SetupSeams.h"
 #include "setup/UnitDesign.h"
 #include "setup/UnitIconRenderer.h"
@@ -257,16 +258,6 @@ DesignSheet RaiderSheet()
     return sheet;
 }
 
-// The Raider as a favourite's record, saved at 100 per cent.
-UnitDesign RaiderFavourite()
-{
-    const DesignSheet sheet = RaiderSheet();
-    UnitDesign design;
-    DesignSheetToUnitDesign(&sheet, &design);
-    design.fAmmoPercent = 100.0f;
-    return design;
-}
-
 std::vector<uint8_t> AddDesignMessage(const DesignSheet& sheet)
 {
     std::vector<uint8_t> b(12 + kDesignSheetBytes, 0);
@@ -313,67 +304,53 @@ TEST_F(UnitIconRendererTest, ASentDesignsPicturesGoToTheKindTheCommandAddsAndARe
     EXPECT_EQ(GetUnitButtonImage(nBefore + 1), nullptr);
 }
 
-TEST_F(UnitIconRendererTest, FavouritesAreReadCleanedAndRenderedAndADamagedOneIsSkipped)
+TEST_F(UnitIconRendererTest, EachStarterFavouriteIsDrawnAndItsPicturesGoWithItsSheet)
 {
-    // The favourites folder: one design of this player's tables and one damaged file.
-    ASSERT_TRUE(Load(1));
-    const DesignSheet sheet = RaiderSheet();
-    UnitDesign design = RaiderFavourite();
-    // An empty entry after the weapon: cleaned away when the favourite is read.
-    design.nWeaponCount = 2;
-    design.aWeapons[1].nWeapon = kEmptyWeapon;
-    std::snprintf(design.aWeapons[1].szMount, sizeof design.aWeapons[1].szMount, "%s", "t9");
-    std::string strError;
-    ASSERT_TRUE(SaveUnitDesignFile("Raider", true, design, &strError)) << strError;
+    // The starter favourites, Hawk and Raider, and a damaged file beside them (skipped).
     std::string strHost;
     ASSERT_TRUE(PlatformMapPath(GetDesignFilePath("Broken", true).c_str(), &strHost));
     std::ofstream(strHost, std::ios::binary) << "short";
-    FreeUnitIconCaches();
-    ReleaseLevel();
-    FreeArmyData();
     ASSERT_TRUE(Load(1));
-    ASSERT_EQ(g_nFavouriteDesigns, 1);
-    EXPECT_EQ(g_nFavouriteKindBase, int(g_anUnitSpecCount[0]));
-    EXPECT_EQ(g_nFavouritesPending, 1);
-    EXPECT_EQ(g_pFavouriteDesigns[0].nWeaponCount, 1);
-    EXPECT_EQ(g_pFavouriteDesigns[0].aWeapons[1].szMount[0], '\0');
-    ASSERT_EQ(g_nFavouriteIconSurfaces, 1);
-    ASSERT_EQ(g_nFavouriteButtonBitmaps, 1);
-    CSurface icon, button;
-    icon.m_lpSurface = g_aFavouriteIconSurfaces[0].m_lpSurface;
-    button.m_lpSurface = g_aFavouriteButtonBitmaps[0].m_lpSurface;
-    const kvtest::Picture iconPicture = PictureOf(&icon), buttonPicture = PictureOf(&button);
-    ASSERT_EQ(iconPicture.width, 64);
-    ASSERT_EQ(buttonPicture.width, 96);
-    kvtest::Picture both;
-    both.width = 96;
-    both.height = 64 + 48;
-    both.pixels.assign(size_t(both.width * both.height), 0x404040u);
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) both.pixels[size_t(y * 96 + x)] = iconPicture.pixels[size_t(y * 64 + x)];
-    for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 96; ++x) both.pixels[size_t((64 + y) * 96 + x)] = buttonPicture.pixels[size_t(y * 96 + x)];
+    ASSERT_EQ(g_nFavouriteDesigns, 2);
+    ASSERT_EQ(g_nFavouriteIconSurfaces, 2);
+    ASSERT_EQ(g_nFavouriteButtonBitmaps, 2);
+    // Both pictures of each favourite, side by side: icon above button.
+    kvtest::Picture sheet;
+    sheet.width = 2 * 100;
+    sheet.height = 64 + 48 + 4;
+    sheet.pixels.assign(size_t(sheet.width * sheet.height), 0x404040u);
+    for (int j = 0; j < 2; ++j) {
+        CSurface icon, button;
+        icon.m_lpSurface = g_aFavouriteIconSurfaces[j].m_lpSurface;
+        button.m_lpSurface = g_aFavouriteButtonBitmaps[j].m_lpSurface;
+        const kvtest::Picture i = PictureOf(&icon), b = PictureOf(&button);
+        ASSERT_EQ(i.width, 64) << j;
+        ASSERT_EQ(b.width, 96) << j;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) sheet.pixels[size_t(y * sheet.width + j * 100 + x)] = i.pixels[size_t(y * 64 + x)];
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 96; ++x)
+                sheet.pixels[size_t((66 + y) * sheet.width + j * 100 + x)] = b.pixels[size_t(y * 96 + x)];
+    }
     const char* pszRoot = std::getenv("KOLVANE_TEST_DATA");
     ASSERT_NE(pszRoot, nullptr);
-    kvtest::ExpectReferencePicture(fs::path(pszRoot) / "setup" / "ref", "favourite_raider_icon_and_button", both);
-    // Sent as the feed sends it, its pictures leave the arrays for the queue.
-    HandDesignToIconQueue(sheet, 0, true);
-    EXPECT_EQ(g_aFavouriteIconSurfaces[0].m_lpSurface, nullptr);
-    EXPECT_EQ(g_aFavouriteButtonBitmaps[0].m_lpSurface, nullptr);
+    kvtest::ExpectReferencePicture(fs::path(pszRoot) / "setup" / "ref", "starter_favourites_icons_and_buttons", sheet);
+    // Sent as the feed sends it, a favourite's pictures leave the arrays for the queue.
+    DesignSheet raider;
+    UnitDesignToDesignSheet(&raider, &g_pFavouriteDesigns[1]);
+    HandDesignToIconQueue(raider, 1, true);
+    EXPECT_EQ(g_aFavouriteIconSurfaces[1].m_lpSurface, nullptr);
+    EXPECT_EQ(g_aFavouriteButtonBitmaps[1].m_lpSurface, nullptr);
+    EXPECT_NE(g_aFavouriteButtonBitmaps[0].m_lpSurface, nullptr);
     EXPECT_EQ(QueuedDesignPictureCount(), 1);
 }
 
-TEST_F(UnitIconRendererTest, WithoutDesignsNoFavouriteIsRead)
+TEST_F(UnitIconRendererTest, WithoutDesignsNoFavouriteIsDrawn)
 {
-    ASSERT_TRUE(Load(1));
-    std::string strError;
-    ASSERT_TRUE(SaveUnitDesignFile("Raider", true, RaiderFavourite(), &strError)) << strError;
-    FreeUnitIconCaches();
-    ReleaseLevel();
-    FreeArmyData();
     ASSERT_TRUE(Load(1, false));
     EXPECT_EQ(g_nFavouriteDesigns, 0);
     EXPECT_EQ(g_nFavouriteButtonBitmaps, 0);
+    EXPECT_EQ(g_nFavouriteIconSurfaces, 0);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // A match's level loaded in this process on the starter data: a game folder of its own whose
 // files are links to the built game folder (its data folder a folder of links, since the match
-// writes its textures and the designs there), a display with the render pass, the data
+// writes its textures there; the design files are copies), a display with the render pass, the data
 // libraries and the text table. Everything goes again afterwards.
 #pragma once
 
@@ -44,8 +44,14 @@ protected:
         fs::create_directories(m_folder / "game" / "data");
         for (const fs::directory_entry& e : fs::directory_iterator(m_built))
             if (e.path().filename() != "data") fs::create_symlink(e.path(), m_folder / "game" / e.path().filename());
-        for (const fs::directory_entry& e : fs::directory_iterator(m_built / "data"))
-            fs::create_symlink(e.path(), m_folder / "game" / "data" / e.path().filename());
+        // The design files are copied: a test that writes one must not write the built game's.
+        for (const fs::directory_entry& e : fs::directory_iterator(m_built / "data")) {
+            const fs::path to = m_folder / "game" / "data" / e.path().filename();
+            if (e.path().filename() == "units")
+                fs::copy(e.path(), to, fs::copy_options::recursive);
+            else
+                fs::create_symlink(e.path(), to);
+        }
         PlatformSetFoldersForTest((m_folder / "game").string(), (m_folder / "user").string());
         g_bTextureCacheEnabled = 0;
         // Player textures are off in a fresh program until a camouflage is loaded: a preview of
