@@ -7,27 +7,14 @@
 #include "../support/FileContents.h"
 #include "ScratchFolder.h"
 
-#include "setup/DesignMaths.h"
-
 #include <gtest/gtest.h>
 
-#include <cfenv>
 #include <string>
 
 namespace {
 
 constexpr int kTimeMs = 21000;
 
-// The Raider: "Medium 1" (chassis 10, 18 % more hit points) with 15 mm of "Angled Steel Plate"
-// (armour 1, 20 %), worked out rounding toward zero as the game does (2123).
-int RaiderHitPoints()
-{
-    const int nMode = std::fegetround();
-    std::fesetround(FE_TOWARDZERO);
-    const int n = CalcDesignHitPoints(20, 15, 10);
-    std::fesetround(nMode);
-    return n;
-}
 
 } // namespace
 

@@ -8,12 +8,10 @@
 #include "ScratchFolder.h"
 
 #include "match/SavedGame.h"
-#include "setup/DesignMaths.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cfenv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -47,17 +45,6 @@ constexpr int kSaveSlice = 42;
 // 3, the favourites' name order.
 constexpr int kLevelSpecs = 81;
 constexpr int kRaider = kLevelSpecs + 1;
-// The Raider: "Medium 1" (chassis 10, hit-point bonus 18 %) with 15 mm of "Angled Steel
-// Plate" (armour 1, 20 %), a tank.
-// The game works them out rounding toward zero (2123, where the nearest rounding gives 2124).
-int RaiderHitPoints()
-{
-    const int nMode = std::fegetround();
-    std::fesetround(FE_TOWARDZERO);
-    const int n = CalcDesignHitPoints(20, 15, 10);
-    std::fesetround(nMode);
-    return n;
-}
 
 // Player 0's truck sets up his door, his favourite Raider joins his kinds in slice 3 and he
 // buys two of it at the door in slices 40 and 41: they wait inside the door when the game is
