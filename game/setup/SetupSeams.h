@@ -16,7 +16,9 @@ void RunLandscapeSelectScreen();
 
 // Asked by the match session and its slices.
 
-// Renders the unit icons of the designs as the level loads (nothing without the icon renderer).
+// Renders the local player's unit icons and production buttons from the kinds' own models as
+// the level loads, over the main view once it is set up (the stand-in pictures stay for what
+// draws nothing).
 void RenderUnitIcons();
 
 // The match screen's unit designer window (id 7300); null until the designer is built.

@@ -301,6 +301,25 @@ std::vector<Picture> MakeMatchInterfacePictures()
     return out;
 }
 
+std::vector<Picture> MakeDesignerPictures()
+{
+    std::vector<Picture> out;
+    // The unit designer's six tabs, 27 x 28: the four kinds of design, save and load.
+    out.push_back({"dsgnland.bmp", ToggleButton(27, 28, Marked(GREEN, "LD"))});
+    out.push_back({"dsgnair.bmp", ToggleButton(27, 28, Marked(BLUE, "AI"))});
+    out.push_back({"dsgnsea.bmp", ToggleButton(27, 28, Marked(BLUE, "SE"))});
+    out.push_back({"dsgnbase.bmp", ToggleButton(27, 28, Marked(AMBER, "BS"))});
+    out.push_back({"tabsave.bmp", ToggleButton(27, 28, Marked(RED, "SV"))});
+    out.push_back({"tabload.bmp", ToggleButton(27, 28, Marked(AMBER, "LO"))});
+    // Its part buttons, 24 x 24: the chassis and the four kinds of weapon slot.
+    out.push_back({"selectchas.bmp", ToggleButton(24, 24, Marked(GREEN, "CH"))});
+    out.push_back({"selectturret.bmp", ToggleButton(24, 24, Marked(AMBER, "TU"))});
+    out.push_back({"selectgun.bmp", ToggleButton(24, 24, Marked(RED, "GN"))});
+    out.push_back({"selectbomb.bmp", ToggleButton(24, 24, Marked(BLUE, "BM"))});
+    out.push_back({"selectrocket.bmp", ToggleButton(24, 24, Marked(RED, "RK"))});
+    return out;
+}
+
 std::vector<Picture> MakeTradeWindowPictures()
 {
     std::vector<Picture> out;
