@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 // Skirmish on pocket: each side has its start unit, the player two tanks more, placed within
 // range of the computer's start unit, a scout car at (-312, -12). They destroy it at about 34 s (its
 // crewman, who gets out, at about 39 s).
-const char* const kMatch = "[Match]\nLevel=pocket\n[Profile]\nPlayStyle=0\nStyle=0\nTime.Total=5\n"
+const char* const kDeathPingMatch = "[Match]\nLevel=pocket\n[Profile]\nPlayStyle=0\nStyle=0\nTime.Total=5\n"
                            "[Seat0]\nKind=scripted\nCountry=3\nUnits=5 -300 -95  5 -250 -60\n"
                            "[Seat1]\nKind=computer\nCountry=5\n";
 constexpr uint16_t kEnemyCar = 1025;
@@ -56,7 +56,7 @@ TEST(MapPingMatch, WhereAUnitDiedTheMapShowsItsDeathPingUntilItFades)
     PlatformSetVirtualClock(300);
     MatchFile match;
     std::string error;
-    ASSERT_TRUE(ParseMatchFile(kMatch, &match, &error)) << error;
+    ASSERT_TRUE(ParseMatchFile(kDeathPingMatch, &match, &error)) << error;
     const char* pszGame = std::getenv("KOLVANE_GAME_DIR");
     ASSERT_NE(pszGame, nullptr);
     RunnerOptions options;
