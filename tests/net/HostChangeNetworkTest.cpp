@@ -16,7 +16,7 @@
 
 namespace {
 
-std::vector<std::string> SliceLines(const std::string& out)
+std::vector<std::string> SliceLinesOnly(const std::string& out)
 {
     std::vector<std::string> lines;
     std::istringstream in(out);
@@ -44,7 +44,7 @@ void ExpectSurvivorsPlayOn(const std::vector<ProgramRun>& runs)
 {
     ASSERT_EQ(runs.size(), 3u);
     for (size_t i = 1; i < runs.size(); ++i) ASSERT_EQ(runs[i].status, 0) << "machine " << i << ":\n" << Tail(runs[i].err);
-    const std::vector<std::string> one = SliceLines(runs[1].out), two = SliceLines(runs[2].out);
+    const std::vector<std::string> one = SliceLinesOnly(runs[1].out), two = SliceLinesOnly(runs[2].out);
     EXPECT_EQ(one, two);
     const std::vector<std::string> restarted = AfterRestart(one);
     ASSERT_GE(restarted.size(), 10u) << Tail(runs[1].out);
@@ -81,7 +81,7 @@ TEST(HostChangeNetwork, WithTwoHumansTheOneLeftPlaysOnAlone)
     ASSERT_EQ(runs[0].status, 0) << Tail(runs[0].err);
     ASSERT_EQ(runs[1].status, 0) << Tail(runs[1].err);
     EXPECT_TRUE(Has(runs[1].err, "One human is left: the match goes on without network"));
-    const std::vector<std::string> lines = SliceLines(runs[1].out);
+    const std::vector<std::string> lines = SliceLinesOnly(runs[1].out);
     ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(Has(lines.back(), " time 9000 ")) << lines.back();
 }
@@ -102,7 +102,7 @@ TEST(HostChangeNetwork, AnObjectChangedOnOneMachineIsRepairedByAResynchronisatio
     // The slices from the one whose checksums found the difference differ, until a
     // resynchronisation has repaired all of it (what the changed tank did in that slice to others
     // shows in the next checksums, and is repaired then); the machines agree after it.
-    const std::vector<std::string> host = SliceLines(runs[0].out), guest = SliceLines(runs[1].out);
+    const std::vector<std::string> host = SliceLinesOnly(runs[0].out), guest = SliceLinesOnly(runs[1].out);
     ASSERT_EQ(host.size(), guest.size());
     ASSERT_GE(host.size(), 30u);
     size_t nFirst = host.size(), nLast = 0;

@@ -29,7 +29,7 @@ namespace {
 
 
 // The lines of a run that describe the world: its slice lines and what followed the last one.
-std::vector<std::string> SliceLines(const std::string& out)
+std::vector<std::string> WorldLines(const std::string& out)
 {
     std::vector<std::string> lines;
     std::istringstream in(out);
@@ -57,10 +57,10 @@ void ExpectOneWorld(const std::vector<ProgramRun>& runs, int32_t nLeastSlices)
     ASSERT_FALSE(runs.empty());
     for (size_t i = 0; i < runs.size(); ++i)
         ASSERT_EQ(runs[i].status, 0) << "machine " << i << ":\n" << runs[i].err.substr(runs[i].err.size() > 6000 ? runs[i].err.size() - 6000 : 0);
-    const std::vector<std::string> host = SliceLines(runs[0].out);
+    const std::vector<std::string> host = WorldLines(runs[0].out);
     ASSERT_GE(int32_t(host.size()), nLeastSlices);
     EXPECT_EQ(host.front().rfind("slice 0 ", 0), 0u) << host.front();
-    for (size_t i = 1; i < runs.size(); ++i) EXPECT_EQ(SliceLines(runs[i].out), host) << "machine " << i;
+    for (size_t i = 1; i < runs.size(); ++i) EXPECT_EQ(WorldLines(runs[i].out), host) << "machine " << i;
 }
 
 bool HasLine(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
