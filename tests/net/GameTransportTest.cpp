@@ -277,6 +277,7 @@ TEST_F(GameTransportLoopbackTest, LargeResynchronisationDataTravelsInChunksAndAr
     // The host's machine sends it; then the same process plays the guest's machine, which
     // records the 57 it takes as the host's recording would.
     const int32_t nSavedRunning = g_bMatchRunning;
+    const int32_t nSavedHost = g_dpidHost;
     g_bMatchRunning = 1;
     g_dpidHost = int32_t(dpidHost);
     g_dpidLocalPlayer = int32_t(dpidHost);
@@ -303,7 +304,7 @@ TEST_F(GameTransportLoopbackTest, LargeResynchronisationDataTravelsInChunksAndAr
     g_bMatchRunning = nSavedRunning;
     const int32_t nApplied = g_nResyncCount - nSavedResyncs;
     g_nResyncCount = nSavedResyncs;
-    g_dpidHost = 0;
+    g_dpidHost = nSavedHost;
     ASSERT_TRUE(bArrived);
     ASSERT_EQ(watcher.taken.size(), 1u);
     std::vector<uint8_t> expected = message;

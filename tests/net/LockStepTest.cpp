@@ -11,6 +11,7 @@
 #include "match/Player.h"
 #include "match/Slices.h"
 #include "net/GameTransport.h"
+#include "net/HostChange.h"
 #include "net/LockStep.h"
 #include "net/NetSeams.h"
 #include "shell/Shell.h"
@@ -76,6 +77,8 @@ protected:
         g_bNetworkGame = 0;
         g_nAISlice = 0;
         ResetLockStep();
+        // A player dropped from the election is one who left: the next test has him back.
+        ResetHostChangeState();
         ResetLocalDelivery();
         ClearQueuedNetworkMessages();
     }
