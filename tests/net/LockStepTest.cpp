@@ -77,7 +77,7 @@ protected:
         g_bNetworkGame = 0;
         g_nAISlice = 0;
         ResetLockStep();
-        // A player dropped for silence has left the match as far as the host change knows.
+        // A player dropped from the election is one who left: the next test has him back.
         ResetHostChangeState();
         ResetLocalDelivery();
         ClearQueuedNetworkMessages();
