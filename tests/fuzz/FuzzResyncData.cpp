@@ -184,6 +184,9 @@ void ApplyMessage(std::vector<uint8_t> message)
     g_dpidLocalPlayer = kGuestDpid;
     g_nLocalPlayer = 1;
     const auto* pMessage = reinterpret_cast<const CGameMessage*>(message.data());
+    // The transport hands only a 57 to the resynchronisation; the reader took the rest for what
+    // they are.
+    if (pMessage->nType != CMD_RESYNC_DATA) return;
     const uint32_t dwWord = uint32_t(ReadMessageI32(pMessage, 12));
     const size_t cbPacked = message.size() - kResyncDataHeaderSize;
     std::vector<uint8_t> dump;
