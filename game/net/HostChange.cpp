@@ -2,7 +2,6 @@
 
 #include "interface/InterfaceSeams.h"
 #include "match/GameMessage.h"
-#include "match/LocalDelivery.h"
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
 #include "match/Player.h"
@@ -112,14 +111,7 @@ void OnPlayerQuits(int32_t dpidLeaving)
         g_ChunkedGameMessages.ForgetSender(dpidLeaving);
         // His objects go inside a slice, on every machine alike: the game host (or this machine
         // alone) puts command 123 into the next slice's commands, sent by itself.
-        if (IsGameHost() || !g_bNetworkGame) {
-            alignas(CGameMessage) uint8_t ab[kPlayerLeavesSize] = {};
-            auto* pLeaves = reinterpret_cast<CGameMessage*>(ab);
-            pLeaves->Init(CMD_PLAYER_LEAVES, kPlayerLeavesSize);
-            pLeaves->nSender = g_dpidLocalPlayer;
-            WriteMessageI32(ab, 12, nLeaving);
-            AppendToPendingCommands(pLeaves, sizeof ab);
-        }
+        if (IsGameHost() || !g_bNetworkGame) AppendPlayerLeaves(nLeaving);
     }
     if (IDirectPlay4A* pPlay = g_LocalDPlay.GetDirectPlay()) pPlay->DestroyPlayer(DPID(dpidLeaving));
 }
