@@ -1,5 +1,6 @@
 // Saved games of a full world: eight players of 300 moving units each are written, and the
 // file is read back into an empty world. The goal is 20 ms for each.
+#include "BenchWorld.h"
 #include "match/GameSetup.h"
 #include "match/MapSquares.h"
 #include "match/MatchGlobals.h"
@@ -26,18 +27,7 @@ void NoTrace(const char*) {}
 
 void EmptyWorld()
 {
-    ResetAllGlobals();
-    InitMapSquares(0.0f, 0.0f, 6000.0f, 6000.0f);
-    for (int p = 0; p < kMaxPlayers; ++p) {
-        for (int s = 0; s < 2; ++s) {
-            g_aUnitSpecs[p][s] = UnitSpec{};
-            g_aUnitSpecs[p][s].nIndex = s;
-            g_aUnitSpecs[p][s].nTypeCode = s == 0 ? 0xA01 : 0x408201;
-            g_aUnitSpecs[p][s].nHitPoints = 100;
-        }
-        g_anUnitSpecCount[p] = 2;
-    }
-    g_GameSetup.Reset();
+    EmptyBenchWorld();
     g_GameSetup.m_nHumans = 1;
     g_GameSetup.m_nComputers = kPlayers - 1;
 }

@@ -79,12 +79,9 @@ inline void SetTruncatingRounding()
 
 // Truncates toward zero; NaN and values outside the 32-bit range give -2147483648. It
 // leaves the rounding mode alone: loops that convert many values set it once beforehand.
-inline int32_t TruncateToInt(float f)
-{
-    if (!(f >= -2147483648.0f && f < 2147483648.0f))
-        return INT32_MIN;
-    return static_cast<int32_t>(f);
-}
+// The processor's truncating conversion gives exactly that for every input, in one
+// instruction and without a range test.
+inline int32_t TruncateToInt(float f) { return _mm_cvttss_si32(_mm_set_ss(f)); }
 
 // Truncates toward zero and leaves the thread's rounding mode at "toward zero".
 // NaN and values outside the 32-bit range give -2147483648.

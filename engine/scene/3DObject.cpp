@@ -364,12 +364,8 @@ bool C3DObject::UpdateWorldMatrix()
 void C3DObject::UpdateTransform(int bRecursive)
 {
     if (UpdateWorldMatrix()) {
-        if (pModel) {
-            if (IsVisible() && nLights > 0)
-                TransformLights();
-            for (int i = 0; i < 8; ++i)
-                VectorTransform(&aWorldBox[i], &aBox[i], &mWorld);
-        }
+        if (pModel)
+            TransformModelBox();
         vWorldPos = Vec3(mWorld._41, mWorld._42, mWorld._43);
         eWorldRot.m_nOrder = eRot.m_nOrder;
         ReadWorldAngles();
@@ -377,6 +373,14 @@ void C3DObject::UpdateTransform(int bRecursive)
     if (bRecursive)
         for (C3DObject* c = pFirstChild; c; c = c->pNext)
             c->UpdateTransform(bRecursive);
+}
+
+void C3DObject::TransformModelBox()
+{
+    if (IsVisible() && nLights > 0)
+        TransformLights();
+    for (int i = 0; i < 8; ++i)
+        VectorTransform(&aWorldBox[i], &aBox[i], &mWorld);
 }
 
 void C3DObject::ReadWorldAngles()
@@ -387,16 +391,16 @@ void C3DObject::ReadWorldAngles()
         AnglesFromMatrix(mWorld, &eWorldRot);
         return;
     }
-    float afRows[3][3];
-    std::memcpy(afRows[0], &mWorld._11, sizeof afRows[0]);
-    std::memcpy(afRows[1], &mWorld._21, sizeof afRows[1]);
-    std::memcpy(afRows[2], &mWorld._31, sizeof afRows[2]);
-    if (m_ReadAngles.angles.m_nOrder == nOrder && std::memcmp(afRows, m_ReadAngles.afRows, sizeof afRows) == 0) {
+    const float* apfRows[3] = {&mWorld._11, &mWorld._21, &mWorld._31};
+    if (m_ReadAngles.angles.m_nOrder == nOrder && std::memcmp(apfRows[0], m_ReadAngles.afRows[0], 12) == 0 &&
+        std::memcmp(apfRows[1], m_ReadAngles.afRows[1], 12) == 0 &&
+        std::memcmp(apfRows[2], m_ReadAngles.afRows[2], 12) == 0) {
         eWorldRot = m_ReadAngles.angles;
         return;
     }
     AnglesFromMatrix(mWorld, &eWorldRot);
-    std::memcpy(m_ReadAngles.afRows, afRows, sizeof afRows);
+    for (int i = 0; i < 3; ++i)
+        std::memcpy(m_ReadAngles.afRows[i], apfRows[i], 12);
     m_ReadAngles.angles = eWorldRot;
 }
 
@@ -423,15 +427,10 @@ const CEuler* C3DObject::GetWorldRotation()
 
 void C3DObject::CopyWorldRotation(CEuler* out) { *out = *GetWorldRotation(); }
 
-void C3DObject::SetMoved(bool bMoved, bool bRecursive)
+void C3DObject::SetChildrenMoved(bool bMoved)
 {
-    if (bMoved)
-        dwFlags |= NODE_MOVED;
-    else
-        dwFlags &= ~uint32_t(NODE_MOVED);
-    if (bRecursive)
-        for (C3DObject* c = pFirstChild; c; c = c->pNext)
-            c->SetMoved(bMoved, true);
+    for (C3DObject* c = pFirstChild; c; c = c->pNext)
+        c->SetMoved(bMoved, true);
 }
 
 void C3DObject::BuildBoxCorners()

@@ -121,7 +121,16 @@ public:
     void CopyWorldPosition(Vec3* pOut);
     const CEuler* GetWorldRotation();
     void CopyWorldRotation(CEuler* pOut);
-    void SetMoved(bool bMoved, bool bRecursive);
+    // Inline: the slice marks every unit moved before quantising it.
+    void SetMoved(bool bMoved, bool bRecursive)
+    {
+        if (bMoved)
+            dwFlags |= NODE_MOVED;
+        else
+            dwFlags &= ~uint32_t(NODE_MOVED);
+        if (bRecursive)
+            SetChildrenMoved(bMoved);
+    }
     void RecalcBounds();
 
     // Visibility, culling and views.
@@ -208,6 +217,9 @@ public:
 private:
     static int ViewIndex(int nView) { return nView >= 0 && nView < kNodeViews ? nView : 0; }
     void BuildBoxCorners();
+    void SetChildrenMoved(bool bMoved);
+    // The model's lights and world box after the world matrix moved.
+    void TransformModelBox();
     void ReadWorldAngles();
 
     // The world angles last read from the world matrix, with the rotation rows and the order

@@ -18,6 +18,7 @@
 #include "match/ProductionOrders.h"
 #include "objects/UnitRecord.h"
 #include "setup/DesignMaths.h"
+#include "setup/UnitDesign.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -26,10 +27,8 @@
 namespace {
 
 constexpr int kMaxDesignParts = 5;
-constexpr int kDesignKind = 5;
 constexpr int32_t kParaTrooperType = 0x1CA01;
 constexpr int32_t kHaloSoldierType = 0xCA05;
-constexpr int32_t kTurretType = 0x8801;
 
 bool IsPlayerIndex(int nPlayer) { return nPlayer >= 0 && nPlayer < kMaxPlayers; }
 
@@ -38,10 +37,6 @@ int Division()
     const int n = GetPlayerDivision();
     return n < 1 ? 1 : (n > 5 ? 5 : n);
 }
-
-void PutI32(uint8_t* p, size_t nAt, int32_t n) { std::memcpy(p + nAt, &n, 4); }
-
-int32_t ClampToI32(int64_t n) { return int32_t(std::clamp<int64_t>(n, INT32_MIN, INT32_MAX)); }
 
 // A part slot of the template that the recipe may fit: empty, or a weapon of the player's
 // table whose default shell exists.
@@ -64,7 +59,7 @@ const char* RecipeFault(const CAIUnitTemplate& tpl, int nPlayer)
     const bool bEngine = tpl.m_nEngine != kAINoEngine;
     if (tpl.m_nEngine < 0 || tpl.m_nEngine > kAINoEngine || (bEngine && tpl.m_nEngine >= g_anEngineCount[nPlayer]))
         return "names an engine outside the table";
-    if (!bEngine && tpl.m_dwTypeCode != kTurretType) return "has no engine but is not a turret";
+    if (!bEngine && tpl.m_dwTypeCode != kTurretTypeCode) return "has no engine but is not a turret";
     if (tpl.m_dwTypeCode == 0) return "has no type code";
     for (int32_t nSlot : {tpl.m_anSlotT1[0], tpl.m_anSlotT2[0], tpl.m_anSlotM1[0], tpl.m_anSlotM2[0], tpl.m_anSlotMount[0]})
         if (!IsSlotSound(nSlot, nPlayer)) return "names a part slot outside the table";
@@ -74,8 +69,8 @@ const char* RecipeFault(const CAIUnitTemplate& tpl, int nPlayer)
     return nullptr;
 }
 
-// The design record's parts: index, quantity, slot value and slot name.
-struct DesignParts {
+// The recipe's parts: shell, rounds, weapon and mount name.
+struct RecipeParts {
     int32_t anPart[kMaxDesignParts] = {};
     int32_t anQuantity[kMaxDesignParts] = {};
     int32_t anSlot[kMaxDesignParts] = {};
@@ -98,12 +93,6 @@ struct DesignParts {
         ++n;
     }
 };
-
-int RoundWeight(int nPlayer, int nPart)
-{
-    const int n = g_aShells[nPlayer][nPart].wCost;
-    return n == 0 ? 1 : n;
-}
 
 // Whether the chassis has an attachment point of that name among its mounts.
 bool HasMount(const ChassisRecord& chassis, const char* pszName)
@@ -166,14 +155,12 @@ void CAIUnitTemplate::Resolve(int nPlayer)
     const int nDivision = Division();
     const ChassisRecord& chassis = g_aChassis[nPlayer][m_nKind];
     const ArmourRecord& armour = g_aArmour[nPlayer][m_nArmourType];
-    const bool bEngine = m_nEngine != kAINoEngine;
-    const EngineRecord* pEngine = bEngine ? &g_aEngines[nPlayer][m_nEngine] : nullptr;
     const int32_t nFuel = m_nFuel + 12 * (5 - nDivision);
 
     // The parts: "t1", "t2" and "m1", "m2" with the variant the division allows, filled to
     // the chassis's capacity; then the weapon mounts "b1", "b2", ... as far as the chassis
     // has them in a row, sharing the "t" capacity.
-    DesignParts parts;
+    RecipeParts parts;
     const struct {
         int32_t nSlot;
         const char* pszName;
@@ -188,7 +175,7 @@ void CAIUnitTemplate::Resolve(int nPlayer)
         if (f.nSlot == kAIEmptySlot) continue;
         const ShellSpec& first = *g_aWeapons[nPlayer][f.nSlot].pShell;
         const int nPart = FindPartVariant(first.nClass, first.nIndex, nPlayer);
-        parts.Add(nPart, f.nCapacity / RoundWeight(nPlayer, nPart), f.nSlot, f.pszName);
+        parts.Add(nPart, f.nCapacity / GetDesignRoundWeight(nPlayer, nPart), f.nSlot, f.pszName);
     }
     if (m_anSlotMount[0] != kAIEmptySlot) {
         const int nLimit = 6 - nDivision;
@@ -199,61 +186,58 @@ void CAIUnitTemplate::Resolve(int nPlayer)
             char szName[8];
             std::snprintf(szName, sizeof(szName), "b%d", j);
             if (!HasMount(chassis, szName)) break;
-            parts.Add(nPart, chassis.nAmmo2 / RoundWeight(nPlayer, nPart) / nShare, m_anSlotMount[0], szName);
+            parts.Add(nPart, chassis.nAmmo2 / GetDesignRoundWeight(nPlayer, nPart) / nShare, m_anSlotMount[0], szName);
         }
     }
     if (parts.bDropped)
         EngineTrace("AI recipe of player %d (chassis %d) has more than %d parts; the first %d are fitted", nPlayer,
                     m_nKind, kMaxDesignParts, kMaxDesignParts);
 
-    // Weight, speed and the figures of the sheet.
-    int64_t nWeight = CalcChassisValue(m_nArmourAmount, armour.nPercent, &chassis);
-    if (pEngine) nWeight += pEngine->nValue1;
-    nWeight += CalcEngineValue(m_nEngine, nFuel);
-    for (int i = 0; i < parts.n; ++i)
-        nWeight += int64_t(g_aWeapons[nPlayer][parts.anSlot[i]].nValue4) +
-                   int64_t(parts.anQuantity[i]) * RoundWeight(nPlayer, parts.anPart[i]) * 5 / 1000;
-    const int32_t nDesignWeight = ClampToI32(nWeight);
-    const int nSpeed = CalcDesignSpeed(pEngine, nDesignWeight, &chassis);
-    const int nBase = chassis.nA - (nDivision - 1) * ((chassis.nA / 2) / 4);
-    const int nCost = CalcDesignCost(armour.nPercent, nBase, m_nKind);
-
-    uint8_t* d = m_abDesign;   // bytes 4..15 stay as the template holds them
-    PutI32(d, 0, nPlayer);
-    PutI32(d, 16, m_nEngine);
-    PutI32(d, 20, m_dwTypeCode);
-    PutI32(d, 24, m_nKind);
-    PutI32(d, 28, m_nArmourType);
-    PutI32(d, 32, nFuel);
-    PutI32(d, 36, kDesignKind);
-    PutI32(d, 40, parts.n);
-    PutI32(d, 44, ClampToI32(int64_t(nDesignWeight) + 3 * int64_t(m_nArmourAmount) + 200 * int64_t(m_nArmourType)));
-    PutI32(d, 48, nCost);
-    PutI32(d, 52, nSpeed);
-    PutI32(d, 56, nDesignWeight);
-    std::memset(d + 60, 0, 80);
-    for (int i = 0; i < parts.n; ++i) {
-        PutI32(d, 60 + 8 * size_t(i), parts.anPart[i]);
-        const uint16_t w = uint16_t(parts.anQuantity[i]);
-        std::memcpy(d + 64 + 8 * size_t(i), &w, 2);
-        PutI32(d, 100 + 8 * size_t(i), parts.anSlot[i]);
-        std::memcpy(d + 104 + 8 * size_t(i), parts.aszName[i], 4);
+    // The sheet, with the figures the game works out of its parts: the template's category
+    // and ammunition value stay, the thickness is the armour amount.
+    DesignSheet sheet;
+    ReadDesignSheet(m_abDesign, &sheet);
+    sheet.nPlayer = nPlayer;
+    sheet.nThickness = m_nArmourAmount;
+    sheet.nEngine = m_nEngine;
+    sheet.nTypeCode = m_dwTypeCode;
+    sheet.nChassis = m_nKind;
+    sheet.nArmour = m_nArmourType;
+    sheet.nFuel = nFuel;
+    sheet.nKind = kDesignedUnitKind;
+    sheet.nWeaponCount = parts.n;
+    for (int i = 0; i < kDesignSlots; ++i) {
+        sheet.aShells[i] = DesignShellEntry();
+        sheet.aWeapons[i] = DesignWeaponEntry();
+        if (i >= parts.n) continue;
+        sheet.aShells[i].nShell = parts.anPart[i];
+        sheet.aShells[i].nRounds = uint16_t(parts.anQuantity[i]);
+        sheet.aWeapons[i].nWeapon = parts.anSlot[i];
+        std::memcpy(sheet.aWeapons[i].szMount, parts.aszName[i], kDesignMountBytes);
     }
-    std::memset(d + 140, 0, 64);
-    std::snprintf(reinterpret_cast<char*>(d + 140), 64, "%s", chassis.pszName ? chassis.pszName : "");
+    std::memset(sheet.szName, 0, sizeof sheet.szName);
+    std::snprintf(sheet.szName, sizeof sheet.szName, "%s", chassis.pszName ? chassis.pszName : "");
+    sheet.nWeight = CalcDesignWeight(sheet);
+    sheet.nSpeed = CalcDesignSpeed(GetSheetEngine(sheet), sheet.nWeight, &chassis);
+    sheet.nCost = CalcDesignSheetCost(sheet, sheet.nWeight);
+    const int nBase = chassis.nA - (nDivision - 1) * ((chassis.nA / 2) / 4);
+    sheet.nHitPoints = CalcDesignCost(armour.nPercent, nBase, m_nKind);
+    WriteDesignSheet(sheet, m_abDesign);
 
     // The handler refuses what it cannot build; a refusal here would leave the unit record
     // index naming another kind.
-    if (!FillUnitSpecFromDesign(d, nullptr, nullptr)) {
-        EngineTrace("AI recipe of player %d (chassis %d) makes a design the game refuses; it gives no unit", nPlayer,
-                    m_nKind);
+    const char* pszRefusal = DesignSheetFault(sheet);
+    if (!pszRefusal) pszRefusal = DesignFiguresFault(sheet);
+    if (pszRefusal) {
+        EngineTrace("AI recipe of player %d (chassis %d) makes a design the game refuses (it %s); it gives no unit",
+                    nPlayer, m_nKind, pszRefusal);
         m_nSpec = -1;
         return;
     }
     alignas(4) uint8_t abMessage[kGameMessageHeaderSize + kDesignRecordBytes];
     CGameMessage* pMessage = reinterpret_cast<CGameMessage*>(abMessage);
     pMessage->Init(CMD_ADD_DESIGN, int32_t(sizeof(abMessage)));
-    std::memcpy(abMessage + kGameMessageHeaderSize, d, kDesignRecordBytes);
+    std::memcpy(abMessage + kGameMessageHeaderSize, m_abDesign, kDesignRecordBytes);
     if (!IssueComputerOrder(pMessage)) {
         EngineTrace("AI recipe of player %d (chassis %d) could not be ordered; it gives no unit", nPlayer, m_nKind);
         m_nSpec = -1;

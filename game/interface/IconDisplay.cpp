@@ -1,12 +1,12 @@
 #include "interface/IconDisplay.h"
 
-#include "interface/MasterInterface.h"
 #include "interface/ObjectIdList.h"
 #include "interface/SelectionHistory.h"
 #include "interface/UnitInfoWindow.h"
 #include "economy/Building.h"
 #include "economy/Factory.h"
 #include "economy/RepairVehicle.h"
+#include "gui/InGameSeams.h"
 #include "gui/ScreenMessage.h"
 #include "input/ClickTargets.h"
 #include "input/Keyboard.h"
@@ -332,20 +332,6 @@ void LayoutIcons(std::vector<CUnitIcon>& icons, int s, int g, const IconRect& st
     }
 }
 
-namespace {
-
-// The map window's screen rectangle while it is shown (the strip ends at its left edge).
-bool MapWindowLeft(int* pLeft)
-{
-    CMasterInterface* pScreen = GetMasterInterface();
-    CDDWindow* pMap = pScreen ? pScreen->FindChild(8300) : nullptr;
-    if (!pMap || !pMap->IsVisible()) return false;
-    *pLeft = pMap->GetScreenRect().left;
-    return true;
-}
-
-} // namespace
-
 void CIconDisplay::ArrangeIcons()
 {
     const int s = m_nIconSize, g = m_nIconSpacing, m = 4;
@@ -354,8 +340,9 @@ void CIconDisplay::ArrangeIcons()
     int x0 = g_bLangDefault ? 204 : 274;
     if (g_nDisplayState == 1 || !g_pUnitInfoWindow || !g_pUnitInfoWindow->IsShown()) x0 = g + 4;
     int nWidth = v.right - x0;
-    int nMapLeft = 0;
-    if (MapWindowLeft(&nMapLeft)) nWidth = nMapLeft - x0;
+    // The strip ends at the map window the player sees.
+    RECT map;
+    if (GetShownMapWindowRect(&map)) nWidth = map.left - x0;
     const int n = (s + g) != 0 ? int(float(nWidth) / float(s + g)) : 0;
     const IconRect start = {float(x0), float(x0 + s), float(y0), float(y0 + s)};
     LayoutIcons(m_Icons, s, g, start, n, m_nMaxRows);

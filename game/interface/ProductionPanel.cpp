@@ -11,6 +11,7 @@
 #include "economy/BuildingRegistry.h"
 #include "economy/Extractor.h"
 #include "economy/Factory.h"
+#include "gui/InGameSeams.h"
 #include "input/CameraController.h"
 #include "input/ClickTargets.h"
 #include "input/Keyboard.h"
@@ -600,8 +601,9 @@ void CUnitPanel::Refresh()
     int nLeft = 0;
     if (g_pCommandPanel && g_pCommandPanel->IsShown()) nLeft = 2 * g_pCommandPanel->m_rcClient.left + 160;
     int nRight = g_rcScreenClient.right;
-    if (CDDWindow* pMap = GetParent() ? GetParent()->FindChild(8300) : nullptr)
-        if (pMap->GetStyle() & WS_VISIBLE) nRight = pMap->m_rcWindow.left;
+    // The panel ends where the map window the player sees begins; a hidden map gives the room back.
+    RECT map;
+    if (GetShownMapWindowRect(&map)) nRight = map.left;
     if (nRight <= nLeft) return;
     const RECT want = {nLeft, nTop, nRight, nBottom};
     if (want.left == m_rcWindow.left && want.right == m_rcWindow.right && want.top == m_rcWindow.top &&

@@ -5,6 +5,7 @@
 #include "interface/InterfaceKinds.h"
 #include "match/MatchGlobals.h"
 #include "match/Player.h"
+#include "setup/UnitDesign.h"
 #include "shell/GameText.h"
 #include "shell/ShellState.h"
 
@@ -106,16 +107,7 @@ std::string FindDesignFile(const char* pszFolder, const std::string& strFile)
 
 } // namespace
 
-bool IsUsableDesignName(const char* pszName)
-{
-    if (!pszName || !*pszName || *pszName == '.') return false;
-    if (std::strstr(pszName, "..")) return false;
-    for (const char* p = pszName; *p; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':') return false;
-    }
-    return true;
-}
+bool IsUsableDesignName(const char* pszName) { return IsDesignNameAllowed(pszName); }
 
 void StripExtension(char* pszName)
 {

@@ -3,6 +3,8 @@
 #include "interface/IconDisplay.h"
 #include "match/MatchGlobals.h"
 #include "objects/UnitRecord.h"
+#include "setup/DesignPictureQueue.h"
+#include "setup/UnitIconRenderer.h"
 
 #include "surface.h"
 
@@ -113,8 +115,30 @@ void MakeUnitIconImages()
     }
 }
 
+void SetRenderedUnitPictures(int nSpecIndex, std::unique_ptr<CSurface> pButton, std::unique_ptr<CSurface> pPicture)
+{
+    if (nSpecIndex < 0 || nSpecIndex >= kMaxUnitSpecs) {
+        if (pButton) pButton->Release();
+        if (pPicture) pPicture->Release();
+        return;
+    }
+    // A kind added in the match (a design) lies past the kinds of the level load.
+    if (size_t(nSpecIndex) >= s_ButtonImages.size()) {
+        s_ButtonImages.resize(size_t(nSpecIndex) + 1);
+        s_IconPictures.resize(size_t(nSpecIndex) + 1);
+    }
+    for (auto pair : {std::make_pair(&s_ButtonImages, &pButton), std::make_pair(&s_IconPictures, &pPicture)}) {
+        std::unique_ptr<CSurface>& slot = (*pair.first)[size_t(nSpecIndex)];
+        if (slot) slot->Release();
+        slot = std::move(*pair.second);
+    }
+}
+
 void FreeUnitIconCaches()
 {
+    // The designs' pictures waiting for their kinds, and the favourites' pictures, go too.
+    ClearDesignPictureQueue();
+    FreeFavouritePictures();
     FreeSurfaces(s_ButtonImages);
     FreeSurfaces(s_IconPictures);
 }

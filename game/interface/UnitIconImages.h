@@ -2,10 +2,12 @@
 // record a 64 x 64 icon picture (black transparent; the icon strip's texture is made from it)
 // and a 96 x 48 button image for the production panels, its left half the normal look and
 // its right half the pressed one. Until kinds are rendered from their designs, the pictures
-// come from the starter pictures of the kind's category; no kind is left without one.
+// come from the starter pictures of the kind's category, until the unit icon renderer puts
+// the pictures of the kind's own model in their place; no kind is left without one.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 class CSurface;
 struct IDirect3DTexture2;
@@ -31,7 +33,13 @@ IDirect3DTexture2* GetKindIconTexture(int nKind);
 // picture to the icon display as its texture.
 void MakeUnitIconImages();
 
-// Frees both image caches (button images and icon pictures); their counts go to 0.
+// Puts the pictures rendered from a kind's own model in place of its stand-in pictures (the
+// cache takes both surfaces, and grows for a kind added in the match; an index outside the
+// unit table frees them).
+void SetRenderedUnitPictures(int nSpecIndex, std::unique_ptr<CSurface> pButton, std::unique_ptr<CSurface> pPicture);
+
+// Frees both image caches (button images and icon pictures); their counts go to 0. The
+// designs' pictures waiting for their kinds and the favourites' pictures go with them.
 void FreeUnitIconCaches();
 int UnitButtonImageCount();
 int UnitIconPictureCount();

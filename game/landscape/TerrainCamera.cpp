@@ -6,7 +6,7 @@
 #include "landscape/HeightField.h"
 #include "interface/CameraBar.h"
 #include "objects/GameObject.h"
-#include "units/Aircraft.h"
+#include "setup/TrackedAirborne.h"
 
 #include "Camera.h"
 #include "Render.h"
@@ -258,18 +258,15 @@ void _Terrain_Camera::Follow_Step()
     _Rotation_Max = Vec3(kPitchLimit, kTwoPi, 0.0f);
     if (_Follow_Mode) {
         Vec3 centre, direction;
-        bool bAirborne = false;
         for (int n : _Tracked_Units) {
             centre = centre + GetObjectWorldPosition(n);
             direction = direction + GetObjectForward(n);
-            if (IsAirborneAircraft(n))
-                bAirborne = true;
         }
         if (!_Tracked_Units.empty()) {
             centre = centre / float(_Tracked_Units.size());
             direction = direction / float(_Tracked_Units.size());
         }
-        g_bCameraFreeHeight = bAirborne;
+        g_bCameraFreeHeight = IsAnyTrackedUnitAirborne(_Tracked_Units);
         if (!_Chase_Mode) {
             Look_At(centre);
         } else {

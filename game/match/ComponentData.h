@@ -111,6 +111,10 @@ struct DesignRecord {
     char aszAttachNames[kMaxSpecWeapons][kAttachmentNameBytes] = {};
 };
 
+// The unit designer's name of the part record, and its reset.
+using DesignParts = DesignRecord;
+inline void ClearDesignParts(DesignParts* pParts) { *pParts = DesignParts(); }
+
 // The component tables of every player, with their counts.
 extern ShellSpec g_aShells[kMaxPlayers][kShellRecords];
 extern ArmourRecord g_aArmour[kMaxPlayers][kArmourRecords];
@@ -182,10 +186,35 @@ int GetArmourIndexByName(const char* pszName);
 void GetChassisName(int nIndex, char* pszBuffer, int nLength);
 int GetShellIndexByName(const char* pszName);
 
+// The names the unit designer knows these lookups by: an engine's index by its name, an
+// armour type's by its name (-1 for a name not in the tables).
+inline int FindEngineIndex(const char* pszName) { return GetEngineKindByName(pszName); }
+inline int FindArmourTypeIndex(const char* pszName) { return GetArmourIndexByName(pszName); }
+
+// What the unit designer reads of the records: a chassis's maximum armour thickness (A),
+// default fuel (B), default armour name (name 2), default engine name (name 3), type code
+// (value 3), the kinds of its weapon slots (the 32-bit values of its first five attachment
+// points), its slot count (the attachment count, at most five), base weight and the two
+// ammunition groups' capacities (ammunition 1: the gun slots, ammunition 2: the others); an
+// engine's weight (value 1); a weapon's weight (value 4) and the type code it gives a land
+// design (value 7); a shell's key (value 1) and ammunition per round (value 3).
+inline int GetChassisSlotCount(const ChassisRecord& c) { return c.nAttachments < 0 ? 0 : (c.nAttachments > 5 ? 5 : c.nAttachments); }
+inline int32_t GetChassisSlotKind(const ChassisRecord& c, int nSlot) { return c.anAttachValue32[nSlot]; }
+inline int32_t GetChassisTypeCode(const ChassisRecord& c) { return c.nValue3; }
+inline int32_t GetEngineWeight(const EngineRecord& e) { return e.nValue1; }
+inline int32_t GetWeaponWeight(const WeaponRecord& w) { return w.nValue4; }
+inline int32_t GetWeaponTypeCode(const WeaponRecord& w) { return w.nValue7; }
+inline int32_t GetShellKey(const ShellSpec& s) { return s.nClass; }
+inline int32_t GetShellRoundWeight(const ShellSpec& s) { return s.wCost; }
+
 // Value calculations shared with the unit designer and the computer player.
 float GetChassisWeightFactor(const ChassisRecord* pChassis);
 float GetPercentFactor(int nPercent, int nCount);
 int GetChassisPercent(int nKind);
 int CalcChassisValue(int nCount, int nPercent, const ChassisRecord* pChassis);
 int CalcEngineValue(int nEngineIndex, int nAmount);
+// The weight of nLitres of fuel for the engine of that index: the unit designer's name.
+inline int CalcFuelWeight(int nEngineIndex, int nLitres) { return CalcEngineValue(nEngineIndex, nLitres); }
+// The hit-point bonus of a chassis: the unit designer's name.
+inline int GetChassisBonusPercent(int nChassis) { return GetChassisPercent(nChassis); }
 int CalcSpecValue(const UnitSpec* pSpec, int nCount, int nEngineIndex);

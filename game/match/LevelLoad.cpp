@@ -37,6 +37,7 @@
 #include "objects/UnitRecord.h"
 #include "plans/PlanSeams.h"
 #include "setup/Camouflage.h"
+#include "setup/FavouriteDesigns.h"
 #include "setup/SetupSeams.h"
 #include "effects/EffectSeams.h"
 #include "interface/InterfaceSeams.h"
@@ -536,9 +537,15 @@ bool LoadLevel(const StartGameMessage* pMessage)
     level.Clear();
     LoadFormations();
     CloseLoadScreen();
+    // The favourites join the match in its first slices; a restored match holds the designs
+    // its first slices added already.
+    FreeFavouriteDesigns();
+    if (!g_bMatchEnding && !g_bPlayingReplay && !s.m_bSavedGame && g_GameRules.IsDesignAllowed()) ReadFavouriteDesigns();
+    // The icons are drawn through the main view, so it is set up first; the game camera then
+    // takes the view's camera back from the icons' pose.
+    SetUpMainView(fFar);
     if (!g_bMatchEnding && !g_bPlayingReplay) RenderUnitIcons();
     // The first frame shows the level through the game camera, over the local player's start.
-    SetUpMainView(fFar);
     StartGameCamera(vCameraFocus);
     CreateMasterInterface(info);
     for (CPlayer& p : g_aPlayers) p.ComputeScoutingRadius();

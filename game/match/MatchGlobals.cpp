@@ -1,3 +1,5 @@
+#include "net/HostChange.h"
+#include "net/Resync.h"
 #include "MatchGlobals.h"
 #include "input/CameraHandles.h"
 #include "input/InputSeams.h"
@@ -15,6 +17,7 @@
 #include "economy/TransportRequests.h"
 #include "movement/PathDisplay.h"
 #include "objects/Weapon.h"
+#include "setup/FavouriteDesigns.h"
 #include "units/Tunnel.h"
 #include "SavedGame.h"
 
@@ -94,8 +97,11 @@ void ResetAllGlobals()
     ResetAITaskTable();
     ResetObjectIdRanges();
     ResetSpecIndex();
-    // The names of the designs added in the match.
+    // The names of the designs added in the match, and the favourites still waiting.
     ReleaseDesignNames();
+    ClearKnownDesignNames();
+    FreeFavouriteDesigns();
+    g_nFavouritesPending = 0;
     // The rules with their teams and pairs, the offers, the game over and the division
     // cache start afresh with every match.
     ResetGameRules();
@@ -137,4 +143,7 @@ void ResetAllGlobals()
     ResetComputerPlayerDraws();
     // The cameras' height field covered the last landscape.
     ClearHeightField();
+    // The network match's resynchronisation and the players who left it.
+    ResetResyncState();
+    ResetHostChangeState();
 }

@@ -146,13 +146,32 @@ void OnCommandPlayerLeaves(const CGameMessage* pMessage)
     DestroyAllPlayerObjects(p);
 }
 
+namespace {
+
+// Command 123 naming the player who leaves.
+struct PlayerLeavesMessage {
+    alignas(CGameMessage) uint8_t ab[kPlayerLeavesSize] = {};
+    explicit PlayerLeavesMessage(int nPlayer)
+    {
+        Get()->Init(CMD_PLAYER_LEAVES, kPlayerLeavesSize);
+        WriteMessageI32(ab, 12, nPlayer);
+    }
+    CGameMessage* Get() { return reinterpret_cast<CGameMessage*>(ab); }
+};
+
+} // namespace
+
 void SendPlayerLeaves(int nPlayer)
 {
-    alignas(CGameMessage) uint8_t abMsg[kPlayerLeavesSize] = {};
-    auto* pMsg = reinterpret_cast<CGameMessage*>(abMsg);
-    pMsg->Init(CMD_PLAYER_LEAVES, kPlayerLeavesSize);
-    WriteMessageI32(abMsg, 12, nPlayer);
-    SendGameMessage(pMsg);
+    PlayerLeavesMessage leaves(nPlayer);
+    SendGameMessage(leaves.Get());
+}
+
+void AppendPlayerLeaves(int nPlayer)
+{
+    PlayerLeavesMessage leaves(nPlayer);
+    leaves.Get()->nSender = g_dpidLocalPlayer;
+    AppendToPendingCommands(leaves.Get(), sizeof leaves.ab);
 }
 
 OrderGroup PlayerOrderGroup() { return {kHandlers, kRules}; }

@@ -20,3 +20,5 @@ void OnCommandNop115(const CGameMessage* pMessage);        // 115
 void OnCommandPlayerLeaves(const CGameMessage* pMessage);   // 123
 // Queues command 123 for the player: it runs in the next slice on every machine.
 void SendPlayerLeaves(int nPlayer);
+// The game host's own 123 straight into the commands of its next slice.
+void AppendPlayerLeaves(int nPlayer);

@@ -23,6 +23,9 @@
 #include "objects/UnitRecord.h"
 #include "objects/Worker.h"
 #include "setup/DesignMaths.h"
+#include "setup/RecordFields.h"
+#include "setup/SetupSeams.h"
+#include "setup/UnitDesign.h"
 #include "shell/Shell.h"
 #include "units/DeployableUnit.h"
 #include "units/OfficialEntryDoor.h"
@@ -30,6 +33,7 @@
 #include "3derr.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -151,12 +155,25 @@ bool FiniteFloats(const CGameMessage* pMessage, size_t nOffset, int nCount)
 }
 
 
+// A design names the sender's player (or its computer player), parts within the tables, and
+// the weight, speed and cost those parts give: a peer cannot buy a cheap, fast kind.
 bool CheckDesign(const CGameMessage* pMessage, int nSender)
 {
-    if (!CheckSenderPlayerI32(pMessage, 12, nSender)) return false;
-    const uint8_t* pDesign = reinterpret_cast<const uint8_t*>(pMessage) + 12;
-    if (!FillUnitSpecFromDesign(pDesign, nullptr, nullptr)) return RefuseCommand(pMessage, "design is not sound");
-    return true;
+    DesignSheet sheet;
+    ReadDesignSheet(reinterpret_cast<const uint8_t*>(pMessage) + 12, &sheet);
+    const bool bLocal = sheet.nPlayer == int(g_nLocalPlayer) && !g_bPlayingReplay;
+    const char* pszFault = nullptr;
+    if (!CheckSenderPlayerI32(pMessage, 12, nSender)) {
+        if (bLocal) DropQueuedDesignPictures();
+        return false;
+    }
+    pszFault = DesignSheetFault(sheet);
+    if (!pszFault) pszFault = DesignFiguresFault(sheet);
+    if (!pszFault) return true;
+    if (bLocal) DropQueuedDesignPictures();
+    char szWhy[160];
+    std::snprintf(szWhy, sizeof szWhy, "design %s", pszFault);
+    return RefuseCommand(pMessage, szWhy);
 }
 
 bool CheckPriorities(const CGameMessage* pMessage, int nSender)
@@ -316,7 +333,29 @@ void OnCommandTruckBuild(const CGameMessage* pMessage)
 
 void OnCommandAddDesign(const CGameMessage* pMessage)
 {
-    AddDesignedUnitSpec(reinterpret_cast<const uint8_t*>(pMessage) + 12);
+    const uint8_t* pBody = reinterpret_cast<const uint8_t*>(pMessage) + 12;
+    DesignSheet sheet;
+    ReadDesignSheet(pBody, &sheet);
+    // The computer players' sheets come here without the validator: the figures are held to
+    // the parts for every sender.
+    const char* pszFault = DesignSheetFault(sheet);
+    if (!pszFault) pszFault = DesignFiguresFault(sheet);
+    const int nBefore = sheet.nPlayer >= 0 && sheet.nPlayer < kPlayers ? g_anUnitSpecCount[sheet.nPlayer] : 0;
+    if (pszFault) {
+        EngineTrace("%d - Design \"%.63s\" of player %d refused: it %s", g_nAISlice, sheet.szName, int(sheet.nPlayer),
+                    pszFault);
+    } else if (!AddDesignedUnitSpec(pBody)) {
+        EngineTrace("%d - Design \"%.63s\" of player %d not added: the unit table is full", g_nAISlice, sheet.szName,
+                    int(sheet.nPlayer));
+        pszFault = "full";
+    }
+    // The pictures of a design this machine sent go to the kind really added, or are dropped.
+    if (sheet.nPlayer == int(g_nLocalPlayer) && !g_bPlayingReplay) {
+        if (pszFault)
+            DropQueuedDesignPictures();
+        else
+            AttachQueuedDesignPictures(nBefore);
+    }
 }
 
 void OnCommandHaltWork(const CGameMessage* pMessage)
@@ -527,80 +566,85 @@ void OnCommandBuyUnitB(const CGameMessage* pMessage)
 
 // Designs ------------------------------------------------------------------------------
 
-bool FillUnitSpecFromDesign(const uint8_t* pDesign, UnitSpec* pSpec, DesignRecord* pPart)
+const char* DesignSheetFault(const DesignSheet& sheet)
 {
-    if (!pDesign) return false;
-    auto i32 = [pDesign](size_t n) { return ReadMessageI32(pDesign, n); };
-    auto u16 = [pDesign](size_t n) { return ReadMessageU16(pDesign, n); };
-    const int nPlayer = i32(0);
-    const int32_t nTypeCode = i32(20);
-    const int32_t nEngine = i32(16), nChassis = i32(24), nArmour = i32(28), nWeapons = i32(40);
-    if (nPlayer < 0 || nPlayer >= kPlayers) return false;
-    if (nWeapons < 0 || nWeapons > kMaxSpecWeapons) return false;
-    const bool bEngine = nTypeCode != 0x8801;
-    if (bEngine && (nEngine < 0 || nEngine >= kEngineRecords)) return false;
-    if (nChassis < 0 || nChassis >= kChassisRecords || nArmour < 0 || nArmour >= kArmourRecords) return false;
-    for (int32_t i = 0; i < nWeapons; ++i) {
-        const int32_t nShell = i32(60 + 8 * size_t(i));
-        const int32_t nWeapon = i32(100 + 8 * size_t(i));
-        if (nShell < 0 || nShell >= kShellRecords || nWeapon < 0 || nWeapon >= kWeaponRecords) return false;
+    const int nPlayer = sheet.nPlayer;
+    if (nPlayer < 0 || nPlayer >= kPlayers) return "names no player";
+    if (sheet.nWeaponCount < 0 || sheet.nWeaponCount > kMaxSpecWeapons) return "has a weapon count outside 0..5";
+    const bool bEngine = sheet.nTypeCode != kTurretTypeCode;
+    if (bEngine && (sheet.nEngine < 0 || sheet.nEngine >= kEngineRecords)) return "names an engine outside the table";
+    if (sheet.nChassis < 0 || sheet.nChassis >= kChassisRecords) return "names a chassis outside the table";
+    if (sheet.nArmour < 0 || sheet.nArmour >= kArmourRecords) return "names an armour type outside the table";
+    for (int32_t i = 0; i < sheet.nWeaponCount; ++i) {
+        if (sheet.aShells[i].nShell < 0 || sheet.aShells[i].nShell >= kShellRecords) return "names a shell outside the table";
+        if (sheet.aWeapons[i].nWeapon < 0 || sheet.aWeapons[i].nWeapon >= kWeaponRecords)
+            return "names a weapon outside the table";
     }
-    const char* pszName = reinterpret_cast<const char*>(pDesign + 140);
-    const size_t nNameLength = strnlen(pszName, size_t(kDesignRecordBytes - 140));
-    if (nNameLength == size_t(kDesignRecordBytes - 140)) return false;
-    // The sheet's figures, as the designer or the computer player worked them out: the
-    // ammunition value, thickness, fuel, cost, hit points, speed and weight.
-    const int32_t nAmmoValue = i32(8), nThickness = i32(12), nFuel = i32(32), nCost = i32(44);
-    const int32_t nHitPoints = i32(48), nSpeed = i32(52), nWeight = i32(56);
+    if (!IsTerminated(sheet.szName, sizeof sheet.szName)) return "has a name without its end";
+    // A negative thickness would take weight and cost off the design.
+    if (sheet.nThickness < 0 || sheet.nThickness > kMaxDesignThickness) return "has a thickness out of bounds";
     // Thickness and ammunition value are only kept; the others drive the unit.
-    if (nCost < 0 || nWeight < 0 || nFuel < 0 || nFuel > kMaxDesignFuel) return false;
-    if (nSpeed < 0 || nSpeed > kMaxDesignSpeed) return false;
+    if (sheet.nCost < 0 || sheet.nWeight < 0 || sheet.nFuel < 0 || sheet.nFuel > kMaxDesignFuel)
+        return "has a cost, weight or fuel out of bounds";
+    if (sheet.nSpeed < 0 || sheet.nSpeed > kMaxDesignSpeed) return "has a speed out of bounds";
     // No design of these parts has more hit points than the armour's largest base (the
     // thickness, or the chassis cost a computer player passes, both 16-bit) gives.
-    const double fBonus = 1.0 + double(GetChassisPercent(nChassis)) / 100.0;
-    const double fStrength = 1.0 + double(g_aArmour[nPlayer][nArmour].nPercent) / 100.0;
+    const double fBonus = 1.0 + double(GetChassisBonusPercent(sheet.nChassis)) / 100.0;
+    const double fStrength = 1.0 + double(g_aArmour[nPlayer][sheet.nArmour].nPercent) / 100.0;
     const double fMostHitPoints = double(kMaxDesignThickness) * fBonus * fStrength * 100.0;
-    if (nHitPoints < 1 || double(nHitPoints) > fMostHitPoints) return false;
-    if (!pSpec || !pPart) return true;   // a check of the record only
+    if (sheet.nHitPoints < 1 || double(sheet.nHitPoints) > fMostHitPoints) return "has hit points out of bounds";
+    return nullptr;
+}
+
+bool ApplyDesignSheet(const DesignSheet* pSheet, UnitSpec* pSpec, DesignRecord* pPart)
+{
+    if (!pSheet || DesignSheetFault(*pSheet)) return false;
+    if (!pSpec || !pPart) return true;   // a check of the sheet only
+    const DesignSheet& sheet = *pSheet;
+    const int nPlayer = sheet.nPlayer;
+    const int32_t nTypeCode = sheet.nTypeCode;
+    const int32_t nWeapons = sheet.nWeaponCount;
+    const bool bEngine = nTypeCode != kTurretTypeCode;
 
     *pPart = DesignRecord();
     pSpec->pPartRecord = nullptr;
     pSpec->pDesign = pPart;
-    s_DesignNames.emplace_back(pszName, nNameLength);
+    s_DesignNames.emplace_back(sheet.szName);
     pSpec->pszName = s_DesignNames.back().c_str();
     pSpec->nTypeCode = nTypeCode;
-    pSpec->nCategory = i32(4);
+    pSpec->nCategory = sheet.nCategory;
     // Where the level loader puts a row's figures: the thickness is the base value, the
     // ammunition value goes with the birth messages.
-    pSpec->nBaseValue = nThickness;
-    pSpec->nInfantryValue = nAmmoValue;
-    pSpec->nWeight = nWeight;
-    pSpec->nPrice = nCost;
-    pSpec->nHitPoints = nHitPoints;
-    pSpec->nFuelCapacity = bEngine ? nFuel : 0;
-    pSpec->nDesignKind = int16_t(u16(36));
+    pSpec->nBaseValue = sheet.nThickness;
+    pSpec->nInfantryValue = sheet.nAmmoValue;
+    pSpec->nWeight = sheet.nWeight;
+    pSpec->nPrice = sheet.nCost;
+    pSpec->nHitPoints = sheet.nHitPoints;
+    pSpec->nFuelCapacity = bEngine ? sheet.nFuel : 0;
+    pSpec->nDesignKind = int16_t(uint16_t(uint32_t(sheet.nKind) & 0xFFFFu));
     pSpec->nWeaponCount = int16_t(nWeapons);
 
     pPart->nTypeCode = nTypeCode;
-    pPart->pChassis = &g_aChassis[nPlayer][nChassis];
+    pPart->pChassis = &g_aChassis[nPlayer][sheet.nChassis];
     if (bEngine) {
-        pPart->pEngine = &g_aEngines[nPlayer][nEngine];
-        pPart->nFuel = nFuel;
+        pPart->pEngine = &g_aEngines[nPlayer][sheet.nEngine];
+        pPart->nFuel = sheet.nFuel;
     }
-    pPart->armour = g_aArmour[nPlayer][nArmour];
+    pPart->armour = g_aArmour[nPlayer][sheet.nArmour];
     for (int32_t i = 0; i < nWeapons; ++i) {
-        std::memcpy(pPart->aszAttachNames[i], pDesign + 104 + 8 * size_t(i), 4);
-        pPart->apWeapons[i] = &g_aWeapons[nPlayer][i32(100 + 8 * size_t(i))];
+        std::memcpy(pPart->aszAttachNames[i], sheet.aWeapons[i].szMount, kDesignMountBytes);
+        pPart->aszAttachNames[i][kDesignMountBytes] = '\0';
+        pPart->apWeapons[i] = &g_aWeapons[nPlayer][sheet.aWeapons[i].nWeapon];
         pPart->nWeaponCount = uint16_t(i + 1);
     }
     for (int32_t i = 0; i < nWeapons; ++i) {
         UnitWeaponSlot& slot = pSpec->aWeaponSlots[i];
         slot = UnitWeaponSlot();
-        slot.apShells[0] = &g_aShells[nPlayer][i32(60 + 8 * size_t(i))];
+        slot.apShells[0] = &g_aShells[nPlayer][sheet.aShells[i].nShell];
         slot.nShells = 1;
-        pSpec->anAmmunition[i] = int16_t(u16(64 + 8 * size_t(i)));
+        pSpec->anAmmunition[i] = int16_t(sheet.aShells[i].nRounds);
     }
-    const uint16_t wSpeed = uint16_t(nSpeed);
+    const uint16_t wSpeed = uint16_t(sheet.nSpeed);
     if (HasType(uint32_t(nTypeCode) & ~0xFFu, TYPE_AIRCRAFT)) {
         pSpec->air.wSpeed = pPart->air.wSpeed = wSpeed;
         pSpec->ground.wSpeed = pPart->ground.wSpeed = 15;
@@ -610,6 +654,14 @@ bool FillUnitSpecFromDesign(const uint8_t* pDesign, UnitSpec* pSpec, DesignRecor
         pSpec->ground.wSpeed = pPart->ground.wSpeed = wSpeed;
     }
     return true;
+}
+
+bool FillUnitSpecFromDesign(const uint8_t* pDesign, UnitSpec* pSpec, DesignRecord* pPart)
+{
+    if (!pDesign) return false;
+    DesignSheet sheet;
+    ReadDesignSheet(pDesign, &sheet);
+    return ApplyDesignSheet(&sheet, pSpec, pPart);
 }
 
 void ReleaseDesignNames()

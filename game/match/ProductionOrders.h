@@ -11,6 +11,7 @@
 struct CGameMessage;
 struct UnitSpec;
 struct DesignRecord;
+struct DesignSheet;
 
 constexpr int32_t kDesignRecordBytes = 204;
 // A design record as command 16 carries it.
@@ -48,13 +49,18 @@ void OnCommandBuyUnitB(const CGameMessage* pMessage);           // 121
 // trace otherwise).
 bool CheckSenderPlayerI32(const CGameMessage* pMessage, size_t nOffset, int nSender);
 
-// Builds a unit record and its part record from a 204-byte design record (the body of
-// command 16, little-endian) with the component tables of the player it names: the kind
-// takes the sheet's name, type code, category, thickness, hit points, cost, weight,
-// ammunition value, speed, fuel, weapon count and per slot the shell and rounds. The name is
-// copied into a new string. False, with nothing changed, for a record that is not sound (a
-// weapon count above 5, a component index outside its table, no terminated name, a
-// figure out of its bounds, more hit points than any armour of these parts gives).
+// Why a design sheet is not sound, or null: a player outside 0..7, a weapon count above 5, a
+// component index outside its table, no terminated name, a figure out of its bounds, more
+// hit points than any armour of these parts gives. Its weight, speed and cost are held to
+// its parts by DesignFiguresFault (setup/DesignMaths.h).
+const char* DesignSheetFault(const DesignSheet& sheet);
+// Builds a unit record and its part record from a design sheet with the component tables of
+// the player it names: the kind takes the sheet's name, type code, category, thickness, hit
+// points, cost, weight, ammunition value, speed, fuel, weapon count and per slot the shell
+// and rounds. The name is copied into a new string. False, with nothing changed, for a sheet
+// that is not sound; with null records only the check.
+bool ApplyDesignSheet(const DesignSheet* pSheet, UnitSpec* pSpec, DesignRecord* pPart);
+// The same from the 204 bytes of a sheet (the body of command 16, little-endian).
 bool FillUnitSpecFromDesign(const uint8_t* pDesign, UnitSpec* pSpec, DesignRecord* pPart);
 
 // Appends the unit record (and its design record) that a 204-byte design record makes to

@@ -116,7 +116,11 @@ int32_t SpecIndexOf(const CGameObject* pObject, int* pnTable)
     return -1;
 }
 
+} // namespace
+
 bool IsProjectileType(uint32_t dwType) { return (dwType & kProjectileBits) == kProjectileBits; }
+
+namespace {
 
 // The designs a player added in the match: the number of unit records his table held before
 // the first of them (what the level load makes), and the design records in the order added.
@@ -316,23 +320,6 @@ void AbandonRestoredMatch()
     ClearMatchStartedFlag();
 }
 
-bool WriteFileAtomically(const std::string& strPath, const std::vector<uint8_t>& bytes, std::string* pstrError)
-{
-    const std::string strTemp = strPath + ".new";
-    HANDLE hFile = CreateFileA(strTemp.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE) return Refuse(pstrError, "\"" + strTemp + "\" cannot be created");
-    DWORD cbWritten = 0;
-    const bool bWritten = WriteFile(hFile, bytes.data(), DWORD(bytes.size()), &cbWritten, nullptr) &&
-                          cbWritten == bytes.size();
-    CloseHandle(hFile);
-    if (!bWritten || !MoveFileExA(strTemp.c_str(), strPath.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        DeleteFileA(strTemp.c_str());
-        return Refuse(pstrError, "\"" + strPath + "\" cannot be written");
-    }
-    return true;
-}
-
 bool ReadWholeFile(HANDLE hFile, std::vector<uint8_t>* pBytes)
 {
     pBytes->clear();
@@ -364,6 +351,23 @@ bool CheckedBody(const uint8_t* pData, size_t cbData, size_t* pcbBody, std::stri
 }
 
 } // namespace
+
+bool WriteFileAtomically(const std::string& strPath, const std::vector<uint8_t>& bytes, std::string* pstrError)
+{
+    const std::string strTemp = strPath + ".new";
+    HANDLE hFile = CreateFileA(strTemp.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE) return Refuse(pstrError, "\"" + strTemp + "\" cannot be created");
+    DWORD cbWritten = 0;
+    const bool bWritten = WriteFile(hFile, bytes.data(), DWORD(bytes.size()), &cbWritten, nullptr) &&
+                          cbWritten == bytes.size();
+    CloseHandle(hFile);
+    if (!bWritten || !MoveFileExA(strTemp.c_str(), strPath.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        DeleteFileA(strTemp.c_str());
+        return Refuse(pstrError, "\"" + strPath + "\" cannot be written");
+    }
+    return true;
+}
 
 uint32_t SavedGameCrc(const uint8_t* pData, size_t cbData)
 {
@@ -439,47 +443,69 @@ void WriteObjectRecord(std::vector<uint8_t>& out, const CGameObject* pObject)
     }
 }
 
-CGameObject* ReadObjectRecord(CRecordReader& in, int32_t nSpecIndex, bool* pbFailed, std::string* pstrError)
+bool ReadObjectRecordHead(CRecordReader& in, int32_t nSpecIndex, ObjectRecordHead* pHead, std::string* pstrError)
 {
-    *pbFailed = true;
-    uint16_t oi = 0, wOwner = 0;
-    float af[6] = {};
-    int32_t nOrder = 0, bGiven = 0, nFirstOwner = 0, bParatrooper = 0, bProjectile = 0;
-    bool bRead = in.ReadU16(&oi) && in.ReadU16(&wOwner);
-    for (float& f : af) bRead = bRead && in.ReadF32(&f);
-    bRead = bRead && in.ReadI32(&nOrder) && in.ReadI32(&bGiven) && in.ReadI32(&nFirstOwner) &&
-            in.ReadI32(&bParatrooper) && in.ReadI32(&bProjectile);
-    if (!bRead) {
-        Refuse(pstrError, "the file ends in an object record");
-        return nullptr;
-    }
-    if (bProjectile) {
-        EngineTrace("*** - Reading shell information for oi=%d", int(oi));
-        *pbFailed = false;
-        return nullptr;
-    }
+    ObjectRecordHead& h = *pHead;
+    h = ObjectRecordHead{};
+    h.nSpecIndex = nSpecIndex;
+    float* af = h.af;
+    bool bRead = in.ReadU16(&h.oi) && in.ReadU16(&h.wOwner);
+    for (int i = 0; i < 6; ++i) bRead = bRead && in.ReadF32(&af[i]);
+    bRead = bRead && in.ReadI32(&h.nOrder) && in.ReadI32(&h.bGiven) && in.ReadI32(&h.nFirstOwner) &&
+            in.ReadI32(&h.bParatrooper) && in.ReadI32(&h.bProjectile);
+    if (!bRead) return Refuse(pstrError, "the file ends in an object record");
+    if (h.bProjectile) return true;
+    const uint16_t oi = h.oi, wOwner = h.wOwner;
+    const int32_t bGiven = h.bGiven, nFirstOwner = h.nFirstOwner;
     const std::string strWhich = "object " + std::to_string(oi);
     // The owner, the one the birth is for, the unit record index and the object index are all
     // checked before anything is built.
-    if (wOwner >= kMaxPlayers) {
-        Refuse(pstrError, strWhich + ": the owner " + std::to_string(wOwner) + " is no player");
-        return nullptr;
-    }
-    if (bGiven && (nFirstOwner < 0 || nFirstOwner >= kMaxPlayers)) {
-        Refuse(pstrError, strWhich + ": the first owner " + std::to_string(nFirstOwner) + " is no player");
-        return nullptr;
-    }
+    if (wOwner >= kMaxPlayers)
+        return Refuse(pstrError, strWhich + ": the owner " + std::to_string(wOwner) + " is no player");
+    if (bGiven && (nFirstOwner < 0 || nFirstOwner >= kMaxPlayers))
+        return Refuse(pstrError, strWhich + ": the first owner " + std::to_string(nFirstOwner) + " is no player");
     const int nBirthOwner = bGiven ? nFirstOwner : wOwner;
-    if (nSpecIndex < 0 || nSpecIndex >= g_anUnitSpecCount[nBirthOwner] || nSpecIndex >= kMaxUnitSpecs) {
-        Refuse(pstrError, strWhich + ": the unit record index " + std::to_string(nSpecIndex) + " is outside player " +
-                              std::to_string(nBirthOwner) + "'s table");
-        return nullptr;
-    }
+    if (nSpecIndex < 0 || nSpecIndex >= g_anUnitSpecCount[nBirthOwner] || nSpecIndex >= kMaxUnitSpecs)
+        return Refuse(pstrError, strWhich + ": the unit record index " + std::to_string(nSpecIndex) +
+                                     " is outside player " + std::to_string(nBirthOwner) + "'s table");
     if (oi >= kMaxObjects || oi < wOwner * kObjectIdsPerPlayer + 1 ||
-        oi > wOwner * kObjectIdsPerPlayer + kObjectIdsPerPlayer - 1) {
-        Refuse(pstrError, strWhich + ": the index is outside player " + std::to_string(wOwner) + "'s range");
+        oi > wOwner * kObjectIdsPerPlayer + kObjectIdsPerPlayer - 1)
+        return Refuse(pstrError, strWhich + ": the index is outside player " + std::to_string(wOwner) + "'s range");
+    h.nBirthOwner = nBirthOwner;
+    h.pSpec = &g_aUnitSpecs[nBirthOwner][nSpecIndex];
+    h.nType = h.bParatrooper ? int32_t(kParatrooperType) : h.pSpec->nTypeCode;
+    if (h.nType == kTruckType) {
+        if (!in.ReadI32(&h.nCarried))
+            return Refuse(pstrError, strWhich + ": the file ends before the truck's carried kind");
+        if (h.nCarried != kNoCarriedKind &&
+            (h.nCarried < 0 || h.nCarried >= g_anUnitSpecCount[nBirthOwner] || h.nCarried >= kMaxUnitSpecs))
+            return Refuse(pstrError, strWhich + ": the truck's carried kind " + std::to_string(h.nCarried) +
+                                         " is outside the table");
+        return true;
+    }
+    BirthClass eClass = GetBirthClass(h.nType);
+    if (eClass == BirthSpecial) eClass = GetStructureEntry(h.nType).eClass;
+    if (eClass == BirthPlain || eClass == BirthNone)
+        return Refuse(pstrError, strWhich + ": its type code is unknown, and its record cannot be skipped");
+    return true;
+}
+
+CGameObject* ReadObjectRecord(CRecordReader& in, int32_t nSpecIndex, bool* pbFailed, std::string* pstrError)
+{
+    *pbFailed = true;
+    ObjectRecordHead h;
+    if (!ReadObjectRecordHead(in, nSpecIndex, &h, pstrError)) return nullptr;
+    if (h.bProjectile) {
+        EngineTrace("*** - Reading shell information for oi=%d", int(h.oi));
+        *pbFailed = false;
         return nullptr;
     }
+    const uint16_t oi = h.oi, wOwner = h.wOwner;
+    const int32_t bGiven = h.bGiven, nFirstOwner = h.nFirstOwner;
+    const int nBirthOwner = h.nBirthOwner;
+    const float* af = h.af;
+    const int32_t nOrder = h.nOrder;
+    const std::string strWhich = "object " + std::to_string(oi);
     if (g_apObjects[oi]) {
         Refuse(pstrError, strWhich + ": the index is used twice");
         return nullptr;
@@ -496,20 +522,13 @@ CGameObject* ReadObjectRecord(CRecordReader& in, int32_t nSpecIndex, bool* pbFai
     msg.nOrder = nOrder;
     msg.nExtra = 0;
 
-    const int32_t nType = bParatrooper ? int32_t(kParatrooperType) : pSpec->nTypeCode;
+    const int32_t nType = h.nType;
     CGameObject* pObject = nullptr;
     if (nType == kTruckType) {
-        int32_t k = 0;
-        if (!in.ReadI32(&k)) {
-            Refuse(pstrError, strWhich + ": the file ends before the truck's carried kind");
-            return nullptr;
-        }
+        const int32_t k = h.nCarried;
         if (k == kNoCarriedKind) {
             // Built as its birth builds it.
             pObject = ConstructBirthClass(BirthPlain, &msg, pSpec);
-        } else if (k < 0 || k >= g_anUnitSpecCount[nBirthOwner] || k >= kMaxUnitSpecs) {
-            Refuse(pstrError, strWhich + ": the truck's carried kind " + std::to_string(k) + " is outside the table");
-            return nullptr;
         } else {
             // The orientation and the extra word of the building's birth come with the truck's
             // own record (from version 5 on).
@@ -1213,13 +1232,7 @@ void WriteSavedGame(std::vector<uint8_t>& out)
     // The designs added in the match, whose unit records the objects may name.
     WriteAddedDesigns(out);
     // 11: the objects, each record followed by the object's own.
-    for (const CGameObject* pObject : ObjectsInWritingOrder()) {
-        WriteObjectRecord(out, pObject);
-        if (!IsProjectileType(pObject->Type)) {
-            pObject->Save(out);
-            pObject->SaveRest(out);
-        }
-    }
+    for (const CGameObject* pObject : ObjectsInWritingOrder()) WriteWholeObject(out, pObject);
     PutU32(out, uint32_t(kEndOfObjectList));
     // 12: the slice phase.
     PutU32(out, uint32_t(g_nSlicePhase));
@@ -1304,6 +1317,48 @@ bool AgreesWithObjectRecord(const CGameObject* pObject, const uint8_t* pRecord, 
     return nTable == (pObject->m_bGivenUnit ? pObject->m_nOriginalOwner : int(pObject->m_wPlayer));
 }
 
+CGameObject* ReadWholeObjectAfterSpec(CRecordReader& in, const uint8_t* pRecord, int32_t nSpec, int32_t nVersion,
+                                      bool* pbFailed, std::string* pstrError)
+{
+    CGameObject* pObject = ReadObjectRecord(in, nSpec, pbFailed, pstrError);
+    if (*pbFailed || !pObject) return nullptr;
+    *pbFailed = true;
+    const size_t cbRecord = size_t(in.Here() - pRecord);
+    const std::string strWhich = "object " + std::to_string(pObject->m_oi);
+    if (!pObject->LoadRecord(in, nVersion)) {
+        Refuse(pstrError, strWhich + ": its own record is damaged");
+        return pObject;
+    }
+    if (nVersion >= kWholeStateRecordVersion && !pObject->LoadRest(in)) {
+        Refuse(pstrError, strWhich + ": the rest of its state is damaged");
+        return pObject;
+    }
+    if (!AgreesWithObjectRecord(pObject, pRecord, cbRecord)) {
+        Refuse(pstrError, strWhich + ": its own record gives another owner, first owner, unit record or "
+                                     "carried kind than its object record");
+        return pObject;
+    }
+    *pbFailed = false;
+    return pObject;
+}
+
+} // namespace
+
+bool ReadObjectTunnelReference(CRecordReader& in, CGameObject* pObject, int32_t nVersion, std::string* pstrError)
+{
+    const std::string strWhich = "object " + std::to_string(pObject->m_oi);
+    // A reference names an item of the registry read before it: an id that names none
+    // is a damaged link.
+    const bool bNamesItem = in.Left() >= 4 && GetU32(in.Here()) == 1;
+    if (!pObject->ReadTunnelItemRef(in, nVersion)) return Refuse(pstrError, strWhich + ": its tunnel reference is damaged");
+    if (bNamesItem && !pObject->m_ptItem) return Refuse(pstrError, strWhich + ": its tunnel reference names no item");
+    if ((pObject->State & kStateInTunnel) && pObject->pParent && (pObject->pParent->dwFlags & kParentDetachFlag))
+        pObject->pParent->Detach(pObject, 0);
+    return true;
+}
+
+namespace {
+
 bool ReadObjectList(CRecordReader& in, int32_t nVersion, std::string* pstrError)
 {
     ForgetLoadedFollowing();
@@ -1317,17 +1372,8 @@ bool ReadObjectList(CRecordReader& in, int32_t nVersion, std::string* pstrError)
             return true;
         }
         bool bFailed = false;
-        CGameObject* pObject = ReadObjectRecord(in, nSpec, &bFailed, pstrError);
+        ReadWholeObjectAfterSpec(in, pRecord, nSpec, nVersion, &bFailed, pstrError);
         if (bFailed) return false;
-        if (!pObject) continue;
-        const size_t cbRecord = size_t(in.Here() - pRecord);
-        const std::string strWhich = "object " + std::to_string(pObject->m_oi);
-        if (!pObject->LoadRecord(in, nVersion)) return Refuse(pstrError, strWhich + ": its own record is damaged");
-        if (nVersion >= kWholeStateRecordVersion && !pObject->LoadRest(in))
-            return Refuse(pstrError, strWhich + ": the rest of its state is damaged");
-        if (!AgreesWithObjectRecord(pObject, pRecord, cbRecord))
-            return Refuse(pstrError, strWhich + ": its own record gives another owner, first owner, unit record or "
-                                                "carried kind than its object record");
     }
 }
 
@@ -1340,15 +1386,7 @@ bool ReadLinkList(CRecordReader& in, int32_t nVersion, std::string* pstrError)
         if (oi == kEndOfLinkList) return true;
         CGameObject* pObject = oi < kMaxObjects ? g_apObjects[oi] : nullptr;
         if (!pObject) return Refuse(pstrError, "the link list names object " + std::to_string(oi) + ", which is none");
-        // A reference names an item of the registry read before it: an id that names none
-        // is a damaged link.
-        const bool bNamesItem = in.Left() >= 4 && GetU32(in.Here()) == 1;
-        if (!pObject->ReadTunnelItemRef(in, nVersion))
-            return Refuse(pstrError, "object " + std::to_string(oi) + ": its tunnel reference is damaged");
-        if (bNamesItem && !pObject->m_ptItem)
-            return Refuse(pstrError, "object " + std::to_string(oi) + ": its tunnel reference names no item");
-        if ((pObject->State & kStateInTunnel) && pObject->pParent && (pObject->pParent->dwFlags & kParentDetachFlag))
-            pObject->pParent->Detach(pObject, 0);
+        if (!ReadObjectTunnelReference(in, pObject, nVersion, pstrError)) return false;
     }
 }
 
@@ -1408,6 +1446,32 @@ void AfterObjectsRead()
 }
 
 } // namespace
+
+void WriteWholeObject(std::vector<uint8_t>& out, const CGameObject* pObject)
+{
+    WriteObjectRecord(out, pObject);
+    if (IsProjectileType(pObject->Type)) return;
+    pObject->Save(out);
+    pObject->SaveRest(out);
+}
+
+CGameObject* ReadWholeObject(CRecordReader& in, bool* pbFailed, std::string* pstrError)
+{
+    *pbFailed = true;
+    const uint8_t* pRecord = in.Here();
+    int32_t nSpec = 0;
+    if (!in.ReadI32(&nSpec)) {
+        Refuse(pstrError, "the data ends before an object record");
+        return nullptr;
+    }
+    return ReadWholeObjectAfterSpec(in, pRecord, nSpec, kSavedGameVersion, pbFailed, pstrError);
+}
+
+void AfterObjectsRestored()
+{
+    GiveChildrenTheirParentsSquares();
+    AfterObjectsRead();
+}
 
 bool CheckSavedGameHead(const uint8_t* pData, size_t cbData, CGameSetup* pSetup, std::string* pstrError)
 {

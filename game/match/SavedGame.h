@@ -59,6 +59,10 @@ constexpr size_t kMaxSavedGameBytes = 256u << 20;
 // not a plain name (empty, a separator, a colon or "..").
 bool MakeSavedGamePath(const char* pszName, std::string* pstrPath);
 
+// Writes the bytes to the path through a temporary file ("<path>.new") that then replaces it,
+// so that a failed write leaves the old file as it was. False, with the reason, otherwise.
+bool WriteFileAtomically(const std::string& strPath, const std::vector<uint8_t>& bytes, std::string* pstrError);
+
 // Opens a saved game: GENERIC_READ opens an existing file for shared reading; any other
 // access creates or truncates it for shared writing. The invalid handle value on failure
 // (also for a name that is not a plain name).
@@ -74,6 +78,40 @@ void WriteObjectRecord(std::vector<uint8_t>& out, const CGameObject* pObject);
 // or object index out of range, an index in use, an unknown type code): the caller must
 // give up the whole file, since the object's own record cannot be skipped.
 CGameObject* ReadObjectRecord(CRecordReader& in, int32_t nSpecIndex, bool* pbFailed, std::string* pstrError);
+// What an object record says before anything is built: its fields, checked as ReadObjectRecord
+// checks them but for the index's being free. False with the reason for a damaged record; a
+// projectile's has bProjectile set and nothing after it.
+struct UnitSpec;
+struct ObjectRecordHead {
+    uint16_t oi = 0;
+    uint16_t wOwner = 0;
+    float af[6] = {};
+    int32_t nOrder = 0, bGiven = 0, nFirstOwner = 0, bParatrooper = 0, bProjectile = 0;
+    int32_t nSpecIndex = 0;
+    int nBirthOwner = 0;
+    const UnitSpec* pSpec = nullptr;
+    int32_t nType = 0;
+    int32_t nCarried = 0;
+};
+bool ReadObjectRecordHead(CRecordReader& in, int32_t nSpecIndex, ObjectRecordHead* pHead, std::string* pstrError);
+
+// An object of a projectile's type code (its record says so and holds nothing more).
+bool IsProjectileType(uint32_t dwType);
+
+// The whole record of one object as the saved game and the resynchronisation hold it: the
+// object record, then (but for a projectile) the object's own record and the rest of its state.
+void WriteWholeObject(std::vector<uint8_t>& out, const CGameObject* pObject);
+// Reads one whole record of this program's version and builds its object. Null with
+// *pbFailed false for a projectile. With *pbFailed true the record is damaged (the reason in
+// *pstrError); an object already built for it (returned, else null) is in the table and
+// the caller must remove it.
+CGameObject* ReadWholeObject(CRecordReader& in, bool* pbFailed, std::string* pstrError);
+// Reads an object's tunnel reference (this program's version); false with the reason for a
+// damaged one or one that names no item of the transit registry.
+bool ReadObjectTunnelReference(CRecordReader& in, CGameObject* pObject, int32_t nVersion, std::string* pstrError);
+// What a world whose objects were read again makes anew from them: the children's squares,
+// the object index cursors, the doors' exit queues.
+void AfterObjectsRestored();
 
 // The whole saved game of the running match, parts 1 to 20 with the added designs, and its
 // CRC-32 last.

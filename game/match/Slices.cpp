@@ -25,6 +25,7 @@
 #include "landscape/Decorations.h"
 #include "net/NetSeams.h"
 #include "plans/PlanSeams.h"
+#include "setup/FavouriteDesigns.h"
 #include "setup/SetupSeams.h"
 #include "units/Projectile.h"
 #include "units/Tunnel.h"
@@ -199,6 +200,10 @@ CGameObject* NextInChainAfter(uint16_t nIndex)
 
 void UpdateObjects(CGameObject* pFirst, bool bChecksum)
 {
+    // Whether the match is decided is asked once, when the first object is checksummed (that
+    // asking may break the last alliance, which an object updated before it must not see), and
+    // kept for the others: no object's update changes the sides, the teams or the local player.
+    int nDecided = -1;
     CGameObject* pNext = nullptr;
     for (CGameObject* p = pFirst; p; p = pNext) {
         pNext = p->m_pNextObject;
@@ -219,7 +224,8 @@ void UpdateObjects(CGameObject* pFirst, bool bChecksum)
         if (pNext && (nNextIndex >= kMaxObjects || g_apObjects[nNextIndex] != pNext)) pNext = NextInChainAfter(nIndex);
         if (nResult != 0 && bChecksum && g_apObjects[nIndex] == p) {
             p->QuantizeTransform();
-            if (!g_GameRules.IsGameDecided()) {
+            if (nDecided < 0) nDecided = g_GameRules.IsGameDecided() ? 1 : 0;
+            if (!nDecided) {
                 p->ComputeChecksum();
                 g_ObjectChecksums.entries.push_back({nIndex, int32_t(p->Checksum)});
                 AddToFrameChecksum(p->Checksum);
@@ -306,7 +312,7 @@ bool DoAISlice()
     if (g_bPlayingReplay) g_bShowEnemy = 1;
     if (g_nAISlice == 0 && g_bNetworkGame) ShowCountdownBox(false);
     // The objects read the slice's start from g_dwSliceGameStart.
-    if (g_nAISlice >= 2 && g_nAISlice <= 109) UnitIconSlice();
+    if (g_nAISlice >= 2 && g_nAISlice <= 109) FeedFavouriteDesign();
     if (g_bPlayingReplay) UpdateReplayBar();
     g_bObjectSetChanged = false;
     const bool bResult = SliceAllObjects(RebuildObjectChain());

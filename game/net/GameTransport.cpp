@@ -7,6 +7,8 @@
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
 #include "net/ChunkedMessages.h"
+#include "net/HostChange.h"
+#include "net/LockStep.h"
 #include "net/NetDPlay.h"
 #include "net/NetSeams.h"
 #include "shell/Shell.h"
@@ -94,6 +96,12 @@ void DropMessage(int32_t nType, size_t cbReceived, DPID dpidFrom, const std::str
 
 bool IsSessionMessageType(int32_t nType) { return (nType >= 40 && nType <= 63) || nType == 83; }
 
+bool IsGameCommandType(int32_t nType)
+{
+    if (nType < 1 || nType > kLastCommandType) return false;
+    return !IsSessionMessageType(nType) || nType == 45 || nType == 50;
+}
+
 bool CheckReceivedMessage(const uint8_t* p, size_t cb, DPID dpidFrom, std::string* pWhy)
 {
     if (!p || cb < kGameMessageHeaderSize) return Refuse(pWhy, "shorter than a message header");
@@ -141,10 +149,11 @@ bool CheckReceivedMessage(const uint8_t* p, size_t cb, DPID dpidFrom, std::strin
 HRESULT SendToPlayer(IDirectPlay4A* pPlay, DPID to, const CGameMessage* pMessage, size_t cbMessage,
                      bool bGuaranteed)
 {
-    if (!pPlay) return E_FAIL;
     if (!pMessage) return E_INVALIDARG;
     const DPID from = DPID(pMessage->nSender);
+    // A message to oneself never reaches DirectPlay.
     if (to == from) return QueueLocalMessage(pMessage, cbMessage) ? DP_OK : E_FAIL;
+    if (!pPlay) return E_FAIL;
     const DWORD dwFlags = bGuaranteed ? (DPSEND_GUARANTEED | DPSEND_ASYNC | DPSEND_NOSENDCOMPLETEMSG) : 0;
     return pPlay->SendEx(from, to, dwFlags, const_cast<CGameMessage*>(pMessage), DWORD(cbMessage), 0, 0, nullptr,
                          nullptr);
@@ -162,8 +171,11 @@ void SendGameMessageToNetwork(const CGameMessage* pMessage, DPID to)
     if (TravelsInChunks(pMessage->nType, uint32_t(cbMessage))) {
         SendChunkedMessage(
             [&](const uint8_t* pBytes, uint32_t cbBytes) {
+                // Every chunk carries its sender, as the receiver's reader asks of any message.
+                std::vector<uint8_t> chunk(pBytes, pBytes + cbBytes);
+                if (chunk.size() >= kGameMessageHeaderSize) std::memcpy(chunk.data() + 8, &dpidLocal, 4);
                 g_LocalDPlay.SendPlayMessage(DPID(dpidLocal), to,
-                                             DPSEND_GUARANTEED | DPSEND_ASYNC | DPSEND_NOSENDCOMPLETEMSG, pBytes,
+                                             DPSEND_GUARANTEED | DPSEND_ASYNC | DPSEND_NOSENDCOMPLETEMSG, chunk.data(),
                                              cbBytes, 0, 0, nullptr, nullptr);
             },
             stamped.data(), uint32_t(cbMessage), GetTickCount());
@@ -259,6 +271,12 @@ void HandleMessage(const uint8_t* pMessage, size_t cbReceived, DPID dpidFrom, bo
         return;
     }
     const int32_t nType = int32_t(ReadU32(pMessage));
+    // Who may send what depends on the match: the game host's messages, the start, reports
+    // about their sender and commands to the game host.
+    if (!IsFromRightSender(pMessage, cbReceived, dpidFrom, bFromNetwork, &why)) {
+        DropMessage(nType, cbReceived, dpidFrom, why);
+        return;
+    }
     // Nobody sends these: a peer that does is not heard.
     if (bFromNetwork && (nType == 1 || nType == 41 || nType == 83)) {
         DropMessage(nType, cbReceived, dpidFrom, "a type no player sends");
@@ -283,7 +301,7 @@ void HandleMessage(const uint8_t* pMessage, size_t cbReceived, DPID dpidFrom, bo
         DoSessionMessage(pGame);
         return;
     }
-    if (IsSessionMessageType(nType) && nType != 45 && nType != 50 && nType != 61) {
+    if (IsSessionMessageType(nType) && !IsGameCommandType(nType) && nType != 61) {
         DoSessionMessage(pGame);
         return;
     }
@@ -299,7 +317,7 @@ void DoSystemMessage(const uint8_t* pMessage, size_t cbReceived)
     const DWORD dwType = ReadU32(pMessage);
     switch (dwType) {
     case DPSYS_HOST:
-        g_BugTrace.Printf(kTraceCategory, "This player (ie. Us) is now the SessionHost!   multi=%d", g_bNetworkPlay);
+        OnBecameSessionHost();
         break;
     case DPSYS_DESTROYPLAYERORGROUP: {
         if (cbReceived < sizeof(DPMSG_DESTROYPLAYERORGROUP)) return;

@@ -36,10 +36,13 @@ extern std::deque<std::vector<uint8_t>> g_LocalMessageQueue;
 // sound message of a session type sent by dpidFrom; else false with the reason. Other types
 // pass when their header is sound (size = bytes received, sender = dpidFrom).
 bool IsSessionMessageType(int32_t nType);
+// A game command: a type up to the last command that the session does not handle itself (the
+// slice length 45 and the game speed 50 lie among the session's numbers but are commands).
+bool IsGameCommandType(int32_t nType);
 bool CheckReceivedMessage(const uint8_t* pMessage, size_t cbReceived, DPID dpidFrom, std::string* pWhy);
 
 // One send of a whole message from its sender field; a message to oneself goes to the local
-// queue (result 0); E_FAIL without a DirectPlay object.
+// queue (result 0); E_FAIL for another player without a DirectPlay object.
 HRESULT SendToPlayer(IDirectPlay4A* pPlay, DPID to, const CGameMessage* pMessage, size_t cbMessage,
                      bool bGuaranteed);
 // Steps of SendGameMessage over the network: the sender is stamped with the local player's

@@ -1,6 +1,14 @@
 #include "NetSeams.h"
 
 #include "GameTransport.h"
+#include "HostChange.h"
+#include "LockStep.h"
+#include "NetDPlay.h"
+#include "Resync.h"
+#include "Sessions.h"
+#include "match/GameMessage.h"
+#include "match/MatchGlobals.h"
+#include "match/MatchStart.h"
 
 #include <strings.h>
 
@@ -45,7 +53,12 @@ CNetworkStandIn* s_pNetworkStandIn = nullptr;
 
 void SetNetworkStandIn(CNetworkStandIn* pStandIn) { s_pNetworkStandIn = pStandIn; }
 
-const char* GetNetPlayerName(int32_t) { return "Player"; }
+const char* GetNetPlayerName(int32_t dpid)
+{
+    // Without a game connection nobody's name is known.
+    IDirectPlay4A* pPlay = g_LocalDPlay.GetDirectPlay();
+    return pPlay ? GetDirectPlayPlayerName(DPID(dpid), pPlay) : "Player";
+}
 
 void SendGameOverNotice()
 {
@@ -62,48 +75,76 @@ int CountRemainingPlayers(int32_t dpidExcept)
     return s_pNetworkStandIn ? s_pNetworkStandIn->CountRemainingPlayers(dpidExcept) : 0;
 }
 
-bool HasElectedHost() { return false; }
+// A network match elected its host; one that went on without network when a single human was
+// left still counts (its end returns to the multiplayer screens).
+bool HasElectedHost() { return (g_bNetworkGame && g_bHostElected) || WasNetworkMatch(); }
 
 const uint8_t* ReceivedFrameBundle(size_t* pcbBundle)
 {
-    return s_pNetworkStandIn ? s_pNetworkStandIn->ReceivedFrameBundle(pcbBundle) : nullptr;
+    return s_pNetworkStandIn ? s_pNetworkStandIn->ReceivedFrameBundle(pcbBundle) : LockStepFrameBundle(pcbBundle);
 }
 
-void ForgetFrameBundle() {}
+void ForgetFrameBundle()
+{
+    if (!s_pNetworkStandIn) ForgetLockStepFrameBundle();
+}
 
-int32_t ConfirmedSlice() { return s_pNetworkStandIn ? s_pNetworkStandIn->ConfirmedSlice() : -1; }
+int32_t ConfirmedSlice() { return s_pNetworkStandIn ? s_pNetworkStandIn->ConfirmedSlice() : LocalConfirmedSlice(); }
 
-void ReportSlice(int32_t, uint32_t) {}
+void ReportSlice(int32_t nSlice, uint32_t dwChecksum)
+{
+    if (!s_pNetworkStandIn) ReportSliceToHost(nSlice, dwChecksum);
+}
 
-void HostCheckSlice() {}
+void HostCheckSlice()
+{
+    if (!s_pNetworkStandIn) HostCheckSliceNow();
+}
 
-int GetPlayerFromNetId(int32_t nId) { return s_pNetworkStandIn ? s_pNetworkStandIn->PlayerFromNetId(nId) : -1; }
+int GetPlayerFromNetId(int32_t nId)
+{
+    if (s_pNetworkStandIn) return s_pNetworkStandIn->PlayerFromNetId(nId);
+    if (!g_bNetworkGame) return -1;
+    const uint16_t nPlayer = GetPlayerNumberFromNetId(nId);
+    return nPlayer == 0xFFFF ? -1 : int(nPlayer);
+}
 
 void NetworkSend(const CGameMessage* pMessage, int32_t nTo)
 {
-    if (s_pNetworkStandIn)
+    if (s_pNetworkStandIn) {
         s_pNetworkStandIn->Send(pMessage, nTo);
-    else
-        SendGameMessageToNetwork(pMessage, DPID(nTo));
+        return;
+    }
+    // Commands go to the game host, which releases them to everybody in a frame bundle.
+    if (pMessage && IsGameCommandType(pMessage->nType)) nTo = g_dpidHost;
+    SendGameMessageToNetwork(pMessage, DPID(nTo));
 }
 
-void DoSessionMessage(const CGameMessage*) {}
-
-void OnReceivedResyncData(const CGameMessage*) {}
+void DoSessionMessage(const CGameMessage* pMessage)
+{
+    // Only a network match over the session has session messages to handle (a stand-in plays
+    // its loopback without them; a replay holds commands only).
+    if (s_pNetworkStandIn || !g_bNetworkGame) return;
+    if (!pMessage || pMessage->nSize < int32_t(kGameMessageHeaderSize)) return;
+    if (DoResyncMessage(pMessage) || DoHostChangeMessage(pMessage)) return;
+    DoLockStepMessage(pMessage, size_t(pMessage->nSize));
+}
 
 bool RunNetworkStart(StartGameMessage* pMessage)
 {
-    return s_pNetworkStandIn && s_pNetworkStandIn->RunNetworkStart(pMessage);
+    return s_pNetworkStandIn ? s_pNetworkStandIn->RunNetworkStart(pMessage) : RunNetworkStartNow(pMessage);
 }
 
 void AcknowledgeStart(const StartGameMessage* pMessage)
 {
     if (s_pNetworkStandIn) s_pNetworkStandIn->AcknowledgeStart(pMessage);
+    else AcknowledgeStartNow(pMessage);
 }
 
 void ElectHost()
 {
     if (s_pNetworkStandIn) s_pNetworkStandIn->ElectHost();
+    else AndTheNewHostIs();
 }
 
 // Asked by the game commands and the economy.

@@ -6,7 +6,8 @@
 #include "LandscapeSelect.h"
 #include "PlayerSetup.h"
 
-#include "interface/UnitIconImages.h"
+#include "UnitIconRenderer.h"
+
 #include "match/GameSetup.h"
 
 void RunGameTypeScreen() { RunGameTypeMenu(&g_GameSetup.m_Settings); }
@@ -15,11 +16,12 @@ void RunLandscapeSelectScreen() { RunLandscapeSelectScreen(&g_GameSetup); }
 
 // Asked by the match session and its slices.
 
-void RenderUnitIcons() { MakeUnitIconImages(); }
-
-void UnitIconSlice() {}
+void RenderUnitIcons() { RenderLevelUnitIcons(); }
 
 // Asked by the game commands and the economy.
+
+// HandDesignToIconQueue, AttachQueuedDesignPictures and DropQueuedDesignPictures live with
+// the queue of the designs' pictures (DesignPictureQueue.cpp).
 
 // Asked by the game objects and movement.
 

@@ -16,17 +16,28 @@ void RunLandscapeSelectScreen();
 
 // Asked by the match session and its slices.
 
-// Renders the unit icons of the designs as the level loads (nothing without the icon renderer).
+// Renders the local player's unit icons and production buttons from the kinds' own models as
+// the level loads, over the main view once it is set up (the stand-in pictures stay for what
+// draws nothing).
 void RenderUnitIcons();
-
-// The unit icon renderer's step in slices 2 to 109 (nothing without the icon renderer).
-void UnitIconSlice();
 
 // The match screen's unit designer window (id 7300); null until the designer is built.
 class InterfaceWindow;
 InterfaceWindow* CreateDesignerWindow();
 
 // Asked by the game commands and the economy.
+
+// The pictures of the designs this machine sends as command 16 (the designer's and the
+// favourites): each sent design hands its icon and button to a queue, in send order, with
+// HandDesignToIconQueue (nFavourite: its index in the favourite table, -1 for the designer's;
+// bButton: whether it gets a production button). When command 16 adds a kind of the local
+// player, the head of the queue goes to that unit record index; when it refuses one, the
+// head is dropped. Nothing is queued or attached during replay playback. Without the icon
+// renderer all three do nothing.
+struct DesignSheet;
+void HandDesignToIconQueue(const DesignSheet& sheet, int nFavourite, bool bButton);
+void AttachQueuedDesignPictures(int nSpecIndex);
+void DropQueuedDesignPictures();
 
 // Asked by the game objects and movement.
 

@@ -78,14 +78,17 @@ TEST_F(AIDesign, RecipeRecordHoldsTheDesignersFigures)
     CAIUnitTemplate t = Recipe();
     t.m_anSlotT1[0] = kGun;       // shell 6, key 1: variant 8 at division 5
     t.m_anSlotM1[0] = kCannon;    // shell 12, key 2: variant 14
-    std::memset(t.m_abDesign + 4, 0x11, 12);   // what the template holds at 4..15 stays
+    std::memset(t.m_abDesign + 4, 0x11, 12);   // what the template holds at 4..11 stays
     const int nArmour = CalcChassisValue(20, 10, &g_aChassis[P][kWideChassis]);
     t.Resolve(P);
     ASSERT_EQ(t.m_nSpec, kSpecs);
     EXPECT_EQ(g_anUnitSpecCount[P], kSpecs + 1);
     EXPECT_EQ(DesignI32(t, 0), P);
     EXPECT_EQ(DesignI32(t, 4), 0x11111111);
-    EXPECT_EQ(DesignI32(t, 12), 0x11111111);
+    EXPECT_EQ(DesignI32(t, 8), 0x11111111);
+    // The thickness is the armour amount its weight and cost are worked out from, so that
+    // the add-design handler finds the same figures.
+    EXPECT_EQ(DesignI32(t, 12), 20);
     EXPECT_EQ(DesignI32(t, 16), 4);
     EXPECT_EQ(DesignI32(t, 20), 0xAA01);
     EXPECT_EQ(DesignI32(t, 24), kWideChassis);

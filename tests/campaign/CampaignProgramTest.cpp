@@ -24,6 +24,19 @@ const char* const kExitTab = "18 462";
 const char* const kSurrender = "320 258";
 const char* const kResultsOk = "593 466";
 
+// "Load Game", the saved game, "Load": the match is up by 12 s.
+std::string LoadTheSavedGame()
+{
+    return ScriptLine(5000, "click 320 70") + ScriptLine(8500, "click 320 158") + ScriptLine(9000, "click 270 330");
+}
+// Each result screen left with its OK, one every 4 s from the moment given.
+std::string ConfirmTheResults(int nFromMs)
+{
+    std::string script;
+    for (int i = 0; i < 8; ++i) script += ScriptLine(nFromMs + 4000 * i, std::string("click ") + kResultsOk);
+    return script;
+}
+
 // The virtual time of the surrender's click.
 constexpr int kSurrenderMs = 21000;
 // A moment after the 15 s of the end (the surrender's slice is within a second of its click)
@@ -101,13 +114,9 @@ TEST_F(CampaignProgram, ALoadedTournamentMatchEndsSpokenAndRecorded)
     // later, and each result screen is left with its OK.
     ProgramRunOptions options = GameMenuRunOptions(root, 240);
     options.soundOut = "sound.wav";
-    std::string script = ScriptLine(5000, "click 320 70") + ScriptLine(8500, "click 320 158") +
-                         ScriptLine(9000, "click 270 330") + ScriptLine(20000, std::string("click ") + kExitTab) +
-                         ScriptLine(kSurrenderMs, std::string("click ") + kSurrender);
-    script += ScriptLine(kHeldMs, "move 320 240");
-    for (int i = 0; i < 8; ++i) script += ScriptLine(45000 + 4000 * i, std::string("click ") + kResultsOk);
-    script += ScriptLine(90000, "close");
-    options.script = script;
+    options.script = LoadTheSavedGame() + ScriptLine(20000, std::string("click ") + kExitTab) +
+                     ScriptLine(kSurrenderMs, std::string("click ") + kSurrender) + ScriptLine(kHeldMs, "move 320 240") +
+                     ConfirmTheResults(45000) + ScriptLine(90000, "close");
     const ProgramRun run = RunProgram(options);
     ASSERT_FALSE(run.timedOut) << run.err;
     EXPECT_NE(run.err.find("BeginSavedGame(cup-" + std::to_string(kShortMatchSaveSlice)), std::string::npos) << run.err;
@@ -181,6 +190,46 @@ TEST_F(CampaignProgram, ALoadedTournamentMatchEndsSpokenAndRecorded)
     ASSERT_NE(nHeld, std::string::npos) << run.err;
     EXPECT_NE(run.err.find("Front-end command 19052", nHeld), std::string::npos) << "the results after the cues";
     EXPECT_EQ(std::string::npos, run.err.rfind("Front-end command 19052", nHeld)) << "not before them";
+}
+
+// A boot-camp battle the player wins: the match runner saves it early, the game's "Load Game"
+// restores it, and the player's two tanks, placed within range of the computer's one unit (the
+// scout car at its start), destroy it and then its crewman without an order (about 40 s of game
+// time). The won battle moves the qualifying level from 5 to 4, still qualifying, and the game
+// leaves for the boot camp's menu.
+TEST_F(CampaignProgram, ALoadedBootCampBattleWonMovesTheQualifyingLevelUp)
+{
+    const fs::path root = QuietGameFolder();
+    ASSERT_FALSE(root.empty());
+    const RemovedAtEnd removed {root};
+    ASSERT_FALSE(fs::exists(root / "data" / "Player.qlf")) << "a boot camp not begun";
+    // Skirmish: each side has its start unit and the units placed; the computer's scout car
+    // stands at (-312, -12), about 85 from the player's tanks.
+    const std::string match = "[Match]\nLevel=pocket\nFormat=1\n[Profile]\nPlayStyle=0\nStyle=0\nTime.Total=5\n"
+                              "[Seat0]\nKind=scripted\nCountry=3\nUnits=5 -300 -95  5 -250 -60\n"
+                              "[Seat1]\nKind=computer\nCountry=5\n";
+    const ProgramRun saving = WriteRunnerSavedGame(root, "camp", match, kShortMatchSaveSlice);
+    ASSERT_EQ(0, saving.status) << saving.err << saving.out;
+    ASSERT_FALSE(fs::exists(root / "data" / "Player.qlf")) << "the runner plays in a folder of its own";
+
+    // "Load Game", the saved game, "Load"; the match is decided and ends 15 s later, and each
+    // result screen is left with its OK.
+    ProgramRunOptions options = GameMenuRunOptions(root, 240);
+    options.script = LoadTheSavedGame() + ConfirmTheResults(70000) + ScriptLine(110000, "close");
+    const ProgramRun run = RunProgram(options);
+    ASSERT_FALSE(run.timedOut) << run.err;
+    EXPECT_NE(run.err.find("BeginSavedGame(camp-" + std::to_string(kShortMatchSaveSlice)), std::string::npos) << run.err;
+    EXPECT_EQ(68, run.status) << "back to the boot camp's menu: " << run.err;
+
+    // Player.qlf: qualifying level 4 (offset 16), still qualifying (20), no opponent drawn (24).
+    std::ifstream in(root / "data" / "Player.qlf", std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(32u, bytes.size());
+    int32_t anWords[8];
+    std::memcpy(anWords, bytes.data(), sizeof anWords);
+    EXPECT_EQ(4, anWords[4]) << "one battle won from level 5";
+    EXPECT_EQ(0, anWords[5]) << "still qualifying";
+    EXPECT_EQ(-1, anWords[6]);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // A base with its deposits: the first frame of a match on the large starter level, seen from
 // above player 0's start, with a deposit of each of the four kinds around it.
-#include "../scene/SceneDevice.h"
+#include "StarterLevelTest.h"
 #include "../scene/ScenePicture.h"
 
 #include "economy/Deposits.h"
@@ -32,73 +32,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class DepositPictureTest : public SceneDeviceTest {
+class DepositPictureTest : public StarterLevelTest {
 protected:
-    void SetUp() override
-    {
-        const char* pszGame = std::getenv("KOLVANE_GAME_DIR");
-        ASSERT_NE(pszGame, nullptr);
-        const fs::path built = pszGame;
-        ASSERT_TRUE(fs::exists(built / "lakeland.LND")) << "the starter data is built";
-        // A game folder of its own whose files are links: the match writes its textures there.
-        m_folder = fs::temp_directory_path() / ("kvdeposits-" + std::to_string(::getpid()));
-        fs::remove_all(m_folder);
-        fs::create_directories(m_folder / "game" / "data");
-        for (const fs::directory_entry& e : fs::directory_iterator(built))
-            if (e.path().filename() != "data") fs::create_symlink(e.path(), m_folder / "game" / e.path().filename());
-        for (const fs::directory_entry& e : fs::directory_iterator(built / "data"))
-            fs::create_symlink(e.path(), m_folder / "game" / "data" / e.path().filename());
-        PlatformSetFoldersForTest((m_folder / "game").string(), (m_folder / "user").string());
-        g_bTextureCacheEnabled = 0;
-        ResetShellState();
-        InstallProgramHooks();
-        Start();
-        ASSERT_TRUE(OpenDataLibraries());
-        LoadGameText();
-    }
-    void ConfigureEngine(CEngineConfig& c) override
-    {
-        const std::string game = (m_folder / "game").string();
-        c.ReadFromLibrary = 1;
-        std::snprintf(c.Models, sizeof c.Models, "%s\\", PlatformGamePathOf(game + "/models").c_str());
-        std::snprintf(c.Textures, sizeof c.Textures, "%s\\", PlatformGamePathOf(game + "/textures").c_str());
-    }
-    void TearDown() override
-    {
-        ReleaseLevel();
-        // The armies' names and records go too: the other tests of this program fill the
-        // unit records themselves.
-        FreeArmyData();
-        for (CViewport& v : viewport) v.m_pRoot = nullptr;
-        FreeGameText();
-        CloseDataLibraries();
-        SceneDeviceTest::TearDown();
-        ResetShellState();
-        g_bTextureCacheEnabled = 1;
-        PlatformSetFoldersForTest(std::string(), std::string());
-        std::error_code ec;
-        fs::remove_all(m_folder, ec);
-    }
-
-    fs::path m_folder;
+    DepositPictureTest() : StarterLevelTest("kvdeposits") {}
 };
 
 TEST_F(DepositPictureTest, ABaseWithItsDeposits)
 {
-    StartGameMessage m;
-    m.setup.Reset();
-    std::strncpy(m.setup.m_Settings.m_szLandscapeName, "lakeland", 63);
+    StartGameMessage m = Message("lakeland", 2);
     m.setup.m_Settings.m_nOptions &= ~OPT_SHUFFLE_STARTS;
-    m.setup.m_nHumans = 2;
-    for (int i = 0; i < 2; ++i) {
-        m.adpidPlayers[i] = kNoNetworkId;
-        m.setup.m_aPlayers[i].m_nTeam = i + 1;
-    }
-    ResetAllGlobals();
-    g_nHumanPlayers = 2;
-    g_nComputerPlayers = 0;
-    g_GameSetup = m.setup;
-    ASSERT_TRUE(LoadLevel(&m)) << GetLevelLoadError();
+    ASSERT_TRUE(Load(m)) << GetLevelLoadError();
 
     // Every kind lies within 300 of player 0's start.
     const Vec3 vStart = g_aPlayers[0].m_vStartPosition;

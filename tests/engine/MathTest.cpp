@@ -37,7 +37,8 @@ TEST(FloatToInt, TruncatesAndDefinesOutOfRange)
     } cases[] = {
         {-2.7f, -2}, {2.99f, 2}, {2.7f, 2}, {0.0f, 0}, {3e9f, INT32_MIN}, {-3e9f, INT32_MIN},
         {std::numeric_limits<float>::quiet_NaN(), INT32_MIN}, {std::numeric_limits<float>::infinity(), INT32_MIN},
-        {-2147483648.0f, INT32_MIN}, {2147483520.0f, 2147483520},
+        {-2147483648.0f, INT32_MIN}, {2147483520.0f, 2147483520}, {2147483648.0f, INT32_MIN},
+        {-std::numeric_limits<float>::infinity(), INT32_MIN}, {-0.9f, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FloatToInt(c.in), c.out) << c.in;

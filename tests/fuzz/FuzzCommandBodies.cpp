@@ -8,7 +8,10 @@
 //
 // An input is a list of records: a byte choosing the type (1..the last command type), a
 // byte choosing the sender (bit 7: a network game, bits 0-2 the sending player), a byte of
-// body length, then that many body bytes (fewer at the end of the input).
+// body length, then that many body bytes (fewer at the end of the input). A new unit design
+// (command 16) starts from a sound sheet of the sender's player whose figures add up, with
+// the body bytes laid over it (exclusive or): forged players, indices, names and figures.
+#include "match/ComponentData.h"
 #include "match/GameMessage.h"
 #include "match/GameRules.h"
 #include "match/MapSquares.h"
@@ -20,6 +23,8 @@
 #include "objects/GameObject.h"
 #include "objects/ObjectFactory.h"
 #include "objects/UnitRecord.h"
+#include "setup/DesignMaths.h"
+#include "setup/UnitDesign.h"
 
 #include "3derr.h"
 
@@ -83,6 +88,30 @@ void BuildWorld()
     AddOffer(0.7f, 0.0f, 4, 5, 6);
 }
 
+// A design of the sender's player that command 16's checks take: a land chassis, one weapon,
+// the figures its parts give.
+void SoundDesignBody(int nPlayer, uint8_t* pBody)
+{
+    DesignSheet sheet;
+    sheet.nPlayer = nPlayer;
+    sheet.nCategory = kDesignLand;
+    sheet.nEngine = 4;
+    sheet.nTypeCode = 0xAA01;
+    sheet.nChassis = 10;
+    sheet.nArmour = 1;
+    sheet.nThickness = 20;
+    sheet.nFuel = 200;
+    sheet.nKind = kDesignedUnitKind;
+    sheet.nWeaponCount = 1;
+    sheet.aShells[0] = {27, 6, 0};
+    sheet.aWeapons[0].nWeapon = 10;
+    std::memcpy(sheet.aWeapons[0].szMount, "t1", 3);
+    std::memcpy(sheet.szName, "Forged", 7);
+    sheet.nHitPoints = CalcDesignHitPoints(g_aArmour[nPlayer][1].nPercent, 20, 10);
+    RecalcDesignSheet(&sheet);
+    WriteDesignSheet(sheet, pBody);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -99,16 +128,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int32_t nType = 1 + int32_t(data[n] % uint8_t(kLastCommandType));
         const uint8_t bSender = data[n + 1];
         const size_t nBody = std::min(size_t(data[n + 2]) * 2, size - (n + 3));
-        message.assign(kGameMessageHeaderSize + nBody, 0);
+        if (nType == CMD_ADD_DESIGN) {
+            message.assign(kGameMessageHeaderSize + kDesignSheetBytes, 0);
+            SoundDesignBody(bSender & 7, message.data() + kGameMessageHeaderSize);
+            for (size_t i = 0; i < nBody && i < kDesignSheetBytes; ++i) message[kGameMessageHeaderSize + i] ^= data[n + 3 + i];
+        } else {
+            message.assign(kGameMessageHeaderSize + nBody, 0);
+            if (nBody) std::memcpy(message.data() + kGameMessageHeaderSize, data + n + 3, nBody);
+        }
         WriteMessageI32(message.data(), 0, nType);
         WriteMessageI32(message.data(), 4, int32_t(message.size()));
         WriteMessageI32(message.data(), 8, bSender & 7);
-        if (nBody) std::memcpy(message.data() + kGameMessageHeaderSize, data + n + 3, nBody);
         g_bNetworkGame = (bSender & 0x80) ? 1 : 0;
         ExecuteGameCommand(reinterpret_cast<const CGameMessage*>(message.data()), false);
         n += 3 + nBody;
     }
-    for (int p = 0; p < kMaxPlayers; ++p)
+    for (int p = 0; p < kMaxPlayers; ++p) {
         if (g_aPlayers[p].m_anStocks[STOCK_CREDITS] < 0) std::abort();
+        // A design a player's table took has no negative weight, armour or price.
+        for (int k = kKindCount; k < g_anUnitSpecCount[p]; ++k) {
+            const UnitSpec& spec = g_aUnitSpecs[p][k];
+            if (spec.nWeight < 0 || spec.nBaseValue < 0 || spec.nPrice < 0) std::abort();
+        }
+    }
     return 0;
 }

@@ -2,6 +2,7 @@
 // run on a small world of three objects of two players. The runner and the checks every
 // command passes must read only within the bundle and never crash; the pending bundle
 // never grows past its room.
+#include "FuzzWorld.h"
 #include "match/GameMessage.h"
 #include "match/MapSquares.h"
 #include "match/MatchGlobals.h"
@@ -24,16 +25,7 @@ void BuildWorld()
 {
     ResetAllGlobals();
     g_nLocalPlayer = 0;
-    for (int p = 0; p < kMaxPlayers; ++p) {
-        g_aUnitSpecs[p][0] = UnitSpec{};
-        g_aUnitSpecs[p][0].nTypeCode = 0xA01;
-        g_aUnitSpecs[p][0].nHitPoints = 100;
-        g_aUnitSpecs[p][1] = UnitSpec{};
-        g_aUnitSpecs[p][1].nIndex = 1;
-        g_aUnitSpecs[p][1].nTypeCode = 0x408201;
-        g_aUnitSpecs[p][1].nHitPoints = 50;
-        g_anUnitSpecCount[p] = 2;
-    }
+    GiveEveryPlayerTwoUnitRecords();
     InitMapSquares(0.0f, 0.0f, 3000.0f, 3000.0f);
     const struct {
         uint16_t oi;

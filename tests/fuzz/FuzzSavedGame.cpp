@@ -8,6 +8,7 @@
 // Nothing may crash or be reported by the sanitizers; a file the reader takes is written
 // again and read again without a refusal.
 #include "FuzzDamage.h"
+#include "FuzzWorld.h"
 #include "match/GameSetup.h"
 #include "match/MapSquares.h"
 #include "match/MatchGlobals.h"
@@ -37,18 +38,8 @@ void FreshWorld()
 {
     ResetAllGlobals();
     InitMapSquares(0.0f, 0.0f, 3000.0f, 3000.0f);
-    for (int p = 0; p < kMaxPlayers; ++p) {
-        g_aUnitSpecs[p][0] = UnitSpec{};
-        g_aUnitSpecs[p][0].nIndex = 0;
-        g_aUnitSpecs[p][0].nTypeCode = 0xA01;
-        g_aUnitSpecs[p][0].nHitPoints = 100;
-        g_aUnitSpecs[p][1] = UnitSpec{};
-        g_aUnitSpecs[p][1].nIndex = 1;
-        g_aUnitSpecs[p][1].nTypeCode = 0x408201;
-        g_aUnitSpecs[p][1].nHitPoints = 50;
-        g_anUnitSpecCount[p] = 2;
-        g_anDesignRecordCount[p] = 0;
-    }
+    GiveEveryPlayerTwoUnitRecords();
+    for (int p = 0; p < kMaxPlayers; ++p) g_anDesignRecordCount[p] = 0;
     g_GameSetup.Reset();
     g_GameSetup.m_nHumans = 2;
 }

@@ -11,12 +11,16 @@
 #include "interface/CommandPanel.h"
 #include "interface/InGameOptions.h"
 #include "interface/InterfaceSeams.h"
+#include "interface/IconDisplay.h"
 #include "interface/MapWindow.h"
+#include "interface/ProductionPanel.h"
 #include "interface/map/IconMap.h"
 #include "interface/map/TopdownMap.h"
 
 #include "Render.h"
 #include "Viewport.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -198,4 +202,61 @@ TEST_F(MapWindowTest, ThePanelsKeepClearOfTheShownMap)
     UpdateInterfaceWindows(g_pMasterInterface);
     EXPECT_EQ(g_pCommandPanel->GetScreenRect().right, 640);
     EXPECT_GT(pOptions->GetScreenRect().bottom, map.top);
+}
+
+// The production panel along the bottom and the unit icons' strip over the 3D view end where
+// the shown map window begins; hidden (the options' box or W) it takes no clicks, and both
+// reach the screen's right edge again.
+TEST_F(MapWindowTest, TheProductionPanelAndTheIconStripReachTheEdgeWithoutTheMap)
+{
+    ASSERT_NE(Screen(), nullptr);
+    CMapWindow* pMap = MapWindow();
+    ASSERT_NE(pMap, nullptr);
+    ASSERT_TRUE(pMap->IsShown());
+    auto* pPanel = dynamic_cast<CUnitPanel*>(g_pMasterInterface->FindChild(kBuildingPanelId));
+    ASSERT_NE(pPanel, nullptr);
+    pPanel->Show();
+    UpdateInterfaceWindows(g_pMasterInterface);
+    const RECT map = pMap->GetScreenRect();
+    ASSERT_EQ(map.left, 472);
+    EXPECT_EQ(pPanel->GetScreenRect().right, map.left);
+
+    // Thirty 25-pixel icons 5 apart: the first row stops short of the map.
+    const int32_t nSize = g_IconDisplay.m_nIconSize, nSpacing = g_IconDisplay.m_nIconSpacing;
+    g_IconDisplay.m_nIconSize = 25;
+    g_IconDisplay.m_nIconSpacing = 5;
+    g_IconDisplay.m_Icons.clear();
+    for (uint16_t oi = 0; oi < 30; ++oi) g_IconDisplay.m_Icons.emplace_back(oi, ICON_VALID, 1.0f);
+    const auto firstRowRight = [] {
+        float fRight = 0.0f;
+        for (const CUnitIcon& icon : g_IconDisplay.m_Icons)
+            if (icon.m_bPlaced && icon.m_rcScreen.top == g_IconDisplay.m_Icons[0].m_rcScreen.top)
+                fRight = std::max(fRight, icon.m_rcScreen.right);
+        return fRight;
+    };
+    g_IconDisplay.ArrangeIcons();
+    EXPECT_LE(firstRowRight(), float(map.left));
+    // Each place takes an icon and its gap (30): the room left is less than two of them.
+    EXPECT_GT(firstRowRight(), float(map.left - 2 * 30)) << "the row fills the room up to the map";
+
+    // W hides the map window with the second view.
+    _Topdown_Map* pTopdown = g_pTopdownMap;
+    ASSERT_NE(pTopdown, nullptr);
+    DDSendMessage(g_pMasterInterface, WM_COMMAND, WPARAM(kMapWindowButtonId), 0);
+    ASSERT_FALSE(pMap->IsShown());
+    EXPECT_FALSE(IsSecondViewShown());
+    UpdateInterfaceWindows(g_pMasterInterface);
+    EXPECT_EQ(pPanel->GetScreenRect().right, 640);
+    g_IconDisplay.ArrangeIcons();
+    EXPECT_GT(firstRowRight(), float(map.left)) << "the strip runs on where the map stood";
+    // A press where the zoom button stood leaves the map's zoom alone.
+    pTopdown->Set_Zoom(0.5f);
+    const LPARAM at = LPARAM((339 << 16) | 632);
+    g_pMasterInterface->HandleMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+    g_pMasterInterface->HandleMessage(WM_LBUTTONUP, 0, at);
+    EXPECT_FLOAT_EQ(pTopdown->m_fZoom, 0.5f);
+
+    g_IconDisplay.m_Icons.clear();
+    g_IconDisplay.m_nIconSize = nSize;
+    g_IconDisplay.m_nIconSpacing = nSpacing;
 }

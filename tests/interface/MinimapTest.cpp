@@ -1,6 +1,7 @@
 // The minimap: its scroll limits, the patterns turned with a unit's heading, which units the
-// local player sees on it and finds under the pointer, the known tunnels, the clicks, boxes and
-// drags of the mouse, a missing or hostile thumbnail, and its picture.
+// local player sees on it and finds under the pointer, the mines he has found, the known
+// tunnels, the clicks, boxes and drags of the mouse, a missing or hostile thumbnail, and its
+// picture.
 #include "MapTestWorld.h"
 
 #include "economy/Deposits.h"
@@ -9,6 +10,7 @@
 #include "interface/map/IconMap.h"
 #include "match/MapSquares.h"
 #include "match/Teams.h"
+#include "units/LandMine.h"
 #include "units/Tunnel.h"
 #include "units/TunnelEntrance.h"
 
@@ -162,6 +164,34 @@ TEST_F(MinimapTest, WhatTheLocalPlayerSeesAndFinds)
     CGameObject* pTwin = Birth(0, kTank, World(20, 20).x, World(20, 20).z);
     EXPECT_EQ(m_pMap->ObjectAt(20, 20, 6), pTwin);
     EXPECT_EQ(m_pMap->ObjectAt(30, 30, 6), nullptr) << "beyond six pixels";
+}
+
+// A mine is one pixel, left of the middle of its 6 x 6 pattern.
+TEST_F(MinimapTest, AnEnemyMineSeenIsPlottedOnlyOnceTheLocalPlayerHasFoundIt)
+{
+    AtNorthWest();
+    g_aUnitSpecs[1][kRepair].nTypeCode = int32_t(CLandMine::TYPE);
+    g_aUnitSpecs[0][kRepair].nTypeCode = int32_t(CLandMine::TYPE);
+    CLandMine* pEnemy = dynamic_cast<CLandMine*>(Birth(1, kRepair, World(20, 40).x, World(20, 40).z));
+    CLandMine* pOwn = dynamic_cast<CLandMine*>(Birth(0, kRepair, World(60, 40).x, World(60, 40).z));
+    ASSERT_TRUE(pEnemy && pOwn);
+    const struct {
+        const char* pszCase;
+        bool bFound;
+        uint32_t dwSeenBy;
+        bool bPlotted;
+    } cases[] = {
+        {"seen, not found", false, 1u << 16, false},
+        {"seen and found", true, 1u << 16, true},
+        {"found, not seen now", true, 0, false},
+    };
+    for (const auto& c : cases) {
+        pEnemy->SetDetected(0, c.bFound);
+        pEnemy->m_dwSeenBy = c.dwSeenBy;
+        Render();
+        EXPECT_EQ(IsBlue(PixelAt(19, 40)), c.bPlotted) << c.pszCase;
+        EXPECT_TRUE(IsRed(PixelAt(59, 40))) << c.pszCase << ": the player's own mine";
+    }
 }
 
 TEST_F(MinimapTest, ClicksSelectAndOrderBoxesSelectRightDragsScroll)

@@ -93,6 +93,14 @@ TEST_F(NightLightsTest, GroupsMergeTheirClosestSources)
         {"unmerged keep their radius",
          {{0, 0, 0, 150}, {1, 0, 0, 150}, {0, 0, 10, 150}, {1, 0, 10, 150}, {-100, 0, 5, 150}, {100, 0, 5, 150}},
          {{-100, 112.5f, 5, 225}, {100, 112.5f, 5, 225}, {0.5f, 116.625f, 5, 233.25f}}},
+        // The first two are so close that their distance squares to 0: their edge is the
+        // shortest, of length 0, and its merge gets no edges, so both and their middle are
+        // gone. Of the other four (target 3) the pair (0, 300) and (-200, 650) merges, then
+        // (400, 0) and (500, 600): two lights and none at the origin.
+        {"a merge of length 0 leaves no light",
+         {{0, 0, 0, 150}, {1e-30f, 0, 0, 150}, {400, 0, 0, 150}, {0, 0, 300, 150}, {500, 0, 600, 150},
+          {-200, 0, 650, 150}},
+         {{-100, 263.667297f, 475, 527.334594f}, {450, 340.603576f, 300, 681.207153f}}},
         // On one line of the ground there is no triangle, so no light at all.
         {"all on a line", {{0, 0, 5, 150}, {10, 0, 5, 150}, {20, 9, 5, 150}, {30, 0, 5, 150}}, {}},
         {"all at one place", {{3, 0, 3, 150}, {3, 10, 3, 150}, {3, 20, 3, 150}, {3, 30, 3, 150}}, {}},

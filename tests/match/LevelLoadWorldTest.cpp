@@ -1,7 +1,7 @@
 // The whole level load over the starter data: the world of "pocket" with its starts, tunnel
 // entrances, night lights, match screen and first frame; levels that are missing, damaged or
 // named by no plain name, and missing component data, that stop the start.
-#include "../scene/SceneDevice.h"
+#include "StarterLevelTest.h"
 #include "../scene/ScenePicture.h"
 
 #include "match/GameRand.h"
@@ -60,81 +60,22 @@ bool Traced(const std::string& part)
     return false;
 }
 
-class LevelLoadWorldTest : public SceneDeviceTest {
+class LevelLoadWorldTest : public StarterLevelTest {
 protected:
+    LevelLoadWorldTest() : StarterLevelTest("kvlevelload") {}
     void SetUp() override
     {
-        const char* pszGame = std::getenv("KOLVANE_GAME_DIR");
-        ASSERT_NE(pszGame, nullptr);
-        m_built = pszGame;
-        ASSERT_TRUE(fs::exists(m_built / "pocket.LND")) << "the starter data is built";
-        // A game folder of its own: the starter files linked in, a data folder whose files
-        // are links (the match writes its textures there), and a damaged level.
-        m_folder = fs::temp_directory_path() / ("kvlevelload-" + std::to_string(::getpid()));
-        fs::remove_all(m_folder);
-        fs::create_directories(m_folder / "game" / "data");
-        for (const fs::directory_entry& e : fs::directory_iterator(m_built))
-            if (e.path().filename() != "data") fs::create_symlink(e.path(), m_folder / "game" / e.path().filename());
-        for (const fs::directory_entry& e : fs::directory_iterator(m_built / "data"))
-            fs::create_symlink(e.path(), m_folder / "game" / "data" / e.path().filename());
+        StarterLevelTest::SetUp();
+        // A damaged level beside the starter ones; the engine's traces are collected.
         std::ofstream(m_folder / "game" / "broken.lnd", std::ios::binary) << "BIN this is no landscape at all";
-        PlatformSetFoldersForTest((m_folder / "game").string(), (m_folder / "user").string());
         m_pfnOldSink = GetEngineTraceSink();
         Traces().clear();
         SetEngineTraceSink(Collect);
-        g_bTextureCacheEnabled = 0;
-        ResetShellState();
-        InstallProgramHooks();
-        Start();
-        ASSERT_TRUE(OpenDataLibraries());
-        LoadGameText();
-    }
-    void ConfigureEngine(CEngineConfig& c) override
-    {
-        const std::string game = (m_folder / "game").string();
-        c.ReadFromLibrary = 1;
-        std::snprintf(c.Models, sizeof c.Models, "%s\\", PlatformGamePathOf(game + "/models").c_str());
-        std::snprintf(c.Textures, sizeof c.Textures, "%s\\", PlatformGamePathOf(game + "/textures").c_str());
     }
     void TearDown() override
     {
-        ReleaseLevel();
-        for (CViewport& v : viewport) v.m_pRoot = nullptr;
-        FreeGameText();
-        CloseDataLibraries();
-        SceneDeviceTest::TearDown();
-        ResetShellState();
-        g_bTextureCacheEnabled = 1;
         SetEngineTraceSink(m_pfnOldSink);
-        PlatformSetFoldersForTest(std::string(), std::string());
-        std::error_code ec;
-        fs::remove_all(m_folder, ec);
-    }
-
-    // A start message for humans on the level; the rest as the set-up's defaults.
-    static StartGameMessage Message(const char* pszLevel, int nHumans)
-    {
-        StartGameMessage m;
-        m.setup.Reset();
-        std::strncpy(m.setup.m_Settings.m_szLandscapeName, pszLevel, 63);
-        m.setup.m_nHumans = nHumans;
-        for (int i = 0; i < nHumans; ++i) {
-            m.adpidPlayers[i] = kNoNetworkId;
-            m.setup.m_aPlayers[i].m_nTeam = i + 1;
-        }
-        return m;
-    }
-    static bool Load(const StartGameMessage& m)
-    {
-        ResetAllGlobals();
-        // A match on this machine alone, seen by player 0 (an earlier test may have left a
-        // network game or another seat behind).
-        g_bNetworkGame = 0;
-        g_nLocalPlayer = 0;
-        g_nHumanPlayers = m.setup.m_nHumans;
-        g_nComputerPlayers = m.setup.m_nComputers;
-        g_GameSetup = m.setup;
-        return LoadLevel(&m);
+        StarterLevelTest::TearDown();
     }
     static std::map<int, int> ObjectsByPlayer()
     {
@@ -144,7 +85,6 @@ protected:
         return n;
     }
 
-    fs::path m_built, m_folder;
     EngineTraceSink m_pfnOldSink = nullptr;
 };
 

@@ -9,6 +9,7 @@
 #include "match/ProductionOrders.h"
 #include "objects/ConstructionTruck.h"
 #include "setup/DesignMaths.h"
+#include "setup/UnitDesign.h"
 
 using namespace ordertest;
 
@@ -86,7 +87,8 @@ std::vector<uint8_t> RecreationBytes(uint16_t oi, int32_t nPlayer, int32_t nPric
     return b;
 }
 
-// A design of a ground unit with one weapon, named "Lancer".
+// A design of a ground unit with one weapon, named "Lancer", with the weight, speed and
+// cost its parts give (the handler refuses any other).
 std::vector<uint8_t> DesignCommandBytes(int32_t nPlayer)
 {
     std::vector<uint8_t> b = Message(CMD_ADD_DESIGN, 216);
@@ -111,7 +113,22 @@ std::vector<uint8_t> DesignCommandBytes(int32_t nPlayer)
     W32(b, r + 100, 6);       // weapon
     std::memcpy(&b[r + 104], "t1\0\0", 4);
     std::memcpy(&b[r + 140], "Lancer", 7);
+    DesignSheet sheet;
+    ReadDesignSheet(&b[r], &sheet);
+    const int32_t nAmmoValue = sheet.nAmmoValue;
+    RecalcDesignSheet(&sheet);
+    sheet.nAmmoValue = nAmmoValue;   // kept as the sheet gives it
+    WriteDesignSheet(sheet, &b[r]);
     return b;
+}
+
+// The figures the parts of that design give.
+DesignSheet LancerSheet()
+{
+    const std::vector<uint8_t> b = DesignCommandBytes(0);
+    DesignSheet sheet;
+    ReadDesignSheet(&b[12], &sheet);
+    return sheet;
 }
 
 std::vector<uint8_t> ExtractorBytes(uint16_t oi, int32_t nProduct, int32_t nAmount)
@@ -193,6 +210,19 @@ TEST_F(ProductionOrderTest, BodiesAreCheckedBeforeAnythingRuns)
         {"16 negative cost", With(DesignCommandBytes(0), [](auto& b) { W32(b, 56, -1); }), CommandVerdict::Drop},
         {"16 negative weight", With(DesignCommandBytes(0), [](auto& b) { W32(b, 68, -5); }), CommandVerdict::Drop},
         {"16 fuel past 16 bits", With(DesignCommandBytes(0), [](auto& b) { W32(b, 44, 65536); }), CommandVerdict::Drop},
+        {"16 lighter than its parts", With(DesignCommandBytes(0), [](auto& b) { W32(b, 68, LancerSheet().nWeight - 1); }),
+         CommandVerdict::Drop},
+        {"16 faster than its engine", With(DesignCommandBytes(0), [](auto& b) { W32(b, 64, LancerSheet().nSpeed + 1); }),
+         CommandVerdict::Drop},
+        {"16 negative thickness, figures to match", With(DesignCommandBytes(0), [](auto& b) {
+             DesignSheet sheet;
+             ReadDesignSheet(&b[12], &sheet);
+             sheet.nThickness = -500;
+             RecalcDesignSheet(&sheet);
+             WriteDesignSheet(sheet, &b[12]);
+         }), CommandVerdict::Drop},
+        {"16 cheaper than its parts", With(DesignCommandBytes(0), [](auto& b) { W32(b, 56, LancerSheet().nCost - 1); }),
+         CommandVerdict::Drop},
         {"17 valid", IdListBytes(CMD_HALT_WORK, 12, {1}), CommandVerdict::Run},
         {"17 id 8192", IdListBytes(CMD_HALT_WORK, 12, {8192}), CommandVerdict::Drop},
         {"18 eleven", PriorityBytes(0, std::vector<int32_t>(11, 3)), CommandVerdict::Run},
@@ -642,12 +672,13 @@ TEST_F(ProductionOrderTest, ADesignTakesTheFiguresOfItsSheet)
     EXPECT_EQ(spec.pDesign, &g_aDesignRecords[0][g_anDesignRecordCount[0] - 1]);
     // The sheet's hit points and cost (a designed unit with the hit points of its ammunition
     // value and no price was the fault), its thickness, weight, ammunition value, speed, fuel.
+    const DesignSheet sheet = LancerSheet();
     EXPECT_EQ(spec.nHitPoints, 4800);
-    EXPECT_EQ(spec.nPrice, 1234);
+    EXPECT_EQ(spec.nPrice, sheet.nCost);
     EXPECT_EQ(spec.nBaseValue, 40);
-    EXPECT_EQ(spec.nWeight, 1080);
+    EXPECT_EQ(spec.nWeight, sheet.nWeight);
     EXPECT_EQ(spec.nInfantryValue, 61);
-    EXPECT_EQ(spec.ground.wSpeed, 31);
+    EXPECT_EQ(spec.ground.wSpeed, sheet.nSpeed);
     EXPECT_EQ(spec.nFuelCapacity, 300);
     EXPECT_EQ(spec.aWeaponSlots[0].apShells[0], &g_aShells[0][4]);
     EXPECT_EQ(spec.anAmmunition[0], 12);

@@ -5,7 +5,9 @@
 
 #include "match/GameRules.h"
 #include "match/GameSetup.h"
+#include "match/Player.h"
 #include "match/Replay.h"
+#include "match/Teams.h"
 #include "ai/CompPlayer.h"
 #include "effects/EffectSeams.h"
 
@@ -305,6 +307,39 @@ TEST_F(SliceTest, NetworkGamesTakeChecksumsEverySixthSlice)
     }
     g_bNetworkGame = 0;
     EXPECT_EQ(checksummed, (std::vector<int>{0, 6, 12}));
+}
+
+// A checksum slice of a match that is decided takes no object's checksum; one whose last
+// alliance breaks when it is asked goes on, and every object is checksummed.
+TEST_F(SliceTest, ADecidedMatchTakesNoChecksumsAndABrokenLastAllianceTakesThemAll)
+{
+    g_bNetworkGame = 1;
+    Probe(1, kSpecVehicle);
+    Probe(uint16_t(kObjectIdsPerPlayer + 1), kSpecVehicle);
+    struct Case {
+        const char* what;
+        bool bBreak;
+        size_t nEntries;
+    } cases[] = {
+        {"the two allies left have won", false, 0},
+        {"the two allies left break their alliance", true, 2},
+    };
+    for (const Case& c : cases) {
+        CGameSettings s;
+        s.SetDefaults();
+        s.m_nPlayerCount = 2;
+        s.m_nOptions = c.bBreak ? OPT_BREAK_LAST_ALLIANCE : 0;
+        g_GameRules.ApplySettings(s);
+        g_GameRules.CreateTeam(nullptr, 0);
+        g_GameRules.CreateTeam(nullptr, 1);
+        JoinTeamOf(1, 0);
+        for (int p = 0; p < kPlayerCount; ++p) g_aPlayers[p].m_bGone = p < 2 ? 0 : 1;
+        g_nAISlice = 12;
+        ASSERT_TRUE(DoAISlice()) << c.what;
+        EXPECT_EQ(g_ObjectChecksums.entries.size(), c.nEntries) << c.what;
+        EXPECT_EQ(ArePlayersAllied(0, 1) != 0, !c.bBreak) << c.what;
+    }
+    g_bNetworkGame = 0;
 }
 
 // What a slice does, in order, as its observers see it: each step notes whether the commands

@@ -40,56 +40,23 @@ const std::string kMatch = "[Match]\nLevel=pocket\n"
                            "40 0 " + Purchase(30) + "\n";
 constexpr int kSaveSlice = 42;
 
-// Player 0's design of an armed ground unit with one weapon, "Lancer", as command 16.
-std::string AddDesign()
-{
-    uint8_t d[204] = {};
-    const auto put = [&d](size_t at, int32_t v) {
-        for (int i = 0; i < 4; ++i) d[at + size_t(i)] = uint8_t(uint32_t(v) >> (8 * i));
-    };
-    put(8, 61);        // ammunition value
-    put(12, 40);       // armour thickness
-    put(16, 3);        // engine
-    put(20, 0xA01);    // type code
-    put(24, 5);        // chassis
-    put(28, 1);        // armour
-    put(32, 300);      // fuel
-    d[36] = 5;         // built from parts
-    put(40, 1);        // weapons
-    put(44, 1234);     // cost
-    put(48, 4800);     // hit points
-    put(52, 31);       // speed
-    put(56, 1080);     // weight
-    put(60, 4);        // shell
-    d[64] = 12;        // rounds
-    put(100, 6);       // weapon
-    std::memcpy(d + 104, "t1", 2);
-    std::memcpy(d + 140, "Lancer", 6);
-    std::string line = "raw 16";
-    char sz[4];
-    for (uint8_t b : d) {
-        std::snprintf(sz, sizeof sz, " %02x", b);
-        line += sz;
-    }
-    return line;
-}
-
-// The unit records the level load makes for a player of the starter data: a design added in
-// the match takes the next index.
+// The unit records the level load makes for a player of the starter data: the build's two
+// favourite designs join the match as the next kinds, "Hawk" in slice 2 and "Raider" in slice
+// 3, the favourites' name order.
 constexpr int kLevelSpecs = 81;
+constexpr int kRaider = kLevelSpecs + 1;
 
-// Player 0's truck sets up his door, he designs a unit in slice 20 and buys two of it at the
-// door in slices 40 and 41: they wait inside the door when the game is saved and come out
-// after it.
+// Player 0's truck sets up his door, his favourite Raider joins his kinds in slice 3 and he
+// buys two of it at the door in slices 40 and 41: they wait inside the door when the game is
+// saved and come out after it.
 const std::string kDesignMatch = "[Match]\nLevel=pocket\n"
                                  "[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=5\nInitial.Credits=100000\n"
                                  "[Seat0]\nKind=scripted\nCountry=3\nUnits=2 -200 -150\n"
                                  "[Seat1]\nKind=scripted\nCountry=5\nUnits=2 200 250\n"
                                  "[Script]\n"
                                  "1 0 build 1 -250 -250\n"
-                                 "20 0 " + AddDesign() + "\n"
-                                 "40 0 " + Purchase(kLevelSpecs) + "\n"
-                                 "41 0 " + Purchase(kLevelSpecs) + "\n";
+                                 "40 0 " + Purchase(kRaider) + "\n"
+                                 "41 0 " + Purchase(kRaider) + "\n";
 
 // The whole object lines a --checksums run printed for one slice.
 std::vector<std::string> ObjectLinesOfSlice(const std::string& out, int nSlice)
@@ -314,12 +281,12 @@ TEST_F(SavedGameScenario, UnitsOfADesignAddedInTheMatchAreRestoredAndPlayOn)
     const ProgramRun whole = Run(m_folder / "a" / "match.txt", {"--checksums", time, saveAt}, kDesignMatch);
     const fs::path saved = m_folder / "a" / ("match-" + std::to_string(kSaveSlice) + ".sav");
     ASSERT_TRUE(fs::exists(saved)) << whole.out << whole.err;
-    // The two units of the design (player 0's of type 0xA01 with the design's 4800 hit points)
-    // are there in the saved slice.
+    // The two units of the design (player 0's tanks with the design's hit points) are there in
+    // the saved slice.
     const std::vector<std::string> objects = ObjectsOfSlice(whole.out, kSaveSlice);
-    const auto nDesigned = std::count_if(objects.begin(), objects.end(), [](const std::string& line) {
-        return line.find("player 0 type 0x00000a01 ") != std::string::npos &&
-               line.find(" hit points 4800 ") != std::string::npos;
+    const std::string hitPoints = " hit points " + std::to_string(RaiderHitPoints()) + " ";
+    const auto nDesigned = std::count_if(objects.begin(), objects.end(), [&hitPoints](const std::string& line) {
+        return line.find("player 0 type 0x0000aa01 ") != std::string::npos && line.find(hitPoints) != std::string::npos;
     });
     EXPECT_EQ(nDesigned, 2) << whole.out;
 

@@ -1,11 +1,14 @@
 #include "ScenarioRun.h"
 
+#include "setup/DesignMaths.h"
+
 #include "ProgramRunner.h"
 #include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cfenv>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -90,4 +93,13 @@ ObjectSlices ReadObjectSlices(const std::string& out)
         slices[nSlice][std::stoi(line.substr(9))] = o;
     }
     return slices;
+}
+
+int RaiderHitPoints()
+{
+    const int nMode = std::fegetround();
+    std::fesetround(FE_TOWARDZERO);
+    const int n = CalcDesignHitPoints(20, 15, 10);
+    std::fesetround(nMode);
+    return n;
 }

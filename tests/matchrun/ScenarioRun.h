@@ -39,6 +39,11 @@ inline size_t Count(const std::string& text, const std::string& what)
     return n;
 }
 
+// The hit points of a unit of the build's favourite design "Raider": "Medium 1" (chassis 10,
+// 18 % more hit points) with 15 mm of "Angled Steel Plate" (armour 1, 20 %), worked out
+// rounding toward zero as the game does (2123, where the nearest rounding gives 2124).
+int RaiderHitPoints();
+
 // A player's purchase at his door (command 121): the price (not read), the buyer, the unit
 // record index, the position (-250, 0, -250), then a build position and turn of zeros and a
 // word not read. (Command 81 is the computer player's, never taken from the network.)

@@ -1,16 +1,27 @@
 // The in-game transport: the checked reader of received messages, the receive buffer that
-// grows to its cap, the local queue, and messages between two connections on 127.0.0.1
-// landing in (or kept out of) the next frame's command bundle.
+// grows to its cap, the local queue, messages between two connections on 127.0.0.1
+// landing in (or kept out of) the next frame's command bundle, and resynchronisation data
+// that travels in chunks.
 #include "LoopbackSession.h"
+#include "lobby/Packers.h"
 #include "match/GameMessage.h"
+#include "match/GameRules.h"
 #include "match/LocalDelivery.h"
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
+#include "match/Player.h"
+#include "match/Replay.h"
 #include "match/Slices.h"
+#include "net/ChunkedMessages.h"
 #include "net/GameTransport.h"
+#include "net/LockStep.h"
 #include "net/NetDPlay.h"
 #include "net/NetSeams.h"
+#include "net/Resync.h"
+#include "objects/GameObject.h"
 #include "shell/Shell.h"
+
+#include "RecordBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -124,7 +135,16 @@ protected:
         ClearQueuedNetworkMessages();
         g_bNetworkGame = m_nSavedNetworkGame;
         g_dpidLocalPlayer = m_nSavedLocal;
+        g_bIsHost = 0;
+        g_aPlayers[1].m_dpid = 0;
         LoopbackSessionTest::TearDown();
+    }
+    // Commands from another machine reach only the game host, from a player of the match:
+    // this machine hosts the game and the guest plays player 1.
+    static void HostTheGameFor(DPID dpidGuest)
+    {
+        g_bIsHost = 1;
+        g_aPlayers[1].m_dpid = int32_t(dpidGuest);
     }
     int32_t m_nSavedNetworkGame = 0;
     int32_t m_nSavedLocal = 0;
@@ -141,6 +161,7 @@ TEST_F(GameTransportLoopbackTest, ALargeMessageGrowsTheBufferAndIsHandledByTheNe
     CNetDPlay host;
     DPID dpidHost = 0, dpidGuest = 0;
     ASSERT_NO_FATAL_FAILURE(OpenLoopbackPair(host, g_LocalDPlay, &dpidHost, &dpidGuest));
+    HostTheGameFor(dpidGuest);
     ASSERT_EQ(SendRaw(g_LocalDPlay, dpidGuest, dpidHost, Message(64, 2000, int32_t(dpidGuest))), DP_OK);
     HRESULT hr = DP_OK;
     ASSERT_TRUE(WaitFor([&] { return (hr = PumpNetworkMessages(host.GetDirectPlay())) == DPERR_BUFFERTOOSMALL; }));
@@ -170,6 +191,7 @@ TEST_F(GameTransportLoopbackTest, BadMessagesFromAPeerAreDroppedAndTheGoodOneGet
     CNetDPlay host;
     DPID dpidHost = 0, dpidGuest = 0;
     ASSERT_NO_FATAL_FAILURE(OpenLoopbackPair(host, g_LocalDPlay, &dpidHost, &dpidGuest));
+    HostTheGameFor(dpidGuest);
     const int32_t guest = int32_t(dpidGuest);
     const std::vector<uint8_t> bad[] = {
         Message(64, 16, int32_t(dpidHost)),            // speaks as the host
@@ -218,6 +240,80 @@ TEST_F(GameTransportLoopbackTest, AMessageToOneselfGoesThroughTheLocalQueue)
     std::vector<uint8_t> huge = Message(64, int32_t(kLocalDeliveryBufferSize), int32_t(dpidHost));
     EXPECT_FALSE(QueueLocalMessage(reinterpret_cast<const CGameMessage*>(huge.data()), huge.size()));
     EXPECT_TRUE(g_LocalMessageQueue.empty());
+}
+
+// The game host's resynchronisation data above the 4,096 bytes of one send goes out in chunks,
+// each stamped with the host as its sender (the receiver's reader drops a chunk whose header
+// names another), and the guest reassembles the 57 byte for byte, unpacks and applies it.
+TEST_F(GameTransportLoopbackTest, LargeResynchronisationDataTravelsInChunksAndArrivesWhole)
+{
+    CNetDPlay guest;
+    DPID dpidHost = 0, dpidGuest = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenLoopbackPair(g_LocalDPlay, guest, &dpidHost, &dpidGuest));
+    // A dump of 3,000 delete entries, scattered over the free indices of the table, packs to
+    // more than one send holds; applied, it changes nothing.
+    std::vector<uint8_t> dump;
+    const uint32_t nDeletes = 3000;
+    PutU32(dump, nDeletes);
+    uint32_t dwState = 12345;
+    for (uint32_t n = 0; n < nDeletes;) {
+        dwState = dwState * 1103515245u + 12345u;
+        const uint16_t oi = uint16_t((dwState >> 8) % kMaxObjects);
+        if (g_apObjects[oi]) continue;
+        PutU16(dump, oi);
+        ++n;
+    }
+    PutU32(dump, 0);
+    std::vector<uint8_t> packed;
+    const uint32_t dwWord = PackBlock(dump.data(), &packed, uint32_t(dump.size()), kPackCabinetFirst);
+    ASSERT_NE(dwWord, 0u);
+    std::vector<uint8_t> message(kResyncDataHeaderSize + packed.size(), 0);
+    reinterpret_cast<CGameMessage*>(message.data())->Init(CMD_RESYNC_DATA, int32_t(message.size()));
+    WriteMessageI32(message.data(), 12, int32_t(dwWord));
+    std::memcpy(message.data() + kResyncDataHeaderSize, packed.data(), packed.size());
+    ASSERT_GT(message.size(), size_t(kChunkThreshold));
+    ASSERT_TRUE(TravelsInChunks(CMD_RESYNC_DATA, uint32_t(message.size())));
+
+    // The host's machine sends it; then the same process plays the guest's machine, which
+    // records the 57 it takes as the host's recording would.
+    const int32_t nSavedRunning = g_bMatchRunning;
+    const int32_t nSavedHost = g_dpidHost;
+    g_bMatchRunning = 1;
+    g_dpidHost = int32_t(dpidHost);
+    g_dpidLocalPlayer = int32_t(dpidHost);
+    SendGameMessageToNetwork(reinterpret_cast<const CGameMessage*>(message.data()), dpidGuest);
+    g_dpidLocalPlayer = int32_t(dpidGuest);
+    struct Watcher : CReplayRecordWatcher {
+        std::vector<std::vector<uint8_t>> taken;
+        void OnRecord(int32_t, const CGameMessage* p) override
+        {
+            if (p->nType == CMD_RESYNC_DATA)
+                taken.emplace_back(reinterpret_cast<const uint8_t*>(p), reinterpret_cast<const uint8_t*>(p) + p->nSize);
+        }
+    } watcher;
+    SetReplayRecordWatcher(&watcher);
+    const int32_t nSavedRecord = g_bRecordReplay;
+    const int32_t nSavedResyncs = g_nResyncCount;
+    g_bRecordReplay = 1;
+    const bool bArrived = WaitFor([&] {
+        PumpNetworkMessages(guest.GetDirectPlay());
+        return !watcher.taken.empty();
+    });
+    SetReplayRecordWatcher(nullptr);
+    g_bRecordReplay = nSavedRecord;
+    g_bMatchRunning = nSavedRunning;
+    const int32_t nApplied = g_nResyncCount - nSavedResyncs;
+    g_nResyncCount = nSavedResyncs;
+    g_dpidHost = nSavedHost;
+    ASSERT_TRUE(bArrived);
+    ASSERT_EQ(watcher.taken.size(), 1u);
+    std::vector<uint8_t> expected = message;
+    const int32_t nHost = int32_t(dpidHost);
+    std::memcpy(expected.data() + 8, &nHost, 4);
+    EXPECT_EQ(watcher.taken[0], expected);
+    EXPECT_EQ(nApplied, 1);
+    EXPECT_EQ(g_ChunkedGameMessages.RecordCount(), 0u);
+    EXPECT_FALSE(g_GameRules.IsGameDecided());
 }
 
 } // namespace

@@ -6,13 +6,18 @@
 // the tournament's league draws "Draw1v1c.dat", "p16dw1v1.dat" and "p8dw1v1.dat" are built.
 // Every member is read back by the game's own readers before the library is written, so a table the game would refuse is refused here. With
 // --members the members are written loose into OUT-FOLDER instead (the fuzz seeds).
+// compmake --favourites SOURCE-FOLDER OUT-FOLDER writes the favourite designs of
+// "favourites.txt" as ".unt" files into OUT-FOLDER, their figures worked out by the game's
+// design functions on the components of "Weapon1.tab", each checked as the game checks a file.
 #include "ComponentTables.h"
 #include "ToolFiles.h"
 
 #include "DataLibrary.h"
 #include "match/ComponentData.h"
 #include "campaign/TournamentDraw.h"
+#include "setup/DesignMaths.h"
 #include "setup/Strengths.h"
+#include "setup/UnitDesign.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -66,10 +71,63 @@ bool AddMember(const fs::path& folder, const std::string& strStem, Kind kind, st
     return true;
 }
 
+// The favourite designs of SOURCE-FOLDER/favourites.txt, one ".unt" file a row.
+int WriteFavourites(const fs::path& folder, const fs::path& out)
+{
+    std::string text, error;
+    std::vector<uint8_t> components, rows;
+    if (!kvtool::ReadWholeFile(folder / "Weapon1.tab", text) || !compmake::BuildComponentFile(text, &components, &error) ||
+        !ReadComponentFile(components.data(), components.size(), 0, &error)) {
+        std::fprintf(stderr, "compmake: %s: %s\n", (folder / "Weapon1.tab").c_str(), error.c_str());
+        return 1;
+    }
+    if (!kvtool::ReadWholeFile(folder / "favourites.txt", text) || !compmake::BuildDesignRows(text, &rows, &error)) {
+        std::fprintf(stderr, "compmake: %s: %s\n", (folder / "favourites.txt").c_str(), error.c_str());
+        return 1;
+    }
+    int nWritten = 0;
+    for (size_t r = 0; r * kUnitDesignBytes < rows.size(); ++r) {
+        UnitDesign design;
+        ReadUnitDesign(rows.data() + r * kUnitDesignBytes, &design);
+        if (design.nTypeCode == 0) continue;
+        if (const char* pszFault = UnitDesignFault(design)) {
+            std::fprintf(stderr, "compmake: favourite row %zu %s\n", r, pszFault);
+            return 1;
+        }
+        DesignSheet sheet;
+        UnitDesignToDesignSheet(&sheet, &design);
+        sheet.nPlayer = 0;
+        sheet.nKind = kDesignedUnitKind;
+        RecalcDesignSheet(&sheet);
+        UnitDesign file;
+        DesignSheetToUnitDesign(&sheet, &file);
+        file.fAmmoPercent = design.fAmmoPercent;
+        if (!IsDesignNameAllowed(file.szName)) {
+            std::fprintf(stderr, "compmake: favourite row %zu has no name a file may take\n", r);
+            return 1;
+        }
+        std::vector<uint8_t> bytes(kUnitDesignBytes);
+        WriteUnitDesign(file, bytes.data());
+        error = kvtool::WriteFileAtomically(out / (std::string(file.szName) + ".unt"), bytes);
+        if (!error.empty()) {
+            std::fprintf(stderr, "compmake: %s\n", error.c_str());
+            return 1;
+        }
+        ++nWritten;
+    }
+    ClearArmyData();
+    return nWritten > 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::string(argv[1]) == "--favourites") {
+        std::error_code ec;
+        fs::create_directories(argv[3], ec);
+        return WriteFavourites(argv[2], argv[3]);
+    }
     const bool bLoose = argc == 4 && std::string(argv[1]) == "--members";
     if (argc != 3 && !bLoose) {
         std::fprintf(stderr, "usage: compmake SOURCE-FOLDER OUT.QBL\n       compmake --members SOURCE-FOLDER OUT-FOLDER\n");

@@ -584,7 +584,7 @@ bool ReadMatchFile(const std::string& path, MatchFile* pOut, std::string* pError
     return true;
 }
 
-void MatchFile::FillSetup(CGameSetup* pSetup, int32_t nFirstNetId) const
+void MatchFile::FillSetup(CGameSetup* pSetup, int32_t nFirstNetId, const int32_t* pSeatNetIds) const
 {
     pSetup->Reset();
     pSetup->m_Settings = settings;
@@ -620,6 +620,6 @@ void MatchFile::FillSetup(CGameSetup* pSetup, int32_t nFirstNetId) const
         CSetupTeam& slot = pSetup->m_aTeams[nSlot];
         int m = 0;
         while (m < kSetupSlots && slot.m_anMembers[m] != 0) ++m;
-        slot.m_anMembers[m] = nFirstNetId + i;
+        slot.m_anMembers[m] = pSeatNetIds ? pSeatNetIds[i] : nFirstNetId + i;
     }
 }

@@ -78,8 +78,9 @@ struct MatchFile {
     std::vector<ScriptCommand> script;   // in slice order; lines of one slice in file order
 
     // The set-up the front end would make of it. The teams name their human members by network
-    // id: seat i has nFirstNetId + i (only a match of several humans has teams).
-    void FillSetup(CGameSetup* pSetup, int32_t nFirstNetId = 0) const;
+    // id: seat i has nFirstNetId + i, or pSeatNetIds[i] when given (only a match of several
+    // humans has teams).
+    void FillSetup(CGameSetup* pSetup, int32_t nFirstNetId = 0, const int32_t* pSeatNetIds = nullptr) const;
 };
 
 // Reads a match file from its text; false with a message naming the line in *pError.

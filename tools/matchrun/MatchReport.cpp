@@ -14,6 +14,7 @@
 #include "match/MatchGlobals.h"
 #include "match/MatchStart.h"
 #include "match/Player.h"
+#include "match/ProductionOrders.h"
 #include "match/Replay.h"
 #include "match/Slices.h"
 #include "movement/Octagonal.h"
@@ -27,6 +28,7 @@
 #include "units/FlightPlanner.h"
 
 #include <algorithm>
+#include <cstring>
 #include <array>
 #include <cstdio>
 #include <sstream>
@@ -206,6 +208,7 @@ void CMatchReport::Begin(const std::string& strLevel, bool bWatchCommands)
         m_shotRangePercents[p].clear();
         m_afFuelPoured[p] = 0.0f;
         for (float& f : m_afServiceFuel[p]) f = 0.0f;
+        m_anDesignsSeen[p] = GetAddedDesigns(p).size();
     }
     m_seen.assign(size_t(UINT16_MAX) + 1, Seen());
     m_nWalk = 0;
@@ -491,11 +494,27 @@ void CMatchReport::AfterSlice(int32_t nSlice, uint32_t dwGameTime)
 {
     if (!m_bBegun) return;
     Watch(true);
+    WatchDesigns(nSlice);
     if (dwGameTime < uint32_t(m_nNextMinute) * 60000u) return;
     ReportSection section = TakeSection(nSlice, dwGameTime);
     section.nMinute = int(dwGameTime / 60000);
     m_nNextMinute = section.nMinute + 1;
     m_sections.push_back(std::move(section));
+}
+
+void CMatchReport::WatchDesigns(int32_t nSlice)
+{
+    for (int p = 0; p < m_nPlayers; ++p) {
+        const std::vector<DesignBytes>& added = GetAddedDesigns(p);
+        for (; m_anDesignsSeen[p] < added.size(); ++m_anDesignsSeen[p]) {
+            const DesignBytes& d = added[m_anDesignsSeen[p]];
+            const char* pszName = reinterpret_cast<const char*>(d.data() + 140);
+            // The added kinds are the last of the player's unit records, in the order added.
+            const int nKind = int(g_anUnitSpecCount[p]) - int(added.size() - m_anDesignsSeen[p]);
+            m_counted[p].designs.push_back(std::string(pszName, strnlen(pszName, 64)) + " (kind " +
+                                           std::to_string(nKind) + ") in slice " + std::to_string(nSlice));
+        }
+    }
 }
 
 void CMatchReport::End(int32_t nSlice, uint32_t dwGameTime, const std::string& strHow)
@@ -662,6 +681,9 @@ std::string CMatchReport::Text() const
             s << "; closest to an engaged enemy " << (f.bClosestSeen ? Figure(f.fClosest) : std::string("-"))
               << "; damage dealt to enemies " << f.nEnemyDamage << ", to his own side " << f.nOwnSideDamage;
             s << "\n    factory orders: " << f.nOrdersRunning << " in production, " << f.nOrdersWaiting << " waiting";
+            s << "\n    designs added: " << f.designs.size();
+            for (size_t i = 0; i < f.designs.size(); ++i) s << (i ? ", " : " (") << f.designs[i];
+            if (!f.designs.empty()) s << ")";
             s << "\n    construction trucks: the longest drive " << Minutes(f.nTruckDriveMostMs);
             if (f.nReadyUnits >= 0) {
                 s << "\n    army: " << f.nReadyUnits << " ready attack units (" << f.nReadyMost << " at most), ";

@@ -70,6 +70,9 @@ struct PlayerFigures {
     int nBuildingsShort = 0;                    // buildings without full power
     int nPowered = 0;                           // buildings in all
     int nOrdersRunning = 0, nOrdersWaiting = 0; // factories building a unit, orders in their queues
+    // The unit designs added to his kinds since the start (command 16), each as "NAME (kind K) in
+    // slice S", K its unit record index.
+    std::vector<std::string> designs;
     int nBuys = 0, nSells = 0;                  // trade commands that ran, offering something
     int64_t nBuyCredits = 0, nSellUnits = 0;    // credits offered for purchases, units offered for sale
     // The fighting of his armed units, as the runner sees it after each slice: the shots
@@ -186,6 +189,8 @@ private:
     std::vector<float> m_shotRangePercents[8];  // and the same in percent of the shooter's range
     float m_afServiceFuel[8][kReportServiceKinds] = {};  // fuel handed over, before it is cut to whole units
     float m_afFuelPoured[8] = {};
+    size_t m_anDesignsSeen[8] = {};             // the designs each player had added when last looked at
+    void WatchDesigns(int32_t nSlice);
     std::vector<ReportSection> m_sections;
     class CCommandTap;
     CCommandTap* m_pTap = nullptr;

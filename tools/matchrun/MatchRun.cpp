@@ -17,6 +17,7 @@
 #include "landscape/TerrainCamera.h"
 #include "match/Eliminations.h"
 #include "match/GameOver.h"
+#include "net/HostChange.h"
 #include "match/GameMessage.h"
 #include "match/GameRand.h"
 #include "match/GameRules.h"
@@ -32,7 +33,11 @@
 #include "match/Slices.h"
 #include "movement/GridCell.h"
 #include "movement/ObjectGrid.h"
+#include "net/GameTransport.h"
+#include "net/LockStep.h"
+#include "net/NetDPlay.h"
 #include "net/NetSeams.h"
+#include "net/Sessions.h"
 #include "objects/Armed.h"
 #include "objects/GameObject.h"
 #include "objects/ObjectFactory.h"
@@ -86,10 +91,15 @@ struct Run {
     bool bDrawAll = false;           // frames drawn for RunnerOptions::afterSlice
     // The loopback transport of a match with more than one human.
     bool bNetwork = false;
+    // One machine of a network match over the session (--net-host, --net-join): this seat.
+    bool bSession = false;
+    int nSeat = 0;
     int32_t nFirstNetId = 0;
     std::deque<std::vector<uint8_t>> transport;   // messages for the next slices, stamped
     CommandBundle frame;
     CMatchReport* pReport = nullptr; // the match report, when asked for
+    bool bDiverged = false;          // --diverge has changed its object
+    int32_t nHostChanges = 0;        // new game hosts after a departure, each from slice 0
 };
 Run* s_pRun = nullptr;
 
@@ -238,6 +248,11 @@ void SendScriptCommands()
             WriteMessageI32(m.data(), size_t(c.nTypeOffset), pObject ? int32_t(pObject->Type) : 0);
         }
         const CGameMessage* pMessage = reinterpret_cast<const CGameMessage*>(m.data());
+        // Over the session each seat's commands leave its own machine.
+        if (r.bSession) {
+            if (c.nSeat == r.nSeat) SendGameMessage(pMessage);
+            continue;
+        }
         if (r.bNetwork && c.nSeat != 0) Deliver(pMessage, NetIdOfSeat(c.nSeat));
         else SendGameMessage(pMessage);
     }
@@ -477,6 +492,18 @@ void RecordSlice()
     r.pResult->slices.push_back(std::move(rec));
     ++r.nRecordedSlices;
     SaveIfAsked(nSlice);
+    // The test tool's difference: this machine's world alone changes, as a fault would change it.
+    if (nSlice == r.pOptions->nDivergeSlice && !r.bDiverged) {
+        r.bDiverged = true;
+        if (CGameObject* pObject = g_apObjects[r.pOptions->nDivergeObject]) pObject->ScaleHitPoints(0.5f);
+        std::fprintf(stderr, "matchrun: object %u changed on this machine after slice %d\n",
+                     unsigned(r.pOptions->nDivergeObject), nSlice);
+    }
+    if (nSlice == r.pOptions->nVanishSlice && r.bSession) {
+        std::fprintf(stderr, "matchrun: this machine vanishes after slice %d\n", nSlice);
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
     if (r.pOptions->afterSlice) {
         const std::function<void()> drawFrame = [&r] {
             r.bDrawAll = true;
@@ -537,7 +564,11 @@ void CheckEnd()
 {
     Run& r = *s_pRun;
     const bool bGameOver = r.pResult->nGameOver != GO_NONE;
-    if (g_bQuitProgram || g_nExitCode != 0 || (!bGameOver && (!g_bMatchRunning || g_dwGameTime >= r.dwEnd)) ||
+    // Over the session every machine stops after the same slice: the first whose game time
+    // reaches the end (the game time between slices runs on each machine's own clock).
+    const bool bTimeUp = r.bSession ? !r.pResult->slices.empty() && r.pResult->slices.back().dwGameTime >= r.dwEnd
+                                    : g_dwGameTime >= r.dwEnd;
+    if (g_bQuitProgram || g_nExitCode != 0 || (!bGameOver && (!g_bMatchRunning || bTimeUp)) ||
         (r.bPlayback && IsReplayPlaybackOver()))
         r.bDone = TRUE;
 }
@@ -563,6 +594,14 @@ int CRunDriver::RunSimulation()
     // A replay's end comes in the slice after its last: that slice runs no objects, and the
     // recording never had it.
     const int32_t nSlices = r.bPlayback && IsReplayPlaybackOver() ? std::min(g_nAISlice, g_nReplaySlices) : g_nAISlice;
+    // A new game host numbers the slices from 0 again: the slice lines follow (with the game time).
+    if (r.bSession && HostChangeCount() != r.nHostChanges) {
+        r.nHostChanges = HostChangeCount();
+        r.nRecordedSlices = 0;
+    }
+    // A machine of a network match waits for the host's release in real time: between its
+    // slices it gives the processor to the other machines on this one.
+    if (r.bSession && r.nRecordedSlices >= nSlices) Sleep(1);
     while (r.nRecordedSlices < nSlices) {
         RecordSlice();
         NoteGameOver();
@@ -673,6 +712,129 @@ void Teardown()
     g_dpidHost = kNoNetworkId;
 }
 
+// ---- One machine of a network match over the session ----
+
+// Each machine's player is named after its seat, so that the host knows whose machine it is.
+std::string SeatName(int nSeat) { return "Seat " + std::to_string(nSeat); }
+
+void PumpSession()
+{
+    if (PumpNetworkMessages(g_LocalDPlay.GetDirectPlay()) == DPERR_NOMESSAGES) Sleep(1);
+}
+
+// Waits for an event, pumping the session, at most dwLimit ms of real time.
+bool WaitPumping(const std::function<bool()>& done, uint32_t dwLimit)
+{
+    const uint32_t dwStart = uint32_t(timeGetTime());
+    while (!done()) {
+        if (uint32_t(timeGetTime()) - dwStart >= dwLimit) return false;
+        PumpSession();
+    }
+    return true;
+}
+
+// The DPID of the player of that name in the session; 0 when none has it.
+DPID FindSessionPlayer(const std::string& name)
+{
+    std::vector<CNetPlayerEntry> players;
+    g_LocalDPlay.EnumPlayers(&players, 0, nullptr);
+    for (const CNetPlayerEntry& e : players)
+        if (e.m_strName == name) return e.m_dpid;
+    return 0;
+}
+
+bool IsInSession(DPID dpid)
+{
+    std::vector<CNetPlayerEntry> players;
+    g_LocalDPlay.EnumPlayers(&players, 0, nullptr);
+    return std::any_of(players.begin(), players.end(), [&](const CNetPlayerEntry& e) { return e.m_dpid == dpid; });
+}
+
+constexpr uint32_t kSessionWait = 60000;
+
+// Opens the game connection and creates the session (host) or joins it (guest), then the seat's
+// player; the host waits until every human seat's machine has joined and gives their DPIDs by
+// seat. False with the reason.
+bool OpenSession(const RunnerOptions& options, const MatchFile& match, int nSeat, int32_t* padpidSeats,
+                 std::string* pError)
+{
+    CNetConnectionSettings settings;
+    settings.m_nKind = NETKIND_TCPIP;
+    const bool bHost = options.nNetHostPort != 0;
+    settings.m_strHostAddress = bHost ? "-1" : options.strNetJoinHost;
+    settings.m_nPort = bHost ? options.nNetHostPort : options.nNetJoinPort;
+    if (bHost) {
+        if (!OpenLocalConnection(settings) || !CreateLocalSession("matchrun", nullptr)) {
+            *pError = "the session cannot be created on port " + std::to_string(settings.m_nPort) + ": " +
+                      GetLastDPlayError();
+            return false;
+        }
+    } else {
+        // The host may not listen yet: the join is tried again for a while.
+        const uint32_t dwStart = uint32_t(timeGetTime());
+        for (;;) {
+            g_LocalDPlay.Release();
+            if (OpenLocalConnection(settings) && JoinSession(g_LocalDPlay, GUID{}, kGameApplicationGuid, nullptr)) break;
+            if (uint32_t(timeGetTime()) - dwStart >= kSessionWait) {
+                *pError = "no session to join at " + options.strNetJoinHost + ":" + std::to_string(settings.m_nPort) +
+                          ": " + GetLastDPlayError();
+                return false;
+            }
+            Sleep(200);
+        }
+    }
+    if (CreateLocalGamePlayer(g_LocalDPlay, SeatName(nSeat).c_str()) == 0) {
+        *pError = "the seat's player cannot be created in the session";
+        return false;
+    }
+    if (!bHost) {
+        // The host's machine plays seat 0; it alone may start the match.
+        DPID dpidHost = 0;
+        if (!WaitPumping([&] { return (dpidHost = FindSessionPlayer(SeatName(0))) != 0; }, kSessionWait)) {
+            *pError = "the session has no host seat";
+            return false;
+        }
+        g_dpidSessionHost = int32_t(dpidHost);
+        return true;
+    }
+    g_dpidSessionHost = g_dpidLocalPlayer;
+    std::fill(padpidSeats, padpidSeats + kSetupSlots, 0);
+    padpidSeats[0] = g_dpidLocalPlayer;
+    const bool bAll = WaitPumping(
+        [&] {
+            for (int i = 1; i < match.nHumans; ++i)
+                if ((padpidSeats[i] = int32_t(FindSessionPlayer(SeatName(i)))) == 0) return false;
+            return true;
+        },
+        kSessionWait);
+    if (!bAll) {
+        *pError = "not every human seat joined the session";
+        return false;
+    }
+    return true;
+}
+
+// After the last slice a machine stays until the others are done with it: the host until every
+// other human has reported that slice, a guest until the host has left.
+void LingerAfterSession()
+{
+    const int32_t nLast = g_nAISlice - 1;
+    if (g_bIsHost) {
+        WaitPumping(
+            [&] {
+                for (int p = 0; p < g_nHumanPlayers && p < kMaxPlayers; ++p)
+                    if (p != g_nLocalPlayer && !g_aPlayers[p].m_bGone && !HasPlayerLeft(p) &&
+                        g_aPlayers[p].m_nConfirmedSlice < nLast)
+                        return false;
+                return true;
+            },
+            20000);
+    } else {
+        const DPID dpidHost = DPID(g_dpidHost);
+        WaitPumping([&] { return !IsInSession(dpidHost); }, 20000);
+    }
+}
+
 } // namespace
 
 void StopMatchProgram()
@@ -716,8 +878,14 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
     run.bPlayback = !options.strPlayFile.empty();
     s_SurrenderAnswer.bAccept = options.bAcceptSurrender;
     SetSurrenderAnswerer(&s_SurrenderAnswer);
+    run.bSession = options.IsSessionRun();
+    run.nSeat = options.nNetHostPort != 0 ? 0 : options.nSeat;
+    if (run.bSession && (run.bPlayback || match.nHumans < 2 || run.nSeat < 0 || run.nSeat >= match.nHumans))
+        return fail(kRunnerBadInput, "a network match needs a match file of two humans or more and a human seat for "
+                                     "this machine (--seat=1.." + std::to_string(std::max(1, match.nHumans - 1)) +
+                                     " for a machine that joins; the host plays seat 0)");
     // A replay plays on this machine alone, whether it was recorded in a network game or not.
-    run.bNetwork = !run.bPlayback && match.nHumans > 1;
+    run.bNetwork = !run.bPlayback && match.nHumans > 1 && !run.bSession;
     const int32_t nMinutes = match.settings.m_nTimeTotal;
     if (options.dwGameTime > 0) run.dwEnd = options.dwGameTime;
     else if (run.bPlayback) run.dwEnd = UINT32_MAX;   // to the replay's end
@@ -731,7 +899,19 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
     if (!run.bPlayback) match.FillSetup(&setup);
     // The draws made before the start (the computer players' slots) are the seed's too.
     SeedGameRand(options.nSeed);
-    if (run.bNetwork) {
+    int32_t adpidSeats[kSetupSlots] = {};
+    if (run.bSession) {
+        // The network code's developer log (which the program's display set-up switches off)
+        // keeps the lines of the session for whoever looks at the run.
+        g_BugTrace.m_bEnabled = true;
+        g_BugTrace.m_bPrefix = true;
+        // The session gives the seats their ids; the host's seeds the match.
+        if (!OpenSession(options, match, run.nSeat, adpidSeats, &error)) {
+            g_LocalDPlay.Release();
+            return fail(kRunnerBadInput, error);
+        }
+        match.FillSetup(&setup, 0, adpidSeats);
+    } else if (run.bNetwork) {
         // The host's id seeds a network game: the seats take the seed and the ids after it.
         const int64_t nLast = int64_t(options.nSeed) + kSetupSlots - 1;
         if (nLast > INT32_MAX || (options.nSeed <= kNoNetworkId && kNoNetworkId <= nLast))
@@ -763,7 +943,12 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
     SetMatchStartStandIn(&s_MatchStart);
     CRunDriver driver;
     SetLoopDriver(&driver);
-    if (run.bNetwork) {
+    if (run.bSession) {
+        g_bNetworkGame = 1;
+        g_bNetworkPlay = 1;
+        g_nLocalPlayer = uint16_t(run.nSeat);
+        SetNetworkPlayerIds(adpidSeats);
+    } else if (run.bNetwork) {
         // The program's network flag and the match's, as a network game sets both.
         g_bNetworkGame = 1;
         g_bNetworkPlay = 1;
@@ -783,6 +968,7 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
         g_bPlayingReplay = 0;
     }
     if (!bReplayReady) {
+        if (run.bSession) g_LocalDPlay.Release();
         SetFrontEndCommandsPosted(true);
         SetNetworkStandIn(nullptr);
         SetMatchStartStandIn(nullptr);
@@ -800,7 +986,10 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
     g_GameSetup = setup;
     const auto start = std::chrono::steady_clock::now();
     std::string loadError;
-    if (options.strLoadFile.empty()) {
+    if (run.bSession && run.nSeat != 0) {
+        // A guest's match begins with the host's start message and the election.
+        if (!WaitPumping([] { return g_bMatchRunning != 0; }, 180000)) loadError = "the host did not start the match";
+    } else if (options.strLoadFile.empty()) {
         StartMatchFromSetup();
     } else {
         std::vector<uint8_t> bytes;
@@ -837,6 +1026,7 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
             run.pReport = &report;
         }
         RunMessageLoop(&run.bDone, &g_pMasterInterface);
+        if (run.bSession) LingerAfterSession();
         EndReport();
         TakePendingShot(true);
         // A saved game that could not be written has set the run's error and status.
@@ -844,6 +1034,13 @@ RunResult RunMatch(const MatchFile& match, const RunnerOptions& options, FILE* p
     }
 
     Teardown();
+    if (run.bSession) {
+        g_LocalDPlay.Release();
+        g_dpidSessionHost = 0;
+        g_BugTrace.Flush();
+        g_BugTrace.m_bEnabled = false;
+        g_BugTrace.m_bPrefix = false;
+    }
     // The level's release has closed the replay; a match that did not start has it closed here.
     StopReplay();
     g_bPlayingReplay = 0;
@@ -1043,7 +1240,7 @@ bool IsRunnerOption(const std::string& word)
     static const char* const kNames[] = {"--time", "--seed", "--checksums", "--screenshots", "--screenshot-folder",
                                          "--division", "--twice", "--game", "--keep", "--log", "--against",
                                          "--record", "--play", "--save-at", "--load", "--surrender",
-                                         "--plans", "--report"};
+                                         "--plans", "--report", "--net-host", "--net-join", "--seat", "--diverge", "--vanish"};
     const std::string name = word.substr(0, word.find('='));
     return std::any_of(std::begin(kNames), std::end(kNames), [&](const char* psz) { return name == psz; });
 }
@@ -1119,6 +1316,34 @@ bool ReadRunnerOptions(const std::vector<std::string>& words, RunnerOptions* pOp
             }
         } else if (name == "--load" && !value.empty()) {
             pOptions->strLoadFile = value;
+        } else if (name == "--net-host") {
+            if (!number(value, 1, 65535, &n)) return false;
+            pOptions->nNetHostPort = uint16_t(n);
+        } else if (name == "--net-join") {
+            const size_t nColon = value.rfind(':');
+            if (nColon == std::string::npos || nColon == 0) {
+                *pError = word + ": HOST:PORT";
+                return false;
+            }
+            pOptions->strNetJoinHost = value.substr(0, nColon);
+            if (!number(value.substr(nColon + 1), 1, 65535, &n)) return false;
+            pOptions->nNetJoinPort = uint16_t(n);
+        } else if (name == "--diverge") {
+            const size_t nColon = value.find(':');
+            int64_t nObject = 0;
+            if (nColon == std::string::npos || !number(value.substr(0, nColon), 0, INT32_MAX - 1, &n) ||
+                !number(value.substr(nColon + 1), 0, 8191, &nObject)) {
+                *pError = word + ": SLICE:OBJECT";
+                return false;
+            }
+            pOptions->nDivergeSlice = int32_t(n);
+            pOptions->nDivergeObject = uint16_t(nObject);
+        } else if (name == "--vanish") {
+            if (!number(value, 0, INT32_MAX - 1, &n)) return false;
+            pOptions->nVanishSlice = int32_t(n);
+        } else if (name == "--seat") {
+            if (!number(value, 0, 7, &n)) return false;
+            pOptions->nSeat = int(n);
         } else if (name == "--surrender" && (value == "yes" || value == "no")) {
             pOptions->bAcceptSurrender = value == "yes";
         } else if (word.rfind("--", 0) == 0) {
@@ -1144,6 +1369,27 @@ bool ReadRunnerOptions(const std::vector<std::string>& words, RunnerOptions* pOp
     if (!pOptions->strReportFile.empty() && CsvPathOfReport(pOptions->strReportFile) == pOptions->strReportFile) {
         *pError = "--report=" + pOptions->strReportFile + ": the report's CSV goes beside it with the extension "
                   "\".csv\"; name the report otherwise (e.g. report.txt)";
+        return false;
+    }
+    if (pOptions->nNetHostPort != 0 && !pOptions->strNetJoinHost.empty()) {
+        *pError = "--net-host and --net-join: a machine hosts the session or joins it";
+        return false;
+    }
+    if (pOptions->IsSessionRun() && (pOptions->bTwice || !pOptions->strPlayFile.empty() || !pOptions->strLoadFile.empty())) {
+        *pError = "a network match (--net-host, --net-join) is played once, from its match file: no --twice, --play "
+                  "or --load";
+        return false;
+    }
+    if (pOptions->nNetHostPort != 0 && pOptions->nSeat > 0) {
+        *pError = "--net-host plays seat 0";
+        return false;
+    }
+    if (!pOptions->strNetJoinHost.empty() && pOptions->nSeat < 1) {
+        *pError = "--net-join needs the seat this machine plays: --seat=1..7";
+        return false;
+    }
+    if (pOptions->nSeat >= 0 && !pOptions->IsSessionRun()) {
+        *pError = "--seat belongs to a network match (--net-host or --net-join)";
         return false;
     }
     if (!pOptions->strPlayFile.empty() && !pOptions->strLoadFile.empty()) {

@@ -32,6 +32,20 @@ struct RunnerOptions {
     bool bPlanChecksums = false;     // a line of the players' base plan checksums after each slice line
     bool bReport = false;            // a match report (MatchReport.h) of the (first) run
     std::string strReportFile;       // ... written here, its CSV beside it; empty: the text to the output
+    // One machine of a network match per process: the host's port (--net-host), or the host
+    // to join (--net-join), and the seat this machine plays (--seat; the host plays seat 0).
+    uint16_t nNetHostPort = 0;
+    std::string strNetJoinHost;
+    uint16_t nNetJoinPort = 0;
+    int nSeat = -1;
+    // A test tool: after this slice (the first of that number) this machine alone halves the
+    // hit points of this object, a difference no command carries (-1: none).
+    int32_t nDivergeSlice = -1;
+    uint16_t nDivergeObject = 0;
+    // A test tool: after this slice the process ends at once, saying nothing to the session,
+    // as a machine that is killed or loses its network (-1: never).
+    int32_t nVanishSlice = -1;
+    bool IsSessionRun() const { return nNetHostPort != 0 || !strNetJoinHost.empty(); }
     // Benchmarks: called after each slice is recorded, with a function that draws the program's
     // frame of the match as its main loop draws it, and returns once its picture is there.
     std::function<void(int32_t nSlice, const std::function<void()>& drawFrame)> afterSlice;

@@ -2,7 +2,8 @@
 //   matchrun [platform switches] [--time=MS] [--seed=N] [--checksums] [--screenshots=N]
 //            [--screenshot-folder=DIR] [--division=N] [--twice] [--game=DIR] [--keep] [--log=FILE]
 //            [--against=LOG] [--record=REPLAY | --play=REPLAY] [--save-at=SLICE[,SLICE...]] [--load=FILE]
-//            [--surrender=yes|no] [--plans] [--report[=FILE]] MATCHFILE
+//            [--surrender=yes|no] [--plans] [--report[=FILE]]
+//            [--net-host=PORT | --net-join=HOST:PORT --seat=N] [--diverge=SLICE:OBJECT] [--vanish=SLICE] MATCHFILE
 #include "MatchRun.h"
 
 #include "win/platform.h"
@@ -26,11 +27,17 @@ const char* const kUsage =
     "usage: matchrun [platform switches] [--time=MS] [--seed=N] [--checksums] [--screenshots=N]\n"
     "                [--screenshot-folder=DIR] [--division=N] [--twice] [--game=DIR] [--keep] [--log=FILE]\n"
     "                [--against=LOG] [--record=REPLAY | --play=REPLAY] [--save-at=SLICE[,SLICE...]] [--load=FILE]\n"
-    "                [--surrender=yes|no] [--plans] [--report[=FILE]] MATCHFILE\n"
+    "                [--surrender=yes|no] [--plans] [--report[=FILE]]\n"
+    "                [--net-host=PORT | --net-join=HOST:PORT --seat=N] [--diverge=SLICE:OBJECT] [--vanish=SLICE] MATCHFILE\n"
     "       (with --play the match file may be left out)\n"
     "       --report=FILE writes the match report (every game minute and at the end, per player) into FILE\n"
     "       and a CSV of it beside FILE with the extension .csv; --report alone prints the text after the\n"
-    "       slice lines and writes no CSV\n";
+    "       slice lines and writes no CSV\n"
+    "       --net-host=PORT plays seat 0 of a network match and hosts its session on PORT; every other\n"
+    "       human seat is a process of its own with --net-join=HOST:PORT --seat=N\n"
+    "       --diverge=SLICE:OBJECT (a test tool) halves the object's hit points on this machine alone after\n"
+    "       the slice, a difference the resynchronisation of a network match repairs; --vanish=SLICE (a test\n"
+    "       tool) ends a machine of a network match after the slice without a word to the others\n";
 
 } // namespace
 
@@ -46,7 +53,9 @@ int main(int argc, char** argv)
         else args.push_back(argv[i]);
     }
     if (!HasSwitch(argc, argv, "--headless") && !HasSwitch(argc, argv, "--backend")) args.push_back("--headless");
-    if (!HasSwitch(argc, argv, "--virtual-clock")) args.push_back("--virtual-clock=300");
+    // A network match runs on the real clock: its machines wait for each other in real time.
+    const bool bNetwork = HasSwitch(argc, argv, "--net-host") || HasSwitch(argc, argv, "--net-join");
+    if (!HasSwitch(argc, argv, "--virtual-clock") && !bNetwork) args.push_back("--virtual-clock=300");
     std::string error;
     auto commandLine = PlatformStartup(int(args.size()), args.data(), &error);
     if (!commandLine) {

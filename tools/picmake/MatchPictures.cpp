@@ -290,6 +290,33 @@ std::vector<Picture> MakeMatchInterfacePictures()
     out.push_back({"optsnd.bmp", ToggleButton(28, 28, Marked(AMBER, "SN"))});
     out.push_back({"optscr.bmp", ToggleButton(28, 28, Marked(BLUE, "SC"))});
     out.push_back({"optcam.bmp", ToggleButton(28, 28, Marked(RED, "CM"))});
+    // The corner picture of a network match's resynchronisation, 32 x 32: two arrows round a
+    // circle.
+    Canvas resync(32, 32, FACE_DARK);
+    resync.Disc(16.0f, 16.0f, 11.0f, AMBER);
+    resync.Disc(16.0f, 16.0f, 7.0f, FACE_DARK);
+    resync.Polygon({{16.0f, 1.0f}, {23.0f, 5.0f}, {16.0f, 9.0f}}, AMBER);
+    resync.Polygon({{16.0f, 31.0f}, {9.0f, 27.0f}, {16.0f, 23.0f}}, AMBER);
+    out.push_back({"resync.bmp", resync});
+    return out;
+}
+
+std::vector<Picture> MakeDesignerPictures()
+{
+    std::vector<Picture> out;
+    // The unit designer's six tabs, 27 x 28: the four kinds of design, save and load.
+    out.push_back({"dsgnland.bmp", ToggleButton(27, 28, Marked(GREEN, "LD"))});
+    out.push_back({"dsgnair.bmp", ToggleButton(27, 28, Marked(BLUE, "AI"))});
+    out.push_back({"dsgnsea.bmp", ToggleButton(27, 28, Marked(BLUE, "SE"))});
+    out.push_back({"dsgnbase.bmp", ToggleButton(27, 28, Marked(AMBER, "BS"))});
+    out.push_back({"tabsave.bmp", ToggleButton(27, 28, Marked(RED, "SV"))});
+    out.push_back({"tabload.bmp", ToggleButton(27, 28, Marked(AMBER, "LO"))});
+    // Its part buttons, 24 x 24: the chassis and the four kinds of weapon slot.
+    out.push_back({"selectchas.bmp", ToggleButton(24, 24, Marked(GREEN, "CH"))});
+    out.push_back({"selectturret.bmp", ToggleButton(24, 24, Marked(AMBER, "TU"))});
+    out.push_back({"selectgun.bmp", ToggleButton(24, 24, Marked(RED, "GN"))});
+    out.push_back({"selectbomb.bmp", ToggleButton(24, 24, Marked(BLUE, "BM"))});
+    out.push_back({"selectrocket.bmp", ToggleButton(24, 24, Marked(RED, "RK"))});
     return out;
 }
 

@@ -925,6 +925,7 @@ std::vector<Picture> MakeInterfacePictures()
     out.push_back({"repok.bmp", ReplayOkButton()});
     for (Picture& p : MakeMatchInterfacePictures()) out.push_back(std::move(p));
     for (Picture& p : MakeTradeWindowPictures()) out.push_back(std::move(p));
+    for (Picture& p : MakeDesignerPictures()) out.push_back(std::move(p));
     for (Picture& p : MakeUnitIconPictures()) out.push_back(std::move(p));
 
     // Cursors, by number: frames and hot spots as the mouse engine expects them.

@@ -27,6 +27,7 @@ std::vector<Picture> MakeMatchInterfacePictures();
 // The trade toolbar and its sub-windows: mode toggles, deal buttons, the preview's scroll bar
 // and the data sheet's icons.
 std::vector<Picture> MakeTradeWindowPictures();
+std::vector<Picture> MakeDesignerPictures();
 // The unit kinds' pictures by category, 64 x 64 on black (part of the interface pictures).
 std::vector<Picture> MakeUnitIconPictures();
 

@@ -2,7 +2,7 @@
 // icon textures): the game gives every kind of a category its category's picture until the
 // kinds are rendered from their designs. "uicon3.bmp" vehicles, "uicon4.bmp" aircraft,
 // "uicon5.bmp" infantry and workers, "uicon6.bmp" buildings, "uicon7.bmp" ships and
-// "uicon0.bmp" any other kind.
+// "uicon0.bmp" any other kind; and the production buttons' template "UNITB.BMP".
 #include "Pictures.h"
 
 namespace picmake {
@@ -87,6 +87,26 @@ Canvas Other()
     return c;
 }
 
+// The production button's template, 96 x 48: the raised face on the left and the pressed one
+// on the right, each with a picture slot ((2, 2)-(46, 46) and (51, 3)-(95, 47)) that the
+// unit icon renderer fills with the kind's own picture.
+Canvas ButtonTemplate()
+{
+    const uint32_t FACE = Rgb(62, 70, 84), PRESSED = Rgb(40, 46, 56);
+    const uint32_t LIGHT = Rgb(132, 142, 160), SHADOW = Rgb(22, 24, 30);
+    Canvas c(96, 48, FACE);
+    c.Fill(48, 0, 96, 48, PRESSED);
+    c.Fill(0, 0, 48, 1, LIGHT);
+    c.Fill(0, 0, 1, 48, LIGHT);
+    c.Fill(0, 47, 48, 48, SHADOW);
+    c.Fill(47, 0, 48, 48, SHADOW);
+    c.Fill(48, 0, 96, 1, SHADOW);
+    c.Fill(48, 0, 49, 48, SHADOW);
+    c.Fill(48, 47, 96, 48, LIGHT);
+    c.Fill(95, 0, 96, 48, LIGHT);
+    return c;
+}
+
 } // namespace
 
 std::vector<Picture> MakeUnitIconPictures()
@@ -98,6 +118,7 @@ std::vector<Picture> MakeUnitIconPictures()
     out.push_back({"uicon5.bmp", Infantry()});
     out.push_back({"uicon6.bmp", Building()});
     out.push_back({"uicon7.bmp", Ship()});
+    out.push_back({"UNITB.BMP", ButtonTemplate()});
     return out;
 }
 

@@ -102,7 +102,7 @@ CGiveUnitWindow::CGiveUnitWindow(CTradeToolbar* pToolbar) : m_pToolbar(pToolbar)
     tradeui::AddStatic(this, 16, 143, 72, 155, "", kHitPointsId);
     AddIcon(this, 74, 143, "ispeed.bmp", kSpeedIconId, 60);
     const RECT rcGauge = {86, 132, 140, 155};
-    m_pGauge = new CSpeedGauge(&rcGauge, kGaugeId, 0x40C040, 0, kSpeedId);
+    m_pGauge = new CSpeedGauge(&rcGauge, kGaugeId, kSpeedId);
     m_pGauge->SetColors(0, 0);
     m_pGauge->m_dwStyle &= ~WS_VISIBLE;
     AddChild(m_pGauge);
@@ -175,7 +175,7 @@ void CGiveUnitWindow::Refresh()
         const int nMaximum = pDesign && pDesign->pChassis ? pDesign->pChassis->nTopSpeed : nTop;
         tradeui::ShowItem(this, kGaugeId, true);
         tradeui::ShowItem(this, kSpeedIconId, true);
-        if (m_pGauge) m_pGauge->SetSpeed(float(nMaximum), float(nTop), 0.0f, 0.0f);
+        if (m_pGauge) m_pGauge->SetValues(float(nMaximum), float(nTop), 5.0f, 5.0f);
         // Health, rounded to the nearest per cent.
         const uint32_t dwMax = pObject->GetMaxHitPoints();
         const int nHealth =

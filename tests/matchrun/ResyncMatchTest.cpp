@@ -1,0 +1,349 @@
+// The resynchronisation of a network match in one process: the runner's loopback of two human
+// seats plays the corpus's fight (shells in the air from the first seconds), and after a slice
+// that took object checksums this machine gets a resynchronisation dump (57) from the game
+// host, as a guest does, and applies it. An object changed on this machine alone before the
+// dump is repaired by it: its checksum is the undisturbed run's again, and the rest of the match
+// is the undisturbed run's (which applied the same dump), slice by slice. Also: the host's
+// comparison of the object checksum tables, a damaged dump refused with the world left as it
+// was, and the clean-up of the tenth resynchronisation.
+#include "MatchRun.h"
+
+#include "landscape/Decorations.h"
+#include "lobby/Packers.h"
+#include "match/GameMessage.h"
+#include "match/GameRand.h"
+#include "match/MatchGlobals.h"
+#include "match/MatchStart.h"
+#include "match/ObservedChecksums.h"
+#include "match/Player.h"
+#include "match/ResyncDump.h"
+#include "match/Slices.h"
+#include "net/GameTransport.h"
+#include "net/HostChange.h"
+#include "net/NetSeams.h"
+#include "net/Resync.h"
+#include "objects/GameObject.h"
+#include "objects/ObjectRecord.h"
+#include "units/Projectile.h"
+
+#include "RecordBytes.h"
+#include "win/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A slice that takes object checksums (every sixth in a network game); the slice after it.
+constexpr int32_t kResyncSlice = 24;
+// Seat 1's heavy tank, which this machine's change hits.
+constexpr uint16_t kDivergedObject = 1030;
+// Seat 0's tank far behind the armies, and one of seat 1's light tanks.
+constexpr uint16_t kOtherObject = 8;
+constexpr uint16_t kThirdObject = 1025;
+constexpr uint32_t kGameTime = 12000;
+// In a restore entry's object record: the owner after the unit record index and the index.
+constexpr size_t kRecordOwnerOffset = 6;
+
+MatchFile FightMatch()
+{
+    MatchFile match;
+    std::string error;
+    EXPECT_TRUE(ReadMatchFile(std::string(KV_CORPUS_DIR) + "/fight.match", &match, &error)) << error;
+    return match;
+}
+
+RunResult RunFight(const std::function<void(int32_t)>& afterSlice)
+{
+    PlatformUseBackend(PlatformBackend::Headless);
+    PlatformSetVirtualClock(300);
+    const char* pszGame = std::getenv("KOLVANE_GAME_DIR");
+    EXPECT_NE(pszGame, nullptr);
+    RunnerOptions options;
+    options.strSourceFolder = pszGame ? pszGame : "";
+    options.dwGameTime = kGameTime;
+    options.afterSlice = [&afterSlice](int32_t nSlice, const std::function<void()>&) { afterSlice(nSlice); };
+    RunResult result = RunMatch(FightMatch(), options, nullptr);
+    EXPECT_TRUE(result.strError.empty()) << result.strError;
+    return result;
+}
+
+std::vector<uint8_t> Dump(const std::vector<uint16_t>& aDelete, const std::vector<uint16_t>& aResend)
+{
+    std::vector<uint8_t> dump;
+    WriteResyncDump(dump, aDelete, aResend);
+    return dump;
+}
+
+// Message 57 of a dump as the game host packs and sends it.
+std::vector<uint8_t> ResyncMessage(const std::vector<uint8_t>& dump, int32_t dpidSender)
+{
+    std::vector<uint8_t> packed;
+    const uint32_t dwWord = PackBlock(dump.data(), &packed, uint32_t(dump.size()), kPackCabinetFirst);
+    EXPECT_NE(dwWord, 0u);
+    std::vector<uint8_t> message(kResyncDataHeaderSize + packed.size(), 0);
+    auto* pMessage = reinterpret_cast<CGameMessage*>(message.data());
+    pMessage->Init(CMD_RESYNC_DATA, int32_t(message.size()));
+    pMessage->nSender = dpidSender;
+    WriteMessageI32(message.data(), 12, int32_t(dwWord));
+    std::memcpy(message.data() + kResyncDataHeaderSize, packed.data(), packed.size());
+    return message;
+}
+
+// This machine applies a 57 as a guest does: the sender is the game host (seat 1's machine
+// for the moment), the block is unpacked into "resync.dat" and the file applied.
+void ApplyAsGuest(const std::vector<uint8_t>& dump)
+{
+    const int32_t dpidHost = g_dpidHost;
+    g_dpidHost = g_dpidLocalPlayer + 1;
+    const std::vector<uint8_t> message = ResyncMessage(dump, g_dpidHost);
+    OnReceivedResyncData(reinterpret_cast<const CGameMessage*>(message.data()));
+    g_dpidHost = dpidHost;
+}
+
+uint32_t Observed(uint16_t oi) { return g_apObjects[oi] ? ObservedChecksum(g_apObjects[oi]) : 0; }
+
+std::map<uint16_t, uint32_t> WorldObjects()
+{
+    std::map<uint16_t, uint32_t> objects;
+    for (int oi = 0; oi < kMaxObjects; ++oi)
+        if (g_apObjects[oi]) objects[uint16_t(oi)] = ObservedChecksum(g_apObjects[oi]);
+    return objects;
+}
+
+uint32_t StandingDecorations()
+{
+    std::vector<uint8_t> state;
+    SaveDecorationState(state);
+    return state.size() >= 4 ? GetU32(state.data()) : 0;
+}
+
+} // namespace
+
+TEST(ResyncMatch, TheDumpRepairsAnObjectChangedOnOneMachineAndTheMatchGoesOnAsTheUndisturbedOne)
+{
+    uint32_t dwTrue = 0, dwChanged = 0, dwRepaired = 0;
+    bool bShellsBefore = false, bShellsAfter = true;
+    uint32_t dwSeedAfter = 0;
+    int32_t nCountAfter = 0;
+    const RunResult undisturbed = RunFight([&](int32_t nSlice) {
+        if (nSlice != kResyncSlice) return;
+        ASSERT_NE(g_apObjects[kDivergedObject], nullptr);
+        dwTrue = Observed(kDivergedObject);
+        bShellsBefore = !g_ProjectileList.empty();
+        ApplyAsGuest(Dump({}, {kDivergedObject, kOtherObject}));
+        bShellsAfter = !g_ProjectileList.empty();
+        dwSeedAfter = g_nRandSeed;
+        nCountAfter = g_nResyncCount;
+    });
+    ASSERT_FALSE(undisturbed.slices.empty());
+    // The dump of an object that nobody changed gives it back as it was; every machine then
+    // starts the generator afresh and lets go of the shells in the air.
+    EXPECT_NE(dwTrue, 0u);
+    EXPECT_TRUE(bShellsBefore);
+    EXPECT_FALSE(bShellsAfter);
+    EXPECT_EQ(dwSeedAfter, uint32_t(kResyncSeed));
+    EXPECT_EQ(nCountAfter, 1);
+
+    // The host's dump, written before this machine's change: the true state.
+    const RunResult repaired = RunFight([&](int32_t nSlice) {
+        if (nSlice != kResyncSlice) return;
+        const std::vector<uint8_t> dump = Dump({}, {kDivergedObject, kOtherObject});
+        g_apObjects[kDivergedObject]->ScaleHitPoints(0.5f);
+        dwChanged = Observed(kDivergedObject);
+        ApplyAsGuest(dump);
+        dwRepaired = Observed(kDivergedObject);
+    });
+    EXPECT_NE(dwChanged, dwTrue);
+    EXPECT_EQ(dwRepaired, dwTrue);
+    EXPECT_EQ(CompareRuns(undisturbed, repaired), "");
+
+    // A dump without the changed object leaves the change in the world: the runs part.
+    const RunResult unrepaired = RunFight([&](int32_t nSlice) {
+        if (nSlice != kResyncSlice) return;
+        const std::vector<uint8_t> dump = Dump({}, {kOtherObject});
+        g_apObjects[kDivergedObject]->ScaleHitPoints(0.5f);
+        ApplyAsGuest(dump);
+    });
+    EXPECT_NE(CompareRuns(undisturbed, unrepaired), "");
+}
+
+TEST(ResyncMatch, TheHostComparesTheTablesAndListsWhatToDeleteAndResend)
+{
+    bool bRan = false;
+    RunFight([&](int32_t nSlice) {
+        if (nSlice == kResyncSlice + 1) {
+            // A slice that took no checksums: whatever arrives is accepted.
+            ResetResyncState();
+            ObjectChecksumList table;
+            table.nSlice = g_nAISlice + 7;
+            EXPECT_TRUE(CompareObjectChecksums(&table, 1));
+            return;
+        }
+        if (nSlice != kResyncSlice) return;
+        bRan = true;
+        ASSERT_TRUE(ChecksumsTaken());
+        ASSERT_TRUE(IsGameHost());
+        const ObjectChecksumList own = g_ObjectChecksums;
+        ASSERT_GT(own.entries.size(), 6u);
+        struct Case {
+            const char* pszName;
+            std::function<void(ObjectChecksumList&)> change;
+            bool bAgrees;
+            std::vector<uint16_t> deletes, resends;
+        };
+        const uint16_t oi3 = own.entries[3].nObject, oi5 = own.entries[5].nObject;
+        const std::vector<Case> cases = {
+            {"the same table", [](ObjectChecksumList&) {}, true, {}, {}},
+            {"one checksum differs at position 5", [](ObjectChecksumList& t) { t.entries[5].nChecksum ^= 1; }, false,
+             {}, {oi5}},
+            {"a peer's object the host lacks, the host's the peer lacks",
+             [](ObjectChecksumList& t) { t.entries[3] = {8000, t.entries[3].nChecksum + 1}; }, false, {8000}, {oi3}},
+            {"one object fewer", [](ObjectChecksumList& t) { t.entries.erase(t.entries.begin() + 3); }, false, {},
+             {oi3}},
+        };
+        for (const Case& c : cases) {
+            ResetResyncState();
+            for (CPlayer& p : g_aPlayers) p.m_bResyncPending = 0;
+            ObjectChecksumList table = own;
+            table.nSlice = g_nAISlice;
+            c.change(table);
+            EXPECT_EQ(CompareObjectChecksums(&table, 1), c.bAgrees) << c.pszName;
+            EXPECT_EQ(g_ResyncDeleteList, c.deletes) << c.pszName;
+            EXPECT_EQ(g_ResyncResendList, c.resends) << c.pszName;
+            EXPECT_EQ(g_bResyncing, !c.bAgrees) << c.pszName;
+            EXPECT_TRUE(g_bAllChecksumsIn) << c.pszName;
+            EXPECT_TRUE(table.entries.empty()) << c.pszName;
+        }
+        // A table of another frame is no answer to this request.
+        ResetResyncState();
+        for (CPlayer& p : g_aPlayers) p.m_bResyncPending = 0;
+        ObjectChecksumList late = own;
+        late.nSlice = g_nAISlice - 1;
+        EXPECT_FALSE(CompareObjectChecksums(&late, 1));
+        EXPECT_FALSE(g_bResyncing);
+
+        // Through the message: the table travels whole; a second one from the same player
+        // is not looked at.
+        std::vector<uint8_t> message = BuildObjectChecksums();
+        ObjectChecksumList read;
+        ASSERT_TRUE(ReadObjectChecksums(reinterpret_cast<const CGameMessage*>(message.data()), &read));
+        EXPECT_EQ(read.entries.size(), own.entries.size());
+        std::string why;
+        reinterpret_cast<CGameMessage*>(message.data())->nSender = g_dpidLocalPlayer + 1;
+        EXPECT_TRUE(CheckReceivedMessage(message.data(), message.size(), DPID(g_dpidLocalPlayer + 1), &why)) << why;
+        WriteMessageI32(message.data(), kObjectChecksumsHeaderSize + 5 * kObjectChecksumEntryBytes + 2,
+                        own.entries[5].nChecksum ^ 1);
+        OnReceivedObjectChecksums(reinterpret_cast<const CGameMessage*>(message.data()));
+        EXPECT_EQ(g_ResyncResendList, std::vector<uint16_t>{oi5});
+        WriteMessageI32(message.data(), kObjectChecksumsHeaderSize + 3 * kObjectChecksumEntryBytes + 2,
+                        own.entries[3].nChecksum ^ 1);
+        OnReceivedObjectChecksums(reinterpret_cast<const CGameMessage*>(message.data()));
+        EXPECT_EQ(g_ResyncResendList, std::vector<uint16_t>{oi5});
+        // A count that does not explain the size is refused.
+        WriteMessageU16(message.data(), 20, uint16_t(own.entries.size() + 1));
+        EXPECT_FALSE(ReadObjectChecksums(reinterpret_cast<const CGameMessage*>(message.data()), &read));
+        ResetResyncState();
+        for (CPlayer& p : g_aPlayers) p.m_bResyncPending = 0;
+    });
+    EXPECT_TRUE(bRan);
+}
+
+TEST(ResyncMatch, ADamagedDumpIsRefusedWholeAndTheWorldStaysAsItWas)
+{
+    bool bRan = false;
+    RunFight([&](int32_t nSlice) {
+        if (nSlice != kResyncSlice) return;
+        bRan = true;
+        const std::vector<uint8_t> good = Dump({kThirdObject}, {kDivergedObject, kOtherObject});
+        // Offsets: the delete count and index, the restore count, the first entry's index.
+        const size_t atRestoreCount = 4 + 2, atFirstEntry = atRestoreCount + 4;
+        std::vector<uint8_t> twice = Dump({}, {kDivergedObject, kDivergedObject});
+        struct Case {
+            const char* pszName;
+            std::function<void(std::vector<uint8_t>&)> damage;
+            // Found before anything changed; else found in the links, when the objects taken
+            // out are put back as they were written (what referred to them, a target or an
+            // enemy list, has let go of them as at any removal).
+            bool bBeforeAnyChange = true;
+        };
+        const std::vector<Case> cases = {
+            {"a delete count above the table", [](std::vector<uint8_t>& d) { std::memcpy(d.data(), "\x01\x20\x00\x00", 4); }},
+            {"a delete count past the end", [](std::vector<uint8_t>& d) { d.resize(5); }},
+            {"a record naming another owner",
+             [&](std::vector<uint8_t>& d) { d[atFirstEntry + 2 + kRecordOwnerOffset] = 9; }},
+            {"a negative restore count",
+             [&](std::vector<uint8_t>& d) { std::memcpy(d.data() + atRestoreCount, "\xff\xff\xff\xff", 4); }},
+            {"an entry whose index is not its record's",
+             [&](std::vector<uint8_t>& d) { d[atFirstEntry] ^= 1; }},
+            {"cut 200 bytes short", [&](std::vector<uint8_t>& d) { d.resize(d.size() - 200); }, false},
+            {"a link entry naming another object",
+             [&](std::vector<uint8_t>& d) {
+                 // The last link entry is the other object's: it names the changed one instead.
+                 std::vector<uint8_t> link;
+                 g_apObjects[kOtherObject]->WriteTunnelItemRef(link);
+                 const size_t at = d.size() - link.size() - 2;
+                 d[at] = uint8_t(kDivergedObject & 0xFF);
+                 d[at + 1] = uint8_t(kDivergedObject >> 8);
+             },
+             false},
+            {"bytes after the last link", [](std::vector<uint8_t>& d) { d.push_back(0); }, false},
+            {"an object restored twice", [&](std::vector<uint8_t>& d) { d = twice; }},
+        };
+        for (const Case& c : cases) {
+            const std::map<uint16_t, uint32_t> before = WorldObjects();
+            std::vector<uint8_t> damaged = good;
+            c.damage(damaged);
+            std::string why;
+            EXPECT_FALSE(ApplyResyncDump(damaged.data(), damaged.size(), g_nLocalPlayer, &why)) << c.pszName;
+            EXPECT_FALSE(why.empty()) << c.pszName;
+            RebuildObjectChain();
+            const std::map<uint16_t, uint32_t> after = WorldObjects();
+            if (c.bBeforeAnyChange) {
+                EXPECT_EQ(after, before) << c.pszName << ": " << why;
+            } else {
+                ASSERT_EQ(after.size(), before.size()) << c.pszName;
+                for (const auto& [oi, dwChecksum] : before) EXPECT_EQ(after.count(oi), 1u) << c.pszName << ": " << oi;
+                EXPECT_EQ(after.at(kDivergedObject), before.at(kDivergedObject)) << c.pszName;
+            }
+        }
+        // The sound one is taken: the third object goes, the others stay as they were.
+        const std::map<uint16_t, uint32_t> before = WorldObjects();
+        std::string why;
+        EXPECT_TRUE(ApplyResyncDump(good.data(), good.size(), g_nLocalPlayer, &why)) << why;
+        RebuildObjectChain();
+        const std::map<uint16_t, uint32_t> after = WorldObjects();
+        EXPECT_EQ(after.count(kThirdObject), 0u);
+        EXPECT_EQ(after.size(), before.size() - 1);
+        EXPECT_EQ(after.at(kDivergedObject), before.at(kDivergedObject));
+    });
+    EXPECT_TRUE(bRan);
+}
+
+TEST(ResyncMatch, TheTenthResynchronisationAlsoClearsTheTreesAndNoOtherDoes)
+{
+    std::vector<uint32_t> standing;
+    std::vector<int32_t> counts;
+    RunFight([&](int32_t nSlice) {
+        if (nSlice < kResyncSlice || nSlice > kResyncSlice + 2) return;
+        // The 11th, the 9th, then the 10th of the match.
+        const int32_t anBefore[3] = {10, 8, 9};
+        g_nResyncCount = anBefore[nSlice - kResyncSlice];
+        standing.push_back(StandingDecorations());
+        ApplyAsGuest(Dump({}, {kOtherObject}));
+        counts.push_back(g_nResyncCount);
+        standing.push_back(StandingDecorations());
+    });
+    ASSERT_EQ(standing.size(), 6u);
+    EXPECT_EQ(counts, (std::vector<int32_t>{11, 9, 10}));
+    EXPECT_GT(standing[0], 0u);
+    EXPECT_EQ(standing[1], standing[0]);
+    EXPECT_EQ(standing[3], standing[2]);
+    EXPECT_LT(standing[5], standing[4]);
+}
