@@ -355,7 +355,7 @@ float CObjectGrid::GetUnitLineCost(CGameObject* pUnit, float x, float z)
     return GetLineCost(m.dwPassMask, m.fMaxDrop, m.fMaxRise, pUnit->vWorldPos.x, pUnit->vWorldPos.z, x, z);
 }
 
-void CObjectGrid::GetRepulsion(Vec3* pOut, CGameObject* pUnit, const Vec3* pTarget)
+void CObjectGrid::GetRepulsion(Vec3* pOut, CGameObject* pUnit, const Vec3* pTarget, Vec3* pWithoutUnits)
 {
     const float fDistance = OctagonalLength(pTarget->x - pUnit->vPos.x, pTarget->z - pUnit->vPos.z);
     const float R = pUnit->fRadius;
@@ -366,7 +366,7 @@ void CObjectGrid::GetRepulsion(Vec3* pOut, CGameObject* pUnit, const Vec3* pTarg
     // A unit not filed on the grid is looked at around the cell it stands on.
     const int nHome = pUnit->nFieldOn >= 0 && pUnit->nFieldOn < nTotal ? pUnit->nFieldOn
                                                                        : GetCellIndex(pUnit->vPos.x, pUnit->vPos.z);
-    float fPushX = 0.0f, fPushZ = 0.0f;
+    float fPushX = 0.0f, fPushZ = 0.0f, fRestX = 0.0f, fRestZ = 0.0f;
     for (int dr = -1; dr <= 1; ++dr)
         for (int dc = -1; dc <= 1; ++dc) {
             const int nIndex = nHome + dr * nCells + dc;
@@ -391,6 +391,10 @@ void CObjectGrid::GetRepulsion(Vec3* pOut, CGameObject* pUnit, const Vec3* pTarg
                     const float f = k * (o->fRadius + fExtra + R) * fDistance / (fDist * fDist);
                     fPushX = fPushX + vx * f;
                     fPushZ = fPushZ + vz * f;
+                    if (!(o->Type & kTypeMoveable)) {
+                        fRestX = fRestX + vx * f;
+                        fRestZ = fRestZ + vz * f;
+                    }
                 }
             }
             if (!(cell.dwFlags & dwMask)) {
@@ -401,10 +405,13 @@ void CObjectGrid::GetRepulsion(Vec3* pOut, CGameObject* pUnit, const Vec3* pTarg
                     const float f = g_fi_fSquareRepelStr * (fCellSize * 0.707f + R) * fDistance / (fDist * fDist);
                     fPushX = fPushX + vx * f;
                     fPushZ = fPushZ + vz * f;
+                    fRestX = fRestX + vx * f;
+                    fRestZ = fRestZ + vz * f;
                 }
             }
         }
     *pOut = Vec3(fPushX, 0.0f, fPushZ);
+    if (pWithoutUnits) *pWithoutUnits = Vec3(fRestX, 0.0f, fRestZ);
 }
 
 void CObjectGrid::FlagArea(int nColumn, int nRow, int r, bool bSet)

@@ -67,7 +67,8 @@ public:
     bool HasLineOfSightFine(float x1, float z1, float y1, float x2, float z2, float y2);
     float GetLineCost(uint32_t dwMask, float fMinStep, float fMaxStep, float x1, float z1, float x2, float z2);
     float GetUnitLineCost(CGameObject* pUnit, float x, float z);
-    void GetRepulsion(Vec3* pOut, CGameObject* pUnit, const Vec3* pTarget);
+    // pWithoutUnits, when given, gets the push less the part that other units (Type 0x200) give.
+    void GetRepulsion(Vec3* pOut, CGameObject* pUnit, const Vec3* pTarget, Vec3* pWithoutUnits = nullptr);
     void ReserveArea(int nColumn, int nRow, int r);
     void ReleaseArea(int nColumn, int nRow, int r);
 

@@ -18,7 +18,26 @@
 
 namespace {
 
+// The repulsion's weight and the share of the way left to go, applied to a push in the order
+// the steering point takes them.
+void ScalePush(Vec3* p, float k)
+{
+    p->x = p->x * k;
+    p->y = p->y * k;
+    p->z = p->z * k;
+}
+
+void ShortenPush(Vec3* p, float k, float d)
+{
+    p->x = p->x * k / d;
+    p->y = p->y * k / d;
+    p->z = p->z * k / d;
+}
+
 constexpr float kQuarterTurn = 1.5707964f;
+// Nearer than this to its destination a unit counts as close to it (a move from here arrives
+// within 30, from farther within 50).
+constexpr float kNearDestination = 100.0f;
 constexpr float kEighthTurn = 0.7853982f;
 constexpr float kDegreesToRadians = 0.017453292f;
 // Steps farther out than this in any axis are not planned.
@@ -338,11 +357,10 @@ Vec3* CPathPlanner::GetSteeringPoint(Vec3* pOut, PathStep* pStep)
             *pOut = pStep->vPos;
             return pOut;
         }
-        Vec3 v(0.0f, 0.0f, 0.0f);
-        if (g_pObjectGrid) g_pObjectGrid->GetRepulsion(&v, m_pUnit, &pStep->vPos);
-        v.x = v.x * g_fi_repelstr;
-        v.y = v.y * g_fi_repelstr;
-        v.z = v.z * g_fi_repelstr;
+        Vec3 v(0.0f, 0.0f, 0.0f), vRest(0.0f, 0.0f, 0.0f);
+        if (g_pObjectGrid) g_pObjectGrid->GetRepulsion(&v, m_pUnit, &pStep->vPos, &vRest);
+        ScalePush(&v, g_fi_repelstr);
+        ScalePush(&vRest, g_fi_repelstr);
         const float fLess = pStep->fLessAmountToMove;
         if (fLess > 0.0f) {
             if (d <= fLess) {
@@ -350,10 +368,18 @@ Vec3* CPathPlanner::GetSteeringPoint(Vec3* pOut, PathStep* pStep)
                 return pOut;
             }
             const float k = d - fLess;
-            v.x = v.x * k / d;
-            v.y = v.y * k / d;
-            v.z = v.z * k / d;
+            ShortenPush(&v, k, d);
+            ShortenPush(&vRest, k, d);
         }
+        // Units ordered to one point push each other's steering points off it, by about as
+        // much as they stand from it. Where the other units' push alone would put the
+        // steering point behind the unit, it would turn the unit away from its destination for
+        // as long as it stays near them: the unit steers by the ground's and the buildings'
+        // push alone then.
+        const float fUnitsX = v.x - vRest.x, fUnitsZ = v.z - vRest.z;
+        if (pStep->Type == STEP_PENDING && d < kNearDestination &&
+            (pStep->vPos.x + fUnitsX - u.x) * (pStep->vPos.x - u.x) + (pStep->vPos.z + fUnitsZ - u.z) * (pStep->vPos.z - u.z) <= 0.0f)
+            v = vRest;
         const Vec3 t(pStep->vPos.x + v.x, pStep->vPos.y + v.y, pStep->vPos.z + v.z);
         if (v.x != 0.0f || v.z != 0.0f) pStep->dwFlags |= STEP_STEERING_MOVED;
         if (pStep->Type != STEP_PENDING || g_nObstacles == 1) {

@@ -59,6 +59,12 @@ bool IsOnOwnMove(const CArmed& u)
            u.m_Navigator.m_mt == 0;
 }
 
+// A ground unit driving where its player sent it.
+bool IsOnPlayersMove(const CArmed& u)
+{
+    return (u.Type & TYPE_MOVING) && !IsAircraft(&u) && IsMoving(&u) && u.m_Navigator.m_whyMoving == WHY_MOVE_PLAYER;
+}
+
 // The target is armed and is attacking the unit: its focus is the unit and it has
 // weapons, or one of its armed children has the unit as focus and weapons.
 bool FiresBack(CGameObject* pTarget, const CArmed* pSelf)
@@ -331,10 +337,13 @@ void AimAndFire(CArmed& u, const EnemyInfo& e, float fHalf, int bAimed, int bMay
             u.SetState(STATE_ENGAGE_1);
             // The enemy is in range: a unit on a move of its own stops where it is and turns
             // to aim, rather than drive on between shots (an approach would take it on into
-            // the enemy).
+            // the enemy). A unit its player sent somewhere drives on and fires when its way
+            // brings the aim in line: the turn to aim replaces its track by a turn on the spot
+            // at every shot, and it would crawl to where it was sent; nor does it leave its
+            // way for an aiming move of its own.
             if (IsOnOwnMove(u)) u.m_Navigator.CNavigator::Stop();
-            u.m_Navigator.TurnToFace(&e.ti.vAim);
-        } else if ((u.Type & TYPE_MOVING) && !IsAircraft(&u) && fAbsA > 0.5f * fAbsHalf) {
+            if (!IsOnPlayersMove(u)) u.m_Navigator.TurnToFace(&e.ti.vAim);
+        } else if ((u.Type & TYPE_MOVING) && !IsAircraft(&u) && fAbsA > 0.5f * fAbsHalf && !IsOnPlayersMove(u)) {
             if (e.ti.XZ - 4.0f > 4.0f) u.NavMoveTo(&e.ti.vAim, e.ti.XZ - 8.0f, 10.0f, WHY_MOVE_SELF);
             else bAimed = 1;
             u.SetState(STATE_ENGAGE_1);

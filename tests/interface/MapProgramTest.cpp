@@ -31,6 +31,12 @@ constexpr int kSaveSlice = kShortMatchSaveSlice;
 // (476, 328), its buttons the column from x 624.
 constexpr int kMapLeft = 476, kMapTop = 328, kMapSide = 148;
 
+// At zoom 1 the map shows the whole of pocket, 1600 units from -800 to 800 in x and z, with x to
+// the right and z up: the screen's pixel of a point of the field.
+constexpr float kPocketSide = 1600.0f;
+int MapX(float x) { return kMapLeft + int((x + kPocketSide / 2.0f) * float(kMapSide) / kPocketSide + 0.5f); }
+int MapY(float z) { return kMapTop + int((kPocketSide / 2.0f - z) * float(kMapSide) / kPocketSide + 0.5f); }
+
 // "Load Game", the saved game, "Load": the match is up by 12 s.
 std::string LoadTheMatch()
 {
@@ -224,18 +230,20 @@ TEST(MapProgram, TheMapShownHiddenOrSwappedChangesNoSlice)
     }
 }
 
-// On the map (zoom 1: the whole of pocket, 800 units, on 148 pixels from (476, 328)) the
+// On the map (zoom 1: the whole of pocket, 1600 units, on 148 pixels from (476, 328)) the
 // player's units stand still: the truck at (-250, -250), the scout car at (-262, -262), the
-// two tanks of the match file at (-200, -150) and (-150, -150), at (513, 430) and (522, 430)
+// two tanks of the match file at (-200, -150) and (-150, -150), at (532, 416) and (536, 416)
 // on the screen. A click on the first tank's marker selects it alone; a box dragged over both
-// tanks' markers, and no other, selects the two. Each selection is then told to stop (S), and
-// the order names the units selected.
+// tanks' markers, and no other (the truck's is 9 pixels below them), selects the two. Each
+// selection is then told to stop (S), and the order names the units selected.
 TEST(MapProgram, AClickOnAMarkerAndABoxOnTheMapSelectTheirUnits)
 {
-    const std::string script = LoadTheMatch() + ScriptLine(14000, "click 513 430") + ScriptLine(14500, "key S") +
-                               ScriptLine(15500, "lbuttondown 505 421") + ScriptLine(15600, "move 512 426") +
-                               ScriptLine(15700, "move 520 432") + ScriptLine(15800, "move 531 439") +
-                               ScriptLine(15900, "lbuttonup 531 439") + ScriptLine(16500, "key S") +
+    const int x = MapX(-200.0f), y = MapY(-150.0f), x2 = MapX(-150.0f);
+    auto at = [](int px, int py) { return std::to_string(px) + " " + std::to_string(py); };
+    const std::string script = LoadTheMatch() + ScriptLine(14000, "click " + at(x - 1, y)) + ScriptLine(14500, "key S") +
+                               ScriptLine(15500, "lbuttondown " + at(x - 4, y - 4)) + ScriptLine(15600, "move " + at(x, y - 2)) +
+                               ScriptLine(15700, "move " + at(x2, y)) + ScriptLine(15800, "move " + at(x2 + 4, y + 4)) +
+                               ScriptLine(15900, "lbuttonup " + at(x2 + 4, y + 4)) + ScriptLine(16500, "key S") +
                                ScriptLine(18000, "close");
     const CommandLogRun r = PlaySavedMatchWithCommandLog("mapselect", kMatch, kSaveSlice, script, {}, 240);
     ASSERT_FALSE(r.run.timedOut) << r.run.err;
@@ -280,8 +288,9 @@ TEST(MapProgram, TheSecondViewKeyHidesAndShowsTheMapAndARightClickOnItTurnsTheCa
 
     EXPECT_GT(PixelsChanged(turned, back, 0, 0, 640, 324), 640 * 324 * 8 / 10) << "the 3D view did not turn";
     double fWasX = 0.0, fWasY = 0.0, fNowX = 0.0, fNowY = 0.0;
-    ASSERT_GT(ArrowPixels(back, turned, &fWasX, &fWasY), 100) << "no arrow before the click";
-    ASSERT_GT(ArrowPixels(turned, back, &fNowX, &fNowY), 100) << "the arrow did not move";
+    // The arrow is drawn at the map's scale: about 60 pixels on the 1600-wide pocket.
+    ASSERT_GT(ArrowPixels(back, turned, &fWasX, &fWasY), 40) << "no arrow before the click";
+    ASSERT_GT(ArrowPixels(turned, back, &fNowX, &fNowY), 40) << "the arrow did not move";
     EXPECT_LT(std::hypot(fNowX - kClickX, fNowY - kClickY) + 5.0, std::hypot(fWasX - kClickX, fWasY - kClickY))
         << "the arrow went from (" << fWasX << ", " << fWasY << ") to (" << fNowX << ", " << fNowY << ")";
     kvtest::ExpectReferencePicture(std::string(KV_INTERFACE_TEST_DIR) + "/ref", "map_program_right_click", turned);
@@ -289,8 +298,8 @@ TEST(MapProgram, TheSecondViewKeyHidesAndShowsTheMapAndARightClickOnItTurnsTheCa
 
 // The match of the death ping's whole-match test, saved at 30 s: the player's two tanks stand
 // within range of the computer's scout car at (-312, -12) and destroy it a few seconds after the
-// program has loaded the match. On the map (zoom 1, 800 units on 148 pixels) its place is
-// (492, 404); the frames every quarter of a second show the ping's orange ring grow there, and
+// program has loaded the match. On the map (zoom 1, 1600 units on 148 pixels) its place is
+// (521, 403); the frames every quarter of a second show the ping's orange ring grow there, and
 // nowhere else, and then fade.
 TEST(MapProgram, WhereTheComputersScoutCarDiesTheMapShowsItsDeathPing)
 {
@@ -305,8 +314,7 @@ TEST(MapProgram, WhereTheComputersScoutCarDiesTheMapShowsItsDeathPing)
     }
     const ProgramRun run = PlayFromLoadGame("mapdeath", kDeathMatch, 100, script + ScriptLine(19500, "close"));
     ASSERT_FALSE(run.timedOut);
-    const int x = kMapLeft + int((-312.0f + 400.0f) * float(kMapSide) / 800.0f + 0.5f);
-    const int y = kMapTop + int((400.0f + 12.0f) * float(kMapSide) / 800.0f + 0.5f);
+    const int x = MapX(-312.0f), y = MapY(-12.0f);
     std::vector<int> ringAt;   // the times of the frames with the ring
     for (int t : times) {
         const kvtest::Picture frame = run.Screenshot(std::to_string(t) + ".png");
@@ -314,7 +322,9 @@ TEST(MapProgram, WhereTheComputersScoutCarDiesTheMapShowsItsDeathPing)
         int nNear = 0, nFar = 0;
         DeathRingPixels(frame, x, y, &nNear, &nFar);
         EXPECT_LE(nFar, 5) << "at " << t << " ms the orange shows away from the car";
-        if (nNear >= 40) ringAt.push_back(t);
+        // The ring is drawn at the map's scale: on the 1600-wide pocket it peaks at about 36
+        // pixels, with none away from the car.
+        if (nNear >= 20) ringAt.push_back(t);
     }
     ASSERT_FALSE(ringAt.empty()) << "no frame shows the ring where the car died";
     EXPECT_GT(ringAt.front(), times.front()) << "the ring before the car died";

@@ -75,7 +75,8 @@ TEST_F(TopdownAtlasTest, EveryTileFillsItsCellWithoutItsBorder)
     Start();
     LoadPocket(Vec3(0, 500, -500), Vec3(0, 0, 0), false);
     m_SavedTiles = g_LandscapeTiles;
-    ASSERT_EQ(4u, g_LandscapeTiles.size());
+    // Pocket is 4 x 4 tiles.
+    ASSERT_EQ(16u, g_LandscapeTiles.size());
     std::vector<std::vector<WORD>> tiles;
     int T = 0;
     for (CLandscapeTile* pTile : g_LandscapeTiles) {
@@ -87,7 +88,7 @@ TEST_F(TopdownAtlasTest, EveryTileFillsItsCellWithoutItsBorder)
     int W = 0;
     std::vector<WORD> atlas = Pixels(g_pTopdownTexture, &W);
     ASSERT_EQ(512, W);
-    for (size_t k = 0; k < 4; ++k) EXPECT_EQ(0, CellDifferences(atlas, W, k, tiles[k], T)) << "tile " << k;
+    for (size_t k = 0; k < tiles.size(); ++k) EXPECT_EQ(0, CellDifferences(atlas, W, k, tiles[k], T)) << "tile " << k;
     // The cells without a tile keep what a new texture holds.
     EXPECT_EQ(0, atlas[size_t(300 * W + 300)]);
 

@@ -82,7 +82,7 @@ TEST_F(GroundMarksPicture, TracksAndAScorchMarkAcrossTiles)
     Start();
     LoadPocket();
     ASSERT_TRUE(g_LandscapeDecals.m_bEnabled);
-    ASSERT_EQ(g_LandscapeDecals.m_Tiles.size(), 4u);
+    ASSERT_EQ(g_LandscapeDecals.m_Tiles.size(), 16u);
 
     // The scorch mark straddles the border x = 0 between the two near tiles.
     CDecalBitmapPtr scorch(MakeScorch(32));
@@ -99,8 +99,8 @@ TEST_F(GroundMarksPicture, TracksAndAScorchMarkAcrossTiles)
                 pTile->m_Tracks.push_back({from, to, 1.0f});
         }
     }
-    // One tile takes its tracks per 900 ms.
-    for (DWORD t = 1000; t <= 1000 + 900 * 4; t += 900)
+    // One tile takes its tracks per 900 ms: sixteen tiles.
+    for (DWORD t = 1000; t <= 1000 + 900 * 16; t += 900)
         Frame(t);
     for (CLandscapeTile* pTile : g_LandscapeTiles)
         EXPECT_TRUE(pTile->m_Tracks.empty());

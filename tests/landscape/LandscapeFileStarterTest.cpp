@@ -30,7 +30,7 @@ struct Starter {
 };
 
 const Starter kStarters[] = {
-    {"pocket", 4, 8, 2},
+    {"pocket", 16, 8, 2},
     {"lakeland", 64, 8, 7},
 };
 

@@ -145,11 +145,12 @@ ProgramRun RunViewerTraced(const std::string& path)
 // landscape is left behind and the viewer ends instead of drawing a scene without ground.
 TEST(LevelViewFailures, AMissingTileModelFailsTheSceneBuild)
 {
-    const std::string path = WriteChangedPocket("five_tiles", [](CLandscapeFile* p) { p->m_nTiles = 5; });
+    // The small level has sixteen tiles: a seventeenth has no model in its library.
+    const std::string path = WriteChangedPocket("seventeen_tiles", [](CLandscapeFile* p) { p->m_nTiles = 17; });
     const ProgramRun run = RunViewerTraced(path);
     std::remove(path.c_str());
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_NE(run.err.find("pocket004.a3d"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("pocket016.a3d"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("could not be built"), std::string::npos) << run.err;
 }
 

@@ -106,21 +106,25 @@ const InTransitCase kInTransitCases[] = {
       {150, "airborne on its way out", {{4, Seen::Airborne}}},
       {430, "airborne on its way home", {{4, Seen::Airborne}}},
       {558, "landed and served in the hangar", {{4, Seen::ContainedBy, 5}}}}},
-    // The kamikaze bomber begins its dive at the truck after slice 160 (its pilot is out at
-    // 161) and hits the ground at 170. A restored bomber dives on.
+    // The kamikaze bomber begins its dive at the truck after slice 158 (its pilot is out at
+    // 159) and hits the ground at 165 (on the 800-wide pocket of before: 160, 161 and 170). A
+    // restored bomber dives on.
     {"kamikaze",
      KamikazeMatch,
-     {{160, "the dive just begun", {{4, Seen::Airborne}, {6, Seen::Gone}}},
-      {165, "diving, the pilot out", {{4, Seen::Airborne}, {6, Seen::Airborne}}}}},
+     {{158, "the dive just begun", {{4, Seen::Airborne}, {6, Seen::Gone}}},
+      {161, "diving, the pilot out", {{4, Seen::Airborne}, {6, Seen::Airborne}}}}},
     // Three soldiers board the plane 4 by its airfield; it takes off at slice 120 and they
-    // jump from slice 230 on as 9, 10 and 11.
+    // jump as 8, 9 and 10 in slices 224, 227 and 230 (from 230 on before the level was
+    // widened). The three are aboard by slice 39, before the truck's airfield rises, which
+    // takes the index of the last soldier to board (7); they used to reach the plane only by
+    // slice 112, pushing each other off it, and the jumpers were 9, 10 and 11.
     {"paradrop",
      [] { return ReadFileText(kCorpus / "paradrop.match"); },
      {{200, "airborne with the soldiers aboard", {{4, Seen::Airborne}}},
-      {235, "two jumpers in the air, one soldier aboard", {{4, Seen::Airborne}, {9, Seen::Airborne},
-                                                            {10, Seen::Airborne}, {11, Seen::Gone}}}}},
+      {228, "two jumpers in the air, one soldier aboard", {{4, Seen::Airborne}, {8, Seen::Airborne},
+                                                            {9, Seen::Airborne}, {10, Seen::Gone}}}}},
     // The tunnel war (TunnelWarMatch): the break-out makes the far entrance 10 once the break-out
-    // model has risen (slice 233). The tank 7 crosses from 8 to 10 (in at slice 275, out at 286)
+    // model has risen (slice 233). The tank 7 crosses from 8 to 10 (in at slice 289, out at 300)
     // and back, then goes in again; player 1's tank 1028 comes in at 10, and the two fight inside
     // until the entrance 8 folds up (ordered at 470): the tunnel collapses, the entrance 8 and both
     // tanks go at slice 492 and the far entrance 10 at 503.
@@ -128,7 +132,7 @@ const InTransitCase kInTransitCases[] = {
      TunnelWarMatch,
      {{150, "burrowers digging", {{4, Seen::Hidden}, {5, Seen::Hidden}, {9, Seen::Hidden}}},
       {224, "the break-out model rising", {{4, Seen::Hidden}, {10, Seen::Gone}}},
-      {280, "a tank in transit", {{7, Seen::Hidden}}},
+      {295, "a tank in transit", {{7, Seen::Hidden}}},
       {450, "two tanks fighting inside", {{7, Seen::Hidden}, {1028, Seen::Hidden}}},
       {495, "the collapse on its way to the far entrance", {{8, Seen::Gone}, {10, Seen::OnGround}}}}},
     // Shells in flight when the game is saved land in the restored match as in the

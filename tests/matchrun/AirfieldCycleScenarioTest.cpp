@@ -107,11 +107,11 @@ Flight ReadFlight(const std::string& out, int nPlane, int nTarget)
     return f;
 }
 
-// The largest distance of the track beyond the pocket level's edge (+-400) in x or z.
+// The largest distance of the track beyond the pocket level's edge (+-800) in x or z.
 float FarthestOutsidePocket(const std::vector<Sample>& track)
 {
     float e = 0.0f;
-    for (const Sample& s : track) e = std::max({e, std::fabs(s.x) - 400.0f, std::fabs(s.z) - 400.0f});
+    for (const Sample& s : track) e = std::max({e, std::fabs(s.x) - 800.0f, std::fabs(s.z) - 800.0f});
     return e;
 }
 
@@ -183,7 +183,8 @@ TEST(AirfieldCycleScenario, ABomberBombsGoesHomeForFuelIsServedFliesAgainAndLand
 // small level, and the way round onto the runway, take them a little beyond its edge, never
 // far (they flew out to x = -847 before the points they pick for themselves were held over
 // the level). The fighters' gun runs wear the human's entry door down until the match is
-// decided, at slice 1191 (358 s): the run ends at 300 s, before that.
+// decided, at slice 929 (279 s; at slice 1191 on the 800-wide pocket of before): the run
+// ends at 270 s, before that.
 TEST(AirfieldCycleScenario, AComputerPlayersAirTaskSendsItsFightersOutAndTheyTurnHomeForFuelAndLand)
 {
     const std::string text = "[Match]\nLevel=pocket\n"
@@ -192,7 +193,7 @@ TEST(AirfieldCycleScenario, AComputerPlayersAirTaskSendsItsFightersOutAndTheyTur
                              "[Seat0]\nKind=scripted\nCountry=3\nUnits=55 -250 -250\n"
                              "[Seat1]\nKind=computer\nCountry=5\nUnits=9 330 330\nEmptyUnits=42 300 250  42 260 250\n"
                              "[Script]\n1 0 build 3 -250 -250\n";
-    const std::string first = RunScenarioTwice(text, 300000, std::vector<std::string>{"--division=1"});
+    const std::string first = RunScenarioTwice(text, 270000, std::vector<std::string>{"--division=1"});
     ASSERT_FALSE(first.empty());
     // Seat 1's objects: the airfield's truck 1025, the fighters 1026 and 1027 ... as the
     // runner numbers them; the fighters are the two objects of the fighter's type.
@@ -242,8 +243,9 @@ TEST(AirfieldCycleScenario, AComputerPlayersAirTaskSendsItsFightersOutAndTheyTur
         const int nDownAgain = f.FirstDownNear(nAgain, 330.0f, 330.0f);
         EXPECT_GT(nDownAgain, nAgain);
         EXPECT_LT(nDownAgain, 1000);
-        // Over the level, but for their turns by its edge (the plain build: at most 125 beyond,
-        // in the turn about the far approach point onto the runway line).
+        // Over the level, but for their turns by its edge (on the 800-wide pocket of before at
+        // most 125 beyond, in the turn about the far approach point onto the runway line; on
+        // the 1600-wide one those turns keep well inside it, at most 185 beyond x or z = +-400).
         EXPECT_LT(FarthestOutsidePocket(f.track), 160.0f);
     }
 }

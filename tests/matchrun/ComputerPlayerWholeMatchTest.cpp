@@ -232,6 +232,7 @@ TEST_F(ComputerPlayerWholeMatch, TwentySixReadyUnitsMoveOnTheHumansKnownBase)
                               "[Seat1]\nKind=computer\nCountry=5\nUnits=8 330 330" + tanks + "\n"
                               "[Script]\n1 0 build 3 -250 -250\n";
     constexpr int kSlices = 200;
+    constexpr int kGoing = 75; // the slices the attack is followed for (below)
     const std::string replay = (m_folder / "take.dat").string();
     const std::string report = (m_folder / "report.txt").string();
     const std::string first = RunScenarioTwice(match, kSlices * int(kSliceMs),
@@ -281,7 +282,7 @@ TEST_F(ComputerPlayerWholeMatch, TwentySixReadyUnitsMoveOnTheHumansKnownBase)
             break;
         }
     ASSERT_GT(nAttack, 0) << "no slice sends the tanks to the human's base";
-    EXPECT_LT(nAttack, kSlices - 60);
+    ASSERT_LT(nAttack, kSlices - kGoing);
     // Every tank of the tasks goes, but one already within 200 of the base.
     const auto& before = slices.at(nAttack - 1);
     const std::set<uint16_t>& sent = sentToBase.at(nAttack);
@@ -290,18 +291,27 @@ TEST_F(ComputerPlayerWholeMatch, TwentySixReadyUnitsMoveOnTheHumansKnownBase)
         ASSERT_NE(it, before.end()) << oi;
         EXPECT_TRUE(sent.count(oi) || distance(it->second) <= 200.0f) << oi;
     }
-    // And they go: 60 slices on, each one sent that is still there is nearer the door by 100.
-    const auto& later = slices.at(nAttack + 60);
+    // And they go: 75 slices on, each one sent that is still there is nearer the door by 100.
+    // (60 slices on the 800-wide pocket. On the wider one a tank of the block's back row, 1041,
+    // first swings some 75 away from the door while it turns among its neighbours, whose push
+    // holds its steering point off the door as long as it faces away, and comes round about 15
+    // slices later.)
+    const auto& later = slices.at(nAttack + kGoing);
     int nNearer = 0, nThere = 0;
+    std::string lagging;
     for (uint16_t oi : sent) {
         const auto a = before.find(oi);
         const auto b = later.find(oi);
         if (a == before.end() || b == later.end()) continue;
         ++nThere;
-        nNearer += distance(b->second) < distance(a->second) - 100.0f;
+        const bool bNearer = distance(b->second) < distance(a->second) - 100.0f;
+        nNearer += bNearer;
+        if (!bNearer)
+            lagging += " " + std::to_string(oi) + " (" + std::to_string(int(distance(a->second))) + " to " +
+                       std::to_string(int(distance(b->second))) + ")";
     }
     EXPECT_GE(nThere, 20);
-    EXPECT_EQ(nNearer, nThere);
+    EXPECT_EQ(nNearer, nThere) << "sent at slice " << nAttack << "; not nearer by 100:" << lagging;
 
     ExpectReplayFollowsLog(match);
 }

@@ -18,6 +18,7 @@ constexpr int kRifleShot = 100;
 struct HitPoints {
     int nFirstLoss = -1;
     int nLast = -1;
+    int nFirstHeavyLoss = -1;  // the first slice in which it lost more than a rifle takes
     int nLastHeavyLoss = -1;   // the last slice in which it lost more than a rifle takes
     int nFirst = 0;   // its hit points in its first slice
     int nEnd = 0;     // in its last slice
@@ -37,8 +38,11 @@ HitPoints Follow(const ObjectSlices& slices, int nObject)
         else if (n < nBefore) {
             if (h.nFirstLoss < 0)
                 h.nFirstLoss = nSlice;
-            if (nBefore - n > kRifleShot)
+            if (nBefore - n > kRifleShot) {
+                if (h.nFirstHeavyLoss < 0)
+                    h.nFirstHeavyLoss = nSlice;
                 h.nLastHeavyLoss = nSlice;
+            }
         }
         nBefore = n;
         h.nLast = nSlice;
@@ -68,11 +72,13 @@ TEST(KamikazeScenario, TheBlastTakesTheTargetAndWhatStandsByButNotWhatIsFar)
     const HitPoints kamikaze = Follow(slices, 3), truck = Follow(slices, 1025), guard = Follow(slices, 1026);
     const HitPoints far = Follow(slices, 4);
 
-    // Untouched on its way, the kamikaze is hurt by its own blast when it reaches the truck,
-    // in the same slice as the truck and the tank beside it.
+    // The kamikaze is hurt by its own blast when it reaches the truck, in the same slice as
+    // the truck and the tank beside it. On its way the guard may turn on it and hit it with
+    // a shell (30 hit points four slices before the blast, on the level as it is now): less
+    // than a rifle shot, so the blast is its first heavy loss, and the first of the others.
     ASSERT_GT(kamikaze.nFirstLoss, 3);
-    EXPECT_EQ(truck.nFirstLoss, kamikaze.nFirstLoss);
-    EXPECT_EQ(guard.nFirstLoss, kamikaze.nFirstLoss);
+    EXPECT_EQ(truck.nFirstLoss, kamikaze.nFirstHeavyLoss);
+    EXPECT_EQ(guard.nFirstLoss, kamikaze.nFirstHeavyLoss);
     // It goes on blowing up, slice by slice, until the truck is gone; then it stands, the
     // kamikaze order over, with what hit points it has left. The crew who got out of the
     // destroyed truck and tank shoot at it afterwards: small losses only.

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -159,6 +162,81 @@ TEST_F(MatchScenario, EachGameStyleComesToItsDecision)
         // The game over is the run's last slice line: the results and the return follow.
         EXPECT_EQ(run.out.substr(run.out.size() - std::string(style.pszGameOver).size()), style.pszGameOver)
             << style.nStyle;
+    }
+}
+
+// The flagship economy's script names its buildings by the ids they take as they rise, which
+// follow the order in which the trucks reach their sites: a change in how the trucks drive can
+// hand an id to another building, and the script's orders then go astray without a word (a
+// production order to a lorry is refused; a fold takes a mine in place of the power station).
+// Once the last building of both bases has risen (slice 250, where the script's first orders
+// run), each id the script orders is the building it means, standing by its truck's site.
+TEST_F(MatchScenario, TheChainsScriptNamesTheBuildingsItMeans)
+{
+    const fs::path match = fs::path(KV_CORPUS_DIR) / "economy.match";
+    const ProgramRun run = RunMatchRunner({"--checksums", "--time=75300", match.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Objects objects = ReadObjects(run.out);
+    ASSERT_TRUE(objects.count(250));
+    const std::map<int, std::string>& slice = objects.at(250);
+    std::vector<std::vector<std::string>> script;
+    {
+        std::ifstream in(match);
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream words(line);
+            script.emplace_back(std::istream_iterator<std::string>(words), std::istream_iterator<std::string>());
+        }
+    }
+    // Each order of the script that names a building, its id written as "*".
+    struct Named {
+        const char* pszOrder;
+        const char* pszType;
+        float fSiteX, fSiteZ;   // the site of the truck that raises it
+    } const kNamed[] = {
+        {"250 0 assign * 16 17", "type 0x00020101 ", 995, 395},     // the coal mine
+        {"250 0 assign * 18 19", "type 0x00020101 ", 1210, 490},    // the oil well
+        {"250 0 assign * 20 21", "type 0x00060101 ", 1040, 300},    // the steel works
+        {"250 0 assign * 22", "type 0x00060106 ", 1050, 600},       // the power station
+        {"250 0 assign * 23", "type 0x00060102 ", 1180, 330},       // the vehicle factory
+        {"300 0 produce * 30", "type 0x00060102 ", 1180, 330},
+        {"2000 0 rotate * 1.5", "type 0x00060101 ", 1040, 300},
+        {"2500 0 packup *", "type 0x00000102 ", 1000, 680},         // the recreation centre
+        {"3500 0 packup *", "type 0x00060106 ", 1050, 600},
+        {"250 1 assign * 1040 1041", "type 0x00020101 ", -440, 1240},   // the iron ore mine
+        {"250 1 assign * 1042 1043", "type 0x00020101 ", -340, 1030},   // the phosnit mine
+        {"250 1 assign * 1044 1045", "type 0x00060101 ", -600, 1250},   // the steel works
+        {"250 1 assign * 1046", "type 0x00060106 ", -600, 1100},        // the power station
+        {"250 1 assign * 1047", "type 0x00060102 ", -350, 1250},        // the vehicle factory
+        {"300 1 produce * 30", "type 0x00060102 ", -350, 1250},
+        {"2000 1 rotate * -1.5", "type 0x00060101 ", -600, 1250},
+        {"2500 1 packup *", "type 0x00000102 ", -700, 1150},            // the recreation centre
+        {"3500 1 packup *", "type 0x00060106 ", -600, 1100},
+    };
+    for (const Named& named : kNamed) {
+        SCOPED_TRACE(named.pszOrder);
+        std::istringstream words(named.pszOrder);
+        const std::vector<std::string> pattern{std::istream_iterator<std::string>(words),
+                                               std::istream_iterator<std::string>()};
+        int nObject = -1, nLines = 0;
+        for (const std::vector<std::string>& line : script) {
+            if (line.size() != pattern.size()) continue;
+            bool bSame = true;
+            for (size_t i = 0; i < line.size(); ++i)
+                if (pattern[i] != "*" && pattern[i] != line[i]) bSame = false;
+            if (!bSame) continue;
+            ++nLines;
+            nObject = std::stoi(line[std::find(pattern.begin(), pattern.end(), "*") - pattern.begin()]);
+        }
+        ASSERT_EQ(nLines, 1);
+        ASSERT_TRUE(slice.count(nObject)) << nObject;
+        const std::string& line = slice.at(nObject);
+        EXPECT_NE(line.find(named.pszType), std::string::npos) << line;
+        float x = 0.0f, y = 0.0f, z = 0.0f;
+        const size_t n = line.find(" position (");
+        ASSERT_NE(n, std::string::npos) << line;
+        ASSERT_EQ(std::sscanf(line.c_str() + n, " position (%f, %f, %f)", &x, &y, &z), 3) << line;
+        // A truck unpacks within 15 of its site.
+        EXPECT_LT(std::max(std::abs(x - named.fSiteX), std::abs(z - named.fSiteZ)), 15.0f) << line;
     }
 }
 

@@ -97,10 +97,12 @@ TEST(MineScenario, LayerLaysAFieldEnemiesSetItOffASweeperOpensALane)
 
     Field field = ReadField(first);
     // The whole row is laid. The mines drop from the layer's dispenser at the back of its bed,
-    // a little off the points, and where the first tank crosses the row four of them lie
-    // within its reach in one slice: they all go with it.
-    EXPECT_EQ(field.nMostMines, 30);
-    EXPECT_EQ(field.nMinesAtEnd, 26);
+    // a little off the points, and where the first tank crosses the row three of them lie
+    // within its reach: they all go with it. On the 1600-wide level the tank reaches the row
+    // in slice 319 (330 on the 800-wide one it had before, where it took four), one slice
+    // before the layer puts down the last mine: at most 29 lie at once, 27 at the end.
+    EXPECT_EQ(field.nMostMines, 29);
+    EXPECT_EQ(field.nMinesAtEnd, 27);
     // The tank backs only to its first route point, close behind it, then turns round and
     // drives forwards across the row (it used to back the whole way and went in slice 321).
     const Track& tank = field.objects[1027];

@@ -29,7 +29,7 @@ const char kParaDrop[] =
     "[Seat0]\nKind=scripted\nCountry=3\n"
     "Units=9 -250 -200 46 -200 -120 40 -190 -90 40 -185 -95 40 -195 -85\n"
     "[Script]\n"
-    "1 0 build 3 -260 -250\n"
+    "1 0 build 3 -270 -260\n"
     "2 0 load 4 5 6 7\n"
     "120 0 move 100 100 4\n"
     "200 0 unload 4 -100 -50\n";

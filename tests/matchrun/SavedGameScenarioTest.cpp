@@ -411,23 +411,23 @@ TEST_F(SavedGameScenario, ABareConstructionTruckAndAnAircraftInTheAirSaveLoadAnd
     }
 }
 
-// A truck driven over the western edge of strait's tiles (to x -410) stays hung from the last
+// A truck driven over the western edge of strait's tiles (to x -810) stays hung from the last
 // tile it was on, and looks around from there at the other seat's tank. A restored truck hangs
 // from the same tile: a load that looked for the tile under it found none, the truck looked
 // around no more, and the tank's checksum parted from the whole match 9 slices after the load.
 TEST_F(SavedGameScenario, AUnitOffTheTilesEdgeLooksAroundOnInTheRestoredMatch)
 {
     const std::string text = "[Match]\nLevel=strait\n[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=5\nTime.Attack=0\n"
-                             "[Seat0]\nKind=scripted\nCountry=3\nUnits=0 -390 272\n"
-                             "[Seat1]\nKind=scripted\nCountry=5\nUnits=31 -300 272\n"
-                             "[Script]\n5 0 move -412 272 3\n";
+                             "[Seat0]\nKind=scripted\nCountry=3\nUnits=0 -790 272\n"
+                             "[Seat1]\nKind=scripted\nCountry=5\nUnits=31 -700 272\n"
+                             "[Script]\n5 0 move -812 272 3\n";
     ExpectRestoredMatchesPlayOn(text, {100}, 149);
     const ProgramRun whole = Run(m_folder / "look" / "match.txt", {"--checksums", "--time=30300"}, text);
     const std::vector<std::string> objects = ObjectLinesOfSlice(whole.out, 100);
     const auto truck = std::find_if(objects.begin(), objects.end(),
                                     [](const std::string& s) { return s.rfind("  object 3 ", 0) == 0; });
     ASSERT_NE(truck, objects.end());
-    EXPECT_LT(std::strtof(truck->c_str() + truck->find(" position (") + 11, nullptr), -400.0f) << *truck;
+    EXPECT_LT(std::strtof(truck->c_str() + truck->find(" position (") + 11, nullptr), -800.0f) << *truck;
 }
 
 // A number that is not finite in a saved game (here the helicopter's position in its object
@@ -454,14 +454,17 @@ TEST_F(SavedGameScenario, ASavedGameWithANumberThatIsNotFiniteIsRefused)
 }
 
 // A saved game this program wrote in version 4 (two computer players on pocket after slice 250,
-// their records in the layout of that version, no rest of the objects' state) still loads and
-// plays on.
-TEST_F(SavedGameScenario, AVersionFourSavedGameWithComputerPlayersStillLoads)
+// their records in the layout of that version) was written on the pocket of before, 800 wide.
+// The pocket is 1600 wide now, with its trees and rocks elsewhere: the saved game no longer fits
+// the level it names and is refused with the reason, before any slice runs. (The records of that
+// version are still read: SavedGameTest.OlderFilesStillLoad.)
+TEST_F(SavedGameScenario, AVersionFourSavedGameOfTheNarrowPocketIsRefused)
 {
     const std::string text = "[Match]\nLevel=pocket\n[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=60\n"
                              "[Seat0]\nKind=spectator\n[Seat1]\nKind=computer\n[Seat2]\nKind=computer\n";
     const fs::path old = fs::path(KV_MATCHRUN_TEST_DIR) / "savedgames" / "pocket-computers-v4.sav";
-    const ProgramRun run = Run(m_folder / "a" / "match.txt", {"--time=" + std::to_string(300 * 300), "--load=" + old.string()}, text);
-    EXPECT_EQ(run.out.find("slice 250 "), std::string::npos);
-    EXPECT_EQ(LastSliceLine(run.out).rfind("slice 299 ", 0), 0u) << run.out.substr(0, 300);
+    const ProgramRun run =
+        Run(m_folder / "a" / "match.txt", {"--time=" + std::to_string(300 * 300), "--load=" + old.string()}, text, 2);
+    EXPECT_NE(run.err.find("the trees and rocks do not fit the level's"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("slice "), std::string::npos) << run.out.substr(0, 300);
 }

@@ -89,7 +89,7 @@ struct StarterGrid {
 
 TEST_F(GridStarterTest, TheStarterLevelsHoldWhatMovementNeeds)
 {
-    for (const StarterGrid& s : {StarterGrid{"pocket", 26}, StarterGrid{"lakeland", 106}}) {
+    for (const StarterGrid& s : {StarterGrid{"pocket", 53}, StarterGrid{"lakeland", 106}}) {
         SCOPED_TRACE(s.pszLevel);
         Load(s.pszLevel);
         CObjectGrid& grid = Grid();

@@ -507,3 +507,32 @@ TEST(NavigatorTest, TheSamePointSetEverySliceLetsTheUnitArrive)
         EXPECT_EQ(u.pUnit->State & (STATE_STOPPED | STATE_MOVING_KEPT), STATE_STOPPED);
     }
 }
+
+// A unit sent back to a point just behind it, beside which two others stand, is pushed by
+// them off that point by about as much as it stands from it: its steering point falls behind
+// it, and it used to drive away and circle there. It turns and reaches the point; so does a
+// unit whose neighbours only bend its way without turning it off the point.
+TEST(NavigatorTest, AUnitSentBackBesideStandingUnitsReachesThePoint)
+{
+    for (const float fBeside : {10.0f, 40.0f}) {
+        SCOPED_TRACE(fBeside);
+        OneUnit u(1000.0f, 900.0f);
+        const Vec3 vAhead(1000.0f, 0.0f, 1300.0f);
+        ASSERT_EQ(u.Nav().MoveTo(&vAhead, 0.0f, 10.0f, 2), 1);
+        u.world.RunSlices(5);
+        ASSERT_TRUE(u.pUnit->State & STATE_MOVING_KEPT) << "the unit drives on when it is sent back";
+        const Vec3 vBack(u.pUnit->vPos.x, 0.0f, u.pUnit->vPos.z - 25.0f);
+        const int nSpec = u.world.AddSpec(int32_t(kTank), 30);
+        for (const float fSide : {-fBeside, fBeside})
+            u.world.Birth(nSpec, vBack.x + fSide, vBack.z + 5.0f, 0.0f, 14.0f);
+        ASSERT_EQ(u.Nav().MoveTo(&vBack, 0.0f, 10.0f, 2), 1);
+        int nStopped = -1;
+        for (int n = 0; n < 40 && nStopped < 0; ++n) {
+            u.world.RunSlice();
+            if (u.Nav().m_path.nSteps == 0)
+                nStopped = n;
+        }
+        ASSERT_GE(nStopped, 0) << "still moving at (" << u.pUnit->vPos.x << ", " << u.pUnit->vPos.z << ")";
+        EXPECT_LT(OctagonalLengthXZ(&u.pUnit->vPos, &vBack), 15.0f);
+    }
+}

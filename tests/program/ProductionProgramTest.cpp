@@ -263,7 +263,7 @@ TEST(ProductionProgram, PanelsAndToolsBuyOrderAndTurnAsTheCorpusScenarioRecordsT
     const std::string match = ReadFileText(kPanelCorpus / "panelorders.match");
     ASSERT_FALSE(shown.commands.empty());
     const size_t nFirst = match.find("\n" + shown.commands.substr(0, shown.commands.find('\n') + 1));
-    ASSERT_NE(nFirst, std::string::npos) << "write the corpus scenario anew from the program's commands";
+    ASSERT_NE(nFirst, std::string::npos) << "write the corpus scenario anew from the program's commands:\n" << shown.commands;
     EXPECT_EQ(match.substr(nFirst + 1), shown.commands) << "write the corpus scenario anew from the program's commands";
     std::string why;
     EXPECT_TRUE(LogHoldsSlices(ReadFileText(kPanelCorpus / "panelorders.log"), shown.slices, &why)) << why;

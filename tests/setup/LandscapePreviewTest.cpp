@@ -79,7 +79,7 @@ TEST_F(LandscapePreviewTest, AClickInsideIsTheParentsCommandAndClearGivesTheView
 }
 
 // The top-down map draws the preview with its atlas of the level's tiles, tile k in cell k of an
-// 8 x 8 grid: every square of pocket's preview (2 x 2 tiles) samples its own tile's cell.
+// 8 x 8 grid: every square of pocket's preview (4 x 4 tiles) samples its own tile's cell.
 TEST_F(LandscapePreviewTest, EverySquareOfThePreviewSamplesItsTilesAtlasCell)
 {
     struct Preview : LandscapePreview {
@@ -103,10 +103,11 @@ TEST_F(LandscapePreviewTest, EverySquareOfThePreviewSamplesItsTilesAtlasCell)
                 u += p.tu / 3.0f;
                 v += p.tv / 3.0f;
             }
-            const int tx = std::min(int((x - lo.x) / (hi.x - lo.x) * 2.0f), 1);
-            const int tz = std::min(int((z - lo.z) / (hi.z - lo.z) * 2.0f), 1);
+            constexpr int kTiles = 4;
+            const int tx = std::min(int((x - lo.x) / (hi.x - lo.x) * float(kTiles)), kTiles - 1);
+            const int tz = std::min(int((z - lo.z) / (hi.z - lo.z) * float(kTiles)), kTiles - 1);
             const int nCell = int(v * 8.0f) * 8 + int(u * 8.0f);
-            nWrong += nCell != tz * 2 + tx ? 1 : 0;
+            nWrong += nCell != tz * kTiles + tx ? 1 : 0;
             ++nFaces;
         }
     }
