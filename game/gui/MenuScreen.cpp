@@ -15,6 +15,7 @@
 #include "Viewport.h"
 #include "directx.h"
 
+#include "win/platform.h"
 #include "win/ddraw.h"
 #include "win/windows.h"
 
@@ -403,6 +404,8 @@ void CMenuScreen::OnIdle()
     // Session messages of the network connections are pumped here once the network exists.
     if (!g_bAppActive)
         return;
+    if (m_nPhase == MENUPHASE_RUNNING && !RunningFrameDue())
+        return;
     UpdatePointer();
     viewport[0].m_bChanged = 1;
     viewport[1].m_bChanged = 1;
@@ -413,6 +416,28 @@ void CMenuScreen::OnIdle()
         BlitToScreen(true);
     }
     UpdateScreen();
+    m_dwFrameEnd = timeGetTime();
+    m_bRestBroken = false;
+}
+
+bool CMenuScreen::RunningFrameDue()
+{
+    // Without a window, or on the virtual clock, every pass draws, as the scripted runs expect.
+    if (!PlatformPacesFrames())
+        return true;
+    for (;;) {
+        const DWORD dwRested = timeGetTime() - m_dwFrameEnd;
+        if (dwRested >= kRunningRestMs)
+            return true;
+        // Input ends the rest, so that the loop answers it at once; once a frame, so that a
+        // message the loop leaves in the queue cannot keep the menu from drawing.
+        MSG msg;
+        if (!m_bRestBroken && PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+            m_bRestBroken = true;
+            return false;
+        }
+        Sleep(std::min<DWORD>(kRunningRestMs - dwRested, 2));
+    }
 }
 
 LRESULT CMenuScreen::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)

@@ -76,6 +76,13 @@ protected:
     void PlayFrame();
     // The pause of an intro or outro frame while the program is not active.
     static constexpr DWORD kInactiveFrameMs = 10;
+    // A running menu whose frames wait for the display's vertical blank draws at every
+    // other one: after a frame it rests this long, past the next blank, before it draws
+    // again (each frame is still the picture of the moment it is drawn).
+    static constexpr DWORD kRunningRestMs = 17;
+    DWORD m_dwFrameEnd = 0;
+    bool m_bRestBroken = false; // a message ended this rest early; the next one is kept whole
+    bool RunningFrameDue();
     void UpdatePointer();
     static bool IsModelListStopped(const std::vector<CMenuModel*>& list);
 };

@@ -271,6 +271,8 @@ void BackendPresent(const uint32_t* pixels, int width, int height, int pitchInPi
 }
 
 void BackendWaitForVerticalBlank() { Backend().WaitForVerticalBlank(); }
+bool BackendPacesFrames() { return Backend().PacesFrames(); }
+bool PlatformPacesFrames() { return BackendPacesFrames(); }
 
 bool BackendSaveScreenshot(const char* path)
 {

@@ -37,6 +37,7 @@ public:
     virtual bool ShowsPictures() const { return false; }
     // Waits for the display's next vertical blank, where there is a display.
     virtual void WaitForVerticalBlank() {}
+    virtual bool PacesFrames() const { return false; }
     // Takes the events that arrived and feeds sound up to the clock's time; main thread.
     virtual void Pump(uint32_t /*now*/) {}
     // Shows a real box and returns true with the answer; false leaves the answer to

@@ -485,6 +485,69 @@ TEST_F(ManyCalls, EveryThreadCountDrawsTheSamePixels)
     }
 }
 
+// A target taller than the test scenes': its bands are as tall as the thread count makes
+// them (50 rows for 2 threads, 34 for 3, 16 for 8), and the calls are enough for every
+// thread to be woken. Triangles reach from one row to all of them, over and under each other,
+// opaque, blended and textured: every thread count draws the same pixels as one.
+TEST_F(ThreadedFrames, TallTargetsDrawTheSamePixelsWhateverTheirBands)
+{
+    constexpr DWORD kTallW = 72, kTallH = 400;
+    IDirectDrawSurface* tall = MakeTarget(kTallW, kTallH, KvPixelFormat565());
+    IDirect3DDevice3* dev = nullptr;
+    ASSERT_EQ(m_d3d3->CreateDevice(IID_IDirect3DHALDevice, tall, &dev, nullptr), D3D_OK);
+    IDirect3DViewport3* vp = nullptr;
+    ASSERT_EQ(m_d3d3->CreateViewport(&vp, nullptr), D3D_OK);
+    ASSERT_EQ(dev->AddViewport(vp), D3D_OK);
+    D3DVIEWPORT2 v2 = {sizeof(D3DVIEWPORT2), 0, 0, kTallW, kTallH, -1.0f, 1.0f, 2.0f, 2.0f, 0.0f, 1.0f};
+    ASSERT_EQ(vp->SetViewport2(&v2), D3D_OK);
+    ASSERT_EQ(dev->SetCurrentViewport(vp), D3D_OK);
+    IDirect3DTexture2* tex = MakeTexture(8, 8, Checker565, KvPixelFormat565());
+    auto draw = [&] {
+        D3DRECT r = {0, 0, LONG(kTallW), LONG(kTallH)};
+        EXPECT_EQ(vp->Clear2(1, &r, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040u, 1.0f, 0), D3D_OK);
+        EXPECT_EQ(dev->BeginScene(), D3D_OK);
+        dev->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+        dev->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+        dev->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        for (int i = 0; i < 160; ++i) {
+            dev->SetTexture(0, i % 3 == 0 ? tex : nullptr);
+            dev->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, i % 5 == 4);
+            // From a sliver of a row to the whole height, leaning either way.
+            const float top = float((i * 37) % 390) + 0.3f;
+            const float height = i % 7 == 0 ? 399.0f - top + 0.5f : float(1 + (i * 13) % 90) * 0.9f;
+            const float left = float((i * 11) % 60), width = float(3 + (i * 7) % 40);
+            const float z = float((i * 29) % 97) / 100.0f;
+            const D3DCOLOR c = 0x80000000u | (uint32_t(i) * 0x00070B13u & 0x00FFFFFFu);
+            D3DTLVERTEX t[3] = {TL(left, top, z, c, 0.0f, 0.0f), TL(left + width, top + height * 0.3f, z, c, 3.0f, 0.5f),
+                                TL(left + width * (i % 2 ? 0.2f : 0.9f), top + height, 1.0f - z, c, 1.0f, 5.0f)};
+            EXPECT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, t, 3, 0), D3D_OK);
+        }
+        EXPECT_EQ(dev->EndScene(), D3D_OK);
+        kvd3d::FinishDrawing();
+        KvSurfaceMemory m;
+        EXPECT_TRUE(KvGetSurfaceMemory(tall, &m));
+        std::vector<BYTE> out;
+        for (DWORD y = 0; y < m.dwHeight; ++y)
+            out.insert(out.end(), m.pBits + ptrdiff_t(y) * m.lPitch, m.pBits + ptrdiff_t(y) * m.lPitch + m.dwWidth * 2);
+        return out;
+    };
+    std::vector<BYTE> one;
+    for (int n : {1, 2, 3, 8}) {
+        kvd3d::SetRenderThreads(n);
+        const std::vector<BYTE> shot = draw();
+        if (n == 1) {
+            one = shot;
+            // The triangles reach the last rows too.
+            EXPECT_NE(std::count(one.end() - kTallW * 2 * 8, one.end(), one.back()), std::ptrdiff_t(kTallW * 2 * 8));
+            continue;
+        }
+        EXPECT_TRUE(shot == one) << n << " threads";
+    }
+    kvd3d::SetRenderThreads(1);
+    vp->Release();
+    dev->Release();
+}
+
 namespace {
 
 // Models drawn as the engine draws them, each in two batches of its own

@@ -276,6 +276,8 @@ public:
         std::this_thread::sleep_until(m_nextBlank);
     }
 
+    bool PacesFrames() const override { return m_window && !ClockIsVirtual(); }
+
     void WarpMouse(int x, int y) override
     {
         if (!m_window) return;

@@ -112,6 +112,9 @@ void PlatformSetVirtualClock(uint32_t stepMs);
 void PlatformSetVirtualTime(uint32_t now);
 // Advances the virtual clock (the main loop's pass, a Sleep); a no-op on the real clock.
 void PlatformAdvanceClock(uint32_t ms);
+// Whether presented frames wait for the display's vertical blank (a window on the real
+// clock; not without a window, nor on the virtual clock).
+bool PlatformPacesFrames();
 
 // ---- Backend and input -------------------------------------------------------------
 // Chooses the backend (PlatformStartup does it from the switches; tests call it).

@@ -519,8 +519,13 @@ void Rasterizer::SetVertexArray(const ScreenVertex* pVertices, uint32_t nVertice
 // together does first. Later calls reading the same buffer wait for it.
 
 struct DrawQueue::Impl {
-    static constexpr int kSets = 64;              // row y is in set (y / kBandRows) % kSets
-    static constexpr int32_t kBandRows = 16;
+    static constexpr int kSets = 64;              // row y is in set (y / bandRows) % kSets
+    // Bands are as tall as gives each thread a few of the first target's rows, and at
+    // least kMinBandRows: a triangle is set up once for each band it reaches, so fewer
+    // threads draw with fewer, taller bands.
+    static constexpr int32_t kMinBandRows = 16;
+    static constexpr int32_t kBandsPerThread = 4;
+    static constexpr uint32_t kClaimCalls = 8;    // calls of a set a thread draws before it gives the set back
     static constexpr uint32_t kMaxCalls = 8192;   // held at most (then drawn at once)
     static constexpr uint32_t kBehind = 8;        // calls a set waits for before another thread takes it
     static constexpr uint32_t kWakeEvery = 8;     // calls held or put together between wakes of sleeping threads
@@ -642,6 +647,7 @@ struct DrawQueue::Impl {
     std::unique_ptr<std::atomic<bool>[]> workDone; // of each vertex work held, whether it is done
     bool bRunning = false;
     bool bStarted = false; // the pool's threads draw with the caller
+    int32_t bandRows = kMinBandRows; // of the run, fixed by its first call
     uint32_t nShortRuns = 0; // runs in a row that never started the threads
     mutable uint32_t nAloneLeft = 0; // calls the device still draws itself
     int nThreads = 1;
@@ -692,8 +698,9 @@ void DrawQueue::Impl::Build(Helper& h, uint32_t c)
     h.build.SetSink(nullptr);
     // The triangles by sets of bands (counted, then placed).
     uint32_t count[kSets] = {};
-    auto eachSet = [](const Triangle& t, auto&& fn) {
-        const int32_t b0 = t.top / kBandRows, b1 = t.bottom / kBandRows;
+    const int32_t rows = bandRows;
+    auto eachSet = [rows](const Triangle& t, auto&& fn) {
+        const int32_t b0 = t.top / rows, b1 = t.bottom / rows;
         if (b1 - b0 >= kSets - 1) {
             for (int s = 0; s < kSets; ++s) fn(s);
         } else {
@@ -771,6 +778,7 @@ void DrawQueue::Impl::Publish(uint32_t k)
 
 void DrawQueue::Impl::DrawSet(Helper& h, int s, uint32_t from, uint32_t to)
 {
+    const int32_t rows = bandRows;
     for (uint32_t c = from; c < to; ++c) {
         const Call& call = *calls[c];
         const uint32_t k0 = call.setStart[s], k1 = call.setStart[s + 1];
@@ -791,9 +799,9 @@ void DrawQueue::Impl::DrawSet(Helper& h, int s, uint32_t from, uint32_t to)
                 continue;
             }
             // The bands of the set that the triangle reaches.
-            const int32_t b0 = t.top / kBandRows, b1 = t.bottom / kBandRows;
+            const int32_t b0 = t.top / rows, b1 = t.bottom / rows;
             for (int32_t b = b0 + ((s - b0) & (kSets - 1)); b <= b1; b += kSets)
-                h.draw.DrawRows(pv, b * kBandRows, (b + 1) * kBandRows);
+                h.draw.DrawRows(pv, b * rows, (b + 1) * rows);
         }
     }
 }
@@ -833,10 +841,13 @@ void DrawQueue::Impl::Work(int slot)
             bPending = true;
             if (st.bBusy.load(std::memory_order_relaxed) || st.bBusy.exchange(true, std::memory_order_acquire))
                 continue;
+            // A few calls at a time: a thread that loses its core holds up only
+            // those, and whoever is free goes on with the rest.
             const uint32_t from = st.done.load(std::memory_order_relaxed);
             if (from < ready) {
-                DrawSet(h, s, from, ready);
-                st.done.store(ready, std::memory_order_seq_cst);
+                const uint32_t to = std::min(ready, from + kClaimCalls);
+                DrawSet(h, s, from, to);
+                st.done.store(to, std::memory_order_seq_cst);
                 bWorked = true;
             }
             st.bBusy.store(false, std::memory_order_seq_cst);
@@ -910,6 +921,11 @@ void DrawQueue::Hold(const Rasterizer& raster, const Assembly& assembly, uint32_
     }
 
     const uint32_t k = p.nQueued.load(std::memory_order_relaxed);
+    if (k == 0) {
+        // The threads read it only for calls published after this.
+        const int32_t nBands = p.nThreads * Impl::kBandsPerThread;
+        p.bandRows = std::max(Impl::kMinBandRows, int32_t((int64_t(raster.Target().nHeight) + nBands - 1) / nBands));
+    }
     Impl::Call& call = p.Next();
     call.workFrom = p.nWorkTaken;
     call.workTo = p.nWorkTaken = p.nWork;
