@@ -8,7 +8,7 @@
 #include "3derr.h"
 #include "landscape/GroundHeight.h"
 #include "lobby/Packers.h"
-#include "match/GameMessage.h"
+#include "plans/PlanFileBytes.h"
 #include "match/SavedGame.h"
 #include "movement/Octagonal.h"
 #include "movement/RouteGraph.h"
@@ -44,23 +44,6 @@ std::string& PlanFolder()
 {
     static std::string s_folder;
     return s_folder;
-}
-
-void PutU32(std::vector<uint8_t>& out, uint32_t n)
-{
-    out.resize(out.size() + 4);
-    WriteMessageI32(out.data(), out.size() - 4, int32_t(n));
-}
-void PutF32(std::vector<uint8_t>& out, float f)
-{
-    out.resize(out.size() + 4);
-    WriteMessageF32(out.data(), out.size() - 4, f);
-}
-
-bool Refuse(std::string* pstrError, const char* pszWhy)
-{
-    if (pstrError) *pstrError = pszWhy;
-    return false;
 }
 
 bool MakePlanPath(const char* pszName, std::string* pstrPath)
@@ -137,84 +120,62 @@ void CPlanWaypoint::FreeLeg()
     pLeg = nullptr;
 }
 
-// The pushes walk the route, earlier or later, until a waypoint needs no change, and then
-// settle each waypoint on the way back from what the one beyond it reached (a loop rather than
-// recursion, so that a long route read from a file cannot run the stack out).
-float CPlanWaypoint::PushEarlier(float fLimit, bool bKeep)
+namespace {
+
+// A push walks the route, earlier (towards the first waypoint) or later, until a waypoint needs
+// no change, and then settles each waypoint on the way back from what the one beyond it
+// reached (a loop rather than recursion, so that a long route read from a file cannot run the
+// stack out). Pushing earlier holds departures to the limit and moves arrivals along; pushing
+// later the other way round.
+float Push(CPlanWaypoint* pFrom, float fLimit, bool bKeep, bool bEarlier)
 {
+    auto near = [&](CPlanWaypoint* w) -> float& { return bEarlier ? w->fDeparture : w->fArrival; };
+    auto far = [&](CPlanWaypoint* w) -> float& { return bEarlier ? w->fArrival : w->fDeparture; };
+    auto beyond = [&](float f, float l) { return bEarlier ? f > l : f < l; };
+    auto bound = [&](float f) { return bEarlier ? std::max(f, 0.0f) : std::min(f, 100.0f); };
+    auto reached = [&](float a, float b) { return bEarlier ? std::max(a, b) : std::min(a, b); };
     struct Step {
         CPlanWaypoint* w;
         float fLimit;
-        float fSpan;
+        float fSpan;   // from the far moment to the near one
     };
     std::vector<Step> steps;
     float fReached = 0.0f;
-    for (CPlanWaypoint* w = this;;) {
-        if (!(w->fDeparture > fLimit)) {
+    for (CPlanWaypoint* w = pFrom;;) {
+        if (!beyond(near(w), fLimit)) {
             fReached = fLimit;
             break;
         }
-        if (!bKeep && !(w->fArrival > fLimit)) {
-            w->fDeparture = fLimit;
-            fReached = std::max(w->fDeparture, fLimit);
+        if (!bKeep && !beyond(far(w), fLimit)) {
+            near(w) = fLimit;
+            fReached = reached(near(w), fLimit);
             break;
         }
-        const float fSpan = w->fDeparture - w->fArrival;
-        const float fTarget = bKeep ? std::max(fLimit - fSpan, 0.0f) : std::max(fLimit, 0.0f);
+        const float fSpan = near(w) - far(w);
+        const float fTarget = bound(bKeep ? fLimit - fSpan : fLimit);
         steps.push_back({w, fLimit, fSpan});
-        if (!w->pPrev) {
+        CPlanWaypoint* pBeyond = bEarlier ? w->pPrev : w->pNext;
+        if (!pBeyond) {
             fReached = fTarget;
             break;
         }
-        w = w->pPrev;
+        w = pBeyond;
         fLimit = fTarget;
     }
     for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
         CPlanWaypoint* w = it->w;
-        w->fArrival = fReached;
-        w->fDeparture = bKeep ? fReached + it->fSpan : fReached;
-        fReached = std::max(w->fDeparture, it->fLimit);
+        far(w) = fReached;
+        near(w) = bKeep ? fReached + it->fSpan : fReached;
+        fReached = reached(near(w), it->fLimit);
     }
     return fReached;
 }
 
-float CPlanWaypoint::PushLater(float fLimit, bool bKeep)
-{
-    struct Step {
-        CPlanWaypoint* w;
-        float fLimit;
-        float fSpan;
-    };
-    std::vector<Step> steps;
-    float fReached = 0.0f;
-    for (CPlanWaypoint* w = this;;) {
-        if (!(w->fArrival < fLimit)) {
-            fReached = fLimit;
-            break;
-        }
-        if (!bKeep && !(w->fDeparture < fLimit)) {
-            w->fArrival = fLimit;
-            fReached = std::min(w->fArrival, fLimit);
-            break;
-        }
-        const float fSpan = w->fDeparture - w->fArrival;
-        const float fTarget = bKeep ? std::min(fLimit + fSpan, 100.0f) : std::min(fLimit, 100.0f);
-        steps.push_back({w, fLimit, fSpan});
-        if (!w->pNext) {
-            fReached = fTarget;
-            break;
-        }
-        w = w->pNext;
-        fLimit = fTarget;
-    }
-    for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
-        CPlanWaypoint* w = it->w;
-        w->fDeparture = fReached;
-        w->fArrival = bKeep ? fReached - it->fSpan : fReached;
-        fReached = std::min(w->fArrival, it->fLimit);
-    }
-    return fReached;
-}
+} // namespace
+
+float CPlanWaypoint::PushEarlier(float fLimit, bool bKeep) { return Push(this, fLimit, bKeep, true); }
+
+float CPlanWaypoint::PushLater(float fLimit, bool bKeep) { return Push(this, fLimit, bKeep, false); }
 
 void CPlanWaypoint::ArrivalLater(float x, bool bKeep)
 {
@@ -425,79 +386,60 @@ uint32_t CBattlePlan::ComputeSchedule(uint32_t dwStart)
 std::vector<uint8_t> CBattlePlan::Bytes(float fLandscapeWidth) const
 {
     std::vector<uint8_t> out;
-    PutU32(out, kMagic);
-    PutF32(out, fLandscapeWidth);
-    PutU32(out, uint32_t(nItems));
+    PutPlanI32(out, int32_t(kMagic));
+    PutPlanF32(out, fLandscapeWidth);
+    PutPlanI32(out, nItems);
     for (const CPlanItem* p = pFirst; p; p = p->pNext) {
-        PutU32(out, uint32_t(p->nId));
-        PutU32(out, p->pLinked ? 1u : 0u);
-        if (p->pLinked) PutU32(out, uint32_t(p->pLinked->nId));
-        PutU32(out, uint32_t(p->nWaypoints));
+        PutPlanI32(out, p->nId);
+        PutPlanI32(out, p->pLinked ? 1 : 0);
+        if (p->pLinked) PutPlanI32(out, p->pLinked->nId);
+        PutPlanI32(out, p->nWaypoints);
         for (const CPlanWaypoint* w = p->pFirst; w; w = w->pNext) {
-            PutU32(out, w->dwArrival);
-            PutU32(out, w->dwDeparture);
-            PutU32(out, 0);
-            PutF32(out, w->x);
-            PutF32(out, w->z);
-            PutF32(out, w->fArrival);
-            PutF32(out, w->fDeparture);
-            PutF32(out, w->fNominalArrival);
-            PutF32(out, w->fNominalDeparture);
-            PutU32(out, uint32_t(w->nFireOrder));
-            PutU32(out, w->pLeg ? 1u : 0u);
+            PutPlanI32(out, int32_t(w->dwArrival));
+            PutPlanI32(out, int32_t(w->dwDeparture));
+            PutPlanI32(out, 0);
+            PutPlanF32(out, w->x);
+            PutPlanF32(out, w->z);
+            PutPlanF32(out, w->fArrival);
+            PutPlanF32(out, w->fDeparture);
+            PutPlanF32(out, w->fNominalArrival);
+            PutPlanF32(out, w->fNominalDeparture);
+            PutPlanI32(out, w->nFireOrder);
+            PutPlanI32(out, w->pLeg ? 1 : 0);
             if (w->pLeg) {
-                PutU32(out, uint32_t(w->pLeg->nFireOrder));
-                PutU32(out, uint32_t(w->pLeg->bSpeed));
+                PutPlanI32(out, w->pLeg->nFireOrder);
+                PutPlanI32(out, w->pLeg->bSpeed);
                 const size_t at = out.size();
                 out.resize(at + CPlanLeg::kFormationBytes, 0);
                 std::memcpy(out.data() + at, w->pLeg->szFormation, strnlen(w->pLeg->szFormation, CPlanLeg::kFormationBytes - 1));
             }
         }
     }
-    PutU32(out, uint32_t(nNextId));
+    PutPlanI32(out, nNextId);
     return out;
 }
 
 bool CBattlePlan::Parse(const std::vector<uint8_t>& bytes, float* pfSavedWidth, std::string* pstrError)
 {
     // First the whole file is checked; only then is anything built from it.
-    struct Reader {
-        const std::vector<uint8_t>& b;
-        size_t at = 0;
-        size_t Left() const { return b.size() - at; }
-        bool I32(int32_t* p)
-        {
-            if (Left() < 4) return false;
-            *p = ReadMessageI32(b.data(), at);
-            at += 4;
-            return true;
-        }
-        bool F32(float* p)
-        {
-            if (Left() < 4) return false;
-            *p = ReadMessageF32(b.data(), at);
-            at += 4;
-            return true;
-        }
-    };
     for (int pass = 0; pass < 2; ++pass) {
         const bool bBuild = pass == 1;
-        Reader in{bytes};
+        PlanFileReader in{bytes};
         int32_t nMagic = 0, nCount = 0;
         float fWidth = 0.0f;
-        if (!in.I32(&nMagic) || uint32_t(nMagic) != kMagic) return Refuse(pstrError, "not a battle plan");
-        if (!in.F32(&fWidth) || !in.I32(&nCount)) return Refuse(pstrError, "the file ends inside its header");
-        if (!std::isfinite(fWidth)) return Refuse(pstrError, "the saved width is not finite");
+        if (!in.I32(&nMagic) || uint32_t(nMagic) != kMagic) return RefusePlanFile(pstrError, "not a battle plan");
+        if (!in.F32(&fWidth) || !in.I32(&nCount)) return RefusePlanFile(pstrError, "the file ends inside its header");
+        if (!std::isfinite(fWidth)) return RefusePlanFile(pstrError, "the saved width is not finite");
         if (nCount < 0 || size_t(nCount) > (in.Left() >= 4 ? in.Left() - 4 : 0) / kLeastItemBytes)
-            return Refuse(pstrError, "the item count is past the file's end");
+            return RefusePlanFile(pstrError, "the item count is past the file's end");
         for (int32_t i = 0; i < nCount; ++i) {
             int32_t nId = 0, bLink = 0, nLinked = -1, nWaypoints = 0;
-            if (!in.I32(&nId) || !in.I32(&bLink)) return Refuse(pstrError, "the file ends inside an item");
-            if (bLink != 0 && bLink != 1) return Refuse(pstrError, "an item's link flag is neither 0 nor 1");
-            if (bLink && !in.I32(&nLinked)) return Refuse(pstrError, "the file ends inside an item");
-            if (!in.I32(&nWaypoints)) return Refuse(pstrError, "the file ends inside an item");
+            if (!in.I32(&nId) || !in.I32(&bLink)) return RefusePlanFile(pstrError, "the file ends inside an item");
+            if (bLink != 0 && bLink != 1) return RefusePlanFile(pstrError, "an item's link flag is neither 0 nor 1");
+            if (bLink && !in.I32(&nLinked)) return RefusePlanFile(pstrError, "the file ends inside an item");
+            if (!in.I32(&nWaypoints)) return RefusePlanFile(pstrError, "the file ends inside an item");
             if (nWaypoints < 0 || size_t(nWaypoints) > in.Left() / kWaypointBytes)
-                return Refuse(pstrError, "the waypoint count is past the file's end");
+                return RefusePlanFile(pstrError, "the waypoint count is past the file's end");
             CPlanItem* pItem = bBuild ? new CPlanItem : nullptr;
             if (pItem) {
                 pItem->nId = nId;
@@ -506,7 +448,7 @@ bool CBattlePlan::Parse(const std::vector<uint8_t>& bytes, float* pfSavedWidth, 
             for (int32_t k = 0; k < nWaypoints; ++k) {
                 int32_t nArrival = 0, nDeparture = 0, nReserved = 0, nFire = 0, bLeg = 0;
                 float af[6] = {};
-                if (in.Left() < kWaypointBytes) return Refuse(pstrError, "the file ends inside a waypoint");
+                if (in.Left() < kWaypointBytes) return RefusePlanFile(pstrError, "the file ends inside a waypoint");
                 in.I32(&nArrival);
                 in.I32(&nDeparture);
                 in.I32(&nReserved);
@@ -514,22 +456,22 @@ bool CBattlePlan::Parse(const std::vector<uint8_t>& bytes, float* pfSavedWidth, 
                 in.I32(&nFire);
                 in.I32(&bLeg);
                 for (float f : af)
-                    if (!std::isfinite(f)) return Refuse(pstrError, "a waypoint holds a value that is not finite");
-                if (nFire < 0 || nFire > 3) return Refuse(pstrError, "a fire order is outside 0..3");
-                if (bLeg != 0 && bLeg != 1) return Refuse(pstrError, "a leg flag is neither 0 nor 1");
-                if (bLeg && k == 0) return Refuse(pstrError, "a first waypoint has a leg");
+                    if (!std::isfinite(f)) return RefusePlanFile(pstrError, "a waypoint holds a value that is not finite");
+                if (nFire < 0 || nFire > 3) return RefusePlanFile(pstrError, "a fire order is outside 0..3");
+                if (bLeg != 0 && bLeg != 1) return RefusePlanFile(pstrError, "a leg flag is neither 0 nor 1");
+                if (bLeg && k == 0) return RefusePlanFile(pstrError, "a first waypoint has a leg");
                 const float fArrival = Clamp100(af[2]), fDeparture = Clamp100(af[3]);
-                if (fArrival > fDeparture) return Refuse(pstrError, "a waypoint's arrival is after its departure");
+                if (fArrival > fDeparture) return RefusePlanFile(pstrError, "a waypoint's arrival is after its departure");
                 int32_t nLegFire = 0, bLegSpeed = 1;
                 char szName[CPlanLeg::kFormationBytes] = {};
                 if (bLeg) {
-                    if (in.Left() < kLegBytes) return Refuse(pstrError, "the file ends inside a leg");
+                    if (in.Left() < kLegBytes) return RefusePlanFile(pstrError, "the file ends inside a leg");
                     in.I32(&nLegFire);
                     in.I32(&bLegSpeed);
                     std::memcpy(szName, bytes.data() + in.at, sizeof(szName));
                     in.at += sizeof(szName);
-                    if (nLegFire < 0 || nLegFire > 3) return Refuse(pstrError, "a leg's fire order is outside 0..3");
-                    if (!std::memchr(szName, 0, sizeof(szName))) return Refuse(pstrError, "a formation name does not end in its field");
+                    if (nLegFire < 0 || nLegFire > 3) return RefusePlanFile(pstrError, "a leg's fire order is outside 0..3");
+                    if (!std::memchr(szName, 0, sizeof(szName))) return RefusePlanFile(pstrError, "a formation name does not end in its field");
                 }
                 if (!pItem) continue;
                 auto* w = new CPlanWaypoint;
@@ -560,8 +502,8 @@ bool CBattlePlan::Parse(const std::vector<uint8_t>& bytes, float* pfSavedWidth, 
             if (pItem) AddItem(pItem);
         }
         int32_t nNext = 0;
-        if (!in.I32(&nNext)) return Refuse(pstrError, "the file ends before its next item id");
-        if (in.Left() != 0) return Refuse(pstrError, "the file goes on after its end");
+        if (!in.I32(&nNext)) return RefusePlanFile(pstrError, "the file ends before its next item id");
+        if (in.Left() != 0) return RefusePlanFile(pstrError, "the file goes on after its end");
         if (bBuild) {
             nNextId = nNext;
             if (pfSavedWidth) *pfSavedWidth = fWidth;

@@ -1,7 +1,7 @@
 // Reading and writing the formation files.
 #include "plans/FormationFiles.h"
 
-#include "match/GameMessage.h"
+#include "plans/PlanFileBytes.h"
 #include "lobby/Packers.h"
 #include "match/SavedGame.h"
 #include "3derr.h"
@@ -20,47 +20,6 @@ std::vector<std::string>& NameList()
 {
     static std::vector<std::string> s_names;
     return s_names;
-}
-
-// A little-endian reader that says when the bytes end.
-struct ByteReader {
-    const std::vector<uint8_t>& bytes;
-    size_t at = 0;
-    size_t Left() const { return bytes.size() - at; }
-    bool I32(int32_t* p)
-    {
-        if (Left() < 4) return false;
-        *p = ReadMessageI32(bytes.data(), at);
-        at += 4;
-        return true;
-    }
-    bool F32(float* p)
-    {
-        if (Left() < 4) return false;
-        *p = ReadMessageF32(bytes.data(), at);
-        at += 4;
-        return true;
-    }
-};
-
-void PutI32(std::vector<uint8_t>& out, int32_t n)
-{
-    const size_t at = out.size();
-    out.resize(at + 4);
-    WriteMessageI32(out.data(), at, n);
-}
-
-void PutF32(std::vector<uint8_t>& out, float f)
-{
-    const size_t at = out.size();
-    out.resize(at + 4);
-    WriteMessageF32(out.data(), at, f);
-}
-
-bool Refuse(std::string* pstrError, const char* pszWhy)
-{
-    if (pstrError) *pstrError = pszWhy;
-    return false;
 }
 
 std::string DataPath(const char* pszFile)
@@ -103,18 +62,18 @@ bool CFormationFile::Parse(const std::vector<uint8_t>& bytes, std::string* pstrE
         *this = file;
         return true;
     }
-    ByteReader in{bytes};
+    PlanFileReader in{bytes};
     int32_t nCount = 0;
     if (!in.I32(&file.nVersion) || !in.I32(&file.nReserved) || !in.F32(&file.fAnchorX) || !in.F32(&file.fAnchorY))
-        return Refuse(pstrError, "the file ends inside its header");
+        return RefusePlanFile(pstrError, "the file ends inside its header");
     file.nReserved = 0;
     file.fScale = 1.0f;
-    if (file.nVersion > 1 && !in.F32(&file.fScale)) return Refuse(pstrError, "the file ends inside its header");
-    if (!in.I32(&nCount)) return Refuse(pstrError, "the file ends inside its header");
-    if (!std::isfinite(file.fAnchorX) || !std::isfinite(file.fAnchorY)) return Refuse(pstrError, "the anchor is not finite");
+    if (file.nVersion > 1 && !in.F32(&file.fScale)) return RefusePlanFile(pstrError, "the file ends inside its header");
+    if (!in.I32(&nCount)) return RefusePlanFile(pstrError, "the file ends inside its header");
+    if (!std::isfinite(file.fAnchorX) || !std::isfinite(file.fAnchorY)) return RefusePlanFile(pstrError, "the anchor is not finite");
     if (!std::isfinite(file.fScale) || !(file.fScale > 0.0f)) file.fScale = 1.0f;
-    if (nCount < 0) return Refuse(pstrError, "the shape count is negative");
-    if (size_t(nCount) > in.Left() / kRecordBytes) return Refuse(pstrError, "the shape count is past the file's end");
+    if (nCount < 0) return RefusePlanFile(pstrError, "the shape count is negative");
+    if (size_t(nCount) > in.Left() / kRecordBytes) return RefusePlanFile(pstrError, "the shape count is past the file's end");
     file.records.resize(size_t(nCount));
     for (FormationShapeRecord& r : file.records) {
         const size_t at = in.at;
@@ -123,7 +82,7 @@ bool CFormationFile::Parse(const std::vector<uint8_t>& bytes, std::string* pstrE
                              ReadMessageF32(bytes.data(), at + 28), ReadMessageF32(bytes.data(), at + 32),
                              ReadMessageF32(bytes.data(), at + 36), ReadMessageF32(bytes.data(), at + 40)};
         for (float f : af)
-            if (!std::isfinite(f)) return Refuse(pstrError, "a shape holds a value that is not finite");
+            if (!std::isfinite(f)) return RefusePlanFile(pstrError, "a shape holds a value that is not finite");
         r.x = af[0];
         r.y = af[1];
         r.fScaleX = af[2];
@@ -141,24 +100,24 @@ bool CFormationFile::Parse(const std::vector<uint8_t>& bytes, std::string* pstrE
 std::vector<uint8_t> CFormationFile::Bytes() const
 {
     std::vector<uint8_t> out;
-    PutI32(out, kVersion);
-    PutI32(out, 0);
-    PutF32(out, fAnchorX);
-    PutF32(out, fAnchorY);
-    PutF32(out, fScale);
-    PutI32(out, int32_t(records.size()));
+    PutPlanI32(out, kVersion);
+    PutPlanI32(out, 0);
+    PutPlanF32(out, fAnchorX);
+    PutPlanF32(out, fAnchorY);
+    PutPlanF32(out, fScale);
+    PutPlanI32(out, int32_t(records.size()));
     for (const FormationShapeRecord& r : records) {
-        PutI32(out, r.nKind);
-        for (int i = 0; i < 4; ++i) PutI32(out, 0);
-        PutF32(out, r.x);
-        PutF32(out, r.y);
-        PutF32(out, r.fScaleX);
-        PutF32(out, r.fScaleY);
-        PutF32(out, r.fAngle);
-        PutF32(out, r.fSizeFactor);
-        for (int k = 0; k < 3; ++k) PutI32(out, r.anSettings[k]);
-        PutI32(out, 0);
-        PutI32(out, 0);
+        PutPlanI32(out, r.nKind);
+        for (int i = 0; i < 4; ++i) PutPlanI32(out, 0);
+        PutPlanF32(out, r.x);
+        PutPlanF32(out, r.y);
+        PutPlanF32(out, r.fScaleX);
+        PutPlanF32(out, r.fScaleY);
+        PutPlanF32(out, r.fAngle);
+        PutPlanF32(out, r.fSizeFactor);
+        for (int k = 0; k < 3; ++k) PutPlanI32(out, r.anSettings[k]);
+        PutPlanI32(out, 0);
+        PutPlanI32(out, 0);
     }
     return out;
 }
@@ -194,16 +153,16 @@ bool Parse(const std::vector<uint8_t>& bytes, std::vector<std::string>* pNames, 
 {
     pNames->clear();
     if (bytes.size() <= 1) return true;
-    if (bytes.size() < 4) return Refuse(pstrError, "the list ends inside its count");
+    if (bytes.size() < 4) return RefusePlanFile(pstrError, "the list ends inside its count");
     const int32_t nCount = ReadMessageI32(bytes.data(), 0);
-    if (nCount < 0) return Refuse(pstrError, "the name count is negative");
-    if (size_t(nCount) > (bytes.size() - 4) / kRecordBytes) return Refuse(pstrError, "the name count is past the list's end");
+    if (nCount < 0) return RefusePlanFile(pstrError, "the name count is negative");
+    if (size_t(nCount) > (bytes.size() - 4) / kRecordBytes) return RefusePlanFile(pstrError, "the name count is past the list's end");
     std::vector<std::string> names;
     for (int32_t i = 0; i < nCount; ++i) {
         const char* p = reinterpret_cast<const char*>(bytes.data() + 4 + kRecordBytes * size_t(i));
         const void* pEnd = std::memchr(p, 0, kNameBytes);
-        if (!pEnd) return Refuse(pstrError, "a name does not end inside its field");
-        if (!IsPlainFormationName(p)) return Refuse(pstrError, "a name is not a plain file name");
+        if (!pEnd) return RefusePlanFile(pstrError, "a name does not end inside its field");
+        if (!IsPlainFormationName(p)) return RefusePlanFile(pstrError, "a name is not a plain file name");
         names.emplace_back(p);
     }
     *pNames = std::move(names);
@@ -213,7 +172,7 @@ bool Parse(const std::vector<uint8_t>& bytes, std::vector<std::string>* pNames, 
 std::vector<uint8_t> Bytes(const std::vector<std::string>& names)
 {
     std::vector<uint8_t> out;
-    PutI32(out, int32_t(names.size()));
+    PutPlanI32(out, int32_t(names.size()));
     for (const std::string& s : names) {
         const size_t at = out.size();
         out.resize(at + kRecordBytes, 0);
