@@ -1,3 +1,4 @@
+#include "plans/PlanSeams.h"
 #include "net/HostChange.h"
 #include "net/Resync.h"
 #include "MatchGlobals.h"
@@ -78,6 +79,7 @@ void ResetAllGlobals()
     ResetObjectTable();
     // The tunnel network: its items' units went with the object table.
     ResetTunnelGlobals();
+    FreeFormations();
     // The deposits stand on the landscape's tiles: they go before the scene does.
     g_DepositGrid.Clear();
     // Projectiles in flight are only let go: their tiles delete them with the landscape.

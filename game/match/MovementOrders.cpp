@@ -27,6 +27,7 @@
 #include "SimMath.h"
 
 #include <cmath>
+#include <strings.h>
 #include <vector>
 
 namespace {
@@ -57,6 +58,7 @@ constexpr uint32_t kTypeTurningChild = 0x8000;
 constexpr float kFormationSpacing = 40.0f;
 constexpr float kOrderArrivalRadius = 10.0f;
 constexpr float kWaypointArrivalRadius = 30.0f;
+constexpr float kPlanRouteArrivalRadius = 30.0f;
 constexpr float kFuelWarningRatio = 0.65f;
 
 enum : int {
@@ -147,7 +149,7 @@ void TurnDeployed(CGameObject* pObject, const Vec3* pPos)
 void DropLeader(CNavigator& nav)
 {
     nav.m_pLeader = nullptr;
-    if (nav.m_pFollowerNode) nav.m_pFollowerNode->ForgetUnit();
+    if (nav.m_pFollowerNode) CFollowerList::ReleaseSlot(nav.m_pFollowerNode);
     nav.m_pFollowerNode = nullptr;
     nav.SetMoveType(MOVE_NORMAL);
 }
@@ -218,18 +220,34 @@ bool CheckMoveValue(const CGameMessage* pMessage, int)
     return (nValue >= 0 && nValue <= 100) || RefuseCommand(pMessage, "value is not a percentage");
 }
 
-// The follow order has fixed room for 220 ids and their offsets.
+// The follow order: n ids in room for 220, then n offsets; nothing after them.
 bool CheckFollowFormation(const CGameMessage* pMessage, int)
 {
     if (!FiniteAt(pMessage, 12, 3)) return RefuseCommand(pMessage, "position not finite");
     const uint16_t nCount = ReadMessageU16(pMessage, 24);
     if (nCount > kFollowFormationMaxUnits) return RefuseCommand(pMessage, "count past its limit");
+    if (pMessage->nSize != FollowFormationSize(nCount)) return RefuseCommand(pMessage, "size does not match its count");
     for (uint16_t i = 0; i < nCount; ++i) {
         const uint16_t oi = ReadMessageU16(pMessage, 26 + 2 * size_t(i));
         if (oi != kNoObject && oi >= kMaxObjects) return RefuseCommand(pMessage, "object id out of range");
-        if (!FiniteAt(pMessage, 466 + 8 * size_t(i), 2)) return RefuseCommand(pMessage, "offset not finite");
+        if (!FiniteAt(pMessage, kFollowFormationOffsets + 8 * size_t(i), 2))
+            return RefuseCommand(pMessage, "offset not finite");
     }
     return true;
+}
+
+// The route order of a battle plan: at most 100 ids, a speed limit above 0 or none (-1), a
+// formation name that ends inside its field.
+bool CheckPlanRoute(const CGameMessage* pMessage, int)
+{
+    if (ReadMessageU16(pMessage, 96) > kPlanRouteMaxUnits) return RefuseCommand(pMessage, "count past its limit");
+    const float fLimit = ReadMessageF32(pMessage, 92);
+    if (!std::isfinite(fLimit) || !(fLimit > 0.0f || fLimit == -1.0f))
+        return RefuseCommand(pMessage, "speed limit out of range");
+    const uint8_t* pName = reinterpret_cast<const uint8_t*>(pMessage) + kPlanRouteName;
+    for (size_t i = 0; i < kPlanRouteNameBytes; ++i)
+        if (pName[i] == 0) return true;
+    return RefuseCommand(pMessage, "formation name not terminated");
 }
 
 const OrderHandler kHandlers[] = {
@@ -238,15 +256,15 @@ const OrderHandler kHandlers[] = {
     {CMD_CANCEL, OnCommandCancel},                 {CMD_SET_PATH_MODE, OnCommandSetPathMode},
     {CMD_SET_MOVE_TYPE, OnCommandSetMoveType},     {CMD_ADD_WAYPOINT, OnCommandAddWaypoint},
     {CMD_FORMATION_PLACE, OnCommandFormationPlace}, {CMD_GROUP_ORDER, OnCommandGroupOrder},
-    {CMD_SET_MOVE_VALUE, OnCommandSetMoveValue},
+    {CMD_SET_MOVE_VALUE, OnCommandSetMoveValue},   {CMD_PLAN_ROUTE, OnCommandPlanRoute},
 };
 
 CommandRule FollowRule()
 {
     CommandRule rule;
     rule.nType = CMD_FOLLOW_FORMATION;
-    rule.shape = CommandShape::Fixed;
-    rule.nSize = kFollowFormationSize;
+    rule.shape = CommandShape::AtLeast;
+    rule.nSize = kFollowFormationOffsets;
     rule.pfnCheck = CheckFollowFormation;
     return rule;
 }
@@ -263,6 +281,7 @@ const CommandRule kRules[] = {
     IdRule(CMD_FORMATION_PLACE, 15, 13, 15),
     WithPoints(IdRule(CMD_GROUP_ORDER, 28, 12, 28, CheckGroupOrder), 16),
     IdRule(CMD_SET_MOVE_VALUE, 18, 16, 18, CheckMoveValue),
+    WithPoints(IdRule(CMD_PLAN_ROUTE, kPlanRouteIds, 96, kPlanRouteIds, CheckPlanRoute), 12),
 };
 
 } // namespace
@@ -471,14 +490,14 @@ void OnCommandFollowFormation(const CGameMessage* pMessage)
             if (IsLocal(pUnit)) SpawnEffectAt(MARKER_FORMATION_REFUSED, &vPos);
             continue;
         }
-        const size_t nOffset = 466 + 8 * size_t(i);
+        const size_t nOffset = kFollowFormationOffsets + 8 * size_t(i);
         const Vec3 vOffset(ReadMessageF32(pMessage, nOffset), 0.0f, ReadMessageF32(pMessage, nOffset + 4));
         if (!pLeader) {
             pLeader = pUnit;
             pFormation = new CFollowerList(pUnit);
             nav.FollowObject(nullptr, fGroupSpeed - 0.1f * fGroupSpeed, &vOffset, pFormation);
         } else {
-            CFollowerNode* pNode = pFormation->AddFollower(vOffset.x, vOffset.z, pUnit);
+            CFollowerNode* pNode = pFormation->AddSorted(vOffset.x, vOffset.z, pUnit);
             nav.FollowObject(pLeader, nav.GetSpeed(), &vOffset, nullptr);
             nav.SetFollowerNode(pNode);
         }
@@ -487,6 +506,39 @@ void OnCommandFollowFormation(const CGameMessage* pMessage)
         nav.MoveTo(&vPlace, 0.0f, kOrderArrivalRadius, 1);
         if (IsLocal(pUnit)) SpawnEffectAt(MARKER_FORMATION_PLACE, &vPos);
     }
+}
+
+void OnCommandPlanRoute(const CGameMessage* pMessage)
+{
+    SyncMovingUnitsToGameTime();
+    const Vec3 vTarget = ReadPoint(pMessage, 12);
+    const float fLimit = ReadMessageF32(pMessage, 92);
+    const bool bFormation = PlanRouteNamesFormation(reinterpret_cast<const char*>(pMessage) + kPlanRouteName);
+    const uint16_t nCount = ReadMessageU16(pMessage, 96);
+    // The formation of the leg was ordered by the plan's owner before this order (one command
+    // 11, sent once): a unit that follows keeps following and moves on, any other just moves.
+    for (int i = int(nCount) - 1; i >= 0; --i) {
+        CGameObject* pObject = LiveObject(ReadMessageU16(pMessage, kPlanRouteIds + 2 * size_t(i)));
+        if (!pObject || (pObject->State & STATE_DESTROYED)) continue;
+        CMoveable* pUnit = MovingUnit(pObject);
+        if (!pUnit) continue;
+        CNavigator& nav = pUnit->m_Navigator;
+        nav.ClearPath();
+        nav.RemoveCurrentStep();
+        if (pObject->Type & TYPE_ARMED)
+            if (CArmed* pArmed = AsArmed(pObject)) pArmed->SetDefencePosition(&vTarget);
+        nav.m_fSpeedLimit = fLimit;
+        if (!bFormation && nav.m_mt == MOVE_FOLLOW)
+            nav.StopFollowing();
+        else if (!bFormation && nav.m_mt != MOVE_NORMAL)
+            nav.SetMoveType(MOVE_NORMAL);
+        nav.MoveTo(&vTarget, 0.0f, kPlanRouteArrivalRadius, 2);
+    }
+}
+
+bool PlanRouteNamesFormation(const char* pszName)
+{
+    return pszName[0] != 0 && strcasecmp(pszName, " none") != 0;
 }
 
 void OnCommandFormationPlace(const CGameMessage* pMessage)

@@ -5,13 +5,22 @@
 
 #include "3dmath.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct CGameMessage;
 class CGameObject;
 
-constexpr int32_t kFollowFormationSize = 2226;   // 26 + 220 ids + 220 offsets
+// The follow order (11): the ids in room for 220 from 26, then one offset (x, z) per id.
 constexpr int kFollowFormationMaxUnits = 220;
+constexpr int32_t kFollowFormationOffsets = 26 + 2 * kFollowFormationMaxUnits;   // 466
+constexpr int32_t FollowFormationSize(int nUnits) { return kFollowFormationOffsets + 8 * nUnits; }
+// The route order of a battle plan (38): target at 12, fire order at 24, the leg's formation
+// name at 28, speed limit at 92, count at 96, ids from 98.
+constexpr int kPlanRouteMaxUnits = 100;
+constexpr size_t kPlanRouteName = 28;
+constexpr size_t kPlanRouteNameBytes = 64;
+constexpr int32_t kPlanRouteIds = 98;
 
 void OnCommandMoveTo(const CGameMessage* pMessage);            // 15
 void OnCommandFollowFormation(const CGameMessage* pMessage);   // 11
@@ -24,6 +33,9 @@ void OnCommandSetMoveType(const CGameMessage* pMessage);       // 34
 void OnCommandSetSpeedLimit(const CGameMessage* pMessage);     // 12
 void OnCommandSetMoveValue(const CGameMessage* pMessage);      // 103
 void OnCommandCancel(const CGameMessage* pMessage);            // 26
+void OnCommandPlanRoute(const CGameMessage* pMessage);         // 38
+// Whether a route order's formation name asks for a formation (neither empty nor " none").
+bool PlanRouteNamesFormation(const char* pszName);
 
 // Where a unit of a group goes: with spread mode 2 it keeps its place in the group
 // (target + unit position - centre), any other mode sends it to the target itself (so

@@ -30,12 +30,13 @@ void CNavigator::StopFollowing()
         SetMoveType(MOVE_NORMAL);
         m_pLeader = nullptr;
         if (m_pFollowerNode)
-            m_pFollowerNode->ForgetUnit();
+            CFollowerList::ReleaseSlot(m_pFollowerNode);
         m_pFollowerNode = nullptr;
     } else if (m_pFormation) {
         CFollowerList* pFormation = m_pFormation;
         m_pFormation = nullptr;
-        pFormation->Disband();
+        pFormation->StopAll();
+        pFormation->Clear();
         delete pFormation;
         SetMoveType(MOVE_NORMAL);
     }
@@ -44,7 +45,7 @@ void CNavigator::StopFollowing()
 float CNavigator::GetFollowSpeed() const
 {
     if (!m_pLeader) {
-        float s = m_pFormation ? m_pFormation->GetFormationSpeed() : m_fFollowSpeed;
+        float s = m_pFormation ? m_pFormation->GetLeaderSpeed() : m_fFollowSpeed;
         if (m_fSpeedLimit > 0.0f)
             s = std::min(s, m_fSpeedLimit);
         return s;

@@ -105,7 +105,8 @@ CNavigator::~CNavigator()
     if (m_pFormation) {
         CFollowerList* pFormation = m_pFormation;
         m_pFormation = nullptr;
-        pFormation->ReleaseFollowers();
+        pFormation->SetLeader(nullptr);
+        pFormation->StopAll();
         delete pFormation;
     }
     delete m_pPlanner;

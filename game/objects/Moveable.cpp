@@ -3,6 +3,9 @@
 // frames and carries the navigator record and its own fields in its object record.
 #include "objects/Moveable.h"
 
+#include "movement/FollowerList.h"
+#include "plans/PlanRun.h"
+
 #include "ModelAnim.h"
 #include "RecordBytes.h"
 #include "match/GameRules.h"
@@ -197,6 +200,7 @@ int CMoveable::UpdateSlice(int bStep)
     // for its fall.
     if (!HasNavigator() || (State & STATE_DESTROYED) || (m_bOutOfFuel && !IsAircraftKind(Type)))
         return nResult;
+    UpdateFormationSlot();
     m_Navigator.SliceUpdate();
     if (m_Navigator.m_whyMoving != 0)
         nResult = 1;
@@ -471,6 +475,47 @@ void CMoveable::AddTracks()
     pTile->m_Tracks.push_back({m_vPosAtLastAI, vWorldPos, 1.0f});
     if (g_pLandscape && g_pLandscape->FindTile(&m_vPosAtLastAI) != pTile)
         pTile->m_Tracks.push_back({m_vPosAtLastAI, vWorldPos, fRadius / 3.0f});
+}
+
+void CMoveable::UpdateFormationSlot()
+{
+    CNavigator& nav = m_Navigator;
+    if (nav.m_mt != MOVE_FOLLOW)
+        return;
+    if (!nav.m_pLeader && nav.m_pFormation)
+        nav.m_pFormation->PruneDead();
+    else if (nav.m_pLeader && nav.m_pFollowerNode)
+        if (const CNavigator* pLeaderNav = GetNavigator(nav.m_pLeader))
+            if (pLeaderNav->m_pFormation)
+                pLeaderNav->m_pFormation->IdleFollowerStep(nav.m_pFollowerNode);
+}
+
+void CMoveable::Destroy()
+{
+    // A unit of a battle plan's squad leaves it.
+    if (m_pPlanMember) {
+        auto* pMember = static_cast<CPlanSquadMember*>(m_pPlanMember);
+        m_pPlanMember = nullptr;
+        pMember->Detach();
+    }
+    CNavigator& nav = m_Navigator;
+    if (HasNavigator() && nav.m_mt == MOVE_FOLLOW) {
+        // The destroyed state comes first: the hand-over reads it, and the followers it
+        // rebinds no longer name this unit when its removal is told to everyone.
+        SetState(STATE_DESTROYED);
+        if (!nav.m_pLeader && nav.m_pFormation) {
+            if (!nav.m_pFormation->PromoteLeader(nullptr)) {
+                CFollowerList* pFormation = nav.m_pFormation;
+                nav.m_pFormation = nullptr;
+                pFormation->Clear();
+                delete pFormation;
+            }
+        } else if (nav.m_pFollowerNode) {
+            CFollowerList::ReleaseSlot(nav.m_pFollowerNode);
+            nav.m_pFollowerNode = nullptr;
+        }
+    }
+    CGameObject::Destroy();
 }
 
 int CMoveable::UpdateAnimations()

@@ -50,6 +50,9 @@ public:
     // kind of unit.
     int GetCursorIdFor(CGameObject* pHovered) override;
     int UpdateSlice(int bStep) override;
+    // A destroyed leader hands its formation to its nearest follower (or, with none left,
+    // ends it); a destroyed follower frees its slot.
+    void Destroy() override;
     int UpdateAnimations() override;
     void OnObjectRemoved(CGameObject* pObject) override;
     void ComputeChecksum() override;
@@ -142,6 +145,9 @@ public:
     bool IsViewedByOwnerSide() const;
 
 protected:
+    // The slice's formation step: a leader frees the slots of its dead followers, a follower
+    // in its slot takes its idle step.
+    void UpdateFormationSlot();
     // The checksum of the moving unit's part, for classes that add their own after it.
     uint32_t MoveableChecksum() const;
     // Moves to the service position of a mobile service unit.

@@ -1,14 +1,35 @@
 #include "PlanSeams.h"
 
+#include "plans/BattlePlan.h"
+#include "plans/FormationFiles.h"
+#include "plans/PlanRun.h"
+
+#include "match/MatchGlobals.h"
+#include "match/Player.h"
+
 // Asked by the shell, the front end and the toolkit.
 
 // Asked by the match session and its slices.
 
-void LoadFormations() {}
+void LoadFormations()
+{
+    FormationNameList::Read();
+    LoadListedFormations();
+}
+
+void FreeFormations()
+{
+    FormationNameList::FreeAll();
+    FreeAllFormations();
+}
 
 void UpdateFormationGroups() {}
 
-void BattlePlanSlice() {}
+void BattlePlanSlice()
+{
+    if (g_nLocalPlayer >= kPlayerCount) return;
+    if (CPlanRunList* pRuns = g_aPlayers[g_nLocalPlayer].m_pPlanRunner) pRuns->UpdateAll(g_dwGameTime);
+}
 
 // Asked by the game commands and the economy.
 
@@ -16,7 +37,11 @@ void BattlePlanSlice() {}
 
 // Asked by the unit kinds, the landscape and the cameras.
 
-void SetPlanLandscape(const char*) {}
+void SetPlanLandscape(const char* pszName)
+{
+    SetPlanFolderName(pszName);
+    CreatePlanFolder();
+}
 
 InterfaceWindow* CreateFormationEditorWindow() { return nullptr; }
 InterfaceWindow* CreatePlanEditorWindow(CDDWindow*) { return nullptr; }

@@ -10,8 +10,10 @@
 
 // Asked by the match session and its slices.
 
-// Reads the formation list and builds the match's formation groups (nothing without formations).
+// Reads the formation list and loads every listed formation (nothing without the list).
 void LoadFormations();
+// The end of a game frees the formation list and the formations.
+void FreeFormations();
 
 // The slices' parts of the plans: every formation group of the match copies its position to
 // its members; the local player's battle plan moves on (nothing without plans or formations).
@@ -24,8 +26,7 @@ void BattlePlanSlice();
 
 // Asked by the unit kinds, the landscape and the cameras.
 
-// The battle plans take the name of the landscape whose scene is built (nothing is kept until
-// the plans are built).
+// The battle plans take the name of the landscape whose scene is built: their folder.
 void SetPlanLandscape(const char* pszName);
 
 // The match screen's formation editor (id 11400) and battle-plan editor (id 6015, given the

@@ -172,7 +172,7 @@ struct FollowEntry {
 };
 inline std::vector<uint8_t> FollowBytes(const Vec3& v, const std::vector<FollowEntry>& entries)
 {
-    std::vector<uint8_t> bytes = Message(CMD_FOLLOW_FORMATION, 2226);
+    std::vector<uint8_t> bytes = Message(CMD_FOLLOW_FORMATION, 466 + 8 * int32_t(entries.size()));
     WritePoint(bytes, 12, v);
     WriteMessageU16(bytes.data(), 24, uint16_t(entries.size()));
     for (size_t i = 0; i < entries.size(); ++i) {

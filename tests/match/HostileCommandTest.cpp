@@ -193,6 +193,13 @@ struct PointCommand {
     size_t nPoint;
 };
 
+std::vector<uint8_t> PlanRouteBytes()
+{
+    std::vector<uint8_t> bytes = IdMessage(CMD_PLAN_ROUTE, 96, 98, {});
+    WriteMessageF32(bytes.data(), 92, -1.0f);
+    return bytes;
+}
+
 std::vector<PointCommand> PointCommands(uint16_t oiTruck)
 {
     std::vector<uint8_t> truckOrder = Message(CMD_TRUCK_ORDER, 42);
@@ -203,7 +210,8 @@ std::vector<PointCommand> PointCommands(uint16_t oiTruck)
     return {
         {"15 move", IdMessage(CMD_MOVE_TO, 28, 30, {}), 12},
         {"36 waypoint", IdMessage(CMD_ADD_WAYPOINT, 28, 30, {}), 12},
-        {"11 formation", Message(CMD_FOLLOW_FORMATION, 2226), 12},
+        {"11 formation", Message(CMD_FOLLOW_FORMATION, 466), 12},
+        {"38 plan route", PlanRouteBytes(), 12},
         {"100 group order", groupOrder, 16},
         {"24 go or unload", IdMessage(CMD_GOTO_OR_UNLOAD, 24, 26, {}), 12},
         {"80 mine point", IdMessage(CMD_MINE_LAYER_PLACE, 24, 26, {}), 12},

@@ -102,10 +102,10 @@ TEST(FollowTest, DisbandingAFormationReleasesEveryFollower)
         CTestUnit* p = world.Birth(nSpec, 1000.0f + o[0], 1000.0f + o[1]);
         const Vec3 offset(o[0], 0.0f, o[1]);
         p->m_Navigator.FollowObject(pLeader, 30.0f, &offset, nullptr);
-        p->m_Navigator.SetFollowerNode(pFormation->AddFollower(o[0], o[1], p));
+        p->m_Navigator.SetFollowerNode(pFormation->AddSorted(o[0], o[1], p));
         followers.push_back(p);
     }
-    // Filed by their octagonal lengths 20, 30, 40; equal lengths keep their arrival.
+    // Filed by their octagonal lengths 20, 30, 40.
     std::vector<CGameObject*> order;
     for (CFollowerNode* n = pFormation->m_pFirst; n; n = n->pNext)
         order.push_back(n->pFollower);
@@ -142,7 +142,7 @@ TEST(FollowTest, AUnitThatGoesTakesAFormationItHoldsOutsideTheFollowMode)
     pLeader->m_Navigator.m_mt = MOVE_PATROL;
     const Vec3 offset(40.0f, 0.0f, 0.0f);
     pFollower->m_Navigator.FollowObject(pLeader.get(), 30.0f, &offset, nullptr);
-    pFollower->m_Navigator.SetFollowerNode(pFormation->AddFollower(40.0f, 0.0f, pFollower));
+    pFollower->m_Navigator.SetFollowerNode(pFormation->AddSorted(40.0f, 0.0f, pFollower));
     pLeader.reset();
     EXPECT_EQ(pFollower->m_Navigator.m_pFollowerNode, nullptr);
     EXPECT_EQ(pFollower->m_Navigator.m_pLeader, nullptr);
@@ -176,7 +176,7 @@ TEST(FollowTest, RestoredFollowLinksAreKeptOnlyWhenTheyAgree)
         const Vec3 none, offset(40.0f, 0.0f, 0.0f);
         pLeader->m_Navigator.FollowObject(nullptr, 18.0f, &none, pFormation);
         pFollower->m_Navigator.FollowObject(pLeader, 30.0f, &offset, nullptr);
-        pFollower->m_Navigator.SetFollowerNode(pFormation->AddFollower(40.0f, 0.0f, pFollower));
+        pFollower->m_Navigator.SetFollowerNode(pFormation->AddSorted(40.0f, 0.0f, pFollower));
         std::vector<uint8_t> leaderRest, followerRest;
         pLeader->m_Navigator.SaveRest(leaderRest);
         pFollower->m_Navigator.SaveRest(followerRest);
@@ -240,7 +240,7 @@ TEST(FollowTest, AFormationFollowsItsLeaderAcrossTheField)
         CTestUnit* p = world.Birth(nSpec, 1000.0f + dx, 1000.0f - 40.0f);
         const Vec3 offset(dx, 0.0f, -40.0f);
         p->m_Navigator.FollowObject(pLeader, 30.0f, &offset, nullptr);
-        p->m_Navigator.SetFollowerNode(pFormation->AddFollower(dx, -40.0f, p));
+        p->m_Navigator.SetFollowerNode(pFormation->AddSorted(dx, -40.0f, p));
         followers.push_back(p);
     }
     const Vec3 vTarget(1000.0f, 0.0f, 1600.0f);
@@ -254,6 +254,166 @@ TEST(FollowTest, AFormationFollowsItsLeaderAcrossTheField)
         const Vec3 vPlace(pLeader->vPos.x + (p->vPos.x < pLeader->vPos.x ? -40.0f : 40.0f), 0.0f, pLeader->vPos.z - 40.0f);
         EXPECT_LT(OctagonalLengthXZ(&p->vPos, &vPlace), 10.0f) << p->vPos.x << "," << p->vPos.z;
         EXPECT_EQ(p->m_Navigator.m_whyMoving, 0);
+    }
+}
+
+// A formation of a leader at (1000, 1000) heading along +z and followers at the offsets.
+struct Formation {
+    CTestUnit* pLeader = nullptr;
+    CFollowerList* pList = nullptr;
+    std::vector<CTestUnit*> followers;
+};
+
+Formation MakeFormation(NavWorld& world, int nSpec, float fSpeed, const std::vector<std::pair<float, float>>& offsets,
+                        float fLagZ = 0.0f)
+{
+    Formation f;
+    f.pLeader = world.Birth(nSpec, 1000.0f, 1000.0f);
+    g_apObjects[f.pLeader->m_oi] = f.pLeader;
+    f.pList = new CFollowerList(f.pLeader);
+    const Vec3 none;
+    f.pLeader->m_Navigator.FollowObject(nullptr, fSpeed, &none, f.pList);
+    for (const auto& o : offsets) {
+        CTestUnit* p = world.Birth(nSpec, 1000.0f + o.first, 1000.0f + o.second - fLagZ);
+        g_apObjects[p->m_oi] = p;
+        const Vec3 offset(o.first, 0.0f, o.second);
+        p->m_Navigator.FollowObject(f.pLeader, 30.0f, &offset, nullptr);
+        p->m_Navigator.SetFollowerNode(f.pList->AddSorted(o.first, o.second, p));
+        f.followers.push_back(p);
+    }
+    return f;
+}
+
+void ForgetObjects(const Formation& f)
+{
+    g_apObjects[f.pLeader->m_oi] = nullptr;
+    for (CTestUnit* p : f.followers)
+        g_apObjects[p->m_oi] = nullptr;
+}
+
+TEST(FollowerListTest, ANewNodeGoesBeforeNodesOfEqualLength)
+{
+    CFollowerList list(nullptr);
+    CGameObject* apUnits[4] = {};
+    const float afLengths[4] = {30.0f, 10.0f, 10.0f, 20.0f};
+    std::vector<CFollowerNode*> nodes;
+    for (int i = 0; i < 4; ++i)
+        nodes.push_back(list.AddSorted(afLengths[i], 0.0f, apUnits[i]));
+    std::vector<CFollowerNode*> order;
+    for (CFollowerNode* p = list.m_pFirst; p; p = p->pNext)
+        order.push_back(p);
+    EXPECT_EQ(order, (std::vector<CFollowerNode*>{nodes[2], nodes[1], nodes[3], nodes[0]}));
+    EXPECT_EQ(order[1]->pPrev, order[0]);
+    EXPECT_EQ(order[3]->pPrev, order[2]);
+}
+
+TEST(FollowerListTest, TheLeaderSlowsForItsFarthestFollower)
+{
+    struct Case {
+        const char* name;
+        uint32_t dwType;
+        float fLag;
+        float fExpected;
+    };
+    const Case cases[] = {
+        {"lag 45", kTank, 45.0f, 15.0f},               // 20 - 0.2 x 25
+        {"lag 120", kTank, 120.0f, 4.0f},              // 20 - 20, held at 0.2 x 20
+        {"lag 120, an aircraft", kPlane, 120.0f, 16.0f},  // held at 0.8 x 20
+        {"lag exactly 20", kTank, 20.0f, 20.0f},
+        {"in place", kTank, 0.0f, 20.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NavWorld world;
+        world.Build();
+        const int nSpec = world.AddSpec(int32_t(c.dwType), 30);
+        Formation f = MakeFormation(world, nSpec, 20.0f, {{0.0f, -40.0f}}, c.fLag);
+        EXPECT_NEAR(f.pList->GetLeaderSpeed(), c.fExpected, 1e-4f);
+        EXPECT_NEAR(f.pLeader->m_Navigator.GetFollowSpeed(), c.fExpected, 1e-4f);
+        ForgetObjects(f);
+    }
+}
+
+TEST(FollowerListTest, AKilledLeaderHandsItsFormationToTheNearestFollower)
+{
+    NavWorld world;
+    world.Build();
+    const int nSpec = world.AddSpec(kTank, 30);
+    Formation f = MakeFormation(world, nSpec, 20.0f, {{40.0f, 0.0f}, {-20.0f, 0.0f}, {0.0f, -60.0f}});
+    CTestUnit* pNearest = f.followers[1];
+    f.pLeader->Destroy();
+    // The list went to the nearest follower, whose slot stays free; the others follow it and
+    // keep their places.
+    EXPECT_EQ(f.pLeader->m_Navigator.m_pFormation, nullptr);
+    EXPECT_EQ(pNearest->m_Navigator.m_pFormation, f.pList);
+    EXPECT_EQ(pNearest->m_Navigator.m_pLeader, nullptr);
+    EXPECT_EQ(pNearest->m_Navigator.m_mt, MOVE_FOLLOW);
+    EXPECT_EQ(f.pList->m_pLeader, pNearest);
+    EXPECT_EQ(f.pList->m_pFirst->pFollower, nullptr);
+    for (CTestUnit* p : {f.followers[0], f.followers[2]}) {
+        EXPECT_EQ(p->m_Navigator.m_pLeader, pNearest);
+        ASSERT_NE(p->m_Navigator.m_pFollowerNode, nullptr);
+        EXPECT_EQ(p->m_Navigator.m_pFollowerNode->pFollower, p);
+    }
+    // The new leader slows for its followers as the old one did.
+    EXPECT_EQ(pNearest->m_Navigator.GetFollowSpeed(), f.pList->GetLeaderSpeed());
+    ForgetObjects(f);
+}
+
+TEST(FollowerListTest, AKilledLeaderWithEverySlotFreeEndsItsFormation)
+{
+    NavWorld world;
+    world.Build();
+    const int nSpec = world.AddSpec(kTank, 30);
+    Formation f = MakeFormation(world, nSpec, 20.0f, {{40.0f, 0.0f}});
+    f.followers[0]->Destroy();
+    EXPECT_EQ(f.pList->m_pFirst->pFollower, nullptr);
+    EXPECT_EQ(f.followers[0]->m_Navigator.m_pFollowerNode, nullptr);
+    f.pLeader->Destroy();
+    EXPECT_EQ(f.pLeader->m_Navigator.m_pFormation, nullptr);
+    ForgetObjects(f);
+}
+
+TEST(FollowerListTest, PromotingALivingFollowerSwapsItWithTheLeader)
+{
+    NavWorld world;
+    world.Build();
+    const int nSpec = world.AddSpec(kTank, 30);
+    Formation f = MakeFormation(world, nSpec, 20.0f, {{40.0f, 0.0f}, {-20.0f, 0.0f}});
+    CTestUnit* pCandidate = f.followers[0];
+    EXPECT_EQ(f.pList->PromoteLeader(f.pLeader), 1);
+    EXPECT_EQ(f.pList->PromoteLeader(pCandidate), 1);
+    EXPECT_EQ(f.pList->m_pLeader, pCandidate);
+    EXPECT_EQ(pCandidate->m_Navigator.m_pFormation, f.pList);
+    // The old leader takes the candidate's slot.
+    EXPECT_EQ(f.pLeader->m_Navigator.m_pLeader, pCandidate);
+    ASSERT_NE(f.pLeader->m_Navigator.m_pFollowerNode, nullptr);
+    EXPECT_EQ(f.pLeader->m_Navigator.m_pFollowerNode->dx, 40.0f);
+    EXPECT_EQ(f.pLeader->m_Navigator.m_pFollowerNode->pFollower, f.pLeader);
+    EXPECT_EQ(f.followers[1]->m_Navigator.m_pLeader, pCandidate);
+    // A unit of no slot is no candidate.
+    CTestUnit* pStranger = world.Birth(nSpec, 500.0f, 500.0f);
+    EXPECT_EQ(f.pList->PromoteLeader(pStranger), 0);
+    ForgetObjects(f);
+}
+
+TEST(FollowerListTest, AStandingFollowerOfAMovingLeaderIsSetMovingButNoAircraft)
+{
+    for (uint32_t dwType : {kTank, kPlane}) {
+        SCOPED_TRACE(dwType);
+        NavWorld world;
+        world.Build();
+        const int nSpec = world.AddSpec(int32_t(dwType), 30);
+        Formation f = MakeFormation(world, nSpec, 20.0f, {{40.0f, 0.0f}});
+        CTestUnit* pFollower = f.followers[0];
+        pFollower->SetState(STATE_STOPPED);
+        f.pLeader->SetState(STATE_STOPPED);
+        f.pList->IdleFollowerStep(pFollower->m_Navigator.m_pFollowerNode);
+        EXPECT_EQ(pFollower->m_Navigator.m_path.nSteps, 0);
+        f.pLeader->SetState(STATE_MOVING);
+        f.pList->IdleFollowerStep(pFollower->m_Navigator.m_pFollowerNode);
+        EXPECT_EQ(pFollower->m_Navigator.m_path.nSteps > 0, dwType == kTank);
+        ForgetObjects(f);
     }
 }
 

@@ -49,7 +49,7 @@ std::string RunScenario(int nFrame = 100)
         CTestUnit* p = world.Birth(specs.nTank, 600.0f - o[1], 1500.0f + o[0], -1.5707964f);
         const Vec3 offset(o[0], 0.0f, o[1]);
         p->m_Navigator.FollowObject(pLeader, 30.0f, &offset, nullptr);
-        p->m_Navigator.SetFollowerNode(pFormation->AddFollower(o[0], o[1], p));
+        p->m_Navigator.SetFollowerNode(pFormation->AddSorted(o[0], o[1], p));
         formation.push_back(p);
     }
     const Vec3 vEast(2450.0f, 0.0f, 1500.0f);
