@@ -14,7 +14,6 @@
 namespace {
 
 constexpr const char* kNameListFile = "formname.lst";
-constexpr size_t kHeaderV1 = 20;   // version, reserved, anchor x, anchor y, count
 
 std::vector<std::string>& NameList()
 {
