@@ -155,65 +155,6 @@ void ElectHost()
 
 void SendChatLine(int32_t, const char*) {}
 
-// ---- The player table ---------------------------------------------------------------------
+// ---- The player table ----------------------------------------------------------------------
 
-int CNetPlayerTable::FindPlayer(int32_t dpid) const
-{
-    if (dpid == 0) return -1;
-    for (size_t i = 0; i < m_Rows.size(); ++i)
-        if (m_Rows[i].m_dpid == dpid) return int(i);
-    return -1;
-}
-
-int CNetPlayerTable::FindTeam(int32_t dpid) const
-{
-    if (dpid == 0) return -1;
-    for (size_t i = 0; i < m_Rows.size(); ++i)
-        for (int32_t nMember : m_Rows[i].m_anTeamMembers)
-            if (nMember == dpid) return int(i);
-    return -1;
-}
-
-uint32_t CNetPlayerTable::GetTakenColours() const
-{
-    uint32_t dwTaken = 0;
-    for (const CNetPlayerInfo& row : m_Rows) {
-        const int nColour = row.m_Setup.m_nCamoId;
-        if ((row.m_dwFlags & NETROW_ANNOUNCED_CAMO) && nColour >= 0 && nColour < 32) dwTaken |= 1u << nColour;
-    }
-    return dwTaken;
-}
-
-bool CNetPlayerTable::IsCustomArtUnique(int32_t dpid) const
-{
-    const int nOwn = FindPlayer(dpid);
-    if (nOwn < 0) return true;
-    const CNetPlayerInfo& own = m_Rows[size_t(nOwn)];
-    const int nTeam = FindTeam(dpid);
-    auto isTeamMate = [&](int32_t other) {
-        if (nTeam < 0) return false;
-        for (int32_t nMember : m_Rows[size_t(nTeam)].m_anTeamMembers)
-            if (nMember != 0 && nMember == other) return true;
-        return false;
-    };
-    const bool bShares = nTeam >= 0 && (m_Rows[size_t(nTeam)].m_dwFlags & NETROW_TEAM_SHARES_SETTINGS);
-    for (size_t i = 0; i < m_Rows.size(); ++i) {
-        const CNetPlayerInfo& row = m_Rows[i];
-        if (int(i) == nOwn || !(row.m_dwFlags & NETROW_ANNOUNCED_CAMO)) continue;
-        const bool bSameCamo = strncasecmp(row.m_Setup.m_szCamo, own.m_Setup.m_szCamo, sizeof own.m_Setup.m_szCamo) == 0;
-        const bool bSameInsignia =
-            strncasecmp(row.m_Setup.m_szInsignia, own.m_Setup.m_szInsignia, sizeof own.m_Setup.m_szInsignia) == 0;
-        if (isTeamMate(row.m_dpid)) {
-            if (bSameCamo && !bShares) return false;
-        } else if (bSameCamo || bSameInsignia) {
-            return false;
-        }
-    }
-    return true;
-}
-
-const CNetPlayerTable& GetNetPlayerTable()
-{
-    static const CNetPlayerTable s_Empty;
-    return s_Empty;
-}
+const CNetPlayerTable& GetNetPlayerTable() { return g_NetPlayers; }
