@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <vector>
 
 namespace {
@@ -586,32 +585,18 @@ void PollSessionMessages()
 {
     IDirectPlay4A* pPlay = g_LocalDPlay.GetDirectPlay();
     bool bStarted = false;
+    size_t cbBufferBefore = 0;
     while (pPlay && !bStarted) {
-        if (g_pReceiveBuffer.empty()) {
-            g_pReceiveBuffer.assign(kInitialReceiveBufferSize, 0);
-            g_nReceiveBufferSize = kInitialReceiveBufferSize;
-        }
         DPID from = 0, to = 0;
-        DWORD dwSize = DWORD(g_nReceiveBufferSize);
-        HRESULT hr = pPlay->Receive(&from, &to, DPRECEIVE_ALL, g_pReceiveBuffer.data(), &dwSize);
+        DWORD dwSize = 0;
+        const HRESULT hr = ReceiveIntoBuffer(pPlay, &from, &to, &dwSize);
         if (hr == DPERR_BUFFERTOOSMALL) {
-            try {
-                if (dwSize > kMaxReceiveBufferSize) {
-                    // Larger than any briefing message: taken off the connection and dropped.
-                    std::vector<uint8_t> aside(dwSize);
-                    from = to = 0;
-                    if (SUCCEEDED(pPlay->Receive(&from, &to, DPRECEIVE_ALL, aside.data(), &dwSize)))
-                        g_BugTrace.Printf(kTraceCategory, "A message of %u bytes from DPID %u dropped: too large",
-                                          unsigned(dwSize), unsigned(from));
-                } else {
-                    g_pReceiveBuffer.assign(dwSize, 0);
-                    g_nReceiveBufferSize = dwSize;
-                }
-            } catch (const std::bad_alloc&) {
-                break;
-            }
+            // A grown buffer takes the message at once; a buffer that cannot grow ends the poll.
+            if (g_nReceiveBufferSize == cbBufferBefore && dwSize <= kMaxReceiveBufferSize) break;
+            cbBufferBefore = g_nReceiveBufferSize;
             continue;
         }
+        if (hr == E_OUTOFMEMORY) break;
         if (hr == DPERR_NOMESSAGES) break;
         if (FAILED(hr)) {
             FormatDPlayError(hr, "NetMenu.cpp", __LINE__);
@@ -631,12 +616,9 @@ void PollSessionMessages()
             NotifyScreensOfSystemMessage(g_pReceiveBuffer.data(), from, to);
         }
     }
-    // What this machine sent itself: its true sender is the local player.
-    while (!bStarted && !g_LocalMessageQueue.empty()) {
-        if (!g_LocalDPlay.GetDirectPlay()) {
-            g_LocalMessageQueue.clear();
-            break;
-        }
+    // What this machine sent itself: its true sender is the local player. Without a game
+    // connection nothing of the session waits there; the queue is left to its own owners.
+    while (pPlay && !bStarted && !g_LocalMessageQueue.empty()) {
         size_t cbLocal = 0;
         const CGameMessage* pLocal = PopLocalMessage(&cbLocal);
         if (!pLocal) break;

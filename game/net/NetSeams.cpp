@@ -27,21 +27,11 @@ bool NotThereYet(const char* pszStep)
 void ShowWaitWindow(const char*) {}
 bool IsNetMenuActive() { return false; }
 // ClearQueuedNetworkMessages and PumpNetworkMessages: the in-game transport (GameTransport.cpp).
+// The connection steps and the connection flags: the connection request (ConnectRequest.cpp);
+// the multiplayer menu, the protocol menu and the settings screens (ConnectScreens.cpp).
 bool EnterBriefingRoom() { return NotThereYet("The briefing room"); }
-void CloseMasterConnection() {}
-bool IsMasterConnectionOpen() { return false; }
-bool OpenMasterConnection() { return NotThereYet("The multiplayer connection"); }
-bool OpenLocalConnection() { return false; }
-bool CreateLocalSession() { return false; }
-bool CreateLocalPlayer() { return false; }
-void CloseLocalConnection() {}
-bool RunConnectionSettingsScreen() { return NotThereYet("The connection settings screen"); }
-bool RunProtocolMenu() { return NotThereYet("The protocol menu"); }
 bool RunSessionBrowser() { return NotThereYet("The session browser"); }
-int RunHostJoinMenu() { return NotThereYet("The multiplayer menu") ? 1 : 0; }
 void ReadConnectionAccount(const char*) {}
-uint32_t GetConnectionFlags() { return 0; }
-void SetConnectionFlags(uint32_t) {}
 void CopyAccountToDefaults() {}
 void ShowLocalIpAddresses() {}
 
@@ -153,7 +143,15 @@ void ElectHost()
 
 // Asked by the unit kinds, the landscape and the cameras.
 
-void SendChatLine(int32_t, const char*) {}
+void SendChatLine(int32_t dpidTo, const char* pszText)
+{
+    // The session's own chat, unguaranteed; it arrives as a system message with the text as data.
+    IDirectPlay4A* pPlay = g_LocalDPlay.GetDirectPlay();
+    if (!pPlay || !pszText || g_dpidLocalPlayer == 0) return;
+    DPCHAT chat{sizeof(DPCHAT), 0, {const_cast<char*>(pszText)}};
+    const HRESULT hr = pPlay->SendChatMessage(DPID(g_dpidLocalPlayer), DPID(dpidTo), 0, &chat);
+    if (FAILED(hr)) FormatDPlayError(hr, "chat", __LINE__);
+}
 
 // ---- The player table ----------------------------------------------------------------------
 

@@ -1,11 +1,15 @@
 // The briefing room's messages between machines on 127.0.0.1: this process hosts the game
 // session, two test peers join it. A newcomer gets the whole table, the host and the settings;
 // a guest's relayed change reaches every machine exactly once.
+#include "../setup/SetupTestFolder.h"
 #include "LoopbackSession.h"
+
+#include "lobby/Packers.h"
 
 #include "match/GameMessage.h"
 #include "match/MatchStart.h"
 #include "net/BriefingMessages.h"
+#include "net/ConnectRequest.h"
 #include "net/GameTransport.h"
 #include "net/NetSeams.h"
 #include "net/LockStep.h"
@@ -14,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -176,6 +182,90 @@ TEST_F(BriefingLoopbackTest, NewcomersGetTheTableAndARelayReachesEveryMachineOnc
     second.connection.Release();
     ASSERT_TRUE(WaitFor([&] { PollSessionMessages(); return g_NetPlayers.m_Rows.size() == 2; }));
     first.connection.Release();
+}
+
+TEST_F(BriefingLoopbackTest, TheRequestsConnectionStepsMakeAHostAndAGuest)
+{
+    EnumServiceProviders();
+    EXPECT_EQ(g_dwAvailableProviders, 1u << NETKIND_TCPIP) << "TCP/IP alone can be offered";
+    const CNetConnectRequest saved = g_ConnectRequest;
+    g_ConnectRequest.m_Settings.m_nKind = NETKIND_TCPIP;
+    g_ConnectRequest.m_Settings.m_strHostAddress = "127.0.0.1";
+    g_ConnectRequest.m_Settings.m_nPort = FreeUdpPort();
+    std::strcpy(g_ConnectRequest.m_szPlayerName, "Hosting");
+    std::strcpy(g_ConnectRequest.m_szSessionName, "A session");
+    SetConnectionFlags(CONNECT_HOST);
+    ASSERT_TRUE(OpenMasterConnection());
+    EXPECT_TRUE(IsMasterConnectionOpen());
+    ASSERT_TRUE(OpenLocalConnection());
+    ASSERT_TRUE(CreateLocalSession());
+    ASSERT_TRUE(CreateLocalPlayer());
+    EXPECT_EQ(g_LocalDPlay.GetSessionDesc().dwFlags, kGameSessionFlags) << "no password";
+    ASSERT_EQ(g_NetPlayers.m_Rows.size(), 1u);
+    EXPECT_STREQ(g_NetPlayers.m_Rows[0].m_szName, "Hosting");
+    EXPECT_EQ(g_NetPlayers.m_dpidHost, g_NetPlayers.m_dpidLocal);
+
+    // A guest who joins is sent the table, the host and the settings.
+    Peer guest;
+    ASSERT_NO_FATAL_FAILURE(guest.Join(g_ConnectRequest.m_Settings, "Joining"));
+    ASSERT_TRUE(WaitFor([&] {
+        PollSessionMessages();
+        guest.Drain();
+        for (const Bytes& m : guest.received)
+            if (At(m, 0) == CMD_ROOM_SETTINGS) return true;
+        return false;
+    }));
+    guest.connection.Release();
+    CloseMasterConnection();
+    EXPECT_FALSE(IsMasterConnectionOpen());
+    EXPECT_EQ(g_LocalDPlay.GetDirectPlay(), nullptr);
+    g_ConnectRequest = saved;
+}
+
+TEST_F(BriefingLoopbackTest, ACustomCamouflageTravelsToThePlayerWhoAsksForIt)
+{
+    SetupTestFolder folder;
+    std::filesystem::create_directories(folder.Data() / "camos");
+    std::string picture = "BM";
+    for (int i = 0; i < 3000; ++i) picture += char('a' + i % 7);
+    std::ofstream(folder.Data() / "camos" / "0A1B2C3D.bmp", std::ios::binary) << picture;
+
+    CNetConnectionSettings settings;
+    settings.m_nKind = NETKIND_TCPIP;
+    settings.m_strHostAddress = "127.0.0.1";
+    settings.m_nPort = FreeUdpPort();
+    ASSERT_TRUE(OpenLocalConnection(settings));
+    ASSERT_TRUE(CreateLocalSession("Kolvane", nullptr));
+    const DPID dpidHost = CreateLocalGamePlayer(g_LocalDPlay, "Owner");
+    ASSERT_NE(dpidHost, DPID(0));
+    CSetupPlayer& own = g_NetPlayers.m_Rows[0].m_Setup;
+    std::strcpy(own.m_szCamo, "0A1B2C3D.bmp");
+    own.m_nCamoId = 5;
+    g_NetPlayers.m_Rows[0].m_dwFlags |= NETROW_ANNOUNCED_CAMO;
+
+    Peer peer;
+    ASSERT_NO_FATAL_FAILURE(peer.Join(settings, "Asking"));
+    ASSERT_TRUE(WaitFor([&] { PollSessionMessages(); return g_NetPlayers.m_Rows.size() == 2; }));
+    // The request names another player: the answer still goes to the one who asked.
+    const int32_t request[4] = {CMD_ROOM_CAMO_REQUEST, 16, int32_t(peer.dpid), 77};
+    peer.Send(Bytes(reinterpret_cast<const uint8_t*>(request), reinterpret_cast<const uint8_t*>(request) + 16), dpidHost);
+    const Bytes* pAnswer = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        PollSessionMessages();
+        peer.Drain();
+        for (const Bytes& m : peer.received)
+            if (At(m, 0) == CMD_ROOM_CAMO_DATA) pAnswer = &m;
+        return pAnswer != nullptr;
+    }));
+    const Bytes& answer = *pAnswer;
+    std::string why;
+    EXPECT_TRUE(CheckBriefingMessage(answer.data(), answer.size(), dpidHost, &why)) << why;
+    EXPECT_EQ(At(answer, 16), 5) << "the owner's camouflage number";
+    EXPECT_STREQ(reinterpret_cast<const char*>(answer.data() + 20), "0A1B2C3D.bmp");
+    std::vector<uint8_t> unpacked;
+    ASSERT_NE(UnpackBlock(answer.data() + 33, &unpacked, uint32_t(At(answer, 12))), 0u);
+    EXPECT_EQ(std::string(unpacked.begin(), unpacked.end()), picture);
+    peer.connection.Release();
 }
 
 } // namespace
