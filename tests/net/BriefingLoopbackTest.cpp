@@ -91,17 +91,27 @@ protected:
         g_dpidSessionHost = 0;
         LoopbackSessionTest::TearDown();
     }
+    // This machine hosts a public session at the settings' address.
+    static void HostSession(const CNetConnectionSettings& settings)
+    {
+        ASSERT_TRUE(OpenLocalConnection(settings));
+        ASSERT_TRUE(CreateLocalSession("Kolvane", nullptr));
+    }
+    static CNetConnectionSettings LoopbackSettings()
+    {
+        CNetConnectionSettings settings;
+        settings.m_nKind = NETKIND_TCPIP;
+        settings.m_strHostAddress = "127.0.0.1";
+        settings.m_nPort = FreeUdpPort();
+        return settings;
+    }
     int32_t m_nSavedLocal = 0;
 };
 
 TEST_F(BriefingLoopbackTest, NewcomersGetTheTableAndARelayReachesEveryMachineOnce)
 {
-    CNetConnectionSettings settings;
-    settings.m_nKind = NETKIND_TCPIP;
-    settings.m_strHostAddress = "127.0.0.1";
-    settings.m_nPort = FreeUdpPort();
-    ASSERT_TRUE(OpenLocalConnection(settings));
-    ASSERT_TRUE(CreateLocalSession("Kolvane", nullptr));
+    const CNetConnectionSettings settings = LoopbackSettings();
+    ASSERT_NO_FATAL_FAILURE(HostSession(settings));
     const DPID dpidHost = CreateLocalGamePlayer(g_LocalDPlay, "Host");
     ASSERT_NE(dpidHost, DPID(0));
     ASSERT_EQ(g_NetPlayers.m_Rows.size(), 1u);
@@ -189,9 +199,7 @@ TEST_F(BriefingLoopbackTest, TheRequestsConnectionStepsMakeAHostAndAGuest)
     EnumServiceProviders();
     EXPECT_EQ(g_dwAvailableProviders, 1u << NETKIND_TCPIP) << "TCP/IP alone can be offered";
     const CNetConnectRequest saved = g_ConnectRequest;
-    g_ConnectRequest.m_Settings.m_nKind = NETKIND_TCPIP;
-    g_ConnectRequest.m_Settings.m_strHostAddress = "127.0.0.1";
-    g_ConnectRequest.m_Settings.m_nPort = FreeUdpPort();
+    g_ConnectRequest.m_Settings = LoopbackSettings();
     std::strcpy(g_ConnectRequest.m_szPlayerName, "Hosting");
     std::strcpy(g_ConnectRequest.m_szSessionName, "A session");
     SetConnectionFlags(CONNECT_HOST);
@@ -230,12 +238,8 @@ TEST_F(BriefingLoopbackTest, ACustomCamouflageTravelsToThePlayerWhoAsksForIt)
     for (int i = 0; i < 3000; ++i) picture += char('a' + i % 7);
     std::ofstream(folder.Data() / "camos" / "0A1B2C3D.bmp", std::ios::binary) << picture;
 
-    CNetConnectionSettings settings;
-    settings.m_nKind = NETKIND_TCPIP;
-    settings.m_strHostAddress = "127.0.0.1";
-    settings.m_nPort = FreeUdpPort();
-    ASSERT_TRUE(OpenLocalConnection(settings));
-    ASSERT_TRUE(CreateLocalSession("Kolvane", nullptr));
+    const CNetConnectionSettings settings = LoopbackSettings();
+    ASSERT_NO_FATAL_FAILURE(HostSession(settings));
     const DPID dpidHost = CreateLocalGamePlayer(g_LocalDPlay, "Owner");
     ASSERT_NE(dpidHost, DPID(0));
     CSetupPlayer& own = g_NetPlayers.m_Rows[0].m_Setup;

@@ -1,6 +1,7 @@
 // The multiplayer road from the main menu as a player meets it, in the game program run
 // headless by an input script: the multiplayer menu, the protocol menu (TCP/IP alone) and the
 // TCP/IP screen of a host and of a guest; what the screen keeps in "MultiPlay".
+#include "FileContents.h"
 #include "ProgramRunner.h"
 
 #include <gtest/gtest.h>
@@ -17,12 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string FileText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // The private game folder of a run; removed with the object.
 class CNetGameFolder {
 public:
@@ -33,7 +28,7 @@ public:
         if (!m_root.empty()) fs::remove_all(m_root, ec);
     }
     const fs::path& Root() const { return m_root; }
-    std::string Ini() const { return FileText(m_root / "data" / "KOLVANE.INI"); }
+    std::string Ini() const { return ReadFileText(m_root / "data" / "KOLVANE.INI"); }
 
 private:
     fs::path m_root;
