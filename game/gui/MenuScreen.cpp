@@ -1,5 +1,7 @@
 #include "MenuScreen.h"
 
+#include "net/BriefingMessages.h"
+
 #include "GuiSeams.h"
 #include "shell/ShellState.h"
 #include "shell/TraceFile.h"
@@ -401,7 +403,8 @@ void CMenuScreen::PlayFrame()
 
 void CMenuScreen::OnIdle()
 {
-    // Session messages of the network connections are pumped here once the network exists.
+    // The game connection's messages reach the session's table and the screens on the stack.
+    PollSessionMessages();
     if (!g_bAppActive)
         return;
     if (m_nPhase == MENUPHASE_RUNNING && !RunningFrameDue())

@@ -113,6 +113,30 @@ bool CGameSetup::Read(const uint8_t* pIn, size_t cbIn, std::string* pstrError)
     return true;
 }
 
+void WriteSetupPlayer(const CSetupPlayer& player, uint8_t* pOut)
+{
+    CRecordFieldWriter w(pOut);
+    WalkSetupPlayer(w, player);
+}
+
+void ReadSetupPlayer(const uint8_t* pIn, CSetupPlayer* pPlayer)
+{
+    CRecordFieldReader r(pIn);
+    WalkSetupPlayer(r, *pPlayer);
+}
+
+void WriteSetupTeam(const CSetupTeam& team, uint8_t* pOut)
+{
+    CRecordFieldWriter w(pOut);
+    WalkSetupTeam(w, team);
+}
+
+void ReadSetupTeam(const uint8_t* pIn, CSetupTeam* pTeam)
+{
+    CRecordFieldReader r(pIn);
+    WalkSetupTeam(r, *pTeam);
+}
+
 int FindNameIndex(const char* pszName, const char* const* apszNames, int nCount)
 {
     if (!pszName || !apszNames) return -1;

@@ -58,6 +58,14 @@ struct CGameSetup {
     bool Read(const uint8_t* pIn, size_t cbIn, std::string* pstrError = nullptr);
 };
 
+// One player or team slot as the set-up and the briefing room's messages lay it out
+// (kSetupPlayerSize and kSetupTeamSize bytes). Reading takes the bytes as they are: the
+// caller checks what came from outside.
+void WriteSetupPlayer(const CSetupPlayer& player, uint8_t* pOut);
+void ReadSetupPlayer(const uint8_t* pIn, CSetupPlayer* pPlayer);
+void WriteSetupTeam(const CSetupTeam& team, uint8_t* pOut);
+void ReadSetupTeam(const uint8_t* pIn, CSetupTeam* pTeam);
+
 // The set-up of the match (the next one before a match starts).
 extern CGameSetup g_GameSetup;
 

@@ -53,7 +53,10 @@ void CChatListBox::AddLine(int32_t dpidSpeaker, const char* pszText)
     if (!pszText) return;
     const COLORREF colour = GetSpeakerColour(dpidSpeaker);
     std::string rest(pszText);
+    int nPieces = 0;
     do {
+        // However narrow the pieces come out, a line fills at most this many rows.
+        if (++nPieces > kMaxLinePieces) break;
         const size_t n = FittingLength(m_pFont, rest.c_str());
         const int nIndex = AddText(rest.substr(0, n).c_str());
         if (nIndex >= 0) SetItemData(nIndex, colour);
@@ -61,7 +64,12 @@ void CChatListBox::AddLine(int32_t dpidSpeaker, const char* pszText)
     } while (!rest.empty());
 }
 
-void CChatListBox::AddChatMessage(int32_t dpidSender, const char* pszText) { AddLine(dpidSender, pszText); }
+void CChatListBox::AddChatMessage(int32_t dpidSender, const char* pszText)
+{
+    if (!pszText) return;
+    // A line from another machine is as long as a typed one at most.
+    AddLine(dpidSender, std::string(pszText, strnlen(pszText, kMaxChatLineBytes)).c_str());
+}
 
 void CChatListBox::SetSpeakerColour(int32_t dpid, COLORREF colour)
 {

@@ -11,6 +11,11 @@
 #include <string>
 #include <vector>
 
+// A received chat line is cut to this many bytes, and one line fills at most this many rows of
+// the history.
+constexpr size_t kMaxChatLineBytes = 254;
+constexpr int kMaxLinePieces = 99;
+
 // A typed line that begins (after blanks) with "debug": the developer console's.
 bool IsConsoleLine(const char* pszTyped);
 

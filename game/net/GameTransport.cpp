@@ -217,34 +217,42 @@ void ClearQueuedNetworkMessages() { g_LocalMessageQueue.clear(); }
 
 void PumpNetworkMessages() { PumpNetworkMessages(g_LocalDPlay.GetDirectPlay()); }
 
+HRESULT ReceiveIntoBuffer(IDirectPlay4A* pPlay, DPID* pFrom, DPID* pTo, DWORD* pdwSize)
+{
+    if (g_pReceiveBuffer.empty()) {
+        g_pReceiveBuffer.assign(kInitialReceiveBufferSize, 0);
+        g_nReceiveBufferSize = kInitialReceiveBufferSize;
+    }
+    *pFrom = *pTo = 0;
+    *pdwSize = DWORD(g_nReceiveBufferSize);
+    const HRESULT hr = pPlay->Receive(pFrom, pTo, DPRECEIVE_ALL, g_pReceiveBuffer.data(), pdwSize);
+    if (hr != DPERR_BUFFERTOOSMALL) return hr;
+    try {
+        if (*pdwSize > kMaxReceiveBufferSize) {
+            // Larger than any message of the game: taken off the connection and dropped.
+            std::vector<uint8_t> aside(*pdwSize);
+            *pFrom = *pTo = 0;
+            if (SUCCEEDED(pPlay->Receive(pFrom, pTo, DPRECEIVE_ALL, aside.data(), pdwSize)))
+                g_BugTrace.Printf(kTraceCategory, "%d - A message of %u bytes from DPID %u dropped: too large",
+                                  g_nAISlice, unsigned(*pdwSize), unsigned(*pFrom));
+        } else if (*pdwSize > g_nReceiveBufferSize) {
+            g_pReceiveBuffer.assign(*pdwSize, 0);
+            g_nReceiveBufferSize = *pdwSize;
+        }
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    return DPERR_BUFFERTOOSMALL;
+}
+
 HRESULT PumpNetworkMessages(IDirectPlay4A* pPlay)
 {
     HRESULT hr = E_FAIL;
     if (pPlay) {
-        if (g_pReceiveBuffer.empty()) {
-            g_pReceiveBuffer.assign(kInitialReceiveBufferSize, 0);
-            g_nReceiveBufferSize = kInitialReceiveBufferSize;
-        }
         DPID from = 0, to = 0;
-        DWORD dwSize = DWORD(g_nReceiveBufferSize);
-        hr = pPlay->Receive(&from, &to, DPRECEIVE_ALL, g_pReceiveBuffer.data(), &dwSize);
-        if (hr == DPERR_BUFFERTOOSMALL) {
-            try {
-                if (dwSize > kMaxReceiveBufferSize) {
-                    // Larger than any message of a match: taken off the connection and dropped.
-                    std::vector<uint8_t> aside(dwSize);
-                    from = to = 0;
-                    if (SUCCEEDED(pPlay->Receive(&from, &to, DPRECEIVE_ALL, aside.data(), &dwSize)))
-                        g_BugTrace.Printf(kTraceCategory, "%d - A message of %u bytes from DPID %u dropped: too large",
-                                          g_nAISlice, unsigned(dwSize), unsigned(from));
-                } else if (dwSize > g_nReceiveBufferSize) {
-                    g_pReceiveBuffer.assign(dwSize, 0);
-                    g_nReceiveBufferSize = dwSize;
-                }
-            } catch (const std::bad_alloc&) {
-                return E_OUTOFMEMORY;
-            }
-        } else if (SUCCEEDED(hr) && dwSize >= 4) {
+        DWORD dwSize = 0;
+        hr = ReceiveIntoBuffer(pPlay, &from, &to, &dwSize);
+        if (SUCCEEDED(hr) && dwSize >= 4) {
             if (from == DPID_SYSMSG)
                 DoSystemMessage(g_pReceiveBuffer.data(), dwSize);
             else

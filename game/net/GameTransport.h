@@ -55,6 +55,11 @@ bool QueueLocalMessage(const CGameMessage* pMessage, size_t cbMessage);
 const CGameMessage* PopLocalMessage(size_t* pcbMessage);
 void DeliverLocally(const CGameMessage* pMessage, size_t cbMessage);
 
+// One receive into the receive buffer. A message larger than the buffer makes it grow (up to
+// kMaxReceiveBufferSize; a larger one is taken off the connection and dropped with a trace):
+// the result is then DPERR_BUFFERTOOSMALL and a grown buffer's message waits for the next
+// call; E_OUTOFMEMORY when the buffer cannot grow.
+HRESULT ReceiveIntoBuffer(IDirectPlay4A* pPlay, DPID* pFrom, DPID* pTo, DWORD* pdwSize);
 // One receive on the game connection and one local delivery; the receive's result.
 HRESULT PumpNetworkMessages(IDirectPlay4A* pPlay);
 // A message a player sent, as the link of dpidFrom delivered it.

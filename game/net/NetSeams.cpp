@@ -27,21 +27,11 @@ bool NotThereYet(const char* pszStep)
 void ShowWaitWindow(const char*) {}
 bool IsNetMenuActive() { return false; }
 // ClearQueuedNetworkMessages and PumpNetworkMessages: the in-game transport (GameTransport.cpp).
+// The connection steps and the connection flags: the connection request (ConnectRequest.cpp);
+// the multiplayer menu, the protocol menu and the settings screens (ConnectScreens.cpp).
 bool EnterBriefingRoom() { return NotThereYet("The briefing room"); }
-void CloseMasterConnection() {}
-bool IsMasterConnectionOpen() { return false; }
-bool OpenMasterConnection() { return NotThereYet("The multiplayer connection"); }
-bool OpenLocalConnection() { return false; }
-bool CreateLocalSession() { return false; }
-bool CreateLocalPlayer() { return false; }
-void CloseLocalConnection() {}
-bool RunConnectionSettingsScreen() { return NotThereYet("The connection settings screen"); }
-bool RunProtocolMenu() { return NotThereYet("The protocol menu"); }
 bool RunSessionBrowser() { return NotThereYet("The session browser"); }
-int RunHostJoinMenu() { return NotThereYet("The multiplayer menu") ? 1 : 0; }
 void ReadConnectionAccount(const char*) {}
-uint32_t GetConnectionFlags() { return 0; }
-void SetConnectionFlags(uint32_t) {}
 void CopyAccountToDefaults() {}
 void ShowLocalIpAddresses() {}
 
@@ -153,67 +143,16 @@ void ElectHost()
 
 // Asked by the unit kinds, the landscape and the cameras.
 
-void SendChatLine(int32_t, const char*) {}
-
-// ---- The player table ---------------------------------------------------------------------
-
-int CNetPlayerTable::FindPlayer(int32_t dpid) const
+void SendChatLine(int32_t dpidTo, const char* pszText)
 {
-    if (dpid == 0) return -1;
-    for (size_t i = 0; i < m_Rows.size(); ++i)
-        if (m_Rows[i].m_dpid == dpid) return int(i);
-    return -1;
+    // The session's own chat, unguaranteed; it arrives as a system message with the text as data.
+    IDirectPlay4A* pPlay = g_LocalDPlay.GetDirectPlay();
+    if (!pPlay || !pszText || g_dpidLocalPlayer == 0) return;
+    DPCHAT chat{sizeof(DPCHAT), 0, {const_cast<char*>(pszText)}};
+    const HRESULT hr = pPlay->SendChatMessage(DPID(g_dpidLocalPlayer), DPID(dpidTo), 0, &chat);
+    if (FAILED(hr)) FormatDPlayError(hr, "chat", __LINE__);
 }
 
-int CNetPlayerTable::FindTeam(int32_t dpid) const
-{
-    if (dpid == 0) return -1;
-    for (size_t i = 0; i < m_Rows.size(); ++i)
-        for (int32_t nMember : m_Rows[i].m_anTeamMembers)
-            if (nMember == dpid) return int(i);
-    return -1;
-}
+// ---- The player table ----------------------------------------------------------------------
 
-uint32_t CNetPlayerTable::GetTakenColours() const
-{
-    uint32_t dwTaken = 0;
-    for (const CNetPlayerInfo& row : m_Rows) {
-        const int nColour = row.m_Setup.m_nCamoId;
-        if ((row.m_dwFlags & NETROW_ANNOUNCED_CAMO) && nColour >= 0 && nColour < 32) dwTaken |= 1u << nColour;
-    }
-    return dwTaken;
-}
-
-bool CNetPlayerTable::IsCustomArtUnique(int32_t dpid) const
-{
-    const int nOwn = FindPlayer(dpid);
-    if (nOwn < 0) return true;
-    const CNetPlayerInfo& own = m_Rows[size_t(nOwn)];
-    const int nTeam = FindTeam(dpid);
-    auto isTeamMate = [&](int32_t other) {
-        if (nTeam < 0) return false;
-        for (int32_t nMember : m_Rows[size_t(nTeam)].m_anTeamMembers)
-            if (nMember != 0 && nMember == other) return true;
-        return false;
-    };
-    const bool bShares = nTeam >= 0 && (m_Rows[size_t(nTeam)].m_dwFlags & NETROW_TEAM_SHARES_SETTINGS);
-    for (size_t i = 0; i < m_Rows.size(); ++i) {
-        const CNetPlayerInfo& row = m_Rows[i];
-        if (int(i) == nOwn || !(row.m_dwFlags & NETROW_ANNOUNCED_CAMO)) continue;
-        const bool bSameCamo = strncasecmp(row.m_Setup.m_szCamo, own.m_Setup.m_szCamo, sizeof own.m_Setup.m_szCamo) == 0;
-        const bool bSameInsignia =
-            strncasecmp(row.m_Setup.m_szInsignia, own.m_Setup.m_szInsignia, sizeof own.m_Setup.m_szInsignia) == 0;
-        if (isTeamMate(row.m_dpid)) {
-            if (bSameCamo && !bShares) return false;
-        } else if (bSameCamo || bSameInsignia) {
-            return false;
-        }
-    }
-    return true;
-}
-
-const CNetPlayerTable& GetNetPlayerTable()
-{
-    static const CNetPlayerTable s_Empty;
-    return s_Empty;
-}
+const CNetPlayerTable& GetNetPlayerTable() { return g_NetPlayers; }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "match/GameSetup.h"
+#include "net/PlayerTable.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -42,39 +43,7 @@ void CopyAccountToDefaults();
 // The developer console's list of this machine's addresses.
 void ShowLocalIpAddresses();
 
-// One row of the network player table, as the set-up screens read it: the player's id, the
-// set-up he announced, the ids of his team's members (0 empty) and his flags.
-enum : uint32_t {
-    NETROW_TEAM_SHARES_SETTINGS = 0x10,
-    NETROW_ANNOUNCED_CAMO = 0x40000000,   // he announced a set-up that carries a camouflage
-};
-// The table's flag that lets the landscape selection offer its Back button.
-constexpr uint32_t kNetTableBackAllowed = 0x8;
-struct CNetPlayerInfo {
-    int32_t m_dpid = 0;
-    CSetupPlayer m_Setup;
-    int32_t m_anTeamMembers[8] = {};
-    uint32_t m_dwFlags = 0;
-};
-class CNetPlayerTable {
-public:
-    // The row of that id; -1 for none or for id 0.
-    int FindPlayer(int32_t dpid) const;
-    // The first row whose team holds that id; -1 for none or for id 0.
-    int FindTeam(int32_t dpid) const;
-    // Bit c for the colour c of every row that announced a camouflage.
-    uint32_t GetTakenColours() const;
-    // No other player outside this player's team shows his insignia or camouflage, nor a
-    // team-mate his camouflage while the team does not share its settings (only rows that
-    // announced a camouflage count).
-    bool IsCustomArtUnique(int32_t dpid) const;
-
-    std::vector<CNetPlayerInfo> m_Rows;
-    int32_t m_dpidLocal = 0;
-    uint32_t m_dwFlags = 0;
-};
-// The table of the network session, which the session fills as players join and announce
-// their set-ups (a program without a network has none: no rows, no local id).
+// The network player table (net/PlayerTable.h), as the set-up screens read it.
 const CNetPlayerTable& GetNetPlayerTable();
 
 // Asked by the match session and its slices.

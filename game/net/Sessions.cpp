@@ -1,6 +1,7 @@
 #include "net/Sessions.h"
 
 #include "match/MatchStart.h"
+#include "net/BriefingMessages.h"
 #include "net/LockStep.h"
 #include "shell/TraceFile.h"
 
@@ -55,6 +56,8 @@ DPID CreateLocalGamePlayer(CNetDPlay& connection, const char* pszName)
         DPID dpidHost = entry.m_dpid;
         for (const CNetPlayerEntry& e : players) dpidHost = std::min(dpidHost, e.m_dpid);
         g_dpidSessionHost = int32_t(dpidHost);
+        // The briefing room's table is the session's players, the local one last.
+        RebuildPlayerTable(int32_t(entry.m_dpid), pszName, players, dpidHost == entry.m_dpid);
     }
     return entry.m_dpid;
 }

@@ -74,7 +74,7 @@ CLandscapeSelectScreen::CLandscapeSelectScreen(CGameSetup* pSetup) : m_pSetup(pS
     AddChild(m_pPreview);
     Label(this, 354, 289, 606, 408, IDC_LAND_DESCRIPTION, 2, 0);
     AddOKButton();
-    if (!g_bNetworkPlay || (GetNetPlayerTable().m_dwFlags & kNetTableBackAllowed)) AddBackButton();
+    if (!g_bNetworkPlay || (g_dwFixedSettings & kNetTableBackAllowed)) AddBackButton();
     m_pGlobe = new CSpinningGlobe(&kGlobePlace, IDC_LAND_GLOBE);
     AddChild(m_pGlobe);
     Label(this, 360, 100, 605, 125, IDC_LAND_TITLE, 4, SS_CENTER);

@@ -66,10 +66,10 @@ uint32_t AvailableColours(const CNetPlayerTable& table, bool* pbMayChoose)
 {
     const uint32_t dwTaken = table.GetTakenColours();
     const int nOwn = table.FindPlayer(table.m_dpidLocal);
-    const int nTeam = table.FindTeam(table.m_dpidLocal);
+    const int nTeam = table.FindTeamOf(table.m_dpidLocal);
     const CNetPlayerInfo* pLead = nTeam >= 0 ? &table.m_Rows[size_t(nTeam)] : nOwn >= 0 ? &table.m_Rows[size_t(nOwn)] : nullptr;
     const bool bMayChoose = !(pLead && (pLead->m_dwFlags & NETROW_TEAM_SHARES_SETTINGS) &&
-                              FindTeamMember(pLead->m_anTeamMembers, table.m_dpidLocal) == -1);
+                              FindTeamMember(pLead->m_Team.m_anMembers, table.m_dpidLocal) == -1);
     if (pbMayChoose) *pbMayChoose = bMayChoose;
     uint32_t dwAvailable = 0;
     for (int c = 1; c <= 8; ++c) {
@@ -88,7 +88,7 @@ uint32_t AvailableColours(const CNetPlayerTable& table, bool* pbMayChoose)
 bool IsInsigniaUniqueIn(const CNetPlayerTable& table, const char* pszInsignia)
 {
     const int nOwn = table.FindPlayer(table.m_dpidLocal);
-    const int32_t* pnMembers = nOwn >= 0 ? table.m_Rows[size_t(nOwn)].m_anTeamMembers : nullptr;
+    const int32_t* pnMembers = nOwn >= 0 ? table.m_Rows[size_t(nOwn)].m_Team.m_anMembers : nullptr;
     for (size_t i = 0; i < table.m_Rows.size(); ++i) {
         const CNetPlayerInfo& row = table.m_Rows[i];
         if (int(i) == nOwn) continue;

@@ -421,6 +421,10 @@ protected:
     {
         SetLockStepTimeouts(LockStepTimeouts{});
         ResetEliminations();
+        // A match that ended posts its front-end command; it is no other test's.
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, WM_COMMAND, WM_COMMAND, PM_REMOVE)) {
+        }
         LockStepTest::TearDown();
     }
 };

@@ -278,8 +278,8 @@ TEST_F(PlayerSetupNetworkTest, AColourAnnouncedByAnotherIsTakenFromThePlayer)
 TEST_F(PlayerSetupNetworkTest, AnOpponentsInsigniaBlocksInAnyCapitalsAndATeamMatesDoesNot)
 {
     m_Table.m_Rows = {Row(1, 3, "03chas11.bmp", "star.bmp", false), Row(4, 5, "05chas11.bmp", "Star.bmp", true)};
-    m_Table.m_Rows[0].m_anTeamMembers[0] = 1;
-    m_Table.m_Rows[0].m_anTeamMembers[1] = 4;
+    m_Table.m_Rows[0].m_Team.m_anMembers[0] = 1;
+    m_Table.m_Rows[0].m_Team.m_anMembers[1] = 4;
     CPlayerSetupScreen screen(&g_GameSetup, 0);
     screen.SetNetPlayerTable(&m_Table);
     Announce(screen);

@@ -988,9 +988,9 @@ std::vector<Picture> MakeTexturePictures(const std::string& fontPath, std::strin
         {"playsty.bmp", Rgb(110, 90, 150), {nullptr, "Skirmish", "Full Strategy", "Back", nullptr, nullptr}, "Play Style"},
         {"tourn.bmp", Rgb(150, 110, 40), {"New", "Continue", "Ladder", "Team Info", "Draw", "Back"}, nullptr},
         {"options2.bmp", Rgb(80, 90, 110), {nullptr, "Audio Visual", "Key Config.", "Credits", "Back", nullptr}, "Options"},
-        {"MultiPl.bmp", Rgb(40, 100, 160), {nullptr, "Join", nullptr, nullptr, "Back", nullptr}, "Multi Player"},
+        {"MultiPl.bmp", Rgb(40, 100, 160), {nullptr, "Join", "Host", nullptr, "Back", nullptr}, "Multi Player"},
         {"bootcamp.bmp", Rgb(90, 110, 50), {nullptr, "New", "Continue", "Back", nullptr, nullptr}, "Boot Camp"},
-        {"prot.bmp", Rgb(60, 90, 140), {"TCP/IP", "IPX", "Modem", "Serial", "Back", nullptr}, nullptr},
+        {"prot.bmp", Rgb(60, 90, 140), {"TCP/IP", nullptr, nullptr, nullptr, "Back", nullptr}, nullptr},
     };
     int seed = 0;
     for (const auto& m : menus)
@@ -1031,6 +1031,7 @@ std::vector<Picture> MakeTexturePictures(const std::string& fontPath, std::strin
     }
     out.push_back({"mmbutton.bmp", ButtonFaces(face)});
     for (Picture& p : MakeSetupPictures(face)) out.push_back(std::move(p));
+    for (Picture& p : MakeNetPictures(face)) out.push_back(std::move(p));
     // The main menu's emblems and the pictures that menus put in their place.
     for (int i = 1; i <= 4; ++i) {
         const uint32_t tints[4] = {Rgb(60, 110, 190), Rgb(180, 70, 60), Rgb(70, 150, 90), Rgb(200, 160, 60)};

@@ -115,5 +115,7 @@ struct SetupButtonAtlas {
 // insignia's "cannot be used" mark and the import button (read like the toolkit's pictures).
 std::vector<Picture> MakeSetupPictures(FT_Face face);
 std::vector<Picture> MakeSetupInterfacePictures();
+// The multiplayer screens' backdrops (textures).
+std::vector<Picture> MakeNetPictures(FT_Face face);
 
 } // namespace picmake

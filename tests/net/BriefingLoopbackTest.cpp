@@ -1,0 +1,275 @@
+// The briefing room's messages between machines on 127.0.0.1: this process hosts the game
+// session, two test peers join it. A newcomer gets the whole table, the host and the settings;
+// a guest's relayed change reaches every machine exactly once.
+#include "../setup/SetupTestFolder.h"
+#include "LoopbackSession.h"
+
+#include "lobby/Packers.h"
+
+#include "match/GameMessage.h"
+#include "match/MatchStart.h"
+#include "net/BriefingMessages.h"
+#include "net/ConnectRequest.h"
+#include "net/GameTransport.h"
+#include "net/NetSeams.h"
+#include "net/LockStep.h"
+#include "net/Sessions.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+int32_t At(const Bytes& m, size_t at)
+{
+    int32_t v = 0;
+    std::memcpy(&v, m.data() + at, 4);
+    return v;
+}
+
+// A peer of the session: its connection and the game messages it has received.
+struct Peer {
+    CNetDPlay connection;
+    DPID dpid = 0;
+    std::vector<Bytes> received;
+
+    void Join(const CNetConnectionSettings& settings, const char* pszName)
+    {
+        ASSERT_TRUE(connection.Create());
+        ASSERT_TRUE(connection.InitializeConnection(settings));
+        ASSERT_TRUE(JoinSession(connection, GUID{}, kGameApplicationGuid, nullptr));
+        dpid = connection.CreatePlayer(pszName, 0, nullptr).m_dpid;
+        ASSERT_NE(dpid, DPID(0));
+    }
+    void Drain()
+    {
+        Bytes buffer(128 * 1024);
+        for (;;) {
+            DPID from = 0, to = 0;
+            DWORD cb = DWORD(buffer.size());
+            if (connection.GetDirectPlay()->Receive(&from, &to, DPRECEIVE_ALL, buffer.data(), &cb) != DP_OK) return;
+            if (from != DPID_SYSMSG) received.emplace_back(buffer.begin(), buffer.begin() + cb);
+        }
+    }
+    std::vector<int32_t> Types() const
+    {
+        std::vector<int32_t> types;
+        for (const Bytes& m : received) types.push_back(At(m, 0));
+        return types;
+    }
+    void Send(const Bytes& m, DPID to)
+    {
+        connection.GetDirectPlay()->SendEx(dpid, to, DPSEND_GUARANTEED, const_cast<uint8_t*>(m.data()), DWORD(m.size()),
+                                           0, 0, nullptr, nullptr);
+    }
+};
+
+class BriefingLoopbackTest : public LoopbackSessionTest {
+protected:
+    void SetUp() override
+    {
+        LoopbackSessionTest::SetUp();
+        m_nSavedLocal = g_dpidLocalPlayer;
+        g_NetPlayers.Clear();
+        ClearQueuedNetworkMessages();
+        g_pReceiveBuffer.clear();
+        g_nReceiveBufferSize = 0;
+    }
+    void TearDown() override
+    {
+        g_LocalDPlay.Release();
+        g_NetPlayers.Clear();
+        ClearQueuedNetworkMessages();
+        g_dpidLocalPlayer = m_nSavedLocal;
+        g_dpidSessionHost = 0;
+        LoopbackSessionTest::TearDown();
+    }
+    // This machine hosts a public session at the settings' address.
+    static void HostSession(const CNetConnectionSettings& settings)
+    {
+        ASSERT_TRUE(OpenLocalConnection(settings));
+        ASSERT_TRUE(CreateLocalSession("Kolvane", nullptr));
+    }
+    static CNetConnectionSettings LoopbackSettings()
+    {
+        CNetConnectionSettings settings;
+        settings.m_nKind = NETKIND_TCPIP;
+        settings.m_strHostAddress = "127.0.0.1";
+        settings.m_nPort = FreeUdpPort();
+        return settings;
+    }
+    int32_t m_nSavedLocal = 0;
+};
+
+TEST_F(BriefingLoopbackTest, NewcomersGetTheTableAndARelayReachesEveryMachineOnce)
+{
+    const CNetConnectionSettings settings = LoopbackSettings();
+    ASSERT_NO_FATAL_FAILURE(HostSession(settings));
+    const DPID dpidHost = CreateLocalGamePlayer(g_LocalDPlay, "Host");
+    ASSERT_NE(dpidHost, DPID(0));
+    ASSERT_EQ(g_NetPlayers.m_Rows.size(), 1u);
+    EXPECT_EQ(g_NetPlayers.m_dpidHost, int32_t(dpidHost));
+    g_NetPlayers.m_Settings.m_nPlayerCount = 6;
+
+    Peer first, second;
+    ASSERT_NO_FATAL_FAILURE(first.Join(settings, "First"));
+    ASSERT_TRUE(WaitFor([&] { PollSessionMessages(); return g_NetPlayers.m_Rows.size() == 2; }));
+    ASSERT_NO_FATAL_FAILURE(second.Join(settings, "Second"));
+    ASSERT_TRUE(WaitFor([&] { PollSessionMessages(); return g_NetPlayers.m_Rows.size() == 3; }));
+    EXPECT_STREQ(g_NetPlayers.m_Rows[2].m_szName, "Second");
+    EXPECT_EQ(g_NetPlayers.m_Rows[2].m_Team.m_anMembers[0], int32_t(second.dpid));
+
+    // The second newcomer hears of every row in the table's order, then the host and the settings.
+    const std::vector<int32_t> expected = {1010, 1011, 1010, 1011, 1010, 1011, 1015, 1009};
+    ASSERT_TRUE(WaitFor([&] { PollSessionMessages(); second.Drain(); return second.received.size() >= expected.size(); }));
+    // The pings of the table may come between them.
+    std::vector<int32_t> table;
+    for (int32_t t : second.Types())
+        if (t != CMD_ROOM_PING) table.push_back(t);
+    EXPECT_EQ(table, expected);
+    std::vector<int32_t> described;
+    for (const Bytes& m : second.received)
+        if (At(m, 0) == CMD_ROOM_PLAYER_SETUP) described.push_back(At(m, 12));
+    EXPECT_EQ(described, (std::vector<int32_t>{int32_t(dpidHost), int32_t(first.dpid), int32_t(second.dpid)}));
+    for (const Bytes& m : second.received) {
+        EXPECT_EQ(At(m, 8), int32_t(dpidHost)) << "stamped by the host";
+        if (At(m, 0) == CMD_ROOM_HOST) {
+            EXPECT_EQ(At(m, 12), int32_t(dpidHost));
+        }
+        if (At(m, 0) == CMD_ROOM_SETTINGS) {
+            EXPECT_EQ(At(m, 12 + 76 + 64), 6) << "the table's player count";
+        }
+    }
+
+    // The first guest relays its own set-up: each machine gets it once, the host through its queue.
+    first.Drain();
+    first.received.clear();
+    second.received.clear();
+    Bytes setup(60, 0);
+    const int32_t header[4] = {CMD_ROOM_PLAYER_SETUP, 60, int32_t(first.dpid), int32_t(first.dpid)};
+    std::memcpy(setup.data(), header, sizeof header);
+    CSetupPlayer player;
+    player.m_nCamoId = 3;
+    std::strcpy(player.m_szCamo, "std1.bmp");
+    WriteSetupPlayer(player, setup.data() + 16);
+    Bytes relay(16 + setup.size(), 0);
+    const int32_t relayHeader[4] = {CMD_ROOM_RELAY, int32_t(relay.size()), int32_t(first.dpid), 0};
+    std::memcpy(relay.data(), relayHeader, sizeof relayHeader);
+    std::memcpy(relay.data() + 16, setup.data(), setup.size());
+    first.Send(relay, dpidHost);
+    auto setups = [](const Peer& p) {
+        int n = 0;
+        for (int32_t t : p.Types()) n += t == CMD_ROOM_PLAYER_SETUP;
+        return n;
+    };
+    ASSERT_TRUE(WaitFor([&] {
+        PollSessionMessages();
+        first.Drain();
+        second.Drain();
+        return setups(first) >= 1 && setups(second) >= 1;
+    }));
+    const int nRow = g_NetPlayers.FindPlayer(int32_t(first.dpid));
+    ASSERT_GE(nRow, 0);
+    EXPECT_STREQ(g_NetPlayers.m_Rows[size_t(nRow)].m_Setup.m_szCamo, "std1.bmp");
+    EXPECT_EQ(g_NetPlayers.m_Rows[size_t(nRow)].m_Setup.m_nCamoId, 3);
+    // Give a second copy every chance to arrive.
+    for (int i = 0; i < 50; ++i) {
+        PollSessionMessages();
+        first.Drain();
+        second.Drain();
+    }
+    EXPECT_EQ(setups(first), 1);
+    EXPECT_EQ(setups(second), 1);
+
+    // A player who leaves loses his row.
+    second.connection.Release();
+    ASSERT_TRUE(WaitFor([&] { PollSessionMessages(); return g_NetPlayers.m_Rows.size() == 2; }));
+    first.connection.Release();
+}
+
+TEST_F(BriefingLoopbackTest, TheRequestsConnectionStepsMakeAHostAndAGuest)
+{
+    EnumServiceProviders();
+    EXPECT_EQ(g_dwAvailableProviders, 1u << NETKIND_TCPIP) << "TCP/IP alone can be offered";
+    const CNetConnectRequest saved = g_ConnectRequest;
+    g_ConnectRequest.m_Settings = LoopbackSettings();
+    std::strcpy(g_ConnectRequest.m_szPlayerName, "Hosting");
+    std::strcpy(g_ConnectRequest.m_szSessionName, "A session");
+    SetConnectionFlags(CONNECT_HOST);
+    ASSERT_TRUE(OpenMasterConnection());
+    EXPECT_TRUE(IsMasterConnectionOpen());
+    ASSERT_TRUE(OpenLocalConnection());
+    ASSERT_TRUE(CreateLocalSession());
+    ASSERT_TRUE(CreateLocalPlayer());
+    EXPECT_EQ(g_LocalDPlay.GetSessionDesc().dwFlags, kGameSessionFlags) << "no password";
+    ASSERT_EQ(g_NetPlayers.m_Rows.size(), 1u);
+    EXPECT_STREQ(g_NetPlayers.m_Rows[0].m_szName, "Hosting");
+    EXPECT_EQ(g_NetPlayers.m_dpidHost, g_NetPlayers.m_dpidLocal);
+
+    // A guest who joins is sent the table, the host and the settings.
+    Peer guest;
+    ASSERT_NO_FATAL_FAILURE(guest.Join(g_ConnectRequest.m_Settings, "Joining"));
+    ASSERT_TRUE(WaitFor([&] {
+        PollSessionMessages();
+        guest.Drain();
+        for (const Bytes& m : guest.received)
+            if (At(m, 0) == CMD_ROOM_SETTINGS) return true;
+        return false;
+    }));
+    guest.connection.Release();
+    CloseMasterConnection();
+    EXPECT_FALSE(IsMasterConnectionOpen());
+    EXPECT_EQ(g_LocalDPlay.GetDirectPlay(), nullptr);
+    g_ConnectRequest = saved;
+}
+
+TEST_F(BriefingLoopbackTest, ACustomCamouflageTravelsToThePlayerWhoAsksForIt)
+{
+    SetupTestFolder folder;
+    std::filesystem::create_directories(folder.Data() / "camos");
+    std::string picture = "BM";
+    for (int i = 0; i < 3000; ++i) picture += char('a' + i % 7);
+    std::ofstream(folder.Data() / "camos" / "0A1B2C3D.bmp", std::ios::binary) << picture;
+
+    const CNetConnectionSettings settings = LoopbackSettings();
+    ASSERT_NO_FATAL_FAILURE(HostSession(settings));
+    const DPID dpidHost = CreateLocalGamePlayer(g_LocalDPlay, "Owner");
+    ASSERT_NE(dpidHost, DPID(0));
+    CSetupPlayer& own = g_NetPlayers.m_Rows[0].m_Setup;
+    std::strcpy(own.m_szCamo, "0A1B2C3D.bmp");
+    own.m_nCamoId = 5;
+    g_NetPlayers.m_Rows[0].m_dwFlags |= NETROW_ANNOUNCED_CAMO;
+
+    Peer peer;
+    ASSERT_NO_FATAL_FAILURE(peer.Join(settings, "Asking"));
+    ASSERT_TRUE(WaitFor([&] { PollSessionMessages(); return g_NetPlayers.m_Rows.size() == 2; }));
+    // The request names another player: the answer still goes to the one who asked.
+    const int32_t request[4] = {CMD_ROOM_CAMO_REQUEST, 16, int32_t(peer.dpid), 77};
+    peer.Send(Bytes(reinterpret_cast<const uint8_t*>(request), reinterpret_cast<const uint8_t*>(request) + 16), dpidHost);
+    const Bytes* pAnswer = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        PollSessionMessages();
+        peer.Drain();
+        for (const Bytes& m : peer.received)
+            if (At(m, 0) == CMD_ROOM_CAMO_DATA) pAnswer = &m;
+        return pAnswer != nullptr;
+    }));
+    const Bytes& answer = *pAnswer;
+    std::string why;
+    EXPECT_TRUE(CheckBriefingMessage(answer.data(), answer.size(), dpidHost, &why)) << why;
+    EXPECT_EQ(At(answer, 16), 5) << "the owner's camouflage number";
+    EXPECT_STREQ(reinterpret_cast<const char*>(answer.data() + 20), "0A1B2C3D.bmp");
+    std::vector<uint8_t> unpacked;
+    ASSERT_NE(UnpackBlock(answer.data() + 33, &unpacked, uint32_t(At(answer, 12))), 0u);
+    EXPECT_EQ(std::string(unpacked.begin(), unpacked.end()), picture);
+    peer.connection.Release();
+}
+
+} // namespace
