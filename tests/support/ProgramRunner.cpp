@@ -299,6 +299,12 @@ std::filesystem::path PrivateGameFolder()
                 fs::copy_file(replay.path(), root / "data" / name / replay.path().filename());
             continue;
         }
+        if (name == "units") {
+            // The design files too: the designer writes there, and a run must never write the
+            // build's own designs.
+            fs::copy(entry.path(), root / "data" / name, fs::copy_options::recursive);
+            continue;
+        }
         if (name == "KOLVANE.INI") fs::copy_file(entry.path(), root / "data" / name);
         else fs::create_symlink(entry.path(), root / "data" / name);
     }

@@ -70,8 +70,8 @@ std::vector<int> FrontEndCommands(const std::string& trace);
 std::vector<std::string> InterfaceCommandLines(const std::string& trace);
 
 // A game folder of the test's own in /tmp: links to the game folder's programs and starter
-// data, but its own copies of "data/KOLVANE.INI" and "3ZUDE.CFG" (the options screen writes them) and no
-// screenshots. Empty when it cannot be made; the test removes it.
+// data, but its own copies of "data/KOLVANE.INI" and "3ZUDE.CFG" (the options screen writes them)
+// and of the design files "data/units" (the designer writes them), and no screenshots. Empty when it cannot be made; the test removes it.
 std::filesystem::path PrivateGameFolder();
 
 // A short match on the starter level, the player's truck and tank against the computer player,
