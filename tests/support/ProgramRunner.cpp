@@ -256,7 +256,7 @@ ProgramRun WriteRunnerSavedGame(const std::filesystem::path& root, const std::st
 
 CommandLogRun PlaySavedMatchWithCommandLog(const std::string& strName, const std::string& strMatch, int nSaveSlice,
                                            const std::string& script, const std::map<std::string, std::string>& env,
-                                           int nTimeoutSeconds)
+                                           int nTimeoutSeconds, const std::vector<std::string>& dataFiles)
 {
     CommandLogRun r;
     const fs::path root = PrivateGameFolder();
@@ -273,6 +273,7 @@ CommandLogRun PlaySavedMatchWithCommandLog(const std::string& strName, const std
     r.run = RunProgram(options);
     r.commands = ReadFileText(root / (strName + ".txt"));
     r.slices = ReadFileText(root / (strName + ".log"));
+    for (const std::string& name : dataFiles) r.dataFiles[name] = ReadFileText(root / "data" / name);
     std::error_code ec;
     fs::remove_all(root, ec);
     return r;

@@ -95,13 +95,16 @@ struct CommandLogRun {
     ProgramRun run;
     std::string commands;
     std::string slices;
+    // The files of the game folder's data folder the caller asked for, by their names there.
+    std::map<std::string, std::string> dataFiles;
 };
 // The runner saves the match at the slice (WriteRunnerSavedGame, in a game folder of the run's
 // own), then the game plays the input script from its menus (GameMenuRunOptions; the script
 // loads the saved game) with the extra environment and its command log on.
+// The files named in dataFiles (relative to the data folder) are read before the folder goes.
 CommandLogRun PlaySavedMatchWithCommandLog(const std::string& strName, const std::string& strMatch, int nSaveSlice,
                                            const std::string& script, const std::map<std::string, std::string>& env,
-                                           int nTimeoutSeconds);
+                                           int nTimeoutSeconds, const std::vector<std::string>& dataFiles = {});
 // A corpus scenario played from a saved game: its match file up to its script's lines of the
 // saved slice (the base the runner plays before it saves) and the lines after it (what the
 // program sent).
