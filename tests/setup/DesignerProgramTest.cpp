@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -61,33 +60,11 @@ std::string DesignerScript()
     return s;
 }
 
-// The body bytes of a script line "SLICE PLAYER raw TYPE b0 b1 ..." (after the 12-byte header).
-std::vector<uint8_t> Body(const std::string& line)
-{
-    std::vector<uint8_t> body;
-    const size_t nRaw = line.find(" raw ");
-    if (nRaw == std::string::npos) return body;
-    std::istringstream words(line.substr(nRaw + 5));
-    int nType = 0;
-    words >> nType;
-    for (std::string b; words >> b;) body.push_back(uint8_t(std::stoul(b, nullptr, 16)));
-    return body;
-}
-
 int32_t I32(const std::string& bytes, size_t n)
 {
     uint32_t v = 0;
     for (size_t i = 0; i < 4; ++i) v |= uint32_t(uint8_t(bytes[n + i])) << (8 * i);
     return int32_t(v);
-}
-
-std::string LineOfType(const std::string& commands, int nType)
-{
-    const size_t nAt = commands.find(" raw " + std::to_string(nType) + " ");
-    if (nAt == std::string::npos) return {};
-    const size_t nStart = commands.rfind('\n', nAt);
-    const size_t nFrom = nStart == std::string::npos ? 0 : nStart + 1;
-    return commands.substr(nFrom, commands.find('\n', nAt) - nFrom);
 }
 
 } // namespace
@@ -107,7 +84,7 @@ TEST(DesignerProgram, ADesignSavedInTheDesignerJoinsTheMatchAndIsOrderedAtTheFac
     EXPECT_EQ(CommandLogTypes(shown.commands), (std::vector<int>{16, 39})) << shown.commands;
     EXPECT_NE(shown.run.err.find("The unit designer sends design \"Raider\" (command 16)"), std::string::npos);
     EXPECT_NE(shown.run.err.find("The production panel orders unit record 83 for button"), std::string::npos) << shown.run.err;
-    const std::vector<uint8_t> sheet = Body(LineOfType(shown.commands, 16));
+    const std::vector<uint8_t> sheet = CommandLogBody(CommandLogLine(shown.commands, 16));
     ASSERT_EQ(sheet.size(), 204u) << shown.commands;
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(sheet.data()) + 140), "Raider");
 
@@ -125,12 +102,7 @@ TEST(DesignerProgram, ADesignSavedInTheDesignerJoinsTheMatchAndIsOrderedAtTheFac
 
     // The corpus scenario's script after the saved game's slice is what the program sent, and
     // its log holds the program's world.
-    ASSERT_FALSE(shown.commands.empty());
-    const size_t nFirst = match.find("\n" + shown.commands.substr(0, shown.commands.find('\n') + 1));
-    ASSERT_NE(nFirst, std::string::npos) << "write the corpus scenario anew from the program's commands:\n" << shown.commands;
-    EXPECT_EQ(match.substr(nFirst + 1), shown.commands) << "write the corpus scenario anew from the program's commands";
-    std::string why;
-    EXPECT_TRUE(LogHoldsSlices(ReadFileText(kCorpus / "designer.log"), shown.slices, &why)) << why;
+    ExpectScenarioHoldsTheProgramsRun(kCorpus / "designer", shown);
 
     // The runner plays the scenario twice alike: the design joined as kind 83 in the slice the
     // program sent it in, and the factory is making a Raider (without power it takes minutes:

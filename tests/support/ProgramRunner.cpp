@@ -279,6 +279,17 @@ CommandLogRun PlaySavedMatchWithCommandLog(const std::string& strName, const std
     return r;
 }
 
+void ExpectScenarioHoldsTheProgramsRun(const std::filesystem::path& scenario, const CommandLogRun& run)
+{
+    const std::string match = ReadFileText(fs::path(scenario.string() + ".match"));
+    ASSERT_FALSE(run.commands.empty()) << "the program sent nothing";
+    const size_t nFirst = match.find("\n" + run.commands.substr(0, run.commands.find('\n') + 1));
+    ASSERT_NE(nFirst, std::string::npos) << "write the corpus scenario anew from the program's commands:\n" << run.commands;
+    EXPECT_EQ(match.substr(nFirst + 1), run.commands) << "write the corpus scenario anew from the program's commands";
+    std::string why;
+    EXPECT_TRUE(LogHoldsSlices(ReadFileText(fs::path(scenario.string() + ".log")), run.slices, &why)) << why;
+}
+
 std::filesystem::path PrivateGameFolder()
 {
     char tmpl[] = "/tmp/kvgameXXXXXX";

@@ -109,6 +109,11 @@ CommandLogRun PlaySavedMatchWithCommandLog(const std::string& strName, const std
 // saved slice (the base the runner plays before it saves) and the lines after it (what the
 // program sent).
 void SplitCorpusScript(const std::string& match, int nSaveSlice, std::string* pBase, std::string* pSent);
+// A corpus scenario (the path less its extension: NAME.match and NAME.log) recorded from a
+// program's run: the match file's script ends with what the program sent, its log holds the
+// program's world; each a test failure when not (the program's commands are printed, to write
+// the scenario anew from).
+void ExpectScenarioHoldsTheProgramsRun(const std::filesystem::path& scenario, const CommandLogRun& run);
 // Whether a runner's slice log holds a program's slice log (KOLVANE_COMMAND_LOG's, from the
 // slice the program started at) unchanged; else why not.
 bool LogHoldsSlices(const std::string& log, const std::string& slices, std::string* pWhy);
