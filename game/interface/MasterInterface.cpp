@@ -232,6 +232,9 @@ CMasterInterface::CMasterInterface(const LevelInfoRecord& info)
     m_dwStyle |= WS_VISIBLE;
     if (!g_bPlayingReplay && (g_GameRules.HasDesignTime() || g_GameRules.HasSelectionTime()))
         for (int nId = 10021; nId <= 10025; ++nId) SetBarButtonEnabled(nId, false);
+    // A design phase opens the designer at once (its closing ends the phase for this player).
+    if (!g_bPlayingReplay && g_GameRules.HasDesignTime() && !g_GameRules.IsDesignDone(nLocal))
+        if (InterfaceBtn* pTab = FindTab(10020); pTab && !pTab->IsPressed() && !(pTab->m_dwStyle & WS_DISABLED)) pTab->Toggle();
     // The briefing of a tournament match (the local player's briefing number); in any other
     // format none, though a place cue still would play.
     const bool bTournament = g_GameSetup.m_Settings.m_nGameFormat == 3;

@@ -53,6 +53,9 @@ CDesignPage::CDesignPage(CDesignPageOwner* pOwner, DesignSheet* pSheet, CModelPr
     Create(std::max(w - 2 * int(off.x), 0), std::max(h - 2 * int(off.y), 0), nullptr);
     m_Background.Release();
     MoveTo(off.x, off.y, true);
+    // A child of the designer from the start: what the page draws while it is built (the
+    // chosen part, the scroll bar) goes into the designer, not onto the screen.
+    if (pParent) pParent->AddChild(this);
     // Borderless and see-through: only the scroll bar shows over the designer.
     SetColors(0, kDDTransparentKey);
     SetColorKey(kDDTransparentKey);

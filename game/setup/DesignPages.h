@@ -19,7 +19,7 @@ class CModelPreviewWnd;
 class CDesignPageOwner {
 public:
     virtual ~CDesignPageOwner() = default;
-    // The designer's window: the page covers its client area.
+    // The designer's window: the page is made its child, over its client area.
     virtual CDDDialog* GetPageParent() = 0;
     // The tab's kind code: 2 land, 3 air, 5 sea, 9 base.
     virtual int32_t GetDesignKindCode() const = 0;

@@ -6,6 +6,7 @@
 #include "LandscapeSelect.h"
 #include "PlayerSetup.h"
 
+#include "UnitDesigner.h"
 #include "UnitIconRenderer.h"
 
 #include "match/GameSetup.h"
@@ -27,4 +28,4 @@ void RenderUnitIcons() { RenderLevelUnitIcons(); }
 
 // Asked by the unit kinds, the landscape and the cameras.
 
-InterfaceWindow* CreateDesignerWindow() { return nullptr; }
+InterfaceWindow* CreateDesignerWindow() { return new CUnitDesigner(); }

@@ -21,7 +21,7 @@ void RunLandscapeSelectScreen();
 // draws nothing).
 void RenderUnitIcons();
 
-// The match screen's unit designer window (id 7300); null until the designer is built.
+// The match screen's unit designer window (id 7300), made hidden.
 class InterfaceWindow;
 InterfaceWindow* CreateDesignerWindow();
 

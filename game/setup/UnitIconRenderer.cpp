@@ -162,6 +162,14 @@ void AppendCopy(CSysMemSurface*& pArray, int& nCount, CSurface& source)
 
 } // namespace
 
+std::unique_ptr<CSurface> MakeDesignButtonPicture(CSurface& picture)
+{
+    const RECT whole = picture.GetRect();
+    if (whole.right <= 0 || whole.bottom <= 0) return nullptr;
+    const RECT placement = PlacementOf(whole.right, whole.bottom, false);
+    return MakeButton(picture, &placement);
+}
+
 void FreeFavouritePictures()
 {
     FreeSurfaceArray(g_aFavouriteButtonBitmaps, g_nFavouriteButtonBitmaps);
@@ -407,8 +415,7 @@ void CUnitIconRenderer::RenderFavourite(const UnitDesign& design)
         if (w > 0 && h > 0 && CaptureBackBuffer(s, r)) {
             AppendCopy(g_aFavouriteIconSurfaces, g_nFavouriteIconSurfaces, s);
             g_aFavouriteIconSurfaces[g_nFavouriteIconSurfaces - 1].Resize(kUnitIconPictureSize, kUnitIconPictureSize);
-            const RECT placement = PlacementOf(w, h, false);
-            std::unique_ptr<CSurface> pButton = MakeButton(s, &placement);
+            std::unique_ptr<CSurface> pButton = MakeDesignButtonPicture(s);
             if (pButton) {
                 AppendCopy(g_aFavouriteButtonBitmaps, g_nFavouriteButtonBitmaps, *pButton);
                 pButton->Release();

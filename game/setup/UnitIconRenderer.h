@@ -14,6 +14,8 @@
 #include "3dmath.h"
 #include "win/windows.h"
 
+#include <memory>
+
 class C3DObject;
 struct UnitSpec;
 struct UnitDesign;
@@ -26,6 +28,9 @@ extern CSysMemSurface* g_aFavouriteButtonBitmaps;
 extern int g_nFavouriteButtonBitmaps;
 extern CSysMemSurface* g_aFavouriteIconSurfaces;
 extern int g_nFavouriteIconSurfaces;
+// A design's production button (96 x 48, null without the template "UNITB.BMP"): the
+// captured picture, proportions kept, in both picture slots of the template.
+std::unique_ptr<CSurface> MakeDesignButtonPicture(CSurface& picture);
 // Releases both arrays of the favourites' pictures (their counts go to 0).
 void FreeFavouritePictures();
 

@@ -391,6 +391,31 @@ TEST_F(MatchScreenTest, WithADesignTimeThePanelWaitsForTheDesigner)
     EXPECT_TRUE(IsInitialSelectionOpen());
 }
 
+// A match with a design time opens the designer at once (the DSGN tab pressed); closing it
+// ends the local player's design phase and opens the initial-units panel.
+TEST_F(MatchScreenTest, ADesignTimeOpensTheDesignerAndClosingItEndsThePhase)
+{
+    DestroyMasterInterface();
+    CGameSettings s = g_GameRules.GetSettings();
+    s.m_nTimeDesign = 2;
+    g_GameRules.SetSettings(s);
+    LevelInfoRecord info;
+    std::snprintf(info.szName, sizeof(info.szName), "%s", "Lakeland");
+    m_pScreen = CreateMasterInterface(info);
+    ASSERT_NE(m_pScreen, nullptr);
+    CDDWindow* pWindow = m_pScreen->FindChild(7300);
+    ASSERT_NE(pWindow, nullptr);
+    ASSERT_TRUE(pWindow->IsKindOf("InterfaceWindow"));
+    auto* pDesigner = static_cast<InterfaceWindow*>(pWindow);
+    EXPECT_TRUE(pDesigner->IsShown());
+    EXPECT_FALSE(g_GameRules.IsDesignDone(0));
+    EXPECT_FALSE(Panel()->IsShown());
+    ToggleBarButton(10020);
+    EXPECT_FALSE(pDesigner->IsShown());
+    EXPECT_TRUE(g_GameRules.IsDesignDone(0));
+    EXPECT_TRUE(Panel()->IsShown());
+}
+
 // A model with named points and a small box.
 std::unique_ptr<C3DModel> ModelWithPoints(std::initializer_list<std::pair<const char*, Vec3>> points)
 {

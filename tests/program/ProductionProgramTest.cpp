@@ -180,13 +180,8 @@ CommandLogRun PlayPanelOrders(bool bOverlays)
 // wide, at the message's offset (the 12-byte header is not in the line); -1 when it is short.
 int64_t CommandField(const std::string& line, size_t nOffset, size_t nWidth = 4)
 {
-    const size_t nRaw = line.find(" raw ");
-    if (nRaw == std::string::npos || nOffset < 12) return -1;
-    std::istringstream words(line.substr(nRaw + 5));
-    int nType = 0;
-    words >> nType;
-    std::vector<uint8_t> body;
-    for (std::string b; words >> b;) body.push_back(uint8_t(std::stoul(b, nullptr, 16)));
+    if (line.find(" raw ") == std::string::npos || nOffset < 12) return -1;
+    const std::vector<uint8_t> body = CommandLogBody(line);
     if (body.size() < nOffset - 12 + nWidth) return -1;
     uint32_t n = 0;
     for (size_t i = 0; i < nWidth; ++i) n |= uint32_t(body[nOffset - 12 + i]) << (8 * i);
@@ -199,15 +194,6 @@ float CommandFloat(const std::string& line, size_t nOffset)
     float f = 0.0f;
     std::memcpy(&f, &n, sizeof f);
     return f;
-}
-
-std::string CommandLine(const std::string& commands, int nType)
-{
-    const size_t nAt = commands.find(" raw " + std::to_string(nType) + " ");
-    if (nAt == std::string::npos) return {};
-    const size_t nStart = commands.rfind('\n', nAt);
-    const size_t nFrom = nStart == std::string::npos ? 0 : nStart + 1;
-    return commands.substr(nFrom, commands.find('\n', nAt) - nFrom);
 }
 
 } // namespace
@@ -229,7 +215,7 @@ TEST(ProductionProgram, PanelsAndToolsBuyOrderAndTurnAsTheCorpusScenarioRecordsT
     EXPECT_NE(shown.run.err.find("The production panel orders unit record 26 for button"), std::string::npos);
     EXPECT_EQ(shown.run.err.find("at factory -1"), std::string::npos) << shown.run.err;
     // The build order names the one truck, and its tool sent that truck to its place.
-    const std::string build = CommandLine(shown.commands, 4), place = CommandLine(shown.commands, 89);
+    const std::string build = CommandLogLine(shown.commands, 4), place = CommandLogLine(shown.commands, 89);
     ASSERT_FALSE(build.empty() || place.empty()) << shown.commands;
     EXPECT_EQ(CommandField(build, 12, 2), 1) << build;
     EXPECT_EQ(CommandField(build, 14, 2), CommandField(place, 12, 2)) << build << "\n" << place;
@@ -243,7 +229,7 @@ TEST(ProductionProgram, PanelsAndToolsBuyOrderAndTurnAsTheCorpusScenarioRecordsT
     EXPECT_LT(shown.run.err.find("The placement tool shows cursor 22"), nOrdered);
     EXPECT_EQ(shown.run.err.rfind("The placement tool shows cursor 20", nOrdered), std::string::npos);
     EXPECT_LT(shown.run.err.find("The placement tool shows cursor 20", nOrdered), nPlaced);
-    const std::string rotate = CommandLine(shown.commands, 88), cancel = CommandLine(shown.commands, 102);
+    const std::string rotate = CommandLogLine(shown.commands, 88), cancel = CommandLogLine(shown.commands, 102);
     ASSERT_FALSE(rotate.empty() || cancel.empty()) << shown.commands;
     EXPECT_EQ(CommandField(rotate, 12, 2), CommandField(cancel, 12, 2)) << "both tools were opened for the station";
 
@@ -260,13 +246,7 @@ TEST(ProductionProgram, PanelsAndToolsBuyOrderAndTurnAsTheCorpusScenarioRecordsT
 
     // The corpus scenario's script after the saved game's slice is what the program sent, and
     // its log holds the program's world.
-    const std::string match = ReadFileText(kPanelCorpus / "panelorders.match");
-    ASSERT_FALSE(shown.commands.empty());
-    const size_t nFirst = match.find("\n" + shown.commands.substr(0, shown.commands.find('\n') + 1));
-    ASSERT_NE(nFirst, std::string::npos) << "write the corpus scenario anew from the program's commands:\n" << shown.commands;
-    EXPECT_EQ(match.substr(nFirst + 1), shown.commands) << "write the corpus scenario anew from the program's commands";
-    std::string why;
-    EXPECT_TRUE(LogHoldsSlices(ReadFileText(kPanelCorpus / "panelorders.log"), shown.slices, &why)) << why;
+    ExpectScenarioHoldsTheProgramsRun(kPanelCorpus / "panelorders", shown);
 
     // The runner plays the scenario twice alike. At its end the station and the depot stand,
     // the resource truck was produced and has left the factory, and the player paid the prices
@@ -292,8 +272,8 @@ TEST(ProductionProgram, PanelsAndToolsBuyOrderAndTurnAsTheCorpusScenarioRecordsT
     EXPECT_NEAR(afDepot[3], CommandFloat(place, 30), 0.01f);
     EXPECT_NE(player.find("units produced 1,"), std::string::npos) << player;
     EXPECT_NE(player.find("factory orders: 0 in production, 0 waiting"), std::string::npos) << player;
-    const int64_t nPaid = CommandField(CommandLine(shown.commands, 121), 12) + CommandField(CommandLine(shown.commands, 81), 12) +
-                      CommandField(CommandLine(shown.commands, 71), 16);
+    const int64_t nPaid = CommandField(CommandLogLine(shown.commands, 121), 12) + CommandField(CommandLogLine(shown.commands, 81), 12) +
+                      CommandField(CommandLogLine(shown.commands, 71), 16);
     EXPECT_NE(player.find("credits " + std::to_string(100000 - nPaid) + "\n"), std::string::npos) << nPaid << player;
 
     // The ghost at its place with the invalid-place cursor of a purchase (22), turned with the

@@ -156,14 +156,14 @@ protected:
     CChassisPage* OpenChassisPage()
     {
         auto* page = new CChassisPage(m_pDesigner, &m_Sheet, Preview());
-        m_pDesigner->AddChild(page);
+        EXPECT_EQ(page->GetParent(), m_pDesigner) << "the page is the designer's child from the start";
         return page;
     }
     CWeaponPage* OpenWeaponPage(int nSlot)
     {
         m_pDesigner->nOpenSlot = nSlot;
         auto* page = new CWeaponPage(nSlot, m_pDesigner, &m_Sheet, Preview());
-        m_pDesigner->AddChild(page);
+        EXPECT_EQ(page->GetParent(), m_pDesigner);
         return page;
     }
 

@@ -256,7 +256,7 @@ ProgramRun WriteRunnerSavedGame(const std::filesystem::path& root, const std::st
 
 CommandLogRun PlaySavedMatchWithCommandLog(const std::string& strName, const std::string& strMatch, int nSaveSlice,
                                            const std::string& script, const std::map<std::string, std::string>& env,
-                                           int nTimeoutSeconds)
+                                           int nTimeoutSeconds, const std::vector<std::string>& dataFiles)
 {
     CommandLogRun r;
     const fs::path root = PrivateGameFolder();
@@ -273,9 +273,21 @@ CommandLogRun PlaySavedMatchWithCommandLog(const std::string& strName, const std
     r.run = RunProgram(options);
     r.commands = ReadFileText(root / (strName + ".txt"));
     r.slices = ReadFileText(root / (strName + ".log"));
+    for (const std::string& name : dataFiles) r.dataFiles[name] = ReadFileText(root / "data" / name);
     std::error_code ec;
     fs::remove_all(root, ec);
     return r;
+}
+
+void ExpectScenarioHoldsTheProgramsRun(const std::filesystem::path& scenario, const CommandLogRun& run)
+{
+    const std::string match = ReadFileText(fs::path(scenario.string() + ".match"));
+    ASSERT_FALSE(run.commands.empty()) << "the program sent nothing";
+    const size_t nFirst = match.find("\n" + run.commands.substr(0, run.commands.find('\n') + 1));
+    ASSERT_NE(nFirst, std::string::npos) << "write the corpus scenario anew from the program's commands:\n" << run.commands;
+    EXPECT_EQ(match.substr(nFirst + 1), run.commands) << "write the corpus scenario anew from the program's commands";
+    std::string why;
+    EXPECT_TRUE(LogHoldsSlices(ReadFileText(fs::path(scenario.string() + ".log")), run.slices, &why)) << why;
 }
 
 std::filesystem::path PrivateGameFolder()
@@ -297,6 +309,12 @@ std::filesystem::path PrivateGameFolder()
             fs::create_directory(root / "data" / name);
             for (const auto& replay : fs::directory_iterator(entry.path()))
                 fs::copy_file(replay.path(), root / "data" / name / replay.path().filename());
+            continue;
+        }
+        if (name == "units") {
+            // The design files too: the designer writes there, and a run must never write the
+            // build's own designs.
+            fs::copy(entry.path(), root / "data" / name, fs::copy_options::recursive);
             continue;
         }
         if (name == "KOLVANE.INI") fs::copy_file(entry.path(), root / "data" / name);

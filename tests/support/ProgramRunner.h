@@ -70,8 +70,8 @@ std::vector<int> FrontEndCommands(const std::string& trace);
 std::vector<std::string> InterfaceCommandLines(const std::string& trace);
 
 // A game folder of the test's own in /tmp: links to the game folder's programs and starter
-// data, but its own copies of "data/KOLVANE.INI" and "3ZUDE.CFG" (the options screen writes them) and no
-// screenshots. Empty when it cannot be made; the test removes it.
+// data, but its own copies of "data/KOLVANE.INI" and "3ZUDE.CFG" (the options screen writes them)
+// and of the design files "data/units" (the designer writes them), and no screenshots. Empty when it cannot be made; the test removes it.
 std::filesystem::path PrivateGameFolder();
 
 // A short match on the starter level, the player's truck and tank against the computer player,
@@ -95,17 +95,25 @@ struct CommandLogRun {
     ProgramRun run;
     std::string commands;
     std::string slices;
+    // The files of the game folder's data folder the caller asked for, by their names there.
+    std::map<std::string, std::string> dataFiles;
 };
 // The runner saves the match at the slice (WriteRunnerSavedGame, in a game folder of the run's
 // own), then the game plays the input script from its menus (GameMenuRunOptions; the script
 // loads the saved game) with the extra environment and its command log on.
+// The files named in dataFiles (relative to the data folder) are read before the folder goes.
 CommandLogRun PlaySavedMatchWithCommandLog(const std::string& strName, const std::string& strMatch, int nSaveSlice,
                                            const std::string& script, const std::map<std::string, std::string>& env,
-                                           int nTimeoutSeconds);
+                                           int nTimeoutSeconds, const std::vector<std::string>& dataFiles = {});
 // A corpus scenario played from a saved game: its match file up to its script's lines of the
 // saved slice (the base the runner plays before it saves) and the lines after it (what the
 // program sent).
 void SplitCorpusScript(const std::string& match, int nSaveSlice, std::string* pBase, std::string* pSent);
+// A corpus scenario (the path less its extension: NAME.match and NAME.log) recorded from a
+// program's run: the match file's script ends with what the program sent, its log holds the
+// program's world; each a test failure when not (the program's commands are printed, to write
+// the scenario anew from).
+void ExpectScenarioHoldsTheProgramsRun(const std::filesystem::path& scenario, const CommandLogRun& run);
 // Whether a runner's slice log holds a program's slice log (KOLVANE_COMMAND_LOG's, from the
 // slice the program started at) unchanged; else why not.
 bool LogHoldsSlices(const std::string& log, const std::string& slices, std::string* pWhy);
