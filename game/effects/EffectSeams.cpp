@@ -1,13 +1,19 @@
 #include "EffectSeams.h"
 
 #include "DayCycle.h"
+#include "VertexAnimation.h"
+#include "landscape/Landscape.h"
+#include "landscape/LandscapeFile.h"
 
 #include "3dmath.h"
 
 // Asked by the shell, the front end and the toolkit.
 
 void DrawEffectLists(IDirect3DDevice3*) {}
-void AdvanceVertexAnimation(uint32_t) {}
+void AdvanceVertexAnimation(uint32_t dwNow)
+{
+    if (g_pLandscapeVertexAnimation) g_pLandscapeVertexAnimation->Animate(int(dwNow));
+}
 void FreeDebrisTemplates() {}
 namespace {
 // Minutes the console typed, as the day cycle takes them: what is not a number or below 0
@@ -170,7 +176,16 @@ void AttachFlareLights(CProjectile* pFlare)
 
 void StartBurning(CGameObject*) {}
 
-void CreateLandscapeVertexAnimation(CLandscape*, const CLandscapeFile*) {}
+void CreateLandscapeVertexAnimation(CLandscape* pLandscape, const CLandscapeFile* pLevel)
+{
+    ReleaseLandscapeVertexAnimation();
+    if (!pLandscape || !pLevel) return;
+    // The tiles as the scene holds them (the tile list of the level is made after the scene).
+    std::vector<CLandscapeTile*> tiles;
+    for (C3DObject* c = pLandscape->pFirstChild; c; c = c->pNext)
+        if (IsLandscapeTile(c)) tiles.push_back(static_cast<CLandscapeTile*>(c));
+    g_pLandscapeVertexAnimation = new CLandscapeVertexAnimation(tiles, pLevel->m_TerrainMap);
+}
 
 void SetUpEffectSprites(CLandscape*, C3DObject*) {}
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -176,4 +177,21 @@ TEST(DaylightMatch, TheSceneAtNoonDuskAndMidnight)
             for (int x = 0; x < 320; ++x) part.pixels.push_back(whole.pixels[size_t(y * whole.width + x)]);
         kvtest::ExpectReferencePicture(std::string(KV_EFFECTS_TEST_DIR) + "/ref", shot.pszName, part);
     }
+}
+
+// The lakes of the starter level "lakeland" are marked cells: their ground waves.
+TEST(WavingLandscape, TheLakesOfTheStarterLevelWave)
+{
+    const ProgramRun run = RunMatchRunner({"--time=600", (fs::path(KV_CORPUS_DIR) / "sortie.match").string()}, true);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const size_t at = run.err.find("Waving landscape: ");
+    ASSERT_NE(at, std::string::npos) << run.err.substr(0, 2000);
+    int nPoints = 0, nVertices = 0, nTiles = 0;
+    ASSERT_EQ(std::sscanf(run.err.c_str() + at, "Waving landscape: %d points, %d vertices of %d tiles", &nPoints,
+                          &nVertices, &nTiles),
+              3);
+    EXPECT_GT(nPoints, 0);
+    EXPECT_GE(nVertices, nPoints);
+    EXPECT_LE(nVertices, 4 * nPoints);
+    EXPECT_GT(nTiles, 0);
 }
