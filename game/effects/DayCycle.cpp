@@ -317,8 +317,10 @@ void CDayCycle::Evaluate()
     g_MasterLight.SetColour(EvalEnvelope(m_SunEnvelope, h));
     g_dwCurrentAmbient = EvalEnvelope(m_AmbientEnvelope, h);
     g_RenderStates.SetAmbientLight(SwapRedBlue(g_dwCurrentAmbient));
-    g_RenderStates.SetFog(EvalEnvelope(m_FogEnvelope, h), g_RenderStates.m_fFogStart, g_RenderStates.m_fFogEnd,
-                          g_RenderStates.m_fFarPlane);
+    // The fog keeps the level's range and far plane; before a level has set them there is none.
+    if (g_RenderStates.m_fFarPlane > 0.0f)
+        g_RenderStates.SetFog(EvalEnvelope(m_FogEnvelope, h), g_RenderStates.m_fFogStart, g_RenderStates.m_fFogEnd,
+                              g_RenderStates.m_fFarPlane);
     s_bLightEvaluated = true;
 }
 

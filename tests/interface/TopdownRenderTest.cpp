@@ -26,6 +26,8 @@
 #include "units/TunnelEntrance.h"
 
 #include "Camera.h"
+#include "Light.h"
+#include "RenderStates.h"
 #include "DataLibrary.h"
 #include "Material.h"
 #include "MaterialDesc.h"
@@ -388,7 +390,8 @@ public:
     }
 };
 
-TEST_F(TopdownRenderTest, TheTerrainIsDrawnWithTheAtlas)
+// The map of the fixture replaced by one with terrain.
+MapWithTerrain* MakeMapWithTerrain()
 {
     DeleteTopdownMap();
     // The fixture's map made its view on this test's device: it goes before the new map makes its own.
@@ -398,6 +401,12 @@ TEST_F(TopdownRenderTest, TheTerrainIsDrawnWithTheAtlas)
     const float rc[4] = {float(kMapRect.left), float(kMapRect.right), float(kMapRect.top), float(kMapRect.bottom)};
     pMap->Set_View_Rect(rc);
     pMap->GiveTerrain();
+    return pMap;
+}
+
+TEST_F(TopdownRenderTest, TheTerrainIsDrawnWithTheAtlas)
+{
+    MapWithTerrain* pMap = MakeMapWithTerrain();
     ASSERT_TRUE(pMap->HasModel());
     // The head light's picture stands in for the atlas; without a sun the ambient light alone
     // (the least the map allows) shows it, under the main camera's arrow pointing up.
@@ -424,13 +433,7 @@ TEST_F(TopdownRenderTest, TheTerrainIsDrawnWithTheAtlas)
 
 TEST_F(TopdownRenderTest, AtTenAtNightTheUnitsLightTheMap)
 {
-    DeleteTopdownMap();
-    viewport[kTopdownViewport].Release();
-    auto* pMap = new MapWithTerrain();
-    g_pTopdownMap = pMap;
-    const float rc[4] = {float(kMapRect.left), float(kMapRect.right), float(kMapRect.top), float(kMapRect.bottom)};
-    pMap->Set_View_Rect(rc);
-    pMap->GiveTerrain();
+    MapWithTerrain* pMap = MakeMapWithTerrain();
     g_pTopdownTexture = g_HeadLightMaterial.m_pCurrentTexture;
     ASSERT_NE(g_pTopdownTexture, nullptr);
     g_pTopdownTexture->AddRef();
@@ -448,7 +451,18 @@ TEST_F(TopdownRenderTest, AtTenAtNightTheUnitsLightTheMap)
     MainEngineCamera().SetCameraMatrix(cam);
 
     // The day cycle at 22:00 of a 24-hour day, as the console sets it, without an envelope
-    // file (grey light).
+    // file (grey light). The light it sets is the scene's: given back at the end.
+    struct LightKept {
+        const CLightDesc sun = g_MasterLight.m_Desc;
+        const CRenderStates states = g_RenderStates;
+        ~LightKept()
+        {
+            g_MasterLight.SetDesc(sun);
+            g_RenderStates = states;
+            g_DayCycle.SetEnvelopeFile("");
+            g_DayCycle.ResetState();
+        }
+    } kept;
     g_DayCycle.SetEnvelopeFile("/nonexistent/light envelopes.txt");
     SetDayLength(24.0f * 60.0f);
     SetDayTime(22.0f * 60.0f);
@@ -460,8 +474,6 @@ TEST_F(TopdownRenderTest, AtTenAtNightTheUnitsLightTheMap)
     EXPECT_GT(pMap->m_pLights->m_Lights.size(), 0u);
     EXPECT_LE(pMap->m_pLights->m_Lights.size(), 20u);
     ExpectMapPicture("topdown_night");
-    g_DayCycle.SetEnvelopeFile("");
-    g_DayCycle.ResetState();
 }
 
 } // namespace
