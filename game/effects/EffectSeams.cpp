@@ -1,13 +1,44 @@
 #include "EffectSeams.h"
 
+#include "DayCycle.h"
+#include "VertexAnimation.h"
+#include "landscape/Landscape.h"
+#include "landscape/LandscapeFile.h"
+
+#include "3dmath.h"
+
 // Asked by the shell, the front end and the toolkit.
 
 void DrawEffectLists(IDirect3DDevice3*) {}
-void AdvanceVertexAnimation(uint32_t) {}
+void AdvanceVertexAnimation(uint32_t dwNow)
+{
+    if (g_pLandscapeVertexAnimation) g_pLandscapeVertexAnimation->Animate(int(dwNow));
+}
 void FreeDebrisTemplates() {}
-bool GetDayCycle(float*, float*) { return false; }
-void SetDayLength(float) {}
-void SetDayTime(float) {}
+namespace {
+// Minutes the console typed, as the day cycle takes them: what is not a number or below 0
+// is 0, what is past the longest day the longest day.
+uint32_t ConsoleMinutes(float fMinutes)
+{
+    if (!(fMinutes > 0.0f)) return 0;
+    return fMinutes >= 71582.0f ? 71582u : uint32_t(TruncateToInt(fMinutes));
+}
+} // namespace
+
+bool GetDayCycle(float* pfLengthMinutes, float* pfTimeMinutes)
+{
+    *pfLengthMinutes = float(g_DayCycle.m_dwDayLength / 60000u);
+    *pfTimeMinutes = float(g_DayCycle.m_dwTimeOfDay / 60000u);
+    return true;
+}
+
+void SetDayLength(float fMinutes)
+{
+    g_DayCycle.SetDayLength(ConsoleMinutes(fMinutes));
+    if (g_DayCycle.m_dwDayLength) g_DayCycle.m_dwTimeOfDay %= g_DayCycle.m_dwDayLength;
+}
+
+void SetDayTime(float fMinutes) { g_DayCycle.SetTimeOfDay(ConsoleMinutes(fMinutes)); }
 
 // Asked by the match session and its slices.
 
@@ -19,7 +50,10 @@ void LoadEffects() {}
 
 void EvaluateLightEnvelopes(uint32_t dwGameTime)
 {
-    if (s_pMatchEffectsStandIn) s_pMatchEffectsStandIn->EvaluateLightEnvelopes(dwGameTime);
+    if (s_pMatchEffectsStandIn)
+        s_pMatchEffectsStandIn->EvaluateLightEnvelopes(dwGameTime);
+    else
+        g_DayCycle.Update(dwGameTime, false);
 }
 
 void UpdateEffectsSlice()
@@ -27,14 +61,8 @@ void UpdateEffectsSlice()
     if (s_pMatchEffectsStandIn) s_pMatchEffectsStandIn->UpdateEffectsSlice();
 }
 
-namespace {
-// Noon of a day of 24 hours in minutes.
-constexpr uint32_t kStandInDayLength = 24 * 60;
-constexpr uint32_t kStandInTimeOfDay = 12 * 60;
-} // namespace
-
-uint32_t GetTimeOfDay() { return kStandInTimeOfDay; }
-uint32_t GetDayLength() { return kStandInDayLength; }
+uint32_t GetTimeOfDay() { return g_DayCycle.m_dwTimeOfDay; }
+uint32_t GetDayLength() { return g_DayCycle.m_dwDayLength; }
 
 float HourOfDay(uint32_t dwTimeOfDay, uint32_t dwDayLength)
 {
@@ -86,6 +114,7 @@ void DeleteRotationMarker(C3DObject* pMarker)
 // Asked by the game objects and movement.
 
 #include "3DObject.h"
+#include "match/Slices.h"
 
 namespace {
 ObjectEffectListener* s_pObjectEffectListener = nullptr;
@@ -102,7 +131,7 @@ void SpawnEffect(const EffectSpawnInfo* pInfo)
 
 void UpdateDamageEffects(CGameObject*) {}
 
-bool IsNight() { return false; }
+bool IsNight() { return !GetSliceLoopState().bDay; }
 
 // Asked by the unit kinds, the landscape and the cameras.
 
@@ -147,12 +176,21 @@ void AttachFlareLights(CProjectile* pFlare)
 
 void StartBurning(CGameObject*) {}
 
-void CreateLandscapeVertexAnimation(CLandscape*, const CLandscapeFile*) {}
+void CreateLandscapeVertexAnimation(CLandscape* pLandscape, const CLandscapeFile* pLevel)
+{
+    ReleaseLandscapeVertexAnimation();
+    if (!pLandscape || !pLevel) return;
+    // The tiles as the scene holds them (the tile list of the level is made after the scene).
+    std::vector<CLandscapeTile*> tiles;
+    for (C3DObject* c = pLandscape->pFirstChild; c; c = c->pNext)
+        if (IsLandscapeTile(c)) tiles.push_back(static_cast<CLandscapeTile*>(c));
+    g_pLandscapeVertexAnimation = new CLandscapeVertexAnimation(tiles, pLevel->m_TerrainMap);
+}
 
 void SetUpEffectSprites(CLandscape*, C3DObject*) {}
 
 void ReleaseAllEffects() {}
-void ResetLightEnvelopes() {}
+void ResetLightEnvelopes() { g_DayCycle.StartForGame(); }
 
 // ---- The top-down map's ping pictures ----------------------------------------------------
 
@@ -189,6 +227,7 @@ IDirect3DTexture2* GetEffectTexture(const char* pszPicture)
 
 uint32_t GetDayAmbient()
 {
+    if (DayLightEvaluated()) return g_dwCurrentAmbient;
     // The render states keep Direct3D's order (blue in the low byte).
     const uint32_t c = g_RenderStates.m_dwAmbient;
     return (c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF);

@@ -248,8 +248,10 @@ int CLandscapeTile::Render()
             cs.minx = cs.miny = 2000.0f;
             cs.maxx = cs.maxy = -2000.0f;
             g_hrLastError = g_lpD3DDevice3->SetClipStatus(&cs);
+            const std::vector<CModelVertex>& vertices =
+                m_DrawnVertices.size() == m_pMesh->m_Vertices.size() ? m_DrawnVertices : m_pMesh->m_Vertices;
             g_hrLastError = g_lpD3DDevice3->DrawIndexedPrimitive(
-                D3DPT_TRIANGLELIST, D3DFVF_VERTEX, m_pMesh->m_Vertices.data(), DWORD(m_pMesh->GetVertexCount()),
+                D3DPT_TRIANGLELIST, D3DFVF_VERTEX, const_cast<CModelVertex*>(vertices.data()), DWORD(vertices.size()),
                 m_Triangles.data(), DWORD(m_Triangles.size()), 0);
             g_nTrianglesDrawn += GetTriangleCount();
             g_hrLastError = g_lpD3DDevice3->GetClipStatus(&cs);

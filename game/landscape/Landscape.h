@@ -6,6 +6,7 @@
 
 #include "3DObject.h"
 #include "LandscapeBase.h"
+#include "ModelData.h"
 
 #include "landscape/Tracks.h"
 
@@ -63,6 +64,9 @@ public:
     int32_t m_nIndex = 0;
     // Three 16-bit vertex numbers per triangle, in face order.
     std::vector<uint16_t> m_Triangles;
+    // The vertices the tile draws while the landscape waves (empty: its mesh's own). The
+    // ground's heights are always the mesh's.
+    std::vector<CModelVertex> m_DrawnVertices;
 
 private:
     void FreeModel();

@@ -5,6 +5,7 @@
 #include "landscape/Landscape.h"
 #include "landscape/LandscapeFile.h"
 #include "effects/EffectSeams.h"
+#include "effects/VertexAnimation.h"
 #include "landscape/Decorations.h"
 #include "match/LoadScreen.h"
 #include "match/MapSquares.h"
@@ -368,6 +369,8 @@ int BuildLandscapeScene(LandscapeSceneDesc* pDesc, CLandscapeFile* pLevel)
 void FreeLandscapeScene()
 {
     ShowLandscapeToCameras(false);
+    // The waving vertices belong to the tiles that go with the scene.
+    ReleaseLandscapeVertexAnimation();
     g_StadiumPieces.clear();
     delete g_pSceneRoot;
     g_pSceneRoot = nullptr;

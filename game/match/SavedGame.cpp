@@ -33,6 +33,7 @@
 #include "objects/UnitRecord.h"
 #include "objects/Vehicle.h"
 #include "units/FlightPlanner.h"
+#include "effects/DayCycle.h"
 #include "units/Projectile.h"
 #include "units/TunnelEntrance.h"
 #include "units/TunnelRegistry.h"
@@ -66,11 +67,8 @@ constexpr uint32_t kStateInTunnel = 0x10000;
 constexpr uint32_t kParentDetachFlag = 0x20000000;
 constexpr size_t kTradeRatesBytes = 24;
 constexpr size_t kTradeTotalsBytes = 28;
+static_assert(kLightStateBytes == kDayCycleStateBytes);
 static_assert(kMarketRates * 4 == kTradeRatesBytes && kResourceVectorSlots * 4 == kTradeTotalsBytes);
-
-// The light envelopes' state is kept as a saved game holds it until the envelopes can
-// take it, so that a loaded game is saved again unchanged.
-std::array<uint8_t, kLightStateBytes> s_abLightState{};
 
 bool Refuse(std::string* pstrError, const std::string& why)
 {
@@ -1257,7 +1255,7 @@ void WriteSavedGame(std::vector<uint8_t>& out)
         g_aPlayers[p].SaveBlock(out);
     }
     // 18: the light state; 19: the last automatic sale.
-    out.insert(out.end(), s_abLightState.begin(), s_abLightState.end());
+    g_DayCycle.WriteState(out);
     PutU32(out, loop.dwLastAutoSale);
     // 20: the match-wide values.
     WriteMatchWideValues(out);
@@ -1509,7 +1507,8 @@ bool ReadGlobalParts(CRecordReader& in, std::string* pstrError)
     if (!g_TunnelObjects.LoadLinksAll(in, v)) return Refuse(pstrError, "the transit registry's links are damaged");
     if (!ReadPlayers(in, head.setup, v, pstrError)) return false;
     if (in.Left() < kLightStateBytes) return Refuse(pstrError, "the file ends in the light state");
-    std::memcpy(s_abLightState.data(), in.Here(), kLightStateBytes);
+    std::string strLightError;
+    if (!g_DayCycle.ReadState(in.Here(), kLightStateBytes, &strLightError)) return Refuse(pstrError, strLightError);
     in.Skip(kLightStateBytes);
     uint32_t dwLastAutoSale = 0;
     if (!in.ReadU32(&dwLastAutoSale)) return Refuse(pstrError, "the file ends before the last automatic sale");
@@ -1561,6 +1560,8 @@ int BeginSavedGameFromBytes(const uint8_t* pData, size_t cbData, bool bStart, st
         return 0;
     }
     g_nAISlice += 1;
+    // The light of the restored time of day, at once rather than at the cycle's next step.
+    if (bStart) g_DayCycle.Evaluate();
     SelectNextUnit(g_nLocalPlayer);
     g_bRecordReplay = 0;
     return 1;
@@ -1585,7 +1586,7 @@ int BeginSavedGame(const char* pszName, bool bStart)
     return BeginSavedGameFromBytes(bytes.data(), bytes.size(), bStart, &why);
 }
 
-void ResetSavedGameState() { s_abLightState.fill(0); }
+void ResetSavedGameState() { g_DayCycle.ResetState(); }
 
 // ---- The load dialog ------------------------------------------------------------------------
 

@@ -6,7 +6,9 @@
 // parts behind the check (a raw file keeps the one it has).
 //
 // Nothing may crash or be reported by the sanitizers; a file the reader takes is written
-// again and read again without a refusal.
+// again and read again without a refusal. The day cycle's light block (its reader is compiled
+// in) is among what the damage reaches: a time of day outside the day or a number that is not
+// finite there is refused.
 #include "FuzzDamage.h"
 #include "FuzzWorld.h"
 #include "match/GameSetup.h"

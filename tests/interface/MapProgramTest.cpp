@@ -94,6 +94,22 @@ int PixelsChanged(const kvtest::Picture& a, const kvtest::Picture& b, int x0, in
     return n;
 }
 
+// The same for what a picture should keep: the day's light steps every ten game seconds, and
+// a step between two screenshots moves the ground's colours by a level or two of the 16-bit
+// screen (4 or 8 in a channel), so only a pixel with a channel moved by more than 8 counts.
+int PixelsChangedBeyondTheLight(const kvtest::Picture& a, const kvtest::Picture& b, int x0, int y0, int x1, int y1)
+{
+    const auto moved = [](uint32_t p, uint32_t q) {
+        for (int s = 0; s < 24; s += 8)
+            if (std::abs(int((p >> s) & 255) - int((q >> s) & 255)) > 8) return true;
+        return false;
+    };
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) n += moved(a.pixels[size_t(y * a.width + x)], b.pixels[size_t(y * b.width + x)]);
+    return n;
+}
+
 // The camera's arrow is added to the map's picture in 0x596600: the pixels of the map square
 // that are that much brighter in `with` than in `without` are the arrow's in `with` and not in
 // `without`. Their count, and their middle in *pX, *pY.
@@ -121,7 +137,8 @@ int ArrowPixels(const kvtest::Picture& with, const kvtest::Picture& without, dou
 }
 
 // The pixels of the map square in the death ping's orange (its ring as it grows) within 16
-// pixels of (x, y), and elsewhere on the square.
+// pixels of (x, y), and elsewhere on the square. The map is lit by the day's ambient light, at
+// noon the level's made 1.3 times brighter: the ring's green reaches 0x90 and its blue 0x40.
 void DeathRingPixels(const kvtest::Picture& p, int x, int y, int* pNear, int* pFar)
 {
     *pNear = *pFar = 0;
@@ -129,7 +146,7 @@ void DeathRingPixels(const kvtest::Picture& p, int x, int y, int* pNear, int* pF
         for (int px = kMapLeft; px < kMapLeft + kMapSide; ++px) {
             const uint32_t c = p.pixels[size_t(py * p.width + px)];
             const int r = int((c >> 16) & 255), g = int((c >> 8) & 255), b = int(c & 255);
-            if (r < 0x60 || g < 0x40 || g > 0x68 || b > 0x30 || r - g < 30) continue;
+            if (r < 0x60 || g < 0x40 || g > 0x90 || b > 0x40 || r - g < 30) continue;
             (std::abs(px - x) <= 16 && std::abs(py - y) <= 16 ? *pNear : *pFar) += 1;
         }
 }
@@ -174,11 +191,11 @@ TEST(MapProgram, TheMapIsDockedItsButtonsWorkAndTheOptionsTakeItAwayForTheNextRu
     constexpr int kSquare = kMapSide * kMapSide, kMainView = 640 * 324;
     const int kMapRight = kMapLeft + kMapSide, kMapBottom = kMapTop + kMapSide;
     EXPECT_GT(PixelsChanged(zoomed, docked, kMapLeft, kMapTop, kMapRight, kMapBottom), kSquare / 2);
-    EXPECT_LT(PixelsChanged(zoomed, docked, 0, 0, 640, 324), kMainView / 50);
+    EXPECT_LT(PixelsChangedBeyondTheLight(zoomed, docked, 0, 0, 640, 324), kMainView / 50);
     EXPECT_GT(PixelsChanged(swapped, docked, 0, 0, 640, 324), kMainView * 8 / 10);
     EXPECT_GT(PixelsChanged(swapped, zoomed, kMapLeft, kMapTop, kMapRight, kMapBottom), kSquare / 2);
-    EXPECT_LT(PixelsChanged(back, zoomed, kMapLeft, kMapTop, kMapRight, kMapBottom), kSquare / 50);
-    EXPECT_LT(PixelsChanged(back, docked, 0, 0, 640, 324), kMainView / 50);
+    EXPECT_LT(PixelsChangedBeyondTheLight(back, zoomed, kMapLeft, kMapTop, kMapRight, kMapBottom), kSquare / 50);
+    EXPECT_LT(PixelsChangedBeyondTheLight(back, docked, 0, 0, 640, 324), kMainView / 50);
     const std::string ini = Settings(root);
     EXPECT_NE(ini.find("IconMap=0"), std::string::npos) << ini;
     EXPECT_NE(ini.find("MusicVol=0"), std::string::npos) << ini;
@@ -284,7 +301,7 @@ TEST(MapProgram, TheSecondViewKeyHidesAndShowsTheMapAndARightClickOnItTurnsTheCa
     EXPECT_EQ(PixelsChanged(hidden, without, 472, 324, 640, 480), 0) << "the map window is still shown";
     EXPECT_GT(PixelsChanged(hidden, docked, kMapLeft, kMapTop, kMapLeft + kMapSide, kMapTop + kMapSide), kSquare / 2);
     EXPECT_EQ(PixelsChanged(back, docked, 624, 324, 640, 480), 0) << "the map's buttons are not back";
-    EXPECT_LT(PixelsChanged(back, docked, kMapLeft, kMapTop, kMapLeft + kMapSide, kMapTop + kMapSide), kSquare / 50);
+    EXPECT_LT(PixelsChangedBeyondTheLight(back, docked, kMapLeft, kMapTop, kMapLeft + kMapSide, kMapTop + kMapSide), kSquare / 50);
 
     EXPECT_GT(PixelsChanged(turned, back, 0, 0, 640, 324), 640 * 324 * 8 / 10) << "the 3D view did not turn";
     double fWasX = 0.0, fWasY = 0.0, fNowX = 0.0, fNowY = 0.0;

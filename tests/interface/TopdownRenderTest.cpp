@@ -8,6 +8,9 @@
 #include "../landscape/TileFixture.h"
 
 #include "economy/Deposits.h"
+#include "effects/DayCycle.h"
+#include "effects/EffectSeams.h"
+#include "match/LightPointSets.h"
 #include "interface/IconDisplay.h"
 #include "interface/ObjectIdList.h"
 #include "interface/map/MarkerLibrary.h"
@@ -23,6 +26,8 @@
 #include "units/TunnelEntrance.h"
 
 #include "Camera.h"
+#include "Light.h"
+#include "RenderStates.h"
 #include "DataLibrary.h"
 #include "Material.h"
 #include "MaterialDesc.h"
@@ -385,7 +390,8 @@ public:
     }
 };
 
-TEST_F(TopdownRenderTest, TheTerrainIsDrawnWithTheAtlas)
+// The map of the fixture replaced by one with terrain.
+MapWithTerrain* MakeMapWithTerrain()
 {
     DeleteTopdownMap();
     // The fixture's map made its view on this test's device: it goes before the new map makes its own.
@@ -395,6 +401,12 @@ TEST_F(TopdownRenderTest, TheTerrainIsDrawnWithTheAtlas)
     const float rc[4] = {float(kMapRect.left), float(kMapRect.right), float(kMapRect.top), float(kMapRect.bottom)};
     pMap->Set_View_Rect(rc);
     pMap->GiveTerrain();
+    return pMap;
+}
+
+TEST_F(TopdownRenderTest, TheTerrainIsDrawnWithTheAtlas)
+{
+    MapWithTerrain* pMap = MakeMapWithTerrain();
     ASSERT_TRUE(pMap->HasModel());
     // The head light's picture stands in for the atlas; without a sun the ambient light alone
     // (the least the map allows) shows it, under the main camera's arrow pointing up.
@@ -417,6 +429,51 @@ TEST_F(TopdownRenderTest, TheTerrainIsDrawnWithTheAtlas)
     EXPECT_EQ(rcAfter.right, rcBefore.right);
     EXPECT_EQ(rcAfter.bottom, rcBefore.bottom);
     ExpectMapPicture("topdown_terrain");
+}
+
+TEST_F(TopdownRenderTest, AtTenAtNightTheUnitsLightTheMap)
+{
+    MapWithTerrain* pMap = MakeMapWithTerrain();
+    g_pTopdownTexture = g_HeadLightMaterial.m_pCurrentTexture;
+    ASSERT_NE(g_pTopdownTexture, nullptr);
+    g_pTopdownTexture->AddRef();
+    // Thirty of the local player's tanks in three clusters and two lone ones: more sources
+    // than the map's 20 lights.
+    int n = 0;
+    for (const auto& c : {std::pair{-180.0f, -150.0f}, std::pair{60.0f, 90.0f}, std::pair{170.0f, -120.0f}})
+        for (int i = 0; i < 10; ++i, ++n)
+            ASSERT_NE(Unit(0, 0xA01, c.first + 12.0f * float(i % 4), c.second + 14.0f * float(i / 4)), nullptr);
+    ASSERT_NE(Unit(0, 0xA01, -220.0f, 200.0f), nullptr);
+    ASSERT_NE(Unit(0, 0xA01, 250.0f, 240.0f), nullptr);
+    C3DMatrix cam(1);
+    cam._42 = 300;
+    cam._43 = -150;
+    MainEngineCamera().SetCameraMatrix(cam);
+
+    // The day cycle at 22:00 of a 24-hour day, as the console sets it, without an envelope
+    // file (grey light). The light it sets is the scene's: given back at the end.
+    struct LightKept {
+        const CLightDesc sun = g_MasterLight.m_Desc;
+        const CRenderStates states = g_RenderStates;
+        ~LightKept()
+        {
+            g_MasterLight.SetDesc(sun);
+            g_RenderStates = states;
+            g_DayCycle.SetEnvelopeFile("");
+            g_DayCycle.ResetState();
+        }
+    } kept;
+    g_DayCycle.SetEnvelopeFile("/nonexistent/light envelopes.txt");
+    SetDayLength(24.0f * 60.0f);
+    SetDayTime(22.0f * 60.0f);
+    ASSERT_FLOAT_EQ(GetHourOfDay(g_dwGameTime), 22.0f);
+    // The first frame scans the units and lights them; the second draws the lit terrain.
+    DrawFrame();
+    DrawFrame();
+    ASSERT_NE(pMap->m_pLights, nullptr);
+    EXPECT_GT(pMap->m_pLights->m_Lights.size(), 0u);
+    EXPECT_LE(pMap->m_pLights->m_Lights.size(), 20u);
+    ExpectMapPicture("topdown_night");
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // same last slice. Every slice after the saved one must give the uninterrupted run's lines:
 // the frame checksum and each object with its checksum. One scenario with an economy (trucks,
 // workers, lorries and their transport requests), one with carriers and trees on the way, one
-// with a computer player and a gun packed up and set up again.
+// with a computer player and a gun packed up and set up again, and a short day crossing the night.
 #include "CorpusFolder.h"
 #include "ProgramRunner.h"
 #include "ScratchFolder.h"
@@ -37,6 +37,10 @@ const SavedGameCase kCases[] = {
     {"economy", {10, 42, 60, 80, 120}, 150},
     {"crossing", {42, 80}, 130},    // soldiers walking and aboard; unloaded at slice 100
     {"deploy", {50, 120}, 190},     // the gun packed up at 50, set up again at 120; a computer player
+    // By day, while the units switch their lights on at dusk (from slice 141), at night, and
+    // on to the lights going off after dawn (some slice 745): the day's clock is saved with
+    // its last step.
+    {"daylight", {100, 150, 300, 600}, 780},
 };
 
 // Every line the runner prints for the slices after nAfter: each slice's line and its

@@ -3,6 +3,7 @@
 // file says; damaged files are refused with a reason.
 #include "SliceTestWorld.h"
 
+#include "effects/DayCycle.h"
 #include "match/ComponentData.h"
 #include "match/GameRand.h"
 #include "match/GameRules.h"
@@ -613,6 +614,10 @@ TEST_F(SavedGameTest, OlderFilesStillLoad)
     g_dwSliceGameStart = GetU32(v4.data() + kGameSetupSize + 4);
     g_nAISlice = int32_t(GetU32(v4.data() + kGameSetupSize + 8)) + 1;
     g_nRandSeed = GetU32(v4.data() + kGameSetupSize + 12);
+    // And the day it has: its light block is all zeros (the program kept no day then), a day
+    // of no length, which a file saved again keeps.
+    const std::vector<uint8_t> noDay(kLightStateBytes, 0);
+    ASSERT_TRUE(g_DayCycle.ReadState(noDay.data(), noDay.size(), nullptr));
     const std::vector<uint8_t> v5 = Save();
     std::vector<uint8_t> v3(v4.begin(), v4.end() - std::ptrdiff_t(kSavedGameCrcBytes));
     PutI32At(v3, kGameSetupSize, 3);

@@ -1,0 +1,197 @@
+// The day of the corpus's "daylight" match in whole matches of the runner: its time runs the
+// same on every machine, whatever this machine's light does, and its dusk switches the units'
+// lights.
+#include "ProgramRunner.h"
+#include "ReferencePicture.h"
+#include "ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kDaylight = fs::path(KV_CORPUS_DIR) / "daylight.match";
+// Past dawn and the lights going off again (some 225 s in).
+const std::string kTime = "--time=240000";
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteText(const fs::path& path, const std::string& text)
+{
+    fs::remove(path);
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// The slice lines (each slice's and its objects') of a run.
+std::vector<std::string> SliceLines(const std::string& out)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("slice ", 0) == 0 || line.rfind("  ", 0) == 0) lines.push_back(line);
+    return lines;
+}
+
+// The number of the first slice whose line differs (-1: none).
+int FirstDifferentSlice(const std::vector<std::string>& a, const std::vector<std::string>& b)
+{
+    int nSlice = -1;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        if (a[i].rfind("slice ", 0) == 0) nSlice = std::atoi(a[i].c_str() + 6);
+        if (a[i] != b[i]) return nSlice;
+    }
+    return a.size() == b.size() ? -1 : nSlice;
+}
+
+// A game folder of the test's own with one change; removed at the end.
+class OwnGameFolder {
+public:
+    OwnGameFolder() : m_root(PrivateGameFolder()) {}
+    ~OwnGameFolder()
+    {
+        std::error_code ec;
+        if (!m_root.empty()) fs::remove_all(m_root, ec);
+    }
+    const fs::path& Root() const { return m_root; }
+
+private:
+    fs::path m_root;
+};
+
+} // namespace
+
+TEST(DaylightMatch, TheLightOfTheMachineChangesNothingOfTheMatch)
+{
+    const ProgramRun plain = RunMatchRunner({"--checksums", kTime, kDaylight.string()});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const std::vector<std::string> expected = SliceLines(plain.out);
+    ASSERT_GT(expected.size(), 800u) << plain.out.substr(0, 400);
+
+    // "Device" 0 keeps the level's light; the day runs on as on every other machine.
+    {
+        OwnGameFolder folder;
+        ASSERT_FALSE(folder.Root().empty());
+        std::string cfg = ReadText(folder.Root() / "3ZUDE.CFG");
+        const size_t at = cfg.find("Device=3");
+        ASSERT_NE(at, std::string::npos);
+        cfg.replace(at, 8, "Device=0");
+        WriteText(folder.Root() / "3ZUDE.CFG", cfg);
+        const ProgramRun run =
+            RunMatchRunner({"--game=" + folder.Root().string(), "--checksums", kTime, kDaylight.string()});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(FirstDifferentSlice(expected, SliceLines(run.out)), -1) << "Device 0";
+    }
+    // A damaged envelope file leaves the light as it was, and the match as it was.
+    for (const std::string& text : {std::string(300, '#') + "\n", std::string("5000\n0 1 2 3\n"),
+                                    std::string("2\nnan nan nan nan\n24 1 1 1\n")}) {
+        OwnGameFolder folder;
+        ASSERT_FALSE(folder.Root().empty());
+        WriteText(folder.Root() / "data" / "light envelopes.txt", text);
+        const ProgramRun run =
+            RunMatchRunner({"--game=" + folder.Root().string(), "--checksums", kTime, kDaylight.string()});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(FirstDifferentSlice(expected, SliceLines(run.out)), -1) << text.substr(0, 20);
+    }
+}
+
+TEST(DaylightMatch, TheUnitsSwitchTheirLightsAtDusk)
+{
+    const ProgramRun day = RunMatchRunner({"--checksums", kTime, kDaylight.string()});
+    ASSERT_EQ(day.status, 0) << day.err;
+    // The same match in a day of no length: always noon.
+    const ScratchFolder noon("kv-daylight");
+    std::string match = ReadText(kDaylight);
+    const size_t at = match.find("Sun.dwDayLength=10");
+    ASSERT_NE(at, std::string::npos);
+    match.replace(at, 18, "Sun.dwDayLength=0");
+    const fs::path noonMatch = noon / "noon.match";
+    WriteText(noonMatch, match);
+    const ProgramRun always = RunMatchRunner({"--checksums", kTime, noonMatch.string()});
+    ASSERT_EQ(always.status, 0) << always.err;
+    // 18:00 comes 40 s in (slice 133); the lights are checked every 5 s and every unit
+    // switches within 15 s after: the two matches part there and not before.
+    const int nSlice = FirstDifferentSlice(SliceLines(day.out), SliceLines(always.out));
+    EXPECT_GE(nSlice, 133);
+    EXPECT_LE(nSlice, 200);
+}
+
+namespace {
+
+// The envelope file of the pictures, the test's own so that the starter data's may change.
+const char* const kPictureEnvelopes = "# ambient\n5\n0 15 20 45\n6 40 40 50\n12 110 110 100\n18 90 60 50\n24 15 20 45\n"
+                                      "# sun\n5\n0 20 25 60\n6 160 110 80\n12 240 235 220\n18 230 120 60\n24 20 25 60\n"
+                                      "# fog\n5\n0 5 8 20\n6 120 100 100\n12 140 170 210\n18 200 110 70\n24 5 8 20\n";
+
+// The match of the pictures: a day of 24 minutes (a minute is an hour) from the hour.
+std::string PictureMatch(int nHour)
+{
+    return "[Match]\nLevel=pocket\n[Profile]\nPlayStyle=1\nStyle=0\nTime.Total=10\nInitial.Credits=100000\n"
+           "Sun.dwDayLength=24\nSun.dwStartTime=" +
+           std::to_string(nHour) +
+           "\n[Seat0]\nKind=scripted\nCountry=3\nUnits=9 300 -300  43 250 -220\n[Seat1]\nKind=computer\nCountry=5\n";
+}
+
+} // namespace
+
+TEST(DaylightMatch, TheSceneAtNoonDuskAndMidnight)
+{
+    OwnGameFolder folder;
+    ASSERT_FALSE(folder.Root().empty());
+    WriteText(folder.Root() / "data" / "light envelopes.txt", kPictureEnvelopes);
+    const struct {
+        const char* pszName;
+        int nHour;
+    } kShots[] = {{"day_noon", 12}, {"day_dusk", 18}, {"day_midnight", 0}};
+    for (const auto& shot : kShots) {
+        SCOPED_TRACE(shot.pszName);
+        const fs::path match = folder.Root() / (std::string(shot.pszName) + ".match");
+        const fs::path shots = folder.Root() / shot.pszName;
+        fs::create_directories(shots);
+        WriteText(match, PictureMatch(shot.nHour));
+        // Slice 10 is 3 s in: three of the cycle's steps later, the hour is still the start's.
+        const ProgramRun run = RunMatchRunner({"--game=" + folder.Root().string(), "--time=3300", "--screenshots=10",
+                                               "--screenshot-folder=" + shots.string(), match.string()});
+        ASSERT_EQ(run.status, 0) << run.err;
+        kvtest::Picture whole;
+        std::string strError;
+        ASSERT_TRUE(kvtest::ReadPngFile(shots / "slice00010.png", &whole, &strError)) << strError;
+        // The ground, trees and the hill under the messages, left of the map window.
+        kvtest::Picture part;
+        part.width = 320;
+        part.height = 120;
+        for (int y = 200; y < 320; ++y)
+            for (int x = 0; x < 320; ++x) part.pixels.push_back(whole.pixels[size_t(y * whole.width + x)]);
+        kvtest::ExpectReferencePicture(std::string(KV_EFFECTS_TEST_DIR) + "/ref", shot.pszName, part);
+    }
+}
+
+// The lakes of the starter level "lakeland" are marked cells: their ground waves.
+TEST(WavingLandscape, TheLakesOfTheStarterLevelWave)
+{
+    const ProgramRun run = RunMatchRunner({"--time=600", (fs::path(KV_CORPUS_DIR) / "sortie.match").string()}, true);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const size_t at = run.err.find("Waving landscape: ");
+    ASSERT_NE(at, std::string::npos) << run.err.substr(0, 2000);
+    int nPoints = 0, nVertices = 0, nTiles = 0;
+    ASSERT_EQ(std::sscanf(run.err.c_str() + at, "Waving landscape: %d points, %d vertices of %d tiles", &nPoints,
+                          &nVertices, &nTiles),
+              3);
+    EXPECT_GT(nPoints, 0);
+    EXPECT_GE(nVertices, nPoints);
+    EXPECT_LE(nVertices, 4 * nPoints);
+    EXPECT_GT(nTiles, 0);
+}
