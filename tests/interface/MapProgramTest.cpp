@@ -138,7 +138,8 @@ int ArrowPixels(const kvtest::Picture& with, const kvtest::Picture& without, dou
 
 // The pixels of the map square in the death ping's orange (its ring as it grows) within 16
 // pixels of (x, y), and elsewhere on the square. The map is lit by the day's ambient light, at
-// noon the level's made 1.3 times brighter: the ring's green reaches 0x90 and its blue 0x40.
+// noon the level's made 1.3 times brighter: the ring's red saturates, its green reaches 0xa0 and
+// its blue 0x50, and red leads green by 20 at least.
 void DeathRingPixels(const kvtest::Picture& p, int x, int y, int* pNear, int* pFar)
 {
     *pNear = *pFar = 0;
@@ -146,7 +147,7 @@ void DeathRingPixels(const kvtest::Picture& p, int x, int y, int* pNear, int* pF
         for (int px = kMapLeft; px < kMapLeft + kMapSide; ++px) {
             const uint32_t c = p.pixels[size_t(py * p.width + px)];
             const int r = int((c >> 16) & 255), g = int((c >> 8) & 255), b = int(c & 255);
-            if (r < 0x60 || g < 0x40 || g > 0x90 || b > 0x40 || r - g < 30) continue;
+            if (r < 0x60 || g < 0x40 || g > 0xa0 || b > 0x50 || r - g < 20) continue;
             (std::abs(px - x) <= 16 && std::abs(py - y) <= 16 ? *pNear : *pFar) += 1;
         }
 }

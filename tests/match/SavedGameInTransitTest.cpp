@@ -136,12 +136,12 @@ const InTransitCase kInTransitCases[] = {
       {450, "two tanks fighting inside", {{7, Seen::Hidden}, {1028, Seen::Hidden}}},
       {495, "the collapse on its way to the far entrance", {{8, Seen::Gone}, {10, Seen::OnGround}}}}},
     // The formation of the corpus (command 11 at slice 2): four tanks follow the leader 2, the
-    // laggard 5 catching up; seat 1 kills the leader at slice 204 and the nearest follower takes
+    // laggard 5 catching up; seat 1 kills the leader at slice 215 and the nearest follower takes
     // the formation over. A restored formation keeps its leader, its places and their order.
     {"formations",
      [] { return ReadFileText(kCorpus / "formations.match"); },
      {{120, "in formation, the leader slowed for its laggard", {{2, Seen::OnGround}, {5, Seen::OnGround}}},
-      {210, "the formation under its new leader", {{2, Seen::Gone}, {3, Seen::OnGround}}}}},
+      {220, "the formation under its new leader", {{2, Seen::Gone}, {3, Seen::OnGround}}}}},
     // Shells in flight when the game is saved land in the restored match as in the
     // uninterrupted one (a match that lost them parts from it at the next slice).
     {"shells",

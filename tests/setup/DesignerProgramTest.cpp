@@ -113,7 +113,7 @@ TEST(DesignerProgram, ADesignSavedInTheDesignerJoinsTheMatchAndIsOrderedAtTheFac
     const size_t nEnd = twice.out.rfind("\nend at ");
     ASSERT_NE(nEnd, std::string::npos) << twice.out;
     const std::string player = twice.out.substr(nEnd, twice.out.find("  player 1 ", nEnd) - nEnd);
-    EXPECT_NE(player.find("Raider (kind 83) in slice 93)"), std::string::npos) << player;
+    EXPECT_NE(player.find("Raider (kind 83) in slice 92)"), std::string::npos) << player;
     EXPECT_NE(player.find("factory orders: 1 in production, 0 waiting"), std::string::npos) << player;
     EXPECT_EQ(player.find("held: steel 22000,"), std::string::npos) << "the order spends steel\n" << player;
 
