@@ -210,6 +210,8 @@ bool ShowLandscapeOf(const char* pszName, LandscapePreview* pPreview, CMenuScree
                      float fScale, float fHeightScale);
 // The landscape file of a match is there beside the program.
 bool LandscapeFileExists(const char* pszName);
+// Says in a screen's text that the match's landscape file is missing.
+void ShowMissingLandscape(CMenuScreen* pScreen, int nTextId, const char* pszName);
 // The play-style text: game text 356 for 0, 357 for 1, "" otherwise.
 const char* PlayStyleText(int nPlayStyle);
 

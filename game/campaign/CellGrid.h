@@ -28,6 +28,9 @@ public:
     ~CCellGrid() override;
     // Draws as a plain window: the grid is never modal.
     void Draw(bool bErase) override;
+    // The grid takes no input: a dialog's own handling would end the grid, not its screen, on
+    // Enter or Escape and keep the keys from the screen.
+    LRESULT WndProc(UINT, WPARAM, LPARAM) override { return 0; }
     // nullptr for a cell outside the grid.
     CDDStatic* GetCell(int nColumn, int nRow) const;
     // A text longer than the shared buffer (1023 characters) is cut.

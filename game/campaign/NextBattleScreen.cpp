@@ -93,6 +93,14 @@ bool ShowLandscapeOf(const char* pszName, LandscapePreview* pPreview, CMenuScree
     return true;
 }
 
+void ShowMissingLandscape(CMenuScreen* pScreen, int nTextId, const char* pszName)
+{
+    char sz[160];
+    std::snprintf(sz, sizeof sz, "The landscape \"%.63s.LND\" is missing: the match cannot be played.", pszName ? pszName : "");
+    pScreen->SetDlgItemText(nTextId, sz);
+    pScreen->Draw(true);
+}
+
 const char* BootCampLandscape(int nDivision)
 {
     switch (nDivision) {
@@ -194,7 +202,7 @@ CNextBattleScreen::~CNextBattleScreen() = default;
 void CNextBattleScreen::LoadQualifyingRecord()
 {
     m_pQualify = std::make_unique<QualifyRecord>();
-    std::memset(m_pQualify.get(), 0, sizeof(QualifyRecord));
+    *m_pQualify = QualifyRecord{0, 0, 0, 0, 5, 0, -1, 0};
     m_pQualify->nLevel = 5;
     m_pQualify->nOpponent = -1;
     if (QualifyFileExists()) ReadQualifyRecord(m_pQualify.get());
@@ -259,6 +267,11 @@ void CNextBattleScreen::ShowLandscape()
 
 LRESULT CNextBattleScreen::WndProc(UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    if (msg == WM_COMMAND && LOWORD(wParam) == IDC_CAMPAIGN_OK &&
+        !LandscapeFileExists(m_pSetup->m_Settings.m_szLandscapeName)) {
+        ShowMissingLandscape(this, IDC_BATTLE_DESCRIPTION, m_pSetup->m_Settings.m_szLandscapeName);
+        return 1;
+    }
     if (msg == WM_COMMAND && (LOWORD(wParam) == IDC_CAMPAIGN_OK || LOWORD(wParam) == IDC_CAMPAIGN_BACK)) {
         EndDialog(int(LOWORD(wParam)));
         return 1;

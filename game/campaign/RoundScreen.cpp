@@ -367,6 +367,11 @@ LRESULT CRoundScreen::WndProc(UINT msg, WPARAM wParam, LPARAM lParam)
         case IDC_CAMPAIGN_OK:
             // Nothing to play on a finished or unreadable tournament (OK is hidden; keys still come).
             if (m_bOver) return 1;
+            // A match whose landscape cannot load is not started: the player reads why instead.
+            if (!LandscapeFileExists(m_pSetup->m_Settings.m_szLandscapeName)) {
+                ShowMissingLandscape(this, IDC_ROUND_DESCRIPTION, m_pSetup->m_Settings.m_szLandscapeName);
+                return 1;
+            }
             SimulateRound(*m_pTournament, m_Standings.data());
             EndDialog(1);
             return 1;
