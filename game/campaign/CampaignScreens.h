@@ -71,6 +71,32 @@ class CDDWindow;
 CDDStatic* AddCampaignLabel(CDDWindow* pParent, int left, int top, int right, int bottom, int nId, const char* pszText,
                             uint32_t dwStyle, int nFont);
 
+// ---- Paged screens -------------------------------------------------------------------------
+
+enum : int {
+    IDC_PAGE_DOWN = 9870,
+    IDC_PAGE_UP = 9871,
+};
+
+// A screen of four pages, turned by "up" and "down" or the arrow keys (the same, also while a
+// button is hidden), and left with OK (1).
+class CPagedScreen : public CMenuScreen {
+public:
+    LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    virtual void ShowPage() = 0;
+    // The text of a static of the screen (tests read the pages).
+    std::string CellText(int nId);
+
+    int32_t m_nPage = 0;
+    // How often a page was filled (tests count the refills).
+    int m_nPagesShown = 0;
+
+protected:
+    virtual bool CanPage() const { return true; }
+    // "up" is shown except on page 0, "down" except on the last page.
+    void ShowPageButtons(int nLastPage);
+};
+
 // ---- The notice ----------------------------------------------------------------------------
 
 class CCampaignNoticeScreen : public CMenuScreen {
@@ -208,6 +234,14 @@ void ApplyQualifyingSettings(CGameSettings* pSettings, int nPlayStyle);
 // back on every path. False when the landscape cannot be read.
 bool ShowLandscapeOf(const char* pszName, LandscapePreview* pPreview, CMenuScreen* pScreen, int nDescriptionId,
                      float fScale, float fHeightScale);
+// The preview of the match's landscape with its description, the battle country's name over
+// it and the heading above (game text 424, its bottom edge given); the preview is returned.
+LandscapePreview* AddMatchPreview(CMenuScreen* pScreen, int nPreviewId, int nDescriptionId, int nCountryId,
+                                  int nHeadingBottom);
+// A name copied into a set-up slot's 13-character field: at most 12 characters, the rest zero.
+void CopySlotName(char* pszOut, const char* pszIn);
+// A text of a fixed field of a record, cut at its end when it has no terminator.
+std::string RecordText(const char* psz, size_t cbField);
 // The landscape file of a match is there beside the program.
 bool LandscapeFileExists(const char* pszName);
 // Says in a screen's text that the match's landscape file is missing.

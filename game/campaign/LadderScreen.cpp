@@ -33,8 +33,6 @@ int LineTop(int nMembers, int r)
 // A slot of the playoff tables: a team index, -1 while unknown.
 int Slot(const TournamentState& s, int nStage, int nMatch, int nSlot) { return s.anPlayoff[nStage][nMatch][nSlot]; }
 
-std::string RecordText(const char* psz, size_t cb) { return std::string(psz, strnlen(psz, cb)); }
-
 } // namespace
 
 void BuildLadderOrder(const TournamentState& s, TeamRankEntry* pOrder)
@@ -116,23 +114,13 @@ void CLadderScreen::LoadTournament()
 
 void CLadderScreen::SortTeams() { BuildLadderOrder(*m_pTournament->GetState(), m_pOrder.data()); }
 
-std::string CLadderScreen::CellText(int nColumn, int nLine)
-{
-    char sz[256] = {};
-    if (!GetDlgItem(IDC_LADDER_CELLS + 30 * nColumn + nLine)) return "";
-    GetDlgItemText(IDC_LADDER_CELLS + 30 * nColumn + nLine, sz, sizeof sz);
-    return sz;
-}
-
 void CLadderScreen::ShowPage()
 {
     ++m_nPagesShown;
     const TournamentState& s = *m_pTournament->GetState();
     const int nMembers = m_nMembersPerTeam;
     const int nTeamsPerPage = nMembers ? 8 / nMembers : 0;
-    const int nLastPage = nMembers ? 3 : 0;
-    for (const auto& [nId, bVisible] : {std::pair<int, bool>{IDC_LADDER_UP, m_nPage != 0}, {IDC_LADDER_DOWN, m_nPage != nLastPage}})
-        if (CDDWindow* p = GetDlgItem(nId)) p->SetStyle(bVisible ? (p->GetStyle() | WS_VISIBLE) : (p->GetStyle() & ~WS_VISIBLE));
+    ShowPageButtons(nMembers ? 3 : 0);
     if (!nMembers || m_pOrder.empty()) return;
     const int nTeams = std::clamp(int(s.nTeams), 0, kTournamentMaxTeams);
     for (int r = 0; r < 8; ++r) {
@@ -156,29 +144,4 @@ void CLadderScreen::ShowPage()
         set(6, bFirst ? std::to_string(team.nPoints) : "");
     }
     Draw(true);
-}
-
-LRESULT CLadderScreen::WndProc(UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    if (msg == WM_KEYDOWN && (wParam == VK_UP || wParam == VK_DOWN)) {
-        WndProc(WM_COMMAND, wParam == VK_UP ? IDC_LADDER_UP : IDC_LADDER_DOWN, 0);
-        return CMenuScreen::WndProc(msg, wParam, lParam);
-    }
-    if (msg == WM_COMMAND) {
-        const int nId = int(LOWORD(wParam));
-        if (nId == IDC_CAMPAIGN_OK) {
-            EndDialog(1);
-            return 1;
-        }
-        if (nId == IDC_LADDER_UP || nId == IDC_LADDER_DOWN) {
-            if (m_pOrder.empty()) return 1;
-            const int nPage = nId == IDC_LADDER_UP ? std::max(m_nPage - 1, 0) : std::min(m_nPage + 1, 3);
-            if (nPage != m_nPage) {
-                m_nPage = nPage;
-                ShowPage();
-            }
-            return 1;
-        }
-    }
-    return CMenuScreen::WndProc(msg, wParam, lParam);
 }

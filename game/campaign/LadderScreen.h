@@ -2,6 +2,7 @@
 // page and four pages, with the player's division. It only reads the tournament.
 #pragma once
 
+#include "CampaignScreens.h"
 #include "SimulatedMatches.h"
 #include "Tournament.h"
 
@@ -11,29 +12,29 @@
 #include <vector>
 
 enum : int {
-    IDC_LADDER_DOWN = 9870,
-    IDC_LADDER_UP = 9871,
+    IDC_LADDER_DOWN = IDC_PAGE_DOWN,
+    IDC_LADDER_UP = IDC_PAGE_UP,
     IDC_LADDER_CELLS = 9400,  // column c, line r: 9400 + 30 c + r
 };
 
-class CLadderScreen : public CMenuScreen {
+class CLadderScreen : public CPagedScreen {
 public:
     CLadderScreen();
     ~CLadderScreen() override;
-    LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
     void LoadTournament();
     void SortTeams();
-    void ShowPage();
-    // The text of a cell (tests read the page).
-    std::string CellText(int nColumn, int nLine);
+    void ShowPage() override;
+    // The text of a cell.
+    std::string CellText(int nColumn, int nLine) { return CPagedScreen::CellText(IDC_LADDER_CELLS + 30 * nColumn + nLine); }
 
     std::unique_ptr<CTournament> m_pTournament;
-    int32_t m_nPage = 0;
     int32_t m_nMembersPerTeam = 0;
     std::vector<TeamRankEntry> m_pOrder;  // empty without a tournament
-    // How often the cells were filled (tests count the refills).
-    int m_nPagesShown = 0;
+
+protected:
+    // Without a tournament the page commands do nothing.
+    bool CanPage() const override { return !m_pOrder.empty(); }
 };
 
 // The ladder order of a tournament: the standings, and in the playoffs and after them the

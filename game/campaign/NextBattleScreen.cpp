@@ -27,12 +27,6 @@ namespace {
 
 const Vec3 kGlobePlace(230.0f, 150.0f, -50.0f);
 
-void CopyName12(char* pszOut, const char* pszIn)
-{
-    std::memset(pszOut, 0, 13);
-    if (pszIn) std::strncpy(pszOut, pszIn, 12);
-}
-
 // The insignia of a 1-based list entry; "" for an entry the list does not hold.
 const char* InsigniaOfEntry(int n)
 {
@@ -49,6 +43,24 @@ bool SlotsHoldInsignia(const CGameSetup& setup, int nSlots, const char* pszName)
 }
 
 } // namespace
+
+void CopySlotName(char* pszOut, const char* pszIn)
+{
+    std::memset(pszOut, 0, 13);
+    if (pszIn) std::strncpy(pszOut, pszIn, 12);
+}
+
+std::string RecordText(const char* psz, size_t cbField) { return std::string(psz, strnlen(psz, cbField)); }
+
+LandscapePreview* AddMatchPreview(CMenuScreen* pScreen, int nPreviewId, int nDescriptionId, int nCountryId, int nHeadingBottom)
+{
+    LandscapePreview* pPreview = new LandscapePreview(360, 222, 610, 340, nPreviewId, true);
+    pScreen->AddChild(pPreview);
+    AddCampaignLabel(pScreen, 327, 359, 612, 429, nDescriptionId, "", 0, 2);
+    AddCampaignLabel(pScreen, 360, 222, 610, 250, nCountryId, "", SS_CENTER, 4);
+    AddCampaignLabel(pScreen, 340, 190, 630, nHeadingBottom, 0, GetGameText(424), SS_CENTER, 4);
+    return pPreview;
+}
 
 const char* PlayStyleText(int nPlayStyle)
 {
@@ -167,11 +179,7 @@ CNextBattleScreen::CNextBattleScreen(CGameSetup* pSetup) : m_pSetup(pSetup)
     char szTitle[320];
     std::snprintf(szTitle, sizeof szTitle, "%s %d: (%s)", GetGameText(423), d, pszDivision ? pszDivision : "");
     AddCampaignLabel(this, 0, 100, 360, 120, 0, szTitle, SS_CENTER, 4);
-    m_pPreview = new LandscapePreview(360, 222, 610, 340, IDC_BATTLE_PREVIEW, true);
-    AddChild(m_pPreview);
-    AddCampaignLabel(this, 327, 359, 612, 429, IDC_BATTLE_DESCRIPTION, "", 0, 2);
-    AddCampaignLabel(this, 360, 222, 610, 250, IDC_BATTLE_COUNTRY, "", SS_CENTER, 4);
-    AddCampaignLabel(this, 340, 190, 630, 210, 0, GetGameText(424), SS_CENTER, 4);
+    m_pPreview = AddMatchPreview(this, IDC_BATTLE_PREVIEW, IDC_BATTLE_DESCRIPTION, IDC_BATTLE_COUNTRY, 210);
     m_pGlobe = new CSpinningGlobe(&kGlobePlace, IDC_BATTLE_GLOBE);
     m_LoopModels.push_back(m_pGlobe->GetGlobe());
     m_pGlobe->SetSelectable(false);
@@ -221,8 +229,8 @@ void CNextBattleScreen::BuildMatchSetup()
     const char* pszCamo = GetCamoNameByIndex(q.nCamo);
     player.m_nModels = q.nWeaponSet;
     player.m_nTeam = q.nCountry;
-    CopyName12(player.m_szCamo, pszCamo ? pszCamo : "");
-    CopyName12(player.m_szInsignia, InsigniaOfEntry(q.nInsignia));
+    CopySlotName(player.m_szCamo, pszCamo ? pszCamo : "");
+    CopySlotName(player.m_szInsignia, InsigniaOfEntry(q.nInsignia));
     player.m_nCamoId = player.m_szCamo[0] ? GetCamoId(player.m_szCamo) : -1;
     const uint32_t s = uint32_t(player.m_nCamoId + player.m_nTeam + player.m_nModels + q.nCamo + q.nInsignia);
     // A sum of 0 would divide by nothing: a thousand milliseconds then.
@@ -241,11 +249,11 @@ void CNextBattleScreen::BuildMatchSetup()
     }
     opponent.m_nCamoId = FindFreeCamoId(m_pSetup, 2);
     const char* pszOpponentCamo = GetCamoNameById(opponent.m_nCamoId);
-    CopyName12(opponent.m_szCamo, pszOpponentCamo ? pszOpponentCamo : "");
+    CopySlotName(opponent.m_szCamo, pszOpponentCamo ? pszOpponentCamo : "");
     for (int n = 1; n <= GetInsigniaCount(); ++n) {
         const char* pszName = InsigniaOfEntry(n);
         if (*pszName && !SlotsHoldInsignia(*m_pSetup, 2, pszName)) {
-            CopyName12(opponent.m_szInsignia, pszName);
+            CopySlotName(opponent.m_szInsignia, pszName);
             break;
         }
     }

@@ -33,15 +33,6 @@ struct TeamRows {
 };
 constexpr TeamRows kRowsBySize[3] = {{{2}, {6}}, {{1, 2}, {6, 7}}, {{0, 1, 2, 3}, {5, 6, 7, 8}}};
 
-void CopyName12(char* pszOut, const char* pszIn)
-{
-    std::memset(pszOut, 0, 13);
-    if (pszIn) std::strncpy(pszOut, pszIn, 12);
-}
-
-// A name of a team record, cut at its field.
-std::string RecordText(const char* psz, size_t cb) { return std::string(psz, strnlen(psz, cb)); }
-
 } // namespace
 
 int FindFreeCamoId(const CGameSetup* pSetup, int nCount)
@@ -77,11 +68,7 @@ CRoundScreen::CRoundScreen(CGameSetup* pSetup) : m_pSetup(pSetup)
     }
     AddOKButton();
     AddBackButton();
-    m_pPreview = new LandscapePreview(360, 222, 610, 340, IDC_ROUND_PREVIEW, true);
-    AddChild(m_pPreview);
-    AddCampaignLabel(this, 327, 359, 612, 429, IDC_ROUND_DESCRIPTION, "", 0, 2);
-    AddCampaignLabel(this, 360, 222, 610, 250, IDC_ROUND_COUNTRY, "", SS_CENTER, 4);
-    AddCampaignLabel(this, 340, 190, 630, 220, 0, GetGameText(424), SS_CENTER, 4);
+    m_pPreview = AddMatchPreview(this, IDC_ROUND_PREVIEW, IDC_ROUND_DESCRIPTION, IDC_ROUND_COUNTRY, 220);
     m_pGlobe = new CSpinningGlobe(&kGlobePlace, IDC_ROUND_GLOBE);
     m_pGlobe->SetSelectable(false);
     AddChild(m_pGlobe);
@@ -346,13 +333,13 @@ void CRoundScreen::SetupNextMatch(int nOpponentTeamNumber)
         slot.m_nTeam = team.anCountry[k];
         if (nSlot == 0) return;
         slot.m_nCamoId = FindFreeCamoId(m_pSetup, nSlot);
-        CopyName12(slot.m_szCamo, GetCamoNameById(slot.m_nCamoId));
+        CopySlotName(slot.m_szCamo, GetCamoNameById(slot.m_nCamoId));
     };
     CSetupPlayer& first = m_pSetup->m_aPlayers[0];
     fill(0, *pOwn, 0);
-    CopyName12(first.m_szCamo, RecordText(pOwn->aszCamo[0], sizeof pOwn->aszCamo[0]).c_str());
+    CopySlotName(first.m_szCamo, RecordText(pOwn->aszCamo[0], sizeof pOwn->aszCamo[0]).c_str());
     first.m_nCamoId = GetCamoId(first.m_szCamo);
-    CopyName12(first.m_szInsignia, RecordText(pOwn->aszInsignia[0], sizeof pOwn->aszInsignia[0]).c_str());
+    CopySlotName(first.m_szInsignia, RecordText(pOwn->aszInsignia[0], sizeof pOwn->aszInsignia[0]).c_str());
     first.m_nReserved = GetBriefingCode(p, o, m_nHomeTeam == p + 1);
     int nSlot = 1;
     for (int k = 1; k < nMembers; ++k) fill(nSlot++, *pOwn, k);

@@ -55,20 +55,11 @@ CWorldScreen::CWorldScreen()
 
 CWorldScreen::~CWorldScreen() = default;
 
-std::string CWorldScreen::CellText(int nId)
-{
-    char sz[256] = {};
-    GetDlgItemText(nId, sz, sizeof sz);
-    return sz;
-}
-
 void CWorldScreen::ShowPage()
 {
     ++m_nPagesShown;
     const int p = m_nPage;
-    for (const auto& [nId, bVisible] : {std::pair<int, bool>{IDC_WORLD_UP, p != 0}, {IDC_WORLD_DOWN, p != 3}})
-        if (CDDWindow* pButton = GetDlgItem(nId))
-            pButton->SetStyle(bVisible ? (pButton->GetStyle() | WS_VISIBLE) : (pButton->GetStyle() & ~WS_VISIBLE));
+    ShowPageButtons(3);
     for (int i = 0; i < 8; ++i) {
         const int k = 8 * p + i;
         const int t = std::clamp(int(m_pRanking[size_t(k)].nKey), 0, 31);
@@ -81,28 +72,4 @@ void CWorldScreen::ShowPage()
         SetDlgItemText(IDC_WORLD_POINTS + i, std::to_string(record.nPoints).c_str());
     }
     Draw(true);
-}
-
-LRESULT CWorldScreen::WndProc(UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    if (msg == WM_KEYDOWN && (wParam == VK_UP || wParam == VK_DOWN)) {
-        WndProc(WM_COMMAND, wParam == VK_UP ? IDC_WORLD_UP : IDC_WORLD_DOWN, 0);
-        return CMenuScreen::WndProc(msg, wParam, lParam);
-    }
-    if (msg == WM_COMMAND) {
-        const int nId = int(LOWORD(wParam));
-        if (nId == IDC_CAMPAIGN_OK) {
-            EndDialog(1);
-            return 1;
-        }
-        if (nId == IDC_WORLD_UP || nId == IDC_WORLD_DOWN) {
-            const int nPage = nId == IDC_WORLD_UP ? std::max(m_nPage - 1, 0) : std::min(m_nPage + 1, 3);
-            if (nPage != m_nPage) {
-                m_nPage = nPage;
-                ShowPage();
-            }
-            return 1;
-        }
-    }
-    return CMenuScreen::WndProc(msg, wParam, lParam);
 }

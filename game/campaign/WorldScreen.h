@@ -2,6 +2,7 @@
 // with games, wins, losses and points, and the player's division.
 #pragma once
 
+#include "CampaignScreens.h"
 #include "WorldLadder.h"
 
 #include "gui/MenuScreen.h"
@@ -11,8 +12,8 @@
 #include <vector>
 
 enum : int {
-    IDC_WORLD_DOWN = 9870,
-    IDC_WORLD_UP = 9871,
+    IDC_WORLD_DOWN = IDC_PAGE_DOWN,
+    IDC_WORLD_UP = IDC_PAGE_UP,
     IDC_WORLD_PLACE = 9400,
     IDC_WORLD_COUNTRY = 9430,
     IDC_WORLD_GAMES = 9490,
@@ -21,16 +22,12 @@ enum : int {
     IDC_WORLD_POINTS = 9580,
 };
 
-class CWorldScreen : public CMenuScreen {
+class CWorldScreen : public CPagedScreen {
 public:
     CWorldScreen();
     ~CWorldScreen() override;
-    LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
-    void ShowPage();
-    std::string CellText(int nId);
+    void ShowPage() override;
 
     std::unique_ptr<CWorldLadder> m_pWorldLadder;
     std::vector<SortPair> m_pRanking;
-    int32_t m_nPage = 0;
-    int m_nPagesShown = 0;
 };
