@@ -2,6 +2,7 @@
 
 #include "Career.h"
 #include "LadderScreen.h"
+#include "TeamInfoScreen.h"
 #include "WorldScreen.h"
 
 #include "match/GameSetup.h"
@@ -137,7 +138,6 @@ void StartBootCamp(CGameSetup* pSetup)
 }
 
 // The information screens that are not there yet go back to the menu they came from.
-void RunTeamInfoScreen() { ReportMissingScreen("The tournament team screen"); }
 void RunDrawScreen() { ReportMissingScreen("The tournament draw screen"); }
 
 void RunLadderScreen()
@@ -157,4 +157,13 @@ void RunWorldScreen()
         screen.DoModal();
     }
     PostFrontEndCommand(19019);
+}
+
+void RunTeamInfoScreen()
+{
+    if (!TournamentFileExists() || TournamentReadable()) {
+        CTeamInfoScreen screen;
+        screen.DoModal();
+    }
+    PostFrontEndCommand(19025);
 }

@@ -4,6 +4,7 @@
 #include "CampaignScreenTest.h"
 
 #include "campaign/LadderScreen.h"
+#include "campaign/TeamInfoScreen.h"
 #include "campaign/WorldScreen.h"
 #include "campaign/WorldLadder.h"
 
@@ -28,6 +29,9 @@ protected:
     {
         CampaignScreenTest::SetUp();
         SetCampaignClock(&m_clock);
+        // The program's own layout (the base language's); one picture shows the other.
+        m_bLangDefault = g_bLangDefault;
+        g_bLangDefault = 1;
         SeedPresentationRandom(7);
         // The game's own texts, not the bench's blanks.
         CDataLibrary menu;
@@ -50,7 +54,7 @@ protected:
     }
     void TearDown() override
     {
-        g_bLangDefault = 0;
+        g_bLangDefault = m_bLangDefault;
         SetCampaignClock(nullptr);
         CampaignScreenTest::TearDown();
     }
@@ -68,15 +72,16 @@ protected:
         screen.DoModal();
     }
     FixedClock m_clock;
+    int32_t m_bLangDefault = 0;
 };
 
 TEST_F(CampaignPicturesTest, TheRoundScreens)
 {
     NewTournament(TFLAG_ONE_A_TEAM | TFLAG_ONE_MEETING | TFLAG_FIXED_ARENA, 1);
     ExpectScreen<CRoundScreen>("round_league", &g_GameSetup);
-    g_bLangDefault = 1;
-    ExpectScreen<CRoundScreen>("round_league_base_language", &g_GameSetup);
     g_bLangDefault = 0;
+    ExpectScreen<CRoundScreen>("round_league_other_language", &g_GameSetup);
+    g_bLangDefault = 1;
     NewTournament(TFLAG_ONE_A_TEAM | TFLAG_KNOCKOUT | TFLAG_FIXED_ARENA, 1);
     ExpectScreen<CRoundScreen>("round_knockout", &g_GameSetup);
     EditTournament([](TournamentState& s) { s.nPhase = 2; });
@@ -90,6 +95,21 @@ TEST_F(CampaignPicturesTest, TheLadders)
         NewTournament(dwSize | TFLAG_ONE_MEETING);
         ExpectScreen<CLadderScreen>(pszName);
     }
+    NewTournament(TFLAG_ONE_A_TEAM | TFLAG_ONE_MEETING);
+    EditTournament([](TournamentState& s) {
+        TournamentTeamRecord& own = s.aTeams[s.nPlayerTeam];
+        own.nGames = 2;
+        own.nWins = own.nLosses = 1;
+        own.nPoints = 250;
+        for (int g = 0; g < 2; ++g) {
+            own.anOpponent[g] = (s.nPlayerTeam + 3 + g) % 32;
+            own.anResult[g] = 1 + g;
+            own.anAway[g] = g;
+            own.anScore[g][0] = 150 - 100 * g;
+            own.anScore[g][1] = 50 + 100 * g;
+        }
+    });
+    ExpectScreen<CTeamInfoScreen>("team_info");
     CWorldLadder world;
     for (int c = 1; c <= 32; ++c) world.AddPoints(c, (c * 37) % 500);
     ASSERT_TRUE(world.Save());

@@ -3,6 +3,7 @@
 
 #include "campaign/CellGrid.h"
 #include "campaign/LadderScreen.h"
+#include "campaign/TeamInfoScreen.h"
 #include "campaign/WorldScreen.h"
 
 #include "gui/DDControls.h"
@@ -553,6 +554,70 @@ TEST_F(CampaignScreensTest, TheWorldLadderRanksByPointsOverFourPages)
     EXPECT_TRUE(IsVisible(screen, IDC_WORLD_UP));
     EXPECT_EQ(screen.CellText(IDC_WORLD_PLACE + 7), "32");
     EXPECT_EQ(screen.CellText(IDC_WORLD_COUNTRY + 7), GetCountryName(1));
+}
+
+// ---- Team info -----------------------------------------------------------------------------
+
+TEST_F(CampaignScreensTest, TheTeamInfoPagesAOneCountryTeamsNineGames)
+{
+    SetGameText(517, "Home");
+    SetGameText(519, "Won");
+    NewTournament(TFLAG_ONE_A_TEAM | TFLAG_ONE_MEETING);
+    EditTournament([](TournamentState& s) {
+        TournamentTeamRecord& own = s.aTeams[s.nPlayerTeam];
+        own.nGames = 9;
+        own.nWins = 9;
+        for (int g = 0; g < 9; ++g) {
+            own.anOpponent[g] = (s.nPlayerTeam + 1 + g) % 32;
+            own.anResult[g] = 1;
+            own.anScore[g][0] = 100 + g;
+            own.anScore[g][1] = 50;
+        }
+        own.anOpponent[8] = -1;  // a game whose opponent the file no longer knows
+    });
+    CTeamInfoScreen screen;
+    EXPECT_EQ(screen.m_nCountry, 5) << "the player's country";
+    EXPECT_EQ(screen.Text(IDC_TEAM_PLAYED), "9");
+    EXPECT_EQ(screen.Text(IDC_TEAM_SCORE + 7), "107 - 50");
+    EXPECT_EQ(screen.Text(IDC_TEAM_HOME), "Home");
+    EXPECT_TRUE(IsVisible(screen, IDC_PAGE_DOWN));
+    EXPECT_FALSE(IsVisible(screen, IDC_PAGE_UP));
+    screen.WndProc(WM_COMMAND, IDC_PAGE_DOWN, 0);
+    EXPECT_EQ(screen.Text(IDC_TEAM_SCORE), "108 - 50");
+    EXPECT_EQ(screen.Text(IDC_TEAM_RESULT), "Won");
+    EXPECT_EQ(screen.Text(IDC_TEAM_OPPONENT), " ") << "an unknown opponent shows an empty cell";
+    for (int r = 1; r < 8; ++r) EXPECT_EQ(screen.Text(IDC_TEAM_SCORE + r), " ") << r;
+    EXPECT_TRUE(IsVisible(screen, IDC_PAGE_UP));
+    EXPECT_FALSE(IsVisible(screen, IDC_PAGE_DOWN));
+    for (int i = 0; i < 3; ++i) screen.WndProc(WM_COMMAND, IDC_PAGE_UP, 0);
+    EXPECT_EQ(screen.m_nPage, 0) << "never before the first page";
+    // Another team's country without games: "N\A".
+    screen.WndProc(WM_COMMAND, MAKEWPARAM(IDC_TEAM_GLOBE, 6), 0);
+    for (int nId = IDC_TEAM_PLACE; nId <= IDC_TEAM_POINTS; ++nId) EXPECT_EQ(screen.Text(nId), "N\\A");
+    for (const auto& [nFrom, nCommand, nTo] : {std::tuple<int, int, int>{1, IDC_TEAM_LEFT, 32}, {32, IDC_TEAM_RIGHT, 1}}) {
+        screen.m_nCountry = nFrom;
+        screen.WndProc(WM_COMMAND, WPARAM(nCommand), 0);
+        EXPECT_EQ(screen.m_nCountry, nTo);
+    }
+}
+
+TEST_F(CampaignScreensTest, TheTeamInfoShowsBothOpponentsOfATwoCountryGame)
+{
+    NewTournament(TFLAG_TWO_A_TEAM | TFLAG_ONE_MEETING);
+    EditTournament([](TournamentState& s) {
+        TournamentTeamRecord& own = s.aTeams[s.nPlayerTeam];
+        own.nGames = 2;
+        for (int g = 0; g < 2; ++g) own.anOpponent[g] = (s.nPlayerTeam + 1 + g) % 16;
+    });
+    CTeamInfoScreen screen;
+    const TournamentState& s = *screen.m_pTournament->GetState();
+    const TournamentTeamRecord& other = s.aTeams[(s.nPlayerTeam + 1) % 16];
+    EXPECT_EQ(screen.Text(IDC_TEAM_OPPONENT), GetCountryName(other.anCountry[0]));
+    EXPECT_EQ(screen.Text(IDC_TEAM_OPPONENT + 1), GetCountryName(other.anCountry[1]));
+    EXPECT_EQ(screen.Text(IDC_TEAM_SCORE + 1), " ");
+    EXPECT_NE(screen.Text(IDC_TEAM_SCORE + 3), " ") << "the second game from row 3";
+    EXPECT_EQ(screen.Text(IDC_TEAM_OPPONENT + 6), " ") << "no third game";
+    EXPECT_FALSE(IsVisible(screen, IDC_PAGE_DOWN));
 }
 
 } // namespace
