@@ -2,21 +2,23 @@
 
 // Asked by the shell, the front end and the toolkit.
 
+#include "campaign/CampaignScreens.h"
 #include "campaign/Career.h"
 #include "campaign/MatchResults.h"
 #include "campaign/SimulatedMatches.h"
 #include "campaign/Tournament.h"
 #include "campaign/WorldLadder.h"
+#include "match/GameSetup.h"
 #include "shell/Shell.h"
 
-void RunTournamentNextMatch() { ReportMissingScreen("The tournament's next match"); }
-void RunBootCampNextMatch() { ReportMissingScreen("The boot camp's next match"); }
-void RunWorldLadderScreen() { ReportMissingScreen("The world ladder screen"); }
-void RunTournamentLadderScreen() { ReportMissingScreen("The tournament ladder screen"); }
-void RunTournamentTeamScreen() { ReportMissingScreen("The tournament team screen"); }
-void RunTournamentDrawScreen() { ReportMissingScreen("The tournament draw screen"); }
-void RunTournamentRoundScreen() { ReportMissingScreen("The tournament round screen"); }
-void RunBootCampContinueScreen() { ReportMissingScreen("The boot camp continue screen"); }
+void RunTournamentNextMatch() { RunTournamentSetupLoop(&g_GameSetup); }
+void RunBootCampNextMatch() { StartBootCamp(&g_GameSetup); }
+void RunWorldLadderScreen() { RunWorldScreen(); }
+void RunTournamentLadderScreen() { RunLadderScreen(); }
+void RunTournamentTeamScreen() { RunTeamInfoScreen(); }
+void RunTournamentDrawScreen() { RunDrawScreen(); }
+void RunTournamentRoundScreen() { RunRoundScreen(); }
+void RunBootCampContinueScreen() { RunNextBattleScreen(); }
 bool HasCareer() { return IsCareerOpen(); }
 bool TournamentSaveExists() { return TournamentFileExists(); }
 void SimulateOtherMatches() { SimulatePendingMatches(); }

@@ -265,17 +265,19 @@ TEST(ProgramSettings, AClosingWhileTheSettingsBoxWaitsEndsTheProgram)
     fs::remove_all(root);
 }
 
-TEST(ProgramMainMenu, ScreenNotBuiltYetLeadsBackToTheMainMenu)
+TEST(ProgramMainMenu, TheWorldLadderLeadsBackToTheGameForMenu)
 {
-    // The game-for menu's "World Ladder" (place 4; not built yet), then Exit in the main menu.
-    ProgramRunOptions options = GameOptions(Click(kMenuUpMs, 4) + Click(kMenuUpMs + kNextMenuMs, 6));
+    // The game-for menu's "World Ladder" (place 4), Escape on the world screen and in the
+    // game-for menu it returns to, then Exit in the main menu.
+    ProgramRunOptions options =
+        GameOptions(Click(kMenuUpMs, 4) + Key(kMenuUpMs + kNextMenuMs, "VK_ESCAPE") +
+                    Key(kMenuUpMs + 2 * kNextMenuMs, "VK_ESCAPE") + Click(kMenuUpMs + 3 * kNextMenuMs, 6));
     options.args = {"/SINGLE"};
     ProgramRun run = RunProgram(options);
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(FrontEndCommands(run.err), (std::vector<int>{19019, 19024, 19001, 19000})) << run.err;
-    EXPECT_NE(run.err.find("The world ladder screen is not there yet: back to the main menu"), std::string::npos)
-        << run.err;
+    EXPECT_EQ(FrontEndCommands(run.err), (std::vector<int>{19019, 19024, 19019, 19001, 19000})) << run.err;
+    EXPECT_EQ(run.err.find("is not there yet"), std::string::npos) << run.err;
 }
 
 TEST(ProgramDiskCheck, TooLittleSpaceStopsBeforeTheWindow)

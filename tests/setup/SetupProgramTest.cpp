@@ -12,7 +12,9 @@
 // The pictures of the screens are compared with references in tests/setup/ref; the three
 // match pictures ("match_<level>") show the first frames of the match and depend on the
 // simulation's starter data.
+#include "match/Countries.h"
 #include "SetupScreenTest.h"
+#include "match/Countries.h"
 
 #include "ProgramRunner.h"
 #include "ReferencePicture.h"
@@ -43,6 +45,9 @@ public:
     CSetupGameFolder() : m_root(PrivateGameFolder())
     {
         if (m_root.empty()) return;
+        // The selection here chooses among the starter levels: the countries' landscapes of the
+        // campaign (copies of them) leave the folder.
+        for (int n = 1; n <= kCountryCount; ++n) fs::remove(m_root / (std::string(GetCountryNameEnglish(n)) + ".LND"));
         std::ofstream(m_root / "data" / "Player.dat", std::ios::binary);
         const fs::path ini = m_root / "data" / "KOLVANE.INI";
         std::string text = FileText(ini);

@@ -1,5 +1,10 @@
 // lndmake: builds a landscape of the starter data from its text source.
 //   lndmake SOURCE.txt OUTPUT.LND LIBRARY_FOLDER
+//   lndmake --copy BASE.LND OUTPUT.LND DESCRIPTION
+//
+// The second form writes a copy of a made landscape under another name with a description of
+// its own; the copy keeps the base's library (its preview model, tiles and textures), so the
+// countries' landscapes of the campaign share the starter levels' libraries.
 //
 // Writes the landscape file (version 9, through the landscape record's editing operations
 // and writer) and the members of the level's library into LIBRARY_FOLDER: the tile models
@@ -955,10 +960,31 @@ void Build(const fs::path& sourcePath, const fs::path& lndPath, const fs::path& 
 
 } // namespace
 
+void CopyLandscape(const fs::path& basePath, const fs::path& lndPath, const std::string& description)
+{
+    CLandscapeFile file;
+    if (file.Load(basePath.string().c_str()) != 1) Fail("cannot read the landscape " + basePath.string());
+    Copy(file.m_szDescription, sizeof file.m_szDescription, description, "description");
+    const std::vector<uint8_t> bytes = file.SaveToBytes();
+    file.Clear();
+    const std::string error = kvtool::WriteFileAtomically(lndPath, bytes);
+    if (!error.empty()) Fail(error);
+}
+
 int main(int argc, char** argv)
 {
+    if (argc == 5 && std::string(argv[1]) == "--copy") {
+        try {
+            CopyLandscape(argv[2], argv[3], argv[4]);
+        } catch (const Failure& f) {
+            std::fprintf(stderr, "lndmake: %s\n", f.text.c_str());
+            return 1;
+        }
+        return 0;
+    }
     if (argc != 4) {
-        std::fprintf(stderr, "usage: lndmake SOURCE.txt OUTPUT.LND LIBRARY_FOLDER\n");
+        std::fprintf(stderr, "usage: lndmake SOURCE.txt OUTPUT.LND LIBRARY_FOLDER\n"
+                             "       lndmake --copy BASE.LND OUTPUT.LND DESCRIPTION\n");
         return 2;
     }
     try {

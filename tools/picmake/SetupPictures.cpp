@@ -123,6 +123,14 @@ std::vector<Picture> MakeSetupPictures(FT_Face face)
         {"insigbg.bmp", Rgb(110, 90, 60), "Import Insignia", {{15, 100, 205, 252}, {15, 285, 625, 450}, {365, 65, 570, 285}}},
         {"camobg.bmp", Rgb(90, 110, 60), "Import Camouflage", {{15, 100, 205, 252}, {15, 285, 625, 450}, {365, 65, 570, 285}}},
         {"battle.bmp", Rgb(100, 80, 60), "Battlefield", {{10, 305, 312, 408}, {345, 95, 615, 412}}},
+        // The campaign's screens between matches.
+        {"ladderbg.bmp", Rgb(70, 80, 120), "Ladder", {{0, 80, 640, 425}}},
+        {"drawbg.bmp", Rgb(90, 70, 110), "Draw", {{0, 80, 640, 425}}},
+        {"teambg.bmp", Rgb(70, 100, 110), "Team Info", {{0, 80, 640, 425}}},
+        {"tornopbg.bmp", Rgb(100, 90, 60), "Tournament Options", {{110, 120, 610, 405}}},
+        {"roundbg.bmp", Rgb(80, 90, 70), "Next Round", {{0, 85, 350, 325}, {325, 185, 630, 432}, {25, 365, 205, 412}}},
+        {"alliesbg.bmp", Rgb(70, 100, 80), "Select Allies", {{260, 160, 590, 395}, {55, 335, 605, 392}}},
+        {"worldbg.bmp", Rgb(60, 80, 110), "World Ladder", {{0, 75, 640, 440}}},
     };
     int seed = 40;
     for (const SetupScreen& s : screens) {

@@ -1,0 +1,64 @@
+// The boot camp's road in the program, from the menus to the end of the first qualifying battle:
+// "Boot Camp", "New", "Skirmish", the player set-up's OK, the Next battle screen on division 5's
+// landscape, its OK; in the match the player surrenders, and a lost battle at the first level
+// ends the qualification in division 5 and leaves with status 67.
+#include "ProgramRunner.h"
+
+#include "campaign/Career.h"
+#include "match/GameSetup.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+template <class T>
+bool ReadRecord(const fs::path& path, T* pRecord)
+{
+    std::ifstream in(path, std::ios::binary);
+    return in.read(reinterpret_cast<char*>(pRecord), sizeof(T)) && in.gcount() == std::streamsize(sizeof(T));
+}
+
+TEST(BootCampRoadProgram, TheFirstBattleLostQualifiesIntoDivisionFive)
+{
+    const fs::path root = PrivateGameFolder();
+    ASSERT_FALSE(root.empty());
+    ProgramRunOptions options = GameMenuRunOptions(root, 300);
+    options.virtualStepMs = 300;
+    // The game-for menu's "Boot Camp" (place 3 without a career), the boot camp's "New" and the
+    // play style's "Skirmish" (place 2 each), the player set-up's OK, the Next battle's OK; in the
+    // match the EXIT tab and "Surrender".
+    options.script = ScriptLine(5000, "click 320 206") + ScriptLine(10000, "click 320 138") +
+                     ScriptLine(15000, "click 320 138") + ScriptLine(20000, "click 593 467") +
+                     ScriptLine(24500, "screenshot nextbattle.png") + ScriptLine(25000, "click 593 467") +
+                     ScriptLine(60000, "click 18 462") + ScriptLine(61000, "click 320 258");
+    // At the end: Back on the question whether to keep the replay, then each result screen's OK.
+    for (int i = 0; i < 12; ++i)
+        options.script += ScriptLine(80000 + 5000 * i, "click 359 355") + ScriptLine(82500 + 5000 * i, "click 593 466");
+    options.script += ScriptLine(170000, "close");
+    const ProgramRun run = RunProgram(options);
+    ASSERT_FALSE(run.timedOut) << run.err;
+    EXPECT_EQ(run.status, 67) << run.err;
+    const std::vector<int> commands = FrontEndCommands(run.err);
+    EXPECT_EQ(commands, (std::vector<int>{19019, 19030, 19020, 19022, 19023, 19055, 19052, 19067})) << run.err;
+    const std::string setup = [&] {
+        std::ifstream in(run.configHome / "kolvane" / "startgame", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    ASSERT_EQ(setup.size(), kGameSetupSize) << run.err;
+    EXPECT_NE(setup.find(std::string("Iraq") + '\0'), std::string::npos) << "division 5's landscape";
+    CareerRecord career;
+    ASSERT_TRUE(ReadRecord(root / "data" / "Player.dat", &career)) << run.err;
+    EXPECT_EQ(career.nDivision, 5);
+    QualifyRecord qualify;
+    ASSERT_TRUE(ReadRecord(root / "data" / "Player.qlf", &qualify)) << run.err;
+    EXPECT_EQ(qualify.nQualified, 1);
+    std::error_code ec;
+    fs::remove_all(root, ec);
+}
+
+} // namespace
