@@ -1,5 +1,15 @@
 #include "EffectSeams.h"
 
+#include "effects/EffectSpawn.h"
+#include "effects/HeadLight.h"
+#include "effects/ShadowRenderer.h"
+#include "Direct3DDevice.h"
+#include "Light.h"
+#include "Material.h"
+#include "MaterialDesc.h"
+
+#include <cstdio>
+
 // Asked by the shell, the front end and the toolkit.
 
 void DrawEffectLists(IDirect3DDevice3*) {}
@@ -15,7 +25,7 @@ namespace {
 CMatchEffectsStandIn* s_pMatchEffectsStandIn = nullptr;
 } // namespace
 
-void LoadEffects() {}
+void LoadEffects() { LoadLevelEffects(); }
 
 void EvaluateLightEnvelopes(uint32_t dwGameTime)
 {
@@ -25,6 +35,7 @@ void EvaluateLightEnvelopes(uint32_t dwGameTime)
 void UpdateEffectsSlice()
 {
     if (s_pMatchEffectsStandIn) s_pMatchEffectsStandIn->UpdateEffectsSlice();
+    ::UpdateLevelEffectsSlice();
 }
 
 namespace {
@@ -61,6 +72,7 @@ void SetOrderEffectListener(OrderEffectListener* pListener) { s_pOrderListener =
 void SpawnEffectAt(int nKind, const Vec3* pPos)
 {
     if (s_pOrderListener) s_pOrderListener->SpawnEffectAt(nKind, pPos);
+    SpawnLevelEffectAt(nKind, pPos);
 }
 
 void SetShipWake(CGameObject* pShip, bool bOn)
@@ -93,14 +105,18 @@ ObjectEffectListener* s_pObjectEffectListener = nullptr;
 
 void SetObjectEffectListener(ObjectEffectListener* pListener) { s_pObjectEffectListener = pListener; }
 
-C3DObject* CreateHeadLight(float, uint32_t, int) { return new C3DObject; }
+C3DObject* CreateHeadLight(float fSize, uint32_t dwColour, int nFlag)
+{
+    auto* pLight = new CHeadLight(fSize, dwColour, nFlag != 0);
+    pLight->m_bGlare = false;
+    return pLight;
+}
 
 void SpawnEffect(const EffectSpawnInfo* pInfo)
 {
     if (s_pObjectEffectListener) s_pObjectEffectListener->SpawnEffect(pInfo);
+    SpawnLevelEffect(pInfo);
 }
-
-void UpdateDamageEffects(CGameObject*) {}
 
 bool IsNight() { return false; }
 
@@ -112,7 +128,14 @@ UnitEffectStandIn* s_pEffectStandIn = nullptr;
 
 void SetUnitEffectStandIn(UnitEffectStandIn* pStandIn) { s_pEffectStandIn = pStandIn; }
 
-void EmitEffect(const EffectSpawnInfo*, C3DObject*) {}
+void EmitEffect(const EffectSpawnInfo* pInfo, C3DObject* pObject)
+{
+    if (!pInfo) return;
+    CEffectEmitter emitter;
+    emitter.SetEffect(pInfo);
+    emitter.SetObject(pObject);
+    emitter.OnFrameChanged(true);
+}
 
 void SpawnDebris(C3DObject* pObject, uint32_t dwTime, CLandscape* pLandscape, const float afSize[2], int nFlags,
                  float f1, float f2, float f3)
@@ -143,45 +166,46 @@ void StepNonRotatingTrail(CTrailStyle*, float, const Vec3*, const Vec3*) {}
 void AttachFlareLights(CProjectile* pFlare)
 {
     if (s_pEffectStandIn) s_pEffectStandIn->AttachFlareLights(pFlare);
+    AttachFlareLightAndGlare(pFlare);
 }
 
-void StartBurning(CGameObject*) {}
 
 void CreateLandscapeVertexAnimation(CLandscape*, const CLandscapeFile*) {}
 
-void SetUpEffectSprites(CLandscape*, C3DObject*) {}
+void SetUpEffectSprites(CLandscape* pLandscape, C3DObject* pRoot)
+{
+    if (!g_pShadowRenderer || !pRoot) return;
+    g_pShadowRenderer->SetScene(pLandscape, &g_MasterLight);
+    if (!g_pShadowRenderer->pParent) pRoot->Attach(g_pShadowRenderer, 0);
+}
 
-void ReleaseAllEffects() {}
+void ReleaseAllEffects() { UnloadLevelEffects(); }
 void ResetLightEnvelopes() {}
 
 // ---- The top-down map's ping pictures ----------------------------------------------------
 
-#include "Direct3DDevice.h"
-#include "Material.h"
-#include "MaterialDesc.h"
-
-#include <cstdio>
-#include <cstring>
+#include <strings.h>
 
 IDirect3DTexture2* GetEffectTexture(const char* pszPicture)
 {
-    static const char* const kPictures[] = {"expl4.bmp", "expl5.bmp", "expl6.bmp",
-                                            "expl7.bmp", "death1.bmp", "moveto1.bmp"};
-    if (!pszPicture || !g_lpD3DDevice3) return nullptr;
-    for (const char* pszKnown : kPictures) {
-        if (std::strcmp(pszPicture, pszKnown) != 0) continue;
-        // The material table keeps the texture (a second request finds its entry) until the
-        // table is freed with the level's device objects.
-        CMaterialDesc d;
-        d.m_dwColour = 0xFFFFFF;
-        d.m_dwSpecular = 0;
-        d.m_dwMaterialFlags = MATF_DOUBLESIDED;
-        d.m_bTextured = 1;
-        std::snprintf(d.m_szTexture, sizeof d.m_szTexture, "%s", pszPicture);
-        CMaterial material;
-        material.Create(d);
-        return material.m_pCurrentTexture;
-    }
+    if (!pszPicture) return nullptr;
+    for (int i = 0; i < kPingTextures; ++i)
+        if (strcasecmp(pszPicture, g_apszPingTextureNames[i]) == 0) {
+            // A map shown before the level's effects were loaded loads its picture itself.
+            if (!g_apPingTextures[i] && g_lpD3DDevice3) {
+                // A map shown while no level's effects are loaded: the material table keeps the
+                // texture until it is freed with the device objects (a second request finds it).
+                CMaterialDesc d = {};
+                d.m_dwColour = 0xFFFFFF;
+                d.m_dwMaterialFlags = MATF_DOUBLESIDED;
+                d.m_bTextured = 1;
+                std::snprintf(d.m_szTexture, sizeof d.m_szTexture, "%s", g_apszPingTextureNames[i]);
+                CMaterial material;
+                material.Create(d);
+                return material.m_pCurrentTexture;
+            }
+            return g_apPingTextures[i];
+        }
     return nullptr;
 }
 
