@@ -8,6 +8,7 @@
 #include "match/MatchGlobals.h"
 
 #include <algorithm>
+#include <cstdint>
 
 std::vector<CEffectLight*> g_EffectLights;
 
@@ -43,8 +44,9 @@ uint32_t LightFlashDuration(const EffectSpawnInfo* pInfo)
         return uint32_t(std::max(pInfo->m_nLastFrame, 0));
     // A rate outside 1..1000 frames per second is taken as the nearest of them.
     const int nRate = std::clamp((f & FX_FRAME_RATE) ? pInfo->m_nFrameRate : 15, 1, 1000);
-    const int nFrames = std::max((f & FX_FRAMES) ? pInfo->m_nLastFrame - pInfo->m_nFirstFrame : 16, 0);
-    return uint32_t(int64_t(nFrames) * 1000 / nRate);
+    const int64_t nFrames =
+        std::max<int64_t>((f & FX_FRAMES) ? int64_t(pInfo->m_nLastFrame) - int64_t(pInfo->m_nFirstFrame) : 16, 0);
+    return uint32_t(std::min<int64_t>(nFrames * 1000 / nRate, UINT32_MAX));
 }
 
 CEffectLight* AddLightFlash(const EffectSpawnInfo* pInfo)
