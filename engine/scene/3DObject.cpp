@@ -782,12 +782,12 @@ void C3DObject::Prerender()
         UndoSwaps(this, 0);
         if ((dwFlags & NODE_SPRITE) && pSprite && g_pSpriteRenderer && aViewBox[0].z < 500.0f) {
             if (pSprite->dwShape == 0) {
-                CSpriteRecord scratch;
-                CSpriteRecord* built = g_pSpriteRenderer->BuildSprite(&scratch, this);
+                SpriteShapeRecord scratch;
+                SpriteShapeRecord* built = g_pSpriteRenderer->BuildShadow(&scratch, this);
                 if (built)
                     *pSprite = *built;
             } else {
-                g_pSpriteRenderer->DrawSprite(pSprite);
+                g_pSpriteRenderer->AddShadow(pSprite);
             }
         }
     }
@@ -839,7 +839,7 @@ void C3DObject::AllocSpriteCache()
 {
     delete pSprite;
     dwFlags |= NODE_SPRITE;
-    pSprite = new CSpriteRecord();
+    pSprite = new SpriteShapeRecord();
     pSprite->dwShape = 0;
 }
 
@@ -860,7 +860,7 @@ void C3DObject::InvalidateSpriteCache()
         c->InvalidateSpriteCache();
 }
 
-void C3DObject::GetSpriteShape(CSpriteRecord* out)
+void C3DObject::GetSpriteShape(SpriteShapeRecord* out)
 {
     static const float kUV[6][2] = {{0.078125f, 0.046875f}, {0.015625f, 0.15625f}, {0.078125f, 0.265625f},
                                     {0.234375f, 0.265625f}, {0.15625f, 0.15625f},  {0.234375f, 0.046875f}};

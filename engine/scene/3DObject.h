@@ -59,10 +59,12 @@ struct CRenderContext {
     C3DObject* pNode = nullptr;
 };
 
-// The sprite record exchanged with the effects' sprite renderer.
-struct CSpriteRecord {
+// A node's blob shadow as the effects' shadow renderer builds it, in world space: the shape
+// (0 none yet, 1 or 2 four corners, 3 or 4 six corners) and its corners. The node's
+// GetSpriteShape gives the shape and the texture coordinates.
+struct SpriteShapeRecord {
     uint32_t dwShape = 0;
-    D3DTLVERTEX aVertices[6] = {};
+    D3DLVERTEX aVertices[6] = {};
 };
 
 struct CNodeVertexBuffer {
@@ -82,7 +84,7 @@ public:
     virtual int Animate(DWORD dwTime);
     virtual void Prerender();
     virtual int Render();
-    virtual void GetSpriteShape(CSpriteRecord* pOut);
+    virtual void GetSpriteShape(SpriteShapeRecord* pOut);
     // The node record (40 bytes, or 84 with the model controller's record), field by field,
     // little-endian.
     virtual void Save(std::vector<uint8_t>& out) const;
@@ -184,7 +186,7 @@ public:
     CPlayerColour* pPlayerColour = nullptr;
     int32_t nLights = 0;
     CLight* pLights = nullptr;
-    CSpriteRecord* pSprite = nullptr;
+    SpriteShapeRecord* pSprite = nullptr;
     C3DMatrix mWorld;
     C3DMatrix mLocal;
     C3DObject* pParent = nullptr;
@@ -264,12 +266,12 @@ extern CRenderContext g_RenderContext;
 // The initial render callback: the bottom face of the node's local box as four lines.
 void DrawObjectBox(C3DObject* pNode);
 
-// Seams to the effects' sprite renderer. Without one (null), sprites are kept but
+// Seam to the effects' shadow renderer. Without one (null), shadow records are kept but
 // never built nor drawn.
 class CSpriteRenderer {
 public:
     virtual ~CSpriteRenderer() = default;
-    virtual CSpriteRecord* BuildSprite(CSpriteRecord* pOut, C3DObject* pNode) = 0;
-    virtual void DrawSprite(CSpriteRecord* pRecord) = 0;
+    virtual SpriteShapeRecord* BuildShadow(SpriteShapeRecord* pOut, C3DObject* pNode) = 0;
+    virtual void AddShadow(SpriteShapeRecord* pRecord) = 0;
 };
 extern CSpriteRenderer* g_pSpriteRenderer;

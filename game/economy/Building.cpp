@@ -147,7 +147,7 @@ void CBuilding::ShowDestructionEffects() { CGameObject::ShowDestructionEffects()
 
 int CBuilding::GetSoundId(int nEvent) { return nEvent == 7 ? 32 : -1; }
 
-void CBuilding::GetSpriteShape(CSpriteRecord* pOut)
+void CBuilding::GetSpriteShape(SpriteShapeRecord* pOut)
 {
     static const float s_afCoords[6][2] = {{0.078125f, 0.046875f}, {0.015625f, 0.15625f}, {0.078125f, 0.265625f},
                                            {0.234375f, 0.265625f}, {0.296875f, 0.15625f}, {0.234375f, 0.046875f}};
@@ -167,22 +167,20 @@ void CBuilding::Destroy()
     // The blast is a picture only: its offsets and colour come from the presentation's
     // generator, never from the game's.
     EffectSpawnInfo info = {};
-    info.adwWords[0] = 0x702;
-    info.adwWords[1] = 3;
+    info.m_dwFlags = 0x702;
+    info.m_nKind = 3;
     const float fx = float(PresentationRandom() % 30 - 15);
     const float fz = float(PresentationRandom() % 30 - 15);
     const float fy = float(PresentationRandom() % 30);
-    info.SetFloat(2, vWorldPos.x + fx);
-    info.SetFloat(3, vWorldPos.y + fy);
-    info.SetFloat(4, vWorldPos.z + fz);
-    info.SetFloat(8, 8.0f);
-    info.SetFloat(9, 12.0f);
-    info.SetFloat(10, 100.0f);
-    info.SetFloat(11, 500.0f);
+    info.m_vPos = Vec3(vWorldPos.x + fx, vWorldPos.y + fy, vWorldPos.z + fz);
+    info.m_fWidth = 8.0f;
+    info.m_fHeight = 12.0f;
+    info.m_fLightRange = 100.0f;
+    info.m_fLightEndRange = 500.0f;
     const uint32_t r = uint32_t(128 + PresentationRandom() % 128);
     const uint32_t g = uint32_t(PresentationRandom() % 255);
     const uint32_t b = uint32_t(PresentationRandom() % 64);
-    info.adwWords[20] = r << 16 | g << 8 | b;
+    info.m_dwLightColour = b << 16 | g << 8 | r;   // a light's colour holds red in the low byte
     SpawnEffect(&info);
 
     if (m_pDoor && m_pDoor->GetUnit() != kNoObject && GetGameObject(m_pDoor->GetUnit()))

@@ -58,7 +58,7 @@ public:
     ~CBuilding() override;
 
     // Operations of the game object.
-    void GetSpriteShape(CSpriteRecord* pOut) override;
+    void GetSpriteShape(SpriteShapeRecord* pOut) override;
     void ShowDestructionEffects() override;
     int GetSoundId(int nEvent) override;
     void Destroy() override;

@@ -2,10 +2,19 @@
 
 #include "DayCycle.h"
 #include "VertexAnimation.h"
+#include "effects/EffectSpawn.h"
+#include "effects/HeadLight.h"
+#include "effects/ShadowRenderer.h"
 #include "landscape/Landscape.h"
 #include "landscape/LandscapeFile.h"
 
 #include "3dmath.h"
+#include "Direct3DDevice.h"
+#include "Light.h"
+#include "Material.h"
+#include "MaterialDesc.h"
+
+#include <cstdio>
 
 // Asked by the shell, the front end and the toolkit.
 
@@ -46,7 +55,7 @@ namespace {
 CMatchEffectsStandIn* s_pMatchEffectsStandIn = nullptr;
 } // namespace
 
-void LoadEffects() {}
+void LoadEffects() { LoadLevelEffects(); }
 
 void EvaluateLightEnvelopes(uint32_t dwGameTime)
 {
@@ -59,6 +68,7 @@ void EvaluateLightEnvelopes(uint32_t dwGameTime)
 void UpdateEffectsSlice()
 {
     if (s_pMatchEffectsStandIn) s_pMatchEffectsStandIn->UpdateEffectsSlice();
+    ::UpdateLevelEffectsSlice();
 }
 
 uint32_t GetTimeOfDay() { return g_DayCycle.m_dwTimeOfDay; }
@@ -89,6 +99,7 @@ void SetOrderEffectListener(OrderEffectListener* pListener) { s_pOrderListener =
 void SpawnEffectAt(int nKind, const Vec3* pPos)
 {
     if (s_pOrderListener) s_pOrderListener->SpawnEffectAt(nKind, pPos);
+    SpawnLevelEffectAt(nKind, pPos);
 }
 
 void SetShipWake(CGameObject* pShip, bool bOn)
@@ -122,14 +133,18 @@ ObjectEffectListener* s_pObjectEffectListener = nullptr;
 
 void SetObjectEffectListener(ObjectEffectListener* pListener) { s_pObjectEffectListener = pListener; }
 
-C3DObject* CreateHeadLight(float, uint32_t, int) { return new C3DObject; }
+C3DObject* CreateHeadLight(float fSize, uint32_t dwColour, int nFlag)
+{
+    auto* pLight = new CHeadLight(fSize, dwColour, nFlag != 0);
+    pLight->m_bGlare = false;
+    return pLight;
+}
 
 void SpawnEffect(const EffectSpawnInfo* pInfo)
 {
     if (s_pObjectEffectListener) s_pObjectEffectListener->SpawnEffect(pInfo);
+    SpawnLevelEffect(pInfo);
 }
-
-void UpdateDamageEffects(CGameObject*) {}
 
 bool IsNight() { return !GetSliceLoopState().bDay; }
 
@@ -141,7 +156,14 @@ UnitEffectStandIn* s_pEffectStandIn = nullptr;
 
 void SetUnitEffectStandIn(UnitEffectStandIn* pStandIn) { s_pEffectStandIn = pStandIn; }
 
-void EmitEffect(const EffectSpawnInfo*, C3DObject*) {}
+void EmitEffect(const EffectSpawnInfo* pInfo, C3DObject* pObject)
+{
+    if (!pInfo) return;
+    CEffectEmitter emitter;
+    emitter.SetEffect(pInfo);
+    emitter.SetObject(pObject);
+    emitter.OnFrameChanged(true);
+}
 
 void SpawnDebris(C3DObject* pObject, uint32_t dwTime, CLandscape* pLandscape, const float afSize[2], int nFlags,
                  float f1, float f2, float f3)
@@ -172,9 +194,9 @@ void StepNonRotatingTrail(CTrailStyle*, float, const Vec3*, const Vec3*) {}
 void AttachFlareLights(CProjectile* pFlare)
 {
     if (s_pEffectStandIn) s_pEffectStandIn->AttachFlareLights(pFlare);
+    AttachFlareLightAndGlare(pFlare);
 }
 
-void StartBurning(CGameObject*) {}
 
 void CreateLandscapeVertexAnimation(CLandscape* pLandscape, const CLandscapeFile* pLevel)
 {
@@ -187,39 +209,40 @@ void CreateLandscapeVertexAnimation(CLandscape* pLandscape, const CLandscapeFile
     g_pLandscapeVertexAnimation = new CLandscapeVertexAnimation(tiles, pLevel->m_TerrainMap);
 }
 
-void SetUpEffectSprites(CLandscape*, C3DObject*) {}
+void SetUpEffectSprites(CLandscape* pLandscape, C3DObject* pRoot)
+{
+    if (!g_pShadowRenderer || !pRoot) return;
+    g_pShadowRenderer->SetScene(pLandscape, &g_MasterLight);
+    if (!g_pShadowRenderer->pParent) pRoot->Attach(g_pShadowRenderer, 0);
+}
 
-void ReleaseAllEffects() {}
+void ReleaseAllEffects() { UnloadLevelEffects(); }
 void ResetLightEnvelopes() { g_DayCycle.StartForGame(); }
 
 // ---- The top-down map's ping pictures ----------------------------------------------------
 
-#include "Direct3DDevice.h"
-#include "Material.h"
-#include "MaterialDesc.h"
-
-#include <cstdio>
-#include <cstring>
+#include <strings.h>
 
 IDirect3DTexture2* GetEffectTexture(const char* pszPicture)
 {
-    static const char* const kPictures[] = {"expl4.bmp", "expl5.bmp", "expl6.bmp",
-                                            "expl7.bmp", "death1.bmp", "moveto1.bmp"};
-    if (!pszPicture || !g_lpD3DDevice3) return nullptr;
-    for (const char* pszKnown : kPictures) {
-        if (std::strcmp(pszPicture, pszKnown) != 0) continue;
-        // The material table keeps the texture (a second request finds its entry) until the
-        // table is freed with the level's device objects.
-        CMaterialDesc d;
-        d.m_dwColour = 0xFFFFFF;
-        d.m_dwSpecular = 0;
-        d.m_dwMaterialFlags = MATF_DOUBLESIDED;
-        d.m_bTextured = 1;
-        std::snprintf(d.m_szTexture, sizeof d.m_szTexture, "%s", pszPicture);
-        CMaterial material;
-        material.Create(d);
-        return material.m_pCurrentTexture;
-    }
+    if (!pszPicture) return nullptr;
+    for (int i = 0; i < kPingTextures; ++i)
+        if (strcasecmp(pszPicture, g_apszPingTextureNames[i]) == 0) {
+            // A map shown before the level's effects were loaded loads its picture itself.
+            if (!g_apPingTextures[i] && g_lpD3DDevice3) {
+                // A map shown while no level's effects are loaded: the material table keeps the
+                // texture until it is freed with the device objects (a second request finds it).
+                CMaterialDesc d = {};
+                d.m_dwColour = 0xFFFFFF;
+                d.m_dwMaterialFlags = MATF_DOUBLESIDED;
+                d.m_bTextured = 1;
+                std::snprintf(d.m_szTexture, sizeof d.m_szTexture, "%s", g_apszPingTextureNames[i]);
+                CMaterial material;
+                material.Create(d);
+                return material.m_pCurrentTexture;
+            }
+            return g_apPingTextures[i];
+        }
     return nullptr;
 }
 

@@ -32,14 +32,17 @@ void HsvToRgb(float afOut[3], float fHue, float fSaturation, float fValue)
         afOut[0] = afOut[1] = afOut[2] = fValue;
         return;
     }
-    // Hues outside 0..360 are held at its ends; 360 is 0.
-    fHue = std::clamp(fHue, 0.0f, 360.0f);
+    // 360 is 0; a hue outside 0..360 falls in no sextant and gives black.
     if (fHue == 360.0f)
         fHue = 0.0f;
     const float h = fHue / 60.0f;
     const float fSextant = std::floor(h);
     const float f = h - fSextant;
-    const int i = std::min(static_cast<int>(fSextant), 5);
+    if (!(fSextant >= 0.0f && fSextant <= 5.0f)) {
+        afOut[0] = afOut[1] = afOut[2] = 0.0f;
+        return;
+    }
+    const int i = static_cast<int>(fSextant);
     const float p = fValue * (1.0f - fSaturation);
     const float q = fValue * (1.0f - fSaturation * f);
     const float t = fValue * (1.0f - fSaturation * (1.0f - f));

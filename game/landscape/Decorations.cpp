@@ -230,16 +230,12 @@ void CLandscapeObject::TakeDamage(int nDamage, int)
         const float fHeight = (bh.y - b.y) * (1.0f - fRatio);
 
         EffectSpawnInfo info = {};
-        info.adwWords[0] = 0x20000002;
-        info.adwWords[1] = 4;
-        info.SetFloat(2, b.x);
-        info.SetFloat(3, b.y + 1.5f);
-        info.SetFloat(4, b.z);
-        info.SetFloat(8, fWidth);
-        info.SetFloat(9, fHeight);
-        info.SetFloat(17, 0.0f);
-        info.SetFloat(18, 1.0f);
-        info.SetFloat(19, 0.0f);
+        info.m_dwFlags = 0x20000002;
+        info.m_nKind = 4;
+        info.m_vPos = Vec3(b.x, b.y + 1.5f, b.z);
+        info.m_fWidth = fWidth;
+        info.m_fHeight = fHeight;
+        info.m_vAxis = Vec3(0.0f, 1.0f, 0.0f);
 
         if (bWasEmpty) {
             m_pFireEmitters = GrowEffectArray(m_pFireEmitters, &m_nFireEmitters, 1);

@@ -19,6 +19,7 @@
 #include "Viewport.h"
 #include "Camera.h"
 #include "3derr.h"
+#include "Direct3DDevice.h"
 
 #include "gui/GuiSeams.h"
 #include "shell/GameText.h"
@@ -524,15 +525,75 @@ int LoadResourceModels()
 
 CHeadLightLayer::~CHeadLightLayer()
 {
-    m_Lights.clear();
-    m_Lights.shrink_to_fit();
     if (g_pHeadLightLayer == this)
         g_pHeadLightLayer = nullptr;
 }
 
-void CHeadLightLayer::Prerender() {}
+namespace {
 
-int CHeadLightLayer::Render() { return 1; }
+void ReportHeadLightError(HRESULT hr, int nLine)
+{
+    if (FAILED(hr))
+        ReportD3DError(hr, "HeadLight", nLine);
+}
+
+} // namespace
+
+int CHeadLightLayer::Render()
+{
+    if (m_Quads.empty())
+        return 0;
+    IDirect3DDevice3* pDevice = g_lpD3DDevice3;
+    if (!pDevice) {
+        m_Quads.clear();
+        return 0;
+    }
+    // The quads are in view space: world and view are identity while they are drawn, and
+    // every state changed here goes back to what it was.
+    D3DMATRIX world, view, identity;
+    const C3DMatrix one;
+    std::memcpy(&identity, &one, sizeof identity);
+    ReportHeadLightError(pDevice->GetTransform(D3DTRANSFORMSTATE_WORLD, &world), __LINE__);
+    ReportHeadLightError(pDevice->GetTransform(D3DTRANSFORMSTATE_VIEW, &view), __LINE__);
+    ReportHeadLightError(pDevice->SetTransform(D3DTRANSFORMSTATE_WORLD, &identity), __LINE__);
+    ReportHeadLightError(pDevice->SetTransform(D3DTRANSFORMSTATE_VIEW, &identity), __LINE__);
+    static const D3DRENDERSTATETYPE kStates[5] = {D3DRENDERSTATE_FOGENABLE, D3DRENDERSTATE_ALPHABLENDENABLE,
+                                                  D3DRENDERSTATE_SRCBLEND, D3DRENDERSTATE_DESTBLEND,
+                                                  D3DRENDERSTATE_ZWRITEENABLE};
+    static const DWORD kValues[5] = {FALSE, TRUE, D3DBLEND_ONE, D3DBLEND_ONE, FALSE};
+    DWORD adwSaved[5] = {};
+    for (int i = 0; i < 5; ++i) {
+        ReportHeadLightError(pDevice->GetRenderState(kStates[i], &adwSaved[i]), __LINE__);
+        ReportHeadLightError(pDevice->SetRenderState(kStates[i], kValues[i]), __LINE__);
+    }
+    std::stable_sort(m_Quads.begin(), m_Quads.end(),
+                     [](const HeadLightQuad& a, const HeadLightQuad& b) { return a.nFacing < b.nFacing; });
+    std::vector<D3DLVERTEX> vertices;
+    for (size_t i = 0; i < m_Quads.size();) {
+        size_t j = i;
+        vertices.clear();
+        for (; j < m_Quads.size() && m_Quads[j].nFacing == m_Quads[i].nFacing; ++j) {
+            const D3DLVERTEX* c = m_Quads[j].aCorners;
+            for (int k : {0, 1, 2, 0, 2, 3})
+                vertices.push_back(c[k]);
+        }
+        CMaterial* pMaterial = m_Quads[i].pMaterial;
+        if (pMaterial) {
+            ReportHeadLightError(pDevice->SetLightState(D3DLIGHTSTATE_MATERIAL, pMaterial->m_hMaterial), __LINE__);
+            ReportHeadLightError(pDevice->SetTexture(0, pMaterial->m_pCurrentTexture), __LINE__);
+        }
+        ReportHeadLightError(pDevice->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, vertices.data(),
+                                                    DWORD(vertices.size()), 0),
+                             __LINE__);
+        i = j;
+    }
+    m_Quads.clear();
+    for (int i = 0; i < 5; ++i)
+        ReportHeadLightError(pDevice->SetRenderState(kStates[i], adwSaved[i]), __LINE__);
+    ReportHeadLightError(pDevice->SetTransform(D3DTRANSFORMSTATE_WORLD, &world), __LINE__);
+    ReportHeadLightError(pDevice->SetTransform(D3DTRANSFORMSTATE_VIEW, &view), __LINE__);
+    return 1;
+}
 
 // ---- Camera --------------------------------------------------------------------------------
 

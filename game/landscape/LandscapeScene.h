@@ -5,6 +5,8 @@
 // level record by the level's scale factors.
 #pragma once
 
+#include "effects/HeadLight.h"
+
 #include "3DObject.h"
 #include "Material.h"
 #include "MaterialDesc.h"
@@ -80,13 +82,13 @@ extern CMaterialDesc g_FlareMaterialDesc;
 extern CMaterial g_HeadLightMaterial;
 extern CMaterialDesc g_HeadLightMaterialDesc;
 
-// The layer that draws the head lights and flares; their owner fills in its drawing.
+// The layer that draws the glare of every head light queued in the frame's Prerender pass,
+// grouped by material, additively over the scene, in view space.
 class CHeadLightLayer : public C3DObject {
 public:
     ~CHeadLightLayer() override;
-    void Prerender() override;
     int Render() override;
-    std::vector<uint8_t> m_Lights;
+    std::vector<HeadLightQuad> m_Quads;
 };
 extern CHeadLightLayer* g_pHeadLightLayer;
 // The four resource models (iron, coal, oil, phosphate); null where one failed.

@@ -127,22 +127,15 @@ bool CArmedShip::SetState(uint32_t dwBits)
     for (const Vec3& v : aBox)
         fMinZ = std::min(fMinZ, v.z);
     EffectSpawnInfo info;
-    std::memset(&info, 0, sizeof(info));
-    info.adwWords[0] = 0x6000100E;
-    info.adwWords[1] = kWakeKind;
-    info.SetFloat(2, 0.0f);
-    info.SetFloat(3, 0.0f);
-    info.SetFloat(4, fMinZ);
-    info.SetFloat(8, 0.5f * fRadiusXZ);
-    info.SetFloat(9, 0.5f * fRadiusXZ);
-    info.SetFloat(10, 1.5f * fRadiusXZ);
-    info.SetFloat(11, 1.5f * fRadiusXZ);
-    info.adwWords[12] = kWakeTagA;
-    info.adwWords[13] = kWakeTagB;
-    info.SetFloat(17, mWorld._31);
-    info.SetFloat(18, mWorld._32);
-    info.SetFloat(19, mWorld._33);
-    info.adwWords[20] = 5;
+    info.m_dwFlags = 0x6000100E;
+    info.m_nKind = kWakeKind;
+    info.m_vPos = Vec3(0.0f, 0.0f, fMinZ);
+    info.m_fWidth = info.m_fHeight = 0.5f * fRadiusXZ;
+    info.m_fEndWidth = info.m_fEndHeight = 1.5f * fRadiusXZ;
+    info.m_nFirstFrame = kWakeTagA;
+    info.m_nLastFrame = kWakeTagB;
+    info.m_vAxis = Vec3(mWorld._31, mWorld._32, mWorld._33);
+    info.m_nFrameRate = 5;
     if (CEffectEmitter* pEmitter = AttachEffect(&info)) pEmitter->SetRate(4);
     return true;
 }

@@ -49,7 +49,8 @@ enum : uint32_t {
 enum : uint32_t {
     STATE_ONE_SHOT = 0x10000,
     STATE_CARRIES_LANDSCAPE_CHILD = 0x200000,
-    STATE_DAMAGE_SMOKE = 0x800000,
+    STATE_DAMAGE_SMOKE = 0x400000,   // the damage smoke is attached (or was refused)
+    STATE_DAMAGE_FIRE = 0x800000,    // the damage fire is attached (or was refused)
     STATE_ENGAGE_1 = 0x1000000,
     STATE_ENGAGE_2 = 0x2000000,
     STATE_ENGAGE_3 = 0x3000000,
@@ -168,6 +169,8 @@ public:
     uint32_t GetMaxHitPoints() const { return m_dwMaxHitPoints; }
     void ScaleHitPoints(float fFactor);
     void UpdateDamageEffects();
+    // Sets the object burning once (from a blast or from its own damage alike).
+    void AddFireEffect(bool bFromBlast);
     int TakeDamage(int nAmount) override;
 
     // Per slice.

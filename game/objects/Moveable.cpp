@@ -376,13 +376,14 @@ int CMoveable::ServiceStep()
     }
     if (pContainer->Type == TYPE_STOCK_YARD && m_dwCurrentHitPoints < m_dwMaxHitPoints) {
         m_dwCurrentHitPoints = uint32_t(std::min<uint64_t>(uint64_t(m_dwCurrentHitPoints) + 500000u, m_dwMaxHitPoints));
-        if (State & 0x400000) {
-            RemoveEffects(6, 0, 0);
-            State &= ~0x400000u;
+        // The damage smoke and fire go, whatever frames their requests play.
+        if (State & STATE_DAMAGE_SMOKE) {
+            RemoveEffects(6, -1, -1);
+            State &= ~uint32_t(STATE_DAMAGE_SMOKE);
         }
-        if (State & 0x800000) {
-            RemoveEffects(4, 0, 0);
-            State &= ~0x800000u;
+        if (State & STATE_DAMAGE_FIRE) {
+            RemoveEffects(4, -1, -1);
+            State &= ~uint32_t(STATE_DAMAGE_FIRE);
         }
     }
     return (nRounds == 0 && fFuel == 0.0f) ? 1 : 0;

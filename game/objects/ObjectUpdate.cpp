@@ -83,22 +83,14 @@ void PaintScorch(const ScorchDecal& decal, float x, float z)
                             decal.acMode);
 }
 
-// Effect requests of a destruction: word 0 flags, word 1 kind, words 2-4 the position,
-// words 8 and 9 width and height, words 10 and 11 the two sizes, word 14 the layer, word
-// 15 the lifetime, words 17-19 the up axis, word 20 the colour.
-EffectSpawnInfo MakeEffect(uint32_t dwFlags, uint32_t dwKind, const Vec3& vPos, float fWidth, float fSize1,
-                           float fSize2)
+// An effect request of a destruction: flags, kind, position and a square size.
+EffectSpawnInfo MakeEffect(uint32_t dwFlags, int32_t nKind, const Vec3& vPos, float fSize)
 {
-    EffectSpawnInfo info = {};
-    info.adwWords[0] = dwFlags;
-    info.adwWords[1] = dwKind;
-    info.SetFloat(2, vPos.x);
-    info.SetFloat(3, vPos.y);
-    info.SetFloat(4, vPos.z);
-    info.SetFloat(8, fWidth);
-    info.SetFloat(9, fWidth);
-    info.SetFloat(10, fSize1);
-    info.SetFloat(11, fSize2);
+    EffectSpawnInfo info;
+    info.m_dwFlags = dwFlags;
+    info.m_nKind = nKind;
+    info.m_vPos = vPos;
+    info.m_fWidth = info.m_fHeight = fSize;
     return info;
 }
 
@@ -120,9 +112,9 @@ int CGameObject::UpdateSlice(int bStep)
         const int nDamage = FloatToInt(fDamage);
         TakeDamage(nDamage);
         if (nDamage == 0 && float(m_dwCurrentHitPoints) >= 0.2f * float(m_dwMaxHitPoints) &&
-            (State & STATE_DAMAGE_SMOKE)) {
+            (State & STATE_DAMAGE_FIRE)) {
             RemoveEffects(4, -1, -1);
-            State &= ~STATE_DAMAGE_SMOKE;
+            State &= ~STATE_DAMAGE_FIRE;
         }
         if (m_dwCurrentHitPoints == 0 && !(State & STATE_DESTROYED)) {
             // Every machine reaches this point alike: the notice is not sent.
@@ -367,20 +359,23 @@ void CGameObject::ShowDestructionEffects()
             SpawnDebris(this, g_dwGameTime, g_pLandscape, afSize, nFlags, fFirst, fSecond, fSpread);
         }
         if (!bPerson) {
-            EffectSpawnInfo info = MakeEffect(0x702, 3, vWorldPos, 4.0f * h, 4.0f * h, h);
-            info.adwWords[20] = 0x40FFFF;
+            // The blast's flash with a light shrinking from 4h to h.
+            EffectSpawnInfo info = MakeEffect(0x702, 3, vWorldPos, 4.0f * h);
+            info.m_dwLightColour = 0x40FFFF;
+            info.m_fLightRange = 4.0f * h;
+            info.m_fLightEndRange = h;
             SpawnEffect(&info);
         }
     }
 
     if (s_bScorches && !g_LandscapeDecals.m_bEnabled && !HasType(Type, TYPE_AIRCRAFT) && !HasType(Type, TYPE_SHIP)) {
         const Vec3 vAt(vWorldPos.x, vWorldPos.y + 1.0f, vWorldPos.z);
-        EffectSpawnInfo info = MakeEffect(0xD000000E, 6, vAt, 6.0f * h, h, h);
-        info.adwWords[14] = bPerson ? 5 : 4;
-        info.adwWords[15] = 20000;
-        info.SetFloat(17, mWorld._21);
-        info.SetFloat(18, mWorld._22);
-        info.SetFloat(19, mWorld._23);
+        // A flat mark in the plane of the node's up axis, atlas frame 4 (5 for persons) for 20 s.
+        EffectSpawnInfo info = MakeEffect(0xD000000E, 6, vAt, 6.0f * h);
+        info.m_fEndWidth = info.m_fEndHeight = h;
+        info.m_nFirstFrame = bPerson ? 5 : 4;
+        info.m_nLastFrame = 20000;
+        info.m_vAxis = Vec3(mWorld._21, mWorld._22, mWorld._23);
         SpawnEffect(&info);
     }
 }
@@ -498,7 +493,7 @@ CEffectEmitter* CGameObject::AttachEffect(const EffectSpawnInfo* pInfo)
 CEffectEmitter* CGameObject::FindEffect(int nKind)
 {
     for (int i = 0; i < m_nEffects; ++i)
-        if (int32_t(m_pEffects[i].GetEffect().adwWords[1]) == nKind)
+        if (m_pEffects[i].GetEffect().m_nKind == nKind)
             return &m_pEffects[i];
     return nullptr;
 }
@@ -507,11 +502,12 @@ void CGameObject::RemoveEffects(int nKind, int nTagA, int nTagB)
 {
     for (int i = 0; i < m_nEffects;) {
         const EffectSpawnInfo& info = m_pEffects[i].GetEffect();
-        bool bMatch = int32_t(info.adwWords[1]) == nKind;
+        // The two tags are the request's frame range.
+        bool bMatch = info.m_nKind == nKind;
         if (bMatch && nTagA != -1) {
-            bMatch = int32_t(info.adwWords[12]) == nTagA;
+            bMatch = info.m_nFirstFrame == nTagA;
             if (bMatch && nTagB != -1)
-                bMatch = int32_t(info.adwWords[13]) == nTagB;
+                bMatch = info.m_nLastFrame == nTagB;
         }
         if (bMatch)
             m_pEffects = RemoveEffectAt(m_pEffects, &m_nEffects, i);

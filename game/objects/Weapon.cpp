@@ -43,16 +43,8 @@ bool HasAmmunition(int nPlayer)
     return n == kUnlimitedStock || n > 0;
 }
 
-// Muzzle flashes. Words 0 the record's kind, 2-4 the position, 5-7 a second point, 8-11
-// the sizes, 14 the layer, 20 the colour, 21 and 22 two further figures of the effect.
+// Muzzle flashes: smoke lit by a short light of this colour (red in the low byte).
 constexpr uint32_t kFlashColour = 0x80C4FF;
-
-void SetPoint(EffectSpawnInfo* pInfo, int nWord, const Vec3& v)
-{
-    pInfo->SetFloat(nWord, v.x);
-    pInfo->SetFloat(nWord + 1, v.y);
-    pInfo->SetFloat(nWord + 2, v.z);
-}
 
 // The shared pitch range of the weapon and event sounds.
 float s_fPitchLow = 0.93f;
@@ -238,16 +230,15 @@ int CWeapon601::PlayFireEffect(const Vec3* pMuzzle, bool bVisible)
         PlayShotSound(nSound, pMuzzle, true, false);
     if (ShowsFlash(bVisible)) {
         EffectSpawnInfo info = {};
-        info.adwWords[0] = 1799;
-        SetPoint(&info, 2, *pMuzzle);
-        SetPoint(&info, 5, Vec3(pMuzzle->x, pMuzzle->y + 3.0f, pMuzzle->z));
-        info.SetFloat(8, 3.0f);
-        info.SetFloat(9, 3.0f);
-        info.SetFloat(10, 8.0f);
-        info.SetFloat(11, 8.0f);
-        info.adwWords[20] = kFlashColour;
-        info.SetFloat(21, 25.0f);
-        info.SetFloat(22, 5.0f);
+        // Smoke rising from the muzzle, growing, with a glow that fades.
+        info.m_dwFlags = 1799;
+        info.m_vPos = *pMuzzle;
+        info.m_vEndPos = Vec3(pMuzzle->x, pMuzzle->y + 3.0f, pMuzzle->z);
+        info.m_fWidth = info.m_fHeight = 3.0f;
+        info.m_fEndWidth = info.m_fEndHeight = 8.0f;
+        info.m_dwLightColour = kFlashColour;
+        info.m_fLightRange = 25.0f;
+        info.m_fLightEndRange = 5.0f;
         SpawnEffect(&info);
     }
     return 1;
@@ -306,14 +297,15 @@ int CWeapon607::PlayFireEffect(const Vec3* pMuzzle, bool bVisible)
     if (ShowsFlash(bVisible)) {
         const float fSize = nKind == 0x608 ? 1.5f : 1.0f;
         EffectSpawnInfo info = {};
-        info.adwWords[0] = 1818;
-        SetPoint(&info, 2, *pMuzzle);
-        info.SetFloat(8, fSize);
-        info.SetFloat(9, fSize);
-        info.adwWords[14] = 5;
-        info.adwWords[20] = kFlashColour;
-        info.SetFloat(21, 20.0f);
-        info.SetFloat(22, 1.0f);
+        // A small flash: frames 0 to 5 forward and back, its light shrinking.
+        info.m_dwFlags = 1818;
+        info.m_vPos = *pMuzzle;
+        info.m_fWidth = info.m_fHeight = fSize;
+        info.m_nFirstFrame = 0;
+        info.m_nLastFrame = 5;
+        info.m_dwLightColour = kFlashColour;
+        info.m_fLightRange = 20.0f;
+        info.m_fLightEndRange = 1.0f;
         SpawnEffect(&info);
     }
     return 1;

@@ -487,7 +487,7 @@ int CAircraft::NeedsFuel()
 
 // ---- Small overrides ------------------------------------------------------------------------
 
-void CAircraft::GetSpriteShape(CSpriteRecord* pOut)
+void CAircraft::GetSpriteShape(SpriteShapeRecord* pOut)
 {
     static const float s_afCoords[4][2] = {
         {0.0f, 0.3125f}, {0.0f, 0.765625f}, {0.640625f, 0.765625f}, {0.640625f, 0.3125f}};

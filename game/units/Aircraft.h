@@ -15,7 +15,7 @@
 #include <vector>
 
 class CRecordReader;
-struct CSpriteRecord;
+struct SpriteShapeRecord;
 
 // Plane states. Bit 0x20000 is common to every state but the first and is what airborne
 // means everywhere in the program.
@@ -87,7 +87,7 @@ public:
     ~CAircraft() override;
 
     // Replaced operations of the game object and the armed unit.
-    void GetSpriteShape(CSpriteRecord* pOut) override;
+    void GetSpriteShape(SpriteShapeRecord* pOut) override;
     int GetSoundId(int nEvent) override;
     void ShowInfo() override;
     void OnObjectRemoved(CGameObject* pObject) override;

@@ -112,7 +112,7 @@ CAircraftExt::CAircraftExt(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec
 
 CAircraftExt::~CAircraftExt() = default;
 
-void CAircraftExt::GetSpriteShape(CSpriteRecord* pOut)
+void CAircraftExt::GetSpriteShape(SpriteShapeRecord* pOut)
 {
     static const float s_afCoords[4][2] = {
         {0.921875f, 0.671875f}, {0.921875f, 0.421875f}, {0.734375f, 0.421875f}, {0.734375f, 0.671875f}};

@@ -19,7 +19,7 @@ public:
     CAircraftExt(const ObjectBirthMessage* pMsg, const UnitSpec* pSpec);
     ~CAircraftExt() override;
 
-    void GetSpriteShape(CSpriteRecord* pOut) override;
+    void GetSpriteShape(SpriteShapeRecord* pOut) override;
     int GetSoundId(int nEvent) override;
     int UpdateSlice(int bStep) override;
     void ComputeChecksum() override;

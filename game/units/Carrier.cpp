@@ -1,6 +1,7 @@
 #include "units/Carrier.h"
 
 #include "RecordBytes.h"
+#include "economy/Building.h"
 #include "interface/InterfaceSeams.h"
 #include "match/ComponentData.h"
 #include "match/GameMessage.h"
@@ -747,7 +748,11 @@ uint32_t CCarrier::ChecksumCarrier(uint32_t dwSum) const
 int CountCasualties(CGameObject* pObject)
 {
     if (!pObject) return 0;
-    int n = HasType(pObject->Type, TYPE_LANDMINE) ? 0 : 1;
+    int n = 0;
+    // A building's crew are its workers.
+    if (pObject->Type & TYPE_STRUCTURE)
+        if (const CBuilding* pBuilding = AsBuilding(pObject)) n += pBuilding->GetNumWorkers();
+    if (!HasType(pObject->Type, TYPE_LANDMINE)) n += 1;
     if (CCarrier* pCarrier = AsCarrier(pObject)) n += pCarrier->CountCarriedCasualties();
     return n;
 }

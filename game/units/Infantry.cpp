@@ -55,7 +55,7 @@ CInfantryBase::CInfantryBase(const ObjectBirthMessage* pMsg, const UnitSpec* pSp
 
 CInfantryBase::~CInfantryBase() = default;
 
-void CInfantryBase::GetSpriteShape(CSpriteRecord* pOut)
+void CInfantryBase::GetSpriteShape(SpriteShapeRecord* pOut)
 {
     static const float s_afCoords[6][2] = {{0.390625f, 0.03125f},  {0.359375f, 0.15625f}, {0.390625f, 0.265625f},
                                            {0.578125f, 0.265625f}, {0.609375f, 0.15625f}, {0.578125f, 0.03125f}};

@@ -36,7 +36,7 @@ public:
     ~CInfantryBase() override;
 
     // Shape 3, six corners in the effect atlas.
-    void GetSpriteShape(CSpriteRecord* pOut) override;
+    void GetSpriteShape(SpriteShapeRecord* pOut) override;
     // Event 7 (destroyed) gives 24; every other event none (-1).
     int GetSoundId(int nEvent) override;
 };

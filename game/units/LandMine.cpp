@@ -207,32 +207,23 @@ void CLandMine::Explode()
 
     PlaySound(kExplosionSound, &vAt);
     EffectSpawnInfo flash = {};
-    flash.adwWords[0] = 0x702;
-    flash.adwWords[1] = 3;
-    flash.SetFloat(2, vAt.x);
-    flash.SetFloat(3, vAt.y);
-    flash.SetFloat(4, vAt.z);
-    flash.SetFloat(8, 20.0f);
-    flash.SetFloat(9, 20.0f);
-    flash.adwWords[20] = 0xFFC4;
-    flash.SetFloat(21, 20.0f);
-    flash.SetFloat(22, 40.0f);
+    flash.m_dwFlags = 0x702;
+    flash.m_nKind = 3;
+    flash.m_vPos = vAt;
+    flash.m_fWidth = flash.m_fHeight = 20.0f;
+    flash.m_dwLightColour = 0xFFC4;
+    flash.m_fLightRange = 20.0f;
+    flash.m_fLightEndRange = 40.0f;
     SpawnEffect(&flash);
     EffectSpawnInfo crater = {};
-    crater.adwWords[0] = 0xD000000E;
-    crater.adwWords[1] = 6;
-    crater.SetFloat(2, vAt.x);
-    crater.SetFloat(3, vAt.y + 1.0f);
-    crater.SetFloat(4, vAt.z);
-    crater.SetFloat(8, 15.0f);
-    crater.SetFloat(9, 15.0f);
-    crater.SetFloat(10, 2.5f);
-    crater.SetFloat(11, 2.5f);
-    crater.adwWords[14] = 4;
-    crater.adwWords[15] = 20000;
-    crater.SetFloat(17, mWorld._21);
-    crater.SetFloat(18, mWorld._22);
-    crater.SetFloat(19, mWorld._23);
+    crater.m_dwFlags = 0xD000000E;
+    crater.m_nKind = 6;
+    crater.m_vPos = Vec3(vAt.x, vAt.y + 1.0f, vAt.z);
+    crater.m_fWidth = crater.m_fHeight = 15.0f;
+    crater.m_fEndWidth = crater.m_fEndHeight = 2.5f;
+    crater.m_nFirstFrame = 4;       // atlas frame 4 shown for 20 s
+    crater.m_nLastFrame = 20000;
+    crater.m_vAxis = Vec3(mWorld._21, mWorld._22, mWorld._23);
     SpawnEffect(&crater);
 
     RemoveObjectById(oi);

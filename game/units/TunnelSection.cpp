@@ -59,21 +59,16 @@ void CTunnelSection::Step()
         PointAlong(&vAt, m_vEndA, m_vEndB, d);
     }
     static EffectSpawnInfo s_Dust = {};
-    s_Dust.adwWords[1] = 4111;
-    s_Dust.adwWords[2] = 0;
-    s_Dust.SetFloat(3, vAt.x);
-    s_Dust.SetFloat(4, vAt.y);
-    s_Dust.SetFloat(5, vAt.z);
-    s_Dust.SetFloat(6, vAt.x);
-    s_Dust.SetFloat(7, GetLandscapeHeight(vAt.x, vAt.z) + 20.0f);
-    s_Dust.SetFloat(8, vAt.z);
-    s_Dust.SetFloat(9, 10.0f);
-    s_Dust.SetFloat(10, 10.0f);
-    s_Dust.SetFloat(11, 30.0f);
-    s_Dust.SetFloat(12, 30.0f);
-    s_Dust.adwWords[13] = 0;
-    s_Dust.adwWords[14] = 12;
-    s_Dust.adwWords[21] = 5;
+    // A smoke cloud rising 20 above the ground, growing, frames 0 to 12 at 5 a second.
+    s_Dust.m_dwFlags = 4111;
+    s_Dust.m_nKind = 0;
+    s_Dust.m_vPos = vAt;
+    s_Dust.m_vEndPos = Vec3(vAt.x, GetLandscapeHeight(vAt.x, vAt.z) + 20.0f, vAt.z);
+    s_Dust.m_fWidth = s_Dust.m_fHeight = 10.0f;
+    s_Dust.m_fEndWidth = s_Dust.m_fEndHeight = 30.0f;
+    s_Dust.m_nFirstFrame = 0;
+    s_Dust.m_nLastFrame = 12;
+    s_Dust.m_nFrameRate = 5;
     SpawnEffect(&s_Dust);
 }
 

@@ -230,17 +230,20 @@ TEST_F(BuildingTest, DestroyingABuildingDestroysTheUnitInItsDoorAndShowsABlast)
     // The game object's own destruction effects come first; the building adds one blast.
     std::vector<EffectSpawnInfo> blasts;
     for (const EffectSpawnInfo& e : m_World.m_Calls.effects)
-        if (e.adwWords[1] == 3u && e.GetFloat(11) == 500.0f)
+        if (e.m_nKind == 3 && e.m_fLightEndRange == 500.0f)
             blasts.push_back(e);
     ASSERT_EQ(blasts.size(), 1u);
     const EffectSpawnInfo& e = blasts[0];
-    EXPECT_EQ(e.adwWords[0], 0x702u);
-    EXPECT_EQ(e.adwWords[1], 3u);
-    EXPECT_EQ(e.GetFloat(10), 100.0f);
-    EXPECT_EQ(e.GetFloat(11), 500.0f);
-    EXPECT_GE(e.GetFloat(2), 85.0f);
-    EXPECT_LE(e.GetFloat(2), 114.0f);
-    EXPECT_GE(e.adwWords[20] >> 16, 128u);
+    EXPECT_EQ(e.m_dwFlags, 0x702u);
+    EXPECT_EQ(e.m_nKind, 3);
+    EXPECT_EQ(e.m_fWidth, 8.0f);
+    EXPECT_EQ(e.m_fHeight, 12.0f);
+    EXPECT_EQ(e.m_fLightRange, 100.0f);
+    EXPECT_EQ(e.m_fLightEndRange, 500.0f);
+    EXPECT_GE(e.m_vPos.x, 85.0f);
+    EXPECT_LE(e.m_vPos.x, 114.0f);
+    EXPECT_GE(e.m_dwLightColour & 0xFF, 128u) << "a red light: red is the low byte of a light's colour";
+    EXPECT_LT(e.m_dwLightColour >> 16, 64u);
 }
 
 TEST_F(BuildingTest, TheWorkRateRowIsForItsOwnerAndNeverForATunnel)

@@ -40,8 +40,9 @@ TEST(HsvColour, HsvToRgbTable)
         {270, 1, 1, 0.5f, 0, 1},
         {330, 1, 1, 1, 0, 0.5f},
         {-1, 0, 0.3f, 0.3f, 0.3f, 0.3f},  // saturation 0: grey whatever the hue
-        {-30, 1, 1, 1, 0, 0},             // below 0: held at 0
-        {400, 1, 1, 1, 0, 0},             // above 360: held at 360, which is 0
+        {-30, 1, 1, 0, 0, 0},             // below 0: no sextant, black
+        {-1, 0.5f, 1, 0, 0, 0},           // the hue of grey with a saturation: black
+        {400, 1, 1, 0, 0, 0},             // above 360: no sextant, black
     };
     for (const auto& c : cases) {
         float rgb[3];

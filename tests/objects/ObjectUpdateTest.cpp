@@ -58,11 +58,11 @@ TEST(ObjectBurning, AHarmlessFireTakesTheSmokeAwayFromAHealthyObject)
     EffectSpawnInfo smoke = {};
     smoke.adwWords[1] = 4;
     ASSERT_NE(pObject->AttachEffect(&smoke), nullptr);
-    pObject->State |= STATE_DAMAGE_SMOKE;
+    pObject->State |= STATE_DAMAGE_FIRE;
     pObject->SetImpact(0.011f, 1);
     pObject->UpdateSlice(1);
     EXPECT_EQ(pObject->m_nEffects, 0);
-    EXPECT_FALSE(pObject->State & STATE_DAMAGE_SMOKE);
+    EXPECT_FALSE(pObject->State & STATE_DAMAGE_FIRE);
     g_EngineConfig.Effects = dwEffects;
 }
 

@@ -511,11 +511,15 @@ TEST_F(WeaponTest, MuzzleFlashesOnlyForVisibleShotsOfVisibleNonInfantry)
             continue;
         }
         ASSERT_EQ(g_Effects.size(), 1u) << c.what;
-        EXPECT_EQ(g_Effects[0].adwWords[0], c.dwFirstWord) << c.what;
-        EXPECT_EQ(g_Effects[0].GetFloat(2), 1.0f) << c.what;
-        EXPECT_EQ(g_Effects[0].GetFloat(3), 2.0f) << c.what;
-        EXPECT_EQ(g_Effects[0].GetFloat(8), c.fSize) << c.what;
-        EXPECT_EQ(g_Effects[0].adwWords[20], 0x80C4FFu) << c.what;
+        const EffectSpawnInfo& e = g_Effects[0];
+        EXPECT_EQ(e.m_dwFlags, c.dwFirstWord) << c.what;
+        EXPECT_EQ(e.m_vPos.x, 1.0f) << c.what;
+        EXPECT_EQ(e.m_vPos.y, 2.0f) << c.what;
+        EXPECT_EQ(e.m_fWidth, c.fSize) << c.what;
+        // The flash's light: its colour (red in the low byte) and its start and end range.
+        EXPECT_EQ(e.m_dwLightColour, 0x80C4FFu) << c.what;
+        EXPECT_EQ(e.m_fLightRange, c.dwFirstWord == 1799 ? 25.0f : 20.0f) << c.what;
+        EXPECT_EQ(e.m_fLightEndRange, c.dwFirstWord == 1799 ? 5.0f : 1.0f) << c.what;
     }
 }
 

@@ -410,7 +410,7 @@ TEST_F(NodeTest, ChildrenSortByProjectedDepth)
 TEST_F(NodeTest, SpriteShapeHasSixCorners)
 {
     C3DObject n;
-    CSpriteRecord r;
+    SpriteShapeRecord r;
     n.GetSpriteShape(&r);
     EXPECT_EQ(4u, r.dwShape);
     EXPECT_EQ(0.015625f, r.aVertices[1].tu);

@@ -334,7 +334,7 @@ TEST_F(ProjectileEffectsTest, ASurfaceRunnerKeepsOneWake)
         const EffectSpawnInfo& r = p->m_pEffects[i].GetEffect();
         if (r.adwWords[EW_KIND] == 7 && r.adwWords[EW_FIRST_FRAME] == 12 && r.adwWords[EW_LAST_FRAME] == 15) {
             ++nWakes;
-            EXPECT_FLOAT_EQ(p->m_pEffects[i].m_fRate, 0.004f) << "four wake sprites a second";
+            EXPECT_EQ(p->m_pEffects[i].GetPeriod(), 250u) << "four wake sprites a second";
         }
     }
     EXPECT_EQ(nWakes, 1);

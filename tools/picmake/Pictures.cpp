@@ -1045,6 +1045,7 @@ std::vector<Picture> MakeTexturePictures(const std::string& fontPath, std::strin
     out.push_back({"Waypoint.bmp", WaypointTexture()});
     out.push_back({"flare.bmp", Glow(32, Rgb(255, 230, 170), 1.5f)});
     out.push_back({"headl.bmp", Glow(64, Rgb(255, 250, 220), 0.8f)});
+    for (Picture& p : MakeEffectPictures()) out.push_back(std::move(p));
     // The top-down map's pings: blasts, a move order's target and a lost unit.
     out.push_back({"expl4.bmp", PingBurst(32, Rgb(255, 170, 60), 8, 0.45f)});
     out.push_back({"expl5.bmp", PingBurst(32, Rgb(255, 210, 120), 5, 0.6f)});

@@ -30,6 +30,9 @@ std::vector<Picture> MakeTradeWindowPictures();
 std::vector<Picture> MakeDesignerPictures();
 // The unit kinds' pictures by category, 64 x 64 on black (part of the interface pictures).
 std::vector<Picture> MakeUnitIconPictures();
+// The match's effect pictures (part of the textures): sprite atlases with their alpha
+// pictures, the trails' smoke, the blob shadows and the map's first blast ping.
+std::vector<Picture> MakeEffectPictures();
 
 // Menu backgrounds and the sky: textures of the texture library. A menu
 // background is an atlas: the backdrop above, the labels of the menu's six
