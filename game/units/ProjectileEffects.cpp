@@ -365,8 +365,8 @@ CEffectEmitter* AttachExhaustEmitter(CProjectile* p)
     CEffectEmitter* pEmitter = p->AttachEffect(&request);
     if (!pEmitter)
         return nullptr;
-    // One puff a period: the controller steps in milliseconds.
-    pEmitter->CAnimController::SetRate(1.0f / float(ExhaustPeriod(p->m_Navigator.m_fCurrentSpeed)));
+    // One puff a period: the emitter counts its period in milliseconds.
+    pEmitter->SetRate(1000 / ExhaustPeriod(p->m_Navigator.m_fCurrentSpeed));
     return pEmitter;
 }
 

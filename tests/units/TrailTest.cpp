@@ -315,7 +315,8 @@ TEST_F(ProjectileEffectsTest, ExhaustEmitterNeedsEffectsAndAVisibleProjectile)
     CEffectEmitter* pEmitter = AttachExhaustEmitter(p.get());
     ASSERT_NE(pEmitter, nullptr);
     EXPECT_EQ(pEmitter->GetEffect().adwWords[EW_FLAGS], 0x2100Fu);
-    EXPECT_FLOAT_EQ(pEmitter->m_fRate, 0.1f) << "one puff each 10 ms";
+    EXPECT_EQ(pEmitter->GetPeriod(), 10u) << "one puff each 10 ms";
+    EXPECT_FLOAT_EQ(pEmitter->m_fRate, 1.0f) << "the emitter's clock runs at the game's";
     g_EngineConfig.Effects = 0;
     auto q = Make(SHELL_MISSILE_A, 0);
     EXPECT_EQ(AttachExhaustEmitter(q.get()), nullptr);
