@@ -135,6 +135,8 @@ const CFormationShape* FindPrototypeByName(const char* pszName)
     return nullptr;
 }
 
+ShapePoint TurnFormationPoint(float x, float y, float fAngle) { return Turn(x, y, fAngle); }
+
 CFormationShape MakeLineShape(float x1, float y1, float x2, float y2)
 {
     CFormationShape shape = MakePrototype("Line", SHAPE_LINE);

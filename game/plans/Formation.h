@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CObjectIdList;
@@ -61,6 +62,8 @@ const CFormationShape* FindPrototypeByKind(int32_t nKind);
 const CFormationShape* FindPrototypeByName(const char* pszName);
 // A "Line" from the first point to the second, one point per unit of its longer extent.
 CFormationShape MakeLineShape(float x1, float y1, float x2, float y2);
+// The point turned by the angle (degrees) as shape points are: clockwise as drawn.
+ShapePoint TurnFormationPoint(float x, float y, float fAngle);
 
 struct FormationSlot {
     float x = 0.0f;
@@ -105,6 +108,21 @@ public:
     // Builds the follow order and sends it to the game host.
     void AssignUnits(const CObjectIdList& units);
 
+    // Editing (FormationEditing.cpp). Each edit of the selected shape rebuilds it, empties the
+    // slots and marks the formation modified; without a selected shape only the last two.
+    // The shape nearest the point (by its placed points; the earlier on a tie), -1 without shapes.
+    int PickShape(float x, float y) const;
+    void SelectShapeAt(float x, float y);
+    // The selected shape goes (its record stays in the record list); nothing is selected then.
+    void DeleteSelectedShape();
+    void MoveSelectedShape(float dx, float dy);
+    void SetSelectedShapeAngle(float fAngle);
+    void SetSelectedShapeScale(float fScaleX, float fScaleY);
+    CFormationShape* SelectedShape();
+    // The pixels of a 24 x 24 thumbnail: every third point of every shape, the formation's
+    // origin at the centre, its larger extent across half the picture (pixels may fall outside).
+    std::vector<std::pair<int, int>> ThumbnailPixels() const;
+
     std::string strName;
     int32_t nId = -1;
     float fAnchorX = 0.0f;
@@ -114,6 +132,7 @@ public:
     bool bSaved = true;
     std::vector<FormationSlot> slots;
     int nLeaderSlot = -1;
+    int nSelectedShape = -1;
 };
 
 // The unit properties the slot settings match: the chassis class (setting 1), the largest

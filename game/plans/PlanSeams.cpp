@@ -1,6 +1,7 @@
 #include "PlanSeams.h"
 
 #include "plans/BattlePlan.h"
+#include "plans/FormationEditor.h"
 #include "plans/FormationFiles.h"
 #include "plans/PlanRun.h"
 
@@ -43,5 +44,5 @@ void SetPlanLandscape(const char* pszName)
     CreatePlanFolder();
 }
 
-InterfaceWindow* CreateFormationEditorWindow() { return nullptr; }
+InterfaceWindow* CreateFormationEditorWindow() { return new CFormationEditor(); }
 InterfaceWindow* CreatePlanEditorWindow(CDDWindow*) { return nullptr; }

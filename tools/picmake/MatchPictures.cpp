@@ -298,6 +298,17 @@ std::vector<Picture> MakeMatchInterfacePictures()
     resync.Polygon({{16.0f, 1.0f}, {23.0f, 5.0f}, {16.0f, 9.0f}}, AMBER);
     resync.Polygon({{16.0f, 31.0f}, {9.0f, 27.0f}, {16.0f, 23.0f}}, AMBER);
     out.push_back({"resync.bmp", resync});
+    // The formation editor's file buttons, 28 x 28 (its save and load toggles are the
+    // designer's), its apply button, 160 x 32, and its shape and slot buttons, 24 x 24.
+    out.push_back({"new.bmp", PushButton(28, 28, 2, Marked(GREEN, "NW"))});
+    out.push_back({"finishi.bmp", PushButton(160, 32, 2, Marked(GREEN, "APPLY"))});
+    out.push_back({"showsel.bmp", PushButton(24, 24, 3, Marked(BLUE, "SL"))});
+    out.push_back({"delsel.bmp", PushButton(24, 24, 3, Marked(RED, "DL"))});
+    out.push_back({"circbut.bmp", PushButton(24, 24, 3, Marked(AMBER, "CI"))});
+    out.push_back({"cresbut.bmp", PushButton(24, 24, 3, Marked(AMBER, "CR"))});
+    out.push_back({"linebut.bmp", PushButton(24, 24, 3, Marked(AMBER, "LN"))});
+    out.push_back({"boxbut.bmp", PushButton(24, 24, 3, Marked(AMBER, "BX"))});
+    out.push_back({"vbut.bmp", PushButton(24, 24, 3, Marked(AMBER, "V"))});
     return out;
 }
 
