@@ -3,10 +3,14 @@
 // 100 hit points; the match setup is reset.
 #pragma once
 
+#include "match/GameRules.h"
 #include "match/GameSetup.h"
 #include "match/MapSquares.h"
 #include "match/MatchGlobals.h"
+#include "movement/ObjectGrid.h"
 #include "objects/UnitRecord.h"
+
+#include <cfenv>
 
 inline void EmptyBenchWorld()
 {
@@ -22,4 +26,24 @@ inline void EmptyBenchWorld()
         g_anUnitSpecCount[p] = 2;
     }
     g_GameSetup.Reset();
+}
+
+// Open ground of 3,000 x 3,000 with its object grid for the movement benchmarks, rounding
+// toward zero as the simulation does: player 0 is a computer player and has one unit record,
+// a tank (0xA05) of 100 hit points and speed 30, which is returned for the benchmark to birth.
+inline UnitSpec& OpenGroundTankWorld()
+{
+    std::fesetround(FE_TOWARDZERO);
+    ResetAllGlobals();
+    InitMapSquares(0.0f, 0.0f, 3000.0f, 3000.0f);
+    g_pObjectGrid = new CObjectGrid(nullptr, 30.0f);
+    g_GameRules.m_adwPlayerState[0] |= 0x4;
+    g_nSliceLength = 300;
+    UnitSpec& spec = g_aUnitSpecs[0][0];
+    spec = UnitSpec{};
+    spec.nTypeCode = 0xA05;
+    spec.nHitPoints = 100;
+    spec.ground.wSpeed = 30;
+    g_anUnitSpecCount[0] = 1;
+    return spec;
 }

@@ -10,6 +10,8 @@
 #include "objects/ObjectFactory.h"
 #include "objects/UnitRecord.h"
 
+#include "BenchWorld.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cfenv>
@@ -23,19 +25,8 @@ constexpr int kUnits = 200;
 struct MoveWorld {
     MoveWorld()
     {
-        std::fesetround(FE_TOWARDZERO);
-        ResetAllGlobals();
-        InitMapSquares(0.0f, 0.0f, 3000.0f, 3000.0f);
-        g_pObjectGrid = new CObjectGrid(nullptr, 30.0f);
-        g_GameRules.m_adwPlayerState[0] |= 0x4;
-        g_nSliceLength = 300;
+        UnitSpec& spec = OpenGroundTankWorld();
         g_dwGameTime = 1000;
-        UnitSpec& spec = g_aUnitSpecs[0][0];
-        spec = UnitSpec{};
-        spec.nTypeCode = 0xA05;
-        spec.nHitPoints = 100;
-        spec.ground.wSpeed = 30;
-        g_anUnitSpecCount[0] = 1;
         for (int i = 0; i < kUnits; ++i) {
             const float x = 600.0f + 60.0f * float(i % 20);
             const float z = 600.0f + 60.0f * float(i / 20);

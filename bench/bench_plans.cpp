@@ -14,6 +14,8 @@
 #include "objects/UnitRecord.h"
 #include "plans/Formation.h"
 
+#include "BenchWorld.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cfenv>
@@ -25,18 +27,7 @@ namespace {
 struct FormationWorld {
     explicit FormationWorld(int nUnits)
     {
-        std::fesetround(FE_TOWARDZERO);
-        ResetAllGlobals();
-        InitMapSquares(0.0f, 0.0f, 3000.0f, 3000.0f);
-        g_pObjectGrid = new CObjectGrid(nullptr, 30.0f);
-        g_GameRules.m_adwPlayerState[0] |= 0x4;
-        g_nSliceLength = 300;
-        UnitSpec& spec = g_aUnitSpecs[0][0];
-        spec = UnitSpec{};
-        spec.nTypeCode = 0xA05;
-        spec.nHitPoints = 100;
-        spec.ground.wSpeed = 30;
-        g_anUnitSpecCount[0] = 1;
+        UnitSpec& spec = OpenGroundTankWorld();
         for (int i = 0; i < nUnits; ++i) {
             const float x = 600.0f + 40.0f * float(i % 20);
             const float z = 600.0f + 40.0f * float(i / 20);
