@@ -17,6 +17,10 @@
 #include <cmath>
 #include <filesystem>
 
+// The tests' own namespace keeps the toolkit tests' names (uitest) out of the other test files
+// a batched build compiles with this one.
+namespace formationeditortest {
+
 namespace {
 
 using namespace uitest;
@@ -254,8 +258,8 @@ TEST_F(FormationEditorTest, ThePreviewShowsSlotsOnlyForTwoUnitsOrMoreAndFollowsT
 {
     Command(IDC_FED_CIRCLE);
     Click(0.0f, 0.0f);
-    Birth(0, kTank);
-    Birth(0, kTank);
+    Birth(0, uitest::kTank);
+    Birth(0, uitest::kTank);
     g_OwnSelection.Add(1);
     Editor()->Update();
     Command(IDC_FED_PREVIEW);
@@ -413,3 +417,5 @@ TEST_F(FormationEditorTest, TheCanvasInEditModeShowsTheChosenShapeAndItsHandles)
 }
 
 } // namespace
+
+} // namespace formationeditortest
