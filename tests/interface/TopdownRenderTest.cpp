@@ -52,6 +52,13 @@ protected:
         RenderDeviceTest::SetUp();
         PlatformSetVirtualClock(1);
         PlatformSetVirtualTime(5000);
+        // What an earlier test of the same program may leave: a match screen docks and shows
+        // the map, a level load starts the day and lights the scene (the map takes the scene's
+        // ambient light while no day has been evaluated).
+        g_bTopdownMapShown = false;
+        g_DayCycle.SetEnvelopeFile("");
+        g_DayCycle.ResetState();
+        g_RenderStates.m_dwAmbient = CRenderStates().m_dwAmbient;
         BuildWorld();
         const char* pszGame = std::getenv("KOLVANE_GAME_DIR");
         ASSERT_NE(pszGame, nullptr);
