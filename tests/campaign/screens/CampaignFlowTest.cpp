@@ -93,7 +93,7 @@ TEST_F(CampaignFlowTest, ADamagedTournamentGivesItsReasonAndTheMenuAtEachScreen)
         f.seekp(offsetof(TournamentState, nPlayoffStage));
         f.write(reinterpret_cast<const char*>(&nStage), 4);
     }
-    for (void (*pfnRun)() : {&RunRoundScreen, &RunLadderScreen, &RunTeamInfoScreen}) {
+    for (void (*pfnRun)() : {&RunRoundScreen, &RunLadderScreen, &RunTeamInfoScreen, &RunDrawScreen}) {
         Keys({"VK_RETURN", "VK_ESCAPE"});
         pfnRun();
         EXPECT_EQ(PostedCommands(), std::vector<int>{19025});
