@@ -143,7 +143,9 @@ public:
     explicit CSelectAlliesScreen(CGameSetup* pSetup);
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
-    void Update();
+    // The buttons and the globe after a change of the choice; as the window's own update of
+    // each frame it updates the screen's controls first.
+    void Update() override;
     void AddAlly();
     void RemoveAlly();
     void StoreAllies();
