@@ -6,29 +6,14 @@
 // - the Round screen of that league built and confirmed: the tournament read, the standings,
 //   the coming match's set-up, and OK's simulation of the round's fifteen other meetings, each
 //   saved to the tournament file (judged against 200 ms).
-#include "BenchPicture.h"
+#include "BenchFrontEnd.h"
 
-#include "DataLibrary.h"
-#include "EngineConfig.h"
-#include "Render.h"
 #include "campaign/CampaignScreens.h"
 #include "campaign/DrawScreen.h"
 #include "campaign/Tournament.h"
-#include "directx.h"
-#include "gui/MenuScreen.h"
-#include "match/GameSetup.h"
-#include "shell/GameText.h"
-#include "shell/Shell.h"
-
-#include "win/backend.h"
-#include "win/ddlayer.h"
-#include "win/platform.h"
-#include "win/windows.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cfenv>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -40,11 +25,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-LRESULT CALLBACK CampaignBenchProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcA(hwnd, msg, wParam, lParam);
-}
 
 // The starter game folder linked file by file into one of the benchmark's own; the files the
 // campaign writes (the settings among them) are its own copies.
@@ -65,44 +45,12 @@ fs::path MakeGameFolder()
     return root;
 }
 
-// The headless display and main window, the toolkit, the texts, fonts and libraries of the
-// game folder, as the program has them when the front end runs; a new 32-team league.
-struct CampaignBench {
-    CampaignBench()
+// The front end on that folder, with a new 32-team league.
+struct CampaignBench : FrontEndBench {
+    explicit CampaignBench(const fs::path& root = MakeGameFolder())
+        : FrontEndBench((root / "game").string(), (root / "user").string()), m_root(root)
     {
-        std::fesetround(FE_TOWARDZERO);
-        PlatformUseBackend(PlatformBackend::Headless);
-        m_root = MakeGameFolder();
-        PlatformSetFoldersForTest((m_root / "game").string(), (m_root / "user").string());
-        WNDCLASSA wc = {};
-        wc.style = CS_DBLCLKS;
-        wc.lpfnWndProc = CampaignBenchProc;
-        wc.lpszClassName = "KvBenchCampaign";
-        RegisterClassA(&wc);
-        g_hwndMain = CreateWindowExA(0, "KvBenchCampaign", "Kolvane", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr,
-                                     nullptr, nullptr);
-        ReadEngineConfig(&g_EngineConfig);
-        g_EngineConfig.Width = 640;
-        g_EngineConfig.Height = 480;
-        g_EngineConfig.BitDepth = 16;
-        g_EngineConfig.Fullscreen = 1;
-        g_EngineConfig.ReadFromLibrary = 1;
-        g_bFullScreen = 1;
-        g_nScreenWidth = 640;
-        g_nScreenHeight = 480;
-        int mode = -1;
-        bOk = g_hwndMain && InitDirectDraw() && SetCooperativeLevel() && FindDisplayMode(640, 480, 16, &mode) &&
-              SetModeByIndex(mode) && OpenDataLibraries() && InitRender();
         if (!bOk) return;
-        g_bUseFlip = 0;
-        g_bScreenReady = 1;
-        g_bAppActive = 1;
-        InstallProgramHooks();
-        InitWindowToolkit();
-        LoadGameText();
-        LoadMenuFonts();
-        PlatformSetRenderThreads(1);
-        g_GameSetup.Reset();
         CGameSetup& s = g_GameSetup;
         s.m_Settings.m_nTournamentFlags = int32_t(TFLAG_ONE_A_TEAM | TFLAG_ONE_MEETING | TFLAG_FIXED_ARENA);
         s.m_Settings.m_nArenaSize = 4000;
@@ -111,59 +59,25 @@ struct CampaignBench {
         s.m_aPlayers[0].m_nModels = 2;
         CTournamentSetup tournament(&s);
         bOk = tournament.StartNew();
-        std::ifstream in(m_root / "game" / "data" / GetTournamentFileName(), std::ios::binary);
+        std::ifstream in(TournamentFile(), std::ios::binary);
         m_fresh.assign(std::istreambuf_iterator<char>(in), {});
         bOk = bOk && !m_fresh.empty();
     }
     ~CampaignBench()
     {
-        FreeMenuFonts();
-        FreeGameText();
-        DoneWindowToolkit();
-        if (bOk) DoneRender();
-        DoneDirectX();
-        if (g_hwndMain) DestroyWindow(g_hwndMain);
-        g_hwndMain = nullptr;
         std::error_code ec;
         fs::remove_all(m_root, ec);
     }
+    fs::path TournamentFile() const { return m_root / "game" / "data" / GetTournamentFileName(); }
     // The league as it was made, before any round was played.
     void RestoreTournament() const
     {
-        std::ofstream(m_root / "game" / "data" / GetTournamentFileName(), std::ios::binary | std::ios::trunc)
-            .write(reinterpret_cast<const char*>(m_fresh.data()), std::streamsize(m_fresh.size()));
+        std::ofstream(TournamentFile(), std::ios::binary | std::ios::trunc)
+            .write(m_fresh.data(), std::streamsize(m_fresh.size()));
     }
 
-    bool bOk = false;
     fs::path m_root;
     std::vector<char> m_fresh;
-};
-
-// A screen in its modal loop: once it runs, the benchmark's frames are drawn one after the
-// other, each 16 ms of menu time after the last, then the screen ends.
-template <class Screen>
-class CTimedScreen : public Screen {
-public:
-    template <class... Args>
-    explicit CTimedScreen(benchmark::State* pState, Args... args) : Screen(args...), m_pState(pState)
-    {
-    }
-    void OnIdle() override
-    {
-        Screen::OnIdle();
-        if (this->GetPhase() != MENUPHASE_RUNNING || m_bTimed) return;
-        m_bTimed = true;
-        for (auto _ : *m_pState) {
-            g_dwMenuTime += 16;
-            Screen::OnIdle();
-            WaitForPicture();
-        }
-        this->EndDialog(2);
-    }
-
-private:
-    benchmark::State* m_pState;
-    bool m_bTimed = false;
 };
 
 void BM_RoundScreenFrame(benchmark::State& state)
@@ -174,7 +88,7 @@ void BM_RoundScreenFrame(benchmark::State& state)
         return;
     }
     {
-        CTimedScreen<CRoundScreen> screen(&state, &g_GameSetup);
+        CTimedScreen<CRoundScreen> screen(&state, 2, &g_GameSetup);
         screen.DoModal();
     }
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
@@ -189,7 +103,7 @@ void BM_DrawScreenFrame(benchmark::State& state)
         return;
     }
     {
-        CTimedScreen<CDrawScreen> screen(&state);
+        CTimedScreen<CDrawScreen> screen(&state, 1);
         screen.DoModal();
     }
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);

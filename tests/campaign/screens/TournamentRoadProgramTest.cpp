@@ -4,6 +4,7 @@
 // leaves with status 69. Started again in the tournament's mode, "Continue" shows the second
 // round, and the ladder, the team information, the draw (on the second round, then the first)
 // and the world ladder are shown and left; none of them changes the tournament.
+#include "CampaignRoad.h"
 #include "ProgramRunner.h"
 #include "ReferencePicture.h"
 
@@ -32,13 +33,6 @@ kvtest::Picture Cut(const ProgramRun& run, const std::string& name, int left, in
     for (int y = top; y < bottom; ++y)
         for (int x = left; x < right; ++x) part.pixels.push_back(whole.pixels[size_t(y) * size_t(whole.width) + size_t(x)]);
     return part;
-}
-
-template <class T>
-bool ReadWholeRecord(const fs::path& path, T* pRecord)
-{
-    std::ifstream in(path, std::ios::binary);
-    return in.read(reinterpret_cast<char*>(pRecord), sizeof(T)) && in.gcount() == std::streamsize(sizeof(T));
 }
 
 TEST(TournamentRoadProgram, ALostFirstMatchOfALeagueOfPairsAndTheSecondRound)
